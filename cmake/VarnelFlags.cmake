@@ -1,0 +1,26 @@
+# Compiler flags shared by every target. Floating point must repeat bit for
+# bit across builds: no contraction into FMA, no fast-math, no host-specific
+# instruction sets.
+add_compile_options(
+  -ffp-contract=off
+  -fno-fast-math
+  -Wall -Wextra -Wshadow=local -Wnon-virtual-dtor -Wno-missing-field-initializers)
+# x86-64 does single precision in SSE registers, so there is no excess
+# precision to guard against; other targets are not supported.
+if(NOT CMAKE_SYSTEM_PROCESSOR MATCHES "x86_64|AMD64")
+  message(FATAL_ERROR "Varnel's bit-exact maths is only checked on x86-64")
+endif()
+
+if(VARNEL_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer
+                      -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+# Adds a static library for one area of the program.
+function(varnel_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_library(${name} STATIC ${ARG_SOURCES})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+endfunction()

@@ -1,0 +1,49 @@
+#pragma once
+// The read-only interface through which every reader of game data reads the
+// player's disc: a folder of its files, the ISO 9660 file system inside a CHD
+// image, or layers of them.
+
+#include "core/outcome.hpp"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace varnel::assets {
+
+struct FileStat {
+    bool isDirectory = false;
+    std::uint64_t size = 0; // 0 for a directory
+};
+
+struct DirEntry {
+    std::string name; // one component, UTF-8, spelled as stored
+    bool isDirectory = false;
+    std::uint64_t size = 0;
+};
+
+// Paths are UTF-8, components separated by '/' or '\', a single leading
+// separator ignored; the empty path names the root.
+class FileSystem {
+public:
+    virtual ~FileSystem() = default;
+    // Ok and empty when nothing is at the path; a missing path is no failure.
+    virtual core::Outcome<std::optional<FileStat>> stat(std::string_view path) = 0;
+    // Reads up to out.size() bytes from the offset; short only at the end.
+    virtual core::Outcome<std::size_t> read(std::string_view path, std::uint64_t offset,
+                                            std::span<std::uint8_t> out) = 0;
+    // The directory's entries in listing order (lowered names, byte order).
+    virtual core::Outcome<std::vector<DirEntry>> list(std::string_view path) = 0;
+};
+
+// Splits and checks a path: "path '<p>' has an empty component" and the like.
+core::Outcome<std::vector<std::string>> checkPath(std::string_view path);
+// The components joined with '/'.
+std::string joinComponents(const std::vector<std::string>& components);
+
+} // namespace varnel::assets

@@ -1,0 +1,139 @@
+#include "core/files.hpp"
+#include "support/temp_dir.hpp"
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace varnel::core {
+namespace {
+
+namespace fs = std::filesystem;
+using test::TempDir;
+
+std::span<const std::uint8_t> bytesOf(std::string_view text) {
+    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+std::vector<std::string> namesIn(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(AtomicWrite, MakesFoldersAndReplacesTheTarget) {
+    TempDir dir;
+    const fs::path target = dir / "a/b/varnel.ini";
+    ASSERT_TRUE(writeFileAtomically(target, bytesOf("first")).ok);
+    ASSERT_TRUE(writeFileAtomically(target, bytesOf("second")).ok);
+    EXPECT_EQ(test::readFile(target), "second");
+    ASSERT_TRUE(writeBytesAtomically((dir / "empty").string(), {}).ok);
+    EXPECT_EQ(fs::file_size(dir / "empty"), 0u);
+    EXPECT_EQ(namesIn(dir / "a/b"), std::vector<std::string>{"varnel.ini"});
+}
+
+TEST(AtomicWrite, InterruptionAtAnyStageBeforeTheMoveKeepsTheOldTarget) {
+    for (WriteStage stop : {WriteStage::PartlyWritten, WriteStage::Flushed}) {
+        TempDir dir;
+        const fs::path target = dir / "career.vcar";
+        test::writeFile(target, "old");
+        auto result = writeFileAtomically(target, bytesOf("new bytes"), [&](WriteStage s) { return s != stop; });
+        EXPECT_FALSE(result.ok);
+        EXPECT_EQ(result.error, stop == WriteStage::Flushed ? "interrupted after Flushed" : "interrupted after PartlyWritten");
+        EXPECT_EQ(test::readFile(target), "old");
+        EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"career.vcar"});
+    }
+}
+
+TEST(AtomicWrite, TemporaryNamesAreRandomDecimalSiblings) {
+    const fs::path temp = randomTempSibling("/x/varnel.ini");
+    const std::string name = temp.filename().string();
+    ASSERT_EQ(name.rfind("varnel.ini.tmp-", 0), 0u);
+    const std::string digits = name.substr(15);
+    EXPECT_FALSE(digits.empty());
+    EXPECT_EQ(digits.find_first_not_of("0123456789"), std::string::npos);
+}
+
+TEST(AtomicWrite, UnwritableFolderFailsWithItsText) {
+    TempDir dir;
+    test::writeFile(dir / "file", "x");
+    auto result = writeFileAtomically(dir / "file/inner", bytesOf("y"));
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.error.rfind("cannot make the folder of " + (dir / "file/inner").string() + ": ", 0), 0u);
+}
+
+TEST(CreateFileIfAbsent, MakesOnceAndNeverOverwrites) {
+    TempDir dir;
+    const fs::path target = dir / "varnel.ini";
+    auto first = createFileIfAbsent(target, bytesOf("one"));
+    ASSERT_TRUE(first.ok);
+    EXPECT_TRUE(first.value);
+    auto second = createFileIfAbsent(target, bytesOf("two"));
+    ASSERT_TRUE(second.ok);
+    EXPECT_FALSE(second.value);
+    EXPECT_EQ(test::readFile(target), "one");
+    EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"varnel.ini"});
+}
+
+TEST(ReadFiles, QuoteThePathAndKeepBytes) {
+    TempDir dir;
+    test::writeFile(dir / "crlf.txt", std::string("a\r\nb\0c", 6));
+    auto text = readTextFile(dir / "crlf.txt");
+    ASSERT_TRUE(text.ok);
+    EXPECT_EQ(text.value, std::string("a\r\nb\0c", 6));
+    test::writeFile(dir / "empty", "");
+    EXPECT_EQ(readTextFile(dir / "empty").value, "");
+    const std::string missing = (dir / "missing").string();
+    EXPECT_EQ(readFileBytes(missing).error, "cannot open " + missing);
+    EXPECT_EQ(readTextFile(missing).error, "cannot open " + missing);
+}
+
+TEST(PathText, LowerAsciiTouchesOnlyAsciiCapitals) {
+    EXPECT_EQ(lowerAscii("AbZ-9 \xC3\x89t\xC3\xA9"), "abz-9 \xC3\x89t\xC3\xA9");
+    EXPECT_EQ(pathText(pathFromUtf8("disc/\xC3\xA9.bin")), "disc/\xC3\xA9.bin");
+    EXPECT_THROW(pathFromUtf8("\xC3("), std::system_error);
+    EXPECT_FALSE(narrowPathText(fs::path(std::string("a\xFF"))).has_value());
+    EXPECT_EQ(narrowPathText("a/b"), std::optional<std::string>("a/b"));
+}
+
+TEST(Folders, ProbesLeaveNothingBehind) {
+    TempDir dir;
+    EXPECT_TRUE(canWriteFolder(dir.path()));
+    EXPECT_FALSE(canWriteFolder(dir / "missing"));
+    EXPECT_FALSE(canWriteFolder({}));
+    EXPECT_TRUE(probeWritable((dir / "out/shot.png").string()).ok);
+    EXPECT_TRUE(namesIn(dir / "out").empty());
+    EXPECT_TRUE(namesIn(dir.path()) == std::vector<std::string>{"out"});
+}
+
+// Runs body in a child process and returns its exit code.
+template <class Body>
+int inChild(Body body) {
+    const pid_t pid = ::fork();
+    if (pid == 0) ::_exit(body());
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(LockFiles, AHeldLockReadsAsBusyToAnotherProcess) {
+    TempDir dir;
+    const fs::path path = dir / "varnel-unpack.lock";
+    {
+        LockFile lock = openLockFile(path);
+        ASSERT_EQ(lock.state(), LockFile::Held);
+        EXPECT_EQ(inChild([&] { return static_cast<int>(openLockFile(path).state()); }), LockFile::Busy);
+        EXPECT_EQ(inChild([&] { return static_cast<int>(deleteFileUnlessInUse(path).state); }), DeleteResult::InUse);
+        EXPECT_TRUE(fs::exists(path));
+    }
+    // Released: another process may take it and delete it.
+    EXPECT_EQ(inChild([&] { return static_cast<int>(openLockFile(path).state()); }), LockFile::Held);
+    EXPECT_EQ(deleteFileUnlessInUse(path).state, DeleteResult::Deleted);
+    EXPECT_FALSE(fs::exists(path));
+    EXPECT_EQ(deleteFileUnlessInUse(path).state, DeleteResult::Deleted);
+}
+
+} // namespace
+} // namespace varnel::core
