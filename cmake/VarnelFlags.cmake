@@ -17,10 +17,12 @@ if(VARNEL_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
-# Adds a static library for one area of the program.
+# Adds a static library for one area of the program: every .cpp file in the
+# calling folder (not its sub-folders) plus any SOURCES named.
 function(varnel_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
-  add_library(${name} STATIC ${ARG_SOURCES})
+  file(GLOB found CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  add_library(${name} STATIC ${found} ${ARG_SOURCES})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
 endfunction()
