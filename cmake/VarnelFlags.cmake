@@ -4,7 +4,8 @@
 add_compile_options(
   -ffp-contract=off
   -fno-fast-math
-  -Wall -Wextra -Wshadow=local -Wnon-virtual-dtor -Wno-missing-field-initializers)
+  -Wall -Wextra -Wshadow=local -Wno-missing-field-initializers
+  $<$<COMPILE_LANGUAGE:CXX>:-Wnon-virtual-dtor>)
 # x86-64 does single precision in SSE registers, so there is no excess
 # precision to guard against; other targets are not supported.
 if(NOT CMAKE_SYSTEM_PROCESSOR MATCHES "x86_64|AMD64")
