@@ -27,3 +27,8 @@ function(varnel_library name)
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
 endfunction()
+
+# The fuzz build instruments every library for coverage.
+if(VARNEL_FUZZ)
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
