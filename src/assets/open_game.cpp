@@ -4,11 +4,12 @@
 
 namespace varnel::assets {
 
-// Provided by the disc and folder file systems.
+// The disc, folder and layered file systems (disc.hpp, directory_file_system.hpp
+// and layered_file_system.hpp once they are in the tree).
 core::Outcome<std::unique_ptr<FileSystem>> openDisc(const std::filesystem::path& disc);
 core::Outcome<std::unique_ptr<FileSystem>> openFolder(const std::filesystem::path& folder);
 std::unique_ptr<FileSystem> layerFileSystems(std::unique_ptr<FileSystem> base,
-                                             std::vector<std::unique_ptr<FileSystem>> layers);
+                                             std::vector<std::unique_ptr<FileSystem>> overlays);
 
 using core::Outcome;
 using Opened = Outcome<std::unique_ptr<GameFiles>>;
