@@ -1,5 +1,7 @@
 #include "support/memory_file_system.hpp"
 
+#include "support/temp_dir.hpp"
+
 #include <algorithm>
 #include <cstring>
 #include <set>
@@ -13,6 +15,16 @@ std::string MemoryFileSystem::normalise(std::string_view path) {
     std::replace(text.begin(), text.end(), '\\', '/');
     if (!text.empty() && text.front() == '/') text.erase(0, 1);
     return text;
+}
+
+std::unique_ptr<MemoryFileSystem> MemoryFileSystem::fromFolder(const std::filesystem::path& folder) {
+    auto files = std::make_unique<MemoryFileSystem>();
+    for (const auto& item : std::filesystem::recursive_directory_iterator(folder)) {
+        if (!item.is_regular_file()) continue;
+        const std::string text = readFile(item.path());
+        files->addFile(std::filesystem::relative(item.path(), folder).generic_string(), text);
+    }
+    return files;
 }
 
 void MemoryFileSystem::addFile(std::string_view path, std::vector<std::uint8_t> bytes) {

@@ -6,6 +6,8 @@
 #include "assets/file_system.hpp"
 
 #include <cstdint>
+#include <filesystem>
+#include <memory>
 #include <map>
 #include <string>
 #include <string_view>
@@ -15,6 +17,9 @@ namespace varnel::test {
 
 class MemoryFileSystem : public assets::FileSystem {
 public:
+    // Every file under a real folder, by its path relative to the folder.
+    static std::unique_ptr<MemoryFileSystem> fromFolder(const std::filesystem::path& folder);
+
     void addFile(std::string_view path, std::vector<std::uint8_t> bytes);
     void addFile(std::string_view path, std::string_view text);
     void removeFile(std::string_view path);
