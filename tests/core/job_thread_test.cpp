@@ -17,6 +17,14 @@ std::size_t threadCount() {
     return count;
 }
 
+// Posts a job and tells whether it ran.
+bool runsAJob(JobThread& jobs) {
+    bool ran = false;
+    jobs.post([&] { ran = true; });
+    jobs.waitIdle();
+    return ran;
+}
+
 // An exception that remembers where it was made, to tell the thrown object
 // from a copy of it.
 struct Marked : std::runtime_error {
@@ -75,11 +83,7 @@ TEST(JobThread, AJobsExceptionIsRethrownOnceToTheNextWait) {
     }
     EXPECT_NO_THROW(jobs.waitIdle());
 
-    // The worker lives on.
-    bool ran = false;
-    jobs.post([&] { ran = true; });
-    jobs.waitIdle();
-    EXPECT_TRUE(ran);
+    EXPECT_TRUE(runsAJob(jobs)); // the worker lives on
 }
 
 TEST(JobThread, PostAfterAFailureRethrowsAndDropsTheNewJob) {
@@ -120,11 +124,7 @@ TEST(JobThread, StopWaitsForTheRunningJobAndDropsItsFailure) {
     EXPECT_TRUE(finishedWhenStopReturned);
     EXPECT_NO_THROW(jobs.waitIdle());
 
-    // A stopped JobThread starts a new worker for the next job.
-    bool ran = false;
-    jobs.post([&] { ran = true; });
-    jobs.waitIdle();
-    EXPECT_TRUE(ran);
+    EXPECT_TRUE(runsAJob(jobs)); // a stopped JobThread starts a new worker
 }
 
 TEST(JobThread, DestructionRunsThePostedJobFirst) {
