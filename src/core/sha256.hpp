@@ -45,6 +45,8 @@ bool sha256ShaInstructionsAvailable();
 Sha256Engine sha256Engine();
 // Puts every later computation of the process on one engine (tests and
 // benchmarks). Returns false, and changes nothing, when the processor lacks it.
+// A computation running meanwhile stays right: both engines make the same
+// chaining words.
 bool useSha256Engine(Sha256Engine engine);
 
 } // namespace varnel::core

@@ -127,6 +127,17 @@ TEST(JobThread, StopWaitsForTheRunningJobAndDropsItsFailure) {
     EXPECT_TRUE(runsAJob(jobs)); // a stopped JobThread starts a new worker
 }
 
+TEST(JobThreadDeathTest, AJobThatWaitsForItsOwnThreadIsABrokenRule) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            JobThread jobs;
+            jobs.post([&] { jobs.waitIdle(); });
+            jobs.waitIdle();
+        },
+        "contract violated: a job waited for its own JobThread");
+}
+
 TEST(JobThread, DestructionRunsThePostedJobFirst) {
     std::atomic<int> runs{0};
     {
