@@ -24,6 +24,13 @@ float absolute(float x) { return floatOf(std::bit_cast<std::uint32_t>(x) & 0x7ff
 // The truncating conversion the routines use; their arguments are in range.
 float truncated(float x) { return static_cast<float>(static_cast<std::int32_t>(x)); }
 float squareRoot(float x) { return _mm_cvtss_f32(_mm_sqrt_ss(_mm_set_ss(x))); }
+// a + b with a as the first operand whatever the optimiser prefers: when both
+// are NaN the result is a's, quieted. (The compiler may swap the operands of
+// a plain addition, which changes only which NaN comes out.)
+float addKeepingOrder(float a, float b) {
+    asm("addss %1, %0" : "+x"(a) : "x"(b));
+    return a;
+}
 
 constexpr float kHuge = 1.0e30f;
 constexpr float kTiny = 1.0e-30f;
@@ -205,8 +212,8 @@ PiOver2Reduction remPio2fFast(float x) {
 
 PiOver2Reduction kernelRemPio2f(const float* pieces, std::int32_t count, std::int32_t e0,
                                 std::int32_t precision, const std::int32_t* twoOverPi) {
-    if (count < 1 || count > 3 || precision < 0 || precision > 2) {
-        contractViolated("kernelRemPio2f takes 1 to 3 pieces and precision 0 to 2");
+    if (count < 1 || count > 3 || precision < 0 || precision > 2 || e0 < 0 || e0 > 127) {
+        contractViolated("kernelRemPio2f takes 1 to 3 pieces, precision 0 to 2 and e0 0 to 127");
     }
     const std::int32_t jk = kInitJk[static_cast<std::size_t>(precision)];
     const std::int32_t jp = jk;
@@ -512,7 +519,7 @@ float atan2fCore(float y, float x) {
     const std::int32_t ix = hx & 0x7fffffff;
     const std::int32_t hy = wordOf(y);
     const std::int32_t iy = hy & 0x7fffffff;
-    if (ix > 0x7f800000 || iy > 0x7f800000) return y + x;
+    if (ix > 0x7f800000 || iy > 0x7f800000) return addKeepingOrder(y, x);
     if (hx == 0x3f800000) return atanFloat(y);
     const std::int32_t m = ((hy >> 31) & 1) | ((hx >> 30) & 2);
 

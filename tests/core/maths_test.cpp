@@ -391,6 +391,9 @@ TEST(ConsoleAtan2, ZerosInfinitiesAndFarQuotients) {
     EXPECT_TRUE(std::isnan(atan2fCore(kNaN, 1.0f)));
     EXPECT_TRUE(std::isnan(atan2fCore(1.0f, kNaN)));
     EXPECT_TRUE(std::isnan(atan2fCore(0.0f, kNaN)));
+    // Two NaNs: y + x in that order, so y's NaN comes out (quieted).
+    EXPECT_EQ(bitsOf(atan2fCore(fromBits(0xffa00002), fromBits(0x7fc00003))), 0xffe00002u);
+    EXPECT_EQ(bitsOf(atan2fCore(fromBits(0x7fc00003), fromBits(0xffc00002))), 0x7fc00003u);
 }
 
 TEST(ConsoleAtan2, XOfOneIsThePlainArctangent) {
