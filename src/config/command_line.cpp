@@ -121,7 +121,8 @@ bool readTickPictures(std::string_view text, SettingsMenuAt& at) {
 // ---- two-way switches -------------------------------------------------------
 
 std::string setSwitch(SwitchState& state, bool value, std::string_view first, std::string_view second) {
-    if (state.has_value() && *state != value) return std::string(first) + " and " + std::string(second) + " were both given";
+    if (state.has_value() && *state != value)
+        return std::string(first) + " and " + std::string(second) + " were both given";
     state = value;
     return {};
 }
@@ -141,7 +142,7 @@ OptionStep matchSwitch(std::string_view argument, std::string_view first, std::s
 
 OptionStep parseArgument(ArgumentCursor& cursor, ParseState& state) {
     using Group = OptionStep (*)(ArgumentCursor&, ParseState&);
-    static constexpr Group groups[] = {parseRaceModeOption, parseRunOption,  parseWindowOption,
+    static constexpr Group groups[] = {parseRaceModeOption, parseRunOption,   parseWindowOption,
                                        parsePlayerOption,   parseMenusOption, parseGraphicsOption};
     for (const Group group : groups) {
         OptionStep step = group(cursor, state);

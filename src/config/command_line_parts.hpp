@@ -46,8 +46,8 @@ struct ParseState {
     SwitchState extraChaseCameraSwitch;
 };
 
-inline constexpr std::array<std::string_view, 8> kJumpNames{
-    "standings", "duel", "duel-fifth", "duel-lost", "eat-it", "trial99", "turntable", "turntable-engine"};
+inline constexpr std::array<std::string_view, 8> kJumpNames{"standings", "duel",    "duel-fifth", "duel-lost",
+                                                            "eat-it",    "trial99", "turntable",  "turntable-engine"};
 inline constexpr std::array<std::string_view, 11> kPressButtonNames{
     "start", "confirm", "back", "escape", "up", "down", "left", "right", "square", "view", "circle"};
 

@@ -27,8 +27,8 @@ std::string checkMenusOptions(ParseState& state, bool race) {
                "--menus --shot): not of --race";
     if (!race && (o.shotRange || !o.soundOut.empty() || o.autodrive))
         return "--shot-range, --sound-out and --autodrive are options of --race";
-    if (o.jump && (!o.menus || !o.shot || o.shots.empty() || o.shotRace || o.shotAsync || o.shotTimes ||
-                   !o.screen.empty()))
+    if (o.jump &&
+        (!o.menus || !o.shot || o.shots.empty() || o.shotRace || o.shotAsync || o.shotTimes || !o.screen.empty()))
         return "--jump goes with --menus --shot T --shots T1,T2,... (the results' ticks, or the turntable's frames) "
                "and not with --screen, --shot-race, --shot-async or --shot-times";
     if (!o.menus && (o.shotRace || !o.shots.empty() || o.shotTimes || o.shotAsync))
@@ -194,7 +194,8 @@ std::string checkHeadlessOptions(ParseState& state) {
     const RaceOptions& o = state.options;
     if (!o.headless) return {};
     if (o.hidden) return "--hidden is an option of the windowed run, and --headless makes no window";
-    if (o.rateMode != RateMode::Display) return "--rate is an option of the windowed run, and --headless makes no window";
+    if (o.rateMode != RateMode::Display)
+        return "--rate is an option of the windowed run, and --headless makes no window";
     if (!o.frameLog.empty())
         return "--frame-log is an option of the windowed run, and --headless makes no frames to log";
     if (o.resizeAt) return "--resize-at is an option of the windowed run, and --headless makes no window";
@@ -219,8 +220,10 @@ std::string checkWindowedRun(ParseState& state) {
     const RaceOptions& o = state.options;
     std::string fastForward;
     if (o.fastForward) {
-        if (o.headless) fastForward = "--fast-forward is an option of the windowed run, and --headless makes no window";
-        else if (!o.record.empty()) fastForward = "--fast-forward is not a race anyone plays, so it has nothing to --record";
+        if (o.headless)
+            fastForward = "--fast-forward is an option of the windowed run, and --headless makes no window";
+        else if (!o.record.empty())
+            fastForward = "--fast-forward is not a race anyone plays, so it has nothing to --record";
         else if (o.rateMode != RateMode::Display || o.vrr)
             fastForward = "--fast-forward paces nothing, so it takes neither --rate nor --vrr";
     }
@@ -259,10 +262,11 @@ std::string runCrossChecks(ParseState& state) {
     }
 
     // Derived members.
-    if (state.fullscreenSwitch) o.fullscreen = *state.fullscreenSwitch;
+    if (state.fullscreenSwitch)
+        o.fullscreen = *state.fullscreenSwitch;
     else
-        o.fullscreen = !(o.headless || o.deterministic || o.hidden || !o.expect.empty() || state.sizeGiven ||
-                         o.resizeAt);
+        o.fullscreen =
+            !(o.headless || o.deterministic || o.hidden || !o.expect.empty() || state.sizeGiven || o.resizeAt);
     state.overrides.windowSize = state.sizeGiven || o.resizeAt.has_value();
     state.overrides.fullscreen = state.fullscreenSwitch.has_value();
     state.overrides.vrr = state.vrrSwitch.has_value();

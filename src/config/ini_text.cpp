@@ -60,15 +60,17 @@ IniText parseIni(std::string_view text, std::vector<LineMessage>& messages) {
         if (trimmed.empty() || trimmed.front() == ';' || trimmed.front() == '#') {
             // blank or comment
         } else if (trimmed.front() == '[') {
-            const std::string_view name =
-                trimmed.size() >= 2 && trimmed.back() == ']' ? trim(trimmed.substr(1, trimmed.size() - 2))
-                                                              : std::string_view{};
-            if (name.empty()) refusal = "a section line is [name]: " + std::string(trimmed);
-            else section = core::lowerAscii(name);
+            const std::string_view name = trimmed.size() >= 2 && trimmed.back() == ']'
+                                              ? trim(trimmed.substr(1, trimmed.size() - 2))
+                                              : std::string_view{};
+            if (name.empty())
+                refusal = "a section line is [name]: " + std::string(trimmed);
+            else
+                section = core::lowerAscii(name);
         } else {
             const std::size_t equals = trimmed.find('=');
-            const std::string_view key = equals == std::string_view::npos ? std::string_view{}
-                                                                            : trim(trimmed.substr(0, equals));
+            const std::string_view key =
+                equals == std::string_view::npos ? std::string_view{} : trim(trimmed.substr(0, equals));
             if (key.empty()) {
                 refusal = "not a setting (key = value), a [section] or a comment: " + std::string(trimmed);
             } else {
@@ -172,8 +174,8 @@ AppliedSettings applySettings(const IniText& ini) {
     return applied;
 }
 
-bool applySetting(std::string_view section, std::string_view key, std::string_view value,
-                  PlayerSettings& settings, std::string& message) {
+bool applySetting(std::string_view section, std::string_view key, std::string_view value, PlayerSettings& settings,
+                  std::string& message) {
     const SettingRow* row = findSettingRow(section, key);
     if (row == nullptr) {
         message = "no setting [" + std::string(section) + "] " + std::string(key);

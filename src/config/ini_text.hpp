@@ -55,7 +55,7 @@ IniText parseIni(std::string_view text, std::vector<LineMessage>& messages);
 // "<file name> line <n>: <text>".
 std::string lineMessage(const std::filesystem::path& path, const LineMessage& message);
 AppliedSettings applySettings(const IniText& ini);
-bool applySetting(std::string_view section, std::string_view key, std::string_view value,
-                  PlayerSettings& settings, std::string& message);
+bool applySetting(std::string_view section, std::string_view key, std::string_view value, PlayerSettings& settings,
+                  std::string& message);
 
 } // namespace varnel::host

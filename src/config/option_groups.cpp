@@ -5,6 +5,7 @@
 
 #include "host/race_modes.hpp"
 
+#include <initializer_list>
 #include <limits>
 #include <tuple>
 #include <utility>
@@ -39,6 +40,24 @@ OptionStep countValue(ArgumentCursor& cursor, std::uint64_t least, std::uint64_t
     return taken();
 }
 
+// A count from least to most into a member.
+template <class T>
+OptionStep countInto(ArgumentCursor& cursor, std::uint64_t least, std::uint64_t most, std::string_view refusal,
+                     T& out) {
+    std::uint64_t count = 0;
+    OptionStep step = countValue(cursor, least, most, refusal, count);
+    if (step.error.empty()) out = static_cast<T>(count);
+    return step;
+}
+template <class T>
+OptionStep countInto(ArgumentCursor& cursor, std::uint64_t least, std::uint64_t most, std::string_view refusal,
+                     std::optional<T>& out) {
+    T value{};
+    OptionStep step = countInto(cursor, least, most, refusal, value);
+    if (step.error.empty()) out = value;
+    return step;
+}
+
 // A switch whose value is any text.
 OptionStep textValue(ArgumentCursor& cursor, std::string& out) {
     std::string_view value;
@@ -61,6 +80,16 @@ std::optional<std::size_t> wordValue(ArgumentCursor& cursor, const std::string_v
     return std::nullopt;
 }
 
+// Switches that only turn a member on: true when the argument was one.
+bool setFlag(std::string_view argument, std::initializer_list<std::pair<std::string_view, bool*>> flags) {
+    for (const auto& [name, member] : flags) {
+        if (argument != name) continue;
+        *member = true;
+        return true;
+    }
+    return false;
+}
+
 // Splits at the first separator; false when there is none.
 bool splitAt(std::string_view text, char separator, std::string_view& before, std::string_view& after) {
     const std::size_t at = text.find(separator);
@@ -75,6 +104,7 @@ bool splitAt(std::string_view text, char separator, std::string_view& before, st
 OptionStep parseRaceModeOption(ArgumentCursor& cursor, ParseState& state) {
     const std::string_view argument = cursor.current;
     RaceOptions& options = state.options;
+    if (setFlag(argument, {{"--reverse", &options.reverse}})) return taken();
     if (argument == "--race") {
         state.race = true;
         return taken();
@@ -91,30 +121,28 @@ OptionStep parseRaceModeOption(ArgumentCursor& cursor, ParseState& state) {
         if (!takeValue(cursor, value)) return needsValue(cursor);
         const std::optional<std::size_t> row = raceModeIndex(value);
         if (!row)
-            return refused("the value of --mode is not a race mode: " + std::string(value) + " (" + raceModeList() + ")");
+            return refused("the value of --mode is not a race mode: " + std::string(value) + " (" + raceModeList() +
+                           ")");
         if (options.mode && *options.mode != *row)
             return refused("two different race modes were given (--mode and --two-players)");
         options.mode = row;
         return taken();
     }
-    if (argument == "--reverse") {
-        options.reverse = true;
-        return taken();
-    }
     if (argument == "--time-of-day") {
         std::string_view value;
         if (!takeValue(cursor, value)) return needsValue(cursor);
-        if (value == "day") options.timeOfDay = 0;
-        else if (value == "evening") options.timeOfDay = 1;
-        else if (value == "night") options.timeOfDay = 2;
-        else return refused("the value of --time-of-day is not day, evening or night: ", value);
+        if (value == "day")
+            options.timeOfDay = 0;
+        else if (value == "evening")
+            options.timeOfDay = 1;
+        else if (value == "night")
+            options.timeOfDay = 2;
+        else
+            return refused("the value of --time-of-day is not day, evening or night: ", value);
         return taken();
     }
     if (argument == "--laps") {
-        std::uint64_t laps = 0;
-        OptionStep step = countValue(cursor, 1, 99, "the value of --laps is not a lap count from 1 to 99: ", laps);
-        if (step.error.empty()) options.laps = static_cast<std::int32_t>(laps);
-        return step;
+        return countInto(cursor, 1, 99, "the value of --laps is not a lap count from 1 to 99: ", options.laps);
     }
     return {};
 }
@@ -122,20 +150,24 @@ OptionStep parseRaceModeOption(ArgumentCursor& cursor, ParseState& state) {
 OptionStep parseRunOption(ArgumentCursor& cursor, ParseState& state) {
     const std::string_view argument = cursor.current;
     RaceOptions& options = state.options;
+    if (setFlag(argument, {{"--headless", &options.headless},
+                           {"--deterministic", &options.deterministic},
+                           {"--autodrive", &options.autodrive},
+                           {"--check-inputs", &options.checkInputs}}))
+        return taken();
     std::string_view value;
     std::uint64_t count = 0;
-    if (argument == "--headless") {
-        options.headless = true;
-        return taken();
-    }
     if (argument == "--disc") return textValue(cursor, options.disc);
     if (argument == "--expect") {
         if (!takeValue(cursor, value)) return needsValue(cursor);
         std::string lowered;
         for (const char c : value) {
-            if (c >= 'A' && c <= 'F') lowered += static_cast<char>(c - 'A' + 'a');
-            else if ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')) lowered += c;
-            else break;
+            if (c >= 'A' && c <= 'F')
+                lowered += static_cast<char>(c - 'A' + 'a');
+            else if ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))
+                lowered += c;
+            else
+                break;
         }
         if (value.size() != 16 || lowered.size() != 16)
             return refused("the value of --expect is not 16 hexadecimal digits: ", value);
@@ -157,9 +189,7 @@ OptionStep parseRunOption(ArgumentCursor& cursor, ParseState& state) {
         return step;
     }
     if (argument == "--press-start-at") {
-        OptionStep step = countValue(cursor, 0, kAnyCount, "the value of --press-start-at is not a count: ", count);
-        if (step.error.empty()) options.pressStartAt = count;
-        return step;
+        return countInto(cursor, 0, kAnyCount, "the value of --press-start-at is not a count: ", options.pressStartAt);
     }
     if (argument == "--press") {
         if (!takeValue(cursor, value)) return needsValue(cursor);
@@ -173,14 +203,8 @@ OptionStep parseRunOption(ArgumentCursor& cursor, ParseState& state) {
                            "view@T of --race");
         return taken();
     }
-    if (argument == "--deterministic") {
-        options.deterministic = true;
-        return taken();
-    }
     if (argument == "--shot") {
-        OptionStep step = countValue(cursor, 0, kAnyCount, "the value of --shot is not a tick: ", count);
-        if (step.error.empty()) options.shot = count;
-        return step;
+        return countInto(cursor, 0, kAnyCount, "the value of --shot is not a tick: ", options.shot);
     }
     if (argument == "--shot-range") {
         if (!takeValue(cursor, value)) return needsValue(cursor);
@@ -194,25 +218,15 @@ OptionStep parseRunOption(ArgumentCursor& cursor, ParseState& state) {
         return taken();
     }
     if (argument == "--sound-out") return textValue(cursor, options.soundOut);
-    if (argument == "--autodrive") {
-        options.autodrive = true;
-        return taken();
-    }
     if (argument == "--taa" || argument == "--no-taa") {
         options.antiAliasing = argument == "--taa";
         state.taaGiven = true;
         state.overrides.antiAliasing = true;
         return taken();
     }
-    if (argument == "--check-inputs") {
-        options.checkInputs = true;
-        return taken();
-    }
     if (argument == "--out") return textValue(cursor, options.out);
     if (argument == "--pictures-per-tick") {
-        OptionStep step = countValue(cursor, 1, 4, "the value of --pictures-per-tick is not 1 to 4: ", count);
-        if (step.error.empty()) options.picturesPerTick = static_cast<std::uint32_t>(count);
-        return step;
+        return countInto(cursor, 1, 4, "the value of --pictures-per-tick is not 1 to 4: ", options.picturesPerTick);
     }
     return {};
 }
@@ -220,6 +234,12 @@ OptionStep parseRunOption(ArgumentCursor& cursor, ParseState& state) {
 OptionStep parseWindowOption(ArgumentCursor& cursor, ParseState& state) {
     const std::string_view argument = cursor.current;
     RaceOptions& options = state.options;
+    if (setFlag(argument, {{"--hidden", &options.hidden},
+                           {"--debug", &options.debug},
+                           {"--fast-forward", &options.fastForward},
+                           {"--dev-win-key", &options.devWinKey},
+                           {"--no-focus-watch", &options.noFocusWatch}}))
+        return taken();
     std::string_view value;
     std::uint64_t count = 0;
     if (argument == "--size") {
@@ -229,21 +249,21 @@ OptionStep parseWindowOption(ArgumentCursor& cursor, ParseState& state) {
         return taken();
     }
     if (argument == "--resize-at") {
-        if (cursor.index + 2 >= cursor.count) return refused("the argument --resize-at needs a picture count and a size");
+        if (cursor.index + 2 >= cursor.count)
+            return refused("the argument --resize-at needs a picture count and a size");
         const std::string_view pictures = cursor.arguments[cursor.index + 1];
         const std::string_view size = cursor.arguments[cursor.index + 2];
         cursor.index += 2;
         ResizeAt resize;
         if (!readCount(pictures, resize.pictures) || !readSize(size, resize.width, resize.height))
-            return refused("--resize-at wants a picture count and WxH: " + std::string(pictures) + " " + std::string(size));
+            return refused("--resize-at wants a picture count and WxH: " + std::string(pictures) + " " +
+                           std::string(size));
         options.resizeAt = resize;
         return taken();
     }
     if (argument == "--remove-device-at") {
-        OptionStep step =
-            countValue(cursor, 0, kAnyCount, "the value of --remove-device-at is not a picture count: ", count);
-        if (step.error.empty()) options.removeDeviceAt = count;
-        return step;
+        return countInto(cursor, 0, kAnyCount,
+                         "the value of --remove-device-at is not a picture count: ", options.removeDeviceAt);
     }
     if (argument == "--live-rate") {
         if (!takeValue(cursor, value)) return needsValue(cursor);
@@ -279,17 +299,10 @@ OptionStep parseWindowOption(ArgumentCursor& cursor, ParseState& state) {
         options.settingsMenuAt = at;
         return taken();
     }
-    if (argument == "--hidden") {
-        options.hidden = true;
-        return taken();
-    }
     if (argument == "--fullscreen" || argument == "--windowed")
         return refused(setSwitch(state.fullscreenSwitch, argument == "--fullscreen", "--fullscreen", "--windowed"));
     if (argument == "--latency") {
-        OptionStep step =
-            countValue(cursor, 0, 8, "the value of --latency is not 0 to 8 refresh periods: ", count);
-        if (step.error.empty()) options.latency = static_cast<std::uint32_t>(count);
-        return step;
+        return countInto(cursor, 0, 8, "the value of --latency is not 0 to 8 refresh periods: ", options.latency);
     }
     if (argument == "--frame-latency") {
         OptionStep step = countValue(cursor, 1, 2, "the value of --frame-latency is not 1 or 2 pictures: ", count);
@@ -301,36 +314,15 @@ OptionStep parseWindowOption(ArgumentCursor& cursor, ParseState& state) {
         return step;
     }
     if (argument == "--scene-part-weight") {
-        OptionStep step =
-            countValue(cursor, 1, 100000, "the value of --scene-part-weight is not 1 to 100000: ", count);
-        if (step.error.empty()) options.scenePartWeight = static_cast<std::uint32_t>(count);
-        return step;
+        return countInto(cursor, 1, 100000,
+                         "the value of --scene-part-weight is not 1 to 100000: ", options.scenePartWeight);
     }
     if (argument == "--scene-parts") {
-        OptionStep step =
-            countValue(cursor, 0, 8, "the value of --scene-parts is not 0 to 8 command lists: ", count);
-        if (step.error.empty()) options.sceneParts = static_cast<std::uint32_t>(count);
-        return step;
+        return countInto(cursor, 0, 8, "the value of --scene-parts is not 0 to 8 command lists: ", options.sceneParts);
     }
     if (argument == "--vrr" || argument == "--no-vrr") {
         options.vrr = argument == "--vrr";
         return refused(setSwitch(state.vrrSwitch, options.vrr, "--vrr", "--no-vrr"));
-    }
-    if (argument == "--debug") {
-        options.debug = true;
-        return taken();
-    }
-    if (argument == "--fast-forward") {
-        options.fastForward = true;
-        return taken();
-    }
-    if (argument == "--dev-win-key") {
-        options.devWinKey = true;
-        return taken();
-    }
-    if (argument == "--no-focus-watch") {
-        options.noFocusWatch = true;
-        return taken();
     }
     if (argument == "--frame-log") return textValue(cursor, options.frameLog);
     if (argument == "--adapter") {
@@ -362,9 +354,12 @@ OptionStep parsePlayerOption(ArgumentCursor& cursor, ParseState& state) {
     if (argument == "--pad-layout") {
         std::string_view value;
         if (!takeValue(cursor, value)) return needsValue(cursor);
-        if (value == "game") options.padLayout = 0;
-        else if (value == "analog") options.padLayout = 1;
-        else return refused("the value of --pad-layout is game or analog: ", value);
+        if (value == "game")
+            options.padLayout = 0;
+        else if (value == "analog")
+            options.padLayout = 1;
+        else
+            return refused("the value of --pad-layout is game or analog: ", value);
         state.overrides.padLayout = true;
         return taken();
     }
@@ -380,10 +375,9 @@ OptionStep parsePlayerOption(ArgumentCursor& cursor, ParseState& state) {
     }
     if (argument == "--draw-distance") {
         constexpr std::uint64_t kMostSections = 16;
-        OptionStep step = countValue(cursor, 0, kMostSections,
-                                     "the value of --draw-distance is not 0 to " + std::to_string(kMostSections) +
-                                         " sections: ",
-                                     count);
+        OptionStep step = countValue(
+            cursor, 0, kMostSections,
+            "the value of --draw-distance is not 0 to " + std::to_string(kMostSections) + " sections: ", count);
         if (step.error.empty()) {
             options.drawDistance = static_cast<std::uint32_t>(count);
             state.overrides.drawDistance = true;
@@ -399,19 +393,17 @@ OptionStep parsePlayerOption(ArgumentCursor& cursor, ParseState& state) {
 OptionStep parseMenusOption(ArgumentCursor& cursor, ParseState& state) {
     const std::string_view argument = cursor.current;
     RaceOptions& options = state.options;
+    if (setFlag(argument, {{"--menus", &options.menus},
+                           {"--browse", &options.browse},
+                           {"--menus-states", &options.menusStates},
+                           {"--shot-times", &options.shotTimes},
+                           {"--shot-async", &options.shotAsync}}))
+        return taken();
     std::string_view value;
-    std::uint64_t count = 0;
-    if (argument == "--menus") {
-        options.menus = true;
-        return taken();
-    }
-    if (argument == "--browse") {
-        options.browse = true;
-        return taken();
-    }
-    for (const auto& [name, list] : {std::pair<std::string_view, std::vector<std::uint64_t>*>{"--shots", &options.shots},
-                                     {"--flow-shots", &options.flowShots},
-                                     {"--race-shots", &options.raceShots}}) {
+    for (const auto& [name, list] :
+         {std::pair<std::string_view, std::vector<std::uint64_t>*>{"--shots", &options.shots},
+          {"--flow-shots", &options.flowShots},
+          {"--race-shots", &options.raceShots}}) {
         if (argument != name) continue;
         if (!takeValue(cursor, value)) return needsValue(cursor);
         if (!readTickList(value, *list))
@@ -420,25 +412,12 @@ OptionStep parseMenusOption(ArgumentCursor& cursor, ParseState& state) {
     }
     if (argument == "--race-press") {
         if (!takeValue(cursor, value)) return needsValue(cursor);
-        if (!readPress(value, options.racePresses)) return refused("--race-press wants BUTTON@TICK (a race tick): ", value);
-        return taken();
-    }
-    if (argument == "--menus-states") {
-        options.menusStates = true;
-        return taken();
-    }
-    if (argument == "--shot-times") {
-        options.shotTimes = true;
-        return taken();
-    }
-    if (argument == "--shot-async") {
-        options.shotAsync = true;
+        if (!readPress(value, options.racePresses))
+            return refused("--race-press wants BUTTON@TICK (a race tick): ", value);
         return taken();
     }
     if (argument == "--shot-race") {
-        OptionStep step = countValue(cursor, 0, kAnyCount, "the value of --shot-race is not a tick number: ", count);
-        if (step.error.empty()) options.shotRace = count;
-        return step;
+        return countInto(cursor, 0, kAnyCount, "the value of --shot-race is not a tick number: ", options.shotRace);
     }
     if (argument == "--screen") return textValue(cursor, options.screen);
     if (argument == "--save") return textValue(cursor, options.save);
@@ -457,24 +436,23 @@ OptionStep parseMenusOption(ArgumentCursor& cursor, ParseState& state) {
 OptionStep parseGraphicsOption(ArgumentCursor& cursor, ParseState& state) {
     const std::string_view argument = cursor.current;
     RaceOptions& options = state.options;
+    if (setFlag(argument,
+                {{"--dev-anti-aliasing", &options.devAntiAliasing}, {"--gpu-crash-report", &options.gpuCrashReport}}))
+        return taken();
     SettingOverrides& overrides = state.overrides;
     static constexpr std::string_view kOnOff[] = {"on", "off"};
-    if (OptionStep step = matchSwitch(argument, "--ray-shadows", "--no-ray-shadows", options.rayShadows,
-                                      overrides.rayShadows);
+    if (OptionStep step =
+            matchSwitch(argument, "--ray-shadows", "--no-ray-shadows", options.rayShadows, overrides.rayShadows);
         step.taken)
         return step;
     if (OptionStep step = matchSwitch(argument, "--ray-reflections", "--no-ray-reflections", options.rayReflections,
                                       overrides.rayReflections);
         step.taken)
         return step;
-    if (OptionStep step = matchSwitch(argument, "--rt-lighting", "--no-rt-lighting", options.rtLighting,
-                                      overrides.rtLighting);
+    if (OptionStep step =
+            matchSwitch(argument, "--rt-lighting", "--no-rt-lighting", options.rtLighting, overrides.rtLighting);
         step.taken)
         return step;
-    if (argument == "--dev-anti-aliasing") {
-        options.devAntiAliasing = true;
-        return taken();
-    }
     if (argument == "--rt-debug") {
         static constexpr std::string_view kMaterials[] = {"materials"};
         if (!wordValue(cursor, kMaterials)) return refused("the value of --rt-debug is materials");
@@ -485,7 +463,7 @@ OptionStep parseGraphicsOption(ArgumentCursor& cursor, ParseState& state) {
     }
     for (const auto& [name, member, flag] :
          {std::tuple<std::string_view, bool*, bool*>{"--texture-filtering", &options.textureFiltering,
-                                                      &overrides.textureFiltering},
+                                                     &overrides.textureFiltering},
           {"--texture-compression", &options.textureCompression, &overrides.textureCompression}}) {
         if (argument != name) continue;
         const std::optional<std::size_t> word = wordValue(cursor, kOnOff);
@@ -517,10 +495,6 @@ OptionStep parseGraphicsOption(ArgumentCursor& cursor, ParseState& state) {
     if (argument == "--debug-report") {
         options.debug = true;
         options.debugReport = true;
-        return taken();
-    }
-    if (argument == "--gpu-crash-report") {
-        options.gpuCrashReport = true;
         return taken();
     }
     if (argument == "--anti-aliasing") {

@@ -24,8 +24,17 @@ enum class RateMode : std::uint8_t { Display = 0, Fixed = 1, Uncapped = 2 };
 // The buttons a --press or --race-press script can press; the names are the
 // words the switches accept.
 enum class PressButton : std::uint8_t {
-    Start = 0, Confirm = 1, Back = 2, Escape = 3, Up = 4, Down = 5,
-    Left = 6, Right = 7, Square = 8, View = 9, Circle = 10,
+    Start = 0,
+    Confirm = 1,
+    Back = 2,
+    Escape = 3,
+    Up = 4,
+    Down = 5,
+    Left = 6,
+    Right = 7,
+    Square = 8,
+    View = 9,
+    Circle = 10,
 };
 
 struct Press {
@@ -70,8 +79,8 @@ struct SettingsMenuAt {
 // The in-game settings menu's state for a run played by hand.
 struct SettingsMenuState {
     bool present = false;
-    std::string settingsFile; // the settings file's path as text
-    bool firstShow = false;   // the menu opens by itself at this start
+    std::string settingsFile;                // the settings file's path as text
+    bool firstShow = false;                  // the menu opens by itself at this start
     std::map<std::string, std::string> rows; // "section.key" -> the file's value text
     std::vector<std::string> overriddenKeys; // "section.key" of every setting a switch decides
     bool operator==(const SettingsMenuState&) const = default;
@@ -240,7 +249,7 @@ struct LaunchPolicy {
 
 // What the disc set-up is asked to find.
 struct DiscRequest {
-    std::filesystem::path namedDisc;   // --disc, else VARNEL_DISC_FOLDER, else VARNEL_DISC_CHD
+    std::filesystem::path namedDisc; // --disc, else VARNEL_DISC_FOLDER, else VARNEL_DISC_CHD
     bool setUpAllowed = false;
     bool mayAsk = false;
     std::filesystem::path playerFiles; // where varnel.ini lives

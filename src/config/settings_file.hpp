@@ -49,7 +49,7 @@ IniText repairSettingsText(std::string_view text);
 core::Outcome<PlayerSettings> replaceBrokenSettings(const std::filesystem::path& path);
 SettingsLoad loadSettings(const std::filesystem::path& path, bool allowWrite, const RepairQuestion& ask = {});
 core::Outcome<core::Done> saveSettings(const std::filesystem::path& path, const std::vector<SettingChange>& changes);
-core::Outcome<core::Done> saveSetting(const std::filesystem::path& path, std::string_view section,
-                                      std::string_view key, std::string_view value);
+core::Outcome<core::Done> saveSetting(const std::filesystem::path& path, std::string_view section, std::string_view key,
+                                      std::string_view value);
 
 } // namespace varnel::host

@@ -11,8 +11,8 @@ std::vector<SettingChoice> list(std::initializer_list<std::pair<std::string_view
     return choices;
 }
 
-SettingsMenuRow fixedRow(std::uint8_t category, std::string_view section, std::string_view key,
-                         std::string_view label, std::string_view description, std::vector<SettingChoice> choices,
+SettingsMenuRow fixedRow(std::uint8_t category, std::string_view section, std::string_view key, std::string_view label,
+                         std::string_view description, std::vector<SettingChoice> choices,
                          bool needsRayQueries = false) {
     SettingsMenuRow row;
     row.category = category;
@@ -26,9 +26,9 @@ SettingsMenuRow fixedRow(std::uint8_t category, std::string_view section, std::s
     return row;
 }
 
-SettingsMenuRow rangeRow(std::uint8_t category, std::string_view section, std::string_view key,
-                         std::string_view label, std::string_view description, std::int32_t minimum,
-                         std::int32_t maximum, std::string_view minimumLabel, std::string_view specialValue) {
+SettingsMenuRow rangeRow(std::uint8_t category, std::string_view section, std::string_view key, std::string_view label,
+                         std::string_view description, std::int32_t minimum, std::int32_t maximum,
+                         std::string_view minimumLabel, std::string_view specialValue) {
     SettingsMenuRow row = fixedRow(category, section, key, label, description, {});
     row.kind = 1;
     row.minimum = minimum;
@@ -38,8 +38,8 @@ SettingsMenuRow rangeRow(std::uint8_t category, std::string_view section, std::s
     return row;
 }
 
-SettingsMenuRow systemRow(std::uint8_t category, std::string_view section, std::string_view key,
-                          std::string_view label, std::string_view description, std::uint8_t source) {
+SettingsMenuRow systemRow(std::uint8_t category, std::string_view section, std::string_view key, std::string_view label,
+                          std::string_view description, std::uint8_t source) {
     SettingsMenuRow row = fixedRow(category, section, key, label, description, {});
     row.kind = 2;
     row.source = source;
@@ -85,15 +85,23 @@ const std::vector<SettingsMenuRow>& settingsMenuRows() {
                  list({{"true", "Full screen"}, {"false", "Window"}})),
         systemRow(0, "display", "fullscreen_resolution", "Resolution",
                   "The display's resolution while the game is full screen. Desktop keeps the desktop's own.", 1),
-        fixedRow(0, "display", "window_size", "Window size",
-                 "The size of the window when the game is not full screen.",
-                 list({{"1280x720", "1280x720"}, {"1600x900", "1600x900"}, {"1920x1080", "1920x1080"},
-                       {"2560x1440", "2560x1440"}, {"3840x2160", "3840x2160"}})),
+        fixedRow(0, "display", "window_size", "Window size", "The size of the window when the game is not full screen.",
+                 list({{"1280x720", "1280x720"},
+                       {"1600x900", "1600x900"},
+                       {"1920x1080", "1920x1080"},
+                       {"2560x1440", "2560x1440"},
+                       {"3840x2160", "3840x2160"}})),
         fixedRow(0, "display", "rate", "Refresh",
                  "Pictures a second. Follow display uses the display's refresh; Uncapped draws as fast as the "
                  "computer goes and may tear.",
-                 list({{"0", "Follow display"}, {"60", "60"}, {"90", "90"}, {"120", "120"}, {"144", "144"},
-                       {"165", "165"}, {"240", "240"}, {"uncapped", "Uncapped"}})),
+                 list({{"0", "Follow display"},
+                       {"60", "60"},
+                       {"90", "90"},
+                       {"120", "120"},
+                       {"144", "144"},
+                       {"165", "165"},
+                       {"240", "240"},
+                       {"uncapped", "Uncapped"}})),
         fixedRow(0, "display", "vrr", "VRR",
                  "For a G-Sync or FreeSync display: pictures come as fast as the computer draws them, below the "
                  "display's top rate.",
@@ -139,8 +147,7 @@ const std::vector<SettingsMenuRow>& settingsMenuRows() {
                  "Game is the game's own pad layout. Analog puts the pedals on the triggers and the look back on "
                  "Circle.",
                  list({{"game", "Game"}, {"analog", "Analog"}})),
-        fixedRow(3, "sound", "sound", "Sound", "Whether Varnel opens a sound device.",
-                 onOffChoices("On", "Off", true)),
+        fixedRow(3, "sound", "sound", "Sound", "Whether Varnel opens a sound device.", onOffChoices("On", "Off", true)),
         rangeRow(3, "performance", "threads", "Load threads",
                  "The threads that load a race and the menus. Auto uses the processor's own count, at most 8.", 1, 8,
                  "", "auto"),
@@ -155,11 +162,13 @@ std::vector<SettingChoice> choicesFor(const SettingsMenuRow& row, const MenuChoi
     std::vector<SettingChoice> choices;
     switch (row.kind) {
     case 0:
-        if (!facts.tearing && (row.key == "vrr" || row.key == "rate")) return without(row.choices, {"true", "uncapped"});
+        if (!facts.tearing && (row.key == "vrr" || row.key == "rate"))
+            return without(row.choices, {"true", "uncapped"});
         if (!facts.vendorAntiAliasing && row.key == "anti_aliasing") return without(row.choices, {"dlaa", "fsr"});
         return row.choices;
     case 1:
-        if (!row.specialValue.empty()) choices.push_back({std::string(row.specialValue), std::string(row.specialValue)});
+        if (!row.specialValue.empty())
+            choices.push_back({std::string(row.specialValue), std::string(row.specialValue)});
         for (std::int64_t n = row.minimum; n <= row.maximum; ++n) {
             const std::string number = std::to_string(n);
             const bool labelled = n == row.minimum && !row.minimumLabel.empty();
@@ -181,8 +190,7 @@ std::vector<SettingChoice> choicesFor(const SettingsMenuRow& row, const MenuChoi
             }
         }
         return choices;
-    default:
-        return choices;
+    default: return choices;
     }
 }
 

@@ -1,30 +1,14 @@
 #include "config/settings_table.hpp"
 
+#include "config/command_line_parts.hpp"
 #include "core/files.hpp"
-
-#include <cerrno>
-#include <cstdlib>
 
 namespace varnel::host {
 namespace {
 
-// The whole text as an unsigned decimal number: not empty, no leading '-',
-// nothing after the digits. An overflowing number comes out as the largest
-// value, which every range below refuses.
-bool readNumber(std::string_view text, std::uint64_t& number) {
-    if (text.empty() || text.front() == '-') return false;
-    const std::string copy(text);
-    char* end = nullptr;
-    errno = 0;
-    const unsigned long long value = std::strtoull(copy.c_str(), &end, 10);
-    if (end != copy.c_str() + copy.size()) return false;
-    number = value;
-    return true;
-}
-
 bool readSide(std::string_view text, std::int32_t& side) {
     std::uint64_t number = 0;
-    if (!readNumber(text, number) || number < 1 || number > 16384) return false;
+    if (!readCount(text, number) || number < 1 || number > 16384) return false;
     side = static_cast<std::int32_t>(number);
     return true;
 }
@@ -35,9 +19,9 @@ bool boolRow(std::string_view value, PlayerSettings& settings, std::string& mess
     return parseBool(value, settings.*Field);
 }
 
-#define VARNEL_BOOL_ROW(name, field, refusal)                                                   \
-    bool name(std::string_view value, PlayerSettings& settings, std::string& message) {         \
-        return boolRow<&PlayerSettings::field>(value, settings, message, refusal);              \
+#define VARNEL_BOOL_ROW(name, field, refusal)                                                                          \
+    bool name(std::string_view value, PlayerSettings& settings, std::string& message) {                                \
+        return boolRow<&PlayerSettings::field>(value, settings, message, refusal);                                     \
     }
 
 VARNEL_BOOL_ROW(parseFullscreen, fullscreen, "fullscreen is true or false")
@@ -94,17 +78,21 @@ bool parseAdapter(std::string_view value, PlayerSettings& settings, std::string&
 bool parseFrameLatency(std::string_view value, PlayerSettings& settings, std::string& message) {
     message.assign("frame_latency is auto, 1 or 2");
     const std::string word = core::lowerAscii(value);
-    if (word == "auto") settings.frameLatency = 0;
-    else if (word == "1") settings.frameLatency = 1;
-    else if (word == "2") settings.frameLatency = 2;
-    else return false;
+    if (word == "auto")
+        settings.frameLatency = 0;
+    else if (word == "1")
+        settings.frameLatency = 1;
+    else if (word == "2")
+        settings.frameLatency = 2;
+    else
+        return false;
     return true;
 }
 
 bool parseDrawDistance(std::string_view value, PlayerSettings& settings, std::string& message) {
     message.assign("draw_distance is 0 (the game's) to 16");
     std::uint64_t number = 0;
-    if (!readNumber(value, number) || number > 16) return false;
+    if (!readCount(value, number) || number > 16) return false;
     settings.drawDistance = static_cast<std::uint32_t>(number);
     return true;
 }
@@ -112,9 +100,12 @@ bool parseDrawDistance(std::string_view value, PlayerSettings& settings, std::st
 bool parseLighting(std::string_view value, PlayerSettings& settings, std::string& message) {
     message.assign("lighting is game or rt");
     const std::string word = core::lowerAscii(value);
-    if (word == "game") settings.rtLighting = false;
-    else if (word == "rt") settings.rtLighting = true;
-    else return false;
+    if (word == "game")
+        settings.rtLighting = false;
+    else if (word == "rt")
+        settings.rtLighting = true;
+    else
+        return false;
     return true;
 }
 
@@ -127,10 +118,14 @@ bool parseAntiAliasing(std::string_view value, PlayerSettings& settings, std::st
         return true;
     }
     std::uint8_t kind = 0;
-    if (word == "taa") kind = 0;
-    else if (word == "dlaa") kind = 1;
-    else if (word == "fsr") kind = 2;
-    else return false;
+    if (word == "taa")
+        kind = 0;
+    else if (word == "dlaa")
+        kind = 1;
+    else if (word == "fsr")
+        kind = 2;
+    else
+        return false;
     settings.antiAliasing = true;
     settings.antiAliasingKind = kind;
     return true;
@@ -138,9 +133,12 @@ bool parseAntiAliasing(std::string_view value, PlayerSettings& settings, std::st
 
 bool parsePadLayout(std::string_view value, PlayerSettings& settings, std::string& message) {
     message.assign("pad_layout is game or analog");
-    if (value == "game") settings.padLayout = 0;
-    else if (value == "analog") settings.padLayout = 1;
-    else return false;
+    if (value == "game")
+        settings.padLayout = 0;
+    else if (value == "analog")
+        settings.padLayout = 1;
+    else
+        return false;
     return true;
 }
 
@@ -151,7 +149,7 @@ bool parseThreads(std::string_view value, PlayerSettings& settings, std::string&
         return true;
     }
     std::uint64_t number = 0;
-    if (!readNumber(value, number) || number < 1 || number > 64) return false;
+    if (!readCount(value, number) || number < 1 || number > 64) return false;
     settings.threads = static_cast<std::uint32_t>(number);
     return true;
 }
@@ -173,8 +171,7 @@ constexpr std::string_view kFullscreenComment =
 constexpr std::string_view kFullscreenResolutionComment =
     "; desktop: full screen covers the display at the desktop's resolution, as Windows has it (nothing is switched). WIDTHxHEIGHT (for example 1920x1080): the display is\n"
     "; switched to that resolution while the game is full screen, at the desktop's refresh rate (the nearest mode the display has, the same size or the next larger; the log names it).";
-constexpr std::string_view kWindowSizeComment =
-    "; The window's size when fullscreen is false (--size wins over it).";
+constexpr std::string_view kWindowSizeComment = "; The window's size when fullscreen is false (--size wins over it).";
 constexpr std::string_view kRateComment =
     "; Pictures a second: 0 follows the display's refresh; 60 to 1000 is that many on Varnel's own clock; uncapped draws as fast as the computer goes, with tearing (it needs a system that allows\n"
     "; tearing, else the display's refresh is used). The game runs at 60 ticks a second whatever you choose. --rate wins over it; --rate 0 sets it back.";
@@ -206,8 +203,7 @@ constexpr std::string_view kLightingComment =
 constexpr std::string_view kAntiAliasingComment =
     "; off: none (the sharpest picture, with jagged edges; the ray-traced effects may look noisier); taa: Varnel's own temporal anti-aliasing; dlaa (NVIDIA RTX cards) or fsr (any card): the vendor's,\n"
     "; at the picture's own size (--anti-aliasing, --taa and --no-taa win over it).";
-constexpr std::string_view kSoundComment =
-    "; false: no sound device is opened (--sound and --no-sound win over it).";
+constexpr std::string_view kSoundComment = "; false: no sound device is opened (--sound and --no-sound win over it).";
 constexpr std::string_view kRumbleComment =
     "; false: the controller never vibrates (--rumble and --no-rumble win over it).";
 constexpr std::string_view kPadLayoutComment =

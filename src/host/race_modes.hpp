@@ -12,11 +12,11 @@
 namespace varnel::host {
 
 struct RaceModeRow {
-    std::string_view name;       // as --mode and the menus' request spell it
-    std::uint32_t mode;          // 0 Grand Prix, 1 Duel, 2 Time Attack, 3 Free Run, 4 99 Trial, 5 Chomper, 6 VS
+    std::string_view name; // as --mode and the menus' request spell it
+    std::uint32_t mode;    // 0 Grand Prix, 1 Duel, 2 Time Attack, 3 Free Run, 4 99 Trial, 5 Chomper, 6 VS
     std::uint32_t classWord;
-    std::uint32_t group;         // course group, 0 to 6
-    std::uint32_t courseSub;     // used when the time of day cannot be chosen
+    std::uint32_t group;     // course group, 0 to 6
+    std::uint32_t courseSub; // used when the time of day cannot be chosen
     bool reverseAllowed;
     bool timeOfDayAllowed;
     std::int32_t lapsMin;

@@ -37,8 +37,7 @@ INSTANTIATE_TEST_SUITE_P(
     ParserAndGroups, Refusals,
     ::testing::Values(
         // The parser's own refusals.
-        RefusalCase{{"a.vrpl", "b.vrpl"}, "unknown argument b.vrpl"},
-        RefusalCase{{""}, "unknown argument "},
+        RefusalCase{{"a.vrpl", "b.vrpl"}, "unknown argument b.vrpl"}, RefusalCase{{""}, "unknown argument "},
         RefusalCase{{"--race", "--help"}, "unknown argument --help"},
         RefusalCase{{"--race", "--size=800x600"}, "unknown argument --size=800x600"},
         RefusalCase{{"--race", "--"}, "unknown argument --"},
@@ -54,7 +53,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "two different race modes were given (--mode and --two-players)"},
         RefusalCase{{"--race", "--mode", "duel", "--two-players"},
                     "--two-players is --mode two-players, and another mode was given"},
-        RefusalCase{{"--race", "--time-of-day", "Night"}, "the value of --time-of-day is not day, evening or night: Night"},
+        RefusalCase{{"--race", "--time-of-day", "Night"},
+                    "the value of --time-of-day is not day, evening or night: Night"},
         RefusalCase{{"--race", "--laps", "0"}, "the value of --laps is not a lap count from 1 to 99: 0"},
         RefusalCase{{"--race", "--laps", "100"}, "the value of --laps is not a lap count from 1 to 99: 100"},
         // Run group.
@@ -224,35 +224,54 @@ TEST(CommandLine, AcceptedValuesAtTheirEdges) {
     };
     const std::vector<Case> cases{
         {{"--race", "--mode", "trial-99", "--laps", "99"}, [](auto& p) { return p.options.laps == 99; }, "laps 99"},
-        {{"--race", "--mode", "two-players", "--two-players"}, [](auto& p) { return p.options.mode == 8u; },
+        {{"--race", "--mode", "two-players", "--two-players"},
+         [](auto& p) { return p.options.mode == 8u; },
          "same mode twice"},
         {{"--race", "--headless", "--expect", "0123456789ABCDEF"},
-         [](auto& p) { return p.options.expect == "0123456789abcdef"; }, "expect lowered"},
+         [](auto& p) { return p.options.expect == "0123456789abcdef"; },
+         "expect lowered"},
         {{"--race", "--ticks", "0"}, [](auto& p) { return p.options.ticks == 0; }, "ticks 0 is given"},
         {{"--race", "--ticks", "18446744073709551614"},
-         [](auto& p) { return p.options.ticks == 18446744073709551614ull; }, "largest tick count"},
+         [](auto& p) { return p.options.ticks == 18446744073709551614ull; },
+         "largest tick count"},
         {{"--race", "--ticks", " +7"}, [](auto& p) { return p.options.ticks == 7; }, "blank and plus"},
         {{"--race", "--ticks", "5", "--ticks", "6"}, [](auto& p) { return p.options.ticks == 6; }, "later wins"},
         {{"--race", "--threads", "64"},
-         [](auto& p) { return p.options.threads == 64 && p.overrides.threads; }, "threads 64"},
+         [](auto& p) { return p.options.threads == 64 && p.overrides.threads; },
+         "threads 64"},
         {{"--race", "--shot-range", "5-5"},
-         [](auto& p) { return p.options.shotRange == TickRange{5, 5}; }, "range of one tick"},
+         [](auto& p) {
+             return p.options.shotRange == TickRange{5, 5};
+         },
+         "range of one tick"},
         {{"--size", "16384x1"},
          [](auto& p) { return p.options.width == 16384 && p.options.height == 1 && !p.options.fullscreen; },
          "largest size"},
         {{"--resize-at", "100", "1x1"},
-         [](auto& p) { return p.options.resizeAt == ResizeAt{100, 1, 1} && p.overrides.windowSize; }, "resize"},
+         [](auto& p) {
+             return p.options.resizeAt == ResizeAt{100, 1, 1} && p.overrides.windowSize;
+         },
+         "resize"},
         {{"--rate", "0060"},
          [](auto& p) { return p.options.rateMode == RateMode::Fixed && p.options.rate == 60 && p.overrides.rate; },
          "leading zeros"},
         {{"--rate", "UnCapped"}, [](auto& p) { return p.options.rateMode == RateMode::Uncapped; }, "uncapped"},
         {{"--rate", "1000"}, [](auto& p) { return p.options.rate == 1000; }, "rate 1000"},
         {{"--live-rate", "10:uncapped"},
-         [](auto& p) { return p.options.liveRate == LiveRate{10, RateMode::Uncapped, 0}; }, "live rate"},
+         [](auto& p) {
+             return p.options.liveRate == LiveRate{10, RateMode::Uncapped, 0};
+         },
+         "live rate"},
         {{"--settings-menu-at", "5:1"},
-         [](auto& p) { return p.options.settingsMenuAt == SettingsMenuAt{5, 1, 0}; }, "menu at, no page"},
+         [](auto& p) {
+             return p.options.settingsMenuAt == SettingsMenuAt{5, 1, 0};
+         },
+         "menu at, no page"},
         {{"--settings-menu-at", "5:2:8"},
-         [](auto& p) { return p.options.settingsMenuAt == SettingsMenuAt{5, 2, 8}; }, "menu at, page 8"},
+         [](auto& p) {
+             return p.options.settingsMenuAt == SettingsMenuAt{5, 2, 8};
+         },
+         "menu at, page 8"},
         {{"--vrr", "--vrr"}, [](auto& p) { return p.options.vrr && p.overrides.vrr; }, "vrr twice"},
         {{"--frame-latency", "2"},
          [](auto& p) {
@@ -262,16 +281,21 @@ TEST(CommandLine, AcceptedValuesAtTheirEdges) {
         {{"--adapter", ""}, [](auto& p) { return p.options.adapter.empty() && p.overrides.adapter; }, "empty adapter"},
         {{"--draw-distance", "16"}, [](auto& p) { return p.options.drawDistance == 16; }, "draw distance 16"},
         {{"--texture-filtering", "on", "--texture-filtering", "on"},
-         [](auto& p) { return p.options.textureFiltering && p.overrides.textureFiltering; }, "same word twice"},
+         [](auto& p) { return p.options.textureFiltering && p.overrides.textureFiltering; },
+         "same word twice"},
         {{"--anti-aliasing", "dlaa", "--anti-aliasing", "dlaa"},
-         [](auto& p) { return p.options.antiAliasingKind == 1 && p.overrides.antiAliasingKind; }, "dlaa twice"},
+         [](auto& p) { return p.options.antiAliasingKind == 1 && p.overrides.antiAliasingKind; },
+         "dlaa twice"},
         {{"--ray-shadows", "--ray-shadows"}, [](auto& p) { return p.options.rayShadows; }, "shadows twice"},
-        {{"--menus", "--shot", "5", "--shots", ""},
-         [](auto& p) { return p.options.shots.empty(); }, "empty tick list"},
+        {{"--menus", "--shot", "5", "--shots", ""}, [](auto& p) { return p.options.shots.empty(); }, "empty tick list"},
         {{"--menus", "--shot", "5", "--shots", "1,2,", "--shots", "3"},
-         [](auto& p) { return p.options.shots == std::vector<std::uint64_t>{1, 2, 3}; }, "lists append"},
+         [](auto& p) {
+             return p.options.shots == std::vector<std::uint64_t>{1, 2, 3};
+         },
+         "lists append"},
         {{"--menus", "--shot", "5", "--shots", "1", "--jump", "standings"},
-         [](auto& p) { return p.options.jump == 0; }, "jump index"},
+         [](auto& p) { return p.options.jump == 0; },
+         "jump index"},
         {{"--hidden", "--press", "start@10", "--press", "circle@20"},
          [](auto& p) {
              return p.options.presses == std::vector<Press>{{0, 10}, {10, 20}};
@@ -281,7 +305,8 @@ TEST(CommandLine, AcceptedValuesAtTheirEdges) {
          [](auto& p) { return p.options.sound && !p.options.rumble && p.overrides.sound && p.overrides.rumble; },
          "sound overrides"},
         {{"--dev-stencil-ref", "off", "--dev-car-split", "off"},
-         [](auto& p) { return p.options.devStencilRef == 1 && p.options.devCarSplit == false; }, "dev words"},
+         [](auto& p) { return p.options.devStencilRef == 1 && p.options.devCarSplit == false; },
+         "dev words"},
     };
     for (const Case& c : cases) {
         const auto parsed = parseArgs(c.args);
@@ -320,11 +345,11 @@ TEST(CommandLine, ValueReadersAtTheirEdges) {
 
 TEST(CommandLine, RaceModeNamesAreExact) {
     EXPECT_EQ(raceModeList(), kModes);
-    for (const auto& [args, mode] : std::vector<std::pair<Args, std::size_t>>{
-             {{"--race", "--mode", "grand-prix"}, 0},
-             {{"--race", "--mode", "chomper"}, 7},
-             {{"--race", "--two-players"}, 8},
-             {{"--race", "--mode", "two-players-cars"}, 9}}) {
+    for (const auto& [args, mode] :
+         std::vector<std::pair<Args, std::size_t>>{{{"--race", "--mode", "grand-prix"}, 0},
+                                                   {{"--race", "--mode", "chomper"}, 7},
+                                                   {{"--race", "--two-players"}, 8},
+                                                   {{"--race", "--mode", "two-players-cars"}, 9}}) {
         const auto parsed = parseArgs(args);
         ASSERT_TRUE(parsed.ok) << parsed.error;
         EXPECT_EQ(parsed.value.options.mode, mode);

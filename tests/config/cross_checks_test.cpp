@@ -41,7 +41,8 @@ INSTANTIATE_TEST_SUITE_P(
         CheckCase{{"--menus", "--shot", "5", "--shots", "1", "--jump", "duel", "--shot-async"},
                   "--jump goes with --menus --shot T --shots T1,T2,... (the results' ticks, or the turntable's frames) "
                   "and not with --screen, --shot-race, --shot-async or --shot-times"},
-        CheckCase{{"--shots", "1"}, "--shots, --shot-times, --shot-async and --shot-race are options of --menus --shot"},
+        CheckCase{{"--shots", "1"},
+                  "--shots, --shot-times, --shot-async and --shot-race are options of --menus --shot"},
         CheckCase{{"--menus", "--shot", "5", "--shot-times"}, "--shot-times and --shot-async go with --shots"},
         CheckCase{{"--menus", "--deterministic", "--shots", "1"},
                   "--shots T1,T2,... goes with --shot T (T is the last tick run) and not with --shot-race"},
@@ -135,12 +136,14 @@ INSTANTIATE_TEST_SUITE_P(
         CheckCase{{"--race", "--shot", "100", "--ticks", "50"}, "--shot T runs ticks 0 to T: it does not take --ticks"},
         CheckCase{{"--race", "--shot-range", "1-2", "--ticks", "50"},
                   "--shot-range A-B runs ticks 0 to B: it does not take --ticks"},
-        CheckCase{{"--race", "--autodrive"},
-                  "--autodrive and --race-press view@T are options of the deterministic run (--deterministic, --shot or "
-                  "--shot-range) and of --headless: not of a run played in a window"},
-        CheckCase{{"--race", "--race-press", "view@800"},
-                  "--autodrive and --race-press view@T are options of the deterministic run (--deterministic, --shot or "
-                  "--shot-range) and of --headless: not of a run played in a window"},
+        CheckCase{
+            {"--race", "--autodrive"},
+            "--autodrive and --race-press view@T are options of the deterministic run (--deterministic, --shot or "
+            "--shot-range) and of --headless: not of a run played in a window"},
+        CheckCase{
+            {"--race", "--race-press", "view@800"},
+            "--autodrive and --race-press view@T are options of the deterministic run (--deterministic, --shot or "
+            "--shot-range) and of --headless: not of a run played in a window"},
         CheckCase{{"--race", "--headless", "--race-press", "view@800"}, ""},
         CheckCase{{"--race", "--deterministic", "--headless"},
                   "--deterministic draws on a device, and --headless makes none"},
@@ -198,7 +201,8 @@ INSTANTIATE_TEST_SUITE_P(
         CheckCase{{"--race", "--headless", "--settings-menu-at", "1:2"},
                   "--settings-menu-at is an option of the windowed and the deterministic run, and --headless makes no "
                   "pictures to draw the menu on"},
-        CheckCase{{"--race", "--headless", "--vrr"}, "--vrr is an option of the windowed run, and --headless makes no window"},
+        CheckCase{{"--race", "--headless", "--vrr"},
+                  "--vrr is an option of the windowed run, and --headless makes no window"},
         CheckCase{{"--race", "--headless", "--frame-latency", "1"},
                   "--frame-latency is an option of the windowed run, and --headless makes no swap chain"},
         CheckCase{{"--race", "--headless", "--scene-parts", "2"},
@@ -245,7 +249,14 @@ TEST(CrossChecks, DerivedMembers) {
         {{"--race", "--expect", "0000000000000000"}, false, false, false, false, true, 1280, 720, ""},
         {{"--race", "--size", "800x600"}, false, false, false, false, true, 800, 600, ""},
         {{"--race", "--size", "800x600", "--windowed"}, false, false, false, false, true, 800, 600, ""},
-        {{"--hidden", "--press-start-at", "1", "--flow-shots", "5"}, true, true, false, false, true, 1280, 720,
+        {{"--hidden", "--press-start-at", "1", "--flow-shots", "5"},
+         true,
+         true,
+         false,
+         false,
+         true,
+         1280,
+         720,
          "shot.png"},
     };
     for (const Case& c : cases) {

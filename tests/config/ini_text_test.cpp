@@ -90,7 +90,14 @@ TEST(IniText, ApplyingTheTable) {
     EXPECT_EQ(applied.errors[0].line, 4u);
     EXPECT_EQ(applied.errors[0].text, "vrr is true or false, not \"maybe\"");
     EXPECT_TRUE(applied.settings.sound); // the later line wins
-    EXPECT_EQ(lineMessage("/x/y/varnel.ini", applied.errors[0]), "varnel.ini line 4: vrr is true or false, not \"maybe\"");
+
+    // A ';' counts as a comment only after a blank.
+    const AppliedSettings noted = applySettings(parsed("[display]\nvrr = true ; note\nfullscreen = false; note\n"));
+    EXPECT_TRUE(noted.settings.vrr);
+    ASSERT_EQ(noted.errors.size(), 1u);
+    EXPECT_EQ(noted.errors[0].text, "fullscreen is true or false, not \"false; note\"");
+    EXPECT_EQ(lineMessage("/x/y/varnel.ini", applied.errors[0]),
+              "varnel.ini line 4: vrr is true or false, not \"maybe\"");
 
     PlayerSettings settings;
     std::string message;

@@ -49,7 +49,8 @@ TEST(SettingsFile, TheNewFileReadsAsTheDefaults) {
                                  "command-line switch wins over the setting it names. Lines starting with ; are "
                                  "comments.\n\n[game]\n; The game's files:"));
     EXPECT_NE(text.find("\ndisc = \n"), std::string::npos);
-    EXPECT_NE(text.find("\n; --fullscreen, --windowed and --size win over it.\nfullscreen = true\n"), std::string::npos);
+    EXPECT_NE(text.find("\n; --fullscreen, --windowed and --size win over it.\nfullscreen = true\n"),
+              std::string::npos);
     EXPECT_EQ(text.find("varnel.exe"), std::string::npos);
     std::vector<LineMessage> refused;
     const IniText ini = parseIni(text, refused);
@@ -59,8 +60,8 @@ TEST(SettingsFile, TheNewFileReadsAsTheDefaults) {
     EXPECT_TRUE(applied.warnings.empty());
     EXPECT_EQ(applied.settings, PlayerSettings{});
     EXPECT_EQ(ini.entries().size(), 25u);
-    for (const char* section : {"[game]", "[display]", "[graphics]", "[sound]", "[controls]", "[performance]", "[log]",
-                                "[varnel]"})
+    for (const char* section :
+         {"[game]", "[display]", "[graphics]", "[sound]", "[controls]", "[performance]", "[log]", "[varnel]"})
         EXPECT_NE(text.find(std::string("\n\n") + section + "\n"), std::string::npos) << section;
 
     std::vector<LineMessage> none;
@@ -113,12 +114,13 @@ TEST(SettingsFile, MissingKeysAreAddedInTheirSections) {
     const fs::path path = dir / "varnel.ini";
     const auto& rows = settingsTable();
     const auto keyText = [&](std::size_t i) {
-        return std::string(rows[i].comment) + "\n" + std::string(rows[i].key) + " = " + std::string(rows[i].defaultText) +
-               "\n";
+        return std::string(rows[i].comment) + "\n" + std::string(rows[i].key) + " = " +
+               std::string(rows[i].defaultText) + "\n";
     };
     std::string text = writeSettingsFile();
-    for (const std::size_t row : {18u, 21u}) text.erase(text.find(keyText(row)), keyText(row).size()); // rumble, log_file
-    text.erase(text.find("\n[varnel]")); // the whole varnel section
+    for (const std::size_t row : {18u, 21u})
+        text.erase(text.find(keyText(row)), keyText(row).size()); // rumble, log_file
+    text.erase(text.find("\n[varnel]"));                          // the whole varnel section
     writeFile(path, text);
     const SettingsRead read = readSettingsFile(path, true, true);
     ASSERT_EQ(read.messages.size(), 1u);
@@ -180,7 +182,8 @@ TEST(SettingsFile, OneBadLineMeansDefaultsUntilARepairIsAccepted) {
     EXPECT_FALSE(fs::exists(dir / "varnel.ini.bad"));
 
     // Without a question, or without leave to write: warned, defaults, untouched.
-    for (const SettingsLoad& quiet : {loadSettings(path, true), loadSettings(path, false, [](auto&) { return true; })}) {
+    for (const SettingsLoad& quiet :
+         {loadSettings(path, true), loadSettings(path, false, [](auto&) { return true; })}) {
         EXPECT_EQ(quiet.outcome, 0);
         EXPECT_EQ(quiet.settings, PlayerSettings{});
         ASSERT_FALSE(quiet.warnings.empty());
@@ -211,7 +214,8 @@ TEST(SettingsFile, RepairKeepsUnknownKeysAndReportsTheEarliestLine) {
     writeFile(path, "[display]\nrate = 7\n[odd\n");
     const SettingsRead read = readSettingsFile(path, false, false);
     ASSERT_TRUE(read.problem);
-    EXPECT_EQ(*read.problem, "varnel.ini line 2: rate is 0 (the display's), a rate from 60 to 1000, or uncapped, not \"7\"");
+    EXPECT_EQ(*read.problem,
+              "varnel.ini line 2: rate is 0 (the display's), a rate from 60 to 1000, or uncapped, not \"7\"");
 }
 
 TEST(SettingsFile, AFileThatDoesNotReadIsLeftAlone) {

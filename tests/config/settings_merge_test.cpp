@@ -53,8 +53,13 @@ TEST(SettingsMerge, ThreadsFollowTheSettingsOrTheMachine) {
         std::uint32_t threads;
     };
     const std::vector<Case> cases{
-        {{}, 0, 4, 4}, {{}, 0, 16, 8}, {{}, 0, 0, 8}, {{}, 0, 7, 7}, {{}, 12, 4, 12},
-        {{"--threads", "3"}, 12, 4, 3}, {{"--hidden", "--press-start-at", "1"}, 2, 4, 8},
+        {{}, 0, 4, 4},
+        {{}, 0, 16, 8},
+        {{}, 0, 0, 8},
+        {{}, 0, 7, 7},
+        {{}, 12, 4, 12},
+        {{"--threads", "3"}, 12, 4, 3},
+        {{"--hidden", "--press-start-at", "1"}, 2, 4, 8},
     };
     for (const Case& c : cases) {
         ParsedCommandLine p = parsedOk(c.args);
