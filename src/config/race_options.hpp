@@ -4,7 +4,6 @@
 // every run mode reads it.
 
 #include <cstdint>
-#include <filesystem>
 #include <limits>
 #include <map>
 #include <optional>
@@ -245,16 +244,6 @@ struct LaunchPolicy {
     bool allowDiscSetUp = false;
     bool playedByHand = false;
     bool operator==(const LaunchPolicy&) const = default;
-};
-
-// What the disc set-up is asked to find.
-struct DiscRequest {
-    std::filesystem::path namedDisc; // --disc, else VARNEL_DISC_FOLDER, else VARNEL_DISC_CHD
-    bool setUpAllowed = false;
-    bool mayAsk = false;
-    std::filesystem::path playerFiles; // where varnel.ini lives
-    std::string settingsDisc;          // the disc key of varnel.ini (UTF-8)
-    std::filesystem::path droppedChd;  // a CHD given as the first argument
 };
 
 } // namespace varnel::host

@@ -3,6 +3,7 @@
 // command line is parsed: the launch steps, the settings a run played by
 // hand uses where no switch decided, and the disc set-up's request.
 
+#include "config/disc_request.hpp"
 #include "config/race_options.hpp"
 #include "config/settings_table.hpp"
 
