@@ -218,6 +218,32 @@ INSTANTIATE_TEST_SUITE_P(
                   "--fullscreen takes the display's size: it does not go with --size or --resize-at"},
         CheckCase{{"--windowed", "--size", "800x600"}, ""}));
 
+// Runs that break two checks get the message of the earlier one.
+INSTANTIATE_TEST_SUITE_P(
+    Order, CrossChecks,
+    ::testing::Values(
+        CheckCase{{"--headless", "--menus"},
+                  "--menus is an option of the flow (the title's Start leads to the game's menus) and of --shot: not "
+                  "of --race, --headless, --expect or a replay"},
+        CheckCase{{"--race", "--browse", "--headless", "--hidden"},
+                  "--browse, --screen, --jump, --save and --menus-states are options of the game's menus (the flow, "
+                  "and --menus --shot): not of --race"},
+        CheckCase{{"--race", "--mode", "oval", "--laps", "5", "--shot", "1", "--ticks", "2"},
+                  "--laps: the mode oval takes 3 laps"},
+        CheckCase{{"--race", "--shot", "5", "--shot-range", "1-2", "--ticks", "3"},
+                  "--shot T and --shot-range A-B are two ways to ask for pictures: give one"},
+        CheckCase{{"--race", "--deterministic", "--headless", "--record", "r"},
+                  "--deterministic draws on a device, and --headless makes none"},
+        CheckCase{{"--race", "--headless", "--record", "r", "--fast-forward"},
+                  "--record writes the pad samples of a race played in a window: it is not an option of --headless, "
+                  "--deterministic or a replay"},
+        CheckCase{{"--race", "--headless", "--hidden", "--fullscreen"},
+                  "--hidden is an option of the windowed run, and --headless makes no window"},
+        CheckCase{{"--race", "--headless", "--vrr", "--rate", "60", "--fast-forward"},
+                  "--fast-forward is an option of the windowed run, and --headless makes no window"},
+        CheckCase{{"--race", "--headless", "--vrr", "--rate", "60"},
+                  "--rate is an option of the windowed run, and --headless makes no window"}));
+
 TEST(CrossChecks, TheDebugCameraCycleRefusesAFlowRecording) {
     ::setenv("VARNEL_DEBUG_CAMERA_CYCLE", "1", 1);
     const auto parsed = parseArgs({"--record-flow", "a.vflw"});
