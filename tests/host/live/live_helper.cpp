@@ -14,6 +14,7 @@
 #include "host/live/message_box.hpp"
 #include "host/live/relaunch.hpp"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -22,8 +23,11 @@
 #include <vector>
 
 #include <dirent.h>
+#include <spawn.h>
 #include <fcntl.h>
 #include <unistd.h>
+
+extern char** environ;
 
 namespace {
 
@@ -70,7 +74,8 @@ int console(int argc, char** argv) {
 
 [[noreturn]] void crashNow(const char* how) {
     if (std::strcmp(how, "terminate") == 0) throw std::runtime_error("nobody catches this");
-    volatile int* nowhere = nullptr;
+    // An address nothing is mapped at (and not null, which the sanitizers catch first).
+    volatile int* nowhere = reinterpret_cast<volatile int*>(std::uintptr_t{0x10});
     *nowhere = 1;
     std::abort();
 }
@@ -110,7 +115,17 @@ int relaunch(int argc, char** argv) {
     return started ? 3 : 4;
 }
 
+// Presses Return in the box once it shows, as a player would.
+void pressReturnLater(const char* title) {
+    const std::string pattern = std::string("^") + title + "$";
+    const char* argv[] = {"xdotool", "search", "--sync", "--name", pattern.c_str(), "windowfocus", "--sync",
+                          "key", "Return", nullptr};
+    pid_t child = 0;
+    ::posix_spawnp(&child, "xdotool", nullptr, nullptr, const_cast<char**>(argv), environ);
+}
+
 int box(char** argv) {
+    if (std::getenv("VARNEL_TEST_PRESS_RETURN") != nullptr) pressReturnLater(argv[2]);
     const bool yesNo = std::strcmp(argv[4], "yesno") == 0;
     const int answer = yesNo ? (varnel::core::askYesNo(argv[2], argv[3]) ? varnel::core::kButtonYes : varnel::core::kButtonNo)
                              : varnel::core::showNotice(argv[2], argv[3], false);
