@@ -67,6 +67,23 @@ void drain(int fd, std::string& into) {
 
 } // namespace
 
+ChildSetup streamsToFiles(const std::filesystem::path& out, const std::filesystem::path& err) {
+    ChildSetup setup;
+    setup.out = Descriptor::File;
+    setup.outFile = out;
+    setup.err = Descriptor::File;
+    setup.errFile = err;
+    return setup;
+}
+
+ChildSetup bothStreams(Descriptor kind) {
+    ChildSetup setup;
+    setup.out = kind;
+    setup.err = kind;
+    setup.terminal = kind == Descriptor::Terminal;
+    return setup;
+}
+
 std::string liveHelper() { return VARNEL_LIVE_HELPER; }
 
 ChildResult runChild(const std::vector<std::string>& argv, const ChildSetup& setup) {

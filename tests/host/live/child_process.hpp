@@ -28,6 +28,11 @@ struct ChildResult {
     std::string terminalText; // what the child wrote to its terminal
 };
 
+// Standard output and standard error on two files.
+ChildSetup streamsToFiles(const std::filesystem::path& out, const std::filesystem::path& err);
+// Both streams closed, on /dev/null or on the child's controlling terminal.
+ChildSetup bothStreams(Descriptor kind);
+
 // The child always runs in a session of its own, so it never reaches the
 // terminal the tests were started from.
 ChildResult runChild(const std::vector<std::string>& argv, const ChildSetup& setup);

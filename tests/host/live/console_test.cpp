@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
 
 #include <sys/wait.h>
@@ -18,13 +17,6 @@ namespace fs = std::filesystem;
 using test::ChildSetup;
 using test::Descriptor;
 using test::TempDir;
-
-std::string fileText(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 struct ConsoleRun {
     int mode = -1;
@@ -43,7 +35,7 @@ ConsoleRun runConsole(const TempDir& dir, const std::string& logPath, ChildSetup
          std::to_string(exitCode)},
         setup);
     ConsoleRun run;
-    std::istringstream text(fileText(result));
+    std::istringstream text(test::readFile(result));
     text >> run.mode;
     text.ignore(1);
     std::getline(text, run.opened);
@@ -85,14 +77,14 @@ TEST(RotateLog, MovesTheLogAsideAndAFailedMoveKeepsIt) {
     test::writeFile(dir / "varnel.prev.log", "first start\n");
     EXPECT_TRUE(rotateLog(log));
     EXPECT_FALSE(fs::exists(dir / "varnel.log"));
-    EXPECT_EQ(fileText(dir / "varnel.prev.log"), "second start\n");
+    EXPECT_EQ(test::readFile(dir / "varnel.prev.log"), "second start\n");
 
     // A previous-log name that cannot be replaced (a folder with files in it).
     test::writeFile(dir / "varnel.log", "keep me\n");
     fs::remove(dir / "varnel.prev.log");
     test::writeFile(dir / "varnel.prev.log" / "inside", "x");
     EXPECT_FALSE(rotateLog(log));
-    EXPECT_EQ(fileText(dir / "varnel.log"), "keep me\n");
+    EXPECT_EQ(test::readFile(dir / "varnel.log"), "keep me\n");
 }
 
 TEST(LogTail, HoldsTheLastTwelveLinesAndNamesTheLog) {
@@ -110,16 +102,12 @@ TEST(LogTail, HoldsTheLastTwelveLinesAndNamesTheLog) {
 
 TEST(ConsoleModes, RedirectedStreamsAreKept) {
     TempDir dir;
-    ChildSetup setup;
-    setup.out = Descriptor::File;
-    setup.outFile = dir / "out.txt";
-    setup.err = Descriptor::File;
-    setup.errFile = dir / "err.txt";
+    const ChildSetup setup = test::streamsToFiles(dir / "out.txt", dir / "err.txt");
     const ConsoleRun run = runConsole(dir, (dir / "varnel.log").string(), setup);
     EXPECT_EQ(run.mode, kConsoleKept);
     EXPECT_EQ(run.opened, "");
-    EXPECT_EQ(fileText(dir / "out.txt"), "Varnel 1.3.1\n");
-    EXPECT_EQ(fileText(dir / "err.txt"), "to standard error\n");
+    EXPECT_EQ(test::readFile(dir / "out.txt"), "Varnel 1.3.1\n");
+    EXPECT_EQ(test::readFile(dir / "err.txt"), "to standard error\n");
     EXPECT_FALSE(fs::exists(dir / "varnel.log"));
 }
 
@@ -133,7 +121,7 @@ TEST(ConsoleModes, OneRedirectedStreamWithoutATerminalIsKept) {
         const ConsoleRun run = runConsole(dir, (dir / "varnel.log").string(), setup);
         EXPECT_EQ(run.mode, kConsoleKept);
         // Standard error went nowhere; in particular not into the result file.
-        EXPECT_EQ(fileText(dir / "out.txt"), "Varnel 1.3.1\n");
+        EXPECT_EQ(test::readFile(dir / "out.txt"), "Varnel 1.3.1\n");
         EXPECT_FALSE(fs::exists(dir / "varnel.log"));
     }
 }
@@ -141,10 +129,8 @@ TEST(ConsoleModes, OneRedirectedStreamWithoutATerminalIsKept) {
 TEST(ConsoleModes, MissingStreamsAreReopenedOnTheTerminal) {
     for (const Descriptor missing : {Descriptor::Closed, Descriptor::DevNull}) {
         TempDir dir;
-        ChildSetup setup;
+        ChildSetup setup = test::bothStreams(missing);
         setup.terminal = true;
-        setup.out = missing;
-        setup.err = missing;
         const ConsoleRun run = runConsole(dir, (dir / "varnel.log").string(), setup);
         EXPECT_EQ(run.mode, kConsoleAttached);
         EXPECT_NE(run.terminal.find("Varnel 1.3.1"), std::string::npos) << run.terminal;
@@ -162,7 +148,7 @@ TEST(ConsoleModes, ARedirectedStreamKeepsItsFileBesideATerminal) {
     setup.err = Descriptor::Terminal;
     const ConsoleRun run = runConsole(dir, (dir / "varnel.log").string(), setup);
     EXPECT_EQ(run.mode, kConsoleAttached);
-    EXPECT_EQ(fileText(dir / "out.txt"), "Varnel 1.3.1\n");
+    EXPECT_EQ(test::readFile(dir / "out.txt"), "Varnel 1.3.1\n");
     EXPECT_NE(run.terminal.find("to standard error"), std::string::npos);
     EXPECT_EQ(run.terminal.find("Varnel 1.3.1"), std::string::npos);
 }
@@ -171,15 +157,13 @@ TEST(ConsoleModes, NoStreamsAndNoTerminalWriteTheLogAndKeepThePreviousOne) {
     for (const Descriptor missing : {Descriptor::Closed, Descriptor::DevNull}) {
         TempDir dir;
         test::writeFile(dir / "varnel.log", "the start before\n");
-        ChildSetup setup;
-        setup.out = missing;
-        setup.err = missing;
+        const ChildSetup setup = test::bothStreams(missing);
         const std::string log = (dir / "varnel.log").string();
         const ConsoleRun run = runConsole(dir, log, setup);
         EXPECT_EQ(run.mode, kConsoleLogFile);
         EXPECT_EQ(run.opened, log);
-        EXPECT_EQ(fileText(dir / "varnel.log"), "Varnel 1.3.1\nto standard error\n");
-        EXPECT_EQ(fileText(dir / "varnel.prev.log"), "the start before\n");
+        EXPECT_EQ(test::readFile(dir / "varnel.log"), "Varnel 1.3.1\nto standard error\n");
+        EXPECT_EQ(test::readFile(dir / "varnel.prev.log"), "the start before\n");
         EXPECT_FALSE(fs::exists(dir / "boxes.txt")); // exit code 0: no notice
     }
 }
@@ -188,12 +172,10 @@ TEST(ConsoleModes, ALogThatCannotBeMovedAsideIsAppendedTo) {
     TempDir dir;
     test::writeFile(dir / "varnel.log", "the start before\n");
     test::writeFile(dir / "varnel.prev.log" / "in the way", "x");
-    ChildSetup setup;
-    setup.out = Descriptor::Closed;
-    setup.err = Descriptor::Closed;
+    const ChildSetup setup = test::bothStreams(Descriptor::Closed);
     const ConsoleRun run = runConsole(dir, (dir / "varnel.log").string(), setup);
     EXPECT_EQ(run.mode, kConsoleLogFile);
-    EXPECT_EQ(fileText(dir / "varnel.log"), "the start before\nVarnel 1.3.1\nto standard error\n");
+    EXPECT_EQ(test::readFile(dir / "varnel.log"), "the start before\nVarnel 1.3.1\nto standard error\n");
 }
 
 TEST(ConsoleModes, NoLogWantedOrNoneOpenedGoesNowhere) {
@@ -210,25 +192,19 @@ TEST(ConsoleModes, NoLogWantedOrNoneOpenedGoesNowhere) {
 
 TEST(StoppedNotice, AFailedRunInTheLogModeShowsTheLogsLastTwelveLines) {
     TempDir dir;
-    ChildSetup setup;
-    setup.out = Descriptor::Closed;
-    setup.err = Descriptor::Closed;
+    const ChildSetup setup = test::bothStreams(Descriptor::Closed);
     const std::string log = (dir / "varnel.log").string();
     const ConsoleRun run = runConsole(dir, log, setup, 30, 2);
     EXPECT_EQ(run.exitCode, 2);
     std::string expected = "Varnel stopped\n16\n";
     for (int i = 19; i <= 30; ++i) expected += "line " + std::to_string(i) + "\n";
     expected += "\nThe whole log: " + log + "\n";
-    EXPECT_EQ(fileText(dir / "boxes.txt"), expected);
+    EXPECT_EQ(test::readFile(dir / "boxes.txt"), expected);
 }
 
 TEST(StoppedNotice, OnlyTheLogModeWithAFailureShowsIt) {
     TempDir dir;
-    ChildSetup files;
-    files.out = Descriptor::File;
-    files.outFile = dir / "out.txt";
-    files.err = Descriptor::File;
-    files.errFile = dir / "err.txt";
+    const ChildSetup files = test::streamsToFiles(dir / "out.txt", dir / "err.txt");
     EXPECT_EQ(runConsole(dir, (dir / "varnel.log").string(), files, 3, 2).exitCode, 2);
     EXPECT_FALSE(fs::exists(dir / "boxes.txt"));
     showStoppedNotice(kConsoleLogFile, 0, (dir / "varnel.log").string()); // exit code 0

@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <csignal>
-#include <fstream>
 #include <sstream>
 
 #include <sys/wait.h>
@@ -19,13 +18,6 @@ namespace fs = std::filesystem;
 using test::ChildSetup;
 using test::Descriptor;
 using test::TempDir;
-
-std::string fileText(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 std::vector<std::string> dumpsIn(const fs::path& folder) {
     std::vector<std::string> names;
@@ -92,7 +84,9 @@ struct CrashRun {
     int mode = -1;
 };
 
-CrashRun runCrash(const TempDir& dir, const std::string& how, ChildSetup setup) {
+// Runs the helper to its crash with its log in "player" (made unless told not to).
+CrashRun runCrash(const TempDir& dir, const std::string& how, ChildSetup setup, bool makePlayerFolder = true) {
+    if (makePlayerFolder) fs::create_directory(dir / "player");
     setup.environment.emplace_back("VARNEL_TEST_BOX_FILE", (dir / "boxes.txt").string());
     // The sanitizers must leave the fatal signals to the program's handlers.
     setup.environment.emplace_back("ASAN_OPTIONS", "handle_segv=0:handle_abort=0:detect_leaks=0");
@@ -100,8 +94,14 @@ CrashRun runCrash(const TempDir& dir, const std::string& how, ChildSetup setup) 
     run.child = test::runChild(
         {test::liveHelper(), "crash", (dir / "player" / "varnel.log").string(), how, (dir / "mode.txt").string()},
         setup);
-    std::istringstream(fileText(dir / "mode.txt")) >> run.mode;
+    std::istringstream(test::readFile(dir / "mode.txt")) >> run.mode;
     return run;
+}
+
+void expectEnded(const CrashRun& run, int mode, int signal) {
+    EXPECT_EQ(run.mode, mode);
+    ASSERT_TRUE(WIFSIGNALED(run.child.status)) << run.child.status;
+    EXPECT_EQ(WTERMSIG(run.child.status), signal);
 }
 
 // "varnel-crash-" 8 digits "-" 6 digits "-" 3 digits "-p" digits ".dmp"
@@ -117,25 +117,20 @@ bool isNewDumpName(const std::string& name) {
 
 TEST(CrashHandling, AFatalSignalWritesOneDumpBesideTheLog) {
     TempDir dir;
-    fs::create_directory(dir / "player");
-    ChildSetup setup;
-    setup.out = Descriptor::Closed;
-    setup.err = Descriptor::Closed;
+    const ChildSetup setup = test::bothStreams(Descriptor::Closed);
     const CrashRun run = runCrash(dir, "segv", setup);
-    EXPECT_EQ(run.mode, 2);
-    ASSERT_TRUE(WIFSIGNALED(run.child.status));
-    EXPECT_EQ(WTERMSIG(run.child.status), SIGSEGV);
+    expectEnded(run, 2, SIGSEGV);
 
     const std::vector<std::string> dumps = dumpsIn(dir / "player");
     ASSERT_EQ(dumps.size(), 1u);
     EXPECT_TRUE(isNewDumpName(dumps[0])) << dumps[0];
-    const std::string dump = fileText(dir / "player" / dumps[0]);
+    const std::string dump = test::readFile(dir / "player" / dumps[0]);
     EXPECT_NE(dump.find("signal 11 (SIGSEGV)\naddress 0x0000000000000010\n"), std::string::npos) << dump;
     EXPECT_NE(dump.find("backtrace:\n"), std::string::npos);
     EXPECT_NE(dump.find("maps:\n"), std::string::npos);
     EXPECT_NE(dump.find("[stack]"), std::string::npos);
 
-    const std::string log = fileText(dir / "player" / "varnel.log");
+    const std::string log = test::readFile(dir / "player" / "varnel.log");
     EXPECT_NE(log.find("about to crash\nvarnel: crashed (signal 11, SIGSEGV)\nvarnel: the crash dump is " +
                        (dir / "player" / dumps[0]).string() + "\n"),
               std::string::npos)
@@ -145,25 +140,20 @@ TEST(CrashHandling, AFatalSignalWritesOneDumpBesideTheLog) {
 
 TEST(CrashHandling, AnExceptionNobodyCaughtWritesADumpAndShowsTheLogTail) {
     TempDir dir;
-    fs::create_directory(dir / "player");
-    ChildSetup setup;
-    setup.out = Descriptor::DevNull;
-    setup.err = Descriptor::DevNull;
+    const ChildSetup setup = test::bothStreams(Descriptor::DevNull);
     const CrashRun run = runCrash(dir, "terminate", setup);
-    EXPECT_EQ(run.mode, 2);
-    ASSERT_TRUE(WIFSIGNALED(run.child.status));
-    EXPECT_EQ(WTERMSIG(run.child.status), SIGABRT);
+    expectEnded(run, 2, SIGABRT);
 
     const std::vector<std::string> dumps = dumpsIn(dir / "player");
     ASSERT_EQ(dumps.size(), 1u);
     const std::string dumpPath = (dir / "player" / dumps[0]).string();
-    EXPECT_NE(fileText(dumpPath).find("stopped by an exception nothing caught\n"), std::string::npos);
-    const std::string log = fileText(dir / "player" / "varnel.log");
+    EXPECT_NE(test::readFile(dumpPath).find("stopped by an exception nothing caught\n"), std::string::npos);
+    const std::string log = test::readFile(dir / "player" / "varnel.log");
     EXPECT_NE(log.find("varnel: stopped by an exception nothing caught\nvarnel: the crash dump is " + dumpPath),
               std::string::npos)
         << log;
     EXPECT_EQ(log.find("crashed (signal"), std::string::npos); // the abort is not a second report
-    const std::string boxes = fileText(dir / "boxes.txt");
+    const std::string boxes = test::readFile(dir / "boxes.txt");
     EXPECT_EQ(boxes.rfind("Varnel crashed\n16\nVarnel 1.3.1\nabout to crash\n", 0), 0u) << boxes;
     EXPECT_NE(boxes.find("\nThe whole log: " + (dir / "player" / "varnel.log").string() +
                          "\nA crash dump was written, on this PC only (nothing is sent anywhere):\n" + dumpPath),
@@ -173,11 +163,7 @@ TEST(CrashHandling, AnExceptionNobodyCaughtWritesADumpAndShowsTheLogTail) {
 
 TEST(CrashHandling, FromATerminalTheLinesGoThereAndNoBoxShows) {
     TempDir dir;
-    fs::create_directory(dir / "player");
-    ChildSetup setup;
-    setup.terminal = true;
-    setup.out = Descriptor::Terminal;
-    setup.err = Descriptor::Terminal;
+    const ChildSetup setup = test::bothStreams(Descriptor::Terminal);
     const CrashRun run = runCrash(dir, "terminate", setup);
     EXPECT_EQ(run.mode, 1);
     EXPECT_NE(run.child.terminalText.find("varnel: the crash dump is "), std::string::npos);
@@ -188,28 +174,18 @@ TEST(CrashHandling, FromATerminalTheLinesGoThereAndNoBoxShows) {
 
 TEST(CrashHandling, WithRedirectedOutputNothingIsInstalled) {
     TempDir dir;
-    fs::create_directory(dir / "player");
-    ChildSetup setup;
-    setup.out = Descriptor::File;
-    setup.outFile = dir / "out.txt";
-    setup.err = Descriptor::File;
-    setup.errFile = dir / "err.txt";
+    const ChildSetup setup = test::streamsToFiles(dir / "out.txt", dir / "err.txt");
     const CrashRun run = runCrash(dir, "segv", setup);
-    EXPECT_EQ(run.mode, 0);
-    ASSERT_TRUE(WIFSIGNALED(run.child.status));
-    EXPECT_EQ(WTERMSIG(run.child.status), SIGSEGV);
+    expectEnded(run, 0, SIGSEGV);
     EXPECT_TRUE(dumpsIn(dir / "player").empty());
-    EXPECT_EQ(fileText(dir / "err.txt").find("varnel: crashed"), std::string::npos);
+    EXPECT_EQ(test::readFile(dir / "err.txt").find("varnel: crashed"), std::string::npos);
 }
 
 TEST(CrashHandling, TheNextStartKeepsTheTenNewestDumps) {
     TempDir dir;
-    fs::create_directory(dir / "player");
     for (int i = 10; i < 21; ++i)
         test::writeFile(dir / "player" / ("varnel-crash-20250101-1200" + std::to_string(i) + "-000-p1.dmp"), "old");
-    ChildSetup setup;
-    setup.out = Descriptor::Closed;
-    setup.err = Descriptor::Closed;
+    const ChildSetup setup = test::bothStreams(Descriptor::Closed);
     runCrash(dir, "segv", setup);
     // Pruned at the start to ten, then the new dump.
     std::vector<std::string> dumps = dumpsIn(dir / "player");
@@ -228,11 +204,8 @@ TEST(CrashHandling, TheNextStartKeepsTheTenNewestDumps) {
 
 TEST(CrashHandling, ADumpThatCannotBeWrittenIsSaidSo) {
     TempDir dir; // no "player" folder: the log and the dump cannot be made there
-    ChildSetup setup;
-    setup.terminal = true;
-    setup.out = Descriptor::Terminal;
-    setup.err = Descriptor::Terminal;
-    const CrashRun run = runCrash(dir, "segv", setup);
+    const ChildSetup setup = test::bothStreams(Descriptor::Terminal);
+    const CrashRun run = runCrash(dir, "segv", setup, false);
     EXPECT_EQ(run.mode, 1);
     EXPECT_NE(run.child.terminalText.find("varnel: the crash dump could not be written beside the log"),
               std::string::npos)
