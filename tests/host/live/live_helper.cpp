@@ -75,7 +75,8 @@ int console(int argc, char** argv) {
 [[noreturn]] void crashNow(const char* how) {
     if (std::strcmp(how, "terminate") == 0) throw std::runtime_error("nobody catches this");
     // An address nothing is mapped at (and not null, which the sanitizers catch first).
-    volatile int* nowhere = reinterpret_cast<volatile int*>(std::uintptr_t{0x10});
+    volatile std::uintptr_t address = 0x10;
+    volatile int* nowhere = reinterpret_cast<volatile int*>(address);
     *nowhere = 1;
     std::abort();
 }
