@@ -7,8 +7,11 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-20}
 only=${2:-}
-"$top/tools/build.sh" fuzz >/dev/null
 shopt -s nullglob
+targets=()
+for source in "$top"/fuzz/*_fuzz.cpp; do targets+=("$(basename "$source" .cpp)"); done
+[ ${#targets[@]} -eq 0 ] && exit 0
+"$top/tools/build.sh" fuzz "${targets[@]}" >/dev/null
 status=0
 for source in "$top"/fuzz/*_fuzz.cpp; do
   name=$(basename "$source" .cpp)
