@@ -13,6 +13,8 @@ for source in "$top"/fuzz/*_fuzz.cpp; do targets+=("$(basename "$source" .cpp)")
 [ ${#targets[@]} -eq 0 ] && exit 0
 "$top/tools/build.sh" fuzz "${targets[@]}" >/dev/null
 status=0
+passed=0
+failed=0
 for source in "$top"/fuzz/*_fuzz.cpp; do
   name=$(basename "$source" .cpp)
   [ -n "$only" ] && [ "$only" != "$name" ] && continue
@@ -25,7 +27,11 @@ for source in "$top"/fuzz/*_fuzz.cpp; do
     tail -n 60 "$corpus.log"
     echo "fuzz: $name FAILED"
     status=1
+    failed=$((failed + 1))
+  else
+    passed=$((passed + 1))
   fi
   rm -rf "$corpus" "$corpus.log"
 done
+echo "fuzz: $passed passed, $failed failed"
 exit $status
