@@ -76,9 +76,17 @@ Bytes reglist(std::uint32_t nloop, std::span<const std::uint8_t> descriptors, st
 }
 
 Bytes imageTag(std::span<const std::uint8_t> bytes) {
-    Bytes out = gifTag(static_cast<std::uint32_t>((bytes.size() + 15) / 16), Flg::image, {});
-    append(out, bytes);
-    padTo16(out);
+    // NLOOP holds at most 32767 quadwords: longer data takes several tags.
+    constexpr std::size_t kMost = 32767 * 16;
+    Bytes out;
+    std::size_t at = 0;
+    do {
+        const std::size_t take = std::min(kMost, bytes.size() - at);
+        append(out, gifTag(static_cast<std::uint32_t>((take + 15) / 16), Flg::image, {}));
+        append(out, bytes.subspan(at, take));
+        padTo16(out);
+        at += take;
+    } while (at < bytes.size());
     return out;
 }
 

@@ -52,7 +52,7 @@ struct RegisterWrite {
 Bytes packedWrites(std::span<const RegisterWrite> writes, bool eop = false, bool pre = false, std::uint32_t prim = 0);
 // One REGLIST tag: NLOOP loops over the descriptors, values in order, padded to 16.
 Bytes reglist(std::uint32_t nloop, std::span<const std::uint8_t> descriptors, std::span<const std::uint64_t> values);
-// One IMAGE tag carrying the bytes padded to a multiple of 16.
+// IMAGE tags carrying the bytes padded to a multiple of 16 (one tag up to 32767 quadwords).
 Bytes imageTag(std::span<const std::uint8_t> bytes);
 
 // ---- image transfers ----------------------------------------------------------
