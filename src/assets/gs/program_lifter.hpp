@@ -27,9 +27,11 @@ struct StripBatch {
 
 struct Float3 {
     float x = 0, y = 0, z = 0;
+    friend bool operator==(const Float3&, const Float3&) = default;
 };
 struct Float2 {
     float u = 0, v = 0;
+    friend bool operator==(const Float2&, const Float2&) = default;
 };
 
 struct BillboardVertex {
