@@ -49,6 +49,26 @@ TEST(VifReader, UnpacksTakeTheirDataRoundedToWords) {
     EXPECT_EQ(big[0].unpack.count, 256);
 }
 
+// A hand-assembled stream: NOP, an S-8 unpack of 5 vectors at VU address 3
+// (5 data bytes, padded to 8), then MSCAL 4 at c + 12.
+const std::uint8_t kHandStream[] = {
+    0x00, 0x00, 0x00, 0x00,             // NOP
+    0x03, 0x00, 0x05, 0x62,             // UNPACK S-8, address 3, NUM 5
+    0xFB, 0x02, 0x03, 0x04, 0x05, 0, 0, 0, // -5, 2, 3, 4, 5 and padding
+    0x04, 0x00, 0x00, 0x14,             // MSCAL 4
+};
+
+TEST(VifReader, ReadsAHandAssembledStream) {
+    const Bytes stream(std::begin(kHandStream), std::end(kHandStream));
+    const auto commands = readAll(stream);
+    ASSERT_EQ(commands.size(), 3u);
+    EXPECT_EQ(commands[1].unpack.dataOffset, 8u);
+    EXPECT_EQ(unpackComponent(stream, commands[1].unpack, 0, 0), -5);
+    EXPECT_EQ(unpackComponent(stream, commands[1].unpack, 4, 0), 5);
+    EXPECT_EQ(commands[2].kind, VifCommandKind::programStart);
+    EXPECT_EQ(commands[2].programAddress, 4);
+}
+
 // Each component format: widths, signs and the unsigned flag.
 TEST(VifReader, UnpackComponentsOfEveryFormat) {
     struct Case {
