@@ -42,6 +42,11 @@ TEST(VifReader, UnpacksTakeTheirDataRoundedToWords) {
     EXPECT_EQ(u.dataOffset, 8u);
     EXPECT_EQ(commands[2].kind, VifCommandKind::programStart);
     EXPECT_EQ(commands[2].programAddress, 4);
+    // V4-5 takes two bytes a vector: three vectors are 6 bytes, padded to 8.
+    const auto packed = readAll(emit::VifWriter().unpack(15, 0, 3, Bytes(6)).mscal(1).bytes());
+    ASSERT_EQ(packed.size(), 2u);
+    EXPECT_EQ(packed[0].unpack.format, 15);
+    EXPECT_EQ(unpackVectorBytes(15), 2u);
     // NUM 0 is 256 vectors.
     const Bytes many = emit::VifWriter().unpack(0, 0, 256, Bytes(1024)).bytes();
     const auto big = readAll(many);
