@@ -1,6 +1,6 @@
 #include "assets/directory_file_system.hpp"
 
-#include "assets/listing_order.hpp"
+#include "assets/file_system_internal.hpp"
 #include "core/files.hpp"
 
 #include <cerrno>
@@ -44,12 +44,6 @@ std::string hostErrorText(const fs::path& path, int error) {
     return core::pathText(path) + ": " + std::generic_category().message(error);
 }
 
-std::string quoted(std::string_view path, std::string_view tail) {
-    std::string text = "'";
-    text.append(path).append(tail);
-    return text;
-}
-
 class DirectoryFileSystem final : public FileSystem {
 public:
     explicit DirectoryFileSystem(fs::path rootPath) : root(std::move(rootPath)) {}
@@ -72,14 +66,12 @@ public:
         using Result = Outcome<std::size_t>;
         auto resolved = resolve(path);
         if (!resolved.ok) return Result::passOn(resolved);
-        if (!resolved.value) return Result::failure(quoted(path, "' is not there"));
+        if (!resolved.value) return Result::failure(quotedPath(path, "' is not there"));
         const fs::path& host = *resolved.value;
         const HostStatus status = statusOf(host);
         if (status.found != HostStatus::Found::Exists) return Result::failure(hostErrorText(host, status.error));
-        if (status.isDirectory) return Result::failure(quoted(path, "' is a directory"));
-        if (offset > status.size)
-            return Result::failure(quoted(path, "': offset ") + std::to_string(offset) + " is beyond its end at " +
-                                   std::to_string(status.size));
+        if (status.isDirectory) return Result::failure(quotedPath(path, "' is a directory"));
+        if (offset > status.size) return Result::failure(beyondEndText(path, offset, status.size));
         const std::uint64_t left = status.size - offset;
         const std::size_t count = left < out.size() ? static_cast<std::size_t>(left) : out.size();
         if (count == 0) return std::size_t{0};
@@ -102,7 +94,7 @@ public:
         auto resolved = resolve(path);
         if (!resolved.ok) return Result::passOn(resolved);
         if (!resolved.value || !statusOf(*resolved.value).isDirectory)
-            return Result::failure(quoted(path, "' is not a directory"));
+            return Result::failure(quotedPath(path, "' is not a directory"));
         const fs::path& host = *resolved.value;
 
         std::vector<DirEntry> entries;

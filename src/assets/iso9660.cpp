@@ -1,6 +1,6 @@
 #include "assets/iso9660.hpp"
 
-#include "assets/listing_order.hpp"
+#include "assets/file_system_internal.hpp"
 #include "core/files.hpp"
 
 #include <algorithm>
@@ -88,11 +88,9 @@ public:
         auto found = find(path);
         if (!found.ok) return Result::passOn(found);
         const IsoNode* node = found.value;
-        if (node == nullptr) return Result::failure(quoted(path, "' is not on the disc"));
-        if (node->isDirectory) return Result::failure(quoted(path, "' is a directory"));
-        if (offset > node->size)
-            return Result::failure(quoted(path, "': offset ") + std::to_string(offset) + " is beyond its end at " +
-                                   std::to_string(node->size));
+        if (node == nullptr) return Result::failure(quotedPath(path, "' is not on the disc"));
+        if (node->isDirectory) return Result::failure(quotedPath(path, "' is a directory"));
+        if (offset > node->size) return Result::failure(beyondEndText(path, offset, node->size));
         const std::uint64_t left = node->size - offset;
         const std::size_t count = left < out.size() ? static_cast<std::size_t>(left) : out.size();
         if (count == 0) return std::size_t{0};
@@ -109,7 +107,7 @@ public:
             auto sectorOk = reader->readSector(sector, whole ? out.subspan(done, kSectorSize)
                                                              : std::span<std::uint8_t>(sectorBuffer));
             if (!sectorOk.ok) return Result::failure(std::string(path) + ": " + sectorOk.error);
-            if (!whole) std::copy_n(sectorBuffer.begin() + within, piece, out.begin() + static_cast<std::ptrdiff_t>(done));
+            if (!whole) std::copy_n(sectorBuffer.begin() + within, piece, out.data() + done);
             done += piece;
         }
         return count;
@@ -120,18 +118,13 @@ public:
         auto node = find(path);
         if (!node.ok) return Result::passOn(node);
         if (node.value == nullptr || !node.value->isDirectory)
-            return Result::failure(quoted(path, "' is not a directory on the disc"));
+            return Result::failure(quotedPath(path, "' is not a directory on the disc"));
         std::vector<DirEntry> listing = node.value->entries;
         sortListing(listing);
         return listing;
     }
 
 private:
-    static std::string quoted(std::string_view path, std::string_view tail) {
-        std::string text = "'";
-        text.append(path).append(tail);
-        return text;
-    }
 
     Outcome<const IsoNode*> find(std::string_view path) const {
         using Result = Outcome<const IsoNode*>;

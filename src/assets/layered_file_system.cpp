@@ -1,5 +1,6 @@
 #include "assets/layered_file_system.hpp"
 
+#include "assets/file_system_internal.hpp"
 #include "core/files.hpp"
 
 #include <map>
@@ -9,12 +10,6 @@ namespace varnel::assets {
 using core::Outcome;
 
 namespace {
-
-std::string quoted(std::string_view path, std::string_view tail) {
-    std::string text = "'";
-    text.append(path).append(tail);
-    return text;
-}
 
 class LayeredFileSystem final : public FileSystem {
 public:
@@ -33,7 +28,7 @@ public:
         using Result = Outcome<std::size_t>;
         auto located = locate(path);
         if (!located.ok) return Result::failure(std::move(located.error));
-        if (!located.value) return Result::failure(quoted(path, "' is not in any layer"));
+        if (!located.value) return Result::failure(quotedPath(path, "' is not in any layer"));
         return located.value->layer->read(path, offset, out);
     }
 
@@ -42,7 +37,7 @@ public:
         auto located = locate(path);
         if (!located.ok) return Result::failure(std::move(located.error));
         if (!located.value || !located.value->stat.isDirectory)
-            return Result::failure(quoted(path, "' is not a directory in any layer"));
+            return Result::failure(quotedPath(path, "' is not a directory in any layer"));
 
         std::map<std::string, DirEntry> merged;
         for (const auto& layer : layers) {

@@ -407,8 +407,8 @@ TEST(Iso9660, ReadsFromSeveralThreadsNeverOverlapInTheReader) {
             for (int i = 0; i < 200; ++i) {
                 const std::uint64_t offset = static_cast<std::uint64_t>((t * 997 + i * 331) % 60000);
                 auto got = fs.value->read("FILE.BIN", offset, out);
-                if (!got.ok || !std::equal(out.begin(), out.end(), content.begin() + static_cast<std::ptrdiff_t>(offset)))
-                    ++wrong;
+                const auto expected = content.begin() + static_cast<std::ptrdiff_t>(offset);
+                if (!got.ok || !std::equal(out.begin(), out.end(), expected)) ++wrong;
             }
         });
     }
