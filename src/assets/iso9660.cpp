@@ -221,6 +221,7 @@ private:
         if (!index.try_emplace(core::lowerAscii(path), std::move(node)).second)
             return Result::failure(label + " has the name of another file or directory");
 
+        std::vector<std::uint8_t>().swap(data); // not held while the subdirectories are walked
         for (auto& [childPath, child] : subdirectories) {
             auto walked = walk(childPath, std::move(child), ancestors, depth + 1);
             if (!walked.ok) return walked;
