@@ -138,8 +138,9 @@ private:
         return static_cast<std::uint64_t>(node.extent) + wholeSectors(node.size) <= sectorCount;
     }
 
-    Outcome<Done> countNode() {
-        if (index.size() >= kMaxNodes)
+    // Counts one more listed file or directory against the limit.
+    Outcome<Done> countEntry() {
+        if (++listedEntries > kMaxNodes)
             return Outcome<Done>::failure("the image holds more than " + std::to_string(kMaxNodes) +
                                           " files and directories");
         return Done{};
@@ -206,18 +207,17 @@ private:
                 return Result::failure(label + ": '" + name + "' (sector " + std::to_string(child.extent) + ", " +
                                        std::to_string(child.size) + " bytes) is outside the image");
 
+            if (auto counted = countEntry(); !counted.ok) return counted;
             node.entries.push_back(DirEntry{name, child.isDirectory, child.isDirectory ? 0u : child.size});
             std::string childPath = path.empty() ? name : path + "/" + name;
             if (child.isDirectory) {
                 subdirectories.emplace_back(std::move(childPath), std::move(child));
                 continue;
             }
-            if (auto counted = countNode(); !counted.ok) return counted;
             if (!index.try_emplace(core::lowerAscii(childPath), std::move(child)).second)
                 return Result::failure(label + ": '" + name + "' is listed twice");
         }
 
-        if (auto counted = countNode(); !counted.ok) return counted;
         if (!index.try_emplace(core::lowerAscii(path), std::move(node)).second)
             return Result::failure(label + " has the name of another file or directory");
 
@@ -236,6 +236,7 @@ private:
     std::mutex readLock;
     std::uint32_t sectorCount = 0;
     std::uint64_t directoryBytesRead = 0; // during the mount
+    std::size_t listedEntries = 0;        // during the mount
 };
 
 } // namespace

@@ -351,20 +351,24 @@ TEST(Iso9660, SharedExtentsCannotBlowTheWalkUp) {
 }
 
 TEST(Iso9660, TheNumberOfFilesIsLimited) {
-    const auto flat = [](int files) {
+    const auto flat = [](int count, bool directories) {
         std::vector<IsoRecord> records;
-        records.reserve(static_cast<std::size_t>(files));
-        for (int i = 0; i < files; ++i) records.push_back(isoFile("F" + std::to_string(1000000 + i), 21, 0));
+        records.reserve(static_cast<std::size_t>(count));
+        for (int i = 0; i < count; ++i) {
+            std::string name = "F" + std::to_string(1000000 + i);
+            records.push_back(directories ? isoDirectory(std::move(name), kRoot) : isoFile(std::move(name), 21, 0));
+        }
         const std::uint32_t size = IsoImage::directorySize(records);
         IsoImage image(kRoot + size / 2048);
         image.primaryDescriptor(kRoot, image.directory(kRoot, kRoot, records));
         return image;
     };
-    // With the root, 262144 nodes are allowed.
-    auto most = mount(flat(262143));
+    auto most = mount(flat(262144, false));
     ASSERT_TRUE(most.ok) << most.error;
-    EXPECT_EQ(most.value->list("").value.size(), 262143u);
-    EXPECT_EQ(mountError(flat(262144)), "the image holds more than 262144 files and directories");
+    EXPECT_EQ(most.value->list("").value.size(), 262144u);
+    EXPECT_EQ(mountError(flat(262145, false)), "the image holds more than 262144 files and directories");
+    // Directories count when they are listed, before any of them is walked.
+    EXPECT_EQ(mountError(flat(262145, true)), "the image holds more than 262144 files and directories");
 }
 
 TEST(Iso9660, PassesReaderFailuresOn) {
