@@ -1,0 +1,140 @@
+#include "support/iso_builder.hpp"
+
+#include "support/temp_dir.hpp"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace varnel::test {
+
+namespace {
+
+constexpr std::size_t kSector = 2048;
+
+void bothEndian32(std::uint8_t* p, std::uint32_t value) {
+    for (int i = 0; i < 4; ++i) {
+        p[i] = static_cast<std::uint8_t>(value >> (8 * i));
+        p[7 - i] = static_cast<std::uint8_t>(value >> (8 * i));
+    }
+}
+
+std::size_t recordLength(const IsoRecord& record) {
+    if (record.length != 0) return record.length;
+    const std::size_t length = 33 + record.identifier.size();
+    return length + (length % 2);
+}
+
+std::vector<IsoRecord> withDots(std::uint32_t extent, std::uint32_t size, std::uint32_t parentExtent,
+                                const std::vector<IsoRecord>& records) {
+    std::vector<IsoRecord> all;
+    all.reserve(records.size() + 2);
+    all.push_back(IsoRecord{std::string(1, '\0'), extent, size, kIsoDirectoryFlag, 0});
+    all.push_back(IsoRecord{std::string(1, '\1'), parentExtent, 2048, kIsoDirectoryFlag, 0});
+    all.insert(all.end(), records.begin(), records.end());
+    return all;
+}
+
+} // namespace
+
+std::vector<std::uint8_t> isoRecordBytes(const IsoRecord& record) {
+    std::vector<std::uint8_t> out(std::max<std::size_t>(recordLength(record), 33 + record.identifier.size()));
+    out[0] = static_cast<std::uint8_t>(recordLength(record));
+    bothEndian32(&out[2], record.extent);
+    bothEndian32(&out[10], record.size);
+    out[25] = record.flags;
+    out[28] = 1; // volume sequence number
+    out[31] = 1;
+    out[32] = static_cast<std::uint8_t>(record.identifier.size());
+    std::memcpy(&out[33], record.identifier.data(), record.identifier.size());
+    return out;
+}
+
+IsoImage::IsoImage(std::uint32_t sectorCount) : bytes(static_cast<std::size_t>(sectorCount) * kSector) {}
+
+void IsoImage::primaryDescriptor(std::uint32_t rootExtent, std::uint32_t rootSize, std::uint8_t type,
+                                 std::uint16_t blockSize) {
+    std::uint8_t* d = &bytes[16 * kSector];
+    d[0] = type;
+    std::memcpy(d + 1, "CD001", 5);
+    d[6] = 1;
+    bothEndian32(d + 80, static_cast<std::uint32_t>(bytes.size() / kSector));
+    d[128] = static_cast<std::uint8_t>(blockSize);
+    d[129] = static_cast<std::uint8_t>(blockSize >> 8);
+    d[130] = static_cast<std::uint8_t>(blockSize >> 8);
+    d[131] = static_cast<std::uint8_t>(blockSize);
+    const auto root = isoRecordBytes(IsoRecord{std::string(1, '\0'), rootExtent, rootSize, kIsoDirectoryFlag, 0});
+    std::memcpy(d + 156, root.data(), 34);
+    std::uint8_t* end = &bytes[17 * kSector];
+    end[0] = 255;
+    std::memcpy(end + 1, "CD001", 5);
+    end[6] = 1;
+}
+
+std::uint32_t IsoImage::directorySize(const std::vector<IsoRecord>& records) {
+    std::size_t position = 0;
+    for (const IsoRecord& record : withDots(0, 0, 0, records)) {
+        const std::size_t length = recordLength(record);
+        if (position % kSector + length > kSector) position += kSector - position % kSector;
+        position += length;
+    }
+    return static_cast<std::uint32_t>(std::max<std::size_t>(1, (position + kSector - 1) / kSector) * kSector);
+}
+
+std::uint32_t IsoImage::directory(std::uint32_t extent, std::uint32_t parentExtent,
+                                  const std::vector<IsoRecord>& records) {
+    const std::uint32_t size = directorySize(records);
+    std::size_t position = static_cast<std::size_t>(extent) * kSector;
+    const std::size_t start = position;
+    for (const IsoRecord& record : withDots(extent, size, parentExtent, records)) {
+        const std::size_t length = recordLength(record);
+        if ((position - start) % kSector + length > kSector) position += kSector - (position - start) % kSector;
+        const auto data = isoRecordBytes(record);
+        if (position + data.size() > bytes.size()) throw std::out_of_range("directory runs past the image");
+        std::memcpy(&bytes[position], data.data(), data.size());
+        position += length;
+    }
+    return size;
+}
+
+void IsoImage::put(std::uint32_t sector, std::size_t offset, const std::vector<std::uint8_t>& data) {
+    std::memcpy(&bytes.at(static_cast<std::size_t>(sector) * kSector + offset), data.data(), data.size());
+}
+
+std::optional<std::vector<std::uint8_t>> makeIsoWithXorriso(const std::filesystem::path& tree,
+                                                           const std::filesystem::path& imagePath) {
+    if (::access("/usr/bin/xorriso", X_OK) != 0) return std::nullopt;
+    const std::string program = "/usr/bin/xorriso";
+    const std::string treeText = tree.string();
+    const std::string imageText = imagePath.string();
+    std::vector<std::string> args = {program, "-as", "mkisofs", "-quiet", "-no-pad", "-o", imageText, treeText};
+    std::vector<char*> argv;
+    for (std::string& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) return std::nullopt;
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0)
+        if (errno != EINTR) return std::nullopt;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+    const std::string image = readFile(imagePath);
+    return std::vector<std::uint8_t>(image.begin(), image.end());
+}
+
+} // namespace varnel::test
