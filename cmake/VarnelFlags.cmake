@@ -4,8 +4,9 @@
 add_compile_options(
   -ffp-contract=off
   -fno-fast-math
-  -Wall -Wextra -Wshadow=local -Wno-missing-field-initializers
-  $<$<COMPILE_LANGUAGE:CXX>:-Wnon-virtual-dtor>)
+  -Wall -Wextra -Wno-missing-field-initializers
+  $<$<COMPILE_LANGUAGE:CXX>:-Wnon-virtual-dtor>
+  $<$<CXX_COMPILER_ID:GNU>:-Wshadow=local>)
 # x86-64 does single precision in SSE registers, so there is no excess
 # precision to guard against; other targets are not supported.
 if(NOT CMAKE_SYSTEM_PROCESSOR MATCHES "x86_64|AMD64")

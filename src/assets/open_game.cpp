@@ -1,15 +1,11 @@
 #include "assets/game_files.hpp"
 
+#include "assets/directory_file_system.hpp"
+#include "assets/disc.hpp"
+#include "assets/layered_file_system.hpp"
 #include "core/files.hpp"
 
 namespace varnel::assets {
-
-// The disc, folder and layered file systems (disc.hpp, directory_file_system.hpp
-// and layered_file_system.hpp once they are in the tree).
-core::Outcome<std::unique_ptr<FileSystem>> openDisc(const std::filesystem::path& disc);
-core::Outcome<std::unique_ptr<FileSystem>> openFolder(const std::filesystem::path& folder);
-std::unique_ptr<FileSystem> layerFileSystems(std::unique_ptr<FileSystem> base,
-                                             std::vector<std::unique_ptr<FileSystem>> overlays);
 
 using core::Outcome;
 using Opened = Outcome<std::unique_ptr<GameFiles>>;

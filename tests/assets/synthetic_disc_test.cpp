@@ -27,9 +27,7 @@ std::vector<std::uint8_t> square() {
     return rgba;
 }
 
-// Writes the disc as a folder and opens the game from it. The folder's files
-// are served from memory until the directory file system takes their place
-// (openGame on the folder).
+// Writes the disc as a folder and opens the game from it.
 TEST(SyntheticDisc, OpensAsAGameFromAFolder) {
     test::TempDir dir;
     SyntheticDisc disc;
@@ -40,11 +38,10 @@ TEST(SyntheticDisc, OpensAsAGameFromAFolder) {
     disc.putFloat(kReleaseTable[0].gp - kReleaseTable[0].sceneryDataGpOffset, 16.0f);
     disc.writeFolder(dir / "disc");
 
-    auto files = test::MemoryFileSystem::fromFolder(dir / "disc");
-    auto release = identifyRelease(*files);
-    ASSERT_TRUE(release.ok) << release.error;
-    auto game = GameFiles::create(std::move(files), *release.value);
+    auto game = openGame(dir / "disc", {});
     ASSERT_TRUE(game.ok) << game.error;
+    ASSERT_TRUE(game.value->source.has_value());
+    EXPECT_EQ(game.value->source->disc, dir / "disc");
     const ReleaseRow& row = *game.value->release;
 
     auto boot = readGameFile(*game.value->files, row.bootFile);
