@@ -1,0 +1,219 @@
+#include "assets/gs/program_lifter.hpp"
+
+#include "assets/gs/text.hpp"
+
+#include <cstring>
+
+namespace varnel::assets::gs {
+namespace {
+
+constexpr std::uint8_t kS16 = 1, kV2_16 = 5, kV3_32 = 8, kV3_16 = 9, kV3_8 = 10, kV4_32 = 12;
+
+} // namespace
+
+Lifter::Lifter(std::span<const std::uint8_t> stream, bool sky) : stream_(stream), sky_(sky), reader_(stream) {}
+
+template <class T>
+core::Outcome<T> Lifter::batchFailure(const std::string& message) const {
+    return core::Outcome<T>::failure(formatText("batch %zu: ", static_cast<std::size_t>(runs_)) + message);
+}
+
+const VifUnpack* Lifter::pending(std::uint8_t format, std::uint16_t address) const {
+    for (const VifUnpack& u : pending_)
+        if (u.format == format && u.address == address) return &u;
+    return nullptr;
+}
+
+std::int32_t Lifter::component(const VifUnpack& u, std::uint32_t vector, std::uint32_t c) const {
+    return unpackComponent(stream_, u, vector, c);
+}
+
+Float3 Lifter::position(const VifUnpack& u, std::uint32_t vector) const {
+    return Float3{static_cast<float>(component(u, vector, 0)) * 0.0625f + origin_[0],
+                  static_cast<float>(component(u, vector, 1)) * 0.0625f + origin_[1],
+                  static_cast<float>(component(u, vector, 2)) * 0.0625f + origin_[2]};
+}
+
+core::Outcome<LiftedProgram> Lifter::run() {
+    using Result = core::Outcome<LiftedProgram>;
+    VifCommand command;
+    while (reader_.next(command)) {
+        switch (command.kind) {
+        case VifCommandKind::programStart: {
+            auto ran = runProgram(command);
+            if (!ran.ok) return Result::passOn(ran);
+            pending_.clear();
+            ++runs_;
+            break;
+        }
+        case VifCommandKind::gifPacket: {
+            auto applied = applyGifPacket(stream_.subspan(static_cast<std::size_t>(command.packetOffset),
+                                                          static_cast<std::size_t>(command.packetSize)),
+                                          converter_);
+            if (!applied.ok) return batchFailure<LiftedProgram>(applied.error);
+            break;
+        }
+        case VifCommandKind::unpack: {
+            const VifUnpack& u = command.unpack;
+            if (u.format == kV3_32 && u.address == 923 && u.count == 1) {
+                for (std::uint32_t c = 0; c < 3; ++c) {
+                    const std::int32_t bits = component(u, 0, c);
+                    std::memcpy(&origin_[c], &bits, 4);
+                }
+            } else if (u.format == kV4_32 && u.address == 920 && u.count == 1) {
+                const std::uint8_t* q = stream_.data() + u.dataOffset;
+                std::uint64_t value;
+                std::memcpy(&value, q, 8);
+                auto wrote = converter_.write(q[8], value);
+                if (!wrote.ok) return batchFailure<LiftedProgram>(wrote.error);
+            } else {
+                pending_.push_back(u);
+            }
+            break;
+        }
+        case VifCommandKind::nothing: break;
+        }
+    }
+    if (!reader_.failure().empty()) return Result::failure(std::string(reader_.failure()));
+    return Result(std::move(program_));
+}
+
+core::Outcome<core::Done> Lifter::runProgram(const VifCommand& start) {
+    if (start.continued) return batchFailure<core::Done>("a continued run of a program, which no stream has been seen to use");
+    const std::uint32_t p = static_cast<std::uint32_t>(start.programAddress) * 8;
+    if (sky_) {
+        if (p == 0x20 || p == 0x30) return stripBatch(p);
+        return batchFailure<core::Done>(formatText("sky program %d is not one the lifter names", static_cast<int>(p)));
+    }
+    if (p == 0x20) {
+        program_.batches.push_back(BatchEntry{BatchKind::marker, 0x20, 0});
+        return core::Done{};
+    }
+    if (p == 0xA0) return redrawBatch();
+    if (p == 0xC0) return billboardBatch();
+    if (const VifUnpack* tags = pending(kV4_32, 0)) {
+        if (p == 0x70) {
+            std::uint64_t low;
+            std::memcpy(&low, stream_.data() + tags->dataOffset, 8);
+            if (decodePrim(gifTagPre(low).PRIM).type == 6) return spriteBatch(tags);
+        }
+        return stripBatch(p);
+    }
+    if (p == 0x60) return glowBatch();
+    if (p == 0x70) return spriteBatch(nullptr);
+    return stripBatch(p);
+}
+
+core::Outcome<StripTags> Lifter::readStripTags(const VifUnpack& t, std::uint32_t p) const {
+    StripTags tags;
+    for (std::uint32_t k = 0; k < t.count; ++k) {
+        std::uint64_t low;
+        std::memcpy(&low, stream_.data() + t.dataOffset + static_cast<std::uint64_t>(k) * 16, 8);
+        std::uint32_t primitive;
+        if (sky_) {
+            primitive = p == 0x30 ? 0x5C : 0x4C;
+        } else {
+            const GifTagPre pre = gifTagPre(low);
+            if (!pre.PRE) return batchFailure<StripTags>("a strip tag that carries no primitive");
+            primitive = pre.PRIM;
+        }
+        if (decodePrim(primitive).type != 4)
+            return batchFailure<StripTags>("a strip tag whose primitive is not a triangle strip");
+        if (k == 0) tags.primitive = primitive;
+        else if (primitive != tags.primitive)
+            return batchFailure<StripTags>("strip tags of one batch with different primitives");
+        tags.lengths.push_back(static_cast<std::uint32_t>(low & 0x7FFF));
+        if ((low >> 15) & 1) break;
+    }
+    return tags;
+}
+
+core::Outcome<core::Done> Lifter::stripBatch(std::uint32_t p) {
+    const VifUnpack* tagUnpack = pending(kV4_32, 0);
+    const VifUnpack* positions = nullptr;
+    for (const VifUnpack& u : pending_)
+        if (u.format == kV3_16) {
+            positions = &u;
+            break;
+        }
+    if (!tagUnpack || !positions)
+        return batchFailure<core::Done>(formatText("a strip batch (program %u) without its tags or positions", p));
+    auto tags = readStripTags(*tagUnpack, p);
+    if (!tags.ok) return core::Outcome<core::Done>::passOn(tags);
+    std::uint64_t total = 0;
+    for (std::uint32_t n : tags.value.lengths) total += n;
+    const std::uint32_t count = positions->count;
+    if (total != count)
+        return batchFailure<core::Done>(formatText("strip lengths add up to %u, the unpack holds %u vertices",
+                                                   static_cast<unsigned>(total), static_cast<unsigned>(count)));
+    auto later = [&](std::uint8_t format, std::uint64_t wanted) -> const VifUnpack* {
+        for (const VifUnpack& u : pending_)
+            if (u.dataOffset > positions->dataOffset && u.format == format && u.count == wanted) return &u;
+        return nullptr;
+    };
+    const VifUnpack* colours = later(kV3_8, count);
+    const VifUnpack* strengths = colours ? nullptr : later(kS16, tags.value.lengths.size());
+    if (!colours && !strengths)
+        return batchFailure<core::Done>("a strip batch with neither colours nor a strength for each strip");
+    const VifUnpack* texCoords = later(kV2_16, count);
+    auto state = converter_.drawState(tags.value.primitive);
+    if (!state.ok) return batchFailure<core::Done>(state.error);
+    if (state.value.textured && !texCoords)
+        return batchFailure<core::Done>("a textured strip batch without texture coordinates");
+    const std::uint32_t indicesBefore = static_cast<std::uint32_t>(program_.indices.size());
+    appendStripVertices(tags.value, *positions, colours, strengths, texCoords);
+    program_.batches.push_back(
+        BatchEntry{BatchKind::strip, static_cast<std::uint16_t>(p), static_cast<std::uint32_t>(program_.strips.size())});
+    program_.strips.push_back(StripBatch{indicesBefore,
+                                         static_cast<std::uint32_t>(program_.indices.size()) - indicesBefore,
+                                         state.value});
+    return core::Done{};
+}
+
+void Lifter::appendStripVertices(const StripTags& tags, const VifUnpack& positions, const VifUnpack* colours,
+                                 const VifUnpack* strengths, const VifUnpack* texCoords) {
+    const std::uint32_t before = static_cast<std::uint32_t>(program_.vertices.size());
+    std::uint32_t strip = 0, inStrip = 0;
+    for (std::uint32_t j = 0; j < positions.count; ++j) {
+        while (strip < tags.lengths.size() && inStrip >= tags.lengths[strip]) {
+            ++strip;
+            inStrip = 0;
+        }
+        LiftedVertex v;
+        const Float3 pos = position(positions, j);
+        v.x = pos.x;
+        v.y = pos.y;
+        v.z = pos.z;
+        if (colours) {
+            v.r = static_cast<float>(component(*colours, j, 0)) * 0.0078125f;
+            v.g = static_cast<float>(component(*colours, j, 1)) * 0.0078125f;
+            v.b = static_cast<float>(component(*colours, j, 2)) * 0.0078125f;
+            v.a = 1.0f;
+        } else {
+            v.r = v.g = v.b = 1.0f;
+            v.a = static_cast<float>(component(*strengths, strip, 0)) * 0.0078125f;
+        }
+        if (texCoords) {
+            v.u = static_cast<float>(component(*texCoords, j, 0)) * 0.000244140625f;
+            v.v = static_cast<float>(component(*texCoords, j, 1)) * 0.000244140625f;
+        }
+        program_.vertices.push_back(v);
+        ++inStrip;
+    }
+    std::uint32_t first = before;
+    for (std::uint32_t n : tags.lengths) {
+        for (std::uint32_t k = 0; k + 2 < n; ++k) {
+            program_.indices.push_back(first + k);
+            program_.indices.push_back(first + k + 1);
+            program_.indices.push_back(first + k + 2);
+        }
+        first += n;
+    }
+}
+
+core::Outcome<LiftedProgram> liftProgram(std::span<const std::uint8_t> stream, bool sky) {
+    Lifter lifter(stream, sky);
+    return lifter.run();
+}
+
+} // namespace varnel::assets::gs
