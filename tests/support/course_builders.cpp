@@ -1,0 +1,105 @@
+#include "support/course_builders.hpp"
+
+#include <cstring>
+
+namespace varnel::test::course {
+
+void put8(Bytes& out, std::uint8_t v) { out.push_back(v); }
+void put16(Bytes& out, std::uint16_t v) {
+    out.push_back(static_cast<std::uint8_t>(v));
+    out.push_back(static_cast<std::uint8_t>(v >> 8));
+}
+void put32(Bytes& out, std::uint32_t v) {
+    for (int k = 0; k < 4; ++k) out.push_back(static_cast<std::uint8_t>(v >> (8 * k)));
+}
+void putFloat(Bytes& out, float v) {
+    std::uint32_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    put32(out, bits);
+}
+void putFloats(Bytes& out, std::initializer_list<float> values) {
+    for (float v : values) putFloat(out, v);
+}
+void padTo(Bytes& out, std::size_t multiple) {
+    while (out.size() % multiple != 0) out.push_back(0);
+}
+void set16(Bytes& out, std::size_t at, std::uint16_t v) {
+    out[at] = static_cast<std::uint8_t>(v);
+    out[at + 1] = static_cast<std::uint8_t>(v >> 8);
+}
+void set32(Bytes& out, std::size_t at, std::uint32_t v) {
+    for (int k = 0; k < 4; ++k) out[at + k] = static_cast<std::uint8_t>(v >> (8 * k));
+}
+void setFloat(Bytes& out, std::size_t at, float v) {
+    std::uint32_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    set32(out, at, bits);
+}
+
+std::array<Bytes, 8> coursePackSections(std::uint32_t n, std::uint32_t group) {
+    std::array<Bytes, 8> s;
+    // Section 0: nodes and segments.
+    put32(s[0], n);
+    put32(s[0], 0xC0FFEE);
+    put32(s[0], 16);
+    put32(s[0], 16 + 64 * n);
+    for (std::uint32_t i = 0; i < n; ++i) {
+        putFloats(s[0], {float(i), float(2 * i), float(3 * i), 1.0f});
+        for (int k = 0; k < 24; ++k) put16(s[0], static_cast<std::uint16_t>(k - 12));
+    }
+    for (std::uint32_t i = 0; i < n; ++i) {
+        put32(s[0], 1);
+        putFloats(s[0], {0, 0, 0, 0, 0, 0, 10.0f, 0});
+        put32(s[0], i);
+    }
+    padTo(s[0], 16);
+    // Section 1: two start lines.
+    for (std::uint32_t line = 0; line < 2; ++line) {
+        put32(s[1], line == 0 ? 0 : n - 1);
+        for (std::uint32_t k = 1; k < 368 / 4; ++k) put32(s[1], line * 1000 + k);
+    }
+    // Section 2: lane tables.
+    put32(s[2], 0);
+    put32(s[2], 0);
+    put32(s[2], 16);
+    put32(s[2], 16 + 32 * n);
+    for (std::uint32_t t = 0; t < 2; ++t) {
+        for (std::uint32_t i = 0; i < n; ++i) {
+            put16(s[2], static_cast<std::uint16_t>(-1));
+            put16(s[2], 2);
+            put16(s[2], 3);
+            put16(s[2], static_cast<std::uint16_t>(t));
+            putFloats(s[2], {0.5f, 1.0f, 0, 0, 0, 0});
+        }
+    }
+    // Section 3: direction pairs; 4: class rows; 5: one more row; 6: colours.
+    for (std::uint32_t k = 0; k < 16; ++k) put32(s[3], 100 + k);
+    for (std::uint32_t r = 0; r < 54; ++r) {
+        for (std::uint32_t k = 0; k < 4; ++k) put32(s[4], r * 4 + k);
+    }
+    s[5].assign(16, 0x55);
+    for (std::uint32_t b = 0; b < 3024; ++b) s[6].push_back(static_cast<std::uint8_t>(b));
+    // Section 7: flag words.
+    put32(s[7], group);
+    put32(s[7], n);
+    for (std::uint32_t i = 0; i < n; ++i) put32(s[7], i % 2);
+    padTo(s[7], 16);
+    return s;
+}
+
+Bytes assembleCoursePack(const std::array<Bytes, 8>& sections) {
+    Bytes pack;
+    put32(pack, 8);
+    std::uint32_t at = 48;
+    for (const Bytes& section : sections) {
+        put32(pack, at);
+        at += static_cast<std::uint32_t>(section.size());
+    }
+    put32(pack, at);
+    put32(pack, 0);
+    put32(pack, 0);
+    for (const Bytes& section : sections) pack.insert(pack.end(), section.begin(), section.end());
+    return pack;
+}
+
+} // namespace varnel::test::course
