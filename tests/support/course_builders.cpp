@@ -103,3 +103,109 @@ Bytes assembleCoursePack(const std::array<Bytes, 8>& sections) {
 }
 
 } // namespace varnel::test::course
+
+namespace varnel::test::course {
+
+Bytes cameraShotBody(std::uint32_t kind, float base) {
+    Bytes body;
+    const bool two = (kind & 1) != 0;
+    const std::uint32_t kinds = two ? 4 : 2;
+    for (std::uint32_t k = 0; k < kinds; ++k) put32(body, k);
+    const std::size_t floatsEnd = two ? 96 : 48;
+    while (body.size() < floatsEnd) putFloat(body, base + static_cast<float>(body.size()));
+    set32(body, two ? 84 : 12, 0xDEADBEEF);
+    if ((kind & 2) != 0) {
+        put16(body, 7);
+        put16(body, 8);
+        while (body.size() < floatsEnd + 32) putFloat(body, base + static_cast<float>(body.size()));
+    }
+    return body;
+}
+
+Bytes cameraPathSection(std::span<const CameraShotSpec> shots) {
+    Bytes section;
+    section.push_back(0x43);
+    section.push_back(0x41);
+    section.push_back(0x6D);
+    section.push_back(0x00);
+    put32(section, 0); // size, set below
+    put32(section, static_cast<std::uint32_t>(shots.size()));
+    put32(section, 16);
+    std::uint32_t at = 16 + 16 * static_cast<std::uint32_t>(shots.size());
+    Bytes bodies;
+    for (std::size_t r = 0; r < shots.size(); ++r) {
+        put16(section, shots[r].word0);
+        put16(section, shots[r].word1);
+        put32(section, static_cast<std::uint32_t>(r));
+        put32(section, shots[r].kind);
+        put32(section, at + static_cast<std::uint32_t>(bodies.size()));
+        const Bytes body = cameraShotBody(shots[r].kind, static_cast<float>(r) * 1000.0f);
+        bodies.insert(bodies.end(), body.begin(), body.end());
+    }
+    section.insert(section.end(), bodies.begin(), bodies.end());
+    set32(section, 4, static_cast<std::uint32_t>(section.size()));
+    return section;
+}
+
+Bytes cameraPathFile(const std::array<Bytes, 4>& sections) {
+    Bytes file;
+    put32(file, 4);
+    std::uint32_t at = 20;
+    for (const Bytes& s : sections) {
+        put32(file, at);
+        at += static_cast<std::uint32_t>(s.size());
+    }
+    for (const Bytes& s : sections) file.insert(file.end(), s.begin(), s.end());
+    return file;
+}
+
+Bytes sceneryPack(const std::vector<Bytes>& entries) {
+    Bytes pack;
+    put32(pack, static_cast<std::uint32_t>(entries.size()));
+    const std::size_t table = pack.size();
+    pack.resize(table + 4 * entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        padTo(pack, 4);
+        set32(pack, table + 4 * i, static_cast<std::uint32_t>(pack.size()));
+        pack.insert(pack.end(), entries[i].begin(), entries[i].end());
+    }
+    return pack;
+}
+
+Bytes skeletonHierarchy(std::span<const std::int16_t> parents, std::span<const std::uint16_t> flags) {
+    Bytes h;
+    put16(h, static_cast<std::uint16_t>(parents.size()));
+    h.resize(8, 0xEE);
+    for (std::int16_t p : parents) put16(h, static_cast<std::uint16_t>(p));
+    for (std::uint16_t f : flags) put16(h, f);
+    return h;
+}
+
+Bytes skeletonRest(std::uint32_t bones) {
+    Bytes r(16, 0xEE);
+    for (std::uint32_t k = 0; k < bones; ++k) {
+        for (int c = 0; c < 4; ++c) putFloat(r, static_cast<float>(k) + 0.25f * static_cast<float>(c));
+    }
+    return r;
+}
+
+Bytes rotationTrack(std::uint16_t channels, std::uint16_t frames) {
+    Bytes t;
+    put16(t, channels);
+    put16(t, frames);
+    put32(t, 0xEEEEEEEE);
+    for (std::uint32_t k = 0; k < 3u * channels * frames; ++k) put16(t, static_cast<std::uint16_t>(k));
+    return t;
+}
+
+Bytes translationTrack(std::uint16_t channels, std::uint16_t frames) {
+    Bytes t;
+    put16(t, channels);
+    put16(t, frames);
+    t.resize(16, 0xEE);
+    putFloats(t, {1.0f, 2.0f, 3.0f, 4.0f});
+    for (std::uint32_t k = 0; k < 3u * channels * frames; ++k) put16(t, static_cast<std::uint16_t>(k));
+    return t;
+}
+
+} // namespace varnel::test::course

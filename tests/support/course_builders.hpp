@@ -35,4 +35,31 @@ inline Bytes coursePack(std::uint32_t nodes, std::uint32_t group) {
     return assembleCoursePack(coursePackSections(nodes, group));
 }
 
+// ---- camera paths ------------------------------------------------------------
+
+// One shot body of the kind (0 to 3): point kinds 0, 1, 2, 3 (or 0, 1), every
+// float base + its position in the body, the raw word 0xDEADBEEF, extra words 7, 8.
+Bytes cameraShotBody(std::uint32_t kind, float base);
+struct CameraShotSpec {
+    std::uint32_t kind = 0;
+    std::uint16_t word0 = 0;
+    std::uint16_t word1 = 0;
+};
+// A "CAm" section: header, records numbered in order, bodies back to back.
+Bytes cameraPathSection(std::span<const CameraShotSpec> shots);
+// The 20-byte header and the four sections back to back.
+Bytes cameraPathFile(const std::array<Bytes, 4>& sections);
+
+// ---- scenery pack ------------------------------------------------------------
+
+// The entry table and the entries back to back, each at a multiple of 4.
+Bytes sceneryPack(const std::vector<Bytes>& entries);
+// A skeleton's hierarchy entry (parents and flags) and its rest-pose entry
+// (bone k's floats k + 0.25 * c).
+Bytes skeletonHierarchy(std::span<const std::int16_t> parents, std::span<const std::uint16_t> flags);
+Bytes skeletonRest(std::uint32_t bones);
+// Tracks whose values count 0, 1, 2, ...
+Bytes rotationTrack(std::uint16_t channels, std::uint16_t frames);
+Bytes translationTrack(std::uint16_t channels, std::uint16_t frames);
+
 } // namespace varnel::test::course
