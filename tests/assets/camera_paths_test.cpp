@@ -143,12 +143,13 @@ TEST(CameraPaths, RefusesEachSectionFault) {
         EXPECT_EQ(read.error, expected);
     }
     // A kind-2 body ending exactly at the section's end is accepted; the raw word is never tested.
-    Bytes exact = good;
-    set32(exact, 16 + 16 + 12, static_cast<std::uint32_t>(exact.size() - 80));
-    setFloat(exact, 64 + 12, nan);
+    const CameraShotSpec last[] = {{2, 0, 0}};
+    Bytes exact = cameraPathSection(last);
+    EXPECT_EQ(exact.size(), 32u + 80);
+    setFloat(exact, 32 + 12, nan);
     CameraPathFile file;
     EXPECT_TRUE(readCameraPathSection(1, exact, file).ok);
-    EXPECT_EQ(file.otherShots[0].size(), 3u);
+    EXPECT_EQ(file.otherShots[0].size(), 1u);
 }
 
 TEST(CameraPaths, SelectorChecksEveryWordAndLooksUpLeniently) {
