@@ -209,3 +209,94 @@ Bytes translationTrack(std::uint16_t channels, std::uint16_t frames) {
 }
 
 } // namespace varnel::test::course
+
+namespace varnel::test::course {
+
+namespace {
+
+// Appends a reference tag whose data goes at dataAt (relative to the origin).
+void putTag(Bytes& out, const ProgramSpec& program, std::uint32_t dataAt) {
+    const auto qwc = static_cast<std::uint32_t>(program.data.size() / 16);
+    put32(out, qwc | (program.tagId << 28));
+    put32(out, qwc == 0 ? 0xFFFFFFF0u : dataAt);
+    out.insert(out.end(), program.codes.begin(), program.codes.end());
+}
+
+} // namespace
+
+Bytes courseModelSection(const CourseModelSpec& spec) {
+    const auto listCount = static_cast<std::uint32_t>(spec.lists.size());
+    Bytes m;
+    put16(m, static_cast<std::uint16_t>(listCount / 8));
+    put16(m, spec.nodeBase);
+    put32(m, static_cast<std::uint32_t>(spec.blocks.size()));
+    put32(m, 0); // block table, set below
+    const std::size_t table = m.size();
+    m.resize(table + 4 * std::size_t{listCount});
+    for (std::uint32_t i = 0; i < listCount; ++i) {
+        set32(m, table + 4 * i, static_cast<std::uint32_t>(m.size()));
+        const auto& list = spec.lists[i];
+        put32(m, static_cast<std::uint32_t>(list.size()));
+        put8(m, static_cast<std::uint8_t>(list.size()));
+        put8(m, 0);
+        put8(m, 0);
+        put8(m, 0);
+        for (std::uint16_t b : list) put16(m, b);
+        padTo(m, 4);
+    }
+    set32(m, 8, static_cast<std::uint32_t>(m.size()));
+    const std::size_t records = m.size();
+    std::size_t dataAt = records + 64 * spec.blocks.size();
+    dataAt = (dataAt + 15) & ~std::size_t{15};
+    for (const auto& block : spec.blocks) {
+        for (const ProgramSpec& pass : block) {
+            putTag(m, pass, static_cast<std::uint32_t>(dataAt));
+            dataAt += pass.data.size();
+        }
+    }
+    padTo(m, 16);
+    for (const auto& block : spec.blocks) {
+        for (const ProgramSpec& pass : block) m.insert(m.end(), pass.data.begin(), pass.data.end());
+    }
+    return m;
+}
+
+CourseModelSpec simpleCourseModel(std::uint32_t blocks) {
+    CourseModelSpec spec;
+    spec.nodeBase = 5;
+    std::vector<std::uint16_t> all(blocks);
+    for (std::uint32_t b = 0; b < blocks; ++b) all[b] = static_cast<std::uint16_t>(b);
+    spec.lists.assign(8, all);
+    spec.blocks.resize(blocks);
+    for (std::uint32_t b = 0; b < blocks; ++b) {
+        for (std::uint32_t p = 0; p < 4; ++p) spec.blocks[b][p] = nopProgram(b % 7 + p);
+    }
+    return spec;
+}
+
+Bytes courseFile(const CourseModelSpec& model, const std::vector<ProgramSpec>& sky, const Bytes& textureChain) {
+    Bytes file(20, 0);
+    set32(file, 0, 3);
+    set32(file, 4, 20);
+    const Bytes m = courseModelSection(model);
+    file.insert(file.end(), m.begin(), m.end());
+    padTo(file, 16);
+    const auto skyAt = static_cast<std::uint32_t>(file.size());
+    set32(file, 8, skyAt);
+    Bytes s;
+    put32(s, static_cast<std::uint32_t>(sky.size()));
+    s.resize(16, 0);
+    std::uint32_t dataAt = 16 + 16 * static_cast<std::uint32_t>(sky.size());
+    for (const ProgramSpec& record : sky) {
+        putTag(s, record, dataAt);
+        dataAt += static_cast<std::uint32_t>(record.data.size());
+    }
+    for (const ProgramSpec& record : sky) s.insert(s.end(), record.data.begin(), record.data.end());
+    file.insert(file.end(), s.begin(), s.end());
+    set32(file, 12, static_cast<std::uint32_t>(file.size()));
+    file.insert(file.end(), textureChain.begin(), textureChain.end());
+    set32(file, 16, static_cast<std::uint32_t>(file.size()));
+    return file;
+}
+
+} // namespace varnel::test::course

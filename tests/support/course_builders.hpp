@@ -62,4 +62,30 @@ Bytes skeletonRest(std::uint32_t bones);
 Bytes rotationTrack(std::uint16_t channels, std::uint16_t frames);
 Bytes translationTrack(std::uint16_t channels, std::uint16_t frames);
 
+// ---- course file ---------------------------------------------------------------
+
+// One draw program as a reference tag carries it: eight code bytes, then data
+// of whole quadwords (VIF no-ops unless a test gives its own).
+struct ProgramSpec {
+    std::array<std::uint8_t, 8> codes{};
+    Bytes data;
+    std::uint32_t tagId = 3;
+};
+inline ProgramSpec nopProgram(std::uint32_t quadwords) { return ProgramSpec{{}, Bytes(16 * std::size_t{quadwords}, 0)}; }
+
+struct CourseModelSpec {
+    std::uint16_t nodeBase = 0;
+    // 8 lists per section, in table order; each list's counts are {length, 0, 0, 0}.
+    std::vector<std::vector<std::uint16_t>> lists;
+    std::vector<std::array<ProgramSpec, 4>> blocks;
+};
+// The model section as it lies at offset 0 of its own bytes: header, list
+// table, lists back to back, block records, then the program data.
+Bytes courseModelSection(const CourseModelSpec& spec);
+// A model of the given blocks whose one section's eight lists each name every
+// block; block b's passes carry b % 7 + p quadwords of no-ops.
+CourseModelSpec simpleCourseModel(std::uint32_t blocks);
+// A version-3 course file: header, model section, sky section, texture chain.
+Bytes courseFile(const CourseModelSpec& model, const std::vector<ProgramSpec>& sky, const Bytes& textureChain);
+
 } // namespace varnel::test::course
