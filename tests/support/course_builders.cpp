@@ -300,3 +300,104 @@ Bytes courseFile(const CourseModelSpec& model, const std::vector<ProgramSpec>& s
 }
 
 } // namespace varnel::test::course
+
+namespace varnel::test::course {
+
+namespace {
+
+void put64(Bytes& out, std::uint64_t v) {
+    put32(out, static_cast<std::uint32_t>(v));
+    put32(out, static_cast<std::uint32_t>(v >> 32));
+}
+
+} // namespace
+
+Bytes partStateBlock(std::span<const RegisterValue> writes) {
+    Bytes b;
+    const std::uint64_t n = writes.size();
+    put64(b, n | (std::uint64_t{1} << 60));
+    put64(b, 0x0E); // descriptor 0: address+data; bytes 14, 15: length and type 0
+    for (const RegisterValue& w : writes) {
+        put64(b, w.value);
+        put64(b, w.reg);
+    }
+    return b;
+}
+
+std::uint32_t partVertexStride(std::uint8_t type) {
+    switch (type) {
+    case 1: return 10;
+    case 2: case 4: case 6: case 8: case 9: return 16;
+    case 3: return 14;
+    case 5: case 7: return 18;
+    default: return 10;
+    }
+}
+
+Bytes partVertices(std::uint8_t type, std::uint32_t n) {
+    const std::uint32_t stride = partVertexStride(type);
+    Bytes v;
+    for (std::uint32_t k = 0; k < n; ++k) {
+        const std::size_t at = v.size();
+        put16(v, static_cast<std::uint16_t>(16 * k));
+        put16(v, static_cast<std::uint16_t>(32 * k));
+        put16(v, static_cast<std::uint16_t>(-16 * static_cast<std::int32_t>(k)));
+        while (v.size() < at + stride) put16(v, 2048);
+        if (type == 1 || type == 2 || type == 3) {
+            const std::size_t colour = at + (type == 2 ? 12 : 6);
+            for (int c = 0; c < 4; ++c) v[colour + c] = 0x40;
+        }
+        if (type == 5 || type == 7) v[at + 16] = 0x40;
+    }
+    return v;
+}
+
+Bytes partVertexBlock(std::uint8_t type, std::uint32_t prim, std::uint32_t n, const Bytes& vertices) {
+    Bytes b;
+    put64(b, n | (std::uint64_t{1} << 46) | (std::uint64_t{prim & 0x7FF} << 47));
+    put64(b, 0);
+    b[15] = type;
+    b.insert(b.end(), vertices.begin(), vertices.end());
+    padTo(b, 16);
+    return b;
+}
+
+Bytes partChunk(const std::vector<Bytes>& blocks, bool markLast) {
+    Bytes c;
+    std::size_t lastAt = 0;
+    for (const Bytes& block : blocks) {
+        lastAt = c.size();
+        c.insert(c.end(), block.begin(), block.end());
+    }
+    padTo(c, 16);
+    if (markLast && !blocks.empty()) c[lastAt + 1] |= 0x80;
+    c[14] = static_cast<std::uint8_t>(c.size() / 16);
+    return c;
+}
+
+Bytes partSource(const std::vector<Bytes>& chunks) {
+    Bytes s;
+    for (const Bytes& c : chunks) s.insert(s.end(), c.begin(), c.end());
+    s.resize(s.size() + 16, 0);
+    return s;
+}
+
+Bytes simplePartSource(std::uint32_t n, std::uint64_t tex0) {
+    const RegisterValue writes[] = {{0x06, tex0}};
+    return partSource({partChunk({partStateBlock(writes), partVertexBlock(4, 0x14, n, partVertices(4, n))})});
+}
+
+Bytes partSet(const std::vector<Bytes>& sources, const std::vector<std::uint32_t>& words) {
+    Bytes s;
+    put32(s, static_cast<std::uint32_t>(sources.size()));
+    s.resize(4 + 8 * sources.size(), 0);
+    padTo(s, 16);
+    for (std::size_t i = 0; i < sources.size(); ++i) {
+        set32(s, 4 + 8 * i, static_cast<std::uint32_t>(s.size()));
+        set32(s, 8 + 8 * i, i < words.size() ? words[i] : 0);
+        s.insert(s.end(), sources[i].begin(), sources[i].end());
+    }
+    return s;
+}
+
+} // namespace varnel::test::course

@@ -88,4 +88,31 @@ CourseModelSpec simpleCourseModel(std::uint32_t blocks);
 // A version-3 course file: header, model section, sky section, texture chain.
 Bytes courseFile(const CourseModelSpec& model, const std::vector<ProgramSpec>& sky, const Bytes& textureChain);
 
+// ---- part sets -----------------------------------------------------------------
+
+struct RegisterValue {
+    std::uint8_t reg = 0;
+    std::uint64_t value = 0;
+};
+// A state block: a PACKED address+data GIF tag and one quadword per write.
+Bytes partStateBlock(std::span<const RegisterValue> writes);
+// A vertex block of the type (1 to 16) with the tag's PRIM value (PRE set)
+// and the vertices' bytes as given (n vertices of the type's stride).
+Bytes partVertexBlock(std::uint8_t type, std::uint32_t prim, std::uint32_t n, const Bytes& vertices);
+// The type's stride in bytes.
+std::uint32_t partVertexStride(std::uint8_t type);
+// n vertices of the type: position (k, 2k, -k) * 16, every other 16-bit field
+// 2048 (0.5), every colour and alpha byte 0x40.
+Bytes partVertices(std::uint8_t type, std::uint32_t n);
+// A chunk of the blocks: its length byte set in the first block, the last
+// block's last-block bit set, padded to whole quadwords.
+Bytes partChunk(const std::vector<Bytes>& blocks, bool markLast = true);
+// The chunks, then the ending chunk.
+Bytes partSource(const std::vector<Bytes>& chunks);
+// One chunk: a TEX0 write, then a textured strip of n vertices of type 4.
+Bytes simplePartSource(std::uint32_t n, std::uint64_t tex0);
+// A part set at offset 0 (relative pointers): count, (pointer, word) pairs,
+// then the sources; words[i] is part i's word.
+Bytes partSet(const std::vector<Bytes>& sources, const std::vector<std::uint32_t>& words);
+
 } // namespace varnel::test::course
