@@ -113,8 +113,7 @@ TEST(PartSources, WalksChunksByTheirLength) {
     EXPECT_EQ(most.value.chunkCount, 1024u);
     chunks.push_back(state);
     EXPECT_EQ(readPartSource(FileView(partSource(chunks)), 0).error,
-              "part source: more than 1024 chunks without the chunk of size zero that ends a part at offset 0x" +
-                  "4000");
+              "part source: more than 1024 chunks without the chunk of size zero that ends a part at offset 0x4000");
 }
 
 TEST(PartSources, RefusesBrokenBlocks) {
