@@ -401,3 +401,23 @@ Bytes partSet(const std::vector<Bytes>& sources, const std::vector<std::uint32_t
 }
 
 } // namespace varnel::test::course
+
+namespace varnel::test::course {
+
+Bytes propsFile(const std::vector<Bytes>& chains, const Bytes& partSetBytes) {
+    Bytes file;
+    const std::size_t n = chains.size() + 1;
+    put32(file, static_cast<std::uint32_t>(n));
+    file.resize(4 + 4 * n, 0);
+    padTo(file, 16);
+    for (std::size_t i = 0; i < chains.size(); ++i) {
+        set32(file, 4 + 4 * i, static_cast<std::uint32_t>(file.size()));
+        file.insert(file.end(), chains[i].begin(), chains[i].end());
+        padTo(file, 16);
+    }
+    set32(file, 4 + 4 * chains.size(), static_cast<std::uint32_t>(file.size()));
+    file.insert(file.end(), partSetBytes.begin(), partSetBytes.end());
+    return file;
+}
+
+} // namespace varnel::test::course

@@ -115,4 +115,9 @@ Bytes simplePartSource(std::uint32_t n, std::uint64_t tex0);
 // then the sources; words[i] is part i's word.
 Bytes partSet(const std::vector<Bytes>& sources, const std::vector<std::uint32_t>& words);
 
+// ---- props file ------------------------------------------------------------------
+
+// The section table, the chains, then the part set (placed at a multiple of 16).
+Bytes propsFile(const std::vector<Bytes>& chains, const Bytes& partSetBytes);
+
 } // namespace varnel::test::course
