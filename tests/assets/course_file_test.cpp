@@ -211,3 +211,24 @@ TEST(CourseModel, RefusesBlockRecordsOutsideTheFile) {
 
 } // namespace
 } // namespace varnel::assets
+
+namespace varnel::assets {
+namespace {
+
+TEST(CourseModel, LiftsEveryPassOfEveryBlock) {
+    const Bytes m = courseModelSection(stripCourseModel(7));
+    for (std::uint32_t threads : {1u, 3u}) {
+        auto model = readCourseModel(FileView(m), 0, threads);
+        ASSERT_TRUE(model.ok) << model.error;
+        ASSERT_EQ(model.value.blocks.size(), 7u);
+        for (std::uint32_t b = 0; b < 7; ++b) {
+            for (const auto& pass : model.value.blocks[b].passes) {
+                EXPECT_EQ(pass.vertices.size(), 4 * (b % 5 + 1)) << b;
+                EXPECT_EQ(pass.indices.size(), 6 * (b % 5 + 1));
+            }
+        }
+    }
+}
+
+} // namespace
+} // namespace varnel::assets

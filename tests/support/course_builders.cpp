@@ -421,3 +421,39 @@ Bytes propsFile(const std::vector<Bytes>& chains, const Bytes& partSetBytes) {
 }
 
 } // namespace varnel::test::course
+
+#include "support/gs_emit.hpp"
+
+namespace varnel::test::course {
+
+ProgramSpec stripProgram(std::uint32_t strips, std::uint32_t length) {
+    namespace emit = test::gs;
+    emit::VifWriter w;
+    Bytes tags;
+    for (std::uint32_t i = 0; i < strips; ++i) emit::append(tags, emit::stripTag(length, 4, i + 1 == strips));
+    w.unpack(12, 0, strips, tags); // V4-32
+    std::vector<std::int16_t> positions;
+    for (std::uint32_t k = 0; k < strips * length; ++k) {
+        positions.push_back(static_cast<std::int16_t>(16 * k));
+        positions.push_back(static_cast<std::int16_t>(-16 * static_cast<std::int32_t>(k)));
+        positions.push_back(8);
+    }
+    w.unpack16(9, 1, positions, 3); // V3-16
+    const std::vector<std::uint8_t> colours(std::size_t{strips} * length * 3, 64);
+    w.unpack8(10, 100, colours, 3); // V3-8
+    w.mscal(8);
+    ProgramSpec program;
+    program.data = w.bytes();
+    padTo(program.data, 16);
+    return program;
+}
+
+CourseModelSpec stripCourseModel(std::uint32_t blocks) {
+    CourseModelSpec spec = simpleCourseModel(blocks);
+    for (std::uint32_t b = 0; b < blocks; ++b) {
+        for (std::uint32_t p = 0; p < 4; ++p) spec.blocks[b][p] = stripProgram(b % 5 + 1, 4);
+    }
+    return spec;
+}
+
+} // namespace varnel::test::course

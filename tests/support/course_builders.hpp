@@ -85,6 +85,11 @@ Bytes courseModelSection(const CourseModelSpec& spec);
 // A model of the given blocks whose one section's eight lists each name every
 // block; block b's passes carry b % 7 + p quadwords of no-ops.
 CourseModelSpec simpleCourseModel(std::uint32_t blocks);
+// A strip program as the lifter reads it: strip tags, 16-bit positions and
+// 8-bit colours for strips of the given length, then the program start.
+ProgramSpec stripProgram(std::uint32_t strips, std::uint32_t length);
+// Like simpleCourseModel, with block b's passes drawing b % 5 + 1 strips of 4.
+CourseModelSpec stripCourseModel(std::uint32_t blocks);
 // A version-3 course file: header, model section, sky section, texture chain.
 Bytes courseFile(const CourseModelSpec& model, const std::vector<ProgramSpec>& sky, const Bytes& textureChain);
 
