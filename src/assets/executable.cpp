@@ -1,6 +1,7 @@
 #include "assets/executable.hpp"
 
 #include "assets/little_endian.hpp"
+#include "core/number_text.hpp"
 
 #include <algorithm>
 #include <cinttypes>
@@ -19,11 +20,7 @@ std::string hexText(std::uint32_t value) {
     return text;
 }
 
-std::string addressText(std::uint32_t value) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%" PRIx32, value);
-    return text;
-}
+std::string addressText(std::uint32_t value) { return "0x" + core::hex(value); }
 
 Outcome<ExecutableImage> parseExecutable(std::vector<std::uint8_t> bytes) {
     using Result = Outcome<ExecutableImage>;

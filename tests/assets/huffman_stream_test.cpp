@@ -139,35 +139,32 @@ TEST(UnpackHuffmanStream, FailsWithTheBlocksTexts) {
     EXPECT_EQ(unpackHuffmanStream(finish(1, badDistance), kCardLimit).error,
               "block 0: a distance code does not match or the stream ends");
 
-    BitWriter backwards;
-    backwards.put(1, 16);
-    singleCodeLengths(backwards, 0);
-    singleLiteral(backwards, 256);
-    singleDistance(backwards, 0);
-    EXPECT_EQ(unpackHuffmanStream(finish(1, backwards), kCardLimit).error,
-              "block 0: a match reaches 1 bytes back with 0 written");
-
-    BitWriter cut;
-    cut.put(1, 16);
-    singleCodeLengths(cut, 0);
-    singleLiteral(cut, 256);
-    singleDistance(cut, 15); // needs 14 extra bits; 4 are left in the last byte
-    EXPECT_EQ(unpackHuffmanStream(finish(1, cut), kCardLimit).error, "block 0: the stream ends inside a distance");
-
-    BitWriter secondBlock;
-    secondBlock.put(1, 16);
-    singleCodeLengths(secondBlock, 0);
-    singleLiteral(secondBlock, 'k');
-    singleDistance(secondBlock, 0);
-    EXPECT_EQ(unpackHuffmanStream(finish(2, secondBlock), kCardLimit).error,
-              "block 1: the table of code lengths is damaged or the stream ends");
-
+    // Blocks whose three tables are single symbols.
+    struct Case {
+        unsigned blocks, codes, literal, distance;
+        std::uint64_t limit;
+        std::string error;
+    };
+    const Case cases[] = {
+        {1, 1, 256, 0, kCardLimit, "block 0: a match reaches 1 bytes back with 0 written"},
+        // Distance symbol 15 needs 14 extra bits; 4 are left in the last byte.
+        {1, 1, 256, 15, kCardLimit, "block 0: the stream ends inside a distance"},
+        {2, 1, 'k', 0, kCardLimit, "block 1: the table of code lengths is damaged or the stream ends"},
+        {1, 5, 'k', 0, 4, "the output is over 4 bytes"},
+    };
+    for (const Case& c : cases) {
+        BitWriter w;
+        w.put(c.codes, 16);
+        singleCodeLengths(w, 0);
+        singleLiteral(w, c.literal);
+        singleDistance(w, c.distance);
+        EXPECT_EQ(unpackHuffmanStream(finish(c.blocks, w), c.limit).error, c.error);
+    }
     BitWriter overLimit;
     overLimit.put(5, 16);
     singleCodeLengths(overLimit, 0);
     singleLiteral(overLimit, 'k');
     singleDistance(overLimit, 0);
-    EXPECT_EQ(unpackHuffmanStream(finish(1, overLimit), 4).error, "the output is over 4 bytes");
     EXPECT_EQ(unpackHuffmanStream(finish(1, overLimit), 5).value, Bytes(5, 'k'));
 }
 

@@ -1,5 +1,6 @@
 #include "assets/gs/chain_interpreter.hpp"
 
+#include "assets/gs/bits.hpp"
 #include "assets/gs/text.hpp"
 
 #include <algorithm>
@@ -10,10 +11,6 @@ namespace {
 
 using core::Done;
 using core::Outcome;
-
-std::uint32_t field(std::uint64_t v, unsigned first, unsigned bits) {
-    return static_cast<std::uint32_t>((v >> first) & ((std::uint64_t{1} << bits) - 1));
-}
 
 Outcome<Done> fail(std::string text) { return Outcome<Done>::failure(std::move(text)); }
 
@@ -30,15 +27,15 @@ std::uint32_t bitsPerPixel(PixelFormat format) {
 
 Outcome<TransferSetup> decodeTransfer(std::uint64_t bitbltbuf, std::uint64_t trxpos, std::uint64_t trxreg) {
     TransferSetup s;
-    s.DBP = field(bitbltbuf, 32, 14);
-    s.DBW = field(bitbltbuf, 48, 6);
-    s.DPSM = field(bitbltbuf, 56, 6);
-    s.DSAX = field(trxpos, 32, 11);
-    s.DSAY = field(trxpos, 48, 11);
-    s.RRW = field(trxreg, 0, 12);
-    s.RRH = field(trxreg, 32, 12);
+    s.DBP = field32(bitbltbuf, 32, 14);
+    s.DBW = field32(bitbltbuf, 48, 6);
+    s.DPSM = field32(bitbltbuf, 56, 6);
+    s.DSAX = field32(trxpos, 32, 11);
+    s.DSAY = field32(trxpos, 48, 11);
+    s.RRW = field32(trxreg, 0, 12);
+    s.RRH = field32(trxreg, 32, 12);
     if (s.DBW == 0) return Outcome<TransferSetup>::failure("image transfer: a destination buffer of width 0");
-    const std::uint32_t dir = field(trxpos, 59, 2);
+    const std::uint32_t dir = field32(trxpos, 59, 2);
     if (dir != 0)
         return Outcome<TransferSetup>::failure("image transfer: pixel order " + std::to_string(dir) +
                                                " (only left to right, top to bottom is supported)");
@@ -186,40 +183,40 @@ Outcome<Done> SpriteFill::writeRegister(std::uint32_t reg, std::uint64_t value) 
 }
 
 Outcome<Done> SpriteFill::draw(std::uint64_t vertex) {
-    const std::uint32_t type = field(PRIM_, 0, 3);
+    const std::uint32_t type = field32(PRIM_, 0, 3);
     if (type != 6) return fail("sprite fill: primitive type " + std::to_string(type) + " is not a sprite");
-    if (field(PRIM_, 4, 4) != 0) return fail("sprite fill: PRIM asks for a texture, fog, blending or anti-aliasing");
-    if (field(PRIM_, 9, 1) == 0) return fail("sprite fill: PRIM selects context 1, whose registers the chains never set");
+    if (field32(PRIM_, 4, 4) != 0) return fail("sprite fill: PRIM asks for a texture, fog, blending or anti-aliasing");
+    if (field32(PRIM_, 9, 1) == 0) return fail("sprite fill: PRIM selects context 1, whose registers the chains never set");
     if ((PRMODECONT_ & 1) == 0) return fail("sprite fill: PRMODECONT does not take the attributes from PRIM");
     if (TEST_2_ != 0) return fail("sprite fill: TEST_2 enables an alpha, destination-alpha or depth test");
-    if (field(FRAME_2_, 24, 6) != 0) return fail("sprite fill: the frame is not 32-bit colour");
-    if (field(FRAME_2_, 32, 32) != 0) return fail("sprite fill: FRAME_2 masks bits of the frame");
-    const std::uint32_t fbw = field(FRAME_2_, 16, 6);
+    if (field32(FRAME_2_, 24, 6) != 0) return fail("sprite fill: the frame is not 32-bit colour");
+    if (field32(FRAME_2_, 32, 32) != 0) return fail("sprite fill: FRAME_2 masks bits of the frame");
+    const std::uint32_t fbw = field32(FRAME_2_, 16, 6);
     if (fbw == 0) return fail("sprite fill: a frame of width 0");
-    const std::uint32_t ofx = field(XYOFFSET_2_, 0, 16);
-    const std::uint32_t ofy = field(XYOFFSET_2_, 32, 16);
+    const std::uint32_t ofx = field32(XYOFFSET_2_, 0, 16);
+    const std::uint32_t ofy = field32(XYOFFSET_2_, 32, 16);
     const std::uint64_t corners[2] = {held_, vertex};
     for (std::uint64_t c : corners) {
-        const std::uint32_t cx = field(c, 0, 16);
-        const std::uint32_t cy = field(c, 16, 16);
+        const std::uint32_t cx = field32(c, 0, 16);
+        const std::uint32_t cy = field32(c, 16, 16);
         if (cx < ofx || cy < ofy) return fail("sprite fill: a corner left of or above the drawing offset");
         if ((cx - ofx) % 16 != 0 || (cy - ofy) % 16 != 0)
             return fail("sprite fill: a corner that is not on a pixel edge");
     }
-    const std::uint32_t x0 = field(held_, 0, 16), x1 = field(vertex, 0, 16);
-    const std::uint32_t y0 = field(held_, 16, 16), y1 = field(vertex, 16, 16);
+    const std::uint32_t x0 = field32(held_, 0, 16), x1 = field32(vertex, 0, 16);
+    const std::uint32_t y0 = field32(held_, 16, 16), y1 = field32(vertex, 16, 16);
     std::int64_t left = (std::min(x0, x1) - ofx) / 16;
     std::int64_t rightEnd = (std::max(x0, x1) - ofx) / 16;
     std::int64_t top = (std::min(y0, y1) - ofy) / 16;
     std::int64_t bottomEnd = (std::max(y0, y1) - ofy) / 16;
     if (left >= rightEnd || top >= bottomEnd) return Done{};
-    left = std::max<std::int64_t>(left, field(SCISSOR_2_, 0, 11));
-    const std::int64_t right = std::min<std::int64_t>(rightEnd - 1, field(SCISSOR_2_, 16, 11));
-    top = std::max<std::int64_t>(top, field(SCISSOR_2_, 32, 11));
-    const std::int64_t bottom = std::min<std::int64_t>(bottomEnd - 1, field(SCISSOR_2_, 48, 11));
+    left = std::max<std::int64_t>(left, field32(SCISSOR_2_, 0, 11));
+    const std::int64_t right = std::min<std::int64_t>(rightEnd - 1, field32(SCISSOR_2_, 16, 11));
+    top = std::max<std::int64_t>(top, field32(SCISSOR_2_, 32, 11));
+    const std::int64_t bottom = std::min<std::int64_t>(bottomEnd - 1, field32(SCISSOR_2_, 48, 11));
     if (left > right || top > bottom) return Done{};
     if (right >= static_cast<std::int64_t>(fbw) * 64) return fail("sprite fill: the rectangle reaches past the frame's width");
-    const BufferLayout frame{field(FRAME_2_, 0, 9) * 32, fbw, PixelFormat::PSMCT32};
+    const BufferLayout frame{field32(FRAME_2_, 0, 9) * 32, fbw, PixelFormat::PSMCT32};
     memory_.fillRect(frame, static_cast<std::uint32_t>(left), static_cast<std::uint32_t>(top),
                      static_cast<std::uint32_t>(right - left + 1), static_cast<std::uint32_t>(bottom - top + 1),
                      static_cast<std::uint32_t>(RGBAQ_));

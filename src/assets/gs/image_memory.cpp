@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstring>
+#include <type_traits>
 
 namespace varnel::assets::gs {
 namespace {
@@ -119,17 +120,24 @@ void readRectAs(const std::uint8_t* bytes, const BufferLayout& layout, std::uint
     }
 }
 
+// Calls fn with the format as a compile-time constant; unknown formats do nothing.
+template <class Fn>
+void withFormat(PixelFormat format, Fn&& fn) {
+    switch (format) {
+    case PixelFormat::PSMCT32: fn(std::integral_constant<PixelFormat, PixelFormat::PSMCT32>{}); break;
+    case PixelFormat::PSMT8: fn(std::integral_constant<PixelFormat, PixelFormat::PSMT8>{}); break;
+    case PixelFormat::PSMT4: fn(std::integral_constant<PixelFormat, PixelFormat::PSMT4>{}); break;
+    case PixelFormat::PSMT8H: fn(std::integral_constant<PixelFormat, PixelFormat::PSMT8H>{}); break;
+    case PixelFormat::PSMT4HL: fn(std::integral_constant<PixelFormat, PixelFormat::PSMT4HL>{}); break;
+    case PixelFormat::PSMT4HH: fn(std::integral_constant<PixelFormat, PixelFormat::PSMT4HH>{}); break;
+    }
+}
+
 template <class Out>
 void readRectAny(const std::uint8_t* bytes, const BufferLayout& layout, std::uint32_t x, std::uint32_t y,
                  std::uint32_t width, std::uint32_t height, Out* out) {
-    switch (layout.format) {
-    case PixelFormat::PSMCT32: readRectAs<PixelFormat::PSMCT32>(bytes, layout, x, y, width, height, out); break;
-    case PixelFormat::PSMT8: readRectAs<PixelFormat::PSMT8>(bytes, layout, x, y, width, height, out); break;
-    case PixelFormat::PSMT4: readRectAs<PixelFormat::PSMT4>(bytes, layout, x, y, width, height, out); break;
-    case PixelFormat::PSMT8H: readRectAs<PixelFormat::PSMT8H>(bytes, layout, x, y, width, height, out); break;
-    case PixelFormat::PSMT4HL: readRectAs<PixelFormat::PSMT4HL>(bytes, layout, x, y, width, height, out); break;
-    case PixelFormat::PSMT4HH: readRectAs<PixelFormat::PSMT4HH>(bytes, layout, x, y, width, height, out); break;
-    }
+    withFormat(layout.format,
+               [&](auto f) { readRectAs<decltype(f)::value>(bytes, layout, x, y, width, height, out); });
 }
 
 template <PixelFormat F>
@@ -142,14 +150,8 @@ void writeRowAs(std::uint8_t* bytes, const BufferLayout& layout, std::uint32_t x
 
 void writeRowAny(std::uint8_t* bytes, const BufferLayout& layout, std::uint32_t x, std::uint32_t y,
                  const std::uint32_t* values, std::size_t count, bool same) {
-    switch (layout.format) {
-    case PixelFormat::PSMCT32: writeRowAs<PixelFormat::PSMCT32>(bytes, layout, x, y, values, count, same); break;
-    case PixelFormat::PSMT8: writeRowAs<PixelFormat::PSMT8>(bytes, layout, x, y, values, count, same); break;
-    case PixelFormat::PSMT4: writeRowAs<PixelFormat::PSMT4>(bytes, layout, x, y, values, count, same); break;
-    case PixelFormat::PSMT8H: writeRowAs<PixelFormat::PSMT8H>(bytes, layout, x, y, values, count, same); break;
-    case PixelFormat::PSMT4HL: writeRowAs<PixelFormat::PSMT4HL>(bytes, layout, x, y, values, count, same); break;
-    case PixelFormat::PSMT4HH: writeRowAs<PixelFormat::PSMT4HH>(bytes, layout, x, y, values, count, same); break;
-    }
+    withFormat(layout.format,
+               [&](auto f) { writeRowAs<decltype(f)::value>(bytes, layout, x, y, values, count, same); });
 }
 
 bool known(PixelFormat format) { return pixelFormatOf(static_cast<std::uint32_t>(format)).has_value(); }

@@ -2,6 +2,7 @@
 // glares, with the state they keep from run to run within one stream.
 #include "assets/gs/program_lifter.hpp"
 
+#include "assets/gs/bits.hpp"
 #include "assets/gs/text.hpp"
 
 #include <cstring>
@@ -118,9 +119,7 @@ core::Outcome<core::Done> Lifter::redrawBatch() {
 
 core::Outcome<core::Done> Lifter::spriteBatch(const VifUnpack* tag) {
     if (tag) {
-        std::uint64_t low;
-        std::memcpy(&low, stream_.data() + tag->dataOffset, 8);
-        spritePrim_ = gifTagPre(low).PRIM;
+        spritePrim_ = gifTagPre(loadLe64(stream_.data() + tag->dataOffset)).PRIM;
         spriteDescribed_ = true;
     }
     if (const VifUnpack* corners = pending(kV3_16, 1); corners && corners->count == 2) {

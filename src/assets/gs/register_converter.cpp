@@ -1,5 +1,6 @@
 #include "assets/gs/register_converter.hpp"
 
+#include "assets/gs/bits.hpp"
 #include "assets/gs/text.hpp"
 
 #include <algorithm>
@@ -9,10 +10,6 @@ namespace {
 
 using core::Done;
 using core::Outcome;
-
-std::uint64_t field(std::uint64_t v, unsigned first, unsigned bits) {
-    return (v >> first) & ((std::uint64_t{1} << bits) - 1);
-}
 
 std::string unnamed(const char* what, std::uint64_t value, std::uint64_t reg) {
     return formatText("%s: value %llu (register 0x%llX) is not one the converter names", what,
@@ -38,26 +35,26 @@ Prim decodePrim(std::uint32_t prim) {
 
 Outcome<TextureKey> textureKeyOf(std::uint64_t tex0) {
     static constexpr std::uint32_t kModes[] = {0, 1, 2, 10, 19, 20, 27, 36, 44};
-    const std::uint64_t psm = field(tex0, 20, 6);
+    const std::uint64_t psm = bitField(tex0, 20, 6);
     const auto* found = std::find(std::begin(kModes), std::end(kModes), psm);
     if (found == std::end(kModes))
         return Outcome<TextureKey>::failure(unnamed("texture pixel format", psm, psm) + texRegister(tex0));
-    const std::uint64_t cpsm = field(tex0, 51, 4);
+    const std::uint64_t cpsm = bitField(tex0, 51, 4);
     PaletteFormat paletteFormat;
     if (cpsm == 0) paletteFormat = PaletteFormat::PSMCT32;
     else if (cpsm == 2) paletteFormat = PaletteFormat::PSMCT16;
     else if (cpsm == 10) paletteFormat = PaletteFormat::PSMCT16S;
     else return Outcome<TextureKey>::failure(unnamed("palette pixel format", cpsm, cpsm) + texRegister(tex0));
     TextureKey key;
-    key.baseBlock = static_cast<std::uint16_t>(field(tex0, 0, 14));
-    key.bufferWidth = static_cast<std::uint8_t>(field(tex0, 14, 6));
+    key.baseBlock = static_cast<std::uint16_t>(bitField(tex0, 0, 14));
+    key.bufferWidth = static_cast<std::uint8_t>(bitField(tex0, 14, 6));
     key.format = static_cast<TextureFormat>(found - std::begin(kModes));
-    key.widthExponent = static_cast<std::uint8_t>(field(tex0, 26, 4));
-    key.heightExponent = static_cast<std::uint8_t>(field(tex0, 30, 4));
-    key.paletteBlock = static_cast<std::uint16_t>(field(tex0, 37, 14));
+    key.widthExponent = static_cast<std::uint8_t>(bitField(tex0, 26, 4));
+    key.heightExponent = static_cast<std::uint8_t>(bitField(tex0, 30, 4));
+    key.paletteBlock = static_cast<std::uint16_t>(bitField(tex0, 37, 14));
     key.paletteFormat = paletteFormat;
-    key.paletteLayout = static_cast<std::uint8_t>(field(tex0, 55, 1));
-    key.paletteOffset = static_cast<std::uint8_t>(field(tex0, 56, 5));
+    key.paletteLayout = static_cast<std::uint8_t>(bitField(tex0, 55, 1));
+    key.paletteOffset = static_cast<std::uint8_t>(bitField(tex0, 56, 5));
     return key;
 }
 
@@ -92,7 +89,7 @@ Outcome<DrawState> RegisterConverter::drawState(std::uint32_t prim) const {
     static constexpr const char* kBlendNames[] = {"blend colour A", "blend colour B", "blend alpha C", "blend colour D"};
     std::uint8_t blend[4];
     for (unsigned k = 0; k < 4; ++k) {
-        const std::uint64_t v = field(ALPHA_, 2 * k, 2);
+        const std::uint64_t v = bitField(ALPHA_, 2 * k, 2);
         if (v == 3) return Outcome<DrawState>::failure(unnamed(kBlendNames[k], v, ALPHA_));
         blend[k] = static_cast<std::uint8_t>(v);
     }
@@ -100,40 +97,40 @@ Outcome<DrawState> RegisterConverter::drawState(std::uint32_t prim) const {
     s.blendB = blend[1];
     s.blendC = blend[2];
     s.blendD = blend[3];
-    s.blendFix = static_cast<std::uint8_t>(field(ALPHA_, 32, 8));
-    s.alphaTest = field(TEST_, 0, 1);
-    s.alphaMethod = static_cast<std::uint8_t>(field(TEST_, 1, 3));
-    s.alphaRef = static_cast<std::uint8_t>(field(TEST_, 4, 8));
-    s.alphaFail = static_cast<std::uint8_t>(field(TEST_, 12, 2));
-    s.destAlphaTest = field(TEST_, 14, 1);
-    s.destAlphaMode = static_cast<std::uint8_t>(field(TEST_, 15, 1));
-    s.depthTest = field(TEST_, 16, 1);
-    s.depthMethod = static_cast<std::uint8_t>(field(TEST_, 17, 2));
+    s.blendFix = static_cast<std::uint8_t>(bitField(ALPHA_, 32, 8));
+    s.alphaTest = bitField(TEST_, 0, 1);
+    s.alphaMethod = static_cast<std::uint8_t>(bitField(TEST_, 1, 3));
+    s.alphaRef = static_cast<std::uint8_t>(bitField(TEST_, 4, 8));
+    s.alphaFail = static_cast<std::uint8_t>(bitField(TEST_, 12, 2));
+    s.destAlphaTest = bitField(TEST_, 14, 1);
+    s.destAlphaMode = static_cast<std::uint8_t>(bitField(TEST_, 15, 1));
+    s.depthTest = bitField(TEST_, 16, 1);
+    s.depthMethod = static_cast<std::uint8_t>(bitField(TEST_, 17, 2));
     if (s.textured) {
         if (!textureWritten_)
             return Outcome<DrawState>::failure("a textured draw before any texture register was written");
         auto key = textureKeyOf(TEX0_);
         if (!key.ok) return Outcome<DrawState>::passOn(key);
         s.texture = key.value;
-        s.textureAlpha = field(TEX0_, 34, 1);
-        s.textureFunction = static_cast<std::uint8_t>(field(TEX0_, 35, 2));
-        const std::uint64_t mmin = field(TEX1_, 6, 3);
+        s.textureAlpha = bitField(TEX0_, 34, 1);
+        s.textureFunction = static_cast<std::uint8_t>(bitField(TEX0_, 35, 2));
+        const std::uint64_t mmin = bitField(TEX1_, 6, 3);
         if (mmin > 5) return Outcome<DrawState>::failure(unnamed("minification filter", mmin, TEX1_));
-        s.lodMethod = static_cast<std::uint8_t>(field(TEX1_, 0, 1));
-        s.maxLevel = static_cast<std::uint8_t>(field(TEX1_, 2, 3));
-        s.magFilter = static_cast<std::uint8_t>(field(TEX1_, 5, 1));
+        s.lodMethod = static_cast<std::uint8_t>(bitField(TEX1_, 0, 1));
+        s.maxLevel = static_cast<std::uint8_t>(bitField(TEX1_, 2, 3));
+        s.magFilter = static_cast<std::uint8_t>(bitField(TEX1_, 5, 1));
         s.minFilter = static_cast<std::uint8_t>(mmin);
-        s.mipAddressesGiven = field(TEX1_, 9, 1);
-        s.lodShift = static_cast<std::uint8_t>(field(TEX1_, 19, 2));
-        std::int32_t k = static_cast<std::int32_t>(field(TEX1_, 32, 12));
+        s.mipAddressesGiven = bitField(TEX1_, 9, 1);
+        s.lodShift = static_cast<std::uint8_t>(bitField(TEX1_, 19, 2));
+        std::int32_t k = static_cast<std::int32_t>(bitField(TEX1_, 32, 12));
         if (k >= 0x800) k -= 0x1000;
         s.lodBias = static_cast<float>(k) * 0.0625f;
-        s.wrapU = static_cast<std::uint8_t>(field(CLAMP_, 0, 2));
-        s.wrapV = static_cast<std::uint8_t>(field(CLAMP_, 2, 2));
-        s.minU = static_cast<std::uint16_t>(field(CLAMP_, 4, 10));
-        s.maxU = static_cast<std::uint16_t>(field(CLAMP_, 14, 10));
-        s.minV = static_cast<std::uint16_t>(field(CLAMP_, 24, 10));
-        s.maxV = static_cast<std::uint16_t>(field(CLAMP_, 34, 10));
+        s.wrapU = static_cast<std::uint8_t>(bitField(CLAMP_, 0, 2));
+        s.wrapV = static_cast<std::uint8_t>(bitField(CLAMP_, 2, 2));
+        s.minU = static_cast<std::uint16_t>(bitField(CLAMP_, 4, 10));
+        s.maxU = static_cast<std::uint16_t>(bitField(CLAMP_, 14, 10));
+        s.minV = static_cast<std::uint16_t>(bitField(CLAMP_, 24, 10));
+        s.maxV = static_cast<std::uint16_t>(bitField(CLAMP_, 34, 10));
     }
     if (!s.blended) {
         s.blendA = 0;

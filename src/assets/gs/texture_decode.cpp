@@ -1,5 +1,7 @@
 #include "assets/gs/texture_decode.hpp"
 
+#include "assets/gs/bits.hpp"
+
 #include <algorithm>
 #include <string>
 
@@ -7,10 +9,6 @@ namespace varnel::assets::gs {
 namespace {
 
 using core::Outcome;
-
-std::uint32_t field(std::uint64_t v, unsigned first, unsigned bits) {
-    return static_cast<std::uint32_t>((v >> first) & ((std::uint64_t{1} << bits) - 1));
-}
 
 Outcome<ReadPicture> textureFailure(const std::string& sentence) {
     return Outcome<ReadPicture>::failure("texture: " + sentence);
@@ -28,15 +26,15 @@ unsigned blockShift(PixelFormat format) {
 
 Tex0 decodeTex0(std::uint64_t v) {
     Tex0 t;
-    t.TBP0 = field(v, 0, 14);
-    t.TBW = field(v, 14, 6);
-    t.PSM = field(v, 20, 6);
-    t.TW = field(v, 26, 4);
-    t.TH = field(v, 30, 4);
-    t.CBP = field(v, 37, 14);
-    t.CPSM = field(v, 51, 4);
-    t.CSM = field(v, 55, 1);
-    t.CSA = field(v, 56, 5);
+    t.TBP0 = field32(v, 0, 14);
+    t.TBW = field32(v, 14, 6);
+    t.PSM = field32(v, 20, 6);
+    t.TW = field32(v, 26, 4);
+    t.TH = field32(v, 30, 4);
+    t.CBP = field32(v, 37, 14);
+    t.CPSM = field32(v, 51, 4);
+    t.CSM = field32(v, 55, 1);
+    t.CSA = field32(v, 56, 5);
     return t;
 }
 

@@ -13,20 +13,27 @@ namespace varnel::assets {
 namespace {
 
 // One run of requests decoded into its own slots; nothing escapes as an exception.
-void decodeRequestRun(const gs::ImageMemory& memory, std::span<const TextureRequest> requests, CostRun run,
-                      std::vector<std::vector<Picture>>& pictures, std::vector<std::string>& failures) {
+// An item's failure: its text and kind (memory running out on a worker is kind 1).
+struct ItemFailure {
+    std::string text;
+    std::int32_t kind = core::kPlainFailure;
+};
+
+void decodeRequestRun(TextureDecoder decode, const gs::ImageMemory& memory, std::span<const TextureRequest> requests,
+                      CostRun run, std::vector<std::vector<Picture>>& pictures, std::vector<ItemFailure>& failures) {
     for (std::uint64_t i = run.first; i < run.end; ++i) {
         try {
-            auto decoded = decodeCourseTexture(memory, requests[i].key, requests[i].mipLevels);
+            auto decoded = decode(memory, requests[i].key, requests[i].mipLevels);
             if (decoded.ok) pictures[i] = std::move(decoded.value);
-            else failures[i] = std::move(decoded.error);
+            else failures[i] = ItemFailure{std::move(decoded.error), decoded.kind};
         } catch (...) {
             try {
-                failures[i] = core::failureFromCurrentException<core::Done>().error;
+                auto failed = core::failureFromCurrentException<core::Done>();
+                failures[i] = ItemFailure{std::move(failed.error), failed.kind};
             } catch (...) {
-                failures[i] = "the decode stopped on an unexpected error";
+                failures[i] = ItemFailure{};
             }
-            if (failures[i].empty()) failures[i] = "the decode stopped on an unexpected error";
+            if (failures[i].text.empty()) failures[i].text = "the decode stopped on an unexpected error";
         }
     }
 }
@@ -69,6 +76,12 @@ core::Outcome<gs::ImageMemory> replayTextureChains(std::span<const std::span<con
 core::Outcome<DecodedTextures> decodeTextureRequests(const gs::ImageMemory& memory,
                                                      std::span<const TextureRequest> requests,
                                                      std::uint32_t threadLimit) {
+    return decodeTextureRequestsWith(memory, requests, threadLimit, decodeCourseTexture);
+}
+
+core::Outcome<DecodedTextures> decodeTextureRequestsWith(const gs::ImageMemory& memory,
+                                                         std::span<const TextureRequest> requests,
+                                                         std::uint32_t threadLimit, TextureDecoder decode) {
     using Result = core::Outcome<DecodedTextures>;
     std::vector<TextureRequest> sorted(requests.begin(), requests.end());
     std::stable_sort(sorted.begin(), sorted.end(),
@@ -91,29 +104,30 @@ core::Outcome<DecodedTextures> decodeTextureRequests(const gs::ImageMemory& memo
     // The slots outlive the workers: they are declared first, so the threads
     // (joined by their destructors) go before them even when this unwinds.
     std::vector<std::vector<Picture>> pictures(n);
-    std::vector<std::string> failures(n);
+    std::vector<ItemFailure> failures(n);
     {
         std::vector<std::jthread> workers;
         workers.reserve(runs.size() - 1);
         const std::span<const TextureRequest> items(merged);
         for (std::size_t r = 1; r < runs.size(); ++r)
-            workers.emplace_back([&memory, items, run = runs[r], &pictures, &failures] {
-                decodeRequestRun(memory, items, run, pictures, failures);
+            workers.emplace_back([decode, &memory, items, run = runs[r], &pictures, &failures] {
+                decodeRequestRun(decode, memory, items, run, pictures, failures);
             });
-        decodeRequestRun(memory, items, runs[0], pictures, failures);
+        decodeRequestRun(decode, memory, items, runs[0], pictures, failures);
         for (auto& worker : workers) {
             worker.request_stop();
             worker.join();
         }
     }
     for (std::size_t i = 0; i < n; ++i) {
-        if (failures[i].empty()) continue;
+        if (failures[i].text.empty()) continue;
         const TextureKey& k = merged[i].key;
         return Result::failure(gs::formatText("texture at block 0x%X (width %u, size %ux%u, palette 0x%X): ",
                                               static_cast<unsigned>(k.baseBlock), static_cast<unsigned>(k.bufferWidth),
                                               1u << k.widthExponent, 1u << k.heightExponent,
                                               static_cast<unsigned>(k.paletteBlock)) +
-                               failures[i]);
+                                   failures[i].text,
+                               failures[i].kind);
     }
     DecodedTextures out;
     out.keys.reserve(n);

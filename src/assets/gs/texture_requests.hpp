@@ -38,6 +38,14 @@ core::Outcome<DecodedTextures> decodeTextureRequests(const gs::ImageMemory& memo
                                                      std::span<const TextureRequest> requests,
                                                      std::uint32_t threadLimit);
 
+// The decode of one texture; decodeTextureRequests uses decodeCourseTexture.
+// Tests put in their own to show how worker failures are reported.
+using TextureDecoder = core::Outcome<std::vector<Picture>> (*)(const gs::ImageMemory&, const TextureKey&,
+                                                               std::uint32_t);
+core::Outcome<DecodedTextures> decodeTextureRequestsWith(const gs::ImageMemory& memory,
+                                                         std::span<const TextureRequest> requests,
+                                                         std::uint32_t threadLimit, TextureDecoder decode);
+
 core::Outcome<DecodedTextures> courseTextures(std::span<const std::span<const std::uint8_t>> chains,
                                               std::span<const TextureRequest> requests, std::uint32_t threadLimit,
                                               bool allowDirect);

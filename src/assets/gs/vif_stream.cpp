@@ -1,5 +1,6 @@
 #include "assets/gs/vif_stream.hpp"
 
+#include "assets/gs/bits.hpp"
 #include "assets/gs/text.hpp"
 
 #include <cstring>
@@ -8,12 +9,6 @@ namespace varnel::assets::gs {
 namespace {
 
 constexpr std::uint8_t kVectorBytes[16] = {4, 2, 1, 0, 8, 4, 2, 0, 12, 6, 3, 0, 16, 8, 4, 2};
-
-std::uint64_t u64At(const std::uint8_t* p) {
-    std::uint64_t v;
-    std::memcpy(&v, p, 8);
-    return v;
-}
 
 } // namespace
 
@@ -124,8 +119,8 @@ core::Outcome<core::Done> applyGifPacket(std::span<const std::uint8_t> packet, R
     if (n < 16) return core::Done{};
     std::size_t position = 0;
     for (;;) {
-        const std::uint64_t low = u64At(packet.data() + position);
-        const std::uint64_t regs = u64At(packet.data() + position + 8);
+        const std::uint64_t low = loadLe64(packet.data() + position);
+        const std::uint64_t regs = loadLe64(packet.data() + position + 8);
         const std::uint64_t nloop = low & 0x7FFF;
         const std::uint32_t flg = static_cast<std::uint32_t>((low >> 58) & 3);
         std::uint64_t nreg = (low >> 60) & 15;
@@ -146,7 +141,7 @@ core::Outcome<core::Done> applyGifPacket(std::span<const std::uint8_t> packet, R
                 for (std::uint64_t loop = 0; loop < nloop; ++loop) {
                     for (std::uint64_t i = 0; i < nreg; ++i, q += 16) {
                         if (((regs >> (4 * i)) & 15) != 0xE) continue;
-                        auto wrote = converter.write(q[8], u64At(q));
+                        auto wrote = converter.write(q[8], loadLe64(q));
                         if (!wrote.ok) return wrote;
                     }
                 }

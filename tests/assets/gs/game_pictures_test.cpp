@@ -16,16 +16,8 @@ using gs::testing::cat;
 using gs::testing::pattern;
 using test::SyntheticDisc;
 
-ReleaseRow smallRow() {
-    ReleaseRow row = kReleaseTable[0];
-    row.archiveTableOffset = 0x200;
-    row.archiveEntryCount = 4;
-    row.gp = 0x100100;
-    return row;
-}
-
 TEST(GamePictures, PictureFromAnArchiveEntry) {
-    const ReleaseRow row = smallRow();
+    const ReleaseRow& row = kReleaseTable[0];
     SyntheticDisc disc(row);
     const auto indices = pattern(16 * 8, 0xFF);
     const auto palette = pattern(256, 0x80FFFFFF, 2);

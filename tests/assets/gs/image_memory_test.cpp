@@ -65,6 +65,32 @@ TEST(ImageMemory, SwizzleExamplesOfEveryFormat) {
     }
 }
 
+// Hand-worked bytes of each format's write at block 0.
+TEST(ImageMemory, WritesLandOnTheHandWorkedBytes) {
+    struct Case {
+        PixelFormat format;
+        std::uint32_t x, y, value;
+        std::size_t byte;
+        std::uint8_t before, after;
+    };
+    const Case cases[] = {
+        {PixelFormat::PSMCT32, 1, 0, 0xAABBCCDD, 4, 0x00, 0xDD}, // word 1, low byte first
+        {PixelFormat::PSMCT32, 1, 0, 0xAABBCCDD, 7, 0x00, 0xAA},
+        {PixelFormat::PSMT8, 4, 2, 0x15C, 1, 0x00, 0x5C},        // byte 1: the x2 swap
+        {PixelFormat::PSMT4, 1, 0, 0x1F, 4, 0xA0, 0xAF},         // nibble 8: low half of byte 4
+        {PixelFormat::PSMT4, 0, 1, 0x3, 8, 0xA0, 0xA3},          // nibble 16: low half of byte 8
+        {PixelFormat::PSMT8H, 0, 1, 0xAB, 11, 0x11, 0xAB},       // word 2, bits 24..31
+        {PixelFormat::PSMT4HL, 2, 0, 0x17, 19, 0xF0, 0xF7},      // word 4, bits 24..27
+        {PixelFormat::PSMT4HH, 2, 0, 0x1C, 19, 0x0F, 0xCF},      // word 4, bits 28..31
+    };
+    for (const Case& c : cases) {
+        ImageMemory m = makeGsMemoryImage(0);
+        m.bytes()[c.byte] = c.before;
+        m.writeRow({0, 2, c.format}, c.x, c.y, std::span<const std::uint32_t>(&c.value, 1));
+        EXPECT_EQ(m.bytes()[c.byte], c.after) << "format " << int(c.format);
+    }
+}
+
 TEST(ImageMemory, AFourBitWriteKeepsTheOtherHalfOfItsByte) {
     ImageMemory m = makeGsMemoryImage(0);
     m.bytes()[4] = 0xA0;

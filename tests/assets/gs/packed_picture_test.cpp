@@ -58,6 +58,10 @@ TEST(PackedPicture, SentinelFlagBytes) {
     for (const auto& [stream, text] : refused) EXPECT_EQ(unpackPicture(stream, 100).error, text);
     EXPECT_EQ(unpackPicture(Bytes{12, 0x03, 0x41, 0x00, 0xEE, 0xFF}, 100).value, Bytes{0x41});
     EXPECT_EQ(unpackPicture(Bytes{12, 0x01, 0x00}, 100).value, Bytes{});
+    // The window: a distance equal to the output's size reaches its first byte; one more is refused.
+    EXPECT_EQ(unpackPicture(Bytes{12, 0x0B, 'A', 'B', 0x20, 0x02, 0x00}, 100).value, (Bytes{'A', 'B', 'A', 'B'}));
+    EXPECT_EQ(unpackPicture(Bytes{12, 0x0B, 'A', 'B', 0x20, 0x03, 0x00}, 100).error,
+              "a match reaches before the start of the output");
     // One literal, then a match of distance 1 and length 4 (the word 0x4001): five copies.
     EXPECT_EQ(unpackPicture(Bytes{12, 0x05, 0x41, 0x40, 0x01, 0x00}, 100).value, Bytes(5, 0x41));
     // A full flag byte carries seven items, the next group follows it.

@@ -186,5 +186,35 @@ TEST(TextureRequests, TheLowestFailingKeyIsReportedWhateverTheTiming) {
     }
 }
 
+// A decoder that throws for some keys, the way memory running out would.
+core::Outcome<std::vector<Picture>> throwingDecoder(const gs::ImageMemory&, const TextureKey& k, std::uint32_t) {
+    if (k.baseBlock == 40) throw std::bad_alloc();
+    if (k.baseBlock == 70) throw std::runtime_error("a worker's own error");
+    std::vector<Picture> levels(1);
+    levels[0].width = k.baseBlock;
+    return levels;
+}
+
+TEST(TextureRequests, ExceptionsOnWorkersBecomeTheItemsFailures) {
+    const gs::ImageMemory m = gs::makeGsMemoryImage(0);
+    std::vector<TextureRequest> requests;
+    for (std::uint16_t i = 0; i < 100; ++i) requests.push_back({key(i, 2, T4, 2, 2), 0});
+    for (std::uint32_t threads : {1u, 4u, 8u}) {
+        auto result = decodeTextureRequestsWith(m, requests, threads, throwingDecoder);
+        EXPECT_EQ(result.error,
+                  "texture at block 0x28 (width 2, size 4x4, palette 0x0): out of memory: the system memory ran out "
+                  "while the race was loaded");
+        EXPECT_EQ(result.kind, core::kOutOfMemory);
+    }
+    requests.erase(requests.begin() + 40);
+    auto plain = decodeTextureRequestsWith(m, requests, 8, throwingDecoder);
+    EXPECT_EQ(plain.error, "texture at block 0x46 (width 2, size 4x4, palette 0x0): a worker's own error");
+    EXPECT_EQ(plain.kind, core::kPlainFailure);
+    requests.erase(requests.begin() + 69);
+    auto fine = decodeTextureRequestsWith(m, requests, 8, throwingDecoder);
+    ASSERT_TRUE(fine.ok) << fine.error;
+    EXPECT_EQ(fine.value.pictures[97][0].width, 99u);
+}
+
 } // namespace
 } // namespace varnel::assets

@@ -42,11 +42,36 @@ TEST(VifReader, UnpacksTakeTheirDataRoundedToWords) {
     EXPECT_EQ(u.dataOffset, 8u);
     EXPECT_EQ(commands[2].kind, VifCommandKind::programStart);
     EXPECT_EQ(commands[2].programAddress, 4);
+    // V4-5 takes two bytes a vector: three vectors are 6 bytes, padded to 8.
+    const auto packed = readAll(emit::VifWriter().unpack(15, 0, 3, Bytes(6)).mscal(1).bytes());
+    ASSERT_EQ(packed.size(), 2u);
+    EXPECT_EQ(packed[0].unpack.format, 15);
+    EXPECT_EQ(unpackVectorBytes(15), 2u);
     // NUM 0 is 256 vectors.
     const Bytes many = emit::VifWriter().unpack(0, 0, 256, Bytes(1024)).bytes();
     const auto big = readAll(many);
     ASSERT_EQ(big.size(), 1u);
     EXPECT_EQ(big[0].unpack.count, 256);
+}
+
+// A hand-assembled stream: NOP, an S-8 unpack of 5 vectors at VU address 3
+// (5 data bytes, padded to 8), then MSCAL 4 at c + 12.
+const std::uint8_t kHandStream[] = {
+    0x00, 0x00, 0x00, 0x00,             // NOP
+    0x03, 0x00, 0x05, 0x62,             // UNPACK S-8, address 3, NUM 5
+    0xFB, 0x02, 0x03, 0x04, 0x05, 0, 0, 0, // -5, 2, 3, 4, 5 and padding
+    0x04, 0x00, 0x00, 0x14,             // MSCAL 4
+};
+
+TEST(VifReader, ReadsAHandAssembledStream) {
+    const Bytes stream(std::begin(kHandStream), std::end(kHandStream));
+    const auto commands = readAll(stream);
+    ASSERT_EQ(commands.size(), 3u);
+    EXPECT_EQ(commands[1].unpack.dataOffset, 8u);
+    EXPECT_EQ(unpackComponent(stream, commands[1].unpack, 0, 0), -5);
+    EXPECT_EQ(unpackComponent(stream, commands[1].unpack, 4, 0), 5);
+    EXPECT_EQ(commands[2].kind, VifCommandKind::programStart);
+    EXPECT_EQ(commands[2].programAddress, 4);
 }
 
 // Each component format: widths, signs and the unsigned flag.
