@@ -18,25 +18,27 @@ namespace {
 using namespace varnel;
 using Bytes = std::vector<std::uint8_t>;
 
-void reportPeak(benchmark::State& state, std::size_t before, std::size_t peak) {
-    state.counters["peak_heap_MiB"] = static_cast<double>(peak - before) / (1024.0 * 1024.0);
+// Runs the read once per iteration and reports the highest peak above what
+// was held when each run began.
+template <class Read>
+void measure(benchmark::State& state, Read read) {
+    std::size_t worst = 0;
+    for (auto _ : state) {
+        const std::size_t before = bench::heldBytes();
+        bench::resetPeak();
+        auto result = read();
+        worst = std::max(worst, bench::peakBytes() - before);
+        if (!result.ok) state.SkipWithError(result.error.c_str());
+        benchmark::DoNotOptimize(result.value);
+    }
+    state.counters["peak_heap_MiB"] = static_cast<double>(worst) / (1024.0 * 1024.0);
 }
 
 void BM_ReadCourseModel(benchmark::State& state) {
     const Bytes model = test::course::courseModelSection(test::course::stripCourseModel(650));
     const assets::FileView view(model);
     const auto threads = static_cast<std::uint32_t>(state.range(0));
-    std::size_t worst = 0;
-    std::size_t before = 0;
-    for (auto _ : state) {
-        before = bench::heldBytes();
-        bench::resetPeak();
-        auto read = assets::readCourseModel(view, 0, threads);
-        worst = std::max(worst, bench::peakBytes());
-        if (!read.ok) state.SkipWithError(read.error.c_str());
-        benchmark::DoNotOptimize(read.value.blocks.data());
-    }
-    reportPeak(state, before, worst);
+    measure(state, [&] { return assets::readCourseModel(view, 0, threads); });
 }
 BENCHMARK(BM_ReadCourseModel)->Arg(1)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -75,17 +77,7 @@ void BM_ReadPropsFile(benchmark::State& state) {
     const PropsInput input;
     const std::vector<std::span<const std::uint8_t>> chains(input.chains.begin(), input.chains.end());
     const auto threads = static_cast<std::uint32_t>(state.range(0));
-    std::size_t worst = 0;
-    std::size_t before = 0;
-    for (auto _ : state) {
-        before = bench::heldBytes();
-        bench::resetPeak();
-        auto read = assets::readPropsFile(input.memory, chains, input.requests, threads);
-        worst = std::max(worst, bench::peakBytes());
-        if (!read.ok) state.SkipWithError(read.error.c_str());
-        benchmark::DoNotOptimize(read.value.textures.data());
-    }
-    reportPeak(state, before, worst);
+    measure(state, [&] { return assets::readPropsFile(input.memory, chains, input.requests, threads); });
 }
 BENCHMARK(BM_ReadPropsFile)->Arg(1)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 

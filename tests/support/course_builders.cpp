@@ -87,15 +87,27 @@ std::array<Bytes, 8> coursePackSections(std::uint32_t n, std::uint32_t group) {
     return s;
 }
 
-Bytes assembleCoursePack(const std::array<Bytes, 8>& sections) {
-    Bytes pack;
-    put32(pack, 8);
-    std::uint32_t at = 48;
+namespace {
+
+// A count, the offsets of sections laid back to back from first (and, with
+// withEnd, the end of the last); the sections follow once the caller has
+// finished the header.
+std::uint32_t putSectionTable(Bytes& out, std::span<const Bytes> sections, std::uint32_t first, bool withEnd) {
+    put32(out, static_cast<std::uint32_t>(sections.size()));
+    std::uint32_t at = first;
     for (const Bytes& section : sections) {
-        put32(pack, at);
+        put32(out, at);
         at += static_cast<std::uint32_t>(section.size());
     }
-    put32(pack, at);
+    if (withEnd) put32(out, at);
+    return at;
+}
+
+} // namespace
+
+Bytes assembleCoursePack(const std::array<Bytes, 8>& sections) {
+    Bytes pack;
+    putSectionTable(pack, sections, 48, true);
     put32(pack, 0);
     put32(pack, 0);
     for (const Bytes& section : sections) pack.insert(pack.end(), section.begin(), section.end());
@@ -149,12 +161,7 @@ Bytes cameraPathSection(std::span<const CameraShotSpec> shots) {
 
 Bytes cameraPathFile(const std::array<Bytes, 4>& sections) {
     Bytes file;
-    put32(file, 4);
-    std::uint32_t at = 20;
-    for (const Bytes& s : sections) {
-        put32(file, at);
-        at += static_cast<std::uint32_t>(s.size());
-    }
+    putSectionTable(file, sections, 20, false);
     for (const Bytes& s : sections) file.insert(file.end(), s.begin(), s.end());
     return file;
 }
