@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace varnel::assets {
 
@@ -27,6 +28,11 @@ struct FileView {
     // mode (0), pointer - pointerBase in absolute mode.
     std::uint64_t readPointer(std::uint64_t offset, std::uint64_t origin);
     void fail(std::string text);
+    // The program bytes of the DMA reference tag at the offset (its eight code
+    // bytes, then QWC quadwords at origin + ADDR) replace program's contents;
+    // false when the view has failed, program then unchanged. Built with the
+    // course file's reader.
+    bool readReferenceTag(std::uint64_t tagOffset, std::uint64_t origin, std::vector<std::uint8_t>& program);
 
     std::span<const std::uint8_t> bytes;
     std::uint32_t pointerMode = 0;

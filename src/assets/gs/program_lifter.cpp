@@ -18,6 +18,9 @@ template <class T>
 core::Outcome<T> Lifter::batchFailure(const std::string& message) const {
     return core::Outcome<T>::failure(formatText("batch %zu: ", static_cast<std::size_t>(runs_)) + message);
 }
+// The batch readers in another file use this one; an optimised build may
+// otherwise inline every use here and emit no symbol for them.
+template core::Outcome<core::Done> Lifter::batchFailure<core::Done>(const std::string& message) const;
 
 const VifUnpack* Lifter::pending(std::uint8_t format, std::uint16_t address) const {
     for (const VifUnpack& u : pending_)

@@ -1,0 +1,201 @@
+#include "assets/part_sets.hpp"
+#include "assets/part_sources.hpp"
+
+#include "support/course_builders.hpp"
+#include "support/gs_emit.hpp"
+
+#include <gtest/gtest.h>
+
+namespace varnel::assets {
+namespace {
+
+using namespace test::course;
+
+const std::uint64_t kTex0 = test::gs::tex0(0x100, 2, test::gs::kPSMT4, 6, 6);
+
+TEST(PartSources, DecodesEveryVertexLayout) {
+    struct Expect {
+        std::uint8_t type;
+        bool normal, colour, alpha, uv;
+    };
+    const Expect layouts[] = {
+        {1, false, true, false, false}, {2, true, true, false, false}, {3, false, true, false, true},
+        {4, true, false, false, true},  {5, true, false, true, true},  {6, true, false, false, true},
+        {7, true, false, true, true},   {8, true, false, false, true}, {9, true, false, false, true},
+    };
+    std::vector<Expect> all(std::begin(layouts), std::end(layouts));
+    for (std::uint8_t t = 10; t <= 16; ++t) all.push_back({t, false, false, false, true});
+    ASSERT_EQ(all.size(), 16u);
+    for (const Expect& e : all) {
+        SCOPED_TRACE(int(e.type));
+        const Bytes source = partSource({partChunk({partVertexBlock(e.type, 4, 3, partVertices(e.type, 3))})});
+        auto part = readPartSource(FileView(source), 0);
+        ASSERT_TRUE(part.ok) << part.error;
+        ASSERT_EQ(part.value.vertices.size(), 3u);
+        const PartVertex& v = part.value.vertices[2];
+        EXPECT_EQ(v.position, (std::array<float, 3>{2, 4, -2}));
+        EXPECT_EQ(v.normal, e.normal ? (std::array<float, 3>{0.5f, 0.5f, 0.5f}) : (std::array<float, 3>{}));
+        const float rgb = e.colour ? 0.5f : 1.0f;
+        const float a = (e.colour || e.alpha) ? 0.5f : 1.0f;
+        EXPECT_EQ(v.colour, (std::array<float, 4>{rgb, rgb, rgb, a}));
+        EXPECT_EQ(v.uv, e.uv ? (std::array<float, 2>{0.5f, 0.5f}) : (std::array<float, 2>{}));
+        ASSERT_EQ(part.value.draws.size(), 1u);
+        EXPECT_EQ(part.value.draws[0].blockType, e.type);
+        EXPECT_EQ(part.value.environment, 0x80);
+    }
+    // Colour bytes 0x80 0x40 0x00 0xFF of layout 1.
+    Bytes one = partVertices(1, 1);
+    one[6] = 0x80, one[7] = 0x40, one[8] = 0x00, one[9] = 0xFF;
+    auto coloured = readPartSource(FileView(partSource({partChunk({partVertexBlock(1, 4, 1, one)})})), 0);
+    ASSERT_TRUE(coloured.ok);
+    EXPECT_EQ(coloured.value.vertices[0].colour, (std::array<float, 4>{1.0f, 0.5f, 0.0f, 1.9921875f}));
+}
+
+TEST(PartSources, TurnsStripsIntoTrianglesAndKeepsRegistersAcrossChunks) {
+    const RegisterValue texture[] = {{0x06, kTex0}};
+    const Bytes source = partSource({
+        partChunk({partStateBlock(texture)}),
+        partChunk({partVertexBlock(4, 0x14, 2, partVertices(4, 2)), partVertexBlock(4, 0x14, 5, partVertices(4, 5))}),
+    });
+    auto part = readPartSource(FileView(source), 0);
+    ASSERT_TRUE(part.ok) << part.error;
+    EXPECT_EQ(part.value.chunkCount, 2u);
+    EXPECT_EQ(part.value.length, source.size() - 16);
+    ASSERT_EQ(part.value.draws.size(), 2u);
+    EXPECT_EQ(part.value.draws[0].indexCount, 0u) << "two vertices make no triangle";
+    EXPECT_EQ(part.value.draws[1].firstIndex, 0u);
+    EXPECT_EQ(part.value.indices, (std::vector<std::uint32_t>{2, 3, 4, 3, 4, 5, 4, 5, 6}));
+    EXPECT_TRUE(part.value.draws[1].state.textured);
+    EXPECT_EQ(part.value.draws[1].state.texture.baseBlock, 0x100);
+    EXPECT_EQ(part.value.draws[1].state.texture.widthExponent, 6);
+
+    // Another part source starts with no texture written.
+    const Bytes fresh = partSource({partChunk({partVertexBlock(4, 0x14, 3, partVertices(4, 3))})});
+    EXPECT_EQ(readPartSource(FileView(fresh), 0).error,
+              "part source: a textured draw before any texture register was written at offset 0x0");
+}
+
+TEST(PartSources, WalksChunksByTheirLength) {
+    // A chunk longer than its blocks: the rest is skipped.
+    Bytes padded = partChunk({partVertexBlock(1, 4, 3, partVertices(1, 3))});
+    const std::size_t blockBytes = padded.size();
+    padded.resize(blockBytes + 32, 0xEE);
+    padded[14] = static_cast<std::uint8_t>(padded.size() / 16);
+    const Bytes second = partChunk({partVertexBlock(1, 4, 3, partVertices(1, 3))});
+    auto skipped = readPartSource(FileView(partSource({padded, second})), 0);
+    ASSERT_TRUE(skipped.ok) << skipped.error;
+    EXPECT_EQ(skipped.value.draws.size(), 2u);
+
+    // The last-block bit ends the chunk's blocks though room remains.
+    Bytes marked = partChunk({partVertexBlock(1, 4, 3, partVertices(1, 3)), partVertexBlock(1, 4, 3, partVertices(1, 3))}, false);
+    marked[1] |= 0x80;
+    auto early = readPartSource(FileView(partSource({marked})), 0);
+    ASSERT_TRUE(early.ok);
+    EXPECT_EQ(early.value.draws.size(), 1u);
+
+    // No ending chunk: the part ends where fewer than 16 bytes remain.
+    Bytes open = partChunk({partVertexBlock(1, 4, 3, partVertices(1, 3))});
+    open.resize(open.size() + 15, 0);
+    auto unended = readPartSource(FileView(open), 0);
+    ASSERT_TRUE(unended.ok);
+    EXPECT_EQ(unended.value.length, open.size() - 15);
+    Bytes tiny(20, 0);
+    auto empty = readPartSource(FileView(tiny), 5);
+    ASSERT_TRUE(empty.ok);
+    EXPECT_EQ(empty.value.chunkCount, 0u);
+    EXPECT_EQ(empty.value.length, 0u);
+
+    // 1024 chunks and the ending chunk are read; a 1025th is refused.
+    const Bytes state = partChunk({partStateBlock({})});
+    std::vector<Bytes> chunks(1024, state);
+    auto most = readPartSource(FileView(partSource(chunks)), 0);
+    ASSERT_TRUE(most.ok) << most.error;
+    EXPECT_EQ(most.value.chunkCount, 1024u);
+    chunks.push_back(state);
+    EXPECT_EQ(readPartSource(FileView(partSource(chunks)), 0).error,
+              "part source: more than 1024 chunks without the chunk of size zero that ends a part at offset 0x4000");
+}
+
+TEST(PartSources, RefusesBrokenBlocks) {
+    struct Case {
+        const char* name;
+        Bytes source;
+        std::string error;
+    };
+    Bytes type17 = partChunk({partVertexBlock(1, 4, 3, partVertices(1, 3))});
+    type17[15] = 17;
+    Bytes noPre = partChunk({partVertexBlock(1, 4, 3, partVertices(1, 3))});
+    noPre[5] &= ~0x40;
+    Bytes overrun = partChunk({partVertexBlock(1, 4, 3, partVertices(1, 3))});
+    overrun[0] = 9;
+    Bytes stateOverrun = partChunk({partStateBlock({})});
+    stateOverrun[0] = 1;
+    Bytes pastFile = partChunk({partVertexBlock(1, 4, 3, partVertices(1, 3))});
+    pastFile[14] = 9;
+    const RegisterValue unknown[] = {{0x7F, 1}};
+    const std::vector<Case> cases = {
+        {"type 17", partSource({type17}), "part source: a block of a type above 16 at offset 0x0"},
+        {"no primitive", partSource({noPre}), "part source: a vertex block whose tag carries no primitive at offset 0x0"},
+        {"not a strip", partSource({partChunk({partVertexBlock(1, 3, 3, partVertices(1, 3))})}),
+         "part source: a vertex block that is not a triangle strip at offset 0x0"},
+        {"vertices past the chunk", partSource({overrun}), "part source: a vertex block that runs past its chunk at offset 0x0"},
+        {"state past the chunk", partSource({stateOverrun}), "part source: a state block that runs past its chunk at offset 0x0"},
+        {"chunk past the file", pastFile, "part source: a chunk that runs past the file at offset 0x0"},
+        {"unknown register", partSource({partChunk({partStateBlock(unknown)})}), ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto part = readPartSource(FileView(c.source), 0);
+        ASSERT_FALSE(part.ok);
+        if (!c.error.empty()) {
+            EXPECT_EQ(part.error, c.error);
+        } else {
+            EXPECT_EQ(part.error.rfind("part source: a write to register 0x7F", 0), 0u) << part.error;
+            EXPECT_NE(part.error.find(" at offset 0x0"), std::string::npos);
+        }
+    }
+}
+
+TEST(PartSets, ReadsTheTableAndEachPartsEnvironment) {
+    const Bytes source = simplePartSource(4, kTex0);
+    Bytes set = partSet({source, source}, {0x80123456, 0x00FFFFFF});
+    auto parts = readPartSet(FileView(set), 0);
+    ASSERT_TRUE(parts.ok) << parts.error;
+    ASSERT_EQ(parts.value.parts.size(), 2u);
+    EXPECT_EQ(parts.value.parts[0].environment, 0x80);
+    EXPECT_EQ(parts.value.parts[1].environment, 0x00);
+    EXPECT_EQ(parts.value.parts[0].vertices, parts.value.parts[1].vertices);
+
+    // Two entries naming one source give equal parts.
+    set32(set, 12, set[4] | (set[5] << 8));
+    auto shared = readPartSet(FileView(set), 0);
+    ASSERT_TRUE(shared.ok);
+    EXPECT_EQ(shared.value.parts[0].draws, shared.value.parts[1].draws);
+
+    Bytes none = set;
+    set32(none, 0, 0);
+    EXPECT_EQ(readPartSet(FileView(none), 0).error, "a part set of 0 parts at offset 0x0");
+    Bytes many = set;
+    set32(many, 0, 129);
+    EXPECT_EQ(readPartSet(FileView(many), 0).error, "a part set of 129 parts at offset 0x0");
+    Bytes far(12, 0);
+    set32(far, 0, 1);
+    set32(far, 4, 100);
+    EXPECT_EQ(readPartSet(FileView(far), 0).error.rfind("part 0: pointer 0x64", 0), 0u)
+        << "a pointer must name a byte inside the view";
+    Bytes cut(8, 0);
+    set32(cut, 0, 1);
+    set32(cut, 4, 1);
+    EXPECT_EQ(readPartSet(FileView(cut), 0).error, "part 0's word: read of 4 bytes at offset 0x8 is outside the file (8 bytes)");
+    Bytes absolute = partSet({source}, {0});
+    EXPECT_EQ(readPartSet(FileView(absolute, 1, 0x1000), 0).error.rfind("part 0: pointer 0x", 0), 0u);
+    EXPECT_EQ(readPartSet(FileView(Bytes{1, 0}), 0).error, "read of 4 bytes at offset 0x0 is outside the file (2 bytes)");
+
+    Bytes badSecond = partSet({source, partSource({partChunk({partVertexBlock(1, 3, 3, partVertices(1, 3))})})}, {});
+    auto failed = readPartSet(FileView(badSecond), 0);
+    EXPECT_EQ(failed.error.rfind("part 1: part source: a vertex block that is not a triangle strip at offset 0x", 0), 0u)
+        << failed.error;
+}
+
+} // namespace
+} // namespace varnel::assets
