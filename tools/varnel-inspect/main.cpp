@@ -52,8 +52,10 @@ int main(int argc, char** argv) {
 
     std::vector<std::uint64_t> wanted;
     for (int i = 2; i < argc; ++i) wanted.push_back(std::strtoull(argv[i], nullptr, 10));
-    for (std::uint64_t i = 0; wanted.empty() && i < archive.entries.size(); ++i)
-        if (archive.entries[i].storedSize > 0 && wanted.size() < 3) wanted.push_back(i);
+    if (wanted.empty()) {
+        for (std::uint64_t i = 0; i < archive.entries.size() && wanted.size() < 3; ++i)
+            if (archive.entries[i].storedSize > 0) wanted.push_back(i);
+    }
     for (std::uint64_t index : wanted) {
         auto entry = archive.entry(index);
         if (!entry.ok) return fail(entry.error);
