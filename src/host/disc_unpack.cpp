@@ -1,7 +1,7 @@
 #include "host/disc_unpack.hpp"
 
 #include "assets/game_files.hpp"
-#include "core/hash.hpp"
+#include "core/sha256.hpp"
 #include "host/disc_manifest.hpp"
 
 #include <cerrno>
