@@ -21,7 +21,6 @@ case "$kind" in
   *) echo "usage: tools/build.sh release|test|fuzz [ninja targets]" >&2; exit 2 ;;
 esac
 dir="$top/build/$kind"
-if [ ! -f "$dir/build.ninja" ]; then
-  cmake -S "$top" -B "$dir" -G Ninja "${args[@]}" >/dev/null
-fi
+# Configure every time: new area folders are found only at configure time.
+cmake -S "$top" -B "$dir" -G Ninja "${args[@]}" >/dev/null
 cmake --build "$dir" -- "$@"
