@@ -1,0 +1,44 @@
+// Message boxes through SDL. SDL may show them before (or without) its own
+// start-up; with no display to show them on, the call fails and the box
+// counts as unanswered.
+#include "host/live/message_box.hpp"
+
+#include <SDL.h>
+
+namespace varnel::core {
+
+namespace {
+
+class SdlShower final : public MessageBoxShower {
+public:
+    int show(const std::string& title, const std::string& text, unsigned flags) override {
+        SDL_MessageBoxButtonData buttons[2]{};
+        int count = 0;
+        if ((flags & 0x0F) == kBoxYesNo) {
+            // SDL lists buttons right to left on some systems; the ids decide.
+            buttons[0] = {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, kButtonYes, "Yes"};
+            buttons[1] = {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, kButtonNo, "No"};
+            count = 2;
+        } else {
+            buttons[0] = {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, kButtonOk,
+                          "OK"};
+            count = 1;
+        }
+        Uint32 icon = SDL_MESSAGEBOX_INFORMATION;
+        if ((flags & 0xF0) == kIconError) icon = SDL_MESSAGEBOX_ERROR;
+        else if ((flags & 0xF0) == kIconWarning) icon = SDL_MESSAGEBOX_WARNING;
+        const SDL_MessageBoxData data{icon, nullptr, title.c_str(), text.c_str(), count, buttons, nullptr};
+        int pressed = -1;
+        if (SDL_ShowMessageBox(&data, &pressed) != 0 || pressed < 0) return kNoAnswer;
+        return pressed;
+    }
+};
+
+} // namespace
+
+MessageBoxShower& sdlMessageBoxShower() {
+    static SdlShower shower;
+    return shower;
+}
+
+} // namespace varnel::core

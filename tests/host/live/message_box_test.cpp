@@ -1,0 +1,78 @@
+#include "host/live/message_box.hpp"
+
+#include "child_process.hpp"
+#include "recording_shower.hpp"
+#include "support/temp_dir.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <sys/wait.h>
+
+namespace varnel::core {
+namespace {
+
+using test::RecordingShower;
+
+TEST(MessageBoxes, EchoTheBoxOnStandardErrorAndAnswerByButton) {
+    RecordingShower yes(kButtonYes);
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(askYesNo("Varnel: a question", "Go on?"));
+    EXPECT_TRUE(askYesNoWarning("Varnel: a warning", "Really?"));
+    EXPECT_EQ(showNotice("Varnel: note", "Done.", false), kButtonYes);
+    EXPECT_EQ(showNotice("Varnel: failure", "Broken.", true), kButtonYes);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Varnel: a question: Go on?\nVarnel: a warning: Really?\nVarnel: note: Done.\nVarnel: failure: Broken.\n");
+    ASSERT_EQ(yes.boxes.size(), 4u);
+    EXPECT_EQ(yes.boxes[0].flags, 0x44u);
+    EXPECT_EQ(yes.boxes[1].flags, 0x34u);
+    EXPECT_EQ(yes.boxes[2].flags, 0x40u);
+    EXPECT_EQ(yes.boxes[3].flags, 0x10u);
+
+    RecordingShower no(kButtonNo);
+    EXPECT_FALSE(askYesNo("t", "x"));
+    RecordingShower unshown(kNoAnswer);
+    EXPECT_FALSE(askYesNoWarning("t", "x"));
+}
+
+TEST(MessageBoxes, WithoutADisplayABoxIsARefusal) {
+    const char* display = std::getenv("DISPLAY");
+    const std::string saved = display != nullptr ? display : "";
+    ::unsetenv("DISPLAY");
+    ::unsetenv("WAYLAND_DISPLAY");
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(askYesNo("Varnel: no display", "Anyone there?"));
+    EXPECT_EQ(showNotice("Varnel: no display", "Nobody sees this.", true), kNoAnswer);
+    // (SDL may also try a desktop helper, which adds complaints of its own.)
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err.rfind("Varnel: no display: Anyone there?\n", 0), 0u) << err;
+    EXPECT_NE(err.find("Varnel: no display: Nobody sees this.\n"), std::string::npos) << err;
+    if (display != nullptr) ::setenv("DISPLAY", saved.c_str(), 1);
+}
+
+TEST(MessageBoxes, ABoxOpensOnAnXServerAndCanBeAnswered) {
+    if (!std::filesystem::exists("/usr/bin/xvfb-run") || !std::filesystem::exists("/usr/bin/xdotool"))
+        GTEST_SKIP() << "xvfb-run or xdotool is not installed";
+    test::TempDir dir;
+    test::ChildSetup setup;
+    setup.out = test::Descriptor::File;
+    setup.outFile = dir / "out.txt";
+    setup.err = test::Descriptor::File;
+    setup.errFile = dir / "err.txt";
+    setup.environment.emplace_back("VARNEL_TEST_PRESS_RETURN", "1");
+    const test::ChildResult child = test::runChild(
+        {"/usr/bin/xvfb-run", "-a", test::liveHelper(), "box", "Varnel: smoke", "Start?", "yesno"}, setup);
+    std::ifstream out(dir / "out.txt");
+    std::stringstream text;
+    text << out.rdbuf();
+    EXPECT_TRUE(WIFEXITED(child.status) && WEXITSTATUS(child.status) == 0);
+    // Return presses the default button, Yes.
+    EXPECT_EQ(text.str(), "answer 6\n") << test::readFile(dir / "err.txt");
+}
+
+} // namespace
+} // namespace varnel::core
