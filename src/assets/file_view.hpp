@@ -1,0 +1,40 @@
+#pragma once
+// A bounded view of one data file, read by offset with a sticky failure, and
+// packs: a count, rising section offsets and the sections.
+
+#include "core/outcome.hpp"
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+namespace varnel::assets {
+
+struct FileView {
+    FileView() = default;
+    explicit FileView(std::span<const std::uint8_t> bytesIn, std::uint32_t pointerModeIn = 0,
+                      std::uint32_t pointerBaseIn = 0)
+        : bytes(bytesIn), pointerMode(pointerModeIn), pointerBase(pointerBaseIn) {}
+
+    // A working copy: the same bytes, mode and base, with no failure.
+    FileView fresh() const { return FileView(bytes, pointerMode, pointerBase); }
+
+    bool failed() const { return !error.empty(); }
+    std::span<const std::uint8_t> range(std::uint64_t offset, std::uint64_t length);
+    std::uint64_t readUnsigned(std::uint64_t offset, std::uint64_t count);
+    float readFloat(std::uint64_t offset);
+    // A stored pointer as an offset in the view: origin + pointer in relative
+    // mode (0), pointer - pointerBase in absolute mode.
+    std::uint64_t readPointer(std::uint64_t offset, std::uint64_t origin);
+    void fail(std::string text);
+
+    std::span<const std::uint8_t> bytes;
+    std::uint32_t pointerMode = 0;
+    std::uint32_t pointerBase = 0;
+    std::string error; // the first failure; empty while healthy
+};
+
+core::Outcome<std::uint32_t> packCount(std::span<const std::uint8_t> pack);
+core::Outcome<std::span<const std::uint8_t>> packSection(std::span<const std::uint8_t> pack, std::uint32_t index);
+
+} // namespace varnel::assets

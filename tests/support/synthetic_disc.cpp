@@ -1,0 +1,236 @@
+#include "support/synthetic_disc.hpp"
+
+#include "support/packers.hpp"
+#include "support/temp_dir.hpp"
+
+#include <algorithm>
+#include <cstring>
+#include <fcntl.h>
+#include <spawn.h>
+#include <stdexcept>
+#include <sys/wait.h>
+
+extern char** environ;
+
+namespace varnel::test {
+
+namespace {
+
+void setLe(std::uint8_t* p, std::uint64_t value, unsigned count) {
+    for (unsigned k = 0; k < count; ++k) p[k] = static_cast<std::uint8_t>(value >> (8 * k));
+}
+
+constexpr std::uint32_t kSector = 2048;
+
+} // namespace
+
+std::vector<std::uint8_t> makeElf(std::span<const ElfProgramHeader> headers, std::size_t fileSize) {
+    std::vector<std::uint8_t> bytes(std::max<std::size_t>(fileSize, 52 + 32 * headers.size()), 0);
+    std::uint8_t* b = bytes.data();
+    b[0] = 0x7F, b[1] = 'E', b[2] = 'L', b[3] = 'F';
+    b[4] = 1; // 32-bit
+    b[5] = 1; // little-endian
+    b[6] = 1; // version
+    setLe(b + 16, 2, 2);  // executable
+    setLe(b + 18, 8, 2);  // MIPS
+    setLe(b + 20, 1, 4);  // version
+    setLe(b + 24, headers.empty() ? 0 : headers[0].address, 4); // entry point
+    setLe(b + 28, 52, 4); // program headers
+    setLe(b + 40, 52, 2); // header size
+    setLe(b + 42, 32, 2);
+    setLe(b + 44, headers.size(), 2);
+    setLe(b + 46, 40, 2); // section header size
+    for (std::size_t i = 0; i < headers.size(); ++i) {
+        std::uint8_t* h = b + 52 + 32 * i;
+        const auto& header = headers[i];
+        setLe(h, header.type, 4);
+        setLe(h + 4, header.fileOffset, 4);
+        setLe(h + 8, header.address, 4);
+        setLe(h + 12, header.address, 4);
+        setLe(h + 16, header.fileSize, 4);
+        setLe(h + 20, header.memorySize, 4);
+        setLe(h + 24, 7, 4);    // read, write, execute
+        setLe(h + 28, 0x10, 4); // alignment
+    }
+    return bytes;
+}
+
+SyntheticDisc::SyntheticDisc(const assets::ReleaseRow& row) : row_(&row) {
+    reserveSegment(std::max<std::uint32_t>(row.gp, kLoadAddress) + 16);
+}
+
+void SyntheticDisc::reserveSegment(std::uint32_t endAddress) {
+    if (endAddress < kLoadAddress) throw std::invalid_argument("an address below the synthetic executable's segment");
+    const std::size_t size = endAddress - kLoadAddress;
+    if (segment_.size() < size) segment_.resize(size, 0);
+}
+
+std::uint8_t* SyntheticDisc::at(std::uint32_t address, std::size_t count) {
+    if (address < kLoadAddress) throw std::invalid_argument("an address below the synthetic executable's segment");
+    // The archive table is written over the segment's bytes where the two meet.
+    const std::uint64_t tableStart = std::uint64_t{row_->archiveTableOffset} - kLoadOffset + kLoadAddress;
+    const std::uint64_t tableEnd = tableStart + (std::uint64_t{row_->archiveEntryCount} + 1) * 16;
+    if (row_->archiveTableOffset >= kLoadOffset && address < tableEnd && address + count > tableStart) {
+        throw std::invalid_argument("a value put over the archive table's bytes");
+    }
+    reserveSegment(static_cast<std::uint32_t>(address + count));
+    return segment_.data() + (address - kLoadAddress);
+}
+
+void SyntheticDisc::putBytes(std::uint32_t address, std::span<const std::uint8_t> bytes) {
+    if (!bytes.empty()) std::memcpy(at(address, bytes.size()), bytes.data(), bytes.size());
+}
+void SyntheticDisc::put8(std::uint32_t address, std::uint8_t value) { setLe(at(address, 1), value, 1); }
+void SyntheticDisc::put16(std::uint32_t address, std::uint16_t value) { setLe(at(address, 2), value, 2); }
+void SyntheticDisc::put32(std::uint32_t address, std::uint32_t value) { setLe(at(address, 4), value, 4); }
+void SyntheticDisc::put64(std::uint32_t address, std::uint64_t value) { setLe(at(address, 8), value, 8); }
+void SyntheticDisc::putFloat(std::uint32_t address, float value) {
+    std::uint32_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    put32(address, bits);
+}
+void SyntheticDisc::putWords(std::uint32_t address, std::initializer_list<std::uint32_t> words) {
+    for (std::uint32_t word : words) {
+        put32(address, word);
+        address += 4;
+    }
+}
+void SyntheticDisc::putString(std::uint32_t address, std::string_view text) {
+    std::uint8_t* p = at(address, text.size() + 1);
+    std::memcpy(p, text.data(), text.size());
+    p[text.size()] = 0;
+}
+
+void SyntheticDisc::putFileBytes(std::uint32_t fileOffset, std::span<const std::uint8_t> bytes) {
+    filePatches_[fileOffset] = std::vector<std::uint8_t>(bytes.begin(), bytes.end());
+}
+
+void SyntheticDisc::setEntry(std::uint32_t index, std::vector<std::uint8_t> bytes) {
+    const auto size = static_cast<std::uint32_t>(bytes.size());
+    setStoredEntry(index, std::move(bytes), size);
+}
+
+void SyntheticDisc::setPackedEntry(std::uint32_t index, std::span<const std::uint8_t> data, unsigned distanceBits,
+                                   unsigned flagBytes) {
+    setStoredEntry(index, packEntry(data, distanceBits, flagBytes), static_cast<std::uint32_t>(data.size()));
+}
+
+void SyntheticDisc::setStoredEntry(std::uint32_t index, std::vector<std::uint8_t> stored, std::uint32_t unpackedSize,
+                                   std::uint32_t extraSectors) {
+    if (index >= row_->archiveEntryCount) throw std::invalid_argument("an entry past the release's archive table");
+    entries_[index] = Entry{std::move(stored), unpackedSize, extraSectors};
+}
+
+void SyntheticDisc::setFile(std::string name, std::vector<std::uint8_t> bytes) {
+    std::erase(removed_, name);
+    extraFiles_[std::move(name)] = std::move(bytes);
+}
+void SyntheticDisc::setFile(std::string name, std::string_view text) {
+    setFile(std::move(name), std::vector<std::uint8_t>(text.begin(), text.end()));
+}
+void SyntheticDisc::removeFile(const std::string& name) {
+    extraFiles_.erase(name);
+    removed_.push_back(name);
+}
+
+std::vector<std::uint8_t> SyntheticDisc::executableBytes() const {
+    const auto segmentSize = static_cast<std::uint32_t>(segment_.size());
+    const ElfProgramHeader header{1, kLoadOffset, kLoadAddress, segmentSize, segmentSize};
+    const std::uint64_t tableBytes = (std::uint64_t{row_->archiveEntryCount} + 1) * 16;
+    std::size_t fileSize = std::max<std::uint64_t>(kLoadOffset + segment_.size(), row_->archiveTableOffset + tableBytes);
+    for (const auto& [offset, bytes] : filePatches_) fileSize = std::max(fileSize, offset + bytes.size());
+    std::vector<std::uint8_t> file = makeElf(std::span(&header, 1), fileSize);
+    std::memcpy(file.data() + kLoadOffset, segment_.data(), segment_.size());
+
+    // The archive table: one record per entry, sectors one after another, then the end marker.
+    std::uint32_t sector = 0;
+    for (std::uint32_t i = 0; i <= row_->archiveEntryCount; ++i) {
+        std::uint8_t* record = file.data() + row_->archiveTableOffset + 16 * std::uint64_t{i};
+        setLe(record, sector, 4);
+        if (i == row_->archiveEntryCount) break;
+        auto it = entries_.find(i);
+        if (it == entries_.end()) continue;
+        const Entry& e = it->second;
+        const auto sectors = static_cast<std::uint32_t>((e.stored.size() + kSector - 1) / kSector) + e.extraSectors;
+        setLe(record + 4, sectors, 4);
+        setLe(record + 8, e.stored.size(), 4);
+        setLe(record + 12, e.unpackedSize, 4);
+        sector += sectors;
+    }
+    for (const auto& [offset, bytes] : filePatches_) std::memcpy(file.data() + offset, bytes.data(), bytes.size());
+    return file;
+}
+
+std::vector<std::uint8_t> SyntheticDisc::archiveBytes() const {
+    std::vector<std::uint8_t> archive;
+    for (const auto& [index, e] : entries_) {
+        const std::size_t sectors = (e.stored.size() + kSector - 1) / kSector + e.extraSectors;
+        const std::size_t start = archive.size();
+        archive.resize(start + sectors * kSector, 0);
+        if (!e.stored.empty()) std::memcpy(archive.data() + start, e.stored.data(), e.stored.size());
+    }
+    return archive;
+}
+
+std::map<std::string, std::vector<std::uint8_t>> SyntheticDisc::files() const {
+    std::map<std::string, std::vector<std::uint8_t>> out;
+    const std::string cnf = "BOOT2 = cdrom0:\\" + std::string(row_->bootFile) + ";1\r\nVER = 1.00\r\nVMODE = NTSC\r\n";
+    out["SYSTEM.CNF"] = std::vector<std::uint8_t>(cnf.begin(), cnf.end());
+    out[std::string(row_->bootFile)] = executableBytes();
+    out[std::string(row_->archiveFile)] = archiveBytes();
+    if (!row_->soundDriverFile.empty()) {
+        std::vector<std::uint8_t> driver(row_->soundDriverWord);
+        for (std::size_t i = 0; i < driver.size(); ++i) driver[i] = static_cast<std::uint8_t>(i * 7);
+        out[std::string(row_->soundDriverFile)] = std::move(driver);
+    }
+    for (const auto& [name, bytes] : extraFiles_) out[name] = bytes;
+    for (const auto& name : removed_) out.erase(name);
+    return out;
+}
+
+std::unique_ptr<MemoryFileSystem> SyntheticDisc::fileSystem() const {
+    auto fs = std::make_unique<MemoryFileSystem>();
+    for (auto& [name, bytes] : files()) fs->addFile(name, std::move(bytes));
+    return fs;
+}
+
+void SyntheticDisc::writeFolder(const std::filesystem::path& folder) const {
+    std::filesystem::create_directories(folder);
+    for (const auto& [name, bytes] : files()) writeFile(folder / name, bytes);
+}
+
+void SyntheticDisc::writeChd(const std::filesystem::path& chd, const std::filesystem::path& workFolder,
+                             const std::string& compression) const {
+    const auto tree = workFolder / "disc";
+    const auto iso = workFolder / "disc.iso";
+    std::filesystem::remove_all(tree);
+    writeFolder(tree);
+    runProgram({"xorriso", "-as", "mkisofs", "-quiet", "-V", "CORVESSA", "-o", iso.string(), tree.string()});
+    std::vector<std::string> arguments{"chdman", "createcd", "-f", "-i", iso.string(), "-o", chd.string()};
+    if (!compression.empty()) {
+        arguments.push_back("-c");
+        arguments.push_back(compression);
+    }
+    runProgram(arguments);
+}
+
+void runProgram(const std::vector<std::string>& arguments) {
+    std::vector<char*> argv;
+    for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int started = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (started != 0) throw std::runtime_error(arguments[0] + " could not start: " + std::strerror(started));
+    int status = 0;
+    if (waitpid(pid, &status, 0) < 0) throw std::runtime_error(arguments[0] + ": waitpid failed");
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        throw std::runtime_error(arguments[0] + " failed with status " + std::to_string(status));
+    }
+}
+
+} // namespace varnel::test

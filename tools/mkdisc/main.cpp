@@ -1,0 +1,126 @@
+// mkdisc: writes a synthetic disc in the game's layout (SYSTEM.CNF, the boot
+// executable with the archive table, the archive, the sound driver) from a
+// description, as a folder or as a CHD image.
+//
+//   mkdisc DESCRIPTION OUTPUT-FOLDER
+//   mkdisc DESCRIPTION --chd OUTPUT.chd
+//
+// The description holds one command a line; '#' starts a comment. Numbers
+// are decimal or 0x hexadecimal; files are named relative to the description.
+//   entry INDEX plain FILE              the file as the archive entry
+//   entry INDEX packed FILE [D [G]]     packed with the archive's LZ packing
+//   entry INDEX huffman FILE            a Huffman-LZ stream, stored plain
+//   word ADDRESS VALUE                  a 32-bit value at a game address
+//   float ADDRESS VALUE
+//   string ADDRESS TEXT...              text and its NUL
+//   bytes ADDRESS FILE                  a file's bytes at a game address
+//   file NAME FILE                      another file of the disc (or SYSTEM.CNF)
+#include "support/packers.hpp"
+#include "support/synthetic_disc.hpp"
+#include "support/temp_dir.hpp"
+
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <stdexcept>
+
+namespace {
+
+namespace fs = std::filesystem;
+using varnel::test::SyntheticDisc;
+
+std::vector<std::uint8_t> readBytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw std::runtime_error("cannot read " + path.string());
+    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+std::uint32_t number(const std::string& text) {
+    std::size_t used = 0;
+    const unsigned long value = std::stoul(text, &used, 0);
+    if (used != text.size() || value > 0xFFFFFFFFul) throw std::runtime_error("not a 32-bit number: " + text);
+    return static_cast<std::uint32_t>(value);
+}
+
+void apply(SyntheticDisc& disc, const std::string& line, const fs::path& base) {
+    std::istringstream words(line);
+    std::string command;
+    if (!(words >> command) || command[0] == '#') return;
+    auto next = [&]() {
+        std::string word;
+        if (!(words >> word)) throw std::runtime_error("'" + command + "' needs more arguments");
+        return word;
+    };
+    if (command == "entry") {
+        const std::uint32_t index = number(next());
+        const std::string packing = next();
+        const auto bytes = readBytes(base / next());
+        if (packing == "plain") {
+            disc.setEntry(index, bytes);
+        } else if (packing == "packed") {
+            std::string d, g;
+            words >> d >> g;
+            disc.setPackedEntry(index, bytes, d.empty() ? 12 : number(d), g.empty() ? 1 : number(g));
+        } else if (packing == "huffman") {
+            disc.setEntry(index, varnel::test::packHuffmanStream(bytes));
+        } else {
+            throw std::runtime_error("unknown packing '" + packing + "'");
+        }
+    } else if (command == "word") {
+        const std::uint32_t address = number(next());
+        disc.put32(address, number(next()));
+    } else if (command == "float") {
+        const std::uint32_t address = number(next());
+        disc.putFloat(address, std::stof(next()));
+    } else if (command == "string") {
+        const std::uint32_t address = number(next());
+        std::string text;
+        std::getline(words >> std::ws, text);
+        disc.putString(address, text);
+    } else if (command == "bytes") {
+        const std::uint32_t address = number(next());
+        disc.putBytes(address, readBytes(base / next()));
+    } else if (command == "file") {
+        const std::string name = next();
+        disc.setFile(name, readBytes(base / next()));
+    } else {
+        throw std::runtime_error("unknown command '" + command + "'");
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const bool chd = argc == 4 && std::string(argv[2]) == "--chd";
+    if (argc != 3 && !chd) {
+        std::cerr << "usage: mkdisc DESCRIPTION OUTPUT-FOLDER\n       mkdisc DESCRIPTION --chd OUTPUT.chd\n";
+        return 2;
+    }
+    const fs::path description = argv[1];
+    std::ifstream in(description);
+    if (!in) {
+        std::cerr << "mkdisc: cannot read " << description << "\n";
+        return 1;
+    }
+    SyntheticDisc disc;
+    std::string line;
+    int number = 0;
+    try {
+        while (std::getline(in, line)) {
+            ++number;
+            apply(disc, line, description.parent_path());
+        }
+        if (chd) {
+            varnel::test::TempDir work;
+            disc.writeChd(argv[3], work.path());
+        } else {
+            disc.writeFolder(argv[2]);
+        }
+    } catch (const std::exception& e) {
+        std::cerr << "mkdisc: " << description.string();
+        if (number > 0 && in) std::cerr << " line " << number;
+        std::cerr << ": " << e.what() << "\n";
+        return 1;
+    }
+    return 0;
+}
