@@ -128,7 +128,7 @@ TEST(Unpack, AFailedReadRemovesTheStagingFolder) {
 }
 
 TEST(Unpack, RefusesNamesItWillNotWrite) {
-    for (const std::string bad : {"A:B", "LINE\nFEED", std::string("NUL\0X", 5), "BACK\\SLASH"}) {
+    for (const std::string& bad : std::vector<std::string>{"A:B", "LINE\nFEED", std::string("NUL\0X", 5), "BACK\\SLASH"}) {
         TempDir player;
         FakeDisc disc = sampleDisc();
         disc.files["DATA/" + bad] = "x";
