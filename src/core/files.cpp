@@ -363,15 +363,27 @@ void LockFile::release() {
 }
 
 LockFile openLockFile(const fs::path& path) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd < 0) return LockFile(-1, LockFile::Error, fileErrorText("cannot make", path, errno));
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        const int error = errno;
+    // A holder that removes a dead lock file unlinks it while holding its
+    // lock; whoever locked the old file in between holds a lock on a file no
+    // longer at the path. So after taking the lock, check that the path still
+    // names the locked file, and start again when it does not.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (fd < 0) return LockFile(-1, LockFile::Error, fileErrorText("cannot make", path, errno));
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            const int error = errno;
+            ::close(fd);
+            if (error == EWOULDBLOCK) return LockFile(-1, LockFile::Busy, {});
+            return LockFile(-1, LockFile::Error, fileErrorText("cannot make", path, error));
+        }
+        struct stat held {};
+        struct stat named {};
+        if (::fstat(fd, &held) == 0 && ::lstat(path.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
+            held.st_ino == named.st_ino)
+            return LockFile(fd, LockFile::Held, {});
         ::close(fd);
-        if (error == EWOULDBLOCK) return LockFile(-1, LockFile::Busy, {});
-        return LockFile(-1, LockFile::Error, fileErrorText("cannot make", path, error));
     }
-    return LockFile(fd, LockFile::Held, {});
+    return LockFile(-1, LockFile::Busy, {});
 }
 
 DeleteResult deleteFileUnlessInUse(const fs::path& path) {

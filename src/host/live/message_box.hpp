@@ -9,12 +9,14 @@ namespace varnel::core {
 
 // Box flags and button answers, with the values the platform's boxes use.
 inline constexpr unsigned kBoxOk = 0x00;
+inline constexpr unsigned kBoxOkCancel = 0x01;
 inline constexpr unsigned kBoxYesNo = 0x04;
 inline constexpr unsigned kIconError = 0x10;
 inline constexpr unsigned kIconWarning = 0x30;
 inline constexpr unsigned kIconInformation = 0x40;
 inline constexpr int kNoAnswer = 0; // the box could not be shown
 inline constexpr int kButtonOk = 1;
+inline constexpr int kButtonCancel = 2;
 inline constexpr int kButtonYes = 6;
 inline constexpr int kButtonNo = 7;
 

@@ -1,0 +1,129 @@
+#include "host/disc_choice.hpp"
+
+#include "assets/game_files.hpp"
+#include "config/settings_table.hpp"
+#include "core/files.hpp"
+#include "host/disc_manifest.hpp"
+
+namespace varnel::host {
+
+namespace fs = std::filesystem;
+using core::Outcome;
+using core::pathText;
+
+namespace {
+
+// The opened game seen as a file system: every file the unpack writes comes
+// from a disc that passed the release check.
+class CheckedDisc : public assets::FileSystem {
+public:
+    explicit CheckedDisc(std::unique_ptr<assets::GameFiles> game) : game_(std::move(game)) {}
+    Outcome<std::optional<assets::FileStat>> stat(std::string_view path) override { return game_->files->stat(path); }
+    Outcome<std::size_t> read(std::string_view path, std::uint64_t offset, std::span<std::uint8_t> out) override {
+        return game_->files->read(path, offset, out);
+    }
+    Outcome<std::vector<assets::DirEntry>> list(std::string_view path) override { return game_->files->list(path); }
+
+private:
+    std::unique_ptr<assets::GameFiles> game_;
+};
+
+DiscChoice failChoice(DiscChoice choice, std::string failure) {
+    choice.failed = true;
+    choice.failure = std::move(failure);
+    return choice;
+}
+
+DiscChoice useDisc(DiscChoice choice, const DiscRequest& request, fs::path disc) {
+    if (!request.droppedChd.empty())
+        choice.report.push_back("the disc image dropped on varnel is not used: a disc is set up already (" +
+                                pathText(disc) + ")");
+    choice.path = std::move(disc);
+    return choice;
+}
+
+DiscChoice unpack(DiscChoice choice, const fs::path& chd, const fs::path& unpackFolder, DiscSetupUi& ui,
+                  const DiscOpener& opener) {
+    choice.report.push_back("setting up the disc from " + pathText(chd));
+    auto opened = opener(chd);
+    if (!opened.ok) {
+        ui.tell("Varnel: not the game's disc",
+                pathText(chd) + "\nis not a disc image Varnel can use: " + opened.error +
+                    "\n\nVarnel reads Corvessa, USA release (SXPR-27514), as a CHD file. Nothing was written.",
+                true);
+        return failChoice(std::move(choice), "not a disc image Varnel can use: " + opened.error);
+    }
+    std::unique_ptr<assets::FileSystem> disc = std::move(opened.value);
+    const DiscExtraction extraction = ui.showProgress(
+        [&](const ProgressCallback& progress) { return unpackDisc(*disc, unpackFolder, progress); });
+    disc.reset();
+    switch (extraction.kind) {
+    case DiscExtraction::Cancelled:
+        ui.tell("Varnel: first start",
+                "The game's files were not unpacked, and nothing was kept.\nStart Varnel again to choose your disc "
+                "image.",
+                false);
+        return failChoice(std::move(choice), "the unpacking was cancelled: nothing was kept");
+    case DiscExtraction::Failed:
+        ui.tell("Varnel: the unpacking failed", extraction.text + "\n\nNothing was kept.", true);
+        return failChoice(std::move(choice), "the game's files could not be unpacked: " + extraction.text);
+    default:
+        choice.report.push_back("unpacked the disc: " + extraction.text);
+        choice.path = unpackFolder;
+        choice.setting = "disc";
+        return choice;
+    }
+}
+
+} // namespace
+
+DiscChoice chooseDisc(const DiscRequest& request, DiscSetupUi& ui, const DiscOpener& opener) {
+    DiscChoice choice;
+    // 1. A disc named on the command line or in the environment, or no set-up.
+    if (!request.namedDisc.empty() || !request.setUpAllowed) return useDisc(std::move(choice), request, request.namedDisc);
+
+    // 2. The disc varnel.ini names: used as it is, unless it carries a
+    // manifest, which must then hold.
+    const fs::path unpackFolder = request.playerFiles / "disc";
+    const fs::path settingsPath = resolveAgainst(request.playerFiles, request.settingsDisc);
+    if (!settingsPath.empty()) {
+        std::error_code ec;
+        const bool hasManifest = fs::is_regular_file(settingsPath / kManifestName, ec);
+        const fs::file_status status = fs::status(settingsPath, ec);
+        if (!hasManifest && !ec && status.type() != fs::file_type::not_found)
+            return useDisc(std::move(choice), request, settingsPath);
+        auto manifest = readManifest(settingsPath);
+        if (manifest.ok) return useDisc(std::move(choice), request, settingsPath);
+        choice.report.push_back("the disc varnel.ini names cannot be used: " + manifest.error);
+    }
+
+    // 3. A finished unpack in the folder "disc".
+    if (readManifest(unpackFolder).ok) {
+        choice.setting = "disc";
+        return useDisc(std::move(choice), request, unpackFolder);
+    }
+
+    // 4. A CHD dropped on the program.
+    if (!request.droppedChd.empty()) return unpack(std::move(choice), request.droppedChd, unpackFolder, ui, opener);
+
+    // 5. Asking.
+    if (request.mayAsk) {
+        if (!ui.confirmFirstStart(unpackFolder)) return failChoice(std::move(choice), "no disc was chosen");
+        const std::optional<fs::path> chd = ui.chooseChd();
+        if (!chd) return failChoice(std::move(choice), "no disc was chosen");
+        return unpack(std::move(choice), *chd, unpackFolder, ui, opener);
+    }
+    // 6. No disc; the caller decides what the run does without one.
+    return choice;
+}
+
+Outcome<std::unique_ptr<assets::FileSystem>> openCheckedDisc(const fs::path& path) {
+    using Result = Outcome<std::unique_ptr<assets::FileSystem>>;
+    std::error_code ec;
+    if (!fs::is_regular_file(path, ec)) return Result::failure("not a file");
+    auto game = assets::openGame(path, {});
+    if (!game.ok) return Result::passOn(game);
+    return Result(std::make_unique<CheckedDisc>(std::move(game.value)));
+}
+
+} // namespace varnel::host

@@ -1,0 +1,72 @@
+#pragma once
+// The first start's unpack: every file of the checked disc is copied into the
+// folder "disc" in the player's files, through a staging folder held by a
+// lock file, each file read back and checked by SHA-256, the manifest last.
+
+#include "assets/file_system.hpp"
+#include "core/files.hpp"
+#include "core/outcome.hpp"
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace varnel::host {
+
+struct DiscExtraction {
+    enum Kind : std::uint8_t { Done = 0, Cancelled = 1, Failed = 2 };
+    std::uint8_t kind = Done;
+    std::string text;
+};
+
+struct ExtractProgress {
+    std::uint64_t doneBytes = 0;
+    std::uint64_t totalBytes = 0;
+};
+
+// Returns false to cancel; may be empty.
+using ProgressCallback = std::function<bool(const ExtractProgress&)>;
+
+struct DiscFile {
+    std::string path; // relative to the disc's root, components joined with "/"
+    std::uint64_t size = 0;
+};
+
+struct WrittenFile {
+    std::string sha256Hex;
+    std::string error;
+    bool cancelled = false;
+};
+
+enum class EarlierUnpack : std::uint8_t { nothing = 0, removed = 1, running = 2, inTheWay = 3, stuck = 4 };
+
+inline constexpr const char* kUnpackLockName = "varnel-unpack.lock";
+
+// The staging sibling of an unpack folder: its path text with ".part" appended.
+std::filesystem::path stagingFolderOf(const std::filesystem::path& unpackFolder);
+
+DiscExtraction unpackDisc(assets::FileSystem& disc, const std::filesystem::path& unpackFolder,
+                          const ProgressCallback& progress);
+
+// Every file below the folder, depth first, in listing order. Names that
+// cannot be written safely (separators, ':', '.', '..', control bytes) are
+// refused.
+core::Outcome<std::vector<DiscFile>> listDiscFiles(assets::FileSystem& disc, const std::string& folder);
+
+// Removes a dead unpack's staging folder; tells a live one from other things.
+EarlierUnpack clearEarlierUnpack(const std::filesystem::path& unpackFolder);
+
+WrittenFile writeAndVerify(assets::FileSystem& disc, const DiscFile& file, const std::filesystem::path& destination,
+                           ExtractProgress& state, const ProgressCallback& progress);
+
+// Moves the staging folder into place; returns an error text, empty on success.
+std::string swapIntoPlace(const std::filesystem::path& staging, const std::filesystem::path& unpackFolder,
+                          std::string& note);
+
+DiscExtraction abandonUnpack(std::optional<core::LockFile>& lock, const std::filesystem::path& staging,
+                             std::uint8_t kind, std::string text);
+
+} // namespace varnel::host

@@ -1,0 +1,118 @@
+#include "host/live/launch_files.hpp"
+
+#include "config/settings_file.hpp"
+#include "config/settings_merge.hpp"
+#include "core/files.hpp"
+#include "host/disc_choice.hpp"
+#include "host/live/message_box.hpp"
+#include "host/live/player_folder.hpp"
+
+#include <clocale>
+#include <locale.h>
+#include <cstdio>
+#include <langinfo.h>
+
+namespace varnel::host::live {
+
+namespace fs = std::filesystem;
+using core::Done;
+using core::Outcome;
+using core::pathText;
+
+LaunchFiles readLaunchFiles() {
+    LaunchFiles files;
+    PlayerFolder player = findPlayerFolder();
+    files.folder = std::move(player.folder);
+    files.besideProgram = player.besideProgram;
+    files.note = std::move(player.note);
+    files.settings = readSettingsFile(files.folder / "varnel.ini", false, false).settings;
+    return files;
+}
+
+std::string codePageText() {
+    // The encoding of the user's locale, asked without changing the process's.
+    const locale_t user = ::newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(0));
+    if (user == static_cast<locale_t>(0)) return "ANSI_X3.4-1968";
+    const char* codeset = ::nl_langinfo_l(CODESET, user);
+    std::string text = codeset != nullptr && *codeset != '\0' ? codeset : "ANSI_X3.4-1968";
+    ::freelocale(user);
+    return text;
+}
+
+std::string narrowPathSetting(const fs::path& path, const char* what) {
+    if (path.empty()) return {};
+    auto narrow = core::narrowPathText(path);
+    if (!narrow) {
+        std::fprintf(stderr, "warning: the %s path %s has characters this system's code page cannot hold: it is not used\n",
+                     what, pathText(path).c_str());
+        return {};
+    }
+    return *narrow;
+}
+
+bool askRepairSettings(const std::string& problem) {
+    return core::askYesNoWarning(
+        "Varnel's settings have a problem",
+        problem + "\n\nRepair it? The lines that do not read are set back to their defaults and the rest is kept; "
+                  "the file as it is now is kept beside it as varnel.ini.bad.\n\nNo quits, and leaves the file as it is.");
+}
+
+Outcome<Done> settleLaunchFiles(LaunchFiles& files, RaceOptions& options, const LaunchPolicy& policy) {
+    std::printf("player's files: %s (code page %s)\n", pathText(files.folder).c_str(), codePageText().c_str());
+    if (!files.note.empty()) std::fprintf(stderr, "warning: %s\n", files.note.c_str());
+    if (policy.writePlayerFiles) {
+        for (const std::string& line : removeLeftovers(files.folder, 600)) std::printf("%s\n", line.c_str());
+        if (clearEarlierUnpack(files.folder / "disc") == EarlierUnpack::removed)
+            std::printf("removed an unfinished unpack an earlier start left\n");
+    }
+    const RepairQuestion ask = policy.askToRepair ? RepairQuestion(askRepairSettings) : RepairQuestion();
+    const fs::path settingsPath = files.folder / "varnel.ini";
+    SettingsLoad load = loadSettings(settingsPath, policy.writePlayerFiles, ask);
+    if (load.made) std::printf("made %s with the default settings\n", pathText(settingsPath).c_str());
+    for (const std::string& warning : load.warnings) std::fprintf(stderr, "warning: %s\n", warning.c_str());
+    if (load.outcome == 2) core::showNotice("Varnel's settings could not be repaired", load.note, true);
+    if (load.outcome != 0) return Outcome<Done>::failure(std::move(load.note));
+    if (load.repaired)
+        std::printf("repaired %s (the old file is %s.bad)\n", pathText(settingsPath).c_str(), "varnel.ini");
+    files.settings = load.settings;
+    if (policy.playedByHand) {
+        const std::string copied =
+            copyFromOldFolder(PlayerFolder{files.folder, files.besideProgram, files.note}, perUserFolder(),
+                              core::pathFromUtf8(files.settings.career));
+        if (!copied.empty()) std::printf("%s\n", copied.c_str());
+        options.careerFile = narrowPathSetting(resolveAgainst(files.folder, files.settings.career), "career");
+        options.lastRaceFile = narrowPathSetting(files.folder / "last_race.vrpl", "last race");
+        options.dlssFolder = narrowPathSetting(files.folder / "dlss", "DLSS files");
+    }
+    return Done{};
+}
+
+Outcome<Done> setUpDisc(LaunchFiles& files, RaceOptions& options, const LaunchPolicy& policy,
+                        const std::string& chdPath) {
+    DiscRequest request = discSourceFromEnvironment(options, policy, files.folder, files.settings.disc, chdPath);
+    if (request.setUpAllowed && !core::narrowPathText(files.folder / "disc")) {
+        std::fprintf(stderr, "warning: %s has characters this system's code page cannot hold: Varnel cannot unpack "
+                             "the disc there; move varnel to another folder or name the disc with --disc\n",
+                     pathText(files.folder).c_str());
+        request.mayAsk = false;
+        request.droppedChd.clear();
+    }
+    SystemDiscSetupUi system;
+    QuietDiscSetupUi quiet;
+    DiscSetupUi& ui = policy.showDialogs ? static_cast<DiscSetupUi&>(system) : quiet;
+    DiscChoice choice = chooseDisc(request, ui, DiscOpener(openCheckedDisc));
+    for (const std::string& line : choice.report) std::printf("%s\n", line.c_str());
+    if (choice.failed) return Outcome<Done>::failure("the disc is not set up: " + choice.failure);
+    if (choice.setting && policy.writePlayerFiles) {
+        const fs::path settingsPath = files.folder / "varnel.ini";
+        auto saved = saveSetting(settingsPath, "game", "disc", *choice.setting);
+        if (saved.ok)
+            std::printf("%s: disc = %s\n", pathText(settingsPath).c_str(), choice.setting->c_str());
+        else
+            std::fprintf(stderr, "warning: %s\n", saved.error.c_str());
+    }
+    options.disc = narrowPathSetting(choice.path, "disc");
+    return Done{};
+}
+
+} // namespace varnel::host::live

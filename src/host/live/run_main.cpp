@@ -1,0 +1,173 @@
+#include "host/live/run_main.hpp"
+
+#include "config/command_line.hpp"
+#include "config/settings_file.hpp"
+#include "config/settings_merge.hpp"
+#include "core/outcome.hpp"
+#include "host/live/console.hpp"
+#include "host/live/crash.hpp"
+#include "host/live/dll_search.hpp"
+#include "host/live/problem_dialog.hpp"
+#include "host/live/relaunch.hpp"
+#include "host/live/runs.hpp"
+#include "host/live/update_check.hpp"
+#include "host/settings_menu_state.hpp"
+#include "load/run_environment.hpp"
+#include "rhi/error.hpp"
+
+#include <cstdio>
+#include <cstring>
+#include <string_view>
+
+namespace varnel::host::live {
+
+std::int32_t failRun(const std::string& text) {
+    std::fprintf(stderr, "varnel: %s\n", text.c_str());
+    return 2;
+}
+
+bool onMacOs() {
+    return false;
+}
+
+std::int32_t reportRunFailure(const std::exception& error, const char* prefix, std::optional<ProblemReport>& report) {
+    ProblemReport problem = ProblemReport::from(error);
+    std::fprintf(stderr, "varnel: %s%s\n", prefix, problem.text.c_str());
+    if (!problem.detail.empty()) std::fprintf(stderr, "%s", problem.detail.c_str());
+    report = std::move(problem);
+    return 2;
+}
+
+std::int32_t runGuarded(const RunBody& body, const RaceOptions& options, std::optional<ProblemReport>& report) {
+    try {
+        return body(options);
+    } catch (const rhi::Error& error) {
+        return reportRunFailure(error, "the graphics device: ", report);
+    } catch (const core::DeviceLostError& error) {
+        return reportRunFailure(error, "the graphics device: ", report);
+    } catch (const std::exception& error) {
+        return reportRunFailure(error, "internal error: ", report);
+    }
+}
+
+namespace {
+
+RunOutcome endedBeforeTheRun(std::int32_t exitCode, bool problemShown) {
+    RunOutcome outcome;
+    outcome.exitCode = exitCode;
+    outcome.problemShown = problemShown;
+    return outcome;
+}
+
+void printNotices(const RaceOptions& options) {
+    if (options.debugCameraCycle)
+        std::printf("debug: the camera button (V, the gamepad's North button) cycles the race camera's modes%s\n",
+                    options.replayFile.empty() ? "" : " (not in a race run from a replay file)");
+    if (options.autodrive)
+        std::printf("autodrive: the game's autopilot drives the player's car with full throttle (ours, --autodrive; not "
+                    "in any recording)\n");
+    if (options.devWinKey)
+        std::printf("developer: --dev-win-key is on: F9 in a race ends it as a win in first place (the race is not "
+                    "recorded)\n");
+}
+
+} // namespace
+
+RunOutcome runMain(int argc, char** argv, LaunchFiles& files) {
+    std::vector<std::string_view> arguments;
+    for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);
+
+    if (!arguments.empty()) {
+        const std::string_view first = arguments.front();
+        if (first == "--version") return endedBeforeTheRun(0, true);
+        if (first == "--help" || first == "-h" || first == "/?") {
+            std::printf("%s", usageText().c_str());
+            return endedBeforeTheRun(0, true);
+        }
+    }
+    const std::string chdPath = takeChdArgument(arguments);
+    auto parsed = parseCommandLine(arguments);
+    if (!parsed.ok) {
+        std::fprintf(stderr, "varnel: %s\n%s", parsed.error.c_str(), usageText().c_str());
+        return endedBeforeTheRun(2, false);
+    }
+    RaceOptions options = parsed.value.options;
+    if (auto environment = readEnvironmentOptions(options); !environment.ok)
+        return endedBeforeTheRun(failRun(environment.error), false);
+    if (auto recording = checkRecordOptions(options); !recording.ok)
+        return endedBeforeTheRun(failRun(recording.error), false);
+
+    const LaunchPolicy policy = launchPolicyFor(options, !chdPath.empty());
+    if (auto settled = settleLaunchFiles(files, options, policy); !settled.ok)
+        return endedBeforeTheRun(failRun(settled.error), policy.showDialogs);
+
+    UpdateCheck check;
+    const UpdateCheckWanted wanted{policy.showDialogs, policy.playedByHand,      options.headless,
+                                   options.deterministic, options.menus && options.shot.has_value(),
+                                   files.settings.checkUpdates};
+    startUpdateCheck(check, wanted);
+
+    mergeSettingsIntoOptions(options, files.settings, parsed.value.overrides, !onMacOs());
+    if (auto disc = setUpDisc(files, options, policy, chdPath); !disc.ok)
+        return endedBeforeTheRun(failRun(disc.error), policy.showDialogs);
+
+    const std::filesystem::path settingsPath = files.folder / "varnel.ini";
+    if (policy.playedByHand && !options.headless)
+        options.settingsMenu =
+            loadSettingsMenuState(settingsPath, files.settings.settingsShown, parsed.value.overrides);
+    printNotices(options);
+
+    if (options.headless) {
+        // The headless race runs under a guard too, so that a fault or
+        // running out of memory ends it with its message, not a crash; no
+        // dialog follows it and the release check is not waited for.
+        std::optional<ProblemReport> unused;
+        return endedBeforeTheRun(runGuarded(headlessRun, options, unused), false);
+    }
+
+    RunOutcome outcome;
+    outcome.dialogsAllowed = policy.showDialogs;
+    for (const std::string_view argument : arguments) outcome.restartArguments.emplace_back(argument);
+    finishUpdateCheck(check, settingsPath, files.settings.updateNotified,
+                      [](const std::filesystem::path& path, std::string_view section, std::string_view key,
+                         std::string_view value) { return saveSetting(path, section, key, value); });
+    if (options.menus && options.shot)
+        outcome.exitCode = runMenusShot(options, outcome.report);
+    else if (options.deterministic)
+        outcome.exitCode = runDeviceRace(options, outcome.report);
+    else
+        outcome.exitCode = runWindowed(options, outcome.report);
+    return outcome;
+}
+
+int varnelMain(int argc, char** argv) {
+    restrictDllSearch();
+    LaunchFiles files = readLaunchFiles();
+    std::string openedLogPath;
+    const LogPathProvider logPathProvider = [&files] { return logFilePath(files.folder, files.settings.logFile); };
+    const std::int32_t mode = setUpConsole(logPathProvider, openedLogPath);
+    std::printf("Varnel %s\n", kProgramVersion);
+    const std::string logPath = openedLogPath.empty() ? logPathProvider() : openedLogPath;
+    const bool logOverridden = logFileOverridden();
+    if (!logOverridden) installCrashHandling(mode, logPath);
+
+    RunOutcome outcome = runMain(argc, argv, files);
+    bool restart = false;
+    if (outcome.exitCode != 0) {
+        const int answer = showProblemDialog(outcome.report, outcome.dialogsAllowed, logPath);
+        outcome.problemShown = outcome.problemShown || answer != kNothingShown;
+        restart = answer == kRestartWanted;
+    }
+    if (!logOverridden && !outcome.problemShown) showStoppedNotice(mode, outcome.exitCode, openedLogPath);
+    if (restart) {
+        std::fflush(nullptr);
+        if (mode == kConsoleLogFile) {
+            std::fclose(stdout);
+            std::fclose(stderr);
+        }
+        relaunchSelf(outcome.restartArguments);
+    }
+    return outcome.exitCode;
+}
+
+} // namespace varnel::host::live

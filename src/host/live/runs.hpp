@@ -1,0 +1,24 @@
+#pragma once
+// The kinds of run the run-main starts. Each wraps its body in runGuarded.
+
+#include "config/race_options.hpp"
+#include "host/problem_report.hpp"
+
+#include <cstdint>
+#include <optional>
+
+namespace varnel::host {
+
+// --race --headless: a race with no window and no graphics device.
+std::int32_t headlessRun(const RaceOptions& options);
+
+namespace live {
+// --menus with --shot: the menus' pictures at chosen ticks.
+std::int32_t runMenusShot(const RaceOptions& options, std::optional<ProblemReport>& report);
+// --deterministic: a race on a graphics device on a counter clock.
+std::int32_t runDeviceRace(const RaceOptions& options, std::optional<ProblemReport>& report);
+// The game in a window.
+std::int32_t runWindowed(const RaceOptions& options, std::optional<ProblemReport>& report);
+} // namespace live
+
+} // namespace varnel::host

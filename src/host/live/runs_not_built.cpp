@@ -1,0 +1,37 @@
+// The kinds of run whose subsystems are not built yet end with a clear
+// message and exit code 2.
+
+#include "host/live/run_main.hpp"
+#include "host/live/runs.hpp"
+
+namespace varnel::host {
+
+namespace {
+
+std::int32_t notBuilt(const char* what) {
+    return live::failRun(std::string(what) + " is not built yet");
+}
+
+} // namespace
+
+std::int32_t headlessRun(const RaceOptions&) {
+    return notBuilt("the headless race (--race --headless)");
+}
+
+namespace live {
+
+std::int32_t runMenusShot(const RaceOptions& options, std::optional<ProblemReport>& report) {
+    return runGuarded([](const RaceOptions&) { return notBuilt("the menus shot (--menus --shot)"); }, options, report);
+}
+
+std::int32_t runDeviceRace(const RaceOptions& options, std::optional<ProblemReport>& report) {
+    return runGuarded([](const RaceOptions&) { return notBuilt("the race on a device (--deterministic)"); }, options,
+                      report);
+}
+
+std::int32_t runWindowed(const RaceOptions& options, std::optional<ProblemReport>& report) {
+    return runGuarded([](const RaceOptions&) { return notBuilt("the windowed run"); }, options, report);
+}
+
+} // namespace live
+} // namespace varnel::host

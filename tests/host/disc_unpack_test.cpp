@@ -1,0 +1,230 @@
+#include "host/disc_unpack.hpp"
+
+#include "core/files.hpp"
+#include "host/disc_manifest.hpp"
+#include "support/temp_dir.hpp"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace varnel::host {
+namespace {
+
+namespace fs = std::filesystem;
+using core::Outcome;
+using test::TempDir;
+
+// A disc held in memory: files by path ("A/B.BIN"), folders implied by them.
+class FakeDisc : public assets::FileSystem {
+public:
+    std::map<std::string, std::string> files;
+    std::string failingPath;           // reads of this file fail ...
+    std::uint64_t failFromOffset = 0;  // ... from this offset on
+
+    Outcome<std::optional<assets::FileStat>> stat(std::string_view path) override {
+        if (auto it = files.find(std::string(path)); it != files.end())
+            return std::optional<assets::FileStat>(assets::FileStat{false, it->second.size()});
+        return std::optional<assets::FileStat>();
+    }
+    Outcome<std::size_t> read(std::string_view path, std::uint64_t offset, std::span<std::uint8_t> out) override {
+        auto it = files.find(std::string(path));
+        if (it == files.end()) return Outcome<std::size_t>::failure("'" + std::string(path) + "' is not there");
+        if (path == failingPath && offset >= failFromOffset)
+            return Outcome<std::size_t>::failure("'" + std::string(path) + "': the sector cannot be read");
+        const std::size_t n = std::min<std::size_t>(out.size(), it->second.size() - offset);
+        std::copy_n(it->second.data() + offset, n, out.data());
+        return n;
+    }
+    Outcome<std::vector<assets::DirEntry>> list(std::string_view path) override {
+        const std::string prefix = path.empty() ? "" : std::string(path) + "/";
+        std::map<std::string, assets::DirEntry> entries; // sorted: the fixtures use capitals only
+        for (const auto& [name, bytes] : files) {
+            if (name.compare(0, prefix.size(), prefix) != 0) continue;
+            const std::string rest = name.substr(prefix.size());
+            const auto slash = rest.find('/');
+            if (slash == std::string::npos)
+                entries[rest] = assets::DirEntry{rest, false, bytes.size()};
+            else
+                entries[rest.substr(0, slash)] = assets::DirEntry{rest.substr(0, slash), true, 0};
+        }
+        std::vector<assets::DirEntry> listed;
+        for (auto& [name, entry] : entries) listed.push_back(entry);
+        return listed;
+    }
+};
+
+std::string pattern(std::size_t size, char seed) {
+    std::string bytes(size, '\0');
+    for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(seed + i * 7 + (i >> 11));
+    return bytes;
+}
+
+FakeDisc sampleDisc() {
+    FakeDisc disc;
+    disc.files["SYSTEM.CNF"] = "BOOT2 = cdrom0:\\GAME.ELF;1\n";
+    disc.files["DATA/BIG.BIN"] = pattern((3u << 20) + 123, 'a'); // crosses 1 MiB chunks
+    disc.files["DATA/EMPTY.BIN"] = "";
+    disc.files["DATA/SUB/SMALL.BIN"] = "small";
+    return disc;
+}
+
+std::vector<std::string> namesIn(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(Unpack, CopiesEveryFileAndWritesTheManifestLast) {
+    TempDir player;
+    FakeDisc disc = sampleDisc();
+    const fs::path folder = player / "disc";
+    std::vector<std::uint64_t> seen;
+    const DiscExtraction result = unpackDisc(disc, folder, [&](const ExtractProgress& p) {
+        seen.push_back(p.doneBytes);
+        EXPECT_EQ(p.totalBytes, (3u << 20) + 123 + 5 + 27);
+        return true;
+    });
+    ASSERT_EQ(result.kind, DiscExtraction::Done) << result.text;
+    EXPECT_EQ(result.text, "4 files, " + std::to_string((3u << 20) + 123 + 5 + 27) + " bytes, into " +
+                               folder.string());
+    for (const auto& [path, bytes] : disc.files) EXPECT_EQ(test::readFile(folder / path), bytes) << path;
+    EXPECT_EQ(seen.size(), 4u + 1u + 1u); // four chunks of the big file, one each for the small ones
+    EXPECT_TRUE(readManifest(folder).ok);
+    const std::string manifest = test::readFile(folder / "varnel-disc.manifest");
+    EXPECT_EQ(manifest.rfind("varnel-disc 1\n", 0), 0u);
+    EXPECT_NE(manifest.find(" 0 DATA/EMPTY.BIN\n"), std::string::npos);
+    // SHA-256 of "small".
+    EXPECT_NE(manifest.find("81db8ebbbbc69c6c6ad4a6aa92b76e0c08af547da236b9e2c9dbe1d8285a8130 5 DATA/SUB/SMALL.BIN\n"),
+              std::string::npos)
+        << manifest;
+    EXPECT_FALSE(fs::exists(folder / "varnel-unpack.lock"));
+    EXPECT_EQ(namesIn(player.path()), std::vector<std::string>{"disc"});
+}
+
+TEST(Unpack, CancelAfterTheFirstChunkKeepsNothing) {
+    TempDir player;
+    FakeDisc disc = sampleDisc();
+    int calls = 0;
+    const DiscExtraction result = unpackDisc(disc, player / "disc", [&](const ExtractProgress&) { return ++calls < 2; });
+    EXPECT_EQ(result.kind, DiscExtraction::Cancelled);
+    EXPECT_EQ(result.text, "cancelled: nothing was kept");
+    EXPECT_TRUE(namesIn(player.path()).empty());
+}
+
+TEST(Unpack, AFailedReadRemovesTheStagingFolder) {
+    TempDir player;
+    FakeDisc disc = sampleDisc();
+    disc.failingPath = "DATA/BIG.BIN";
+    disc.failFromOffset = 1u << 20;
+    const DiscExtraction result = unpackDisc(disc, player / "disc", {});
+    EXPECT_EQ(result.kind, DiscExtraction::Failed);
+    EXPECT_EQ(result.text, "'DATA/BIG.BIN': the sector cannot be read");
+    EXPECT_TRUE(namesIn(player.path()).empty());
+}
+
+TEST(Unpack, RefusesNamesItWillNotWrite) {
+    for (const std::string& bad : std::vector<std::string>{"A:B", "LINE\nFEED", std::string("NUL\0X", 5), "BACK\\SLASH"}) {
+        TempDir player;
+        FakeDisc disc = sampleDisc();
+        disc.files["DATA/" + bad] = "x";
+        const DiscExtraction result = unpackDisc(disc, player / "disc", {});
+        EXPECT_EQ(result.kind, DiscExtraction::Failed);
+        EXPECT_EQ(result.text, "the disc cannot be listed: the disc names a file Varnel will not write: '" + bad + "'");
+        EXPECT_TRUE(namesIn(player.path()).empty());
+    }
+}
+
+TEST(Unpack, ReplacesAnEarlierUnpackAndKeepsThePlayersOwnFolder) {
+    TempDir player;
+    const fs::path folder = player / "disc";
+    FakeDisc disc = sampleDisc();
+    ASSERT_EQ(unpackDisc(disc, folder, {}).kind, DiscExtraction::Done);
+    test::writeFile(folder / "SYSTEM.CNF", "changed size"); // the manifest no longer holds
+    const DiscExtraction again = unpackDisc(disc, folder, {});
+    ASSERT_EQ(again.kind, DiscExtraction::Done) << again.text;
+    EXPECT_EQ(again.text.find(" ("), std::string::npos) << again.text;
+    EXPECT_EQ(namesIn(player.path()), std::vector<std::string>{"disc"});
+    EXPECT_TRUE(readManifest(folder).ok);
+
+    fs::remove_all(folder);
+    test::writeFile(folder / "MINE.TXT", "the player's own");
+    const DiscExtraction kept = unpackDisc(disc, folder, {});
+    ASSERT_EQ(kept.kind, DiscExtraction::Done) << kept.text;
+    const auto names = namesIn(player.path());
+    ASSERT_EQ(names.size(), 2u);
+    const fs::path aside = player / names[1];
+    EXPECT_EQ(names[1].rfind("disc.old-", 0), 0u);
+    EXPECT_EQ(test::readFile(aside / "MINE.TXT"), "the player's own");
+    EXPECT_EQ(kept.text.substr(kept.text.find(" (")), " (the folder that was there is kept as " + aside.string() + ")");
+}
+
+TEST(EarlierUnpack, LiveDeadAndInTheWay) {
+    TempDir player;
+    const fs::path folder = player / "disc";
+    const fs::path staging = player / "disc.part";
+    EXPECT_EQ(clearEarlierUnpack(folder), EarlierUnpack::nothing);
+
+    // A dead unpack: the lock file is there but nobody holds it.
+    test::writeFile(staging / "varnel-unpack.lock", "");
+    test::writeFile(staging / "DATA/HALF.BIN", "half");
+    EXPECT_EQ(clearEarlierUnpack(folder), EarlierUnpack::removed);
+    EXPECT_FALSE(fs::exists(staging));
+
+    // A live one: another process holds the lock.
+    test::writeFile(staging / "varnel-unpack.lock", "");
+    int ready[2];
+    int release[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(release), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        core::LockFile lock = core::openLockFile(staging / "varnel-unpack.lock");
+        char c = lock.state() == core::LockFile::Held ? 'h' : 'x';
+        (void)!::write(ready[1], &c, 1);
+        (void)!::read(release[0], &c, 1);
+        ::_exit(0);
+    }
+    char c = 0;
+    ASSERT_EQ(::read(ready[0], &c, 1), 1);
+    ASSERT_EQ(c, 'h');
+    EXPECT_EQ(clearEarlierUnpack(folder), EarlierUnpack::running);
+    FakeDisc disc = sampleDisc();
+    const DiscExtraction blocked = unpackDisc(disc, folder, {});
+    EXPECT_EQ(blocked.text, "another start of Varnel is unpacking the disc into " + staging.string() + " now");
+    EXPECT_TRUE(fs::exists(staging / "varnel-unpack.lock"));
+    (void)!::write(release[1], "x", 1);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_EQ(clearEarlierUnpack(folder), EarlierUnpack::removed);
+
+    // Something else at the staging path.
+    test::writeFile(staging, "a plain file");
+    EXPECT_EQ(clearEarlierUnpack(folder), EarlierUnpack::inTheWay);
+    const DiscExtraction inTheWay = unpackDisc(disc, folder, {});
+    EXPECT_EQ(inTheWay.text, staging.string() +
+                                 " is in the way and is not an unpack of Varnel's: move or delete it, then start again");
+    fs::remove(staging);
+    fs::create_directory(staging);
+    EXPECT_EQ(clearEarlierUnpack(folder), EarlierUnpack::inTheWay); // a folder without a lock file
+}
+
+TEST(Unpack, EmptyFilesOnlyGiveNoProgressCalls) {
+    TempDir player;
+    FakeDisc disc;
+    disc.files["A.BIN"] = "";
+    disc.files["B/C.BIN"] = "";
+    int calls = 0;
+    const DiscExtraction result = unpackDisc(disc, player / "disc", [&](const ExtractProgress&) { return ++calls, true; });
+    ASSERT_EQ(result.kind, DiscExtraction::Done) << result.text;
+    EXPECT_EQ(calls, 0);
+    EXPECT_EQ(result.text, "2 files, 0 bytes, into " + (player / "disc").string());
+    EXPECT_TRUE(readManifest(player / "disc").ok);
+}
+
+} // namespace
+} // namespace varnel::host

@@ -1,0 +1,136 @@
+// The DLSS folder choice, the launch files' settling and the settings menu's
+// starting state.
+
+#include "host/dlss_release.hpp"
+#include "host/live/dlss_choice.hpp"
+#include "host/live/launch_files.hpp"
+#include "host/live/message_box.hpp"
+#include "host/settings_menu_state.hpp"
+#include "support/temp_dir.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace varnel::host::live {
+namespace {
+
+namespace fs = std::filesystem;
+using test::TempDir;
+
+// Answers every box with one button and counts the boxes.
+class CountingBoxes : public core::MessageBoxShower {
+public:
+    explicit CountingBoxes(int answer) : answer_(answer), previous_(core::setMessageBoxShower(this)) {}
+    ~CountingBoxes() override { core::setMessageBoxShower(previous_); }
+    int show(const std::string&, const std::string&, unsigned) override {
+        ++shown;
+        return answer_;
+    }
+    int shown = 0;
+
+private:
+    int answer_;
+    core::MessageBoxShower* previous_;
+};
+
+RaceOptions dlaaRun(const fs::path& dlssFolder) {
+    RaceOptions options;
+    options.antiAliasingKind = 1;
+    options.dlssFolder = dlssFolder.string();
+    return options;
+}
+
+TEST(DlssChoice, EveryWayOfNotUsingTheFilesLeavesANote) {
+    TempDir dir;
+    CountingBoxes boxes(core::kButtonNo);
+    ::unsetenv("VARNEL_DLSS_FOLDER");
+    std::string note = "untouched";
+
+    RaceOptions taa = dlaaRun(dir / "dlss");
+    taa.antiAliasingKind = 0;
+    EXPECT_EQ(dlssDirectoryFor(taa, note), "");
+    EXPECT_EQ(note, "untouched");
+
+    EXPECT_EQ(dlssDirectoryFor(dlaaRun(""), note), "");
+    EXPECT_EQ(note, "DLAA needs a folder for NVIDIA's DLSS files and this run has none: the own TAA is used");
+
+    RaceOptions deterministic = dlaaRun(dir / "dlss");
+    deterministic.deterministic = true;
+    deterministic.devAntiAliasing = true;
+    EXPECT_EQ(dlssDirectoryFor(deterministic, note), "");
+    EXPECT_EQ(note, "DLAA was chosen and NVIDIA's DLSS files are not in " + (dir / "dlss").string() +
+                        " (this run asks nothing): the own TAA is used");
+
+    ::setenv("VARNEL_DLSS_FOLDER", (dir / "elsewhere").c_str(), 1);
+    EXPECT_EQ(dlssDirectoryFor(dlaaRun(dir / "dlss"), note), "");
+    EXPECT_EQ(note, "DLAA was chosen and NVIDIA's DLSS files are not in " + (dir / "elsewhere").string() +
+                        " (this run asks nothing): the own TAA is used");
+    ::setenv("VARNEL_DLSS_FOLDER", "", 1); // empty counts as unset
+    EXPECT_EQ(dlssDirectoryFor(dlaaRun(dir / "dlss"), note), "");
+    EXPECT_EQ(note, "DLAA needs an NVIDIA graphics card, and none was found: the own TAA is used");
+    ::unsetenv("VARNEL_DLSS_FOLDER");
+    EXPECT_EQ(boxes.shown, 0);
+}
+
+TEST(DlssChoice, FilesOfTheRightSizeButUnknownContentAreNotInstalled) {
+    TempDir dir;
+    for (const dlss::ReleaseFile& file : dlss::pinnedRelease().files) {
+        std::error_code ec;
+        test::writeFile(dir / file.fileName, "");
+        fs::resize_file(dir / file.fileName, file.unpackedSize, ec);
+    }
+    EXPECT_TRUE(dlss::sizesMatch(dir.path(), dlss::pinnedRelease()));
+    EXPECT_FALSE(dlss::installedFilesMatch(dir.path(), dlss::pinnedRelease()));
+    const auto result = dlss::offerAndInstall(dir.path(), dlss::pinnedRelease(), {}, {}, false, {}, dlss::realFileOps());
+    EXPECT_FALSE(result.installed);
+}
+
+TEST(LaunchFiles, AFirstStartMakesTheSettingsOnlyWhenItMayWrite) {
+    TempDir dir;
+    LaunchFiles files;
+    files.folder = dir.path();
+    RaceOptions options;
+    LaunchPolicy headless; // writes nothing
+    ASSERT_TRUE(settleLaunchFiles(files, options, headless).ok);
+    EXPECT_FALSE(fs::exists(dir / "varnel.ini"));
+    EXPECT_TRUE(options.careerFile.empty());
+
+    const LaunchPolicy windowed{true, true, true, true, true};
+    CountingBoxes boxes(core::kButtonNo);
+    ASSERT_TRUE(settleLaunchFiles(files, options, windowed).ok);
+    EXPECT_TRUE(fs::exists(dir / "varnel.ini"));
+    EXPECT_EQ(options.careerFile, (dir / "career.vcar").string());
+    EXPECT_EQ(options.lastRaceFile, (dir / "last_race.vrpl").string());
+    EXPECT_EQ(options.dlssFolder, (dir / "dlss").string());
+
+    // A broken line: No to the repair ends the run and leaves the file alone.
+    test::writeFile(dir / "varnel.ini", "[display]\nfullscreen = maybe\n");
+    const auto declined = settleLaunchFiles(files, options, windowed);
+    EXPECT_FALSE(declined.ok);
+    EXPECT_EQ(declined.error.rfind("varnel.ini was left as it is: ", 0), 0u) << declined.error;
+    EXPECT_EQ(boxes.shown, 1);
+    EXPECT_EQ(test::readFile(dir / "varnel.ini"), "[display]\nfullscreen = maybe\n");
+}
+
+TEST(SettingsMenuState, FileValuesAndOverriddenKeys) {
+    TempDir dir;
+    test::writeFile(dir / "varnel.ini", "[sound]\nsound = false\n");
+    SettingOverrides overrides;
+    overrides.windowSize = true;
+    overrides.rumble = true;
+    const SettingsMenuState state = loadSettingsMenuState(dir / "varnel.ini", false, overrides);
+    EXPECT_TRUE(state.present);
+    EXPECT_TRUE(state.firstShow);
+    EXPECT_EQ(state.settingsFile, (dir / "varnel.ini").string());
+    EXPECT_EQ(state.rows.at("sound.sound"), "false");
+    EXPECT_EQ(state.overriddenKeys,
+              (std::vector<std::string>{"display.fullscreen", "display.window_size", "controls.rumble"}));
+
+    // A file with a refused line gives the defaults.
+    test::writeFile(dir / "varnel.ini", "[sound]\nsound = false\n[display]\nvrr = sometimes\n");
+    EXPECT_EQ(loadSettingsMenuState(dir / "varnel.ini", true, {}).rows.at("sound.sound"), "true");
+}
+
+} // namespace
+} // namespace varnel::host::live
