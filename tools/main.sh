@@ -1,6 +1,28 @@
 #!/usr/bin/env bash
-# The program's main job on this machine: build the optimised program and run it.
+# The program's main job on this machine, which has no game disc: build the
+# optimised program and tools, make the synthetic disc (content of our own)
+# as a folder and as a CHD image, show what the game's readers find on both,
+# then start the program with the CHD as its lone argument, as when an image
+# is dropped on it: the first start checks the image and unpacks it into the
+# folder "disc" in the player's files (here the program's own folder,
+# build/release). A later run finds the disc set up already.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/tools/build.sh" release
-"$top/build/release/varnel" --version
+bin="$top/build/release"
+work="$top/build/demo"
+rm -rf "$work" && mkdir -p "$work"
+
+echo "== the synthetic disc"
+"$bin/mkdisc" "$top/tools/demo/disc.txt" "$work/folder"
+"$bin/mkdisc" "$top/tools/demo/disc.txt" --chd "$work/corvessa-synthetic.chd"
+echo "-- as a folder:"
+"$bin/varnel-inspect" "$work/folder"
+echo "-- as a CHD image:"
+"$bin/varnel-inspect" "$work/corvessa-synthetic.chd"
+
+echo "== varnel corvessa-synthetic.chd"
+# No release check from this script: it would ask the release host.
+status=0
+VARNEL_NO_UPDATE_CHECK=1 "$bin/varnel" "$work/corvessa-synthetic.chd" || status=$?
+echo "== varnel exited with $status"
