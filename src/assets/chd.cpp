@@ -36,6 +36,9 @@ public:
         if (offset > bytes_.size() || out.size() > bytes_.size() - offset) {
             return false;
         }
+        if (out.empty()) {
+            return true;
+        }
         std::memcpy(out.data(), bytes_.data() + offset, out.size());
         return true;
     }
@@ -112,6 +115,7 @@ Outcome<T> damaged(const char* what) {
 
 } // namespace
 
+ChdImage::ChdImage(std::unique_ptr<ByteSource> source) : source_(std::move(source)) {}
 ChdImage::~ChdImage() = default;
 
 Outcome<std::unique_ptr<ChdImage>> ChdImage::open(std::unique_ptr<ByteSource> source) {

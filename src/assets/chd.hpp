@@ -60,7 +60,7 @@ public:
     core::Outcome<core::Done> readHunk(std::uint32_t hunk, std::span<std::uint8_t> out);
 
 private:
-    explicit ChdImage(std::unique_ptr<ByteSource> source) : source_(std::move(source)) {}
+    explicit ChdImage(std::unique_ptr<ByteSource> source);
     core::Outcome<core::Done> readPlainMap(std::uint64_t mapOffset);
     core::Outcome<core::Done> readCompressedMap(std::uint64_t mapOffset);
     bool fits(std::uint64_t offset, std::uint64_t length) const {

@@ -36,18 +36,27 @@ std::string codecName(std::uint32_t tag) {
 
 namespace {
 
-constexpr std::array<std::uint16_t, 256> makeCrc16Table() {
-    std::array<std::uint16_t, 256> table{};
+// Table k gives what a byte adds to the CRC when k more bytes follow it, so
+// that eight bytes are taken in one step.
+using Crc16Tables = std::array<std::array<std::uint16_t, 256>, 8>;
+constexpr Crc16Tables makeCrc16Tables() {
+    Crc16Tables tables{};
     for (unsigned byte = 0; byte < 256; ++byte) {
         std::uint16_t crc = static_cast<std::uint16_t>(byte << 8);
         for (int bit = 0; bit < 8; ++bit) {
             crc = static_cast<std::uint16_t>((crc & 0x8000) ? (crc << 1) ^ 0x1021 : crc << 1);
         }
-        table[byte] = crc;
+        tables[0][byte] = crc;
     }
-    return table;
+    for (std::size_t k = 1; k < 8; ++k) {
+        for (unsigned byte = 0; byte < 256; ++byte) {
+            const std::uint16_t prior = tables[k - 1][byte];
+            tables[k][byte] = static_cast<std::uint16_t>((prior << 8) ^ tables[0][prior >> 8]);
+        }
+    }
+    return tables;
 }
-constexpr auto kCrc16Table = makeCrc16Table();
+constexpr Crc16Tables kCrc16 = makeCrc16Tables();
 
 // Multiplication by 2 in GF(2^8) with the field polynomial x^8+x^4+x^3+x^2+1,
 // and the inverse of multiplication by 3 (x ^ 2x).
@@ -94,8 +103,15 @@ void parityVectors(std::uint8_t* sector, unsigned vectors, unsigned length, unsi
 
 std::uint16_t crc16(std::span<const std::uint8_t> bytes) {
     std::uint16_t crc = 0xFFFF;
-    for (const std::uint8_t byte : bytes) {
-        crc = static_cast<std::uint16_t>((crc << 8) ^ kCrc16Table[((crc >> 8) ^ byte) & 0xFF]);
+    const std::uint8_t* p = bytes.data();
+    std::size_t left = bytes.size();
+    for (; left >= 8; left -= 8, p += 8) {
+        crc = static_cast<std::uint16_t>(kCrc16[7][p[0] ^ (crc >> 8)] ^ kCrc16[6][p[1] ^ (crc & 0xFF)] ^
+                                         kCrc16[5][p[2]] ^ kCrc16[4][p[3]] ^ kCrc16[3][p[4]] ^ kCrc16[2][p[5]] ^
+                                         kCrc16[1][p[6]] ^ kCrc16[0][p[7]]);
+    }
+    for (; left > 0; --left, ++p) {
+        crc = static_cast<std::uint16_t>((crc << 8) ^ kCrc16[0][((crc >> 8) ^ *p) & 0xFF]);
     }
     return crc;
 }
