@@ -529,6 +529,18 @@ core::Outcome<ChdTrack> trackFromMetadata(std::string_view text) {
     return track;
 }
 
+core::Outcome<ChdTrack> readFirstTrack(ChdImage& image) {
+    Outcome<std::optional<std::string>> text = image.metadata(fourCc('C', 'H', 'T', '2'));
+    if (!text.ok) {
+        return Outcome<ChdTrack>::passOn(text);
+    }
+    if (!text.value) {
+        return Outcome<ChdTrack>::failure("the CHD has no CHT2 track metadata (a DVD or hard-disk image, or an old CD "
+                                          "image with CHTR metadata: not read)");
+    }
+    return trackFromMetadata(*text.value);
+}
+
 core::Outcome<std::unique_ptr<SectorReader>> openChdSource(std::unique_ptr<ByteSource> source,
                                                            const std::string& name) {
     using Result = Outcome<std::unique_ptr<SectorReader>>;
@@ -542,15 +554,7 @@ core::Outcome<std::unique_ptr<SectorReader>> openChdSource(std::unique_ptr<ByteS
             return Result::failure(name + ": the CHD is not a CD image (units of " +
                                    std::to_string(image->unitBytes()) + " bytes)");
         }
-        Outcome<std::optional<std::string>> text = image->metadata(fourCc('C', 'H', 'T', '2'));
-        if (!text.ok) {
-            return Result::failure(name + ": " + text.error);
-        }
-        if (!text.value) {
-            return Result::failure(name + ": the CHD has no CHT2 track metadata (a DVD or hard-disk image, or an "
-                                          "old CD image with CHTR metadata: not read)");
-        }
-        Outcome<ChdTrack> track = trackFromMetadata(*text.value);
+        Outcome<ChdTrack> track = readFirstTrack(*image);
         if (!track.ok) {
             return Result::failure(name + ": " + track.error);
         }

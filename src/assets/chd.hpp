@@ -98,6 +98,9 @@ bool parseDecimal(std::string_view text, std::uint32_t& value);
 // The first track's place from its CHT2 metadata text.
 core::Outcome<ChdTrack> trackFromMetadata(std::string_view text);
 
+// The first track's place from the image's first CHT2 metadata entry.
+core::Outcome<ChdTrack> readFirstTrack(ChdImage& image);
+
 // Opens a CHD image from a byte source; failure texts begin with name.
 core::Outcome<std::unique_ptr<SectorReader>> openChdSource(std::unique_ptr<ByteSource> source,
                                                            const std::string& name);
