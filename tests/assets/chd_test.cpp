@@ -387,8 +387,22 @@ TEST(ChdReader, RawTracksFromACueSheet) {
         ASSERT_TRUE(two);
         expectSameAsIso(*two, f.iso);
 
+        // The tool dropped every sector's sync and parity (it does so only
+        // when they are what it would make itself): the first hunk's flag
+        // byte, at the map's first hunk offset, has all eight frames set.
+        const auto file = bytesOf(dir / "mode1.chd");
+        std::uint64_t mapOffset = 0;
+        std::uint64_t firstHunk = 0;
+        for (int i = 0; i < 8; ++i) {
+            mapOffset = mapOffset << 8 | file[40 + i];
+        }
+        for (int i = 0; i < 6; ++i) {
+            firstHunk = firstHunk << 8 | file[mapOffset + 4 + i];
+        }
+        EXPECT_EQ(file[firstHunk], 0xFF);
+
         // The whole raw sectors come back, sync and parity included.
-        auto image = chd::ChdImage::open(chd::memorySource(bytesOf(dir / "mode1.chd")));
+        auto image = chd::ChdImage::open(chd::memorySource(file));
         ASSERT_TRUE(image.ok) << image.error;
         auto meta = image.value->metadata(chd::fourCc('C', 'H', 'T', '2'));
         ASSERT_TRUE(meta.ok && meta.value);
