@@ -14,7 +14,7 @@ class SectorReader {
 public:
     virtual ~SectorReader() = default;
     virtual std::uint32_t sectorCount() = 0;
-    // Copies the sector's 2048 user bytes into out (at least 2048 bytes long).
+    // Copies the sector's 2048 user bytes into out, which is exactly 2048 bytes long.
     virtual core::Outcome<core::Done> readSector(std::uint32_t sector, std::span<std::uint8_t> out) = 0;
 };
 

@@ -1,0 +1,41 @@
+// Opens the input as a CHD image and reads its hunks and sectors.
+
+#include "assets/chd.hpp"
+#include "assets/chd_codecs.hpp"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+using namespace varnel::assets;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::vector<std::uint8_t> bytes(data, data + size);
+
+    // The container alone, whatever kind of image it is.
+    auto image = chd::ChdImage::open(chd::memorySource(bytes));
+    if (image.ok) {
+        std::vector<std::uint8_t> hunk(image.value->hunkBytes());
+        const auto hunks = static_cast<std::uint32_t>(std::min<std::uint64_t>(image.value->hunkCount(), 64));
+        for (std::uint32_t h = 0; h < hunks; ++h) {
+            (void)image.value->readHunk(h, hunk);
+        }
+        (void)image.value->metadata(chd::fourCc('C', 'H', 'T', '2'));
+    }
+
+    // The sector reader: the first sectors in order, then a few far apart.
+    auto reader = chd::openChdSource(chd::memorySource(bytes), "fuzz.chd");
+    if (reader.ok) {
+        std::vector<std::uint8_t> sector(2048);
+        const std::uint32_t count = reader.value->sectorCount();
+        for (std::uint32_t s = 0; s < std::min<std::uint32_t>(count, 512); ++s) {
+            (void)reader.value->readSector(s, sector);
+        }
+        for (std::uint32_t s = 512; s < count; s += std::max<std::uint32_t>(count / 64, 1)) {
+            (void)reader.value->readSector(s, sector);
+        }
+        (void)reader.value->readSector(count, sector);
+    }
+    return 0;
+}
