@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 
 namespace varnel::host {
 
@@ -22,6 +23,10 @@ constexpr const char* kBoldFontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSa
 class SdlVideo {
 public:
     SdlVideo() {
+        // Without a display there is nothing to try (and SDL would complain).
+        const char* x11 = std::getenv("DISPLAY");
+        const char* wayland = std::getenv("WAYLAND_DISPLAY");
+        if ((x11 == nullptr || *x11 == '\0') && (wayland == nullptr || *wayland == '\0')) return;
         ok_ = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
         if (ok_) ttf_ = TTF_Init() == 0;
     }

@@ -11,6 +11,7 @@
 // shown, and answered with VARNEL_TEST_BOX_ANSWER (a button number).
 #include "host/live/console.hpp"
 #include "host/live/crash.hpp"
+#include "host/launch_windows.hpp"
 #include "host/live/message_box.hpp"
 #include "host/live/relaunch.hpp"
 
@@ -134,6 +135,40 @@ int box(char** argv) {
     return 0;
 }
 
+// Opens the launch splash and the progress window, advances both and closes
+// them; with VARNEL_TEST_CLICK_CANCEL set, xdotool presses the progress
+// window's Cancel and the pumping stops.
+int windows() {
+    std::unique_ptr<varnel::host::LaunchSplash> splash = varnel::host::LaunchSplash::start();
+    std::printf("splash %s\n", splash ? "shown" : "none");
+    if (splash) {
+        for (int i = 1; i <= 5; ++i) {
+            splash->raise(0.2f * static_cast<float>(i));
+            ::usleep(20000);
+        }
+        varnel::host::LaunchSplash::close(std::move(splash));
+    }
+    const char* title = "Varnel: first start";
+    auto window = varnel::host::ProgressWindow::open(title, "Unpacking the game's files from your disc image");
+    std::printf("progress %s\n", window->shown() ? "shown" : "none");
+    if (std::getenv("VARNEL_TEST_CLICK_CANCEL") != nullptr) {
+        const std::string pattern = std::string("^") + title + "$";
+        const char* argv[] = {"xdotool", "search", "--sync", "--name", pattern.c_str(), "mousemove", "--window", "%1",
+                              "200", "90", "click", "1", nullptr};
+        pid_t child = 0;
+        ::posix_spawnp(&child, "xdotool", nullptr, nullptr, const_cast<char**>(argv), environ);
+    }
+    int pumped = 0;
+    bool goOn = true;
+    for (; goOn && pumped < 500; ++pumped) {
+        goOn = window->pump(static_cast<std::uint64_t>(pumped % 100), 100);
+        ::usleep(10000);
+    }
+    std::printf("%s\n", goOn ? "finished" : "cancelled");
+    varnel::host::ProgressWindow::close(std::move(window));
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -148,5 +183,6 @@ int main(int argc, char** argv) {
     if (what == "crash" && argc >= 5) return crash(argv);
     if (what == "relaunch" && argc >= 3) return relaunch(argc, argv);
     if (what == "box" && argc >= 5) return box(argv);
+    if (what == "windows") return windows();
     return 64;
 }

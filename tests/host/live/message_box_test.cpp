@@ -76,3 +76,27 @@ TEST(MessageBoxes, ABoxOpensOnAnXServerAndCanBeAnswered) {
 
 } // namespace
 } // namespace varnel::core
+
+namespace varnel::host {
+namespace {
+
+// The launch splash and the progress window open on a virtual display,
+// advance, and close; a press of Cancel stops the pumping.
+TEST(LaunchWindowsSmoke, OpenAdvanceCancelAndClose) {
+    if (!std::filesystem::exists("/usr/bin/xvfb-run") || !std::filesystem::exists("/usr/bin/xdotool"))
+        GTEST_SKIP() << "xvfb-run or xdotool is not installed";
+    test::TempDir dir;
+    test::ChildSetup setup = test::streamsToFiles(dir / "out.txt", dir / "err.txt");
+    setup.environment.emplace_back("VARNEL_TEST_CLICK_CANCEL", "1");
+    // The display libraries SDL loads and unloads keep a few allocations to
+    // the end; they are not ours to free.
+    setup.environment.emplace_back("ASAN_OPTIONS", "detect_leaks=0");
+    const test::ChildResult child =
+        test::runChild({"/usr/bin/xvfb-run", "-a", test::liveHelper(), "windows"}, setup);
+    EXPECT_TRUE(WIFEXITED(child.status) && WEXITSTATUS(child.status) == 0);
+    EXPECT_EQ(test::readFile(dir / "out.txt"), "splash shown\nprogress shown\ncancelled\n")
+        << test::readFile(dir / "err.txt");
+}
+
+} // namespace
+} // namespace varnel::host
