@@ -63,20 +63,6 @@ std::uint64_t randomNumber() {
     return (high << 32) | (low & 0xFFFFFFFFu);
 }
 
-// Writes all bytes, retrying on interruption; false on any failure.
-bool writeAll(int fd, const std::uint8_t* data, std::size_t size) {
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
 // Commits the folder entry of a rename or link to the disk (best effort).
 void syncFolderOf(const fs::path& path) {
     fs::path folder = path.parent_path();
@@ -105,6 +91,19 @@ int withRetries(Attempt attempt) {
 }
 
 } // namespace
+
+bool writeAll(int fd, std::span<const std::uint8_t> bytes) {
+    const std::uint8_t* data = bytes.data();
+    std::size_t size = bytes.size();
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
 
 // ---- path text -------------------------------------------------------------
 
@@ -142,11 +141,12 @@ Outcome<Container> readWhole(const fs::path& path, const std::string& quoted) {
     if (fd < 0) return Outcome<Container>::failure("cannot open " + quoted);
     Container bytes;
     struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
-        bytes.reserve(static_cast<std::size_t>(st.st_size));
-    else if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-        ::close(fd);
-        return Outcome<Container>::failure("cannot read " + quoted);
+    if (::fstat(fd, &st) == 0) {
+        if (S_ISDIR(st.st_mode)) {
+            ::close(fd);
+            return Outcome<Container>::failure("cannot read " + quoted);
+        }
+        if (S_ISREG(st.st_mode) && st.st_size > 0) bytes.reserve(static_cast<std::size_t>(st.st_size));
     }
     std::uint8_t chunk[65536];
     for (;;) {
@@ -220,7 +220,7 @@ Outcome<Done> writeTempFile(const fs::path& path, std::span<const std::uint8_t> 
     if (!opened.ok) return Outcome<Done>::passOn(opened);
     const int fd = opened.value;
     const std::size_t half = bytes.size() / 2;
-    if (!writeAll(fd, bytes.data(), half)) {
+    if (!writeAll(fd, bytes.first(half))) {
         ::close(fd);
         return Outcome<Done>::failure("cannot write " + pathText(path));
     }
@@ -228,7 +228,7 @@ Outcome<Done> writeTempFile(const fs::path& path, std::span<const std::uint8_t> 
         ::close(fd);
         return Outcome<Done>::failure("interrupted after PartlyWritten");
     }
-    bool good = writeAll(fd, bytes.data() + half, bytes.size() - half);
+    bool good = writeAll(fd, bytes.subspan(half));
     if (good && flushToDisk) good = ::fsync(fd) == 0;
     if (::close(fd) != 0) good = false;
     if (!good) return Outcome<Done>::failure("cannot write " + pathText(path));

@@ -37,6 +37,10 @@ Outcome<std::string> readTextFile(const std::filesystem::path& path);
 
 // ---- writing ---------------------------------------------------------------
 
+// Writes every byte to the descriptor, going on after interruptions and
+// short writes; false on the first error.
+bool writeAll(int fd, std::span<const std::uint8_t> bytes);
+
 // Points of an atomic write at which an optional callback may stop it (tests).
 enum class WriteStage : std::uint8_t { PartlyWritten = 0, Flushed = 1, Renamed = 2 };
 using StageCallback = std::function<bool(WriteStage)>;

@@ -44,19 +44,8 @@ Outcome<Done> writeWhole(const std::filesystem::path& path, const std::vector<st
     const std::string failure = "writePng: cannot write " + narrowPathText(path).value_or(pathText(path));
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0) return Outcome<Done>::failure(std::string(failure));
-    const std::uint8_t* p = bytes.data();
-    std::size_t left = bytes.size();
-    while (left > 0) {
-        const ssize_t wrote = ::write(fd, p, left);
-        if (wrote < 0 && errno == EINTR) continue;
-        if (wrote <= 0) {
-            ::close(fd);
-            return Outcome<Done>::failure(std::string(failure));
-        }
-        p += wrote;
-        left -= static_cast<std::size_t>(wrote);
-    }
-    if (::close(fd) != 0) return Outcome<Done>::failure(std::string(failure));
+    const bool written = writeAll(fd, bytes);
+    if (::close(fd) != 0 || !written) return Outcome<Done>::failure(std::string(failure));
     return Done{};
 }
 

@@ -34,19 +34,6 @@ bool writableName(const std::string& name) {
     return true;
 }
 
-bool writeAll(int fd, const std::uint8_t* data, std::size_t size) {
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
 // Closes the descriptor when it goes out of scope.
 struct FdGuard {
     int fd = -1;
@@ -140,7 +127,7 @@ WrittenFile writeAndVerify(assets::FileSystem& disc, const DiscFile& file, const
             return result;
         }
         written.update(bytes.data(), bytes.size());
-        if (!writeAll(out.fd, bytes.data(), bytes.size())) {
+        if (!core::writeAll(out.fd, bytes)) {
             result.error = writeFailure;
             return result;
         }
