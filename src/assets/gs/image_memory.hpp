@@ -48,7 +48,7 @@ class ImageMemory {
 public:
     static constexpr std::size_t kBytes = 0x400000;
 
-    // A memory of zero bytes, the value a failed result carries.
+    // The whole 4 MiB filled with zeros, the value a failed result carries.
     ImageMemory() : ImageMemory(0) {}
     explicit ImageMemory(std::uint8_t fill);
 

@@ -68,6 +68,7 @@ bool Picture::hasTranslucency() const {
 RgbaSheet appendRgba(const Picture& picture) { return RgbaSheet{picture.width, picture.height, picture.rgbaBytes()}; }
 
 Picture cropPicture(const PictureView& view, std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height) {
+    if (!view.picture->indexed) core::contractViolated("cropPicture: the source is an indexed picture");
     Picture out;
     out.indexed = true;
     out.width = static_cast<std::uint32_t>(std::max(width, 0));
