@@ -208,9 +208,12 @@ std::string swapIntoPlace(const fs::path& staging, const fs::path& unpackFolder,
 
 DiscExtraction abandonUnpack(std::optional<core::LockFile>& lock, const fs::path& staging, std::uint8_t kind,
                              std::string text) {
-    if (lock) lock->release();
+    // The folder is removed while the lock is still held: a released lock
+    // would let another start take the folder for a dead unpack's, remove it
+    // with us and start its own in its place while our removal still runs.
     std::error_code ec;
     fs::remove_all(staging, ec);
+    if (lock) lock->release();
     if (ec)
         text += " (" + pathText(staging) + " could not be removed: " + ec.message() +
                 "; it has no manifest and is removed by the next unpack)";

@@ -15,17 +15,20 @@
 #include "host/live/message_box.hpp"
 #include "host/live/relaunch.hpp"
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <dirent.h>
 #include <spawn.h>
 #include <fcntl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 extern char** environ;
@@ -117,20 +120,33 @@ int relaunch(int argc, char** argv) {
     return started ? 3 : 4;
 }
 
-// Presses Return in the box once it shows, as a player would.
-void pressReturnLater(const char* title) {
-    const std::string pattern = std::string("^") + title + "$";
-    const char* argv[] = {"xdotool", "search", "--sync", "--name", pattern.c_str(), "windowfocus", "--sync",
-                          "key", "Return", nullptr};
-    pid_t child = 0;
-    ::posix_spawnp(&child, "xdotool", nullptr, nullptr, const_cast<char**>(argv), environ);
+// Presses Return in the box once it shows, as a player would. The box's
+// window cannot be found by its name (its WM_NAME carries an encoding xdotool
+// does not read), so the pointer is put on the middle of the box, where the
+// box's own placement on the test's 640x480 screen puts it, and Return is
+// pressed every 300 ms until the box has answered; a box that never answers
+// ends the helper with 5 rather than leaving the test waiting for ever.
+std::atomic<bool> boxAnswered{false};
+
+void pressReturnLater() {
+    std::thread([] {
+        for (int attempt = 0; attempt < 50 && !boxAnswered.load(); ++attempt) {
+            const char* argv[] = {"xdotool", "mousemove", "320", "185", "key", "Return", nullptr};
+            pid_t child = 0;
+            if (::posix_spawnp(&child, "xdotool", nullptr, nullptr, const_cast<char**>(argv), environ) == 0)
+                ::waitpid(child, nullptr, 0);
+            ::usleep(300000);
+        }
+        if (!boxAnswered.load()) ::_exit(5);
+    }).detach();
 }
 
 int box(char** argv) {
-    if (std::getenv("VARNEL_TEST_PRESS_RETURN") != nullptr) pressReturnLater(argv[2]);
+    if (std::getenv("VARNEL_TEST_PRESS_RETURN") != nullptr) pressReturnLater();
     const bool yesNo = std::strcmp(argv[4], "yesno") == 0;
     const int answer = yesNo ? (varnel::core::askYesNo(argv[2], argv[3]) ? varnel::core::kButtonYes : varnel::core::kButtonNo)
                              : varnel::core::showNotice(argv[2], argv[3], false);
+    boxAnswered.store(true);
     std::printf("answer %d\n", answer);
     return 0;
 }

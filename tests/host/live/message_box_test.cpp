@@ -65,7 +65,9 @@ TEST(MessageBoxes, ABoxOpensOnAnXServerAndCanBeAnswered) {
     setup.errFile = dir / "err.txt";
     setup.environment.emplace_back("VARNEL_TEST_PRESS_RETURN", "1");
     const test::ChildResult child = test::runChild(
-        {"/usr/bin/xvfb-run", "-a", test::liveHelper(), "box", "Varnel: smoke", "Start?", "yesno"}, setup);
+        {"/usr/bin/xvfb-run", "-a", "-s", "-screen 0 640x480x24", test::liveHelper(), "box", "Varnel: smoke", "Start?",
+         "yesno"},
+        setup);
     std::ifstream out(dir / "out.txt");
     std::stringstream text;
     text << out.rdbuf();

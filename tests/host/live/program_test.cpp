@@ -59,5 +59,15 @@ TEST(Program, ARunThatIsNotBuiltEndsWithItsMessage) {
         << run.err;
 }
 
+TEST(Program, NoticesOfTheDeveloperSwitchesPrecedeTheRun) {
+    test::TempDir disc;
+    const ProgramRun run =
+        runProgram({"--dev-win-key", "--hidden", "--press-start-at", "5", "--disc", disc.path().string()});
+    EXPECT_NE(run.out.find("\ndeveloper: --dev-win-key is on: F9 in a race ends it as a win in first place (the race "
+                           "is not recorded; docs/status/q8/w3-dev-win.md)\n"),
+              std::string::npos)
+        << run.out;
+}
+
 } // namespace
 } // namespace varnel::host::live
