@@ -35,9 +35,12 @@ DiscChoice failChoice(DiscChoice choice, std::string failure) {
 }
 
 DiscChoice useDisc(DiscChoice choice, const DiscRequest& request, fs::path disc) {
-    if (!request.droppedChd.empty())
-        choice.report.push_back("the disc image dropped on varnel is not used: a disc is set up already (" +
-                                pathText(disc) + ")");
+    if (!request.droppedChd.empty()) {
+        // A run that sets up no disc has none to name.
+        choice.report.push_back(disc.empty() ? "the disc image dropped on varnel is not used: this run sets up no disc"
+                                             : "the disc image dropped on varnel is not used: a disc is set up already (" +
+                                                   pathText(disc) + ")");
+    }
     choice.path = std::move(disc);
     return choice;
 }

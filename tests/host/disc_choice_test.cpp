@@ -88,6 +88,10 @@ TEST(DiscChoice, WithoutSetUpOrAskingNothingIsChosen) {
     DiscChoice noSetUp = f.choose();
     EXPECT_TRUE(noSetUp.path.empty());
     EXPECT_FALSE(noSetUp.failed);
+    f.request.droppedChd = f.player / "good.chd"; // a run that sets up nothing says so
+    EXPECT_EQ(f.choose().report, std::vector<std::string>{"the disc image dropped on varnel is not used: this run "
+                                                          "sets up no disc"});
+    f.request.droppedChd.clear();
     f.request.setUpAllowed = true;
     f.request.mayAsk = false;
     DiscChoice noAsking = f.choose();

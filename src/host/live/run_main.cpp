@@ -68,7 +68,7 @@ void printNotices(const RaceOptions& options) {
                     "in any recording)\n");
     if (options.devWinKey)
         std::printf("developer: --dev-win-key is on: F9 in a race ends it as a win in first place (the race is not "
-                    "recorded; docs/status/q8/w3-dev-win.md)\n");
+                    "recorded)\n");
 }
 
 } // namespace

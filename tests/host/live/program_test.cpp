@@ -64,7 +64,7 @@ TEST(Program, NoticesOfTheDeveloperSwitchesPrecedeTheRun) {
     const ProgramRun run =
         runProgram({"--dev-win-key", "--hidden", "--press-start-at", "5", "--disc", disc.path().string()});
     EXPECT_NE(run.out.find("\ndeveloper: --dev-win-key is on: F9 in a race ends it as a win in first place (the race "
-                           "is not recorded; docs/status/q8/w3-dev-win.md)\n"),
+                           "is not recorded)\n"),
               std::string::npos)
         << run.out;
 }
