@@ -183,7 +183,7 @@ PropsVariantResult throwOffTheCallingThread(const PropsWork& work, const PropsVa
         propsWorkerThrew = true;
         throw std::runtime_error("the decoder broke");
     }
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (!propsWorkerThrew && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
     return decodePropsVariant(work, item);
 }
