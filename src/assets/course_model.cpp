@@ -91,7 +91,7 @@ Outcome<CourseBlock> decodeCourseBlock(const FileView& view, std::uint64_t block
 void decodeBlockRun(const BlockWork& work, CostRun run, bool catchExceptions) {
     for (std::uint64_t b = run.first; b < run.end; ++b) {
         auto decode = [&] {
-            auto block = decodeCourseBlock(*work.view, work.blockTable, work.model, b);
+            auto block = work.decode(*work.view, work.blockTable, work.model, b);
             if (block.ok) (*work.blocks)[b] = std::move(block.value);
             else (*work.errors)[b] = std::move(block.error);
         };
@@ -108,6 +108,11 @@ void decodeBlockRun(const BlockWork& work, CostRun run, bool catchExceptions) {
 }
 
 Outcome<CourseFile> readCourseModel(const FileView& view, std::uint64_t model, std::uint32_t threads) {
+    return readCourseModelWith(view, model, threads, decodeCourseBlock);
+}
+
+Outcome<CourseFile> readCourseModelWith(const FileView& view, std::uint64_t model, std::uint32_t threads,
+                                        BlockDecoder decode) {
     using Result = Outcome<CourseFile>;
     FileView copy = view.fresh();
     const std::uint64_t blockCount = copy.readUnsigned(model + 4, 4);
@@ -128,7 +133,7 @@ Outcome<CourseFile> readCourseModel(const FileView& view, std::uint64_t model, s
     const std::uint64_t n = std::max<std::uint64_t>(1, std::min<std::uint64_t>(blockCount, threads));
     const std::vector<CostRun> runs = splitByCost(costs, n);
     std::vector<std::string> errors(blockCount);
-    const BlockWork work{&view, blockTable, model, &blocks, &errors};
+    const BlockWork work{&view, blockTable, model, &blocks, &errors, decode};
     {
         std::vector<std::jthread> workers;
         workers.reserve(n - 1);

@@ -225,11 +225,11 @@ void runPropsWork(const PropsWork& work, bool catchExceptions) {
         const std::uint64_t n = work.counter->fetch_add(1, std::memory_order_seq_cst);
         if (n >= work.items.size()) return;
         if (!catchExceptions) {
-            work.results[n] = decodePropsVariant(work, work.items[n]);
+            work.results[n] = work.decode(work, work.items[n]);
             continue;
         }
         try {
-            work.results[n] = decodePropsVariant(work, work.items[n]);
+            work.results[n] = work.decode(work, work.items[n]);
         } catch (...) {
             work.results[n] = PropsVariantResult{};
             work.results[n].failure = "props variant " + std::to_string(work.items[n].variant) + " of group " +
@@ -276,6 +276,13 @@ PropsFile assemblePropsFile(const PropsKeys& keys, std::span<const PropsVariant>
 
 Outcome<PropsFile> readPropsFile(const gs::ImageMemory& memory, std::span<const std::span<const std::uint8_t>> chains,
                                  std::span<const TextureRequest> requests, std::uint32_t threads) {
+    return readPropsFileWith(memory, chains, requests, threads, decodePropsVariant);
+}
+
+Outcome<PropsFile> readPropsFileWith(const gs::ImageMemory& memory,
+                                     std::span<const std::span<const std::uint8_t>> chains,
+                                     std::span<const TextureRequest> requests, std::uint32_t threads,
+                                     PropsVariantDecoder decode) {
     using Result = Outcome<PropsFile>;
     if (chains.empty()) return PropsFile{};
     if (chains.size() != kPropsChainCount) {
@@ -292,7 +299,7 @@ Outcome<PropsFile> readPropsFile(const gs::ImageMemory& memory, std::span<const 
     }
     std::vector<PropsVariantResult> results(items.size());
     std::atomic<std::uint64_t> counter{0};
-    const PropsWork work{&memory, chains, &keys.value, &base.value, items, results, &counter};
+    const PropsWork work{&memory, chains, &keys.value, &base.value, items, results, &counter, decode};
     {
         const std::uint32_t n = propsWorkerCount(threads);
         std::vector<std::jthread> workers;

@@ -90,6 +90,11 @@ struct PropsVariantResult {
     std::vector<PaletteVariant> palettes;
 };
 
+struct PropsWork;
+PropsVariantResult decodePropsVariant(const PropsWork& work, const PropsVariant& item);
+// Decodes one variant; decodePropsVariant, or a test's stand-in.
+using PropsVariantDecoder = PropsVariantResult (*)(const PropsWork& work, const PropsVariant& item);
+
 // What every decoding thread reads, and the result slots it writes.
 struct PropsWork {
     const gs::ImageMemory* memory = nullptr;
@@ -99,16 +104,22 @@ struct PropsWork {
     std::span<const PropsVariant> items;
     std::span<PropsVariantResult> results;
     std::atomic<std::uint64_t>* counter = nullptr;
+    PropsVariantDecoder decode = decodePropsVariant;
 };
 
 core::Outcome<PropsFile> readPropsFile(const gs::ImageMemory& memory, std::span<const std::span<const std::uint8_t>> chains,
                                        std::span<const TextureRequest> requests, std::uint32_t threads);
+// readPropsFile with the variant decoder given, so that a test can make one
+// variant throw on a worker thread.
+core::Outcome<PropsFile> readPropsFileWith(const gs::ImageMemory& memory,
+                                           std::span<const std::span<const std::uint8_t>> chains,
+                                           std::span<const TextureRequest> requests, std::uint32_t threads,
+                                           PropsVariantDecoder decode);
 
 // The worker threads started beside the calling thread: max(1, min(22, threads)) - 1.
 std::uint32_t propsWorkerCount(std::uint32_t threads);
 core::Outcome<PropsKeys> collectPropsKeys(std::span<const TextureRequest> requests);
 core::Outcome<PropsTextures> decodePropsTextures(const gs::ImageMemory& memory, const PropsKeys& keys);
-PropsVariantResult decodePropsVariant(const PropsWork& work, const PropsVariant& item);
 core::Outcome<core::Done> runPropsChain(gs::ChainInterpreter& interpreter, std::span<const std::uint8_t> chain,
                                         std::uint32_t number);
 void diffTexels(std::uint32_t level, std::span<const std::uint8_t> base, std::span<const std::uint8_t> variant,

@@ -5,6 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <new>
+#include <stdexcept>
+#include <thread>
+
 namespace varnel::assets {
 namespace {
 
@@ -228,6 +233,48 @@ TEST(CourseModel, LiftsEveryPassOfEveryBlock) {
             }
         }
     }
+}
+
+} // namespace
+} // namespace varnel::assets
+
+namespace varnel::assets {
+namespace {
+
+// The block that throws, and whether it threw off the calling thread.
+std::thread::id callingThread;
+std::atomic<bool> thrownOffTheCallingThread{false};
+bool throwBadAlloc = false;
+
+core::Outcome<CourseBlock> throwingDecoder(const FileView& view, std::uint64_t blockTable, std::uint64_t model,
+                                     std::uint64_t b) {
+    if (b == 11) {
+        thrownOffTheCallingThread = std::this_thread::get_id() != callingThread;
+        if (throwBadAlloc) throw std::bad_alloc();
+        throw std::runtime_error("the decoder broke");
+    }
+    return decodeCourseBlock(view, blockTable, model, b);
+}
+
+TEST(CourseModel, AWorkerBlockThatThrowsIsThatBlocksFailure) {
+    const Bytes m = courseModelSection(simpleCourseModel(12));
+    callingThread = std::this_thread::get_id();
+    for (bool badAlloc : {false, true}) {
+        throwBadAlloc = badAlloc;
+        const std::string text = badAlloc ? "block 11: out of memory: the system memory ran out while the race was loaded"
+                                          : "block 11: the decoder broke";
+        for (std::uint32_t threads : {4u, 12u}) {
+            SCOPED_TRACE(threads);
+            thrownOffTheCallingThread = false;
+            auto model = readCourseModelWith(FileView(m), 0, threads, throwingDecoder);
+            ASSERT_FALSE(model.ok);
+            EXPECT_EQ(model.error, text);
+            EXPECT_TRUE(model.value.blocks.empty());
+            EXPECT_TRUE(thrownOffTheCallingThread.load());
+        }
+    }
+    // On the calling thread the exception leaves the reader, as any other does.
+    EXPECT_THROW((void)readCourseModelWith(FileView(m), 0, 1, throwingDecoder), std::bad_alloc);
 }
 
 } // namespace

@@ -51,6 +51,63 @@ TEST(PartSources, DecodesEveryVertexLayout) {
     EXPECT_EQ(coloured.value.vertices[0].colour, (std::array<float, 4>{1.0f, 0.5f, 0.0f, 1.9921875f}));
 }
 
+// Every field at its own byte offset with its own value, over filler bytes
+// that no layout may read: a field read from the wrong place shows.
+TEST(PartSources, ReadsEachLayoutsFieldsAtTheirOffsets) {
+    struct Layout {
+        std::uint8_t type;
+        std::uint32_t stride;
+        int normal, colour, alpha, uv; // byte offsets; -1: none
+    };
+    std::vector<Layout> layouts = {
+        {1, 10, -1, 6, -1, -1}, {2, 16, 6, 12, -1, -1}, {3, 14, -1, 6, -1, 10}, {4, 16, 6, -1, -1, 12},
+        {5, 18, 6, -1, 16, 12}, {6, 16, 6, -1, -1, 12}, {7, 18, 6, -1, 16, 12}, {8, 16, 6, -1, -1, 12},
+        {9, 16, 6, -1, -1, 12},
+    };
+    for (std::uint8_t t = 10; t <= 16; ++t) layouts.push_back({t, 10, -1, -1, -1, 6});
+    auto put = [](Bytes& b, std::size_t at, std::int16_t value) {
+        b[at] = static_cast<std::uint8_t>(value);
+        b[at + 1] = static_cast<std::uint8_t>(static_cast<std::uint16_t>(value) >> 8);
+    };
+    for (const Layout& l : layouts) {
+        SCOPED_TRACE(int(l.type));
+        Bytes vertices(2 * l.stride, 0x7F);
+        for (std::size_t at = 0; at < vertices.size(); at += l.stride) {
+            put(vertices, at, 16);
+            put(vertices, at + 2, -32);
+            put(vertices, at + 4, 48);
+            if (l.normal >= 0) {
+                put(vertices, at + l.normal, 4096);
+                put(vertices, at + l.normal + 2, -2048);
+                put(vertices, at + l.normal + 4, 1024);
+            }
+            if (l.colour >= 0) {
+                const std::uint8_t bytes[] = {0x80, 0x40, 0x20, 0x10};
+                std::copy(std::begin(bytes), std::end(bytes), vertices.begin() + static_cast<std::ptrdiff_t>(at + l.colour));
+            }
+            if (l.alpha >= 0) vertices[at + l.alpha] = 0x20;
+            if (l.uv >= 0) {
+                put(vertices, at + l.uv, 1024);
+                put(vertices, at + l.uv + 2, -4096);
+            }
+        }
+        const Bytes source = partSource({partChunk({partVertexBlock(l.type, 4, 2, vertices)})});
+        auto part = readPartSource(FileView(source), 0);
+        ASSERT_TRUE(part.ok) << part.error;
+        ASSERT_EQ(part.value.vertices.size(), 2u);
+        for (const PartVertex& v : part.value.vertices) {
+            EXPECT_EQ(v.position, (std::array<float, 3>{1, -2, 3}));
+            EXPECT_EQ(v.normal, l.normal >= 0 ? (std::array<float, 3>{1, -0.5f, 0.25f}) : (std::array<float, 3>{}));
+            std::array<float, 4> colour = l.colour >= 0 ? std::array<float, 4>{1, 0.5f, 0.25f, 0.125f}
+                                                         : std::array<float, 4>{1, 1, 1, 1};
+            if (l.alpha >= 0) colour[3] = 0.25f;
+            EXPECT_EQ(v.colour, colour);
+            EXPECT_EQ(v.uv, l.uv >= 0 ? (std::array<float, 2>{0.25f, -1}) : (std::array<float, 2>{}));
+        }
+        EXPECT_EQ(part.value.length, (16 + 2 * l.stride + 15) / 16 * 16) << "the chunk holds the block alone";
+    }
+}
+
 TEST(PartSources, TurnsStripsIntoTrianglesAndKeepsRegistersAcrossChunks) {
     const RegisterValue texture[] = {{0x06, kTex0}};
     const Bytes source = partSource({

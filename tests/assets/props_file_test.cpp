@@ -5,6 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+
 namespace varnel::assets {
 namespace {
 
@@ -153,6 +159,49 @@ TEST(PropsFile, EntriesForMergesNearRectanglesAndWidensWrappingRuns) {
 TEST(PropsFileDeathTest, AGroupAboveOneIsABrokenRule) {
     PropsFile file;
     EXPECT_DEATH((void)file.lookup(propsKey(), 2, 1), "a props group is 0");
+}
+
+} // namespace
+} // namespace varnel::assets
+
+namespace varnel::assets {
+namespace {
+
+// Every variant taken off the calling thread throws; the calling thread waits
+// until one has, so a worker always takes part.
+std::thread::id propsCallingThread;
+std::atomic<bool> propsWorkerThrew{false};
+std::mutex thrownMutex;
+std::vector<std::pair<std::uint32_t, std::uint32_t>> thrownItems;
+
+PropsVariantResult throwOffTheCallingThread(const PropsWork& work, const PropsVariant& item) {
+    if (std::this_thread::get_id() != propsCallingThread) {
+        {
+            const std::lock_guard lock(thrownMutex);
+            thrownItems.emplace_back(item.group, item.variant);
+        }
+        propsWorkerThrew = true;
+        throw std::runtime_error("the decoder broke");
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!propsWorkerThrew && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+    return decodePropsVariant(work, item);
+}
+
+TEST(PropsFile, AVariantThatThrowsOnAWorkerIsThatVariantsFailure) {
+    const gs::ImageMemory memory = baseMemory();
+    Chains chains;
+    const auto spans = chains.spans();
+    const TextureRequest requests[] = {{propsKey(), 0}};
+    propsCallingThread = std::this_thread::get_id();
+    propsWorkerThrew = false;
+    thrownItems.clear();
+    auto file = readPropsFileWith(memory, spans, requests, 8, throwOffTheCallingThread);
+    ASSERT_FALSE(file.ok);
+    ASSERT_FALSE(thrownItems.empty());
+    const auto lowest = *std::min_element(thrownItems.begin(), thrownItems.end());
+    EXPECT_EQ(file.error, "props variant " + std::to_string(lowest.second) + " of group " +
+                              std::to_string(lowest.first) + ": the decoder broke");
 }
 
 } // namespace
