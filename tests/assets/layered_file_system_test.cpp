@@ -3,6 +3,7 @@
 #include "assets/iso9660.hpp"
 #include "assets/layered_file_system.hpp"
 
+#include "support/chd_writer.hpp"
 #include "support/iso_builder.hpp"
 #include "support/memory_sector_reader.hpp"
 #include "core/files.hpp"
@@ -173,7 +174,39 @@ TEST(OpenDisc, AFolderIsServedAndAnythingElseGoesToTheChdReader) {
     }
     auto missing = openDisc(dir / "missing.chd");
     ASSERT_FALSE(missing.ok);
-    EXPECT_EQ(missing.error.rfind(core::pathText(dir / "missing.chd") + ": ", 0), 0u) << missing.error;
+    EXPECT_EQ(missing.error, core::pathText(dir / "missing.chd") + ": cannot open");
+}
+
+TEST(OpenDisc, AChdIsReadAsIso9660AndABareIsoImageIsNoDisc) {
+    if (!test::haveTool("xorriso") || !test::haveTool("chdman"))
+        GTEST_SKIP() << "xorriso or chdman is not installed (tools/packages.txt)";
+    test::TempDir dir;
+    test::writeFile(dir / "tree/SYSTEM.CNF", "BOOT");
+    std::string counters;
+    for (int i = 0; i < 20000; ++i) counters += std::to_string(i) + "\n";
+    test::writeFile(dir / "tree/DATA/COUNT.TXT", counters);
+    const auto iso = dir / "disc.iso";
+    ASSERT_TRUE(test::makeIsoWithXorriso(dir / "tree", iso).has_value());
+    const auto chdOf = [&](const std::filesystem::path& input, const std::filesystem::path& output) {
+        EXPECT_TRUE(test::runQuietly("chdman createcd -f -i " + test::shellQuoted(input) + " -o " +
+                                     test::shellQuoted(output) + " -c cdzl"));
+        return output;
+    };
+
+    auto disc = openDisc(chdOf(iso, dir / "disc.chd"));
+    ASSERT_TRUE(disc.ok) << disc.error;
+    EXPECT_EQ(readAll(*disc.value, "system.cnf"), "BOOT");
+    auto count = disc.value->stat("data/count.txt");
+    ASSERT_TRUE(count.ok && count.value);
+    EXPECT_EQ(count.value->size, counters.size());
+
+    // The image file itself is not a disc: only a CHD or a folder is.
+    EXPECT_EQ(openDisc(iso).error, core::pathText(iso) + ": not a CHD this can read (not a CHD file)");
+
+    // A CHD of a CD without an ISO 9660 file system: the path, then the mount's text.
+    test::writeFile(dir / "blank.iso", std::string(40 * 2048, '\0'));
+    const auto blank = chdOf(dir / "blank.iso", dir / "blank.chd");
+    EXPECT_EQ(openDisc(blank).error, core::pathText(blank) + ": sector 16 holds no ISO 9660 primary volume descriptor");
 }
 
 } // namespace
