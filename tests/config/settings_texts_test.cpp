@@ -98,10 +98,10 @@ TEST(SettingsTexts, EveryCommentWordForWord) {
         {"update_notified", "; The release you were last asked about (written by Varnel); you are asked again only for "
                             "a later one. Empty: none."},
     };
-    const auto &rows = settingsTable();
+    const auto& rows = settingsTable();
     ASSERT_EQ(rows.size(), 25u);
     std::size_t checked = 0;
-    for (const SettingRow &row : rows) {
+    for (const SettingRow& row : rows) {
         if (row.key == "check_updates") {
             const std::size_t feed = row.comment.find('\n');
             ASSERT_NE(feed, std::string_view::npos);
@@ -115,7 +115,7 @@ TEST(SettingsTexts, EveryCommentWordForWord) {
                                                     "VARNEL_NO_UPDATE_CHECK (any text) also turns it off.");
             continue;
         }
-        for (const RowText &text : expected) {
+        for (const RowText& text : expected) {
             if (text.key != row.key) continue;
             EXPECT_EQ(row.comment, text.comment) << row.key;
             ++checked;
@@ -276,12 +276,12 @@ TEST(SettingsTexts, TheMenuRowsTheirPagesLabelsAndChoices) {
         {3, "performance", "threads", "Load threads", 1, {}, 1, 8, "", "auto", 0, false},
         {3, "log", "log_file", "Log file", 0, onOffTrue, 0, 0, "", "", 0, false},
     };
-    const auto &rows = settingsMenuRows();
+    const auto& rows = settingsMenuRows();
     ASSERT_EQ(rows.size(), expected.size());
     EXPECT_EQ(settingsCategoryNames, (std::array<std::string_view, 4>{"Display", "Graphics", "Controls", "Other"}));
     for (std::size_t i = 0; i < rows.size(); ++i) {
-        const SettingsMenuRow &row = rows[i];
-        const Row &want = expected[i];
+        const SettingsMenuRow& row = rows[i];
+        const Row& want = expected[i];
         EXPECT_EQ(row.category, want.page) << want.key;
         EXPECT_EQ(row.section, want.section) << want.key;
         EXPECT_EQ(row.key, want.key) << i;
@@ -336,7 +336,7 @@ TEST(SettingsTexts, TheMenuDescriptions) {
         {"threads", "The threads that load a race and the menus. Auto uses the processor's own count, at most 8."},
         {"log_file", "Whether Varnel writes what it says to varnel.log beside the settings file."},
     };
-    const auto &rows = settingsMenuRows();
+    const auto& rows = settingsMenuRows();
     ASSERT_EQ(rows.size(), expected.size());
     for (std::size_t i = 0; i < rows.size(); ++i) {
         EXPECT_EQ(rows[i].key, expected[i].key) << i;
