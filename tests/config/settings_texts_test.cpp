@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -164,141 +165,54 @@ TEST(SettingsTexts, SectionsKeysAndDefaultsInFileOrder) {
     }
 }
 
+// A menu row in a few words: its page, section.key and label, then what it
+// offers: value=label pairs (a value alone when the label is the same), a
+// range, or the system's list.
+std::string describe(const SettingsMenuRow& row) {
+    std::string text = std::to_string(row.category) + " " + std::string(row.section) + "." + std::string(row.key) +
+                       " \"" + std::string(row.label) + "\"" + (row.needsRayQueries ? " rq" : "") + ": ";
+    switch (row.kind) {
+    case 0:
+        for (std::size_t i = 0; i < row.choices.size(); ++i) {
+            const SettingChoice& choice = row.choices[i];
+            text += (i > 0 ? "|" : "") + choice.value + (choice.label == choice.value ? "" : "=" + choice.label);
+        }
+        return text;
+    case 1:
+        return text + std::to_string(row.minimum) + ".." + std::to_string(row.maximum) + " minimum \"" +
+               std::string(row.minimumLabel) + "\" special \"" + std::string(row.specialValue) + "\"";
+    case 2: return text + "system " + std::to_string(row.source);
+    default: return text + "kind " + std::to_string(row.kind);
+    }
+}
+
 TEST(SettingsTexts, TheMenuRowsTheirPagesLabelsAndChoices) {
-    struct Row {
-        int page;
-        std::string_view section, key, label;
-        int kind;
-        std::vector<SettingChoice> choices; // kind 0
-        int minimum, maximum;               // kind 1
-        std::string_view minimumLabel, specialValue;
-        int source; // kind 2
-        bool rayQueries;
-    };
-    const std::vector<SettingChoice> onOffTrue{{"true", "On"}, {"false", "Off"}};
-    const std::vector<SettingChoice> onOff{{"on", "On"}, {"off", "Off"}};
-    const std::vector<Row> expected{
-        {0,
-         "display",
-         "fullscreen",
-         "Screen",
-         0,
-         {{"true", "Full screen"}, {"false", "Window"}},
-         0,
-         0,
-         "",
-         "",
-         0,
-         false},
-        {0, "display", "fullscreen_resolution", "Resolution", 2, {}, 0, 0, "", "", 1, false},
-        {0,
-         "display",
-         "window_size",
-         "Window size",
-         0,
-         {{"1280x720", "1280x720"},
-          {"1600x900", "1600x900"},
-          {"1920x1080", "1920x1080"},
-          {"2560x1440", "2560x1440"},
-          {"3840x2160", "3840x2160"}},
-         0,
-         0,
-         "",
-         "",
-         0,
-         false},
-        {0,
-         "display",
-         "rate",
-         "Refresh",
-         0,
-         {{"0", "Follow display"},
-          {"60", "60"},
-          {"90", "90"},
-          {"120", "120"},
-          {"144", "144"},
-          {"165", "165"},
-          {"240", "240"},
-          {"uncapped", "Uncapped"}},
-         0,
-         0,
-         "",
-         "",
-         0,
-         false},
-        {0, "display", "vrr", "VRR", 0, onOffTrue, 0, 0, "", "", 0, false},
-        {0,
-         "display",
-         "frame_latency",
-         "Frame latency",
-         0,
-         {{"auto", "Auto"}, {"1", "1"}, {"2", "2"}},
-         0,
-         0,
-         "",
-         "",
-         0,
-         false},
-        {0, "display", "draw_distance", "Draw distance", 1, {}, 0, 16, "Game's", "", 0, false},
-        {0, "display", "extra_chase_camera", "Far chase camera", 0, onOffTrue, 0, 0, "", "", 0, false},
-        {1,
-         "graphics",
-         "anti_aliasing",
-         "Anti-aliasing",
-         0,
-         {{"off", "Off"}, {"taa", "TAA"}, {"dlaa", "DLAA"}, {"fsr", "FSR"}},
-         0,
-         0,
-         "",
-         "",
-         0,
-         false},
-        {1, "graphics", "texture_filtering", "Texture filtering", 0, onOff, 0, 0, "", "", 0, false},
-        {1, "graphics", "texture_compression", "Texture compression", 0, onOff, 0, 0, "", "", 0, false},
-        {1, "graphics", "lighting", "Lighting", 0, {{"game", "Original"}, {"rt", "Ray traced"}}, 0, 0, "", "", 0, true},
-        {1, "graphics", "ray_shadows", "Ray-traced shadows", 0, onOff, 0, 0, "", "", 0, true},
-        {1, "graphics", "ray_reflections", "Ray-traced reflections", 0, onOff, 0, 0, "", "", 0, true},
-        {1, "display", "adapter", "Graphics card", 2, {}, 0, 0, "", "", 2, false},
-        {2, "controls", "rumble", "Rumble", 0, onOffTrue, 0, 0, "", "", 0, false},
-        {2,
-         "controls",
-         "pad_layout",
-         "Pad layout",
-         0,
-         {{"game", "Game"}, {"analog", "Analog"}},
-         0,
-         0,
-         "",
-         "",
-         0,
-         false},
-        {3, "sound", "sound", "Sound", 0, onOffTrue, 0, 0, "", "", 0, false},
-        {3, "performance", "threads", "Load threads", 1, {}, 1, 8, "", "auto", 0, false},
-        {3, "log", "log_file", "Log file", 0, onOffTrue, 0, 0, "", "", 0, false},
+    const std::vector<std::string_view> expected{
+        R"(0 display.fullscreen "Screen": true=Full screen|false=Window)",
+        R"(0 display.fullscreen_resolution "Resolution": system 1)",
+        R"(0 display.window_size "Window size": 1280x720|1600x900|1920x1080|2560x1440|3840x2160)",
+        R"(0 display.rate "Refresh": 0=Follow display|60|90|120|144|165|240|uncapped=Uncapped)",
+        R"(0 display.vrr "VRR": true=On|false=Off)",
+        R"(0 display.frame_latency "Frame latency": auto=Auto|1|2)",
+        R"(0 display.draw_distance "Draw distance": 0..16 minimum "Game's" special "")",
+        R"(0 display.extra_chase_camera "Far chase camera": true=On|false=Off)",
+        R"(1 graphics.anti_aliasing "Anti-aliasing": off=Off|taa=TAA|dlaa=DLAA|fsr=FSR)",
+        R"(1 graphics.texture_filtering "Texture filtering": on=On|off=Off)",
+        R"(1 graphics.texture_compression "Texture compression": on=On|off=Off)",
+        R"(1 graphics.lighting "Lighting" rq: game=Original|rt=Ray traced)",
+        R"(1 graphics.ray_shadows "Ray-traced shadows" rq: on=On|off=Off)",
+        R"(1 graphics.ray_reflections "Ray-traced reflections" rq: on=On|off=Off)",
+        R"(1 display.adapter "Graphics card": system 2)",
+        R"(2 controls.rumble "Rumble": true=On|false=Off)",
+        R"(2 controls.pad_layout "Pad layout": game=Game|analog=Analog)",
+        R"(3 sound.sound "Sound": true=On|false=Off)",
+        R"(3 performance.threads "Load threads": 1..8 minimum "" special "auto")",
+        R"(3 log.log_file "Log file": true=On|false=Off)",
     };
     const auto& rows = settingsMenuRows();
     ASSERT_EQ(rows.size(), expected.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(describe(rows[i]), expected[i]) << i;
     EXPECT_EQ(settingsCategoryNames, (std::array<std::string_view, 4>{"Display", "Graphics", "Controls", "Other"}));
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        const SettingsMenuRow& row = rows[i];
-        const Row& want = expected[i];
-        EXPECT_EQ(row.category, want.page) << want.key;
-        EXPECT_EQ(row.section, want.section) << want.key;
-        EXPECT_EQ(row.key, want.key) << i;
-        EXPECT_EQ(row.label, want.label) << want.key;
-        EXPECT_EQ(row.kind, want.kind) << want.key;
-        EXPECT_EQ(row.choices, want.choices) << want.key;
-        EXPECT_EQ(row.needsRayQueries, want.rayQueries) << want.key;
-        if (want.kind == 1) {
-            EXPECT_EQ(row.minimum, want.minimum) << want.key;
-            EXPECT_EQ(row.maximum, want.maximum) << want.key;
-            EXPECT_EQ(row.minimumLabel, want.minimumLabel) << want.key;
-            EXPECT_EQ(row.specialValue, want.specialValue) << want.key;
-        }
-        if (want.kind == 2) {
-            EXPECT_EQ(row.source, want.source) << want.key;
-        }
-    }
 }
 
 TEST(SettingsTexts, TheMenuDescriptions) {
