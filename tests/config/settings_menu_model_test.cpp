@@ -1,5 +1,7 @@
+#include "config/settings_file.hpp"
 #include "config/settings_menu_model.hpp"
 #include "config/settings_table.hpp"
+#include "support/temp_dir.hpp"
 
 #include <gtest/gtest.h>
 
@@ -82,6 +84,30 @@ TEST(SettingsMenuModel, ChoicesOnThisComputer) {
     EXPECT_EQ(choicesFor(rowFor("adapter"), facts),
               (std::vector<SettingChoice>{{"", "Automatic"}, {"0", "Card #2"}, {"Card#2", "Card#2"}, {"GPU", "GPU"}}));
     EXPECT_EQ(onOffChoices("On", "Off", true), (std::vector<SettingChoice>{{"true", "On"}, {"false", "Off"}}));
+}
+
+TEST(SettingsMenuModel, AnAdapterOfferedByNameComesBackFromTheFileUnchanged) {
+    test::TempDir dir;
+    const std::filesystem::path path = dir / "varnel.ini";
+    MenuChoiceFacts facts;
+    facts.adapterNames = {"Intel UHD", " padded",    "padded ", "Odd #2", "Odd\t;2", "Name#3",      ";first",
+                          "#first",    "two\nlines", "cr\rin",  "a=b",    "[x]",     "tab\tinside", "x ;"};
+    const auto choices = choicesFor(rowFor("adapter"), facts);
+    ASSERT_EQ(choices.size(), facts.adapterNames.size() + 1);
+    std::size_t byName = 0;
+    for (std::size_t i = 0; i < facts.adapterNames.size(); ++i) {
+        const SettingChoice& choice = choices[i + 1];
+        EXPECT_EQ(choice.label, facts.adapterNames[i]);
+        ASSERT_TRUE(saveSetting(path, "display", "adapter", choice.value).ok);
+        const SettingsRead read = readSettingsFile(path, false, false);
+        ASSERT_FALSE(read.problem) << *read.problem;
+        EXPECT_EQ(read.settings.adapter, choice.value) << ::testing::PrintToString(facts.adapterNames[i]);
+        if (choice.value == facts.adapterNames[i])
+            ++byName;
+        else
+            EXPECT_EQ(choice.value, std::to_string(i));
+    }
+    EXPECT_EQ(byName, 5u); // Intel UHD, Name#3, a=b, [x], tab\tinside
 }
 
 } // namespace
