@@ -2,7 +2,11 @@
 #include "assets/executable.hpp"
 #include "assets/game_files.hpp"
 #include "support/memory_file_system.hpp"
+#include "assets/directory_file_system.hpp"
+#include "assets/disc.hpp"
+#include "core/files.hpp"
 #include "support/synthetic_disc.hpp"
+#include "support/temp_dir.hpp"
 
 #include <gtest/gtest.h>
 
@@ -170,6 +174,68 @@ TEST(GameFiles, FailsWithTheArchiveTablesText) {
     EXPECT_EQ(GameFiles::create(std::move(shortExe), kReleaseTable[0]).error,
               "the archive table in SXPR_275.14: 'SXPR_275.14' ends 18076 byte(s) short of a read of 18176 at "
               "offset 1102424");
+}
+
+TEST(OpenGame, LayersTheModFoldersInTheirOrderOverTheDisc) {
+    test::TempDir dir;
+    SyntheticDisc disc;
+    disc.setEntry(0, {1, 2, 3});
+    disc.writeFolder(dir / "disc");
+    test::writeFile(dir / "first" / "EXTRA.TXT", "first");
+    test::writeFile(dir / "second" / "EXTRA.TXT", "second");
+    // A mod folder may supply SYSTEM.CNF; the boot name matches whatever its case.
+    test::writeFile(dir / "second" / "SYSTEM.CNF", "BOOT2 = cdrom0:\\sxpr_275.14;1\r\n");
+    const std::vector<std::filesystem::path> mods{dir / "first", dir / "second"};
+
+    auto game = openGame(dir / "disc", mods);
+    ASSERT_TRUE(game.ok) << game.error;
+    auto extra = readGameFile(*game.value->files, "EXTRA.TXT");
+    ASSERT_TRUE(extra.ok) << extra.error;
+    EXPECT_EQ(std::string(extra.value.begin(), extra.value.end()), "first");
+    auto cnf = readGameFile(*game.value->files, "SYSTEM.CNF");
+    ASSERT_TRUE(cnf.ok) << cnf.error;
+    EXPECT_EQ(std::string(cnf.value.begin(), cnf.value.end()), "BOOT2 = cdrom0:\\sxpr_275.14;1\r\n");
+    ASSERT_TRUE(game.value->source.has_value());
+    EXPECT_EQ(game.value->source->disc, dir / "disc");
+    EXPECT_EQ(game.value->source->modFolders, mods);
+    EXPECT_EQ(game.value->archive->readUnpacked(0).value, (std::vector<std::uint8_t>{1, 2, 3}));
+}
+
+TEST(OpenGame, NamesTheStepThatFailed) {
+    test::TempDir dir;
+    SyntheticDisc disc;
+    disc.writeFolder(dir / "disc");
+    const std::string discText = core::pathText(dir / "disc");
+
+    // The disc's own failure passes unchanged.
+    const auto noDisc = dir / "no-such-disc.chd";
+    const std::string discFailure = openDisc(noDisc).error;
+    ASSERT_FALSE(discFailure.empty());
+    EXPECT_EQ(openGame(noDisc, {}).error, discFailure);
+
+    // A mod folder that cannot be opened fails the whole open.
+    test::writeFile(dir / "first" / "EXTRA.TXT", "first");
+    const std::vector<std::filesystem::path> badMods{dir / "first", dir / "missing"};
+    const std::string folderFailure = openFolder(dir / "missing").error;
+    ASSERT_FALSE(folderFailure.empty());
+    EXPECT_EQ(openGame(dir / "disc", badMods).error, "mod folder: " + folderFailure);
+
+    // After the disc is open, failures carry the disc's path in front.
+    test::writeFile(dir / "other" / "SYSTEM.CNF", "BOOT2 = cdrom0:\\OTHER.ELF;1\n");
+    const std::vector<std::filesystem::path> otherMods{dir / "other"};
+    EXPECT_EQ(openGame(dir / "disc", otherMods).error,
+              discText + ": the disc boots 'OTHER.ELF', which is not a release this program knows");
+    std::filesystem::remove(dir / "disc" / "T7.ALL");
+    EXPECT_EQ(openGame(dir / "disc", {}).error, discText + ": 'T7.ALL' is not there");
+}
+
+TEST(GameFiles, ReportsABrokenTableEvenWithoutTheArchive) {
+    SyntheticDisc disc;
+    disc.removeFile("T7.ALL");
+    const std::uint8_t badMarker[16] = {0, 0, 0, 0, 0, 0, 0, 0, 5};
+    disc.putFileBytes(0x10D258 + 1135 * 16, badMarker);
+    EXPECT_EQ(GameFiles::create(disc.fileSystem(), kReleaseTable[0]).error,
+              "SXPR_275.14: T7.ALL table: the end marker is not (end sector, 0, 0, 0)");
 }
 
 } // namespace

@@ -66,6 +66,30 @@ TEST(UnpackHuffmanStream, DecodesHandAssembledBlocks) {
     EXPECT_EQ(unpackHuffmanStream(finish(2, two), kCardLimit).value, (Bytes{'Z', 'Z'}));
 }
 
+TEST(UnpackHuffmanStream, ZeroRunsInBothTables) {
+    BitWriter w;
+    w.put(3, 16);
+    // Code lengths: symbols 0 and 1 of length 2, symbol 2 of length 0, then a run of two zeros
+    // (symbols 3 and 4) after the third length, then symbols 5 and 6 of length 2: seven lengths set.
+    // Codes: 0 is 00, 1 is 01, 5 is 10, 6 is 11.
+    w.put(7, 5);
+    w.put(2, 3), w.put(2, 3), w.put(0, 3);
+    w.put(2, 2);
+    w.put(2, 3), w.put(2, 3);
+    // Literal lengths, 21 set: one zero (symbol 0), length 3 for byte 1, a run of 15 + 3 zeros,
+    // length 4 for byte 20. Canonical codes: byte 1 is 000, byte 20 is 0010.
+    w.put(21, 9);
+    w.put(0b00, 2);
+    w.put(0b10, 2);
+    w.put(0b01, 2), w.put(15, 4);
+    w.put(0b11, 2);
+    singleDistance(w, 0);
+    w.put(0b000, 3), w.put(0b0010, 4), w.put(0b000, 3);
+    auto out = unpackHuffmanStream(finish(1, w), kCardLimit);
+    ASSERT_TRUE(out.ok) << out.error;
+    EXPECT_EQ(out.value, (Bytes{0x01, 0x14, 0x01}));
+}
+
 TEST(UnpackHuffmanStream, DistanceSymbolsAndExtraBits) {
     // Literals 'a' and 'b' (codes 10 and 11) and a match of length 3 (code 0), then "abba" and the match.
     struct Case {

@@ -43,6 +43,13 @@ TEST(UnpackEntry, DecodesHandAssembledStreams) {
     auto nine = unpackEntry(stream(12, 2, 9, body), 9);
     ASSERT_TRUE(nine.ok) << nine.error;
     EXPECT_EQ(nine.value, (Bytes{'0', '1', '2', '3', '4', '5', '6', '7', '8'}));
+
+    // g = 2: the first flag byte holds the flags of items 0 to 7, the second those of items 8 to 15;
+    // eight literals, then a reference of distance 8 and length 8 (d = 12: word 0x8008).
+    Bytes ordered{0xFF, 0x00, 'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 0x80, 0x08};
+    auto sixteen = unpackEntry(stream(12, 2, 16, ordered), 16);
+    ASSERT_TRUE(sixteen.ok) << sixteen.error;
+    EXPECT_EQ(std::string(sixteen.value.begin(), sixteen.value.end()), "abcdefghabcdefgh");
 }
 
 TEST(UnpackEntry, FailsWithTheFormatsTexts) {
