@@ -31,7 +31,8 @@ Outcome<std::unique_ptr<Archive>> loadArchiveTable(FileSystem& files, const Rele
 Outcome<ArchiveTable> parseArchiveTable(std::span<const std::uint8_t> bytes, std::uint32_t count) {
     using Result = Outcome<ArchiveTable>;
     ArchiveTable table;
-    table.entries.reserve(count);
+    // Room for no more entries than the bytes can hold, whatever the count says.
+    table.entries.reserve(std::min<std::uint64_t>(count, bytes.size() / 16));
     ArchiveEntry previous;
     for (std::uint64_t i = 0; i <= count; ++i) {
         if (bytes.size() < 16 * i + 16) {
