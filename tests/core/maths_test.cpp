@@ -676,6 +676,16 @@ TEST(ConsoleMathsBits, SweepsGiveTheExpectedBitsEverywhere) {
             game = foldBits(game, sc.cosine);
         }
     }
+    // Beyond it, through the 8-bit chunk kernel, the hardest arguments last.
+    std::uint64_t large = basis;
+    std::vector<std::uint32_t> largePatterns = evenPatterns(0x43490f81u, 0x7f7fffffu, count);
+    for (float x : kHardestToReduce) largePatterns.push_back(bitsOf(x));
+    for (std::uint32_t b : largePatterns) {
+        for (std::uint32_t sign : {0u, 0x80000000u}) {
+            large = foldBits(large, sinf(fromBits(b | sign)));
+            large = foldBits(large, cosf(fromBits(b | sign)));
+        }
+    }
     // Pairs from the game's linear congruential generator, within 2^12 of
     // each other, in all four quadrants.
     std::uint32_t state = 12345;
@@ -691,6 +701,7 @@ TEST(ConsoleMathsBits, SweepsGiveTheExpectedBitsEverywhere) {
                 twoArgument = foldBits(twoArgument, atan2f(fromBits(y | signY), fromBits(x | signX)));
     }
     EXPECT_EQ(sineCosine, 0x99202f893f170781ULL);
+    EXPECT_EQ(large, 0x76186b5d5cab7519ULL);
     EXPECT_EQ(arctangent, 0xad9ce9b64a8213ddULL);
     EXPECT_EQ(game, 0x23fac08df1f3ce19ULL);
     EXPECT_EQ(twoArgument, 0x6c9e22522a9514c9ULL);
