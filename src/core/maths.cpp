@@ -169,7 +169,8 @@ float kernelCosf(float x, float y) {
 PiOver2Reduction remPio2fFast(float x) {
     const std::int32_t hx = wordOf(x);
     const std::int32_t ix = hx & 0x7fffffff;
-    if (ix > 0x43490f80) contractViolated("remPio2fFast takes |x| from 3pi/4 to 2^7 * pi/2");
+    // 0x43490fda is the largest float not above 2^7 * pi/2.
+    if (ix > 0x43490fda) contractViolated("remPio2fFast takes |x| from 3pi/4 to 2^7 * pi/2");
     const float t = absolute(x);
     const std::int32_t n = static_cast<std::int32_t>(t * kInvPio2 + 0.5f);
     if (n < 1) contractViolated("remPio2fFast takes |x| from 3pi/4 to 2^7 * pi/2");

@@ -559,5 +559,167 @@ TEST(GameVectors, RotationYIsBuiltFromSinCosWithPositiveZeros) {
     EXPECT_EQ(nan[15], 1.0f);
 }
 
+
+// ---- exact bits ----------------------------------------------------------
+
+// Expected patterns worked out apart from these routines: each operation of
+// their algorithms done in double precision and rounded to single on its own
+// (exact for +, -, *, / and the square root), so any other order, fused
+// operation or constant shows up as a changed bit.
+TEST(ConsoleMathsBits, EveryKernelAndReductionPathGivesTheExpectedBits) {
+    struct One {
+        std::uint32_t x, want;
+    };
+    struct Two {
+        std::uint32_t x, first, second;
+    };
+    // x, sinf(x), cosf(x): both kernels' branches, one step of pi/2 with and
+    // without its second part, and the medium reduction with and without its
+    // extra rounds.
+    const Two sineCosine[] = {
+        {0x3e4ccccdu, 0x3e4b6ff9u, 0x3f7ae5a5u},
+        {0x3f000000u, 0x3ef57744u, 0x3f60a940u},
+        {0x3f48f5c3u, 0x3f34f27fu, 0x3f351765u},
+        {0xbf47ae14u, 0xbf340a1eu, 0x3f35fe6eu},
+        {0x3f800000u, 0x3f576aa5u, 0x3f0a5140u},
+        {0xbf99999au, 0xbf6e9a1eu, 0x3eb986f3u},
+        {0x3fc90fdbu, 0x3f800000u, 0xb33bbd2eu},
+        {0x40000000u, 0x3f68c7b7u, 0xbed51133u},
+        {0xc0200000u, 0xbf193578u, 0xbf4d17bfu},
+        {0x41200000u, 0xbf0b44f8u, 0xbf56cd64u},
+        {0x42c80000u, 0xbf01a12eu, 0x3f5cc0eeu},
+        {0xc3310000u, 0xbf60a9b9u, 0x3ef57588u},
+        {0x43480000u, 0xbf5f9069u, 0x3ef970aau},
+        {0x3fc90fd5u, 0x3f800000u, 0x3534442du},
+        {0x40c90fdbu, 0x343bbd2eu, 0x3f800000u},
+        {0x42c90fdbu, 0x363bbd2eu, 0x3f800000u},
+    };
+    for (const Two& c : sineCosine) {
+        EXPECT_EQ(bitsOf(sinf(fromBits(c.x))), c.first) << std::hex << c.x;
+        EXPECT_EQ(bitsOf(cosf(fromBits(c.x))), c.second) << std::hex << c.x;
+    }
+    const One arctangent[] = {
+        {0x3dcccccdu, 0x3dcc1f14u},
+        {0x3e99999au, 0x3e9539d4u},
+        {0xbf000000u, 0xbeed6338u},
+        {0x3f666666u, 0x3f3b99c5u},
+        {0xbfd9999au, 0xbf850052u},
+        {0x4019999au, 0x3f968757u},
+        {0x40400000u, 0x3f9fe0bbu},
+        {0xc47a0000u, 0xbfc8ef16u},
+        {0x3727c5acu, 0x3727c5acu},
+    };
+    for (const One& c : arctangent) EXPECT_EQ(bitsOf(atanFloat(fromBits(c.x))), c.want) << std::hex << c.x;
+    // y, x, atan2f(y, x) in every quadrant.
+    const Two twoArgument[] = {
+        {0x3f800000u, 0x40000000u, 0x3eed6338u},
+        {0xc0400000u, 0xc0800000u, 0xc01fe0bcu},
+        {0x40a00000u, 0xbf800000u, 0x3fe2541cu},
+        {0xbe800000u, 0x40e00000u, 0xbd12393cu},
+        {0x3b03126fu, 0x3b449ba6u, 0x3f168757u},
+    };
+    for (const Two& c : twoArgument)
+        EXPECT_EQ(bitsOf(atan2f(fromBits(c.x), fromBits(c.first))), c.second) << std::hex << c.x << " " << c.first;
+    // x, and the game's sine and cosine of it.
+    const Two game[] = {
+        {0x3e99999au, 0x3e974e70u, 0x3f7490eeu},
+        {0xbf99999au, 0xbf6e9a1du, 0x3eb986f5u},
+        {0x4039999au, 0x3e74fdd8u, 0xbf7890b6u},
+        {0xc0400000u, 0xbe1081c6u, 0xbf7d7026u},
+        {0x3a83126fu, 0x3a87c3b6u, 0x3f7ffff7u},
+        {0xbf333333u, 0xbf24eb73u, 0x3f43ccb3u},
+        {0x40490fdau, 0x00000000u, 0xbf800000u},
+    };
+    for (const Two& c : game) {
+        const SineCosine sc = sinCos(fromBits(c.x));
+        EXPECT_EQ(bitsOf(sc.sine), c.first) << std::hex << c.x;
+        EXPECT_EQ(bitsOf(sc.cosine), c.second) << std::hex << c.x;
+    }
+}
+
+// The same reference over sweeps of evenly spaced bit patterns (both signs),
+// folded into FNV-1a 64 of the result patterns in order.
+std::uint64_t foldBits(std::uint64_t hash, float x) {
+    const std::uint32_t b = bitsOf(x);
+    for (int k = 0; k < 4; ++k) {
+        hash ^= (b >> (8 * k)) & 0xffu;
+        hash *= 0x100000001b3ULL;
+    }
+    return hash;
+}
+
+std::vector<std::uint32_t> evenPatterns(std::uint32_t lo, std::uint32_t hi, int count) {
+    std::vector<std::uint32_t> out;
+    for (int i = 0; i < count; ++i)
+        out.push_back(static_cast<std::uint32_t>(lo + std::uint64_t{hi - lo} * static_cast<std::uint64_t>(i) /
+                                                          static_cast<std::uint64_t>(count - 1)));
+    return out;
+}
+
+TEST(ConsoleMathsBits, SweepsGiveTheExpectedBitsEverywhere) {
+    constexpr std::uint64_t basis = 0xcbf29ce484222325ULL;
+    constexpr int count = 20000;
+    std::uint64_t sineCosine = basis, arctangent = basis, game = basis, twoArgument = basis;
+    // Up to the end of the medium reduction.
+    for (std::uint32_t b : evenPatterns(0x32000000u, 0x43490f80u, count)) {
+        for (std::uint32_t sign : {0u, 0x80000000u}) {
+            sineCosine = foldBits(sineCosine, sinf(fromBits(b | sign)));
+            sineCosine = foldBits(sineCosine, cosf(fromBits(b | sign)));
+        }
+    }
+    for (std::uint32_t b : evenPatterns(0x31000000u, 0x50800000u, count))
+        for (std::uint32_t sign : {0u, 0x80000000u}) arctangent = foldBits(arctangent, atanFloat(fromBits(b | sign)));
+    for (std::uint32_t b : evenPatterns(0x30000000u, 0x40490fdbu, count)) {
+        for (std::uint32_t sign : {0u, 0x80000000u}) {
+            const SineCosine sc = sinCos(fromBits(b | sign));
+            game = foldBits(game, sc.sine);
+            game = foldBits(game, sc.cosine);
+        }
+    }
+    // Beyond it, through the 8-bit chunk kernel, the hardest arguments last.
+    std::uint64_t large = basis;
+    std::vector<std::uint32_t> largePatterns = evenPatterns(0x43490f81u, 0x7f7fffffu, count);
+    for (float x : kHardestToReduce) largePatterns.push_back(bitsOf(x));
+    for (std::uint32_t b : largePatterns) {
+        for (std::uint32_t sign : {0u, 0x80000000u}) {
+            large = foldBits(large, sinf(fromBits(b | sign)));
+            large = foldBits(large, cosf(fromBits(b | sign)));
+        }
+    }
+    // Pairs from the game's linear congruential generator, within 2^12 of
+    // each other, in all four quadrants.
+    std::uint32_t state = 12345;
+    auto next = [&state] {
+        state = (state * 1103515245u + 12345u) & 0x7fffffffu;
+        return 0x3c000000u + state % 0x06000000u;
+    };
+    for (int i = 0; i < count; ++i) {
+        const std::uint32_t y = next();
+        const std::uint32_t x = next();
+        for (std::uint32_t signY : {0u, 0x80000000u})
+            for (std::uint32_t signX : {0u, 0x80000000u})
+                twoArgument = foldBits(twoArgument, atan2f(fromBits(y | signY), fromBits(x | signX)));
+    }
+    EXPECT_EQ(sineCosine, 0x99202f893f170781ULL);
+    EXPECT_EQ(large, 0x76186b5d5cab7519ULL);
+    EXPECT_EQ(arctangent, 0xad9ce9b64a8213ddULL);
+    EXPECT_EQ(game, 0x23fac08df1f3ce19ULL);
+    EXPECT_EQ(twoArgument, 0x6c9e22522a9514c9ULL);
+}
+
+TEST(ConsoleReduction, MediumReductionTakesItsWholeRange) {
+    // The medium reduction serves 3pi/4 up to 2^7 * pi/2, the top of it
+    // included (remPio2f hands it only up to 0x43490f80).
+    for (std::uint32_t b : {0x4016cbe4u, 0x43490f80u, 0x43490f81u, 0x43490fdau}) {
+        for (float v : {fromBits(b), -fromBits(b)}) {
+            const PiOver2Reduction r = remPio2fFast(v);
+            const double y = static_cast<double>(r.y0) + static_cast<double>(r.y1);
+            const double exact = static_cast<double>(v) - r.n * 1.5707963267948966;
+            EXPECT_NEAR(y, exact, 1e-12) << v;
+            EXPECT_LE(std::fabs(y), 0.7853982 + 1e-6) << v;
+        }
+    }
+}
+
 } // namespace
 } // namespace varnel::core
