@@ -22,7 +22,7 @@ namespace fs = std::filesystem;
 using test::TempDir;
 
 bool toolsPresent() {
-    return std::system("command -v chdman >/dev/null 2>&1 && command -v xorriso >/dev/null 2>&1") == 0;
+    return test::haveTool("chdman") && test::haveTool("xorriso");
 }
 
 test::SyntheticDisc sampleDisc() {

@@ -236,26 +236,3 @@ std::string cdTrackMetadata(const std::string& type, std::uint32_t frames, std::
 
 } // namespace varnel::test
 
-namespace varnel::test {
-
-bool haveTool(const std::string& name) {
-    return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-bool runQuietly(const std::string& command) {
-    return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-std::string shellQuoted(const std::filesystem::path& path) {
-    std::string quoted = "'";
-    for (const char c : path.string()) {
-        if (c == '\'') {
-            quoted += "'\\''";
-        } else {
-            quoted += c;
-        }
-    }
-    return quoted + "'";
-}
-
-} // namespace varnel::test

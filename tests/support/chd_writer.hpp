@@ -40,15 +40,4 @@ std::string cdTrackMetadata(const std::string& type, std::uint32_t frames, std::
 
 } // namespace varnel::test
 
-#include <filesystem>
-
-namespace varnel::test {
-
-// True when the command is on the search path.
-bool haveTool(const std::string& name);
-// Runs a shell command quietly; true when it exits with 0.
-bool runQuietly(const std::string& command);
-// The path in single quotes for a shell command line.
-std::string shellQuoted(const std::filesystem::path& path);
-
-} // namespace varnel::test
+#include "support/process.hpp"

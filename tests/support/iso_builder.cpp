@@ -1,4 +1,5 @@
 #include "support/iso_builder.hpp"
+#include "support/process.hpp"
 
 #include "support/temp_dir.hpp"
 
@@ -112,27 +113,12 @@ void IsoImage::put(std::uint32_t sector, std::size_t offset, const std::vector<s
 
 std::optional<std::vector<std::uint8_t>> makeIsoWithXorriso(const std::filesystem::path& tree,
                                                            const std::filesystem::path& imagePath) {
-    if (::access("/usr/bin/xorriso", X_OK) != 0) return std::nullopt;
-    const std::string program = "/usr/bin/xorriso";
-    const std::string treeText = tree.string();
-    const std::string imageText = imagePath.string();
-    std::vector<std::string> args = {program, "-as", "mkisofs", "-quiet", "-no-pad", "-o", imageText, treeText};
-    std::vector<char*> argv;
-    for (std::string& arg : args) argv.push_back(arg.data());
-    argv.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) return std::nullopt;
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0)
-        if (errno != EINTR) return std::nullopt;
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+    if (!haveTool("xorriso")) return std::nullopt;
+    try {
+        runProgram({"xorriso", "-as", "mkisofs", "-quiet", "-no-pad", "-o", imagePath.string(), tree.string()});
+    } catch (const std::runtime_error&) {
+        return std::nullopt;
+    }
     const std::string image = readFile(imagePath);
     return std::vector<std::uint8_t>(image.begin(), image.end());
 }

@@ -8,6 +8,7 @@
 
 #include "assets/release_row.hpp"
 #include "support/memory_file_system.hpp"
+#include "support/process.hpp"
 
 #include <cstdint>
 #include <filesystem>
@@ -100,9 +101,5 @@ private:
     std::map<std::string, std::vector<std::uint8_t>> extraFiles_;
     std::vector<std::string> removed_;
 };
-
-// Runs a program with its arguments (no shell); throws with its name and exit
-// status when it cannot start or fails.
-void runProgram(const std::vector<std::string>& arguments);
 
 } // namespace varnel::test

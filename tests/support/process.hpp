@@ -1,0 +1,21 @@
+#pragma once
+// Running the command-line tools the tests make their fixtures with
+// (xorriso, chdman).
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace varnel::test {
+
+// True when the command is on the search path.
+bool haveTool(const std::string& name);
+// Runs a program (looked up on the search path) with its output on
+// /dev/null; throws std::runtime_error when it cannot start or fails.
+void runProgram(const std::vector<std::string>& arguments);
+// Runs a shell command quietly; true when it exits with 0.
+bool runQuietly(const std::string& command);
+// The path in single quotes for a shell command line.
+std::string shellQuoted(const std::filesystem::path& path);
+
+} // namespace varnel::test
