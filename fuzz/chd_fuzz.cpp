@@ -1,7 +1,7 @@
 // Opens the input as a CHD image and reads its hunks and sectors.
 
-#include "assets/chd.hpp"
-#include "assets/chd_codecs.hpp"
+#include "assets/disc/chd.hpp"
+#include "assets/disc/chd_codecs.hpp"
 
 #include <algorithm>
 #include <cstddef>

@@ -1,7 +1,7 @@
 // Parses the input as the boot executable, then reads every segment's edges,
 // a string and a function's frame labels at the first segment.
-#include "assets/executable.hpp"
-#include "assets/mips_code.hpp"
+#include "assets/game/executable.hpp"
+#include "assets/game/mips_code.hpp"
 
 #include <cstdlib>
 

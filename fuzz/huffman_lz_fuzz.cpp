@@ -1,5 +1,5 @@
 // Unpacks the input as a Huffman-LZ stream with the cinematic cards' limit.
-#include "assets/huffman_stream.hpp"
+#include "assets/game/huffman_stream.hpp"
 
 #include <cstdlib>
 

@@ -2,7 +2,7 @@
 // The input starts at sector 16 (the primary volume descriptor): the sixteen
 // sectors before it are empty, which keeps the inputs small.
 
-#include "assets/iso9660.hpp"
+#include "assets/disc/iso9660.hpp"
 #include "core/files.hpp"
 #include "support/memory_sector_reader.hpp"
 

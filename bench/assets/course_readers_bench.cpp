@@ -2,9 +2,9 @@
 // and 8 threads. The peak is the most bytes operator new held during a run,
 // less what was held before it.
 
-#include "assets/course_model.hpp"
+#include "assets/course/course_model.hpp"
 #include "assets/gs/chain_interpreter.hpp"
-#include "assets/props_file.hpp"
+#include "assets/course/props_file.hpp"
 #include "counting_allocator.hpp"
 #include "support/course_builders.hpp"
 #include "support/gs_emit.hpp"

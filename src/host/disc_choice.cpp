@@ -1,6 +1,6 @@
 #include "host/disc_choice.hpp"
 
-#include "assets/game_files.hpp"
+#include "assets/game/game_files.hpp"
 #include "config/settings_table.hpp"
 #include "core/files.hpp"
 #include "host/disc_manifest.hpp"

@@ -4,7 +4,7 @@
 // "disc", or, at the first start, a CHD the player gives, checked and
 // unpacked once.
 
-#include "assets/file_system.hpp"
+#include "assets/disc/file_system.hpp"
 #include "config/disc_request.hpp"
 #include "core/outcome.hpp"
 #include "host/disc_setup_ui.hpp"

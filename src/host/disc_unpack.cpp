@@ -1,6 +1,6 @@
 #include "host/disc_unpack.hpp"
 
-#include "assets/game_files.hpp"
+#include "assets/game/game_files.hpp"
 #include "core/sha256.hpp"
 #include "host/disc_manifest.hpp"
 

@@ -3,7 +3,7 @@
 // folder "disc" in the player's files, through a staging folder held by a
 // lock file, each file read back and checked by SHA-256, the manifest last.
 
-#include "assets/file_system.hpp"
+#include "assets/disc/file_system.hpp"
 #include "core/files.hpp"
 #include "core/outcome.hpp"
 

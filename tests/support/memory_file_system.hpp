@@ -3,7 +3,7 @@
 // Paths use '/' or '\', one leading separator ignored; names match exactly.
 // Folders exist as the prefixes of the files' paths.
 
-#include "assets/file_system.hpp"
+#include "assets/disc/file_system.hpp"
 
 #include <cstdint>
 #include <filesystem>

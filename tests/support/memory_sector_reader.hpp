@@ -3,7 +3,7 @@
 // the fuzz target. Sectors past the stored bytes read as zeros; the image may
 // be shifted behind some empty leading sectors.
 
-#include "assets/sector_reader.hpp"
+#include "assets/disc/sector_reader.hpp"
 
 #include <algorithm>
 #include <atomic>

@@ -6,7 +6,7 @@
 // sound driver module at its expected size. Each test puts in only the values,
 // tables and entries it needs; everything else is zero.
 
-#include "assets/release_row.hpp"
+#include "assets/game/release_row.hpp"
 #include "support/memory_file_system.hpp"
 #include "support/process.hpp"
 

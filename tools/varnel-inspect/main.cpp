@@ -6,9 +6,9 @@
 //
 // Without entry numbers the first three entries that hold data are shown.
 
-#include "assets/archive.hpp"
-#include "assets/executable.hpp"
-#include "assets/game_files.hpp"
+#include "assets/game/archive.hpp"
+#include "assets/game/executable.hpp"
+#include "assets/game/game_files.hpp"
 #include "core/hash.hpp"
 #include "core/number_text.hpp"
 

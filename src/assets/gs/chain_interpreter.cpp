@@ -1,7 +1,7 @@
 #include "assets/gs/chain_interpreter.hpp"
 
 #include "assets/gs/bits.hpp"
-#include "assets/gs/text.hpp"
+#include "core/text.hpp"
 
 #include <algorithm>
 #include <string>
@@ -233,7 +233,7 @@ Outcome<Done> ChainInterpreter::run(std::span<const std::uint8_t> gifData) {
 Outcome<Done> ChainInterpreter::writeRegister(std::uint32_t reg, std::uint64_t value) {
     if (reg >= 0x50 && reg <= 0x53) return transfer_.writeRegister(reg, value);
     if (isSpriteFillRegister(reg)) return sprite_.writeRegister(reg, value);
-    return fail(formatText("chain: a write to register 0x%x, which no chain has been seen to use", reg));
+    return fail(core::formatText("chain: a write to register 0x%x, which no chain has been seen to use", reg));
 }
 
 Outcome<Done> ChainInterpreter::imageData(std::span<const std::uint8_t> bytes) { return transfer_.imageData(bytes); }

@@ -1,7 +1,7 @@
 #include "assets/gs/gif_stream.hpp"
 
 #include "assets/gs/bits.hpp"
-#include "assets/gs/text.hpp"
+#include "core/text.hpp"
 
 #include <cstring>
 #include <string>
@@ -14,7 +14,7 @@ using core::Outcome;
 
 Outcome<std::vector<std::uint8_t>> chainFailure(std::size_t offset, const char* sentence) {
     return Outcome<std::vector<std::uint8_t>>::failure(
-        formatText("course texture chain, tag at offset 0x%zX: %s", offset, sentence));
+        core::formatText("course texture chain, tag at offset 0x%zX: %s", offset, sentence));
 }
 
 Outcome<Done> streamFailure(const char* sentence, std::size_t tagOffset) {

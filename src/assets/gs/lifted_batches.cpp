@@ -3,7 +3,7 @@
 #include "assets/gs/program_lifter.hpp"
 
 #include "assets/gs/bits.hpp"
-#include "assets/gs/text.hpp"
+#include "core/text.hpp"
 
 #include <cstring>
 
@@ -38,7 +38,7 @@ core::Outcome<core::Done> Lifter::billboardBatch() {
     const std::uint32_t quads =
         static_cast<std::uint32_t>(stream_[tags->dataOffset] | (stream_[tags->dataOffset + 1] & 0x7F) << 8);
     if (quads == 0 || quads != anchors->count)
-        return batchFailure<core::Done>(formatText("a billboard batch of %u quads with %u anchors", quads,
+        return batchFailure<core::Done>(core::formatText("a billboard batch of %u quads with %u anchors", quads,
                                                    static_cast<unsigned>(anchors->count)));
     const VifUnpack* colourA = pending(kV3_8, 36);
     const VifUnpack* colourB = pending(kV3_8, 63);

@@ -1,6 +1,6 @@
 #include "assets/gs/mip_texture.hpp"
 
-#include "assets/gs/text.hpp"
+#include "core/text.hpp"
 
 #include <algorithm>
 
@@ -140,7 +140,7 @@ Outcome<MipTexture> animatedPropVariants(const std::vector<Picture>& levels, std
 }
 
 std::string textureKeyName(const TextureKey& key) {
-    return gs::formatText("b%04X.w%u.f%u.%ux%u.p%04X.pf%u.pl%u.po%u", static_cast<unsigned>(key.baseBlock),
+    return core::formatText("b%04X.w%u.f%u.%ux%u.p%04X.pf%u.pl%u.po%u", static_cast<unsigned>(key.baseBlock),
                           static_cast<unsigned>(key.bufferWidth), static_cast<unsigned>(key.format),
                           1u << key.widthExponent, 1u << key.heightExponent, static_cast<unsigned>(key.paletteBlock),
                           static_cast<unsigned>(key.paletteFormat), key.paletteLayout != 0 ? 1u : 0u,

@@ -1,7 +1,7 @@
 #include "assets/gs/program_lifter.hpp"
 
 #include "assets/gs/bits.hpp"
-#include "assets/gs/text.hpp"
+#include "core/text.hpp"
 
 #include <cstring>
 
@@ -16,7 +16,7 @@ Lifter::Lifter(std::span<const std::uint8_t> stream, bool sky) : stream_(stream)
 
 template <class T>
 core::Outcome<T> Lifter::batchFailure(const std::string& message) const {
-    return core::Outcome<T>::failure(formatText("batch %zu: ", static_cast<std::size_t>(runs_)) + message);
+    return core::Outcome<T>::failure(core::formatText("batch %zu: ", static_cast<std::size_t>(runs_)) + message);
 }
 // The batch readers in another file use this one; an optimised build may
 // otherwise inline every use here and emit no symbol for them.
@@ -85,7 +85,7 @@ core::Outcome<core::Done> Lifter::runProgram(const VifCommand& start) {
     const std::uint32_t p = static_cast<std::uint32_t>(start.programAddress) * 8;
     if (sky_) {
         if (p == 0x20 || p == 0x30) return stripBatch(p);
-        return batchFailure<core::Done>(formatText("sky program %d is not one the lifter names", static_cast<int>(p)));
+        return batchFailure<core::Done>(core::formatText("sky program %d is not one the lifter names", static_cast<int>(p)));
     }
     if (p == 0x20) {
         program_.batches.push_back(BatchEntry{BatchKind::marker, 0x20, 0});
@@ -137,14 +137,14 @@ core::Outcome<core::Done> Lifter::stripBatch(std::uint32_t p) {
             break;
         }
     if (!tagUnpack || !positions)
-        return batchFailure<core::Done>(formatText("a strip batch (program %u) without its tags or positions", p));
+        return batchFailure<core::Done>(core::formatText("a strip batch (program %u) without its tags or positions", p));
     auto tags = readStripTags(*tagUnpack, p);
     if (!tags.ok) return core::Outcome<core::Done>::passOn(tags);
     std::uint64_t total = 0;
     for (std::uint32_t n : tags.value.lengths) total += n;
     const std::uint32_t count = positions->count;
     if (total != count)
-        return batchFailure<core::Done>(formatText("strip lengths add up to %u, the unpack holds %u vertices",
+        return batchFailure<core::Done>(core::formatText("strip lengths add up to %u, the unpack holds %u vertices",
                                                    static_cast<unsigned>(total), static_cast<unsigned>(count)));
     auto later = [&](std::uint8_t format, std::uint64_t wanted) -> const VifUnpack* {
         for (const VifUnpack& u : pending_)

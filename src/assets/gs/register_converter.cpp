@@ -1,7 +1,7 @@
 #include "assets/gs/register_converter.hpp"
 
 #include "assets/gs/bits.hpp"
-#include "assets/gs/text.hpp"
+#include "core/text.hpp"
 
 #include <algorithm>
 
@@ -12,12 +12,12 @@ using core::Done;
 using core::Outcome;
 
 std::string unnamed(const char* what, std::uint64_t value, std::uint64_t reg) {
-    return formatText("%s: value %llu (register 0x%llX) is not one the converter names", what,
+    return core::formatText("%s: value %llu (register 0x%llX) is not one the converter names", what,
                       static_cast<unsigned long long>(value), static_cast<unsigned long long>(reg));
 }
 
 std::string texRegister(std::uint64_t tex0) {
-    return formatText(" (texture register 0x%016llX)", static_cast<unsigned long long>(tex0));
+    return core::formatText(" (texture register 0x%016llX)", static_cast<unsigned long long>(tex0));
 }
 
 } // namespace
@@ -71,9 +71,9 @@ Outcome<Done> RegisterConverter::write(std::uint32_t reg, std::uint64_t value) {
     case 0x42: case 0x43: ALPHA_ = value; break;
     case 0x47: case 0x48: TEST_ = value; break;
     default:
-        return Outcome<Done>::failure(formatText("a write to register 0x%02X, which the converters do not hold (value %s)",
+        return Outcome<Done>::failure(core::formatText("a write to register 0x%02X, which the converters do not hold (value %s)",
                                                  reg & 0xFF,
-                                                 formatText("0x%016llX", static_cast<unsigned long long>(value)).c_str()));
+                                                 core::formatText("0x%016llX", static_cast<unsigned long long>(value)).c_str()));
     }
     return Done{};
 }

@@ -3,7 +3,7 @@
 #include "assets/gs/chain_interpreter.hpp"
 #include "assets/gs/course_texture.hpp"
 #include "assets/gs/gif_stream.hpp"
-#include "assets/gs/text.hpp"
+#include "core/text.hpp"
 
 #include <algorithm>
 #include <string>
@@ -122,7 +122,7 @@ core::Outcome<DecodedTextures> decodeTextureRequestsWith(const gs::ImageMemory& 
     for (std::size_t i = 0; i < n; ++i) {
         if (failures[i].text.empty()) continue;
         const TextureKey& k = merged[i].key;
-        return Result::failure(gs::formatText("texture at block 0x%X (width %u, size %ux%u, palette 0x%X): ",
+        return Result::failure(core::formatText("texture at block 0x%X (width %u, size %ux%u, palette 0x%X): ",
                                               static_cast<unsigned>(k.baseBlock), static_cast<unsigned>(k.bufferWidth),
                                               1u << k.widthExponent, 1u << k.heightExponent,
                                               static_cast<unsigned>(k.paletteBlock)) +

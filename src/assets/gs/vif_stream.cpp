@@ -1,7 +1,7 @@
 #include "assets/gs/vif_stream.hpp"
 
 #include "assets/gs/bits.hpp"
-#include "assets/gs/text.hpp"
+#include "core/text.hpp"
 
 #include <cstring>
 
@@ -15,7 +15,7 @@ constexpr std::uint8_t kVectorBytes[16] = {4, 2, 1, 0, 8, 4, 2, 0, 12, 6, 3, 0, 
 std::uint32_t unpackVectorBytes(std::uint8_t format) { return kVectorBytes[format & 15]; }
 
 bool VifReader::fail(const char* message, std::uint64_t commandOffset) {
-    failure_ = formatText("%s at stream offset 0x%zX", message, static_cast<std::size_t>(commandOffset));
+    failure_ = core::formatText("%s at stream offset 0x%zX", message, static_cast<std::size_t>(commandOffset));
     return false;
 }
 
@@ -85,7 +85,7 @@ bool VifReader::next(VifCommand& out) {
         return true;
     }
     default: {
-        const std::string message = formatText("unknown command 0x%02X", cmd);
+        const std::string message = core::formatText("unknown command 0x%02X", cmd);
         return fail(message.c_str(), c);
     }
     }
@@ -131,7 +131,7 @@ core::Outcome<core::Done> applyGifPacket(std::span<const std::uint8_t> packet, R
         else d = nloop;
         const std::uint64_t end = position + 16 + 16 * d;
         if (end > n)
-            return core::Outcome<core::Done>::failure(formatText("packet data of %zu bytes at offset 0x%zX runs past the packet",
+            return core::Outcome<core::Done>::failure(core::formatText("packet data of %zu bytes at offset 0x%zX runs past the packet",
                                                                  static_cast<std::size_t>(16 * d), position + 16));
         if (flg == 0) {
             bool addressData = false;

@@ -4,7 +4,7 @@
 #include "assets/gs/program_lifter.hpp"
 #include "assets/gs/transfer_log.hpp"
 
-#include "gs_fixtures.hpp"
+#include "assets/gs/gs_fixtures.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "assets/gs/course_texture.hpp"
 #include "assets/gs/texture_requests.hpp"
 
-#include "gs_fixtures.hpp"
+#include "assets/gs/gs_fixtures.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "assets/gs/vif_stream.hpp"
 
-#include "gs_fixtures.hpp"
+#include "assets/gs/gs_fixtures.hpp"
 
 #include <gtest/gtest.h>
 
