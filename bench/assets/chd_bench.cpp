@@ -68,8 +68,8 @@ void chdmanExtract(benchmark::State& state, const std::string& codec) {
         return;
     }
     const fs::path out = fs::temp_directory_path() / ("varnel-chd-bench-" + codec);
-    const std::string command = "chdman extractcd -f -i '" + image.string() + "' -o '" + out.string() +
-                                ".cue' -ob '" + out.string() + ".bin' >/dev/null 2>&1";
+    const std::string command = "chdman extractcd -f -i '" + image.string() + "' -o '" + out.string() + ".cue' -ob '" +
+                                out.string() + ".bin' >/dev/null 2>&1";
     for (auto _ : state) {
         if (std::system(command.c_str()) != 0) {
             state.SkipWithError("chdman extractcd failed");

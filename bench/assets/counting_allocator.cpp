@@ -18,8 +18,7 @@ void* take(std::size_t size, std::size_t alignment) {
     if (p == nullptr) throw std::bad_alloc();
     const std::size_t now = held.fetch_add(malloc_usable_size(p)) + malloc_usable_size(p);
     std::size_t high = peak.load();
-    while (now > high && !peak.compare_exchange_weak(high, now)) {
-    }
+    while (now > high && !peak.compare_exchange_weak(high, now)) {}
     return p;
 }
 
@@ -39,8 +38,12 @@ void resetPeak() { peak.store(held.load()); }
 
 void* operator new(std::size_t size) { return varnel::bench::take(size, 0); }
 void* operator new[](std::size_t size) { return varnel::bench::take(size, 0); }
-void* operator new(std::size_t size, std::align_val_t a) { return varnel::bench::take(size, static_cast<std::size_t>(a)); }
-void* operator new[](std::size_t size, std::align_val_t a) { return varnel::bench::take(size, static_cast<std::size_t>(a)); }
+void* operator new(std::size_t size, std::align_val_t a) {
+    return varnel::bench::take(size, static_cast<std::size_t>(a));
+}
+void* operator new[](std::size_t size, std::align_val_t a) {
+    return varnel::bench::take(size, static_cast<std::size_t>(a));
+}
 void operator delete(void* p) noexcept { varnel::bench::give(p); }
 void operator delete[](void* p) noexcept { varnel::bench::give(p); }
 void operator delete(void* p, std::size_t) noexcept { varnel::bench::give(p); }

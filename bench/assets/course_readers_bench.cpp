@@ -3,8 +3,8 @@
 // less what was held before it.
 
 #include "assets/course/course_model.hpp"
-#include "assets/gs/chain_interpreter.hpp"
 #include "assets/course/props_file.hpp"
+#include "assets/gs/chain_interpreter.hpp"
 #include "counting_allocator.hpp"
 #include "support/course_builders.hpp"
 #include "support/gs_emit.hpp"
@@ -20,8 +20,7 @@ using Bytes = std::vector<std::uint8_t>;
 
 // Runs the read once per iteration and reports the highest peak above what
 // was held when each run began.
-template <class Read>
-void measure(benchmark::State& state, Read read) {
+template <class Read> void measure(benchmark::State& state, Read read) {
     std::size_t worst = 0;
     for (auto _ : state) {
         const std::size_t before = bench::heldBytes();
@@ -67,8 +66,8 @@ struct PropsInput {
         }
         for (std::uint32_t c = 0; c < 24; ++c) {
             const std::vector<std::uint32_t> patch(8 * 8, c % 16);
-            chains.push_back(emit::dmaChain(emit::imageTransfer(0x100 + 0x40 * (c % 4), 2, emit::kPSMT4, 8 * (c % 7),
-                                                                8 * (c % 5), 8, 8, patch)));
+            chains.push_back(emit::dmaChain(
+                emit::imageTransfer(0x100 + 0x40 * (c % 4), 2, emit::kPSMT4, 8 * (c % 7), 8 * (c % 5), 8, 8, patch)));
         }
     }
 };

@@ -32,8 +32,7 @@ Arguments largeArguments() {
 }
 
 // One call per iteration; a second argument is taken further along the list.
-template <class Call>
-void timeCalls(benchmark::State& state, const Arguments& xs, Call call) {
+template <class Call> void timeCalls(benchmark::State& state, const Arguments& xs, Call call) {
     std::size_t i = 0;
     for (auto _ : state) {
         benchmark::DoNotOptimize(call(xs[i], xs[(i + 331) % kCount]));

@@ -41,17 +41,15 @@ OptionStep countValue(ArgumentCursor& cursor, std::uint64_t least, std::uint64_t
 }
 
 // A count from least to most into a member.
-template <class T>
-OptionStep countInto(ArgumentCursor& cursor, std::uint64_t least, std::uint64_t most, std::string_view refusal,
-                     T& out) {
+template <class T> OptionStep countInto(ArgumentCursor& cursor, std::uint64_t least, std::uint64_t most,
+                                        std::string_view refusal, T& out) {
     std::uint64_t count = 0;
     OptionStep step = countValue(cursor, least, most, refusal, count);
     if (step.error.empty()) out = static_cast<T>(count);
     return step;
 }
-template <class T>
-OptionStep countInto(ArgumentCursor& cursor, std::uint64_t least, std::uint64_t most, std::string_view refusal,
-                     std::optional<T>& out) {
+template <class T> OptionStep countInto(ArgumentCursor& cursor, std::uint64_t least, std::uint64_t most,
+                                        std::string_view refusal, std::optional<T>& out) {
     T value{};
     OptionStep step = countInto(cursor, least, most, refusal, value);
     if (step.error.empty()) out = value;

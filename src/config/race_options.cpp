@@ -27,12 +27,23 @@ void RaceOptions::graphicsToggles(render::Settings& settings) const {
 
 void RaceOptions::setGraphicsToggle(std::uint32_t index, bool on) {
     switch (index) {
-    case 0: textureFiltering = on; break;
-    case 1: textureCompression = on; break;
-    case 2: rayShadows = on; break;
-    case 3: rayReflections = on; break;
-    case 4: rtLighting = on; break;
-    default: break;
+        case 0:
+            textureFiltering = on;
+            break;
+        case 1:
+            textureCompression = on;
+            break;
+        case 2:
+            rayShadows = on;
+            break;
+        case 3:
+            rayReflections = on;
+            break;
+        case 4:
+            rtLighting = on;
+            break;
+        default:
+            break;
     }
 }
 

@@ -161,36 +161,37 @@ const std::vector<SettingsMenuRow>& settingsMenuRows() {
 std::vector<SettingChoice> choicesFor(const SettingsMenuRow& row, const MenuChoiceFacts& facts) {
     std::vector<SettingChoice> choices;
     switch (row.kind) {
-    case 0:
-        if (!facts.tearing && (row.key == "vrr" || row.key == "rate"))
-            return without(row.choices, {"true", "uncapped"});
-        if (!facts.vendorAntiAliasing && row.key == "anti_aliasing") return without(row.choices, {"dlaa", "fsr"});
-        return row.choices;
-    case 1:
-        if (!row.specialValue.empty())
-            choices.push_back({std::string(row.specialValue), std::string(row.specialValue)});
-        for (std::int64_t n = row.minimum; n <= row.maximum; ++n) {
-            const std::string number = std::to_string(n);
-            const bool labelled = n == row.minimum && !row.minimumLabel.empty();
-            choices.push_back({number, labelled ? std::string(row.minimumLabel) : number});
-        }
-        return choices;
-    case 2:
-        if (row.source == 1) {
-            choices.push_back({"desktop", "Desktop"});
-            for (const auto& [width, height] : facts.displayModes) {
-                const std::string mode = std::to_string(width) + "x" + std::to_string(height);
-                choices.push_back({mode, mode});
+        case 0:
+            if (!facts.tearing && (row.key == "vrr" || row.key == "rate"))
+                return without(row.choices, {"true", "uncapped"});
+            if (!facts.vendorAntiAliasing && row.key == "anti_aliasing") return without(row.choices, {"dlaa", "fsr"});
+            return row.choices;
+        case 1:
+            if (!row.specialValue.empty())
+                choices.push_back({std::string(row.specialValue), std::string(row.specialValue)});
+            for (std::int64_t n = row.minimum; n <= row.maximum; ++n) {
+                const std::string number = std::to_string(n);
+                const bool labelled = n == row.minimum && !row.minimumLabel.empty();
+                choices.push_back({number, labelled ? std::string(row.minimumLabel) : number});
             }
-        } else if (row.source == 2) {
-            choices.push_back({"", "Automatic"});
-            for (std::size_t i = 0; i < facts.adapterNames.size(); ++i) {
-                const std::string& name = facts.adapterNames[i];
-                choices.push_back({survivesSettingsFile(name) ? name : std::to_string(i), name});
+            return choices;
+        case 2:
+            if (row.source == 1) {
+                choices.push_back({"desktop", "Desktop"});
+                for (const auto& [width, height] : facts.displayModes) {
+                    const std::string mode = std::to_string(width) + "x" + std::to_string(height);
+                    choices.push_back({mode, mode});
+                }
+            } else if (row.source == 2) {
+                choices.push_back({"", "Automatic"});
+                for (std::size_t i = 0; i < facts.adapterNames.size(); ++i) {
+                    const std::string& name = facts.adapterNames[i];
+                    choices.push_back({survivesSettingsFile(name) ? name : std::to_string(i), name});
+                }
             }
-        }
-        return choices;
-    default: return choices;
+            return choices;
+        default:
+            return choices;
     }
 }
 

@@ -165,61 +165,88 @@ constexpr std::string_view kDiscComment =
     "; A relative path is from this file's folder. VARNEL_DISC_FOLDER, VARNEL_DISC_CHD and --disc win over it.";
 constexpr std::string_view kCareerComment =
     "; Your career (the saves), relative to this file's folder unless a full path is given.";
-constexpr std::string_view kFullscreenComment =
-    "; true: the game covers the display (borderless); false: a window of window_size. Alt+Enter or F11 switches while it runs.\n"
-    "; --fullscreen, --windowed and --size win over it.";
+constexpr std::string_view kFullscreenComment = "; true: the game covers the display (borderless); false: a window of "
+                                                "window_size. Alt+Enter or F11 switches while it runs.\n"
+                                                "; --fullscreen, --windowed and --size win over it.";
 constexpr std::string_view kFullscreenResolutionComment =
-    "; desktop: full screen covers the display at the desktop's resolution, as Windows has it (nothing is switched). WIDTHxHEIGHT (for example 1920x1080): the display is\n"
-    "; switched to that resolution while the game is full screen, at the desktop's refresh rate (the nearest mode the display has, the same size or the next larger; the log names it).";
+    "; desktop: full screen covers the display at the desktop's resolution, as Windows has it (nothing is switched). "
+    "WIDTHxHEIGHT (for example 1920x1080): the display is\n"
+    "; switched to that resolution while the game is full screen, at the desktop's refresh rate (the nearest mode the "
+    "display has, the same size or the next larger; the log names it).";
 constexpr std::string_view kWindowSizeComment = "; The window's size when fullscreen is false (--size wins over it).";
 constexpr std::string_view kRateComment =
-    "; Pictures a second: 0 follows the display's refresh; 60 to 1000 is that many on Varnel's own clock; uncapped draws as fast as the computer goes, with tearing (it needs a system that allows\n"
-    "; tearing, else the display's refresh is used). The game runs at 60 ticks a second whatever you choose. --rate wins over it; --rate 0 sets it back.";
+    "; Pictures a second: 0 follows the display's refresh; 60 to 1000 is that many on Varnel's own clock; uncapped "
+    "draws as fast as the computer goes, with tearing (it needs a system that allows\n"
+    "; tearing, else the display's refresh is used). The game runs at 60 ticks a second whatever you choose. --rate "
+    "wins over it; --rate 0 sets it back.";
 constexpr std::string_view kVrrComment =
-    "; true for a variable-refresh (G-Sync, FreeSync) display: pictures come as fast as the machine draws them, capped at 97 % of the display's top rate so that it stays in its variable-refresh range (--vrr and --no-vrr win over it).";
+    "; true for a variable-refresh (G-Sync, FreeSync) display: pictures come as fast as the machine draws them, capped "
+    "at 97 % of the display's top rate so that it stays in its variable-refresh range (--vrr and --no-vrr win over "
+    "it).";
 constexpr std::string_view kAdapterComment =
-    "; The graphics adapter, by its number or part of its name; empty: the best graphics card that can run Varnel, as Windows ranks them; `adapter = Intel` (or its number) picks a specific card, for example the integrated one to save battery (--adapter wins over it; --adapter \"\" is the empty value).";
+    "; The graphics adapter, by its number or part of its name; empty: the best graphics card that can run Varnel, as "
+    "Windows ranks them; `adapter = Intel` (or its number) picks a specific card, for example the integrated one to "
+    "save battery (--adapter wins over it; --adapter \"\" is the empty value).";
 constexpr std::string_view kFrameLatencyComment =
-    "; How many pictures the computer may prepare ahead of the display. auto: 2 under Proton or Wine (the Steam Deck), 1 on Windows. 1: the lowest input latency, the processor waits for the graphics card.\n"
-    "; 2: smoother on the Steam Deck, whose graphics clock idles between pictures, at up to one picture more input latency (--frame-latency wins over it).";
+    "; How many pictures the computer may prepare ahead of the display. auto: 2 under Proton or Wine (the Steam Deck), "
+    "1 on Windows. 1: the lowest input latency, the processor waits for the graphics card.\n"
+    "; 2: smoother on the Steam Deck, whose graphics clock idles between pictures, at up to one picture more input "
+    "latency (--frame-latency wins over it).";
 constexpr std::string_view kDrawDistanceComment =
-    "; How far the course is drawn, so that its buildings and trees do not appear as you come to them. 0: the game's own (it draws what it listed for the section you are in). 1 to 16: the lists of that many sections on each side of yours are drawn too; more costs more time to draw (--draw-distance N wins over it).";
+    "; How far the course is drawn, so that its buildings and trees do not appear as you come to them. 0: the game's "
+    "own (it draws what it listed for the section you are in). 1 to 16: the lists of that many sections on each side "
+    "of yours are drawn too; more costs more time to draw (--draw-distance N wins over it).";
 constexpr std::string_view kExtraChaseCameraComment =
-    "; true: the race's view button has a third camera, the chase camera from farther back: view from the car, chase camera, far chase camera, view from the car. false: the game's two (changes at the next race;\n"
+    "; true: the race's view button has a third camera, the chase camera from farther back: view from the car, chase "
+    "camera, far chase camera, view from the car. false: the game's two (changes at the next race;\n"
     "; --extra-chase-camera and --no-extra-chase-camera win over it).";
 constexpr std::string_view kTextureFilteringComment =
-    "; on: the world's textures (the course, the sky and the cars) are read with 16x anisotropic filtering over full mipmaps, so that they stay sharp at a distance and along the road (changes at the next race; the HUD and the menus are not touched).\n"
+    "; on: the world's textures (the course, the sky and the cars) are read with 16x anisotropic filtering over full "
+    "mipmaps, so that they stay sharp at a distance and along the road (changes at the next race; the HUD and the "
+    "menus are not touched).\n"
     "; Off: the game's own texture filtering. (--texture-filtering on and --texture-filtering off win over it.)";
 constexpr std::string_view kTextureCompressionComment =
-    "; on: the textures of the races, the menus' 3D scenes and the opening are held compressed on the graphics card (BC7, with their transparency kept exact), about half the video memory;\n"
-    "; they are compressed on the graphics card at each load, which makes it up to a second longer (changes at the next race). Off: as the game's files have them.\n"
+    "; on: the textures of the races, the menus' 3D scenes and the opening are held compressed on the graphics card "
+    "(BC7, with their transparency kept exact), about half the video memory;\n"
+    "; they are compressed on the graphics card at each load, which makes it up to a second longer (changes at the "
+    "next race). Off: as the game's files have them.\n"
     "; (--texture-compression on and --texture-compression off win over it.)";
 constexpr std::string_view kRayShadowsComment =
-    "; on: ray-traced sun shadows (needs a graphics card with ray queries; changes at the next race). Off: the game's own shadows alone. (--ray-shadows and --no-ray-shadows win over it.)";
+    "; on: ray-traced sun shadows (needs a graphics card with ray queries; changes at the next race). Off: the game's "
+    "own shadows alone. (--ray-shadows and --no-ray-shadows win over it.)";
 constexpr std::string_view kRayReflectionsComment =
-    "; on: ray-traced reflections on the cars and the scenery (needs a graphics card with ray queries; changes at the next race). Off: the game's own reflections alone. (--ray-reflections and --no-ray-reflections win over it.)";
+    "; on: ray-traced reflections on the cars and the scenery (needs a graphics card with ray queries; changes at the "
+    "next race). Off: the game's own reflections alone. (--ray-reflections and --no-ray-reflections win over it.)";
 constexpr std::string_view kLightingComment =
-    "; game: the game's own lighting. rt: the ray-traced look (needs a graphics card with ray queries, else game is used; it turns the ray-traced sun shadows on; changes at the next race) (--rt-lighting and --no-rt-lighting win over it).";
+    "; game: the game's own lighting. rt: the ray-traced look (needs a graphics card with ray queries, else game is "
+    "used; it turns the ray-traced sun shadows on; changes at the next race) (--rt-lighting and --no-rt-lighting win "
+    "over it).";
 constexpr std::string_view kAntiAliasingComment =
-    "; off: none (the sharpest picture, with jagged edges; the ray-traced effects may look noisier); taa: Varnel's own temporal anti-aliasing; dlaa (NVIDIA RTX cards) or fsr (any card): the vendor's,\n"
+    "; off: none (the sharpest picture, with jagged edges; the ray-traced effects may look noisier); taa: Varnel's own "
+    "temporal anti-aliasing; dlaa (NVIDIA RTX cards) or fsr (any card): the vendor's,\n"
     "; at the picture's own size (--anti-aliasing, --taa and --no-taa win over it).";
 constexpr std::string_view kSoundComment = "; false: no sound device is opened (--sound and --no-sound win over it).";
 constexpr std::string_view kRumbleComment =
     "; false: the controller never vibrates (--rumble and --no-rumble win over it).";
 constexpr std::string_view kPadLayoutComment =
-    "; game: a gamepad as the game's DualShock (Cross and Square the pedals, L2 and R2 look back, Triangle the view in a race and back in the menus); analog: the triggers are analog pedals (R2 the throttle, L2 the brake) and Circle looks back (--pad-layout wins over it).";
+    "; game: a gamepad as the game's DualShock (Cross and Square the pedals, L2 and R2 look back, Triangle the view in "
+    "a race and back in the menus); analog: the triggers are analog pedals (R2 the throttle, L2 the brake) and Circle "
+    "looks back (--pad-layout wins over it).";
 constexpr std::string_view kThreadsComment =
-    "; The threads that load a race and the menus. auto: as many as this computer's processor runs at once, at most 8; or a count from 1 to 64 (--threads wins over it).";
-constexpr std::string_view kLogFileComment =
-    "; true: Varnel started with no terminal writes what it says to varnel.log beside this file (the last run's is varnel.prev.log).";
+    "; The threads that load a race and the menus. auto: as many as this computer's processor runs at once, at most 8; "
+    "or a count from 1 to 64 (--threads wins over it).";
+constexpr std::string_view kLogFileComment = "; true: Varnel started with no terminal writes what it says to "
+                                             "varnel.log beside this file (the last run's is varnel.prev.log).";
 constexpr std::string_view kSettingsShownComment =
-    "; true once the settings menu (Select, or F1) has been shown at the first start; set it to false to see it again at the next start.";
+    "; true once the settings menu (Select, or F1) has been shown at the first start; set it to false to see it again "
+    "at the next start.";
 // The release check asks the GitHub releases API.
 constexpr std::string_view kCheckUpdatesComment =
-    "; true: at the start Varnel asks GitHub for the number of the latest release and, when it is newer than this one, asks once whether to open the download page (nothing is downloaded or installed).\n"
+    "; true: at the start Varnel asks GitHub for the number of the latest release and, when it is newer than this one, "
+    "asks once whether to open the download page (nothing is downloaded or installed).\n"
     "; false: no connection is made. The environment variable VARNEL_NO_UPDATE_CHECK (any text) also turns it off.";
-constexpr std::string_view kUpdateNotifiedComment =
-    "; The release you were last asked about (written by Varnel); you are asked again only for a later one. Empty: none.";
+constexpr std::string_view kUpdateNotifiedComment = "; The release you were last asked about (written by Varnel); you "
+                                                    "are asked again only for a later one. Empty: none.";
 
 } // namespace
 

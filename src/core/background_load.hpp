@@ -21,8 +21,7 @@
 
 namespace varnel::host {
 
-template <class T>
-class BackgroundLoad {
+template <class T> class BackgroundLoad {
 public:
     using Job = std::function<core::Outcome<T>(const std::atomic<bool>&)>;
 
@@ -91,8 +90,7 @@ public:
     }
 
     // Destroys the value on a task of its own.
-    template <class U>
-    void freeLater(U value) {
+    template <class U> void freeLater(U value) {
         auto owned = std::make_unique<U>(std::move(value));
         freeing_.push_back(std::async(std::launch::async, [owned = std::move(owned)]() mutable { owned.reset(); }));
         collectFreed();

@@ -32,8 +32,6 @@ void sleepThenSpin(const Clock& clock, std::int64_t deadline, const std::functio
 
 namespace varnel::host {
 
-void SteadyClock::waitUntil(std::int64_t deadline) {
-    core::sleepThenSpin(*this, deadline, core::sleepNanoseconds);
-}
+void SteadyClock::waitUntil(std::int64_t deadline) { core::sleepThenSpin(*this, deadline, core::sleepNanoseconds); }
 
 } // namespace varnel::host

@@ -73,14 +73,11 @@ void syncFolderOf(const fs::path& path) {
     ::close(fd);
 }
 
-std::string systemText(int errorNumber) {
-    return std::generic_category().message(errorNumber);
-}
+std::string systemText(int errorNumber) { return std::generic_category().message(errorNumber); }
 
 // Waits out a transient failure the same way for opens and moves: sleeps of
 // 10, 20, 30, 40 and then 50 ms, at most 40 retries.
-template <class Attempt>
-int withRetries(Attempt attempt) {
+template <class Attempt> int withRetries(Attempt attempt) {
     int error = attempt();
     for (int delay = 10; error != 0 && delay < 410; delay += 10) {
         if (error != EINTR && error != EBUSY && error != ETXTBSY && error != EAGAIN) break;
@@ -107,9 +104,7 @@ bool writeAll(int fd, std::span<const std::uint8_t> bytes) {
 
 // ---- path text -------------------------------------------------------------
 
-std::string pathText(const fs::path& path) {
-    return path.string();
-}
+std::string pathText(const fs::path& path) { return path.string(); }
 
 fs::path pathFromUtf8(std::string_view text) {
     if (!validUtf8(text))
@@ -135,8 +130,7 @@ std::string lowerAscii(std::string_view text) {
 
 namespace {
 
-template <class Container>
-Outcome<Container> readWhole(const fs::path& path, const std::string& quoted) {
+template <class Container> Outcome<Container> readWhole(const fs::path& path, const std::string& quoted) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return Outcome<Container>::failure("cannot open " + quoted);
     Container bytes;
@@ -169,9 +163,7 @@ Outcome<std::vector<std::uint8_t>> readFileBytes(const std::string& path) {
     return readWhole<std::vector<std::uint8_t>>(fs::path(path), path);
 }
 
-Outcome<std::string> readTextFile(const fs::path& path) {
-    return readWhole<std::string>(path, pathText(path));
-}
+Outcome<std::string> readTextFile(const fs::path& path) { return readWhole<std::string>(path, pathText(path)); }
 
 // ---- writing ---------------------------------------------------------------
 
@@ -207,8 +199,7 @@ Outcome<int> openExclusive(const fs::path& path) {
         return fd < 0 ? errno : 0;
     });
     if (fd < 0)
-        return Outcome<int>::failure("cannot open " + pathText(path) + " to write: error " +
-                                     std::to_string(error));
+        return Outcome<int>::failure("cannot open " + pathText(path) + " to write: error " + std::to_string(error));
     return fd;
 }
 
@@ -243,8 +234,8 @@ Outcome<Done> replaceWithRetries(const fs::path& temporary, const fs::path& targ
     return Done{};
 }
 
-Outcome<Done> writeFlushReplace(const fs::path& target, std::span<const std::uint8_t> bytes,
-                                const fs::path& temporary, const StageCallback& stage) {
+Outcome<Done> writeFlushReplace(const fs::path& target, std::span<const std::uint8_t> bytes, const fs::path& temporary,
+                                const StageCallback& stage) {
     if (auto made = makeParentFolder(target); !made.ok) return made;
     if (auto written = writeTempFile(temporary, bytes, true, stage); !written.ok) return written;
     if (stage && !stage(WriteStage::Flushed)) return Outcome<Done>::failure("interrupted after Flushed");
@@ -351,9 +342,7 @@ LockFile& LockFile::operator=(LockFile&& other) noexcept {
     return *this;
 }
 
-LockFile::~LockFile() {
-    release();
-}
+LockFile::~LockFile() { release(); }
 
 void LockFile::release() {
     if (fd_ >= 0) {

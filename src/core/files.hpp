@@ -61,8 +61,8 @@ bool canWriteFolder(const std::filesystem::path& folder);
 
 // The steps the writes are made of.
 Outcome<Done> makeParentFolder(const std::filesystem::path& path);
-Outcome<Done> writeTempFile(const std::filesystem::path& path, std::span<const std::uint8_t> bytes,
-                            bool flushToDisk, const StageCallback& stage = {});
+Outcome<Done> writeTempFile(const std::filesystem::path& path, std::span<const std::uint8_t> bytes, bool flushToDisk,
+                            const StageCallback& stage = {});
 Outcome<Done> replaceWithRetries(const std::filesystem::path& temporary, const std::filesystem::path& target);
 Outcome<Done> writeFlushReplace(const std::filesystem::path& target, std::span<const std::uint8_t> bytes,
                                 const std::filesystem::path& temporary, const StageCallback& stage = {});

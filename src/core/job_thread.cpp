@@ -6,9 +6,7 @@
 
 namespace varnel::core {
 
-JobThread::~JobThread() {
-    stop();
-}
+JobThread::~JobThread() { stop(); }
 
 void JobThread::checkNotOnWorker(const char* rule) const {
     // A job that waits for its own thread would wait for itself for ever.

@@ -16,8 +16,7 @@ std::int32_t wordOf(float x) { return std::bit_cast<std::int32_t>(x); }
 float floatOf(std::int32_t w) { return std::bit_cast<float>(w); }
 float floatOf(std::uint32_t w) { return std::bit_cast<float>(w); }
 float copySign(float x, float y) {
-    return floatOf((std::bit_cast<std::uint32_t>(x) & 0x7fffffffu) |
-                   (std::bit_cast<std::uint32_t>(y) & 0x80000000u));
+    return floatOf((std::bit_cast<std::uint32_t>(x) & 0x7fffffffu) | (std::bit_cast<std::uint32_t>(y) & 0x80000000u));
 }
 float flipSign(float x) { return floatOf(std::bit_cast<std::uint32_t>(x) ^ 0x80000000u); }
 float absolute(float x) { return floatOf(std::bit_cast<std::uint32_t>(x) & 0x7fffffffu); }
@@ -63,29 +62,24 @@ constexpr float kPio2_3t = 6.1232342629e-17f;
 
 // pi/2 in 8-bit pieces for the large-argument kernel.
 constexpr std::array<float, 11> kPio2Pieces = {
-    1.5703125000e+00f, 4.5776367188e-04f, 2.5987625122e-05f, 7.5437128544e-08f,
-    6.0026650317e-11f, 7.3896444519e-13f, 5.3845816694e-15f, 5.6378512969e-18f,
-    8.3009228831e-20f, 3.2756352257e-22f, 6.3331015649e-25f};
+    1.5703125000e+00f, 4.5776367188e-04f, 2.5987625122e-05f, 7.5437128544e-08f, 6.0026650317e-11f, 7.3896444519e-13f,
+    5.3845816694e-15f, 5.6378512969e-18f, 8.3009228831e-20f, 3.2756352257e-22f, 6.3331015649e-25f};
 // Terms of the kernel's sum per precision.
 constexpr std::array<std::int32_t, 3> kInitJk = {4, 7, 9};
 
 // High words of n * pi/2 (n = 1 to 32), low 8 bits cleared: an argument
 // close to one of them needs the extra reduction rounds.
 constexpr std::array<std::int32_t, 32> kNpio2High = {
-    0x3fc90f00, 0x40490f00, 0x4096cb00, 0x40c90f00, 0x40fb5300, 0x4116cb00, 0x412fed00,
-    0x41490f00, 0x41623100, 0x417b5300, 0x418a3a00, 0x4196cb00, 0x41a35c00, 0x41afed00,
-    0x41bc7e00, 0x41c90f00, 0x41d5a000, 0x41e23100, 0x41eec200, 0x41fb5300, 0x4203f200,
-    0x420a3a00, 0x42108300, 0x4216cb00, 0x421d1400, 0x42235c00, 0x4229a500, 0x422fed00,
-    0x42363600, 0x423c7e00, 0x4242c700, 0x42490f00};
+    0x3fc90f00, 0x40490f00, 0x4096cb00, 0x40c90f00, 0x40fb5300, 0x4116cb00, 0x412fed00, 0x41490f00,
+    0x41623100, 0x417b5300, 0x418a3a00, 0x4196cb00, 0x41a35c00, 0x41afed00, 0x41bc7e00, 0x41c90f00,
+    0x41d5a000, 0x41e23100, 0x41eec200, 0x41fb5300, 0x4203f200, 0x420a3a00, 0x42108300, 0x4216cb00,
+    0x421d1400, 0x42235c00, 0x4229a500, 0x422fed00, 0x42363600, 0x423c7e00, 0x4242c700, 0x42490f00};
 
-constexpr std::array<float, 4> kAtanHi = {4.6364760399e-01f, 7.8539812565e-01f,
-                                          9.8279368877e-01f, 1.5707962513e+00f};
-constexpr std::array<float, 4> kAtanLo = {5.0121582440e-09f, 3.7748947079e-08f,
-                                          3.4473217170e-08f, 7.5497894159e-08f};
-constexpr std::array<float, 11> kAT = {
-    3.3333334327e-01f,  -2.0000000298e-01f, 1.4285714924e-01f, -1.1111110449e-01f,
-    9.0908870101e-02f,  -7.6918758452e-02f, 6.6610731184e-02f, -5.8335702866e-02f,
-    4.9768779427e-02f,  -3.6531571299e-02f, 1.6285819933e-02f};
+constexpr std::array<float, 4> kAtanHi = {4.6364760399e-01f, 7.8539812565e-01f, 9.8279368877e-01f, 1.5707962513e+00f};
+constexpr std::array<float, 4> kAtanLo = {5.0121582440e-09f, 3.7748947079e-08f, 3.4473217170e-08f, 7.5497894159e-08f};
+constexpr std::array<float, 11> kAT = {3.3333334327e-01f, -2.0000000298e-01f, 1.4285714924e-01f, -1.1111110449e-01f,
+                                       9.0908870101e-02f, -7.6918758452e-02f, 6.6610731184e-02f, -5.8335702866e-02f,
+                                       4.9768779427e-02f, -3.6531571299e-02f, 1.6285819933e-02f};
 constexpr float kAtanLimit = 1.5707963705e+00f;
 
 constexpr float kPiO4 = 7.8539818525e-01f;
@@ -108,20 +102,17 @@ constexpr int kKernelSpace = 20;
 } // namespace
 
 const std::array<std::int32_t, 198> kTwoOverPiChunks = {
-    0xA2, 0xF9, 0x83, 0x6E, 0x4E, 0x44, 0x15, 0x29, 0xFC, 0x27, 0x57, 0xD1, 0xF5, 0x34, 0xDD,
-    0xC0, 0xDB, 0x62, 0x95, 0x99, 0x3C, 0x43, 0x90, 0x41, 0xFE, 0x51, 0x63, 0xAB, 0xDE, 0xBB,
-    0xC5, 0x61, 0xB7, 0x24, 0x6E, 0x3A, 0x42, 0x4D, 0xD2, 0xE0, 0x06, 0x49, 0x2E, 0xEA, 0x09,
-    0xD1, 0x92, 0x1C, 0xFE, 0x1D, 0xEB, 0x1C, 0xB1, 0x29, 0xA7, 0x3E, 0xE8, 0x82, 0x35, 0xF5,
-    0x2E, 0xBB, 0x44, 0x84, 0xE9, 0x9C, 0x70, 0x26, 0xB4, 0x5F, 0x7E, 0x41, 0x39, 0x91, 0xD6,
-    0x39, 0x83, 0x53, 0x39, 0xF4, 0x9C, 0x84, 0x5F, 0x8B, 0xBD, 0xF9, 0x28, 0x3B, 0x1F, 0xF8,
-    0x97, 0xFF, 0xDE, 0x05, 0x98, 0x0F, 0xEF, 0x2F, 0x11, 0x8B, 0x5A, 0x0A, 0x6D, 0x1F, 0x6D,
-    0x36, 0x7E, 0xCF, 0x27, 0xCB, 0x09, 0xB7, 0x4F, 0x46, 0x3F, 0x66, 0x9E, 0x5F, 0xEA, 0x2D,
-    0x75, 0x27, 0xBA, 0xC7, 0xEB, 0xE5, 0xF1, 0x7B, 0x3D, 0x07, 0x39, 0xF7, 0x8A, 0x52, 0x92,
-    0xEA, 0x6B, 0xFB, 0x5F, 0xB1, 0x1F, 0x8D, 0x5D, 0x08, 0x56, 0x03, 0x30, 0x46, 0xFC, 0x7B,
-    0x6B, 0xAB, 0xF0, 0xCF, 0xBC, 0x20, 0x9A, 0xF4, 0x36, 0x1D, 0xA9, 0xE3, 0x91, 0x61, 0x5E,
-    0xE6, 0x1B, 0x08, 0x65, 0x99, 0x85, 0x5F, 0x14, 0xA0, 0x68, 0x40, 0x8D, 0xFF, 0xD8, 0x80,
-    0x4D, 0x73, 0x27, 0x31, 0x06, 0x06, 0x15, 0x56, 0xCA, 0x73, 0xA8, 0xC9, 0x60, 0xE2, 0x7B,
-    0xC0, 0x8C, 0x6B};
+    0xA2, 0xF9, 0x83, 0x6E, 0x4E, 0x44, 0x15, 0x29, 0xFC, 0x27, 0x57, 0xD1, 0xF5, 0x34, 0xDD, 0xC0, 0xDB, 0x62,
+    0x95, 0x99, 0x3C, 0x43, 0x90, 0x41, 0xFE, 0x51, 0x63, 0xAB, 0xDE, 0xBB, 0xC5, 0x61, 0xB7, 0x24, 0x6E, 0x3A,
+    0x42, 0x4D, 0xD2, 0xE0, 0x06, 0x49, 0x2E, 0xEA, 0x09, 0xD1, 0x92, 0x1C, 0xFE, 0x1D, 0xEB, 0x1C, 0xB1, 0x29,
+    0xA7, 0x3E, 0xE8, 0x82, 0x35, 0xF5, 0x2E, 0xBB, 0x44, 0x84, 0xE9, 0x9C, 0x70, 0x26, 0xB4, 0x5F, 0x7E, 0x41,
+    0x39, 0x91, 0xD6, 0x39, 0x83, 0x53, 0x39, 0xF4, 0x9C, 0x84, 0x5F, 0x8B, 0xBD, 0xF9, 0x28, 0x3B, 0x1F, 0xF8,
+    0x97, 0xFF, 0xDE, 0x05, 0x98, 0x0F, 0xEF, 0x2F, 0x11, 0x8B, 0x5A, 0x0A, 0x6D, 0x1F, 0x6D, 0x36, 0x7E, 0xCF,
+    0x27, 0xCB, 0x09, 0xB7, 0x4F, 0x46, 0x3F, 0x66, 0x9E, 0x5F, 0xEA, 0x2D, 0x75, 0x27, 0xBA, 0xC7, 0xEB, 0xE5,
+    0xF1, 0x7B, 0x3D, 0x07, 0x39, 0xF7, 0x8A, 0x52, 0x92, 0xEA, 0x6B, 0xFB, 0x5F, 0xB1, 0x1F, 0x8D, 0x5D, 0x08,
+    0x56, 0x03, 0x30, 0x46, 0xFC, 0x7B, 0x6B, 0xAB, 0xF0, 0xCF, 0xBC, 0x20, 0x9A, 0xF4, 0x36, 0x1D, 0xA9, 0xE3,
+    0x91, 0x61, 0x5E, 0xE6, 0x1B, 0x08, 0x65, 0x99, 0x85, 0x5F, 0x14, 0xA0, 0x68, 0x40, 0x8D, 0xFF, 0xD8, 0x80,
+    0x4D, 0x73, 0x27, 0x31, 0x06, 0x06, 0x15, 0x56, 0xCA, 0x73, 0xA8, 0xC9, 0x60, 0xE2, 0x7B, 0xC0, 0x8C, 0x6B};
 
 float floorf(float x) {
     const std::int32_t hx = wordOf(x);
@@ -179,8 +170,7 @@ PiOver2Reduction remPio2fFast(float x) {
     float w = fn * kPio2_1t;
     PiOver2Reduction out;
     out.y0 = r - w;
-    const bool nearMultiple =
-        n >= 32 || (ix & 0x7fffff00) == kNpio2High[static_cast<std::size_t>(n - 1)];
+    const bool nearMultiple = n >= 32 || (ix & 0x7fffff00) == kNpio2High[static_cast<std::size_t>(n - 1)];
     if (nearMultiple) {
         // Cancellation ate bits: take more of pi/2 in one or two more rounds.
         const std::int32_t j = ix >> 23;
@@ -211,8 +201,8 @@ PiOver2Reduction remPio2fFast(float x) {
     return out;
 }
 
-PiOver2Reduction kernelRemPio2f(const float* pieces, std::int32_t count, std::int32_t e0,
-                                std::int32_t precision, const std::int32_t* twoOverPi) {
+PiOver2Reduction kernelRemPio2f(const float* pieces, std::int32_t count, std::int32_t e0, std::int32_t precision,
+                                const std::int32_t* twoOverPi) {
     if (count < 1 || count > 3 || precision < 0 || precision > 2 || e0 < 0 || e0 > 127) {
         contractViolated("kernelRemPio2f takes 1 to 3 pieces, precision 0 to 2 and e0 0 to 127");
     }
@@ -281,8 +271,10 @@ PiOver2Reduction kernelRemPio2f(const float* pieces, std::int32_t count, std::in
                     iq[i] = 0xff - j;
                 }
             }
-            if (q0 == 1) iq[jz - 1] &= 0x7f;
-            else if (q0 == 2) iq[jz - 1] &= 0x3f;
+            if (q0 == 1)
+                iq[jz - 1] &= 0x7f;
+            else if (q0 == 2)
+                iq[jz - 1] &= 0x3f;
             if (ih == 2) {
                 z = 1.0f - z;
                 if (carry != 0) z = z - scalbnf(1.0f, q0);
@@ -340,7 +332,8 @@ PiOver2Reduction kernelRemPio2f(const float* pieces, std::int32_t count, std::in
     }
     for (std::int32_t i = jz; i >= 0; --i) {
         fw = 0.0f;
-        for (std::int32_t k = 0; k <= jp && k <= jz - i; ++k) fw = fw + kPio2Pieces[static_cast<std::size_t>(k)] * q[i + k];
+        for (std::int32_t k = 0; k <= jp && k <= jz - i; ++k)
+            fw = fw + kPio2Pieces[static_cast<std::size_t>(k)] * q[i + k];
         fq[jz - i] = fw;
     }
 
@@ -427,10 +420,14 @@ float sinf(float x) {
     if (ix > 0x7f7fffff) return x - x;
     const PiOver2Reduction r = remPio2f(x);
     switch (r.n & 3) {
-    case 0: return kernelSinf(r.y0, r.y1, 1);
-    case 1: return kernelCosf(r.y0, r.y1);
-    case 2: return -kernelSinf(r.y0, r.y1, 1);
-    default: return -kernelCosf(r.y0, r.y1);
+        case 0:
+            return kernelSinf(r.y0, r.y1, 1);
+        case 1:
+            return kernelCosf(r.y0, r.y1);
+        case 2:
+            return -kernelSinf(r.y0, r.y1, 1);
+        default:
+            return -kernelCosf(r.y0, r.y1);
     }
 }
 
@@ -440,10 +437,14 @@ float cosf(float x) {
     if (ix > 0x7f7fffff) return x - x;
     const PiOver2Reduction r = remPio2f(x);
     switch (r.n & 3) {
-    case 0: return kernelCosf(r.y0, r.y1);
-    case 1: return -kernelSinf(r.y0, r.y1, 1);
-    case 2: return -kernelCosf(r.y0, r.y1);
-    default: return kernelSinf(r.y0, r.y1, 1);
+        case 0:
+            return kernelCosf(r.y0, r.y1);
+        case 1:
+            return -kernelSinf(r.y0, r.y1, 1);
+        case 2:
+            return -kernelCosf(r.y0, r.y1);
+        default:
+            return kernelSinf(r.y0, r.y1, 1);
     }
 }
 
@@ -506,8 +507,7 @@ float atanFloat(float x) {
     }
     const float z = x * x;
     const float w = z * z;
-    const float s1 =
-        z * (kAT[0] + w * (kAT[2] + w * (kAT[4] + w * (kAT[6] + w * (kAT[8] + w * kAT[10])))));
+    const float s1 = z * (kAT[0] + w * (kAT[2] + w * (kAT[4] + w * (kAT[6] + w * (kAT[8] + w * kAT[10])))));
     const float s2 = w * (kAT[1] + w * (kAT[3] + w * (kAT[5] + w * (kAT[7] + w * kAT[9]))));
     if (id < 0) return x - x * (s1 + s2);
     const auto at = static_cast<std::size_t>(id);
@@ -526,41 +526,59 @@ float atan2fCore(float y, float x) {
 
     if (iy == 0) {
         switch (m) {
-        case 0:
-        case 1: return y;
-        case 2: return kPi;
-        default: return -kPi;
+            case 0:
+            case 1:
+                return y;
+            case 2:
+                return kPi;
+            default:
+                return -kPi;
         }
     }
     if (ix == 0) return hy < 0 ? -kPiO2 : kPiO2;
     if (ix == 0x7f800000) {
         if (iy == 0x7f800000) {
             switch (m) {
-            case 0: return kPiO4;
-            case 1: return -kPiO4;
-            case 2: return 3.0f * kPiO4;
-            default: return -3.0f * kPiO4;
+                case 0:
+                    return kPiO4;
+                case 1:
+                    return -kPiO4;
+                case 2:
+                    return 3.0f * kPiO4;
+                default:
+                    return -3.0f * kPiO4;
             }
         }
         switch (m) {
-        case 0: return 0.0f;
-        case 1: return -0.0f;
-        case 2: return kPi;
-        default: return -kPi;
+            case 0:
+                return 0.0f;
+            case 1:
+                return -0.0f;
+            case 2:
+                return kPi;
+            default:
+                return -kPi;
         }
     }
     if (iy == 0x7f800000) return hy < 0 ? -kPiO2 : kPiO2;
 
     const std::int32_t k = (iy - ix) >> 23;
     float z = 0.0f;
-    if (k > 60) z = kFarQuotient;
-    else if (hx < 0 && k < -60) z = 0.0f;
-    else z = atanFloat(absolute(y / x));
+    if (k > 60)
+        z = kFarQuotient;
+    else if (hx < 0 && k < -60)
+        z = 0.0f;
+    else
+        z = atanFloat(absolute(y / x));
     switch (m) {
-    case 0: return z;
-    case 1: return flipSign(z);
-    case 2: return kPi - (z - kPiLo);
-    default: return (z - kPiLo) - kPi;
+        case 0:
+            return z;
+        case 1:
+            return flipSign(z);
+        case 2:
+            return kPi - (z - kPiLo);
+        default:
+            return (z - kPiLo) - kPi;
     }
 }
 
@@ -581,8 +599,8 @@ SineCosine sinCos(float x) {
     const bool negative = x < 0.0f;
     const float t = negative ? x + kSinCosP : kSinCosP - x;
     const float z = t * t;
-    const float c = ((((t * kA1) * z + t) + ((t * kA2) * z) * z) + (((t * kA3) * z) * z) * z) +
-                    ((((t * kA4) * z) * z) * z) * z;
+    const float c =
+        ((((t * kA1) * z + t) + ((t * kA2) * z) * z) + (((t * kA3) * z) * z) * z) + ((((t * kA4) * z) * z) * z) * z;
     const float s = squareRoot(absolute(1.0f - c * c));
     SineCosine out;
     out.sine = negative ? 0.0f - s : s + 0.0f;

@@ -55,8 +55,8 @@ PiOver2Reduction remPio2fFast(float x);
 // The large-argument kernel: pieces holds count (1 to 3) 8-bit chunks of
 // |x| scaled by 2^-e0; precision 0, 1 or 2 (only 2 gives y1; the others
 // leave it 0 or are less accurate). Answers n mod 8 and y0, y1.
-PiOver2Reduction kernelRemPio2f(const float* pieces, std::int32_t count, std::int32_t e0,
-                                std::int32_t precision, const std::int32_t* twoOverPi);
+PiOver2Reduction kernelRemPio2f(const float* pieces, std::int32_t count, std::int32_t e0, std::int32_t precision,
+                                const std::int32_t* twoOverPi);
 // The first 198 bytes of the fraction 2/pi, most significant first.
 extern const std::array<std::int32_t, 198> kTwoOverPiChunks;
 

@@ -36,8 +36,7 @@ public:
 inline constexpr std::int32_t kPlainFailure = 0;
 inline constexpr std::int32_t kOutOfMemory = 1;
 
-template <class T>
-class Outcome {
+template <class T> class Outcome {
 public:
     T value{};
     std::string error;
@@ -51,13 +50,11 @@ public:
         return Outcome(FailureTag{}, std::move(text), failureKind);
     }
     // Passes a failure of another result type on unchanged (same text, same kind).
-    template <class U>
-    static Outcome passOn(const Outcome<U>& failed) {
+    template <class U> static Outcome passOn(const Outcome<U>& failed) {
         return failure(std::string(failed.error), failed.kind);
     }
     // Wraps a failure with this step's context: "context: inner", kind 0.
-    template <class U>
-    static Outcome wrap(std::string_view context, const Outcome<U>& failed) {
+    template <class U> static Outcome wrap(std::string_view context, const Outcome<U>& failed) {
         std::string text;
         text.reserve(context.size() + 2 + failed.error.size());
         text.append(context).append(": ").append(failed.error);
@@ -79,15 +76,13 @@ private:
 // std::bad_alloc gives the fixed out-of-memory text with kind 1; an
 // OutOfMemoryError keeps its text with kind 1; any other std::exception keeps
 // its text with kind 0.
-template <class T>
-Outcome<T> failureFromCurrentException() {
+template <class T> Outcome<T> failureFromCurrentException() {
     try {
         throw;
     } catch (const DeviceLostError&) {
         throw;
     } catch (const std::bad_alloc&) {
-        return Outcome<T>::failure("out of memory: the system memory ran out while the race was loaded",
-                                   kOutOfMemory);
+        return Outcome<T>::failure("out of memory: the system memory ran out while the race was loaded", kOutOfMemory);
     } catch (const OutOfMemoryError& e) {
         return Outcome<T>::failure(std::string(e.what()), kOutOfMemory);
     } catch (const std::exception& e) {

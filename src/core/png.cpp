@@ -63,8 +63,7 @@ Outcome<Done> writePng(const std::filesystem::path& path, std::uint32_t width, s
     const std::size_t filteredSize = std::size_t{height} * (1 + rowBytes);
     const std::size_t blockCount = filteredSize == 0 ? 1 : (filteredSize + kStoredBlockMax - 1) / kStoredBlockMax;
     const std::uint64_t streamSize = 2 + 5 * std::uint64_t{blockCount} + filteredSize + 4;
-    if (streamSize > kChunkMax)
-        return Outcome<Done>::failure("writePng: the picture is too large for one PNG chunk");
+    if (streamSize > kChunkMax) return Outcome<Done>::failure("writePng: the picture is too large for one PNG chunk");
 
     std::vector<std::uint8_t> file(8 + 25 + 12 + streamSize + 12);
     std::uint8_t* out = file.data();
@@ -95,7 +94,8 @@ Outcome<Done> writePng(const std::filesystem::path& path, std::uint32_t width, s
     uLong adler = ::adler32(0L, Z_NULL, 0);
     std::size_t position = 0; // in the filtered image
     do {
-        const std::size_t length = filteredSize - position < kStoredBlockMax ? filteredSize - position : kStoredBlockMax;
+        const std::size_t length =
+            filteredSize - position < kStoredBlockMax ? filteredSize - position : kStoredBlockMax;
         const bool last = position + length == filteredSize;
         *out++ = last ? 0x01 : 0x00;
         *out++ = static_cast<std::uint8_t>(length);

@@ -34,20 +34,19 @@ inline std::uint32_t loadBigEndian32(const std::uint8_t* p) {
 }
 
 // One round; the caller rotates the roles of the eight working words.
-#define VARNEL_SHA_ROUND(a, b, c, d, e, f, g, h, k, w)                                            \
-    do {                                                                                         \
-        const std::uint32_t t1 =                                                                 \
-            h + (rotr(e, 6) ^ rotr(e, 11) ^ rotr(e, 25)) + (g ^ (e & (f ^ g))) + (k) + (w);       \
-        const std::uint32_t t2 = (rotr(a, 2) ^ rotr(a, 13) ^ rotr(a, 22)) + ((a & b) | (c & (a | b))); \
-        d += t1;                                                                                 \
-        h = t1 + t2;                                                                             \
+#define VARNEL_SHA_ROUND(a, b, c, d, e, f, g, h, k, w)                                                                 \
+    do {                                                                                                               \
+        const std::uint32_t t1 = h + (rotr(e, 6) ^ rotr(e, 11) ^ rotr(e, 25)) + (g ^ (e & (f ^ g))) + (k) + (w);       \
+        const std::uint32_t t2 = (rotr(a, 2) ^ rotr(a, 13) ^ rotr(a, 22)) + ((a & b) | (c & (a | b)));                 \
+        d += t1;                                                                                                       \
+        h = t1 + t2;                                                                                                   \
     } while (0)
 
 // The schedule word of round i (16 and later) in the 16-word ring.
-#define VARNEL_SHA_SCHEDULE(w, i)                                                                 \
-    (w[(i) & 15] += (rotr(w[((i) - 2) & 15], 17) ^ rotr(w[((i) - 2) & 15], 19) ^ (w[((i) - 2) & 15] >> 10)) + \
-                    w[((i) - 7) & 15] +                                                          \
-                    (rotr(w[((i) - 15) & 15], 7) ^ rotr(w[((i) - 15) & 15], 18) ^ (w[((i) - 15) & 15] >> 3)))
+#define VARNEL_SHA_SCHEDULE(w, i)                                                                                      \
+    (w[(i)&15] += (rotr(w[((i)-2) & 15], 17) ^ rotr(w[((i)-2) & 15], 19) ^ (w[((i)-2) & 15] >> 10)) +                  \
+                  w[((i)-7) & 15] +                                                                                    \
+                  (rotr(w[((i)-15) & 15], 7) ^ rotr(w[((i)-15) & 15], 18) ^ (w[((i)-15) & 15] >> 3)))
 
 void compressPortable(std::uint32_t* chain, const std::uint8_t* blocks, std::size_t count) {
     for (; count > 0; --count, blocks += 64) {
@@ -75,8 +74,14 @@ void compressPortable(std::uint32_t* chain, const std::uint8_t* blocks, std::siz
             VARNEL_SHA_ROUND(c, d, e, f, g, h, a, b, kRound[i + 6], VARNEL_SHA_SCHEDULE(w, i + 6));
             VARNEL_SHA_ROUND(b, c, d, e, f, g, h, a, kRound[i + 7], VARNEL_SHA_SCHEDULE(w, i + 7));
         }
-        chain[0] += a; chain[1] += b; chain[2] += c; chain[3] += d;
-        chain[4] += e; chain[5] += f; chain[6] += g; chain[7] += h;
+        chain[0] += a;
+        chain[1] += b;
+        chain[2] += c;
+        chain[3] += d;
+        chain[4] += e;
+        chain[5] += f;
+        chain[6] += g;
+        chain[7] += h;
     }
 }
 
@@ -90,26 +95,25 @@ void compressPortable(std::uint32_t* chain, const std::uint8_t* blocks, std::siz
 // four registers of four words each, advanced by sha256msg1 and sha256msg2.
 
 // Four rounds on the schedule words m with the round constants of group g.
-#define VARNEL_SHA_NI_ROUNDS(g, m)                                                                 \
-    msg = _mm_add_epi32(m, _mm_load_si128(reinterpret_cast<const __m128i*>(kRound + 4 * (g))));    \
-    state1 = _mm_sha256rnds2_epu32(state1, state0, msg);                                           \
-    msg = _mm_shuffle_epi32(msg, 0x0E);                                                            \
+#define VARNEL_SHA_NI_ROUNDS(g, m)                                                                                     \
+    msg = _mm_add_epi32(m, _mm_load_si128(reinterpret_cast<const __m128i*>(kRound + 4 * (g))));                        \
+    state1 = _mm_sha256rnds2_epu32(state1, state0, msg);                                                               \
+    msg = _mm_shuffle_epi32(msg, 0x0E);                                                                                \
     state0 = _mm_sha256rnds2_epu32(state0, state1, msg)
 
 // Completes the four schedule words after m (next), given the four before m (prev).
-#define VARNEL_SHA_NI_FINISH(next, m, prev) \
+#define VARNEL_SHA_NI_FINISH(next, m, prev)                                                                            \
     next = _mm_sha256msg2_epu32(_mm_add_epi32(next, _mm_alignr_epi8(m, prev, 4)), m)
 
-__attribute__((target("sha,sse4.1"))) void compressShaInstructions(std::uint32_t* chain,
-                                                                     const std::uint8_t* blocks,
-                                                                     std::size_t count) {
+__attribute__((target("sha,sse4.1"))) void compressShaInstructions(std::uint32_t* chain, const std::uint8_t* blocks,
+                                                                   std::size_t count) {
     const __m128i byteSwap = _mm_set_epi64x(0x0c0d0e0f08090a0bLL, 0x0405060700010203LL);
-    __m128i tmp = _mm_loadu_si128(reinterpret_cast<const __m128i*>(chain));         // A B C D
-    __m128i state1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(chain + 4));  // E F G H
-    tmp = _mm_shuffle_epi32(tmp, 0xB1);                  // B A D C
-    state1 = _mm_shuffle_epi32(state1, 0x1B);            // H G F E
-    __m128i state0 = _mm_alignr_epi8(tmp, state1, 8);    // F E B A
-    state1 = _mm_blend_epi16(state1, tmp, 0xF0);         // H G D C
+    __m128i tmp = _mm_loadu_si128(reinterpret_cast<const __m128i*>(chain));        // A B C D
+    __m128i state1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(chain + 4)); // E F G H
+    tmp = _mm_shuffle_epi32(tmp, 0xB1);                                            // B A D C
+    state1 = _mm_shuffle_epi32(state1, 0x1B);                                      // H G F E
+    __m128i state0 = _mm_alignr_epi8(tmp, state1, 8);                              // F E B A
+    state1 = _mm_blend_epi16(state1, tmp, 0xF0);                                   // H G D C
 
     for (; count > 0; --count, blocks += 64) {
         const __m128i savedAbef = state0;
@@ -126,28 +130,50 @@ __attribute__((target("sha,sse4.1"))) void compressShaInstructions(std::uint32_t
         VARNEL_SHA_NI_ROUNDS(2, m2);
         m1 = _mm_sha256msg1_epu32(m1, m2);
         // Groups 3 to 12: rounds, finish the next group's words, start the one three on.
-        VARNEL_SHA_NI_ROUNDS(3, m3);  VARNEL_SHA_NI_FINISH(m0, m3, m2); m2 = _mm_sha256msg1_epu32(m2, m3);
-        VARNEL_SHA_NI_ROUNDS(4, m0);  VARNEL_SHA_NI_FINISH(m1, m0, m3); m3 = _mm_sha256msg1_epu32(m3, m0);
-        VARNEL_SHA_NI_ROUNDS(5, m1);  VARNEL_SHA_NI_FINISH(m2, m1, m0); m0 = _mm_sha256msg1_epu32(m0, m1);
-        VARNEL_SHA_NI_ROUNDS(6, m2);  VARNEL_SHA_NI_FINISH(m3, m2, m1); m1 = _mm_sha256msg1_epu32(m1, m2);
-        VARNEL_SHA_NI_ROUNDS(7, m3);  VARNEL_SHA_NI_FINISH(m0, m3, m2); m2 = _mm_sha256msg1_epu32(m2, m3);
-        VARNEL_SHA_NI_ROUNDS(8, m0);  VARNEL_SHA_NI_FINISH(m1, m0, m3); m3 = _mm_sha256msg1_epu32(m3, m0);
-        VARNEL_SHA_NI_ROUNDS(9, m1);  VARNEL_SHA_NI_FINISH(m2, m1, m0); m0 = _mm_sha256msg1_epu32(m0, m1);
-        VARNEL_SHA_NI_ROUNDS(10, m2); VARNEL_SHA_NI_FINISH(m3, m2, m1); m1 = _mm_sha256msg1_epu32(m1, m2);
-        VARNEL_SHA_NI_ROUNDS(11, m3); VARNEL_SHA_NI_FINISH(m0, m3, m2); m2 = _mm_sha256msg1_epu32(m2, m3);
-        VARNEL_SHA_NI_ROUNDS(12, m0); VARNEL_SHA_NI_FINISH(m1, m0, m3); m3 = _mm_sha256msg1_epu32(m3, m0);
-        VARNEL_SHA_NI_ROUNDS(13, m1); VARNEL_SHA_NI_FINISH(m2, m1, m0);
-        VARNEL_SHA_NI_ROUNDS(14, m2); VARNEL_SHA_NI_FINISH(m3, m2, m1);
+        VARNEL_SHA_NI_ROUNDS(3, m3);
+        VARNEL_SHA_NI_FINISH(m0, m3, m2);
+        m2 = _mm_sha256msg1_epu32(m2, m3);
+        VARNEL_SHA_NI_ROUNDS(4, m0);
+        VARNEL_SHA_NI_FINISH(m1, m0, m3);
+        m3 = _mm_sha256msg1_epu32(m3, m0);
+        VARNEL_SHA_NI_ROUNDS(5, m1);
+        VARNEL_SHA_NI_FINISH(m2, m1, m0);
+        m0 = _mm_sha256msg1_epu32(m0, m1);
+        VARNEL_SHA_NI_ROUNDS(6, m2);
+        VARNEL_SHA_NI_FINISH(m3, m2, m1);
+        m1 = _mm_sha256msg1_epu32(m1, m2);
+        VARNEL_SHA_NI_ROUNDS(7, m3);
+        VARNEL_SHA_NI_FINISH(m0, m3, m2);
+        m2 = _mm_sha256msg1_epu32(m2, m3);
+        VARNEL_SHA_NI_ROUNDS(8, m0);
+        VARNEL_SHA_NI_FINISH(m1, m0, m3);
+        m3 = _mm_sha256msg1_epu32(m3, m0);
+        VARNEL_SHA_NI_ROUNDS(9, m1);
+        VARNEL_SHA_NI_FINISH(m2, m1, m0);
+        m0 = _mm_sha256msg1_epu32(m0, m1);
+        VARNEL_SHA_NI_ROUNDS(10, m2);
+        VARNEL_SHA_NI_FINISH(m3, m2, m1);
+        m1 = _mm_sha256msg1_epu32(m1, m2);
+        VARNEL_SHA_NI_ROUNDS(11, m3);
+        VARNEL_SHA_NI_FINISH(m0, m3, m2);
+        m2 = _mm_sha256msg1_epu32(m2, m3);
+        VARNEL_SHA_NI_ROUNDS(12, m0);
+        VARNEL_SHA_NI_FINISH(m1, m0, m3);
+        m3 = _mm_sha256msg1_epu32(m3, m0);
+        VARNEL_SHA_NI_ROUNDS(13, m1);
+        VARNEL_SHA_NI_FINISH(m2, m1, m0);
+        VARNEL_SHA_NI_ROUNDS(14, m2);
+        VARNEL_SHA_NI_FINISH(m3, m2, m1);
         VARNEL_SHA_NI_ROUNDS(15, m3);
 
         state0 = _mm_add_epi32(state0, savedAbef);
         state1 = _mm_add_epi32(state1, savedCdgh);
     }
 
-    tmp = _mm_shuffle_epi32(state0, 0x1B);          // A B E F
-    state1 = _mm_shuffle_epi32(state1, 0xB1);       // G H C D
-    state0 = _mm_blend_epi16(tmp, state1, 0xF0);    // A B C D
-    state1 = _mm_alignr_epi8(state1, tmp, 8);       // E F G H
+    tmp = _mm_shuffle_epi32(state0, 0x1B);       // A B E F
+    state1 = _mm_shuffle_epi32(state1, 0xB1);    // G H C D
+    state0 = _mm_blend_epi16(tmp, state1, 0xF0); // A B C D
+    state1 = _mm_alignr_epi8(state1, tmp, 8);    // E F G H
     _mm_storeu_si128(reinterpret_cast<__m128i*>(chain), state0);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(chain + 4), state1);
 }
@@ -166,8 +192,7 @@ bool processorHasShaInstructions() {
 }
 
 std::atomic<Compress>& activeCompress() {
-    static std::atomic<Compress> compress{processorHasShaInstructions() ? compressShaInstructions
-                                                                        : compressPortable};
+    static std::atomic<Compress> compress{processorHasShaInstructions() ? compressShaInstructions : compressPortable};
     return compress;
 }
 
@@ -183,8 +208,7 @@ bool sha256ShaInstructionsAvailable() {
 }
 
 Sha256Engine sha256Engine() {
-    return activeCompress().load() == compressShaInstructions ? Sha256Engine::ShaInstructions
-                                                              : Sha256Engine::Portable;
+    return activeCompress().load() == compressShaInstructions ? Sha256Engine::ShaInstructions : Sha256Engine::Portable;
 }
 
 bool useSha256Engine(Sha256Engine engine) {

@@ -37,9 +37,10 @@ DiscChoice failChoice(DiscChoice choice, std::string failure) {
 DiscChoice useDisc(DiscChoice choice, const DiscRequest& request, fs::path disc) {
     if (!request.droppedChd.empty()) {
         // A run that sets up no disc has none to name.
-        choice.report.push_back(disc.empty() ? "the disc image dropped on varnel is not used: this run sets up no disc"
-                                             : "the disc image dropped on varnel is not used: a disc is set up already (" +
-                                                   pathText(disc) + ")");
+        choice.report.push_back(disc.empty()
+                                    ? "the disc image dropped on varnel is not used: this run sets up no disc"
+                                    : "the disc image dropped on varnel is not used: a disc is set up already (" +
+                                          pathText(disc) + ")");
     }
     choice.path = std::move(disc);
     return choice;
@@ -57,24 +58,24 @@ DiscChoice unpack(DiscChoice choice, const fs::path& chd, const fs::path& unpack
         return failChoice(std::move(choice), "not a disc image Varnel can use: " + opened.error);
     }
     std::unique_ptr<assets::FileSystem> disc = std::move(opened.value);
-    const DiscExtraction extraction = ui.showProgress(
-        [&](const ProgressCallback& progress) { return unpackDisc(*disc, unpackFolder, progress); });
+    const DiscExtraction extraction =
+        ui.showProgress([&](const ProgressCallback& progress) { return unpackDisc(*disc, unpackFolder, progress); });
     disc.reset();
     switch (extraction.kind) {
-    case DiscExtraction::Cancelled:
-        ui.tell("Varnel: first start",
-                "The game's files were not unpacked, and nothing was kept.\nStart Varnel again to choose your disc "
-                "image.",
-                false);
-        return failChoice(std::move(choice), "the unpacking was cancelled: nothing was kept");
-    case DiscExtraction::Failed:
-        ui.tell("Varnel: the unpacking failed", extraction.text + "\n\nNothing was kept.", true);
-        return failChoice(std::move(choice), "the game's files could not be unpacked: " + extraction.text);
-    default:
-        choice.report.push_back("unpacked the disc: " + extraction.text);
-        choice.path = unpackFolder;
-        choice.setting = "disc";
-        return choice;
+        case DiscExtraction::Cancelled:
+            ui.tell("Varnel: first start",
+                    "The game's files were not unpacked, and nothing was kept.\nStart Varnel again to choose your disc "
+                    "image.",
+                    false);
+            return failChoice(std::move(choice), "the unpacking was cancelled: nothing was kept");
+        case DiscExtraction::Failed:
+            ui.tell("Varnel: the unpacking failed", extraction.text + "\n\nNothing was kept.", true);
+            return failChoice(std::move(choice), "the game's files could not be unpacked: " + extraction.text);
+        default:
+            choice.report.push_back("unpacked the disc: " + extraction.text);
+            choice.path = unpackFolder;
+            choice.setting = "disc";
+            return choice;
     }
 }
 
@@ -83,7 +84,8 @@ DiscChoice unpack(DiscChoice choice, const fs::path& chd, const fs::path& unpack
 DiscChoice chooseDisc(const DiscRequest& request, DiscSetupUi& ui, const DiscOpener& opener) {
     DiscChoice choice;
     // 1. A disc named on the command line or in the environment, or no set-up.
-    if (!request.namedDisc.empty() || !request.setUpAllowed) return useDisc(std::move(choice), request, request.namedDisc);
+    if (!request.namedDisc.empty() || !request.setUpAllowed)
+        return useDisc(std::move(choice), request, request.namedDisc);
 
     // 2. The disc varnel.ini names: used as it is, unless it carries a
     // manifest, which must then hold.

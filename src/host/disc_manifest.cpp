@@ -17,9 +17,7 @@ using core::pathText;
 
 namespace {
 
-bool isSpace(char c) {
-    return std::isspace(static_cast<unsigned char>(c)) != 0;
-}
+bool isSpace(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
 
 struct ManifestLine {
     std::string_view digest;
@@ -72,8 +70,8 @@ Outcome<Done> readManifest(const fs::path& folder) {
     while (nextLine(line)) {
         ManifestLine entry;
         if (!parseLine(line, entry))
-            return Outcome<Done>::failure("the manifest in " + pathText(folder) + " has a bad line: " +
-                                          std::string(line));
+            return Outcome<Done>::failure("the manifest in " + pathText(folder) +
+                                          " has a bad line: " + std::string(line));
         const fs::path file = folder / fs::path(std::string(entry.path));
         struct stat st {};
         if (::stat(file.c_str(), &st) != 0) return Outcome<Done>::failure(pathText(file) + " is missing");

@@ -4,13 +4,9 @@
 
 namespace varnel::host {
 
-bool QuietDiscSetupUi::confirmFirstStart(const std::filesystem::path&) {
-    return false;
-}
+bool QuietDiscSetupUi::confirmFirstStart(const std::filesystem::path&) { return false; }
 
-std::optional<std::filesystem::path> QuietDiscSetupUi::chooseChd() {
-    return std::nullopt;
-}
+std::optional<std::filesystem::path> QuietDiscSetupUi::chooseChd() { return std::nullopt; }
 
 void QuietDiscSetupUi::tell(const std::string& title, const std::string& text, bool isError) {
     std::fprintf(stderr, "%s%s: %s\n", isError ? "error: " : "", title.c_str(), text.c_str());
@@ -19,7 +15,8 @@ void QuietDiscSetupUi::tell(const std::string& title, const std::string& text, b
 DiscExtraction QuietDiscSetupUi::showProgress(const ExtractionJob& job) {
     int lastTenth = -1;
     return job([&lastTenth](const ExtractProgress& progress) {
-        const int tenth = progress.totalBytes == 0 ? 10 : static_cast<int>(progress.doneBytes * 10 / progress.totalBytes);
+        const int tenth =
+            progress.totalBytes == 0 ? 10 : static_cast<int>(progress.doneBytes * 10 / progress.totalBytes);
         if (tenth != lastTenth) {
             lastTenth = tenth;
             std::fprintf(stderr, "unpacking the disc: %d%%\n", tenth * 10);

@@ -28,9 +28,8 @@ DiscExtraction SystemDiscSetupUi::showProgress(const ExtractionJob& job) {
     std::unique_ptr<ProgressWindow> window =
         ProgressWindow::open("Varnel: first start", "Unpacking the game's files from your disc image");
     if (!window->shown()) return QuietDiscSetupUi().showProgress(job);
-    DiscExtraction result = job([&window](const ExtractProgress& progress) {
-        return window->pump(progress.doneBytes, progress.totalBytes);
-    });
+    DiscExtraction result = job(
+        [&window](const ExtractProgress& progress) { return window->pump(progress.doneBytes, progress.totalBytes); });
     ProgressWindow::close(std::move(window));
     return result;
 }

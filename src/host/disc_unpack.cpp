@@ -49,15 +49,15 @@ struct FdGuard {
 
 std::string failureText(const EarlierUnpack state, const fs::path& staging) {
     switch (state) {
-    case EarlierUnpack::running:
-        return "another start of Varnel is unpacking the disc into " + pathText(staging) + " now";
-    case EarlierUnpack::inTheWay:
-        return pathText(staging) +
-               " is in the way and is not an unpack of Varnel's: move or delete it, then start again";
-    case EarlierUnpack::stuck:
-        return "an earlier unfinished unpack, " + pathText(staging) + ", cannot be removed";
-    default:
-        return {};
+        case EarlierUnpack::running:
+            return "another start of Varnel is unpacking the disc into " + pathText(staging) + " now";
+        case EarlierUnpack::inTheWay:
+            return pathText(staging) +
+                   " is in the way and is not an unpack of Varnel's: move or delete it, then start again";
+        case EarlierUnpack::stuck:
+            return "an earlier unfinished unpack, " + pathText(staging) + ", cannot be removed";
+        default:
+            return {};
     }
 }
 

@@ -51,9 +51,7 @@ bool installedFilesMatch(const fs::path& folder, const Release& release) {
     return true;
 }
 
-bool hasNvidiaAdapter() {
-    return false;
-}
+bool hasNvidiaAdapter() { return false; }
 
 Fetch httpsFetch(const Release&) {
     return [](std::uint64_t, std::uint64_t, std::vector<std::uint8_t>&, std::string& error) {
@@ -78,8 +76,7 @@ Result offerAndInstall(const fs::path& folder, const Release& release, const Fet
                        bool nvidiaAdapter, const ProgressCallback&, const FileOps&) {
     // Files are taken as installed only on their digests, never on their sizes.
     if (installedFilesMatch(folder, release)) return {true, {}};
-    if (!nvidiaAdapter)
-        return {false, "DLAA needs an NVIDIA graphics card, and none was found: the own TAA is used"};
+    if (!nvidiaAdapter) return {false, "DLAA needs an NVIDIA graphics card, and none was found: the own TAA is used"};
     if (!confirm || !confirm("Varnel: NVIDIA's DLSS files",
                              "DLAA needs NVIDIA's DLSS files, which Varnel does not carry. Download them now?"))
         return {false, "DLAA was chosen and its files were not downloaded (answered no): the own TAA is used"};

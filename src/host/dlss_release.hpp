@@ -39,8 +39,8 @@ struct Result {
     std::string message;
 };
 
-using Fetch = std::function<bool(std::uint64_t offset, std::uint64_t count, std::vector<std::uint8_t>& out,
-                                 std::string& error)>;
+using Fetch =
+    std::function<bool(std::uint64_t offset, std::uint64_t count, std::vector<std::uint8_t>& out, std::string& error)>;
 using Confirm = std::function<bool(const std::string& title, const std::string& text)>;
 using ProgressCallback = std::function<bool(const Progress&)>;
 

@@ -75,8 +75,7 @@ std::optional<std::string> runForOutput(const std::string& program, const std::v
     }
     ::close(pipeEnds[0]);
     int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {}
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
     return output;
 }
@@ -88,8 +87,8 @@ std::optional<std::vector<std::string>> fileChooserCommand(const std::string& to
         return std::vector<std::string>{"zenity", "--file-selection", std::string("--title=") + kChooserTitle,
                                         "--file-filter=CHD disc image | *.chd *.CHD"};
     if (tool == "kdialog")
-        return std::vector<std::string>{"kdialog", "--title", kChooserTitle, "--getopenfilename", ".",
-                                        "*.chd *.CHD|CHD disc image"};
+        return std::vector<std::string>{"kdialog",           "--title", kChooserTitle,
+                                        "--getopenfilename", ".",       "*.chd *.CHD|CHD disc image"};
     return std::nullopt;
 }
 

@@ -5,8 +5,8 @@
 // the calling thread pumps between pieces of long work.
 
 #include <atomic>
-#include <future>
 #include <cstdint>
+#include <future>
 #include <memory>
 #include <string>
 #include <thread>

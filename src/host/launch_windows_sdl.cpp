@@ -70,9 +70,7 @@ void drawText(SDL_Surface* surface, TTF_Font* font, const std::string& text, int
     SDL_FreeSurface(rendered);
 }
 
-int scaled(int x, float dpi) {
-    return static_cast<int>(static_cast<float>(x) * dpi / 96.0f + 0.5f);
-}
+int scaled(int x, float dpi) { return static_cast<int>(static_cast<float>(x) * dpi / 96.0f + 0.5f); }
 
 } // namespace
 
@@ -91,13 +89,9 @@ std::unique_ptr<LaunchSplash> LaunchSplash::start() {
     return splash;
 }
 
-float LaunchSplash::raise(float value) {
-    return raiseAtomic(target_, value);
-}
+float LaunchSplash::raise(float value) { return raiseAtomic(target_, value); }
 
-void LaunchSplash::close(std::unique_ptr<LaunchSplash> splash) {
-    splash.reset();
-}
+void LaunchSplash::close(std::unique_ptr<LaunchSplash> splash) { splash.reset(); }
 
 LaunchSplash::~LaunchSplash() {
     closing_ = true;
@@ -213,17 +207,14 @@ std::unique_ptr<ProgressWindow> ProgressWindow::open(const std::string& title, c
 
 ProgressWindow::~ProgressWindow() = default;
 
-bool ProgressWindow::shown() const {
-    return impl_ != nullptr;
-}
+bool ProgressWindow::shown() const { return impl_ != nullptr; }
 
 bool ProgressWindow::pump(std::uint64_t done, std::uint64_t total) {
     if (!impl_) return true;
     if (total != 0) impl_->thousandths = progressThousandths(done, total);
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
-        if (event.type == SDL_QUIT ||
-            (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE)) {
+        if (event.type == SDL_QUIT || (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE)) {
             cancelled_ = true; // the window stays; its owner closes it
         } else if (event.type == SDL_MOUSEBUTTONUP && event.button.button == SDL_BUTTON_LEFT) {
             const SDL_Point at{event.button.x, event.button.y};
@@ -234,8 +225,6 @@ bool ProgressWindow::pump(std::uint64_t done, std::uint64_t total) {
     return !cancelled_;
 }
 
-void ProgressWindow::close(std::unique_ptr<ProgressWindow> window) {
-    window.reset();
-}
+void ProgressWindow::close(std::unique_ptr<ProgressWindow> window) { window.reset(); }
 
 } // namespace varnel::host

@@ -12,8 +12,7 @@ namespace varnel::host {
 // previous value. Any thread may call it.
 inline float raiseAtomic(std::atomic<float>& target, float value) {
     float previous = target.load();
-    while (value > previous && !target.compare_exchange_weak(previous, value)) {
-    }
+    while (value > previous && !target.compare_exchange_weak(previous, value)) {}
     return previous;
 }
 

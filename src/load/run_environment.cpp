@@ -21,8 +21,7 @@ std::optional<std::string_view> environment(const char* name) {
 Outcome<std::uint32_t> parseCharacterSkin(std::optional<std::string_view> value) {
     if (!value || value->empty() || *value == "auto") return 0u;
     if (*value == "cpu") return 1u;
-    return Outcome<std::uint32_t>::failure("VARNEL_CHARACTER_SKIN=" + std::string(*value) +
-                                           " is neither auto nor cpu");
+    return Outcome<std::uint32_t>::failure("VARNEL_CHARACTER_SKIN=" + std::string(*value) + " is neither auto nor cpu");
 }
 
 Outcome<Done> readEnvironmentOptions(RaceOptions& options) {

@@ -16,9 +16,9 @@ public:
 
     const char* what() const noexcept override;
 
-    std::int32_t hr = 0;        // the failing call's result code
-    bool deviceLost = false;    // the failure is a lost device
-    std::uint64_t bytes = 0;    // size of a failed allocation; 0 otherwise
+    std::int32_t hr = 0;                       // the failing call's result code
+    bool deviceLost = false;                   // the failure is a lost device
+    std::uint64_t bytes = 0;                   // size of a failed allocation; 0 otherwise
     std::shared_ptr<const std::string> report; // the device-lost report, shared by copies
 
 private:

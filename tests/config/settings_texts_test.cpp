@@ -172,17 +172,19 @@ std::string describe(const SettingsMenuRow& row) {
     std::string text = std::to_string(row.category) + " " + std::string(row.section) + "." + std::string(row.key) +
                        " \"" + std::string(row.label) + "\"" + (row.needsRayQueries ? " rq" : "") + ": ";
     switch (row.kind) {
-    case 0:
-        for (std::size_t i = 0; i < row.choices.size(); ++i) {
-            const SettingChoice& choice = row.choices[i];
-            text += (i > 0 ? "|" : "") + choice.value + (choice.label == choice.value ? "" : "=" + choice.label);
-        }
-        return text;
-    case 1:
-        return text + std::to_string(row.minimum) + ".." + std::to_string(row.maximum) + " minimum \"" +
-               std::string(row.minimumLabel) + "\" special \"" + std::string(row.specialValue) + "\"";
-    case 2: return text + "system " + std::to_string(row.source);
-    default: return text + "kind " + std::to_string(row.kind);
+        case 0:
+            for (std::size_t i = 0; i < row.choices.size(); ++i) {
+                const SettingChoice& choice = row.choices[i];
+                text += (i > 0 ? "|" : "") + choice.value + (choice.label == choice.value ? "" : "=" + choice.label);
+            }
+            return text;
+        case 1:
+            return text + std::to_string(row.minimum) + ".." + std::to_string(row.maximum) + " minimum \"" +
+                   std::string(row.minimumLabel) + "\" special \"" + std::string(row.specialValue) + "\"";
+        case 2:
+            return text + "system " + std::to_string(row.source);
+        default:
+            return text + "kind " + std::to_string(row.kind);
     }
 }
 

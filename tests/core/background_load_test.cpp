@@ -113,8 +113,7 @@ TEST(BackgroundLoad, AnAbandonedResultIsDestroyedOnATaskAndDestructionWaitsForIt
     load->abandon();
     std::thread owner([&] {
         load.reset(); // blocks until the abandoned load ended and its result is gone
-        destroyedBeforeTheLoadWasGone =
-            destroyedOn.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+        destroyedBeforeTheLoadWasGone = destroyedOn.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
     });
     release.set_value();
     owner.join();

@@ -38,14 +38,18 @@ TEST(SleepThenSpin, SleepsToTheMarginThenReadsTheClockUntilTheDeadline) {
     struct Case {
         const char* name;
         std::int64_t deadline;
-        std::int64_t sleepDivisor;    // a sleep lasts the requested time divided by this
-        std::int64_t oversleep;       // and this much more
+        std::int64_t sleepDivisor; // a sleep lasts the requested time divided by this
+        std::int64_t oversleep;    // and this much more
         std::vector<std::int64_t> sleeps;
     };
     const Case cases[] = {
         {"exact sleeps", 10'000'000, 1, 0, {9'700'000}},
-        {"short sleeps", 10'000'000, 2, 0, {9'700'000, 4'849'000, 2'423'500, 1'210'750, 604'375, 301'188,
-                                            149'594, 73'797, 35'899, 16'950, 7'475, 2'738, 369}},
+        {"short sleeps",
+         10'000'000,
+         2,
+         0,
+         {9'700'000, 4'849'000, 2'423'500, 1'210'750, 604'375, 301'188, 149'594, 73'797, 35'899, 16'950, 7'475, 2'738,
+          369}},
         {"oversleep past the deadline", 10'000'000, 1, 400'000, {9'700'000}},
         {"inside the margin", 250'000, 1, 0, {}},
         {"deadline passed", -5, 1, 0, {}},
@@ -60,7 +64,7 @@ TEST(SleepThenSpin, SleepsToTheMarginThenReadsTheClockUntilTheDeadline) {
             sleeps.push_back(ns);
             clock.t += ns / c.sleepDivisor + c.oversleep;
         });
-        EXPECT_GE(clock.lastRead, c.deadline) << c.name;                 // returned at or past the deadline
+        EXPECT_GE(clock.lastRead, c.deadline) << c.name;                       // returned at or past the deadline
         EXPECT_LT(clock.lastRead, c.deadline + 1'000 + c.oversleep) << c.name; // and not later than needed
         EXPECT_EQ(sleeps, c.sleeps) << c.name;
     }

@@ -41,7 +41,8 @@ TEST(AtomicWrite, InterruptionAtAnyStageBeforeTheMoveKeepsTheOldTarget) {
         test::writeFile(target, "old");
         auto result = writeFileAtomically(target, bytesOf("new bytes"), [&](WriteStage s) { return s != stop; });
         EXPECT_FALSE(result.ok);
-        EXPECT_EQ(result.error, stop == WriteStage::Flushed ? "interrupted after Flushed" : "interrupted after PartlyWritten");
+        EXPECT_EQ(result.error,
+                  stop == WriteStage::Flushed ? "interrupted after Flushed" : "interrupted after PartlyWritten");
         EXPECT_EQ(test::readFile(target), "old");
         EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"career.vcar"});
     }
@@ -109,8 +110,7 @@ TEST(Folders, ProbesLeaveNothingBehind) {
 }
 
 // Runs body in a child process and returns its exit code.
-template <class Body>
-int inChild(Body body) {
+template <class Body> int inChild(Body body) {
     const pid_t pid = ::fork();
     if (pid == 0) ::_exit(body());
     int status = 0;

@@ -30,11 +30,11 @@ TEST(MixHash64, KnownValues) {
     };
     static const char kTwelve[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
     const Case cases[] = {
-        {"", 0, 0},                                       // nothing to mix: zero stays zero
-        {"", 5, 0x1715609f6b610cf6ULL},                   // the seed alone still goes through the final step
-        {"01234567", 0, 0xe6cf9a080e1ce21bULL},           // one whole word, then a zero tail
-        {"abc", 0, 0xc375c0f2471a9d44ULL},                // a tail only
-        {{kTwelve, 12}, 0x1234, 0x55f3651b9cc44d99ULL},   // a word and a four-byte tail
+        {"", 0, 0},                                     // nothing to mix: zero stays zero
+        {"", 5, 0x1715609f6b610cf6ULL},                 // the seed alone still goes through the final step
+        {"01234567", 0, 0xe6cf9a080e1ce21bULL},         // one whole word, then a zero tail
+        {"abc", 0, 0xc375c0f2471a9d44ULL},              // a tail only
+        {{kTwelve, 12}, 0x1234, 0x55f3651b9cc44d99ULL}, // a word and a four-byte tail
     };
     for (const Case& c : cases)
         EXPECT_EQ(mixHash64(c.bytes.data(), c.bytes.size(), c.seed), c.expected) << "bytes " << c.bytes.size();

@@ -75,11 +75,10 @@ TEST(ConsoleFloor, KeepsSignsAndNegativeZero) {
         std::uint32_t want;
     };
     const Case cases[] = {
-        {-0.5f, 0xbf800000u},  {-0.0f, 0x80000000u},     {0.0f, 0x00000000u},
-        {0.5f, 0x00000000u},   {-1.5f, 0xc0000000u},     {3.0f, 0x40400000u},
-        {-3.0f, 0xc0400000u},  {2.75f, 0x40000000u},     {-1e-40f, 0xbf800000u},
-        {1e-40f, 0x00000000u}, {-8388607.5f, 0xcb000000u}, {8388607.5f, 0x4afffffeu},
-        {1e30f, bitsOf(1e30f)}, {-kInf, 0xff800000u},    {kInf, 0x7f800000u},
+        {-0.5f, 0xbf800000u},   {-0.0f, 0x80000000u},  {0.0f, 0x00000000u},        {0.5f, 0x00000000u},
+        {-1.5f, 0xc0000000u},   {3.0f, 0x40400000u},   {-3.0f, 0xc0400000u},       {2.75f, 0x40000000u},
+        {-1e-40f, 0xbf800000u}, {1e-40f, 0x00000000u}, {-8388607.5f, 0xcb000000u}, {8388607.5f, 0x4afffffeu},
+        {1e30f, bitsOf(1e30f)}, {-kInf, 0xff800000u},  {kInf, 0x7f800000u},
     };
     for (const Case& c : cases) EXPECT_EQ(bitsOf(floorf(c.x)), c.want) << c.x;
     EXPECT_TRUE(std::isnan(floorf(kNaN)));
@@ -173,10 +172,10 @@ TEST(ConsoleSineCosine, LargeArgumentsAtEveryExponent) {
 // The floats closest to a multiple of pi/2 (26 to 29 zero or one bits after
 // the point of x / (pi/2)), found by exact search over every float beyond
 // 2^7 * pi/2: their reduction needs the kernel's extra chunks of 2/pi.
-const std::vector<float> kHardestToReduce = {
-    fromBits(0x6f79be45), fromBits(0x50a3e87f), fromBits(0x437ce5f1), fromBits(0x6ff9be45),
-    fromBits(0x5123e87f), fromBits(0x6a1976f1), fromBits(0x65898498), fromBits(0x53b146a6),
-    fromBits(0x77584625), fromBits(0x7ebdcda0), fromBits(0x723fa09a), fromBits(0x6c55da58)};
+const std::vector<float> kHardestToReduce = {fromBits(0x6f79be45), fromBits(0x50a3e87f), fromBits(0x437ce5f1),
+                                             fromBits(0x6ff9be45), fromBits(0x5123e87f), fromBits(0x6a1976f1),
+                                             fromBits(0x65898498), fromBits(0x53b146a6), fromBits(0x77584625),
+                                             fromBits(0x7ebdcda0), fromBits(0x723fa09a), fromBits(0x6c55da58)};
 
 TEST(ConsoleSineCosine, HardestArgumentsToReduce) {
     expectSineCosineWithin(kSineCosineUlps, "hardest to reduce", kHardestToReduce);
@@ -195,10 +194,18 @@ void expectPreciseReduction(const std::string& name, const std::vector<float>& x
             ASSERT_LE(std::fabs(r.y1), std::fabs(r.y0) * 1.2e-7) << name << " " << v;
             double s = 0.0;
             switch (r.n & 3) {
-            case 0: s = std::sin(y); break;
-            case 1: s = std::cos(y); break;
-            case 2: s = -std::sin(y); break;
-            default: s = -std::cos(y); break;
+                case 0:
+                    s = std::sin(y);
+                    break;
+                case 1:
+                    s = std::cos(y);
+                    break;
+                case 2:
+                    s = -std::sin(y);
+                    break;
+                default:
+                    s = -std::cos(y);
+                    break;
             }
             // About a float's last place of y, and never worse than the
             // rounding of the 24-bit tail of pi/2 used next to pi/2.
@@ -265,21 +272,21 @@ TEST(ConsoleScalbn, SubnormalsOverflowAndExtremeCounts) {
         std::uint32_t want;
     };
     const Case cases[] = {
-        {1.0f, -149, 0x00000001u},         // smallest subnormal
-        {1.0f, -150, 0x00000000u},         // half of it rounds to even: zero
-        {1.5f, -149, 0x00000002u},         // 1.5 places rounds to 2
-        {1.25f, -148, 0x00000002u},        // 2.5 places rounds to even 2
+        {1.0f, -149, 0x00000001u},  // smallest subnormal
+        {1.0f, -150, 0x00000000u},  // half of it rounds to even: zero
+        {1.5f, -149, 0x00000002u},  // 1.5 places rounds to 2
+        {1.25f, -148, 0x00000002u}, // 2.5 places rounds to even 2
         {1.75f, -149, 0x00000002u},
         {1.5f, -130, 0x000c0000u},
-        {-1.0f, -126, 0x80800000u},        // smallest normal, sign kept
-        {fromBits(1), 149, 0x3f800000u},   // a subnormal scaled back up
+        {-1.0f, -126, 0x80800000u},      // smallest normal, sign kept
+        {fromBits(1), 149, 0x3f800000u}, // a subnormal scaled back up
         {fromBits(0x00400000), 1, 0x00800000u},
         {1.0f, 127, 0x7f000000u},
-        {1.0f, 128, 0x7f800000u},          // huge * huge
+        {1.0f, 128, 0x7f800000u}, // huge * huge
         {-1.0f, 128, 0xff800000u},
         {fromBits(0x00000003), -60000, 0x00000000u}, // subnormal: tiny * x
         {-fromBits(0x00000003), -60000, 0x80000000u},
-        {1.0f, -200, 0x00000000u},         // tiny * tiny
+        {1.0f, -200, 0x00000000u}, // tiny * tiny
         {-1.0f, -200, 0x80000000u},
         {0.0f, 100, 0x00000000u},
         {-0.0f, -100, 0x80000000u},
@@ -411,12 +418,8 @@ TEST(ConsoleAtan2, TwoZerosGiveErrorNumber33OutsideThePlainMode) {
         std::int32_t errorNumber;
     };
     const Case cases[] = {
-        {0.0f, -0.0f, 1, 0x00000000u, 33},
-        {-0.0f, -0.0f, 1, 0x00000000u, 33},
-        {-0.0f, 0.0f, 0, 0x00000000u, 33},
-        {0.0f, 0.0f, 2, 0x00000000u, 33},
-        {0.0f, -0.0f, -1, 0x40490fdau, 0},
-        {-0.0f, -0.0f, -1, 0xc0490fdau, 0},
+        {0.0f, -0.0f, 1, 0x00000000u, 33},  {-0.0f, -0.0f, 1, 0x00000000u, 33}, {-0.0f, 0.0f, 0, 0x00000000u, 33},
+        {0.0f, 0.0f, 2, 0x00000000u, 33},   {0.0f, -0.0f, -1, 0x40490fdau, 0},  {-0.0f, -0.0f, -1, 0xc0490fdau, 0},
         {-0.0f, 1e-45f, 1, 0x80000000u, 0}, // a subnormal x is not zero
         {1.0f, 0.0f, 1, 0x3fc90fdbu, 0},
     };
@@ -559,7 +562,6 @@ TEST(GameVectors, RotationYIsBuiltFromSinCosWithPositiveZeros) {
     EXPECT_EQ(nan[15], 1.0f);
 }
 
-
 // ---- exact bits ----------------------------------------------------------
 
 // Expected patterns worked out apart from these routines: each operation of
@@ -577,57 +579,38 @@ TEST(ConsoleMathsBits, EveryKernelAndReductionPathGivesTheExpectedBits) {
     // without its second part, and the medium reduction with and without its
     // extra rounds.
     const Two sineCosine[] = {
-        {0x3e4ccccdu, 0x3e4b6ff9u, 0x3f7ae5a5u},
-        {0x3f000000u, 0x3ef57744u, 0x3f60a940u},
-        {0x3f48f5c3u, 0x3f34f27fu, 0x3f351765u},
-        {0xbf47ae14u, 0xbf340a1eu, 0x3f35fe6eu},
-        {0x3f800000u, 0x3f576aa5u, 0x3f0a5140u},
-        {0xbf99999au, 0xbf6e9a1eu, 0x3eb986f3u},
-        {0x3fc90fdbu, 0x3f800000u, 0xb33bbd2eu},
-        {0x40000000u, 0x3f68c7b7u, 0xbed51133u},
-        {0xc0200000u, 0xbf193578u, 0xbf4d17bfu},
-        {0x41200000u, 0xbf0b44f8u, 0xbf56cd64u},
-        {0x42c80000u, 0xbf01a12eu, 0x3f5cc0eeu},
-        {0xc3310000u, 0xbf60a9b9u, 0x3ef57588u},
-        {0x43480000u, 0xbf5f9069u, 0x3ef970aau},
-        {0x3fc90fd5u, 0x3f800000u, 0x3534442du},
-        {0x40c90fdbu, 0x343bbd2eu, 0x3f800000u},
-        {0x42c90fdbu, 0x363bbd2eu, 0x3f800000u},
+        {0x3e4ccccdu, 0x3e4b6ff9u, 0x3f7ae5a5u}, {0x3f000000u, 0x3ef57744u, 0x3f60a940u},
+        {0x3f48f5c3u, 0x3f34f27fu, 0x3f351765u}, {0xbf47ae14u, 0xbf340a1eu, 0x3f35fe6eu},
+        {0x3f800000u, 0x3f576aa5u, 0x3f0a5140u}, {0xbf99999au, 0xbf6e9a1eu, 0x3eb986f3u},
+        {0x3fc90fdbu, 0x3f800000u, 0xb33bbd2eu}, {0x40000000u, 0x3f68c7b7u, 0xbed51133u},
+        {0xc0200000u, 0xbf193578u, 0xbf4d17bfu}, {0x41200000u, 0xbf0b44f8u, 0xbf56cd64u},
+        {0x42c80000u, 0xbf01a12eu, 0x3f5cc0eeu}, {0xc3310000u, 0xbf60a9b9u, 0x3ef57588u},
+        {0x43480000u, 0xbf5f9069u, 0x3ef970aau}, {0x3fc90fd5u, 0x3f800000u, 0x3534442du},
+        {0x40c90fdbu, 0x343bbd2eu, 0x3f800000u}, {0x42c90fdbu, 0x363bbd2eu, 0x3f800000u},
     };
     for (const Two& c : sineCosine) {
         EXPECT_EQ(bitsOf(sinf(fromBits(c.x))), c.first) << std::hex << c.x;
         EXPECT_EQ(bitsOf(cosf(fromBits(c.x))), c.second) << std::hex << c.x;
     }
     const One arctangent[] = {
-        {0x3dcccccdu, 0x3dcc1f14u},
-        {0x3e99999au, 0x3e9539d4u},
-        {0xbf000000u, 0xbeed6338u},
-        {0x3f666666u, 0x3f3b99c5u},
-        {0xbfd9999au, 0xbf850052u},
-        {0x4019999au, 0x3f968757u},
-        {0x40400000u, 0x3f9fe0bbu},
-        {0xc47a0000u, 0xbfc8ef16u},
-        {0x3727c5acu, 0x3727c5acu},
+        {0x3dcccccdu, 0x3dcc1f14u}, {0x3e99999au, 0x3e9539d4u}, {0xbf000000u, 0xbeed6338u},
+        {0x3f666666u, 0x3f3b99c5u}, {0xbfd9999au, 0xbf850052u}, {0x4019999au, 0x3f968757u},
+        {0x40400000u, 0x3f9fe0bbu}, {0xc47a0000u, 0xbfc8ef16u}, {0x3727c5acu, 0x3727c5acu},
     };
     for (const One& c : arctangent) EXPECT_EQ(bitsOf(atanFloat(fromBits(c.x))), c.want) << std::hex << c.x;
     // y, x, atan2f(y, x) in every quadrant.
     const Two twoArgument[] = {
-        {0x3f800000u, 0x40000000u, 0x3eed6338u},
-        {0xc0400000u, 0xc0800000u, 0xc01fe0bcu},
-        {0x40a00000u, 0xbf800000u, 0x3fe2541cu},
-        {0xbe800000u, 0x40e00000u, 0xbd12393cu},
+        {0x3f800000u, 0x40000000u, 0x3eed6338u}, {0xc0400000u, 0xc0800000u, 0xc01fe0bcu},
+        {0x40a00000u, 0xbf800000u, 0x3fe2541cu}, {0xbe800000u, 0x40e00000u, 0xbd12393cu},
         {0x3b03126fu, 0x3b449ba6u, 0x3f168757u},
     };
     for (const Two& c : twoArgument)
         EXPECT_EQ(bitsOf(atan2f(fromBits(c.x), fromBits(c.first))), c.second) << std::hex << c.x << " " << c.first;
     // x, and the game's sine and cosine of it.
     const Two game[] = {
-        {0x3e99999au, 0x3e974e70u, 0x3f7490eeu},
-        {0xbf99999au, 0xbf6e9a1du, 0x3eb986f5u},
-        {0x4039999au, 0x3e74fdd8u, 0xbf7890b6u},
-        {0xc0400000u, 0xbe1081c6u, 0xbf7d7026u},
-        {0x3a83126fu, 0x3a87c3b6u, 0x3f7ffff7u},
-        {0xbf333333u, 0xbf24eb73u, 0x3f43ccb3u},
+        {0x3e99999au, 0x3e974e70u, 0x3f7490eeu}, {0xbf99999au, 0xbf6e9a1du, 0x3eb986f5u},
+        {0x4039999au, 0x3e74fdd8u, 0xbf7890b6u}, {0xc0400000u, 0xbe1081c6u, 0xbf7d7026u},
+        {0x3a83126fu, 0x3a87c3b6u, 0x3f7ffff7u}, {0xbf333333u, 0xbf24eb73u, 0x3f43ccb3u},
         {0x40490fdau, 0x00000000u, 0xbf800000u},
     };
     for (const Two& c : game) {

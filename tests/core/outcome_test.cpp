@@ -36,8 +36,7 @@ TEST(Outcome, PassingOnKeepsTheKindAndWrappingMakesItPlain) {
     EXPECT_EQ(wrapped.error, "the race: out of memory: it ran out");
 }
 
-template <class E>
-Outcome<int> loadThatThrows(E e) {
+template <class E> Outcome<int> loadThatThrows(E e) {
     try {
         throw e;
     } catch (const std::exception&) {

@@ -46,10 +46,10 @@ std::vector<Vector> fipsVectors() {
         {"448 bits", "abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
          "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1"},
         {"896 bits",
-         "abcdefghbcdefghicdefghijdefghijkefghijklfghijklmghijklmnhijklmnoijklmnopjklmnopqklmnopqrlmnopqrsmnopqrstnopqrstu",
+         "abcdefghbcdefghicdefghijdefghijkefghijklfghijklmghijklmnhijklmnoijklmnopjklmnopqklmnopqrlmnopqrsmnopqrstnopqr"
+         "stu",
          "cf5b16a778af8380036ce59e7b0492370b249b11e8f07a51afac45037afee9d1"},
-        {"a million a", std::string(1000000, 'a'),
-         "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
+        {"a million a", std::string(1000000, 'a'), "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
     };
 }
 
@@ -82,8 +82,8 @@ TEST(Sha256, FipsVectorsOnTheShaInstructions) {
 }
 
 TEST(Sha256, TheProcessStartsOnTheFastestEngineItHas) {
-    EXPECT_EQ(sha256Engine(), sha256ShaInstructionsAvailable() ? Sha256Engine::ShaInstructions
-                                                               : Sha256Engine::Portable);
+    EXPECT_EQ(sha256Engine(),
+              sha256ShaInstructionsAvailable() ? Sha256Engine::ShaInstructions : Sha256Engine::Portable);
     if (!sha256ShaInstructionsAvailable()) {
         EXPECT_FALSE(useSha256Engine(Sha256Engine::ShaInstructions));
     }

@@ -114,14 +114,14 @@ TEST(DiscChoice, TheSettingsDiscIsUsedWhileItHolds) {
     f.ui.confirm = false;
     const DiscChoice broken = f.choose();
     ASSERT_EQ(broken.report.size(), 1u);
-    EXPECT_EQ(broken.report[0], "the disc varnel.ini names cannot be used: " + (f.player / "elsewhere/DATA/A.BIN").string() +
-                                    " has 2 bytes, the manifest says 3");
+    EXPECT_EQ(broken.report[0], "the disc varnel.ini names cannot be used: " +
+                                    (f.player / "elsewhere/DATA/A.BIN").string() + " has 2 bytes, the manifest says 3");
     EXPECT_EQ(broken.failure, "no disc was chosen");
 
     f.request.settingsDisc = "gone";
     const DiscChoice missing = f.choose();
-    EXPECT_EQ(missing.report[0],
-              "the disc varnel.ini names cannot be used: " + (f.player / "gone").string() + " has no varnel-disc.manifest");
+    EXPECT_EQ(missing.report[0], "the disc varnel.ini names cannot be used: " + (f.player / "gone").string() +
+                                     " has no varnel-disc.manifest");
 }
 
 TEST(DiscChoice, AFinishedUnpackIsUsedAndTheSettingsLearnIt) {
@@ -167,7 +167,10 @@ TEST(DiscChoice, RefusalsAndCancels) {
     const std::vector<Case> cases = {
         {"declined", false, std::nullopt, "no disc was chosen", {"confirm disc"}},
         {"chooser closed", true, std::nullopt, "no disc was chosen", {"confirm disc", "choose"}},
-        {"not the game", true, "other.chd", "not a disc image Varnel can use: 'SYSTEM.CNF' is not on the disc",
+        {"not the game",
+         true,
+         "other.chd",
+         "not a disc image Varnel can use: 'SYSTEM.CNF' is not on the disc",
          {"confirm disc", "choose", "error Varnel: not the game's disc"}},
     };
     for (const Case& c : cases) {

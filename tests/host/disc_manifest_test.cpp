@@ -15,9 +15,9 @@ TEST(Manifest, AcceptsPresentFilesOfTheListedSize) {
     TempDir dir;
     writeFile(dir / "SYSTEM.CNF", "12345");
     writeFile(dir / "DATA/MY FILE.BIN ", "xy"); // a trailing space is part of the name
-    writeFile(dir / "varnel-unpack.lock", "");   // files not listed do not matter
-    writeFile(dir / "varnel-disc.manifest", "varnel-disc 1\n" + kDigest + " 5 SYSTEM.CNF\n" + kDigest +
-                                                "   2   DATA/MY FILE.BIN \n");
+    writeFile(dir / "varnel-unpack.lock", "");  // files not listed do not matter
+    writeFile(dir / "varnel-disc.manifest",
+              "varnel-disc 1\n" + kDigest + " 5 SYSTEM.CNF\n" + kDigest + "   2   DATA/MY FILE.BIN \n");
     const auto read = readManifest(dir.path());
     EXPECT_TRUE(read.ok) << read.error;
     // The last line may lack its line feed; contents are not compared.

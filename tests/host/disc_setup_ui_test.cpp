@@ -12,8 +12,9 @@ TEST(QuietDiscSetupUi, NeverAsksAndTellsOnStandardError) {
     EXPECT_FALSE(ui.chooseChd().has_value());
     ui.tell("Varnel: not the game's disc", "x.chd\nis not a disc image", true);
     ui.tell("Varnel: first start", "nothing was kept", false);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "error: Varnel: not the game's disc: x.chd\nis not a disc image\nVarnel: first start: nothing was kept\n");
+    EXPECT_EQ(
+        testing::internal::GetCapturedStderr(),
+        "error: Varnel: not the game's disc: x.chd\nis not a disc image\nVarnel: first start: nothing was kept\n");
 }
 
 TEST(QuietDiscSetupUi, ProgressInTenthsThatAChunkReaches) {

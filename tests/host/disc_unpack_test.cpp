@@ -22,8 +22,8 @@ using test::TempDir;
 class FakeDisc : public assets::FileSystem {
 public:
     std::map<std::string, std::string> files;
-    std::string failingPath;           // reads of this file fail ...
-    std::uint64_t failFromOffset = 0;  // ... from this offset on
+    std::string failingPath;          // reads of this file fail ...
+    std::uint64_t failFromOffset = 0; // ... from this offset on
 
     Outcome<std::optional<assets::FileStat>> stat(std::string_view path) override {
         if (auto it = files.find(std::string(path)); it != files.end())
@@ -90,8 +90,7 @@ TEST(Unpack, CopiesEveryFileAndWritesTheManifestLast) {
         return true;
     });
     ASSERT_EQ(result.kind, DiscExtraction::Done) << result.text;
-    EXPECT_EQ(result.text, "4 files, " + std::to_string((3u << 20) + 123 + 5 + 27) + " bytes, into " +
-                               folder.string());
+    EXPECT_EQ(result.text, "4 files, " + std::to_string((3u << 20) + 123 + 5 + 27) + " bytes, into " + folder.string());
     for (const auto& [path, bytes] : disc.files) EXPECT_EQ(test::readFile(folder / path), bytes) << path;
     EXPECT_EQ(seen.size(), 4u + 1u + 1u); // four chunks of the big file, one each for the small ones
     EXPECT_TRUE(readManifest(folder).ok);
@@ -110,7 +109,8 @@ TEST(Unpack, CancelAfterTheFirstChunkKeepsNothing) {
     TempDir player;
     FakeDisc disc = sampleDisc();
     int calls = 0;
-    const DiscExtraction result = unpackDisc(disc, player / "disc", [&](const ExtractProgress&) { return ++calls < 2; });
+    const DiscExtraction result =
+        unpackDisc(disc, player / "disc", [&](const ExtractProgress&) { return ++calls < 2; });
     EXPECT_EQ(result.kind, DiscExtraction::Cancelled);
     EXPECT_EQ(result.text, "cancelled: nothing was kept");
     EXPECT_TRUE(namesIn(player.path()).empty());
@@ -128,7 +128,8 @@ TEST(Unpack, AFailedReadRemovesTheStagingFolder) {
 }
 
 TEST(Unpack, RefusesNamesItWillNotWrite) {
-    for (const std::string& bad : std::vector<std::string>{"A:B", "LINE\nFEED", std::string("NUL\0X", 5), "BACK\\SLASH"}) {
+    for (const std::string& bad :
+         std::vector<std::string>{"A:B", "LINE\nFEED", std::string("NUL\0X", 5), "BACK\\SLASH"}) {
         TempDir player;
         FakeDisc disc = sampleDisc();
         disc.files["DATA/" + bad] = "x";
@@ -206,8 +207,9 @@ TEST(EarlierUnpack, LiveDeadAndInTheWay) {
     test::writeFile(staging, "a plain file");
     EXPECT_EQ(clearEarlierUnpack(folder), EarlierUnpack::inTheWay);
     const DiscExtraction inTheWay = unpackDisc(disc, folder, {});
-    EXPECT_EQ(inTheWay.text, staging.string() +
-                                 " is in the way and is not an unpack of Varnel's: move or delete it, then start again");
+    EXPECT_EQ(inTheWay.text,
+              staging.string() +
+                  " is in the way and is not an unpack of Varnel's: move or delete it, then start again");
     fs::remove(staging);
     fs::create_directory(staging);
     EXPECT_EQ(clearEarlierUnpack(folder), EarlierUnpack::inTheWay); // a folder without a lock file
@@ -219,7 +221,8 @@ TEST(Unpack, EmptyFilesOnlyGiveNoProgressCalls) {
     disc.files["A.BIN"] = "";
     disc.files["B/C.BIN"] = "";
     int calls = 0;
-    const DiscExtraction result = unpackDisc(disc, player / "disc", [&](const ExtractProgress&) { return ++calls, true; });
+    const DiscExtraction result =
+        unpackDisc(disc, player / "disc", [&](const ExtractProgress&) { return ++calls, true; });
     ASSERT_EQ(result.kind, DiscExtraction::Done) << result.text;
     EXPECT_EQ(calls, 0);
     EXPECT_EQ(result.text, "2 files, 0 bytes, into " + (player / "disc").string());

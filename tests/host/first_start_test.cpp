@@ -21,9 +21,7 @@ namespace {
 namespace fs = std::filesystem;
 using test::TempDir;
 
-bool toolsPresent() {
-    return test::haveTool("chdman") && test::haveTool("xorriso");
-}
+bool toolsPresent() { return test::haveTool("chdman") && test::haveTool("xorriso"); }
 
 test::SyntheticDisc sampleDisc() {
     test::SyntheticDisc disc;
@@ -95,8 +93,8 @@ TEST(FirstStart, AFailedWriteKeepsNothing) {
         auto disc = openCheckedDisc(dir / "corvessa.chd");
         if (!disc.ok) ::_exit(10);
         const DiscExtraction result = unpackDisc(*disc.value, dir / "player/disc", {});
-        const bool diskFull = result.kind == DiscExtraction::Failed &&
-                              result.text.find("(is the disk full?)") != std::string::npos;
+        const bool diskFull =
+            result.kind == DiscExtraction::Failed && result.text.find("(is the disk full?)") != std::string::npos;
         ::_exit(diskFull ? 0 : 11);
     }
     int status = 0;

@@ -12,8 +12,7 @@
 namespace varnel::host {
 namespace {
 
-template <class E>
-ProblemReport reportOf(const E& error) {
+template <class E> ProblemReport reportOf(const E& error) {
     try {
         throw error;
     } catch (const std::exception& caught) {
@@ -23,7 +22,8 @@ ProblemReport reportOf(const E& error) {
 
 TEST(ProblemReport, ClassifiesLostDevicesAndMemory) {
     const auto detail = std::make_shared<const std::string>("page fault\nat 0x40\n");
-    const ProblemReport lost = reportOf(rhi::Error(static_cast<std::int32_t>(0x887A0005u), "present", "f", 1, true, detail));
+    const ProblemReport lost =
+        reportOf(rhi::Error(static_cast<std::int32_t>(0x887A0005u), "present", "f", 1, true, detail));
     EXPECT_EQ(lost.kind, ProblemReport::kDeviceLost);
     EXPECT_EQ(lost.detail, *detail);
     EXPECT_EQ(lost.text, "present failed: 0x887A0005 (f:1)");
@@ -32,7 +32,8 @@ TEST(ProblemReport, ClassifiesLostDevicesAndMemory) {
     EXPECT_EQ(lostWithoutReport.kind, ProblemReport::kDeviceLost);
     EXPECT_EQ(lostWithoutReport.detail, "");
 
-    const ProblemReport gpuMemory = reportOf(rhi::Error(static_cast<std::int32_t>(0x8007000Eu), "alloc", "f", 1, false, nullptr));
+    const ProblemReport gpuMemory =
+        reportOf(rhi::Error(static_cast<std::int32_t>(0x8007000Eu), "alloc", "f", 1, false, nullptr));
     EXPECT_EQ(gpuMemory.kind, ProblemReport::kOutOfMemory);
     EXPECT_EQ(reportOf(rhi::Error(5, "draw", "f", 1, false, nullptr)).kind, ProblemReport::kOther);
 

@@ -9,8 +9,9 @@ namespace {
 
 TEST(RhiError, MessageNamesTheCallTheCodeAndThePlace) {
     try {
-        raiseRhiError(static_cast<std::int32_t>(0x887A0004u), "Device::create: the Metal backend is not built into this program",
-                      "/src/rhi/device_factory.cpp", 83, false, nullptr);
+        raiseRhiError(static_cast<std::int32_t>(0x887A0004u),
+                      "Device::create: the Metal backend is not built into this program", "/src/rhi/device_factory.cpp",
+                      83, false, nullptr);
         FAIL() << "no throw";
     } catch (const Error& e) {
         EXPECT_STREQ(e.what(), "Device::create: the Metal backend is not built into this program failed: 0x887A0004 "

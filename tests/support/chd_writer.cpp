@@ -235,4 +235,3 @@ std::string cdTrackMetadata(const std::string& type, std::uint32_t frames, std::
 }
 
 } // namespace varnel::test
-

@@ -12,18 +12,18 @@
 namespace varnel::test {
 
 struct ChdSpec {
-    std::vector<std::uint8_t> data;      // the logical bytes; the last hunk is padded with zeros
+    std::vector<std::uint8_t> data; // the logical bytes; the last hunk is padded with zeros
     std::uint32_t hunkBytes = 8 * 2448;
     std::uint32_t unitBytes = 2448;
-    std::string codec = "cdzs";          // "zstd" or "cdzs"
-    bool storeAll = false;               // every hunk stored as it is (with its check) instead
+    std::string codec = "cdzs";                                // "zstd" or "cdzs"
+    bool storeAll = false;                                     // every hunk stored as it is (with its check) instead
     std::vector<std::pair<std::string, std::string>> metadata; // tag and text, stored with a final zero byte
-    bool parent = false;                 // marks the image as needing a parent
+    bool parent = false;                                       // marks the image as needing a parent
 };
 
 struct ChdBytes {
     std::vector<std::uint8_t> bytes;
-    std::uint64_t mapOffset = 0;         // the map's 16-byte header
+    std::uint64_t mapOffset = 0; // the map's 16-byte header
     std::uint64_t metadataOffset = 0;
     std::vector<std::uint64_t> hunkOffsets; // where each stored hunk's bytes begin (0 for a reference)
 };

@@ -333,11 +333,21 @@ Bytes partStateBlock(std::span<const RegisterValue> writes) {
 
 std::uint32_t partVertexStride(std::uint8_t type) {
     switch (type) {
-    case 1: return 10;
-    case 2: case 4: case 6: case 8: case 9: return 16;
-    case 3: return 14;
-    case 5: case 7: return 18;
-    default: return 10;
+        case 1:
+            return 10;
+        case 2:
+        case 4:
+        case 6:
+        case 8:
+        case 9:
+            return 16;
+        case 3:
+            return 14;
+        case 5:
+        case 7:
+            return 18;
+        default:
+            return 10;
     }
 }
 

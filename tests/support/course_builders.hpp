@@ -71,7 +71,9 @@ struct ProgramSpec {
     Bytes data;
     std::uint32_t tagId = 3;
 };
-inline ProgramSpec nopProgram(std::uint32_t quadwords) { return ProgramSpec{{}, Bytes(16 * std::size_t{quadwords}, 0)}; }
+inline ProgramSpec nopProgram(std::uint32_t quadwords) {
+    return ProgramSpec{{}, Bytes(16 * std::size_t{quadwords}, 0)};
+}
 
 struct CourseModelSpec {
     std::uint16_t nodeBase = 0;

@@ -46,8 +46,9 @@ Bytes dmaChain(std::span<const std::uint8_t> gifData, std::uint8_t command) {
 
 Bytes gifTag(std::uint32_t nloop, Flg flg, std::span<const std::uint8_t> descriptors, bool eop, bool pre,
              std::uint32_t prim) {
-    std::uint64_t low = (nloop & 0x7FFF) | static_cast<std::uint64_t>(eop) << 15 | static_cast<std::uint64_t>(pre) << 46 |
-                        static_cast<std::uint64_t>(prim & 0x7FF) << 47 | static_cast<std::uint64_t>(flg) << 58 |
+    std::uint64_t low = (nloop & 0x7FFF) | static_cast<std::uint64_t>(eop) << 15 |
+                        static_cast<std::uint64_t>(pre) << 46 | static_cast<std::uint64_t>(prim & 0x7FF) << 47 |
+                        static_cast<std::uint64_t>(flg) << 58 |
                         static_cast<std::uint64_t>(descriptors.size() & 15) << 60;
     std::uint64_t regs = 0;
     for (std::size_t i = 0; i < descriptors.size() && i < 16; ++i)
@@ -105,27 +106,27 @@ std::uint64_t trxreg(std::uint32_t w, std::uint32_t h) {
 Bytes packPixels(std::uint32_t psm, std::span<const std::uint32_t> values) {
     Bytes out;
     switch (psm) {
-    case kPSMCT32:
-        for (std::uint32_t v : values) put32(out, v);
-        break;
-    case kPSMCT24:
-        for (std::uint32_t v : values) {
-            out.push_back(static_cast<std::uint8_t>(v));
-            out.push_back(static_cast<std::uint8_t>(v >> 8));
-            out.push_back(static_cast<std::uint8_t>(v >> 16));
-        }
-        break;
-    case kPSMT8:
-    case kPSMT8H:
-        for (std::uint32_t v : values) out.push_back(static_cast<std::uint8_t>(v));
-        break;
-    default:
-        for (std::size_t k = 0; k < values.size(); k += 2) {
-            std::uint8_t b = values[k] & 15;
-            if (k + 1 < values.size()) b |= static_cast<std::uint8_t>((values[k + 1] & 15) << 4);
-            out.push_back(b);
-        }
-        break;
+        case kPSMCT32:
+            for (std::uint32_t v : values) put32(out, v);
+            break;
+        case kPSMCT24:
+            for (std::uint32_t v : values) {
+                out.push_back(static_cast<std::uint8_t>(v));
+                out.push_back(static_cast<std::uint8_t>(v >> 8));
+                out.push_back(static_cast<std::uint8_t>(v >> 16));
+            }
+            break;
+        case kPSMT8:
+        case kPSMT8H:
+            for (std::uint32_t v : values) out.push_back(static_cast<std::uint8_t>(v));
+            break;
+        default:
+            for (std::size_t k = 0; k < values.size(); k += 2) {
+                std::uint8_t b = values[k] & 15;
+                if (k + 1 < values.size()) b |= static_cast<std::uint8_t>((values[k + 1] & 15) << 4);
+                out.push_back(b);
+            }
+            break;
     }
     return out;
 }
@@ -258,8 +259,7 @@ Bytes packPicture(std::span<const std::uint8_t> data, std::uint32_t d) {
         const std::size_t window = std::min(at, maxDistance);
         for (std::size_t distance = 1; distance <= window; ++distance) {
             std::size_t length = 0;
-            while (length < maxLength && at + length < data.size() &&
-                   data[at + length] == data[at + length - distance])
+            while (length < maxLength && at + length < data.size() && data[at + length] == data[at + length - distance])
                 ++length;
             if (length > bestLength) {
                 bestLength = length;

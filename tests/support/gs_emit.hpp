@@ -91,8 +91,8 @@ public:
     VifWriter& nop() { return code(0, 0, 0x00); }
     VifWriter& mscal(std::uint16_t address) { return code(address, 0, 0x14); }
     // UNPACK of count vectors at the VU address; the data is padded to 4 bytes.
-    VifWriter& unpack(std::uint8_t format, std::uint16_t address, std::uint32_t count, std::span<const std::uint8_t> data,
-                      bool isUnsigned = false);
+    VifWriter& unpack(std::uint8_t format, std::uint16_t address, std::uint32_t count,
+                      std::span<const std::uint8_t> data, bool isUnsigned = false);
     // V3-16, V2-16, V3-8, S-16, S-8, V4-8 and V3-32/V4-32 unpacks from values.
     VifWriter& unpack16(std::uint8_t format, std::uint16_t address, std::span<const std::int16_t> values,
                         std::uint32_t components);

@@ -112,7 +112,7 @@ void IsoImage::put(std::uint32_t sector, std::size_t offset, const std::vector<s
 }
 
 std::optional<std::vector<std::uint8_t>> makeIsoWithXorriso(const std::filesystem::path& tree,
-                                                           const std::filesystem::path& imagePath) {
+                                                            const std::filesystem::path& imagePath) {
     if (!haveTool("xorriso")) return std::nullopt;
     try {
         runProgram({"xorriso", "-as", "mkisofs", "-quiet", "-no-pad", "-o", imagePath.string(), tree.string()});

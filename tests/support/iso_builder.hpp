@@ -52,6 +52,6 @@ std::vector<std::uint8_t> isoRecordBytes(const IsoRecord& record);
 // Runs "xorriso -as mkisofs" over a folder and returns the image, or nothing
 // when xorriso is not installed or fails.
 std::optional<std::vector<std::uint8_t>> makeIsoWithXorriso(const std::filesystem::path& tree,
-                                                           const std::filesystem::path& imagePath);
+                                                            const std::filesystem::path& imagePath);
 
 } // namespace varnel::test

@@ -37,7 +37,9 @@ void MemoryFileSystem::addFile(std::string_view path, std::string_view text) {
 
 void MemoryFileSystem::removeFile(std::string_view path) { files_.erase(normalise(path)); }
 
-void MemoryFileSystem::failPath(std::string_view path, std::string text) { failures_[normalise(path)] = std::move(text); }
+void MemoryFileSystem::failPath(std::string_view path, std::string text) {
+    failures_[normalise(path)] = std::move(text);
+}
 
 bool MemoryFileSystem::isFolder(const std::string& path) const {
     if (path.empty()) return true;
@@ -49,8 +51,10 @@ bool MemoryFileSystem::isFolder(const std::string& path) const {
 Outcome<std::optional<assets::FileStat>> MemoryFileSystem::stat(std::string_view path) {
     using Result = Outcome<std::optional<assets::FileStat>>;
     const std::string name = normalise(path);
-    if (auto failure = failures_.find(name); failure != failures_.end()) return Result::failure(std::string(failure->second));
-    if (auto it = files_.find(name); it != files_.end()) return std::optional<assets::FileStat>(assets::FileStat{false, it->second.size()});
+    if (auto failure = failures_.find(name); failure != failures_.end())
+        return Result::failure(std::string(failure->second));
+    if (auto it = files_.find(name); it != files_.end())
+        return std::optional<assets::FileStat>(assets::FileStat{false, it->second.size()});
     if (isFolder(name)) return std::optional<assets::FileStat>(assets::FileStat{true, 0});
     return std::optional<assets::FileStat>();
 }

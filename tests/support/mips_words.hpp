@@ -38,15 +38,35 @@ constexpr std::uint32_t beq(unsigned rs, unsigned rt, std::int32_t offset) {
 }
 constexpr std::uint32_t nop() { return 0; }
 
-constexpr std::uint32_t lb(unsigned rt, std::int32_t offset, unsigned base) { return itype(32, base, rt, static_cast<std::uint32_t>(offset)); }
-constexpr std::uint32_t lbu(unsigned rt, std::int32_t offset, unsigned base) { return itype(36, base, rt, static_cast<std::uint32_t>(offset)); }
-constexpr std::uint32_t lw(unsigned rt, std::int32_t offset, unsigned base) { return itype(35, base, rt, static_cast<std::uint32_t>(offset)); }
-constexpr std::uint32_t ld(unsigned rt, std::int32_t offset, unsigned base) { return itype(55, base, rt, static_cast<std::uint32_t>(offset)); }
-constexpr std::uint32_t sb(unsigned rt, std::int32_t offset, unsigned base) { return itype(40, base, rt, static_cast<std::uint32_t>(offset)); }
-constexpr std::uint32_t sh(unsigned rt, std::int32_t offset, unsigned base) { return itype(41, base, rt, static_cast<std::uint32_t>(offset)); }
-constexpr std::uint32_t sw(unsigned rt, std::int32_t offset, unsigned base) { return itype(43, base, rt, static_cast<std::uint32_t>(offset)); }
-constexpr std::uint32_t sd(unsigned rt, std::int32_t offset, unsigned base) { return itype(63, base, rt, static_cast<std::uint32_t>(offset)); }
-constexpr std::uint32_t swl(unsigned rt, std::int32_t offset, unsigned base) { return itype(42, base, rt, static_cast<std::uint32_t>(offset)); }
-constexpr std::uint32_t swr(unsigned rt, std::int32_t offset, unsigned base) { return itype(46, base, rt, static_cast<std::uint32_t>(offset)); }
+constexpr std::uint32_t lb(unsigned rt, std::int32_t offset, unsigned base) {
+    return itype(32, base, rt, static_cast<std::uint32_t>(offset));
+}
+constexpr std::uint32_t lbu(unsigned rt, std::int32_t offset, unsigned base) {
+    return itype(36, base, rt, static_cast<std::uint32_t>(offset));
+}
+constexpr std::uint32_t lw(unsigned rt, std::int32_t offset, unsigned base) {
+    return itype(35, base, rt, static_cast<std::uint32_t>(offset));
+}
+constexpr std::uint32_t ld(unsigned rt, std::int32_t offset, unsigned base) {
+    return itype(55, base, rt, static_cast<std::uint32_t>(offset));
+}
+constexpr std::uint32_t sb(unsigned rt, std::int32_t offset, unsigned base) {
+    return itype(40, base, rt, static_cast<std::uint32_t>(offset));
+}
+constexpr std::uint32_t sh(unsigned rt, std::int32_t offset, unsigned base) {
+    return itype(41, base, rt, static_cast<std::uint32_t>(offset));
+}
+constexpr std::uint32_t sw(unsigned rt, std::int32_t offset, unsigned base) {
+    return itype(43, base, rt, static_cast<std::uint32_t>(offset));
+}
+constexpr std::uint32_t sd(unsigned rt, std::int32_t offset, unsigned base) {
+    return itype(63, base, rt, static_cast<std::uint32_t>(offset));
+}
+constexpr std::uint32_t swl(unsigned rt, std::int32_t offset, unsigned base) {
+    return itype(42, base, rt, static_cast<std::uint32_t>(offset));
+}
+constexpr std::uint32_t swr(unsigned rt, std::int32_t offset, unsigned base) {
+    return itype(46, base, rt, static_cast<std::uint32_t>(offset));
+}
 
 } // namespace varnel::test::mips

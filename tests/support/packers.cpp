@@ -43,7 +43,10 @@ std::vector<Token> parseMatches(std::span<const std::uint8_t> data, std::uint32_
             for (std::size_t back = 1; back <= std::min<std::size_t>(i, maxDistance); ++back) {
                 std::uint32_t n = 0;
                 while (n < room && data[i - back + n] == data[i + n]) ++n;
-                if (n > bestLength) { bestLength = n; bestDistance = static_cast<std::uint32_t>(back); }
+                if (n > bestLength) {
+                    bestLength = n;
+                    bestDistance = static_cast<std::uint32_t>(back);
+                }
                 if (back > 4096) break;
             }
         } else {
@@ -53,7 +56,10 @@ std::vector<Token> parseMatches(std::span<const std::uint8_t> data, std::uint32_
                 if (back > maxDistance) break;
                 std::uint32_t n = 0;
                 while (n < room && data[j + n] == data[i + n]) ++n;
-                if (n > bestLength) { bestLength = n; bestDistance = static_cast<std::uint32_t>(back); }
+                if (n > bestLength) {
+                    bestLength = n;
+                    bestDistance = static_cast<std::uint32_t>(back);
+                }
                 if (n == room) break;
             }
         }
@@ -200,7 +206,8 @@ std::size_t usedCount(const std::vector<std::uint64_t>& freq) {
 }
 
 std::size_t firstUsed(const std::vector<std::uint64_t>& freq) {
-    return static_cast<std::size_t>(std::find_if(freq.begin(), freq.end(), [](auto f) { return f != 0; }) - freq.begin());
+    return static_cast<std::size_t>(std::find_if(freq.begin(), freq.end(), [](auto f) { return f != 0; }) -
+                                    freq.begin());
 }
 
 std::size_t tableLength(const std::vector<std::uint8_t>& lengths) {
@@ -275,7 +282,8 @@ std::vector<ClItem> literalLengthItems(const std::vector<std::uint8_t>& lengths)
 } // namespace
 
 std::vector<std::uint8_t> packHuffmanStream(std::span<const std::uint8_t> data, std::size_t codesPerBlock) {
-    if (codesPerBlock == 0 || codesPerBlock > 65535) throw std::invalid_argument("packHuffmanStream: 1 to 65535 codes a block");
+    if (codesPerBlock == 0 || codesPerBlock > 65535)
+        throw std::invalid_argument("packHuffmanStream: 1 to 65535 codes a block");
     // A distance table's four-bit count reaches symbols 0 to 14 only, so the
     // encoder keeps distances within 16384 (symbol 15 exists in single form).
     const auto tokens = parseMatches(data, 16384, 3, 256);

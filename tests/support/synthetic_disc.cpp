@@ -28,15 +28,15 @@ std::vector<std::uint8_t> makeElf(std::span<const ElfProgramHeader> headers, std
     std::vector<std::uint8_t> bytes(std::max<std::size_t>(fileSize, 52 + 32 * headers.size()), 0);
     std::uint8_t* b = bytes.data();
     b[0] = 0x7F, b[1] = 'E', b[2] = 'L', b[3] = 'F';
-    b[4] = 1; // 32-bit
-    b[5] = 1; // little-endian
-    b[6] = 1; // version
-    setLe(b + 16, 2, 2);  // executable
-    setLe(b + 18, 8, 2);  // MIPS
-    setLe(b + 20, 1, 4);  // version
+    b[4] = 1;                                                   // 32-bit
+    b[5] = 1;                                                   // little-endian
+    b[6] = 1;                                                   // version
+    setLe(b + 16, 2, 2);                                        // executable
+    setLe(b + 18, 8, 2);                                        // MIPS
+    setLe(b + 20, 1, 4);                                        // version
     setLe(b + 24, headers.empty() ? 0 : headers[0].address, 4); // entry point
-    setLe(b + 28, 52, 4); // program headers
-    setLe(b + 40, 52, 2); // header size
+    setLe(b + 28, 52, 4);                                       // program headers
+    setLe(b + 40, 52, 2);                                       // header size
     setLe(b + 42, 32, 2);
     setLe(b + 44, headers.size(), 2);
     setLe(b + 46, 40, 2); // section header size
@@ -137,7 +137,8 @@ std::vector<std::uint8_t> SyntheticDisc::executableBytes() const {
     const auto segmentSize = static_cast<std::uint32_t>(segment_.size());
     const ElfProgramHeader header{1, kLoadOffset, kLoadAddress, segmentSize, segmentSize};
     const std::uint64_t tableBytes = (std::uint64_t{row_->archiveEntryCount} + 1) * 16;
-    std::size_t fileSize = std::max<std::uint64_t>(kLoadOffset + segment_.size(), row_->archiveTableOffset + tableBytes);
+    std::size_t fileSize =
+        std::max<std::uint64_t>(kLoadOffset + segment_.size(), row_->archiveTableOffset + tableBytes);
     for (const auto& [offset, bytes] : filePatches_) fileSize = std::max(fileSize, offset + bytes.size());
     std::vector<std::uint8_t> file = makeElf(std::span(&header, 1), fileSize);
     std::memcpy(file.data() + kLoadOffset, segment_.data(), segment_.size());
@@ -213,6 +214,5 @@ void SyntheticDisc::writeChd(const std::filesystem::path& chd, const std::filesy
     }
     runProgram(arguments);
 }
-
 
 } // namespace varnel::test

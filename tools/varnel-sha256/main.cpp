@@ -24,7 +24,8 @@ struct FreeBuffer {
 };
 
 int hashFile(const char* name) {
-    const std::unique_ptr<std::uint8_t, FreeBuffer> buffer(static_cast<std::uint8_t*>(std::aligned_alloc(kPage, kReadSize)));
+    const std::unique_ptr<std::uint8_t, FreeBuffer> buffer(
+        static_cast<std::uint8_t*>(std::aligned_alloc(kPage, kReadSize)));
     if (!buffer) {
         std::fprintf(stderr, "varnel-sha256: out of memory\n");
         return 1;

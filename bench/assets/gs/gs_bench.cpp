@@ -18,10 +18,13 @@ gs::PixelFormat formatOf(std::int64_t mode) { return *gs::pixelFormatOf(static_c
 
 std::uint32_t bitsOf(gs::PixelFormat f) {
     switch (f) {
-    case gs::PixelFormat::PSMCT32: return 32;
-    case gs::PixelFormat::PSMT8:
-    case gs::PixelFormat::PSMT8H: return 8;
-    default: return 4;
+        case gs::PixelFormat::PSMCT32:
+            return 32;
+        case gs::PixelFormat::PSMT8:
+        case gs::PixelFormat::PSMT8H:
+            return 8;
+        default:
+            return 4;
     }
 }
 

@@ -163,8 +163,8 @@ Outcome<CameraPathFile> readCameraPathFile(std::span<const std::uint8_t> bytes) 
     for (std::uint32_t i = 0; i < 4; ++i) {
         const std::uint64_t start = offsets[i];
         const std::uint64_t end = i == 3 ? size : offsets[i + 1];
-        const std::string context = "section " + num(i) + " at offset " + num(start) + " of a file of " + num(size) +
-                                    " bytes";
+        const std::string context =
+            "section " + num(i) + " at offset " + num(start) + " of a file of " + num(size) + " bytes";
         if (start < 20) return fileFailure(context + " starts inside the section table");
         if (start > size) return fileFailure(context + " starts past the end");
         if (end < start) return fileFailure(context + ": the section offsets do not rise");

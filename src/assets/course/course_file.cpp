@@ -15,7 +15,7 @@ bool FileView::readReferenceTag(std::uint64_t tagOffset, std::uint64_t origin, s
     const std::uint32_t id = (word >> 28) & 7;
     if (id != 3) {
         fail(core::formatText("the tag at offset 0x%zX is of kind %u, not a reference tag",
-                            static_cast<std::size_t>(tagOffset), id));
+                              static_cast<std::size_t>(tagOffset), id));
         return false;
     }
     const std::span<const std::uint8_t> codes = range(tagOffset + 8, 8);
@@ -36,7 +36,8 @@ Outcome<gs::LiftedProgram> readSkyRecord(const FileView& view, std::uint64_t sky
     FileView copy = view.fresh();
     const std::string context = "sky record " + std::to_string(j) + ": ";
     std::vector<std::uint8_t> program;
-    if (!copy.readReferenceTag(skyOffset + 16 * (j + 1), skyOffset, program)) return Result::failure(context + copy.error);
+    if (!copy.readReferenceTag(skyOffset + 16 * (j + 1), skyOffset, program))
+        return Result::failure(context + copy.error);
     auto lifted = gs::liftProgram(program, true);
     if (!lifted.ok) return Result::failure(context + lifted.error);
     return lifted;

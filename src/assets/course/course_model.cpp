@@ -24,7 +24,8 @@ Outcome<VisibilityLists> readVisibilityLists(const FileView& view, std::uint64_t
     const auto sectionCount = static_cast<std::uint32_t>(copy.readUnsigned(model, 2));
     const std::uint64_t blockTable = copy.readPointer(model + 8, model);
     if (copy.failed()) return failure(copy.error);
-    if (copy.readUnsigned(model + 4, 4) != blockCount) return failure("the model header's block count is not the one given");
+    if (copy.readUnsigned(model + 4, 4) != blockCount)
+        return failure("the model header's block count is not the one given");
     if (sectionCount == 0) return failure("a course with no sections");
     VisibilityLists result;
     result.nodeBase = static_cast<std::uint16_t>(copy.readUnsigned(model + 2, 2));
@@ -37,7 +38,8 @@ Outcome<VisibilityLists> readVisibilityLists(const FileView& view, std::uint64_t
         const std::uint64_t at = pointers[i];
         VisibilityList& list = result.lists[i];
         list.length = static_cast<std::uint32_t>(copy.readUnsigned(at, 4));
-        for (std::uint64_t k = 0; k < 4; ++k) list.counts[k] = static_cast<std::uint8_t>(copy.readUnsigned(at + 4 + k, 1));
+        for (std::uint64_t k = 0; k < 4; ++k)
+            list.counts[k] = static_cast<std::uint8_t>(copy.readUnsigned(at + 4 + k, 1));
         if (copy.failed()) return failure("list " + num(i) + ": " + copy.error);
         if (list.length > blockCount) return failure("list " + num(i) + " holds more blocks than the course has");
         if (*std::max_element(list.counts.begin(), list.counts.end()) > list.length) {
@@ -92,8 +94,10 @@ void decodeBlockRun(const BlockWork& work, CostRun run, bool catchExceptions) {
     for (std::uint64_t b = run.first; b < run.end; ++b) {
         auto decode = [&] {
             auto block = work.decode(*work.view, work.blockTable, work.model, b);
-            if (block.ok) (*work.blocks)[b] = std::move(block.value);
-            else (*work.errors)[b] = std::move(block.error);
+            if (block.ok)
+                (*work.blocks)[b] = std::move(block.value);
+            else
+                (*work.errors)[b] = std::move(block.error);
         };
         if (!catchExceptions) {
             decode();

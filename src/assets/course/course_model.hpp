@@ -13,8 +13,8 @@ core::Outcome<CourseBlock> decodeCourseBlock(const FileView& view, std::uint64_t
                                              std::uint64_t b);
 
 // Decodes one block; decodeCourseBlock, or a test's stand-in.
-using BlockDecoder = core::Outcome<CourseBlock> (*)(const FileView& view, std::uint64_t blockTable,
-                                                    std::uint64_t model, std::uint64_t b);
+using BlockDecoder = core::Outcome<CourseBlock> (*)(const FileView& view, std::uint64_t blockTable, std::uint64_t model,
+                                                    std::uint64_t b);
 
 // What every run of block decoding shares: read-only inputs and the result
 // slots, each written by one thread only.

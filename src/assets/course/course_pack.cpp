@@ -1,15 +1,15 @@
 #include "assets/course/course_pack.hpp"
 
-#include "core/text.hpp"
 #include "assets/game/little_endian.hpp"
+#include "core/text.hpp"
 
 #include <cstring>
 
 namespace varnel::assets {
 
 using core::Done;
-using core::Outcome;
 using core::formatText;
+using core::Outcome;
 
 namespace {
 
@@ -35,9 +35,7 @@ Outcome<Done> exactSize(std::uint32_t section, Bytes bytes, std::uint32_t size) 
 
 } // namespace
 
-std::string coursePackSectionPrefix(std::uint32_t section) {
-    return formatText("course pack, section %u: ", section);
-}
+std::string coursePackSectionPrefix(std::uint32_t section) { return formatText("course pack, section %u: ", section); }
 
 std::string withCourseGroup(int group, const std::string& text) {
     return formatText("course group %u: ", static_cast<std::uint32_t>(group)) + text;
@@ -62,8 +60,9 @@ Outcome<CoursePackSections> splitCoursePack(Bytes pack) {
     }
     for (std::size_t i = 0; i < 8; ++i) {
         if (offsets[i + 1] <= offsets[i]) {
-            return Result::failure(formatText("course pack: section %zu starts at %u and the next at %u: the offsets do not rise",
-                                              i, offsets[i], offsets[i + 1]));
+            return Result::failure(
+                formatText("course pack: section %zu starts at %u and the next at %u: the offsets do not rise", i,
+                           offsets[i], offsets[i + 1]));
         }
     }
     if (offsets[8] != pack.size()) {
@@ -92,8 +91,9 @@ Outcome<Done> readNodesAndSegments(Bytes section, CoursePack& pack) {
     }
     const std::uint64_t taken = 104 * std::uint64_t{n} + 16;
     if (size != roundUp16(taken)) {
-        return sectionFailure(0, formatText("%zu bytes, where %u nodes and segments take %zu (%zu padded)", size, n,
-                                            static_cast<std::size_t>(taken), static_cast<std::size_t>(roundUp16(taken))));
+        return sectionFailure(0,
+                              formatText("%zu bytes, where %u nodes and segments take %zu (%zu padded)", size, n,
+                                         static_cast<std::size_t>(taken), static_cast<std::size_t>(roundUp16(taken))));
     }
     pack.nodes.resize(n);
     for (std::uint32_t i = 0; i < n; ++i) {
@@ -189,8 +189,9 @@ Outcome<Done> readColourTable(Bytes section, CoursePack& pack) {
 Outcome<Done> readFlagWords(Bytes section, std::uint32_t nodes, int group, CoursePack& pack) {
     const std::uint64_t taken = 4 * std::uint64_t{nodes} + 8;
     if (section.size() != roundUp16(taken)) {
-        return sectionFailure(7, formatText("%zu bytes, where %u flag words take %zu (%zu padded)", section.size(), nodes,
-                                            static_cast<std::size_t>(taken), static_cast<std::size_t>(roundUp16(taken))));
+        return sectionFailure(7,
+                              formatText("%zu bytes, where %u flag words take %zu (%zu padded)", section.size(), nodes,
+                                         static_cast<std::size_t>(taken), static_cast<std::size_t>(roundUp16(taken))));
     }
     const std::uint8_t* p = section.data();
     pack.courseWord = le32(p);

@@ -1,11 +1,11 @@
 #include "assets/course/props_file.hpp"
 
-#include "assets/model/draw_state_order.hpp"
+#include "assets/game/worker_failure.hpp"
 #include "assets/gs/chain_interpreter.hpp"
 #include "assets/gs/course_texture.hpp"
 #include "assets/gs/gif_stream.hpp"
 #include "assets/gs/texture_decode.hpp"
-#include "assets/game/worker_failure.hpp"
+#include "assets/model/draw_state_order.hpp"
 
 #include <algorithm>
 #include <cstring>
@@ -36,13 +36,15 @@ TextureKey withoutPalette(TextureKey key) {
 } // namespace
 
 std::size_t findTextureVariants(const std::vector<PropsTextureVariants>& textures, const TextureKey& key) {
-    const auto at = std::lower_bound(textures.begin(), textures.end(), key, [](const PropsTextureVariants& t, const TextureKey& k) {
-        return render::drawStateLess(t.key, k);
-    });
+    const auto at =
+        std::lower_bound(textures.begin(), textures.end(), key, [](const PropsTextureVariants& t, const TextureKey& k) {
+            return render::drawStateLess(t.key, k);
+        });
     return static_cast<std::size_t>(at - textures.begin());
 }
 
-const std::vector<TexelPatch>* PropsFile::lookup(const TextureKey& key, std::uint32_t group, std::uint32_t variant) const {
+const std::vector<TexelPatch>* PropsFile::lookup(const TextureKey& key, std::uint32_t group,
+                                                 std::uint32_t variant) const {
     checkGroup(group);
     const TextureKey bare = withoutPalette(key);
     const std::size_t at = findTextureVariants(textures, bare);
@@ -57,9 +59,10 @@ const std::vector<TexelPatch>* PropsFile::lookup(const TextureKey& key, std::uin
 const PaletteVariant* PropsFile::findEntry(const TextureKey& key, std::uint32_t group, std::uint32_t variant) const {
     checkGroup(group);
     const PaletteKey wanted{key.paletteBlock, key.paletteOffset};
-    const auto at = std::lower_bound(palettes.begin(), palettes.end(), wanted, [](const PropsPaletteVariants& p, const PaletteKey& k) {
-        return PaletteKey{p.paletteBlock, p.paletteOffset} < k;
-    });
+    const auto at = std::lower_bound(palettes.begin(), palettes.end(), wanted,
+                                     [](const PropsPaletteVariants& p, const PaletteKey& k) {
+                                         return PaletteKey{p.paletteBlock, p.paletteOffset} < k;
+                                     });
     if (at == palettes.end() || at->paletteBlock != wanted.block || at->paletteOffset != wanted.offset) return nullptr;
     if (variant == 0 || variant > at->variants[group].size()) return nullptr;
     const PaletteVariant& slot = at->variants[group][variant - 1];
@@ -97,8 +100,10 @@ std::vector<TexelBounds> PropsFile::entriesFor(const TextureKey& key, std::uint3
                           static_cast<std::uint32_t>(x1 << run.level), static_cast<std::uint32_t>(y1 << run.level)};
             for (;;) {
                 auto near = std::find_if(result.begin(), result.end(), [&](const TexelBounds& t) {
-                    return std::uint64_t{t.x0} < std::uint64_t{b.x1} + 4 && std::uint64_t{b.x0} < std::uint64_t{t.x1} + 4 &&
-                           std::uint64_t{t.y0} < std::uint64_t{b.y1} + 4 && std::uint64_t{b.y0} < std::uint64_t{t.y1} + 4;
+                    return std::uint64_t{t.x0} < std::uint64_t{b.x1} + 4 &&
+                           std::uint64_t{b.x0} < std::uint64_t{t.x1} + 4 &&
+                           std::uint64_t{t.y0} < std::uint64_t{b.y1} + 4 &&
+                           std::uint64_t{b.y0} < std::uint64_t{t.y1} + 4;
                 });
                 if (near == result.end()) break;
                 b = TexelBounds{std::min(b.x0, near->x0), std::min(b.y0, near->y0), std::max(b.x1, near->x1),
@@ -154,7 +159,8 @@ Outcome<PropsTextures> decodePropsTextures(const gs::ImageMemory& memory, const 
     return textures;
 }
 
-Outcome<Done> runPropsChain(gs::ChainInterpreter& interpreter, std::span<const std::uint8_t> chain, std::uint32_t number) {
+Outcome<Done> runPropsChain(gs::ChainInterpreter& interpreter, std::span<const std::uint8_t> chain,
+                            std::uint32_t number) {
     const std::string context = "props chain " + std::to_string(number);
     auto data = gs::parseDmaChain(chain, false);
     if (!data.ok) return Outcome<Done>::wrap(context, data);

@@ -107,7 +107,8 @@ struct PropsWork {
     PropsVariantDecoder decode = decodePropsVariant;
 };
 
-core::Outcome<PropsFile> readPropsFile(const gs::ImageMemory& memory, std::span<const std::span<const std::uint8_t>> chains,
+core::Outcome<PropsFile> readPropsFile(const gs::ImageMemory& memory,
+                                       std::span<const std::span<const std::uint8_t>> chains,
                                        std::span<const TextureRequest> requests, std::uint32_t threads);
 // readPropsFile with the variant decoder given, so that a test can make one
 // variant throw on a worker thread.

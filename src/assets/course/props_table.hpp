@@ -38,12 +38,10 @@ core::Outcome<PropsTable> readPropsTable(const FileView& view);
 core::Outcome<std::vector<PropPlacement>> readPropPlacements(const ExecutableImage& image, const ReleaseRow& row,
                                                              std::uint32_t group);
 
-template <class T>
-core::Outcome<T> failCourseProps(const std::string& cause) {
+template <class T> core::Outcome<T> failCourseProps(const std::string& cause) {
     return core::Outcome<T>::failure("course props: " + cause);
 }
-template <class T>
-core::Outcome<T> failPropPlacements(const std::string& cause) {
+template <class T> core::Outcome<T> failPropPlacements(const std::string& cause) {
     return core::Outcome<T>::failure("prop placements: " + cause);
 }
 

@@ -7,14 +7,15 @@ namespace varnel::assets {
 
 using core::Outcome;
 
-Outcome<AxisTexels> axisTexels(float minimum, float maximum, std::uint32_t size, std::uint8_t wrap,
-                               std::uint16_t first, std::uint16_t second) {
+Outcome<AxisTexels> axisTexels(float minimum, float maximum, std::uint32_t size, std::uint8_t wrap, std::uint16_t first,
+                               std::uint16_t second) {
     if (size == 0 || size > kMaxAxisTexels) return Outcome<AxisTexels>::failure("a texture side above 1024 texels");
     const float low = static_cast<float>(size) * minimum;
     const float high = static_cast<float>(size) * maximum;
     if (!std::isfinite(low) || !std::isfinite(high) || std::fabs(low) > kMaxTexelPosition ||
         std::fabs(high) > kMaxTexelPosition) {
-        return Outcome<AxisTexels>::failure("a texture coordinate that is not finite or lies too far outside its texture");
+        return Outcome<AxisTexels>::failure(
+            "a texture coordinate that is not finite or lies too far outside its texture");
     }
     AxisTexels set;
     const auto f = static_cast<std::int64_t>(std::floor(low));
@@ -25,11 +26,20 @@ Outcome<AxisTexels> axisTexels(float minimum, float maximum, std::uint32_t size,
         if (marked == set.size() || marked == size) break;
         std::int64_t t = i;
         switch (wrap) {
-        case 0: t = ((i % s) + s) % s; break;
-        case 1: t = std::clamp<std::int64_t>(i, 0, s - 1); break;
-        case 2: t = i < first ? first : (i > second ? second : i); break;
-        case 3: t = (i & first) | second; break;
-        default: break;
+            case 0:
+                t = ((i % s) + s) % s;
+                break;
+            case 1:
+                t = std::clamp<std::int64_t>(i, 0, s - 1);
+                break;
+            case 2:
+                t = i < first ? first : (i > second ? second : i);
+                break;
+            case 3:
+                t = (i & first) | second;
+                break;
+            default:
+                break;
         }
         t = std::clamp<std::int64_t>(t, 0, s - 1);
         if (!set.test(static_cast<std::size_t>(t))) {

@@ -1,12 +1,12 @@
 #include "assets/course/reflection_file.hpp"
 
 #include "assets/game/archive.hpp"
-#include "assets/model/car_chains.hpp"
 #include "assets/game/executable.hpp"
 #include "assets/game/game_files.hpp"
+#include "assets/game/release_row.hpp"
 #include "assets/gs/chain_interpreter.hpp"
 #include "assets/gs/gif_stream.hpp"
-#include "assets/game/release_row.hpp"
+#include "assets/model/car_chains.hpp"
 
 #include <cstring>
 
@@ -29,14 +29,16 @@ Outcome<gs::ImageMemory> replay(std::span<const std::uint8_t> gifData, std::uint
 Outcome<std::uint32_t> reflectionEntryOf(const ReleaseRow& row, const ExecutableImage& exe, std::uint32_t courseKey) {
     using Result = Outcome<std::uint32_t>;
     if (courseKey >= row.reflectionKeyCount) {
-        return Result::failure("the course key " + std::to_string(courseKey) + " has no reflection file (the table holds " +
-                               std::to_string(row.reflectionKeyCount) + " keys)");
+        return Result::failure("the course key " + std::to_string(courseKey) +
+                               " has no reflection file (the table holds " + std::to_string(row.reflectionKeyCount) +
+                               " keys)");
     }
     ExeCursor cursor(exe);
     const auto byte = static_cast<std::int8_t>(cursor.readUnsigned(row.reflectionKeyTable + courseKey, 1));
     if (auto read = cursor.outcome(); !read.ok) return Result::wrap("the reflection file's table", read);
     if (byte < 0) {
-        return Result::failure("the reflection file's table gives a negative offset for key " + std::to_string(courseKey));
+        return Result::failure("the reflection file's table gives a negative offset for key " +
+                               std::to_string(courseKey));
     }
     return row.reflectionBaseEntry + static_cast<std::uint32_t>(byte);
 }
@@ -49,7 +51,8 @@ Outcome<ReflectionFile> readReflectionFile(const GameFiles& game, const Executab
 
 Outcome<ReflectionFile> readReflectionPictures(const GameFiles& game, std::uint32_t entry) {
     auto bytes = game.archive->readUnpacked(entry);
-    if (!bytes.ok) return Outcome<ReflectionFile>::wrap("the reflection file (entry " + std::to_string(entry) + ")", bytes);
+    if (!bytes.ok)
+        return Outcome<ReflectionFile>::wrap("the reflection file (entry " + std::to_string(entry) + ")", bytes);
     return decodeReflectionPictures(bytes.value, *game.release);
 }
 
@@ -63,10 +66,13 @@ Outcome<Picture> readStripPicture(const gs::ImageMemory& memory, gs::Tex0& textu
     const std::uint64_t width = picture.width;
     const std::uint64_t texels = picture.indexed ? picture.indices.size() : picture.pixels.size();
     if (picture.height != 2 * h || texels != 2 * h * width) {
-        return Result::failure("the strips' picture, read at twice its height, is not 2 x " + std::to_string(h) + " rows");
+        return Result::failure("the strips' picture, read at twice its height, is not 2 x " + std::to_string(h) +
+                               " rows");
     }
-    if (picture.indexed) picture.indices.erase(picture.indices.begin(), picture.indices.begin() + h * width);
-    else picture.pixels.erase(picture.pixels.begin(), picture.pixels.begin() + h * width);
+    if (picture.indexed)
+        picture.indices.erase(picture.indices.begin(), picture.indices.begin() + h * width);
+    else
+        picture.pixels.erase(picture.pixels.begin(), picture.pixels.begin() + h * width);
     picture.height = static_cast<std::uint32_t>(h);
     return read;
 }
@@ -92,7 +98,8 @@ Outcome<ReflectionFile> decodeReflectionPictures(std::span<const std::uint8_t> b
     gs::Tex0 texture = gs::decodeTex0(row.reflectionStripsTex0[2]);
     auto again = readStripPicture(filled.value, texture);
     if (!again.ok) return Result::wrap("the reflection file's strips of mode 3", again);
-    file.hasMode3Strips = again.value.indices == file.strips[3].indices && again.value.palette == file.strips[3].palette;
+    file.hasMode3Strips =
+        again.value.indices == file.strips[3].indices && again.value.palette == file.strips[3].palette;
     return file;
 }
 

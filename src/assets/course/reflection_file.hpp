@@ -33,7 +33,8 @@ struct SmokeFile {
 
 core::Outcome<ReflectionFile> readReflectionFile(const GameFiles& game, const ExecutableImage& exe,
                                                  std::uint32_t courseKey);
-core::Outcome<std::uint32_t> reflectionEntryOf(const ReleaseRow& row, const ExecutableImage& exe, std::uint32_t courseKey);
+core::Outcome<std::uint32_t> reflectionEntryOf(const ReleaseRow& row, const ExecutableImage& exe,
+                                               std::uint32_t courseKey);
 core::Outcome<ReflectionFile> readReflectionPictures(const GameFiles& game, std::uint32_t entry);
 core::Outcome<ReflectionFile> decodeReflectionPictures(std::span<const std::uint8_t> bytes, const ReleaseRow& row);
 // Reads the strips at twice the texture's height and keeps the lower half;

@@ -73,7 +73,8 @@ Outcome<std::vector<SceneryBone>> readSkeleton(const SceneryPackEntries& entries
     if (n == 0 || n > 8) {
         return Result::failure(sceneryPackMessage("a skeleton of no bones, or of more than the pool holds", a));
     }
-    if (h.size() < 8 + 4 * std::size_t{n}) return Result::failure(sceneryPackMessage("a hierarchy too short for its bones", a));
+    if (h.size() < 8 + 4 * std::size_t{n})
+        return Result::failure(sceneryPackMessage("a hierarchy too short for its bones", a));
     if (r.size() < 16 * (std::size_t{n} + 1)) {
         return Result::failure(sceneryPackMessage("a rest pose too short for its bones", a + 1));
     }

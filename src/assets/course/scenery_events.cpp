@@ -27,7 +27,8 @@ Outcome<std::vector<SceneryEvent>> readSceneryEvents(const ExecutableImage& imag
     for (std::int32_t i = 0; i < count; ++i) {
         const std::uint32_t at = table + 2 + 30 * static_cast<std::uint32_t>(i);
         SceneryEvent event;
-        for (std::uint32_t w = 0; w < 14; ++w) event.words[w] = static_cast<std::uint16_t>(cursor.readUnsigned(at + 2 * w, 2));
+        for (std::uint32_t w = 0; w < 14; ++w)
+            event.words[w] = static_cast<std::uint16_t>(cursor.readUnsigned(at + 2 * w, 2));
         const auto flag = cursor.readUnsigned(at + 28, 2);
         if (auto read = cursor.outcome(); !read.ok) return failure(read.error);
         const auto type = static_cast<std::int16_t>(event.words[9]);

@@ -1,8 +1,8 @@
 #include "assets/course/scenery_pack.hpp"
 
+#include "assets/course/texture_cutting.hpp"
 #include "assets/game/file_view.hpp"
 #include "assets/model/model_texture_requests.hpp"
-#include "assets/course/texture_cutting.hpp"
 
 namespace varnel::assets {
 
@@ -93,7 +93,8 @@ Outcome<gs::ImageMemory> replaySceneryTypeChain(const SceneryPackEntries& entrie
     const std::span<const std::uint8_t> chains[] = {chain.value};
     auto memory = replayTextureChains(chains, fill, true);
     if (!memory.ok) {
-        return Result::wrap(sceneryTypeLabel(spec) + ": its texture chain (entry " + num(spec.chainEntry) + ")", memory);
+        return Result::wrap(sceneryTypeLabel(spec) + ": its texture chain (entry " + num(spec.chainEntry) + ")",
+                            memory);
     }
     return memory;
 }
@@ -135,7 +136,8 @@ Outcome<SceneryPack> readSceneryPack(const SceneryPackEntries& entries, std::spa
     pack.parts = std::move(parts.value);
     for (const SceneryTypeSpec& spec : specs) {
         SceneryType type;
-        if (auto read = readSceneryType(entries, spec, workers, pack.parts, type); !read.ok) return Result::passOn(read);
+        if (auto read = readSceneryType(entries, spec, workers, pack.parts, type); !read.ok)
+            return Result::passOn(read);
         pack.types.push_back(std::move(type));
     }
     return pack;

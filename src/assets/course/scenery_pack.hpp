@@ -2,13 +2,13 @@
 // The course group's moving scenery: one part set shared by every scenery
 // type, and each type's textures cut to what its parts sample.
 
-#include "assets/model/draw_state_order.hpp"
+#include "assets/course/props_textures.hpp"
+#include "assets/course/scenery_entries.hpp"
 #include "assets/gs/image_memory.hpp"
 #include "assets/gs/mip_texture.hpp"
 #include "assets/gs/texture_requests.hpp"
+#include "assets/model/draw_state_order.hpp"
 #include "assets/model/part_sets.hpp"
-#include "assets/course/props_textures.hpp"
-#include "assets/course/scenery_entries.hpp"
 
 #include <map>
 #include <span>

@@ -80,9 +80,7 @@ private:
 std::uint32_t be32(const std::uint8_t* p) {
     return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) | p[3];
 }
-std::uint64_t be48(const std::uint8_t* p) {
-    return (std::uint64_t(be32(p)) << 16) | (std::uint64_t(p[4]) << 8) | p[5];
-}
+std::uint64_t be48(const std::uint8_t* p) { return (std::uint64_t(be32(p)) << 16) | (std::uint64_t(p[4]) << 8) | p[5]; }
 std::uint64_t be64(const std::uint8_t* p) { return (std::uint64_t(be32(p)) << 32) | be32(p + 4); }
 
 constexpr std::size_t kHeaderBytes = 124;
@@ -108,10 +106,7 @@ enum MapCode : std::uint8_t {
     kMapParent1 = 13,
 };
 
-template <class T>
-Outcome<T> damaged(const char* what) {
-    return Outcome<T>::failure(std::string(what));
-}
+template <class T> Outcome<T> damaged(const char* what) { return Outcome<T>::failure(std::string(what)); }
 
 } // namespace
 
@@ -134,8 +129,7 @@ Outcome<std::unique_ptr<ChdImage>> ChdImage::open(std::unique_ptr<ByteSource> so
     if (version != 5) {
         return Result::failure("CHD version " + std::to_string(version) + ", only version 5 is read");
     }
-    if (be32(&header[8]) != kHeaderBytes || image->fileSize_ < kHeaderBytes ||
-        !image->source_->readAt(0, header)) {
+    if (be32(&header[8]) != kHeaderBytes || image->fileSize_ < kHeaderBytes || !image->source_->readAt(0, header)) {
         return damaged<std::unique_ptr<ChdImage>>("the header is damaged");
     }
     bool hasParent = false;
@@ -169,7 +163,8 @@ Outcome<std::unique_ptr<ChdImage>> ChdImage::open(std::unique_ptr<ByteSource> so
         }
     }
     image->entries_.resize(static_cast<std::size_t>(hunks));
-    Outcome<Done> map = image->codecTags_[0] == 0 ? image->readPlainMap(mapOffset) : image->readCompressedMap(mapOffset);
+    Outcome<Done> map =
+        image->codecTags_[0] == 0 ? image->readPlainMap(mapOffset) : image->readCompressedMap(mapOffset);
     if (!map.ok) {
         return Result::passOn(map);
     }
@@ -390,12 +385,8 @@ namespace {
 class ChdSectorReader final : public SectorReader {
 public:
     ChdSectorReader(std::unique_ptr<ChdImage> image, const ChdTrack& track, std::uint32_t framesPerHunk)
-        : chd_(std::move(image)),
-          firstFrame_(track.firstFrame),
-          frames_(track.sectorCount),
-          dataOffset_(track.dataOffset),
-          frameBytes_(chd_->unitBytes()),
-          framesPerHunk_(framesPerHunk),
+        : chd_(std::move(image)), firstFrame_(track.firstFrame), frames_(track.sectorCount),
+          dataOffset_(track.dataOffset), frameBytes_(chd_->unitBytes()), framesPerHunk_(framesPerHunk),
           hunk_(chd_->hunkBytes(), 0) {}
 
     std::uint32_t sectorCount() override { return frames_; }

@@ -5,11 +5,11 @@
 #include "assets/disc/sector_reader.hpp"
 #include "core/outcome.hpp"
 
-#include <cstdint>
 #include <array>
+#include <cstdint>
 #include <map>
-#include <optional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -102,7 +102,6 @@ core::Outcome<ChdTrack> trackFromMetadata(std::string_view text);
 core::Outcome<ChdTrack> readFirstTrack(ChdImage& image);
 
 // Opens a CHD image from a byte source; failure texts begin with name.
-core::Outcome<std::unique_ptr<SectorReader>> openChdSource(std::unique_ptr<ByteSource> source,
-                                                           const std::string& name);
+core::Outcome<std::unique_ptr<SectorReader>> openChdSource(std::unique_ptr<ByteSource> source, const std::string& name);
 
 } // namespace varnel::assets::chd

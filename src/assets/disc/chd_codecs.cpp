@@ -75,8 +75,8 @@ constexpr GaloisTables kGalois;
 
 // One family of Reed-Solomon parity vectors over the sector's bytes from 12
 // on, seen as two interleaved planes (even and odd bytes).
-void parityVectors(std::uint8_t* sector, unsigned vectors, unsigned length, unsigned vectorStep,
-                   unsigned byteStep, std::uint8_t* out) {
+void parityVectors(std::uint8_t* sector, unsigned vectors, unsigned length, unsigned vectorStep, unsigned byteStep,
+                   std::uint8_t* out) {
     const std::uint8_t* data = sector + 12;
     const unsigned span = vectors * length;
     for (unsigned vector = 0; vector < vectors; ++vector) {
@@ -117,10 +117,9 @@ std::uint16_t crc16(std::span<const std::uint8_t> bytes) {
 }
 
 void rebuildSectorEcc(std::span<std::uint8_t, kCdSectorBytes> sector) {
-    static constexpr std::uint8_t kSync[12] = {0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
-                                               0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00};
+    static constexpr std::uint8_t kSync[12] = {0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00};
     std::memcpy(sector.data(), kSync, sizeof kSync);
-    parityVectors(sector.data(), 86, 24, 2, 86, sector.data() + 2076); // P
+    parityVectors(sector.data(), 86, 24, 2, 86, sector.data() + 2076);  // P
     parityVectors(sector.data(), 52, 43, 86, 88, sector.data() + 2248); // Q
 }
 
@@ -287,8 +286,8 @@ private:
     void makeHeader(std::uint32_t blockSize) {
         header_.assign({'f', 'L', 'a', 'C', 0x80, 0x00, 0x00, 0x22});
         const std::uint8_t info[34] = {
-            std::uint8_t(blockSize >> 8), std::uint8_t(blockSize), std::uint8_t(blockSize >> 8), std::uint8_t(blockSize),
-            0, 0, 0, 0, 0, 0,
+            std::uint8_t(blockSize >> 8), std::uint8_t(blockSize), std::uint8_t(blockSize >> 8),
+            std::uint8_t(blockSize), 0, 0, 0, 0, 0, 0,
             // 44100 Hz (20 bits), 2 channels (3 bits, less one), 16 bits (5 bits, less one), no sample count
             0x0A, 0xC4, 0x42, 0xF0, 0, 0, 0, 0};
         header_.insert(header_.end(), info, info + sizeof info);
@@ -440,7 +439,8 @@ public:
                 return false;
             }
             eccFlags = in.first(flagBytes);
-            if (!base_->decode(rest.first(baseLength), sectors) || !subcode_->decode(rest.subspan(baseLength), subcode)) {
+            if (!base_->decode(rest.first(baseLength), sectors) ||
+                !subcode_->decode(rest.subspan(baseLength), subcode)) {
                 return false;
             }
         }
@@ -469,16 +469,26 @@ private:
 
 std::unique_ptr<HunkCodec> makeHunkCodec(std::uint32_t tag, std::uint32_t hunkBytes) {
     switch (tag) {
-    case kCodecZlib: return std::make_unique<DeflateCodec>();
-    case kCodecLzma: return std::make_unique<LzmaCodec>(hunkBytes);
-    case kCodecHuff: return std::make_unique<HuffCodec>();
-    case kCodecFlac: return std::make_unique<FlacCodec>();
-    case kCodecZstd: return std::make_unique<ZstdCodec>();
-    case kCodecCdZlib: return std::make_unique<CdCodec>(hunkBytes, kCodecZlib);
-    case kCodecCdLzma: return std::make_unique<CdCodec>(hunkBytes, kCodecLzma);
-    case kCodecCdFlac: return std::make_unique<CdCodec>(hunkBytes, kCodecFlac);
-    case kCodecCdZstd: return std::make_unique<CdCodec>(hunkBytes, kCodecZstd);
-    default: return nullptr;
+        case kCodecZlib:
+            return std::make_unique<DeflateCodec>();
+        case kCodecLzma:
+            return std::make_unique<LzmaCodec>(hunkBytes);
+        case kCodecHuff:
+            return std::make_unique<HuffCodec>();
+        case kCodecFlac:
+            return std::make_unique<FlacCodec>();
+        case kCodecZstd:
+            return std::make_unique<ZstdCodec>();
+        case kCodecCdZlib:
+            return std::make_unique<CdCodec>(hunkBytes, kCodecZlib);
+        case kCodecCdLzma:
+            return std::make_unique<CdCodec>(hunkBytes, kCodecLzma);
+        case kCodecCdFlac:
+            return std::make_unique<CdCodec>(hunkBytes, kCodecFlac);
+        case kCodecCdZstd:
+            return std::make_unique<CdCodec>(hunkBytes, kCodecZstd);
+        default:
+            return nullptr;
     }
 }
 

@@ -41,9 +41,9 @@ public:
 
 private:
     std::span<const std::uint8_t> data_;
-    std::size_t next_ = 0;      // index of the next byte to load
-    std::uint64_t store_ = 0;   // loaded bits, the newest in the low end
-    unsigned held_ = 0;         // how many loaded bits are not consumed yet
+    std::size_t next_ = 0;    // index of the next byte to load
+    std::uint64_t store_ = 0; // loaded bits, the newest in the low end
+    unsigned held_ = 0;       // how many loaded bits are not consumed yet
 };
 
 // A canonical Huffman decoder over up to 256 symbols with codes of at most

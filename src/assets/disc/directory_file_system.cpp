@@ -30,8 +30,8 @@ HostStatus statusOf(const fs::path& path) {
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0) {
         status.error = errno;
-        status.found = (status.error == ENOENT || status.error == ENOTDIR) ? HostStatus::Found::Absent
-                                                                            : HostStatus::Found::Failed;
+        status.found =
+            (status.error == ENOENT || status.error == ENOTDIR) ? HostStatus::Found::Absent : HostStatus::Found::Failed;
         return status;
     }
     status.found = HostStatus::Found::Exists;

@@ -4,9 +4,7 @@ namespace varnel::assets {
 
 namespace {
 
-bool isSeparator(char c) {
-    return c == '/' || c == '\\';
-}
+bool isSeparator(char c) { return c == '/' || c == '\\'; }
 
 // A control byte (NUL included) would cut a host path short or forge a line
 // of a message, so no component may hold one.

@@ -30,9 +30,7 @@ std::uint32_t le32(const std::uint8_t* p) {
            static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
 }
 
-std::uint64_t wholeSectors(std::uint64_t size) {
-    return (size + kSectorSize - 1) / kSectorSize;
-}
+std::uint64_t wholeSectors(std::uint64_t size) { return (size + kSectorSize - 1) / kSectorSize; }
 
 // The identifier as stored, less its version (";1") and one trailing '.'.
 std::string isoFileName(std::string_view identifier) {
@@ -61,8 +59,7 @@ public:
             return Outcome<Done>::failure("sector 16 holds no ISO 9660 primary volume descriptor");
         const std::uint32_t blockSize = descriptor[128] | static_cast<std::uint32_t>(descriptor[129]) << 8;
         if (blockSize != kSectorSize)
-            return Outcome<Done>::failure("the volume has blocks of " + std::to_string(blockSize) +
-                                          " bytes, not 2048");
+            return Outcome<Done>::failure("the volume has blocks of " + std::to_string(blockSize) + " bytes, not 2048");
         sectorCount = reader->sectorCount();
         IsoNode root;
         root.isDirectory = true;
@@ -125,7 +122,6 @@ public:
     }
 
 private:
-
     Outcome<const IsoNode*> find(std::string_view path) const {
         using Result = Outcome<const IsoNode*>;
         auto components = checkPath(path);
@@ -161,8 +157,8 @@ private:
         const std::uint64_t sectors = wholeSectors(node.size);
         directoryBytesRead += sectors * kSectorSize;
         if (directoryBytesRead > kMaxDirectoryBytes)
-            return Result::failure("the directories of the image hold more than " +
-                                   std::to_string(kMaxDirectoryBytes) + " bytes");
+            return Result::failure("the directories of the image hold more than " + std::to_string(kMaxDirectoryBytes) +
+                                   " bytes");
 
         std::vector<std::uint8_t> data(sectors * kSectorSize);
         for (std::uint64_t i = 0; i < sectors; ++i) {

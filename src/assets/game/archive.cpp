@@ -44,9 +44,10 @@ Outcome<ArchiveTable> parseArchiveTable(std::span<const std::uint8_t> bytes, std
         if (i > 0) {
             const std::uint64_t expected = std::uint64_t{previous.startSector} + previous.sectorCount;
             if (record.startSector != expected) {
-                return Result::failure("T7.ALL table: " + (i == count ? std::string("the end marker") : "entry " + to_string(i)) +
-                                       " starts at sector " + to_string(record.startSector) + ", where entry " +
-                                       to_string(i - 1) + " ends at " + to_string(expected));
+                return Result::failure(
+                    "T7.ALL table: " + (i == count ? std::string("the end marker") : "entry " + to_string(i)) +
+                    " starts at sector " + to_string(record.startSector) + ", where entry " + to_string(i - 1) +
+                    " ends at " + to_string(expected));
             }
         }
         if (i == count) {

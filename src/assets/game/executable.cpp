@@ -27,7 +27,8 @@ Outcome<ExecutableImage> parseExecutable(std::vector<std::uint8_t> bytes) {
     const std::uint64_t size = bytes.size();
     if (size < 52) return Result::failure("executable: " + to_string(size) + " bytes, less than an ELF header");
     const std::uint8_t* b = bytes.data();
-    if (b[0] != 0x7F || b[1] != 'E' || b[2] != 'L' || b[3] != 'F') return Result::failure("executable: not an ELF file");
+    if (b[0] != 0x7F || b[1] != 'E' || b[2] != 'L' || b[3] != 'F')
+        return Result::failure("executable: not an ELF file");
     if (b[4] != 1 || b[5] != 1) return Result::failure("executable: not a 32-bit little-endian ELF file");
     if (const unsigned type = le16(b + 16); type != 2) {
         return Result::failure("executable: ELF type " + to_string(type) + ", not an executable (2)");

@@ -15,7 +15,8 @@ std::span<const std::uint8_t> FileView::range(std::uint64_t offset, std::uint64_
     if (offset > size || length > size - offset) {
         char text[96];
         std::snprintf(text, sizeof text, "range of %zu bytes at offset 0x%zX is outside the file (%zu bytes)",
-                      static_cast<std::size_t>(length), static_cast<std::size_t>(offset), static_cast<std::size_t>(size));
+                      static_cast<std::size_t>(length), static_cast<std::size_t>(offset),
+                      static_cast<std::size_t>(size));
         fail(text);
         return {};
     }
@@ -28,7 +29,8 @@ std::uint64_t FileView::readUnsigned(std::uint64_t offset, std::uint64_t count) 
     if (offset > size || count > size - offset || count > 8) {
         char text[96];
         std::snprintf(text, sizeof text, "read of %zu bytes at offset 0x%zX is outside the file (%zu bytes)",
-                      static_cast<std::size_t>(count), static_cast<std::size_t>(offset), static_cast<std::size_t>(size));
+                      static_cast<std::size_t>(count), static_cast<std::size_t>(offset),
+                      static_cast<std::size_t>(size));
         fail(text);
         return 0;
     }
@@ -50,8 +52,10 @@ std::uint64_t FileView::readPointer(std::uint64_t offset, std::uint64_t origin) 
     bool inside = true;
     std::uint64_t target = 0;
     if (pointerMode != 0) {
-        if (pointer < pointerBase) inside = false;
-        else target = pointer - pointerBase;
+        if (pointer < pointerBase)
+            inside = false;
+        else
+            target = pointer - pointerBase;
     } else {
         target = origin + pointer;
         if (target < origin) inside = false; // wrapped
@@ -79,7 +83,8 @@ Outcome<std::span<const std::uint8_t>> packSection(std::span<const std::uint8_t>
     const std::uint32_t count = le32(pack.data());
     const std::string context = "section " + std::to_string(index) + " of a pack of " + std::to_string(count);
     if (index >= count) return Result::failure(context + ": past the count");
-    if (std::uint64_t{count} * 4 + 4 > pack.size()) return Result::failure(context + ": the offset table runs past the pack");
+    if (std::uint64_t{count} * 4 + 4 > pack.size())
+        return Result::failure(context + ": the offset table runs past the pack");
     std::uint32_t previous = 0;
     for (std::uint32_t i = 0; i < count; ++i) {
         const std::uint32_t offset = le32(pack.data() + 4 + 4 * std::uint64_t{i});

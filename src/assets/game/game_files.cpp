@@ -109,8 +109,8 @@ Outcome<std::uint64_t> courseEntryOf(const ReleaseRow& row, int group, int sub) 
     if (group < 0 || sub < 0 || static_cast<std::uint32_t>(sub) >= row.coursesPerGroup) {
         return Outcome<std::uint64_t>::failure(context + " name no course");
     }
-    const std::uint32_t entry = static_cast<std::uint32_t>(sub) + row.courseBaseEntry +
-                                static_cast<std::uint32_t>(group) * row.coursesPerGroup;
+    const std::uint32_t entry =
+        static_cast<std::uint32_t>(sub) + row.courseBaseEntry + static_cast<std::uint32_t>(group) * row.coursesPerGroup;
     const auto list = row.courseFileList();
     for (std::size_t i = 0; i < list.size(); ++i) {
         if (entry <= 0xFFFF && list[i] == entry) return static_cast<std::uint64_t>(i);

@@ -71,7 +71,8 @@ HuffmanTable singleTable(std::uint32_t symbol) {
 
 } // namespace
 
-bool readCodeLengths(BitReader& bits, unsigned symbolCount, unsigned countWidth, int zeroRunIndex, HuffmanTable& table) {
+bool readCodeLengths(BitReader& bits, unsigned symbolCount, unsigned countWidth, int zeroRunIndex,
+                     HuffmanTable& table) {
     const unsigned n = bits.readBits(countWidth);
     if (n == 0) {
         table = singleTable(bits.readBits(countWidth));
@@ -149,7 +150,8 @@ Outcome<std::vector<std::uint8_t>> unpackHuffmanStream(std::span<const std::uint
         }
         for (unsigned i = 0; i < codes; ++i) {
             const int s = literals.decode(bits);
-            if (s < 0 || bits.ended) return Result::failure(prefix + "a literal code does not match or the stream ends");
+            if (s < 0 || bits.ended)
+                return Result::failure(prefix + "a literal code does not match or the stream ends");
             if (s < 256) {
                 if (out.size() >= limit) return Result::failure(std::string(over));
                 out.push_back(static_cast<std::uint8_t>(s));
@@ -157,7 +159,8 @@ Outcome<std::vector<std::uint8_t>> unpackHuffmanStream(std::span<const std::uint
             }
             const std::uint64_t length = static_cast<std::uint64_t>(s) - 253;
             const int p = distances.decode(bits);
-            if (p < 0 || bits.ended) return Result::failure(prefix + "a distance code does not match or the stream ends");
+            if (p < 0 || bits.ended)
+                return Result::failure(prefix + "a distance code does not match or the stream ends");
             std::uint64_t distance = static_cast<std::uint64_t>(p) + 1;
             if (p >= 2) {
                 const unsigned extra = bits.readBits(static_cast<unsigned>(p) - 1);

@@ -24,10 +24,10 @@ struct BitReader {
 struct HuffmanTable {
     bool single = false;
     std::uint32_t singleSymbol = 0;
-    std::array<std::uint32_t, 17> count{};      // by code length 1 to 16
+    std::array<std::uint32_t, 17> count{}; // by code length 1 to 16
     std::array<std::uint32_t, 17> firstCode{};
     std::array<std::uint32_t, 17> firstSymbol{}; // index into symbols
-    std::vector<std::uint16_t> symbols;         // by length, then value
+    std::vector<std::uint16_t> symbols;          // by length, then value
 
     // The symbol, or -1 when no code matches within 16 bits.
     int decode(BitReader& bits) const;
@@ -40,7 +40,6 @@ bool readCodeLengths(BitReader& bits, unsigned symbolCount, unsigned countWidth,
 // The literal table's rule; false when damaged.
 bool readLiteralLengths(BitReader& bits, const HuffmanTable& codeLengths, HuffmanTable& table);
 
-core::Outcome<std::vector<std::uint8_t>> unpackHuffmanStream(std::span<const std::uint8_t> packed,
-                                                              std::uint64_t limit);
+core::Outcome<std::vector<std::uint8_t>> unpackHuffmanStream(std::span<const std::uint8_t> packed, std::uint64_t limit);
 
 } // namespace varnel::assets

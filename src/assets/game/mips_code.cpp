@@ -17,7 +17,8 @@ unsigned functOf(std::uint32_t w) { return w & 63; }
 std::uint32_t immediateOf(std::uint32_t w) { return w & 0xFFFF; }
 std::int64_t signedImmediateOf(std::uint32_t w) { return static_cast<std::int16_t>(w & 0xFFFF); }
 std::uint64_t signExtend32(std::uint64_t v) {
-    return static_cast<std::uint64_t>(static_cast<std::int64_t>(static_cast<std::int32_t>(static_cast<std::uint32_t>(v))));
+    return static_cast<std::uint64_t>(
+        static_cast<std::int64_t>(static_cast<std::int32_t>(static_cast<std::uint32_t>(v))));
 }
 
 } // namespace
@@ -44,7 +45,8 @@ std::uint32_t MipsConstantReader::read32(ConstantSite site) {
 
 std::uint64_t MipsConstantReader::read64(ConstantSite site) {
     if (!failure.empty()) return 0;
-    if (site.last != site.first + 20) return fail(site.first, "a 64-bit constant's `lui` 20 bytes before its last `ori`");
+    if (site.last != site.first + 20)
+        return fail(site.first, "a 64-bit constant's `lui` 20 bytes before its last `ori`");
     const std::uint32_t w = cursor->readUnsigned(site.first, 4);
     if (opcodeOf(w) != 15 || rsOf(w) != 0) return fail(site.first, "a `lui`");
     const unsigned r = rtOf(w);
@@ -58,7 +60,8 @@ std::uint64_t MipsConstantReader::read64(ConstantSite site) {
             }
             value |= immediateOf(x);
         } else {
-            if (opcodeOf(x) != 0 || rsOf(x) != 0 || rtOf(x) != r || rdOf(x) != r || saOf(x) != 16 || functOf(x) != 0x38) {
+            if (opcodeOf(x) != 0 || rsOf(x) != 0 || rtOf(x) != r || rdOf(x) != r || saOf(x) != 16 ||
+                functOf(x) != 0x38) {
                 return fail(address, "the 64-bit constant's `dsll 16` on its register");
             }
             value <<= 16;
@@ -122,60 +125,124 @@ core::Outcome<std::string> readFrameLabels(const ExecutableImage& image, std::ui
             const unsigned d = rdOf(w);
             const unsigned sa = saOf(w);
             switch (functOf(w)) {
-            case 0: set(d, {signExtend32(rt.value << sa), rt.known}); break;
-            case 33: set(d, {signExtend32(rs.value + rt.value), rs.known && rt.known}); break;
-            case 37: set(d, {rs.value | rt.value, rs.known && rt.known}); break;
-            case 45: set(d, {rs.value + rt.value, rs.known && rt.known}); break;
-            case 56: set(d, {rt.value << sa, rt.known}); break;
-            case 60: set(d, {rt.value << (sa + 32), rt.known}); break;
-            default: set(d, {}); break;
+                case 0:
+                    set(d, {signExtend32(rt.value << sa), rt.known});
+                    break;
+                case 33:
+                    set(d, {signExtend32(rs.value + rt.value), rs.known && rt.known});
+                    break;
+                case 37:
+                    set(d, {rs.value | rt.value, rs.known && rt.known});
+                    break;
+                case 45:
+                    set(d, {rs.value + rt.value, rs.known && rt.known});
+                    break;
+                case 56:
+                    set(d, {rt.value << sa, rt.known});
+                    break;
+                case 60:
+                    set(d, {rt.value << (sa + 32), rt.known});
+                    break;
+                default:
+                    set(d, {});
+                    break;
             }
             continue;
         }
         const std::uint32_t address = static_cast<std::uint32_t>(rs.value + static_cast<std::uint64_t>(imm));
         switch (op) {
-        case 8:
-        case 9: set(t, {signExtend32(rs.value + static_cast<std::uint64_t>(imm)), rs.known}); break;
-        case 13: set(t, {rs.value | immediateOf(w), rs.known}); break;
-        case 15: set(t, {signExtend32(std::uint64_t{immediateOf(w)} << 16), true}); break;
-        case 25: set(t, {rs.value + static_cast<std::uint64_t>(imm), rs.known}); break;
-        case 32: set(t, rs.known ? load(image, address, 1, true) : Register{}); break;
-        case 36: set(t, rs.known ? load(image, address, 1, false) : Register{}); break;
-        case 33: set(t, rs.known ? load(image, address, 2, true) : Register{}); break;
-        case 37: set(t, rs.known ? load(image, address, 2, false) : Register{}); break;
-        case 35:
-        case 38: set(t, rs.known ? load(image, address, 4, true) : Register{}); break;
-        case 34: set(t, rs.known ? load(image, address - 3, 4, true) : Register{}); break;
-        case 55:
-        case 27: set(t, rs.known ? load(image, address, 8, false) : Register{}); break;
-        case 26: set(t, rs.known ? load(image, address - 7, 8, false) : Register{}); break;
-        case 10:  // slti
-        case 11:  // sltiu
-        case 12:  // andi
-        case 14:  // xori
-        case 24:  // daddi
-        case 30:
-        case 39:  // lwu
-            set(t, {});
-            break;
-        case 40: case 41: case 42: case 43: case 44: case 45: case 46: case 63: {
-            if (rsOf(w) != 29 || !rt.known) break;
-            std::int64_t at = imm;
-            unsigned size = 0;
-            switch (op) {
-            case 40: size = 1; break;
-            case 41: size = 2; break;
-            case 43: size = 4; break;
-            case 63: size = 8; break;
-            case 42: size = 4; at -= 3; break;
-            case 46: size = 4; break;
-            case 44: size = 8; at -= 7; break;
-            case 45: size = 8; break;
+            case 8:
+            case 9:
+                set(t, {signExtend32(rs.value + static_cast<std::uint64_t>(imm)), rs.known});
+                break;
+            case 13:
+                set(t, {rs.value | immediateOf(w), rs.known});
+                break;
+            case 15:
+                set(t, {signExtend32(std::uint64_t{immediateOf(w)} << 16), true});
+                break;
+            case 25:
+                set(t, {rs.value + static_cast<std::uint64_t>(imm), rs.known});
+                break;
+            case 32:
+                set(t, rs.known ? load(image, address, 1, true) : Register{});
+                break;
+            case 36:
+                set(t, rs.known ? load(image, address, 1, false) : Register{});
+                break;
+            case 33:
+                set(t, rs.known ? load(image, address, 2, true) : Register{});
+                break;
+            case 37:
+                set(t, rs.known ? load(image, address, 2, false) : Register{});
+                break;
+            case 35:
+            case 38:
+                set(t, rs.known ? load(image, address, 4, true) : Register{});
+                break;
+            case 34:
+                set(t, rs.known ? load(image, address - 3, 4, true) : Register{});
+                break;
+            case 55:
+            case 27:
+                set(t, rs.known ? load(image, address, 8, false) : Register{});
+                break;
+            case 26:
+                set(t, rs.known ? load(image, address - 7, 8, false) : Register{});
+                break;
+            case 10: // slti
+            case 11: // sltiu
+            case 12: // andi
+            case 14: // xori
+            case 24: // daddi
+            case 30:
+            case 39: // lwu
+                set(t, {});
+                break;
+            case 40:
+            case 41:
+            case 42:
+            case 43:
+            case 44:
+            case 45:
+            case 46:
+            case 63: {
+                if (rsOf(w) != 29 || !rt.known) break;
+                std::int64_t at = imm;
+                unsigned size = 0;
+                switch (op) {
+                    case 40:
+                        size = 1;
+                        break;
+                    case 41:
+                        size = 2;
+                        break;
+                    case 43:
+                        size = 4;
+                        break;
+                    case 63:
+                        size = 8;
+                        break;
+                    case 42:
+                        size = 4;
+                        at -= 3;
+                        break;
+                    case 46:
+                        size = 4;
+                        break;
+                    case 44:
+                        size = 8;
+                        at -= 7;
+                        break;
+                    case 45:
+                        size = 8;
+                        break;
+                }
+                for (unsigned j = 0; j < size; ++j) frame[at + j] = static_cast<std::uint8_t>(rt.value >> (8 * j));
+                break;
             }
-            for (unsigned j = 0; j < size; ++j) frame[at + j] = static_cast<std::uint8_t>(rt.value >> (8 * j));
-            break;
-        }
-        default: break;
+            default:
+                break;
         }
     }
     if (frame.empty()) {

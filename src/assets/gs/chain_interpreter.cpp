@@ -16,10 +16,13 @@ Outcome<Done> fail(std::string text) { return Outcome<Done>::failure(std::move(t
 
 std::uint32_t bitsPerPixel(PixelFormat format) {
     switch (format) {
-    case PixelFormat::PSMCT32: return 32;
-    case PixelFormat::PSMT8:
-    case PixelFormat::PSMT8H: return 8;
-    default: return 4;
+        case PixelFormat::PSMCT32:
+            return 32;
+        case PixelFormat::PSMT8:
+        case PixelFormat::PSMT8H:
+            return 8;
+        default:
+            return 4;
     }
 }
 
@@ -64,10 +67,17 @@ Outcome<TransferTarget> ImageTransfer::begin(const TransferSetup& setup) {
 
 Outcome<Done> ImageTransfer::writeRegister(std::uint32_t reg, std::uint64_t value) {
     switch (reg) {
-    case 0x50: BITBLTBUF_ = value; return Done{};
-    case 0x51: TRXPOS_ = value; return Done{};
-    case 0x52: TRXREG_ = value; return Done{};
-    default: break;
+        case 0x50:
+            BITBLTBUF_ = value;
+            return Done{};
+        case 0x51:
+            TRXPOS_ = value;
+            return Done{};
+        case 0x52:
+            TRXREG_ = value;
+            return Done{};
+        default:
+            break;
     }
     const std::uint32_t xdir = static_cast<std::uint32_t>(value & 3);
     if (xdir == 0) return start();
@@ -119,65 +129,90 @@ Outcome<Done> ImageTransfer::imageData(std::span<const std::uint8_t> bytes) {
     std::size_t i = 0;
     const std::size_t n = bytes.size();
     switch (layout_.format) {
-    case PixelFormat::PSMCT32:
-        while (expected_ != 0 && i < n) {
-            if (n - i < 4) {
-                flush();
-                return fail("image transfer: data ends inside a pixel");
+        case PixelFormat::PSMCT32:
+            while (expected_ != 0 && i < n) {
+                if (n - i < 4) {
+                    flush();
+                    return fail("image transfer: data ends inside a pixel");
+                }
+                push(static_cast<std::uint32_t>(bytes[i]) | static_cast<std::uint32_t>(bytes[i + 1]) << 8 |
+                     static_cast<std::uint32_t>(bytes[i + 2]) << 16 | static_cast<std::uint32_t>(bytes[i + 3]) << 24);
+                i += 4;
             }
-            push(static_cast<std::uint32_t>(bytes[i]) | static_cast<std::uint32_t>(bytes[i + 1]) << 8 |
-                 static_cast<std::uint32_t>(bytes[i + 2]) << 16 | static_cast<std::uint32_t>(bytes[i + 3]) << 24);
-            i += 4;
-        }
-        break;
-    case PixelFormat::PSMT8:
-    case PixelFormat::PSMT8H:
-        while (expected_ != 0 && i < n) push(bytes[i++]);
-        break;
-    default:
-        while (expected_ != 0 && i < n) {
-            const std::uint8_t b = bytes[i++];
-            push(b & 15u);
-            if (expected_ != 0) push(b >> 4);
-        }
-        break;
+            break;
+        case PixelFormat::PSMT8:
+        case PixelFormat::PSMT8H:
+            while (expected_ != 0 && i < n) push(bytes[i++]);
+            break;
+        default:
+            while (expected_ != 0 && i < n) {
+                const std::uint8_t b = bytes[i++];
+                push(b & 15u);
+                if (expected_ != 0) push(b >> 4);
+            }
+            break;
     }
     flush();
     const std::size_t left = n - i;
-    if (left > padding_) return fail("image transfer: " + std::to_string(left) + " bytes of image data past the rectangle");
+    if (left > padding_)
+        return fail("image transfer: " + std::to_string(left) + " bytes of image data past the rectangle");
     padding_ -= left;
     return Done{};
 }
 
 bool isSpriteFillRegister(std::uint32_t reg) {
     switch (reg) {
-    case 0x00: case 0x01: case 0x05: case 0x19: case 0x1A: case 0x3F: case 0x41: case 0x48: case 0x4D: return true;
-    default: return false;
+        case 0x00:
+        case 0x01:
+        case 0x05:
+        case 0x19:
+        case 0x1A:
+        case 0x3F:
+        case 0x41:
+        case 0x48:
+        case 0x4D:
+            return true;
+        default:
+            return false;
     }
 }
 
 Outcome<Done> SpriteFill::writeRegister(std::uint32_t reg, std::uint64_t value) {
     switch (reg) {
-    case 0x00:
-        PRIM_ = value;
-        vertexHeld_ = false;
-        break;
-    case 0x01: RGBAQ_ = value; break;
-    case 0x05:
-        if (!vertexHeld_) {
-            held_ = value;
-            vertexHeld_ = true;
+        case 0x00:
+            PRIM_ = value;
+            vertexHeld_ = false;
             break;
-        }
-        vertexHeld_ = false;
-        return draw(value);
-    case 0x19: XYOFFSET_2_ = value; break;
-    case 0x1A: PRMODECONT_ = value; break;
-    case 0x3F: break;
-    case 0x41: SCISSOR_2_ = value; break;
-    case 0x48: TEST_2_ = value; break;
-    case 0x4D: FRAME_2_ = value; break;
-    default: break;
+        case 0x01:
+            RGBAQ_ = value;
+            break;
+        case 0x05:
+            if (!vertexHeld_) {
+                held_ = value;
+                vertexHeld_ = true;
+                break;
+            }
+            vertexHeld_ = false;
+            return draw(value);
+        case 0x19:
+            XYOFFSET_2_ = value;
+            break;
+        case 0x1A:
+            PRMODECONT_ = value;
+            break;
+        case 0x3F:
+            break;
+        case 0x41:
+            SCISSOR_2_ = value;
+            break;
+        case 0x48:
+            TEST_2_ = value;
+            break;
+        case 0x4D:
+            FRAME_2_ = value;
+            break;
+        default:
+            break;
     }
     return Done{};
 }
@@ -186,7 +221,8 @@ Outcome<Done> SpriteFill::draw(std::uint64_t vertex) {
     const std::uint32_t type = field32(PRIM_, 0, 3);
     if (type != 6) return fail("sprite fill: primitive type " + std::to_string(type) + " is not a sprite");
     if (field32(PRIM_, 4, 4) != 0) return fail("sprite fill: PRIM asks for a texture, fog, blending or anti-aliasing");
-    if (field32(PRIM_, 9, 1) == 0) return fail("sprite fill: PRIM selects context 1, whose registers the chains never set");
+    if (field32(PRIM_, 9, 1) == 0)
+        return fail("sprite fill: PRIM selects context 1, whose registers the chains never set");
     if ((PRMODECONT_ & 1) == 0) return fail("sprite fill: PRMODECONT does not take the attributes from PRIM");
     if (TEST_2_ != 0) return fail("sprite fill: TEST_2 enables an alpha, destination-alpha or depth test");
     if (field32(FRAME_2_, 24, 6) != 0) return fail("sprite fill: the frame is not 32-bit colour");
@@ -215,7 +251,8 @@ Outcome<Done> SpriteFill::draw(std::uint64_t vertex) {
     top = std::max<std::int64_t>(top, field32(SCISSOR_2_, 32, 11));
     const std::int64_t bottom = std::min<std::int64_t>(bottomEnd - 1, field32(SCISSOR_2_, 48, 11));
     if (left > right || top > bottom) return Done{};
-    if (right >= static_cast<std::int64_t>(fbw) * 64) return fail("sprite fill: the rectangle reaches past the frame's width");
+    if (right >= static_cast<std::int64_t>(fbw) * 64)
+        return fail("sprite fill: the rectangle reaches past the frame's width");
     const BufferLayout frame{field32(FRAME_2_, 0, 9) * 32, fbw, PixelFormat::PSMCT32};
     memory_.fillRect(frame, static_cast<std::uint32_t>(left), static_cast<std::uint32_t>(top),
                      static_cast<std::uint32_t>(right - left + 1), static_cast<std::uint32_t>(bottom - top + 1),

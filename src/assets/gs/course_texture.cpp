@@ -65,7 +65,8 @@ Result decodeCourseTexture(const gs::ImageMemory& memory, const TextureKey& key,
         picture.height = p.height;
         picture.palette = base.palette;
         picture.indices = gs::readIndexedTexels(
-            memory, gs::BufferLayout{p.block, p.bufferWidth, eightBit ? gs::PixelFormat::PSMT8 : gs::PixelFormat::PSMT4},
+            memory,
+            gs::BufferLayout{p.block, p.bufferWidth, eightBit ? gs::PixelFormat::PSMT8 : gs::PixelFormat::PSMT4},
             p.width, p.height);
         levels.push_back(std::move(picture));
     }

@@ -48,7 +48,8 @@ Outcome<std::vector<std::uint8_t>> parseDmaChain(std::span<const std::uint8_t> c
             return chainFailure(offset,
                                 "the vector-unit code is not a direct transfer of the block's own quadword count");
         const std::size_t size = static_cast<std::size_t>(qwc) * 16;
-        if (offset + 16 + size > chain.size()) return chainFailure(offset, "a block that runs past the end of the chain");
+        if (offset + 16 + size > chain.size())
+            return chainFailure(offset, "a block that runs past the end of the chain");
         out.insert(out.end(), tag + 16, tag + 16 + size);
         offset += 16 + size;
         if (chain.size() - offset < 16) return chainFailure(offset, "the chain ends before its closing tag");
@@ -136,8 +137,7 @@ core::Outcome<std::vector<std::uint8_t>> walkDmaChain(std::span<const std::uint8
             if (qwc == 0 && offset + 16 == chain.size()) return out;
             return Result::failure("the return tag is not the last 16 bytes");
         }
-        if (id != 1)
-            return Result::failure("a tag at " + std::to_string(offset) + " is of kind " + std::to_string(id));
+        if (id != 1) return Result::failure("a tag at " + std::to_string(offset) + " is of kind " + std::to_string(id));
         const std::size_t size = static_cast<std::size_t>(qwc) * 16;
         if (offset + 16 + size > chain.size())
             return Result::failure("the data of the tag at " + std::to_string(offset) + " passes the end");

@@ -22,10 +22,9 @@ core::Outcome<core::Done> Lifter::billboardBatch() {
         if (u.count == 0) continue;
         if (u.format == kV3_16 && u.address >= 1 && u.address + u.count <= 5) {
             for (std::uint32_t i = 0; i < u.count; ++i)
-                billboardCorners_[u.address - 1 + i] =
-                    Float3{static_cast<float>(component(u, i, 0)) * kPosition,
-                           static_cast<float>(component(u, i, 1)) * kPosition,
-                           static_cast<float>(component(u, i, 2)) * kPosition};
+                billboardCorners_[u.address - 1 + i] = Float3{static_cast<float>(component(u, i, 0)) * kPosition,
+                                                              static_cast<float>(component(u, i, 1)) * kPosition,
+                                                              static_cast<float>(component(u, i, 2)) * kPosition};
         } else if (u.format == kV2_16 && u.address >= 5 && u.address + u.count <= 9) {
             for (std::uint32_t i = 0; i < u.count; ++i)
                 billboardTexCoords_[u.address - 5 + i] = Float2{static_cast<float>(component(u, i, 0)) * kTexCoord,
@@ -39,7 +38,7 @@ core::Outcome<core::Done> Lifter::billboardBatch() {
         static_cast<std::uint32_t>(stream_[tags->dataOffset] | (stream_[tags->dataOffset + 1] & 0x7F) << 8);
     if (quads == 0 || quads != anchors->count)
         return batchFailure<core::Done>(core::formatText("a billboard batch of %u quads with %u anchors", quads,
-                                                   static_cast<unsigned>(anchors->count)));
+                                                         static_cast<unsigned>(anchors->count)));
     const VifUnpack* colourA = pending(kV3_8, 36);
     const VifUnpack* colourB = pending(kV3_8, 63);
     if ((colourA && colourA->count != quads) || (colourB && colourB->count != quads))
@@ -88,7 +87,8 @@ core::Outcome<core::Done> Lifter::glowBatch() {
         haloAlpha_ = static_cast<std::uint8_t>(component(*halo, 0, 0));
         haloSeen_ = true;
     }
-    if (!glowColourSeen_ || !haloSeen_) return batchFailure<core::Done>("a glow batch before any colour and halo alpha");
+    if (!glowColourSeen_ || !haloSeen_)
+        return batchFailure<core::Done>("a glow batch before any colour and halo alpha");
     GlowBatch batch;
     batch.colour = glowColour_;
     batch.haloAlpha = haloAlpha_;
@@ -112,7 +112,8 @@ core::Outcome<core::Done> Lifter::redrawBatch() {
     for (std::uint32_t i = 0; i < texCoords->count; ++i)
         batch.texCoords.push_back(Float2{static_cast<float>(component(*texCoords, i, 0)) * kTexCoord,
                                          static_cast<float>(component(*texCoords, i, 1)) * kTexCoord});
-    program_.batches.push_back(BatchEntry{BatchKind::redraw, 0xA0, static_cast<std::uint32_t>(program_.redraws.size())});
+    program_.batches.push_back(
+        BatchEntry{BatchKind::redraw, 0xA0, static_cast<std::uint32_t>(program_.redraws.size())});
     program_.redraws.push_back(std::move(batch));
     return core::Done{};
 }

@@ -61,15 +61,16 @@ Outcome<Done> checkExpandRectangle(const std::vector<Picture>& levels, const Mip
     if (r.width == 0 || r.height == 0) return Outcome<Done>::failure("the rectangle " + rectangleText(r) + " is empty");
     const std::uint32_t s = 1u << (n - 1);
     if (r.x % s != 0 || r.y % s != 0)
-        return Outcome<Done>::failure("the rectangle " + rectangleText(r) + " has a corner off the last level's texels (" +
-                                      std::to_string(s) + ")");
+        return Outcome<Done>::failure("the rectangle " + rectangleText(r) +
+                                      " has a corner off the last level's texels (" + std::to_string(s) + ")");
     for (std::uint32_t i = 0; i < n; ++i) {
         const Picture& p = levels[i];
         const std::string size = std::to_string(p.width) + " x " + std::to_string(p.height);
         if (storedValues(p) != static_cast<std::size_t>(p.width) * p.height)
             return Outcome<Done>::failure("level " + std::to_string(i) + " holds fewer words than its " + size);
         const MipRectangle l = levelRectangle(r, i);
-        if (static_cast<std::uint64_t>(l.x) + l.width > p.width || static_cast<std::uint64_t>(l.y) + l.height > p.height)
+        if (static_cast<std::uint64_t>(l.x) + l.width > p.width ||
+            static_cast<std::uint64_t>(l.y) + l.height > p.height)
             return Outcome<Done>::failure("the rectangle " + rectangleText(r) + " leaves level " + std::to_string(i) +
                                           " (" + size + ")");
     }
@@ -104,8 +105,8 @@ Outcome<MipTexture> animatedPropVariants(const std::vector<Picture>& levels, std
     for (std::uint32_t i = 0; i < levels.size(); ++i) {
         const Picture& src = levels[i];
         if (!src.indexed)
-            return Outcome<MipTexture>::failure("level " + std::to_string(i) +
-                                                " is not indexed: the animated props' variants are of indexed textures");
+            return Outcome<MipTexture>::failure(
+                "level " + std::to_string(i) + " is not indexed: the animated props' variants are of indexed textures");
         const MipRectangle l = levelRectangle(r, i);
         Picture p;
         p.indexed = true;
@@ -141,10 +142,10 @@ Outcome<MipTexture> animatedPropVariants(const std::vector<Picture>& levels, std
 
 std::string textureKeyName(const TextureKey& key) {
     return core::formatText("b%04X.w%u.f%u.%ux%u.p%04X.pf%u.pl%u.po%u", static_cast<unsigned>(key.baseBlock),
-                          static_cast<unsigned>(key.bufferWidth), static_cast<unsigned>(key.format),
-                          1u << key.widthExponent, 1u << key.heightExponent, static_cast<unsigned>(key.paletteBlock),
-                          static_cast<unsigned>(key.paletteFormat), key.paletteLayout != 0 ? 1u : 0u,
-                          static_cast<unsigned>(key.paletteOffset));
+                            static_cast<unsigned>(key.bufferWidth), static_cast<unsigned>(key.format),
+                            1u << key.widthExponent, 1u << key.heightExponent, static_cast<unsigned>(key.paletteBlock),
+                            static_cast<unsigned>(key.paletteFormat), key.paletteLayout != 0 ? 1u : 0u,
+                            static_cast<unsigned>(key.paletteOffset));
 }
 
 } // namespace varnel::assets

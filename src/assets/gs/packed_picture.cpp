@@ -16,7 +16,8 @@ PictureCell cellOf(const TransferPicture& t) {
     return PictureCell{t.paletteBlock, t.x, t.y, t.picture.width, t.picture.height, t.block};
 }
 
-core::Outcome<std::vector<TransferPicture>> chainPictures(std::span<const std::uint8_t> chain, std::string_view context) {
+core::Outcome<std::vector<TransferPicture>> chainPictures(std::span<const std::uint8_t> chain,
+                                                          std::string_view context) {
     auto data = gs::parseDmaChain(chain, true);
     if (!data.ok) return core::Outcome<std::vector<TransferPicture>>::wrap(context, data);
     return collectTransfers(data.value, context);

@@ -14,8 +14,7 @@ constexpr std::uint8_t kS16 = 1, kV2_16 = 5, kV3_32 = 8, kV3_16 = 9, kV3_8 = 10,
 
 Lifter::Lifter(std::span<const std::uint8_t> stream, bool sky) : stream_(stream), sky_(sky), reader_(stream) {}
 
-template <class T>
-core::Outcome<T> Lifter::batchFailure(const std::string& message) const {
+template <class T> core::Outcome<T> Lifter::batchFailure(const std::string& message) const {
     return core::Outcome<T>::failure(core::formatText("batch %zu: ", static_cast<std::size_t>(runs_)) + message);
 }
 // The batch readers in another file use this one; an optimised build may
@@ -43,37 +42,38 @@ core::Outcome<LiftedProgram> Lifter::run() {
     VifCommand command;
     while (reader_.next(command)) {
         switch (command.kind) {
-        case VifCommandKind::programStart: {
-            auto ran = runProgram(command);
-            if (!ran.ok) return Result::passOn(ran);
-            pending_.clear();
-            ++runs_;
-            break;
-        }
-        case VifCommandKind::gifPacket: {
-            auto applied = applyGifPacket(stream_.subspan(static_cast<std::size_t>(command.packetOffset),
-                                                          static_cast<std::size_t>(command.packetSize)),
-                                          converter_);
-            if (!applied.ok) return batchFailure<LiftedProgram>(applied.error);
-            break;
-        }
-        case VifCommandKind::unpack: {
-            const VifUnpack& u = command.unpack;
-            if (u.format == kV3_32 && u.address == 923 && u.count == 1) {
-                for (std::uint32_t c = 0; c < 3; ++c) {
-                    const std::int32_t bits = component(u, 0, c);
-                    std::memcpy(&origin_[c], &bits, 4);
-                }
-            } else if (u.format == kV4_32 && u.address == 920 && u.count == 1) {
-                const std::uint8_t* q = stream_.data() + u.dataOffset;
-                auto wrote = converter_.write(q[8], loadLe64(q));
-                if (!wrote.ok) return batchFailure<LiftedProgram>(wrote.error);
-            } else {
-                pending_.push_back(u);
+            case VifCommandKind::programStart: {
+                auto ran = runProgram(command);
+                if (!ran.ok) return Result::passOn(ran);
+                pending_.clear();
+                ++runs_;
+                break;
             }
-            break;
-        }
-        case VifCommandKind::nothing: break;
+            case VifCommandKind::gifPacket: {
+                auto applied = applyGifPacket(stream_.subspan(static_cast<std::size_t>(command.packetOffset),
+                                                              static_cast<std::size_t>(command.packetSize)),
+                                              converter_);
+                if (!applied.ok) return batchFailure<LiftedProgram>(applied.error);
+                break;
+            }
+            case VifCommandKind::unpack: {
+                const VifUnpack& u = command.unpack;
+                if (u.format == kV3_32 && u.address == 923 && u.count == 1) {
+                    for (std::uint32_t c = 0; c < 3; ++c) {
+                        const std::int32_t bits = component(u, 0, c);
+                        std::memcpy(&origin_[c], &bits, 4);
+                    }
+                } else if (u.format == kV4_32 && u.address == 920 && u.count == 1) {
+                    const std::uint8_t* q = stream_.data() + u.dataOffset;
+                    auto wrote = converter_.write(q[8], loadLe64(q));
+                    if (!wrote.ok) return batchFailure<LiftedProgram>(wrote.error);
+                } else {
+                    pending_.push_back(u);
+                }
+                break;
+            }
+            case VifCommandKind::nothing:
+                break;
         }
     }
     if (!reader_.failure().empty()) return Result::failure(std::string(reader_.failure()));
@@ -81,11 +81,13 @@ core::Outcome<LiftedProgram> Lifter::run() {
 }
 
 core::Outcome<core::Done> Lifter::runProgram(const VifCommand& start) {
-    if (start.continued) return batchFailure<core::Done>("a continued run of a program, which no stream has been seen to use");
+    if (start.continued)
+        return batchFailure<core::Done>("a continued run of a program, which no stream has been seen to use");
     const std::uint32_t p = static_cast<std::uint32_t>(start.programAddress) * 8;
     if (sky_) {
         if (p == 0x20 || p == 0x30) return stripBatch(p);
-        return batchFailure<core::Done>(core::formatText("sky program %d is not one the lifter names", static_cast<int>(p)));
+        return batchFailure<core::Done>(
+            core::formatText("sky program %d is not one the lifter names", static_cast<int>(p)));
     }
     if (p == 0x20) {
         program_.batches.push_back(BatchEntry{BatchKind::marker, 0x20, 0});
@@ -119,7 +121,8 @@ core::Outcome<StripTags> Lifter::readStripTags(const VifUnpack& t, std::uint32_t
         }
         if (decodePrim(primitive).type != 4)
             return batchFailure<StripTags>("a strip tag whose primitive is not a triangle strip");
-        if (k == 0) tags.primitive = primitive;
+        if (k == 0)
+            tags.primitive = primitive;
         else if (primitive != tags.primitive)
             return batchFailure<StripTags>("strip tags of one batch with different primitives");
         tags.lengths.push_back(static_cast<std::uint32_t>(low & 0x7FFF));
@@ -137,7 +140,8 @@ core::Outcome<core::Done> Lifter::stripBatch(std::uint32_t p) {
             break;
         }
     if (!tagUnpack || !positions)
-        return batchFailure<core::Done>(core::formatText("a strip batch (program %u) without its tags or positions", p));
+        return batchFailure<core::Done>(
+            core::formatText("a strip batch (program %u) without its tags or positions", p));
     auto tags = readStripTags(*tagUnpack, p);
     if (!tags.ok) return core::Outcome<core::Done>::passOn(tags);
     std::uint64_t total = 0;
@@ -145,7 +149,7 @@ core::Outcome<core::Done> Lifter::stripBatch(std::uint32_t p) {
     const std::uint32_t count = positions->count;
     if (total != count)
         return batchFailure<core::Done>(core::formatText("strip lengths add up to %u, the unpack holds %u vertices",
-                                                   static_cast<unsigned>(total), static_cast<unsigned>(count)));
+                                                         static_cast<unsigned>(total), static_cast<unsigned>(count)));
     auto later = [&](std::uint8_t format, std::uint64_t wanted) -> const VifUnpack* {
         for (const VifUnpack& u : pending_)
             if (u.dataOffset > positions->dataOffset && u.format == format && u.count == wanted) return &u;
@@ -162,11 +166,10 @@ core::Outcome<core::Done> Lifter::stripBatch(std::uint32_t p) {
         return batchFailure<core::Done>("a textured strip batch without texture coordinates");
     const std::uint32_t indicesBefore = static_cast<std::uint32_t>(program_.indices.size());
     appendStripVertices(tags.value, *positions, colours, strengths, texCoords);
-    program_.batches.push_back(
-        BatchEntry{BatchKind::strip, static_cast<std::uint16_t>(p), static_cast<std::uint32_t>(program_.strips.size())});
-    program_.strips.push_back(StripBatch{indicesBefore,
-                                         static_cast<std::uint32_t>(program_.indices.size()) - indicesBefore,
-                                         state.value});
+    program_.batches.push_back(BatchEntry{BatchKind::strip, static_cast<std::uint16_t>(p),
+                                          static_cast<std::uint32_t>(program_.strips.size())});
+    program_.strips.push_back(
+        StripBatch{indicesBefore, static_cast<std::uint32_t>(program_.indices.size()) - indicesBefore, state.value});
     return core::Done{};
 }
 

@@ -103,8 +103,7 @@ public:
     core::Outcome<LiftedProgram> run();
 
 private:
-    template <class T>
-    core::Outcome<T> batchFailure(const std::string& message) const;
+    template <class T> core::Outcome<T> batchFailure(const std::string& message) const;
 
     core::Outcome<core::Done> runProgram(const VifCommand& start);
     core::Outcome<StripTags> readStripTags(const VifUnpack& tags, std::uint32_t program) const;

@@ -13,7 +13,7 @@ using core::Outcome;
 
 std::string unnamed(const char* what, std::uint64_t value, std::uint64_t reg) {
     return core::formatText("%s: value %llu (register 0x%llX) is not one the converter names", what,
-                      static_cast<unsigned long long>(value), static_cast<unsigned long long>(reg));
+                            static_cast<unsigned long long>(value), static_cast<unsigned long long>(reg));
 }
 
 std::string texRegister(std::uint64_t tex0) {
@@ -41,10 +41,14 @@ Outcome<TextureKey> textureKeyOf(std::uint64_t tex0) {
         return Outcome<TextureKey>::failure(unnamed("texture pixel format", psm, psm) + texRegister(tex0));
     const std::uint64_t cpsm = bitField(tex0, 51, 4);
     PaletteFormat paletteFormat;
-    if (cpsm == 0) paletteFormat = PaletteFormat::PSMCT32;
-    else if (cpsm == 2) paletteFormat = PaletteFormat::PSMCT16;
-    else if (cpsm == 10) paletteFormat = PaletteFormat::PSMCT16S;
-    else return Outcome<TextureKey>::failure(unnamed("palette pixel format", cpsm, cpsm) + texRegister(tex0));
+    if (cpsm == 0)
+        paletteFormat = PaletteFormat::PSMCT32;
+    else if (cpsm == 2)
+        paletteFormat = PaletteFormat::PSMCT16;
+    else if (cpsm == 10)
+        paletteFormat = PaletteFormat::PSMCT16S;
+    else
+        return Outcome<TextureKey>::failure(unnamed("palette pixel format", cpsm, cpsm) + texRegister(tex0));
     TextureKey key;
     key.baseBlock = static_cast<std::uint16_t>(bitField(tex0, 0, 14));
     key.bufferWidth = static_cast<std::uint8_t>(bitField(tex0, 14, 6));
@@ -60,20 +64,37 @@ Outcome<TextureKey> textureKeyOf(std::uint64_t tex0) {
 
 Outcome<Done> RegisterConverter::write(std::uint32_t reg, std::uint64_t value) {
     switch (reg & 0xFF) {
-    case 0x06: case 0x07: TEX0_ = value; textureWritten_ = true; break;
-    case 0x08: case 0x09: CLAMP_ = value; break;
-    case 0x14: case 0x15: TEX1_ = value; break;
-    case 0x16: case 0x17: {
-        constexpr std::uint64_t kReplaced = (std::uint64_t{0x3F} << 20) | (~std::uint64_t{0} << 37);
-        TEX0_ = (TEX0_ & ~kReplaced) | (value & kReplaced);
-        break;
-    }
-    case 0x42: case 0x43: ALPHA_ = value; break;
-    case 0x47: case 0x48: TEST_ = value; break;
-    default:
-        return Outcome<Done>::failure(core::formatText("a write to register 0x%02X, which the converters do not hold (value %s)",
-                                                 reg & 0xFF,
-                                                 core::formatText("0x%016llX", static_cast<unsigned long long>(value)).c_str()));
+        case 0x06:
+        case 0x07:
+            TEX0_ = value;
+            textureWritten_ = true;
+            break;
+        case 0x08:
+        case 0x09:
+            CLAMP_ = value;
+            break;
+        case 0x14:
+        case 0x15:
+            TEX1_ = value;
+            break;
+        case 0x16:
+        case 0x17: {
+            constexpr std::uint64_t kReplaced = (std::uint64_t{0x3F} << 20) | (~std::uint64_t{0} << 37);
+            TEX0_ = (TEX0_ & ~kReplaced) | (value & kReplaced);
+            break;
+        }
+        case 0x42:
+        case 0x43:
+            ALPHA_ = value;
+            break;
+        case 0x47:
+        case 0x48:
+            TEST_ = value;
+            break;
+        default:
+            return Outcome<Done>::failure(
+                core::formatText("a write to register 0x%02X, which the converters do not hold (value %s)", reg & 0xFF,
+                                 core::formatText("0x%016llX", static_cast<unsigned long long>(value)).c_str()));
     }
     return Done{};
 }
@@ -86,7 +107,8 @@ Outcome<DrawState> RegisterConverter::drawState(std::uint32_t prim) const {
     s.fogged = p.FGE;
     s.blended = p.ABE;
     s.antialiased = p.AA1;
-    static constexpr const char* kBlendNames[] = {"blend colour A", "blend colour B", "blend alpha C", "blend colour D"};
+    static constexpr const char* kBlendNames[] = {"blend colour A", "blend colour B", "blend alpha C",
+                                                  "blend colour D"};
     std::uint8_t blend[4];
     for (unsigned k = 0; k < 4; ++k) {
         const std::uint64_t v = bitField(ALPHA_, 2 * k, 2);

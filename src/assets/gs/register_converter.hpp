@@ -10,7 +10,15 @@
 namespace varnel::assets::gs {
 
 enum class TextureFormat : std::uint8_t {
-    PSMCT32 = 0, PSMCT24 = 1, PSMCT16 = 2, PSMCT16S = 3, PSMT8 = 4, PSMT4 = 5, PSMT8H = 6, PSMT4HL = 7, PSMT4HH = 8,
+    PSMCT32 = 0,
+    PSMCT24 = 1,
+    PSMCT16 = 2,
+    PSMCT16S = 3,
+    PSMT8 = 4,
+    PSMT4 = 5,
+    PSMT8H = 6,
+    PSMT4HL = 7,
+    PSMT4HH = 8,
 };
 enum class PaletteFormat : std::uint8_t { PSMCT32 = 0, PSMCT16 = 1, PSMCT16S = 2 };
 

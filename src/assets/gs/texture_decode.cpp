@@ -16,9 +16,12 @@ Outcome<ReadPicture> textureFailure(const std::string& sentence) {
 
 unsigned blockShift(PixelFormat format) {
     switch (format) {
-    case PixelFormat::PSMT8: return 8;
-    case PixelFormat::PSMT4: return 9;
-    default: return 6;
+        case PixelFormat::PSMT8:
+            return 8;
+        case PixelFormat::PSMT4:
+            return 9;
+        default:
+            return 6;
     }
 }
 
@@ -106,7 +109,8 @@ Outcome<ReadPicture> decodeTexels(const ImageMemory& memory, const Tex0& t, cons
         count = 256;
     } else {
         if (t.CSA > 15)
-            return textureFailure("a palette offset of " + std::to_string(t.CSA) + " groups of 16 entries (at most 15)");
+            return textureFailure("a palette offset of " + std::to_string(t.CSA) +
+                                  " groups of 16 entries (at most 15)");
         count = 16;
     }
     if (area.enforce) {

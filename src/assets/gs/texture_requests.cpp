@@ -24,8 +24,10 @@ void decodeRequestRun(TextureDecoder decode, const gs::ImageMemory& memory, std:
     for (std::uint64_t i = run.first; i < run.end; ++i) {
         try {
             auto decoded = decode(memory, requests[i].key, requests[i].mipLevels);
-            if (decoded.ok) pictures[i] = std::move(decoded.value);
-            else failures[i] = ItemFailure{std::move(decoded.error), decoded.kind};
+            if (decoded.ok)
+                pictures[i] = std::move(decoded.value);
+            else
+                failures[i] = ItemFailure{std::move(decoded.error), decoded.kind};
         } catch (...) {
             try {
                 auto failed = core::failureFromCurrentException<core::Done>();
@@ -123,9 +125,9 @@ core::Outcome<DecodedTextures> decodeTextureRequestsWith(const gs::ImageMemory& 
         if (failures[i].text.empty()) continue;
         const TextureKey& k = merged[i].key;
         return Result::failure(core::formatText("texture at block 0x%X (width %u, size %ux%u, palette 0x%X): ",
-                                              static_cast<unsigned>(k.baseBlock), static_cast<unsigned>(k.bufferWidth),
-                                              1u << k.widthExponent, 1u << k.heightExponent,
-                                              static_cast<unsigned>(k.paletteBlock)) +
+                                                static_cast<unsigned>(k.baseBlock),
+                                                static_cast<unsigned>(k.bufferWidth), 1u << k.widthExponent,
+                                                1u << k.heightExponent, static_cast<unsigned>(k.paletteBlock)) +
                                    failures[i].text,
                                failures[i].kind);
     }

@@ -9,18 +9,25 @@ namespace varnel::assets::gs {
 
 core::Outcome<core::Done> TransferLog::writeRegister(std::uint32_t reg, std::uint64_t value) {
     switch (reg) {
-    case 0x50: BITBLTBUF = value; break;
-    case 0x51: TRXPOS = value; break;
-    case 0x52: TRXREG = value; break;
-    case 0x53: {
-        if ((value & 3) != 0)
-            return core::Outcome<core::Done>::failure("a transfer that is not from the host to the chip");
-        auto setup = decodeTransfer(BITBLTBUF, TRXPOS, TRXREG);
-        if (!setup.ok) return core::Outcome<core::Done>::passOn(setup);
-        transfers.push_back(Transfer{setup.value, {}});
-        break;
-    }
-    default: break;
+        case 0x50:
+            BITBLTBUF = value;
+            break;
+        case 0x51:
+            TRXPOS = value;
+            break;
+        case 0x52:
+            TRXREG = value;
+            break;
+        case 0x53: {
+            if ((value & 3) != 0)
+                return core::Outcome<core::Done>::failure("a transfer that is not from the host to the chip");
+            auto setup = decodeTransfer(BITBLTBUF, TRXPOS, TRXREG);
+            if (!setup.ok) return core::Outcome<core::Done>::passOn(setup);
+            transfers.push_back(Transfer{setup.value, {}});
+            break;
+        }
+        default:
+            break;
     }
     return core::Done{};
 }
@@ -71,13 +78,21 @@ core::Outcome<std::vector<TransferPicture>> collectTransfers(std::span<const std
         const std::uint64_t pixels = static_cast<std::uint64_t>(s.RRW) * s.RRH;
         std::uint64_t need;
         switch (s.DPSM) {
-        case 0: need = pixels * 4; break;
-        case 1: need = pixels * 3; break;
-        case 19: need = pixels; break;
-        case 20: need = (pixels + 1) / 2; break;
-        default:
-            return Result::failure(name + ": transfer " + std::to_string(i) + " is of storage mode " +
-                                   std::to_string(s.DPSM));
+            case 0:
+                need = pixels * 4;
+                break;
+            case 1:
+                need = pixels * 3;
+                break;
+            case 19:
+                need = pixels;
+                break;
+            case 20:
+                need = (pixels + 1) / 2;
+                break;
+            default:
+                return Result::failure(name + ": transfer " + std::to_string(i) + " is of storage mode " +
+                                       std::to_string(s.DPSM));
         }
         const std::size_t size = transfers[i].data.size();
         if (size < need || size >= need + 16)
@@ -115,11 +130,12 @@ core::Outcome<std::vector<TransferPicture>> collectTransfers(std::span<const std
             out.picture.pixels.resize(pixels);
             for (std::size_t k = 0; k < pixels; ++k) {
                 const std::uint8_t* p = t.data.data() + k * 3;
-                out.picture.pixels[k] = static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[1]) << 8 |
-                                        p[0] | 0x80000000u;
+                out.picture.pixels[k] =
+                    static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[1]) << 8 | p[0] | 0x80000000u;
             }
         } else {
-            return Result::failure(name + ": transfer " + std::to_string(i) + " is a palette with no picture before it");
+            return Result::failure(name + ": transfer " + std::to_string(i) +
+                                   " is a palette with no picture before it");
         }
         pictures.push_back(std::move(out));
     }

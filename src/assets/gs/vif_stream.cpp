@@ -44,50 +44,51 @@ bool VifReader::next(VifCommand& out) {
         return true;
     }
     switch (cmd) {
-    case 0x00:
-    case 0x11: return true;
-    case 0x01:
-        if ((imm & 0xFF) != (imm >> 8)) return fail("write cycle with a stride", c);
-        return true;
-    case 0x05:
-        if ((imm & 3) != 0) return fail("unpack mode other than plain", c);
-        return true;
-    case 0x14:
-    case 0x15:
-    case 0x17:
-        out.kind = VifCommandKind::programStart;
-        out.programAddress = static_cast<std::uint16_t>(imm);
-        out.continued = cmd == 0x17;
-        return true;
-    case 0x20:
-        if (c + 8 > size) return fail("mask word runs past the stream", c);
-        offset_ = c + 8;
-        return true;
-    case 0x30:
-    case 0x31:
-        if (c + 20 > size) return fail("row or column data runs past the stream", c);
-        offset_ = c + 20;
-        return true;
-    case 0x4A: {
-        const std::uint64_t count = num == 0 ? 256 : num;
-        if (c + 4 + 8 * count > size) return fail("program upload runs past the stream", c);
-        offset_ = c + 4 + 8 * count;
-        return true;
-    }
-    case 0x50:
-    case 0x51: {
-        const std::uint64_t q = imm == 0 ? 65536 : imm;
-        if (c + 4 + 16 * q > size) return fail("direct packet runs past the stream", c);
-        out.kind = VifCommandKind::gifPacket;
-        out.packetOffset = c + 4;
-        out.packetSize = 16 * q;
-        offset_ = c + 4 + 16 * q;
-        return true;
-    }
-    default: {
-        const std::string message = core::formatText("unknown command 0x%02X", cmd);
-        return fail(message.c_str(), c);
-    }
+        case 0x00:
+        case 0x11:
+            return true;
+        case 0x01:
+            if ((imm & 0xFF) != (imm >> 8)) return fail("write cycle with a stride", c);
+            return true;
+        case 0x05:
+            if ((imm & 3) != 0) return fail("unpack mode other than plain", c);
+            return true;
+        case 0x14:
+        case 0x15:
+        case 0x17:
+            out.kind = VifCommandKind::programStart;
+            out.programAddress = static_cast<std::uint16_t>(imm);
+            out.continued = cmd == 0x17;
+            return true;
+        case 0x20:
+            if (c + 8 > size) return fail("mask word runs past the stream", c);
+            offset_ = c + 8;
+            return true;
+        case 0x30:
+        case 0x31:
+            if (c + 20 > size) return fail("row or column data runs past the stream", c);
+            offset_ = c + 20;
+            return true;
+        case 0x4A: {
+            const std::uint64_t count = num == 0 ? 256 : num;
+            if (c + 4 + 8 * count > size) return fail("program upload runs past the stream", c);
+            offset_ = c + 4 + 8 * count;
+            return true;
+        }
+        case 0x50:
+        case 0x51: {
+            const std::uint64_t q = imm == 0 ? 65536 : imm;
+            if (c + 4 + 16 * q > size) return fail("direct packet runs past the stream", c);
+            out.kind = VifCommandKind::gifPacket;
+            out.packetOffset = c + 4;
+            out.packetSize = 16 * q;
+            offset_ = c + 4 + 16 * q;
+            return true;
+        }
+        default: {
+            const std::string message = core::formatText("unknown command 0x%02X", cmd);
+            return fail(message.c_str(), c);
+        }
     }
 }
 
@@ -105,9 +106,11 @@ std::int32_t unpackComponent(std::span<const std::uint8_t> stream, const VifUnpa
     }
     if (width == 2) {
         const std::uint16_t v = static_cast<std::uint16_t>(p[0] | p[1] << 8);
-        return unpack.isUnsigned ? static_cast<std::int32_t>(v) : static_cast<std::int32_t>(static_cast<std::int16_t>(v));
+        return unpack.isUnsigned ? static_cast<std::int32_t>(v)
+                                 : static_cast<std::int32_t>(static_cast<std::int16_t>(v));
     }
-    return unpack.isUnsigned ? static_cast<std::int32_t>(p[0]) : static_cast<std::int32_t>(static_cast<std::int8_t>(p[0]));
+    return unpack.isUnsigned ? static_cast<std::int32_t>(p[0])
+                             : static_cast<std::int32_t>(static_cast<std::int8_t>(p[0]));
 }
 
 GifTagPre gifTagPre(std::uint64_t tagLow) {
@@ -126,13 +129,17 @@ core::Outcome<core::Done> applyGifPacket(std::span<const std::uint8_t> packet, R
         std::uint64_t nreg = (low >> 60) & 15;
         if (nreg == 0) nreg = 16;
         std::uint64_t d;
-        if (flg == 0) d = nloop * nreg;
-        else if (flg == 1) d = (nreg * nloop + 1) / 2;
-        else d = nloop;
+        if (flg == 0)
+            d = nloop * nreg;
+        else if (flg == 1)
+            d = (nreg * nloop + 1) / 2;
+        else
+            d = nloop;
         const std::uint64_t end = position + 16 + 16 * d;
         if (end > n)
-            return core::Outcome<core::Done>::failure(core::formatText("packet data of %zu bytes at offset 0x%zX runs past the packet",
-                                                                 static_cast<std::size_t>(16 * d), position + 16));
+            return core::Outcome<core::Done>::failure(
+                core::formatText("packet data of %zu bytes at offset 0x%zX runs past the packet",
+                                 static_cast<std::size_t>(16 * d), position + 16));
         if (flg == 0) {
             bool addressData = false;
             for (std::uint64_t i = 0; i < nreg; ++i) addressData |= ((regs >> (4 * i)) & 15) == 0xE;

@@ -59,7 +59,8 @@ Outcome<TextureRequests> skyTextureRequests(const CourseFile& course) {
     TextureRequestCollector collector;
     for (std::size_t b = 0; b < course.blocks.size(); ++b) {
         for (std::size_t p = 0; p < 4; ++p) {
-            walkProgram(collector, course.blocks[b].passes[p], "block " + std::to_string(b) + " pass " + std::to_string(p));
+            walkProgram(collector, course.blocks[b].passes[p],
+                        "block " + std::to_string(b) + " pass " + std::to_string(p));
         }
     }
     for (std::size_t r = 0; r < course.skyRecords.size(); ++r) {
@@ -68,8 +69,8 @@ Outcome<TextureRequests> skyTextureRequests(const CourseFile& course) {
     return collector.finish();
 }
 
-Outcome<std::vector<TextureRequest>> courseTextureRequests(const CourseFile& course, std::span<const ModelPart> propsParts,
-                                                           const TextureKey& redrawKey) {
+Outcome<std::vector<TextureRequest>>
+courseTextureRequests(const CourseFile& course, std::span<const ModelPart> propsParts, const TextureKey& redrawKey) {
     using Result = Outcome<std::vector<TextureRequest>>;
     auto sky = skyTextureRequests(course);
     if (!sky.ok) return Result::wrap("the course's texture requests", sky);
@@ -93,11 +94,11 @@ Outcome<TextureKey> readRedrawTexture(FileSystem& files, const ReleaseRow& row, 
     const std::uint32_t lui = 0x3C00u | r;
     const std::uint32_t ori = 0x3400u | (r << 5) | r;
     const std::uint32_t dsll = (r << 16) | (r << 11) | 0x438u;
-    const bool matches = r != 0 && (w[0] >> 16) == lui && (w[1] >> 16) == ori && w[2] == dsll &&
-                         (w[3] >> 16) == ori && w[4] == dsll && (w[5] >> 16) == ori;
+    const bool matches = r != 0 && (w[0] >> 16) == lui && (w[1] >> 16) == ori && w[2] == dsll && (w[3] >> 16) == ori &&
+                         w[4] == dsll && (w[5] >> 16) == ori;
     if (!matches) {
-        return Result::failure(
-            "the redraw texture: the instructions at the executable's offset are not the six that build the register value");
+        return Result::failure("the redraw texture: the instructions at the executable's offset are not the six that "
+                               "build the register value");
     }
     const std::uint64_t value = (std::uint64_t{w[0] & 0xFFFF} << 48) | (std::uint64_t{w[1] & 0xFFFF} << 32) |
                                 (std::uint64_t{w[3] & 0xFFFF} << 16) | (w[5] & 0xFFFF);

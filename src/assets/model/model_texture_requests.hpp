@@ -3,8 +3,8 @@
 // with the highest mip level any draw of it asks for.
 
 #include "assets/course/course_file.hpp"
-#include "assets/model/draw_state_order.hpp"
 #include "assets/gs/texture_requests.hpp"
+#include "assets/model/draw_state_order.hpp"
 #include "assets/model/part_sets.hpp"
 
 #include <map>
@@ -35,9 +35,8 @@ private:
 
 core::Outcome<TextureRequests> propsTextureRequests(std::span<const ModelPart> parts);
 core::Outcome<TextureRequests> skyTextureRequests(const CourseFile& course);
-core::Outcome<std::vector<TextureRequest>> courseTextureRequests(const CourseFile& course,
-                                                                 std::span<const ModelPart> propsParts,
-                                                                 const TextureKey& redrawKey);
+core::Outcome<std::vector<TextureRequest>>
+courseTextureRequests(const CourseFile& course, std::span<const ModelPart> propsParts, const TextureKey& redrawKey);
 
 // The key of the texture whose TEX0 value six instructions of the boot
 // executable build: the race's (cinematic false) or the cinematic's.

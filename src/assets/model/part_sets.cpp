@@ -1,7 +1,7 @@
 #include "assets/model/part_sets.hpp"
 
-#include "core/text.hpp"
 #include "assets/model/part_sources.hpp"
+#include "core/text.hpp"
 
 namespace varnel::assets {
 
@@ -14,7 +14,7 @@ Outcome<PartSet> readPartSet(const FileView& view, std::uint64_t offset) {
     if (local.failed()) return Result::failure(std::move(local.error));
     if (n == 0 || n > 128) {
         return Result::failure(core::formatText("a part set of %zu parts at offset 0x%zX", static_cast<std::size_t>(n),
-                                             static_cast<std::size_t>(offset)));
+                                                static_cast<std::size_t>(offset)));
     }
     PartSet set;
     set.parts.reserve(n);

@@ -1,7 +1,7 @@
 #include "assets/model/part_sources.hpp"
 
-#include "core/text.hpp"
 #include "assets/gs/vif_stream.hpp"
+#include "core/text.hpp"
 
 namespace varnel::assets {
 
@@ -19,12 +19,22 @@ struct Layout {
 
 Layout layoutOf(std::uint32_t type) {
     switch (type) {
-    case 1: return {10, -1, 6, -1, -1};
-    case 2: return {16, 6, 12, -1, -1};
-    case 3: return {14, -1, 6, -1, 10};
-    case 4: case 6: case 8: case 9: return {16, 6, -1, -1, 12};
-    case 5: case 7: return {18, 6, -1, 16, 12};
-    default: return {10, -1, -1, -1, 6}; // 10 to 16
+        case 1:
+            return {10, -1, 6, -1, -1};
+        case 2:
+            return {16, 6, 12, -1, -1};
+        case 3:
+            return {14, -1, 6, -1, 10};
+        case 4:
+        case 6:
+        case 8:
+        case 9:
+            return {16, 6, -1, -1, 12};
+        case 5:
+        case 7:
+            return {18, 6, -1, 16, 12};
+        default:
+            return {10, -1, -1, -1, 6}; // 10 to 16
     }
 }
 
@@ -98,7 +108,9 @@ private:
         const auto base = static_cast<std::uint32_t>(part_.vertices.size());
         const auto first = static_cast<std::uint32_t>(part_.indices.size());
         const std::uint8_t* data = view_.bytes.data() + b + 16;
-        auto s16 = [](const std::uint8_t* q) { return static_cast<float>(static_cast<std::int16_t>(q[0] | (q[1] << 8))); };
+        auto s16 = [](const std::uint8_t* q) {
+            return static_cast<float>(static_cast<std::int16_t>(q[0] | (q[1] << 8)));
+        };
         for (std::uint64_t k = 0; k < n; ++k) {
             const std::uint8_t* v = data + k * layout.stride;
             PartVertex vertex;

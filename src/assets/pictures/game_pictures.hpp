@@ -14,7 +14,8 @@ class GameFiles;
 struct ExecutableImage;
 
 // The entry's chain replayed into a fresh memory, then the texture TEX0 names.
-core::Outcome<Picture> pictureFromEntry(GameFiles& game, std::uint32_t entry, std::uint64_t tex0, std::string_view label);
+core::Outcome<Picture> pictureFromEntry(GameFiles& game, std::uint32_t entry, std::uint64_t tex0,
+                                        std::string_view label);
 
 // count 24-byte records from the address on.
 core::Outcome<std::vector<TextureRecord>> readTextureRecords(const ExecutableImage& image, std::uint32_t address,

@@ -85,14 +85,22 @@ long threadId() { return static_cast<long>(::syscall(SYS_gettid)); }
 
 const char* signalName(int signal) {
     switch (signal) {
-    case SIGSEGV: return "SIGSEGV";
-    case SIGBUS: return "SIGBUS";
-    case SIGFPE: return "SIGFPE";
-    case SIGILL: return "SIGILL";
-    case SIGABRT: return "SIGABRT";
-    case SIGTRAP: return "SIGTRAP";
-    case SIGSYS: return "SIGSYS";
-    default: return "signal";
+        case SIGSEGV:
+            return "SIGSEGV";
+        case SIGBUS:
+            return "SIGBUS";
+        case SIGFPE:
+            return "SIGFPE";
+        case SIGILL:
+            return "SIGILL";
+        case SIGABRT:
+            return "SIGABRT";
+        case SIGTRAP:
+            return "SIGTRAP";
+        case SIGSYS:
+            return "SIGSYS";
+        default:
+            return "signal";
     }
 }
 
@@ -162,8 +170,10 @@ void writeDump(int signal, const void* address, Line& path) {
 
 void reportDumpLine(const Line& path) {
     Line line;
-    if (path.length > 0) line.add("varnel: the crash dump is ").add(path.text).add("\n");
-    else line.add("varnel: the crash dump could not be written beside the log\n");
+    if (path.length > 0)
+        line.add("varnel: the crash dump is ").add(path.text).add("\n");
+    else
+        line.add("varnel: the crash dump could not be written beside the log\n");
     writeLine(STDERR_FILENO, line);
 }
 

@@ -26,7 +26,8 @@ bool isDirect3D12Library(std::string_view name) {
 
 std::string direct3D12FailureText(std::string_view library, std::string_view entryPoint) {
     std::string text(library);
-    if (!entryPoint.empty()) return text.append(" has no ").append(entryPoint).append(" (this system's Direct3D 12 is too old)");
+    if (!entryPoint.empty())
+        return text.append(" has no ").append(entryPoint).append(" (this system's Direct3D 12 is too old)");
     return text.append(" could not be loaded (this system has no Direct3D 12)");
 }
 

@@ -46,7 +46,8 @@ std::string dlssDirectoryFor(const RaceOptions& options, std::string& note) {
     std::unique_ptr<ProgressWindow> window;
     const dlss::Confirm confirm = [&window](const std::string& title, const std::string& text) {
         if (!core::askYesNoWarning(title, text)) return false;
-        window = openDownloadProgress("Varnel: downloading NVIDIA's DLSS files", "Downloading and checking the DLSS files...");
+        window = openDownloadProgress("Varnel: downloading NVIDIA's DLSS files",
+                                      "Downloading and checking the DLSS files...");
         return true;
     };
     const dlss::ProgressCallback progress = [&window](const dlss::Progress& p) {

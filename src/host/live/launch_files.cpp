@@ -8,9 +8,9 @@
 #include "host/live/player_folder.hpp"
 
 #include <clocale>
-#include <locale.h>
 #include <cstdio>
 #include <langinfo.h>
+#include <locale.h>
 
 namespace varnel::host::live {
 
@@ -43,7 +43,8 @@ std::string narrowPathSetting(const fs::path& path, const char* what) {
     if (path.empty()) return {};
     auto narrow = core::narrowPathText(path);
     if (!narrow) {
-        std::fprintf(stderr, "warning: the %s path %s has characters this system's code page cannot hold: it is not used\n",
+        std::fprintf(stderr,
+                     "warning: the %s path %s has characters this system's code page cannot hold: it is not used\n",
                      what, pathText(path).c_str());
         return {};
     }
@@ -53,8 +54,9 @@ std::string narrowPathSetting(const fs::path& path, const char* what) {
 bool askRepairSettings(const std::string& problem) {
     return core::askYesNoWarning(
         "Varnel's settings have a problem",
-        problem + "\n\nRepair it? The lines that do not read are set back to their defaults and the rest is kept; "
-                  "the file as it is now is kept beside it as varnel.ini.bad.\n\nNo quits, and leaves the file as it is.");
+        problem +
+            "\n\nRepair it? The lines that do not read are set back to their defaults and the rest is kept; "
+            "the file as it is now is kept beside it as varnel.ini.bad.\n\nNo quits, and leaves the file as it is.");
 }
 
 Outcome<Done> settleLaunchFiles(LaunchFiles& files, RaceOptions& options, const LaunchPolicy& policy) {
@@ -76,9 +78,8 @@ Outcome<Done> settleLaunchFiles(LaunchFiles& files, RaceOptions& options, const 
         std::printf("repaired %s (the old file is %s.bad)\n", pathText(settingsPath).c_str(), "varnel.ini");
     files.settings = load.settings;
     if (policy.playedByHand) {
-        const std::string copied =
-            copyFromOldFolder(PlayerFolder{files.folder, files.besideProgram, files.note}, perUserFolder(),
-                              core::pathFromUtf8(files.settings.career));
+        const std::string copied = copyFromOldFolder(PlayerFolder{files.folder, files.besideProgram, files.note},
+                                                     perUserFolder(), core::pathFromUtf8(files.settings.career));
         if (!copied.empty()) std::printf("%s\n", copied.c_str());
         options.careerFile = narrowPathSetting(resolveAgainst(files.folder, files.settings.career), "career");
         options.lastRaceFile = narrowPathSetting(files.folder / "last_race.vrpl", "last race");
@@ -91,8 +92,9 @@ Outcome<Done> setUpDisc(LaunchFiles& files, RaceOptions& options, const LaunchPo
                         const std::string& chdPath) {
     DiscRequest request = discSourceFromEnvironment(options, policy, files.folder, files.settings.disc, chdPath);
     if (request.setUpAllowed && !core::narrowPathText(files.folder / "disc")) {
-        std::fprintf(stderr, "warning: %s has characters this system's code page cannot hold: Varnel cannot unpack "
-                             "the disc there; move varnel to another folder or name the disc with --disc\n",
+        std::fprintf(stderr,
+                     "warning: %s has characters this system's code page cannot hold: Varnel cannot unpack "
+                     "the disc there; move varnel to another folder or name the disc with --disc\n",
                      pathText(files.folder).c_str());
         request.mayAsk = false;
         request.droppedChd.clear();

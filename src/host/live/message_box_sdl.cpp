@@ -29,8 +29,10 @@ public:
             count = 1;
         }
         Uint32 icon = SDL_MESSAGEBOX_INFORMATION;
-        if ((flags & 0xF0) == kIconError) icon = SDL_MESSAGEBOX_ERROR;
-        else if ((flags & 0xF0) == kIconWarning) icon = SDL_MESSAGEBOX_WARNING;
+        if ((flags & 0xF0) == kIconError)
+            icon = SDL_MESSAGEBOX_ERROR;
+        else if ((flags & 0xF0) == kIconWarning)
+            icon = SDL_MESSAGEBOX_WARNING;
         const SDL_MessageBoxData data{icon, nullptr, title.c_str(), text.c_str(), count, buttons, nullptr};
         int pressed = -1;
         if (SDL_ShowMessageBox(&data, &pressed) != 0 || pressed < 0) return kNoAnswer;

@@ -82,8 +82,8 @@ std::vector<std::string> removeLeftovers(const fs::path& folder, std::int64_t mi
             if (fs::remove(entry.path(), entryError))
                 lines.push_back("removed what an earlier start left: " + core::pathText(entry.path()));
             else if (entryError)
-                lines.push_back("could not remove what an earlier start left, " + core::pathText(entry.path()) +
-                                ": " + entryError.message());
+                lines.push_back("could not remove what an earlier start left, " + core::pathText(entry.path()) + ": " +
+                                entryError.message());
         }
     } catch (const fs::filesystem_error&) {
         // A listing that breaks off part-way tidies what it saw.

@@ -37,8 +37,9 @@ std::string tryMakeFolder(const std::filesystem::path& folder);
 bool isLeftoverName(std::string_view name);
 // Removes leftovers directly in the folder that are at least `minimumAgeSeconds`
 // old at `now`; one line per file acted on.
-std::vector<std::string> removeLeftovers(const std::filesystem::path& folder, std::int64_t minimumAgeSeconds,
-                                         std::filesystem::file_time_type now = std::filesystem::file_time_type::clock::now());
+std::vector<std::string>
+removeLeftovers(const std::filesystem::path& folder, std::int64_t minimumAgeSeconds,
+                std::filesystem::file_time_type now = std::filesystem::file_time_type::clock::now());
 
 // Copies `item` from the old folder into the player's folder when it is
 // missing there (never overwriting); the line says what was done, empty when nothing.

@@ -63,10 +63,14 @@ std::string memoryReportFrom(std::string_view meminfo) {
         std::string key;
         std::uint64_t kib = 0;
         if (!(fields >> key >> kib)) continue;
-        if (key == "MemAvailable:") available = kib, found |= 1;
-        else if (key == "MemTotal:") total = kib, found |= 2;
-        else if (key == "CommitLimit:") limit = kib, found |= 4;
-        else if (key == "Committed_AS:") committed = kib, found |= 8;
+        if (key == "MemAvailable:")
+            available = kib, found |= 1;
+        else if (key == "MemTotal:")
+            total = kib, found |= 2;
+        else if (key == "CommitLimit:")
+            limit = kib, found |= 4;
+        else if (key == "Committed_AS:")
+            committed = kib, found |= 8;
     }
     if (found != 15) return {};
     const std::uint64_t commitFree = committed < limit ? limit - committed : 0;

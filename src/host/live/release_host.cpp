@@ -129,34 +129,31 @@ UpdateAnswer fetchLatestReleaseFrom(const ReleaseHost& host, const std::string& 
     curl_slist_free_all(headers);
 
     const std::string& name = host.apiHost;
-    if (transfer.tooLong)
-        return failed("the answer is longer than " + std::to_string(limits.sizeCap) + " bytes");
+    if (transfer.tooLong) return failed("the answer is longer than " + std::to_string(limits.sizeCap) + " bytes");
     if (transfer.tooLate) return failed("the answer took too long");
     if (transfer.refusedStatus != 0) return failed(name + " answered HTTP " + std::to_string(transfer.refusedStatus));
     switch (result) {
-    case CURLE_OK:
-        if (status == 200) return UpdateAnswer{true, std::move(transfer.body), {}};
-        if (status == 0) return failed("no status from " + name);
-        return failed(name + " answered HTTP " + std::to_string(status));
-    case CURLE_COULDNT_RESOLVE_HOST:
-    case CURLE_COULDNT_RESOLVE_PROXY:
-    case CURLE_COULDNT_CONNECT:
-        return failedFetch("could not connect to " + name, result, detail);
-    case CURLE_OPERATION_TIMEDOUT:
-        if (connected == 0) return failedFetch("could not connect to " + name, result, detail);
-        return failed("the answer took too long");
-    case CURLE_RECV_ERROR:
-    case CURLE_PARTIAL_FILE:
-        if (status == 200) return failedFetch("the answer stopped", result, detail);
-        return failedFetch("no answer from " + name, result, detail);
-    default:
-        return failedFetch("no answer from " + name, result, detail);
+        case CURLE_OK:
+            if (status == 200) return UpdateAnswer{true, std::move(transfer.body), {}};
+            if (status == 0) return failed("no status from " + name);
+            return failed(name + " answered HTTP " + std::to_string(status));
+        case CURLE_COULDNT_RESOLVE_HOST:
+        case CURLE_COULDNT_RESOLVE_PROXY:
+        case CURLE_COULDNT_CONNECT:
+            return failedFetch("could not connect to " + name, result, detail);
+        case CURLE_OPERATION_TIMEDOUT:
+            if (connected == 0) return failedFetch("could not connect to " + name, result, detail);
+            return failed("the answer took too long");
+        case CURLE_RECV_ERROR:
+        case CURLE_PARTIAL_FILE:
+            if (status == 200) return failedFetch("the answer stopped", result, detail);
+            return failedFetch("no answer from " + name, result, detail);
+        default:
+            return failedFetch("no answer from " + name, result, detail);
     }
 }
 
-UpdateAnswer fetchLatestRelease(const std::string& version) {
-    return fetchLatestReleaseFrom(releaseHost(), version);
-}
+UpdateAnswer fetchLatestRelease(const std::string& version) { return fetchLatestReleaseFrom(releaseHost(), version); }
 
 bool openReleasePage() {
     const std::string address = releasePageAddress(releaseHost());

@@ -13,9 +13,9 @@ namespace varnel::host::live {
 // Where the project's releases are published. The program uses only
 // releaseHost(); tests point the request at a server of their own.
 struct ReleaseHost {
-    std::string apiHost;            // the release API's host name
-    std::string webHost;            // the release pages' host name
-    std::string owner;              // the project owner's account
+    std::string apiHost; // the release API's host name
+    std::string webHost; // the release pages' host name
+    std::string owner;   // the project owner's account
     std::uint16_t port = 443;
     std::string trustedCertificates; // a PEM file of trusted roots; empty: the system's
 };
@@ -24,9 +24,9 @@ const ReleaseHost& releaseHost();
 std::string releasePageAddress(const ReleaseHost& host);
 
 struct FetchLimits {
-    std::int64_t phaseMilliseconds = 2500;       // connecting (with name resolution and TLS)
-    std::chrono::nanoseconds budget{3000000000}; // the whole request, from its start
-    std::size_t sizeCap = 262144;                // bytes of answer, in all
+    std::int64_t phaseMilliseconds = 2500;                        // connecting (with name resolution and TLS)
+    std::chrono::nanoseconds budget{3000000000};                  // the whole request, from its start
+    std::size_t sizeCap = 262144;                                 // bytes of answer, in all
     std::function<std::chrono::steady_clock::time_point()> clock; // empty: the steady clock
 };
 

@@ -26,9 +26,7 @@ std::int32_t failRun(const std::string& text) {
     return 2;
 }
 
-bool onMacOs() {
-    return false;
-}
+bool onMacOs() { return false; }
 
 std::int32_t reportRunFailure(const std::exception& error, const char* prefix, std::optional<ProblemReport>& report) {
     ProblemReport problem = ProblemReport::from(error);
@@ -64,8 +62,9 @@ void printNotices(const RaceOptions& options) {
         std::printf("debug: the camera button (V, the gamepad's North button) cycles the race camera's modes%s\n",
                     options.replayFile.empty() ? "" : " (not in a race run from a replay file)");
     if (options.autodrive)
-        std::printf("autodrive: the game's autopilot drives the player's car with full throttle (ours, --autodrive; not "
-                    "in any recording)\n");
+        std::printf(
+            "autodrive: the game's autopilot drives the player's car with full throttle (ours, --autodrive; not "
+            "in any recording)\n");
     if (options.devWinKey)
         std::printf("developer: --dev-win-key is on: F9 in a race ends it as a win in first place (the race is not "
                     "recorded)\n");
@@ -102,8 +101,11 @@ RunOutcome runMain(int argc, char** argv, LaunchFiles& files) {
         return endedBeforeTheRun(failRun(settled.error), policy.showDialogs);
 
     UpdateCheck check;
-    const UpdateCheckWanted wanted{policy.showDialogs, policy.playedByHand,      options.headless,
-                                   options.deterministic, options.menus && options.shot.has_value(),
+    const UpdateCheckWanted wanted{policy.showDialogs,
+                                   policy.playedByHand,
+                                   options.headless,
+                                   options.deterministic,
+                                   options.menus && options.shot.has_value(),
                                    files.settings.checkUpdates};
     startUpdateCheck(check, wanted);
 

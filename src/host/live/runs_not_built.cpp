@@ -8,15 +8,11 @@ namespace varnel::host {
 
 namespace {
 
-std::int32_t notBuilt(const char* what) {
-    return live::failRun(std::string(what) + " is not built yet");
-}
+std::int32_t notBuilt(const char* what) { return live::failRun(std::string(what) + " is not built yet"); }
 
 } // namespace
 
-std::int32_t headlessRun(const RaceOptions&) {
-    return notBuilt("the headless race (--race --headless)");
-}
+std::int32_t headlessRun(const RaceOptions&) { return notBuilt("the headless race (--race --headless)"); }
 
 namespace live {
 

@@ -45,8 +45,7 @@ void runUpdateCheck(std::promise<UpdateAnswer> promise, ReleaseFetch fetch) {
     }
     try {
         promise.set_value(std::move(answer));
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 
 void startUpdateCheck(UpdateCheck& check, const UpdateCheckWanted& wanted, ReleaseFetch fetch) {
@@ -67,12 +66,10 @@ void startUpdateCheck(UpdateCheck& check, const UpdateCheckWanted& wanted, Relea
     }
 }
 
-void finishUpdateCheck(UpdateCheck& check, const std::filesystem::path& settingsPath,
-                       const std::string& updateNotified, const SaveSetting& saveSetting,
-                       const UpdatePrompt& prompt) {
+void finishUpdateCheck(UpdateCheck& check, const std::filesystem::path& settingsPath, const std::string& updateNotified,
+                       const SaveSetting& saveSetting, const UpdatePrompt& prompt) {
     if (!check.worker.joinable()) return;
-    if (!check.answer.valid() ||
-        check.answer.wait_until(check.started + kWait) != std::future_status::ready) {
+    if (!check.answer.valid() || check.answer.wait_until(check.started + kWait) != std::future_status::ready) {
         std::printf("update check: no answer in time, going on\n");
         check.worker.detach();
         return;
@@ -100,8 +97,10 @@ void finishUpdateCheck(UpdateCheck& check, const std::filesystem::path& settings
     const std::string title = "Varnel: a new version is out";
     const bool yes = prompt.ask ? prompt.ask(title, text) : core::askYesNo(title, text);
     if (yes) {
-        if (prompt.openPage) prompt.openPage();
-        else openReleasePage();
+        if (prompt.openPage)
+            prompt.openPage();
+        else
+            openReleasePage();
     }
     if (!saveSetting) return;
     const core::Outcome<core::Done> saved = saveSetting(settingsPath, "varnel", "update_notified", version);
@@ -139,8 +138,10 @@ std::optional<std::string> findTagName(std::string_view body) {
             i = end;
             continue;
         }
-        if (c == '{' || c == '[') ++depth;
-        else if (c == '}' || c == ']') --depth;
+        if (c == '{' || c == '[')
+            ++depth;
+        else if (c == '}' || c == ']')
+            --depth;
         last = c;
     }
     return std::nullopt;

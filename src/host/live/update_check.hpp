@@ -50,12 +50,12 @@ inline constexpr ReleaseVersion kThisVersion{1, 3, 1};
 // What decides whether a check is made, taken from the run options, the
 // launch policy and the settings by the caller.
 struct UpdateCheckWanted {
-    bool showDialogs = false;  // launch policy
-    bool playedByHand = false; // launch policy
-    bool headless = false;     // --headless
+    bool showDialogs = false;   // launch policy
+    bool playedByHand = false;  // launch policy
+    bool headless = false;      // --headless
     bool deterministic = false; // --deterministic
-    bool menusShot = false;    // --menus together with --shot
-    bool checkUpdates = false; // the setting check_updates
+    bool menusShot = false;     // --menus together with --shot
+    bool checkUpdates = false;  // the setting check_updates
 };
 
 // Fetches the latest release's record for this version text.
@@ -77,9 +77,8 @@ struct UpdatePrompt {
 // Waits for the answer until 3.2 s after the start, prints what came, and
 // for a release newer than this one and than `updateNotified` asks whether
 // to open the download page; the release is then recorded as asked about.
-void finishUpdateCheck(UpdateCheck& check, const std::filesystem::path& settingsPath,
-                       const std::string& updateNotified, const SaveSetting& saveSetting,
-                       const UpdatePrompt& prompt = {});
+void finishUpdateCheck(UpdateCheck& check, const std::filesystem::path& settingsPath, const std::string& updateNotified,
+                       const SaveSetting& saveSetting, const UpdatePrompt& prompt = {});
 
 // The worker's body: fills the promise with the fetch's answer.
 void runUpdateCheck(std::promise<UpdateAnswer> promise, ReleaseFetch fetch);

@@ -77,9 +77,10 @@ TEST(CameraPaths, RefusesTheFileLevelFaults) {
         {"3 bytes", Bytes{4, 0, 0}, "camera path: the file starts with a section count of 0, not 4"},
         {"count 5", Bytes{5, 0, 0, 0}, "camera path: the file starts with a section count of 5, not 4"},
         {"12 bytes", shortTable, "camera path: the file is shorter than its section table"},
-        {"inside the table", inside, "camera path: section 0 at offset 10" + whole + " starts inside the section table"},
-        {"past the end", past, "camera path: section 0 at offset " + std::to_string(good.size() + 1) + whole +
-                                   " starts past the end"},
+        {"inside the table", inside,
+         "camera path: section 0 at offset 10" + whole + " starts inside the section table"},
+        {"past the end", past,
+         "camera path: section 0 at offset " + std::to_string(good.size() + 1) + whole + " starts past the end"},
         {"ends past the end", beyond, "camera path: section 0 at offset 20" + whole + " ends past the end of the file"},
     };
     for (const Case& c : cases) {
@@ -117,18 +118,21 @@ TEST(CameraPaths, RefusesEachSectionFault) {
     };
     const Case cases[] = {
         {"magic", [](Bytes& s) { s[2] = 'M'; }, "the magic is not \"CAm\""},
-        {"size", [](Bytes& s) { set32(s, 4, 10); }, "its size says 10 bytes and the file gives it " },
+        {"size", [](Bytes& s) { set32(s, 4, 10); }, "its size says 10 bytes and the file gives it "},
         {"records offset", [](Bytes& s) { set32(s, 12, 32); }, "the records start at 32, not 16"},
         {"count", [](Bytes& s) { set32(s, 8, 0x10000000); }, "its 268435456 records run past the section"},
         {"number", [](Bytes& s) { set32(s, 16 + 32 + 4, 3); }, "record 2 is numbered 3"},
         {"kind", [](Bytes& s) { set32(s, 16 + 16 + 8, 4); }, "record 1 has the shot kind 4"},
         {"body past", [](Bytes& s) { set32(s, 16 + 16 + 12, static_cast<std::uint32_t>(s.size() - 79)); },
          "the shot of record 1 runs past the section"},
-        {"first fault in file order", [](Bytes& s) {
+        {"first fault in file order",
+         [](Bytes& s) {
              set32(s, 64 + 4, 5);
              setFloat(s, 64 + 44, std::numeric_limits<float>::quiet_NaN());
-         }, "the shot of record 0: the point kind 5"},
-        {"infinite float", [](Bytes& s) { setFloat(s, 64 + 8, -INFINITY); }, "the shot of record 0: a float that is not finite"},
+         },
+         "the shot of record 0: the point kind 5"},
+        {"infinite float", [](Bytes& s) { setFloat(s, 64 + 8, -INFINITY); },
+         "the shot of record 0: a float that is not finite"},
     };
     (void)nan;
     for (const Case& c : cases) {
@@ -171,8 +175,8 @@ TEST(CameraPaths, SelectorChecksEveryWordAndLooksUpLeniently) {
     for (std::uint32_t bad : {463u, 494u}) {
         ExecutableImage broken = image;
         set32(broken.bytes, 4 * 5, bad);
-        EXPECT_EQ(selectCameraPaths(broken, row).error,
-                  "camera-path selector: word 5 is " + std::to_string(bad) + ", not one of the 30 camera-path entries from 464");
+        EXPECT_EQ(selectCameraPaths(broken, row).error, "camera-path selector: word 5 is " + std::to_string(bad) +
+                                                            ", not one of the 30 camera-path entries from 464");
     }
     ExecutableImage shortImage = image;
     shortImage.segments[0].fileSize = 40 * 4;

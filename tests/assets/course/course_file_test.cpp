@@ -28,7 +28,8 @@ TEST(CourseFile, ChecksTheHeaderInOrder) {
     EXPECT_EQ(readCourseFile(FileView(three), 1).error, "read of 4 bytes at offset 0x0 is outside the file (3 bytes)");
     Bytes twelve(12, 0);
     twelve[0] = 3;
-    EXPECT_EQ(readCourseFile(FileView(twelve), 1).error, "read of 4 bytes at offset 0xC is outside the file (12 bytes)");
+    EXPECT_EQ(readCourseFile(FileView(twelve), 1).error,
+              "read of 4 bytes at offset 0xC is outside the file (12 bytes)");
 
     // The worked header (3, 20, 40, 60, 60) over 60 bytes passes the header check.
     auto header = [](std::uint32_t model, std::uint32_t sky, std::uint32_t chain, std::uint32_t end) {
@@ -43,8 +44,8 @@ TEST(CourseFile, ChecksTheHeaderInOrder) {
     const std::string headerText = "the course file's header names sections that do not fit its size";
     Bytes fits = header(20, 40, 60, 60);
     EXPECT_NE(readCourseFile(FileView(fits), 1).error, headerText);
-    for (const Bytes& bad : {header(20, 40, 60, 61), header(20, 20, 60, 60), header(20, 40, 40, 60),
-                             header(20, 40, 60, 59)}) {
+    for (const Bytes& bad :
+         {header(20, 40, 60, 61), header(20, 20, 60, 60), header(20, 40, 40, 60), header(20, 40, 60, 59)}) {
         Bytes copy = bad;
         EXPECT_EQ(readCourseFile(FileView(copy), 1).error, headerText);
     }
@@ -247,7 +248,7 @@ std::atomic<bool> thrownOffTheCallingThread{false};
 bool throwBadAlloc = false;
 
 core::Outcome<CourseBlock> throwingDecoder(const FileView& view, std::uint64_t blockTable, std::uint64_t model,
-                                     std::uint64_t b) {
+                                           std::uint64_t b) {
     if (b == 11) {
         thrownOffTheCallingThread = std::this_thread::get_id() != callingThread;
         if (throwBadAlloc) throw std::bad_alloc();
@@ -261,8 +262,9 @@ TEST(CourseModel, AWorkerBlockThatThrowsIsThatBlocksFailure) {
     callingThread = std::this_thread::get_id();
     for (bool badAlloc : {false, true}) {
         throwBadAlloc = badAlloc;
-        const std::string text = badAlloc ? "block 11: out of memory: the system memory ran out while the race was loaded"
-                                          : "block 11: the decoder broke";
+        const std::string text = badAlloc
+                                     ? "block 11: out of memory: the system memory ran out while the race was loaded"
+                                     : "block 11: the decoder broke";
         for (std::uint32_t threads : {4u, 12u}) {
             SCOPED_TRACE(threads);
             thrownOffTheCallingThread = false;

@@ -27,9 +27,9 @@ TEST(CoursePack, ReadsEverySectionForOneToThreeNodes) {
         EXPECT_EQ(p.segments[n - 1].further, n - 1);
         EXPECT_EQ(p.startLines[1].words[0], n - 1);
         EXPECT_EQ(p.startLines[1].words[1], 1001u);
-        EXPECT_EQ(p.startLines[0].pairWords[0], 6u);   // file offset 24: word 6
-        EXPECT_EQ(p.startLines[0].halves[0], 8u);      // low half of word 8
-        EXPECT_EQ(p.startLines[0].slots[17][3], 91u);  // last word of the line
+        EXPECT_EQ(p.startLines[0].pairWords[0], 6u);  // file offset 24: word 6
+        EXPECT_EQ(p.startLines[0].halves[0], 8u);     // low half of word 8
+        EXPECT_EQ(p.startLines[0].slots[17][3], 91u); // last word of the line
         ASSERT_EQ(p.laneTables[1].size(), n);
         EXPECT_EQ(p.laneTables[0][0].offsets[0], -1);
         EXPECT_EQ(p.laneTables[1][n - 1].fourth, 1u);
@@ -59,8 +59,8 @@ TEST(CoursePack, RefusesABrokenHeaderInOrder) {
     cases.push_back({"count", count, "course group 1: course pack: the header counts 9 sections, not 8"});
     Bytes first = good;
     set32(first, 4, 52);
-    cases.push_back({"offset 0", first,
-                     "course group 1: course pack: section 0 starts at 52, not at the end of the header, 48"});
+    cases.push_back(
+        {"offset 0", first, "course group 1: course pack: section 0 starts at 52, not at the end of the header, 48"});
     Bytes zeros = good;
     set32(zeros, 44, 1);
     cases.push_back({"zero words", zeros, "course group 1: course pack: the two words after the offsets are not zero"});
@@ -83,9 +83,8 @@ TEST(CoursePack, RefusesABrokenHeaderInOrder) {
     EXPECT_NE(equalRead.error.find("section 3 starts at"), std::string::npos) << equalRead.error;
     EXPECT_NE(equalRead.error.find("the offsets do not rise"), std::string::npos);
     auto longerRead = readCoursePack(longer, 1);
-    EXPECT_EQ(longerRead.error, "course group 1: course pack: the last section ends at " +
-                                    std::to_string(good.size()) + ", the pack has " +
-                                    std::to_string(good.size() + 1) + " bytes");
+    EXPECT_EQ(longerRead.error, "course group 1: course pack: the last section ends at " + std::to_string(good.size()) +
+                                    ", the pack has " + std::to_string(good.size() + 1) + " bytes");
 }
 
 TEST(CoursePack, RefusesEachSectionsFaultsWithItsNumbers) {
@@ -102,7 +101,8 @@ TEST(CoursePack, RefusesEachSectionsFaultsWithItsNumbers) {
         {"node table", 2, [](auto& s) { set32(s[0], 8, 32); },
          "course group 2: course pack, section 0: the node table starts at 32, not 16"},
         {"segment table", 3, [](auto& s) { set32(s[0], 12, 200); },
-         "course group 2: course pack, section 0: the segment table starts at 200, where 3 nodes of 64 bytes end at 208"},
+         "course group 2: course pack, section 0: the segment table starts at 200, where 3 nodes of 64 bytes end at "
+         "208"},
         {"start lines", 1, [](auto& s) { s[1].resize(735); },
          "course group 2: course pack, section 1: 735 bytes, not two start lines of 368"},
         {"lane size", 2, [](auto& s) { s[2].resize(128); },
@@ -112,8 +112,10 @@ TEST(CoursePack, RefusesEachSectionsFaultsWithItsNumbers) {
         {"lane offsets", 3, [](auto& s) { set32(s[2], 12, 16); },
          "course group 2: course pack, section 2: the lane tables start at 16 and 16, not at 16 and 112"},
         {"pairs", 1, [](auto& s) { s[3].resize(60); }, "course group 2: course pack, section 3: 60 bytes, not 64"},
-        {"class rows", 1, [](auto& s) { s[4].resize(880); }, "course group 2: course pack, section 4: 880 bytes, not 864"},
-        {"colours", 1, [](auto& s) { s[6].resize(3008); }, "course group 2: course pack, section 6: 3008 bytes, not 3024"},
+        {"class rows", 1, [](auto& s) { s[4].resize(880); },
+         "course group 2: course pack, section 4: 880 bytes, not 864"},
+        {"colours", 1, [](auto& s) { s[6].resize(3008); },
+         "course group 2: course pack, section 6: 3008 bytes, not 3024"},
         {"flag size N=3", 3, [](auto& s) { s[7].resize(20); },
          "course group 2: course pack, section 7: 20 bytes, where 3 flag words take 20 (32 padded)"},
         {"course word", 2, [](auto& s) { set32(s[7], 0, 5); },

@@ -152,8 +152,8 @@ TEST(PropsFile, EntriesForMergesNearRectanglesAndWidensWrappingRuns) {
     TextureKey key = record.key;
     key.widthExponent = 6;
     EXPECT_EQ(file.entriesFor(key, 1), (std::vector<TexelBounds>{{0, 0, 16, 4}}));
-    EXPECT_EQ(file.entriesFor(key, 0), (std::vector<TexelBounds>{{0, 0, 64, 2}, {10, 10, 15, 11}, {10, 20, 11, 21},
-                                                                 {15, 20, 16, 21}}));
+    EXPECT_EQ(file.entriesFor(key, 0),
+              (std::vector<TexelBounds>{{0, 0, 64, 2}, {10, 10, 15, 11}, {10, 20, 11, 21}, {15, 20, 16, 21}}));
 }
 
 TEST(PropsFileDeathTest, AGroupAboveOneIsABrokenRule) {

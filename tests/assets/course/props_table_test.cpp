@@ -62,7 +62,8 @@ struct Placements {
         row.propPlacementRecordSize = 20;
         image.bytes.assign(0x8000 + 20 * 8, 0);
         for (std::uint32_t g = 0; g < 7; ++g) set32(image.bytes, 4 * g, 0x1100);
-        for (std::size_t i = 0; i < list.size(); ++i) set16(image.bytes, 0x100 + 2 * i, static_cast<std::uint16_t>(list[i]));
+        for (std::size_t i = 0; i < list.size(); ++i)
+            set16(image.bytes, 0x100 + 2 * i, static_cast<std::uint16_t>(list[i]));
         for (std::uint32_t r = 0; r < 8; ++r) {
             const std::size_t at = 0x7000 + 20 * r;
             set32(image.bytes, at, 100 + r);
@@ -111,10 +112,12 @@ TEST(PropPlacements, Accepts512PlacementsAndRefusesA513th) {
 TEST(PropPlacements, RefusesFloatsThatAreNotFiniteAndReadsOutsideTheImage) {
     Placements nan({0, 5, -1});
     setFloat(nan.image.bytes, 0x7000 + 20 * 5 + 4, std::numeric_limits<float>::quiet_NaN());
-    EXPECT_EQ(readPropPlacements(nan.image, nan.row, 0).error, "prop placements: record 5 holds a float that is not finite");
+    EXPECT_EQ(readPropPlacements(nan.image, nan.row, 0).error,
+              "prop placements: record 5 holds a float that is not finite");
     Placements inf({6, -1});
     setFloat(inf.image.bytes, 0x7000 + 20 * 6 + 16, std::numeric_limits<float>::infinity());
-    EXPECT_EQ(readPropPlacements(inf.image, inf.row, 0).error, "prop placements: record 6 holds a float that is not finite");
+    EXPECT_EQ(readPropPlacements(inf.image, inf.row, 0).error,
+              "prop placements: record 6 holds a float that is not finite");
     Placements far({400, -1});
     auto missed = readPropPlacements(far.image, far.row, 0);
     ASSERT_FALSE(missed.ok);

@@ -1,5 +1,5 @@
-#include "assets/model/car_chains.hpp"
 #include "assets/course/reflection_file.hpp"
+#include "assets/model/car_chains.hpp"
 
 #include "assets/game/archive.hpp"
 #include "assets/game/executable.hpp"
@@ -63,12 +63,15 @@ TEST(CarChains, WalkCntRefAndRet) {
     set32(ref, 0, 2u << 28);
     EXPECT_EQ(readCarChain(ref, 0, 0, nullptr).error,
               "car chain, tag at file offset 0x0: a tag that is neither \"cnt\", \"ref\" nor \"ret\"");
-    EXPECT_EQ(readCarChain(ref, 40, 0, nullptr).error, "car chain, tag at file offset 0x28: the chain ends before its closing tag");
+    EXPECT_EQ(readCarChain(ref, 40, 0, nullptr).error,
+              "car chain, tag at file offset 0x28: the chain ends before its closing tag");
     Bytes loop(16 * 4097, 0);
     for (std::size_t t = 0; t < 4097; ++t) set32(loop, 16 * t, 3u << 28); // empty "ref"s that never reach "ret"
-    EXPECT_EQ(readCarChain(loop, 0, 0, nullptr).error, "car chain, tag at file offset 0x10000: the chain does not close");
+    EXPECT_EQ(readCarChain(loop, 0, 0, nullptr).error,
+              "car chain, tag at file offset 0x10000: the chain does not close");
     loop.resize(16 * 4095);
-    EXPECT_EQ(readCarChain(loop, 0, 0, nullptr).error, "car chain, tag at file offset 0xfff0: the chain ends before its closing tag");
+    EXPECT_EQ(readCarChain(loop, 0, 0, nullptr).error,
+              "car chain, tag at file offset 0xfff0: the chain ends before its closing tag");
 }
 
 TEST(TextureBundles, CheckCountIndexTableAndOffsets) {
@@ -87,7 +90,8 @@ TEST(TextureBundles, CheckCountIndexTableAndOffsets) {
               "chain 0 of a bundle starts at " + std::to_string(bundle.size()) + ", outside the entry");
     Bytes broken = bundle;
     broken[12 + 3] = 0x70;
-    EXPECT_EQ(readTextureBundle(broken, 2, 0).error.rfind("chain 0 of a bundle: car chain, tag at file offset 0xc: ", 0), 0u);
+    EXPECT_EQ(
+        readTextureBundle(broken, 2, 0).error.rfind("chain 0 of a bundle: car chain, tag at file offset 0xc: ", 0), 0u);
 }
 
 // The reflection's upload: the mode-3 strips' region (4-bit, high nibbles) at
@@ -126,7 +130,9 @@ TEST(ReflectionFile, ReadsTheSkyAndTheStripsLowerHalves) {
     EXPECT_EQ(decodeReflectionPictures(bundleOf({carChain({}), carChain({})}), row).error,
               "the reflection file: a bundle of 2 chains, not 1");
     const Bytes garbage(16, 0xFF);
-    EXPECT_EQ(decodeReflectionPictures(bundleOf({carChain(garbage)}), row).error.rfind("the reflection file's chain: ", 0), 0u);
+    EXPECT_EQ(
+        decodeReflectionPictures(bundleOf({carChain(garbage)}), row).error.rfind("the reflection file's chain: ", 0),
+        0u);
 }
 
 TEST(ReflectionFile, MapsACourseKeyToItsEntry) {
@@ -139,7 +145,8 @@ TEST(ReflectionFile, MapsACourseKeyToItsEntry) {
     auto exe = parseExecutable(disc.executableBytes());
     ASSERT_TRUE(exe.ok) << exe.error;
     EXPECT_EQ(reflectionEntryOf(row, exe.value, 20).value, row.reflectionBaseEntry + 127);
-    EXPECT_EQ(reflectionEntryOf(row, exe.value, 3).error, "the reflection file's table gives a negative offset for key 3");
+    EXPECT_EQ(reflectionEntryOf(row, exe.value, 3).error,
+              "the reflection file's table gives a negative offset for key 3");
     EXPECT_EQ(reflectionEntryOf(row, exe.value, 21).error,
               "the course key 21 has no reflection file (the table holds 21 keys)");
     auto game = GameFiles::create(disc.fileSystem(), row);
@@ -209,11 +216,13 @@ TEST(SmokeFile, CutSmokeLayerNeedsA32WideIndexedTexture) {
     ASSERT_TRUE(rows.ok);
     EXPECT_EQ(rows.value.indices.front(), 32);
     EXPECT_EQ(rows.value.indices.back(), 63);
-    EXPECT_EQ(cutSmokeLayer(picture(32, 63, true), 32, "mask").error, "the smoke's mask picture: the texture is 32 x 63");
+    EXPECT_EQ(cutSmokeLayer(picture(32, 63, true), 32, "mask").error,
+              "the smoke's mask picture: the texture is 32 x 63");
     EXPECT_TRUE(cutSmokeLayer(picture(32, 128, true), 96, "second layer").ok);
     EXPECT_EQ(cutSmokeLayer(picture(32, 127, true), 96, "second layer").error,
               "the smoke's second layer picture: the texture is 32 x 127");
-    EXPECT_EQ(cutSmokeLayer(picture(64, 128, true), 0, "mask").error, "the smoke's mask picture: the texture is 64 x 128");
+    EXPECT_EQ(cutSmokeLayer(picture(64, 128, true), 0, "mask").error,
+              "the smoke's mask picture: the texture is 64 x 128");
     EXPECT_EQ(cutSmokeLayer(picture(32, 128, false), 64, "first layer").error,
               "the smoke's first layer picture: the texture is 32 x 128, not indexed");
 }

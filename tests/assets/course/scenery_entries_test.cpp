@@ -69,7 +69,10 @@ TEST(ScenerySkeleton, AcceptsEightBonesAndChecksParentsAndRestPoses) {
         std::string error;
     };
     const std::vector<Case> cases = {
-        {{-1, 0, 0, 0, 0, 0, 0, 0, 0}, 9, false, "scenery pack: a skeleton of no bones, or of more than the pool holds (entry 0)"},
+        {{-1, 0, 0, 0, 0, 0, 0, 0, 0},
+         9,
+         false,
+         "scenery pack: a skeleton of no bones, or of more than the pool holds (entry 0)"},
         {{}, 1, false, "scenery pack: a skeleton of no bones, or of more than the pool holds (entry 0)"},
         {{0}, 1, false, "scenery pack: a bone whose parent is neither -1 nor a lower index (entry 0)"},
         {{-1, -2}, 2, false, "scenery pack: a bone whose parent is neither -1 nor a lower index (entry 0)"},
@@ -157,7 +160,8 @@ struct EventTables {
             put16(image.bytes, static_cast<std::uint16_t>(count));
             const std::int32_t events = count < 0 ? 0 : std::min<std::int32_t>(count, 65);
             for (std::int32_t i = 0; i < events; ++i) {
-                for (std::uint16_t w = 0; w < 14; ++w) put16(image.bytes, w == 9 ? type : static_cast<std::uint16_t>(t * 100 + w));
+                for (std::uint16_t w = 0; w < 14; ++w)
+                    put16(image.bytes, w == 9 ? type : static_cast<std::uint16_t>(t * 100 + w));
                 put16(image.bytes, flag);
             }
         }

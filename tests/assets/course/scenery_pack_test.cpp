@@ -25,7 +25,8 @@ Bytes textureChain() {
 
 // Entry 0: parts 0 (textured), 1 and 2 (plain); entry 1: the texture chain.
 struct Pack {
-    Bytes bytes = sceneryPack({partSet({simplePartSource(3, kTex0), plainSource(), plainSource(9)}, {}), textureChain()});
+    Bytes bytes =
+        sceneryPack({partSet({simplePartSource(3, kTex0), plainSource(), plainSource(9)}, {}), textureChain()});
     SceneryPackEntries entries = readSceneryPackEntries(bytes).value;
 };
 
@@ -96,7 +97,8 @@ TEST(SceneryPack, NoSpecsReadNothing) {
     ASSERT_TRUE(read.ok);
     EXPECT_TRUE(read.value.parts.parts.empty());
     const SceneryTypeSpec one[] = {{1, 0, 1, 0, 0}};
-    EXPECT_EQ(readSceneryPack(entries.value, one, 1).error, "the scenery part set: a part set of 0 parts at offset 0x0");
+    EXPECT_EQ(readSceneryPack(entries.value, one, 1).error,
+              "the scenery part set: a part set of 0 parts at offset 0x0");
 }
 
 } // namespace

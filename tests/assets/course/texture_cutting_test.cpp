@@ -1,6 +1,6 @@
-#include "assets/model/model_texture_requests.hpp"
 #include "assets/course/props_textures.hpp"
 #include "assets/course/texture_cutting.hpp"
+#include "assets/model/model_texture_requests.hpp"
 
 #include "assets/game/release_row.hpp"
 #include "support/course_builders.hpp"
@@ -74,7 +74,8 @@ TEST(TextureRequests, CollectsOneRequestPerKeyInKeyOrder) {
     EXPECT_EQ(requests.value.keylessDraws, 1u);
     EXPECT_TRUE(propsTextureRequests({}).value.requests.empty());
 
-    const ModelPart offending[] = {trianglePart({}), trianglePart({textured(key(1), 1)}), trianglePart({}), trianglePart({}),
+    const ModelPart offending[] = {trianglePart({}), trianglePart({textured(key(1), 1)}), trianglePart({}),
+                                   trianglePart({}),
                                    trianglePart({textured(key(2)), textured(key(3)), textured(key(4), 2)})};
     EXPECT_EQ(propsTextureRequests(offending).error,
               "texture requests: props part 1 range 0: a draw that mipmaps with level addresses of its own");
@@ -194,7 +195,9 @@ TEST(PropsTextures, MarksEachTrianglesTexelsPerKey) {
     EXPECT_EQ(use.width, 64u);
     EXPECT_EQ(use.texels.size(), 64u);
     EXPECT_EQ(use.mipLevels, 2);
-    auto bit = [&](std::uint32_t x, std::uint32_t y) { return (use.texels[(y * 64 + x) / 64] >> ((y * 64 + x) % 64)) & 1; };
+    auto bit = [&](std::uint32_t x, std::uint32_t y) {
+        return (use.texels[(y * 64 + x) / 64] >> ((y * 64 + x) % 64)) & 1;
+    };
     EXPECT_EQ(bit(31, 7), 1u);
     EXPECT_EQ(bit(32, 7), 0u);
     EXPECT_EQ(bit(0, 8), 0u);

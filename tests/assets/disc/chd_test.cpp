@@ -72,11 +72,11 @@ const Fixture& fixture() {
     return made;
 }
 
-#define REQUIRE_TOOLS()                                                                     \
-    do {                                                                                    \
-        if (!test::haveTool("xorriso") || !test::haveTool("chdman")) {                      \
-            GTEST_SKIP() << "xorriso or chdman is not installed (tools/packages.txt)";      \
-        }                                                                                   \
+#define REQUIRE_TOOLS()                                                                                                \
+    do {                                                                                                               \
+        if (!test::haveTool("xorriso") || !test::haveTool("chdman")) {                                                 \
+            GTEST_SKIP() << "xorriso or chdman is not installed (tools/packages.txt)";                                 \
+        }                                                                                                              \
     } while (false)
 
 // Every sector of the reader equals the ISO's sector of the same number.
@@ -98,8 +98,8 @@ std::unique_ptr<SectorReader> openOrFail(const fs::path& path) {
 }
 
 fs::path chdmanCd(const fs::path& input, const std::string& codec, const fs::path& out) {
-    EXPECT_TRUE(test::runQuietly("chdman createcd -f -i " + test::shellQuoted(input) + " -o " +
-                                 test::shellQuoted(out) + " -c " + codec))
+    EXPECT_TRUE(test::runQuietly("chdman createcd -f -i " + test::shellQuoted(input) + " -o " + test::shellQuoted(out) +
+                                 " -c " + codec))
         << codec;
     return out;
 }
@@ -256,8 +256,7 @@ TEST(ChdReader, TrackMetadataDecidesTheSectors) {
         {"TYPE:MODE1 FRAMES:12a", noFrames},
         {"TYPE:MODE1 FRAMES:+5", noFrames},
         {"TYPE:MODE1 FRAMES:4294967296", noFrames},
-        {"TYPE:MODE1 FRAMES:4294967295",
-         "image.chd: the first track has 4294967295 frames but the image holds 1000"},
+        {"TYPE:MODE1 FRAMES:4294967295", "image.chd: the first track has 4294967295 frames but the image holds 1000"},
         {"TYPE:MODE1 FRAMES:1001", "image.chd: the first track has 1001 frames but the image holds 1000"},
         {"TYPE:mode1 FRAMES:1000", "the first track of the CHD is 'mode1', not a data track this reads"},
         {"TYPE:AUDIO FRAMES:1000", "the first track of the CHD is 'AUDIO', not a data track this reads"},
@@ -508,12 +507,11 @@ TEST_P(ChdDamage, FlippedAndTruncatedBytesGiveFailures) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Images, ChdDamage, ::testing::Values("cdzl", "cdlz,cdfl", "cdzs"),
-                         [](const auto& param) {
-                             std::string name = param.param;
-                             std::replace(name.begin(), name.end(), ',', '_');
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Images, ChdDamage, ::testing::Values("cdzl", "cdlz,cdfl", "cdzs"), [](const auto& param) {
+    std::string name = param.param;
+    std::replace(name.begin(), name.end(), ',', '_');
+    return name;
+});
 
 TEST(ChdReader, ImagesNeedingAParentAreRefused) {
     REQUIRE_TOOLS();
@@ -521,8 +519,8 @@ TEST(ChdReader, ImagesNeedingAParentAreRefused) {
     TempDir dir;
     chdmanCd(f.isoPath, "cdzl", dir / "parent.chd");
     ASSERT_TRUE(test::runQuietly("chdman createcd -f -i " + test::shellQuoted(f.isoPath) + " -o " +
-                                 test::shellQuoted(dir / "child.chd") + " -op " + test::shellQuoted(dir / "parent.chd") +
-                                 " -c cdzl"));
+                                 test::shellQuoted(dir / "child.chd") + " -op " +
+                                 test::shellQuoted(dir / "parent.chd") + " -c cdzl"));
     const std::string expected = "(it needs a parent CHD image, and no parent is read)";
     auto child = openChd(dir / "child.chd");
     ASSERT_FALSE(child.ok);
@@ -543,7 +541,8 @@ TEST(ChdReader, OpenFailuresNameThePathAndTheFault) {
     EXPECT_EQ(missing.error, (dir / "missing.chd").string() + ": cannot open");
 
     test::writeFile(dir / "text.chd", std::string("just some text, no image at all"));
-    EXPECT_EQ(openChd(dir / "text.chd").error, (dir / "text.chd").string() + ": not a CHD this can read (not a CHD file)");
+    EXPECT_EQ(openChd(dir / "text.chd").error,
+              (dir / "text.chd").string() + ": not a CHD this can read (not a CHD file)");
 
     struct Case {
         test::ChdSpec spec;

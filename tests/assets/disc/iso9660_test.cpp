@@ -13,9 +13,9 @@
 namespace varnel::assets {
 namespace {
 
-using test::IsoImage;
 using test::isoDirectory;
 using test::isoFile;
+using test::IsoImage;
 using test::IsoRecord;
 using test::MemorySectorReader;
 
@@ -301,8 +301,7 @@ TEST(Iso9660, DepthIsLimitedToSixteenLevels) {
     // Directory level k sits at sector 20 + k and holds level k + 1 as "D".
     const auto chain = [](int levels) {
         IsoImage image(64);
-        for (int k = 0; k < levels; ++k)
-            image.directory(kRoot + k, kRoot, {isoDirectory("D", kRoot + k + 1)});
+        for (int k = 0; k < levels; ++k) image.directory(kRoot + k, kRoot, {isoDirectory("D", kRoot + k + 1)});
         image.directory(kRoot + levels, kRoot, {isoFile("LEAF", 60, 1)});
         image.primaryDescriptor(kRoot, 2048);
         return image;

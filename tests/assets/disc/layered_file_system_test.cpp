@@ -1,12 +1,12 @@
-#include "assets/disc/disc.hpp"
 #include "assets/disc/directory_file_system.hpp"
+#include "assets/disc/disc.hpp"
 #include "assets/disc/iso9660.hpp"
 #include "assets/disc/layered_file_system.hpp"
 
+#include "core/files.hpp"
 #include "support/chd_writer.hpp"
 #include "support/iso_builder.hpp"
 #include "support/memory_sector_reader.hpp"
-#include "core/files.hpp"
 #include "support/temp_dir.hpp"
 
 #include <gtest/gtest.h>
@@ -14,9 +14,9 @@
 namespace varnel::assets {
 namespace {
 
-using test::IsoImage;
 using test::isoDirectory;
 using test::isoFile;
+using test::IsoImage;
 
 std::vector<std::string> names(const std::vector<DirEntry>& entries) {
     std::vector<std::string> out;

@@ -23,20 +23,20 @@ Bytes elf(std::initializer_list<ElfProgramHeader> headers, std::size_t size = 0x
 TEST(ParseExecutable, AcceptsAHandWrittenHeader) {
     // An ELF header and one program header typed byte by byte, apart from the fixture writer.
     Bytes file = {
-        0x7F, 'E', 'L', 'F', 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, // identification
-        2, 0, 8, 0, 1, 0, 0, 0,                                 // type 2, machine 8, version
-        0x00, 0x10, 0x00, 0x00,                                 // entry
-        52, 0, 0, 0,                                            // program headers at 52
-        0, 0, 0, 0, 0, 0, 0, 0,                                 // section headers, flags
-        52, 0, 32, 0, 1, 0, 40, 0, 0, 0, 0, 0,                  // sizes and counts
-        1, 0, 0, 0,                                             // loadable
-        0x60, 0, 0, 0,                                          // file offset 0x60
-        0x00, 0x00, 0x10, 0x00,                                 // address 0x100000
-        0x00, 0x00, 0x10, 0x00,                                 // physical
-        8, 0, 0, 0, 16, 0, 0, 0,                                // 8 bytes in the file, 16 mapped
-        7, 0, 0, 0, 16, 0, 0, 0,                                // flags, alignment
-        0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,                     // padding to 0x60
-        0x78, 0x56, 0x34, 0x12, 0x00, 0x00, 0x80, 0x3F,         // the segment's bytes
+        0x7F, 'E',  'L',  'F',  1,    1,    1,    0,    0, 0, 0, 0, 0, 0, 0, 0, // identification
+        2,    0,    8,    0,    1,    0,    0,    0,                            // type 2, machine 8, version
+        0x00, 0x10, 0x00, 0x00,                                                 // entry
+        52,   0,    0,    0,                                                    // program headers at 52
+        0,    0,    0,    0,    0,    0,    0,    0,                            // section headers, flags
+        52,   0,    32,   0,    1,    0,    40,   0,    0, 0, 0, 0,             // sizes and counts
+        1,    0,    0,    0,                                                    // loadable
+        0x60, 0,    0,    0,                                                    // file offset 0x60
+        0x00, 0x00, 0x10, 0x00,                                                 // address 0x100000
+        0x00, 0x00, 0x10, 0x00,                                                 // physical
+        8,    0,    0,    0,    16,   0,    0,    0,                            // 8 bytes in the file, 16 mapped
+        7,    0,    0,    0,    16,   0,    0,    0,                            // flags, alignment
+        0,    0,    0,    0,    0,    0,    0,    0,    0, 0, 0, 0,             // padding to 0x60
+        0x78, 0x56, 0x34, 0x12, 0x00, 0x00, 0x80, 0x3F,                         // the segment's bytes
     };
     auto image = parseExecutable(file);
     ASSERT_TRUE(image.ok) << image.error;
@@ -69,15 +69,21 @@ TEST(ParseExecutable, ChecksTheHeaderInOrder) {
         {[](Bytes& b) { setLe(b, 42, 56, 2); }, "executable: program headers of 56 bytes, not 32"},
         {[](Bytes& b) { setLe(b, 44, 65, 2); }, "executable: 65 program headers"},
         {[](Bytes& b) { setLe(b, 28, 0x4001, 4); }, "executable: the program headers lie past the end of the file"},
-        {[](Bytes& b) { setLe(b, 28, 0x4000 - 31, 4); }, "executable: the program headers lie past the end of the file"},
+        {[](Bytes& b) { setLe(b, 28, 0x4000 - 31, 4); },
+         "executable: the program headers lie past the end of the file"},
         {[](Bytes& b) { setLe(b, 52 + 20, 0xFF, 4); },
          "executable: segment 0 (0x100000) holds more bytes in the file than it maps"},
-        {[](Bytes& b) { setLe(b, 52 + 4, 0x3F01, 4); }, "executable: segment 0 (0x100000) reaches past the end of the file"},
+        {[](Bytes& b) { setLe(b, 52 + 4, 0x3F01, 4); },
+         "executable: segment 0 (0x100000) reaches past the end of the file"},
         {[](Bytes& b) { setLe(b, 52 + 8, 0xFFFFFF01, 4); },
          "executable: segment 0 (0xffffff01) wraps the address space"},
         {[](Bytes& b) { setLe(b, 52, 4, 4); }, "executable: no loadable segment holds bytes of the file"},
         {[](Bytes& b) { setLe(b, 52 + 16, 0, 4); }, "executable: no loadable segment holds bytes of the file"},
-        {[](Bytes& b) { b.resize(52); setLe(b, 44, 0, 2); }, "executable: no loadable segment holds bytes of the file"},
+        {[](Bytes& b) {
+             b.resize(52);
+             setLe(b, 44, 0, 2);
+         },
+         "executable: no loadable segment holds bytes of the file"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.error);
@@ -114,7 +120,8 @@ TEST(ParseExecutable, RefusesOverlappingSegmentsWhateverTheirOrder) {
 
 TEST(ExeCursor, AReadAcrossASegmentsEndMissesAndTheFirstMissSticks) {
     // Two segments that touch in memory: a read may not run from one into the next.
-    Bytes file = elf({ElfProgramHeader{1, 0x1000, 0x100000, 0x10, 0x10}, ElfProgramHeader{1, 0x1010, 0x100010, 0x10, 0x10}});
+    Bytes file =
+        elf({ElfProgramHeader{1, 0x1000, 0x100000, 0x10, 0x10}, ElfProgramHeader{1, 0x1010, 0x100010, 0x10, 0x10}});
     for (int i = 0; i < 0x20; ++i) file[0x1000 + i] = static_cast<std::uint8_t>(i + 1);
     auto image = parseExecutable(std::move(file));
     ASSERT_TRUE(image.ok) << image.error;
@@ -154,13 +161,14 @@ TEST(ReadExeString, StopsAtTheTerminatorWithinTheLimit) {
     EXPECT_EQ(empty.value, "");
     EXPECT_EQ(readExeString(cursor, 0x200010, 0).error, "the string at 0x200010 has no end within 0 bytes");
 
-    const std::uint32_t end = test::SyntheticDisc::kLoadAddress + static_cast<std::uint32_t>(image.value.segments[0].fileSize);
+    const std::uint32_t end =
+        test::SyntheticDisc::kLoadAddress + static_cast<std::uint32_t>(image.value.segments[0].fileSize);
     disc.putBytes(end - 2, Bytes{'e', 'f'});
     image = parseExecutable(disc.executableBytes());
     ExeCursor atEnd(image.value);
-    EXPECT_EQ(readExeString(atEnd, end - 2, 8).error,
-              "the string at " + hexText(end - 2) + ": executable: a read of 1 bytes at " + addressText(end) +
-                  " is not in the bytes the file holds");
+    EXPECT_EQ(readExeString(atEnd, end - 2, 8).error, "the string at " + hexText(end - 2) +
+                                                          ": executable: a read of 1 bytes at " + addressText(end) +
+                                                          " is not in the bytes the file holds");
 
     ExeCursor failedEarlier(image.value);
     failedEarlier.readUnsigned(0xABC, 4);

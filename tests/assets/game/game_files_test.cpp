@@ -1,10 +1,10 @@
+#include "assets/disc/directory_file_system.hpp"
+#include "assets/disc/disc.hpp"
 #include "assets/game/archive.hpp"
 #include "assets/game/executable.hpp"
 #include "assets/game/game_files.hpp"
-#include "support/memory_file_system.hpp"
-#include "assets/disc/directory_file_system.hpp"
-#include "assets/disc/disc.hpp"
 #include "core/files.hpp"
+#include "support/memory_file_system.hpp"
 #include "support/synthetic_disc.hpp"
 #include "support/temp_dir.hpp"
 

@@ -26,16 +26,16 @@ void singleDistance(BitWriter& w, unsigned symbol) { w.put(0, 4), w.put(symbol, 
 
 // Code-length codes: symbol 2 is "0", 3 is "10", 4 is "11".
 void codeLengthsTwoThreeFour(BitWriter& w) {
-    w.put(5, 5);                  // five lengths
+    w.put(5, 5); // five lengths
     w.put(0, 3), w.put(0, 3), w.put(1, 3);
-    w.put(0, 2);                  // no zero run after the third
+    w.put(0, 2); // no zero run after the third
     w.put(2, 3), w.put(2, 3);
 }
 
 // Literal lengths: 97 zeros, then 'a' and 'b' with the given code-length symbols.
 void literalsAB(BitWriter& w, unsigned count, unsigned aSymbol, unsigned bSymbol) {
     w.put(count, 9);
-    w.put(0b0, 1), w.put(77, 9);  // 77 + 20 zeros
+    w.put(0b0, 1), w.put(77, 9); // 77 + 20 zeros
     w.put(aSymbol == 3 ? 0b10 : 0b11, 2);
     w.put(bSymbol == 3 ? 0b10 : 0b11, 2);
 }
@@ -224,14 +224,20 @@ Bytes sample(std::size_t size, unsigned seed) {
     const char* text = "a square of red, a circle of blue, a counter at 0042; ";
     while (data.size() < size) {
         switch (random() % 4) {
-        case 0: for (const char* p = text; *p; ++p) data.push_back(static_cast<std::uint8_t>(*p)); break;
-        case 1: data.insert(data.end(), 1 + random() % 400, static_cast<std::uint8_t>(random())); break;
-        case 2: for (int i = 0; i < 64; ++i) data.push_back(static_cast<std::uint8_t>(random())); break;
-        default:
-            if (data.size() > 20000) {
-                const std::size_t from = data.size() - 16000;
-                for (int i = 0; i < 300; ++i) data.push_back(data[from + i]);
-            }
+            case 0:
+                for (const char* p = text; *p; ++p) data.push_back(static_cast<std::uint8_t>(*p));
+                break;
+            case 1:
+                data.insert(data.end(), 1 + random() % 400, static_cast<std::uint8_t>(random()));
+                break;
+            case 2:
+                for (int i = 0; i < 64; ++i) data.push_back(static_cast<std::uint8_t>(random()));
+                break;
+            default:
+                if (data.size() > 20000) {
+                    const std::size_t from = data.size() - 16000;
+                    for (int i = 0; i < 300; ++i) data.push_back(data[from + i]);
+                }
         }
     }
     data.resize(size);
@@ -266,8 +272,7 @@ TEST(UnpackHuffmanStream, StopsAtTheCardLimit) {
     ASSERT_TRUE(exact.ok) << exact.error;
     EXPECT_EQ(exact.value.size(), kCardLimit);
     data.push_back('y'); // a literal that would be byte 1,048,577
-    EXPECT_EQ(unpackHuffmanStream(test::packHuffmanStream(data), kCardLimit).error,
-              "the output is over 1048576 bytes");
+    EXPECT_EQ(unpackHuffmanStream(test::packHuffmanStream(data), kCardLimit).error, "the output is over 1048576 bytes");
 }
 
 } // namespace

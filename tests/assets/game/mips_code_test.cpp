@@ -60,8 +60,8 @@ TEST(MipsConstantReader, Reads64BitConstantsAndRefusesOtherShifts) {
     disc.putWords(byEight, {m::lui(8, 0x0102), m::ori(8, 8, 0x0304), m::dsll(8, 8, 8), m::ori(8, 8, 0x0506),
                             m::dsll(8, 8, 16), m::ori(8, 8, 0x0708)});
     const std::uint32_t otherRegister = 0x2B0200;
-    disc.putWords(otherRegister, {m::lui(8, 1), m::ori(8, 8, 2), m::dsll(8, 8, 16), m::ori(9, 8, 3),
-                                  m::dsll(8, 8, 16), m::ori(8, 8, 4)});
+    disc.putWords(otherRegister, {m::lui(8, 1), m::ori(8, 8, 2), m::dsll(8, 8, 16), m::ori(9, 8, 3), m::dsll(8, 8, 16),
+                                  m::ori(8, 8, 4)});
     const std::uint32_t luiWithSource = 0x2B0300;
     disc.putWords(luiWithSource, {m::itype(15, 3, 8, 1)});
     auto image = imageOf(disc);
@@ -78,7 +78,8 @@ TEST(MipsConstantReader, Reads64BitConstantsAndRefusesOtherShifts) {
     const Case cases[] = {
         {{good, good + 16}, "the word at 0x2B0000 is not a 64-bit constant's `lui` 20 bytes before its last `ori`"},
         {{byEight, byEight + 20}, "the word at 0x2B0108 is not the 64-bit constant's `dsll 16` on its register"},
-        {{otherRegister, otherRegister + 20}, "the word at 0x2B020C is not the 64-bit constant's `ori` on its register"},
+        {{otherRegister, otherRegister + 20},
+         "the word at 0x2B020C is not the 64-bit constant's `ori` on its register"},
         {{luiWithSource, luiWithSource + 20}, "the word at 0x2B0300 is not a `lui`"},
     };
     for (const Case& c : cases) {
@@ -93,20 +94,17 @@ TEST(ReadFrameLabels, CollectsTheBytesStoredIntoTheFrameBeforeTheFirstBranch) {
     test::SyntheticDisc disc;
     const std::uint32_t function = 0x220000;
     // "Yes" and "No" with their zeros at stack offsets 16 to 22, built three ways.
-    disc.putWords(function, {
-        m::addiu(29, 29, -64),
-        m::addiu(2, 0, 'Y'), m::sb(2, 16, m::kSp),
-        m::lui(3, 0x0073), m::ori(3, 3, 0x0065), m::dsll(3, 3, 0), // "e", "s" as bytes 0x65 0x00 0x73 ...
-        m::addiu(4, 0, 'e'), m::sb(4, 17, m::kSp),
-        m::addiu(4, 0, 's'), m::sb(4, 18, m::kSp),
-        m::sb(0, 19, m::kSp),
-        m::addiu(5, 0, 0x6F4E), m::sh(5, 20, m::kSp), // "No"
-        m::sb(0, 22, m::kSp),
-        m::sw(6, 24, m::kSp),                         // an unknown register: ignored
-        m::sb(2, 40, 4),                              // another base register: ignored
-        m::jr(m::kRa),
-        m::addiu(2, 0, 'Z'), m::sb(2, 30, m::kSp),    // after the branch: never seen
-    });
+    disc.putWords(
+        function,
+        {
+            m::addiu(29, 29, -64), m::addiu(2, 0, 'Y'),    m::sb(2, 16, m::kSp), m::lui(3, 0x0073),
+            m::ori(3, 3, 0x0065),  m::dsll(3, 3, 0), // "e", "s" as bytes 0x65 0x00 0x73 ...
+            m::addiu(4, 0, 'e'),   m::sb(4, 17, m::kSp),   m::addiu(4, 0, 's'),  m::sb(4, 18, m::kSp),
+            m::sb(0, 19, m::kSp),  m::addiu(5, 0, 0x6F4E), m::sh(5, 20, m::kSp), // "No"
+            m::sb(0, 22, m::kSp),  m::sw(6, 24, m::kSp),                         // an unknown register: ignored
+            m::sb(2, 40, 4),                                                     // another base register: ignored
+            m::jr(m::kRa),         m::addiu(2, 0, 'Z'),    m::sb(2, 30, m::kSp), // after the branch: never seen
+        });
     auto image = imageOf(disc);
     EXPECT_EQ(readFrameLabels(image, function, 1).value, "Yes");
     EXPECT_EQ(readFrameLabels(image, function, 2).value, "No");
@@ -117,13 +115,16 @@ TEST(ReadFrameLabels, CollectsTheBytesStoredIntoTheFrameBeforeTheFirstBranch) {
     const std::uint32_t loads = 0x221000;
     disc.putString(0x230000, "Lo");
     disc.putWords(loads, {
-        m::lui(8, 0x23), m::lw(9, 0, 8),           // a word of the image: "Lo\0\0"
-        m::sw(9, -8, m::kSp),
-        m::lw(10, 0x7FF0, 0),                      // outside the image: the register becomes unknown
-        m::sw(10, -4, m::kSp),
-        m::lui(11, 0x6968), m::dsll32(11, 11, 0), m::sd(11, 0, m::kSp), // "hi" in the upper half of a doubleword
-        m::beq(0, 0, 4),
-    });
+                             m::lui(8, 0x23),
+                             m::lw(9, 0, 8), // a word of the image: "Lo\0\0"
+                             m::sw(9, -8, m::kSp),
+                             m::lw(10, 0x7FF0, 0), // outside the image: the register becomes unknown
+                             m::sw(10, -4, m::kSp),
+                             m::lui(11, 0x6968),
+                             m::dsll32(11, 11, 0),
+                             m::sd(11, 0, m::kSp), // "hi" in the upper half of a doubleword
+                             m::beq(0, 0, 4),
+                         });
     image = imageOf(disc);
     EXPECT_EQ(readFrameLabels(image, loads, 1).value, "Lo");
     EXPECT_EQ(readFrameLabels(image, loads, 2).value, "hi");
@@ -136,9 +137,9 @@ TEST(ReadFrameLabels, CollectsTheBytesStoredIntoTheFrameBeforeTheFirstBranch) {
               "the function at 0x222000 stores no constant into its stack frame");
 
     const std::uint32_t end = test::SyntheticDisc::kLoadAddress + image.segments[0].fileSize;
-    EXPECT_EQ(readFrameLabels(image, end - 4, 1).error,
-              "the function at " + hexText(end - 4) + ": executable: a read of 4 bytes at " + addressText(end) +
-                  " is not in the bytes the file holds");
+    EXPECT_EQ(readFrameLabels(image, end - 4, 1).error, "the function at " + hexText(end - 4) +
+                                                            ": executable: a read of 4 bytes at " + addressText(end) +
+                                                            " is not in the bytes the file holds");
 }
 
 } // namespace

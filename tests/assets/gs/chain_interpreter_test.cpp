@@ -38,22 +38,157 @@ std::vector<std::uint32_t> readBack(const ImageMemory& m, BufferLayout l, std::u
 // (1, 0), with texels 0xA, 0xB, 0xC in two bytes and 14 bytes of padding.
 const std::uint8_t kPsmt4Fixture[] = {
     // cnt tag, 7 quadwords, DIRECTHL 7
-    0x07, 0x00, 0x00, 0x10, 0, 0, 0, 0, 0, 0, 0, 0, 0x07, 0x00, 0x00, 0x51,
+    0x07,
+    0x00,
+    0x00,
+    0x10,
+    0,
+    0,
+    0,
+    0,
+    0,
+    0,
+    0,
+    0,
+    0x07,
+    0x00,
+    0x00,
+    0x51,
     // GIF tag: NLOOP 4, PACKED, NREG 1, REGS address-and-data
-    0x04, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x0E, 0, 0, 0, 0, 0, 0, 0,
+    0x04,
+    0x00,
+    0x00,
+    0x00,
+    0x00,
+    0x00,
+    0x00,
+    0x10,
+    0x0E,
+    0,
+    0,
+    0,
+    0,
+    0,
+    0,
+    0,
     // BITBLTBUF: DBP 2, DBW 2, DPSM 20
-    0, 0, 0, 0, 0x02, 0x00, 0x02, 0x14, 0x50, 0, 0, 0, 0, 0, 0, 0,
+    0,
+    0,
+    0,
+    0,
+    0x02,
+    0x00,
+    0x02,
+    0x14,
+    0x50,
+    0,
+    0,
+    0,
+    0,
+    0,
+    0,
+    0,
     // TRXPOS: DSAX 1
-    0, 0, 0, 0, 0x01, 0x00, 0x00, 0x00, 0x51, 0, 0, 0, 0, 0, 0, 0,
+    0,
+    0,
+    0,
+    0,
+    0x01,
+    0x00,
+    0x00,
+    0x00,
+    0x51,
+    0,
+    0,
+    0,
+    0,
+    0,
+    0,
+    0,
     // TRXREG: 3 x 1
-    0x03, 0, 0, 0, 0x01, 0, 0, 0, 0x52, 0, 0, 0, 0, 0, 0, 0,
+    0x03,
+    0,
+    0,
+    0,
+    0x01,
+    0,
+    0,
+    0,
+    0x52,
+    0,
+    0,
+    0,
+    0,
+    0,
+    0,
+    0,
     // TRXDIR: host to local
-    0, 0, 0, 0, 0, 0, 0, 0, 0x53, 0, 0, 0, 0, 0, 0, 0,
+    0,
+    0,
+    0,
+    0,
+    0,
+    0,
+    0,
+    0,
+    0x53,
+    0,
+    0,
+    0,
+    0,
+    0,
+    0,
+    0,
     // GIF tag: NLOOP 1, IMAGE
-    0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x08, 0, 0, 0, 0, 0, 0, 0, 0,
-    0xBA, 0x0C, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+    0x01,
+    0x00,
+    0x00,
+    0x00,
+    0x00,
+    0x00,
+    0x00,
+    0x08,
+    0,
+    0,
+    0,
+    0,
+    0,
+    0,
+    0,
+    0,
+    0xBA,
+    0x0C,
+    0,
+    0,
+    0,
+    0,
+    0,
+    0,
+    0,
+    0,
+    0,
+    0,
+    0,
+    0,
+    0,
+    0,
     // ret
-    0, 0, 0, 0x60, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+    0,
+    0,
+    0,
+    0x60,
+    0,
+    0,
+    0,
+    0,
+    0,
+    0,
+    0,
+    0,
+    0,
+    0,
+    0,
+    0,
 };
 
 TEST(ChainInterpreter, ReplaysAHandAssembledFourBitTransfer) {
@@ -72,7 +207,9 @@ TEST(ChainInterpreter, ReplaysAHandAssembledFourBitTransfer) {
 
 TEST(ChainInterpreter, TransfersOfEveryFormatLandWhereTheLayoutSays) {
     for (std::uint32_t psm : emit::kAllFormats) {
-        const std::uint32_t mask = psm == emit::kPSMCT32 ? 0xFFFFFFFF : (psm == emit::kPSMT8 || psm == emit::kPSMT8H) ? 0xFF : 0xF;
+        const std::uint32_t mask = psm == emit::kPSMCT32                           ? 0xFFFFFFFF
+                                   : (psm == emit::kPSMT8 || psm == emit::kPSMT8H) ? 0xFF
+                                                                                   : 0xF;
         const std::uint32_t w = 37, h = 19;
         std::vector<std::uint32_t> pixels(w * h);
         for (std::uint32_t k = 0; k < pixels.size(); ++k) pixels[k] = (k * 2246822519u + 7) & mask;
@@ -108,7 +245,8 @@ TEST(ChainInterpreter, FourBitPaddingIsAcceptedUpToTheQuadword) {
         // 16 x 16 is 128 bytes with no padding at all.
         ImageMemory m = makeGsMemoryImage(0);
         ChainInterpreter interpreter(m);
-        EXPECT_TRUE(interpreter.run(cat({transferRegisters(0, 2, emit::kPSMT4, 0, 0, 16, 16), emit::imageTag(Bytes(128))})).ok);
+        EXPECT_TRUE(
+            interpreter.run(cat({transferRegisters(0, 2, emit::kPSMT4, 0, 0, 16, 16), emit::imageTag(Bytes(128))})).ok);
     }
 }
 
@@ -118,7 +256,8 @@ TEST(ChainInterpreter, ARectangleMaySpanManyImageTags) {
     const Bytes data = emit::packPixels(emit::kPSMCT32, pixels);
     Bytes gif = transferRegisters(0, 5, emit::kPSMCT32, 0, 0, 300, 1);
     for (std::size_t at = 0; at < data.size(); at += 48)
-        emit::append(gif, emit::imageTag(std::span<const std::uint8_t>(data).subspan(at, std::min<std::size_t>(48, data.size() - at))));
+        emit::append(gif, emit::imageTag(std::span<const std::uint8_t>(data).subspan(
+                              at, std::min<std::size_t>(48, data.size() - at))));
     ImageMemory m = makeGsMemoryImage(0);
     ChainInterpreter interpreter(m);
     ASSERT_TRUE(interpreter.run(gif).ok);
@@ -229,7 +368,8 @@ TEST(SpriteFill, RefusesWhatTheChainsNeverAsk) {
     };
     const std::uint64_t frame = 1 | 1u << 16;
     auto sprite = [&](std::vector<emit::RegisterWrite> pre, std::uint64_t v0 = 0, std::uint64_t v1 = 160 | 160u << 16) {
-        std::vector<emit::RegisterWrite> w = {{0x4D, frame}, {0x1A, 1}, {0x41, scissor(0, 63, 0, 63)}, {0x00, 6 | 1u << 9}};
+        std::vector<emit::RegisterWrite> w = {
+            {0x4D, frame}, {0x1A, 1}, {0x41, scissor(0, 63, 0, 63)}, {0x00, 6 | 1u << 9}};
         w.insert(w.end(), pre.begin(), pre.end());
         w.push_back({0x05, v0});
         w.push_back({0x05, v1});
@@ -237,7 +377,8 @@ TEST(SpriteFill, RefusesWhatTheChainsNeverAsk) {
     };
     const Case cases[] = {
         {sprite({{0x00, 4 | 1u << 9}}), "sprite fill: primitive type 4 is not a sprite"},
-        {sprite({{0x00, 6 | 1u << 9 | 1u << 4}}), "sprite fill: PRIM asks for a texture, fog, blending or anti-aliasing"},
+        {sprite({{0x00, 6 | 1u << 9 | 1u << 4}}),
+         "sprite fill: PRIM asks for a texture, fog, blending or anti-aliasing"},
         {sprite({{0x00, 6}}), "sprite fill: PRIM selects context 1, whose registers the chains never set"},
         {sprite({{0x1A, 0}}), "sprite fill: PRMODECONT does not take the attributes from PRIM"},
         {sprite({{0x48, 1}}), "sprite fill: TEST_2 enables an alpha, destination-alpha or depth test"},
@@ -257,9 +398,10 @@ TEST(SpriteFill, RefusesWhatTheChainsNeverAsk) {
 TEST(SpriteFill, WritingPrimDropsAHeldVertex) {
     ImageMemory m = makeGsMemoryImage(0);
     ChainInterpreter interpreter(m);
-    const emit::RegisterWrite writes[] = {{0x4D, 1 | 1u << 16}, {0x1A, 1}, {0x41, scissor(0, 63, 0, 63)},
-                                          {0x01, 0xAA},         {0x00, 6 | 1u << 9}, {0x05, 0},
-                                          {0x00, 6 | 1u << 9}, {0x05, 16 | 16u << 16}, {0x05, 32 | 32u << 16}};
+    const emit::RegisterWrite writes[] = {
+        {0x4D, 1 | 1u << 16},  {0x1A, 1}, {0x41, scissor(0, 63, 0, 63)}, {0x01, 0xAA},
+        {0x00, 6 | 1u << 9},   {0x05, 0}, {0x00, 6 | 1u << 9},           {0x05, 16 | 16u << 16},
+        {0x05, 32 | 32u << 16}};
     ASSERT_TRUE(interpreter.run(emit::packedWrites(writes)).ok);
     // Only the second pair drew: pixel (1, 1), not (0, 0).
     EXPECT_EQ(readBack(m, {32, 1, PixelFormat::PSMCT32}, 0, 0, 2, 2), (std::vector<std::uint32_t>{0, 0, 0, 0xAA}));

@@ -144,7 +144,7 @@ TEST(GifStream, PackedTagsWithPrimAndSixteenDescriptors) {
     Recorder sixteen;
     Bytes data = emit::gifTag(1, emit::Flg::packed, {});
     for (int i = 8; i < 15; ++i) data[i] = 0xFF; // descriptors 0 to 13: no-ops
-    data[15] = 0xEF;                              // 14 a no-op, 15 address-and-data
+    data[15] = 0xEF;                             // 14 a no-op, 15 address-and-data
     for (int i = 0; i < 15; ++i) emit::append(data, Bytes(16, 0xCC));
     emit::put64(data, 0x77);
     emit::put64(data, 0x52);

@@ -40,23 +40,41 @@ struct SwizzleCase {
 TEST(ImageMemory, SwizzleExamplesOfEveryFormat) {
     const SwizzleCase cases[] = {
         // 32-bit layout: word bits x0 y0 x1 x2, columns of two rows, 8 x 8 blocks 0 1 4 5 / 2 3 6 7.
-        {PixelFormat::PSMCT32, 1, 1, 0, 1}, {PixelFormat::PSMCT32, 1, 0, 1, 2},
-        {PixelFormat::PSMCT32, 1, 2, 0, 4}, {PixelFormat::PSMCT32, 1, 4, 0, 8},
-        {PixelFormat::PSMCT32, 1, 0, 2, 16}, {PixelFormat::PSMCT32, 1, 8, 0, 64},
-        {PixelFormat::PSMCT32, 1, 0, 8, 128}, {PixelFormat::PSMCT32, 1, 16, 0, 256},
-        {PixelFormat::PSMCT32, 1, 0, 16, 512}, {PixelFormat::PSMCT32, 1, 32, 0, 1024},
-        {PixelFormat::PSMCT32, 2, 64, 0, 2048}, {PixelFormat::PSMCT32, 2, 0, 32, 4096},
-        {PixelFormat::PSMT8H, 1, 8, 8, 192}, {PixelFormat::PSMT4HL, 1, 9, 1, 67},
+        {PixelFormat::PSMCT32, 1, 1, 0, 1},
+        {PixelFormat::PSMCT32, 1, 0, 1, 2},
+        {PixelFormat::PSMCT32, 1, 2, 0, 4},
+        {PixelFormat::PSMCT32, 1, 4, 0, 8},
+        {PixelFormat::PSMCT32, 1, 0, 2, 16},
+        {PixelFormat::PSMCT32, 1, 8, 0, 64},
+        {PixelFormat::PSMCT32, 1, 0, 8, 128},
+        {PixelFormat::PSMCT32, 1, 16, 0, 256},
+        {PixelFormat::PSMCT32, 1, 0, 16, 512},
+        {PixelFormat::PSMCT32, 1, 32, 0, 1024},
+        {PixelFormat::PSMCT32, 2, 64, 0, 2048},
+        {PixelFormat::PSMCT32, 2, 0, 32, 4096},
+        {PixelFormat::PSMT8H, 1, 8, 8, 192},
+        {PixelFormat::PSMT4HL, 1, 9, 1, 67},
         {PixelFormat::PSMT4HH, 1, 63, 31, 2047},
         // PSMT8: the x2 swap at rows 2 and 3 of a column, the other way in the second column.
-        {PixelFormat::PSMT8, 2, 4, 2, 1}, {PixelFormat::PSMT8, 2, 0, 2, 33}, {PixelFormat::PSMT8, 2, 0, 4, 96},
-        {PixelFormat::PSMT8, 2, 1, 0, 4}, {PixelFormat::PSMT8, 2, 8, 0, 2}, {PixelFormat::PSMT8, 2, 16, 0, 256},
-        {PixelFormat::PSMT8, 2, 0, 16, 512}, {PixelFormat::PSMT8, 2, 128, 0, 8192},
+        {PixelFormat::PSMT8, 2, 4, 2, 1},
+        {PixelFormat::PSMT8, 2, 0, 2, 33},
+        {PixelFormat::PSMT8, 2, 0, 4, 96},
+        {PixelFormat::PSMT8, 2, 1, 0, 4},
+        {PixelFormat::PSMT8, 2, 8, 0, 2},
+        {PixelFormat::PSMT8, 2, 16, 0, 256},
+        {PixelFormat::PSMT8, 2, 0, 16, 512},
+        {PixelFormat::PSMT8, 2, 128, 0, 8192},
         // PSMT4: 32 x 16 blocks in the 4 x 8 arrangement 0 2 8 10 / 1 3 9 11 ...
-        {PixelFormat::PSMT4, 2, 1, 0, 8}, {PixelFormat::PSMT4, 2, 8, 0, 2}, {PixelFormat::PSMT4, 2, 16, 0, 4},
-        {PixelFormat::PSMT4, 2, 0, 1, 16}, {PixelFormat::PSMT4, 2, 4, 2, 1}, {PixelFormat::PSMT4, 2, 0, 2, 65},
-        {PixelFormat::PSMT4, 2, 32, 0, 1024}, {PixelFormat::PSMT4, 2, 0, 16, 512},
-        {PixelFormat::PSMT4, 2, 0, 4, 128 + 64}, {PixelFormat::PSMT4, 2, 128, 0, 16384},
+        {PixelFormat::PSMT4, 2, 1, 0, 8},
+        {PixelFormat::PSMT4, 2, 8, 0, 2},
+        {PixelFormat::PSMT4, 2, 16, 0, 4},
+        {PixelFormat::PSMT4, 2, 0, 1, 16},
+        {PixelFormat::PSMT4, 2, 4, 2, 1},
+        {PixelFormat::PSMT4, 2, 0, 2, 65},
+        {PixelFormat::PSMT4, 2, 32, 0, 1024},
+        {PixelFormat::PSMT4, 2, 0, 16, 512},
+        {PixelFormat::PSMT4, 2, 0, 4, 128 + 64},
+        {PixelFormat::PSMT4, 2, 128, 0, 16384},
     };
     for (const SwizzleCase& c : cases) {
         const BufferLayout layout{0, c.width, c.format};
@@ -76,12 +94,12 @@ TEST(ImageMemory, WritesLandOnTheHandWorkedBytes) {
     const Case cases[] = {
         {PixelFormat::PSMCT32, 1, 0, 0xAABBCCDD, 4, 0x00, 0xDD}, // word 1, low byte first
         {PixelFormat::PSMCT32, 1, 0, 0xAABBCCDD, 7, 0x00, 0xAA},
-        {PixelFormat::PSMT8, 4, 2, 0x15C, 1, 0x00, 0x5C},        // byte 1: the x2 swap
-        {PixelFormat::PSMT4, 1, 0, 0x1F, 4, 0xA0, 0xAF},         // nibble 8: low half of byte 4
-        {PixelFormat::PSMT4, 0, 1, 0x3, 8, 0xA0, 0xA3},          // nibble 16: low half of byte 8
-        {PixelFormat::PSMT8H, 0, 1, 0xAB, 11, 0x11, 0xAB},       // word 2, bits 24..31
-        {PixelFormat::PSMT4HL, 2, 0, 0x17, 19, 0xF0, 0xF7},      // word 4, bits 24..27
-        {PixelFormat::PSMT4HH, 2, 0, 0x1C, 19, 0x0F, 0xCF},      // word 4, bits 28..31
+        {PixelFormat::PSMT8, 4, 2, 0x15C, 1, 0x00, 0x5C},   // byte 1: the x2 swap
+        {PixelFormat::PSMT4, 1, 0, 0x1F, 4, 0xA0, 0xAF},    // nibble 8: low half of byte 4
+        {PixelFormat::PSMT4, 0, 1, 0x3, 8, 0xA0, 0xA3},     // nibble 16: low half of byte 8
+        {PixelFormat::PSMT8H, 0, 1, 0xAB, 11, 0x11, 0xAB},  // word 2, bits 24..31
+        {PixelFormat::PSMT4HL, 2, 0, 0x17, 19, 0xF0, 0xF7}, // word 4, bits 24..27
+        {PixelFormat::PSMT4HH, 2, 0, 0x1C, 19, 0x0F, 0xCF}, // word 4, bits 28..31
     };
     for (const Case& c : cases) {
         ImageMemory m = makeGsMemoryImage(0);
@@ -180,9 +198,9 @@ TEST(ImageMemory, RectanglesRoundTripInEveryFormat) {
     for (PixelFormat f : kFormats) {
         ImageMemory m = makeGsMemoryImage(0);
         const BufferLayout layout{64, 4, f};
-        const std::uint32_t mask = f == PixelFormat::PSMCT32 ? 0xFFFFFFFFu
+        const std::uint32_t mask = f == PixelFormat::PSMCT32                               ? 0xFFFFFFFFu
                                    : (f == PixelFormat::PSMT8 || f == PixelFormat::PSMT8H) ? 0xFFu
-                                                                                            : 0xFu;
+                                                                                           : 0xFu;
         const std::uint32_t w = 131, h = 45;
         std::vector<std::uint32_t> written(w * h);
         for (std::uint32_t i = 0; i < h; ++i) {

@@ -28,7 +28,8 @@ Bytes itemStream(std::uint8_t d, const std::vector<Item>& items) {
         out.push_back(flags);
         for (std::size_t k = 0; k < n; ++k) {
             const Item& item = items[at + k];
-            if (item.literal) out.push_back(static_cast<std::uint8_t>(item.value));
+            if (item.literal)
+                out.push_back(static_cast<std::uint8_t>(item.value));
             else {
                 out.push_back(static_cast<std::uint8_t>(item.value >> 8));
                 out.push_back(static_cast<std::uint8_t>(item.value));
@@ -120,7 +121,8 @@ TEST(PackedPicture, SheetsPlacePicturesAtTheirTransfers) {
     const auto& rgba = sheet.value.canvas.rgba;
     auto pixel = [&](std::uint32_t x, std::uint32_t y) {
         const std::size_t k = (static_cast<std::size_t>(y) * 10 + x) * 4;
-        return static_cast<std::uint32_t>(rgba[k]) | rgba[k + 1] << 8 | rgba[k + 2] << 16 | static_cast<std::uint32_t>(rgba[k + 3]) << 24;
+        return static_cast<std::uint32_t>(rgba[k]) | rgba[k + 1] << 8 | rgba[k + 2] << 16 |
+               static_cast<std::uint32_t>(rgba[k + 3]) << 24;
     };
     EXPECT_EQ(pixel(1, 2), a[2 * 4 + 1] | 0xFF000000u);
     EXPECT_EQ(pixel(9, 5), b[3] | 0xFF000000u);
@@ -135,7 +137,8 @@ TEST(PackedPicture, SheetsPlacePicturesAtTheirTransfers) {
 TEST(PackedPicture, RunsPairPalettes) {
     const auto indices = pattern(6, 0xF);
     const auto palette = pattern(16, 0x80FFFFFF, 8);
-    const Bytes chain = emit::dmaChain(cat({emit::imageTransfer(30, 2, emit::kPSMT4, 2, 1, 3, 2, indices), emit::paletteTransfer(40, palette)}));
+    const Bytes chain = emit::dmaChain(
+        cat({emit::imageTransfer(30, 2, emit::kPSMT4, 2, 1, 3, 2, indices), emit::paletteTransfer(40, palette)}));
     auto run = readPictureRun(chain, "textures");
     ASSERT_TRUE(run.ok) << run.error;
     ASSERT_EQ(run.value.size(), 1u);

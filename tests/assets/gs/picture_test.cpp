@@ -16,7 +16,8 @@ Picture indexedSquare(std::uint32_t side) {
 }
 
 TEST(Picture, AlphaWidens) {
-    const std::pair<std::uint32_t, std::uint32_t> cases[] = {{0, 0}, {1, 1}, {64, 127}, {127, 253}, {128, 255}, {200, 255}};
+    const std::pair<std::uint32_t, std::uint32_t> cases[] = {{0, 0},     {1, 1},     {64, 127},
+                                                             {127, 253}, {128, 255}, {200, 255}};
     for (auto [a, wide] : cases) EXPECT_EQ(widenAlpha(a << 24 | 0x123456), wide << 24 | 0x123456) << a;
 }
 
@@ -65,7 +66,8 @@ TEST(Picture, CropsFillPastTheTextureWithZero) {
 TEST(PictureDeathTest, CroppingOutsideThePartReadStopsTheProgram) {
     ReadPicture read{indexedSquare(4), 4, 4, 16, 16};
     EXPECT_EQ(cropRead(read, 4, 4, 4, 4).indices, read.picture.indices);
-    EXPECT_DEATH(cropRead(read, 0, 0, 2, 2), "contract violated: a texel outside the part of the texture that was read");
+    EXPECT_DEATH(cropRead(read, 0, 0, 2, 2),
+                 "contract violated: a texel outside the part of the texture that was read");
 }
 
 TEST(Picture, SameAsComparesTheRecordsRectangle) {

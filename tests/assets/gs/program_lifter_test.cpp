@@ -25,7 +25,8 @@ std::uint32_t floatBits(float f) {
 // Tags for strips of the given lengths, the last with EOP.
 Bytes tags(const std::vector<std::uint32_t>& lengths, std::uint32_t prim = kStrip, bool pre = true) {
     Bytes out;
-    for (std::size_t i = 0; i < lengths.size(); ++i) emit::append(out, emit::stripTag(lengths[i], prim, i + 1 == lengths.size(), pre));
+    for (std::size_t i = 0; i < lengths.size(); ++i)
+        emit::append(out, emit::stripTag(lengths[i], prim, i + 1 == lengths.size(), pre));
     return out;
 }
 
@@ -72,7 +73,9 @@ emit::VifWriter& addStripRun(emit::VifWriter& w, const StripRun& run) {
     return w.mscal(run.program);
 }
 
-Bytes writesPacket(std::initializer_list<emit::RegisterWrite> writes) { return emit::packedWrites(std::vector<emit::RegisterWrite>(writes)); }
+Bytes writesPacket(std::initializer_list<emit::RegisterWrite> writes) {
+    return emit::packedWrites(std::vector<emit::RegisterWrite>(writes));
+}
 
 LiftedProgram lifted(const Bytes& stream, bool sky = false) {
     auto result = liftProgram(stream, sky);
@@ -119,17 +122,24 @@ TEST(Lifter, ColoursBeforeThePositionsAreNotTaken) {
     emit::VifWriter w;
     std::vector<std::uint8_t> colours(9, 64);
     w.unpack8(kV3_8, 100, colours, 3).unpack(kV4_32, 0, 1, tags({3})).unpack16(kV3_16, 1, positions(3), 3).mscal(8);
-    EXPECT_EQ(liftProgram(w.bytes(), false).error, "batch 0: a strip batch with neither colours nor a strength for each strip");
+    EXPECT_EQ(liftProgram(w.bytes(), false).error,
+              "batch 0: a strip batch with neither colours nor a strength for each strip");
 }
 
 TEST(Lifter, StripTagPrimitives) {
     {
         emit::VifWriter w;
-        w.unpack(kV4_32, 0, 1, tags({3}, kStrip, false)).unpack16(kV3_16, 1, positions(3), 3).unpack8(kV3_8, 9, std::vector<std::uint8_t>(9), 3).mscal(8);
+        w.unpack(kV4_32, 0, 1, tags({3}, kStrip, false))
+            .unpack16(kV3_16, 1, positions(3), 3)
+            .unpack8(kV3_8, 9, std::vector<std::uint8_t>(9), 3)
+            .mscal(8);
         EXPECT_EQ(liftProgram(w.bytes(), false).error, "batch 0: a strip tag that carries no primitive");
         // In a sky stream the tag's own primitive is not looked at: program 0x20 draws with 0x4C.
         emit::VifWriter sky;
-        sky.unpack(kV4_32, 0, 1, tags({3}, kStrip, false)).unpack16(kV3_16, 1, positions(3), 3).unpack8(kV3_8, 9, std::vector<std::uint8_t>(9), 3).mscal(4);
+        sky.unpack(kV4_32, 0, 1, tags({3}, kStrip, false))
+            .unpack16(kV3_16, 1, positions(3), 3)
+            .unpack8(kV3_8, 9, std::vector<std::uint8_t>(9), 3)
+            .mscal(4);
         const LiftedProgram p = lifted(sky.bytes(), true);
         ASSERT_EQ(p.strips.size(), 1u);
         EXPECT_TRUE(p.strips[0].state.gouraud);
@@ -140,13 +150,18 @@ TEST(Lifter, StripTagPrimitives) {
     {
         emit::VifWriter w;
         addStripRun(w, {{3}, kStrip, true, false, 6});
-        EXPECT_EQ(liftProgram(w.bytes(), true).error, "batch 0: a textured draw before any texture register was written");
-        EXPECT_EQ(liftProgram(emit::VifWriter().mscal(5).bytes(), true).error, "batch 0: sky program 40 is not one the lifter names");
+        EXPECT_EQ(liftProgram(w.bytes(), true).error,
+                  "batch 0: a textured draw before any texture register was written");
+        EXPECT_EQ(liftProgram(emit::VifWriter().mscal(5).bytes(), true).error,
+                  "batch 0: sky program 40 is not one the lifter names");
     }
     {
         emit::VifWriter w;
         Bytes mixed = cat({emit::stripTag(3, kStrip, false), emit::stripTag(3, kStrip | 1u << 3, true)});
-        w.unpack(kV4_32, 0, 2, mixed).unpack16(kV3_16, 1, positions(6), 3).unpack8(kV3_8, 9, std::vector<std::uint8_t>(18), 3).mscal(8);
+        w.unpack(kV4_32, 0, 2, mixed)
+            .unpack16(kV3_16, 1, positions(6), 3)
+            .unpack8(kV3_8, 9, std::vector<std::uint8_t>(18), 3)
+            .mscal(8);
         EXPECT_EQ(liftProgram(w.bytes(), false).error, "batch 0: strip tags of one batch with different primitives");
         emit::VifWriter lines;
         EXPECT_EQ(liftProgram(addStripRun(lines, {{3}, 3}).bytes(), false).error,
@@ -173,7 +188,8 @@ TEST(Lifter, CountsAndTexturesAreChecked) {
     emit::VifWriter textured;
     textured.direct(writesPacket({{0x06, emit::tex0(0, 2, 20, 6, 6)}}));
     addStripRun(textured, {{3}, kTexturedStrip});
-    EXPECT_EQ(liftProgram(textured.bytes(), false).error, "batch 0: a textured strip batch without texture coordinates");
+    EXPECT_EQ(liftProgram(textured.bytes(), false).error,
+              "batch 0: a textured strip batch without texture coordinates");
     emit::VifWriter good;
     good.direct(writesPacket({{0x06, emit::tex0(0, 2, 20, 6, 6)}}));
     addStripRun(good, {{3}, kTexturedStrip, true, true});
@@ -226,7 +242,8 @@ TEST(Lifter, FailuresCarryTheRunCounter) {
 
 // ---- special batches ----------------------------------------------------------
 
-emit::VifWriter& billboardRun(emit::VifWriter& w, std::uint32_t quads, std::uint32_t anchors, bool colourA, bool colourB) {
+emit::VifWriter& billboardRun(emit::VifWriter& w, std::uint32_t quads, std::uint32_t anchors, bool colourA,
+                              bool colourB) {
     w.unpack(kV4_32, 0, 1, emit::stripTag(quads, 0x74, true));
     w.unpack16(kV3_16, 9, positions(anchors), 3);
     if (colourA) w.unpack8(kV3_8, 36, std::vector<std::uint8_t>(anchors * 3, 128), 3);
@@ -308,7 +325,8 @@ TEST(LiftedBatches, GlowsKeepColourAndHaloAcrossRuns) {
     EXPECT_EQ(p.glows[2].positions.size(), 3u);
     EXPECT_EQ(p.glows[2].positions[2].x, 2.0f);
     EXPECT_EQ(p.batches[2].kind, BatchKind::glow);
-    EXPECT_EQ(liftProgram(emit::VifWriter().mscal(12).bytes(), false).error, "batch 0: a glow batch without its positions");
+    EXPECT_EQ(liftProgram(emit::VifWriter().mscal(12).bytes(), false).error,
+              "batch 0: a glow batch without its positions");
 }
 
 emit::VifWriter& redrawRun(emit::VifWriter& w, std::uint32_t coords) {

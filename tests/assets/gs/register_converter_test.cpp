@@ -119,7 +119,8 @@ TEST(RegisterConverter, MipLevelsAdvanceByTheirBlocks) {
     key.bufferWidth = 1;
     key.widthExponent = 6;
     key.heightExponent = 6;
-    EXPECT_EQ(mipLevelPlaces(key, 2), (std::vector<MipLevelPlace>{{0x1000, 1, 64, 64}, {0x1008, 2, 32, 32}, {0x100A, 2, 16, 16}}));
+    EXPECT_EQ(mipLevelPlaces(key, 2),
+              (std::vector<MipLevelPlace>{{0x1000, 1, 64, 64}, {0x1008, 2, 32, 32}, {0x100A, 2, 16, 16}}));
     key.widthExponent = 10;
     key.heightExponent = 0;
     const auto places = mipLevelPlaces(key, 10);

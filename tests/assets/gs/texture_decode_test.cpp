@@ -25,8 +25,8 @@ TEST(TextureDecode, Tex0FieldsDecode) {
 }
 
 TEST(TextureDecode, PaletteEntriesLieInTheFirstLayout) {
-    EXPECT_EQ(csm1Index(8), 16u);  // texel (0, 1)
-    EXPECT_EQ(csm1Index(16), 8u);  // texel (8, 0)
+    EXPECT_EQ(csm1Index(8), 16u); // texel (0, 1)
+    EXPECT_EQ(csm1Index(16), 8u); // texel (8, 0)
     EXPECT_EQ(csm1Index(0xEF), 0xF7u);
     EXPECT_EQ(paletteWord(100, 0), 100u);
     EXPECT_EQ(paletteWord(100, 16), 101u); // (8, 0) is the second block
@@ -43,9 +43,10 @@ TEST(TextureDecode, UploadThenDecodeRoundTripsEveryFormat) {
         const std::vector<std::uint32_t> texels = pattern(64 * 32, mask, psm);
         const std::uint32_t csa = fourBit ? 3 : 0;
         const std::vector<std::uint32_t> entries(palette.begin(), palette.begin() + (fourBit ? 64 : 256));
-        const ImageMemory m =
-            replayed(cat({emit::imageTransfer(512, 2, psm, 0, 0, 64, 32, texels), emit::paletteTransfer(4000, entries)}));
-        auto read = decodeTexels(m, decodeTex0(emit::tex0(512, 2, psm, tw, th, 4000, 0, 0, csa)), TextureArea{}, TexelRect{});
+        const ImageMemory m = replayed(
+            cat({emit::imageTransfer(512, 2, psm, 0, 0, 64, 32, texels), emit::paletteTransfer(4000, entries)}));
+        auto read =
+            decodeTexels(m, decodeTex0(emit::tex0(512, 2, psm, tw, th, 4000, 0, 0, csa)), TextureArea{}, TexelRect{});
         ASSERT_TRUE(read.ok) << "mode " << psm << ": " << read.error;
         const Picture& p = read.value.picture;
         EXPECT_EQ(p.width, 64u);
@@ -146,12 +147,14 @@ TEST(RegisterRectsDeathTest, AKeyNeverNotedStopsTheProgram) {
 TEST(TextureDecodeDeathTest, APaletteReadPastItsEntriesStopsTheProgram) {
     const ImageMemory m = makeGsMemoryImage(0);
     std::array<std::uint32_t, 256> out;
-    EXPECT_DEATH(readPalette(out, m, 0, 250, 16), "contract violated: readPalette: the entries run past the palette's 256");
+    EXPECT_DEATH(readPalette(out, m, 0, 250, 16),
+                 "contract violated: readPalette: the entries run past the palette's 256");
 }
 
 TEST(TextureDecode, TwinReplaysKeepOnlyFullyWrittenTextures) {
     const std::vector<std::uint32_t> palette = pattern(16, 0x80FFFFFF);
-    const auto gif = cat({emit::imageTransfer(0, 2, 20, 0, 0, 8, 8, pattern(64, 15)), emit::paletteTransfer(50, palette)});
+    const auto gif =
+        cat({emit::imageTransfer(0, 2, 20, 0, 0, 8, 8, pattern(64, 15)), emit::paletteTransfer(50, palette)});
     const ImageMemory zero = replayed(gif, 0), ones = replayed(gif, 0xFF);
     TextureRecord inside{emit::tex0(0, 2, 20, 4, 4, 50), 0, 0, 0, 0, 8, 8};
     Picture out;

@@ -65,7 +65,8 @@ TEST(CourseTexture, DecodesEveryMipLevelWithOnePalette) {
     std::vector<std::vector<std::uint32_t>> levels;
     for (const auto& p : places) {
         levels.push_back(pattern(static_cast<std::size_t>(p.width) * p.height, 15, p.block));
-        emit::append(gif, emit::imageTransfer(p.block, p.bufferWidth, emit::kPSMT4, 0, 0, p.width, p.height, levels.back()));
+        emit::append(gif,
+                     emit::imageTransfer(p.block, p.bufferWidth, emit::kPSMT4, 0, 0, p.width, p.height, levels.back()));
     }
     const auto palette = pattern(48, 0x80FFFFFF, 4);
     emit::append(gif, emit::paletteTransfer(16000, palette));
@@ -99,7 +100,8 @@ TEST(TextureRequests, ReplayNamesTheRefusedChain) {
     const Bytes bad = emit::dmaTag(0, 7);
     const std::span<const std::uint8_t> chains[] = {good, good, bad};
     auto memory = replayTextureChains(chains, 0, true);
-    EXPECT_EQ(memory.error, "chain 2: course texture chain, tag at offset 0x0: a tag that is neither \"cnt\" nor \"ret\"");
+    EXPECT_EQ(memory.error,
+              "chain 2: course texture chain, tag at offset 0x0: a tag that is neither \"cnt\" nor \"ret\"");
     const Bytes open = emit::dmaChain(emit::imageTransfer(0, 1, 0, 0, 0, 8, 8, pattern(16, 0xFFFFFFFF)));
     const std::span<const std::uint8_t> halfSent[] = {open};
     EXPECT_EQ(courseTextures(halfSent, {}, 1, true).error,
@@ -119,8 +121,10 @@ Scene makeScene(std::size_t count) {
         const std::uint8_t tw = static_cast<std::uint8_t>(3 + i % 4), th = static_cast<std::uint8_t>(3 + (i / 4) % 3);
         const std::uint32_t w = 1u << tw, h = 1u << th;
         const std::uint16_t palette = static_cast<std::uint16_t>(15000 + i % 1000);
-        TextureRequest r{key(static_cast<std::uint16_t>(block), 2, T4, tw, th, palette, static_cast<std::uint8_t>(i % 16)), 0};
-        scene.chains.push_back(emit::dmaChain(emit::imageTransfer(block, 2, emit::kPSMT4, 0, 0, w, h, pattern(w * h, 15, static_cast<std::uint32_t>(i)))));
+        TextureRequest r{
+            key(static_cast<std::uint16_t>(block), 2, T4, tw, th, palette, static_cast<std::uint8_t>(i % 16)), 0};
+        scene.chains.push_back(emit::dmaChain(emit::imageTransfer(block, 2, emit::kPSMT4, 0, 0, w, h,
+                                                                  pattern(w * h, 15, static_cast<std::uint32_t>(i)))));
         scene.requests.push_back(r);
         block += (w * h + 511) / 512 + 4;
     }
@@ -161,7 +165,8 @@ TEST(TextureRequests, TheResultIsTheSameOnOneFourAndEightThreads) {
         ASSERT_EQ(many.value.pictures.size(), one.value.pictures.size());
         for (std::size_t i = 0; i < many.value.pictures.size(); ++i) {
             ASSERT_EQ(many.value.pictures[i].size(), 1u);
-            EXPECT_EQ(many.value.pictures[i][0].indices, one.value.pictures[i][0].indices) << threads << " threads, " << i;
+            EXPECT_EQ(many.value.pictures[i][0].indices, one.value.pictures[i][0].indices)
+                << threads << " threads, " << i;
             EXPECT_EQ(many.value.pictures[i][0].palette, one.value.pictures[i][0].palette);
         }
     }

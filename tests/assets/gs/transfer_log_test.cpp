@@ -14,10 +14,8 @@ using gs::testing::pattern;
 
 Bytes transferWithData(std::uint32_t dbp, std::uint32_t psm, std::uint32_t x, std::uint32_t y, std::uint32_t w,
                        std::uint32_t h, std::size_t bytes) {
-    const emit::RegisterWrite writes[] = {{0x50, emit::bitbltbuf(dbp, 4, psm)},
-                                          {0x51, emit::trxpos(x, y)},
-                                          {0x52, emit::trxreg(w, h)},
-                                          {0x53, 0}};
+    const emit::RegisterWrite writes[] = {
+        {0x50, emit::bitbltbuf(dbp, 4, psm)}, {0x51, emit::trxpos(x, y)}, {0x52, emit::trxreg(w, h)}, {0x53, 0}};
     Bytes out = emit::packedWrites(writes);
     // IMAGE data in whole quadwords.
     if (bytes != 0) emit::append(out, emit::imageTag(Bytes(bytes, 0x11)));
@@ -51,9 +49,9 @@ TEST(TransferLog, PicturesPairWithThePaletteThatFollows) {
     const auto palette = pattern(256, 0x80FFFFFF, 5);
     const auto nibbles = pattern(3 * 3, 0xF);
     const auto small = pattern(16, 0x80FFFFFF, 6);
-    const Bytes gif = cat({emit::imageTransfer(100, 2, emit::kPSMT8, 8, 2, 12, 5, indices),
-                           emit::paletteTransfer(300, palette), emit::imageTransfer(200, 2, emit::kPSMT4, 0, 0, 3, 3, nibbles),
-                           emit::paletteTransfer(310, small)});
+    const Bytes gif =
+        cat({emit::imageTransfer(100, 2, emit::kPSMT8, 8, 2, 12, 5, indices), emit::paletteTransfer(300, palette),
+             emit::imageTransfer(200, 2, emit::kPSMT4, 0, 0, 3, 3, nibbles), emit::paletteTransfer(310, small)});
     auto pictures = collectTransfers(gif, "the pictures");
     ASSERT_TRUE(pictures.ok) << pictures.error;
     ASSERT_EQ(pictures.value.size(), 2u);
@@ -73,9 +71,9 @@ TEST(TransferLog, PicturesPairWithThePaletteThatFollows) {
 
 TEST(TransferLog, TwentyFourBitPicturesAreOpaque) {
     const auto colours = pattern(4, 0xFFFFFF);
-    auto pictures = collectTransfers(
-        cat({emit::imageTransfer(0, 1, emit::kPSMCT24, 0, 0, 2, 2, colours), emit::imageTransfer(0, 1, emit::kPSMCT24, 2, 0, 2, 2, colours)}),
-        "run");
+    auto pictures = collectTransfers(cat({emit::imageTransfer(0, 1, emit::kPSMCT24, 0, 0, 2, 2, colours),
+                                          emit::imageTransfer(0, 1, emit::kPSMCT24, 2, 0, 2, 2, colours)}),
+                                     "run");
     ASSERT_TRUE(pictures.ok) << pictures.error;
     ASSERT_EQ(pictures.value.size(), 2u);
     for (const TransferPicture& p : pictures.value) {
@@ -101,9 +99,9 @@ TEST(TransferLog, FourBitDataMayCarryUpToAQuadwordOfPadding) {
         {8, 4, 32, "run: transfer 0 carries 32 bytes for a rectangle of 16"},
     };
     for (const Case& c : cases) {
-        auto result = collectTransfers(
-            cat({transferWithData(0, emit::kPSMT4, 0, 0, c.w, c.h, c.bytes), emit::paletteTransfer(9, pattern(16, 0xFF))}),
-            "run");
+        auto result = collectTransfers(cat({transferWithData(0, emit::kPSMT4, 0, 0, c.w, c.h, c.bytes),
+                                            emit::paletteTransfer(9, pattern(16, 0xFF))}),
+                                       "run");
         EXPECT_EQ(result.error, c.error) << c.w << " x " << c.h << ", " << c.bytes;
     }
 }
@@ -115,9 +113,11 @@ TEST(TransferLog, RunRefusals) {
         {emit::paletteTransfer(0, pattern(16, 0xFF)), "run: transfer 0 is a palette with no picture before it"},
         {emit::imageTransfer(0, 2, emit::kPSMT8, 0, 0, 4, 4, idx),
          "run: the last transfer is an indexed picture with no palette after it"},
-        {cat({emit::imageTransfer(0, 2, emit::kPSMT4, 0, 0, 4, 4, idx), emit::imageTransfer(9, 1, 0, 0, 0, 16, 1, pattern(16, 0xFF))}),
+        {cat({emit::imageTransfer(0, 2, emit::kPSMT4, 0, 0, 4, 4, idx),
+              emit::imageTransfer(9, 1, 0, 0, 0, 16, 1, pattern(16, 0xFF))}),
          "run: transfer 0: a palette of 16 x 1 does not hold entry 8"},
-        {cat({emit::imageTransfer(0, 2, emit::kPSMT4, 0, 0, 4, 4, idx), emit::imageTransfer(9, 1, 0, 8, 0, 8, 2, pattern(16, 0xFF))}),
+        {cat({emit::imageTransfer(0, 2, emit::kPSMT4, 0, 0, 4, 4, idx),
+              emit::imageTransfer(9, 1, 0, 8, 0, 8, 2, pattern(16, 0xFF))}),
          "run: transfer 0: an indexed picture is not followed by a 32-bit palette at the corner of its buffer"},
         {cat({emit::imageTransfer(0, 2, emit::kPSMT8, 0, 0, 4, 4, idx), emit::paletteTransfer(9, pattern(16, 0xFF))}),
          "run: transfer 0: a palette of 16 colours for a picture that takes 256"},

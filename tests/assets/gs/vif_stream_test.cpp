@@ -16,8 +16,10 @@ std::vector<VifCommand> readAll(const Bytes& stream, std::string* failure = null
     std::vector<VifCommand> out;
     VifCommand c;
     while (reader.next(c)) out.push_back(c);
-    if (failure) *failure = reader.failure();
-    else EXPECT_EQ(reader.failure(), "");
+    if (failure)
+        *failure = reader.failure();
+    else
+        EXPECT_EQ(reader.failure(), "");
     return out;
 }
 
@@ -57,10 +59,10 @@ TEST(VifReader, UnpacksTakeTheirDataRoundedToWords) {
 // A hand-assembled stream: NOP, an S-8 unpack of 5 vectors at VU address 3
 // (5 data bytes, padded to 8), then MSCAL 4 at c + 12.
 const std::uint8_t kHandStream[] = {
-    0x00, 0x00, 0x00, 0x00,             // NOP
-    0x03, 0x00, 0x05, 0x62,             // UNPACK S-8, address 3, NUM 5
+    0x00, 0x00, 0x00, 0x00,                // NOP
+    0x03, 0x00, 0x05, 0x62,                // UNPACK S-8, address 3, NUM 5
     0xFB, 0x02, 0x03, 0x04, 0x05, 0, 0, 0, // -5, 2, 3, 4, 5 and padding
-    0x04, 0x00, 0x00, 0x14,             // MSCAL 4
+    0x04, 0x00, 0x00, 0x14,                // MSCAL 4
 };
 
 TEST(VifReader, ReadsAHandAssembledStream) {
@@ -95,7 +97,11 @@ TEST(VifReader, UnpackComponentsOfEveryFormat) {
         {8, 3, Bytes(24, 0), false, {0, 0, 0, 0, 0, 0}},
         {9, 3, {0xF0, 0xFF, 2, 0, 3, 0, 4, 0, 5, 0, 6, 0}, false, {-16, 2, 3, 4, 5, 6}},
         {10, 3, {0xFF, 2, 3, 4, 5, 6}, true, {255, 2, 3, 4, 5, 6}},
-        {12, 4, Bytes(32, 1), false, {0x01010101, 0x01010101, 0x01010101, 0x01010101, 0x01010101, 0x01010101, 0x01010101, 0x01010101}},
+        {12,
+         4,
+         Bytes(32, 1),
+         false,
+         {0x01010101, 0x01010101, 0x01010101, 0x01010101, 0x01010101, 0x01010101, 0x01010101, 0x01010101}},
         {13, 4, {1, 0, 2, 0, 3, 0, 0xFF, 0xFF, 5, 0, 6, 0, 7, 0, 8, 0}, false, {1, 2, 3, -1, 5, 6, 7, 8}},
         {14, 4, {1, 2, 3, 0xFF, 5, 6, 7, 8}, false, {1, 2, 3, -1, 5, 6, 7, 8}},
     };
@@ -106,7 +112,8 @@ TEST(VifReader, UnpackComponentsOfEveryFormat) {
         EXPECT_EQ(commands[0].unpack.isUnsigned, c.isUnsigned);
         std::vector<std::int32_t> got;
         for (std::uint32_t v = 0; v < 2; ++v)
-            for (std::uint32_t k = 0; k < c.components; ++k) got.push_back(unpackComponent(stream, commands[0].unpack, v, k));
+            for (std::uint32_t k = 0; k < c.components; ++k)
+                got.push_back(unpackComponent(stream, commands[0].unpack, v, k));
         EXPECT_EQ(got, c.expected) << "format " << int(c.format);
     }
 }
@@ -149,13 +156,17 @@ TEST(VifReader, RefusalsNameTheCommandOffset) {
         {emit::VifWriter().code(0, 1, 0x63).raw(Bytes(4)).bytes(), "unpack of an unused format at stream offset 0x8"},
         {emit::VifWriter().code(0, 1, 0xEB).raw(Bytes(4)).bytes(), "unpack of an unused format at stream offset 0x8"},
         {emit::VifWriter().code(0, 1, 0x7C).raw(Bytes(16)).bytes(), "masked unpack at stream offset 0x8"},
-        {emit::VifWriter().code(0, 2, 0x6C).raw(Bytes(16)).bytes(), "unpack data runs past the stream at stream offset 0x8"},
+        {emit::VifWriter().code(0, 2, 0x6C).raw(Bytes(16)).bytes(),
+         "unpack data runs past the stream at stream offset 0x8"},
         {emit::VifWriter().code(0x0204, 0, 0x01).bytes(), "write cycle with a stride at stream offset 0x8"},
         {emit::VifWriter().code(1, 0, 0x05).bytes(), "unpack mode other than plain at stream offset 0x8"},
         {emit::VifWriter().code(0, 0, 0x20).bytes(), "mask word runs past the stream at stream offset 0x8"},
-        {emit::VifWriter().code(0, 0, 0x30).raw(Bytes(15)).bytes(), "row or column data runs past the stream at stream offset 0x8"},
-        {emit::VifWriter().code(0, 2, 0x4A).raw(Bytes(8)).bytes(), "program upload runs past the stream at stream offset 0x8"},
-        {emit::VifWriter().code(0, 0, 0x50).raw(Bytes(1048575)).bytes(), "direct packet runs past the stream at stream offset 0x8"},
+        {emit::VifWriter().code(0, 0, 0x30).raw(Bytes(15)).bytes(),
+         "row or column data runs past the stream at stream offset 0x8"},
+        {emit::VifWriter().code(0, 2, 0x4A).raw(Bytes(8)).bytes(),
+         "program upload runs past the stream at stream offset 0x8"},
+        {emit::VifWriter().code(0, 0, 0x50).raw(Bytes(1048575)).bytes(),
+         "direct packet runs past the stream at stream offset 0x8"},
         {emit::VifWriter().code(0, 0, 0x02).bytes(), "unknown command 0x02 at stream offset 0x8"},
         {emit::VifWriter().code(0, 0, 0x93).bytes(), "unknown command 0x13 at stream offset 0x8"},
     };

@@ -60,9 +60,9 @@ TEST(PartSources, ReadsEachLayoutsFieldsAtTheirOffsets) {
         int normal, colour, alpha, uv; // byte offsets; -1: none
     };
     std::vector<Layout> layouts = {
-        {1, 10, -1, 6, -1, -1}, {2, 16, 6, 12, -1, -1}, {3, 14, -1, 6, -1, 10}, {4, 16, 6, -1, -1, 12},
-        {5, 18, 6, -1, 16, 12}, {6, 16, 6, -1, -1, 12}, {7, 18, 6, -1, 16, 12}, {8, 16, 6, -1, -1, 12},
-        {9, 16, 6, -1, -1, 12},
+        {1, 10, -1, 6, -1, -1}, {2, 16, 6, 12, -1, -1}, {3, 14, -1, 6, -1, 10},
+        {4, 16, 6, -1, -1, 12}, {5, 18, 6, -1, 16, 12}, {6, 16, 6, -1, -1, 12},
+        {7, 18, 6, -1, 16, 12}, {8, 16, 6, -1, -1, 12}, {9, 16, 6, -1, -1, 12},
     };
     for (std::uint8_t t = 10; t <= 16; ++t) layouts.push_back({t, 10, -1, -1, -1, 6});
     auto put = [](Bytes& b, std::size_t at, std::int16_t value) {
@@ -83,7 +83,8 @@ TEST(PartSources, ReadsEachLayoutsFieldsAtTheirOffsets) {
             }
             if (l.colour >= 0) {
                 const std::uint8_t bytes[] = {0x80, 0x40, 0x20, 0x10};
-                std::copy(std::begin(bytes), std::end(bytes), vertices.begin() + static_cast<std::ptrdiff_t>(at + l.colour));
+                std::copy(std::begin(bytes), std::end(bytes),
+                          vertices.begin() + static_cast<std::ptrdiff_t>(at + l.colour));
             }
             if (l.alpha >= 0) vertices[at + l.alpha] = 0x20;
             if (l.uv >= 0) {
@@ -98,8 +99,8 @@ TEST(PartSources, ReadsEachLayoutsFieldsAtTheirOffsets) {
         for (const PartVertex& v : part.value.vertices) {
             EXPECT_EQ(v.position, (std::array<float, 3>{1, -2, 3}));
             EXPECT_EQ(v.normal, l.normal >= 0 ? (std::array<float, 3>{1, -0.5f, 0.25f}) : (std::array<float, 3>{}));
-            std::array<float, 4> colour = l.colour >= 0 ? std::array<float, 4>{1, 0.5f, 0.25f, 0.125f}
-                                                         : std::array<float, 4>{1, 1, 1, 1};
+            std::array<float, 4> colour =
+                l.colour >= 0 ? std::array<float, 4>{1, 0.5f, 0.25f, 0.125f} : std::array<float, 4>{1, 1, 1, 1};
             if (l.alpha >= 0) colour[3] = 0.25f;
             EXPECT_EQ(v.colour, colour);
             EXPECT_EQ(v.uv, l.uv >= 0 ? (std::array<float, 2>{0.25f, -1}) : (std::array<float, 2>{}));
@@ -144,7 +145,8 @@ TEST(PartSources, WalksChunksByTheirLength) {
     EXPECT_EQ(skipped.value.draws.size(), 2u);
 
     // The last-block bit ends the chunk's blocks though room remains.
-    Bytes marked = partChunk({partVertexBlock(1, 4, 3, partVertices(1, 3)), partVertexBlock(1, 4, 3, partVertices(1, 3))}, false);
+    Bytes marked =
+        partChunk({partVertexBlock(1, 4, 3, partVertices(1, 3)), partVertexBlock(1, 4, 3, partVertices(1, 3))}, false);
     marked[1] |= 0x80;
     auto early = readPartSource(FileView(partSource({marked})), 0);
     ASSERT_TRUE(early.ok);
@@ -192,11 +194,14 @@ TEST(PartSources, RefusesBrokenBlocks) {
     const RegisterValue unknown[] = {{0x7F, 1}};
     const std::vector<Case> cases = {
         {"type 17", partSource({type17}), "part source: a block of a type above 16 at offset 0x0"},
-        {"no primitive", partSource({noPre}), "part source: a vertex block whose tag carries no primitive at offset 0x0"},
+        {"no primitive", partSource({noPre}),
+         "part source: a vertex block whose tag carries no primitive at offset 0x0"},
         {"not a strip", partSource({partChunk({partVertexBlock(1, 3, 3, partVertices(1, 3))})}),
          "part source: a vertex block that is not a triangle strip at offset 0x0"},
-        {"vertices past the chunk", partSource({overrun}), "part source: a vertex block that runs past its chunk at offset 0x0"},
-        {"state past the chunk", partSource({stateOverrun}), "part source: a state block that runs past its chunk at offset 0x0"},
+        {"vertices past the chunk", partSource({overrun}),
+         "part source: a vertex block that runs past its chunk at offset 0x0"},
+        {"state past the chunk", partSource({stateOverrun}),
+         "part source: a state block that runs past its chunk at offset 0x0"},
         {"chunk past the file", pastFile, "part source: a chunk that runs past the file at offset 0x0"},
         {"unknown register", partSource({partChunk({partStateBlock(unknown)})}), ""},
     };
@@ -243,14 +248,17 @@ TEST(PartSets, ReadsTheTableAndEachPartsEnvironment) {
     Bytes cut(8, 0);
     set32(cut, 0, 1);
     set32(cut, 4, 1);
-    EXPECT_EQ(readPartSet(FileView(cut), 0).error, "part 0's word: read of 4 bytes at offset 0x8 is outside the file (8 bytes)");
+    EXPECT_EQ(readPartSet(FileView(cut), 0).error,
+              "part 0's word: read of 4 bytes at offset 0x8 is outside the file (8 bytes)");
     Bytes absolute = partSet({source}, {0});
     EXPECT_EQ(readPartSet(FileView(absolute, 1, 0x1000), 0).error.rfind("part 0: pointer 0x", 0), 0u);
-    EXPECT_EQ(readPartSet(FileView(Bytes{1, 0}), 0).error, "read of 4 bytes at offset 0x0 is outside the file (2 bytes)");
+    EXPECT_EQ(readPartSet(FileView(Bytes{1, 0}), 0).error,
+              "read of 4 bytes at offset 0x0 is outside the file (2 bytes)");
 
     Bytes badSecond = partSet({source, partSource({partChunk({partVertexBlock(1, 3, 3, partVertices(1, 3))})})}, {});
     auto failed = readPartSet(FileView(badSecond), 0);
-    EXPECT_EQ(failed.error.rfind("part 1: part source: a vertex block that is not a triangle strip at offset 0x", 0), 0u)
+    EXPECT_EQ(failed.error.rfind("part 1: part source: a vertex block that is not a triangle strip at offset 0x", 0),
+              0u)
         << failed.error;
 }
 

@@ -21,7 +21,8 @@ TEST(GamePictures, PictureFromAnArchiveEntry) {
     SyntheticDisc disc(row);
     const auto indices = pattern(16 * 8, 0xFF);
     const auto palette = pattern(256, 0x80FFFFFF, 2);
-    const Bytes chain = emit::dmaChain(cat({emit::imageTransfer(0, 2, emit::kPSMT8, 0, 0, 16, 8, indices), emit::paletteTransfer(100, palette)}));
+    const Bytes chain = emit::dmaChain(
+        cat({emit::imageTransfer(0, 2, emit::kPSMT8, 0, 0, 16, 8, indices), emit::paletteTransfer(100, palette)}));
     disc.setEntry(0, chain);
     disc.setPackedEntry(1, chain);
     disc.setEntry(2, emit::dmaTag(0, 7));

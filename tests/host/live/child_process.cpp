@@ -45,10 +45,18 @@ std::vector<char*> pointersTo(std::vector<std::string>& texts) {
 void placeDescriptor(int target, Descriptor kind, const char* file, int terminal) {
     int source = -1;
     switch (kind) {
-    case Descriptor::Closed: ::close(target); return;
-    case Descriptor::DevNull: source = ::open("/dev/null", O_RDWR); break;
-    case Descriptor::File: source = ::open(file, O_WRONLY | O_CREAT | O_TRUNC, 0644); break;
-    case Descriptor::Terminal: source = terminal; break;
+        case Descriptor::Closed:
+            ::close(target);
+            return;
+        case Descriptor::DevNull:
+            source = ::open("/dev/null", O_RDWR);
+            break;
+        case Descriptor::File:
+            source = ::open(file, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            break;
+        case Descriptor::Terminal:
+            source = terminal;
+            break;
     }
     if (source < 0) ::_exit(120);
     if (source != target) ::dup2(source, target);
@@ -59,9 +67,12 @@ void drain(int fd, std::string& into) {
     char buffer[4096];
     for (;;) {
         const ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got > 0) into.append(buffer, static_cast<std::size_t>(got));
-        else if (got < 0 && errno == EINTR) continue;
-        else return;
+        if (got > 0)
+            into.append(buffer, static_cast<std::size_t>(got));
+        else if (got < 0 && errno == EINTR)
+            continue;
+        else
+            return;
     }
 }
 

@@ -19,7 +19,7 @@ struct ChildSetup {
     Descriptor err = Descriptor::DevNull;
     std::filesystem::path outFile; // for Descriptor::File
     std::filesystem::path errFile;
-    bool terminal = false; // give the child a controlling pseudo-terminal
+    bool terminal = false;                                        // give the child a controlling pseudo-terminal
     std::vector<std::pair<std::string, std::string>> environment; // added or replaced
 };
 

@@ -30,10 +30,9 @@ ConsoleRun runConsole(const TempDir& dir, const std::string& logPath, ChildSetup
     const fs::path result = dir / "result.txt";
     setup.environment.emplace_back("VARNEL_TEST_BOX_FILE", (dir / "boxes.txt").string());
     setup.environment.emplace_back("VARNEL_LOG_FILE", "");
-    const test::ChildResult child = test::runChild(
-        {test::liveHelper(), "console", logPath.empty() ? "-" : logPath, result.string(), std::to_string(lines),
-         std::to_string(exitCode)},
-        setup);
+    const test::ChildResult child = test::runChild({test::liveHelper(), "console", logPath.empty() ? "-" : logPath,
+                                                    result.string(), std::to_string(lines), std::to_string(exitCode)},
+                                                   setup);
     ConsoleRun run;
     std::istringstream text(test::readFile(result));
     text >> run.mode;
@@ -46,9 +45,8 @@ ConsoleRun runConsole(const TempDir& dir, const std::string& logPath, ChildSetup
 
 TEST(PreviousLogName, ReplacesAFinalLowerCaseLogEndingElseAppends) {
     const std::pair<const char*, const char*> cases[] = {
-        {"varnel.log", "varnel.prev.log"},       {"/a/b/varnel.log", "/a/b/varnel.prev.log"},
-        {".log", ".prev.log"},                   {"out.txt", "out.txt.prev"},
-        {"VARNEL.LOG", "VARNEL.LOG.prev"},       {"log", "log.prev"},
+        {"varnel.log", "varnel.prev.log"}, {"/a/b/varnel.log", "/a/b/varnel.prev.log"}, {".log", ".prev.log"},
+        {"out.txt", "out.txt.prev"},       {"VARNEL.LOG", "VARNEL.LOG.prev"},           {"log", "log.prev"},
         {"a.log.txt", "a.log.txt.prev"},
     };
     for (const auto& [path, expected] : cases) EXPECT_EQ(previousLogName(path), expected) << path;

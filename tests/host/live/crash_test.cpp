@@ -57,8 +57,8 @@ TEST(DumpFolder, IsThePartBeforeTheLastSeparator) {
 TEST(PruneCrashDumps, KeepsTheNewestByNameAndTouchesNothingElse) {
     TempDir dir;
     for (int i = 0; i < 12; ++i) {
-        const std::string stamp = "2026010" + std::to_string(i % 9 + 1) + "-1200" + (i < 10 ? "0" : "") +
-                                  std::to_string(i);
+        const std::string stamp =
+            "2026010" + std::to_string(i % 9 + 1) + "-1200" + (i < 10 ? "0" : "") + std::to_string(i);
         test::writeFile(dir / ("varnel-crash-" + stamp + (i % 2 == 0 ? "" : "-123-p77") + ".dmp"), "dump");
     }
     test::writeFile(dir / "varnel-crash-2025010a-120000.dmp", "letters where digits belong");

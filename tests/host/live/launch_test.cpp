@@ -82,7 +82,8 @@ TEST(DlssChoice, FilesOfTheRightSizeButUnknownContentAreNotInstalled) {
     }
     EXPECT_TRUE(dlss::sizesMatch(dir.path(), dlss::pinnedRelease()));
     EXPECT_FALSE(dlss::installedFilesMatch(dir.path(), dlss::pinnedRelease()));
-    const auto result = dlss::offerAndInstall(dir.path(), dlss::pinnedRelease(), {}, {}, false, {}, dlss::realFileOps());
+    const auto result =
+        dlss::offerAndInstall(dir.path(), dlss::pinnedRelease(), {}, {}, false, {}, dlss::realFileOps());
     EXPECT_FALSE(result.installed);
 }
 

@@ -9,9 +9,9 @@
 //
 // With VARNEL_TEST_BOX_FILE set, boxes are written to that file instead of
 // shown, and answered with VARNEL_TEST_BOX_ANSWER (a button number).
+#include "host/launch_windows.hpp"
 #include "host/live/console.hpp"
 #include "host/live/crash.hpp"
-#include "host/launch_windows.hpp"
 #include "host/live/message_box.hpp"
 #include "host/live/relaunch.hpp"
 
@@ -26,8 +26,8 @@
 #include <vector>
 
 #include <dirent.h>
-#include <spawn.h>
 #include <fcntl.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -56,8 +56,7 @@ private:
 void writeResult(const char* path, const std::string& text) {
     const int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) return;
-    if (::write(fd, text.data(), text.size()) < 0) {
-    }
+    if (::write(fd, text.data(), text.size()) < 0) {}
     ::close(fd);
 }
 
@@ -144,8 +143,9 @@ void pressReturnLater() {
 int box(char** argv) {
     if (std::getenv("VARNEL_TEST_PRESS_RETURN") != nullptr) pressReturnLater();
     const bool yesNo = std::strcmp(argv[4], "yesno") == 0;
-    const int answer = yesNo ? (varnel::core::askYesNo(argv[2], argv[3]) ? varnel::core::kButtonYes : varnel::core::kButtonNo)
-                             : varnel::core::showNotice(argv[2], argv[3], false);
+    const int answer =
+        yesNo ? (varnel::core::askYesNo(argv[2], argv[3]) ? varnel::core::kButtonYes : varnel::core::kButtonNo)
+              : varnel::core::showNotice(argv[2], argv[3], false);
     boxAnswered.store(true);
     std::printf("answer %d\n", answer);
     return 0;
@@ -170,7 +170,7 @@ int windows() {
     if (std::getenv("VARNEL_TEST_CLICK_CANCEL") != nullptr) {
         const std::string pattern = std::string("^") + title + "$";
         const char* argv[] = {"xdotool", "search", "--sync", "--name", pattern.c_str(), "mousemove", "--window", "%1",
-                              "200", "90", "click", "1", nullptr};
+                              "200",     "90",     "click",  "1",      nullptr};
         pid_t child = 0;
         ::posix_spawnp(&child, "xdotool", nullptr, nullptr, const_cast<char**>(argv), environ);
     }

@@ -25,8 +25,9 @@ TEST(MessageBoxes, EchoTheBoxOnStandardErrorAndAnswerByButton) {
     EXPECT_TRUE(askYesNoWarning("Varnel: a warning", "Really?"));
     EXPECT_EQ(showNotice("Varnel: note", "Done.", false), kButtonYes);
     EXPECT_EQ(showNotice("Varnel: failure", "Broken.", true), kButtonYes);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "Varnel: a question: Go on?\nVarnel: a warning: Really?\nVarnel: note: Done.\nVarnel: failure: Broken.\n");
+    EXPECT_EQ(
+        testing::internal::GetCapturedStderr(),
+        "Varnel: a question: Go on?\nVarnel: a warning: Really?\nVarnel: note: Done.\nVarnel: failure: Broken.\n");
     ASSERT_EQ(yes.boxes.size(), 4u);
     EXPECT_EQ(yes.boxes[0].flags, 0x44u);
     EXPECT_EQ(yes.boxes[1].flags, 0x34u);
@@ -64,10 +65,9 @@ TEST(MessageBoxes, ABoxOpensOnAnXServerAndCanBeAnswered) {
     setup.err = test::Descriptor::File;
     setup.errFile = dir / "err.txt";
     setup.environment.emplace_back("VARNEL_TEST_PRESS_RETURN", "1");
-    const test::ChildResult child = test::runChild(
-        {"/usr/bin/xvfb-run", "-a", "-s", "-screen 0 640x480x24", test::liveHelper(), "box", "Varnel: smoke", "Start?",
-         "yesno"},
-        setup);
+    const test::ChildResult child = test::runChild({"/usr/bin/xvfb-run", "-a", "-s", "-screen 0 640x480x24",
+                                                    test::liveHelper(), "box", "Varnel: smoke", "Start?", "yesno"},
+                                                   setup);
     std::ifstream out(dir / "out.txt");
     std::stringstream text;
     text << out.rdbuf();
@@ -93,8 +93,7 @@ TEST(LaunchWindowsSmoke, OpenAdvanceCancelAndClose) {
     // The display libraries SDL loads and unloads keep a few allocations to
     // the end; they are not ours to free.
     setup.environment.emplace_back("ASAN_OPTIONS", "detect_leaks=0");
-    const test::ChildResult child =
-        test::runChild({"/usr/bin/xvfb-run", "-a", test::liveHelper(), "windows"}, setup);
+    const test::ChildResult child = test::runChild({"/usr/bin/xvfb-run", "-a", test::liveHelper(), "windows"}, setup);
     EXPECT_TRUE(WIFEXITED(child.status) && WEXITSTATUS(child.status) == 0);
     EXPECT_EQ(test::readFile(dir / "out.txt"), "splash shown\nprogress shown\ncancelled\n")
         << test::readFile(dir / "err.txt");

@@ -39,8 +39,8 @@ TEST(PlayerFolder, ElseThePerUserFolderIsMadeAndTheNoteSaysWhy) {
                              ") cannot be written: the player's files are in " + user.folder.string());
 
     const PlayerFolder noProgram = playerFilesFolder({}, dir / "data2", {});
-    EXPECT_EQ(noProgram.note, "the folder of varnel () cannot be written: the player's files are in " +
-                                  (dir / "data2").string());
+    EXPECT_EQ(noProgram.note,
+              "the folder of varnel () cannot be written: the player's files are in " + (dir / "data2").string());
 
     test::writeFile(dir / "a file", "x");
     const PlayerFolder unmakeable = playerFilesFolder(dir / "program", dir / "a file" / "Varnel", refuse);
@@ -66,11 +66,20 @@ TEST(PlayerFolder, ThePerUserFolderFollowsTheDataHome) {
 
 TEST(Leftovers, NamesOfInterruptedWritesAndProbes) {
     const std::pair<const char*, bool> cases[] = {
-        {"career.vcar.tmp-4711", true}, {"a.tmp-1.tmp-2", true},    {"varnel.ini.tmp-0", true},
-        {"career.vcar.tmp-", false},    {".tmp-5", false},          {"x.tmp-12a", false},
-        {"x.tmp-5.bak", false},         {"career.vcar.tmp", false}, {"x.tm", false},
-        {".varnel-write-1", true},      {".varnel-write-0123456789", true},
-        {".varnel-write-", false},      {".varnel-write-1a", false}, {".varnel-write-7.tmp-3", false},
+        {"career.vcar.tmp-4711", true},
+        {"a.tmp-1.tmp-2", true},
+        {"varnel.ini.tmp-0", true},
+        {"career.vcar.tmp-", false},
+        {".tmp-5", false},
+        {"x.tmp-12a", false},
+        {"x.tmp-5.bak", false},
+        {"career.vcar.tmp", false},
+        {"x.tm", false},
+        {".varnel-write-1", true},
+        {".varnel-write-0123456789", true},
+        {".varnel-write-", false},
+        {".varnel-write-1a", false},
+        {".varnel-write-7.tmp-3", false},
     };
     for (const auto& [name, leftover] : cases) EXPECT_EQ(isLeftoverName(name), leftover) << name;
 }
@@ -113,9 +122,8 @@ TEST(Leftovers, AFileThatCannotBeRemovedIsNamed) {
     const auto lines = removeLeftovers(dir / "locked", 0);
     fs::permissions(dir / "locked", fs::perms::owner_all);
     ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(lines[0].rfind("could not remove what an earlier start left, " + (dir / "locked" / "a.tmp-1").string() +
-                                 ": ",
-                             0),
+    EXPECT_EQ(lines[0].rfind(
+                  "could not remove what an earlier start left, " + (dir / "locked" / "a.tmp-1").string() + ": ", 0),
               0u);
 }
 

@@ -40,7 +40,8 @@ TEST(Restart, TheNewProcessGetsTheSameArgumentsAndNoOtherDescriptors) {
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    const std::string arguments = std::string("relaunch\0", 9) + result + std::string("\0with space\0q\"uote\0ends\\\0\0; touch x\0", 36);
+    const std::string arguments =
+        std::string("relaunch\0", 9) + result + std::string("\0with space\0q\"uote\0ends\\\0\0; touch x\0", 36);
     const std::size_t program = text.find('\0');
     ASSERT_NE(program, std::string::npos) << text;
     EXPECT_EQ(std::filesystem::path(text.substr(0, program)), std::filesystem::canonical(test::liveHelper()));

@@ -39,9 +39,9 @@ protected:
     ReleaseHost serve(const std::string& mode) {
         const std::string base = (folder_->path() / "server").string();
         requests_ = dir_ / "requests.txt";
-        server_ = std::make_unique<test::BackgroundProcess>(std::vector<std::string>{
-            "python3", std::string(VARNEL_LIVE_TEST_SOURCE) + "/release_server.py", base + ".pem", base + ".key",
-            mode, requests_.string()});
+        server_ = std::make_unique<test::BackgroundProcess>(
+            std::vector<std::string>{"python3", std::string(VARNEL_LIVE_TEST_SOURCE) + "/release_server.py",
+                                     base + ".pem", base + ".key", mode, requests_.string()});
         const int port = std::atoi(server_->firstLine().c_str());
         EXPECT_GT(port, 0) << "the test server did not start";
         return ReleaseHost{"127.0.0.1", "127.0.0.1", "tester", static_cast<std::uint16_t>(port), base + ".pem"};
@@ -112,9 +112,7 @@ TEST_F(ReleaseHostTest, AServerThatNeverAnswersRunsOutOfTime) {
     const ReleaseHost host = serve("hang");
     // A clock that runs three seconds and a little ahead once the request has arrived.
     FetchLimits limits;
-    limits.clock = [this] {
-        return std::chrono::steady_clock::now() + (requests().empty() ? 0ns : 3000000001ns);
-    };
+    limits.clock = [this] { return std::chrono::steady_clock::now() + (requests().empty() ? 0ns : 3000000001ns); };
     const auto before = std::chrono::steady_clock::now();
     const UpdateAnswer answer = fetchLatestReleaseFrom(host, "1.3.1", limits);
     EXPECT_FALSE(answer.answered);
