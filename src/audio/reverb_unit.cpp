@@ -10,8 +10,10 @@ std::int16_t clamp16(std::int64_t x) { return static_cast<std::int16_t>(std::cla
 // Half-band taps around the centre, from the nearest outwards.
 constexpr std::int32_t kTaps[10] = {10246, -2960, 1332, -616, 266, -103, 35, -10, 2, -1};
 
+} // namespace
+
 // Down to half rate from the last 39 inputs.
-std::int16_t down(const std::array<std::int16_t, 64>& history, std::uint32_t count) {
+std::int16_t reverbDown(const std::array<std::int16_t, 64>& history, std::uint32_t count) {
     const auto h = [&](std::int32_t k) -> std::int32_t {
         return history[(count + static_cast<std::uint32_t>(k)) & 63];
     };
@@ -21,7 +23,7 @@ std::int16_t down(const std::array<std::int16_t, 64>& history, std::uint32_t cou
 }
 
 // Back up to the full rate: the value between two half-rate outputs.
-std::int16_t up(const std::array<std::int16_t, 32>& ring, std::uint32_t count) {
+std::int16_t reverbUp(const std::array<std::int16_t, 32>& ring, std::uint32_t count) {
     const auto g = [&](std::int32_t k) -> std::int32_t {
         return ring[(count - 11 + static_cast<std::uint32_t>(k)) & 31];
     };
@@ -29,8 +31,6 @@ std::int16_t up(const std::array<std::int16_t, 32>& ring, std::uint32_t count) {
     for (int t = 0; t < 10; ++t) s += kTaps[t] * (g(-t) + g(1 + t));
     return clamp16(s >> 14);
 }
-
-} // namespace
 
 ReverbUnit::ReverbUnit() : work_(kReverbWorkSamples, 0) {}
 
@@ -102,9 +102,9 @@ std::pair<std::int16_t, std::int16_t> ReverbUnit::frame(std::int32_t a, std::int
     historyRight_[++historyRightCount_ & 63] = clamp16(b);
     const std::uint8_t phase = phase_;
     if (phase == 0) {
-        savedLeft_ = down(historyLeft_, historyLeftCount_);
+        savedLeft_ = reverbDown(historyLeft_, historyLeftCount_);
     } else {
-        const std::int16_t r = down(historyRight_, historyRightCount_);
+        const std::int16_t r = reverbDown(historyRight_, historyRightCount_);
         const auto [l, r2] = step(savedLeft_, r);
         ringLeft_[++ringLeftCount_ & 31] = l;
         ringRight_[++ringRightCount_ & 31] = r2;
@@ -112,11 +112,11 @@ std::pair<std::int16_t, std::int16_t> ReverbUnit::frame(std::int32_t a, std::int
     std::int16_t left;
     std::int16_t right;
     if (phase == 1) {
-        left = up(ringLeft_, ringLeftCount_);
+        left = reverbUp(ringLeft_, ringLeftCount_);
         right = ringRight_[(ringRightCount_ - 11) & 31];
     } else {
         left = ringLeft_[(ringLeftCount_ - 10) & 31];
-        right = up(ringRight_, ringRightCount_);
+        right = reverbUp(ringRight_, ringRightCount_);
     }
     phase_ = static_cast<std::uint8_t>(1 - phase);
     return {left, right};

@@ -16,6 +16,11 @@ namespace varnel::audio {
 inline constexpr std::uint32_t kReverbMaxUnits = 12296;
 inline constexpr std::uint32_t kReverbWorkSamples = kReverbMaxUnits * 4;
 
+// The half-band filters: down to half rate from a 64-entry input history
+// whose newest entry is at `count`, and back up from a 32-entry output ring.
+std::int16_t reverbDown(const std::array<std::int16_t, 64>& history, std::uint32_t count);
+std::int16_t reverbUp(const std::array<std::int16_t, 32>& ring, std::uint32_t count);
+
 class ReverbUnit {
 public:
     ReverbUnit();
@@ -36,13 +41,14 @@ public:
     std::int32_t depthRight() const { return depthRight_; }
     std::uint32_t size() const { return size_; }
     const std::vector<std::int16_t>& workArea() const { return work_; }
+    // An address reduced to 0..N - 1, also when it is negative.
+    std::uint32_t wrap(std::int64_t address) const;
 
     // The unit's input sums, one per frame; the mixer fills them.
     std::vector<std::int32_t> inputLeft;
     std::vector<std::int32_t> inputRight;
 
 private:
-    std::uint32_t wrap(std::int64_t address) const;
     std::uint32_t at(int reg) const { return wrap(std::int64_t{current_} + 4 * std::int64_t{registers_[reg]}); }
     std::int32_t volume(int reg) const { return static_cast<std::int16_t>(registers_[reg]); }
     std::int16_t allPass(std::int16_t in, int m, int d, int v);
