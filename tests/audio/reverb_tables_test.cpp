@@ -59,6 +59,12 @@ TEST(ReverbTables, EveryRefusalNamesTheModuleAndTheMode) {
         auto read = readReverbTables(bytes, row());
         EXPECT_FALSE(read.ok);
         EXPECT_EQ(read.error, c.text);
+        // Read from the game, the same text behind the check's own context.
+        test::SyntheticDisc disc;
+        disc.setFile("TSPU2DRV.IRX", bytes);
+        auto game = assets::GameFiles::create(disc.fileSystem(), row());
+        ASSERT_TRUE(game.ok) << game.error;
+        EXPECT_EQ(checkReverbModes(*game.value).error, "the sound driver's reverb modes: " + c.text);
     }
     // A volume register may hold any value: register 5 at the work area's size.
     auto volume = good;
