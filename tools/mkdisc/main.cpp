@@ -7,6 +7,8 @@
 //
 // The description holds one command a line; '#' starts a comment. Numbers
 // are decimal or 0x hexadecimal; files are named relative to the description.
+// Game addresses map to the boot executable as the game's do: the byte at
+// address A is the one at file offset A - 0x1FF000.
 //   entry INDEX plain FILE              the file as the archive entry
 //   entry INDEX packed FILE [D [G]]     packed with the archive's LZ packing
 //   entry INDEX huffman FILE            a Huffman-LZ stream, stored plain
