@@ -356,7 +356,7 @@ void addSyntheticScreens(SyntheticDisc& disc) {
     for (std::uint32_t k = 0; k < 64; ++k) colours[k] = 0x80000000u | (k * 0x030201u);
     disc.putBytes(
         row.titlePictureTable,
-        packetRun(cat({titleBanner.upload(), emit::imageTransfer(0x480, 1, emit::kPSMCT32, 0, 0, 8, 8, colours)})));
+        packetRun(cat({titleBanner.upload(), emit::imageTransfer(0x480, 1, emit::kPSMCT24, 0, 0, 8, 8, colours)})));
 
     // The loading screen: one 8-bit picture, ten pieces, the curve and the layer words.
     const IndexedTexture picture = loadingPicture();
