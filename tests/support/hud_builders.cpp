@@ -288,7 +288,11 @@ std::vector<Bytes> logoChains() {
 }
 
 Bytes logoModelSection(const std::vector<Bytes>& chains, std::uint64_t drawTex0) {
-    const Bytes parts = course::partSet({course::simplePartSource(4, drawTex0)}, {0});
+    const Bytes source =
+        drawTex0 != 0 ? course::simplePartSource(4, drawTex0)
+                      : course::partSource(
+                            {course::partChunk({course::partVertexBlock(4, 0x04, 4, course::partVertices(4, 4))})});
+    const Bytes parts = course::partSet({source}, {0});
     Bytes section(32, 0);
     std::array<std::uint32_t, 5> offsets{};
     offsets[0] = 32;

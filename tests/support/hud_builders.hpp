@@ -97,7 +97,7 @@ void addSyntheticHud(SyntheticDisc& disc);
 
 // ---- the screens ---------------------------------------------------------------
 
-// A part set with one textured strip naming the texture, and four chains of
+// A part set with one strip, textured with drawTex0 (untextured for 0), and four chains of
 // 4-bit textures with 16-colour palettes (chain 0's first texture at tbp 0x80, palette 0x60).
 Bytes logoModelSection(const std::vector<Bytes>& chains, std::uint64_t drawTex0);
 std::vector<Bytes> logoChains();
