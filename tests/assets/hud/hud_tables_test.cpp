@@ -87,6 +87,9 @@ TEST(HudFonts, EntriesAndCellSets) {
     disc.put16(row.hudFontTables[1] + 2 * 91, 1);
     disc.put16(row.hudFontTables[2] + 2 * 91, 1);
     disc.put16(row.hudFontTables[3] + 2 * 91, 0xFFFF);
+    // Cell set 2 has cells of a size but no columns.
+    disc.put16(row.hudFontTables[1] + 4, 8);
+    disc.put16(row.hudFontTables[2] + 4, 8);
     const ExecutableImage image = imageOf(disc);
 
     EXPECT_EQ(hudFontCellSet(13), 1u);

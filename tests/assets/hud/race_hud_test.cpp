@@ -184,7 +184,6 @@ TEST(RaceHud, StepFailuresAndTheirPrefixes) {
     sections[7] = hb::hudChain(cat({sign.texels(0, 0, sign.width(), sign.height() / 2), sign.palette()}));
     partSign.setEntry(row.hudCommonEntry, hb::pack(sections));
     EXPECT_EQ(failure(partSign), "the sign's panel is not wholly written by the common file's section 7");
-
 }
 
 TEST(HudReplays, OrderFlagsAndTheFirstFailure) {
