@@ -145,6 +145,29 @@ TEST(NeedleFile, HeaderAndMesh) {
     EXPECT_EQ(readNeedleFile(noStrip).error, "the needle file's mesh: the mesh holds no strip");
 }
 
+TEST(NeedleFile, HandAssembled) {
+    // 48 header bytes, then a pack of one section: one strip of one vertex.
+    Bytes file(48, 0);
+    file[16] = 0x34, file[17] = 0x12;                           // low value 0x1234
+    file[18] = 0x10, file[19] = 0x27;                           // knee value 10000
+    file[26] = 0x80, file[27] = 0x3F;                           // above: 1.0
+    file[31] = 0x40;                                            // middle: 2.0
+    file[34] = 0x40, file[35] = 0x40;                           // below: 3.0
+    const Bytes pack = {1,    0,    0,    0,    8, 0, 0,    0,  // count 1, section 0 at 8
+                        1,    0,    0xEE, 0xEE, 1, 0, 0,    0,  // one strip; one vertex
+                        0xFF, 0xFF, 2,    0,    3, 0, 0x40, 0}; // x -1, y 2, z 3, colour 64
+    file.insert(file.end(), pack.begin(), pack.end());
+    auto needle = readNeedleFile(file);
+    ASSERT_TRUE(needle.ok) << needle.error;
+    EXPECT_EQ(needle.value.lowValue, 0x1234);
+    EXPECT_EQ(needle.value.kneeValue, 10000);
+    EXPECT_EQ(needle.value.slopeAbove, 1.0f);
+    EXPECT_EQ(needle.value.slopeMiddle, 2.0f);
+    EXPECT_EQ(needle.value.slopeBelow, 3.0f);
+    ASSERT_EQ(needle.value.mesh.strips.size(), 1u);
+    EXPECT_EQ(needle.value.mesh.strips[0][0], (MeshVertex{-1, 2, 3, 64}));
+}
+
 TEST(HudTables, PointerHubFadeTableAndSignPanel) {
     SyntheticDisc disc = hudDisc();
     const ReleaseRow& row = disc.row();

@@ -232,6 +232,35 @@ TEST(HudReplays, OrderFlagsAndTheFirstFailure) {
     EXPECT_EQ(replayCourseMap(archive, row, 0, first).error.rfind("HUD course map file 674: section 0: ", 0), 0u);
 }
 
+TEST(HudReplays, HandAssembledChainsOfDirectAndDirectHlCodes) {
+    // A 2 x 1 32-bit transfer at block 0x20: BITBLTBUF, TRXPOS, TRXREG, TRXDIR, then an IMAGE tag.
+    const Bytes gif = {
+        4,    0x80, 0,    0,    0,    0,    0,    0x10, 0x0E, 0, 0, 0, 0, 0, 0, 0, // PACKED, 4 loops, A+D, EOP
+        0,    0,    0,    0,    0x20, 0,    0x01, 0,    0x50, 0, 0, 0, 0, 0, 0, 0, // BITBLTBUF: DBP 0x20, DBW 1
+        0,    0,    0,    0,    0,    0,    0,    0,    0x51, 0, 0, 0, 0, 0, 0, 0, // TRXPOS 0
+        2,    0,    0,    0,    1,    0,    0,    0,    0x52, 0, 0, 0, 0, 0, 0, 0, // TRXREG 2 x 1
+        0,    0,    0,    0,    0,    0,    0,    0,    0x53, 0, 0, 0, 0, 0, 0, 0, // TRXDIR host to local
+        1,    0x80, 0,    0,    0,    0,    0,    0x08, 0,    0, 0, 0, 0, 0, 0, 0, // IMAGE, 1 loop, EOP
+        0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x08, 0,    0, 0, 0, 0, 0, 0, 0};
+    for (const std::uint8_t code : {std::uint8_t{0x50}, std::uint8_t{0x51}}) {
+        Bytes chain = {7, 0, 0, 0x10, 0, 0, 0, 0, 0, 0, 0, 0, 7, 0, 0, code}; // "cnt" of 7 quadwords
+        chain.insert(chain.end(), gif.begin(), gif.end());
+        const Bytes ret = {0, 0, 0, 0x60, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+        chain.insert(chain.end(), ret.begin(), ret.end());
+        SyntheticDisc disc;
+        disc.setEntry(30, chain);
+        Opened o = open(disc);
+        gs::ImageMemory image = gs::makeGsMemoryImage(0);
+        gs::ChainInterpreter interpreter(image);
+        auto ran = replayHudFile(*o.game->archive, 30, interpreter);
+        ASSERT_TRUE(ran.ok) << ran.error;
+        std::array<std::uint32_t, 2> pixels{};
+        image.readRect(gs::BufferLayout{0x20, 1, gs::PixelFormat::PSMCT32}, 0, 0, 2, 1, pixels);
+        EXPECT_EQ(pixels[0], 0x44332211u) << int{code};
+        EXPECT_EQ(pixels[1], 0x08776655u);
+    }
+}
+
 TEST(HudSprites, SourcesInTheirOrder) {
     const ReleaseRow& row = kReleaseTable[0];
     const std::uint32_t base = row.hudSpriteOffset;
