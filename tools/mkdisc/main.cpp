@@ -17,6 +17,9 @@
 //   string ADDRESS TEXT...              text and its NUL
 //   bytes ADDRESS FILE                  a file's bytes at a game address
 //   file NAME FILE                      another file of the disc (or SYSTEM.CNF)
+//   hud                                 the synthetic race HUD: its archive entries and tables
+//   screens                             the logo file and words, title, loading screen, demo selector
+#include "support/hud_builders.hpp"
 #include "support/packers.hpp"
 #include "support/synthetic_disc.hpp"
 #include "support/temp_dir.hpp"
@@ -85,6 +88,10 @@ void apply(SyntheticDisc& disc, const std::string& line, const fs::path& base) {
     } else if (command == "file") {
         const std::string name = next();
         disc.setFile(name, readBytes(base / next()));
+    } else if (command == "hud") {
+        varnel::test::hud::addSyntheticHud(disc);
+    } else if (command == "screens") {
+        varnel::test::hud::addSyntheticScreens(disc);
     } else {
         throw std::runtime_error("unknown command '" + command + "'");
     }
