@@ -265,8 +265,7 @@ Bytes syntheticCarTextureFile(std::uint32_t seed, std::uint32_t variant) {
         Bytes chain;
         if (s < 3) {
             // The number's packets come first; their glyphs are 16 x 8 texels of the section's head.
-            for (std::uint32_t k = 0; k < 4; ++k)
-                append(chain, numberPacket(kTexelBase + 0x30 + s, 16 * (k % 2), 8, 0));
+            for (std::uint32_t k = 0; k < 4; ++k) append(chain, numberPacket(kTexelBase + s, 16 * (k % 2), 8, 0));
         }
         // The section's texture, then its painted palette sent straight from the section's bytes.
         Bytes gif = textureUpload(kTexelBase + 0x10 + s, seed, 2000 + 100 * variant + s);
