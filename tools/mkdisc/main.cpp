@@ -15,6 +15,11 @@
 //   string ADDRESS TEXT...              text and its NUL
 //   bytes ADDRESS FILE                  a file's bytes at a game address
 //   file NAME FILE                      another file of the disc (or SYSTEM.CNF)
+//   cars                                car models 0 to 17 (three variants each) and their tables
+//   course-view GROUP COURSE            the course view's props, reflection and smoke files,
+//                                       redraw instructions, effects constants and prop places
+#include "support/car_builders.hpp"
+#include "support/course_view_disc.hpp"
 #include "support/packers.hpp"
 #include "support/synthetic_disc.hpp"
 #include "support/temp_dir.hpp"
@@ -83,6 +88,13 @@ void apply(SyntheticDisc& disc, const std::string& line, const fs::path& base) {
     } else if (command == "file") {
         const std::string name = next();
         disc.setFile(name, readBytes(base / next()));
+    } else if (command == "cars") {
+        varnel::test::cars::putSyntheticCars(disc);
+    } else if (command == "course-view") {
+        const std::uint32_t group = number(next());
+        const std::uint32_t course = number(next());
+        if (course >= disc.row().courseFileCount) throw std::runtime_error("no course " + std::to_string(course));
+        varnel::test::courseview::putCourseViewFiles(disc, static_cast<int>(group), course);
     } else {
         throw std::runtime_error("unknown command '" + command + "'");
     }
