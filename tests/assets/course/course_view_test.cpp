@@ -3,6 +3,7 @@
 #include "assets/game/executable.hpp"
 #include "assets/game/game_files.hpp"
 #include "support/car_builders.hpp"
+#include "support/course_builders.hpp"
 #include "support/course_view_disc.hpp"
 #include "support/synthetic_disc.hpp"
 
@@ -39,6 +40,8 @@ LineUpEntry packCar(std::int32_t model, std::int32_t colour) {
 }
 
 TEST_F(ViewFixture, ReadsTheWholeView) {
+    // No scenery types: the group's scenery pack is not read, broken as it is.
+    disc.setEntry(disc.row().sceneryPackFirstEntry + kGroup, std::vector<std::uint8_t>(8, 0xFF));
     const LineUpEntry cars[] = {packCar(1, 0), packCar(12, 5)};
     auto view = read(cars);
     ASSERT_TRUE(view.ok) << view.error;
@@ -90,6 +93,11 @@ TEST_F(ViewFixture, EachStepNamesItself) {
         {[&](auto& d) { d.setStoredEntry(row.courseFiles[kCourse], std::vector<std::uint8_t>(64, 0xFF), 4096); },
          "the course file: "},
         {[&](auto& d) { d.setEntry(row.courseFiles[kCourse], {}); }, "the course geometry: "},
+        {[&](auto& d) {
+             d.setEntry(row.courseFiles[kCourse], test::course::courseFile(test::course::stripCourseModel(2), {},
+                                                                           std::vector<std::uint8_t>(32, 0xFF)));
+         },
+         "the course's textures: "},
         {[&](auto& d) { d.setStoredEntry(row.propsFirstEntry + kCourse, std::vector<std::uint8_t>(64, 0xFF), 4096); },
          "the props file: "},
         {[&](auto& d) { d.setEntry(row.propsFirstEntry + kCourse, {}); }, "the props: "},
