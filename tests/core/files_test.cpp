@@ -94,7 +94,8 @@ TEST(ReadFiles, QuoteThePathAndKeepBytes) {
 TEST(PathText, LowerAsciiTouchesOnlyAsciiCapitals) {
     EXPECT_EQ(lowerAscii("AbZ-9 \xC3\x89t\xC3\xA9"), "abz-9 \xC3\x89t\xC3\xA9");
     EXPECT_EQ(pathText(pathFromUtf8("disc/\xC3\xA9.bin")), "disc/\xC3\xA9.bin");
-    EXPECT_THROW(pathFromUtf8("\xC3("), std::system_error);
+    // Text from outside that is not UTF-8 names its file byte for byte.
+    EXPECT_EQ(pathFromUtf8("caf\xE9.vcar").native(), "caf\xE9.vcar");
     EXPECT_FALSE(narrowPathText(fs::path(std::string("a\xFF"))).has_value());
     EXPECT_EQ(narrowPathText("a/b"), std::optional<std::string>("a/b"));
 }

@@ -128,16 +128,38 @@ TEST(Unpack, AFailedReadRemovesTheStagingFolder) {
 }
 
 TEST(Unpack, RefusesNamesItWillNotWrite) {
-    for (const std::string& bad :
-         std::vector<std::string>{"A:B", "LINE\nFEED", std::string("NUL\0X", 5), "BACK\\SLASH"}) {
+    // The name as the message quotes it: control bytes written out, so a line
+    // feed cannot split the message nor a NUL cut it short.
+    const std::pair<std::string, std::string> cases[] = {
+        {"DATA/A:B", "A:B"},
+        {"DATA/LINE\nFEED", "LINE\\nFEED"},
+        {std::string("DATA/NUL\0X", 10), "NUL\\0X"},
+        {"DATA/BACK\\SLASH", "BACK\\SLASH"},
+        // Names at the root that a manifest line cannot carry back, so the
+        // next start would refuse what this one wrote.
+        {"  LEADING.BIN", "  LEADING.BIN"},
+        {"   ", "   "},
+        {"varnel-unpack.lock", "varnel-unpack.lock"},
+        {"varnel-disc.manifest", "varnel-disc.manifest"},
+    };
+    for (const auto& [path, quoted] : cases) {
+        SCOPED_TRACE(quoted);
         TempDir player;
         FakeDisc disc = sampleDisc();
-        disc.files["DATA/" + bad] = "x";
+        disc.files[path] = "x";
         const DiscExtraction result = unpackDisc(disc, player / "disc", {});
         EXPECT_EQ(result.kind, DiscExtraction::Failed);
-        EXPECT_EQ(result.text, "the disc cannot be listed: the disc names a file Varnel will not write: '" + bad + "'");
+        EXPECT_EQ(result.text,
+                  "the disc cannot be listed: the disc names a file Varnel will not write: '" + quoted + "'");
         EXPECT_TRUE(namesIn(player.path()).empty());
     }
+    // Deeper down, the same names are plain files, and the next start takes them.
+    TempDir player;
+    FakeDisc disc = sampleDisc();
+    disc.files["DATA/  LEADING.BIN"] = "x";
+    disc.files["DATA/varnel-disc.manifest"] = "y";
+    ASSERT_EQ(unpackDisc(disc, player / "disc", {}).kind, DiscExtraction::Done);
+    EXPECT_TRUE(readManifest(player / "disc").ok);
 }
 
 TEST(Unpack, ReplacesAnEarlierUnpackAndKeepsThePlayersOwnFolder) {
@@ -211,8 +233,18 @@ TEST(EarlierUnpack, LiveDeadAndInTheWay) {
               staging.string() +
                   " is in the way and is not an unpack of Varnel's: move or delete it, then start again");
     fs::remove(staging);
-    fs::create_directory(staging);
+    test::writeFile(staging / "NOTE.TXT", "someone's");
     EXPECT_EQ(clearEarlierUnpack(folder), EarlierUnpack::inTheWay); // a folder without a lock file
+    fs::remove_all(staging);
+
+    // A start killed between making the folder and its lock leaves it empty:
+    // nothing to lose, so it is removed and the next unpack runs.
+    fs::create_directory(staging);
+    EXPECT_EQ(clearEarlierUnpack(folder), EarlierUnpack::removed);
+    EXPECT_FALSE(fs::exists(staging));
+    fs::create_directory(staging);
+    ASSERT_EQ(unpackDisc(disc, folder, {}).kind, DiscExtraction::Done);
+    EXPECT_TRUE(readManifest(folder).ok);
 }
 
 TEST(Unpack, EmptyFilesOnlyGiveNoProgressCalls) {
