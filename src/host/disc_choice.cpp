@@ -4,6 +4,7 @@
 #include "assets/game/game_files.hpp"
 #include "config/settings_table.hpp"
 #include "core/files.hpp"
+#include "core/text.hpp"
 #include "host/disc_manifest.hpp"
 
 namespace varnel::host {
@@ -54,6 +55,9 @@ DiscChoice unpack(DiscChoice choice, const fs::path& chd, const fs::path& unpack
                   const DiscOpener& opener) {
     choice.report.push_back("setting up the disc from " + pathText(chd));
     auto opened = opener(chd);
+    // Texts from the disc may quote its names: their control bytes are written
+    // out so that a line feed cannot split the message nor a NUL cut it.
+    if (!opened.ok) opened.error = core::escapeControls(opened.error);
     if (!opened.ok) {
         ui.tell("Varnel: not the game's disc",
                 pathText(chd) + "\nis not a disc image Varnel can use: " + opened.error +
@@ -62,11 +66,12 @@ DiscChoice unpack(DiscChoice choice, const fs::path& chd, const fs::path& unpack
         return failChoice(std::move(choice), "not a disc image Varnel can use: " + opened.error);
     }
     std::unique_ptr<assets::FileSystem> disc = std::move(opened.value);
-    const DiscExtraction extraction = ui.showProgress([&](const ProgressCallback& progress) {
+    DiscExtraction extraction = ui.showProgress([&](const ProgressCallback& progress) {
         const auto* checked = dynamic_cast<const CheckedDisc*>(disc.get());
         return unpackDisc(*disc, unpackFolder, progress, checked != nullptr ? checked->imageBytes : 0);
     });
     disc.reset();
+    extraction.text = core::escapeControls(extraction.text);
     switch (extraction.kind) {
         case DiscExtraction::Cancelled:
             ui.tell("Varnel: first start",
