@@ -2,6 +2,7 @@
 
 #include "config/settings_table.hpp"
 #include "core/files.hpp"
+#include "core/text.hpp"
 
 #include <algorithm>
 #include <chrono>
@@ -40,7 +41,7 @@ std::string tryMakeFolder(const fs::path& folder) {
     if (folder.empty()) return "the system gives no such folder";
     std::error_code ec;
     fs::create_directories(folder, ec);
-    return ec ? ec.message() : std::string();
+    return ec ? core::systemErrorText(ec) : std::string();
 }
 
 PlayerFolder playerFilesFolder(const fs::path& program, const fs::path& perUser, const WriteTest& writeTest) {
@@ -102,7 +103,7 @@ std::vector<std::string> removeLeftovers(const fs::path& folder, std::int64_t mi
                 lines.push_back("removed what an earlier start left: " + core::pathText(entry.path()));
             else if (entryError)
                 lines.push_back("could not remove what an earlier start left, " + core::pathText(entry.path()) + ": " +
-                                entryError.message());
+                                core::systemErrorText(entryError));
         }
     } catch (const fs::filesystem_error&) {
         // A listing that breaks off part-way tidies what it saw.
@@ -127,7 +128,7 @@ std::string copyFromOldFolder(const PlayerFolder& player, const fs::path& oldFol
                " (the old folder is left as it was)";
     if (copyError == std::errc::file_exists) return {};
     return "could not copy " + core::pathText(oldItem) + " into " + core::pathText(player.folder) + ": " +
-           copyError.message();
+           core::systemErrorText(copyError);
 }
 
 } // namespace varnel::host::live
