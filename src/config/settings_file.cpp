@@ -33,10 +33,9 @@ bool missing(const fs::path& path) {
     return ec || !fs::exists(status);
 }
 
-// The settings file's text: only a regular file of a sane size is read, and
-// it is opened without blocking, so a FIFO or a device under the name neither
-// hangs the start nor fills the memory.
 constexpr std::uint64_t kMostSettingsBytes = 4u << 20;
+
+} // namespace
 
 Outcome<std::string> readSettingsText(const fs::path& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
@@ -77,6 +76,8 @@ Outcome<std::string> readSettingsText(const fs::path& path) {
     ::close(fd);
     return text;
 }
+
+namespace {
 
 std::string joined(const std::vector<std::string>& names) {
     std::string text;

@@ -12,6 +12,8 @@
 
 #include <cstdlib>
 
+#include <sys/stat.h>
+
 namespace varnel::host::live {
 namespace {
 
@@ -184,6 +186,11 @@ TEST(SettingsMenuState, FileValuesAndOverriddenKeys) {
 
     // A file with a refused line gives the defaults.
     test::writeFile(dir / "varnel.ini", "[sound]\nsound = false\n[display]\nvrr = sometimes\n");
+    EXPECT_EQ(loadSettingsMenuState(dir / "varnel.ini", true, {}).rows.at("sound.sound"), "true");
+
+    // A FIFO under the name: the defaults at once, no wait for a writer.
+    fs::remove(dir / "varnel.ini");
+    ASSERT_EQ(::mkfifo((dir / "varnel.ini").c_str(), 0644), 0);
     EXPECT_EQ(loadSettingsMenuState(dir / "varnel.ini", true, {}).rows.at("sound.sound"), "true");
 }
 
