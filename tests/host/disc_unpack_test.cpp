@@ -1,11 +1,12 @@
 #include "host/disc_unpack.hpp"
 
-#include "assets/disc/iso9660.hpp"
+#include "assets/disc/disc.hpp"
+#include "assets/disc/sector_reader.hpp"
 #include "core/files.hpp"
 #include "host/disc_leftovers.hpp"
 #include "host/disc_manifest.hpp"
+#include "support/chd_writer.hpp"
 #include "support/iso_builder.hpp"
-#include "support/memory_sector_reader.hpp"
 #include "support/temp_dir.hpp"
 
 #include <gtest/gtest.h>
@@ -349,11 +350,20 @@ TEST(Unpack, ADiscLargerThanItsImageOrTheFreeSpaceIsRefusedBeforeWriting) {
     nests.primaryDescriptor(20, 2048);
 
     for (IsoImage* image : {&shares, &nests}) {
-        auto reader = std::make_unique<MemorySectorReader>(image->bytes);
-        const std::uint64_t imageBytes = std::uint64_t{reader->sectorCount()} * 2048;
-        auto iso = assets::openIso9660(std::move(reader));
-        ASSERT_TRUE(iso.ok) << iso.error;
+        // Each as the player would give it: a CHD image, small on disk.
         TempDir player;
+        ChdSpec spec;
+        spec.data = cookedFrames(image->bytes);
+        spec.metadata = {{"CHT2", cdTrackMetadata("MODE1", static_cast<std::uint32_t>(image->bytes.size() / 2048))}};
+        test::writeFile(player / "hostile.chd", writeChd(spec).bytes);
+        EXPECT_LT(fs::file_size(player / "hostile.chd"), 64u << 10);
+        auto sectors = assets::openChd(player / "hostile.chd");
+        ASSERT_TRUE(sectors.ok) << sectors.error;
+        const std::uint64_t imageBytes = std::uint64_t{sectors.value->sectorCount()} * 2048;
+        EXPECT_EQ(imageBytes, image->bytes.size());
+        auto iso = assets::openDisc(player / "hostile.chd");
+        ASSERT_TRUE(iso.ok) << iso.error;
+        fs::remove(player / "hostile.chd");
         const DiscExtraction result = unpackDisc(*iso.value, player / "disc", {}, imageBytes);
         EXPECT_EQ(result.kind, DiscExtraction::Failed);
         EXPECT_EQ(result.text, "the disc cannot be listed: the disc's files add up to more than the " +
