@@ -79,8 +79,10 @@ bool isOwnLeftover(std::string_view name, const std::vector<std::string>& ownFil
 std::vector<std::string> ownFileNames(const fs::path& folder, std::string_view careerSetting) {
     std::vector<std::string> names{"varnel.ini", "varnel.ini.bad", "last_race.vrpl"};
     const fs::path career = resolveAgainst(folder, careerSetting);
-    if (!career.empty() && career.has_filename() && career.parent_path() == folder)
+    if (!career.empty() && career.has_filename() && career.parent_path() == folder) {
         names.push_back(career.filename().string());
+        names.push_back(career.filename().string() + ".bak"); // the career's kept earlier state
+    }
     return names;
 }
 

@@ -40,7 +40,7 @@ bool isLeftoverName(std::string_view name);
 bool isOwnLeftover(std::string_view name, const std::vector<std::string>& ownFiles);
 // The names of the files the program writes in the player's files folder:
 // the settings (and the kept broken settings), the last race's replay and,
-// when it lies in the folder, the career.
+// when it lies in the folder, the career and its kept earlier state.
 std::vector<std::string> ownFileNames(const std::filesystem::path& folder, std::string_view careerSetting);
 // Removes the program's own leftovers directly in the folder that are at
 // least `minimumAgeSeconds` old at `now`; one line per file acted on.

@@ -128,9 +128,10 @@ TEST(Leftovers, OnlyTheTemporariesOfTheProgramsOwnFiles) {
     EXPECT_EQ(own, (std::vector<std::string>{"varnel.ini", "varnel.ini.bad", "last_race.vrpl"}));
     const std::vector<std::string> withCareer = ownFileNames(folder, "mine.vcar");
     const std::pair<const char*, bool> cases[] = {
-        {"varnel.ini.tmp-1", true},   {"varnel.ini.bad.tmp-22", true}, {"last_race.vrpl.tmp-3", true},
-        {"mine.vcar.tmp-4", true},    {".varnel-write-5", true},       {"thesis.tmp-2024", false},
-        {"career.vcar.tmp-6", false}, {"varnel.ini.tmp-", false},      {"x.varnel.ini.tmp-7", false},
+        {"varnel.ini.tmp-1", true},    {"varnel.ini.bad.tmp-22", true}, {"last_race.vrpl.tmp-3", true},
+        {"mine.vcar.tmp-4", true},     {"mine.vcar.bak.tmp-8", true},   {".varnel-write-5", true},
+        {"thesis.tmp-2024", false},    {"career.vcar.tmp-6", false},    {"varnel.ini.tmp-", false},
+        {"x.varnel.ini.tmp-7", false},
     };
     for (const auto& [name, removed] : cases) EXPECT_EQ(isOwnLeftover(name, withCareer), removed) << name;
     EXPECT_EQ(ownFileNames(folder, "/elsewhere/mine.vcar"), own);
