@@ -211,7 +211,12 @@ Outcome<Done> ChdImage::readCompressedMap(std::uint64_t mapOffset) {
     const std::uint16_t mapCrc = static_cast<std::uint16_t>((head[10] << 8) | head[11]);
     const unsigned lengthBits = head[12];
     const unsigned selfBits = head[13];
-    if (lengthBits > 32 || selfBits > 32 || !fits(mapOffset + 16, mapBytes)) {
+    // The codes of a hunk's type take at most 8 bits (16 codes of up to 8
+    // bits), its length and check or the hunk it repeats at most 48; the
+    // tree that starts the map fits in 64 bytes. A longer map is damaged,
+    // however large the file around it is.
+    const std::uint64_t mostMapBytes = 64 + entries_.size() * 7;
+    if (lengthBits > 32 || selfBits > 32 || mapBytes > mostMapBytes || !fits(mapOffset + 16, mapBytes)) {
         return damaged<Done>("the hunk map is damaged");
     }
     std::vector<std::uint8_t> coded(mapBytes);
