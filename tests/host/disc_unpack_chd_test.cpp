@@ -4,11 +4,13 @@
 
 #include "assets/disc/chd.hpp"
 #include "assets/disc/iso9660.hpp"
+#include "core/sha256.hpp"
 #include "host/disc_manifest.hpp"
 #include "host/disc_unpack.hpp"
 #include "support/chd_images.hpp"
 #include "support/chd_writer.hpp"
 #include "support/iso_builder.hpp"
+#include "support/memory_file_system.hpp"
 #include "support/process.hpp"
 #include "support/temp_dir.hpp"
 
@@ -164,6 +166,46 @@ TEST(UnpackChd, CancelWithManyWorkersReturnsAtOnceAndKeepsNothing) {
     const auto closing = std::chrono::steady_clock::now();
     disc.reset();
     EXPECT_LT(std::chrono::steady_clock::now() - closing, std::chrono::seconds(1));
+}
+
+// Files are checked while the next one is written. A file that does not
+// read back fails the unpack with its own text, not with the next file's
+// outcome, whether the next file is written well, fails or is cancelled.
+TEST(UnpackChecks, TheFirstFileThatFailsItsCheckIsTheOneReported) {
+    enum class Next { written, failing, cancelled };
+    for (const Next next : {Next::written, Next::failing, Next::cancelled}) {
+        SCOPED_TRACE(static_cast<int>(next));
+        TempDir dir;
+        test::MemoryFileSystem disc;
+        disc.addFile("A.BIN", std::vector<std::uint8_t>((1u << 20) + 10, 0x41));
+        disc.addFile("B.BIN", std::vector<std::uint8_t>(3u << 20, 0x42));
+        disc.addFile("C.BIN", "after");
+        if (next == Next::failing) disc.failPath("B.BIN", "B.BIN cannot be read");
+        const fs::path written = dir / "disc.part" / "A.BIN";
+        const DiscExtraction result = unpackDisc(disc, dir / "disc", [&](const ExtractProgress& state) {
+            // A's last chunk: its bytes on the disk change under the unpack.
+            if (state.doneBytes == (1u << 20) + 10) test::writeFile(written, std::string(5, 'x'));
+            return !(next == Next::cancelled && state.doneBytes > (1u << 20) + 10);
+        });
+        EXPECT_EQ(result.kind, DiscExtraction::Failed);
+        EXPECT_EQ(result.text, core::pathText(written) + " does not read back as it was written");
+        EXPECT_FALSE(fs::exists(dir / "disc.part"));
+        EXPECT_FALSE(fs::exists(dir / "disc"));
+    }
+}
+
+TEST(UnpackChecks, AStoppedCheckEndsEarly) {
+    TempDir dir;
+    test::writeFile(dir / "f.bin", std::string(100000, 'z'));
+    const std::string bytes(100000, 'z');
+    core::Sha256 digest;
+    digest.update(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+    const std::string good = core::sha256Hex(digest.final());
+    EXPECT_EQ(checkWrittenFile(dir / "f.bin", 100000, good), "");
+    EXPECT_EQ(checkWrittenFile(dir / "f.bin", 99999, good),
+              core::pathText(dir / "f.bin") + " does not read back as it was written");
+    const std::atomic<bool> stop{true};
+    EXPECT_EQ(checkWrittenFile(dir / "f.bin", 100000, good, &stop), "the check was stopped");
 }
 
 } // namespace
