@@ -196,15 +196,34 @@ TEST(ChdReadAhead, ThreadsShareOneReaderThatReadsAhead) {
     EXPECT_EQ(wrong, 0);
 }
 
+// A source over bytes in memory that counts its reads.
+class CountingSource final : public chd::ByteSource {
+public:
+    CountingSource(std::vector<std::uint8_t> bytes, std::atomic<int>& reads)
+        : inner_(chd::memorySource(std::move(bytes))), reads_(reads) {}
+    std::uint64_t size() const override { return inner_->size(); }
+    bool readAt(std::uint64_t offset, std::span<std::uint8_t> out) override {
+        ++reads_;
+        return inner_->readAt(offset, out);
+    }
+
+private:
+    std::unique_ptr<chd::ByteSource> inner_;
+    std::atomic<int>& reads_;
+};
+
 TEST(ChdReadAhead, ReadersCloseAtOnceWhileTheWorkersAreBusy) {
     const test::ChdBytes made = noiseImage(600);
     for (int round = 0; round < 5; ++round) {
-        auto reader = openImage(made.bytes, 8);
+        std::atomic<int> reads{0};
+        auto opened = chd::openChdSource(std::make_unique<CountingSource>(made.bytes, reads), "disc.chd", 8);
+        ASSERT_TRUE(opened.ok) << opened.error;
         std::vector<std::uint8_t> sector(2048);
-        for (std::uint32_t s = 0; s < 200; ++s) ASSERT_TRUE(reader->readSector(s, sector).ok);
-        const auto before = std::chrono::steady_clock::now();
-        reader.reset();
-        EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(1));
+        for (std::uint32_t s = 0; s < 400; ++s) ASSERT_TRUE(opened.value->readSector(s, sector).ok);
+        // Each worker finishes at most the hunk in its hands: one read each.
+        const int before = reads;
+        opened.value.reset();
+        EXPECT_LE(reads - before, 8);
     }
 }
 
