@@ -1,14 +1,19 @@
 #include "host/disc_unpack.hpp"
 
 #include "assets/game/game_files.hpp"
+#include "core/job_thread.hpp"
 #include "core/sha256.hpp"
 #include "core/text.hpp"
 #include "host/disc_manifest.hpp"
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <functional>
 #include <set>
 #include <system_error>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/statvfs.h>
@@ -131,6 +136,51 @@ std::string failureText(const EarlierUnpack state, const fs::path& staging) {
     }
 }
 
+// Checks written files on a thread of its own (flush, read-back, SHA-256)
+// while the unpack writes the next file: one file at a time, each check
+// taken before the next one starts.
+class FileChecker {
+public:
+    ~FileChecker() { stop(); }
+
+    void start(const fs::path& destination, std::uint64_t size, const std::string& expected) {
+        stop_ = false;
+        error_.clear();
+        // An exception of the check reaches the unpack at take().
+        std::function<void()> job = [this, destination, size, expected] {
+            error_ = checkWrittenFile(destination, size, expected, &stop_);
+        };
+        try {
+            thread_.post(job);
+        } catch (const std::system_error&) {
+            job(); // no thread to be had: the check runs here
+        }
+    }
+
+    // Waits for the check in hand; its failure text, empty when it passed or
+    // when there was none.
+    std::string take() {
+        thread_.waitIdle();
+        return std::exchange(error_, std::string());
+    }
+
+    // Ends the check in hand at its next chunk and waits for it (when the
+    // unpack is left by an exception).
+    void stop() noexcept {
+        stop_ = true;
+        try {
+            thread_.waitIdle();
+        } catch (...) {
+            // the unpack is being left by an exception of its own already
+        }
+    }
+
+private:
+    core::JobThread thread_;
+    std::atomic<bool> stop_{false};
+    std::string error_;
+};
+
 } // namespace
 
 fs::path stagingFolderOf(const fs::path& unpackFolder) {
@@ -175,6 +225,15 @@ EarlierUnpack clearEarlierUnpack(const fs::path& unpackFolder) {
 
 WrittenFile writeAndVerify(assets::FileSystem& disc, const DiscFile& file, const fs::path& destination,
                            ExtractProgress& state, const ProgressCallback& progress) {
+    WrittenFile result = writeFromDisc(disc, file, destination, state, progress);
+    if (result.cancelled || !result.error.empty()) return result;
+    result.error = checkWrittenFile(destination, file.size, result.sha256Hex);
+    if (!result.error.empty()) result.sha256Hex.clear();
+    return result;
+}
+
+WrittenFile writeFromDisc(assets::FileSystem& disc, const DiscFile& file, const fs::path& destination,
+                          ExtractProgress& state, const ProgressCallback& progress) {
     WrittenFile result;
     FdGuard out{::open(destination.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644)};
     if (out.fd < 0) {
@@ -213,35 +272,31 @@ WrittenFile writeAndVerify(assets::FileSystem& disc, const DiscFile& file, const
         result.error = writeFailure(errno);
         return result;
     }
-    if (auto flushed = core::flushFileToDisk(destination); !flushed.ok) {
-        result.error = std::move(flushed.error);
-        return result;
-    }
-    const std::string expected = core::sha256Hex(written.final());
+    result.sha256Hex = core::sha256Hex(written.final());
+    return result;
+}
+
+std::string checkWrittenFile(const fs::path& destination, std::uint64_t size, const std::string& expected,
+                             const std::atomic<bool>* stop) {
+    if (auto flushed = core::flushFileToDisk(destination); !flushed.ok) return std::move(flushed.error);
 
     const std::string mismatch = pathText(destination) + " does not read back as it was written";
     FdGuard in{::open(destination.c_str(), O_RDONLY | O_CLOEXEC)};
-    if (in.fd < 0) {
-        result.error = mismatch;
-        return result;
-    }
-    if (buffer.empty()) buffer.resize(4096);
+    if (in.fd < 0) return mismatch;
+    std::vector<std::uint8_t> buffer(static_cast<std::size_t>(std::clamp<std::uint64_t>(size, 4096, kChunk)));
     core::Sha256 readBack;
     readBack.init();
     std::uint64_t count = 0;
     for (;;) {
+        if (stop != nullptr && stop->load(std::memory_order_relaxed)) return "the check was stopped";
         const ssize_t n = ::read(in.fd, buffer.data(), buffer.size());
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
         readBack.update(buffer.data(), static_cast<std::size_t>(n));
         count += static_cast<std::uint64_t>(n);
     }
-    if (count != file.size || core::sha256Hex(readBack.final()) != expected) {
-        result.error = mismatch;
-        return result;
-    }
-    result.sha256Hex = expected;
-    return result;
+    if (count != size || core::sha256Hex(readBack.final()) != expected) return mismatch;
+    return {};
 }
 
 std::string swapIntoPlace(const fs::path& staging, const fs::path& unpackFolder, std::string& note) {
@@ -336,17 +391,37 @@ DiscExtraction unpackDisc(assets::FileSystem& disc, const fs::path& unpackFolder
     }
 
     std::string manifest = std::string(kManifestVersionLine) + "\n";
+    // Each file is written, then checked (flushed, read back and compared)
+    // while the next one is written. A file's check is taken before anything
+    // of the next file counts, so the first file that fails is the one
+    // reported, as if each had been checked before the next began.
+    FileChecker checker;
+    const DiscFile* checking = nullptr;
+    std::string checkingSha;
+    const auto takeCheck = [&] {
+        if (checking == nullptr) return std::string();
+        std::string error = checker.take();
+        if (error.empty()) manifest += checkingSha + " " + std::to_string(checking->size) + " " + checking->path + "\n";
+        checking = nullptr;
+        return error;
+    };
     for (const DiscFile& file : files) {
         const fs::path destination = staging / fs::path(file.path);
         fs::create_directories(destination.parent_path(), ec);
-        WrittenFile written = writeAndVerify(disc, file, destination, state, progress);
+        WrittenFile written = writeFromDisc(disc, file, destination, state, progress);
+        if (std::string error = takeCheck(); !error.empty())
+            return abandonUnpack(lock, staging, DiscExtraction::Failed, std::move(error));
         if (written.cancelled)
             return abandonUnpack(lock, staging, DiscExtraction::Cancelled, "cancelled: nothing was kept");
         if (!written.error.empty())
             return abandonUnpack(lock, staging, DiscExtraction::Failed, std::move(written.error));
-        manifest += written.sha256Hex + " " + std::to_string(file.size) + " " + file.path + "\n";
+        checking = &file;
+        checkingSha = written.sha256Hex;
+        checker.start(destination, file.size, written.sha256Hex);
         passSeam("file written");
     }
+    if (std::string error = takeCheck(); !error.empty())
+        return abandonUnpack(lock, staging, DiscExtraction::Failed, std::move(error));
     const auto manifestBytes = std::span(reinterpret_cast<const std::uint8_t*>(manifest.data()), manifest.size());
     if (auto saved = core::writeFileAtomically(staging / kManifestName, manifestBytes); !saved.ok)
         return abandonUnpack(lock, staging, DiscExtraction::Failed, std::move(saved.error));

@@ -7,6 +7,7 @@
 #include "core/files.hpp"
 #include "core/outcome.hpp"
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -73,6 +74,16 @@ EarlierUnpack clearEarlierUnpack(const std::filesystem::path& unpackFolder);
 
 WrittenFile writeAndVerify(assets::FileSystem& disc, const DiscFile& file, const std::filesystem::path& destination,
                            ExtractProgress& state, const ProgressCallback& progress);
+
+// The two halves of writeAndVerify, which the unpack runs side by side for
+// consecutive files. writeFromDisc writes the file from the disc (its
+// SHA-256 of the bytes read in sha256Hex); checkWrittenFile flushes it,
+// reads it back and compares, returning the failure text or empty text. A
+// set stop flag ends the read-back early with a failure.
+WrittenFile writeFromDisc(assets::FileSystem& disc, const DiscFile& file, const std::filesystem::path& destination,
+                          ExtractProgress& state, const ProgressCallback& progress);
+std::string checkWrittenFile(const std::filesystem::path& destination, std::uint64_t size, const std::string& expected,
+                             const std::atomic<bool>* stop = nullptr);
 
 // Moves the staging folder into place; returns an error text, empty on success.
 std::string swapIntoPlace(const std::filesystem::path& staging, const std::filesystem::path& unpackFolder,
