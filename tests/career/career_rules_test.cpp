@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstring>
 #include <stdexcept>
 
@@ -268,6 +270,71 @@ TEST(RecordPassword, FieldsInRangeGiveTwelveCharactersOfTheAlphabet) {
     EXPECT_EQ(recordPassword(fields, table, 3).error, "a password field is out of its range");
     fields.time = 0;
     EXPECT_NE(recordPassword(fields, table, 3).value, password.value);
+}
+
+// The password's packing, read back from the characters: with an alphabet
+// whose character i stands for i, each pair of characters gives a 10-bit
+// number. The scrambler's constant is the program's own, so the test compares
+// each field's bit against the password of all-zero fields.
+TEST(RecordPassword, EachFieldBitLandsInItsWord) {
+    std::array<std::uint8_t, 43> table{};
+    for (std::size_t i = 0; i < 32; ++i) table[i] = static_cast<std::uint8_t>(i < 26 ? 'a' + i : '0' + (i - 26));
+    auto indexOf = [&](char ch) {
+        return static_cast<std::uint32_t>(std::find(table.begin(), table.begin() + 32, ch) - table.begin());
+    };
+    // The six 10-bit numbers a password spells.
+    auto numbers = [&](const RecordPasswordFields& f, std::uint32_t extra) {
+        const auto password = recordPassword(f, table, extra);
+        EXPECT_TRUE(password.ok) << password.error;
+        std::array<std::uint32_t, 6> n{};
+        for (std::size_t k = 0; k < 6 && password.value.size() == 12; ++k)
+            n[k] = indexOf(password.value[2 * k]) | (indexOf(password.value[2 * k + 1]) << 5);
+        return n;
+    };
+
+    // With no offsets, words 0 to 4 are the scrambled words and the last pair
+    // the low 10 bits of their sum.
+    const auto zero = numbers({}, 0);
+    EXPECT_EQ(zero[5], (zero[0] + zero[1] + zero[2] + zero[3] + zero[4]) & 0x3FFu);
+    const struct {
+        RecordPasswordFields fields; // course, car, secondTime, time, difficulty
+        std::uint32_t extra;
+        std::size_t word;
+        std::uint32_t bit;
+    } cases[] = {
+        {{0, 0, 0, 1u << 0, 0}, 0, 0, 0},
+        {{0, 0, 0, 1u << 9, 0}, 0, 0, 9},
+        {{0, 0, 0, 1u << 10, 0}, 0, 1, 0},
+        {{0, 0, 0, 1u << 18, 0}, 0, 1, 8},
+        {{1, 0, 0, 0, 0}, 0, 1, 9},
+        {{2, 0, 0, 0, 0}, 0, 2, 0},
+        {{8, 0, 0, 0, 0}, 0, 2, 2},
+        {{0, 0, 1u << 0, 0, 0}, 0, 2, 3},
+        {{0, 0, 1u << 6, 0, 0}, 0, 2, 9},
+        {{0, 0, 1u << 7, 0, 0}, 0, 3, 0},
+        {{0, 0, 1u << 16, 0, 0}, 0, 3, 9},
+        {{0, 0, 1u << 17, 0, 0}, 0, 4, 0},
+        {{0, 1, 0, 0, 0}, 0, 4, 1},
+        {{0, 16, 0, 0, 0}, 0, 4, 5},
+        {{0, 0, 0, 0, 1}, 0, 4, 6},
+        {{0, 0, 0, 0, 2}, 0, 4, 7},
+        {{}, 1, 4, 8},
+        {{}, 2, 4, 9},
+    };
+    for (const auto& c : cases) {
+        const auto n = numbers(c.fields, c.extra);
+        for (std::size_t k = 0; k < 5; ++k)
+            EXPECT_EQ(n[k] ^ zero[k], k == c.word ? 1u << c.bit : 0u) << "word " << c.word << " bit " << c.bit;
+    }
+    EXPECT_EQ(numbers({}, 4), zero) << "only the extra's bits 0 and 1 are carried";
+
+    // Offsets: word k gets offset byte (check mod 11 + k) mod 11 added; the
+    // check pair itself has none.
+    for (std::size_t k = 0; k < 11; ++k) table[32 + k] = static_cast<std::uint8_t>(17 * k + 3);
+    const auto shifted = numbers({}, 0);
+    for (std::size_t k = 0; k < 5; ++k)
+        EXPECT_EQ(shifted[k], (zero[k] + table[32 + (zero[5] % 11 + k) % 11]) & 0x3FFu) << k;
+    EXPECT_EQ(shifted[5], zero[5]);
 }
 
 } // namespace
