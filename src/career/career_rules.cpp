@@ -232,13 +232,19 @@ EntryChoice careerOpenEntry(const CareerRecord& record, std::int32_t entry) {
 }
 
 std::int32_t encodedRecordLength(const CareerRecord& record, std::int32_t n) {
-    std::int32_t answer = n + 40;
+    // 32-bit arithmetic that wraps, as the game's: n + 40 and n + 1 of the
+    // largest n turn negative.
+    auto wrapped = [](std::int32_t value, std::int32_t add) {
+        return static_cast<std::int32_t>(static_cast<std::uint32_t>(value) + static_cast<std::uint32_t>(add));
+    };
+    std::int32_t answer = wrapped(n, 40);
     if (n < 0) return answer;
+    const std::int32_t wanted = wrapped(n, 1);
     const SaveImage image = encodeCareerRecord(record);
-    std::int64_t met = 0;
-    for (std::size_t at = 64; met < std::int64_t{n} + 1 && at < kSaveImageSize; ++at) {
+    std::int32_t met = 0;
+    for (std::size_t at = 64; met < wanted && at < kSaveImageSize; ++at) {
         if (image[at] == 0)
-            ++answer;
+            answer = wrapped(answer, 1);
         else
             ++met;
     }
@@ -518,7 +524,8 @@ void pushRaceHistory(CareerRecord& record, const RaceSummary& s) {
 
 CountdownStep nextUnlock(CareerRecord& record, std::int32_t step) {
     if (record.countdownDone != 0) return {};
-    const std::int32_t r = record.countdown - step;
+    const auto r =
+        static_cast<std::int32_t>(static_cast<std::uint32_t>(record.countdown) - static_cast<std::uint32_t>(step));
     if (r < 2) {
         record.countdown = 1;
         record.countdownDone = 1;

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include <cstring>
+#include <limits>
 #include <stdexcept>
 
 namespace varnel::career {
@@ -335,6 +336,25 @@ TEST(RecordPassword, EachFieldBitLandsInItsWord) {
     for (std::size_t k = 0; k < 5; ++k)
         EXPECT_EQ(shifted[k], (zero[k] + table[32 + (zero[5] % 11 + k) % 11]) & 0x3FFu) << k;
     EXPECT_EQ(shifted[5], zero[5]);
+}
+
+// The rules keep the game's 32-bit arithmetic at the ends of the range: the
+// sums wrap instead of overflowing.
+TEST(Rules, ArithmeticWrapsAtThirtyTwoBits) {
+    CareerRecord r{};
+    r.modeOpen[2] = 1;
+    EXPECT_EQ(encodedRecordLength(r, 0), 42) << "the first open mode is modeOpen[2]";
+    EXPECT_EQ(encodedRecordLength(r, -5), 35);
+    const std::int32_t max = std::numeric_limits<std::int32_t>::max();
+    EXPECT_EQ(encodedRecordLength(r, max), std::numeric_limits<std::int32_t>::min() + 39)
+        << "n + 40 wraps negative, and n + 1 leaves nothing to scan";
+
+    CareerRecord c{};
+    c.countdown = 5;
+    const auto step = nextUnlock(c, std::numeric_limits<std::int32_t>::min());
+    EXPECT_EQ(step.kind, 47) << "5 - (-2^31) wraps below 2";
+    EXPECT_EQ(c.countdown, 1);
+    EXPECT_EQ(c.countdownDone, 1);
 }
 
 } // namespace
