@@ -104,6 +104,34 @@ TEST(FindCareerEntry, KindsFindTheirEntries) {
     EXPECT_EQ(r.eventCount, 6) << "nothing appended";
 }
 
+// The event's a, b and d are 32-bit arguments: only the kind is taken as
+// its low byte. They are compared with an entry's bytes as they are, and
+// stored as their low bytes.
+TEST(FindCareerEntry, ArgumentsAreComparedWhole) {
+    CareerRecord r{};
+    r.events[1] = event(11, 0x2C);
+    r.events[2] = event(14, 1, 2, 7);
+    r.events[3] = event(22, 0x10);
+    r.events[4] = event(21, 0x05, 1, 1);
+    r.eventCount = 4;
+    EXPECT_EQ(findCareerEntry(r, 11, 0x12C, 0, 0), 5u) << "0x12C is not byte 0x2C: appended";
+    EXPECT_EQ(r.events[5].a, 0x2C) << "stored as its low byte";
+    EXPECT_EQ(findCareerEntry(r, 11, 0x2C, 0, 0), 1u);
+    EXPECT_EQ(findCareerEntry(r, 0x10E, 0x101, 2, 3), 6u) << "kind 14, but a is not byte 1";
+    EXPECT_EQ(findCareerEntry(r, 14, 1, 2, 3), 7u);
+    EXPECT_EQ(r.events[2].d, 3);
+    EXPECT_EQ(findCareerEntry(r, 14, 1, 2, -1), 3u) << "a signed d below the byte";
+    EXPECT_EQ(r.events[2].d, 0xFF);
+    EXPECT_EQ(findCareerEntry(r, 21, 0x105, 1, 1), 7u) << "a is not byte 5: appended";
+    EXPECT_EQ(r.events[4].b, 1);
+    EXPECT_EQ(findCareerEntry(r, 23, -1, 0, 0), 0x10u) << "-1 is not larger than 0x10";
+    EXPECT_EQ(r.events[3].a, 0x10);
+    EXPECT_EQ(r.events[3].kind, 23);
+    r.events[3].kind = 22;
+    EXPECT_EQ(findCareerEntry(r, 22, 0x111, 0, 0), 0x10u) << "0x111 is larger: stored as its low byte";
+    EXPECT_EQ(r.events[3].a, 0x11);
+}
+
 TEST(Counters, StopAtTheirLimits) {
     CareerRecord r{};
     r.courseRuns[4] = 98;
