@@ -366,6 +366,126 @@ TEST(RecordPassword, EachFieldBitLandsInItsWord) {
     EXPECT_EQ(shifted[5], zero[5]);
 }
 
+TEST(RaceFacts, ControlBlocksOptionBytesAndWords) {
+    CareerRecord r{};
+    for (std::size_t k = 0; k < 184; ++k) r.controlBlocks[k] = static_cast<std::uint8_t>(k);
+    r.optionBytes = {3, 10, 20, 255};
+    r.factsWordA = -7;
+    r.factsWordB = 9;
+    const CareerRaceFacts facts = raceFactsFromCareer(r);
+    EXPECT_EQ(facts.controlBlocks, r.controlBlocks);
+    EXPECT_EQ(facts.blockWords[0][0], 0x2B2A2928u) << "bytes 40 to 43 of the first block";
+    EXPECT_EQ(facts.blockWords[0][4], 0x3B3A3938u);
+    EXPECT_EQ(facts.blockWords[1][0], 0x87868584u) << "bytes 132 to 135";
+    EXPECT_EQ(facts.optionBytes, (std::array<std::uint8_t, 3>{21, 0, 11})) << "bytes 2, 3 and 1, each plus 1";
+    EXPECT_EQ(facts.flagWord, -2);
+    EXPECT_EQ(facts.factsWordA, -7);
+    EXPECT_EQ(facts.factsWordB, 9);
+}
+
+TEST(CareerEntryFor, EachKindByItsTable) {
+    CareerRecord r{};
+    r.pairsA[3].first = 31;
+    r.pairsB[13].first = 113;
+    r.bestTimes[4].time = 44;
+    r.blocks[2].recordTables[0][13][0].time = 213;
+    r.blocks[2].courseTriples[13] = {1, 2, 3};
+    r.blocks[2].recordTables[0][6][0].time = 206;
+    r.blocks[0].recordTables[0][13][0].time = 13;
+    r.wordC = 55;
+    // (kind, n, slot, courseInSet, set, difficulty) -> value
+    const struct {
+        std::int32_t kind, n, slot, courseInSet;
+        std::uint8_t set;
+        std::int32_t difficulty, value;
+    } cases[] = {
+        {0, 0, 3, 0, 0, 0, 31},  {0, 0, 4, 0, 0, 0, 0},    {0, 0, -1, 0, 0, 0, 0},  {0, 1, 0, 6, 1, 0, 113},
+        {0, 1, 0, 7, 1, 0, 0},   {1, 4, 0, 0, 0, 0, 44},   {1, 5, 0, 0, 0, 0, 0},   {1, -1, 0, 0, 0, 0, 0},
+        {2, 0, 0, 6, 1, 2, 213}, {2, 0, 0, 6, 1, -1, 213}, {2, 0, 0, 6, 1, 9, 213}, {2, 0, 0, 0, 2, 2, 0},
+        {3, 0, 0, 6, 1, 2, 206}, {3, 0, 0, 14, 0, 2, 0},   {4, 0, 0, 6, 1, 2, 0},   {5, 0, 0, 0, 0, 0, 55},
+        {6, 0, 0, 6, 1, 2, 13},  {7, 0, 0, 6, 1, 2, 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(careerEntryFor(r, c.kind, c.n, c.slot, c.courseInSet, c.set, c.difficulty).value, c.value)
+            << "kind " << c.kind << " n " << c.n << " slot " << c.slot << " course " << c.courseInSet << "/"
+            << int{c.set} << " difficulty " << c.difficulty;
+    const CareerEntry two = careerEntryFor(r, 2, 0, 0, 6, 1, 2);
+    EXPECT_EQ(two.words, (std::array<std::int32_t, 3>{1, 2, 3}));
+    EXPECT_TRUE(two.both);
+    r.blocks[2].courseTriples[13][0] = 0;
+    EXPECT_FALSE(careerEntryFor(r, 2, 0, 0, 6, 1, 2).both);
+}
+
+TEST(CareerOpenEntry, ByTheCarsWon) {
+    CareerRecord r{};
+    EXPECT_EQ(careerOpenEntry(r, 42).state, 1);
+    EXPECT_EQ(careerOpenEntry(r, 42).entry, 39);
+    EXPECT_EQ(careerOpenEntry(r, 45).state, 2);
+    EXPECT_EQ(careerOpenEntry(r, 45).entry, 49);
+    EXPECT_EQ(careerOpenEntry(r, 40).entry, 40);
+    r.carState[15] = 2;
+    EXPECT_EQ(careerOpenEntry(r, 44).state, 0) << "a car of the first row won";
+    EXPECT_EQ(careerOpenEntry(r, 44).entry, 44);
+    EXPECT_EQ(careerOpenEntry(r, 49).state, 2);
+    r.carState[16] = 3;
+    EXPECT_EQ(careerOpenEntry(r, 49).state, 0) << "a car of the second row won";
+    EXPECT_EQ(careerOpenEntry(r, 49).entry, 49);
+}
+
+TEST(Rules, ClassesRivalsAndBestTimes) {
+    CareerRecord r{};
+    r.classState = {3, 3, 3, 2, 0};
+    EXPECT_FALSE(allClassesDone(r));
+    r.classState[4] = 1;
+    EXPECT_TRUE(allClassesDone(r));
+    EXPECT_EQ(r.classCount, 1);
+    EXPECT_EQ(r.classState[4], 2);
+
+    EXPECT_TRUE(markOnce(r));
+    EXPECT_FALSE(markOnce(r));
+    EXPECT_EQ(r.modeCount, 1);
+
+    r.classState[3] = 2;
+    EXPECT_TRUE(courseDoneAt(r, 3, -3));
+    EXPECT_EQ(r.marksB[0], 1);
+    EXPECT_EQ(r.classState[3], 3);
+    EXPECT_FALSE(courseDoneAt(r, 3, 4)) << "no longer 2";
+    r.classState[2] = 2;
+    EXPECT_THROW(courseDoneAt(r, 2, 5), std::out_of_range);
+    EXPECT_THROW(courseDoneAt(r, 5, 0), std::out_of_range);
+
+    CareerRecord v{};
+    v.rivalCourses[3][1] = 9;
+    EXPECT_FALSE(vsEntryMatches(v, 1, 3, 8));
+    EXPECT_FALSE(vsEntryMatches(v, 2, 3, 9));
+    EXPECT_FALSE(vsEntryMatches(v, -1, 3, 9));
+    EXPECT_FALSE(vsEntryMatches(v, 1, 4, 9));
+    EXPECT_TRUE(vsEntryMatches(v, 1, 3, 9));
+    EXPECT_EQ(v.rivalCourses[3][1], 0xFF);
+    EXPECT_EQ(v.classState[3], 1);
+    EXPECT_FALSE(vsWinCount(v, 3)) << "class state 1";
+    v.classState[3] = 2;
+    EXPECT_FALSE(vsWinCount(v, 4));
+    EXPECT_TRUE(vsWinCount(v, 3));
+    EXPECT_EQ(v.classCount, 1);
+    EXPECT_EQ(v.modeOpen[1], 1);
+    EXPECT_EQ(v.modeCount, 1);
+    EXPECT_TRUE(vsWinCount(v, 3));
+    EXPECT_EQ(v.classCount, 2);
+    EXPECT_EQ(v.modeCount, 1) << "mode 1 was open already";
+
+    CareerRecord b{};
+    b.bestTimes[2] = {100, 50};
+    EXPECT_TRUE(bestTimeUpdate(b, 2, 90, 7));
+    EXPECT_EQ(b.bestTimes[2].time, 90);
+    EXPECT_EQ(b.bestTimes[2].value, 50) << "90 is not below the value 50";
+    EXPECT_FALSE(bestTimeUpdate(b, 2, 95, 8)) << "not below the new best time";
+    b.bestTimes[2] = {10, 200};
+    EXPECT_FALSE(bestTimeUpdate(b, 2, 150, 8));
+    EXPECT_EQ(b.bestTimes[2].value, 8) << "below the value on its own";
+    EXPECT_THROW(bestTimeUpdate(b, 5, 0, 0), std::out_of_range);
+}
+
 // The rules keep the game's 32-bit arithmetic at the ends of the range: the
 // sums wrap instead of overflowing.
 TEST(Rules, ArithmeticWrapsAtThirtyTwoBits) {
