@@ -194,6 +194,72 @@ TEST(CareerRaceEntry, ProgressOpensCoursesAndScores) {
     EXPECT_EQ(first.typeClean[0], 0);
 }
 
+TEST(CareerRaceEntry, EachTypesCarCoursesAndPoints) {
+    // Type 0 wins the last car and opens the next one.
+    CareerRecord zero{};
+    zero.lastCar = 5;
+    const auto won = careerRaceEntry(zero, 0, {0, 0, 0, 0}, 0);
+    EXPECT_EQ(won.carResult, 1);
+    EXPECT_EQ(zero.carState[5], 2);
+    EXPECT_EQ(zero.carState[6], 1);
+    EXPECT_EQ(zero.carWonKind, 1);
+    EXPECT_EQ(won.progressKind, 1);
+    EXPECT_EQ(won.points, 16);
+    EXPECT_EQ(won.bonus, 5);
+    CareerRecord last{};
+    last.lastCar = 26;
+    EXPECT_EQ(careerRaceEntry(last, 0, {0, 0, 0, 0}, 0).carResult, 1) << "no car 27 to open";
+    CareerRecord done{};
+    done.lastCar = 4;
+    done.carState[4] = 2;
+    EXPECT_EQ(careerRaceEntry(done, 0, {0, 0, 0, 0}, 0).carResult, 0) << "won already";
+    EXPECT_EQ(done.carWon, 0);
+
+    // (type, progress, values[0], flag) -> car result, progress kind, points, courses open, course count
+    const struct {
+        std::int32_t type;
+        std::int8_t progress;
+        std::int16_t first;
+        std::uint8_t flag;
+        std::int32_t carResult, progressKind, points;
+        std::size_t opened;
+        std::uint8_t courseCount;
+    } cases[] = {
+        {1, 1, 0, 0, 1, 2, 16, 0, 1},  {2, 2, 0, 0, 1, 2, 20, 1, 1}, {2, 2, 0, 1, 1, 2, 15, 1, 1},
+        {4, 4, 0, 0, 2, 3, 10, 13, 2}, {4, 4, 1, 0, 2, 3, 0, 13, 2}, {5, 5, 0, 0, 1, 0, 20, 99, 0},
+        {5, 5, 2, 0, 1, 0, 0, 99, 0},  {2, 3, 0, 0, 1, 0, 0, 99, 0},
+    };
+    for (const auto& c : cases) {
+        CareerRecord r{};
+        r.progress = c.progress;
+        r.lastCar = 2;
+        const auto result = careerRaceEntry(r, c.type, {c.first, 0, 0, 0}, c.flag);
+        const std::string what = "type " + std::to_string(c.type) + " progress " + std::to_string(c.progress);
+        EXPECT_EQ(result.carResult, c.carResult) << what;
+        EXPECT_EQ(result.isProgress, c.type == c.progress) << what;
+        EXPECT_EQ(result.progressKind, c.progressKind) << what;
+        EXPECT_EQ(result.points, c.points) << what;
+        EXPECT_EQ(r.courseCount, c.courseCount) << what;
+        if (c.opened != 99) {
+            EXPECT_EQ(r.courseOpen[c.opened], 1) << what;
+        }
+        if (c.type == 4) {
+            EXPECT_EQ(r.courseOpen[6], 1);
+            EXPECT_EQ(r.carWonKind, 2);
+        }
+        EXPECT_EQ(r.progress, c.type == c.progress ? c.progress + 1 : c.progress) << what;
+    }
+    CareerRecord hard{};
+    hard.difficulty = 2;
+    hard.progress = 4;
+    careerRaceEntry(hard, 4, {0, 0, 0, 0}, 0);
+    EXPECT_EQ(hard.stagesReached, 1) << "progress 5 at difficulty 2";
+    CareerRecord easy{};
+    easy.progress = 4;
+    careerRaceEntry(easy, 4, {0, 0, 0, 0}, 0);
+    EXPECT_EQ(easy.stagesReached, 0);
+}
+
 TEST(RecordTables, RankingTiesAndTiers) {
     CareerRecord r{};
     for (std::int32_t i = 0; i < 5; ++i) {
