@@ -1,6 +1,7 @@
 #include "host/disc_choice.hpp"
 
 #include "assets/game/game_files.hpp"
+#include "assets/game/open_game.hpp"
 #include "config/settings_table.hpp"
 #include "core/files.hpp"
 #include "host/disc_manifest.hpp"

@@ -1,12 +1,14 @@
 #pragma once
-// The CHD image behind openChd, open to tests and the fuzzer: the byte source
-// an image is read from, the container itself and the track metadata rules.
+// CHD images: openChd, and behind it, open to tests and the fuzzer, the byte
+// source an image is read from, the container itself and the track metadata
+// rules.
 
 #include "assets/disc/sector_reader.hpp"
 #include "core/outcome.hpp"
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <optional>
@@ -14,6 +16,13 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+namespace varnel::assets {
+
+// Opens a CHD image of a CD whose first track is a data track.
+core::Outcome<std::unique_ptr<SectorReader>> openChd(const std::filesystem::path& path);
+
+} // namespace varnel::assets
 
 namespace varnel::assets::chd {
 

@@ -4,12 +4,14 @@
 #include "core/outcome.hpp"
 
 #include <cstdint>
-#include <filesystem>
-#include <memory>
 #include <span>
 
 namespace varnel::assets {
 
+// Threads: a reader may be shared between threads. The CHD reader (openChd)
+// holds its lock for each read, its cached hunk being the one state reads
+// share; a reader that cannot promise the same must be used by one thread
+// at a time.
 class SectorReader {
 public:
     virtual ~SectorReader() = default;
@@ -17,8 +19,5 @@ public:
     // Copies the sector's 2048 user bytes into out, which is exactly 2048 bytes long.
     virtual core::Outcome<core::Done> readSector(std::uint32_t sector, std::span<std::uint8_t> out) = 0;
 };
-
-// Opens a CHD image of a CD whose first track is a data track.
-core::Outcome<std::unique_ptr<SectorReader>> openChd(const std::filesystem::path& path);
 
 } // namespace varnel::assets

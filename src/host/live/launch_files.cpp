@@ -4,8 +4,8 @@
 #include "config/settings_merge.hpp"
 #include "core/files.hpp"
 #include "host/disc_choice.hpp"
-#include "host/live/message_box.hpp"
 #include "host/live/player_folder.hpp"
+#include "host/message_box/message_box.hpp"
 
 #include <clocale>
 #include <cstdio>
