@@ -1,3 +1,5 @@
+include(${CMAKE_CURRENT_LIST_DIR}/VarnelLayers.cmake)
+
 # Compiler flags shared by every target. Floating point must repeat bit for
 # bit across builds: no contraction into FMA, no fast-math, no host-specific
 # instruction sets.
@@ -28,13 +30,22 @@ if(VARNEL_TSAN)
 endif()
 
 # Adds a static library for one area of the program: every .cpp file in the
-# calling folder (not its sub-folders) plus any SOURCES named.
+# calling folder (not its sub-folders) plus any SOURCES named. A folder of
+# headers alone makes an interface library. Every library has its place in
+# VARNEL_LAYERS (cmake/VarnelLayers.cmake), which its DEPS must respect.
 function(varnel_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
   file(GLOB found CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
-  add_library(${name} STATIC ${found} ${ARG_SOURCES})
-  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
-  target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+  if(found OR ARG_SOURCES)
+    add_library(${name} STATIC ${found} ${ARG_SOURCES})
+    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+    target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+  else()
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR}/src)
+    target_link_libraries(${name} INTERFACE ${ARG_DEPS})
+  endif()
+  varnel_register_library(${name})
 endfunction()
 
 # The fuzz build instruments every library for coverage.

@@ -1,6 +1,6 @@
 // Unpacks the input as an archive entry's LZ stream, with the unpacked size
 // its header claims (the archive table's size when the two agree).
-#include "assets/game/archive.hpp"
+#include "assets/game/unpack_entry.hpp"
 
 #include <cstdlib>
 

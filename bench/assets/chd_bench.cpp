@@ -5,7 +5,7 @@
 // to a folder holding CHD images named like "<anything>_cdlz.chd" and
 // "<anything>_cdzl.chd" (see bench/assets/README.md).
 
-#include "assets/disc/sector_reader.hpp"
+#include "assets/disc/chd.hpp"
 
 #include <benchmark/benchmark.h>
 

@@ -23,9 +23,6 @@ std::string takeChdArgument(std::vector<std::string_view>& arguments);
 
 core::Outcome<ParsedCommandLine> parseCommandLine(const std::vector<std::string_view>& arguments);
 
-// The help text: 56 lines, each ended by a line feed.
-const std::string& usageText();
-
 // The race mode names joined with ", ".
 std::string raceModeList();
 // The jump names of the menus, in index order, joined with the separator.

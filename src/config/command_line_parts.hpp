@@ -1,6 +1,7 @@
 #pragma once
 // The command-line parser's own pieces: the cursor over the arguments, the
-// working state, the option groups, the value readers and the cross-checks.
+// working state, the value readers and the two-way switches. The option
+// groups and the cross-checks that use them have headers of their own.
 
 #include "config/command_line.hpp"
 
@@ -51,14 +52,6 @@ inline constexpr std::array<std::string_view, 8> kJumpNames{"standings", "duel",
 inline constexpr std::array<std::string_view, 11> kPressButtonNames{
     "start", "confirm", "back", "escape", "up", "down", "left", "right", "square", "view", "circle"};
 
-OptionStep parseArgument(ArgumentCursor& cursor, ParseState& state);
-OptionStep parseRaceModeOption(ArgumentCursor& cursor, ParseState& state);
-OptionStep parseRunOption(ArgumentCursor& cursor, ParseState& state);
-OptionStep parseWindowOption(ArgumentCursor& cursor, ParseState& state);
-OptionStep parsePlayerOption(ArgumentCursor& cursor, ParseState& state);
-OptionStep parseMenusOption(ArgumentCursor& cursor, ParseState& state);
-OptionStep parseGraphicsOption(ArgumentCursor& cursor, ParseState& state);
-
 OptionStep needsValue(const ArgumentCursor& cursor);
 core::Outcome<ParsedCommandLine> parseFailure(std::string message);
 
@@ -73,17 +66,5 @@ bool readTickPictures(std::string_view text, SettingsMenuAt& at);
 std::string setSwitch(SwitchState& state, bool value, std::string_view first, std::string_view second);
 OptionStep matchSwitch(std::string_view argument, std::string_view first, std::string_view second, bool& member,
                        bool& overrideFlag);
-
-// The cross-checks, in the order the parser runs them; an empty text passes.
-std::string checkMenusOptions(ParseState& state, bool race);
-std::string checkFlowRun(ParseState& state, bool race, bool menusShot);
-std::string checkFlowRecording(ParseState& state, bool menusShot);
-std::string checkRaceModeOptions(ParseState& state, bool race);
-std::string checkDeterministicRun(ParseState& state);
-std::string checkWindowedRun(ParseState& state);
-std::string checkDeviceOptions(ParseState& state);
-std::string checkHeadlessOptions(ParseState& state);
-// The whole chain and the derived members; the first message ends it.
-std::string runCrossChecks(ParseState& state);
 
 } // namespace varnel::host

@@ -1,9 +1,9 @@
 // The checks that run after the last argument: they refuse switches that
 // belong to another kind of run, and fill what follows from the kind of run.
 
-#include "config/command_line_parts.hpp"
+#include "config/cross_checks.hpp"
 
-#include "host/race_modes.hpp"
+#include "host/race_modes/race_modes.hpp"
 
 #include <cstdlib>
 

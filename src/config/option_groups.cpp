@@ -1,9 +1,9 @@
 // The six groups of switches, tried in order for each argument. A group
 // answers untaken for an argument that is none of its switches.
 
-#include "config/command_line_parts.hpp"
+#include "config/option_groups.hpp"
 
-#include "host/race_modes.hpp"
+#include "host/race_modes/race_modes.hpp"
 
 #include <initializer_list>
 #include <limits>

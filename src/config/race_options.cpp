@@ -1,6 +1,6 @@
 #include "config/race_options.hpp"
 
-#include "render/settings.hpp"
+#include "render/settings/settings.hpp"
 
 namespace varnel::host {
 

@@ -1,6 +1,6 @@
 #include "config/settings_merge.hpp"
 
-#include "host/disc_location.hpp"
+#include "config/disc_location.hpp"
 
 #include <thread>
 

@@ -1,3 +1,5 @@
+#include "config/usage_text.hpp"
+
 #include "config/command_line.hpp"
 
 namespace varnel::host {

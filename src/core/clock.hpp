@@ -8,6 +8,9 @@
 
 namespace varnel::core {
 
+// Threads: the steady clock keeps no state and may be read from any thread;
+// the counter clock is a plain count, read and advanced on its run's thread
+// only.
 class Clock {
 public:
     virtual ~Clock() = default;

@@ -1,4 +1,4 @@
-#include "core/outcome.hpp"
+#include "core/contract.hpp"
 
 #include <cstdio>
 #include <cstdlib>

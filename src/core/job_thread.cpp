@@ -1,5 +1,6 @@
 #include "core/job_thread.hpp"
 
+#include "core/contract.hpp"
 #include "core/outcome.hpp"
 
 #include <utility>

@@ -1,5 +1,6 @@
 #include "core/maths.hpp"
 
+#include "core/contract.hpp"
 #include "core/outcome.hpp"
 
 #include <bit>

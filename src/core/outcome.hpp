@@ -5,6 +5,8 @@
 // reads from the outermost step down to the byte that was wrong: each step
 // that passes a failure up puts its own context and ": " in front.
 
+#include "core/contract.hpp"
+
 #include <cstdint>
 #include <exception>
 #include <new>
@@ -36,7 +38,8 @@ public:
 inline constexpr std::int32_t kPlainFailure = 0;
 inline constexpr std::int32_t kOutOfMemory = 1;
 
-template <class T> class Outcome {
+// [[nodiscard]]: a result nobody looks at is a failure nobody hears of.
+template <class T> class [[nodiscard]] Outcome {
 public:
     T value{};
     std::string error;
@@ -66,10 +69,6 @@ private:
     Outcome(FailureTag, std::string&& text, std::int32_t failureKind)
         : value{}, error(std::move(text)), ok(false), kind(failureKind) {}
 };
-
-// Prints "contract violated: <rule>\n" to standard error, flushes and aborts.
-// For broken internal rules only; bad input is always a failure result.
-[[noreturn]] void contractViolated(const char* rule) noexcept;
 
 // Turns the exception being handled into a failure of a load's result type.
 // Call inside a catch block. A DeviceLostError is rethrown unchanged; a

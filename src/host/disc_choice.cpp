@@ -2,6 +2,7 @@
 
 #include "assets/disc/sector_reader.hpp"
 #include "assets/game/game_files.hpp"
+#include "assets/game/open_game.hpp"
 #include "config/settings_table.hpp"
 #include "core/files.hpp"
 #include "core/text.hpp"

@@ -3,7 +3,7 @@
 #include "core/files.hpp"
 #include "core/sha256.hpp"
 #include "core/text.hpp"
-#include "host/live/release_host.hpp"
+#include "host/release_host.hpp"
 
 #include <system_error>
 
@@ -16,7 +16,7 @@ const Release& pinnedRelease() {
     // never taken as installed until they are filled in.
     static const Release release{
         "Streamline 2.14.16 (DLSS 310)",
-        "https://" + live::releaseHost().webHost +
+        "https://" + releaseHost().webHost +
             "/NVIDIA-RTX/Streamline/releases/download/v2.14.16/streamline-sdk-v2.14.16.zip",
         276016170,
         {

@@ -2,6 +2,7 @@
 #include "assets/game/executable.hpp"
 #include "assets/game/game_files.hpp"
 #include "assets/game/huffman_stream.hpp"
+#include "assets/game/open_game.hpp"
 #include "support/memory_file_system.hpp"
 #include "support/packers.hpp"
 #include "support/synthetic_disc.hpp"

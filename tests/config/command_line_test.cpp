@@ -1,4 +1,5 @@
 #include "config/command_line_parts.hpp"
+#include "config/usage_text.hpp"
 #include "parse_helpers.hpp"
 
 #include <gtest/gtest.h>

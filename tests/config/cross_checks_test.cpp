@@ -1,4 +1,4 @@
-#include "config/command_line_parts.hpp"
+#include "config/cross_checks.hpp"
 #include "parse_helpers.hpp"
 
 #include <gtest/gtest.h>

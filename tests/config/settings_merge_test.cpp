@@ -1,6 +1,6 @@
 #include "config/settings_merge.hpp"
 #include "parse_helpers.hpp"
-#include "render/settings.hpp"
+#include "render/settings/settings.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+#include "core/contract.hpp"
 #include "core/outcome.hpp"
 
 #include <gtest/gtest.h>

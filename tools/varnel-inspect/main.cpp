@@ -9,6 +9,7 @@
 #include "assets/game/archive.hpp"
 #include "assets/game/executable.hpp"
 #include "assets/game/game_files.hpp"
+#include "assets/game/open_game.hpp"
 #include "core/hash.hpp"
 #include "core/number_text.hpp"
 

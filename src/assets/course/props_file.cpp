@@ -6,6 +6,7 @@
 #include "assets/gs/gif_stream.hpp"
 #include "assets/gs/texture_decode.hpp"
 #include "assets/model/draw_state_order.hpp"
+#include "core/contract.hpp"
 
 #include <algorithm>
 #include <cstring>

@@ -1,12 +1,14 @@
 #pragma once
-// The CHD image behind openChd, open to tests and the fuzzer: the byte source
-// an image is read from, the container itself and the track metadata rules.
+// CHD images: openChd, and behind it, open to tests and the fuzzer, the byte
+// source an image is read from, the container itself and the track metadata
+// rules.
 
 #include "assets/disc/sector_reader.hpp"
 #include "core/outcome.hpp"
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <optional>
@@ -14,6 +16,19 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+namespace varnel::assets {
+
+// Opens a CHD image of a CD whose first track is a data track. Sequential
+// reads are decoded ahead on defaultReadAheadWorkers() threads.
+core::Outcome<std::unique_ptr<SectorReader>> openChd(const std::filesystem::path& path);
+// The same with a chosen number of read-ahead threads; 0 decodes every hunk
+// on the reading thread.
+core::Outcome<std::unique_ptr<SectorReader>> openChd(const std::filesystem::path& path, unsigned readAheadWorkers);
+// As many threads as the machine has, at most 8.
+unsigned defaultReadAheadWorkers();
+
+} // namespace varnel::assets
 
 namespace varnel::assets::chd {
 

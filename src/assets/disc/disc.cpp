@@ -1,8 +1,8 @@
 #include "assets/disc/disc.hpp"
 
+#include "assets/disc/chd.hpp"
 #include "assets/disc/directory_file_system.hpp"
 #include "assets/disc/iso9660.hpp"
-#include "assets/disc/sector_reader.hpp"
 #include "core/files.hpp"
 
 #include <system_error>

@@ -29,6 +29,12 @@ struct DirEntry {
 
 // Paths are UTF-8, components separated by '/' or '\', a single leading
 // separator ignored; the empty path names the root.
+//
+// Threads: a file system may be shared between threads, and stat, read and
+// list called from several at once. A folder opens a stream of its own for
+// each read; an ISO 9660 file system keeps an index that does not change
+// after opening and holds its lock for each read of its sectors; layers are
+// as safe as the file systems under them. A new file system keeps this.
 class FileSystem {
 public:
     virtual ~FileSystem() = default;

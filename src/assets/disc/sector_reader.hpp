@@ -4,12 +4,14 @@
 #include "core/outcome.hpp"
 
 #include <cstdint>
-#include <filesystem>
-#include <memory>
 #include <span>
 
 namespace varnel::assets {
 
+// Threads: a reader may be shared between threads. The CHD reader (openChd)
+// holds its lock for each read, its cached hunk being the one state reads
+// share; a reader that cannot promise the same must be used by one thread
+// at a time.
 class SectorReader {
 public:
     virtual ~SectorReader() = default;
@@ -17,14 +19,5 @@ public:
     // Copies the sector's 2048 user bytes into out, which is exactly 2048 bytes long.
     virtual core::Outcome<core::Done> readSector(std::uint32_t sector, std::span<std::uint8_t> out) = 0;
 };
-
-// Opens a CHD image of a CD whose first track is a data track. Sequential
-// reads are decoded ahead on defaultReadAheadWorkers() threads.
-core::Outcome<std::unique_ptr<SectorReader>> openChd(const std::filesystem::path& path);
-// The same with a chosen number of read-ahead threads; 0 decodes every hunk
-// on the reading thread.
-core::Outcome<std::unique_ptr<SectorReader>> openChd(const std::filesystem::path& path, unsigned readAheadWorkers);
-// As many threads as the machine has, at most 8.
-unsigned defaultReadAheadWorkers();
 
 } // namespace varnel::assets

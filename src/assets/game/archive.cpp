@@ -2,6 +2,7 @@
 
 #include "assets/game/game_files.hpp"
 #include "assets/game/little_endian.hpp"
+#include "assets/game/unpack_entry.hpp"
 
 namespace varnel::assets {
 

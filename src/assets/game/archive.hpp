@@ -30,6 +30,9 @@ struct ArchiveTable {
     std::uint32_t endSector = 0;
 };
 
+// Threads: the const members may be called from several threads at once; the
+// table does not change after loading and the reads go to the file system,
+// which allows it.
 class Archive {
 public:
     Archive(FileSystem* files, std::string name, std::vector<ArchiveEntry> entries, std::uint32_t endSector,
@@ -54,12 +57,5 @@ public:
 
 core::Outcome<std::unique_ptr<Archive>> loadArchiveTable(FileSystem& files, const ReleaseRow& row);
 core::Outcome<ArchiveTable> parseArchiveTable(std::span<const std::uint8_t> bytes, std::uint32_t count);
-
-// The most bytes an archive entry may unpack to. The size comes from the
-// disc, so a damaged table must not make the program allocate without bound.
-inline constexpr std::uint32_t kMaxUnpackedEntryBytes = 256u << 20;
-
-// Undoes the archive's LZ packing; the result holds exactly unpackedSize bytes.
-core::Outcome<std::vector<std::uint8_t>> unpackEntry(std::span<const std::uint8_t> stored, std::uint32_t unpackedSize);
 
 } // namespace varnel::assets

@@ -11,6 +11,8 @@
 
 namespace varnel::assets {
 
+// Threads: a view is not shared; a read that fails records its failure in
+// the view, so each thread reads through a copy of its own (fresh()).
 struct FileView {
     FileView() = default;
     explicit FileView(std::span<const std::uint8_t> bytesIn, std::uint32_t pointerModeIn = 0,

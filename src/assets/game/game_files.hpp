@@ -24,6 +24,9 @@ struct GameSource {
     std::vector<std::filesystem::path> modFolders;
 };
 
+// Threads: once opened, the game's files may be shared between threads that
+// read them: the file system and the archive allow reads from several at
+// once. The members are not reassigned while the object is shared.
 class GameFiles {
 public:
     // The constructing step: takes the file system, keeps the row and loads
@@ -42,11 +45,6 @@ public:
 private:
     GameFiles() = default;
 };
-
-// Opens the disc (a folder or a CHD image), layers the mod folders over it
-// (the first folder wins), identifies the release and loads the archive table.
-core::Outcome<std::unique_ptr<GameFiles>> openGame(const std::filesystem::path& disc,
-                                                   std::span<const std::filesystem::path> modFolders);
 
 core::Outcome<const ReleaseRow*> identifyRelease(FileSystem& files);
 core::Outcome<const ReleaseRow*> findReleaseRow(std::string_view systemCnf);

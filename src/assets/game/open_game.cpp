@@ -1,4 +1,4 @@
-#include "assets/game/game_files.hpp"
+#include "assets/game/open_game.hpp"
 
 #include "assets/disc/directory_file_system.hpp"
 #include "assets/disc/disc.hpp"

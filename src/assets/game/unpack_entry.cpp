@@ -1,6 +1,7 @@
 // The archive's LZ packing: a 10-byte header, then groups of flag bytes,
 // literal bytes and two-byte references.
-#include "assets/game/archive.hpp"
+#include "assets/game/unpack_entry.hpp"
+
 #include "assets/game/little_endian.hpp"
 
 #include <cstring>

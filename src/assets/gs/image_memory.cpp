@@ -1,5 +1,6 @@
 #include "assets/gs/image_memory.hpp"
 
+#include "core/contract.hpp"
 #include "core/outcome.hpp"
 
 #include <array>

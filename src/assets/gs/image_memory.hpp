@@ -44,6 +44,9 @@ struct RowLocator {
     }
 };
 
+// Threads: the const reads may come from several threads at once (the texture
+// and props decoders share one memory that way); a write must not overlap
+// any other use.
 class ImageMemory {
 public:
     static constexpr std::size_t kBytes = 0x400000;

@@ -1,5 +1,6 @@
 #include "assets/gs/picture.hpp"
 
+#include "core/contract.hpp"
 #include "core/outcome.hpp"
 
 #include <algorithm>

@@ -1,6 +1,7 @@
 #include "assets/gs/texture_decode.hpp"
 
 #include "assets/gs/bits.hpp"
+#include "core/contract.hpp"
 
 #include <algorithm>
 #include <string>

@@ -1,7 +1,7 @@
 #include "host/live/console.hpp"
 
 #include "core/files.hpp"
-#include "host/live/message_box.hpp"
+#include "host/message_box/message_box.hpp"
 
 #include <cstdio>
 #include <cstdlib>

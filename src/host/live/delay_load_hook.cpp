@@ -1,6 +1,7 @@
 // The readable error for a missing or too old graphics library.
-#include "host/live/dll_search.hpp"
+#include "host/live/delay_load_hook.hpp"
 
+#include "host/live/dll_search.hpp"
 #include "rhi/error.hpp"
 
 #include <string>

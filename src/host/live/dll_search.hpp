@@ -1,6 +1,6 @@
 #pragma once
 // Where the program looks for libraries it loads on first use, and the
-// readable error for a graphics library that is missing or too old.
+// readable text for a graphics library that is missing or too old.
 
 #include <cstdint>
 #include <string>
@@ -24,23 +24,5 @@ bool isDirect3D12Library(std::string_view name);
 // without an entry point "<library> could not be loaded (this system has no
 // Direct3D 12)".
 std::string direct3D12FailureText(std::string_view library, std::string_view entryPoint);
-
-// Notifications of a failed first-use load.
-inline constexpr int kLibraryLoadFailed = 3;
-inline constexpr int kEntryPointMissing = 4;
-
-// Called when a library loaded on first use, or one of its entry points,
-// cannot be found. For the renderer's libraries it throws the graphics
-// error (varnel::rhi::Error) with the readable text and `errorCode`; for
-// anything else it returns and the caller fails its own way. `entryPoint`
-// is empty when the entry point is taken by number.
-void delayLoadFailureHook(int notification, std::string_view library, std::string_view entryPoint,
-                          std::int32_t errorCode);
-
-// The renderer's own loader on this platform: its library or an entry point
-// of it could not be loaded. Always throws the graphics error with the same
-// readable text.
-[[noreturn]] void raiseRendererLibraryFailure(std::string_view library, std::string_view entryPoint,
-                                              std::int32_t errorCode);
 
 } // namespace varnel::host::live

@@ -3,7 +3,7 @@
 #include "core/files.hpp"
 #include "host/dlss_release.hpp"
 #include "host/launch_windows.hpp"
-#include "host/live/message_box.hpp"
+#include "host/message_box/message_box.hpp"
 
 #include <cstdlib>
 #include <memory>

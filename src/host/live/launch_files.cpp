@@ -5,8 +5,8 @@
 #include "core/files.hpp"
 #include "host/disc_choice.hpp"
 #include "host/disc_leftovers.hpp"
-#include "host/live/message_box.hpp"
 #include "host/live/player_folder.hpp"
+#include "host/message_box/message_box.hpp"
 
 #include <clocale>
 #include <cstdio>

@@ -1,6 +1,6 @@
 #include "host/live/problem_dialog.hpp"
 
-#include "host/live/message_box.hpp"
+#include "host/message_box/message_box.hpp"
 
 #include <cstdio>
 #include <fstream>

@@ -3,6 +3,7 @@
 #include "config/command_line.hpp"
 #include "config/settings_file.hpp"
 #include "config/settings_merge.hpp"
+#include "config/usage_text.hpp"
 #include "core/outcome.hpp"
 #include "host/live/console.hpp"
 #include "host/live/crash.hpp"

@@ -1,7 +1,7 @@
 #include "host/live/update_check.hpp"
 
-#include "host/live/message_box.hpp"
-#include "host/live/release_host.hpp"
+#include "host/live/release_request.hpp"
+#include "host/message_box/message_box.hpp"
 
 #include <cstdio>
 #include <cstdlib>

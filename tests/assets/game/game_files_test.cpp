@@ -3,6 +3,7 @@
 #include "assets/game/archive.hpp"
 #include "assets/game/executable.hpp"
 #include "assets/game/game_files.hpp"
+#include "assets/game/open_game.hpp"
 #include "core/files.hpp"
 #include "support/memory_file_system.hpp"
 #include "support/synthetic_disc.hpp"

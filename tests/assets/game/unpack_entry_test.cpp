@@ -1,4 +1,4 @@
-#include "assets/game/archive.hpp"
+#include "assets/game/unpack_entry.hpp"
 #include "support/packers.hpp"
 
 #include <gtest/gtest.h>

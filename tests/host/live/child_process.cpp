@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
-#include <thread>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -133,7 +132,9 @@ ChildResult runChild(const std::vector<std::string>& argv, const ChildSetup& set
                 if (got > 0) result.terminalText.append(buffer, static_cast<std::size_t>(got));
             }
         } else {
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            // Nothing to read: wait for the child's end itself.
+            while (::waitpid(child, &result.status, 0) < 0 && errno == EINTR) {}
+            break;
         }
         const pid_t done = ::waitpid(child, &result.status, WNOHANG);
         if (done == child) break;

@@ -1,3 +1,4 @@
+#include "host/live/delay_load_hook.hpp"
 #include "host/live/dll_search.hpp"
 
 #include "rhi/error.hpp"

@@ -4,7 +4,7 @@
 #include "host/dlss_release.hpp"
 #include "host/live/dlss_choice.hpp"
 #include "host/live/launch_files.hpp"
-#include "host/live/message_box.hpp"
+#include "host/message_box/message_box.hpp"
 #include "host/settings_menu_state.hpp"
 #include "support/temp_dir.hpp"
 

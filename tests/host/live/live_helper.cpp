@@ -12,8 +12,8 @@
 #include "host/launch_windows.hpp"
 #include "host/live/console.hpp"
 #include "host/live/crash.hpp"
-#include "host/live/message_box.hpp"
 #include "host/live/relaunch.hpp"
+#include "host/message_box/message_box.hpp"
 
 #include <atomic>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "host/live/message_box.hpp"
+#include "host/message_box/message_box.hpp"
 
 #include "child_process.hpp"
 #include "recording_shower.hpp"

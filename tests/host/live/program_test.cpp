@@ -1,6 +1,7 @@
 // The built program run as a player or a script would run it.
 
 #include "config/command_line.hpp"
+#include "config/usage_text.hpp"
 #include "host/live/child_process.hpp"
 #include "support/temp_dir.hpp"
 

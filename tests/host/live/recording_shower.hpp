@@ -1,7 +1,7 @@
 #pragma once
 // A message-box shower for tests: records each box and answers as told.
 
-#include "host/live/message_box.hpp"
+#include "host/message_box/message_box.hpp"
 
 #include <string>
 #include <vector>

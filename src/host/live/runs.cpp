@@ -1,8 +1,8 @@
 // The kinds of run whose subsystems are not built yet end with a clear
 // message and exit code 2.
 
-#include "host/live/run_main.hpp"
 #include "host/live/runs.hpp"
+#include "host/live/run_main.hpp"
 
 namespace varnel::host {
 

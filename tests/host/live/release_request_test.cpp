@@ -1,4 +1,4 @@
-#include "host/live/release_host.hpp"
+#include "host/live/release_request.hpp"
 
 #include "child_process.hpp"
 #include "support/temp_dir.hpp"

@@ -1,7 +1,7 @@
 // Message boxes through SDL. SDL may show them before (or without) its own
 // start-up; with no display to show them on, the call fails and the box
 // counts as unanswered.
-#include "host/live/message_box.hpp"
+#include "host/message_box/message_box.hpp"
 
 #include <SDL.h>
 

@@ -1,6 +1,6 @@
 // The release check's request through libcurl, and the release page through
 // the desktop's opener.
-#include "host/live/release_host.hpp"
+#include "host/live/release_request.hpp"
 
 #include <cerrno>
 #include <cstdio>
@@ -16,15 +16,6 @@
 extern char** environ;
 
 namespace varnel::host::live {
-
-const ReleaseHost& releaseHost() {
-    static const ReleaseHost host{"api.github.com", "github.com", "varnel-project", 443, {}};
-    return host;
-}
-
-std::string releasePageAddress(const ReleaseHost& host) {
-    return "https://" + host.webHost + "/" + host.owner + "/Varnel/releases/latest";
-}
 
 namespace {
 

@@ -2,6 +2,7 @@
 // The one request the release check makes, and the release page.
 
 #include "host/live/update_check.hpp"
+#include "host/release_host.hpp"
 
 #include <chrono>
 #include <cstdint>
@@ -9,19 +10,6 @@
 #include <string>
 
 namespace varnel::host::live {
-
-// Where the project's releases are published. The program uses only
-// releaseHost(); tests point the request at a server of their own.
-struct ReleaseHost {
-    std::string apiHost; // the release API's host name
-    std::string webHost; // the release pages' host name
-    std::string owner;   // the project owner's account
-    std::uint16_t port = 443;
-    std::string trustedCertificates; // a PEM file of trusted roots; empty: the system's
-};
-const ReleaseHost& releaseHost();
-// "https://" + web host + "/" + owner + "/Varnel/releases/latest".
-std::string releasePageAddress(const ReleaseHost& host);
 
 struct FetchLimits {
     std::int64_t phaseMilliseconds = 2500;                        // connecting (with name resolution and TLS)

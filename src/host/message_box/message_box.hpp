@@ -27,6 +27,9 @@ public:
     virtual int show(const std::string& title, const std::string& text, unsigned flags) = 0;
 };
 
+// Threads: the shower in use is swapped and read atomically, and a box may be
+// asked for from any thread; what a box may do off the main thread is the
+// shower's own business (SDL's boxes block the calling thread only).
 // The shower every box goes through: SDL's unless another was set.
 MessageBoxShower& messageBoxShower();
 // Makes `shower` the one in use (null: SDL's again); returns the one before.

@@ -1,0 +1,50 @@
+# Checks every #include "..." of the program's sources against the libraries'
+# links: a file may include headers of its own library and of the libraries
+# its library reaches through links (which VarnelLayers.cmake keeps
+# downward). Run as
+#   cmake -DSOURCE_DIR=<top> -DGRAPH=<graph file> -P VarnelIncludeCheck.cmake
+# The graph file names each library's folder and what it reaches.
+cmake_minimum_required(VERSION 3.25)
+include(${GRAPH})
+
+# The library whose folder holds `path` (relative to SOURCE_DIR); a library
+# is every file of one folder, not of its sub-folders.
+function(library_of path out)
+  get_filename_component(dir "${path}" DIRECTORY)
+  foreach(library IN LISTS libraries)
+    if(dir STREQUAL "${folder_${library}}")
+      set(${out} ${library} PARENT_SCOPE)
+      return()
+    endif()
+  endforeach()
+  set(${out} "" PARENT_SCOPE)
+endfunction()
+
+file(GLOB_RECURSE sources RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/src/*.cpp ${SOURCE_DIR}/src/*.hpp)
+list(SORT sources)
+set(problems)
+foreach(source IN LISTS sources)
+  library_of("${source}" own)
+  if(own STREQUAL "")
+    continue() # the program's entry (src/main.cpp) may include anything
+  endif()
+  file(STRINGS ${SOURCE_DIR}/${source} lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
+  foreach(line IN LISTS lines)
+    string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]+)\".*$" "\\1" header "${line}")
+    if(NOT EXISTS ${SOURCE_DIR}/src/${header})
+      continue() # a header beside the file or outside src/
+    endif()
+    library_of("src/${header}" theirs)
+    if(theirs STREQUAL "")
+      list(APPEND problems "${source} includes ${header}, which belongs to no library")
+    elseif(NOT theirs STREQUAL own AND NOT theirs IN_LIST reach_${own})
+      list(APPEND problems "${source} includes ${header} of ${theirs}, which ${own} does not link")
+    endif()
+  endforeach()
+endforeach()
+if(problems)
+  list(JOIN problems "\n  " text)
+  message(FATAL_ERROR "Includes that go against the libraries' layers:\n  ${text}")
+endif()
+list(LENGTH sources count)
+message(STATUS "${count} files include only what their libraries link")

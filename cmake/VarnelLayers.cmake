@@ -1,0 +1,129 @@
+# The program's libraries in layers, lowest first. A library may link (and
+# include headers of) libraries of lower layers only; libraries of one layer
+# do not see each other. A link that goes sideways or up is refused when
+# CMake configures, so a loop cannot form; the test `library_layers` checks
+# every #include of src/ against the same rule. A new library gets its place
+# here before it is built. README.md's Architecture section draws this list.
+set(VARNEL_LAYERS
+  "varnel_core"                              # results, hashes, maths, files, bytes, threads
+  "varnel_race_modes varnel_render_settings" # records the command line reads, owned higher up
+  "varnel_config"                            # the settings file and the command line
+  "varnel_disc varnel_gs"                    # file systems and disc images; graphics-memory emulation
+  "varnel_game"                              # the game's executable, archive and packings
+  "varnel_pictures"                          # pictures read out of the game's files through the emulation
+  "varnel_model"                             # part sets, cars and characters
+  "varnel_course varnel_hud"                 # course data; HUD, screen and cinematic data
+  "varnel_assets"                            # every data reader, for the layers above
+  "varnel_load"                              # race loading
+  "varnel_sim"                               # the race simulation
+  "varnel_career varnel_replay"              # career, replay and recorded-flow files
+  "varnel_audio"                             # sound driver, mixer and sound data
+  "varnel_rhi varnel_message_box"            # the render interface; message boxes
+  "varnel_render"                            # scene and frame building
+  "varnel_flow"                              # flow screens
+  "varnel_ui"                                # menus and the cinematic's services
+  "varnel_host"                              # race stages and sessions, disc set-up, host services
+  "varnel_live")                             # start-up, windowed run, runs nobody plays
+
+# The layer index of a library, or -1 when it has none.
+function(varnel_layer_of name out)
+  set(index 0)
+  foreach(layer IN LISTS VARNEL_LAYERS)
+    string(REPLACE " " ";" members "${layer}")
+    if(name IN_LIST members)
+      set(${out} ${index} PARENT_SCOPE)
+      return()
+    endif()
+    math(EXPR index "${index} + 1")
+  endforeach()
+  set(${out} -1 PARENT_SCOPE)
+endfunction()
+
+# Records a library of the program with the folder its sources live in, for
+# the layering checks.
+function(varnel_register_library name)
+  varnel_layer_of(${name} layer)
+  if(layer EQUAL -1)
+    message(FATAL_ERROR "${name} has no layer: give it its place in VARNEL_LAYERS (cmake/VarnelLayers.cmake)")
+  endif()
+  file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  set_target_properties(${name} PROPERTIES VARNEL_FOLDER "${folder}")
+  set_property(GLOBAL APPEND PROPERTY VARNEL_LIBRARIES ${name})
+endfunction()
+
+# The libraries a target links directly, without generator-expression
+# wrappers ($<LINK_ONLY:x> is how a static library keeps a private link).
+function(varnel_direct_links target out)
+  set(found)
+  get_target_property(type ${target} TYPE)
+  set(properties INTERFACE_LINK_LIBRARIES)
+  if(NOT type STREQUAL "INTERFACE_LIBRARY")
+    list(APPEND properties LINK_LIBRARIES)
+  endif()
+  foreach(property IN LISTS properties)
+    get_target_property(links ${target} ${property})
+    if(NOT links)
+      continue()
+    endif()
+    foreach(link IN LISTS links)
+      string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" link "${link}")
+      list(APPEND found "${link}")
+    endforeach()
+  endforeach()
+  list(REMOVE_DUPLICATES found)
+  set(${out} "${found}" PARENT_SCOPE)
+endfunction()
+
+# Refuses any link between libraries that is not downward in VARNEL_LAYERS
+# and any library missing from it, then writes the graph the include check
+# reads: each library's folder and every library it reaches through links.
+function(varnel_check_layers graph_file)
+  get_property(libraries GLOBAL PROPERTY VARNEL_LIBRARIES)
+  set(problems)
+  foreach(library IN LISTS libraries)
+    varnel_layer_of(${library} own)
+    if(own EQUAL -1)
+      list(APPEND problems "${library} has no layer: give it its place in VARNEL_LAYERS (cmake/VarnelLayers.cmake)")
+      continue()
+    endif()
+    varnel_direct_links(${library} links)
+    foreach(link IN LISTS links)
+      if(NOT link IN_LIST libraries)
+        continue()
+      endif()
+      varnel_layer_of(${link} theirs)
+      if(theirs EQUAL -1)
+        continue() # reported as a library without a layer
+      endif()
+      if(NOT theirs LESS own)
+        list(APPEND problems "${library} links ${link}, which is not in a lower layer")
+      endif()
+    endforeach()
+  endforeach()
+  if(problems)
+    list(JOIN problems "\n  " text)
+    message(FATAL_ERROR "The libraries break their layering (cmake/VarnelLayers.cmake):\n  ${text}")
+  endif()
+
+  # Every library reached through links, layer by layer from the top: a
+  # library's links all lie below it, so theirs are known when it is reached.
+  set(lines "# Written by CMake from the libraries' links; read by VarnelIncludeCheck.cmake.\n")
+  foreach(library IN LISTS libraries)
+    set(reach)
+    set(queue ${library})
+    while(queue)
+      list(POP_FRONT queue current)
+      varnel_direct_links(${current} links)
+      foreach(link IN LISTS links)
+        if(link IN_LIST libraries AND NOT link IN_LIST reach)
+          list(APPEND reach ${link})
+          list(APPEND queue ${link})
+        endif()
+      endforeach()
+    endwhile()
+    get_target_property(folder ${library} VARNEL_FOLDER)
+    string(APPEND lines "set(folder_${library} \"${folder}\")\nset(reach_${library} \"${reach}\")\n")
+  endforeach()
+  string(APPEND lines "set(libraries \"${libraries}\")\n")
+  file(WRITE ${graph_file} "${lines}")
+endfunction()
