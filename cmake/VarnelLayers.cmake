@@ -6,7 +6,9 @@
 # here before it is built. README.md's Architecture section draws this list.
 set(VARNEL_LAYERS
   "varnel_core"                              # results, hashes, maths, files, bytes, threads
-  "varnel_race_modes varnel_render_settings" # records the command line reads, owned higher up
+  "varnel_race_modes varnel_render_settings varnel_sim_events varnel_measure"
+                                             # records the command line reads, owned higher up; a
+                                             # tick's events and sound commands; a car's box measures
   "varnel_config"                            # the settings file and the command line
   "varnel_disc varnel_gs"                    # file systems and disc images; graphics-memory emulation
   "varnel_game"                              # the game's executable, archive and packings

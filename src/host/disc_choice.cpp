@@ -1,5 +1,6 @@
 #include "host/disc_choice.hpp"
 
+#include "assets/disc/chd.hpp"
 #include "assets/disc/sector_reader.hpp"
 #include "assets/game/game_files.hpp"
 #include "assets/game/open_game.hpp"

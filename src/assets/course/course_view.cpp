@@ -1,6 +1,7 @@
 #include "assets/course/course_view.hpp"
 
 #include "assets/course/course_pack.hpp"
+#include "assets/course/course_texture_requests.hpp"
 #include "assets/course/reflection_textures.hpp"
 #include "assets/course/scenery_entries.hpp"
 #include "assets/game/archive.hpp"

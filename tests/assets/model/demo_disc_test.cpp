@@ -1,5 +1,6 @@
 // The main job's synthetic disc, as mkdisc makes it from tools/demo/disc.txt:
 // the cars of every model and the default race's course-view files read back.
+#include "assets/game/open_game.hpp"
 #include "assets/course/props_table.hpp"
 #include "assets/course/reflection_file.hpp"
 #include "assets/game/archive.hpp"
