@@ -1,6 +1,7 @@
 #include "assets/gs/gif_stream.hpp"
 
 #include "assets/gs/bits.hpp"
+#include "core/bytes.hpp"
 #include "core/text.hpp"
 
 #include <cstring>
@@ -29,13 +30,13 @@ Outcome<std::vector<std::uint8_t>> parseDmaChain(std::span<const std::uint8_t> c
     if (chain.size() < 16) return chainFailure(0, "the chain ends before its closing tag");
     for (;;) {
         const std::uint8_t* tag = chain.data() + offset;
-        const std::uint32_t first = loadLe32(tag);
-        if ((first & 0x8FFF0000u) != 0 || loadLe32(tag + 4) != 0)
+        const std::uint32_t first = core::loadLe32(tag);
+        if ((first & 0x8FFF0000u) != 0 || core::loadLe32(tag + 4) != 0)
             return chainFailure(offset, "a transfer tag with flags or an address");
-        if (loadLe32(tag + 8) != 0) return chainFailure(offset, "the first vector-unit code is not a no-op");
+        if (core::loadLe32(tag + 8) != 0) return chainFailure(offset, "the first vector-unit code is not a no-op");
         const std::uint32_t id = (first >> 28) & 7;
         const std::uint32_t qwc = first & 0xFFFF;
-        const std::uint32_t vif = loadLe32(tag + 12);
+        const std::uint32_t vif = core::loadLe32(tag + 12);
         if (id == 6) {
             if (qwc != 0 || vif != 0) return chainFailure(offset, "a closing tag that carries data");
             if (offset + 16 == chain.size()) return out;
@@ -61,8 +62,8 @@ Outcome<Done> parseGifStream(std::span<const std::uint8_t> data, GifSink& sink) 
     while (offset < data.size()) {
         if (data.size() - offset < 16) return streamFailure("GIF stream: a tag cut short", offset);
         const std::uint8_t* tag = data.data() + offset;
-        const std::uint64_t low = loadLe64(tag);
-        const std::uint64_t regs = loadLe64(tag + 8);
+        const std::uint64_t low = core::loadLe64(tag);
+        const std::uint64_t regs = core::loadLe64(tag + 8);
         const std::uint64_t nloop = low & 0x7FFF;
         const std::uint32_t flg = static_cast<std::uint32_t>((low >> 58) & 3);
         std::uint64_t nreg = (low >> 60) & 15;
@@ -97,7 +98,7 @@ Outcome<Done> parseGifStream(std::span<const std::uint8_t> data, GifSink& sink) 
                 const std::uint32_t descriptor = static_cast<std::uint32_t>((regs >> (4 * i)) & 15);
                 if (packed) {
                     if (descriptor == 14) {
-                        auto wrote = sink.writeRegister(p[8], loadLe64(p));
+                        auto wrote = sink.writeRegister(p[8], core::loadLe64(p));
                         if (!wrote.ok) return wrote;
                     } else if (descriptor != 15) {
                         return streamFailure("GIF stream: a PACKED register other than address-and-data", offset);
@@ -107,7 +108,7 @@ Outcome<Done> parseGifStream(std::span<const std::uint8_t> data, GifSink& sink) 
                     if (descriptor == 14)
                         return streamFailure("GIF stream: address-and-data in a register list", offset);
                     if (descriptor != 15) {
-                        auto wrote = sink.writeRegister(descriptor, loadLe64(p));
+                        auto wrote = sink.writeRegister(descriptor, core::loadLe64(p));
                         if (!wrote.ok) return wrote;
                     }
                     p += 8;
@@ -129,7 +130,7 @@ core::Outcome<std::vector<std::uint8_t>> walkDmaChain(std::span<const std::uint8
     std::size_t offset = 0;
     while (chain.size() - offset >= 16) {
         const std::uint8_t* tag = chain.data() + offset;
-        const std::uint32_t first = gs::loadLe32(tag);
+        const std::uint32_t first = core::loadLe32(tag);
         if ((first & 0x8FFF0000u) != 0) return Result::failure("a tag at " + std::to_string(offset) + " has flags");
         const std::uint32_t id = (first >> 28) & 7;
         const std::uint32_t qwc = first & 0xFFFF;

@@ -3,6 +3,7 @@
 #include "assets/gs/program_lifter.hpp"
 
 #include "assets/gs/bits.hpp"
+#include "core/bytes.hpp"
 #include "core/text.hpp"
 
 #include <cstring>
@@ -34,8 +35,7 @@ core::Outcome<core::Done> Lifter::billboardBatch() {
     const VifUnpack* tags = pending(kV4_32, 0);
     const VifUnpack* anchors = pending(kV3_16, 9);
     if (!tags || !anchors) return batchFailure<core::Done>("a billboard batch without its tag or anchors");
-    const std::uint32_t quads =
-        static_cast<std::uint32_t>(stream_[tags->dataOffset] | (stream_[tags->dataOffset + 1] & 0x7F) << 8);
+    const std::uint32_t quads = core::loadLe16(stream_.data() + tags->dataOffset) & 0x7FFFu;
     if (quads == 0 || quads != anchors->count)
         return batchFailure<core::Done>(core::formatText("a billboard batch of %u quads with %u anchors", quads,
                                                          static_cast<unsigned>(anchors->count)));
@@ -120,7 +120,7 @@ core::Outcome<core::Done> Lifter::redrawBatch() {
 
 core::Outcome<core::Done> Lifter::spriteBatch(const VifUnpack* tag) {
     if (tag) {
-        spritePrim_ = gifTagPre(loadLe64(stream_.data() + tag->dataOffset)).PRIM;
+        spritePrim_ = gifTagPre(core::loadLe64(stream_.data() + tag->dataOffset)).PRIM;
         spriteDescribed_ = true;
     }
     if (const VifUnpack* corners = pending(kV3_16, 1); corners && corners->count == 2) {
