@@ -29,6 +29,12 @@ inline std::uint64_t loadLe64(const std::uint8_t* p) {
 }
 inline std::int16_t loadLeI16(const std::uint8_t* p) { return static_cast<std::int16_t>(loadLe16(p)); }
 inline std::int32_t loadLeI32(const std::uint8_t* p) { return static_cast<std::int32_t>(loadLe32(p)); }
+// The first count bytes (at most 8) as a little-endian number.
+inline std::uint64_t loadLeN(const std::uint8_t* p, std::size_t count) {
+    std::uint64_t value = 0;
+    for (std::size_t k = 0; k < count && k < 8; ++k) value |= std::uint64_t{p[k]} << (8 * k);
+    return value;
+}
 // The single-precision float whose bits are the little-endian word.
 inline float loadLeF32(const std::uint8_t* p) { return std::bit_cast<float>(loadLe32(p)); }
 

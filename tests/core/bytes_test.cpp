@@ -1,10 +1,12 @@
 #include "core/bytes.hpp"
+#include "support/byte_writer.hpp"
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cstdint>
 #include <limits>
+#include <vector>
 
 namespace varnel::core {
 namespace {
@@ -29,6 +31,36 @@ TEST(ByteLoads, ReadEachOrderAndWidth) {
     const std::array<std::uint8_t, 4> tiny{0x01, 0x00, 0x00, 0x80}; // the negative subnormal -0x1p-149
     EXPECT_EQ(loadLeF32(one.data()), 1.0f);
     EXPECT_EQ(std::bit_cast<std::uint32_t>(loadLeF32(tiny.data())), 0x80000001u);
+
+    EXPECT_EQ(loadLeN(p, 0), 0u);
+    EXPECT_EQ(loadLeN(p, 3), 0xA39281u);
+    EXPECT_EQ(loadLeN(p, 8), loadLe64(p));
+}
+
+// The test-file writers put each value's bytes in the order the loads read.
+TEST(ByteWriters, AppendAndPatchInEachOrder) {
+    using Bytes = std::vector<std::uint8_t>;
+    Bytes out;
+    test::put8(out, 0x81);
+    test::put16(out, 0x9392);
+    test::put32(out, 0x97969594);
+    test::put64(out, 0x9F9E9D9C9B9A9998ull);
+    test::putF32(out, -2.0f);
+    test::putBe16(out, 0xA1A2);
+    test::putBe32(out, 0xA3A4A5A6);
+    test::putBe(out, 0xA7A8A9, 3);
+    test::putBe64(out, 0xB1B2B3B4B5B6B7B8ull);
+    EXPECT_EQ(out, (Bytes{0x81, 0x92, 0x93, 0x94, 0x95, 0x96, 0x97, 0x98, 0x99, 0x9A, 0x9B, 0x9C,
+                          0x9D, 0x9E, 0x9F, 0x00, 0x00, 0x00, 0xC0, 0xA1, 0xA2, 0xA3, 0xA4, 0xA5,
+                          0xA6, 0xA7, 0xA8, 0xA9, 0xB1, 0xB2, 0xB3, 0xB4, 0xB5, 0xB6, 0xB7, 0xB8}));
+
+    Bytes patched(12, 0);
+    test::set16(patched, 0, 0x0201);
+    test::setBe32(patched, 2, 0x03040506);
+    test::setF32(patched, 6, 1.0f);
+    test::setBe16(patched, 10, 0x0708);
+    EXPECT_EQ(patched, (Bytes{0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x00, 0x00, 0x80, 0x3F, 0x07, 0x08}));
+    EXPECT_THROW(test::set32(patched, 9, 0), std::out_of_range);
 }
 
 TEST(ByteCursor, ReadsInOrderAndMovesPastEachValue) {

@@ -105,9 +105,7 @@ std::uint32_t ExeCursor::readUnsigned(std::uint32_t address, std::uint32_t count
         failedSize = count;
         return 0;
     }
-    std::uint32_t value = 0;
-    for (std::uint32_t k = 0; k < count; ++k) value |= std::uint32_t{bytes[k]} << (8 * k);
-    return value;
+    return static_cast<std::uint32_t>(core::loadLeN(bytes.data(), count));
 }
 
 float ExeCursor::readFloat(std::uint32_t address) { return std::bit_cast<float>(readUnsigned(address, 4)); }

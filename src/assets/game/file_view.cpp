@@ -34,9 +34,7 @@ std::uint64_t FileView::readUnsigned(std::uint64_t offset, std::uint64_t count) 
         fail(text);
         return 0;
     }
-    std::uint64_t value = 0;
-    for (std::uint64_t k = 0; k < count; ++k) value |= std::uint64_t{bytes[offset + k]} << (8 * k);
-    return value;
+    return core::loadLeN(bytes.data() + offset, count);
 }
 
 float FileView::readFloat(std::uint64_t offset) {

@@ -53,8 +53,7 @@ Outcome<std::vector<std::uint8_t>> unpackEntry(std::span<const std::uint8_t> sto
         if (packedSize - p < flagBytes) {
             return Result::failure(prefix + "the stream ends inside a group's flags at output byte " + to_string(o));
         }
-        std::uint64_t flags = 0;
-        for (unsigned k = 0; k < flagBytes; ++k) flags |= std::uint64_t{body[p + k]} << (8 * k);
+        std::uint64_t flags = core::loadLeN(body + p, flagBytes);
         p += flagBytes;
         for (unsigned item = 0; item < 8 * flagBytes && o < unpackedSize; ++item, flags >>= 1) {
             if (flags & 1) {
