@@ -273,8 +273,17 @@ Outcome<Done> writeFileAtomically(const fs::path& target, std::span<const std::u
     return writeThroughSibling(target, bytes, stage);
 }
 
+namespace {
+StageCallback& writeStageSeam() {
+    static StageCallback seam;
+    return seam;
+}
+} // namespace
+
+void setWriteStageSeam(StageCallback seam) { writeStageSeam() = std::move(seam); }
+
 Outcome<Done> writeBytesAtomically(const std::string& target, const std::vector<std::uint8_t>& bytes) {
-    return writeThroughSibling(fs::path(target), bytes, {});
+    return writeThroughSibling(fs::path(target), bytes, writeStageSeam());
 }
 
 Outcome<bool> createFileIfAbsent(const fs::path& target, std::span<const std::uint8_t> bytes) {

@@ -52,6 +52,10 @@ Outcome<Done> writeFileAtomically(const std::filesystem::path& target, std::span
                                   const StageCallback& stage = {});
 // The byte-vector form used for the career, replays, recordings and sound output.
 Outcome<Done> writeBytesAtomically(const std::string& target, const std::vector<std::uint8_t>& bytes);
+// Tests only: a stage callback that every writeBytesAtomically of this
+// process then passes on (a test kills its child process at a stage). Set it
+// before any thread that writes starts.
+void setWriteStageSeam(StageCallback seam);
 // Makes the file only if nothing of that name exists: true when this call made it.
 Outcome<bool> createFileIfAbsent(const std::filesystem::path& target, std::span<const std::uint8_t> bytes);
 Outcome<Done> flushFileToDisk(const std::filesystem::path& path);

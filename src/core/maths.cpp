@@ -251,7 +251,10 @@ PiOver2Reduction kernelRemPio2f(const float* pieces, std::int32_t count, std::in
             iq[jz - 1] -= i << (8 - q0);
             ih = iq[jz - 1] >> (7 - q0);
         } else if (q0 == 0) {
-            ih = iq[jz - 1] >> 7;
+            // With eight-bit chunks this is always zero, so a fraction of a
+            // half or more is not complemented when q0 is 0. The console's
+            // routine tests it so and its results depend on it.
+            ih = iq[jz - 1] >> 8;
         } else if (z >= 0.5f) {
             ih = 2;
         }

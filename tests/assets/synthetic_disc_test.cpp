@@ -9,6 +9,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <iterator>
+#include <string>
+#include <vector>
+
 namespace varnel::assets {
 namespace {
 
@@ -62,21 +68,196 @@ TEST(SyntheticDisc, OpensAsAGameFromAFolder) {
               "entry 253 is compressed: a range of it is read from the whole, with readUnpacked");
 }
 
-TEST(SyntheticDisc, CoversTheRowsAddressesAndGuardsTheArchiveTable) {
-    SyntheticDisc disc;
-    auto image = parseExecutable(disc.executableBytes());
-    ASSERT_TRUE(image.ok) << image.error;
+// The game reads the byte at file offset F of its boot executable at address
+// F + 0x1FF000.
+constexpr std::uint32_t kGameAddressOfFileStart = 0x1FF000;
+
+struct Place {
+    std::string name;
+    std::uint32_t at;
+};
+
+// Every address the row holds: its addresses, the first and last of its
+// constant sites, and gp less each gp offset (zeros stand for none).
+std::vector<Place> rowAddresses(const ReleaseRow& row) {
+    std::vector<Place> out;
+    auto add = [&out](const std::string& name, std::uint32_t address) {
+        if (address != 0) out.push_back({name, address});
+    };
+    auto addAll = [&add](const std::string& name, const auto& addresses) {
+        for (std::size_t i = 0; i < std::size(addresses); ++i) add(name + "[" + std::to_string(i) + "]", addresses[i]);
+    };
+    auto addSites = [&add](const std::string& name, const auto& sites) {
+        for (std::size_t i = 0; i < std::size(sites); ++i) {
+            add(name + "[" + std::to_string(i) + "].first", sites[i].first);
+            add(name + "[" + std::to_string(i) + "].last", sites[i].last);
+        }
+    };
+    auto addBelowGp = [&add, &row](const std::string& name, const auto& offsets) {
+        for (std::size_t i = 0; i < std::size(offsets); ++i)
+            add("gp - " + name + "[" + std::to_string(i) + "]", row.gp - offsets[i]);
+    };
+#define VARNEL_ROW(field) add(#field, row.field)
+#define VARNEL_ROWS(field) addAll(#field, row.field)
+    VARNEL_ROW(gp);
+    VARNEL_ROW(numberGlyphBases);
+    VARNEL_ROW(numberGlyphStrides);
+    VARNEL_ROW(paintRampOrder);
+    VARNEL_ROW(carLampTable);
+    VARNEL_ROW(lampHingeTable);
+    VARNEL_ROW(lampHingeTable2);
+    VARNEL_ROW(hudSpriteTable);
+    VARNEL_ROWS(hudKindFileTables);
+    VARNEL_ROW(hudNeedleTable);
+    VARNEL_ROW(mapMarkerTable);
+    VARNEL_ROWS(hudFontTables);
+    VARNEL_ROWS(rankTables);
+    VARNEL_ROW(messageTextTable);
+    VARNEL_ROW(hudTable);
+    VARNEL_ROW(fadeTable);
+    VARNEL_ROW(signPanelTable);
+    VARNEL_ROW(messageTextTable2);
+    VARNEL_ROW(messageTextTable3);
+    VARNEL_ROW(glyphTable);
+    VARNEL_ROW(countdownTextTable);
+    VARNEL_ROW(countdownTextTable2);
+    VARNEL_ROW(lightFileKeyTable);
+    VARNEL_ROW(lightFileTable);
+    VARNEL_ROW(fogCourseMap);
+    VARNEL_ROW(fogTable);
+    VARNEL_ROW(fogTable2);
+    VARNEL_ROW(reflectionKeyTable);
+    VARNEL_ROW(reflectionModeTable);
+    VARNEL_ROW(propPlacementLists);
+    VARNEL_ROW(propPlacementRecords);
+    VARNEL_ROW(cameraPathTable);
+    VARNEL_ROW(logoConstantTable);
+    VARNEL_ROW(titleSpriteDelayTable);
+    VARNEL_ROW(titleSpriteDelayTable2);
+    VARNEL_ROW(titlePictureTable);
+    VARNEL_ROW(loadingScreenTable);
+    VARNEL_ROW(loadingScreenTable2);
+    VARNEL_ROW(loadingScreenCurve);
+    VARNEL_ROW(demoSelectorTable);
+    VARNEL_ROWS(sceneryEventTables);
+    VARNEL_ROW(sceneryEventTable);
+    VARNEL_ROWS(sceneryBeaconTables);
+    VARNEL_ROW(cinematicScriptTable);
+    VARNEL_ROWS(cinematicViewTables);
+    VARNEL_ROWS(cinematicViewTables2);
+    VARNEL_ROWS(cinematicProjectionTables);
+    VARNEL_ROW(cardTable);
+    VARNEL_ROW(cardTable2);
+    VARNEL_ROW(cardTable3);
+    VARNEL_ROW(characterPartModes);
+    for (std::size_t shot = 0; shot < row.cinematicStaging.size(); ++shot)
+        addAll("cinematicStaging[" + std::to_string(shot) + "]", row.cinematicStaging[shot]);
+    VARNEL_ROW(spriteTable);
+    VARNEL_ROW(latticeSite);
+    VARNEL_ROW(latticeTable);
+    VARNEL_ROW(courseCardTable);
+    VARNEL_ROWS(courseCardSceneTables);
+    VARNEL_ROWS(menuTables);
+    VARNEL_ROWS(openingSpriteTables);
+    VARNEL_ROW(raceSideTable);
+    VARNEL_ROW(raceSideTable2);
+    VARNEL_ROW(raceSideTable3);
+    VARNEL_ROWS(menuSceneConstants);
+    VARNEL_ROWS(menuFigureTables);
+    VARNEL_ROW(vsCarCameraRowTable);
+    VARNEL_ROW(endingTitleCardTable);
+    VARNEL_ROWS(endingArtTables);
+    addSites("endingArtSites", row.endingArtSites);
+    VARNEL_ROW(newRecordRoutine);
+    VARNEL_ROW(newRecordTable);
+    VARNEL_ROWS(newRecordTables);
+    VARNEL_ROW(newRecordTable2);
+    VARNEL_ROWS(newRecordTables2);
+    VARNEL_ROWS(newRecordGrid);
+    VARNEL_ROW(newRecordTable3);
+    VARNEL_ROW(newRecordTable4);
+    addSites("newRecordSites", row.newRecordSites);
+#undef VARNEL_ROW
+#undef VARNEL_ROWS
+    add("gp - sceneryDataGpOffset", row.gp - row.sceneryDataGpOffset);
+    addBelowGp("effectsConstantOffsets", row.effectsConstantOffsets);
+    addBelowGp("logoConstantOffsets", row.logoConstantOffsets);
+    addBelowGp("logoSceneOffsets", row.logoSceneOffsets);
+    addBelowGp("loadingScreenOffsets", row.loadingScreenOffsets);
+    addBelowGp("sceneryMotionOffsets", row.sceneryMotionOffsets);
+    add("gp - positionalSoundOffset", row.gp - row.positionalSoundOffset);
+    return out;
+}
+
+// Every offset in the boot executable's file that the row holds (the sound
+// driver's offsets are in the driver's file).
+std::vector<Place> rowFileOffsets(const ReleaseRow& row) {
+    return {{"archiveTableOffset", row.archiveTableOffset},
+            {"carLodTableOffset", row.carLodTableOffset},
+            {"redrawCodeOffset", row.redrawCodeOffset},
+            {"cinematicRedrawCodeOffset", row.cinematicRedrawCodeOffset}};
+}
+
+std::uint8_t markOf(std::uint32_t place) { return static_cast<std::uint8_t>((place * 2654435761u) >> 24 | 1u); }
+
+TEST(SyntheticDisc, EveryAddressAndFileOffsetOfTheRowNamesTheSameByteBothWays) {
     const ReleaseRow& row = kReleaseTable[0];
-    ExeCursor cursor(image.value);
-    for (std::uint32_t address : {row.carLampTable, row.newRecordRoutine, row.latticeSite, row.countdownTextTable2,
-                                  row.newRecordTables[3], row.gp - row.logoConstantOffsets[3]}) {
-        cursor.readUnsigned(address, 4);
+    EXPECT_EQ(SyntheticDisc::kLoadAddress - SyntheticDisc::kLoadOffset, kGameAddressOfFileStart);
+    const std::vector<Place> addresses = rowAddresses(row);
+    const std::vector<Place> offsets = rowFileOffsets(row);
+    const std::uint64_t tableBytes = (std::uint64_t{row.archiveEntryCount} + 1) * 16;
+
+    // A byte of our own put at each place by address (the archive table's by
+    // the disc itself, at its file offset) ...
+    SyntheticDisc disc;
+    disc.setEntry(0, std::vector<std::uint8_t>(5000, 1));
+    disc.setEntry(row.archiveEntryCount - 1, std::vector<std::uint8_t>(3, 2));
+    for (const Place& p : addresses) disc.put8(p.at, markOf(p.at));
+    for (const Place& p : offsets) {
+        if (p.at != row.archiveTableOffset) disc.put8(p.at + kGameAddressOfFileStart, markOf(p.at));
     }
+    const std::vector<std::uint8_t> file = disc.executableBytes();
+    auto image = parseExecutable(file);
+    ASSERT_TRUE(image.ok) << image.error;
+    ASSERT_EQ(image.value.segments.size(), 1u);
+
+    // ... is the byte at the address through the segment and the byte at the
+    // file offset in the file.
+    for (const Place& p : addresses) {
+        SCOPED_TRACE(p.name);
+        ASSERT_GE(p.at, kGameAddressOfFileStart);
+        const std::uint32_t offset = p.at - kGameAddressOfFileStart;
+        const auto byAddress = image.value.span(p.at, 1);
+        ASSERT_EQ(byAddress.size(), 1u) << "outside the synthetic executable's segment";
+        ASSERT_LT(offset, file.size());
+        EXPECT_EQ(byAddress[0], markOf(p.at));
+        EXPECT_EQ(file[offset], markOf(p.at));
+    }
+    for (const Place& p : offsets) {
+        SCOPED_TRACE(p.name);
+        const std::uint32_t size = p.at == row.archiveTableOffset ? static_cast<std::uint32_t>(tableBytes) : 1;
+        const auto byAddress = image.value.span(p.at + kGameAddressOfFileStart, size);
+        ASSERT_EQ(byAddress.size(), size) << "outside the synthetic executable's segment";
+        ASSERT_LE(p.at + std::uint64_t{size}, file.size());
+        EXPECT_TRUE(std::equal(byAddress.begin(), byAddress.end(), file.begin() + p.at));
+        if (p.at != row.archiveTableOffset) EXPECT_EQ(file[p.at], markOf(p.at));
+    }
+    // The table as the sound code reads it: entry 0's 3 sectors at its
+    // address, the end marker's first sector after the last entry's.
+    ExeCursor cursor(image.value);
+    EXPECT_EQ(cursor.readUnsigned(0x30C258 + 4, 4), 3u);
+    EXPECT_EQ(cursor.readUnsigned(0x30C258 + 16 * row.archiveEntryCount, 4), 4u);
     EXPECT_TRUE(cursor.outcome().ok) << cursor.outcome().error;
-    EXPECT_THROW(disc.put32(0x20C258 + 16, 1), std::invalid_argument);
-    EXPECT_THROW(disc.put32(0x20C256, 1), std::invalid_argument);
-    EXPECT_NO_THROW(disc.put32(0x20C254, 1));
-    EXPECT_NO_THROW(disc.put32(0x210958, 1));
+}
+
+TEST(SyntheticDisc, GuardsTheArchiveTableAtItsAddresses) {
+    SyntheticDisc disc;
+    EXPECT_THROW(disc.put32(0x30C258 + 16, 1), std::invalid_argument);
+    EXPECT_THROW(disc.put32(0x30C256, 1), std::invalid_argument);
+    EXPECT_THROW(disc.put8(0x310957, 1), std::invalid_argument);
+    EXPECT_NO_THROW(disc.put32(0x30C254, 1));
+    EXPECT_NO_THROW(disc.put32(0x310958, 1));
+    EXPECT_THROW(disc.put8(SyntheticDisc::kLoadAddress - 1, 1), std::invalid_argument);
 }
 
 TEST(SyntheticDisc, WritesAChdImageThroughChdman) {

@@ -123,12 +123,35 @@ TEST(ConsoleSineCosine, ZerosInfinitiesAndNaN) {
 constexpr double kSineCosineUlps = 1.5;
 constexpr double kNextToHalfPiUlps = 3.0;
 
+// The large-argument kernel leaves a fraction of a half or more of x / (pi/2)
+// uncomplemented when x's chunks fall on a byte boundary (e0 a multiple of 8
+// from 8 up: exponent fields 142, 150, ..., 254), as the console's routine
+// does. The reduced argument then reaches pi/2 instead of pi/4, and the
+// kernels, used beyond their interval, are good to about 2.1 units of 2^-24
+// absolute (measured over 3 million such arguments) rather than relative.
+bool keepsWholeFraction(float x) {
+    const std::uint32_t ix = bitsOf(x) & 0x7fffffffu;
+    const std::int32_t e0 = static_cast<std::int32_t>(ix >> 23) - 134;
+    return ix > 0x43490f80u && ix < 0x7f800000u && e0 >= 8 && e0 % 8 == 0;
+}
+constexpr double kWholeFractionAbsolute = 3.0 * 0x1p-24;
+
 void expectSineCosineWithin(double ulps, const std::string& name, const std::vector<float>& xs) {
     for (float x : xs) {
         for (float v : {x, -x}) {
             const double d = static_cast<double>(v);
-            ASSERT_LE(ulpsOff(sinf(v), std::sin(d)), ulps) << name << ": sinf(" << v << ") = " << sinf(v);
-            ASSERT_LE(ulpsOff(cosf(v), std::cos(d)), ulps) << name << ": cosf(" << v << ") = " << cosf(v);
+            const double wantSine = std::sin(d), wantCosine = std::cos(d);
+            if (keepsWholeFraction(v)) {
+                const double sineOff = std::fabs(static_cast<double>(sinf(v)) - wantSine);
+                const double cosineOff = std::fabs(static_cast<double>(cosf(v)) - wantCosine);
+                ASSERT_TRUE(ulpsOff(sinf(v), wantSine) <= ulps || sineOff <= kWholeFractionAbsolute)
+                    << name << ": sinf(" << v << ") = " << sinf(v);
+                ASSERT_TRUE(ulpsOff(cosf(v), wantCosine) <= ulps || cosineOff <= kWholeFractionAbsolute)
+                    << name << ": cosf(" << v << ") = " << cosf(v);
+                continue;
+            }
+            ASSERT_LE(ulpsOff(sinf(v), wantSine), ulps) << name << ": sinf(" << v << ") = " << sinf(v);
+            ASSERT_LE(ulpsOff(cosf(v), wantCosine), ulps) << name << ": cosf(" << v << ") = " << cosf(v);
         }
     }
 }
@@ -190,7 +213,7 @@ void expectPreciseReduction(const std::string& name, const std::vector<float>& x
         for (float v : {x, -x}) {
             const PiOver2Reduction r = remPio2f(v);
             const double y = static_cast<double>(r.y0) + static_cast<double>(r.y1);
-            ASSERT_LE(std::fabs(y), 0.7853982 + 1e-6) << name << " " << v;
+            ASSERT_LE(std::fabs(y), (keepsWholeFraction(v) ? 1.5707964 : 0.7853982) + 1e-6) << name << " " << v;
             ASSERT_LE(std::fabs(r.y1), std::fabs(r.y0) * 1.2e-7) << name << " " << v;
             double s = 0.0;
             switch (r.n & 3) {
@@ -684,7 +707,7 @@ TEST(ConsoleMathsBits, SweepsGiveTheExpectedBitsEverywhere) {
                 twoArgument = foldBits(twoArgument, atan2f(fromBits(y | signY), fromBits(x | signX)));
     }
     EXPECT_EQ(sineCosine, 0x99202f893f170781ULL);
-    EXPECT_EQ(large, 0x76186b5d5cab7519ULL);
+    EXPECT_EQ(large, 0x862db1d880af8f21ULL);
     EXPECT_EQ(arctangent, 0xad9ce9b64a8213ddULL);
     EXPECT_EQ(game, 0x23fac08df1f3ce19ULL);
     EXPECT_EQ(twoArgument, 0x6c9e22522a9514c9ULL);

@@ -37,10 +37,13 @@ std::vector<std::uint8_t> makeElf(std::span<const ElfProgramHeader> headers, std
 class SyntheticDisc {
 public:
     // The executable's one segment: addresses from kLoadAddress, file bytes
-    // from kLoadOffset; it grows to cover every value put in. The archive
-    // table lies at its file offset inside the segment (0x20C258 to 0x210958
-    // for the release's row), where nothing else may be put.
-    static constexpr std::uint32_t kLoadAddress = 0x100000;
+    // from kLoadOffset; it grows to cover every value put in. It maps as the
+    // game's executable does: the byte at file offset F is the one at
+    // address F + 0x1FF000, so a table put at its address is the one a
+    // reader finds at its file offset. The archive table lies at its file
+    // offset inside the segment (addresses 0x30C258 to 0x310958 for the
+    // release's row), where nothing else may be put.
+    static constexpr std::uint32_t kLoadAddress = 0x200000;
     static constexpr std::uint32_t kLoadOffset = 0x1000;
 
     explicit SyntheticDisc(const assets::ReleaseRow& row = assets::kReleaseTable[0]);

@@ -7,6 +7,8 @@
 //
 // The description holds one command a line; '#' starts a comment. Numbers
 // are decimal or 0x hexadecimal; files are named relative to the description.
+// Game addresses map to the boot executable as the game's do: the byte at
+// address A is the one at file offset A - 0x1FF000.
 //   entry INDEX plain FILE              the file as the archive entry
 //   entry INDEX packed FILE [D [G]]     packed with the archive's LZ packing
 //   entry INDEX huffman FILE            a Huffman-LZ stream, stored plain
@@ -15,6 +17,9 @@
 //   string ADDRESS TEXT...              text and its NUL
 //   bytes ADDRESS FILE                  a file's bytes at a game address
 //   file NAME FILE                      another file of the disc (or SYSTEM.CNF)
+//   hud                                 the synthetic race HUD: its archive entries and tables
+//   screens                             the logo file and words, title, loading screen, demo selector
+#include "support/hud_builders.hpp"
 #include "support/packers.hpp"
 #include "support/synthetic_disc.hpp"
 #include "support/temp_dir.hpp"
@@ -83,6 +88,10 @@ void apply(SyntheticDisc& disc, const std::string& line, const fs::path& base) {
     } else if (command == "file") {
         const std::string name = next();
         disc.setFile(name, readBytes(base / next()));
+    } else if (command == "hud") {
+        varnel::test::hud::addSyntheticHud(disc);
+    } else if (command == "screens") {
+        varnel::test::hud::addSyntheticScreens(disc);
     } else {
         throw std::runtime_error("unknown command '" + command + "'");
     }

@@ -5,11 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <mutex>
 #include <stdexcept>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace varnel::assets {
 namespace {
@@ -154,6 +157,47 @@ TEST(PropsFile, EntriesForMergesNearRectanglesAndWidensWrappingRuns) {
     EXPECT_EQ(file.entriesFor(key, 1), (std::vector<TexelBounds>{{0, 0, 16, 4}}));
     EXPECT_EQ(file.entriesFor(key, 0),
               (std::vector<TexelBounds>{{0, 0, 64, 2}, {10, 10, 15, 11}, {10, 20, 11, 21}, {15, 20, 16, 21}}));
+}
+
+TEST(PropsFile, EntriesForMergesThreeApartAndNotFourOnEverySide) {
+    // A first rectangle of 4 x 2 texels at (20, 20), then a second of the
+    // same size that gap texels away on one side of it, sharing its rows or
+    // columns; each side tests one clause of the nearness rule.
+    struct Case {
+        const char* side;
+        std::uint32_t gap;
+        std::uint32_t x0, y0; // the second rectangle's corner
+        bool merges;
+    };
+    const Case cases[] = {
+        {"right", 3, 27, 20, true}, {"right", 4, 28, 20, false}, {"left", 3, 13, 20, true},
+        {"left", 4, 12, 20, false}, {"below", 3, 20, 25, true},  {"below", 4, 20, 26, false},
+        {"above", 3, 20, 15, true}, {"above", 4, 20, 14, false},
+    };
+    auto rectangleRuns = [](std::uint32_t x0, std::uint32_t y0) {
+        return std::vector<TexelPatch>{TexelPatch{0, 64 * y0 + x0, {1, 1, 1, 1}},
+                                       TexelPatch{0, 64 * (y0 + 1) + x0, {1, 1, 1, 1}}};
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.side) + " " + std::to_string(c.gap) + " apart");
+        PropsFile file;
+        PropsTextureVariants record;
+        record.key = propsKey();
+        record.key.paletteBlock = 0;
+        record.key.widthExponent = 6;
+        record.variants[0].resize(8);
+        record.variants[1].resize(14);
+        record.variants[0][0] = rectangleRuns(20, 20);
+        for (const TexelPatch& run : rectangleRuns(c.x0, c.y0)) record.variants[0][0].push_back(run);
+        file.textures.push_back(record);
+        const TexelBounds first{20, 20, 24, 22};
+        const TexelBounds second{c.x0, c.y0, c.x0 + 4, c.y0 + 2};
+        const std::vector<TexelBounds> want =
+            c.merges ? std::vector<TexelBounds>{{std::min(first.x0, second.x0), std::min(first.y0, second.y0),
+                                                 std::max(first.x1, second.x1), std::max(first.y1, second.y1)}}
+                     : std::vector<TexelBounds>{first, second};
+        EXPECT_EQ(file.entriesFor(record.key, 0), want);
+    }
 }
 
 TEST(PropsFileDeathTest, AGroupAboveOneIsABrokenRule) {

@@ -76,7 +76,7 @@ TEST(GamePictures, TextureRecordsAndPacketRuns) {
     EXPECT_EQ(readPacketRun(image.value, run + 0x200, "the banner").error,
               "the banner: the word at their address is not the tag of a run of packets");
     EXPECT_EQ(readPacketRun(image.value, 0x7FFFFFF0, "the banner").error.rfind("the banner: executable: ", 0), 0u);
-    // A tag near the segment's end (the archive table ends it) counting more than remains.
+    // A tag at the very end of the segment (putting it grows the segment) counting more than remains.
     const std::uint32_t late = SyntheticDisc::kLoadAddress + 0x200000;
     disc.put32(late, 0x1000FFFFu);
     auto longRun = parseExecutable(disc.executableBytes());

@@ -1,0 +1,245 @@
+#include "career/career_file.hpp"
+
+#include "core/hash.hpp"
+#include "support/temp_dir.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace varnel::career {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+CareerRecord named(char first, std::int8_t progress = 0) {
+    CareerRecord r{};
+    r.name[0] = first;
+    r.progress = progress;
+    r.distance = 1000u + static_cast<std::uint8_t>(first);
+    r.spare[53] = 0xEE;
+    return r;
+}
+
+// A file's bytes with the checksum made right for whatever payload follows.
+Bytes withChecksum(Bytes file) {
+    const std::uint64_t sum = core::fnv1a64(std::span<const std::uint8_t>(file).subspan(16), core::kFnv1a64Basis);
+    for (std::size_t k = 0; k < 8; ++k) file[8 + k] = static_cast<std::uint8_t>(sum >> (8 * k));
+    return file;
+}
+Bytes header() { return {'V', 'C', 'A', 'R', 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}; }
+
+TEST(CareerFile, AnEmptyCardIs21Bytes) {
+    const Bytes file = writeCareerFile(CareerSlots{});
+    ASSERT_EQ(file.size(), 21u);
+    EXPECT_EQ(file, withChecksum([] {
+                  Bytes b = header();
+                  b.insert(b.end(), {3, 0, 0, 0, 0});
+                  return b;
+              }()));
+    const auto read = readCareerFile(file);
+    ASSERT_TRUE(read.ok) << read.error;
+    for (const auto& slot : read.value.slots) EXPECT_FALSE(slot.used);
+}
+
+TEST(CareerFile, SlotsSurviveAWriteAndARead) {
+    CareerSlots card{};
+    card.extraByte = 2;
+    card.slots[0] = {named('A'), true};
+    card.slots[2] = {named('C'), true};
+    const Bytes file = writeCareerFile(card);
+    EXPECT_EQ(file.size(), 18069u);
+    const auto read = readCareerFile(file);
+    ASSERT_TRUE(read.ok) << read.error;
+    EXPECT_EQ(read.value.extraByte, 2);
+    EXPECT_FALSE(read.value.slots[1].used);
+    EXPECT_EQ(encodeCareerRecord(read.value.slots[2].record), encodeCareerRecord(card.slots[2].record));
+}
+
+TEST(CareerFile, EachDamageHasItsText) {
+    const Bytes good = writeCareerFile([] {
+        CareerSlots card{};
+        card.slots[1] = {named('B'), true};
+        return card;
+    }());
+    const struct {
+        const char* what;
+        Bytes bytes;
+        const char* failure;
+    } cases[] = {
+        {"16 bytes", Bytes(good.begin(), good.begin() + 16), "career file is too short"},
+        {"magic",
+         [&] {
+             Bytes b = good;
+             b[0] = 'X';
+             return b;
+         }(),
+         "career file has the wrong magic"},
+        {"version",
+         [&] {
+             Bytes b = good;
+             b[4] = 2;
+             return b;
+         }(),
+         "career file version 2 is not known"},
+        {"one bit of the checksum",
+         [&] {
+             Bytes b = good;
+             b[8] ^= 1;
+             return b;
+         }(),
+         "career file checksum differs"},
+        {"a payload byte",
+         [&] {
+             Bytes b = good;
+             b[40] ^= 1;
+             return b;
+         }(),
+         "career file checksum differs"},
+        {"slot count 2", withChecksum([] {
+             Bytes b = header();
+             b.push_back(2);
+             return b;
+         }()),
+         "career file has a different slot count"},
+        {"only the slot count", withChecksum([] {
+             Bytes b = header();
+             b.push_back(3);
+             return b;
+         }()),
+         "career file has the wrong length"},
+        {"a presence byte missing", withChecksum([] {
+             Bytes b = header();
+             b.insert(b.end(), {3, 0, 0, 0});
+             return b;
+         }()),
+         "career file has the wrong length"},
+        {"a byte after the last slot", withChecksum([] {
+             Bytes b = header();
+             b.insert(b.end(), {3, 0, 0, 0, 0, 9});
+             return b;
+         }()),
+         "career file has the wrong length"},
+        {"presence 2", withChecksum([] {
+             Bytes b = header();
+             b.insert(b.end(), {3, 0, 2, 0, 0});
+             return b;
+         }()),
+         "career file has a bad presence flag"},
+        {"cut short", withChecksum([] {
+             Bytes b = header();
+             b.insert(b.end(), {3, 0, 1});
+             b.resize(b.size() + 9023);
+             return b;
+         }()),
+         "career file is cut short"},
+        {"used with no name", withChecksum([] {
+             Bytes b = header();
+             b.insert(b.end(), {3, 0, 1});
+             b.resize(b.size() + 9024);
+             b.insert(b.end(), {0, 0});
+             return b;
+         }()),
+         "career file has a used entry with no name"},
+    };
+    for (const auto& c : cases) {
+        const auto read = readCareerFile(c.bytes);
+        EXPECT_FALSE(read.ok) << c.what;
+        EXPECT_EQ(read.error, c.failure) << c.what;
+    }
+}
+
+class FileSaveStoreTest : public ::testing::Test {
+protected:
+    test::TempDir dir;
+    std::string path = (dir / "career.vcar").string();
+    host::FileSaveStore store{path};
+};
+
+TEST_F(FileSaveStoreTest, NoFileIsAnEmptyCard) {
+    for (std::uint32_t slot = 0; slot < 4; ++slot) EXPECT_EQ(store.slotState(slot), 0);
+    EXPECT_FALSE(store.cannotRead());
+    EXPECT_EQ(store.storeByte(), 0);
+    EXPECT_EQ(store.load(0).error, "slot is empty");
+    EXPECT_EQ(store.load(3).error, "slot out of range");
+    ASSERT_TRUE(store.keepFolder().ok);
+    EXPECT_EQ(std::filesystem::file_size(path), 21u);
+    EXPECT_FALSE(std::filesystem::exists(store.backupPath()));
+    EXPECT_TRUE(store.cannotRead()) << "a file is there now";
+}
+
+TEST_F(FileSaveStoreTest, StoringKeepsThePreviousFileInBak) {
+    ASSERT_TRUE(store.store(1, named('A')).ok);
+    EXPECT_FALSE(std::filesystem::exists(store.backupPath())) << "nothing existed to keep";
+    const std::string first = test::readFile(path);
+    ASSERT_TRUE(store.store(2, named('B')).ok);
+    EXPECT_EQ(test::readFile(store.backupPath()), first);
+    EXPECT_EQ(store.slotState(0), 0);
+    EXPECT_EQ(store.slotState(1), 1);
+    EXPECT_EQ(store.slotState(2), 1);
+    const auto loaded = store.load(2);
+    ASSERT_TRUE(loaded.ok);
+    EXPECT_EQ(encodeCareerRecord(loaded.value), encodeCareerRecord(named('B')));
+}
+
+TEST_F(FileSaveStoreTest, RefusalsComeBeforeTheFileIsRead) {
+    test::writeFile(path, std::string("garbage"));
+    EXPECT_EQ(store.store(3, named('A')).error, "slot out of range");
+    EXPECT_EQ(store.store(0, CareerRecord{}).error,
+              "a record with no first name byte would read back as an empty slot");
+}
+
+TEST_F(FileSaveStoreTest, AnUnreadableFileIsNeverOverwritten) {
+    test::writeFile(path, std::string("garbage"));
+    for (std::uint32_t slot = 0; slot < 3; ++slot) EXPECT_EQ(store.slotState(slot), 2);
+    EXPECT_EQ(store.slotState(3), 0);
+    EXPECT_TRUE(store.cannotRead());
+    EXPECT_EQ(store.storeByte(), 0);
+    EXPECT_EQ(store.load(0).error, "career file is too short");
+    EXPECT_EQ(store.store(0, named('A')).error,
+              "the career file cannot be read, so it is not overwritten: career file is too short");
+    EXPECT_EQ(store.keepFolder().error,
+              "the career file cannot be read, so the folder is not made: career file is too short");
+    EXPECT_EQ(test::readFile(path), "garbage");
+    EXPECT_FALSE(std::filesystem::exists(store.backupPath()));
+}
+
+TEST_F(FileSaveStoreTest, TheExtraByteFollowsProgressFive) {
+    const struct {
+        std::uint8_t before;
+        std::int8_t progress;
+        std::uint8_t after;
+    } cases[] = {{0, 5, 1}, {0, 4, 0}, {1, 4, 0}, {1, 5, 1}, {2, 5, 2}, {2, 4, 2}};
+    for (const auto& c : cases) {
+        CareerSlots card{};
+        card.extraByte = c.before;
+        test::writeFile(path, writeCareerFile(card));
+        ASSERT_TRUE(store.store(0, named('A', c.progress)).ok);
+        EXPECT_EQ(store.storeByte(), c.after) << int(c.before) << " " << int(c.progress);
+    }
+}
+
+TEST_F(FileSaveStoreTest, AFailedKeepIsReportedOnceAndReturnedEachTime) {
+    test::writeFile(dir / "plain", std::string("x"));
+    host::FileSaveStore through((dir / "plain" / "career.vcar").string());
+    testing::internal::CaptureStderr();
+    const auto first = through.keepFolder();
+    const auto second = through.keepFolder();
+    const std::string printed = testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(first.ok);
+    EXPECT_FALSE(second.ok);
+    EXPECT_EQ(printed.rfind("career: the empty folder is not kept (", 0), 0u) << printed;
+    EXPECT_EQ(printed.find("career:", 1), std::string::npos) << "printed once";
+}
+
+TEST_F(FileSaveStoreTest, APathThroughAFileCountsAsNoFile) {
+    // A path through a regular file cannot be looked at as a folder.
+    test::writeFile(dir / "plain", std::string("x"));
+    host::FileSaveStore through((dir / "plain" / "career.vcar").string());
+    // ENOTDIR counts as "not found" for the standard library's status query.
+    EXPECT_EQ(through.slotState(0), 0);
+    EXPECT_FALSE(through.cannotRead());
+}
+
+} // namespace
+} // namespace varnel::career

@@ -1,0 +1,137 @@
+#include "replay/flow_recording.hpp"
+
+#include "core/files.hpp"
+#include "support/temp_dir.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace varnel::host {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+class FlowRecordingTest : public ::testing::Test {
+protected:
+    test::TempDir dir;
+    RaceOptions options{};
+};
+
+TEST_F(FlowRecordingTest, RecordingSavesOnlyEveryTwoMinutes) {
+    options.recordFlow = (dir / "run.vflw").string();
+    options.careerFile = (dir / "missing.vcar").string();
+    auto flow = openFlowRecording(options);
+    ASSERT_TRUE(flow.ok) << flow.error;
+    EXPECT_TRUE(flow.value->recorded.hadCareer);
+    EXPECT_FALSE(flow.value->recorded.careerIncluded) << "a missing career file is no failure";
+
+    const std::int64_t t0 = 5'000'000'000;
+    ASSERT_TRUE(flow.value->saveIfDue(t0, 1).ok);
+    EXPECT_FALSE(std::filesystem::exists(options.recordFlow)) << "the first call never writes";
+    ASSERT_TRUE(flow.value->saveIfDue(t0 + 119'999'999'999, 2).ok);
+    EXPECT_FALSE(std::filesystem::exists(options.recordFlow));
+    ASSERT_TRUE(flow.value->saveIfDue(t0 + 120'000'000'000, 3).ok);
+    const auto written = core::readFileBytes(options.recordFlow);
+    ASSERT_TRUE(written.ok);
+    const auto track = readFlowTrack(written.value);
+    ASSERT_TRUE(track.ok) << track.error;
+    EXPECT_EQ(track.value.endTick, 3u);
+    EXPECT_EQ(track.value.version, "1.3.1");
+}
+
+TEST_F(FlowRecordingTest, ControlsAreRecordedOnlyWhenTheyChange) {
+    options.recordFlow = (dir / "run.vflw").string();
+    auto flow = openFlowRecording(options);
+    ASSERT_TRUE(flow.ok);
+    FlowRecording& f = *flow.value;
+    f.noteControls(0, ControlState::neutral());
+    ControlState start = ControlState::neutral();
+    start.fields[8] = 1;
+    f.noteControls(5, start);
+    f.noteControls(6, start);
+    f.noteControls(9, ControlState::neutral());
+    ASSERT_EQ(f.recorded.controls.size(), 2u);
+    EXPECT_EQ(f.recorded.controls[1].tick, 9u);
+    f.recorded.checkpoints = {{0, 0, 1}, {3, 1, 2}};
+    f.recorded.endTick = 900;
+    f.recorded.controls.push_back({10, start});
+    EXPECT_EQ(reportFlowRecording(f),
+              "recorded the flow's controls (3 changes, 2 checkpoints, 900 ticks) to " + options.recordFlow);
+    f.noteUnreproducible("first reason");
+    f.noteUnreproducible("second reason");
+    EXPECT_EQ(reportFlowRecording(f),
+              "recorded the flow's controls to " + options.recordFlow + ", which cannot be played again: first reason");
+}
+
+TEST_F(FlowRecordingTest, PlayingPutsTheCareerInAScratchFolder) {
+    FlowTrack track{};
+    track.version = "1.3.1";
+    track.endTick = 300;
+    track.hadCareer = true;
+    track.careerIncluded = true;
+    track.career = {'V', 'C', 'A', 'R'};
+    track.extraChaseCamera = true;
+    const auto path = dir / "played.vflw";
+    ASSERT_TRUE(core::writeBytesAtomically(path.string(), writeFlowTrack(track)).ok);
+    options.playFlow = path.string();
+    options.careerFile = "ignored.vcar";
+    std::filesystem::path scratch;
+    {
+        auto flow = openFlowRecording(options);
+        ASSERT_TRUE(flow.ok) << flow.error;
+        EXPECT_TRUE(flow.value->playing);
+        EXPECT_TRUE(flow.value->extraChaseCamera);
+        scratch = flow.value->scratch->path();
+        EXPECT_EQ(scratch.filename().string().rfind("varnel-flow-", 0), 0u);
+        EXPECT_EQ(flow.value->careerPath, (scratch / "career.vcar").string());
+        EXPECT_EQ(core::readFileBytes(flow.value->careerPath).value, track.career);
+        const std::uint64_t shots[] = {100, 500};
+        EXPECT_EQ(flow.value->endTick(shots), 300u);
+        const std::uint64_t early[] = {100, 200};
+        EXPECT_EQ(flow.value->endTick(early), 200u);
+    }
+    EXPECT_FALSE(std::filesystem::exists(scratch)) << "removed with the recording";
+}
+
+TEST_F(FlowRecordingTest, OpeningFailuresHaveTheirTexts) {
+    FlowTrack track{};
+    track.version = "1.3.1";
+    track.unreproducible = "the settings menu changed the extra chase camera at flow tick 7";
+    const auto path = dir / "played.vflw";
+    ASSERT_TRUE(core::writeBytesAtomically(path.string(), writeFlowTrack(track)).ok);
+    options.playFlow = path.string();
+    EXPECT_EQ(openFlowRecording(options).error,
+              "--play-flow " + path.string() + ": the run it recorded cannot be reproduced: " + track.unreproducible);
+
+    options.playFlow = (dir / "damaged.vflw").string();
+    ASSERT_TRUE(core::writeBytesAtomically(options.playFlow, Bytes(10, 0)).ok);
+    EXPECT_EQ(openFlowRecording(options).error, "--play-flow " + options.playFlow + ": the flow track is too short");
+
+    options.playFlow.clear();
+    options.recordFlow = (dir / "run.vflw").string();
+    options.careerFile = (dir / "plain" / "career.vcar").string();
+    ASSERT_TRUE(core::writeBytesAtomically((dir / "plain").string(), Bytes{1}).ok);
+    auto flow = openFlowRecording(options);
+    ASSERT_TRUE(flow.ok) << "a path through a file counts as no file: " << flow.error;
+    EXPECT_FALSE(flow.value->recorded.careerIncluded);
+
+    auto neither = openFlowRecording(RaceOptions{});
+    ASSERT_TRUE(neither.ok);
+    EXPECT_FALSE(neither.value->recording);
+    EXPECT_FALSE(neither.value->playing);
+    EXPECT_EQ(reportFlowRecording(*neither.value), "");
+}
+
+TEST_F(FlowRecordingTest, ScratchFoldersHaveFreshNames) {
+    auto a = makeScratchFolder(dir.path());
+    auto b = makeScratchFolder(dir.path());
+    ASSERT_TRUE(a.ok && b.ok);
+    EXPECT_NE(a.value->path(), b.value->path());
+    auto missing = makeScratchFolder(dir / "no" / "such");
+    EXPECT_EQ(missing.error.rfind("the scratch folder " + (dir / "no" / "such").string() + "/varnel-flow-", 0), 0u)
+        << missing.error;
+}
+
+} // namespace
+} // namespace varnel::host
