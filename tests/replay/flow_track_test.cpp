@@ -1,6 +1,7 @@
 #include "replay/flow_track.hpp"
 
 #include "core/hash.hpp"
+#include "support/byte_writer.hpp"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +12,7 @@ using Bytes = std::vector<std::uint8_t>;
 
 void setChecksum(Bytes& file) {
     const std::uint64_t sum = core::fnv1a64(std::span<const std::uint8_t>(file).subspan(16), core::kFnv1a64Basis);
-    for (std::size_t k = 0; k < 8; ++k) file[8 + k] = static_cast<std::uint8_t>(sum >> (8 * k));
+    test::set64(file, 8, sum);
 }
 
 ControlState pressed(std::size_t field) {
