@@ -19,6 +19,11 @@
 //   file NAME FILE                      another file of the disc (or SYSTEM.CNF)
 //   hud                                 the synthetic race HUD: its archive entries and tables
 //   screens                             the logo file and words, title, loading screen, demo selector
+//   cars                                car models 0 to 17 (three variants each) and their tables
+//   course-view GROUP COURSE            the course view's props, reflection and smoke files,
+//                                       redraw instructions, effects constants and prop places
+#include "support/car_builders.hpp"
+#include "support/course_view_disc.hpp"
 #include "support/hud_builders.hpp"
 #include "support/packers.hpp"
 #include "support/synthetic_disc.hpp"
@@ -92,6 +97,13 @@ void apply(SyntheticDisc& disc, const std::string& line, const fs::path& base) {
         varnel::test::hud::addSyntheticHud(disc);
     } else if (command == "screens") {
         varnel::test::hud::addSyntheticScreens(disc);
+    } else if (command == "cars") {
+        varnel::test::cars::putSyntheticCars(disc);
+    } else if (command == "course-view") {
+        const std::uint32_t group = number(next());
+        const std::uint32_t course = number(next());
+        if (course >= disc.row().courseFileCount) throw std::runtime_error("no course " + std::to_string(course));
+        varnel::test::courseview::putCourseViewFiles(disc, static_cast<int>(group), course);
     } else {
         throw std::runtime_error("unknown command '" + command + "'");
     }

@@ -1,6 +1,7 @@
 #include "assets/model/car_chains.hpp"
 
 #include "assets/game/executable.hpp"
+#include "assets/gs/chain_interpreter.hpp"
 #include "core/bytes.hpp"
 
 #include <string>
@@ -92,6 +93,35 @@ Outcome<std::vector<std::uint8_t>> readTextureBundle(std::span<const std::uint8_
     auto chain = readCarChain(entry, offset, 0, nullptr);
     if (!chain.ok) return Result::wrap("chain " + std::to_string(index) + " of a bundle", chain);
     return chain;
+}
+
+Outcome<core::Done> replayNamedChains(const CarChainSources& sources, std::span<const ChainRef> refs,
+                                      gs::ImageMemory& memory) {
+    using Result = Outcome<core::Done>;
+    std::vector<std::span<const std::uint8_t>> spans;
+    spans.reserve(refs.size());
+    for (const ChainRef& ref : refs) {
+        const std::vector<std::uint8_t>* chain = nullptr;
+        if (ref.source == 0 && ref.number < sources.bundleChains.size()) chain = &sources.bundleChains[ref.number];
+        if (ref.source == 1 && ref.number < sources.sectionChains.size()) chain = &sources.sectionChains[ref.number];
+        if (ref.source == 2 && ref.number < sources.partSetChains.size()) chain = &sources.partSetChains[ref.number];
+        if (chain == nullptr) {
+            return Result::failure("the car has no chain " + std::to_string(ref.number) + " of source " +
+                                   std::to_string(ref.source));
+        }
+        spans.emplace_back(*chain);
+    }
+    return replayChains(spans, memory);
+}
+
+Outcome<core::Done> replayChains(std::span<const std::span<const std::uint8_t>> chains, gs::ImageMemory& memory) {
+    using Result = Outcome<core::Done>;
+    gs::ChainInterpreter interpreter(memory);
+    for (std::size_t i = 0; i < chains.size(); ++i) {
+        auto run = interpreter.run(chains[i]);
+        if (!run.ok) return Result::wrap("chain " + std::to_string(i) + " of the context", run);
+    }
+    return core::Done{};
 }
 
 } // namespace varnel::assets

@@ -5,6 +5,7 @@
 #include "assets/game/executable.hpp"
 #include "assets/game/game_files.hpp"
 #include "assets/game/release_row.hpp"
+#include "support/car_builders.hpp"
 #include "support/course_builders.hpp"
 #include "support/gs_emit.hpp"
 #include "support/memory_file_system.hpp"
@@ -19,27 +20,8 @@ namespace emit = test::gs;
 using test::course::Bytes;
 using test::course::set32;
 
-// A car chain: one "cnt" block of the GIF data, then "ret".
-Bytes carChain(const Bytes& gif) {
-    Bytes chain;
-    test::course::put32(chain, static_cast<std::uint32_t>(gif.size() / 16) | (1u << 28));
-    chain.resize(16, 0);
-    chain.insert(chain.end(), gif.begin(), gif.end());
-    test::course::put32(chain, 6u << 28);
-    chain.resize(chain.size() + 12, 0);
-    return chain;
-}
-
-Bytes bundleOf(const std::vector<Bytes>& chains) {
-    Bytes bundle;
-    test::course::put32(bundle, static_cast<std::uint32_t>(chains.size()));
-    bundle.resize(4 + 4 * chains.size(), 0);
-    for (std::size_t i = 0; i < chains.size(); ++i) {
-        set32(bundle, 4 + 4 * i, static_cast<std::uint32_t>(bundle.size()));
-        bundle.insert(bundle.end(), chains[i].begin(), chains[i].end());
-    }
-    return bundle;
-}
+using test::cars::bundleOf;
+using test::cars::carChain;
 
 TEST(CarChains, WalkCntRefAndRet) {
     Bytes file(32, 0xAA);

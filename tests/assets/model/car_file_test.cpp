@@ -1,0 +1,113 @@
+#include "assets/model/car_file.hpp"
+
+#include "core/text.hpp"
+#include "support/car_builders.hpp"
+#include "support/course_builders.hpp"
+
+#include <gtest/gtest.h>
+
+namespace varnel::assets {
+namespace {
+
+using test::cars::Bytes;
+using test::course::set32;
+
+TEST(CarFile, ReadsTheSyntheticCar) {
+    const Bytes bytes = test::cars::syntheticCarFile(7);
+    auto file = readCarFile(FileView(bytes, 0, 0));
+    ASSERT_TRUE(file.ok) << file.error;
+    EXPECT_EQ(file.value.bodyParts.parts.size(), test::cars::kBodyParts);
+    EXPECT_EQ(file.value.wheelParts.parts.size(), test::cars::kWheelParts);
+    ASSERT_EQ(file.value.shadowPieces.size(), 2u);
+    EXPECT_EQ(file.value.shadowPieces[1].address, 2);
+    ASSERT_EQ(file.value.shadowPieces[1].points.size(), 3u);
+    EXPECT_EQ(file.value.shadowPieces[1].points[2], (std::array<float, 3>{7 * 0.0625f, 0, 0}));
+    ASSERT_EQ(file.value.trails.size(), 2u);
+    EXPECT_EQ(file.value.trails[1].channel, 2);
+    EXPECT_EQ(file.value.trails[0].to, (std::array<float, 3>{0.25f, 0.3125f, 0.375f}));
+    EXPECT_EQ(file.value.trails[0].bytes, (std::array<std::uint8_t, 6>{1, 2, 3, 4, 5, 6}));
+}
+
+TEST(CarFile, SectionTable) {
+    Bytes bytes = test::cars::syntheticCarFile(0);
+    set32(bytes, 4, 0xFFFFFFF0); // section 0 is never read
+    EXPECT_TRUE(readCarFile(FileView(bytes, 0, 0)).ok);
+    for (std::uint32_t count : {4u, 6u}) {
+        Bytes other = bytes;
+        set32(other, 0, count);
+        EXPECT_EQ(readCarFile(FileView(other, 0, 0)).error, "the car file's section table does not have five sections");
+    }
+    EXPECT_EQ(readCarFile(FileView(Bytes{5, 0, 0}, 0, 0)).error,
+              "read of 4 bytes at offset 0x0 is outside the file (3 bytes)");
+    Bytes past = bytes;
+    set32(past, 16, static_cast<std::uint32_t>(past.size()));
+    EXPECT_EQ(readCarFile(FileView(past, 0, 0)).error,
+              "pointer 0x" + core::formatText("%zX", past.size()) +
+                  " at offset 0x10 (relative to 0x0) names a place outside the file");
+    Bytes badBody = bytes;
+    set32(badBody, 8, test::cars::carFileSections(bytes)[2]); // the shadow section as a part set
+    EXPECT_EQ(readCarFile(FileView(badBody, 0, 0)).error.rfind("body parts: ", 0), 0u);
+}
+
+FileView viewOf(const Bytes& bytes) { return FileView(bytes, 0, 0); }
+
+TEST(CarFile, ShadowPieces) {
+    using test::cars::ShadowSpec;
+    // One, three and five points: 16, 32 and 48 bytes.
+    const Bytes section =
+        test::cars::shadowSection({{1, {{16, 0, 0}}},
+                                   {2, {{1, 1, 1}, {2, 2, 2}, {3, 3, 3}}},
+                                   {3, {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {-32768, 32767, 1}}}});
+    auto pieces = readShadowPieces(viewOf(section), 0, section.size());
+    ASSERT_TRUE(pieces.ok) << pieces.error;
+    ASSERT_EQ(pieces.value.size(), 3u);
+    EXPECT_EQ(pieces.value[2].points[4], (std::array<float, 3>{-2048.0f, 2047.9375f, 0.0625f}));
+    EXPECT_EQ(section.size(), 16u + 32u + 48u + 16u);
+
+    // The end piece's header must lie before the section's end.
+    EXPECT_EQ(readShadowPieces(viewOf(section), 0, 96).error,
+              "the shadow's pieces are not ended by a piece with no points");
+    EXPECT_TRUE(readShadowPieces(viewOf(section), 0, 100).ok);
+    // A rounded piece that passes the end fails even where its points would fit.
+    EXPECT_EQ(readShadowPieces(viewOf(section), 16, 16 + 30).error,
+              "a shadow piece that runs past its section at offset 0x10");
+    Bytes kind = section;
+    kind[16 + 3] = 0x68;
+    EXPECT_EQ(readShadowPieces(viewOf(kind), 0, kind.size()).error,
+              "a shadow piece of a kind other than 0x69 at offset 0x10");
+    // A first count of 0 is an empty list; its command is not looked at.
+    Bytes empty(16, 0);
+    empty[3] = 0x12;
+    auto none = readShadowPieces(viewOf(empty), 0, 16);
+    ASSERT_TRUE(none.ok);
+    EXPECT_TRUE(none.value.empty());
+}
+
+TEST(CarFile, TrailRecords) {
+    using test::cars::TrailSpec;
+    const Bytes none = test::cars::trailSection({});
+    EXPECT_EQ(none[0], 1); // q for 0 records
+    auto empty = readTrailRecords(viewOf(none), 0, 4);
+    ASSERT_TRUE(empty.ok) << empty.error;
+    EXPECT_TRUE(empty.value.empty());
+
+    Bytes two = test::cars::trailSection({{2, {-32768, 0, 0, 32767, 0, 0}, {}}, {1, {}, {}}});
+    auto records = readTrailRecords(viewOf(two), 0, two.size());
+    ASSERT_TRUE(records.ok) << records.error;
+    EXPECT_EQ(records.value[0].from[0], -2048.0f);
+    EXPECT_EQ(records.value[0].to[0], 2047.9375f);
+
+    EXPECT_EQ(readTrailRecords(viewOf(two), 0, 43).error,
+              "2 trail records that do not fit their section at offset 0x0");
+    Bytes channel = two;
+    channel[24] = 3; // record 1
+    EXPECT_EQ(readTrailRecords(viewOf(channel), 0, channel.size()).error,
+              "a trail record of a channel above 2 at offset 0x18");
+    Bytes size = two;
+    size[0] = 2;
+    EXPECT_EQ(readTrailRecords(viewOf(size), 0, size.size()).error,
+              "a trail section whose size in quadwords is not its records' at offset 0x0");
+}
+
+} // namespace
+} // namespace varnel::assets
