@@ -19,6 +19,14 @@ if(VARNEL_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+if(VARNEL_TSAN)
+  if(VARNEL_SANITIZE)
+    message(FATAL_ERROR "ThreadSanitizer and AddressSanitizer do not build together")
+  endif()
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+endif()
+
 # Adds a static library for one area of the program: every .cpp file in the
 # calling folder (not its sub-folders) plus any SOURCES named.
 function(varnel_library name)

@@ -2,10 +2,13 @@
 
 #include "assets/disc/chd.hpp"
 #include "assets/disc/chd_codecs.hpp"
+#include "assets/disc/chd_read_ahead.hpp"
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <vector>
 
 using namespace varnel::assets;
@@ -36,6 +39,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             (void)reader.value->readSector(s, sector);
         }
         (void)reader.value->readSector(count, sector);
+    }
+
+    // Hunks decoded ahead by two workers are the hunks decoded alone, and
+    // fail with the same texts.
+    auto again = chd::ChdImage::open(chd::memorySource(bytes));
+    if (again.ok) {
+        chd::HunkReadAhead ahead(*again.value, 2);
+        std::vector<std::uint8_t> alone(again.value->hunkBytes());
+        const auto hunks = static_cast<std::uint32_t>(std::min<std::uint64_t>(again.value->hunkCount(), 64));
+        for (std::uint32_t h = 0; h < hunks; ++h) {
+            const auto expected = again.value->readHunk(h, alone);
+            const auto got = ahead.hunk(h);
+            if (got.ok != expected.ok || got.error != expected.error ||
+                (got.ok && std::memcmp(got.value.data(), alone.data(), alone.size()) != 0)) {
+                std::abort();
+            }
+        }
     }
     return 0;
 }

@@ -3,6 +3,8 @@
 #   tools/build.sh release   optimised program, tools and benchmarks (build/release)
 #   tools/build.sh test      the tests under ASan and UBSan (build/test)
 #   tools/build.sh fuzz      the libFuzzer targets with clang-16 (build/fuzz)
+#   tools/build.sh tsan      the tests that run two threads under ThreadSanitizer
+#                            (build/tsan), then runs them (the ctest label `threads`)
 # Extra arguments go to ninja (targets).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -18,9 +20,25 @@ case "$kind" in
   test)    args=(-DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DVARNEL_SANITIZE=ON -DVARNEL_TESTS=ON -DVARNEL_BENCH=OFF) ;;
   fuzz)    args=(-DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang-16 -DCMAKE_CXX_COMPILER=clang++-16
                  -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DVARNEL_SANITIZE=ON -DVARNEL_TESTS=OFF -DVARNEL_BENCH=OFF -DVARNEL_FUZZ=ON) ;;
-  *) echo "usage: tools/build.sh release|test|fuzz [ninja targets]" >&2; exit 2 ;;
+  tsan)    args=(-DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DVARNEL_SANITIZE=OFF -DVARNEL_TSAN=ON
+                 -DVARNEL_TESTS=ON -DVARNEL_BENCH=OFF) ;;
+  *) echo "usage: tools/build.sh release|test|fuzz|tsan [ninja targets]" >&2; exit 2 ;;
 esac
 dir="$top/build/$kind"
 # Configure every time: new area folders are found only at configure time.
 cmake -S "$top" -B "$dir" -G Ninja "${args[@]}" >/dev/null
-cmake --build "$dir" -- "$@"
+if [[ $kind != tsan ]]; then
+  cmake --build "$dir" -- "$@"
+  exit 0
+fi
+# The programs whose tests run two threads; each gives its tests the label.
+thread_tests=(varnel_audio_thread_tests)
+cmake --build "$dir" --target "${thread_tests[@]}" -- "$@"
+cd "$dir"
+export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}
+# Some kernels place memory where ThreadSanitizer cannot map its shadow; the
+# run then needs address-space randomisation off.
+if ctest -L threads -N >/dev/null && ! ctest -L threads --output-on-failure --timeout 300; then
+  echo "tsan: running again with address-space randomisation off" >&2
+  setarch "$(uname -m)" -R ctest -L threads --output-on-failure --timeout 300
+fi

@@ -32,7 +32,10 @@ fs::path imageFor(const std::string& codec) {
     return {};
 }
 
+// Every sector in order, at 0 (each hunk decoded on the reading thread), 1,
+// 2, 4 and 8 read-ahead workers.
 void readAllSectors(benchmark::State& state, const std::string& codec) {
+    const auto workers = static_cast<unsigned>(state.range(0));
     const fs::path image = imageFor(codec);
     if (image.empty()) {
         state.SkipWithError("set VARNEL_CHD_BENCH to a folder with a *_<codec>.chd image");
@@ -41,7 +44,7 @@ void readAllSectors(benchmark::State& state, const std::string& codec) {
     std::vector<std::uint8_t> sector(2048);
     std::uint64_t bytes = 0;
     for (auto _ : state) {
-        auto reader = varnel::assets::openChd(image);
+        auto reader = varnel::assets::openChd(image, workers);
         if (!reader.ok) {
             state.SkipWithError(reader.error.c_str());
             return;
@@ -80,9 +83,18 @@ void chdmanExtract(benchmark::State& state, const std::string& codec) {
     fs::remove(out.string() + ".bin");
 }
 
-BENCHMARK_CAPTURE(readAllSectors, cdlz, std::string("cdlz"))->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(readAllSectors, cdlz, std::string("cdlz"))
+    ->DenseRange(0, 2)
+    ->Arg(4)
+    ->Arg(8)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK_CAPTURE(chdmanExtract, cdlz, std::string("cdlz"))->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(readAllSectors, cdzl, std::string("cdzl"))->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(readAllSectors, cdzl, std::string("cdzl"))
+    ->Arg(0)
+    ->Arg(8)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK_CAPTURE(chdmanExtract, cdzl, std::string("cdzl"))->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

@@ -136,6 +136,8 @@ CareerEntry careerEntryFor(const CareerRecord& record, std::int32_t kind, std::i
 
 std::uint32_t findCareerEntry(CareerRecord& record, std::int32_t kindWord, std::int32_t a, std::int32_t b,
                               std::int32_t d) {
+    // Only the kind is taken as its low byte; a, b and d are compared with an
+    // entry's bytes whole (signed), and stored as their low bytes.
     const std::uint8_t kind = low(kindWord);
     const EventWord word{low(a), low(b), low(d), kind};
     for (std::uint32_t i = 1; i <= 29; ++i) {
@@ -150,19 +152,19 @@ std::uint32_t findCareerEntry(CareerRecord& record, std::int32_t kindWord, std::
                     e = word;
                     return wordOf(word);
                 }
-                if (e.kind == kind && e.a == word.a && e.b == word.b) {
+                if (e.kind == kind && e.a == a && e.b == b) {
                     const std::uint8_t old = e.d;
-                    if (word.d < e.d) e.d = word.d;
+                    if (d < e.d) e.d = word.d;
                     return old;
                 }
                 break;
             case 11:
             case 12:
-                if (e.a == word.a && e.kind == 12) {
+                if (e.a == a && e.kind == 12) {
                     e.kind = kind;
                     return 1;
                 }
-                if (e.a == word.a && e.kind == 11) return 1;
+                if (e.a == a && e.kind == 11) return 1;
                 break;
             case 26:
             case 27:
@@ -173,7 +175,7 @@ std::uint32_t findCareerEntry(CareerRecord& record, std::int32_t kindWord, std::
                 if (e.kind == 26) return 1;
                 break;
             case 21:
-                if (e.kind == 21 && e.a == word.a) {
+                if (e.kind == 21 && e.a == a) {
                     e.b = static_cast<std::uint8_t>(e.b + word.b);
                     e.d = static_cast<std::uint8_t>(e.d + word.d);
                     return word.d;
@@ -192,7 +194,7 @@ std::uint32_t findCareerEntry(CareerRecord& record, std::int32_t kindWord, std::
                 if (e.kind == 22) {
                     const std::uint8_t old = e.a;
                     e.kind = kind;
-                    if (word.a > e.a) e.a = word.a;
+                    if (a > e.a) e.a = word.a;
                     return old;
                 }
                 if (e.kind == 23) return 1;
@@ -232,13 +234,19 @@ EntryChoice careerOpenEntry(const CareerRecord& record, std::int32_t entry) {
 }
 
 std::int32_t encodedRecordLength(const CareerRecord& record, std::int32_t n) {
-    std::int32_t answer = n + 40;
+    // 32-bit arithmetic that wraps, as the game's: n + 40 and n + 1 of the
+    // largest n turn negative.
+    auto wrapped = [](std::int32_t value, std::int32_t add) {
+        return static_cast<std::int32_t>(static_cast<std::uint32_t>(value) + static_cast<std::uint32_t>(add));
+    };
+    std::int32_t answer = wrapped(n, 40);
     if (n < 0) return answer;
+    const std::int32_t wanted = wrapped(n, 1);
     const SaveImage image = encodeCareerRecord(record);
-    std::int64_t met = 0;
-    for (std::size_t at = 64; met < std::int64_t{n} + 1 && at < kSaveImageSize; ++at) {
+    std::int32_t met = 0;
+    for (std::size_t at = 64; met < wanted && at < kSaveImageSize; ++at) {
         if (image[at] == 0)
-            ++answer;
+            answer = wrapped(answer, 1);
         else
             ++met;
     }
@@ -518,7 +526,8 @@ void pushRaceHistory(CareerRecord& record, const RaceSummary& s) {
 
 CountdownStep nextUnlock(CareerRecord& record, std::int32_t step) {
     if (record.countdownDone != 0) return {};
-    const std::int32_t r = record.countdown - step;
+    const auto r =
+        static_cast<std::int32_t>(static_cast<std::uint32_t>(record.countdown) - static_cast<std::uint32_t>(step));
     if (r < 2) {
         record.countdown = 1;
         record.countdownDone = 1;

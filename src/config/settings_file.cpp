@@ -3,8 +3,13 @@
 #include "core/files.hpp"
 
 #include <algorithm>
+#include <cerrno>
 #include <span>
 #include <system_error>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace varnel::host {
 namespace {
@@ -27,6 +32,52 @@ bool missing(const fs::path& path) {
     const fs::file_status status = fs::status(path, ec);
     return ec || !fs::exists(status);
 }
+
+constexpr std::uint64_t kMostSettingsBytes = 4u << 20;
+
+} // namespace
+
+Outcome<std::string> readSettingsText(const fs::path& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return Outcome<std::string>::failure(core::fileErrorText("cannot open", path, errno));
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        const int error = errno;
+        ::close(fd);
+        return Outcome<std::string>::failure(core::fileErrorText("cannot read", path, error));
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return Outcome<std::string>::failure(core::pathText(path) + " is not a regular file");
+    }
+    if (static_cast<std::uint64_t>(st.st_size) > kMostSettingsBytes) {
+        ::close(fd);
+        return Outcome<std::string>::failure(core::pathText(path) + " has " + std::to_string(st.st_size) +
+                                             " bytes, more than a settings file can have (" +
+                                             std::to_string(kMostSettingsBytes) + ")");
+    }
+    std::string text;
+    char chunk[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            const int error = errno;
+            ::close(fd);
+            return Outcome<std::string>::failure(core::fileErrorText("cannot read", path, error));
+        }
+        if (n == 0) break;
+        text.append(chunk, static_cast<std::size_t>(n));
+        if (text.size() > kMostSettingsBytes) {
+            ::close(fd);
+            return Outcome<std::string>::failure(core::pathText(path) + " grew while it was read");
+        }
+    }
+    ::close(fd);
+    return text;
+}
+
+namespace {
 
 std::string joined(const std::vector<std::string>& names) {
     std::string text;
@@ -73,7 +124,7 @@ SettingsRead readSettingsFile(const fs::path& path, bool create, bool addMissing
         read.made = writeDefaultSettings(path, read.messages);
         if (missing(path)) return read;
     }
-    auto text = core::readTextFile(path);
+    auto text = readSettingsText(path);
     if (!text.ok) {
         read.problem = text.error;
         read.unreadable = true;
@@ -131,7 +182,7 @@ IniText repairSettingsText(std::string_view text) {
 }
 
 Outcome<PlayerSettings> replaceBrokenSettings(const fs::path& path) {
-    auto text = core::readTextFile(path);
+    auto text = readSettingsText(path);
     if (!text.ok) return Outcome<PlayerSettings>::passOn(text);
     const IniText repaired = repairSettingsText(text.value);
     AppliedSettings applied = applySettings(repaired);
@@ -180,7 +231,7 @@ Outcome<Done> saveSettings(const fs::path& path, const std::vector<SettingChange
         auto made = core::createFileIfAbsent(path, bytesOf(text));
         if (!made.ok) return Outcome<Done>::passOn(made);
     }
-    auto text = core::readTextFile(path);
+    auto text = readSettingsText(path);
     if (!text.ok) return Outcome<Done>::passOn(text);
     std::vector<LineMessage> refused;
     IniText ini = parseIni(text.value, refused);

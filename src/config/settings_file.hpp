@@ -41,6 +41,10 @@ struct SettingChange {
 // Answers whether the player wants a broken file repaired.
 using RepairQuestion = std::function<bool(const std::string& problem)>;
 
+// The settings file's text. Only a regular file of a sane size (4 MiB at
+// most) is read, opened without blocking, so a FIFO or a device under the
+// name neither hangs the start nor fills the memory.
+core::Outcome<std::string> readSettingsText(const std::filesystem::path& path);
 std::string writeSettingsFile();
 bool writeDefaultSettings(const std::filesystem::path& path, std::vector<std::string>& messages);
 SettingsRead readSettingsFile(const std::filesystem::path& path, bool create, bool addMissing);

@@ -1,5 +1,7 @@
 #include "core/files.hpp"
 
+#include "core/text.hpp"
+
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -73,7 +75,7 @@ void syncFolderOf(const fs::path& path) {
     ::close(fd);
 }
 
-std::string systemText(int errorNumber) { return std::generic_category().message(errorNumber); }
+std::string systemText(int errorNumber) { return systemErrorText(errorNumber); }
 
 // Waits out a transient failure the same way for opens and moves: sleeps of
 // 10, 20, 30, 40 and then 50 ms, at most 40 retries.
@@ -95,6 +97,7 @@ bool writeAll(int fd, std::span<const std::uint8_t> bytes) {
     while (size > 0) {
         const ssize_t n = ::write(fd, data, size);
         if (n < 0 && errno == EINTR) continue;
+        if (n == 0) errno = ENOSPC; // no byte taken: no room left
         if (n <= 0) return false;
         data += n;
         size -= static_cast<std::size_t>(n);
@@ -104,12 +107,11 @@ bool writeAll(int fd, std::span<const std::uint8_t> bytes) {
 
 // ---- path text -------------------------------------------------------------
 
-std::string pathText(const fs::path& path) { return path.string(); }
+std::string pathText(const fs::path& path) { return escapeControls(path.native()); }
 
 fs::path pathFromUtf8(std::string_view text) {
-    if (!validUtf8(text))
-        throw std::system_error(std::make_error_code(std::errc::illegal_byte_sequence),
-                                "the path text is not valid UTF-8");
+    // Paths are bytes here: text that is not UTF-8 still names the file it
+    // spells, so nothing is converted and nothing can fail.
     return fs::path(std::string(text));
 }
 
@@ -184,7 +186,7 @@ Outcome<Done> makeParentFolder(const fs::path& path) {
     if (parent.empty()) return Done{};
     std::error_code ec;
     fs::create_directories(parent, ec);
-    if (ec) return Outcome<Done>::failure("cannot make the folder of " + pathText(path) + ": " + ec.message());
+    if (ec) return Outcome<Done>::failure("cannot make the folder of " + pathText(path) + ": " + systemErrorText(ec));
     return Done{};
 }
 
@@ -198,8 +200,7 @@ Outcome<int> openExclusive(const fs::path& path) {
         fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
         return fd < 0 ? errno : 0;
     });
-    if (fd < 0)
-        return Outcome<int>::failure("cannot open " + pathText(path) + " to write: error " + std::to_string(error));
+    if (fd < 0) return Outcome<int>::failure("cannot open " + pathText(path) + " to write: " + systemText(error));
     return fd;
 }
 
@@ -212,24 +213,24 @@ Outcome<Done> writeTempFile(const fs::path& path, std::span<const std::uint8_t> 
     const int fd = opened.value;
     const std::size_t half = bytes.size() / 2;
     if (!writeAll(fd, bytes.first(half))) {
+        const int error = errno;
         ::close(fd);
-        return Outcome<Done>::failure("cannot write " + pathText(path));
+        return Outcome<Done>::failure(fileErrorText("cannot write", path, error));
     }
     if (stage && !stage(WriteStage::PartlyWritten)) {
         ::close(fd);
         return Outcome<Done>::failure("interrupted after PartlyWritten");
     }
-    bool good = writeAll(fd, bytes.subspan(half));
-    if (good && flushToDisk) good = ::fsync(fd) == 0;
-    if (::close(fd) != 0) good = false;
-    if (!good) return Outcome<Done>::failure("cannot write " + pathText(path));
+    int error = 0;
+    if (!writeAll(fd, bytes.subspan(half)) || (flushToDisk && ::fsync(fd) != 0)) error = errno;
+    if (::close(fd) != 0 && error == 0) error = errno;
+    if (error != 0) return Outcome<Done>::failure(fileErrorText("cannot write", path, error));
     return Done{};
 }
 
 Outcome<Done> replaceWithRetries(const fs::path& temporary, const fs::path& target) {
     const int error = withRetries([&] { return ::rename(temporary.c_str(), target.c_str()) == 0 ? 0 : errno; });
-    if (error != 0)
-        return Outcome<Done>::failure("cannot replace " + pathText(target) + ": error " + std::to_string(error));
+    if (error != 0) return Outcome<Done>::failure("cannot replace " + pathText(target) + ": " + systemText(error));
     syncFolderOf(target);
     return Done{};
 }
@@ -308,10 +309,10 @@ Outcome<bool> createFileIfAbsent(const fs::path& target, std::span<const std::ui
 
 Outcome<Done> flushFileToDisk(const fs::path& path) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
-    if (fd < 0) return Outcome<Done>::failure("cannot open " + pathText(path) + " to flush it");
-    const bool good = ::fsync(fd) == 0;
+    if (fd < 0) return Outcome<Done>::failure(fileErrorText("cannot open", path, errno) + " to flush it");
+    const int error = ::fsync(fd) == 0 ? 0 : errno;
     ::close(fd);
-    if (!good) return Outcome<Done>::failure("cannot flush " + pathText(path) + " to the disk");
+    if (error != 0) return Outcome<Done>::failure(fileErrorText("cannot flush", path, error) + " to the disk");
     return Done{};
 }
 

@@ -22,7 +22,8 @@ namespace varnel::core {
 
 // The path as UTF-8 text, as every message quotes it.
 std::string pathText(const std::filesystem::path& path);
-// The path named by UTF-8 text; text that is not valid UTF-8 raises std::system_error.
+// The path named by the text, byte for byte (text that is not UTF-8 included);
+// never fails.
 std::filesystem::path pathFromUtf8(std::string_view text);
 // The path in the process's narrow encoding, or nothing when it does not
 // convert there and back to the same path.

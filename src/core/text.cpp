@@ -1,5 +1,6 @@
 #include "core/text.hpp"
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 
@@ -20,6 +21,48 @@ std::string formatText(const char* format, ...) {
     }
     va_end(again);
     return text;
+}
+
+std::string escapeControls(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b >= 0x20 && b != 0x7F) {
+            out.push_back(c);
+            continue;
+        }
+        switch (b) {
+            case '\n':
+                out += "\\n";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case 0:
+                out += "\\0";
+                break;
+            default:
+                out += formatText("\\x%02X", b);
+                break;
+        }
+    }
+    return out;
+}
+
+std::string systemErrorText(int errorNumber) {
+    std::string text = std::generic_category().message(errorNumber);
+    if (errorNumber == ENOSPC || errorNumber == EDQUOT) text += " (is the disk full?)";
+    return text;
+}
+
+std::string systemErrorText(const std::error_code& error) {
+    if (error.category() == std::generic_category() || error.category() == std::system_category())
+        return systemErrorText(error.value());
+    return error.message();
 }
 
 } // namespace varnel::core

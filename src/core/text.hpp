@@ -2,10 +2,22 @@
 // printf-style text, for failure messages.
 
 #include <string>
+#include <string_view>
+#include <system_error>
 
 namespace varnel::core {
 
 // The text that std::snprintf makes of the format and arguments.
 std::string formatText(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// The text with its control bytes written out ("\n", "\t", "\r", "\0",
+// else "\x" and two hex digits), so a name quoted in a message can neither
+// split the line nor cut it short.
+std::string escapeControls(std::string_view text);
+
+// The system's words for an error number; a lack of space adds
+// " (is the disk full?)".
+std::string systemErrorText(int errorNumber);
+std::string systemErrorText(const std::error_code& error);
 
 } // namespace varnel::core

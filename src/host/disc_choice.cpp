@@ -1,8 +1,10 @@
 #include "host/disc_choice.hpp"
 
+#include "assets/disc/sector_reader.hpp"
 #include "assets/game/game_files.hpp"
 #include "config/settings_table.hpp"
 #include "core/files.hpp"
+#include "core/text.hpp"
 #include "host/disc_manifest.hpp"
 
 namespace varnel::host {
@@ -17,12 +19,15 @@ namespace {
 // from a disc that passed the release check.
 class CheckedDisc : public assets::FileSystem {
 public:
-    explicit CheckedDisc(std::unique_ptr<assets::GameFiles> game) : game_(std::move(game)) {}
+    CheckedDisc(std::unique_ptr<assets::GameFiles> game, std::uint64_t imageBytes)
+        : imageBytes(imageBytes), game_(std::move(game)) {}
     Outcome<std::optional<assets::FileStat>> stat(std::string_view path) override { return game_->files->stat(path); }
     Outcome<std::size_t> read(std::string_view path, std::uint64_t offset, std::span<std::uint8_t> out) override {
         return game_->files->read(path, offset, out);
     }
     Outcome<std::vector<assets::DirEntry>> list(std::string_view path) override { return game_->files->list(path); }
+
+    const std::uint64_t imageBytes; // the data the image holds: its sectors times 2,048
 
 private:
     std::unique_ptr<assets::GameFiles> game_;
@@ -50,6 +55,9 @@ DiscChoice unpack(DiscChoice choice, const fs::path& chd, const fs::path& unpack
                   const DiscOpener& opener) {
     choice.report.push_back("setting up the disc from " + pathText(chd));
     auto opened = opener(chd);
+    // Texts from the disc may quote its names: their control bytes are written
+    // out so that a line feed cannot split the message nor a NUL cut it.
+    if (!opened.ok) opened.error = core::escapeControls(opened.error);
     if (!opened.ok) {
         ui.tell("Varnel: not the game's disc",
                 pathText(chd) + "\nis not a disc image Varnel can use: " + opened.error +
@@ -58,9 +66,12 @@ DiscChoice unpack(DiscChoice choice, const fs::path& chd, const fs::path& unpack
         return failChoice(std::move(choice), "not a disc image Varnel can use: " + opened.error);
     }
     std::unique_ptr<assets::FileSystem> disc = std::move(opened.value);
-    const DiscExtraction extraction =
-        ui.showProgress([&](const ProgressCallback& progress) { return unpackDisc(*disc, unpackFolder, progress); });
+    DiscExtraction extraction = ui.showProgress([&](const ProgressCallback& progress) {
+        const auto* checked = dynamic_cast<const CheckedDisc*>(disc.get());
+        return unpackDisc(*disc, unpackFolder, progress, checked != nullptr ? checked->imageBytes : 0);
+    });
     disc.reset();
+    extraction.text = core::escapeControls(extraction.text);
     switch (extraction.kind) {
         case DiscExtraction::Cancelled:
             ui.tell("Varnel: first start",
@@ -128,7 +139,12 @@ Outcome<std::unique_ptr<assets::FileSystem>> openCheckedDisc(const fs::path& pat
     if (!fs::is_regular_file(path, ec)) return Result::failure("not a file");
     auto game = assets::openGame(path, {});
     if (!game.ok) return Result::passOn(game);
-    return Result(std::make_unique<CheckedDisc>(std::move(game.value)));
+    // The image is opened once more for its size in sectors, which bounds what
+    // its files can add up to.
+    auto sectors = assets::openChd(path);
+    if (!sectors.ok) return Result::passOn(sectors);
+    const std::uint64_t imageBytes = std::uint64_t{sectors.value->sectorCount()} * 2048;
+    return Result(std::make_unique<CheckedDisc>(std::move(game.value), imageBytes));
 }
 
 } // namespace varnel::host

@@ -1,10 +1,13 @@
 #include "host/disc_manifest.hpp"
 
 #include "core/files.hpp"
+#include "core/text.hpp"
 
 #include <cctype>
 #include <charconv>
+#include <set>
 #include <string_view>
+#include <system_error>
 
 #include <sys/stat.h>
 
@@ -71,7 +74,7 @@ Outcome<Done> readManifest(const fs::path& folder) {
         ManifestLine entry;
         if (!parseLine(line, entry))
             return Outcome<Done>::failure("the manifest in " + pathText(folder) +
-                                          " has a bad line: " + std::string(line));
+                                          " has a bad line: " + core::escapeControls(line));
         const fs::path file = folder / fs::path(std::string(entry.path));
         struct stat st {};
         if (::stat(file.c_str(), &st) != 0) return Outcome<Done>::failure(pathText(file) + " is missing");
@@ -81,6 +84,54 @@ Outcome<Done> readManifest(const fs::path& folder) {
                                           " bytes, the manifest says " + std::to_string(entry.size));
     }
     return Done{};
+}
+
+Outcome<std::vector<std::string>> manifestPaths(const fs::path& folder) {
+    using Result = Outcome<std::vector<std::string>>;
+    const fs::path manifest = folder / kManifestName;
+    auto text = core::readTextFile(manifest);
+    if (!text.ok) return Result::failure(pathText(folder) + " has no " + kManifestName);
+    std::string_view rest = text.value;
+    const std::size_t first = rest.find('\n');
+    if (rest.substr(0, first) != kManifestVersionLine)
+        return Result::failure(pathText(manifest) + " is not a manifest of this version");
+    rest = first == std::string_view::npos ? std::string_view() : rest.substr(first + 1);
+    std::vector<std::string> paths;
+    while (!rest.empty()) {
+        const std::size_t end = rest.find('\n');
+        const std::string_view line = rest.substr(0, end);
+        rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+        ManifestLine entry;
+        if (!parseLine(line, entry))
+            return Result::failure("the manifest in " + pathText(folder) +
+                                   " has a bad line: " + core::escapeControls(line));
+        paths.emplace_back(entry.path);
+    }
+    return paths;
+}
+
+bool holdsOnlyUnpackedFiles(const fs::path& folder) {
+    auto listed = manifestPaths(folder);
+    if (!listed.ok) return false;
+    const std::set<std::string> paths(listed.value.begin(), listed.value.end());
+    std::error_code ec;
+    fs::recursive_directory_iterator it(folder, ec);
+    if (ec) return false;
+    for (const fs::recursive_directory_iterator end; it != end; it.increment(ec)) {
+        if (ec) return false;
+        const fs::file_type type = it->symlink_status(ec).type();
+        if (ec) return false;
+        if (type == fs::file_type::directory) continue; // a folder alone holds nothing to lose
+        if (type != fs::file_type::regular) return false;
+        const std::string relative = it->path().lexically_relative(folder).generic_string();
+        if (paths.count(relative) != 0) continue;
+        const std::string manifestTemp = std::string(kManifestName) + ".tmp-";
+        if (relative == kManifestName || relative == "varnel-unpack.lock" ||
+            relative.compare(0, manifestTemp.size(), manifestTemp) == 0)
+            continue;
+        return false;
+    }
+    return !ec;
 }
 
 } // namespace varnel::host

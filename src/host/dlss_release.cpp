@@ -2,6 +2,7 @@
 
 #include "core/files.hpp"
 #include "core/sha256.hpp"
+#include "core/text.hpp"
 #include "host/live/release_host.hpp"
 
 #include <system_error>
@@ -63,7 +64,8 @@ Fetch httpsFetch(const Release&) {
 bool RealFileOps::moveIntoPlace(const fs::path& from, const fs::path& to, std::string& error) const {
     std::error_code ec;
     fs::rename(from, to, ec);
-    if (ec) error = "cannot move " + core::pathText(from) + " to " + core::pathText(to) + ": " + ec.message();
+    if (ec)
+        error = "cannot move " + core::pathText(from) + " to " + core::pathText(to) + ": " + core::systemErrorText(ec);
     return !ec;
 }
 

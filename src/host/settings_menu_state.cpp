@@ -1,6 +1,7 @@
 #include "host/settings_menu_state.hpp"
 
 #include "config/ini_text.hpp"
+#include "config/settings_file.hpp"
 #include "config/settings_menu_model.hpp"
 #include "config/settings_table.hpp"
 #include "core/files.hpp"
@@ -58,7 +59,7 @@ SettingsMenuState loadSettingsMenuState(const std::filesystem::path& settingsFil
     state.firstShow = !settingsShown;
 
     std::optional<IniText> ini;
-    if (auto text = core::readTextFile(settingsFile); text.ok) {
+    if (auto text = readSettingsText(settingsFile); text.ok) {
         std::vector<LineMessage> messages;
         IniText parsed = parseIni(text.value, messages);
         if (messages.empty() && applySettings(parsed).errors.empty()) ini = std::move(parsed);

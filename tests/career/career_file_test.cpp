@@ -57,6 +57,34 @@ TEST(CareerFile, SlotsSurviveAWriteAndARead) {
     EXPECT_EQ(encodeCareerRecord(read.value.slots[2].record), encodeCareerRecord(card.slots[2].record));
 }
 
+// A file laid out by hand: slot count 3, extra byte 7, slots 0 and 1 empty,
+// slot 2 used with an image whose name begins 'Z' and whose distance is
+// 0x01020304 (bytes 32 to 35).
+TEST(CareerFile, AHandMadeFileWithItsLastSlotUsed) {
+    Bytes b = header();
+    b.insert(b.end(), {3, 7, 0, 0, 1});
+    Bytes image(9024, 0);
+    image[0] = 'Z';
+    image[32] = 0x04;
+    image[33] = 0x03;
+    image[34] = 0x02;
+    image[35] = 0x01;
+    image[9023] = 0x5A;
+    b.insert(b.end(), image.begin(), image.end());
+    const Bytes file = withChecksum(b);
+    ASSERT_EQ(file.size(), 9045u);
+    const auto read = readCareerFile(file);
+    ASSERT_TRUE(read.ok) << read.error;
+    EXPECT_EQ(read.value.extraByte, 7);
+    EXPECT_FALSE(read.value.slots[0].used);
+    EXPECT_FALSE(read.value.slots[1].used);
+    ASSERT_TRUE(read.value.slots[2].used);
+    EXPECT_EQ(read.value.slots[2].record.name[0], 'Z');
+    EXPECT_EQ(read.value.slots[2].record.distance, 0x01020304u);
+    EXPECT_EQ(read.value.slots[2].record.spare[53], 0x5A);
+    EXPECT_EQ(writeCareerFile(read.value), file);
+}
+
 TEST(CareerFile, EachDamageHasItsText) {
     const Bytes good = writeCareerFile([] {
         CareerSlots card{};

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstring>
+#include <limits>
 #include <stdexcept>
 
 namespace varnel::career {
@@ -101,6 +104,34 @@ TEST(FindCareerEntry, KindsFindTheirEntries) {
     EXPECT_EQ(r.eventCount, 6) << "nothing appended";
 }
 
+// The event's a, b and d are 32-bit arguments: only the kind is taken as
+// its low byte. They are compared with an entry's bytes as they are, and
+// stored as their low bytes.
+TEST(FindCareerEntry, ArgumentsAreComparedWhole) {
+    CareerRecord r{};
+    r.events[1] = event(11, 0x2C);
+    r.events[2] = event(14, 1, 2, 7);
+    r.events[3] = event(22, 0x10);
+    r.events[4] = event(21, 0x05, 1, 1);
+    r.eventCount = 4;
+    EXPECT_EQ(findCareerEntry(r, 11, 0x12C, 0, 0), 5u) << "0x12C is not byte 0x2C: appended";
+    EXPECT_EQ(r.events[5].a, 0x2C) << "stored as its low byte";
+    EXPECT_EQ(findCareerEntry(r, 11, 0x2C, 0, 0), 1u);
+    EXPECT_EQ(findCareerEntry(r, 0x10E, 0x101, 2, 3), 6u) << "kind 14, but a is not byte 1";
+    EXPECT_EQ(findCareerEntry(r, 14, 1, 2, 3), 7u);
+    EXPECT_EQ(r.events[2].d, 3);
+    EXPECT_EQ(findCareerEntry(r, 14, 1, 2, -1), 3u) << "a signed d below the byte";
+    EXPECT_EQ(r.events[2].d, 0xFF);
+    EXPECT_EQ(findCareerEntry(r, 21, 0x105, 1, 1), 7u) << "a is not byte 5: appended";
+    EXPECT_EQ(r.events[4].b, 1);
+    EXPECT_EQ(findCareerEntry(r, 23, -1, 0, 0), 0x10u) << "-1 is not larger than 0x10";
+    EXPECT_EQ(r.events[3].a, 0x10);
+    EXPECT_EQ(r.events[3].kind, 23);
+    r.events[3].kind = 22;
+    EXPECT_EQ(findCareerEntry(r, 22, 0x111, 0, 0), 0x10u) << "0x111 is larger: stored as its low byte";
+    EXPECT_EQ(r.events[3].a, 0x11);
+}
+
 TEST(Counters, StopAtTheirLimits) {
     CareerRecord r{};
     r.courseRuns[4] = 98;
@@ -161,6 +192,72 @@ TEST(CareerRaceEntry, ProgressOpensCoursesAndScores) {
     EXPECT_EQ(zero.bonus, 0);
     EXPECT_EQ(first.stagesReached, 1) << "progress became 1";
     EXPECT_EQ(first.typeClean[0], 0);
+}
+
+TEST(CareerRaceEntry, EachTypesCarCoursesAndPoints) {
+    // Type 0 wins the last car and opens the next one.
+    CareerRecord zero{};
+    zero.lastCar = 5;
+    const auto won = careerRaceEntry(zero, 0, {0, 0, 0, 0}, 0);
+    EXPECT_EQ(won.carResult, 1);
+    EXPECT_EQ(zero.carState[5], 2);
+    EXPECT_EQ(zero.carState[6], 1);
+    EXPECT_EQ(zero.carWonKind, 1);
+    EXPECT_EQ(won.progressKind, 1);
+    EXPECT_EQ(won.points, 16);
+    EXPECT_EQ(won.bonus, 5);
+    CareerRecord last{};
+    last.lastCar = 26;
+    EXPECT_EQ(careerRaceEntry(last, 0, {0, 0, 0, 0}, 0).carResult, 1) << "no car 27 to open";
+    CareerRecord done{};
+    done.lastCar = 4;
+    done.carState[4] = 2;
+    EXPECT_EQ(careerRaceEntry(done, 0, {0, 0, 0, 0}, 0).carResult, 0) << "won already";
+    EXPECT_EQ(done.carWon, 0);
+
+    // (type, progress, values[0], flag) -> car result, progress kind, points, courses open, course count
+    const struct {
+        std::int32_t type;
+        std::int8_t progress;
+        std::int16_t first;
+        std::uint8_t flag;
+        std::int32_t carResult, progressKind, points;
+        std::size_t opened;
+        std::uint8_t courseCount;
+    } cases[] = {
+        {1, 1, 0, 0, 1, 2, 16, 0, 1},  {2, 2, 0, 0, 1, 2, 20, 1, 1}, {2, 2, 0, 1, 1, 2, 15, 1, 1},
+        {4, 4, 0, 0, 2, 3, 10, 13, 2}, {4, 4, 1, 0, 2, 3, 0, 13, 2}, {5, 5, 0, 0, 1, 0, 20, 99, 0},
+        {5, 5, 2, 0, 1, 0, 0, 99, 0},  {2, 3, 0, 0, 1, 0, 0, 99, 0},
+    };
+    for (const auto& c : cases) {
+        CareerRecord r{};
+        r.progress = c.progress;
+        r.lastCar = 2;
+        const auto result = careerRaceEntry(r, c.type, {c.first, 0, 0, 0}, c.flag);
+        const std::string what = "type " + std::to_string(c.type) + " progress " + std::to_string(c.progress);
+        EXPECT_EQ(result.carResult, c.carResult) << what;
+        EXPECT_EQ(result.isProgress, c.type == c.progress) << what;
+        EXPECT_EQ(result.progressKind, c.progressKind) << what;
+        EXPECT_EQ(result.points, c.points) << what;
+        EXPECT_EQ(r.courseCount, c.courseCount) << what;
+        if (c.opened != 99) {
+            EXPECT_EQ(r.courseOpen[c.opened], 1) << what;
+        }
+        if (c.type == 4) {
+            EXPECT_EQ(r.courseOpen[6], 1);
+            EXPECT_EQ(r.carWonKind, 2);
+        }
+        EXPECT_EQ(r.progress, c.type == c.progress ? c.progress + 1 : c.progress) << what;
+    }
+    CareerRecord hard{};
+    hard.difficulty = 2;
+    hard.progress = 4;
+    careerRaceEntry(hard, 4, {0, 0, 0, 0}, 0);
+    EXPECT_EQ(hard.stagesReached, 1) << "progress 5 at difficulty 2";
+    CareerRecord easy{};
+    easy.progress = 4;
+    careerRaceEntry(easy, 4, {0, 0, 0, 0}, 0);
+    EXPECT_EQ(easy.stagesReached, 0);
 }
 
 TEST(RecordTables, RankingTiesAndTiers) {
@@ -268,6 +365,210 @@ TEST(RecordPassword, FieldsInRangeGiveTwelveCharactersOfTheAlphabet) {
     EXPECT_EQ(recordPassword(fields, table, 3).error, "a password field is out of its range");
     fields.time = 0;
     EXPECT_NE(recordPassword(fields, table, 3).value, password.value);
+}
+
+// The password's packing, read back from the characters: with an alphabet
+// whose character i stands for i, each pair of characters gives a 10-bit
+// number. The scrambler's constant is the program's own, so the test compares
+// each field's bit against the password of all-zero fields.
+TEST(RecordPassword, EachFieldBitLandsInItsWord) {
+    std::array<std::uint8_t, 43> table{};
+    for (std::size_t i = 0; i < 32; ++i) table[i] = static_cast<std::uint8_t>(i < 26 ? 'a' + i : '0' + (i - 26));
+    auto indexOf = [&](char ch) {
+        return static_cast<std::uint32_t>(std::find(table.begin(), table.begin() + 32, ch) - table.begin());
+    };
+    // The six 10-bit numbers a password spells.
+    auto numbers = [&](const RecordPasswordFields& f, std::uint32_t extra) {
+        const auto password = recordPassword(f, table, extra);
+        EXPECT_TRUE(password.ok) << password.error;
+        std::array<std::uint32_t, 6> n{};
+        for (std::size_t k = 0; k < 6 && password.value.size() == 12; ++k)
+            n[k] = indexOf(password.value[2 * k]) | (indexOf(password.value[2 * k + 1]) << 5);
+        return n;
+    };
+
+    // With no offsets, words 0 to 4 are the scrambled words and the last pair
+    // the low 10 bits of their sum.
+    const auto zero = numbers({}, 0);
+    EXPECT_EQ(zero[5], (zero[0] + zero[1] + zero[2] + zero[3] + zero[4]) & 0x3FFu);
+    const struct {
+        RecordPasswordFields fields; // course, car, secondTime, time, difficulty
+        std::uint32_t extra;
+        std::size_t word;
+        std::uint32_t bit;
+    } cases[] = {
+        {{0, 0, 0, 1u << 0, 0}, 0, 0, 0},
+        {{0, 0, 0, 1u << 9, 0}, 0, 0, 9},
+        {{0, 0, 0, 1u << 10, 0}, 0, 1, 0},
+        {{0, 0, 0, 1u << 18, 0}, 0, 1, 8},
+        {{1, 0, 0, 0, 0}, 0, 1, 9},
+        {{2, 0, 0, 0, 0}, 0, 2, 0},
+        {{8, 0, 0, 0, 0}, 0, 2, 2},
+        {{0, 0, 1u << 0, 0, 0}, 0, 2, 3},
+        {{0, 0, 1u << 6, 0, 0}, 0, 2, 9},
+        {{0, 0, 1u << 7, 0, 0}, 0, 3, 0},
+        {{0, 0, 1u << 16, 0, 0}, 0, 3, 9},
+        {{0, 0, 1u << 17, 0, 0}, 0, 4, 0},
+        {{0, 1, 0, 0, 0}, 0, 4, 1},
+        {{0, 16, 0, 0, 0}, 0, 4, 5},
+        {{0, 0, 0, 0, 1}, 0, 4, 6},
+        {{0, 0, 0, 0, 2}, 0, 4, 7},
+        {{}, 1, 4, 8},
+        {{}, 2, 4, 9},
+    };
+    for (const auto& c : cases) {
+        const auto n = numbers(c.fields, c.extra);
+        for (std::size_t k = 0; k < 5; ++k)
+            EXPECT_EQ(n[k] ^ zero[k], k == c.word ? 1u << c.bit : 0u) << "word " << c.word << " bit " << c.bit;
+    }
+    EXPECT_EQ(numbers({}, 4), zero) << "only the extra's bits 0 and 1 are carried";
+
+    // Offsets: word k gets offset byte (check mod 11 + k) mod 11 added; the
+    // check pair itself has none.
+    for (std::size_t k = 0; k < 11; ++k) table[32 + k] = static_cast<std::uint8_t>(17 * k + 3);
+    const auto shifted = numbers({}, 0);
+    for (std::size_t k = 0; k < 5; ++k)
+        EXPECT_EQ(shifted[k], (zero[k] + table[32 + (zero[5] % 11 + k) % 11]) & 0x3FFu) << k;
+    EXPECT_EQ(shifted[5], zero[5]);
+}
+
+TEST(RaceFacts, ControlBlocksOptionBytesAndWords) {
+    CareerRecord r{};
+    for (std::size_t k = 0; k < 184; ++k) r.controlBlocks[k] = static_cast<std::uint8_t>(k);
+    r.optionBytes = {3, 10, 20, 255};
+    r.factsWordA = -7;
+    r.factsWordB = 9;
+    const CareerRaceFacts facts = raceFactsFromCareer(r);
+    EXPECT_EQ(facts.controlBlocks, r.controlBlocks);
+    EXPECT_EQ(facts.blockWords[0][0], 0x2B2A2928u) << "bytes 40 to 43 of the first block";
+    EXPECT_EQ(facts.blockWords[0][4], 0x3B3A3938u);
+    EXPECT_EQ(facts.blockWords[1][0], 0x87868584u) << "bytes 132 to 135";
+    EXPECT_EQ(facts.optionBytes, (std::array<std::uint8_t, 3>{21, 0, 11})) << "bytes 2, 3 and 1, each plus 1";
+    EXPECT_EQ(facts.flagWord, -2);
+    EXPECT_EQ(facts.factsWordA, -7);
+    EXPECT_EQ(facts.factsWordB, 9);
+}
+
+TEST(CareerEntryFor, EachKindByItsTable) {
+    CareerRecord r{};
+    r.pairsA[3].first = 31;
+    r.pairsB[13].first = 113;
+    r.bestTimes[4].time = 44;
+    r.blocks[2].recordTables[0][13][0].time = 213;
+    r.blocks[2].courseTriples[13] = {1, 2, 3};
+    r.blocks[2].recordTables[0][6][0].time = 206;
+    r.blocks[0].recordTables[0][13][0].time = 13;
+    r.wordC = 55;
+    // (kind, n, slot, courseInSet, set, difficulty) -> value
+    const struct {
+        std::int32_t kind, n, slot, courseInSet;
+        std::uint8_t set;
+        std::int32_t difficulty, value;
+    } cases[] = {
+        {0, 0, 3, 0, 0, 0, 31},  {0, 0, 4, 0, 0, 0, 0},    {0, 0, -1, 0, 0, 0, 0},  {0, 1, 0, 6, 1, 0, 113},
+        {0, 1, 0, 7, 1, 0, 0},   {1, 4, 0, 0, 0, 0, 44},   {1, 5, 0, 0, 0, 0, 0},   {1, -1, 0, 0, 0, 0, 0},
+        {2, 0, 0, 6, 1, 2, 213}, {2, 0, 0, 6, 1, -1, 213}, {2, 0, 0, 6, 1, 9, 213}, {2, 0, 0, 0, 2, 2, 0},
+        {3, 0, 0, 6, 1, 2, 206}, {3, 0, 0, 14, 0, 2, 0},   {4, 0, 0, 6, 1, 2, 0},   {5, 0, 0, 0, 0, 0, 55},
+        {6, 0, 0, 6, 1, 2, 13},  {7, 0, 0, 6, 1, 2, 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(careerEntryFor(r, c.kind, c.n, c.slot, c.courseInSet, c.set, c.difficulty).value, c.value)
+            << "kind " << c.kind << " n " << c.n << " slot " << c.slot << " course " << c.courseInSet << "/"
+            << int{c.set} << " difficulty " << c.difficulty;
+    const CareerEntry two = careerEntryFor(r, 2, 0, 0, 6, 1, 2);
+    EXPECT_EQ(two.words, (std::array<std::int32_t, 3>{1, 2, 3}));
+    EXPECT_TRUE(two.both);
+    r.blocks[2].courseTriples[13][0] = 0;
+    EXPECT_FALSE(careerEntryFor(r, 2, 0, 0, 6, 1, 2).both);
+}
+
+TEST(CareerOpenEntry, ByTheCarsWon) {
+    CareerRecord r{};
+    EXPECT_EQ(careerOpenEntry(r, 42).state, 1);
+    EXPECT_EQ(careerOpenEntry(r, 42).entry, 39);
+    EXPECT_EQ(careerOpenEntry(r, 45).state, 2);
+    EXPECT_EQ(careerOpenEntry(r, 45).entry, 49);
+    EXPECT_EQ(careerOpenEntry(r, 40).entry, 40);
+    r.carState[15] = 2;
+    EXPECT_EQ(careerOpenEntry(r, 44).state, 0) << "a car of the first row won";
+    EXPECT_EQ(careerOpenEntry(r, 44).entry, 44);
+    EXPECT_EQ(careerOpenEntry(r, 49).state, 2);
+    r.carState[16] = 3;
+    EXPECT_EQ(careerOpenEntry(r, 49).state, 0) << "a car of the second row won";
+    EXPECT_EQ(careerOpenEntry(r, 49).entry, 49);
+}
+
+TEST(Rules, ClassesRivalsAndBestTimes) {
+    CareerRecord r{};
+    r.classState = {3, 3, 3, 2, 0};
+    EXPECT_FALSE(allClassesDone(r));
+    r.classState[4] = 1;
+    EXPECT_TRUE(allClassesDone(r));
+    EXPECT_EQ(r.classCount, 1);
+    EXPECT_EQ(r.classState[4], 2);
+
+    EXPECT_TRUE(markOnce(r));
+    EXPECT_FALSE(markOnce(r));
+    EXPECT_EQ(r.modeCount, 1);
+
+    r.classState[3] = 2;
+    EXPECT_TRUE(courseDoneAt(r, 3, -3));
+    EXPECT_EQ(r.marksB[0], 1);
+    EXPECT_EQ(r.classState[3], 3);
+    EXPECT_FALSE(courseDoneAt(r, 3, 4)) << "no longer 2";
+    r.classState[2] = 2;
+    EXPECT_THROW(courseDoneAt(r, 2, 5), std::out_of_range);
+    EXPECT_THROW(courseDoneAt(r, 5, 0), std::out_of_range);
+
+    CareerRecord v{};
+    v.rivalCourses[3][1] = 9;
+    EXPECT_FALSE(vsEntryMatches(v, 1, 3, 8));
+    EXPECT_FALSE(vsEntryMatches(v, 2, 3, 9));
+    EXPECT_FALSE(vsEntryMatches(v, -1, 3, 9));
+    EXPECT_FALSE(vsEntryMatches(v, 1, 4, 9));
+    EXPECT_TRUE(vsEntryMatches(v, 1, 3, 9));
+    EXPECT_EQ(v.rivalCourses[3][1], 0xFF);
+    EXPECT_EQ(v.classState[3], 1);
+    EXPECT_FALSE(vsWinCount(v, 3)) << "class state 1";
+    v.classState[3] = 2;
+    EXPECT_FALSE(vsWinCount(v, 4));
+    EXPECT_TRUE(vsWinCount(v, 3));
+    EXPECT_EQ(v.classCount, 1);
+    EXPECT_EQ(v.modeOpen[1], 1);
+    EXPECT_EQ(v.modeCount, 1);
+    EXPECT_TRUE(vsWinCount(v, 3));
+    EXPECT_EQ(v.classCount, 2);
+    EXPECT_EQ(v.modeCount, 1) << "mode 1 was open already";
+
+    CareerRecord b{};
+    b.bestTimes[2] = {100, 50};
+    EXPECT_TRUE(bestTimeUpdate(b, 2, 90, 7));
+    EXPECT_EQ(b.bestTimes[2].time, 90);
+    EXPECT_EQ(b.bestTimes[2].value, 50) << "90 is not below the value 50";
+    EXPECT_FALSE(bestTimeUpdate(b, 2, 95, 8)) << "not below the new best time";
+    b.bestTimes[2] = {10, 200};
+    EXPECT_FALSE(bestTimeUpdate(b, 2, 150, 8));
+    EXPECT_EQ(b.bestTimes[2].value, 8) << "below the value on its own";
+    EXPECT_THROW(bestTimeUpdate(b, 5, 0, 0), std::out_of_range);
+}
+
+// The rules keep the game's 32-bit arithmetic at the ends of the range: the
+// sums wrap instead of overflowing.
+TEST(Rules, ArithmeticWrapsAtThirtyTwoBits) {
+    CareerRecord r{};
+    r.modeOpen[2] = 1;
+    EXPECT_EQ(encodedRecordLength(r, 0), 42) << "the first open mode is modeOpen[2]";
+    EXPECT_EQ(encodedRecordLength(r, -5), 35);
+    const std::int32_t max = std::numeric_limits<std::int32_t>::max();
+    EXPECT_EQ(encodedRecordLength(r, max), std::numeric_limits<std::int32_t>::min() + 39)
+        << "n + 40 wraps negative, and n + 1 leaves nothing to scan";
+
+    CareerRecord c{};
+    c.countdown = 5;
+    const auto step = nextUnlock(c, std::numeric_limits<std::int32_t>::min());
+    EXPECT_EQ(step.kind, 47) << "5 - (-2^31) wraps below 2";
+    EXPECT_EQ(c.countdown, 1);
+    EXPECT_EQ(c.countdownDone, 1);
 }
 
 } // namespace

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -232,6 +235,45 @@ TEST(SettingsFile, AFileThatDoesNotReadIsLeftAlone) {
     EXPECT_TRUE(fs::is_directory(path));
     EXPECT_FALSE(saveSetting(path, "game", "disc", "disc").ok);
     EXPECT_TRUE(fs::is_directory(path));
+}
+
+// Things under the settings file's name that would hang the start or fill
+// the memory if read to their end: each gives the defaults, one warning and
+// no write.
+TEST(SettingsFile, OnlyARegularFileOfASaneSizeIsRead) {
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> make;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"fifo", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); }, " is not a regular file"},
+        {"link to /dev/zero", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); }, " is not a regular file"},
+        {"oversized",
+         [](const fs::path& p) {
+             writeFile(p, "[game]\n");
+             fs::resize_file(p, 5u << 20); // sparse: small on disk
+         },
+         " has 5242880 bytes, more than a settings file can have (4194304)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const fs::path path = dir / "varnel.ini";
+        c.make(path);
+        const fs::file_type before = fs::symlink_status(path).type();
+        bool asked = false;
+        const SettingsLoad load = loadSettings(path, true, [&](auto&) { return asked = true; });
+        EXPECT_FALSE(asked);
+        EXPECT_EQ(load.outcome, 0);
+        EXPECT_FALSE(load.made);
+        EXPECT_EQ(load.settings, PlayerSettings{});
+        ASSERT_EQ(load.warnings.size(), 1u);
+        EXPECT_EQ(load.warnings[0], path.string() + c.says + ": the defaults are used and the file is left as it is");
+        EXPECT_FALSE(saveSetting(path, "game", "disc", "disc").ok);
+        EXPECT_EQ(fs::symlink_status(path).type(), before);
+        EXPECT_EQ(readSettingsFile(path, false, false).problem.value_or(""), path.string() + c.says);
+    }
 }
 
 TEST(SettingsFile, SavingValues) {

@@ -1,7 +1,10 @@
 #include "core/files.hpp"
+#include "core/text.hpp"
 #include "support/temp_dir.hpp"
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -94,9 +97,31 @@ TEST(ReadFiles, QuoteThePathAndKeepBytes) {
 TEST(PathText, LowerAsciiTouchesOnlyAsciiCapitals) {
     EXPECT_EQ(lowerAscii("AbZ-9 \xC3\x89t\xC3\xA9"), "abz-9 \xC3\x89t\xC3\xA9");
     EXPECT_EQ(pathText(pathFromUtf8("disc/\xC3\xA9.bin")), "disc/\xC3\xA9.bin");
-    EXPECT_THROW(pathFromUtf8("\xC3("), std::system_error);
+    // Text from outside that is not UTF-8 names its file byte for byte.
+    EXPECT_EQ(pathFromUtf8("caf\xE9.vcar").native(), "caf\xE9.vcar");
     EXPECT_FALSE(narrowPathText(fs::path(std::string("a\xFF"))).has_value());
     EXPECT_EQ(narrowPathText("a/b"), std::optional<std::string>("a/b"));
+}
+
+TEST(PathText, ControlBytesAreWrittenOut) {
+    // A line feed would split the message, a NUL would cut it short.
+    EXPECT_EQ(pathText(fs::path("a\nb/c\td\x01\x7F")), "a\\nb/c\\td\\x01\\x7F");
+    EXPECT_EQ(escapeControls(std::string("x\0y\r", 4)), "x\\0y\\r");
+    EXPECT_EQ(pathText(fs::path("caf\xE9 \xC3\xA9")), "caf\xE9 \xC3\xA9");
+}
+
+TEST(FileErrors, NameTheSystemsErrorInWords) {
+    TempDir dir;
+    fs::create_directory(dir / "taken");
+    const std::vector<std::uint8_t> bytes{1, 2, 3};
+    // Renaming over a folder: the words, not "error 21".
+    const auto overFolder = writeFileAtomically(dir / "taken", bytes);
+    ASSERT_FALSE(overFolder.ok);
+    EXPECT_EQ(overFolder.error, "cannot replace " + (dir / "taken").string() + ": Is a directory");
+    EXPECT_EQ(fileErrorText("cannot write", dir / "x", ENOSPC),
+              "cannot write " + (dir / "x").string() + ": No space left on device (is the disk full?)");
+    EXPECT_EQ(systemErrorText(EDQUOT), "Disk quota exceeded (is the disk full?)");
+    EXPECT_EQ(systemErrorText(std::make_error_code(std::errc::permission_denied)), "Permission denied");
 }
 
 TEST(Folders, ProbesLeaveNothingBehind) {

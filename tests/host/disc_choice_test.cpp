@@ -47,6 +47,8 @@ std::unique_ptr<test::MemoryFileSystem> smallDisc() {
 // Opens "good.chd" as the small disc and refuses anything else.
 Outcome<std::unique_ptr<assets::FileSystem>> fakeOpener(const fs::path& path) {
     using Result = Outcome<std::unique_ptr<assets::FileSystem>>;
+    if (path.filename() == "feed.chd")
+        return Result::failure(std::string("the root directory: 'A\nB\0C' is not a name this reads", 52));
     if (path.filename() != "good.chd") return Result::failure("'SYSTEM.CNF' is not on the disc");
     return Result(std::unique_ptr<assets::FileSystem>(smallDisc()));
 }
@@ -171,6 +173,12 @@ TEST(DiscChoice, RefusalsAndCancels) {
          true,
          "other.chd",
          "not a disc image Varnel can use: 'SYSTEM.CNF' is not on the disc",
+         {"confirm disc", "choose", "error Varnel: not the game's disc"}},
+        // A name from the disc with a line feed and a NUL stays one whole line.
+        {"a name with a line feed",
+         true,
+         "feed.chd",
+         "not a disc image Varnel can use: the root directory: 'A\\nB\\0C' is not a name this reads",
          {"confirm disc", "choose", "error Varnel: not the game's disc"}},
     };
     for (const Case& c : cases) {

@@ -123,6 +123,66 @@ TEST_F(FlowRecordingTest, OpeningFailuresHaveTheirTexts) {
     EXPECT_EQ(reportFlowRecording(*neither.value), "");
 }
 
+TEST_F(FlowRecordingTest, TheCareerGoesIntoTheRecordingAndOutOfItAsItWas) {
+    // Recording from an existing career file keeps its bytes (career flags 3).
+    options.recordFlow = (dir / "run.vflw").string();
+    options.careerFile = (dir / "career.vcar").string();
+    const Bytes career{'V', 'C', 'A', 'R', 0, 1, 2};
+    ASSERT_TRUE(core::writeBytesAtomically(options.careerFile, career).ok);
+    auto recording = openFlowRecording(options);
+    ASSERT_TRUE(recording.ok) << recording.error;
+    EXPECT_TRUE(recording.value->recorded.hadCareer);
+    EXPECT_TRUE(recording.value->recorded.careerIncluded);
+    EXPECT_EQ(recording.value->recorded.career, career);
+    ASSERT_TRUE(recording.value->save(40).ok);
+    const auto written = readFlowTrack(core::readFileBytes(options.recordFlow).value);
+    ASSERT_TRUE(written.ok) << written.error;
+    EXPECT_EQ(written.value.career, career);
+    EXPECT_EQ(written.value.endTick, 40u);
+
+    // Playing a track with a career path but no bytes (career flags 2): an
+    // empty scratch folder, so the run starts without a career file.
+    FlowTrack pathOnly{};
+    pathOnly.version = "1.3.1";
+    pathOnly.hadCareer = true;
+    const auto played = dir / "path_only.vflw";
+    ASSERT_TRUE(core::writeBytesAtomically(played.string(), writeFlowTrack(pathOnly)).ok);
+    RaceOptions play{};
+    play.playFlow = played.string();
+    play.careerFile = options.careerFile;
+    play.extraChaseCamera = true;
+    auto flow = openFlowRecording(play);
+    ASSERT_TRUE(flow.ok) << flow.error;
+    ASSERT_NE(flow.value->scratch, nullptr);
+    EXPECT_EQ(flow.value->careerPath, (flow.value->scratch->path() / "career.vcar").string());
+    EXPECT_TRUE(std::filesystem::is_empty(flow.value->scratch->path()));
+    EXPECT_FALSE(flow.value->extraChaseCamera) << "the track's choice, not the run's";
+
+    // A track without a career path plays with no career path at all.
+    FlowTrack none{};
+    none.version = "1.3.1";
+    ASSERT_TRUE(core::writeBytesAtomically(played.string(), writeFlowTrack(none)).ok);
+    auto bare = openFlowRecording(play);
+    ASSERT_TRUE(bare.ok) << bare.error;
+    EXPECT_EQ(bare.value->scratch, nullptr);
+    EXPECT_EQ(bare.value->careerPath, "");
+    const std::uint64_t noShots[] = {0};
+    EXPECT_EQ(bare.value->endTick(std::span<const std::uint64_t>(noShots, 0)), 0u);
+}
+
+TEST_F(FlowRecordingTest, ARecordingThatCannotBeWrittenIsRefusedAtOnce) {
+    ASSERT_TRUE(core::writeBytesAtomically((dir / "plain").string(), Bytes{1}).ok);
+    options.recordFlow = (dir / "plain" / "run.vflw").string(); // under a file
+    const auto flow = openFlowRecording(options);
+    ASSERT_FALSE(flow.ok);
+    EXPECT_EQ(flow.error.rfind("--record-flow: ", 0), 0u) << flow.error;
+    RaceOptions play{};
+    play.playFlow = (dir / "missing.vflw").string();
+    const auto missing = openFlowRecording(play);
+    ASSERT_FALSE(missing.ok);
+    EXPECT_EQ(missing.error.rfind("--play-flow: ", 0), 0u) << missing.error;
+}
+
 TEST_F(FlowRecordingTest, ScratchFoldersHaveFreshNames) {
     auto a = makeScratchFolder(dir.path());
     auto b = makeScratchFolder(dir.path());

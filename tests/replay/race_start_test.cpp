@@ -132,5 +132,79 @@ TEST(ParseStartBlock, EachProblemHasItsText) {
     EXPECT_TRUE(parseStartBlock(grown(71, {0x0F0F0F})).ok);
 }
 
+// A 72-word block laid out by hand from the word table: every word a value
+// of its own (the six pairs the loader and the simulation share agree), read
+// back field by field.
+TEST(ParseStartBlock, EachWordLandsInItsField) {
+    std::vector<std::uint32_t> words(72);
+    words[0] = 72;
+    for (std::size_t k = 1; k <= 69; ++k) words[k] = 1000 + static_cast<std::uint32_t>(k);
+    words[1] = words[50] = 8;      // selection.mode, config.mode
+    words[2] = words[51] = 2;      // difficulty
+    words[3] = words[52] = 0x1234; // class word
+    words[4] = 1;                  // selection.reverse
+    words[53] = 0x80000000;        // config.reverse, any nonzero word
+    words[5] = words[54] = 6;      // group, surface word
+    words[6] = words[55] = 5;      // course within the group
+    words[67] = 0xFFFF;            // seed
+    words[70] = 0x000F0A00;        // volume steps 0, 10, 15
+    words[71] = 1;                 // camera options
+    Bytes block;
+    for (const auto w : words) test::put32(block, w);
+    ASSERT_EQ(block.size(), 288u);
+
+    const auto read = parseStartBlock(block);
+    ASSERT_TRUE(read.ok) << read.error;
+    const RaceStart& s = read.value;
+    const auto& sel = s.selection;
+    EXPECT_EQ(sel.mode, 8u);
+    EXPECT_EQ(sel.difficulty, 2u);
+    EXPECT_EQ(sel.classWord, 0x1234u);
+    EXPECT_TRUE(sel.reverse);
+    EXPECT_EQ(sel.group, 6u);
+    EXPECT_EQ(sel.courseSub, 5u);
+    EXPECT_EQ(sel.carCount, 1007u);
+    EXPECT_EQ(sel.playerCount, 1008u);
+    EXPECT_EQ(sel.computerCars, 1009u);
+    EXPECT_EQ(sel.menuClass, 1010u);
+    EXPECT_EQ(sel.menuRound, 1011u);
+    for (std::size_t p = 0; p < 2; ++p) {
+        const auto& c = s.players[p];
+        const std::uint32_t base = 1012 + 19 * static_cast<std::uint32_t>(p);
+        EXPECT_EQ(c.carClass, base) << p;
+        EXPECT_EQ(c.variant, base + 1) << p;
+        EXPECT_EQ(c.bodyVariant, base + 2) << p;
+        EXPECT_EQ(c.partSet, base + 3) << p;
+        EXPECT_EQ(c.colour, base + 4) << p;
+        EXPECT_EQ(c.number, base + 5) << p;
+        EXPECT_EQ(c.manual, base + 6) << p;
+        for (std::size_t i = 0; i < 4; ++i)
+            for (std::size_t j = 0; j < 3; ++j)
+                EXPECT_EQ(c.ownColours[i][j], base + 7 + 3 * i + j) << p << " " << i << " " << j;
+    }
+    const auto& cfg = s.config;
+    EXPECT_EQ(cfg.mode, 8u);
+    EXPECT_EQ(cfg.difficulty, 2u);
+    EXPECT_EQ(cfg.classWord, 0x1234u);
+    EXPECT_EQ(cfg.reverse, 0x80000000u);
+    EXPECT_EQ(cfg.surfaceWord, 6u);
+    EXPECT_EQ(cfg.courseSub, 5u);
+    EXPECT_EQ(cfg.lapThreshold, 1056u);
+    EXPECT_EQ(cfg.carCount, 1057u);
+    EXPECT_EQ(cfg.rampWord, 1058u);
+    EXPECT_EQ(cfg.rubberBandSwitch, 1059u);
+    EXPECT_EQ(cfg.checkpointRace, 1060u);
+    EXPECT_EQ(cfg.bestSections, (std::array<std::uint32_t, 3>{1061, 1062, 1063}));
+    EXPECT_EQ(cfg.bestLap, 1064u);
+    EXPECT_EQ(cfg.trackChoice, 1065u);
+    EXPECT_EQ(cfg.libraryRandom, 1066u);
+    EXPECT_EQ(s.seed, 0xFFFF);
+    EXPECT_EQ(s.introTicks, 1068u);
+    EXPECT_EQ(s.frameWordStart, 1069u);
+    EXPECT_EQ(s.volumeSteps, (std::array<std::uint8_t, 3>{0, 10, 15}));
+    EXPECT_EQ(s.cameraOptions, 1);
+    EXPECT_EQ(raceStartWords(s), block) << "the writer lays the words out as the table does";
+}
+
 } // namespace
 } // namespace varnel::host

@@ -147,6 +147,26 @@ TEST(ReplayFile, ReadingRefusesWithItsTexts) {
              return b;
          }(),
          "replay: header promises 2 ticks (82 bytes) but 41 bytes follow"},
+        {"a build_id longer than the file",
+         [] {
+             Bytes b = handMadeFile();
+             b[56] = 0xFF;
+             b[57] = 0xFF;
+             setChecksum(b);
+             return b;
+         }(),
+         "replay: header is truncated"},
+        {"the controls block's length past the end",
+         [] {
+             Bytes b = handMadeFile();
+             const std::size_t controlsLength = 56 + 5 + 2 + 2 + 2 + 280;
+             b[controlsLength] = 0x00;
+             b[controlsLength + 1] = 0x01; // 256 bytes: the 184, the tick and the checksum are not enough
+             b.resize(controlsLength + 2 + 200 + 8);
+             setChecksum(b);
+             return b;
+         }(),
+         "replay: header is truncated"},
         {"port count 0",
          [] {
              Bytes b = handMadeFile();

@@ -5,6 +5,7 @@
 
 #include "assets/disc/chd_codecs.hpp"
 #include "assets/disc/chd_huffman.hpp"
+#include "assets/disc/chd_read_ahead.hpp"
 #include "core/bytes.hpp"
 #include "core/files.hpp"
 
@@ -12,11 +13,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
 #include <mutex>
 #include <optional>
+#include <thread>
 #include <utility>
 
 namespace varnel::assets {
@@ -207,7 +210,12 @@ Outcome<Done> ChdImage::readCompressedMap(std::uint64_t mapOffset) {
     const std::uint16_t mapCrc = core::loadBe16(&head[10]);
     const unsigned lengthBits = head[12];
     const unsigned selfBits = head[13];
-    if (lengthBits > 32 || selfBits > 32 || !fits(mapOffset + 16, mapBytes)) {
+    // The codes of a hunk's type take at most 8 bits (16 codes of up to 8
+    // bits), its length and check or the hunk it repeats at most 48; the
+    // tree that starts the map fits in 64 bytes. A longer map is damaged,
+    // however large the file around it is.
+    const std::uint64_t mostMapBytes = 64 + entries_.size() * 7;
+    if (lengthBits > 32 || selfBits > 32 || mapBytes > mostMapBytes || !fits(mapOffset + 16, mapBytes)) {
         return damaged<Done>("the hunk map is damaged");
     }
     std::vector<std::uint8_t> coded(mapBytes);
@@ -342,7 +350,30 @@ Outcome<std::optional<std::string>> ChdImage::metadata(std::uint32_t tag) {
     return Result(std::optional<std::string>());
 }
 
+HunkDecoder::HunkDecoder() = default;
+HunkDecoder::~HunkDecoder() = default;
+
 Outcome<Done> ChdImage::readHunk(std::uint32_t hunk, std::span<std::uint8_t> out) {
+    return decodeWith(hunk, out, codecs_, compressed_);
+}
+
+Outcome<Done> ChdImage::readHunk(std::uint32_t hunk, std::span<std::uint8_t> out, HunkDecoder& decoder) const {
+    return decodeWith(hunk, out, decoder.codecs, decoder.compressed);
+}
+
+std::unique_ptr<HunkDecoder> ChdImage::makeDecoder() const {
+    auto decoder = std::make_unique<HunkDecoder>();
+    for (std::size_t i = 0; i < codecTags_.size(); ++i) {
+        if (codecTags_[i] != 0) {
+            decoder->codecs[i] = makeHunkCodec(codecTags_[i], hunkBytes_);
+        }
+    }
+    return decoder;
+}
+
+Outcome<Done> ChdImage::decodeWith(std::uint32_t hunk, std::span<std::uint8_t> out,
+                                   std::array<std::unique_ptr<HunkCodec>, 4>& codecs,
+                                   std::vector<std::uint8_t>& compressed) const {
     if (hunk >= entries_.size() || out.size() != hunkBytes_) {
         return damaged<Done>("no such hunk");
     }
@@ -356,15 +387,15 @@ Outcome<Done> ChdImage::readHunk(std::uint32_t hunk, std::span<std::uint8_t> out
             return damaged<Done>("cannot read the file");
         }
     } else {
-        if (compressed_.size() < entry.length) {
-            compressed_.resize(entry.length);
+        if (compressed.size() < entry.length) {
+            compressed.resize(entry.length);
         }
-        const std::span<std::uint8_t> in(compressed_.data(), entry.length);
+        const std::span<std::uint8_t> in(compressed.data(), entry.length);
         if (!source_->readAt(entry.offset, in)) {
             return damaged<Done>("cannot read the file");
         }
         const auto codec = static_cast<std::size_t>(entry.kind);
-        if (!codecs_[codec]->decode(in, out)) {
+        if (!codecs[codec]->decode(in, out)) {
             return Outcome<Done>::failure("the hunk's " + codecName(codecTags_[codec]) + " data is damaged");
         }
     }
@@ -380,10 +411,12 @@ namespace {
 
 class ChdSectorReader final : public SectorReader {
 public:
-    ChdSectorReader(std::unique_ptr<ChdImage> image, const ChdTrack& track, std::uint32_t framesPerHunk)
+    ChdSectorReader(std::unique_ptr<ChdImage> image, const ChdTrack& track, std::uint32_t framesPerHunk,
+                    unsigned readAheadWorkers)
         : chd_(std::move(image)), firstFrame_(track.firstFrame), frames_(track.sectorCount),
           dataOffset_(track.dataOffset), frameBytes_(chd_->unitBytes()), framesPerHunk_(framesPerHunk),
-          hunk_(chd_->hunkBytes(), 0) {}
+          hunk_(chd_->hunkBytes(), 0),
+          readAhead_(readAheadWorkers > 0 ? std::make_unique<HunkReadAhead>(*chd_, readAheadWorkers) : nullptr) {}
 
     std::uint32_t sectorCount() override { return frames_; }
 
@@ -401,7 +434,7 @@ public:
         const std::lock_guard<std::mutex> hold(lock_);
         if (static_cast<std::int64_t>(hunk) != cachedHunk_) {
             cachedHunk_ = -1;
-            Outcome<Done> read = chd_->readHunk(hunk, hunk_);
+            Outcome<Done> read = loadHunk(hunk);
             if (!read.ok) {
                 return Outcome<Done>::failure("hunk " + std::to_string(hunk) + " of the CHD (sector " +
                                               std::to_string(sector) + "): " + read.error);
@@ -409,11 +442,26 @@ public:
             cachedHunk_ = hunk;
         }
         const std::size_t at = std::size_t{frame % framesPerHunk_} * frameBytes_ + dataOffset_;
-        std::memcpy(out.data(), hunk_.data() + at, 2048);
+        std::memcpy(out.data(), held_ + at, 2048);
         return Done{};
     }
 
 private:
+    // Points held_ at the hunk's bytes: decoded ahead, or decoded here.
+    Outcome<Done> loadHunk(std::uint32_t hunk) {
+        if (readAhead_) {
+            Outcome<std::span<const std::uint8_t>> got = readAhead_->hunk(hunk);
+            if (!got.ok) {
+                return Outcome<Done>::passOn(got);
+            }
+            held_ = got.value.data();
+            return Done{};
+        }
+        Outcome<Done> read = chd_->readHunk(hunk, hunk_);
+        held_ = hunk_.data();
+        return read;
+    }
+
     std::unique_ptr<ChdImage> chd_;
     std::uint32_t firstFrame_;
     std::uint32_t frames_;
@@ -423,6 +471,9 @@ private:
     std::vector<std::uint8_t> hunk_;
     std::int64_t cachedHunk_ = -1;
     std::mutex lock_;
+    // Declared after chd_, so that its workers stop before the image goes.
+    std::unique_ptr<HunkReadAhead> readAhead_;
+    const std::uint8_t* held_ = nullptr;
 };
 
 struct TrackType {
@@ -528,8 +579,8 @@ core::Outcome<ChdTrack> readFirstTrack(ChdImage& image) {
     return trackFromMetadata(*text.value);
 }
 
-core::Outcome<std::unique_ptr<SectorReader>> openChdSource(std::unique_ptr<ByteSource> source,
-                                                           const std::string& name) {
+core::Outcome<std::unique_ptr<SectorReader>> openChdSource(std::unique_ptr<ByteSource> source, const std::string& name,
+                                                           unsigned readAheadWorkers) {
     using Result = Outcome<std::unique_ptr<SectorReader>>;
     try {
         Outcome<std::unique_ptr<ChdImage>> opened = ChdImage::open(std::move(source));
@@ -552,7 +603,8 @@ core::Outcome<std::unique_ptr<SectorReader>> openChdSource(std::unique_ptr<ByteS
             return Result::failure(name + ": the first track has " + std::to_string(needed) +
                                    " frames but the image holds " + std::to_string(held));
         }
-        return Result(std::make_unique<ChdSectorReader>(std::move(image), track.value, framesPerHunk));
+        return Result(
+            std::make_unique<ChdSectorReader>(std::move(image), track.value, framesPerHunk, readAheadWorkers));
     } catch (...) {
         return Outcome<std::unique_ptr<SectorReader>>::wrap(name, core::failureFromCurrentException<Done>());
     }
@@ -560,7 +612,13 @@ core::Outcome<std::unique_ptr<SectorReader>> openChdSource(std::unique_ptr<ByteS
 
 } // namespace chd
 
+unsigned defaultReadAheadWorkers() { return std::clamp(std::thread::hardware_concurrency(), 1u, 8u); }
+
 core::Outcome<std::unique_ptr<SectorReader>> openChd(const std::filesystem::path& path) {
+    return openChd(path, defaultReadAheadWorkers());
+}
+
+core::Outcome<std::unique_ptr<SectorReader>> openChd(const std::filesystem::path& path, unsigned readAheadWorkers) {
     using Result = core::Outcome<std::unique_ptr<SectorReader>>;
     const std::string name = core::pathText(path);
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -579,7 +637,7 @@ core::Outcome<std::unique_ptr<SectorReader>> openChd(const std::filesystem::path
         ::close(fd);
         throw;
     }
-    return chd::openChdSource(std::move(source), name);
+    return chd::openChdSource(std::move(source), name, readAheadWorkers);
 }
 
 } // namespace varnel::assets

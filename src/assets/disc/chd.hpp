@@ -17,7 +17,8 @@
 
 namespace varnel::assets::chd {
 
-// Random access to the bytes of an image file.
+// Random access to the bytes of an image file. readAt may be called from
+// several threads at once (the read-ahead's workers read hunks side by side).
 class ByteSource {
 public:
     virtual ~ByteSource() = default;
@@ -27,6 +28,16 @@ public:
 };
 
 class HunkCodec;
+
+// The codec state and scratch bytes one thread decodes hunks with.
+struct HunkDecoder {
+    HunkDecoder();
+    ~HunkDecoder();
+    HunkDecoder(const HunkDecoder&) = delete;
+    HunkDecoder& operator=(const HunkDecoder&) = delete;
+    std::array<std::unique_ptr<HunkCodec>, 4> codecs;
+    std::vector<std::uint8_t> compressed;
+};
 
 // The kinds of hunk in the map. Codec0 to Codec3 name the header's codecs.
 enum class HunkKind : std::uint8_t { Codec0 = 0, Codec1, Codec2, Codec3, Stored, Zero, StoredUnchecked };
@@ -59,10 +70,18 @@ public:
     // Decodes one hunk into out (hunkBytes long) and checks it.
     core::Outcome<core::Done> readHunk(std::uint32_t hunk, std::span<std::uint8_t> out);
 
+    // The same with a decoder of the caller's: threads that each hold their
+    // own decoder may decode hunks of one image at once.
+    std::unique_ptr<HunkDecoder> makeDecoder() const;
+    core::Outcome<core::Done> readHunk(std::uint32_t hunk, std::span<std::uint8_t> out, HunkDecoder& decoder) const;
+
 private:
     explicit ChdImage(std::unique_ptr<ByteSource> source);
     core::Outcome<core::Done> readPlainMap(std::uint64_t mapOffset);
     core::Outcome<core::Done> readCompressedMap(std::uint64_t mapOffset);
+    core::Outcome<core::Done> decodeWith(std::uint32_t hunk, std::span<std::uint8_t> out,
+                                         std::array<std::unique_ptr<HunkCodec>, 4>& codecs,
+                                         std::vector<std::uint8_t>& compressed) const;
     bool fits(std::uint64_t offset, std::uint64_t length) const {
         return offset <= fileSize_ && length <= fileSize_ - offset;
     }
@@ -101,7 +120,11 @@ core::Outcome<ChdTrack> trackFromMetadata(std::string_view text);
 // The first track's place from the image's first CHT2 metadata entry.
 core::Outcome<ChdTrack> readFirstTrack(ChdImage& image);
 
-// Opens a CHD image from a byte source; failure texts begin with name.
-core::Outcome<std::unique_ptr<SectorReader>> openChdSource(std::unique_ptr<ByteSource> source, const std::string& name);
+// Opens a CHD image from a byte source; failure texts begin with name. With
+// readAheadWorkers above 0, sequential reads are served by that many threads
+// decoding the hunks ahead (see HunkReadAhead); with 0 every hunk is decoded
+// on the reading thread when it is needed.
+core::Outcome<std::unique_ptr<SectorReader>> openChdSource(std::unique_ptr<ByteSource> source, const std::string& name,
+                                                           unsigned readAheadWorkers = 0);
 
 } // namespace varnel::assets::chd

@@ -18,7 +18,13 @@ public:
     virtual core::Outcome<core::Done> readSector(std::uint32_t sector, std::span<std::uint8_t> out) = 0;
 };
 
-// Opens a CHD image of a CD whose first track is a data track.
+// Opens a CHD image of a CD whose first track is a data track. Sequential
+// reads are decoded ahead on defaultReadAheadWorkers() threads.
 core::Outcome<std::unique_ptr<SectorReader>> openChd(const std::filesystem::path& path);
+// The same with a chosen number of read-ahead threads; 0 decodes every hunk
+// on the reading thread.
+core::Outcome<std::unique_ptr<SectorReader>> openChd(const std::filesystem::path& path, unsigned readAheadWorkers);
+// As many threads as the machine has, at most 8.
+unsigned defaultReadAheadWorkers();
 
 } // namespace varnel::assets

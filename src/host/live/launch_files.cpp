@@ -4,6 +4,7 @@
 #include "config/settings_merge.hpp"
 #include "core/files.hpp"
 #include "host/disc_choice.hpp"
+#include "host/disc_leftovers.hpp"
 #include "host/live/message_box.hpp"
 #include "host/live/player_folder.hpp"
 
@@ -25,7 +26,9 @@ LaunchFiles readLaunchFiles() {
     files.folder = std::move(player.folder);
     files.besideProgram = player.besideProgram;
     files.note = std::move(player.note);
-    files.settings = readSettingsFile(files.folder / "varnel.ini", false, false).settings;
+    // Without a folder there is no settings file: a relative name would read
+    // whatever folder the program was started from.
+    if (!files.folder.empty()) files.settings = readSettingsFile(files.folder / "varnel.ini", false, false).settings;
     return files;
 }
 
@@ -62,10 +65,24 @@ bool askRepairSettings(const std::string& problem) {
 Outcome<Done> settleLaunchFiles(LaunchFiles& files, RaceOptions& options, const LaunchPolicy& policy) {
     std::printf("player's files: %s (code page %s)\n", pathText(files.folder).c_str(), codePageText().c_str());
     if (!files.note.empty()) std::fprintf(stderr, "warning: %s\n", files.note.c_str());
+    if (files.folder.empty()) {
+        // Every file would land in the folder the program was started from.
+        if (policy.writePlayerFiles)
+            return Outcome<Done>::failure("Varnel has no folder for the player's files, so it writes nothing and "
+                                          "stops (set HOME or XDG_DATA_HOME to a folder it can use, or put varnel "
+                                          "in a folder it can write)");
+        return Done{};
+    }
     if (policy.writePlayerFiles) {
-        for (const std::string& line : removeLeftovers(files.folder, 600)) std::printf("%s\n", line.c_str());
-        if (clearEarlierUnpack(files.folder / "disc") == EarlierUnpack::removed)
-            std::printf("removed an unfinished unpack an earlier start left\n");
+        for (const std::string& line :
+             removeLeftovers(files.folder, 600, ownFileNames(files.folder, files.settings.career)))
+            std::printf("%s\n", line.c_str());
+        const EarlierUnpack earlier = clearEarlierUnpack(files.folder / "disc");
+        if (earlier == EarlierUnpack::removed) std::printf("removed an unfinished unpack an earlier start left\n");
+        // While another start unpacks, what lies beside "disc" may be its own.
+        if (earlier != EarlierUnpack::running)
+            for (const std::string& line : removeLeftoverAsides(files.folder / "disc"))
+                std::printf("%s\n", line.c_str());
     }
     const RepairQuestion ask = policy.askToRepair ? RepairQuestion(askRepairSettings) : RepairQuestion();
     const fs::path settingsPath = files.folder / "varnel.ini";
@@ -91,6 +108,12 @@ Outcome<Done> settleLaunchFiles(LaunchFiles& files, RaceOptions& options, const 
 Outcome<Done> setUpDisc(LaunchFiles& files, RaceOptions& options, const LaunchPolicy& policy,
                         const std::string& chdPath) {
     DiscRequest request = discSourceFromEnvironment(options, policy, files.folder, files.settings.disc, chdPath);
+    if (files.folder.empty() && request.setUpAllowed) {
+        // No player's files: nothing to find there and nowhere to unpack.
+        request.setUpAllowed = false;
+        request.mayAsk = false;
+        request.droppedChd.clear();
+    }
     if (request.setUpAllowed && !core::narrowPathText(files.folder / "disc")) {
         std::fprintf(stderr,
                      "warning: %s has characters this system's code page cannot hold: Varnel cannot unpack "

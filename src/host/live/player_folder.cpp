@@ -1,6 +1,8 @@
 #include "host/live/player_folder.hpp"
 
+#include "config/settings_table.hpp"
 #include "core/files.hpp"
+#include "core/text.hpp"
 
 #include <algorithm>
 #include <chrono>
@@ -27,7 +29,9 @@ fs::path programFolder() {
 fs::path perUserFolderFrom(const char* dataHome, const char* home) {
     // Only an absolute XDG_DATA_HOME counts; a relative one is ignored.
     if (dataHome != nullptr && dataHome[0] == '/') return fs::path(dataHome) / "Varnel" / "Varnel";
-    if (home != nullptr && home[0] != '\0') return fs::path(home) / ".local" / "share" / "Varnel" / "Varnel";
+    // A relative HOME would put the player's files wherever the program was
+    // started from; it counts as unset.
+    if (home != nullptr && home[0] == '/') return fs::path(home) / ".local" / "share" / "Varnel" / "Varnel";
     return {};
 }
 
@@ -37,7 +41,7 @@ std::string tryMakeFolder(const fs::path& folder) {
     if (folder.empty()) return "the system gives no such folder";
     std::error_code ec;
     fs::create_directories(folder, ec);
-    return ec ? ec.message() : std::string();
+    return ec ? core::systemErrorText(ec) : std::string();
 }
 
 PlayerFolder playerFilesFolder(const fs::path& program, const fs::path& perUser, const WriteTest& writeTest) {
@@ -64,8 +68,26 @@ bool isLeftoverName(std::string_view name) {
     return !number.empty() && allDigits(number);
 }
 
+bool isOwnLeftover(std::string_view name, const std::vector<std::string>& ownFiles) {
+    if (!isLeftoverName(name)) return false;
+    constexpr std::string_view probe = ".varnel-write-";
+    if (name.substr(0, probe.size()) == probe) return true;
+    const std::string_view stem = name.substr(0, name.rfind(".tmp-"));
+    return std::find(ownFiles.begin(), ownFiles.end(), stem) != ownFiles.end();
+}
+
+std::vector<std::string> ownFileNames(const fs::path& folder, std::string_view careerSetting) {
+    std::vector<std::string> names{"varnel.ini", "varnel.ini.bad", "last_race.vrpl"};
+    const fs::path career = resolveAgainst(folder, careerSetting);
+    if (!career.empty() && career.has_filename() && career.parent_path() == folder) {
+        names.push_back(career.filename().string());
+        names.push_back(career.filename().string() + ".bak"); // the career's kept earlier state
+    }
+    return names;
+}
+
 std::vector<std::string> removeLeftovers(const fs::path& folder, std::int64_t minimumAgeSeconds,
-                                         fs::file_time_type now) {
+                                         const std::vector<std::string>& ownFiles, fs::file_time_type now) {
     std::vector<std::string> lines;
     std::error_code ec;
     fs::directory_iterator listing(folder, ec);
@@ -75,7 +97,7 @@ std::vector<std::string> removeLeftovers(const fs::path& folder, std::int64_t mi
         for (const fs::directory_entry& entry : listing) {
             std::error_code entryError;
             if (entry.is_symlink(entryError) || !entry.is_regular_file(entryError)) continue;
-            if (!isLeftoverName(entry.path().filename().string())) continue;
+            if (!isOwnLeftover(entry.path().filename().string(), ownFiles)) continue;
             const fs::file_time_type written = entry.last_write_time(entryError);
             if (entryError) continue;
             if (now - written < minimumAge) continue;
@@ -83,7 +105,7 @@ std::vector<std::string> removeLeftovers(const fs::path& folder, std::int64_t mi
                 lines.push_back("removed what an earlier start left: " + core::pathText(entry.path()));
             else if (entryError)
                 lines.push_back("could not remove what an earlier start left, " + core::pathText(entry.path()) + ": " +
-                                entryError.message());
+                                core::systemErrorText(entryError));
         }
     } catch (const fs::filesystem_error&) {
         // A listing that breaks off part-way tidies what it saw.
@@ -108,7 +130,7 @@ std::string copyFromOldFolder(const PlayerFolder& player, const fs::path& oldFol
                " (the old folder is left as it was)";
     if (copyError == std::errc::file_exists) return {};
     return "could not copy " + core::pathText(oldItem) + " into " + core::pathText(player.folder) + ": " +
-           copyError.message();
+           core::systemErrorText(copyError);
 }
 
 } // namespace varnel::host::live

@@ -35,10 +35,18 @@ std::string tryMakeFolder(const std::filesystem::path& folder);
 
 // ".varnel-write-" + digits, or a stem + ".tmp-" + digits.
 bool isLeftoverName(std::string_view name);
-// Removes leftovers directly in the folder that are at least `minimumAgeSeconds`
-// old at `now`; one line per file acted on.
+// A leftover of the program's own: a write probe, or the temporary sibling of
+// one of `ownFiles` (the names of the files the program writes in the folder).
+bool isOwnLeftover(std::string_view name, const std::vector<std::string>& ownFiles);
+// The names of the files the program writes in the player's files folder:
+// the settings (and the kept broken settings), the last race's replay and,
+// when it lies in the folder, the career and its kept earlier state.
+std::vector<std::string> ownFileNames(const std::filesystem::path& folder, std::string_view careerSetting);
+// Removes the program's own leftovers directly in the folder that are at
+// least `minimumAgeSeconds` old at `now`; one line per file acted on.
 std::vector<std::string>
 removeLeftovers(const std::filesystem::path& folder, std::int64_t minimumAgeSeconds,
+                const std::vector<std::string>& ownFiles,
                 std::filesystem::file_time_type now = std::filesystem::file_time_type::clock::now());
 
 // Copies `item` from the old folder into the player's folder when it is

@@ -12,6 +12,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstring>
 #include <fstream>
@@ -526,6 +527,46 @@ TEST(ChdReader, ImagesNeedingAParentAreRefused) {
     auto marked = chd::openChdSource(chd::memorySource(test::writeChd(spec).bytes), "x.chd");
     ASSERT_FALSE(marked.ok);
     EXPECT_EQ(marked.error, "x.chd: not a CHD this can read " + expected);
+}
+
+// Bytes in memory behind a file that claims to be far larger: the rest reads
+// as zeros, as a sparse file would. Records the largest read asked for.
+class SparseSource final : public chd::ByteSource {
+public:
+    SparseSource(std::vector<std::uint8_t> bytes, std::uint64_t size, std::uint64_t& largest)
+        : largestRead(largest), bytes_(std::move(bytes)), size_(size) {}
+    std::uint64_t size() const override { return size_; }
+    bool readAt(std::uint64_t offset, std::span<std::uint8_t> out) override {
+        largestRead = std::max<std::uint64_t>(largestRead, out.size());
+        if (offset > size_ || out.size() > size_ - offset) return false;
+        std::fill(out.begin(), out.end(), std::uint8_t{0});
+        if (offset < bytes_.size())
+            std::memcpy(out.data(), bytes_.data() + offset,
+                        std::min<std::uint64_t>(out.size(), bytes_.size() - offset));
+        return true;
+    }
+    std::uint64_t& largestRead;
+
+private:
+    std::vector<std::uint8_t> bytes_;
+    std::uint64_t size_;
+};
+
+TEST(ChdReader, TheMapLengthIsBoundByTheHunkCount) {
+    // A small image whose compressed map claims 0xFFFFFF00 bytes, in a file
+    // large enough to hold them: the map cannot need more than a few bytes a
+    // hunk, so the image is refused before anything of that size is read.
+    test::ChdSpec spec;
+    spec.codec = "zstd";
+    spec.data.assign(8 * 2448 * 3, 1);
+    test::ChdBytes chd = test::writeChd(spec);
+    for (int i = 0; i < 4; ++i) chd.bytes[chd.mapOffset + i] = std::array<std::uint8_t, 4>{0xFF, 0xFF, 0xFF, 0x00}[i];
+    std::uint64_t largest = 0;
+    auto opened =
+        chd::openChdSource(std::make_unique<SparseSource>(chd.bytes, std::uint64_t{5} << 30, largest), "sparse.chd");
+    ASSERT_FALSE(opened.ok);
+    EXPECT_EQ(opened.error, "sparse.chd: not a CHD this can read (the hunk map is damaged)");
+    EXPECT_LT(largest, 4096u);
 }
 
 TEST(ChdReader, OpenFailuresNameThePathAndTheFault) {

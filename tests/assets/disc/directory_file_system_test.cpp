@@ -137,5 +137,27 @@ TEST(OpenFolder, RefusesWhatIsNoDirectory) {
     EXPECT_TRUE(openFolder(dir.path()).ok);
 }
 
+TEST(FolderFileSystemNames, AHostNameThatIsNotUtf8IsListedStatedAndRead) {
+    // Paths are bytes: a name in Latin-1 reads as it is listed.
+    test::TempDir dir;
+    const std::string name = "caf\xE9.bin";
+    test::writeFile(dir / "disc" / name, "latin-1");
+    auto opened = openFolder(dir / "disc");
+    ASSERT_TRUE(opened.ok) << opened.error;
+    FileSystem& files = *opened.value;
+    auto listed = files.list("");
+    ASSERT_TRUE(listed.ok) << listed.error;
+    ASSERT_EQ(listed.value.size(), 1u);
+    EXPECT_EQ(listed.value[0].name, name);
+    auto stat = files.stat(name);
+    ASSERT_TRUE(stat.ok) << stat.error;
+    ASSERT_TRUE(stat.value.has_value());
+    EXPECT_EQ(stat.value->size, 7u);
+    std::vector<std::uint8_t> bytes(7);
+    auto read = files.read(name, 0, bytes);
+    ASSERT_TRUE(read.ok) << read.error;
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "latin-1");
+}
+
 } // namespace
 } // namespace varnel::assets

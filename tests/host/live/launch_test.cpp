@@ -12,6 +12,8 @@
 
 #include <cstdlib>
 
+#include <sys/stat.h>
+
 namespace varnel::host::live {
 namespace {
 
@@ -114,6 +116,60 @@ TEST(LaunchFiles, AFirstStartMakesTheSettingsOnlyWhenItMayWrite) {
     EXPECT_EQ(test::readFile(dir / "varnel.ini"), "[display]\nfullscreen = maybe\n");
 }
 
+TEST(LaunchFiles, AValueThatIsNotUtf8NeverThrows) {
+    // A career written in Latin-1: the start goes on, byte for byte or with a
+    // worded warning, and never throws.
+    TempDir dir;
+    test::writeFile(dir / "varnel.ini", "[game]\ncareer = caf\xE9.vcar\n");
+    LaunchFiles files;
+    files.folder = dir.path();
+    files.besideProgram = true;
+    RaceOptions options;
+    const LaunchPolicy windowed{true, true, true, true, true};
+    CountingBoxes boxes(core::kButtonNo);
+    ::setenv("XDG_DATA_HOME", (dir / "old").c_str(), 1);
+    test::writeFile(dir / "old" / "Varnel" / "Varnel" / "caf\xE9.vcar", "old career");
+    core::Outcome<core::Done> settled = core::Done{};
+    EXPECT_NO_THROW(settled = settleLaunchFiles(files, options, windowed));
+    ::unsetenv("XDG_DATA_HOME");
+    ASSERT_TRUE(settled.ok) << settled.error;
+    EXPECT_EQ(files.settings.career, "caf\xE9.vcar");
+    EXPECT_EQ(test::readFile(dir / "caf\xE9.vcar"), "old career");
+    EXPECT_EQ(boxes.shown, 0);
+
+    // The same road for the DLSS folder named in the environment.
+    ::setenv("VARNEL_DLSS_FOLDER", (dir / "dl\xE9ss").c_str(), 1);
+    std::string note;
+    EXPECT_NO_THROW(dlssDirectoryFor(dlaaRun(dir / "dlss"), note));
+    ::unsetenv("VARNEL_DLSS_FOLDER");
+    EXPECT_NE(note.find((dir / "dl\xE9ss").string()), std::string::npos) << note;
+}
+
+TEST(LaunchFiles, WithoutAPlayersFilesFolderNothingIsWritten) {
+    // The program's folder cannot be written and there is no home: the start
+    // that would write says why and stops, writing nothing where it was started.
+    TempDir dir;
+    const fs::path before = fs::current_path();
+    fs::current_path(dir.path());
+    LaunchFiles files;
+    files.note = "the folder of varnel (/opt/varnel) cannot be written: the player's files are in , which cannot "
+                 "be made either (the system gives no such folder): nothing will be kept";
+    RaceOptions options;
+    const LaunchPolicy windowed{true, true, true, true, true};
+    const auto settled = settleLaunchFiles(files, options, windowed);
+    LaunchPolicy headless;
+    const auto quiet = settleLaunchFiles(files, options, headless);
+    const auto disc = setUpDisc(files, options, headless, "");
+    fs::current_path(before);
+    ASSERT_FALSE(settled.ok);
+    EXPECT_EQ(settled.error, "Varnel has no folder for the player's files, so it writes nothing and stops (set HOME or "
+                             "XDG_DATA_HOME to a folder it can use, or put varnel in a folder it can write)");
+    EXPECT_TRUE(quiet.ok);
+    EXPECT_TRUE(disc.ok) << disc.error;
+    EXPECT_TRUE(options.careerFile.empty());
+    EXPECT_TRUE(fs::is_empty(dir.path()));
+}
+
 TEST(SettingsMenuState, FileValuesAndOverriddenKeys) {
     TempDir dir;
     test::writeFile(dir / "varnel.ini", "[sound]\nsound = false\n");
@@ -130,6 +186,11 @@ TEST(SettingsMenuState, FileValuesAndOverriddenKeys) {
 
     // A file with a refused line gives the defaults.
     test::writeFile(dir / "varnel.ini", "[sound]\nsound = false\n[display]\nvrr = sometimes\n");
+    EXPECT_EQ(loadSettingsMenuState(dir / "varnel.ini", true, {}).rows.at("sound.sound"), "true");
+
+    // A FIFO under the name: the defaults at once, no wait for a writer.
+    fs::remove(dir / "varnel.ini");
+    ASSERT_EQ(::mkfifo((dir / "varnel.ini").c_str(), 0644), 0);
     EXPECT_EQ(loadSettingsMenuState(dir / "varnel.ini", true, {}).rows.at("sound.sound"), "true");
 }
 

@@ -61,6 +61,8 @@ TEST(PlayerFolder, ThePerUserFolderFollowsTheDataHome) {
     EXPECT_EQ(perUserFolderFrom("relative/data", "/home/p"), fs::path("/home/p/.local/share/Varnel/Varnel"));
     EXPECT_EQ(perUserFolderFrom(nullptr, nullptr), fs::path());
     EXPECT_EQ(perUserFolderFrom(nullptr, ""), fs::path());
+    // A relative HOME would name the folder the program was started from.
+    EXPECT_EQ(perUserFolderFrom(nullptr, "relative/home"), fs::path());
     EXPECT_EQ(programFolder(), fs::canonical("/proc/self/exe").parent_path());
 }
 
@@ -99,8 +101,12 @@ TEST(Leftovers, OnlyRegularFilesAtLeastTheMinimumAgeAreRemoved) {
     test::writeFile(dir / "sub" / "old.tmp-5", "x");
     fs::last_write_time(dir / "sub" / "old.tmp-5", written - std::chrono::hours(2));
     fs::create_symlink(dir / "varnel.ini", dir / "link.tmp-6");
+    // The player's own files that only look like temporaries stay.
+    at("thesis.tmp-2024", std::chrono::seconds(5000));
+    at("varnel.log.tmp-7", std::chrono::seconds(5000));
 
-    std::vector<std::string> lines = removeLeftovers(dir.path(), 600, written);
+    const std::vector<std::string> own = ownFileNames(dir.path(), "career.vcar");
+    std::vector<std::string> lines = removeLeftovers(dir.path(), 600, own, written);
     std::sort(lines.begin(), lines.end());
     EXPECT_EQ(lines, (std::vector<std::string>{
                          "removed what an earlier start left: " + (dir / ".varnel-write-22").string(),
@@ -111,7 +117,24 @@ TEST(Leftovers, OnlyRegularFilesAtLeastTheMinimumAgeAreRemoved) {
     EXPECT_TRUE(fs::is_directory(dir / "disc.tmp-4"));
     EXPECT_TRUE(fs::exists(dir / "sub" / "old.tmp-5"));
     EXPECT_TRUE(fs::is_symlink(dir / "link.tmp-6"));
-    EXPECT_TRUE(removeLeftovers(dir / "missing", 600, written).empty());
+    EXPECT_TRUE(fs::exists(dir / "thesis.tmp-2024"));
+    EXPECT_TRUE(fs::exists(dir / "varnel.log.tmp-7"));
+    EXPECT_TRUE(removeLeftovers(dir / "missing", 600, own, written).empty());
+}
+
+TEST(Leftovers, OnlyTheTemporariesOfTheProgramsOwnFiles) {
+    const fs::path folder = "/home/p/Varnel";
+    const std::vector<std::string> own = ownFileNames(folder, "saves/career.vcar");
+    EXPECT_EQ(own, (std::vector<std::string>{"varnel.ini", "varnel.ini.bad", "last_race.vrpl"}));
+    const std::vector<std::string> withCareer = ownFileNames(folder, "mine.vcar");
+    const std::pair<const char*, bool> cases[] = {
+        {"varnel.ini.tmp-1", true},    {"varnel.ini.bad.tmp-22", true}, {"last_race.vrpl.tmp-3", true},
+        {"mine.vcar.tmp-4", true},     {"mine.vcar.bak.tmp-8", true},   {".varnel-write-5", true},
+        {"thesis.tmp-2024", false},    {"career.vcar.tmp-6", false},    {"varnel.ini.tmp-", false},
+        {"x.varnel.ini.tmp-7", false},
+    };
+    for (const auto& [name, removed] : cases) EXPECT_EQ(isOwnLeftover(name, withCareer), removed) << name;
+    EXPECT_EQ(ownFileNames(folder, "/elsewhere/mine.vcar"), own);
 }
 
 TEST(Leftovers, AFileThatCannotBeRemovedIsNamed) {
@@ -119,11 +142,13 @@ TEST(Leftovers, AFileThatCannotBeRemovedIsNamed) {
     TempDir dir;
     test::writeFile(dir / "locked" / "a.tmp-1", "x");
     fs::permissions(dir / "locked", fs::perms::owner_read | fs::perms::owner_exec);
-    const auto lines = removeLeftovers(dir / "locked", 0);
+    test::writeFile(dir / "locked" / "varnel.ini.tmp-1", "x");
+    const auto lines = removeLeftovers(dir / "locked", 0, {"varnel.ini"});
     fs::permissions(dir / "locked", fs::perms::owner_all);
     ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(lines[0].rfind(
-                  "could not remove what an earlier start left, " + (dir / "locked" / "a.tmp-1").string() + ": ", 0),
+    EXPECT_EQ(lines[0].rfind("could not remove what an earlier start left, " +
+                                 (dir / "locked" / "varnel.ini.tmp-1").string() + ": ",
+                             0),
               0u);
 }
 

@@ -1,0 +1,428 @@
+#include "audio/mixer.hpp"
+
+#include <algorithm>
+
+namespace varnel::audio {
+namespace {
+
+constexpr std::uint32_t kLimit = 1073741824; // 2^30, the longest phase in frames
+
+// floor(32768 x 2^(k/12)), the semitones of an octave.
+constexpr std::uint32_t kSemitones[12] = {32768, 34716, 36780, 38967, 41285, 43740,
+                                          46340, 49096, 52015, 55108, 58385, 61857};
+// floor(32768 x 2^(k/1536)), the 128 fine steps of a semitone.
+constexpr std::uint32_t kFineSteps[128] = {
+    32768, 32782, 32797, 32812, 32827, 32842, 32856, 32871, 32886, 32901, 32916, 32931, 32945, 32960, 32975, 32990,
+    33005, 33020, 33035, 33050, 33065, 33080, 33094, 33109, 33124, 33139, 33154, 33169, 33184, 33199, 33214, 33229,
+    33244, 33259, 33274, 33289, 33304, 33319, 33334, 33349, 33364, 33379, 33394, 33410, 33425, 33440, 33455, 33470,
+    33485, 33500, 33515, 33530, 33546, 33561, 33576, 33591, 33606, 33621, 33636, 33652, 33667, 33682, 33697, 33712,
+    33728, 33743, 33758, 33773, 33789, 33804, 33819, 33834, 33850, 33865, 33880, 33896, 33911, 33926, 33941, 33957,
+    33972, 33987, 34003, 34018, 34033, 34049, 34064, 34080, 34095, 34110, 34126, 34141, 34157, 34172, 34187, 34203,
+    34218, 34234, 34249, 34265, 34280, 34296, 34311, 34327, 34342, 34358, 34373, 34389, 34404, 34420, 34435, 34451,
+    34466, 34482, 34497, 34513, 34528, 34544, 34560, 34575, 34591, 34606, 34622, 34638, 34653, 34669, 34685, 34700};
+// The four rates between doublings of an envelope's speed.
+constexpr std::uint64_t kRates[4] = {4096, 4871, 5793, 6889};
+
+std::int32_t vol(std::int16_t x) { return std::clamp<std::int32_t>(x, -16383, 16383); }
+std::int16_t clamp16(std::int64_t x) { return static_cast<std::int16_t>(std::clamp<std::int64_t>(x, -32768, 32767)); }
+std::uint32_t limited(std::uint64_t x) { return static_cast<std::uint32_t>(std::clamp<std::uint64_t>(x, 1, kLimit)); }
+// (d x m) >> 16 in 64 bits, at least 1.
+std::uint32_t stepsFor(std::uint64_t d, std::uint64_t m) {
+    const std::uint64_t s = (d * m) >> 16;
+    return s <= 1 ? 1u : static_cast<std::uint32_t>(s);
+}
+std::uint64_t distance(std::uint32_t a, std::uint32_t b) { return a > b ? a - b : b - a; }
+
+} // namespace
+
+std::uint16_t pitchValue(const Pitch& pitch) {
+    if (const auto* raw = std::get_if<RawStep>(&pitch)) return raw->step;
+    const auto& p = std::get<NotePitch>(pitch);
+    const std::int32_t s = p.fine + p.centreFine;
+    const std::int32_t d = (s >> 7) + p.note - p.centre;
+    const std::int32_t q = d >= 0 ? d / 12 : -((-d + 11) / 12);
+    const std::int32_t r = d - 12 * q;
+    const std::int32_t e = 2 - q;
+    if (e <= 0) return 16383;
+    if (e > 31) return 0;
+    std::uint64_t v = ((std::uint64_t{kSemitones[r]} * kFineSteps[s & 127]) >> 16) + (std::uint64_t{1} << (e - 1));
+    v >>= e;
+    return static_cast<std::uint16_t>(std::min<std::uint64_t>(v, 16383));
+}
+
+void Envelope::enter(std::uint8_t next) {
+    phase = next;
+    count = 0;
+    start = level;
+    switch (next) {
+        case 0: {
+            level = 0;
+            start = 0;
+            target = 65536;
+            curve = params[0];
+            const std::uint32_t a = std::min<std::uint32_t>(params[1], 127);
+            steps = (a >> 2) <= 24 ? limited((kRates[a & 3] << (a >> 2)) >> 12) : kLimit;
+            break;
+        }
+        case 1: {
+            target = std::min<std::uint32_t>((std::min<std::uint32_t>(params[3], 15) + 1) * 4096, 65536);
+            curve = 1;
+            const std::uint64_t m = limited(std::uint64_t{8} << std::min<std::uint32_t>(params[2], 15));
+            const std::uint64_t d = distance(level, target);
+            if (d == 0) {
+                steps = 0;
+                enter(2);
+                return;
+            }
+            steps = stepsFor(d, m);
+            break;
+        }
+        case 2: {
+            const std::uint32_t a = std::min<std::uint32_t>(params[6], 127);
+            const std::uint64_t m = (a >> 2) <= 24 ? limited(((kRates[a & 3] * 8) << (a >> 2)) >> 12) : kLimit;
+            curve = params[4];
+            target = params[5] == 0 ? 65536 : 0;
+            const std::uint64_t d = distance(level, target);
+            steps = d == 0 ? 0 : stepsFor(d, m);
+            break;
+        }
+        case 3: {
+            const std::uint32_t a = std::min<std::uint32_t>(params[8], 31);
+            const std::uint64_t m = a <= 24 ? limited(std::uint64_t{2} << a) : kLimit;
+            target = 0;
+            curve = params[7];
+            if (level == 0) {
+                steps = 0;
+                phase = 4;
+                return;
+            }
+            steps = stepsFor(level, m);
+            break;
+        }
+        default:
+            break;
+    }
+}
+
+std::uint32_t Envelope::next() {
+    if (phase == 4) return 0;
+    if (count < steps) ++count;
+    if (steps != 0 && count < steps) {
+        std::uint64_t t = (std::uint64_t{count} * 65536) / steps;
+        if (curve) t = 65536 - (((65536 - t) * (65536 - t)) >> 16);
+        const std::int64_t diff = std::int64_t{target} - std::int64_t{start};
+        level = static_cast<std::uint32_t>(std::int64_t{start} + static_cast<std::int64_t>(t) * diff / 65536);
+        return level;
+    }
+    level = target;
+    if (phase == 0) {
+        enter(1);
+    } else if (phase == 1) {
+        enter(2);
+    } else if (phase == 3) {
+        phase = 4;
+    }
+    return level;
+}
+
+std::int32_t Mixer::Filter::run(std::int32_t x) {
+    if (!primed) {
+        x1 = x2 = x;
+        primed = 1;
+    }
+    const std::int64_t filtered = (x1 * 26674 + 16384 + (x2 + x) * 3047) >> 15;
+    x2 = x1;
+    x1 = x;
+    const std::int64_t low = std::clamp<std::int64_t>(static_cast<std::int32_t>(filtered), -4194304, 4194304);
+    acc = ((acc * 16693096 + 8388608) >> 24) + ((low - y) * 4096);
+    y = low;
+    return static_cast<std::int32_t>((acc + 2048) >> 12);
+}
+
+Mixer::Mixer(const SampleSource* samples, const StreamSource* streams, const std::vector<ReverbMode>* reverbModes)
+    : samples_(samples), streams_(streams), reverbModes_(reverbModes) {
+    // A player holds at most a refill past its next sample; room for a few
+    // keeps refills from growing the buffers while a stream plays.
+    for (auto& player : players_) {
+        player.left.reserve(4096);
+        player.right.reserve(4096);
+    }
+}
+
+void Mixer::resetPlayer(StreamPlayer& player) {
+    player.feed.reset();
+    player.firstChannel = 0;
+    player.mono = 0;
+    player.left.clear();
+    player.right.clear();
+    player.dropped = 0;
+    player.position = 0;
+    player.step = 0;
+    player.failed = 0;
+    player.leftLevel = player.rightLevel = 0;
+    player.send = 0;
+    player.state = 0;
+}
+
+void Mixer::apply(const MixerCommand& command) {
+    std::visit([this](const auto& c) { apply(c); }, command);
+}
+
+void Mixer::apply(const MixVoiceStart& c) {
+    if (c.voice >= kMixerVoices) return count(kBadVoice);
+    MixerVoice& v = voices_[c.voice];
+    v.active = 0;
+    const BankSample* sample = samples_ ? samples_->sample(c.sampleId) : nullptr;
+    if (!sample) return count(kMissingSample);
+    v.sample = sample;
+    v.send = c.send;
+    v.position = 0;
+    v.step = pitchValue(c.pitch);
+    v.left = vol(c.left);
+    v.right = vol(c.right);
+    v.envelope.params = c.envelope;
+    v.envelope.level = 0;
+    v.envelope.enter(0);
+    v.active = 1;
+    if (v.send) units_[c.voice / 24].putInUse();
+}
+
+void Mixer::apply(const MixVoiceChange& c) {
+    if (c.voice >= kMixerVoices) return count(kBadVoice);
+    MixerVoice& v = voices_[c.voice];
+    if (!v.active) return;
+    if (c.pitch) v.step = pitchValue(*c.pitch);
+    if (c.left) v.left = vol(*c.left);
+    if (c.right) v.right = vol(*c.right);
+}
+
+void Mixer::apply(const MixVoiceRelease& c) {
+    if (c.voice >= kMixerVoices) return count(kBadVoice);
+    MixerVoice& v = voices_[c.voice];
+    if (!v.active) return;
+    if (v.envelope.phase != 3 && v.envelope.phase != 4) v.envelope.enter(3);
+    v.active = v.envelope.phase == 4 ? 0 : 2;
+}
+
+void Mixer::apply(const MixVoiceStop& c) {
+    if (c.voice >= kMixerVoices) return count(kBadVoice);
+    voices_[c.voice].active = 0;
+}
+
+void Mixer::apply(const MixMaster& c) {
+    masterLeft_ = vol(c.left);
+    masterRight_ = vol(c.right);
+}
+
+void Mixer::apply(const MixVoiceSend& c) {
+    if (c.voice >= kMixerVoices) return count(kBadVoice);
+    voices_[c.voice].send = c.on;
+    if (c.on) units_[c.voice / 24].putInUse();
+}
+
+void Mixer::apply(const MixReverb& c) {
+    if (c.half > 1) return count(kBadHalf);
+    const bool depthGiven = c.left != 0 || c.right != 0;
+    const bool haveModes = reverbModes_ && !reverbModes_->empty();
+    if (!haveModes && depthGiven) return count(kUnknownReverbMode);
+    ReverbUnit& unit = units_[c.half];
+    if (c.hasMode) {
+        if (!haveModes || c.mode >= reverbModes_->size() || !unit.load((*reverbModes_)[c.mode])) {
+            return count(kUnknownReverbMode);
+        }
+    }
+    unit.setDepths(c.left, c.right);
+    if (depthGiven) unit.putInUse();
+}
+
+void Mixer::apply(const MixStreamStart& c) {
+    if (c.slot >= kMixerStreams) return count(kBadStream);
+    StreamPlayer& player = players_[c.slot];
+    resetPlayer(player);
+    // In 64 bits: pair 0x80000000 must not wrap to channel 1.
+    const std::uint64_t rightChannel = 2 * std::uint64_t{c.pair} + 1;
+    const bool shape = c.channelCount == 1 ? c.pair == 0 : (c.channelCount >= 2 && rightChannel < c.channelCount);
+    if (!shape) return count(kBadStream);
+    if (!streams_) return count(kMissingStream);
+    auto feed = streams_->openStream(c.streamId, c.channelCount);
+    if (!feed || feed->channelCount() != c.channelCount) return count(kMissingStream);
+    player.feed = std::move(feed);
+    player.mono = c.channelCount == 1 ? 1 : 0;
+    player.firstChannel = 2 * c.pair;
+    player.step = pitchValue(c.pitch);
+    player.leftLevel = vol(c.left);
+    player.rightLevel = vol(c.right);
+    player.send = c.send;
+    player.state = 1;
+    if (c.send) units_[1].putInUse();
+}
+
+void Mixer::apply(const MixStreamStop& c) {
+    if (c.slot >= kMixerStreams) return count(kBadStream);
+    resetPlayer(players_[c.slot]);
+}
+
+void Mixer::apply(const MixStreamLevel& c) {
+    if (c.slot >= kMixerStreams) return count(kBadStream);
+    StreamPlayer& player = players_[c.slot];
+    if (player.state != 1) return;
+    player.leftLevel = vol(c.left);
+    player.rightLevel = vol(c.right);
+}
+
+void Mixer::apply(const MixStreamPair& c) {
+    if (c.slot >= kMixerStreams) return count(kBadStream);
+    StreamPlayer& player = players_[c.slot];
+    if (player.state != 1 || !player.feed) return;
+    const std::uint64_t rightChannel = 2 * std::uint64_t{c.pair} + 1;
+    if (player.mono || rightChannel >= player.feed->channelCount()) return count(kBadStream);
+    player.firstChannel = 2 * c.pair;
+}
+
+bool Mixer::refill(StreamPlayer& player) {
+    if (player.failed || !player.feed) return false;
+    const auto blocks = player.feed->block(16);
+    if (!blocks.ok) {
+        count(kStreamFailed);
+        player.failed = 1;
+        return false;
+    }
+    const auto& pcm = blocks.value.pcm;
+    const std::uint32_t second = player.mono ? player.firstChannel : player.firstChannel + 1;
+    if (pcm.empty() || pcm[0].empty() || second >= pcm.size()) {
+        player.failed = 1;
+        return false;
+    }
+    player.left.insert(player.left.end(), pcm[player.firstChannel].begin(), pcm[player.firstChannel].end());
+    player.right.insert(player.right.end(), pcm[second].begin(), pcm[second].end());
+    return true;
+}
+
+void Mixer::mixVoice(MixerVoice& v, std::uint32_t half, std::uint32_t frames) {
+    const std::vector<std::int16_t>& pcm = v.sample->pcm;
+    const std::uint64_t n = pcm.size();
+    const std::uint64_t loopStart = v.sample->loopStart;
+    const bool loop = v.sample->loops && loopStart < n;
+    ReverbUnit& unit = units_[half];
+    for (std::uint32_t j = 0; j < frames && v.active; ++j) {
+        const std::uint64_t i = v.position >> 12;
+        if (i >= n) {
+            v.active = 0;
+            break;
+        }
+        const std::int32_t s0 = pcm[i];
+        const std::int32_t s1 = i + 1 < n ? pcm[i + 1] : (loop ? pcm[loopStart] : 0);
+        const std::int64_t e = v.envelope.next();
+        const std::int32_t x =
+            static_cast<std::int32_t>(((s1 - s0) * static_cast<std::int32_t>(v.position & 4095)) >> 12) + s0;
+        const std::int32_t h = static_cast<std::int32_t>(e * x / 65536);
+        const std::int32_t l = static_cast<std::int32_t>(std::int64_t{v.left} * h / 16383);
+        const std::int32_t r = static_cast<std::int32_t>(std::int64_t{v.right} * h / 16383);
+        dryLeft_[j] += l;
+        dryRight_[j] += r;
+        if (v.send) {
+            unit.inputLeft[j] += l;
+            unit.inputRight[j] += r;
+        }
+        v.position += v.step;
+        if ((v.position >> 12) >= n) {
+            if (loop) {
+                v.position = loopStart * 4096 + (v.position - n * 4096) % ((n - loopStart) * 4096);
+            } else {
+                v.active = 0;
+            }
+        }
+        if (v.envelope.phase == 4) v.active = 0;
+    }
+}
+
+void Mixer::mixStream(StreamPlayer& p, std::uint32_t frames) {
+    const std::uint64_t k = (p.position >> 12) / 28;
+    if (k > 0) {
+        const std::uint64_t drop = std::min<std::uint64_t>(28 * k, p.left.size());
+        p.left.erase(p.left.begin(), p.left.begin() + static_cast<std::ptrdiff_t>(drop));
+        p.right.erase(p.right.begin(), p.right.begin() + static_cast<std::ptrdiff_t>(std::min(drop, p.right.size())));
+        p.dropped += 28 * k;
+        p.position -= k * 114688;
+    }
+    ReverbUnit& unit = units_[1];
+    for (std::uint32_t j = 0; j < frames && p.state == 1; ++j) {
+        const std::uint64_t i = p.position >> 12;
+        while (p.left.size() < i + 2 && refill(p)) {}
+        if (i >= p.left.size()) {
+            p.state = 2;
+            break;
+        }
+        const std::int32_t f = static_cast<std::int32_t>(p.position & 4095);
+        const std::int32_t a = p.left[i];
+        const std::int32_t b = i + 1 < p.left.size() ? p.left[i + 1] : 0;
+        const std::int32_t lv = (((b - a) * f) >> 12) + a;
+        const std::int32_t c = i < p.right.size() ? p.right[i] : 0;
+        const std::int32_t d = i + 1 < p.right.size() ? p.right[i + 1] : 0;
+        const std::int32_t rv = (((d - c) * f) >> 12) + c;
+        const std::int32_t l = static_cast<std::int32_t>(std::int64_t{lv} * p.leftLevel / 16383);
+        const std::int32_t r = static_cast<std::int32_t>(std::int64_t{rv} * p.rightLevel / 16383);
+        dryLeft_[j] += l;
+        dryRight_[j] += r;
+        if (p.send) {
+            unit.inputLeft[j] += l;
+            unit.inputRight[j] += r;
+        }
+        p.position += p.step;
+        while (p.left.size() <= (p.position >> 12) && refill(p)) {}
+        if (p.left.size() <= (p.position >> 12)) p.state = 2;
+    }
+}
+
+std::span<const std::int16_t> Mixer::render(std::span<const MixerCommand> commands, std::uint32_t frames) {
+    for (const auto& command : commands) apply(command);
+    dryLeft_.assign(frames, 0);
+    dryRight_.assign(frames, 0);
+    for (auto& unit : units_) {
+        unit.inputLeft.assign(frames, 0);
+        unit.inputRight.assign(frames, 0);
+    }
+    for (std::uint32_t v = 0; v < kMixerVoices; ++v) {
+        if (voices_[v].active) mixVoice(voices_[v], v / 24, frames);
+    }
+    for (auto& player : players_) {
+        if (player.state == 1) mixStream(player, frames);
+    }
+    for (auto& unit : units_) {
+        if (!unit.inUse()) continue;
+        for (std::uint32_t j = 0; j < frames; ++j) {
+            const auto [l, r] = unit.frame(unit.inputLeft[j], unit.inputRight[j]);
+            dryLeft_[j] += l;
+            dryRight_[j] += r;
+        }
+    }
+    output_.resize(2 * std::size_t{frames});
+    for (std::uint32_t j = 0; j < frames; ++j) {
+        const auto m = [](std::int32_t dry, std::int32_t master) {
+            return static_cast<std::int32_t>(std::int64_t{dry} * master / 16383);
+        };
+        const std::int32_t left = filters_[0].run(m(dryLeft_[j], masterLeft_));
+        const std::int32_t right = filters_[1].run(m(dryRight_[j], masterRight_));
+        output_[2 * j] = clamp16(left);
+        output_[2 * j + 1] = clamp16(right);
+    }
+    return output_;
+}
+
+std::array<std::uint8_t, kMixerVoices> Mixer::voiceActivity() const {
+    std::array<std::uint8_t, kMixerVoices> out{};
+    for (std::size_t v = 0; v < kMixerVoices; ++v) out[v] = voices_[v].active;
+    return out;
+}
+
+std::array<StreamStatus, kMixerStreams> Mixer::streamStatus() const {
+    std::array<StreamStatus, kMixerStreams> out{};
+    for (std::size_t s = 0; s < kMixerStreams; ++s) {
+        const StreamPlayer& p = players_[s];
+        out[s].state = p.state;
+        if (p.state != 0) out[s].blocksPlayed = (p.dropped + (p.position >> 12)) / 28;
+    }
+    return out;
+}
+
+} // namespace varnel::audio

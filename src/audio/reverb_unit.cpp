@@ -1,0 +1,125 @@
+#include "audio/reverb_unit.hpp"
+
+#include <algorithm>
+
+namespace varnel::audio {
+namespace {
+
+std::int16_t clamp16(std::int64_t x) { return static_cast<std::int16_t>(std::clamp<std::int64_t>(x, -32768, 32767)); }
+
+// Half-band taps around the centre, from the nearest outwards.
+constexpr std::int32_t kTaps[10] = {10246, -2960, 1332, -616, 266, -103, 35, -10, 2, -1};
+
+} // namespace
+
+// Down to half rate from the last 39 inputs.
+std::int16_t reverbDown(const std::array<std::int16_t, 64>& history, std::uint32_t count) {
+    const auto h = [&](std::int32_t k) -> std::int32_t {
+        return history[(count + static_cast<std::uint32_t>(k)) & 63];
+    };
+    std::int32_t s = 16384 * h(-19);
+    for (int t = 0; t < 10; ++t) s += kTaps[t] * (h(-18 + 2 * t) + h(-20 - 2 * t));
+    return clamp16(s >> 15);
+}
+
+// Back up to the full rate: the value between two half-rate outputs.
+std::int16_t reverbUp(const std::array<std::int16_t, 32>& ring, std::uint32_t count) {
+    const auto g = [&](std::int32_t k) -> std::int32_t {
+        return ring[(count - 11 + static_cast<std::uint32_t>(k)) & 31];
+    };
+    std::int32_t s = 0;
+    for (int t = 0; t < 10; ++t) s += kTaps[t] * (g(-t) + g(1 + t));
+    return clamp16(s >> 14);
+}
+
+ReverbUnit::ReverbUnit() : work_(kReverbWorkSamples, 0) {}
+
+bool ReverbUnit::load(const ReverbMode& mode) {
+    if (mode.workAreaSize == 0 || mode.workAreaSize > kReverbMaxUnits) return false;
+    registers_ = mode.registers;
+    size_ = mode.workAreaSize * 4;
+    current_ = 0;
+    std::fill(work_.begin(), work_.end(), std::int16_t{0});
+    depthLeft_ = depthRight_ = 0;
+    historyLeft_.fill(0);
+    historyRight_.fill(0);
+    historyLeftCount_ = historyRightCount_ = 0;
+    ringLeft_.fill(0);
+    ringRight_.fill(0);
+    ringLeftCount_ = ringRightCount_ = 0;
+    savedLeft_ = 0;
+    phase_ = 0;
+    return true;
+}
+
+std::uint32_t ReverbUnit::wrap(std::int64_t address) const {
+    const std::int64_t n = size_;
+    std::int64_t r = address % n;
+    if (r < 0) r += n;
+    return static_cast<std::uint32_t>(r);
+}
+
+std::int16_t ReverbUnit::allPass(std::int16_t in, int m, int d, int v) {
+    const std::uint32_t z =
+        wrap(std::int64_t{current_} + 4 * std::int64_t{registers_[m]} - 4 * std::int64_t{registers_[d]});
+    const std::int16_t w = clamp16(std::int64_t{in} - ((std::int64_t{work_[z]} * volume(v)) >> 15));
+    work_[at(m)] = w;
+    const std::int64_t u = work_[z];
+    return clamp16(u + ((std::int64_t{w} * volume(v)) >> 15));
+}
+
+std::pair<std::int16_t, std::int16_t> ReverbUnit::step(std::int16_t x, std::int16_t y) {
+    const std::int16_t li = clamp16((std::int64_t{volume(30)} * x) >> 15);
+    const std::int16_t ri = clamp16((std::int64_t{volume(31)} * y) >> 15);
+    struct Reflection {
+        int m, d;
+        std::int16_t in;
+    };
+    const Reflection reflections[4] = {{10, 16, li}, {11, 17, ri}, {18, 25, li}, {19, 24, ri}};
+    for (const auto& r : reflections) {
+        const std::int32_t p = work_[wrap(std::int64_t{current_} + 4 * std::int64_t{registers_[r.m]} - 1)];
+        const std::int32_t v = static_cast<std::int32_t>((std::int64_t{work_[at(r.d)]} * volume(7)) >> 15) - p + r.in;
+        work_[at(r.m)] = clamp16(((std::int64_t{v} * volume(2)) >> 15) + p);
+    }
+    const auto combs = [&](int a, int b, int c, int d) {
+        const std::int64_t sum =
+            ((std::int64_t{work_[at(a)]} * volume(6)) >> 15) + ((std::int64_t{work_[at(b)]} * volume(5)) >> 15) +
+            ((std::int64_t{work_[at(c)]} * volume(4)) >> 15) + ((std::int64_t{work_[at(d)]} * volume(3)) >> 15);
+        return clamp16(sum);
+    };
+    const std::int16_t cl = combs(22, 20, 14, 12);
+    const std::int16_t ol = allPass(allPass(cl, 26, 0, 8), 28, 1, 9);
+    const std::int16_t cr = combs(23, 21, 15, 13);
+    const std::int16_t orr = allPass(allPass(cr, 27, 0, 8), 29, 1, 9);
+    const std::int16_t outLeft = clamp16((std::int64_t{depthLeft_} * ol) >> 15);
+    const std::int16_t outRight = clamp16((std::int64_t{depthRight_} * orr) >> 15);
+    current_ = (current_ + 1) % size_;
+    return {outLeft, outRight};
+}
+
+std::pair<std::int16_t, std::int16_t> ReverbUnit::frame(std::int32_t a, std::int32_t b) {
+    historyLeft_[++historyLeftCount_ & 63] = clamp16(a);
+    historyRight_[++historyRightCount_ & 63] = clamp16(b);
+    const std::uint8_t phase = phase_;
+    if (phase == 0) {
+        savedLeft_ = reverbDown(historyLeft_, historyLeftCount_);
+    } else {
+        const std::int16_t r = reverbDown(historyRight_, historyRightCount_);
+        const auto [l, r2] = step(savedLeft_, r);
+        ringLeft_[++ringLeftCount_ & 31] = l;
+        ringRight_[++ringRightCount_ & 31] = r2;
+    }
+    std::int16_t left;
+    std::int16_t right;
+    if (phase == 1) {
+        left = reverbUp(ringLeft_, ringLeftCount_);
+        right = ringRight_[(ringRightCount_ - 11) & 31];
+    } else {
+        left = ringLeft_[(ringLeftCount_ - 10) & 31];
+        right = reverbUp(ringRight_, ringRightCount_);
+    }
+    phase_ = static_cast<std::uint8_t>(1 - phase);
+    return {left, right};
+}
+
+} // namespace varnel::audio

@@ -1,0 +1,144 @@
+// No allocation in a tick after warm-up: a counting global operator new sees
+// every allocation of this test program while a window is open.
+
+#include "audio/tick_mixer.hpp"
+#include "support/sound_builders.hpp"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+namespace {
+std::atomic<bool> gCounting{false};
+std::atomic<std::uint64_t> gAllocations{0};
+} // namespace
+
+void* operator new(std::size_t size) {
+    if (gCounting.load(std::memory_order_relaxed)) gAllocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+
+namespace varnel::audio {
+namespace {
+
+using namespace varnel::sim;
+
+// Counts the allocations made while `run` runs.
+template <class F> std::uint64_t allocationsOf(F&& run) {
+    gAllocations = 0;
+    gCounting = true;
+    run();
+    gCounting = false;
+    return gAllocations.load();
+}
+
+VoiceParams looping(std::int32_t voice) {
+    VoiceParams p;
+    p.voice = voice;
+    p.hasLeft = p.hasRight = p.hasNote = p.hasCentre = p.hasSample = p.hasEnvelope1 = p.hasEnvelope2 = 1;
+    p.left = p.right = 0x0400;
+    p.noteWord = static_cast<std::uint16_t>(0x3000 + voice * 0x40);
+    p.centreWord = 0x3C00;
+    p.sampleId = test::kLoopId;
+    p.envelope1 = {static_cast<std::uint8_t>(voice & 1), static_cast<std::uint8_t>(voice % 30), 3, 9};
+    p.envelope2 = {0, 1, static_cast<std::uint8_t>(60 + voice), 1};
+    p.releaseRate = 12;
+    return p;
+}
+
+TEST(Allocations, ATickAfterWarmUpAllocatesNothing) {
+    TickMixer m(test::mixerFixture());
+    SampleRing ring(8192, 2400);
+    std::vector<std::int16_t> recorded;
+    recorded.reserve(400 * 1600);
+    std::vector<std::int16_t> extra;
+    extra.reserve(1600);
+    m.sink = &ring;
+    m.recorder = &recorded;
+    m.extra = &extra;
+    Events start;
+    start.sounds = {SetReverbMode{0, 7, 0, 0}, SetReverbMode{1, 8, 0, 0}, SetReverbDepth{0, 0x3000, 0x3000},
+                    SetReverbDepth{1, 0x3000, 0x3000}};
+    for (std::int32_t v = 0; v < 48; ++v) {
+        start.sounds.push_back(looping(v));
+        start.sounds.push_back(VoiceReverb{v, 1});
+        start.sounds.push_back(VoiceKey{v, 1});
+    }
+    m.runTick(start);
+    Events releases;
+    for (std::int32_t v = 0; v < 48; v += 3) releases.sounds.push_back(VoiceKey{v, 0});
+    for (int i = 0; i < 5; ++i) m.runTick(Events{}); // warm-up
+    const Events quiet;
+    std::vector<std::int16_t> device(2048);
+    const auto count = allocationsOf([&] {
+        for (int i = 0; i < 100; ++i) {
+            extra.assign(1600, 100);
+            m.runTick(i == 50 ? releases : quiet);
+            ring.read(device);
+        }
+    });
+    EXPECT_EQ(count, 0u);
+    EXPECT_EQ(m.mixer().voiceActivity()[1], 1);
+    EXPECT_TRUE(m.mixer().unit(0).inUse());
+    EXPECT_TRUE(m.mixer().unit(1).inUse());
+}
+
+// A stream source whose feeds note the allocations their refills make.
+class CountingStreams final : public StreamSource {
+public:
+    explicit CountingStreams(const StreamSource& inner) : inner_(inner) {}
+    std::unique_ptr<StreamFeed> openStream(std::uint32_t id, std::uint32_t channels) const override {
+        auto feed = inner_.openStream(id, channels);
+        if (!feed) return nullptr;
+        return std::make_unique<Feed>(std::move(feed), refillAllocations, refills);
+    }
+    mutable std::uint64_t refillAllocations = 0;
+    mutable std::uint64_t refills = 0;
+
+private:
+    class Feed final : public StreamFeed {
+    public:
+        Feed(std::unique_ptr<StreamFeed> inner, std::uint64_t& allocations, std::uint64_t& refills)
+            : inner_(std::move(inner)), allocations_(allocations), refills_(refills) {}
+        std::uint32_t channelCount() const override { return inner_->channelCount(); }
+        core::Outcome<DecodedBlocks> block(std::uint32_t count) override {
+            const std::uint64_t before = gAllocations.load();
+            auto out = inner_->block(count);
+            allocations_ += gAllocations.load() - before;
+            ++refills_;
+            return out;
+        }
+
+    private:
+        std::unique_ptr<StreamFeed> inner_;
+        std::uint64_t& allocations_;
+        std::uint64_t& refills_;
+    };
+    const StreamSource& inner_;
+};
+
+TEST(Allocations, AStreamAllocatesOnlyInItsRefills) {
+    MixerStreams streams;
+    streams.addClip(kClipStreamBase, test::streamRows(4, 64, [](std::uint32_t c, std::uint32_t b) {
+                        return test::adpcmFill(c % 4, 8, 0, static_cast<int>((b + c) % 8) - 4);
+                    }));
+    CountingStreams counting(streams);
+    Mixer m(nullptr, &counting, nullptr);
+    const std::vector<MixerCommand> start = {MixStreamStart{0, kClipStreamBase, 4, 1, RawStep{3763}, 9000, 9000, 1}};
+    m.render(start, 800);
+    m.render({}, 800);
+    std::uint64_t total = allocationsOf([&] {
+        for (int i = 0; i < 20; ++i) m.render({}, 800);
+    });
+    EXPECT_EQ(m.streamStatus()[0].state, 1);
+    EXPECT_GT(counting.refills, 0u);
+    EXPECT_EQ(total, counting.refillAllocations);
+}
+
+} // namespace
+} // namespace varnel::audio

@@ -1,0 +1,102 @@
+// The reverb unit: its filters' taps, mode loading and the work area.
+
+#include "audio/reverb_unit.hpp"
+#include "support/sound_builders.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+
+namespace varnel::audio {
+namespace {
+
+// The taps by offset, written out from the filters' table.
+const std::map<int, int> kDownTaps = {{0, -1},      {-2, 2},     {-4, -10},    {-6, 35},     {-8, -103},   {-10, 266},
+                                      {-12, -616},  {-14, 1332}, {-16, -2960}, {-18, 10246}, {-19, 16384}, {-20, 10246},
+                                      {-22, -2960}, {-24, 1332}, {-26, -616},  {-28, 266},   {-30, -103},  {-32, 35},
+                                      {-34, -10},   {-36, 2},    {-38, -1}};
+const std::map<int, int> kUpTaps = {{0, 10246}, {1, 10246}, {-1, -2960}, {2, -2960}, {-2, 1332}, {3, 1332}, {-3, -616},
+                                    {4, -616},  {-4, 266},  {5, 266},    {-5, -103}, {6, -103},  {-6, 35},  {7, 35},
+                                    {-7, -10},  {8, -10},   {-8, 2},     {9, 2},     {-9, -1},   {10, -1}};
+
+std::int64_t floorShift(std::int64_t v, int shift) { return v >> shift; }
+
+TEST(ReverbUnit, ImpulsesThroughDownAndUpGiveTheirTaps) {
+    const std::uint32_t count = 1000; // any position: the history wraps
+    for (int k = -63; k <= 0; ++k) {
+        std::array<std::int16_t, 64> history{};
+        history[(count + static_cast<std::uint32_t>(k)) & 63] = 32767;
+        const auto tap = kDownTaps.count(k) ? kDownTaps.at(k) : 0;
+        EXPECT_EQ(reverbDown(history, count), floorShift(std::int64_t{tap} * 32767, 15)) << k;
+    }
+    for (int k = -20; k <= 11; ++k) {
+        std::array<std::int16_t, 32> ring{};
+        ring[(count - 11 + static_cast<std::uint32_t>(k)) & 31] = -8000;
+        const auto tap = kUpTaps.count(k) ? kUpTaps.at(k) : 0;
+        EXPECT_EQ(reverbUp(ring, count), floorShift(std::int64_t{tap} * -8000, 14)) << k;
+    }
+    std::array<std::int16_t, 64> full{};
+    for (const auto& [k, tap] : kDownTaps)
+        full[(count + static_cast<std::uint32_t>(k)) & 63] = tap > 0 ? 32767 : -32768;
+    EXPECT_EQ(reverbDown(full, count), 32767); // the sum clamps
+}
+
+TEST(ReverbUnit, WithoutAModeOrWithDepthZeroItSaysNothing) {
+    ReverbUnit idle;
+    idle.putInUse();
+    for (int j = 0; j < 200; ++j) EXPECT_EQ(idle.frame(30000, -30000), (std::pair<std::int16_t, std::int16_t>{0, 0}));
+
+    ReverbUnit unit;
+    const auto modes = test::fixtureReverbModes();
+    ASSERT_TRUE(unit.load(modes[3]));
+    EXPECT_EQ(unit.size(), 2312u * 4);
+    EXPECT_EQ(unit.frame(20000, 20000), (std::pair<std::int16_t, std::int16_t>{0, 0})); // rings start at zero
+    for (int j = 0; j < 400; ++j) EXPECT_EQ(unit.frame(20000, -15000), (std::pair<std::int16_t, std::int16_t>{0, 0}));
+    EXPECT_TRUE(std::any_of(unit.workArea().begin(), unit.workArea().end(), [](std::int16_t v) { return v != 0; }));
+
+    // With depths it answers, and a new mode clears the work area and the depths.
+    unit.setDepths(0x7FFF, -0x4000);
+    bool heard = false;
+    // The combs read what the reflections wrote a few thousand steps before.
+    for (int j = 0; j < 20000; ++j) heard |= unit.frame(20000, -15000) != std::pair<std::int16_t, std::int16_t>{0, 0};
+    EXPECT_TRUE(heard);
+    ASSERT_TRUE(unit.load(modes[1]));
+    EXPECT_EQ(unit.depthLeft(), 0);
+    EXPECT_TRUE(std::all_of(unit.workArea().begin(), unit.workArea().end(), [](std::int16_t v) { return v == 0; }));
+}
+
+TEST(ReverbUnit, TheLargestModeUsesTheWholeWorkArea) {
+    ReverbUnit unit;
+    ReverbMode big;
+    big.workAreaSize = 12297;
+    EXPECT_FALSE(unit.load(big));
+    EXPECT_EQ(unit.size(), 1u);
+    big.workAreaSize = 0;
+    EXPECT_FALSE(unit.load(big));
+
+    // Every write lands at the current position: each pass of C writes every sample.
+    big.workAreaSize = 12296;
+    big.registers[2] = 0x7FFF;
+    big.registers[3] = 0x7FFF;
+    big.registers[30] = big.registers[31] = 0x7FFF;
+    ASSERT_TRUE(unit.load(big));
+    EXPECT_EQ(unit.size(), 49184u);
+    EXPECT_EQ(unit.workArea().size(), 49184u);
+    for (std::uint32_t j = 0; j < 2 * 49184 + 200; ++j) unit.frame(20000, 20000);
+    EXPECT_EQ(std::count(unit.workArea().begin(), unit.workArea().end(), std::int16_t{0}), 0);
+}
+
+TEST(ReverbUnit, AddressesWrapAtBothEnds) {
+    ReverbUnit unit;
+    ReverbMode mode;
+    mode.workAreaSize = 2; // N = 8
+    ASSERT_TRUE(unit.load(mode));
+    EXPECT_EQ(unit.wrap(-1), 7u);
+    EXPECT_EQ(unit.wrap(-20), 4u);
+    EXPECT_EQ(unit.wrap(8), 0u);
+    EXPECT_EQ(unit.wrap(8 + 4 * 65535), (8 + 4 * 65535) % 8);
+}
+
+} // namespace
+} // namespace varnel::audio
