@@ -29,6 +29,12 @@ inline std::uint64_t loadLe64(const std::uint8_t* p) {
 }
 inline std::int16_t loadLeI16(const std::uint8_t* p) { return static_cast<std::int16_t>(loadLe16(p)); }
 inline std::int32_t loadLeI32(const std::uint8_t* p) { return static_cast<std::int32_t>(loadLe32(p)); }
+// The first count bytes (at most 8) as a little-endian number.
+inline std::uint64_t loadLeN(const std::uint8_t* p, std::size_t count) {
+    std::uint64_t value = 0;
+    for (std::size_t k = 0; k < count && k < 8; ++k) value |= std::uint64_t{p[k]} << (8 * k);
+    return value;
+}
 // The single-precision float whose bits are the little-endian word.
 inline float loadLeF32(const std::uint8_t* p) { return std::bit_cast<float>(loadLe32(p)); }
 
@@ -54,10 +60,22 @@ public:
     }
 
     // Little-endian values at the cursor; the cursor moves past them.
-    std::uint8_t u8() { return take<std::uint8_t>(1); }
-    std::uint16_t u16() { return take<std::uint16_t>(2); }
-    std::uint32_t u32() { return take<std::uint32_t>(4); }
-    std::uint64_t u64() { return take<std::uint64_t>(8); }
+    std::uint8_t u8() {
+        const auto* p = reserve(1);
+        return p ? *p : 0;
+    }
+    std::uint16_t u16() {
+        const auto* p = reserve(2);
+        return p ? loadLe16(p) : 0;
+    }
+    std::uint32_t u32() {
+        const auto* p = reserve(4);
+        return p ? loadLe32(p) : 0;
+    }
+    std::uint64_t u64() {
+        const auto* p = reserve(8);
+        return p ? loadLe64(p) : 0;
+    }
     std::int8_t i8() { return static_cast<std::int8_t>(u8()); }
     std::int16_t i16() { return static_cast<std::int16_t>(u16()); }
     std::int32_t i32() { return static_cast<std::int32_t>(u32()); }
@@ -70,6 +88,10 @@ public:
     std::uint32_t be32() {
         const auto* p = reserve(4);
         return p ? loadBe32(p) : 0;
+    }
+    std::uint64_t be48() {
+        const auto* p = reserve(6);
+        return p ? loadBe48(p) : 0;
     }
     std::uint64_t be64() {
         const auto* p = reserve(8);
@@ -92,9 +114,15 @@ public:
     }
 
     // Values at an offset from the start of the span, the cursor unmoved.
+    std::uint8_t u8At(std::size_t offset) { return peek(offset, 1) ? bytes_[offset] : 0; }
     std::uint16_t u16At(std::size_t offset) { return peek(offset, 2) ? loadLe16(bytes_.data() + offset) : 0; }
     std::uint32_t u32At(std::size_t offset) { return peek(offset, 4) ? loadLe32(bytes_.data() + offset) : 0; }
+    std::uint64_t u64At(std::size_t offset) { return peek(offset, 8) ? loadLe64(bytes_.data() + offset) : 0; }
+    std::int16_t i16At(std::size_t offset) { return static_cast<std::int16_t>(u16At(offset)); }
     float f32At(std::size_t offset) { return std::bit_cast<float>(u32At(offset)); }
+    std::span<const std::uint8_t> bytesAt(std::size_t offset, std::size_t count) {
+        return peek(offset, count) ? bytes_.subspan(offset, count) : std::span<const std::uint8_t>{};
+    }
 
     std::size_t offset() const { return offset_; }
     std::size_t size() const { return bytes_.size(); }
@@ -110,13 +138,6 @@ public:
     }
 
 private:
-    template <typename T> T take(std::size_t count) {
-        const auto* p = reserve(count);
-        if (p == nullptr) return 0;
-        std::uint64_t value = 0;
-        for (std::size_t k = 0; k < count; ++k) value |= std::uint64_t{p[k]} << (8 * k);
-        return static_cast<T>(value);
-    }
     const std::uint8_t* reserve(std::size_t count) {
         if (failed()) return nullptr;
         if (count > bytes_.size() - offset_) {
@@ -137,7 +158,7 @@ private:
     }
     void failRead(std::size_t count) { failRead(count, offset_); }
     void failRead(std::size_t count, std::size_t at) {
-        char text[112];
+        char text[128];
         std::snprintf(text, sizeof text, "read of %zu bytes at offset 0x%zX is outside the data (%zu bytes)", count, at,
                       bytes_.size());
         fail(text);

@@ -1,5 +1,7 @@
 #include "core/hash.hpp"
 
+#include "core/bytes.hpp"
+
 namespace varnel::core {
 
 std::uint64_t fnv1a64(const void* bytes, std::size_t count, std::uint64_t hash) {
@@ -15,13 +17,6 @@ namespace {
 
 constexpr std::uint64_t kMixFactor = 0x9e3779b97f4a7c15ULL;
 
-// Up to eight bytes as a little-endian word, the first byte lowest.
-std::uint64_t littleEndianWord(const std::uint8_t* p, std::size_t count) {
-    std::uint64_t word = 0;
-    for (std::size_t i = 0; i < count; ++i) word |= std::uint64_t{p[i]} << (8 * i);
-    return word;
-}
-
 } // namespace
 
 std::uint64_t mixHash64(const void* bytes, std::size_t count, std::uint64_t seed) {
@@ -29,11 +24,11 @@ std::uint64_t mixHash64(const void* bytes, std::size_t count, std::uint64_t seed
     std::uint64_t h = seed ^ (static_cast<std::uint64_t>(count) * kMixFactor);
     const std::size_t words = count / 8;
     for (std::size_t i = 0; i < words; ++i) {
-        h ^= littleEndianWord(p + 8 * i, 8);
+        h ^= loadLe64(p + 8 * i);
         h *= kMixFactor;
         h ^= h >> 29;
     }
-    const std::uint64_t tail = littleEndianWord(p + 8 * words, count % 8);
+    const std::uint64_t tail = loadLeN(p + 8 * words, count % 8);
     h = (h ^ tail) * kMixFactor;
     return h ^ (h >> 32);
 }

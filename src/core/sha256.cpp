@@ -1,5 +1,7 @@
 #include "core/sha256.hpp"
 
+#include "core/bytes.hpp"
+
 #include <atomic>
 #include <cstring>
 
@@ -29,10 +31,6 @@ constexpr std::uint32_t kInitial[8] = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54
 
 inline std::uint32_t rotr(std::uint32_t x, int n) { return (x >> n) | (x << (32 - n)); }
 
-inline std::uint32_t loadBigEndian32(const std::uint8_t* p) {
-    return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
-}
-
 // One round; the caller rotates the roles of the eight working words.
 #define VARNEL_SHA_ROUND(a, b, c, d, e, f, g, h, k, w)                                                                 \
     do {                                                                                                               \
@@ -51,7 +49,7 @@ inline std::uint32_t loadBigEndian32(const std::uint8_t* p) {
 void compressPortable(std::uint32_t* chain, const std::uint8_t* blocks, std::size_t count) {
     for (; count > 0; --count, blocks += 64) {
         std::uint32_t w[16];
-        for (int i = 0; i < 16; ++i) w[i] = loadBigEndian32(blocks + 4 * i);
+        for (int i = 0; i < 16; ++i) w[i] = loadBe32(blocks + 4 * i);
         std::uint32_t a = chain[0], b = chain[1], c = chain[2], d = chain[3];
         std::uint32_t e = chain[4], f = chain[5], g = chain[6], h = chain[7];
         for (int i = 0; i < 16; i += 8) {

@@ -3,6 +3,7 @@
 
 #include "core/hash.hpp"
 #include "sim/events/events.hpp"
+#include "support/byte_writer.hpp"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +17,7 @@ class Bytes {
 public:
     std::vector<std::uint8_t> v;
     Bytes& le(std::uint64_t value, int width) {
-        for (int i = 0; i < width; ++i) v.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+        test::putLe(v, value, static_cast<unsigned>(width));
         return *this;
     }
     std::uint64_t hash() const { return core::fnv1a64(v.data(), v.size(), core::kFnv1a64Basis); }

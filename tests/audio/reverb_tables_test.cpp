@@ -2,6 +2,7 @@
 
 #include "assets/game/game_files.hpp"
 #include "audio/reverb_tables.hpp"
+#include "support/byte_writer.hpp"
 #include "support/sound_builders.hpp"
 #include "support/synthetic_disc.hpp"
 
@@ -33,10 +34,7 @@ TEST(ReverbTables, ReadsTheTenModes) {
 
 TEST(ReverbTables, EveryRefusalNamesTheModuleAndTheMode) {
     const auto good = test::driverModule(test::fixtureReverbModes());
-    const auto put16 = [](std::vector<std::uint8_t>& b, std::size_t at, std::uint16_t v) {
-        b[at] = static_cast<std::uint8_t>(v);
-        b[at + 1] = static_cast<std::uint8_t>(v >> 8);
-    };
+    const auto put16 = [](std::vector<std::uint8_t>& b, std::size_t at, std::uint16_t v) { test::set16(b, at, v); };
     struct Case {
         std::function<void(std::vector<std::uint8_t>&)> change;
         std::string text;

@@ -2,6 +2,8 @@
 
 #include "host/live/sound_out.hpp"
 
+#include "core/bytes.hpp"
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -29,10 +31,7 @@ TEST(WriteWav, SizesOfLongAndEmptyRuns) {
     const std::vector<std::int16_t> ticks(600 * 1600, 0);
     const auto bytes = writeWav(ticks, 2, 48000);
     ASSERT_EQ(bytes.size(), 1920044u);
-    const auto le32 = [&](std::size_t at) {
-        return std::uint32_t{bytes[at]} | std::uint32_t{bytes[at + 1]} << 8 | std::uint32_t{bytes[at + 2]} << 16 |
-               std::uint32_t{bytes[at + 3]} << 24;
-    };
+    const auto le32 = [&](std::size_t at) { return core::loadLe32(&bytes.at(at)); };
     EXPECT_EQ(le32(4), 1920036u);
     EXPECT_EQ(le32(40), 1920000u);
     EXPECT_EQ(le32(28), 192000u);

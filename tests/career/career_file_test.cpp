@@ -1,6 +1,7 @@
 #include "career/career_file.hpp"
 
 #include "core/hash.hpp"
+#include "support/byte_writer.hpp"
 #include "support/temp_dir.hpp"
 
 #include <gtest/gtest.h>
@@ -24,7 +25,7 @@ CareerRecord named(char first, std::int8_t progress = 0) {
 // A file's bytes with the checksum made right for whatever payload follows.
 Bytes withChecksum(Bytes file) {
     const std::uint64_t sum = core::fnv1a64(std::span<const std::uint8_t>(file).subspan(16), core::kFnv1a64Basis);
-    for (std::size_t k = 0; k < 8; ++k) file[8 + k] = static_cast<std::uint8_t>(sum >> (8 * k));
+    test::set64(file, 8, sum);
     return file;
 }
 Bytes header() { return {'V', 'C', 'A', 'R', 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}; }

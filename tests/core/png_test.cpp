@@ -1,3 +1,4 @@
+#include "core/bytes.hpp"
 #include "core/png.hpp"
 #include "support/temp_dir.hpp"
 
@@ -31,9 +32,7 @@ std::vector<std::uint8_t> gradient(std::uint32_t width, std::uint32_t height) {
 }
 
 std::uint32_t bigEndian32(const std::string& bytes, std::size_t at) {
-    return (std::uint32_t{static_cast<std::uint8_t>(bytes[at])} << 24) |
-           (std::uint32_t{static_cast<std::uint8_t>(bytes[at + 1])} << 16) |
-           (std::uint32_t{static_cast<std::uint8_t>(bytes[at + 2])} << 8) | static_cast<std::uint8_t>(bytes[at + 3]);
+    return loadBe32(reinterpret_cast<const std::uint8_t*>(bytes.data() + at));
 }
 
 // The IDAT chunk's data (the zlib stream): it follows the signature and IHDR.

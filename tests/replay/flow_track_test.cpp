@@ -1,6 +1,7 @@
 #include "replay/flow_track.hpp"
 
 #include "core/hash.hpp"
+#include "support/byte_writer.hpp"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +16,7 @@ using Bytes = std::vector<std::uint8_t>;
 
 void setChecksum(Bytes& file) {
     const std::uint64_t sum = core::fnv1a64(std::span<const std::uint8_t>(file).subspan(16), core::kFnv1a64Basis);
-    for (std::size_t k = 0; k < 8; ++k) file[8 + k] = static_cast<std::uint8_t>(sum >> (8 * k));
+    test::set64(file, 8, sum);
 }
 
 ControlState pressed(std::size_t field) {
@@ -195,13 +196,11 @@ TEST(FlowTrack, CheckpointsRestartFromZero) {
     EXPECT_EQ(read.value.checkpoints[0].tick, 3u);
 }
 
-// A little-endian appender of the test's own, so that the hand-made files do
-// not go through the writer they check.
+// A little-endian appender on the test-support writers, so that the hand-made
+// files do not go through the writer they check.
 struct Appender {
     Bytes bytes;
-    void le(std::uint64_t value, int count) {
-        for (int k = 0; k < count; ++k) bytes.push_back(static_cast<std::uint8_t>(value >> (8 * k)));
-    }
+    void le(std::uint64_t value, int count) { test::putLe(bytes, value, static_cast<unsigned>(count)); }
     void raw(std::initializer_list<std::uint8_t> run) { bytes.insert(bytes.end(), run); }
     void text(const char* text) {
         const std::string_view t(text);

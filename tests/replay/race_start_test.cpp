@@ -1,6 +1,7 @@
 #include "replay/race_start.hpp"
 
 #include "core/bytes.hpp"
+#include "support/byte_writer.hpp"
 
 #include <gtest/gtest.h>
 
@@ -11,9 +12,7 @@ using Bytes = std::vector<std::uint8_t>;
 
 // Word k of a block (0 is the count).
 std::uint32_t wordAt(const Bytes& block, std::size_t k) { return core::loadLe32(block.data() + 4 * k); }
-void setWord(Bytes& block, std::size_t k, std::uint32_t value) {
-    for (std::size_t b = 0; b < 4; ++b) block[4 * k + b] = static_cast<std::uint8_t>(value >> (8 * b));
-}
+void setWord(Bytes& block, std::size_t k, std::uint32_t value) { test::set32(block, 4 * k, value); }
 // Word numbers of the table (1 is "selection.mode").
 constexpr std::size_t kSelectionMode = 1, kSelectionReverse = 4, kConfigMode = 50, kConfigReverse = 53, kSeed = 67;
 
@@ -151,8 +150,7 @@ TEST(ParseStartBlock, EachWordLandsInItsField) {
     words[70] = 0x000F0A00;        // volume steps 0, 10, 15
     words[71] = 1;                 // camera options
     Bytes block;
-    for (const auto w : words)
-        for (std::size_t b = 0; b < 4; ++b) block.push_back(static_cast<std::uint8_t>(w >> (8 * b)));
+    for (const auto w : words) test::put32(block, w);
     ASSERT_EQ(block.size(), 288u);
 
     const auto read = parseStartBlock(block);

@@ -2,6 +2,7 @@
 
 #include "core/hash.hpp"
 #include "replay/race_start.hpp"
+#include "support/byte_writer.hpp"
 
 #include <gtest/gtest.h>
 
@@ -29,16 +30,14 @@ ReplayFile padDriverFile(std::size_t inputBytes) {
 void setChecksum(Bytes& file) {
     const std::uint64_t sum =
         core::fnv1a64(std::span<const std::uint8_t>(file).first(file.size() - 8), core::kFnv1a64Basis);
-    for (std::size_t k = 0; k < 8; ++k) file[file.size() - 8 + k] = static_cast<std::uint8_t>(sum >> (8 * k));
+    test::set64(file, file.size() - 8, sum);
 }
 
 // A version-3 file of one 41-byte tick with the default 280-byte start block,
 // laid out by hand from the format's table.
 Bytes handMadeFile() {
     Bytes b{'V', 'R', 'P', 'L', 3, 0, 0, 0};
-    auto put = [&](std::uint64_t v, int n) {
-        for (int k = 0; k < n; ++k) b.push_back(static_cast<std::uint8_t>(v >> (8 * k)));
-    };
+    auto put = [&](std::uint64_t v, unsigned n) { test::putLe(b, v, n); };
     put(0x1234, 8);                        // seed
     put(0, 8);                             // fingerprint
     for (int k = 0; k < 3; ++k) put(0, 8); // reserved

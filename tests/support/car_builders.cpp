@@ -1,12 +1,12 @@
 #include "support/car_builders.hpp"
 
 #include "assets/game/release_row.hpp"
+#include "core/bytes.hpp"
 #include "support/course_builders.hpp"
 #include "support/gs_emit.hpp"
 #include "support/synthetic_disc.hpp"
 
 #include <bit>
-#include <cstring>
 
 namespace varnel::test::cars {
 
@@ -134,7 +134,7 @@ Bytes carFile(const CarFileSpec& spec) {
 
 std::array<std::uint32_t, 5> carFileSections(const Bytes& file) {
     std::array<std::uint32_t, 5> offsets{};
-    for (int s = 0; s < 5; ++s) std::memcpy(&offsets[s], file.data() + 4 + 4 * s, 4);
+    for (int s = 0; s < 5; ++s) offsets[s] = core::loadLe32(file.data() + 4 + 4 * s);
     return offsets;
 }
 

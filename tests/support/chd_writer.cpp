@@ -1,5 +1,7 @@
 #include "support/chd_writer.hpp"
 
+#include "support/byte_writer.hpp"
+
 #include <zstd.h>
 
 #include <algorithm>
@@ -13,16 +15,6 @@ namespace {
 
 constexpr std::uint32_t kFrame = 2448;
 constexpr std::uint32_t kSector = 2352;
-
-void putBe(std::vector<std::uint8_t>& out, std::size_t at, std::uint64_t value, int bytes) {
-    for (int i = 0; i < bytes; ++i) {
-        out[at + i] = static_cast<std::uint8_t>(value >> (8 * (bytes - 1 - i)));
-    }
-}
-void appendBe(std::vector<std::uint8_t>& out, std::uint64_t value, int bytes) {
-    out.resize(out.size() + bytes);
-    putBe(out, out.size() - bytes, value, bytes);
-}
 
 // CRC-16/CCITT, bit by bit.
 std::uint16_t crcCcitt(const std::uint8_t* data, std::size_t size) {
@@ -87,7 +79,7 @@ std::vector<std::uint8_t> cdzsPack(const std::uint8_t* hunk, std::uint32_t hunkB
     const std::vector<std::uint8_t> base = zstdPack(sectors.data(), sectors.size());
     const std::vector<std::uint8_t> sub = zstdPack(subcode.data(), subcode.size());
     std::vector<std::uint8_t> out((frames + 7) / 8, 0);
-    appendBe(out, base.size(), hunkBytes < 65536 ? 2 : 3);
+    putBe(out, base.size(), hunkBytes < 65536 ? 2 : 3);
     out.insert(out.end(), base.begin(), base.end());
     out.insert(out.end(), sub.begin(), sub.end());
     return out;
@@ -105,8 +97,8 @@ ChdBytes writeChd(const ChdSpec& spec) {
     std::vector<std::uint8_t>& out = result.bytes;
     out.assign(124, 0);
     std::memcpy(out.data(), "MComprHD", 8);
-    putBe(out, 8, 124, 4);
-    putBe(out, 12, 5, 4);
+    setBe(out, 8, 124, 4);
+    setBe(out, 12, 5, 4);
     if (spec.codec != "zstd" && spec.codec != "cdzs") {
         throw std::logic_error("the test writer makes zstd and cdzs images only");
     }
@@ -114,10 +106,10 @@ ChdBytes writeChd(const ChdSpec& spec) {
     for (char c : spec.codec) {
         tag = (tag << 8) | static_cast<std::uint8_t>(c);
     }
-    putBe(out, 16, tag, 4);
-    putBe(out, 32, spec.data.size(), 8);
-    putBe(out, 56, hunkBytes, 4);
-    putBe(out, 60, spec.unitBytes, 4);
+    setBe(out, 16, tag, 4);
+    setBe(out, 32, spec.data.size(), 8);
+    setBe(out, 56, hunkBytes, 4);
+    setBe(out, 60, spec.unitBytes, 4);
     if (spec.parent) {
         out[104] = 0x5A;
     }
@@ -157,18 +149,18 @@ ChdBytes writeChd(const ChdSpec& spec) {
 
     // Metadata entries, chained in order.
     result.metadataOffset = spec.metadata.empty() ? 0 : out.size();
-    putBe(out, 48, result.metadataOffset, 8);
+    setBe(out, 48, result.metadataOffset, 8);
     for (std::size_t i = 0; i < spec.metadata.size(); ++i) {
         const auto& [entryTag, text] = spec.metadata[i];
         const std::size_t at = out.size();
         out.insert(out.end(), entryTag.begin(), entryTag.end());
         out.push_back(0x01);
-        appendBe(out, text.size() + 1, 3);
-        appendBe(out, 0, 8);
+        putBe(out, text.size() + 1, 3);
+        putBe(out, 0, 8);
         out.insert(out.end(), text.begin(), text.end());
         out.push_back(0);
         if (i + 1 < spec.metadata.size()) {
-            putBe(out, at + 8, out.size(), 8);
+            setBe(out, at + 8, out.size(), 8);
         }
     }
 
@@ -201,15 +193,15 @@ ChdBytes writeChd(const ChdSpec& spec) {
             bits.put(row.offset, selfBits);
         }
         checked.push_back(row.type);
-        appendBe(checked, row.length, 3);
-        appendBe(checked, row.offset, 6);
-        appendBe(checked, row.crc, 2);
+        putBe(checked, row.length, 3);
+        putBe(checked, row.offset, 6);
+        putBe(checked, row.crc, 2);
     }
     result.mapOffset = out.size();
-    putBe(out, 40, result.mapOffset, 8);
-    appendBe(out, bits.bytes().size(), 4);
-    appendBe(out, firstOffset, 6);
-    appendBe(out, crcCcitt(checked.data(), checked.size()), 2);
+    setBe(out, 40, result.mapOffset, 8);
+    putBe(out, bits.bytes().size(), 4);
+    putBe(out, firstOffset, 6);
+    putBe(out, crcCcitt(checked.data(), checked.size()), 2);
     out.push_back(static_cast<std::uint8_t>(lengthBits));
     out.push_back(static_cast<std::uint8_t>(selfBits));
     out.push_back(0);

@@ -1,39 +1,12 @@
 #include "support/course_builders.hpp"
 
-#include <cstring>
-
 namespace varnel::test::course {
 
-void put8(Bytes& out, std::uint8_t v) { out.push_back(v); }
-void put16(Bytes& out, std::uint16_t v) {
-    out.push_back(static_cast<std::uint8_t>(v));
-    out.push_back(static_cast<std::uint8_t>(v >> 8));
-}
-void put32(Bytes& out, std::uint32_t v) {
-    for (int k = 0; k < 4; ++k) out.push_back(static_cast<std::uint8_t>(v >> (8 * k)));
-}
-void putFloat(Bytes& out, float v) {
-    std::uint32_t bits;
-    std::memcpy(&bits, &v, sizeof bits);
-    put32(out, bits);
-}
 void putFloats(Bytes& out, std::initializer_list<float> values) {
-    for (float v : values) putFloat(out, v);
+    for (float v : values) putF32(out, v);
 }
 void padTo(Bytes& out, std::size_t multiple) {
     while (out.size() % multiple != 0) out.push_back(0);
-}
-void set16(Bytes& out, std::size_t at, std::uint16_t v) {
-    out[at] = static_cast<std::uint8_t>(v);
-    out[at + 1] = static_cast<std::uint8_t>(v >> 8);
-}
-void set32(Bytes& out, std::size_t at, std::uint32_t v) {
-    for (int k = 0; k < 4; ++k) out[at + k] = static_cast<std::uint8_t>(v >> (8 * k));
-}
-void setFloat(Bytes& out, std::size_t at, float v) {
-    std::uint32_t bits;
-    std::memcpy(&bits, &v, sizeof bits);
-    set32(out, at, bits);
 }
 
 std::array<Bytes, 8> coursePackSections(std::uint32_t n, std::uint32_t group) {
@@ -124,12 +97,12 @@ Bytes cameraShotBody(std::uint32_t kind, float base) {
     const std::uint32_t kinds = two ? 4 : 2;
     for (std::uint32_t k = 0; k < kinds; ++k) put32(body, k);
     const std::size_t floatsEnd = two ? 96 : 48;
-    while (body.size() < floatsEnd) putFloat(body, base + static_cast<float>(body.size()));
+    while (body.size() < floatsEnd) putF32(body, base + static_cast<float>(body.size()));
     set32(body, two ? 84 : 12, 0xDEADBEEF);
     if ((kind & 2) != 0) {
         put16(body, 7);
         put16(body, 8);
-        while (body.size() < floatsEnd + 32) putFloat(body, base + static_cast<float>(body.size()));
+        while (body.size() < floatsEnd + 32) putF32(body, base + static_cast<float>(body.size()));
     }
     return body;
 }
@@ -191,7 +164,7 @@ Bytes skeletonHierarchy(std::span<const std::int16_t> parents, std::span<const s
 Bytes skeletonRest(std::uint32_t bones) {
     Bytes r(16, 0xEE);
     for (std::uint32_t k = 0; k < bones; ++k) {
-        for (int c = 0; c < 4; ++c) putFloat(r, static_cast<float>(k) + 0.25f * static_cast<float>(c));
+        for (int c = 0; c < 4; ++c) putF32(r, static_cast<float>(k) + 0.25f * static_cast<float>(c));
     }
     return r;
 }
@@ -309,15 +282,6 @@ Bytes courseFile(const CourseModelSpec& model, const std::vector<ProgramSpec>& s
 } // namespace varnel::test::course
 
 namespace varnel::test::course {
-
-namespace {
-
-void put64(Bytes& out, std::uint64_t v) {
-    put32(out, static_cast<std::uint32_t>(v));
-    put32(out, static_cast<std::uint32_t>(v >> 32));
-}
-
-} // namespace
 
 Bytes partStateBlock(std::span<const RegisterValue> writes) {
     Bytes b;

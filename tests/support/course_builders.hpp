@@ -3,6 +3,8 @@
 // section, camera paths, scenery pack, props file and part sets. Each makes
 // well-formed bytes that a test then breaks where it wants a fault.
 
+#include "support/byte_writer.hpp"
+
 #include <array>
 #include <cstdint>
 #include <span>
@@ -12,16 +14,17 @@ namespace varnel::test::course {
 
 using Bytes = std::vector<std::uint8_t>;
 
-// Little-endian appends and patches.
-void put8(Bytes& out, std::uint8_t v);
-void put16(Bytes& out, std::uint16_t v);
-void put32(Bytes& out, std::uint32_t v);
-void putFloat(Bytes& out, float v);
+// Little-endian appends and patches (support/byte_writer.hpp).
+using test::put16;
+using test::put32;
+using test::put64;
+using test::put8;
+using test::putF32;
+using test::set16;
+using test::set32;
+using test::setF32;
 void putFloats(Bytes& out, std::initializer_list<float> values);
 void padTo(Bytes& out, std::size_t multiple);
-void set16(Bytes& out, std::size_t at, std::uint16_t v);
-void set32(Bytes& out, std::size_t at, std::uint32_t v);
-void setFloat(Bytes& out, std::size_t at, float v);
 
 // ---- course pack -------------------------------------------------------------
 

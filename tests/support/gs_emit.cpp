@@ -5,12 +5,6 @@
 
 namespace varnel::test::gs {
 
-void put32(Bytes& out, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-}
-void put64(Bytes& out, std::uint64_t v) {
-    for (int i = 0; i < 8; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-}
 void append(Bytes& out, std::span<const std::uint8_t> more) { out.insert(out.end(), more.begin(), more.end()); }
 void padTo16(Bytes& out) {
     while (out.size() % 16 != 0) out.push_back(0);
@@ -110,11 +104,7 @@ Bytes packPixels(std::uint32_t psm, std::span<const std::uint32_t> values) {
             for (std::uint32_t v : values) put32(out, v);
             break;
         case kPSMCT24:
-            for (std::uint32_t v : values) {
-                out.push_back(static_cast<std::uint8_t>(v));
-                out.push_back(static_cast<std::uint8_t>(v >> 8));
-                out.push_back(static_cast<std::uint8_t>(v >> 16));
-            }
+            for (std::uint32_t v : values) putLe(out, v, 3);
             break;
         case kPSMT8:
         case kPSMT8H:
@@ -181,8 +171,7 @@ Bytes spriteFill(std::uint32_t fbp, std::uint32_t fbw, std::uint32_t x0, std::ui
 }
 
 VifWriter& VifWriter::code(std::uint16_t imm, std::uint8_t num, std::uint8_t cmd) {
-    bytes_.push_back(static_cast<std::uint8_t>(imm));
-    bytes_.push_back(static_cast<std::uint8_t>(imm >> 8));
+    put16(bytes_, imm);
     bytes_.push_back(num);
     bytes_.push_back(cmd);
     return *this;
@@ -200,10 +189,7 @@ VifWriter& VifWriter::unpack(std::uint8_t format, std::uint16_t address, std::ui
 VifWriter& VifWriter::unpack16(std::uint8_t format, std::uint16_t address, std::span<const std::int16_t> values,
                                std::uint32_t components) {
     Bytes data;
-    for (std::int16_t v : values) {
-        data.push_back(static_cast<std::uint8_t>(v));
-        data.push_back(static_cast<std::uint8_t>(static_cast<std::uint16_t>(v) >> 8));
-    }
+    for (std::int16_t v : values) put16(data, static_cast<std::uint16_t>(v));
     return unpack(format, address, static_cast<std::uint32_t>(values.size() / components), data);
 }
 
@@ -269,8 +255,7 @@ Bytes packPicture(std::span<const std::uint8_t> data, std::uint32_t d) {
         if (bestLength >= 3) {
             const std::uint32_t word = static_cast<std::uint32_t>(bestLength == maxLength ? 0 : bestLength) << d |
                                        static_cast<std::uint32_t>(bestDistance == maxDistance ? 0 : bestDistance);
-            out.push_back(static_cast<std::uint8_t>(word >> 8));
-            out.push_back(static_cast<std::uint8_t>(word));
+            putBe16(out, static_cast<std::uint16_t>(word));
             at += bestLength;
         } else {
             flags |= 1u << items;

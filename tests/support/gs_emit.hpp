@@ -3,6 +3,8 @@
 // GIF packets, image transfers in every pixel format with palettes, VIF
 // command streams, and the packed-picture encoder.
 
+#include "support/byte_writer.hpp"
+
 #include <cstdint>
 #include <span>
 #include <utility>
@@ -18,8 +20,8 @@ inline constexpr std::uint32_t kPSMCT32 = 0, kPSMCT24 = 1, kPSMT8 = 19, kPSMT4 =
 // The six modes the graphics memory holds.
 inline constexpr std::uint32_t kAllFormats[6] = {kPSMCT32, kPSMT8, kPSMT4, kPSMT8H, kPSMT4HL, kPSMT4HH};
 
-void put32(Bytes& out, std::uint32_t v);
-void put64(Bytes& out, std::uint64_t v);
+using test::put32; // support/byte_writer.hpp
+using test::put64;
 void append(Bytes& out, std::span<const std::uint8_t> more);
 // Zero bytes up to a multiple of 16.
 void padTo16(Bytes& out);

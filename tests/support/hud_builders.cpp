@@ -1,5 +1,6 @@
 #include "support/hud_builders.hpp"
 
+#include "support/byte_writer.hpp"
 #include "support/course_builders.hpp"
 #include "support/gs_emit.hpp"
 
@@ -11,14 +12,10 @@ namespace {
 
 namespace emit = varnel::test::gs;
 
-void put16(Bytes& out, std::uint16_t v) {
-    out.push_back(static_cast<std::uint8_t>(v));
-    out.push_back(static_cast<std::uint8_t>(v >> 8));
-}
-void put32(Bytes& out, std::uint32_t v) { emit::put32(out, v); }
-void set32(Bytes& out, std::size_t at, std::uint32_t v) {
-    for (int k = 0; k < 4; ++k) out[at + k] = static_cast<std::uint8_t>(v >> (8 * k));
-}
+using test::put16;
+using test::put32;
+using test::set16;
+using test::set32;
 Bytes cat(std::initializer_list<Bytes> parts) {
     Bytes out;
     for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
@@ -66,10 +63,8 @@ Bytes glyphPack(std::uint32_t count, std::uint16_t colour) {
 
 Bytes needleFile(std::uint16_t low, std::uint16_t knee, std::array<std::uint32_t, 3> wordsAt24, const Bytes& mesh) {
     Bytes out(48, 0xA5);
-    out[16] = static_cast<std::uint8_t>(low);
-    out[17] = static_cast<std::uint8_t>(low >> 8);
-    out[18] = static_cast<std::uint8_t>(knee);
-    out[19] = static_cast<std::uint8_t>(knee >> 8);
+    set16(out, 16, low);
+    set16(out, 18, knee);
     for (std::size_t k = 0; k < 3; ++k) set32(out, 24 + 4 * k, wordsAt24[k]);
     const Bytes meshPack = pack({mesh, Bytes{1, 2, 3, 4}});
     out.insert(out.end(), meshPack.begin(), meshPack.end());

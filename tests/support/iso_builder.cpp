@@ -1,4 +1,5 @@
 #include "support/iso_builder.hpp"
+#include "support/byte_writer.hpp"
 #include "support/process.hpp"
 
 #include "support/temp_dir.hpp"
@@ -23,10 +24,8 @@ namespace {
 constexpr std::size_t kSector = 2048;
 
 void bothEndian32(std::uint8_t* p, std::uint32_t value) {
-    for (int i = 0; i < 4; ++i) {
-        p[i] = static_cast<std::uint8_t>(value >> (8 * i));
-        p[7 - i] = static_cast<std::uint8_t>(value >> (8 * i));
-    }
+    storeLe(p, value, 4);
+    storeBe(p + 4, value, 4);
 }
 
 std::size_t recordLength(const IsoRecord& record) {
@@ -69,10 +68,8 @@ void IsoImage::primaryDescriptor(std::uint32_t rootExtent, std::uint32_t rootSiz
     std::memcpy(d + 1, "CD001", 5);
     d[6] = 1;
     bothEndian32(d + 80, static_cast<std::uint32_t>(bytes.size() / kSector));
-    d[128] = static_cast<std::uint8_t>(blockSize);
-    d[129] = static_cast<std::uint8_t>(blockSize >> 8);
-    d[130] = static_cast<std::uint8_t>(blockSize >> 8);
-    d[131] = static_cast<std::uint8_t>(blockSize);
+    storeLe(d + 128, blockSize, 2);
+    storeBe(d + 130, blockSize, 2);
     const auto root = isoRecordBytes(IsoRecord{std::string(1, '\0'), rootExtent, rootSize, kIsoDirectoryFlag, 0});
     std::memcpy(d + 156, root.data(), 34);
     std::uint8_t* end = &bytes[17 * kSector];

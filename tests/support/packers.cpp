@@ -1,5 +1,7 @@
 #include "support/packers.hpp"
 
+#include "support/byte_writer.hpp"
+
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -76,10 +78,6 @@ std::vector<Token> parseMatches(std::span<const std::uint8_t> data, std::uint32_
     return tokens;
 }
 
-void putLe32(std::vector<std::uint8_t>& out, std::uint32_t v) {
-    for (int k = 0; k < 4; ++k) out.push_back(static_cast<std::uint8_t>(v >> (8 * k)));
-}
-
 } // namespace
 
 std::vector<std::uint8_t> packEntry(std::span<const std::uint8_t> data, unsigned distanceBits, unsigned flagBytes) {
@@ -104,14 +102,13 @@ std::vector<std::uint8_t> packEntry(std::span<const std::uint8_t> data, unsigned
                 const std::uint32_t lengthField = token.length == maxLength ? 0 : token.length;
                 const std::uint32_t distanceField = token.distance == maxDistance ? 0 : token.distance;
                 const std::uint32_t word = (lengthField << distanceBits) | distanceField;
-                body.push_back(static_cast<std::uint8_t>(word >> 8));
-                body.push_back(static_cast<std::uint8_t>(word));
+                putBe16(body, static_cast<std::uint16_t>(word));
             }
         }
     }
     std::vector<std::uint8_t> out{static_cast<std::uint8_t>(distanceBits), static_cast<std::uint8_t>(flagBytes)};
-    putLe32(out, static_cast<std::uint32_t>(data.size()));
-    putLe32(out, static_cast<std::uint32_t>(body.size()));
+    put32(out, static_cast<std::uint32_t>(data.size()));
+    put32(out, static_cast<std::uint32_t>(body.size()));
     out.insert(out.end(), body.begin(), body.end());
     return out;
 }

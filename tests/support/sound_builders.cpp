@@ -1,6 +1,7 @@
 #include "support/sound_builders.hpp"
 
 #include "audio/adpcm.hpp"
+#include "support/byte_writer.hpp"
 
 #include <stdexcept>
 
@@ -80,10 +81,7 @@ std::vector<audio::ReverbMode> fixtureReverbModes(const assets::ReleaseRow& row)
 
 std::vector<std::uint8_t> driverModule(std::span<const audio::ReverbMode> modes, const assets::ReleaseRow& row) {
     std::vector<std::uint8_t> out(row.soundDriverWord, 0);
-    const auto put16 = [&](std::size_t at, std::uint32_t v) {
-        out[at] = static_cast<std::uint8_t>(v);
-        out[at + 1] = static_cast<std::uint8_t>(v >> 8);
-    };
+    const auto put16 = [&](std::size_t at, std::uint32_t v) { set16(out, at, static_cast<std::uint16_t>(v)); };
     for (std::size_t m = 0; m < modes.size(); ++m) {
         const std::size_t size = row.soundDriverWord2 + 4 * m;
         put16(size, modes[m].workAreaSize & 0xFFFF);

@@ -1,9 +1,11 @@
 #include "support/synthetic_disc.hpp"
 
+#include "support/byte_writer.hpp"
 #include "support/packers.hpp"
 #include "support/temp_dir.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <fcntl.h>
 #include <spawn.h>
@@ -16,10 +18,6 @@ namespace varnel::test {
 
 namespace {
 
-void setLe(std::uint8_t* p, std::uint64_t value, unsigned count) {
-    for (unsigned k = 0; k < count; ++k) p[k] = static_cast<std::uint8_t>(value >> (8 * k));
-}
-
 constexpr std::uint32_t kSector = 2048;
 
 } // namespace
@@ -28,29 +26,29 @@ std::vector<std::uint8_t> makeElf(std::span<const ElfProgramHeader> headers, std
     std::vector<std::uint8_t> bytes(std::max<std::size_t>(fileSize, 52 + 32 * headers.size()), 0);
     std::uint8_t* b = bytes.data();
     b[0] = 0x7F, b[1] = 'E', b[2] = 'L', b[3] = 'F';
-    b[4] = 1;                                                   // 32-bit
-    b[5] = 1;                                                   // little-endian
-    b[6] = 1;                                                   // version
-    setLe(b + 16, 2, 2);                                        // executable
-    setLe(b + 18, 8, 2);                                        // MIPS
-    setLe(b + 20, 1, 4);                                        // version
-    setLe(b + 24, headers.empty() ? 0 : headers[0].address, 4); // entry point
-    setLe(b + 28, 52, 4);                                       // program headers
-    setLe(b + 40, 52, 2);                                       // header size
-    setLe(b + 42, 32, 2);
-    setLe(b + 44, headers.size(), 2);
-    setLe(b + 46, 40, 2); // section header size
+    b[4] = 1;                                                     // 32-bit
+    b[5] = 1;                                                     // little-endian
+    b[6] = 1;                                                     // version
+    storeLe(b + 16, 2, 2);                                        // executable
+    storeLe(b + 18, 8, 2);                                        // MIPS
+    storeLe(b + 20, 1, 4);                                        // version
+    storeLe(b + 24, headers.empty() ? 0 : headers[0].address, 4); // entry point
+    storeLe(b + 28, 52, 4);                                       // program headers
+    storeLe(b + 40, 52, 2);                                       // header size
+    storeLe(b + 42, 32, 2);
+    storeLe(b + 44, headers.size(), 2);
+    storeLe(b + 46, 40, 2); // section header size
     for (std::size_t i = 0; i < headers.size(); ++i) {
         std::uint8_t* h = b + 52 + 32 * i;
         const auto& header = headers[i];
-        setLe(h, header.type, 4);
-        setLe(h + 4, header.fileOffset, 4);
-        setLe(h + 8, header.address, 4);
-        setLe(h + 12, header.address, 4);
-        setLe(h + 16, header.fileSize, 4);
-        setLe(h + 20, header.memorySize, 4);
-        setLe(h + 24, 7, 4);    // read, write, execute
-        setLe(h + 28, 0x10, 4); // alignment
+        storeLe(h, header.type, 4);
+        storeLe(h + 4, header.fileOffset, 4);
+        storeLe(h + 8, header.address, 4);
+        storeLe(h + 12, header.address, 4);
+        storeLe(h + 16, header.fileSize, 4);
+        storeLe(h + 20, header.memorySize, 4);
+        storeLe(h + 24, 7, 4);    // read, write, execute
+        storeLe(h + 28, 0x10, 4); // alignment
     }
     return bytes;
 }
@@ -80,14 +78,12 @@ std::uint8_t* SyntheticDisc::at(std::uint32_t address, std::size_t count) {
 void SyntheticDisc::putBytes(std::uint32_t address, std::span<const std::uint8_t> bytes) {
     if (!bytes.empty()) std::memcpy(at(address, bytes.size()), bytes.data(), bytes.size());
 }
-void SyntheticDisc::put8(std::uint32_t address, std::uint8_t value) { setLe(at(address, 1), value, 1); }
-void SyntheticDisc::put16(std::uint32_t address, std::uint16_t value) { setLe(at(address, 2), value, 2); }
-void SyntheticDisc::put32(std::uint32_t address, std::uint32_t value) { setLe(at(address, 4), value, 4); }
-void SyntheticDisc::put64(std::uint32_t address, std::uint64_t value) { setLe(at(address, 8), value, 8); }
+void SyntheticDisc::put8(std::uint32_t address, std::uint8_t value) { storeLe(at(address, 1), value, 1); }
+void SyntheticDisc::put16(std::uint32_t address, std::uint16_t value) { storeLe(at(address, 2), value, 2); }
+void SyntheticDisc::put32(std::uint32_t address, std::uint32_t value) { storeLe(at(address, 4), value, 4); }
+void SyntheticDisc::put64(std::uint32_t address, std::uint64_t value) { storeLe(at(address, 8), value, 8); }
 void SyntheticDisc::putFloat(std::uint32_t address, float value) {
-    std::uint32_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    put32(address, bits);
+    put32(address, std::bit_cast<std::uint32_t>(value));
 }
 void SyntheticDisc::putWords(std::uint32_t address, std::initializer_list<std::uint32_t> words) {
     for (std::uint32_t word : words) {
@@ -147,15 +143,15 @@ std::vector<std::uint8_t> SyntheticDisc::executableBytes() const {
     std::uint32_t sector = 0;
     for (std::uint32_t i = 0; i <= row_->archiveEntryCount; ++i) {
         std::uint8_t* record = file.data() + row_->archiveTableOffset + 16 * std::uint64_t{i};
-        setLe(record, sector, 4);
+        storeLe(record, sector, 4);
         if (i == row_->archiveEntryCount) break;
         auto it = entries_.find(i);
         if (it == entries_.end()) continue;
         const Entry& e = it->second;
         const auto sectors = static_cast<std::uint32_t>((e.stored.size() + kSector - 1) / kSector) + e.extraSectors;
-        setLe(record + 4, sectors, 4);
-        setLe(record + 8, e.stored.size(), 4);
-        setLe(record + 12, e.unpackedSize, 4);
+        storeLe(record + 4, sectors, 4);
+        storeLe(record + 8, e.stored.size(), 4);
+        storeLe(record + 12, e.unpackedSize, 4);
         sector += sectors;
     }
     for (const auto& [offset, bytes] : filePatches_) std::memcpy(file.data() + offset, bytes.data(), bytes.size());

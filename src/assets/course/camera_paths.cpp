@@ -1,11 +1,10 @@
 #include "assets/course/camera_paths.hpp"
 
 #include "assets/game/executable.hpp"
-#include "assets/game/little_endian.hpp"
 #include "assets/game/release_row.hpp"
+#include "core/bytes.hpp"
 
 #include <cmath>
-#include <cstring>
 
 namespace varnel::assets {
 
@@ -30,41 +29,19 @@ std::uint32_t CameraPathSelector::at(std::uint32_t row, std::uint32_t column, bo
     return index < entries.size() ? entries[index] : 0;
 }
 
-void ShotReader::fail(std::string text) {
-    if (error.empty()) error = std::move(text);
-}
+std::uint16_t ShotReader::readU16() { return cursor.u16(); }
 
-std::uint16_t ShotReader::readU16() {
-    if (position + 2 > bytes.size()) {
-        ok = false;
-        return 0;
-    }
-    const std::uint16_t v = le16(bytes.data() + position);
-    position += 2;
-    return v;
-}
-
-std::uint32_t ShotReader::readU32() {
-    if (position + 4 > bytes.size()) {
-        ok = false;
-        return 0;
-    }
-    const std::uint32_t v = le32(bytes.data() + position);
-    position += 4;
-    return v;
-}
+std::uint32_t ShotReader::readU32() { return cursor.u32(); }
 
 float ShotReader::readFloat() {
-    const std::uint32_t bits = readU32();
-    float value;
-    std::memcpy(&value, &bits, sizeof value);
-    if (!std::isfinite(value)) fail("a float that is not finite");
+    const float value = cursor.f32();
+    if (!std::isfinite(value)) cursor.fail("a float that is not finite");
     return value;
 }
 
 std::uint8_t ShotReader::readPointKind() {
     const std::uint32_t kind = readU32();
-    if (kind > 4) fail("the point kind " + num(kind));
+    if (kind > 4) cursor.fail("the point kind " + num(kind));
     return static_cast<std::uint8_t>(kind);
 }
 
@@ -109,7 +86,7 @@ bool ShotReader::readShot(std::uint32_t kind, CameraShot& shot) {
         shot.value2 = 0;
     }
     if ((kind & 2) != 0) shot.extra = readExtra();
-    return error.empty();
+    return !cursor.failed();
 }
 
 Outcome<Done> readCameraPathSection(std::uint32_t index, std::span<const std::uint8_t> section, CameraPathFile& file) {
@@ -117,33 +94,35 @@ Outcome<Done> readCameraPathSection(std::uint32_t index, std::span<const std::ui
     auto failure = [&](const std::string& cause) { return Outcome<Done>::failure(prefix + cause); };
     const std::uint64_t length = section.size();
     if (length < 16) return failure("shorter than its header");
-    const std::uint8_t* p = section.data();
-    if (p[0] != 0x43 || p[1] != 0x41 || p[2] != 0x6D || p[3] != 0x00) return failure("the magic is not \"CAm\"");
-    const std::uint32_t size = le32(p + 4);
+    core::ByteCursor header(section);
+    if (header.u32() != 0x006D4143) return failure("the magic is not \"CAm\"");
+    const std::uint32_t size = header.u32();
     if (size != length) return failure("its size says " + num(size) + " bytes and the file gives it " + num(length));
-    const std::uint32_t count = le32(p + 8);
-    const std::uint32_t recordsAt = le32(p + 12);
+    const std::uint32_t count = header.u32();
+    const std::uint32_t recordsAt = header.u32();
     if (recordsAt != 16) return failure("the records start at " + num(recordsAt) + ", not 16");
     if (count > (length - 16) / 16) return failure("its " + num(count) + " records run past the section");
     std::vector<CameraShot>& list = index == 0 ? file.introShots : file.otherShots[index - 1];
     for (std::uint32_t r = 0; r < count; ++r) {
-        const std::uint8_t* record = p + 16 + 16 * std::size_t{r};
-        const std::uint32_t number = le32(record + 4);
+        // The records follow the header: the cursor reads them in order.
+        const std::uint16_t tableWord0 = header.u16();
+        const std::uint16_t tableWord1 = header.u16();
+        const std::uint32_t number = header.u32();
         if (number != r) return failure("record " + num(r) + " is numbered " + num(number));
-        const std::uint32_t kind = le32(record + 8);
+        const std::uint32_t kind = header.u32();
         if (kind > 3) return failure("record " + num(r) + " has the shot kind " + num(kind));
         const std::uint64_t body = ((kind & 1) != 0 ? 96 : 48) + ((kind & 2) != 0 ? 32 : 0);
-        const std::uint64_t offset = le32(record + 12);
+        const std::uint64_t offset = header.u32();
         if (offset > length || length - offset < body) {
             return failure("the shot of record " + num(r) + " runs past the section");
         }
         CameraShot shot;
         shot.pointA.kinds = {2, 2};
         shot.pointB.kinds = {2, 2};
-        shot.tableWord0 = le16(record);
-        shot.tableWord1 = le16(record + 2);
-        ShotReader reader{section.subspan(offset, body)};
-        if (!reader.readShot(kind, shot)) return failure("the shot of record " + num(r) + ": " + reader.error);
+        shot.tableWord0 = tableWord0;
+        shot.tableWord1 = tableWord1;
+        ShotReader reader(section.subspan(offset, body));
+        if (!reader.readShot(kind, shot)) return failure("the shot of record " + num(r) + ": " + reader.cursor.error());
         list.push_back(std::move(shot));
     }
     return Done{};
@@ -152,13 +131,15 @@ Outcome<Done> readCameraPathSection(std::uint32_t index, std::span<const std::ui
 Outcome<CameraPathFile> readCameraPathFile(std::span<const std::uint8_t> bytes) {
     const std::uint64_t size = bytes.size();
     if (size >= (std::uint64_t{1} << 32)) return fileFailure("the file is over 4 GB");
-    const std::uint32_t count = size < 4 ? 0 : le32(bytes.data());
+    core::ByteCursor table(bytes);
+    const std::uint32_t count = table.u32At(0); // 0 when the file is shorter than its count
     if (size < 4 || count != 4) {
         return fileFailure("the file starts with a section count of " + num(count) + ", not 4");
     }
     if (size < 20) return fileFailure("the file is shorter than its section table");
     std::array<std::uint64_t, 4> offsets{};
-    for (std::size_t i = 0; i < 4; ++i) offsets[i] = le32(bytes.data() + 4 + 4 * i);
+    table.seek(4);
+    for (auto& offset : offsets) offset = table.u32();
     CameraPathFile file;
     for (std::uint32_t i = 0; i < 4; ++i) {
         const std::uint64_t start = offsets[i];

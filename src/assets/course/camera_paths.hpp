@@ -2,6 +2,7 @@
 // A race's camera-path file (intro shots and three further shot lists) and
 // the executable's selector table that picks the file of a race.
 
+#include "core/bytes.hpp"
 #include "core/outcome.hpp"
 
 #include <array>
@@ -59,18 +60,17 @@ struct CameraPathSelector {
 
 // A cursor over one shot body; only the first fault's text is kept.
 struct ShotReader {
-    std::span<const std::uint8_t> bytes;
-    std::size_t position = 0;
-    bool ok = true;
-    std::string error;
+    explicit ShotReader(std::span<const std::uint8_t> bytes) : cursor(bytes) {}
+
+    core::ByteCursor cursor; // holds the first fault
 
     std::uint16_t readU16();
     std::uint32_t readU32();
     float readFloat();
     std::uint8_t readPointKind();
     CameraShotExtra readExtra();
+    // False on a fault, whose text is then cursor.error().
     bool readShot(std::uint32_t kind, CameraShot& shot);
-    void fail(std::string text);
 
 private:
     void readPoint(CameraPoint& point);

@@ -1,6 +1,7 @@
 #include "assets/course/course_model.hpp"
 
 #include "assets/game/worker_failure.hpp"
+#include "core/bytes.hpp"
 
 #include <algorithm>
 #include <thread>
@@ -48,8 +49,9 @@ Outcome<VisibilityLists> readVisibilityLists(const FileView& view, std::uint64_t
         const auto body = copy.range(at + 8, 2 * std::uint64_t{list.length});
         if (copy.failed()) return failure("list " + num(i) + ": " + copy.error);
         list.blocks.resize(list.length);
+        core::ByteCursor blocks(body);
         for (std::uint32_t k = 0; k < list.length; ++k) {
-            const auto block = static_cast<std::uint16_t>(body[2 * k] | (body[2 * k + 1] << 8));
+            const std::uint16_t block = blocks.u16();
             if (block >= blockCount) {
                 return failure("list " + num(i) + " names block " + num(block) + " of " + num(blockCount));
             }

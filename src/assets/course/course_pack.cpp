@@ -1,9 +1,7 @@
 #include "assets/course/course_pack.hpp"
 
-#include "assets/game/little_endian.hpp"
+#include "core/bytes.hpp"
 #include "core/text.hpp"
-
-#include <cstring>
 
 namespace varnel::assets {
 
@@ -16,13 +14,6 @@ namespace {
 using Bytes = std::span<const std::uint8_t>;
 
 std::uint64_t roundUp16(std::uint64_t value) { return (value + 15) & ~std::uint64_t{15}; }
-
-float f32(const std::uint8_t* p) {
-    const std::uint32_t bits = le32(p);
-    float value;
-    std::memcpy(&value, &bits, sizeof value);
-    return value;
-}
 
 Outcome<Done> sectionFailure(std::uint32_t section, const std::string& text) {
     return Outcome<Done>::failure(coursePackSectionPrefix(section) + text);
@@ -46,16 +37,16 @@ Outcome<CoursePackSections> splitCoursePack(Bytes pack) {
     if (pack.size() < 48) {
         return Result::failure(formatText("course pack: %zu bytes, less than its %u-byte header", pack.size(), 48u));
     }
-    const std::uint8_t* p = pack.data();
-    const std::uint32_t count = le32(p);
+    core::ByteCursor header(pack);
+    const std::uint32_t count = header.u32();
     if (count != 8) return Result::failure(formatText("course pack: the header counts %u sections, not %u", count, 8u));
     std::array<std::uint32_t, 9> offsets{};
-    for (std::size_t i = 0; i < 9; ++i) offsets[i] = le32(p + 4 + 4 * i);
+    for (auto& offset : offsets) offset = header.u32();
     if (offsets[0] != 48) {
         return Result::failure(
             formatText("course pack: section 0 starts at %u, not at the end of the header, %u", offsets[0], 48u));
     }
-    if (le32(p + 40) != 0 || le32(p + 44) != 0) {
+    if (header.u32() != 0 || header.u32() != 0) {
         return Result::failure("course pack: the two words after the offsets are not zero");
     }
     for (std::size_t i = 0; i < 8; ++i) {
@@ -77,11 +68,11 @@ Outcome<CoursePackSections> splitCoursePack(Bytes pack) {
 Outcome<Done> readNodesAndSegments(Bytes section, CoursePack& pack) {
     const std::size_t size = section.size();
     if (size < 16) return sectionFailure(0, formatText("only %zu bytes, less than its header", size));
-    const std::uint8_t* p = section.data();
-    const std::uint32_t n = le32(p);
-    pack.headerWord = le32(p + 4);
-    const std::uint32_t nodeTable = le32(p + 8);
-    const std::uint32_t segmentTable = le32(p + 12);
+    core::ByteCursor c(section);
+    const std::uint32_t n = c.u32();
+    pack.headerWord = c.u32();
+    const std::uint32_t nodeTable = c.u32();
+    const std::uint32_t segmentTable = c.u32();
     if (n == 0) return sectionFailure(0, "no nodes");
     if (nodeTable != 16) return sectionFailure(0, formatText("the node table starts at %u, not %u", nodeTable, 16u));
     const std::uint64_t segmentsAt = 64 * std::uint64_t{n} + 16;
@@ -95,21 +86,20 @@ Outcome<Done> readNodesAndSegments(Bytes section, CoursePack& pack) {
                               formatText("%zu bytes, where %u nodes and segments take %zu (%zu padded)", size, n,
                                          static_cast<std::size_t>(taken), static_cast<std::size_t>(roundUp16(taken))));
     }
+    // The sizes are checked: the node records follow the header and the
+    // segment records follow the nodes.
     pack.nodes.resize(n);
-    for (std::uint32_t i = 0; i < n; ++i) {
-        const std::uint8_t* q = p + 16 + 64 * std::size_t{i};
-        CoursePack::Node& node = pack.nodes[i];
-        for (std::size_t k = 0; k < 4; ++k) node.place[k] = le32(q + 4 * k);
-        for (std::size_t k = 0; k < 24; ++k) node.groups[k] = static_cast<std::int16_t>(le16(q + 16 + 2 * k));
+    for (CoursePack::Node& node : pack.nodes) {
+        for (auto& word : node.place) word = c.u32();
+        for (auto& group : node.groups) group = c.i16();
     }
     pack.segments.resize(n);
-    for (std::uint32_t i = 0; i < n; ++i) {
-        const std::uint8_t* q = p + segmentsAt + 40 * std::size_t{i};
-        CoursePack::Segment& segment = pack.segments[i];
-        segment.lengthWord = static_cast<std::int32_t>(le32(q));
-        for (std::size_t k = 0; k < 8; ++k) segment.floats[k] = f32(q + 4 + 4 * k);
-        segment.further = le32(q + 36);
+    for (CoursePack::Segment& segment : pack.segments) {
+        segment.lengthWord = c.i32();
+        for (float& value : segment.floats) value = c.f32();
+        segment.further = c.u32();
     }
+    if (c.failed()) return sectionFailure(0, c.error());
     return Done{};
 }
 
@@ -118,14 +108,17 @@ Outcome<Done> readStartLines(Bytes section, CoursePack& pack) {
         return sectionFailure(1, formatText("%zu bytes, not two start lines of %u", section.size(), 368u));
     }
     for (std::size_t line = 0; line < 2; ++line) {
-        const std::uint8_t* q = section.data() + 368 * line;
+        core::ByteCursor c(section.subspan(368 * line, 368));
         CoursePack::StartLine& start = pack.startLines[line];
-        for (std::size_t k = 0; k < 4; ++k) start.words[k] = le32(q + 4 * k);
-        for (std::size_t k = 0; k < 2; ++k) start.pairWords[k] = le32(q + 24 + 4 * k);
-        for (std::size_t k = 0; k < 18; ++k) start.halves[k] = le16(q + 32 + 2 * k);
-        for (std::size_t s = 0; s < 18; ++s) {
-            for (std::size_t k = 0; k < 4; ++k) start.slots[s][k] = le32(q + 80 + 16 * s + 4 * k);
+        for (auto& word : start.words) word = c.u32();
+        c.seek(24);
+        for (auto& word : start.pairWords) word = c.u32();
+        for (auto& half : start.halves) half = c.u16();
+        c.seek(80);
+        for (auto& slot : start.slots) {
+            for (auto& word : slot) word = c.u32();
         }
+        if (c.failed()) return sectionFailure(1, c.error());
     }
     return Done{};
 }
@@ -136,43 +129,47 @@ Outcome<Done> readLaneTables(Bytes section, std::uint32_t nodes, CoursePack& pac
         return sectionFailure(2, formatText("%zu bytes, where a header and two lane tables of %u records take %zu",
                                             section.size(), nodes, static_cast<std::size_t>(size)));
     }
-    const std::uint8_t* p = section.data();
-    if (le32(p) != 0 || le32(p + 4) != 0) return sectionFailure(2, "the header's first two words are not zero");
+    core::ByteCursor c(section);
+    if (c.u32() != 0 || c.u32() != 0) return sectionFailure(2, "the header's first two words are not zero");
     const std::uint64_t second = 32 * std::uint64_t{nodes} + 16;
-    if (le32(p + 8) != 16 || le32(p + 12) != second) {
-        return sectionFailure(2, formatText("the lane tables start at %u and %u, not at %u and %zu", le32(p + 8),
-                                            le32(p + 12), 16u, static_cast<std::size_t>(second)));
+    const std::uint32_t firstAt = c.u32();
+    const std::uint32_t secondAt = c.u32();
+    if (firstAt != 16 || secondAt != second) {
+        return sectionFailure(2, formatText("the lane tables start at %u and %u, not at %u and %zu", firstAt, secondAt,
+                                            16u, static_cast<std::size_t>(second)));
     }
-    for (std::size_t table = 0; table < 2; ++table) {
-        pack.laneTables[table].resize(nodes);
-        const std::uint8_t* base = p + (table == 0 ? 16 : second);
-        for (std::uint32_t i = 0; i < nodes; ++i) {
-            const std::uint8_t* q = base + 32 * std::size_t{i};
-            CoursePack::Lane& lane = pack.laneTables[table][i];
-            for (std::size_t k = 0; k < 3; ++k) lane.offsets[k] = static_cast<std::int16_t>(le16(q + 2 * k));
-            lane.fourth = le16(q + 6);
-            for (std::size_t k = 0; k < 6; ++k) lane.floats[k] = f32(q + 8 + 4 * k);
+    // The second table follows the first: the records read in order.
+    for (auto& table : pack.laneTables) {
+        table.resize(nodes);
+        for (CoursePack::Lane& lane : table) {
+            for (auto& offset : lane.offsets) offset = c.i16();
+            lane.fourth = c.u16();
+            for (float& value : lane.floats) value = c.f32();
         }
     }
+    if (c.failed()) return sectionFailure(2, c.error());
     return Done{};
 }
 
 Outcome<Done> readDirectionPairs(Bytes section, CoursePack& pack) {
     if (auto size = exactSize(3, section, 64); !size.ok) return size;
-    std::size_t at = 0;
+    core::ByteCursor c(section);
     for (auto& direction : pack.directionPairs) {
         for (auto& pair : direction) {
-            for (auto& word : pair) word = le32(section.data() + 4 * at++);
+            for (auto& word : pair) word = c.u32();
         }
     }
+    if (c.failed()) return sectionFailure(3, c.error());
     return Done{};
 }
 
 Outcome<Done> readClassRowTable(Bytes section, CoursePack& pack) {
     if (auto size = exactSize(4, section, 864); !size.ok) return size;
-    for (std::size_t r = 0; r < 54; ++r) {
-        for (std::size_t k = 0; k < 4; ++k) pack.classRows[r].words[k] = le32(section.data() + 16 * r + 4 * k);
+    core::ByteCursor c(section);
+    for (auto& row : pack.classRows) {
+        for (auto& word : row.words) word = c.u32();
     }
+    if (c.failed()) return sectionFailure(4, c.error());
     return Done{};
 }
 
@@ -193,17 +190,18 @@ Outcome<Done> readFlagWords(Bytes section, std::uint32_t nodes, int group, Cours
                               formatText("%zu bytes, where %u flag words take %zu (%zu padded)", section.size(), nodes,
                                          static_cast<std::size_t>(taken), static_cast<std::size_t>(roundUp16(taken))));
     }
-    const std::uint8_t* p = section.data();
-    pack.courseWord = le32(p);
+    core::ByteCursor c(section);
+    pack.courseWord = c.u32();
     if (pack.courseWord != static_cast<std::uint32_t>(group)) {
         return sectionFailure(7, formatText("its course word is %u, not the group %u", pack.courseWord,
                                             static_cast<std::uint32_t>(group)));
     }
-    if (le32(p + 4) != nodes) {
-        return sectionFailure(7, formatText("it counts %u nodes, section 0 has %u", le32(p + 4), nodes));
+    if (const std::uint32_t counted = c.u32(); counted != nodes) {
+        return sectionFailure(7, formatText("it counts %u nodes, section 0 has %u", counted, nodes));
     }
     pack.flagWords.resize(nodes);
-    for (std::uint32_t i = 0; i < nodes; ++i) pack.flagWords[i] = le32(p + 8 + 4 * std::size_t{i});
+    for (auto& word : pack.flagWords) word = c.u32();
+    if (c.failed()) return sectionFailure(7, c.error());
     return Done{};
 }
 
@@ -253,8 +251,10 @@ Outcome<CoursePack::ClassRow> classRowsOf(const CoursePack& pack, std::uint64_t 
         return Result::failure(formatText("the class row %d of direction %zu is past section 5 (%zu bytes)", row,
                                           static_cast<std::size_t>(direction), pack.section5.size()));
     }
+    core::ByteCursor c(pack.section5, at);
     CoursePack::ClassRow result;
-    for (std::size_t k = 0; k < 4; ++k) result.words[k] = le32(pack.section5.data() + at + 4 * k);
+    for (auto& word : result.words) word = c.u32();
+    if (c.failed()) return Result::failure(std::string(c.error()));
     return result;
 }
 

@@ -1,9 +1,8 @@
 #include "assets/course/scenery_entries.hpp"
 
-#include "assets/game/little_endian.hpp"
+#include "core/bytes.hpp"
 
 #include <cmath>
-#include <cstring>
 
 namespace varnel::assets {
 
@@ -13,16 +12,11 @@ namespace {
 
 using Bytes = std::span<const std::uint8_t>;
 
-float f32(const std::uint8_t* p) {
-    const std::uint32_t bits = le32(p);
-    float value;
-    std::memcpy(&value, &bits, sizeof value);
-    return value;
-}
-
-std::vector<std::int16_t> values(Bytes bytes, std::size_t at, std::uint64_t count) {
+// The count 16-bit values from the cursor's place; the caller has checked the
+// bytes hold them.
+std::vector<std::int16_t> values(core::ByteCursor& c, std::uint64_t count) {
     std::vector<std::int16_t> out(count);
-    for (std::uint64_t k = 0; k < count; ++k) out[k] = static_cast<std::int16_t>(le16(bytes.data() + at + 2 * k));
+    for (auto& value : out) value = c.i16();
     return out;
 }
 
@@ -36,10 +30,11 @@ Outcome<SceneryPackEntries> readSceneryPackEntries(Bytes pack) {
     using Result = Outcome<SceneryPackEntries>;
     const std::uint64_t length = pack.size();
     if (length < 4) return Result::failure("scenery pack: a pack shorter than its table");
-    const std::uint32_t n = le32(pack.data());
+    core::ByteCursor table(pack);
+    const std::uint32_t n = table.u32();
     if (4 + 4 * std::uint64_t{n} > length) return Result::failure("scenery pack: a pack shorter than its table");
     for (std::uint32_t i = 0; i < n; ++i) {
-        if ((le32(pack.data() + 4 + 4 * std::size_t{i}) & ~3u) > length) {
+        if ((table.u32() & ~3u) > length) {
             return Result::failure("scenery pack: entry " + std::to_string(i) + " starts past the pack");
         }
     }
@@ -51,7 +46,8 @@ Outcome<Bytes> SceneryPackEntries::entry(std::uint32_t index) const {
         return Outcome<Bytes>::failure("scenery pack: entry " + std::to_string(index) + ", and the pack holds " +
                                        std::to_string(count));
     }
-    auto startOf = [&](std::uint32_t i) { return le32(bytes.data() + 4 + 4 * std::size_t{i}) & ~3u; };
+    core::ByteCursor table(bytes);
+    auto startOf = [&](std::uint32_t i) { return table.u32At(4 + 4 * std::size_t{i}) & ~3u; };
     const std::uint32_t s = startOf(index);
     auto e = static_cast<std::uint32_t>(bytes.size());
     for (std::uint32_t j = 0; j < count; ++j) {
@@ -69,7 +65,9 @@ Outcome<std::vector<SceneryBone>> readSkeleton(const SceneryPackEntries& entries
     if (!rest.ok) return Result::passOn(rest);
     const Bytes h = hierarchy.value;
     const Bytes r = rest.value;
-    const std::uint32_t n = h.size() < 2 ? 0 : le16(h.data());
+    core::ByteCursor hc(h);
+    core::ByteCursor rc(r);
+    const std::uint32_t n = hc.u16At(0); // 0 when the entry is shorter than its count
     if (n == 0 || n > 8) {
         return Result::failure(sceneryPackMessage("a skeleton of no bones, or of more than the pool holds", a));
     }
@@ -80,15 +78,15 @@ Outcome<std::vector<SceneryBone>> readSkeleton(const SceneryPackEntries& entries
     }
     std::vector<SceneryBone> bones(n);
     for (std::uint32_t k = 0; k < n; ++k) {
-        const auto parent = static_cast<std::int16_t>(le16(h.data() + 8 + 2 * k));
-        const std::uint16_t flag = le16(h.data() + 8 + 2 * n + 2 * k);
+        const std::int16_t parent = hc.i16At(8 + 2 * k);
+        const std::uint16_t flag = hc.u16At(8 + 2 * n + 2 * k);
         if (parent < -1 || (parent >= 0 && static_cast<std::uint32_t>(parent) >= k)) {
             return Result::failure(sceneryPackMessage("a bone whose parent is neither -1 nor a lower index", a));
         }
         bones[k].parent = parent;
         bones[k].translated = flag != 0;
         for (std::size_t c = 0; c < 4; ++c) {
-            const float value = f32(r.data() + 16 * (k + 1) + 4 * c);
+            const float value = rc.f32At(16 * (k + 1) + 4 * c);
             if (!std::isfinite(value)) {
                 return Result::failure(sceneryPackMessage("a rest pose with a float that is not finite", a + 1));
             }
@@ -101,15 +99,17 @@ Outcome<std::vector<SceneryBone>> readSkeleton(const SceneryPackEntries& entries
 Outcome<RotationTrack> decodeRotationTrack(Bytes bytes, std::uint32_t entry) {
     using Result = Outcome<RotationTrack>;
     if (bytes.size() < 4) return Result::failure(sceneryPackMessage("a rotation track shorter than its header", entry));
+    core::ByteCursor c(bytes);
     RotationTrack track;
-    track.channels = le16(bytes.data());
-    track.frames = le16(bytes.data() + 2);
+    track.channels = c.u16();
+    track.frames = c.u16();
     if (track.frames == 0) return Result::failure(sceneryPackMessage("a rotation track of no frames", entry));
     const std::uint64_t count = 3 * std::uint64_t{track.channels} * track.frames;
     if (bytes.size() < 8 + 2 * count) {
         return Result::failure(sceneryPackMessage("a rotation track too short for its frames", entry));
     }
-    track.values = values(bytes, 8, count);
+    c.seek(8);
+    track.values = values(c, count);
     return track;
 }
 
@@ -118,21 +118,23 @@ Outcome<TranslationTrack> decodeTranslationTrack(Bytes bytes, std::uint32_t entr
     if (bytes.size() < 32) {
         return Result::failure(sceneryPackMessage("a translation track shorter than its header", entry));
     }
+    core::ByteCursor c(bytes);
     TranslationTrack track;
-    track.channels = le16(bytes.data());
-    track.frames = le16(bytes.data() + 2);
+    track.channels = c.u16();
+    track.frames = c.u16();
     if (track.frames == 0) return Result::failure(sceneryPackMessage("a translation track of no frames", entry));
     const std::uint64_t count = 3 * std::uint64_t{track.channels} * track.frames;
     if (bytes.size() < 32 + 2 * count) {
         return Result::failure(sceneryPackMessage("a translation track too short for its frames", entry));
     }
-    for (std::size_t c = 0; c < 4; ++c) {
-        track.floats[c] = f32(bytes.data() + 16 + 4 * c);
-        if (!std::isfinite(track.floats[c])) {
+    c.seek(16);
+    for (float& value : track.floats) {
+        value = c.f32();
+        if (!std::isfinite(value)) {
             return Result::failure(sceneryPackMessage("a translation track with a float that is not finite", entry));
         }
     }
-    track.values = values(bytes, 32, count);
+    track.values = values(c, count);
     return track;
 }
 

@@ -6,6 +6,7 @@
 #include "assets/disc/chd_codecs.hpp"
 #include "assets/disc/chd_huffman.hpp"
 #include "assets/disc/chd_read_ahead.hpp"
+#include "core/bytes.hpp"
 #include "core/files.hpp"
 
 #include <fcntl.h>
@@ -80,12 +81,6 @@ private:
 
 // ---- the container -----------------------------------------------------------
 
-std::uint32_t be32(const std::uint8_t* p) {
-    return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) | p[3];
-}
-std::uint64_t be48(const std::uint8_t* p) { return (std::uint64_t(be32(p)) << 16) | (std::uint64_t(p[4]) << 8) | p[5]; }
-std::uint64_t be64(const std::uint8_t* p) { return (std::uint64_t(be32(p)) << 32) | be32(p + 4); }
-
 constexpr std::size_t kHeaderBytes = 124;
 // Hunks are at most 1 MiB, and an image of a CD never needs a million of
 // them; both bounds keep a damaged header from asking for huge buffers.
@@ -128,11 +123,12 @@ Outcome<std::unique_ptr<ChdImage>> ChdImage::open(std::unique_ptr<ByteSource> so
     if (std::memcmp(header.data(), "MComprHD", 8) != 0) {
         return damaged<std::unique_ptr<ChdImage>>("not a CHD file");
     }
-    const std::uint32_t version = be32(&header[12]);
+    const std::uint32_t version = core::loadBe32(&header[12]);
     if (version != 5) {
         return Result::failure("CHD version " + std::to_string(version) + ", only version 5 is read");
     }
-    if (be32(&header[8]) != kHeaderBytes || image->fileSize_ < kHeaderBytes || !image->source_->readAt(0, header)) {
+    if (core::loadBe32(&header[8]) != kHeaderBytes || image->fileSize_ < kHeaderBytes ||
+        !image->source_->readAt(0, header)) {
         return damaged<std::unique_ptr<ChdImage>>("the header is damaged");
     }
     bool hasParent = false;
@@ -142,11 +138,11 @@ Outcome<std::unique_ptr<ChdImage>> ChdImage::open(std::unique_ptr<ByteSource> so
     if (hasParent) {
         return damaged<std::unique_ptr<ChdImage>>("it needs a parent CHD image, and no parent is read");
     }
-    const std::uint64_t logicalBytes = be64(&header[32]);
-    const std::uint64_t mapOffset = be64(&header[40]);
-    image->metadataOffset_ = be64(&header[48]);
-    image->hunkBytes_ = be32(&header[56]);
-    image->unitBytes_ = be32(&header[60]);
+    const std::uint64_t logicalBytes = core::loadBe64(&header[32]);
+    const std::uint64_t mapOffset = core::loadBe64(&header[40]);
+    image->metadataOffset_ = core::loadBe64(&header[48]);
+    image->hunkBytes_ = core::loadBe32(&header[56]);
+    image->unitBytes_ = core::loadBe32(&header[60]);
     if (image->hunkBytes_ == 0 || image->hunkBytes_ > kMaxHunkBytes) {
         return damaged<std::unique_ptr<ChdImage>>("the header is damaged (hunk size)");
     }
@@ -155,7 +151,7 @@ Outcome<std::unique_ptr<ChdImage>> ChdImage::open(std::unique_ptr<ByteSource> so
         return damaged<std::unique_ptr<ChdImage>>("the header is damaged (too many hunks)");
     }
     for (std::size_t i = 0; i < 4; ++i) {
-        const std::uint32_t tag = be32(&header[16 + 4 * i]);
+        const std::uint32_t tag = core::loadBe32(&header[16 + 4 * i]);
         image->codecTags_[i] = tag;
         if (tag == 0) {
             continue;
@@ -186,7 +182,7 @@ Outcome<Done> ChdImage::readPlainMap(std::uint64_t mapOffset) {
         return damaged<Done>("cannot read the hunk map");
     }
     for (std::size_t hunk = 0; hunk < entries_.size(); ++hunk) {
-        const std::uint64_t place = be32(&map[hunk * 4]);
+        const std::uint64_t place = core::loadBe32(&map[hunk * 4]);
         HunkEntry& entry = entries_[hunk];
         if (place == 0) {
             entry.kind = HunkKind::Zero;
@@ -209,9 +205,9 @@ Outcome<Done> ChdImage::readCompressedMap(std::uint64_t mapOffset) {
     if (!fits(mapOffset, head.size()) || !source_->readAt(mapOffset, head)) {
         return damaged<Done>("the hunk map is damaged (outside the file)");
     }
-    const std::uint32_t mapBytes = be32(&head[0]);
-    std::uint64_t nextOffset = be48(&head[4]);
-    const std::uint16_t mapCrc = static_cast<std::uint16_t>((head[10] << 8) | head[11]);
+    const std::uint32_t mapBytes = core::loadBe32(&head[0]);
+    std::uint64_t nextOffset = core::loadBe48(&head[4]);
+    const std::uint16_t mapCrc = core::loadBe16(&head[10]);
     const unsigned lengthBits = head[12];
     const unsigned selfBits = head[13];
     // The codes of a hunk's type take at most 8 bits (16 codes of up to 8
@@ -337,11 +333,11 @@ Outcome<std::optional<std::string>> ChdImage::metadata(std::uint32_t tag) {
         if (walked == kMaxMetadataEntries || !fits(offset, head.size()) || !source_->readAt(offset, head)) {
             return Result::failure("the CHD's metadata is damaged");
         }
-        const std::uint32_t length = (std::uint32_t(head[5]) << 16) | (std::uint32_t(head[6]) << 8) | head[7];
+        const std::uint32_t length = core::loadBe32(&head[4]) & 0xFFFFFF;
         if (!fits(offset + head.size(), length)) {
             return Result::failure("the CHD's metadata is damaged");
         }
-        if (be32(&head[0]) == tag) {
+        if (core::loadBe32(&head[0]) == tag) {
             std::vector<std::uint8_t> text(std::min<std::uint32_t>(length, 255));
             if (!source_->readAt(offset + head.size(), text)) {
                 return Result::failure("the CHD's metadata is damaged");
@@ -349,7 +345,7 @@ Outcome<std::optional<std::string>> ChdImage::metadata(std::uint32_t tag) {
             const auto end = std::find(text.begin(), text.end(), std::uint8_t{0});
             return Result(std::optional<std::string>(std::string(text.begin(), end)));
         }
-        offset = be64(&head[8]);
+        offset = core::loadBe64(&head[8]);
     }
     return Result(std::optional<std::string>());
 }

@@ -1,6 +1,7 @@
 #include "assets/disc/iso9660.hpp"
 
 #include "assets/disc/file_system_internal.hpp"
+#include "core/bytes.hpp"
 #include "core/files.hpp"
 
 #include <algorithm>
@@ -24,11 +25,6 @@ constexpr std::uint32_t kMaxDirectorySize = 16777216;
 // far above any real disc.
 constexpr std::size_t kMaxNodes = 262144;
 constexpr std::uint64_t kMaxDirectoryBytes = 67108864;
-
-std::uint32_t le32(const std::uint8_t* p) {
-    return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-           static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-}
 
 std::uint64_t wholeSectors(std::uint64_t size) { return (size + kSectorSize - 1) / kSectorSize; }
 
@@ -57,14 +53,15 @@ public:
         if (!readOk.ok) return readOk;
         if (descriptor[0] != 1 || std::string_view(reinterpret_cast<const char*>(&descriptor[1]), 5) != "CD001")
             return Outcome<Done>::failure("sector 16 holds no ISO 9660 primary volume descriptor");
-        const std::uint32_t blockSize = descriptor[128] | static_cast<std::uint32_t>(descriptor[129]) << 8;
+        core::ByteCursor volume(descriptor);
+        const std::uint32_t blockSize = volume.u16At(128);
         if (blockSize != kSectorSize)
             return Outcome<Done>::failure("the volume has blocks of " + std::to_string(blockSize) + " bytes, not 2048");
         sectorCount = reader->sectorCount();
         IsoNode root;
         root.isDirectory = true;
-        root.extent = le32(&descriptor[156 + 2]);
-        root.size = le32(&descriptor[156 + 10]);
+        root.extent = volume.u32At(156 + 2);
+        root.size = volume.u32At(156 + 10);
         std::set<std::uint32_t> ancestors;
         return walk(std::string(), std::move(root), ancestors, 0);
     }
@@ -197,8 +194,9 @@ private:
                                        "character)");
             IsoNode child;
             child.isDirectory = (flags & 0x02) != 0;
-            child.extent = le32(record + 2);
-            child.size = le32(record + 10);
+            core::ByteCursor fields({record, length});
+            child.extent = fields.u32At(2);
+            child.size = fields.u32At(10);
             if (!child.isDirectory && !fitsImage(child))
                 return Result::failure(label + ": '" + name + "' (sector " + std::to_string(child.extent) + ", " +
                                        std::to_string(child.size) + " bytes) is outside the image");

@@ -1,8 +1,8 @@
 #include "assets/game/archive.hpp"
 
 #include "assets/game/game_files.hpp"
-#include "assets/game/little_endian.hpp"
 #include "assets/game/unpack_entry.hpp"
+#include "core/bytes.hpp"
 
 namespace varnel::assets {
 
@@ -40,8 +40,8 @@ Outcome<ArchiveTable> parseArchiveTable(std::span<const std::uint8_t> bytes, std
             return Result::failure("T7.ALL table: " + to_string(bytes.size()) + " bytes cannot hold " +
                                    to_string(count) + " entries and the end marker");
         }
-        const std::uint8_t* p = bytes.data() + 16 * i;
-        const ArchiveEntry record{le32(p), le32(p + 4), le32(p + 8), le32(p + 12)};
+        core::ByteCursor c(bytes.subspan(16 * i, 16));
+        const ArchiveEntry record{c.u32(), c.u32(), c.u32(), c.u32()}; // read in order, left to right
         if (i > 0) {
             const std::uint64_t expected = std::uint64_t{previous.startSector} + previous.sectorCount;
             if (record.startSector != expected) {

@@ -1,12 +1,12 @@
 #include "assets/game/executable.hpp"
 
-#include "assets/game/little_endian.hpp"
+#include "core/bytes.hpp"
 #include "core/number_text.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cinttypes>
 #include <cstdio>
-#include <cstring>
 
 namespace varnel::assets {
 
@@ -30,27 +30,34 @@ Outcome<ExecutableImage> parseExecutable(std::vector<std::uint8_t> bytes) {
     if (b[0] != 0x7F || b[1] != 'E' || b[2] != 'L' || b[3] != 'F')
         return Result::failure("executable: not an ELF file");
     if (b[4] != 1 || b[5] != 1) return Result::failure("executable: not a 32-bit little-endian ELF file");
-    if (const unsigned type = le16(b + 16); type != 2) {
+    core::ByteCursor header(bytes);
+    if (const unsigned type = header.u16At(16); type != 2) {
         return Result::failure("executable: ELF type " + to_string(type) + ", not an executable (2)");
     }
-    if (const unsigned machine = le16(b + 18); machine != 8) {
+    if (const unsigned machine = header.u16At(18); machine != 8) {
         return Result::failure("executable: machine " + to_string(machine) + ", not MIPS (8)");
     }
-    if (const unsigned headerSize = le16(b + 42); headerSize != 32) {
+    if (const unsigned headerSize = header.u16At(42); headerSize != 32) {
         return Result::failure("executable: program headers of " + to_string(headerSize) + " bytes, not 32");
     }
-    const unsigned count = le16(b + 44);
+    const unsigned count = header.u16At(44);
     if (count > 64) return Result::failure("executable: " + to_string(count) + " program headers");
-    const std::uint64_t tableOffset = le32(b + 28);
+    const std::uint64_t tableOffset = header.u32At(28);
     if (tableOffset > size || std::uint64_t{count} * 32 > size - tableOffset) {
         return Result::failure("executable: the program headers lie past the end of the file");
     }
 
     std::vector<ExecutableImage::Segment> segments;
     for (unsigned i = 0; i < count; ++i) {
-        const std::uint8_t* h = b + tableOffset + 32 * i;
-        const ExecutableImage::Segment s{le32(h + 8), le32(h + 4), le32(h + 16), le32(h + 20)};
-        if (le32(h) != 1 || s.fileSize == 0) continue;
+        core::ByteCursor h(header.bytesAt(tableOffset + 32 * i, 32));
+        const std::uint32_t type = h.u32();
+        ExecutableImage::Segment s;
+        s.fileOffset = h.u32();
+        s.address = h.u32();
+        h.skip(4); // the physical address
+        s.fileSize = h.u32();
+        s.memorySize = h.u32();
+        if (type != 1 || s.fileSize == 0) continue;
         const std::string named = "executable: segment " + to_string(i) + " (" + addressText(s.address) + ") ";
         if (s.memorySize < s.fileSize) return Result::failure(named + "holds more bytes in the file than it maps");
         if (s.fileOffset > size || s.fileSize > size - s.fileOffset) {
@@ -98,17 +105,10 @@ std::uint32_t ExeCursor::readUnsigned(std::uint32_t address, std::uint32_t count
         failedSize = count;
         return 0;
     }
-    std::uint32_t value = 0;
-    for (std::uint32_t k = 0; k < count; ++k) value |= std::uint32_t{bytes[k]} << (8 * k);
-    return value;
+    return static_cast<std::uint32_t>(core::loadLeN(bytes.data(), count));
 }
 
-float ExeCursor::readFloat(std::uint32_t address) {
-    const std::uint32_t bits = readUnsigned(address, 4);
-    float value;
-    std::memcpy(&value, &bits, sizeof value);
-    return value;
-}
+float ExeCursor::readFloat(std::uint32_t address) { return std::bit_cast<float>(readUnsigned(address, 4)); }
 
 std::array<float, 4> ExeCursor::readVec4(std::uint32_t address) {
     return {readFloat(address), readFloat(address + 4), readFloat(address + 8), readFloat(address + 12)};

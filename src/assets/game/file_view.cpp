@@ -1,9 +1,9 @@
 #include "assets/game/file_view.hpp"
 
-#include "assets/game/little_endian.hpp"
+#include "core/bytes.hpp"
 
+#include <bit>
 #include <cstdio>
-#include <cstring>
 
 namespace varnel::assets {
 
@@ -34,16 +34,11 @@ std::uint64_t FileView::readUnsigned(std::uint64_t offset, std::uint64_t count) 
         fail(text);
         return 0;
     }
-    std::uint64_t value = 0;
-    for (std::uint64_t k = 0; k < count; ++k) value |= std::uint64_t{bytes[offset + k]} << (8 * k);
-    return value;
+    return core::loadLeN(bytes.data() + offset, count);
 }
 
 float FileView::readFloat(std::uint64_t offset) {
-    const auto bits = static_cast<std::uint32_t>(readUnsigned(offset, 4));
-    float value;
-    std::memcpy(&value, &bits, sizeof value);
-    return value;
+    return std::bit_cast<float>(static_cast<std::uint32_t>(readUnsigned(offset, 4)));
 }
 
 std::uint64_t FileView::readPointer(std::uint64_t offset, std::uint64_t origin) {
@@ -74,27 +69,28 @@ void FileView::fail(std::string text) {
 
 Outcome<std::uint32_t> packCount(std::span<const std::uint8_t> pack) {
     if (pack.size() < 4) return Outcome<std::uint32_t>::failure("a pack shorter than its count");
-    return le32(pack.data());
+    return core::loadLe32(pack.data());
 }
 
 Outcome<std::span<const std::uint8_t>> packSection(std::span<const std::uint8_t> pack, std::uint32_t index) {
     using Result = Outcome<std::span<const std::uint8_t>>;
     if (pack.size() < 4) return Result::failure("a pack shorter than its count");
-    const std::uint32_t count = le32(pack.data());
+    core::ByteCursor table(pack);
+    const std::uint32_t count = table.u32();
     const std::string context = "section " + std::to_string(index) + " of a pack of " + std::to_string(count);
     if (index >= count) return Result::failure(context + ": past the count");
     if (std::uint64_t{count} * 4 + 4 > pack.size())
         return Result::failure(context + ": the offset table runs past the pack");
     std::uint32_t previous = 0;
     for (std::uint32_t i = 0; i < count; ++i) {
-        const std::uint32_t offset = le32(pack.data() + 4 + 4 * std::uint64_t{i});
+        const std::uint32_t offset = table.u32();
         if (offset < previous || offset > pack.size()) {
             return Result::failure(context + ": the offsets fall or lie past the pack");
         }
         previous = offset;
     }
-    const std::uint32_t start = le32(pack.data() + 4 + 4 * std::uint64_t{index});
-    const std::uint64_t end = index + 1 < count ? le32(pack.data() + 8 + 4 * std::uint64_t{index}) : pack.size();
+    const std::uint32_t start = table.u32At(4 + 4 * std::size_t{index});
+    const std::uint64_t end = index + 1 < count ? table.u32At(8 + 4 * std::size_t{index}) : pack.size();
     return pack.subspan(start, end - start);
 }
 

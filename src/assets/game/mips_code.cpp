@@ -1,5 +1,7 @@
 #include "assets/game/mips_code.hpp"
 
+#include "core/bytes.hpp"
+
 #include <array>
 #include <map>
 #include <vector>
@@ -90,8 +92,7 @@ bool isBranch(std::uint32_t w) {
 Register load(const ExecutableImage& image, std::uint32_t address, unsigned size, bool signExtend) {
     const auto bytes = image.span(address, size);
     if (bytes.empty()) return {};
-    std::uint64_t v = 0;
-    for (unsigned k = 0; k < size; ++k) v |= std::uint64_t{bytes[k]} << (8 * k);
+    std::uint64_t v = core::loadLeN(bytes.data(), size);
     if (signExtend && size < 8) {
         const unsigned shift = 64 - 8 * size;
         v = static_cast<std::uint64_t>(static_cast<std::int64_t>(v << shift) >> shift);

@@ -2,7 +2,8 @@
 // literal bytes and two-byte references.
 #include "assets/game/unpack_entry.hpp"
 
-#include "assets/game/little_endian.hpp"
+#include "assets/game/archive.hpp"
+#include "core/bytes.hpp"
 
 #include <cstring>
 
@@ -17,10 +18,11 @@ Outcome<std::vector<std::uint8_t>> unpackEntry(std::span<const std::uint8_t> sto
     if (stored.size() < 10) {
         return Result::failure(prefix + to_string(stored.size()) + " bytes cannot hold the 10-byte header");
     }
-    const unsigned distanceBits = stored[0];
-    const unsigned flagBytes = stored[1];
-    const std::uint32_t headerUnpacked = le32(stored.data() + 2);
-    const std::uint32_t packedSize = le32(stored.data() + 6);
+    core::ByteCursor header(stored);
+    const unsigned distanceBits = header.u8();
+    const unsigned flagBytes = header.u8();
+    const std::uint32_t headerUnpacked = header.u32();
+    const std::uint32_t packedSize = header.u32();
     if (distanceBits < 1 || distanceBits > 15) {
         return Result::failure(prefix + to_string(distanceBits) + " distance bits, the format means 1 to 15");
     }
@@ -53,8 +55,7 @@ Outcome<std::vector<std::uint8_t>> unpackEntry(std::span<const std::uint8_t> sto
         if (packedSize - p < flagBytes) {
             return Result::failure(prefix + "the stream ends inside a group's flags at output byte " + to_string(o));
         }
-        std::uint64_t flags = 0;
-        for (unsigned k = 0; k < flagBytes; ++k) flags |= std::uint64_t{body[p + k]} << (8 * k);
+        std::uint64_t flags = core::loadLeN(body + p, flagBytes);
         p += flagBytes;
         for (unsigned item = 0; item < 8 * flagBytes && o < unpackedSize; ++item, flags >>= 1) {
             if (flags & 1) {
@@ -68,7 +69,7 @@ Outcome<std::vector<std::uint8_t>> unpackEntry(std::span<const std::uint8_t> sto
             if (packedSize - p < 2) {
                 return Result::failure(prefix + "the stream ends inside a reference, at output byte " + to_string(o));
             }
-            const std::uint32_t word = (std::uint32_t{body[p]} << 8) | body[p + 1];
+            const std::uint32_t word = core::loadBe16(body + p);
             const std::uint32_t distanceField = word & distanceMask;
             const std::uint32_t lengthField = word >> distanceBits;
             const std::uint64_t distance = distanceField ? distanceField : (1u << distanceBits);

@@ -1,6 +1,7 @@
 #include "assets/gs/chain_interpreter.hpp"
 
 #include "assets/gs/bits.hpp"
+#include "core/bytes.hpp"
 #include "core/text.hpp"
 
 #include <algorithm>
@@ -135,8 +136,7 @@ Outcome<Done> ImageTransfer::imageData(std::span<const std::uint8_t> bytes) {
                     flush();
                     return fail("image transfer: data ends inside a pixel");
                 }
-                push(static_cast<std::uint32_t>(bytes[i]) | static_cast<std::uint32_t>(bytes[i + 1]) << 8 |
-                     static_cast<std::uint32_t>(bytes[i + 2]) << 16 | static_cast<std::uint32_t>(bytes[i + 3]) << 24);
+                push(core::loadLe32(bytes.data() + i));
                 i += 4;
             }
             break;

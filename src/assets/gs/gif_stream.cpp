@@ -1,6 +1,7 @@
 #include "assets/gs/gif_stream.hpp"
 
 #include "assets/gs/bits.hpp"
+#include "core/bytes.hpp"
 #include "core/text.hpp"
 
 #include <cstring>
@@ -28,14 +29,16 @@ Outcome<std::vector<std::uint8_t>> parseDmaChain(std::span<const std::uint8_t> c
     std::size_t offset = 0;
     if (chain.size() < 16) return chainFailure(0, "the chain ends before its closing tag");
     for (;;) {
-        const std::uint8_t* tag = chain.data() + offset;
-        const std::uint32_t first = loadLe32(tag);
-        if ((first & 0x8FFF0000u) != 0 || loadLe32(tag + 4) != 0)
+        core::ByteCursor tag(chain.subspan(offset, 16));
+        const std::uint32_t first = tag.u32();
+        const std::uint32_t address = tag.u32();
+        const std::uint32_t vif0 = tag.u32();
+        const std::uint32_t vif = tag.u32();
+        if ((first & 0x8FFF0000u) != 0 || address != 0)
             return chainFailure(offset, "a transfer tag with flags or an address");
-        if (loadLe32(tag + 8) != 0) return chainFailure(offset, "the first vector-unit code is not a no-op");
+        if (vif0 != 0) return chainFailure(offset, "the first vector-unit code is not a no-op");
         const std::uint32_t id = (first >> 28) & 7;
         const std::uint32_t qwc = first & 0xFFFF;
-        const std::uint32_t vif = loadLe32(tag + 12);
         if (id == 6) {
             if (qwc != 0 || vif != 0) return chainFailure(offset, "a closing tag that carries data");
             if (offset + 16 == chain.size()) return out;
@@ -50,7 +53,8 @@ Outcome<std::vector<std::uint8_t>> parseDmaChain(std::span<const std::uint8_t> c
         const std::size_t size = static_cast<std::size_t>(qwc) * 16;
         if (offset + 16 + size > chain.size())
             return chainFailure(offset, "a block that runs past the end of the chain");
-        out.insert(out.end(), tag + 16, tag + 16 + size);
+        const auto block = chain.subspan(offset + 16, size);
+        out.insert(out.end(), block.begin(), block.end());
         offset += 16 + size;
         if (chain.size() - offset < 16) return chainFailure(offset, "the chain ends before its closing tag");
     }
@@ -61,8 +65,8 @@ Outcome<Done> parseGifStream(std::span<const std::uint8_t> data, GifSink& sink) 
     while (offset < data.size()) {
         if (data.size() - offset < 16) return streamFailure("GIF stream: a tag cut short", offset);
         const std::uint8_t* tag = data.data() + offset;
-        const std::uint64_t low = loadLe64(tag);
-        const std::uint64_t regs = loadLe64(tag + 8);
+        const std::uint64_t low = core::loadLe64(tag);
+        const std::uint64_t regs = core::loadLe64(tag + 8);
         const std::uint64_t nloop = low & 0x7FFF;
         const std::uint32_t flg = static_cast<std::uint32_t>((low >> 58) & 3);
         std::uint64_t nreg = (low >> 60) & 15;
@@ -97,7 +101,7 @@ Outcome<Done> parseGifStream(std::span<const std::uint8_t> data, GifSink& sink) 
                 const std::uint32_t descriptor = static_cast<std::uint32_t>((regs >> (4 * i)) & 15);
                 if (packed) {
                     if (descriptor == 14) {
-                        auto wrote = sink.writeRegister(p[8], loadLe64(p));
+                        auto wrote = sink.writeRegister(p[8], core::loadLe64(p));
                         if (!wrote.ok) return wrote;
                     } else if (descriptor != 15) {
                         return streamFailure("GIF stream: a PACKED register other than address-and-data", offset);
@@ -107,7 +111,7 @@ Outcome<Done> parseGifStream(std::span<const std::uint8_t> data, GifSink& sink) 
                     if (descriptor == 14)
                         return streamFailure("GIF stream: address-and-data in a register list", offset);
                     if (descriptor != 15) {
-                        auto wrote = sink.writeRegister(descriptor, loadLe64(p));
+                        auto wrote = sink.writeRegister(descriptor, core::loadLe64(p));
                         if (!wrote.ok) return wrote;
                     }
                     p += 8;
@@ -128,8 +132,7 @@ core::Outcome<std::vector<std::uint8_t>> walkDmaChain(std::span<const std::uint8
     std::vector<std::uint8_t> out;
     std::size_t offset = 0;
     while (chain.size() - offset >= 16) {
-        const std::uint8_t* tag = chain.data() + offset;
-        const std::uint32_t first = gs::loadLe32(tag);
+        const std::uint32_t first = core::loadLe32(chain.data() + offset);
         if ((first & 0x8FFF0000u) != 0) return Result::failure("a tag at " + std::to_string(offset) + " has flags");
         const std::uint32_t id = (first >> 28) & 7;
         const std::uint32_t qwc = first & 0xFFFF;
@@ -141,7 +144,8 @@ core::Outcome<std::vector<std::uint8_t>> walkDmaChain(std::span<const std::uint8
         const std::size_t size = static_cast<std::size_t>(qwc) * 16;
         if (offset + 16 + size > chain.size())
             return Result::failure("the data of the tag at " + std::to_string(offset) + " passes the end");
-        out.insert(out.end(), tag + 16, tag + 16 + size);
+        const auto block = chain.subspan(offset + 16, size);
+        out.insert(out.end(), block.begin(), block.end());
         offset += 16 + size;
     }
     return Result::failure("the chain has no return tag");

@@ -2,6 +2,7 @@
 
 #include "assets/gs/gif_stream.hpp"
 #include "assets/gs/transfer_log.hpp"
+#include "core/bytes.hpp"
 
 #include <algorithm>
 #include <cstring>
@@ -44,7 +45,7 @@ core::Outcome<Bytes> unpackPicture(std::span<const std::uint8_t> packed, std::ui
                 continue;
             }
             if (packed.size() - at < 2) return Result::failure("the packed stream ends inside a match");
-            const std::uint32_t word = static_cast<std::uint32_t>(packed[at]) << 8 | packed[at + 1];
+            const std::uint32_t word = core::loadBe16(packed.data() + at);
             at += 2;
             std::uint64_t distance = word & ((1u << d) - 1);
             std::uint64_t length = word >> d;

@@ -1,6 +1,7 @@
 #include "assets/gs/program_lifter.hpp"
 
 #include "assets/gs/bits.hpp"
+#include "core/bytes.hpp"
 #include "core/text.hpp"
 
 #include <cstring>
@@ -65,7 +66,7 @@ core::Outcome<LiftedProgram> Lifter::run() {
                     }
                 } else if (u.format == kV4_32 && u.address == 920 && u.count == 1) {
                     const std::uint8_t* q = stream_.data() + u.dataOffset;
-                    auto wrote = converter_.write(q[8], loadLe64(q));
+                    auto wrote = converter_.write(q[8], core::loadLe64(q));
                     if (!wrote.ok) return batchFailure<LiftedProgram>(wrote.error);
                 } else {
                     pending_.push_back(u);
@@ -97,7 +98,7 @@ core::Outcome<core::Done> Lifter::runProgram(const VifCommand& start) {
     if (p == 0xC0) return billboardBatch();
     if (const VifUnpack* tags = pending(kV4_32, 0)) {
         if (p == 0x70) {
-            const std::uint64_t low = loadLe64(stream_.data() + tags->dataOffset);
+            const std::uint64_t low = core::loadLe64(stream_.data() + tags->dataOffset);
             if (decodePrim(gifTagPre(low).PRIM).type == 6) return spriteBatch(tags);
         }
         return stripBatch(p);
@@ -110,7 +111,7 @@ core::Outcome<core::Done> Lifter::runProgram(const VifCommand& start) {
 core::Outcome<StripTags> Lifter::readStripTags(const VifUnpack& t, std::uint32_t p) const {
     StripTags tags;
     for (std::uint32_t k = 0; k < t.count; ++k) {
-        const std::uint64_t low = loadLe64(stream_.data() + t.dataOffset + static_cast<std::uint64_t>(k) * 16);
+        const std::uint64_t low = core::loadLe64(stream_.data() + t.dataOffset + static_cast<std::uint64_t>(k) * 16);
         std::uint32_t primitive;
         if (sky_) {
             primitive = p == 0x30 ? 0x5C : 0x4C;
@@ -239,8 +240,7 @@ core::Outcome<core::Done> Lifter::billboardBatch() {
     const VifUnpack* tags = pending(kV4_32, 0);
     const VifUnpack* anchors = pending(kV3_16, 9);
     if (!tags || !anchors) return batchFailure<core::Done>("a billboard batch without its tag or anchors");
-    const std::uint32_t quads =
-        static_cast<std::uint32_t>(stream_[tags->dataOffset] | (stream_[tags->dataOffset + 1] & 0x7F) << 8);
+    const std::uint32_t quads = core::loadLe16(stream_.data() + tags->dataOffset) & 0x7FFFu;
     if (quads == 0 || quads != anchors->count)
         return batchFailure<core::Done>(core::formatText("a billboard batch of %u quads with %u anchors", quads,
                                                          static_cast<unsigned>(anchors->count)));
@@ -325,7 +325,7 @@ core::Outcome<core::Done> Lifter::redrawBatch() {
 
 core::Outcome<core::Done> Lifter::spriteBatch(const VifUnpack* tag) {
     if (tag) {
-        spritePrim_ = gifTagPre(loadLe64(stream_.data() + tag->dataOffset)).PRIM;
+        spritePrim_ = gifTagPre(core::loadLe64(stream_.data() + tag->dataOffset)).PRIM;
         spriteDescribed_ = true;
     }
     if (const VifUnpack* corners = pending(kV3_16, 1); corners && corners->count == 2) {

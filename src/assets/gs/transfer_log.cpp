@@ -1,6 +1,7 @@
 #include "assets/gs/transfer_log.hpp"
 
 #include "assets/gs/texture_decode.hpp"
+#include "core/bytes.hpp"
 
 #include <cstring>
 #include <string>
@@ -130,8 +131,7 @@ core::Outcome<std::vector<TransferPicture>> collectTransfers(std::span<const std
             out.picture.pixels.resize(pixels);
             for (std::size_t k = 0; k < pixels; ++k) {
                 const std::uint8_t* p = t.data.data() + k * 3;
-                out.picture.pixels[k] =
-                    static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[1]) << 8 | p[0] | 0x80000000u;
+                out.picture.pixels[k] = static_cast<std::uint32_t>(core::loadLeN(p, 3)) | 0x80000000u;
             }
         } else {
             return Result::failure(name + ": transfer " + std::to_string(i) +

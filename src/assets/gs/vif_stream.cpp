@@ -1,6 +1,7 @@
 #include "assets/gs/vif_stream.hpp"
 
 #include "assets/gs/bits.hpp"
+#include "core/bytes.hpp"
 #include "core/text.hpp"
 
 #include <cstring>
@@ -25,7 +26,7 @@ bool VifReader::next(VifCommand& out) {
     const std::uint64_t size = stream_.size();
     if (offset_ + 4 > size) return false;
     const std::uint8_t* p = stream_.data() + offset_;
-    const std::uint32_t imm = static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8;
+    const std::uint32_t imm = core::loadLe16(p);
     const std::uint32_t num = p[2];
     const std::uint32_t cmd = p[3] & 0x7F;
     const std::uint64_t c = offset_;
@@ -99,13 +100,9 @@ std::int32_t unpackComponent(std::span<const std::uint8_t> stream, const VifUnpa
     const std::uint8_t* p = stream.data() + unpack.dataOffset +
                             static_cast<std::uint64_t>(vector) * kVectorBytes[unpack.format & 15] +
                             static_cast<std::uint64_t>(component) * width;
-    if (width == 4) {
-        std::int32_t v;
-        std::memcpy(&v, p, 4);
-        return v;
-    }
+    if (width == 4) return core::loadLeI32(p);
     if (width == 2) {
-        const std::uint16_t v = static_cast<std::uint16_t>(p[0] | p[1] << 8);
+        const std::uint16_t v = core::loadLe16(p);
         return unpack.isUnsigned ? static_cast<std::int32_t>(v)
                                  : static_cast<std::int32_t>(static_cast<std::int16_t>(v));
     }
@@ -122,8 +119,8 @@ core::Outcome<core::Done> applyGifPacket(std::span<const std::uint8_t> packet, R
     if (n < 16) return core::Done{};
     std::size_t position = 0;
     for (;;) {
-        const std::uint64_t low = loadLe64(packet.data() + position);
-        const std::uint64_t regs = loadLe64(packet.data() + position + 8);
+        const std::uint64_t low = core::loadLe64(packet.data() + position);
+        const std::uint64_t regs = core::loadLe64(packet.data() + position + 8);
         const std::uint64_t nloop = low & 0x7FFF;
         const std::uint32_t flg = static_cast<std::uint32_t>((low >> 58) & 3);
         std::uint64_t nreg = (low >> 60) & 15;
@@ -148,7 +145,7 @@ core::Outcome<core::Done> applyGifPacket(std::span<const std::uint8_t> packet, R
                 for (std::uint64_t loop = 0; loop < nloop; ++loop) {
                     for (std::uint64_t i = 0; i < nreg; ++i, q += 16) {
                         if (((regs >> (4 * i)) & 15) != 0xE) continue;
-                        auto wrote = converter.write(q[8], loadLe64(q));
+                        auto wrote = converter.write(q[8], core::loadLe64(q));
                         if (!wrote.ok) return wrote;
                     }
                 }

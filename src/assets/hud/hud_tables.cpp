@@ -56,7 +56,8 @@ core::Outcome<std::vector<std::uint32_t>> parseColourTable(std::span<const std::
     if ((n - o) % 4 != 0)
         return Result::failure("the colour table's " + to_string(n - o) + " bytes are not whole words");
     std::vector<std::uint32_t> words((n - o) / 4);
-    for (std::size_t i = 0; i < words.size(); ++i) words[i] = core::loadLe32(bytes.data() + o + 4 * i);
+    core::ByteCursor c(bytes, o);
+    for (auto& word : words) word = c.u32();
     return words;
 }
 
@@ -96,11 +97,12 @@ core::Outcome<NeedleFile> readNeedleFile(std::span<const std::uint8_t> bytes) {
         return Result::failure("the needle file is " + to_string(bytes.size()) + " bytes, too short for its header");
     }
     NeedleFile needle;
-    needle.lowValue = core::loadLe16(bytes.data() + 16);
-    needle.kneeValue = core::loadLe16(bytes.data() + 18);
-    needle.slopeAbove = core::loadLeF32(bytes.data() + 24);
-    needle.slopeMiddle = core::loadLeF32(bytes.data() + 28);
-    needle.slopeBelow = core::loadLeF32(bytes.data() + 32);
+    core::ByteCursor header(bytes);
+    needle.lowValue = header.u16At(16);
+    needle.kneeValue = header.u16At(18);
+    needle.slopeAbove = header.f32At(24);
+    needle.slopeMiddle = header.f32At(28);
+    needle.slopeBelow = header.f32At(32);
     auto section = packSection(bytes.subspan(48), 0);
     if (!section.ok) return Result::wrap("the needle file's mesh", section);
     auto mesh = readStripMesh(section.value);

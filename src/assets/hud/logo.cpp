@@ -54,15 +54,16 @@ Outcome<LogoFile> readLogoPack(std::span<const std::uint8_t> bytes) {
 
 Outcome<Done> readLogoPoints(std::span<const std::uint8_t> section, std::vector<LogoPoint>& points) {
     using Result = Outcome<Done>;
-    const std::uint64_t m = section.size() < 4 ? 0 : core::loadLe32(section.data());
+    core::ByteCursor c(section);
+    const std::uint64_t m = c.u32At(0); // 0 when the section is shorter than its count
     if (m == 0 || (section.size() - 4) / 12 < m) {
         return Result::failure("the point table's count " + to_string(m) + " does not fit its section");
     }
     points.reserve(m - 1);
+    c.seek(4);
     for (std::uint64_t i = 0; i < m; ++i) {
-        const std::uint8_t* p = section.data() + 4 + 12 * i;
-        const std::uint8_t r = p[0], g = p[1], b = p[2], a = p[3];
-        const std::uint32_t x = core::loadLe32(p + 4), y = core::loadLe32(p + 8);
+        const std::uint8_t r = c.u8(), g = c.u8(), b = c.u8(), a = c.u8();
+        const std::uint32_t x = c.u32(), y = c.u32();
         if (r != 0) {
             if (g != 0 || b != 0 || a != 0)
                 return Result::failure("point " + to_string(i) + " has a colour that is not red");
@@ -83,17 +84,18 @@ Outcome<Done> readLogoPoints(std::span<const std::uint8_t> section, std::vector<
 
 Outcome<Done> readLogoModel(std::span<const std::uint8_t> section, LogoFile& logo) {
     using Result = Outcome<Done>;
-    if (section.size() < kModelHeader || core::loadLe32(section.data()) != 5) {
+    core::ByteCursor c(section);
+    if (section.size() < kModelHeader || c.u32At(0) != 5) {
         return Result::failure("the model section does not start with a count of 5 and their offsets");
     }
     const std::uint64_t size = section.size();
-    if (const std::uint32_t word = core::loadLe32(section.data() + 24); word != size) {
+    if (const std::uint32_t word = c.u32At(24); word != size) {
         return Result::failure("the model section's size says " + to_string(word) + " bytes and the pack gives it " +
                                to_string(size));
     }
     std::array<std::uint64_t, 6> o{};
     for (std::uint32_t j = 0; j < 5; ++j) {
-        o[j] = core::loadLe32(section.data() + 4 + 4 * j);
+        o[j] = c.u32At(4 + 4 * j);
         const std::uint64_t floor = j == 0 ? kModelHeader : o[j - 1];
         if (o[j] < floor || o[j] > size) {
             return Result::failure("offset " + to_string(j) + " of the model section (" + to_string(o[j]) +

@@ -1,8 +1,8 @@
 #include "assets/model/car_chains.hpp"
 
 #include "assets/game/executable.hpp"
-#include "assets/game/little_endian.hpp"
 #include "assets/gs/chain_interpreter.hpp"
+#include "core/bytes.hpp"
 
 #include <string>
 
@@ -24,6 +24,7 @@ Outcome<std::vector<std::uint8_t>> readCarChain(std::span<const std::uint8_t> fi
                                                 std::uint64_t base, const ExecutableImage* executable) {
     using Result = Outcome<std::vector<std::uint8_t>>;
     const std::uint64_t size = file.size();
+    core::ByteCursor view(file);
     std::uint64_t p = start;
     std::uint32_t count = 0;
     std::vector<std::uint8_t> out;
@@ -32,7 +33,7 @@ Outcome<std::vector<std::uint8_t>> readCarChain(std::span<const std::uint8_t> fi
     };
     for (;;) {
         if (p > size || size - p < 16) return failure(p, "the chain ends before its closing tag");
-        const std::uint32_t word = le32(file.data() + p);
+        const std::uint32_t word = view.u32At(p);
         if ((word & 0x8FFF0000u) != 0) return failure(p, "a transfer tag with flags or the interrupt bit");
         const std::uint64_t qwc = word & 0xFFFF;
         const std::uint64_t n = qwc * 16;
@@ -48,7 +49,7 @@ Outcome<std::vector<std::uint8_t>> readCarChain(std::span<const std::uint8_t> fi
             block = file.subspan(p + 16, n);
             next = p + 16 + n;
         } else if (id == 3) {
-            const std::uint32_t address = le32(file.data() + p + 4);
+            const std::uint32_t address = view.u32At(p + 4);
             bool found = false;
             if (executable != nullptr && n > 0) {
                 const auto held = executable->span(address, static_cast<std::uint32_t>(n));
@@ -74,7 +75,8 @@ Outcome<std::vector<std::uint8_t>> readCarChain(std::span<const std::uint8_t> fi
 Outcome<std::vector<std::uint8_t>> readTextureBundle(std::span<const std::uint8_t> entry, std::uint64_t expected,
                                                      std::uint64_t index) {
     using Result = Outcome<std::vector<std::uint8_t>>;
-    const std::uint64_t count = entry.size() < 4 ? 0 : le32(entry.data());
+    core::ByteCursor table(entry);
+    const std::uint64_t count = table.u32At(0); // 0 when the entry is shorter than its count
     if (count != expected) {
         return Result::failure("a bundle of " + std::to_string(count) + " chains, not " + std::to_string(expected));
     }
@@ -83,7 +85,7 @@ Outcome<std::vector<std::uint8_t>> readTextureBundle(std::span<const std::uint8_
     }
     const std::uint64_t tableEnd = 4 + 4 * expected;
     if (entry.size() < tableEnd) return Result::failure("a bundle whose table runs past the end of the entry");
-    const std::uint64_t offset = le32(entry.data() + 4 + 4 * index);
+    const std::uint64_t offset = table.u32At(4 + 4 * index);
     if (offset < tableEnd || offset >= entry.size()) {
         return Result::failure("chain " + std::to_string(index) + " of a bundle starts at " + std::to_string(offset) +
                                ", outside the entry");

@@ -13,12 +13,13 @@ using core::Outcome;
 
 Outcome<CarTextureHeader> readCarTextureHeader(std::span<const std::uint8_t> file) {
     using Result = Outcome<CarTextureHeader>;
-    if (file.size() < 28 || core::loadLe32(file.data()) != kCarTextureSections) {
+    core::ByteCursor table(file);
+    if (file.size() < 28 || table.u32() != kCarTextureSections) {
         return Result::failure("a car texture file must start with the section count 6");
     }
     CarTextureHeader header;
     for (std::uint32_t i = 0; i < kCarTextureSections; ++i) {
-        const std::uint32_t offset = core::loadLe32(file.data() + 4 + 4 * i);
+        const std::uint32_t offset = table.u32();
         if (offset < 28 || std::uint64_t{offset} + kCarSectionChainStart > file.size() ||
             (i > 0 && offset <= header.offsets[i - 1])) {
             return Result::failure(core::formatText(

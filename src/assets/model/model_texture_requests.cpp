@@ -1,7 +1,7 @@
 #include "assets/model/model_texture_requests.hpp"
 
 #include "assets/game/game_files.hpp"
-#include "assets/game/little_endian.hpp"
+#include "core/bytes.hpp"
 
 #include <algorithm>
 #include <string>
@@ -55,7 +55,8 @@ Outcome<TextureKey> readRedrawTexture(FileSystem& files, const ReleaseRow& row, 
     auto read = readGameFileAt(files, row.bootFile, offset, bytes);
     if (!read.ok) return Result::wrap("the redraw texture", read);
     std::uint32_t w[6];
-    for (int k = 0; k < 6; ++k) w[k] = le32(bytes + 4 * k);
+    core::ByteCursor code(bytes);
+    for (auto& word : w) word = code.u32();
     const std::uint32_t r = (w[0] >> 16) & 31;
     const std::uint32_t lui = 0x3C00u | r;
     const std::uint32_t ori = 0x3400u | (r << 5) | r;

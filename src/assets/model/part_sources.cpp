@@ -1,6 +1,7 @@
 #include "assets/model/part_sources.hpp"
 
 #include "assets/gs/vif_stream.hpp"
+#include "core/bytes.hpp"
 #include "core/text.hpp"
 
 namespace varnel::assets {
@@ -107,26 +108,26 @@ private:
         if (!state.ok) return Result::failure(partSourceFailure(state.error, b));
         const auto base = static_cast<std::uint32_t>(part_.vertices.size());
         const auto first = static_cast<std::uint32_t>(part_.indices.size());
-        const std::uint8_t* data = view_.bytes.data() + b + 16;
-        auto s16 = [](const std::uint8_t* q) {
-            return static_cast<float>(static_cast<std::int16_t>(q[0] | (q[1] << 8)));
-        };
+        core::ByteCursor data(view_.bytes.subspan(b + 16, n * layout.stride));
         for (std::uint64_t k = 0; k < n; ++k) {
-            const std::uint8_t* v = data + k * layout.stride;
+            const std::uint64_t v = k * layout.stride;
+            auto s16 = [&](std::uint64_t at) { return static_cast<float>(data.i16At(v + at)); };
+            auto u8 = [&](std::uint64_t at) { return static_cast<float>(data.u8At(v + at)); };
             PartVertex vertex;
-            for (int c = 0; c < 3; ++c) vertex.position[c] = s16(v + 2 * c) / 16.0f;
+            for (int c = 0; c < 3; ++c) vertex.position[c] = s16(2 * c) / 16.0f;
             if (layout.normal >= 0) {
-                for (int c = 0; c < 3; ++c) vertex.normal[c] = s16(v + layout.normal + 2 * c) / 4096.0f;
+                for (int c = 0; c < 3; ++c) vertex.normal[c] = s16(layout.normal + 2 * c) / 4096.0f;
             }
             if (layout.colour >= 0) {
-                for (int c = 0; c < 4; ++c) vertex.colour[c] = static_cast<float>(v[layout.colour + c]) / 128.0f;
+                for (int c = 0; c < 4; ++c) vertex.colour[c] = u8(layout.colour + c) / 128.0f;
             }
-            if (layout.alpha >= 0) vertex.colour[3] = static_cast<float>(v[layout.alpha]) / 128.0f;
+            if (layout.alpha >= 0) vertex.colour[3] = u8(layout.alpha) / 128.0f;
             if (layout.uv >= 0) {
-                for (int c = 0; c < 2; ++c) vertex.uv[c] = s16(v + layout.uv + 2 * c) / 4096.0f;
+                for (int c = 0; c < 2; ++c) vertex.uv[c] = s16(layout.uv + 2 * c) / 4096.0f;
             }
             part_.vertices.push_back(vertex);
         }
+        if (data.failed()) return Result::failure(partSourceFailure(data.error(), b));
         if (n >= 3) {
             for (std::uint32_t k = 0; k + 2 < n; ++k) {
                 part_.indices.push_back(base + k);

@@ -8,23 +8,21 @@ namespace varnel::assets {
 
 core::Outcome<StripMesh> readStripMesh(std::span<const std::uint8_t> bytes) {
     using Result = core::Outcome<StripMesh>;
-    if (bytes.size() < 4 || core::loadLe16(bytes.data()) == 0) return Result::failure("the mesh holds no strip");
-    const std::uint32_t count = core::loadLe16(bytes.data());
+    core::ByteCursor c(bytes);
+    const std::uint32_t count = c.u16At(0);
+    if (bytes.size() < 4 || count == 0) return Result::failure("the mesh holds no strip");
     StripMesh mesh;
     mesh.strips.reserve(count);
-    std::size_t p = 4;
+    c.seek(4);
     for (std::uint32_t i = 0; i < count; ++i) {
         const auto runsPast = [&] { return Result::failure("strip " + std::to_string(i) + " runs past its mesh"); };
-        if (bytes.size() - p < 4) return runsPast();
-        const std::uint32_t v = core::loadLe32(bytes.data() + p);
-        p += 4;
-        if ((bytes.size() - p) / 8 < v) return runsPast();
+        if (c.remaining() < 4) return runsPast();
+        const std::uint32_t v = c.u32();
+        if (c.remaining() / 8 < v) return runsPast();
         std::vector<MeshVertex> strip(v);
         for (MeshVertex& vertex : strip) {
-            const std::uint8_t* at = bytes.data() + p;
-            vertex = MeshVertex{core::loadLeI16(at), core::loadLeI16(at + 2), core::loadLeI16(at + 4),
-                                core::loadLe16(at + 6)};
-            p += 8;
+            // A braced list reads its fields in order.
+            vertex = MeshVertex{c.i16(), c.i16(), c.i16(), c.u16()};
         }
         mesh.strips.push_back(std::move(strip));
     }

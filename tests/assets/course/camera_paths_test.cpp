@@ -128,10 +128,10 @@ TEST(CameraPaths, RefusesEachSectionFault) {
         {"first fault in file order",
          [](Bytes& s) {
              set32(s, 64 + 4, 5);
-             setFloat(s, 64 + 44, std::numeric_limits<float>::quiet_NaN());
+             setF32(s, 64 + 44, std::numeric_limits<float>::quiet_NaN());
          },
          "the shot of record 0: the point kind 5"},
-        {"infinite float", [](Bytes& s) { setFloat(s, 64 + 8, -INFINITY); },
+        {"infinite float", [](Bytes& s) { setF32(s, 64 + 8, -INFINITY); },
          "the shot of record 0: a float that is not finite"},
     };
     (void)nan;
@@ -150,7 +150,7 @@ TEST(CameraPaths, RefusesEachSectionFault) {
     const CameraShotSpec last[] = {{2, 0, 0}};
     Bytes exact = cameraPathSection(last);
     EXPECT_EQ(exact.size(), 32u + 80);
-    setFloat(exact, 32 + 12, nan);
+    setF32(exact, 32 + 12, nan);
     CameraPathFile file;
     EXPECT_TRUE(readCameraPathSection(1, exact, file).ok);
     EXPECT_EQ(file.otherShots[0].size(), 1u);

@@ -1,6 +1,7 @@
 #include "assets/course/course_file.hpp"
 #include "assets/course/course_model.hpp"
 
+#include "core/bytes.hpp"
 #include "support/course_builders.hpp"
 
 #include <gtest/gtest.h>
@@ -149,7 +150,7 @@ TEST(VisibilityLists, ChecksEveryListAndTheirPlaces) {
         CourseModelSpec spec = simpleCourseModel(3);
         spec.lists = c.lists;
         Bytes m = courseModelSection(spec);
-        ASSERT_EQ(m[8] | (m[9] << 8), 124) << "the lists end right at the block records";
+        ASSERT_EQ(core::loadLe16(&m[8]), 124) << "the lists end right at the block records";
         if (c.edit) c.edit(m);
         auto lists = readVisibilityLists(FileView(m), 0, 3);
         if (!c.error) {

@@ -1,5 +1,6 @@
 #include "assets/course/course_pack.hpp"
 
+#include "core/bytes.hpp"
 #include "support/course_builders.hpp"
 
 #include <gtest/gtest.h>
@@ -65,7 +66,7 @@ TEST(CoursePack, RefusesABrokenHeaderInOrder) {
     set32(zeros, 44, 1);
     cases.push_back({"zero words", zeros, "course group 1: course pack: the two words after the offsets are not zero"});
     Bytes equal = good;
-    set32(equal, 4 + 4 * 4, good[4 + 4 * 3] | (good[4 + 4 * 3 + 1] << 8)); // offset[4] = offset[3]
+    set32(equal, 4 + 4 * 4, core::loadLe32(&good[4 + 4 * 3])); // offset[4] = offset[3]
     cases.push_back({"empty section", equal, nullptr});
     Bytes longer = good;
     longer.push_back(0);

@@ -2,6 +2,7 @@
 
 #include "assets/game/executable.hpp"
 #include "assets/game/release_row.hpp"
+#include "core/bytes.hpp"
 #include "support/course_builders.hpp"
 #include "support/gs_emit.hpp"
 
@@ -46,7 +47,7 @@ TEST(PropsTable, ReadsTheChainsAndThePartSet) {
     set32(outside, 12, 0x10000);
     EXPECT_EQ(readPropsTable(FileView(outside)).error.rfind("course props: pointer 0x10000", 0), 0u);
     Bytes badSet = file;
-    set32(badSet, file[12] | (file[13] << 8), 0);
+    set32(badSet, core::loadLe32(&file[12]), 0);
     EXPECT_EQ(readPropsTable(FileView(badSet)).error.rfind("course props: a part set of 0 parts at offset 0x", 0), 0u);
 }
 
@@ -67,10 +68,10 @@ struct Placements {
         for (std::uint32_t r = 0; r < 8; ++r) {
             const std::size_t at = 0x7000 + 20 * r;
             set32(image.bytes, at, 100 + r);
-            setFloat(image.bytes, at + 4, 0.5f * r);
-            setFloat(image.bytes, at + 8, 1.0f);
-            setFloat(image.bytes, at + 12, 2.0f);
-            setFloat(image.bytes, at + 16, static_cast<float>(r));
+            setF32(image.bytes, at + 4, 0.5f * r);
+            setF32(image.bytes, at + 8, 1.0f);
+            setF32(image.bytes, at + 12, 2.0f);
+            setF32(image.bytes, at + 16, static_cast<float>(r));
         }
         image.segments = {{0x1000, 0, static_cast<std::uint32_t>(image.bytes.size()),
                            static_cast<std::uint32_t>(image.bytes.size())}};
@@ -111,11 +112,11 @@ TEST(PropPlacements, Accepts512PlacementsAndRefusesA513th) {
 
 TEST(PropPlacements, RefusesFloatsThatAreNotFiniteAndReadsOutsideTheImage) {
     Placements nan({0, 5, -1});
-    setFloat(nan.image.bytes, 0x7000 + 20 * 5 + 4, std::numeric_limits<float>::quiet_NaN());
+    setF32(nan.image.bytes, 0x7000 + 20 * 5 + 4, std::numeric_limits<float>::quiet_NaN());
     EXPECT_EQ(readPropPlacements(nan.image, nan.row, 0).error,
               "prop placements: record 5 holds a float that is not finite");
     Placements inf({6, -1});
-    setFloat(inf.image.bytes, 0x7000 + 20 * 6 + 16, std::numeric_limits<float>::infinity());
+    setF32(inf.image.bytes, 0x7000 + 20 * 6 + 16, std::numeric_limits<float>::infinity());
     EXPECT_EQ(readPropPlacements(inf.image, inf.row, 0).error,
               "prop placements: record 6 holds a float that is not finite");
     Placements far({400, -1});

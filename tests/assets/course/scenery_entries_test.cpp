@@ -84,7 +84,7 @@ TEST(ScenerySkeleton, AcceptsEightBonesAndChecksParentsAndRestPoses) {
         SCOPED_TRACE(c.error);
         const std::vector<std::uint16_t> f(c.parents.size(), 0);
         Bytes rest = skeletonRest(c.restBones);
-        if (c.nanRest) setFloat(rest, 16 + 16 + 8, std::numeric_limits<float>::quiet_NaN());
+        if (c.nanRest) setF32(rest, 16 + 16 + 8, std::numeric_limits<float>::quiet_NaN());
         const Bytes p = sceneryPack({skeletonHierarchy(c.parents, f), rest});
         EXPECT_EQ(readSkeleton(readSceneryPackEntries(p).value, 0).error, c.error);
     }
@@ -123,7 +123,7 @@ TEST(SceneryTracks, NeedTheirExactSizes) {
     EXPECT_EQ(decodeTranslationTrack(shortValues, 1).error,
               "scenery pack: a translation track too short for its frames (entry 1)");
     Bytes nan = translationTrack(1, 2);
-    setFloat(nan, 28, std::numeric_limits<float>::infinity());
+    setF32(nan, 28, std::numeric_limits<float>::infinity());
     EXPECT_EQ(decodeTranslationTrack(nan, 1).error,
               "scenery pack: a translation track with a float that is not finite (entry 1)");
     auto moved = decodeTranslationTrack(translationTrack(1, 2), 1);

@@ -3,6 +3,8 @@
 
 #include "assets/disc/chd.hpp"
 #include "assets/disc/chd_codecs.hpp"
+#include "core/bytes.hpp"
+#include "support/byte_writer.hpp"
 #include "support/chd_writer.hpp"
 #include "support/temp_dir.hpp"
 
@@ -228,7 +230,7 @@ TEST(ChdReader, TrackMetadataDecidesTheSectors) {
     std::vector<std::uint8_t> frames(kFrames * 2448, 0);
     for (std::uint32_t f = 0; f < kFrames; ++f) {
         for (const std::uint32_t at : {0u, 8u, 16u, 24u}) {
-            std::memcpy(&frames[f * 2448 + at], &f, 4);
+            test::storeLe(&frames[f * 2448 + at], f, 4);
             frames[f * 2448 + at + 4] = static_cast<std::uint8_t>(at);
         }
     }
@@ -287,9 +289,7 @@ TEST(ChdReader, TrackMetadataDecidesTheSectors) {
                 continue;
             }
             ASSERT_TRUE(reader.readSector(s, sector).ok);
-            std::uint32_t frame = 0;
-            std::memcpy(&frame, sector.data(), 4);
-            EXPECT_EQ(frame, c.firstFrame + s);
+            EXPECT_EQ(core::loadLe32(sector.data()), c.firstFrame + s);
             EXPECT_EQ(sector[4], c.dataOffset);
         }
     }
@@ -339,14 +339,14 @@ std::vector<std::uint8_t> rawSector(int mode, std::uint32_t address, const std::
     if (mode == 1) {
         std::memcpy(&sector[16], user, 2048);
         const std::uint32_t check = edc(sector.data(), 2064);
-        std::memcpy(&sector[2064], &check, 4);
+        test::storeLe(&sector[2064], check, 4);
         chd::rebuildSectorEcc(std::span<std::uint8_t, 2352>(sector.data(), 2352));
     } else {
         std::memset(&sector[1], 0xFF, 10);
         sector[18] = sector[22] = 0x08; // subheader: data, form 1
         std::memcpy(&sector[24], user, 2048);
         const std::uint32_t check = edc(sector.data() + 16, 2056);
-        std::memcpy(&sector[2072], &check, 4);
+        test::storeLe(&sector[2072], check, 4);
     }
     return sector;
 }
@@ -391,14 +391,8 @@ TEST(ChdReader, RawTracksFromACueSheet) {
         // when they are what it would make itself): the first hunk's flag
         // byte, at the map's first hunk offset, has all eight frames set.
         const auto file = bytesOf(dir / "mode1.chd");
-        std::uint64_t mapOffset = 0;
-        std::uint64_t firstHunk = 0;
-        for (int i = 0; i < 8; ++i) {
-            mapOffset = mapOffset << 8 | file[40 + i];
-        }
-        for (int i = 0; i < 6; ++i) {
-            firstHunk = firstHunk << 8 | file[mapOffset + 4 + i];
-        }
+        const std::uint64_t mapOffset = core::loadBe64(&file.at(40));
+        const std::uint64_t firstHunk = core::loadBe48(&file.at(mapOffset + 4));
         EXPECT_EQ(file[firstHunk], 0xFF);
 
         // The whole raw sectors come back, sync and parity included.

@@ -1,5 +1,6 @@
 #include "assets/game/archive.hpp"
 #include "assets/game/game_files.hpp"
+#include "support/byte_writer.hpp"
 #include "support/memory_file_system.hpp"
 #include "support/packers.hpp"
 #include "support/synthetic_disc.hpp"
@@ -14,9 +15,7 @@ using test::SyntheticDisc;
 std::vector<std::uint8_t> table(std::initializer_list<std::array<std::uint32_t, 4>> records) {
     std::vector<std::uint8_t> bytes;
     for (const auto& record : records) {
-        for (std::uint32_t word : record) {
-            for (int k = 0; k < 4; ++k) bytes.push_back(static_cast<std::uint8_t>(word >> (8 * k)));
-        }
+        for (std::uint32_t word : record) test::put32(bytes, word);
     }
     return bytes;
 }

@@ -1,4 +1,5 @@
 #include "assets/game/executable.hpp"
+#include "support/byte_writer.hpp"
 #include "support/synthetic_disc.hpp"
 
 #include <gtest/gtest.h>
@@ -11,10 +12,7 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 using test::ElfProgramHeader;
 using test::makeElf;
-
-void setLe(Bytes& bytes, std::size_t at, std::uint32_t value, unsigned count) {
-    for (unsigned k = 0; k < count; ++k) bytes[at + k] = static_cast<std::uint8_t>(value >> (8 * k));
-}
+using test::setLe;
 
 Bytes elf(std::initializer_list<ElfProgramHeader> headers, std::size_t size = 0x4000) {
     return makeElf(std::vector<ElfProgramHeader>(headers), size);

@@ -1,4 +1,5 @@
 #include "assets/game/file_view.hpp"
+#include "support/byte_writer.hpp"
 
 #include <gtest/gtest.h>
 
@@ -9,9 +10,7 @@ using Bytes = std::vector<std::uint8_t>;
 
 Bytes words(std::initializer_list<std::uint32_t> values) {
     Bytes bytes;
-    for (std::uint32_t v : values) {
-        for (int k = 0; k < 4; ++k) bytes.push_back(static_cast<std::uint8_t>(v >> (8 * k)));
-    }
+    for (std::uint32_t v : values) test::put32(bytes, v);
     return bytes;
 }
 

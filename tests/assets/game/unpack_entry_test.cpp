@@ -1,4 +1,6 @@
+#include "assets/game/archive.hpp"
 #include "assets/game/unpack_entry.hpp"
+#include "support/byte_writer.hpp"
 #include "support/packers.hpp"
 
 #include <gtest/gtest.h>
@@ -13,9 +15,8 @@ using Bytes = std::vector<std::uint8_t>;
 // A stream from its header fields and body, assembled by hand.
 Bytes stream(unsigned distanceBits, unsigned flagBytes, std::uint32_t unpacked, const Bytes& body) {
     Bytes out{static_cast<std::uint8_t>(distanceBits), static_cast<std::uint8_t>(flagBytes)};
-    for (int k = 0; k < 4; ++k) out.push_back(static_cast<std::uint8_t>(unpacked >> (8 * k)));
-    const auto packed = static_cast<std::uint32_t>(body.size());
-    for (int k = 0; k < 4; ++k) out.push_back(static_cast<std::uint8_t>(packed >> (8 * k)));
+    test::put32(out, unpacked);
+    test::put32(out, static_cast<std::uint32_t>(body.size()));
     out.insert(out.end(), body.begin(), body.end());
     return out;
 }

@@ -1,6 +1,7 @@
 #include "assets/gs/packed_picture.hpp"
 
 #include "assets/gs/gs_fixtures.hpp"
+#include "core/bytes.hpp"
 
 #include <gtest/gtest.h>
 
@@ -31,8 +32,7 @@ Bytes itemStream(std::uint8_t d, const std::vector<Item>& items) {
             if (item.literal)
                 out.push_back(static_cast<std::uint8_t>(item.value));
             else {
-                out.push_back(static_cast<std::uint8_t>(item.value >> 8));
-                out.push_back(static_cast<std::uint8_t>(item.value));
+                test::putBe16(out, item.value);
             }
         }
     }
@@ -120,9 +120,7 @@ TEST(PackedPicture, SheetsPlacePicturesAtTheirTransfers) {
     EXPECT_EQ(sheet.value.cells[1], (PictureCell{0, 8, 4, 2, 2, 20}));
     const auto& rgba = sheet.value.canvas.rgba;
     auto pixel = [&](std::uint32_t x, std::uint32_t y) {
-        const std::size_t k = (static_cast<std::size_t>(y) * 10 + x) * 4;
-        return static_cast<std::uint32_t>(rgba[k]) | rgba[k + 1] << 8 | rgba[k + 2] << 16 |
-               static_cast<std::uint32_t>(rgba[k + 3]) << 24;
+        return core::loadLe32(&rgba[(static_cast<std::size_t>(y) * 10 + x) * 4]);
     };
     EXPECT_EQ(pixel(1, 2), a[2 * 4 + 1] | 0xFF000000u);
     EXPECT_EQ(pixel(9, 5), b[3] | 0xFF000000u);

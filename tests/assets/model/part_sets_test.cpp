@@ -1,6 +1,7 @@
 #include "assets/model/part_sets.hpp"
 #include "assets/model/part_sources.hpp"
 
+#include "core/bytes.hpp"
 #include "support/course_builders.hpp"
 #include "support/gs_emit.hpp"
 
@@ -65,10 +66,7 @@ TEST(PartSources, ReadsEachLayoutsFieldsAtTheirOffsets) {
         {7, 18, 6, -1, 16, 12}, {8, 16, 6, -1, -1, 12}, {9, 16, 6, -1, -1, 12},
     };
     for (std::uint8_t t = 10; t <= 16; ++t) layouts.push_back({t, 10, -1, -1, -1, 6});
-    auto put = [](Bytes& b, std::size_t at, std::int16_t value) {
-        b[at] = static_cast<std::uint8_t>(value);
-        b[at + 1] = static_cast<std::uint8_t>(static_cast<std::uint16_t>(value) >> 8);
-    };
+    auto put = [](Bytes& b, std::size_t at, std::int16_t value) { set16(b, at, static_cast<std::uint16_t>(value)); };
     for (const Layout& l : layouts) {
         SCOPED_TRACE(int(l.type));
         Bytes vertices(2 * l.stride, 0x7F);
@@ -229,7 +227,7 @@ TEST(PartSets, ReadsTheTableAndEachPartsEnvironment) {
     EXPECT_EQ(parts.value.parts[0].vertices, parts.value.parts[1].vertices);
 
     // Two entries naming one source give equal parts.
-    set32(set, 12, set[4] | (set[5] << 8));
+    set32(set, 12, core::loadLe16(&set[4]));
     auto shared = readPartSet(FileView(set), 0);
     ASSERT_TRUE(shared.ok);
     EXPECT_EQ(shared.value.parts[0].draws, shared.value.parts[1].draws);
