@@ -1,6 +1,7 @@
 #include "assets/course/course_view.hpp"
 
 #include "assets/course/course_pack.hpp"
+#include "assets/course/course_texture_requests.hpp"
 #include "assets/course/reflection_textures.hpp"
 #include "assets/course/scenery_entries.hpp"
 #include "assets/game/archive.hpp"
@@ -131,7 +132,7 @@ Outcome<CourseView> readCourseView(GameFiles& game, const ExecutableImage& execu
     if (auto scenery = readCourseScenery(game, group, sceneryTypes, workers, view); !scenery.ok) {
         return plain<CourseView>(scenery);
     }
-    auto models = readCarModels(game, executable, &pack.value, cars, workers, view.cars);
+    auto models = readCarModels(game, executable, &pack.value.colourTable, cars, workers, view.cars);
     if (!models.ok) return plain<CourseView>(models);
     return view;
 }

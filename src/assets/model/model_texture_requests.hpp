@@ -2,7 +2,6 @@
 // The textures a model's geometry draws with: one request per distinct key,
 // with the highest mip level any draw of it asks for.
 
-#include "assets/course/course_file.hpp"
 #include "assets/gs/texture_requests.hpp"
 #include "assets/model/draw_state_order.hpp"
 #include "assets/model/part_sets.hpp"
@@ -34,9 +33,6 @@ private:
 };
 
 core::Outcome<TextureRequests> propsTextureRequests(std::span<const ModelPart> parts);
-core::Outcome<TextureRequests> skyTextureRequests(const CourseFile& course);
-core::Outcome<std::vector<TextureRequest>>
-courseTextureRequests(const CourseFile& course, std::span<const ModelPart> propsParts, const TextureKey& redrawKey);
 
 // The key of the texture whose TEX0 value six instructions of the boot
 // executable build: the race's (cinematic false) or the cinematic's.

@@ -1,3 +1,4 @@
+#include "assets/course/course_texture_requests.hpp"
 #include "assets/course/props_textures.hpp"
 #include "assets/course/texture_cutting.hpp"
 #include "assets/model/model_texture_requests.hpp"
