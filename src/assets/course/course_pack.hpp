@@ -2,6 +2,7 @@
 // The course pack: nodes and segments, start lines, lane tables, direction
 // pairs, class rows, the car colour table and the nodes' flag words.
 
+#include "assets/model/colour_entry.hpp"
 #include "core/outcome.hpp"
 
 #include <array>
@@ -37,9 +38,7 @@ struct CoursePack {
         std::array<std::uint32_t, 4> words{};
         friend bool operator==(const ClassRow&, const ClassRow&) = default;
     };
-    struct ColourEntry {
-        std::array<std::array<std::uint8_t, 3>, 4> colours{};
-    };
+    using ColourEntry = assets::ColourEntry;
 
     std::uint32_t headerWord = 0;
     std::vector<Node> nodes;
@@ -49,7 +48,7 @@ struct CoursePack {
     std::array<std::array<std::array<std::uint32_t, 2>, 4>, 2> directionPairs{};
     std::array<ClassRow, 54> classRows{};
     std::vector<std::uint8_t> section5;
-    std::array<ColourEntry, 252> colourTable{};
+    ColourTable colourTable{};
     std::uint32_t courseWord = 0;
     std::vector<std::uint32_t> flagWords;
 };

@@ -132,7 +132,7 @@ Outcome<CourseView> readCourseView(GameFiles& game, const ExecutableImage& execu
     if (auto scenery = readCourseScenery(game, group, sceneryTypes, workers, view); !scenery.ok) {
         return plain<CourseView>(scenery);
     }
-    auto models = readCarModels(game, executable, &pack.value, cars, workers, view.cars);
+    auto models = readCarModels(game, executable, &pack.value.colourTable, cars, workers, view.cars);
     if (!models.ok) return plain<CourseView>(models);
     return view;
 }

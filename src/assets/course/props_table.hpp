@@ -3,6 +3,7 @@
 // and the executable's prop placements of a course group.
 
 #include "assets/game/file_view.hpp"
+#include "assets/model/chain_range.hpp"
 #include "assets/model/part_sets.hpp"
 #include "core/outcome.hpp"
 
@@ -13,11 +14,6 @@ namespace varnel::assets {
 
 struct ExecutableImage;
 struct ReleaseRow;
-
-struct ChainRange {
-    std::uint64_t offset = 0;
-    std::uint64_t length = 0;
-};
 
 struct PropsTable {
     std::vector<ModelPart> parts;

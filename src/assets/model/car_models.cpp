@@ -1,6 +1,5 @@
 #include "assets/model/car_models.hpp"
 
-#include "assets/course/course_pack.hpp"
 #include "assets/game/archive.hpp"
 #include "assets/game/executable.hpp"
 #include "assets/game/game_files.hpp"
@@ -62,7 +61,7 @@ std::uint32_t addPooledTexture(std::vector<MipTexture>& textures, TextureBuckets
 
 std::uint32_t TexturePool::add(MipTexture texture) { return addPooledTexture(textures, buckets, std::move(texture)); }
 
-Outcome<Done> readCarModels(GameFiles& game, const ExecutableImage& executable, const CoursePack* pack,
+Outcome<Done> readCarModels(GameFiles& game, const ExecutableImage& executable, const ColourTable* colours,
                             std::span<const LineUpEntry> lineUp, std::int32_t threads, CarModels& models) {
     using Result = Outcome<Done>;
     const ReleaseRow& row = *game.release;
@@ -78,7 +77,7 @@ Outcome<Done> readCarModels(GameFiles& game, const ExecutableImage& executable, 
 
     std::vector<CarWork> work(lineUp.size());
     for (std::size_t i = 0; i < lineUp.size(); ++i) {
-        auto body = readCarBody(game, executable, pack, static_cast<std::uint32_t>(i), lineUp[i], models, work[i]);
+        auto body = readCarBody(game, executable, colours, static_cast<std::uint32_t>(i), lineUp[i], models, work[i]);
         if (!body.ok) return body;
     }
     return buildCarLevels(work, models, threads);
@@ -138,7 +137,7 @@ Outcome<Done> buildCarLevels(std::vector<CarWork>& work, CarModels& models, std:
     return Done{};
 }
 
-Outcome<Done> readCarBody(GameFiles& game, const ExecutableImage& executable, const CoursePack* pack,
+Outcome<Done> readCarBody(GameFiles& game, const ExecutableImage& executable, const ColourTable* colours,
                           std::uint32_t position, const LineUpEntry& entry, CarModels& models, CarWork& work) {
     using Result = Outcome<Done>;
     const ReleaseRow& row = *game.release;
@@ -166,12 +165,12 @@ Outcome<Done> readCarBody(GameFiles& game, const ExecutableImage& executable, co
 
     CarPaint paint;
     if (entry.colour >= 0) {
-        if (pack == nullptr) {
+        if (colours == nullptr) {
             return Result::failure(context + ": the colours are the course pack's table and the caller gave no pack");
         }
         auto index = carColourEntry(m, v, entry.colour);
         if (!index.ok) return Result::wrap(context + ": the colours", index);
-        paint.colours = pack->colourTable[index.value];
+        paint.colours = (*colours)[index.value];
     } else {
         paint.colours = entry.ownColours;
     }

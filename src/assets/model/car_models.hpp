@@ -24,7 +24,6 @@ namespace varnel::assets {
 
 class GameFiles;
 struct ExecutableImage;
-struct CoursePack;
 
 // One car of a line-up, as its caller gives it.
 struct LineUpEntry {
@@ -88,7 +87,7 @@ struct CarWork {
     CarLevelGroups levels; // indices into the car's own pool
 };
 
-core::Outcome<core::Done> readCarModels(GameFiles& game, const ExecutableImage& executable, const CoursePack* pack,
+core::Outcome<core::Done> readCarModels(GameFiles& game, const ExecutableImage& executable, const ColourTable* colours,
                                         std::span<const LineUpEntry> lineUp, std::int32_t threads, CarModels& models);
 
 // The per-car step of a worker; readCarLevelsOf, or a test's stand-in.
@@ -100,7 +99,7 @@ core::Outcome<core::Done> buildCarLevels(std::vector<CarWork>& work, CarModels& 
 void runCarLevels(CarWork& work, const CarModels& models, TexturePool& pool, core::Outcome<core::Done>& result,
                   CarLevelsReader reader);
 
-core::Outcome<core::Done> readCarBody(GameFiles& game, const ExecutableImage& executable, const CoursePack* pack,
+core::Outcome<core::Done> readCarBody(GameFiles& game, const ExecutableImage& executable, const ColourTable* colours,
                                       std::uint32_t position, const LineUpEntry& entry, CarModels& models,
                                       CarWork& work);
 core::Outcome<core::Done> readCarBundles(GameFiles& game, std::uint32_t firstEntry, std::int32_t variant,

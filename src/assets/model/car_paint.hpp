@@ -3,8 +3,8 @@
 // before the file's chains are read: 30 colour ramps into every section's
 // palette, and the number's glyph packets into the chains of sections 0 to 2.
 
-#include "assets/course/course_pack.hpp"
 #include "assets/model/car_textures.hpp"
+#include "assets/model/colour_entry.hpp"
 #include "core/outcome.hpp"
 
 #include <cstdint>
@@ -16,7 +16,7 @@ struct ExecutableImage;
 struct ReleaseRow;
 
 // Four colours of three bytes R, G, B: one entry of a course pack's colour table.
-using CarColours = CoursePack::ColourEntry;
+using CarColours = ColourEntry;
 static_assert(sizeof(CarColours) == 12);
 
 struct CarPaint {
@@ -24,8 +24,6 @@ struct CarPaint {
     std::uint32_t number = 0;
     bool hasNumber = false;
 };
-
-inline constexpr std::uint64_t kCourseColourEntries = 252;
 
 // The index of a car's colours in the course pack's table.
 core::Outcome<std::uint64_t> carColourEntry(std::int32_t model, std::int32_t variant, std::int32_t colour);

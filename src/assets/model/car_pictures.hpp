@@ -3,9 +3,9 @@
 // decoded picture, the menus' reflection and sweep pictures, and the byte
 // spans of a file's chains.
 
-#include "assets/course/props_table.hpp"
 #include "assets/gs/mip_texture.hpp"
 #include "assets/gs/picture.hpp"
+#include "assets/model/chain_range.hpp"
 #include "core/outcome.hpp"
 
 #include <cstdint>

@@ -109,5 +109,188 @@ TEST(CarFile, TrailRecords) {
               "a trail section whose size in quadwords is not its records' at offset 0x0");
 }
 
+// Typed from the file's tables: a section table whose section 0 points outside
+// the file, a shadow section and a trail section at offsets that are not
+// quadword multiples, and two part sets placed after them.
+TEST(CarFile, HandAssembled) {
+    Bytes file = {
+        0x05,
+        0x00,
+        0x00,
+        0x00, // five sections
+        0xEF,
+        0xBE,
+        0xAD,
+        0xDE, // section 0: never read
+        0x78,
+        0x00,
+        0x00,
+        0x00, // section 1 (body parts) at 120
+        0x18,
+        0x00,
+        0x00,
+        0x00, // section 2 (shadow) at 24
+        0x4C,
+        0x00,
+        0x00,
+        0x00, // section 3 (trails) at 76
+        0x00,
+        0x00,
+        0x00,
+        0x00, // section 4 (wheel parts), set below
+        // 24: a piece of 2 points at address 0x21: 4 + 12 bytes, 16 in all
+        0x21,
+        0xAA,
+        0x02,
+        0x69, //
+        0x10,
+        0x00,
+        0xF0,
+        0xFF,
+        0x20,
+        0x00, // (16, -16, 32)
+        0x00,
+        0x80,
+        0xFF,
+        0x7F,
+        0x00,
+        0x00, // (-32768, 32767, 0)
+        // 40: a piece of 3 points at address 5: 4 + 18 bytes, 32 in all
+        0x05,
+        0x00,
+        0x03,
+        0x69, //
+        0x01,
+        0x00,
+        0x02,
+        0x00,
+        0x03,
+        0x00, //
+        0x04,
+        0x00,
+        0x05,
+        0x00,
+        0x06,
+        0x00, //
+        0x07,
+        0x00,
+        0x08,
+        0x00,
+        0x09,
+        0x00, //
+        0xCC,
+        0xCC,
+        0xCC,
+        0xCC,
+        0xCC,
+        0xCC,
+        0xCC,
+        0xCC,
+        0xCC,
+        0xCC, //
+        // 72: the end piece; its command byte is not looked at
+        0x00,
+        0x00,
+        0x00,
+        0x99,
+        // 76: q = (20 * 2 + 19) >> 4 = 3, c = 2
+        0x03,
+        0x00,
+        0x02,
+        0x00,
+        // 80: channel 2, from (16, 32, -16), to (8, 0, -32768), six bytes
+        0x02,
+        0x00,
+        0x10,
+        0x00,
+        0x20,
+        0x00,
+        0xF0,
+        0xFF,
+        0x08,
+        0x00,
+        0x00,
+        0x00,
+        0x00,
+        0x80, //
+        0x01,
+        0x02,
+        0x03,
+        0x04,
+        0x05,
+        0x06,
+        // 100: channel 0, from (32767, 32767, 32767), to (0, 0, 0), six bytes
+        0x00,
+        0x00,
+        0xFF,
+        0x7F,
+        0xFF,
+        0x7F,
+        0xFF,
+        0x7F,
+        0x00,
+        0x00,
+        0x00,
+        0x00,
+        0x00,
+        0x00, //
+        0xF0,
+        0xF1,
+        0xF2,
+        0xF3,
+        0xF4,
+        0xF5,
+    };
+    ASSERT_EQ(file.size(), 120u);
+    const Bytes body = test::course::partSet({test::course::simplePartSource(3, 0)}, {0x11000000});
+    const Bytes wheels =
+        test::course::partSet({test::course::simplePartSource(4, 0), test::course::simplePartSource(5, 0)}, {});
+    file.insert(file.end(), body.begin(), body.end());
+    set32(file, 20, static_cast<std::uint32_t>(file.size()));
+    file.insert(file.end(), wheels.begin(), wheels.end());
+
+    auto read = readCarFile(FileView(file, 0, 0));
+    ASSERT_TRUE(read.ok) << read.error;
+    const CarFile& car = read.value;
+    ASSERT_EQ(car.bodyParts.parts.size(), 1u);
+    EXPECT_EQ(car.bodyParts.parts[0].environment, 0x11);
+    EXPECT_EQ(car.wheelParts.parts.size(), 2u);
+
+    ASSERT_EQ(car.shadowPieces.size(), 2u);
+    EXPECT_EQ(car.shadowPieces[0].address, 0x21);
+    using Point = std::array<float, 3>;
+    EXPECT_EQ(car.shadowPieces[0].points, (std::vector<Point>{{1.0f, -1.0f, 2.0f}, {-2048.0f, 2047.9375f, 0.0f}}));
+    EXPECT_EQ(car.shadowPieces[1].address, 5);
+    EXPECT_EQ(car.shadowPieces[1].points,
+              (std::vector<Point>{{0.0625f, 0.125f, 0.1875f}, {0.25f, 0.3125f, 0.375f}, {0.4375f, 0.5f, 0.5625f}}));
+
+    ASSERT_EQ(car.trails.size(), 2u);
+    EXPECT_EQ(car.trails[0].channel, 2);
+    EXPECT_EQ(car.trails[0].from, (Point{1.0f, 2.0f, -1.0f}));
+    EXPECT_EQ(car.trails[0].to, (Point{0.5f, 0.0f, -2048.0f}));
+    EXPECT_EQ(car.trails[0].bytes, (std::array<std::uint8_t, 6>{1, 2, 3, 4, 5, 6}));
+    EXPECT_EQ(car.trails[1].channel, 0);
+    EXPECT_EQ(car.trails[1].from, (Point{2047.9375f, 2047.9375f, 2047.9375f}));
+    EXPECT_EQ(car.trails[1].bytes, (std::array<std::uint8_t, 6>{0xF0, 0xF1, 0xF2, 0xF3, 0xF4, 0xF5}));
+
+    // Three records still fit the section (it runs up to the wheels' set), but
+    // q no longer matches them.
+    Bytes three = file;
+    three[78] = 3;
+    EXPECT_EQ(readCarFile(FileView(three, 0, 0)).error,
+              "trails: a trail section whose size in quadwords is not its records' at offset 0x4C");
+    Bytes channel = file;
+    channel[100] = 3;
+    EXPECT_EQ(readCarFile(FileView(channel, 0, 0)).error, "trails: a trail record of a channel above 2 at offset 0x64");
+    Bytes kind = file;
+    kind[43] = 0x6A;
+    EXPECT_EQ(readCarFile(FileView(kind, 0, 0)).error,
+              "shadow: a shadow piece of a kind other than 0x69 at offset 0x28");
+    Bytes unended = file;
+    set32(unended, 16, 75); // the end piece's header passes the trail section's start
+    EXPECT_EQ(readCarFile(FileView(unended, 0, 0)).error,
+              "shadow: the shadow's pieces are not ended by a piece with no points");
+}
+
 } // namespace
 } // namespace varnel::assets

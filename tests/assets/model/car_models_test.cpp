@@ -35,7 +35,7 @@ struct CarsFixture : ::testing::Test {
         exe = std::move(image.value);
     }
     core::Outcome<core::Done> read(std::span<const LineUpEntry> lineUp, std::int32_t threads, CarModels& models) {
-        return readCarModels(*game, exe, &pack, lineUp, threads, models);
+        return readCarModels(*game, exe, &pack.colourTable, lineUp, threads, models);
     }
 };
 
@@ -184,12 +184,12 @@ TEST_F(CarsFixture, FailedTablesAndFiles) {
 TEST_F(CarsFixture, AModelIsReadOnce) {
     CarModels models;
     CarWork first, second;
-    ASSERT_TRUE(readCarBody(*game, exe, &pack, 0, car(9, 0), models, first).ok);
+    ASSERT_TRUE(readCarBody(*game, exe, &pack.colourTable, 0, car(9, 0), models, first).ok);
     const std::size_t states = models.drawStates.states.size();
     // With the car file gone from the disc, a second car of the model still reads.
     disc.setEntry(disc.row().carModelFirstEntry + 90, {});
     open();
-    EXPECT_TRUE(readCarBody(*game, exe, &pack, 1, car(9, 2), models, second).ok);
+    EXPECT_TRUE(readCarBody(*game, exe, &pack.colourTable, 1, car(9, 2), models, second).ok);
     EXPECT_EQ(models.drawStates.states.size(), states);
     EXPECT_EQ(second.name, "car 1 (model 9)");
     EXPECT_EQ(second.sources.bundleChains.size(), 12u);
@@ -197,7 +197,7 @@ TEST_F(CarsFixture, AModelIsReadOnce) {
     CarWork third;
     disc.setEntry(disc.row().carModelFirstEntry + 100, {});
     open();
-    EXPECT_EQ(readCarBody(*game, exe, &pack, 2, car(10, 0), models, third).error,
+    EXPECT_EQ(readCarBody(*game, exe, &pack.colourTable, 2, car(10, 0), models, third).error,
               "car 2 (model 10): the geometry: read of 4 bytes at offset 0x0 is outside the file (0 bytes)");
 }
 

@@ -255,5 +255,60 @@ TEST_F(PaintFixture, NumbersNeedTheirTablesAndRoom) {
               "section 0 has no room for the number's packets");
 }
 
+// Typed from the file's tables: six sections of 1152 bytes from offset 32, each
+// a 64-byte head, a 1024-byte palette, then a chain of a "cnt" tag with one
+// quadword of its own, a "ref" tag that sends the section's first palette
+// quadword (ADDR 64, from the section's start) and a "ret" tag.
+TEST(CarTextureFile, HandAssembled) {
+    constexpr std::uint32_t kStride = 1152;
+    Bytes file(32 + 6 * kStride, 0);
+    const std::uint8_t head[28] = {
+        0x06, 0x00, 0x00, 0x00, // six sections
+        0x20, 0x00, 0x00, 0x00, // 32
+        0xA0, 0x04, 0x00, 0x00, // 32 + 1152
+        0x20, 0x09, 0x00, 0x00, // 32 + 2 * 1152
+        0xA0, 0x0D, 0x00, 0x00, //
+        0x20, 0x12, 0x00, 0x00, //
+        0xA0, 0x16, 0x00, 0x00, // 32 + 5 * 1152
+    };
+    std::copy(std::begin(head), std::end(head), file.begin());
+    for (std::uint32_t n = 0; n < 6; ++n) {
+        const std::uint32_t s = 32 + n * kStride;
+        for (std::uint32_t k = 0; k < 16; ++k) file[s + 64 + k] = static_cast<std::uint8_t>(0x80 + 16 * n + k);
+        const std::uint8_t chain[64] = {
+            0x01, 0x00, 0x00, 0x10, 0x00, 0x00, 0x00, 0x00, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, // cnt 1
+            0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0A, 0x0B, 0x0C, 0x0D, 0x0E, 0x0F, //
+            0x01, 0x00, 0x00, 0x30, 0x40, 0x00, 0x00, 0x00, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, // ref 1 @64
+            0x00, 0x00, 0x00, 0x60, 0x77, 0x77, 0x77, 0x77, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, // ret
+        };
+        std::copy(std::begin(chain), std::end(chain), file.begin() + s + 1088);
+        file[s + 1088 + 16] = static_cast<std::uint8_t>(n); // the cnt block's first byte names the section
+    }
+
+    auto header = readCarTextureHeader(file);
+    ASSERT_TRUE(header.ok) << header.error;
+    EXPECT_EQ(header.value.offsets[5], 32u + 5 * kStride);
+    for (std::uint32_t n = 0; n < 6; ++n) {
+        auto gif = readCarTextureSection(file, n, nullptr);
+        ASSERT_TRUE(gif.ok) << gif.error;
+        Bytes expected = {static_cast<std::uint8_t>(n), 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+        for (std::uint32_t k = 0; k < 16; ++k) expected.push_back(static_cast<std::uint8_t>(0x80 + 16 * n + k));
+        EXPECT_EQ(gif.value, expected) << "section " << n;
+    }
+
+    // The last section's "ref" reaching past the file names its tag's offset.
+    Bytes past = file;
+    set32(past, 32 + 5 * kStride + 1088 + 36, kStride); // ADDR: the section's start plus 1152, the file's end
+    EXPECT_EQ(readCarTextureSection(past, 5, nullptr).error,
+              "car texture section 5: car chain, tag at file offset 0x1b00: a block neither the executable nor the "
+              "file holds");
+    EXPECT_TRUE(readCarTextureSection(past, 4, nullptr).ok);
+    // Sections out of order fail at the later one.
+    Bytes order = file;
+    set32(order, 12, 32 + kStride);
+    EXPECT_EQ(readCarTextureHeader(order).error,
+              "section 2 of a car texture file starts at 0x4a0, outside the file or out of order");
+}
+
 } // namespace
 } // namespace varnel::assets
