@@ -205,6 +205,38 @@ TEST(HudTables, PointerHubFadeTableAndSignPanel) {
     }
 }
 
+TEST(HudTables, PointerHubAndSignPanelRowsAssembledByHand) {
+    SyntheticDisc disc = hudDisc();
+    const ReleaseRow& row = disc.row();
+    // Kind 5's hub: the sixth 16-byte row; x, y, scale, then 4 bytes not read.
+    const std::uint8_t hub[] = {0x00, 0x00, 0x80, 0x3F, 0x00, 0x00, 0x00, 0x40,
+                                0x00, 0x00, 0x80, 0xC0, 0xEE, 0xEE, 0xEE, 0xEE};
+    disc.putBytes(row.hudNeedleTable + 16 * 5, hub);
+    // The sign uses row 1; row 0 has no size and must not be read.
+    const std::uint8_t rows[] = {0,    0,    0,    0,    0,    0,    0,    0,    1,    0,    2,    0,
+                                 3,    0,    4,    0,    0,    0,    0,    0,    0xEE, 0xEE, 0xEE, 0xEE,
+                                 0xEF, 0xCD, 0xAB, 0x89, 0x67, 0x45, 0x23, 0x01, 0x01, 0x00, 0xFE, 0xFF,
+                                 0x03, 0x00, 0x04, 0x00, 0x05, 0x00, 0x06, 0x00, 0xEE, 0xEE, 0xEE, 0xEE};
+    disc.putBytes(row.signPanelTable, rows);
+    const ExecutableImage image = imageOf(disc);
+
+    auto h = readPointerHub(image, row, HudKindFiles{5, 0, 688, 704, 705});
+    ASSERT_TRUE(h.ok) << h.error;
+    EXPECT_EQ(h.value.x, 1.0f);
+    EXPECT_EQ(h.value.y, 2.0f);
+    EXPECT_EQ(h.value.scale, -4.0f);
+
+    auto sign = readSignPanelRow(image, row);
+    ASSERT_TRUE(sign.ok) << sign.error;
+    EXPECT_EQ(sign.value.tex0, 0x0123456789ABCDEFu);
+    EXPECT_EQ(sign.value.first, 1);
+    EXPECT_EQ(sign.value.second, -2);
+    EXPECT_EQ(sign.value.x, 3);
+    EXPECT_EQ(sign.value.y, 4);
+    EXPECT_EQ(sign.value.width, 5);
+    EXPECT_EQ(sign.value.height, 6);
+}
+
 TEST(HudTables, MapMarkers) {
     SyntheticDisc disc = hudDisc();
     const ReleaseRow& row = disc.row();

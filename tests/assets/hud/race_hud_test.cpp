@@ -149,6 +149,15 @@ TEST(RaceHud, StepFailuresAndTheirPrefixes) {
     SyntheticDisc noCommon = hudDisc();
     noCommon.setEntry(row.hudCommonEntry, {});
     EXPECT_EQ(failure(noCommon).rfind("the mesh text: the glyph meshes: ", 0), 0u);
+    // Entries the archive cannot unpack: each reader's prefix stands before the archive's text.
+    const auto unreadable = [&](std::uint32_t entry) {
+        SyntheticDisc disc = hudDisc();
+        disc.setStoredEntry(entry, Bytes(64, 0xFF), 4096);
+        return disc;
+    };
+    EXPECT_EQ(failure(unreadable(row.hudCommonEntry)).rfind("the common file: ", 0), 0u);
+    EXPECT_EQ(failure(unreadable(row.hudKindEntry)).rfind("the needle file: ", 0), 0u);
+    EXPECT_EQ(failure(unreadable(row.colourTableEntry)).rfind("the HUD's colour table: the colour entry 510: ", 0), 0u);
     SyntheticDisc shortGlyphs = hudDisc();
     auto sections = hb::hudCommonSections();
     sections[0] = hb::glyphPack(93);

@@ -110,6 +110,28 @@ TEST(LoadingScreen, PiecesStayInsideThePictureAndNameIt) {
               "the loading screen's piece 0 names a texture that is not the run's picture");
 }
 
+TEST(LoadingScreen, APieceRecordAssembledByHand) {
+    // Piece 1 byte by byte after its TEX0 (which stays piece 0's): u, v, width, height,
+    // origin x and y (signed), screen x and y (unsigned), start, then six bytes not read.
+    const ReleaseRow& row = kReleaseTable[0];
+    SyntheticDisc disc = screensDisc();
+    const std::uint8_t fields[] = {0x10, 0x00, 0x20, 0x00, 0xF0, 0x01, 0x30, 0x00, 0xFB, 0xFF, 0x07, 0x01,
+                                   0x23, 0x81, 0x56, 0x84, 0xFD, 0xFF, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE};
+    disc.putBytes(row.loadingScreenTable2 + 32 + 8, fields);
+    auto screen = readLoadingScreen(imageOf(disc), row);
+    ASSERT_TRUE(screen.ok) << screen.error;
+    const LoadingPiece& p = screen.value.pieces[1];
+    EXPECT_EQ(p.u, 16);
+    EXPECT_EQ(p.v, 32);
+    EXPECT_EQ(p.width, 496); // u + width = 16 x the picture's 32 texels
+    EXPECT_EQ(p.height, 48);
+    EXPECT_EQ(p.originX, -5);
+    EXPECT_EQ(p.originY, 0x107);
+    EXPECT_EQ(p.screenX, 0x8123);
+    EXPECT_EQ(p.screenY, 0x8456);
+    EXPECT_EQ(p.start, -3);
+}
+
 TEST(LoadingScreen, TheCurveRisesAndEveryFloatIsFinite) {
     const ReleaseRow& row = kReleaseTable[0];
     const float nan = std::numeric_limits<float>::quiet_NaN();

@@ -25,6 +25,19 @@ TEST(StripMesh, ReadsStripsAsStored) {
     EXPECT_EQ(empty.value.strips.size(), 1u);
 }
 
+TEST(StripMesh, AMeshAssembledByHand) {
+    // Two strips, two bytes not read; strip 0 has one vertex (x, y, z signed, colour index
+    // unsigned), strip 1 none; a byte behind the mesh.
+    const Bytes bytes = {2,    0,    0xEE, 0xEE, 1,    0, 0, 0, 0xFE, 0xFF, 0x02,
+                         0x01, 0x00, 0x80, 0xFF, 0xFF, 0, 0, 0, 0,    0x99};
+    auto mesh = readStripMesh(bytes);
+    ASSERT_TRUE(mesh.ok) << mesh.error;
+    ASSERT_EQ(mesh.value.strips.size(), 2u);
+    ASSERT_EQ(mesh.value.strips[0].size(), 1u);
+    EXPECT_EQ(mesh.value.strips[0][0], (MeshVertex{-2, 0x102, -0x8000, 0xFFFF}));
+    EXPECT_TRUE(mesh.value.strips[1].empty());
+}
+
 TEST(StripMesh, RefusesMeshesThatDoNotFit) {
     const Bytes two = hb::stripMesh({{{1, 2, 3, 4}}, {{5, 6, 7, 8}}});
     const Bytes oneStripCountingTwo = [] {
