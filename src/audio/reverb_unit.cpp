@@ -82,10 +82,10 @@ std::pair<std::int16_t, std::int16_t> ReverbUnit::step(std::int16_t x, std::int1
         work_[at(r.m)] = clamp16(((std::int64_t{v} * volume(2)) >> 15) + p);
     }
     const auto combs = [&](int a, int b, int c, int d) {
-        const std::int64_t sum =
-            ((std::int64_t{work_[at(a)]} * volume(6)) >> 15) + ((std::int64_t{work_[at(b)]} * volume(5)) >> 15) +
-            ((std::int64_t{work_[at(c)]} * volume(4)) >> 15) + ((std::int64_t{work_[at(d)]} * volume(3)) >> 15);
-        return clamp16(sum);
+        // The four products are summed first and shifted once.
+        const std::int64_t sum = std::int64_t{work_[at(a)]} * volume(6) + std::int64_t{work_[at(b)]} * volume(5) +
+                                 std::int64_t{work_[at(c)]} * volume(4) + std::int64_t{work_[at(d)]} * volume(3);
+        return clamp16(sum >> 15);
     };
     const std::int16_t cl = combs(22, 20, 14, 12);
     const std::int16_t ol = allPass(allPass(cl, 26, 0, 8), 28, 1, 9);

@@ -34,6 +34,8 @@ public:
     }
     // One output frame from the frame's two input sums.
     std::pair<std::int16_t, std::int16_t> frame(std::int32_t a, std::int32_t b);
+    // One half-rate step of the network with its two filtered inputs.
+    std::pair<std::int16_t, std::int16_t> step(std::int16_t x, std::int16_t y);
 
     bool inUse() const { return inUse_ != 0; }
     void putInUse() { inUse_ = 1; }
@@ -52,7 +54,6 @@ private:
     std::uint32_t at(int reg) const { return wrap(std::int64_t{current_} + 4 * std::int64_t{registers_[reg]}); }
     std::int32_t volume(int reg) const { return static_cast<std::int16_t>(registers_[reg]); }
     std::int16_t allPass(std::int16_t in, int m, int d, int v);
-    std::pair<std::int16_t, std::int16_t> step(std::int16_t x, std::int16_t y);
 
     std::vector<std::int16_t> work_;
     std::uint32_t size_ = 1;

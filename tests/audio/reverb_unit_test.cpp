@@ -98,5 +98,31 @@ TEST(ReverbUnit, AddressesWrapAtBothEnds) {
     EXPECT_EQ(unit.wrap(8 + 4 * 65535), (8 + 4 * 65535) % 8);
 }
 
+// One step by hand: the four comb products are summed before the shift.
+TEST(ReverbUnit, TheCombsSumTheirProductsBeforeTheShift) {
+    ReverbMode mode;
+    mode.workAreaSize = 12296;
+    auto& reg = mode.registers;
+    reg[2] = 0x8000;                            // reflection volume -1: it writes -(in)
+    reg[3] = reg[4] = reg[5] = reg[6] = 0x4000; // every comb at one half
+    reg[10] = reg[18] = 1;                      // left reflections write at C + 4
+    reg[11] = reg[19] = 3;                      // right ones at C + 12
+    reg[12] = reg[14] = reg[20] = reg[22] = 1;  // left combs all read C + 4
+    reg[13] = reg[15] = reg[21] = reg[23] = 3;  // right combs all read C + 12
+    reg[26] = reg[28] = 100;                    // all-passes with volume 0 pass through
+    reg[27] = reg[29] = 200;
+    reg[30] = reg[31] = 0x8000; // input volume -1
+    ReverbUnit unit;
+    ASSERT_TRUE(unit.load(mode));
+    unit.setDepths(-0x8000, -0x8000);
+    // li = 3, ri = -5; the reflections write -3 and 5; the combs see 4 x -3 x 16384 and 4 x 5 x 16384.
+    // Summed then shifted: -6 and 10 (each product shifted first would give -8 and 8).
+    EXPECT_EQ(unit.step(-3, 5), (std::pair<std::int16_t, std::int16_t>{6, -10}));
+    EXPECT_EQ(unit.workArea()[4], -3);
+    EXPECT_EQ(unit.workArea()[12], 5);
+    EXPECT_EQ(unit.workArea()[400], -6);
+    EXPECT_EQ(unit.workArea()[800], 10);
+}
+
 } // namespace
 } // namespace varnel::audio

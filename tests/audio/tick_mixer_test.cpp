@@ -195,16 +195,16 @@ TEST(TickMixer, AGoldenRunWrittenAsAWavFile) {
     for (const auto& e : script) second.runTick(e);
     EXPECT_EQ(first.audioHash(), second.audioHash());
     EXPECT_EQ(first.runLine(), second.runLine());
-    EXPECT_EQ(core::hex16(first.audioHash()), "b2a0eae52dde120d");
+    EXPECT_EQ(core::hex16(first.audioHash()), "c06bd670abce6a89");
     EXPECT_EQ(first.runLine(),
-              "sound: 240 ticks, audio hash b2a0eae52dde120d\ncommands: 6 voice starts, 1 changes, 4 releases, 0 "
+              "sound: 240 ticks, audio hash c06bd670abce6a89\ncommands: 6 voice starts, 1 changes, 4 releases, 0 "
               "stops, 2 master, 3 voice reverbs, 7 reverbs, 43 stream starts, 2 stream stops, 1 stream levels, 2 "
               "stream pairs; up to 2 voices at once, a stream playing in 161 blocks; not handled: memory clips 1, "
               "sample or envelope for a playing voice 1");
 
     const auto wav = host::live::writeWav(recorded, 2, 48000);
     ASSERT_EQ(wav.size(), 44u + 240 * 3200);
-    EXPECT_EQ(core::hex16(core::fnv1a64(wav, core::kFnv1a64Basis)), "ec6713ce491584a6");
+    EXPECT_EQ(core::hex16(core::fnv1a64(wav, core::kFnv1a64Basis)), "11f5aa283e63ee86");
     test::TempDir dir;
     test::writeFile(dir / "golden.wav", wav);
     if (!test::haveTool("python3")) GTEST_SKIP() << "python3 is not there to read the file";
