@@ -19,6 +19,8 @@
 //   file NAME FILE                      another file of the disc (or SYSTEM.CNF)
 //   hud                                 the synthetic race HUD: its archive entries and tables
 //   screens                             the logo file and words, title, loading screen, demo selector
+//   cinematic                           the character pack (entry 897) and the figure pack (entry 808)
+#include "support/character_builders.hpp"
 #include "support/hud_builders.hpp"
 #include "support/packers.hpp"
 #include "support/synthetic_disc.hpp"
@@ -92,6 +94,8 @@ void apply(SyntheticDisc& disc, const std::string& line, const fs::path& base) {
         varnel::test::hud::addSyntheticHud(disc);
     } else if (command == "screens") {
         varnel::test::hud::addSyntheticScreens(disc);
+    } else if (command == "cinematic") {
+        varnel::test::character::addSyntheticCinematic(disc);
     } else {
         throw std::runtime_error("unknown command '" + command + "'");
     }
