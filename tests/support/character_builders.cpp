@@ -3,6 +3,8 @@
 #include "support/gs_emit.hpp"
 #include "support/hud_builders.hpp"
 
+#include "assets/hud/cinematic_tables.hpp"
+
 #include <bit>
 
 namespace varnel::test::character {
@@ -340,8 +342,34 @@ std::vector<Bytes> figurePackSections(std::uint32_t frames) {
 Bytes characterPack() { return hud::pack(characterPackSections()); }
 Bytes figurePack() { return hud::pack(figurePackSections()); }
 
+void addSyntheticCinematicTables(SyntheticDisc& disc) {
+    const assets::ReleaseRow& row = disc.row();
+    const std::uint16_t script[] = {3, 0x8001, 4, 1, 5, 4, 6, 5, 6};
+    for (std::uint32_t k = 0; k < std::size(script); ++k) disc.put16(row.cinematicScriptTable + 2 * k, script[k]);
+    std::uint32_t at = kSyntheticShotRecords;
+    for (std::uint32_t s = 0; s < assets::kCinematicShots; ++s) {
+        std::uint32_t depth = 0;
+        std::uint32_t grade = 0;
+        if (assets::cinematicTableRow(s).kind == 1) {
+            depth = at;
+            grade = at + 20;
+            const float f = static_cast<float>(s);
+            for (std::uint32_t k = 0; k < 4; ++k) disc.putFloat(depth + 4 * k, k == 0 ? f : static_cast<float>(k));
+            disc.putFloat(depth + 16, static_cast<float>(s % 17));
+            for (std::uint32_t k = 0; k < 6; ++k)
+                disc.putFloat(grade + 4 * k, k == 0 ? f : 0.5f * static_cast<float>(k));
+            at += 44;
+        }
+        for (std::uint32_t v = 0; v < assets::kCinematicViews; ++v) {
+            disc.put32(row.cinematicViewTables[v] + 4 * s, depth);
+            disc.put32(row.cinematicViewTables2[v] + 4 * s, grade);
+        }
+    }
+}
+
 void addSyntheticCinematic(SyntheticDisc& disc) {
     const assets::ReleaseRow& row = disc.row();
+    addSyntheticCinematicTables(disc);
     disc.setEntry(row.cinematicEntry2, characterPack());
     disc.setEntry(row.menuFigureEntry, figurePack());
 }

@@ -94,7 +94,14 @@ std::vector<Bytes> figurePackSections(std::uint32_t frames = 2);
 Bytes characterPack();
 Bytes figurePack();
 
-// The cinematic's entries: the character pack and the figure pack.
+// The cinematic's executable tables at the row's addresses: a script (3 0x8001,
+// 4 1, 5, 4 6, 5, 6) and, in each view, every 3D shot's records (the shot's
+// depth record: rectangle s, 1, 2, 3 and round trips s % 17; its grade: s and
+// 0.5 to 2.5), the records shared by the four views.
+void addSyntheticCinematicTables(SyntheticDisc& disc);
+// Where the shared depth and grade records lie (44 bytes a 3D shot, in shot order).
+inline constexpr std::uint32_t kSyntheticShotRecords = 0x2F9760;
+// The cinematic's entries (the character pack and the figure pack) and tables.
 void addSyntheticCinematic(SyntheticDisc& disc);
 
 } // namespace varnel::test::character

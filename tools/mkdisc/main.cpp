@@ -19,7 +19,8 @@
 //   file NAME FILE                      another file of the disc (or SYSTEM.CNF)
 //   hud                                 the synthetic race HUD: its archive entries and tables
 //   screens                             the logo file and words, title, loading screen, demo selector
-//   cinematic                           the character pack (entry 897) and the figure pack (entry 808)
+//   cinematic                           the character pack (entry 897), the figure pack (entry 808), the cinematic's
+//   tables
 #include "support/character_builders.hpp"
 #include "support/hud_builders.hpp"
 #include "support/packers.hpp"

@@ -1,8 +1,118 @@
 #include "assets/hud/cinematic_tables.hpp"
 
+#include <cmath>
 #include <string>
 
 namespace varnel::assets {
+namespace {
+
+// kind, source, delay ticks, track mask, fade step.
+constexpr std::array<CinematicShotRow, kCinematicShots> kShotRows = {{
+    {0, 0, 0, 0, 0},    {1, 108, 0, 0, 6}, {1, 109, 0, 0, 10}, {1, 110, 0, 0, 12}, {1, 111, 0, 0, 0},
+    {1, 112, 0, 0, 12}, {2, 142, 0, 0, 0}, {1, 113, 2, 1, 0},  {1, 114, 0, 0, 0},  {1, 115, 0, 3, 0},
+    {2, 143, 0, 0, 0},  {1, 116, 0, 1, 0}, {1, 117, 0, 0, 0},  {1, 118, 0, 1, 0},  {1, 119, 0, 0, 0},
+    {2, 144, 0, 0, 0},  {1, 120, 0, 3, 0}, {1, 121, 2, 0, 0},  {1, 122, 0, 0, 12}, {1, 123, 0, 0, 0},
+    {0, 0, 0, 0, 0},    {1, 124, 2, 0, 0}, {1, 125, 2, 1, 0},  {1, 126, 2, 0, 0},  {0, 0, 0, 0, 0},
+    {1, 128, 2, 1, 0},  {1, 129, 2, 3, 0}, {0, 0, 0, 0, 0},    {1, 130, 6, 3, 0},  {1, 131, 0, 0, 0},
+    {1, 132, 0, 0, 0},  {1, 133, 0, 0, 0}, {2, 145, 0, 0, 0},  {1, 134, 0, 0, 0},  {1, 135, 0, 0, 0},
+    {1, 136, 0, 0, 0},  {1, 137, 0, 1, 0}, {1, 138, 0, 0, 0},  {1, 139, 0, 0, 12}, {2, 146, 0, 0, 0},
+}};
+
+constexpr CinematicShotEntry kNoEntry{};
+
+constexpr std::array<CinematicShotEntry, kCinematicShots> kShotEntries = [] {
+    std::array<CinematicShotEntry, kCinematicShots> e{};
+    e[2] = {1, 1, 0, 1, 0, 55, -1, -1};
+    e[3] = {1, 2, 1, 0, 0, 0, -1, -1};
+    e[4] = {1, 3, 255, 0, 1, 49, -1, -1};
+    e[5] = {1, 4, 2, 0, 0, 0, -1, -1};
+    e[7] = {0, 0, 255, 0, 0, 0, 0, -1};
+    e[8] = {1, 5, 2, 0, 0, 0, -1, -1};
+    e[9] = {0, 0, 255, 0, 0, 0, 1, 2};
+    e[11] = {0, 0, 255, 0, 0, 0, 3, -1};
+    e[12] = {1, 6, 3, 0, 0, 0, -1, -1};
+    e[13] = {0, 0, 255, 0, 0, 0, 4, -1};
+    e[14] = {1, 7, 255, 0, 0, 0, -1, -1};
+    e[16] = {0, 0, 255, 0, 0, 0, 5, 6};
+    e[17] = {1, 8, 255, 0, 1, 0, -1, -1};
+    e[18] = {1, 9, 4, 0, 0, 0, -1, -1};
+    e[19] = {1, 10, 5, 1, 0, 0, -1, -1};
+    e[22] = {0, 0, 255, 0, 0, 0, 7, -1};
+    e[23] = {1, 11, 255, 0, 0, 0, -1, -1};
+    e[25] = {0, 0, 255, 0, 0, 0, 8, -1};
+    e[26] = {0, 0, 255, 0, 0, 0, 9, 10};
+    e[28] = {0, 0, 255, 0, 0, 0, 11, 12};
+    e[29] = {1, 12, 6, 0, 0, 0, -1, -1};
+    e[30] = {1, 13, 255, 0, 1, 0, -1, -1};
+    e[31] = {1, 14, 2, 0, 0, 0, -1, -1};
+    e[34] = {1, 15, 255, 0, 0, 0, -1, -1};
+    e[35] = {1, 16, 7, 0, 0, 0, -1, -1};
+    e[36] = {0, 0, 255, 0, 0, 0, 13, -1};
+    e[37] = {1, 17, 8, 0, 0, 0, -1, -1};
+    e[38] = {1, 18, 9, 0, 1, 0, -1, -1};
+    return e;
+}();
+
+} // namespace
+
+const CinematicShotRow& cinematicTableRow(std::uint32_t shot) {
+    static constexpr CinematicShotRow kNone{};
+    return shot < kCinematicShots ? kShotRows[shot] : kNone;
+}
+
+const CinematicShotEntry& cinematicTableEntry(std::uint32_t shot) {
+    return shot < kCinematicShots ? kShotEntries[shot] : kNoEntry;
+}
+
+core::Outcome<core::Done> readDepthOfField(ExeCursor& cursor, std::uint32_t address, DepthOfFieldRecord& record) {
+    using Result = core::Outcome<core::Done>;
+    for (std::uint32_t k = 0; k < 4; ++k) record.rectangle[k] = cursor.readFloat(address + 4 * k);
+    const float trips = cursor.readFloat(address + 16);
+    if (cursor.failed) return Result::passOn(cursor.outcome());
+    for (const float word : record.rectangle) {
+        if (!std::isfinite(word)) return Result::failure("a depth-of-field rectangle word is not finite");
+    }
+    if (!(trips >= 0.0f && trips <= 16.0f && trips == std::floor(trips)))
+        return Result::failure("the depth of field's round trips are not a whole number from 0 to 16");
+    record.roundTrips = static_cast<std::int32_t>(trips); // -0 becomes 0
+    return core::Done{};
+}
+
+core::Outcome<core::Done> readGrade(ExeCursor& cursor, std::uint32_t address, GradeRecord& record) {
+    using Result = core::Outcome<core::Done>;
+    for (std::uint32_t k = 0; k < 6; ++k) record.words[k] = cursor.readFloat(address + 4 * k);
+    if (cursor.failed) return Result::passOn(cursor.outcome());
+    for (const float word : record.words) {
+        if (!std::isfinite(word)) return Result::failure("a grade word is not finite");
+    }
+    return core::Done{};
+}
+
+core::Outcome<CinematicViews> readCinematicViews(const ExecutableImage& image, const ReleaseRow& row) {
+    using Result = core::Outcome<CinematicViews>;
+    ExeCursor cursor(image);
+    CinematicViews views;
+    for (std::uint32_t v = 0; v < kCinematicViews; ++v) {
+        for (std::uint32_t s = 0; s < kCinematicShots; ++s) {
+            const std::string prefix = "the cinematic's view " + std::to_string(v) + ", shot " + std::to_string(s);
+            const std::uint32_t depth = cursor.readUnsigned(row.cinematicViewTables[v] + 4 * s, 4);
+            const std::uint32_t grade = cursor.readUnsigned(row.cinematicViewTables2[v] + 4 * s, 4);
+            if (cursor.failed) return Result::wrap(prefix, cursor.outcome());
+            const bool threeD = cinematicTableRow(s).kind == 1;
+            if (threeD && (depth == 0 || grade == 0)) return Result::failure(prefix + ": a 3D shot has no records");
+            if (!threeD && (depth != 0 || grade != 0))
+                return Result::failure(prefix + ": a shot with no camera has records");
+            if (!threeD) continue;
+            ShotLook look;
+            look.present = true;
+            if (auto read = readDepthOfField(cursor, depth, look.depthOfField); !read.ok)
+                return Result::wrap(prefix, read);
+            if (auto read = readGrade(cursor, grade, look.grade); !read.ok) return Result::wrap(prefix, read);
+            views.views[v][s] = look;
+        }
+    }
+    return views;
+}
 
 core::Outcome<std::vector<ScriptCommand>> readCinematicScript(const ExecutableImage& image, const ReleaseRow& row) {
     using Result = core::Outcome<std::vector<ScriptCommand>>;

@@ -1,11 +1,13 @@
 #pragma once
-// The cinematic's tables read from the boot executable: its script of
-// opcodes.
+// The cinematic's tables: its script of opcodes, the shot table and shot
+// entry table the program holds, and each 3D shot's depth-of-field and
+// colour-grade records in the four views, read from the boot executable.
 
 #include "assets/game/executable.hpp"
 #include "assets/game/release_row.hpp"
 #include "core/outcome.hpp"
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -22,5 +24,63 @@ struct ScriptCommand {
 inline constexpr std::uint32_t kScriptWordLimit = 1024;
 
 core::Outcome<std::vector<ScriptCommand>> readCinematicScript(const ExecutableImage& image, const ReleaseRow& row);
+
+// ---- shots and views -------------------------------------------------------------
+
+inline constexpr std::uint32_t kCinematicShots = 40;
+inline constexpr std::uint32_t kCinematicViews = 4;
+
+struct CinematicShotRow {
+    std::uint8_t kind = 0;   // 0 none, 1 a 3D shot, 2 a card shot
+    std::uint8_t source = 0; // camera section 108 to 139, or card section 142 to 146
+    std::uint8_t delayTicks = 0;
+    std::uint8_t trackMask = 0; // bit 0 firstTrack, bit 1 secondTrack
+    std::uint8_t fadeStep = 0;
+    friend bool operator==(const CinematicShotRow&, const CinematicShotRow&) = default;
+};
+
+struct CinematicShotEntry {
+    std::uint8_t staged = 0;
+    std::uint8_t stagingNumber = 0;
+    std::uint8_t tag = 255;
+    std::uint8_t option1 = 0;
+    std::uint8_t option2 = 0;
+    std::uint16_t ruleTick = 0;
+    std::int8_t firstTrack = -1;
+    std::int8_t secondTrack = -1;
+    friend bool operator==(const CinematicShotEntry&, const CinematicShotEntry&) = default;
+};
+
+// Shot numbers of 40 and more give the all-zero row and the default entry.
+const CinematicShotRow& cinematicTableRow(std::uint32_t shot);
+const CinematicShotEntry& cinematicTableEntry(std::uint32_t shot);
+// A card shot's card, 0 to 4: its source plus 114, modulo 256.
+inline std::uint8_t cardNumberOf(const CinematicShotRow& row) { return static_cast<std::uint8_t>(row.source + 114); }
+
+struct DepthOfFieldRecord {
+    std::array<float, 4> rectangle{};
+    std::int32_t roundTrips = 0;
+};
+
+struct GradeRecord {
+    std::array<float, 6> words{};
+};
+
+struct ShotLook {
+    bool present = false;
+    DepthOfFieldRecord depthOfField;
+    GradeRecord grade;
+};
+
+struct CinematicViews {
+    std::array<std::array<ShotLook, kCinematicShots>, kCinematicViews> views{};
+};
+
+// A 20-byte record: four finite rectangle words, round trips a whole number 0 to 16.
+core::Outcome<core::Done> readDepthOfField(ExeCursor& cursor, std::uint32_t address, DepthOfFieldRecord& record);
+// A 24-byte record of six finite words.
+core::Outcome<core::Done> readGrade(ExeCursor& cursor, std::uint32_t address, GradeRecord& record);
+// Every 3D shot's records in each of the four views, and none for other shots.
+core::Outcome<CinematicViews> readCinematicViews(const ExecutableImage& image, const ReleaseRow& row);
 
 } // namespace varnel::assets

@@ -1,6 +1,10 @@
 #include "assets/hud/cinematic_tables.hpp"
 
+#include "support/character_builders.hpp"
 #include "support/synthetic_disc.hpp"
+
+#include <bit>
+#include <limits>
 
 #include <gtest/gtest.h>
 
@@ -70,6 +74,127 @@ TEST(CinematicScript, ReportsAReadOutsideTheExecutable) {
     auto outside = readCinematicScript(image, row);
     ASSERT_FALSE(outside.ok);
     EXPECT_EQ(outside.error.rfind("the cinematic's script: ", 0), 0u) << outside.error;
+}
+
+// ---- shots and views ---------------------------------------------------------------
+
+TEST(CinematicShots, TheConstantTablesHandOutRowsAndEntries) {
+    EXPECT_EQ(cinematicTableRow(28), (CinematicShotRow{1, 130, 6, 3, 0}));
+    EXPECT_EQ(cinematicTableRow(38), (CinematicShotRow{1, 139, 0, 0, 12}));
+    for (const std::uint32_t shot : {40u, 0xffffffffu}) {
+        EXPECT_EQ(cinematicTableRow(shot), CinematicShotRow{});
+        EXPECT_EQ(cinematicTableEntry(shot), (CinematicShotEntry{0, 0, 255, 0, 0, 0, -1, -1}));
+    }
+    EXPECT_EQ(cinematicTableEntry(2), (CinematicShotEntry{1, 1, 0, 1, 0, 55, -1, -1}));
+    EXPECT_EQ(cinematicTableEntry(28), (CinematicShotEntry{0, 0, 255, 0, 0, 0, 11, 12}));
+    EXPECT_EQ(cinematicTableEntry(0), (CinematicShotEntry{0, 0, 255, 0, 0, 0, -1, -1}));
+    const std::pair<std::uint32_t, int> cards[] = {{6, 0}, {10, 1}, {15, 2}, {32, 3}, {39, 4}};
+    for (const auto& [shot, card] : cards) {
+        EXPECT_EQ(cinematicTableRow(shot).kind, 2);
+        EXPECT_EQ(cardNumberOf(cinematicTableRow(shot)), card) << shot;
+    }
+    // The staged shots are numbered 1 to 18 in shot order; each 3D camera
+    // section but 127 belongs to one shot.
+    int staged = 0;
+    int cameras = 0;
+    for (std::uint32_t s = 0; s < 40; ++s) {
+        if (cinematicTableEntry(s).staged) EXPECT_EQ(cinematicTableEntry(s).stagingNumber, ++staged);
+        if (cinematicTableRow(s).kind == 1) {
+            ++cameras;
+            EXPECT_NE(cinematicTableRow(s).source, 127);
+        }
+    }
+    EXPECT_EQ(staged, 18);
+    EXPECT_EQ(cameras, 31);
+}
+
+struct ViewsDisc {
+    ViewsDisc() { test::character::addSyntheticCinematicTables(disc); }
+    core::Outcome<CinematicViews> read() const { return readCinematicViews(imageOf(disc), disc.row()); }
+    SyntheticDisc disc;
+};
+
+TEST(CinematicViews, ReadsEveryThreeDShotsRecordsInEachView) {
+    ViewsDisc d;
+    auto views = d.read();
+    ASSERT_TRUE(views.ok) << views.error;
+    const ShotLook& look = views.value.views[3][38];
+    ASSERT_TRUE(look.present);
+    EXPECT_EQ(look.depthOfField.rectangle, (std::array<float, 4>{38, 1, 2, 3}));
+    EXPECT_EQ(look.depthOfField.roundTrips, 38 % 17);
+    EXPECT_EQ(look.grade.words[5], 2.5f);
+    EXPECT_FALSE(views.value.views[0][6].present);
+    EXPECT_EQ(views.value.views[0][6].grade.words[0], 0.0f);
+    auto script = readCinematicScript(imageOf(d.disc), d.disc.row());
+    ASSERT_TRUE(script.ok) << script.error;
+    EXPECT_EQ(script.value.size(), 6u);
+}
+
+TEST(CinematicViews, EachShotHasRecordsExactlyWhenItIsThreeD) {
+    {
+        ViewsDisc d;
+        d.disc.put32(d.disc.row().cinematicViewTables2[2] + 4 * 5, 0);
+        EXPECT_EQ(d.read().error, "the cinematic's view 2, shot 5: a 3D shot has no records");
+    }
+    {
+        ViewsDisc d;
+        d.disc.put32(d.disc.row().cinematicViewTables[1] + 4 * 10, test::character::kSyntheticShotRecords);
+        EXPECT_EQ(d.read().error, "the cinematic's view 1, shot 10: a shot with no camera has records");
+    }
+    {
+        ViewsDisc d;
+        d.disc.put32(d.disc.row().cinematicViewTables2[0] + 4 * 20, 4);
+        EXPECT_EQ(d.read().error, "the cinematic's view 0, shot 20: a shot with no camera has records");
+    }
+    {
+        ViewsDisc d;
+        d.disc.put32(d.disc.row().cinematicViewTables[0] + 4 * 1, 0x100);
+        auto read = d.read();
+        EXPECT_EQ(read.error.rfind("the cinematic's view 0, shot 1: ", 0), 0u) << read.error;
+    }
+}
+
+TEST(CinematicViews, ChecksTheRecordsWords) {
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        std::uint32_t offset; // into shot 1's records
+        float value;
+        const char* error; // nullptr when accepted
+        std::int32_t trips;
+    };
+    const std::vector<Case> cases = {
+        {16, 0.0f, nullptr, 0},
+        {16, 16.0f, nullptr, 16},
+        {16, -0.0f, nullptr, 0},
+        {16, 16.5f, "the depth of field's round trips are not a whole number from 0 to 16", 0},
+        {16, -1.0f, "the depth of field's round trips are not a whole number from 0 to 16", 0},
+        {16, 17.0f, "the depth of field's round trips are not a whole number from 0 to 16", 0},
+        {16, 0.5f, "the depth of field's round trips are not a whole number from 0 to 16", 0},
+        {16, nan, "the depth of field's round trips are not a whole number from 0 to 16", 0},
+        {8, inf, "a depth-of-field rectangle word is not finite", 0},
+        {20 + 20, nan, "a grade word is not finite", 0},
+    };
+    for (const Case& c : cases) {
+        ViewsDisc d;
+        d.disc.putFloat(test::character::kSyntheticShotRecords + c.offset, c.value);
+        if (c.offset == 8) d.disc.putFloat(test::character::kSyntheticShotRecords + 16, 99.0f); // rectangle first
+        auto read = d.read();
+        if (c.error == nullptr) {
+            ASSERT_TRUE(read.ok) << read.error;
+            EXPECT_EQ(read.value.views[0][1].depthOfField.roundTrips, c.trips);
+        } else {
+            EXPECT_EQ(read.error, std::string("the cinematic's view 0, shot 1: ") + c.error) << c.value;
+        }
+    }
+    // A record past the executable's bytes fails with the cursor's text.
+    SyntheticDisc disc;
+    const ExecutableImage image = imageOf(disc);
+    ExeCursor cursor(image);
+    GradeRecord grade;
+    auto outside = readGrade(cursor, 0x10, grade);
+    ASSERT_FALSE(outside.ok);
+    EXPECT_EQ(outside.error, ExeCursor(cursor).outcome().error);
 }
 
 } // namespace
