@@ -364,6 +364,24 @@ void addSyntheticCinematicTables(SyntheticDisc& disc) {
             disc.put32(row.cinematicViewTables[v] + 4 * s, depth);
             disc.put32(row.cinematicViewTables2[v] + 4 * s, grade);
         }
+        if (assets::cinematicTableEntry(s).staged == 0) continue;
+        const auto& words = row.cinematicStaging[s];
+        for (const std::uint32_t table : {words[0], words[1]}) {
+            for (std::uint32_t k = 0; table != 0 && k < 44; ++k) disc.put16(table + 2 * k, k % 5 == 0 ? 1 : 0);
+        }
+        for (std::uint32_t k = 0; words[2] != 0 && k < 21; ++k)
+            disc.putFloat(words[2] + 4 * k, static_cast<float>(s) + 0.25f * static_cast<float>(k));
+        if (words[3] != 0) {
+            const std::int32_t limits[8] = {10, 20, -1, 0, 0, 0, 0, 0};
+            for (std::uint32_t k = 0; k < 8; ++k) {
+                disc.put32(words[3] + 4 * k, static_cast<std::uint32_t>(limits[k]));
+                disc.put32(words[3] + 32 + 4 * k, k);
+            }
+        }
+        const float placement[3] = {static_cast<float>(s), -static_cast<float>(s), 0.5f};
+        for (std::uint32_t k = 0; k < 3; ++k) {
+            if (words[4 + k] != 0) disc.putFloat(words[4 + k], placement[k]);
+        }
     }
 }
 

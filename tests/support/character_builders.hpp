@@ -97,7 +97,10 @@ Bytes figurePack();
 // The cinematic's executable tables at the row's addresses: a script (3 0x8001,
 // 4 1, 5, 4 6, 5, 6) and, in each view, every 3D shot's records (the shot's
 // depth record: rectangle s, 1, 2, 3 and round trips s % 17; its grade: s and
-// 0.5 to 2.5), the records shared by the four views.
+// 0.5 to 2.5), the records shared by the four views; and every staged shot's
+// records at its staging row's addresses: hide tables whose word k is 1 when
+// k is a multiple of 5, light words s + k / 4, phase limits 10, 20, -1 and
+// sections 0 to 7, placement floats s, -s and 0.5.
 void addSyntheticCinematicTables(SyntheticDisc& disc);
 // Where the shared depth and grade records lie (44 bytes a 3D shot, in shot order).
 inline constexpr std::uint32_t kSyntheticShotRecords = 0x2F9760;

@@ -1,5 +1,8 @@
 #include "assets/hud/cinematic_tables.hpp"
 
+#include "core/text.hpp"
+
+#include <bit>
 #include <cmath>
 #include <string>
 
@@ -147,6 +150,81 @@ core::Outcome<std::vector<ScriptCommand>> readCinematicScript(const ExecutableIm
                                    " words");
         }
     }
+}
+
+core::Outcome<core::Done> readPhaseTable(ExeCursor& cursor, std::uint32_t address, PhaseTable& table) {
+    using Result = core::Outcome<core::Done>;
+    for (std::uint32_t k = 0; k < 8; ++k)
+        table.limits[k] = static_cast<std::int32_t>(cursor.readUnsigned(address + 4 * k, 4));
+    for (std::uint32_t k = 0; k < 8; ++k)
+        table.sections[k] = static_cast<std::int32_t>(cursor.readUnsigned(address + 32 + 4 * k, 4));
+    if (cursor.failed) return Result::passOn(cursor.outcome());
+    std::uint32_t end = 0;
+    while (end < 8 && table.limits[end] >= 0) ++end;
+    if (end == 0 || end == 8) return Result::failure("a phase table has no limit list ending in -1");
+    for (std::uint32_t k = 1; k < end; ++k) {
+        if (table.limits[k] <= table.limits[k - 1]) return Result::failure("a phase table's limits do not rise");
+    }
+    for (const std::int32_t section : table.sections) {
+        if (static_cast<std::uint32_t>(section) > 25)
+            return Result::failure("a phase table names a section past the vertex animations");
+    }
+    return core::Done{};
+}
+
+core::Outcome<core::Done> readHideTable(ExeCursor& cursor, std::uint32_t address,
+                                        std::array<std::uint16_t, kCharacterBodyParts>& words) {
+    using Result = core::Outcome<core::Done>;
+    for (std::uint32_t k = 0; k < kCharacterBodyParts; ++k) {
+        const std::uint32_t at = address + 2 * k;
+        words[k] = static_cast<std::uint16_t>(cursor.readUnsigned(at, 2));
+        if (!cursor.failed && words[k] > 1)
+            return Result::failure(core::formatText("a part's hide word at 0x%x is not 0 or 1", at));
+    }
+    return cursor.outcome();
+}
+
+core::Outcome<CinematicStaging> readCinematicStaging(const ExecutableImage& image, const ReleaseRow& row) {
+    using Result = core::Outcome<CinematicStaging>;
+    ExeCursor cursor(image);
+    CinematicStaging staging;
+    for (std::uint32_t s = 0; s < kCinematicShots; ++s) {
+        const CinematicShotEntry& entry = cinematicTableEntry(s);
+        if (entry.staged == 0) continue;
+        const std::string prefix = "shot " + std::to_string(s);
+        const auto& words = row.cinematicStaging[s];
+        if (words[0] == 0) return Result::failure(prefix + ": the release names no hide table");
+        ShotStaging shot;
+        shot.present = true;
+        if (auto read = readHideTable(cursor, words[0], shot.firstHide); !read.ok) return Result::wrap(prefix, read);
+        if (words[1] != 0) {
+            if (auto read = readHideTable(cursor, words[1], shot.secondHide); !read.ok)
+                return Result::wrap(prefix, read);
+        }
+        if ((entry.ruleTick != 0) != (words[1] != 0))
+            return Result::failure(prefix + ": the release's second hide table and the rule's tick disagree");
+        const float scales[3] = {16.0f, -16.0f, -16.0f};
+        for (std::uint32_t k = 0; k < 3; ++k) {
+            const float value = words[4 + k] == 0 ? 0.0f : cursor.readFloat(words[4 + k]);
+            if (!std::isfinite(value)) return Result::failure(prefix + ": a placement word is not finite");
+            shot.placement[k] = value * scales[k];
+        }
+        if (words[2] != 0) {
+            shot.hasLight = true;
+            for (std::uint32_t k = 0; k < 21; ++k) {
+                shot.light[k] = cursor.readUnsigned(words[2] + 4 * k, 4);
+                if (!cursor.failed && (shot.light[k] & 0x7f800000u) == 0x7f800000u)
+                    return Result::failure(prefix + ": a light word is not finite");
+            }
+        }
+        if (words[3] != 0) {
+            shot.hasPhases = true;
+            if (auto read = readPhaseTable(cursor, words[3], shot.phases); !read.ok) return Result::wrap(prefix, read);
+        }
+        if (cursor.failed) return Result::wrap(prefix, cursor.outcome());
+        staging.shots[s] = shot;
+    }
+    return staging;
 }
 
 } // namespace varnel::assets

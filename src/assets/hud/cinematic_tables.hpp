@@ -1,7 +1,8 @@
 #pragma once
 // The cinematic's tables: its script of opcodes, the shot table and shot
 // entry table the program holds, and each 3D shot's depth-of-field and
-// colour-grade records in the four views, read from the boot executable.
+// colour-grade records in the four views, and the staged shots' hide
+// tables, placements, lights and phase tables, read from the boot executable.
 
 #include "assets/game/executable.hpp"
 #include "assets/game/release_row.hpp"
@@ -82,5 +83,38 @@ core::Outcome<core::Done> readDepthOfField(ExeCursor& cursor, std::uint32_t addr
 core::Outcome<core::Done> readGrade(ExeCursor& cursor, std::uint32_t address, GradeRecord& record);
 // Every 3D shot's records in each of the four views, and none for other shots.
 core::Outcome<CinematicViews> readCinematicViews(const ExecutableImage& image, const ReleaseRow& row);
+
+// ---- staging -------------------------------------------------------------------------
+
+inline constexpr std::uint32_t kCharacterBodyParts = 44;
+
+struct PhaseTable {
+    std::array<std::int32_t, 8> limits{};   // words 0 to 7 as read, the end word included
+    std::array<std::int32_t, 8> sections{}; // vertex-animation sections, 0 to 25
+};
+
+struct ShotStaging {
+    bool present = false;
+    std::array<std::uint16_t, kCharacterBodyParts> firstHide{};
+    std::array<std::uint16_t, kCharacterBodyParts> secondHide{};
+    std::array<float, 3> placement{}; // x * 16, y * -16, z * -16
+    bool hasLight = false;
+    std::array<std::uint32_t, 21> light{}; // bit for bit
+    bool hasPhases = false;
+    PhaseTable phases;
+};
+
+struct CinematicStaging {
+    std::array<ShotStaging, kCinematicShots> shots{};
+};
+
+// 16 words: rising limits ended by a negative word at word 1 to 7, then eight
+// section numbers 0 to 25.
+core::Outcome<core::Done> readPhaseTable(ExeCursor& cursor, std::uint32_t address, PhaseTable& table);
+// 44 words, each 0 or 1.
+core::Outcome<core::Done> readHideTable(ExeCursor& cursor, std::uint32_t address,
+                                        std::array<std::uint16_t, kCharacterBodyParts>& words);
+// The staging of every shot that the shot entry table marks as staged.
+core::Outcome<CinematicStaging> readCinematicStaging(const ExecutableImage& image, const ReleaseRow& row);
 
 } // namespace varnel::assets

@@ -197,5 +197,122 @@ TEST(CinematicViews, ChecksTheRecordsWords) {
     EXPECT_EQ(outside.error, ExeCursor(cursor).outcome().error);
 }
 
+// ---- staging ------------------------------------------------------------------------------
+
+struct StagingDisc {
+    StagingDisc() { test::character::addSyntheticCinematicTables(disc); }
+    core::Outcome<CinematicStaging> read() const { return readCinematicStaging(imageOf(disc), row); }
+    SyntheticDisc disc;
+    ReleaseRow row = disc.row();
+};
+
+TEST(CinematicStaging, ReadsTheStagedShots) {
+    StagingDisc d;
+    d.row.cinematicStaging[0] = {0x2F87B8, 0x2F8810, 0x2F8A20, 0x2F8560, 0x333008, 0, 0}; // not staged
+    auto staging = d.read();
+    ASSERT_TRUE(staging.ok) << staging.error;
+    int present = 0;
+    for (const ShotStaging& shot : staging.value.shots) present += shot.present ? 1 : 0;
+    EXPECT_EQ(present, 18);
+    EXPECT_FALSE(staging.value.shots[0].present);
+    EXPECT_FALSE(staging.value.shots[0].hasLight);
+    const ShotStaging& two = staging.value.shots[2];
+    EXPECT_EQ(two.firstHide[0], 1);
+    EXPECT_EQ(two.firstHide[1], 0);
+    EXPECT_EQ(two.secondHide[40], 1);
+    EXPECT_EQ(two.placement, (std::array<float, 3>{32.0f, 32.0f, -8.0f}));
+    EXPECT_TRUE(two.hasLight);
+    EXPECT_EQ(two.light[4], std::bit_cast<std::uint32_t>(3.0f));
+    EXPECT_FALSE(two.hasPhases);
+    const ShotStaging& three = staging.value.shots[3];
+    EXPECT_EQ(three.secondHide, (std::array<std::uint16_t, 44>{}));
+    ASSERT_TRUE(three.hasPhases);
+    EXPECT_EQ(three.phases.limits[2], -1);
+    EXPECT_EQ(three.phases.sections[7], 7);
+    // Shot 35 has no placement y: 0 after the scaling, not -0.
+    EXPECT_EQ(staging.value.shots[35].placement[1], 0.0f);
+}
+
+TEST(CinematicStaging, RefusesBrokenRows) {
+    const float inf = std::numeric_limits<float>::infinity();
+    {
+        StagingDisc d;
+        d.row.cinematicStaging[3][0] = 0;
+        EXPECT_EQ(d.read().error, "shot 3: the release names no hide table");
+    }
+    {
+        StagingDisc d; // a second hide table with a rule tick of 0
+        d.row.cinematicStaging[3][1] = 0x2F8810;
+        EXPECT_EQ(d.read().error, "shot 3: the release's second hide table and the rule's tick disagree");
+    }
+    {
+        StagingDisc d; // a rule tick of 55 with no second hide table
+        d.row.cinematicStaging[2][1] = 0;
+        EXPECT_EQ(d.read().error, "shot 2: the release's second hide table and the rule's tick disagree");
+    }
+    {
+        StagingDisc d;
+        d.disc.putFloat(d.row.cinematicStaging[4][5], -inf);
+        EXPECT_EQ(d.read().error, "shot 4: a placement word is not finite");
+    }
+    {
+        StagingDisc d;
+        d.disc.put16(d.row.cinematicStaging[5][0] + 4, 2);
+        EXPECT_EQ(d.read().error, "shot 3: a part's hide word at 0x2f87bc is not 0 or 1");
+    }
+    {
+        StagingDisc d;
+        d.disc.put32(d.row.cinematicStaging[8][2] + 80, 0x7f800001u);
+        EXPECT_EQ(d.read().error, "shot 8: a light word is not finite");
+    }
+    {
+        StagingDisc d;
+        d.disc.put32(d.row.cinematicStaging[5][3] + 32, 26);
+        EXPECT_EQ(d.read().error, "shot 5: a phase table names a section past the vertex animations");
+    }
+    {
+        StagingDisc d;
+        d.row.cinematicStaging[12][6] = 0x100;
+        auto read = d.read();
+        EXPECT_EQ(read.error.rfind("shot 12: ", 0), 0u) << read.error;
+    }
+}
+
+TEST(CinematicStaging, ChecksPhaseTables) {
+    struct Case {
+        std::array<std::int32_t, 16> words;
+        const char* error; // nullptr when accepted
+    };
+    const std::vector<Case> cases = {
+        {{10, 20, -1, 5, 5, 5, 5, 5, 0, 1, 2, 3, 4, 25, 0, 0}, nullptr},
+        {{10, 20, -2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, nullptr},
+        {{0, 1, 2, 3, 4, 5, 6, -1, 0, 0, 0, 0, 0, 0, 0, 0}, nullptr},
+        {{-1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, "a phase table has no limit list ending in -1"},
+        {{1, 2, 3, 4, 5, 6, 7, 8, 0, 0, 0, 0, 0, 0, 0, 0}, "a phase table has no limit list ending in -1"},
+        {{10, 10, -1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, "a phase table's limits do not rise"},
+        {{10, 5, -1, 0, 0, 0, 0, 0, 99, 0, 0, 0, 0, 0, 0, 0}, "a phase table's limits do not rise"},
+        {{10, -1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 26},
+         "a phase table names a section past the vertex animations"},
+        {{10, -1, 0, 0, 0, 0, 0, 0, -1, 0, 0, 0, 0, 0, 0, 0},
+         "a phase table names a section past the vertex animations"},
+    };
+    for (const Case& c : cases) {
+        SyntheticDisc disc;
+        const std::uint32_t at = 0x2F8560;
+        for (std::uint32_t k = 0; k < 16; ++k) disc.put32(at + 4 * k, static_cast<std::uint32_t>(c.words[k]));
+        const ExecutableImage image = imageOf(disc);
+        ExeCursor cursor(image);
+        PhaseTable table;
+        auto read = readPhaseTable(cursor, at, table);
+        if (c.error == nullptr) {
+            EXPECT_TRUE(read.ok) << read.error;
+            EXPECT_EQ(table.limits[0], c.words[0]);
+            EXPECT_EQ(table.sections[5], c.words[13]);
+        } else {
+            EXPECT_EQ(read.error, c.error);
+        }
+    }
+}
+
 } // namespace
 } // namespace varnel::assets
