@@ -346,6 +346,24 @@ void addSyntheticCinematicTables(SyntheticDisc& disc) {
     const assets::ReleaseRow& row = disc.row();
     const std::uint16_t script[] = {3, 0x8001, 4, 1, 5, 4, 6, 5, 6};
     for (std::uint32_t k = 0; k < std::size(script); ++k) disc.put16(row.cinematicScriptTable + 2 * k, script[k]);
+    const auto& projection = row.cinematicProjectionTables;
+    for (std::uint32_t e = 0; e < 6; ++e) disc.putFloat(projection[1 + e], 1.0f + static_cast<float>(e));
+    for (std::uint32_t k = 0; k < 3; ++k) {
+        disc.put32(projection[0] + 4 * k, 10 * (k + 1));
+        disc.putFloat(projection[7] + 4 * k, 0.5f * static_cast<float>(k));
+    }
+    for (std::uint32_t k = 0; k < 32; ++k) disc.put16(projection[8] + 2 * k, static_cast<std::uint16_t>(k));
+    for (std::uint32_t k = 0; k < 9; ++k) disc.put16(projection[9] + 2 * k, static_cast<std::uint16_t>(100 + k));
+    for (std::uint32_t k = 0; k < 12; ++k) disc.put64(projection[10] + 8 * k, (std::uint64_t{k} << 32) | (0x1000 + k));
+    for (std::uint32_t k = 0; k < 6; ++k) disc.putFloat(projection[11] + 4 * k, 0.1f * static_cast<float>(k));
+    for (std::uint32_t k = 0; k < 41; ++k) disc.putFloat(row.cardTable + 4 * k, 0.25f * static_cast<float>(k));
+    for (std::uint32_t k = 0; k < 16; ++k) disc.putFloat(row.cardTable2 + 4 * k, 0.25f * static_cast<float>(40 + k));
+    for (std::uint32_t i = 0; i < row.cardTableSize / 32; ++i) {
+        disc.put64(row.cardTable3 + 32 * i, 0x2000 + i);
+        for (std::uint32_t k = 0; k < 9; ++k)
+            disc.put16(row.cardTable3 + 32 * i + 8 + 2 * k, static_cast<std::uint16_t>(10 * i + k));
+    }
+
     std::uint32_t at = kSyntheticShotRecords;
     for (std::uint32_t s = 0; s < assets::kCinematicShots; ++s) {
         std::uint32_t depth = 0;

@@ -100,7 +100,11 @@ Bytes figurePack();
 // 0.5 to 2.5), the records shared by the four views; and every staged shot's
 // records at its staging row's addresses: hide tables whose word k is 1 when
 // k is a multiple of 5, light words s + k / 4, phase limits 10, 20, -1 and
-// sections 0 to 7, placement floats s, -s and 0.5.
+// sections 0 to 7, placement floats s, -s and 0.5; the projection (entry e of
+// the six words 1 + e, colour 10, 20, 30, extra k / 2, halfwords k, tail
+// 100 + k, flare TEX0 (k << 32) | 0x1000 + k, particle words k / 10) and the
+// card tables (header float k / 4, record i's TEX0 0x2000 + i and words
+// 10 i + k).
 void addSyntheticCinematicTables(SyntheticDisc& disc);
 // Where the shared depth and grade records lie (44 bytes a 3D shot, in shot order).
 inline constexpr std::uint32_t kSyntheticShotRecords = 0x2F9760;

@@ -227,4 +227,116 @@ core::Outcome<CinematicStaging> readCinematicStaging(const ExecutableImage& imag
     return staging;
 }
 
+// ---- projection and cards ----------------------------------------------------------------------
+
+namespace {
+
+// The release row's projection addresses, in its order.
+enum ProjectionTable : std::size_t {
+    kSceneColour = 0,
+    kProjectionWords = 1, // six entries; entry 4 gives word 5, entry 5 word 4
+    kProjectionExtra = 7,
+    kHalfwords = 8,
+    kHalfwordTail = 9,
+    kFlareTex0 = 10,
+    kParticleWords = 11,
+};
+
+std::uint64_t readTex0(ExeCursor& cursor, std::uint32_t address) {
+    const std::uint64_t low = cursor.readUnsigned(address, 4);
+    return low | (std::uint64_t{cursor.readUnsigned(address + 4, 4)} << 32);
+}
+
+} // namespace
+
+std::array<float, 56> readCardHeader(ExeCursor& cursor, const ReleaseRow& row) {
+    std::array<float, 56> header{};
+    // 21 floats, five triples and four floats after a word that is not read,
+    // then the 16 floats of the card block.
+    for (std::uint32_t k = 0; k < 40; ++k) header[k] = cursor.readFloat(row.cardTable + 4 + 4 * k);
+    for (std::uint32_t k = 0; k < 16; ++k) header[40 + k] = cursor.readFloat(row.cardTable2 + 4 * k);
+    return header;
+}
+
+CardRecord readCardRecord(ExeCursor& cursor, std::uint32_t address) {
+    CardRecord record;
+    record.tex0 = readTex0(cursor, address);
+    for (std::uint32_t k = 0; k < 9; ++k)
+        record.words[k] = static_cast<std::uint16_t>(cursor.readUnsigned(address + 8 + 2 * k, 2));
+    return record;
+}
+
+std::vector<CardRecord> readCardRecords(ExeCursor& cursor, std::uint32_t& address, std::uint32_t count) {
+    std::vector<CardRecord> records;
+    records.reserve(count);
+    for (std::uint32_t k = 0; k < count; ++k, address += 32) records.push_back(readCardRecord(cursor, address));
+    return records;
+}
+
+core::Outcome<CinematicCardTables> readCardTables(const ExecutableImage& image, const ReleaseRow& row) {
+    using Result = core::Outcome<CinematicCardTables>;
+    std::uint32_t records = 0;
+    for (const CardTableCounts& c : cardTableCounts) records += c.first + c.second + c.third + 1;
+    if (row.cardTableSize != 32 * records) {
+        return Result::failure("the release's card tables are not the five cards' " + std::to_string(records) +
+                               " records");
+    }
+    ExeCursor cursor(image);
+    CinematicCardTables tables;
+    tables.header = readCardHeader(cursor, row);
+    std::uint32_t address = row.cardTable3;
+    for (std::uint32_t c = 0; c < kCinematicCards; ++c) {
+        CinematicCard& card = tables.cards[c];
+        card.firstRecords = readCardRecords(cursor, address, cardTableCounts[c].first);
+        card.keyRecord = readCardRecord(cursor, address);
+        address += 32;
+        card.secondRecords = readCardRecords(cursor, address, cardTableCounts[c].second);
+        card.thirdRecords = readCardRecords(cursor, address, cardTableCounts[c].third);
+    }
+    if (cursor.failed) return Result::wrap("the cinematic's card tables", cursor.outcome());
+    for (const float word : tables.header) {
+        if (!std::isfinite(word)) return Result::failure("a cinematic card word is not finite");
+    }
+    return tables;
+}
+
+core::Outcome<CinematicProjection> readCinematicProjection(const ExecutableImage& image, const ReleaseRow& row) {
+    using Result = core::Outcome<CinematicProjection>;
+    const auto& at = row.cinematicProjectionTables;
+    ExeCursor cursor(image);
+    CinematicProjection p;
+    constexpr std::size_t kWordOfEntry[6] = {0, 1, 2, 3, 5, 4};
+    for (std::size_t e = 0; e < 6; ++e) p.projectionWords[kWordOfEntry[e]] = cursor.readFloat(at[kProjectionWords + e]);
+    for (std::uint32_t k = 0; k < 3; ++k) p.sceneColour[k] = cursor.readUnsigned(at[kSceneColour] + 4 * k, 4);
+    for (std::uint32_t k = 0; k < 3; ++k) p.projectionExtra[k] = cursor.readFloat(at[kProjectionExtra] + 4 * k);
+    for (std::uint32_t k = 0; k < 32; ++k)
+        p.halfwords[k] = static_cast<std::uint16_t>(cursor.readUnsigned(at[kHalfwords] + 2 * k, 2));
+    p.halfwords[32] = 0xEF;
+    p.halfwords[33] = 0xEF;
+    p.halfwords[34] = 0x8F;
+    p.halfwords[35] = 0x7F;
+    for (std::uint32_t k = 0; k < 9; ++k) {
+        const auto word = static_cast<std::uint16_t>(cursor.readUnsigned(at[kHalfwordTail] + 2 * k, 2));
+        if (k < 3) p.halfwords[36 + k] = word;
+    }
+    for (std::uint32_t k = 0; k < 12; ++k) p.flareTex0[k] = readTex0(cursor, at[kFlareTex0] + 8 * k);
+    p.flareTex0[12] = 0x20036a0599311ac0ull;
+    p.flareTex0[13] = 0x2003690599311b00ull;
+    p.flarePictures.fill(kNoPicture);
+    p.ringsPicture = kNoPicture;
+    for (std::uint32_t k = 0; k < 6; ++k) p.particleWords[k] = cursor.readFloat(at[kParticleWords] + 4 * k);
+    if (cursor.failed) return Result::wrap("the cinematic's projection words", cursor.outcome());
+    for (const std::size_t w : {0u, 1u, 2u, 4u, 5u}) {
+        if (!(p.projectionWords[w] > 0.0f) || !std::isfinite(p.projectionWords[w]))
+            return Result::failure("a cinematic projection scale is not positive");
+    }
+    for (const float word : p.particleWords) {
+        if (!std::isfinite(word)) return Result::failure("a cinematic particle word is not finite");
+    }
+    auto cards = readCardTables(image, row);
+    if (!cards.ok) return Result::passOn(cards);
+    p.cards = std::move(cards.value);
+    return p;
+}
+
 } // namespace varnel::assets

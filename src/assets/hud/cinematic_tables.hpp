@@ -2,7 +2,8 @@
 // The cinematic's tables: its script of opcodes, the shot table and shot
 // entry table the program holds, and each 3D shot's depth-of-field and
 // colour-grade records in the four views, and the staged shots' hide
-// tables, placements, lights and phase tables, read from the boot executable.
+// tables, placements, lights and phase tables, and the projection words and
+// card tables, read from the boot executable.
 
 #include "assets/game/executable.hpp"
 #include "assets/game/release_row.hpp"
@@ -116,5 +117,58 @@ core::Outcome<core::Done> readHideTable(ExeCursor& cursor, std::uint32_t address
                                         std::array<std::uint16_t, kCharacterBodyParts>& words);
 // The staging of every shot that the shot entry table marks as staged.
 core::Outcome<CinematicStaging> readCinematicStaging(const ExecutableImage& image, const ReleaseRow& row);
+
+// ---- projection and cards ----------------------------------------------------------------
+
+inline constexpr std::uint16_t kNoPicture = 0xffff;
+inline constexpr std::uint32_t kCinematicCards = 5;
+
+struct CardRecord {
+    std::uint64_t tex0 = 0;
+    std::uint16_t picture = kNoPicture; // filled when the card pictures are read
+    std::array<std::uint16_t, 9> words{};
+};
+
+struct CinematicCard {
+    std::vector<CardRecord> firstRecords;
+    CardRecord keyRecord;
+    std::vector<CardRecord> secondRecords;
+    std::vector<CardRecord> thirdRecords;
+};
+
+struct CinematicCardTables {
+    std::array<float, 56> header{};
+    std::array<CinematicCard, kCinematicCards> cards{};
+};
+
+// Records of each card: first, key, second, third.
+struct CardTableCounts {
+    std::uint32_t first;
+    std::uint32_t key;
+    std::uint32_t second;
+    std::uint32_t third;
+};
+inline constexpr std::array<CardTableCounts, kCinematicCards> cardTableCounts = {
+    {{13, 1, 1, 2}, {15, 1, 2, 2}, {17, 1, 1, 2}, {16, 1, 2, 2}, {13, 1, 1, 3}}};
+
+struct CinematicProjection {
+    std::array<float, 6> projectionWords{};
+    std::array<std::uint32_t, 3> sceneColour{};
+    std::array<float, 3> projectionExtra{};
+    std::array<std::uint16_t, 39> halfwords{};
+    std::array<std::uint64_t, 14> flareTex0{};
+    std::array<std::uint16_t, 14> flarePictures{};
+    std::uint16_t ringsPicture = kNoPicture;
+    CinematicCardTables cards;
+    std::array<float, 6> particleWords{};
+};
+
+// The header's 56 floats in the order read; the caller checks them and the cursor.
+std::array<float, 56> readCardHeader(ExeCursor& cursor, const ReleaseRow& row);
+CardRecord readCardRecord(ExeCursor& cursor, std::uint32_t address);
+// n records from the address, which moves on by 32 a record.
+std::vector<CardRecord> readCardRecords(ExeCursor& cursor, std::uint32_t& address, std::uint32_t count);
+core::Outcome<CinematicCardTables> readCardTables(const ExecutableImage& image, const ReleaseRow& row);
+core::Outcome<CinematicProjection> readCinematicProjection(const ExecutableImage& image, const ReleaseRow& row);
 
 } // namespace varnel::assets

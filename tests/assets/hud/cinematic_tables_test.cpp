@@ -314,5 +314,114 @@ TEST(CinematicStaging, ChecksPhaseTables) {
     }
 }
 
+// ---- projection and cards ------------------------------------------------------------------
+
+struct ProjectionDisc {
+    ProjectionDisc() { test::character::addSyntheticCinematicTables(disc); }
+    core::Outcome<CinematicProjection> read() const { return readCinematicProjection(imageOf(disc), row); }
+    SyntheticDisc disc;
+    ReleaseRow row = disc.row();
+};
+
+TEST(CinematicProjection, ReadsTheWordsAndTheFiveCards) {
+    ProjectionDisc d;
+    auto read = d.read();
+    ASSERT_TRUE(read.ok) << read.error;
+    const CinematicProjection& p = read.value;
+    // Entries 4 and 5 of the row give words 5 and 4.
+    EXPECT_EQ(p.projectionWords, (std::array<float, 6>{1, 2, 3, 4, 6, 5}));
+    EXPECT_EQ(p.sceneColour, (std::array<std::uint32_t, 3>{10, 20, 30}));
+    EXPECT_EQ(p.projectionExtra[2], 1.0f);
+    EXPECT_EQ(p.halfwords[31], 31);
+    EXPECT_EQ(p.halfwords[32], 0xEF);
+    EXPECT_EQ(p.halfwords[33], 0xEF);
+    EXPECT_EQ(p.halfwords[34], 0x8F);
+    EXPECT_EQ(p.halfwords[35], 0x7F);
+    EXPECT_EQ(p.halfwords[36], 100);
+    EXPECT_EQ(p.halfwords[38], 102);
+    EXPECT_EQ(p.flareTex0[11], (std::uint64_t{11} << 32) | 0x100B);
+    EXPECT_EQ(p.flareTex0[12], 0x20036a0599311ac0ull);
+    EXPECT_EQ(p.flareTex0[13], 0x2003690599311b00ull);
+    for (const std::uint16_t picture : p.flarePictures) EXPECT_EQ(picture, kNoPicture);
+    EXPECT_EQ(p.ringsPicture, kNoPicture);
+    EXPECT_EQ(p.particleWords[5], 0.5f);
+    EXPECT_EQ(p.cards.header[0], 0.25f);
+    EXPECT_EQ(p.cards.header[39], 10.0f);
+    EXPECT_EQ(p.cards.header[40], 10.0f);
+    EXPECT_EQ(p.cards.header[55], 13.75f);
+    // Card 1 starts after card 0's 17 records; its key record is its 16th.
+    const CinematicCard& one = p.cards.cards[1];
+    ASSERT_EQ(one.firstRecords.size(), 15u);
+    EXPECT_EQ(one.firstRecords[0].tex0, 0x2000u + 17);
+    EXPECT_EQ(one.keyRecord.tex0, 0x2000u + 32);
+    EXPECT_EQ(one.keyRecord.picture, kNoPicture);
+    EXPECT_EQ(one.secondRecords.size(), 2u);
+    ASSERT_EQ(p.cards.cards[4].thirdRecords.size(), 3u);
+    EXPECT_EQ(p.cards.cards[4].thirdRecords[2].tex0, 0x2000u + 96);
+    EXPECT_EQ(p.cards.cards[4].thirdRecords[2].words[8], 968);
+    const CinematicProjection none;
+    EXPECT_EQ(none.ringsPicture, kNoPicture);
+    EXPECT_EQ(none.cards.cards[0].keyRecord.picture, kNoPicture);
+}
+
+TEST(CinematicProjection, RefusesBadWords) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        std::size_t entry; // of cinematicProjectionTables
+        float value;
+        const char* error; // nullptr when accepted
+    };
+    const std::vector<Case> cases = {
+        {4, 0.0f, nullptr}, // word 3 is not checked
+        {4, -2.0f, nullptr},
+        {6, 0.0f, "a cinematic projection scale is not positive"}, // entry 6 is word 4
+        {5, -2.0f, "a cinematic projection scale is not positive"},
+        {1, nan, "a cinematic projection scale is not positive"},
+        {2, std::numeric_limits<float>::infinity(), "a cinematic projection scale is not positive"},
+        {11, nan, "a cinematic particle word is not finite"},
+    };
+    for (const Case& c : cases) {
+        ProjectionDisc d;
+        const std::uint32_t at = d.row.cinematicProjectionTables[c.entry] + (c.entry == 11 ? 20 : 0);
+        d.disc.putFloat(at, c.value);
+        auto read = d.read();
+        if (c.error == nullptr) {
+            EXPECT_TRUE(read.ok) << read.error;
+        } else {
+            EXPECT_EQ(read.error, c.error) << c.entry;
+        }
+    }
+    {
+        ProjectionDisc d; // the unstored tail halfwords are still read
+        d.row.cinematicProjectionTables[9] = static_cast<std::uint32_t>(imageOf(d.disc).segments.back().address +
+                                                                        imageOf(d.disc).segments.back().fileSize - 4);
+        auto read = d.read();
+        EXPECT_EQ(read.error.rfind("the cinematic's projection words: ", 0), 0u) << read.error;
+    }
+}
+
+TEST(CinematicProjection, ChecksTheCardTables) {
+    {
+        ProjectionDisc d;
+        d.row.cardTableSize = 3100;
+        d.row.cardTable = 0x10; // nothing is read first
+        EXPECT_EQ(d.read().error, "the release's card tables are not the five cards' 97 records");
+    }
+    {
+        ProjectionDisc d;
+        d.disc.putFloat(d.row.cardTable2 + 60, std::numeric_limits<float>::quiet_NaN());
+        EXPECT_EQ(d.read().error, "a cinematic card word is not finite");
+    }
+    {
+        ProjectionDisc d; // the last record's TEX0 high word past the executable
+        const ExecutableImage image = imageOf(d.disc);
+        const auto& last = image.segments.back();
+        d.row.cardTable3 = last.address + last.fileSize - 32 * 96 - 4;
+        d.disc.putFloat(d.row.cardTable + 8, std::numeric_limits<float>::quiet_NaN());
+        auto read = readCardTables(image, d.row);
+        EXPECT_EQ(read.error.rfind("the cinematic's card tables: ", 0), 0u) << read.error;
+    }
+}
+
 } // namespace
 } // namespace varnel::assets
