@@ -1,5 +1,6 @@
 #include "support/character_builders.hpp"
 
+#include "support/course_builders.hpp"
 #include "support/gs_emit.hpp"
 #include "support/hud_builders.hpp"
 
@@ -339,6 +340,29 @@ std::vector<Bytes> figurePackSections(std::uint32_t frames) {
     return s;
 }
 
+std::vector<Bytes> cityPackSections(std::uint32_t nodes) {
+    namespace course = varnel::test::course;
+    std::vector<Bytes> s(23);
+    s[0] = course::coursePackSections(nodes, 0)[0];
+    s[1] = Bytes{1, 2, 3, 4};
+    s[2] = Bytes(48, 0xcc);
+    for (std::uint32_t i = 0; i < 10; ++i) {
+        s[3 + i] = course::courseModelSection(course::simpleCourseModel(i + 1));
+        // A course file's sky section, cut out of the file between its sky
+        // and texture-chain offsets.
+        const std::vector<course::ProgramSpec> sky(i % 3, course::nopProgram(1));
+        const Bytes file = course::courseFile(course::simpleCourseModel(1), sky, Bytes(16, 0));
+        const auto word = [&](std::size_t at) {
+            return std::uint32_t{file[at]} | (std::uint32_t{file[at + 1]} << 8) | (std::uint32_t{file[at + 2]} << 16) |
+                   (std::uint32_t{file[at + 3]} << 24);
+        };
+        s[13 + i] = Bytes(file.begin() + word(8), file.begin() + word(12));
+    }
+    return s;
+}
+
+Bytes cityPack() { return hud::pack(cityPackSections()); }
+
 Bytes characterPack() { return hud::pack(characterPackSections()); }
 Bytes figurePack() { return hud::pack(figurePackSections()); }
 
@@ -406,6 +430,7 @@ void addSyntheticCinematicTables(SyntheticDisc& disc) {
 void addSyntheticCinematic(SyntheticDisc& disc) {
     const assets::ReleaseRow& row = disc.row();
     addSyntheticCinematicTables(disc);
+    disc.setEntry(row.cinematicEntry, cityPack());
     disc.setEntry(row.cinematicEntry2, characterPack());
     disc.setEntry(row.menuFigureEntry, figurePack());
 }

@@ -93,6 +93,11 @@ std::vector<Bytes> characterPackSections(std::uint32_t frames = 2);
 std::vector<Bytes> figurePackSections(std::uint32_t frames = 2);
 Bytes characterPack();
 Bytes figurePack();
+// The 23 sections of a city pack: a track of `nodes` nodes, ten course models
+// (model i of i + 1 blocks) and ten sky-record lists (list i of i % 3 records),
+// sections 1 and 2 small filler.
+std::vector<Bytes> cityPackSections(std::uint32_t nodes = 4);
+Bytes cityPack();
 
 // The cinematic's executable tables at the row's addresses: a script (3 0x8001,
 // 4 1, 5, 4 6, 5, 6) and, in each view, every 3D shot's records (the shot's
@@ -108,7 +113,7 @@ Bytes figurePack();
 void addSyntheticCinematicTables(SyntheticDisc& disc);
 // Where the shared depth and grade records lie (44 bytes a 3D shot, in shot order).
 inline constexpr std::uint32_t kSyntheticShotRecords = 0x2F9760;
-// The cinematic's entries (the character pack and the figure pack) and tables.
+// The cinematic's entries (the city pack, the character pack and the figure pack) and tables.
 void addSyntheticCinematic(SyntheticDisc& disc);
 
 } // namespace varnel::test::character
