@@ -3,6 +3,7 @@
 #include "support/course_builders.hpp"
 #include "support/gs_emit.hpp"
 #include "support/hud_builders.hpp"
+#include "support/packers.hpp"
 
 #include "assets/hud/cinematic_tables.hpp"
 
@@ -33,6 +34,11 @@ void padTo16(Bytes& out) {
     while (out.size() % 16 != 0) out.push_back(0);
 }
 std::uint32_t here(const Bytes& out) { return static_cast<std::uint32_t>(out.size()); }
+Bytes join(std::initializer_list<Bytes> parts) {
+    Bytes out;
+    for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
+    return out;
+}
 
 } // namespace
 
@@ -321,7 +327,8 @@ std::vector<Bytes> characterPackSections(std::uint32_t frames) {
         const float k = static_cast<float>(i);
         s[108 + i] = cameraSection({cameraRow(k), cameraRow(k + 0.5f)});
     }
-    for (std::uint32_t i = 140; i < 148; ++i) s[i] = Bytes{static_cast<std::uint8_t>(i)};
+    const std::vector<Bytes> pictures = pictureSections();
+    std::copy(pictures.begin(), pictures.end(), s.begin() + 140);
     return s;
 }
 
@@ -361,6 +368,29 @@ std::vector<Bytes> cityPackSections(std::uint32_t nodes) {
     return s;
 }
 
+hud::IndexedTexture cardTexture(std::uint32_t card, std::uint32_t k) {
+    const std::uint32_t tbp = 0x800 + 0x100 * (2 * card + k);
+    return hud::IndexedTexture{tbp, 2, 5, 5, tbp + 0x40, 2 * card + k};
+}
+
+hud::IndexedTexture flareTexture(std::uint32_t k) {
+    return k == 0 ? hud::IndexedTexture{0x1ac0, 4, 6, 6, 0x1b50, 7} : hud::IndexedTexture{0x1b00, 4, 6, 6, 0x1b48, 9};
+}
+
+std::vector<Bytes> pictureSections() {
+    std::vector<Bytes> s(8);
+    s[0] = hud::hudChain(join({flareTexture(0).upload(), flareTexture(1).upload()}));
+    std::vector<std::uint32_t> rings(256);
+    for (std::uint32_t k = 0; k < 256; ++k) rings[k] = 0x80000000u | (k * 0x010101u);
+    s[1] = hud::hudChain(gs::imageTransfer(0x1a80, 1, gs::kPSMCT32, 0, 0, 16, 16, rings));
+    for (std::uint32_t c = 0; c < 5; ++c) {
+        const Bytes chain = hud::hudChain(join({cardTexture(c, 0).upload(), cardTexture(c, 1).upload()}));
+        s[2 + c] = packHuffmanStream(chain);
+    }
+    s[7] = hud::hudChain(hud::IndexedTexture{0x300, 2, 4, 4, 0x340, 3}.upload());
+    return s;
+}
+
 Bytes cityPack() { return hud::pack(cityPackSections()); }
 
 Bytes characterPack() { return hud::pack(characterPackSections()); }
@@ -378,12 +408,17 @@ void addSyntheticCinematicTables(SyntheticDisc& disc) {
     }
     for (std::uint32_t k = 0; k < 32; ++k) disc.put16(projection[8] + 2 * k, static_cast<std::uint16_t>(k));
     for (std::uint32_t k = 0; k < 9; ++k) disc.put16(projection[9] + 2 * k, static_cast<std::uint16_t>(100 + k));
-    for (std::uint32_t k = 0; k < 12; ++k) disc.put64(projection[10] + 8 * k, (std::uint64_t{k} << 32) | (0x1000 + k));
+    for (std::uint32_t k = 0; k < 12; ++k) disc.put64(projection[10] + 8 * k, flareTexture(k % 2).tex0());
     for (std::uint32_t k = 0; k < 6; ++k) disc.putFloat(projection[11] + 4 * k, 0.1f * static_cast<float>(k));
     for (std::uint32_t k = 0; k < 41; ++k) disc.putFloat(row.cardTable + 4 * k, 0.25f * static_cast<float>(k));
     for (std::uint32_t k = 0; k < 16; ++k) disc.putFloat(row.cardTable2 + 4 * k, 0.25f * static_cast<float>(40 + k));
+    std::uint32_t record = 0;
+    for (std::uint32_t c = 0; c < assets::kCinematicCards; ++c) {
+        const auto& n = assets::cardTableCounts[c];
+        for (std::uint32_t i = 0; i < n.first + n.key + n.second + n.third; ++i, ++record)
+            disc.put64(row.cardTable3 + 32 * record, cardTexture(c, i % 2).tex0());
+    }
     for (std::uint32_t i = 0; i < row.cardTableSize / 32; ++i) {
-        disc.put64(row.cardTable3 + 32 * i, 0x2000 + i);
         for (std::uint32_t k = 0; k < 9; ++k)
             disc.put16(row.cardTable3 + 32 * i + 8 + 2 * k, static_cast<std::uint16_t>(10 * i + k));
     }

@@ -4,6 +4,7 @@
 // rotation and translation tracks, camera sections, a whole character pack
 // and figure pack, and the cinematic's entries written into a synthetic disc.
 
+#include "support/hud_builders.hpp"
 #include "support/synthetic_disc.hpp"
 
 #include <array>
@@ -83,6 +84,18 @@ Bytes translationTrack(std::uint32_t entries, std::uint32_t frames);
 Bytes cameraSection(const std::vector<std::array<float, 16>>& rows);
 std::array<float, 16> cameraRow(float k);
 
+// ---- the cinematic's pictures ---------------------------------------------------------
+
+// Card c's two 32 × 32 8-bit textures (k 0 and 1) in its chain.
+hud::IndexedTexture cardTexture(std::uint32_t card, std::uint32_t k);
+// The flare's two 64 × 64 8-bit textures, at the blocks of the two TEX0 values
+// the flare always adds.
+hud::IndexedTexture flareTexture(std::uint32_t k);
+// Sections 140 to 147: the flare's chain, the rings' (16 × 16 32-bit texels at
+// block 0x1a80), cards 0 to 4 as Huffman-LZ packed chains, the banner's chain
+// (one 16 × 16 8-bit picture).
+std::vector<Bytes> pictureSections();
+
 // ---- packs ------------------------------------------------------------------------
 
 // The 148 sections of a well-formed character pack: a 44-part body, a
@@ -108,8 +121,9 @@ Bytes cityPack();
 // sections 0 to 7, placement floats s, -s and 0.5; the projection (entry e of
 // the six words 1 + e, colour 10, 20, 30, extra k / 2, halfwords k, tail
 // 100 + k, flare TEX0 (k << 32) | 0x1000 + k, particle words k / 10) and the
-// card tables (header float k / 4, record i's TEX0 0x2000 + i and words
-// 10 i + k).
+// card tables (header float k / 4, words 10 i + k of record i, whose TEX0 is
+// card c's texture i % 2), the flare's twelve TEX0 values alternating between
+// its two textures.
 void addSyntheticCinematicTables(SyntheticDisc& disc);
 // Where the shared depth and grade records lie (44 bytes a 3D shot, in shot order).
 inline constexpr std::uint32_t kSyntheticShotRecords = 0x2F9760;

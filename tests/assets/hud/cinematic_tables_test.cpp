@@ -339,7 +339,7 @@ TEST(CinematicProjection, ReadsTheWordsAndTheFiveCards) {
     EXPECT_EQ(p.halfwords[35], 0x7F);
     EXPECT_EQ(p.halfwords[36], 100);
     EXPECT_EQ(p.halfwords[38], 102);
-    EXPECT_EQ(p.flareTex0[11], (std::uint64_t{11} << 32) | 0x100B);
+    EXPECT_EQ(p.flareTex0[11], test::character::flareTexture(1).tex0());
     EXPECT_EQ(p.flareTex0[12], 0x20036a0599311ac0ull);
     EXPECT_EQ(p.flareTex0[13], 0x2003690599311b00ull);
     for (const std::uint16_t picture : p.flarePictures) EXPECT_EQ(picture, kNoPicture);
@@ -352,12 +352,14 @@ TEST(CinematicProjection, ReadsTheWordsAndTheFiveCards) {
     // Card 1 starts after card 0's 17 records; its key record is its 16th.
     const CinematicCard& one = p.cards.cards[1];
     ASSERT_EQ(one.firstRecords.size(), 15u);
-    EXPECT_EQ(one.firstRecords[0].tex0, 0x2000u + 17);
-    EXPECT_EQ(one.keyRecord.tex0, 0x2000u + 32);
+    EXPECT_EQ(one.firstRecords[0].tex0, test::character::cardTexture(1, 0).tex0());
+    EXPECT_EQ(one.firstRecords[0].words[0], 170);
+    EXPECT_EQ(one.keyRecord.tex0, test::character::cardTexture(1, 1).tex0());
+    EXPECT_EQ(one.keyRecord.words[0], 320);
     EXPECT_EQ(one.keyRecord.picture, kNoPicture);
     EXPECT_EQ(one.secondRecords.size(), 2u);
     ASSERT_EQ(p.cards.cards[4].thirdRecords.size(), 3u);
-    EXPECT_EQ(p.cards.cards[4].thirdRecords[2].tex0, 0x2000u + 96);
+    EXPECT_EQ(p.cards.cards[4].thirdRecords[2].tex0, test::character::cardTexture(4, 1).tex0());
     EXPECT_EQ(p.cards.cards[4].thirdRecords[2].words[8], 968);
     const CinematicProjection none;
     EXPECT_EQ(none.ringsPicture, kNoPicture);
