@@ -14,7 +14,8 @@ set(VARNEL_LAYERS
   "varnel_game"                              # the game's executable, archive and packings
   "varnel_pictures"                          # pictures read out of the game's files through the emulation
   "varnel_model"                             # part sets, cars and characters
-  "varnel_course varnel_hud"                 # course data; HUD, screen and cinematic data
+  "varnel_course"                            # course data and the course view
+  "varnel_hud"                               # HUD, screen and cinematic data (the city reads courses)
   "varnel_assets"                            # every data reader, for the layers above
   "varnel_load"                              # race loading
   "varnel_sim"                               # the race simulation

@@ -22,7 +22,10 @@
 //   cars                                car models 0 to 17 (three variants each) and their tables
 //   course-view GROUP COURSE            the course view's props, reflection and smoke files,
 //                                       redraw instructions, effects constants and prop places
+//   cinematic                           the character pack (entry 897), the figure pack (entry 808), the cinematic's
+//   tables
 #include "support/car_builders.hpp"
+#include "support/character_builders.hpp"
 #include "support/course_view_disc.hpp"
 #include "support/hud_builders.hpp"
 #include "support/packers.hpp"
@@ -104,6 +107,8 @@ void apply(SyntheticDisc& disc, const std::string& line, const fs::path& base) {
         const std::uint32_t course = number(next());
         if (course >= disc.row().courseFileCount) throw std::runtime_error("no course " + std::to_string(course));
         varnel::test::courseview::putCourseViewFiles(disc, static_cast<int>(group), course);
+    } else if (command == "cinematic") {
+        varnel::test::character::addSyntheticCinematic(disc);
     } else {
         throw std::runtime_error("unknown command '" + command + "'");
     }

@@ -1,0 +1,133 @@
+#pragma once
+// Builders of the skinned figure's sections and packs, all of our own making:
+// "FY" part sets, "FZ" vertex-animation sets, hierarchies, rest offsets,
+// rotation and translation tracks, camera sections, a whole character pack
+// and figure pack, and the cinematic's entries written into a synthetic disc.
+
+#include "support/hud_builders.hpp"
+#include "support/synthetic_disc.hpp"
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace varnel::test::character {
+
+using Bytes = std::vector<std::uint8_t>;
+using Triple = std::array<std::int16_t, 3>;
+
+// ---- "FY" part sets ------------------------------------------------------------
+
+struct FyGroup {
+    std::array<std::uint16_t, 4> bones{0xffff, 0xffff, 0xffff, 0xffff};
+    std::vector<Triple> positions;
+    std::vector<Triple> normals;                      // as stored, 4096 = 1
+    std::vector<std::array<std::uint8_t, 4>> weights; // one per vertex
+};
+
+struct FyStrip {
+    std::vector<std::array<std::uint16_t, 3>> refs; // position, normal, texture coordinate
+    bool endsBatch = true;                          // bit 15 of the last head (strips of two or more)
+};
+
+struct FyPart {
+    bool skinned = false;
+    std::uint16_t word = 0;
+    std::uint64_t tex0 = 0;
+    std::vector<Triple> positions; // a rigid part's vertices
+    std::vector<Triple> normals;
+    std::vector<FyGroup> groups; // a skinned part's vertices
+    std::vector<std::array<std::int32_t, 2>> texCoords;
+    std::vector<FyStrip> strips;
+};
+
+// Header, part records, the skinned parts' group tables back to back, then
+// each part's pools (positions, normals, weights, coordinates, strips). The
+// batch count is the number of strips that end a batch.
+Bytes fySection(const std::vector<FyPart>& parts, float scale = 1.0f, std::uint32_t setWord = 0);
+inline constexpr std::size_t kFyRecord = 16; // offset of part record 0; 48 bytes each
+// A rigid triangle: three vertices with normal (4096, 0, 0), one strip.
+FyPart rigidTriangle(std::int16_t at = 0);
+// A skinned triangle: one group on the bones, weights summing to 255.
+FyPart skinnedTriangle(std::array<std::uint16_t, 4> bones);
+
+// ---- "FZ" vertex-animation sets ------------------------------------------------
+
+struct FzEntry {
+    std::uint16_t part = 0;
+    std::uint16_t stride = 32;
+    std::uint16_t vertexCount = 3;
+    std::vector<std::uint16_t> keys;
+    std::vector<Triple> positions; // frames × vertexCount, frame 0 first
+    std::vector<Triple> normals;
+};
+
+// Header, entry records, then each entry's key table and its frame blocks
+// (positions and normals, stride apart).
+Bytes fzSection(const std::vector<FzEntry>& entries, float scale = 1.0f, std::uint16_t word12 = 0,
+                std::uint16_t word14 = 0);
+// An entry for a part of three vertices, with the keys given (one frame without keys).
+FzEntry fzEntry(std::uint16_t part, std::vector<std::uint16_t> keys);
+
+// ---- skeletons, tracks and cameras ------------------------------------------------
+
+Bytes hierarchySection(const std::vector<std::int16_t>& parents, const std::vector<std::uint16_t>& flags);
+// Bone i's parent is i - 1 (bone 0 a root); the first `flagged` bones carry track flags.
+Bytes chainHierarchy(std::uint32_t bones, std::uint32_t flagged);
+Bytes restOffsetSection(const std::vector<std::array<float, 4>>& offsets);
+Bytes restOffsets(std::uint32_t bones);
+// Angles (bone, frame) = (bone * 7 + frame * 1000 + k) for k = 0, 1, 2; padded to 16.
+Bytes rotationTrack(std::uint32_t bones, std::uint32_t frames);
+// Offset (entry, frame) = (entry, frame, -1, 1).
+Bytes translationTrack(std::uint32_t entries, std::uint32_t frames);
+// A camera section: header 4, rows, 15; each row's sixteen words.
+Bytes cameraSection(const std::vector<std::array<float, 16>>& rows);
+std::array<float, 16> cameraRow(float k);
+
+// ---- the cinematic's pictures ---------------------------------------------------------
+
+// Card c's two 32 × 32 8-bit textures (k 0 and 1) in its chain.
+hud::IndexedTexture cardTexture(std::uint32_t card, std::uint32_t k);
+// The flare's two 64 × 64 8-bit textures, at the blocks of the two TEX0 values
+// the flare always adds.
+hud::IndexedTexture flareTexture(std::uint32_t k);
+// Sections 140 to 147: the flare's chain, the rings' (16 × 16 32-bit texels at
+// block 0x1a80), cards 0 to 4 as Huffman-LZ packed chains, the banner's chain
+// (one 16 × 16 8-bit picture).
+std::vector<Bytes> pictureSections();
+
+// ---- packs ------------------------------------------------------------------------
+
+// The 148 sections of a well-formed character pack: a 44-part body, a
+// one-part shadow, 32 "FZ" sets, the two skeletons with their 19 and 14 track
+// pairs of `frames` frames, and 32 camera sections of two rows.
+std::vector<Bytes> characterPackSections(std::uint32_t frames = 2);
+// The 16 sections of a well-formed figure pack.
+std::vector<Bytes> figurePackSections(std::uint32_t frames = 2);
+Bytes characterPack();
+Bytes figurePack();
+// The 23 sections of a city pack: a track of `nodes` nodes, ten course models
+// (model i of i + 1 blocks) and ten sky-record lists (list i of i % 3 records),
+// sections 1 and 2 small filler.
+std::vector<Bytes> cityPackSections(std::uint32_t nodes = 4);
+Bytes cityPack();
+
+// The cinematic's executable tables at the row's addresses: a script (3 0x8001,
+// 4 1, 5, 4 6, 5, 6) and, in each view, every 3D shot's records (the shot's
+// depth record: rectangle s, 1, 2, 3 and round trips s % 17; its grade: s and
+// 0.5 to 2.5), the records shared by the four views; and every staged shot's
+// records at its staging row's addresses: hide tables whose word k is 1 when
+// k is a multiple of 5, light words s + k / 4, phase limits 10, 20, -1 and
+// sections 0 to 7, placement floats s, -s and 0.5; the projection (entry e of
+// the six words 1 + e, colour 10, 20, 30, extra k / 2, halfwords k, tail
+// 100 + k, flare TEX0 (k << 32) | 0x1000 + k, particle words k / 10) and the
+// card tables (header float k / 4, words 10 i + k of record i, whose TEX0 is
+// card c's texture i % 2), the flare's twelve TEX0 values alternating between
+// its two textures.
+void addSyntheticCinematicTables(SyntheticDisc& disc);
+// Where the shared depth and grade records lie (44 bytes a 3D shot, in shot order).
+inline constexpr std::uint32_t kSyntheticShotRecords = 0x2F9760;
+// The cinematic's entries (the city pack, the character pack and the figure pack) and tables.
+void addSyntheticCinematic(SyntheticDisc& disc);
+
+} // namespace varnel::test::character
