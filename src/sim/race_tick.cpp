@@ -115,6 +115,17 @@ bool tickDemo(RaceState& state, const SimData& simData, const ViewData& viewData
     return view.fade.kind == 3;
 }
 
+std::optional<std::string> queryRace(RaceState& state, const SimData&, RaceQuery query) {
+    if (query != RaceQuery::endAsWin) return std::string("the race knows no such query");
+    if (state.endFlag != 0) return std::string("the race has already ended");
+    const std::uint32_t first = state.hub[hub::playerCars];
+    if (first - 1u >= 14u) return std::string("the race has no first player's car");
+    state.cars[first - 1].place = 0;
+    state.endReason = 0x20003;
+    state.endFlag = 1;
+    return std::nullopt;
+}
+
 std::string buildDrawFrames(const ViewSnapshot& snapshot, const RaceState& state, const RaceView&, const Events&,
                             FrameFacts& building, bool) {
     building.viewCount = 1;

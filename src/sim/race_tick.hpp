@@ -9,6 +9,7 @@
 #include "sim/tick_input.hpp"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -64,6 +65,12 @@ void tickRace(RaceState& state, const SimData& simData, const ViewData& viewData
 bool tickDemo(RaceState& state, const SimData& simData, const ViewData& viewData, RaceView& view,
               const std::array<ControllerSetUp, 2>& controls, const TickInput& input, Events& events, bool skip,
               bool demoRun);
+// What the host may ask of a running race.
+enum class RaceQuery { endAsWin };
+// Answers a query; a refusal is its text. Ending as a win puts the first
+// player's car first and ends the race with the finish's end word.
+std::optional<std::string> queryRace(RaceState& state, const SimData& simData, RaceQuery query);
+
 // The frame facts of the tick; an empty text on success.
 std::string buildDrawFrames(const ViewSnapshot& snapshot, const RaceState& state, const RaceView& view,
                             const Events& events, FrameFacts& building, bool replaying);

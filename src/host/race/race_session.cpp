@@ -159,6 +159,12 @@ Outcome<Done> RaceSession::carryLibraryRandomOnce(std::uint32_t value) {
     return carryLibraryRandom(value);
 }
 
+std::optional<std::string> RaceSession::endAsWin() {
+    auto refused = sim::queryRace(*state_, *simData_, sim::RaceQuery::endAsWin);
+    if (!refused) wonWithDeveloperKey_ = true;
+    return refused;
+}
+
 void RaceSession::fadeOut() {
     if (view_.fade.kind == 2 || view_.fade.kind == 3) return;
     view_.fade.kind = 2;
