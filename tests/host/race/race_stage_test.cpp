@@ -127,3 +127,38 @@ TEST(RaceStage, ReplayHashOnTheJobThreadEqualsInline) {
 
 } // namespace
 } // namespace varnel::host
+
+namespace varnel::host {
+namespace {
+
+TEST(RaceStageTickInput, NeutralTwoPlayerAndPresses) {
+    RaceStage stage(preparedRace(false, {100}), false);
+    const auto neutral = stage.tickInput(7, std::nullopt);
+    ASSERT_TRUE(neutral.ok);
+    EXPECT_EQ(neutral.value.pads, neutralPads(false));
+    EXPECT_EQ(neutral.value.tickWord, 507u);
+    EXPECT_EQ(neutral.value.replayRun, nullptr);
+    EXPECT_EQ(neutral.value.voiceStates, (std::array<std::uint8_t, 48>{}));
+    for (std::uint64_t tick : {100u, 101u, 102u})
+        EXPECT_EQ(stage.tickInput(tick, std::nullopt).value.pads[0].buttons, sim::pad::kTriangle) << tick;
+    EXPECT_EQ(stage.tickInput(103, std::nullopt).value.pads[0].buttons, 0);
+    // The replay's input takes no presses.
+    EXPECT_EQ(stage.replayTickInput(100, std::nullopt).pads[0].buttons, 0);
+    stage.close();
+
+    PreparedRace twoPlayers = preparedRace(false);
+    twoPlayers.start = twoPlayerRaceConfig();
+    RaceStage second(std::move(twoPlayers), false);
+    ControlState controls = ControlState::neutral();
+    controls.fields[29] = 1; // the second player's cross
+    controls.fields[6] = 0x10;
+    const auto input = second.tickInput(0, controls);
+    EXPECT_EQ(input.value.pads[1].connected, 1);
+    EXPECT_EQ(input.value.pads[1].kind, 0);
+    EXPECT_EQ(input.value.pads[1].buttons, sim::pad::kCross);
+    EXPECT_EQ(input.value.pads[1].leftStick, (std::array<std::uint8_t, 2>{0, 0}));
+    second.close();
+}
+
+} // namespace
+} // namespace varnel::host
