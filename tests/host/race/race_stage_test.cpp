@@ -1,3 +1,4 @@
+#include "host/race/pad_words.hpp"
 #include "host/race/race_setups.hpp"
 #include "host/race/race_stage.hpp"
 
