@@ -6,6 +6,8 @@
 // so no record here has compiler padding; the field tables at the end of
 // this header check sizes, offsets and that no two named fields overlap.
 
+#include "sim/sound/sound_driver_state.hpp"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -323,12 +325,8 @@ struct PadDriverRecord {
     std::array<std::uint8_t, 56> bytes;
 };
 
-// The ported sound driver's state of the race. Its fields are the sound
-// driver's; the race state only places its bytes. The 12.116th byte is the
-// race's sound level factor.
-struct SoundDriverBytes {
-    std::array<std::uint8_t, 58196> bytes;
-};
+// The race's sound level factor S (race-state word 14344) is byte 12,116 of
+// the sound driver's state.
 inline constexpr std::size_t kSoundLevelFactorByte = 12116;
 
 // A view's course node slot.
@@ -355,7 +353,7 @@ struct RaceState {
     std::array<StatusSlot, 16> statusSlots;
     std::array<CarSoundFacts, 16> carSounds;
     std::array<PadDriverRecord, 2> pads;
-    SoundDriverBytes soundDriver;
+    SoundDriverState soundDriver;
     std::uint32_t libraryRandom;
     std::array<ViewNodeSlot, 2> viewNodes;
     std::array<ParticleRecord, 512> particlesA;
@@ -470,6 +468,7 @@ static_assert(offsetof(RaceState, statusSlots) == layout::word(10807));
 static_assert(offsetof(RaceState, carSounds) == layout::word(10983));
 static_assert(offsetof(RaceState, pads) == layout::word(11287));
 static_assert(offsetof(RaceState, soundDriver) == layout::word(11315));
+static_assert(offsetof(RaceState, soundDriver) + kSoundLevelFactorByte == layout::word(14344));
 static_assert(offsetof(RaceState, libraryRandom) == layout::word(25864));
 static_assert(offsetof(RaceState, viewNodes) == layout::word(25865));
 static_assert(offsetof(RaceState, particlesA) == layout::word(25869));
