@@ -6,7 +6,7 @@
 # here before it is built. README.md's Architecture section draws this list.
 set(VARNEL_LAYERS
   "varnel_core"                              # results, hashes, maths, files, bytes, threads
-  "varnel_race_modes varnel_render_settings varnel_sim_events varnel_measure"
+  "varnel_race_modes varnel_render_settings varnel_sim_events varnel_sim_sound varnel_measure"
                                              # records the command line reads, owned higher up; a
                                              # tick's events and sound commands; a car's box measures
   "varnel_config"                            # the settings file and the command line
@@ -21,7 +21,7 @@ set(VARNEL_LAYERS
   "varnel_sim"                               # the race simulation
   "varnel_career varnel_replay"              # career, replay and recorded-flow files
   "varnel_audio"                             # sound driver, mixer and sound data
-  "varnel_rhi varnel_message_box"            # the render interface; message boxes
+  "varnel_rhi varnel_message_box varnel_race" # the render interface; message boxes; race session and stage
   "varnel_render"                            # scene and frame building
   "varnel_flow"                              # flow screens
   "varnel_ui"                                # menus and the cinematic's services

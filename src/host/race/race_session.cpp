@@ -1,0 +1,242 @@
+#include "host/race/race_session.hpp"
+
+#include "sim/race_tick.hpp"
+#include "sim/sim_fault.hpp"
+
+#include <utility>
+
+namespace varnel::host {
+
+using core::Done;
+using core::Outcome;
+
+int endReasonOf(std::int32_t endWord) {
+    switch (endWord) {
+        case 0x20000:
+            return 3;
+        case 0x20002:
+            return 2;
+        case 0x20003:
+            return 1;
+        case 0x50001:
+            return 4;
+        default:
+            return 0;
+    }
+}
+
+namespace {
+
+std::array<std::uint8_t, 3> viewOptionBytes(const sim::RaceConfig& config) {
+    return {config.viewOptionBytes[0], config.viewOptionBytes[1], config.viewOptions[4]};
+}
+
+void clearReplayRun(sim::ReplayRun& run) {
+    sim::prepareReplaySnapshot(run.snapshot.data(), run.snapshot.size());
+    for (auto& tape : run.tapes) std::vector<std::uint16_t>().swap(tape);
+    run.recordingKept = 0;
+    run.word64 = 0;
+    run.word32 = 0;
+    run.playing = 0;
+}
+
+const sim::CarRecord* carOf(const sim::RaceState& state, std::uint32_t reference) {
+    if (reference - 1u >= 14u) return nullptr;
+    return &state.cars[reference - 1];
+}
+
+} // namespace
+
+RaceSession::RaceSession(const sim::RaceConfig& config, std::unique_ptr<sim::SimData> simData,
+                         const sim::ViewData& viewData)
+    : state_(sim::makeRaceState()), simData_(std::move(simData)), viewData_(viewData),
+      view_(sim::makeViewRecord(viewData_, viewOptionBytes(config))), config_(config) {
+    clearReplayRun(replayRun_);
+    snapshotView();
+}
+
+void RaceSession::snapshotView() { viewSnapshot_ = sim::makeViewSnapshot(config_, viewData_); }
+
+Outcome<Done> RaceSession::setUp() {
+    setUpEvents_ = sim::Events{};
+    try {
+        sim::setUpRace(*state_, *simData_, config_, config_.seed, setUpEvents_);
+    } catch (const sim::SimFault& fault) {
+        return Outcome<Done>::failure(std::string("the set-up refused the race: ") + fault.what());
+    }
+    libraryRandom_ = config_.libraryRandom;
+    return Done{};
+}
+
+Outcome<Done> RaceSession::runTick(const TickFunction& tick, bool replaying) {
+    if (!endText_.empty()) return Outcome<Done>::failure("the race ended: " + endText_);
+    if (ticks_ > 0) {
+        tickEvents_.clear();
+    } else {
+        tickEvents_ = std::move(setUpEvents_);
+        setUpEvents_ = sim::Events{};
+    }
+    try {
+        tick();
+    } catch (const sim::SimFault& fault) {
+        endText_ = "a function refused at tick " + std::to_string(ticks_) + ": " + fault.what();
+        return Outcome<Done>::failure(std::string(endText_));
+    }
+    const std::string refused = sim::buildDrawFrames(viewSnapshot_, *state_, view_, tickEvents_, frames_[2], replaying);
+    if (!refused.empty()) {
+        endText_ = "tick " + std::to_string(ticks_) + ": " + refused;
+        return Outcome<Done>::failure(std::string(endText_));
+    }
+    frames_[0] = ticks_ == 0 ? frames_[2] : frames_[1];
+    frames_[1] = frames_[2];
+    ++ticks_;
+    return Done{};
+}
+
+Outcome<Done> RaceSession::stepWithTape(const sim::TickInput& input, bool replaying) {
+    sim::TickInput copy = input;
+    copy.replayRun = &replayRun_;
+    return runTick([&] { sim::tickRace(*state_, *simData_, viewData_, view_, config_.controls, copy, tickEvents_); },
+                   replaying);
+}
+
+Outcome<Done> RaceSession::step(const sim::TickInput& input) {
+    sim::TickInput copy = input;
+    copy.replayAsked = 0;
+    const bool playing = replayRun_.playing != 0;
+    auto result = stepWithTape(copy, playing);
+    if (result.ok && !playing && state_->endFlag != 0 && endReasonOf(state_->endReason) == 1) replayOffered_ = true;
+    return result;
+}
+
+Outcome<bool> RaceSession::stepDemo(const sim::TickInput& input, bool skip) {
+    const bool demoRun = config_.mode == 8 && config_.classWord == 1;
+    bool over = false;
+    auto result = runTick(
+        [&] {
+            over = sim::tickDemo(*state_, *simData_, viewData_, view_, config_.controls, input, tickEvents_, skip,
+                                 demoRun);
+        },
+        false);
+    if (!result.ok) return Outcome<bool>::passOn(result);
+    return over;
+}
+
+Outcome<TickHashes> RaceSession::hashesAfter(const Outcome<Done>& result) const {
+    if (!result.ok) return Outcome<TickHashes>::passOn(result);
+    return tickHashes();
+}
+
+Outcome<TickHashes> RaceSession::startReplay(const sim::TickInput& input, std::uint8_t option) {
+    if (state_->endFlag == 0 || replayRun_.recordingKept == 0 || replayRun_.playing != 0)
+        return Outcome<TickHashes>::failure("the replay cannot start: the race has not been left, "
+                                            "has no recording or one is playing");
+    sim::TickInput copy = input;
+    copy.replayAsked = 1;
+    copy.replayOption = option;
+    return hashesAfter(stepWithTape(copy, true));
+}
+
+Outcome<TickHashes> RaceSession::stepReplay(const sim::TickInput& input) {
+    if (replayRun_.playing == 0) return Outcome<TickHashes>::failure("no replay is playing");
+    sim::TickInput copy = input;
+    copy.replayAsked = 0;
+    return hashesAfter(stepWithTape(copy, true));
+}
+
+Outcome<Done> RaceSession::carryLibraryRandom(std::uint32_t value) {
+    if (ticks_ != 0)
+        return Outcome<Done>::failure("the library's random state is carried into a race before "
+                                      "its first tick, and this one has run " +
+                                      std::to_string(ticks_));
+    state_->libraryRandom = value;
+    libraryRandom_ = value;
+    return Done{};
+}
+
+Outcome<Done> RaceSession::carryLibraryRandomOnce(std::uint32_t value) {
+    if (simData_->soundRecordFlag != 0) return Done{};
+    return carryLibraryRandom(value);
+}
+
+std::optional<std::string> RaceSession::endAsWin() {
+    auto refused = sim::queryRace(*state_, *simData_, sim::RaceQuery::endAsWin);
+    if (!refused) wonWithDeveloperKey_ = true;
+    return refused;
+}
+
+void RaceSession::fadeOut() {
+    if (view_.fade.kind == 2 || view_.fade.kind == 3) return;
+    view_.fade.kind = 2;
+    view_.fade.ticksLeft = 120;
+}
+
+Outcome<Done> RaceSession::restart() {
+    config_.viewGeneration += 1;
+    state_ = sim::makeRaceState();
+    view_ = sim::makeViewRecord(viewData_, viewOptionBytes(config_));
+    clearReplayRun(replayRun_);
+    replayOffered_ = false;
+    tickEvents_.clear();
+    snapshotView();
+    frames_[0] = sim::FrameFacts{};
+    frames_[1] = sim::FrameFacts{};
+    ticks_ = 0;
+    endText_.clear();
+    auto result = setUp();
+    if (!result.ok) endText_ = result.error;
+    return result;
+}
+
+TickHashes RaceSession::tickHashes() const { return {sim::raceStateHash(*state_), sim::Events::hash(tickEvents_)}; }
+
+bool RaceSession::countdownStarted() const {
+    for (const sim::LeadInEvent& event : tickEvents_.leadIn)
+        if (event.kind == 3) return true;
+    return false;
+}
+
+bool RaceSession::replayAvailable() const {
+    return replayOffered_ && !wonWithDeveloperKey_ && state_->endFlag != 0 && replayRun_.recordingKept != 0 &&
+           replayRun_.playing == 0;
+}
+
+ResultFacts RaceSession::resultFacts() const {
+    const auto& hubWords = state_->hub;
+    ResultFacts facts;
+    facts.mode = static_cast<std::int32_t>(hubWords[sim::hub::modeWord]);
+    facts.laps = static_cast<std::int32_t>(hubWords[sim::hub::lapThreshold]);
+    if (const auto* first = carOf(*state_, hubWords[sim::hub::playerCars])) {
+        facts.firstLapCount = first->lapCount;
+        facts.firstPlace = first->place;
+    }
+    if (const auto* second = carOf(*state_, hubWords[sim::hub::playerCars + 1]))
+        facts.secondLapCount = second->lapCount;
+    facts.secondAhead = sim::raceModeOf(facts.mode) == 6 &&
+                                static_cast<std::int32_t>(hubWords[595]) <= static_cast<std::int32_t>(hubWords[594])
+                            ? 1
+                            : 0;
+    facts.demoCameraWord = view_.demoCameraWord;
+    return facts;
+}
+
+std::optional<std::int32_t> RaceSession::playerDistance() const {
+    const auto* car = carOf(*state_, state_->hub[sim::hub::playerCars]);
+    if (car == nullptr) return std::nullopt;
+    return car->distance / 100;
+}
+
+Outcome<std::unique_ptr<RaceSession>>
+makeRaceSession(const sim::RaceConfig& config, std::unique_ptr<sim::SimData>& simData, const sim::ViewData& viewData) {
+    using Result = Outcome<std::unique_ptr<RaceSession>>;
+    std::unique_ptr<sim::SimData> taken = std::move(simData);
+    if (!taken) return Result::failure("the race has no data");
+    if (!(viewData.projectionScale > 0.0f))
+        return Result::failure("the game's constants give the camera no projection scale");
+    auto session = std::make_unique<RaceSession>(config, std::move(taken), viewData);
+    auto setUp = session->setUp();
+    if (!setUp.ok) return Result::passOn(setUp);
+    return session;
+}
+
+} // namespace varnel::host

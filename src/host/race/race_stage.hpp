@@ -1,0 +1,110 @@
+#pragma once
+// One running race as the host drives it: each tick steps the session from
+// the tick's controls, posts the mixing of the tick's sound and the folding
+// of the replay hash to the stage's job thread, and tells the observers.
+
+#include "audio/tick_mixer.hpp"
+#include "core/job_thread.hpp"
+#include "core/outcome.hpp"
+#include "host/race/race_session.hpp"
+#include "replay/control_state.hpp"
+#include "replay/race_start.hpp"
+#include "sim/tick_input.hpp"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace varnel::host {
+
+// A loaded race as the stage takes it over (the parts the stage uses).
+struct PreparedRace {
+    RaceStart start{};
+    std::array<sim::ControllerSetUp, 2> controls{};
+    std::uint64_t ticks = 0;
+    std::vector<std::uint64_t> racePresses;
+    std::unique_ptr<RaceSession> session;
+    std::unique_ptr<audio::TickMixer> mixer;
+};
+
+struct TickResult {
+    // 0 stepped; 1 stopped with a text; 2 refused with a text; 3 the race ended.
+    std::uint8_t kind = 0;
+    std::string text;
+    std::uint8_t endReason = 0;
+    sim::PadPair pads{};
+    std::uint16_t motors = 0;
+    sim::PauseInput pauseInput{};
+    std::uint32_t volumeSteps = 0; // three bytes and, in the high byte, a presence flag
+    bool paused = false;
+    std::uint8_t countdownStarted = 0;
+};
+
+class TickObserver {
+public:
+    virtual ~TickObserver() = default;
+    virtual void observe(const TickResult& result) = 0;
+    virtual void close() = 0;
+};
+
+class RaceStage {
+public:
+    RaceStage(PreparedRace race, bool developerKeys);
+    ~RaceStage();
+    RaceStage(const RaceStage&) = delete;
+    RaceStage& operator=(const RaceStage&) = delete;
+
+    TickResult tick(const std::optional<ControlState>& controls,
+                    const std::optional<sim::PauseInput>& pause = std::nullopt,
+                    const std::optional<std::array<std::uint8_t, 3>>& volumes = std::nullopt);
+    void close();
+    TickResult startReplay(const std::optional<ControlState>& controls);
+    TickResult continueReplay(const std::optional<ControlState>& controls);
+    void setReplayStartWord(std::uint8_t word) { replayStartWord_ = word; }
+    void attach(TickObserver* observer) { observers_.push_back(observer); }
+
+    core::Outcome<sim::TickInput> tickInput(std::uint64_t tick, const std::optional<ControlState>& controls) const;
+    sim::TickInput replayTickInput(std::uint64_t tick, const std::optional<ControlState>& controls) const;
+
+    // The session step shared by tick and the headless run's stepAndMix.
+    static TickResult stepSession(RaceSession& session, RaceStage& stage, std::uint64_t tick,
+                                  const std::optional<ControlState>& controls, audio::TickMixer* mixer,
+                                  const std::optional<sim::PauseInput>& pause,
+                                  const std::optional<std::array<std::uint8_t, 3>>& volumes);
+
+    // The replay hash after a wait for the job thread.
+    std::uint64_t replayHash();
+    std::uint64_t ticks() const { return tick_; }
+    bool wonWithF9() const { return wonWithF9_; }
+    RaceSession& session() { return *race_.session; }
+    audio::TickMixer* mixer() { return race_.mixer.get(); }
+    const std::array<std::uint8_t, 3>& volumeSteps() const { return volumeSteps_; }
+
+private:
+    TickResult stepReplay(const std::optional<ControlState>& controls, bool start);
+
+    PreparedRace race_;
+    std::uint64_t replayHash_ = 0xcbf29ce484222325ULL;
+    std::uint64_t tick_ = 0;
+    std::vector<TickObserver*> observers_;
+    bool closed_ = false;
+    std::uint64_t replayTicks_ = 0;
+    std::uint8_t replayStartWord_ = 0;
+    bool developerKeys_ = false;
+    bool f9Held_ = false;
+    bool wonWithF9_ = false;
+    std::array<std::uint8_t, 3> volumeSteps_{};
+    core::JobThread job_;
+};
+
+// The tick's job: the mixer's tick on the tick's Events, then both tick
+// hashes folded into `hash`.
+void mixTickSound(RaceSession& session, std::uint64_t& hash, audio::TickMixer* mixer);
+// The headless run's tick: the session step, then the tick's job inline.
+TickResult stepAndMix(RaceSession& session, RaceStage& stage, std::uint64_t tick, std::uint64_t& hash,
+                      const std::optional<ControlState>& controls, audio::TickMixer* mixer);
+
+} // namespace varnel::host

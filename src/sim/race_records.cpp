@@ -1,0 +1,35 @@
+#include "sim/race_records.hpp"
+
+#include <bit>
+#include <cstring>
+
+namespace varnel::sim {
+
+float SimData::constantF32(std::size_t word) const { return std::bit_cast<float>(constants.at(word)); }
+
+RaceView makeViewRecord(const ViewData& viewData, std::array<std::uint8_t, 3> options) {
+    RaceView view;
+    view.options = options;
+    view.firstCameraConstant = viewData.cameraConstant;
+    view.secondCameraConstant = viewData.cameraConstant;
+    view.demoViewConstant = viewData.demoViewConstant;
+    return view;
+}
+
+void prepareReplaySnapshot(CarRecord* first, std::size_t count) {
+    std::memset(static_cast<void*>(first), 0, sizeof(CarRecord) * count);
+}
+
+void clearCarRecords(WheelRecord* first, std::size_t count) {
+    std::memset(static_cast<void*>(first), 0, sizeof(WheelRecord) * count);
+}
+
+ViewSnapshot makeViewSnapshot(const RaceConfig& config, const ViewData& viewData) {
+    ViewSnapshot snapshot;
+    snapshot.carModels = config.carModels;
+    snapshot.viewGeneration = config.viewGeneration;
+    snapshot.projectionScale = viewData.projectionScale;
+    return snapshot;
+}
+
+} // namespace varnel::sim

@@ -1,0 +1,137 @@
+#include "sim/race_tick.hpp"
+
+#include "sim/sim_fault.hpp"
+
+#include <algorithm>
+#include <bit>
+#include <stdexcept>
+
+namespace varnel::sim {
+
+namespace {
+
+std::int32_t signedWord(const RaceState& state, std::size_t word) { return static_cast<std::int32_t>(state.hub[word]); }
+
+std::uint32_t nextRandom(std::uint32_t value) { return value * 1103515245u + 12345u; }
+
+} // namespace
+
+StepFacts readStepFacts(const RaceState& state, const SimData& simData) {
+    StepFacts facts{};
+    facts.timeStep = simData.constantF32(constants::timeStep);
+    facts.stepConstant = simData.constantF32(constants::stepConstant);
+    facts.phase = signedWord(state, hub::phase);
+    facts.courseSub = signedWord(state, hub::courseSub);
+    facts.phaseTicks = signedWord(state, hub::phaseTicks);
+    facts.endTicks = signedWord(state, hub::endTicks);
+    facts.mode = raceModeFromHub(state);
+    facts.lapThreshold = signedWord(state, hub::lapThreshold);
+    facts.firstPlayerCar = signedWord(state, hub::playerCars);
+    facts.surfaceWord = signedWord(state, hub::surfaceWord);
+    facts.reverse = signedWord(state, hub::reverse);
+    facts.difficultyLevel = std::bit_cast<float>(state.hub[hub::difficultyLevel]);
+    facts.rubberBandSwitch = state.hub[hub::rubberBandSwitch] != 0;
+    facts.nodeCount = simData.course.nodeCount;
+    facts.ringLength = simData.course.ringLength;
+    return facts;
+}
+
+void TickFrame::playerStepList(std::uint32_t car) { carRef(state, car); }
+
+void TickFrame::computerStepList(std::uint32_t car) { carRef(state, car); }
+
+void TickFrame::tick() {
+    try {
+        // The counts are read again on every pass: a step may change them.
+        for (std::uint32_t i = 0; i < state.hub[hub::playerCount]; ++i) {
+            if (i >= 2) raiseSimFault("tick", "a list of cars is beyond its room");
+            playerStepList(state.hub[hub::playerCars + i]);
+        }
+        for (std::uint32_t i = 0; i < state.hub[hub::computerCount]; ++i) {
+            if (i >= 13) raiseSimFault("tick", "a list of cars is beyond its room");
+            computerStepList(state.hub[hub::computerCars + i]);
+        }
+    } catch (const std::out_of_range& error) {
+        raiseSimFault("tick", error.what());
+    }
+}
+
+void runParticles(RaceState&, const SimData&) {}
+
+void runTickFrame(RaceState& state, const SimData& simData, Events& events, ReplayTape* tape) {
+    TickFrame frame{state, simData, events, simData.course, tape};
+    frame.tick();
+}
+
+void setUpRace(RaceState& state, const SimData& simData, const RaceConfig& config, std::uint16_t seed, Events&) {
+    (void)simData;
+    if (!raceModeOf(config.mode)) throw SimFault("set-up: " + modeWordText(config.mode));
+    if (config.carCount < 0 || config.carCount > 14) raiseSimFault("set-up", "more cars than the race's arrays hold");
+    auto& hubWords = state.hub;
+    hubWords[hub::modeWord] = static_cast<std::uint32_t>(config.mode);
+    hubWords[hub::reverse] = static_cast<std::uint32_t>(config.reverse);
+    hubWords[hub::surfaceWord] = static_cast<std::uint32_t>(config.surfaceWord);
+    hubWords[hub::courseSub] = static_cast<std::uint32_t>(config.courseSub);
+    hubWords[hub::lapThreshold] = static_cast<std::uint32_t>(config.lapThreshold);
+    hubWords[hub::carCount] = static_cast<std::uint32_t>(config.carCount);
+    hubWords[hub::rubberBandSwitch] = static_cast<std::uint32_t>(config.rubberBandSwitch);
+    const std::uint32_t cars = static_cast<std::uint32_t>(config.carCount);
+    const std::uint32_t players = std::min<std::uint32_t>(cars, config.mode == 6 ? 2u : 1u);
+    hubWords[hub::playerCount] = players;
+    hubWords[hub::computerCount] = cars - players;
+    for (std::uint32_t i = 0; i < cars; ++i) {
+        hubWords[hub::raceCars + i] = i + 1;
+        if (i < players)
+            hubWords[hub::playerCars + i] = i + 1;
+        else
+            hubWords[hub::computerCars + (i - players)] = i + 1;
+    }
+    // The seeds of the cars' draws and of the particles, from the set-up's.
+    std::uint32_t random = seed;
+    for (std::uint32_t i = 0; i < cars; ++i) {
+        random = nextRandom(random);
+        state.cars[i].driverSeed = random;
+    }
+    hubWords[hub::particleWord] = nextRandom(random);
+    state.libraryRandom = config.libraryRandom;
+    // clearRestarts: no car starts marked for a restart.
+    for (CarRecord& car : state.cars) car.dumpMark = 0;
+}
+
+void tickRace(RaceState& state, const SimData& simData, const ViewData&, RaceView&,
+              const std::array<ControllerSetUp, 2>&, const TickInput& input, Events& events) {
+    state.hub[hub::tickWord] = input.tickWord;
+    runParticles(state, simData);
+    runTickFrame(state, simData, events, input.replayRun != nullptr ? &input.replayRun->tapes[0] : nullptr);
+}
+
+bool tickDemo(RaceState& state, const SimData& simData, const ViewData& viewData, RaceView& view,
+              const std::array<ControllerSetUp, 2>& controls, const TickInput& input, Events& events, bool skip,
+              bool demoRun) {
+    TickInput demoInput = input;
+    demoInput.replayRun = nullptr;
+    tickRace(state, simData, viewData, view, controls, demoInput, events);
+    if (skip && !demoRun) return true;
+    return view.fade.kind == 3;
+}
+
+std::optional<std::string> queryRace(RaceState& state, const SimData&, RaceQuery query) {
+    if (query != RaceQuery::endAsWin) return std::string("the race knows no such query");
+    if (state.endFlag != 0) return std::string("the race has already ended");
+    const std::uint32_t first = state.hub[hub::playerCars];
+    if (first - 1u >= 14u) return std::string("the race has no first player's car");
+    state.cars[first - 1].place = 0;
+    state.endReason = 0x20003;
+    state.endFlag = 1;
+    return std::nullopt;
+}
+
+std::string buildDrawFrames(const ViewSnapshot& snapshot, const RaceState& state, const RaceView&, const Events&,
+                            FrameFacts& building, bool) {
+    building.viewCount = 1;
+    building.tickWord = state.hub[hub::tickWord];
+    building.stateHash = snapshot.viewGeneration;
+    return {};
+}
+
+} // namespace varnel::sim

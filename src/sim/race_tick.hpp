@@ -1,0 +1,78 @@
+#pragma once
+// The race's set-up and tick entries, the per-tick car loop and the facts
+// every step shares. The steps of the cars, the cameras and the rules join
+// the lists here as they are ported; until then each list runs its checks.
+
+#include "sim/events/events.hpp"
+#include "sim/race_records.hpp"
+#include "sim/race_state.hpp"
+#include "sim/tick_input.hpp"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace varnel::sim {
+
+// The race-wide words many steps read, taken afresh when asked for.
+struct StepFacts {
+    float timeStep = 0.0f;
+    float stepConstant = 0.0f;
+    std::int32_t phase = 0;
+    std::int32_t courseSub = 0;
+    std::int32_t phaseTicks = 0;
+    std::int32_t endTicks = 0;
+    std::int32_t mode = 0;
+    std::int32_t lapThreshold = 0;
+    std::int32_t firstPlayerCar = 0;
+    std::int32_t surfaceWord = 0;
+    std::int32_t reverse = 0;
+    float difficultyLevel = 0.0f;
+    bool rubberBandSwitch = false;
+    std::int32_t nodeCount = 0;
+    std::int32_t ringLength = 0;
+};
+StepFacts readStepFacts(const RaceState& state, const SimData& simData);
+
+// The replay tape the pad source reads and writes.
+using ReplayTape = std::vector<std::uint16_t>;
+
+// One call of the car loop; owns nothing.
+struct TickFrame {
+    RaceState& state;
+    const SimData& simData;
+    Events& events;
+    const RaceCourse& course;
+    ReplayTape* tape;
+
+    void tick();
+    void playerStepList(std::uint32_t car);
+    void computerStepList(std::uint32_t car);
+};
+
+void runParticles(RaceState& state, const SimData& simData);
+void runTickFrame(RaceState& state, const SimData& simData, Events& events, ReplayTape* tape);
+
+// The race's set-up: hub words and car lists from the configuration.
+void setUpRace(RaceState& state, const SimData& simData, const RaceConfig& config, std::uint16_t seed, Events& events);
+// One tick of a race: the tick word into hub word 680, the particles, the
+// car loop.
+void tickRace(RaceState& state, const SimData& simData, const ViewData& viewData, RaceView& view,
+              const std::array<ControllerSetUp, 2>& controls, const TickInput& input, Events& events);
+// One tick of the attract-mode demo; true when it has faded out or was
+// skipped (where the demo allows a skip).
+bool tickDemo(RaceState& state, const SimData& simData, const ViewData& viewData, RaceView& view,
+              const std::array<ControllerSetUp, 2>& controls, const TickInput& input, Events& events, bool skip,
+              bool demoRun);
+// What the host may ask of a running race.
+enum class RaceQuery { endAsWin };
+// Answers a query; a refusal is its text. Ending as a win puts the first
+// player's car first and ends the race with the finish's end word.
+std::optional<std::string> queryRace(RaceState& state, const SimData& simData, RaceQuery query);
+
+// The frame facts of the tick; an empty text on success.
+std::string buildDrawFrames(const ViewSnapshot& snapshot, const RaceState& state, const RaceView& view,
+                            const Events& events, FrameFacts& building, bool replaying);
+
+} // namespace varnel::sim

@@ -1,0 +1,179 @@
+#include "core/hash.hpp"
+#include "host/race/pad_words.hpp"
+#include "host/race/race_session.hpp"
+#include "sim/race_tick.hpp"
+#include "sim/sim_fault.hpp"
+
+#include "support/sim_builders.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace varnel::host {
+namespace {
+
+using testsupport::defaultTestRaceConfig;
+using testsupport::makeSimData;
+using testsupport::makeViewData;
+
+std::unique_ptr<RaceSession> makeSession(const sim::RaceConfig& config = defaultTestRaceConfig()) {
+    auto data = makeSimData();
+    auto made = makeRaceSession(config, data, makeViewData());
+    EXPECT_TRUE(made.ok) << made.error;
+    return std::move(made.value);
+}
+
+sim::TickInput inputFor(std::uint32_t tick) { return sim::TickInput::make(1000, neutralPads(false), tick); }
+
+TEST(RaceSession, RefusesWithoutDataOrProjectionScale) {
+    std::unique_ptr<sim::SimData> none;
+    auto made = makeRaceSession(defaultTestRaceConfig(), none, makeViewData());
+    EXPECT_EQ(made.error, "the race has no data");
+    for (float scale : {0.0f, -1.0f, std::numeric_limits<float>::quiet_NaN()}) {
+        auto data = makeSimData();
+        auto view = makeViewData();
+        view.projectionScale = scale;
+        auto refused = makeRaceSession(defaultTestRaceConfig(), data, view);
+        EXPECT_EQ(refused.error, "the game's constants give the camera no projection scale");
+        EXPECT_EQ(data, nullptr) << "the race data is taken on every path";
+    }
+}
+
+TEST(RaceSession, SetUpFaultIsReported) {
+    auto config = defaultTestRaceConfig();
+    config.mode = 7;
+    auto data = makeSimData();
+    auto made = makeRaceSession(config, data, makeViewData());
+    EXPECT_FALSE(made.ok);
+    EXPECT_EQ(made.error.rfind("the set-up refused the race: set-up: the race's mode word is 7", 0), 0u) << made.error;
+}
+
+TEST(RaceSession, SetUpFillsTheHubFromTheConfiguration) {
+    const auto session = makeSession();
+    const auto& hubWords = session->state().hub;
+    EXPECT_EQ(hubWords[sim::hub::carCount], 14u);
+    EXPECT_EQ(hubWords[sim::hub::playerCount], 1u);
+    EXPECT_EQ(hubWords[sim::hub::computerCount], 13u);
+    EXPECT_EQ(hubWords[sim::hub::playerCars], 1u);
+    EXPECT_EQ(hubWords[sim::hub::computerCars + 12], 14u);
+    EXPECT_EQ(hubWords[sim::hub::lapThreshold], 3u);
+    EXPECT_EQ(session->state().libraryRandom, 1u);
+    EXPECT_EQ(session->libraryRandom(), 1u);
+}
+
+TEST(RaceSession, TickWordAndFrameRotation) {
+    auto session = makeSession();
+    ASSERT_TRUE(session->step(inputFor(0)).ok);
+    EXPECT_EQ(session->state().hub[sim::hub::tickWord], 1000u);
+    EXPECT_EQ(session->previousFrame(), session->currentFrame());
+    EXPECT_EQ(session->currentFrame().tickWord, 1000u);
+    ASSERT_TRUE(session->step(inputFor(1)).ok);
+    EXPECT_EQ(session->previousFrame().tickWord, 1000u);
+    EXPECT_EQ(session->currentFrame().tickWord, 1001u);
+    EXPECT_EQ(session->ticks(), 2u);
+}
+
+TEST(RaceSession, FaultInSixthTickEndsTheSession) {
+    auto session = makeSession();
+    for (std::uint32_t tick = 0; tick < 5; ++tick) ASSERT_TRUE(session->step(inputFor(tick)).ok);
+    // A car list naming no car makes the tick's loop fault.
+    session->state().hub[sim::hub::computerCars + 3] = 15;
+    const auto refused = session->step(inputFor(5));
+    EXPECT_EQ(refused.error, "a function refused at tick 5: a ref: names no car of the pool");
+    EXPECT_EQ(session->ticks(), 5u);
+    session->state().hub[sim::hub::computerCars + 3] = 5;
+    EXPECT_EQ(session->step(inputFor(6)).error,
+              "the race ended: a function refused at tick 5: a ref: names no car of the pool");
+}
+
+TEST(RaceSession, ThirdPlayerCarFaultsAfterTwo) {
+    auto session = makeSession();
+    session->state().hub[sim::hub::playerCount] = 3;
+    session->state().hub[sim::hub::playerCars + 1] = 2;
+    EXPECT_EQ(session->step(inputFor(0)).error,
+              "a function refused at tick 0: tick: a list of cars is beyond its room");
+}
+
+TEST(RaceSession, LibraryRandomOnlyBeforeTheFirstTick) {
+    auto session = makeSession();
+    ASSERT_TRUE(session->carryLibraryRandom(99).ok);
+    EXPECT_EQ(session->state().libraryRandom, 99u);
+    ASSERT_TRUE(session->step(inputFor(0)).ok);
+    EXPECT_EQ(session->carryLibraryRandom(5).error,
+              "the library's random state is carried into a race before its first tick, and "
+              "this one has run 1");
+    ASSERT_TRUE(session->restart().ok);
+    EXPECT_TRUE(session->carryLibraryRandom(5).ok);
+    EXPECT_EQ(session->config().viewGeneration, 2u);
+}
+
+TEST(RaceSession, ReplayRefusals) {
+    auto session = makeSession();
+    EXPECT_EQ(session->stepReplay(inputFor(0)).error, "no replay is playing");
+    session->state().endFlag = 1;
+    EXPECT_EQ(session->startReplay(inputFor(0), 0).error,
+              "the replay cannot start: the race has not been left, has no recording or one is "
+              "playing");
+    EXPECT_FALSE(session->replayAvailable());
+}
+
+TEST(RaceSession, FadeOutAndFacts) {
+    auto session = makeSession();
+    EXPECT_EQ(session->view().fade.kind, 0);
+    EXPECT_EQ(session->view().fade.ticksLeft, 120);
+    EXPECT_EQ(session->view().firstCameraConstant, session->view().secondCameraConstant);
+    session->fadeOut();
+    EXPECT_EQ(session->view().fade.kind, 2);
+    session->state().cars[0].distance = -250;
+    session->state().cars[0].lapCount = 2;
+    session->state().cars[0].place = 4;
+    EXPECT_EQ(session->playerDistance(), -2);
+    EXPECT_EQ(session->resultFacts().firstLapCount, 2);
+    EXPECT_EQ(session->resultFacts().firstPlace, 4);
+    for (std::uint32_t bad : {0u, 15u}) {
+        session->state().hub[sim::hub::playerCars] = bad;
+        EXPECT_FALSE(session->playerDistance().has_value());
+        EXPECT_EQ(session->resultFacts().firstLapCount, 0);
+        EXPECT_EQ(session->resultFacts().firstPlace, 0);
+    }
+}
+
+TEST(RaceSession, EndReasons) {
+    EXPECT_EQ(endReasonOf(0x20000), 3);
+    EXPECT_EQ(endReasonOf(0x20002), 2);
+    EXPECT_EQ(endReasonOf(0x20003), 1);
+    EXPECT_EQ(endReasonOf(0x50001), 4);
+    EXPECT_EQ(endReasonOf(0x20001), 0);
+    EXPECT_EQ(endReasonOf(0), 0);
+}
+
+// Folds both hashes of every tick, as the run's hash does.
+std::uint64_t raceHash(const sim::RaceConfig& config, int ticks) {
+    auto session = makeSession(config);
+    std::uint64_t hash = core::kFnv1a64Basis;
+    for (int tick = 0; tick < ticks; ++tick) {
+        const auto stepped = session->step(inputFor(static_cast<std::uint32_t>(tick)));
+        EXPECT_TRUE(stepped.ok) << stepped.error;
+        const TickHashes hashes = session->tickHashes();
+        hash = core::fnv1a64(&hashes.stateHash, 8, hash);
+        hash = core::fnv1a64(&hashes.eventsHash, 8, hash);
+    }
+    return hash;
+}
+
+TEST(RaceSession, BuilderRaceTwiceHashesEqual) {
+    const auto config = defaultTestRaceConfig();
+    const std::uint64_t first = raceHash(config, 600);
+    EXPECT_EQ(first, raceHash(config, 600));
+    auto otherSeed = config;
+    otherSeed.seed = 2;
+    EXPECT_NE(first, raceHash(otherSeed, 600));
+    auto otherLaps = config;
+    otherLaps.lapThreshold = 4;
+    EXPECT_NE(first, raceHash(otherLaps, 600));
+}
+
+} // namespace
+} // namespace varnel::host

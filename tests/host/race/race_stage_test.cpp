@@ -1,0 +1,165 @@
+#include "host/race/pad_words.hpp"
+#include "host/race/race_setups.hpp"
+#include "host/race/race_stage.hpp"
+
+#include "core/hash.hpp"
+#include "support/sim_builders.hpp"
+
+#include <gtest/gtest.h>
+
+namespace varnel::host {
+namespace {
+
+PreparedRace preparedRace(bool withMixer, std::vector<std::uint64_t> presses = {}) {
+    PreparedRace race;
+    race.start = defaultRaceConfig();
+    race.start.frameWordStart = 500;
+    race.controls = defaultControls();
+    race.racePresses = std::move(presses);
+    auto data = testsupport::makeSimData();
+    auto made = makeRaceSession(testsupport::defaultTestRaceConfig(), data, testsupport::makeViewData());
+    EXPECT_TRUE(made.ok) << made.error;
+    race.session = std::move(made.value);
+    if (withMixer) race.mixer = std::make_unique<audio::TickMixer>(audio::SoundSamples{});
+    return race;
+}
+
+TEST(RaceStage, EndWords) {
+    struct Case {
+        std::int32_t word;
+        std::uint8_t reason;
+    };
+    const Case cases[] = {{0x20003, 1}, {0x20002, 2}, {0x20000, 3}, {0x50001, 4}, {0x20001, 0}};
+    for (const Case& c : cases) {
+        RaceStage stage(preparedRace(false), false);
+        stage.session().state().endFlag = 1;
+        stage.session().state().endReason = c.word;
+        const TickResult result = stage.tick(std::nullopt);
+        if (c.reason == 0) {
+            EXPECT_EQ(result.kind, 0) << "an unknown end word leaves the race running";
+            EXPECT_EQ(stage.ticks(), 1u);
+        } else {
+            EXPECT_EQ(result.kind, 3);
+            EXPECT_EQ(result.text, "the race ended");
+            EXPECT_EQ(result.endReason, c.reason);
+            EXPECT_EQ(result.pads, sim::PadPair{});
+        }
+        stage.close();
+    }
+}
+
+TEST(RaceStageDeathTest, ClosedStageAborts) {
+    EXPECT_DEATH(
+        {
+            RaceStage stage(preparedRace(false), false);
+            stage.close();
+            stage.tick(std::nullopt);
+        },
+        "RaceStage::tick on a stage that was closed: a race that is over is not stepped");
+}
+
+TEST(RaceStage, F9EndsTheRaceOncePerPress) {
+    RaceStage stage(preparedRace(false), true);
+    ControlState f9 = ControlState::neutral();
+    f9.fields[19] = 1;
+    testing::internal::CaptureStdout();
+    stage.tick(f9);
+    stage.tick(f9);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(stage.wonWithF9());
+    EXPECT_EQ(out, "developer: F9: the race is ended as a win in first place at tick 0; it is not "
+                   "recorded\n");
+    EXPECT_FALSE(stage.session().replayAvailable());
+    // Pressed again after a release: the race has ended, so it is refused.
+    testing::internal::CaptureStdout();
+    stage.tick(ControlState::neutral());
+    stage.tick(f9);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "developer: F9 refused: the race has already ended\n");
+    stage.close();
+}
+
+TEST(RaceStage, VolumeStepsAndPresses) {
+    RaceStage stage(preparedRace(false, {1}), false);
+    const std::array<std::uint8_t, 3> same{13, 13, 13};
+    EXPECT_EQ(stage.tick(std::nullopt, std::nullopt, same).volumeSteps, 0u);
+    const std::array<std::uint8_t, 3> lower{10, 11, 12};
+    const TickResult changed = stage.tick(std::nullopt, std::nullopt, lower);
+    EXPECT_EQ(changed.volumeSteps, 0x010C0B0Au);
+    EXPECT_EQ(changed.pads[0].buttons, sim::pad::kTriangle) << "the press at tick 1";
+    EXPECT_EQ(stage.tick(std::nullopt, std::nullopt, lower).volumeSteps, 0u);
+    EXPECT_EQ(stage.tick(std::nullopt).pads[0].buttons, sim::pad::kTriangle) << "tick 3";
+    EXPECT_EQ(stage.tick(std::nullopt).pads[0].buttons, 0) << "tick 4";
+    EXPECT_EQ(stage.session().state().hub[sim::hub::tickWord], 504u);
+    stage.close();
+}
+
+TEST(RaceStage, ContinueReplayWithNonePlaying) {
+    RaceStage stage(preparedRace(false), false);
+    const TickResult result = stage.continueReplay(std::nullopt);
+    EXPECT_EQ(result.kind, 3);
+    EXPECT_EQ(result.endReason, 0);
+    EXPECT_EQ(result.text, "the replay is not playing");
+    EXPECT_EQ(stage.startReplay(std::nullopt).text, "the replay is not offered for this race");
+    stage.close();
+}
+
+TEST(RaceStage, ReplayHashOnTheJobThreadEqualsInline) {
+    for (bool withMixer : {false, true}) {
+        RaceStage threaded(preparedRace(withMixer), false);
+        for (int i = 0; i < 120; ++i) ASSERT_EQ(threaded.tick(std::nullopt).kind, 0);
+        const std::uint64_t fromJob = threaded.replayHash();
+        threaded.close();
+
+        RaceStage inlineStage(preparedRace(withMixer), false);
+        std::uint64_t hash = core::kFnv1a64Basis;
+        std::uint64_t expected = core::kFnv1a64Basis;
+        for (std::uint64_t tick = 0; tick < 120; ++tick) {
+            ASSERT_EQ(
+                stepAndMix(inlineStage.session(), inlineStage, tick, hash, std::nullopt, inlineStage.mixer()).kind, 0);
+            const TickHashes hashes = inlineStage.session().tickHashes();
+            expected = core::fnv1a64(&hashes.stateHash, 8, expected);
+            expected = core::fnv1a64(&hashes.eventsHash, 8, expected);
+        }
+        EXPECT_EQ(fromJob, hash) << withMixer;
+        EXPECT_EQ(hash, expected);
+        inlineStage.close();
+    }
+}
+
+} // namespace
+} // namespace varnel::host
+
+namespace varnel::host {
+namespace {
+
+TEST(RaceStageTickInput, NeutralTwoPlayerAndPresses) {
+    RaceStage stage(preparedRace(false, {100}), false);
+    const auto neutral = stage.tickInput(7, std::nullopt);
+    ASSERT_TRUE(neutral.ok);
+    EXPECT_EQ(neutral.value.pads, neutralPads(false));
+    EXPECT_EQ(neutral.value.tickWord, 507u);
+    EXPECT_EQ(neutral.value.replayRun, nullptr);
+    EXPECT_EQ(neutral.value.voiceStates, (std::array<std::uint8_t, 48>{}));
+    for (std::uint64_t tick : {100u, 101u, 102u})
+        EXPECT_EQ(stage.tickInput(tick, std::nullopt).value.pads[0].buttons, sim::pad::kTriangle) << tick;
+    EXPECT_EQ(stage.tickInput(103, std::nullopt).value.pads[0].buttons, 0);
+    // The replay's input takes no presses.
+    EXPECT_EQ(stage.replayTickInput(100, std::nullopt).pads[0].buttons, 0);
+    stage.close();
+
+    PreparedRace twoPlayers = preparedRace(false);
+    twoPlayers.start = twoPlayerRaceConfig();
+    RaceStage second(std::move(twoPlayers), false);
+    ControlState controls = ControlState::neutral();
+    controls.fields[29] = 1; // the second player's cross
+    controls.fields[6] = 0x10;
+    const auto input = second.tickInput(0, controls);
+    EXPECT_EQ(input.value.pads[1].connected, 1);
+    EXPECT_EQ(input.value.pads[1].kind, 0);
+    EXPECT_EQ(input.value.pads[1].buttons, sim::pad::kCross);
+    EXPECT_EQ(input.value.pads[1].leftStick, (std::array<std::uint8_t, 2>{0, 0}));
+    second.close();
+}
+
+} // namespace
+} // namespace varnel::host

@@ -1,0 +1,61 @@
+#include "support/sim_builders.hpp"
+
+#include <bit>
+#include <cmath>
+
+namespace varnel::testsupport {
+
+std::unique_ptr<sim::SimData> makeSimData(const SimDataShape& shape) {
+    auto data = std::make_unique<sim::SimData>();
+    data->course.nodeCount = shape.nodes;
+    data->course.ringLength = shape.nodes * 256;
+    auto setF32 = [&](std::size_t word, float value) { data->constants[word] = std::bit_cast<std::uint32_t>(value); };
+    setF32(sim::constants::positionScale, 16.0f);
+    setF32(sim::constants::timeStep, shape.timeStep);
+    setF32(sim::constants::stepConstant, 0.5f);
+    setF32(sim::constants::driverScale, 65536.0f);
+    for (std::size_t i = 0; i < 256; ++i)
+        data->constants[sim::constants::ceilingTable + i] = static_cast<std::uint32_t>(i);
+    data->arctangent.resize(16384);
+    for (std::size_t i = 0; i < data->arctangent.size(); ++i)
+        data->arctangent[i] = static_cast<float>(std::atan(static_cast<double>(i) / 16383.0));
+    for (std::uint32_t k = 0; k < 14; ++k) {
+        sim::BodyRecord& body = data->bodies[k];
+        body.computerDriven = k == 0 ? 0 : 1;
+        body.driverIndex = static_cast<std::int32_t>(k == 0 ? 0 : k - 1);
+        body.contactBit = k;
+        body.player = k;
+        body.carKind = static_cast<std::int32_t>(k % 17);
+        body.mass = 1000.0f + static_cast<float>(k);
+        body.handlingRef = static_cast<std::int32_t>(0x101 + k);
+        body.engineRef = static_cast<std::int32_t>(0x201 + k);
+        body.driveSpecRef = static_cast<std::int32_t>(1 + k);
+        body.specRef = static_cast<std::int32_t>(1 + k);
+        body.boostSpecRef = static_cast<std::int32_t>(1 + k);
+    }
+    return data;
+}
+
+sim::ViewData makeViewData() {
+    sim::ViewData view;
+    view.projectionScale = 512.0f;
+    view.cameraConstant = 1.25f;
+    view.demoViewConstant = 0x3F800000u;
+    return view;
+}
+
+sim::RaceConfig defaultTestRaceConfig() {
+    sim::RaceConfig config;
+    config.mode = 0;
+    config.difficulty = 1;
+    config.surfaceWord = 2;
+    config.lapThreshold = 3;
+    config.carCount = 14;
+    config.bestSections = {2147483647, 2147483647, 2147483647};
+    config.bestLap = 59765;
+    config.libraryRandom = 1;
+    config.seed = 1;
+    return config;
+}
+
+} // namespace varnel::testsupport
