@@ -147,4 +147,121 @@ audio::SoundSamples mixerFixture(bool withModes) {
     return s;
 }
 
+namespace {
+
+void put16(std::vector<std::uint8_t>& out, std::size_t at, std::uint32_t v) {
+    out[at] = static_cast<std::uint8_t>(v);
+    out[at + 1] = static_cast<std::uint8_t>(v >> 8);
+}
+void put32(std::vector<std::uint8_t>& out, std::size_t at, std::uint32_t v) {
+    put16(out, at, v & 0xFFFF);
+    put16(out, at + 2, v >> 16);
+}
+
+} // namespace
+
+std::vector<std::uint8_t> bankHeader(const BankSpec& bank) {
+    const std::uint32_t programCount = bank.programCount < 0 ? static_cast<std::uint32_t>(bank.programs.size())
+                                                             : static_cast<std::uint32_t>(bank.programCount);
+    const std::size_t table = audio::kBankToneBlocksOffset + audio::kBankToneBlockBytes * programCount;
+    std::vector<std::uint8_t> out(table + 512, 0);
+    put32(out, 0, audio::kBankMagic);
+    put32(out, 4, bank.version);
+    put16(out, 0x12, programCount);
+    put16(out, 0x16, static_cast<std::uint32_t>(bank.sampleUnits.size()));
+    out[0x18] = bank.level;
+    out[0x19] = bank.pan;
+    std::size_t block = 0;
+    for (const ProgramSpec& program : bank.programs) {
+        const std::size_t slot = audio::kBankSlotsOffset + 16 * std::size_t{program.slot};
+        out[slot] =
+            program.toneCountOverride ? program.toneCountOverride : static_cast<std::uint8_t>(program.tones.size());
+        out[slot + 1] = program.level;
+        out[slot + 4] = program.pan;
+        if (block < programCount) {
+            for (std::size_t j = 0; j < program.tones.size() && j < 16; ++j) {
+                const ToneSpec& t = program.tones[j];
+                const std::size_t at = audio::kBankToneBlocksOffset + audio::kBankToneBlockBytes * block + 32 * j;
+                out[at] = t.priority;
+                out[at + 1] = t.mode;
+                out[at + 2] = t.level;
+                out[at + 3] = t.pan;
+                out[at + 4] = t.centreNote;
+                out[at + 5] = t.fineTune;
+                out[at + 6] = t.lowestNote;
+                out[at + 7] = t.highestNote;
+                put32(out, at + 8, t.vibrato);
+                put16(out, at + 16, t.envelope1);
+                put16(out, at + 18, t.envelope2);
+                put16(out, at + 22, t.sampleNumber);
+            }
+        }
+        ++block;
+    }
+    // The table holds 256 values; a count of 256 or more has no room for all.
+    for (std::size_t i = 0; i < bank.sampleUnits.size() && i < 255; ++i)
+        put16(out, table + 2 * (i + 1), bank.sampleUnits[i]);
+    return out;
+}
+
+std::vector<std::uint8_t> bankSoundTable(std::uint32_t firstGroup, std::span<const audio::BankSoundWord> words) {
+    std::vector<std::uint8_t> out(8 + 12 * words.size(), 0);
+    put32(out, 0, firstGroup);
+    put32(out, 4, static_cast<std::uint32_t>(words.size()));
+    for (std::size_t k = 0; k < words.size(); ++k) {
+        put16(out, 8 + 12 * k, words[k].duration);
+        out[8 + 12 * k + 4] = words[k].voiceRange;
+        out[8 + 12 * k + 8] = words[k].pitchSpread;
+    }
+    return out;
+}
+
+std::vector<std::uint8_t> soundPack(const std::vector<std::vector<std::uint8_t>>& sections) {
+    std::vector<std::uint8_t> out(4 + 4 * sections.size(), 0);
+    put32(out, 0, static_cast<std::uint32_t>(sections.size()));
+    for (std::size_t i = 0; i < sections.size(); ++i) {
+        put32(out, 4 + 4 * i, static_cast<std::uint32_t>(out.size()));
+        out.insert(out.end(), sections[i].begin(), sections[i].end());
+    }
+    return out;
+}
+
+std::vector<std::uint8_t> bankSampleBytes(std::uint32_t blocks, unsigned seed) {
+    std::vector<std::uint8_t> out;
+    for (std::uint32_t b = 0; b < blocks; ++b) {
+        const auto block =
+            adpcmFill(seed % 5, 4 + seed % 8, b + 1 == blocks ? kBlockEnd : 0, static_cast<int>((seed + b) % 15) - 7);
+        out.insert(out.end(), block.begin(), block.end());
+    }
+    return out;
+}
+
+BankSpec simpleBank(std::uint32_t tones) {
+    BankSpec bank;
+    for (std::uint32_t t = 0; t < tones; ++t) {
+        if (t % 16 == 0) bank.programs.push_back(ProgramSpec{static_cast<std::uint8_t>(t / 16), 127, 64, {}, 0});
+        ToneSpec tone;
+        tone.priority = static_cast<std::uint8_t>(t % 8);
+        tone.fineTune = static_cast<std::uint8_t>(100 + t % 100);
+        tone.sampleNumber = static_cast<std::uint16_t>(t + 1);
+        bank.programs.back().tones.push_back(tone);
+        bank.sampleUnits.push_back(4); // two blocks
+    }
+    return bank;
+}
+
+std::vector<std::uint8_t> bankSamplesPack(const BankSpec& bank) {
+    std::vector<std::uint8_t> samples;
+    for (std::size_t i = 0; i < bank.sampleUnits.size(); ++i) {
+        const auto bytes = bankSampleBytes(bank.sampleUnits[i] / 2, static_cast<unsigned>(i));
+        samples.insert(samples.end(), bytes.begin(), bytes.end());
+    }
+    return soundPack({bankHeader(bank), samples});
+}
+
+std::vector<std::uint8_t> bankTablePack(const BankSpec& bank, std::uint32_t firstGroup,
+                                        std::span<const audio::BankSoundWord> words) {
+    return soundPack({bankHeader(bank), bankSoundTable(firstGroup, words)});
+}
+
 } // namespace varnel::test

@@ -5,6 +5,7 @@
 
 #include "assets/game/release_row.hpp"
 #include "audio/reverb_tables.hpp"
+#include "audio/sound_bank.hpp"
 #include "audio/sound_samples.hpp"
 
 #include <array>
@@ -58,5 +59,54 @@ std::vector<std::uint8_t> fixtureStereoClip(std::uint32_t rows = 8);
 
 // Bank 933, the stereo clip as 0x80000000 and (when asked) the ten modes.
 audio::SoundSamples mixerFixture(bool withModes = true);
+
+// Sound banks. A tone record from its fields (envelope words as they are
+// stored); `mode` 4 feeds the reverb.
+struct ToneSpec {
+    std::uint8_t priority = 0;
+    std::uint8_t mode = 0;
+    std::uint8_t level = 100;
+    std::uint8_t pan = 64;
+    std::uint8_t centreNote = 60;
+    std::uint8_t fineTune = 0;
+    std::uint8_t lowestNote = 0;
+    std::uint8_t highestNote = 127;
+    std::uint32_t vibrato = 0;
+    std::uint16_t envelope1 = 0x80FF;
+    std::uint16_t envelope2 = 0x5FC5;
+    std::uint16_t sampleNumber = 1;
+};
+struct ProgramSpec {
+    std::uint8_t slot = 0;
+    std::uint8_t level = 127;
+    std::uint8_t pan = 64;
+    std::vector<ToneSpec> tones;
+    std::uint8_t toneCountOverride = 0; // nonzero: the slot's tone count byte
+};
+struct BankSpec {
+    std::uint32_t version = 7;
+    std::int32_t programCount = -1; // -1: the number of programs
+    std::uint8_t level = 127;
+    std::uint8_t pan = 64;
+    std::vector<ProgramSpec> programs;
+    std::vector<std::uint16_t> sampleUnits; // the size table's values 1 to the count (8-byte units)
+};
+
+// Section 0 of a bank's packs: the header with its slots, tone blocks and size table.
+std::vector<std::uint8_t> bankHeader(const BankSpec& bank);
+// Section 1 of a table pack: the first group, the count and 12-byte records.
+std::vector<std::uint8_t> bankSoundTable(std::uint32_t firstGroup, std::span<const audio::BankSoundWord> words);
+// A pack: u32 count, u32 offsets, the sections back to back.
+std::vector<std::uint8_t> soundPack(const std::vector<std::vector<std::uint8_t>>& sections);
+// A one-shot sample of `blocks` blocks (the last ends it), its value chosen by `seed`.
+std::vector<std::uint8_t> bankSampleBytes(std::uint32_t blocks, unsigned seed = 0);
+// A bank of `tones` tones in one program per 16 tones, each tone its own
+// sample of two blocks; tone t has priority t % 8 and fine tune 100 + t.
+BankSpec simpleBank(std::uint32_t tones);
+// The samples pack of a bank spec: the header, then samples made by bankSampleBytes.
+std::vector<std::uint8_t> bankSamplesPack(const BankSpec& bank);
+// The table pack of a bank spec with the given words.
+std::vector<std::uint8_t> bankTablePack(const BankSpec& bank, std::uint32_t firstGroup,
+                                        std::span<const audio::BankSoundWord> words);
 
 } // namespace varnel::test
