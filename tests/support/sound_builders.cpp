@@ -1,8 +1,11 @@
 #include "support/sound_builders.hpp"
 
 #include "audio/adpcm.hpp"
+#include "audio/sound_constants.hpp"
+#include "support/mips_words.hpp"
 
 #include <stdexcept>
+#include <string>
 
 namespace varnel::test {
 
@@ -262,6 +265,121 @@ std::vector<std::uint8_t> bankSamplesPack(const BankSpec& bank) {
 std::vector<std::uint8_t> bankTablePack(const BankSpec& bank, std::uint32_t firstGroup,
                                         std::span<const audio::BankSoundWord> words) {
     return soundPack({bankHeader(bank), bankSoundTable(firstGroup, words)});
+}
+
+SoundCodeValues sampleSoundCode() {
+    SoundCodeValues v;
+    for (const auto& row : audio::soundTemplateRows().percents) v.percents[row.index] = 40 + row.numberAddress % 50;
+    v.ceilings = {9000, 7000, 7500, 8000, 0xFFFFFFFF};
+    for (const auto& row : audio::soundTemplateRows().ranges)
+        v.ranges[row.index] = static_cast<std::int32_t>(row.numberAddress % 300) - 20;
+    v.ranges[0] = v.ranges[16];
+    for (std::size_t i = 0; i < 128; ++i) v.panWeights[i] = static_cast<std::uint16_t>(512 * i + 511);
+    for (std::uint32_t w = 1; w <= 600; ++w) v.constants[w] = w;
+    return v;
+}
+
+void SoundCodeWriter::instruction(std::uint32_t address, std::uint32_t word) {
+    const auto [it, added] = instructions_.emplace(address, word);
+    if (!added && it->second != word) {
+        throw std::invalid_argument("two different instructions at one address: " + std::to_string(address));
+    }
+    data32(address, word);
+}
+
+void SoundCodeWriter::data32(std::uint32_t address, std::uint32_t value) {
+    for (int k = 0; k < 4; ++k) bytes[address + k] = static_cast<std::uint8_t>(value >> (8 * k));
+}
+void SoundCodeWriter::data16(std::uint32_t address, std::uint16_t value) {
+    bytes[address] = static_cast<std::uint8_t>(value);
+    bytes[address + 1] = static_cast<std::uint8_t>(value >> 8);
+}
+void SoundCodeWriter::data8(std::uint32_t address, std::uint8_t value) { bytes[address] = value; }
+
+namespace {
+
+constexpr unsigned kNumberRegister = 11;
+
+// An ori when the value fits one and ori is allowed, else an addiu.
+std::uint32_t numberWord(std::uint32_t value, bool oriAllowed, unsigned rt) {
+    if (oriAllowed && value <= 0xFFFF) return mips::ori(rt, 0, value);
+    const auto v = static_cast<std::int32_t>(value);
+    if (v < -32768 || v > 32767) throw std::invalid_argument("a value no number instruction makes");
+    return mips::addiu(rt, 0, v);
+}
+
+void writeRow(SoundCodeWriter& w, const audio::TemplateRow& row, std::uint32_t value, bool oriAllowed,
+              bool addiuAllowed) {
+    std::uint32_t number = numberWord(value, oriAllowed, kNumberRegister);
+    if (!addiuAllowed && (number >> 26) == 9) throw std::invalid_argument("a level base no ori makes");
+    w.instruction(row.numberAddress, number);
+    w.instruction(row.storeAddress,
+                  mips::sw(kNumberRegister, static_cast<std::int32_t>(row.storeOffset), row.storeBase));
+}
+
+} // namespace
+
+void SoundCodeWriter::write(const SoundCodeValues& v) {
+    const auto& rows = audio::soundTemplateRows();
+    // Engine percents.
+    instruction(0x29BDBC, mips::lui(3, 0x01E3));
+    instruction(0x29BDC0, mips::addiu(2, 3, 0x65F0));
+    for (const auto& row : rows.percents) writeRow(*this, row, v.percents[row.index], true, true);
+    // Engines' ceilings.
+    instruction(0x29BE4C, mips::lui(9, 0x01E3));
+    instruction(0x29BE54, mips::addiu(7, 9, 0x7450));
+    for (const auto& row : rows.ceilings) writeRow(*this, row, v.ceilings[row.index], true, true);
+    instruction(0x29BE14, numberWord(v.ceilings[0], true, 3));
+    instruction(0x29BE58, mips::sw(3, -0x62E0, 28));
+    instruction(0x29C0A8, mips::lw(30, -0x62E0, 28));
+    instruction(0x29C0B8, mips::sw(30, 0x7450, 9));
+    // Level bases and the options' steps.
+    instruction(0x29BE84, mips::lui(22, 0x01E3));
+    instruction(0x29BE9C, mips::addiu(8, 22, 0x6780));
+    for (const auto& row : rows.levelBases) writeRow(*this, row, v.levelBases[row.index], true, false);
+    for (std::uint32_t r = 0; r < 4; ++r) data8(audio::kVolumeStepsAddress + r, v.steps[r]);
+    // The table of ranges.
+    instruction(0x29BE5C, mips::lui(10, 0x01E3));
+    instruction(0x29BE64, mips::addiu(3, 10, 0x6580));
+    for (const auto& row : rows.ranges)
+        writeRow(*this, row, static_cast<std::uint32_t>(v.ranges[row.index]), false, true);
+    instruction(0x29C13C, mips::lui(10, 0x01E3));
+    instruction(0x29C154, mips::lw(30, 0x40, 3));
+    instruction(0x29C158, mips::sw(30, 0x6580, 10));
+    // Plain data.
+    for (std::uint32_t i = 0; i < 128; ++i) data16(audio::kPanWeightsAddress + 2 * i, v.panWeights[i]);
+    data32(0x334340, v.stereo);
+    struct Run {
+        std::uint32_t word, count, address;
+    };
+    const Run runs[] = {{1, 3, 0x33394C},    {4, 12, 0x333964},  {16, 1, 0x333948},   {17, 8, 0x33386C},
+                        {25, 512, 0x310A70}, {537, 8, 0x333848}, {545, 11, 0x33388C}, {556, 3, 0x333958},
+                        {559, 28, 0x3338B8}, {589, 8, 0x333928}, {597, 4, 0x312280}};
+    for (const Run& run : runs) {
+        for (std::uint32_t k = 0; k < run.count; ++k) data32(run.address + 4 * k, v.constants[run.word + k]);
+    }
+    for (const auto& [entry, row] : v.extents) {
+        data32(0x30C258 + 16 * entry, row[0]);
+        data32(0x30C25C + 16 * entry, row[1]);
+    }
+    for (const auto& [entry, row] : v.timings) {
+        for (std::uint32_t k = 0; k < 3; ++k) data32(0x30DBF0 + 16 * entry + 4 * k, row[k]);
+    }
+    for (const auto& [key, row] : v.engineRows) {
+        const std::uint32_t set = key[0] == 0 ? 0x311270 : 0x311978;
+        for (std::uint32_t j = 0; j < 10; ++j) data32(set + 120 * key[1] + 40 * key[2] + 4 * j, row.words[j]);
+    }
+}
+
+assets::ExecutableImage SoundCodeWriter::image() const {
+    assets::ExecutableImage image;
+    if (bytes.empty()) return image;
+    const std::uint32_t first = bytes.begin()->first;
+    const std::uint32_t end = bytes.rbegin()->first + 1;
+    image.bytes.assign(end - first, 0);
+    for (const auto& [address, value] : bytes) image.bytes[address - first] = value;
+    image.segments.push_back({first, 0, end - first, end - first});
+    return image;
 }
 
 } // namespace varnel::test

@@ -3,15 +3,18 @@
 // rows of C channels, the sound driver module with its reverb tables, and
 // the mixer fixture (a hand-made `SoundSamples`). All of it is invented.
 
+#include "assets/game/executable.hpp"
 #include "assets/game/release_row.hpp"
 #include "audio/reverb_tables.hpp"
 #include "audio/sound_bank.hpp"
 #include "audio/sound_samples.hpp"
+#include "sim/sound/sound_tables.hpp"
 
 #include <array>
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <map>
 #include <span>
 #include <vector>
 
@@ -108,5 +111,49 @@ std::vector<std::uint8_t> bankSamplesPack(const BankSpec& bank);
 // The table pack of a bank spec with the given words.
 std::vector<std::uint8_t> bankTablePack(const BankSpec& bank, std::uint32_t firstGroup,
                                         std::span<const audio::BankSoundWord> words);
+
+// The values the executable's sound tables and templates carry.
+struct SoundCodeValues {
+    std::array<std::uint32_t, 100> percents{};
+    std::array<std::uint32_t, 5> ceilings{};
+    std::array<std::uint32_t, 4> levelBases{16383, 16383, 16383, 100};
+    std::array<std::uint8_t, 4> steps{13, 13, 13, 13};
+    std::array<std::int32_t, 28> ranges{}; // word 0 is made a copy of word 16
+    std::array<std::uint16_t, 128> panWeights{};
+    std::uint32_t stereo = 1;
+    std::array<std::uint32_t, 601> constants{}; // words 1 to 600 (587 and 588 are not written)
+    // Archive rows: {start sector, sector count} at 0x30C258 + 16E and
+    // {queues, duration, gap} at 0x30DBF0 + 16E.
+    std::map<std::uint32_t, std::array<std::uint32_t, 2>> extents;
+    std::map<std::uint32_t, std::array<std::uint32_t, 3>> timings;
+    // Engine rows: set, model, class -> the ten words.
+    std::map<std::array<std::uint32_t, 3>, sim::EngineRow> engineRows;
+};
+
+// Values every reader accepts: percents and ceilings with shared numbers
+// equal, nonzero pan weights, constants word w = w, ranges of small node numbers.
+SoundCodeValues sampleSoundCode();
+
+// Little-endian words and bytes at game addresses. Instruction words refuse
+// a second, different word at one address (so values that share one number
+// instruction must be equal); data is simply written.
+class SoundCodeWriter {
+public:
+    void instruction(std::uint32_t address, std::uint32_t word);
+    void data32(std::uint32_t address, std::uint32_t value);
+    void data16(std::uint32_t address, std::uint16_t value);
+    void data8(std::uint32_t address, std::uint8_t value);
+
+    // Every template, table and word of the values.
+    void write(const SoundCodeValues& values);
+
+    // An executable image of one segment that covers every byte written.
+    assets::ExecutableImage image() const;
+
+    std::map<std::uint32_t, std::uint8_t> bytes;
+
+private:
+    std::map<std::uint32_t, std::uint32_t> instructions_;
+};
 
 } // namespace varnel::test
