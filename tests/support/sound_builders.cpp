@@ -382,4 +382,96 @@ assets::ExecutableImage SoundCodeWriter::image() const {
     return image;
 }
 
+std::vector<std::uint8_t> engineSection(std::uint32_t records, std::uint32_t groupSize) {
+    std::vector<std::uint8_t> out(16 + 132 * std::size_t{records}, 0);
+    put32(out, 0, 0x1234);
+    put32(out, 4, groupSize);
+    for (std::uint32_t i = 0; i < records; ++i) {
+        const std::size_t at = 16 + 132 * std::size_t{i};
+        put32(out, at, i % 5 == 0 ? 0xFFFFFFFFu : i);
+        put32(out, at + 4, 0xDEAD);
+        put16(out, at + 8, 40 + i);
+        put16(out, at + 10, 128);
+        put16(out, at + 12, i % 2);
+        put16(out, at + 14, 200);
+        put16(out, at + 22, 255);
+        for (std::size_t k = 0; k < 24; ++k) {
+            put16(out, at + 26 + 2 * k, static_cast<std::uint32_t>(k * 100 + i));
+            put16(out, at + 74 + 2 * k, static_cast<std::uint32_t>(0x8000 + k));
+        }
+        put16(out, at + 122, 0x7777);
+    }
+    return out;
+}
+
+audio::SoundEntryReader SoundEntries::reader() const {
+    return [this](std::uint32_t entry) -> core::Outcome<std::vector<std::uint8_t>> {
+        const auto it = entries.find(entry);
+        if (it == entries.end()) {
+            return core::Outcome<std::vector<std::uint8_t>>::failure("no entry " + std::to_string(entry));
+        }
+        return it->second;
+    };
+}
+
+namespace {
+
+std::vector<audio::BankSoundWord> toneWords(std::uint32_t tones) {
+    std::vector<audio::BankSoundWord> words;
+    for (std::uint32_t t = 0; t < tones; ++t)
+        words.push_back(
+            {static_cast<std::uint16_t>(10 + t), static_cast<std::uint8_t>(t % 3), static_cast<std::uint8_t>(t % 4)});
+    return words;
+}
+
+} // namespace
+
+void SoundEntries::addBank(std::uint32_t bank, std::uint32_t firstGroup, std::uint32_t tones) {
+    const BankSpec spec = simpleBank(tones);
+    entries[bank] = bankSamplesPack(spec);
+    entries[bank + 1] = bankTablePack(spec, firstGroup, toneWords(tones));
+}
+
+void SoundEntries::addEngineBank(std::uint32_t bank, std::uint32_t firstGroup, std::uint32_t tones) {
+    const BankSpec spec = simpleBank(tones);
+    entries[bank] = bankSamplesPack(spec);
+    entries[bank + 1] = soundPack({bankHeader(spec), bankSoundTable(firstGroup, toneWords(tones)), engineSection()});
+}
+
+assets::ExecutableImage SoundFixture::image() const {
+    SoundCodeWriter writer;
+    writer.write(code);
+    return writer.image();
+}
+
+SoundFixture soundFixture() {
+    SoundFixture f;
+    std::uint32_t group = 0;
+    for (std::uint32_t bank : {985u, 911u, 923u, 925u, 927u}) {
+        f.entries.addBank(bank, group, 64);
+        group += 64;
+    }
+    for (std::uint32_t bank : {913u, 915u, 917u, 919u, 921u}) f.entries.addBank(bank, 64, 64);
+    for (std::uint32_t bank : {981u, 987u, 989u}) {
+        f.entries.addBank(bank, group, 32);
+        group += 32;
+    }
+    for (std::uint32_t k = 0; k < 4; ++k) f.entries.addEngineBank(1001 + 2 * k, 400 + 80 * k, 24);
+    f.code = sampleSoundCode();
+    for (std::uint32_t set = 0; set < 2; ++set)
+        for (std::uint32_t m = 0; m < 15; ++m)
+            for (std::uint32_t c = 0; c < 3; ++c) {
+                sim::EngineRow row;
+                row.words[0] = m % 4;
+                row.words[1] = 1001 + 2 * (m % 4);
+                for (std::uint32_t j = 2; j < 10; ++j) row.words[j] = 1000 * set + 100 * m + 10 * c + j;
+                f.code.engineRows[{set, m, c}] = row;
+            }
+    for (std::uint32_t e = 0; e <= 1126; ++e) {
+        f.code.extents[e] = {1000 + 7 * e, 1 + e % 9};
+        if (e >= 1097) f.code.timings[e] = {e % 2, 100 + e, e % 60};
+    }
+    return f;
+}
+
 } // namespace varnel::test

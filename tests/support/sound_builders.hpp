@@ -8,6 +8,7 @@
 #include "audio/reverb_tables.hpp"
 #include "audio/sound_bank.hpp"
 #include "audio/sound_samples.hpp"
+#include "audio/sound_tables_reader.hpp"
 #include "sim/sound/sound_tables.hpp"
 
 #include <array>
@@ -155,5 +156,34 @@ public:
 private:
     std::map<std::uint32_t, std::uint32_t> instructions_;
 };
+
+// An engine table section: the 16-byte header and `records` records of 132
+// bytes; record i has offset i (or -1 when i is a multiple of 5) and note 40 + i.
+std::vector<std::uint8_t> engineSection(std::uint32_t records = 32, std::uint32_t groupSize = 16);
+
+// Archive entries by number, with an entry reader over them; a missing
+// entry fails with "no entry " + number.
+struct SoundEntries {
+    std::map<std::uint32_t, std::vector<std::uint8_t>> entries;
+
+    audio::SoundEntryReader reader() const;
+    // A bank of `tones` tones: its samples pack at `bank`, its table pack at
+    // bank + 1 with one word per tone (duration 10 + t, range t % 3, spread t % 4).
+    void addBank(std::uint32_t bank, std::uint32_t firstGroup, std::uint32_t tones);
+    // An engine bank: the same, and the engine section as the table pack's section 2.
+    void addEngineBank(std::uint32_t bank, std::uint32_t firstGroup, std::uint32_t tones);
+};
+
+// The sound of the default race (mode 0) and the menus: banks 985, 911, 923,
+// 925 and 927 in groups 0 to 319 (64 each), 915 to 921 and the menus' 981,
+// 987, 989 likewise, engine banks 1001 + 2k for engines k = 0 to 3 at groups
+// 400 + 80k, and the executable's tables with engine rows (engine m % 4)
+// and archive rows for every entry the table of sounds names.
+struct SoundFixture {
+    SoundEntries entries;
+    SoundCodeValues code;
+    assets::ExecutableImage image() const;
+};
+SoundFixture soundFixture();
 
 } // namespace varnel::test
