@@ -474,4 +474,22 @@ SoundFixture soundFixture() {
     return f;
 }
 
+std::vector<std::uint8_t> djPackage(std::span<const std::uint32_t> clipLengths) {
+    std::vector<std::uint8_t> out(288, 0);
+    std::uint32_t at = 288;
+    put32(out, 4, at);
+    for (std::size_t i = 0; i < clipLengths.size() && i < 70; ++i) {
+        at += clipLengths[i];
+        put32(out, 8 + 4 * i, at);
+        out.resize(at, static_cast<std::uint8_t>(i));
+    }
+    return out;
+}
+
+std::vector<std::uint8_t> djPackage() {
+    std::vector<std::uint32_t> lengths;
+    for (std::uint32_t i = 0; i < 70; ++i) lengths.push_back(256 * (1 + i % 3));
+    return djPackage(lengths);
+}
+
 } // namespace varnel::test

@@ -186,4 +186,10 @@ struct SoundFixture {
 };
 SoundFixture soundFixture();
 
+// A DJ package: the 288-byte head with offsets from 288 on, then the clips'
+// bytes (clip i filled with the byte i).
+std::vector<std::uint8_t> djPackage(std::span<const std::uint32_t> clipLengths);
+// Seventy clips of 256 × (1 + i % 3) bytes.
+std::vector<std::uint8_t> djPackage();
+
 } // namespace varnel::test
