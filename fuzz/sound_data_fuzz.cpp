@@ -5,12 +5,18 @@
 //         the second byte on, through a window one row short;
 // and the reverb tables of the rest, against a release row of our own whose
 // size is the input's and whose table offsets are its first two words.
+// Every input is also read as a bank's samples pack, a table pack (whose
+// groups are then written into a table of every group), a bank's table of
+// sounds, a bank header and an engine table section.
 #include "assets/game/release_row.hpp"
 #include "audio/adpcm.hpp"
 #include "audio/reverb_tables.hpp"
+#include "audio/sound_bank.hpp"
+#include "audio/sound_tables_reader.hpp"
 #include "audio/stream_layout.hpp"
 
 #include <cstdlib>
+#include <vector>
 
 using namespace varnel;
 
@@ -49,5 +55,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (modes.ok && modes.value.size() != 10) std::abort();
         if (!modes.ok && modes.error.rfind("TSPU2DRV.IRX: ", 0) != 0) std::abort();
     }
+    const std::span<const std::uint8_t> all(data, size);
+    auto bank = audio::readSoundBank(all);
+    if (bank.ok && bank.value.samplesState == 0 && bank.value.samples.size() != bank.value.sampleSizes.size())
+        std::abort();
+    auto table = audio::readBankTable(all);
+    if (table.ok) {
+        std::vector<sim::GroupRecord> groups(sim::kSoundGroups);
+        (void)audio::checkBankGroups(data[0], table.value, groups, data[0] % 2 ? 30 : 0);
+    }
+    (void)audio::readBankSoundTable(all);
+    (void)audio::readBankHeader(all);
+    auto engine = audio::readEngineTableSection(all);
+    if (engine.ok) (void)audio::makeEngineTable(engine.value.records, engine.value.firstWord);
     return 0;
 }

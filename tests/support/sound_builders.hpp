@@ -3,14 +3,19 @@
 // rows of C channels, the sound driver module with its reverb tables, and
 // the mixer fixture (a hand-made `SoundSamples`). All of it is invented.
 
+#include "assets/game/executable.hpp"
 #include "assets/game/release_row.hpp"
 #include "audio/reverb_tables.hpp"
+#include "audio/sound_bank.hpp"
 #include "audio/sound_samples.hpp"
+#include "audio/sound_tables_reader.hpp"
+#include "sim/sound/sound_tables.hpp"
 
 #include <array>
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <map>
 #include <span>
 #include <vector>
 
@@ -58,5 +63,133 @@ std::vector<std::uint8_t> fixtureStereoClip(std::uint32_t rows = 8);
 
 // Bank 933, the stereo clip as 0x80000000 and (when asked) the ten modes.
 audio::SoundSamples mixerFixture(bool withModes = true);
+
+// Sound banks. A tone record from its fields (envelope words as they are
+// stored); `mode` 4 feeds the reverb.
+struct ToneSpec {
+    std::uint8_t priority = 0;
+    std::uint8_t mode = 0;
+    std::uint8_t level = 100;
+    std::uint8_t pan = 64;
+    std::uint8_t centreNote = 60;
+    std::uint8_t fineTune = 0;
+    std::uint8_t lowestNote = 0;
+    std::uint8_t highestNote = 127;
+    std::uint32_t vibrato = 0;
+    std::uint16_t envelope1 = 0x80FF;
+    std::uint16_t envelope2 = 0x5FC5;
+    std::uint16_t sampleNumber = 1;
+};
+struct ProgramSpec {
+    std::uint8_t slot = 0;
+    std::uint8_t level = 127;
+    std::uint8_t pan = 64;
+    std::vector<ToneSpec> tones;
+    std::uint8_t toneCountOverride = 0; // nonzero: the slot's tone count byte
+};
+struct BankSpec {
+    std::uint32_t version = 7;
+    std::int32_t programCount = -1; // -1: the number of programs
+    std::uint8_t level = 127;
+    std::uint8_t pan = 64;
+    std::vector<ProgramSpec> programs;
+    std::vector<std::uint16_t> sampleUnits; // the size table's values 1 to the count (8-byte units)
+};
+
+// Section 0 of a bank's packs: the header with its slots, tone blocks and size table.
+std::vector<std::uint8_t> bankHeader(const BankSpec& bank);
+// Section 1 of a table pack: the first group, the count and 12-byte records.
+std::vector<std::uint8_t> bankSoundTable(std::uint32_t firstGroup, std::span<const audio::BankSoundWord> words);
+// A pack: u32 count, u32 offsets, the sections back to back.
+std::vector<std::uint8_t> soundPack(const std::vector<std::vector<std::uint8_t>>& sections);
+// A one-shot sample of `blocks` blocks (the last ends it), its value chosen by `seed`.
+std::vector<std::uint8_t> bankSampleBytes(std::uint32_t blocks, unsigned seed = 0);
+// A bank of `tones` tones in one program per 16 tones, each tone its own
+// sample of two blocks; tone t has priority t % 8 and fine tune 100 + t.
+BankSpec simpleBank(std::uint32_t tones);
+// The samples pack of a bank spec: the header, then samples made by bankSampleBytes.
+std::vector<std::uint8_t> bankSamplesPack(const BankSpec& bank);
+// The table pack of a bank spec with the given words.
+std::vector<std::uint8_t> bankTablePack(const BankSpec& bank, std::uint32_t firstGroup,
+                                        std::span<const audio::BankSoundWord> words);
+
+// The values the executable's sound tables and templates carry.
+struct SoundCodeValues {
+    std::array<std::uint32_t, 100> percents{};
+    std::array<std::uint32_t, 5> ceilings{};
+    std::array<std::uint32_t, 4> levelBases{16383, 16383, 16383, 100};
+    std::array<std::uint8_t, 4> steps{13, 13, 13, 13};
+    std::array<std::int32_t, 28> ranges{}; // word 0 is made a copy of word 16
+    std::array<std::uint16_t, 128> panWeights{};
+    std::uint32_t stereo = 1;
+    std::array<std::uint32_t, 601> constants{}; // words 1 to 600 (587 and 588 are not written)
+    // Archive rows: {start sector, sector count} at 0x30C258 + 16E and
+    // {queues, duration, gap} at 0x30DBF0 + 16E.
+    std::map<std::uint32_t, std::array<std::uint32_t, 2>> extents;
+    std::map<std::uint32_t, std::array<std::uint32_t, 3>> timings;
+    // Engine rows: set, model, class -> the ten words.
+    std::map<std::array<std::uint32_t, 3>, sim::EngineRow> engineRows;
+};
+
+// Values every reader accepts: percents and ceilings with shared numbers
+// equal, nonzero pan weights, constants word w = w, ranges of small node numbers.
+SoundCodeValues sampleSoundCode();
+
+// Little-endian words and bytes at game addresses. Instruction words refuse
+// a second, different word at one address (so values that share one number
+// instruction must be equal); data is simply written.
+class SoundCodeWriter {
+public:
+    void instruction(std::uint32_t address, std::uint32_t word);
+    void data32(std::uint32_t address, std::uint32_t value);
+    void data16(std::uint32_t address, std::uint16_t value);
+    void data8(std::uint32_t address, std::uint8_t value);
+
+    // Every template, table and word of the values.
+    void write(const SoundCodeValues& values);
+
+    // An executable image of one segment that covers every byte written.
+    assets::ExecutableImage image() const;
+
+    std::map<std::uint32_t, std::uint8_t> bytes;
+
+private:
+    std::map<std::uint32_t, std::uint32_t> instructions_;
+};
+
+// An engine table section: the 16-byte header and `records` records of 132
+// bytes; record i has offset i (or -1 when i is a multiple of 5) and note 40 + i.
+std::vector<std::uint8_t> engineSection(std::uint32_t records = 32, std::uint32_t groupSize = 16);
+
+// Archive entries by number, with an entry reader over them; a missing
+// entry fails with "no entry " + number.
+struct SoundEntries {
+    std::map<std::uint32_t, std::vector<std::uint8_t>> entries;
+
+    audio::SoundEntryReader reader() const;
+    // A bank of `tones` tones: its samples pack at `bank`, its table pack at
+    // bank + 1 with one word per tone (duration 10 + t, range t % 3, spread t % 4).
+    void addBank(std::uint32_t bank, std::uint32_t firstGroup, std::uint32_t tones);
+    // An engine bank: the same, and the engine section as the table pack's section 2.
+    void addEngineBank(std::uint32_t bank, std::uint32_t firstGroup, std::uint32_t tones);
+};
+
+// The sound of the default race (mode 0) and the menus: banks 985, 911, 923,
+// 925 and 927 in groups 0 to 319 (64 each), 915 to 921 and the menus' 981,
+// 987, 989 likewise, engine banks 1001 + 2k for engines k = 0 to 3 at groups
+// 400 + 80k, and the executable's tables with engine rows (engine m % 4)
+// and archive rows for every entry the table of sounds names.
+struct SoundFixture {
+    SoundEntries entries;
+    SoundCodeValues code;
+    assets::ExecutableImage image() const;
+};
+SoundFixture soundFixture();
+
+// A DJ package: the 288-byte head with offsets from 288 on, then the clips'
+// bytes (clip i filled with the byte i).
+std::vector<std::uint8_t> djPackage(std::span<const std::uint32_t> clipLengths);
+// Seventy clips of 256 × (1 + i % 3) bytes.
+std::vector<std::uint8_t> djPackage();
 
 } // namespace varnel::test
