@@ -8,6 +8,7 @@
 // VARNEL_UNPACK_BENCH names the image (bench/first_start.sh makes one); the
 // unpack goes into a folder beside it.
 
+#include "assets/disc/chd.hpp"
 #include "assets/disc/iso9660.hpp"
 #include "assets/disc/sector_reader.hpp"
 #include "assets/game/game_files.hpp"

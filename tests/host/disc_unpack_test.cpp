@@ -1,5 +1,6 @@
 #include "host/disc_unpack.hpp"
 
+#include "assets/disc/chd.hpp"
 #include "assets/disc/disc.hpp"
 #include "assets/disc/sector_reader.hpp"
 #include "core/files.hpp"

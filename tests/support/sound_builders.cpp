@@ -2,8 +2,8 @@
 
 #include "audio/adpcm.hpp"
 #include "audio/sound_constants.hpp"
-#include "support/mips_words.hpp"
 #include "support/byte_writer.hpp"
+#include "support/mips_words.hpp"
 
 #include <stdexcept>
 #include <string>

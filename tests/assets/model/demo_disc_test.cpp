@@ -1,11 +1,11 @@
 // The main job's synthetic disc, as mkdisc makes it from tools/demo/disc.txt:
 // the cars of every model and the default race's course-view files read back.
-#include "assets/game/open_game.hpp"
 #include "assets/course/props_table.hpp"
 #include "assets/course/reflection_file.hpp"
 #include "assets/game/archive.hpp"
 #include "assets/game/executable.hpp"
 #include "assets/game/game_files.hpp"
+#include "assets/game/open_game.hpp"
 #include "assets/model/car_models.hpp"
 #include "assets/model/effects_constants.hpp"
 #include "assets/model/model_texture_requests.hpp"
