@@ -6,7 +6,7 @@
 # here before it is built. README.md's Architecture section draws this list.
 set(VARNEL_LAYERS
   "varnel_core"                              # results, hashes, maths, files, bytes, threads
-  "varnel_race_modes varnel_render_settings varnel_sim_events varnel_sim_sound varnel_measure"
+  "varnel_race_modes varnel_render_settings varnel_sim_events varnel_sim_sound varnel_measure varnel_menu"
                                              # records the command line reads, owned higher up; a
                                              # tick's events and sound commands; a car's box measures
   "varnel_config"                            # the settings file and the command line

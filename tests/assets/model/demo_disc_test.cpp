@@ -54,7 +54,8 @@ TEST(DemoDisc, HoldsTheCarsAndTheCourseViewFiles) {
     EXPECT_TRUE(readPropsTable(FileView(props.value, 0, 0)).ok);
     EXPECT_TRUE(readReflectionFile(*game.value, exe.value, row.courseFiles[course] - row.courseBaseEntry).ok);
     EXPECT_TRUE(readSmokeFile(*game.value).ok);
-    EXPECT_TRUE(readEffectsConstants(exe.value, row).ok);
+    const auto effects = readEffectsConstants(exe.value, row);
+    EXPECT_TRUE(effects.ok) << effects.error;
     auto places = readPropPlacements(exe.value, row, 2);
     ASSERT_TRUE(places.ok) << places.error;
     EXPECT_EQ(places.value.size(), 2u);
