@@ -5,8 +5,8 @@
 // against a floor pass that only sums 48 voices' samples into the buffer,
 // and the allocations per tick after warm-up (those of stream refills apart).
 
-#include "allocation_count.hpp"
 #include "audio/tick_mixer.hpp"
+#include "counting_allocator.hpp"
 #include "support/sound_builders.hpp"
 
 #include <benchmark/benchmark.h>

@@ -21,8 +21,6 @@ constexpr std::size_t kBlockLimit = 4096;
 
 bool versionKnown(std::uint32_t version) { return version >= 3 && version <= 5; }
 
-std::string readName(core::ByteReader& reader) { return core::readText(reader); }
-
 // ---- the determinism fingerprint ----
 
 std::uint64_t foldWord(std::uint64_t hash, std::uint32_t word) {
@@ -134,9 +132,9 @@ Outcome<ReplayFile> readReplayFile(std::span<const std::uint8_t> bytes) {
     file.record_size = reader.u16();
     file.extra_size = reader.u8();
     const std::uint32_t ticks = reader.u32();
-    file.build_id = readName(reader);
-    file.gpu_name = readName(reader);
-    file.driver_name = readName(reader);
+    file.build_id = core::readText(reader);
+    file.gpu_name = core::readText(reader);
+    file.driver_name = core::readText(reader);
     readReplayText(reader, file.race_start);
     readReplayText(reader, file.controls);
     if (reader.failed()) return Result::failure("replay: header is truncated");

@@ -54,7 +54,7 @@ std::size_t handlingIndex(std::uint32_t reference) {
     return (reference & 0xFFu) - 1;
 }
 
-std::size_t specificationIndex(std::uint32_t reference) {
+std::size_t specRecordIndex(std::uint32_t reference) {
     const std::uint32_t low = reference & 0xFFu;
     if (low == 0 || low > 17) raiseSimFault("a ref", "names no specification");
     return low - 1;

@@ -37,8 +37,9 @@ const BodyRecord& bodyRef(std::span<const BodyRecord> bodies, std::uint32_t refe
 std::size_t engineDataIndex(std::uint32_t reference);
 // Index (0 to 16) of a handling record: the whole word 0x101 to 0x111.
 std::size_t handlingIndex(std::uint32_t reference);
-// Index (0 to 16) of a specification record: the low byte 1 to 17.
-std::size_t specificationIndex(std::uint32_t reference);
+// Index (0 to 16) of a car's spec record: the low byte 1 to 17. The fault
+// text is the game's own wording.
+std::size_t specRecordIndex(std::uint32_t reference);
 // The race state when hub word 7 is at most 14 (unsigned); else the fault
 // "more cars than the race's arrays hold" under the caller's step name.
 RaceState& carCountGuard(RaceState& state, const char* step);

@@ -101,10 +101,10 @@ TEST(SimFault, References) {
         EXPECT_EQ(faultOf([&] { engineDataIndex(bad); }), "a ref: names no engine data");
     EXPECT_EQ(handlingIndex(0x111), 16u);
     EXPECT_EQ(faultOf([&] { handlingIndex(0x211); }), "a ref: names no handling record");
-    EXPECT_EQ(specificationIndex(0x311), 16u);
-    EXPECT_EQ(specificationIndex(0xFFFF0001u), 0u);
+    EXPECT_EQ(specRecordIndex(0x311), 16u);
+    EXPECT_EQ(specRecordIndex(0xFFFF0001u), 0u);
     for (std::uint32_t bad : {0x300u, 0x12u})
-        EXPECT_EQ(faultOf([&] { specificationIndex(bad); }), "a ref: names no specification");
+        EXPECT_EQ(faultOf([&] { specRecordIndex(bad); }), "a ref: names no specification");
 
     state->hub[hub::carCount] = 14;
     EXPECT_EQ(&carCountGuard(*state, "rankCars"), state.get());

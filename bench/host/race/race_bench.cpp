@@ -3,8 +3,8 @@
 // 172,460 bytes of a race state in the same run. The goal is a tick of at
 // most twice the pass. Also counts allocations per tick after warm-up.
 
-#include "../audio/allocation_count.hpp"
 #include "core/hash.hpp"
+#include "counting_allocator.hpp"
 #include "host/race/race_setups.hpp"
 #include "host/race/race_stage.hpp"
 #include "support/sim_builders.hpp"
