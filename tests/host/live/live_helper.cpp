@@ -15,14 +15,13 @@
 #include "host/live/relaunch.hpp"
 #include "host/message_box/message_box.hpp"
 
-#include <atomic>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <dirent.h>
@@ -119,34 +118,38 @@ int relaunch(int argc, char** argv) {
     return started ? 3 : 4;
 }
 
-// Presses Return in the box once it shows, as a player would. The box's
-// window cannot be found by its name (its WM_NAME carries an encoding xdotool
-// does not read), so the pointer is put on the middle of the box, where the
-// box's own placement on the test's 640x480 screen puts it, and Return is
-// pressed every 300 ms until the box has answered; a box that never answers
-// ends the helper with 5 rather than leaving the test waiting for ever.
-std::atomic<bool> boxAnswered{false};
-
-void pressReturnLater() {
-    std::thread([] {
-        for (int attempt = 0; attempt < 50 && !boxAnswered.load(); ++attempt) {
-            const char* argv[] = {"xdotool", "mousemove", "320", "185", "key", "Return", nullptr};
-            pid_t child = 0;
-            if (::posix_spawnp(&child, "xdotool", nullptr, nullptr, const_cast<char**>(argv), environ) == 0)
-                ::waitpid(child, nullptr, 0);
-            ::usleep(300000);
-        }
-        if (!boxAnswered.load()) ::_exit(5);
-    }).detach();
+// Presses Return in the box once it shows, as a player would: a small shell
+// loop finds the box's window by its title, gives it the input focus and
+// sends Return, every 300 ms until the helper stops it (a press before the
+// box is mapped finds no window). It is a process, not a thread: SDL shows the
+// box from a forked child, and a thread allocating at the fork can leave the
+// child's allocator locked. A box that never answers has the loop kill the
+// helper rather than leave the test waiting for ever.
+pid_t startPressingReturn(const std::string& title) {
+    const std::string pattern = "^" + title + "$";
+    const char* argv[] = {"sh",
+                          "-c",
+                          "i=0; while [ $i -lt 100 ]; do"
+                          " xdotool search --onlyvisible --name \"$1\" windowfocus %1 key Return 2>/dev/null;"
+                          " sleep 0.3; i=$((i+1)); done; kill -9 $PPID",
+                          "presser",
+                          pattern.c_str(),
+                          nullptr};
+    pid_t child = 0;
+    if (::posix_spawnp(&child, "sh", nullptr, nullptr, const_cast<char**>(argv), environ) != 0) return 0;
+    return child;
 }
 
 int box(char** argv) {
-    if (std::getenv("VARNEL_TEST_PRESS_RETURN") != nullptr) pressReturnLater();
+    const pid_t presser = std::getenv("VARNEL_TEST_PRESS_RETURN") != nullptr ? startPressingReturn(argv[2]) : 0;
     const bool yesNo = std::strcmp(argv[4], "yesno") == 0;
     const int answer =
         yesNo ? (varnel::core::askYesNo(argv[2], argv[3]) ? varnel::core::kButtonYes : varnel::core::kButtonNo)
               : varnel::core::showNotice(argv[2], argv[3], false);
-    boxAnswered.store(true);
+    if (presser > 0) {
+        ::kill(presser, SIGKILL);
+        ::waitpid(presser, nullptr, 0);
+    }
     std::printf("answer %d\n", answer);
     return 0;
 }
@@ -174,9 +177,11 @@ int windows() {
         pid_t child = 0;
         ::posix_spawnp(&child, "xdotool", nullptr, nullptr, const_cast<char**>(argv), environ);
     }
+    // A loaded machine can take seconds to find the window and click.
+    const int pumps = std::getenv("VARNEL_TEST_CLICK_CANCEL") != nullptr ? 6000 : 500;
     int pumped = 0;
     bool goOn = true;
-    for (; goOn && pumped < 500; ++pumped) {
+    for (; goOn && pumped < pumps; ++pumped) {
         goOn = window->pump(static_cast<std::uint64_t>(pumped % 100), 100);
         ::usleep(10000);
     }
