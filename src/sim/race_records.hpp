@@ -4,6 +4,7 @@
 // data it copies, the configuration, the view record, the replay run and the
 // frame facts.
 
+#include "sim/controller_set_up.hpp"
 #include "sim/race_state.hpp"
 
 #include <array>
@@ -55,9 +56,6 @@ struct ViewData {
     float cameraConstant = 0.0f;        // camera constant 68
     std::uint32_t demoViewConstant = 0; // camera constant 152
 };
-
-// One pad's controller set-up record (64 bytes).
-using ControllerSetUp = std::array<std::uint8_t, 64>;
 
 struct RaceConfig {
     std::int32_t mode = 0;
