@@ -10,9 +10,9 @@
 
 namespace varnel::host {
 
-// The two pads' default controller set-up records; the layout word is 0
-// when the layout flag (the vibration switch) is 1, else 1.
-std::array<sim::ControllerSetUp, 2> defaultControls(std::uint8_t layoutFlag);
+// The two pads' default controller set-up records; the vibration-off word is
+// 0 when the vibration switch is 1, else 1.
+std::array<sim::ControllerSetUp, 2> defaultControls(std::uint8_t vibration);
 std::array<sim::ControllerSetUp, 2> defaultControls();
 
 // config.bestLap of a selection: 56765 for any menu class but 0, else the
