@@ -31,7 +31,7 @@ StepFacts readStepFacts(const RaceState& state, const SimData& simData) {
     facts.reverse = signedWord(state, hub::reverse);
     facts.difficultyLevel = std::bit_cast<float>(state.hub[hub::difficultyLevel]);
     facts.rubberBandSwitch = state.hub[hub::rubberBandSwitch] != 0;
-    facts.nodeCount = simData.course.nodeCount;
+    facts.nodeCount = simData.course.nodeCount();
     facts.ringLength = simData.course.ringLength;
     return facts;
 }

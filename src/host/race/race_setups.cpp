@@ -8,18 +8,24 @@
 
 namespace varnel::host {
 
-std::array<sim::ControllerSetUp, 2> defaultControls(std::uint8_t layoutFlag) {
+std::array<sim::ControllerSetUp, 2> defaultControls(std::uint8_t vibration) {
     static constexpr std::uint8_t kRows[40] = {
         0x06, 0x0D, 0x0E, 0x0A, 0x09, 0x0B, 0x07, 0x08, 0x11, 0x0D, 0x0E, 0x0A, 0x09, 0x0B,
         0x07, 0x08, 0x11, 0x22, 0x23, 0x0A, 0x09, 0x0B, 0x07, 0x08, 0x13, 0x14, 0x15, 0x05,
         0x03, 0x0B, 0x09, 0x0A, 0x17, 0x0A, 0x09, 0x05, 0x03, 0x0B, 0x07, 0x08,
     };
-    sim::ControllerSetUp record{};
-    std::copy(std::begin(kRows), std::end(kRows), record.begin());
-    record[40] = layoutFlag == 1 ? 0 : 1; // the layout word, little-endian
-    const std::uint8_t tail[20] = {0x01, 0x01, 0x01, 0x80, 0x06, 0x4B, 0x06, 0x90, 0x06, 0x90,
-                                   0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00};
-    std::copy(std::begin(tail), std::end(tail), record.begin() + 44);
+    sim::ControllerSetUp record;
+    std::copy(std::begin(kRows), std::end(kRows), record.sources.begin());
+    record.vibrationOff = vibration == 1 ? 0 : 1;
+    record.steeringRow = 1;
+    record.acceleratorRow = 1;
+    record.brakeRow = 1;
+    record.steeringCentre = 0x80;
+    record.steeringLimits = {0x06, 0x4B};
+    record.acceleratorLimits = {0x06, 0x90};
+    record.brakeLimits = {0x06, 0x90};
+    record.wheelLower = 1;
+    record.wheelUpper = 1;
     return {record, record};
 }
 

@@ -7,6 +7,7 @@
 #include "audio/tick_mixer.hpp"
 #include "core/outcome.hpp"
 #include "host/race/race_session.hpp"
+#include "host/race/race_set_up.hpp"
 #include "replay/race_start.hpp"
 #include "sim/race_records.hpp"
 
@@ -17,27 +18,9 @@
 
 namespace varnel::host {
 
-struct PadDriverReplay;
-
-// A race's set-up as a run hands it on to its race stage.
-struct RaceSetUp {
-    RaceStart start{};
-    std::array<sim::ControllerSetUp, 2> controls{};
-    // The recorded race the stage plays back; empty without one.
-    std::shared_ptr<const PadDriverReplay> replay;
-    std::uint64_t tickCount = 0;
-    // 1 when the view-change control steps the camera through every mode
-    // (the second-pad switch of a race without a replay).
-    std::uint8_t cameraCycle = 0;
-    std::vector<std::uint64_t> racePresses;
-    // One 48-byte record of voice states a tick, used in place of the
-    // mixer's report; empty from every opener.
-    std::shared_ptr<const std::vector<std::array<std::uint8_t, 48>>> recordedVoiceStates;
-};
-
-// The two pads' default controller set-up records; the layout word is 0
-// when the layout flag (the vibration switch) is 1, else 1.
-std::array<sim::ControllerSetUp, 2> defaultControls(std::uint8_t layoutFlag);
+// The two pads' default controller set-up records; the vibration-off word is
+// 0 when the vibration switch is 1, else 1.
+std::array<sim::ControllerSetUp, 2> defaultControls(std::uint8_t vibration);
 std::array<sim::ControllerSetUp, 2> defaultControls();
 
 // config.bestLap of a selection: 56765 for any menu class but 0, else the

@@ -35,7 +35,7 @@ void fillMixerReport(sim::TickInput& input, const sim::MixerReport& report) {
 
 RaceStage::RaceStage(PreparedRace race, bool developerKeys, RumbleSink* rumble)
     : race_(std::move(race)), rumbleObserver_(rumble), developerKeys_(developerKeys),
-      volumeSteps_(race_.start.volumeSteps) {
+      volumeSteps_(race_.setUp.start.volumeSteps) {
     // The rumble observer comes after the recorder.
     if (rumble != nullptr) {
         rumbleAttached_ = true;
@@ -48,15 +48,15 @@ RaceStage::~RaceStage() { job_.stop(); }
 core::Outcome<sim::TickInput> RaceStage::tickInput(std::uint64_t tick,
                                                    const std::optional<ControlState>& controls) const {
     ControlState used = controls.value_or(ControlState::neutral());
-    if (racePressDue(race_.racePresses, tick)) used.fields[14] = 1;
-    const bool secondPad = race_.start.config.mode == 6;
-    return sim::TickInput::make(race_.start.frameWordStart, padWordsFor(used, secondPad),
+    if (racePressDue(race_.setUp.racePresses, tick)) used.fields[14] = 1;
+    const bool secondPad = race_.setUp.start.config.mode == 6;
+    return sim::TickInput::make(race_.setUp.start.frameWordStart, padWordsFor(used, secondPad),
                                 static_cast<std::uint32_t>(tick));
 }
 
 sim::TickInput RaceStage::replayTickInput(std::uint64_t tick, const std::optional<ControlState>& controls) const {
     const ControlState used = controls.value_or(ControlState::neutral());
-    return sim::TickInput::make(race_.start.frameWordStart, padWordsFor(used, race_.start.config.mode == 6),
+    return sim::TickInput::make(race_.setUp.start.frameWordStart, padWordsFor(used, race_.setUp.start.config.mode == 6),
                                 static_cast<std::uint32_t>(tick));
 }
 

@@ -7,9 +7,12 @@
 #include "core/job_thread.hpp"
 #include "core/outcome.hpp"
 #include "host/race/race_session.hpp"
+#include "host/race/race_set_up.hpp"
 #include "host/race/rumble_sink.hpp"
+#include "load/load_times.hpp"
 #include "replay/control_state.hpp"
 #include "replay/race_start.hpp"
+#include "sim/scene_drawer.hpp"
 #include "sim/tick_input.hpp"
 
 #include <array>
@@ -21,12 +24,13 @@
 
 namespace varnel::host {
 
-// A loaded race as the stage takes it over (the parts the stage uses).
+// A race loaded and ready; move-only; the race stage takes it over whole.
+// A failed load hands back an empty one.
 struct PreparedRace {
-    RaceStart start{};
-    std::array<sim::ControllerSetUp, 2> controls{};
-    std::uint64_t ticks = 0;
-    std::vector<std::uint64_t> racePresses;
+    RaceSetUp setUp;            // after the race kind's adjustments
+    LoadTimes loadTimes{};      // the assembly's steps
+    std::int64_t sceneTime = 0; // nanoseconds: the scene's build and the lighting's inputs
+    std::unique_ptr<sim::SceneDrawer> drawer;
     std::unique_ptr<RaceSession> session;
     std::unique_ptr<audio::TickMixer> mixer;
 };

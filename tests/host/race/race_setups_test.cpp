@@ -95,14 +95,16 @@ TEST(RaceSetUps, BestLapTable) {
 TEST(RaceSetUps, DefaultControls) {
     const auto controls = defaultControls(1);
     EXPECT_EQ(controls[0], controls[1]);
-    EXPECT_EQ(controls[0][0], 0x06);
-    EXPECT_EQ(controls[0][39], 0x08);
-    EXPECT_EQ(controls[0][40], 0); // layout word 0 with the flag 1
-    EXPECT_EQ(controls[0][47], 0x80);
-    EXPECT_EQ(controls[0][49], 0x4B);
-    EXPECT_EQ(controls[0][56], 1);
-    EXPECT_EQ(controls[0][60], 1);
-    for (std::uint8_t flag : {0, 2, 255}) EXPECT_EQ(defaultControls(flag)[1][40], 1) << int(flag);
+    const sim::ControllerSetUpBytes bytes = sim::bytesOf(controls[0]);
+    EXPECT_EQ(bytes[0], 0x06);
+    EXPECT_EQ(bytes[39], 0x08);
+    EXPECT_EQ(bytes[40], 0); // vibration on with the switch 1
+    EXPECT_EQ(bytes[47], 0x80);
+    EXPECT_EQ(bytes[49], 0x4B);
+    EXPECT_EQ(bytes[56], 1);
+    EXPECT_EQ(bytes[60], 1);
+    EXPECT_EQ(sim::controllerSetUpOf(bytes), controls[0]);
+    for (std::uint8_t flag : {0, 2, 255}) EXPECT_EQ(defaultControls(flag)[1].vibrationOff, 1u) << int(flag);
     EXPECT_EQ(defaultControls(), defaultControls(0));
 }
 

@@ -12,10 +12,10 @@ namespace {
 
 PreparedRace preparedRace(bool withMixer, std::vector<std::uint64_t> presses = {}) {
     PreparedRace race;
-    race.start = defaultRaceConfig();
-    race.start.frameWordStart = 500;
-    race.controls = defaultControls();
-    race.racePresses = std::move(presses);
+    race.setUp.start = defaultRaceConfig();
+    race.setUp.start.frameWordStart = 500;
+    race.setUp.controls = defaultControls();
+    race.setUp.racePresses = std::move(presses);
     auto data = testsupport::makeSimData();
     auto made = makeRaceSession(testsupport::defaultTestRaceConfig(), data, testsupport::makeViewData());
     EXPECT_TRUE(made.ok) << made.error;
@@ -195,7 +195,7 @@ TEST(RaceStageTickInput, NeutralTwoPlayerAndPresses) {
     stage.close();
 
     PreparedRace twoPlayers = preparedRace(false);
-    twoPlayers.start = twoPlayerRaceConfig();
+    twoPlayers.setUp.start = twoPlayerRaceConfig();
     RaceStage second(std::move(twoPlayers), false);
     ControlState controls = ControlState::neutral();
     controls.fields[29] = 1; // the second player's cross

@@ -1,0 +1,39 @@
+#pragma once
+// A race's set-up as one stage of a run hands it to the next: which race is
+// run, the two pads' controller set-ups, the replay it plays back, how long
+// the run lasts and what the command line and the recorder add.
+
+#include "replay/race_start.hpp"
+#include "sim/controller_set_up.hpp"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace varnel::host {
+
+// A replay file read back and checked once, shared read-only by a race's
+// set-up and its stage.
+struct PadDriverReplay;
+
+// The 48 voice states of one tick as a recording kept them.
+using RecordedVoiceState = std::array<std::uint8_t, 48>;
+
+// Moved, never copied, once it holds a replay.
+struct RaceSetUp {
+    RaceStart start{};
+    std::array<sim::ControllerSetUp, 2> controls{};
+    std::shared_ptr<const PadDriverReplay> replay;
+    // The replay's tick count; 3,600 for a race set up from a replay path
+    // left empty; 0 for demo and player races.
+    std::uint64_t tickCount = 0;
+    // 1 when the race's camera button cycles the camera's modes.
+    std::uint8_t cameraCycle = 0;
+    std::vector<std::uint64_t> racePresses; // the --race-press words
+    // One record a tick, used in place of the mixer's report; the openers
+    // leave it empty.
+    std::shared_ptr<const std::vector<RecordedVoiceState>> recordedVoiceStates;
+};
+
+} // namespace varnel::host
