@@ -21,6 +21,16 @@ public:
 // Throws SimFault with "step: message".
 [[noreturn]] void raiseSimFault(const char* step, const char* message);
 
+// Runs `body`; a std::out_of_range escaping it is raised again as the fault
+// "step: " and the exception's own text. Other exceptions pass through.
+template <class Body> void outOfRangeAsFault(const char* step, Body&& body) {
+    try {
+        body();
+    } catch (const std::out_of_range& error) {
+        raiseSimFault(step, error.what());
+    }
+}
+
 // The race's mode word when it is 0 to 6 or 8; empty for any other word.
 std::optional<int> raceModeOf(std::int64_t word);
 // Hub word 0 read as the mode; any other value throws its SimFault.
