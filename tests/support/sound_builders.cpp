@@ -58,16 +58,16 @@ std::vector<std::uint8_t> streamEntry(std::uint32_t channels, std::uint32_t rows
     return streamRows(channels, rows, [](std::uint32_t channel, std::uint32_t block) {
         std::array<int, 28> n{};
         for (int k = 0; k < 3; ++k) n[k] = static_cast<int>((channel >> (3 * k)) & 7);
-        for (int k = 0; k < 4; ++k) n[3 + k] = static_cast<int>((block >> (3 * k)) & 7);
+        for (int k = 0; k < 5; ++k) n[3 + k] = static_cast<int>((block >> (3 * k)) & 7);
         return adpcmBlock(0, 12, 0, n);
     });
 }
 
 StreamPlace streamPlace(std::span<const std::int16_t> blockValues) {
-    if (blockValues.size() < 7) throw std::invalid_argument("a decoded block has 28 values");
+    if (blockValues.size() < 8) throw std::invalid_argument("a decoded block has 28 values");
     StreamPlace place;
     for (int k = 0; k < 3; ++k) place.channel |= static_cast<std::uint32_t>(blockValues[k] & 7) << (3 * k);
-    for (int k = 0; k < 4; ++k) place.block |= static_cast<std::uint32_t>(blockValues[3 + k] & 7) << (3 * k);
+    for (int k = 0; k < 5; ++k) place.block |= static_cast<std::uint32_t>(blockValues[3 + k] & 7) << (3 * k);
     return place;
 }
 

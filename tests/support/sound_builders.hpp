@@ -44,7 +44,7 @@ std::vector<std::uint8_t> streamRows(std::uint32_t channels, std::uint32_t rows,
 
 // A stream entry whose every block tells where it lies: predictor 0 and
 // scale 12, so each value is its nibble; nibbles 0 to 2 hold the channel and
-// 3 to 6 the block (three bits each), the rest are 0.
+// 3 to 7 the block (three bits each), the rest are 0.
 std::vector<std::uint8_t> streamEntry(std::uint32_t channels, std::uint32_t rows);
 // The channel and block a decoded block of such an entry came from.
 struct StreamPlace {
