@@ -5,6 +5,7 @@
 #include "support/byte_writer.hpp"
 #include "support/mips_words.hpp"
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 
@@ -51,6 +52,56 @@ std::vector<std::uint8_t> streamRows(std::uint32_t channels, std::uint32_t rows,
         }
     }
     return out;
+}
+
+std::vector<std::uint8_t> streamEntry(std::uint32_t channels, std::uint32_t rows) {
+    return streamRows(channels, rows, [](std::uint32_t channel, std::uint32_t block) {
+        std::array<int, 28> n{};
+        for (int k = 0; k < 3; ++k) n[k] = static_cast<int>((channel >> (3 * k)) & 7);
+        for (int k = 0; k < 5; ++k) n[3 + k] = static_cast<int>((block >> (3 * k)) & 7);
+        return adpcmBlock(0, 12, 0, n);
+    });
+}
+
+StreamPlace streamPlace(std::span<const std::int16_t> blockValues) {
+    if (blockValues.size() < 8) throw std::invalid_argument("a decoded block has 28 values");
+    StreamPlace place;
+    for (int k = 0; k < 3; ++k) place.channel |= static_cast<std::uint32_t>(blockValues[k] & 7) << (3 * k);
+    for (int k = 0; k < 5; ++k) place.block |= static_cast<std::uint32_t>(blockValues[3 + k] & 7) << (3 * k);
+    return place;
+}
+
+core::Outcome<std::uint32_t> EntryReaderMap::entrySize(std::uint32_t entry) {
+    ++sizeQueries;
+    if (std::find(compressed.begin(), compressed.end(), entry) != compressed.end()) {
+        return core::Outcome<std::uint32_t>::failure("entry " + std::to_string(entry) + " is compressed");
+    }
+    const auto it = entries.find(entry);
+    if (it == entries.end()) return core::Outcome<std::uint32_t>::failure("no entry " + std::to_string(entry));
+    return static_cast<std::uint32_t>(it->second.size());
+}
+
+core::Outcome<core::Done> EntryReaderMap::readRange(std::uint32_t entry, std::uint64_t offset,
+                                                    std::span<std::uint8_t> bytes) {
+    reads.push_back({entry, offset, bytes.size()});
+    const auto it = entries.find(entry);
+    if (it == entries.end()) return core::Outcome<core::Done>::failure("no entry " + std::to_string(entry));
+    if (offset > it->second.size() || bytes.size() > it->second.size() - offset) {
+        return core::Outcome<core::Done>::failure("a read past entry " + std::to_string(entry));
+    }
+    std::copy_n(it->second.begin() + static_cast<std::ptrdiff_t>(offset), bytes.size(), bytes.begin());
+    return core::Done{};
+}
+
+core::Outcome<std::uint32_t> FailingEntryReader::entrySize(std::uint32_t) {
+    ++calls;
+    if (size) return *size;
+    return core::Outcome<std::uint32_t>::failure(std::string(text));
+}
+
+core::Outcome<core::Done> FailingEntryReader::readRange(std::uint32_t, std::uint64_t, std::span<std::uint8_t>) {
+    ++calls;
+    return core::Outcome<core::Done>::failure(std::string(text));
 }
 
 std::vector<audio::ReverbMode> fixtureReverbModes(const assets::ReleaseRow& row) {
