@@ -5,6 +5,7 @@
 // frame facts.
 
 #include "sim/race_state.hpp"
+#include "sim/sound/sound_tables.hpp"
 
 #include <array>
 #include <cstdint>
@@ -44,6 +45,7 @@ struct SimData {
     std::array<std::uint32_t, constants::kWords> constants{};
     std::vector<float> arctangent;    // 16,384 entries
     std::uint8_t soundRecordFlag = 0; // the sound record's leading flag byte
+    SoundTables sound;                // empty (not present) when the race has no sound
 
     float constantF32(std::size_t word) const;
     std::uint32_t constantWord(std::size_t word) const { return constants.at(word); }
