@@ -1048,3 +1048,235 @@ bool SoundDriver::voiceEnded(std::int32_t v) {
 }
 
 } // namespace varnel::sim
+
+namespace varnel::sim {
+
+// ---------------------------------------------------------------- requests and the game's voice
+
+namespace {
+
+bool isGroupId(std::int32_t id) { return id < 8000; }
+
+} // namespace
+
+StreamSlot& SoundDriver::streamChannel(std::int32_t channel) {
+    if (channel < 0 || channel > 2) fault("sound: a streamed channel beyond the three");
+    return s_->streams.slots[static_cast<std::size_t>(channel)];
+}
+
+bool SoundDriver::channelQuiet() {
+    const StreamSlot& slot = streamChannel(s_->voiceChannel);
+    return slot.status != 1 && slot.startWord == s_->stoppedMark;
+}
+
+bool SoundDriver::gameVoiceBusy() { return (s_->gameHandleWord & 2) != 0 || !channelQuiet(); }
+
+bool SoundDriver::gameVoiceIdle() { return (s_->gameHandleWord & 1) == 0 && channelQuiet(); }
+
+const SoundEntry& SoundDriver::soundEntry(std::int32_t id) {
+    if (id < 8000 || static_cast<std::size_t>(id - 8000) >= t_->sounds.size())
+        outside("an entry of the table of sounds");
+    return t_->sounds[static_cast<std::size_t>(id - 8000)];
+}
+
+bool SoundDriver::soundQueues(std::int32_t id) {
+    if (isGroupId(id)) return group(id).priority != 0;
+    return soundEntry(id).queues != 0;
+}
+
+std::int32_t SoundDriver::soundGap(std::int32_t id) {
+    if (isGroupId(id)) {
+        group(id);
+        return 0;
+    }
+    return soundEntry(id).gap;
+}
+
+std::int32_t SoundDriver::waitLimit(std::int32_t id) {
+    if (isGroupId(id)) return group(id).duration;
+    return soundEntry(id).duration;
+}
+
+void SoundDriver::startGameVoice(std::int32_t g, std::int32_t level, std::int32_t rampNumber, std::uint32_t* random) {
+    if (const auto v = prepareVoice(g, 64, kGameHandle))
+        startVoice(VoiceStart{g, -1, static_cast<std::int16_t>(level), 64, 1, *v, rampNumber}, kGameHandle, random);
+    if (const auto v = voiceOfHandle(kGameHandle)) {
+        VoiceRecord& rec = voice(*v);
+        if (rec.change == -1) return;
+        const auto pair = static_cast<std::int16_t>(static_cast<std::uint32_t>(level) >> 2);
+        rec.levelMode = 1;
+        rec.pairLeft = pair;
+        rec.pairRight = pair;
+        updateVoiceLevel(*v);
+        rec.change = 1;
+    }
+}
+
+void SoundDriver::streamRequest(const StreamStop& stop, Events& events) {
+    StreamSlot& slot = streamChannel(stop.channel);
+    if (slot.open == 0) return;
+    slot.startWord = s_->stoppedMark;
+    slot.playing = 0;
+    events.sounds.push_back(StopSlot{static_cast<std::uint32_t>(stop.channel)});
+}
+
+void SoundDriver::streamRequest(const StreamPlay& play, Events& events) {
+    StreamSlot& slot = streamChannel(play.channel);
+    if (slot.open == 0) return;
+    // The channel plays `count` pages from its start word and then stops.
+    slot.playWord = play.word;
+    slot.startWord = play.kind == 1 ? slot.ownBuffer : play.word;
+    slot.stride = 256;
+    slot.pageCount = 0;
+    slot.pageLimit = static_cast<std::int16_t>(play.count);
+    slot.held = 0;
+    slot.looping = 0;
+    slot.playing = 0;
+    if (play.kind == 1)
+        events.sounds.push_back(PlayRange{static_cast<std::uint32_t>(play.channel),
+                                          static_cast<std::uint32_t>(play.word),
+                                          static_cast<std::uint32_t>(play.count)});
+    else
+        events.sounds.push_back(PlayClip{static_cast<std::uint32_t>(play.channel),
+                                         static_cast<std::uint32_t>(play.word),
+                                         static_cast<std::uint32_t>(play.count) & 0xFFFFu});
+}
+
+bool SoundDriver::requestSound(const RequestPlace& place, std::int32_t id, std::int32_t level, std::int32_t rampNumber,
+                               std::uint32_t* random, Events& events) {
+    if (id < 8000 && (id < 270 || id > 316)) {
+        startGameVoice(id, level, rampNumber, random);
+        return true;
+    }
+    if (id >= 8015) {
+        const SoundEntry& entry = soundEntry(id);
+        streamRequest(StreamPlay{1, s_->voiceChannel, entry.clipWord, entry.clipLength}, events);
+        return true;
+    }
+    std::int32_t free = -1;
+    for (std::int32_t k = 0; k < kSoundRequestSlots; ++k) {
+        if (s_->requestSlots[static_cast<std::size_t>(k)].inUse == 0) {
+            free = k;
+            break;
+        }
+    }
+    if (free < 0) return false;
+    bool queue = false;
+    if (s_->requestHead == 0 && gameVoiceIdle()) {
+        if (s_->currentTicks >= soundGap(id) || !soundQueues(id)) {
+            startRequestNow(place, id, level, 1, random, events);
+            return true;
+        }
+        queue = true;
+    } else {
+        queue = soundQueues(id) || s_->currentPriority == 0;
+    }
+    if (!queue) {
+        if (const auto v = voiceOfHandle(kGameHandle); v && (s_->gameHandleWord & 2) != 0) keyOffVoice(*v);
+        if (!channelQuiet()) streamRequest(StreamStop{s_->voiceChannel}, events);
+        startRequestNow(place, id, level, 1, random, events);
+        return true;
+    }
+    const std::int32_t number = free + 1;
+    RequestSlot& slot = s_->requestSlots[static_cast<std::size_t>(free)];
+    slot.inUse = 1;
+    slot.sound = id;
+    slot.age = 0;
+    slot.level = level;
+    slot.ramp = 1;
+    slot.next = 0;
+    if (s_->requestTail != 0) {
+        slot.prev = s_->requestTail;
+        requestSlot(s_->requestTail).next = number;
+    } else {
+        s_->requestHead = number;
+        slot.prev = 0;
+    }
+    s_->requestTail = number;
+    return true;
+}
+
+RequestSlot& SoundDriver::requestSlot(std::int32_t number) {
+    if (number < 1 || number > kSoundRequestSlots) outside("a request slot reference");
+    return s_->requestSlots[static_cast<std::size_t>(number - 1)];
+}
+
+void SoundDriver::startRequestNow(const RequestPlace& place, std::int32_t id, std::int32_t level,
+                                  std::int32_t rampNumber, std::uint32_t* random, Events& events) {
+    if (isGroupId(id)) {
+        startGameVoice(id, level, rampNumber, random);
+        s_->currentPriority = group(id).priority;
+        s_->currentSound = id;
+        return;
+    }
+    const SoundEntry& entry = soundEntry(id);
+    if (id != 8007 && id != 8008) {
+        if ((place.place != nullptr && place.place->mode != 0) || place.flag != 0) return;
+        const std::int32_t d = place.direction;
+        const std::int32_t k = place.place != nullptr ? place.place->rangeIndex : 0;
+        if (d < 0 || d > 1 || k < 0 || k > 6) fault("sound: a range outside the table of ranges");
+        const std::size_t at = static_cast<std::size_t>((d * 7 + k) * 2);
+        const std::int32_t g = t_->ranges[at];
+        const std::int32_t h = t_->ranges[at + 1];
+        const std::int32_t n = place.nodeCount;
+        std::int32_t forward = h - g;
+        if (forward < 0) forward += n;
+        std::int32_t first = h;
+        std::int32_t last = g;
+        if (forward <= n / 2) {
+            first = g;
+            last = h;
+        }
+        std::int32_t p = place.place != nullptr ? place.place->node : 0;
+        if (last < first) last += n;
+        if (p < first) p += n;
+        if (!(last < p)) return;
+    }
+    streamRequest(StreamPlay{0, s_->voiceChannel, entry.clipWord, entry.clipLength}, events);
+    s_->currentSound = id;
+    s_->currentPriority = entry.queues;
+}
+
+void SoundDriver::unlinkRequest(std::int32_t number) {
+    RequestSlot& slot = requestSlot(number);
+    const std::int32_t prev = slot.prev;
+    const std::int32_t next = slot.next;
+    if (prev != 0)
+        requestSlot(prev).next = next;
+    else
+        s_->requestHead = next;
+    if (next != 0)
+        requestSlot(next).prev = prev;
+    else
+        s_->requestTail = prev;
+    slot.inUse = 0;
+    slot.prev = 0;
+    slot.next = 0;
+}
+
+void SoundDriver::serviceRequests(const RequestPlace& place, std::uint32_t* random, Events& events) {
+    if ((s_->gameHandleWord & 2) != 0 || !channelQuiet())
+        s_->currentTicks = 0;
+    else if (s_->currentTicks < 65535)
+        s_->currentTicks += 1;
+    if (s_->requestHead == 0) return;
+    if (gameVoiceIdle()) {
+        const std::int32_t head = s_->requestHead;
+        RequestSlot& slot = requestSlot(head);
+        if (s_->currentTicks >= soundGap(slot.sound) || !soundQueues(slot.sound)) {
+            const RequestSlot request = slot;
+            unlinkRequest(head);
+            startRequestNow(place, request.sound, request.level, request.ramp, random, events);
+        }
+    }
+    std::int32_t number = s_->requestHead;
+    for (int guard = 0; number != 0 && guard < kSoundRequestSlots; ++guard) {
+        RequestSlot& slot = requestSlot(number);
+        const std::int32_t next = slot.next;
+        slot.age += 1;
+        if (waitLimit(slot.sound) < slot.age && soundQueues(slot.sound)) unlinkRequest(number);
+        number = next;
+    }
+}
+
+} // namespace varnel::sim

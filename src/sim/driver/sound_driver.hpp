@@ -76,6 +76,25 @@ struct DemoModeRecord {
     std::int32_t music = -6; // -6 none
 };
 
+// What the range test of a request reads about the player.
+struct RequestPlace {
+    const SoundPlaceRecord* place = nullptr; // its first byte is the place's flag
+    std::uint8_t flag = 0;                   // the player's flag
+    std::int32_t direction = 0;              // 0 or 1: the row of the table of ranges
+    std::int32_t nodeCount = 0;
+};
+
+// A start (kind 1) or a clip (another kind) on a streamed channel, or a stop.
+struct StreamPlay {
+    std::int32_t kind = 0;
+    std::int32_t channel = 0;
+    std::int32_t word = 0;
+    std::int32_t count = 0;
+};
+struct StreamStop {
+    std::int32_t channel = 0;
+};
+
 // The ramp a stream's pair plays on.
 std::int32_t streamLevelClass(std::int32_t id);
 
@@ -131,6 +150,21 @@ public:
     // mask and a finished-slot mask.
     void streamProgress(std::span<const std::uint8_t, 8> progress, Events& events);
 
+    // The game's voice and the requests.
+    bool gameVoiceBusy();
+    bool gameVoiceIdle();
+    bool soundQueues(std::int32_t id);
+    std::int32_t soundGap(std::int32_t id);
+    const SoundEntry& soundEntry(std::int32_t id);
+    void startGameVoice(std::int32_t group, std::int32_t level, std::int32_t ramp, std::uint32_t* random);
+    void streamRequest(const StreamPlay& play, Events& events);
+    void streamRequest(const StreamStop& stop, Events& events);
+    bool requestSound(const RequestPlace& place, std::int32_t id, std::int32_t level, std::int32_t ramp,
+                      std::uint32_t* random, Events& events);
+    void startRequestNow(const RequestPlace& place, std::int32_t id, std::int32_t level, std::int32_t ramp,
+                         std::uint32_t* random, Events& events);
+    void serviceRequests(const RequestPlace& place, std::uint32_t* random, Events& events);
+
     // The flush.
     void flush(std::span<const std::uint8_t, 48> report, Events& events);
     void flushReverb(std::int32_t half, Events* events);
@@ -151,6 +185,11 @@ private:
     void startMusicRamps();
     std::uint16_t rampTableLevel(std::int32_t ramp);
     void stopEngineSlot(EngineSlot& slot);
+    StreamSlot& streamChannel(std::int32_t channel);
+    bool channelQuiet();
+    RequestSlot& requestSlot(std::int32_t slotNumber);
+    std::int32_t waitLimit(std::int32_t id);
+    void unlinkRequest(std::int32_t slotNumber);
 
     SoundDriverState* s_;
     const SoundTables* t_;
