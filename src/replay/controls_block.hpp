@@ -5,6 +5,8 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
+#include <span>
 #include <vector>
 
 namespace varnel::host {
@@ -15,5 +17,8 @@ inline constexpr std::size_t kControlsBlockSize = 184;
 
 // Bytes 54 and 55 of a record are not carried.
 std::vector<std::uint8_t> controlsBlockOf(const std::array<SetUpRecordBytes, 2>& records);
+// The two records back from a block; none unless it is exactly 184 bytes.
+// The block's zero bytes are not read; bytes 54 and 55 of a record stay 0.
+std::optional<std::array<SetUpRecordBytes, 2>> controlsBlockFrom(std::span<const std::uint8_t> block);
 
 } // namespace varnel::host

@@ -7,8 +7,11 @@
 #include "core/job_thread.hpp"
 #include "core/outcome.hpp"
 #include "host/race/race_session.hpp"
+#include "host/race/session_recorder.hpp"
+#include "host/race/tick_observer.hpp"
 #include "replay/control_state.hpp"
 #include "replay/race_start.hpp"
+#include "replay/replay_contents.hpp"
 #include "sim/tick_input.hpp"
 
 #include <array>
@@ -24,8 +27,11 @@ namespace varnel::host {
 struct PreparedRace {
     RaceStart start{};
     std::array<sim::ControllerSetUp, 2> controls{};
+    std::shared_ptr<const PadDriverReplay> replay; // the recorded race it plays, or null
     std::uint64_t ticks = 0;
     std::vector<std::uint64_t> racePresses;
+    // 48 voice states a tick that stand in for the mixer's report, or null.
+    std::shared_ptr<const std::vector<std::array<std::uint8_t, 48>>> recordedVoiceStates;
     std::unique_ptr<RaceSession> session;
     std::unique_ptr<audio::TickMixer> mixer;
 };
@@ -43,16 +49,11 @@ struct TickResult {
     std::uint8_t countdownStarted = 0;
 };
 
-class TickObserver {
-public:
-    virtual ~TickObserver() = default;
-    virtual void observe(const TickResult& result) = 0;
-    virtual void close() = 0;
-};
-
 class RaceStage {
 public:
-    RaceStage(PreparedRace race, bool developerKeys);
+    // With `record`, the session recorder is the first observer. Developer
+    // keys are off for a race that plays a recorded file.
+    RaceStage(PreparedRace race, bool developerKeys, bool record = false);
     ~RaceStage();
     RaceStage(const RaceStage&) = delete;
     RaceStage& operator=(const RaceStage&) = delete;
@@ -68,6 +69,13 @@ public:
 
     core::Outcome<sim::TickInput> tickInput(std::uint64_t tick, const std::optional<ControlState>& controls) const;
     sim::TickInput replayTickInput(std::uint64_t tick, const std::optional<ControlState>& controls) const;
+    // The played file's pause input and volume steps of a tick; none without a file.
+    std::optional<sim::PauseInput> replayPauseInput(std::uint64_t tick) const;
+    std::optional<std::array<std::uint8_t, 3>> replayVolumeSteps(std::uint64_t tick) const;
+    std::optional<std::array<std::uint8_t, 48>> recordedVoiceStates(std::uint64_t tick) const;
+
+    // The race's replay file bytes, or why there are none.
+    core::Outcome<std::vector<std::uint8_t>> recording() const;
 
     // The session step shared by tick and the headless run's stepAndMix.
     static TickResult stepSession(RaceSession& session, RaceStage& stage, std::uint64_t tick,
@@ -82,6 +90,8 @@ public:
     RaceSession& session() { return *race_.session; }
     audio::TickMixer* mixer() { return race_.mixer.get(); }
     const std::array<std::uint8_t, 3>& volumeSteps() const { return volumeSteps_; }
+    const RaceStart& raceStart() const { return race_.start; }
+    const std::array<sim::ControllerSetUp, 2>& controls() const { return race_.controls; }
 
 private:
     TickResult stepReplay(const std::optional<ControlState>& controls, bool start);
@@ -89,6 +99,8 @@ private:
     PreparedRace race_;
     std::uint64_t replayHash_ = 0xcbf29ce484222325ULL;
     std::uint64_t tick_ = 0;
+    SessionRecorder recorder_;
+    bool recorderAttached_ = false;
     std::vector<TickObserver*> observers_;
     bool closed_ = false;
     std::uint64_t replayTicks_ = 0;
