@@ -49,11 +49,7 @@ core::Outcome<sim::TickInput> RaceStage::tickInput(std::uint64_t tick,
                                                    const std::optional<ControlState>& controls) const {
     if (race_.replay) {
         auto samples = readPadSamples(*race_.replay, tick);
-        if (samples.ok && racePressDue(race_.racePresses, tick)) {
-            sim::PadRecord& pad = samples.value.pads[0];
-            if (pad.connected != 0) pad.buttons |= sim::pad::kTriangle;
-            if (pad.kind == 2) pad.pressures[sim::pad::kPressTriangle] = 0xFF;
-        }
+        if (samples.ok && racePressDue(race_.racePresses, tick)) pressViewButton(samples.value.pads[0]);
         return samples;
     }
     ControlState used = controls.value_or(ControlState::neutral());
