@@ -96,7 +96,6 @@ TEST(ControlsBlock, ReadBackWithTheReservedBytesIgnored) {
     const std::uint8_t expected[] = {74, 77, 75, 78, 76, 79, 0, 0, 88, 89, 90, 91, 84, 85, 86, 87};
     for (std::size_t k = 0; k < 16; ++k) EXPECT_EQ(first[48 + k], expected[k]) << 48 + k;
     EXPECT_EQ(first[47], 72);
-
 }
 
 } // namespace
