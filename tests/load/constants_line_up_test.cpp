@@ -1,10 +1,13 @@
 // The race constants, the cars' sound records, the line-up and its body
 // records, and the cars' model facts.
 
+#include "audio/sound_constants.hpp"
 #include "core/bytes.hpp"
+#include "load/car_specs.hpp"
 #include "load/cars_sound.hpp"
 #include "load/line_up.hpp"
 #include "load/race_constants.hpp"
+#include "load/rules_row.hpp"
 #include "sim/sim_fault.hpp"
 #include "support/car_builders.hpp"
 #include "support/race_builders.hpp"
@@ -12,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cmath>
 
 namespace varnel::load {
 namespace {
@@ -75,6 +79,44 @@ TEST(RaceConstants, ACutSmallDataAreaFailsWhole) {
     EXPECT_EQ(words.value, sim::RaceConstants{});
     block.base = test::race::constantsBlockOf(disc.row()).base;
     EXPECT_TRUE(readRaceConstants(image, block).ok);
+}
+
+TEST(RaceTables, ReadBackThroughTheReaders) {
+    test::SyntheticDisc disc;
+    test::race::putRaceTables(disc);
+    const ExecutableImage image = imageOf(disc);
+
+    auto words = readRaceConstants(image, test::race::constantsBlockOf(disc.row()));
+    ASSERT_TRUE(words.ok) << words.error;
+    const sim::RaceConstants made = test::race::ringRaceConstants();
+    for (std::size_t w : {sim::constants::timeStep, sim::constants::remainingTimeScale, sim::constants::driverScale,
+                          sim::constants::nodeScale, sim::constants::nodeTolerance, std::size_t{23}, std::size_t{691}})
+        EXPECT_EQ(words.value[w], made[w]) << w;
+    EXPECT_NE(words.value[sim::constants::driverScale], 0u);
+
+    auto table = audio::readArctangentTable(image);
+    ASSERT_TRUE(table.ok) << table.error;
+    ASSERT_EQ(table.value.size(), 16384u);
+    EXPECT_EQ(table.value[0], 0.0f);
+    EXPECT_EQ(table.value[16383], static_cast<float>(std::atan(1.0)));
+    EXPECT_EQ(table.value[8192], static_cast<float>(std::atan(8192.0 / 16383.0)));
+
+    host::RaceStart start;
+    start.selection.menuClass = 2;
+    start.selection.menuRound = 1;
+    EXPECT_EQ(readClassWord(image, start).value, 0x109u);
+
+    auto entry = playerSpecEntry(image, 3, 1);
+    ASSERT_TRUE(entry.ok) << entry.error;
+    EXPECT_EQ(entry.value, test::race::kClassTableBase + 6 * 7 + 1);
+
+    // Cut the table short: the reader fails with the cursor's text.
+    ExecutableImage cut = image;
+    cut.segments[0].fileSize = audio::kArctangentTableAddress + 4 * 100 - cut.segments[0].address;
+    auto failed = audio::readArctangentTable(cut);
+    ASSERT_FALSE(failed.ok);
+    EXPECT_NE(failed.error.find("2e29b0"), std::string::npos) << failed.error;
+    EXPECT_TRUE(failed.value.empty());
 }
 
 TEST(CarsSound, RecordsOfPlayersAndComputerCars) {

@@ -199,4 +199,36 @@ void putRankWord(SyntheticDisc& disc, std::uint32_t menuClass, std::uint32_t rou
     disc.put32(load::kRankTable + 16 * menuClass + 4 * round, word);
 }
 
+void putCameraConstants(SyntheticDisc& disc) {
+    std::vector<std::uint32_t> addresses = {
+        0x332694, 0x332690, 0x332698, 0x33269C, 0x3326A0, 0x3326A4, 0x3326A8, 0x3326AC, 0x332688, 0x3326B0, 0x333268,
+        0x33326C, 0x333264, 0x333274, 0x333258, 0x333254, 0x333278, 0x333248, 0x33325C, 0x333260, 0x33327C, 0x333280};
+    for (std::uint32_t i = 0; i < 46; ++i) addresses.push_back(0x3326B4 + 4 * i);
+    addresses.push_back(0x333B04);
+    for (std::uint32_t i = 0; i < 28; ++i) addresses.push_back(0x33276C + 4 * i);
+    for (std::uint32_t i = 0; i < 54; ++i) addresses.push_back(0x332DEC + 4 * i);
+    addresses.push_back(0x333270);
+    addresses.push_back(0x333B60);
+    for (std::size_t i = 0; i < addresses.size(); ++i) disc.putFloat(addresses[i], 1.0f + static_cast<float>(i) / 8.0f);
+}
+
+void putRaceTables(SyntheticDisc& disc) {
+    putRaceConstants(disc, ringRaceConstants());
+    putCameraConstants(disc);
+    putArctangentTable(disc);
+    for (std::uint32_t c = 0; c < 6; ++c)
+        for (std::uint32_t r = 0; r < 4; ++r) putRankWord(disc, c, r, 0x100 + 4 * c + r);
+    std::array<std::uint32_t, 19> list{};
+    for (std::uint32_t k = 0; k < 19; ++k) list[k] = kClassTableBase + 6 * k;
+    putClassTableList(disc, list);
+    for (std::uint32_t c = 0; c < 15; ++c) {
+        for (std::uint32_t v = 0; v < 3; ++v) {
+            SpecShape shape;
+            shape.weight = 1100.0f + 10.0f * static_cast<float>(c);
+            shape.gears = 1 + (c + v) % 8;
+            disc.setEntry(list[4 + c] + v, playerSpecEntry(shape));
+        }
+    }
+}
+
 } // namespace varnel::test::race

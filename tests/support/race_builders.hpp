@@ -80,4 +80,15 @@ void putArctangentTable(SyntheticDisc& disc);
 void putClassTableList(SyntheticDisc& disc, const std::array<std::uint32_t, 19>& entries);
 void putRankWord(SyntheticDisc& disc, std::uint32_t menuClass, std::uint32_t round, std::uint32_t word);
 
+// The camera's 153 constants at their addresses: value i is 1 + i / 8.
+void putCameraConstants(SyntheticDisc& disc);
+
+// The synthetic race's executable tables: the constants of ringRaceConstants,
+// the camera constants, the arctangent table, the rank table (class c, round
+// r: 0x100 + 4c + r), the class table list (entry k: kClassTableBase + 6k)
+// and the players' specifications (class c, variant v: entry list[4 + c] + v,
+// v 0 to 2).
+inline constexpr std::uint32_t kClassTableBase = 70;
+void putRaceTables(SyntheticDisc& disc);
+
 } // namespace varnel::test::race
