@@ -30,7 +30,8 @@
 //   ring-course ENTRY GROUP NODES       a course pack of NODES nodes on a circle for the group, as the entry
 //   class-table ENTRY MODEL...          a class table of 15 records whose models repeat the list given
 //   race-tables                         the race's executable tables: constants, camera constants, arctangent
-//                                       table, rank table, class table list and the players' specifications
+//                                       table, rank table, class table list, the players' specifications
+//                                       and the pad driver's tables with four vibration patterns
 #include "support/car_builders.hpp"
 #include "support/character_builders.hpp"
 #include "support/course_view_disc.hpp"
@@ -145,6 +146,7 @@ void apply(SyntheticDisc& disc, const std::string& line, const fs::path& base) {
         disc.setEntry(entry, varnel::test::race::classTable(12, models));
     } else if (command == "race-tables") {
         varnel::test::race::putRaceTables(disc);
+        varnel::test::putPadTables(disc, varnel::test::defaultPadTables());
     } else {
         throw std::runtime_error("unknown command '" + command + "'");
     }
