@@ -1,6 +1,8 @@
 #include "support/race_load_builders.hpp"
 
+#include "support/car_builders.hpp"
 #include "support/course_builders.hpp"
+#include "support/race_builders.hpp"
 
 namespace varnel::test {
 
@@ -64,6 +66,20 @@ std::vector<std::uint8_t> raceCameraPath(std::span<const std::uint16_t> introEnd
         demo.push_back({k % 4, static_cast<std::uint16_t>(k), static_cast<std::uint16_t>(100 + k)});
     return course::cameraPathFile({course::cameraPathSection(intro), course::cameraPathSection(demo),
                                    course::cameraPathSection(demo), course::cameraPathSection(demo)});
+}
+
+void putSyntheticRace(SyntheticDisc& disc) {
+    cars::putSyntheticCars(disc);
+    disc.setEntry(255, race::ringCoursePack(160, 2));
+    disc.putFloat(0x332B14, -0.5f);
+    disc.putFloat(0x332B18, -0.25f);
+    const std::int32_t models[] = {4, 5, 6, 9, 14, 17};
+    disc.setEntry(78, race::classTable(12, models));
+    race::putRaceTables(disc);
+    putPadTables(disc, defaultPadTables());
+    const std::uint16_t ends[] = {30, 60, 90, 105, 120};
+    disc.setEntry(470, raceCameraPath(ends));
+    putCameraPathSelector(disc, 470);
 }
 
 } // namespace varnel::test

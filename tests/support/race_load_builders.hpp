@@ -39,4 +39,11 @@ void putCameraPathSelector(SyntheticDisc& disc, std::uint32_t entry);
 // sections 1 to 3 hold `demoShots` shots each, of kinds 0 to 3 in turn.
 std::vector<std::uint8_t> raceCameraPath(std::span<const std::uint16_t> introEnds, std::uint32_t demoShots = 2);
 
+// The synthetic disc's race data as tools/demo/disc.txt writes it: the cars,
+// a 160-node ring for group 2 (entry 255) with its two lowering floats, the
+// class table of mode 0, class word 0, difficulty 1 (entry 78) of models
+// 4, 5, 6, 9, 14, 17, the race tables, the pad driver's tables and the
+// camera path (entry 470, intro shots ending at 30, 60, 90, 105, 120).
+void putSyntheticRace(SyntheticDisc& disc);
+
 } // namespace varnel::test
