@@ -22,6 +22,9 @@
 //   cars                                car models 0 to 17 (three variants each) and their tables
 //   course-view GROUP COURSE            the course view's props, reflection and smoke files,
 //                                       redraw instructions, effects constants and prop places
+//   camera-path ENTRY END...            a course's camera path as the archive entry: intro shots
+//                                       ending at the ticks given, two demo shots in each of
+//                                       sections 1 to 3; every camera-path selector word names ENTRY
 //   cinematic                           the character pack (entry 897), the figure pack (entry 808), the cinematic's
 //   tables
 //   ring-course ENTRY GROUP NODES       a course pack of NODES nodes on a circle for the group, as the entry
@@ -34,6 +37,7 @@
 #include "support/hud_builders.hpp"
 #include "support/packers.hpp"
 #include "support/race_builders.hpp"
+#include "support/race_load_builders.hpp"
 #include "support/synthetic_disc.hpp"
 #include "support/temp_dir.hpp"
 
@@ -112,6 +116,18 @@ void apply(SyntheticDisc& disc, const std::string& line, const fs::path& base) {
         const std::uint32_t course = number(next());
         if (course >= disc.row().courseFileCount) throw std::runtime_error("no course " + std::to_string(course));
         varnel::test::courseview::putCourseViewFiles(disc, static_cast<int>(group), course);
+    } else if (command == "camera-path") {
+        const std::uint32_t entry = number(next());
+        std::vector<std::uint16_t> ends;
+        std::string end;
+        while (words >> end) {
+            const std::uint32_t tick = number(end);
+            if (tick > 0xFFFF) throw std::runtime_error("an intro shot end past 65535: " + end);
+            ends.push_back(static_cast<std::uint16_t>(tick));
+        }
+        if (ends.empty()) throw std::runtime_error("'camera-path' needs the intro shots' ends");
+        disc.setEntry(entry, varnel::test::raceCameraPath(ends));
+        varnel::test::putCameraPathSelector(disc, entry);
     } else if (command == "cinematic") {
         varnel::test::character::addSyntheticCinematic(disc);
     } else if (command == "ring-course") {
