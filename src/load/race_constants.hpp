@@ -23,13 +23,16 @@ struct ConstantsBlock {
 // with the cursor's text.
 core::Outcome<sim::RaceConstants> readRaceConstants(const assets::ExecutableImage& image, const ConstantsBlock& block);
 
-// One run of the record: `count` words from word `first`, read from
-// `address` (or from the small-data base minus `address`), `rowWords` words
+// Where a run of the record is read: a fixed address, or below the
+// small-data base by `address` bytes, or below it by the block's offset.
+enum class ConstantsSource : std::uint8_t { fixed, belowBase, belowBaseByOffset };
+
+// One run of the record: `count` words from word `first`, `rowWords` words
 // a row, rows `rowStride` bytes apart.
 struct ConstantsRun {
     std::uint16_t first = 0;
     std::uint16_t count = 0;
-    bool belowBase = false;
+    ConstantsSource source = ConstantsSource::fixed;
     std::uint32_t address = 0;
     std::uint16_t rowWords = 1;
     std::uint16_t rowStride = 4;

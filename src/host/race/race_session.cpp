@@ -1,5 +1,6 @@
 #include "host/race/race_session.hpp"
 
+#include "load/line_up.hpp"
 #include "sim/race_tick.hpp"
 #include "sim/sim_fault.hpp"
 
@@ -236,6 +237,10 @@ makeRaceSession(const sim::RaceConfig& config, std::unique_ptr<sim::SimData>& si
     auto session = std::make_unique<RaceSession>(config, std::move(taken), viewData);
     auto setUp = session->setUp();
     if (!setUp.ok) return Result::passOn(setUp);
+    // The models the view draws must be the ones whose bodies were loaded.
+    const auto carCount = static_cast<std::int32_t>(session->state().hub[sim::hub::carCount]);
+    auto facts = load::carViewFacts(config.carModels, session->simData(), carCount);
+    if (!facts.ok) return Result::passOn(facts);
     return session;
 }
 

@@ -50,6 +50,19 @@ TEST(RaceSession, SetUpFaultIsReported) {
     EXPECT_EQ(made.error.rfind("the set-up refused the race: set-up: the race's mode word is 7", 0), 0u) << made.error;
 }
 
+TEST(RaceSession, TheDrawnModelsMustBeTheLoadedOnes) {
+    // The last of the 14 cars is drawn as a model the race data did not load.
+    auto config = defaultTestRaceConfig();
+    config.carModels[13] = 6;
+    auto data = makeSimData();
+    auto made = makeRaceSession(config, data, makeViewData());
+    EXPECT_EQ(made.error, "car 13 is drawn as model 6 but its body and anchors were loaded from model 0");
+    // Beyond the race's cars nothing is compared.
+    config.carCount = 13;
+    data = makeSimData();
+    EXPECT_TRUE(makeRaceSession(config, data, makeViewData()).ok);
+}
+
 TEST(RaceSession, SetUpFillsTheHubFromTheConfiguration) {
     const auto session = makeSession();
     const auto& hubWords = session->state().hub;
