@@ -34,7 +34,7 @@ std::string pauseProblem(const sim::PauseInput& input, std::uint8_t byte) {
 
 } // namespace
 
-void beginRecording(RecordedRace& race, const RaceStart& start, const std::array<SetUpRecordBytes, 2>& controls) {
+void beginRecording(RecordedRace& race, const RaceStart& start, const std::array<sim::ControllerSetUp, 2>& controls) {
     race.start = start;
     race.start.introTicks = 0;
     race.controls = controls;
@@ -102,7 +102,7 @@ Outcome<std::vector<std::uint8_t>> writeRecordedRace(const RecordedRace& race) {
     file.record_size = 20;
     file.extra_size = 1;
     file.build_id = kRecorderBuildId;
-    file.controls = controlsBlockOf(race.controls);
+    file.controls = controlsBlockOf({sim::bytesOf(race.controls[0]), sim::bytesOf(race.controls[1])});
     if (race.start.cameraOptions != 0)
         file.version = 5;
     else if (race.stepsChanged || race.start.volumeSteps != kDefaultSteps)

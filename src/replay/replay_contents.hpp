@@ -9,6 +9,7 @@
 #include "replay/controls_block.hpp"
 #include "replay/race_start.hpp"
 #include "replay/replay_file.hpp"
+#include "sim/controller_set_up.hpp"
 #include "sim/tick_input.hpp"
 
 #include <array>
@@ -22,7 +23,7 @@ namespace varnel::host {
 struct PadDriverReplay {
     ReplayFile file{};
     RaceStart start{};
-    std::array<SetUpRecordBytes, 2> controls{};
+    std::array<sim::ControllerSetUp, 2> controls{};
 };
 
 // Checks a whole file: the pad driver's record shape, forms no newer than

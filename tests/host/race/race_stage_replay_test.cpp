@@ -16,11 +16,11 @@ using Steps = std::array<std::uint8_t, 3>;
 PreparedRace preparedRace(std::shared_ptr<const PadDriverReplay> replay = nullptr,
                           std::vector<std::uint64_t> presses = {}) {
     PreparedRace race;
-    race.start = replay ? replay->start : defaultRaceConfig();
-    race.start.frameWordStart = replay ? replay->start.frameWordStart : 500;
-    race.controls = replay ? replay->controls : defaultControls();
-    race.replay = std::move(replay);
-    race.racePresses = std::move(presses);
+    race.setUp.start = replay ? replay->start : defaultRaceConfig();
+    race.setUp.start.frameWordStart = replay ? replay->start.frameWordStart : 500;
+    race.setUp.controls = replay ? replay->controls : defaultControls();
+    race.setUp.replay = std::move(replay);
+    race.setUp.racePresses = std::move(presses);
     auto data = testsupport::makeSimData();
     auto made = makeRaceSession(testsupport::defaultTestRaceConfig(), data, testsupport::makeViewData());
     EXPECT_TRUE(made.ok) << made.error;
@@ -49,7 +49,7 @@ struct Played {
 // volumes change at tick 30 and the pause menu is given at tick 40.
 Played playAndRecord(std::uint64_t ticks) {
     Played played;
-    RaceStage stage(preparedRace(), false, true);
+    RaceStage stage(preparedRace(), false, nullptr, true);
     for (std::uint64_t t = 0; t < ticks; ++t) {
         const auto pause = t == 40 ? std::optional<sim::PauseInput>(sim::PauseInput::of(1, 7)) : std::nullopt;
         const auto volumes = t == 30 ? std::optional<Steps>(Steps{9, 10, 11}) : std::nullopt;
@@ -71,7 +71,7 @@ std::shared_ptr<const PadDriverReplay> replayOf(const Bytes& file) {
 }
 
 TEST(RaceStageRecording, TheFirstObservedTickBeginsTheRecording) {
-    RaceStage stage(preparedRace(), false, true);
+    RaceStage stage(preparedRace(), false, nullptr, true);
     // The session runs the race with a library random state the start words did not ask for.
     ASSERT_TRUE(stage.session().carryLibraryRandom(0xABCDEF).ok);
 
@@ -96,7 +96,7 @@ TEST(RaceStageRecording, RefusedWithoutARecorderAndAfterF9) {
     EXPECT_EQ(quiet.recording().error, "the stage does not record its race");
     quiet.close();
 
-    RaceStage developer(preparedRace(), true, true);
+    RaceStage developer(preparedRace(), true, nullptr, true);
     ControlState f9 = ControlState::neutral();
     f9.fields[19] = 1;
     testing::internal::CaptureStdout();
@@ -115,7 +115,7 @@ TEST(RaceStageReplay, ARecordedFileDrivesTheStageAsThePadsDid) {
     const auto replay = replayOf(played.file);
     EXPECT_EQ(replay->file.extra_size, 4) << "the steps changed";
 
-    RaceStage stage(preparedRace(replay), true, true);
+    RaceStage stage(preparedRace(replay), true, nullptr, true);
     testing::internal::CaptureStdout();
     for (std::uint64_t t = 0; t < kTicks; ++t) {
         ControlState f9 = ControlState::neutral(); // live controls are ignored, F9 included
