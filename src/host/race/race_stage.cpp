@@ -3,6 +3,7 @@
 #include "core/hash.hpp"
 #include "host/race/pad_words.hpp"
 #include "host/race/race_presses.hpp"
+#include "load/race_preparation.hpp"
 
 #include <cstdio>
 #include <utility>
@@ -78,14 +79,20 @@ TickResult RaceStage::stepSession(RaceSession& session, RaceStage& stage, std::u
         input.pauseInput = *pause;
     } else {
         const bool pausedNow = state.hub[sim::hub::paused] != 0;
-        const std::uint16_t held = static_cast<std::uint16_t>(state.hub[sim::hub::livePadWord]);
+        // The pad driver's own record of the first pad keeps the buttons
+        // held at the last tick (the race's pad word is not a button word).
+        const std::uint16_t held = heldButtons(std::span<const std::uint8_t, 56>(state.pads[0].bytes));
         if (pausedNow && input.pads[0].connected != 0 && (input.pads[0].buttons & sim::pad::kStart) != 0 &&
             (held & sim::pad::kStart) == 0)
             input.pauseInput.keys = 1;
     }
 
+    // Volume steps equal to the race's current ones are neither applied nor
+    // reported.
     std::uint32_t volumeWord = 0;
     if (volumes && *volumes != stage.volumeSteps_) {
+        const auto ramped = soundRampSteps(session.simData().sound, *volumes);
+        if (!ramped.ok) return stopped(1, "the race's volumes: " + ramped.error);
         stage.volumeSteps_ = *volumes;
         volumeWord = (*volumes)[0] | ((*volumes)[1] << 8) | ((*volumes)[2] << 16) | (1u << 24);
     }

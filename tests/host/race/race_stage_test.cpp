@@ -93,6 +93,27 @@ TEST(RaceStage, VolumeStepsAndPresses) {
     stage.close();
 }
 
+TEST(RaceStage, VolumeStepsGoIntoTheSoundTablesOrStopTheRace) {
+    RaceStage stage(preparedRace(false), false);
+    auto& sound = stage.session().simData().sound;
+    sound.volumeSteps = {13, 13, 13, 4};
+    const std::array<std::uint8_t, 3> same{13, 13, 13};
+    sound.volumeSteps[0] = 99; // the tables are not written when nothing changed
+    EXPECT_EQ(stage.tick(std::nullopt, std::nullopt, same).volumeSteps, 0u);
+    EXPECT_EQ(sound.volumeSteps[0], 99);
+    EXPECT_EQ(stage.tick(std::nullopt, std::nullopt, std::array<std::uint8_t, 3>{0, 15, 2}).volumeSteps, 0x01020F00u);
+    EXPECT_EQ(sound.volumeSteps, (std::array<std::uint8_t, 4>{0, 15, 2, 4}));
+
+    const TickResult refused = stage.tick(std::nullopt, std::nullopt, std::array<std::uint8_t, 3>{1, 16, 1});
+    EXPECT_EQ(refused.kind, 1);
+    EXPECT_EQ(refused.text,
+              "the race's volumes: the options' volume setting of ramp 1 is 16, beyond the table of 16 steps");
+    EXPECT_EQ(refused.volumeSteps, 0u);
+    EXPECT_EQ(stage.ticks(), 2u) << "the refused tick is not stepped";
+    EXPECT_EQ(stage.volumeSteps(), (std::array<std::uint8_t, 3>{0, 15, 2}));
+    stage.close();
+}
+
 TEST(RaceStage, ContinueReplayWithNonePlaying) {
     RaceStage stage(preparedRace(false), false);
     const TickResult result = stage.continueReplay(std::nullopt);
@@ -124,6 +145,39 @@ TEST(RaceStage, ReplayHashOnTheJobThreadEqualsInline) {
         EXPECT_EQ(hash, expected);
         inlineStage.close();
     }
+}
+
+TEST(RaceStage, PausePressIsStartNewlyPressedWhilePaused) {
+    struct Case {
+        bool paused;
+        bool start;
+        bool held;                // the pad driver's record holds Start from the last tick
+        std::uint32_t ownPadWord; // the race's pad word, whose bit 11 is a brake bit
+        std::uint64_t press;
+    };
+    const Case cases[] = {
+        {true, true, false, 0, 1},  {true, true, true, 0, 0},       {false, true, false, 0, 0},
+        {true, false, false, 0, 0}, {true, true, false, 0x0800, 1},
+    };
+    for (const Case& c : cases) {
+        RaceStage stage(preparedRace(false), false);
+        auto& state = stage.session().state();
+        state.hub[sim::hub::paused] = c.paused ? 1 : 0;
+        state.hub[sim::hub::livePadWord] = c.ownPadWord;
+        state.pads[0].bytes[13] = c.held ? 0x08 : 0x00; // Start, 0x0800
+        ControlState controls = ControlState::neutral();
+        controls.fields[8] = c.start ? 1 : 0;
+        const TickResult result = stage.tick(controls);
+        ASSERT_EQ(result.kind, 0);
+        EXPECT_EQ(result.pauseInput.keys, c.press) << c.paused << c.start << c.held << c.ownPadWord;
+        EXPECT_EQ(result.paused, c.paused);
+        stage.close();
+    }
+    // A given pause input is used as it is.
+    RaceStage stage(preparedRace(false), false);
+    const sim::PauseInput given{3, 7};
+    EXPECT_EQ(stage.tick(std::nullopt, given).pauseInput, given);
+    stage.close();
 }
 
 struct RecordingSink final : RumbleSink {
