@@ -34,8 +34,18 @@ void fillMixerReport(sim::TickInput& input, const sim::MixerReport& report) {
     input.voiceStates = report.voiceStates;
 }
 
+void fillTickReport(sim::TickInput& input, const RaceSetUp& setUp, std::uint64_t tick, const audio::TickMixer* mixer) {
+    const auto& recorded = setUp.recordedVoiceStates;
+    if (recorded && tick < recorded->size()) {
+        input.streamProgress = {};
+        input.voiceStates = (*recorded)[tick];
+    } else if (mixer != nullptr) {
+        fillMixerReport(input, mixer->report());
+    }
+}
+
 RaceStage::RaceStage(PreparedRace race, bool developerKeys, RumbleSink* rumble)
-    : race_(std::move(race)), rumbleObserver_(rumble), developerKeys_(developerKeys),
+    : race_(std::move(race)), rumbleObserver_(rumble), developerKeys_(developerKeys && !race_.setUp.replay),
       volumeSteps_(race_.setUp.start.volumeSteps) {
     // The rumble observer comes after the recorder.
     if (rumble != nullptr) {
@@ -73,7 +83,7 @@ TickResult RaceStage::stepSession(RaceSession& session, RaceStage& stage, std::u
     auto made = stage.tickInput(tick, controls);
     if (!made.ok) return stopped(2, std::move(made.error));
     sim::TickInput input = made.value;
-    if (mixer != nullptr) fillMixerReport(input, mixer->report());
+    fillTickReport(input, stage.race_.setUp, tick, mixer);
 
     if (pause) {
         input.pauseInput = *pause;
