@@ -17,6 +17,7 @@ set(VARNEL_LAYERS
   "varnel_course"                            # course data and the course view
   "varnel_hud"                               # HUD, screen and cinematic data (the city reads courses)
   "varnel_assets"                            # every data reader, for the layers above
+  "varnel_sim_driver"                        # the ported sound driver
   "varnel_sim"                               # the race simulation
   "varnel_career varnel_replay"              # career, replay and recorded-flow files
   "varnel_audio"                             # sound driver, mixer and sound data

@@ -8,7 +8,9 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <span>
 #include <vector>
 
 namespace varnel::host {
@@ -35,5 +37,23 @@ struct RaceSetUp {
     // leave it empty.
     std::shared_ptr<const std::vector<RecordedVoiceState>> recordedVoiceStates;
 };
+
+// A cleared set-up: everything zero but the three best-section words of its
+// race start (0x7FFFFFFF) and its three volume steps (13).
+RaceSetUp newRaceSetUp();
+// Race start words cleared the same way.
+RaceStart newRaceStartRecord();
+// newRaceSetUp with the race start words and the two set-ups copied in.
+RaceSetUp raceSetUpFrom(const RaceStart& start, const std::array<sim::ControllerSetUp, 2>& controls);
+
+// The two set-ups of a race: those of the controls block when there is one
+// (its vibration-off words replaced by the switch's), else the defaults. The
+// vibration-off word is 0 when the switch is 1, else 1. A block that is not
+// a controls block gives the defaults as well.
+std::array<sim::ControllerSetUp, 2> raceControls(std::uint8_t vibration, const std::vector<std::uint8_t>* block);
+
+// A progress callback for one stage of a load: x becomes from + (to - from) x
+// of the parent's bar. An empty parent gives an empty callback.
+std::function<void(float)> progressPart(std::function<void(float)> parent, float from, float to);
 
 } // namespace varnel::host
