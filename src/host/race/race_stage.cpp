@@ -4,6 +4,8 @@
 #include "host/race/pad_words.hpp"
 #include "host/race/race_presses.hpp"
 #include "load/race_preparation.hpp"
+#include "sim/driver/sound_driver.hpp"
+#include "sim/sim_fault.hpp"
 
 #include <cstdio>
 #include <utility>
@@ -101,8 +103,14 @@ TickResult RaceStage::stepSession(RaceSession& session, RaceStage& stage, std::u
     // reported.
     std::uint32_t volumeWord = 0;
     if (volumes && *volumes != stage.volumeSteps_) {
-        const auto ramped = soundRampSteps(session.simData().sound, *volumes);
+        sim::SimData& data = session.simData();
+        const auto ramped = soundRampSteps(data.sound, *volumes);
         if (!ramped.ok) return stopped(1, "the race's volumes: " + ramped.error);
+        try {
+            sim::SoundDriver(session.state().soundDriver, data.sound).volumeStep();
+        } catch (const sim::SimFault& fault) {
+            return stopped(1, std::string("the race's volumes: ") + fault.what());
+        }
         stage.volumeSteps_ = *volumes;
         volumeWord = (*volumes)[0] | ((*volumes)[1] << 8) | ((*volumes)[2] << 16) | (1u << 24);
     }

@@ -114,6 +114,28 @@ TEST(RaceStage, VolumeStepsGoIntoTheSoundTablesOrStopTheRace) {
     stage.close();
 }
 
+TEST(RaceStage, ChangedVolumeStepsSetTheDriversRampLevels) {
+    RaceStage stage(preparedRace(false), false);
+    auto& sound = stage.session().simData().sound;
+    sound.present = 1;
+    sound.volumeSteps = {13, 13, 13, 5};
+    for (std::size_t ramp = 0; ramp < 4; ++ramp)
+        for (std::size_t step = 0; step < 16; ++step)
+            sound.rampLevels[ramp][step] = static_cast<std::uint16_t>(1000 * ramp + step);
+    auto& ramps = stage.session().state().soundDriver.ramps;
+    ramps[3].level = 77;
+
+    // Equal steps: the driver's levels stay as they are.
+    ASSERT_EQ(stage.tick(std::nullopt, std::nullopt, std::array<std::uint8_t, 3>{13, 13, 13}).kind, 0);
+    EXPECT_EQ(ramps[0].level, 0);
+    ASSERT_EQ(stage.tick(std::nullopt, std::nullopt, std::array<std::uint8_t, 3>{2, 9, 15}).kind, 0);
+    EXPECT_EQ(ramps[0].level, 2);
+    EXPECT_EQ(ramps[1].level, 1009);
+    EXPECT_EQ(ramps[2].level, 2015);
+    EXPECT_EQ(ramps[3].level, 77) << "the fourth ramp is not the options'";
+    stage.close();
+}
+
 TEST(RaceStage, ContinueReplayWithNonePlaying) {
     RaceStage stage(preparedRace(false), false);
     const TickResult result = stage.continueReplay(std::nullopt);
