@@ -141,8 +141,10 @@ void mixTickSound(RaceSession& session, std::uint64_t& hash, audio::TickMixer* m
 }
 
 TickResult stepAndMix(RaceSession& session, RaceStage& stage, std::uint64_t tick, std::uint64_t& hash,
-                      const std::optional<ControlState>& controls, audio::TickMixer* mixer) {
-    TickResult result = RaceStage::stepSession(session, stage, tick, controls, mixer, std::nullopt, std::nullopt);
+                      const std::optional<ControlState>& controls, audio::TickMixer* mixer,
+                      const std::optional<sim::PauseInput>& pause,
+                      const std::optional<std::array<std::uint8_t, 3>>& volumes) {
+    TickResult result = RaceStage::stepSession(session, stage, tick, controls, mixer, pause, volumes);
     if (result.kind == 0) mixTickSound(session, hash, mixer);
     return result;
 }

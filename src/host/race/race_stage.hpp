@@ -136,6 +136,8 @@ void fillTickReport(sim::TickInput& input, const RaceSetUp& setUp, std::uint64_t
 void mixTickSound(RaceSession& session, std::uint64_t& hash, audio::TickMixer* mixer);
 // The headless run's tick: the session step, then the tick's job inline.
 TickResult stepAndMix(RaceSession& session, RaceStage& stage, std::uint64_t tick, std::uint64_t& hash,
-                      const std::optional<ControlState>& controls, audio::TickMixer* mixer);
+                      const std::optional<ControlState>& controls, audio::TickMixer* mixer,
+                      const std::optional<sim::PauseInput>& pause = std::nullopt,
+                      const std::optional<std::array<std::uint8_t, 3>>& volumes = std::nullopt);
 
 } // namespace varnel::host

@@ -273,6 +273,23 @@ TEST(RaceStage, RumbleObserverPassesTheMotorWordAndStopsOnClose) {
     EXPECT_EQ(sink.words, (std::vector<std::uint16_t>{0x1234, 0, 0})) << "observed twice, closed once";
 }
 
+TEST(RaceStage, StepAndMixFoldsInlineTellsNoObserverAndCountsNoTick) {
+    RecordingSink sink;
+    RaceStage stage(preparedRace(false), false, &sink);
+    std::uint64_t hash = core::kFnv1a64Basis;
+    const sim::PauseInput pause{1, 0};
+    const TickResult result =
+        stepAndMix(stage.session(), stage, 0, hash, std::nullopt, nullptr, pause, std::array<std::uint8_t, 3>{1, 2, 3});
+    ASSERT_EQ(result.kind, 0);
+    EXPECT_EQ(result.volumeSteps, 0x01030201u);
+    EXPECT_EQ(result.pauseInput, pause);
+    EXPECT_NE(hash, core::kFnv1a64Basis);
+    EXPECT_EQ(stage.ticks(), 0u);
+    EXPECT_EQ(stage.replayHash(), core::kFnv1a64Basis) << "the stage's own hash is the job's";
+    EXPECT_TRUE(sink.words.empty());
+    stage.close();
+}
+
 TEST(RaceStage, RaceOptionSetsTheMixersExtraSamples) {
     RaceStage silent(preparedRace(false), false);
     std::vector<std::int16_t> samples(1600, 100);
