@@ -34,7 +34,7 @@ std::string pauseProblem(const sim::PauseInput& input, std::uint8_t byte) {
 
 } // namespace
 
-void beginRecording(RecordedRace& race, const RaceStart& start, const std::array<SetUpRecordBytes, 2>& controls) {
+void beginRecording(RecordedRace& race, const RaceStart& start, const std::array<sim::ControllerSetUp, 2>& controls) {
     race.start = start;
     race.start.introTicks = 0;
     race.controls = controls;
@@ -102,26 +102,25 @@ Outcome<std::vector<std::uint8_t>> writeRecordedRace(const RecordedRace& race) {
     file.record_size = 20;
     file.extra_size = 1;
     file.build_id = kRecorderBuildId;
-    file.controls = controlsBlockOf(race.controls);
-    if (race.stepsChanged) {
-        constexpr std::size_t kOld = 41;
-        file.extra_size = 4;
-        file.inputs.reserve(race.volumeSteps.size() * 44);
-        for (std::size_t t = 0; t < race.volumeSteps.size() && (t + 1) * kOld <= race.inputs.size(); ++t) {
-            const std::uint8_t* record = race.inputs.data() + t * kOld;
-            file.inputs.push_back(record[0]);
-            file.inputs.insert(file.inputs.end(), race.volumeSteps[t].begin(), race.volumeSteps[t].end());
-            file.inputs.insert(file.inputs.end(), record + 1, record + kOld);
-        }
-    } else {
-        file.inputs = race.inputs;
-    }
+    file.controls = controlsBlockOf({sim::bytesOf(race.controls[0]), sim::bytesOf(race.controls[1])});
     if (race.start.cameraOptions != 0)
         file.version = 5;
     else if (race.stepsChanged || race.start.volumeSteps != kDefaultSteps)
         file.version = 4;
     else
         file.version = 3;
+    if (!race.stepsChanged) return writeReplayFile(file, race.inputs);
+
+    // The steps changed: each tick carries the steps in force, 44 bytes a tick.
+    constexpr std::size_t kRecorded = 41;
+    file.extra_size = 4;
+    file.inputs.reserve(race.volumeSteps.size() * 44);
+    for (std::size_t t = 0; t < race.volumeSteps.size() && (t + 1) * kRecorded <= race.inputs.size(); ++t) {
+        const std::uint8_t* record = race.inputs.data() + t * kRecorded;
+        file.inputs.push_back(record[0]);
+        file.inputs.insert(file.inputs.end(), race.volumeSteps[t].begin(), race.volumeSteps[t].end());
+        file.inputs.insert(file.inputs.end(), record + 1, record + kRecorded);
+    }
     return writeReplayFile(file);
 }
 

@@ -14,6 +14,7 @@
 #include "core/outcome.hpp"
 #include "replay/controls_block.hpp"
 #include "replay/race_start.hpp"
+#include "sim/controller_set_up.hpp"
 #include "sim/tick_input.hpp"
 
 #include <array>
@@ -26,7 +27,7 @@ namespace varnel::host {
 
 struct RecordedRace {
     RaceStart start{};
-    std::array<SetUpRecordBytes, 2> controls{};
+    std::array<sim::ControllerSetUp, 2> controls{};
     std::vector<std::uint8_t> inputs;                     // 41 bytes a tick: the pause byte, then two 20-byte samples
     std::vector<std::array<std::uint8_t, 3>> volumeSteps; // the steps in force at each tick
     bool stepsChanged = false;
@@ -37,7 +38,7 @@ struct RecordedRace {
 
 inline constexpr const char* kRecorderBuildId = "varnel host recorder";
 
-void beginRecording(RecordedRace& race, const RaceStart& start, const std::array<SetUpRecordBytes, 2>& controls);
+void beginRecording(RecordedRace& race, const RaceStart& start, const std::array<sim::ControllerSetUp, 2>& controls);
 // Appends one tick; the new tick count.
 std::uint64_t recordTick(RecordedRace& race, const sim::PadPair& pads, const sim::PauseInput& pause, bool countdown,
                          const std::optional<std::array<std::uint8_t, 3>>& steps);

@@ -3,6 +3,9 @@
 #include "core/bytes.hpp"
 
 #include <algorithm>
+#include <bit>
+#include <cstddef>
+#include <cstring>
 #include <string>
 
 namespace varnel::host {
@@ -42,9 +45,11 @@ std::uint8_t pauseByteOf(const sim::PauseInput& input) {
 }
 
 bool isPadSample(std::span<const std::uint8_t, 20> sample) {
-    if (sample[0] > 1 || sample[1] > 4) return false;
-    if (sample[0] == 0) return std::all_of(sample.begin() + 1, sample.end(), [](std::uint8_t b) { return b == 0; });
-    return true;
+    if (sample[0] == 1) return sample[1] <= 4;
+    if (sample[0] != 0) return false;
+    // A disconnected pad: bytes 1 to 19 all zero, read as three overlapping words.
+    return (core::loadLe64(sample.data() + 1) | core::loadLe64(sample.data() + 9) |
+            core::loadLe32(sample.data() + 16)) == 0;
 }
 
 std::array<std::uint8_t, 20> padSampleBytes(const sim::PadRecord& pad) {
@@ -71,6 +76,24 @@ sim::PadRecord padRecordFrom(std::span<const std::uint8_t, 20> sample) {
     std::copy_n(sample.begin() + 8, 12, pad.pressures.begin());
     return pad;
 }
+
+namespace {
+
+// The record in memory is the sample byte for byte on a little-endian
+// machine; every tick's samples are copied in whole.
+constexpr bool kSampleIsRecord = std::endian::native == std::endian::little && offsetof(sim::PadRecord, buttons) == 2 &&
+                                 offsetof(sim::PadRecord, rightStick) == 4 &&
+                                 offsetof(sim::PadRecord, leftStick) == 6 && offsetof(sim::PadRecord, pressures) == 8 &&
+                                 sizeof(sim::PadRecord) == 20;
+
+void copySample(sim::PadRecord& pad, const std::uint8_t* sample) {
+    if constexpr (kSampleIsRecord)
+        std::memcpy(&pad, sample, kSampleSize);
+    else
+        pad = padRecordFrom(std::span<const std::uint8_t, 20>(sample, kSampleSize));
+}
+
+} // namespace
 
 Outcome<PadDriverReplay> readReplayContents(std::span<const std::uint8_t> bytes) {
     using Result = Outcome<PadDriverReplay>;
@@ -127,23 +150,24 @@ Outcome<PadDriverReplay> readReplayContents(std::span<const std::uint8_t> bytes)
 
 Outcome<sim::TickInput> readPadSamples(const PadDriverReplay& replay, std::uint64_t tick) {
     using Result = Outcome<sim::TickInput>;
-    const std::span<const std::uint8_t> record = recordOf(replay, tick);
-    if (record.empty()) {
+    const ReplayFile& file = replay.file;
+    const std::uint64_t length = file.recordLength();
+    const std::uint64_t size = file.inputs.size();
+    std::uint64_t at = 0;
+    // Every tick is read while the race plays: no division on the way.
+    if (length == 0 || tick >= size || __builtin_mul_overflow(tick, length, &at) || at + length > size)
         return Result::failure("replay: record " + std::to_string(tick) + " is past the file's " +
-                               std::to_string(recordCount(replay.file)));
-    }
-    sim::PadPair pads{};
+                               std::to_string(recordCount(file)));
+    const std::uint8_t* record = file.inputs.data() + at;
     for (std::size_t player = 0; player < 2; ++player) {
-        const std::size_t at = replay.file.extra_size + player * replay.file.record_size;
-        if (at + kSampleSize > record.size())
+        const std::uint64_t offset = file.extra_size + player * std::uint64_t{file.record_size};
+        if (offset + kSampleSize > length || !isPadSample(std::span<const std::uint8_t, 20>(record + offset, 20)))
             return Result::failure("replay: record " + std::to_string(tick) + " of player " + std::to_string(player) +
                                    " is not a pad sample");
-        const std::span<const std::uint8_t, 20> sample(record.data() + at, kSampleSize);
-        if (!isPadSample(sample))
-            return Result::failure("replay: record " + std::to_string(tick) + " of player " + std::to_string(player) +
-                                   " is not a pad sample");
-        pads[player] = padRecordFrom(sample);
     }
+    sim::PadPair pads;
+    for (std::size_t player = 0; player < 2; ++player)
+        copySample(pads[player], record + file.extra_size + player * std::size_t{file.record_size});
     return sim::TickInput::make(replay.start.frameWordStart, pads, static_cast<std::uint32_t>(tick));
 }
 

@@ -216,13 +216,26 @@ RaceView makeViewRecord(const ViewData& viewData, std::array<std::uint8_t, 3> op
 
 // The replay: the start snapshot of the 14 car records, the two tapes and
 // the replay's flags.
+// A replay's fade: kind 0 fading in, 1 shown, 2 fading out, 3 done.
+struct ReplayFade {
+    std::uint32_t kind = 0;
+    std::int32_t ticksLeft = 0;
+    std::uint8_t black = 0;
+    bool operator==(const ReplayFade&) const = default;
+};
+
+// The start signal's facts of one recorded tick, handed to the view.
+using StartSignalFacts = std::array<std::uint8_t, 44>;
+
 struct ReplayRun {
     std::array<CarRecord, 14> snapshot{};
     std::array<std::vector<std::uint16_t>, 2> tapes;
     std::uint8_t recordingKept = 0;
-    std::uint64_t word64 = 0;
-    std::uint32_t word32 = 0;
+    ReplayFade fade;
     std::uint8_t playing = 0;
+    std::array<std::uint8_t, 3> fadeColour{};
+    std::int32_t fadeAlpha = 0;
+    std::vector<StartSignalFacts> startSignals; // one a recorded tick
 };
 // Zeroes `count` car records from `first`.
 void prepareReplaySnapshot(CarRecord* first, std::size_t count);

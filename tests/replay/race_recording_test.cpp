@@ -29,11 +29,14 @@ RaceStart raceStart() {
     return start;
 }
 
-std::array<SetUpRecordBytes, 2> setUps() {
-    std::array<SetUpRecordBytes, 2> records{};
-    for (std::size_t p = 0; p < 2; ++p)
-        for (std::size_t k = 0; k < 64; ++k) records[p][k] = static_cast<std::uint8_t>(3 * k + p);
-    return records;
+std::array<sim::ControllerSetUp, 2> setUps() {
+    std::array<sim::ControllerSetUp, 2> setUps{};
+    for (std::size_t p = 0; p < 2; ++p) {
+        sim::ControllerSetUpBytes bytes{};
+        for (std::size_t k = 0; k < 64; ++k) bytes[k] = static_cast<std::uint8_t>(k == 54 || k == 55 ? 0 : 3 * k + p);
+        setUps[p] = sim::controllerSetUpOf(bytes);
+    }
+    return setUps;
 }
 
 PadDriverReplay readBack(const RecordedRace& race) {
@@ -223,10 +226,7 @@ TEST(RaceRecording, NoTicksAndTheSameBytesTwice) {
     const PadDriverReplay empty = readBack(race);
     EXPECT_TRUE(empty.file.inputs.empty());
     EXPECT_EQ(empty.start, race.start);
-    const auto records = setUps();
-    for (std::size_t p = 0; p < 2; ++p)
-        for (std::size_t k = 0; k < 64; ++k)
-            EXPECT_EQ(sim::bytesOf(empty.controls[p])[k], k == 54 || k == 55 ? 0 : records[p][k]) << p << " " << k;
+    EXPECT_EQ(empty.controls, setUps());
 
     for (int t = 0; t < 50; ++t)
         recordTick(race, {analogPad(static_cast<std::uint16_t>(t)), {}}, sim::PauseInput::of(t % 5 == 0 ? 1 : 0),

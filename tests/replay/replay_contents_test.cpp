@@ -57,10 +57,10 @@ TEST(ReplayContents, TheControlsBlockGivesBackTheRecords) {
     for (std::size_t k = 0; k < 184; ++k) r.controls[k] = static_cast<std::uint8_t>(k + 1);
     const auto read = readReplayContents(r.bytes());
     ASSERT_TRUE(read.ok) << read.error;
-    EXPECT_EQ(sim::bytesOf(read.value.controls[0])[0], 1);
-    EXPECT_EQ(sim::bytesOf(read.value.controls[0])[40], 65) << "block byte 64";
-    EXPECT_EQ(sim::bytesOf(read.value.controls[1])[56], 92 + 89) << "block byte 88 of the second record";
-    EXPECT_EQ(sim::bytesOf(read.value.controls[1])[54], 0);
+    EXPECT_EQ(read.value.controls[0].sources[0], 1);
+    EXPECT_EQ(read.value.controls[0].vibrationOff, 0x44434241u) << "block bytes 64 to 67";
+    EXPECT_EQ(read.value.controls[1].wheelLower, 0xB8B7B6B5u) << "block bytes 88 to 91 of the second record";
+    EXPECT_EQ(read.value.controls[1].zero, (std::array<std::uint8_t, 2>{0, 0}));
 }
 
 TEST(ReplayContents, EveryRefusal) {

@@ -35,10 +35,12 @@ std::array<std::uint8_t, 3> viewOptionBytes(const sim::RaceConfig& config) {
 void clearReplayRun(sim::ReplayRun& run) {
     sim::prepareReplaySnapshot(run.snapshot.data(), run.snapshot.size());
     for (auto& tape : run.tapes) std::vector<std::uint16_t>().swap(tape);
+    std::vector<sim::StartSignalFacts>().swap(run.startSignals);
     run.recordingKept = 0;
-    run.word64 = 0;
-    run.word32 = 0;
+    run.fade = {};
     run.playing = 0;
+    run.fadeColour = {};
+    run.fadeAlpha = 0;
 }
 
 const sim::CarRecord* carOf(const sim::RaceState& state, std::uint32_t reference) {

@@ -3,7 +3,10 @@
 #include "core/hash.hpp"
 #include "host/race/pad_words.hpp"
 #include "host/race/race_presses.hpp"
+#include "load/race_preparation.hpp"
 #include "replay/replay_checker.hpp"
+#include "sim/driver/sound_driver.hpp"
+#include "sim/sim_fault.hpp"
 
 #include <cstdio>
 #include <utility>
@@ -34,14 +37,24 @@ void fillMixerReport(sim::TickInput& input, const sim::MixerReport& report) {
     input.voiceStates = report.voiceStates;
 }
 
+void fillTickReport(sim::TickInput& input, const RaceSetUp& setUp, std::uint64_t tick, const audio::TickMixer* mixer) {
+    const auto& recorded = setUp.recordedVoiceStates;
+    if (recorded && tick < recorded->size()) {
+        input.streamProgress = {};
+        input.voiceStates = (*recorded)[tick];
+    } else if (mixer != nullptr) {
+        fillMixerReport(input, mixer->report());
+    }
+}
+
 RaceStage::RaceStage(PreparedRace race, bool developerKeys, RumbleSink* rumble, bool record)
     : race_(std::move(race)), recorder_(this, race_.session.get()), rumbleObserver_(rumble),
       developerKeys_(developerKeys && !race_.setUp.replay), volumeSteps_(race_.setUp.start.volumeSteps) {
-    // The session recorder comes first, then the rumble observer.
     if (record) {
         recorderAttached_ = true;
         observers_.push_back(&recorder_);
     }
+    // The rumble observer comes after the recorder.
     if (rumble != nullptr) {
         rumbleAttached_ = true;
         observers_.push_back(&rumbleObserver_);
@@ -74,11 +87,6 @@ std::optional<std::array<std::uint8_t, 3>> RaceStage::replayVolumeSteps(std::uin
     return host::replayVolumeSteps(*race_.setUp.replay, tick);
 }
 
-std::optional<std::array<std::uint8_t, 48>> RaceStage::recordedVoiceStates(std::uint64_t tick) const {
-    if (!race_.setUp.recordedVoiceStates || tick >= race_.setUp.recordedVoiceStates->size()) return std::nullopt;
-    return (*race_.setUp.recordedVoiceStates)[static_cast<std::size_t>(tick)];
-}
-
 core::Outcome<std::vector<std::uint8_t>> RaceStage::recording() const {
     using Result = core::Outcome<std::vector<std::uint8_t>>;
     if (!recorderAttached_) return Result::failure("the stage does not record its race");
@@ -105,10 +113,7 @@ TickResult RaceStage::stepSession(RaceSession& session, RaceStage& stage, std::u
     auto made = stage.tickInput(tick, controls);
     if (!made.ok) return stopped(2, std::move(made.error));
     sim::TickInput input = made.value;
-    if (const auto recorded = stage.recordedVoiceStates(tick))
-        input.voiceStates = *recorded;
-    else if (mixer != nullptr)
-        fillMixerReport(input, mixer->report());
+    fillTickReport(input, stage.race_.setUp, tick, mixer);
 
     if (pause) {
         input.pauseInput = *pause;
@@ -116,15 +121,27 @@ TickResult RaceStage::stepSession(RaceSession& session, RaceStage& stage, std::u
         input.pauseInput = *replayed;
     } else {
         const bool pausedNow = state.hub[sim::hub::paused] != 0;
-        const std::uint16_t held = static_cast<std::uint16_t>(state.hub[sim::hub::livePadWord]);
+        // The pad driver's own record of the first pad keeps the buttons
+        // held at the last tick (the race's pad word is not a button word).
+        const std::uint16_t held = heldButtons(std::span<const std::uint8_t, 56>(state.pads[0].bytes));
         if (pausedNow && input.pads[0].connected != 0 && (input.pads[0].buttons & sim::pad::kStart) != 0 &&
             (held & sim::pad::kStart) == 0)
             input.pauseInput.keys = 1;
     }
 
+    // Volume steps equal to the race's current ones are neither applied nor
+    // reported.
     std::uint32_t volumeWord = 0;
     const auto steps = volumes ? volumes : stage.replayVolumeSteps(tick);
     if (steps && *steps != stage.volumeSteps_) {
+        sim::SimData& data = session.simData();
+        const auto ramped = soundRampSteps(data.sound, *steps);
+        if (!ramped.ok) return stopped(1, "the race's volumes: " + ramped.error);
+        try {
+            sim::SoundDriver(session.state().soundDriver, data.sound).volumeStep();
+        } catch (const sim::SimFault& fault) {
+            return stopped(1, std::string("the race's volumes: ") + fault.what());
+        }
         stage.volumeSteps_ = *steps;
         volumeWord = (*steps)[0] | ((*steps)[1] << 8) | ((*steps)[2] << 16) | (1u << 24);
     }
@@ -159,8 +176,10 @@ void mixTickSound(RaceSession& session, std::uint64_t& hash, audio::TickMixer* m
 }
 
 TickResult stepAndMix(RaceSession& session, RaceStage& stage, std::uint64_t tick, std::uint64_t& hash,
-                      const std::optional<ControlState>& controls, audio::TickMixer* mixer) {
-    TickResult result = RaceStage::stepSession(session, stage, tick, controls, mixer, std::nullopt, std::nullopt);
+                      const std::optional<ControlState>& controls, audio::TickMixer* mixer,
+                      const std::optional<sim::PauseInput>& pause,
+                      const std::optional<std::array<std::uint8_t, 3>>& volumes) {
+    TickResult result = RaceStage::stepSession(session, stage, tick, controls, mixer, pause, volumes);
     if (result.kind == 0) mixTickSound(session, hash, mixer);
     return result;
 }

@@ -138,6 +138,49 @@ TEST(RaceSession, LibraryRandomOnlyBeforeTheFirstTick) {
     EXPECT_EQ(session->config().viewGeneration, 2u);
 }
 
+TEST(RaceSession, RestartReturnsToTheStateAfterConstruction) {
+    auto config = defaultTestRaceConfig();
+    config.mode = 8;
+    auto fresh = makeSession(config);
+    auto session = makeSession(config);
+    ASSERT_TRUE(session->step(inputFor(0)).ok);
+    session->fadeOut();
+    session->state().hub[300] = 5;
+    // The simulation writes the replay run through the tick input's pointer.
+    auto& run = const_cast<sim::ReplayRun&>(session->replayRun());
+    run.recordingKept = 1;
+    run.playing = 1;
+    run.fade = {2, 40, 1};
+    run.fadeColour = {1, 2, 3};
+    run.fadeAlpha = 64;
+    run.tapes[1].assign(100, 7);
+    run.startSignals.resize(3);
+    run.snapshot[4].speed = 3.0f;
+    session->state().hub[sim::hub::computerCars] = 15;
+    ASSERT_FALSE(session->step(inputFor(1)).ok);
+    ASSERT_FALSE(session->endText().empty());
+
+    ASSERT_TRUE(session->restart().ok);
+    EXPECT_EQ(session->ticks(), 0u);
+    EXPECT_TRUE(session->endText().empty());
+    EXPECT_EQ(session->config().viewGeneration, fresh->config().viewGeneration + 1);
+    EXPECT_EQ(session->tickHashes().stateHash, fresh->tickHashes().stateHash);
+    EXPECT_EQ(session->view().fade.kind, 0);
+    EXPECT_EQ(session->view().fade.ticksLeft, 120);
+    EXPECT_EQ(session->previousFrame(), sim::FrameFacts{});
+    EXPECT_EQ(session->currentFrame(), sim::FrameFacts{});
+    EXPECT_EQ(run.recordingKept, 0);
+    EXPECT_EQ(run.playing, 0);
+    EXPECT_EQ(run.fade, sim::ReplayFade{});
+    EXPECT_EQ(run.fadeColour, (std::array<std::uint8_t, 3>{}));
+    EXPECT_EQ(run.fadeAlpha, 0);
+    EXPECT_TRUE(run.tapes[1].empty());
+    EXPECT_EQ(run.tapes[1].capacity(), 0u) << "the tapes' storage is released";
+    EXPECT_TRUE(run.startSignals.empty());
+    EXPECT_EQ(run.snapshot[4].speed, 0.0f);
+    EXPECT_TRUE(session->step(inputFor(0)).ok);
+}
+
 TEST(RaceSession, ReplayRefusals) {
     auto session = makeSession();
     EXPECT_EQ(session->stepReplay(inputFor(0)).error, "no replay is playing");

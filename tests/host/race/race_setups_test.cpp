@@ -108,6 +108,38 @@ TEST(RaceSetUps, DefaultControls) {
     EXPECT_EQ(defaultControls(), defaultControls(0));
 }
 
+TEST(RaceSetUps, DefaultAndTwoPlayerRaceWords) {
+    RaceStart expected{};
+    expected.selection.difficulty = 1;
+    expected.selection.group = 2;
+    expected.selection.carCount = 14;
+    expected.selection.playerCount = 1;
+    expected.selection.computerCars = 13;
+    expected.players[0].colour = 0xFFFFFFFFu;
+    expected.players[0].number = 7;
+    expected.players[0].ownColours = {{{200, 32, 40}, {235, 235, 235}, {24, 24, 28}, {24, 24, 28}}};
+    expected.config.difficulty = 1;
+    expected.config.surfaceWord = 2;
+    expected.config.lapThreshold = 3;
+    expected.config.carCount = 14;
+    expected.config.bestLap = 59765;
+    expected.config.libraryRandom = 1;
+    expected.seed = 1;
+    EXPECT_EQ(defaultRaceConfig(), expected);
+
+    expected.selection.mode = 6;
+    expected.config.mode = 6;
+    expected.selection.carCount = 2;
+    expected.config.carCount = 2;
+    expected.selection.playerCount = 2;
+    expected.selection.computerCars = 0;
+    expected.players[1] = expected.players[0];
+    expected.players[1].number = 8;
+    expected.players[1].ownColours = {{{40, 90, 210}, {235, 235, 235}, {24, 24, 28}, {24, 24, 28}}};
+    expected.config.bestLap = 0;
+    EXPECT_EQ(twoPlayerRaceConfig(), expected);
+}
+
 TEST(RaceSetUps, DemoRaceWords) {
     const std::array<std::uint32_t, 11> entry{2, 1, 5, 12, 0x12345678, 77, 0, 0, 0, 4000, 1};
     const RaceStart start = demoSetUpDefaults(entry);
