@@ -6,6 +6,7 @@
 #include "support/mips_words.hpp"
 
 #include <algorithm>
+#include <cstdlib>
 #include <stdexcept>
 #include <string>
 
@@ -539,6 +540,39 @@ std::vector<std::uint8_t> djPackage() {
     std::vector<std::uint32_t> lengths;
     for (std::uint32_t i = 0; i < 70; ++i) lengths.push_back(256 * (1 + i % 3));
     return djPackage(lengths);
+}
+
+sim::SoundTables driverTables() {
+    sim::SoundTables t;
+    t.present = 1;
+    for (std::uint32_t p = 0; p < 128; ++p) t.panWeights[p] = static_cast<std::uint16_t>(512 * p + 511);
+    for (auto& ramp : t.rampLevels)
+        for (int step = 0; step < 16; ++step)
+            ramp[static_cast<std::size_t>(step)] = static_cast<std::uint16_t>(16383 - 1000 * std::abs(step - 12));
+    t.volumeSteps = {12, 12, 12, 12};
+    t.stereo = 1;
+    for (std::uint32_t i = 0; i < t.streamLevels.size(); ++i) t.streamLevels[i] = 1000 * (i + 1);
+    for (std::uint32_t i = 0; i < 5; ++i) t.streamExtents.push_back({100 * i, 1000 + i});
+    for (std::uint32_t g = 0; g < 40; ++g) {
+        sim::GroupRecord r{};
+        r.priority = static_cast<std::uint8_t>(g % 10);
+        r.reverb = static_cast<std::uint8_t>(g % 2);
+        r.sample = g % 2 == 0 ? kOneShotId : kLoopId;
+        r.pitch = 0x3C00;
+        r.level = 128;
+        r.centreWord = 0x3C00;
+        r.duration = 60;
+        r.envelope1 = {0, 0x7F, 0x0F, 0x0F};
+        r.envelope2 = {0, 0, 0x7F, 0};
+        r.releaseRate = 0x1F;
+        t.groups.push_back(r);
+    }
+    for (std::int32_t i = 0; i < 10; ++i) {
+        t.sounds.push_back({i, 4, 1, 30, 0});
+        t.clips.push_back({static_cast<std::uint32_t>(2000 + i), -1});
+    }
+    for (std::int32_t i = 0; i < 28; ++i) t.ranges[static_cast<std::size_t>(i)] = i;
+    return t;
 }
 
 } // namespace varnel::test

@@ -238,6 +238,14 @@ struct SoundFixture {
 };
 SoundFixture soundFixture();
 
+// The sound driver's hand-made tables: pan weights rising from 511 to 65535,
+// every ramp level 16383 (step 12 of each ramp's table; step s gives
+// 16383 - 1000 x |s - 12|), steps 12, stereo 1, music levels 1000 x (i + 1),
+// five streams, 40 groups on the mixer fixture's two samples (group g:
+// priority g % 10, range 0, reverb g % 2, pitch 0x3C00, level 128), and a
+// table of ten sounds on groups 8000 + i -> clip i.
+sim::SoundTables driverTables();
+
 // A DJ package: the 288-byte head with offsets from 288 on, then the clips'
 // bytes (clip i filled with the byte i).
 std::vector<std::uint8_t> djPackage(std::span<const std::uint32_t> clipLengths);

@@ -155,7 +155,7 @@ Outcome<Done> RaceSession::carryLibraryRandom(std::uint32_t value) {
 }
 
 Outcome<Done> RaceSession::carryLibraryRandomOnce(std::uint32_t value) {
-    if (simData_->soundRecordFlag != 0) return Done{};
+    if (simData_->sound.present != 0) return Done{};
     return carryLibraryRandom(value);
 }
 

@@ -19,7 +19,13 @@ TickResult stopped(std::uint8_t kind, std::string text, std::uint8_t reason = 0)
     return result;
 }
 
-void fillReport(sim::TickInput& input, const sim::MixerReport& report) {
+std::uint16_t padMotors(const sim::RaceState& state) {
+    return rumbleWord(std::span<const std::uint8_t, 56>(state.pads[0].bytes));
+}
+
+} // namespace
+
+void fillMixerReport(sim::TickInput& input, const sim::MixerReport& report) {
     for (std::size_t i = 0; i < report.pages.size(); ++i) {
         input.streamProgress[2 * i] = static_cast<std::uint8_t>(report.pages[i] & 0xFF);
         input.streamProgress[2 * i + 1] = static_cast<std::uint8_t>(report.pages[i] >> 8);
@@ -27,29 +33,30 @@ void fillReport(sim::TickInput& input, const sim::MixerReport& report) {
     input.voiceStates = report.voiceStates;
 }
 
-std::uint16_t padMotors(const sim::RaceState& state) {
-    return rumbleWord(std::span<const std::uint8_t, 56>(state.pads[0].bytes));
+RaceStage::RaceStage(PreparedRace race, bool developerKeys, RumbleSink* rumble)
+    : race_(std::move(race)), rumbleObserver_(rumble), developerKeys_(developerKeys),
+      volumeSteps_(race_.setUp.start.volumeSteps) {
+    // The rumble observer comes after the recorder.
+    if (rumble != nullptr) {
+        rumbleAttached_ = true;
+        observers_.push_back(&rumbleObserver_);
+    }
 }
-
-} // namespace
-
-RaceStage::RaceStage(PreparedRace race, bool developerKeys)
-    : race_(std::move(race)), developerKeys_(developerKeys), volumeSteps_(race_.start.volumeSteps) {}
 
 RaceStage::~RaceStage() { job_.stop(); }
 
 core::Outcome<sim::TickInput> RaceStage::tickInput(std::uint64_t tick,
                                                    const std::optional<ControlState>& controls) const {
     ControlState used = controls.value_or(ControlState::neutral());
-    if (racePressDue(race_.racePresses, tick)) used.fields[14] = 1;
-    const bool secondPad = race_.start.config.mode == 6;
-    return sim::TickInput::make(race_.start.frameWordStart, padWordsFor(used, secondPad),
+    if (racePressDue(race_.setUp.racePresses, tick)) used.fields[14] = 1;
+    const bool secondPad = race_.setUp.start.config.mode == 6;
+    return sim::TickInput::make(race_.setUp.start.frameWordStart, padWordsFor(used, secondPad),
                                 static_cast<std::uint32_t>(tick));
 }
 
 sim::TickInput RaceStage::replayTickInput(std::uint64_t tick, const std::optional<ControlState>& controls) const {
     const ControlState used = controls.value_or(ControlState::neutral());
-    return sim::TickInput::make(race_.start.frameWordStart, padWordsFor(used, race_.start.config.mode == 6),
+    return sim::TickInput::make(race_.setUp.start.frameWordStart, padWordsFor(used, race_.setUp.start.config.mode == 6),
                                 static_cast<std::uint32_t>(tick));
 }
 
@@ -65,7 +72,7 @@ TickResult RaceStage::stepSession(RaceSession& session, RaceStage& stage, std::u
     auto made = stage.tickInput(tick, controls);
     if (!made.ok) return stopped(2, std::move(made.error));
     sim::TickInput input = made.value;
-    if (mixer != nullptr) fillReport(input, mixer->report());
+    if (mixer != nullptr) fillMixerReport(input, mixer->report());
 
     if (pause) {
         input.pauseInput = *pause;
@@ -145,6 +152,13 @@ TickResult RaceStage::tick(const std::optional<ControlState>& controls, const st
     return result;
 }
 
+bool RaceStage::setRaceOption(std::vector<std::int16_t>* samples) {
+    if (!race_.mixer) return false;
+    job_.waitIdle();
+    race_.mixer->extra = samples;
+    return true;
+}
+
 std::uint64_t RaceStage::replayHash() {
     job_.waitIdle();
     return replayHash_;
@@ -174,7 +188,7 @@ TickResult RaceStage::continueReplay(const std::optional<ControlState>& controls
 TickResult RaceStage::stepReplay(const std::optional<ControlState>& controls, bool start) {
     job_.waitIdle();
     sim::TickInput input = replayTickInput(tick_ + replayTicks_, controls);
-    if (race_.mixer) fillReport(input, race_.mixer->report());
+    if (race_.mixer) fillMixerReport(input, race_.mixer->report());
     const std::uint8_t word = std::exchange(replayStartWord_, 0);
     auto stepped = start ? race_.session->startReplay(input, word) : race_.session->stepReplay(input);
     if (!stepped.ok) return stopped(1, stepped.error);

@@ -7,8 +7,12 @@
 #include "core/job_thread.hpp"
 #include "core/outcome.hpp"
 #include "host/race/race_session.hpp"
+#include "host/race/race_set_up.hpp"
+#include "host/race/rumble_sink.hpp"
+#include "load/load_times.hpp"
 #include "replay/control_state.hpp"
 #include "replay/race_start.hpp"
+#include "sim/scene_drawer.hpp"
 #include "sim/tick_input.hpp"
 
 #include <array>
@@ -20,12 +24,13 @@
 
 namespace varnel::host {
 
-// A loaded race as the stage takes it over (the parts the stage uses).
+// A race loaded and ready; move-only; the race stage takes it over whole.
+// A failed load hands back an empty one.
 struct PreparedRace {
-    RaceStart start{};
-    std::array<sim::ControllerSetUp, 2> controls{};
-    std::uint64_t ticks = 0;
-    std::vector<std::uint64_t> racePresses;
+    RaceSetUp setUp;            // after the race kind's adjustments
+    LoadTimes loadTimes{};      // the assembly's steps
+    std::int64_t sceneTime = 0; // nanoseconds: the scene's build and the lighting's inputs
+    std::unique_ptr<sim::SceneDrawer> drawer;
     std::unique_ptr<RaceSession> session;
     std::unique_ptr<audio::TickMixer> mixer;
 };
@@ -50,9 +55,21 @@ public:
     virtual void close() = 0;
 };
 
+// Hands each stepped tick's motor word to the sink; closing stops the motors.
+class RumbleObserver final : public TickObserver {
+public:
+    explicit RumbleObserver(RumbleSink* sink = nullptr) : sink_(sink) {}
+    void observe(const TickResult& result) override { sink_->rumble(result.motors); }
+    void close() override { sink_->rumble(0); }
+
+private:
+    RumbleSink* sink_;
+};
+
 class RaceStage {
 public:
-    RaceStage(PreparedRace race, bool developerKeys);
+    // With a rumble sink the stage tells it each tick's motor word.
+    RaceStage(PreparedRace race, bool developerKeys, RumbleSink* rumble = nullptr);
     ~RaceStage();
     RaceStage(const RaceStage&) = delete;
     RaceStage& operator=(const RaceStage&) = delete;
@@ -65,6 +82,9 @@ public:
     TickResult continueReplay(const std::optional<ControlState>& controls);
     void setReplayStartWord(std::uint8_t word) { replayStartWord_ = word; }
     void attach(TickObserver* observer) { observers_.push_back(observer); }
+    // Points the mixer's extra sample source at `samples` (or at nothing)
+    // once the job is idle; false when the stage makes no sound.
+    bool setRaceOption(std::vector<std::int16_t>* samples);
 
     core::Outcome<sim::TickInput> tickInput(std::uint64_t tick, const std::optional<ControlState>& controls) const;
     sim::TickInput replayTickInput(std::uint64_t tick, const std::optional<ControlState>& controls) const;
@@ -89,6 +109,8 @@ private:
     PreparedRace race_;
     std::uint64_t replayHash_ = 0xcbf29ce484222325ULL;
     std::uint64_t tick_ = 0;
+    RumbleObserver rumbleObserver_;
+    bool rumbleAttached_ = false;
     std::vector<TickObserver*> observers_;
     bool closed_ = false;
     std::uint64_t replayTicks_ = 0;
@@ -99,6 +121,10 @@ private:
     std::array<std::uint8_t, 3> volumeSteps_{};
     core::JobThread job_;
 };
+
+// The mixer's report after the previous tick, copied into the tick's input:
+// the streams' progress and the 48 voice states.
+void fillMixerReport(sim::TickInput& input, const sim::MixerReport& report);
 
 // The tick's job: the mixer's tick on the tick's Events, then both tick
 // hashes folded into `hash`.

@@ -88,12 +88,28 @@ TEST(RaceSession, FaultInSixthTickEndsTheSession) {
               "the race ended: a function refused at tick 5: a ref: names no car of the pool");
 }
 
-TEST(RaceSession, ThirdPlayerCarFaultsAfterTwo) {
-    auto session = makeSession();
-    session->state().hub[sim::hub::playerCount] = 3;
-    session->state().hub[sim::hub::playerCars + 1] = 2;
-    EXPECT_EQ(session->step(inputFor(0)).error,
-              "a function refused at tick 0: tick: a list of cars is beyond its room");
+TEST(RaceSession, CarListsBeyondTheirRoomFaultAfterTheFullLists) {
+    // A third player car after two stepped; a fourteenth computer car after
+    // thirteen. A bad car number in the full list would fault first.
+    struct Case {
+        std::size_t countWord;
+        std::uint32_t count;
+        std::size_t listWord;
+        std::uint32_t full;
+    };
+    for (const Case& c : {Case{sim::hub::playerCount, 3, sim::hub::playerCars, 2},
+                          Case{sim::hub::computerCount, 14, sim::hub::computerCars, 13}}) {
+        auto session = makeSession();
+        auto& hubWords = session->state().hub;
+        for (std::uint32_t i = 0; i < c.full; ++i) hubWords[c.listWord + i] = i + 1;
+        hubWords[c.countWord] = c.count;
+        EXPECT_EQ(session->step(inputFor(0)).error,
+                  "a function refused at tick 0: tick: a list of cars is beyond its room");
+        hubWords[c.listWord + c.full - 1] = 0;
+        auto again = makeSession();
+        again->state().hub = hubWords;
+        EXPECT_EQ(again->step(inputFor(0)).error, "a function refused at tick 0: a ref: names no car of the pool");
+    }
 }
 
 TEST(RaceSession, LibraryRandomOnlyBeforeTheFirstTick) {

@@ -12,10 +12,10 @@ namespace {
 
 PreparedRace preparedRace(bool withMixer, std::vector<std::uint64_t> presses = {}) {
     PreparedRace race;
-    race.start = defaultRaceConfig();
-    race.start.frameWordStart = 500;
-    race.controls = defaultControls();
-    race.racePresses = std::move(presses);
+    race.setUp.start = defaultRaceConfig();
+    race.setUp.start.frameWordStart = 500;
+    race.setUp.controls = defaultControls();
+    race.setUp.racePresses = std::move(presses);
     auto data = testsupport::makeSimData();
     auto made = makeRaceSession(testsupport::defaultTestRaceConfig(), data, testsupport::makeViewData());
     EXPECT_TRUE(made.ok) << made.error;
@@ -126,6 +126,53 @@ TEST(RaceStage, ReplayHashOnTheJobThreadEqualsInline) {
     }
 }
 
+struct RecordingSink final : RumbleSink {
+    std::vector<std::uint16_t> words;
+    void rumble(std::uint16_t motors) override { words.push_back(motors); }
+};
+
+void setMotorWord(RaceStage& stage, std::uint16_t word) {
+    auto& pad = stage.session().state().pads[0].bytes;
+    pad[50] = static_cast<std::uint8_t>(word & 0xFF);
+    pad[51] = static_cast<std::uint8_t>(word >> 8);
+}
+
+TEST(RaceStage, RumbleObserverPassesTheMotorWordAndStopsOnClose) {
+    RecordingSink sink;
+    RaceStage stage(preparedRace(false), false, &sink);
+    setMotorWord(stage, 0x1234);
+    EXPECT_EQ(stage.tick(std::nullopt).motors, 0x1234);
+    // Paused: the motors rest.
+    stage.session().state().hub[sim::hub::paused] = 1;
+    EXPECT_EQ(stage.tick(std::nullopt).motors, 0);
+    stage.session().state().hub[sim::hub::paused] = 0;
+    // A tick that is not stepped is not observed.
+    stage.session().state().endFlag = 1;
+    stage.session().state().endReason = 0x20003;
+    EXPECT_EQ(stage.tick(std::nullopt).kind, 3);
+    stage.close();
+    stage.close();
+    EXPECT_EQ(sink.words, (std::vector<std::uint16_t>{0x1234, 0, 0})) << "observed twice, closed once";
+}
+
+TEST(RaceStage, RaceOptionSetsTheMixersExtraSamples) {
+    RaceStage silent(preparedRace(false), false);
+    std::vector<std::int16_t> samples(1600, 100);
+    EXPECT_FALSE(silent.setRaceOption(&samples));
+    silent.close();
+
+    RaceStage stage(preparedRace(true), false);
+    ASSERT_EQ(stage.tick(std::nullopt).kind, 0);
+    EXPECT_TRUE(stage.setRaceOption(&samples));
+    EXPECT_EQ(stage.mixer()->extra, &samples);
+    ASSERT_EQ(stage.tick(std::nullopt).kind, 0);
+    stage.replayHash(); // waits for the tick's job
+    EXPECT_TRUE(samples.empty()) << "the mixer adds the samples once, then empties them";
+    EXPECT_TRUE(stage.setRaceOption(nullptr));
+    EXPECT_EQ(stage.mixer()->extra, nullptr);
+    stage.close();
+}
+
 } // namespace
 } // namespace varnel::host
 
@@ -148,7 +195,7 @@ TEST(RaceStageTickInput, NeutralTwoPlayerAndPresses) {
     stage.close();
 
     PreparedRace twoPlayers = preparedRace(false);
-    twoPlayers.start = twoPlayerRaceConfig();
+    twoPlayers.setUp.start = twoPlayerRaceConfig();
     RaceStage second(std::move(twoPlayers), false);
     ControlState controls = ControlState::neutral();
     controls.fields[29] = 1; // the second player's cross
