@@ -22,7 +22,9 @@ set(VARNEL_LAYERS
   "varnel_career varnel_replay"              # career, replay and recorded-flow files
   "varnel_audio"                             # sound driver, mixer and sound data
   "varnel_load"                              # race loading: the race's data from the disc and the executable
-  "varnel_rhi varnel_message_box varnel_race" # the render interface; message boxes; race session and stage
+  "varnel_rhi varnel_message_box varnel_race varnel_menu_sound"
+                                             # the render interface; message boxes; race session and
+                                             # stage; the menus' sound
   "varnel_render"                            # scene and frame building
   "varnel_flow"                              # flow screens
   "varnel_ui"                                # menus and the cinematic's services

@@ -13,12 +13,7 @@ namespace {
 constexpr std::uint32_t kRegisterBits = 0x600E3;
 constexpr std::int32_t kStoppedMark = 2147483647;
 
-[[noreturn]] void outside(const char* what) {
-    std::string text = "sound: ";
-    text += what;
-    text += " outside what the state holds";
-    throw SimFault(text);
-}
+[[noreturn]] void outside(const char* what) { soundOutsideState(what); }
 
 [[noreturn]] void fault(const char* text) { throw SimFault(text); }
 
@@ -42,6 +37,13 @@ void checkHalfMask(std::uint32_t mask) {
 }
 
 } // namespace
+
+void soundOutsideState(const char* what) {
+    std::string text = "sound: ";
+    text += what;
+    text += " outside what the state holds";
+    throw SimFault(text);
+}
 
 std::int32_t saturatingFloatToInt(float value) {
     if (std::isnan(value)) return 0;
@@ -125,6 +127,8 @@ RampRecord& SoundDriver::ramp(std::int32_t r) {
 // ---------------------------------------------------------------- handles
 
 std::uint32_t& SoundDriver::handleWord(std::int32_t handle) {
+    if (pairHandles_ != nullptr && (handle == kPairLeftHandle || handle == kPairRightHandle))
+        return (*pairHandles_)[static_cast<std::size_t>(handle - kPairLeftHandle)];
     if (handle == kGameHandle) return s_->gameHandleWord;
     if (handle >= 50 && handle <= kLastHandle) return s_->carHandleWords[static_cast<std::size_t>(handle - 50)];
     if (handle >= 1 && handle <= 48) return s_->voiceHandleWords[static_cast<std::size_t>(handle - 1)];
@@ -559,6 +563,11 @@ void SoundDriver::setUpStreams(const std::array<std::uint32_t, kSoundMusicLevels
     streams.slots[2].ownBuffer = 0x4000;
     streams.pageMarks = {kStoppedMark, kStoppedMark, kStoppedMark};
     freeVoices();
+    if (!openStreamSlots()) fault("stream: the set-up of the streams found no free record for its three slots");
+}
+
+bool SoundDriver::openStreamSlots() {
+    SoundStreams& streams = s_->streams;
     for (std::size_t k = 0; k < streams.slots.size(); ++k) {
         StreamSlot& slot = streams.slots[k];
         if (slot.open != 0) {
@@ -580,8 +589,7 @@ void SoundDriver::setUpStreams(const std::array<std::uint32_t, kSoundMusicLevels
     for (const Opening& opening : openings) {
         std::size_t k = 0;
         while (k < streams.slots.size() && streams.slots[k].open != 0) ++k;
-        if (k == streams.slots.size())
-            fault("stream: the set-up of the streams found no free record for its three slots");
+        if (k == streams.slots.size()) return false;
         StreamSlot& slot = streams.slots[k];
         VoiceRecord& rec = s_->voices[47 - k];
         if (rec.owner != 0) fault("stream: a stream voice held by a handle");
@@ -609,6 +617,7 @@ void SoundDriver::setUpStreams(const std::array<std::uint32_t, kSoundMusicLevels
         slot.status = 0;
         s_->reverbs[1].dryMask |= 1u << (47 - static_cast<std::int32_t>(k) - 24);
     }
+    return true;
 }
 
 bool StreamChannel::start(std::int32_t word, const StreamStartParams& p) {
@@ -676,6 +685,12 @@ void SoundDriver::startRaceMusic(std::int32_t track, bool wait, Events& events) 
         events.sounds.push_back(StopMusic{});
     }
     streams.musicStream = -1;
+    startMusicStream(track, wait, events);
+}
+
+void SoundDriver::startMusicStream(std::int32_t track, bool wait, Events& events) {
+    SoundStreams& streams = s_->streams;
+    StreamChannel channel{*s_};
     if (streams.bufferWord == 0 || streams.streamPages <= 0) return;
     if (track < 1 || static_cast<std::size_t>(track) > t_->streamExtents.size())
         fault("stream: an id beyond the table of streams");

@@ -21,6 +21,11 @@ namespace varnel::sim {
 
 inline constexpr int kGameHandle = 49;
 inline constexpr int kLastHandle = 1566;
+inline constexpr int kPairLeftHandle = 1567; // the menus' voice pair
+inline constexpr int kPairRightHandle = 1568;
+
+// Throws "sound: " + what + " outside what the state holds".
+[[noreturn]] void soundOutsideState(const char* what);
 
 // A float turned into a 32-bit integer: NaN gives 0, magnitudes of 2^31 and
 // more give the extreme of their sign, every other value is truncated.
@@ -105,6 +110,10 @@ class SoundDriver {
 public:
     SoundDriver(SoundDriverState& state, const SoundTables& tables) : s_(&state), t_(&tables) {}
 
+    // The menus' two handle words of the voice pair (1567, 1568), kept
+    // outside the state; null for the race.
+    void usePairHandles(std::array<std::uint32_t, 2>* words) { pairHandles_ = words; }
+
     SoundDriverState& state() { return *s_; }
     const SoundTables& tables() const { return *t_; }
 
@@ -144,6 +153,11 @@ public:
     // Streams.
     void setUpStreams(const std::array<std::uint32_t, kSoundMusicLevels>& levels);
     void startRaceMusic(std::int32_t track, bool wait, Events& events);
+    // The race's music start without its stop of a playing pair (the menus').
+    void startMusicStream(std::int32_t track, bool wait, Events& events);
+    // Closes the three slots and opens them again for the pair and the voice
+    // channel; false when no slot could be opened.
+    bool openStreamSlots();
     void startDemoMusic(const DemoModeRecord& mode, Events& events);
     void applyMusicPairLevels();
     // The mixer's progress bytes: three u16 page counts, a prepared-slot
@@ -193,6 +207,7 @@ private:
 
     SoundDriverState* s_;
     const SoundTables* t_;
+    std::array<std::uint32_t, 2>* pairHandles_ = nullptr;
 };
 
 } // namespace varnel::sim
