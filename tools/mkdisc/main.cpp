@@ -22,8 +22,9 @@
 //   cars                                car models 0 to 17 (three variants each) and their tables
 //   course-view GROUP COURSE            the course view's props, reflection and smoke files,
 //                                       redraw instructions, effects constants and prop places
-//   cinematic                           the character pack (entry 897), the figure pack (entry 808), the cinematic's
-//   tables
+//   cinematic                           the city pack (entry 896), the character pack (entry 897) with its
+//                                       texture sections, the figure pack (entry 808), the cinematic's tables
+//                                       and the character's part modes
 #include "support/car_builders.hpp"
 #include "support/character_builders.hpp"
 #include "support/course_view_disc.hpp"
