@@ -24,7 +24,6 @@ struct ReleaseRow;
 inline constexpr std::uint32_t kAtlasBlock = 0x1a80;
 inline constexpr std::uint32_t kAtlasWidth = 512;
 inline constexpr std::uint32_t kAtlasHeight = 1024;
-inline constexpr std::uint32_t kCharacterBodyParts = 44;
 inline constexpr std::uint8_t kShadowMode = 5;
 
 // One texture section rebuilt: what it sends, and the 512-texel buffer as
