@@ -25,8 +25,9 @@
 //   camera-path ENTRY END...            a course's camera path as the archive entry: intro shots
 //                                       ending at the ticks given, two demo shots in each of
 //                                       sections 1 to 3; every camera-path selector word names ENTRY
-//   cinematic                           the character pack (entry 897), the figure pack (entry 808), the cinematic's
-//   tables
+//   cinematic                           the city pack (entry 896), the character pack (entry 897) with its
+//                                       texture sections, the figure pack (entry 808), the cinematic's tables
+//                                       and the character's part modes
 //   ring-course ENTRY GROUP NODES       a course pack of NODES nodes on a circle for the group, as the entry
 //   class-table ENTRY MODEL...          a class table of 15 records whose models repeat the list given
 //   race-tables                         the race's executable tables: constants, camera constants, arctangent
