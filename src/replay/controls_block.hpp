@@ -19,7 +19,6 @@ inline constexpr std::size_t kControlsBlockSize = 184;
 
 // Bytes 54 and 55 of a record are not carried.
 std::vector<std::uint8_t> controlsBlockOf(const std::array<SetUpRecordBytes, 2>& records);
-
 // The two set-ups of a block; none unless the block is exactly 184 bytes.
 // Bytes 40 to 63, 71, 73 and 80 to 83 of each pad's part are not read; the
 // records' two zero bytes stay zero.

@@ -75,5 +75,28 @@ TEST(ControlsBlock, SetUpsComeBackThroughTheBlock) {
     }
 }
 
+TEST(ControlsBlock, ReadBackWithTheReservedBytesIgnored) {
+    std::array<SetUpRecordBytes, 2> records{};
+    for (std::size_t p = 0; p < 2; ++p)
+        for (std::size_t k = 0; k < 64; ++k) records[p][k] = static_cast<std::uint8_t>(0x80 + 50 * p + k);
+    auto block = controlsBlockOf(records);
+    for (std::size_t p = 0; p < 2; ++p)
+        for (const std::size_t zero : {40u, 63u, 71u, 73u, 80u, 83u}) block[92 * p + zero] = 0xEE;
+    const auto back = controlsBlockFrom(block);
+    ASSERT_TRUE(back.has_value());
+    for (std::size_t p = 0; p < 2; ++p)
+        for (std::size_t k = 0; k < 64; ++k)
+            EXPECT_EQ(sim::bytesOf((*back)[p])[k], k == 54 || k == 55 ? 0 : records[p][k]) << p << " " << k;
+
+    // The reader's own table: the pairs (74, 77), (75, 78), (76, 79) are record
+    // bytes 48 to 53, the word at 88 comes before the word at 84.
+    std::vector<std::uint8_t> hand(184, 0);
+    for (std::size_t k = 0; k < 92; ++k) hand[k] = static_cast<std::uint8_t>(k);
+    const auto first = sim::bytesOf((*controlsBlockFrom(hand))[0]);
+    const std::uint8_t expected[] = {74, 77, 75, 78, 76, 79, 0, 0, 88, 89, 90, 91, 84, 85, 86, 87};
+    for (std::size_t k = 0; k < 16; ++k) EXPECT_EQ(first[48 + k], expected[k]) << 48 + k;
+    EXPECT_EQ(first[47], 72);
+}
+
 } // namespace
 } // namespace varnel::host

@@ -4,6 +4,7 @@
 #include "host/race/pad_words.hpp"
 #include "host/race/race_presses.hpp"
 #include "load/race_preparation.hpp"
+#include "replay/replay_checker.hpp"
 #include "sim/driver/sound_driver.hpp"
 #include "sim/sim_fault.hpp"
 
@@ -36,20 +37,14 @@ void fillMixerReport(sim::TickInput& input, const sim::MixerReport& report) {
     input.voiceStates = report.voiceStates;
 }
 
-void fillTickReport(sim::TickInput& input, const RaceSetUp& setUp, std::uint64_t tick, const audio::TickMixer* mixer) {
-    const auto& recorded = setUp.recordedVoiceStates;
-    if (recorded && tick < recorded->size()) {
-        input.streamProgress = {};
-        input.voiceStates = (*recorded)[tick];
-    } else if (mixer != nullptr) {
-        fillMixerReport(input, mixer->report());
+RaceStage::RaceStage(PreparedRace race, bool developerKeys, RumbleSink* rumble, bool record)
+    : race_(std::move(race)), recorder_(this, race_.session.get()), rumbleObserver_(rumble),
+      developerKeys_(developerKeys && !race_.setUp.replay), volumeSteps_(race_.setUp.start.volumeSteps) {
+    // The session recorder comes first, then the rumble observer.
+    if (record) {
+        recorderAttached_ = true;
+        observers_.push_back(&recorder_);
     }
-}
-
-RaceStage::RaceStage(PreparedRace race, bool developerKeys, RumbleSink* rumble)
-    : race_(std::move(race)), rumbleObserver_(rumble), developerKeys_(developerKeys && !race_.setUp.replay),
-      volumeSteps_(race_.setUp.start.volumeSteps) {
-    // The rumble observer comes after the recorder.
     if (rumble != nullptr) {
         rumbleAttached_ = true;
         observers_.push_back(&rumbleObserver_);
@@ -60,11 +55,39 @@ RaceStage::~RaceStage() { job_.stop(); }
 
 core::Outcome<sim::TickInput> RaceStage::tickInput(std::uint64_t tick,
                                                    const std::optional<ControlState>& controls) const {
+    if (race_.setUp.replay) {
+        auto samples = readPadSamples(*race_.setUp.replay, tick);
+        if (samples.ok && racePressDue(race_.setUp.racePresses, tick)) pressViewButton(samples.value.pads[0]);
+        return samples;
+    }
     ControlState used = controls.value_or(ControlState::neutral());
     if (racePressDue(race_.setUp.racePresses, tick)) used.fields[14] = 1;
     const bool secondPad = race_.setUp.start.config.mode == 6;
     return sim::TickInput::make(race_.setUp.start.frameWordStart, padWordsFor(used, secondPad),
                                 static_cast<std::uint32_t>(tick));
+}
+
+std::optional<sim::PauseInput> RaceStage::replayPauseInput(std::uint64_t tick) const {
+    if (!race_.setUp.replay) return std::nullopt;
+    return host::replayPauseInput(*race_.setUp.replay, tick);
+}
+
+std::optional<std::array<std::uint8_t, 3>> RaceStage::replayVolumeSteps(std::uint64_t tick) const {
+    if (!race_.setUp.replay) return std::nullopt;
+    return host::replayVolumeSteps(*race_.setUp.replay, tick);
+}
+
+std::optional<std::array<std::uint8_t, 48>> RaceStage::recordedVoiceStates(std::uint64_t tick) const {
+    if (!race_.setUp.recordedVoiceStates || tick >= race_.setUp.recordedVoiceStates->size()) return std::nullopt;
+    return (*race_.setUp.recordedVoiceStates)[static_cast<std::size_t>(tick)];
+}
+
+core::Outcome<std::vector<std::uint8_t>> RaceStage::recording() const {
+    using Result = core::Outcome<std::vector<std::uint8_t>>;
+    if (!recorderAttached_) return Result::failure("the stage does not record its race");
+    if (wonWithF9_)
+        return Result::failure("the race was won with the developer's key: its pad samples would not replay it");
+    return recorder_.finish();
 }
 
 sim::TickInput RaceStage::replayTickInput(std::uint64_t tick, const std::optional<ControlState>& controls) const {
@@ -85,10 +108,15 @@ TickResult RaceStage::stepSession(RaceSession& session, RaceStage& stage, std::u
     auto made = stage.tickInput(tick, controls);
     if (!made.ok) return stopped(2, std::move(made.error));
     sim::TickInput input = made.value;
-    fillTickReport(input, stage.race_.setUp, tick, mixer);
+    if (const auto recorded = stage.recordedVoiceStates(tick))
+        input.voiceStates = *recorded;
+    else if (mixer != nullptr)
+        fillMixerReport(input, mixer->report());
 
     if (pause) {
         input.pauseInput = *pause;
+    } else if (const auto replayed = stage.replayPauseInput(tick)) {
+        input.pauseInput = *replayed;
     } else {
         const bool pausedNow = state.hub[sim::hub::paused] != 0;
         // The pad driver's own record of the first pad keeps the buttons
@@ -102,21 +130,26 @@ TickResult RaceStage::stepSession(RaceSession& session, RaceStage& stage, std::u
     // Volume steps equal to the race's current ones are neither applied nor
     // reported.
     std::uint32_t volumeWord = 0;
-    if (volumes && *volumes != stage.volumeSteps_) {
+    const auto steps = volumes ? volumes : stage.replayVolumeSteps(tick);
+    if (steps && *steps != stage.volumeSteps_) {
         sim::SimData& data = session.simData();
-        const auto ramped = soundRampSteps(data.sound, *volumes);
+        const auto ramped = soundRampSteps(data.sound, *steps);
         if (!ramped.ok) return stopped(1, "the race's volumes: " + ramped.error);
         try {
             sim::SoundDriver(session.state().soundDriver, data.sound).volumeStep();
         } catch (const sim::SimFault& fault) {
             return stopped(1, std::string("the race's volumes: ") + fault.what());
         }
-        stage.volumeSteps_ = *volumes;
-        volumeWord = (*volumes)[0] | ((*volumes)[1] << 8) | ((*volumes)[2] << 16) | (1u << 24);
+        stage.volumeSteps_ = *steps;
+        volumeWord = (*steps)[0] | ((*steps)[1] << 8) | ((*steps)[2] << 16) | (1u << 24);
     }
 
     const auto stepped = session.step(input);
     if (!stepped.ok) return stopped(1, stepped.error);
+    if (stage.race_.setUp.replay) {
+        if (auto failed = checkRaceStartRecord(stage.race_.setUp.start.introTicks, session.countdownStarted(), tick))
+            return stopped(2, std::move(*failed));
+    }
 
     TickResult result;
     result.pads = input.pads;

@@ -9,9 +9,12 @@
 #include "host/race/race_session.hpp"
 #include "host/race/race_set_up.hpp"
 #include "host/race/rumble_sink.hpp"
+#include "host/race/session_recorder.hpp"
+#include "host/race/tick_observer.hpp"
 #include "load/load_times.hpp"
 #include "replay/control_state.hpp"
 #include "replay/race_start.hpp"
+#include "replay/replay_contents.hpp"
 #include "sim/scene_drawer.hpp"
 #include "sim/tick_input.hpp"
 
@@ -48,13 +51,6 @@ struct TickResult {
     std::uint8_t countdownStarted = 0;
 };
 
-class TickObserver {
-public:
-    virtual ~TickObserver() = default;
-    virtual void observe(const TickResult& result) = 0;
-    virtual void close() = 0;
-};
-
 // Hands each stepped tick's motor word to the sink; closing stops the motors.
 class RumbleObserver final : public TickObserver {
 public:
@@ -68,8 +64,10 @@ private:
 
 class RaceStage {
 public:
-    // With a rumble sink the stage tells it each tick's motor word.
-    RaceStage(PreparedRace race, bool developerKeys, RumbleSink* rumble = nullptr);
+    // With a rumble sink the stage tells it each tick's motor word; with
+    // `record` the session recorder is the first observer. Developer keys are
+    // off for a race that plays a recorded file.
+    RaceStage(PreparedRace race, bool developerKeys, RumbleSink* rumble = nullptr, bool record = false);
     ~RaceStage();
     RaceStage(const RaceStage&) = delete;
     RaceStage& operator=(const RaceStage&) = delete;
@@ -88,6 +86,13 @@ public:
 
     core::Outcome<sim::TickInput> tickInput(std::uint64_t tick, const std::optional<ControlState>& controls) const;
     sim::TickInput replayTickInput(std::uint64_t tick, const std::optional<ControlState>& controls) const;
+    // The played file's pause input and volume steps of a tick; none without a file.
+    std::optional<sim::PauseInput> replayPauseInput(std::uint64_t tick) const;
+    std::optional<std::array<std::uint8_t, 3>> replayVolumeSteps(std::uint64_t tick) const;
+    std::optional<std::array<std::uint8_t, 48>> recordedVoiceStates(std::uint64_t tick) const;
+
+    // The race's replay file bytes, or why there are none.
+    core::Outcome<std::vector<std::uint8_t>> recording() const;
 
     // The session step shared by tick and the headless run's stepAndMix.
     static TickResult stepSession(RaceSession& session, RaceStage& stage, std::uint64_t tick,
@@ -102,6 +107,8 @@ public:
     RaceSession& session() { return *race_.session; }
     audio::TickMixer* mixer() { return race_.mixer.get(); }
     const std::array<std::uint8_t, 3>& volumeSteps() const { return volumeSteps_; }
+    const RaceStart& raceStart() const { return race_.setUp.start; }
+    const std::array<sim::ControllerSetUp, 2>& controls() const { return race_.setUp.controls; }
 
 private:
     TickResult stepReplay(const std::optional<ControlState>& controls, bool start);
@@ -109,6 +116,8 @@ private:
     PreparedRace race_;
     std::uint64_t replayHash_ = 0xcbf29ce484222325ULL;
     std::uint64_t tick_ = 0;
+    SessionRecorder recorder_;
+    bool recorderAttached_ = false;
     RumbleObserver rumbleObserver_;
     bool rumbleAttached_ = false;
     std::vector<TickObserver*> observers_;
@@ -125,11 +134,6 @@ private:
 // The mixer's report after the previous tick, copied into the tick's input:
 // the streams' progress and the 48 voice states.
 void fillMixerReport(sim::TickInput& input, const sim::MixerReport& report);
-
-// The report a played tick's input carries: the set-up's recorded voice
-// states of that tick (with no stream progress) when it holds them, else the
-// mixer's last report, else nothing.
-void fillTickReport(sim::TickInput& input, const RaceSetUp& setUp, std::uint64_t tick, const audio::TickMixer* mixer);
 
 // The tick's job: the mixer's tick on the tick's Events, then both tick
 // hashes folded into `hash`.
