@@ -134,11 +134,6 @@ private:
 // the streams' progress and the 48 voice states.
 void fillMixerReport(sim::TickInput& input, const sim::MixerReport& report);
 
-// The report a played tick's input carries: the set-up's recorded voice
-// states of that tick (with no stream progress) when it holds them, else the
-// mixer's last report, else nothing.
-void fillTickReport(sim::TickInput& input, const RaceSetUp& setUp, std::uint64_t tick, const audio::TickMixer* mixer);
-
 // The tick's job: the mixer's tick on the tick's Events, then both tick
 // hashes folded into `hash`.
 void mixTickSound(RaceSession& session, std::uint64_t& hash, audio::TickMixer* mixer);
