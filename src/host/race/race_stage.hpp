@@ -64,9 +64,9 @@ private:
 
 class RaceStage {
 public:
-    // With `record` the session recorder is the first observer; with a
-    // rumble sink the stage tells it each tick's motor word. Developer keys
-    // are off for a race that plays a recorded file.
+    // With a rumble sink the stage tells it each tick's motor word; with
+    // `record` the session recorder is the first observer. Developer keys are
+    // off for a race that plays a recorded file.
     RaceStage(PreparedRace race, bool developerKeys, RumbleSink* rumble = nullptr, bool record = false);
     ~RaceStage();
     RaceStage(const RaceStage&) = delete;
@@ -89,6 +89,7 @@ public:
     // The played file's pause input and volume steps of a tick; none without a file.
     std::optional<sim::PauseInput> replayPauseInput(std::uint64_t tick) const;
     std::optional<std::array<std::uint8_t, 3>> replayVolumeSteps(std::uint64_t tick) const;
+    std::optional<std::array<std::uint8_t, 48>> recordedVoiceStates(std::uint64_t tick) const;
 
     // The race's replay file bytes, or why there are none.
     core::Outcome<std::vector<std::uint8_t>> recording() const;
