@@ -223,6 +223,30 @@ ResultFacts RaceSession::resultFacts() const {
     return facts;
 }
 
+ui::menu::RaceFacts RaceSession::raceFacts() const {
+    const auto& hubWords = state_->hub;
+    ui::menu::RaceFacts facts;
+    auto& w = facts.words;
+    const auto put = [&](std::size_t at, std::initializer_list<std::size_t> hubIndices) {
+        for (const std::size_t index : hubIndices) w[at++] = hubWords[index];
+    };
+    put(0, {sim::hub::modeWord, 6, 7, 594, 596, 574, 1});
+    w[7] = static_cast<std::uint32_t>(config_.surfaceWord);
+    for (std::size_t k = 0; k < 64; ++k) w[8 + k] = hubWords[152 + k];
+    w[72] = static_cast<std::uint32_t>(config_.classWord);
+    w[73] = hubWords[47];
+    if (const auto* first = carOf(*state_, hubWords[sim::hub::playerCars])) {
+        w[74] = static_cast<std::uint32_t>(first->distance);
+        w[75] = static_cast<std::uint32_t>(first->lapCount);
+    }
+    put(76, {598, 597});
+    const bool secondAhead = sim::raceModeOf(static_cast<std::int32_t>(hubWords[sim::hub::modeWord])) == 6 &&
+                             static_cast<std::int32_t>(hubWords[595]) <= static_cast<std::int32_t>(hubWords[594]);
+    w[78] = secondAhead ? 1 : 0;
+    put(79, {577, 578, 579, 264, 265, 266});
+    return facts;
+}
+
 std::optional<std::int32_t> RaceSession::playerDistance() const {
     const auto* car = carOf(*state_, state_->hub[sim::hub::playerCars]);
     if (car == nullptr) return std::nullopt;

@@ -4,6 +4,7 @@
 // configuration and three frame-facts records. Each step advances the
 // simulation by exactly one 60 Hz tick; the first refusal ends the session.
 
+#include "assets/menu/race_facts.hpp"
 #include "core/outcome.hpp"
 #include "sim/events/events.hpp"
 #include "sim/race_records.hpp"
@@ -61,6 +62,8 @@ public:
     bool countdownStarted() const;
     bool replayAvailable() const;
     ResultFacts resultFacts() const;
+    // The race-side screens' facts from the race state and the configuration.
+    ui::menu::RaceFacts raceFacts() const;
     std::optional<std::int32_t> playerDistance() const;
 
     sim::RaceState& state() { return *state_; }

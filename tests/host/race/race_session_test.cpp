@@ -212,6 +212,50 @@ TEST(RaceSession, FadeOutAndFacts) {
     }
 }
 
+// The race-side facts word by word, from hub words that each hold 1000 plus
+// their number.
+TEST(RaceSession, RaceFactsTakeTheirWordsInTheScreensOrder) {
+    sim::RaceConfig config = testsupport::defaultTestRaceConfig();
+    config.surfaceWord = 77;
+    config.classWord = 55;
+    auto session = makeSession(config);
+    auto& hub = session->state().hub;
+    for (std::size_t k = 1; k < hub.size(); ++k) hub[k] = static_cast<std::uint32_t>(1000 + k);
+    hub[sim::hub::modeWord] = 6;
+    hub[sim::hub::playerCars] = 3;
+    session->state().cars[2].distance = -4321;
+    session->state().cars[2].lapCount = 5;
+
+    std::array<std::uint32_t, 88> expected{};
+    expected[0] = 6;
+    expected[1] = 1006;
+    expected[2] = 1007;
+    expected[3] = 1594;
+    expected[4] = 1596;
+    expected[5] = 1574;
+    expected[6] = 1001;
+    expected[7] = 77;
+    for (std::uint32_t k = 0; k < 64; ++k) expected[8 + k] = 1152 + k;
+    expected[72] = 55;
+    expected[73] = 1047;
+    expected[74] = static_cast<std::uint32_t>(-4321);
+    expected[75] = 5;
+    expected[76] = 1598;
+    expected[77] = 1597;
+    expected[78] = 0; // hub word 595 is above 594
+    const std::uint32_t tail[] = {1577, 1578, 1579, 1264, 1265, 1266};
+    for (std::size_t k = 0; k < 6; ++k) expected[79 + k] = tail[k];
+    EXPECT_EQ(session->raceFacts().words, expected);
+
+    hub[595] = 1594; // the second player ahead in a two-player race
+    EXPECT_EQ(session->raceFacts().words[78], 1u);
+    hub[sim::hub::modeWord] = 0;
+    EXPECT_EQ(session->raceFacts().words[78], 0u) << "only in mode 6";
+    hub[sim::hub::playerCars] = 15;
+    EXPECT_EQ(session->raceFacts().words[74], 0u) << "no player car";
+    EXPECT_EQ(session->raceFacts().words[75], 0u);
+}
+
 TEST(RaceSession, EndReasons) {
     EXPECT_EQ(endReasonOf(0x20000), 3);
     EXPECT_EQ(endReasonOf(0x20002), 2);
