@@ -17,11 +17,14 @@ set(VARNEL_LAYERS
   "varnel_course"                            # course data and the course view
   "varnel_hud"                               # HUD, screen and cinematic data (the city reads courses)
   "varnel_assets"                            # every data reader, for the layers above
-  "varnel_load"                              # race loading
+  "varnel_sim_driver"                        # the ported sound driver
   "varnel_sim"                               # the race simulation
   "varnel_career varnel_replay"              # career, replay and recorded-flow files
   "varnel_audio"                             # sound driver, mixer and sound data
-  "varnel_rhi varnel_message_box varnel_race" # the render interface; message boxes; race session and stage
+  "varnel_load"                              # race loading: the race's data from the disc and the executable
+  "varnel_rhi varnel_message_box varnel_race varnel_menu_sound"
+                                             # the render interface; message boxes; race session and
+                                             # stage; the menus' sound
   "varnel_render"                            # scene and frame building
   "varnel_flow"                              # flow screens
   "varnel_ui"                                # menus and the cinematic's services

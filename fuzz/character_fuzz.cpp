@@ -1,13 +1,15 @@
 // The skinned figure's and the cinematic's readers: one input read as an "FY"
 // part set (parts, strips and header), a hierarchy, rest offsets, both tracks,
-// an "FZ" set, a camera section, a character pack (with its cameras, banner
-// and rings), a figure pack, a city pack, and as an executable segment that
-// holds the cinematic's script, views, staging and projection tables.
+// an "FZ" set, a camera section, a character pack (with its cameras, banner,
+// rings and the character's textures for a fixed 44-part body), a figure pack, a city pack, and as an executable
+// segment that holds the cinematic's script, views, staging and projection tables.
+#include "assets/game/executable.hpp"
 #include "assets/game/release_row.hpp"
 #include "assets/hud/cinematic_pictures.hpp"
 #include "assets/hud/cinematic_tables.hpp"
 #include "assets/hud/city_pack.hpp"
 #include "assets/model/character_pack.hpp"
+#include "assets/model/character_textures.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -38,6 +40,22 @@ ReleaseRow tablesRow() {
     return row;
 }
 
+// 44 body parts of 8-bit textures in the 512-texel buffer, part p's palette
+// at block p and its size 2^(3 + p % 4) square, each with one coordinate.
+CharacterPack texturedBody() {
+    CharacterPack pack;
+    for (std::uint64_t p = 0; p < 44; ++p) {
+        SkinnedPart part;
+        const std::uint64_t size = 3 + p % 4;
+        part.tex0 = 0x1a80 | (8ull << 14) | (0x13ull << 20) | (size << 26) | (size << 30) | (p << 37);
+        part.texCoords = {{static_cast<std::int32_t>(p * 20), -static_cast<std::int32_t>(p)}};
+        part.strips.push_back(PartStrip{{StripVertex{}}, true});
+        pack.bodyParts.push_back(std::move(part));
+    }
+    pack.shadowParts.resize(1);
+    return pack;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -60,6 +78,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CinematicPictureStore store(bytes);
     (void)store.pictureOfRings(kRingsTex0);
     if (auto city = readCityPack(bytes); city.ok) (void)readCity(city.value, 1);
+    {
+        static const CharacterPack body = texturedBody();
+        static const ReleaseRow row = kReleaseTable[0];
+        static const ExecutableImage modes = [] {
+            ExecutableImage image;
+            image.bytes.assign(88, 0);
+            image.segments.push_back({row.characterPartModes, 0, 88, 88});
+            return image;
+        }();
+        TextureSection section;
+        (void)readTextureSection(bytes, 2 + n % 2, section);
+        (void)readCharacterTextures(bytes, body, modes, row);
+    }
 
     if (size >= 4) {
         static const ReleaseRow row = tablesRow();

@@ -270,4 +270,13 @@ core::Outcome<std::array<std::uint16_t, 128>> readPanWeights(const assets::Execu
     return weights;
 }
 
+core::Outcome<std::vector<float>> readArctangentTable(const assets::ExecutableImage& image) {
+    using Result = core::Outcome<std::vector<float>>;
+    assets::ExeCursor cursor(image);
+    std::vector<float> table(kArctangentEntries);
+    for (std::uint32_t i = 0; i < kArctangentEntries; ++i) table[i] = cursor.readFloat(kArctangentTableAddress + 4 * i);
+    if (auto read = cursor.outcome(); !read.ok) return Result::passOn(read);
+    return table;
+}
+
 } // namespace varnel::audio

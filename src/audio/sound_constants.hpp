@@ -12,6 +12,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace varnel::audio {
 
@@ -32,6 +33,8 @@ struct LevelBases {
 inline constexpr std::uint32_t kPanWeightsAddress = 0x310958;
 inline constexpr std::uint32_t kVolumeStepsAddress = 0x334380;
 inline constexpr std::uint32_t kDopplerTableAddress = 0x310A70;
+inline constexpr std::uint32_t kArctangentTableAddress = 0x2E2820;
+inline constexpr std::uint32_t kArctangentEntries = 16384;
 
 std::string templateMismatch(const char* what, const char* reason, std::uint32_t address);
 
@@ -41,6 +44,8 @@ core::Outcome<std::array<std::uint32_t, 5>> readEngineCeilings(const assets::Exe
 core::Outcome<LevelBases> readLevelBases(const assets::ExecutableImage& image);
 core::Outcome<std::array<std::int32_t, 28>> readRangeTable(const assets::ExecutableImage& image);
 core::Outcome<std::array<std::uint16_t, 128>> readPanWeights(const assets::ExecutableImage& image);
+// The game's arctangent table: 16,384 floats, atan of i / 16383.
+core::Outcome<std::vector<float>> readArctangentTable(const assets::ExecutableImage& image);
 
 // The rows of the templates, for the builders of synthetic executables.
 struct EngineTemplateRows {

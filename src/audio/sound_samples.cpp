@@ -1,5 +1,6 @@
 #include "audio/sound_samples.hpp"
 
+#include "audio/stream_feeds.hpp"
 #include "audio/stream_layout.hpp"
 
 namespace varnel::audio {
@@ -20,9 +21,14 @@ std::unique_ptr<StreamFeed> MixerStreams::openStream(std::uint32_t id, std::uint
     }
     if (!reader) return nullptr;
     if (id >= kClipStreamBase) return nullptr;
-    // Entries and ranges of entries streamed from the disc need the entry
-    // feed, which this build does not have yet: they open nothing.
-    return nullptr;
+    if (id < kRangeStreamBase) return StreamedEntryFeed::make(reader, id, channels, kStreamWindowBytes);
+    if (!hasRangeEntry) return nullptr;
+    // Bits 8 to 29: the start in 32-byte units; bits 0 to 7: the length in sectors.
+    const std::uint64_t base = std::uint64_t{(id - kRangeStreamBase) >> 8} * 32;
+    const std::uint64_t length = std::uint64_t{id & 0xFFu} * 2048;
+    auto range = EntryRangeReader::make(reader, rangeEntry, base, length);
+    if (!range) return nullptr;
+    return StreamedEntryFeed::make(std::move(range), rangeEntry, channels, kStreamWindowBytes);
 }
 
 void MixerStreams::addClip(std::uint32_t id, std::vector<std::uint8_t> bytes) {

@@ -1,6 +1,6 @@
 #pragma once
 // The loaded sound data of one mixer: the decoded bank samples, the streams
-// it can open (clips held in memory and, later, the disc's entries) and the
+// it can open (clips held in memory and the disc's entries) and the
 // release's reverb modes.
 
 #include "audio/reverb_tables.hpp"

@@ -11,6 +11,7 @@
 #include "audio/sound_samples.hpp"
 #include "sim/events/events.hpp"
 #include "sim/events/sound_command.hpp"
+#include "sim/sound/sound_tables.hpp"
 
 #include <array>
 #include <cstdint>
@@ -24,11 +25,36 @@ namespace varnel::audio {
 inline constexpr std::uint32_t kTickFrames = 800;
 inline constexpr std::uint32_t kTickValues = 2 * kTickFrames;
 
+// The cinematic's music level from the sound options.
+struct MusicSettings {
+    std::int16_t targetVolume = 0;
+    std::uint16_t factor = 0;
+    std::uint8_t stereo = 0;
+};
+// The options' step of ramp 2 gives the factor, the first stream level the
+// target; a step beyond the table throws SimFault.
+MusicSettings streamLevelFromOptions(const sim::SoundTables& tables);
+
 class TickMixer {
 public:
     explicit TickMixer(SoundSamples samples);
     TickMixer(const TickMixer&) = delete;
     TickMixer& operator=(const TickMixer&) = delete;
+
+    // A mixer that writes its own commands: the cinematic's music pair on
+    // stream slot 0, its level ramping toward the options' level.
+    static std::unique_ptr<TickMixer> makeForStream(SoundSamples samples, const MusicSettings& settings);
+    // One music event (0 prepare, 1 start, 2 stop) at the current tick.
+    void flowSound(std::uint8_t event);
+    // Queues the music pair's levels.
+    void setStreamLevel(std::int16_t left, std::int16_t right);
+    // One tick of the music: the level's ramp, the mixing of the own commands.
+    void runFlowTick();
+    // "flow sound:" with the music events, then the run's sound line.
+    std::string flowSoundReport() const;
+    // The music's ramp so far and the level last sent for it.
+    std::int16_t musicVolume() const { return currentVolume_; }
+    std::int16_t musicLevel() const { return musicLevel_; }
 
     void runTick(const sim::Events& events);
     // Silences every voice and stream without a tick, then refreshes the report.
@@ -66,6 +92,17 @@ private:
     sim::MixerReport report_{};
     std::vector<std::int16_t> scratch_;
     std::vector<MixerCommand> silence_;
+
+    struct FlowEvent {
+        std::uint64_t tick = 0;
+        std::uint8_t event = 0;
+    };
+    MusicSettings music_{};
+    std::int16_t currentVolume_ = 0;
+    std::int16_t musicLevel_ = 0;
+    std::uint8_t musicOn_ = 0;
+    sim::Events flowEvents_;
+    std::vector<FlowEvent> flowLog_;
 };
 
 } // namespace varnel::audio

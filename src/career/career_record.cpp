@@ -3,6 +3,7 @@
 #include "core/bytes.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <stdexcept>
 #include <string_view>
@@ -15,13 +16,22 @@ using core::Outcome;
 
 namespace {
 
+// A field whose bytes in memory are its bytes in the image: integers
+// little-endian and no padding anywhere in it. It is copied whole.
+template <typename T> inline constexpr bool kSameInMemory = std::endian::native == std::endian::little &&
+                                                            std::is_trivially_copyable_v<T> &&
+                                                            std::has_unique_object_representations_v<T>;
+
 // One walk over the image's fields in order serves both directions: the
 // reader and the writer each take a field whole, integers little-endian.
 class ImageReader {
 public:
     explicit ImageReader(std::span<const std::uint8_t, kSaveImageSize> image) : image_(image) {}
     template <typename T> void field(T& value) {
-        if constexpr (std::is_integral_v<T>) {
+        if constexpr (kSameInMemory<T>) {
+            std::memcpy(&value, image_.data() + at_, sizeof(T));
+            at_ += sizeof(T);
+        } else if constexpr (std::is_integral_v<T>) {
             std::make_unsigned_t<T> bits = 0;
             for (std::size_t k = 0; k < sizeof(T); ++k)
                 bits |= static_cast<std::make_unsigned_t<T>>(std::uint64_t{image_[at_ + k]} << (8 * k));
@@ -48,7 +58,10 @@ class ImageWriter {
 public:
     explicit ImageWriter(SaveImage& image) : image_(image) {}
     template <typename T> void field(const T& value) {
-        if constexpr (std::is_integral_v<T>) {
+        if constexpr (kSameInMemory<T>) {
+            std::memcpy(image_.data() + at_, &value, sizeof(T));
+            at_ += sizeof(T);
+        } else if constexpr (std::is_integral_v<T>) {
             const auto bits = static_cast<std::make_unsigned_t<T>>(value);
             for (std::size_t k = 0; k < sizeof(T); ++k) image_[at_ + k] = static_cast<std::uint8_t>(bits >> (8 * k));
             at_ += sizeof(T);
@@ -69,18 +82,26 @@ private:
     std::size_t spareAt_ = 0;
 };
 
-template <typename Walker, typename Entry> void walkTimeEntry(Walker& w, Entry& e) {
-    w.field(e.time);
-    w.field(e.name);
+// A run of records in image order: whole when its memory is its image,
+// else one record at a time.
+template <typename Walker, typename Run, typename Each> void walkRun(Walker& w, Run& run, Each each) {
+    if constexpr (kSameInMemory<std::remove_const_t<Run>>) {
+        w.field(run);
+    } else {
+        for (auto& item : run) each(item);
+    }
 }
 template <typename Walker, typename Table> void walkTimeTable(Walker& w, Table& entries) {
-    for (auto& e : entries) walkTimeEntry(w, e);
+    walkRun(w, entries, [&](auto& e) {
+        w.field(e.time);
+        w.field(e.name);
+    });
 }
 template <typename Walker, typename Pairs> void walkPairs(Walker& w, Pairs& pairs) {
-    for (auto& p : pairs) {
+    walkRun(w, pairs, [&](auto& p) {
         w.field(p.first);
         w.field(p.second);
-    }
+    });
 }
 
 // The save record's layout, field by field in image order.
@@ -122,27 +143,27 @@ template <typename Walker, typename Record> void walkSaveRecord(Walker& w, Recor
     w.field(r.lastCar);
     w.spare(r, 2);
     w.field(r.colourSets);
-    for (auto& h : r.history) {
+    walkRun(w, r.history, [&](auto& h) {
         w.field(h.head);
         w.field(h.time);
         w.field(h.value);
-    }
+    });
     walkPairs(w, r.pairsA);
     walkPairs(w, r.pairsB);
-    for (auto& block : r.blocks) {
+    walkRun(w, r.blocks, [&](auto& block) {
         w.field(block.blockHead);
         for (auto& table : block.recordTables)
             for (auto& course : table) walkTimeTable(w, course);
         w.field(block.courseTriples);
-    }
+    });
     w.field(r.courseMarks);
     w.spare(r, 2);
-    for (auto& best : r.bestTimes) {
+    walkRun(w, r.bestTimes, [&](auto& best) {
         w.field(best.time);
         w.field(best.value);
-    }
-    for (auto& table : r.tablesC) walkTimeTable(w, table);
-    for (auto& table : r.tablesD) walkTimeTable(w, table);
+    });
+    walkRun(w, r.tablesC, [&](auto& table) { walkTimeTable(w, table); });
+    walkRun(w, r.tablesD, [&](auto& table) { walkTimeTable(w, table); });
     w.field(r.triplesE);
     walkTimeTable(w, r.ranking);
     walkPairs(w, r.rankingPairs);
@@ -155,12 +176,12 @@ template <typename Walker, typename Record> void walkSaveRecord(Walker& w, Recor
     w.field(r.factsWordB);
     w.field(r.optionBytes);
     w.spare(r, 4);
-    for (auto& e : r.events) {
+    walkRun(w, r.events, [&](auto& e) {
         w.field(e.a);
         w.field(e.b);
         w.field(e.d);
         w.field(e.kind);
-    }
+    });
     w.field(r.eventCount);
     w.field(r.stage);
     w.spare(r, 32);

@@ -151,17 +151,24 @@ Outcome<ReplayFile> readReplayFile(std::span<const std::uint8_t> bytes) {
 }
 
 Outcome<std::vector<std::uint8_t>> writeReplayFile(const ReplayFile& file) {
+    return writeReplayFile(file, file.inputs);
+}
+
+Outcome<std::vector<std::uint8_t>> writeReplayFile(const ReplayFile& file, std::span<const std::uint8_t> inputs) {
     using Result = Outcome<std::vector<std::uint8_t>>;
     if (const std::string problem = checkReplayHeader(file); !problem.empty())
         return Result::failure("replay header: " + problem);
     const std::uint64_t length = file.recordLength();
-    if (file.inputs.size() % length != 0)
-        return Result::failure("replay inputs: " + std::to_string(file.inputs.size()) +
+    if (inputs.size() % length != 0)
+        return Result::failure("replay inputs: " + std::to_string(inputs.size()) +
                                " bytes is not a whole number of ticks of " + std::to_string(length));
-    const std::uint64_t ticks = file.inputs.size() / length;
+    const std::uint64_t ticks = inputs.size() / length;
     if (ticks > kMaxTicks)
         return Result::failure("replay has " + std::to_string(ticks) + " ticks, the limit is 4294967295");
     core::ByteWriter writer;
+    // One allocation: the fixed header, five length-prefixed fields, the ticks, the checksum.
+    writer.bytes.reserve(56 + 10 + file.build_id.size() + file.gpu_name.size() + file.driver_name.size() +
+                         file.race_start.size() + file.controls.size() + inputs.size() + kChecksumSize);
     writer.putBytes(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>("VRPL"), 4));
     writer.putLe(file.version, 4);
     writer.putLe(file.seed, 8);
@@ -182,7 +189,7 @@ Outcome<std::vector<std::uint8_t>> writeReplayFile(const ReplayFile& file) {
         writer.putLe(block->size(), 2);
         writer.putBytes(*block);
     }
-    writer.putBytes(file.inputs);
+    writer.putBytes(inputs);
     if (!writer.ok) return Result::failure("replay: a text field does not fit the file");
     writer.putLe(core::fnv1a64(writer.bytes, core::kFnv1a64Basis), 8);
     return std::move(writer.bytes);

@@ -38,6 +38,9 @@ struct ReplayFile {
 
 core::Outcome<ReplayFile> readReplayFile(std::span<const std::uint8_t> bytes);
 core::Outcome<std::vector<std::uint8_t>> writeReplayFile(const ReplayFile& file);
+// The same with the tick records given apart; the header's own `inputs` are not read.
+core::Outcome<std::vector<std::uint8_t>> writeReplayFile(const ReplayFile& header,
+                                                         std::span<const std::uint8_t> inputs);
 // Empty when the header may be written; else its first problem.
 std::string checkReplayHeader(const ReplayFile& file);
 // A u16 length and that many bytes; on a cut, the reader fails and the

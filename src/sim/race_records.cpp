@@ -7,6 +7,10 @@ namespace varnel::sim {
 
 float SimData::constantF32(std::size_t word) const { return std::bit_cast<float>(constants.at(word)); }
 
+CarSpec SimData::spec(std::size_t k) const {
+    return CarSpec{specHeads.at(k), specSpeedBlocks.at(k), specEngines.at(k)};
+}
+
 RaceView makeViewRecord(const ViewData& viewData, std::array<std::uint8_t, 3> options) {
     RaceView view;
     view.options = options;

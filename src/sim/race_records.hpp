@@ -1,10 +1,14 @@
 #pragma once
 // The records a race session keeps beside the race state: the race's data
-// (SimData, least form: what the set-up and the tick read so far), the view
-// data it copies, the configuration, the view record, the replay run and the
-// frame facts.
+// (SimData: everything the disc and the executable give a race, read only
+// during it), the view data it copies, the configuration, the view record,
+// the replay run and the frame facts.
 
+#include "host/measure/car_body_measures.hpp"
+#include "sim/controller_set_up.hpp"
+#include "sim/pad_tables.hpp"
 #include "sim/race_state.hpp"
+#include "sim/sound/sound_tables.hpp"
 
 #include <array>
 #include <cstdint>
@@ -14,39 +18,148 @@
 
 namespace varnel::sim {
 
-// SimData's 692 constant words by name: the one view through which the
+// The race constants' 692 words by name: the one view through which the
 // steps read them.
 namespace constants {
 inline constexpr std::size_t kWords = 692;
 inline constexpr std::size_t positionScale = 0;
 inline constexpr std::size_t ceilingTable = 23; // 256 words, to 278
+inline constexpr std::size_t remainingTimeScale = 295;
 inline constexpr std::size_t driverScale = 297;
+inline constexpr std::size_t cinematicValue = 378; // the one word the cinematic's load reads
 inline constexpr std::size_t tintTable = 386;      // to 397
 inline constexpr std::size_t exhaustPoints = 398;  // to 469
 inline constexpr std::size_t exhaustClasses = 470; // to 559
 inline constexpr std::size_t nodeScale = 682;
 inline constexpr std::size_t nodeTolerance = 683;
+inline constexpr std::size_t playerLowering = 684;   // a model-14 player's wheels
+inline constexpr std::size_t computerLowering = 685; // a model-14 computer car's wheels
 inline constexpr std::size_t headingOffset = 686;
 inline constexpr std::size_t spread = 687;
 inline constexpr std::size_t timeStep = 688;
 inline constexpr std::size_t stepConstant = 689; // the word after the time step
+// The race's difficulty level (hub word 41): difficulty 2 and up, 0, and 1
+// or a two-player race.
+inline constexpr std::size_t difficultyLevelHard = 689;
+inline constexpr std::size_t difficultyLevelEasy = 690;
+inline constexpr std::size_t difficultyLevelNormal = 691;
 } // namespace constants
 
-// The course the steps walk: its node count and the ring's length.
-struct RaceCourse {
-    std::int32_t nodeCount = 0;
-    std::int32_t ringLength = 0;
+// The 692 words read from the executable, unchanged.
+using RaceConstants = std::array<std::uint32_t, constants::kWords>;
+
+// ---- Car specifications ---------------------------------------------------
+
+// A car specification: 276 bytes in the game's files, kept as three parts
+// of little-endian words copied without interpretation (the speed block's
+// first word converted once from km/h to m/s).
+struct CarSpec {
+    std::array<std::uint32_t, 15> head{};
+    std::array<std::uint32_t, 6> speedBlock{};
+    std::array<std::uint32_t, 44> engine{};
+    bool operator==(const CarSpec&) const = default;
+};
+inline constexpr std::size_t kSpecs = 17; // the class table's 15, then the two players'
+
+// ---- Course ------------------------------------------------------------------
+
+struct CourseNode {
+    std::array<std::uint32_t, 4> position{};            // x, y, z as floats, then a fourth word
+    std::array<std::array<std::int32_t, 4>, 6> edges{}; // the pack's 24 halfwords, sign-extended
+    bool operator==(const CourseNode&) const = default;
 };
 
+struct CourseSegment {
+    std::int32_t lengthWord = 0;
+    std::array<float, 8> values{}; // values[6] is the segment's length
+    float length() const { return values[6]; }
+};
+
+struct CourseLane {
+    std::array<std::int32_t, 3> offsets{};
+    std::array<float, 6> values{}; // values[1] is the lane's base step
+    float baseStep() const { return values[1]; }
+};
+
+struct GridSlot {
+    float x = 0.0f;
+    float z = 0.0f;
+    float heading = 0.0f;
+};
+
+struct StartLine {
+    std::int32_t firstNode = 0;
+    std::array<std::int32_t, 2> checkNodes{};
+    std::int32_t gridOffset = 0;
+    std::array<std::int16_t, 14> slotOffsets{};
+    std::array<GridSlot, 14> grid{};
+};
+
+// The ring of course nodes of the race's course group and direction: one
+// segment, one lane record and one flag word per node. Moved, never copied.
+struct CourseRing {
+    std::int32_t ringLength = 0;
+    std::vector<CourseNode> nodes;
+    std::vector<CourseSegment> segments;
+    std::vector<CourseLane> lanes;
+    std::vector<std::uint32_t> nodeFlags;
+
+    CourseRing() = default;
+    CourseRing(CourseRing&&) = default;
+    CourseRing& operator=(CourseRing&&) = default;
+    CourseRing(const CourseRing&) = delete;
+    CourseRing& operator=(const CourseRing&) = delete;
+
+    std::int32_t nodeCount() const { return static_cast<std::int32_t>(nodes.size()); }
+};
+
+// The ring with the start line of its direction.
+struct RaceCourse : CourseRing {
+    StartLine startLine{};
+};
+
+// ---- Rules' data -------------------------------------------------------------
+
+struct RulesRowData {
+    std::array<std::array<std::uint32_t, 2>, 4> pairs{}; // the pack's four pairs of the direction
+    std::array<std::uint32_t, 4> classRow{};
+    std::uint32_t classWord = 0;
+    std::vector<std::uint8_t> timeExtensions;
+};
+
+// One entry of the line-up table of a mode-1 or mode-5 race.
+struct LineUpTableEntry {
+    std::uint32_t first = 0;
+    std::uint32_t second = 0;
+    bool operator==(const LineUpTableEntry&) const = default;
+};
+
+// The race's data from the disc and the executable. One record per race,
+// built by race loading, owned by the race session and only read by the
+// simulation. Arrays by line-up place stay zero past the race's cars.
 struct SimData {
-    RaceCourse course;
-    std::array<BodyRecord, 14> bodies{};
-    std::array<std::uint32_t, constants::kWords> constants{};
-    std::vector<float> arctangent;    // 16,384 entries
-    std::uint8_t soundRecordFlag = 0; // the sound record's leading flag byte
+    std::array<std::array<std::uint32_t, 15>, kSpecs> specHeads{};
+    std::array<std::array<std::uint32_t, 6>, kSpecs> specSpeedBlocks{};
+    std::array<std::array<std::uint32_t, 44>, kSpecs> specEngines{};
+    CourseRing course;
+    std::array<host::CarBody, 14> carBodies{};
+    std::array<std::uint8_t, 14> carModels{};
+    std::array<BodyRecord, 14> bodies{}; // car number c's is bodies[c - 1]
+    RulesRowData rules;
+    StartLine startLine{};
+    std::array<LineUpTableEntry, 15> lineUpTable{};
+    std::uint32_t classTableHead = 0;
+    std::uint32_t introShotsEnd = 0;
+    std::uint8_t autopilot = 0;
+    std::uint8_t timeLimit = 0;
+    SoundTables sound;
+    PadTables pad;                 // the pad driver's tables and vibration patterns
+    std::vector<float> arctangent; // 16,384 entries
+    RaceConstants constants{};
 
     float constantF32(std::size_t word) const;
     std::uint32_t constantWord(std::size_t word) const { return constants.at(word); }
+    CarSpec spec(std::size_t k) const;
 };
 
 // The course's view data as far as the session reads it.
@@ -55,9 +168,6 @@ struct ViewData {
     float cameraConstant = 0.0f;        // camera constant 68
     std::uint32_t demoViewConstant = 0; // camera constant 152
 };
-
-// One pad's controller set-up record (64 bytes).
-using ControllerSetUp = std::array<std::uint8_t, 64>;
 
 struct RaceConfig {
     std::int32_t mode = 0;
@@ -106,13 +216,26 @@ RaceView makeViewRecord(const ViewData& viewData, std::array<std::uint8_t, 3> op
 
 // The replay: the start snapshot of the 14 car records, the two tapes and
 // the replay's flags.
+// A replay's fade: kind 0 fading in, 1 shown, 2 fading out, 3 done.
+struct ReplayFade {
+    std::uint32_t kind = 0;
+    std::int32_t ticksLeft = 0;
+    std::uint8_t black = 0;
+    bool operator==(const ReplayFade&) const = default;
+};
+
+// The start signal's facts of one recorded tick, handed to the view.
+using StartSignalFacts = std::array<std::uint8_t, 44>;
+
 struct ReplayRun {
     std::array<CarRecord, 14> snapshot{};
     std::array<std::vector<std::uint16_t>, 2> tapes;
     std::uint8_t recordingKept = 0;
-    std::uint64_t word64 = 0;
-    std::uint32_t word32 = 0;
+    ReplayFade fade;
     std::uint8_t playing = 0;
+    std::array<std::uint8_t, 3> fadeColour{};
+    std::int32_t fadeAlpha = 0;
+    std::vector<StartSignalFacts> startSignals; // one a recorded tick
 };
 // Zeroes `count` car records from `first`.
 void prepareReplaySnapshot(CarRecord* first, std::size_t count);

@@ -31,7 +31,7 @@ StepFacts readStepFacts(const RaceState& state, const SimData& simData) {
     facts.reverse = signedWord(state, hub::reverse);
     facts.difficultyLevel = std::bit_cast<float>(state.hub[hub::difficultyLevel]);
     facts.rubberBandSwitch = state.hub[hub::rubberBandSwitch] != 0;
-    facts.nodeCount = simData.course.nodeCount;
+    facts.nodeCount = simData.course.nodeCount();
     facts.ringLength = simData.course.ringLength;
     return facts;
 }
@@ -41,7 +41,7 @@ void TickFrame::playerStepList(std::uint32_t car) { carRef(state, car); }
 void TickFrame::computerStepList(std::uint32_t car) { carRef(state, car); }
 
 void TickFrame::tick() {
-    try {
+    outOfRangeAsFault("tick", [this] {
         // The counts are read again on every pass: a step may change them.
         for (std::uint32_t i = 0; i < state.hub[hub::playerCount]; ++i) {
             if (i >= 2) raiseSimFault("tick", "a list of cars is beyond its room");
@@ -51,9 +51,7 @@ void TickFrame::tick() {
             if (i >= 13) raiseSimFault("tick", "a list of cars is beyond its room");
             computerStepList(state.hub[hub::computerCars + i]);
         }
-    } catch (const std::out_of_range& error) {
-        raiseSimFault("tick", error.what());
-    }
+    });
 }
 
 void runParticles(RaceState&, const SimData&) {}

@@ -43,7 +43,7 @@ struct TickFrame {
     RaceState& state;
     const SimData& simData;
     Events& events;
-    const RaceCourse& course;
+    const CourseRing& course;
     ReplayTape* tape;
 
     void tick();

@@ -6,13 +6,6 @@
 
 namespace varnel::sim {
 
-void raiseSimFault(const char* step, const char* message) {
-    std::string text(step);
-    text += ": ";
-    text += message;
-    throw SimFault(text);
-}
-
 std::optional<int> raceModeOf(std::int64_t word) {
     if ((word >= 0 && word <= 6) || word == 8) return static_cast<int>(word);
     return std::nullopt;

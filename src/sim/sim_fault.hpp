@@ -1,7 +1,8 @@
 #pragma once
-// The one failure of the ported race code, the checked references into the
-// race's records, the mode word and the game's table arctangent.
+// The checked references into the race's records, the mode word and the
+// game's table arctangent.
 
+#include "sim/events/fault.hpp"
 #include "sim/race_state.hpp"
 
 #include <cstdint>
@@ -12,14 +13,15 @@
 
 namespace varnel::sim {
 
-class SimFault : public std::runtime_error {
-public:
-    explicit SimFault(const char* text) : std::runtime_error(text) {}
-    explicit SimFault(const std::string& text) : std::runtime_error(text) {}
-};
-
-// Throws SimFault with "step: message".
-[[noreturn]] void raiseSimFault(const char* step, const char* message);
+// Runs `body`; a std::out_of_range escaping it is raised again as the fault
+// "step: " and the exception's own text. Other exceptions pass through.
+template <class Body> void outOfRangeAsFault(const char* step, Body&& body) {
+    try {
+        body();
+    } catch (const std::out_of_range& error) {
+        raiseSimFault(step, error.what());
+    }
+}
 
 // The race's mode word when it is 0 to 6 or 8; empty for any other word.
 std::optional<int> raceModeOf(std::int64_t word);

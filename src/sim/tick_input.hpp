@@ -52,11 +52,28 @@ inline constexpr std::size_t kPressR2 = 11;
 
 using PadPair = std::array<PadRecord, 2>;
 
-// The pause menu's input of one tick.
+// The pause menu's input of one tick: a choice and an optional signed value,
+// kept as the game keeps them in 12 bytes: the choice in byte 0, the value in
+// bytes 4 to 7 and its presence flag in byte 8. Choice 1 is the pause press.
 struct PauseInput {
     std::uint64_t keys = 0;
     std::uint32_t word = 0;
     bool operator==(const PauseInput&) const = default;
+
+    static PauseInput of(std::uint8_t choice) {
+        PauseInput input;
+        input.keys = choice;
+        return input;
+    }
+    static PauseInput of(std::uint8_t choice, std::int32_t value) {
+        PauseInput input;
+        input.keys = choice | (std::uint64_t{static_cast<std::uint32_t>(value)} << 32);
+        input.word = 1;
+        return input;
+    }
+    std::uint8_t choice() const { return static_cast<std::uint8_t>(keys); }
+    bool hasValue() const { return (word & 0xFF) != 0; }
+    std::int32_t value() const { return static_cast<std::int32_t>(keys >> 32); }
 };
 
 struct ReplayRun;

@@ -1,7 +1,7 @@
 // The sound on the main job's synthetic disc, as mkdisc makes it from
 // tools/demo/disc.txt: the sound tables of the default race (mode 0, 14
 // cars), the free run (mode 3, one car) and the menus, read back with every
-// bank, clip and stream they name.
+// bank, clip and stream they name, and their samples loaded.
 #include "assets/game/executable.hpp"
 #include "assets/game/file_view.hpp"
 #include "assets/game/game_files.hpp"
@@ -10,6 +10,7 @@
 #include "audio/level_table.hpp"
 #include "audio/reverb_tables.hpp"
 #include "audio/sound_bank.hpp"
+#include "audio/sound_loading.hpp"
 #include "audio/sound_tables_reader.hpp"
 #include "audio/stream_layout.hpp"
 #include "support/process.hpp"
@@ -220,6 +221,70 @@ TEST_F(SoundDisc, EverySampleClipAndStreamTheTablesNameIsThere) {
         const auto entry = game_->archive->readUnpacked(stream);
         ASSERT_TRUE(entry.ok) << entry.error;
         EXPECT_EQ(decodeAll(entry.value, 2), "") << "stream " << stream;
+    }
+}
+
+// The menus' list of banks: 985, 981, 987, 989, the teams' voice banks, the
+// screens' banks and the music player's, with the DJ package as the range entry.
+SoundBankList menusBankList(std::uint32_t djEntry) {
+    SoundBankList list;
+    list.banks = {985, 981, 987, 989};
+    for (std::uint32_t b = 933; b <= 979; b += 2) list.banks.push_back(b);
+    list.banks.insert(list.banks.end(), {909, 931, 991, 993, 995, 997, 999, 1001});
+    list.rangeEntry = static_cast<std::int32_t>(djEntry);
+    list.checkReverbModes = true;
+    return list;
+}
+
+TEST_F(SoundDisc, BothRacesAndTheMenusLoadTheirSamplesWithNoneMissing) {
+    for (const Race& race : kRaces) {
+        SCOPED_TRACE(race.name);
+        const auto tables = readRaceSoundTables(*image_, requestOf(race), reader());
+        ASSERT_TRUE(tables.ok) << tables.error;
+        const SoundBankList list(tables.value);
+        EXPECT_EQ(list.banks.size(), 5u + race.engines);
+        auto loaded = loadSoundSamples(*game_, list);
+        ASSERT_TRUE(loaded.ok) << loaded.error;
+        const SoundSamples& s = loaded.value;
+        EXPECT_EQ(s.reverbModes.size(), 10u);
+        for (std::size_t g = 0; g < tables.value.groups.size(); ++g) {
+            const std::uint32_t id = tables.value.groups[g].sample;
+            if ((id & 0xFFFF) != 0) EXPECT_NE(s.samples.sample(id), nullptr) << "group " << g;
+        }
+        for (std::uint32_t i = 0; i < tables.value.clips.size(); ++i)
+            EXPECT_NE(s.streams.openStream(kClipStreamBase + i, 1), nullptr) << "clip " << i;
+        EXPECT_EQ(s.streams.openStream(kClipStreamBase + 15, 1), nullptr);
+        // The music from the disc: the race's track and the replay's, stereo.
+        for (std::uint32_t entry : {5u, 19u}) {
+            const auto feed = s.streams.openStream(entry, 2);
+            ASSERT_NE(feed, nullptr) << "stream " << entry;
+            const auto blocks = feed->block(16 * 256);
+            ASSERT_TRUE(blocks.ok) << blocks.error;
+            EXPECT_EQ(blocks.value.pcm[1].size(), 28u * 16 * 256);
+        }
+    }
+
+    const auto menus = readMenuSoundTables(*image_, reader());
+    ASSERT_TRUE(menus.ok) << menus.error;
+    const auto package = readDjPackage(*image_, *game_->archive);
+    ASSERT_TRUE(package.ok) << package.error;
+    auto loaded = loadSoundSamples(*game_, menusBankList(package.value.entry));
+    ASSERT_TRUE(loaded.ok) << loaded.error;
+    const SoundSamples& s = loaded.value;
+    for (std::uint32_t bank : menusBankList(package.value.entry).banks) {
+        const std::uint32_t last = bank == 981 || bank == 987 || bank == 989 || bank == 985 ? 31 : 15;
+        EXPECT_NE(s.samples.sample(bank | (last << 16)), nullptr) << "bank " << bank;
+    }
+    for (const sim::GroupRecord& g : menus.value.groups) {
+        if ((g.sample & 0xFFFF) != 0) EXPECT_NE(s.samples.sample(g.sample), nullptr);
+    }
+    // Every DJ clip as a range of the package's entry: its start in units of
+    // 32 bytes and its length in sectors.
+    for (const DjClip& clip : package.value.clips) {
+        const std::uint32_t sectors = ((clip.length - 1) >> 11) + 1;
+        const auto feed = s.streams.openStream(kRangeStreamBase | (clip.start / 32) << 8 | sectors, 1);
+        ASSERT_NE(feed, nullptr) << "the DJ clip at " << clip.start;
+        EXPECT_TRUE(feed->block(16).ok);
     }
 }
 

@@ -3,6 +3,7 @@
 #include "career/career_file.hpp"
 #include "core/files.hpp"
 #include "replay/flow_track.hpp"
+#include "replay/last_race.hpp"
 #include "replay/race_start.hpp"
 #include "replay/replay_file.hpp"
 #include "support/temp_dir.hpp"
@@ -59,8 +60,9 @@ Bytes flowFor(int i) {
     return host::writeFlowTrack(t);
 }
 
-// The child's loop: store a slot, write a replay, save a flow; a byte on the
-// pipe after each iteration. With a seam, it kills itself at that stage of
+// The child's loop: store a slot, record race i + 1 (to its numbered --record
+// file and the last race's file), save a flow; a byte on the pipe after each
+// iteration. With a seam, it kills itself at that stage of
 // that write.
 [[noreturn]] void childSaves(const std::filesystem::path& dir, int pipeOut, int killWrite, core::WriteStage killStage) {
     int writes = 0;
@@ -74,7 +76,10 @@ Bytes flowFor(int i) {
     host::FileSaveStore store((dir / "career.vcar").string());
     for (int i = 0; i < kIterations; ++i) {
         if (!store.store(static_cast<std::uint32_t>(i % 3), recordFor(i)).ok) ::_exit(3);
-        if (!core::writeBytesAtomically((dir / "last_race.vrpl").string(), replayFor(i)).ok) ::_exit(4);
+        const host::RecordingReport report =
+            host::recordingResult((dir / "try.vrpl").string(), (dir / "last_race.vrpl").string(),
+                                  static_cast<std::uint32_t>(i + 1), core::Outcome<Bytes>(replayFor(i)));
+        if (!report.recordError.empty() || !report.warnings.empty()) ::_exit(4);
         if (!core::writeBytesAtomically((dir / "run.vflw").string(), flowFor(i)).ok) ::_exit(5);
         const char done = 1;
         if (::write(pipeOut, &done, 1) != 1) ::_exit(6);
@@ -113,6 +118,15 @@ void checkFiles(const std::filesystem::path& dir, const std::string& run) {
         EXPECT_TRUE(host::readReplayFile(replay.value).ok);
         EXPECT_GE(whichOf(replay.value, replayFor), 0);
     }
+    // Each race's own --record file is there whole or not at all.
+    for (int i = 0; i < kIterations; ++i) {
+        const std::string path =
+            host::numberedRecordingPath((dir / "try.vrpl").string(), static_cast<std::uint32_t>(i + 1));
+        if (const auto numbered = core::readFileBytes(path); numbered.ok) {
+            EXPECT_TRUE(host::readReplayFile(numbered.value).ok) << path;
+            EXPECT_EQ(numbered.value, replayFor(i)) << path;
+        }
+    }
     if (const auto flow = core::readFileBytes((dir / "run.vflw").string()); flow.ok) {
         EXPECT_TRUE(host::readFlowTrack(flow.value).ok);
         EXPECT_GE(whichOf(flow.value, flowFor), 0);
@@ -141,8 +155,9 @@ void runChild(const std::filesystem::path& dir, int iterations, int killWrite, c
 }
 
 TEST(KilledSaves, AKillAtEachStageOfEachWriteLeavesReadableFiles) {
-    // Each iteration makes four atomic writes: the ".bak", the career, the replay and the flow.
-    for (int write = 0; write < 4 * 3; ++write) {
+    // Each iteration makes five atomic writes: the ".bak", the career, the
+    // numbered recording, the last race and the flow.
+    for (int write = 0; write < 5 * 3; ++write) {
         for (const auto stage :
              {core::WriteStage::PartlyWritten, core::WriteStage::Flushed, core::WriteStage::Renamed}) {
             test::TempDir dir;

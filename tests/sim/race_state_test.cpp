@@ -8,6 +8,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <stdexcept>
 #include <vector>
 
 namespace varnel::sim {
@@ -150,6 +151,19 @@ TEST(TableAtan2, IndexAndShortTable) {
     EXPECT_EQ(arctangentIndex(1e30f), 16383u);
     const std::vector<float> shortTable(100, 0.0f);
     EXPECT_EQ(faultOf([&] { tableAtan2(shortTable, 1.0f, 1.0f); }), "the arctangent table: an index outside the table");
+}
+
+TEST(SimFault, OutOfRangeBecomesTheStepsFault) {
+    const std::vector<int> empty;
+    EXPECT_EQ(faultOf([&] { outOfRangeAsFault("tick", [&] { (void)empty.at(3); }); }).rfind("tick: ", 0), 0u);
+    EXPECT_EQ(faultOf([&] { outOfRangeAsFault("tick", [] { throw std::out_of_range("slot 9 of 8"); }); }),
+              "tick: slot 9 of 8");
+    // A fault of the step itself keeps its own text; other failures pass through.
+    EXPECT_EQ(faultOf([&] { outOfRangeAsFault("tick", [] { raiseSimFault("rules", "no laps"); }); }), "rules: no laps");
+    EXPECT_THROW(outOfRangeAsFault("tick", [] { throw std::length_error("long"); }), std::length_error);
+    int runs = 0;
+    outOfRangeAsFault("tick", [&] { ++runs; });
+    EXPECT_EQ(runs, 1);
 }
 
 TEST(OnRingBetween, Directions) {

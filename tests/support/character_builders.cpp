@@ -302,12 +302,13 @@ std::vector<Bytes> characterPackSections(std::uint32_t frames) {
         FyPart part =
             p % 4 == 1 ? skinnedTriangle({p, 63, 0xffff, 0xffff}) : rigidTriangle(static_cast<std::int16_t>(p));
         part.word = p;
+        part.tex0 = characterPartTex0(p);
         body.push_back(std::move(part));
     }
     s[0] = fySection(body, 2.0f, 0x1234);
     s[1] = fySection({skinnedTriangle({0, 1, 2, 3})}, 0.5f, 7);
-    s[2] = Bytes{1, 2, 3};
-    s[3] = Bytes{};
+    s[2] = textureSection(textureSectionPictures(2));
+    s[3] = textureSection(textureSectionPictures(3));
     for (std::uint16_t k = 0; k < 32; ++k) s[4 + k] = fzSection({fzEntry(k, {0, static_cast<std::uint16_t>(10 + k)})});
     s[36] = chainHierarchy(64, 16);
     s[37] = restOffsets(64);
@@ -391,6 +392,59 @@ std::vector<Bytes> pictureSections() {
     return s;
 }
 
+std::uint8_t SectionPicture::index(std::uint32_t j, std::uint32_t i) const {
+    return static_cast<std::uint8_t>(j * 5 + i * 11 + seed);
+}
+
+std::uint32_t SectionPicture::colour(std::uint32_t k) const {
+    const std::uint32_t alpha = k == 1 ? 0x40u : 0x80u;
+    return (alpha << 24) | ((k * 0x030201u + seed * 0x1F2D3Bu) & 0x00FFFFFFu);
+}
+
+Bytes SectionPicture::upload() const {
+    std::vector<std::uint32_t> texels;
+    texels.reserve(std::size_t{width} * height);
+    for (std::uint32_t i = 0; i < height; ++i) {
+        for (std::uint32_t j = 0; j < width; ++j) texels.push_back(index(j, i));
+    }
+    std::vector<std::uint32_t> colours(256);
+    for (std::uint32_t k = 0; k < 256; ++k) colours[k] = colour(k);
+    return join({gs::imageTransfer(block, bufferWidth, gs::kPSMT8, x, y, width, height, texels),
+                 gs::paletteTransfer(paletteBlock, colours)});
+}
+
+Bytes textureSection(const std::vector<SectionPicture>& pictures) {
+    Bytes gif;
+    for (const SectionPicture& p : pictures) gs::append(gif, p.upload());
+    return hud::hudChain(gif);
+}
+
+std::vector<SectionPicture> textureSectionPictures(std::uint32_t section) {
+    if (section == 2) {
+        return {{0x1a80, 0, 0, 64, 64, kBodyPaletteBlocks[0], 1},
+                {0x1a80, 64, 0, 64, 64, kBodyPaletteBlocks[1], 2},
+                {0x2280, 0, 0, 64, 64, 0x2310, 3},
+                {0x1ec0, 0, 0, 64, 64, 0x21a4, 4},
+                {0x2140, 0, 0, 64, 64, 0x21b0, 5}};
+    }
+    return {{0x1a80, 0, 0, 128, 64, kBodyPaletteBlocks[2], 6},
+            {0x1a80, 0, 512, 512, 512, 0x2304, 7},
+            {0x2100, 0, 0, 64, 64, 0x21a8, 8},
+            {0x1ee0, 0, 0, 64, 64, 0x21b4, 9},
+            {0x1a80, 128, 0, 128, 64, 0x2184, 10}};
+}
+
+std::uint64_t characterPartTex0(std::uint32_t part) {
+    const std::uint32_t palette = part % 3;
+    const std::uint64_t word = gs::tex0(0x1a80, 8, gs::kPSMT8, palette == 2 ? 7 : 6, 6, kBodyPaletteBlocks[palette]);
+    return word | (std::uint64_t{part % 2} << 34) | (std::uint64_t{part % 4} << 35);
+}
+
+void addCharacterPartModes(SyntheticDisc& disc) {
+    for (std::uint32_t p = 0; p < 44; ++p)
+        disc.put16(disc.row().characterPartModes + 2 * p, static_cast<std::uint16_t>(p % 5));
+}
+
 Bytes cityPack() { return hud::pack(cityPackSections()); }
 
 Bytes characterPack() { return hud::pack(characterPackSections()); }
@@ -468,6 +522,7 @@ void addSyntheticCinematicTables(SyntheticDisc& disc) {
 void addSyntheticCinematic(SyntheticDisc& disc) {
     const assets::ReleaseRow& row = disc.row();
     addSyntheticCinematicTables(disc);
+    addCharacterPartModes(disc);
     disc.setEntry(row.cinematicEntry, cityPack());
     disc.setEntry(row.cinematicEntry2, characterPack());
     disc.setEntry(row.menuFigureEntry, figurePack());

@@ -96,11 +96,48 @@ hud::IndexedTexture flareTexture(std::uint32_t k);
 // (one 16 × 16 8-bit picture).
 std::vector<Bytes> pictureSections();
 
+// ---- the character's textures --------------------------------------------------------
+
+// One picture a texture section sends: 8-bit texels of width x height at (x, y)
+// of the block (buffer width 64 x bufferWidth texels), then its 256 colours at
+// paletteBlock.
+// Texel (j, i) of the picture is (j * 5 + i * 11 + seed) & 255; colour k is
+// made of k and the seed, with full alpha but for colour 1's 0x40.
+struct SectionPicture {
+    std::uint32_t block = 0x1a80;
+    std::uint32_t x = 0;
+    std::uint32_t y = 0;
+    std::uint32_t width = 64;
+    std::uint32_t height = 64;
+    std::uint32_t paletteBlock = 0;
+    std::uint32_t seed = 0;
+    std::uint32_t bufferWidth = 8;
+
+    std::uint8_t index(std::uint32_t j, std::uint32_t i) const;
+    std::uint32_t colour(std::uint32_t k) const;
+    Bytes upload() const;
+};
+
+// A texture section: a chain that sends the pictures in order.
+Bytes textureSection(const std::vector<SectionPicture>& pictures);
+// The well-formed pack's pictures of section 2 or 3: in each, pictures at the
+// buffer's corner for the body's palettes (section 2: 64 x 64 for 0x2000 and,
+// at x 64, for 0x2004; section 3: 128 x 64 for 0x2008), and the pictures of
+// the layers' records (inside the buffer those of 0x2304 at (0, 512) and
+// 0x2184 at (128, 0), both in section 3; the others at blocks of their own).
+std::vector<SectionPicture> textureSectionPictures(std::uint32_t section);
+inline constexpr std::uint32_t kBodyPaletteBlocks[3] = {0x2000, 0x2004, 0x2008};
+// Body part p's TEX0 in the well-formed pack: the 512-texel buffer, palette
+// p % 3 (64 x 64 for the first two, 128 x 64 for the third), TCC p % 2 and TFX p % 4.
+std::uint64_t characterPartTex0(std::uint32_t part);
+// The 44 part modes (p % 5) at the row's address.
+void addCharacterPartModes(SyntheticDisc& disc);
+
 // ---- packs ------------------------------------------------------------------------
 
-// The 148 sections of a well-formed character pack: a 44-part body, a
-// one-part shadow, 32 "FZ" sets, the two skeletons with their 19 and 14 track
-// pairs of `frames` frames, and 32 camera sections of two rows.
+// The 148 sections of a well-formed character pack: a 44-part body textured
+// as characterPartTex0 says, a one-part shadow, the two texture sections, 32 "FZ" sets, the two skeletons with their 19
+// and 14 track pairs of `frames` frames, and 32 camera sections of two rows.
 std::vector<Bytes> characterPackSections(std::uint32_t frames = 2);
 // The 16 sections of a well-formed figure pack.
 std::vector<Bytes> figurePackSections(std::uint32_t frames = 2);
@@ -127,7 +164,8 @@ Bytes cityPack();
 void addSyntheticCinematicTables(SyntheticDisc& disc);
 // Where the shared depth and grade records lie (44 bytes a 3D shot, in shot order).
 inline constexpr std::uint32_t kSyntheticShotRecords = 0x2F9760;
-// The cinematic's entries (the city pack, the character pack and the figure pack) and tables.
+// The cinematic's entries (the city pack, the character pack and the figure
+// pack), its tables and the character's part modes.
 void addSyntheticCinematic(SyntheticDisc& disc);
 
 } // namespace varnel::test::character

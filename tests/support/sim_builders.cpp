@@ -7,7 +7,16 @@ namespace varnel::testsupport {
 
 std::unique_ptr<sim::SimData> makeSimData(const SimDataShape& shape) {
     auto data = std::make_unique<sim::SimData>();
-    data->course.nodeCount = shape.nodes;
+    const auto nodes = static_cast<std::size_t>(shape.nodes);
+    data->course.nodes.resize(nodes);
+    data->course.segments.resize(nodes);
+    data->course.lanes.resize(nodes);
+    data->course.nodeFlags.assign(nodes, 0);
+    for (std::size_t i = 0; i < nodes; ++i) {
+        data->course.segments[i].lengthWord = 256;
+        data->course.segments[i].values[6] = 1.0f;
+        data->course.lanes[i].values[1] = 1.0f;
+    }
     data->course.ringLength = shape.nodes * 256;
     auto setF32 = [&](std::size_t word, float value) { data->constants[word] = std::bit_cast<std::uint32_t>(value); };
     setF32(sim::constants::positionScale, 16.0f);

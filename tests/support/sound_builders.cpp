@@ -5,6 +5,8 @@
 #include "support/byte_writer.hpp"
 #include "support/mips_words.hpp"
 
+#include <algorithm>
+#include <cstdlib>
 #include <stdexcept>
 #include <string>
 
@@ -51,6 +53,56 @@ std::vector<std::uint8_t> streamRows(std::uint32_t channels, std::uint32_t rows,
         }
     }
     return out;
+}
+
+std::vector<std::uint8_t> streamEntry(std::uint32_t channels, std::uint32_t rows) {
+    return streamRows(channels, rows, [](std::uint32_t channel, std::uint32_t block) {
+        std::array<int, 28> n{};
+        for (int k = 0; k < 3; ++k) n[k] = static_cast<int>((channel >> (3 * k)) & 7);
+        for (int k = 0; k < 5; ++k) n[3 + k] = static_cast<int>((block >> (3 * k)) & 7);
+        return adpcmBlock(0, 12, 0, n);
+    });
+}
+
+StreamPlace streamPlace(std::span<const std::int16_t> blockValues) {
+    if (blockValues.size() < 8) throw std::invalid_argument("a decoded block has 28 values");
+    StreamPlace place;
+    for (int k = 0; k < 3; ++k) place.channel |= static_cast<std::uint32_t>(blockValues[k] & 7) << (3 * k);
+    for (int k = 0; k < 5; ++k) place.block |= static_cast<std::uint32_t>(blockValues[3 + k] & 7) << (3 * k);
+    return place;
+}
+
+core::Outcome<std::uint32_t> EntryReaderMap::entrySize(std::uint32_t entry) {
+    ++sizeQueries;
+    if (std::find(compressed.begin(), compressed.end(), entry) != compressed.end()) {
+        return core::Outcome<std::uint32_t>::failure("entry " + std::to_string(entry) + " is compressed");
+    }
+    const auto it = entries.find(entry);
+    if (it == entries.end()) return core::Outcome<std::uint32_t>::failure("no entry " + std::to_string(entry));
+    return static_cast<std::uint32_t>(it->second.size());
+}
+
+core::Outcome<core::Done> EntryReaderMap::readRange(std::uint32_t entry, std::uint64_t offset,
+                                                    std::span<std::uint8_t> bytes) {
+    reads.push_back({entry, offset, bytes.size()});
+    const auto it = entries.find(entry);
+    if (it == entries.end()) return core::Outcome<core::Done>::failure("no entry " + std::to_string(entry));
+    if (offset > it->second.size() || bytes.size() > it->second.size() - offset) {
+        return core::Outcome<core::Done>::failure("a read past entry " + std::to_string(entry));
+    }
+    std::copy_n(it->second.begin() + static_cast<std::ptrdiff_t>(offset), bytes.size(), bytes.begin());
+    return core::Done{};
+}
+
+core::Outcome<std::uint32_t> FailingEntryReader::entrySize(std::uint32_t) {
+    ++calls;
+    if (size) return *size;
+    return core::Outcome<std::uint32_t>::failure(std::string(text));
+}
+
+core::Outcome<core::Done> FailingEntryReader::readRange(std::uint32_t, std::uint64_t, std::span<std::uint8_t>) {
+    ++calls;
+    return core::Outcome<core::Done>::failure(std::string(text));
 }
 
 std::vector<std::uint8_t> fixtureOneShotBytes() {
@@ -452,6 +504,39 @@ std::vector<std::uint8_t> djPackage() {
     std::vector<std::uint32_t> lengths;
     for (std::uint32_t i = 0; i < 70; ++i) lengths.push_back(256 * (1 + i % 3));
     return djPackage(lengths);
+}
+
+sim::SoundTables driverTables() {
+    sim::SoundTables t;
+    t.present = 1;
+    for (std::uint32_t p = 0; p < 128; ++p) t.panWeights[p] = static_cast<std::uint16_t>(512 * p + 511);
+    for (auto& ramp : t.rampLevels)
+        for (int step = 0; step < 16; ++step)
+            ramp[static_cast<std::size_t>(step)] = static_cast<std::uint16_t>(16383 - 1000 * std::abs(step - 12));
+    t.volumeSteps = {12, 12, 12, 12};
+    t.stereo = 1;
+    for (std::uint32_t i = 0; i < t.streamLevels.size(); ++i) t.streamLevels[i] = 1000 * (i + 1);
+    for (std::uint32_t i = 0; i < 5; ++i) t.streamExtents.push_back({100 * i, 1000 + i});
+    for (std::uint32_t g = 0; g < 40; ++g) {
+        sim::GroupRecord r{};
+        r.priority = static_cast<std::uint8_t>(g % 10);
+        r.reverb = static_cast<std::uint8_t>(g % 2);
+        r.sample = g % 2 == 0 ? kOneShotId : kLoopId;
+        r.pitch = 0x3C00;
+        r.level = 128;
+        r.centreWord = 0x3C00;
+        r.duration = 60;
+        r.envelope1 = {0, 0x7F, 0x0F, 0x0F};
+        r.envelope2 = {0, 0, 0x7F, 0};
+        r.releaseRate = 0x1F;
+        t.groups.push_back(r);
+    }
+    for (std::int32_t i = 0; i < 10; ++i) {
+        t.sounds.push_back({i, 4, 1, 30, 0});
+        t.clips.push_back({static_cast<std::uint32_t>(2000 + i), -1});
+    }
+    for (std::int32_t i = 0; i < 28; ++i) t.ranges[static_cast<std::size_t>(i)] = i;
+    return t;
 }
 
 } // namespace varnel::test

@@ -17,7 +17,9 @@
 #include <functional>
 #include <initializer_list>
 #include <map>
+#include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 namespace varnel::test {
@@ -40,6 +42,56 @@ std::vector<std::uint8_t> joinBlocks(std::initializer_list<AdpcmBlock> blocks);
 // is block(i, b).
 std::vector<std::uint8_t> streamRows(std::uint32_t channels, std::uint32_t rows,
                                      const std::function<AdpcmBlock(std::uint32_t, std::uint32_t)>& block);
+
+// A stream entry whose every block tells where it lies: predictor 0 and
+// scale 12, so each value is its nibble; nibbles 0 to 2 hold the channel and
+// 3 to 7 the block (three bits each), the rest are 0.
+std::vector<std::uint8_t> streamEntry(std::uint32_t channels, std::uint32_t rows);
+// The channel and block a decoded block of such an entry came from.
+struct StreamPlace {
+    std::uint32_t channel = 0;
+    std::uint32_t block = 0;
+    bool operator==(const StreamPlace&) const = default;
+};
+StreamPlace streamPlace(std::span<const std::int16_t> blockValues);
+
+// Archive entries by number as a reader of stream entries, which logs every
+// read. An entry named in `compressed` fails its size as the disc's reader
+// does; a missing entry fails with "no entry " + number.
+class EntryReaderMap final : public audio::StreamEntryReader {
+public:
+    struct Read {
+        std::uint32_t entry = 0;
+        std::uint64_t offset = 0;
+        std::uint64_t size = 0;
+        bool operator==(const Read&) const = default;
+    };
+
+    core::Outcome<std::uint32_t> entrySize(std::uint32_t entry) override;
+    core::Outcome<core::Done> readRange(std::uint32_t entry, std::uint64_t offset,
+                                        std::span<std::uint8_t> bytes) override;
+
+    std::map<std::uint32_t, std::vector<std::uint8_t>> entries;
+    std::vector<std::uint32_t> compressed;
+    std::vector<Read> reads;
+    std::uint32_t sizeQueries = 0;
+};
+
+// A reader of a broken disc: every read fails with `text`; the size queries
+// fail too unless `size` is set.
+class FailingEntryReader final : public audio::StreamEntryReader {
+public:
+    explicit FailingEntryReader(std::string failure, std::optional<std::uint32_t> answer = std::nullopt)
+        : text(std::move(failure)), size(answer) {}
+
+    core::Outcome<std::uint32_t> entrySize(std::uint32_t entry) override;
+    core::Outcome<core::Done> readRange(std::uint32_t entry, std::uint64_t offset,
+                                        std::span<std::uint8_t> bytes) override;
+
+    std::string text;
+    std::optional<std::uint32_t> size;
+    std::uint32_t calls = 0;
+};
 
 // The mixer fixture's parts.
 inline constexpr std::uint32_t kFixtureBank = 933;
@@ -177,6 +229,14 @@ struct SoundFixture {
     assets::ExecutableImage image() const;
 };
 SoundFixture soundFixture();
+
+// The sound driver's hand-made tables: pan weights rising from 511 to 65535,
+// every ramp level 16383 (step 12 of each ramp's table; step s gives
+// 16383 - 1000 x |s - 12|), steps 12, stereo 1, music levels 1000 x (i + 1),
+// five streams, 40 groups on the mixer fixture's two samples (group g:
+// priority g % 10, range 0, reverb g % 2, pitch 0x3C00, level 128), and a
+// table of ten sounds on groups 8000 + i -> clip i.
+sim::SoundTables driverTables();
 
 // A DJ package: the 288-byte head with offsets from 288 on, then the clips'
 // bytes (at most 70 clips).

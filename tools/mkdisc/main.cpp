@@ -24,8 +24,17 @@
 //   cars                                car models 0 to 17 (three variants each) and their tables
 //   course-view GROUP COURSE            the course view's props, reflection and smoke files,
 //                                       redraw instructions, effects constants and prop places
-//   cinematic                           the character pack (entry 897), the figure pack (entry 808), the cinematic's
-//   tables
+//   camera-path ENTRY END...            a course's camera path as the archive entry: intro shots
+//                                       ending at the ticks given, two demo shots in each of
+//                                       sections 1 to 3; every camera-path selector word names ENTRY
+//   cinematic                           the city pack (entry 896), the character pack (entry 897) with its
+//                                       texture sections, the figure pack (entry 808), the cinematic's tables
+//                                       and the character's part modes
+//   ring-course ENTRY GROUP NODES       a course pack of NODES nodes on a circle for the group, as the entry
+//   class-table ENTRY MODEL...          a class table of 15 records whose models repeat the list given
+//   race-tables                         the race's executable tables: constants, camera constants, arctangent
+//                                       table, rank table, class table list, the players' specifications
+//                                       and the pad driver's tables with four vibration patterns
 //   soundbank BANK FIRSTGROUP TONES     a sound bank: its samples pack as entry BANK, its table
 //                                       pack (TONES tones from group FIRSTGROUP on) as BANK + 1
 //   enginebank BANK FIRSTGROUP TONES    the same with an engine table in the table pack
@@ -44,6 +53,8 @@
 #include "support/course_view_disc.hpp"
 #include "support/hud_builders.hpp"
 #include "support/packers.hpp"
+#include "support/race_builders.hpp"
+#include "support/race_load_builders.hpp"
 #include "support/sound_disc.hpp"
 #include "support/synthetic_disc.hpp"
 #include "support/temp_dir.hpp"
@@ -123,8 +134,36 @@ void apply(SyntheticDisc& disc, const std::string& line, const fs::path& base) {
         const std::uint32_t course = number(next());
         if (course >= disc.row().courseFileCount) throw std::runtime_error("no course " + std::to_string(course));
         varnel::test::courseview::putCourseViewFiles(disc, static_cast<int>(group), course);
+    } else if (command == "camera-path") {
+        const std::uint32_t entry = number(next());
+        std::vector<std::uint16_t> ends;
+        std::string end;
+        while (words >> end) {
+            const std::uint32_t tick = number(end);
+            if (tick > 0xFFFF) throw std::runtime_error("an intro shot end past 65535: " + end);
+            ends.push_back(static_cast<std::uint16_t>(tick));
+        }
+        if (ends.empty()) throw std::runtime_error("'camera-path' needs the intro shots' ends");
+        disc.setEntry(entry, varnel::test::raceCameraPath(ends));
+        varnel::test::putCameraPathSelector(disc, entry);
     } else if (command == "cinematic") {
         varnel::test::character::addSyntheticCinematic(disc);
+    } else if (command == "ring-course") {
+        const std::uint32_t entry = number(next());
+        const std::uint32_t group = number(next());
+        const std::uint32_t nodes = number(next());
+        if (group > 6 || nodes < 3 || nodes > 100000)
+            throw std::runtime_error("ring-course: group 0 to 6, 3 or more nodes");
+        disc.setEntry(entry, varnel::test::race::ringCoursePack(nodes, group));
+    } else if (command == "class-table") {
+        const std::uint32_t entry = number(next());
+        std::vector<std::int32_t> models;
+        for (std::string word; words >> word;) models.push_back(static_cast<std::int32_t>(number(word)));
+        if (models.empty()) throw std::runtime_error("class-table needs at least one model");
+        disc.setEntry(entry, varnel::test::race::classTable(12, models));
+    } else if (command == "race-tables") {
+        varnel::test::race::putRaceTables(disc);
+        varnel::test::putPadTables(disc, varnel::test::defaultPadTables());
     } else if (command == "soundbank" || command == "enginebank") {
         const std::uint32_t bank = number(next());
         const std::uint32_t firstGroup = number(next());

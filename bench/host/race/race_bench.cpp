@@ -19,8 +19,8 @@ using namespace varnel;
 
 host::PreparedRace preparedRace() {
     host::PreparedRace race;
-    race.start = host::defaultRaceConfig();
-    race.controls = host::defaultControls();
+    race.setUp.start = host::defaultRaceConfig();
+    race.setUp.controls = host::defaultControls();
     auto data = testsupport::makeSimData();
     auto made = host::makeRaceSession(testsupport::defaultTestRaceConfig(), data, testsupport::makeViewData());
     if (!made.ok) throw std::runtime_error(made.error);

@@ -96,7 +96,7 @@ core::Outcome<std::uint16_t> CinematicPictureStore::pictureFor(std::uint32_t sou
         const std::string label = source < 5 ? cardLabel(source) : source == 5 ? "the flare" : "the rings";
         return Result::wrap(label + ": the register " + std::to_string(tex0), picture);
     }
-    if (pictures_.size() >= pictureLimit) return Result::failure("too many cinematic pictures");
+    if (pictures_.size() >= kCinematicPictureLimit) return Result::failure("too many cinematic pictures");
     const auto index = static_cast<std::uint16_t>(pictures_.size());
     pictures_.push_back(CinematicPicture{picture.value.width, picture.value.height, picture.value.rgbaBytes()});
     s.pictures.emplace(tex0, index);

@@ -10,6 +10,7 @@
 #include "core/outcome.hpp"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -26,6 +27,8 @@ struct CinematicPicture {
 };
 
 inline constexpr std::uint64_t kRingsTex0 = 0x2000000510005a80ull;
+// The store's limit: indexes are u16 and 0xffff is never one.
+inline constexpr std::size_t kCinematicPictureLimit = 65535;
 
 // A section of the 148-section character pack.
 core::Outcome<std::span<const std::uint8_t>> cinematicPackSection(std::span<const std::uint8_t> pack,
@@ -49,9 +52,6 @@ public:
 
     const std::vector<CinematicPicture>& pictures() const { return pictures_; }
     std::vector<CinematicPicture> takePictures() { return std::move(pictures_); }
-
-    // The list's limit: indexes are u16 and 0xffff is never one.
-    std::size_t pictureLimit = 65535;
 
 private:
     static constexpr std::uint32_t kSources = 7; // cards 0 to 4, the flare, the rings

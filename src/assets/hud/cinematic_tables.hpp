@@ -7,6 +7,7 @@
 
 #include "assets/game/executable.hpp"
 #include "assets/game/release_row.hpp"
+#include "assets/model/character_pack.hpp"
 #include "core/outcome.hpp"
 
 #include <array>
@@ -86,8 +87,6 @@ core::Outcome<core::Done> readGrade(ExeCursor& cursor, std::uint32_t address, Gr
 core::Outcome<CinematicViews> readCinematicViews(const ExecutableImage& image, const ReleaseRow& row);
 
 // ---- staging -------------------------------------------------------------------------
-
-inline constexpr std::uint32_t kCharacterBodyParts = 44;
 
 struct PhaseTable {
     std::array<std::int32_t, 8> limits{};   // words 0 to 7 as read, the end word included

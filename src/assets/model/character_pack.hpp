@@ -18,6 +18,8 @@ namespace varnel::assets {
 
 inline constexpr std::uint32_t kCharacterPackSections = 148;
 inline constexpr std::uint32_t kFigurePackSections = 16;
+// The cinematic's character: 44 body parts and one shadow part.
+inline constexpr std::uint32_t kCharacterBodyParts = 44;
 
 struct CharacterPack {
     float bodyScale = 0.0f;

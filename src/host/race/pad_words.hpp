@@ -21,5 +21,8 @@ sim::PadPair neutralPads(bool secondPad);
 void pressViewButton(sim::PadRecord& record);
 // The pad motors' word: bytes 50 (low) and 51 (high) of the actuator record.
 std::uint16_t rumbleWord(std::span<const std::uint8_t, 56> actuator);
+// The buttons the race's pad driver holds for a pad from its last tick:
+// bytes 12 (low) and 13 (high) of its record.
+std::uint16_t heldButtons(std::span<const std::uint8_t, 56> record);
 
 } // namespace varnel::host

@@ -1,5 +1,6 @@
 #include "host/race/race_session.hpp"
 
+#include "load/line_up.hpp"
 #include "sim/race_tick.hpp"
 #include "sim/sim_fault.hpp"
 
@@ -34,10 +35,12 @@ std::array<std::uint8_t, 3> viewOptionBytes(const sim::RaceConfig& config) {
 void clearReplayRun(sim::ReplayRun& run) {
     sim::prepareReplaySnapshot(run.snapshot.data(), run.snapshot.size());
     for (auto& tape : run.tapes) std::vector<std::uint16_t>().swap(tape);
+    std::vector<sim::StartSignalFacts>().swap(run.startSignals);
     run.recordingKept = 0;
-    run.word64 = 0;
-    run.word32 = 0;
+    run.fade = {};
     run.playing = 0;
+    run.fadeColour = {};
+    run.fadeAlpha = 0;
 }
 
 const sim::CarRecord* carOf(const sim::RaceState& state, std::uint32_t reference) {
@@ -155,7 +158,7 @@ Outcome<Done> RaceSession::carryLibraryRandom(std::uint32_t value) {
 }
 
 Outcome<Done> RaceSession::carryLibraryRandomOnce(std::uint32_t value) {
-    if (simData_->soundRecordFlag != 0) return Done{};
+    if (simData_->sound.present != 0) return Done{};
     return carryLibraryRandom(value);
 }
 
@@ -236,6 +239,10 @@ makeRaceSession(const sim::RaceConfig& config, std::unique_ptr<sim::SimData>& si
     auto session = std::make_unique<RaceSession>(config, std::move(taken), viewData);
     auto setUp = session->setUp();
     if (!setUp.ok) return Result::passOn(setUp);
+    // The models the view draws must be the ones whose bodies were loaded.
+    const auto carCount = static_cast<std::int32_t>(session->state().hub[sim::hub::carCount]);
+    auto facts = load::carViewFacts(config.carModels, session->simData(), carCount);
+    if (!facts.ok) return Result::passOn(facts);
     return session;
 }
 

@@ -66,6 +66,8 @@ public:
     sim::RaceState& state() { return *state_; }
     const sim::RaceState& state() const { return *state_; }
     const sim::SimData& simData() const { return *simData_; }
+    // The race stage stores new volume steps in the race data's sound tables.
+    sim::SimData& simData() { return *simData_; }
     const sim::RaceView& view() const { return view_; }
     const sim::Events& tickEvents() const { return tickEvents_; }
     const sim::RaceConfig& config() const { return config_; }

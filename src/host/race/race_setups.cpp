@@ -1,21 +1,31 @@
 #include "host/race/race_setups.hpp"
 
+#include "host/race/pad_words.hpp"
+#include "host/race/race_stage.hpp"
+
 #include <algorithm>
+#include <utility>
 
 namespace varnel::host {
 
-std::array<sim::ControllerSetUp, 2> defaultControls(std::uint8_t layoutFlag) {
+std::array<sim::ControllerSetUp, 2> defaultControls(std::uint8_t vibration) {
     static constexpr std::uint8_t kRows[40] = {
         0x06, 0x0D, 0x0E, 0x0A, 0x09, 0x0B, 0x07, 0x08, 0x11, 0x0D, 0x0E, 0x0A, 0x09, 0x0B,
         0x07, 0x08, 0x11, 0x22, 0x23, 0x0A, 0x09, 0x0B, 0x07, 0x08, 0x13, 0x14, 0x15, 0x05,
         0x03, 0x0B, 0x09, 0x0A, 0x17, 0x0A, 0x09, 0x05, 0x03, 0x0B, 0x07, 0x08,
     };
-    sim::ControllerSetUp record{};
-    std::copy(std::begin(kRows), std::end(kRows), record.begin());
-    record[40] = layoutFlag == 1 ? 0 : 1; // the layout word, little-endian
-    const std::uint8_t tail[20] = {0x01, 0x01, 0x01, 0x80, 0x06, 0x4B, 0x06, 0x90, 0x06, 0x90,
-                                   0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00};
-    std::copy(std::begin(tail), std::end(tail), record.begin() + 44);
+    sim::ControllerSetUp record;
+    std::copy(std::begin(kRows), std::end(kRows), record.sources.begin());
+    record.vibrationOff = vibration == 1 ? 0 : 1;
+    record.steeringRow = 1;
+    record.acceleratorRow = 1;
+    record.brakeRow = 1;
+    record.steeringCentre = 0x80;
+    record.steeringLimits = {0x06, 0x4B};
+    record.acceleratorLimits = {0x06, 0x90};
+    record.brakeLimits = {0x06, 0x90};
+    record.wheelLower = 1;
+    record.wheelUpper = 1;
     return {record, record};
 }
 
@@ -65,6 +75,55 @@ RaceStart twoPlayerRaceConfig() {
     start.players[1].ownColours = {{{40, 90, 210}, {235, 235, 235}, {24, 24, 28}, {24, 24, 28}}};
     start.config.bestLap = 0;
     return start;
+}
+
+RaceStart demoSetUpDefaults(const std::array<std::uint32_t, 11>& entry) {
+    RaceStart start{};
+    start.selection.mode = 8;
+    start.config.mode = 8;
+    start.selection.group = entry[0];
+    start.config.surfaceWord = entry[0];
+    start.selection.courseSub = entry[1];
+    start.config.courseSub = entry[1];
+    start.selection.carCount = entry[3];
+    start.selection.computerCars = entry[3];
+    start.config.carCount = entry[3];
+    start.selection.classWord = entry[10];
+    start.config.classWord = entry[10];
+    start.config.trackChoice = entry[2];
+    start.config.bestSections = {2147483647, 2147483647, 2147483647};
+    start.config.libraryRandom = 1;
+    start.seed = static_cast<std::uint16_t>(entry[4] & 0xFFFF);
+    start.frameWordStart = entry[9];
+    start.volumeSteps = {13, 13, 13};
+    return start;
+}
+
+RaceSetUp withSecondPad(const RaceSetUp& setUp, bool on) {
+    RaceSetUp copy = setUp;
+    copy.cameraCycle = on && !setUp.replay ? 1 : 0;
+    return copy;
+}
+
+RaceSetUp withFlagByte(const RaceSetUp& setUp, std::uint8_t options) {
+    RaceSetUp copy = setUp;
+    if (!setUp.replay) copy.start.cameraOptions = options;
+    return copy;
+}
+
+RaceSetUp withRacePresses(const RaceSetUp& setUp, std::vector<std::uint64_t> presses) {
+    RaceSetUp copy = setUp;
+    copy.racePresses = std::move(presses);
+    return copy;
+}
+
+core::Outcome<bool> runDemoTick(RaceSession& session, audio::TickMixer* mixer, std::uint32_t first,
+                                std::uint32_t second, bool skip) {
+    sim::TickInput input = sim::TickInput::make(first, neutralPads(false), second);
+    if (mixer != nullptr) fillMixerReport(input, mixer->report());
+    auto result = session.stepDemo(input, skip);
+    if (result.ok && mixer != nullptr) mixer->runTick(session.tickEvents());
+    return result;
 }
 
 } // namespace varnel::host

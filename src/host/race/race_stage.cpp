@@ -3,6 +3,10 @@
 #include "core/hash.hpp"
 #include "host/race/pad_words.hpp"
 #include "host/race/race_presses.hpp"
+#include "load/race_preparation.hpp"
+#include "replay/replay_checker.hpp"
+#include "sim/driver/sound_driver.hpp"
+#include "sim/sim_fault.hpp"
 
 #include <cstdio>
 #include <utility>
@@ -19,7 +23,13 @@ TickResult stopped(std::uint8_t kind, std::string text, std::uint8_t reason = 0)
     return result;
 }
 
-void fillReport(sim::TickInput& input, const sim::MixerReport& report) {
+std::uint16_t padMotors(const sim::RaceState& state) {
+    return rumbleWord(std::span<const std::uint8_t, 56>(state.pads[0].bytes));
+}
+
+} // namespace
+
+void fillMixerReport(sim::TickInput& input, const sim::MixerReport& report) {
     for (std::size_t i = 0; i < report.pages.size(); ++i) {
         input.streamProgress[2 * i] = static_cast<std::uint8_t>(report.pages[i] & 0xFF);
         input.streamProgress[2 * i + 1] = static_cast<std::uint8_t>(report.pages[i] >> 8);
@@ -27,29 +37,67 @@ void fillReport(sim::TickInput& input, const sim::MixerReport& report) {
     input.voiceStates = report.voiceStates;
 }
 
-std::uint16_t padMotors(const sim::RaceState& state) {
-    return rumbleWord(std::span<const std::uint8_t, 56>(state.pads[0].bytes));
+void fillTickReport(sim::TickInput& input, const RaceSetUp& setUp, std::uint64_t tick, const audio::TickMixer* mixer) {
+    const auto& recorded = setUp.recordedVoiceStates;
+    if (recorded && tick < recorded->size()) {
+        input.streamProgress = {};
+        input.voiceStates = (*recorded)[tick];
+    } else if (mixer != nullptr) {
+        fillMixerReport(input, mixer->report());
+    }
 }
 
-} // namespace
-
-RaceStage::RaceStage(PreparedRace race, bool developerKeys)
-    : race_(std::move(race)), developerKeys_(developerKeys), volumeSteps_(race_.start.volumeSteps) {}
+RaceStage::RaceStage(PreparedRace race, bool developerKeys, RumbleSink* rumble, bool record)
+    : race_(std::move(race)), recorder_(this, race_.session.get()), rumbleObserver_(rumble),
+      developerKeys_(developerKeys && !race_.setUp.replay), volumeSteps_(race_.setUp.start.volumeSteps) {
+    if (record) {
+        recorderAttached_ = true;
+        observers_.push_back(&recorder_);
+    }
+    // The rumble observer comes after the recorder.
+    if (rumble != nullptr) {
+        rumbleAttached_ = true;
+        observers_.push_back(&rumbleObserver_);
+    }
+}
 
 RaceStage::~RaceStage() { job_.stop(); }
 
 core::Outcome<sim::TickInput> RaceStage::tickInput(std::uint64_t tick,
                                                    const std::optional<ControlState>& controls) const {
+    if (race_.setUp.replay) {
+        auto samples = readPadSamples(*race_.setUp.replay, tick);
+        if (samples.ok && racePressDue(race_.setUp.racePresses, tick)) pressViewButton(samples.value.pads[0]);
+        return samples;
+    }
     ControlState used = controls.value_or(ControlState::neutral());
-    if (racePressDue(race_.racePresses, tick)) used.fields[14] = 1;
-    const bool secondPad = race_.start.config.mode == 6;
-    return sim::TickInput::make(race_.start.frameWordStart, padWordsFor(used, secondPad),
+    if (racePressDue(race_.setUp.racePresses, tick)) used.fields[14] = 1;
+    const bool secondPad = race_.setUp.start.config.mode == 6;
+    return sim::TickInput::make(race_.setUp.start.frameWordStart, padWordsFor(used, secondPad),
                                 static_cast<std::uint32_t>(tick));
+}
+
+std::optional<sim::PauseInput> RaceStage::replayPauseInput(std::uint64_t tick) const {
+    if (!race_.setUp.replay) return std::nullopt;
+    return host::replayPauseInput(*race_.setUp.replay, tick);
+}
+
+std::optional<std::array<std::uint8_t, 3>> RaceStage::replayVolumeSteps(std::uint64_t tick) const {
+    if (!race_.setUp.replay) return std::nullopt;
+    return host::replayVolumeSteps(*race_.setUp.replay, tick);
+}
+
+core::Outcome<std::vector<std::uint8_t>> RaceStage::recording() const {
+    using Result = core::Outcome<std::vector<std::uint8_t>>;
+    if (!recorderAttached_) return Result::failure("the stage does not record its race");
+    if (wonWithF9_)
+        return Result::failure("the race was won with the developer's key: its pad samples would not replay it");
+    return recorder_.finish();
 }
 
 sim::TickInput RaceStage::replayTickInput(std::uint64_t tick, const std::optional<ControlState>& controls) const {
     const ControlState used = controls.value_or(ControlState::neutral());
-    return sim::TickInput::make(race_.start.frameWordStart, padWordsFor(used, race_.start.config.mode == 6),
+    return sim::TickInput::make(race_.setUp.start.frameWordStart, padWordsFor(used, race_.setUp.start.config.mode == 6),
                                 static_cast<std::uint32_t>(tick));
 }
 
@@ -65,26 +113,45 @@ TickResult RaceStage::stepSession(RaceSession& session, RaceStage& stage, std::u
     auto made = stage.tickInput(tick, controls);
     if (!made.ok) return stopped(2, std::move(made.error));
     sim::TickInput input = made.value;
-    if (mixer != nullptr) fillReport(input, mixer->report());
+    fillTickReport(input, stage.race_.setUp, tick, mixer);
 
     if (pause) {
         input.pauseInput = *pause;
+    } else if (const auto replayed = stage.replayPauseInput(tick)) {
+        input.pauseInput = *replayed;
     } else {
         const bool pausedNow = state.hub[sim::hub::paused] != 0;
-        const std::uint16_t held = static_cast<std::uint16_t>(state.hub[sim::hub::livePadWord]);
+        // The pad driver's own record of the first pad keeps the buttons
+        // held at the last tick (the race's pad word is not a button word).
+        const std::uint16_t held = heldButtons(std::span<const std::uint8_t, 56>(state.pads[0].bytes));
         if (pausedNow && input.pads[0].connected != 0 && (input.pads[0].buttons & sim::pad::kStart) != 0 &&
             (held & sim::pad::kStart) == 0)
             input.pauseInput.keys = 1;
     }
 
+    // Volume steps equal to the race's current ones are neither applied nor
+    // reported.
     std::uint32_t volumeWord = 0;
-    if (volumes && *volumes != stage.volumeSteps_) {
-        stage.volumeSteps_ = *volumes;
-        volumeWord = (*volumes)[0] | ((*volumes)[1] << 8) | ((*volumes)[2] << 16) | (1u << 24);
+    const auto steps = volumes ? volumes : stage.replayVolumeSteps(tick);
+    if (steps && *steps != stage.volumeSteps_) {
+        sim::SimData& data = session.simData();
+        const auto ramped = soundRampSteps(data.sound, *steps);
+        if (!ramped.ok) return stopped(1, "the race's volumes: " + ramped.error);
+        try {
+            sim::SoundDriver(session.state().soundDriver, data.sound).volumeStep();
+        } catch (const sim::SimFault& fault) {
+            return stopped(1, std::string("the race's volumes: ") + fault.what());
+        }
+        stage.volumeSteps_ = *steps;
+        volumeWord = (*steps)[0] | ((*steps)[1] << 8) | ((*steps)[2] << 16) | (1u << 24);
     }
 
     const auto stepped = session.step(input);
     if (!stepped.ok) return stopped(1, stepped.error);
+    if (stage.race_.setUp.replay) {
+        if (auto failed = checkRaceStartRecord(stage.race_.setUp.start.introTicks, session.countdownStarted(), tick))
+            return stopped(2, std::move(*failed));
+    }
 
     TickResult result;
     result.pads = input.pads;
@@ -109,8 +176,10 @@ void mixTickSound(RaceSession& session, std::uint64_t& hash, audio::TickMixer* m
 }
 
 TickResult stepAndMix(RaceSession& session, RaceStage& stage, std::uint64_t tick, std::uint64_t& hash,
-                      const std::optional<ControlState>& controls, audio::TickMixer* mixer) {
-    TickResult result = RaceStage::stepSession(session, stage, tick, controls, mixer, std::nullopt, std::nullopt);
+                      const std::optional<ControlState>& controls, audio::TickMixer* mixer,
+                      const std::optional<sim::PauseInput>& pause,
+                      const std::optional<std::array<std::uint8_t, 3>>& volumes) {
+    TickResult result = RaceStage::stepSession(session, stage, tick, controls, mixer, pause, volumes);
     if (result.kind == 0) mixTickSound(session, hash, mixer);
     return result;
 }
@@ -145,6 +214,13 @@ TickResult RaceStage::tick(const std::optional<ControlState>& controls, const st
     return result;
 }
 
+bool RaceStage::setRaceOption(std::vector<std::int16_t>* samples) {
+    if (!race_.mixer) return false;
+    job_.waitIdle();
+    race_.mixer->extra = samples;
+    return true;
+}
+
 std::uint64_t RaceStage::replayHash() {
     job_.waitIdle();
     return replayHash_;
@@ -174,7 +250,7 @@ TickResult RaceStage::continueReplay(const std::optional<ControlState>& controls
 TickResult RaceStage::stepReplay(const std::optional<ControlState>& controls, bool start) {
     job_.waitIdle();
     sim::TickInput input = replayTickInput(tick_ + replayTicks_, controls);
-    if (race_.mixer) fillReport(input, race_.mixer->report());
+    if (race_.mixer) fillMixerReport(input, race_.mixer->report());
     const std::uint8_t word = std::exchange(replayStartWord_, 0);
     auto stepped = start ? race_.session->startReplay(input, word) : race_.session->stepReplay(input);
     if (!stepped.ok) return stopped(1, stepped.error);

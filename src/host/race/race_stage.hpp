@@ -7,8 +7,15 @@
 #include "core/job_thread.hpp"
 #include "core/outcome.hpp"
 #include "host/race/race_session.hpp"
+#include "host/race/race_set_up.hpp"
+#include "host/race/rumble_sink.hpp"
+#include "host/race/session_recorder.hpp"
+#include "host/race/tick_observer.hpp"
+#include "load/load_times.hpp"
 #include "replay/control_state.hpp"
 #include "replay/race_start.hpp"
+#include "replay/replay_contents.hpp"
+#include "sim/scene_drawer.hpp"
 #include "sim/tick_input.hpp"
 
 #include <array>
@@ -20,12 +27,13 @@
 
 namespace varnel::host {
 
-// A loaded race as the stage takes it over (the parts the stage uses).
+// A race loaded and ready; move-only; the race stage takes it over whole.
+// A failed load hands back an empty one.
 struct PreparedRace {
-    RaceStart start{};
-    std::array<sim::ControllerSetUp, 2> controls{};
-    std::uint64_t ticks = 0;
-    std::vector<std::uint64_t> racePresses;
+    RaceSetUp setUp;            // after the race kind's adjustments
+    LoadTimes loadTimes{};      // the assembly's steps
+    std::int64_t sceneTime = 0; // nanoseconds: the scene's build and the lighting's inputs
+    std::unique_ptr<sim::SceneDrawer> drawer;
     std::unique_ptr<RaceSession> session;
     std::unique_ptr<audio::TickMixer> mixer;
 };
@@ -43,16 +51,23 @@ struct TickResult {
     std::uint8_t countdownStarted = 0;
 };
 
-class TickObserver {
+// Hands each stepped tick's motor word to the sink; closing stops the motors.
+class RumbleObserver final : public TickObserver {
 public:
-    virtual ~TickObserver() = default;
-    virtual void observe(const TickResult& result) = 0;
-    virtual void close() = 0;
+    explicit RumbleObserver(RumbleSink* sink = nullptr) : sink_(sink) {}
+    void observe(const TickResult& result) override { sink_->rumble(result.motors); }
+    void close() override { sink_->rumble(0); }
+
+private:
+    RumbleSink* sink_;
 };
 
 class RaceStage {
 public:
-    RaceStage(PreparedRace race, bool developerKeys);
+    // With `record` the session recorder is the first observer; with a
+    // rumble sink the stage tells it each tick's motor word. Developer keys
+    // are off for a race that plays a recorded file.
+    RaceStage(PreparedRace race, bool developerKeys, RumbleSink* rumble = nullptr, bool record = false);
     ~RaceStage();
     RaceStage(const RaceStage&) = delete;
     RaceStage& operator=(const RaceStage&) = delete;
@@ -65,9 +80,18 @@ public:
     TickResult continueReplay(const std::optional<ControlState>& controls);
     void setReplayStartWord(std::uint8_t word) { replayStartWord_ = word; }
     void attach(TickObserver* observer) { observers_.push_back(observer); }
+    // Points the mixer's extra sample source at `samples` (or at nothing)
+    // once the job is idle; false when the stage makes no sound.
+    bool setRaceOption(std::vector<std::int16_t>* samples);
 
     core::Outcome<sim::TickInput> tickInput(std::uint64_t tick, const std::optional<ControlState>& controls) const;
     sim::TickInput replayTickInput(std::uint64_t tick, const std::optional<ControlState>& controls) const;
+    // The played file's pause input and volume steps of a tick; none without a file.
+    std::optional<sim::PauseInput> replayPauseInput(std::uint64_t tick) const;
+    std::optional<std::array<std::uint8_t, 3>> replayVolumeSteps(std::uint64_t tick) const;
+
+    // The race's replay file bytes, or why there are none.
+    core::Outcome<std::vector<std::uint8_t>> recording() const;
 
     // The session step shared by tick and the headless run's stepAndMix.
     static TickResult stepSession(RaceSession& session, RaceStage& stage, std::uint64_t tick,
@@ -82,6 +106,8 @@ public:
     RaceSession& session() { return *race_.session; }
     audio::TickMixer* mixer() { return race_.mixer.get(); }
     const std::array<std::uint8_t, 3>& volumeSteps() const { return volumeSteps_; }
+    const RaceStart& raceStart() const { return race_.setUp.start; }
+    const std::array<sim::ControllerSetUp, 2>& controls() const { return race_.setUp.controls; }
 
 private:
     TickResult stepReplay(const std::optional<ControlState>& controls, bool start);
@@ -89,6 +115,10 @@ private:
     PreparedRace race_;
     std::uint64_t replayHash_ = 0xcbf29ce484222325ULL;
     std::uint64_t tick_ = 0;
+    SessionRecorder recorder_;
+    bool recorderAttached_ = false;
+    RumbleObserver rumbleObserver_;
+    bool rumbleAttached_ = false;
     std::vector<TickObserver*> observers_;
     bool closed_ = false;
     std::uint64_t replayTicks_ = 0;
@@ -100,11 +130,22 @@ private:
     core::JobThread job_;
 };
 
+// The mixer's report after the previous tick, copied into the tick's input:
+// the streams' progress and the 48 voice states.
+void fillMixerReport(sim::TickInput& input, const sim::MixerReport& report);
+
+// The report a played tick's input carries: the set-up's recorded voice
+// states of that tick (with no stream progress) when it holds them, else the
+// mixer's last report, else nothing.
+void fillTickReport(sim::TickInput& input, const RaceSetUp& setUp, std::uint64_t tick, const audio::TickMixer* mixer);
+
 // The tick's job: the mixer's tick on the tick's Events, then both tick
 // hashes folded into `hash`.
 void mixTickSound(RaceSession& session, std::uint64_t& hash, audio::TickMixer* mixer);
 // The headless run's tick: the session step, then the tick's job inline.
 TickResult stepAndMix(RaceSession& session, RaceStage& stage, std::uint64_t tick, std::uint64_t& hash,
-                      const std::optional<ControlState>& controls, audio::TickMixer* mixer);
+                      const std::optional<ControlState>& controls, audio::TickMixer* mixer,
+                      const std::optional<sim::PauseInput>& pause = std::nullopt,
+                      const std::optional<std::array<std::uint8_t, 3>>& volumes = std::nullopt);
 
 } // namespace varnel::host

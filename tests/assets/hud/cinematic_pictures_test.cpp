@@ -128,13 +128,28 @@ TEST(CinematicPictures, ReportsFailuresAndRetriesAFailedReplay) {
 }
 
 TEST(CinematicPictures, RefusesThePictureAfterTheLast) {
+    // 65535 distinct one-texel 32-bit textures of card 0's memory fill the
+    // list (indexes 0 to 0xfffe); the next distinct value is refused, while
+    // values already held keep their indexes.
     const Bytes pack = cb::characterPack();
     CinematicPictureStore store(pack);
-    store.pictureLimit = 3;
-    for (std::uint32_t k = 0; k < 3; ++k)
-        ASSERT_TRUE(store.pictureOfCard(0, cb::cardTexture(0, 0).tex0() + 0x40 * k).ok);
-    EXPECT_EQ(store.pictureOfCard(0, cb::cardTexture(0, 1).tex0()).error, "too many cinematic pictures");
-    EXPECT_EQ(store.pictures().size(), 3u);
+    const auto oneTexel = [](std::uint32_t k) { return test::gs::tex0(k % 0x4000, 1 + k / 0x4000, 0, 0, 0); };
+    std::uint32_t failures = 0;
+    std::uint32_t wrongIndexes = 0;
+    for (std::uint32_t k = 0; k < kCinematicPictureLimit; ++k) {
+        const auto index = store.pictureOfCard(0, oneTexel(k));
+        failures += index.ok ? 0 : 1;
+        wrongIndexes += index.ok && index.value == k ? 0 : 1;
+    }
+    EXPECT_EQ(failures, 0u);
+    EXPECT_EQ(wrongIndexes, 0u);
+    ASSERT_EQ(store.pictures().size(), 65535u);
+    EXPECT_EQ(store.pictureOfCard(0, oneTexel(65535)).error, "too many cinematic pictures");
+    EXPECT_EQ(store.pictureOfFlare(cb::flareTexture(0).tex0()).error, "too many cinematic pictures");
+    auto held = store.pictureOfCard(0, oneTexel(65534));
+    ASSERT_TRUE(held.ok) << held.error;
+    EXPECT_EQ(held.value, 0xfffe);
+    EXPECT_EQ(store.pictures().size(), 65535u);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // The main job's synthetic disc, as mkdisc makes it from tools/demo/disc.txt:
-// the cars of every model and the default race's course-view files read back.
+// the cars of every model, the default race's course-view files and the
+// cinematic's character with its textures read back.
 #include "assets/course/props_table.hpp"
 #include "assets/course/reflection_file.hpp"
 #include "assets/game/archive.hpp"
@@ -7,6 +8,7 @@
 #include "assets/game/game_files.hpp"
 #include "assets/game/open_game.hpp"
 #include "assets/model/car_models.hpp"
+#include "assets/model/character_textures.hpp"
 #include "assets/model/effects_constants.hpp"
 #include "assets/model/model_texture_requests.hpp"
 #include "support/process.hpp"
@@ -60,6 +62,15 @@ TEST(DemoDisc, HoldsTheCarsAndTheCourseViewFiles) {
     ASSERT_TRUE(places.ok) << places.error;
     EXPECT_EQ(places.value.size(), 2u);
     EXPECT_TRUE(readRedrawTexture(*game.value->files, row, false).ok);
+
+    auto character = game.value->archive->readUnpacked(row.cinematicEntry2);
+    ASSERT_TRUE(character.ok) << character.error;
+    auto pack = readCharacterPack(character.value);
+    ASSERT_TRUE(pack.ok) << pack.error;
+    auto textures = readCharacterTextures(character.value, pack.value, exe.value, row);
+    ASSERT_TRUE(textures.ok) << textures.error;
+    EXPECT_EQ(textures.value.parts.size(), 44u);
+    EXPECT_FALSE(textures.value.pictures.empty());
 }
 
 } // namespace

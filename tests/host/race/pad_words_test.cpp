@@ -122,6 +122,10 @@ TEST(PadWords, RumbleWord) {
     actuator[50] = 0x34;
     actuator[51] = 0x12;
     EXPECT_EQ(rumbleWord(actuator), 0x1234);
+    // The held buttons are bytes 12 and 13 of the same record.
+    actuator[12] = 0x00;
+    actuator[13] = 0x08;
+    EXPECT_EQ(heldButtons(actuator), sim::pad::kStart);
 }
 
 } // namespace

@@ -50,6 +50,19 @@ TEST(RaceSession, SetUpFaultIsReported) {
     EXPECT_EQ(made.error.rfind("the set-up refused the race: set-up: the race's mode word is 7", 0), 0u) << made.error;
 }
 
+TEST(RaceSession, TheDrawnModelsMustBeTheLoadedOnes) {
+    // The last of the 14 cars is drawn as a model the race data did not load.
+    auto config = defaultTestRaceConfig();
+    config.carModels[13] = 6;
+    auto data = makeSimData();
+    auto made = makeRaceSession(config, data, makeViewData());
+    EXPECT_EQ(made.error, "car 13 is drawn as model 6 but its body and anchors were loaded from model 0");
+    // Beyond the race's cars nothing is compared.
+    config.carCount = 13;
+    data = makeSimData();
+    EXPECT_TRUE(makeRaceSession(config, data, makeViewData()).ok);
+}
+
 TEST(RaceSession, SetUpFillsTheHubFromTheConfiguration) {
     const auto session = makeSession();
     const auto& hubWords = session->state().hub;
@@ -88,12 +101,28 @@ TEST(RaceSession, FaultInSixthTickEndsTheSession) {
               "the race ended: a function refused at tick 5: a ref: names no car of the pool");
 }
 
-TEST(RaceSession, ThirdPlayerCarFaultsAfterTwo) {
-    auto session = makeSession();
-    session->state().hub[sim::hub::playerCount] = 3;
-    session->state().hub[sim::hub::playerCars + 1] = 2;
-    EXPECT_EQ(session->step(inputFor(0)).error,
-              "a function refused at tick 0: tick: a list of cars is beyond its room");
+TEST(RaceSession, CarListsBeyondTheirRoomFaultAfterTheFullLists) {
+    // A third player car after two stepped; a fourteenth computer car after
+    // thirteen. A bad car number in the full list would fault first.
+    struct Case {
+        std::size_t countWord;
+        std::uint32_t count;
+        std::size_t listWord;
+        std::uint32_t full;
+    };
+    for (const Case& c : {Case{sim::hub::playerCount, 3, sim::hub::playerCars, 2},
+                          Case{sim::hub::computerCount, 14, sim::hub::computerCars, 13}}) {
+        auto session = makeSession();
+        auto& hubWords = session->state().hub;
+        for (std::uint32_t i = 0; i < c.full; ++i) hubWords[c.listWord + i] = i + 1;
+        hubWords[c.countWord] = c.count;
+        EXPECT_EQ(session->step(inputFor(0)).error,
+                  "a function refused at tick 0: tick: a list of cars is beyond its room");
+        hubWords[c.listWord + c.full - 1] = 0;
+        auto again = makeSession();
+        again->state().hub = hubWords;
+        EXPECT_EQ(again->step(inputFor(0)).error, "a function refused at tick 0: a ref: names no car of the pool");
+    }
 }
 
 TEST(RaceSession, LibraryRandomOnlyBeforeTheFirstTick) {
@@ -107,6 +136,49 @@ TEST(RaceSession, LibraryRandomOnlyBeforeTheFirstTick) {
     ASSERT_TRUE(session->restart().ok);
     EXPECT_TRUE(session->carryLibraryRandom(5).ok);
     EXPECT_EQ(session->config().viewGeneration, 2u);
+}
+
+TEST(RaceSession, RestartReturnsToTheStateAfterConstruction) {
+    auto config = defaultTestRaceConfig();
+    config.mode = 8;
+    auto fresh = makeSession(config);
+    auto session = makeSession(config);
+    ASSERT_TRUE(session->step(inputFor(0)).ok);
+    session->fadeOut();
+    session->state().hub[300] = 5;
+    // The simulation writes the replay run through the tick input's pointer.
+    auto& run = const_cast<sim::ReplayRun&>(session->replayRun());
+    run.recordingKept = 1;
+    run.playing = 1;
+    run.fade = {2, 40, 1};
+    run.fadeColour = {1, 2, 3};
+    run.fadeAlpha = 64;
+    run.tapes[1].assign(100, 7);
+    run.startSignals.resize(3);
+    run.snapshot[4].speed = 3.0f;
+    session->state().hub[sim::hub::computerCars] = 15;
+    ASSERT_FALSE(session->step(inputFor(1)).ok);
+    ASSERT_FALSE(session->endText().empty());
+
+    ASSERT_TRUE(session->restart().ok);
+    EXPECT_EQ(session->ticks(), 0u);
+    EXPECT_TRUE(session->endText().empty());
+    EXPECT_EQ(session->config().viewGeneration, fresh->config().viewGeneration + 1);
+    EXPECT_EQ(session->tickHashes().stateHash, fresh->tickHashes().stateHash);
+    EXPECT_EQ(session->view().fade.kind, 0);
+    EXPECT_EQ(session->view().fade.ticksLeft, 120);
+    EXPECT_EQ(session->previousFrame(), sim::FrameFacts{});
+    EXPECT_EQ(session->currentFrame(), sim::FrameFacts{});
+    EXPECT_EQ(run.recordingKept, 0);
+    EXPECT_EQ(run.playing, 0);
+    EXPECT_EQ(run.fade, sim::ReplayFade{});
+    EXPECT_EQ(run.fadeColour, (std::array<std::uint8_t, 3>{}));
+    EXPECT_EQ(run.fadeAlpha, 0);
+    EXPECT_TRUE(run.tapes[1].empty());
+    EXPECT_EQ(run.tapes[1].capacity(), 0u) << "the tapes' storage is released";
+    EXPECT_TRUE(run.startSignals.empty());
+    EXPECT_EQ(run.snapshot[4].speed, 0.0f);
+    EXPECT_TRUE(session->step(inputFor(0)).ok);
 }
 
 TEST(RaceSession, ReplayRefusals) {

@@ -12,10 +12,10 @@ namespace {
 
 PreparedRace preparedRace(bool withMixer, std::vector<std::uint64_t> presses = {}) {
     PreparedRace race;
-    race.start = defaultRaceConfig();
-    race.start.frameWordStart = 500;
-    race.controls = defaultControls();
-    race.racePresses = std::move(presses);
+    race.setUp.start = defaultRaceConfig();
+    race.setUp.start.frameWordStart = 500;
+    race.setUp.controls = defaultControls();
+    race.setUp.racePresses = std::move(presses);
     auto data = testsupport::makeSimData();
     auto made = makeRaceSession(testsupport::defaultTestRaceConfig(), data, testsupport::makeViewData());
     EXPECT_TRUE(made.ok) << made.error;
@@ -93,6 +93,49 @@ TEST(RaceStage, VolumeStepsAndPresses) {
     stage.close();
 }
 
+TEST(RaceStage, VolumeStepsGoIntoTheSoundTablesOrStopTheRace) {
+    RaceStage stage(preparedRace(false), false);
+    auto& sound = stage.session().simData().sound;
+    sound.volumeSteps = {13, 13, 13, 4};
+    const std::array<std::uint8_t, 3> same{13, 13, 13};
+    sound.volumeSteps[0] = 99; // the tables are not written when nothing changed
+    EXPECT_EQ(stage.tick(std::nullopt, std::nullopt, same).volumeSteps, 0u);
+    EXPECT_EQ(sound.volumeSteps[0], 99);
+    EXPECT_EQ(stage.tick(std::nullopt, std::nullopt, std::array<std::uint8_t, 3>{0, 15, 2}).volumeSteps, 0x01020F00u);
+    EXPECT_EQ(sound.volumeSteps, (std::array<std::uint8_t, 4>{0, 15, 2, 4}));
+
+    const TickResult refused = stage.tick(std::nullopt, std::nullopt, std::array<std::uint8_t, 3>{1, 16, 1});
+    EXPECT_EQ(refused.kind, 1);
+    EXPECT_EQ(refused.text,
+              "the race's volumes: the options' volume setting of ramp 1 is 16, beyond the table of 16 steps");
+    EXPECT_EQ(refused.volumeSteps, 0u);
+    EXPECT_EQ(stage.ticks(), 2u) << "the refused tick is not stepped";
+    EXPECT_EQ(stage.volumeSteps(), (std::array<std::uint8_t, 3>{0, 15, 2}));
+    stage.close();
+}
+
+TEST(RaceStage, ChangedVolumeStepsSetTheDriversRampLevels) {
+    RaceStage stage(preparedRace(false), false);
+    auto& sound = stage.session().simData().sound;
+    sound.present = 1;
+    sound.volumeSteps = {13, 13, 13, 5};
+    for (std::size_t ramp = 0; ramp < 4; ++ramp)
+        for (std::size_t step = 0; step < 16; ++step)
+            sound.rampLevels[ramp][step] = static_cast<std::uint16_t>(1000 * ramp + step);
+    auto& ramps = stage.session().state().soundDriver.ramps;
+    ramps[3].level = 77;
+
+    // Equal steps: the driver's levels stay as they are.
+    ASSERT_EQ(stage.tick(std::nullopt, std::nullopt, std::array<std::uint8_t, 3>{13, 13, 13}).kind, 0);
+    EXPECT_EQ(ramps[0].level, 0);
+    ASSERT_EQ(stage.tick(std::nullopt, std::nullopt, std::array<std::uint8_t, 3>{2, 9, 15}).kind, 0);
+    EXPECT_EQ(ramps[0].level, 2);
+    EXPECT_EQ(ramps[1].level, 1009);
+    EXPECT_EQ(ramps[2].level, 2015);
+    EXPECT_EQ(ramps[3].level, 77) << "the fourth ramp is not the options'";
+    stage.close();
+}
+
 TEST(RaceStage, ContinueReplayWithNonePlaying) {
     RaceStage stage(preparedRace(false), false);
     const TickResult result = stage.continueReplay(std::nullopt);
@@ -126,6 +169,151 @@ TEST(RaceStage, ReplayHashOnTheJobThreadEqualsInline) {
     }
 }
 
+TEST(RaceStage, PausePressIsStartNewlyPressedWhilePaused) {
+    struct Case {
+        bool paused;
+        bool start;
+        bool held;                // the pad driver's record holds Start from the last tick
+        std::uint32_t ownPadWord; // the race's pad word, whose bit 11 is a brake bit
+        std::uint64_t press;
+    };
+    const Case cases[] = {
+        {true, true, false, 0, 1},  {true, true, true, 0, 0},       {false, true, false, 0, 0},
+        {true, false, false, 0, 0}, {true, true, false, 0x0800, 1},
+    };
+    for (const Case& c : cases) {
+        RaceStage stage(preparedRace(false), false);
+        auto& state = stage.session().state();
+        state.hub[sim::hub::paused] = c.paused ? 1 : 0;
+        state.hub[sim::hub::livePadWord] = c.ownPadWord;
+        state.pads[0].bytes[13] = c.held ? 0x08 : 0x00; // Start, 0x0800
+        ControlState controls = ControlState::neutral();
+        controls.fields[8] = c.start ? 1 : 0;
+        const TickResult result = stage.tick(controls);
+        ASSERT_EQ(result.kind, 0);
+        EXPECT_EQ(result.pauseInput.keys, c.press) << c.paused << c.start << c.held << c.ownPadWord;
+        EXPECT_EQ(result.paused, c.paused);
+        stage.close();
+    }
+    // A given pause input is used as it is.
+    RaceStage stage(preparedRace(false), false);
+    const sim::PauseInput given{3, 7};
+    EXPECT_EQ(stage.tick(std::nullopt, given).pauseInput, given);
+    stage.close();
+}
+
+TEST(RaceStage, TickReportFromRecordedVoiceStatesTheMixerOrNothing) {
+    audio::TickMixer mixer{audio::SoundSamples{}};
+    mixer.runTick(sim::Events{});
+    const sim::MixerReport& report = mixer.report();
+    RaceSetUp setUp;
+    std::array<std::uint8_t, 48> recordedTick{};
+    recordedTick.fill(0x5A);
+    setUp.recordedVoiceStates =
+        std::make_shared<const std::vector<RecordedVoiceState>>(std::vector<RecordedVoiceState>(2, recordedTick));
+
+    sim::TickInput input{};
+    input.streamProgress.fill(0xEE);
+    fillTickReport(input, setUp, 1, &mixer);
+    EXPECT_EQ(input.voiceStates, recordedTick) << "inside the recorded list";
+    EXPECT_EQ(input.streamProgress, (std::array<std::uint8_t, 8>{}));
+
+    fillTickReport(input, setUp, 2, &mixer);
+    EXPECT_EQ(input.voiceStates, report.voiceStates) << "past the recorded list: the mixer's report";
+    EXPECT_EQ(input.streamProgress[0], report.pages[0] & 0xFF);
+
+    sim::TickInput none{};
+    fillTickReport(none, RaceSetUp{}, 0, nullptr);
+    EXPECT_EQ(none.voiceStates, (std::array<std::uint8_t, 48>{}));
+    EXPECT_EQ(none.streamProgress, (std::array<std::uint8_t, 8>{}));
+}
+
+TEST(RaceStage, NoDeveloperKeyOverARecordedRace) {
+    PreparedRace race = preparedRace(false);
+    // A recorded race of one tick: choice 0, the first pad connected and digital.
+    auto replay = std::make_shared<PadDriverReplay>();
+    replay->start = race.setUp.start;
+    replay->file.port_count = 2;
+    replay->file.record_size = 20;
+    replay->file.extra_size = 1;
+    replay->file.inputs.assign(41, 0);
+    replay->file.inputs[1] = 1;
+    race.setUp.replay = replay;
+    RaceStage stage(std::move(race), true);
+    ControlState f9 = ControlState::neutral();
+    f9.fields[19] = 1;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(stage.tick(f9).kind, 0);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_FALSE(stage.wonWithF9());
+    EXPECT_EQ(stage.session().state().endFlag, 0);
+    stage.close();
+}
+
+struct RecordingSink final : RumbleSink {
+    std::vector<std::uint16_t> words;
+    void rumble(std::uint16_t motors) override { words.push_back(motors); }
+};
+
+void setMotorWord(RaceStage& stage, std::uint16_t word) {
+    auto& pad = stage.session().state().pads[0].bytes;
+    pad[50] = static_cast<std::uint8_t>(word & 0xFF);
+    pad[51] = static_cast<std::uint8_t>(word >> 8);
+}
+
+TEST(RaceStage, RumbleObserverPassesTheMotorWordAndStopsOnClose) {
+    RecordingSink sink;
+    RaceStage stage(preparedRace(false), false, &sink);
+    setMotorWord(stage, 0x1234);
+    EXPECT_EQ(stage.tick(std::nullopt).motors, 0x1234);
+    // Paused: the motors rest.
+    stage.session().state().hub[sim::hub::paused] = 1;
+    EXPECT_EQ(stage.tick(std::nullopt).motors, 0);
+    stage.session().state().hub[sim::hub::paused] = 0;
+    // A tick that is not stepped is not observed.
+    stage.session().state().endFlag = 1;
+    stage.session().state().endReason = 0x20003;
+    EXPECT_EQ(stage.tick(std::nullopt).kind, 3);
+    stage.close();
+    stage.close();
+    EXPECT_EQ(sink.words, (std::vector<std::uint16_t>{0x1234, 0, 0})) << "observed twice, closed once";
+}
+
+TEST(RaceStage, StepAndMixFoldsInlineTellsNoObserverAndCountsNoTick) {
+    RecordingSink sink;
+    RaceStage stage(preparedRace(false), false, &sink);
+    std::uint64_t hash = core::kFnv1a64Basis;
+    const sim::PauseInput pause{1, 0};
+    const TickResult result =
+        stepAndMix(stage.session(), stage, 0, hash, std::nullopt, nullptr, pause, std::array<std::uint8_t, 3>{1, 2, 3});
+    ASSERT_EQ(result.kind, 0);
+    EXPECT_EQ(result.volumeSteps, 0x01030201u);
+    EXPECT_EQ(result.pauseInput, pause);
+    EXPECT_NE(hash, core::kFnv1a64Basis);
+    EXPECT_EQ(stage.ticks(), 0u);
+    EXPECT_EQ(stage.replayHash(), core::kFnv1a64Basis) << "the stage's own hash is the job's";
+    EXPECT_TRUE(sink.words.empty());
+    stage.close();
+}
+
+TEST(RaceStage, RaceOptionSetsTheMixersExtraSamples) {
+    RaceStage silent(preparedRace(false), false);
+    std::vector<std::int16_t> samples(1600, 100);
+    EXPECT_FALSE(silent.setRaceOption(&samples));
+    silent.close();
+
+    RaceStage stage(preparedRace(true), false);
+    ASSERT_EQ(stage.tick(std::nullopt).kind, 0);
+    EXPECT_TRUE(stage.setRaceOption(&samples));
+    EXPECT_EQ(stage.mixer()->extra, &samples);
+    ASSERT_EQ(stage.tick(std::nullopt).kind, 0);
+    stage.replayHash(); // waits for the tick's job
+    EXPECT_TRUE(samples.empty()) << "the mixer adds the samples once, then empties them";
+    EXPECT_TRUE(stage.setRaceOption(nullptr));
+    EXPECT_EQ(stage.mixer()->extra, nullptr);
+    stage.close();
+}
+
 } // namespace
 } // namespace varnel::host
 
@@ -148,7 +336,7 @@ TEST(RaceStageTickInput, NeutralTwoPlayerAndPresses) {
     stage.close();
 
     PreparedRace twoPlayers = preparedRace(false);
-    twoPlayers.start = twoPlayerRaceConfig();
+    twoPlayers.setUp.start = twoPlayerRaceConfig();
     RaceStage second(std::move(twoPlayers), false);
     ControlState controls = ControlState::neutral();
     controls.fields[29] = 1; // the second player's cross

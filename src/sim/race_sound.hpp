@@ -1,0 +1,95 @@
+#pragma once
+// The race tick's entries into the sound driver: the stream progress before
+// the cars' sound and the flush at the tick's end, on the race state's
+// driver and the race's sound tables.
+
+#include "sim/events/events.hpp"
+#include "sim/race_records.hpp"
+#include "sim/race_state.hpp"
+#include "sim/tick_input.hpp"
+
+#include <array>
+#include <cstdint>
+
+namespace varnel::sim {
+
+// The stream progress of the mixer's last report; nothing without sound.
+void streamProgressTick(RaceState& state, const SimData& simData, const TickInput& input, Events& events);
+// The flush against the mixer's last report; nothing without sound.
+void soundFlush(RaceState& state, const SimData& simData, const TickInput& input, Events& events);
+
+// What the race's sound requests work on: the race state and data, the
+// tick's events, the race's sound random word and player 1's present byte.
+struct RaceSoundContext {
+    RaceState& state;
+    const SimData& simData;
+    Events& events;
+    std::uint32_t* random = nullptr;
+    std::uint8_t playerOnePresent = 0;
+};
+
+// Hands a sound number to the driver's requests: played at once, queued or
+// interrupting, at level 65535 on ramp 0; nothing without sound tables.
+void requestRaceSound(RaceSoundContext& context, std::int32_t sound);
+
+// What the announcer decides from, for one player and the car it watches.
+struct RaceSoundFacts {
+    std::int32_t mode = 0;
+    std::int32_t phase = 0;
+    bool silent = false;
+    std::int32_t place = 0; // 0 the leader
+    std::int32_t previousPlace = 0;
+    std::int32_t gap = 0;
+    std::int32_t lap = 0;
+    std::int32_t lapMark = 0;
+    std::int32_t lapMark2 = 0;
+    std::int32_t laps = 0;
+    std::int32_t lapsDone = 0;
+    bool finishCalled = false;
+    bool fadeAtFinish = false;
+    std::int32_t startNode = 0;
+    std::int32_t nextNode = 0;
+    std::int32_t node = 0;
+    bool reverse = false;
+    std::int32_t nodes = 0;
+};
+
+// The race-wide announcer flags and stage, and the player's same-place count.
+struct AnnouncerWords {
+    std::int32_t secondPlace = 0;
+    std::int32_t thirdPlace = 0;
+    std::int32_t stage = 0;
+    std::int32_t samePlace = 0;
+    friend bool operator==(const AnnouncerWords&, const AnnouncerWords&) = default;
+};
+
+struct AnnouncerDecision {
+    std::array<std::int32_t, 4> sounds{};
+    std::int32_t count = 0;
+    AnnouncerWords words;
+    bool noNodes = false;
+};
+
+AnnouncerDecision decideAnnouncer(const RaceSoundFacts& facts, AnnouncerWords words);
+
+// The announcer facts of race-state words the race keeps; the car's own
+// facts (place, gap, laps, lap marks, nodes) are the caller's.
+RaceSoundFacts raceSoundFacts(const RaceState& state, const SimData& simData);
+
+// The announcer's part of a player's sound step: the decision on the words
+// 636, 637, 639 and 640 + player, its calls, and the finish call.
+void playerAnnouncer(RaceSoundContext& context, std::uint32_t player, const RaceSoundFacts& facts);
+
+// What the countdown reads of a car.
+struct CountdownFacts {
+    std::uint32_t eventWord = 0; // the car's event identifier
+    std::uint32_t variant = 0;   // its body's variant
+    std::int32_t facingA = 0;
+    std::int32_t facingB = 0;
+};
+
+// A car's countdown slot: counts the ticks in a row its facing flags agree
+// against the race's direction, and calls 8001 and 8002 at 300 of each 600.
+void carCountdown(RaceSoundContext& context, const CountdownFacts& car);
+
+} // namespace varnel::sim

@@ -1,0 +1,220 @@
+#include "sim/race_sound.hpp"
+
+#include "sim/driver/sound_driver.hpp"
+#include "sim/sim_fault.hpp"
+#include "support/sim_builders.hpp"
+#include "support/sound_builders.hpp"
+
+#include <gtest/gtest.h>
+
+namespace varnel::sim {
+namespace {
+
+class RaceSound : public ::testing::Test {
+protected:
+    void SetUp() override {
+        simData->sound = test::driverTables();
+        SoundDriver(state->soundDriver, simData->sound).setUp();
+        state->soundDriver.cars.place.node = 50; // past range 0
+        state->hub[hub::phase] = 3;
+        state->hub[600] = 1000;
+    }
+    std::int32_t hubWord(std::size_t w) const { return static_cast<std::int32_t>(state->hub[w]); }
+    int clipsPlayed() const {
+        int n = 0;
+        for (const SoundCommand& c : events.sounds) n += std::holds_alternative<PlayClip>(c) ? 1 : 0;
+        return n;
+    }
+
+    std::unique_ptr<RaceState> state = makeRaceState();
+    std::unique_ptr<SimData> simData = testsupport::makeSimData({100});
+    Events events;
+    std::uint32_t random = 3;
+    RaceSoundContext context{*state, *simData, events, &random, 0};
+};
+
+TEST_F(RaceSound, TheCountdownCallsAt300And900) {
+    const CountdownFacts car{0x1234, 0, 1, 1};
+    state->hub[633] = 299;
+    carCountdown(context, car);
+    EXPECT_EQ(hubWord(633), 300);
+    ASSERT_EQ(events.simRecords.size(), 2u);
+    EXPECT_EQ(events.simRecords[0].value, 0u);
+    EXPECT_EQ(events.simRecords[1].value, 1u);
+    EXPECT_EQ(events.simRecords[1].word, 0x1234u);
+    EXPECT_EQ(clipsPlayed(), 1) << "8001 at once";
+    EXPECT_EQ(state->soundDriver.currentSound, 8001);
+    EXPECT_EQ(hubWord(635), 1);
+    for (int tick = 301; tick <= 900; ++tick) carCountdown(context, car);
+    EXPECT_EQ(hubWord(633), 900);
+    EXPECT_EQ(hubWord(635), 0) << "8002 at 900";
+    EXPECT_EQ(state->soundDriver.requestSlots[0].sound, 8002) << "queued behind the playing call";
+}
+
+TEST_F(RaceSound, ABrokenRunStartsItsCountAgain) {
+    state->hub[634] = 250;
+    carCountdown(context, CountdownFacts{1, 1, 0, 1}); // the flags differ
+    EXPECT_EQ(hubWord(634), 0);
+    for (int tick = 1; tick <= 299; ++tick) carCountdown(context, CountdownFacts{1, 1, 1, 1});
+    EXPECT_EQ(clipsPlayed(), 0);
+    carCountdown(context, CountdownFacts{1, 1, 1, 1});
+    EXPECT_EQ(clipsPlayed(), 1);
+    // Flags equal to the race's direction word do not count.
+    state->hub[hub::reverse] = 1;
+    carCountdown(context, CountdownFacts{1, 1, 1, 1});
+    EXPECT_EQ(hubWord(634), 0);
+}
+
+TEST_F(RaceSound, SilentModesCountWithoutCalls) {
+    struct Case {
+        const char* name;
+        std::uint32_t mode;
+        std::uint32_t playback;
+    };
+    for (const Case& c : {Case{"mode 6", 6, 0}, Case{"word 668", 0, 1}}) {
+        state->hub[hub::modeWord] = c.mode;
+        state->hub[668] = c.playback;
+        state->hub[633] = 299;
+        state->hub[635] = 0;
+        events.clear();
+        carCountdown(context, CountdownFacts{1, 0, 1, 1});
+        EXPECT_EQ(hubWord(633), 300) << c.name;
+        EXPECT_EQ(hubWord(635), 0) << c.name;
+        EXPECT_EQ(clipsPlayed(), 0) << c.name;
+    }
+    state->hub[hub::modeWord] = 3;
+    state->hub[633] = 5;
+    carCountdown(context, CountdownFacts{1, 0, 0, 0});
+    EXPECT_EQ(hubWord(633), 0) << "mode 3 only clears the slot";
+    EXPECT_THROW(
+        {
+            try {
+                carCountdown(context, CountdownFacts{1, 3, 0, 0});
+            } catch (const SimFault& fault) {
+                EXPECT_STREQ(fault.what(),
+                             "carCountdown: the car's variant is beyond the run of the race's countdown slots");
+                throw;
+            }
+        },
+        SimFault);
+}
+
+TEST(Announcer, PlacesGainedAndLost) {
+    struct Case {
+        std::int32_t from;
+        std::int32_t to;
+        std::int32_t sound; // 0 none
+    };
+    for (const Case& c : {Case{3, 2, 8010}, Case{2, 1, 8009}, Case{4, 5, 8011}, Case{1, 0, 8010}, Case{3, 4, 8012},
+                          Case{5, 4, 0}, Case{6, 5, 0}, Case{2, 2, 0}}) {
+        RaceSoundFacts f;
+        f.phase = 3;
+        f.nodes = 100;
+        f.gap = 9000;
+        f.place = c.to;
+        f.previousPlace = c.from;
+        const AnnouncerDecision d = decideAnnouncer(f, AnnouncerWords{1, 1, 2, 0});
+        if (c.sound == 0) {
+            EXPECT_EQ(d.count, 0) << c.from << " to " << c.to;
+        } else {
+            ASSERT_EQ(d.count, 1) << c.from << " to " << c.to;
+            EXPECT_EQ(d.sounds[0], c.sound) << c.from << " to " << c.to;
+        }
+    }
+}
+
+TEST(Announcer, FlagsStagesAndSilence) {
+    RaceSoundFacts f;
+    f.phase = 3;
+    f.nodes = 100;
+    f.place = 2;
+    f.previousPlace = 2;
+    f.gap = 2400;
+    AnnouncerDecision d = decideAnnouncer(f, AnnouncerWords{0, 0, 2, 7});
+    ASSERT_EQ(d.count, 1);
+    EXPECT_EQ(d.sounds[0], 8004);
+    EXPECT_EQ(d.words.thirdPlace, 1);
+    EXPECT_EQ(d.words.samePlace, 8);
+    EXPECT_EQ(decideAnnouncer(f, d.words).count, 0) << "once";
+    f.place = 4;
+    f.previousPlace = 4;
+    EXPECT_EQ(decideAnnouncer(f, d.words).words.thirdPlace, 0);
+
+    // Stage 0: lap 1, the car crossing the half-way node 50.
+    f.place = 3;
+    f.previousPlace = 3;
+    f.lap = 1;
+    f.nextNode = 51;
+    f.node = 49;
+    d = decideAnnouncer(f, AnnouncerWords{});
+    ASSERT_EQ(d.count, 1);
+    EXPECT_EQ(d.sounds[0], 8014);
+    EXPECT_EQ(d.words.stage, 1);
+    // Stage 1: half the laps done, a lap mark of 1 and 601 ticks in one place.
+    f.laps = 4;
+    f.lap = 3;
+    f.lapMark = 1;
+    f.lapMark2 = 1;
+    d = decideAnnouncer(f, AnnouncerWords{0, 0, 1, 600});
+    ASSERT_EQ(d.count, 1);
+    EXPECT_EQ(d.sounds[0], 8013);
+    EXPECT_EQ(d.words.stage, 2);
+
+    // No nodes matter only when the announcer speaks.
+    f.nodes = 0;
+    EXPECT_TRUE(decideAnnouncer(f, AnnouncerWords{}).noNodes);
+    f.mode = 1;
+    EXPECT_FALSE(decideAnnouncer(f, AnnouncerWords{}).noNodes);
+    f.mode = 0;
+    f.silent = true;
+    EXPECT_EQ(decideAnnouncer(f, AnnouncerWords{1, 1, 0, 5}).words, (AnnouncerWords{1, 1, 0, 5}));
+}
+
+TEST_F(RaceSound, TheFinishCallIsMadeOnce) {
+    state->hub[39] = 1;
+    state->hub[hub::lapThreshold] = 3;
+    RaceSoundFacts f = raceSoundFacts(*state, *simData);
+    EXPECT_EQ(f.nodes, 100);
+    EXPECT_EQ(f.laps, 3);
+    EXPECT_TRUE(f.fadeAtFinish);
+    f.lapsDone = 2;
+    f.lapMark = 2;
+    f.nextNode = 1; // crossing node (0 + 200) mod 100
+    f.node = 99;
+    f.place = 5;
+    f.previousPlace = 5;
+    state->hub[639] = 2;
+    playerAnnouncer(context, 0, f);
+    EXPECT_EQ(hubWord(638), 1);
+    EXPECT_EQ(state->soundDriver.currentSound, 313);
+    EXPECT_EQ(state->soundDriver.musicFading, 1);
+    EXPECT_EQ(state->soundDriver.ramps[2].ticksLeft, 421);
+    EXPECT_EQ(state->soundDriver.ramps[2].step, -(16383 / 421));
+    state->soundDriver.currentSound = 0;
+    playerAnnouncer(context, 1, f);
+    EXPECT_EQ(state->soundDriver.currentSound, 0) << "word 638 blocks a second call";
+
+    try {
+        playerAnnouncer(context, 2, f);
+        FAIL();
+    } catch (const SimFault& fault) {
+        EXPECT_STREQ(fault.what(), "playerSound: a player beyond the tables of the players' records");
+    }
+    f.nodes = 0;
+    state->hub[639] = 0;
+    try {
+        playerAnnouncer(context, 0, f);
+        FAIL();
+    } catch (const SimFault& fault) {
+        EXPECT_STREQ(fault.what(), "playerSound: the course has no nodes");
+    }
+}
+
+TEST_F(RaceSound, NoTablesNoRequest) {
+    simData->sound = SoundTables{};
+    requestRaceSound(context, 8007);
+    EXPECT_TRUE(events.sounds.empty());
+}
+
+} // namespace
+} // namespace varnel::sim

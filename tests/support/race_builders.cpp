@@ -1,0 +1,234 @@
+#include "support/race_builders.hpp"
+
+#include "audio/sound_constants.hpp"
+#include "load/class_table.hpp"
+#include "load/rules_row.hpp"
+#include "support/car_builders.hpp"
+#include "support/course_builders.hpp"
+
+#include <bit>
+#include <cmath>
+#include <numbers>
+#include <stdexcept>
+
+namespace varnel::test::race {
+
+namespace {
+
+constexpr float kRadiusPerNode = 2.0f;
+constexpr std::int32_t kLengthWord = 256;
+
+struct Point {
+    float x, z;
+};
+
+Point ringPoint(std::uint32_t i, std::uint32_t n) {
+    const double angle = 2.0 * std::numbers::pi * i / n;
+    const double radius = static_cast<double>(kRadiusPerNode) * n;
+    return {static_cast<float>(radius * std::cos(angle)), static_cast<float>(radius * std::sin(angle))};
+}
+
+} // namespace
+
+Bytes ringCoursePack(std::uint32_t n, std::uint32_t group) {
+    std::array<Bytes, 8> s = course::coursePackSections(n, group);
+    for (std::uint32_t i = 0; i < n; ++i) {
+        const Point p = ringPoint(i, n);
+        const std::size_t node = 16 + 64 * std::size_t{i};
+        setF32(s[0], node, p.x);
+        setF32(s[0], node + 4, 0.0f);
+        setF32(s[0], node + 8, p.z);
+        setF32(s[0], node + 12, 1.0f);
+        // Cross points 8 units either side, in sixteenths: group 0 outward, group 5 inward.
+        const double angle = 2.0 * std::numbers::pi * i / n;
+        const auto ox = static_cast<std::int16_t>(std::lround(128.0 * std::cos(angle)));
+        const auto oz = static_cast<std::int16_t>(std::lround(128.0 * std::sin(angle)));
+        for (int k = 0; k < 24; ++k) set16(s[0], node + 16 + 2 * k, 0);
+        set16(s[0], node + 16, static_cast<std::uint16_t>(ox));
+        set16(s[0], node + 16 + 4, static_cast<std::uint16_t>(oz));
+        set16(s[0], node + 16 + 40, static_cast<std::uint16_t>(-ox));
+        set16(s[0], node + 16 + 44, static_cast<std::uint16_t>(-oz));
+        const Point next = ringPoint((i + 1) % n, n);
+        const std::size_t segment = 16 + 64 * std::size_t{n} + 40 * std::size_t{i};
+        set32(s[0], segment, static_cast<std::uint32_t>(kLengthWord));
+        setF32(s[0], segment + 28, std::hypot(next.x - p.x, next.z - p.z));
+    }
+    for (std::uint32_t line = 0; line < 2; ++line) {
+        const std::size_t at = 368 * std::size_t{line};
+        const std::uint32_t first = line == 0 ? 0 : n - 1;
+        const std::int32_t step = line == 0 ? -1 : 1;
+        set32(s[1], at, first);
+        set32(s[1], at + 4, n / 3);
+        set32(s[1], at + 8, 2 * n / 3);
+        set32(s[1], at + 12, 0);
+        for (std::uint32_t g = 0; g < 18; ++g) set16(s[1], at + 32 + 2 * g, static_cast<std::uint16_t>(step));
+        for (std::uint32_t g = 0; g < 18; ++g) {
+            const auto node = static_cast<std::uint32_t>((std::int64_t{first} + step * std::int64_t{g} + n * 18) % n);
+            const Point p = ringPoint(node, n);
+            const float side = g % 2 == 0 ? 1.5f : -1.5f;
+            const double angle = 2.0 * std::numbers::pi * node / n;
+            const std::size_t slot = at + 80 + 16 * std::size_t{g};
+            setF32(s[1], slot, p.x + side * static_cast<float>(std::cos(angle)));
+            set32(s[1], slot + 4, 0);
+            setF32(s[1], slot + 8, p.z + side * static_cast<float>(std::sin(angle)));
+            setF32(s[1], slot + 12, static_cast<float>(angle));
+        }
+    }
+    return course::assembleCoursePack(s);
+}
+
+assets::CoursePack ringPack(std::uint32_t nodes, std::uint32_t group) {
+    auto pack = assets::readCoursePack(ringCoursePack(nodes, group), static_cast<int>(group));
+    if (!pack.ok) throw std::runtime_error("ring course pack: " + pack.error);
+    return std::move(pack.value);
+}
+
+Bytes specBytes(const SpecShape& shape) {
+    Bytes out(276);
+    for (std::uint32_t at = 0; at < 276; at += 4) set32(out, at, at | 0x5000000u);
+    setF32(out, 12, shape.weight);
+    setF32(out, 16, shape.height);
+    setF32(out, 20, shape.spring);
+    setF32(out, 24, shape.damper);
+    for (std::uint32_t i = 0; i < 20; ++i) setF32(out, 32 + 4 * i, shape.engineBase + static_cast<float>(i));
+    set32(out, 148, shape.gears);
+    setF32(out, 212, shape.speedKmh);
+    set32(out, 236, shape.mark);
+    set32(out, 244, static_cast<std::uint32_t>(shape.model));
+    set32(out, 248, static_cast<std::uint32_t>(shape.bodyVariant));
+    set32(out, 252, static_cast<std::uint32_t>(shape.partSet));
+    set32(out, 256, static_cast<std::uint32_t>(shape.colour));
+    set32(out, 260, static_cast<std::uint32_t>(shape.number));
+    setF32(out, 264, shape.engineOffset);
+    return out;
+}
+
+Bytes playerSpecEntry(const SpecShape& shape) {
+    const Bytes spec = specBytes(shape);
+    Bytes out(4, 0);
+    set32(out, 0, 0x1234);
+    out.insert(out.end(), spec.begin(), spec.begin() + 264);
+    return out;
+}
+
+Bytes classTable(std::uint32_t head, std::span<const std::int32_t> models) {
+    Bytes out(4);
+    set32(out, 0, head);
+    for (std::size_t k = 0; k < 15; ++k) {
+        SpecShape shape;
+        shape.model = models.empty() ? 0 : models[k % models.size()];
+        shape.gears = static_cast<std::uint32_t>(1 + k % 8);
+        shape.bodyVariant = static_cast<std::int32_t>(k);
+        shape.partSet = static_cast<std::int32_t>(20 + k);
+        shape.colour = static_cast<std::int32_t>(40 + k);
+        shape.number = static_cast<std::int32_t>(std::bit_cast<std::uint32_t>(10.0f));
+        const Bytes record = specBytes(shape);
+        out.insert(out.end(), record.begin(), record.end());
+    }
+    return out;
+}
+
+Bytes lineUpTable() {
+    Bytes out;
+    for (std::uint32_t k = 0; k < 15; ++k) {
+        put32(out, k + 1);
+        put32(out, 100 + k);
+    }
+    return out;
+}
+
+Bytes timeLimits(std::size_t size) {
+    Bytes out(size);
+    for (std::size_t i = 0; i < size; ++i) out[i] = static_cast<std::uint8_t>(i);
+    return out;
+}
+
+Bytes carBodyFile(std::uint32_t offset, std::span<const std::uint32_t> measures) {
+    Bytes out(std::max<std::size_t>(8, offset));
+    set32(out, 4, offset);
+    if (measures.empty()) {
+        const Bytes block = cars::measuresBlock();
+        out.insert(out.end(), block.begin(), block.end());
+    } else {
+        for (std::uint32_t word : measures) put32(out, word);
+    }
+    return out;
+}
+
+load::ConstantsBlock constantsBlockOf(const assets::ReleaseRow& row) {
+    return {row.gp, row.sceneryDataGpOffset, row.sceneryDataScale};
+}
+
+sim::RaceConstants ringRaceConstants() {
+    namespace c = sim::constants;
+    sim::RaceConstants words{};
+    for (std::size_t w = 0; w < words.size(); ++w)
+        words[w] = std::bit_cast<std::uint32_t>(1000.0f + static_cast<float>(w));
+    auto set = [&](std::size_t w, float value) { words[w] = std::bit_cast<std::uint32_t>(value); };
+    set(c::positionScale, 16.0f);
+    set(c::remainingTimeScale, 1.0f / 60.0f);
+    set(c::timeStep, 1.0f / 60.0f);
+    set(c::driverScale, 65536.0f);
+    set(c::nodeScale, 1.0f / 16.0f);
+    set(c::nodeTolerance, -1000.0f);
+    set(c::playerLowering, 0.05f);
+    set(c::computerLowering, 0.04f);
+    set(c::difficultyLevelHard, 1.2f);
+    set(c::difficultyLevelEasy, 0.8f);
+    set(c::difficultyLevelNormal, 1.0f);
+    return words;
+}
+
+void putRaceConstants(SyntheticDisc& disc, const sim::RaceConstants& words) {
+    const load::ConstantsBlock block = constantsBlockOf(disc.row());
+    for (std::size_t w = 1; w < words.size(); ++w) disc.put32(load::raceConstantAddress(block, w), words[w]);
+}
+
+void putArctangentTable(SyntheticDisc& disc) {
+    for (std::uint32_t i = 0; i < audio::kArctangentEntries; ++i) {
+        disc.putFloat(audio::kArctangentTableAddress + 4 * i,
+                      static_cast<float>(std::atan(static_cast<double>(i) / 16383.0)));
+    }
+}
+
+void putClassTableList(SyntheticDisc& disc, const std::array<std::uint32_t, 19>& entries) {
+    for (std::uint32_t k = 0; k < 19; ++k) disc.put32(load::kClassTableList + 4 * k, entries[k]);
+}
+
+void putRankWord(SyntheticDisc& disc, std::uint32_t menuClass, std::uint32_t round, std::uint32_t word) {
+    disc.put32(load::kRankTable + 16 * menuClass + 4 * round, word);
+}
+
+void putCameraConstants(SyntheticDisc& disc) {
+    std::vector<std::uint32_t> addresses = {
+        0x332694, 0x332690, 0x332698, 0x33269C, 0x3326A0, 0x3326A4, 0x3326A8, 0x3326AC, 0x332688, 0x3326B0, 0x333268,
+        0x33326C, 0x333264, 0x333274, 0x333258, 0x333254, 0x333278, 0x333248, 0x33325C, 0x333260, 0x33327C, 0x333280};
+    for (std::uint32_t i = 0; i < 46; ++i) addresses.push_back(0x3326B4 + 4 * i);
+    addresses.push_back(0x333B04);
+    for (std::uint32_t i = 0; i < 28; ++i) addresses.push_back(0x33276C + 4 * i);
+    for (std::uint32_t i = 0; i < 54; ++i) addresses.push_back(0x332DEC + 4 * i);
+    addresses.push_back(0x333270);
+    addresses.push_back(0x333B60);
+    for (std::size_t i = 0; i < addresses.size(); ++i) disc.putFloat(addresses[i], 1.0f + static_cast<float>(i) / 8.0f);
+}
+
+void putRaceTables(SyntheticDisc& disc) {
+    putRaceConstants(disc, ringRaceConstants());
+    putCameraConstants(disc);
+    putArctangentTable(disc);
+    for (std::uint32_t c = 0; c < 6; ++c)
+        for (std::uint32_t r = 0; r < 4; ++r) putRankWord(disc, c, r, 0x100 + 4 * c + r);
+    std::array<std::uint32_t, 19> list{};
+    for (std::uint32_t k = 0; k < 19; ++k) list[k] = kClassTableBase + 6 * k;
+    putClassTableList(disc, list);
+    for (std::uint32_t c = 0; c < 15; ++c) {
+        for (std::uint32_t v = 0; v < 3; ++v) {
+            SpecShape shape;
+            shape.weight = 1100.0f + 10.0f * static_cast<float>(c);
+            shape.gears = 1 + (c + v) % 8;
+            disc.setEntry(list[4 + c] + v, playerSpecEntry(shape));
+        }
+    }
+}
+
+} // namespace varnel::test::race

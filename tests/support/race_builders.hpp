@@ -1,0 +1,94 @@
+#pragma once
+// Builders of the race's data files and executable tables: a ring course
+// pack, car specifications, class tables, line-up and time limit entries,
+// car body files, the race constants, the arctangent table, the class table
+// list and the rank table. All values are our own invention.
+
+#include "assets/course/course_pack.hpp"
+#include "load/race_constants.hpp"
+#include "sim/race_records.hpp"
+#include "support/synthetic_disc.hpp"
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace varnel::test::race {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// ---- course --------------------------------------------------------------------
+
+// A course pack of n nodes on a circle for a group: positive length words
+// and lengths, positive base steps in both lane tables, cross points either
+// side of each node, start lines at node 0 (forward) and n - 1 (reverse)
+// with a 14-slot grid, class row r's words r * 4 + k.
+Bytes ringCoursePack(std::uint32_t nodes, std::uint32_t group);
+// The same pack as its reader makes it.
+assets::CoursePack ringPack(std::uint32_t nodes, std::uint32_t group);
+
+// ---- specifications and tables ---------------------------------------------------
+
+struct SpecShape {
+    float weight = 1200.0f;   // head word 2
+    float height = 0.25f;     // head word 3
+    float spring = 2.0f;      // head word 4
+    float damper = 0.5f;      // head word 5
+    float speedKmh = 180.0f;  // speed block word 0
+    std::uint32_t mark = 0;   // head word 6: 0 unconverted
+    std::uint32_t gears = 6;  // engine word 29
+    float engineBase = 10.0f; // engine word i (0 to 19) is engineBase + i
+    std::int32_t model = 0;   // spec offset 244
+    std::int32_t bodyVariant = 0;
+    std::int32_t partSet = 0;
+    std::int32_t colour = 0;
+    std::int32_t number = 0;   // spec offset 260 (a class's weight offset as a float)
+    float engineOffset = 0.0f; // spec offset 264
+};
+
+// 276 bytes: every word not named by the shape is its offset | 0x5000000.
+Bytes specBytes(const SpecShape& shape);
+// A player's entry: 268 bytes, a word, then the specification's first 264 bytes.
+Bytes playerSpecEntry(const SpecShape& shape);
+// 4,144 bytes: the head word, then 15 class records of the models given
+// (record k of model models[k % size]).
+Bytes classTable(std::uint32_t head, std::span<const std::int32_t> models);
+// 120 bytes: record k is (k + 1, 100 + k).
+Bytes lineUpTable();
+// `size` bytes, byte i = i & 0xFF.
+Bytes timeLimits(std::size_t size);
+// A body file: an 8-byte head with the measures' offset, padding to it, then
+// the 28 measure words (car_builders' block unless given).
+Bytes carBodyFile(std::uint32_t offset, std::span<const std::uint32_t> measures = {});
+
+// ---- executable tables ------------------------------------------------------------
+
+// The release's constants block.
+load::ConstantsBlock constantsBlockOf(const assets::ReleaseRow& row);
+// Constants whose word w is the float 1000 + w, but for the words the set-up
+// relies on: the tick length 1/60 (295 and 688), the driver scale 65536
+// (297), a node scale 1/16 and tolerance -1000 (682, 683), the lowering
+// words and the difficulty levels.
+sim::RaceConstants ringRaceConstants();
+// Every word at its address; where two words share an address the later
+// word's value stands.
+void putRaceConstants(SyntheticDisc& disc, const sim::RaceConstants& words);
+// atan(i / 16383) at the table's address.
+void putArctangentTable(SyntheticDisc& disc);
+// The 19 entries of the class table list.
+void putClassTableList(SyntheticDisc& disc, const std::array<std::uint32_t, 19>& entries);
+void putRankWord(SyntheticDisc& disc, std::uint32_t menuClass, std::uint32_t round, std::uint32_t word);
+
+// The camera's 153 constants at their addresses: value i is 1 + i / 8.
+void putCameraConstants(SyntheticDisc& disc);
+
+// The synthetic race's executable tables: the constants of ringRaceConstants,
+// the camera constants, the arctangent table, the rank table (class c, round
+// r: 0x100 + 4c + r), the class table list (entry k: kClassTableBase + 6k)
+// and the players' specifications (class c, variant v: entry list[4 + c] + v,
+// v 0 to 2).
+inline constexpr std::uint32_t kClassTableBase = 70;
+void putRaceTables(SyntheticDisc& disc);
+
+} // namespace varnel::test::race
