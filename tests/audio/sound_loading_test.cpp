@@ -192,7 +192,10 @@ TEST(LoadSoundSamples, FailuresNameTheBankOrTheClipFirst) {
     testing::internal::GetCapturedStderr();
 
     // The modes are checked before any bank is read.
-    test::SyntheticDisc plainDisc; // its own driver module holds no tables of ours
+    test::SyntheticDisc plainDisc; // a driver module of the release's size without its tables
+    std::vector<std::uint8_t> pattern(plainDisc.row().soundDriverWord);
+    for (std::size_t i = 0; i < pattern.size(); ++i) pattern[i] = static_cast<std::uint8_t>(i * 7);
+    plainDisc.setFile(std::string(plainDisc.row().soundDriverFile), pattern);
     auto plain = assets::GameFiles::create(plainDisc.fileSystem(), plainDisc.row());
     ASSERT_TRUE(plain.ok);
     auto unchecked = loadSoundSamples(*plain.value, listOf({911}, {}));

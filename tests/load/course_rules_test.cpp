@@ -159,8 +159,9 @@ TEST(CourseRing, GroupTwoLowersThreeNodes) {
     // Other groups are never shifted; an executable without the two floats
     // fails group 2 with the cursor's text.
     ExecutableImage cut = groupTwoImage(0.25f, 0.5f);
-    ASSERT_EQ(cut.segments.size(), 1u);
-    cut.segments[0].fileSize = kGroupTwoShiftB - cut.segments[0].address; // A is there, B is not
+    auto& last = cut.segments.back();
+    ASSERT_LT(last.address, kGroupTwoShiftA);
+    last.fileSize = kGroupTwoShiftB - last.address; // A is there, B is not
     auto missing = buildCourse(pack, 2, 0, cut);
     ASSERT_FALSE(missing.ok);
     EXPECT_EQ(missing.error.rfind("course group 2: ", 0), 0u) << missing.error;
