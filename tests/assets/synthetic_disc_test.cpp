@@ -209,18 +209,22 @@ TEST(SyntheticDisc, EveryAddressAndFileOffsetOfTheRowNamesTheSameByteBothWays) {
     const std::uint64_t tableBytes = (std::uint64_t{row.archiveEntryCount} + 1) * 16;
 
     // A byte of our own put at each place by address (the archive table's by
-    // the disc itself, at its file offset) ...
+    // the disc itself, at its file offset; its first address gets a mark of
+    // its own) ...
     SyntheticDisc disc;
     disc.setEntry(0, std::vector<std::uint8_t>(5000, 1));
     disc.setEntry(row.archiveEntryCount - 1, std::vector<std::uint8_t>(3, 2));
     for (const Place& p : addresses) disc.put8(p.at, markOf(p.at));
-    for (const Place& p : offsets) {
-        if (p.at != row.archiveTableOffset) disc.put8(p.at + kGameAddressOfFileStart, markOf(p.at));
-    }
+    for (const Place& p : offsets) disc.put8(p.at + kGameAddressOfFileStart, markOf(p.at));
     const std::vector<std::uint8_t> file = disc.executableBytes();
     auto image = parseExecutable(file);
     ASSERT_TRUE(image.ok) << image.error;
-    ASSERT_EQ(image.value.segments.size(), 1u);
+    // The segments before, over and after the archive table's addresses.
+    ASSERT_EQ(image.value.segments.size(), 3u);
+    const std::uint32_t tableAddress = row.archiveTableOffset + kGameAddressOfFileStart;
+    EXPECT_EQ(image.value.segments[1].address, tableAddress);
+    EXPECT_EQ(image.value.segments[1].fileSize, tableBytes);
+    EXPECT_GE(image.value.segments[1].fileOffset, row.archiveTableOffset + tableBytes);
 
     // ... is the byte at the address through the segment and the byte at the
     // file offset in the file.
@@ -236,29 +240,59 @@ TEST(SyntheticDisc, EveryAddressAndFileOffsetOfTheRowNamesTheSameByteBothWays) {
     }
     for (const Place& p : offsets) {
         SCOPED_TRACE(p.name);
-        const std::uint32_t size = p.at == row.archiveTableOffset ? static_cast<std::uint32_t>(tableBytes) : 1;
-        const auto byAddress = image.value.span(p.at + kGameAddressOfFileStart, size);
-        ASSERT_EQ(byAddress.size(), size) << "outside the synthetic executable's segment";
-        ASSERT_LE(p.at + std::uint64_t{size}, file.size());
-        EXPECT_TRUE(std::equal(byAddress.begin(), byAddress.end(), file.begin() + p.at));
-        if (p.at != row.archiveTableOffset) EXPECT_EQ(file[p.at], markOf(p.at));
+        const auto byAddress = image.value.span(p.at + kGameAddressOfFileStart, 1);
+        ASSERT_EQ(byAddress.size(), 1u) << "outside the synthetic executable's segments";
+        EXPECT_EQ(byAddress[0], markOf(p.at));
+        if (p.at != row.archiveTableOffset) {
+            EXPECT_EQ(file[p.at], markOf(p.at));
+        }
     }
-    // The table as the sound code reads it: entry 0's 3 sectors at its
-    // address, the end marker's first sector after the last entry's.
-    ExeCursor cursor(image.value);
-    EXPECT_EQ(cursor.readUnsigned(0x30C258 + 4, 4), 3u);
-    EXPECT_EQ(cursor.readUnsigned(0x30C258 + 16 * row.archiveEntryCount, 4), 4u);
-    EXPECT_TRUE(cursor.outcome().ok) << cursor.outcome().error;
+    // The table at its file offset: entry 0's 3 sectors, the end marker's
+    // first sector after the last entry's.
+    auto table = parseArchiveTable(std::span(file).subspan(row.archiveTableOffset, tableBytes), row.archiveEntryCount);
+    ASSERT_TRUE(table.ok) << table.error;
+    EXPECT_EQ(table.value.entries[0].sectorCount, 3u);
+    EXPECT_EQ(table.value.endSector, 4u);
 }
 
-TEST(SyntheticDisc, GuardsTheArchiveTableAtItsAddresses) {
+// The game's sound code reads rows of its own at the addresses of the
+// archive table's file bytes; on the synthetic disc they hold what is put
+// there, and the archive table stays whole at its file offset.
+TEST(SyntheticDisc, KeepsTheSoundCodesRowsApartFromTheArchiveTable) {
+    test::TempDir dir;
     SyntheticDisc disc;
-    EXPECT_THROW(disc.put32(0x30C258 + 16, 1), std::invalid_argument);
+    disc.setEntry(1, std::vector<std::uint8_t>(5000, 0x5A));
+    disc.put16(0x30C256, 0x0102);
+    disc.put32(0x30C258 + 16, 77);
+    disc.put8(0x310957, 9);
+    disc.put32(0x310958, 10);
+    // A value across either end would be read from two segments.
     EXPECT_THROW(disc.put32(0x30C256, 1), std::invalid_argument);
-    EXPECT_THROW(disc.put8(0x310957, 1), std::invalid_argument);
-    EXPECT_NO_THROW(disc.put32(0x30C254, 1));
-    EXPECT_NO_THROW(disc.put32(0x310958, 1));
+    EXPECT_THROW(disc.put16(0x310957, 1), std::invalid_argument);
     EXPECT_THROW(disc.put8(SyntheticDisc::kLoadAddress - 1, 1), std::invalid_argument);
+    disc.writeFolder(dir / "disc");
+
+    auto game = openGame(dir / "disc", {});
+    ASSERT_TRUE(game.ok) << game.error;
+    EXPECT_EQ(game.value->archive->readUnpacked(1).value, std::vector<std::uint8_t>(5000, 0x5A));
+    auto boot = readGameFile(*game.value->files, game.value->release->bootFile);
+    ASSERT_TRUE(boot.ok) << boot.error;
+    auto image = parseExecutable(std::move(boot.value));
+    ASSERT_TRUE(image.ok) << image.error;
+    ExeCursor cursor(image.value);
+    EXPECT_EQ(cursor.readUnsigned(0x30C256, 2), 0x0102u);
+    EXPECT_EQ(cursor.readUnsigned(0x30C258 + 16, 4), 77u);
+    EXPECT_EQ(cursor.readUnsigned(0x30C258 + 20, 4), 0u) << "not entry 1's sectors";
+    EXPECT_EQ(cursor.readUnsigned(0x310957, 1), 9u);
+    EXPECT_EQ(cursor.readUnsigned(0x310958, 4), 10u);
+    EXPECT_TRUE(cursor.outcome().ok) << cursor.outcome().error;
+
+    const SyntheticDisc::ArchiveRow row = disc.archiveRow(1);
+    EXPECT_EQ(row.startSector, 0u);
+    EXPECT_EQ(row.sectorCount, 3u);
+    EXPECT_EQ(row.storedSize, 5000u);
+    EXPECT_EQ(disc.archiveRow(2).startSector, 3u);
+    EXPECT_EQ(disc.archiveRow(2).sectorCount, 0u);
 }
 
 TEST(SyntheticDisc, WritesAChdImageThroughChdman) {

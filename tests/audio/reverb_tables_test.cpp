@@ -82,16 +82,19 @@ TEST(ReverbTables, TablesPastTheEndOfARowOfOurOwn) {
 }
 
 TEST(ReverbTables, CheckReadsTheModuleFromTheGame) {
-    test::SyntheticDisc disc;
-    disc.setFile("TSPU2DRV.IRX", test::driverModule(test::fixtureReverbModes()));
+    test::SyntheticDisc disc; // the synthetic disc's own module passes
     auto game = assets::GameFiles::create(disc.fileSystem(), row());
     ASSERT_TRUE(game.ok) << game.error;
     auto modes = checkReverbModes(*game.value);
     ASSERT_TRUE(modes.ok) << modes.error;
     EXPECT_EQ(modes.value[7].workAreaSize, 12296u);
+    EXPECT_EQ(modes.value[3].registers, test::fixtureReverbModes()[3].registers);
 
-    test::SyntheticDisc plain; // the disc's own module holds no tables of ours
-    auto other = assets::GameFiles::create(plain.fileSystem(), row());
+    test::SyntheticDisc patterned; // a module of the release's size without its tables
+    std::vector<std::uint8_t> pattern(row().soundDriverWord);
+    for (std::size_t i = 0; i < pattern.size(); ++i) pattern[i] = static_cast<std::uint8_t>(i * 7);
+    patterned.setFile("TSPU2DRV.IRX", pattern);
+    auto other = assets::GameFiles::create(patterned.fileSystem(), row());
     ASSERT_TRUE(other.ok);
     EXPECT_EQ(checkReverbModes(*other.value)
                   .error.rfind("the sound driver's reverb modes: TSPU2DRV.IRX: reverb mode 0: the work area is ", 0),

@@ -1,15 +1,16 @@
 #pragma once
 // Builders of synthetic sound data: ADPCM blocks from their fields, stream
-// rows of C channels, the sound driver module with its reverb tables, and
-// the mixer fixture (a hand-made `SoundSamples`). All of it is invented.
+// rows of C channels, the mixer fixture (a hand-made `SoundSamples`), sound
+// banks, the executable's sound tables and the DJ package (the sound driver
+// module is sound_driver_module.hpp's). All of it is invented.
 
 #include "assets/game/executable.hpp"
 #include "assets/game/release_row.hpp"
-#include "audio/reverb_tables.hpp"
 #include "audio/sound_bank.hpp"
 #include "audio/sound_samples.hpp"
 #include "audio/sound_tables_reader.hpp"
 #include "sim/sound/sound_tables.hpp"
+#include "support/sound_driver_module.hpp"
 
 #include <array>
 #include <cstdint>
@@ -91,15 +92,6 @@ public:
     std::optional<std::uint32_t> size;
     std::uint32_t calls = 0;
 };
-
-// The ten reverb modes of the fixture: the release's work-area sizes and
-// registers inside each work area, with nonzero volumes.
-std::vector<audio::ReverbMode> fixtureReverbModes(const assets::ReleaseRow& row = assets::kReleaseTable[0]);
-
-// The sound driver module at the row's size with the modes' tables at the
-// row's offsets (the first 4 bytes of each register record are 0xEE).
-std::vector<std::uint8_t> driverModule(std::span<const audio::ReverbMode> modes,
-                                       const assets::ReleaseRow& row = assets::kReleaseTable[0]);
 
 // The mixer fixture's parts.
 inline constexpr std::uint32_t kFixtureBank = 933;
@@ -247,7 +239,9 @@ SoundFixture soundFixture();
 sim::SoundTables driverTables();
 
 // A DJ package: the 288-byte head with offsets from 288 on, then the clips'
-// bytes (clip i filled with the byte i).
+// bytes (at most 70 clips).
+std::vector<std::uint8_t> djPackage(std::span<const std::vector<std::uint8_t>> clips);
+// The same with clip i of the given length, filled with the byte i.
 std::vector<std::uint8_t> djPackage(std::span<const std::uint32_t> clipLengths);
 // Seventy clips of 256 × (1 + i % 3) bytes.
 std::vector<std::uint8_t> djPackage();

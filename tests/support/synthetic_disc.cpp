@@ -2,6 +2,7 @@
 
 #include "support/byte_writer.hpp"
 #include "support/packers.hpp"
+#include "support/sound_driver_module.hpp"
 #include "support/temp_dir.hpp"
 
 #include <algorithm>
@@ -65,11 +66,17 @@ void SyntheticDisc::reserveSegment(std::uint32_t endAddress) {
 
 std::uint8_t* SyntheticDisc::at(std::uint32_t address, std::size_t count) {
     if (address < kLoadAddress) throw std::invalid_argument("an address below the synthetic executable's segment");
-    // The archive table is written over the segment's bytes where the two meet.
-    const std::uint64_t tableStart = std::uint64_t{row_->archiveTableOffset} - kLoadOffset + kLoadAddress;
-    const std::uint64_t tableEnd = tableStart + (std::uint64_t{row_->archiveEntryCount} + 1) * 16;
-    if (row_->archiveTableOffset >= kLoadOffset && address < tableEnd && address + count > tableStart) {
-        throw std::invalid_argument("a value put over the archive table's bytes");
+    // The addresses of the archive table's file bytes are a segment of their
+    // own, which no value may straddle: a read could not take it in one piece.
+    if (row_->archiveTableOffset >= kLoadOffset) {
+        const std::uint64_t tableStart = std::uint64_t{row_->archiveTableOffset} - kLoadOffset + kLoadAddress;
+        const std::uint64_t tableEnd = tableStart + (std::uint64_t{row_->archiveEntryCount} + 1) * 16;
+        const std::uint64_t end = std::uint64_t{address} + count;
+        for (const std::uint64_t edge : {tableStart, tableEnd}) {
+            if (address < edge && end > edge) {
+                throw std::invalid_argument("a value put across an end of the archive table's addresses");
+            }
+        }
     }
     reserveSegment(static_cast<std::uint32_t>(address + count));
     return segment_.data() + (address - kLoadAddress);
@@ -130,32 +137,71 @@ void SyntheticDisc::removeFile(const std::string& name) {
 }
 
 std::vector<std::uint8_t> SyntheticDisc::executableBytes() const {
-    const auto segmentSize = static_cast<std::uint32_t>(segment_.size());
-    const ElfProgramHeader header{1, kLoadOffset, kLoadAddress, segmentSize, segmentSize};
     const std::uint64_t tableBytes = (std::uint64_t{row_->archiveEntryCount} + 1) * 16;
-    std::size_t fileSize =
+    const std::uint64_t segmentEnd = kLoadAddress + std::uint64_t{segment_.size()};
+    std::uint64_t fileSize =
         std::max<std::uint64_t>(kLoadOffset + segment_.size(), row_->archiveTableOffset + tableBytes);
-    for (const auto& [offset, bytes] : filePatches_) fileSize = std::max(fileSize, offset + bytes.size());
-    std::vector<std::uint8_t> file = makeElf(std::span(&header, 1), fileSize);
-    std::memcpy(file.data() + kLoadOffset, segment_.data(), segment_.size());
+    for (const auto& [offset, bytes] : filePatches_)
+        fileSize = std::max<std::uint64_t>(fileSize, offset + bytes.size());
+
+    // The segment's addresses map to file offsets as the game's do, except
+    // those of the archive table's file bytes: their part of the segment is
+    // a segment of its own behind everything else in the file.
+    const std::uint64_t tableStart = std::uint64_t{row_->archiveTableOffset} - kLoadOffset + kLoadAddress;
+    const std::uint64_t tableEnd = tableStart + tableBytes;
+    std::vector<ElfProgramHeader> headers;
+    std::uint64_t movedOffset = 0;
+    const auto addSegment = [&headers](std::uint64_t address, std::uint64_t offset, std::uint64_t size) {
+        const auto bytes = static_cast<std::uint32_t>(size);
+        headers.push_back({1, static_cast<std::uint32_t>(offset), static_cast<std::uint32_t>(address), bytes, bytes});
+    };
+    if (row_->archiveTableOffset >= kLoadOffset && tableStart < segmentEnd) {
+        movedOffset = (fileSize + 15) / 16 * 16;
+        const std::uint64_t movedEnd = std::min(tableEnd, segmentEnd);
+        if (tableStart > kLoadAddress) addSegment(kLoadAddress, kLoadOffset, tableStart - kLoadAddress);
+        addSegment(tableStart, movedOffset, movedEnd - tableStart);
+        if (segmentEnd > tableEnd) addSegment(tableEnd, tableEnd - kLoadAddress + kLoadOffset, segmentEnd - tableEnd);
+        fileSize = movedOffset + (movedEnd - tableStart);
+    } else {
+        addSegment(kLoadAddress, kLoadOffset, segment_.size());
+    }
+    std::vector<std::uint8_t> file = makeElf(headers, fileSize);
+    for (const ElfProgramHeader& h : headers) {
+        std::memcpy(file.data() + h.fileOffset, segment_.data() + (h.address - kLoadAddress), h.fileSize);
+    }
 
     // The archive table: one record per entry, sectors one after another, then the end marker.
     std::uint32_t sector = 0;
     for (std::uint32_t i = 0; i <= row_->archiveEntryCount; ++i) {
         std::uint8_t* record = file.data() + row_->archiveTableOffset + 16 * std::uint64_t{i};
-        storeLe(record, sector, 4);
-        if (i == row_->archiveEntryCount) break;
-        auto it = entries_.find(i);
-        if (it == entries_.end()) continue;
-        const Entry& e = it->second;
-        const auto sectors = static_cast<std::uint32_t>((e.stored.size() + kSector - 1) / kSector) + e.extraSectors;
-        storeLe(record + 4, sectors, 4);
-        storeLe(record + 8, e.stored.size(), 4);
-        storeLe(record + 12, e.unpackedSize, 4);
-        sector += sectors;
+        const ArchiveRow r = archiveRow(i, sector);
+        storeLe(record, r.startSector, 4);
+        storeLe(record + 4, r.sectorCount, 4);
+        storeLe(record + 8, r.storedSize, 4);
+        storeLe(record + 12, r.unpackedSize, 4);
+        sector += r.sectorCount;
     }
     for (const auto& [offset, bytes] : filePatches_) std::memcpy(file.data() + offset, bytes.data(), bytes.size());
     return file;
+}
+
+SyntheticDisc::ArchiveRow SyntheticDisc::archiveRow(std::uint32_t index, std::uint32_t startSector) const {
+    ArchiveRow r;
+    r.startSector = startSector;
+    const auto it = entries_.find(index);
+    if (index >= row_->archiveEntryCount || it == entries_.end()) return r;
+    const Entry& e = it->second;
+    r.sectorCount = static_cast<std::uint32_t>((e.stored.size() + kSector - 1) / kSector) + e.extraSectors;
+    r.storedSize = static_cast<std::uint32_t>(e.stored.size());
+    r.unpackedSize = e.unpackedSize;
+    return r;
+}
+
+SyntheticDisc::ArchiveRow SyntheticDisc::archiveRow(std::uint32_t index) const {
+    std::uint32_t sector = 0;
+    for (auto it = entries_.begin(); it != entries_.end() && it->first < index; ++it)
+        sector += archiveRow(it->first, 0).sectorCount;
+    return archiveRow(index, sector);
 }
 
 std::vector<std::uint8_t> SyntheticDisc::archiveBytes() const {
@@ -176,9 +222,7 @@ std::map<std::string, std::vector<std::uint8_t>> SyntheticDisc::files() const {
     out[std::string(row_->bootFile)] = executableBytes();
     out[std::string(row_->archiveFile)] = archiveBytes();
     if (!row_->soundDriverFile.empty()) {
-        std::vector<std::uint8_t> driver(row_->soundDriverWord);
-        for (std::size_t i = 0; i < driver.size(); ++i) driver[i] = static_cast<std::uint8_t>(i * 7);
-        out[std::string(row_->soundDriverFile)] = std::move(driver);
+        out[std::string(row_->soundDriverFile)] = driverModule(fixtureReverbModes(*row_), *row_);
     }
     for (const auto& [name, bytes] : extraFiles_) out[name] = bytes;
     for (const auto& name : removed_) out.erase(name);

@@ -1,10 +1,11 @@
 #pragma once
 // A disc in the game's layout with content of our own: SYSTEM.CNF with its
-// BOOT2 line, the boot executable as a little-endian MIPS ELF whose one
-// loadable segment covers the release's addresses (with the archive table at
-// its file offset), the archive with its entries sector by sector, and the
-// sound driver module at its expected size. Each test puts in only the values,
-// tables and entries it needs; everything else is zero.
+// BOOT2 line, the boot executable as a little-endian MIPS ELF whose loadable
+// segments cover the release's addresses (with the archive table at its file
+// offset), the archive with its entries sector by sector, and the sound
+// driver module at its expected size with reverb tables that pass the
+// release's check. Each test puts in only the values, tables and entries it
+// needs; everything else is zero.
 
 #include "assets/game/release_row.hpp"
 #include "support/memory_file_system.hpp"
@@ -36,13 +37,16 @@ std::vector<std::uint8_t> makeElf(std::span<const ElfProgramHeader> headers, std
 
 class SyntheticDisc {
 public:
-    // The executable's one segment: addresses from kLoadAddress, file bytes
-    // from kLoadOffset; it grows to cover every value put in. It maps as the
+    // The executable's addresses from kLoadAddress, file bytes from
+    // kLoadOffset; they grow to cover every value put in. They map as the
     // game's executable does: the byte at file offset F is the one at
     // address F + 0x1FF000, so a table put at its address is the one a
-    // reader finds at its file offset. The archive table lies at its file
-    // offset inside the segment (addresses 0x30C258 to 0x310958 for the
-    // release's row), where nothing else may be put.
+    // reader finds at its file offset. One range is the exception: the
+    // archive table lies at its file offset, and the addresses of those file
+    // bytes (0x30C258 to 0x310958 for the release's row), where the game's
+    // sound code reads its own rows, are a segment of their own at the end
+    // of the file. The executable thus has three segments, and no value may
+    // be put across an end of that range.
     static constexpr std::uint32_t kLoadAddress = 0x200000;
     static constexpr std::uint32_t kLoadOffset = 0x1000;
 
@@ -77,6 +81,16 @@ public:
     void setFile(std::string name, std::string_view text);
     void removeFile(const std::string& name);
 
+    // The archive table's row of an entry as the executable holds it; an
+    // entry not set has no sectors, stored or unpacked bytes.
+    struct ArchiveRow {
+        std::uint32_t startSector = 0;
+        std::uint32_t sectorCount = 0;
+        std::uint32_t storedSize = 0;
+        std::uint32_t unpackedSize = 0;
+    };
+    ArchiveRow archiveRow(std::uint32_t index) const;
+
     std::vector<std::uint8_t> executableBytes() const;
     std::vector<std::uint8_t> archiveBytes() const;
     std::map<std::string, std::vector<std::uint8_t>> files() const;
@@ -96,6 +110,7 @@ private:
     };
 
     std::uint8_t* at(std::uint32_t address, std::size_t count);
+    ArchiveRow archiveRow(std::uint32_t index, std::uint32_t startSector) const;
 
     const assets::ReleaseRow* row_;
     std::vector<std::uint8_t> segment_; // the segment's file bytes

@@ -8,7 +8,9 @@
 // The description holds one command a line; '#' starts a comment. Numbers
 // are decimal or 0x hexadecimal; files are named relative to the description.
 // Game addresses map to the boot executable as the game's do: the byte at
-// address A is the one at file offset A - 0x1FF000.
+// address A is the one at file offset A - 0x1FF000, except at the addresses
+// of the archive table's file bytes (0x30C258 to 0x310958), which hold the
+// rows the sound code reads there and lie at the end of the file.
 //   entry INDEX plain FILE              the file as the archive entry
 //   entry INDEX packed FILE [D [G]]     packed with the archive's LZ packing
 //   entry INDEX huffman FILE            a Huffman-LZ stream, stored plain
@@ -24,11 +26,25 @@
 //                                       redraw instructions, effects constants and prop places
 //   cinematic                           the character pack (entry 897), the figure pack (entry 808), the cinematic's
 //   tables
+//   soundbank BANK FIRSTGROUP TONES     a sound bank: its samples pack as entry BANK, its table
+//                                       pack (TONES tones from group FIRSTGROUP on) as BANK + 1
+//   enginebank BANK FIRSTGROUP TONES    the same with an engine table in the table pack
+//   stream ENTRY CHANNELS ROWS          a music stream of CHANNELS channels and ROWS rows
+//   clip ENTRY ROWS [COUNT]             a mono clip of ROWS rows as entry ENTRY (and the COUNT - 1
+//                                       entries after it)
+//   clippack ENTRY SECTIONS ROWS        a pack of SECTIONS mono clips of ROWS rows
+//   djpackage ENTRY                     the DJ package of 70 clips, and its entry's word
+//   soundcode ENGINEBANK...             the executable's sound tables: templates, levels, pan
+//                                       weights, constants, engine rows (model m uses engine
+//                                       m mod n, the bank of the (m mod n)-th ENGINEBANK) and the
+//                                       archive rows the sound reads; after the clips and
+//                                       streams, whose sectors the rows give
 #include "support/car_builders.hpp"
 #include "support/character_builders.hpp"
 #include "support/course_view_disc.hpp"
 #include "support/hud_builders.hpp"
 #include "support/packers.hpp"
+#include "support/sound_disc.hpp"
 #include "support/synthetic_disc.hpp"
 #include "support/temp_dir.hpp"
 
@@ -109,6 +125,38 @@ void apply(SyntheticDisc& disc, const std::string& line, const fs::path& base) {
         varnel::test::courseview::putCourseViewFiles(disc, static_cast<int>(group), course);
     } else if (command == "cinematic") {
         varnel::test::character::addSyntheticCinematic(disc);
+    } else if (command == "soundbank" || command == "enginebank") {
+        const std::uint32_t bank = number(next());
+        const std::uint32_t firstGroup = number(next());
+        const std::uint32_t tones = number(next());
+        if (tones == 0 || tones > 255) throw std::runtime_error("a bank of 1 to 255 tones");
+        if (command == "soundbank") {
+            varnel::test::sounddisc::putSoundBank(disc, bank, firstGroup, tones);
+        } else {
+            varnel::test::sounddisc::putEngineBank(disc, bank, firstGroup, tones);
+        }
+    } else if (command == "stream") {
+        const std::uint32_t entry = number(next());
+        const std::uint32_t channels = number(next());
+        varnel::test::sounddisc::putStream(disc, entry, channels, number(next()));
+    } else if (command == "clip") {
+        const std::uint32_t entry = number(next());
+        const std::uint32_t rows = number(next());
+        std::string count;
+        words >> count;
+        const std::uint32_t n = count.empty() ? 1 : number(count);
+        for (std::uint32_t k = 0; k < n; ++k) varnel::test::sounddisc::putClip(disc, entry + k, rows);
+    } else if (command == "clippack") {
+        const std::uint32_t entry = number(next());
+        const std::uint32_t sections = number(next());
+        varnel::test::sounddisc::putClipPack(disc, entry, sections, number(next()));
+    } else if (command == "djpackage") {
+        varnel::test::sounddisc::putDjPackage(disc, number(next()));
+    } else if (command == "soundcode") {
+        std::vector<std::uint32_t> engineBanks;
+        for (std::string bank; words >> bank;) engineBanks.push_back(number(bank));
+        const auto values = varnel::test::sounddisc::discSoundCode(disc, engineBanks);
+        varnel::test::sounddisc::putSoundCode(disc, values);
     } else {
         throw std::runtime_error("unknown command '" + command + "'");
     }

@@ -159,8 +159,7 @@ TEST(ReadExeString, StopsAtTheTerminatorWithinTheLimit) {
     EXPECT_EQ(empty.value, "");
     EXPECT_EQ(readExeString(cursor, 0x200010, 0).error, "the string at 0x200010 has no end within 0 bytes");
 
-    const std::uint32_t end =
-        test::SyntheticDisc::kLoadAddress + static_cast<std::uint32_t>(image.value.segments[0].fileSize);
+    const std::uint32_t end = image.value.segments.back().address + image.value.segments.back().fileSize;
     disc.putBytes(end - 2, Bytes{'e', 'f'});
     image = parseExecutable(disc.executableBytes());
     ExeCursor atEnd(image.value);

@@ -136,7 +136,7 @@ TEST(ReadFrameLabels, CollectsTheBytesStoredIntoTheFrameBeforeTheFirstBranch) {
     EXPECT_EQ(readFrameLabels(image, returns, 1).error,
               "the function at 0x222000 stores no constant into its stack frame");
 
-    const std::uint32_t end = test::SyntheticDisc::kLoadAddress + image.segments[0].fileSize;
+    const std::uint32_t end = image.segments.back().address + image.segments.back().fileSize;
     EXPECT_EQ(readFrameLabels(image, end - 4, 1).error, "the function at " + hexText(end - 4) +
                                                             ": executable: a read of 4 bytes at " + addressText(end) +
                                                             " is not in the bytes the file holds");
