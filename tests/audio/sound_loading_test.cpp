@@ -192,15 +192,12 @@ TEST(LoadSoundSamples, FailuresNameTheBankOrTheClipFirst) {
     testing::internal::GetCapturedStderr();
 
     // The modes are checked before any bank is read.
-    test::SyntheticDisc plainDisc; // a driver module of the release's size without its tables
-    std::vector<std::uint8_t> pattern(plainDisc.row().soundDriverWord);
-    for (std::size_t i = 0; i < pattern.size(); ++i) pattern[i] = static_cast<std::uint8_t>(i * 7);
-    plainDisc.setFile(std::string(plainDisc.row().soundDriverFile), pattern);
-    auto plain = assets::GameFiles::create(plainDisc.fileSystem(), plainDisc.row());
+    test::SyntheticDisc shortDriver;
+    shortDriver.setFile("TSPU2DRV.IRX", std::vector<std::uint8_t>(16));
+    auto plain = assets::GameFiles::create(shortDriver.fileSystem(), shortDriver.row());
     ASSERT_TRUE(plain.ok);
-    auto unchecked = loadSoundSamples(*plain.value, listOf({911}, {}));
-    EXPECT_EQ(unchecked.error.rfind("the sound driver's reverb modes: TSPU2DRV.IRX: reverb mode 0: ", 0), 0u)
-        << unchecked.error;
+    EXPECT_EQ(loadSoundSamples(*plain.value, listOf({911}, {})).error,
+              "the sound driver's reverb modes: TSPU2DRV.IRX: the file has 16 bytes, the release's driver has 136157");
 }
 
 // The notice needs a process of its own: the flag lives as long as the process.
