@@ -249,7 +249,9 @@ TEST_F(SoundDisc, BothRacesAndTheMenusLoadTheirSamplesWithNoneMissing) {
         EXPECT_EQ(s.reverbModes.size(), 10u);
         for (std::size_t g = 0; g < tables.value.groups.size(); ++g) {
             const std::uint32_t id = tables.value.groups[g].sample;
-            if ((id & 0xFFFF) != 0) EXPECT_NE(s.samples.sample(id), nullptr) << "group " << g;
+            if ((id & 0xFFFF) != 0) {
+                EXPECT_NE(s.samples.sample(id), nullptr) << "group " << g;
+            }
         }
         for (std::uint32_t i = 0; i < tables.value.clips.size(); ++i)
             EXPECT_NE(s.streams.openStream(kClipStreamBase + i, 1), nullptr) << "clip " << i;
@@ -276,7 +278,9 @@ TEST_F(SoundDisc, BothRacesAndTheMenusLoadTheirSamplesWithNoneMissing) {
         EXPECT_NE(s.samples.sample(bank | (last << 16)), nullptr) << "bank " << bank;
     }
     for (const sim::GroupRecord& g : menus.value.groups) {
-        if ((g.sample & 0xFFFF) != 0) EXPECT_NE(s.samples.sample(g.sample), nullptr);
+        if ((g.sample & 0xFFFF) != 0) {
+            EXPECT_NE(s.samples.sample(g.sample), nullptr);
+        }
     }
     // Every DJ clip as a range of the package's entry: its start in units of
     // 32 bytes and its length in sectors.
