@@ -74,11 +74,10 @@ TEST(RaceData, TheDefaultRaceLoadsEveryPart) {
     EXPECT_EQ(data.pad, sim::PadTables{}); // the pad step's, not the race data's
     // Each model's body file once, however many cars share it.
     std::set<unsigned> bodies;
-    for (unsigned entry : race.read) {
+    for (unsigned entry : race.read)
         if (entry >= 269 && entry < 269 + 180 && (entry - 269) % 10 == 0) {
             EXPECT_TRUE(bodies.insert(entry).second);
         }
-    }
     EXPECT_FALSE(bodies.empty());
 }
 
