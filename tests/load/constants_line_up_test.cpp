@@ -3,6 +3,7 @@
 
 #include "audio/sound_constants.hpp"
 #include "core/bytes.hpp"
+#include "load/car_bodies.hpp"
 #include "load/car_specs.hpp"
 #include "load/cars_sound.hpp"
 #include "load/line_up.hpp"
@@ -297,6 +298,82 @@ TEST(LineUp, BodyRecordsOfTheDefaultRace) {
     EXPECT_EQ(last.carKind, 14);
     // Model 14 lowers its wheels by the computer cars' lowering.
     EXPECT_EQ(last.suspension[0].probeLift, data->bodies[12].suspension[0].probeLift - 0.125f);
+}
+
+// A body file assembled by hand: the measures lie at offset 12, their words
+// 6 and 7 are not kept, and each wheel's record takes its parts of the box
+// from fixed places of the wheel's corner block.
+TEST(LineUp, BodyRecordFromAHandMadeBodyFile) {
+    const std::array<float, 28> measures = {0.75f,  -0.75f, 0.0f,  0.5f,
+                                            -1.5f,  2.0f,  // anchors' x (even, odd corners), y, rear z, front z
+                                            99.0f,  98.0f, // not kept
+                                            1.0f,   0.25f,  2.0f,  1.0f, // P0
+                                            -1.0f,  0.25f,  2.0f,  1.0f, // P1
+                                            1.0f,   0.5f,   -1.0f, 0.5f, // P2
+                                            -1.0f,  0.5f,   -1.0f, 0.5f, // P3
+                                            0.125f, 0.375f,              // the front and the rear pair's wheel floats
+                                            0.25f,  0.0625f};            // the low point is the smaller
+    std::vector<std::uint8_t> file(12, 0);
+    file[4] = 12;
+    for (const float value : measures) {
+        const auto word = std::bit_cast<std::uint32_t>(value);
+        for (int shift = 0; shift < 32; shift += 8) file.push_back(static_cast<std::uint8_t>(word >> shift));
+    }
+    const auto body = readCarBodyFile(file);
+    ASSERT_TRUE(body.ok) << body.error;
+
+    std::array<std::uint32_t, 15> spec{};
+    spec[2] = std::bit_cast<std::uint32_t>(1000.0f); // m
+    spec[3] = std::bit_cast<std::uint32_t>(0.5f);    // h
+    spec[4] = std::bit_cast<std::uint32_t>(3.0f);    // s
+    spec[5] = std::bit_cast<std::uint32_t>(6.0f);    // d
+    const sim::BodyRecord record = carBodyFromModel({2, 3, 7}, body.value, spec, 0.25f);
+
+    // The centre is (0, -0.3, half the front z, 1).
+    const float up = 0.5f + 0.3f; // the anchors' y less the centre's
+    const std::array<sim::Vec4, 4> corners = {sim::Vec4{0.75f, up, 1.0f, 1.0f}, sim::Vec4{-0.75f, up, 1.0f, 1.0f},
+                                              sim::Vec4{0.75f, up, -2.5f, 1.0f}, sim::Vec4{-0.75f, up, -2.5f, 1.0f}};
+    const float inset = (-1.5f - 0.35f) - 1.0f;
+    const std::array<sim::Vec4, 4> edges = {sim::Vec4{0.75f, up, 1.0f, 1.0f}, sim::Vec4{-0.75f, up, 1.0f, 1.0f},
+                                            sim::Vec4{0.75f, up, inset, 1.0f}, sim::Vec4{-0.75f, up, inset, 1.0f}};
+    const float frontY = (0.25f - 0.0625f) + 0.3f;
+    const float rearY = (0.5f - 0.0625f) + 0.3f;
+    const std::array<sim::Vec4, 4> anchors = {sim::Vec4{1.0f, frontY, 1.0f, 1.0f}, sim::Vec4{-1.0f, frontY, 1.0f, 1.0f},
+                                              sim::Vec4{1.0f, rearY, -2.0f, 1.0f},
+                                              sim::Vec4{-1.0f, rearY, -2.0f, 1.0f}};
+    const float front = -2.0f * 1000.0f / (-2.0f + -1.0f) * 9.8f * 0.5f / 0.5f;
+    const float rear = 1000.0f * -1.0f / (-2.0f + -1.0f) * 9.8f * 0.5f / 0.5f;
+    for (std::size_t k = 0; k < 4; ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(record.corners[k], corners[k]);
+        EXPECT_EQ(record.edgeCorners[k], edges[k]);
+        const sim::SuspensionRecord& wheel = record.suspension[k];
+        EXPECT_EQ(wheel.probeLift, k < 2 ? 0.125f : 0.375f);
+        EXPECT_EQ(wheel.anchor, anchors[k]);
+        EXPECT_EQ(wheel.restLength, 0.0625f + 0.5f);
+        EXPECT_EQ(wheel.springRate, k < 2 ? front : rear);
+        EXPECT_EQ(wheel.dampingUp, 3.0f * 9.8f / 0.3f);
+        EXPECT_EQ(wheel.dampingDown, 6.0f * 9.8f / 0.3f);
+        EXPECT_EQ(wheel.springWord, 10.0f);
+    }
+    EXPECT_EQ(record.bodyHeightOffset, -0.3f);
+    EXPECT_EQ(record.bodyHeightScale, 16.0f);
+    EXPECT_EQ(record.player, 2u);
+    EXPECT_EQ(record.carKind, 3);
+    EXPECT_EQ(record.mass, 1000.0f);
+    EXPECT_EQ(record.rollLimit, 1000.0f * 9.8f);
+    EXPECT_EQ(record.pitchLimit, 1000.0f * 9.8f);
+    EXPECT_EQ(record.handlingRef, 0x107);
+    EXPECT_EQ(record.engineRef, 0x207);
+    EXPECT_EQ(record.driveSpecRef, 7);
+
+    // Model 14 takes the lowering off every wheel float, and only that.
+    const sim::BodyRecord lowered = carBodyFromModel({2, 14, 7}, body.value, spec, 0.25f);
+    for (std::size_t k = 0; k < 4; ++k) {
+        EXPECT_EQ(lowered.suspension[k].probeLift, (k < 2 ? 0.125f : 0.375f) - 0.25f);
+        EXPECT_EQ(lowered.suspension[k].anchor, anchors[k]);
+        EXPECT_EQ(lowered.suspension[k].restLength, 0.0625f + 0.5f);
+    }
 }
 
 TEST(LineUp, BodyChecksRefuse) {
