@@ -43,7 +43,7 @@ void requestRaceSound(RaceSoundContext& context, std::int32_t sound) {
     SoundDriver driver(context.state.soundDriver, tables);
     const RequestPlace place{&context.state.soundDriver.cars.place,
                              static_cast<std::uint8_t>(context.playerOnePresent != 0 ? 1 : 0),
-                             word(context.state, hub::reverse), context.simData.course.nodeCount};
+                             word(context.state, hub::reverse), context.simData.course.nodeCount()};
     driver.requestSound(place, sound, 65535, 0, context.random, context.events);
 }
 
@@ -107,7 +107,7 @@ RaceSoundFacts raceSoundFacts(const RaceState& state, const SimData& simData) {
     f.fadeAtFinish = word(state, kFadeAtFinish) != 0;
     f.startNode = word(state, hub::startNode);
     f.reverse = word(state, hub::reverse) != 0;
-    f.nodes = simData.course.nodeCount;
+    f.nodes = simData.course.nodeCount();
     return f;
 }
 
