@@ -7,14 +7,20 @@
 // decoding it does (every sample through `readSampleBlocks`), and a floor
 // pass that only unpacks the same nibbles, shifted by their block's scale,
 // without prediction or clamping. Reported: the medians and the ratios of
-// the decoding and of the whole load to the floor. `long` makes every sample
-// 256 blocks long instead of the builders' two.
+// the decoding and of the whole load to the floor.
+//
+// The argument: 2 the builders' race (samples of two blocks), 256 the same
+// with every sample 256 blocks long, 0 the synthetic disc's default race from
+// the folder that VARNEL_SOUND_DISC names (made by mkdisc from
+// tools/demo/disc.txt; skipped without it).
 //
 // raceSoundTablesLevels: `readRaceSoundTables` against the three level tables
 // it computes (one `levelTable` per ramp base), and their share of it.
 
 #include "assets/game/archive.hpp"
+#include "assets/game/executable.hpp"
 #include "assets/game/file_view.hpp"
+#include "assets/game/open_game.hpp"
 #include "audio/adpcm.hpp"
 #include "audio/level_table.hpp"
 #include "audio/sound_bank.hpp"
@@ -26,8 +32,11 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <memory>
 #include <stdexcept>
 #include <vector>
 
@@ -43,7 +52,8 @@ double median(std::vector<double> v) {
     return v[v.size() / 2];
 }
 
-sim::RaceSoundRequest defaultRace() {
+// The default race: mode 0, 14 cars.
+sim::RaceSoundRequest builderRace() {
     sim::RaceSoundRequest r;
     r.mode = 0;
     r.seed = 1234;
@@ -53,21 +63,37 @@ sim::RaceSoundRequest defaultRace() {
     return r;
 }
 
+sim::RaceSoundRequest discRace() {
+    sim::RaceSoundRequest r;
+    r.mode = 0;
+    r.seed = -119; // start frame word 0
+    r.difficulty = 1;
+    r.courseGroup = 2;
+    for (std::uint32_t d = 0; d < 14; ++d)
+        r.cars[d] = {1, static_cast<std::uint8_t>(d), static_cast<std::uint8_t>(d % 3)};
+    return r;
+}
+
 template <class T> T need(core::Outcome<T> result, const char* what) {
     if (!result.ok) throw std::runtime_error(std::string(what) + ": " + result.error);
     return std::move(result.value);
 }
 
-// The race's data as the builders make it; with `blocks`, every bank sample
-// made that many blocks long.
+// The default race's sound data: its executable, an entry reader, the opened
+// game and the request; then its bank list and every sample's blocks.
 struct RaceSound {
-    test::SoundFixture fixture = test::soundFixture();
+    assets::ExecutableImage image;
+    audio::SoundEntryReader reader;
     std::unique_ptr<assets::GameFiles> game;
+    sim::RaceSoundRequest request;
+    test::SoundFixture fixture; // the builders' entries, which `reader` reads
     audio::SoundBankList list;
     std::vector<std::span<const std::uint8_t>> samples; // every sample's blocks, bank by bank
+    std::vector<std::vector<std::uint8_t>> packs;       // the banks' samples packs
     std::uint64_t blocks = 0;
 
-    explicit RaceSound(std::uint32_t sampleBlocks) {
+    // The builders' race; every bank sample `sampleBlocks` blocks long.
+    explicit RaceSound(std::uint32_t sampleBlocks) : fixture(test::soundFixture()) {
         auto& entries = fixture.entries.entries;
         if (sampleBlocks != 2) {
             for (auto& [number, bytes] : entries) {
@@ -78,17 +104,34 @@ struct RaceSound {
                 bytes = test::bankSamplesPack(spec);
             }
         }
-        const auto image = fixture.image();
-        auto tables = need(audio::readRaceSoundTables(image, defaultRace(), fixture.entries.reader()), "tables");
-        list = audio::SoundBankList(tables);
-        list.checkReverbModes = false;
-        list.clips.clear(); // the builders hold no clip entries: the banks are what is measured
-
+        image = fixture.image();
+        reader = fixture.entries.reader();
+        request = builderRace();
         test::SyntheticDisc disc;
         for (const auto& [number, bytes] : entries) disc.setEntry(number, bytes);
         game = need(assets::GameFiles::create(disc.fileSystem(), disc.row()), "the game");
-        for (const std::uint32_t bank : list.banks) {
-            const auto& pack = entries.at(bank);
+        finish();
+    }
+
+    // A disc folder made by mkdisc from tools/demo/disc.txt.
+    explicit RaceSound(const std::filesystem::path& folder) {
+        game = need(assets::openGame(folder, {}), "the disc");
+        image = need(assets::parseExecutable(
+                         need(assets::readGameFile(*game->files, game->release->bootFile), "the executable")),
+                     "the executable");
+        const assets::GameFiles* opened = game.get();
+        reader = [opened](std::uint32_t entry) { return opened->archive->readUnpacked(entry); };
+        request = discRace();
+        finish();
+    }
+
+    void finish() {
+        auto tables = need(audio::readRaceSoundTables(image, request, reader), "the sound tables");
+        list = audio::SoundBankList(tables);
+        list.checkReverbModes = false;
+        list.clips.clear(); // the banks are what is measured
+        for (const std::uint32_t bank : list.banks) packs.push_back(need(reader(bank), "a bank"));
+        for (const auto& pack : packs) {
             const auto header = need(audio::readBankHeader(need(assets::packSection(pack, 0), "a pack")), "a bank");
             auto section = need(assets::packSection(pack, 1), "samples");
             for (const std::uint32_t size : header.sampleSizes) {
@@ -99,6 +142,18 @@ struct RaceSound {
         }
     }
 };
+
+// Argument 0: the disc named by VARNEL_SOUND_DISC; else the builders' race
+// with samples of that many blocks.
+std::unique_ptr<RaceSound> raceSound(benchmark::State& state) {
+    if (state.range(0) != 0) return std::make_unique<RaceSound>(static_cast<std::uint32_t>(state.range(0)));
+    const char* folder = std::getenv("VARNEL_SOUND_DISC");
+    if (folder == nullptr) {
+        state.SkipWithError("VARNEL_SOUND_DISC names no disc folder made by mkdisc from tools/demo/disc.txt");
+        return nullptr;
+    }
+    return std::make_unique<RaceSound>(std::filesystem::path(folder));
+}
 
 // The floor: the nibbles of every block, shifted by the block's scale.
 void unpackNibbles(std::span<const std::uint8_t> bytes, std::vector<std::int16_t>& out) {
@@ -115,7 +170,9 @@ void unpackNibbles(std::span<const std::uint8_t> bytes, std::vector<std::int16_t
 }
 
 void BM_soundSamplesLoad(benchmark::State& state) {
-    const RaceSound race(static_cast<std::uint32_t>(state.range(0)));
+    const auto sound = raceSound(state);
+    if (!sound) return;
+    const RaceSound& race = *sound;
     std::vector<double> loads;
     for (auto _ : state) {
         const auto t0 = Clock::now();
@@ -152,29 +209,30 @@ void BM_soundSamplesLoad(benchmark::State& state) {
     state.counters["decode_over_floor"] = decode / floor;
     state.counters["load_over_floor"] = load / floor;
 }
-BENCHMARK(BM_soundSamplesLoad)->Name("soundSamplesLoad")->ArgName("blocks")->Arg(2)->Arg(256)->Iterations(200);
+BENCHMARK(BM_soundSamplesLoad)->Name("soundSamplesLoad")->ArgName("blocks")->Arg(2)->Arg(256)->Arg(0)->Iterations(200);
 
 void BM_raceSoundTablesLevels(benchmark::State& state) {
-    const test::SoundFixture fixture = test::soundFixture();
-    const auto image = fixture.image();
-    const auto reader = fixture.entries.reader();
-    const auto request = defaultRace();
+    const auto sound = raceSound(state);
+    if (!sound) return;
+    const RaceSound& race = *sound;
     std::vector<double> reads;
+    std::array<std::uint32_t, 3> bases{};
     for (auto _ : state) {
         const auto t0 = Clock::now();
-        auto tables = audio::readRaceSoundTables(image, request, reader);
+        auto tables = audio::readRaceSoundTables(race.image, race.request, race.reader);
         reads.push_back(seconds(t0));
         if (!tables.ok) {
             state.SkipWithError(tables.error.c_str());
             return;
         }
+        for (std::size_t r = 0; r < 3; ++r) bases[r] = tables.value.rampLevels[r][12]; // step 12 is the base
         benchmark::DoNotOptimize(tables.value.rampLevels.data());
     }
     std::vector<double> levels;
     for (int pass = 0; pass < 200; ++pass) {
         const auto t0 = Clock::now();
         for (int r = 0; r < 3; ++r) {
-            auto table = audio::levelTable(fixture.code.levelBases[static_cast<std::size_t>(r)]);
+            auto table = audio::levelTable(bases[static_cast<std::size_t>(r)]);
             benchmark::DoNotOptimize(table.value.data());
         }
         levels.push_back(seconds(t0));
@@ -184,6 +242,6 @@ void BM_raceSoundTablesLevels(benchmark::State& state) {
     state.counters["levels_us"] = level * 1e6;
     state.counters["levels_share"] = level / read;
 }
-BENCHMARK(BM_raceSoundTablesLevels)->Name("raceSoundTablesLevels")->Iterations(200);
+BENCHMARK(BM_raceSoundTablesLevels)->Name("raceSoundTablesLevels")->ArgName("blocks")->Arg(2)->Arg(0)->Iterations(200);
 
 } // namespace

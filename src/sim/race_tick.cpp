@@ -1,5 +1,6 @@
 #include "sim/race_tick.hpp"
 
+#include "sim/race_sound.hpp"
 #include "sim/sim_fault.hpp"
 
 #include <algorithm>
@@ -99,6 +100,10 @@ void setUpRace(RaceState& state, const SimData& simData, const RaceConfig& confi
 void tickRace(RaceState& state, const SimData& simData, const ViewData&, RaceView&,
               const std::array<ControllerSetUp, 2>&, const TickInput& input, Events& events) {
     state.hub[hub::tickWord] = input.tickWord;
+    // The sound: the streams' progress of the mixer's last report, then the
+    // flush against its voice states (nothing when the race has no sound).
+    streamProgressTick(state, simData, input, events);
+    soundFlush(state, simData, input, events);
     runParticles(state, simData);
     runTickFrame(state, simData, events, input.replayRun != nullptr ? &input.replayRun->tapes[0] : nullptr);
 }

@@ -241,7 +241,9 @@ TEST(SyntheticDisc, EveryAddressAndFileOffsetOfTheRowNamesTheSameByteBothWays) {
         ASSERT_EQ(byAddress.size(), size) << "outside the synthetic executable's segment";
         ASSERT_LE(p.at + std::uint64_t{size}, file.size());
         EXPECT_TRUE(std::equal(byAddress.begin(), byAddress.end(), file.begin() + p.at));
-        if (p.at != row.archiveTableOffset) EXPECT_EQ(file[p.at], markOf(p.at));
+        if (p.at != row.archiveTableOffset) {
+            EXPECT_EQ(file[p.at], markOf(p.at));
+        }
     }
     // The table as the sound code reads it: entry 0's 3 sectors at its
     // address, the end marker's first sector after the last entry's.

@@ -13,6 +13,13 @@
 namespace {
 std::atomic<bool> gCounting{false};
 std::atomic<std::uint64_t> gAllocations{0};
+
+// The replaced operators' memory comes from malloc and goes back to free;
+// GCC cannot see that the operator new it pairs with is this file's own.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void release(void* p) noexcept { std::free(p); }
+#pragma GCC diagnostic pop
 } // namespace
 
 void* operator new(std::size_t size) {
@@ -20,8 +27,8 @@ void* operator new(std::size_t size) {
     if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
     throw std::bad_alloc();
 }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p) noexcept { release(p); }
+void operator delete(void* p, std::size_t) noexcept { release(p); }
 
 namespace varnel::audio {
 namespace {

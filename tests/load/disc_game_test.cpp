@@ -12,8 +12,6 @@
 namespace varnel::load {
 namespace {
 
-bool startsWith(const std::string& text, const std::string& head) { return text.rfind(head, 0) == 0; }
-
 TEST(DiscGame, OpensTheGameAndReadsEntriesByNumber) {
     test::TempDir dir;
     test::SyntheticDisc disc;

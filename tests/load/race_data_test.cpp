@@ -75,7 +75,9 @@ TEST(RaceData, TheDefaultRaceLoadsEveryPart) {
     // Each model's body file once, however many cars share it.
     std::set<unsigned> bodies;
     for (unsigned entry : race.read)
-        if (entry >= 269 && entry < 269 + 180 && (entry - 269) % 10 == 0) EXPECT_TRUE(bodies.insert(entry).second);
+        if (entry >= 269 && entry < 269 + 180 && (entry - 269) % 10 == 0) {
+            EXPECT_TRUE(bodies.insert(entry).second);
+        }
     EXPECT_FALSE(bodies.empty());
 }
 

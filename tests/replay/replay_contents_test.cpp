@@ -133,7 +133,9 @@ TEST(ReplayContents, PauseBytes) {
                           {255, std::nullopt}};
     for (const Case& c : cases) {
         EXPECT_EQ(pauseInputFromByte(c.byte), c.input) << int(c.byte);
-        if (c.input) EXPECT_EQ(pauseByteOf(*c.input), c.byte) << int(c.byte);
+        if (c.input) {
+            EXPECT_EQ(pauseByteOf(*c.input), c.byte) << int(c.byte);
+        }
     }
     const sim::PauseInput thirteen = sim::PauseInput::of(1, 13);
     EXPECT_EQ(thirteen.choice(), 1);
@@ -196,7 +198,9 @@ TEST(ReplayContents, PadSamplesAreCheckedWhenPlayed) {
         const auto input = readPadSamples(read.value, 0);
         EXPECT_EQ(input.ok, std::string(c.text).empty()) << c.text;
         EXPECT_EQ(input.error, c.text);
-        if (!input.ok) EXPECT_EQ(input.value.tickWord, 0u) << "a failure carries a zero tick input";
+        if (!input.ok) {
+            EXPECT_EQ(input.value.tickWord, 0u) << "a failure carries a zero tick input";
+        }
     }
 }
 

@@ -210,6 +210,23 @@ TEST_F(RaceSound, TheFinishCallIsMadeOnce) {
     }
 }
 
+TEST_F(RaceSound, TheTicksEntriesRunOnlyWithSound) {
+    TickInput input{};
+    input.streamProgress = {1, 0, 1, 0, 2, 0, 0, 0};
+    input.voiceStates[3] = 4;
+    EXPECT_THROW(soundFlush(*state, *simData, input, events), SimFault) << "the report is checked";
+    input.voiceStates[3] = 0;
+    streamProgressTick(*state, *simData, input, events);
+    soundFlush(*state, *simData, input, events);
+    EXPECT_FALSE(events.sounds.empty()) << "the streams' voices and sends";
+    events.clear();
+    simData->sound = SoundTables{};
+    input.voiceStates[3] = 4;
+    streamProgressTick(*state, *simData, input, events);
+    soundFlush(*state, *simData, input, events);
+    EXPECT_TRUE(events.sounds.empty());
+}
+
 TEST_F(RaceSound, NoTablesNoRequest) {
     simData->sound = SoundTables{};
     requestRaceSound(context, 8007);

@@ -37,24 +37,14 @@ void fillMixerReport(sim::TickInput& input, const sim::MixerReport& report) {
     input.voiceStates = report.voiceStates;
 }
 
-void fillTickReport(sim::TickInput& input, const RaceSetUp& setUp, std::uint64_t tick, const audio::TickMixer* mixer) {
-    const auto& recorded = setUp.recordedVoiceStates;
-    if (recorded && tick < recorded->size()) {
-        input.streamProgress = {};
-        input.voiceStates = (*recorded)[tick];
-    } else if (mixer != nullptr) {
-        fillMixerReport(input, mixer->report());
-    }
-}
-
 RaceStage::RaceStage(PreparedRace race, bool developerKeys, RumbleSink* rumble, bool record)
     : race_(std::move(race)), recorder_(this, race_.session.get()), rumbleObserver_(rumble),
       developerKeys_(developerKeys && !race_.setUp.replay), volumeSteps_(race_.setUp.start.volumeSteps) {
+    // The session recorder comes first, then the rumble observer.
     if (record) {
         recorderAttached_ = true;
         observers_.push_back(&recorder_);
     }
-    // The rumble observer comes after the recorder.
     if (rumble != nullptr) {
         rumbleAttached_ = true;
         observers_.push_back(&rumbleObserver_);
@@ -87,6 +77,11 @@ std::optional<std::array<std::uint8_t, 3>> RaceStage::replayVolumeSteps(std::uin
     return host::replayVolumeSteps(*race_.setUp.replay, tick);
 }
 
+std::optional<std::array<std::uint8_t, 48>> RaceStage::recordedVoiceStates(std::uint64_t tick) const {
+    if (!race_.setUp.recordedVoiceStates || tick >= race_.setUp.recordedVoiceStates->size()) return std::nullopt;
+    return (*race_.setUp.recordedVoiceStates)[static_cast<std::size_t>(tick)];
+}
+
 core::Outcome<std::vector<std::uint8_t>> RaceStage::recording() const {
     using Result = core::Outcome<std::vector<std::uint8_t>>;
     if (!recorderAttached_) return Result::failure("the stage does not record its race");
@@ -113,7 +108,10 @@ TickResult RaceStage::stepSession(RaceSession& session, RaceStage& stage, std::u
     auto made = stage.tickInput(tick, controls);
     if (!made.ok) return stopped(2, std::move(made.error));
     sim::TickInput input = made.value;
-    fillTickReport(input, stage.race_.setUp, tick, mixer);
+    if (const auto recorded = stage.recordedVoiceStates(tick))
+        input.voiceStates = *recorded;
+    else if (mixer != nullptr)
+        fillMixerReport(input, mixer->report());
 
     if (pause) {
         input.pauseInput = *pause;

@@ -64,9 +64,9 @@ private:
 
 class RaceStage {
 public:
-    // With `record` the session recorder is the first observer; with a
-    // rumble sink the stage tells it each tick's motor word. Developer keys
-    // are off for a race that plays a recorded file.
+    // With a rumble sink the stage tells it each tick's motor word; with
+    // `record` the session recorder is the first observer. Developer keys are
+    // off for a race that plays a recorded file.
     RaceStage(PreparedRace race, bool developerKeys, RumbleSink* rumble = nullptr, bool record = false);
     ~RaceStage();
     RaceStage(const RaceStage&) = delete;
@@ -89,6 +89,7 @@ public:
     // The played file's pause input and volume steps of a tick; none without a file.
     std::optional<sim::PauseInput> replayPauseInput(std::uint64_t tick) const;
     std::optional<std::array<std::uint8_t, 3>> replayVolumeSteps(std::uint64_t tick) const;
+    std::optional<std::array<std::uint8_t, 48>> recordedVoiceStates(std::uint64_t tick) const;
 
     // The race's replay file bytes, or why there are none.
     core::Outcome<std::vector<std::uint8_t>> recording() const;
@@ -133,11 +134,6 @@ private:
 // The mixer's report after the previous tick, copied into the tick's input:
 // the streams' progress and the 48 voice states.
 void fillMixerReport(sim::TickInput& input, const sim::MixerReport& report);
-
-// The report a played tick's input carries: the set-up's recorded voice
-// states of that tick (with no stream progress) when it holds them, else the
-// mixer's last report, else nothing.
-void fillTickReport(sim::TickInput& input, const RaceSetUp& setUp, std::uint64_t tick, const audio::TickMixer* mixer);
 
 // The tick's job: the mixer's tick on the tick's Events, then both tick
 // hashes folded into `hash`.

@@ -4,20 +4,12 @@
 
 namespace varnel::host {
 
-namespace {
-
-std::array<SetUpRecordBytes, 2> recordsOf(const std::array<sim::ControllerSetUp, 2>& setUps) {
-    return {sim::bytesOf(setUps[0]), sim::bytesOf(setUps[1])};
-}
-
-} // namespace
-
 void SessionRecorder::begin(RecordedRace& into) const {
     // The start words as the session runs the race: its configuration and
     // its library random state in place of the words it was asked for.
     RaceStart start = stage_->raceStart();
     if (session_ == nullptr) {
-        beginRecording(into, start, recordsOf(stage_->controls()));
+        beginRecording(into, start, stage_->controls());
         return;
     }
     const sim::RaceConfig& config = session_->config();
@@ -37,7 +29,7 @@ void SessionRecorder::begin(RecordedRace& into) const {
     words.bestLap = static_cast<std::uint32_t>(config.bestLap);
     words.trackChoice = static_cast<std::uint32_t>(config.trackChoice);
     words.libraryRandom = session_->libraryRandom();
-    beginRecording(into, start, recordsOf(stage_->controls()));
+    beginRecording(into, start, stage_->controls());
 }
 
 void SessionRecorder::observe(const TickResult& result) {

@@ -98,7 +98,9 @@ TEST(CinematicShots, TheConstantTablesHandOutRowsAndEntries) {
     int staged = 0;
     int cameras = 0;
     for (std::uint32_t s = 0; s < 40; ++s) {
-        if (cinematicTableEntry(s).staged) EXPECT_EQ(cinematicTableEntry(s).stagingNumber, ++staged);
+        if (cinematicTableEntry(s).staged) {
+            EXPECT_EQ(cinematicTableEntry(s).stagingNumber, ++staged);
+        }
         if (cinematicTableRow(s).kind == 1) {
             ++cameras;
             EXPECT_NE(cinematicTableRow(s).source, 127);

@@ -151,9 +151,9 @@ TEST(RaceHud, StepFailuresAndTheirPrefixes) {
     EXPECT_EQ(failure(noCommon).rfind("the mesh text: the glyph meshes: ", 0), 0u);
     // Entries the archive cannot unpack: each reader's prefix stands before the archive's text.
     const auto unreadable = [&](std::uint32_t entry) {
-        SyntheticDisc disc = hudDisc();
-        disc.setStoredEntry(entry, Bytes(64, 0xFF), 4096);
-        return disc;
+        SyntheticDisc damaged = hudDisc();
+        damaged.setStoredEntry(entry, Bytes(64, 0xFF), 4096);
+        return damaged;
     };
     EXPECT_EQ(failure(unreadable(row.hudCommonEntry)).rfind("the common file: ", 0), 0u);
     EXPECT_EQ(failure(unreadable(row.hudKindEntry)).rfind("the needle file: ", 0), 0u);

@@ -1,5 +1,6 @@
 #include "host/race/race_presses.hpp"
 #include "host/race/race_setups.hpp"
+#include "replay/replay_contents.hpp"
 
 #include "support/sim_builders.hpp"
 
@@ -166,10 +167,9 @@ TEST(RaceSetUps, DemoRaceWords) {
     EXPECT_EQ(start.players[0], PlayerCarChoice{});
 }
 
-// A set-up that plays a recorded race: the replay is only held, never read.
+// A set-up that plays a recorded race.
 RaceSetUp withReplay(RaceSetUp setUp) {
-    auto owner = std::make_shared<int>(0);
-    setUp.replay = std::shared_ptr<const PadDriverReplay>(owner, reinterpret_cast<const PadDriverReplay*>(owner.get()));
+    setUp.replay = std::make_shared<const PadDriverReplay>();
     return setUp;
 }
 

@@ -202,52 +202,20 @@ TEST(RaceStage, PausePressIsStartNewlyPressedWhilePaused) {
     stage.close();
 }
 
-TEST(RaceStage, TickReportFromRecordedVoiceStatesTheMixerOrNothing) {
-    audio::TickMixer mixer{audio::SoundSamples{}};
-    mixer.runTick(sim::Events{});
-    const sim::MixerReport& report = mixer.report();
-    RaceSetUp setUp;
-    std::array<std::uint8_t, 48> recordedTick{};
-    recordedTick.fill(0x5A);
-    setUp.recordedVoiceStates =
-        std::make_shared<const std::vector<RecordedVoiceState>>(std::vector<RecordedVoiceState>(2, recordedTick));
-
-    sim::TickInput input{};
-    input.streamProgress.fill(0xEE);
-    fillTickReport(input, setUp, 1, &mixer);
-    EXPECT_EQ(input.voiceStates, recordedTick) << "inside the recorded list";
-    EXPECT_EQ(input.streamProgress, (std::array<std::uint8_t, 8>{}));
-
-    fillTickReport(input, setUp, 2, &mixer);
-    EXPECT_EQ(input.voiceStates, report.voiceStates) << "past the recorded list: the mixer's report";
-    EXPECT_EQ(input.streamProgress[0], report.pages[0] & 0xFF);
-
-    sim::TickInput none{};
-    fillTickReport(none, RaceSetUp{}, 0, nullptr);
-    EXPECT_EQ(none.voiceStates, (std::array<std::uint8_t, 48>{}));
-    EXPECT_EQ(none.streamProgress, (std::array<std::uint8_t, 8>{}));
-}
-
-TEST(RaceStage, NoDeveloperKeyOverARecordedRace) {
+TEST(RaceStage, RecordedVoiceStatesOnlyInsideTheirList) {
     PreparedRace race = preparedRace(false);
-    // A recorded race of one tick: choice 0, the first pad connected and digital.
-    auto replay = std::make_shared<PadDriverReplay>();
-    replay->start = race.setUp.start;
-    replay->file.port_count = 2;
-    replay->file.record_size = 20;
-    replay->file.extra_size = 1;
-    replay->file.inputs.assign(41, 0);
-    replay->file.inputs[1] = 1;
-    race.setUp.replay = replay;
-    RaceStage stage(std::move(race), true);
-    ControlState f9 = ControlState::neutral();
-    f9.fields[19] = 1;
-    testing::internal::CaptureStdout();
-    EXPECT_EQ(stage.tick(f9).kind, 0);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
-    EXPECT_FALSE(stage.wonWithF9());
-    EXPECT_EQ(stage.session().state().endFlag, 0);
+    RecordedVoiceState recordedTick{};
+    recordedTick.fill(0x5A);
+    race.setUp.recordedVoiceStates =
+        std::make_shared<const std::vector<RecordedVoiceState>>(std::vector<RecordedVoiceState>(2, recordedTick));
+    RaceStage stage(std::move(race), false);
+    EXPECT_EQ(stage.recordedVoiceStates(1), recordedTick);
+    EXPECT_FALSE(stage.recordedVoiceStates(2).has_value());
+    EXPECT_EQ(stage.tick(std::nullopt).kind, 0);
     stage.close();
+    RaceStage without(preparedRace(false), false);
+    EXPECT_FALSE(without.recordedVoiceStates(0).has_value());
+    without.close();
 }
 
 struct RecordingSink final : RumbleSink {

@@ -1,0 +1,36 @@
+#include "host/race/replay_set_up.hpp"
+
+#include "core/files.hpp"
+#include "host/race/race_setups.hpp"
+#include "replay/replay_contents.hpp"
+
+#include <memory>
+#include <utility>
+
+namespace varnel::host {
+
+namespace {
+
+constexpr std::uint64_t kTicksWithoutReplay = 3600;
+
+} // namespace
+
+core::Outcome<RaceSetUp> loadPadDriverReplay(const std::string& path, std::uint8_t vibration,
+                                             const std::optional<RaceStart>& start) {
+    using Result = core::Outcome<RaceSetUp>;
+    if (path.empty()) {
+        RaceSetUp setUp = raceSetUpFrom(start.value_or(defaultRaceConfig()), defaultControls(vibration));
+        setUp.tickCount = kTicksWithoutReplay;
+        return setUp;
+    }
+    const auto bytes = core::readFileBytes(path);
+    if (!bytes.ok) return Result::failure("replay: " + bytes.error);
+    auto contents = readReplayContents(bytes.value);
+    if (!contents.ok) return Result::failure(path + ": " + contents.error);
+    RaceSetUp setUp = raceSetUpFrom(contents.value.start, contents.value.controls);
+    setUp.tickCount = contents.value.file.inputs.size() / contents.value.file.recordLength();
+    setUp.replay = std::make_shared<const PadDriverReplay>(std::move(contents.value));
+    return setUp;
+}
+
+} // namespace varnel::host
