@@ -4,6 +4,7 @@
 #include "core/outcome.hpp"
 
 #include <bit>
+#include <limits>
 #include <xmmintrin.h>
 
 namespace varnel::core {
@@ -637,6 +638,17 @@ Matrix4 rotationY(float x) {
     m[5] = 1.0f;
     m[15] = 1.0f;
     return m;
+}
+
+std::int32_t consoleWord(float x) {
+    const std::uint32_t bits = std::bit_cast<std::uint32_t>(x);
+    if ((bits & 0x7F800000u) > 0x4E800000u) {
+        return (bits & 0x80000000u) != 0 ? std::numeric_limits<std::int32_t>::min()
+                                         : std::numeric_limits<std::int32_t>::max();
+    }
+    // Below 2^31 in magnitude (the exponent of 2^30 holds up to 2^31 - 128):
+    // the host's truncation is exact and defined.
+    return static_cast<std::int32_t>(x);
 }
 
 } // namespace varnel::core

@@ -77,4 +77,11 @@ Vector4 transformPoint(const Matrix4& m, const Vector4& v);
 // Rows (c, 0, -s, 0), (0, 1, 0, 0), (s, 0, c, 0), (0, 0, 0, 1) from sinCos(x).
 Matrix4 rotationY(float x);
 
+// The console's float-to-word conversion: truncation toward zero; when the
+// exponent field is above that of 2^30 (magnitudes of 2^31 and more,
+// infinities and NaN) the answer saturates by the sign bit alone, 2147483647
+// when clear and -2147483648 when set. Every ported conversion of a float to
+// a word goes through here.
+std::int32_t consoleWord(float x);
+
 } // namespace varnel::core

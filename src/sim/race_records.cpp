@@ -11,6 +11,8 @@ CarSpec SimData::spec(std::size_t k) const {
     return CarSpec{specHeads.at(k), specSpeedBlocks.at(k), specEngines.at(k)};
 }
 
+ViewData copyViewData(const ViewData& viewData) { return viewData; }
+
 RaceView makeViewRecord(const ViewData& viewData, std::array<std::uint8_t, 3> options) {
     RaceView view;
     view.options = options;

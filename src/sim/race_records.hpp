@@ -9,6 +9,7 @@
 #include "sim/pad_tables.hpp"
 #include "sim/race_state.hpp"
 #include "sim/sound/sound_tables.hpp"
+#include "sim/view_records.hpp"
 
 #include <array>
 #include <cstdint>
@@ -162,12 +163,18 @@ struct SimData {
     CarSpec spec(std::size_t k) const;
 };
 
-// The course's view data as far as the session reads it.
+// The course's view data. The three leading words are what the session's
+// cameras start from; the loader fills them from the camera's constants.
 struct ViewData {
     float projectionScale = 0.0f;
     float cameraConstant = 0.0f;        // camera constant 68
     std::uint32_t demoViewConstant = 0; // camera constant 152
+    CameraConstants cameraConstants;
+    DrawData drawData;
 };
+
+// A copy of the view data with its own vectors.
+ViewData copyViewData(const ViewData& viewData);
 
 struct RaceConfig {
     std::int32_t mode = 0;

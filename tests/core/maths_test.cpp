@@ -727,5 +727,36 @@ TEST(ConsoleReduction, MediumReductionTakesItsWholeRange) {
     }
 }
 
+TEST(ConsoleWordTest, TruncatesTowardZeroAndSaturatesBySignBit) {
+    struct Case {
+        std::uint32_t bits;
+        std::int32_t want;
+        const char* what;
+    };
+    const Case cases[] = {
+        {0x00000000u, 0, "+0"},
+        {0x80000000u, 0, "-0"},
+        {0x3FFFFFFFu, 1, "just below 2"},
+        {0xBFFFFFFFu, -1, "just above -2"},
+        {0x3F7FFFFFu, 0, "just below 1"},
+        {0x00000001u, 0, "smallest subnormal"},
+        {0x4EFFFFFFu, 2147483520, "largest float below 2^31"},
+        {0xCEFFFFFFu, -2147483520, "largest negative above -2^31"},
+        {0x4F000000u, 2147483647, "2^31 saturates"},
+        {0xCF000000u, -2147483647 - 1, "-2^31"},
+        {0x7F800000u, 2147483647, "+infinity"},
+        {0xFF800000u, -2147483647 - 1, "-infinity"},
+        {0x7FC00000u, 2147483647, "quiet NaN, sign clear"},
+        {0xFFC00000u, -2147483647 - 1, "NaN with the sign bit set"},
+        {0x7F800001u, 2147483647, "signalling NaN"},
+        {0x4E800000u, 1073741824, "2^30 converts"},
+        {0x42C80000u, 100, "100.0"},
+        {0xC2C9999Au, -100, "-100.8"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(consoleWord(fromBits(c.bits)), c.want) << c.what;
+    }
+}
+
 } // namespace
 } // namespace varnel::core

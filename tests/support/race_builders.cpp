@@ -3,6 +3,7 @@
 #include "audio/sound_constants.hpp"
 #include "load/class_table.hpp"
 #include "load/rules_row.hpp"
+#include "support/byte_writer.hpp"
 #include "support/car_builders.hpp"
 #include "support/course_builders.hpp"
 
@@ -209,6 +210,7 @@ void putCameraConstants(SyntheticDisc& disc) {
     for (std::uint32_t i = 0; i < 54; ++i) addresses.push_back(0x332DEC + 4 * i);
     addresses.push_back(0x333270);
     addresses.push_back(0x333B60);
+    addresses.push_back(0x332EC4);
     for (std::size_t i = 0; i < addresses.size(); ++i) disc.putFloat(addresses[i], 1.0f + static_cast<float>(i) / 8.0f);
 }
 
@@ -229,6 +231,93 @@ void putRaceTables(SyntheticDisc& disc) {
             disc.setEntry(list[4 + c] + v, playerSpecEntry(shape));
         }
     }
+}
+
+Bytes lightFile(const LightFileParts& parts, std::uint32_t records) {
+    const std::uint32_t count = records != 0 ? records : static_cast<std::uint32_t>(parts.directions.size());
+    Bytes out;
+    put32(out, 1);
+    put32(out, 8);
+    const std::size_t block = out.size();
+    put32(out, count);
+    out.resize(block + 40);
+    std::vector<Bytes> tables(9);
+    for (const auto& r : parts.directions)
+        for (float v : r) putF32(tables[0], v);
+    for (const auto& r : parts.seconds)
+        for (float v : r) putF32(tables[1], v);
+    tables[2] = parts.runsA;
+    tables[3] = parts.runsB;
+    for (std::size_t k = 0; k < 5; ++k) tables[4 + k] = parts.stations[k];
+    for (std::size_t t = 0; t < 9; ++t) {
+        set32(out, block + 4 + 4 * t, static_cast<std::uint32_t>(out.size() - block));
+        out.insert(out.end(), tables[t].begin(), tables[t].end());
+    }
+    return out;
+}
+
+LightFileParts lightFileParts(std::uint32_t nodes) {
+    LightFileParts parts;
+    for (std::uint32_t r = 0; r < 2; ++r) {
+        std::array<float, 16> direction{};
+        std::array<float, 16> second{};
+        for (std::size_t k = 0; k < 16; ++k) {
+            direction[k] = static_cast<float>(k + 1) * (r == 0 ? 0.5f : -0.25f);
+            second[k] = static_cast<float>(k) / 16.0f + static_cast<float>(r);
+        }
+        parts.directions.push_back(direction);
+        parts.seconds.push_back(second);
+    }
+    std::uint32_t left = nodes;
+    std::uint8_t record = 0;
+    while (left > 0) {
+        const std::uint32_t run = left < 200 ? left : 200;
+        parts.runsA.insert(parts.runsA.end(), {record, static_cast<std::uint8_t>(run)});
+        parts.runsB.insert(parts.runsB.end(), {static_cast<std::uint8_t>(1 - record), static_cast<std::uint8_t>(run)});
+        record = static_cast<std::uint8_t>(1 - record);
+        left -= run;
+    }
+    for (Bytes& station : parts.stations) station.assign((nodes + 1) / 2, 0x21);
+    return parts;
+}
+
+void putFogCase(SyntheticDisc& disc, std::uint32_t key, std::uint32_t code, std::uint32_t first, std::uint32_t second) {
+    disc.put32(disc.row().fogCourseMap + 4 * key, code);
+    disc.put32(code, first);
+    disc.put32(code + 4, second);
+}
+
+void putFogRow(SyntheticDisc& disc, std::uint32_t row, std::uint32_t keyframes, std::int32_t sentinel,
+               std::span<const std::int32_t> keys) {
+    const assets::ReleaseRow& r = disc.row();
+    const std::uint32_t rowAddress = r.fogTable + row * r.fogRowCount;
+    for (std::uint32_t k = 0; k < 4; ++k) disc.put32(rowAddress + 12 + 4 * k, 1 + k + (k == 3 ? row : 0));
+    const std::uint32_t stride = r.fogCount2;
+    disc.put32(r.fogTable2 + 4 * row, keyframes + stride);
+    const auto putFrame = [&](std::uint32_t at, std::int32_t key) {
+        disc.put32(at, static_cast<std::uint32_t>(key));
+        for (std::uint32_t k = 0; k < 4; ++k) {
+            disc.putFloat(at + 16 + 4 * k, static_cast<float>(key) + 0.25f * static_cast<float>(k));
+            disc.putFloat(at + 32 + 4 * k, -static_cast<float>(key) - 0.5f * static_cast<float>(k));
+        }
+    };
+    putFrame(keyframes, sentinel);
+    for (std::size_t i = 0; i < keys.size(); ++i)
+        putFrame(keyframes + stride * static_cast<std::uint32_t>(i + 1), keys[i]);
+}
+
+void putReflectionRows(SyntheticDisc& disc, std::uint32_t address, std::span<const ReflectionRowWords> rows) {
+    for (const ReflectionRowWords& row : rows) {
+        disc.putFloat(address, row.start);
+        disc.putFloat(address + 4, row.end);
+        disc.put32(address + 8, row.mode);
+        address += 12;
+    }
+}
+
+void putReflectionTables(SyntheticDisc& disc, std::span<const std::uint32_t> groupAddresses) {
+    for (std::size_t i = 0; i < groupAddresses.size(); ++i)
+        disc.put32(disc.row().reflectionModeTable + 4 * static_cast<std::uint32_t>(i), groupAddresses[i]);
 }
 
 } // namespace varnel::test::race

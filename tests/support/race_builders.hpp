@@ -91,4 +91,42 @@ void putCameraConstants(SyntheticDisc& disc);
 inline constexpr std::uint32_t kClassTableBase = 70;
 void putRaceTables(SyntheticDisc& disc);
 
+// ---- light file ------------------------------------------------------------------
+
+// A light file's first block: records (sixteen floats each) in both record
+// tables, the two run tables and the five station tables, in that order.
+struct LightFileParts {
+    std::vector<std::array<float, 16>> directions;
+    std::vector<std::array<float, 16>> seconds;
+    Bytes runsA;
+    Bytes runsB;
+    std::array<Bytes, 5> stations;
+};
+// A bundle of one block (at offset 8) holding the parts; records counts the
+// block's record count (the directions' count when zero).
+Bytes lightFile(const LightFileParts& parts, std::uint32_t records = 0);
+// A course of `nodes` nodes lit by two records: run tables of runs up to 200
+// long alternating records 0 and 1, station bytes 0x21 repeated.
+LightFileParts lightFileParts(std::uint32_t nodes);
+
+// ---- fog and reflection modes -------------------------------------------------------
+
+// Course key `key`'s fog case: the jump table's entry points at `code`,
+// which holds the two words.
+void putFogCase(SyntheticDisc& disc, std::uint32_t key, std::uint32_t code, std::uint32_t first, std::uint32_t second);
+// Fog row `row`: its four words (1, 2, 3, 4 + row), its keyframe pointer at
+// `keyframes` + one stride, the sentinel at `keyframes` with key `sentinel`,
+// then one keyframe per key with floats of our own.
+void putFogRow(SyntheticDisc& disc, std::uint32_t row, std::uint32_t keyframes, std::int32_t sentinel,
+               std::span<const std::int32_t> keys);
+struct ReflectionRowWords {
+    float start;
+    float end;
+    std::uint32_t mode;
+};
+// Rows one after another from `address`.
+void putReflectionRows(SyntheticDisc& disc, std::uint32_t address, std::span<const ReflectionRowWords> rows);
+// The table of tables: one first-row address per group.
+void putReflectionTables(SyntheticDisc& disc, std::span<const std::uint32_t> groupAddresses);
+
 } // namespace varnel::test::race

@@ -1,0 +1,32 @@
+#pragma once
+// The game's look-ups of a car's reflection: the reflection row that holds a
+// course position with its edge weight, and the car's mode, heading and
+// angle words. Faults name the game routine they repeat.
+
+#include "sim/race_records.hpp"
+#include "sim/race_state.hpp"
+#include "sim/view_records.hpp"
+
+#include <cstdint>
+
+namespace varnel::sim {
+
+struct ReflectionAt {
+    std::uint32_t mode = 0;
+    std::int32_t weight = 0; // 0 to 128
+};
+
+struct CarReflection {
+    std::uint32_t mode = 0;
+    std::int32_t weight = 0;
+    float heading = 0.0f;
+    std::int32_t lateralWord = 0;
+    std::int32_t turnWord = 0;
+    std::uint8_t shown = 0;
+};
+
+ReflectionAt reflectionRows(const ReflectionModes& modes, std::uint32_t firstRow, float position);
+CarReflection carReflection(const ReflectionModes& modes, const RaceState& state, const CourseRing& course,
+                            const CarRecord& car);
+
+} // namespace varnel::sim
