@@ -445,7 +445,9 @@ TEST_F(Reflections, Refusals) {
         make(c.groups, c.addresses, c.rows);
         auto modes = read();
         EXPECT_EQ(modes.error, c.error) << c.what;
-        if (!c.error.empty()) EXPECT_TRUE(modes.value.rows.empty()) << c.what;
+        if (!c.error.empty()) {
+            EXPECT_TRUE(modes.value.rows.empty()) << c.what;
+        }
     }
 }
 
