@@ -91,18 +91,21 @@ core::Outcome<BankHeader> readBankHeader(std::span<const std::uint8_t> bytes) {
     }
     for (std::size_t i = 0; i < programCount; ++i) {
         const std::size_t block = kBankToneBlocksOffset + kBankToneBlockBytes * i;
+        // A used program's tones are read (each with its own checks, a record
+        // cut short among them) before its block is asked to be whole.
+        if (i < header.programs.size()) {
+            BankProgram& program = header.programs[i];
+            for (unsigned j = 0; j < toneCounts[i]; ++j) {
+                auto tone = readTone(bytes, block + kBankToneBytes * j, sampleCount);
+                if (!tone.ok) {
+                    return Result::failure(
+                        core::formatText("program %u, tone %u: %s", unsigned{program.slot}, j, tone.error.c_str()));
+                }
+                program.tones.push_back(tone.value);
+            }
+        }
         if (block + kBankToneBlockBytes > bytes.size())
             return Result::failure("a bank header shorter than its tone blocks");
-        if (i >= header.programs.size()) continue;
-        BankProgram& program = header.programs[i];
-        for (unsigned j = 0; j < toneCounts[i]; ++j) {
-            auto tone = readTone(bytes, block + kBankToneBytes * j, sampleCount);
-            if (!tone.ok) {
-                return Result::failure(
-                    core::formatText("program %u, tone %u: %s", unsigned{program.slot}, j, tone.error.c_str()));
-            }
-            program.tones.push_back(tone.value);
-        }
     }
     const std::size_t table = kBankToneBlocksOffset + kBankToneBlockBytes * std::size_t{programCount};
     if (table + 512 > bytes.size()) return Result::failure("a bank header shorter than its tables");

@@ -180,6 +180,13 @@ TEST(SoundBank, HeaderChecksInOrder) {
              return h;
          },
          "a bank header shorter than its tone blocks"},
+        {"cut inside tone 1 of the first block",
+         [] {
+             Bytes h = test::bankHeader(test::simpleBank(2));
+             h.resize(0x820 + 32 + 10);
+             return h;
+         },
+         "program 0, tone 1: the header ends inside it"},
         {"size table cut short",
          [] {
              Bytes h = test::bankHeader(test::simpleBank(1));
