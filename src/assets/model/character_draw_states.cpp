@@ -90,8 +90,10 @@ CharacterDrawState decodeCharacterDrawState(std::span<const RegisterWrite> write
     }
     const RegisterWrite* zbuf = firstOf(writes, kZbuf2);
     state.depthWrite = bits(zbuf != nullptr ? zbuf->value : kDefaultZbuf, 32, 1) == 0 ? 1 : 0;
-    const RegisterWrite* fba = firstOf(writes, kFba2);
-    state.alphaCorrection = fba != nullptr && fba->value == 1 ? 1 : 0;
+    // Alpha correction is on when any FBA_2 write of the list holds exactly 1.
+    for (const RegisterWrite& w : writes) {
+        if (w.address == kFba2 && w.value == 1) state.alphaCorrection = 1;
+    }
     if (const RegisterWrite* colour = firstOf(writes, kRgbaq)) {
         state.hasColour = 1;
         state.red = bits(colour->value, 0, 8);

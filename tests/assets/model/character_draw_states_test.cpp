@@ -47,6 +47,10 @@ TEST(CharacterDrawStates, DecodesListsFieldByField) {
     // FBA_2 of 2 is not alpha correction; only a whole value of 1 is.
     EXPECT_EQ(decodeCharacterDrawState(std::vector<RegisterWrite>{test, {0x44, 0x43}, {2, 0x4b}}).alphaCorrection, 0);
     EXPECT_EQ(decodeCharacterDrawState(std::vector<RegisterWrite>{test, {0x44, 0x43}, {1, 0x4a}}).alphaCorrection, 0);
+    // Any FBA_2 write of 1 turns it on, not only the first FBA_2 of the list.
+    EXPECT_EQ(
+        decodeCharacterDrawState(std::vector<RegisterWrite>{test, {0x44, 0x43}, {0, 0x4b}, {1, 0x4b}}).alphaCorrection,
+        1);
     // Selector 3 reads as 2, in every one of the four places.
     const CharacterDrawState threes = decodeCharacterDrawState(std::vector<RegisterWrite>{test, {0xff, 0x43}});
     EXPECT_EQ(threes.blendA, 2);

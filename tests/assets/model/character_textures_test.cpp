@@ -512,6 +512,106 @@ TEST(CharacterTextures, ReadsRecordPicturesInsideAndOutsideTheBuffer) {
                                     "register's size");
 }
 
+// A texture section written out word by word: one 8 x 2 PSMT8 picture in the
+// buffer's last texels (x 504, y 1022), then its 16 x 16 palette at block
+// 0x2000, as A+D register writes and image data behind counted DMA tags.
+Bytes handTextureSection(const std::array<std::uint8_t, 16>& indices) {
+    Bytes gif;
+    const auto qword = [&gif](std::uint64_t low, std::uint64_t high) {
+        for (int k = 0; k < 8; ++k) gif.push_back(static_cast<std::uint8_t>(low >> (8 * k)));
+        for (int k = 0; k < 8; ++k) gif.push_back(static_cast<std::uint8_t>(high >> (8 * k)));
+    };
+    // GIF tag: NLOOP 4, PACKED, NREG 1, register A+D (0xe).
+    qword(0x1000000000000004, 0xe);
+    qword(0x1308'1a80'0000'0000, 0x50); // BITBLTBUF: DBP 0x1a80, DBW 8, DPSM 0x13
+    qword(0x03fe'01f8'0000'0000, 0x51); // TRXPOS: DSAX 504, DSAY 1022
+    qword(0x0000'0002'0000'0008, 0x52); // TRXREG: 8 x 2
+    qword(0, 0x53);                     // TRXDIR: host to local
+    qword(0x0800000000000001, 0);       // GIF tag: NLOOP 1, IMAGE
+    gif.insert(gif.end(), indices.begin(), indices.end());
+    qword(0x1000000000000004, 0xe);
+    qword(0x0001'2000'0000'0000, 0x50); // BITBLTBUF: DBP 0x2000, DBW 1, DPSM 0
+    qword(0, 0x51);
+    qword(0x0000'0010'0000'0010, 0x52); // TRXREG: 16 x 16
+    qword(0, 0x53);
+    qword(0x0800000000008040, 0); // GIF tag: NLOOP 64, EOP, IMAGE
+    // The colour stored at place k is 0x80000000 | k * 0x10101 (opaque grey k).
+    for (std::uint32_t k = 0; k < 256; ++k) {
+        const std::uint32_t c = 0x80000000u | k * 0x10101u;
+        for (int b = 0; b < 4; ++b) gif.push_back(static_cast<std::uint8_t>(c >> (8 * b)));
+    }
+    Bytes chain;
+    const std::uint32_t qwc = static_cast<std::uint32_t>(gif.size() / 16);
+    const std::uint32_t cnt = 0x10000000u | qwc;
+    for (int b = 0; b < 4; ++b) chain.push_back(static_cast<std::uint8_t>(cnt >> (8 * b)));
+    chain.resize(16, 0);
+    chain.insert(chain.end(), gif.begin(), gif.end());
+    chain.push_back(0); // return tag, no data
+    chain.push_back(0);
+    chain.push_back(0);
+    chain.push_back(0x60);
+    chain.resize(chain.size() + 12, 0);
+    return chain;
+}
+
+TEST(CharacterTextures, ReadsAHandWrittenSectionIntoTheBufferCorner) {
+    std::array<std::uint8_t, 16> indices{};
+    for (std::uint8_t k = 0; k < 16; ++k) indices[k] = static_cast<std::uint8_t>(k * 3 + 1);
+    indices[9] = 8; // texel (505, 1023): palette entry 8, stored at place 16
+    const Bytes pack = sectionsPack(handTextureSection(indices), {});
+    std::array<TextureSection, 2> sections;
+    auto read = readTextureSection(pack, 2, sections[0]);
+    ASSERT_TRUE(read.ok) << read.error;
+    ASSERT_EQ(sections[0].pictures.size(), 1u);
+    const TransferPicture& sent = sections[0].pictures[0];
+    EXPECT_EQ(sent.block, 0x1a80u);
+    EXPECT_EQ(sent.paletteBlock, 0x2000u);
+    EXPECT_EQ(sent.x, 504u);
+    EXPECT_EQ(sent.y, 1022u);
+    EXPECT_EQ(sent.picture.width, 8u);
+    EXPECT_EQ(sent.picture.height, 2u);
+    std::size_t covered = 0;
+    for (const std::uint8_t c : sections[0].covered) covered += c;
+    EXPECT_EQ(covered, 16u);
+    for (std::uint32_t i = 0; i < 2; ++i) {
+        for (std::uint32_t j = 0; j < 8; ++j) {
+            const std::size_t at = std::size_t{1022 + i} * 512 + 504 + j;
+            EXPECT_EQ(sections[0].texels[at], indices[i * 8 + j]);
+            EXPECT_EQ(sections[0].covered[at], 1);
+        }
+    }
+
+    // A 512 x 1024 PSMT8 texture of the buffer (TBP0 0x1a80, TBW 8, TW 9,
+    // TH 10) with the palette at block 0x2000.
+    SkinnedPart part;
+    part.tex0 = 0x00040002A5321A80;
+    part.texCoords = {
+        {505 * 16, 1023 * 16 + 4}, // inside the picture
+        {512 * 16, 1022 * 16},     // U 512 wraps to texel 0; on the border it also samples texel 511
+        {0, 0},                    // V 0 samples row 1023 too, U 0 column 511
+    };
+    part.strips.push_back({{{3, 0, 0, 0}, {0, 0, 0, 1}, {0x8000, 0, 0, 2}}, true});
+    std::vector<AtlasPicture> atlas;
+    auto index = partTexturePicture(sections, part, atlas, "part 0");
+    ASSERT_TRUE(index.ok) << index.error;
+    ASSERT_EQ(atlas.size(), 1u);
+    const AtlasPicture& cut = atlas[0];
+    EXPECT_FALSE(cut.whole);
+    EXPECT_EQ(cut.section, 2u);
+    EXPECT_EQ(cut.paletteBlock, 0x2000u);
+    EXPECT_EQ(cut.width, 512u);
+    EXPECT_EQ(cut.height, 1024u);
+    // Entries 8 to 15 and 16 to 23 of each 32 swap places in the stored palette.
+    EXPECT_EQ(texelOf(cut, 505, 1023), (std::array<std::uint8_t, 4>{16, 16, 16, 255}));
+    EXPECT_EQ(texelOf(cut, 504, 1022), (std::array<std::uint8_t, 4>{1, 1, 1, 255}));
+    EXPECT_EQ(texelOf(cut, 0, 0), (std::array<std::uint8_t, 4>{0, 0, 0, 255})); // uncovered: index 0
+
+    part.texCoords[2] = {16 + 8, 0}; // U 1 with a fraction: column 1 only, far from the picture
+    atlas.clear();
+    EXPECT_EQ(partTexturePicture(sections, part, atlas, "part 0").error,
+              "part 0: a texture coordinate (1, 0) is on a texel no picture of section 2 covers");
+}
+
 TEST(CharacterTextures, TheShadowKeepsItsRegisterUnchecked) {
     Fixture fixture;
     auto read = fixture.read([](CharacterPack& c) { c.shadowParts[0].tex0 = ~std::uint64_t{0}; });
