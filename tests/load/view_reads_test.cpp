@@ -28,8 +28,11 @@ ExecutableImage imageOf(const test::SyntheticDisc& disc) {
     return std::move(image.value);
 }
 
+// The image with nothing held from `address` on, in whichever segment.
 ExecutableImage cutAt(ExecutableImage image, std::uint32_t address) {
-    image.segments[0].fileSize = address - image.segments[0].address;
+    std::erase_if(image.segments, [&](const auto& segment) { return segment.address >= address; });
+    for (auto& segment : image.segments)
+        if (segment.address + std::uint64_t{segment.fileSize} > address) segment.fileSize = address - segment.address;
     return image;
 }
 
