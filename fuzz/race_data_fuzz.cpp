@@ -1,6 +1,6 @@
 // The race data's readers of outside bytes. Every input is read as a car
 // body file, a class table (records and head), a line-up table, a player's
-// specification, a time limits entry (offset and count from its first
+// car sheet, a time limits entry (offset and count from its first
 // bytes) and a course pack whose ring is then built for the group and
 // direction of its first byte; a class table's line-up is built from it with
 // start words made of its first bytes.

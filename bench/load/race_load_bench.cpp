@@ -5,6 +5,7 @@
 
 #include "core/hash.hpp"
 #include "load/race_data.hpp"
+#include "support/default_race_words.hpp"
 #include "support/process.hpp"
 #include "support/temp_dir.hpp"
 
@@ -15,16 +16,6 @@
 namespace {
 
 using namespace varnel;
-
-host::RaceStart defaultRace() {
-    host::RaceStart words;
-    words.selection.difficulty = 1;
-    words.selection.group = 2;
-    words.selection.carCount = 14;
-    words.selection.playerCount = 1;
-    words.selection.computerCars = 13;
-    return words;
-}
 
 struct Disc {
     test::TempDir dir;
@@ -45,7 +36,8 @@ Disc& disc() {
             entries.push_back(entry);
             return archive(entry);
         };
-        const auto loaded = load::loadRaceData(*d->game->files->release, d->game->image, defaultRace(), noting);
+        const auto loaded =
+            load::loadRaceData(*d->game->files->release, d->game->image, test::defaultRaceWords(), noting);
         if (!loaded.ok) throw std::runtime_error(loaded.error);
         return d;
     }();
@@ -55,7 +47,7 @@ Disc& disc() {
 void loadPadData(benchmark::State& state) {
     Disc& d = disc();
     for (auto _ : state) {
-        auto loaded = load::loadPadData(*d.game, defaultRace());
+        auto loaded = load::loadPadData(*d.game, test::defaultRaceWords());
         if (!loaded.ok) throw std::runtime_error(loaded.error);
         benchmark::DoNotOptimize(loaded.value.simData.get());
     }

@@ -4,6 +4,7 @@
 #include "load/race_data.hpp"
 
 #include "assets/game/archive.hpp"
+#include "support/default_race_words.hpp"
 #include "support/race_builders.hpp"
 #include "support/race_load_builders.hpp"
 
@@ -16,16 +17,6 @@
 
 namespace varnel::load {
 namespace {
-
-host::RaceStart defaultRace() {
-    host::RaceStart words;
-    words.selection.difficulty = 1;
-    words.selection.group = 2;
-    words.selection.carCount = 14;
-    words.selection.playerCount = 1;
-    words.selection.computerCars = 13;
-    return words;
-}
 
 // The synthetic race opened as a disc game, and a reader that notes the
 // entries it is asked for and may fail one of them.
@@ -62,7 +53,7 @@ struct Race {
 
 TEST(RaceData, TheDefaultRaceLoadsEveryPart) {
     Race race;
-    auto loaded = race.load(defaultRace());
+    auto loaded = race.load(test::defaultRaceWords());
     ASSERT_TRUE(loaded.ok) << loaded.error;
     const sim::SimData& data = *loaded.value.simData;
     EXPECT_EQ(data.course.nodeCount(), 160);
@@ -83,7 +74,7 @@ TEST(RaceData, TheDefaultRaceLoadsEveryPart) {
 
 TEST(RaceData, FailedStartWordsReadNothing) {
     Race race;
-    host::RaceStart words = defaultRace();
+    host::RaceStart words = test::defaultRaceWords();
     words.selection.group = 9;
     const auto loaded = race.load(words);
     EXPECT_EQ(loaded.error, "the course group 9 is not one of the disc's 7");
@@ -93,7 +84,7 @@ TEST(RaceData, FailedStartWordsReadNothing) {
 
 TEST(RaceData, AModeWithoutTablesReadsNone) {
     Race race;
-    host::RaceStart words = defaultRace();
+    host::RaceStart words = test::defaultRaceWords();
     words.selection.mode = 2;
     words.selection.computerCars = 0; // a mode without a class table has no computer cars to fill
     words.selection.carCount = 1;
@@ -125,7 +116,7 @@ TEST(RaceData, TheTimeExtensionsSurviveTheCourse) {
         disc.setEntry(92, test::race::classTable(12, models));
         disc.setEntry(244, test::race::timeLimits(200));
     });
-    host::RaceStart words = defaultRace();
+    host::RaceStart words = test::defaultRaceWords();
     words.selection.classWord = 2;
     auto loaded = race.load(words);
     ASSERT_TRUE(loaded.ok) << loaded.error;
@@ -150,7 +141,7 @@ TEST(RaceData, EveryFailureIsPlainAndNamesItsStep) {
         Race race;
         race.failing = c.entry;
         race.failingKind = c.kind;
-        const auto loaded = race.load(defaultRace());
+        const auto loaded = race.load(test::defaultRaceWords());
         EXPECT_FALSE(loaded.ok);
         EXPECT_EQ(loaded.error, c.text);
         EXPECT_EQ(loaded.kind, core::kPlainFailure) << c.text;
@@ -164,13 +155,13 @@ TEST(RaceData, ACarOfAModelTheDiscLacksNamesItsPlace) {
         const std::int32_t models[] = {4, 5, 20};
         disc.setEntry(78, test::race::classTable(12, models));
     });
-    const auto loaded = race.load(defaultRace());
+    const auto loaded = race.load(test::defaultRaceWords());
     EXPECT_EQ(loaded.error, "the cars' bodies: car 3 has the model 20, the disc has 18");
 }
 
 TEST(RaceData, PadTablesFollowTheRaceData) {
     Race race;
-    auto loaded = loadPadData(*race.game, defaultRace());
+    auto loaded = loadPadData(*race.game, test::defaultRaceWords());
     ASSERT_TRUE(loaded.ok) << loaded.error;
     const auto tables = readPadTables(race.game->image);
     ASSERT_TRUE(tables.ok);
@@ -180,14 +171,14 @@ TEST(RaceData, PadTablesFollowTheRaceData) {
     // A pattern address outside the executable: the cursor's text behind the
     // step's prefix.
     Race outside([](test::SyntheticDisc& disc) { disc.put32(0x2E2688 + 4, 0x10); });
-    const auto refused = loadPadData(*outside.game, defaultRace());
+    const auto refused = loadPadData(*outside.game, test::defaultRaceWords());
     EXPECT_EQ(refused.error,
               "the pad driver's tables: executable: a read of 1 bytes at 0x10 is not in the bytes the file holds");
     EXPECT_EQ(refused.value.simData, nullptr);
 
     // A failed race data read comes back as it is; the tables are not read.
     Race endless([](test::SyntheticDisc& disc) { disc.setEntry(255, {}); });
-    const auto failed = loadPadData(*endless.game, defaultRace());
+    const auto failed = loadPadData(*endless.game, test::defaultRaceWords());
     ASSERT_FALSE(failed.ok);
     EXPECT_EQ(failed.error.rfind("the course pack: ", 0), 0u) << failed.error;
 }

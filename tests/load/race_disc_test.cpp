@@ -4,6 +4,7 @@
 #include "load/car_bodies.hpp"
 #include "load/line_up.hpp"
 #include "load/race_data.hpp"
+#include "support/default_race_words.hpp"
 #include "support/process.hpp"
 #include "support/temp_dir.hpp"
 
@@ -16,16 +17,6 @@
 
 namespace varnel::load {
 namespace {
-
-host::RaceStart defaultRace() {
-    host::RaceStart words;
-    words.selection.difficulty = 1;
-    words.selection.group = 2;
-    words.selection.carCount = 14;
-    words.selection.playerCount = 1;
-    words.selection.computerCars = 13;
-    return words;
-}
 
 host::RaceStart freeRun() {
     host::RaceStart words;
@@ -76,7 +67,7 @@ TEST_F(RaceDisc, BothRacesLoadTheSameTwice) {
         const char* name;
         host::RaceStart words;
         std::size_t cars;
-    } races[] = {{"the default race", defaultRace(), 14}, {"the free run", freeRun(), 1}};
+    } races[] = {{"the default race", test::defaultRaceWords(), 14}, {"the free run", freeRun(), 1}};
     for (const auto& race : races) {
         auto first = loadPadData(*game, race.words);
         ASSERT_TRUE(first.ok) << race.name << ": " << first.error;
@@ -105,7 +96,7 @@ TEST_F(RaceDisc, BothRacesLoadTheSameTwice) {
 }
 
 TEST_F(RaceDisc, EveryModelsMeasuresMeetTheLoadsNeeds) {
-    const auto race = loadPadData(*game, defaultRace());
+    const auto race = loadPadData(*game, test::defaultRaceWords());
     ASSERT_TRUE(race.ok) << race.error;
     const sim::SimData& data = *race.value.simData;
     // The body records divide by every specification's height h.

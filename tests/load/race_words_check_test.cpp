@@ -1,4 +1,5 @@
 #include "load/race_words_check.hpp"
+#include "support/default_race_words.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,21 +9,10 @@
 namespace varnel::load {
 namespace {
 
-// The default race's selection: group 2, one player and 13 computer cars.
-host::RaceStart defaultWords() {
-    host::RaceStart words;
-    words.selection.difficulty = 1;
-    words.selection.group = 2;
-    words.selection.carCount = 14;
-    words.selection.playerCount = 1;
-    words.selection.computerCars = 13;
-    return words;
-}
-
 std::uint32_t w(std::int32_t v) { return static_cast<std::uint32_t>(v); }
 
 TEST(RaceWordsCheck, TheDefaultRaceAndTheLimitsPass) {
-    EXPECT_TRUE(checkRaceWords(defaultWords()).ok);
+    EXPECT_TRUE(checkRaceWords(test::defaultRaceWords()).ok);
     const struct {
         const char* name;
         std::function<void(host::RaceSelection&)> change;
@@ -35,7 +25,7 @@ TEST(RaceWordsCheck, TheDefaultRaceAndTheLimitsPass) {
         {"class 5, round 3", [](auto& s) { s.menuClass = 5, s.menuRound = 3; }},
     };
     for (const auto& c : passing) {
-        host::RaceStart words = defaultWords();
+        host::RaceStart words = test::defaultRaceWords();
         c.change(words.selection);
         const auto checked = checkRaceWords(words);
         EXPECT_TRUE(checked.ok) << c.name << ": " << checked.error;
@@ -74,7 +64,7 @@ TEST(RaceWordsCheck, TheFirstFailingCheckNamesItsWords) {
          "the course group 9 is not one of the disc's 7"},
     };
     for (const auto& c : cases) {
-        host::RaceStart words = defaultWords();
+        host::RaceStart words = test::defaultRaceWords();
         c.change(words.selection);
         const auto checked = checkRaceWords(words);
         EXPECT_FALSE(checked.ok) << c.text;
