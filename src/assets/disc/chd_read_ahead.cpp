@@ -25,14 +25,22 @@ HunkReadAhead::HunkReadAhead(const ChdImage& image, unsigned workers)
       maxAhead_(workers_ * kBatchesPerWorker * batchHunks_) {}
 
 HunkReadAhead::~HunkReadAhead() {
-    {
-        const std::lock_guard<std::mutex> held(lock_);
-        stop_ = true;
-    }
-    work_.notify_all();
+    stop();
     for (std::thread& thread : threads_) {
         thread.join();
     }
+}
+
+void HunkReadAhead::stop() {
+    {
+        std::unique_lock<std::mutex> held(lock_);
+        stop_ = true;
+        // A stopped worker leaves its batch unfinished: nothing may wait on one.
+        dropAll(held);
+        last_.reset();
+        run_ = 0;
+    }
+    work_.notify_all();
 }
 
 std::size_t HunkReadAhead::peakBufferBytes() const {
@@ -54,7 +62,7 @@ Outcome<std::span<const std::uint8_t>> HunkReadAhead::hunk(std::uint32_t number)
     } else {
         dropAll(held);
         const bool inOrder = last_ && number == *last_ + 1;
-        if (!inOrder || threadsFailed_ || (threads_.empty() && !startWorkers())) {
+        if (!inOrder || stop_ || threadsFailed_ || (threads_.empty() && !startWorkers())) {
             run_ = 0;
             held.unlock();
             return decodeHere(number);

@@ -34,6 +34,10 @@ public:
     HunkReadAhead(const ChdImage& image, unsigned workers);
     // Stops the workers (each at its next hunk) and waits for them.
     ~HunkReadAhead();
+    // Stops the workers, each at its next hunk, without waiting for them.
+    // Hunks asked for afterwards are decoded on the reading thread. Called
+    // from the reading thread.
+    void stop();
     HunkReadAhead(const HunkReadAhead&) = delete;
     HunkReadAhead& operator=(const HunkReadAhead&) = delete;
 

@@ -12,8 +12,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <thread>
 
 namespace varnel::assets {
@@ -196,34 +199,86 @@ TEST(ChdReadAhead, ThreadsShareOneReaderThatReadsAhead) {
     EXPECT_EQ(wrong, 0);
 }
 
-// A source over bytes in memory that counts its reads.
-class CountingSource final : public chd::ByteSource {
+// A source over bytes in memory that, while its gate is shut, holds back
+// every read from the gate's offset on, and counts them.
+class GatedSource final : public chd::ByteSource {
 public:
-    CountingSource(std::vector<std::uint8_t> bytes, std::atomic<int>& reads)
-        : inner_(chd::memorySource(std::move(bytes))), reads_(reads) {}
+    GatedSource(std::vector<std::uint8_t> bytes, std::uint64_t gate)
+        : inner_(chd::memorySource(std::move(bytes))), gate_(gate) {}
     std::uint64_t size() const override { return inner_->size(); }
     bool readAt(std::uint64_t offset, std::span<std::uint8_t> out) override {
-        ++reads_;
+        {
+            std::unique_lock<std::mutex> held(lock_);
+            if (offset >= gate_) {
+                ++pastGate_;
+                changed_.notify_all();
+                changed_.wait(held, [&] { return open_; });
+            }
+        }
         return inner_->readAt(offset, out);
+    }
+    void shut() {
+        const std::lock_guard<std::mutex> held(lock_);
+        open_ = false;
+        pastGate_ = 0;
+    }
+    void open() {
+        const std::lock_guard<std::mutex> held(lock_);
+        open_ = true;
+        changed_.notify_all();
+    }
+    void waitForReadPastGate() {
+        std::unique_lock<std::mutex> held(lock_);
+        changed_.wait(held, [&] { return pastGate_ > 0; });
+    }
+    int pastGate() const {
+        const std::lock_guard<std::mutex> held(lock_);
+        return pastGate_;
     }
 
 private:
     std::unique_ptr<chd::ByteSource> inner_;
-    std::atomic<int>& reads_;
+    const std::uint64_t gate_;
+    mutable std::mutex lock_;
+    std::condition_variable changed_;
+    bool open_ = true;
+    int pastGate_ = 0;
 };
 
-TEST(ChdReadAhead, ReadersCloseAtOnceWhileTheWorkersAreBusy) {
+TEST(ChdReadAhead, StoppedWorkersFinishOnlyTheHunkInTheirHands) {
+    // The reader walks the first 200 hunks in order; the window reaches past
+    // them, and the workers that go on are held at the gate. Once stopped, no
+    // worker starts another hunk and the rest of the window is never read.
+    constexpr unsigned kWorkers = 8;
+    constexpr std::size_t kWalked = 200;
     const test::ChdBytes made = noiseImage(600);
-    for (int round = 0; round < 5; ++round) {
-        std::atomic<int> reads{0};
-        auto opened = chd::openChdSource(std::make_unique<CountingSource>(made.bytes, reads), "disc.chd", 8);
-        ASSERT_TRUE(opened.ok) << opened.error;
-        std::vector<std::uint8_t> sector(2048);
-        for (std::uint32_t s = 0; s < 400; ++s) ASSERT_TRUE(opened.value->readSector(s, sector).ok);
-        // Each worker finishes at most the hunk in its hands: one read each.
-        const int before = reads;
-        opened.value.reset();
-        EXPECT_LE(reads - before, 8);
+    const auto walked = made.hunkOffsets.begin() + kWalked;
+    const std::uint64_t gate = *std::min_element(walked, made.hunkOffsets.end());
+    ASSERT_LT(*std::max_element(made.hunkOffsets.begin(), walked), gate);
+    for (int round = 0; round < 3; ++round) {
+        auto owned = std::make_unique<GatedSource>(made.bytes, gate);
+        GatedSource& source = *owned;
+        auto image = chd::ChdImage::open(std::move(owned));
+        ASSERT_TRUE(image.ok) << image.error;
+        source.shut();
+        {
+            chd::HunkReadAhead ahead(*image.value, kWorkers);
+            struct OpenOnExit {
+                GatedSource& source;
+                ~OpenOnExit() { source.open(); } // before the workers are joined
+            } openOnExit{source};
+            for (std::uint32_t h = 0; h < kWalked; ++h) ASSERT_TRUE(ahead.hunk(h).ok) << h;
+            source.waitForReadPastGate();
+            ahead.stop();
+            source.open();
+            // Hunks asked for after the stop, in order, are read here.
+            for (const std::uint32_t h : {10u, 11u, 12u}) {
+                const auto got = ahead.hunk(h);
+                ASSERT_TRUE(got.ok) << got.error;
+            }
+        }
+        // Joined: past the gate, only the reads the workers were held at.
+        EXPECT_LE(source.pastGate(), static_cast<int>(kWorkers));
     }
 }
 
