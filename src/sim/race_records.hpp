@@ -52,6 +52,29 @@ inline constexpr std::size_t ringTolerance = 20;
 inline constexpr std::size_t crossPointScale = 636;
 inline constexpr std::size_t stripScale = crossPointScale;
 inline constexpr std::size_t stripTolerance = 637;
+// Engine, gearbox, pedals, tyres and body forces.
+inline constexpr std::size_t tyreConstants = 279;         // 7 words
+inline constexpr std::size_t computerTyreConstants = 286; // 8 words
+inline constexpr std::size_t acceleratorRiseTime = 300;
+inline constexpr std::size_t acceleratorCreepTime = 301;
+inline constexpr std::size_t brakeRiseTime = 302;
+inline constexpr std::size_t brakeMinSpeed = 303;
+inline constexpr std::size_t brakeForceScale = 304;
+inline constexpr std::size_t sideLoadScale = 305;
+inline constexpr std::size_t engineConstants = 307;  // 15 words
+inline constexpr std::size_t gearboxConstants = 337; // 5 words
+inline constexpr std::size_t driftTuning = 360;      // 18 words
+inline constexpr std::size_t feedbackTuning = 379;   // 3 words
+inline constexpr std::size_t bodyConstants = 574;    // 17 words
+inline constexpr std::size_t surfaceTable = 591;     // 16 words, surface kinds 1 to 16
+// The autopilot's aim and its search for the ground below a point.
+inline constexpr std::size_t autopilotOffsetScale = 306;
+inline constexpr std::size_t groundSearchReach = 653; // a squared distance
+inline constexpr std::size_t groundRingScale = 654;
+inline constexpr std::size_t groundRingTolerance = 655;
+inline constexpr std::size_t groundWideScale = 656;
+inline constexpr std::size_t groundWideTolerance = 657;
+inline constexpr std::size_t groundStripScale = 658;
 } // namespace constants
 
 // The 692 words read from the executable, unchanged.

@@ -109,4 +109,27 @@ sim::RaceConfig defaultTestRaceConfig() {
     return config;
 }
 
+sim::EngineData testEngineData() {
+    sim::EngineData data{};
+    for (std::size_t i = 0; i < 20; ++i) {
+        const auto x = static_cast<float>(i);
+        data.torqueCurve[i] = 100.0f + 40.0f * x - x * x;
+    }
+    for (std::size_t i = 0; i < 8; ++i) data.gearRatio[i] = 3.0f - 0.4f * static_cast<float>(i);
+    data.finalDrive = 4.0f;
+    data.gearCount = 6;
+    data.maxRpm = 8000.0f;
+    data.idleRpm = 1000.0f;
+    data.rpmScale = 0.5f;
+    data.inertia = 2.0f;
+    data.engineBrake = 0.01f;
+    data.upshiftRpm = {6000.0f, 6000.0f, 6000.0f, 6000.0f, 6000.0f, 6000.0f, 6000.0f, 2000.0f};
+    data.brakeFactor = 2.0f;
+    return data;
+}
+
+void setEngineData(sim::SimData& simData, std::size_t index, const sim::EngineData& data) {
+    simData.specEngines.at(index) = std::bit_cast<std::array<std::uint32_t, 44>>(data);
+}
+
 } // namespace varnel::testsupport
