@@ -1,6 +1,7 @@
 #include "sim/car_draw_frames.hpp"
 
 #include "host/measure/car_body_measures.hpp"
+#include "sim/race_records.hpp"
 #include "sim/sim_fault.hpp"
 #include "sim/vector_maths.hpp"
 

@@ -6,7 +6,6 @@
 // summed as four products in index order.
 
 #include "core/maths.hpp"
-#include "sim/race_records.hpp"
 #include "sim/race_state.hpp"
 
 #include <array>
@@ -14,6 +13,8 @@
 #include <span>
 
 namespace varnel::sim {
+
+struct SimData;
 
 // rotationY(yaw) times the rotation about X by `pitch` (rows (1, 0, 0, 0),
 // (0, c, s, 0), (0, -s, c, 0), (0, 0, 0, 1) from sinCos(pitch)). A row
