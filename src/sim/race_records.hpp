@@ -5,10 +5,12 @@
 // the replay run and the frame facts.
 
 #include "host/measure/car_body_measures.hpp"
+#include "sim/car_draw_frames.hpp"
 #include "sim/controller_set_up.hpp"
 #include "sim/pad_tables.hpp"
 #include "sim/race_state.hpp"
 #include "sim/sound/sound_tables.hpp"
+#include "sim/start_signal.hpp"
 #include "sim/view_records.hpp"
 
 #include <array>
@@ -249,6 +251,9 @@ struct RaceView {
     std::uint32_t demoCameraWord = 0;
     std::uint32_t demoViewConstant = 0;
     DemoFade fade;
+    // The cars' draw frames of the last tick and the first view's start signal.
+    CarDrawFrames carDrawFrames;
+    StartSignal startSignal;
 };
 RaceView makeViewRecord(const ViewData& viewData, std::array<std::uint8_t, 3> options);
 
