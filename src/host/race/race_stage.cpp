@@ -23,9 +23,7 @@ TickResult stopped(std::uint8_t kind, std::string text, std::uint8_t reason = 0)
     return result;
 }
 
-std::uint16_t padMotors(const sim::RaceState& state) {
-    return rumbleWord(state.pads[0]);
-}
+std::uint16_t padMotors(const sim::RaceState& state) { return rumbleWord(state.pads[0]); }
 
 } // namespace
 
