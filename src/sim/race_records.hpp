@@ -52,6 +52,12 @@ inline constexpr std::size_t ringTolerance = 20;
 inline constexpr std::size_t crossPointScale = 636;
 inline constexpr std::size_t stripScale = crossPointScale;
 inline constexpr std::size_t stripTolerance = 637;
+// Lamps, launching marks, brake glow, rumble and sparks.
+inline constexpr std::size_t rumbleTuning = 342; // 3 words: jolt threshold, offset, range
+inline constexpr std::size_t markSpeed = 382;
+inline constexpr std::size_t brakeThreshold = 383;
+inline constexpr std::size_t glowSpeed = 384;
+inline constexpr std::size_t sparkSpeed = 571; // the particle constants' last word
 } // namespace constants
 
 // The 692 words read from the executable, unchanged.
