@@ -1,7 +1,9 @@
 #include "sim/race_tick.hpp"
 
 #include "sim/pad_driver.hpp"
+#include "sim/car_lamps.hpp"
 #include "sim/race_sound.hpp"
+#include "sim/rumble_sparks.hpp"
 #include "sim/sim_fault.hpp"
 
 #include <algorithm>
@@ -36,16 +38,28 @@ StepFacts readStepFacts(const RaceState& state, const SimData& simData) {
     return facts;
 }
 
-void TickFrame::playerStepList(std::uint32_t car) { carRef(state, car); }
+void TickFrame::playerStepList(std::uint32_t car) {
+    carRef(state, car);
+    runSparks(*this, car);
+    carLamps(*this, car);
+    playerFlags(*this, car);
+}
 
-void TickFrame::computerStepList(std::uint32_t car) { carRef(state, car); }
+void TickFrame::computerStepList(std::uint32_t car) {
+    carRef(state, car);
+    runSparks(*this, car);
+    carLamps(*this, car);
+    playerFlags(*this, car);
+}
 
 void TickFrame::tick() {
     outOfRangeAsFault("tick", [this] {
         // The counts are read again on every pass: a step may change them.
         for (std::uint32_t i = 0; i < state.hub[hub::playerCount]; ++i) {
             if (i >= 2) raiseSimFault("tick", "a list of cars is beyond its room");
-            playerStepList(state.hub[hub::playerCars + i]);
+            const std::uint32_t car = state.hub[hub::playerCars + i];
+            playerStepList(car);
+            rumble(*this, car, i);
         }
         for (std::uint32_t i = 0; i < state.hub[hub::computerCount]; ++i) {
             if (i >= 13) raiseSimFault("tick", "a list of cars is beyond its room");
