@@ -28,4 +28,12 @@ sim::EngineData testEngineData();
 // Stores `data` as engine data record `index` (0 to 16, reference 0x201 + index).
 void setEngineData(sim::SimData& simData, std::size_t index, const sim::EngineData& data);
 
+// Cars' sound: the course as a ring of radius 2 x nodes around the origin,
+// node n's word holding reverb steps (n % 4 right, n % 3 left) and a kerb
+// (bit 31) on every tenth node, its walls 6 to each side; and the sound
+// facts of `cars` cars (up to 16) driving round it, car c starting 3c nodes
+// on and going 0.2 + 0.01c nodes a tick, listener 0 riding car 0, at tick t.
+void setUpSoundRing(sim::SimData& data);
+void placeSoundCars(sim::RaceState& state, const sim::SimData& data, std::uint32_t cars, std::uint32_t tick);
+
 } // namespace varnel::testsupport
