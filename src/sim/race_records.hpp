@@ -59,6 +59,7 @@ inline constexpr std::size_t driftTuning = 360;      // 18 words
 inline constexpr std::size_t feedbackTuning = 379;   // 3 words
 inline constexpr std::size_t bodyConstants = 574;    // 17 words
 inline constexpr std::size_t surfaceTable = 591;     // 16 words, surface kinds 1 to 16
+inline constexpr std::size_t keyScale = 687;         // the word before the time step
 // The autopilot's aim and its search for the ground below a point.
 inline constexpr std::size_t autopilotOffsetScale = 306;
 inline constexpr std::size_t groundSearchReach = 653; // a squared distance
