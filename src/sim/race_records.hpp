@@ -68,6 +68,14 @@ inline constexpr std::size_t groundRingTolerance = 655;
 inline constexpr std::size_t groundWideScale = 656;
 inline constexpr std::size_t groundWideTolerance = 657;
 inline constexpr std::size_t groundStripScale = 658;
+// The course look-up's and the chase camera's: the ring search's scale and
+// tolerance, the scale of the cross points' offsets in the strip search and
+// the camera's ground quad, and the strip search's tolerance.
+inline constexpr std::size_t ringScale = 19;
+inline constexpr std::size_t ringTolerance = 20;
+inline constexpr std::size_t crossPointScale = 636;
+inline constexpr std::size_t stripScale = crossPointScale;
+inline constexpr std::size_t stripTolerance = 637;
 } // namespace constants
 
 // The 692 words read from the executable, unchanged.

@@ -45,6 +45,48 @@ std::unique_ptr<sim::SimData> makeSimData(const SimDataShape& shape) {
     return data;
 }
 
+void setRing(sim::SimData& data, const RingShape& shape) {
+    const auto nodes = static_cast<std::size_t>(shape.nodes);
+    sim::CourseRing& course = data.course;
+    course.nodes.assign(nodes, {});
+    course.segments.assign(nodes, {});
+    course.lanes.assign(nodes, {});
+    course.nodeFlags.assign(nodes, 0);
+    course.ringLength = shape.nodes * 256;
+    const float halfWidth = static_cast<float>(shape.crossX[0]) * shape.scale;
+    for (std::size_t i = 0; i < nodes; ++i) {
+        sim::CourseNode& node = course.nodes[i];
+        node.position = {0, 0, std::bit_cast<std::uint32_t>(shape.spacing * static_cast<float>(i)), 0};
+        for (std::size_t k = 0; k < 6; ++k) {
+            const std::uint32_t surface = k < 5 ? shape.surfaces[k] : 0u;
+            node.edges[k] = {shape.crossX[k], shape.crossY[k], 0, static_cast<std::int32_t>(surface)};
+        }
+        if (shape.rightWallEveryNode) node.edges[5][3] |= 0x8000;
+        // Heading +z: yaw pi/2; the walls two units outside the edges.
+        sim::CourseSegment& segment = course.segments[i];
+        segment.lengthWord = 256;
+        segment.values = {0.0f,       halfWidth,     halfWidth, halfWidth + 2.0f, halfWidth + 2.0f,
+                          1.5707964f, shape.spacing, 0.0f};
+        course.lanes[i].values[1] = 1.0f;
+    }
+    for (const auto& [node, point] : shape.walls)
+        course.nodes.at(static_cast<std::size_t>(node)).edges.at(static_cast<std::size_t>(point))[3] |= 0x8000;
+    for (std::int32_t node : shape.tunnelNodes) course.nodeFlags.at(static_cast<std::size_t>(node)) |= kTunnelFlag;
+    for (std::int32_t node : shape.jumpNodes) course.nodeFlags.at(static_cast<std::size_t>(node)) |= kJumpFlag;
+    for (std::int32_t node : shape.landingNodes) course.nodeFlags.at(static_cast<std::size_t>(node)) |= kLandingFlag;
+    auto setF32 = [&](std::size_t word, float value) { data.constants[word] = std::bit_cast<std::uint32_t>(value); };
+    setF32(sim::constants::ringScale, shape.scale);
+    setF32(sim::constants::ringTolerance, shape.tolerance);
+    setF32(sim::constants::stripScale, shape.scale);
+    setF32(sim::constants::stripTolerance, shape.tolerance);
+}
+
+std::unique_ptr<sim::SimData> makeRingSimData(const RingShape& shape) {
+    auto data = makeSimData({.nodes = shape.nodes});
+    setRing(*data, shape);
+    return data;
+}
+
 sim::ViewData makeViewData() {
     sim::ViewData view;
     view.projectionScale = 512.0f;
