@@ -3,6 +3,7 @@
 #include "core/maths.hpp"
 #include "sim/car_data.hpp"
 #include "sim/course_lookup.hpp"
+#include "sim/segment_place.hpp"
 #include "sim/sim_fault.hpp"
 #include "sim/vector_maths.hpp"
 
@@ -148,33 +149,6 @@ Vec4 quantize4(const Vec4& v, float scale) {
     Vec4 out{};
     for (std::size_t i = 0; i < 4; ++i) out[i] = static_cast<float>(core::consoleWord(v[i] * 1000.0f)) * scale;
     return out;
-}
-
-SegmentPlace placeOnSegment(const Vec4& centre, const Vec4& position, const std::array<float, 7>& camber,
-                            bool reversed) {
-    const float segmentYaw = camber[0];
-    const float segmentLength = camber[1];
-    const float lengthSlope = camber[2];
-    const Vec4 r{position[0] - centre[0], position[1] - centre[1], position[2] - centre[2], position[3] - centre[3]};
-    const Vec4 local = core::transformPoint(core::rotationY(segmentYaw), r);
-    float x = local[0];
-    const float z = local[2];
-    const float length = z * lengthSlope + segmentLength;
-    if (x < 0.0f) x = 0.0f;
-    if (length < x) x = length;
-    SegmentPlace place;
-    place.along = x;
-    place.lateral = z;
-    place.segmentFraction = std::min(1.0f, x / length);
-    place.segmentDistance =
-        reversed ? place.segmentFraction * segmentLength : segmentLength - place.segmentFraction * segmentLength;
-    const bool right = z >= 0.0f;
-    const float halfWidth = right ? camber[4] : camber[3];
-    const float wall = right ? camber[6] : camber[5];
-    place.lateralRatio = z / halfWidth;
-    place.edgeDistance = z < 0.0f ? z + halfWidth : halfWidth - z;
-    place.lateralFactor = wall - 2.0f > 0.0f ? z / (wall - 2.0f) : (right ? 1.0f : -1.0f);
-    return place;
 }
 
 void bodyForces(TickFrame& frame, std::uint32_t carReference) {
@@ -393,12 +367,12 @@ void slopeFrames(TickFrame& frame, std::uint32_t carReference) {
         placeOnSegment(centre, car.position, courseSegmentWords(frame.course, car.node), facts.reverse != 0);
     car.alongSegment = place.along;
     car.lateralOffset = place.lateral;
-    car.segmentFraction = place.segmentFraction;
-    car.segmentDistance = place.segmentDistance;
+    car.segmentFraction = place.fraction;
+    car.segmentDistance = place.distance;
     car.lateralRatio = place.lateralRatio;
     car.edgeDistance = place.edgeDistance;
     car.lateralFactor = place.lateralFactor;
-    const float keyFloat = static_cast<float>(car.ringDistance) + place.segmentDistance * 100.0f;
+    const float keyFloat = static_cast<float>(car.ringDistance) + place.distance * 100.0f;
     const std::int32_t key = std::isnan(keyFloat) ? 0 : core::consoleWord(keyFloat);
     std::int32_t step = wrappingSub(key, car.rankKey);
     const auto lap = static_cast<std::int32_t>(static_cast<std::uint32_t>(facts.ringLength) * 2000u);

@@ -42,21 +42,6 @@ VectorAngles vectorAngles(std::span<const float> arctangent, float a, float b, f
 // Each lane times 1000, truncated to a word, back to a float, times `scale`.
 Vec4 quantize4(const Vec4& v, float scale);
 
-// Where a point lies on the segment of a node: `camber` holds the node's
-// segmentYaw, segmentLength, lengthSlope, halfWidthLeft, halfWidthRight,
-// wallLeft and wallRight.
-struct SegmentPlace {
-    float along = 0.0f;   // the local x, clamped to 0 and the segment's length there
-    float lateral = 0.0f; // the local z
-    float segmentFraction = 0.0f;
-    float segmentDistance = 0.0f;
-    float lateralRatio = 0.0f;
-    float edgeDistance = 0.0f;
-    float lateralFactor = 0.0f;
-};
-SegmentPlace placeOnSegment(const Vec4& centre, const Vec4& position, const std::array<float, 7>& camber,
-                            bool reversed);
-
 // The force sum, integration and spin of car `car`.
 void bodyForces(TickFrame& frame, std::uint32_t car);
 // The tilt, the push out of the road, the ground flags and the ring keys.

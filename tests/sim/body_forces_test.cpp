@@ -250,32 +250,6 @@ TEST_F(BodyFixture, AirStatesAndWheelGravity) {
     }
 }
 
-TEST(PlaceOnSegment, AlongAndAcross) {
-    // Yaw 0, length 10 (12 at z = 1 with a slope of 2), half widths 4 and 5,
-    // walls 6 and 2 (the right wall gives no factor).
-    const std::array<float, 7> camber{0.0f, 10.0f, 2.0f, 4.0f, 5.0f, 6.0f, 2.0f};
-    const Vec4 centre{100.0f, 0.0f, 50.0f, 1.0f};
-    struct Case {
-        float x, z;
-        bool reversed;
-        SegmentPlace place;
-    } cases[] = {
-        {5.0f, 1.0f, false, {5.0f, 1.0f, 5.0f / 12.0f, 10.0f - 5.0f / 12.0f * 10.0f, 0.2f, 4.0f, 1.0f}},
-        {-3.0f, -1.0f, true, {0.0f, -1.0f, 0.0f, 0.0f, -0.25f, 3.0f, -0.25f}},
-        {20.0f, 0.0f, false, {10.0f, 0.0f, 1.0f, 0.0f, 0.0f, 5.0f, 1.0f}},
-    };
-    for (const Case& c : cases) {
-        const SegmentPlace got = placeOnSegment(centre, {100.0f + c.x, 7.0f, 50.0f + c.z, 1.0f}, camber, c.reversed);
-        EXPECT_EQ(got.along, c.place.along) << c.x;
-        EXPECT_EQ(got.lateral, c.place.lateral) << c.x;
-        EXPECT_EQ(got.segmentFraction, c.place.segmentFraction) << c.x;
-        EXPECT_EQ(got.segmentDistance, c.place.segmentDistance) << c.x;
-        EXPECT_EQ(got.lateralRatio, c.place.lateralRatio) << c.x;
-        EXPECT_EQ(got.edgeDistance, c.place.edgeDistance) << c.x;
-        EXPECT_EQ(got.lateralFactor, c.place.lateralFactor) << c.x;
-    }
-}
-
 TEST_F(BodyFixture, SlopeFramesKeysAlongTheRing) {
     // makeSimData's ring: 64 nodes at the origin, segments of length 1.
     car.groundFrameNormal = {0.0f, 1.0f, 0.0f, 0.0f};
