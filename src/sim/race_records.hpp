@@ -44,6 +44,20 @@ inline constexpr std::size_t stepConstant = 689; // the word after the time step
 inline constexpr std::size_t difficultyLevelHard = 689;
 inline constexpr std::size_t difficultyLevelEasy = 690;
 inline constexpr std::size_t difficultyLevelNormal = 691;
+// Car order, contacts and particles.
+inline constexpr std::size_t courseHeadingConstants = 1; // 7 words, to 7
+inline constexpr std::size_t contactConstants = 8;       // 7 words, to 14
+inline constexpr std::size_t driveThreshold = 15;
+inline constexpr std::size_t excursionConstants = 16; // 3 words: span, floor, scale
+inline constexpr std::size_t particleRandomScale = 298;
+inline constexpr std::size_t smokeSpread = 560;
+inline constexpr std::size_t flameLife = 561;
+inline constexpr std::size_t flameDrop = 562;
+inline constexpr std::size_t particleMotion = 563; // 4 words: car pull, kick base, floor height, drag
+inline constexpr std::size_t smokeSpeed = 567;
+inline constexpr std::size_t driftSmokeSpeed = 568;
+inline constexpr std::size_t liftLevel = 569;
+inline constexpr std::size_t swerveSmokeSpeed = 570;
 } // namespace constants
 
 // The 692 words read from the executable, unchanged.

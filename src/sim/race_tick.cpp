@@ -1,5 +1,6 @@
 #include "sim/race_tick.hpp"
 
+#include "sim/car_order.hpp"
 #include "sim/race_sound.hpp"
 #include "sim/sim_fault.hpp"
 
@@ -43,6 +44,7 @@ void TickFrame::computerStepList(std::uint32_t car) { carRef(state, car); }
 
 void TickFrame::tick() {
     outOfRangeAsFault("tick", [this] {
+        neighboursOfAllCars(*this);
         // The counts are read again on every pass: a step may change them.
         for (std::uint32_t i = 0; i < state.hub[hub::playerCount]; ++i) {
             if (i >= 2) raiseSimFault("tick", "a list of cars is beyond its room");
@@ -51,7 +53,10 @@ void TickFrame::tick() {
         for (std::uint32_t i = 0; i < state.hub[hub::computerCount]; ++i) {
             if (i >= 13) raiseSimFault("tick", "a list of cars is beyond its room");
             computerStepList(state.hub[hub::computerCars + i]);
+            excursionMark(*this, i);
         }
+        rankCars(state);
+        statusSlots(state, simData);
     });
 }
 
