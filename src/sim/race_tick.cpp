@@ -1,6 +1,7 @@
 #include "sim/race_tick.hpp"
 
 #include "sim/car_order.hpp"
+#include "sim/particles.hpp"
 #include "sim/race_sound.hpp"
 #include "sim/sim_fault.hpp"
 
@@ -38,9 +39,18 @@ StepFacts readStepFacts(const RaceState& state, const SimData& simData) {
     return facts;
 }
 
-void TickFrame::playerStepList(std::uint32_t car) { carRef(state, car); }
+void TickFrame::playerStepList(std::uint32_t car) {
+    carRef(state, car);
+    runWheelSmoke(*this, car);
+    runDumpTimer(*this, car);
+}
 
-void TickFrame::computerStepList(std::uint32_t car) { carRef(state, car); }
+void TickFrame::computerStepList(std::uint32_t car) {
+    carRef(state, car);
+    if (static_cast<std::int32_t>(state.hub[hub::phase]) >= 2) runSwerve(*this, car);
+    runWheelSmoke(*this, car);
+    runDumpTimer(*this, car);
+}
 
 void TickFrame::tick() {
     outOfRangeAsFault("tick", [this] {
@@ -60,7 +70,11 @@ void TickFrame::tick() {
     });
 }
 
-void runParticles(RaceState&, const SimData&) {}
+void runParticles(RaceState& state, const SimData& simData) {
+    std::uint32_t seed = state.hub[hub::particleWord];
+    ageParticles(state, simData, seed);
+    state.hub[hub::particleWord] = seed;
+}
 
 void runTickFrame(RaceState& state, const SimData& simData, Events& events, ReplayTape* tape) {
     TickFrame frame{state, simData, events, simData.course, tape};
