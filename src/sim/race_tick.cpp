@@ -1,6 +1,7 @@
 #include "sim/race_tick.hpp"
 
 #include "sim/car_order.hpp"
+#include "sim/pad_source.hpp"
 #include "sim/particles.hpp"
 #include "sim/race_sound.hpp"
 #include "sim/sim_fault.hpp"
@@ -58,7 +59,9 @@ void TickFrame::tick() {
         // The counts are read again on every pass: a step may change them.
         for (std::uint32_t i = 0; i < state.hub[hub::playerCount]; ++i) {
             if (i >= 2) raiseSimFault("tick", "a list of cars is beyond its room");
-            playerStepList(state.hub[hub::playerCars + i]);
+            const std::uint32_t car = state.hub[hub::playerCars + i];
+            if (static_cast<std::int32_t>(state.hub[hub::phase]) >= 0) runPadSource(*this, car, i);
+            playerStepList(car);
         }
         for (std::uint32_t i = 0; i < state.hub[hub::computerCount]; ++i) {
             if (i >= 13) raiseSimFault("tick", "a list of cars is beyond its room");
