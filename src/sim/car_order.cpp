@@ -1,6 +1,8 @@
 #include "sim/car_order.hpp"
 
 #include "core/maths.hpp"
+#include "sim/course_lookup.hpp"
+#include "sim/course_probe.hpp"
 #include "sim/sim_fault.hpp"
 
 #include <bit>
@@ -92,6 +94,13 @@ bool edgesApart(Flat p, Flat q, Flat r, Flat t, float tolerance) {
     const float c = (p.x - r.x) * (r.z - t.z) - (p.z - r.z) * (r.x - t.x);
     const float d = (q.x - r.x) * (r.z - t.z) - (q.z - r.z) * (r.x - t.x);
     return (d >= 0.0f && tolerance <= c) || (d < 0.0f && c < 0.0f);
+}
+
+// Once into -pi to pi.
+float wrapOnce(float angle) {
+    if (angle > 3.1415927f) return angle - 6.2831855f;
+    if (angle < -3.1415927f) return angle + 6.2831855f;
+    return angle;
 }
 
 float towardZero(float x, float margin) { return x >= 0.0f ? x - margin : x + margin; }
@@ -516,6 +525,56 @@ void cornerPass(ContactCar self, ContactCar other, bool selfFirst, const Contact
             contactResponse(a, b, selfFirst, self, other, constants, edge, 1u << h, {delta, sideBefore, sideAfter},
                             hits);
         }
+    }
+}
+
+float courseHeadings(TickFrame& frame, std::uint32_t car) {
+    CarRecord& c = carRef(frame.state, car);
+    const SimData& data = frame.simData;
+    const float nodeHeading = courseSegmentRecord(frame.course, c.node).values[0];
+    c.frameHeading = tableAtan2(data.arctangent, c.frameVelocity[0], c.frameVelocity[2]);
+    const Vec4 v = core::transformPoint(c.slopeFrame, c.velocity);
+    c.heading = tableAtan2(data.arctangent, v[2], v[0]);
+    const float w = wrapOnce(c.heading - nodeHeading);
+    const std::size_t at = constants::courseHeadingConstants;
+    float o = c.angles[1] + constantAt(data, at + 1);
+    if (o > constantAt(data, at + 2))
+        o = o - constantAt(data, at + 3);
+    else if (o < constantAt(data, at + 4))
+        o = o + constantAt(data, at + 5);
+    o = wrapOnce(o - nodeHeading);
+    c.forwardOnRing = constantAt(data, at) > std::fabs(w) ? 1 : 0;
+    c.courseFacing = constantAt(data, at + 6) > std::fabs(o) ? 1 : 0;
+    c.courseHeight = courseLookUp(frame, c.position, c.node);
+    return c.courseHeight;
+}
+
+void carsInTurn(TickFrame& frame) {
+    RaceState& state = frame.state;
+    clearRestarts(state);
+    orderCars(state, frame.course.ringLength);
+    const std::int32_t count = carTotal(state);
+    if (count < 1) return;
+    const float scale = constantAt(frame.simData, constants::positionScale);
+    auto k = static_cast<std::int32_t>(state.hub[hub::ringCursor]);
+    static constexpr std::array<const char*, 6> kContactFaults{
+        "",
+        "the race's count of cars is outside its arrays",
+        "the starting place is not in the list",
+        "a car is listed twice",
+        "the keys are wrapped by zero",
+        "the ring of the keys is not positive",
+    };
+    for (std::int32_t n = 0; n < count; ++n) {
+        if (k < 0 || k >= 14) raiseSimFault("carsInTurn", "the ring of cars is entered at a cursor outside it");
+        const std::uint32_t car = state.hub[hub::orderRing + static_cast<std::size_t>(k)];
+        const int code = contacts(frame, car);
+        if (code != 0) raiseSimFault("contacts", kContactFaults[static_cast<std::size_t>(code)]);
+        courseHeadings(frame, car);
+        CarRecord& record = carRef(state, car);
+        record.dumpMark = 0;
+        for (std::size_t lane = 0; lane < 4; ++lane) record.scaledPosition[lane] = scale * record.position[lane];
+        k = k + 1 > count - 1 ? 0 : k + 1;
     }
 }
 

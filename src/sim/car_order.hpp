@@ -68,6 +68,11 @@ int footprintOverlap(const Mat4& firstToWorld, const std::array<Vec4, 4>& firstC
 void cornerPass(ContactCar self, ContactCar other, bool selfFirst, const ContactConstants& constants,
                 ContactHits& hits);
 Mat4 pairTransform(float yawA, const Vec4& offset, float yawB);
+// The car's headings against its node's and its height over the course.
+float courseHeadings(TickFrame& frame, std::uint32_t car);
+// The cars in turn from the ring cursor: contacts, course headings, the
+// scaled position.
+void carsInTurn(TickFrame& frame);
 
 // The places of the race, first place first.
 void rankCars(RaceState& state);

@@ -68,6 +68,7 @@ void TickFrame::tick() {
             computerStepList(state.hub[hub::computerCars + i]);
             excursionMark(*this, i);
         }
+        carsInTurn(*this);
         rankCars(state);
         statusSlots(state, simData);
     });

@@ -348,6 +348,48 @@ TEST(CarOrder, ContactsRefusalCodes) {
     }
 }
 
+TEST(CarOrder, CarsInTurnRunsEachCarFromTheCursorAndRaisesContactFaults) {
+    // Three cars apart on a ring of ten nodes 10 apart.
+    testsupport::RingShape shape;
+    Race race(3);
+    testsupport::setRing(*race.data, shape);
+    race.setConstant(constants::courseHeadingConstants, 0.5f);     // facing limit
+    race.setConstant(constants::courseHeadingConstants + 6, 0.5f); // course facing limit
+    const std::array<float, 3> zs{5.0f, 25.0f, 55.0f};
+    for (std::uint32_t k = 1; k <= 3; ++k) {
+        placeCar(race, k, zs[k - 1], zs[k - 1], -2.0f);
+        race.car(k).node = static_cast<std::int32_t>(zs[k - 1] / 10.0f);
+        race.car(k).orderKey = static_cast<std::int32_t>(zs[k - 1] * 10.0f);
+        race.car(k).velocity = {0.0f, 0.0f, 3.0f, 0.0f};
+        race.car(k).frameVelocity = {0.0f, 0.0f, 3.0f, 0.0f};
+        race.car(k).slopeFrame = placed(0.0f, 0.0f, 0.0f);
+        race.car(k).dumpMark = 1;
+        race.car(k).contactBits = 5;
+    }
+    race.car(3).angles[1] = 2.0f;
+    carsInTurn(race.frame);
+    EXPECT_EQ(race.state->hub[hub::ringCursor], 2u); // the widest gap: 250 to 550
+    for (std::uint32_t k = 1; k <= 3; ++k) {
+        const CarRecord& car = race.car(k);
+        EXPECT_EQ(car.contactBits, 0u) << k;
+        EXPECT_EQ(car.dumpMark, 0) << k;
+        EXPECT_EQ(car.scaledPosition[2], 16.0f * zs[k - 1]) << k;
+        EXPECT_EQ(car.courseHeight, 2.0f) << k; // the road 2 below the car
+        EXPECT_FLOAT_EQ(car.heading, 1.5707964f) << k;
+        EXPECT_EQ(car.frameHeading, 0.0f) << k;
+        EXPECT_EQ(car.forwardOnRing, 0) << k; // the ring's heading is 0 in this fixture
+    }
+    EXPECT_EQ(race.car(1).courseFacing, 1);
+    EXPECT_EQ(race.car(3).courseFacing, 0);
+
+    race.state->hub[hub::raceCars + 2] = 1;
+    EXPECT_EQ(faultText([&] { carsInTurn(race.frame); }), "contacts: a car is listed twice");
+    Race outside(1);
+    testsupport::setRing(*outside.data, shape);
+    outside.car(1).node = 10;
+    EXPECT_EQ(faultText([&] { carsInTurn(outside.frame); }), "a node outside the course");
+}
+
 // ---- The sound record ---------------------------------------------------------------
 
 TEST(CarOrder, ExcursionMarkFillsTheComputerCarsSoundRecord) {
