@@ -5,10 +5,12 @@
 // the replay run and the frame facts.
 
 #include "host/measure/car_body_measures.hpp"
+#include "sim/car_draw_frames.hpp"
 #include "sim/controller_set_up.hpp"
 #include "sim/pad_tables.hpp"
 #include "sim/race_state.hpp"
 #include "sim/sound/sound_tables.hpp"
+#include "sim/start_signal.hpp"
 #include "sim/view_records.hpp"
 
 #include <array>
@@ -44,6 +46,28 @@ inline constexpr std::size_t stepConstant = 689; // the word after the time step
 inline constexpr std::size_t difficultyLevelHard = 689;
 inline constexpr std::size_t difficultyLevelEasy = 690;
 inline constexpr std::size_t difficultyLevelNormal = 691;
+// Car order, contacts and particles.
+inline constexpr std::size_t courseHeadingConstants = 1; // 7 words, to 7
+inline constexpr std::size_t contactConstants = 8;       // 7 words, to 14
+inline constexpr std::size_t driveThreshold = 15;
+inline constexpr std::size_t excursionConstants = 16; // 3 words: span, floor, scale
+inline constexpr std::size_t particleRandomScale = 298;
+inline constexpr std::size_t smokeSpread = 560;
+inline constexpr std::size_t flameLife = 561;
+inline constexpr std::size_t flameDrop = 562;
+inline constexpr std::size_t particleMotion = 563; // 4 words: car pull, kick base, floor height, drag
+inline constexpr std::size_t smokeSpeed = 567;
+inline constexpr std::size_t driftSmokeSpeed = 568;
+inline constexpr std::size_t liftLevel = 569;
+inline constexpr std::size_t swerveSmokeSpeed = 570;
+// The course look-up's and the chase camera's: the ring search's scale and
+// tolerance, the scale of the cross points' offsets in the strip search and
+// the camera's ground quad, and the strip search's tolerance.
+inline constexpr std::size_t ringScale = 19;
+inline constexpr std::size_t ringTolerance = 20;
+inline constexpr std::size_t crossPointScale = 636;
+inline constexpr std::size_t stripScale = crossPointScale;
+inline constexpr std::size_t stripTolerance = 637;
 // Engine, gearbox, pedals, tyres and body forces.
 inline constexpr std::size_t tyreConstants = 279;         // 7 words
 inline constexpr std::size_t computerTyreConstants = 286; // 8 words
@@ -68,14 +92,6 @@ inline constexpr std::size_t groundRingTolerance = 655;
 inline constexpr std::size_t groundWideScale = 656;
 inline constexpr std::size_t groundWideTolerance = 657;
 inline constexpr std::size_t groundStripScale = 658;
-// The course look-up's and the chase camera's: the ring search's scale and
-// tolerance, the scale of the cross points' offsets in the strip search and
-// the camera's ground quad, and the strip search's tolerance.
-inline constexpr std::size_t ringScale = 19;
-inline constexpr std::size_t ringTolerance = 20;
-inline constexpr std::size_t crossPointScale = 636;
-inline constexpr std::size_t stripScale = crossPointScale;
-inline constexpr std::size_t stripTolerance = 637;
 } // namespace constants
 
 // The 692 words read from the executable, unchanged.
@@ -250,6 +266,9 @@ struct RaceView {
     std::uint32_t demoCameraWord = 0;
     std::uint32_t demoViewConstant = 0;
     DemoFade fade;
+    // The cars' draw frames of the last tick and the first view's start signal.
+    CarDrawFrames carDrawFrames;
+    StartSignal startSignal;
 };
 RaceView makeViewRecord(const ViewData& viewData, std::array<std::uint8_t, 3> options);
 

@@ -581,7 +581,6 @@ static_assert(offsetof(PadDriverRecord, feedbackDirection) == 28);
 static_assert(offsetof(PadDriverRecord, wheel) == 32);
 static_assert(offsetof(PadDriverRecord, analogue) == 34);
 static_assert(offsetof(PadDriverRecord, feedbackStrength) == 52);
-
 // Particles: the particle record's words.
 static_assert(offsetof(ParticleRecord, life) == layout::word(8));
 static_assert(offsetof(ParticleRecord, tint) == layout::word(11));

@@ -1,6 +1,8 @@
 #include "sim/race_tick.hpp"
 
+#include "sim/car_order.hpp"
 #include "sim/pad_source.hpp"
+#include "sim/particles.hpp"
 #include "sim/race_sound.hpp"
 #include "sim/sim_fault.hpp"
 
@@ -38,12 +40,22 @@ StepFacts readStepFacts(const RaceState& state, const SimData& simData) {
     return facts;
 }
 
-void TickFrame::playerStepList(std::uint32_t car) { carRef(state, car); }
+void TickFrame::playerStepList(std::uint32_t car) {
+    carRef(state, car);
+    runWheelSmoke(*this, car);
+    runDumpTimer(*this, car);
+}
 
-void TickFrame::computerStepList(std::uint32_t car) { carRef(state, car); }
+void TickFrame::computerStepList(std::uint32_t car) {
+    carRef(state, car);
+    if (static_cast<std::int32_t>(state.hub[hub::phase]) >= 2) runSwerve(*this, car);
+    runWheelSmoke(*this, car);
+    runDumpTimer(*this, car);
+}
 
 void TickFrame::tick() {
     outOfRangeAsFault("tick", [this] {
+        neighboursOfAllCars(*this);
         // The counts are read again on every pass: a step may change them.
         for (std::uint32_t i = 0; i < state.hub[hub::playerCount]; ++i) {
             if (i >= 2) raiseSimFault("tick", "a list of cars is beyond its room");
@@ -54,11 +66,19 @@ void TickFrame::tick() {
         for (std::uint32_t i = 0; i < state.hub[hub::computerCount]; ++i) {
             if (i >= 13) raiseSimFault("tick", "a list of cars is beyond its room");
             computerStepList(state.hub[hub::computerCars + i]);
+            excursionMark(*this, i);
         }
+        carsInTurn(*this);
+        rankCars(state);
+        statusSlots(state, simData);
     });
 }
 
-void runParticles(RaceState&, const SimData&) {}
+void runParticles(RaceState& state, const SimData& simData) {
+    std::uint32_t seed = state.hub[hub::particleWord];
+    ageParticles(state, simData, seed);
+    state.hub[hub::particleWord] = seed;
+}
 
 void runTickFrame(RaceState& state, const SimData& simData, Events& events, ReplayRun* tape) {
     TickFrame frame{state, simData, events, simData.course, tape};
