@@ -46,6 +46,20 @@ inline constexpr std::size_t stepConstant = 689; // the word after the time step
 inline constexpr std::size_t difficultyLevelHard = 689;
 inline constexpr std::size_t difficultyLevelEasy = 690;
 inline constexpr std::size_t difficultyLevelNormal = 691;
+// Car order, contacts and particles.
+inline constexpr std::size_t courseHeadingConstants = 1; // 7 words, to 7
+inline constexpr std::size_t contactConstants = 8;       // 7 words, to 14
+inline constexpr std::size_t driveThreshold = 15;
+inline constexpr std::size_t excursionConstants = 16; // 3 words: span, floor, scale
+inline constexpr std::size_t particleRandomScale = 298;
+inline constexpr std::size_t smokeSpread = 560;
+inline constexpr std::size_t flameLife = 561;
+inline constexpr std::size_t flameDrop = 562;
+inline constexpr std::size_t particleMotion = 563; // 4 words: car pull, kick base, floor height, drag
+inline constexpr std::size_t smokeSpeed = 567;
+inline constexpr std::size_t driftSmokeSpeed = 568;
+inline constexpr std::size_t liftLevel = 569;
+inline constexpr std::size_t swerveSmokeSpeed = 570;
 // The course look-up's and the chase camera's: the ring search's scale and
 // tolerance, the scale of the cross points' offsets in the strip search and
 // the camera's ground quad, and the strip search's tolerance.
@@ -69,6 +83,7 @@ inline constexpr std::size_t driftTuning = 360;      // 18 words
 inline constexpr std::size_t feedbackTuning = 379;   // 3 words
 inline constexpr std::size_t bodyConstants = 574;    // 17 words
 inline constexpr std::size_t surfaceTable = 591;     // 16 words, surface kinds 1 to 16
+inline constexpr std::size_t keyScale = 687;         // the word before the time step
 // The autopilot's aim and its search for the ground below a point.
 inline constexpr std::size_t autopilotOffsetScale = 306;
 inline constexpr std::size_t groundSearchReach = 653; // a squared distance

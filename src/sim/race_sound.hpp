@@ -18,6 +18,26 @@ void streamProgressTick(RaceState& state, const SimData& simData, const TickInpu
 // The flush against the mixer's last report; nothing without sound.
 void soundFlush(RaceState& state, const SimData& simData, const TickInput& input, Events& events);
 
+// What the cars' sound reads of the first view each tick: the listener's
+// pose (position, the negated view direction whose second lane is the
+// heading, velocity), the view's flag and its view scale word.
+struct SoundListenerPart {
+    Vec4 position{};
+    Vec4 direction{};
+    Vec4 velocity{};
+    std::uint32_t flag = 0; // 1: the view's record began with 1
+    float viewScale = 0.0f;
+};
+static_assert(sizeof(SoundListenerPart) == 56);
+
+// The cars' sound tick: copies the cars' and the listeners' facts out of the
+// race state, runs the cars' step and writes the results back. Nothing
+// unless the race has sound tables with the cars' constants. The players'
+// sound facts (drift, node, present, contact) are the race state's two view
+// node slots (value, node, active, marker).
+void soundTick(RaceState& state, const SimData& simData, const SoundListenerPart& listener, Events& events,
+               bool noDucking = false);
+
 // What the race's sound requests work on: the race state and data, the
 // tick's events, the race's sound random word and player 1's present byte.
 struct RaceSoundContext {

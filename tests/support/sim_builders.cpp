@@ -284,4 +284,67 @@ float carFloat(const sim::RaceState& state, std::uint32_t car, std::size_t word)
     return std::bit_cast<float>(carWord(state, car, word));
 }
 
+// ---- Cars' sound on a ring course
+
+namespace {
+
+float ringRadius(const sim::SimData& data) { return 2.0f * static_cast<float>(data.course.nodeCount()); }
+
+} // namespace
+
+void setUpSoundRing(sim::SimData& data) {
+    const std::int32_t n = data.course.nodeCount();
+    const float radius = ringRadius(data);
+    for (std::int32_t i = 0; i < n; ++i) {
+        const auto k = static_cast<std::size_t>(i);
+        const double a = 2.0 * 3.14159265358979 * i / n;
+        const auto x = static_cast<float>(radius * std::cos(a));
+        const auto z = static_cast<float>(radius * std::sin(a));
+        sim::CourseNode& node = data.course.nodes[k];
+        node.position = {std::bit_cast<std::uint32_t>(x), 0u, std::bit_cast<std::uint32_t>(z), 0u};
+        node.edges[0] = {static_cast<std::int32_t>(6 * std::cos(a)), 0, static_cast<std::int32_t>(6 * std::sin(a)), 0};
+        node.edges[5] = {-node.edges[0][0], 0, -node.edges[0][2], 0};
+        data.course.segments[k].values[0] = static_cast<float>(a);
+        std::uint32_t word = static_cast<std::uint32_t>(i % 4) | static_cast<std::uint32_t>(i % 3) << 4;
+        if (i % 10 == 0) word |= 0x80000000u;
+        word |= static_cast<std::uint32_t>(i % 16) << 8; // skid bits
+        data.course.nodeFlags[k] = word;
+    }
+}
+
+void placeSoundCars(sim::RaceState& state, const sim::SimData& data, std::uint32_t cars, std::uint32_t tick) {
+    const std::int32_t n = data.course.nodeCount();
+    const float radius = ringRadius(data);
+    const float step = 2.0f * 3.14159265f / static_cast<float>(n);
+    for (std::uint32_t c = 0; c < cars && c < state.carSounds.size(); ++c) {
+        const float rate = 0.2f + 0.01f * static_cast<float>(c);
+        const float along = 3.0f * static_cast<float>(c) + rate * static_cast<float>(tick);
+        const float a = along * step;
+        const float speed = rate * step * radius * 60.0f;
+        sim::CarSoundFacts& f = state.carSounds[c];
+        f.position = {radius * std::cos(a), 0.0f, radius * std::sin(a), 1.0f};
+        f.velocity = {-speed * std::sin(a), 0.0f, speed * std::cos(a), 0.0f};
+        f.rotation = {0.0f, a, 0.0f, 0.0f};
+        f.speed = speed;
+        f.load = 0.5f;
+        const auto node = static_cast<std::int32_t>(along) % n;
+        f.node = static_cast<std::uint16_t>(node);
+        f.nextNode = static_cast<std::uint16_t>((node + 1) % n);
+        f.rpmWord = static_cast<std::uint16_t>(300 + (tick * 7 + c * 50) % 800);
+        f.engineSet = static_cast<std::uint8_t>((tick / 200 + c) % 2);
+        f.carState = static_cast<std::uint8_t>(c % 3 == 0 ? 2 : 0);
+        f.rowPitch = 0x4000;
+        f.rowRpm = static_cast<std::uint16_t>(1000 + c * 100);
+        f.surface = static_cast<std::uint8_t>((tick / 50) % 5);
+        if (tick % 37 == c) f.tyreByte = static_cast<std::uint8_t>(200 + c);
+        if (tick % 97 == c) f.eventByte = static_cast<std::uint8_t>(1 + tick % 2);
+        f.windShade = 0.25f;
+    }
+    state.viewNodes[0].active = 1;
+    state.viewNodes[0].node = state.carSounds[0].node;
+    state.viewNodes[0].value = static_cast<float>(static_cast<std::int32_t>(tick % 21) - 10) / 10.0f;
+    if (tick % 113 == 5) state.viewNodes[0].marker = 2;
+    if (tick % 131 == 7) state.viewNodes[0].marker = 99;
+}
+
 } // namespace varnel::testsupport

@@ -104,4 +104,12 @@ std::uint32_t carWord(const sim::RaceState& state, std::uint32_t car, std::size_
 void setCarWord(sim::RaceState& state, std::uint32_t car, std::size_t word, std::uint32_t value);
 float carFloat(const sim::RaceState& state, std::uint32_t car, std::size_t word);
 
+// Cars' sound: the course as a ring of radius 2 x nodes around the origin,
+// node n's word holding reverb steps (n % 4 right, n % 3 left) and a kerb
+// (bit 31) on every tenth node, its walls 6 to each side; and the sound
+// facts of `cars` cars (up to 16) driving round it, car c starting 3c nodes
+// on and going 0.2 + 0.01c nodes a tick, listener 0 riding car 0, at tick t.
+void setUpSoundRing(sim::SimData& data);
+void placeSoundCars(sim::RaceState& state, const sim::SimData& data, std::uint32_t cars, std::uint32_t tick);
+
 } // namespace varnel::testsupport
