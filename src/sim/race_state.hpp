@@ -320,9 +320,30 @@ struct CarSoundFacts {
     std::uint8_t reserved;
 };
 
-// The pad driver's record of one pad; the pad source names its fields.
+// The pad driver's record of one pad. The driver never writes the three
+// feedback fields; the physics' force feedback and the pause menu do.
 struct PadDriverRecord {
-    std::array<std::uint8_t, 56> bytes;
+    std::int32_t presence;   // 110 present, 0 absent
+    std::int32_t secondWord; // 4 present, -1 absent
+    std::int32_t type;       // 0..4, -1 absent
+    std::uint16_t held;
+    std::uint16_t previous;
+    std::uint16_t pressed; // newly pressed this tick
+    std::uint16_t feedbackOn;
+    std::uint16_t vibrationPattern; // 0 none or 1..4
+    std::uint16_t patternTicks;
+    std::uint16_t patternStep;
+    std::uint16_t reservedHalf;
+    std::uint16_t feedbackDirection; // low half of the motor-request word
+    std::uint16_t motorRequestHigh;
+    std::uint16_t wheel;
+    std::array<std::uint8_t, 16> analogue;
+    std::uint8_t firstMotor;
+    std::uint8_t motorLevel; // the second motor's level
+    std::uint8_t feedbackStrength;
+    std::uint8_t analogueAccelerator;
+    std::uint8_t analogueBrake;
+    std::array<std::uint8_t, 1> reservedTail;
 };
 
 // The race's sound level factor S (race-state word 14344) is byte 12,116 of
@@ -517,6 +538,37 @@ static_assert(layout::tiles(
         VARNEL_SPAN(CarRecord, reservedHalf),
     },
     layout::word(719), sizeof(CarRecord)));
+
+static_assert(layout::tiles(
+    std::array{
+        VARNEL_SPAN(PadDriverRecord, presence),
+        VARNEL_SPAN(PadDriverRecord, secondWord),
+        VARNEL_SPAN(PadDriverRecord, type),
+        VARNEL_SPAN(PadDriverRecord, held),
+        VARNEL_SPAN(PadDriverRecord, previous),
+        VARNEL_SPAN(PadDriverRecord, pressed),
+        VARNEL_SPAN(PadDriverRecord, feedbackOn),
+        VARNEL_SPAN(PadDriverRecord, vibrationPattern),
+        VARNEL_SPAN(PadDriverRecord, patternTicks),
+        VARNEL_SPAN(PadDriverRecord, patternStep),
+        VARNEL_SPAN(PadDriverRecord, reservedHalf),
+        VARNEL_SPAN(PadDriverRecord, feedbackDirection),
+        VARNEL_SPAN(PadDriverRecord, motorRequestHigh),
+        VARNEL_SPAN(PadDriverRecord, wheel),
+        VARNEL_SPAN(PadDriverRecord, analogue),
+        VARNEL_SPAN(PadDriverRecord, firstMotor),
+        VARNEL_SPAN(PadDriverRecord, motorLevel),
+        VARNEL_SPAN(PadDriverRecord, feedbackStrength),
+        VARNEL_SPAN(PadDriverRecord, analogueAccelerator),
+        VARNEL_SPAN(PadDriverRecord, analogueBrake),
+        VARNEL_SPAN(PadDriverRecord, reservedTail),
+    },
+    0, sizeof(PadDriverRecord)));
+static_assert(offsetof(PadDriverRecord, feedbackOn) == 18);
+static_assert(offsetof(PadDriverRecord, feedbackDirection) == 28);
+static_assert(offsetof(PadDriverRecord, wheel) == 32);
+static_assert(offsetof(PadDriverRecord, analogue) == 34);
+static_assert(offsetof(PadDriverRecord, feedbackStrength) == 52);
 
 // Body words.
 static_assert(offsetof(BodyRecord, player) == layout::word(37));
