@@ -2,8 +2,11 @@
 
 #include "sim/race_music.hpp"
 #include "sim/race_records.hpp"
+#include "sim/race_sound.hpp"
 #include "sim/sim_fault.hpp"
 #include "sim/tick_input.hpp"
+
+#include <array>
 
 namespace varnel::sim {
 
@@ -116,6 +119,25 @@ void armRaceStep(RaceState& state, ReplayRun* run) {
         words[hub::tapeMode] = clockstate::stopped;
     }
     if (signedWord(state, stepword::timer) > 0) words[stepword::timer] -= 1;
+}
+
+std::int32_t countdownCalls(RaceState& state, const SimData& simData, Events& events, std::int32_t& callIndex) {
+    struct Call {
+        std::int32_t tick;
+        std::int32_t sound;
+    };
+    static constexpr std::array<Call, 4> kCalls{{{40, 300}, {110, 301}, {170, 302}, {240, 303}}};
+    const std::int32_t clock = signedWord(state, hub::phaseTicks);
+    if (signedWord(state, hub::phase) <= 0 || clock >= 600) return 0;
+    const std::int32_t k = clock - 180;
+    if (k < 1 || k > 282) return 0;
+    if (k == 1) callIndex = 0;
+    if (callIndex < 0 || callIndex >= 4 || k != kCalls[static_cast<std::size_t>(callIndex)].tick) return 0;
+    const std::int32_t sound = kCalls[static_cast<std::size_t>(callIndex)].sound;
+    RaceSoundContext context{state, simData, events, &state.libraryRandom, 0};
+    requestRaceSound(context, sound);
+    callIndex += 1;
+    return sound;
 }
 
 void endRace(RaceState& state) {

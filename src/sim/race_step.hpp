@@ -49,6 +49,12 @@ void raceClockStep(RaceState& state);
 // given) and the clock is armed; the finish stops it; the timer counts down.
 void armRaceStep(RaceState& state, ReplayRun* run);
 
+// The countdown's calls at phase clock 220, 290, 350 and 420: the race
+// sounds 300 to 303, each once, requested through the race's sound requests.
+// `callIndex` is the index of the next call (0 to 4), which starts over at
+// phase clock 181. Returns the sound requested this tick, or 0.
+std::int32_t countdownCalls(RaceState& state, const SimData& simData, Events& events, std::int32_t& callIndex);
+
 // Stops the pads' vibration and force feedback; the state has left the race.
 void endRace(RaceState& state);
 

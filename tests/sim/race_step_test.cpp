@@ -157,6 +157,28 @@ TEST(ArmRaceStep, StartTickSnapshotsTheCarsAndArmsTheClock) {
     EXPECT_EQ(run.recordingKept, 0);
 }
 
+TEST(CountdownCalls, AtPhaseClock220To420) {
+    StepFixture fixture;
+    fixture.state->hub[hub::phase] = 1;
+    std::int32_t index = 3; // left from an earlier countdown: starts over
+    std::vector<std::pair<std::uint32_t, std::int32_t>> calls;
+    for (std::uint32_t clock = 150; clock < 700; ++clock) {
+        fixture.state->hub[hub::phaseTicks] = clock;
+        if (clock == 420) fixture.state->hub[hub::phase] = 3;
+        if (const std::int32_t sound = countdownCalls(*fixture.state, *fixture.simData, fixture.events, index))
+            calls.emplace_back(clock, sound);
+    }
+    EXPECT_EQ(calls,
+              (std::vector<std::pair<std::uint32_t, std::int32_t>>{{220, 300}, {290, 301}, {350, 302}, {420, 303}}));
+    EXPECT_EQ(index, 4);
+    // The flyover calls nothing.
+    fixture.state->hub[hub::phase] = 0;
+    fixture.state->hub[hub::phaseTicks] = 181;
+    countdownCalls(*fixture.state, *fixture.simData, fixture.events, index);
+    fixture.state->hub[hub::phaseTicks] = 220;
+    EXPECT_EQ(countdownCalls(*fixture.state, *fixture.simData, fixture.events, index), 0);
+}
+
 TEST(EndRace, StopsThePadsAndLeavesTheRace) {
     StepFixture fixture;
     for (PadDriverRecord& pad : fixture.state->pads) {
