@@ -54,15 +54,16 @@ void hudVoice(RaceState& state, const SimData& simData, std::int16_t level) {
 std::int32_t hudLapRow(const RaceState& state, const CarRecord& car, std::int32_t player, Events& events) {
     const std::int32_t laps = word(state, hub::lapThreshold);
     const std::int32_t rows = clampRows(laps);
-    const std::int32_t lap = car.lapCount;
-    const std::int32_t first = std::max(0, std::min(laps, lap) - 5);
+    // Wide: a car's lap word may hold any value.
+    const std::int64_t lap = car.lapCount;
+    const std::int64_t first = std::max<std::int64_t>(0, std::min<std::int64_t>(laps, lap) - 5);
     const std::int32_t capacity = state.hub[hub::playerCount] == 2 ? 50 : 100;
     for (std::int32_t i = 0; i < rows; ++i) {
-        const std::int32_t d = first + i;
+        const std::int64_t d = first + i;
         if (d >= capacity) raiseSimFault("the HUD driver", "a lap row beyond the lap table");
         const std::size_t entry = hub::lapTable + static_cast<std::size_t>(capacity * player + (d + 100) % 100);
         std::int32_t time = word(state, entry);
-        if (d == lap - 1 && time == word(state, hudword::bestLap)) time -= 1;
+        if (d == lap - 1 && time == word(state, hudword::bestLap)) time = wrapAdd(time, -1);
         push(events, player, i + 3, time, 2);
     }
     return rows;
@@ -111,9 +112,9 @@ void hudDriverFacts(RaceState& state, const SimData& simData, Events& events) {
         if (mode == 2) {
             bool slot = false;
             if (static_cast<std::int32_t>(sectorTimer) > 0) {
-                const std::int32_t sector = (first.lapCountB + 2) % 3;
+                const auto sector = (std::int64_t{first.lapCountB} + 2) % 3;
                 const std::int32_t split =
-                    word(state, static_cast<std::size_t>(static_cast<std::int32_t>(hudword::sectorSplits) + sector));
+                    word(state, static_cast<std::size_t>(static_cast<std::int64_t>(hudword::sectorSplits) + sector));
                 push(events, 3, split, 360 - static_cast<std::int32_t>(sectorTimer), 4);
                 if (sectorTimer == 360) {
                     hudVoice(state, simData, 80);

@@ -112,7 +112,9 @@ TEST(HudDriver, LapRows) {
         std::int32_t lap;
         std::vector<std::int32_t> times; // lap d + 1's entries, rows w1 = 3 on
     };
+    constexpr std::int32_t kLowest = std::numeric_limits<std::int32_t>::min();
     for (const Case& c : {Case{3, 1, {1001, 1002, 1003}}, Case{10, 8, {1004, 1005, 1006, 1007, 1008}},
+                          Case{3, kLowest, {1001, 1002, 1003}}, Case{3, -1, {1001, 1002, 1003}},
                           Case{10, 12, {1006, 1007, 1008, 1009, 1010}}, Case{0, 1, {}}, Case{2, 0, {1001, 1002}}}) {
         HudFixture fixture;
         fixture.state->hub[hub::lapThreshold] = c.laps;
