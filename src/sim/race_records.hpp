@@ -166,11 +166,15 @@ struct SimData {
 // The course's view data. The three leading words are what the session's
 // cameras start from; the loader fills them from the camera's constants.
 struct ViewData {
-    float projectionScale = 0.0f;
+    float projectionScale = 0.0f;       // camera constant 8
     float cameraConstant = 0.0f;        // camera constant 68
-    std::uint32_t demoViewConstant = 0; // camera constant 152
+    std::uint32_t demoViewConstant = 0; // camera constant 152's bits
     CameraConstants cameraConstants;
     DrawData drawData;
+    std::vector<IntroShot> introShots; // the flyover's, in file order
+    ViewScenery scenery;
+    DemoShotLists demoShots; // camera-path sections 1 to 3
+    bool operator==(const ViewData&) const = default;
 };
 
 // A copy of the view data with its own vectors.
