@@ -5,10 +5,12 @@
 // the replay run and the frame facts.
 
 #include "host/measure/car_body_measures.hpp"
+#include "sim/car_draw_frames.hpp"
 #include "sim/controller_set_up.hpp"
 #include "sim/pad_tables.hpp"
 #include "sim/race_state.hpp"
 #include "sim/sound/sound_tables.hpp"
+#include "sim/start_signal.hpp"
 #include "sim/view_records.hpp"
 
 #include <array>
@@ -44,6 +46,37 @@ inline constexpr std::size_t stepConstant = 689; // the word after the time step
 inline constexpr std::size_t difficultyLevelHard = 689;
 inline constexpr std::size_t difficultyLevelEasy = 690;
 inline constexpr std::size_t difficultyLevelNormal = 691;
+// The course look-up's and the chase camera's: the ring search's scale and
+// tolerance, the scale of the cross points' offsets in the strip search and
+// the camera's ground quad, and the strip search's tolerance.
+inline constexpr std::size_t ringScale = 19;
+inline constexpr std::size_t ringTolerance = 20;
+inline constexpr std::size_t crossPointScale = 636;
+inline constexpr std::size_t stripScale = crossPointScale;
+inline constexpr std::size_t stripTolerance = 637;
+// Engine, gearbox, pedals, tyres and body forces.
+inline constexpr std::size_t tyreConstants = 279;         // 7 words
+inline constexpr std::size_t computerTyreConstants = 286; // 8 words
+inline constexpr std::size_t acceleratorRiseTime = 300;
+inline constexpr std::size_t acceleratorCreepTime = 301;
+inline constexpr std::size_t brakeRiseTime = 302;
+inline constexpr std::size_t brakeMinSpeed = 303;
+inline constexpr std::size_t brakeForceScale = 304;
+inline constexpr std::size_t sideLoadScale = 305;
+inline constexpr std::size_t engineConstants = 307;  // 15 words
+inline constexpr std::size_t gearboxConstants = 337; // 5 words
+inline constexpr std::size_t driftTuning = 360;      // 18 words
+inline constexpr std::size_t feedbackTuning = 379;   // 3 words
+inline constexpr std::size_t bodyConstants = 574;    // 17 words
+inline constexpr std::size_t surfaceTable = 591;     // 16 words, surface kinds 1 to 16
+// The autopilot's aim and its search for the ground below a point.
+inline constexpr std::size_t autopilotOffsetScale = 306;
+inline constexpr std::size_t groundSearchReach = 653; // a squared distance
+inline constexpr std::size_t groundRingScale = 654;
+inline constexpr std::size_t groundRingTolerance = 655;
+inline constexpr std::size_t groundWideScale = 656;
+inline constexpr std::size_t groundWideTolerance = 657;
+inline constexpr std::size_t groundStripScale = 658;
 } // namespace constants
 
 // The 692 words read from the executable, unchanged.
@@ -222,6 +255,9 @@ struct RaceView {
     std::uint32_t demoCameraWord = 0;
     std::uint32_t demoViewConstant = 0;
     DemoFade fade;
+    // The cars' draw frames of the last tick and the first view's start signal.
+    CarDrawFrames carDrawFrames;
+    StartSignal startSignal;
 };
 RaceView makeViewRecord(const ViewData& viewData, std::array<std::uint8_t, 3> options);
 

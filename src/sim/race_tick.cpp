@@ -57,7 +57,7 @@ void TickFrame::tick() {
 
 void runParticles(RaceState&, const SimData&) {}
 
-void runTickFrame(RaceState& state, const SimData& simData, Events& events, ReplayTape* tape) {
+void runTickFrame(RaceState& state, const SimData& simData, Events& events, ReplayRun* tape) {
     TickFrame frame{state, simData, events, simData.course, tape};
     frame.tick();
 }
@@ -105,7 +105,7 @@ void tickRace(RaceState& state, const SimData& simData, const ViewData&, RaceVie
     streamProgressTick(state, simData, input, events);
     soundFlush(state, simData, input, events);
     runParticles(state, simData);
-    runTickFrame(state, simData, events, input.replayRun != nullptr ? &input.replayRun->tapes[0] : nullptr);
+    runTickFrame(state, simData, events, input.replayRun);
 }
 
 bool tickDemo(RaceState& state, const SimData& simData, const ViewData& viewData, RaceView& view,

@@ -45,6 +45,48 @@ std::unique_ptr<sim::SimData> makeSimData(const SimDataShape& shape) {
     return data;
 }
 
+void setRing(sim::SimData& data, const RingShape& shape) {
+    const auto nodes = static_cast<std::size_t>(shape.nodes);
+    sim::CourseRing& course = data.course;
+    course.nodes.assign(nodes, {});
+    course.segments.assign(nodes, {});
+    course.lanes.assign(nodes, {});
+    course.nodeFlags.assign(nodes, 0);
+    course.ringLength = shape.nodes * 256;
+    const float halfWidth = static_cast<float>(shape.crossX[0]) * shape.scale;
+    for (std::size_t i = 0; i < nodes; ++i) {
+        sim::CourseNode& node = course.nodes[i];
+        node.position = {0, 0, std::bit_cast<std::uint32_t>(shape.spacing * static_cast<float>(i)), 0};
+        for (std::size_t k = 0; k < 6; ++k) {
+            const std::uint32_t surface = k < 5 ? shape.surfaces[k] : 0u;
+            node.edges[k] = {shape.crossX[k], 0, 0, static_cast<std::int32_t>(surface)};
+        }
+        if (shape.rightWallEveryNode) node.edges[5][3] |= 0x8000;
+        // Heading +z: yaw pi/2; the walls two units outside the edges.
+        sim::CourseSegment& segment = course.segments[i];
+        segment.lengthWord = 256;
+        segment.values = {0.0f,       halfWidth,     halfWidth, halfWidth + 2.0f, halfWidth + 2.0f,
+                          1.5707964f, shape.spacing, 0.0f};
+        course.lanes[i].values[1] = 1.0f;
+    }
+    for (const auto& [node, point] : shape.walls)
+        course.nodes.at(static_cast<std::size_t>(node)).edges.at(static_cast<std::size_t>(point))[3] |= 0x8000;
+    for (std::int32_t node : shape.tunnelNodes) course.nodeFlags.at(static_cast<std::size_t>(node)) |= kTunnelFlag;
+    for (std::int32_t node : shape.jumpNodes) course.nodeFlags.at(static_cast<std::size_t>(node)) |= kJumpFlag;
+    for (std::int32_t node : shape.landingNodes) course.nodeFlags.at(static_cast<std::size_t>(node)) |= kLandingFlag;
+    auto setF32 = [&](std::size_t word, float value) { data.constants[word] = std::bit_cast<std::uint32_t>(value); };
+    setF32(sim::constants::ringScale, shape.scale);
+    setF32(sim::constants::ringTolerance, shape.tolerance);
+    setF32(sim::constants::stripScale, shape.scale);
+    setF32(sim::constants::stripTolerance, shape.tolerance);
+}
+
+std::unique_ptr<sim::SimData> makeRingSimData(const RingShape& shape) {
+    auto data = makeSimData({.nodes = shape.nodes});
+    setRing(*data, shape);
+    return data;
+}
+
 sim::ViewData makeViewData() {
     sim::ViewData view;
     view.projectionScale = 512.0f;
@@ -65,6 +107,29 @@ sim::RaceConfig defaultTestRaceConfig() {
     config.libraryRandom = 1;
     config.seed = 1;
     return config;
+}
+
+sim::EngineData testEngineData() {
+    sim::EngineData data{};
+    for (std::size_t i = 0; i < 20; ++i) {
+        const auto x = static_cast<float>(i);
+        data.torqueCurve[i] = 100.0f + 40.0f * x - x * x;
+    }
+    for (std::size_t i = 0; i < 8; ++i) data.gearRatio[i] = 3.0f - 0.4f * static_cast<float>(i);
+    data.finalDrive = 4.0f;
+    data.gearCount = 6;
+    data.maxRpm = 8000.0f;
+    data.idleRpm = 1000.0f;
+    data.rpmScale = 0.5f;
+    data.inertia = 2.0f;
+    data.engineBrake = 0.01f;
+    data.upshiftRpm = {6000.0f, 6000.0f, 6000.0f, 6000.0f, 6000.0f, 6000.0f, 6000.0f, 2000.0f};
+    data.brakeFactor = 2.0f;
+    return data;
+}
+
+void setEngineData(sim::SimData& simData, std::size_t index, const sim::EngineData& data) {
+    simData.specEngines.at(index) = std::bit_cast<std::array<std::uint32_t, 44>>(data);
 }
 
 } // namespace varnel::testsupport
