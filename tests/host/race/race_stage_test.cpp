@@ -232,8 +232,12 @@ void setMotorWord(RaceStage& stage, std::uint16_t word) {
 TEST(RaceStage, RumbleObserverPassesTheMotorWordAndStopsOnClose) {
     RecordingSink sink;
     RaceStage stage(preparedRace(false), false, &sink);
-    setMotorWord(stage, 0x1234);
-    EXPECT_EQ(stage.tick(std::nullopt).motors, 0x1234);
+    // An analog pad that vibrates: the pad driver keeps the first motor and
+    // lowers the second motor's level by 8 each tick.
+    ControlState analog = ControlState::neutral();
+    analog.fields[38] = 1;
+    setMotorWord(stage, 0x1A34);
+    EXPECT_EQ(stage.tick(analog).motors, 0x1234);
     // Paused: the motors rest.
     stage.session().state().hub[sim::hub::paused] = 1;
     EXPECT_EQ(stage.tick(std::nullopt).motors, 0);
