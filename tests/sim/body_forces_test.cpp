@@ -25,8 +25,7 @@ struct BodyFixture : ::testing::Test {
     BodyFixture() {
         // Every node at the origin: a segment's fraction is the car's own
         // position along it.
-        for (CourseNode& node : simData->course.nodes)
-            node.position = {0u, 0u, 0u, std::bit_cast<std::uint32_t>(1.0f)};
+        for (CourseNode& node : simData->course.nodes) node.position = {0u, 0u, 0u, std::bit_cast<std::uint32_t>(1.0f)};
         car.orientation = car.orientationInverse = car.slopeFrame = car.slopeFrameInverse = kIdentity;
         state->hub[hub::phase] = 3;
     }
