@@ -31,7 +31,7 @@ constexpr std::size_t kTrailGroupBytes = 8;
 } // namespace
 
 void rumbleStep(const CarRecord& car, PadDriverRecord& pad, const RumbleTuning& tuning, std::int32_t phase,
-                std::uint32_t tapeMode, std::uint32_t playbackFlag) {
+                std::int32_t tapeMode, std::uint32_t playbackFlag) {
     if ((phase != 2 && phase != 3) || tapeMode >= 5) return;
     const auto& w = car.wheels;
     const float front = (w[0].suspensionJolt + 0.0f + w[1].suspensionJolt) * 0.5f;
@@ -58,7 +58,7 @@ void rumble(TickFrame& frame, std::uint32_t car, std::uint32_t player) {
                               data.constantF32(constants::rumbleTuning + 2)};
     RaceState& state = frame.state;
     rumbleStep(carRef(state, car), state.pads[player], tuning, static_cast<std::int32_t>(state.hub[hub::phase]),
-               state.hub[hub::tapeMode], state.hub[hub::playbackFlag]);
+               static_cast<std::int32_t>(state.hub[hub::tapeMode]), state.hub[hub::playbackFlag]);
 }
 
 void runSparks(TickFrame& frame, std::uint32_t car) {

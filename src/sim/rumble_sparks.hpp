@@ -21,7 +21,7 @@ struct RumbleTuning {
 // The rumble of car `car` on player `player`'s pad (0 or 1).
 void rumble(TickFrame& frame, std::uint32_t car, std::uint32_t player);
 void rumbleStep(const CarRecord& car, PadDriverRecord& pad, const RumbleTuning& tuning, std::int32_t phase,
-                std::uint32_t tapeMode, std::uint32_t playbackFlag);
+                std::int32_t tapeMode, std::uint32_t playbackFlag);
 
 // A car's sparks: the spark event into the tick's fifth list.
 void runSparks(TickFrame& frame, std::uint32_t car);

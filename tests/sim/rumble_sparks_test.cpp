@@ -32,7 +32,7 @@ TEST(Rumble, HardLandingsRaiseTheMotor) {
     struct Case {
         float front, rear;
         std::int32_t phase;
-        std::uint32_t tapeMode;
+        std::int32_t tapeMode;
         std::uint8_t before;
         std::uint8_t level;
     };
@@ -45,6 +45,7 @@ TEST(Rumble, HardLandingsRaiseTheMotor) {
              Case{-2.0f, 0.0f, 1, 0, 0, 0},      // before the start
              Case{-2.0f, 0.0f, 4, 0, 0, 0},      // after the finish
              Case{-2.0f, 0.0f, 2, 5, 0, 0},      // a replay
+             Case{-2.0f, 0.0f, 2, -1, 0, 150},   // the tape mode is signed: -1 is below 5
          }) {
         SCOPED_TRACE(testing::Message() << c.front << ", " << c.rear << " phase " << c.phase);
         PadDriverRecord pad{};
