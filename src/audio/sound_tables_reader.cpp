@@ -328,7 +328,15 @@ Done readCarEngines(const assets::ExecutableImage& image, const sim::RaceSoundRe
         if (!section.ok) return Done::wrap(context, section);
         const auto records = readEngineTableSection(section.value);
         if (!records.ok) return Done::wrap(context, records);
-        auto engine = makeEngineTable(records.value.records, table.value.firstGroup + offset);
+        // In 64 bits: car 1's 30 further groups must not wrap a first group
+        // near 2^32 round to a small one.
+        const std::uint64_t firstGroup = std::uint64_t{table.value.firstGroup} + offset;
+        if (firstGroup > 0xFFFFFFFFu) {
+            return Done::failure(context +
+                                 core::formatText(": the first group %u, %u further for car %u, passes 32 bits",
+                                                  table.value.firstGroup, offset, d));
+        }
+        auto engine = makeEngineTable(records.value.records, static_cast<std::uint32_t>(firstGroup));
         if (!engine.ok) return Done::wrap(context, engine);
         tables.engineIndex[e] = static_cast<std::int16_t>(tables.engineTables.size());
         tables.engineTables.push_back(std::move(engine.value));

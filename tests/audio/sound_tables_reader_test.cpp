@@ -284,6 +284,15 @@ TEST(SoundTablesReader, EngineRules) {
     EXPECT_EQ(tables.engineIndex[2], 0);
     EXPECT_EQ(tables.engineTables.size(), 1u);
 
+    // Car 1's engine bank with no tones and a first group 30 short of 2^32:
+    // its groups 30 further would wrap round to group 14.
+    r.cars = {};
+    r.cars[0] = {1, 0, 0};
+    r.cars[1] = {1, 1, 0};
+    f.entries.addEngineBank(1003, 0xFFFFFFF0u, 0);
+    EXPECT_EQ(readCarEngines(f.image(), r, f.entries.reader(), tables).error,
+              "the engine bank 1003: the first group 4294967280, 30 further for car 1, passes 32 bits");
+
     EXPECT_EQ(readEngineTableSection(Bytes(16, 0)).error,
               "engine table: 16 bytes are not a header and a whole number of groups of 16 records of 132");
     Bytes tail = test::engineSection(16);

@@ -67,13 +67,7 @@ private:
     void musicDucking();
     void effectLevel();
     void stopAll();
-    void stopEngine(EngineSlot& slot) {
-        for (const auto& set : slot.engineHandles)
-            for (std::int32_t handle : set) d_.keyOffHandle(handle);
-        slot.lastSet = -1;
-        slot.setTicks = {};
-        slot.entryStates = {};
-    }
+    void stopEngine(EngineSlot& slot) { d_.stopEngineSlot(slot); }
     void timers(std::int32_t car, bool first);
 
     // The car effects.

@@ -149,6 +149,9 @@ public:
     void silentFlush(std::span<const std::uint8_t, 48> report);
     // Frees every voice that is not reserved; the masks of the two halves.
     std::array<std::uint32_t, 2> freeVoices();
+    // Keys off an engine slot's handles that still hold their keyed voices;
+    // its last set -1, its counts and states 0.
+    void stopEngineSlot(EngineSlot& slot);
 
     // Streams.
     void setUpStreams(const std::array<std::uint32_t, kSoundMusicLevels>& levels);
@@ -198,7 +201,6 @@ private:
     void halfStep(StreamSlot& slot);
     void startMusicRamps();
     std::uint16_t rampTableLevel(std::int32_t ramp);
-    void stopEngineSlot(EngineSlot& slot);
     StreamSlot& streamChannel(std::int32_t channel);
     bool channelQuiet();
     RequestSlot& requestSlot(std::int32_t slotNumber);

@@ -73,6 +73,7 @@ protected:
         EXPECT_TRUE(v.has_value()) << "handle " << handle;
         return state->voices[static_cast<std::size_t>(v.value_or(0))];
     }
+    bool keyedOn(std::int32_t handle) { return driver.voiceOfHandle(handle) && (driver.handleWord(handle) & 2u) != 0; }
     // The voices started as one-shots of a group.
     std::vector<const VoiceRecord*> oneShots(int group) {
         std::vector<const VoiceRecord*> found;
@@ -377,6 +378,66 @@ TEST_F(CarsSound, AnotherModeStopsTheCarsOnce) {
     EXPECT_EQ(state->voices[static_cast<std::size_t>(*voice)].keyRequest, 2);
     EXPECT_EQ(engine(0, 0).lastSet, -1);
     EXPECT_EQ(state->cars.masterFade.stopArmed, 0);
+}
+
+TEST_F(CarsSound, TheSwitchSoundByRequest) {
+    tick.mode = 1;
+    tick.listeners[0].switchRequest = 1;
+    step();
+    EXPECT_EQ(held(kSwitchHandle).group, 208);
+    EXPECT_EQ(tick.listeners[0].switchRequest, 0);
+    tick.listeners[0].switchRequest = 2;
+    step();
+    const auto first = driver.voiceOfHandle(kSwitchHandle);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(state->voices[static_cast<std::size_t>(*first)].group, 205);
+    tick.listeners[0].switchRequest = 2;
+    step();
+    EXPECT_EQ(driver.voiceOfHandle(kSwitchHandle), first) << "205 already plays: not restarted";
+    tick.listeners[0].switchRequest = 3;
+    step();
+    EXPECT_EQ(state->voices[static_cast<std::size_t>(*first)].keyRequest, 2);
+    EXPECT_EQ(oneShots(206).size(), 1u);
+    EXPECT_TRUE(keyedOn(kAmbienceHandles) && keyedOn(kAmbienceHandles + 1)) << "the ambience plays in mode 1";
+}
+
+TEST_F(CarsSound, TheMusicDucksUnderTheAnnouncer) {
+    struct Case {
+        std::int32_t sound;
+        bool busy;
+        bool noDucking;
+        std::uint8_t moving;
+        std::uint16_t target;
+        std::int16_t step;
+    };
+    const Case cases[] = {
+        {310, false, false, 1, 16383, (16383 - 1000) / 31}, // back to the options' level over 31 ticks
+        {8014, true, false, 1, 8191, (8191 - 1000) / 5},    // ducked by 0.5 over 5 ticks
+        {8014, true, true, 0, 0, 0},                        // the race asks for no ducking
+        {317, false, false, 0, 0, 0},                       // not the announcer
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sound);
+        reset();
+        state->currentSound = c.sound;
+        if (c.busy) state->gameHandleWord = 2;
+        tick.noDucking = c.noDucking;
+        state->ramps[2] = {};
+        state->ramps[2].level = 1000;
+        step();
+        EXPECT_EQ(state->ramps[2].moving, c.moving);
+        EXPECT_EQ(state->ramps[2].target, c.target);
+        EXPECT_EQ(state->ramps[2].step, c.step);
+    }
+}
+
+TEST_F(CarsSound, TheEffectLevelIsAThirdBeforeTheRace) {
+    tick.phase = 0;
+    step();
+    EXPECT_EQ(state->ramps[0].level, 16383 / 3);
+    tick.phase = 3;
+    step();
+    EXPECT_EQ(state->ramps[0].level, 16383);
 }
 
 TEST(CurveValue, SegmentsAndTheirExtensions) {
