@@ -26,10 +26,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // minus zero as the copy of minus pi, so that accepted events reach the end.
     const std::uint32_t floats = 0x333000;
     const std::uint32_t floatBytes = row.gp + 16 - floats;
-    image.segments.push_back({floats, length, floatBytes, floatBytes});
-    image.segments.push_back({row.sceneryBeaconTables[8], length + floatBytes, 16, 16});
-    image.bytes.resize(std::size_t{length} + floatBytes + 16, 0);
-    image.bytes[length + (row.gp - row.sceneryMotionOffsets[3] - floats) + 3] = 0x80;
+    // The segments in address order, as the executable's reader keeps them.
+    image.segments.push_back({row.sceneryBeaconTables[8], length, 16, 16});
+    image.segments.push_back({floats, length + 16, floatBytes, floatBytes});
+    image.bytes.resize(std::size_t{length} + 16 + floatBytes, 0);
+    image.bytes[length + 16 + (row.gp - row.sceneryMotionOffsets[3] - floats) + 3] = 0x80;
     const load::SceneryFacts facts{0, data[1 + table] % 4, 0, 0, 64};
     const std::span<const std::uint8_t> pack(data + 2 + table, size - 2 - table);
 
