@@ -1,5 +1,6 @@
 #include "sim/race_tick.hpp"
 
+#include "sim/car_motion.hpp"
 #include "sim/car_order.hpp"
 #include "sim/pad_source.hpp"
 #include "sim/particles.hpp"
@@ -42,6 +43,8 @@ StepFacts readStepFacts(const RaceState& state, const SimData& simData) {
 
 void TickFrame::playerStepList(std::uint32_t car) {
     carRef(state, car);
+    runCarMotion(*this, car);
+    edgeContact(*this, car);
     runWheelSmoke(*this, car);
     runDumpTimer(*this, car);
 }
@@ -49,6 +52,8 @@ void TickFrame::playerStepList(std::uint32_t car) {
 void TickFrame::computerStepList(std::uint32_t car) {
     carRef(state, car);
     if (static_cast<std::int32_t>(state.hub[hub::phase]) >= 2) runSwerve(*this, car);
+    runCarMotion(*this, car);
+    edgeContact(*this, car);
     runWheelSmoke(*this, car);
     runDumpTimer(*this, car);
 }

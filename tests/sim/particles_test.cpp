@@ -318,7 +318,9 @@ TEST(Particles, AgeingFreesFadedSmokeAndSpentRecords) {
         ageParticles(*race.state, *race.data, seed);
         EXPECT_EQ(p.life, c.lifeAfter) << c.name;
         EXPECT_EQ(p.alpha, c.alphaAfter) << c.name;
-        if (c.lifeAfter > 0.0f) EXPECT_EQ(p.position[0], 0.5f) << c.name; // drag 0.5, then a quarter second
+        if (c.lifeAfter > 0.0f) {
+            EXPECT_EQ(p.position[0], 0.5f) << c.name; // drag 0.5, then a quarter second
+        }
     }
 }
 
