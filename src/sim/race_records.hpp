@@ -61,7 +61,7 @@ inline constexpr std::size_t driftSmokeSpeed = 568;
 inline constexpr std::size_t liftLevel = 569;
 inline constexpr std::size_t swerveSmokeSpeed = 570;
 // Car motion, wheels and the edge contact.
-inline constexpr std::size_t motionConstants = 342; // 17 words, to 358
+inline constexpr std::size_t motionConstants = 619; // 17 words, to 635
 inline constexpr std::size_t turnThreshold = 572;
 inline constexpr std::size_t turnThresholdYaw = 573;
 inline constexpr std::size_t bumpConstants = 607;       // bump speed, kerb chance, kerb depth, gravel depth
@@ -101,6 +101,12 @@ inline constexpr std::size_t groundRingTolerance = 655;
 inline constexpr std::size_t groundWideScale = 656;
 inline constexpr std::size_t groundWideTolerance = 657;
 inline constexpr std::size_t groundStripScale = 658;
+// Lamps, launching marks, brake glow, rumble and sparks.
+inline constexpr std::size_t rumbleTuning = 342; // 3 words: jolt threshold, offset, range
+inline constexpr std::size_t markSpeed = 382;
+inline constexpr std::size_t brakeThreshold = 383;
+inline constexpr std::size_t glowSpeed = 384;
+inline constexpr std::size_t sparkSpeed = 571; // the particle constants' last word
 } // namespace constants
 
 // The 692 words read from the executable, unchanged.

@@ -1,10 +1,12 @@
 #include "sim/race_tick.hpp"
 
+#include "sim/car_lamps.hpp"
 #include "sim/car_motion.hpp"
 #include "sim/car_order.hpp"
 #include "sim/pad_source.hpp"
 #include "sim/particles.hpp"
 #include "sim/race_sound.hpp"
+#include "sim/rumble_sparks.hpp"
 #include "sim/sim_fault.hpp"
 
 #include <algorithm>
@@ -45,8 +47,11 @@ void TickFrame::playerStepList(std::uint32_t car) {
     carRef(state, car);
     runCarMotion(*this, car);
     edgeContact(*this, car);
+    runSparks(*this, car);
     runWheelSmoke(*this, car);
     runDumpTimer(*this, car);
+    carLamps(*this, car);
+    playerFlags(*this, car);
 }
 
 void TickFrame::computerStepList(std::uint32_t car) {
@@ -54,8 +59,11 @@ void TickFrame::computerStepList(std::uint32_t car) {
     if (static_cast<std::int32_t>(state.hub[hub::phase]) >= 2) runSwerve(*this, car);
     runCarMotion(*this, car);
     edgeContact(*this, car);
+    runSparks(*this, car);
     runWheelSmoke(*this, car);
     runDumpTimer(*this, car);
+    carLamps(*this, car);
+    playerFlags(*this, car);
 }
 
 void TickFrame::tick() {
@@ -67,6 +75,7 @@ void TickFrame::tick() {
             const std::uint32_t car = state.hub[hub::playerCars + i];
             if (static_cast<std::int32_t>(state.hub[hub::phase]) >= 0) runPadSource(*this, car, i);
             playerStepList(car);
+            rumble(*this, car, i);
         }
         for (std::uint32_t i = 0; i < state.hub[hub::computerCount]; ++i) {
             if (i >= 13) raiseSimFault("tick", "a list of cars is beyond its room");

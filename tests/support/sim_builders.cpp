@@ -59,7 +59,7 @@ void setRing(sim::SimData& data, const RingShape& shape) {
         node.position = {0, 0, std::bit_cast<std::uint32_t>(shape.spacing * static_cast<float>(i)), 0};
         for (std::size_t k = 0; k < 6; ++k) {
             const std::uint32_t surface = k < 5 ? shape.surfaces[k] : 0u;
-            node.edges[k] = {shape.crossX[k], 0, 0, static_cast<std::int32_t>(surface)};
+            node.edges[k] = {shape.crossX[k], shape.crossY[k], 0, static_cast<std::int32_t>(surface)};
         }
         if (shape.rightWallEveryNode) node.edges[5][3] |= 0x8000;
         // Heading +z: yaw pi/2; the walls two units outside the edges.

@@ -32,6 +32,7 @@ struct RingShape {
     std::int32_t nodes = 10;
     float spacing = 10.0f;
     std::array<std::int32_t, 6> crossX{160, 96, 32, -32, -96, -160}; // times `scale`: 10, 6, 2, -2, -6, -10
+    std::array<std::int32_t, 6> crossY{};                            // a banked road: heights across it
     float scale = 0.0625f;
     float tolerance = 0.0f;
     std::array<std::uint32_t, 5> surfaces{1, 2, 3, 2, 1};     // strip k's surface kind, in cross point k's flags
