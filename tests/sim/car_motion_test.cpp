@@ -234,6 +234,75 @@ TEST(CarMotion, AStepAtTheDeadZoneBoundStillTurnsTheWheel) {
     }
 }
 
+TEST(CarMotion, TheFrontWheelsFollowTheSteerOrTheDrift) {
+    struct Case {
+        const char* name;
+        float steer;
+        float driftAngle;
+        float speed;
+        float target; // the signed lock the wheels turn toward
+        bool fast;
+    };
+    // Lock speed 5, lock limit 0.5, fast lock 0.2, byte scale 0.6.
+    const std::vector<Case> cases{
+        {"a small steer turns fast", 0.01f, 0.3f, 0.0f, 0.01f * 15.0f, true},
+        {"a full steer left stops at the lock limit", -0.1f, 0.0f, 0.0f, -0.5f, false},
+        {"the drift leads above the lock speed", 0.001f, -0.4f, 10.0f, 0.4f, false},
+    };
+    for (const Case& c : cases) {
+        MotionRace race;
+        race.car().steer = c.steer;
+        race.car().driftAngle = c.driftAngle;
+        race.car().velocity = {0.0f, 0.0f, c.speed, 0.0f};
+        race.car().frontWheelAngle = 0.0f;
+        race.step();
+        const double t = static_cast<double>(1.0f / 60.0f);
+        const double turn = c.fast ? static_cast<double>(c.target) / 0.2 : static_cast<double>(c.target) * 2.0;
+        const auto w = static_cast<float>(0.0 + turn * t);
+        EXPECT_EQ(race.car().frontWheelAngle, w) << c.name;
+        EXPECT_EQ(race.car().wheels[0].steerAngle, w) << c.name;
+        EXPECT_EQ(race.car().wheels[1].steerAngle, w) << c.name;
+        EXPECT_EQ(race.car().wheels[2].steerAngle, 0.0f) << c.name;
+        EXPECT_EQ(race.car().feedbackReference, static_cast<std::int32_t>(w / 0.6f * 127.0f)) << c.name;
+    }
+}
+
+TEST(CarMotion, BumpsDrawFromTheDriverSeedOnKerbAndGravel) {
+    struct Case {
+        const char* name;
+        std::uint32_t surfaceWord;
+        bool bumps;
+    };
+    const std::vector<Case> cases{{"gravel", 0, true}, {"gravel on surface word 6", 6, false}};
+    for (const Case& c : cases) {
+        MotionRace race;
+        race.set(constants::stepConstant, 65536.0f);
+        race.set(constants::bumpConstants, 1.0f);     // bump speed
+        race.set(constants::bumpConstants + 1, 1.0f); // kerb chance
+        race.set(constants::bumpConstants + 2, 2.0f); // kerb depth, also the gravel chance: always
+        race.set(constants::bumpConstants + 3, 0.1f); // gravel depth
+        race.state->hub[hub::surfaceWord] = c.surfaceWord;
+        race.car().speed = 2.0f;
+        race.car().driverSeed = 77;
+        for (WheelRecord& wheel : race.car().wheels) wheel.onGround = 1;
+        // Where the probes put the road, without the bumps.
+        MotionRace plain;
+        plain.step();
+        race.step();
+        std::uint32_t seed = 77;
+        for (std::size_t w = 0; w < 4; ++w) {
+            float expected = plain.car().wheels[w].groundDistance;
+            if (c.bumps) {
+                seed = seed * 1103515245u + 12345u;
+                seed = seed * 1103515245u + 12345u;
+                expected = expected - (static_cast<float>(seed >> 16) / 65536.0f) * 0.1f;
+            }
+            EXPECT_EQ(race.car().wheels[w].groundDistance, expected) << c.name << " wheel " << w;
+        }
+        EXPECT_EQ(race.car().driverSeed, seed) << c.name;
+    }
+}
+
 TEST(CarMotion, FoldAngleKeepsAStepWithinItsLimit) {
     struct Case {
         float a;
