@@ -3,6 +3,7 @@
 #include "core/maths.hpp"
 #include "sim/course_lookup.hpp"
 #include "sim/course_probe.hpp"
+#include "sim/rumble_sparks.hpp"
 #include "sim/sim_fault.hpp"
 
 #include <bit>
@@ -654,6 +655,7 @@ void statusSlots(RaceState& state, const SimData& simData) {
         else if (slot.level > top)
             slot.level = top;
     }
+    fadeTrails(state);
 }
 
 } // namespace varnel::sim

@@ -76,7 +76,7 @@ void carsInTurn(TickFrame& frame);
 
 // The places of the race, first place first.
 void rankCars(RaceState& state);
-// The players' lamp and fade levels.
+// The players' lamp and fade levels, then the trail fade.
 void statusSlots(RaceState& state, const SimData& simData);
 
 } // namespace varnel::sim

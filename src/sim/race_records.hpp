@@ -61,7 +61,7 @@ inline constexpr std::size_t driftSmokeSpeed = 568;
 inline constexpr std::size_t liftLevel = 569;
 inline constexpr std::size_t swerveSmokeSpeed = 570;
 // Car motion, wheels and the edge contact.
-inline constexpr std::size_t motionConstants = 342; // 17 words, to 358
+inline constexpr std::size_t motionConstants = 619; // 17 words, to 635
 inline constexpr std::size_t turnThreshold = 572;
 inline constexpr std::size_t turnThresholdYaw = 573;
 inline constexpr std::size_t bumpConstants = 607;       // bump speed, kerb chance, kerb depth, gravel depth

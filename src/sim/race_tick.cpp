@@ -1,6 +1,7 @@
 #include "sim/race_tick.hpp"
 
 #include "sim/car_lamps.hpp"
+#include "sim/car_motion.hpp"
 #include "sim/car_order.hpp"
 #include "sim/pad_driver.hpp"
 #include "sim/pad_source.hpp"
@@ -43,6 +44,8 @@ StepFacts readStepFacts(const RaceState& state, const SimData& simData) {
 
 void TickFrame::playerStepList(std::uint32_t car) {
     carRef(state, car);
+    runCarMotion(*this, car);
+    edgeContact(*this, car);
     runSparks(*this, car);
     runWheelSmoke(*this, car);
     runDumpTimer(*this, car);
@@ -53,6 +56,8 @@ void TickFrame::playerStepList(std::uint32_t car) {
 void TickFrame::computerStepList(std::uint32_t car) {
     carRef(state, car);
     if (static_cast<std::int32_t>(state.hub[hub::phase]) >= 2) runSwerve(*this, car);
+    runCarMotion(*this, car);
+    edgeContact(*this, car);
     runSparks(*this, car);
     runWheelSmoke(*this, car);
     runDumpTimer(*this, car);

@@ -347,6 +347,62 @@ void placeSoundCars(sim::RaceState& state, const sim::SimData& data, std::uint32
     state.viewNodes[0].value = static_cast<float>(static_cast<std::int32_t>(tick % 21) - 10) / 10.0f;
     if (tick % 113 == 5) state.viewNodes[0].marker = 2;
     if (tick % 131 == 7) state.viewNodes[0].marker = 99;
+// ---- Car motion -------------------------------------------------------------
+
+void setMotionConstants(sim::SimData& data) {
+    auto setF32 = [&](std::size_t word, float value) { data.constants[word] = std::bit_cast<std::uint32_t>(value); };
+    const std::size_t at = sim::constants::motionConstants;
+    setF32(at, 0.001f);
+    for (std::size_t k = 0; k < 3; ++k) {
+        setF32(at + 1 + 4 * k, 100.0f);
+        setF32(at + 2 + 4 * k, 0.0f);
+        setF32(at + 3 + 4 * k, -100.0f);
+        setF32(at + 4 + 4 * k, 0.0f);
+    }
+    setF32(at + 13, -1.0f);
+    setF32(at + 14, 1.0f);
+    setF32(at + 15, 2.0f);
+    setF32(at + 16, 0.5f);
+    setF32(sim::constants::turnThreshold, 0.0001f);
+    setF32(sim::constants::turnThresholdYaw, 0.0001f);
+    setF32(sim::constants::bumpConstants, 1000.0f); // no bumps below it
+    const std::array<float, 4> front{5.0f, 0.5f, 0.2f, 0.6f};
+    for (std::size_t k = 0; k < 4; ++k) setF32(sim::constants::frontWheelConstants + k, front[k]);
+    setF32(sim::constants::edgeScale, 0.0625f);
+    setF32(sim::constants::wallFriction, 0.5f);
+    for (std::size_t k = 0; k < 4; ++k) setF32(sim::constants::spinDeadZones + k, 0.001f);
+    for (std::size_t k = 0; k < 20; ++k) setF32(sim::constants::spinLimit + k, 3.0f);
+    const std::array<float, 6> handling{50.0f, 0.5f, 0.25f, 0.1f, 1.0f, 0.1f};
+    for (auto& block : data.specSpeedBlocks) {
+        for (std::size_t k = 0; k < 6; ++k) block[k] = std::bit_cast<std::uint32_t>(handling[k]);
+    }
+}
+
+void settleCar(sim::RaceState& state, sim::SimData& data, std::uint32_t car, std::int32_t node, float height) {
+    sim::CarRecord& record = state.cars.at(car - 1);
+    const sim::CourseNode& at = data.course.nodes.at(static_cast<std::size_t>(node));
+    const float z = std::bit_cast<float>(at.position[2]) + 1.0f;
+    record.position = {0.0f, -height, z, 1.0f};
+    record.lastPosition = record.position;
+    record.angles = {0.0f, 0.0f, 0.0f, 1.0f};
+    record.previousAngles = record.angles;
+    record.orientation = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0.0f, -height, z, 1};
+    record.orientationInverse = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    record.upInCar = {0.0f, 1.0f, 0.0f, 0.0f};
+    record.node = node;
+    record.previousNode = node;
+    sim::BodyRecord& body = data.bodies.at(car - 1);
+    const std::array<float, 4> xs{0.8f, -0.8f, 0.8f, -0.8f};
+    const std::array<float, 4> zs{1.2f, 1.2f, -1.2f, -1.2f};
+    for (std::size_t w = 0; w < 4; ++w) {
+        body.suspension[w].anchor = {xs[w], 0.5f, zs[w], 1.0f};
+        body.suspension[w].probeLift = 0.0f;
+        body.suspension[w].restLength = 0.5f;
+        body.suspension[w].springWord = 1.0f;
+        record.wheels[w].suspension = 0.5f;
+    }
+    body.bodyHeightOffset = 0.0f;
+    body.bodyHeightScale = 1.0f;
 }
 
 } // namespace varnel::testsupport

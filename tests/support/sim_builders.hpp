@@ -112,4 +112,14 @@ float carFloat(const sim::RaceState& state, std::uint32_t car, std::size_t word)
 void setUpSoundRing(sim::SimData& data);
 void placeSoundCars(sim::RaceState& state, const sim::SimData& data, std::uint32_t cars, std::uint32_t tick);
 
+// Car motion: motion, bump, spin, front wheel and wall constants of our own
+// (a quantum of 1/1000, wheels of radius 0.5, windows that never fold a
+// step, tilt within +-1), and handling records 1 to 17 of speed 50, base
+// factor 0.5, rate time 0.25 and side-load factor 0.1.
+void setMotionConstants(sim::SimData& data);
+// Car `car` standing level at `height` above the road of a ring from
+// setRing, 1 unit past node `node`'s centre, its wheels' anchors 0.8 to the
+// sides and 1.2 ahead and behind, 0.5 under the body, rest length 0.5.
+void settleCar(sim::RaceState& state, sim::SimData& data, std::uint32_t car, std::int32_t node, float height);
+
 } // namespace varnel::testsupport
