@@ -19,6 +19,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -163,8 +164,11 @@ BENCHMARK(assembleRace)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealT
 void assemblyFloor(benchmark::State& state) {
     Disc& d = disc();
     assets::GameFiles& files = *d.game->files;
-    const std::size_t images = 16 + d.cars * assets::kCarLevels;
+    constexpr std::size_t kHudImages = 16;
+    const std::size_t carImages = d.cars * assets::kCarLevels;
     std::size_t bytes = 0;
+    volatile std::uint8_t zero = 0;
+    const std::uint8_t fill = zero;
     for (auto _ : state) {
         bytes = 0;
         auto boot = assets::readGameFile(*files.files, files.release->bootFile);
@@ -178,14 +182,26 @@ void assemblyFloor(benchmark::State& state) {
             bytes += read.value;
             benchmark::DoNotOptimize(buffer.data());
         }
-        for (std::size_t i = 0; i < images; ++i) {
-            std::vector<std::uint8_t> image(assets::gs::ImageMemory::kBytes);
-            benchmark::DoNotOptimize(image.data());
+        // Written byte by byte as the readers' images are (a zeroed
+        // allocation the compiler could turn into untouched fresh pages is no
+        // floor): the HUD's sixteen alive at once, the cars' levels one after
+        // another.
+        const auto image = [fill] {
+            std::unique_ptr<std::uint8_t[]> bytes(new std::uint8_t[assets::gs::ImageMemory::kBytes]);
+            std::fill_n(bytes.get(), assets::gs::ImageMemory::kBytes, fill);
+            benchmark::DoNotOptimize(bytes.get());
+            benchmark::ClobberMemory();
+            return bytes;
+        };
+        {
+            std::vector<std::unique_ptr<std::uint8_t[]>> hud;
+            for (std::size_t i = 0; i < kHudImages; ++i) hud.push_back(image());
         }
+        for (std::size_t i = 0; i < carImages; ++i) image();
     }
     state.counters["reads"] = static_cast<double>(d.reads.size());
     state.counters["MiB_read"] = static_cast<double>(bytes) / (1 << 20);
-    state.counters["images"] = static_cast<double>(images);
+    state.counters["images"] = static_cast<double>(kHudImages + carImages);
 }
 BENCHMARK(assemblyFloor)->Unit(benchmark::kMillisecond)->UseRealTime();
 
