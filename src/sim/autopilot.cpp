@@ -2,6 +2,7 @@
 
 #include "core/maths.hpp"
 #include "sim/course_lookup.hpp"
+#include "sim/course_probe.hpp"
 #include "sim/pad_source.hpp"
 #include "sim/sim_fault.hpp"
 
@@ -76,26 +77,6 @@ Vec4 cross3(const Vec4& a, const Vec4& b) {
 }
 
 Vec4 minus(const Vec4& a, const Vec4& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2], a[3] - b[3]}; }
-
-// The world-to-probe transform of the vertical through P.
-Mat4 verticalProbe(std::span<const float> table, const Vec4& p) {
-    const float flat = std::sqrt(0.0f * 0.0f + 0.0f * 0.0f);
-    const float yaw = tableAtan2(table, 0.0f, 0.0f);
-    const float pitch = tableAtan2(table, 1.0f, flat);
-    const core::SineCosine a = core::sinCos(-yaw);
-    const core::SineCosine b = core::sinCos(pitch);
-    const float s = a.sine, c = a.cosine, s2 = b.sine, c2 = b.cosine;
-    Mat4 m{c, s2 * s, -c2 * s, 0.0f, 0.0f, c2, s2, 0.0f, s, -s2 * c, c2 * c, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f};
-    const core::Vector4 origin = core::transformPoint(m, {-p[0], -p[1], -p[2], 1.0f});
-    m[12] = origin[0];
-    m[13] = origin[1];
-    m[14] = origin[2];
-    return m;
-}
-
-struct AimPoint {
-    float x, z;
-};
 
 float aimAngle(TickFrame& frame, std::uint32_t carReference, std::int32_t nodesAhead, bool scaled, const char* step) {
     const CourseRing& course = frame.course;
@@ -220,7 +201,7 @@ float groundBelow(TickFrame& frame, float x, float y, float z) {
     const std::int32_t start = nearestNode(frame, x, z, count, simData.constantF32(constants::groundSearchReach),
                                            simData.constantF32(constants::groundRingScale),
                                            simData.constantF32(constants::groundRingTolerance));
-    const Mat4 toProbe = verticalProbe(simData.arctangent, {x, y, z, 1.0f});
+    const Mat4 toProbe = probeFrame({0.0f, 1.0f, 0.0f}, {x, y, z, 1.0f}, simData.arctangent).toProbe;
 
     // The segment whose outer edges enclose the probe axis, from the start
     // node outward, seven nodes in all.
@@ -243,36 +224,13 @@ float groundBelow(TickFrame& frame, float x, float y, float z) {
     }
     if (!found) return 100.0f;
 
-    // The strip under the probe, tolerance 0, walls and bend left aside.
-    const std::int32_t b = (a + 1) % count;
-    const float stripScale = simData.constantF32(constants::groundStripScale);
-    Vec4 pa = core::transformPoint(toProbe, crossPoint(course, a, 0, stripScale));
-    Vec4 pc = core::transformPoint(toProbe, crossPoint(course, b, 0, stripScale));
-    Vec4 pb{}, pd{};
-    bool chosen = false;
-    for (std::size_t k = 0; k < 5; ++k) {
-        pb = core::transformPoint(toProbe, crossPoint(course, a, k + 1, stripScale));
-        pd = core::transformPoint(toProbe, crossPoint(course, b, k + 1, stripScale));
-        const float left = pa[1] * pc[0] - pa[0] * pc[1];
-        const float right = pd[1] * pb[0] - pd[0] * pb[1];
-        const auto& ea = courseNodeRecord(course, a).edges;
-        const auto& eb = courseNodeRecord(course, b).edges;
-        const bool wallLeft = ((ea[k][3] | eb[k][3]) & 0x8000) != 0;
-        const bool wallRight = ((ea[k + 1][3] | eb[k + 1][3]) & 0x8000) != 0;
-        if ((left >= 0.0f && right >= 0.0f) || (k < 3 && left < 0.0f && wallLeft) ||
-            (k > 1 && right < 0.0f && wallRight)) {
-            chosen = true;
-            break;
-        }
-        if (k < 4) {
-            pa = pb;
-            pc = pd;
-        }
-    }
-    if (!chosen) {
-        pa = pb = core::transformPoint(toProbe, crossPoint(course, a, 5, stripScale));
-        pc = pd = core::transformPoint(toProbe, crossPoint(course, b, 5, stripScale));
-    }
+    // The strip under the probe, tolerance 0; the middle strip is not bent here.
+    const StripFound strip =
+        stripSearch(toProbe, a, (a + 1) % count, simData.constantF32(constants::groundStripScale), 0.0f, course);
+    const Vec4& pa = strip.probeCorners[0];
+    const Vec4& pb = strip.probeCorners[1];
+    const Vec4& pc = strip.probeCorners[2];
+    const Vec4& pd = strip.probeCorners[3];
     const Vec4 n = cross3(minus(pd, pa), minus(pc, pb));
     if (n[2] == 0.0f) return 100.0f;
     return (n[1] * pa[1] + n[0] * pa[0] + n[2] * pa[2]) / n[2];

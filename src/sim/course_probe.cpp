@@ -40,19 +40,6 @@ Vec4 minus(const Vec4& a, const Vec4& b) { return {a[0] - b[0], a[1] - b[1], a[2
 
 std::int32_t nodeCountOf(const TickFrame& frame) { return frame.course.nodeCount(); }
 
-void writeFound(CoursePoint& point, const RingFound& found, float ringScale) {
-    point.node = found.node;
-    point.aheadTest = found.aheadTest;
-    point.nextNode = found.nextNode;
-    point.behindTest = found.behindTest;
-    point.steps = found.steps;
-    point.nodeNumber = found.node + 1;
-    point.nextNumber = found.nextNode + 1;
-    point.scale = ringScale;
-    point.reserved = {0, 0};
-    point.weight = 1.0f;
-}
-
 // The strip under the probe, its surface and normals, and the distance to
 // it along the probe, written into the place.
 float placeSurface(const TickFrame& frame, CoursePlace& place, const CoursePoint& point, std::int32_t node,
@@ -172,14 +159,32 @@ StripFound stripSearch(const Mat4& toProbe, std::int32_t node, std::int32_t next
     return found;
 }
 
+void fillCoursePoint(CoursePoint& point, const RingFound& found, float ringScale) {
+    point.node = found.node;
+    point.aheadTest = found.aheadTest;
+    point.nextNode = found.nextNode;
+    point.behindTest = found.behindTest;
+    point.steps = found.steps;
+    point.nodeNumber = found.node + 1;
+    point.nextNumber = found.nextNode + 1;
+    point.scale = ringScale;
+    point.reserved = {0, 0};
+    point.weight = 1.0f;
+}
+
 ProbeFrame probeFrame(const std::array<float, 3>& direction, const Vec4& position, std::span<const float> arctangent) {
     const float dx = direction[0];
     const float dy = direction[1];
     const float dz = direction[2];
-    ProbeFrame frame{};
-    frame.directionFlat = std::sqrt(dz * dz + dx * dx);
+    const float flat = std::sqrt(dz * dz + dx * dx);
     const float yaw = tableAtan2(arctangent, dx, dz);
-    const float pitch = tableAtan2(arctangent, dy, frame.directionFlat);
+    const float pitch = tableAtan2(arctangent, dy, flat);
+    return probeFrameOf(flat, yaw, pitch, position);
+}
+
+ProbeFrame probeFrameOf(float directionFlat, float yaw, float pitch, const Vec4& position) {
+    ProbeFrame frame{};
+    frame.directionFlat = directionFlat;
     const core::SineCosine turn = core::sinCos(-yaw);
     const core::SineCosine tilt = core::sinCos(pitch);
     const float s = turn.sine, c = turn.cosine, s2 = tilt.sine, c2 = tilt.cosine;
@@ -207,7 +212,7 @@ SegmentFound segmentSearch(const TickFrame& frame, CoursePoint& point) {
     const RingFound found = ringSearch(point.startNode, nodes, point.position, ringScale,
                                        frame.simData.constantF32(constants::ringTolerance), frame.course);
     if (!found.found) return {-1, false};
-    writeFound(point, found, ringScale);
+    fillCoursePoint(point, found, ringScale);
     return {found.node, true};
 }
 
@@ -218,7 +223,7 @@ float courseLookUp(const TickFrame& frame, CoursePlace& place, CoursePoint& poin
     const RingFound found = ringSearch(point.startNode, nodes, point.position, ringScale,
                                        frame.simData.constantF32(constants::ringTolerance), frame.course);
     if (!found.found) raiseSimFault("courseLookUp", "the point is in no segment");
-    writeFound(point, found, ringScale);
+    fillCoursePoint(point, found, ringScale);
 
     place.node = found.node;
     const ProbeFrame probe = probeFrame(place.direction, point.position, frame.simData.arctangent);

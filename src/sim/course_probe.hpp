@@ -108,6 +108,12 @@ StripFound stripSearch(const Mat4& toProbe, std::int32_t node, std::int32_t next
 
 // The frame whose z axis runs along `direction` from `position`.
 ProbeFrame probeFrame(const std::array<float, 3>& direction, const Vec4& position, std::span<const float> arctangent);
+// The same frame from the direction's flat length, yaw and pitch, for
+// callers with their own arctangent look-up.
+ProbeFrame probeFrameOf(float directionFlat, float yaw, float pitch, const Vec4& position);
+
+// Writes what a ring search found into the point, as the segment search does.
+void fillCoursePoint(CoursePoint& point, const RingFound& found, float ringScale);
 
 // C - B, D - A and the unit normal of (C - B) x (D - A).
 QuadFrame quadFrame(const Vec4& a, const Vec4& b, const Vec4& c, const Vec4& d);

@@ -33,7 +33,7 @@ Point ringPoint(std::uint32_t i, std::uint32_t n) {
 
 } // namespace
 
-Bytes ringCoursePack(std::uint32_t n, std::uint32_t group) {
+Bytes ringCoursePack(std::uint32_t n, std::uint32_t group, bool rightWall) {
     std::array<Bytes, 8> s = course::coursePackSections(n, group);
     for (std::uint32_t i = 0; i < n; ++i) {
         const Point p = ringPoint(i, n);
@@ -51,6 +51,7 @@ Bytes ringCoursePack(std::uint32_t n, std::uint32_t group) {
         set16(s[0], node + 16 + 4, static_cast<std::uint16_t>(oz));
         set16(s[0], node + 16 + 40, static_cast<std::uint16_t>(-ox));
         set16(s[0], node + 16 + 44, static_cast<std::uint16_t>(-oz));
+        if (rightWall) set16(s[0], node + 16 + 46, 0x8000);
         const Point next = ringPoint((i + 1) % n, n);
         const std::size_t segment = 16 + 64 * std::size_t{n} + 40 * std::size_t{i};
         set32(s[0], segment, static_cast<std::uint32_t>(kLengthWord));
@@ -174,6 +175,11 @@ sim::RaceConstants ringRaceConstants() {
     set(c::driverScale, 65536.0f);
     set(c::nodeScale, 1.0f / 16.0f);
     set(c::nodeTolerance, -1000.0f);
+    // The course look-up and the chase camera: cross points in sixteenths.
+    set(c::ringScale, 1.0f / 16.0f);
+    set(c::ringTolerance, 1.0f);
+    set(c::crossPointScale, 1.0f / 16.0f);
+    set(c::stripTolerance, 0.0f);
     set(c::playerLowering, 0.05f);
     set(c::computerLowering, 0.04f);
     set(c::difficultyLevelHard, 1.2f);

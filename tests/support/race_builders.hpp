@@ -24,8 +24,9 @@ using Bytes = std::vector<std::uint8_t>;
 // A course pack of n nodes on a circle for a group: positive length words
 // and lengths, positive base steps in both lane tables, cross points either
 // side of each node, start lines at node 0 (forward) and n - 1 (reverse)
-// with a 14-slot grid, class row r's words r * 4 + k.
-Bytes ringCoursePack(std::uint32_t nodes, std::uint32_t group);
+// with a 14-slot grid, class row r's words r * 4 + k. With `rightWall`,
+// every node's cross point 5 is a wall edge.
+Bytes ringCoursePack(std::uint32_t nodes, std::uint32_t group, bool rightWall = false);
 // The same pack as its reader makes it.
 assets::CoursePack ringPack(std::uint32_t nodes, std::uint32_t group);
 
