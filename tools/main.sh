@@ -18,6 +18,8 @@ echo "== the synthetic disc"
 "$bin/mkdisc" "$top/tools/demo/disc.txt" --chd "$work/corvessa-synthetic.chd"
 echo "-- as a folder:"
 "$bin/varnel-inspect" "$work/folder"
+echo "-- the default race assembled from the folder:"
+"$bin/varnel-inspect" "$work/folder" --race
 echo "-- as a CHD image:"
 "$bin/varnel-inspect" "$work/corvessa-synthetic.chd"
 

@@ -182,8 +182,8 @@ TEST(LineUp, PlayersThenComputerCars) {
     auto lineUp = buildLineUp(words, table);
     ASSERT_TRUE(lineUp.ok) << lineUp.error;
     EXPECT_EQ(lineUp.value[0], (LineUpEntry{5, 7, 3, 12, 9}));
-    EXPECT_EQ(lineUp.value[1], (LineUpEntry{1, 0, 20, std::bit_cast<std::int32_t>(10.0f), 40}));
-    EXPECT_EQ(lineUp.value[3], (LineUpEntry{13, 2, 22, -1, 42})); // above model 11 the number is -1
+    EXPECT_EQ(lineUp.value[1], (LineUpEntry{1, 0, 20, std::bit_cast<std::int32_t>(10.0f), 0}));
+    EXPECT_EQ(lineUp.value[3], (LineUpEntry{13, 2, 22, -1, 2})); // above model 11 the number is -1
 
     // Menu classes: 127 is model 17 with the extra colour 116; 128 and 200 fail.
     words.players[0].carClass = 127;
@@ -220,7 +220,7 @@ TEST(LineUp, ModeZeroVariantRule) {
     const std::int32_t partner[] = {1, 2};
     auto moved = buildLineUp(words, test::race::classTable(14, partner));
     ASSERT_TRUE(moved.ok);
-    EXPECT_EQ(moved.value[1], (LineUpEntry{5, 7, 20, std::bit_cast<std::int32_t>(10.0f), 40}));
+    EXPECT_EQ(moved.value[1], (LineUpEntry{5, 7, 20, std::bit_cast<std::int32_t>(10.0f), 0}));
     EXPECT_EQ(moved.value[2].model, 2);
     // Course group 6 keeps the line-up as the table gives it.
     words.selection.group = 6;

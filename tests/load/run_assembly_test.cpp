@@ -269,5 +269,16 @@ TEST(RaceAssembly, TheLibraryRandomWordComesFromFreshReadTablesOnly) {
     EXPECT_EQ(raceLibraryRandom(words, false, true, unread), 0x1234u);
 }
 
+TEST(RaceAssembly, ADiscThatDoesNotOpenNamesTheDiscThenTheOpening) {
+    SteppingClock clock(1);
+    const std::filesystem::path missing = "/nonexistent/varnel disc";
+    auto race = assembleRace(missing, host::RaceStart{}, 0, 1, clock, AssembleOptions{});
+    ASSERT_FALSE(race.ok);
+    EXPECT_EQ(race.error, "the disc: " + openDiscGame(missing, {}).error);
+    EXPECT_EQ(race.error.rfind("the disc: opening the disc: ", 0), 0u) << race.error;
+    auto menus = assembleMenus(missing, host::RaceStart{}, 0, clock, true);
+    EXPECT_EQ(menus.error, race.error);
+}
+
 } // namespace
 } // namespace varnel::load

@@ -89,12 +89,16 @@ void putCourseViewFiles(SyntheticDisc& disc, int group, std::uint32_t course) {
     }
 }
 
-void putCourseAndPack(SyntheticDisc& disc, int group, std::uint32_t course) {
-    const assets::ReleaseRow& row = disc.row();
+Bytes courseTextureChain() {
     Bytes gif = emit::imageTransfer(0x300, 2, emit::kPSMT8, 0, 0, 16, 16, std::vector<std::uint32_t>(256, 3));
     append(gif, emit::paletteTransfer(0x400, std::vector<std::uint32_t>(256, 0x80102030)));
+    return emit::dmaChain(gif);
+}
+
+void putCourseAndPack(SyntheticDisc& disc, int group, std::uint32_t course) {
+    const assets::ReleaseRow& row = disc.row();
     disc.setEntry(row.courseFiles[course],
-                  course::courseFile(course::stripCourseModel(2), {course::nopProgram(1)}, emit::dmaChain(gif)));
+                  course::courseFile(course::stripCourseModel(2), {course::nopProgram(1)}, courseTextureChain()));
     disc.setEntry(row.coursePackFirstEntry + static_cast<std::uint32_t>(group),
                   course::coursePack(4, static_cast<std::uint32_t>(group)));
 }

@@ -26,6 +26,9 @@ Bytes redrawInstructions();
 // Everything the view reads besides the course file, the course pack and
 // the scenery pack.
 void putCourseViewFiles(SyntheticDisc& disc, int group, std::uint32_t course);
+// A course file's texture chain: it sends the texture the redraw
+// instructions name, with its palette.
+Bytes courseTextureChain();
 // A course file of two blocks and one sky record whose chain sends the
 // redraw texture, and a course pack of four nodes for the group.
 void putCourseAndPack(SyntheticDisc& disc, int group, std::uint32_t course);

@@ -6,6 +6,7 @@
 #include "support/byte_writer.hpp"
 #include "support/car_builders.hpp"
 #include "support/course_builders.hpp"
+#include "support/course_view_disc.hpp"
 #include "support/mips_words.hpp"
 
 #include <bit>
@@ -121,9 +122,9 @@ Bytes classTable(std::uint32_t head, std::span<const std::int32_t> models) {
         SpecShape shape;
         shape.model = models.empty() ? 0 : models[k % models.size()];
         shape.gears = static_cast<std::uint32_t>(1 + k % 8);
-        shape.bodyVariant = static_cast<std::int32_t>(k);
+        shape.bodyVariant = static_cast<std::int32_t>(k % 3); // a car model has three variants
         shape.partSet = static_cast<std::int32_t>(20 + k);
-        shape.colour = static_cast<std::int32_t>(40 + k);
+        shape.colour = static_cast<std::int32_t>(k % 3); // a colour entry of every model's
         shape.number = static_cast<std::int32_t>(std::bit_cast<std::uint32_t>(10.0f));
         const Bytes record = specBytes(shape);
         out.insert(out.end(), record.begin(), record.end());
@@ -338,7 +339,8 @@ Bytes courseGeometry(std::uint32_t nodes) {
     course::CourseModelSpec model = course::stripCourseModel(2);
     const std::uint32_t sections = (nodes + kNodesPerSection - 1) / kNodesPerSection;
     model.lists.assign(8 * std::size_t{sections}, std::vector<std::uint16_t>{0, 1});
-    return course::courseFile(model, {course::nopProgram(1)}, {});
+    // The texture chain the course view reads with the course.
+    return course::courseFile(model, {course::nopProgram(1)}, courseview::courseTextureChain());
 }
 
 void putLightFileOf(SyntheticDisc& disc, std::uint32_t entry, std::uint32_t nodes) {
@@ -405,7 +407,12 @@ Bytes sceneryPackOf(std::uint32_t count, const std::vector<std::pair<std::uint32
 Bytes lampSceneryPack() {
     const std::int16_t parents[] = {-1};
     const std::uint16_t flags[] = {0};
-    return sceneryPackOf(42, {{16, course::simplePartSource(3, 0)},
+    // Entry 0 is the part set the course view reads: 17 untextured parts, so
+    // that type 3's part 16 is there.
+    const Bytes plain =
+        course::partSource({course::partChunk({course::partVertexBlock(1, 4, 3, course::partVertices(1, 3))})});
+    return sceneryPackOf(42, {{0, course::partSet(std::vector<Bytes>(17, plain), {})},
+                              {16, course::simplePartSource(3, 0)},
                               {26, course::skeletonHierarchy(parents, flags)},
                               {27, course::skeletonRest(1)},
                               {40, course::rotationTrack(1, 2)},

@@ -54,7 +54,7 @@ Bytes specBytes(const SpecShape& shape);
 // A player's entry: 268 bytes, a word, then the specification's first 264 bytes.
 Bytes playerSpecEntry(const SpecShape& shape);
 // 4,144 bytes: the head word, then 15 class records of the models given
-// (record k of model models[k % size]).
+// (record k of model models[k % size], body variant and colour k % 3).
 Bytes classTable(std::uint32_t head, std::span<const std::int32_t> models);
 // 120 bytes: record k is (k + 1, 100 + k).
 Bytes lineUpTable();
@@ -162,7 +162,7 @@ void putSceneryFloats(SyntheticDisc& disc);
 Bytes sceneryPackOf(std::uint32_t count, const std::vector<std::pair<std::uint32_t, Bytes>>& entries);
 // The view's scenery pack of the synthetic race: slot 3's one-bone skeleton
 // (entries 26, 27), part entry 16, and a two-frame animation at entries 40,
-// 41.
+// 41; entry 0 the part set of 17 untextured parts the course view reads.
 Bytes lampSceneryPack();
 
 // The view data's tables of the executable: the draw scalars and the

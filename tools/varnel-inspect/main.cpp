@@ -1,17 +1,26 @@
 // varnel-inspect: opens the game from a disc (a folder of its files or a
 // CHD image) and prints what it found: the release, the archive's entries,
-// and for a few entries their sizes and the FNV-1a 64 of their unpacked bytes.
+// and for a few entries their sizes and the FNV-1a 64 of their unpacked bytes;
+// with --race, the default race assembled from the disc and its nine load
+// times.
 //
 //   varnel-inspect DISC [ENTRY...]
+//   varnel-inspect DISC --race [THREADS]
 //
 // Without entry numbers the first three entries that hold data are shown.
+// The default race is the synthetic disc's: mode 0, course group 2, sub 0,
+// difficulty 1, one player (class 0, variant 0) and 13 computer cars; it is
+// assembled as a race load does (the cars' sound and the sound samples, no
+// screens) with THREADS reader threads (8 when not given).
 
 #include "assets/game/archive.hpp"
 #include "assets/game/executable.hpp"
 #include "assets/game/game_files.hpp"
 #include "assets/game/open_game.hpp"
+#include "core/clock.hpp"
 #include "core/hash.hpp"
 #include "core/number_text.hpp"
+#include "load/run_assembly.hpp"
 
 #include <cstdio>
 #include <cstdlib>
@@ -27,12 +36,44 @@ int fail(const std::string& text) {
     return 2;
 }
 
+// The default race's words: see the head of the file.
+host::RaceStart defaultRace() {
+    host::RaceStart words;
+    words.selection.difficulty = 1;
+    words.selection.group = 2;
+    words.selection.carCount = 14;
+    words.selection.playerCount = 1;
+    words.selection.computerCars = 13;
+    return words;
+}
+
+int printRaceLoad(const char* disc, int threads) {
+    host::SteadyClock clock;
+    auto race =
+        load::assembleRace(disc, defaultRace(), 0, threads, clock, load::AssembleOptions{false, true, true, {}});
+    if (!race.ok) return fail(race.error);
+    const host::LoadTimes& t = race.value.times;
+    const auto ms = [](std::int64_t nanoseconds) { return static_cast<double>(nanoseconds) / 1e6; };
+    std::printf("the default race, %d reader threads: %zu cars\n", threads, race.value.course.cars.cars.size());
+    std::printf("  open %.3f ms\n  race data %.3f ms\n  view data %.3f ms\n  render assets %.3f ms\n"
+                "  HUD art %.3f ms\n  sound tables %.3f ms\n  sound assets %.3f ms\n  screens %.3f ms\n"
+                "  whole assembly %.3f ms\n",
+                ms(t.open), ms(t.raceData), ms(t.viewData), ms(t.renderAssets), ms(t.hudArt), ms(t.soundTables),
+                ms(t.soundAssets), ms(t.screens), ms(t.wholeAssembly));
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: varnel-inspect DISC [ENTRY...]\n");
+        std::fprintf(stderr, "usage: varnel-inspect DISC [ENTRY...]\n       varnel-inspect DISC --race [THREADS]\n");
         return 2;
+    }
+    if (argc >= 3 && std::string(argv[2]) == "--race") {
+        const long threads = argc >= 4 ? std::strtol(argv[3], nullptr, 10) : 8;
+        if (threads < 1 || threads > 64) return fail("the reader thread count must be 1 to 64");
+        return printRaceLoad(argv[1], static_cast<int>(threads));
     }
     auto opened = assets::openGame(argv[1], {});
     if (!opened.ok) return fail(opened.error);

@@ -47,4 +47,16 @@ sim::RaceConfig sessionConfig(const RaceSetUp& setUp, std::uint8_t kind, const H
     return config;
 }
 
+core::Outcome<std::unique_ptr<RaceSession>> openRaceSession(const RaceSetUp& setUp, std::uint8_t kind,
+                                                            const HudChoice& hud, load::AssembledRace& race,
+                                                            const SessionViewOptions& view) {
+    using Result = core::Outcome<std::unique_ptr<RaceSession>>;
+    auto models = load::carModelFacts(race.lineUp);
+    if (!models.ok) return Result::passOn(models);
+    const sim::SoundTables none;
+    const sim::SoundTables& sound = race.sim ? race.sim->sound : none;
+    const sim::RaceConfig config = sessionConfig(setUp, kind, hud, sound, models.value, view);
+    return makeRaceSession(config, race.sim, race.view);
+}
+
 } // namespace varnel::host

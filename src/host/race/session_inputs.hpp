@@ -4,12 +4,15 @@
 // and the cars' models, with the view's options behind it.
 
 #include "core/outcome.hpp"
+#include "host/race/race_session.hpp"
 #include "host/race/race_set_up.hpp"
+#include "load/run_assembly.hpp"
 #include "sim/race_records.hpp"
 #include "sim/sound/sound_tables.hpp"
 
 #include <array>
 #include <cstdint>
+#include <memory>
 
 namespace varnel::host {
 
@@ -27,5 +30,13 @@ struct SessionViewOptions {
 sim::RaceConfig sessionConfig(const RaceSetUp& setUp, std::uint8_t kind, const HudChoice& hud,
                               const sim::SoundTables& sound, const std::array<std::uint8_t, 14>& models,
                               const SessionViewOptions& view);
+
+// The race's session from its assembly: the cars' model bytes of the
+// line-up (their failure text as it is), the configuration above, then the
+// session made from the assembly's race data, which it takes, and its view
+// data.
+core::Outcome<std::unique_ptr<RaceSession>> openRaceSession(const RaceSetUp& setUp, std::uint8_t kind,
+                                                            const HudChoice& hud, load::AssembledRace& race,
+                                                            const SessionViewOptions& view);
 
 } // namespace varnel::host

@@ -1,6 +1,12 @@
 #include "host/race/session_inputs.hpp"
 
+#include "core/clock.hpp"
 #include "replay/replay_contents.hpp"
+#include "support/default_race_words.hpp"
+#include "support/process.hpp"
+#include "support/temp_dir.hpp"
+
+#include <cstdlib>
 
 #include <gtest/gtest.h>
 
@@ -86,6 +92,62 @@ TEST(SessionInputs, OnlyAFreshRaceWithoutReplayTakesTheTablesLibraryWord) {
         EXPECT_EQ(config.seed, 0xBEEF);
         EXPECT_EQ(config.viewOptionBytes, (std::array<std::uint8_t, 2>{1, 1}));
     }
+}
+
+// The synthetic disc's races assembled, then made into sessions.
+class SessionFromDisc : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const char* binary = std::getenv("VARNEL_BINARY_DIR");
+        if (binary == nullptr) GTEST_SKIP() << "run through ctest, which names the build folder";
+        const std::filesystem::path build(binary);
+        test::runProgram(
+            {(build / "mkdisc").string(), (build / "../../tools/demo/disc.txt").string(), (dir / "disc").string()});
+    }
+
+    core::Outcome<load::AssembledRace> assemble(const RaceStart& words) {
+        core::CounterClock clock;
+        return load::assembleRace(dir / "disc", words, 0, 2, clock, load::AssembleOptions{false, false, true, {}});
+    }
+
+    test::TempDir dir;
+};
+
+TEST_F(SessionFromDisc, TheDefaultRaceBecomesASessionWithItsConfiguration) {
+    RaceSetUp setUp = newRaceSetUp();
+    setUp.start = test::defaultRaceWords();
+    setUp.start.config.carCount = 14;
+    setUp.start.seed = 0x1234;
+    auto race = assemble(setUp.start);
+    ASSERT_TRUE(race.ok) << race.error;
+    const auto models = load::carModelFacts(race.value.lineUp);
+    ASSERT_TRUE(models.ok) << models.error;
+    const std::uint32_t carried = race.value.sim->sound.randomWord;
+    const HudChoice hud{0, 0, 0, 0, 0};
+    auto session = openRaceSession(setUp, 0, hud, race.value, {3, 1});
+    ASSERT_TRUE(session.ok) << session.error;
+    EXPECT_EQ(race.value.sim, nullptr) << "the session took the race data";
+    const sim::RaceConfig& config = session.value->config();
+    EXPECT_EQ(config.carModels, models.value);
+    EXPECT_EQ(config.libraryRandom, carried) << "a fresh race takes the word its sound tables carry";
+    EXPECT_EQ(config.seed, 0x1234);
+    EXPECT_EQ(config.viewOptions[0], 3);
+    EXPECT_EQ(config.viewOptions[4], 1);
+}
+
+TEST_F(SessionFromDisc, AModelTheFactsCannotHoldOrNoRaceDataFails) {
+    RaceSetUp setUp = newRaceSetUp();
+    setUp.start = test::defaultRaceWords();
+    auto race = assemble(setUp.start);
+    ASSERT_TRUE(race.ok) << race.error;
+    race.value.lineUp[13].model = 300;
+    auto refused = openRaceSession(setUp, 0, HudChoice{}, race.value, {});
+    ASSERT_FALSE(refused.ok);
+    EXPECT_EQ(refused.error, "car 13 is model 300, which the view's facts cannot hold");
+    EXPECT_NE(race.value.sim, nullptr) << "nothing was taken";
+    race.value.lineUp[13].model = 0;
+    race.value.sim.reset();
+    EXPECT_EQ(openRaceSession(setUp, 0, HudChoice{}, race.value, {}).error, "the race has no data");
 }
 
 } // namespace
