@@ -5,10 +5,12 @@
 // the replay run and the frame facts.
 
 #include "host/measure/car_body_measures.hpp"
+#include "sim/car_draw_frames.hpp"
 #include "sim/controller_set_up.hpp"
 #include "sim/pad_tables.hpp"
 #include "sim/race_state.hpp"
 #include "sim/sound/sound_tables.hpp"
+#include "sim/start_signal.hpp"
 #include "sim/view_records.hpp"
 
 #include <array>
@@ -44,6 +46,68 @@ inline constexpr std::size_t stepConstant = 689; // the word after the time step
 inline constexpr std::size_t difficultyLevelHard = 689;
 inline constexpr std::size_t difficultyLevelEasy = 690;
 inline constexpr std::size_t difficultyLevelNormal = 691;
+// Car order, contacts and particles.
+inline constexpr std::size_t courseHeadingConstants = 1; // 7 words, to 7
+inline constexpr std::size_t contactConstants = 8;       // 7 words, to 14
+inline constexpr std::size_t driveThreshold = 15;
+inline constexpr std::size_t excursionConstants = 16; // 3 words: span, floor, scale
+inline constexpr std::size_t particleRandomScale = 298;
+inline constexpr std::size_t smokeSpread = 560;
+inline constexpr std::size_t flameLife = 561;
+inline constexpr std::size_t flameDrop = 562;
+inline constexpr std::size_t particleMotion = 563; // 4 words: car pull, kick base, floor height, drag
+inline constexpr std::size_t smokeSpeed = 567;
+inline constexpr std::size_t driftSmokeSpeed = 568;
+inline constexpr std::size_t liftLevel = 569;
+inline constexpr std::size_t swerveSmokeSpeed = 570;
+// Car motion, wheels and the edge contact.
+inline constexpr std::size_t motionConstants = 342; // 17 words, to 358
+inline constexpr std::size_t turnThreshold = 572;
+inline constexpr std::size_t turnThresholdYaw = 573;
+inline constexpr std::size_t bumpConstants = 607;       // bump speed, kerb chance, kerb depth, gravel depth
+inline constexpr std::size_t frontWheelConstants = 615; // lock speed, lock limit, fast lock, byte scale
+inline constexpr std::size_t edgeScale = 638;
+inline constexpr std::size_t wallFriction = 639;
+inline constexpr std::size_t spinDeadZones = 640; // front below, front above, rear below, rear above
+inline constexpr std::size_t spinLimit = 661;     // 20 words, one per car kind
+// The course look-up's and the chase camera's: the ring search's scale and
+// tolerance, the scale of the cross points' offsets in the strip search and
+// the camera's ground quad, and the strip search's tolerance.
+inline constexpr std::size_t ringScale = 19;
+inline constexpr std::size_t ringTolerance = 20;
+inline constexpr std::size_t crossPointScale = 636;
+inline constexpr std::size_t stripScale = crossPointScale;
+inline constexpr std::size_t stripTolerance = 637;
+// Engine, gearbox, pedals, tyres and body forces.
+inline constexpr std::size_t tyreConstants = 279;         // 7 words
+inline constexpr std::size_t computerTyreConstants = 286; // 8 words
+inline constexpr std::size_t acceleratorRiseTime = 300;
+inline constexpr std::size_t acceleratorCreepTime = 301;
+inline constexpr std::size_t brakeRiseTime = 302;
+inline constexpr std::size_t brakeMinSpeed = 303;
+inline constexpr std::size_t brakeForceScale = 304;
+inline constexpr std::size_t sideLoadScale = 305;
+inline constexpr std::size_t engineConstants = 307;  // 15 words
+inline constexpr std::size_t gearboxConstants = 337; // 5 words
+inline constexpr std::size_t driftTuning = 360;      // 18 words
+inline constexpr std::size_t feedbackTuning = 379;   // 3 words
+inline constexpr std::size_t bodyConstants = 574;    // 17 words
+inline constexpr std::size_t surfaceTable = 591;     // 16 words, surface kinds 1 to 16
+inline constexpr std::size_t keyScale = 687;         // the word before the time step
+// The autopilot's aim and its search for the ground below a point.
+inline constexpr std::size_t autopilotOffsetScale = 306;
+inline constexpr std::size_t groundSearchReach = 653; // a squared distance
+inline constexpr std::size_t groundRingScale = 654;
+inline constexpr std::size_t groundRingTolerance = 655;
+inline constexpr std::size_t groundWideScale = 656;
+inline constexpr std::size_t groundWideTolerance = 657;
+inline constexpr std::size_t groundStripScale = 658;
+// Lamps, launching marks, brake glow, rumble and sparks.
+inline constexpr std::size_t rumbleTuning = 342; // 3 words: jolt threshold, offset, range
+inline constexpr std::size_t markSpeed = 382;
+inline constexpr std::size_t brakeThreshold = 383;
+inline constexpr std::size_t glowSpeed = 384;
+inline constexpr std::size_t sparkSpeed = 571; // the particle constants' last word
 } // namespace constants
 
 // The 692 words read from the executable, unchanged.
@@ -166,11 +230,15 @@ struct SimData {
 // The course's view data. The three leading words are what the session's
 // cameras start from; the loader fills them from the camera's constants.
 struct ViewData {
-    float projectionScale = 0.0f;
+    float projectionScale = 0.0f;       // camera constant 8
     float cameraConstant = 0.0f;        // camera constant 68
-    std::uint32_t demoViewConstant = 0; // camera constant 152
+    std::uint32_t demoViewConstant = 0; // camera constant 152's bits
     CameraConstants cameraConstants;
     DrawData drawData;
+    std::vector<IntroShot> introShots; // the flyover's, in file order
+    ViewScenery scenery;
+    DemoShotLists demoShots; // camera-path sections 1 to 3
+    bool operator==(const ViewData&) const = default;
 };
 
 // A copy of the view data with its own vectors.
@@ -218,6 +286,9 @@ struct RaceView {
     std::uint32_t demoCameraWord = 0;
     std::uint32_t demoViewConstant = 0;
     DemoFade fade;
+    // The cars' draw frames of the last tick and the first view's start signal.
+    CarDrawFrames carDrawFrames;
+    StartSignal startSignal;
 };
 RaceView makeViewRecord(const ViewData& viewData, std::array<std::uint8_t, 3> options);
 

@@ -1,7 +1,13 @@
 #include "sim/race_sound.hpp"
 
+#include "sim/driver/cars_sound.hpp"
 #include "sim/driver/sound_driver.hpp"
+#include "sim/pad_vibration.hpp"
 #include "sim/sim_fault.hpp"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
 
 namespace varnel::sim {
 
@@ -13,6 +19,168 @@ void streamProgressTick(RaceState& state, const SimData& simData, const TickInpu
 void soundFlush(RaceState& state, const SimData& simData, const TickInput& input, Events& events) {
     if (simData.sound.present == 0) return;
     SoundDriver(state.soundDriver, simData.sound).flush(input.voiceStates, events);
+}
+
+namespace {
+
+constexpr const char* kNodeOutside = "a node outside the course";
+
+Vec3f xyz(const Vec4& v) { return {v[0], v[1], v[2]}; }
+Vec3f xyz(const std::array<FloatWord, 4>& v) { return {v[0].value(), v[1].value(), v[2].value()}; }
+void store(std::array<FloatWord, 4>& to, const Vec3f& v) {
+    for (std::size_t k = 0; k < 3; ++k) to[k].set(v[k]);
+}
+
+// The course and the pads as the cars' sound reads them: the node flag
+// words (reverb steps, skid bits, bit 31 a kerb node), the nodes' edge
+// offsets as the walls' offsets and the segments' first value as the
+// walls' angle.
+class RaceSoundWorld final : public CarsSoundWorld {
+public:
+    RaceSoundWorld(RaceState& state, const CourseRing& course) : state_(state), course_(course) {}
+
+    std::int32_t nodeCount() const override { return course_.nodeCount(); }
+    std::uint32_t nodeWord(std::int32_t node) const override {
+        if (node < 0 || static_cast<std::size_t>(node) >= course_.nodeFlags.size()) throw SimFault(kNodeOutside);
+        return course_.nodeFlags[static_cast<std::size_t>(node)];
+    }
+    std::int32_t kerbWord(std::int32_t node) const override { return static_cast<std::int32_t>(nodeWord(node)); }
+    CourseWall wall(std::int32_t node) const override {
+        const auto n = static_cast<std::size_t>(node);
+        if (node < 0 || n >= course_.nodes.size() || n >= course_.segments.size()) throw SimFault(kNodeOutside);
+        const CourseNode& record = course_.nodes[n];
+        CourseWall wall;
+        wall.baseX = std::bit_cast<float>(record.position[0]);
+        wall.baseZ = std::bit_cast<float>(record.position[2]);
+        wall.offset1 = {static_cast<std::int16_t>(record.edges[0][0]), static_cast<std::int16_t>(record.edges[0][2])};
+        wall.offset2 = {static_cast<std::int16_t>(record.edges[5][0]), static_cast<std::int16_t>(record.edges[5][2])};
+        wall.angle = course_.segments[n].values[0];
+        return wall;
+    }
+    void padLevel(std::int32_t player, std::int32_t level) override {
+        if (player < 0 || player > 1) throw SimFault("car sound: a request for the pad of a player outside the pads");
+        PadVibration::request(state_.pads[static_cast<std::size_t>(player)], 0, level);
+    }
+
+private:
+    RaceState& state_;
+    const CourseRing& course_;
+};
+
+} // namespace
+
+void soundTick(RaceState& state, const SimData& simData, const SoundListenerPart& part, Events& events,
+               bool noDucking) {
+    const SoundTables& tables = simData.sound;
+    if (tables.present == 0 || !tables.carConstants.loaded()) return;
+    SoundDriverState& driverState = state.soundDriver;
+    CarsSoundState& keep = driverState.cars;
+    if (keep.surfaceHandle == 0) {
+        setUpCarSoundHandles(driverState);
+        for (std::size_t c = 0; c < keep.cars.size(); ++c) {
+            keep.cars[c].present = tables.carSlots[c].present;
+            keep.cars[c].model = tables.carSlots[c].model;
+            keep.cars[c].carClass = tables.carSlots[c].carClass;
+        }
+    }
+
+    CarsSoundTick tick;
+    tick.mode = keep.place.mode;
+    tick.viewScale = part.viewScale;
+    tick.viewFlag = part.flag != 0;
+    tick.noDucking = noDucking;
+    tick.phase = static_cast<std::int32_t>(state.hub[hub::phase]);
+    tick.silent = static_cast<std::int32_t>(state.hub[hub::playbackFlag]);
+    for (std::size_t l = 0; l < kSoundListeners; ++l) {
+        const ListenerKeep& from = keep.listeners[l];
+        const ViewNodeSlot& facts = state.viewNodes[l];
+        ListenerSound& to = tick.listeners[l];
+        to.present = facts.active == 1 ? 1 : 0;
+        to.node = facts.node;
+        to.contact = facts.marker;
+        to.drift = facts.value;
+        to.position = xyz(from.position);
+        to.previousPosition = xyz(from.previousPosition);
+        to.velocity = xyz(from.velocity);
+        to.heading = from.heading.value();
+        to.moved = from.moved;
+        to.switchRequest = from.switchRequest;
+        to.halfAngleHorizontal = from.halfAngleHorizontal.value();
+        to.halfAngleVertical = from.halfAngleVertical.value();
+    }
+    tick.listeners[0].position = xyz(part.position);
+    tick.listeners[0].heading = part.direction[1];
+    tick.listeners[0].velocity = xyz(part.velocity);
+    for (std::size_t c = 0; c < kSoundCars; ++c) {
+        const CarSoundKeep& from = keep.cars[c];
+        CarSound& car = tick.cars[c];
+        car.present = from.present;
+        car.model = from.model;
+        car.carClass = from.carClass;
+        car.previousVelocity = xyz(from.previousVelocity);
+        car.distance = from.distance.value();
+        car.closing = from.closing.value();
+        car.angle = from.angle.value();
+        car.elevation = from.elevation.value();
+        car.engineGain = from.engineGain.value();
+        car.facing = from.facing.value();
+        car.pan = from.pan;
+        car.pitchShift = from.pitchShift;
+        if (c >= state.carSounds.size()) continue;
+        const CarSoundFacts& facts = state.carSounds[c];
+        car.engineSet = facts.engineSet;
+        car.load = facts.load;
+        car.rpmWord = facts.rpmWord;
+        car.node = facts.node;
+        car.nextNode = facts.nextNode;
+        car.position = xyz(facts.position);
+        car.velocity = xyz(facts.velocity);
+        car.heading = facts.rotation[1];
+        car.speed = facts.speed;
+        car.carState = facts.carState;
+        car.rowPitch = facts.rowPitch;
+        car.rowRpm = facts.rowRpm;
+        car.surface = facts.surface;
+        car.eventByte = facts.eventByte;
+        car.tyreByte = facts.tyreByte;
+        car.windShade = facts.windShade;
+    }
+
+    SoundDriver driver(driverState, tables);
+    RaceSoundWorld world(state, simData.course);
+    const RequestPlace place{&keep.place, static_cast<std::uint8_t>(state.viewNodes[1].active != 0 ? 1 : 0),
+                             static_cast<std::int32_t>(state.hub[hub::reverse]), simData.course.nodeCount()};
+    carsSoundStep(driver, tick, world, place, &state.libraryRandom, events);
+
+    for (std::size_t l = 0; l < kSoundListeners; ++l) {
+        const ListenerSound& from = tick.listeners[l];
+        ListenerKeep& to = keep.listeners[l];
+        store(to.position, from.position);
+        store(to.previousPosition, from.previousPosition);
+        store(to.velocity, from.velocity);
+        to.heading.set(from.heading);
+        to.moved = from.moved;
+        to.switchRequest = from.switchRequest;
+        to.halfAngleHorizontal.set(from.halfAngleHorizontal);
+        to.halfAngleVertical.set(from.halfAngleVertical);
+        state.viewNodes[l].marker = from.contact;
+    }
+    for (std::size_t c = 0; c < kSoundCars; ++c) {
+        const CarSound& from = tick.cars[c];
+        CarSoundKeep& to = keep.cars[c];
+        store(to.previousVelocity, from.previousVelocity);
+        to.distance.set(from.distance);
+        to.closing.set(from.closing);
+        to.angle.set(from.angle);
+        to.elevation.set(from.elevation);
+        to.engineGain.set(from.engineGain);
+        to.facing.set(from.facing);
+        to.pan = from.pan;
+        to.pitchShift = from.pitchShift;
+        if (c >= state.carSounds.size()) continue;
+        state.carSounds[c].eventByte = from.eventByte;
+        state.carSounds[c].tyreByte = from.tyreByte;
+    }
 }
 
 } // namespace varnel::sim
@@ -171,6 +339,117 @@ void carCountdown(RaceSoundContext& context, const CountdownFacts& car) {
             setWord(state, kCountdownSlots + 2, 0);
         }
     }
+}
+
+std::uint16_t soundWord16(float value) {
+    if (std::isnan(value) || value < 0.0f) return 0;
+    if (value >= 4294967296.0f) return 0xFFFF;
+    return static_cast<std::uint16_t>(static_cast<std::uint32_t>(value) & 0xFFFFu);
+}
+
+std::uint8_t surfaceByte(std::int32_t flag, const std::array<std::int32_t, 4>& wheels, std::int32_t modeWord) {
+    if (flag == 0) return 10;
+    std::uint32_t byte = 0;
+    for (std::size_t i = 0; i < 4; ++i) {
+        const std::int32_t w = wheels[i];
+        if (w == 0) continue;
+        byte |= i % 2 == 0 ? 0x10u : 0x20u;
+        if (w == 2)
+            byte |= 1u;
+        else if (w == 1)
+            byte |= 2u;
+        else if (w == 3)
+            byte |= modeWord == 6 ? 4u : 3u;
+    }
+    return static_cast<std::uint8_t>(byte);
+}
+
+float driftFact(float driftInput, float driftSign, std::int32_t facing) {
+    float drift = std::min(1.0f, std::max(0.0f, (4.0f - driftInput) / 2.5f));
+    if (driftSign < 0.0f) drift = -drift;
+    if (facing != 0) drift = -drift;
+    return drift;
+}
+
+void rowFacts(CarSoundFacts& facts, const PlayerCarWords& car, const PlayerSoundConstants& constants) {
+    const auto& p = constants.rowParameters;
+    float strength = 0.0f;
+    if (car.stateWord == 0) {
+        if (car.rowValues[0] == 0.0f) {
+            facts.carState = 0;
+            return;
+        }
+        strength = std::min(1.0f, -car.rowValues[1] / 1000.0f) * p[0];
+        facts.carState = 3;
+    } else if (car.stateWord == 1) {
+        if (car.rowFlag == 0) {
+            facts.carState = 0;
+            return;
+        }
+        const float v = std::fabs(car.rowValues[2]);
+        strength = std::max(p[2], std::min(p[1], v) / p[1]) * p[3];
+        facts.carState = 2;
+    } else {
+        return;
+    }
+    facts.rowRpm = soundWord16(strength);
+    facts.rowPitch = 0x4000;
+}
+
+void playerSound(RaceSoundContext& context, std::uint32_t player, const PlayerCarWords& words,
+                 const PlayerSoundConstants& constants) {
+    if (player > 1) raiseSimFault("playerSound", "a player beyond the tables of the players' records");
+    RaceState& state = context.state;
+    const std::uint32_t motionRef = state.hub[hub::raceCars + player];
+    const std::uint32_t stateRef = state.hub[hub::playerCars + player];
+    if (motionRef < 1 || motionRef > 14 || stateRef < 1 || stateRef > 14)
+        raiseSimFault("playerSound", "the player is beyond the race's list of players");
+    const CarRecord& moving = carRef(state, motionRef);
+    const CarRecord& watched = carRef(state, stateRef);
+    CarSoundFacts& facts = state.carSounds[player];
+
+    // The motion facts.
+    facts.load = moving.acceleratorOutput;
+    facts.engineSet = moving.acceleratorOutput > constants.engineSetThreshold ? 1 : 0;
+    facts.position = moving.position;
+    facts.rotation = moving.angles;
+    facts.velocity = moving.velocity;
+    facts.speed = moving.speed;
+    facts.rpmWord = soundWord16(moving.rpm);
+    facts.node = static_cast<std::uint16_t>(moving.node);
+    facts.nextNode = static_cast<std::uint16_t>(moving.previousNode);
+
+    // The state facts.
+    rowFacts(facts, words, constants);
+    ViewNodeSlot& listener = state.viewNodes[player];
+    if (word(state, kPlaybackWord) == 0 && word(state, hub::phase) < 5) {
+        const std::uint32_t touched = watched.contactBits;
+        if (touched != 0)
+            listener.marker =
+                static_cast<std::uint8_t>(std::countr_zero(touched) + (word(state, hub::playerCount) == 1 ? 1 : 0));
+        else if (words.wallFlag != 0)
+            listener.marker = 99;
+    }
+    if (watched.dumpLevel != 0) facts.tyreByte = static_cast<std::uint8_t>(watched.dumpLevel);
+    if (raceModeFromHub(state) != 6)
+        facts.windShade = watched.speed / std::bit_cast<float>(state.hub[hub::difficultyLevel]);
+    listener.value = driftFact(words.driftInput, words.driftSign, words.facing[0]);
+    std::array<std::int32_t, 4> wheels{};
+    for (std::size_t i = 0; i < 4; ++i) wheels[i] = watched.wheels[i].surface;
+    facts.surface = surfaceByte(words.surfaceFlag, wheels, word(state, hub::surfaceWord));
+
+    // The announcer and the finish call.
+    RaceSoundFacts f = raceSoundFacts(state, context.simData);
+    f.place = watched.place;
+    f.previousPlace = watched.previousPlace;
+    f.gap = words.gap;
+    f.lap = watched.lapCount;
+    f.lapMark = static_cast<std::int32_t>(watched.lapWords[0]);
+    f.lapMark2 = static_cast<std::int32_t>(watched.lapWords[1]);
+    f.lapsDone = static_cast<std::int32_t>(watched.lapsDone);
+    f.nextNode = watched.previousNode;
+    f.node = watched.node;
+    playerAnnouncer(context, player, f);
 }
 
 } // namespace varnel::sim

@@ -396,9 +396,21 @@ struct ViewNodeSlot {
     float value;
 };
 
-// One particle of the two pools; the particle steps name its fields.
+// Particles: one smoke or flame particle of the two pools.
 struct ParticleRecord {
-    std::array<std::uint32_t, 19> words;
+    Vec4 position; // the car's axes in phases 0 to 2, the world in phase 3
+    Vec4 velocity;
+    float life; // seconds left; 0 or less is a free record
+    float lifeStart;
+    float phaseLife;                  // life when the present phase began
+    std::array<std::uint8_t, 3> tint; // red, green, blue
+    std::uint8_t alpha;
+    std::int16_t phase; // 0 in the car's box, 1 leaving it, 2 flame, 3 free in the world
+    std::int16_t kind;  // the tint table row; 2 is a flame
+    float size;
+    std::array<std::int16_t, 4> spinRates;  // -32 to 31
+    std::array<std::int16_t, 4> spinAngles; // 1/512 turns
+    std::uint32_t car;                      // the emitting car's reference
 };
 
 // The race's light-trail fades.
@@ -625,6 +637,52 @@ static_assert(offsetof(PadDriverRecord, feedbackDirection) == 28);
 static_assert(offsetof(PadDriverRecord, wheel) == 32);
 static_assert(offsetof(PadDriverRecord, analogue) == 34);
 static_assert(offsetof(PadDriverRecord, feedbackStrength) == 52);
+
+// Particles: the particle record's words.
+static_assert(offsetof(ParticleRecord, life) == layout::word(8));
+static_assert(offsetof(ParticleRecord, tint) == layout::word(11));
+static_assert(offsetof(ParticleRecord, phase) == layout::word(12));
+static_assert(offsetof(ParticleRecord, size) == layout::word(13));
+static_assert(offsetof(ParticleRecord, spinAngles) == layout::word(16));
+static_assert(layout::tiles(
+    std::array{
+        VARNEL_SPAN(ParticleRecord, position),
+        VARNEL_SPAN(ParticleRecord, velocity),
+        VARNEL_SPAN(ParticleRecord, life),
+        VARNEL_SPAN(ParticleRecord, lifeStart),
+        VARNEL_SPAN(ParticleRecord, phaseLife),
+        VARNEL_SPAN(ParticleRecord, tint),
+        VARNEL_SPAN(ParticleRecord, alpha),
+        VARNEL_SPAN(ParticleRecord, phase),
+        VARNEL_SPAN(ParticleRecord, kind),
+        VARNEL_SPAN(ParticleRecord, size),
+        VARNEL_SPAN(ParticleRecord, spinRates),
+        VARNEL_SPAN(ParticleRecord, spinAngles),
+        VARNEL_SPAN(ParticleRecord, car),
+    },
+    0, sizeof(ParticleRecord)));
+
+// Car order: the status slot's fields.
+static_assert(layout::tiles(
+    std::array{
+        VARNEL_SPAN(StatusSlot, brakeGlow),
+        VARNEL_SPAN(StatusSlot, fadeA),
+        VARNEL_SPAN(StatusSlot, fadeB),
+        VARNEL_SPAN(StatusSlot, blink),
+        VARNEL_SPAN(StatusSlot, blinkTicks),
+        VARNEL_SPAN(StatusSlot, fadeC),
+        VARNEL_SPAN(StatusSlot, fadeD),
+        VARNEL_SPAN(StatusSlot, fadeE),
+        VARNEL_SPAN(StatusSlot, level),
+        VARNEL_SPAN(StatusSlot, ceiling),
+        VARNEL_SPAN(StatusSlot, mode),
+        VARNEL_SPAN(StatusSlot, brakeOn),
+        VARNEL_SPAN(StatusSlot, lampFlag2),
+        VARNEL_SPAN(StatusSlot, blinkOn),
+        VARNEL_SPAN(StatusSlot, reserved),
+    },
+    0, sizeof(StatusSlot)));
+static_assert(offsetof(StatusSlot, ceiling) == 36);
 
 // Body words.
 static_assert(offsetof(BodyRecord, player) == layout::word(37));

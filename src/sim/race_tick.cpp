@@ -1,7 +1,12 @@
 #include "sim/race_tick.hpp"
 
+#include "sim/car_lamps.hpp"
+#include "sim/car_order.hpp"
 #include "sim/pad_driver.hpp"
+#include "sim/pad_source.hpp"
+#include "sim/particles.hpp"
 #include "sim/race_sound.hpp"
+#include "sim/rumble_sparks.hpp"
 #include "sim/sim_fault.hpp"
 
 #include <algorithm>
@@ -36,27 +41,54 @@ StepFacts readStepFacts(const RaceState& state, const SimData& simData) {
     return facts;
 }
 
-void TickFrame::playerStepList(std::uint32_t car) { carRef(state, car); }
+void TickFrame::playerStepList(std::uint32_t car) {
+    carRef(state, car);
+    runSparks(*this, car);
+    runWheelSmoke(*this, car);
+    runDumpTimer(*this, car);
+    carLamps(*this, car);
+    playerFlags(*this, car);
+}
 
-void TickFrame::computerStepList(std::uint32_t car) { carRef(state, car); }
+void TickFrame::computerStepList(std::uint32_t car) {
+    carRef(state, car);
+    if (static_cast<std::int32_t>(state.hub[hub::phase]) >= 2) runSwerve(*this, car);
+    runSparks(*this, car);
+    runWheelSmoke(*this, car);
+    runDumpTimer(*this, car);
+    carLamps(*this, car);
+    playerFlags(*this, car);
+}
 
 void TickFrame::tick() {
     outOfRangeAsFault("tick", [this] {
+        neighboursOfAllCars(*this);
         // The counts are read again on every pass: a step may change them.
         for (std::uint32_t i = 0; i < state.hub[hub::playerCount]; ++i) {
             if (i >= 2) raiseSimFault("tick", "a list of cars is beyond its room");
-            playerStepList(state.hub[hub::playerCars + i]);
+            const std::uint32_t car = state.hub[hub::playerCars + i];
+            if (static_cast<std::int32_t>(state.hub[hub::phase]) >= 0) runPadSource(*this, car, i);
+            playerStepList(car);
+            rumble(*this, car, i);
         }
         for (std::uint32_t i = 0; i < state.hub[hub::computerCount]; ++i) {
             if (i >= 13) raiseSimFault("tick", "a list of cars is beyond its room");
             computerStepList(state.hub[hub::computerCars + i]);
+            excursionMark(*this, i);
         }
+        carsInTurn(*this);
+        rankCars(state);
+        statusSlots(state, simData);
     });
 }
 
-void runParticles(RaceState&, const SimData&) {}
+void runParticles(RaceState& state, const SimData& simData) {
+    std::uint32_t seed = state.hub[hub::particleWord];
+    ageParticles(state, simData, seed);
+    state.hub[hub::particleWord] = seed;
+}
 
-void runTickFrame(RaceState& state, const SimData& simData, Events& events, ReplayTape* tape) {
+void runTickFrame(RaceState& state, const SimData& simData, Events& events, ReplayRun* tape) {
     TickFrame frame{state, simData, events, simData.course, tape};
     frame.tick();
 }
@@ -70,7 +102,7 @@ void tickRace(RaceState& state, const SimData& simData, const ViewData&, RaceVie
     streamProgressTick(state, simData, input, events);
     soundFlush(state, simData, input, events);
     runParticles(state, simData);
-    runTickFrame(state, simData, events, input.replayRun != nullptr ? &input.replayRun->tapes[0] : nullptr);
+    runTickFrame(state, simData, events, input.replayRun);
 }
 
 bool tickDemo(RaceState& state, const SimData& simData, const ViewData& viewData, RaceView& view,

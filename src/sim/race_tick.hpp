@@ -35,24 +35,29 @@ struct StepFacts {
 };
 StepFacts readStepFacts(const RaceState& state, const SimData& simData);
 
-// The replay tape the pad source reads and writes.
-using ReplayTape = std::vector<std::uint16_t>;
-
 // One call of the car loop; owns nothing.
 struct TickFrame {
     RaceState& state;
     const SimData& simData;
     Events& events;
     const CourseRing& course;
-    ReplayTape* tape;
+    ReplayRun* tape; // the replay tape the pad source reads and writes, or none
 
     void tick();
     void playerStepList(std::uint32_t car);
     void computerStepList(std::uint32_t car);
 };
 
+// What a per-car step receives: the tick, the car's reference (1 to 14)
+// and its index (the player 0 or 1, or the computer car's place in its list).
+struct CarStepRef {
+    TickFrame& frame;
+    std::uint32_t car;
+    std::uint32_t index;
+};
+
 void runParticles(RaceState& state, const SimData& simData);
-void runTickFrame(RaceState& state, const SimData& simData, Events& events, ReplayTape* tape);
+void runTickFrame(RaceState& state, const SimData& simData, Events& events, ReplayRun* tape);
 
 // The race's set-up: hub words and car lists from the configuration.
 void setUpRace(RaceState& state, const SimData& simData, const RaceConfig& config, std::uint16_t seed, Events& events);

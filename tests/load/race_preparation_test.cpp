@@ -21,6 +21,7 @@ TEST(SoundRampSteps, TheFirstStepBeyondTheTableIsNamedAndNothingIsStored) {
         {{16, 0, 0}, "the options' volume setting of ramp 0 is 16, beyond the table of 16 steps"},
         {{3, 255, 16}, "the options' volume setting of ramp 1 is 255, beyond the table of 16 steps"},
         {{15, 15, 20}, "the options' volume setting of ramp 2 is 20, beyond the table of 16 steps"},
+        {{16, 0, 20}, "the options' volume setting of ramp 0 is 16, beyond the table of 16 steps"},
     };
     for (const Case& c : cases) {
         sim::SoundTables sound;

@@ -133,6 +133,48 @@ std::unique_ptr<sim::SimData> makeSimData(const SimDataShape& shape) {
     return data;
 }
 
+void setRing(sim::SimData& data, const RingShape& shape) {
+    const auto nodes = static_cast<std::size_t>(shape.nodes);
+    sim::CourseRing& course = data.course;
+    course.nodes.assign(nodes, {});
+    course.segments.assign(nodes, {});
+    course.lanes.assign(nodes, {});
+    course.nodeFlags.assign(nodes, 0);
+    course.ringLength = shape.nodes * 256;
+    const float halfWidth = static_cast<float>(shape.crossX[0]) * shape.scale;
+    for (std::size_t i = 0; i < nodes; ++i) {
+        sim::CourseNode& node = course.nodes[i];
+        node.position = {0, 0, std::bit_cast<std::uint32_t>(shape.spacing * static_cast<float>(i)), 0};
+        for (std::size_t k = 0; k < 6; ++k) {
+            const std::uint32_t surface = k < 5 ? shape.surfaces[k] : 0u;
+            node.edges[k] = {shape.crossX[k], shape.crossY[k], 0, static_cast<std::int32_t>(surface)};
+        }
+        if (shape.rightWallEveryNode) node.edges[5][3] |= 0x8000;
+        // Heading +z: yaw pi/2; the walls two units outside the edges.
+        sim::CourseSegment& segment = course.segments[i];
+        segment.lengthWord = 256;
+        segment.values = {0.0f,       halfWidth,     halfWidth, halfWidth + 2.0f, halfWidth + 2.0f,
+                          1.5707964f, shape.spacing, 0.0f};
+        course.lanes[i].values[1] = 1.0f;
+    }
+    for (const auto& [node, point] : shape.walls)
+        course.nodes.at(static_cast<std::size_t>(node)).edges.at(static_cast<std::size_t>(point))[3] |= 0x8000;
+    for (std::int32_t node : shape.tunnelNodes) course.nodeFlags.at(static_cast<std::size_t>(node)) |= kTunnelFlag;
+    for (std::int32_t node : shape.jumpNodes) course.nodeFlags.at(static_cast<std::size_t>(node)) |= kJumpFlag;
+    for (std::int32_t node : shape.landingNodes) course.nodeFlags.at(static_cast<std::size_t>(node)) |= kLandingFlag;
+    auto setF32 = [&](std::size_t word, float value) { data.constants[word] = std::bit_cast<std::uint32_t>(value); };
+    setF32(sim::constants::ringScale, shape.scale);
+    setF32(sim::constants::ringTolerance, shape.tolerance);
+    setF32(sim::constants::stripScale, shape.scale);
+    setF32(sim::constants::stripTolerance, shape.tolerance);
+}
+
+std::unique_ptr<sim::SimData> makeRingSimData(const RingShape& shape) {
+    auto data = makeSimData({.nodes = shape.nodes});
+    setRing(*data, shape);
+    return data;
+}
+
 sim::ViewData makeViewData() {
     sim::ViewData view;
     view.projectionScale = 512.0f;
@@ -155,6 +197,27 @@ sim::RaceConfig defaultTestRaceConfig() {
     return config;
 }
 
+sim::EngineData testEngineData() {
+    sim::EngineData data{};
+    for (std::size_t i = 0; i < 20; ++i) {
+        const auto x = static_cast<float>(i);
+        data.torqueCurve[i] = 100.0f + 40.0f * x - x * x;
+    }
+    for (std::size_t i = 0; i < 8; ++i) data.gearRatio[i] = 3.0f - 0.4f * static_cast<float>(i);
+    data.finalDrive = 4.0f;
+    data.gearCount = 6;
+    data.maxRpm = 8000.0f;
+    data.idleRpm = 1000.0f;
+    data.rpmScale = 0.5f;
+    data.inertia = 2.0f;
+    data.engineBrake = 0.01f;
+    data.upshiftRpm = {6000.0f, 6000.0f, 6000.0f, 6000.0f, 6000.0f, 6000.0f, 6000.0f, 2000.0f};
+    data.brakeFactor = 2.0f;
+    return data;
+}
+
+void setEngineData(sim::SimData& simData, std::size_t index, const sim::EngineData& data) {
+    simData.specEngines.at(index) = std::bit_cast<std::array<std::uint32_t, 44>>(data);
 sim::RaceConfig raceConfigFor(std::int32_t mode, std::int32_t classWord) {
     sim::RaceConfig config = defaultTestRaceConfig();
     config.mode = mode;
@@ -221,6 +284,69 @@ void setCarWord(sim::RaceState& state, std::uint32_t car, std::size_t word, std:
 
 float carFloat(const sim::RaceState& state, std::uint32_t car, std::size_t word) {
     return std::bit_cast<float>(carWord(state, car, word));
+}
+
+// ---- Cars' sound on a ring course
+
+namespace {
+
+float ringRadius(const sim::SimData& data) { return 2.0f * static_cast<float>(data.course.nodeCount()); }
+
+} // namespace
+
+void setUpSoundRing(sim::SimData& data) {
+    const std::int32_t n = data.course.nodeCount();
+    const float radius = ringRadius(data);
+    for (std::int32_t i = 0; i < n; ++i) {
+        const auto k = static_cast<std::size_t>(i);
+        const double a = 2.0 * 3.14159265358979 * i / n;
+        const auto x = static_cast<float>(radius * std::cos(a));
+        const auto z = static_cast<float>(radius * std::sin(a));
+        sim::CourseNode& node = data.course.nodes[k];
+        node.position = {std::bit_cast<std::uint32_t>(x), 0u, std::bit_cast<std::uint32_t>(z), 0u};
+        node.edges[0] = {static_cast<std::int32_t>(6 * std::cos(a)), 0, static_cast<std::int32_t>(6 * std::sin(a)), 0};
+        node.edges[5] = {-node.edges[0][0], 0, -node.edges[0][2], 0};
+        data.course.segments[k].values[0] = static_cast<float>(a);
+        std::uint32_t word = static_cast<std::uint32_t>(i % 4) | static_cast<std::uint32_t>(i % 3) << 4;
+        if (i % 10 == 0) word |= 0x80000000u;
+        word |= static_cast<std::uint32_t>(i % 16) << 8; // skid bits
+        data.course.nodeFlags[k] = word;
+    }
+}
+
+void placeSoundCars(sim::RaceState& state, const sim::SimData& data, std::uint32_t cars, std::uint32_t tick) {
+    const std::int32_t n = data.course.nodeCount();
+    const float radius = ringRadius(data);
+    const float step = 2.0f * 3.14159265f / static_cast<float>(n);
+    for (std::uint32_t c = 0; c < cars && c < state.carSounds.size(); ++c) {
+        const float rate = 0.2f + 0.01f * static_cast<float>(c);
+        const float along = 3.0f * static_cast<float>(c) + rate * static_cast<float>(tick);
+        const float a = along * step;
+        const float speed = rate * step * radius * 60.0f;
+        sim::CarSoundFacts& f = state.carSounds[c];
+        f.position = {radius * std::cos(a), 0.0f, radius * std::sin(a), 1.0f};
+        f.velocity = {-speed * std::sin(a), 0.0f, speed * std::cos(a), 0.0f};
+        f.rotation = {0.0f, a, 0.0f, 0.0f};
+        f.speed = speed;
+        f.load = 0.5f;
+        const auto node = static_cast<std::int32_t>(along) % n;
+        f.node = static_cast<std::uint16_t>(node);
+        f.nextNode = static_cast<std::uint16_t>((node + 1) % n);
+        f.rpmWord = static_cast<std::uint16_t>(300 + (tick * 7 + c * 50) % 800);
+        f.engineSet = static_cast<std::uint8_t>((tick / 200 + c) % 2);
+        f.carState = static_cast<std::uint8_t>(c % 3 == 0 ? 2 : 0);
+        f.rowPitch = 0x4000;
+        f.rowRpm = static_cast<std::uint16_t>(1000 + c * 100);
+        f.surface = static_cast<std::uint8_t>((tick / 50) % 5);
+        if (tick % 37 == c) f.tyreByte = static_cast<std::uint8_t>(200 + c);
+        if (tick % 97 == c) f.eventByte = static_cast<std::uint8_t>(1 + tick % 2);
+        f.windShade = 0.25f;
+    }
+    state.viewNodes[0].active = 1;
+    state.viewNodes[0].node = state.carSounds[0].node;
+    state.viewNodes[0].value = static_cast<float>(static_cast<std::int32_t>(tick % 21) - 10) / 10.0f;
+    if (tick % 113 == 5) state.viewNodes[0].marker = 2;
+    if (tick % 131 == 7) state.viewNodes[0].marker = 99;
 }
 
 } // namespace varnel::testsupport

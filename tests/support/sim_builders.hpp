@@ -3,11 +3,15 @@
 // constants by name, the arctangent table and the 14 bodies; and the default
 // race's configuration (14 cars, 13 computer cars).
 
+#include "sim/car_data.hpp"
 #include "sim/race_records.hpp"
 #include "sim/race_tick.hpp"
 
+#include <array>
 #include <cstdint>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace varnel::testsupport {
 
@@ -27,8 +31,43 @@ struct SimDataShape {
 // the pad tables with four vibration patterns.
 std::unique_ptr<sim::SimData> makeSimData(const SimDataShape& shape = {});
 sim::ViewData makeViewData();
+
+// Course rings for the look-up: node i's centre at (0, 0, spacing * i), the
+// road running along +z, its cross points 0 (left) to 5 (right) across x
+// from +x to -x at the height 0 (the world's y axis points down, so a
+// point above the road has a negative y). The last segment, from the last
+// node back to node 0, holds no point. The look-up's constants are set:
+// ring and strip scale `scale`, both tolerances `tolerance`.
+struct RingShape {
+    std::int32_t nodes = 10;
+    float spacing = 10.0f;
+    std::array<std::int32_t, 6> crossX{160, 96, 32, -32, -96, -160}; // times `scale`: 10, 6, 2, -2, -6, -10
+    std::array<std::int32_t, 6> crossY{};                            // a banked road: heights across it
+    float scale = 0.0625f;
+    float tolerance = 0.0f;
+    std::array<std::uint32_t, 5> surfaces{1, 2, 3, 2, 1};     // strip k's surface kind, in cross point k's flags
+    std::vector<std::pair<std::int32_t, std::int32_t>> walls; // (node, cross point) wall edges (bit 15)
+    bool rightWallEveryNode = false;                          // a wall edge at cross point 5 of every node
+    std::vector<std::int32_t> tunnelNodes;                    // node flag bit 30
+    std::vector<std::int32_t> jumpNodes;                      // node flag bit 12
+    std::vector<std::int32_t> landingNodes;                   // node flag bit 13
+};
+inline constexpr std::uint32_t kTunnelFlag = 1u << 30;
+inline constexpr std::uint32_t kJumpFlag = 1u << 12;
+inline constexpr std::uint32_t kLandingFlag = 1u << 13;
+
+// Replaces the data's course with the ring.
+void setRing(sim::SimData& data, const RingShape& shape);
+std::unique_ptr<sim::SimData> makeRingSimData(const RingShape& shape = {});
 sim::RaceConfig defaultTestRaceConfig();
 
+// Engines: a known torque curve (100 + 40 i - i^2 at 500 (i + 1) rpm: it
+// rises and flattens, so a lower gear can pull harder), six gears
+// of ratios 3.0 down by 0.4, final drive 4.0, idle 1,000 and limit 8,000
+// rpm, upshifts at 6,000 rpm and a downshift mark of 2,000 rpm.
+sim::EngineData testEngineData();
+// Stores `data` as engine data record `index` (0 to 16, reference 0x201 + index).
+void setEngineData(sim::SimData& simData, std::size_t index, const sim::EngineData& data);
 // The start line of a race run in reverse on makeSimData's ring: node n - 1,
 // grid slot g between nodes n - 3 - g and n - 2 - g.
 sim::StartLine reverseStartLine(std::int32_t nodes);
@@ -65,5 +104,13 @@ void setHubWord(sim::RaceState& state, std::size_t word, std::uint32_t value);
 std::uint32_t carWord(const sim::RaceState& state, std::uint32_t car, std::size_t word); // car 1 to 14
 void setCarWord(sim::RaceState& state, std::uint32_t car, std::size_t word, std::uint32_t value);
 float carFloat(const sim::RaceState& state, std::uint32_t car, std::size_t word);
+
+// Cars' sound: the course as a ring of radius 2 x nodes around the origin,
+// node n's word holding reverb steps (n % 4 right, n % 3 left) and a kerb
+// (bit 31) on every tenth node, its walls 6 to each side; and the sound
+// facts of `cars` cars (up to 16) driving round it, car c starting 3c nodes
+// on and going 0.2 + 0.01c nodes a tick, listener 0 riding car 0, at tick t.
+void setUpSoundRing(sim::SimData& data);
+void placeSoundCars(sim::RaceState& state, const sim::SimData& data, std::uint32_t cars, std::uint32_t tick);
 
 } // namespace varnel::testsupport

@@ -6,6 +6,7 @@
 #include "support/mips_words.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
 #include <stdexcept>
 #include <string>
@@ -536,6 +537,113 @@ sim::SoundTables driverTables() {
         t.clips.push_back({static_cast<std::uint32_t>(2000 + i), -1});
     }
     for (std::int32_t i = 0; i < 28; ++i) t.ranges[static_cast<std::size_t>(i)] = i;
+    return t;
+}
+
+sim::SoundTables carSoundTables() {
+    sim::SoundTables t = driverTables();
+    while (t.groups.size() < 300) {
+        sim::GroupRecord r = t.groups[1];
+        r.priority = 1;
+        r.reverb = 0;
+        t.groups.push_back(r);
+    }
+    sim::CarSoundConstants& c = t.carConstants;
+    auto real = [&c](std::size_t word, float value) { c.words[word] = std::bit_cast<std::uint32_t>(value); };
+    c.words[0] = 1;
+    const float pi = 3.14159265f;
+    const float twoPi = 6.28318531f;
+    real(1, 0.0f);
+    real(2, twoPi);
+    real(3, twoPi);
+    real(4, twoPi);
+    real(5, twoPi);
+    real(6, twoPi);
+    real(7, pi);
+    real(8, pi);
+    real(9, twoPi);
+    real(10, -pi);
+    real(11, twoPi);
+    real(12, 1000.0f);
+    real(13, 1000.0f);
+    real(14, 100.0f);
+    real(15, 1000.0f);
+    real(16, 65535.0f);
+    real(17, pi);
+    real(18, twoPi);
+    real(19, -pi);
+    real(20, twoPi);
+    real(21, 10.0f);
+    real(22, 1.0f);
+    real(23, 1.0f);
+    real(24, 0.5f);
+    for (std::uint32_t i = 0; i < 512; ++i) c.words[25 + i] = 0x8000u + i - 256u;
+    for (std::size_t w = 537; w <= 600; ++w) real(w, 1.0f);
+    real(543, 2.0f);     // pass-by length
+    real(544, 60000.0f); // pass-by scale
+    real(549, 0.0f);     // kerb limit: the kerb level is 26214 while moving
+    real(551, 0.0f);     // event limit
+    real(553, 1000.0f);  // contact scale
+    real(554, 0.0f);
+    real(555, 60000.0f);
+    real(556, twoPi);
+    real(557, twoPi);
+    real(558, twoPi);
+    real(559, 1e9f); // scrape cap
+    for (std::size_t w = 561; w <= 565; ++w) real(w, 0.0f);
+    real(566, 0.0f);
+    real(567, 1e9f);
+    real(568, 0.0f);
+    real(569, 1e9f);
+    real(570, 30000.0f);
+    real(571, 30000.0f);
+    real(572, 1e9f); // no scrape by angle
+    real(573, -1e9f);
+    real(576, -1e9f);
+    real(592, 1e9f); // no wind
+    real(594, 1000.0f);
+    real(595, 1e9f); // the ambience plays at any speed
+    real(596, 0.5f);
+    for (std::size_t w = 597; w <= 600; ++w) real(w, 0.0f);
+    for (std::size_t w = 601; w <= 700; ++w) c.words[w] = 50;
+    for (std::size_t w = 701; w <= 705; ++w) c.words[w] = 12700;
+
+    sim::EngineTable engine;
+    engine.firstGroup = 200;
+    auto entry = [](std::int32_t offset, std::uint16_t rpmSource) {
+        sim::EngineRecord r;
+        r.offset = offset;
+        r.note = 0x30;
+        r.pitchScale = 128;
+        for (std::size_t i = 0; i < 12; ++i) {
+            r.pitchCurve[i] = static_cast<std::int16_t>(100 * i);
+            r.pitchCurve[12 + i] = static_cast<std::int16_t>(100 * i);
+            r.levelCurve[i] = static_cast<std::int16_t>(100 * i);
+            r.levelCurve[12 + i] = 1000;
+        }
+        r.rpmSource = rpmSource;
+        r.chance = 255;
+        r.loadMix = 255;
+        r.levelFactor = 255;
+        return r;
+    };
+    engine.sets[0][0] = entry(0, 1);
+    engine.sets[0][1] = entry(1, 0);
+    engine.sets[1][0] = entry(0, 1);
+    engine.sets[1][1] = entry(2, 0);
+    t.engineTables.push_back(engine);
+    t.engineIndex[7] = 0;
+    for (auto& set : t.engineRows)
+        for (auto& model : set)
+            for (sim::EngineRow& row : model) {
+                row.words.fill(0xFFFFFFFFu);
+                row.words[0] = 7;
+                row.words[1] = 0;
+                row.words[2] = 140;
+                row.words[3] = 141;
+                row.words[4] = 142;
+            }
+    for (sim::CarSoundSlot& car : t.carSlots) car = {1, 0, 0};
     return t;
 }
 

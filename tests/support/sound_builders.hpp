@@ -238,6 +238,18 @@ SoundFixture soundFixture();
 // table of ten sounds on groups 8000 + i -> clip i.
 sim::SoundTables driverTables();
 
+// driverTables with everything the cars' sound reads: 300 groups (the ones
+// past 40 loop at pitch 0x3C00 with priority 1), the cars' constants (below),
+// one engine table (first group 200; set 0 plays groups 200 and 201, set 1
+// groups 200 and 202; every entry starts at once, its pitch the rpm and its
+// level 50000 at full strength), engine rows of engine 7 for every model and
+// class with the row groups 140 to 142, and cars 0 to 19 present.
+// Constants: the wraps are 2 pi and pi, the pan span 2 pi, no facing loss
+// (start 10), Doppler entry i shifts by i - 256 fine steps (down scale 100,
+// up scale 1000), the level cap 65535, every distance factor 1, resting
+// velocity 0.
+sim::SoundTables carSoundTables();
+
 // A DJ package: the 288-byte head with offsets from 288 on, then the clips'
 // bytes (at most 70 clips).
 std::vector<std::uint8_t> djPackage(std::span<const std::vector<std::uint8_t>> clips);

@@ -30,7 +30,9 @@
 //   cinematic                           the city pack (entry 896), the character pack (entry 897) with its
 //                                       texture sections, the figure pack (entry 808), the cinematic's tables
 //                                       and the character's part modes
-//   ring-course ENTRY GROUP NODES       a course pack of NODES nodes on a circle for the group, as the entry
+//   ring-course ENTRY GROUP NODES [right-wall]
+//                                       a course pack of NODES nodes on a circle for the group, as the entry;
+//                                       right-wall makes every node's right edge a wall
 //   class-table ENTRY MODEL...          a class table of 15 records whose models repeat the list given
 //   race-tables                         the race's executable tables: constants, camera constants, arctangent
 //                                       table, rank table, class table list, the players' specifications
@@ -154,7 +156,11 @@ void apply(SyntheticDisc& disc, const std::string& line, const fs::path& base) {
         const std::uint32_t nodes = number(next());
         if (group > 6 || nodes < 3 || nodes > 100000)
             throw std::runtime_error("ring-course: group 0 to 6, 3 or more nodes");
-        disc.setEntry(entry, varnel::test::race::ringCoursePack(nodes, group));
+        std::string option;
+        const bool rightWall = static_cast<bool>(words >> option);
+        if (rightWall && option != "right-wall")
+            throw std::runtime_error("ring-course: the option after the nodes is right-wall, not " + option);
+        disc.setEntry(entry, varnel::test::race::ringCoursePack(nodes, group, rightWall));
     } else if (command == "class-table") {
         const std::uint32_t entry = number(next());
         std::vector<std::int32_t> models;
@@ -164,6 +170,20 @@ void apply(SyntheticDisc& disc, const std::string& line, const fs::path& base) {
     } else if (command == "race-tables") {
         varnel::test::race::putRaceTables(disc);
         varnel::test::putPadTables(disc, varnel::test::defaultPadTables());
+    } else if (command == "light-file" || command == "course-geometry") {
+        // The course view data's light file and course file.
+        const std::uint32_t entry = number(next());
+        const std::uint32_t nodes = number(next());
+        if (nodes > 100000) throw std::runtime_error(command + ": at most 100000 nodes");
+        if (command == "light-file") {
+            varnel::test::race::putLightFileOf(disc, entry, nodes);
+        } else {
+            disc.setEntry(entry, varnel::test::race::courseGeometry(nodes));
+        }
+    } else if (command == "view-tables") {
+        const std::uint32_t group = number(next());
+        if (group > 6) throw std::runtime_error("view-tables: group 0 to 6");
+        varnel::test::race::putViewTables(disc, group);
     } else if (command == "soundbank" || command == "enginebank") {
         const std::uint32_t bank = number(next());
         const std::uint32_t firstGroup = number(next());

@@ -3,6 +3,7 @@
 // run, the two pads' controller set-ups, the replay it plays back, how long
 // the run lasts and what the command line and the recorder add.
 
+#include "core/outcome.hpp"
 #include "replay/race_start.hpp"
 #include "sim/controller_set_up.hpp"
 
@@ -51,6 +52,20 @@ RaceSetUp raceSetUpFrom(const RaceStart& start, const std::array<sim::Controller
 // vibration-off word is 0 when the switch is 1, else 1. A block that is not
 // a controls block gives the defaults as well.
 std::array<sim::ControllerSetUp, 2> raceControls(std::uint8_t vibration, const std::vector<std::uint8_t>* block);
+
+// The race's HUD kind and the two players' cars it was chosen from.
+struct HudChoice {
+    std::uint32_t kind = 0;
+    std::uint32_t firstClass = 0;
+    std::uint32_t firstVariant = 0;
+    std::uint32_t secondClass = 0;
+    std::uint32_t secondVariant = 0;
+    bool operator==(const HudChoice&) const = default;
+};
+
+// The two-player race (mode 6) has HUD kind 27; any other race the kind of
+// the first player's car. Failure: "the HUD's kind: " and the cause.
+core::Outcome<HudChoice> chooseRaceHud(const RaceSetUp& setUp);
 
 // A progress callback for one stage of a load: x becomes from + (to - from) x
 // of the parent's bar. An empty parent gives an empty callback.

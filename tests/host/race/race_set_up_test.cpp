@@ -86,5 +86,41 @@ TEST(RaceSetUp, ProgressPartScalesIntoItsShare) {
     EXPECT_FALSE(progressPart({}, 0.0f, 0.96f));
 }
 
+TEST(RaceSetUp, TheHudIsTheFirstPlayersCarsUnlessTwoPlayersRace) {
+    struct Case {
+        std::uint32_t mode;
+        std::uint32_t carClass;
+        std::uint32_t variant;
+        bool ok;
+        std::uint32_t kind;
+        const char* text;
+    };
+    const Case cases[] = {
+        {0, 1, 2, true, 5, ""},
+        {3, 7, 0, true, 19, ""},
+        {6, 1, 2, true, 27, ""},
+        {6, 99, 99, true, 27, ""}, // the two-player kind asks nothing of the cars
+        {0, 1, 3, false, 0, "the HUD's kind: the variant 3 of the class 1 is not 0 to 2"},
+        {2, 0xFFFFFFFFu, 0, false, 0, "the HUD's kind: the car's class -1 and variant 0 name no HUD kind"},
+    };
+    for (const Case& c : cases) {
+        RaceSetUp setUp = newRaceSetUp();
+        setUp.start.config.mode = c.mode;
+        setUp.start.selection.mode = 6 - c.mode; // the selection's mode is not the one looked at
+        setUp.start.players[0].carClass = c.carClass;
+        setUp.start.players[0].variant = c.variant;
+        setUp.start.players[1].carClass = 4;
+        setUp.start.players[1].variant = 1;
+        const auto chosen = chooseRaceHud(setUp);
+        ASSERT_EQ(chosen.ok, c.ok) << c.mode << " " << c.carClass << " " << c.variant << ": " << chosen.error;
+        if (!c.ok) {
+            EXPECT_EQ(chosen.error, c.text);
+            EXPECT_EQ(chosen.kind, core::kPlainFailure);
+            continue;
+        }
+        EXPECT_EQ(chosen.value, (HudChoice{c.kind, c.carClass, c.variant, 4, 1}));
+    }
+}
+
 } // namespace
 } // namespace varnel::host

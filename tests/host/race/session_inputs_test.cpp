@@ -1,0 +1,92 @@
+#include "host/race/session_inputs.hpp"
+
+#include "replay/replay_contents.hpp"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace varnel::host {
+namespace {
+
+// A set-up whose every word the configuration takes is distinct.
+RaceSetUp distinctSetUp() {
+    RaceSetUp setUp = newRaceSetUp();
+    RaceStartConfig& c = setUp.start.config;
+    c = {101, 102, 103, 104, 105, 106, 107, 108, 109, 110, 111, {112, 113, 114}, 115, 0xFFFFFFFFu, 0xABCD0001u};
+    setUp.start.seed = 0xBEEF;
+    setUp.start.cameraOptions = 1;
+    setUp.cameraCycle = 1;
+    for (std::size_t p = 0; p < 2; ++p) {
+        setUp.controls[p].sources[0] = static_cast<std::uint8_t>(10 + p);
+        setUp.controls[p].vibrationOff = static_cast<std::uint32_t>(p);
+        setUp.controls[p].wheelUpper = static_cast<std::uint32_t>(70 + p);
+    }
+    return setUp;
+}
+
+TEST(SessionInputs, EveryWordOfTheConfigurationComesFromItsSource) {
+    const RaceSetUp setUp = distinctSetUp();
+    sim::SoundTables sound;
+    const std::array<std::uint8_t, 14> models{3, 1, 4, 1, 5, 9, 2, 6, 5, 3, 5, 8, 9, 7};
+    const HudChoice hud{5, 1, 2, 0x01020304u, 7};
+    const sim::RaceConfig config = sessionConfig(setUp, 0, hud, sound, models, {0x00C0FFEEu, 1});
+
+    EXPECT_EQ(config.mode, 101);
+    EXPECT_EQ(config.difficulty, 102);
+    EXPECT_EQ(config.classWord, 103);
+    EXPECT_EQ(config.reverse, 104);
+    EXPECT_EQ(config.surfaceWord, 105);
+    EXPECT_EQ(config.courseSub, 106);
+    EXPECT_EQ(config.lapThreshold, 107);
+    EXPECT_EQ(config.carCount, 108);
+    EXPECT_EQ(config.rampWord, 109);
+    EXPECT_EQ(config.rubberBandSwitch, 110);
+    EXPECT_EQ(config.checkpointRace, 111);
+    EXPECT_EQ(config.bestSections, (std::array<std::int32_t, 3>{112, 113, 114}));
+    EXPECT_EQ(config.bestLap, 115);
+    EXPECT_EQ(config.trackChoice, -1);
+    EXPECT_EQ(config.libraryRandom, 0xABCD0001u) << "tables that were not read carry no word";
+    EXPECT_EQ(config.seed, 0xBEEF);
+    EXPECT_EQ(config.controls, setUp.controls);
+    EXPECT_EQ(config.carModels, models);
+    EXPECT_EQ(config.viewGeneration, 1u);
+    EXPECT_EQ(config.viewWord, 5u);
+    EXPECT_EQ(config.viewBytes, (std::array<std::uint8_t, 16>{1, 0, 0, 0, 2, 0, 0, 0, 4, 3, 2, 1, 7, 0, 0, 0}));
+    EXPECT_EQ(config.viewOptions, (std::array<std::uint8_t, 8>{0xEE, 0xFF, 0xC0, 0x00, 1, 0, 0, 0}));
+    EXPECT_EQ(config.viewOptionBytes, (std::array<std::uint8_t, 2>{1, 1}));
+}
+
+TEST(SessionInputs, OnlyAFreshRaceWithoutReplayTakesTheTablesLibraryWord) {
+    sim::SoundTables read;
+    read.present = 1;
+    read.randomWord = 0x5EED5EEDu;
+    sim::SoundTables unread;
+    unread.randomWord = 0x5EED5EEDu; // a word without the tables' first byte is not carried
+    const auto replay = std::make_shared<const PadDriverReplay>();
+    struct Case {
+        std::uint8_t kind;
+        bool withReplay;
+        const sim::SoundTables* sound;
+        std::uint32_t word;
+    };
+    const Case cases[] = {
+        {0, false, &read, 0x5EED5EEDu},   {0, true, &read, 0xABCD0001u}, {1, false, &read, 0xABCD0001u},
+        {2, false, &read, 0xABCD0001u},   {1, true, &read, 0xABCD0001u}, {2, true, &read, 0xABCD0001u},
+        {0, false, &unread, 0xABCD0001u},
+    };
+    for (const Case& c : cases) {
+        RaceSetUp setUp = distinctSetUp();
+        if (c.withReplay) setUp.replay = replay;
+        const sim::RaceConfig config = sessionConfig(setUp, c.kind, HudChoice{}, *c.sound, {}, {});
+        EXPECT_EQ(config.libraryRandom, c.word)
+            << "kind " << int{c.kind} << (c.withReplay ? " with" : " without") << " a replay";
+        // The rest of the configuration does not depend on the kind or the replay.
+        EXPECT_EQ(config.mode, 101);
+        EXPECT_EQ(config.seed, 0xBEEF);
+        EXPECT_EQ(config.viewOptionBytes, (std::array<std::uint8_t, 2>{1, 1}));
+    }
+}
+
+} // namespace
+} // namespace varnel::host
