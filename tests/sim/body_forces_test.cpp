@@ -251,7 +251,8 @@ TEST_F(BodyFixture, AirStatesAndWheelGravity) {
 }
 
 TEST_F(BodyFixture, SlopeFramesKeysAlongTheRing) {
-    // makeSimData's ring: 64 nodes at the origin, segments of length 1.
+    // makeSimData's ring of 64 nodes, moved to the origin; segments of length 1.
+    for (CourseNode& node : simData->course.nodes) node.position = {};
     car.groundFrameNormal = {0.0f, 1.0f, 0.0f, 0.0f};
     car.node = 3;
     car.ringDistance = 700;
@@ -278,7 +279,7 @@ TEST_F(BodyFixture, ARingOfNoLengthFaultsAfterThePushAndFlags) {
     car.groundNormal = {0.0f, 1.0f, 0.0f, 0.0f};
     car.wheels[2].groundDistance = -0.5f;
     car.wheels[0].onGround = 1;
-    simData->specHeads[0][0] = 2; // front drive
+    simData->specHeads[specRecordIndex(simData->bodies[0].driveSpecRef)][0] = 2; // front drive
     try {
         slopeFrames(frame, 1);
         ADD_FAILURE();

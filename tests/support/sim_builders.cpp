@@ -218,6 +218,8 @@ sim::EngineData testEngineData() {
 
 void setEngineData(sim::SimData& simData, std::size_t index, const sim::EngineData& data) {
     simData.specEngines.at(index) = std::bit_cast<std::array<std::uint32_t, 44>>(data);
+}
+
 sim::RaceConfig raceConfigFor(std::int32_t mode, std::int32_t classWord) {
     sim::RaceConfig config = defaultTestRaceConfig();
     config.mode = mode;
