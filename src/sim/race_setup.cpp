@@ -1,7 +1,10 @@
 #include "sim/race_setup.hpp"
 
 #include "core/maths.hpp"
+#include "sim/body_forces.hpp"
+#include "sim/car_order.hpp"
 #include "sim/course_lookup.hpp"
+#include "sim/course_probe.hpp"
 #include "sim/driver/sound_driver.hpp"
 #include "sim/hub_lists.hpp"
 #include "sim/sim_fault.hpp"
@@ -62,16 +65,6 @@ std::uint32_t driverNumberOf(const BodyRecord& body) { return wordOf(body, 91) &
 float nodeX(const CourseNode& node) { return std::bit_cast<float>(node.position[0]); }
 float nodeY(const CourseNode& node) { return std::bit_cast<float>(node.position[1]); }
 float nodeZ(const CourseNode& node) { return std::bit_cast<float>(node.position[2]); }
-
-// The course's height under a point near `node`. Until the cars' course
-// look-up is part of the simulation the set-up takes the node's own height.
-float courseHeightNear(TickFrame& frame, float, float, std::int32_t node) {
-    return nodeY(courseNodeRecord(frame.course, node));
-}
-
-// The car's slope frames from the course under it: none until the cars'
-// ground frames are part of the simulation.
-void setUpSlopeFrames(TickFrame&, std::int32_t) {}
 
 void raiseOutOfPoolOrder(const char* list) {
     raiseSetUpFault(std::string("the ") + list + " names a car out of pool order");
@@ -263,7 +256,7 @@ bool placeCar(TickFrame& frame, std::int32_t slot, const BodyRecord& body, std::
     if (gridNode < 0 || gridNode >= n) return false;
     car.node = static_cast<std::int32_t>(gridNode);
 
-    const float y = (courseHeightNear(frame, x, z, car.node) + gridHeightOffset(body)) - gridHeightLift(body);
+    const float y = (courseLookUp(frame, car.position, car.node) + gridHeightOffset(body)) - gridHeightLift(body);
     car.position[1] = y;
     if (ring.reverse) heading = wrapAngle(heading + kPi);
     car.angles[1] = heading;
@@ -309,7 +302,7 @@ bool placeCar(TickFrame& frame, std::int32_t slot, const BodyRecord& body, std::
     car.ringDistance = progress;
     car.countedDistance = progress;
     car.distance = 0;
-    setUpSlopeFrames(frame, slot + 1);
+    slopeFrames(frame, static_cast<std::uint32_t>(slot + 1));
     return true;
 }
 
@@ -478,8 +471,7 @@ void setUpRace(RaceState& state, const SimData& simData, const RaceConfig& confi
             raiseSetUpFault("a car's record or class does not fit the players' status table");
         state.statusSlots[slot].ceiling = static_cast<std::int8_t>(classIndex);
     }
-    // No car starts marked for a restart: the cars' restart words are still
-    // zero from the fresh image.
+    clearRestarts(state);
 
     if (config.mode == 8) {
         if (h[hub::carCount] > 14) raiseSetUpFault("the count of cars is beyond the list of the hub");

@@ -78,6 +78,23 @@ inline constexpr std::size_t computerRandom = 679;   // the computer cars' draws
 inline constexpr std::size_t acceleratorLatch = 675; // a 16-bit half per pad
 inline constexpr std::size_t latchEdge = 676;        // a 16-bit half per pad
 inline constexpr std::size_t padWords = 682;         // a 16-bit half per pad, paused or not
+inline constexpr std::size_t pauseClock = 49;
+inline constexpr std::size_t pausedBy = 50;         // the player who paused
+inline constexpr std::size_t sectorPassTimes = 252; // 3 per player
+inline constexpr std::size_t splits = 258;          // 3 per player
+inline constexpr std::size_t bestSplits = 264;      // 3 per player
+inline constexpr std::size_t bestLapTimes = 270;    // 1 per player
+inline constexpr std::size_t bestLapNumber = 272;
+inline constexpr std::size_t sectorPasses = 273; // 300 sectors, or 150 per player
+inline constexpr std::size_t rulesClock = 573;
+inline constexpr std::size_t raceTimes = 574; // 1 per player
+inline constexpr std::size_t newBest = 583;
+inline constexpr std::size_t aheadGap = 584;    // 2 per player: ahead, then behind
+inline constexpr std::size_t gapTimer = 588;    // 2 per player
+inline constexpr std::size_t sectorTimer = 592; // 1 per player
+inline constexpr std::size_t recordGate = 642;  // gate, start tick, ticks, time
+inline constexpr std::size_t leader = 646;
+inline constexpr std::size_t pauseMark = 648;
 } // namespace hub
 
 // ---- Car record ------------------------------------------------------------

@@ -23,9 +23,6 @@ struct BodyFixture : ::testing::Test {
     CarRecord& car = state->cars[0];
 
     BodyFixture() {
-        // Every node at the origin: a segment's fraction is the car's own
-        // position along it.
-        for (CourseNode& node : simData->course.nodes) node.position = {0u, 0u, 0u, std::bit_cast<std::uint32_t>(1.0f)};
         car.orientation = car.orientationInverse = car.slopeFrame = car.slopeFrameInverse = kIdentity;
         state->hub[hub::phase] = 3;
     }
@@ -254,7 +251,8 @@ TEST_F(BodyFixture, AirStatesAndWheelGravity) {
 }
 
 TEST_F(BodyFixture, SlopeFramesKeysAlongTheRing) {
-    // The fixture's ring: 64 nodes at the origin, segments of length 1.
+    // makeSimData's ring of 64 nodes, moved to the origin; segments of length 1.
+    for (CourseNode& node : simData->course.nodes) node.position = {};
     car.groundFrameNormal = {0.0f, 1.0f, 0.0f, 0.0f};
     car.node = 3;
     car.ringDistance = 700;
@@ -281,7 +279,7 @@ TEST_F(BodyFixture, ARingOfNoLengthFaultsAfterThePushAndFlags) {
     car.groundNormal = {0.0f, 1.0f, 0.0f, 0.0f};
     car.wheels[2].groundDistance = -0.5f;
     car.wheels[0].onGround = 1;
-    for (auto& spec : simData->specHeads) spec[0] = 2; // front drive, whichever the body names
+    simData->specHeads[specRecordIndex(simData->bodies[0].driveSpecRef)][0] = 2; // front drive
     try {
         slopeFrames(frame, 1);
         ADD_FAILURE();

@@ -161,8 +161,8 @@ TEST(RaceSetUp, ThePlanOfTheComputerDrivenCars) {
 TEST(RaceSetUp, BattleRoyalAndChomperPlaceTheirDrivers) {
     auto royal = setUpTestRace(raceConfigFor(1, 4));
     EXPECT_EQ(hubWord(*royal.state, 38), 4u);
-    // Computer car 2 starts from grid entry 9, 1.5 + 9 nodes back.
-    EXPECT_EQ(carWord(*royal.state, 2, 73), 160u - 2 - 9);
+    // Computer car 2 starts from grid entry 9, between nodes 10 and 11.
+    EXPECT_EQ(carWord(*royal.state, 2, 73), 10u);
     auto chomper = setUpTestRace(raceConfigFor(5));
     EXPECT_EQ(hubWord(*chomper.state, 38), 4u);
 }
@@ -219,7 +219,7 @@ TEST(RaceSetUp, AGridOffsetOffTheRingPlacesNoCar) {
     auto data = testsupport::makeSimData({160});
     data->startLine.gridOffset = -1000;
     EXPECT_EQ(setUpFailure(raceConfigFor(3), *data), "set-up: a player's car cannot be placed on the course");
-    data->startLine.gridOffset = -2;
+    data->startLine.gridOffset = 2;
     data->startLine.slotOffsets[0] = -400;
     EXPECT_EQ(setUpFailure(raceConfigFor(8), *data), "set-up: a computer-driven car cannot be placed on the course");
 }
@@ -252,12 +252,12 @@ TEST(RaceSetUp, NodeSearchFindsTheStretchOrFallsBackToItsStart) {
 
 TEST(RaceSetUp, NodeKindAndStatusClasses) {
     auto data = testsupport::makeSimData({160});
-    for (std::size_t node = 150; node < 160; ++node) data->course.nodeFlags[node] = 1u << 30;
+    for (std::size_t node = 0; node < 10; ++node) data->course.nodeFlags[node] = 1u << 30;
     RaceConfig config = raceConfigFor(0);
     auto state = makeRaceState();
     Events events;
     setUpRace(*state, *data, config, 1, events);
-    // Car 1 starts 1.5 + 13 nodes back (node 145); car 2 from node 158.
+    // Car 1 starts from grid slot 13 (node 14), car 2 from slot 0 (node 1).
     EXPECT_EQ(carWord(*state, 1, 590), 0u);
     EXPECT_EQ(carWord(*state, 2, 590), 3u);
     for (std::size_t k = 0; k < 14; ++k) EXPECT_EQ(state->statusSlots[k].ceiling, static_cast<std::int8_t>(k % 17));
@@ -269,29 +269,29 @@ TEST(RaceSetUp, NodeKindAndStatusClasses) {
 }
 
 // The grid of a 14-car race on the 160-node ring. Slot g lies between nodes
-// -2 - g and -1 - g (forward) or g + 1 and g + 2 (reverse), so the search
-// settles on the first of them and the progress counts the ring from the
-// start line to it. The positions are golden.
+// g + 1 and g + 2 (forward) or n - 3 - g and n - 2 - g (reverse), so the
+// search settles on the lower of them and the progress is minus the length
+// from the start line back to it. The positions are golden.
 struct GridCar {
     float x, z, heading;
 };
 const GridCar kForwardGrid[14] = {
-    {0x1.094c66p+7f, -0x1.518026p+6f, 0x1.11f268p+1f}, {0x1.466edp+7f, -0x1.3220dp+3f, 0x1.a1341ap+0f},
-    {0x1.397bb2p+7f, -0x1.eadeaep+3f, 0x1.ab41b2p+0f}, {0x1.43ea8ap+7f, -0x1.643b6ap+4f, 0x1.b54f48p+0f},
-    {0x1.36182ap+7f, -0x1.b831a2p+4f, 0x1.bf5cep+0f},  {0x1.3f6708p+7f, -0x1.169a16p+5f, 0x1.c96a78p+0f},
-    {0x1.30cb3p+7f, -0x1.3c1e94p+5f, 0x1.d3781p+0f},   {0x1.38eb64p+7f, -0x1.795ebep+5f, 0x1.dd85a8p+0f},
-    {0x1.299d28p+7f, -0x1.9a3168p+5f, 0x1.e7934p+0f},  {0x1.3081dep+7f, -0x1.d9cfc8p+5f, 0x1.f1a0d8p+0f},
-    {0x1.209966p+7f, -0x1.f5bcdp+5f, 0x1.fbae7p+0f},   {0x1.2637bap+7f, -0x1.1baa7ep+6f, 0x1.02de04p+1f},
-    {0x1.15ce22p+7f, -0x1.271828p+6f, 0x1.07e4dp+1f},  {0x1.1a1d38p+7f, -0x1.48ad62p+6f, 0x1.0ceb9cp+1f},
+    {0x1.094c66p+7f, 0x1.518026p+6f, 0x1.005a9ep+0f}, {0x1.466edp+7f, 0x1.3220dp+3f, 0x1.830b52p+0f},
+    {0x1.397bb2p+7f, 0x1.eadeaep+3f, 0x1.78fdbap+0f}, {0x1.43ea8ap+7f, 0x1.643b6ap+4f, 0x1.6ef024p+0f},
+    {0x1.36182ap+7f, 0x1.b831a2p+4f, 0x1.64e28cp+0f}, {0x1.3f6708p+7f, 0x1.169a16p+5f, 0x1.5ad4f4p+0f},
+    {0x1.30cb3p+7f, 0x1.3c1e94p+5f, 0x1.50c75cp+0f},  {0x1.38eb64p+7f, 0x1.795ebep+5f, 0x1.46b9c4p+0f},
+    {0x1.299d28p+7f, 0x1.9a3168p+5f, 0x1.3cac2cp+0f}, {0x1.3081dep+7f, 0x1.d9cfc8p+5f, 0x1.329e94p+0f},
+    {0x1.209966p+7f, 0x1.f5bcdp+5f, 0x1.2890fcp+0f},  {0x1.2637bap+7f, 0x1.1baa7ep+6f, 0x1.1e8364p+0f},
+    {0x1.15ce22p+7f, 0x1.271828p+6f, 0x1.1475cep+0f}, {0x1.1a1d38p+7f, 0x1.48ad62p+6f, 0x1.0a6836p+0f},
 };
 const GridCar kReverseGrid[14] = {
-    {0x1.079d2ep+7f, 0x1.53a83ap+6f, -0x1.11f268p+1f}, {0x1.446fb4p+7f, 0x1.340314p+3f, -0x1.a13418p+0f},
-    {0x1.377e2ap+7f, 0x1.ee01a2p+3f, -0x1.ab41bp+0f},  {0x1.41ef5ep+7f, 0x1.666c9ep+4f, -0x1.b54f48p+0f},
-    {0x1.342022p+7f, 0x1.bb01b2p+4f, -0x1.bf5cep+0f},  {0x1.3d72ecp+7f, 0x1.1850fep+5f, -0x1.c96a78p+0f},
-    {0x1.2edbc8p+7f, 0x1.3e23bp+5f, -0x1.d3781p+0f},   {0x1.37017p+7f, 0x1.7bb13ep+5f, -0x1.dd85a8p+0f},
-    {0x1.27b96cp+7f, 0x1.9cd064p+5f, -0x1.e7934p+0f},  {0x1.2ea516p+7f, 0x1.dcba38p+5f, -0x1.f1a0d8p+0f},
-    {0x1.1ec44ep+7f, 0x1.f8f18cp+5f, -0x1.fbae7p+0f},  {0x1.246b0ep+7f, 0x1.1d6962p+6f, -0x1.02de04p+1f},
-    {0x1.140a96p+7f, 0x1.28fadcp+6f, -0x1.07e4dp+1f},  {0x1.18638p+7f, 0x1.4ab32ep+6f, -0x1.0ceb9cp+1f},
+    {0x1.00c92p+7f, -0x1.6839f6p+6f, -0x1.ec9a1p-1f},   {0x1.436f5ep+7f, -0x1.0069bp+4f, -0x1.78fdb8p+0f},
+    {0x1.360c58p+7f, -0x1.594566p+4f, -0x1.6ef028p+0f}, {0x1.3ff04ap+7f, -0x1.cbe21p+4f, -0x1.64e288p+0f},
+    {0x1.31ba4cp+7f, -0x1.0e079p+5f, -0x1.5ad4f8p+0f},  {0x1.3a784p+7f, -0x1.4a424ep+5f, -0x1.50c758p+0f},
+    {0x1.2b85b8p+7f, -0x1.6dc23ap+5f, -0x1.46b9c8p+0f}, {0x1.330fdep+7f, -0x1.ac8a5p+5f, -0x1.3cac28p+0f},
+    {0x1.237864p+7f, -0x1.cb3b9ap+5f, -0x1.329e98p+0f}, {0x1.29c2d6p+7f, -0x1.0616f8p+6f, -0x1.2890f8p+0f},
+    {0x1.199f08p+7f, -0x1.12f016p+6f, -0x1.1e8368p+0f}, {0x1.1e9fd8p+7f, -0x1.344b2p+6f, -0x1.1475c8p+0f},
+    {0x1.0e092ep+7f, -0x1.3e906cp+6f, -0x1.0a6838p+0f}, {0x1.11b878p+7f, -0x1.6098b2p+6f, -0x1.005a98p+0f},
 };
 
 TEST(RaceSetUp, GoldenGridForwardAndReverse) {
@@ -309,11 +309,11 @@ TEST(RaceSetUp, GoldenGridForwardAndReverse) {
         for (std::uint32_t car = 1; car <= 14; ++car) {
             SCOPED_TRACE(testing::Message() << "car " << car);
             const std::int32_t slot = car == 1 ? 13 : static_cast<std::int32_t>(car) - 2;
-            const std::int32_t node = reverse ? slot + 1 : 160 - 2 - slot;
+            const std::int32_t node = reverse ? 160 - 3 - slot : slot + 1;
             EXPECT_EQ(static_cast<std::int32_t>(carWord(*state, car, 73)), node);
             EXPECT_EQ(static_cast<std::int32_t>(carWord(*state, car, 74)), node);
-            // Forward the start node's segment counts too.
-            EXPECT_EQ(static_cast<std::int32_t>(carWord(*state, car, 83)), -256 * ((reverse ? 158 : 159) - slot));
+            // Forward the start node's own segment counts too.
+            EXPECT_EQ(static_cast<std::int32_t>(carWord(*state, car, 83)), -256 * (2 + slot));
             EXPECT_EQ(carWord(*state, car, 89), carWord(*state, car, 83));
             const float x = carFloat(*state, car, 4), z = carFloat(*state, car, 6), heading = carFloat(*state, car, 9);
             // The car's scaled position is the placement scale 16 times its own.

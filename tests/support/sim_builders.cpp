@@ -26,13 +26,15 @@ sim::GridSlot gridSlotAt(double node, std::int32_t nodes, std::int32_t g) {
     return {static_cast<float>(radius * std::cos(angle)), static_cast<float>(radius * std::sin(angle)), heading};
 }
 
+// A forward race passes its nodes towards lower numbers: its grid lies at
+// the higher numbers behind the start line.
 sim::StartLine forwardStartLine(std::int32_t nodes) {
     sim::StartLine line;
     line.firstNode = 0;
-    line.checkNodes = {nodes / 3, 2 * nodes / 3};
-    line.gridOffset = -2;
-    for (std::size_t k = 0; k < 14; ++k) line.slotOffsets[k] = -1;
-    for (std::int32_t g = 0; g < 14; ++g) line.grid[static_cast<std::size_t>(g)] = gridSlotAt(-2.0 - g + 0.5, nodes, g);
+    line.checkNodes = {2 * nodes / 3, nodes / 3};
+    line.gridOffset = 2;
+    for (std::size_t k = 0; k < 14; ++k) line.slotOffsets[k] = 1;
+    for (std::int32_t g = 0; g < 14; ++g) line.grid[static_cast<std::size_t>(g)] = gridSlotAt(1.5 + g, nodes, g);
     return line;
 }
 
@@ -41,11 +43,11 @@ sim::StartLine forwardStartLine(std::int32_t nodes) {
 sim::StartLine reverseStartLine(std::int32_t nodes) {
     sim::StartLine line;
     line.firstNode = nodes - 1;
-    line.checkNodes = {2 * nodes / 3, nodes / 3};
-    line.gridOffset = 2;
-    for (std::size_t k = 0; k < 14; ++k) line.slotOffsets[k] = 1;
+    line.checkNodes = {nodes / 3, 2 * nodes / 3};
+    line.gridOffset = -2;
+    for (std::size_t k = 0; k < 14; ++k) line.slotOffsets[k] = -1;
     for (std::int32_t g = 0; g < 14; ++g)
-        line.grid[static_cast<std::size_t>(g)] = gridSlotAt(nodes + 1.0 + g + 0.5, nodes, g);
+        line.grid[static_cast<std::size_t>(g)] = gridSlotAt(nodes - 2.5 - g, nodes, g);
     return line;
 }
 

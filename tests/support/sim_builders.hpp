@@ -24,8 +24,9 @@ struct SimDataShape {
 // counter-clockwise seen from above (node i at the angle 2 pi i / n): every
 // segment's length word 256, cross points 8 units either side of a node
 // (group 0 outside, group 5 inside, at the node scale 1/16 and tolerance 0),
-// the start line at node 0 with its grid of 14 slots behind it, slot g two
-// plus g nodes back, alternately outside and inside. Thirteen computer
+// the start line at node 0 with its grid of 14 slots behind it (a forward
+// race passes its nodes towards lower numbers), slot g between nodes g + 1
+// and g + 2, alternately outside and inside. Thirteen computer
 // drivers' class rows and specifications, car bodies of plain measures,
 // the pad tables with four vibration patterns.
 std::unique_ptr<sim::SimData> makeSimData(const SimDataShape& shape = {});
@@ -68,7 +69,7 @@ sim::EngineData testEngineData();
 // Stores `data` as engine data record `index` (0 to 16, reference 0x201 + index).
 void setEngineData(sim::SimData& simData, std::size_t index, const sim::EngineData& data);
 // The start line of a race run in reverse on makeSimData's ring: node n - 1,
-// its grid slots two plus g nodes past it.
+// grid slot g between nodes n - 3 - g and n - 2 - g.
 sim::StartLine reverseStartLine(std::int32_t nodes);
 
 // A configuration of `mode` (0 to 6, 8) with the class word given: the
