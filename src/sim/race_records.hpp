@@ -92,6 +92,12 @@ inline constexpr std::size_t groundRingTolerance = 655;
 inline constexpr std::size_t groundWideScale = 656;
 inline constexpr std::size_t groundWideTolerance = 657;
 inline constexpr std::size_t groundStripScale = 658;
+// Lamps, launching marks, brake glow, rumble and sparks.
+inline constexpr std::size_t rumbleTuning = 342; // 3 words: jolt threshold, offset, range
+inline constexpr std::size_t markSpeed = 382;
+inline constexpr std::size_t brakeThreshold = 383;
+inline constexpr std::size_t glowSpeed = 384;
+inline constexpr std::size_t sparkSpeed = 571; // the particle constants' last word
 } // namespace constants
 
 // The 692 words read from the executable, unchanged.

@@ -59,6 +59,27 @@ inline constexpr std::size_t viewControls = 684;
 inline constexpr std::size_t effectSeed = 677;
 } // namespace hub
 
+// Hub words of the race's set-up and rules.
+namespace hub {
+inline constexpr std::size_t checkpointRace = 2;
+inline constexpr std::size_t rampWord = 39;
+inline constexpr std::size_t askedPhase = 45;
+inline constexpr std::size_t lastPhase = 46;
+inline constexpr std::size_t countdown = 48;
+inline constexpr std::size_t lapTicks = 52; // 100 entries, lap L at 52 + (L + 99) mod 100
+inline constexpr std::size_t bestLap = 576;
+inline constexpr std::size_t bestSections = 577;  // 3 words
+inline constexpr std::size_t shownSections = 580; // 3 words
+inline constexpr std::size_t remainingTime = 600; // ticks, -1 untimed
+inline constexpr std::size_t remainingTimeShown = 601;
+inline constexpr std::size_t timeLimitOn = 602;
+inline constexpr std::size_t trackChoice = 647;
+inline constexpr std::size_t computerRandom = 679;   // the computer cars' draws
+inline constexpr std::size_t acceleratorLatch = 675; // a 16-bit half per pad
+inline constexpr std::size_t latchEdge = 676;        // a 16-bit half per pad
+inline constexpr std::size_t padWords = 682;         // a 16-bit half per pad, paused or not
+} // namespace hub
+
 // ---- Car record ------------------------------------------------------------
 
 struct WheelRecord {
@@ -512,6 +533,24 @@ static_assert(offsetof(RaceState, endFlag) == layout::word(43112));
 static_assert(offsetof(RaceState, flyoverFadeCounter) == layout::word(43113));
 static_assert(offsetof(RaceState, flyoverTickCounter) == layout::word(43114));
 
+// The hub words of the race's set-up and rules lie in the hub; the car
+// words they address by number sit under these fields.
+static_assert(offsetof(RaceState, hub) == 0 && hub::computerRandom < hub::kWords);
+static_assert(offsetof(CarRecord, lateralFactor) == layout::word(80));
+static_assert(offsetof(CarRecord, distance) == layout::word(88));
+static_assert(offsetof(CarRecord, countedDistance) == layout::word(89));
+static_assert(offsetof(CarRecord, lapCountB) == layout::word(91));
+static_assert(offsetof(CarRecord, lampBits) == layout::word(590));
+static_assert(offsetof(CarRecord, clutch) == layout::word(613));
+static_assert(offsetof(CarRecord, tractionFactor) == layout::word(614));
+static_assert(offsetof(CarRecord, driverPad) == layout::word(681));
+static_assert(offsetof(CarRecord, slideMode) == layout::word(682));
+static_assert(offsetof(CarRecord, laneTarget) == layout::word(685));
+static_assert(offsetof(CarRecord, lanePosition) == layout::word(686));
+static_assert(offsetof(CarRecord, laneHold) == layout::word(688));
+static_assert(offsetof(CarRecord, aimHeading) == layout::word(707));
+static_assert(offsetof(CarRecord, boostTime) == layout::word(714));
+
 // Car words the steps address by number.
 static_assert(offsetof(CarRecord, scaledPosition) == layout::word(0));
 static_assert(offsetof(CarRecord, position) == layout::word(4));
@@ -581,6 +620,7 @@ static_assert(offsetof(PadDriverRecord, feedbackDirection) == 28);
 static_assert(offsetof(PadDriverRecord, wheel) == 32);
 static_assert(offsetof(PadDriverRecord, analogue) == 34);
 static_assert(offsetof(PadDriverRecord, feedbackStrength) == 52);
+
 // Particles: the particle record's words.
 static_assert(offsetof(ParticleRecord, life) == layout::word(8));
 static_assert(offsetof(ParticleRecord, tint) == layout::word(11));

@@ -1,10 +1,15 @@
 #include "sim/race_tick.hpp"
 
+#include "sim/body_forces.hpp"
+#include "sim/car_lamps.hpp"
 #include "sim/car_order.hpp"
+#include "sim/pad_driver.hpp"
 #include "sim/pad_source.hpp"
 #include "sim/particles.hpp"
 #include "sim/race_sound.hpp"
+#include "sim/rumble_sparks.hpp"
 #include "sim/sim_fault.hpp"
+#include "sim/tyre_forces.hpp"
 
 #include <algorithm>
 #include <bit>
@@ -15,8 +20,6 @@ namespace varnel::sim {
 namespace {
 
 std::int32_t signedWord(const RaceState& state, std::size_t word) { return static_cast<std::int32_t>(state.hub[word]); }
-
-std::uint32_t nextRandom(std::uint32_t value) { return value * 1103515245u + 12345u; }
 
 } // namespace
 
@@ -42,15 +45,31 @@ StepFacts readStepFacts(const RaceState& state, const SimData& simData) {
 
 void TickFrame::playerStepList(std::uint32_t car) {
     carRef(state, car);
+    wheelLoads(*this, car);
+    suspensionForces(*this, car);
+    tyreForces(*this, car);
+    bodyForces(*this, car);
+    slopeFrames(*this, car);
+    runSparks(*this, car);
     runWheelSmoke(*this, car);
     runDumpTimer(*this, car);
+    carLamps(*this, car);
+    playerFlags(*this, car);
 }
 
 void TickFrame::computerStepList(std::uint32_t car) {
     carRef(state, car);
     if (static_cast<std::int32_t>(state.hub[hub::phase]) >= 2) runSwerve(*this, car);
+    wheelLoads(*this, car);
+    suspensionForces(*this, car);
+    computerTyreForces(*this, car);
+    bodyForces(*this, car);
+    slopeFrames(*this, car);
+    runSparks(*this, car);
     runWheelSmoke(*this, car);
     runDumpTimer(*this, car);
+    carLamps(*this, car);
+    playerFlags(*this, car);
 }
 
 void TickFrame::tick() {
@@ -62,6 +81,7 @@ void TickFrame::tick() {
             const std::uint32_t car = state.hub[hub::playerCars + i];
             if (static_cast<std::int32_t>(state.hub[hub::phase]) >= 0) runPadSource(*this, car, i);
             playerStepList(car);
+            rumble(*this, car, i);
         }
         for (std::uint32_t i = 0; i < state.hub[hub::computerCount]; ++i) {
             if (i >= 13) raiseSimFault("tick", "a list of cars is beyond its room");
@@ -85,44 +105,10 @@ void runTickFrame(RaceState& state, const SimData& simData, Events& events, Repl
     frame.tick();
 }
 
-void setUpRace(RaceState& state, const SimData& simData, const RaceConfig& config, std::uint16_t seed, Events&) {
-    (void)simData;
-    if (!raceModeOf(config.mode)) throw SimFault("set-up: " + modeWordText(config.mode));
-    if (config.carCount < 0 || config.carCount > 14) raiseSimFault("set-up", "more cars than the race's arrays hold");
-    auto& hubWords = state.hub;
-    hubWords[hub::modeWord] = static_cast<std::uint32_t>(config.mode);
-    hubWords[hub::reverse] = static_cast<std::uint32_t>(config.reverse);
-    hubWords[hub::surfaceWord] = static_cast<std::uint32_t>(config.surfaceWord);
-    hubWords[hub::courseSub] = static_cast<std::uint32_t>(config.courseSub);
-    hubWords[hub::lapThreshold] = static_cast<std::uint32_t>(config.lapThreshold);
-    hubWords[hub::carCount] = static_cast<std::uint32_t>(config.carCount);
-    hubWords[hub::rubberBandSwitch] = static_cast<std::uint32_t>(config.rubberBandSwitch);
-    const std::uint32_t cars = static_cast<std::uint32_t>(config.carCount);
-    const std::uint32_t players = std::min<std::uint32_t>(cars, config.mode == 6 ? 2u : 1u);
-    hubWords[hub::playerCount] = players;
-    hubWords[hub::computerCount] = cars - players;
-    for (std::uint32_t i = 0; i < cars; ++i) {
-        hubWords[hub::raceCars + i] = i + 1;
-        if (i < players)
-            hubWords[hub::playerCars + i] = i + 1;
-        else
-            hubWords[hub::computerCars + (i - players)] = i + 1;
-    }
-    // The seeds of the cars' draws and of the particles, from the set-up's.
-    std::uint32_t random = seed;
-    for (std::uint32_t i = 0; i < cars; ++i) {
-        random = nextRandom(random);
-        state.cars[i].driverSeed = random;
-    }
-    hubWords[hub::particleWord] = nextRandom(random);
-    state.libraryRandom = config.libraryRandom;
-    // clearRestarts: no car starts marked for a restart.
-    for (CarRecord& car : state.cars) car.dumpMark = 0;
-}
-
 void tickRace(RaceState& state, const SimData& simData, const ViewData&, RaceView&,
-              const std::array<ControllerSetUp, 2>&, const TickInput& input, Events& events) {
+              const std::array<ControllerSetUp, 2>& controls, const TickInput& input, Events& events) {
     state.hub[hub::tickWord] = input.tickWord;
+    padVibration(state, simData.pad, controls, input.pads);
     // The sound: the streams' progress of the mixer's last report, then the
     // flush against its voice states (nothing when the race has no sound).
     streamProgressTick(state, simData, input, events);

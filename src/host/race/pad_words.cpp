@@ -74,12 +74,8 @@ void pressViewButton(sim::PadRecord& record) {
     if (record.kind == 2) record.pressures[sim::pad::kPressTriangle] = 0xFF;
 }
 
-std::uint16_t rumbleWord(std::span<const std::uint8_t, 56> actuator) {
-    return static_cast<std::uint16_t>(actuator[50] | (actuator[51] << 8));
-}
-
-std::uint16_t heldButtons(std::span<const std::uint8_t, 56> record) {
-    return static_cast<std::uint16_t>(record[12] | (record[13] << 8));
+std::uint16_t rumbleWord(const sim::PadDriverRecord& record) {
+    return static_cast<std::uint16_t>(record.firstMotor | (record.motorLevel << 8));
 }
 
 } // namespace varnel::host

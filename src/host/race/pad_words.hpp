@@ -3,10 +3,10 @@
 // the demo, the view press on a replayed sample and the rumble word.
 
 #include "replay/control_state.hpp"
+#include "sim/race_state.hpp"
 #include "sim/tick_input.hpp"
 
 #include <cstdint>
-#include <span>
 
 namespace varnel::host {
 
@@ -19,10 +19,8 @@ sim::PadPair padWordsFor(const ControlState& controls, bool secondPad);
 sim::PadPair neutralPads(bool secondPad);
 // Sets triangle on a connected record, and its pressure on an analog one.
 void pressViewButton(sim::PadRecord& record);
-// The pad motors' word: bytes 50 (low) and 51 (high) of the actuator record.
-std::uint16_t rumbleWord(std::span<const std::uint8_t, 56> actuator);
-// The buttons the race's pad driver holds for a pad from its last tick:
-// bytes 12 (low) and 13 (high) of its record.
-std::uint16_t heldButtons(std::span<const std::uint8_t, 56> record);
+// The pad motors' word: the first motor in the low byte, the second motor's
+// level in the high byte.
+std::uint16_t rumbleWord(const sim::PadDriverRecord& record);
 
 } // namespace varnel::host

@@ -23,13 +23,7 @@ TickResult stopped(std::uint8_t kind, std::string text, std::uint8_t reason = 0)
     return result;
 }
 
-// The first pad's driver record as its 56 bytes.
-std::span<const std::uint8_t, 56> firstPadBytes(const sim::RaceState& state) {
-    static_assert(sizeof(sim::PadDriverRecord) == 56);
-    return std::span<const std::uint8_t, 56>(reinterpret_cast<const std::uint8_t*>(&state.pads[0]), 56);
-}
-
-std::uint16_t padMotors(const sim::RaceState& state) { return rumbleWord(firstPadBytes(state)); }
+std::uint16_t padMotors(const sim::RaceState& state) { return rumbleWord(state.pads[0]); }
 
 } // namespace
 
@@ -125,7 +119,7 @@ TickResult RaceStage::stepSession(RaceSession& session, RaceStage& stage, std::u
         const bool pausedNow = state.hub[sim::hub::paused] != 0;
         // The pad driver's own record of the first pad keeps the buttons
         // held at the last tick (the race's pad word is not a button word).
-        const std::uint16_t held = heldButtons(firstPadBytes(state));
+        const std::uint16_t held = state.pads[0].held;
         if (pausedNow && input.pads[0].connected != 0 && (input.pads[0].buttons & sim::pad::kStart) != 0 &&
             (held & sim::pad::kStart) == 0)
             input.pauseInput.keys = 1;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstring>
 
 namespace varnel::host {
 namespace {
@@ -118,14 +119,13 @@ TEST(PadWords, PressViewButton) {
 }
 
 TEST(PadWords, RumbleWord) {
-    std::array<std::uint8_t, 56> actuator{};
-    actuator[50] = 0x34;
-    actuator[51] = 0x12;
-    EXPECT_EQ(rumbleWord(actuator), 0x1234);
-    // The held buttons are bytes 12 and 13 of the same record.
-    actuator[12] = 0x00;
-    actuator[13] = 0x08;
-    EXPECT_EQ(heldButtons(actuator), sim::pad::kStart);
+    // The motors are bytes 50 (low) and 51 (high) of the pad driver's record.
+    sim::PadDriverRecord record{};
+    std::array<std::uint8_t, sizeof record> bytes{};
+    bytes[50] = 0x34;
+    bytes[51] = 0x12;
+    std::memcpy(&record, bytes.data(), bytes.size());
+    EXPECT_EQ(rumbleWord(record), 0x1234);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "sim/sim_fault.hpp"
 
 #include "support/sim_builders.hpp"
+#include "support/sound_builders.hpp"
 
 #include <gtest/gtest.h>
 
@@ -20,6 +21,7 @@ using testsupport::makeViewData;
 
 std::unique_ptr<RaceSession> makeSession(const sim::RaceConfig& config = defaultTestRaceConfig()) {
     auto data = makeSimData();
+    testsupport::fitBodiesToRace(*data, config);
     auto made = makeRaceSession(config, data, makeViewData());
     EXPECT_TRUE(made.ok) << made.error;
     return std::move(made.value);
@@ -47,7 +49,8 @@ TEST(RaceSession, SetUpFaultIsReported) {
     auto data = makeSimData();
     auto made = makeRaceSession(config, data, makeViewData());
     EXPECT_FALSE(made.ok);
-    EXPECT_EQ(made.error.rfind("the set-up refused the race: set-up: the race's mode word is 7", 0), 0u) << made.error;
+    // No writer produces mode 7: the hub's lists have no line-up for it.
+    EXPECT_EQ(made.error, "the set-up refused the race: set-up: the line-up does not fit the lists of the hub");
 }
 
 TEST(RaceSession, TheDrawnModelsMustBeTheLoadedOnes) {
@@ -57,10 +60,35 @@ TEST(RaceSession, TheDrawnModelsMustBeTheLoadedOnes) {
     auto data = makeSimData();
     auto made = makeRaceSession(config, data, makeViewData());
     EXPECT_EQ(made.error, "car 13 is drawn as model 6 but its body and anchors were loaded from model 0");
-    // Beyond the race's cars nothing is compared.
+    // Beyond the race's cars nothing is compared (time attack keeps the
+    // configuration's count of cars).
+    config.mode = 2;
     config.carCount = 13;
     data = makeSimData();
     EXPECT_TRUE(makeRaceSession(config, data, makeViewData()).ok);
+}
+
+TEST(RaceSession, TheSetUpsEventsComeWithTheFirstTickOnly) {
+    // With sound the set-up starts the race's music: track 0 + 2 x (2 + 12).
+    auto data = makeSimData();
+    data->sound = test::driverTables();
+    while (data->sound.streamExtents.size() < 28) data->sound.streamExtents.push_back({0, 16});
+    auto made = makeRaceSession(defaultTestRaceConfig(), data, makeViewData());
+    ASSERT_TRUE(made.ok) << made.error;
+    RaceSession& session = *made.value;
+    auto prepares = [&session] {
+        std::size_t count = 0;
+        for (const sim::SoundCommand& command : session.tickEvents().sounds)
+            if (const auto* prepare = std::get_if<sim::PrepareMusic>(&command)) {
+                EXPECT_EQ(prepare->streamId, 27u);
+                ++count;
+            }
+        return count;
+    };
+    ASSERT_TRUE(session.step(inputFor(0)).ok);
+    EXPECT_EQ(prepares(), 1u);
+    ASSERT_TRUE(session.step(inputFor(1)).ok);
+    EXPECT_EQ(prepares(), 0u);
 }
 
 TEST(RaceSession, SetUpFillsTheHubFromTheConfiguration) {

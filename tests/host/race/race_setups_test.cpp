@@ -212,6 +212,7 @@ std::unique_ptr<RaceSession> demoSession(std::int32_t classWord) {
     config.mode = 8;
     config.classWord = classWord;
     auto data = testsupport::makeSimData();
+    testsupport::fitBodiesToRace(*data, config);
     auto made = makeRaceSession(config, data, testsupport::makeViewData());
     EXPECT_TRUE(made.ok) << made.error;
     return std::move(made.value);

@@ -186,7 +186,7 @@ TEST(RaceStage, PausePressIsStartNewlyPressedWhilePaused) {
         auto& state = stage.session().state();
         state.hub[sim::hub::paused] = c.paused ? 1 : 0;
         state.hub[sim::hub::livePadWord] = c.ownPadWord;
-        state.pads[0].bytes[13] = c.held ? 0x08 : 0x00; // Start, 0x0800
+        state.pads[0].held = c.held ? sim::pad::kStart : 0;
         ControlState controls = ControlState::neutral();
         controls.fields[8] = c.start ? 1 : 0;
         const TickResult result = stage.tick(controls);
@@ -224,9 +224,9 @@ struct RecordingSink final : RumbleSink {
 };
 
 void setMotorWord(RaceStage& stage, std::uint16_t word) {
-    auto& pad = stage.session().state().pads[0].bytes;
-    pad[50] = static_cast<std::uint8_t>(word & 0xFF);
-    pad[51] = static_cast<std::uint8_t>(word >> 8);
+    auto& pad = stage.session().state().pads[0];
+    pad.firstMotor = static_cast<std::uint8_t>(word & 0xFF);
+    pad.motorLevel = static_cast<std::uint8_t>(word >> 8);
 }
 
 TEST(RaceStage, RumbleObserverPassesTheMotorWordAndStopsOnClose) {
