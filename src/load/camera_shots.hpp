@@ -8,6 +8,7 @@
 #include "core/outcome.hpp"
 #include "load/entry_reads.hpp"
 #include "replay/race_start.hpp"
+#include "sim/view_records.hpp"
 
 #include <array>
 #include <cstdint>
@@ -16,53 +17,13 @@
 
 namespace varnel::load {
 
-// One of a shot's two point groups: its two kinds and eight words.
-struct ShotGroup {
-    std::uint8_t a = 2;
-    std::uint8_t b = 2;
-    std::array<std::uint32_t, 8> words{};
-    bool operator==(const ShotGroup&) const = default;
-};
-
-// The flag words' bits and what follows them, present in some shots.
-struct ShotExtra {
-    bool firstBit0 = false;
-    bool firstBit1 = false;
-    bool firstBit2 = false;
-    std::uint32_t secondBits8to10 = 0;
-    bool secondBit0 = false;
-    bool secondBit4 = false;
-    bool firstBit8 = false;
-    std::uint32_t secondBits12to13 = 0;
-    std::uint32_t secondBits1to3 = 0;
-    std::array<float, 3> values{};
-    std::array<std::uint8_t, 16> tail{};
-    bool operator==(const ShotExtra&) const = default;
-};
-
-struct CameraShot {
-    std::uint8_t kind = 0; // bit 0: two points; bit 1: the extra block
-    ShotGroup groupA;
-    ShotGroup groupB;
-    std::array<std::uint32_t, 3> words{};
-    std::optional<ShotExtra> extra;
-    bool operator==(const CameraShot&) const = default;
-};
-
-struct IntroShot {
-    std::uint32_t number = 0;
-    std::uint32_t second = 0; // the tick at which the shot ends
-    CameraShot shot;
-};
-
-struct DemoShot {
-    std::uint16_t number = 0;
-    std::uint16_t second = 0;
-    CameraShot shot;
-    float shotValue = 0.0f; // 0.0 for a shot of kind 0
-};
-
-using DemoShotLists = std::array<std::vector<DemoShot>, 3>;
+// The shots' records are the view data's own (sim/view_records.hpp).
+using sim::CameraShot;
+using sim::DemoShot;
+using sim::DemoShotLists;
+using sim::IntroShot;
+using sim::ShotExtra;
+using sim::ShotGroup;
 
 // The shot as the cameras read it. A point's kinds become its group's a and
 // b, its eight floats (the three-vector, the four-vector, the scalar) the

@@ -7,6 +7,8 @@
 #include "assets/game/game_files.hpp"
 #include "core/outcome.hpp"
 #include "load/entry_reads.hpp"
+#include "replay/race_start.hpp"
+#include "sim/race_records.hpp"
 
 #include <filesystem>
 #include <memory>
@@ -23,6 +25,12 @@ struct DiscGame {
     DiscGame& operator=(DiscGame&&) = default;
     DiscGame(const DiscGame&) = delete;
     DiscGame& operator=(const DiscGame&) = delete;
+
+    // The course view data of the race the words choose: camera constants,
+    // draw data with the course's light, fog and reflection modes, the
+    // camera path's shots and the view's scenery. A failure names the step
+    // ("the light data: ...") and returns nothing of what was read.
+    core::Outcome<sim::ViewData> viewData(const host::RaceStart& words) const;
 
     std::unique_ptr<assets::GameFiles> files;
     assets::ExecutableImage image;

@@ -60,6 +60,16 @@ inline constexpr std::size_t smokeSpeed = 567;
 inline constexpr std::size_t driftSmokeSpeed = 568;
 inline constexpr std::size_t liftLevel = 569;
 inline constexpr std::size_t swerveSmokeSpeed = 570;
+// Car motion, wheels and the edge contact.
+inline constexpr std::size_t motionConstants = 342; // 17 words, to 358
+inline constexpr std::size_t turnThreshold = 572;
+inline constexpr std::size_t turnThresholdYaw = 573;
+inline constexpr std::size_t bumpConstants = 607;       // bump speed, kerb chance, kerb depth, gravel depth
+inline constexpr std::size_t frontWheelConstants = 615; // lock speed, lock limit, fast lock, byte scale
+inline constexpr std::size_t edgeScale = 638;
+inline constexpr std::size_t wallFriction = 639;
+inline constexpr std::size_t spinDeadZones = 640; // front below, front above, rear below, rear above
+inline constexpr std::size_t spinLimit = 661;     // 20 words, one per car kind
 // The course look-up's and the chase camera's: the ring search's scale and
 // tolerance, the scale of the cross points' offsets in the strip search and
 // the camera's ground quad, and the strip search's tolerance.
@@ -220,11 +230,15 @@ struct SimData {
 // The course's view data. The three leading words are what the session's
 // cameras start from; the loader fills them from the camera's constants.
 struct ViewData {
-    float projectionScale = 0.0f;
+    float projectionScale = 0.0f;       // camera constant 8
     float cameraConstant = 0.0f;        // camera constant 68
-    std::uint32_t demoViewConstant = 0; // camera constant 152
+    std::uint32_t demoViewConstant = 0; // camera constant 152's bits
     CameraConstants cameraConstants;
     DrawData drawData;
+    std::vector<IntroShot> introShots; // the flyover's, in file order
+    ViewScenery scenery;
+    DemoShotLists demoShots; // camera-path sections 1 to 3
+    bool operator==(const ViewData&) const = default;
 };
 
 // A copy of the view data with its own vectors.

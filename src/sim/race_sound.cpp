@@ -5,7 +5,9 @@
 #include "sim/pad_vibration.hpp"
 #include "sim/sim_fault.hpp"
 
+#include <algorithm>
 #include <bit>
+#include <cmath>
 
 namespace varnel::sim {
 
@@ -337,6 +339,117 @@ void carCountdown(RaceSoundContext& context, const CountdownFacts& car) {
             setWord(state, kCountdownSlots + 2, 0);
         }
     }
+}
+
+std::uint16_t soundWord16(float value) {
+    if (std::isnan(value) || value < 0.0f) return 0;
+    if (value >= 4294967296.0f) return 0xFFFF;
+    return static_cast<std::uint16_t>(static_cast<std::uint32_t>(value) & 0xFFFFu);
+}
+
+std::uint8_t surfaceByte(std::int32_t flag, const std::array<std::int32_t, 4>& wheels, std::int32_t modeWord) {
+    if (flag == 0) return 10;
+    std::uint32_t byte = 0;
+    for (std::size_t i = 0; i < 4; ++i) {
+        const std::int32_t w = wheels[i];
+        if (w == 0) continue;
+        byte |= i % 2 == 0 ? 0x10u : 0x20u;
+        if (w == 2)
+            byte |= 1u;
+        else if (w == 1)
+            byte |= 2u;
+        else if (w == 3)
+            byte |= modeWord == 6 ? 4u : 3u;
+    }
+    return static_cast<std::uint8_t>(byte);
+}
+
+float driftFact(float driftInput, float driftSign, std::int32_t facing) {
+    float drift = std::min(1.0f, std::max(0.0f, (4.0f - driftInput) / 2.5f));
+    if (driftSign < 0.0f) drift = -drift;
+    if (facing != 0) drift = -drift;
+    return drift;
+}
+
+void rowFacts(CarSoundFacts& facts, const PlayerCarWords& car, const PlayerSoundConstants& constants) {
+    const auto& p = constants.rowParameters;
+    float strength = 0.0f;
+    if (car.stateWord == 0) {
+        if (car.rowValues[0] == 0.0f) {
+            facts.carState = 0;
+            return;
+        }
+        strength = std::min(1.0f, -car.rowValues[1] / 1000.0f) * p[0];
+        facts.carState = 3;
+    } else if (car.stateWord == 1) {
+        if (car.rowFlag == 0) {
+            facts.carState = 0;
+            return;
+        }
+        const float v = std::fabs(car.rowValues[2]);
+        strength = std::max(p[2], std::min(p[1], v) / p[1]) * p[3];
+        facts.carState = 2;
+    } else {
+        return;
+    }
+    facts.rowRpm = soundWord16(strength);
+    facts.rowPitch = 0x4000;
+}
+
+void playerSound(RaceSoundContext& context, std::uint32_t player, const PlayerCarWords& words,
+                 const PlayerSoundConstants& constants) {
+    if (player > 1) raiseSimFault("playerSound", "a player beyond the tables of the players' records");
+    RaceState& state = context.state;
+    const std::uint32_t motionRef = state.hub[hub::raceCars + player];
+    const std::uint32_t stateRef = state.hub[hub::playerCars + player];
+    if (motionRef < 1 || motionRef > 14 || stateRef < 1 || stateRef > 14)
+        raiseSimFault("playerSound", "the player is beyond the race's list of players");
+    const CarRecord& moving = carRef(state, motionRef);
+    const CarRecord& watched = carRef(state, stateRef);
+    CarSoundFacts& facts = state.carSounds[player];
+
+    // The motion facts.
+    facts.load = moving.acceleratorOutput;
+    facts.engineSet = moving.acceleratorOutput > constants.engineSetThreshold ? 1 : 0;
+    facts.position = moving.position;
+    facts.rotation = moving.angles;
+    facts.velocity = moving.velocity;
+    facts.speed = moving.speed;
+    facts.rpmWord = soundWord16(moving.rpm);
+    facts.node = static_cast<std::uint16_t>(moving.node);
+    facts.nextNode = static_cast<std::uint16_t>(moving.previousNode);
+
+    // The state facts.
+    rowFacts(facts, words, constants);
+    ViewNodeSlot& listener = state.viewNodes[player];
+    if (word(state, kPlaybackWord) == 0 && word(state, hub::phase) < 5) {
+        const std::uint32_t touched = watched.contactBits;
+        if (touched != 0)
+            listener.marker =
+                static_cast<std::uint8_t>(std::countr_zero(touched) + (word(state, hub::playerCount) == 1 ? 1 : 0));
+        else if (words.wallFlag != 0)
+            listener.marker = 99;
+    }
+    if (watched.dumpLevel != 0) facts.tyreByte = static_cast<std::uint8_t>(watched.dumpLevel);
+    if (raceModeFromHub(state) != 6)
+        facts.windShade = watched.speed / std::bit_cast<float>(state.hub[hub::difficultyLevel]);
+    listener.value = driftFact(words.driftInput, words.driftSign, words.facing[0]);
+    std::array<std::int32_t, 4> wheels{};
+    for (std::size_t i = 0; i < 4; ++i) wheels[i] = watched.wheels[i].surface;
+    facts.surface = surfaceByte(words.surfaceFlag, wheels, word(state, hub::surfaceWord));
+
+    // The announcer and the finish call.
+    RaceSoundFacts f = raceSoundFacts(state, context.simData);
+    f.place = watched.place;
+    f.previousPlace = watched.previousPlace;
+    f.gap = words.gap;
+    f.lap = watched.lapCount;
+    f.lapMark = static_cast<std::int32_t>(watched.lapWords[0]);
+    f.lapMark2 = static_cast<std::int32_t>(watched.lapWords[1]);
+    f.lapsDone = static_cast<std::int32_t>(watched.lapsDone);
+    f.nextNode = watched.previousNode;
+    f.node = watched.node;
+    playerAnnouncer(context, player, f);
 }
 
 } // namespace varnel::sim

@@ -100,6 +100,51 @@ RaceSoundFacts raceSoundFacts(const RaceState& state, const SimData& simData);
 // 636, 637, 639 and 640 + player, its calls, and the finish call.
 void playerAnnouncer(RaceSoundContext& context, std::uint32_t player, const RaceSoundFacts& facts);
 
+// A value made an unsigned 16-bit number as the sound facts keep it: below 0
+// gives 0, 2^32 and above 0xFFFF, else the low 16 bits of its truncation.
+std::uint16_t soundWord16(float value);
+
+// The surface byte of a car: 10 without the surface flag; else, for each of
+// the four wheel words in order that is not 0, 0x10 (wheels 0 and 2) or 0x20
+// (wheels 1 and 3), with its value: 2 bit 0, 1 bit 1, 3 both (4 in place of
+// 3 when the mode word is 6).
+std::uint8_t surfaceByte(std::int32_t flag, const std::array<std::int32_t, 4>& wheels, std::int32_t modeWord);
+
+// The player's lateral drift from the car's drift input, its sign input and
+// its first facing flag.
+float driftFact(float driftInput, float driftSign, std::int32_t facing);
+
+// What the player's sound step reads of the car it watches beyond the named
+// fields of the car record (the race simulation fills it from its own words).
+struct PlayerCarWords {
+    std::int32_t stateWord = -1; // 0 and 1 write the row facts
+    std::array<float, 3> rowValues{};
+    std::int32_t rowFlag = 0;
+    std::int32_t wallFlag = 0;
+    std::int32_t surfaceFlag = 0;
+    float driftInput = 0.0f;
+    float driftSign = 0.0f;
+    std::array<std::int32_t, 2> facing{};
+    std::int32_t gap = 0;
+};
+
+// The race data's values the player's sound step reads: the engine-set
+// threshold and the four row parameters.
+struct PlayerSoundConstants {
+    float engineSetThreshold = 0.0f;
+    std::array<float, 4> rowParameters{};
+};
+
+// The row facts of a car's state word (carState 0, 2 or 3 and the row
+// strength as rowRpm with rowPitch 0x4000) into the sound facts.
+void rowFacts(CarSoundFacts& facts, const PlayerCarWords& car, const PlayerSoundConstants& constants);
+
+// A player's sound step: the motion facts of the car of hub word 23 + player
+// and the state facts of the car of hub word 8 + player into the player's
+// sound facts, then the announcer and the finish call.
+void playerSound(RaceSoundContext& context, std::uint32_t player, const PlayerCarWords& words,
+                 const PlayerSoundConstants& constants);
+
 // What the countdown reads of a car.
 struct CountdownFacts {
     std::uint32_t eventWord = 0; // the car's event identifier

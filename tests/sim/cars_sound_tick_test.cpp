@@ -3,11 +3,17 @@
 // back (a counting global operator new sees every allocation of this program
 // while a window is open).
 
+#include "assets/game/archive.hpp"
+#include "assets/game/open_game.hpp"
+#include "audio/sound_loading.hpp"
+#include "audio/sound_tables_reader.hpp"
 #include "audio/tick_mixer.hpp"
 #include "sim/driver/sound_driver.hpp"
 #include "sim/race_sound.hpp"
+#include "support/process.hpp"
 #include "support/sim_builders.hpp"
 #include "support/sound_builders.hpp"
+#include "support/temp_dir.hpp"
 
 #include <gtest/gtest.h>
 
@@ -132,16 +138,19 @@ struct RunResult {
 
 // 14 cars round the ring for `ticks` ticks: the players' view for 300 ticks,
 // then all cars, then (from 500) silence; allocations counted from tick 100.
-RunResult run(int ticks) {
+// With the race's music (track 1) started at the first tick when asked.
+// The disc's engine rows name no groups of its own, so its cars run no rows.
+RunResult run(int ticks, SoundTables tables, audio::SoundSamples samples, bool music = false, bool rows = true) {
     auto state = makeRaceState();
     auto simData = testsupport::makeSimData({100});
-    simData->sound = test::carSoundTables();
+    simData->sound = std::move(tables);
     testsupport::setUpSoundRing(*simData);
     SoundDriver(state->soundDriver, simData->sound).setUp();
     state->hub[hub::phase] = 3;
     state->libraryRandom = 12345;
-    audio::TickMixer mixer(test::mixerFixture());
+    audio::TickMixer mixer(std::move(samples));
     Events events;
+    if (music) SoundDriver(state->soundDriver, simData->sound).startRaceMusic(1, false, events);
     events.sounds.reserve(1024);
     TickInput input{};
     RunResult result;
@@ -150,6 +159,8 @@ RunResult run(int ticks) {
         if (t == 300) state->soundDriver.cars.place.mode = 1;
         if (t == 500) state->soundDriver.cars.place.mode = 255;
         testsupport::placeSoundCars(*state, *simData, 14, static_cast<std::uint32_t>(t));
+        if (!rows)
+            for (CarSoundFacts& facts : state->carSounds) facts.carState = 0;
         input.voiceStates = mixer.report().voiceStates;
         input.streamProgress = progressOf(mixer.report());
         streamProgressTick(*state, *simData, input, events);
@@ -169,8 +180,8 @@ RunResult run(int ticks) {
 }
 
 TEST(CarsSoundRun, SixHundredTicksTwiceGiveOneHashAndAllocateNothing) {
-    const RunResult first = run(600);
-    const RunResult second = run(600);
+    const RunResult first = run(600, test::carSoundTables(), test::mixerFixture());
+    const RunResult second = run(600, test::carSoundTables(), test::mixerFixture());
     EXPECT_EQ(first.hash, second.hash);
     EXPECT_EQ(first.stateHash, second.stateHash);
     EXPECT_EQ(first.line, second.line);
@@ -178,6 +189,73 @@ TEST(CarsSoundRun, SixHundredTicksTwiceGiveOneHashAndAllocateNothing) {
     EXPECT_EQ(first.line.find("not handled"), std::string::npos) << first.line;
     EXPECT_EQ(first.line.find("missing sample"), std::string::npos) << first.line;
     EXPECT_EQ(first.allocations, 0u);
+}
+
+// The same runs on the synthetic disc's default race: its sound tables from
+// the executable and the archive, and its samples.
+class DiscRaceSound : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        const char* binary = std::getenv("VARNEL_BINARY_DIR");
+        if (binary == nullptr) return;
+        const std::filesystem::path build(binary);
+        dir_ = std::make_unique<test::TempDir>();
+        test::runProgram({(build / "mkdisc").string(), (build / "../../tools/demo/disc.txt").string(),
+                          (dir_->path() / "disc").string()});
+        auto game = assets::openGame(dir_->path() / "disc", {});
+        ASSERT_TRUE(game.ok) << game.error;
+        game_ = std::move(game.value);
+        auto boot = assets::readGameFile(*game_->files, game_->release->bootFile);
+        ASSERT_TRUE(boot.ok) << boot.error;
+        auto image = assets::parseExecutable(std::move(boot.value));
+        ASSERT_TRUE(image.ok) << image.error;
+        image_ = std::make_unique<assets::ExecutableImage>(std::move(image.value));
+    }
+    static void TearDownTestSuite() {
+        image_.reset();
+        game_.reset();
+        dir_.reset();
+    }
+    void SetUp() override {
+        if (game_ == nullptr || image_ == nullptr) GTEST_SKIP() << "run through ctest, which names the build folder";
+    }
+
+    // The default race: 14 cars, car d of model d and class d % 3.
+    static SoundTables tables() {
+        RaceSoundRequest request;
+        request.mode = 0;
+        request.seed = -119;
+        request.difficulty = 1;
+        request.courseGroup = 2;
+        for (std::uint32_t d = 0; d < 14; ++d)
+            request.cars[d] = {1, static_cast<std::uint8_t>(d), static_cast<std::uint8_t>(d % 3)};
+        auto read = audio::readRaceSoundTables(*image_, request,
+                                               [](std::uint32_t entry) { return game_->archive->readUnpacked(entry); });
+        EXPECT_TRUE(read.ok) << read.error;
+        return std::move(read.value);
+    }
+
+    static inline std::unique_ptr<test::TempDir> dir_;
+    static inline std::unique_ptr<assets::GameFiles> game_;
+    static inline std::unique_ptr<assets::ExecutableImage> image_;
+};
+
+TEST_F(DiscRaceSound, TheDefaultRaceSoundsTheSameTwice) {
+    SoundTables first = tables();
+    ASSERT_TRUE(first.carConstants.loaded());
+    const audio::SoundBankList list(first);
+    auto samples = audio::loadSoundSamples(*game_, list);
+    ASSERT_TRUE(samples.ok) << samples.error;
+    auto samplesAgain = audio::loadSoundSamples(*game_, list);
+    ASSERT_TRUE(samplesAgain.ok) << samplesAgain.error;
+    const RunResult one = run(600, std::move(first), std::move(samples.value), false, false);
+    const RunResult two = run(600, tables(), std::move(samplesAgain.value), false, false);
+    EXPECT_EQ(one.hash, two.hash);
+    EXPECT_EQ(one.stateHash, two.stateHash);
+    EXPECT_GT(one.keyOns, 50u);
+    EXPECT_EQ(one.line.find("not handled"), std::string::npos) << one.line;
+    EXPECT_EQ(one.line.find("missing sample"), std::string::npos) << one.line;
+    EXPECT_EQ(one.allocations, 0u);
 }
 
 } // namespace

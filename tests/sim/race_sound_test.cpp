@@ -7,6 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cmath>
+#include <functional>
+#include <string>
+
 namespace varnel::sim {
 namespace {
 
@@ -231,6 +236,158 @@ TEST_F(RaceSound, NoTablesNoRequest) {
     simData->sound = SoundTables{};
     requestRaceSound(context, 8007);
     EXPECT_TRUE(events.sounds.empty());
+}
+
+std::string faultOf(const std::function<void()>& step) {
+    try {
+        step();
+    } catch (const SimFault& fault) {
+        return fault.what();
+    }
+    return "no fault";
+}
+
+TEST(RaceSoundFacts, SixteenBitWords) {
+    const std::pair<float, std::uint16_t> cases[] = {
+        {-1.0f, 0},    {std::nanf(""), 0}, {0.0f, 0},          {65535.9f, 65535},
+        {65536.0f, 0}, {196613.0f, 5},     {2147483648.0f, 0}, {4294967296.0f, 0xFFFF},
+    };
+    for (const auto& [value, word] : cases) EXPECT_EQ(soundWord16(value), word) << value;
+}
+
+TEST(RaceSoundFacts, SurfaceBytes) {
+    struct Case {
+        std::int32_t flag;
+        std::array<std::int32_t, 4> wheels;
+        std::int32_t mode;
+        std::uint8_t byte;
+    };
+    const Case cases[] = {
+        {0, {2, 2, 2, 2}, 0, 10},   {1, {0, 0, 0, 0}, 0, 0},    {1, {2, 0, 0, 0}, 0, 0x11}, {1, {0, 1, 0, 0}, 0, 0x22},
+        {1, {3, 0, 0, 0}, 0, 0x13}, {1, {3, 0, 0, 0}, 6, 0x14}, {1, {5, 5, 0, 0}, 0, 0x30}, {1, {1, 2, 3, 0}, 0, 0x33},
+    };
+    for (const Case& c : cases) EXPECT_EQ(surfaceByte(c.flag, c.wheels, c.mode), c.byte) << c.wheels[0];
+}
+
+TEST(RaceSoundFacts, DriftBySignAndFacing) {
+    EXPECT_EQ(driftFact(4.0f, 1.0f, 0), 0.0f);
+    EXPECT_EQ(driftFact(1.5f, 1.0f, 0), 1.0f);
+    EXPECT_EQ(driftFact(-3.0f, 1.0f, 0), 1.0f);
+    EXPECT_EQ(driftFact(3.0f, 1.0f, 0), 0.4f);
+    EXPECT_EQ(driftFact(3.0f, -1.0f, 0), -0.4f);
+    EXPECT_EQ(driftFact(3.0f, -1.0f, 1), 0.4f) << "the facing flag turns it back";
+}
+
+TEST(RaceSoundFacts, RowsByStateWord) {
+    const PlayerSoundConstants constants{0.5f, {2000.0f, 60.0f, 0.25f, 4000.0f}};
+    struct Case {
+        std::int32_t stateWord;
+        std::array<float, 3> rows;
+        std::int32_t rowFlag;
+        std::uint8_t carState;
+        std::uint16_t rowRpm;
+    };
+    const Case cases[] = {
+        {0, {0.0f, -500.0f, 0.0f}, 1, 0, 7},     // no first row value: only the state
+        {0, {1.0f, -500.0f, 0.0f}, 0, 3, 1000},  // min(1, 0.5) x 2000
+        {0, {1.0f, -5000.0f, 0.0f}, 0, 3, 2000}, // held at 1
+        {1, {0.0f, 0.0f, -30.0f}, 0, 0, 7},      // no row flag
+        {1, {0.0f, 0.0f, -30.0f}, 1, 2, 2000},   // max(0.25, 30 / 60) x 4000
+        {1, {0.0f, 0.0f, 6.0f}, 1, 2, 1000},     // the floor 0.25
+        {2, {1.0f, -500.0f, -30.0f}, 1, 9, 7},   // another state word: nothing
+    };
+    for (const Case& c : cases) {
+        CarSoundFacts facts{};
+        facts.carState = 9;
+        facts.rowRpm = 7;
+        PlayerCarWords words;
+        words.stateWord = c.stateWord;
+        words.rowValues = c.rows;
+        words.rowFlag = c.rowFlag;
+        rowFacts(facts, words, constants);
+        EXPECT_EQ(facts.carState, c.carState) << c.stateWord << " " << c.rows[0];
+        EXPECT_EQ(facts.rowRpm, c.rowRpm) << c.stateWord << " " << c.rows[0];
+        if (c.rowRpm != 7) {
+            EXPECT_EQ(facts.rowPitch, 0x4000);
+        }
+    }
+}
+
+class PlayerSound : public RaceSound {
+protected:
+    void SetUp() override {
+        RaceSound::SetUp();
+        state->hub[hub::raceCars] = 2;
+        state->hub[hub::playerCars] = 3;
+        state->hub[hub::difficultyLevel] = std::bit_cast<std::uint32_t>(2.0f);
+        CarRecord& moving = state->cars[1];
+        moving.acceleratorOutput = 0.75f;
+        moving.position = {1.0f, 2.0f, 3.0f, 1.0f};
+        moving.angles = {0.0f, 0.5f, 0.0f, 0.0f};
+        moving.velocity = {4.0f, 0.0f, 5.0f, 0.0f};
+        moving.speed = 6.0f;
+        moving.rpm = 70000.0f;
+        moving.node = 12;
+        moving.previousNode = 11;
+        CarRecord& watched = state->cars[2];
+        watched.speed = 8.0f;
+        watched.dumpLevel = 0x1F3;
+        watched.place = 2;
+        watched.previousPlace = 2;
+    }
+    PlayerSoundConstants constants{0.5f, {2000.0f, 60.0f, 0.25f, 4000.0f}};
+    PlayerCarWords words;
+};
+
+TEST_F(PlayerSound, TheMotionAndStateFactsOfItsTwoCars) {
+    words.driftInput = 3.0f;
+    words.driftSign = 1.0f;
+    state->cars[2].contactBits = 0x28;
+    playerSound(context, 0, words, constants);
+    const CarSoundFacts& f = state->carSounds[0];
+    EXPECT_EQ(f.load, 0.75f);
+    EXPECT_EQ(f.engineSet, 1);
+    EXPECT_EQ(f.position[2], 3.0f);
+    EXPECT_EQ(f.rotation[1], 0.5f);
+    EXPECT_EQ(f.speed, 6.0f);
+    EXPECT_EQ(f.rpmWord, 70000 - 65536);
+    EXPECT_EQ(f.node, 12);
+    EXPECT_EQ(f.nextNode, 11);
+    EXPECT_EQ(f.tyreByte, 0xF3);
+    EXPECT_EQ(f.windShade, 4.0f) << "the watched car's speed over hub word 41";
+    EXPECT_EQ(f.surface, 10);
+    EXPECT_EQ(state->viewNodes[0].marker, 3) << "the lowest car touched";
+    EXPECT_EQ(state->viewNodes[0].value, 0.4f);
+}
+
+TEST_F(PlayerSound, ContactsByTouchAndWall) {
+    state->hub[hub::playerCount] = 1;
+    state->cars[2].contactBits = 0x28;
+    playerSound(context, 0, words, constants);
+    EXPECT_EQ(state->viewNodes[0].marker, 4) << "one more with one player";
+    state->cars[2].contactBits = 0;
+    words.wallFlag = 1;
+    playerSound(context, 0, words, constants);
+    EXPECT_EQ(state->viewNodes[0].marker, 99);
+    state->viewNodes[0].marker = 255;
+    state->hub[668] = 1;
+    playerSound(context, 0, words, constants);
+    EXPECT_EQ(state->viewNodes[0].marker, 255) << "silent: no contact noted";
+}
+
+TEST_F(PlayerSound, RefusalsAndACourseWithoutNodes) {
+    EXPECT_EQ(faultOf([&] { playerSound(context, 2, words, constants); }),
+              "playerSound: a player beyond the tables of the players' records");
+    state->hub[hub::raceCars + 1] = 15;
+    EXPECT_EQ(faultOf([&] { playerSound(context, 1, words, constants); }),
+              "playerSound: the player is beyond the race's list of players");
+    auto empty = testsupport::makeSimData({0});
+    empty->sound = test::driverTables();
+    RaceSoundContext bare{*state, *empty, events, &random, 0};
+    state->hub[hub::phase] = 2;
+    EXPECT_EQ(faultOf([&] { playerSound(bare, 0, words, constants); }), "no fault") << "before stage 0's test";
+    state->hub[hub::phase] = 3;
+    EXPECT_EQ(faultOf([&] { playerSound(bare, 0, words, constants); }), "playerSound: the course has no nodes");
 }
 
 } // namespace

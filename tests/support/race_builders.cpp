@@ -6,6 +6,7 @@
 #include "support/byte_writer.hpp"
 #include "support/car_builders.hpp"
 #include "support/course_builders.hpp"
+#include "support/mips_words.hpp"
 
 #include <bit>
 #include <cmath>
@@ -324,6 +325,122 @@ void putReflectionRows(SyntheticDisc& disc, std::uint32_t address, std::span<con
 void putReflectionTables(SyntheticDisc& disc, std::span<const std::uint32_t> groupAddresses) {
     for (std::size_t i = 0; i < groupAddresses.size(); ++i)
         disc.put32(disc.row().reflectionModeTable + 4 * static_cast<std::uint32_t>(i), groupAddresses[i]);
+}
+
+namespace {
+constexpr std::uint32_t kNodesPerSection = 20;
+constexpr std::uint32_t kViewFogCode = 0x3A0000;
+constexpr std::uint32_t kViewFogFrames = 0x3A0100;
+constexpr std::uint32_t kViewReflectionRows = 0x3A1000;
+} // namespace
+
+Bytes courseGeometry(std::uint32_t nodes) {
+    course::CourseModelSpec model = course::stripCourseModel(2);
+    const std::uint32_t sections = (nodes + kNodesPerSection - 1) / kNodesPerSection;
+    model.lists.assign(8 * std::size_t{sections}, std::vector<std::uint16_t>{0, 1});
+    return course::courseFile(model, {course::nopProgram(1)}, {});
+}
+
+void putLightFileOf(SyntheticDisc& disc, std::uint32_t entry, std::uint32_t nodes) {
+    const assets::ReleaseRow& row = disc.row();
+    if (entry < row.lightFileEntry || entry - row.lightFileEntry > 0xFF)
+        throw std::invalid_argument("a light file entry its table's byte cannot name");
+    for (std::uint32_t key = 0; key < row.lightFileKeyCount; ++key)
+        disc.put8(row.lightFileKeyTable + key, static_cast<std::uint8_t>(entry - row.lightFileEntry));
+    disc.setEntry(entry, lightFile(lightFileParts(nodes)));
+    for (std::uint32_t k = 0; k < 4; ++k) disc.putFloat(row.lightFileTable + 4 * k, 0.5f + static_cast<float>(k));
+}
+
+SceneryEventSpec sceneryEvent(std::uint16_t type, std::int16_t animation, std::int16_t lightNode) {
+    SceneryEventSpec event;
+    event.words[0] = 0x0001; // lit on course sub 0
+    for (std::size_t k = 1; k < 9; ++k) event.words[k] = static_cast<std::uint16_t>(100 * k);
+    event.words[9] = type;
+    event.words[10] = static_cast<std::uint16_t>(animation);
+    event.words[11] = static_cast<std::uint16_t>(lightNode);
+    event.words[12] = 0xFFFF;
+    event.words[13] = 0xFFFF;
+    event.flag = 1;
+    return event;
+}
+
+void putSceneryEvents(SyntheticDisc& disc, std::uint32_t group, bool reversed, bool demo,
+                      std::span<const SceneryEventSpec> events) {
+    const std::uint32_t table = disc.row().sceneryEventTables.at(group * 4 + (reversed ? 2 : 0) + (demo ? 1 : 0));
+    disc.put16(table, static_cast<std::uint16_t>(events.size()));
+    for (std::size_t i = 0; i < events.size(); ++i) {
+        const std::uint32_t at = table + 2 + 30 * static_cast<std::uint32_t>(i);
+        for (std::uint32_t w = 0; w < 14; ++w) disc.put16(at + 2 * w, events[i].words[w]);
+        disc.put16(at + 28, events[i].flag);
+    }
+}
+
+void putSceneryFloats(SyntheticDisc& disc) {
+    const assets::ReleaseRow& row = disc.row();
+    const auto below = [&](std::uint32_t word) { return row.gp - row.sceneryMotionOffsets.at(word - 29); };
+    const float pi = std::numbers::pi_v<float>;
+    for (std::uint32_t word = 33; word <= 37; ++word) disc.putFloat(below(word), pi);
+    for (std::uint32_t word = 38; word <= 44; ++word) disc.putFloat(below(word), 2.0f * pi);
+    disc.putFloat(below(32), -pi);
+    disc.putFloat(below(29), 0.5f);
+    disc.putFloat(below(30), 0.25f);
+    disc.putFloat(below(31), 8.0f);
+    disc.putFloat(row.sceneryEventTable, 3.5f);
+    for (std::uint32_t i = 0; i < 22; ++i)
+        disc.putFloat(row.sceneryBeaconTables[0] + 4 * i, static_cast<float>(i) + 0.5f);
+    for (std::uint32_t k = 1; k <= 7; ++k)
+        disc.putFloat(row.sceneryBeaconTables[k], 100.0f + static_cast<float>(k - 1));
+    const std::uint32_t colours[4] = {255, 128, 64, 0};
+    for (std::uint32_t i = 0; i < 4; ++i) disc.put32(row.sceneryBeaconTables[8] + 4 * i, colours[i]);
+    for (std::uint32_t k = 0; k < 12; ++k)
+        disc.putFloat(row.gp - row.positionalSoundOffset + 4 * k, static_cast<float>(k) / 4.0f + 1.0f);
+}
+
+Bytes sceneryPackOf(std::uint32_t count, const std::vector<std::pair<std::uint32_t, Bytes>>& entries) {
+    std::vector<Bytes> all(count);
+    for (const auto& [index, bytes] : entries) all.at(index) = bytes;
+    return course::sceneryPack(all);
+}
+
+Bytes lampSceneryPack() {
+    const std::int16_t parents[] = {-1};
+    const std::uint16_t flags[] = {0};
+    return sceneryPackOf(42, {{16, course::simplePartSource(3, 0)},
+                              {26, course::skeletonHierarchy(parents, flags)},
+                              {27, course::skeletonRest(1)},
+                              {40, course::rotationTrack(1, 2)},
+                              {41, course::translationTrack(1, 2)}});
+}
+
+void putViewTables(SyntheticDisc& disc, std::uint32_t group) {
+    const assets::ReleaseRow& row = disc.row();
+    // Draw scalars 0, 1, 3 and 4, and the billboards' weight.
+    disc.putFloat(0x332D48, 0.75f);
+    disc.putFloat(0x332D4C, 12.0f);
+    disc.putFloat(0x33268C, -2.0f);
+    disc.putFloat(0x332F50, 64.0f);
+    disc.putFloat(0x332D54, 0.3f);
+    disc.putFloat(0x332D58, 0.59f);
+    disc.putFloat(0x332D60, 0.11f);
+    disc.putFloat(0x332D64, 0.12f);
+    // One fog case for every key: row 3.
+    for (std::uint32_t key = 0; key < row.fogCourseMapCount; ++key)
+        putFogCase(disc, key, kViewFogCode, mips::jr(mips::kRa), mips::addiu(2, 0, 3));
+    const std::int32_t keys[] = {90, 40, 0};
+    putFogRow(disc, 3, kViewFogFrames, 150, keys);
+    // Eight groups: group i's table starts at row i, the rows run 500 apart
+    // to the end value, surface word 2 in the middle.
+    std::vector<ReflectionRowWords> rows;
+    for (std::uint32_t r = 0; r < 8; ++r)
+        rows.push_back({500.0f * static_cast<float>(r), 500.0f * static_cast<float>(r + 1), r % 3});
+    putReflectionRows(disc, kViewReflectionRows, rows);
+    std::vector<std::uint32_t> tables;
+    for (std::uint32_t g = 0; g < 8; ++g) tables.push_back(kViewReflectionRows + 12 * g);
+    putReflectionTables(disc, tables);
+    putSceneryFloats(disc);
+    const SceneryEventSpec events[] = {sceneryEvent(3, 40, 5)};
+    putSceneryEvents(disc, group, false, false, events);
+    disc.setEntry(row.sceneryPackFirstEntry + group, lampSceneryPack());
 }
 
 } // namespace varnel::test::race

@@ -12,6 +12,7 @@
 #include <array>
 #include <cstdint>
 #include <span>
+#include <utility>
 #include <vector>
 
 namespace varnel::test::race {
@@ -129,5 +130,47 @@ struct ReflectionRowWords {
 void putReflectionRows(SyntheticDisc& disc, std::uint32_t address, std::span<const ReflectionRowWords> rows);
 // The table of tables: one first-row address per group.
 void putReflectionTables(SyntheticDisc& disc, std::span<const std::uint32_t> groupAddresses);
+
+// ---- course view data -------------------------------------------------------------
+
+// A course file of two blocks whose model has ceil(nodes / 20) sections of
+// eight visibility lists, each naming both blocks, and one sky record.
+Bytes courseGeometry(std::uint32_t nodes);
+// The light file of lightFileParts(nodes) at `entry`, every course key's
+// table byte naming it, and a tint scale of our own.
+void putLightFileOf(SyntheticDisc& disc, std::uint32_t entry, std::uint32_t nodes);
+
+// Scenery events as the executable holds them: 30 bytes each, fourteen
+// halfwords and the byte at 28 (here a halfword).
+struct SceneryEventSpec {
+    std::array<std::uint16_t, 14> words{};
+    std::uint16_t flag = 0;
+};
+// An event of `type` lit on course sub 0 at `lightNode`, with the animation
+// at `animation`.
+SceneryEventSpec sceneryEvent(std::uint16_t type, std::int16_t animation, std::int16_t lightNode = 0);
+// The event table of (group, reversed, demo): its count, then the events.
+void putSceneryEvents(SyntheticDisc& disc, std::uint32_t group, bool reversed, bool demo,
+                      std::span<const SceneryEventSpec> events);
+// The motion's pi and 2 pi with every copy agreeing (and minus pi) and the
+// floats A, B, C (0.5, 0.25, 8.0); the scenery float (3.5); beacon
+// parameter i (i + 0.5) and beacon float k (100 + k); colour channels 255,
+// 128, 64, 0; positional factor k (k / 4 + 1).
+void putSceneryFloats(SyntheticDisc& disc);
+// A scenery pack of `count` entries, the given ones filled and the others
+// empty.
+Bytes sceneryPackOf(std::uint32_t count, const std::vector<std::pair<std::uint32_t, Bytes>>& entries);
+// The view's scenery pack of the synthetic race: slot 3's one-bone skeleton
+// (entries 26, 27), part entry 16, and a two-frame animation at entries 40,
+// 41.
+Bytes lampSceneryPack();
+
+// The view data's tables of the executable: the draw scalars and the
+// billboards' weight, one fog case for every course key (row 3, keyframes
+// falling 90, 40, 0), eight reflection tables ending at 4000 with surface
+// word 2 inside, the scenery floats, and `group`'s forward event table of
+// one type-3 event (light node 5 on sub 0, animation entry 40) with its pack
+// (lampSceneryPack) at the scenery packs' entry of the group.
+void putViewTables(SyntheticDisc& disc, std::uint32_t group);
 
 } // namespace varnel::test::race

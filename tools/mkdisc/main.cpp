@@ -170,6 +170,20 @@ void apply(SyntheticDisc& disc, const std::string& line, const fs::path& base) {
     } else if (command == "race-tables") {
         varnel::test::race::putRaceTables(disc);
         varnel::test::putPadTables(disc, varnel::test::defaultPadTables());
+    } else if (command == "light-file" || command == "course-geometry") {
+        // The course view data's light file and course file.
+        const std::uint32_t entry = number(next());
+        const std::uint32_t nodes = number(next());
+        if (nodes > 100000) throw std::runtime_error(command + ": at most 100000 nodes");
+        if (command == "light-file") {
+            varnel::test::race::putLightFileOf(disc, entry, nodes);
+        } else {
+            disc.setEntry(entry, varnel::test::race::courseGeometry(nodes));
+        }
+    } else if (command == "view-tables") {
+        const std::uint32_t group = number(next());
+        if (group > 6) throw std::runtime_error("view-tables: group 0 to 6");
+        varnel::test::race::putViewTables(disc, group);
     } else if (command == "soundbank" || command == "enginebank") {
         const std::uint32_t bank = number(next());
         const std::uint32_t firstGroup = number(next());

@@ -23,12 +23,14 @@ struct SceneryBone {
     std::int32_t parent = -1;
     bool translated = false;
     std::array<float, 4> rest{};
+    bool operator==(const SceneryBone&) const = default;
 };
 
 struct RotationTrack {
     std::uint32_t channels = 0;
     std::uint32_t frames = 0;
     std::vector<std::int16_t> values;
+    bool operator==(const RotationTrack&) const = default;
 };
 
 struct TranslationTrack {
@@ -36,11 +38,13 @@ struct TranslationTrack {
     std::uint32_t frames = 0;
     std::array<float, 4> floats{};
     std::vector<std::int16_t> values;
+    bool operator==(const TranslationTrack&) const = default;
 };
 
 struct SceneryAnimation {
     RotationTrack rotation;
     TranslationTrack translation;
+    bool operator==(const SceneryAnimation&) const = default;
 };
 
 core::Outcome<SceneryPackEntries> readSceneryPackEntries(std::span<const std::uint8_t> pack);

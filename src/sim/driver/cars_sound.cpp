@@ -14,6 +14,14 @@ constexpr const char* kNodeOutside = "a node outside the course";
 
 std::size_t at(std::int32_t i) { return static_cast<std::size_t>(i); }
 
+// A 32-bit product and sum as the game's code makes them: the low 32 bits.
+std::int32_t mul32(std::int32_t a, std::int32_t b) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) * static_cast<std::uint32_t>(b));
+}
+std::int32_t add32(std::int32_t a, std::int32_t b) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
+}
+
 std::int32_t foldPan(std::int32_t pan) { return pan >= 128 ? 255 - pan : pan; }
 
 // The cars' step of one tick: the driver, the tick's copies, the world and
@@ -489,8 +497,7 @@ void CarsStep::updateEngineSlot(EngineSlot& slot, const EngineTable& table, std:
             const std::int32_t t = std::int32_t{slot.setTicks[at(j)]} - rec.threshold;
             std::int32_t v = 0;
             if (t >= 1) {
-                const std::int32_t x =
-                    t < rec.fade ? static_cast<std::int32_t>(std::int64_t{t} * levelTop / rec.fade) : levelTop;
+                const std::int32_t x = t < rec.fade ? mul32(t, levelTop) / rec.fade : levelTop;
                 v = shapeLevel(static_cast<float>(x), levelTop);
             }
             const std::int32_t rpm = rec.rpmSource != 0 ? speedRpm : car.rpmWord;
@@ -563,7 +570,7 @@ CarsStep::Entry CarsStep::engineEntry(const EngineRecord& e, std::int32_t rpm, s
                                       std::int32_t engine) {
     const CarSound& car = tick_.cars[at(c)];
     std::int32_t p = curveValue(e.pitchCurve, rpm);
-    p = p * e.pitchScale / 128;
+    p = mul32(p, e.pitchScale) / 128;
     const std::int32_t q = p / 128;
     std::int32_t pitch = static_cast<std::int32_t>((static_cast<std::uint32_t>(e.note + q) << 8) |
                                                    static_cast<std::uint32_t>(p - 128 * q));
@@ -575,7 +582,7 @@ CarsStep::Entry CarsStep::engineEntry(const EngineRecord& e, std::int32_t rpm, s
         const float mix = (static_cast<float>(255 - loadMix) * car.load + static_cast<float>(loadMix)) / 255.0f;
         m = saturatingFloatToInt(mix * static_cast<float>(m));
     }
-    std::int32_t lv = saturatingFloatToInt(static_cast<float>((v / 127) * m) * car.engineGain);
+    std::int32_t lv = saturatingFloatToInt(static_cast<float>(mul32(v / 127, m)) * car.engineGain);
     const auto levelFactor = static_cast<std::uint16_t>(e.levelFactor);
     if (levelFactor < 255) {
         const float part = (1.0f - car.facing) * static_cast<float>(levelFactor) / 255.0f;
@@ -586,7 +593,7 @@ CarsStep::Entry CarsStep::engineEntry(const EngineRecord& e, std::int32_t rpm, s
     const float d = car.distance * car.distance * (tick_.mode == 1 ? real(538) : real(537));
     if (d > 198.0f) level = std::min(level * 198.0f / d, real(16));
     std::int32_t out = tick_.mode == 1 ? shapeLevel(level, 65535) : saturatingFloatToInt(level);
-    out = static_cast<std::int32_t>(std::min<std::int64_t>(std::int64_t{out} * word(at(601 + engine)) / 100, 65535));
+    out = std::min(mul32(out, static_cast<std::int32_t>(word(at(601 + engine)))) / 100, 65535);
     return {scalePitch(pitch, car.pitchShift, 1.0f), out};
 }
 
@@ -827,7 +834,7 @@ void CarsStep::skid(const ListenerSound& listener, std::int32_t c, std::uint32_t
     const std::int32_t o = saturatingFloatToInt(static_cast<float>(bits) * strength * g);
     const std::int32_t level = shapeLevel(static_cast<float>(o), 50000);
     const std::int32_t n = saturatingFloatToInt(g * 10.0f);
-    const std::uint16_t pitch = addFine(groupPitch(106), 128 * n - 640);
+    const std::uint16_t pitch = addFine(groupPitch(106), add32(mul32(128, n), -640));
     if (keyed(handle)) {
         if (level < 1) {
             d_.keyOffHandle(handle);
@@ -1051,7 +1058,7 @@ std::int32_t curveValue(const std::array<std::int16_t, 24>& curve, std::int32_t 
     const std::int32_t y0 = curve[at(12 + i - 1)];
     const std::int32_t y1 = curve[at(12 + i)];
     if (x1 == x0) return y0;
-    return y0 + (y1 - y0) * (x - x0) / (x1 - x0);
+    return add32(y0, mul32(y1 - y0, x - x0) / (x1 - x0));
 }
 
 std::int32_t courseDistance(std::int32_t a, std::int32_t b, std::int32_t nodes) {
