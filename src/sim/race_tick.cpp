@@ -1,5 +1,6 @@
 #include "sim/race_tick.hpp"
 
+#include "sim/body_forces.hpp"
 #include "sim/car_lamps.hpp"
 #include "sim/car_motion.hpp"
 #include "sim/car_order.hpp"
@@ -9,6 +10,7 @@
 #include "sim/race_sound.hpp"
 #include "sim/rumble_sparks.hpp"
 #include "sim/sim_fault.hpp"
+#include "sim/tyre_forces.hpp"
 
 #include <algorithm>
 #include <bit>
@@ -44,8 +46,13 @@ StepFacts readStepFacts(const RaceState& state, const SimData& simData) {
 
 void TickFrame::playerStepList(std::uint32_t car) {
     carRef(state, car);
+    wheelLoads(*this, car);
+    suspensionForces(*this, car);
+    tyreForces(*this, car);
+    bodyForces(*this, car);
     runCarMotion(*this, car);
     edgeContact(*this, car);
+    slopeFrames(*this, car);
     runSparks(*this, car);
     runWheelSmoke(*this, car);
     runDumpTimer(*this, car);
@@ -56,8 +63,13 @@ void TickFrame::playerStepList(std::uint32_t car) {
 void TickFrame::computerStepList(std::uint32_t car) {
     carRef(state, car);
     if (static_cast<std::int32_t>(state.hub[hub::phase]) >= 2) runSwerve(*this, car);
+    wheelLoads(*this, car);
+    suspensionForces(*this, car);
+    computerTyreForces(*this, car);
+    bodyForces(*this, car);
     runCarMotion(*this, car);
     edgeContact(*this, car);
+    slopeFrames(*this, car);
     runSparks(*this, car);
     runWheelSmoke(*this, car);
     runDumpTimer(*this, car);

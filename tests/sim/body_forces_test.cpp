@@ -251,8 +251,9 @@ TEST_F(BodyFixture, AirStatesAndWheelGravity) {
 }
 
 TEST_F(BodyFixture, SlopeFramesKeysAlongTheRing) {
-    // makeSimData's ring of 64 nodes, moved to the origin; segments of length 1.
-    for (CourseNode& node : simData->course.nodes) node.position = {};
+    // Node 3 at the origin, its segment along x of length 1.
+    simData->course.nodes[3].position = {0, 0, 0, std::bit_cast<std::uint32_t>(1.0f)};
+    simData->course.segments[3].values = {0, 0, 0, 0, 0, 0.0f, 1.0f, 0.0f};
     car.groundFrameNormal = {0.0f, 1.0f, 0.0f, 0.0f};
     car.node = 3;
     car.ringDistance = 700;
@@ -279,7 +280,8 @@ TEST_F(BodyFixture, ARingOfNoLengthFaultsAfterThePushAndFlags) {
     car.groundNormal = {0.0f, 1.0f, 0.0f, 0.0f};
     car.wheels[2].groundDistance = -0.5f;
     car.wheels[0].onGround = 1;
-    simData->specHeads[specRecordIndex(simData->bodies[0].driveSpecRef)][0] = 2; // front drive
+    simData->bodies[0].driveSpecRef = 1;
+    simData->specHeads[0][0] = 2; // front drive
     try {
         slopeFrames(frame, 1);
         ADD_FAILURE();

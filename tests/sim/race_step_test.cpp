@@ -233,7 +233,7 @@ TEST(ReplayStart, PutsTheStartBackAndFadesIn) {
         fixture.state->hub[hub::modeWord] = c.mode;
         fixture.state->hub[stepword::clockSeconds] = 31;
         fixture.state->cars[3].node = 99;
-        fixture.state->particlesB[7].position[0] = 5.0f;
+        fixture.state->particlesB[7].life = 5.0f;
         fixture.state->flyoverTickCounter = 12;
         fixture.state->endFlag = 1;
         ReplayRun run;
@@ -242,7 +242,7 @@ TEST(ReplayStart, PutsTheStartBackAndFadesIn) {
         replayStart(*fixture.state, *fixture.simData, fixture.events, run, c.option);
         const auto& words = fixture.state->hub;
         EXPECT_EQ(fixture.state->cars[3].node, 4);
-        EXPECT_EQ(fixture.state->particlesB[7].position[0], 0.0f);
+        EXPECT_EQ(fixture.state->particlesB[7].life, 0.0f);
         EXPECT_EQ(fixture.state->flyoverTickCounter, 0);
         EXPECT_EQ(fixture.state->endFlag, 0);
         EXPECT_EQ(words[hub::replayFrame], 31u);

@@ -9,6 +9,7 @@
 #include "support/course_view_disc.hpp"
 #include "support/mips_words.hpp"
 
+#include <array>
 #include <bit>
 #include <cmath>
 #include <numbers>
@@ -185,6 +186,44 @@ sim::RaceConstants ringRaceConstants() {
     set(c::difficultyLevelHard, 1.2f);
     set(c::difficultyLevelEasy, 0.8f);
     set(c::difficultyLevelNormal, 1.0f);
+    // The cars' engines, gearboxes, pedals, tyres and bodies: values with
+    // which a car on the ring accelerates, shifts and corners.
+    set(c::stepConstant, 65536.0f);
+    set(c::particleRandomScale, 65536.0f);
+    const float turn = 6.2831855f; // rpm from radians a second: x 60 / 2 pi
+    const std::array<float, 15> engine{0.05f, 0.02f, 0.02f, 0.5f, 0.5f, 1.0f, 0.3f, 0.5f,
+                                       0.5f,  0.02f, turn,  0.1f, turn, turn, turn};
+    for (std::size_t i = 0; i < engine.size(); ++i) set(c::engineConstants + i, engine[i]);
+    const std::array<float, 5> gearbox{0.1f, 5.0f, 0.5f, turn, turn};
+    for (std::size_t i = 0; i < gearbox.size(); ++i) set(c::gearboxConstants + i, gearbox[i]);
+    set(c::acceleratorRiseTime, 0.5f);
+    set(c::acceleratorCreepTime, 1.0f);
+    set(c::brakeRiseTime, 0.3f);
+    set(c::brakeMinSpeed, 0.1f);
+    set(c::brakeForceScale, 8000.0f);
+    set(c::sideLoadScale, 1.0f);
+    const std::array<float, 3> feedback{1.0f, 1.5f, 2.0f};
+    for (std::size_t i = 0; i < feedback.size(); ++i) set(c::feedbackTuning + i, feedback[i]);
+    const std::array<float, 18> drift{0.5f, 25.0f, 1.0f, 1.0f, 1.0f, 1.0f, 0.3f, 0.3f, 0.2f,
+                                      0.2f, 3.0f,  2.5f, 2.5f, 0.6f, 1.2f, 0.2f, 0.5f, 8.0f};
+    for (std::size_t i = 0; i < drift.size(); ++i) set(c::driftTuning + i, drift[i]);
+    const std::array<float, 7> tyres{1.5707964f, 3.1415927f, 3.1415927f, 1.0f, 0.8f, 0.1f, 1.2f};
+    for (std::size_t i = 0; i < tyres.size(); ++i) set(c::tyreConstants + i, tyres[i]);
+    const std::array<float, 8> computerTyres{1.5707964f, 3.1415927f, 0.15f, 1.0f, 1.0f, 0.8f, 1.0f, 0.1f};
+    for (std::size_t i = 0; i < computerTyres.size(); ++i) set(c::computerTyreConstants + i, computerTyres[i]);
+    // Bearings, slipstream, catch-up, drag, rolling, finish drag, gravity,
+    // wheel gravity, torque scale and the spin's damping.
+    const std::array<float, 17> body{3.1415927f, 6.2831855f, -3.1415927f, 0.3f,  0.0001f,  1.0f,   1.0f, 0.4f, 1.0f,
+                                     50.0f,      100.0f,     500.0f,      -9.8f, -2000.0f, 0.001f, 0.9f, 0.9f};
+    for (std::size_t i = 0; i < body.size(); ++i) set(c::bodyConstants + i, body[i]);
+    for (std::size_t i = 0; i < 16; ++i) set(c::surfaceTable + i, 0.5f);
+    set(c::autopilotOffsetScale, 1.0f);
+    set(c::groundSearchReach, 1.0e12f);
+    set(c::groundRingScale, 1.0f / 16.0f);
+    set(c::groundRingTolerance, 1.0f);
+    set(c::groundWideScale, 1.0f / 16.0f);
+    set(c::groundWideTolerance, 0.0f);
+    set(c::groundStripScale, 1.0f / 16.0f);
     return words;
 }
 
