@@ -1,12 +1,13 @@
 #include "sim/car_motion.hpp"
 
+#include "sim/body_forces.hpp"
+
 #include "core/maths.hpp"
 #include "sim/car_data.hpp"
 #include "sim/car_draw_frames.hpp"
 #include "sim/course_lookup.hpp"
 #include "sim/course_probe.hpp"
 #include "sim/sim_fault.hpp"
-#include "sim/tilt_frames.hpp"
 #include "sim/vector_maths.hpp"
 
 #include <bit>
@@ -26,18 +27,6 @@ float wrapOnce(float angle) {
     if (angle > 3.1415927f) return angle - 6.2831855f;
     if (angle < -3.1415927f) return angle + 6.2831855f;
     return angle;
-}
-
-Mat4 aboutX(float angle) {
-    const core::SineCosine sc = core::sinCos(angle);
-    return {1.0f, 0.0f,     0.0f,      0.0f, 0.0f, sc.cosine, sc.sine, 0.0f,
-            0.0f, -sc.sine, sc.cosine, 0.0f, 0.0f, 0.0f,      0.0f,    1.0f};
-}
-
-Mat4 aboutZ(float angle) {
-    const core::SineCosine sc = core::sinCos(angle);
-    return {sc.cosine, sc.sine, 0.0f, 0.0f, -sc.sine, sc.cosine, 0.0f, 0.0f,
-            0.0f,      0.0f,    1.0f, 0.0f, 0.0f,     0.0f,      0.0f, 1.0f};
 }
 
 Vec4 rowOf(const Mat4& m, std::size_t row) { return {m[4 * row], m[4 * row + 1], m[4 * row + 2], m[4 * row + 3]}; }
@@ -103,8 +92,8 @@ void wheelsStep(TickFrame& frame, CarRecord& car, const BodyRecord& body, const 
         const VectorAngles angles = vectorAngles(arctangent, n[0], n[1], n[2]);
         wheel.groundAngles = {angles.yaw, angles.pitch};
         const auto frames = tiltFrames(angles.yaw, angles.pitch);
-        wheel.wheelFrameA = frames.first;
-        wheel.wheelFrameB = frames.second;
+        wheel.wheelFrameA = frames.tilt;
+        wheel.wheelFrameB = frames.inverse;
     }
     const std::size_t bumps = constants::bumpConstants;
     if (car.speed >= constantAt(frame.simData, bumps)) {
@@ -157,7 +146,7 @@ void wheelsStep(TickFrame& frame, CarRecord& car, const BodyRecord& body, const 
     const Vec4 d1{p[2].anchor[0] - p[1].anchor[0], f, p[2].anchor[2] - p[1].anchor[2], 0.0f};
     const Vec4 d2{p[3].anchor[0] - p[0].anchor[0], a, p[3].anchor[2] - p[0].anchor[2], 0.0f};
     car.planeNormal = normalizeDirection(cross(d1, d2));
-    const Mat4 untilt = tiltFrames(car.angles[0], car.angles[2]).second;
+    const Mat4 untilt = tiltFrames(car.angles[0], car.angles[2]).inverse;
     car.groundNormal = normalizeDirection(core::transformPoint(untilt, car.planeNormal));
     const Vec4& g = car.groundNormal;
     car.groundPitch = -tableAtan2(arctangent, g[2], -g[1]);
@@ -177,8 +166,8 @@ void groundFrame(const SimData& simData, CarRecord& car) {
     const float b = tableAtan2(arctangent, n[0], std::sqrt(n[2] * n[2] + n[1] * n[1]));
     car.groundFrameAngles = {a, b};
     const auto frames = tiltFrames(a, b);
-    car.slopeFrame = frames.first;
-    car.slopeFrameInverse = frames.second;
+    car.slopeFrame = frames.tilt;
+    car.slopeFrameInverse = frames.inverse;
     car.frameVelocity = core::transformPoint(car.slopeFrame, car.travel);
     car.frameSpin = core::transformPoint(car.slopeFrame, car.angularVelocity);
 }
@@ -275,10 +264,10 @@ MotionConstants readMotionConstants(const SimData& simData) {
 Mat4 orientationMatrix(const Vec4& angles) { return anglesMatrix(angles); }
 
 Mat4 inverseRotation(const Vec4& angles) {
-    return multiply4(multiply4(core::rotationY(angles[1]), aboutX(angles[0])), aboutZ(angles[2]));
+    return multiply4(multiply4(core::rotationY(angles[1]), rotationX(angles[0])), rotationZ(angles[2]));
 }
 
-Mat4 inverseTurn(float pitch, float yaw) { return multiply4(aboutX(-pitch), core::rotationY(-yaw)); }
+Mat4 inverseTurn(float pitch, float yaw) { return multiply4(rotationX(-pitch), core::rotationY(-yaw)); }
 
 Vec4 anglesFromAxes(std::span<const float> arctangent, const Vec4& forward, const Vec4& up) {
     const Vec4 f = normalizeDirection(forward);

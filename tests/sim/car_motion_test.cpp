@@ -1,7 +1,7 @@
+#include "sim/body_forces.hpp"
 #include "sim/car_draw_frames.hpp"
 #include "sim/car_motion.hpp"
 #include "sim/sim_fault.hpp"
-#include "sim/tilt_frames.hpp"
 
 #include "support/sim_builders.hpp"
 
@@ -382,7 +382,7 @@ TEST(CarMotion, TheOrientationAndItsInverseUndoEachOther) {
 }
 
 TEST(CarMotion, TiltFramesQuantizeAndVectorAngles) {
-    const auto [tilt, untilt] = tiltFrames(0.4f, -0.3f);
+    const auto [tilt, untilt] = tiltFrames(0.4f, -0.3f); // the tilt and its inverse
     const Mat4 product = multiply4(tilt, untilt);
     for (std::size_t i = 0; i < 16; ++i) EXPECT_NEAR(product[i], i % 5 == 0 ? 1.0f : 0.0f, 1e-6f);
     EXPECT_EQ(quantize4({0.0166667f, -0.0019999f, 2.5f, 0.0f}, 0.001f),

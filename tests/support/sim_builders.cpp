@@ -349,6 +349,8 @@ void placeSoundCars(sim::RaceState& state, const sim::SimData& data, std::uint32
     state.viewNodes[0].value = static_cast<float>(static_cast<std::int32_t>(tick % 21) - 10) / 10.0f;
     if (tick % 113 == 5) state.viewNodes[0].marker = 2;
     if (tick % 131 == 7) state.viewNodes[0].marker = 99;
+}
+
 // ---- Car motion -------------------------------------------------------------
 
 void setMotionConstants(sim::SimData& data) {
