@@ -223,20 +223,21 @@ struct RecordingSink final : RumbleSink {
     void rumble(std::uint16_t motors) override { words.push_back(motors); }
 };
 
-void setMotorWord(RaceStage& stage, std::uint16_t word) {
-    auto& pad = stage.session().state().pads[0];
-    pad.firstMotor = static_cast<std::uint8_t>(word & 0xFF);
-    pad.motorLevel = static_cast<std::uint8_t>(word >> 8);
-}
-
 TEST(RaceStage, RumbleObserverPassesTheMotorWordAndStopsOnClose) {
     RecordingSink sink;
     RaceStage stage(preparedRace(false), false, &sink);
-    setMotorWord(stage, 0x1234);
-    EXPECT_EQ(stage.tick(std::nullopt).motors, 0x1234);
+    // An analogue pad playing vibration pattern 1: the pad driver sets both
+    // motors' levels in the tick, and the stage passes them on.
+    ControlState analogue = ControlState::neutral();
+    analogue.fields[38] = 1;
+    stage.session().state().pads[0].vibrationPattern = 1;
+    const std::uint16_t motors = stage.tick(analogue).motors;
+    const sim::PadDriverRecord& pad = stage.session().state().pads[0];
+    EXPECT_NE(motors, 0);
+    EXPECT_EQ(motors, pad.firstMotor | (pad.motorLevel << 8));
     // Paused: the motors rest.
     stage.session().state().hub[sim::hub::paused] = 1;
-    EXPECT_EQ(stage.tick(std::nullopt).motors, 0);
+    EXPECT_EQ(stage.tick(analogue).motors, 0);
     stage.session().state().hub[sim::hub::paused] = 0;
     // A tick that is not stepped is not observed.
     stage.session().state().endFlag = 1;
@@ -244,7 +245,7 @@ TEST(RaceStage, RumbleObserverPassesTheMotorWordAndStopsOnClose) {
     EXPECT_EQ(stage.tick(std::nullopt).kind, 3);
     stage.close();
     stage.close();
-    EXPECT_EQ(sink.words, (std::vector<std::uint16_t>{0x1234, 0, 0})) << "observed twice, closed once";
+    EXPECT_EQ(sink.words, (std::vector<std::uint16_t>{motors, 0, 0})) << "observed twice, closed once";
 }
 
 TEST(RaceStage, StepAndMixFoldsInlineTellsNoObserverAndCountsNoTick) {
