@@ -95,7 +95,7 @@ Outcome<Done> loadPlayerSpecs(const assets::ExecutableImage& image, const host::
     const auto players = static_cast<std::int32_t>(words.selection.playerCount);
     for (std::int32_t p = 0; p < players; ++p) {
         const std::string context = "player " + std::to_string(p);
-        if (p >= 2) return prefixFailure(context, "a race keeps the specifications of two players");
+        if (p >= 2) return prefixFailure(context, "a race keeps the car sheets of two players");
         const host::PlayerCarChoice& player = words.players[static_cast<std::size_t>(p)];
         auto entry = playerSpecEntry(image, player.carClass, player.variant);
         if (!entry.ok) return prefixFailure(context, entry.error);

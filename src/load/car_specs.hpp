@@ -1,5 +1,5 @@
 #pragma once
-// Car specifications: the 276-byte description of one car the class table
+// Car sheets: the 276-byte description of one car the class table
 // and the players' own entries hold, read into the race data's three
 // parallel arrays.
 
@@ -29,10 +29,10 @@ inline constexpr std::size_t kPlayerSpecBytes = 268;
 inline constexpr std::uint32_t kPlayerSpecTable = 0x2F2838;   // the class table list from its fifth entry
 inline constexpr std::uint32_t kSpeedFactorBits = 0x3E8E38E4; // 0.2777778: km/h to m/s
 
-// The specification that starts at byte `at`; fails only on the gear count.
+// The car sheet that starts at byte `at`; fails only on the gear count.
 core::Outcome<sim::CarSpec> readCarSpec(SpecWordView& view, std::size_t at);
-// Once per specification: head word 6 from 0 to 1 and the speed from km/h
-// to m/s; a marked specification is left as it is.
+// Once per car sheet: head word 6 from 0 to 1 and the speed from km/h
+// to m/s; a marked sheet is left as it is.
 void convertCarSpeed(sim::CarSpec& spec);
 // Entry k (0 to 16) of the race data's specifications.
 void storeCarSpec(sim::SimData& simData, std::size_t k, const sim::CarSpec& spec);

@@ -29,12 +29,9 @@ namespace {
 class SoundDisc : public testing::Test {
 protected:
     static void SetUpTestSuite() {
-        const char* binary = std::getenv("VARNEL_BINARY_DIR");
-        if (binary == nullptr) return;
-        const std::filesystem::path build(binary);
-        dir_ = std::make_unique<test::TempDir>();
-        test::runProgram({(build / "mkdisc").string(), (build / "../../tools/demo/disc.txt").string(),
-                          (dir_->path() / "disc").string()});
+        auto dir = std::make_unique<test::TempDir>();
+        if (!test::writeDemoDisc(dir->path() / "disc")) return;
+        dir_ = std::move(dir);
         auto game = assets::openGame(dir_->path() / "disc", {});
         ASSERT_TRUE(game.ok) << game.error;
         game_ = std::move(game.value);

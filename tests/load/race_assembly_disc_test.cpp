@@ -125,11 +125,7 @@ RaceRecord recordOf(const AssembledRace& race) {
 class RaceAssemblyDisc : public ::testing::Test {
 protected:
     void SetUp() override {
-        const char* binary = std::getenv("VARNEL_BINARY_DIR");
-        if (binary == nullptr) GTEST_SKIP() << "run through ctest, which names the build folder";
-        const std::filesystem::path build(binary);
-        test::runProgram(
-            {(build / "mkdisc").string(), (build / "../../tools/demo/disc.txt").string(), (dir / "disc").string()});
+        if (!test::writeDemoDisc(dir / "disc")) GTEST_SKIP() << "run through ctest, which names the build folder";
     }
 
     core::Outcome<AssembledRace> assemble(const host::RaceStart& words, int threads) {

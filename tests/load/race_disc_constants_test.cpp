@@ -15,12 +15,8 @@ namespace varnel::load {
 namespace {
 
 TEST(DiscRace, ReadsTheSimulationsConstants) {
-    const char* binary = std::getenv("VARNEL_BINARY_DIR");
-    if (binary == nullptr) GTEST_SKIP() << "run through ctest, which names the build folder";
-    const std::filesystem::path build(binary);
     test::TempDir dir;
-    test::runProgram(
-        {(build / "mkdisc").string(), (build / "../../tools/demo/disc.txt").string(), (dir.path() / "disc").string()});
+    if (!test::writeDemoDisc(dir.path() / "disc")) GTEST_SKIP() << "run through ctest, which names the build folder";
     auto game = openDiscGame(dir.path() / "disc", {});
     ASSERT_TRUE(game.ok) << game.error;
     auto race = loadPadData(*game.value, test::defaultRaceWords());

@@ -48,11 +48,7 @@ void expectSameData(const sim::SimData& a, const sim::SimData& b) {
 class RaceDisc : public ::testing::Test {
 protected:
     void SetUp() override {
-        const char* binary = std::getenv("VARNEL_BINARY_DIR");
-        if (binary == nullptr) GTEST_SKIP() << "run through ctest, which names the build folder";
-        const std::filesystem::path build(binary);
-        test::runProgram(
-            {(build / "mkdisc").string(), (build / "../../tools/demo/disc.txt").string(), (dir / "disc").string()});
+        if (!test::writeDemoDisc(dir / "disc")) GTEST_SKIP() << "run through ctest, which names the build folder";
         auto opened = openDiscGame(dir / "disc", {});
         ASSERT_TRUE(opened.ok) << opened.error;
         game = std::move(opened.value);

@@ -48,4 +48,12 @@ void runProgram(const std::vector<std::string>& arguments) {
     }
 }
 
+bool writeDemoDisc(const std::filesystem::path& folder) {
+    const char* binary = std::getenv("VARNEL_BINARY_DIR");
+    if (binary == nullptr) return false;
+    const std::filesystem::path build(binary);
+    runProgram({(build / "mkdisc").string(), (build / "../../tools/demo/disc.txt").string(), folder.string()});
+    return true;
+}
+
 } // namespace varnel::test

@@ -1,6 +1,6 @@
 #pragma once
 // Running the command-line tools the tests make their fixtures with
-// (xorriso, chdman).
+// (xorriso, chdman, the build's mkdisc).
 
 #include <filesystem>
 #include <string>
@@ -15,6 +15,10 @@ bool haveTool(const std::string& name);
 void runProgram(const std::vector<std::string>& arguments);
 // Runs a shell command quietly; true when it exits with 0.
 bool runQuietly(const std::string& command);
+// Writes the disc of the demo description (tools/demo/disc.txt) into
+// `folder` with the build's mkdisc; false when the build folder is unknown
+// (ctest names it in VARNEL_BINARY_DIR). Throws as runProgram does.
+bool writeDemoDisc(const std::filesystem::path& folder);
 // The path in single quotes for a shell command line.
 std::string shellQuoted(const std::filesystem::path& path);
 

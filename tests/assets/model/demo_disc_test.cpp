@@ -21,12 +21,8 @@ namespace varnel::assets {
 namespace {
 
 TEST(DemoDisc, HoldsTheCarsAndTheCourseViewFiles) {
-    const char* binary = std::getenv("VARNEL_BINARY_DIR");
-    if (binary == nullptr) GTEST_SKIP() << "run through ctest, which names the build folder";
-    const std::filesystem::path build(binary);
     test::TempDir dir;
-    test::runProgram(
-        {(build / "mkdisc").string(), (build / "../../tools/demo/disc.txt").string(), (dir / "disc").string()});
+    if (!test::writeDemoDisc(dir / "disc")) GTEST_SKIP() << "run through ctest, which names the build folder";
     auto game = openGame(dir / "disc", {});
     ASSERT_TRUE(game.ok) << game.error;
     const ReleaseRow& row = *game.value->release;

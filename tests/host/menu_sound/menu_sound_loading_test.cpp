@@ -17,12 +17,9 @@ namespace {
 class MenuSoundLoading : public testing::Test {
 protected:
     static void SetUpTestSuite() {
-        const char* binary = std::getenv("VARNEL_BINARY_DIR");
-        if (binary == nullptr) return;
-        const std::filesystem::path build(binary);
-        dir_ = std::make_unique<test::TempDir>();
-        test::runProgram({(build / "mkdisc").string(), (build / "../../tools/demo/disc.txt").string(),
-                          (dir_->path() / "disc").string()});
+        auto dir = std::make_unique<test::TempDir>();
+        if (!test::writeDemoDisc(dir->path() / "disc")) return;
+        dir_ = std::move(dir);
     }
     static void TearDownTestSuite() { dir_.reset(); }
     void SetUp() override {

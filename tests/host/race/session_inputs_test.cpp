@@ -98,11 +98,7 @@ TEST(SessionInputs, OnlyAFreshRaceWithoutReplayTakesTheTablesLibraryWord) {
 class SessionFromDisc : public ::testing::Test {
 protected:
     void SetUp() override {
-        const char* binary = std::getenv("VARNEL_BINARY_DIR");
-        if (binary == nullptr) GTEST_SKIP() << "run through ctest, which names the build folder";
-        const std::filesystem::path build(binary);
-        test::runProgram(
-            {(build / "mkdisc").string(), (build / "../../tools/demo/disc.txt").string(), (dir / "disc").string()});
+        if (!test::writeDemoDisc(dir / "disc")) GTEST_SKIP() << "run through ctest, which names the build folder";
     }
 
     core::Outcome<load::AssembledRace> assemble(const RaceStart& words) {
