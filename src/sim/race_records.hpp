@@ -7,6 +7,7 @@
 #include "host/measure/car_body_measures.hpp"
 #include "sim/car_draw_frames.hpp"
 #include "sim/controller_set_up.hpp"
+#include "sim/frame_facts.hpp"
 #include "sim/pad_tables.hpp"
 #include "sim/race_state.hpp"
 #include "sim/sound/sound_tables.hpp"
@@ -303,7 +304,7 @@ struct ReplayFade {
 };
 
 // The start signal's facts of one recorded tick, handed to the view.
-using StartSignalFacts = std::array<std::uint8_t, 44>;
+using RecordedStartSignal = std::array<std::uint8_t, 44>;
 
 struct ReplayRun {
     std::array<CarRecord, 14> snapshot{};
@@ -313,20 +314,12 @@ struct ReplayRun {
     std::uint8_t playing = 0;
     std::array<std::uint8_t, 3> fadeColour{};
     std::int32_t fadeAlpha = 0;
-    std::vector<StartSignalFacts> startSignals; // one a recorded tick
+    std::vector<RecordedStartSignal> startSignals; // one a recorded tick
 };
 // Zeroes `count` car records from `first`.
 void prepareReplaySnapshot(CarRecord* first, std::size_t count);
 // Zeroes `count` wheel records from `first`.
 void clearCarRecords(WheelRecord* first, std::size_t count);
-
-// What the frame drawer reads of one tick (least form).
-struct FrameFacts {
-    std::uint32_t viewCount = 1;
-    std::uint32_t tickWord = 0;
-    std::uint64_t stateHash = 0;
-    bool operator==(const FrameFacts&) const = default;
-};
 
 // What buildDrawFrames reads every tick besides the state.
 struct ViewSnapshot {
