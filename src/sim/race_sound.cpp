@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 
 namespace varnel::sim {
 
@@ -450,6 +451,36 @@ void playerSound(RaceSoundContext& context, std::uint32_t player, const PlayerCa
     f.nextNode = watched.previousNode;
     f.node = watched.node;
     playerAnnouncer(context, player, f);
+}
+
+} // namespace varnel::sim
+
+namespace varnel::sim {
+
+void runScenerySounds(SceneryEventPool& pool, const ViewScenery& scenery, const SceneryEventFacts& facts,
+                      RaceState& state, const SimData& simData, const ListenerPose& listener) {
+    const SoundTables& tables = simData.sound;
+    if (tables.present == 0 || !tables.carConstants.loaded()) {
+        sceneryEventsSilent(pool, scenery, facts);
+        return;
+    }
+    const CarSoundConstants& words = tables.carConstants;
+    ScenerySoundSetting setting;
+    SceneryContext& context = setting.context;
+    context.listener = xyz(listener[0]);
+    context.heading = listener[1][1];
+    context.listenerVelocity = xyz(listener[2]);
+    context.resting = {words.real(597), words.real(598), words.real(599)};
+    std::memcpy(&context.levelFactor,
+                reinterpret_cast<const unsigned char*>(&state.soundDriver) + kSoundLevelFactorByte,
+                sizeof(context.levelFactor));
+    context.cap = words.real(16);
+    context.words = &words;
+    context.table = scenery.positionalSound;
+    context.mode = state.soundDriver.cars.place.mode;
+    setting.listenerPresent = state.viewNodes[0].active == 1;
+    StateScenerySounds calls(state.soundDriver, tables, &state.libraryRandom, pool.seed, pool.sounds, setting);
+    sceneryEventsWithSound(pool, scenery, facts, calls);
 }
 
 } // namespace varnel::sim
