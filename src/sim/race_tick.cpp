@@ -58,6 +58,7 @@ void TickFrame::playerStepList(std::uint32_t car) {
     runDumpTimer(*this, car);
     carLamps(*this, car);
     playerFlags(*this, car);
+    carCountdown(*this, car);
 }
 
 void TickFrame::computerStepList(std::uint32_t car) {
@@ -86,6 +87,7 @@ void TickFrame::tick() {
             const std::uint32_t car = state.hub[hub::playerCars + i];
             if (static_cast<std::int32_t>(state.hub[hub::phase]) >= 0) runPadSource(*this, car, i);
             playerStepList(car);
+            playerSound(*this, i);
             rumble(*this, car, i);
         }
         for (std::uint32_t i = 0; i < state.hub[hub::computerCount]; ++i) {
@@ -117,6 +119,7 @@ void tickRace(RaceState& state, const SimData& simData, const ViewData&, RaceVie
     // The sound: the streams' progress of the mixer's last report, then the
     // flush against its voice states (nothing when the race has no sound).
     streamProgressTick(state, simData, input, events);
+    soundTick(state, simData, SoundListenerPart{}, events);
     soundFlush(state, simData, input, events);
     runParticles(state, simData);
     runTickFrame(state, simData, events, input.replayRun);
