@@ -311,6 +311,8 @@ struct ReplayRun {
     std::array<std::uint8_t, 3> fadeColour{};
     std::int32_t fadeAlpha = 0;
     std::vector<RecordedStartSignal> startSignals; // one a recorded tick
+    // The replay's tick: the start signal's facts of the tick being played.
+    RecordedStartSignal signalFacts{};
 };
 // Zeroes `count` car records from `first`.
 void prepareReplaySnapshot(CarRecord* first, std::size_t count);
