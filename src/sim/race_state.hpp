@@ -97,6 +97,11 @@ inline constexpr std::size_t leader = 646;
 inline constexpr std::size_t pauseMark = 648;
 } // namespace hub
 
+// Hub words of the frame facts.
+namespace hub {
+inline constexpr std::size_t hudCounterStart = 633; // per view: the HUD event counter may start
+} // namespace hub
+
 // ---- Car record ------------------------------------------------------------
 
 struct WheelRecord {

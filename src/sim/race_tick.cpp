@@ -143,12 +143,4 @@ std::optional<std::string> queryRace(RaceState& state, const SimData&, RaceQuery
     return std::nullopt;
 }
 
-std::string buildDrawFrames(const ViewSnapshot&, const RaceState& state, const RaceView&, const Events&,
-                            FrameFacts& building, bool) {
-    building.viewCount = 1;
-    building.views[0].drawsScene = 1;
-    building.views[0].raceClock = state.hub[hub::rulesClock];
-    return {};
-}
-
 } // namespace varnel::sim

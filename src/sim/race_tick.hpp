@@ -76,8 +76,4 @@ enum class RaceQuery { endAsWin };
 // player's car first and ends the race with the finish's end word.
 std::optional<std::string> queryRace(RaceState& state, const SimData& simData, RaceQuery query);
 
-// The frame facts of the tick; an empty text on success.
-std::string buildDrawFrames(const ViewSnapshot& snapshot, const RaceState& state, const RaceView& view,
-                            const Events& events, FrameFacts& building, bool replaying);
-
 } // namespace varnel::sim
