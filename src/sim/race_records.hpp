@@ -109,6 +109,20 @@ inline constexpr std::size_t markSpeed = 382;
 inline constexpr std::size_t brakeThreshold = 383;
 inline constexpr std::size_t glowSpeed = 384;
 inline constexpr std::size_t sparkSpeed = 571; // the particle constants' last word
+// Computer drivers: aim, pedals, lanes and rivals.
+inline constexpr std::size_t bandFactors = 21; // 2 words: the ahead list's, the behind list's
+inline constexpr std::size_t gapReset = 294;
+inline constexpr std::size_t wanderWidth = 296;
+inline constexpr std::size_t effectDrawScale = 299;
+inline constexpr std::size_t followTuning = 322; // 15 words
+inline constexpr std::size_t swerveTuning = 345; // 2 words
+inline constexpr std::size_t computerSideLoad = 347;
+inline constexpr std::size_t boostTuning = 349;    // 4 words
+inline constexpr std::size_t approachTuning = 353; // 4 words: default time, time limit, gap scale, speed factor
+inline constexpr std::size_t lineScale = 359;
+inline constexpr std::size_t paceTuning = 611;  // 4 words: enter, leave, target A, target B
+inline constexpr std::size_t pedalTuning = 644; // 4 words
+inline constexpr std::size_t chaseTuning = 659; // 2 words: turn threshold, speed threshold
 } // namespace constants
 
 // The 692 words read from the executable, unchanged.

@@ -6,6 +6,7 @@
 #include "sim/events/events.hpp"
 #include "sim/race_records.hpp"
 #include "sim/race_state.hpp"
+#include "sim/scenery_events.hpp"
 #include "sim/tick_input.hpp"
 
 #include <array>
@@ -156,5 +157,22 @@ struct CountdownFacts {
 // A car's countdown slot: counts the ticks in a row its facing flags agree
 // against the race's direction, and calls 8001 and 8002 at 300 of each 600.
 void carCountdown(RaceSoundContext& context, const CountdownFacts& car);
+
+struct TickFrame;
+
+// The tick's sound steps: a player's sound step after the player's step
+// list, and a player car's countdown step, last in its list. They gather
+// what they read of the cars from the car records: the motion and state
+// facts, the facing flags (forwardOnRing, courseFacing), the gap to the car
+// ahead, the wheels' surfaces while on the ground, and as the countdown slot
+// the car's place in the players' list.
+void playerSound(TickFrame& frame, std::uint32_t player);
+void carCountdown(TickFrame& frame, std::uint32_t car);
+
+// The scenery events of a tick: with the scenery sounds over the race's
+// driver when the race has sound tables with the cars' constants, else with
+// no sound calls. The listener is the first view's pose.
+void runScenerySounds(SceneryEventPool& pool, const ViewScenery& scenery, const SceneryEventFacts& facts,
+                      RaceState& state, const SimData& simData, const ListenerPose& listener);
 
 } // namespace varnel::sim

@@ -4,6 +4,7 @@
 #include "sim/car_lamps.hpp"
 #include "sim/car_motion.hpp"
 #include "sim/car_order.hpp"
+#include "sim/computer_drivers.hpp"
 #include "sim/pad_driver.hpp"
 #include "sim/pad_source.hpp"
 #include "sim/particles.hpp"
@@ -58,11 +59,22 @@ void TickFrame::playerStepList(std::uint32_t car) {
     runDumpTimer(*this, car);
     carLamps(*this, car);
     playerFlags(*this, car);
+    carCountdown(*this, car);
 }
 
 void TickFrame::computerStepList(std::uint32_t car) {
     carRef(state, car);
-    if (static_cast<std::int32_t>(state.hub[hub::phase]) >= 2) runSwerve(*this, car);
+    // The driver: revving on the line before the start, then the aim and pedals.
+    if (static_cast<std::int32_t>(state.hub[hub::phase]) < 2) {
+        startRevStep(*this, car);
+        clutchLoad(*this, car);
+    } else {
+        lookAhead(*this, car);
+        driverInput(*this, car);
+        clutchLoad(*this, car);
+        followAim(*this, car);
+        runSwerve(*this, car);
+    }
     wheelLoads(*this, car);
     suspensionForces(*this, car);
     computerTyreForces(*this, car);
@@ -86,6 +98,7 @@ void TickFrame::tick() {
             const std::uint32_t car = state.hub[hub::playerCars + i];
             if (static_cast<std::int32_t>(state.hub[hub::phase]) >= 0) runPadSource(*this, car, i);
             playerStepList(car);
+            playerSound(*this, i);
             rumble(*this, car, i);
         }
         for (std::uint32_t i = 0; i < state.hub[hub::computerCount]; ++i) {
@@ -117,6 +130,7 @@ void tickRace(RaceState& state, const SimData& simData, const ViewData&, RaceVie
     // The sound: the streams' progress of the mixer's last report, then the
     // flush against its voice states (nothing when the race has no sound).
     streamProgressTick(state, simData, input, events);
+    soundTick(state, simData, SoundListenerPart{}, events);
     soundFlush(state, simData, input, events);
     runParticles(state, simData);
     runTickFrame(state, simData, events, input.replayRun);
