@@ -123,12 +123,4 @@ void runTickFrame(RaceState& state, const SimData& simData, Events& events, Repl
     frame.tick();
 }
 
-std::string buildDrawFrames(const ViewSnapshot&, const RaceState& state, const RaceView&, const Events&,
-                            FrameFacts& building, bool) {
-    building.viewCount = 1;
-    building.views[0].drawsScene = 1;
-    building.views[0].raceClock = state.hub[hub::rulesClock];
-    return {};
-}
-
 } // namespace varnel::sim
