@@ -15,6 +15,8 @@
 #include "support/sound_builders.hpp"
 #include "support/temp_dir.hpp"
 
+#include "allocation_counter.hpp"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -37,6 +39,11 @@ void* operator new(std::size_t size) {
 }
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+
+namespace varnel::sim {
+void countAllocations(bool on) { gCounting = on; }
+std::uint64_t takeAllocations() { return gAllocations.exchange(0); }
+} // namespace varnel::sim
 
 namespace varnel::sim {
 namespace {
