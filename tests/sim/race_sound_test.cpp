@@ -450,5 +450,29 @@ TEST(SoundListenerPartOf, ThePoseTheFirstWordAndTheViewScale) {
     EXPECT_EQ(tickInputPart(pose, 2, 0.5f).flag, 0u);
 }
 
+TEST(TickSound, TheRaceTickRunsThePlayersSoundStepsAndTheCarsSound) {
+    for (bool sound : {false, true}) {
+        SCOPED_TRACE(sound ? "with sound tables" : "without");
+        testsupport::TestRace race = testsupport::setUpTestRace(testsupport::defaultTestRaceConfig());
+        if (sound) {
+            race.data->sound = test::carSoundTables();
+            SoundDriver(race.state->soundDriver, race.data->sound).setUp();
+        }
+        testsupport::stepTicks(race, 2);
+        const RaceState& state = *race.state;
+        const std::uint32_t player = state.hub[hub::playerCars];
+        const std::uint32_t followed = state.hub[hub::raceCars];
+        // The player's sound step: the motion facts of the car it follows.
+        EXPECT_EQ(state.carSounds[0].position, state.cars[followed - 1].position);
+        EXPECT_EQ(state.carSounds[0].node, state.cars[followed - 1].node);
+        // The countdown step: the player's car, and only it, notes its event word.
+        int noted = 0;
+        for (const SimRecord& record : race.events.simRecords) noted += record.word == player && record.value == 0;
+        EXPECT_EQ(noted, 1) << "once a tick";
+        // The cars' sound tick hands out its handles on the first tick with sound.
+        EXPECT_EQ(state.soundDriver.cars.surfaceHandle != 0, sound);
+    }
+}
+
 } // namespace
 } // namespace varnel::sim
