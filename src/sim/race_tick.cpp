@@ -4,6 +4,7 @@
 #include "sim/car_lamps.hpp"
 #include "sim/car_motion.hpp"
 #include "sim/car_order.hpp"
+#include "sim/computer_drivers.hpp"
 #include "sim/pad_driver.hpp"
 #include "sim/pad_source.hpp"
 #include "sim/particles.hpp"
@@ -63,7 +64,17 @@ void TickFrame::playerStepList(std::uint32_t car) {
 
 void TickFrame::computerStepList(std::uint32_t car) {
     carRef(state, car);
-    if (static_cast<std::int32_t>(state.hub[hub::phase]) >= 2) runSwerve(*this, car);
+    // The driver: revving on the line before the start, then the aim and pedals.
+    if (static_cast<std::int32_t>(state.hub[hub::phase]) < 2) {
+        startRevStep(*this, car);
+        clutchLoad(*this, car);
+    } else {
+        lookAhead(*this, car);
+        driverInput(*this, car);
+        clutchLoad(*this, car);
+        followAim(*this, car);
+        runSwerve(*this, car);
+    }
     wheelLoads(*this, car);
     suspensionForces(*this, car);
     computerTyreForces(*this, car);
@@ -146,11 +157,11 @@ std::optional<std::string> queryRace(RaceState& state, const SimData&, RaceQuery
     return std::nullopt;
 }
 
-std::string buildDrawFrames(const ViewSnapshot& snapshot, const RaceState& state, const RaceView&, const Events&,
+std::string buildDrawFrames(const ViewSnapshot&, const RaceState& state, const RaceView&, const Events&,
                             FrameFacts& building, bool) {
     building.viewCount = 1;
-    building.tickWord = state.hub[hub::tickWord];
-    building.stateHash = snapshot.viewGeneration;
+    building.views[0].drawsScene = 1;
+    building.views[0].raceClock = state.hub[hub::rulesClock];
     return {};
 }
 

@@ -35,7 +35,7 @@ std::array<std::uint8_t, 3> viewOptionBytes(const sim::RaceConfig& config) {
 void clearReplayRun(sim::ReplayRun& run) {
     sim::prepareReplaySnapshot(run.snapshot.data(), run.snapshot.size());
     for (auto& tape : run.tapes) std::vector<std::uint16_t>().swap(tape);
-    std::vector<sim::StartSignalFacts>().swap(run.startSignals);
+    std::vector<sim::RecordedStartSignal>().swap(run.startSignals);
     run.recordingKept = 0;
     run.fade = {};
     run.playing = 0;
