@@ -515,6 +515,39 @@ sim::ViewData makeCourseViewData(std::int32_t nodes) {
     object.words[sim::SceneryObject::kFirstLightNode] = 1;
     view.scenery.objects.push_back(object);
     return view;
+// ---- Computer drivers' fixtures ----
+
+void setDrivingLines(sim::SimData& data, float centre, float leftWidth, float rightWidth, float length) {
+    for (sim::CourseLane& lane : data.course.lanes) {
+        lane.offsets = {0, 0, 0};
+        lane.values[1] = length;
+        lane.values[3] = centre;
+        lane.values[4] = leftWidth;
+        lane.values[5] = rightWidth;
+    }
+}
+
+void setCamberWalls(sim::SimData& data, float wallLeft, float wallRight) {
+    for (sim::CourseSegment& segment : data.course.segments) {
+        segment.values[3] = wallLeft;
+        segment.values[4] = wallRight;
+    }
+}
+
+void listNeighbour(sim::RaceState& state, std::uint32_t car, std::uint32_t other, std::int32_t gap, float lateral) {
+    sim::CarRecord& record = state.cars.at(car - 1);
+    auto& cars = gap >= 0 ? record.aheadCars : record.behindCars;
+    auto& gaps = gap >= 0 ? record.aheadGaps : record.behindGaps;
+    std::size_t j = 0;
+    while (j < cars.size() && cars[j] != 0) ++j;
+    cars.at(j) = static_cast<std::int32_t>(other);
+    gaps.at(j) = gap;
+    state.cars.at(other - 1).lateralOffset = lateral;
+}
+
+void setLeader(sim::RaceState& state, std::uint32_t car, std::int32_t key) {
+    state.hub[sim::hub::playerCars] = car;
+    state.cars.at(car - 1).rankKey = key;
 }
 
 } // namespace varnel::testsupport

@@ -151,5 +151,17 @@ void settleCar(sim::RaceState& state, sim::SimData& data, std::uint32_t car, std
 //   the three sections and one scenery object of type 3.
 inline constexpr std::int32_t kViewDataNodes = 160;
 sim::ViewData makeCourseViewData(std::int32_t nodes = kViewDataNodes);
+// Computer drivers: the course's driving lines and camber walls, and the
+// cars around a driver. Every node's driving line gets the centre and
+// widths given, a length of `length` and no offset from the node's centre;
+// every node's camber record the usable half widths given.
+void setDrivingLines(sim::SimData& data, float centre, float leftWidth, float rightWidth, float length = 1.0f);
+void setCamberWalls(sim::SimData& data, float wallLeft, float wallRight);
+// Lists car `other` in car `car`'s neighbour lists at the next free entry:
+// ahead for a positive key gap, behind for a negative one; `other` stands
+// `lateral` across the road.
+void listNeighbour(sim::RaceState& state, std::uint32_t car, std::uint32_t other, std::int32_t gap, float lateral);
+// Makes car `car` the race's leader (the first player's car) at rank key `key`.
+void setLeader(sim::RaceState& state, std::uint32_t car, std::int32_t key);
 
 } // namespace varnel::testsupport
