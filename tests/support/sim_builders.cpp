@@ -548,6 +548,25 @@ void listNeighbour(sim::RaceState& state, std::uint32_t car, std::uint32_t other
 void setLeader(sim::RaceState& state, std::uint32_t car, std::int32_t key) {
     state.hub[sim::hub::playerCars] = car;
     state.cars.at(car - 1).rankKey = key;
+// ---- Demo camera tables ----
+
+sim::DemoShot demoShot(const DemoEntryShape& shape) {
+    sim::DemoShot shot;
+    shot.number = shape.upper;
+    shot.second = shape.lower;
+    shot.shot.kind = shape.chained ? 1 : 0;
+    shot.shot.words = {std::bit_cast<std::uint32_t>(shape.length), std::bit_cast<std::uint32_t>(shape.easeA),
+                       std::bit_cast<std::uint32_t>(shape.easeB)};
+    shot.shotValue = shape.chained ? shape.duration : 0.0f;
+    return shot;
+}
+
+sim::DemoShotLists demoTables() {
+    sim::DemoShotLists tables;
+    tables[0] = {demoShot({.upper = 40, .lower = 20}), demoShot({.upper = 10, .lower = 50})};
+    tables[1] = {demoShot({.upper = 63, .lower = 32, .chained = true, .length = 4.0f, .easeA = 0.5f, .duration = 8.0f}),
+                 demoShot({.upper = 31, .lower = 0, .chained = true, .length = 4.0f})};
+    return tables;
 }
 
 } // namespace varnel::testsupport

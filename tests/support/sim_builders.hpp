@@ -163,5 +163,23 @@ void setCamberWalls(sim::SimData& data, float wallLeft, float wallRight);
 void listNeighbour(sim::RaceState& state, std::uint32_t car, std::uint32_t other, std::int32_t gap, float lateral);
 // Makes car `car` the race's leader (the first player's car) at rank key `key`.
 void setLeader(sim::RaceState& state, std::uint32_t car, std::int32_t key);
+// Demo camera: tables of demo shots. An entry covers nodes `lower` to
+// `upper` (wrapping over the ring's end when upper < lower); a chained entry
+// (a moving shot) may start playing, `length` nodes before its end, easing
+// over `duration` ticks (0: the camera constants' default).
+struct DemoEntryShape {
+    std::uint16_t upper = 0;
+    std::uint16_t lower = 0;
+    bool chained = false;
+    float length = 0.0f;
+    float easeA = 0.0f;
+    float easeB = 0.0f;
+    float duration = 0.0f;
+};
+sim::DemoShot demoShot(const DemoEntryShape& shape);
+// Three sections for a ring of 64 nodes, by falling upper bound: section 1
+// a plain entry over 20 to 40 and a wrapping one over 50 to 10; section 2
+// two chained entries over 32 to 63 and 0 to 31; section 3 empty.
+sim::DemoShotLists demoTables();
 
 } // namespace varnel::testsupport
