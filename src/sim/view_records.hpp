@@ -7,6 +7,7 @@
 #include "assets/course/scenery_entries.hpp"
 #include "sim/beacon_tables.hpp"
 #include "sim/car_draw_frames.hpp"
+#include "sim/driver/scenery_placement.hpp"
 #include "sim/events/events.hpp"
 #include "sim/race_state.hpp"
 #include "sim/start_signal.hpp"
@@ -369,7 +370,8 @@ struct SceneryEventPool {
     std::array<std::uint8_t, 3> reserved{};
     std::uint32_t seed = 0;
     BeaconSpin beacon;
-    std::array<std::uint8_t, 100> soundTail{}; // kept by the scenery sounds
+    SceneryState sounds{}; // what the scenery sounds keep: the kinds' last positions and pitch drift
+    std::array<std::uint8_t, 100 - sizeof(SceneryState)> soundsReserved{}; // the rest of their 100 bytes
 };
 
 // The last eight effect records of the tick's fifth list, each with the
