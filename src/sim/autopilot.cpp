@@ -36,9 +36,13 @@ Vec4 crossPoint(const CourseRing& course, std::int64_t node, std::size_t k, floa
             centre[2] + static_cast<float>(edge[2]) * scale, 1.0f};
 }
 
+// Odd steps go forward by i, even ones back by i: start, +1, -1, +2, -2 ...
+// The remainder is taken on the ring even where i passes the node count (a
+// short ring), so the walk never names a node before node 0.
 std::int32_t ringStep(std::int32_t node, std::int32_t i, std::int32_t count) {
     const std::int64_t offset = (i & 1) != 0 ? i : -i;
-    return static_cast<std::int32_t>((node + offset + count) % count);
+    const std::int64_t step = (node + offset + count) % count;
+    return static_cast<std::int32_t>(step < 0 ? step + count : step);
 }
 
 float squaredDistance(const CourseRing& course, std::int32_t node, float x, float z) {

@@ -44,6 +44,7 @@ void tickCore(RaceState& state, const SimData& simData, const std::array<Control
     // The sound: the streams' progress of the mixer's last report, then the
     // flush against its voice states (nothing when the race has no sound).
     streamProgressTick(state, simData, input, events);
+    soundTick(state, simData, SoundListenerPart{}, events);
     soundFlush(state, simData, input, events);
     if (input.replayAsked != 0) {
         if (input.replayRun == nullptr)

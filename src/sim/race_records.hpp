@@ -7,6 +7,7 @@
 #include "host/measure/car_body_measures.hpp"
 #include "sim/car_draw_frames.hpp"
 #include "sim/controller_set_up.hpp"
+#include "sim/frame_facts.hpp"
 #include "sim/pad_tables.hpp"
 #include "sim/race_state.hpp"
 #include "sim/sound/sound_tables.hpp"
@@ -108,6 +109,20 @@ inline constexpr std::size_t markSpeed = 382;
 inline constexpr std::size_t brakeThreshold = 383;
 inline constexpr std::size_t glowSpeed = 384;
 inline constexpr std::size_t sparkSpeed = 571; // the particle constants' last word
+// Computer drivers: aim, pedals, lanes and rivals.
+inline constexpr std::size_t bandFactors = 21; // 2 words: the ahead list's, the behind list's
+inline constexpr std::size_t gapReset = 294;
+inline constexpr std::size_t wanderWidth = 296;
+inline constexpr std::size_t effectDrawScale = 299;
+inline constexpr std::size_t followTuning = 322; // 15 words
+inline constexpr std::size_t swerveTuning = 345; // 2 words
+inline constexpr std::size_t computerSideLoad = 347;
+inline constexpr std::size_t boostTuning = 349;    // 4 words
+inline constexpr std::size_t approachTuning = 353; // 4 words: default time, time limit, gap scale, speed factor
+inline constexpr std::size_t lineScale = 359;
+inline constexpr std::size_t paceTuning = 611;  // 4 words: enter, leave, target A, target B
+inline constexpr std::size_t pedalTuning = 644; // 4 words
+inline constexpr std::size_t chaseTuning = 659; // 2 words: turn threshold, speed threshold
 } // namespace constants
 
 // The 692 words read from the executable, unchanged.
@@ -285,7 +300,7 @@ struct ReplayFade {
 };
 
 // The start signal's facts of one recorded tick, handed to the view.
-using StartSignalFacts = std::array<std::uint8_t, 44>;
+using RecordedStartSignal = std::array<std::uint8_t, 44>;
 
 struct ReplayRun {
     std::array<CarRecord, 14> snapshot{};
@@ -295,29 +310,13 @@ struct ReplayRun {
     std::uint8_t playing = 0;
     std::array<std::uint8_t, 3> fadeColour{};
     std::int32_t fadeAlpha = 0;
-    std::vector<StartSignalFacts> startSignals; // one a recorded tick
+    std::vector<RecordedStartSignal> startSignals; // one a recorded tick
     // The replay's tick: the start signal's facts of the tick being played.
-    StartSignalFacts signalFacts{};
+    RecordedStartSignal signalFacts{};
 };
 // Zeroes `count` car records from `first`.
 void prepareReplaySnapshot(CarRecord* first, std::size_t count);
 // Zeroes `count` wheel records from `first`.
 void clearCarRecords(WheelRecord* first, std::size_t count);
-
-// What the frame drawer reads of one tick (least form).
-struct FrameFacts {
-    std::uint32_t viewCount = 1;
-    std::uint32_t tickWord = 0;
-    std::uint64_t stateHash = 0;
-    bool operator==(const FrameFacts&) const = default;
-};
-
-// What buildDrawFrames reads every tick besides the state.
-struct ViewSnapshot {
-    std::array<std::uint8_t, 14> carModels{};
-    std::uint32_t viewGeneration = 0;
-    float projectionScale = 0.0f;
-};
-ViewSnapshot makeViewSnapshot(const RaceConfig& config, const ViewData& viewData);
 
 } // namespace varnel::sim

@@ -238,7 +238,7 @@ std::uint32_t nodeKind(const RaceState& state, const CourseRing& course, std::in
 }
 
 bool placeCar(TickFrame& frame, std::int32_t slot, const BodyRecord& body, std::int32_t gridSlot,
-              const StartLine& startLine, const RingFacts& ring) {
+              const StartLine& startLine, const GridRing& ring) {
     CarRecord& car = frame.state.cars.at(static_cast<std::size_t>(slot));
     const std::int64_t n = ring.nodeCount;
     if (n <= 0 || gridSlot < 0 || gridSlot > 13) return false;
@@ -314,8 +314,8 @@ bool placeComputerCar(TickFrame& frame, std::int32_t slot, std::int32_t gridSlot
     const std::uint32_t driver = driverNumberOf(body);
     if (driver < 1 || driver > kSpecs) raiseSetUpFault("a computer driver's number outside the car specifications");
     car.boostTime = std::bit_cast<float>(data.specHeads[driver - 1][13]);
-    const RingFacts ring{data.course.nodeCount(), frame.state.hub[hub::reverse] != 0,
-                         hubInt(frame.state, hub::startNode)};
+    const GridRing ring{data.course.nodeCount(), frame.state.hub[hub::reverse] != 0,
+                        hubInt(frame.state, hub::startNode)};
     if (!placeCar(frame, slot, body, gridSlot, data.startLine, ring)) return false;
     car.slideMode = 1;
     car.laneTarget = car.lateralFactor;
@@ -372,7 +372,7 @@ void carSoundSetUp(SoundDriverState& driver, const SoundTables& tables) {
     }
 }
 
-void setUpPlayers(TickFrame& frame, const RingFacts& ring) {
+void setUpPlayers(TickFrame& frame, const GridRing& ring) {
     RaceState& state = frame.state;
     const SimData& data = frame.simData;
     const float driverScale = data.constantF32(constants::driverScale);
@@ -457,7 +457,7 @@ void setUpRace(RaceState& state, const SimData& simData, const RaceConfig& confi
 
     Events none;
     TickFrame frame{state, simData, none, simData.course, nullptr};
-    const RingFacts ring{simData.course.nodeCount(), h[hub::reverse] != 0, hubInt(state, hub::startNode)};
+    const GridRing ring{simData.course.nodeCount(), h[hub::reverse] != 0, hubInt(state, hub::startNode)};
     setUpPlayers(frame, ring);
     setUpComputerCars(frame, config);
 

@@ -53,7 +53,7 @@ struct SetUpRandom {
 void initCarRecord(CarRecord& car, std::int32_t slot, const host::CarBody& body, SetUpRandom& random);
 
 // What the grid placement reads of the course beside the start line.
-struct RingFacts {
+struct GridRing {
     std::int32_t nodeCount = 0;
     bool reverse = false;
     std::int32_t startNode = 0;
@@ -62,9 +62,9 @@ struct RingFacts {
 // Puts car `slot` (0 to 13) on grid slot `gridSlot`; false when it cannot be
 // placed.
 bool placeCar(TickFrame& frame, std::int32_t slot, const BodyRecord& body, std::int32_t gridSlot,
-              const StartLine& startLine, const RingFacts& ring);
+              const StartLine& startLine, const GridRing& ring);
 // The players' cars, then the computer-driven cars, from the hub's lists.
-void setUpPlayers(TickFrame& frame, const RingFacts& ring);
+void setUpPlayers(TickFrame& frame, const GridRing& ring);
 void setUpComputerCars(TickFrame& frame, const RaceConfig& config);
 
 // A computer-driven car's placement and its driver's words; false when it

@@ -3,11 +3,13 @@
 #include "sim/driver/cars_sound.hpp"
 #include "sim/driver/sound_driver.hpp"
 #include "sim/pad_vibration.hpp"
+#include "sim/race_tick.hpp"
 #include "sim/sim_fault.hpp"
 
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 
 namespace varnel::sim {
 
@@ -450,6 +452,132 @@ void playerSound(RaceSoundContext& context, std::uint32_t player, const PlayerCa
     f.nextNode = watched.previousNode;
     f.node = watched.node;
     playerAnnouncer(context, player, f);
+}
+
+} // namespace varnel::sim
+
+namespace varnel::sim {
+
+void runScenerySounds(SceneryEventPool& pool, const ViewScenery& scenery, const SceneryEventFacts& facts,
+                      RaceState& state, const SimData& simData, const ListenerPose& listener) {
+    const SoundTables& tables = simData.sound;
+    if (tables.present == 0 || !tables.carConstants.loaded()) {
+        sceneryEventsSilent(pool, scenery, facts);
+        return;
+    }
+    const CarSoundConstants& words = tables.carConstants;
+    ScenerySoundSetting setting;
+    SceneryContext& context = setting.context;
+    context.listener = xyz(listener[0]);
+    context.heading = listener[1][1];
+    context.listenerVelocity = xyz(listener[2]);
+    context.resting = {words.real(597), words.real(598), words.real(599)};
+    std::memcpy(&context.levelFactor,
+                reinterpret_cast<const unsigned char*>(&state.soundDriver) + kSoundLevelFactorByte,
+                sizeof(context.levelFactor));
+    context.cap = words.real(16);
+    context.words = &words;
+    context.table = scenery.positionalSound;
+    context.mode = state.soundDriver.cars.place.mode;
+    setting.listenerPresent = state.viewNodes[0].active == 1;
+    StateScenerySounds calls(state.soundDriver, tables, &state.libraryRandom, pool.seed, pool.sounds, setting);
+    sceneryEventsWithSound(pool, scenery, facts, calls);
+}
+
+} // namespace varnel::sim
+
+namespace varnel::sim {
+
+namespace {
+
+RaceSoundContext tickContext(TickFrame& frame) {
+    return RaceSoundContext{frame.state, frame.simData, frame.events, &frame.state.libraryRandom,
+                            static_cast<std::uint8_t>(frame.state.viewNodes[1].active != 0 ? 1 : 0)};
+}
+
+} // namespace
+
+void playerSound(TickFrame& frame, std::uint32_t player) {
+    if (player > 1) raiseSimFault("playerSound", "a player beyond the tables of the players' records");
+    const std::uint32_t ref = frame.state.hub[hub::playerCars + player];
+    if (ref < 1 || ref > 14) raiseSimFault("playerSound", "the player is beyond the race's list of players");
+    const CarRecord& car = frame.state.cars[ref - 1];
+    PlayerCarWords words;
+    words.surfaceFlag = car.wheelsOnGround != 0 ? 1 : 0;
+    words.driftInput = 4.0f; // no drift fact in the car records: no lateral drift
+    words.facing = {car.forwardOnRing, car.courseFacing};
+    words.gap = car.aheadGaps[0];
+    RaceSoundContext context = tickContext(frame);
+    playerSound(context, player, words, PlayerSoundConstants{});
+}
+
+void carCountdown(TickFrame& frame, std::uint32_t car) {
+    const CarRecord& record = carRef(frame.state, car);
+    CountdownFacts facts;
+    facts.eventWord = car;
+    facts.variant = frame.state.hub[hub::playerCars] == car       ? 0u
+                    : frame.state.hub[hub::playerCars + 1] == car ? 1u
+                                                                  : 3u;
+    facts.facingA = record.forwardOnRing;
+    facts.facingB = record.courseFacing;
+    RaceSoundContext context = tickContext(frame);
+    carCountdown(context, facts);
+}
+
+} // namespace varnel::sim
+
+namespace varnel::sim {
+
+namespace {
+
+const CarRecord& firstPlace(const RaceState& state) {
+    const std::uint32_t ref = state.hub[hub::raceCars];
+    if (ref < 1 || ref > 14) raiseSimFault("silent listener", "the race's first place names no car of the pool");
+    return state.cars[ref - 1];
+}
+
+} // namespace
+
+SoundListenerPart tickInputPart(const ListenerPose& listener, std::int32_t firstWord, float viewScale) {
+    SoundListenerPart part;
+    part.position = listener[0];
+    part.direction = listener[1];
+    part.velocity = listener[2];
+    part.flag = firstWord == 1 ? 1u : 0u;
+    part.viewScale = viewScale;
+    return part;
+}
+
+ListenerPose silentListenerPose(const RaceState& state, const Vec4& cameraPosition, const Vec4& cameraRotation,
+                                bool cameraFree) {
+    ListenerPose pose{};
+    for (std::size_t k = 0; k < 4; ++k) pose[1][k] = -cameraRotation[k];
+    if (cameraFree) {
+        for (std::size_t k = 0; k < 4; ++k) pose[0][k] = cameraPosition[k] * 0.0625f;
+        return pose;
+    }
+    const CarRecord& car = firstPlace(state);
+    pose[0] = car.position;
+    pose[2] = car.velocity;
+    return pose;
+}
+
+void silentListenerLevel(RaceState& state, bool cameraFree, std::uint32_t cameraNode) {
+    const std::uint32_t node = cameraFree ? cameraNode : static_cast<std::uint32_t>(firstPlace(state).node);
+    state.viewNodes[0].node = static_cast<std::uint16_t>(node);
+    state.viewNodes[0].active = 1;
+}
+
+void saveListenerFlags(RaceState& state, const std::array<std::uint8_t, 2>& bytes) {
+    ListenerKeep& listener = state.soundDriver.cars.listeners[0];
+    listener.switchRequest = bytes[0];
+    listener.moved = bytes[1];
+}
+
+void restoreListenerFlags(std::array<std::uint8_t, 2>& bytes, const RaceState& state) {
+    const ListenerKeep& listener = state.soundDriver.cars.listeners[0];
+    bytes[0] = listener.switchRequest;
+    bytes[1] = listener.moved;
 }
 
 } // namespace varnel::sim

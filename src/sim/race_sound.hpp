@@ -6,6 +6,7 @@
 #include "sim/events/events.hpp"
 #include "sim/race_records.hpp"
 #include "sim/race_state.hpp"
+#include "sim/scenery_events.hpp"
 #include "sim/tick_input.hpp"
 
 #include <array>
@@ -156,5 +157,40 @@ struct CountdownFacts {
 // A car's countdown slot: counts the ticks in a row its facing flags agree
 // against the race's direction, and calls 8001 and 8002 at 300 of each 600.
 void carCountdown(RaceSoundContext& context, const CountdownFacts& car);
+
+struct TickFrame;
+
+// The tick's sound steps: a player's sound step after the player's step
+// list, and a player car's countdown step, last in its list. They gather
+// what they read of the cars from the car records: the motion and state
+// facts, the facing flags (forwardOnRing, courseFacing), the gap to the car
+// ahead, the wheels' surfaces while on the ground, and as the countdown slot
+// the car's place in the players' list.
+void playerSound(TickFrame& frame, std::uint32_t player);
+void carCountdown(TickFrame& frame, std::uint32_t car);
+
+// The part of the tick input the cars' sound reads from the first view's
+// camera: its listener pose, whether the camera's first word is 1, and its
+// view scale word.
+SoundListenerPart tickInputPart(const ListenerPose& listener, std::int32_t firstWord, float viewScale);
+
+// The listener of a race watched without a player (the demo, a replay): the
+// camera's place while the demo camera's view is free, else the race's first
+// place (race-state word 23), which must name a car of the pool. The level
+// step sets player 0's listener node and presence.
+ListenerPose silentListenerPose(const RaceState& state, const Vec4& cameraPosition, const Vec4& cameraRotation,
+                                bool cameraFree);
+void silentListenerLevel(RaceState& state, bool cameraFree, std::uint32_t cameraNode);
+
+// The two listener bytes a replay keeps in its view: into listener 0's
+// switch request and moved bytes before the tick core, and back after it.
+void saveListenerFlags(RaceState& state, const std::array<std::uint8_t, 2>& bytes);
+void restoreListenerFlags(std::array<std::uint8_t, 2>& bytes, const RaceState& state);
+
+// The scenery events of a tick: with the scenery sounds over the race's
+// driver when the race has sound tables with the cars' constants, else with
+// no sound calls. The listener is the first view's pose.
+void runScenerySounds(SceneryEventPool& pool, const ViewScenery& scenery, const SceneryEventFacts& facts,
+                      RaceState& state, const SimData& simData, const ListenerPose& listener);
 
 } // namespace varnel::sim

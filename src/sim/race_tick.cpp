@@ -4,6 +4,8 @@
 #include "sim/car_lamps.hpp"
 #include "sim/car_motion.hpp"
 #include "sim/car_order.hpp"
+#include "sim/computer_drivers.hpp"
+#include "sim/driver_lanes.hpp"
 #include "sim/pad_driver.hpp"
 #include "sim/pad_source.hpp"
 #include "sim/particles.hpp"
@@ -58,11 +60,24 @@ void TickFrame::playerStepList(std::uint32_t car) {
     runDumpTimer(*this, car);
     carLamps(*this, car);
     playerFlags(*this, car);
+    carCountdown(*this, car);
 }
 
 void TickFrame::computerStepList(std::uint32_t car) {
     carRef(state, car);
-    if (static_cast<std::int32_t>(state.hub[hub::phase]) >= 2) runSwerve(*this, car);
+    // The driver: revving on the line before the start, then its lane, aim and pedals.
+    if (static_cast<std::int32_t>(state.hub[hub::phase]) < 2) {
+        startRevStep(*this, car);
+        clutchLoad(*this, car);
+    } else {
+        gapPlanner(*this, car);
+        runLaneMove(*this, car);
+        lookAhead(*this, car);
+        driverInput(*this, car);
+        clutchLoad(*this, car);
+        followAim(*this, car);
+        runSwerve(*this, car);
+    }
     wheelLoads(*this, car);
     suspensionForces(*this, car);
     computerTyreForces(*this, car);
@@ -86,6 +101,7 @@ void TickFrame::tick() {
             const std::uint32_t car = state.hub[hub::playerCars + i];
             if (static_cast<std::int32_t>(state.hub[hub::phase]) >= 0) runPadSource(*this, car, i);
             playerStepList(car);
+            playerSound(*this, i);
             rumble(*this, car, i);
         }
         for (std::uint32_t i = 0; i < state.hub[hub::computerCount]; ++i) {
@@ -108,14 +124,6 @@ void runParticles(RaceState& state, const SimData& simData) {
 void runTickFrame(RaceState& state, const SimData& simData, Events& events, ReplayRun* tape) {
     TickFrame frame{state, simData, events, simData.course, tape};
     frame.tick();
-}
-
-std::string buildDrawFrames(const ViewSnapshot& snapshot, const RaceState& state, const RaceView&, const Events&,
-                            FrameFacts& building, bool) {
-    building.viewCount = 1;
-    building.tickWord = state.hub[hub::tickWord];
-    building.stateHash = snapshot.viewGeneration;
-    return {};
 }
 
 } // namespace varnel::sim

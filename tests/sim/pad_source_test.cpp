@@ -45,6 +45,7 @@ struct PadFixture : ::testing::Test {
         set(constants::feedbackTuning + 2, 1.0f);
         simData->bodies[0].manualGearbox = 1; // no shift starts unless asked
         state->hub[hub::playerCars] = 1;
+        state->hub[hub::raceCars] = 1; // the car the player's sound follows
         state->hub[hub::phase] = 3;
     }
     void drive(std::uint16_t word, std::uint32_t player = 0) {

@@ -172,7 +172,7 @@ TEST(RaceSetUp, PoolOrderAndBodiesAreChecked) {
     RaceState& s = *race.state;
     Events none;
     TickFrame frame{s, *race.data, none, race.data->course, nullptr};
-    const RingFacts ring{160, false, 0};
+    const GridRing ring{160, false, 0};
     auto failure = [&](auto&& step) -> std::string {
         try {
             step();

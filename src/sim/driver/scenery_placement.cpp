@@ -24,8 +24,8 @@ constexpr std::uint32_t kFadeMask = 0xFFF00000u;
 
 SceneryPlaced placeScenery(std::uint16_t groupPitch, float levelBase, bool fold, const SceneryContext& context,
                            const Vec3f& point, float distanceFactor, float pitchScale) {
-    const Placement p =
-        placeSound(context.listener, context.listenerVelocity, point, Vec3f{}, context.heading, 0.0f, *context.words);
+    const Placement p = placeSound(context.listener, context.listenerVelocity, point, context.resting, context.heading,
+                                   0.0f, *context.words);
     SceneryPlaced placed;
     placed.pitch = scalePitch(groupPitch, static_cast<std::int32_t>(p.shift), pitchScale);
     placed.level = shapeLevel(attenuate(levelBase, p.distance, distanceFactor, context.cap), 65535);

@@ -29,6 +29,7 @@ inline constexpr std::array<SceneryKind, kSceneryKinds> kSceneryKindTable{
 struct SceneryContext {
     Vec3f listener{};
     Vec3f listenerVelocity{};
+    Vec3f resting{}; // the velocity of a source at rest
     float heading = 0.0f;
     std::int32_t levelFactor = 0;
     float cap = 0.0f;

@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
 
 namespace varnel::host {
 namespace {
@@ -109,10 +110,12 @@ TEST(RaceSession, TickWordAndFrameRotation) {
     ASSERT_TRUE(session->step(inputFor(0)).ok);
     EXPECT_EQ(session->state().hub[sim::hub::tickWord], 1000u);
     EXPECT_EQ(session->previousFrame(), session->currentFrame());
-    EXPECT_EQ(session->currentFrame().tickWord, 1000u);
+    EXPECT_EQ(session->currentFrame().views[0].raceClock, session->state().hub[sim::hub::rulesClock]);
+    const auto first = std::make_unique<sim::FrameFacts>(session->currentFrame());
     ASSERT_TRUE(session->step(inputFor(1)).ok);
-    EXPECT_EQ(session->previousFrame().tickWord, 1000u);
-    EXPECT_EQ(session->currentFrame().tickWord, 1001u);
+    EXPECT_EQ(session->state().hub[sim::hub::tickWord], 1001u);
+    EXPECT_EQ(session->previousFrame(), *first);
+    EXPECT_EQ(session->currentFrame().views[0].raceClock, session->state().hub[sim::hub::rulesClock]);
     EXPECT_EQ(session->ticks(), 2u);
 }
 

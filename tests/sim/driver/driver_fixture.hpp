@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <functional>
 #include <memory>
 #include <string>
@@ -28,6 +29,39 @@ inline std::string faultOf(const std::function<void()>& step) {
         return fault.what();
     }
     return "no fault";
+}
+
+// Bearings and elevations wrap by a full turn, the pan spans a turn, the
+// closing limits pass the speed of sound, and Doppler entry i is 0x8000 + i.
+inline CarSoundConstants placementWords() {
+    CarSoundConstants w;
+    auto set = [&w](std::size_t word, float value) { w.words[word] = std::bit_cast<std::uint32_t>(value); };
+    set(1, 0.0f);
+    set(2, 6.2831855f);
+    set(3, 6.2831855f);
+    set(4, 6.2831855f);
+    set(5, 6.2831855f);
+    set(6, 6.2831855f);
+    set(7, 3.1415927f);
+    set(8, 3.1415927f);
+    set(9, 6.2831855f);
+    set(10, -3.1415927f);
+    set(11, 6.2831855f);
+    set(12, 400.0f);
+    set(13, 400.0f);
+    set(14, 1.0f);
+    set(15, 1.0f);
+    set(16, 65535.0f);
+    set(17, 3.1415927f);
+    set(18, 6.2831855f);
+    set(19, -3.1415927f);
+    set(20, 6.2831855f);
+    set(21, 0.5f);
+    set(22, 1.0f);
+    set(23, 0.8f);
+    set(24, 0.1f);
+    for (std::uint32_t i = 0; i < 512; ++i) w.words[25 + i] = 0x8000 + i;
+    return w;
 }
 
 class Driver : public ::testing::Test {

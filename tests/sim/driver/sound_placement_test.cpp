@@ -15,39 +15,6 @@ namespace {
 constexpr float kPi = 3.1415927f;
 constexpr float kTwoPi = 6.2831855f;
 
-// Bearings and elevations wrap by a full turn, the pan spans a turn, the
-// closing limits pass the speed of sound, and Doppler entry i is 0x8000 + i.
-CarSoundConstants placementWords() {
-    CarSoundConstants w;
-    auto set = [&w](std::size_t word, float value) { w.words[word] = std::bit_cast<std::uint32_t>(value); };
-    set(1, 0.0f);
-    set(2, kTwoPi);
-    set(3, kTwoPi);
-    set(4, kTwoPi);
-    set(5, kTwoPi);
-    set(6, kTwoPi);
-    set(7, kPi);
-    set(8, kPi);
-    set(9, kTwoPi);
-    set(10, -kPi);
-    set(11, kTwoPi);
-    set(12, 400.0f);
-    set(13, 400.0f);
-    set(14, 1.0f);
-    set(15, 1.0f);
-    set(16, 65535.0f);
-    set(17, kPi);
-    set(18, kTwoPi);
-    set(19, -kPi);
-    set(20, kTwoPi);
-    set(21, 0.5f);
-    set(22, 1.0f);
-    set(23, 0.8f);
-    set(24, 0.1f);
-    for (std::uint32_t i = 0; i < 512; ++i) w.words[25 + i] = 0x8000 + i;
-    return w;
-}
-
 TEST(Placement, ASourceAtTheListenersXAndZ) {
     const CarSoundConstants w = placementWords();
     const Placement p = placeSound({0, 0, 0}, {0, 0, 0}, {0, 5, 0}, {0, 0, 0}, 1.0f, 0.0f, w);
