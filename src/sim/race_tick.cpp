@@ -123,40 +123,6 @@ void runTickFrame(RaceState& state, const SimData& simData, Events& events, Repl
     frame.tick();
 }
 
-void tickRace(RaceState& state, const SimData& simData, const ViewData&, RaceView&,
-              const std::array<ControllerSetUp, 2>& controls, const TickInput& input, Events& events) {
-    state.hub[hub::tickWord] = input.tickWord;
-    padVibration(state, simData.pad, controls, input.pads);
-    // The sound: the streams' progress of the mixer's last report, then the
-    // flush against its voice states (nothing when the race has no sound).
-    streamProgressTick(state, simData, input, events);
-    soundTick(state, simData, SoundListenerPart{}, events);
-    soundFlush(state, simData, input, events);
-    runParticles(state, simData);
-    runTickFrame(state, simData, events, input.replayRun);
-}
-
-bool tickDemo(RaceState& state, const SimData& simData, const ViewData& viewData, RaceView& view,
-              const std::array<ControllerSetUp, 2>& controls, const TickInput& input, Events& events, bool skip,
-              bool demoRun) {
-    TickInput demoInput = input;
-    demoInput.replayRun = nullptr;
-    tickRace(state, simData, viewData, view, controls, demoInput, events);
-    if (skip && !demoRun) return true;
-    return view.fade.kind == 3;
-}
-
-std::optional<std::string> queryRace(RaceState& state, const SimData&, RaceQuery query) {
-    if (query != RaceQuery::endAsWin) return std::string("the race knows no such query");
-    if (state.endFlag != 0) return std::string("the race has already ended");
-    const std::uint32_t first = state.hub[hub::playerCars];
-    if (first - 1u >= 14u) return std::string("the race has no first player's car");
-    state.cars[first - 1].place = 0;
-    state.endReason = 0x20003;
-    state.endFlag = 1;
-    return std::nullopt;
-}
-
 std::string buildDrawFrames(const ViewSnapshot&, const RaceState& state, const RaceView&, const Events&,
                             FrameFacts& building, bool) {
     building.viewCount = 1;
