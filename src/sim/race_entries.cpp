@@ -35,16 +35,22 @@ void replayScreenFade(RaceView& view, const ReplayRun* run) {
     view.screenFade[0].level = run->fadeAlpha;
 }
 
+// The first view's camera as the cars' sound listens from it.
+SoundListenerPart firstViewListener(const RaceView& view) {
+    const ViewCamera& camera = view.first.camera;
+    return tickInputPart(camera.listener, camera.mode, camera.viewScale);
+}
+
 } // namespace
 
 void tickCore(RaceState& state, const SimData& simData, const std::array<ControllerSetUp, 2>& controls,
-              const TickInput& input, Events& events) {
+              const TickInput& input, const SoundListenerPart& listener, Events& events) {
     state.hub[hub::tickWord] = input.tickWord;
     padVibration(state, simData.pad, controls, input.pads);
     // The sound: the streams' progress of the mixer's last report, then the
     // flush against its voice states (nothing when the race has no sound).
     streamProgressTick(state, simData, input, events);
-    soundTick(state, simData, SoundListenerPart{}, events);
+    soundTick(state, simData, listener, events);
     soundFlush(state, simData, input, events);
     if (input.replayAsked != 0) {
         if (input.replayRun == nullptr)
@@ -65,15 +71,23 @@ void tickRace(RaceState& state, const SimData& simData, const ViewData&, RaceVie
     const bool playsReplay = run != nullptr && run->playing != 0 && input.replayAsked == 0;
     const std::uint32_t pausedBefore = state.hub[hub::paused];
 
-    tickCore(state, simData, controls, input, events);
+    const SoundListenerPart listener = firstViewListener(view);
+    if (playsReplay) {
+        saveListenerFlags(state, view.demoCameraState.listenerFlags);
+        tickCore(state, simData, controls, input, listener, events);
+        restoreListenerFlags(view.demoCameraState.listenerFlags, state);
+    } else {
+        tickCore(state, simData, controls, input, listener, events);
+    }
     buildCarDrawFrames(state, simData, view.carDrawFrames.serial, view.carDrawFrames);
 
     if (input.replayAsked != 0 || playsReplay) {
         replayScreenFade(view, run);
         return;
     }
+
     if (pausedBefore != 0) {
-        // A paused tick: no start signal, camera, draw select or trails.
+        // A paused tick: no start signal.
         if (state.hub[hub::paused] != 0) return;
     } else if (state.hub[hub::playbackFlag] == 0) {
         view.first.startSignal.step(startSignalInput(state, simData));
@@ -113,7 +127,9 @@ bool tickDemo(RaceState& state, const SimData& simData, const ViewData&, RaceVie
               const std::array<ControllerSetUp, 2>& controls, const TickInput& input, Events& events, bool pressed,
               bool hold) {
     if (raceModeFromHub(state) != 8) throw SimFault("demo run: the race is not the demo (mode 8)");
-    tickCore(state, simData, controls, input, events);
+    saveListenerFlags(state, view.demoCameraState.listenerFlags);
+    tickCore(state, simData, controls, input, firstViewListener(view), events);
+    restoreListenerFlags(view.demoCameraState.listenerFlags, state);
     buildCarDrawFrames(state, simData, view.carDrawFrames.serial, view.carDrawFrames);
 
     const std::uint8_t kindBefore = view.fade.kind;

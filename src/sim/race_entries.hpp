@@ -5,6 +5,7 @@
 
 #include "sim/events/events.hpp"
 #include "sim/race_records.hpp"
+#include "sim/race_sound.hpp"
 #include "sim/race_state.hpp"
 #include "sim/tick_input.hpp"
 
@@ -18,8 +19,9 @@ namespace varnel::sim {
 // The simulation half of a tick: the tick word, the pads, the sound's
 // progress and flush, then the replay's start, a replay tick or the race
 // step. A replay asked for with no ReplayRun throws after the sound steps.
+// The cars' sound listens from `listener`, the first view's camera.
 void tickCore(RaceState& state, const SimData& simData, const std::array<ControllerSetUp, 2>& controls,
-              const TickInput& input, Events& events);
+              const TickInput& input, const SoundListenerPart& listener, Events& events);
 
 // One tick of a race, live or played back: the tick core, the cars' draw
 // frames, then the view's steps of the live race or of the replay.
