@@ -16,8 +16,6 @@
 
 namespace varnel::sim {
 
-inline constexpr std::size_t kSceneryEventSlots = kScenerySlots;
-
 // A sound listener's pose: position, rotation (its second lane the heading)
 // and velocity.
 using ListenerPose = std::array<Vec4, 3>;
