@@ -32,12 +32,4 @@ void clearCarRecords(WheelRecord* first, std::size_t count) {
     std::memset(static_cast<void*>(first), 0, sizeof(WheelRecord) * count);
 }
 
-ViewSnapshot makeViewSnapshot(const RaceConfig& config, const ViewData& viewData) {
-    ViewSnapshot snapshot;
-    snapshot.carModels = config.carModels;
-    snapshot.viewGeneration = config.viewGeneration;
-    snapshot.projectionScale = viewData.projectionScale;
-    return snapshot;
-}
-
 } // namespace varnel::sim

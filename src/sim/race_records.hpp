@@ -319,12 +319,4 @@ void prepareReplaySnapshot(CarRecord* first, std::size_t count);
 // Zeroes `count` wheel records from `first`.
 void clearCarRecords(WheelRecord* first, std::size_t count);
 
-// What buildDrawFrames reads every tick besides the state.
-struct ViewSnapshot {
-    std::array<std::uint8_t, 14> carModels{};
-    std::uint32_t viewGeneration = 0;
-    float projectionScale = 0.0f;
-};
-ViewSnapshot makeViewSnapshot(const RaceConfig& config, const ViewData& viewData);
-
 } // namespace varnel::sim

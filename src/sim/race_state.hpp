@@ -142,6 +142,11 @@ static_assert(hudword::timeLimitRace == 2 && hudword::sectorSplits == 258 && hud
               hudword::sectorTimer == 588 && hudword::followedTimer == 589 && hudword::remainingTime == 600 &&
               hudword::remainingShown == 601 && hudword::warningCounters == 603);
 
+// Hub words of the frame facts.
+namespace hub {
+inline constexpr std::size_t hudCounterStart = 633; // per view: the HUD event counter may start
+} // namespace hub
+
 // ---- Car record ------------------------------------------------------------
 
 struct WheelRecord {

@@ -5,6 +5,7 @@
 #include "sim/car_motion.hpp"
 #include "sim/car_order.hpp"
 #include "sim/computer_drivers.hpp"
+#include "sim/driver_lanes.hpp"
 #include "sim/pad_driver.hpp"
 #include "sim/pad_source.hpp"
 #include "sim/particles.hpp"
@@ -64,11 +65,13 @@ void TickFrame::playerStepList(std::uint32_t car) {
 
 void TickFrame::computerStepList(std::uint32_t car) {
     carRef(state, car);
-    // The driver: revving on the line before the start, then the aim and pedals.
+    // The driver: revving on the line before the start, then its lane, aim and pedals.
     if (static_cast<std::int32_t>(state.hub[hub::phase]) < 2) {
         startRevStep(*this, car);
         clutchLoad(*this, car);
     } else {
+        gapPlanner(*this, car);
+        runLaneMove(*this, car);
         lookAhead(*this, car);
         driverInput(*this, car);
         clutchLoad(*this, car);
@@ -121,14 +124,6 @@ void runParticles(RaceState& state, const SimData& simData) {
 void runTickFrame(RaceState& state, const SimData& simData, Events& events, ReplayRun* tape) {
     TickFrame frame{state, simData, events, simData.course, tape};
     frame.tick();
-}
-
-std::string buildDrawFrames(const ViewSnapshot&, const RaceState& state, const RaceView&, const Events&,
-                            FrameFacts& building, bool) {
-    building.viewCount = 1;
-    building.views[0].drawsScene = 1;
-    building.views[0].raceClock = state.hub[hub::rulesClock];
-    return {};
 }
 
 } // namespace varnel::sim

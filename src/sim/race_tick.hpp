@@ -62,8 +62,5 @@ void runTickFrame(RaceState& state, const SimData& simData, Events& events, Repl
 
 // The race's set-up: hub words and car lists from the configuration.
 void setUpRace(RaceState& state, const SimData& simData, const RaceConfig& config, std::uint16_t seed, Events& events);
-// The frame facts of the tick; an empty text on success.
-std::string buildDrawFrames(const ViewSnapshot& snapshot, const RaceState& state, const RaceView& view,
-                            const Events& events, FrameFacts& building, bool replaying);
 
 } // namespace varnel::sim

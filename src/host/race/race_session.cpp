@@ -1,6 +1,8 @@
 #include "host/race/race_session.hpp"
 
+#include "core/bytes.hpp"
 #include "load/line_up.hpp"
+#include "sim/draw_frames_build.hpp"
 #include "sim/race_tick.hpp"
 #include "sim/sim_fault.hpp"
 
@@ -58,7 +60,36 @@ RaceSession::RaceSession(const sim::RaceConfig& config, std::unique_ptr<sim::Sim
     snapshotView();
 }
 
-void RaceSession::snapshotView() { viewSnapshot_ = sim::makeViewSnapshot(config_, viewData_); }
+namespace {
+
+// The view snapshot's source: the car models, the view generation as the
+// race word, the HUD's kind and the players' class and variant words, the
+// draw distance as the extra course nodes, the class word for the HUD's list
+// markers, and the view data's copies.
+sim::ViewSnapshotSource viewSnapshotSource(const sim::RaceConfig& config, const sim::ViewData& viewData) {
+    sim::ViewSnapshotSource source;
+    source.drawnModels = config.carModels;
+    source.raceWord = config.viewGeneration;
+    source.projectionScale = viewData.projectionScale;
+    source.hudKind = config.viewWord;
+    for (std::size_t k = 0; k < source.playerWords.size(); ++k)
+        source.playerWords[k] = core::loadLe32(config.viewBytes.data() + 4 * k);
+    const sim::DrawData& draw = viewData.drawData;
+    source.billboardWeight = draw.billboardWeight;
+    source.effectRows = draw.tableB;
+    source.effectScales = draw.tableC;
+    source.beacons = viewData.scenery.beacons;
+    source.lastBeaconFloat = viewData.scenery.beaconFloats.back();
+    source.beaconColour = viewData.scenery.colourChannels;
+    source.hudArg = static_cast<std::uint32_t>(config.classWord);
+    source.extraNodes = core::loadLe32(config.viewOptions.data());
+    source.drawData = &draw;
+    return source;
+}
+
+} // namespace
+
+void RaceSession::snapshotView() { viewSnapshot_ = sim::makeViewSnapshot(viewSnapshotSource(config_, viewData_)); }
 
 Outcome<Done> RaceSession::setUp() {
     setUpEvents_ = sim::Events{};
@@ -85,9 +116,9 @@ Outcome<Done> RaceSession::runTick(const TickFunction& tick, bool replaying) {
         endText_ = "a function refused at tick " + std::to_string(ticks_) + ": " + fault.what();
         return Outcome<Done>::failure(std::string(endText_));
     }
-    const std::string refused = sim::buildDrawFrames(viewSnapshot_, *state_, view_, tickEvents_, frames_[2], replaying);
-    if (!refused.empty()) {
-        endText_ = "tick " + std::to_string(ticks_) + ": " + refused;
+    const auto built = sim::buildDrawFrames(viewSnapshot_, *state_, view_, tickEvents_, frames_[2], replaying);
+    if (!built.ok) {
+        endText_ = "tick " + std::to_string(ticks_) + ": " + built.error;
         return Outcome<Done>::failure(std::string(endText_));
     }
     frames_[0] = ticks_ == 0 ? frames_[2] : frames_[1];

@@ -10,6 +10,7 @@
 #include "sim/race_records.hpp"
 #include "sim/race_state.hpp"
 #include "sim/tick_input.hpp"
+#include "sim/view_snapshot.hpp"
 
 #include <array>
 #include <cstdint>
