@@ -35,20 +35,15 @@ void replayScreenFade(RaceView& view, const ReplayRun* run) {
     view.screenFade[0].level = run->fadeAlpha;
 }
 
-// The first view's camera as the cars' sound listens from it.
-SoundListenerPart firstViewListener(const RaceView& view) {
-    const ViewCamera& camera = view.first.camera;
-    return tickInputPart(camera.listener, camera.mode, camera.viewScale);
-}
-
 } // namespace
 
 void tickCore(RaceState& state, const SimData& simData, const std::array<ControllerSetUp, 2>& controls,
               const TickInput& input, const SoundListenerPart& listener, Events& events) {
     state.hub[hub::tickWord] = input.tickWord;
     padVibration(state, simData.pad, controls, input.pads);
-    // The sound: the streams' progress of the mixer's last report, then the
-    // flush against its voice states (nothing when the race has no sound).
+    // The sound: the streams' progress of the mixer's last report, the cars'
+    // sound for the first view's listener, then the flush against the
+    // report's voice states (nothing when the race has no sound).
     streamProgressTick(state, simData, input, events);
     soundTick(state, simData, listener, events);
     soundFlush(state, simData, input, events);
@@ -71,23 +66,21 @@ void tickRace(RaceState& state, const SimData& simData, const ViewData&, RaceVie
     const bool playsReplay = run != nullptr && run->playing != 0 && input.replayAsked == 0;
     const std::uint32_t pausedBefore = state.hub[hub::paused];
 
-    const SoundListenerPart listener = firstViewListener(view);
-    if (playsReplay) {
-        saveListenerFlags(state, view.demoCameraState.listenerFlags);
-        tickCore(state, simData, controls, input, listener, events);
-        restoreListenerFlags(view.demoCameraState.listenerFlags, state);
-    } else {
-        tickCore(state, simData, controls, input, listener, events);
-    }
+    // The listener is the first view's camera; a replay's two listener bytes
+    // live in the demo camera's record and pass through the driver.
+    const ViewCamera& camera = view.first.camera;
+    const SoundListenerPart listener = tickInputPart(camera.listener, camera.mode, camera.viewScale);
+    if (playsReplay) saveListenerFlags(state, view.demoCameraState.listenerFlags);
+    tickCore(state, simData, controls, input, listener, events);
+    if (playsReplay) restoreListenerFlags(view.demoCameraState.listenerFlags, state);
     buildCarDrawFrames(state, simData, view.carDrawFrames.serial, view.carDrawFrames);
 
     if (input.replayAsked != 0 || playsReplay) {
         replayScreenFade(view, run);
         return;
     }
-
     if (pausedBefore != 0) {
-        // A paused tick: no start signal.
+        // A paused tick: no start signal, camera, draw select or trails.
         if (state.hub[hub::paused] != 0) return;
     } else if (state.hub[hub::playbackFlag] == 0) {
         view.first.startSignal.step(startSignalInput(state, simData));
@@ -127,8 +120,9 @@ bool tickDemo(RaceState& state, const SimData& simData, const ViewData&, RaceVie
               const std::array<ControllerSetUp, 2>& controls, const TickInput& input, Events& events, bool pressed,
               bool hold) {
     if (raceModeFromHub(state) != 8) throw SimFault("demo run: the race is not the demo (mode 8)");
+    const ViewCamera& camera = view.first.camera;
     saveListenerFlags(state, view.demoCameraState.listenerFlags);
-    tickCore(state, simData, controls, input, firstViewListener(view), events);
+    tickCore(state, simData, controls, input, tickInputPart(camera.listener, camera.mode, camera.viewScale), events);
     restoreListenerFlags(view.demoCameraState.listenerFlags, state);
     buildCarDrawFrames(state, simData, view.carDrawFrames.serial, view.carDrawFrames);
 

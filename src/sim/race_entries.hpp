@@ -17,9 +17,9 @@
 namespace varnel::sim {
 
 // The simulation half of a tick: the tick word, the pads, the sound's
-// progress and flush, then the replay's start, a replay tick or the race
-// step. A replay asked for with no ReplayRun throws after the sound steps.
-// The cars' sound listens from `listener`, the first view's camera.
+// progress, the cars' sound for the listener and the flush, then the
+// replay's start, a replay tick or the race step. A replay asked for with no
+// ReplayRun throws after the sound steps.
 void tickCore(RaceState& state, const SimData& simData, const std::array<ControllerSetUp, 2>& controls,
               const TickInput& input, const SoundListenerPart& listener, Events& events);
 

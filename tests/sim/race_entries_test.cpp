@@ -182,7 +182,7 @@ TEST(TickCore, AReplayAskedWithoutARunThrowsAfterThePadsAndTheSound) {
     input.pads[0].connected = 1;
     input.pads[0].buttons = pad::kCross;
     input.replayAsked = 1;
-    EXPECT_EQ(faultOf([&] { tickCore(state, *race.data, race.controls, input, {}, race.events); }),
+    EXPECT_EQ(faultOf([&] { tickCore(state, *race.data, race.controls, input, SoundListenerPart{}, race.events); }),
               "the replay was asked for and the tick has no ReplayRun to play it from");
     EXPECT_EQ(state.hub[hub::tickWord], 4321u);
     EXPECT_EQ(state.pads[0].held, pad::kCross);   // the pads' step ran
