@@ -6,6 +6,7 @@
 #include "sim/car_data.hpp"
 #include "sim/race_records.hpp"
 #include "sim/race_tick.hpp"
+#include "sim/scenery_events.hpp"
 
 #include <array>
 #include <cstdint>
@@ -122,5 +123,17 @@ void setMotionConstants(sim::SimData& data);
 // setRing, 1 unit past node `node`'s centre, its wheels' anchors 0.8 to the
 // sides and 1.2 ahead and behind, 0.5 under the body, rest length 0.5.
 void settleCar(sim::RaceState& state, sim::SimData& data, std::uint32_t car, std::int32_t node, float height);
+
+// Frame facts: both particle pools full of live world particles (particle
+// k at (k, 2k, -k) with w 1 + k / 1024, life 1 and size 2), and the sixteen
+// status records in use (record s: class s % 18, words 1 to 7 = 16 s + 1 to
+// 16 s + 7, word 1 also its count, opacity 128 - 8 s, scale 0.5 + s).
+void fillParticlePools(sim::RaceState& state);
+void fillStatusRecords(sim::RaceState& state);
+// All 64 scenery slots in use: slot j holds object j of the j % 16-th type
+// that has parts (0 to 13, 18, 19), five bones whose matrices hold j + k /
+// 8, the object at (100 j, 0, 0), every lamp lit and a light in the even
+// slots.
+void fillScenerySlots(sim::SceneryEventPool& pool);
 
 } // namespace varnel::testsupport
