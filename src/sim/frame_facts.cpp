@@ -1,6 +1,19 @@
 #include "sim/frame_facts.hpp"
 
+#include "core/maths.hpp"
+#include "core/text.hpp"
+#include "sim/car_draw_frames.hpp"
+#include "sim/events/events.hpp"
+#include "sim/reflection_lookups.hpp"
+#include "sim/sim_fault.hpp"
+
+#include <algorithm>
+#include <bit>
+#include <bitset>
+#include <cmath>
 #include <cstring>
+#include <limits>
+#include <string>
 
 namespace varnel::sim {
 
@@ -174,6 +187,64 @@ void initCarFacts(CarFacts* first, std::size_t count) {
 
 void initObjectFacts(ObjectFacts* first, std::size_t count) {
     for (std::size_t i = 0; i < count; ++i) first[i] = ObjectFacts{};
+}
+
+} // namespace varnel::sim
+
+namespace varnel::sim {
+
+using core::Done;
+using core::Outcome;
+
+namespace {
+
+constexpr std::size_t kStatusRecords = 16;
+constexpr std::size_t kTrailRecordBytes = 27;
+constexpr std::size_t kTrailViewBytes = kStatusRecords * kTrailRecordBytes;
+static_assert(sizeof(TrailFades) == 2 * kTrailViewBytes);
+
+} // namespace
+
+Outcome<ReflectionFacts> reflectionFacts(const CarReflection& reflection) {
+    ReflectionFacts facts;
+    switch (reflection.mode) {
+        case 0:
+        case 1:
+        case 2:
+            facts.mode = static_cast<std::uint8_t>(reflection.mode);
+            break;
+        case 3:
+            facts.mode = 5;
+            break;
+        default:
+            return Outcome<ReflectionFacts>::failure("a car's reflection mode " + std::to_string(reflection.mode) +
+                                                     " is not one of the table's (0 to 3)");
+    }
+    facts.weight = reflection.weight;
+    facts.heading = reflection.heading;
+    facts.lateralWord = reflection.lateralWord;
+    facts.turnWord = reflection.turnWord;
+    facts.shown = reflection.shown;
+    return facts;
+}
+
+std::uint32_t twoPlayerViewports(std::int32_t mode, std::int32_t width, std::int32_t height,
+                                 std::array<render::PixelRect, 2>& rects) {
+    if (mode != 6) return 0;
+    // A negative size is no picture at all.
+    const auto w = static_cast<std::uint32_t>(std::max(width, 0));
+    const auto h = static_cast<std::uint32_t>(std::max(height, 0));
+    rects[0] = render::viewportPixels(0.0f, 0.0f, 1.0f, 0.5f, w, h);
+    rects[1] = render::viewportPixels(0.0f, 0.5f, 1.0f, 0.5f, w, h);
+    return 2;
+}
+
+std::array<std::uint32_t, 7> packSevenWords(const std::array<TintTriple, 7>& triples) {
+    std::array<std::uint32_t, 7> words{};
+    for (std::size_t k = 0; k < 7; ++k)
+        words[k] = static_cast<std::uint32_t>(triples[k].a) + static_cast<std::uint32_t>(triples[k].b) * 256u +
+                   static_cast<std::uint32_t>(triples[k].c) * 65536u;
+    return words;
 }
 
 } // namespace varnel::sim

@@ -5,6 +5,8 @@
 // (the spare bytes are named), so a frame can be compared and hashed byte for
 // byte. Defaults are the values a field holds when nobody writes it.
 
+#include "core/outcome.hpp"
+#include "render/settings/viewport.hpp"
 #include "sim/race_state.hpp"
 
 #include <array>
@@ -12,6 +14,16 @@
 #include <cstdint>
 
 namespace varnel::sim {
+
+struct CarDrawFrames;
+struct CarReflection;
+struct DrawData;
+struct DrawSelect;
+struct Events;
+struct LightTrailBank;
+struct RaceView;
+struct ViewCamera;
+struct ViewSnapshot;
 
 inline constexpr Mat4 kIdentityMatrix{1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f,
                                       0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f};
@@ -331,5 +343,40 @@ LightFacts initViewFacts(const Mat4& a, const Mat4& b);
 // Sets `count` car or object entries from `first` to their defaults.
 void initCarFacts(CarFacts* first, std::size_t count);
 void initObjectFacts(ObjectFacts* first, std::size_t count);
+
+// ---- Building a frame ------------------------------------------------------
+
+// The half-heights of the views (pixels of a 448-line picture): the whole
+// picture, each view of the split two-player race, the rear mirror.
+inline constexpr float kWholeHalfHeight = 112.0f;
+inline constexpr float kSplitHalfHeight = 56.0f;
+inline constexpr float kMirrorHalfHeight = 15.0f;
+
+// A view's course blocks widened by the blocks of the `extraNodes` course
+// nodes on each side, nearest first, each block once, at most 1,024.
+struct BlockList {
+    std::uint32_t count = 0;
+    std::uint32_t listFlag = 0;
+    std::array<std::uint16_t, kFactsBlocks> blocks{};
+};
+
+// A car's reflection in the renderer's modes (0, 1, 2 and 5 for the table's
+// 0 to 3); any other mode is refused.
+core::Outcome<ReflectionFacts> reflectionFacts(const CarReflection& reflection);
+
+// The pixel rectangles of the two-player race's views on a width by height
+// output; 2, or 0 (nothing written) when the mode is not the two-player
+// race's (6).
+std::uint32_t twoPlayerViewports(std::int32_t mode, std::int32_t width, std::int32_t height,
+                                 std::array<render::PixelRect, 2>& rects);
+
+// Seven colour triples (red, green, then blue and alpha in the 16-bit
+// value's two bytes) as the seven tint words of a car.
+struct TintTriple {
+    std::uint8_t a = 0;
+    std::uint8_t b = 0;
+    std::uint16_t c = 0;
+};
+std::array<std::uint32_t, 7> packSevenWords(const std::array<TintTriple, 7>& triples);
 
 } // namespace varnel::sim

@@ -12,21 +12,6 @@ namespace varnel::sim {
 
 struct SimData;
 
-// Hub words of the HUD.
-namespace hudword {
-inline constexpr std::size_t timeLimitRace = 2;
-inline constexpr std::size_t sectorSplits = 258; // 3 a player
-inline constexpr std::size_t totalTime = 574;    // a player's, 2 words
-inline constexpr std::size_t bestLap = 576;
-inline constexpr std::size_t sectorGap = 584;   // passed behind a car
-inline constexpr std::size_t followedGap = 585; // a computer car passed behind the player
-inline constexpr std::size_t sectorTimer = 588; // 360 when a sector display starts
-inline constexpr std::size_t followedTimer = 589;
-inline constexpr std::size_t remainingTime = 600; // ticks
-inline constexpr std::size_t remainingShown = 601;
-inline constexpr std::size_t warningCounters = 603; // a player's, 2 words
-} // namespace hudword
-
 // An int clamped to 0..5: the count of lap rows.
 std::int32_t clampRows(std::int32_t value);
 

@@ -22,12 +22,6 @@ struct WeightPair {
     float atNext = 0.0f;
 };
 
-struct CarLight {
-    LightRecord direction{};
-    LightRecord second{};
-    std::array<std::int32_t, 4> colours{};
-};
-
 NodePair lightRuns(std::span<const std::uint8_t> runs, std::uint32_t nodeCount, std::uint32_t node);
 WeightPair stationWeights(std::span<const std::uint8_t> station, std::uint32_t nodeCount, std::uint32_t node);
 LightRecord blendLightRecords(float factor, const LightRecord& a, const LightRecord& b);

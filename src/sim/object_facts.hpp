@@ -7,7 +7,7 @@
 
 #include "core/outcome.hpp"
 #include "sim/frame_facts.hpp"
-#include "sim/scenery_events.hpp"
+#include "sim/view_records.hpp"
 #include "sim/view_snapshot.hpp"
 
 namespace varnel::sim {

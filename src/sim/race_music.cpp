@@ -69,6 +69,8 @@ void startRaceStream(SoundDriver& driver, std::int32_t id, bool waits, Events& e
     driver.startMusicStream(id, waits, events);
 }
 
+void fadeRaceRamp(RampRecord& ramp, std::int32_t steps) { fadeRamp(ramp, steps); }
+
 void raceMusicStep(RaceState& state, const SimData& simData, const MusicFlags& flags, Events& events) {
     const SoundTables& tables = simData.sound;
     if (tables.present == 0) return;

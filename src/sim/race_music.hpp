@@ -53,6 +53,9 @@ void stopRaceStream(SoundDriver& driver, Events& events);
 // `waits`.
 void startRaceStream(SoundDriver& driver, std::int32_t id, bool waits, Events& events);
 
+// Ramp `ramp` fades to 0 over `steps` steps.
+void fadeRaceRamp(RampRecord& ramp, std::int32_t steps);
+
 // The music step of a race tick; nothing without sound tables.
 void raceMusicStep(RaceState& state, const SimData& simData, const MusicFlags& flags, Events& events);
 // The pause menu's music: choice 4 while the pause shows, 1 on resume.

@@ -13,13 +13,15 @@ CarSpec SimData::spec(std::size_t k) const {
 
 ViewData copyViewData(const ViewData& viewData) { return viewData; }
 
+RaceView::RaceView(float carryHeight, std::uint32_t demoViewConstant, std::array<std::uint8_t, 3> options)
+    : cameraCycle(options[0]), extraChaseCamera(options[1]), rearMirror(options[2]) {
+    first.carry.height = carryHeight;
+    second.carry.height = carryHeight;
+    demoCameraState.viewConstant = demoViewConstant;
+}
+
 RaceView makeViewRecord(const ViewData& viewData, std::array<std::uint8_t, 3> options) {
-    RaceView view;
-    view.options = options;
-    view.firstCameraConstant = viewData.cameraConstant;
-    view.secondCameraConstant = viewData.cameraConstant;
-    view.demoViewConstant = viewData.demoViewConstant;
-    return view;
+    return RaceView(viewData.cameraConstant, viewData.demoViewConstant, options);
 }
 
 void prepareReplaySnapshot(CarRecord* first, std::size_t count) {

@@ -285,26 +285,8 @@ struct RaceConfig {
     std::array<std::uint8_t, 2> viewOptionBytes{};
 };
 
-// The demo's fade: kind 0 fading in, 1 shown, 2 fading out, 3 faded out.
-struct DemoFade {
-    std::uint8_t kind = 0;
-    std::int32_t ticksLeft = 120;
-    std::int32_t ticksShown = 0;
-};
-
-// The race's view side kept between ticks (least form: the option bytes,
-// the camera constants and the fade).
-struct RaceView {
-    std::array<std::uint8_t, 3> options{};
-    float firstCameraConstant = 0.0f;
-    float secondCameraConstant = 0.0f;
-    std::uint32_t demoCameraWord = 0;
-    std::uint32_t demoViewConstant = 0;
-    DemoFade fade;
-    // The cars' draw frames of the last tick and the first view's start signal.
-    CarDrawFrames carDrawFrames;
-    StartSignal startSignal;
-};
+// A new view record: both carries start at camera constant 68, the demo
+// camera's state holds camera constant 152's bits.
 RaceView makeViewRecord(const ViewData& viewData, std::array<std::uint8_t, 3> options);
 
 // The replay: the start snapshot of the 14 car records, the two tapes and
@@ -329,6 +311,8 @@ struct ReplayRun {
     std::array<std::uint8_t, 3> fadeColour{};
     std::int32_t fadeAlpha = 0;
     std::vector<RecordedStartSignal> startSignals; // one a recorded tick
+    // The replay's tick: the start signal's facts of the tick being played.
+    RecordedStartSignal signalFacts{};
 };
 // Zeroes `count` car records from `first`.
 void prepareReplaySnapshot(CarRecord* first, std::size_t count);

@@ -121,6 +121,10 @@ void finishCall(RulesContext& context, std::uint32_t p, std::int32_t mode) {
 
 } // namespace
 
+std::uint32_t nextRulesRandom(RaceState& state) { return nextRandom(state); }
+
+void requestRulesSound(RulesContext& context, std::int32_t sound) { raceSound(context, sound); }
+
 LapContext makeLapContext(const RaceState& state, const SimData& simData) {
     LapContext laps;
     laps.records = &simData.rules;

@@ -53,6 +53,12 @@ struct RulesContext {
     const RaceStepCalls& calls;
 };
 
+// The rules' random draw: advances hub word 678 by the game's LCG and
+// answers its upper 16 bits.
+std::uint32_t nextRulesRandom(RaceState& state);
+// Asks for race sound `sound` as the rules do (nothing without sound tables).
+void requestRulesSound(RulesContext& context, std::int32_t sound);
+
 // The converted time of t ticks: truncate(float(t) x scale x 1000) plus the
 // low four bits of `random`.
 std::int32_t lapTimeFromTicks(std::int32_t ticks, float scale, std::uint32_t random);

@@ -525,3 +525,59 @@ void carCountdown(TickFrame& frame, std::uint32_t car) {
 }
 
 } // namespace varnel::sim
+
+namespace varnel::sim {
+
+namespace {
+
+const CarRecord& firstPlace(const RaceState& state) {
+    const std::uint32_t ref = state.hub[hub::raceCars];
+    if (ref < 1 || ref > 14) raiseSimFault("silent listener", "the race's first place names no car of the pool");
+    return state.cars[ref - 1];
+}
+
+} // namespace
+
+SoundListenerPart tickInputPart(const ListenerPose& listener, std::int32_t firstWord, float viewScale) {
+    SoundListenerPart part;
+    part.position = listener[0];
+    part.direction = listener[1];
+    part.velocity = listener[2];
+    part.flag = firstWord == 1 ? 1u : 0u;
+    part.viewScale = viewScale;
+    return part;
+}
+
+ListenerPose silentListenerPose(const RaceState& state, const Vec4& cameraPosition, const Vec4& cameraRotation,
+                                bool cameraFree) {
+    ListenerPose pose{};
+    for (std::size_t k = 0; k < 4; ++k) pose[1][k] = -cameraRotation[k];
+    if (cameraFree) {
+        for (std::size_t k = 0; k < 4; ++k) pose[0][k] = cameraPosition[k] * 0.0625f;
+        return pose;
+    }
+    const CarRecord& car = firstPlace(state);
+    pose[0] = car.position;
+    pose[2] = car.velocity;
+    return pose;
+}
+
+void silentListenerLevel(RaceState& state, bool cameraFree, std::uint32_t cameraNode) {
+    const std::uint32_t node = cameraFree ? cameraNode : static_cast<std::uint32_t>(firstPlace(state).node);
+    state.viewNodes[0].node = static_cast<std::uint16_t>(node);
+    state.viewNodes[0].active = 1;
+}
+
+void saveListenerFlags(RaceState& state, const std::array<std::uint8_t, 2>& bytes) {
+    ListenerKeep& listener = state.soundDriver.cars.listeners[0];
+    listener.switchRequest = bytes[0];
+    listener.moved = bytes[1];
+}
+
+void restoreListenerFlags(std::array<std::uint8_t, 2>& bytes, const RaceState& state) {
+    const ListenerKeep& listener = state.soundDriver.cars.listeners[0];
+    bytes[0] = listener.switchRequest;
+    bytes[1] = listener.moved;
+}
+
+} // namespace varnel::sim

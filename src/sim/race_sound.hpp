@@ -169,6 +169,24 @@ struct TickFrame;
 void playerSound(TickFrame& frame, std::uint32_t player);
 void carCountdown(TickFrame& frame, std::uint32_t car);
 
+// The part of the tick input the cars' sound reads from the first view's
+// camera: its listener pose, whether the camera's first word is 1, and its
+// view scale word.
+SoundListenerPart tickInputPart(const ListenerPose& listener, std::int32_t firstWord, float viewScale);
+
+// The listener of a race watched without a player (the demo, a replay): the
+// camera's place while the demo camera's view is free, else the race's first
+// place (race-state word 23), which must name a car of the pool. The level
+// step sets player 0's listener node and presence.
+ListenerPose silentListenerPose(const RaceState& state, const Vec4& cameraPosition, const Vec4& cameraRotation,
+                                bool cameraFree);
+void silentListenerLevel(RaceState& state, bool cameraFree, std::uint32_t cameraNode);
+
+// The two listener bytes a replay keeps in its view: into listener 0's
+// switch request and moved bytes before the tick core, and back after it.
+void saveListenerFlags(RaceState& state, const std::array<std::uint8_t, 2>& bytes);
+void restoreListenerFlags(std::array<std::uint8_t, 2>& bytes, const RaceState& state);
+
 // The scenery events of a tick: with the scenery sounds over the race's
 // driver when the race has sound tables with the cars' constants, else with
 // no sound calls. The listener is the first view's pose.

@@ -97,6 +97,51 @@ inline constexpr std::size_t leader = 646;
 inline constexpr std::size_t pauseMark = 648;
 } // namespace hub
 
+// Hub words of the race step, the HUD driver and the race's entries.
+namespace hub {
+inline constexpr std::size_t timeOutEnd = 51;       // 1 when time or the time-attack rule ended the race
+inline constexpr std::size_t finishPlaces = 594;    // a player's place at the finish, 2 words
+inline constexpr std::size_t finishLaps = 596;      // a player's lap at the finish, 2 words
+inline constexpr std::size_t finishRankKeys = 598;  // a player's progress at the finish, 2 words
+inline constexpr std::size_t warningCounters = 603; // a player's remaining-time warning, 2 words
+inline constexpr std::size_t clockPlayers = 667;    // players - 1, set at the start
+inline constexpr std::size_t clockSeconds = 670;    // kept for the replay
+inline constexpr std::size_t finalTicks = 671;      // when the clock stopped
+inline constexpr std::size_t replayTicks = 674;     // ticks of the replay
+} // namespace hub
+
+// The same words under the names the race step uses.
+namespace stepword {
+inline constexpr std::size_t timer = hub::countdown; // counts down while above 0
+inline constexpr std::size_t askedPhase = hub::askedPhase;
+inline constexpr std::size_t clockPlayers = hub::clockPlayers;
+inline constexpr std::size_t clockSeconds = hub::clockSeconds;
+inline constexpr std::size_t finalTicks = hub::finalTicks;
+inline constexpr std::size_t replayTicks = hub::replayTicks;
+} // namespace stepword
+
+// And under the names the HUD driver uses.
+namespace hudword {
+inline constexpr std::size_t timeLimitRace = hub::checkpointRace;
+inline constexpr std::size_t sectorSplits = hub::splits; // 3 a player
+inline constexpr std::size_t totalTime = hub::raceTimes; // a player's, 2 words
+inline constexpr std::size_t bestLap = hub::bestLap;
+inline constexpr std::size_t sectorGap = hub::aheadGap;       // passed behind a car
+inline constexpr std::size_t followedGap = hub::aheadGap + 1; // a computer car passed behind the player
+inline constexpr std::size_t sectorTimer = hub::gapTimer;     // 360 when a sector display starts
+inline constexpr std::size_t followedTimer = hub::gapTimer + 1;
+inline constexpr std::size_t remainingTime = hub::remainingTime; // ticks
+inline constexpr std::size_t remainingShown = hub::remainingTimeShown;
+inline constexpr std::size_t warningCounters = hub::warningCounters;
+} // namespace hudword
+
+static_assert(stepword::timer == 48 && stepword::askedPhase == 45 && stepword::clockPlayers == 667 &&
+              stepword::clockSeconds == 670 && stepword::finalTicks == 671 && stepword::replayTicks == 674);
+static_assert(hudword::timeLimitRace == 2 && hudword::sectorSplits == 258 && hudword::totalTime == 574 &&
+              hudword::bestLap == 576 && hudword::sectorGap == 584 && hudword::followedGap == 585 &&
+              hudword::sectorTimer == 588 && hudword::followedTimer == 589 && hudword::remainingTime == 600 &&
+              hudword::remainingShown == 601 && hudword::warningCounters == 603);
+
 // Hub words of the frame facts.
 namespace hub {
 inline constexpr std::size_t hudCounterStart = 633; // per view: the HUD event counter may start
@@ -554,6 +599,13 @@ static_assert(offsetof(RaceState, endReason) == layout::word(43111));
 static_assert(offsetof(RaceState, endFlag) == layout::word(43112));
 static_assert(offsetof(RaceState, flyoverFadeCounter) == layout::word(43113));
 static_assert(offsetof(RaceState, flyoverTickCounter) == layout::word(43114));
+
+// The race step's two words in the sound driver's state, its one 64-bit
+// word after the cars' handles: the lap flag the rules raise when a
+// player's lap changes (low half) and the countdown's next call (high half).
+inline std::uint32_t& driverLapFlag(RaceState& state) { return state.soundDriver.wideWord[0]; }
+inline std::uint32_t& countdownCallIndex(RaceState& state) { return state.soundDriver.wideWord[1]; }
+static_assert(offsetof(SoundDriverState, wideWord) == offsetof(SoundDriverState, carHandleWords) + 4 * kCarHandleWords);
 
 // The hub words of the race's set-up and rules lie in the hub; the car
 // words they address by number sit under these fields.

@@ -1,28 +1,53 @@
 #pragma once
-// The race's own steps around the cars' tick: the flyover's fade and the
-// countdown's start, the race clock, the start-of-tick arming of the replay
-// snapshot and the clock, the end of the race on the pads, and the replay's
-// start and fade.
+// The race's own steps around the cars' tick: the race step of a live tick
+// (the pause, the start's arming, the cars, the rules), the phase machine,
+// the flyover's fade and the countdown's start, the race clock, the end
+// checks and end of the race, and the replay's start, tick and fade.
 
 #include "sim/events/events.hpp"
 #include "sim/race_state.hpp"
+#include "sim/tick_input.hpp"
 
+#include <array>
 #include <cstdint>
 
 namespace varnel::sim {
 
 struct SimData;
 struct ReplayRun;
+struct RulesContext;
+struct RaceStepCalls;
 
-// Hub words of the race clock and the phases besides those the layout names.
-namespace stepword {
-inline constexpr std::size_t timer = 48;         // counts down while above 0
-inline constexpr std::size_t askedPhase = 45;    // the phase the machine follows
-inline constexpr std::size_t clockPlayers = 667; // players - 1, set at the start
-inline constexpr std::size_t clockSeconds = 670; // kept for the replay
-inline constexpr std::size_t finalTicks = 671;   // when the clock stopped
-inline constexpr std::size_t replayTicks = 674;  // ticks of the replay
-} // namespace stepword
+// The race step of a tick with no replay playing: refuses a state that has
+// left the race, runs the pause while the race is paused, and otherwise
+// arms the start, ages the particles, runs the cars' tick (with `run` as
+// its tape, which may be null) and the rules.
+void raceStep(RaceState& state, const SimData& simData, Events& events, const PauseInput& pause, ReplayRun* run);
+
+// One tick of the pause with the menu's choice: 0 or 4 showing (the pads
+// stop and the players' pads feel a steady pull), 1 resume, 2 quit, 3
+// restart; then the pause's counter, its music and the end checks.
+void pauseStep(RaceState& state, const SimData& simData, Events& events, const PauseInput& pause);
+
+// Ends the players' race (once): the finish snapshot of each player and
+// the car's own pad word from this tick's.
+void finishPlayers(RulesContext& context);
+
+// The phase machine of one tick (nothing while paused), the clocks and the
+// remaining time.
+void phaseStep(RulesContext& context);
+
+// The countdown's calls, the HUD, the time-out, the time-attack rule and
+// the race's end in phase 6.
+void endChecks(RulesContext& context);
+
+// One tick of a playing replay: the cars from the tape, their laps, the
+// clock, the start signal's facts, the fade and its sound, the phases.
+void replayTick(RaceState& state, const SimData& simData, Events& events, ReplayRun& run,
+                const std::array<std::uint8_t, 48>& voiceStates);
+
+// The race step's own steps as the rules call them.
+const RaceStepCalls& raceStepCalls();
 
 // The race clock's states (hub word 666).
 namespace clockstate {

@@ -5,6 +5,7 @@
 #include "sim/car_motion.hpp"
 #include "sim/car_order.hpp"
 #include "sim/computer_drivers.hpp"
+#include "sim/driver_lanes.hpp"
 #include "sim/pad_driver.hpp"
 #include "sim/pad_source.hpp"
 #include "sim/particles.hpp"
@@ -64,11 +65,13 @@ void TickFrame::playerStepList(std::uint32_t car) {
 
 void TickFrame::computerStepList(std::uint32_t car) {
     carRef(state, car);
-    // The driver: revving on the line before the start, then the aim and pedals.
+    // The driver: revving on the line before the start, then its lane, aim and pedals.
     if (static_cast<std::int32_t>(state.hub[hub::phase]) < 2) {
         startRevStep(*this, car);
         clutchLoad(*this, car);
     } else {
+        gapPlanner(*this, car);
+        runLaneMove(*this, car);
         lookAhead(*this, car);
         driverInput(*this, car);
         clutchLoad(*this, car);
@@ -121,40 +124,6 @@ void runParticles(RaceState& state, const SimData& simData) {
 void runTickFrame(RaceState& state, const SimData& simData, Events& events, ReplayRun* tape) {
     TickFrame frame{state, simData, events, simData.course, tape};
     frame.tick();
-}
-
-void tickRace(RaceState& state, const SimData& simData, const ViewData&, RaceView&,
-              const std::array<ControllerSetUp, 2>& controls, const TickInput& input, Events& events) {
-    state.hub[hub::tickWord] = input.tickWord;
-    padVibration(state, simData.pad, controls, input.pads);
-    // The sound: the streams' progress of the mixer's last report, then the
-    // flush against its voice states (nothing when the race has no sound).
-    streamProgressTick(state, simData, input, events);
-    soundTick(state, simData, SoundListenerPart{}, events);
-    soundFlush(state, simData, input, events);
-    runParticles(state, simData);
-    runTickFrame(state, simData, events, input.replayRun);
-}
-
-bool tickDemo(RaceState& state, const SimData& simData, const ViewData& viewData, RaceView& view,
-              const std::array<ControllerSetUp, 2>& controls, const TickInput& input, Events& events, bool skip,
-              bool demoRun) {
-    TickInput demoInput = input;
-    demoInput.replayRun = nullptr;
-    tickRace(state, simData, viewData, view, controls, demoInput, events);
-    if (skip && !demoRun) return true;
-    return view.fade.kind == 3;
-}
-
-std::optional<std::string> queryRace(RaceState& state, const SimData&, RaceQuery query) {
-    if (query != RaceQuery::endAsWin) return std::string("the race knows no such query");
-    if (state.endFlag != 0) return std::string("the race has already ended");
-    const std::uint32_t first = state.hub[hub::playerCars];
-    if (first - 1u >= 14u) return std::string("the race has no first player's car");
-    state.cars[first - 1].place = 0;
-    state.endReason = 0x20003;
-    state.endFlag = 1;
-    return std::nullopt;
 }
 
 } // namespace varnel::sim

@@ -4,6 +4,7 @@
 // the lists here as they are ported; until then each list runs its checks.
 
 #include "sim/events/events.hpp"
+#include "sim/race_entries.hpp"
 #include "sim/race_records.hpp"
 #include "sim/race_state.hpp"
 #include "sim/tick_input.hpp"
@@ -61,19 +62,5 @@ void runTickFrame(RaceState& state, const SimData& simData, Events& events, Repl
 
 // The race's set-up: hub words and car lists from the configuration.
 void setUpRace(RaceState& state, const SimData& simData, const RaceConfig& config, std::uint16_t seed, Events& events);
-// One tick of a race: the tick word into hub word 680, the particles, the
-// car loop.
-void tickRace(RaceState& state, const SimData& simData, const ViewData& viewData, RaceView& view,
-              const std::array<ControllerSetUp, 2>& controls, const TickInput& input, Events& events);
-// One tick of the attract-mode demo; true when it has faded out or was
-// skipped (where the demo allows a skip).
-bool tickDemo(RaceState& state, const SimData& simData, const ViewData& viewData, RaceView& view,
-              const std::array<ControllerSetUp, 2>& controls, const TickInput& input, Events& events, bool skip,
-              bool demoRun);
-// What the host may ask of a running race.
-enum class RaceQuery { endAsWin };
-// Answers a query; a refusal is its text. Ending as a win puts the first
-// player's car first and ends the race with the finish's end word.
-std::optional<std::string> queryRace(RaceState& state, const SimData& simData, RaceQuery query);
 
 } // namespace varnel::sim

@@ -16,15 +16,6 @@ struct ReflectionAt {
     std::int32_t weight = 0; // 0 to 128
 };
 
-struct CarReflection {
-    std::uint32_t mode = 0;
-    std::int32_t weight = 0;
-    float heading = 0.0f;
-    std::int32_t lateralWord = 0;
-    std::int32_t turnWord = 0;
-    std::uint8_t shown = 0;
-};
-
 ReflectionAt reflectionRows(const ReflectionModes& modes, std::uint32_t firstRow, float position);
 CarReflection carReflection(const ReflectionModes& modes, const RaceState& state, const CourseRing& course,
                             const CarRecord& car);

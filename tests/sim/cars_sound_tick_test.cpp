@@ -15,6 +15,8 @@
 #include "support/sound_builders.hpp"
 #include "support/temp_dir.hpp"
 
+#include "allocation_counter.hpp"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -37,6 +39,11 @@ void* operator new(std::size_t size) {
 }
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+
+namespace varnel::sim {
+void countAllocations(bool on) { gCounting = on; }
+std::uint64_t takeAllocations() { return gAllocations.exchange(0); }
+} // namespace varnel::sim
 
 namespace varnel::sim {
 namespace {
@@ -134,13 +141,17 @@ struct RunResult {
     std::string line;
     std::uint64_t allocations = 0;
     std::uint32_t keyOns = 0;
+    std::uint32_t rowStarts = 0; // voice starts of the engine rows' groups
 };
 
+constexpr std::int32_t kDefaultRaceTrack = 28;
+
 // 14 cars round the ring for `ticks` ticks: the players' view for 300 ticks,
-// then all cars, then (from 500) silence; allocations counted from tick 100.
-// With the race's music (track 1) started at the first tick when asked.
-// The disc's engine rows name no groups of its own, so its cars run no rows.
-RunResult run(int ticks, SoundTables tables, audio::SoundSamples samples, bool music = false, bool rows = true) {
+// then all cars, then (from 500) silence; the driver's allocations counted
+// from tick 100.
+// With the race's music (a track above 0) started at the first tick.
+RunResult run(int ticks, SoundTables tables, audio::SoundSamples samples, std::int32_t musicTrack = 0,
+              bool rows = true) {
     auto state = makeRaceState();
     auto simData = testsupport::makeSimData({100});
     simData->sound = std::move(tables);
@@ -150,7 +161,7 @@ RunResult run(int ticks, SoundTables tables, audio::SoundSamples samples, bool m
     state->libraryRandom = 12345;
     audio::TickMixer mixer(std::move(samples));
     Events events;
-    if (music) SoundDriver(state->soundDriver, simData->sound).startRaceMusic(1, false, events);
+    if (musicTrack > 0) SoundDriver(state->soundDriver, simData->sound).startRaceMusic(musicTrack, false, events);
     events.sounds.reserve(1024);
     TickInput input{};
     RunResult result;
@@ -168,7 +179,15 @@ RunResult run(int ticks, SoundTables tables, audio::SoundSamples samples, bool m
         soundFlush(*state, *simData, input, events);
         for (const SoundCommand& c : events.sounds)
             if (const auto* key = std::get_if<VoiceKey>(&c); key != nullptr && key->on != 0) ++result.keyOns;
+        for (const CarSlot& slot : state->soundDriver.cars.carSlots)
+            for (std::int32_t handle : slot.rowHandles)
+                if (handle != 0 && (SoundDriver(state->soundDriver, simData->sound).handleWord(handle) & 2u) != 0)
+                    ++result.rowStarts;
+        // The driver's steps allocate nothing; the mixer, which reads the
+        // music from the disc, is not counted.
+        const bool counting = gCounting.exchange(false);
         mixer.runTick(events);
+        gCounting = counting;
         events.clear();
     }
     gCounting = false;
@@ -245,13 +264,18 @@ TEST_F(DiscRaceSound, TheDefaultRaceSoundsTheSameTwice) {
     ASSERT_TRUE(samples.ok) << samples.error;
     auto samplesAgain = audio::loadSoundSamples(*game_, list);
     ASSERT_TRUE(samplesAgain.ok) << samplesAgain.error;
-    const RunResult one = run(600, std::move(first), std::move(samples.value), false, false);
-    const RunResult two = run(600, tables(), std::move(samplesAgain.value), false, false);
+    // The default race's set-up track: forward, surface word 2, so
+    // 0 + 2 x (2 + 12) = 28.
+    const RunResult one = run(600, std::move(first), std::move(samples.value), kDefaultRaceTrack);
+    const RunResult two = run(600, tables(), std::move(samplesAgain.value), kDefaultRaceTrack);
     EXPECT_EQ(one.hash, two.hash);
     EXPECT_EQ(one.stateHash, two.stateHash);
     EXPECT_GT(one.keyOns, 50u);
     EXPECT_EQ(one.line.find("not handled"), std::string::npos) << one.line;
     EXPECT_EQ(one.line.find("missing sample"), std::string::npos) << one.line;
+    EXPECT_EQ(one.line.find("missing stream"), std::string::npos) << one.line;
+    EXPECT_EQ(one.line.find("a stream playing in 0 blocks"), std::string::npos) << one.line;
+    EXPECT_GT(one.rowStarts, 0u) << "the engine rows play their groups";
     EXPECT_EQ(one.allocations, 0u);
 }
 

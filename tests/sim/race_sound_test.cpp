@@ -390,5 +390,89 @@ TEST_F(PlayerSound, RefusalsAndACourseWithoutNodes) {
     EXPECT_EQ(faultOf([&] { playerSound(bare, 0, words, constants); }), "playerSound: the course has no nodes");
 }
 
+TEST(SilentListener, TheCameraWhileFreeElseTheFirstPlace) {
+    auto state = makeRaceState();
+    state->hub[hub::raceCars] = 3;
+    CarRecord& leader = state->cars[2];
+    leader.position = {10.0f, -2.0f, 30.0f, 1.0f};
+    leader.velocity = {1.0f, 0.0f, -4.0f, 0.0f};
+    leader.node = 77;
+    const Vec4 position{160.0f, -32.0f, 48.0f, 16.0f};
+    const Vec4 rotation{0.25f, -1.5f, 0.0f, 2.0f};
+
+    const ListenerPose free = silentListenerPose(*state, position, rotation, true);
+    EXPECT_EQ(free[0], (Vec4{10.0f, -2.0f, 3.0f, 1.0f})) << "the camera's place in sixteenths";
+    EXPECT_EQ(free[1], (Vec4{-0.25f, 1.5f, -0.0f, -2.0f}));
+    EXPECT_EQ(free[2], Vec4{});
+    silentListenerLevel(*state, true, 12);
+    EXPECT_EQ(state->viewNodes[0].node, 12);
+    EXPECT_EQ(state->viewNodes[0].active, 1);
+
+    const ListenerPose following = silentListenerPose(*state, position, rotation, false);
+    EXPECT_EQ(following[0], leader.position) << "the car's place, not scaled";
+    EXPECT_EQ(following[1], free[1]);
+    EXPECT_EQ(following[2], leader.velocity);
+    silentListenerLevel(*state, false, 12);
+    EXPECT_EQ(state->viewNodes[0].node, 77);
+}
+
+TEST(SilentListener, TheFirstPlaceMustNameACar) {
+    auto state = makeRaceState();
+    for (std::uint32_t ref : {0u, 15u}) {
+        state->hub[hub::raceCars] = ref;
+        const std::string text = "silent listener: the race's first place names no car of the pool";
+        EXPECT_EQ(faultOf([&] { silentListenerPose(*state, {}, {}, false); }), text) << ref;
+        EXPECT_EQ(faultOf([&] { silentListenerLevel(*state, false, 0); }), text) << ref;
+        EXPECT_EQ(faultOf([&] { silentListenerLevel(*state, true, 5); }), "no fault") << "a free camera reads no car";
+    }
+}
+
+TEST(SilentListener, TheReplaysListenerBytesGoInAndComeBack) {
+    auto state = makeRaceState();
+    saveListenerFlags(*state, {3, 1});
+    const ListenerKeep& listener = state->soundDriver.cars.listeners[0];
+    EXPECT_EQ(listener.switchRequest, 3);
+    EXPECT_EQ(listener.moved, 1);
+    state->soundDriver.cars.listeners[0].moved = 0;
+    std::array<std::uint8_t, 2> bytes{9, 9};
+    restoreListenerFlags(bytes, *state);
+    EXPECT_EQ(bytes, (std::array<std::uint8_t, 2>{3, 0}));
+}
+
+TEST(SoundListenerPartOf, ThePoseTheFirstWordAndTheViewScale) {
+    const ListenerPose pose{Vec4{1, 2, 3, 4}, Vec4{5, 6, 7, 8}, Vec4{9, 10, 11, 12}};
+    const SoundListenerPart part = tickInputPart(pose, 1, 0.5f);
+    EXPECT_EQ(part.position, pose[0]);
+    EXPECT_EQ(part.direction, pose[1]);
+    EXPECT_EQ(part.velocity, pose[2]);
+    EXPECT_EQ(part.flag, 1u);
+    EXPECT_EQ(part.viewScale, 0.5f);
+    EXPECT_EQ(tickInputPart(pose, 2, 0.5f).flag, 0u);
+}
+
+TEST(TickSound, TheRaceTickRunsThePlayersSoundStepsAndTheCarsSound) {
+    for (bool sound : {false, true}) {
+        SCOPED_TRACE(sound ? "with sound tables" : "without");
+        testsupport::TestRace race = testsupport::setUpTestRace(testsupport::defaultTestRaceConfig());
+        if (sound) {
+            race.data->sound = test::carSoundTables();
+            SoundDriver(race.state->soundDriver, race.data->sound).setUp();
+        }
+        testsupport::stepTicks(race, 2);
+        const RaceState& state = *race.state;
+        const std::uint32_t player = state.hub[hub::playerCars];
+        const std::uint32_t followed = state.hub[hub::raceCars];
+        // The player's sound step: the motion facts of the car it follows.
+        EXPECT_EQ(state.carSounds[0].position, state.cars[followed - 1].position);
+        EXPECT_EQ(state.carSounds[0].node, state.cars[followed - 1].node);
+        // The countdown step: the player's car, and only it, notes its event word.
+        int noted = 0;
+        for (const SimRecord& record : race.events.simRecords) noted += record.word == player && record.value == 0;
+        EXPECT_EQ(noted, 1) << "once a tick";
+        // The cars' sound tick hands out its handles on the first tick with sound.
+        EXPECT_EQ(state.soundDriver.cars.surfaceHandle != 0, sound);
+    }
+}
+
 } // namespace
 } // namespace varnel::sim

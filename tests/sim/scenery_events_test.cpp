@@ -5,6 +5,8 @@
 #include "sim/race_sound.hpp"
 #include "support/sound_builders.hpp"
 
+#include "allocation_counter.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -379,9 +381,12 @@ TEST(RunScenerySounds, WithoutSoundTablesTheSameEventsAndNoCalls) {
     }
     const auto silentDriver = std::make_unique<SoundDriverState>(silent.state->soundDriver);
     for (int t = 0; t < 50; ++t) {
+        countAllocations(t >= 5);
         for (Run* run : {&silent, &sounding})
             runScenerySounds(*run->pool, scenery, factsAt(15), *run->state, *run->data, listener);
     }
+    countAllocations(false);
+    EXPECT_EQ(takeAllocations(), 0u) << "a tick of the scenery allocates nothing";
     EXPECT_EQ(std::memcmp(silentDriver.get(), &silent.state->soundDriver, sizeof(SoundDriverState)), 0);
     EXPECT_EQ(silent.state->libraryRandom, 4242u);
     EXPECT_NE(sounding.state->soundDriver.carHandleWords[1565 - 50] & 2u, 0u) << "kind 2 plays with sound";

@@ -261,6 +261,34 @@ void putCameraConstants(SyntheticDisc& disc) {
     for (std::size_t i = 0; i < addresses.size(); ++i) disc.putFloat(addresses[i], 1.0f + static_cast<float>(i) / 8.0f);
 }
 
+// ---- Demo camera constants ----
+
+void putDemoCameraConstants(SyntheticDisc& disc) {
+    constexpr float pi = 3.1415927f;
+    constexpr float twoPi = 6.2831855f;
+    // Free view 2 (camera constants 69 to 96): the mode word, then turn
+    // rates in radians a second and angle wraps at +-pi.
+    const std::array<float, 28> view2 = {0.0f,  2.0f, 2.0f,  pi,    twoPi, pi,    twoPi, -pi,  twoPi, 2.0f,
+                                         2.0f,  pi,   twoPi, -pi,   twoPi, pi,    twoPi, -pi,  twoPi, pi,
+                                         twoPi, -pi,  twoPi, 0.25f, pi,    twoPi, -pi,   twoPi};
+    for (std::uint32_t i = 0; i < 28; ++i) disc.putFloat(0x33276C + 4 * i, view2[i]);
+    disc.put32(0x33276C, 5); // the view's mode word
+    // Free view 3 (97 to 150, then 153): edge heights in sixteenths, the
+    // mode word, the demo's start spread, the orbit's steps, radius scale,
+    // turns, wraps at +-pi, the heading's quarter turn (forward: the camera
+    // behind the car), the largest turn a tick, the lateral limits, the
+    // pitch's lift and limits.
+    const std::array<float, 54> view3 = {
+        0.0625f, 0.0625f, 0.0f,   0.5f,   0.002f,  -0.002f, 1.5f,  0.02f, -0.02f, 1.0f,      1.0f,
+        0.5f,    0.05f,   -0.05f, 0.002f, -0.002f, -pi,     twoPi, pi,    twoPi,  4.712389f, -1.5707964f,
+        -pi,     twoPi,   pi,     twoPi,  -pi,     twoPi,   pi,    twoPi, -pi,    twoPi,     pi,
+        twoPi,   0.5f,    -0.5f,  -pi,    twoPi,   pi,      twoPi, -0.8f, 0.8f,   0.0f,      -pi,
+        twoPi,   pi,      twoPi,  -0.5f,  0.5f,    0.5f,    -pi,   twoPi, pi,     twoPi};
+    for (std::uint32_t i = 0; i < 54; ++i) disc.putFloat(0x332DEC + 4 * i, view3[i]);
+    disc.put32(0x332DEC + 4 * 2, 6); // the view's mode word
+    disc.putFloat(0x332EC4, 1.0f);   // the course place's scale
+}
+
 void putRaceTables(SyntheticDisc& disc) {
     putRaceConstants(disc, ringRaceConstants());
     putCameraConstants(disc);

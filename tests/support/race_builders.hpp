@@ -84,6 +84,12 @@ void putRankWord(SyntheticDisc& disc, std::uint32_t menuClass, std::uint32_t rou
 
 // The camera's 153 constants at their addresses: value i is 1 + i / 8.
 void putCameraConstants(SyntheticDisc& disc);
+// Demo camera: the free views' constants (camera constants 69 to 150 and
+// 153) over putCameraConstants' fillers: the views' mode words 5 and 6,
+// turn rates, angle wraps at pi, the orbit's radius and easing limits, and
+// the scale 1 of the course place (cross points and positions both in
+// sixteenths).
+void putDemoCameraConstants(SyntheticDisc& disc);
 
 // The synthetic race's executable tables: the constants of ringRaceConstants,
 // the camera constants, the arctangent table, the rank table (class c, round

@@ -3,6 +3,7 @@
 #include "sim/hub_lists.hpp"
 #include "sim/race_setup.hpp"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -465,6 +466,166 @@ void fillStatusRecords(sim::RaceState& state) {
         slot.level = 0.5f + static_cast<float>(s);
         slot.ceiling = static_cast<std::int8_t>(s % 18);
     }
+}
+
+
+// ---- View data of a whole course ---------------------------------------------
+
+sim::ViewData makeCourseViewData(std::int32_t nodes) {
+    sim::ViewData view = makeViewData();
+    const auto n = static_cast<std::size_t>(nodes);
+    auto& constants = view.cameraConstants.values;
+    constants[0] = 512.0f;
+    constants[1] = 512.0f;
+    constants[8] = view.projectionScale;
+    constants[9] = 1000.0f;
+    constants[22] = 448.0f;
+    constants[49] = 384.0f;
+    constants[60] = 320.0f;
+    constants[68] = view.cameraConstant;
+    constants[152] = std::bit_cast<float>(view.demoViewConstant);
+
+    sim::DrawData& draw = view.drawData;
+    draw.visibilityWord = 0;
+    draw.scalars = {std::bit_cast<float>(0x40C90FDBu), std::bit_cast<float>(0x3F490FDBu), 1.0f, 10000.0f, 0.5f};
+    for (std::size_t r = 0; r < draw.tableA.size(); ++r) {
+        const auto scale = static_cast<float>(r + 1);
+        draw.tableA[r] = {0.1f * scale, 0.2f * scale, 0.4f * scale, 0.8f * scale, 2.0f};
+    }
+    const std::size_t sections = (n + 19) / 20;
+    for (std::size_t g = 0; g < sections; ++g) {
+        for (std::size_t s = 0; s < 8; ++s) {
+            sim::VisibilityList list;
+            list.word = static_cast<std::uint32_t>(3 + (g + s) % 4);
+            list.bytes = {2, 1, static_cast<std::uint8_t>(g), static_cast<std::uint8_t>(s)};
+            for (std::size_t k = 0; k < 8; ++k) list.blocks.push_back(static_cast<std::uint16_t>(16 * (8 * g + s) + k));
+            draw.visibility.push_back(std::move(list));
+        }
+    }
+
+    sim::LightData& light = draw.light;
+    light.nodeCount = static_cast<std::uint32_t>(nodes);
+    for (std::size_t r = 0; r < 3; ++r) {
+        sim::LightRecord direction{};
+        sim::LightRecord second{};
+        for (std::size_t k = 0; k < 16; ++k) direction[k] = static_cast<float>(k / 4) * static_cast<float>(r + 1);
+        for (std::size_t c = 0; c < 4; ++c) second[12 + c] = 0.1f * static_cast<float>(r + 1);
+        light.directionMatrices.push_back(direction);
+        light.secondMatrices.push_back(second);
+    }
+    const auto runs = [](std::size_t first, std::size_t count) {
+        std::vector<std::uint8_t> table;
+        for (std::size_t left = count; left > 0;) {
+            const std::size_t run = std::min<std::size_t>(left, 255);
+            table.push_back(static_cast<std::uint8_t>(first));
+            table.push_back(static_cast<std::uint8_t>(run));
+            left -= run;
+        }
+        return table;
+    };
+    light.runsA = runs(0, n / 2);
+    for (std::uint8_t b : runs(1, n - n / 2)) light.runsA.push_back(b);
+    light.runsB = runs(1, n / 4);
+    for (std::uint8_t b : runs(2, n - n / 4)) light.runsB.push_back(b);
+    for (std::size_t k = 0; k < 5; ++k) {
+        std::vector<std::uint8_t>& table = light.stationTables[k];
+        table.assign((n + 1) / 2, 0);
+        for (std::size_t node = 0; node < n; ++node) {
+            const auto nibble = static_cast<std::uint8_t>(k + node % 4);
+            table[node / 2] = static_cast<std::uint8_t>(table[node / 2] | (node % 2 == 0 ? nibble : nibble << 4));
+        }
+    }
+    light.tintScale = {128.0f, 128.0f, 128.0f, 128.0f};
+
+    draw.fog.words = {0x11, 0x22, 0x33, 0x44};
+    const std::array<std::int32_t, 4> keys = {nodes, 3 * nodes / 4, nodes / 4, 0};
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        sim::FogKeyframe frame;
+        frame.key = keys[i];
+        for (std::size_t j = 0; j < 4; ++j) {
+            frame.first[j] = static_cast<float>(10 * (i + 1) + j);
+            frame.second[j] = static_cast<float>(100 * (i + 1) + j);
+        }
+        draw.fog.keyframes.push_back(frame);
+    }
+
+    for (std::uint32_t q = 0; q < 4; ++q) {
+        draw.reflectionModes.groupFirstRow.push_back(static_cast<std::uint32_t>(draw.reflectionModes.rows.size()));
+        draw.reflectionModes.rows.push_back({0.0f, 40.0f, q});
+        draw.reflectionModes.rows.push_back({40.0f, 100.0f, 1});
+        draw.reflectionModes.rows.push_back({100.0f, 4000.0f, 2});
+    }
+
+    for (std::uint32_t k = 0; k < 2; ++k) {
+        sim::IntroShot intro;
+        intro.number = k;
+        intro.second = 30 * (k + 1);
+        intro.shot.kind = static_cast<std::uint8_t>(k);
+        view.introShots.push_back(intro);
+    }
+    for (std::size_t section = 0; section < view.demoShots.size(); ++section) {
+        sim::DemoShot shot;
+        shot.number = static_cast<std::uint16_t>(section);
+        shot.second = static_cast<std::uint16_t>(120 * (section + 1));
+        view.demoShots[section].push_back(shot);
+    }
+    sim::SceneryObject object;
+    object.words[sim::SceneryObject::kType] = 3;
+    object.words[sim::SceneryObject::kFirstLightNode] = 1;
+    view.scenery.objects.push_back(object);
+    return view;
+// ---- Computer drivers' fixtures ----
+
+void setDrivingLines(sim::SimData& data, float centre, float leftWidth, float rightWidth, float length) {
+    for (sim::CourseLane& lane : data.course.lanes) {
+        lane.offsets = {0, 0, 0};
+        lane.values[1] = length;
+        lane.values[3] = centre;
+        lane.values[4] = leftWidth;
+        lane.values[5] = rightWidth;
+    }
+}
+
+void setCamberWalls(sim::SimData& data, float wallLeft, float wallRight) {
+    for (sim::CourseSegment& segment : data.course.segments) {
+        segment.values[3] = wallLeft;
+        segment.values[4] = wallRight;
+    }
+}
+
+void listNeighbour(sim::RaceState& state, std::uint32_t car, std::uint32_t other, std::int32_t gap, float lateral) {
+    sim::CarRecord& record = state.cars.at(car - 1);
+    auto& cars = gap >= 0 ? record.aheadCars : record.behindCars;
+    auto& gaps = gap >= 0 ? record.aheadGaps : record.behindGaps;
+    std::size_t j = 0;
+    while (j < cars.size() && cars[j] != 0) ++j;
+    cars.at(j) = static_cast<std::int32_t>(other);
+    gaps.at(j) = gap;
+    state.cars.at(other - 1).lateralOffset = lateral;
+}
+
+void setLeader(sim::RaceState& state, std::uint32_t car, std::int32_t key) {
+    state.hub[sim::hub::playerCars] = car;
+    state.cars.at(car - 1).rankKey = key;
+// ---- Demo camera tables ----
+
+sim::DemoShot demoShot(const DemoEntryShape& shape) {
+    sim::DemoShot shot;
+    shot.number = shape.upper;
+    shot.second = shape.lower;
+    shot.shot.kind = shape.chained ? 1 : 0;
+    shot.shot.words = {std::bit_cast<std::uint32_t>(shape.length), std::bit_cast<std::uint32_t>(shape.easeA),
+                       std::bit_cast<std::uint32_t>(shape.easeB)};
+    shot.shotValue = shape.chained ? shape.duration : 0.0f;
+    return shot;
+}
+
+sim::DemoShotLists demoTables() {
+    sim::DemoShotLists tables;
+    tables[0] = {demoShot({.upper = 40, .lower = 20}), demoShot({.upper = 10, .lower = 50})};
+    tables[1] = {demoShot({.upper = 63, .lower = 32, .chained = true, .length = 4.0f, .easeA = 0.5f, .duration = 8.0f}),
+                 demoShot({.upper = 31, .lower = 0, .chained = true, .length = 4.0f})};
+    return tables;
 }
 
 } // namespace varnel::testsupport

@@ -6,7 +6,6 @@
 #include "sim/car_data.hpp"
 #include "sim/race_records.hpp"
 #include "sim/race_tick.hpp"
-#include "sim/scenery_events.hpp"
 
 #include <array>
 #include <cstdint>
@@ -135,5 +134,64 @@ void fillStatusRecords(sim::RaceState& state);
 // 8, the object at (100 j, 0, 0), every lamp lit and a light in the even
 // slots.
 void fillScenerySlots(sim::SceneryEventPool& pool);
+
+// ---- View data of a whole course: draw select, fog, reflections, trails ----
+// The view data of a course of `nodes` nodes (160 by default), every part
+// the view steps read filled with values of our own:
+// - camera constants: mode 0's projection (0) 512, the view scale (9) 1000,
+//   the other modes' projections (1, 22, 49, 60) 512, 448, 384 and 320,
+//   constant 68 (the carry's height) 1.25 and 152 the bits 0x3F800000;
+// - draw scalars: the full turn 2 pi, the octant pi/4, the y scale 1.0, the
+//   depth scalar 10000 and the trails' depth 0.5 (so, with a factor of 1.0
+//   and the view scale 1000, a view-space z from about 0.9 to 1110 is in
+//   front); level row r: distances 0.1, 0.2, 0.4, 0.8 times (r + 1), far
+//   limit 2.0;
+// - ceil(nodes / 20) sections of eight visibility lists: list (g, s) holds
+//   eight blocks 16 (8 g + s) + k, its word (the normal count) 3 + (g + s)
+//   mod 4, bytes {2 (the mirror's count), 1 (the split views' count), g (the
+//   flag), s (the mirror's flag)};
+// - the light: three records (record r's direction rows r + 1 apart, its
+//   second matrix row 3 all 0.1 (r + 1)), run table A (0: the first half,
+//   1: the second), run table B (1: the first quarter, 2: the rest),
+//   station table k of nibble k + (node mod 4), tint scale 128 each;
+// - the fog: words 0x11, 0x22, 0x33, 0x44 and keyframes at keys nodes,
+//   3/4 nodes, 1/4 nodes and 0 (first values 10 (i + 1) + j, second 100 (i +
+//   1) + j for keyframe i and lane j);
+// - reflection rows for four surface groups: group q's rows [0, 40) mode q,
+//   [40, 100) mode 1, [100, 4000) mode 2;
+// - two intro shots (ending at ticks 30 and 60), one demo shot in each of
+//   the three sections and one scenery object of type 3.
+inline constexpr std::int32_t kViewDataNodes = 160;
+sim::ViewData makeCourseViewData(std::int32_t nodes = kViewDataNodes);
+// Computer drivers: the course's driving lines and camber walls, and the
+// cars around a driver. Every node's driving line gets the centre and
+// widths given, a length of `length` and no offset from the node's centre;
+// every node's camber record the usable half widths given.
+void setDrivingLines(sim::SimData& data, float centre, float leftWidth, float rightWidth, float length = 1.0f);
+void setCamberWalls(sim::SimData& data, float wallLeft, float wallRight);
+// Lists car `other` in car `car`'s neighbour lists at the next free entry:
+// ahead for a positive key gap, behind for a negative one; `other` stands
+// `lateral` across the road.
+void listNeighbour(sim::RaceState& state, std::uint32_t car, std::uint32_t other, std::int32_t gap, float lateral);
+// Makes car `car` the race's leader (the first player's car) at rank key `key`.
+void setLeader(sim::RaceState& state, std::uint32_t car, std::int32_t key);
+// Demo camera: tables of demo shots. An entry covers nodes `lower` to
+// `upper` (wrapping over the ring's end when upper < lower); a chained entry
+// (a moving shot) may start playing, `length` nodes before its end, easing
+// over `duration` ticks (0: the camera constants' default).
+struct DemoEntryShape {
+    std::uint16_t upper = 0;
+    std::uint16_t lower = 0;
+    bool chained = false;
+    float length = 0.0f;
+    float easeA = 0.0f;
+    float easeB = 0.0f;
+    float duration = 0.0f;
+};
+sim::DemoShot demoShot(const DemoEntryShape& shape);
+// Three sections for a ring of 64 nodes, by falling upper bound: section 1
+// a plain entry over 20 to 40 and a wrapping one over 50 to 10; section 2
+// two chained entries over 32 to 63 and 0 to 31; section 3 empty.
+sim::DemoShotLists demoTables();
 
 } // namespace varnel::testsupport

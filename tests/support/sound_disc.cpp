@@ -73,7 +73,13 @@ SoundCodeValues discSoundCode(const SyntheticDisc& disc, std::span<const std::ui
                 sim::EngineRow row;
                 row.words[0] = m % engines;
                 row.words[1] = engineBanks[m % engines];
-                for (std::uint32_t j = 2; j < 10; ++j) row.words[j] = 1000 * set + 100 * m + 10 * c + j;
+                // The row's further groups: one of bank 923's (groups 128 to
+                // 191) and one of bank 925's (192 to 255), which every race
+                // of the disc loads; -1 ends the row.
+                const std::uint32_t pick = (20 * set + 3 * m + c) % 64;
+                row.words[2] = 128 + pick;
+                row.words[3] = 192 + pick;
+                for (std::uint32_t j = 4; j < 10; ++j) row.words[j] = 0xFFFFFFFFu;
                 v.engineRows[{set, m, c}] = row;
             }
         }

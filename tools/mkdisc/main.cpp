@@ -34,9 +34,10 @@
 //                                       a course pack of NODES nodes on a circle for the group, as the entry;
 //                                       right-wall makes every node's right edge a wall
 //   class-table ENTRY MODEL...          a class table of 15 records whose models repeat the list given
-//   race-tables                         the race's executable tables: constants, camera constants, arctangent
-//                                       table, rank table, class table list, the players' specifications
-//                                       and the pad driver's tables with four vibration patterns
+//   race-tables                         the race's executable tables: constants, camera constants (the demo
+//                                       camera's free views' among them), arctangent table, rank table,
+//                                       class table list, the players' specifications and the pad
+//                                       driver's tables with four vibration patterns
 //   soundbank BANK FIRSTGROUP TONES     a sound bank: its samples pack as entry BANK, its table
 //                                       pack (TONES tones from group FIRSTGROUP on) as BANK + 1
 //   enginebank BANK FIRSTGROUP TONES    the same with an engine table in the table pack
@@ -170,6 +171,8 @@ void apply(SyntheticDisc& disc, const std::string& line, const fs::path& base) {
     } else if (command == "race-tables") {
         varnel::test::race::putRaceTables(disc);
         varnel::test::putPadTables(disc, varnel::test::defaultPadTables());
+        // The demo camera's free views read camera constants 69 to 150 and 153.
+        varnel::test::race::putDemoCameraConstants(disc);
     } else if (command == "light-file" || command == "course-geometry") {
         // The course view data's light file and course file.
         const std::uint32_t entry = number(next());

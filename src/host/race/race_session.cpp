@@ -250,7 +250,7 @@ ResultFacts RaceSession::resultFacts() const {
                                 static_cast<std::int32_t>(hubWords[595]) <= static_cast<std::int32_t>(hubWords[594])
                             ? 1
                             : 0;
-    facts.demoCameraWord = view_.demoCameraWord;
+    facts.demoCameraWord = static_cast<std::uint32_t>(view_.demoCameraState.view);
     return facts;
 }
 

@@ -226,7 +226,7 @@ TEST(RaceSession, FadeOutAndFacts) {
     auto session = makeSession();
     EXPECT_EQ(session->view().fade.kind, 0);
     EXPECT_EQ(session->view().fade.ticksLeft, 120);
-    EXPECT_EQ(session->view().firstCameraConstant, session->view().secondCameraConstant);
+    EXPECT_EQ(session->view().first.carry.height, session->view().second.carry.height);
     session->fadeOut();
     EXPECT_EQ(session->view().fade.kind, 2);
     session->state().cars[0].distance = -250;

@@ -36,8 +36,11 @@ TEST(RaceStage, EndWords) {
         stage.session().state().endReason = c.word;
         const TickResult result = stage.tick(std::nullopt);
         if (c.reason == 0) {
-            EXPECT_EQ(result.kind, 0) << "an unknown end word leaves the race running";
-            EXPECT_EQ(stage.ticks(), 1u);
+            // An unknown end word is no end the stage reports; the simulation
+            // then refuses to step a race that has left.
+            EXPECT_EQ(result.kind, 1);
+            EXPECT_NE(result.text.find("the race: it has left"), std::string::npos) << result.text;
+            EXPECT_EQ(result.endReason, 0);
         } else {
             EXPECT_EQ(result.kind, 3);
             EXPECT_EQ(result.text, "the race ended");
@@ -192,7 +195,8 @@ TEST(RaceStage, PausePressIsStartNewlyPressedWhilePaused) {
         const TickResult result = stage.tick(controls);
         ASSERT_EQ(result.kind, 0);
         EXPECT_EQ(result.pauseInput.keys, c.press) << c.paused << c.start << c.held << c.ownPadWord;
-        EXPECT_EQ(result.paused, c.paused);
+        // The press is the pause menu's resume.
+        EXPECT_EQ(result.paused, c.paused && c.press != 1);
         stage.close();
     }
     // A given pause input is used as it is.

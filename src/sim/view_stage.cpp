@@ -1,0 +1,120 @@
+#include "sim/view_stage.hpp"
+
+#include "sim/flyover_camera.hpp"
+#include "sim/sim_fault.hpp"
+
+#include <cstring>
+
+namespace varnel::sim {
+
+namespace {
+
+// The view steps' hub words beyond the layout header's.
+constexpr std::size_t kFirstPlaces = 594; // two words, compared in the two-player replay
+constexpr std::int32_t kRingTicks = 60;
+
+} // namespace
+
+ClockStep clockStepOf(const Events& events) {
+    ClockStep step;
+    if (!events.leadIn.empty()) {
+        step.record = events.leadIn.back();
+        step.present = 1;
+    }
+    return step;
+}
+
+std::uint8_t cameraOption(const RaceView& view) {
+    if (view.cameraCycle != 0) return 1;
+    if (view.extraChaseCamera != 0) return 2;
+    return 0;
+}
+
+ControlInput controlInputOf(const RaceState& state, std::int32_t view) {
+    const std::uint32_t word = state.hub[hub::viewControls];
+    const auto byte = [&](std::int32_t index) { return static_cast<std::uint8_t>((word >> (8 * index)) & 0xFFu); };
+    ControlInput controls;
+    controls.viewChange = byte(2 * view) != 0 ? 1 : 0;
+    controls.lookBack = byte(2 * view + 1) != 0 ? 1 : 0;
+    controls.buttons = view == 0 ? state.pads[0].held : 0;
+    return controls;
+}
+
+void flyoverCamera(RaceState& state, const SimData& simData, const CarDrawFrames&, const ViewData& viewData,
+                   std::int32_t view, ViewCamera& camera, CameraCarry& carry, DrawSelect&, LightTrailBank&,
+                   std::array<float, 2>& flyoverShake, const ClockStep& clockStep, std::uint8_t option) {
+    const ControlInput controls = controlInputOf(state, view);
+    selectCamera(camera, viewData, state, simData, controls, view, carry, option);
+    if (view == 0 && state.hub[hub::phase] == 0) {
+        if (clockStep.present == 0) {
+            raiseSimFault("flyover camera",
+                          "the tick's clock step is missing (the view of a race before its countdown needs it)");
+        }
+        flyoverFromState(camera, viewData.introShots, simData.course, viewData, state, clockStep.clock(), flyoverShake);
+    }
+    finishCamera(state, view);
+}
+
+std::uint32_t replayShownCar(const RaceState& state) {
+    std::uint32_t car = state.hub[hub::raceCars];
+    if (raceModeFromHub(state) == 6 &&
+        static_cast<std::int32_t>(state.hub[kFirstPlaces + 1]) <= static_cast<std::int32_t>(state.hub[kFirstPlaces]))
+        car = state.hub[hub::raceCars + 1];
+    if (car - 1u >= 14u) raiseSimFault("replay", "the shown car is not a car of the pool");
+    return car;
+}
+
+void viewStage(RaceState& state, const SimData&, const ViewData&, RaceView& view, const ControllerSetUp&,
+               const StartSignalInput& recorded, const Events& events) {
+    view.first.startSignal.step(recorded);
+    replayShownCar(state);
+    advanceEventRing(view, events);
+}
+
+void resetReplayView(RaceView& view) {
+    // A replay keeps the followed car with its timing and flags, the seed,
+    // free view 2's state and the view constant.
+    constexpr std::size_t kKeptFrom = offsetof(DemoCameraState, followed);
+    constexpr std::size_t kKeptTo = offsetof(DemoCameraState, freeView2) + sizeof(FreeView2State);
+    static_assert(kKeptTo - kKeptFrom == 16 + 8 + 16);
+    DemoCameraState& demo = view.demoCameraState;
+    DemoCameraState fresh;
+    std::memcpy(reinterpret_cast<std::uint8_t*>(&fresh) + kKeptFrom,
+                reinterpret_cast<const std::uint8_t*>(&demo) + kKeptFrom, kKeptTo - kKeptFrom);
+    fresh.viewConstant = demo.viewConstant;
+    demo = fresh;
+    view.first.trails = LightTrailBank{};
+}
+
+void advanceEventRing(RaceView& view, const Events& events) {
+    EventRing& ring = view.ring;
+    ring.ticks += 1;
+    for (const SparkEvent& record : events.sparks) {
+        if (ring.count == 8) {
+            ring.head = (ring.head + 1) & 7u;
+            ring.count = 7;
+        }
+        EventRingEntry& entry = ring.entries[(ring.head + static_cast<std::uint32_t>(ring.count)) & 7u];
+        entry.stamp = ring.ticks;
+        entry.record = record;
+        ring.count += 1;
+    }
+    while (ring.count > 0 && ring.ticks - ring.entries[ring.head].stamp >= static_cast<std::uint32_t>(kRingTicks)) {
+        ring.head = (ring.head + 1) & 7u;
+        ring.count -= 1;
+    }
+}
+
+void markDrawnCars(RaceState& state, const DrawSelect& select) {
+    for (std::size_t car = 0; car < 14; ++car)
+        if (select.handedOver[car] != 0) state.cars[car].dumpMark = 1;
+}
+
+void copyCarLight(RaceState& state, const DrawSelect& select) {
+    for (std::size_t car = 0; car < 14; ++car) {
+        if (select.lit[car] == 0) continue;
+        for (std::size_t i = 0; i < 3; ++i) state.cars[car].tintLevel[i] = select.light[car].colours[i];
+    }
+}
+
+} // namespace varnel::sim
