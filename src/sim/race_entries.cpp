@@ -8,13 +8,14 @@
 namespace varnel::sim {
 
 void tickCore(RaceState& state, const SimData& simData, const std::array<ControllerSetUp, 2>& controls,
-              const TickInput& input, Events& events) {
+              const TickInput& input, const SoundListenerPart& listener, Events& events) {
     state.hub[hub::tickWord] = input.tickWord;
     padVibration(state, simData.pad, controls, input.pads);
-    // The sound: the streams' progress of the mixer's last report, then the
-    // flush against its voice states (nothing when the race has no sound).
+    // The sound: the streams' progress of the mixer's last report, the cars'
+    // sound for the first view's listener, then the flush against the
+    // report's voice states (nothing when the race has no sound).
     streamProgressTick(state, simData, input, events);
-    soundTick(state, simData, SoundListenerPart{}, events);
+    soundTick(state, simData, listener, events);
     soundFlush(state, simData, input, events);
     if (input.replayAsked != 0) {
         if (input.replayRun == nullptr)
@@ -29,9 +30,16 @@ void tickCore(RaceState& state, const SimData& simData, const std::array<Control
     raceStep(state, simData, events, input.pauseInput, input.replayRun);
 }
 
-void tickRace(RaceState& state, const SimData& simData, const ViewData&, RaceView&,
+void tickRace(RaceState& state, const SimData& simData, const ViewData&, RaceView& view,
               const std::array<ControllerSetUp, 2>& controls, const TickInput& input, Events& events) {
-    tickCore(state, simData, controls, input, events);
+    const bool replaying = input.replayRun != nullptr && input.replayRun->playing != 0 && input.replayAsked == 0;
+    // The listener is the first view's camera; a replay's two listener bytes
+    // live in the demo camera's record and pass through the driver.
+    const ViewCamera& camera = view.first.camera;
+    const SoundListenerPart listener = tickInputPart(camera.listener, camera.mode, camera.viewScale);
+    if (replaying) saveListenerFlags(state, view.demoCameraState.listenerFlags);
+    tickCore(state, simData, controls, input, listener, events);
+    if (replaying) restoreListenerFlags(view.demoCameraState.listenerFlags, state);
 }
 
 bool tickDemo(RaceState& state, const SimData& simData, const ViewData& viewData, RaceView& view,

@@ -5,6 +5,7 @@
 
 #include "sim/events/events.hpp"
 #include "sim/race_records.hpp"
+#include "sim/race_sound.hpp"
 #include "sim/race_state.hpp"
 #include "sim/tick_input.hpp"
 
@@ -16,10 +17,10 @@
 namespace varnel::sim {
 
 // The simulation half of a tick: the tick word, the pads, the sound's
-// progress and flush, then the replay's start, a replay tick or the race
-// step.
+// progress, the cars' sound for the listener and the flush, then the
+// replay's start, a replay tick or the race step.
 void tickCore(RaceState& state, const SimData& simData, const std::array<ControllerSetUp, 2>& controls,
-              const TickInput& input, Events& events);
+              const TickInput& input, const SoundListenerPart& listener, Events& events);
 
 // One tick of a race: the tick core, then the view's steps.
 void tickRace(RaceState& state, const SimData& simData, const ViewData& viewData, RaceView& view,

@@ -10,6 +10,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 namespace varnel::sim {
 
@@ -480,8 +481,14 @@ void runScenerySounds(SceneryEventPool& pool, const ViewScenery& scenery, const 
     context.table = scenery.positionalSound;
     context.mode = state.soundDriver.cars.place.mode;
     setting.listenerPresent = state.viewNodes[0].active == 1;
-    StateScenerySounds calls(state.soundDriver, tables, &state.libraryRandom, pool.seed, pool.sounds, setting);
+    // The scenery sounds keep their kinds' last positions and pitch drift in
+    // the pool's tail.
+    static_assert(sizeof(SceneryState) <= sizeof(pool.soundTail) && std::is_trivially_copyable_v<SceneryState>);
+    SceneryState keep;
+    std::memcpy(&keep, pool.soundTail.data(), sizeof(keep));
+    StateScenerySounds calls(state.soundDriver, tables, &state.libraryRandom, pool.seed, keep, setting);
     sceneryEventsWithSound(pool, scenery, facts, calls);
+    std::memcpy(pool.soundTail.data(), &keep, sizeof(keep));
 }
 
 } // namespace varnel::sim
