@@ -50,4 +50,18 @@ std::uint16_t collectParticles(const RaceState& state, ParticleList& list) {
     return count;
 }
 
+std::uint8_t collectRing(const EventRing& ring, RingList& list) {
+    list.fill(RingFacts{});
+    static_assert(sizeof(EventRingEntry::record) == 40);
+    const auto live = static_cast<std::uint32_t>(ring.count);
+    std::uint8_t count = 0;
+    for (std::uint32_t i = 0; i < live && count < list.size(); ++i) {
+        const EventRingEntry& entry = ring.entries[(ring.head + i) & 7];
+        RingFacts& out = list[count++];
+        out.age = ring.ticks - entry.stamp;
+        std::memcpy(out.record.data(), reinterpret_cast<const std::uint8_t*>(&entry.record) + 4, out.record.size());
+    }
+    return count;
+}
+
 } // namespace varnel::sim

@@ -6,6 +6,7 @@
 
 #include "sim/frame_facts.hpp"
 #include "sim/race_state.hpp"
+#include "sim/view_records.hpp"
 
 #include <array>
 #include <cstdint>
@@ -13,6 +14,7 @@
 namespace varnel::sim {
 
 using ParticleList = std::array<ParticleFacts, kFactsParticles>;
+using RingList = std::array<RingFacts, kFactsRing>;
 
 // Lists every live particle of both pools in order into `list` (cleared
 // first); returns the count, 0 to 896.
@@ -21,5 +23,9 @@ std::uint16_t collectParticles(const RaceState& state, ParticleList& list);
 // Appends the particle's entry to `list` at `count` when it is live and in
 // front of the w = 0 plane; `count` grows by one then.
 void particleFacts(const ParticleRecord& particle, const RaceState& state, ParticleList& list, std::uint16_t& count);
+
+// Lists the ring's live entries from its head into `list` (cleared first);
+// returns the count, 0 to 8.
+std::uint8_t collectRing(const EventRing& ring, RingList& list);
 
 } // namespace varnel::sim

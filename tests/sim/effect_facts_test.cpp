@@ -111,5 +111,48 @@ TEST(ParticleFacts, FullPoolsFillEveryEntryInPoolOrder) {
     EXPECT_EQ(f.list[384].one, 0.0f);
 }
 
+EventRing ringOf(std::uint32_t head, std::int32_t count, std::uint32_t ticks) {
+    EventRing ring{};
+    for (std::uint32_t k = 0; k < 8; ++k) {
+        ring.entries[k].stamp = 0xFFFFFFF0u + k;
+        ring.entries[k].record.car = 100 + static_cast<std::int32_t>(k); // the four bytes not copied
+        ring.entries[k].record.seed = k;
+        ring.entries[k].record.position[0] = static_cast<float>(k);
+    }
+    ring.head = head;
+    ring.count = count;
+    ring.ticks = ticks;
+    return ring;
+}
+
+TEST(RingFacts, EntriesFromTheHeadWithWrappingAges) {
+    RingList list{};
+    const EventRing ring = ringOf(6, 3, 5);
+    ASSERT_EQ(collectRing(ring, list), 3);
+    const std::uint32_t order[] = {6, 7, 0};
+    for (std::size_t i = 0; i < 3; ++i) {
+        const std::uint32_t k = order[i];
+        SparkEvent copied{};
+        std::memcpy(reinterpret_cast<std::uint8_t*>(&copied) + 4, list[i].record.data(), 36);
+        EXPECT_EQ(copied.seed, k);
+        EXPECT_EQ(copied.position[0], static_cast<float>(k));
+    }
+    // Ticks 5 less the stamps 0xFFFFFFF6, 0xFFFFFFF7 and 0xFFFFFFF0.
+    EXPECT_EQ(list[0].age, 15u);
+    EXPECT_EQ(list[1].age, 14u);
+    EXPECT_EQ(list[2].age, 21u);
+    EXPECT_EQ(list[3].age, 0u);
+}
+
+TEST(RingFacts, EmptyAndOverfullRings) {
+    RingList list{};
+    list[0].age = 9;
+    EXPECT_EQ(collectRing(ringOf(3, 0, 5), list), 0);
+    EXPECT_EQ(list[0].age, 0u);
+    // A count beyond the ring's eight entries lists each entry once.
+    EXPECT_EQ(collectRing(ringOf(3, 9, 5), list), 8);
+    EXPECT_EQ(collectRing(ringOf(3, -1, 5), list), 8);
+}
+
 } // namespace
 } // namespace varnel::sim
