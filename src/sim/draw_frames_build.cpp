@@ -52,12 +52,18 @@ Result buildDrawFrames(ViewSnapshot& snapshot, const RaceState& state, const Rac
     v.drawsScene = 1;
     v.raceClock = state.hub[hub::rulesClock];
     startSignalFacts(state, view.first.startSignal, v.startSignal);
+    Result step = fillCarFacts(v, snapshot, state, view.carDrawFrames);
+    if (!step.ok) return step;
+    step = buildViewFacts(v, state, view.carDrawFrames, view.first.camera, view.first.select, view.first.trails, 0,
+                          kWholeHalfHeight, snapshot);
+    if (!step.ok) return step;
 
     const std::int32_t mode = signedHub(state, hub::modeWord);
     const std::int32_t phase = signedHub(state, hub::phase);
     v.hud = buildHudFacts(snapshot.firstHud, state, events, 0, snapshot.hudArg);
     v.hud.shown = !replaying && phase != 0 && mode != 8 ? 1 : 0;
     flyoverFacts(view.first.camera, v.flyoverState);
+    fadeAndFlash(v, events, view, state);
     v.particleCount = collectParticles(state, v.particles);
     v.ringCount = collectRing(view.ring, v.ring);
     Result objects = buildObjectFacts(snapshot, view.scenery, v);
@@ -73,14 +79,12 @@ Result buildDrawFrames(ViewSnapshot& snapshot, const RaceState& state, const Rac
             snapshot.secondHudReady = 1;
         }
         const HudFacts secondHud = buildHudFacts(snapshot.secondHud, state, events, 1, snapshot.hudArg);
-        building.viewCount = 2;
-        w = v;
-        v.viewport = {0.0f, 0.0f, 1.0f, 0.5f};
-        w.viewIndex = 1;
-        w.viewport = {0.0f, 0.5f, 1.0f, 0.5f};
-        w.drawsScene = 0;
+        step = splitViews(building, state, view, snapshot);
+        if (!step.ok) return step;
         w.hud = secondHud;
         w.hud.shown = v.hud.shown;
+    } else if (showsRearMirror(state, view, replaying)) {
+        return rearMirrorView(building, state, view, snapshot);
     }
     return core::Done{};
 }

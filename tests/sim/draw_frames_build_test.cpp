@@ -1,5 +1,7 @@
 #include "sim/draw_frames_build.hpp"
 
+#include "core/maths.hpp"
+
 #include "support/sim_builders.hpp"
 
 #include <gtest/gtest.h>
@@ -188,6 +190,61 @@ TEST(DrawFramesBuild, TwoPlayerRaceGivesTheSecondViewItsOwnHud) {
     EXPECT_EQ(g.snapshot.secondHud.kind, 0u);
     EXPECT_EQ(g.second().drawsScene, 0);
     EXPECT_EQ(g.second().viewport, (std::array<float, 4>{0.0f, 0.0f, 1.0f, 1.0f}));
+}
+
+TEST(DrawFramesBuild, RearMirror) {
+    struct Case {
+        const char* name;
+        bool replaying;
+        std::uint8_t rearMirror;
+        std::int32_t cameraMode;
+        std::uint32_t players;
+        std::uint32_t noCamera;
+        std::uint8_t views;
+    };
+    const Case cases[] = {
+        {"mirror", false, 1, 0, 1, 0, 2},          {"replay", true, 1, 0, 1, 0, 1},
+        {"no mirror asked", false, 0, 0, 1, 0, 1}, {"chase camera", false, 1, 1, 1, 0, 1},
+        {"two players", false, 1, 0, 2, 0, 1},     {"no camera", false, 1, 0, 1, 1, 1},
+    };
+    for (const Case& c : cases) {
+        BuildFixture f;
+        f.view->rearMirror = c.rearMirror;
+        f.view->first.camera.mode = c.cameraMode;
+        f.state->hub[hub::playerCount] = c.players;
+        f.state->hub[hub::playbackFlag] = c.noCamera;
+        f.view->second.camera.placed = 1;
+        f.view->second.camera.projection = 250.0f;
+        f.view->second.trails.slots[0].mask = 0xFF;
+        ASSERT_TRUE(f.build(c.replaying).ok) << c.name;
+        ASSERT_EQ(f.frame->viewCount, c.views) << c.name;
+        if (c.views == 1) {
+            EXPECT_EQ(f.first().hud.shown, c.replaying ? 0 : 1) << c.name;
+            continue;
+        }
+        const ViewFacts& w = f.second();
+        const std::array<std::uint32_t, 4> bits{0x3EA00000u, 0x3DADB6DBu, 0x3EC00000u, 0x3E092492u};
+        for (std::size_t k = 0; k < 4; ++k) EXPECT_EQ(std::bit_cast<std::uint32_t>(w.viewport[k]), bits[k]) << k;
+        EXPECT_EQ(w.mirror, 1);
+        EXPECT_EQ(w.drawsScene, 0);
+        EXPECT_EQ(w.viewIndex, 1);
+        EXPECT_EQ(w.hud.shown, 0);
+        EXPECT_EQ(f.first().hud.shown, 1);
+        EXPECT_EQ(w.cars[0].trails.mask, 0) << "no trails in the mirror";
+        const float y = core::atanFloat(15.0f / (250.0f * std::bit_cast<float>(0x3EBC6A7Fu)));
+        const float x = core::atanFloat(120.0f / (250.0f * std::bit_cast<float>(0x3F4CCCCDu)));
+        EXPECT_EQ(w.camera.fieldOfViewY, y + y);
+        EXPECT_EQ(w.camera.fieldOfViewX, x + x);
+    }
+}
+
+TEST(DrawFramesBuild, ViewFailurePassesThrough) {
+    BuildFixture f;
+    DrawSelect& select = f.view->first.select;
+    select.placed = 1;
+    select.handedOver[0] = 1;
+    select.reflection[0].mode = 4;
+    EXPECT_EQ(f.build().error, "car 0: a car's reflection mode 4 is not one of the table's (0 to 3)");
 }
 
 } // namespace
