@@ -573,4 +573,62 @@ sim::DemoShotLists demoTables() {
     return tables;
 }
 
+void fillParticlePools(sim::RaceState& state) {
+    auto fill = [](sim::ParticleRecord& p, std::size_t k) {
+        const float f = static_cast<float>(k);
+        p = sim::ParticleRecord{};
+        p.position = {f, 2.0f * f, -f, 1.0f + f / 1024.0f};
+        p.life = 1.0f;
+        p.size = 2.0f;
+        p.phase = 3;
+        p.tint = {static_cast<std::uint8_t>(k), 100, 200};
+        p.alpha = 64;
+        p.spinAngles = {static_cast<std::int16_t>(k), 1, 2, 3};
+    };
+    for (std::size_t k = 0; k < state.particlesA.size(); ++k) fill(state.particlesA[k], k);
+    for (std::size_t k = 0; k < state.particlesB.size(); ++k) fill(state.particlesB[k], 512 + k);
+}
+
+void fillScenerySlots(sim::SceneryEventPool& pool) {
+    constexpr std::array<std::int32_t, 16> kTypesWithParts{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 18, 19};
+    for (std::size_t j = 0; j < pool.slots.size(); ++j) {
+        sim::SceneryEventSlot& slot = pool.slots[j];
+        slot.inUse = 1;
+        slot.type = kTypesWithParts[j % kTypesWithParts.size()];
+        slot.object = static_cast<std::int32_t>(j);
+        slot.pointCount = 5;
+        slot.previousFrame = 0;
+        slot.lampMask = 0x1F;
+        slot.lightValid = j % 2 == 0 ? 1 : 0;
+        for (std::size_t k = 0; k < 16; ++k) {
+            slot.light.direction[k] = 0.125f * static_cast<float>(k);
+            slot.light.second[k] = 0.0625f * static_cast<float>(k);
+        }
+        for (std::size_t k = 0; k < slot.points.size(); ++k) {
+            slot.points[k].matrix.fill(static_cast<float>(j) + static_cast<float>(k) / 8.0f);
+            slot.points[k].matrix[12] = 100.0f * static_cast<float>(j);
+            slot.points[k].matrix[13] = 0.0f;
+            slot.points[k].matrix[14] = 0.0f;
+            slot.points[k].matrix[15] = 1.0f;
+        }
+    }
+}
+
+void fillStatusRecords(sim::RaceState& state) {
+    for (std::size_t s = 0; s < state.statusSlots.size(); ++s) {
+        sim::StatusSlot& slot = state.statusSlots[s];
+        const auto level = [s](std::int32_t k) { return static_cast<std::int32_t>(16 * s) + k; };
+        slot.brakeGlow = 128 - 8 * static_cast<std::int32_t>(s);
+        slot.fadeA = level(1);
+        slot.fadeB = level(2);
+        slot.blink = level(3);
+        slot.blinkTicks = level(4);
+        slot.fadeC = level(5);
+        slot.fadeD = level(6);
+        slot.fadeE = level(7);
+        slot.level = 0.5f + static_cast<float>(s);
+        slot.ceiling = static_cast<std::int8_t>(s % 18);
+    }
+}
+
 } // namespace varnel::testsupport

@@ -182,4 +182,16 @@ sim::DemoShot demoShot(const DemoEntryShape& shape);
 // two chained entries over 32 to 63 and 0 to 31; section 3 empty.
 sim::DemoShotLists demoTables();
 
+// Frame facts: both particle pools full of live world particles (particle
+// k at (k, 2k, -k) with w 1 + k / 1024, life 1 and size 2), and the sixteen
+// status records in use (record s: class s % 18, words 1 to 7 = 16 s + 1 to
+// 16 s + 7, word 1 also its count, opacity 128 - 8 s, scale 0.5 + s).
+void fillParticlePools(sim::RaceState& state);
+void fillStatusRecords(sim::RaceState& state);
+// All 64 scenery slots in use: slot j holds object j of the j % 16-th type
+// that has parts (0 to 13, 18, 19), five bones whose matrices hold j + k /
+// 8, the object at (100 j, 0, 0), every lamp lit and a light in the even
+// slots.
+void fillScenerySlots(sim::SceneryEventPool& pool);
+
 } // namespace varnel::testsupport

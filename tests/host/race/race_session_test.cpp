@@ -322,5 +322,21 @@ TEST(RaceSession, BuilderRaceTwiceHashesEqual) {
     EXPECT_NE(first, raceHash(otherLaps, 600));
 }
 
+TEST(RaceSession, FramesCarryTheSetUpsViewWords) {
+    auto config = defaultTestRaceConfig();
+    config.viewWord = 12; // the HUD's kind
+    config.viewBytes = {3, 0, 0, 0, 1, 0, 0, 0, 9, 0, 0, 0, 2, 0, 0, 0};
+    auto session = makeSession(config);
+    ASSERT_TRUE(session->step(inputFor(0)).ok);
+    const sim::ViewFacts& view = session->currentFrame().views[0];
+    EXPECT_EQ(view.raceWord, 1u) << "the view generation";
+    EXPECT_EQ(view.hud.kind, 12u);
+    EXPECT_EQ(view.hud.playerWordA, 3u);
+    EXPECT_EQ(view.hud.playerWordB, 1u);
+    ASSERT_TRUE(session->restart().ok);
+    ASSERT_TRUE(session->step(inputFor(0)).ok);
+    EXPECT_EQ(session->currentFrame().views[0].raceWord, 2u);
+}
+
 } // namespace
 } // namespace varnel::host
