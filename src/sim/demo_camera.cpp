@@ -59,7 +59,6 @@ struct DemoFacts {
     std::array<float, 55> c3{};
 };
 
-
 // The analogue byte of a shoulder button, 32 to 127 scaled to 0 to 127.
 std::int32_t pressure(std::uint8_t byte) {
     const std::int32_t clamped = std::clamp<std::int32_t>(byte, 32, 127);
