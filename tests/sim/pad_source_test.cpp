@@ -242,6 +242,24 @@ TEST_F(PadFixture, AutodriveDrivesTheCarsOwnWordWithFullThrottle) {
     EXPECT_EQ(state->hub[hub::padSlot], 1u);
 }
 
+TEST_F(PadFixture, AfterTheFinishTheAutopilotDrivesAndLeavesTheThrottleAlone) {
+    // Phases 5 and 6 (after the finish): the car's own word, brake cleared,
+    // the accelerator as it was (only autodrive opens it fully); the live
+    // pad's word is not read.
+    for (std::uint32_t phase : {5u, 6u}) {
+        state->hub[hub::phase] = phase;
+        setOwnPadWord(car, 0x3800 | 0x0200);
+        drive(0x0700 | 0x3800);
+        EXPECT_EQ(state->hub[hub::padSlot], 1u * 4 + kSlotOwnWord) << phase;
+        EXPECT_EQ(ownPadWord(car) & kPadAcceleratorBits, 0x0200) << phase;
+        EXPECT_EQ(ownPadWord(car) & kPadBrakeBits, 0) << phase;
+    }
+    // At the finish itself (phase 4) the live pad still drives.
+    state->hub[hub::phase] = 4;
+    drive(0x0100);
+    EXPECT_EQ(state->hub[hub::padSlot], 0u * 4 + kSlotLive);
+}
+
 TEST_F(PadFixture, PedalsRiseAtTheirRateAndDropAtOnce) {
     // Time step 0.25 and rise times of 1.0: a quarter a tick.
     struct Case {
