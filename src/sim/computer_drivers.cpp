@@ -274,7 +274,7 @@ void clutchLoad(TickFrame& frame, std::uint32_t carReference) {
         float timer = car.startTimer;
         float total = car.startTimerTotal;
         float traction = car.tractionFactor;
-        const float mark = data.upshiftRpm[0] - 1000.0f;
+        const float mark = data.maxRpm - 1000.0f;
         if (facts.phase == 2 && car.rpm > mark) {
             timer = std::min(car.rpm - mark, 1000.0f) / 1000.0f * 3.0f;
             total = timer;

@@ -189,7 +189,7 @@ TEST(ClassTable, RecordsHeadAndOffsets) {
     ASSERT_TRUE(records.ok) << records.error;
     const sim::CarSpec& two = records.value[2];
     EXPECT_EQ(f32(two.head[2]), 1210.0f);
-    for (std::size_t i = 0; i < 19; ++i) EXPECT_EQ(two.engine[i], 0u) << i; // 10 + i - 1000 < 0
+    for (std::size_t i = 0; i < 19; ++i) EXPECT_EQ(two.engine[i], 0u) << i; // 120 + i - 1000 < 0
     EXPECT_EQ(f32(two.engine[19]), 500.0f);
     EXPECT_EQ(two.speedBlock[0], 0x42480001u);
     EXPECT_EQ(static_cast<std::int32_t>(records.value[1].head[8]), 7);

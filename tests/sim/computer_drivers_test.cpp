@@ -389,5 +389,34 @@ TEST(ClutchLoad, DrivesFromThePadWordAndHoldsTheBrakeOffThePedals) {
     }
 }
 
+TEST(ClutchLoad, StartBoostFromRevsNearTheLimitOnTheStartTick) {
+    // The test engine's limit is 8,000 rpm: a boost from 7,000 up, 3 s for
+    // 1,000 rpm over, the traction rising as the timer runs out.
+    struct Case {
+        std::int32_t phase;
+        float rpm;
+        float timer; // after the tick
+        float traction;
+    } cases[] = {
+        {2, 7500.0f, 1.5f - 1.0f / 60.0f, 0.0f},
+        {2, 9000.0f, 3.0f - 1.0f / 60.0f, 0.0f},
+        {2, 6900.0f, 0.0f, 0.5f}, // below the mark: no timer, the traction kept
+        {3, 7500.0f, 0.0f, 0.5f}, // only on the start tick
+    };
+    for (const Case& c : cases) {
+        DriverRig rig;
+        testsupport::setEngineData(*rig.data, 1, testsupport::testEngineData());
+        rig.state->hub[hub::phase] = static_cast<std::uint32_t>(c.phase);
+        CarRecord& car = rig.car();
+        car.rpm = c.rpm;
+        car.clutch = 1.0f;
+        car.tractionFactor = 0.5f;
+        TickFrame frame = rig.frame();
+        clutchLoad(frame, kCar);
+        EXPECT_EQ(car.startTimer, c.timer) << c.phase << " " << c.rpm;
+        EXPECT_EQ(car.tractionFactor, c.traction) << c.phase << " " << c.rpm;
+    }
+}
+
 } // namespace
 } // namespace varnel::sim

@@ -21,6 +21,9 @@ namespace {
 
 constexpr float kRadiusPerNode = 2.0f;
 constexpr std::int32_t kLengthWord = 256;
+// The angle between a car's yaw and the direction it drives in.
+constexpr float kDriverHeadingOffset = 1.5707964f;
+constexpr float kLineRoom = 7.0f; // a driving line's room either side, of the 8 to the road's edges
 
 struct Point {
     float x, z;
@@ -34,7 +37,7 @@ Point ringPoint(std::uint32_t i, std::uint32_t n) {
 
 } // namespace
 
-Bytes ringCoursePack(std::uint32_t n, std::uint32_t group, bool rightWall) {
+Bytes ringCoursePack(std::uint32_t n, std::uint32_t group, bool rightWall, bool drivingLines) {
     std::array<Bytes, 8> s = course::coursePackSections(n, group);
     for (std::uint32_t i = 0; i < n; ++i) {
         const Point p = ringPoint(i, n);
@@ -53,10 +56,35 @@ Bytes ringCoursePack(std::uint32_t n, std::uint32_t group, bool rightWall) {
         set16(s[0], node + 16 + 40, static_cast<std::uint16_t>(-ox));
         set16(s[0], node + 16 + 44, static_cast<std::uint16_t>(-oz));
         if (rightWall) set16(s[0], node + 16 + 46, 0x8000);
+        if (drivingLines) {
+            // Cross points 1 to 4 evenly between the edges, so that no strip
+            // across the road is empty.
+            for (int k = 1; k < 5; ++k) {
+                const double reach = 1.0 - 2.0 * k / 5.0;
+                set16(s[0], node + 16 + 8 * static_cast<std::size_t>(k),
+                      static_cast<std::uint16_t>(std::lround(reach * 128.0 * std::cos(angle))));
+                set16(s[0], node + 16 + 8 * static_cast<std::size_t>(k) + 4,
+                      static_cast<std::uint16_t>(std::lround(reach * 128.0 * std::sin(angle))));
+            }
+        }
         const Point next = ringPoint((i + 1) % n, n);
         const std::size_t segment = 16 + 64 * std::size_t{n} + 40 * std::size_t{i};
         set32(s[0], segment, static_cast<std::uint32_t>(kLengthWord));
-        setF32(s[0], segment + 28, std::hypot(next.x - p.x, next.z - p.z));
+        const float length = std::hypot(next.x - p.x, next.z - p.z);
+        setF32(s[0], segment + 28, length);
+        if (!drivingLines) continue;
+        // The drivers' room and direction: walls 7 either side, the segment's
+        // direction as atan2 of its z and x.
+        const auto direction = static_cast<float>(std::atan2(next.z - p.z, next.x - p.x));
+        setF32(s[0], segment + 16, kLineRoom);
+        setF32(s[0], segment + 20, kLineRoom);
+        setF32(s[0], segment + 24, direction);
+        for (std::size_t table = 0; table < 2; ++table) {
+            const std::size_t lane = 16 + 32 * (table * n + i);
+            for (std::size_t k = 0; k < 3; ++k) set16(s[2], lane + 2 * k, 0);
+            const std::array<float, 6> values{direction, length, 0.0f, 0.0f, kLineRoom, kLineRoom};
+            for (std::size_t k = 0; k < values.size(); ++k) setF32(s[2], lane + 8 + 4 * k, values[k]);
+        }
     }
     for (std::uint32_t line = 0; line < 2; ++line) {
         const std::size_t at = 368 * std::size_t{line};
@@ -97,7 +125,23 @@ Bytes specBytes(const SpecShape& shape) {
     setF32(out, 24, shape.damper);
     for (std::uint32_t i = 0; i < 20; ++i) setF32(out, 32 + 4 * i, shape.engineBase + static_cast<float>(i));
     set32(out, 148, shape.gears);
+    // The engine's gears, rpm range and shift marks, so that a car drives:
+    // eight falling ratios, a final drive of 4, idle at 1,000 and the limit at
+    // 8,000 rpm, up-shifts at 6,500 and the down-shift mark at 2,500.
+    const std::array<float, 8> ratios{3.0f, 2.2f, 1.7f, 1.35f, 1.1f, 0.95f, 0.85f, 0.75f};
+    for (std::uint32_t g = 0; g < 8; ++g) setF32(out, 112 + 4 * g, ratios[g]);
+    setF32(out, 144, 4.0f);
+    setF32(out, 152, 8000.0f);
+    setF32(out, 156, 1000.0f);
+    setF32(out, 160, 0.001f);
+    setF32(out, 164, 0.2f);
+    setF32(out, 168, 0.0005f);
+    for (std::uint32_t g = 0; g < 7; ++g) setF32(out, 172 + 4 * g, 6500.0f);
+    setF32(out, 200, 2500.0f);
     setF32(out, 212, shape.speedKmh);
+    // The handling: base factor, rate time, yaw response time and side grip.
+    const std::array<float, 4> handling{0.5f, 0.25f, 0.1f, 1.0f};
+    for (std::uint32_t k = 0; k < 4; ++k) setF32(out, 216 + 4 * k, handling[k]);
     set32(out, 236, shape.mark);
     set32(out, 244, static_cast<std::uint32_t>(shape.model));
     set32(out, 248, static_cast<std::uint32_t>(shape.bodyVariant));
@@ -224,6 +268,56 @@ sim::RaceConstants ringRaceConstants() {
     set(c::groundWideScale, 1.0f / 16.0f);
     set(c::groundWideTolerance, 0.0f);
     set(c::groundStripScale, 1.0f / 16.0f);
+    // Car motion: a quantum of 1/1000, angle windows that never fold a step,
+    // tilt within +-1, wheels of radius 0.5; no bumps, the front wheels'
+    // lock, the edge contact and the spins' dead zones and limits.
+    const std::size_t motion = c::motionConstants;
+    set(motion, 0.001f);
+    for (std::size_t k = 0; k < 3; ++k) {
+        set(motion + 1 + 4 * k, 100.0f);
+        set(motion + 2 + 4 * k, 0.0f);
+        set(motion + 3 + 4 * k, -100.0f);
+        set(motion + 4 + 4 * k, 0.0f);
+    }
+    set(motion + 13, -1.0f);
+    set(motion + 14, 1.0f);
+    set(motion + 15, 2.0f);
+    set(motion + 16, 0.5f);
+    set(c::turnThreshold, 0.0001f);
+    set(c::turnThresholdYaw, 0.0001f);
+    set(c::bumpConstants, 1000.0f);
+    const std::array<float, 4> front{5.0f, 0.5f, 0.2f, 0.6f};
+    for (std::size_t k = 0; k < front.size(); ++k) set(c::frontWheelConstants + k, front[k]);
+    set(c::edgeScale, 0.0625f);
+    set(c::wallFriction, 0.5f);
+    for (std::size_t k = 0; k < 4; ++k) set(c::spinDeadZones + k, 0.001f);
+    for (std::size_t k = 0; k < 20; ++k) set(c::spinLimit + k, 3.0f);
+    // The computer drivers: the set-up's aim heading along the car, the aim's
+    // angle wraps and yaw response, lanes, rivals and pedals.
+    const float pi = 3.1415927f;
+    const float twoPi = 6.2831855f;
+    set(c::headingOffset, kDriverHeadingOffset);
+    const std::array<float, 15> follow{
+        pi, twoPi, -pi, twoPi, kDriverHeadingOffset, pi, twoPi, -pi, twoPi, 0.25f, pi, twoPi, -pi, twoPi, 0.5f};
+    for (std::size_t i = 0; i < follow.size(); ++i) set(c::followTuning + i, follow[i]);
+    const std::array<float, 4> pedals{60.0f, 40.0f, 20.0f, 0.25f};
+    for (std::size_t i = 0; i < pedals.size(); ++i) set(c::pedalTuning + i, pedals[i]);
+    set(c::swerveTuning + 0, 1.0f);
+    set(c::swerveTuning + 1, 0.5f);
+    set(c::lineScale, 1.0f / 16.0f);
+    for (std::size_t i = 0; i < 4; ++i) set(c::boostTuning + i, 1.0f);
+    set(c::computerSideLoad, 0.0f);
+    set(c::gapReset, 0.0f);
+    set(c::wanderWidth, 0.6f);
+    set(c::effectDrawScale, 65536.0f);
+    set(c::bandFactors + 0, 0.02f);
+    set(c::bandFactors + 1, -0.02f);
+    const std::array<float, 4> approach{10.0f, 1.5f, 0.025f, 0.5f};
+    for (std::size_t i = 0; i < approach.size(); ++i) set(c::approachTuning + i, approach[i]);
+    set(c::chaseTuning + 0, 0.5f);
+    set(c::chaseTuning + 1, 20.0f);
+    const std::array<float, 4> pace{-0.2f, 0.2f, -0.3f, 0.3f};
+    for (std::size_t i = 0; i < pace.size(); ++i) set(c::paceTuning + i, pace[i]);
     return words;
 }
 

@@ -25,23 +25,26 @@ using Bytes = std::vector<std::uint8_t>;
 // and lengths, positive base steps in both lane tables, cross points either
 // side of each node, start lines at node 0 (forward) and n - 1 (reverse)
 // with a 14-slot grid, class row r's words r * 4 + k. With `rightWall`,
-// every node's cross point 5 is a wall edge.
-Bytes ringCoursePack(std::uint32_t nodes, std::uint32_t group, bool rightWall = false);
+// every node's cross point 5 is a wall edge. With `drivingLines`, every
+// node has a driving line for the computer drivers in both directions (on
+// the ring's middle, 7 units of room either side, as long as its segment,
+// along it) and its segment record the same room and direction.
+Bytes ringCoursePack(std::uint32_t nodes, std::uint32_t group, bool rightWall = false, bool drivingLines = false);
 // The same pack as its reader makes it.
 assets::CoursePack ringPack(std::uint32_t nodes, std::uint32_t group);
 
 // ---- specifications and tables ---------------------------------------------------
 
 struct SpecShape {
-    float weight = 1200.0f;   // head word 2
-    float height = 0.25f;     // head word 3
-    float spring = 2.0f;      // head word 4
-    float damper = 0.5f;      // head word 5
-    float speedKmh = 180.0f;  // speed block word 0
-    std::uint32_t mark = 0;   // head word 6: 0 unconverted
-    std::uint32_t gears = 6;  // engine word 29
-    float engineBase = 10.0f; // engine word i (0 to 19) is engineBase + i
-    std::int32_t model = 0;   // spec offset 244
+    float weight = 1200.0f;    // head word 2
+    float height = 0.25f;      // head word 3
+    float spring = 2.0f;       // head word 4
+    float damper = 0.5f;       // head word 5
+    float speedKmh = 180.0f;   // speed block word 0
+    std::uint32_t mark = 0;    // head word 6: 0 unconverted
+    std::uint32_t gears = 6;   // engine word 29
+    float engineBase = 120.0f; // engine word i (0 to 19) is engineBase + i
+    std::int32_t model = 0;    // spec offset 244
     std::int32_t bodyVariant = 0;
     std::int32_t partSet = 0;
     std::int32_t colour = 0;
@@ -49,7 +52,10 @@ struct SpecShape {
     float engineOffset = 0.0f; // spec offset 264
 };
 
-// 276 bytes: every word not named by the shape is its offset | 0x5000000.
+// 276 bytes: the engine's ratios, final drive, rpm range, scale, inertia,
+// engine braking and shift marks, and the handling's base factor, rate
+// time, yaw response time and side grip, of a car that drives; every other
+// word not named by the shape is its offset | 0x5000000.
 Bytes specBytes(const SpecShape& shape);
 // A player's entry: 268 bytes, a word, then the specification's first 264 bytes.
 Bytes playerSpecEntry(const SpecShape& shape);

@@ -30,9 +30,10 @@
 //   cinematic                           the city pack (entry 896), the character pack (entry 897) with its
 //                                       texture sections, the figure pack (entry 808), the cinematic's tables
 //                                       and the character's part modes
-//   ring-course ENTRY GROUP NODES [right-wall]
+//   ring-course ENTRY GROUP NODES [right-wall] [lines]
 //                                       a course pack of NODES nodes on a circle for the group, as the entry;
-//                                       right-wall makes every node's right edge a wall
+//                                       right-wall makes every node's right edge a wall, lines gives every
+//                                       node a driving line for the computer drivers
 //   class-table ENTRY MODEL...          a class table of 15 records whose models repeat the list given
 //   race-tables                         the race's executable tables: constants, camera constants (the demo
 //                                       camera's free views' among them), arctangent table, rank table,
@@ -157,11 +158,18 @@ void apply(SyntheticDisc& disc, const std::string& line, const fs::path& base) {
         const std::uint32_t nodes = number(next());
         if (group > 6 || nodes < 3 || nodes > 100000)
             throw std::runtime_error("ring-course: group 0 to 6, 3 or more nodes");
-        std::string option;
-        const bool rightWall = static_cast<bool>(words >> option);
-        if (rightWall && option != "right-wall")
-            throw std::runtime_error("ring-course: the option after the nodes is right-wall, not " + option);
-        disc.setEntry(entry, varnel::test::race::ringCoursePack(nodes, group, rightWall));
+        bool rightWall = false;
+        bool lines = false;
+        for (std::string option; words >> option;) {
+            if (option == "right-wall")
+                rightWall = true;
+            else if (option == "lines")
+                lines = true;
+            else
+                throw std::runtime_error("ring-course: the options after the nodes are right-wall and lines, not " +
+                                         option);
+        }
+        disc.setEntry(entry, varnel::test::race::ringCoursePack(nodes, group, rightWall, lines));
     } else if (command == "class-table") {
         const std::uint32_t entry = number(next());
         std::vector<std::int32_t> models;
