@@ -515,6 +515,8 @@ sim::ViewData makeCourseViewData(std::int32_t nodes) {
     object.words[sim::SceneryObject::kFirstLightNode] = 1;
     view.scenery.objects.push_back(object);
     return view;
+}
+
 // ---- Computer drivers' fixtures ----
 
 void setDrivingLines(sim::SimData& data, float centre, float leftWidth, float rightWidth, float length) {
@@ -548,6 +550,8 @@ void listNeighbour(sim::RaceState& state, std::uint32_t car, std::uint32_t other
 void setLeader(sim::RaceState& state, std::uint32_t car, std::int32_t key) {
     state.hub[sim::hub::playerCars] = car;
     state.cars.at(car - 1).rankKey = key;
+}
+
 // ---- Demo camera tables ----
 
 sim::DemoShot demoShot(const DemoEntryShape& shape) {
