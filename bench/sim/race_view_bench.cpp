@@ -1,7 +1,9 @@
 #include "sim/car_draw_frames.hpp"
 #include "sim/hud_driver.hpp"
 #include "sim/race_records.hpp"
+#include "sim/race_rules.hpp"
 #include "sim/race_state.hpp"
+#include "sim/race_step.hpp"
 #include "support/sim_builders.hpp"
 
 #include <benchmark/benchmark.h>
@@ -70,6 +72,36 @@ void BM_HudDriverTick(benchmark::State& run) {
     }
 }
 
+// One tick of the rules with the race step's own steps (the phase machine,
+// the clock, the end checks with the HUD driver) over the default race's 14
+// cars racing on lap 3 of 99, each car crossing a node every tick.
+void BM_RulesTick(benchmark::State& run) {
+    testsupport::TestRace race = testsupport::setUpTestRace(testsupport::raceConfigFor(0));
+    sim::RaceState& state = *race.state;
+    for (std::size_t w : {sim::hub::phase, sim::hub::askedPhase, sim::hub::lastPhase}) state.hub[w] = 3;
+    state.hub[sim::hub::lapThreshold] = 99;
+    state.hub[sim::hub::tapeMode] = sim::clockstate::counting;
+    state.hub[sim::hub::recordLimit] = 35999;
+    const std::int32_t ring = race.data->course.ringLength;
+    for (std::size_t k = 0; k < 14; ++k) {
+        sim::CarRecord& car = state.cars[k];
+        car.lapCount = 3;
+        car.ringDistance = 2 * ring + 1000 + 50 * static_cast<std::int32_t>(k);
+        car.rankKey = car.ringDistance;
+        car.node = 120 - static_cast<std::int32_t>(k);
+        car.previousNode = car.node + 1;
+        car.nodeChanged = 1;
+    }
+    race.events.hud.reserve(256);
+    race.events.sounds.reserve(256);
+    for (auto _ : run) {
+        race.events.hud.clear();
+        state.hub[sim::hub::remainingTime] = 3000;
+        sim::rules(state, *race.data, race.events, sim::raceStepCalls());
+        benchmark::DoNotOptimize(race.events.hud.data());
+    }
+}
+
 void BM_RaceStateFnv(benchmark::State& run) {
     RacingState racing;
     for (auto _ : run) benchmark::DoNotOptimize(sim::raceStateHash(*racing.state));
@@ -78,6 +110,7 @@ void BM_RaceStateFnv(benchmark::State& run) {
 
 BENCHMARK(BM_CarDrawFrames14)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_HudDriverTick)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RulesTick)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RaceStateFnv)->Unit(benchmark::kMicrosecond);
 
 } // namespace

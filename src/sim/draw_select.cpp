@@ -57,6 +57,8 @@ void chooseBlocks(DrawSelect& work, const DrawData& drawData, const CarList& lis
 
     float a = list.heading;
     if (a < 0.0f) a = a + drawData.scalars[0];
+    // The octant's divisor is used as loaded: a zero makes the ratio infinite
+    // or not a number, which the range check below refuses.
     const float ratio = a / drawData.scalars[1];
     const double h = static_cast<double>(ratio) + 0.5;
     if (!(h > -1e9 && h < 1e9)) raiseSimFault("draw select 0x21AE80", "the camera's heading is not a finite angle");

@@ -352,6 +352,26 @@ inline constexpr float kWholeHalfHeight = 112.0f;
 inline constexpr float kSplitHalfHeight = 56.0f;
 inline constexpr float kMirrorHalfHeight = 15.0f;
 
+// The checks before a frame is built: the tick's draw frames must be new (a
+// serial the snapshot has not seen; the serial is taken even when the build
+// then fails) and the race's car count must fit the fourteen cars.
+core::Outcome<core::Done> checkDrawFrames(ViewSnapshot& snapshot, const RaceState& state, const CarDrawFrames& frames);
+
+// The car facts of a view from the draw frames, the car records and their
+// status records: bodies, wheels with their spin since the last frame, tints,
+// status effects, models and cut counters (the snapshot remembers the wheel
+// angles and positions for the next frame). Sets `carCount`.
+core::Outcome<core::Done> fillCarFacts(ViewFacts& view, ViewSnapshot& snapshot, const RaceState& state,
+                                       const CarDrawFrames& frames);
+
+// The part of a view that depends on its camera: the camera, the course
+// blocks, the fog, the billboard weight, the view's light and every car's
+// draw decisions, light, reflection and light trails. `view.carCount` is set.
+core::Outcome<core::Done> buildViewFacts(ViewFacts& view, const RaceState& state, const CarDrawFrames& frames,
+                                         const ViewCamera& camera, const DrawSelect& select,
+                                         const LightTrailBank& trails, std::uint32_t viewIndex, float halfHeight,
+                                         const ViewSnapshot& snapshot);
+
 // A view's course blocks widened by the blocks of the `extraNodes` course
 // nodes on each side, nearest first, each block once, at most 1,024.
 struct BlockList {
@@ -359,10 +379,31 @@ struct BlockList {
     std::uint32_t listFlag = 0;
     std::array<std::uint16_t, kFactsBlocks> blocks{};
 };
+BlockList widenBlockList(const DrawData& drawData, const DrawSelect& select, std::uint32_t extraNodes);
 
 // A car's reflection in the renderer's modes (0, 1, 2 and 5 for the table's
 // 0 to 3); any other mode is refused.
 core::Outcome<ReflectionFacts> reflectionFacts(const CarReflection& reflection);
+
+// The screen's fade and flash of the tick: from the last clock step of the
+// tick's events, or the view record's screen fade when there is none.
+void fadeAndFlash(ViewFacts& view, const Events& events, const RaceView& raceView, const RaceState& state);
+
+// The second view of the two-player race: the first view is copied into the
+// second, the two take the upper and lower halves of the picture and each
+// is built from its own camera, draw select and light trails.
+core::Outcome<core::Done> splitViews(FrameFacts& frame, const RaceState& state, const RaceView& raceView,
+                                     const ViewSnapshot& snapshot);
+
+// True when the frame shows the one-player race's rear mirror: never in a
+// replay or the two-player race, only while the race runs and the first
+// camera follows its car in mode 0.
+bool showsRearMirror(const RaceState& state, const RaceView& raceView, bool replaying);
+// The rear mirror as the second view: a copy of the first in a small window
+// at the top of the picture, built from the second view's camera and draw
+// select with no light trails, with the mirror's own fields of view.
+core::Outcome<core::Done> rearMirrorView(FrameFacts& frame, const RaceState& state, const RaceView& raceView,
+                                         const ViewSnapshot& snapshot);
 
 // The pixel rectangles of the two-player race's views on a width by height
 // output; 2, or 0 (nothing written) when the mode is not the two-player

@@ -5,34 +5,52 @@
 
 #include "sim/events/events.hpp"
 #include "sim/race_records.hpp"
+#include "sim/race_sound.hpp"
 #include "sim/race_state.hpp"
 #include "sim/tick_input.hpp"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
-#include <optional>
-#include <string>
+#include <string_view>
 
 namespace varnel::sim {
 
 // The simulation half of a tick: the tick word, the pads, the sound's
-// progress and flush, then the replay's start, a replay tick or the race
-// step.
+// progress, the cars' sound for the listener and the flush, then the
+// replay's start, a replay tick or the race step. A replay asked for with no
+// ReplayRun throws after the sound steps.
 void tickCore(RaceState& state, const SimData& simData, const std::array<ControllerSetUp, 2>& controls,
-              const TickInput& input, Events& events);
+              const TickInput& input, const SoundListenerPart& listener, Events& events);
 
-// One tick of a race: the tick core, then the view's steps.
+// One tick of a race, live or played back: the tick core, the cars' draw
+// frames, then the view's steps of the live race or of the replay.
 void tickRace(RaceState& state, const SimData& simData, const ViewData& viewData, RaceView& view,
               const std::array<ControllerSetUp, 2>& controls, const TickInput& input, Events& events);
-// One tick of the attract-mode demo; true when it has faded out or was
-// skipped (where the demo allows a skip).
+
+// One tick of the attract-mode demo: `pressed` asks the demo to end, `hold`
+// ignores the time-out and the button. True when the demo has ended.
 bool tickDemo(RaceState& state, const SimData& simData, const ViewData& viewData, RaceView& view,
-              const std::array<ControllerSetUp, 2>& controls, const TickInput& input, Events& events, bool skip,
-              bool demoRun);
-// What the host may ask of a running race.
-enum class RaceQuery { endAsWin };
-// Answers a query; a refusal is its text. Ending as a win puts the first
-// player's car first and ends the race with the finish's end word.
-std::optional<std::string> queryRace(RaceState& state, const SimData& simData, RaceQuery query);
+              const std::array<ControllerSetUp, 2>& controls, const TickInput& input, Events& events, bool pressed,
+              bool hold);
+
+// The demo's fade of one tick: the colour from the kind before the step,
+// then the step; ended when the demo is over.
+DemoFadeResult demoFade(DemoFade& fade, bool pressed, bool hold);
+
+// The answer to the host's finish request: a refusal's text (a constant
+// string and its length) or none.
+struct FinishRequestResult {
+    const char* text = nullptr;
+    std::size_t length = 0;
+    bool refused = false;
+
+    std::string_view message() const { return {text == nullptr ? "" : text, length}; }
+};
+
+// Finishes the first player's laps at once (the lap tables filled with the
+// average lap, the car moved on to its last lap), or refuses with a text and
+// leaves the state as it was.
+FinishRequestResult queryRace(RaceState& state, const SimData& simData);
 
 } // namespace varnel::sim

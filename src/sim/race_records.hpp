@@ -10,7 +10,6 @@
 #include "sim/frame_facts.hpp"
 #include "sim/pad_tables.hpp"
 #include "sim/race_state.hpp"
-#include "sim/scenery_events.hpp"
 #include "sim/sound/sound_tables.hpp"
 #include "sim/start_signal.hpp"
 #include "sim/view_records.hpp"
@@ -285,54 +284,6 @@ struct RaceConfig {
     std::array<std::uint8_t, 8> viewOptions{};
     std::array<std::uint8_t, 2> viewOptionBytes{};
 };
-
-// ---- The race's view record ------------------------------------------------
-
-// The first view (player 1, or the only view) with the start signal.
-struct FirstView {
-    ViewCamera camera;
-    CameraCarry carry;
-    DrawSelect select;
-    StartSignal startSignal;
-    LightTrailBank trails;
-};
-
-// The second view: player 2 of the two-player race, or the rear mirror.
-struct SecondView {
-    ViewCamera camera;
-    CameraCarry carry;
-    DrawSelect select;
-    LightTrailBank trails;
-};
-
-struct RaceView {
-    std::uint8_t cameraCycle = 0;      // the view change steps through all four modes
-    std::uint8_t extraChaseCamera = 0; // the chase mode has a second stage
-    std::uint8_t rearMirror = 0;       // the one-player race draws a rear mirror
-    std::array<std::uint8_t, 5> reserved{};
-    CarDrawFrames carDrawFrames;
-    FirstView first;
-    SceneryEventPool scenery;
-    EventRing ring;
-    std::array<float, 2> flyoverShake{};
-    SecondView second;
-    DemoCameraState demoCameraState;
-    DemoFade fade;
-    std::array<FadeGroup, 2> screenFade{}; // the tick's fade, then the flash colour
-    std::uint32_t reservedTail = 0;
-
-    // Every field zero but the creation values: the option bytes, both
-    // carries' height, the demo camera's view constant and the fade's 120.
-    RaceView(float carryHeight, std::uint32_t demoViewConstant, std::array<std::uint8_t, 3> options);
-    RaceView() : RaceView(0.0f, 0, {}) {}
-
-    ViewCamera& camera(int view) { return view == 0 ? first.camera : second.camera; }
-    const ViewCamera& camera(int view) const { return view == 0 ? first.camera : second.camera; }
-};
-
-static_assert(sizeof(SceneryEventSlot) == 968);
-static_assert(sizeof(FirstView) == 11956);
-static_assert(sizeof(SecondView) == 11920);
 
 // A new view record: both carries start at camera constant 68, the demo
 // camera's state holds camera constant 152's bits.

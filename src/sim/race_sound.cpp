@@ -10,6 +10,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 namespace varnel::sim {
 
@@ -480,6 +481,8 @@ void runScenerySounds(SceneryEventPool& pool, const ViewScenery& scenery, const 
     context.table = scenery.positionalSound;
     context.mode = state.soundDriver.cars.place.mode;
     setting.listenerPresent = state.viewNodes[0].active == 1;
+    // The scenery sounds keep their kinds' last positions and pitch drift in
+    // the pool.
     StateScenerySounds calls(state.soundDriver, tables, &state.libraryRandom, pool.seed, pool.sounds, setting);
     sceneryEventsWithSound(pool, scenery, facts, calls);
 }

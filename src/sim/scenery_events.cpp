@@ -95,14 +95,14 @@ void startEvent(SceneryEventPool& pool, const ViewScenery& scenery, std::size_t 
         raiseSimFault(kStep, message.c_str());
     }
     const SceneryObject& object = scenery.objects[s];
-    std::size_t free = kSceneryEventSlots;
-    for (std::size_t i = 0; i < kSceneryEventSlots; ++i) {
+    std::size_t free = kScenerySlots;
+    for (std::size_t i = 0; i < kScenerySlots; ++i) {
         if (pool.slots[i].inUse == 0) {
             free = i;
             break;
         }
     }
-    if (free == kSceneryEventSlots) return;
+    if (free == kScenerySlots) return;
     const std::vector<assets::SceneryBone>& bones = skeletonOf(scenery, object.type());
     SceneryEventSlot& slot = pool.slots[free];
     slot = SceneryEventSlot{};
@@ -322,7 +322,7 @@ void sceneryEvents(SceneryEventPool& pool, const ViewScenery& scenery, const Sce
         for (SceneryEventSlot& slot : pool.slots) slot.inUse = 0;
     }
     if (scenery.objects.empty()) return;
-    if (scenery.objects.size() > kSceneryEventSlots) raiseSimFault(kStep, "more events than the pool has flags");
+    if (scenery.objects.size() > kScenerySlots) raiseSimFault(kStep, "more events than the pool has flags");
     if (pool.ready == 0) {
         pool.ready = 1;
         pool.scroll = scenery.sceneryFloat;

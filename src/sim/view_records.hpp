@@ -7,6 +7,7 @@
 #include "assets/course/scenery_entries.hpp"
 #include "sim/beacon_tables.hpp"
 #include "sim/car_draw_frames.hpp"
+#include "sim/driver/scenery_placement.hpp"
 #include "sim/events/events.hpp"
 #include "sim/race_state.hpp"
 #include "sim/start_signal.hpp"
@@ -187,12 +188,12 @@ struct ViewScenery {
     bool operator==(const ViewScenery&) const = default;
 };
 
-// ---- The records of the race's view record ------------------------------------
-// What the view steps keep from tick to tick (the view record itself,
-// RaceView, is with the race's records): each view's camera, carry, draw
-// select and light trails, the effect ring, the demo camera's state and the
-// fades. Every record here is plain data without compiler padding (the
-// reserved bytes stay zero), so it can be copied and hashed byte for byte.
+// ---- The race's view record --------------------------------------------------
+// What the view steps keep from tick to tick: each view's camera, carry,
+// draw select and light trails, the start signal, the scenery events, the
+// effect ring, the demo camera's state and the fades. Every record here is
+// plain data without compiler padding (the reserved bytes stay zero), so a
+// view record can be copied and hashed byte for byte.
 
 // A car's light by its course position: the blended direction and second
 // records and the colour words.
@@ -311,6 +312,68 @@ struct LightTrailBank {
     std::array<TrailCarMark, 14> carMarks{};
 };
 
+// A scenery slot's light: the blended direction and second records.
+struct NodeLight {
+    LightRecord direction{};
+    LightRecord second{};
+};
+
+// One animated point of a scenery event.
+struct EventPoint {
+    Vec4 angles{};
+    Vec4 position{};
+    Mat4 matrix{};
+};
+
+inline constexpr std::size_t kEventPoints = 8;
+inline constexpr std::size_t kScenerySlots = 64;
+
+struct SceneryEventSlot {
+    std::uint8_t inUse = 0;
+    std::array<std::uint8_t, 3> reserved{};
+    std::int32_t type = 0;    // the scenery type, 0 to 19
+    std::int32_t object = -1; // the scenery object's index, -1 when free
+    std::uint8_t rangeFlag = 0;
+    std::array<std::uint8_t, 3> reserved2{};
+    std::int32_t lightNode = 0;
+    std::uint8_t lightValid = 0;
+    std::array<std::uint8_t, 3> reserved3{};
+    NodeLight light;
+    std::uint8_t pointCount = 0;
+    std::array<std::uint8_t, 3> reserved4{};
+    std::int32_t animation = 0;
+    std::int32_t frame = 0;
+    std::int32_t previousFrame = 0;
+    std::int32_t wingFrame = 0;
+    std::uint8_t glide = 0;
+    std::array<std::uint8_t, 3> reserved5{};
+    std::array<EventPoint, kEventPoints> points{};
+    std::array<std::int32_t, 5> lampCounters{};
+    std::uint8_t lampMask = 0; // bit i: lamp i is lit
+    std::array<std::uint8_t, 3> reserved6{};
+};
+
+struct BeaconSpin {
+    float angle = 0.0f;
+    std::uint8_t valid = 0;
+    std::array<std::uint8_t, 3> reserved{};
+    Mat4 matrix{};
+};
+
+// The scenery events' 64 slots and what they share.
+struct SceneryEventPool {
+    std::array<SceneryEventSlot, kScenerySlots> slots{};
+    std::array<std::uint8_t, kScenerySlots> started{}; // by scenery object
+    std::array<std::uint8_t, kScenerySlots> slotOf{};  // by scenery object
+    float scroll = 0.0f;
+    std::uint8_t ready = 0;
+    std::array<std::uint8_t, 3> reserved{};
+    std::uint32_t seed = 0;
+    BeaconSpin beacon;
+    SceneryState sounds{}; // what the scenery sounds keep: the kinds' last positions and pitch drift
+    std::array<std::uint8_t, 100 - sizeof(SceneryState)> soundsReserved{}; // the rest of their 100 bytes
+};
+
 // The last eight effect records of the tick's fifth list, each with the
 // view tick that stamped it.
 struct EventRingEntry {
@@ -401,6 +464,48 @@ struct FadeGroup {
     std::int32_t level = 0;
 };
 
+// The first view (player 1, or the only view) with the start signal.
+struct FirstView {
+    ViewCamera camera;
+    CameraCarry carry;
+    DrawSelect select;
+    StartSignal startSignal;
+    LightTrailBank trails;
+};
+
+// The second view: player 2 of the two-player race, or the rear mirror.
+struct SecondView {
+    ViewCamera camera;
+    CameraCarry carry;
+    DrawSelect select;
+    LightTrailBank trails;
+};
+
+struct RaceView {
+    std::uint8_t cameraCycle = 0;      // the view change steps through all four modes
+    std::uint8_t extraChaseCamera = 0; // the chase mode has a second stage
+    std::uint8_t rearMirror = 0;       // the one-player race draws a rear mirror
+    std::array<std::uint8_t, 5> reserved{};
+    CarDrawFrames carDrawFrames;
+    FirstView first;
+    SceneryEventPool scenery;
+    EventRing ring;
+    std::array<float, 2> flyoverShake{};
+    SecondView second;
+    DemoCameraState demoCameraState;
+    DemoFade fade;
+    std::array<FadeGroup, 2> screenFade{}; // the tick's fade, then the flash colour
+    std::uint32_t reservedTail = 0;
+
+    // Every field zero but the creation values: the option bytes, both
+    // carries' height, the demo camera's view constant and the fade's 120.
+    RaceView(float carryHeight, std::uint32_t demoViewConstant, std::array<std::uint8_t, 3> options);
+    RaceView() : RaceView(0.0f, 0, {}) {}
+
+    ViewCamera& camera(int view) { return view == 0 ? first.camera : second.camera; }
+    const ViewCamera& camera(int view) const { return view == 0 ? first.camera : second.camera; }
+};
+
 // The demo camera's state: what a replay's reset keeps are the followed
 // car with its timing and flags (16 bytes), the seed with free view 2's id
 // word (8 bytes), the rest of free view 2's state (16 bytes) and the view
@@ -447,10 +552,16 @@ static_assert(sizeof(CameraCarry) == 24);
 static_assert(sizeof(CarLevel) == 28);
 static_assert(sizeof(TrailSlot) == 516);
 static_assert(sizeof(LightTrailBank) == 8284);
+static_assert(sizeof(EventPoint) == 96);
+static_assert(sizeof(SceneryEventSlot) == 968);
 static_assert(sizeof(EventRingEntry) == 44);
 static_assert(sizeof(DemoFade) == 12);
 static_assert(sizeof(FadeGroup) == 8);
 static_assert(sizeof(DrawSelect) == 3400);
+static_assert(sizeof(SceneryEventPool) == 62264);
 static_assert(sizeof(EventRing) == 364);
+static_assert(sizeof(FirstView) == 11956);
+static_assert(sizeof(SecondView) == 11920);
+static_assert(sizeof(RaceView) == 89256);
 
 } // namespace varnel::sim

@@ -193,6 +193,16 @@ TEST(SelectView, RefusesAHeadingOrNodeWithNoList) {
     }
 }
 
+TEST(SelectView, AZeroOctantDivisorIsRefusedAsAHeadingThatIsNotFinite) {
+    for (const float heading : {0.0f, 0.5f, -0.5f}) {
+        Scene scene;
+        scene.view.drawData.scalars[1] = 0.0f;
+        scene.camera.direction[1] = heading;
+        EXPECT_EQ(faultOf([&] { scene.run(); }), "draw select 0x21AE80: the camera's heading is not a finite angle")
+            << heading;
+    }
+}
+
 TEST(SelectView, AListCountAbove256IsCappedAndMustBeHeld) {
     Scene scene;
     VisibilityList& list = scene.view.drawData.visibility[0];

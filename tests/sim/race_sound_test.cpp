@@ -474,5 +474,18 @@ TEST(TickSound, TheRaceTickRunsThePlayersSoundStepsAndTheCarsSound) {
     }
 }
 
+TEST(TickSound, TheCarsSoundListensFromTheFirstViewsCamera) {
+    testsupport::TestRace race = testsupport::setUpTestRace(testsupport::defaultTestRaceConfig());
+    race.data->sound = test::carSoundTables();
+    SoundDriver(race.state->soundDriver, race.data->sound).setUp();
+    race.view.first.camera.listener = {Vec4{5.0f, -6.0f, 7.0f, 0.0f}, Vec4{0.0f, 1.25f, 0.0f, 0.0f}, Vec4{}};
+    testsupport::stepTicks(race, 1);
+    const ListenerKeep& listener = race.state->soundDriver.cars.listeners[0];
+    EXPECT_EQ(listener.position[0].value(), 5.0f);
+    EXPECT_EQ(listener.position[1].value(), -6.0f);
+    EXPECT_EQ(listener.position[2].value(), 7.0f);
+    EXPECT_EQ(listener.heading.value(), 1.25f);
+}
+
 } // namespace
 } // namespace varnel::sim

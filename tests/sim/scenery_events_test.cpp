@@ -390,7 +390,7 @@ TEST(RunScenerySounds, WithoutSoundTablesTheSameEventsAndNoCalls) {
     EXPECT_EQ(std::memcmp(silentDriver.get(), &silent.state->soundDriver, sizeof(SoundDriverState)), 0);
     EXPECT_EQ(silent.state->libraryRandom, 4242u);
     EXPECT_NE(sounding.state->soundDriver.carHandleWords[1565 - 50] & 2u, 0u) << "kind 2 plays with sound";
-    for (std::size_t s = 0; s < kSceneryEventSlots; ++s) {
+    for (std::size_t s = 0; s < kScenerySlots; ++s) {
         EXPECT_EQ(silent.pool->slots[s].frame, sounding.pool->slots[s].frame);
         EXPECT_EQ(silent.pool->slots[s].points[1].matrix, sounding.pool->slots[s].points[1].matrix);
         EXPECT_EQ(silent.pool->slots[s].lampMask, sounding.pool->slots[s].lampMask);

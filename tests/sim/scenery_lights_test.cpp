@@ -102,7 +102,7 @@ TEST(SceneryLights, ALightOfNoNodesTouchesNothing) {
     auto pool = poolAt({4, 500, -3});
     const auto before = std::make_unique<SceneryEventPool>(*pool);
     updateLightNodes(*pool, testLight(0));
-    for (std::size_t s = 0; s < kSceneryEventSlots; ++s) {
+    for (std::size_t s = 0; s < kScenerySlots; ++s) {
         EXPECT_EQ(pool->slots[s].lightValid, before->slots[s].lightValid);
         EXPECT_EQ(pool->slots[s].light.direction, before->slots[s].light.direction);
     }

@@ -194,9 +194,10 @@ Outcome<Done> RaceSession::carryLibraryRandomOnce(std::uint32_t value) {
 }
 
 std::optional<std::string> RaceSession::endAsWin() {
-    auto refused = sim::queryRace(*state_, *simData_, sim::RaceQuery::endAsWin);
-    if (!refused) wonWithDeveloperKey_ = true;
-    return refused;
+    const sim::FinishRequestResult answer = sim::queryRace(*state_, *simData_);
+    if (answer.refused) return std::string(answer.message());
+    wonWithDeveloperKey_ = true;
+    return std::nullopt;
 }
 
 void RaceSession::fadeOut() {

@@ -54,7 +54,8 @@ public:
     core::Outcome<TickHashes> stepReplay(const sim::TickInput& input);
     core::Outcome<core::Done> carryLibraryRandom(std::uint32_t value);
     core::Outcome<core::Done> carryLibraryRandomOnce(std::uint32_t value);
-    // Ends the race as a win; the simulation's refusal, if any.
+    // Finishes the first player's laps at once (the developer's key); the
+    // simulation's refusal, if any.
     std::optional<std::string> endAsWin();
     void fadeOut();
     core::Outcome<core::Done> restart();

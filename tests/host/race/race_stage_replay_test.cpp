@@ -97,6 +97,8 @@ TEST(RaceStageRecording, RefusedWithoutARecorderAndAfterF9) {
     quiet.close();
 
     RaceStage developer(preparedRace(), true, nullptr, true);
+    for (std::size_t w : {sim::hub::phase, sim::hub::askedPhase, sim::hub::lastPhase})
+        developer.session().state().hub[w] = 3;
     ControlState f9 = ControlState::neutral();
     f9.fields[19] = 1;
     testing::internal::CaptureStdout();

@@ -61,23 +61,41 @@ TEST(RaceStageDeathTest, ClosedStageAborts) {
         "RaceStage::tick on a stage that was closed: a race that is over is not stepped");
 }
 
+// The session's race put in its racing phase.
+void racing(RaceSession& session) {
+    for (std::size_t w : {sim::hub::phase, sim::hub::askedPhase, sim::hub::lastPhase}) session.state().hub[w] = 3;
+}
+
 TEST(RaceStage, F9EndsTheRaceOncePerPress) {
     RaceStage stage(preparedRace(false), true);
+    // Before the race runs the request is refused.
     ControlState f9 = ControlState::neutral();
+    f9.fields[19] = 1;
+    testing::internal::CaptureStdout();
+    stage.tick(f9);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "developer: F9 refused: the race is not running (the flyover, the countdown or the finish)\n");
+    EXPECT_FALSE(stage.wonWithF9());
+    stage.tick(ControlState::neutral());
+    racing(stage.session());
     f9.fields[19] = 1;
     testing::internal::CaptureStdout();
     stage.tick(f9);
     stage.tick(f9);
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_TRUE(stage.wonWithF9());
-    EXPECT_EQ(out, "developer: F9: the race is ended as a win in first place at tick 0; it is not "
+    EXPECT_EQ(out, "developer: F9: the race is ended as a win in first place at tick 2; it is not "
                    "recorded\n");
     EXPECT_FALSE(stage.session().replayAvailable());
-    // Pressed again after a release: the race has ended, so it is refused.
+    // The player's laps are done: the rules finished the race.
+    EXPECT_GE(stage.session().state().hub[sim::hub::askedPhase], 4u);
+    EXPECT_EQ(stage.session().state().endReason, 0x20003);
+    // Pressed again after a release: the race is finishing, so it is refused.
     testing::internal::CaptureStdout();
     stage.tick(ControlState::neutral());
     stage.tick(f9);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "developer: F9 refused: the race has already ended\n");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "developer: F9 refused: the race is not running (the flyover, the countdown or the finish)\n");
     stage.close();
 }
 
