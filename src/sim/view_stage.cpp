@@ -1,6 +1,11 @@
 #include "sim/view_stage.hpp"
 
+#include "sim/draw_select.hpp"
 #include "sim/flyover_camera.hpp"
+#include "sim/light_trails.hpp"
+#include "sim/race_sound.hpp"
+#include "sim/scenery_events.hpp"
+#include "sim/scenery_lights.hpp"
 #include "sim/sim_fault.hpp"
 
 #include <cstring>
@@ -40,10 +45,12 @@ ControlInput controlInputOf(const RaceState& state, std::int32_t view) {
     return controls;
 }
 
-void flyoverCamera(RaceState& state, const SimData& simData, const CarDrawFrames&, const ViewData& viewData,
-                   std::int32_t view, ViewCamera& camera, CameraCarry& carry, DrawSelect&, LightTrailBank&,
-                   std::array<float, 2>& flyoverShake, const ClockStep& clockStep, std::uint8_t option) {
+void flyoverCamera(RaceState& state, const SimData& simData, const CarDrawFrames& frames, const ViewData& viewData,
+                   std::int32_t view, ViewCamera& camera, CameraCarry& carry, DrawSelect& select,
+                   LightTrailBank& trails, std::array<float, 2>& flyoverShake, const ClockStep& clockStep,
+                   std::uint8_t option) {
     const ControlInput controls = controlInputOf(state, view);
+    const std::int32_t cutCount = camera.cutCount;
     selectCamera(camera, viewData, state, simData, controls, view, carry, option);
     if (view == 0 && state.hub[hub::phase] == 0) {
         if (clockStep.present == 0) {
@@ -53,6 +60,11 @@ void flyoverCamera(RaceState& state, const SimData& simData, const CarDrawFrames
         flyoverFromState(camera, viewData.introShots, simData.course, viewData, state, clockStep.clock(), flyoverShake);
     }
     finishCamera(state, view);
+    selectView(select, state, simData, frames, viewData, camera, view);
+    copyCarLight(state, select);
+    markDrawnCars(state, select);
+    updateLightTrails(trails, state, simData, frames, viewData.drawData, select, camera, camera.cutCount != cutCount,
+                      view);
 }
 
 std::uint32_t replayShownCar(const RaceState& state) {
@@ -64,11 +76,14 @@ std::uint32_t replayShownCar(const RaceState& state) {
     return car;
 }
 
-void viewStage(RaceState& state, const SimData&, const ViewData&, RaceView& view, const ControllerSetUp&,
-               const StartSignalInput& recorded, const Events& events) {
+void viewStage(RaceState& state, const SimData& simData, const ViewData& viewData, RaceView& view,
+               const ControllerSetUp&, const StartSignalInput& recorded, const Events& events) {
     view.first.startSignal.step(recorded);
     replayShownCar(state);
     advanceEventRing(view, events);
+    runScenerySounds(view.scenery, viewData.scenery, sceneryEventFacts(state), state, simData,
+                     view.first.camera.listener);
+    updateLightNodes(view.scenery, viewData.drawData.light);
 }
 
 void resetReplayView(RaceView& view) {
@@ -83,7 +98,7 @@ void resetReplayView(RaceView& view) {
                 reinterpret_cast<const std::uint8_t*>(&demo) + kKeptFrom, kKeptTo - kKeptFrom);
     fresh.viewConstant = demo.viewConstant;
     demo = fresh;
-    view.first.trails = LightTrailBank{};
+    resetLightTrails(view.first.trails);
 }
 
 void advanceEventRing(RaceView& view, const Events& events) {

@@ -71,7 +71,7 @@ TEST(ViewStage, TheEventRingKeepsTheLastEightForSixtyTicks) {
 struct Stage {
     std::unique_ptr<SimData> data = testsupport::makeSimData();
     std::unique_ptr<RaceState> state = makeRaceState();
-    ViewData viewData = testsupport::makeViewData();
+    ViewData viewData = testsupport::makeCourseViewData(64);
     RaceView view{1.0f, 0, {0, 0, 0}};
     Events events;
 
@@ -81,6 +81,9 @@ struct Stage {
         state->hub[hub::playerCount] = 1;
         state->hub[hub::raceCars] = 1;
         state->hub[hub::raceCars + 1] = 2;
+        state->hub[hub::carCount] = 2;
+        state->hub[hub::playerCars] = 1;
+        state->hub[hub::playerCars + 1] = 2;
         state->cars[0].node = 5;
         state->cars[1].node = 9;
         viewData.cameraConstants.values[9] = 1.5f;
