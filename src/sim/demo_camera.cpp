@@ -479,7 +479,7 @@ void updateHeld(DemoCameraState& state, const FollowRecord& f, std::int32_t reve
     }
 }
 
-struct Placement {
+struct ViewPlacement {
     Vec4 position{};
     Vec4 angles{};
     float projection = 0.0f;
@@ -495,7 +495,7 @@ struct ViewArgs {
     const DemoCameraCalls& calls;
 };
 
-Placement freeView2(DemoCameraState& state, ViewCamera& camera, const ViewArgs& args, std::uint32_t tickWord) {
+ViewPlacement freeView2(DemoCameraState& state, ViewCamera& camera, const ViewArgs& args, std::uint32_t tickWord) {
     const FollowRecord& f = args.f;
     const DemoFacts& facts = args.facts;
     const DemoCameraInput& input = args.input;
@@ -514,7 +514,7 @@ Placement freeView2(DemoCameraState& state, ViewCamera& camera, const ViewArgs& 
     camera.mode = static_cast<std::int32_t>(std::bit_cast<std::uint32_t>(facts.c2[0]));
     camera.placed = 1;
     steerFreeView2(s, input, facts);
-    Placement p;
+    ViewPlacement p;
     const DemoPlace follow = args.calls.followPlacement(f, args.viewData, facts.mode, facts.positionScale);
     p.position = follow.position;
     p.projection = follow.projection;
@@ -522,7 +522,7 @@ Placement freeView2(DemoCameraState& state, ViewCamera& camera, const ViewArgs& 
     return p;
 }
 
-Placement freeView3(DemoCameraState& state, ViewCamera& camera, const ViewArgs& args) {
+ViewPlacement freeView3(DemoCameraState& state, ViewCamera& camera, const ViewArgs& args) {
     const FollowRecord& f = args.f;
     const DemoFacts& facts = args.facts;
     const DemoCameraInput& input = args.input;
@@ -582,7 +582,7 @@ Placement freeView3(DemoCameraState& state, ViewCamera& camera, const ViewArgs& 
     const Vec4 ground = args.calls.courseHeight(course, args.viewData, node, place.fraction, lateral);
     const float edge = courseEdge(course, c[0], c[1], place.fraction, lateral, node)[1];
 
-    Placement p;
+    ViewPlacement p;
     p.lookUpNode = true;
     p.projection = args.viewData.cameraConstants.values[kFollowProjection];
     p.position = camera.position;
@@ -670,7 +670,7 @@ void demoCamera(DemoCameraState& state, ViewCamera& camera, const ViewData& view
 
     // 6. The view.
     const ViewArgs args{f, facts, input, simData, viewData, calls};
-    Placement p;
+    ViewPlacement p;
     const auto bit = static_cast<std::uint32_t>(state.view) & 31u;
     if (state.held != 0 || ((state.followMask >> bit) & 1u) != 0) {
         const DemoPlace follow = calls.followPlacement(f, viewData, facts.mode, facts.positionScale);

@@ -70,7 +70,9 @@ TEST(FinishRequest, OnLapOneOfThreeFillsTheLapsWithTheFloorAndFinishesNextTick) 
     EXPECT_GE(car.ringDistance, 3 * ring);
     for (std::uint32_t i = 0; i < state.hub[hub::carCount]; ++i) {
         const std::uint32_t reference = state.hub[hub::raceCars + i];
-        if (reference != state.hub[hub::playerCars]) EXPECT_GE(car.rankKey, state.cars[reference - 1].rankKey);
+        if (reference != state.hub[hub::playerCars]) {
+            EXPECT_GE(car.rankKey, state.cars[reference - 1].rankKey);
+        }
     }
     // The next tick's rules finish the player's race.
     tick(race, {});
@@ -275,7 +277,9 @@ TEST(DemoFade, EndsAfterItsShowUnlessHeld) {
                 EXPECT_EQ(result.colour[0], 255);
                 EXPECT_EQ(result.alpha, 127);
             }
-            if (call == 7080 && !c.hold) EXPECT_EQ(fade.kind, 2);
+            if (call == 7080 && !c.hold) {
+                EXPECT_EQ(fade.kind, 2);
+            }
             if (result.ended != 0) endedAt = call;
         }
         EXPECT_EQ(endedAt, c.endsAt) << c.pressed << c.hold;
