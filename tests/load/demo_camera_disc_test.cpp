@@ -98,13 +98,14 @@ TEST(DemoCameraDisc, TheDemoCameraShowsTheDiscsRaceInEveryView) {
         if (demo.view == 3 && demo.held == 0 && (demo.followMask & 8u) == 0) {
             // The orbit keeps near the followed car: its radius behind it,
             // moved sideways by the lanes' scale of the flyover's constants
-            // (10 and 11, the disc's fillers, wider than the course place's).
+            // (10 and 11, the disc's fillers) over the disc's driving lines,
+            // 7 units either side, which puts it up to about 11 radii out.
             const sim::Vec4& car = state->cars[static_cast<std::size_t>(demo.followed)].scaledPosition;
             const float dx = (camera.position[0] - car[0]) / k;
             const float dz = (camera.position[2] - car[2]) / k;
             const float distance = std::sqrt(dx * dx + dz * dz);
             EXPECT_GT(distance, 1.0f) << tick;
-            EXPECT_LT(distance, 4.0f * demo.freeView3.radius) << tick;
+            EXPECT_LT(distance, 16.0f * demo.freeView3.radius) << tick;
             EXPECT_LT(camera.position[1], car[1]) << tick;
         }
     }
