@@ -299,32 +299,8 @@ void clutchLoad(TickFrame& frame, std::uint32_t carReference) {
 
     // 4. The gearbox.
     const std::uint32_t pad = car.driverPad;
-    {
-        GearboxInputs in;
-        in.manual = body.manualGearbox != 0;
-        if (in.manual) {
-            in.shiftUp = (pad & kPadShiftUp) != 0;
-            in.shiftDown = (pad & kPadShiftDown) != 0;
-        }
-        in.constants = constantRun<5>(simData, constants::gearboxConstants);
-        in.phase = facts.phase;
-        in.wheelsOnGround = car.wheelsOnGround;
-        in.timeStep = k;
-        in.wheelSpeed = car.wheelSpeed;
-        in.engineWheelSpeed = car.engineWheelSpeed;
-        in.rpm = car.rpm;
-        in.acceleratorLevel = car.acceleratorLevel;
-        in.engineSpin = car.engineSpin;
-        in.tractionFactor = car.tractionFactor;
-        in.engine = &data;
-        bool gearFault = false;
-        const GearboxState next = shiftGears({car.shiftState, car.shiftTimer, car.gear, car.clutch}, in, gearFault);
-        if (gearFault) raiseSimFault("clutchLoad", "a gear is not one of the engine data's gears");
-        car.shiftState = next.shiftState;
-        car.shiftTimer = next.shiftTimer;
-        car.gear = next.gear;
-        car.clutch = next.clutch;
-    }
+    runGearbox(car, simData, data, body.manualGearbox != 0, static_cast<std::uint16_t>(pad), facts.phase, k,
+               "clutchLoad");
 
     // 5. Accelerator.
     {
@@ -347,23 +323,7 @@ void clutchLoad(TickFrame& frame, std::uint32_t carReference) {
     }
 
     // 6. Brake.
-    {
-        const std::uint32_t bits = (pad >> kBrakeShift) & 7u;
-        const float target = static_cast<float>(bits) / 7.0f;
-        const float level =
-            bits != 0 ? std::min(target, k / constant(simData, constants::brakeRiseTime) + car.brakeLevel) : 0.0f;
-        car.brakeTarget = target;
-        car.brakeLevel = level;
-        if (car.wheelsOnGround != 0) {
-            float f = std::fabs(car.speed);
-            if (f > 1.0f) f = 1.0f;
-            if (f < constant(simData, constants::brakeMinSpeed)) f = 0.0f;
-            float force = data.brakeFactor * constant(simData, constants::brakeForceScale) * f * level;
-            if (car.travel[2] > 0.0f) force = -force;
-            car.brakeForce = force;
-            car.driveVector[2] += force;
-        }
-    }
+    brakeStep(car, simData, data.brakeFactor, (pad >> kBrakeShift) & 7u, k);
 
     // 7. The engine's drive and a boost.
     if (car.driveOn != 0) {

@@ -242,23 +242,18 @@ GearboxState shiftGears(GearboxState state, const GearboxInputs& in, bool& gearF
     return state;
 }
 
-void gearbox(TickFrame& frame, std::uint32_t carReference, std::uint32_t player) {
-    CarRecord& car = carRef(frame.state, carReference);
-    const BodyRecord& body = bodyRef(frame.simData.bodies, carReference);
-    const EngineData data = engineDataRef(frame.simData, static_cast<std::uint32_t>(body.engineRef));
-    const StepFacts facts = readStepFacts(frame.state, frame.simData);
-
+void runGearbox(CarRecord& car, const SimData& simData, const EngineData& data, bool manual, std::uint16_t padWord,
+                std::int32_t phase, float timeStep, const char* step) {
     GearboxInputs in;
-    in.manual = body.manualGearbox != 0;
+    in.manual = manual;
     if (in.manual) {
-        const std::uint16_t word = padWord(frame, player);
-        in.shiftUp = (word & 0x4000u) != 0;
-        in.shiftDown = (word & 0x8000u) != 0;
+        in.shiftUp = (padWord & 0x4000u) != 0;
+        in.shiftDown = (padWord & 0x8000u) != 0;
     }
-    in.constants = constantRun<5>(frame.simData, constants::gearboxConstants);
-    in.phase = facts.phase;
+    in.constants = constantRun<5>(simData, constants::gearboxConstants);
+    in.phase = phase;
     in.wheelsOnGround = car.wheelsOnGround;
-    in.timeStep = facts.timeStep;
+    in.timeStep = timeStep;
     in.wheelSpeed = car.wheelSpeed;
     in.engineWheelSpeed = car.engineWheelSpeed;
     in.rpm = car.rpm;
@@ -269,11 +264,21 @@ void gearbox(TickFrame& frame, std::uint32_t carReference, std::uint32_t player)
 
     bool gearFault = false;
     const GearboxState next = shiftGears({car.shiftState, car.shiftTimer, car.gear, car.clutch}, in, gearFault);
-    if (gearFault) raiseSimFault("gearbox", "a gear is not one of the engine data's gears");
+    if (gearFault) raiseSimFault(step, "a gear is not one of the engine data's gears");
     car.shiftState = next.shiftState;
     car.shiftTimer = next.shiftTimer;
     car.gear = next.gear;
     car.clutch = next.clutch;
+}
+
+void gearbox(TickFrame& frame, std::uint32_t carReference, std::uint32_t player) {
+    CarRecord& car = carRef(frame.state, carReference);
+    const BodyRecord& body = bodyRef(frame.simData.bodies, carReference);
+    const EngineData data = engineDataRef(frame.simData, static_cast<std::uint32_t>(body.engineRef));
+    const StepFacts facts = readStepFacts(frame.state, frame.simData);
+    const bool manual = body.manualGearbox != 0;
+    runGearbox(car, frame.simData, data, manual, manual ? padWord(frame, player) : std::uint16_t{0}, facts.phase,
+               facts.timeStep, "gearbox");
 }
 
 } // namespace varnel::sim

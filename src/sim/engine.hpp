@@ -94,6 +94,12 @@ GearboxState shiftGears(GearboxState state, const GearboxInputs& in, bool& gearF
 // downshift test) with gearbox constant `x`.
 bool downshiftWanted(float x, std::int32_t gear, const GearboxInputs& in, bool& gearFault);
 
+// The gearbox of one car with its pad word (read only for a manual gearbox),
+// the race's phase and time step; a gear outside the tables is refused under
+// `step`.
+void runGearbox(CarRecord& car, const SimData& simData, const EngineData& data, bool manual, std::uint16_t padWord,
+                std::int32_t phase, float timeStep, const char* step);
+
 // The gearbox step of player `player`'s car `car`.
 void gearbox(TickFrame& frame, std::uint32_t car, std::uint32_t player);
 

@@ -12,6 +12,23 @@
 
 namespace varnel::sim {
 
+void brakeStep(CarRecord& car, const SimData& simData, float brakeFactor, std::uint32_t bits, float timeStep) {
+    const float target = static_cast<float>(bits) / 7.0f;
+    const float level =
+        bits != 0 ? std::min(target, timeStep / simData.constantF32(constants::brakeRiseTime) + car.brakeLevel) : 0.0f;
+    if (car.wheelsOnGround != 0) {
+        float f = std::fabs(car.speed);
+        if (f > 1.0f) f = 1.0f;
+        if (f < simData.constantF32(constants::brakeMinSpeed)) f = 0.0f;
+        float force = brakeFactor * simData.constantF32(constants::brakeForceScale) * f * level;
+        if (car.travel[2] > 0.0f) force = -force;
+        car.brakeForce = force;
+        car.driveVector[2] += force;
+    }
+    car.brakeTarget = target;
+    car.brakeLevel = level;
+}
+
 namespace {
 
 constexpr float kPi = std::bit_cast<float>(0x40490FDBu);
@@ -224,24 +241,7 @@ void padSource(CarRecord& car, std::uint32_t player, const PadSourceFacts& facts
     }
 
     // 6. Brake.
-    {
-        const std::uint32_t bits = (word >> 11) & 7u;
-        const float target = static_cast<float>(bits) / 7.0f;
-        const float level =
-            bits != 0 ? std::min(target, timeStep / constant(simData, constants::brakeRiseTime) + car.brakeLevel)
-                      : 0.0f;
-        if (car.wheelsOnGround != 0) {
-            float f = std::fabs(car.speed);
-            if (f > 1.0f) f = 1.0f;
-            if (f < constant(simData, constants::brakeMinSpeed)) f = 0.0f;
-            float force = engineData.brakeFactor * constant(simData, constants::brakeForceScale) * f * level;
-            if (car.travel[2] > 0.0f) force = -force;
-            car.brakeForce = force;
-            car.driveVector[2] += force;
-        }
-        car.brakeTarget = target;
-        car.brakeLevel = level;
-    }
+    brakeStep(car, simData, engineData.brakeFactor, (word >> 11) & 7u, timeStep);
 
     // 7. The engine's drive.
     if (car.driveOn != 0) car.driveVector[2] += car.engineDrive;

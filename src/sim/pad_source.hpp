@@ -51,6 +51,11 @@ struct PadSourceFacts {
 };
 
 // Runs the player input step of player `player`'s car `car`.
+// The brake of one car from its pad word's three brake bits: the level
+// rises toward bits / 7 by the time step over the rise time, and a car with
+// a wheel down is pushed against its travel.
+void brakeStep(CarRecord& car, const SimData& simData, float brakeFactor, std::uint32_t bits, float timeStep);
+
 void runPadSource(TickFrame& frame, std::uint32_t car, std::uint32_t player);
 void padSource(CarRecord& car, std::uint32_t player, const PadSourceFacts& facts, const CarStepRef& ref);
 
