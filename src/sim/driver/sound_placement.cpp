@@ -59,7 +59,10 @@ Placement placeSound(const Vec3f& listener, const Vec3f& listenerVelocity, const
 
     const float a = relativeAngle(heading, listener, source, words, words.real(4), words.real(5));
     const float span = words.real(6);
-    p.pan = (saturatingFloatToInt(a * 255.0f / span) + 64) & 255;
+    // The add wraps as the console's word does: a saturated pan of the
+    // largest word plus 64 comes round to 63.
+    p.pan =
+        static_cast<std::int32_t>((static_cast<std::uint32_t>(saturatingFloatToInt(a * 255.0f / span)) + 64u) & 255u);
     p.angle = a > words.real(7) ? a - span : a;
 
     float e = 0.0f;

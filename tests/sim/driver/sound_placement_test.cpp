@@ -26,6 +26,15 @@ TEST(Placement, ASourceAtTheListenersXAndZ) {
     EXPECT_EQ(p.shift, 0x8000u + 256u) << "no motion: the middle entry";
 }
 
+TEST(Placement, APanPastTheLargestWordWrapsInsteadOfOverflowing) {
+    CarSoundConstants w = placementWords();
+    // A span so small that the pan's product saturates at the largest word.
+    w.words[6] = std::bit_cast<std::uint32_t>(1e-30f);
+    EXPECT_EQ(placeSound({0, 0, 0}, {0, 0, 0}, {10, 0, 0}, {0, 0, 0}, 0.0f, 0.0f, w).pan, 63);
+    // Straight ahead the angle is 0 and the pan its middle, as before.
+    EXPECT_EQ(placeSound({0, 0, 0}, {0, 0, 0}, {0, 0, -10}, {0, 0, 0}, 0.0f, 0.0f, w).pan, 64);
+}
+
 TEST(Placement, PansAndAngles) {
     const CarSoundConstants w = placementWords();
     struct Case {
