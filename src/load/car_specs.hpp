@@ -34,13 +34,13 @@ core::Outcome<sim::CarSpec> readCarSpec(SpecWordView& view, std::size_t at);
 // Once per car sheet: head word 6 from 0 to 1 and the speed from km/h
 // to m/s; a marked sheet is left as it is.
 void convertCarSpeed(sim::CarSpec& spec);
-// Entry k (0 to 16) of the race data's specifications.
+// Entry k (0 to 16) of the race data's car sheets.
 void storeCarSpec(sim::SimData& simData, std::size_t k, const sim::CarSpec& spec);
 
 core::Outcome<std::uint32_t> playerSpecEntry(const assets::ExecutableImage& image, std::uint32_t carClass,
                                              std::uint32_t variant);
 core::Outcome<sim::CarSpec> readPlayerSpec(std::span<const std::uint8_t> bytes);
-// The players' specifications into entries 15 and 16.
+// The players' car sheets into entries 15 and 16.
 core::Outcome<core::Done> loadPlayerSpecs(const assets::ExecutableImage& image, const host::RaceStart& words,
                                           const EntryReader& reader, sim::SimData& simData);
 

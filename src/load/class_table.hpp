@@ -1,5 +1,5 @@
 #pragma once
-// The class table (the computer-driven cars' specifications and the race's
+// The class table (the computer-driven cars' car sheets and the race's
 // car count), the line-up table of a duel and the time limits, each in an
 // archive entry the race mode chooses.
 

@@ -1,7 +1,7 @@
 #pragma once
 // The race's line-up: which cars race, in which order, with which model and
-// specification; the plan of the computer-driven cars; and the cars' body
-// records built from their models and specifications.
+// car sheet; the plan of the computer-driven cars; and the cars' body
+// records built from their models and car sheets.
 
 #include "core/outcome.hpp"
 #include "host/measure/car_body_measures.hpp"
