@@ -56,7 +56,7 @@ void followAim(TickFrame& frame, std::uint32_t car);
 void startRevStep(TickFrame& frame, std::uint32_t car);
 
 // The swerve plan of driverInput: written when the car's drive
-// specification allows plans, none is under way and all four wheels are
+// sheet allows plans, none is under way and all four wheels are
 // down.
 void planSwerve(TickFrame& frame, std::uint32_t car);
 

@@ -114,18 +114,18 @@ TEST(DriverInput, SwervePlanWalksThreeTimesTheSpeedAndDrawsTwice) {
     struct Case {
         const char* what;
         std::int32_t wheels;
-        float allows; // the drive specification's second word
+        float allows; // the drive sheet's second word
         std::int32_t planned;
         bool plans;
     } cases[] = {
         {"all four wheels down, allowed", 4, 1.0f, 0, true},
         {"a wheel in the air", 3, 1.0f, 0, false},
-        {"the specification allows none", 4, 0.0f, 0, false},
+        {"the drive sheet allows none", 4, 0.0f, 0, false},
         {"a plan under way", 4, 1.0f, 1, false},
     };
     for (const Case& c : cases) {
         DriverRig rig;
-        rig.data->specHeads[16][1] = f32(c.allows); // car 2's drive specification is 17
+        rig.data->specHeads[16][1] = f32(c.allows); // car 2's drive sheet is 17
         for (std::size_t i = 0; i < 64; ++i) rig.data->course.segments[i].values[5] = 0.01f * static_cast<float>(i);
         CarRecord& car = rig.car();
         car.speed = 2.0f; // walks 6 nodes of length 1
