@@ -19,7 +19,7 @@ namespace varnel::test::race {
 
 namespace {
 
-constexpr float kRadiusPerNode = 2.0f;
+constexpr float kRadiusPerNode = 0.5f;
 constexpr std::int32_t kLengthWord = 256;
 // The angle between a car's yaw and the direction it drives in.
 constexpr float kDriverHeadingOffset = 1.5707964f;
@@ -104,7 +104,12 @@ Bytes ringCoursePack(std::uint32_t n, std::uint32_t group, bool rightWall, bool 
             setF32(s[1], slot, p.x + side * static_cast<float>(std::cos(angle)));
             set32(s[1], slot + 4, 0);
             setF32(s[1], slot + 8, p.z + side * static_cast<float>(std::sin(angle)));
-            setF32(s[1], slot + 12, static_cast<float>(angle));
+            // The grid's heading: a quarter turn on from the node's angle, so
+            // that a car's yaw faces the race's way round (towards lower
+            // node numbers).
+            const double heading = angle + std::numbers::pi / 2.0;
+            setF32(s[1], slot + 12,
+                   static_cast<float>(heading > std::numbers::pi ? heading - 2.0 * std::numbers::pi : heading));
         }
     }
     return course::assembleCoursePack(s);
@@ -267,7 +272,7 @@ sim::RaceConstants ringRaceConstants() {
                                      0.2f,       0.5f,       2.0f,        9.8f, 2000.0f, 0.001f, 0.9f, 0.9f};
     for (std::size_t i = 0; i < body.size(); ++i) set(c::bodyConstants + i, body[i]);
     for (std::size_t i = 0; i < 16; ++i) set(c::surfaceTable + i, 0.5f);
-    set(c::autopilotOffsetScale, 1.0f);
+    set(c::autopilotOffsetScale, 0.0f);
     set(c::groundSearchReach, 1.0e12f);
     set(c::groundRingScale, 1.0f / 16.0f);
     set(c::groundRingTolerance, 1.0f);
