@@ -3,10 +3,20 @@
 // executable's event table of group 0, the byte after them the course sub,
 // and the rest is read as the group's scenery pack. An accepted scenery's
 // objects name animations it holds and skeletons of at most eight bones.
+// An accepted scenery then runs its events for 300 ticks with the leading
+// car passing nodes 0 to 299 (its lap, the mode and the pauses taken from
+// the course sub's byte) and lists the pool's objects each tick: what the
+// load accepts, the events run without breaking their rules.
 #include "assets/game/release_row.hpp"
 #include "load/view_scenery.hpp"
+#include "sim/events/fault.hpp"
+#include "sim/frame_facts.hpp"
+#include "sim/object_facts.hpp"
+#include "sim/scenery_events.hpp"
+#include "sim/view_snapshot.hpp"
 
 #include <cstdlib>
+#include <memory>
 
 using namespace varnel;
 
@@ -46,5 +56,31 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     for (const auto& skeleton : s.skeletons)
         if (skeleton.size() > 8) std::abort();
+
+    const auto pool = std::make_unique<sim::SceneryEventPool>();
+    const auto snapshot = std::make_unique<sim::ViewSnapshot>();
+    snapshot->beacons = s.beacons;
+    const auto view = std::make_unique<sim::ViewFacts>();
+    const std::uint8_t knobs = data[1 + table];
+    static constexpr std::array<std::int32_t, 4> kModes{0, 4, 6, 8};
+    sim::SceneryEventFacts tickFacts;
+    tickFacts.laps = 3;
+    tickFacts.mode = kModes[(knobs >> 4) & 3];
+    tickFacts.courseSub = static_cast<std::int32_t>(knobs % 4);
+    tickFacts.libraryRandom = 12345;
+    for (std::uint32_t tick = 0; tick < 300; ++tick) {
+        tickFacts.leaderNode = tick;
+        tickFacts.leaderLap = (tick / 75 + (knobs >> 6)) % 4;
+        tickFacts.firstTick = tick == 0 ? 1 : 0;
+        tickFacts.paused = (knobs & 0x08) != 0 && tick % 7 == 3 ? 1 : 0;
+        try {
+            sim::sceneryEventsSilent(*pool, s, tickFacts);
+        } catch (const sim::SimFault&) {
+            return 0; // a start on a course sub the events have no light node for
+        }
+        // Types whose skeleton holds fewer bones than their parts fail here,
+        // as they should; nothing may be read out of the slot's points.
+        (void)sim::buildObjectFacts(*snapshot, *pool, *view);
+    }
     return 0;
 }

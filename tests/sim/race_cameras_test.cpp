@@ -312,6 +312,84 @@ TEST(RaceCameras, TheLowModeMovesItsHeightByThePadAndTheRearMirrorTurnsTheFirstC
     EXPECT_EQ(mirror.ownNode, 0);
 }
 
+// The chase mode hands the chase camera the carry (its point first set from
+// the car's angles when the mode has just changed), the car's position, k,
+// the pause flag (hub word 47 set and hub word 49 above 0), the extra stage
+// and the course with the race's constants 19, 20 and 636.
+TEST(RaceCameras, TheChaseModeHandsTheChaseCameraItsCarryAndFlags) {
+    struct Case {
+        const char* what;
+        std::uint32_t paused;
+        std::int32_t pauseClock;
+        std::uint8_t extraStage;
+        std::uint8_t changed;
+    };
+    const Case cases[] = {
+        {"paused with the clock running: the angles are kept", 1, 5, 0, 1},
+        {"paused with the clock at 0: followed", 1, 0, 0, 1},
+        {"running: followed", 0, 5, 0, 0},
+        {"the extra stage", 0, 0, 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // The ring of the chase camera's own tests (nodes 10 apart along z,
+        // walls on the left of nodes 2 and 3), the car at (4, -1, 22).
+        CameraRace race;
+        race.data = testsupport::makeRingSimData({.walls = {{2, 0}, {3, 0}}});
+        race.data->bodies[0].corners[0][2] = 1.5f;
+        race.data->bodies[0].corners[2][2] = -1.25f;
+        const Vec4 at{4.0f, -1.0f, 22.0f, 0.0f};
+        race.state->cars[0].position = at;
+        race.state->cars[0].node = 0;
+        race.state->cars[0].lateralOffset = -1.0f; // the left side, where the walls are
+        // The race's ring scale, tolerance and cross point scale.
+        race.data->constants[constants::ringScale] = std::bit_cast<std::uint32_t>(0.0625f);
+        race.data->constants[constants::ringTolerance] = 0;
+        race.data->constants[constants::crossPointScale] = std::bit_cast<std::uint32_t>(0.0625f);
+        // Wrap sets too wide to wrap, the chase camera's reach and offsets.
+        auto& k = race.viewData.cameraConstants.values;
+        for (std::size_t set : {23u, 27u, 31u, 35u, 39u}) {
+            k[set] = 100.0f;
+            k[set + 1] = 200.0f;
+            k[set + 2] = -100.0f;
+            k[set + 3] = 200.0f;
+        }
+        k[43] = 0.5f;
+        k[44] = 6.0f;
+        k[45] = 1.0f;
+        k[46] = 0.5f;
+        k[47] = 2.0f;
+        k[48] = 1.5f;
+        race.state->hub[hub::paused] = c.paused;
+        race.state->hub[hub::pauseClock] = static_cast<std::uint32_t>(c.pauseClock);
+        race.camera.mode = 1;
+        race.camera.changed = c.changed;
+        race.camera.placed = 1;
+        race.camera.direction = {0.2f, 0.3f, 0.0f, 0.0f};
+        race.carry.point = {0.125f, 0.625f, 0.5f, 7.0f};
+        race.carry.extraStage = c.extraStage;
+
+        // What the chase camera is given, built from the list above.
+        Vec4 point = c.changed != 0 ? Vec4{0.1f, 0.7f, 0.0f, 7.0f} : race.carry.point;
+        const bool keep = c.paused != 0 && c.pauseClock > 0;
+        const ChaseFollowed followed{race.state->cars[0].scaledPosition, at, race.state->cars[0].angles, -1.25f, 0,
+                                     race.state->cars[0].lateralOffset};
+        const ChaseStage stage{&race.data->course, race.data->constantF32(19), race.data->constantF32(20),
+                               race.data->constantF32(636), race.data->arctangent};
+        ChaseRecord record{};
+        const CameraPlacement want = chaseCamera(point, race.camera.direction, followed, 16.0f, keep, c.extraStage != 0,
+                                                 stage, record, race.viewData.cameraConstants);
+
+        race.select({0, 0, 0}, 0);
+        EXPECT_EQ(race.carry.point, point);
+        EXPECT_EQ(race.camera.position, want.position);
+        EXPECT_EQ(race.camera.direction, want.angles);
+        EXPECT_EQ(race.camera.projection, 280.0f);
+        EXPECT_EQ(race.camera.changed, 0);
+        if (keep) EXPECT_EQ(race.carry.point, (Vec4{0.1f, 0.7f, 0.0f, 7.0f})) << "set from the car, then kept";
+    }
+}
+
 TEST(RaceCameras, FinishCameraStoresTheLowHalfOfTheViewCarsNode) {
     CameraRace race;
     finishCamera(*race.state, 0);

@@ -1,5 +1,6 @@
 #include "sim/scenery_events.hpp"
 
+#include "core/maths.hpp"
 #include "sim/driver/sound_driver.hpp"
 #include "sim/events/fault.hpp"
 #include "sim/race_sound.hpp"
@@ -288,6 +289,143 @@ TEST_F(SceneryEvents, KindsFourAndFiveTurnTheSharedScroll) {
     EXPECT_EQ(pool->slots[0].points[0].angles[1], (0.125f - 0.5f));
     for (int t = 0; t < 20; ++t) tick(factsAt(15));
     EXPECT_GE(pool->scroll, -kPi) << "wrapped by a turn below -pi";
+}
+
+// A rotation value of the tracks as the angle the events give it: v x 2 x pi
+// x 2^-16, a turn less above pi.
+float turnOf(std::int32_t v) {
+    const float a = ((static_cast<float>(v) * 2.0f) * kPi) * (1.0f / 65536.0f);
+    return a > kPi ? a - kTwoPi : a;
+}
+
+std::uint32_t nextSeed(std::uint32_t s) { return s * 1103515245u + 12345u; }
+
+TEST_F(SceneryEvents, RotorsTurnTheFramesAnglesByTheirRate) {
+    // Type 0 (skeleton slot 0, motion kind 1): three bones; animation 1 has
+    // two frames, bone 1 at y 0x7F00 then 0, bone 2 at x 0x1000 then 0.
+    scenery.skeletons[0] = {assets::SceneryBone{-1, false, {0, 0, 0, 1}}, assets::SceneryBone{0, false, {0, 0, 0, 1}},
+                            assets::SceneryBone{0, false, {0, 0, 0, 1}}};
+    assets::SceneryAnimation rotor;
+    rotor.rotation = {3, 2, std::vector<std::int16_t>(3 * 3 * 2, 0)};
+    rotor.rotation.values[4] = 0x7F00;
+    rotor.rotation.values[6] = 0x1000;
+    rotor.translation = {0, 2, {}, {}};
+    scenery.animations.push_back(rotor);
+    SceneryObject o = object(0, 1);
+    o.words[SceneryObject::kAnimation] = 1;
+    scenery.objects = {o};
+
+    tick(factsAt(15));
+    const SceneryEventSlot& slot = pool->slots[0];
+    // y + A is past pi: a turn less; x + A is not. A is the motion's 0.25.
+    const float y = turnOf(0x7F00) + 0.25f;
+    ASSERT_GT(y, kPi);
+    EXPECT_EQ(slot.points[1].angles, (Vec4{0.0f, y - kTwoPi, 0.0f, 0.0f}));
+    EXPECT_EQ(slot.points[2].angles, (Vec4{turnOf(0x1000) + 0.25f, 0.0f, 0.0f, 0.0f}));
+    // The next frame starts again from its own values: nothing accumulates.
+    tick(factsAt(15));
+    EXPECT_EQ(slot.points[1].angles, (Vec4{0.0f, 0.25f, 0.0f, 0.0f}));
+    EXPECT_EQ(slot.points[2].angles, (Vec4{0.25f, 0.0f, 0.0f, 0.0f}));
+}
+
+TEST_F(SceneryEvents, BirdsBeatTheirWingsFromTheGlideTablesTrack) {
+    // The glide table of the game (kind 2's row, then kind 3's): a 0 glides.
+    constexpr std::array<int, 30> kGlide{1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0,
+                                         0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
+    // Types 2 (slot 2, kind 2) and 9 (slot 4, kind 3): three bones each. The
+    // wing tracks hold four bones a frame over two frames: value k of the
+    // first track is 100 + k, of the second 1000 + k.
+    const auto bird = [] {
+        return std::vector<assets::SceneryBone>{assets::SceneryBone{-1, false, {0, 0, 0, 1}},
+                                                assets::SceneryBone{0, false, {0, 0, 0, 1}},
+                                                assets::SceneryBone{1, false, {0, 0, 0, 1}}};
+    };
+    scenery.skeletons[2] = bird();
+    scenery.skeletons[4] = bird();
+    const auto track = [](std::int16_t base) {
+        assets::RotationTrack t{4, 2, std::vector<std::int16_t>(4 * 3 * 2)};
+        for (std::size_t k = 0; k < t.values.size(); ++k) t.values[k] = static_cast<std::int16_t>(base + k);
+        return t;
+    };
+    scenery.wingBeats[0] = {track(100), track(1000)};
+    scenery.wingBeats[1] = {track(200), track(2000)};
+
+    // The draw's row index: (seed AND 0x7FFFFFFF) mod 15 after one step.
+    const auto rowOf = [](std::uint32_t seed) { return (nextSeed(seed) & 0x7FFFFFFFu) % 15u; };
+    std::uint32_t rowZero = 1;
+    while (rowOf(rowZero) != 0) ++rowZero;
+    std::uint32_t rowOne = 1;
+    while (rowOf(rowOne) != 1) ++rowOne;
+    std::uint32_t rowThree = 1;
+    while (rowOf(rowThree) != 3) ++rowThree;
+
+    struct Case {
+        const char* what;
+        std::int32_t type;
+        std::uint32_t seed;
+        std::int16_t base; // the track the first beat reads
+    };
+    const Case cases[] = {
+        {"kind 2, row 0 (1): no glide", 2, rowZero, 100},
+        {"kind 2, row 1 (0): glides", 2, rowOne, 1000},
+        {"kind 3, row 15 (0): glides", 9, rowZero, 2000},
+        {"kind 3, row 18 (1): no glide", 9, rowThree, 200},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::size_t row = (c.type == 9 ? 15 : 0) + rowOf(c.seed);
+        ASSERT_EQ(c.base == 100 || c.base == 200, kGlide[row] == 1);
+        pool = std::make_unique<SceneryEventPool>();
+        scenery.objects = {object(c.type, 1)};
+        SceneryEventFacts facts = factsAt(15);
+        facts.libraryRandom = static_cast<std::int32_t>(c.seed);
+        tick(facts);
+        const SceneryEventSlot& slot = pool->slots[0];
+        EXPECT_EQ(pool->seed, nextSeed(c.seed)) << "one draw on the first beat";
+        // Frame 0 starts at value (0 x 4) x 3 + 3: bones 1 and 2 in turn.
+        for (std::size_t b = 1; b < 3; ++b) {
+            const std::int32_t at = c.base + 3 * static_cast<std::int32_t>(b);
+            EXPECT_EQ(slot.points[b].angles, (Vec4{turnOf(at), turnOf(at + 1), turnOf(at + 2), 0.0f})) << b;
+        }
+        EXPECT_EQ(slot.wingFrame, 1);
+        // Frame 1 starts at (1 x 4) x 3 + 3 = 15, the track's bone count and
+        // not the skeleton's; no draw.
+        tick(facts);
+        EXPECT_EQ(pool->seed, nextSeed(c.seed));
+        EXPECT_EQ(slot.points[1].angles, (Vec4{turnOf(c.base + 15), turnOf(c.base + 16), turnOf(c.base + 17), 0.0f}));
+        EXPECT_EQ(slot.points[2].angles, (Vec4{turnOf(c.base + 18), turnOf(c.base + 19), turnOf(c.base + 20), 0.0f}));
+        EXPECT_EQ(slot.wingFrame, 0) << "the track's two frames are done";
+        tick(facts);
+        EXPECT_EQ(pool->seed, nextSeed(nextSeed(c.seed))) << "the next beat draws again";
+    }
+}
+
+TEST_F(SceneryEvents, TheBeaconTurnsAndWrapsAndStandsOnItsPost) {
+    // f0 = 0.5 a tick, past f1 = 1.2 less f2 = 2.0; the post at (f3, -832, f4)
+    // lifted by f5.
+    scenery.objects = {object(5, 1)};
+    scenery.beaconSwitch = 1;
+    scenery.beaconFloats = {0.5f, 1.2f, 2.0f, 3.0f, 4.0f, 5.0f, 0.0f};
+    tick(factsAt(15));
+    EXPECT_EQ(pool->beacon.angle, 0.5f);
+    EXPECT_EQ(pool->beacon.valid, 1);
+    tick(factsAt(15));
+    EXPECT_EQ(pool->beacon.angle, 1.0f);
+    tick(factsAt(15));
+    EXPECT_EQ(pool->beacon.angle, -0.5f) << "1.5 is past 1.2: less 2.0";
+    // pointPose((0, 0, 0), (0, 0, 5)) times pointPose((0, a, 0), (3, -832, 4)).
+    const core::SineCosine sc = core::sinCos(-0.5f);
+    const float s = sc.sine;
+    const float c = sc.cosine;
+    const Mat4 expected{c, 0, -s, 0, 0, 1, 0, 0, s, 0, c, 0, 5.0f * s + 3.0f, -832.0f, 5.0f * c + 4.0f, 1.0f};
+    EXPECT_EQ(pool->beacon.matrix, expected);
+
+    // Without the switch the beacon stands still.
+    pool = std::make_unique<SceneryEventPool>();
+    scenery.beaconSwitch = 0;
+    tick(factsAt(15));
+    EXPECT_EQ(pool->beacon.valid, 0);
+    EXPECT_EQ(pool->beacon.angle, 0.0f);
 }
 
 TEST_F(SceneryEvents, TheFirstTickClearsThePool) {
