@@ -213,6 +213,64 @@ TEST(TickRace, APausedTickRunsThePauseButNoStartSignal) {
     EXPECT_NE(race.view.first.startSignal, signal);
 }
 
+TEST(TickRace, TheViewStepsRunEachLiveTickButNotWhilePaused) {
+    // The flyover places the first view; past it the one-player race with
+    // the mirror option turns the second view's camera to the rear.
+    TestRace race = setUpTestRace(raceConfigFor(0));
+    race.view.rearMirror = 1;
+    tick(race, {});
+    EXPECT_EQ(race.view.first.camera.placed, 1);
+    EXPECT_EQ(race.view.first.camera.ownNode, 1); // the flyover's node
+    EXPECT_EQ(race.view.ring.ticks, 1u);
+    EXPECT_EQ(race.view.second.camera.mode, 0); // no mirror in the flyover
+
+    RaceState& state = *race.state;
+    for (std::size_t w : {hub::phase, hub::askedPhase, hub::lastPhase}) state.hub[w] = 3;
+    tick(race, {});
+    EXPECT_EQ(race.view.first.camera.ownNode, 0); // the race camera's
+    EXPECT_EQ(race.view.second.camera.mode, 3);
+    EXPECT_EQ(race.view.ring.ticks, 2u);
+
+    // Paused: no camera and no ring step.
+    state.hub[hub::paused] = 1;
+    race.view.first.camera.cutCount = 77;
+    const ViewCamera camera = race.view.first.camera;
+    tick(race, {});
+    EXPECT_EQ(std::memcmp(&race.view.first.camera, &camera, sizeof camera), 0);
+    EXPECT_EQ(race.view.ring.ticks, 2u);
+
+    // Without the option, or in the two-player race, there is no mirror.
+    for (const std::int32_t mode : {0, 6}) {
+        TestRace other = setUpTestRace(raceConfigFor(mode));
+        other.view.rearMirror = mode == 6 ? 1 : 0;
+        tick(other, {});
+        for (std::size_t w : {hub::phase, hub::askedPhase, hub::lastPhase}) other.state->hub[w] = 3;
+        tick(other, {});
+        EXPECT_NE(other.view.second.camera.mode, 3) << mode;
+    }
+}
+
+TEST(TickRace, AReplayAskedTickChangesNoCamera) {
+    TestRace race = racingRace();
+    ReplayRun run;
+    TickInput live{};
+    live.replayRun = &run;
+    for (int t = 0; t < 3; ++t) tick(race, live);
+    race.state->endFlag = 1; // left, with its recording
+    run.recordingKept = 1;
+    race.view.demoCameraState.view = 3;
+    const RaceView before = race.view;
+    TickInput ask = live;
+    ask.replayAsked = 1;
+    tick(race, ask);
+    ASSERT_EQ(run.playing, 1);
+    EXPECT_EQ(std::memcmp(&race.view.first.camera, &before.first.camera, sizeof(ViewCamera)), 0);
+    EXPECT_EQ(std::memcmp(&race.view.second.camera, &before.second.camera, sizeof(ViewCamera)), 0);
+    EXPECT_EQ(std::memcmp(&race.view.first.select, &before.first.select, sizeof(DrawSelect)), 0);
+    EXPECT_EQ(race.view.ring.ticks, before.ring.ticks);
+    EXPECT_EQ(race.view.demoCameraState.view, 0); // cleared but for its kept pieces
+}
+
 TEST(TickRace, RecordsThenReplaysTheRaceToItsFade) {
     TestRace race = setUpTestRace(raceConfigFor(0));
     testsupport::stepTicks(race, 2);
