@@ -159,7 +159,7 @@ DemoFadeResult demoFade(DemoFade& fade, bool pressed, bool hold) {
     return result;
 }
 
-bool tickDemo(RaceState& state, const SimData& simData, const ViewData&, RaceView& view,
+bool tickDemo(RaceState& state, const SimData& simData, const ViewData& viewData, RaceView& view,
               const std::array<ControllerSetUp, 2>& controls, const TickInput& input, Events& events, bool pressed,
               bool hold) {
     if (raceModeFromHub(state) != 8) throw SimFault("demo run: the race is not the demo (mode 8)");
@@ -180,10 +180,24 @@ bool tickDemo(RaceState& state, const SimData& simData, const ViewData&, RaceVie
         SoundDriver(state.soundDriver, simData.sound).fadeOut(fadeStarts, stops, input.voiceStates, events);
     }
 
-    // The followed car: hub word 23 + the demo camera's index.
+    // The demo camera with no pad, the listener from it, then what the
+    // first view draws of the followed car (hub word 23 + the camera's
+    // index) and its trails.
+    const std::int32_t cutCount = view.first.camera.cutCount;
+    demoCameraStep(state, simData, viewData, view, DemoCameraInput{});
     const std::int32_t index = view.demoCameraState.followed;
     if (index < 0 || index > 13 || state.hub[hub::raceCars + static_cast<std::size_t>(index)] - 1u >= 14u)
         throw SimFault("demo run: the followed car is not a car of the pool");
+    demoViewSelect(state, simData, viewData, view, state.hub[hub::raceCars + static_cast<std::size_t>(index)],
+                   view.first.camera.cutCount != cutCount);
+
+    // The ring, the scenery events at the demo camera's course node and the
+    // light nodes.
+    advanceEventRing(view, events);
+    SceneryEventFacts facts = sceneryEventFacts(state);
+    facts.leaderNode = static_cast<std::uint32_t>(view.demoCameraState.courseNode);
+    runScenerySounds(view.scenery, viewData.scenery, facts, state, simData, view.first.camera.listener);
+    updateLightNodes(view.scenery, viewData.drawData.light);
     return fade.ended != 0;
 }
 

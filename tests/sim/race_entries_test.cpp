@@ -1,5 +1,6 @@
 #include "sim/race_entries.hpp"
 
+#include "sim/demo_camera.hpp"
 #include "sim/race_rules.hpp"
 #include "sim/race_step.hpp"
 #include "sim/sim_fault.hpp"
@@ -365,12 +366,42 @@ TEST(TickDemo, OnlyTheDemoAndItsFollowedCar) {
         tickDemo(*demo.state, *demo.data, demo.viewData, demo.view, demo.controls, {}, demo.events, true, false));
     EXPECT_FALSE(
         tickDemo(*demo.state, *demo.data, demo.viewData, demo.view, demo.controls, {}, demo.events, true, true));
+    // A followed index beyond the race's list: the demo camera refuses it
+    // before the demo's own check of the car.
     demo.view.demoCameraState.followed = 14;
     EXPECT_EQ(faultOf([&] {
                   tickDemo(*demo.state, *demo.data, demo.viewData, demo.view, demo.controls, {}, demo.events, false,
                            false);
               }),
-              "demo run: the followed car is not a car of the pool");
+              "demo camera: the followed car is not one of the race's");
+}
+
+TEST(TickDemo, TheDemoCameraFollowsOneCarAndTheListenerWithIt) {
+    TestRace demo = setUpTestRace(raceConfigFor(8));
+    RaceState& state = *demo.state;
+    const std::uint32_t shown = state.hub[hub::raceCars];
+    ASSERT_GE(shown, 1u);
+    for (int t = 0; t < 600; ++t) {
+        demo.events.clear();
+        TickInput input{};
+        input.tickWord = demo.ticks++;
+        ASSERT_FALSE(
+            tickDemo(state, *demo.data, demo.viewData, demo.view, demo.controls, input, demo.events, false, false));
+        // The same car all along (the demo changes it at random only after
+        // 1,200 ticks), drawn by the first view.
+        ASSERT_EQ(demo.view.demoCameraState.followed, 0) << t;
+        ASSERT_EQ(demo.view.first.select.viewCar, static_cast<std::int32_t>(shown) - 1) << t;
+    }
+    const ViewCamera& camera = demo.view.first.camera;
+    EXPECT_NE(camera.viewMatrix, Mat4{});
+    EXPECT_EQ(demo.view.ring.ticks, 600u);
+    // The free record view: the listener is the camera's place, its node the
+    // camera's course node.
+    ASSERT_TRUE(maskAllows(demo.view.demoCameraState));
+    EXPECT_EQ(state.viewNodes[0].active, 1);
+    EXPECT_EQ(state.viewNodes[0].node, static_cast<std::uint16_t>(demo.view.demoCameraState.courseNode));
+    EXPECT_EQ(camera.listener[0][0], camera.position[0] * 0.0625f);
+    EXPECT_EQ(state.cars[shown - 1].dumpMark, 1); // handed over to the drawing
 }
 
 } // namespace
