@@ -596,11 +596,12 @@ void putViewTables(SyntheticDisc& disc, std::uint32_t group) {
         putFogCase(disc, key, kViewFogCode, mips::jr(mips::kRa), mips::addiu(2, 0, 3));
     const std::int32_t keys[] = {90, 40, 0};
     putFogRow(disc, 3, kViewFogFrames, 150, keys);
-    // Eight groups: group i's table starts at row i, the rows run 500 apart
-    // to the end value, surface word 2 in the middle.
+    // Eight groups: group i's table starts at row i, the rows' ends run 500
+    // apart to the end value, surface word 2 in the middle. Every row starts
+    // at 0, so a group's first row holds every place of the course (node +
+    // fraction, under 500): the look-up searches only forward from it.
     std::vector<ReflectionRowWords> rows;
-    for (std::uint32_t r = 0; r < 8; ++r)
-        rows.push_back({500.0f * static_cast<float>(r), 500.0f * static_cast<float>(r + 1), r % 3});
+    for (std::uint32_t r = 0; r < 8; ++r) rows.push_back({0.0f, 500.0f * static_cast<float>(r + 1), r % 3});
     putReflectionRows(disc, kViewReflectionRows, rows);
     std::vector<std::uint32_t> tables;
     for (std::uint32_t g = 0; g < 8; ++g) tables.push_back(kViewReflectionRows + 12 * g);
