@@ -245,6 +245,7 @@ TEST(TickRace, TheViewStepsRunEachLiveTickButNotWhilePaused) {
         TestRace other = setUpTestRace(raceConfigFor(mode));
         other.view.rearMirror = mode == 6 ? 1 : 0;
         tick(other, {});
+        EXPECT_EQ(other.view.second.camera.placed, 0) << "view 1 has no flyover";
         for (std::size_t w : {hub::phase, hub::askedPhase, hub::lastPhase}) other.state->hub[w] = 3;
         tick(other, {});
         EXPECT_NE(other.view.second.camera.mode, 3) << mode;
