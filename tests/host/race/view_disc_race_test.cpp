@@ -1,0 +1,109 @@
+// Both synthetic races of the disc, assembled from the folder mkdisc writes
+// and made into sessions, stepped 600 ticks with idle pads, twice: the same
+// tick hashes and the same view side (each tick's frame facts and view
+// record) both times.
+#include "core/clock.hpp"
+#include "core/hash.hpp"
+#include "host/race/pad_words.hpp"
+#include "host/race/race_setups.hpp"
+#include "host/race/session_inputs.hpp"
+#include "sim/race_state.hpp"
+#include "support/process.hpp"
+#include "support/temp_dir.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+namespace varnel::host {
+namespace {
+
+constexpr std::uint32_t kTicks = 600;
+constexpr std::uint32_t kRacingPhase = 3;
+
+// The default race's words, and the free run's: mode 3, one car.
+RaceStart freeRun() {
+    RaceStart words = defaultRaceConfig();
+    words.selection.mode = 3;
+    words.config.mode = 3;
+    words.selection.carCount = 1;
+    words.config.carCount = 1;
+    words.selection.computerCars = 0;
+    return words;
+}
+
+struct RunHashes {
+    std::uint64_t replay = core::kFnv1a64Basis; // the ticks' state and events hashes
+    std::uint64_t view = core::kFnv1a64Basis;   // the ticks' frame facts and view records
+    std::int64_t racingAt = -1;                 // the first tick that ends in the racing phase
+    std::string failure;
+};
+
+class ViewDiscRace : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!test::writeDemoDisc(dir / "disc")) GTEST_SKIP() << "run through ctest, which names the build folder";
+    }
+
+    RunHashes run(const RaceStart& words) {
+        RunHashes out;
+        RaceSetUp setUp = newRaceSetUp();
+        setUp.start = words;
+        setUp.controls = defaultControls();
+        core::CounterClock clock;
+        auto race =
+            load::assembleRace(dir / "disc", setUp.start, 0, 2, clock, load::AssembleOptions{false, false, true, {}});
+        if (!race.ok) {
+            out.failure = "assembly: " + race.error;
+            return out;
+        }
+        auto opened = openRaceSession(setUp, 0, HudChoice{}, race.value, {});
+        if (!opened.ok) {
+            out.failure = "session: " + opened.error;
+            return out;
+        }
+        RaceSession& session = *opened.value;
+        for (std::uint32_t tick = 0; tick < kTicks; ++tick) {
+            const auto stepped =
+                session.step(sim::TickInput::make(setUp.start.frameWordStart, neutralPads(false), tick));
+            if (!stepped.ok) {
+                out.failure = "tick " + std::to_string(tick) + ": " + stepped.error;
+                return out;
+            }
+            const TickHashes hashes = session.tickHashes();
+            out.replay = core::fnv1a64(&hashes.stateHash, sizeof hashes.stateHash, out.replay);
+            out.replay = core::fnv1a64(&hashes.eventsHash, sizeof hashes.eventsHash, out.replay);
+            out.view = core::fnv1a64(&session.currentFrame(), sizeof(sim::FrameFacts), out.view);
+            out.view = core::fnv1a64(&session.view(), sizeof(sim::RaceView), out.view);
+            if (out.racingAt < 0 && session.state().hub[sim::hub::phase] == kRacingPhase) out.racingAt = tick;
+        }
+        return out;
+    }
+
+    test::TempDir dir;
+};
+
+TEST_F(ViewDiscRace, BothRacesStepTheSameTwiceAndTheDefaultRaceIsRacingBeforeTick400) {
+    const struct {
+        const char* name;
+        RaceStart words;
+    } races[] = {{"the default race", defaultRaceConfig()}, {"the free run", freeRun()}};
+    for (const auto& race : races) {
+        const RunHashes first = run(race.words);
+        const RunHashes second = run(race.words);
+        EXPECT_EQ(first.failure, "") << race.name;
+        EXPECT_EQ(second.failure, "") << race.name;
+        if (!first.failure.empty() || !second.failure.empty()) continue;
+        EXPECT_EQ(first.replay, second.replay) << race.name;
+        EXPECT_EQ(first.view, second.view) << race.name;
+        EXPECT_NE(first.view, core::kFnv1a64Basis) << race.name;
+        if (race.words.selection.mode == 0) {
+            EXPECT_GE(first.racingAt, 0) << race.name;
+            EXPECT_LT(first.racingAt, 400) << race.name;
+        }
+    }
+}
+
+} // namespace
+} // namespace varnel::host
