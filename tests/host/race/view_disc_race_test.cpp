@@ -1,7 +1,7 @@
 // Both synthetic races of the disc, assembled from the folder mkdisc writes
 // and made into sessions, stepped 600 ticks with idle pads, twice: the same
 // tick hashes and the same view side (each tick's frame facts and view
-// record) both times.
+// record) both times. The default race runs once more with its rear mirror.
 #include "core/clock.hpp"
 #include "core/hash.hpp"
 #include "host/race/pad_words.hpp"
@@ -37,6 +37,7 @@ struct RunHashes {
     std::uint64_t replay = core::kFnv1a64Basis; // the ticks' state and events hashes
     std::uint64_t view = core::kFnv1a64Basis;   // the ticks' frame facts and view records
     std::int64_t racingAt = -1;                 // the first tick that ends in the racing phase
+    std::uint32_t mirrorFrames = 0;             // frames with the rear mirror's view
     std::string failure;
 };
 
@@ -46,7 +47,7 @@ protected:
         if (!test::writeDemoDisc(dir / "disc")) GTEST_SKIP() << "run through ctest, which names the build folder";
     }
 
-    RunHashes run(const RaceStart& words) {
+    RunHashes run(const RaceStart& words, std::uint8_t rearMirror) {
         RunHashes out;
         RaceSetUp setUp = newRaceSetUp();
         setUp.start = words;
@@ -58,7 +59,7 @@ protected:
             out.failure = "assembly: " + race.error;
             return out;
         }
-        auto opened = openRaceSession(setUp, 0, HudChoice{}, race.value, {});
+        auto opened = openRaceSession(setUp, 0, HudChoice{}, race.value, {0, rearMirror});
         if (!opened.ok) {
             out.failure = "session: " + opened.error;
             return out;
@@ -76,6 +77,8 @@ protected:
             out.replay = core::fnv1a64(&hashes.eventsHash, sizeof hashes.eventsHash, out.replay);
             out.view = core::fnv1a64(&session.currentFrame(), sizeof(sim::FrameFacts), out.view);
             out.view = core::fnv1a64(&session.view(), sizeof(sim::RaceView), out.view);
+            const sim::FrameFacts& frame = session.currentFrame();
+            if (frame.viewCount == 2 && frame.views[1].mirror != 0) ++out.mirrorFrames;
             if (out.racingAt < 0 && session.state().hub[sim::hub::phase] == kRacingPhase) out.racingAt = tick;
         }
         return out;
@@ -88,16 +91,20 @@ TEST_F(ViewDiscRace, BothRacesStepTheSameTwiceAndTheDefaultRaceIsRacingBeforeTic
     const struct {
         const char* name;
         RaceStart words;
-    } races[] = {{"the default race", defaultRaceConfig()}, {"the free run", freeRun()}};
+        std::uint8_t rearMirror;
+    } races[] = {{"the default race", defaultRaceConfig(), 0},
+                 {"the default race with its rear mirror", defaultRaceConfig(), 1},
+                 {"the free run", freeRun(), 0}};
     for (const auto& race : races) {
-        const RunHashes first = run(race.words);
-        const RunHashes second = run(race.words);
+        const RunHashes first = run(race.words, race.rearMirror);
+        const RunHashes second = run(race.words, race.rearMirror);
         EXPECT_EQ(first.failure, "") << race.name;
         EXPECT_EQ(second.failure, "") << race.name;
         if (!first.failure.empty() || !second.failure.empty()) continue;
         EXPECT_EQ(first.replay, second.replay) << race.name;
         EXPECT_EQ(first.view, second.view) << race.name;
         EXPECT_NE(first.view, core::kFnv1a64Basis) << race.name;
+        EXPECT_EQ(first.mirrorFrames > 0, race.rearMirror != 0) << race.name;
         if (race.words.selection.mode == 0) {
             EXPECT_GE(first.racingAt, 0) << race.name;
             EXPECT_LT(first.racingAt, 400) << race.name;
