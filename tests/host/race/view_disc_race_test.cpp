@@ -112,5 +112,41 @@ TEST_F(ViewDiscRace, BothRacesStepTheSameTwiceAndTheDefaultRaceIsRacingBeforeTic
     }
 }
 
+// The default race finished at once with the developer's key after tick
+// 400, run to its end, then replayed for 300 ticks.
+TEST_F(ViewDiscRace, TheDefaultRaceFinishedAtOnceReplaysThroughTheDemoCamera) {
+    RaceSetUp setUp = newRaceSetUp();
+    setUp.start = defaultRaceConfig();
+    setUp.controls = defaultControls();
+    core::CounterClock clock;
+    auto race =
+        load::assembleRace(dir / "disc", setUp.start, 0, 2, clock, load::AssembleOptions{false, false, true, {}});
+    ASSERT_TRUE(race.ok) << race.error;
+    auto opened = openRaceSession(setUp, 0, HudChoice{}, race.value, {});
+    ASSERT_TRUE(opened.ok) << opened.error;
+    RaceSession& session = *opened.value;
+    std::uint32_t tick = 0;
+    auto input = [&] { return sim::TickInput::make(setUp.start.frameWordStart, neutralPads(false), tick++); };
+    while (tick < 400) ASSERT_TRUE(session.step(input()).ok) << session.endText();
+    const auto won = session.endAsWin();
+    ASSERT_FALSE(won.has_value()) << *won;
+    while (session.state().endFlag == 0 && tick < 6000) ASSERT_TRUE(session.step(input()).ok) << session.endText();
+    ASSERT_NE(session.state().endFlag, 0) << "tick " << tick;
+    auto started = session.startReplay(input(), 0);
+    ASSERT_TRUE(started.ok) << started.error;
+    // The replay's camera follows the race's first place with the first pad;
+    // its frames show no HUD.
+    for (int t = 0; t < 300; ++t) {
+        ASSERT_NE(session.replayRun().playing, 0) << "replay tick " << t;
+        auto stepped = session.stepReplay(input());
+        ASSERT_TRUE(stepped.ok) << stepped.error;
+        const sim::RaceView& view = session.view();
+        ASSERT_EQ(view.first.select.viewCar, static_cast<std::int32_t>(session.state().hub[sim::hub::raceCars]) - 1);
+        ASSERT_EQ(session.currentFrame().views[0].hud.shown, 0);
+    }
+    EXPECT_NE(session.view().first.camera.viewMatrix, sim::Mat4{});
+    EXPECT_EQ(session.state().viewNodes[0].active, 1);
+}
+
 } // namespace
 } // namespace varnel::host
