@@ -42,6 +42,9 @@ void flyoverFacts(const ViewCamera& camera, FlyoverFacts& facts) {
 
 Result buildDrawFrames(ViewSnapshot& snapshot, const RaceState& state, const RaceView& view, const Events& events,
                        FrameFacts& building, bool replaying) {
+    // The tick's draw frames must be new, and the race's cars must fit.
+    Result checked = checkDrawFrames(snapshot, state, view.carDrawFrames);
+    if (!checked.ok) return checked;
     building.viewCount = 1;
     ViewFacts& v = building.views[0];
     ViewFacts& w = building.views[1];

@@ -1,13 +1,17 @@
 #include "sim/race_entries.hpp"
 
 #include "sim/car_draw_frames.hpp"
+#include "sim/draw_select.hpp"
 #include "sim/driver/sound_driver.hpp"
 #include "sim/pad_driver.hpp"
 #include "sim/race_rules.hpp"
 #include "sim/race_sound.hpp"
 #include "sim/race_step.hpp"
+#include "sim/scenery_events.hpp"
+#include "sim/scenery_lights.hpp"
 #include "sim/sim_fault.hpp"
 #include "sim/start_signal.hpp"
+#include "sim/view_stage.hpp"
 
 #include <algorithm>
 
@@ -60,7 +64,7 @@ void tickCore(RaceState& state, const SimData& simData, const std::array<Control
     raceStep(state, simData, events, input.pauseInput, input.replayRun);
 }
 
-void tickRace(RaceState& state, const SimData& simData, const ViewData&, RaceView& view,
+void tickRace(RaceState& state, const SimData& simData, const ViewData& viewData, RaceView& view,
               const std::array<ControllerSetUp, 2>& controls, const TickInput& input, Events& events) {
     ReplayRun* run = input.replayRun;
     const bool playsReplay = run != nullptr && run->playing != 0 && input.replayAsked == 0;
@@ -75,16 +79,55 @@ void tickRace(RaceState& state, const SimData& simData, const ViewData&, RaceVie
     if (playsReplay) restoreListenerFlags(view.demoCameraState.listenerFlags, state);
     buildCarDrawFrames(state, simData, view.carDrawFrames.serial, view.carDrawFrames);
 
-    if (input.replayAsked != 0 || playsReplay) {
+    if (input.replayAsked != 0) {
+        resetReplayView(view);
         replayScreenFade(view, run);
         return;
     }
+    if (playsReplay) {
+        viewStage(state, simData, viewData, view, controls[0], startSignalInputOf(run->signalFacts), events);
+        replayScreenFade(view, run);
+        return;
+    }
+    const bool playback = state.hub[hub::playbackFlag] != 0;
     if (pausedBefore != 0) {
-        // A paused tick: no start signal, camera, draw select or trails.
-        if (state.hub[hub::paused] != 0) return;
-    } else if (state.hub[hub::playbackFlag] == 0) {
+        // A paused tick: the scenery events only; no start signal, camera,
+        // draw select, trails or ring. The tick that ends the pause goes on
+        // without the start signal.
+        if (state.hub[hub::paused] != 0) {
+            if (playback) return;
+            runScenerySounds(view.scenery, viewData.scenery, sceneryEventFacts(state), state, simData,
+                             view.first.camera.listener);
+            return;
+        }
+    } else if (!playback) {
         view.first.startSignal.step(startSignalInput(state, simData));
     }
+    const ClockStep clockStep = clockStepOf(events);
+    if (playback) return;
+
+    // Each view's camera, what it draws and its trails; the second view in
+    // the two-player race past the flyover, else the rear mirror.
+    const std::uint8_t option = cameraOption(view);
+    const std::int32_t mode = raceModeFromHub(state);
+    flyoverCamera(state, simData, view.carDrawFrames, viewData, 0, view.first.camera, view.first.carry,
+                  view.first.select, view.first.trails, view.flyoverShake, clockStep, option);
+    if (mode == 6 && state.hub[hub::phase] != 0) {
+        flyoverCamera(state, simData, view.carDrawFrames, viewData, 1, view.second.camera, view.second.carry,
+                      view.second.select, view.second.trails, view.flyoverShake, clockStep, option);
+    }
+    if (view.rearMirror != 0 && mode != 6 && state.hub[hub::playerCount] == 1 && state.hub[hub::phase] != 0 &&
+        view.first.camera.mode == 0) {
+        rearMirrorCamera(view.second.camera, view.first.camera, viewData, state, simData);
+        selectRearMirror(view.second.select, state, simData, view.carDrawFrames, viewData, view.second.camera);
+    }
+
+    // The ring of effect records, the scenery events with their sounds and
+    // the course's light nodes.
+    advanceEventRing(view, events);
+    runScenerySounds(view.scenery, viewData.scenery, sceneryEventFacts(state), state, simData,
+                     view.first.camera.listener);
+    updateLightNodes(view.scenery, viewData.drawData.light);
 }
 
 DemoFadeResult demoFade(DemoFade& fade, bool pressed, bool hold) {
@@ -116,7 +159,7 @@ DemoFadeResult demoFade(DemoFade& fade, bool pressed, bool hold) {
     return result;
 }
 
-bool tickDemo(RaceState& state, const SimData& simData, const ViewData&, RaceView& view,
+bool tickDemo(RaceState& state, const SimData& simData, const ViewData& viewData, RaceView& view,
               const std::array<ControllerSetUp, 2>& controls, const TickInput& input, Events& events, bool pressed,
               bool hold) {
     if (raceModeFromHub(state) != 8) throw SimFault("demo run: the race is not the demo (mode 8)");
@@ -137,10 +180,24 @@ bool tickDemo(RaceState& state, const SimData& simData, const ViewData&, RaceVie
         SoundDriver(state.soundDriver, simData.sound).fadeOut(fadeStarts, stops, input.voiceStates, events);
     }
 
-    // The followed car: hub word 23 + the demo camera's index.
+    // The demo camera with no pad, the listener from it, then what the
+    // first view draws of the followed car (hub word 23 + the camera's
+    // index) and its trails.
+    const std::int32_t cutCount = view.first.camera.cutCount;
+    demoCameraStep(state, simData, viewData, view, DemoCameraInput{});
     const std::int32_t index = view.demoCameraState.followed;
     if (index < 0 || index > 13 || state.hub[hub::raceCars + static_cast<std::size_t>(index)] - 1u >= 14u)
         throw SimFault("demo run: the followed car is not a car of the pool");
+    demoViewSelect(state, simData, viewData, view, state.hub[hub::raceCars + static_cast<std::size_t>(index)],
+                   view.first.camera.cutCount != cutCount);
+
+    // The ring, the scenery events at the demo camera's course node and the
+    // light nodes.
+    advanceEventRing(view, events);
+    SceneryEventFacts facts = sceneryEventFacts(state);
+    facts.leaderNode = static_cast<std::uint32_t>(view.demoCameraState.courseNode);
+    runScenerySounds(view.scenery, viewData.scenery, facts, state, simData, view.first.camera.listener);
+    updateLightNodes(view.scenery, viewData.drawData.light);
     return fade.ended != 0;
 }
 

@@ -76,10 +76,51 @@ std::uint32_t replayShownCar(const RaceState& state) {
     return car;
 }
 
+DemoCameraInput replayCameraInput(const RaceState& state, const ControllerSetUp& firstPad) {
+    const PadDriverRecord& pad = state.pads[0];
+    DemoCameraInput input;
+    input.nextView = (pad.pressed >> 4) & 1u;
+    input.previousCar = pad.pressed & 1u;
+    input.nextCar = (pad.pressed >> 1) & 1u;
+    input.scheme = pad.type;
+    input.present = pad.secondWord == 4 ? 1 : 0;
+    input.buttons = pad.held;
+    input.wheel = pad.wheel;
+    input.analogue = pad.analogue;
+    input.stickCentre = firstPad.steeringCentre;
+    input.deadZone = firstPad.steeringLimits[0];
+    input.fullRange = firstPad.steeringLimits[1];
+    return input;
+}
+
+void demoCameraStep(RaceState& state, const SimData& simData, const ViewData& viewData, RaceView& view,
+                    const DemoCameraInput& input) {
+    DemoCameraState& demo = view.demoCameraState;
+    ViewCamera& camera = view.first.camera;
+    demoCamera(demo, camera, viewData, state, simData, input, view.ring.ticks);
+    const bool free = maskAllows(demo);
+    silentListenerLevel(state, free, static_cast<std::uint32_t>(demo.courseNode));
+    camera.listener = silentListenerPose(state, camera.position, camera.direction, free);
+}
+
+void demoViewSelect(RaceState& state, const SimData& simData, const ViewData& viewData, RaceView& view,
+                    std::uint32_t shownCar, bool cut) {
+    FirstView& first = view.first;
+    selectDemoView(first.select, state, simData, view.carDrawFrames, viewData, first.camera,
+                   static_cast<std::int32_t>(shownCar) - 1, maskAllows(view.demoCameraState));
+    copyCarLight(state, first.select);
+    markDrawnCars(state, first.select);
+    updateLightTrails(first.trails, state, simData, view.carDrawFrames, viewData.drawData, first.select, first.camera,
+                      cut, 0);
+}
+
 void viewStage(RaceState& state, const SimData& simData, const ViewData& viewData, RaceView& view,
-               const ControllerSetUp&, const StartSignalInput& recorded, const Events& events) {
+               const ControllerSetUp& firstPad, const StartSignalInput& recorded, const Events& events) {
+    const std::int32_t cutCount = view.first.camera.cutCount;
     view.first.startSignal.step(recorded);
-    replayShownCar(state);
+    demoCameraStep(state, simData, viewData, view, replayCameraInput(state, firstPad));
+    const std::uint32_t shown = replayShownCar(state);
+    demoViewSelect(state, simData, viewData, view, shown, view.first.camera.cutCount != cutCount);
     advanceEventRing(view, events);
     runScenerySounds(view.scenery, viewData.scenery, sceneryEventFacts(state), state, simData,
                      view.first.camera.listener);

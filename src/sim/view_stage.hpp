@@ -4,6 +4,7 @@
 // steps through the demo camera, the reset a replay starts with, the ring
 // of recent effect records and the two write-backs into the car records.
 
+#include "sim/demo_camera.hpp"
 #include "sim/events/events.hpp"
 #include "sim/race_cameras.hpp"
 #include "sim/race_records.hpp"
@@ -44,6 +45,25 @@ void flyoverCamera(RaceState& state, const SimData& simData, const CarDrawFrames
 // The car a replay shows: in the two-player race hub word 24's when hub word
 // 595 is not above hub word 594, else hub word 23's (checked, 1 to 14).
 std::uint32_t replayShownCar(const RaceState& state);
+
+// The replay's camera input from the first pad: its newly pressed bits 4,
+// 0 and 1 (next view, previous car, next car), its type as the control
+// scheme, whether its second word is 4 (present), its buttons, wheel word
+// and analogue bytes, and the first pad's type-3 steering centre, low and
+// high bytes. The demo's input is all zero.
+DemoCameraInput replayCameraInput(const RaceState& state, const ControllerSetUp& firstPad);
+
+// The demo camera on the first view, then the silent listener: player 0's
+// node and presence, and the first view camera's listener, from the demo
+// camera's free view or else the race's first place.
+void demoCameraStep(RaceState& state, const SimData& simData, const ViewData& viewData, RaceView& view,
+                    const DemoCameraInput& input);
+
+// What the first view of the demo or the replay draws, following car
+// `shownCar` (1 to 14), the light written back, the drawn cars marked, and
+// the first view's light trails (`cut`: the camera cut this tick).
+void demoViewSelect(RaceState& state, const SimData& simData, const ViewData& viewData, RaceView& view,
+                    std::uint32_t shownCar, bool cut);
 
 // The replay's view steps.
 void viewStage(RaceState& state, const SimData& simData, const ViewData& viewData, RaceView& view,

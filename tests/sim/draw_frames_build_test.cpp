@@ -60,6 +60,30 @@ struct BuildFixture {
     const ViewFacts& second() const { return frame->views[1]; }
 };
 
+TEST(DrawFramesBuild, ARepeatedSerialFailsNamingItButNeverTheFirstBuild) {
+    BuildFixture f;
+    f.view->carDrawFrames.serial = 0; // a fresh snapshot has seen no serial, not even 0
+    ASSERT_TRUE(f.again().ok);
+    ASSERT_TRUE(f.build().ok);
+    f.frame->viewCount = 7;
+    const auto repeated = f.again();
+    ASSERT_FALSE(repeated.ok);
+    EXPECT_EQ(repeated.error, "the cars' draw frames are those of the tick before (serial 1): the view side did not "
+                              "make them for this tick");
+    EXPECT_EQ(f.frame->viewCount, 7) << "nothing of the frame is written";
+    EXPECT_TRUE(f.build().ok);
+
+    // Fifteen cars fail before any view is written, after the serial is taken.
+    f.state->hub[hub::carCount] = 15;
+    f.frame->viewCount = 7;
+    const auto tooMany = f.build();
+    ASSERT_FALSE(tooMany.ok);
+    EXPECT_EQ(tooMany.error, "the race's car count does not fit the pool of cars");
+    EXPECT_EQ(f.frame->viewCount, 7);
+    f.state->hub[hub::carCount] = 2;
+    EXPECT_FALSE(f.again().ok) << "the failed build took its serial";
+}
+
 TEST(DrawFramesBuild, StartSignalFacts) {
     struct Case {
         std::int32_t mode;

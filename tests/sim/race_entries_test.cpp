@@ -1,5 +1,6 @@
 #include "sim/race_entries.hpp"
 
+#include "sim/demo_camera.hpp"
 #include "sim/race_rules.hpp"
 #include "sim/race_step.hpp"
 #include "sim/sim_fault.hpp"
@@ -213,6 +214,65 @@ TEST(TickRace, APausedTickRunsThePauseButNoStartSignal) {
     EXPECT_NE(race.view.first.startSignal, signal);
 }
 
+TEST(TickRace, TheViewStepsRunEachLiveTickButNotWhilePaused) {
+    // The flyover places the first view; past it the one-player race with
+    // the mirror option turns the second view's camera to the rear.
+    TestRace race = setUpTestRace(raceConfigFor(0));
+    race.view.rearMirror = 1;
+    tick(race, {});
+    EXPECT_EQ(race.view.first.camera.placed, 1);
+    EXPECT_EQ(race.view.first.camera.ownNode, 1); // the flyover's node
+    EXPECT_EQ(race.view.ring.ticks, 1u);
+    EXPECT_EQ(race.view.second.camera.mode, 0); // no mirror in the flyover
+
+    RaceState& state = *race.state;
+    for (std::size_t w : {hub::phase, hub::askedPhase, hub::lastPhase}) state.hub[w] = 3;
+    tick(race, {});
+    EXPECT_EQ(race.view.first.camera.ownNode, 0); // the race camera's
+    EXPECT_EQ(race.view.second.camera.mode, 3);
+    EXPECT_EQ(race.view.ring.ticks, 2u);
+
+    // Paused: no camera and no ring step.
+    state.hub[hub::paused] = 1;
+    race.view.first.camera.cutCount = 77;
+    const ViewCamera camera = race.view.first.camera;
+    tick(race, {});
+    EXPECT_EQ(std::memcmp(&race.view.first.camera, &camera, sizeof camera), 0);
+    EXPECT_EQ(race.view.ring.ticks, 2u);
+
+    // Without the option, or in the two-player race, there is no mirror.
+    for (const std::int32_t mode : {0, 6}) {
+        TestRace other = setUpTestRace(raceConfigFor(mode));
+        other.view.rearMirror = mode == 6 ? 1 : 0;
+        tick(other, {});
+        EXPECT_EQ(other.view.second.camera.placed, 0) << "view 1 has no flyover";
+        for (std::size_t w : {hub::phase, hub::askedPhase, hub::lastPhase}) other.state->hub[w] = 3;
+        tick(other, {});
+        EXPECT_NE(other.view.second.camera.mode, 3) << mode;
+    }
+}
+
+TEST(TickRace, AReplayAskedTickChangesNoCamera) {
+    TestRace race = racingRace();
+    ReplayRun run;
+    TickInput live{};
+    live.replayRun = &run;
+    for (int t = 0; t < 3; ++t) tick(race, live);
+    race.state->endFlag = 1; // left, with its recording
+    run.recordingKept = 1;
+    race.view.demoCameraState.view = 3;
+    const RaceView before = race.view;
+    TickInput ask = live;
+    ask.replayAsked = 1;
+    tick(race, ask);
+    ASSERT_EQ(run.playing, 1);
+    EXPECT_EQ(std::memcmp(&race.view.first.camera, &before.first.camera, sizeof(ViewCamera)), 0);
+    EXPECT_EQ(std::memcmp(&race.view.second.camera, &before.second.camera, sizeof(ViewCamera)), 0);
+    EXPECT_EQ(std::memcmp(&race.view.first.select, &before.first.select, sizeof(DrawSelect)), 0);
+    EXPECT_EQ(race.view.ring.ticks, before.ring.ticks);
+    EXPECT_EQ(race.view.demoCameraState.view, 0); // cleared but for its kept pieces
+}
+
 TEST(TickRace, RecordsThenReplaysTheRaceToItsFade) {
     TestRace race = setUpTestRace(raceConfigFor(0));
     testsupport::stepTicks(race, 2);
@@ -307,12 +367,42 @@ TEST(TickDemo, OnlyTheDemoAndItsFollowedCar) {
         tickDemo(*demo.state, *demo.data, demo.viewData, demo.view, demo.controls, {}, demo.events, true, false));
     EXPECT_FALSE(
         tickDemo(*demo.state, *demo.data, demo.viewData, demo.view, demo.controls, {}, demo.events, true, true));
+    // A followed index beyond the race's list: the demo camera refuses it
+    // before the demo's own check of the car.
     demo.view.demoCameraState.followed = 14;
     EXPECT_EQ(faultOf([&] {
                   tickDemo(*demo.state, *demo.data, demo.viewData, demo.view, demo.controls, {}, demo.events, false,
                            false);
               }),
-              "demo run: the followed car is not a car of the pool");
+              "demo camera: the followed car is not one of the race's");
+}
+
+TEST(TickDemo, TheDemoCameraFollowsOneCarAndTheListenerWithIt) {
+    TestRace demo = setUpTestRace(raceConfigFor(8));
+    RaceState& state = *demo.state;
+    const std::uint32_t shown = state.hub[hub::raceCars];
+    ASSERT_GE(shown, 1u);
+    for (int t = 0; t < 600; ++t) {
+        demo.events.clear();
+        TickInput input{};
+        input.tickWord = demo.ticks++;
+        ASSERT_FALSE(
+            tickDemo(state, *demo.data, demo.viewData, demo.view, demo.controls, input, demo.events, false, false));
+        // The same car all along (the demo changes it at random only after
+        // 1,200 ticks), drawn by the first view.
+        ASSERT_EQ(demo.view.demoCameraState.followed, 0) << t;
+        ASSERT_EQ(demo.view.first.select.viewCar, static_cast<std::int32_t>(shown) - 1) << t;
+    }
+    const ViewCamera& camera = demo.view.first.camera;
+    EXPECT_NE(camera.viewMatrix, Mat4{});
+    EXPECT_EQ(demo.view.ring.ticks, 600u);
+    // The free record view: the listener is the camera's place, its node the
+    // camera's course node.
+    ASSERT_TRUE(maskAllows(demo.view.demoCameraState));
+    EXPECT_EQ(state.viewNodes[0].active, 1);
+    EXPECT_EQ(state.viewNodes[0].node, static_cast<std::uint16_t>(demo.view.demoCameraState.courseNode));
+    EXPECT_EQ(camera.listener[0][0], camera.position[0] * 0.0625f);
+    EXPECT_EQ(state.cars[shown - 1].dumpMark, 1); // handed over to the drawing
 }
 
 } // namespace

@@ -178,6 +178,106 @@ TEST(ViewStage, AReplayShowsTheSecondPlayerWhenTheFirstPlacesAreEqualOrHisIsBett
     EXPECT_EQ(faultText([&] { replayShownCar(*bad.state); }), "replay: the shown car is not a car of the pool");
 }
 
+TEST(ViewStage, TheReplaysCameraInputIsTheFirstPadsAndItsSteeringBytes) {
+    Stage stage;
+    PadDriverRecord& pad = stage.state->pads[0];
+    pad.pressed = 0x0013; // bits 4, 0 and 1
+    pad.type = 4;
+    pad.secondWord = 4;
+    pad.held = 0x0108;
+    pad.wheel = 0xFF80;
+    pad.analogue[0] = 0x44;
+    pad.analogue[15] = 0x99;
+    ControllerSetUp controls{};
+    controls.steeringCentre = 128;
+    controls.steeringLimits = {12, 100};
+    const DemoCameraInput input = replayCameraInput(*stage.state, controls);
+    EXPECT_EQ(input.nextView, 1);
+    EXPECT_EQ(input.previousCar, 1);
+    EXPECT_EQ(input.nextCar, 1);
+    EXPECT_EQ(input.scheme, 4);
+    EXPECT_EQ(input.present, 1);
+    EXPECT_EQ(input.buttons, 0x0108);
+    EXPECT_EQ(input.wheel, 0xFF80);
+    EXPECT_EQ(input.analogue, pad.analogue);
+    EXPECT_EQ(input.stickCentre, 128);
+    EXPECT_EQ(input.deadZone, 12);
+    EXPECT_EQ(input.fullRange, 100);
+
+    // An absent pad asks for nothing and is not present.
+    pad.pressed = 0x0004;
+    pad.type = -1;
+    pad.secondWord = -1;
+    const DemoCameraInput absent = replayCameraInput(*stage.state, controls);
+    EXPECT_EQ(absent.nextView + absent.previousCar + absent.nextCar, 0);
+    EXPECT_EQ(absent.scheme, -1);
+    EXPECT_EQ(absent.present, 0);
+}
+
+// A one-player replay past its start on the stage's two cars.
+Stage replayStage() {
+    Stage stage;
+    RaceState& state = *stage.state;
+    state.hub[hub::playbackFlag] = 1;
+    for (std::size_t w : {hub::phase, hub::askedPhase}) state.hub[w] = 3;
+    for (std::size_t car = 0; car < 2; ++car) {
+        state.cars[car].position = {static_cast<float>(10 * car + 1), -1.0f, 2.0f, 1.0f};
+        state.cars[car].velocity = {0.5f, 0.0f, 0.25f, 0.0f};
+    }
+    return stage;
+}
+
+TEST(ViewStage, AReplayIsShownThroughTheDemoCameraWithTheFirstPad) {
+    Stage stage = replayStage();
+    RaceState& state = *stage.state;
+    const ControllerSetUp controls{};
+    viewStage(state, *stage.data, stage.viewData, stage.view, controls, StartSignalInput{}, stage.events);
+    const ViewCamera& camera = stage.view.first.camera;
+    const DemoCameraState& demo = stage.view.demoCameraState;
+    EXPECT_EQ(demo.view, 0);
+    EXPECT_NE(camera.viewMatrix, Mat4{});
+    EXPECT_EQ(stage.view.first.select.viewCar, 0); // hub word 23's car
+    EXPECT_EQ(stage.view.ring.ticks, 1u);
+    // A free record view: the listener at the camera, its node the camera's.
+    EXPECT_EQ(camera.listener[0][2], camera.position[2] * 0.0625f);
+    EXPECT_EQ(state.viewNodes[0].node, static_cast<std::uint16_t>(demo.courseNode));
+    EXPECT_EQ(state.viewNodes[0].active, 1);
+
+    // The first pad's next-view press cuts to the second record view.
+    state.pads[0].pressed = 0x0010;
+    const std::int32_t cuts = camera.cutCount;
+    viewStage(state, *stage.data, stage.viewData, stage.view, controls, StartSignalInput{}, stage.events);
+    EXPECT_EQ(demo.view, 1);
+    EXPECT_EQ(camera.cutCount, cuts + 1);
+
+    // Free view 2 is never free: the listener rides the first place's car.
+    stage.view.demoCameraState.view = 1;
+    viewStage(state, *stage.data, stage.viewData, stage.view, controls, StartSignalInput{}, stage.events);
+    ASSERT_EQ(demo.view, 2);
+    EXPECT_FALSE(maskAllows(demo));
+    EXPECT_EQ(camera.listener[0], state.cars[0].position);
+    EXPECT_EQ(camera.listener[2], state.cars[0].velocity);
+    EXPECT_EQ(state.viewNodes[0].node, 5); // car 1's node
+}
+
+TEST(ViewStage, TheTwoPlayerReplayShowsTheSecondPlayerButItsDrawSelectIsTheOnePlayers) {
+    // Hub words 594 and 595 equal: the shown car is hub word 24's; the
+    // replay's draw select has one view, so the tick stops there.
+    Stage stage = replayStage();
+    RaceState& state = *stage.state;
+    state.hub[hub::modeWord] = 6;
+    state.hub[hub::playerCount] = 2;
+    state.hub[594] = 2;
+    state.hub[595] = 2;
+    EXPECT_EQ(replayShownCar(state), 2u);
+    EXPECT_EQ(faultText([&] {
+                  viewStage(state, *stage.data, stage.viewData, stage.view, ControllerSetUp{}, StartSignalInput{},
+                            stage.events);
+              }),
+              "draw select: the demo's wrapper has one view and no second player");
+    EXPECT_EQ(stage.view.first.select.viewCar, -1); // nothing selected
+}
+
 TEST(ViewStage, AReplaysResetKeepsItsPiecesAndTouchesNoCamera) {
     Stage stage;
     RaceView& view = stage.view;

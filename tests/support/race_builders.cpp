@@ -303,6 +303,18 @@ sim::RaceConstants ringRaceConstants() {
     set(c::wallFriction, 0.5f);
     for (std::size_t k = 0; k < 4; ++k) set(c::spinDeadZones + k, 0.001f);
     for (std::size_t k = 0; k < 20; ++k) set(c::spinLimit + k, 3.0f);
+    // The cars' exhaust flames (drawn cars only): every class row names two
+    // pipes, point 1 and its mirror (-1); the eighteen points sit at the
+    // car's tail; a flame lives a quarter of a second and drops 0.1.
+    for (std::size_t k = 0; k < 18; ++k) {
+        const std::array<float, 4> point{0.3f + 0.02f * static_cast<float>(k), 0.3f, -2.2f, 1.0f};
+        for (std::size_t lane = 0; lane < 4; ++lane) set(c::exhaustPoints + 4 * k + lane, point[lane]);
+        for (std::size_t slot = 0; slot < 5; ++slot) words[c::exhaustClasses + 5 * k + slot] = 0;
+        words[c::exhaustClasses + 5 * k] = 1;
+        words[c::exhaustClasses + 5 * k + 1] = static_cast<std::uint32_t>(-1);
+    }
+    set(c::flameLife, 0.25f);
+    set(c::flameDrop, 0.1f);
     // The computer drivers: the set-up's aim heading along the car, the aim's
     // angle wraps and yaw response, lanes, rivals and pedals.
     const float pi = 3.1415927f;
@@ -626,11 +638,12 @@ void putViewTables(SyntheticDisc& disc, std::uint32_t group) {
         putFogCase(disc, key, kViewFogCode, mips::jr(mips::kRa), mips::addiu(2, 0, 3));
     const std::int32_t keys[] = {90, 40, 0};
     putFogRow(disc, 3, kViewFogFrames, 150, keys);
-    // Eight groups: group i's table starts at row i, the rows run 500 apart
-    // to the end value, surface word 2 in the middle.
+    // Eight groups: group i's table starts at row i, the rows' ends run 500
+    // apart to the end value, surface word 2 in the middle. Every row starts
+    // at 0, so a group's first row holds every place of the course (node +
+    // fraction, under 500): the look-up searches only forward from it.
     std::vector<ReflectionRowWords> rows;
-    for (std::uint32_t r = 0; r < 8; ++r)
-        rows.push_back({500.0f * static_cast<float>(r), 500.0f * static_cast<float>(r + 1), r % 3});
+    for (std::uint32_t r = 0; r < 8; ++r) rows.push_back({0.0f, 500.0f * static_cast<float>(r + 1), r % 3});
     putReflectionRows(disc, kViewReflectionRows, rows);
     std::vector<std::uint32_t> tables;
     for (std::uint32_t g = 0; g < 8; ++g) tables.push_back(kViewReflectionRows + 12 * g);

@@ -176,13 +176,20 @@ std::unique_ptr<sim::SimData> makeRingSimData(const RingShape& shape) {
     return data;
 }
 
-sim::ViewData makeViewData() {
+namespace {
+
+// The view data's constants alone: no draw data, shots or scenery.
+sim::ViewData viewConstants() {
     sim::ViewData view;
     view.projectionScale = 512.0f;
     view.cameraConstant = 1.25f;
     view.demoViewConstant = 0x3F800000u;
     return view;
 }
+
+} // namespace
+
+sim::ViewData makeViewData(std::int32_t nodes) { return makeCourseViewData(nodes); }
 
 sim::RaceConfig defaultTestRaceConfig() {
     sim::RaceConfig config;
@@ -254,7 +261,7 @@ TestRace setUpTestRace(const sim::RaceConfig& config, const SimDataShape& shape)
     fitBodiesToRace(*race.data, config);
     race.state = sim::makeRaceState();
     race.config = config;
-    race.viewData = makeViewData();
+    race.viewData = makeViewData(shape.nodes);
     race.view = sim::makeViewRecord(race.viewData, {});
     sim::setUpRace(*race.state, *race.data, config, config.seed, race.events);
     return race;
@@ -413,7 +420,7 @@ void settleCar(sim::RaceState& state, sim::SimData& data, std::uint32_t car, std
 // ---- View data of a whole course ---------------------------------------------
 
 sim::ViewData makeCourseViewData(std::int32_t nodes) {
-    sim::ViewData view = makeViewData();
+    sim::ViewData view = viewConstants();
     const auto n = static_cast<std::size_t>(nodes);
     auto& constants = view.cameraConstants.values;
     constants[0] = 512.0f;

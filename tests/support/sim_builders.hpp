@@ -30,7 +30,10 @@ struct SimDataShape {
 // drivers' class rows and specifications, car bodies of plain measures,
 // the pad tables with four vibration patterns.
 std::unique_ptr<sim::SimData> makeSimData(const SimDataShape& shape = {});
-sim::ViewData makeViewData();
+// The view data of a race on makeSimData's ring of `nodes` nodes: the
+// course's view data below (makeCourseViewData), with its intro shots for
+// the flyover before the countdown and its demo shots.
+sim::ViewData makeViewData(std::int32_t nodes = 64);
 
 // Course rings for the look-up: node i's centre at (0, 0, spacing * i), the
 // road running along +z, its cross points 0 (left) to 5 (right) across x

@@ -205,13 +205,16 @@ TEST(RaceStage, PausePressIsStartNewlyPressedWhilePaused) {
     for (const Case& c : cases) {
         RaceStage stage(preparedRace(false), false);
         auto& state = stage.session().state();
+        // A race pauses only past its flyover (where Start skips the flyover).
+        if (c.paused)
+            for (std::size_t w : {sim::hub::phase, sim::hub::askedPhase, sim::hub::lastPhase}) state.hub[w] = 3;
         state.hub[sim::hub::paused] = c.paused ? 1 : 0;
         state.hub[sim::hub::livePadWord] = c.ownPadWord;
         state.pads[0].held = c.held ? sim::pad::kStart : 0;
         ControlState controls = ControlState::neutral();
         controls.fields[8] = c.start ? 1 : 0;
         const TickResult result = stage.tick(controls);
-        ASSERT_EQ(result.kind, 0);
+        ASSERT_EQ(result.kind, 0) << result.text;
         EXPECT_EQ(result.pauseInput.keys, c.press) << c.paused << c.start << c.held << c.ownPadWord;
         // The press is the pause menu's resume.
         EXPECT_EQ(result.paused, c.paused && c.press != 1);
