@@ -386,7 +386,9 @@ TEST(RaceCameras, TheChaseModeHandsTheChaseCameraItsCarryAndFlags) {
         EXPECT_EQ(race.camera.direction, want.angles);
         EXPECT_EQ(race.camera.projection, 280.0f);
         EXPECT_EQ(race.camera.changed, 0);
-        if (keep) EXPECT_EQ(race.carry.point, (Vec4{0.1f, 0.7f, 0.0f, 7.0f})) << "set from the car, then kept";
+        if (keep) {
+            EXPECT_EQ(race.carry.point, (Vec4{0.1f, 0.7f, 0.0f, 7.0f})) << "set from the car, then kept";
+        }
     }
 }
 
