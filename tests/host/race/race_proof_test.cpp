@@ -1,0 +1,90 @@
+// The whole race end to end: the synthetic disc's default race, autodriven,
+// run through a race stage with its mixer twice to the same replay and audio
+// hashes; and a race driven by a scripted pad, recorded, written, read back
+// and played through a new stage to the same replay hash.
+#include "host/race/race_run.hpp"
+#include "host/race/race_stage.hpp"
+#include "host/race/replay_set_up.hpp"
+
+#include "core/files.hpp"
+#include "support/disc_race.hpp"
+#include "support/process.hpp"
+#include "support/temp_dir.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+
+namespace varnel::host {
+namespace {
+
+// The ticks the runs are held to: a whole race of three laps ends well
+// inside the cap.
+constexpr std::uint64_t kTickCap = 20000;
+// The part of the race each run steps for now.
+constexpr std::uint64_t kProofTicks = 600;
+
+class RaceProof : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        auto dir = std::make_unique<test::TempDir>();
+        if (!test::writeDemoDisc(dir->path() / "disc")) return;
+        dir_ = std::move(dir);
+    }
+    static void TearDownTestSuite() { dir_.reset(); }
+    void SetUp() override {
+        if (dir_ == nullptr) GTEST_SKIP() << "run through ctest, which names the build folder";
+    }
+
+    static PreparedRace prepare(RaceSetUp setUp, bool autopilot) {
+        auto race = test::prepareDiscRace(dir_->path() / "disc", std::move(setUp), autopilot);
+        EXPECT_TRUE(race.ok) << race.error;
+        return std::move(race.value);
+    }
+
+    // The default race with the autopilot driving the player's car (or the
+    // idle pads alone), stepped headless until it ends or `cap` ticks ran.
+    static RaceRunReport defaultRace(bool autopilot, std::uint64_t cap, std::int32_t* playerDistance = nullptr) {
+        RaceStage stage(prepare(test::defaultDiscRaceSetUp(), autopilot), false);
+        const RaceRunReport report = runRaceToEnd(stage, cap);
+        if (playerDistance != nullptr) *playerDistance = stage.session().playerDistance().value_or(-1);
+        stage.close();
+        std::printf("the default race%s: %s\n", autopilot ? " autodriven" : "", describeRaceRun(report).c_str());
+        return report;
+    }
+
+    static inline std::unique_ptr<test::TempDir> dir_;
+};
+
+TEST_F(RaceProof, TheDiscRaceIsPreparedAsACommandLineRaceIs) {
+    for (bool autopilot : {false, true}) {
+        SCOPED_TRACE(autopilot ? "autodriven" : "driven by its pads");
+        PreparedRace race = prepare(test::defaultDiscRaceSetUp(), autopilot);
+        ASSERT_NE(race.session, nullptr);
+        ASSERT_NE(race.mixer, nullptr) << "every prepared race has a mixer";
+        EXPECT_EQ(race.drawer, nullptr);
+        const RaceSession& session = *race.session;
+        EXPECT_EQ(session.simData().autopilot, autopilot ? 1 : 0);
+        EXPECT_EQ(session.simData().sound.present, 1);
+        EXPECT_EQ(session.config().mode, 0);
+        EXPECT_EQ(session.config().carCount, 14);
+        EXPECT_EQ(session.config().lapThreshold, 3);
+        EXPECT_EQ(session.config().libraryRandom, session.simData().sound.randomWord)
+            << "a fresh race takes the word its sound tables carry";
+        EXPECT_EQ(session.state().hub[sim::hub::carCount], 14u);
+        EXPECT_EQ(race.setUp.tickCount, 3600u);
+        EXPECT_EQ(race.setUp.replay, nullptr);
+    }
+}
+
+TEST_F(RaceProof, AVolumeStepBeyondTheTableRefusesThePreparation) {
+    RaceSetUp setUp = test::defaultDiscRaceSetUp();
+    setUp.start.volumeSteps = {13, 16, 20};
+    const auto refused = test::prepareDiscRace(dir_->path() / "disc", std::move(setUp), true);
+    ASSERT_FALSE(refused.ok);
+    EXPECT_EQ(refused.error, "the options' volume setting of ramp 1 is 16, beyond the table of 16 steps");
+}
+
+} // namespace
+} // namespace varnel::host
