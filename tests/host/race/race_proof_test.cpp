@@ -86,5 +86,78 @@ TEST_F(RaceProof, AVolumeStepBeyondTheTableRefusesThePreparation) {
     EXPECT_EQ(refused.error, "the options' volume setting of ramp 1 is 16, beyond the table of 16 steps");
 }
 
+TEST_F(RaceProof, TheAutodrivenDefaultRaceRunsTwiceToTheSameHashes) {
+    const RaceRunReport first = defaultRace(true, kProofTicks);
+    const RaceRunReport second = defaultRace(true, kProofTicks);
+    EXPECT_EQ(first.endKind, 0) << first.text;
+    EXPECT_EQ(first.ticks, kProofTicks);
+    ASSERT_TRUE(first.audioHash.has_value()) << "the race has its mixer";
+    EXPECT_EQ(second.ticks, first.ticks);
+    EXPECT_EQ(second.endKind, first.endKind);
+    EXPECT_EQ(second.replayHash, first.replayHash);
+    EXPECT_EQ(second.audioHash, first.audioHash);
+}
+
+TEST_F(RaceProof, TheAutopilotDrivesThePlayersCar) {
+    std::int32_t idleDistance = 0;
+    std::int32_t drivenDistance = 0;
+    const RaceRunReport idle = defaultRace(false, kProofTicks, &idleDistance);
+    const RaceRunReport driven = defaultRace(true, kProofTicks, &drivenDistance);
+    ASSERT_EQ(idle.ticks, kProofTicks) << idle.text;
+    ASSERT_EQ(driven.ticks, kProofTicks) << driven.text;
+    EXPECT_NE(driven.replayHash, idle.replayHash);
+    EXPECT_GT(drivenDistance, idleDistance) << "the idle pads leave the car on the grid";
+}
+
+// Tick t of the scripted race: the first gamepad, the accelerator held,
+// the stick pulsed left and right now and then, the brake now and then.
+ControlState scriptedPad(std::uint64_t t) {
+    ControlState c = ControlState::neutral();
+    c.fields[38] = 1;
+    c.fields[4] = 0xFF;
+    const std::uint64_t phase = t % 180;
+    if (phase >= 60 && phase < 72) c.fields[6] = 0x50;
+    if (phase >= 120 && phase < 132) c.fields[6] = 0xB0;
+    if (t % 400 >= 390) c.fields[5] = 0xC0;
+    return c;
+}
+
+TEST_F(RaceProof, AScriptedPadRaceRecordedAndReadBackReplaysToTheSameHash) {
+    // Recorded as a live race is: the stage's own ticks, its recorder first.
+    RaceStage recorded(prepare(test::defaultDiscRaceSetUp(), false), false, nullptr, true);
+    std::uint64_t ticks = 0;
+    TickResult last;
+    for (; ticks < kProofTicks; ++ticks) {
+        last = recorded.tick(scriptedPad(ticks));
+        if (last.kind != 0) break;
+    }
+    ASSERT_TRUE(last.kind == 0 || last.kind == 3) << "tick " << ticks << ": " << last.text;
+    const std::uint64_t recordedHash = recorded.replayHash();
+    const auto file = recorded.recording();
+    ASSERT_TRUE(file.ok) << file.error;
+    recorded.close();
+    const std::uint64_t recordedAudio = recorded.mixer()->audioHash();
+
+    const std::filesystem::path path = dir_->path() / "scripted.vrpl";
+    ASSERT_TRUE(core::writeBytesAtomically(path.string(), file.value).ok);
+    auto setUp = loadPadDriverReplay(path.string(), 0, std::nullopt);
+    ASSERT_TRUE(setUp.ok) << setUp.error;
+    EXPECT_EQ(setUp.value.tickCount, ticks);
+
+    RaceStage played(prepare(std::move(setUp.value), false), false);
+    // Live controls are ignored while a file plays.
+    const RaceRunReport replay = runRaceToEnd(played, ticks, [](std::uint64_t) {
+        ControlState c = ControlState::neutral();
+        c.fields[38] = 1;
+        c.fields[5] = 0xFF;
+        return std::optional<ControlState>(c);
+    });
+    played.close();
+    std::printf("the scripted race played back: %s\n", describeRaceRun(replay).c_str());
+    EXPECT_EQ(replay.ticks, ticks) << replay.text;
+    EXPECT_EQ(replay.replayHash, recordedHash);
+    EXPECT_EQ(replay.audioHash, recordedAudio);
+}
+
 } // namespace
 } // namespace varnel::host
