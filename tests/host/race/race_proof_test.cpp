@@ -19,11 +19,13 @@
 namespace varnel::host {
 namespace {
 
-// The ticks the runs are held to: a whole race of three laps ends well
-// inside the cap.
+// The ticks a whole race is held to: a race of three laps ends well inside.
 constexpr std::uint64_t kTickCap = 20000;
-// The part of the race each run steps for now.
-constexpr std::uint64_t kProofTicks = 600;
+// The part of the race the runs below step: the flyover, the countdown, the
+// start and the first contacts in the pack.
+constexpr std::uint64_t kProofTicks = 3000;
+// Enough for the autopilot to have taken the car off the grid.
+constexpr std::uint64_t kStartTicks = 900;
 
 class RaceProof : public ::testing::Test {
 protected:
@@ -98,13 +100,29 @@ TEST_F(RaceProof, TheAutodrivenDefaultRaceRunsTwiceToTheSameHashes) {
     EXPECT_EQ(second.audioHash, first.audioHash);
 }
 
+// The whole race: the autodriven player's car finishes its three laps and
+// the race ends (kind 3, reason 1) inside the cap, twice to the same hashes.
+// Not yet run by default: the autopilot does not yet bring the player's car
+// round the synthetic disc's ring (run it with
+// --gtest_also_run_disabled_tests).
+TEST_F(RaceProof, DISABLED_TheAutodrivenDefaultRaceRunsToItsEndTwiceToTheSameHashes) {
+    const RaceRunReport first = defaultRace(true, kTickCap);
+    ASSERT_EQ(first.endKind, 3) << "the race did not end in " << first.ticks << " ticks: " << describeRaceRun(first);
+    EXPECT_EQ(first.endReason, 1) << "the players finished";
+    const RaceRunReport second = defaultRace(true, kTickCap);
+    EXPECT_EQ(second.ticks, first.ticks);
+    EXPECT_EQ(second.endKind, 3);
+    EXPECT_EQ(second.replayHash, first.replayHash);
+    EXPECT_EQ(second.audioHash, first.audioHash);
+}
+
 TEST_F(RaceProof, TheAutopilotDrivesThePlayersCar) {
     std::int32_t idleDistance = 0;
     std::int32_t drivenDistance = 0;
-    const RaceRunReport idle = defaultRace(false, kProofTicks, &idleDistance);
-    const RaceRunReport driven = defaultRace(true, kProofTicks, &drivenDistance);
-    ASSERT_EQ(idle.ticks, kProofTicks) << idle.text;
-    ASSERT_EQ(driven.ticks, kProofTicks) << driven.text;
+    const RaceRunReport idle = defaultRace(false, kStartTicks, &idleDistance);
+    const RaceRunReport driven = defaultRace(true, kStartTicks, &drivenDistance);
+    ASSERT_EQ(idle.ticks, kStartTicks) << idle.text;
+    ASSERT_EQ(driven.ticks, kStartTicks) << driven.text;
     EXPECT_NE(driven.replayHash, idle.replayHash);
     EXPECT_GT(drivenDistance, idleDistance) << "the idle pads leave the car on the grid";
 }
