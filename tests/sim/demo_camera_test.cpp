@@ -550,6 +550,27 @@ TEST_F(DemoTick, EveryFaultNamesWhatTheDemoCameraCouldNotUse) {
     EXPECT_EQ(faultText([&] { run({.scheme = 4, .present = 1}); }), "(no fault)");
 }
 
+TEST_F(DemoTick, AFaultLeavesTheStateAndTheViewsCameraAsTheyWere) {
+    // A tick in view 1 that asks for the next view (free view 2, with a cut)
+    // and then meets the wheel it cannot read: the tick writes nothing back.
+    run();
+    state.view = 1;
+    const std::vector<std::uint8_t> stateBefore(reinterpret_cast<const std::uint8_t*>(&state),
+                                                reinterpret_cast<const std::uint8_t*>(&state) + sizeof state);
+    const std::vector<std::uint8_t> cameraBefore(reinterpret_cast<const std::uint8_t*>(&camera),
+                                                 reinterpret_cast<const std::uint8_t*>(&camera) + sizeof camera);
+    EXPECT_EQ(faultText([&] { run({.nextView = 1, .scheme = 4, .present = 1}); }),
+              "demo camera: the free view 2 with the control scheme 4 reads a word (0x3683FE) the pad record does not "
+              "keep");
+    EXPECT_EQ(state.view, 1);
+    EXPECT_EQ(std::vector<std::uint8_t>(reinterpret_cast<const std::uint8_t*>(&state),
+                                        reinterpret_cast<const std::uint8_t*>(&state) + sizeof state),
+              stateBefore);
+    EXPECT_EQ(std::vector<std::uint8_t>(reinterpret_cast<const std::uint8_t*>(&camera),
+                                        reinterpret_cast<const std::uint8_t*>(&camera) + sizeof camera),
+              cameraBefore);
+}
+
 TEST_F(DemoTick, RecordViewsPlayTheirPickersShotAndFollowViewsPlaceOnTheCar) {
     // View 0: picker 1's entry of section 2 for car 1 at node 12 (0 to 31,
     // chained): the shot's place, its cut number, the node from the place.
