@@ -181,6 +181,43 @@ TEST(RaceRules, FinishingTheLapsEndsThePlayersRace) {
     EXPECT_EQ(race.state->hub[hub::bestLapNumber], 1u);
 }
 
+TEST(RaceRules, ASectorsSplitIsItsLapTimeLessTheSectorBeforeAndWraps) {
+    // Player 0's car (car word 681 = 0) has just passed sector 1 of lap 1:
+    // sector k = 3 x 1 - 3 + 1 = 1 of the pass table.
+    TestRace race = runningRace(0);
+    RaceState& s = *race.state;
+    CarRecord& car = s.cars[0];
+    car.driverPad = 0;
+    car.lapCount = 1;
+    car.lapWords = {1, 1};
+    s.hub[hub::rulesClock] = 500;
+    s.hub[hub::lapTable] = 9000;        // lap 1's converted time so far
+    s.hub[hub::sectorPassTimes] = 4000; // when it passed sector 0
+    RulesContext context{s,
+                         *race.data,
+                         race.events,
+                         TickFrame{s, *race.data, race.events, race.data->course, nullptr},
+                         makeLapContext(s, *race.data),
+                         RaceStepCalls{}};
+    EXPECT_EQ(sectorStep(context, car), 0);
+    EXPECT_EQ(s.hub[hub::sectorPassTimes + 1], 9000u);
+    EXPECT_EQ(s.hub[hub::splits + 1], 5000u);
+    // The first to pass: minus the rules' tick in the pass table.
+    EXPECT_EQ(static_cast<std::int32_t>(s.hub[hub::sectorPasses + 1]), -500);
+    EXPECT_EQ(s.hub[hub::sectorTimer], 360u);
+    // A time at the lowest word less a positive one wraps round.
+    s.hub[hub::lapTable] = 0x80000000u;
+    s.hub[hub::sectorPassTimes] = 1;
+    EXPECT_EQ(sectorStep(context, car), 0);
+    EXPECT_EQ(s.hub[hub::splits + 1], 0x7FFFFFFFu);
+    // A sector beyond the table, and a player the race has no tables for.
+    car.lapWords = {101, 0};
+    EXPECT_EQ(sectorStep(context, car), 2);
+    car.lapWords = {1, 1};
+    car.driverPad = 1;
+    EXPECT_EQ(sectorStep(context, car), 1);
+}
+
 TEST(RaceRules, RefusedCourseAndCounts) {
     TestRace race = runningRace(0);
     race.state->hub[hub::playerCount] = 3;
