@@ -322,6 +322,21 @@ TEST_F(FollowFixture, AChainedEntryStartsPlayingBeforeItsEndAndEases) {
     }
 }
 
+TEST_F(FollowFixture, AWrappingEntryHoldsTheNodesOnBothSidesOfTheRingsEnd) {
+    // Section 1's entry 1 runs from node 50 over the ring's end to node 10:
+    // picked once, it keeps holding the car at 5 and at 55 (the key counts
+    // N further on below the upper bound), and lets go at 11.
+    for (const auto& [node, holds] :
+         {std::pair{5, true}, std::pair{10, true}, std::pair{55, true}, std::pair{11, false}}) {
+        state = {};
+        state.picker2 = {.state = 1, .section = 1, .entry = 1};
+        cars[0] = carAt(node);
+        step();
+        EXPECT_EQ(state.picker2.changed == 0, holds) << node;
+        EXPECT_EQ(state.picker2.entry == 1, holds) << node;
+    }
+}
+
 TEST_F(FollowFixture, APickersChangeClearsItsViewsFollowBit) {
     state.followMask = 3;
     state.followTicks = 0;

@@ -218,6 +218,40 @@ TEST(RaceRules, ASectorsSplitIsItsLapTimeLessTheSectorBeforeAndWraps) {
     EXPECT_EQ(sectorStep(context, car), 1);
 }
 
+TEST(RaceRules, AComputerCarBehindAPlayerTimesItsGapAndMarksTheSector) {
+    // The player passed sector 0 of lap 1 first, at rules tick 400; a
+    // computer car now crosses the first check node (106 to 105) at tick 520.
+    TestRace race = runningRace(0);
+    RaceState& s = *race.state;
+    ASSERT_EQ(s.hub[hub::playerCount], 1u);
+    s.hub[hub::rulesClock] = 520;
+    s.hub[hub::sectorPasses + 0] = static_cast<std::uint32_t>(-400);
+    s.hub[hub::particleWord] = 77;
+    CarRecord& car = s.cars[2];
+    placeOnLap(s, 3, 1, 100, 106, 105);
+    RulesContext context{s,
+                         *race.data,
+                         race.events,
+                         TickFrame{s, *race.data, race.events, race.data->course, nullptr},
+                         makeLapContext(s, *race.data),
+                         RaceStepCalls{}};
+    EXPECT_EQ(computerLapStep(context, car), 0);
+    EXPECT_EQ(car.lapCountB, 1);
+    // Behind by 120 ticks: minus their converted time, with the rules'
+    // next random word's low bits.
+    const std::uint32_t draw = (77u * 1103515245u + 12345u) >> 16;
+    EXPECT_EQ(static_cast<std::int32_t>(s.hub[hub::aheadGap + 1]),
+              -lapTimeFromTicks(120, context.laps.lapTimeScale, draw));
+    EXPECT_EQ(s.hub[hub::gapTimer + 1], 360u);
+    // The sector is marked with the tick the latest car passed.
+    EXPECT_EQ(s.hub[hub::sectorPasses + 0], 520u);
+    // A car that stays on its node changes nothing.
+    s.hub[hub::aheadGap + 1] = 0;
+    placeOnLap(s, 3, 1, 100, 105, 105);
+    EXPECT_EQ(computerLapStep(context, car), 0);
+    EXPECT_EQ(s.hub[hub::aheadGap + 1], 0u);
+}
+
 TEST(RaceRules, RefusedCourseAndCounts) {
     TestRace race = runningRace(0);
     race.state->hub[hub::playerCount] = 3;
