@@ -104,7 +104,8 @@ Bytes ringCoursePack(std::uint32_t n, std::uint32_t group, bool rightWall, bool 
             setF32(s[1], slot, p.x + side * static_cast<float>(std::cos(angle)));
             set32(s[1], slot + 4, 0);
             setF32(s[1], slot + 8, p.z + side * static_cast<float>(std::sin(angle)));
-            setF32(s[1], slot + 12, static_cast<float>(angle));
+            setF32(s[1], slot + 12,
+                   static_cast<float>(std::remainder(angle + std::numbers::pi / 2.0, 2.0 * std::numbers::pi)));
         }
     }
     return course::assembleCoursePack(s);
