@@ -633,9 +633,13 @@ ViewPlacement freeView3(DemoCameraState& state, ViewCamera& camera, const ViewAr
 
 } // namespace
 
-void demoCamera(DemoCameraState& state, ViewCamera& camera, const ViewData& viewData, const RaceState& race,
+void demoCamera(DemoCameraState& demoState, ViewCamera& viewCamera, const ViewData& viewData, const RaceState& race,
                 const SimData& simData, const DemoCameraInput& input, std::uint32_t tickWord,
                 const DemoCameraCalls& calls) {
+    // The tick works on copies and writes both back at its end: a fault
+    // leaves the state and the view's camera as they were.
+    DemoCameraState state = demoState;
+    ViewCamera camera = viewCamera;
     // 1. A follow record for each car of the race's list.
     const auto count = static_cast<std::int32_t>(race.hub[hub::carCount]);
     if (count < 1 || count > 14) throw SimFault("demo camera: the race has no cars to follow");
@@ -707,6 +711,10 @@ void demoCamera(DemoCameraState& state, ViewCamera& camera, const ViewData& view
     } else {
         state.courseNode = f.node;
     }
+
+    // 8. The state and the view's camera written back.
+    demoState = state;
+    viewCamera = camera;
 }
 
 // ---- The race camera's routines ---------------------------------------------------

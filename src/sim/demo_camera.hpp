@@ -166,7 +166,8 @@ CoursePlaceResult coursePlace(const CourseRing& course, float scale, const Vec4&
 // The demo camera's tick: follows, picks, steers the free views and places
 // the view's camera. `tickWord` is the view's tick counter, which tells the
 // free views whether they ran on the tick before.
-// The demo tables and camera constants come from the view data.
+// The demo tables and camera constants come from the view data. A fault
+// leaves `state` and `camera` as they were.
 void demoCamera(DemoCameraState& state, ViewCamera& camera, const ViewData& viewData, const RaceState& race,
                 const SimData& simData, const DemoCameraInput& input, std::uint32_t tickWord,
                 const DemoCameraCalls& calls = raceCameraCalls());

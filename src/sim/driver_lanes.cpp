@@ -264,8 +264,11 @@ void catchUp(TickFrame& frame, std::uint32_t carReference) {
     const auto d = static_cast<std::int32_t>((std::int64_t{car.rankKey} - lead.rankKey) / 100);
     const std::int32_t s = car.catchUpState;
     std::int32_t next = s;
+    // The margin comes from the disc's line-up table: its negation wraps as
+    // the console's word does (the lowest word stays itself).
+    const auto behind = static_cast<std::int32_t>(0u - static_cast<std::uint32_t>(body.behindMargin));
     if (d < 0) {
-        if (d < -body.behindMargin)
+        if (d < behind)
             next = 0;
         else
             next = s == 2 ? 0 : s;

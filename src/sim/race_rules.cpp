@@ -209,7 +209,11 @@ std::int32_t sectorStep(RulesContext& context, CarRecord& car) {
     const std::int32_t g = word(s, hub::lapTable + lapSlot(s, p, lap));
     const std::size_t at = 3 * p + static_cast<std::size_t>(sector);
     setWord(s, hub::sectorPassTimes + at, g);
-    setWord(s, hub::splits + at, sector == 0 ? g : g - word(s, hub::sectorPassTimes + at - 1));
+    // The split's difference wraps as the console's word does.
+    setWord(s, hub::splits + at,
+            sector == 0
+                ? g
+                : static_cast<std::int32_t>(static_cast<std::uint32_t>(g) - s.hub[hub::sectorPassTimes + at - 1]));
     const std::int32_t mode = raceModeFromHub(s);
     const bool withinLaps = car.lapCount <= word(s, hub::lapThreshold);
     if (withinLaps && mode == 2) setWord(s, hub::gapTimer + 2 * p, kShowTicks);

@@ -332,7 +332,9 @@ void raceClockStep(RaceState& state) {
 }
 
 void armRaceStep(RaceState& state, ReplayRun* run) {
-    if (raceModeFromHub(state) == 8) return;
+    // Only the demo's word is asked for here; the cars' tick refuses a word
+    // that no writer produces.
+    if (state.hub[hub::modeWord] == 8) return;
     auto& words = state.hub;
     if (words[hub::phase] == 2) {
         if (run != nullptr) {

@@ -322,6 +322,21 @@ TEST_F(FollowFixture, AChainedEntryStartsPlayingBeforeItsEndAndEases) {
     }
 }
 
+TEST_F(FollowFixture, AWrappingEntryHoldsTheNodesOnBothSidesOfTheRingsEnd) {
+    // Section 1's entry 1 runs from node 50 over the ring's end to node 10:
+    // picked once, it keeps holding the car at 5 and at 55 (the key counts
+    // N further on below the upper bound), and lets go at 11.
+    for (const auto& [node, holds] :
+         {std::pair{5, true}, std::pair{10, true}, std::pair{55, true}, std::pair{11, false}}) {
+        state = {};
+        state.picker2 = {.state = 1, .section = 1, .entry = 1};
+        cars[0] = carAt(node);
+        step();
+        EXPECT_EQ(state.picker2.changed == 0, holds) << node;
+        EXPECT_EQ(state.picker2.entry == 1, holds) << node;
+    }
+}
+
 TEST_F(FollowFixture, APickersChangeClearsItsViewsFollowBit) {
     state.followMask = 3;
     state.followTicks = 0;
@@ -548,6 +563,27 @@ TEST_F(DemoTick, EveryFaultNamesWhatTheDemoCameraCouldNotUse) {
     EXPECT_EQ(faultText([&] { run({.scheme = 4, .present = 0}); }), "(no fault)");
     state.view = 0;
     EXPECT_EQ(faultText([&] { run({.scheme = 4, .present = 1}); }), "(no fault)");
+}
+
+TEST_F(DemoTick, AFaultLeavesTheStateAndTheViewsCameraAsTheyWere) {
+    // A tick in view 1 that asks for the next view (free view 2, with a cut)
+    // and then meets the wheel it cannot read: the tick writes nothing back.
+    run();
+    state.view = 1;
+    const std::vector<std::uint8_t> stateBefore(reinterpret_cast<const std::uint8_t*>(&state),
+                                                reinterpret_cast<const std::uint8_t*>(&state) + sizeof state);
+    const std::vector<std::uint8_t> cameraBefore(reinterpret_cast<const std::uint8_t*>(&camera),
+                                                 reinterpret_cast<const std::uint8_t*>(&camera) + sizeof camera);
+    EXPECT_EQ(faultText([&] { run({.nextView = 1, .scheme = 4, .present = 1}); }),
+              "demo camera: the free view 2 with the control scheme 4 reads a word (0x3683FE) the pad record does not "
+              "keep");
+    EXPECT_EQ(state.view, 1);
+    EXPECT_EQ(std::vector<std::uint8_t>(reinterpret_cast<const std::uint8_t*>(&state),
+                                        reinterpret_cast<const std::uint8_t*>(&state) + sizeof state),
+              stateBefore);
+    EXPECT_EQ(std::vector<std::uint8_t>(reinterpret_cast<const std::uint8_t*>(&camera),
+                                        reinterpret_cast<const std::uint8_t*>(&camera) + sizeof camera),
+              cameraBefore);
 }
 
 TEST_F(DemoTick, RecordViewsPlayTheirPickersShotAndFollowViewsPlaceOnTheCar) {

@@ -9,6 +9,7 @@
 #include <bit>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -282,6 +283,7 @@ TEST(CatchUp, RankKeyGapAgainstTheMargins) {
         std::int32_t before;
         std::int32_t laps, lapsB;
         std::int32_t after;
+        std::int32_t behindMargin = 1;
     } cases[] = {
         {"-199 divides to -1: within the margin, kept", 1, -199, 3, 1, 0, 0, 1},
         {"-200 divides to -2: beyond the margin", 1, -200, 3, 1, 0, 0, 0},
@@ -294,13 +296,16 @@ TEST(CatchUp, RankKeyGapAgainstTheMargins) {
         {"kind 13 near, laps done and second count 2", 1, 500, 13, 0, 3, 2, 0},
         {"kind 13 near, laps done, second count 1", 1, 500, 13, 0, 3, 1, 2},
         {"other modes leave it", 0, 1000, 3, 2, 0, 0, 2},
+        // A behind margin of the lowest word negates to itself: never beyond.
+        {"-200 against a margin of the lowest word: kept", 1, -200, 3, 1, 0, 0, 1,
+         std::numeric_limits<std::int32_t>::min()},
     };
     for (const Case& c : cases) {
         LaneRig rig;
         rig.state->hub[hub::modeWord] = static_cast<std::uint32_t>(c.mode);
         rig.body().carKind = c.kind;
         rig.body().aheadMargin = 8;
-        rig.body().behindMargin = 1;
+        rig.body().behindMargin = c.behindMargin;
         CarRecord& car = rig.car();
         car.rankKey = 50000 + c.keyDifference;
         car.catchUpState = c.before;

@@ -181,6 +181,77 @@ TEST(RaceRules, FinishingTheLapsEndsThePlayersRace) {
     EXPECT_EQ(race.state->hub[hub::bestLapNumber], 1u);
 }
 
+TEST(RaceRules, ASectorsSplitIsItsLapTimeLessTheSectorBeforeAndWraps) {
+    // Player 0's car (car word 681 = 0) has just passed sector 1 of lap 1:
+    // sector k = 3 x 1 - 3 + 1 = 1 of the pass table.
+    TestRace race = runningRace(0);
+    RaceState& s = *race.state;
+    CarRecord& car = s.cars[0];
+    car.driverPad = 0;
+    car.lapCount = 1;
+    car.lapWords = {1, 1};
+    s.hub[hub::rulesClock] = 500;
+    s.hub[hub::lapTable] = 9000;        // lap 1's converted time so far
+    s.hub[hub::sectorPassTimes] = 4000; // when it passed sector 0
+    RulesContext context{s,
+                         *race.data,
+                         race.events,
+                         TickFrame{s, *race.data, race.events, race.data->course, nullptr},
+                         makeLapContext(s, *race.data),
+                         RaceStepCalls{}};
+    EXPECT_EQ(sectorStep(context, car), 0);
+    EXPECT_EQ(s.hub[hub::sectorPassTimes + 1], 9000u);
+    EXPECT_EQ(s.hub[hub::splits + 1], 5000u);
+    // The first to pass: minus the rules' tick in the pass table.
+    EXPECT_EQ(static_cast<std::int32_t>(s.hub[hub::sectorPasses + 1]), -500);
+    EXPECT_EQ(s.hub[hub::sectorTimer], 360u);
+    // A time at the lowest word less a positive one wraps round.
+    s.hub[hub::lapTable] = 0x80000000u;
+    s.hub[hub::sectorPassTimes] = 1;
+    EXPECT_EQ(sectorStep(context, car), 0);
+    EXPECT_EQ(s.hub[hub::splits + 1], 0x7FFFFFFFu);
+    // A sector beyond the table, and a player the race has no tables for.
+    car.lapWords = {101, 0};
+    EXPECT_EQ(sectorStep(context, car), 2);
+    car.lapWords = {1, 1};
+    car.driverPad = 1;
+    EXPECT_EQ(sectorStep(context, car), 1);
+}
+
+TEST(RaceRules, AComputerCarBehindAPlayerTimesItsGapAndMarksTheSector) {
+    // The player passed sector 0 of lap 1 first, at rules tick 400; a
+    // computer car now crosses the first check node (106 to 105) at tick 520.
+    TestRace race = runningRace(0);
+    RaceState& s = *race.state;
+    ASSERT_EQ(s.hub[hub::playerCount], 1u);
+    s.hub[hub::rulesClock] = 520;
+    s.hub[hub::sectorPasses + 0] = static_cast<std::uint32_t>(-400);
+    s.hub[hub::particleWord] = 77;
+    CarRecord& car = s.cars[2];
+    placeOnLap(s, 3, 1, 100, 106, 105);
+    RulesContext context{s,
+                         *race.data,
+                         race.events,
+                         TickFrame{s, *race.data, race.events, race.data->course, nullptr},
+                         makeLapContext(s, *race.data),
+                         RaceStepCalls{}};
+    EXPECT_EQ(computerLapStep(context, car), 0);
+    EXPECT_EQ(car.lapCountB, 1);
+    // Behind by 120 ticks: minus their converted time, with the rules'
+    // next random word's low bits.
+    const std::uint32_t draw = (77u * 1103515245u + 12345u) >> 16;
+    EXPECT_EQ(static_cast<std::int32_t>(s.hub[hub::aheadGap + 1]),
+              -lapTimeFromTicks(120, context.laps.lapTimeScale, draw));
+    EXPECT_EQ(s.hub[hub::gapTimer + 1], 360u);
+    // The sector is marked with the tick the latest car passed.
+    EXPECT_EQ(s.hub[hub::sectorPasses + 0], 520u);
+    // A car that stays on its node changes nothing.
+    s.hub[hub::aheadGap + 1] = 0;
+    placeOnLap(s, 3, 1, 100, 105, 105);
+    EXPECT_EQ(computerLapStep(context, car), 0);
+    EXPECT_EQ(s.hub[hub::aheadGap + 1], 0u);
+}
+
 TEST(RaceRules, RefusedCourseAndCounts) {
     TestRace race = runningRace(0);
     race.state->hub[hub::playerCount] = 3;

@@ -351,6 +351,21 @@ TEST(RaceStep, ARaceThatHasLeftRefusesTheTick) {
     EXPECT_EQ(raceStateHash(*race.state), before);
 }
 
+TEST(RaceStep, AModeWordNoWriterProducesIsRefusedByTheCarsTickAfterTheArming) {
+    // The step only asks whether the mode word is the demo's 8: the finish
+    // stops the clock and the timer counts down before the cars' tick
+    // refuses the word.
+    TestRace race = raceIn(0, 4);
+    race.state->hub[hub::modeWord] = 7;
+    race.state->hub[hub::countdown] = 5;
+    race.state->hub[hub::tapeMode] = clockstate::counting;
+    EXPECT_EQ(faultOf([&] { step(race); }),
+              "the race's mode word is 7, which no writer of the hub's first word produces "
+              "(docs/research/q6-modes.md 2)");
+    EXPECT_EQ(race.state->hub[hub::countdown], 4u);
+    EXPECT_EQ(race.state->hub[hub::tapeMode], clockstate::stopped);
+}
+
 TEST(RaceStep, TheRaceStartsAtPhaseClock420AndRecordsTheStartBeforeTheCarsMove) {
     TestRace race = raceIn(0, 1);
     race.state->hub[hub::phaseTicks] = 418;

@@ -1,0 +1,80 @@
+// The synthetic disc's default race: every car leaves its grid slot along
+// the road, the player's under the autopilot and the computer cars under
+// their drivers.
+
+#include "core/clock.hpp"
+#include "host/race/session_inputs.hpp"
+#include "load/run_assembly.hpp"
+#include "sim/race_tick.hpp"
+#include "support/default_race_words.hpp"
+#include "support/process.hpp"
+#include "support/temp_dir.hpp"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <bit>
+#include <cmath>
+#include <numbers>
+
+namespace varnel::host {
+namespace {
+
+// The angle of (x, z) brought into -pi..pi.
+float wrapped(float angle) {
+    return static_cast<float>(std::remainder(static_cast<double>(angle), 2.0 * std::numbers::pi));
+}
+
+TEST(GridStartOnTheDisc, EveryCarLeavesTheGridAlongTheRoad) {
+    test::TempDir dir;
+    if (!test::writeDemoDisc(dir.path() / "disc")) GTEST_SKIP() << "run through ctest, which names the build folder";
+    RaceSetUp setUp = newRaceSetUp();
+    setUp.start = test::defaultRaceWords();
+    setUp.start.config.carCount = 14;
+    core::CounterClock clock;
+    auto race = load::assembleRace(dir.path() / "disc", setUp.start, 0, 2, clock,
+                                   load::AssembleOptions{false, false, true, {}});
+    ASSERT_TRUE(race.ok) << race.error;
+    auto models = load::carModelFacts(race.value.lineUp);
+    ASSERT_TRUE(models.ok) << models.error;
+    sim::SimData& data = *race.value.sim;
+    data.autopilot = 1; // the player's car drives itself from the start
+    const sim::RaceConfig config = sessionConfig(setUp, 0, HudChoice{}, data.sound, models.value, {});
+
+    auto state = sim::makeRaceState();
+    sim::Events events;
+    sim::setUpRace(*state, data, config, config.seed, events);
+    ASSERT_EQ(state->hub[sim::hub::reverse], 0u);
+    sim::RaceView view = sim::makeViewRecord(race.value.view, {});
+    const auto nodes = static_cast<std::int32_t>(data.course.nodeCount());
+    auto centre = [&](std::int32_t node) {
+        const auto& p = data.course.nodes[static_cast<std::size_t>((node % nodes + nodes) % nodes)].position;
+        return std::array<float, 2>{std::bit_cast<float>(p[0]), std::bit_cast<float>(p[2])};
+    };
+    // The first tick each car moves at 1 unit a second or more: the
+    // direction it moves in against the road's forward direction there (a
+    // forward race passes its nodes towards lower numbers).
+    std::array<bool, 14> seen{};
+    for (std::uint32_t tick = 0; tick < 1200; ++tick) {
+        events.clear();
+        sim::TickInput input{};
+        input.tickWord = tick;
+        ASSERT_NO_THROW(sim::tickRace(*state, data, race.value.view, view, config.controls, input, events))
+            << "tick " << tick;
+        for (std::size_t c = 0; c < 14; ++c) {
+            const sim::CarRecord& car = state->cars[c];
+            if (seen[c] || car.speed < 1.0f) continue;
+            seen[c] = true;
+            const auto from = centre(car.node);
+            const auto to = centre(car.node - 1);
+            const float road = std::atan2(to[1] - from[1], to[0] - from[0]);
+            const float moving = std::atan2(car.velocity[2], car.velocity[0]);
+            EXPECT_LT(std::fabs(wrapped(moving - road)), 0.5f)
+                << "car " << c + 1 << " at tick " << tick << ": moving " << moving << ", the road " << road;
+        }
+    }
+    for (std::size_t c = 0; c < 14; ++c) EXPECT_TRUE(seen[c]) << "car " << c + 1 << " never moved";
+}
+
+} // namespace
+} // namespace varnel::host
