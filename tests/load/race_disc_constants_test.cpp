@@ -37,7 +37,7 @@ TEST(DiscRace, ReadsTheSimulationsConstants) {
                 {c::driftTuning, 18},          {c::feedbackTuning, 3},   {c::acceleratorRiseTime, 6}};
     for (const Run& run : runs)
         for (std::size_t w = run.first; w < run.first + run.count; ++w) EXPECT_EQ(data.constants[w], made[w]) << w;
-    EXPECT_LT(data.constantF32(c::bodyConstants + 12), 0.0f); // gravity pulls down
+    EXPECT_GT(data.constantF32(c::bodyConstants + 12), 0.0f); // gravity pulls down: y points down
 }
 
 } // namespace

@@ -110,9 +110,15 @@ Bytes trailSection(const std::vector<TrailSpec>& trails) {
 }
 
 Bytes measuresBlock() {
-    const float words[28] = {0.8f,  -0.8f, 0.0f,  0.3f, -1.4f, 1.4f, 0.0f,  0.0f, // anchors, two unused words
-                             0.8f,  0.3f,  1.5f,  1.0f, -0.8f, 0.3f, 1.5f,  1.0f, // front corners
-                             0.8f,  0.3f,  -1.5f, 1.0f, -0.8f, 0.3f, -1.5f, 1.0f, // rear corners
+    // y points down, as the race's maths has it. Wheels 0 and 2 (and their
+    // corners) are on the car's left, at -x, so the ground's cross product
+    // over the wheels comes out up (-y). The wheel points' height (0) less
+    // the smaller probe word (0.2) puts each wheel's probe 0.2 above the
+    // ground on the grid: the suspension's rest length (0.45) less its
+    // static sag (0.25), so the cars start at rest on their springs.
+    const float words[28] = {-0.8f, 0.8f,  0.0f,  -0.3f, -1.4f, 1.4f, 0.0f,  0.0f, // anchors, two unused words
+                             -0.8f, 0.0f,  1.5f,  1.0f,  0.8f,  0.0f, 1.5f,  1.0f, // front corners
+                             -0.8f, 0.0f,  -1.5f, 1.0f,  0.8f,  0.0f, -1.5f, 1.0f, // rear corners
                              0.35f, 0.37f, 0.2f,  0.25f};
     Bytes out;
     for (float w : words) put32(out, std::bit_cast<std::uint32_t>(w));

@@ -119,6 +119,7 @@ assets::CoursePack ringPack(std::uint32_t nodes, std::uint32_t group) {
 Bytes specBytes(const SpecShape& shape) {
     Bytes out(276);
     for (std::uint32_t at = 0; at < 276; at += 4) set32(out, at, at | 0x5000000u);
+    set32(out, 4, shape.drive);
     setF32(out, 12, shape.weight);
     setF32(out, 16, shape.height);
     setF32(out, 20, shape.spring);
@@ -238,7 +239,7 @@ sim::RaceConstants ringRaceConstants() {
     const std::array<float, 15> engine{0.05f, 0.02f, 0.02f, 0.5f, 0.5f, 1.0f, 0.3f, 0.5f,
                                        0.5f,  0.02f, turn,  0.1f, turn, turn, turn};
     for (std::size_t i = 0; i < engine.size(); ++i) set(c::engineConstants + i, engine[i]);
-    const std::array<float, 5> gearbox{0.1f, 5.0f, 0.5f, turn, turn};
+    const std::array<float, 5> gearbox{0.1f, -1000.0f, 0.5f, turn, turn}; // up a gear at the mark, spinning or not
     for (std::size_t i = 0; i < gearbox.size(); ++i) set(c::gearboxConstants + i, gearbox[i]);
     set(c::acceleratorRiseTime, 0.5f);
     set(c::acceleratorCreepTime, 1.0f);
@@ -256,9 +257,13 @@ sim::RaceConstants ringRaceConstants() {
     const std::array<float, 8> computerTyres{1.5707964f, 3.1415927f, 0.15f, 1.0f, 1.0f, 0.8f, 1.0f, 0.1f};
     for (std::size_t i = 0; i < computerTyres.size(); ++i) set(c::computerTyreConstants + i, computerTyres[i]);
     // Bearings, slipstream, catch-up, drag, rolling, finish drag, gravity,
-    // wheel gravity, torque scale and the spin's damping.
-    const std::array<float, 17> body{3.1415927f, 6.2831855f, -3.1415927f, 0.3f,  0.0001f,  1.0f,   1.0f, 0.4f, 1.0f,
-                                     50.0f,      100.0f,     500.0f,      -9.8f, -2000.0f, 0.001f, 0.9f, 0.9f};
+    // wheel gravity (both positive: y points down), torque scale and the
+    // spin's damping.
+    // Rolling resistance is an acceleration: 0.2 at walking pace and above,
+    // 0.5 more per wheel on a rough surface, and 2.0 more per second after the
+    // finish.
+    const std::array<float, 17> body{3.1415927f, 6.2831855f, -3.1415927f, 0.3f, 0.0001f, 1.0f,   1.0f, 0.4f, 1.0f,
+                                     0.2f,       0.5f,       2.0f,        9.8f, 2000.0f, 0.001f, 0.9f, 0.9f};
     for (std::size_t i = 0; i < body.size(); ++i) set(c::bodyConstants + i, body[i]);
     for (std::size_t i = 0; i < 16; ++i) set(c::surfaceTable + i, 0.5f);
     set(c::autopilotOffsetScale, 1.0f);
@@ -281,7 +286,7 @@ sim::RaceConstants ringRaceConstants() {
     }
     set(motion + 13, -1.0f);
     set(motion + 14, 1.0f);
-    set(motion + 15, 2.0f);
+    set(motion + 15, 9.8f); // the load: gravity along the car's down, as the springs are rated for
     set(motion + 16, 0.5f);
     set(c::turnThreshold, 0.0001f);
     set(c::turnThresholdYaw, 0.0001f);
@@ -307,6 +312,16 @@ sim::RaceConstants ringRaceConstants() {
     set(c::lineScale, 1.0f / 16.0f);
     for (std::size_t i = 0; i < 4; ++i) set(c::boostTuning + i, 1.0f);
     set(c::computerSideLoad, 0.0f);
+    // The course headings: a car drives forward on the ring and faces the
+    // course within a quarter turn of its segment's heading (its yaw turned
+    // as the drivers' aim turns it).
+    const std::array<float, 7> headings{pi / 2.0f, kDriverHeadingOffset, pi, twoPi, -pi, twoPi, pi / 2.0f};
+    for (std::size_t i = 0; i < headings.size(); ++i) set(c::courseHeadingConstants + i, headings[i]);
+    // Car against car: corner and edge margins, the push past the edge, no
+    // side tolerance (a corner must cross an edge, so the push's divisor is
+    // never zero) and no overlap tolerance.
+    const std::array<float, 7> contact{0.05f, 0.05f, 0.02f, 0.0f, 0.0f, 0.0f, 0.0f};
+    for (std::size_t i = 0; i < contact.size(); ++i) set(c::contactConstants + i, contact[i]);
     set(c::gapReset, 0.0f);
     set(c::wanderWidth, 0.6f);
     set(c::effectDrawScale, 65536.0f);

@@ -36,6 +36,7 @@ assets::CoursePack ringPack(std::uint32_t nodes, std::uint32_t group);
 // ---- specifications and tables ---------------------------------------------------
 
 struct SpecShape {
+    std::uint32_t drive = 1;   // head word 0: the driven wheels (1 rear, 2 front, 3 all)
     float weight = 1200.0f;    // head word 2
     float height = 0.25f;      // head word 3
     float spring = 2.0f;       // head word 4
