@@ -33,10 +33,9 @@ TEST(PadData, TablesComeFromTheirFixedPlaces) {
     EXPECT_EQ(t.wheelUpper, (std::array<std::int32_t, 6>{10, 11, 12, 13, 14, 15}));
     EXPECT_EQ(t.wheelLower, (std::array<std::int32_t, 5>{16, 17, 18, 19, 0}));
     for (std::size_t k = 0; k < 4; ++k) {
-        ASSERT_EQ(t.vibrationPatterns[k].size(), k + 1) << k;
+        ASSERT_EQ(t.vibrationPatterns[k].size(), k + 2) << k;
         const auto level = static_cast<std::int8_t>(k + 1);
-        EXPECT_EQ(t.vibrationPatterns[k].front(),
-                  (VibrationStep{level, static_cast<std::int8_t>(-level), static_cast<std::int16_t>(k == 0 ? -1 : 5)}));
+        EXPECT_EQ(t.vibrationPatterns[k].front(), (VibrationStep{level, static_cast<std::int8_t>(-level), 5}));
         EXPECT_EQ(t.vibrationPatterns[k].back().ticks, -1);
     }
 }

@@ -166,7 +166,7 @@ TEST(RaceData, PadTablesFollowTheRaceData) {
     const auto tables = readPadTables(race.game->image);
     ASSERT_TRUE(tables.ok);
     EXPECT_EQ(loaded.value.simData->pad, tables.value);
-    EXPECT_EQ(loaded.value.simData->pad.vibrationPatterns[3].size(), 4u);
+    EXPECT_EQ(loaded.value.simData->pad.vibrationPatterns[3].size(), 5u);
 
     // A pattern address outside the executable: the cursor's text behind the
     // step's prefix.
