@@ -252,7 +252,8 @@ sim::RaceConstants ringRaceConstants() {
     const std::array<float, 18> drift{0.5f, 25.0f, 1.0f, 1.0f, 1.0f, 1.0f, 0.3f, 0.3f, 0.2f,
                                       0.2f, 3.0f,  2.5f, 2.5f, 0.6f, 1.2f, 0.2f, 0.5f, 8.0f};
     for (std::size_t i = 0; i < drift.size(); ++i) set(c::driftTuning + i, drift[i]);
-    const std::array<float, 7> tyres{1.5707964f, 3.1415927f, 3.1415927f, 1.0f, 0.8f, 0.1f, 1.2f};
+    // The players' tyres hold up to 12 m/s/s sideways, 8 sliding.
+    const std::array<float, 7> tyres{1.5707964f, 3.1415927f, 3.1415927f, 12.0f, 8.0f, 0.1f, 12.0f};
     for (std::size_t i = 0; i < tyres.size(); ++i) set(c::tyreConstants + i, tyres[i]);
     const std::array<float, 8> computerTyres{1.5707964f, 3.1415927f, 0.15f, 1.0f, 1.0f, 0.8f, 1.0f, 0.1f};
     for (std::size_t i = 0; i < computerTyres.size(); ++i) set(c::computerTyreConstants + i, computerTyres[i]);
@@ -412,6 +413,15 @@ void putRaceTables(SyntheticDisc& disc) {
             SpecShape shape;
             shape.weight = 1100.0f + 10.0f * static_cast<float>(c);
             shape.gears = 1 + (c + v) % 8;
+            // A player's tyres: the words a class record gives the line-up
+            // (model to number) are the handling's floats in a player's
+            // entry: cornering 1, grip up to 8 degrees of slip, 0.8 of it
+            // kept sliding, and the drift's assist share and turn.
+            shape.model = std::bit_cast<std::int32_t>(1.0f);
+            shape.bodyVariant = std::bit_cast<std::int32_t>(8.0f);
+            shape.partSet = std::bit_cast<std::int32_t>(0.8f);
+            shape.colour = std::bit_cast<std::int32_t>(0.5f);
+            shape.number = std::bit_cast<std::int32_t>(1.0f);
             disc.setEntry(list[4 + c] + v, playerSpecEntry(shape));
         }
     }
