@@ -23,6 +23,7 @@ PadTablesSpec defaultPadTables() {
     for (std::size_t w = 0; w < spec.wheelWords.size(); ++w) spec.wheelWords[w] = static_cast<std::int32_t>(10 + w);
     for (std::size_t k = 0; k < 4; ++k) {
         spec.patternAddresses[k] = 0x2E2700 + 0x20 * static_cast<std::uint32_t>(k);
+        // Pattern k: k + 1 steps, then its end (a negative tick count).
         for (std::size_t s = 0; s <= k + 1; ++s) {
             const auto level = static_cast<std::int8_t>(k + 1);
             const auto ticks = static_cast<std::int16_t>(s == k + 1 ? -1 : 5 * (s + 1));

@@ -19,11 +19,13 @@
 namespace varnel::host {
 namespace {
 
-// The ticks the runs are held to: a whole race of three laps ends well
-// inside the cap.
+// The ticks a whole race is held to: a race of three laps ends well inside.
 constexpr std::uint64_t kTickCap = 20000;
-// The part of the race each run steps for now.
-constexpr std::uint64_t kProofTicks = 600;
+// The part of the race the runs below step: the flyover, the countdown, the
+// start and the first contacts in the pack.
+constexpr std::uint64_t kProofTicks = 3000;
+// Enough for the autopilot to have taken the car off the grid.
+constexpr std::uint64_t kStartTicks = 900;
 
 class RaceProof : public ::testing::Test {
 protected:
@@ -84,6 +86,95 @@ TEST_F(RaceProof, AVolumeStepBeyondTheTableRefusesThePreparation) {
     const auto refused = test::prepareDiscRace(dir_->path() / "disc", std::move(setUp), true);
     ASSERT_FALSE(refused.ok);
     EXPECT_EQ(refused.error, "the options' volume setting of ramp 1 is 16, beyond the table of 16 steps");
+}
+
+TEST_F(RaceProof, TheAutodrivenDefaultRaceRunsTwiceToTheSameHashes) {
+    const RaceRunReport first = defaultRace(true, kProofTicks);
+    const RaceRunReport second = defaultRace(true, kProofTicks);
+    EXPECT_EQ(first.endKind, 0) << first.text;
+    EXPECT_EQ(first.ticks, kProofTicks);
+    ASSERT_TRUE(first.audioHash.has_value()) << "the race has its mixer";
+    EXPECT_EQ(second.ticks, first.ticks);
+    EXPECT_EQ(second.endKind, first.endKind);
+    EXPECT_EQ(second.replayHash, first.replayHash);
+    EXPECT_EQ(second.audioHash, first.audioHash);
+}
+
+// The whole race: the autodriven player's car finishes its three laps and
+// the race ends (kind 3, reason 1) inside the cap, twice to the same hashes.
+// Not yet run by default: the autopilot does not yet bring the player's car
+// round the synthetic disc's ring (run it with
+// --gtest_also_run_disabled_tests).
+TEST_F(RaceProof, DISABLED_TheAutodrivenDefaultRaceRunsToItsEndTwiceToTheSameHashes) {
+    const RaceRunReport first = defaultRace(true, kTickCap);
+    ASSERT_EQ(first.endKind, 3) << "the race did not end in " << first.ticks << " ticks: " << describeRaceRun(first);
+    EXPECT_EQ(first.endReason, 1) << "the players finished";
+    const RaceRunReport second = defaultRace(true, kTickCap);
+    EXPECT_EQ(second.ticks, first.ticks);
+    EXPECT_EQ(second.endKind, 3);
+    EXPECT_EQ(second.replayHash, first.replayHash);
+    EXPECT_EQ(second.audioHash, first.audioHash);
+}
+
+TEST_F(RaceProof, TheAutopilotDrivesThePlayersCar) {
+    std::int32_t idleDistance = 0;
+    std::int32_t drivenDistance = 0;
+    const RaceRunReport idle = defaultRace(false, kStartTicks, &idleDistance);
+    const RaceRunReport driven = defaultRace(true, kStartTicks, &drivenDistance);
+    ASSERT_EQ(idle.ticks, kStartTicks) << idle.text;
+    ASSERT_EQ(driven.ticks, kStartTicks) << driven.text;
+    EXPECT_NE(driven.replayHash, idle.replayHash);
+    EXPECT_GT(drivenDistance, idleDistance) << "the idle pads leave the car on the grid";
+}
+
+// Tick t of the scripted race: the first gamepad, the accelerator held,
+// the stick pulsed left and right now and then, the brake now and then.
+ControlState scriptedPad(std::uint64_t t) {
+    ControlState c = ControlState::neutral();
+    c.fields[38] = 1;
+    c.fields[4] = 0xFF;
+    const std::uint64_t phase = t % 180;
+    if (phase >= 60 && phase < 72) c.fields[6] = 0x50;
+    if (phase >= 120 && phase < 132) c.fields[6] = 0xB0;
+    if (t % 400 >= 390) c.fields[5] = 0xC0;
+    return c;
+}
+
+TEST_F(RaceProof, AScriptedPadRaceRecordedAndReadBackReplaysToTheSameHash) {
+    // Recorded as a live race is: the stage's own ticks, its recorder first.
+    RaceStage recorded(prepare(test::defaultDiscRaceSetUp(), false), false, nullptr, true);
+    std::uint64_t ticks = 0;
+    TickResult last;
+    for (; ticks < kProofTicks; ++ticks) {
+        last = recorded.tick(scriptedPad(ticks));
+        if (last.kind != 0) break;
+    }
+    ASSERT_TRUE(last.kind == 0 || last.kind == 3) << "tick " << ticks << ": " << last.text;
+    const std::uint64_t recordedHash = recorded.replayHash();
+    const auto file = recorded.recording();
+    ASSERT_TRUE(file.ok) << file.error;
+    recorded.close();
+    const std::uint64_t recordedAudio = recorded.mixer()->audioHash();
+
+    const std::filesystem::path path = dir_->path() / "scripted.vrpl";
+    ASSERT_TRUE(core::writeBytesAtomically(path.string(), file.value).ok);
+    auto setUp = loadPadDriverReplay(path.string(), 0, std::nullopt);
+    ASSERT_TRUE(setUp.ok) << setUp.error;
+    EXPECT_EQ(setUp.value.tickCount, ticks);
+
+    RaceStage played(prepare(std::move(setUp.value), false), false);
+    // Live controls are ignored while a file plays.
+    const RaceRunReport replay = runRaceToEnd(played, ticks, [](std::uint64_t) {
+        ControlState c = ControlState::neutral();
+        c.fields[38] = 1;
+        c.fields[5] = 0xFF;
+        return std::optional<ControlState>(c);
+    });
+    played.close();
+    std::printf("the scripted race played back: %s\n", describeRaceRun(replay).c_str());
+    EXPECT_EQ(replay.ticks, ticks) << replay.text;
+    EXPECT_EQ(replay.replayHash, recordedHash);
+    EXPECT_EQ(replay.audioHash, recordedAudio);
 }
 
 } // namespace
