@@ -5,6 +5,8 @@
 #   tools/build.sh fuzz      the libFuzzer targets with clang-16 (build/fuzz)
 #   tools/build.sh tsan      the tests that run two threads under ThreadSanitizer
 #                            (build/tsan), then runs them (the ctest label `threads`)
+#   tools/build.sh clang     the optimised program and tools with clang-16 (build/clang),
+#                            to check that both compilers give the same race
 # Extra arguments go to ninja (targets).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -20,9 +22,11 @@ case "$kind" in
   test)    args=(-DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DVARNEL_SANITIZE=ON -DVARNEL_TESTS=ON -DVARNEL_BENCH=OFF) ;;
   fuzz)    args=(-DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang-16 -DCMAKE_CXX_COMPILER=clang++-16
                  -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DVARNEL_SANITIZE=ON -DVARNEL_TESTS=OFF -DVARNEL_BENCH=OFF -DVARNEL_FUZZ=ON) ;;
+  clang)   args=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang-16 -DCMAKE_CXX_COMPILER=clang++-16
+                 -DVARNEL_SANITIZE=OFF -DVARNEL_TESTS=OFF -DVARNEL_BENCH=OFF) ;;
   tsan)    args=(-DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DVARNEL_SANITIZE=OFF -DVARNEL_TSAN=ON
                  -DVARNEL_TESTS=ON -DVARNEL_BENCH=OFF) ;;
-  *) echo "usage: tools/build.sh release|test|fuzz|tsan [ninja targets]" >&2; exit 2 ;;
+  *) echo "usage: tools/build.sh release|test|fuzz|tsan|clang [ninja targets]" >&2; exit 2 ;;
 esac
 dir="$top/build/$kind"
 # Configure every time: new area folders are found only at configure time.

@@ -5,7 +5,9 @@
 # then start the program with the CHD as its lone argument, as when an image
 # is dropped on it: the first start checks the image and unpacks it into the
 # folder "disc" in the player's files (here the program's own folder,
-# build/release). A later run finds the disc set up already.
+# build/release). A later run finds the disc set up already. Last, the
+# default race is assembled from the disc's folder and run headless to its
+# end, the autopilot driving the player's car.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/tools/build.sh" release
@@ -18,8 +20,6 @@ echo "== the synthetic disc"
 "$bin/mkdisc" "$top/tools/demo/disc.txt" --chd "$work/corvessa-synthetic.chd"
 echo "-- as a folder:"
 "$bin/varnel-inspect" "$work/folder"
-echo "-- the default race assembled from the folder:"
-"$bin/varnel-inspect" "$work/folder" --race
 echo "-- as a CHD image:"
 "$bin/varnel-inspect" "$work/corvessa-synthetic.chd"
 
@@ -28,3 +28,6 @@ echo "== varnel corvessa-synthetic.chd"
 status=0
 VARNEL_NO_UPDATE_CHECK=1 "$bin/varnel" "$work/corvessa-synthetic.chd" || status=$?
 echo "== varnel exited with $status"
+
+echo "== the default race from the disc's folder, run to its end"
+"$bin/varnel-inspect" "$work/folder" --race

@@ -281,13 +281,14 @@ void Mixer::apply(const MixStreamPair& c) {
 
 bool Mixer::refill(StreamPlayer& player) {
     if (player.failed || !player.feed) return false;
-    const auto blocks = player.feed->block(16);
-    if (!blocks.ok) {
+    DecodedBlocks& blocks = refillBlocks_[static_cast<std::size_t>(&player - players_.data())];
+    const auto decoded = player.feed->blockInto(16, blocks);
+    if (!decoded.ok) {
         count(kStreamFailed);
         player.failed = 1;
         return false;
     }
-    const auto& pcm = blocks.value.pcm;
+    const auto& pcm = blocks.pcm;
     const std::uint32_t second = player.mono ? player.firstChannel : player.firstChannel + 1;
     if (pcm.empty() || pcm[0].empty() || second >= pcm.size()) {
         player.failed = 1;

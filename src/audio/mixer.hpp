@@ -213,6 +213,8 @@ private:
     std::array<StreamPlayer, kMixerStreams> players_{};
     const std::vector<ReverbMode>* reverbModes_;
     std::array<ReverbUnit, 2> units_;
+    // Each stream slot's last refill, kept so that its refills reuse the buffers.
+    std::array<DecodedBlocks, kMixerStreams> refillBlocks_;
     std::int32_t masterLeft_ = 16383;
     std::int32_t masterRight_ = 16383;
     std::array<Filter, 2> filters_{};

@@ -39,6 +39,10 @@ public:
     virtual std::uint32_t channelCount() const = 0;
     // The next `count` blocks of every channel; fewer near the end, none at it.
     virtual core::Outcome<DecodedBlocks> block(std::uint32_t count) = 0;
+    // The same blocks written over `out`, whose buffers are used again: a
+    // feed that decodes into them allocates nothing once they have grown to
+    // a refill's size. `out` is unspecified after a failure.
+    virtual core::Outcome<core::Done> blockInto(std::uint32_t count, DecodedBlocks& out);
 };
 
 class StreamSource {

@@ -23,12 +23,19 @@ StreamedEntryFeed::StreamedEntryFeed(std::shared_ptr<StreamEntryReader> reader, 
       layout_(std::move(layout)) {}
 
 core::Outcome<DecodedBlocks> StreamedEntryFeed::block(std::uint32_t count) {
+    DecodedBlocks out;
+    auto decoded = blockInto(count, out);
+    if (!decoded.ok) return core::Outcome<DecodedBlocks>::passOn(decoded);
+    return out;
+}
+
+core::Outcome<core::Done> StreamedEntryFeed::blockInto(std::uint32_t count, DecodedBlocks& out) {
     const auto [first, end] = layout_.rowsFor(count);
     if (first != end && (first < windowOffset_ || end > windowOffset_ + window_.size())) {
         auto loaded = loadWindow(first, end);
-        if (!loaded.ok) return core::Outcome<DecodedBlocks>::passOn(loaded);
+        if (!loaded.ok) return loaded;
     }
-    return layout_.decode(count, window_, windowOffset_);
+    return layout_.decodeInto(count, window_, windowOffset_, out);
 }
 
 core::Outcome<core::Done> StreamedEntryFeed::loadWindow(std::uint64_t first, std::uint64_t end) {

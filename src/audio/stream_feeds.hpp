@@ -30,6 +30,7 @@ public:
 
     std::uint32_t channelCount() const override { return static_cast<std::uint32_t>(layout_.states.size()); }
     core::Outcome<DecodedBlocks> block(std::uint32_t count) override;
+    core::Outcome<core::Done> blockInto(std::uint32_t count, DecodedBlocks& out) override;
 
     std::uint64_t entrySize() const { return entrySize_; }
     // The bytes of the entry the window holds now: its first offset and length.

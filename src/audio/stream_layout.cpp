@@ -38,7 +38,15 @@ std::pair<std::uint64_t, std::uint64_t> StreamLayout::rowsFor(std::uint64_t coun
 
 core::Outcome<DecodedBlocks> StreamLayout::decode(std::uint64_t count, std::span<const std::uint8_t> window,
                                                   std::uint64_t offset) {
-    using Result = core::Outcome<DecodedBlocks>;
+    DecodedBlocks out;
+    auto decoded = decodeInto(count, window, offset, out);
+    if (!decoded.ok) return core::Outcome<DecodedBlocks>::passOn(decoded);
+    return out;
+}
+
+core::Outcome<core::Done> StreamLayout::decodeInto(std::uint64_t count, std::span<const std::uint8_t> window,
+                                                   std::uint64_t offset, DecodedBlocks& out) {
+    using Result = core::Outcome<core::Done>;
     if (refused) return Result::failure("an earlier block of the stream was refused");
     const std::uint64_t n = std::min(count, blockCount - position);
     const std::uint64_t windowEnd = offset + window.size();
@@ -51,7 +59,6 @@ core::Outcome<DecodedBlocks> StreamLayout::decode(std::uint64_t count, std::span
                                  static_cast<unsigned long long>(offset), static_cast<unsigned long long>(windowEnd)));
         }
     }
-    DecodedBlocks out;
     out.pcm.resize(states.size());
     out.flags.resize(states.size());
     for (std::uint64_t i = 0; i < states.size(); ++i) {
@@ -76,7 +83,7 @@ core::Outcome<DecodedBlocks> StreamLayout::decode(std::uint64_t count, std::span
         }
     }
     position += n;
-    return out;
+    return core::Done{};
 }
 
 std::unique_ptr<DecodedStreamFeed> DecodedStreamFeed::make(std::shared_ptr<const std::vector<std::uint8_t>> clip,
@@ -88,6 +95,17 @@ std::unique_ptr<DecodedStreamFeed> DecodedStreamFeed::make(std::shared_ptr<const
 
 core::Outcome<DecodedBlocks> DecodedStreamFeed::block(std::uint32_t count) {
     return layout_.decode(count, *layout_.bytes, 0);
+}
+
+core::Outcome<core::Done> DecodedStreamFeed::blockInto(std::uint32_t count, DecodedBlocks& out) {
+    return layout_.decodeInto(count, *layout_.bytes, 0, out);
+}
+
+core::Outcome<core::Done> StreamFeed::blockInto(std::uint32_t count, DecodedBlocks& out) {
+    auto blocks = block(count);
+    if (!blocks.ok) return core::Outcome<core::Done>::passOn(blocks);
+    out = std::move(blocks.value);
+    return core::Done{};
 }
 
 } // namespace varnel::audio

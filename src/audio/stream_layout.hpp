@@ -39,6 +39,9 @@ struct StreamLayout {
     // stream's bytes that begins at `offset`.
     core::Outcome<DecodedBlocks> decode(std::uint64_t count, std::span<const std::uint8_t> window,
                                         std::uint64_t offset);
+    // The same, written over `out` (its buffers used again).
+    core::Outcome<core::Done> decodeInto(std::uint64_t count, std::span<const std::uint8_t> window,
+                                         std::uint64_t offset, DecodedBlocks& out);
 };
 
 core::Outcome<StreamLayout> makeStreamLayout(std::uint64_t size, std::uint32_t channels);
@@ -55,6 +58,7 @@ public:
 
     std::uint32_t channelCount() const override { return static_cast<std::uint32_t>(layout_.states.size()); }
     core::Outcome<DecodedBlocks> block(std::uint32_t count) override;
+    core::Outcome<core::Done> blockInto(std::uint32_t count, DecodedBlocks& out) override;
 
 private:
     explicit DecodedStreamFeed(StreamLayout layout) : layout_(std::move(layout)) {}

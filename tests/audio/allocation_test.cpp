@@ -147,5 +147,31 @@ TEST(Allocations, AStreamAllocatesOnlyInItsRefills) {
     EXPECT_EQ(total, counting.refillAllocations);
 }
 
+// The feeds of this program decode each refill over the slot's last one, so
+// a playing stream allocates nothing once warmed up, also with a second
+// stream of another channel count beside it.
+TEST(Allocations, AStreamsRefillsReuseTheirBuffers) {
+    MixerStreams streams;
+    const auto rows = [](std::uint32_t channels) {
+        return test::streamRows(channels, 64, [](std::uint32_t c, std::uint32_t b) {
+            return test::adpcmFill(c % 4, 8, 0, static_cast<int>((b + c) % 8) - 4);
+        });
+    };
+    streams.addClip(kClipStreamBase, rows(4));
+    streams.addClip(kClipStreamBase + 1, rows(2));
+    Mixer m(nullptr, &streams, nullptr);
+    const std::vector<MixerCommand> start = {
+        MixStreamStart{0, kClipStreamBase, 4, 1, RawStep{3763}, 9000, 9000, 1},
+        MixStreamStart{1, kClipStreamBase + 1, 2, 0, RawStep{4096}, 9000, 9000, 1}};
+    m.render(start, 800);
+    m.render({}, 800);
+    const std::uint64_t total = allocationsOf([&] {
+        for (int i = 0; i < 20; ++i) m.render({}, 800);
+    });
+    EXPECT_EQ(m.streamStatus()[0].state, 1);
+    EXPECT_EQ(m.streamStatus()[1].state, 1);
+    EXPECT_EQ(total, 0u);
+}
+
 } // namespace
 } // namespace varnel::audio

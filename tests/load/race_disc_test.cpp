@@ -85,7 +85,7 @@ TEST_F(RaceDisc, BothRacesLoadTheSameTwice) {
         EXPECT_EQ(data.autopilot, 0);
         EXPECT_EQ(std::bit_cast<float>(data.constants[sim::constants::timeStep]), 1.0f / 60.0f);
         for (const auto& pattern : data.pad.vibrationPatterns) {
-            ASSERT_FALSE(pattern.empty());
+            ASSERT_GE(pattern.size(), 2u) << "a running pattern's step needs a step after it";
             EXPECT_LT(pattern.back().ticks, 0);
         }
     }

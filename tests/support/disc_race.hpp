@@ -1,30 +1,12 @@
 #pragma once
-// A race of an unpacked synthetic disc (the folder mkdisc writes) made ready
-// to step without a window, as a command-line race load makes it: the
-// set-up of a race of kind 0, its HUD, the race assembled with the cars'
-// sound and the sound samples, the autopilot byte when asked (--autodrive),
-// the volume steps checked and stored, the session set up, and the mixer
-// over the race's samples. There is no scene drawer.
+// The disc race's set-up and preparation, which the inspection tool shares
+// with the tests: see host/race/disc_race.hpp.
 
-#include "core/outcome.hpp"
-#include "host/race/race_set_up.hpp"
-#include "host/race/race_stage.hpp"
-
-#include <filesystem>
+#include "host/race/disc_race.hpp"
 
 namespace varnel::test {
 
-// The default race as a run without a replay sets it up: the designed
-// default race's words (mode 0, group 2, 14 cars of which 13 the
-// computer's, three laps) and the default controllers.
-host::RaceSetUp defaultDiscRaceSetUp();
-
-// The race of `setUp` from the disc folder, ready for a race stage; a
-// set-up that holds a replay plays it. `autopilot` sets the race data's
-// autopilot byte, as --autodrive does.
-// Failures: the HUD's, the assembly's, the volume steps' and the session's
-// texts as the load gives them.
-core::Outcome<host::PreparedRace> prepareDiscRace(const std::filesystem::path& disc, host::RaceSetUp setUp,
-                                                  bool autopilot);
+using host::defaultDiscRaceSetUp;
+using host::prepareDiscRace;
 
 } // namespace varnel::test

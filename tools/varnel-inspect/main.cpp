@@ -1,17 +1,23 @@
 // varnel-inspect: opens the game from a disc (a folder of its files or a
 // CHD image) and prints what it found: the release, the archive's entries,
 // and for a few entries their sizes and the FNV-1a 64 of their unpacked bytes;
-// with --race, the default race assembled from the disc and its nine load
-// times.
+// with --race, the default race assembled from the disc, its nine load
+// times, and the race run headless to its end.
 //
 //   varnel-inspect DISC [ENTRY...]
-//   varnel-inspect DISC --race [THREADS]
+//   varnel-inspect DISC --race [THREADS] [--ticks N]
 //
 // Without entry numbers the first three entries that hold data are shown.
 // The default race is the synthetic disc's: mode 0, course group 2, sub 0,
-// difficulty 1, one player (class 0, variant 0) and 13 computer cars; it is
-// assembled as a race load does (the cars' sound and the sound samples, no
-// screens) with THREADS reader threads (8 when not given).
+// difficulty 1, three laps, one player (class 0, variant 0) and 13 computer
+// cars; it is assembled as a race load does (the cars' sound and the sound
+// samples, no screens) with THREADS reader threads (8 when not given). The
+// race then runs with the autopilot driving the player's car (as --autodrive
+// has it), each tick stepped and its sound mixed, until it ends, or for N
+// ticks at most with --ticks. It prints the ticks run, how the race ended,
+// the replay hash, the audio hash and the time per tick. A race that stops
+// on a fault, or that has not ended after 216,000 ticks (an hour) without
+// --ticks, fails.
 
 #include "assets/game/archive.hpp"
 #include "assets/game/executable.hpp"
@@ -20,10 +26,15 @@
 #include "core/clock.hpp"
 #include "core/hash.hpp"
 #include "core/number_text.hpp"
+#include "host/race/disc_race.hpp"
+#include "host/race/race_run.hpp"
+#include "host/race/race_stage.hpp"
 #include "load/run_assembly.hpp"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,35 +42,78 @@ namespace {
 
 using namespace varnel;
 
+constexpr const char* kUsage =
+    "usage: varnel-inspect DISC [ENTRY...]\n       varnel-inspect DISC --race [THREADS] [--ticks N]\n";
+
+// A decimal whole number from `low` to `high`, the whole text.
+bool wholeNumber(const char* text, long low, long high, long& value) {
+    char* end = nullptr;
+    errno = 0;
+    value = std::strtol(text, &end, 10);
+    return end != text && *end == '\0' && errno == 0 && value >= low && value <= high;
+}
+
 int fail(const std::string& text) {
     std::fprintf(stderr, "varnel-inspect: %s\n", text.c_str());
     return 2;
 }
 
-// The default race's words: see the head of the file.
-host::RaceStart defaultRace() {
-    host::RaceStart words;
-    words.selection.difficulty = 1;
-    words.selection.group = 2;
-    words.selection.carCount = 14;
-    words.selection.playerCount = 1;
-    words.selection.computerCars = 13;
-    return words;
+// The ticks a race without --ticks may run before it counts as one that
+// does not end: an hour.
+constexpr std::uint64_t kRaceTickCap = 216000;
+
+// What the race stage's end reasons stand for.
+const char* endMeaning(int reason) {
+    switch (reason) {
+        case 1:
+            return "the players finished their laps";
+        case 2:
+            return "the time ran out (or the time-attack rule ended it)";
+        case 3:
+            return "the pause's quit choice";
+        case 4:
+            return "the pause's restart choice";
+        default:
+            return "a reason the stage does not know";
+    }
 }
 
-int printRaceLoad(const char* disc, int threads) {
+int runDefaultRace(const char* disc, int threads, std::optional<std::uint64_t> tickLimit) {
     host::SteadyClock clock;
-    auto race =
-        load::assembleRace(disc, defaultRace(), 0, threads, clock, load::AssembleOptions{false, true, true, {}});
-    if (!race.ok) return fail(race.error);
-    const host::LoadTimes& t = race.value.times;
+    auto prepared = host::prepareDiscRace(disc, host::defaultDiscRaceSetUp(), true, threads, clock);
+    if (!prepared.ok) return fail(prepared.error);
+    const host::LoadTimes& t = prepared.value.loadTimes;
     const auto ms = [](std::int64_t nanoseconds) { return static_cast<double>(nanoseconds) / 1e6; };
-    std::printf("the default race, %d reader threads: %zu cars\n", threads, race.value.course.cars.cars.size());
+    std::printf("the default race, %d reader threads: %d cars\n", threads, prepared.value.session->config().carCount);
     std::printf("  open %.3f ms\n  race data %.3f ms\n  view data %.3f ms\n  render assets %.3f ms\n"
                 "  HUD art %.3f ms\n  sound tables %.3f ms\n  sound assets %.3f ms\n  screens %.3f ms\n"
                 "  whole assembly %.3f ms\n",
                 ms(t.open), ms(t.raceData), ms(t.viewData), ms(t.renderAssets), ms(t.hudArt), ms(t.soundTables),
                 ms(t.soundAssets), ms(t.screens), ms(t.wholeAssembly));
+
+    host::RaceStage stage(std::move(prepared.value), false);
+    const std::uint64_t cap = tickLimit.value_or(kRaceTickCap);
+    const std::int64_t start = clock.now();
+    const host::RaceRunReport run = host::runRaceToEnd(stage, cap);
+    const std::int64_t elapsed = clock.now() - start;
+    stage.close();
+
+    std::printf("the race, the autopilot driving the player's car:\n  ticks run %llu\n",
+                static_cast<unsigned long long>(run.ticks));
+    if (run.endKind == 3)
+        std::printf("  end: kind 3, reason %d: %s\n", run.endReason, endMeaning(run.endReason));
+    else if (run.endKind == 0)
+        std::printf("  end: none after %llu ticks\n", static_cast<unsigned long long>(run.ticks));
+    else
+        std::printf("  end: kind %d, %s at tick %llu: %s\n", run.endKind, run.endKind == 1 ? "stopped" : "refused",
+                    static_cast<unsigned long long>(run.ticks), run.text.c_str());
+    std::printf("  replay hash %s\n  audio hash %s\n", core::hex16(run.replayHash).c_str(),
+                run.audioHash ? core::hex16(*run.audioHash).c_str() : "none (no sound)");
+    std::printf("  time per tick %.3f ms\n", run.ticks == 0 ? 0.0 : ms(elapsed) / static_cast<double>(run.ticks));
+    if (run.endKind == 1 || run.endKind == 2)
+        return fail("the race stopped at tick " + std::to_string(run.ticks) + ": " + run.text);
+    if (run.endKind == 0 && !tickLimit)
+        return fail("the race did not end within " + std::to_string(kRaceTickCap) + " ticks");
     return 0;
 }
 
@@ -67,13 +121,29 @@ int printRaceLoad(const char* disc, int threads) {
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: varnel-inspect DISC [ENTRY...]\n       varnel-inspect DISC --race [THREADS]\n");
+        std::fprintf(stderr, "%s", kUsage);
         return 2;
     }
     if (argc >= 3 && std::string(argv[2]) == "--race") {
-        const long threads = argc >= 4 ? std::strtol(argv[3], nullptr, 10) : 8;
-        if (threads < 1 || threads > 64) return fail("the reader thread count must be 1 to 64");
-        return printRaceLoad(argv[1], static_cast<int>(threads));
+        long threads = 8;
+        std::optional<std::uint64_t> ticks;
+        int i = 3;
+        if (i < argc && std::string(argv[i]) != "--ticks") {
+            if (!wholeNumber(argv[i], 1, 64, threads)) return fail("the reader thread count must be 1 to 64");
+            ++i;
+        }
+        if (i < argc && std::string(argv[i]) == "--ticks") {
+            long count = 0;
+            if (i + 1 >= argc || !wholeNumber(argv[i + 1], 1, 100000000, count))
+                return fail("--ticks takes a tick count of 1 to 100000000");
+            ticks = static_cast<std::uint64_t>(count);
+            i += 2;
+        }
+        if (i < argc) {
+            std::fprintf(stderr, "%s", kUsage);
+            return 2;
+        }
+        return runDefaultRace(argv[1], static_cast<int>(threads), ticks);
     }
     auto opened = assets::openGame(argv[1], {});
     if (!opened.ok) return fail(opened.error);

@@ -2,16 +2,36 @@
 // frame facts, both tick hashes folded), beside an FNV-1a 64 pass over the
 // 172,460 bytes of a race state in the same run. The goal is a tick of at
 // most twice the pass. Also counts allocations per tick after warm-up.
+// discRaceTick steps the synthetic disc's default race as the main job runs
+// it (14 cars, the autopilot driving the player's car) with its mixer, and
+// times the tick hashes' part of the tick on the same race (discRaceHashes).
+// wholeRaceTick steps the same race part by part, as the session and the
+// stage step it, each part timed: the simulation's tick, the frame facts,
+// the sound's mixing and both tick hashes; it checks first that its parts
+// give the stage's replay hash.
 
 #include "core/hash.hpp"
+#include "core/number_text.hpp"
 #include "counting_allocator.hpp"
+#include "host/race/disc_race.hpp"
+#include "host/race/pad_words.hpp"
 #include "host/race/race_setups.hpp"
 #include "host/race/race_stage.hpp"
+#include "host/race/session_inputs.hpp"
+#include "load/race_preparation.hpp"
+#include "load/run_assembly.hpp"
+#include "sim/draw_frames_build.hpp"
+#include "sim/race_tick.hpp"
+#include "sim/view_snapshot.hpp"
+#include "support/process.hpp"
 #include "support/sim_builders.hpp"
+#include "support/temp_dir.hpp"
 
 #include <benchmark/benchmark.h>
 
+#include <memory>
 #include <stdexcept>
+#include <string>
 
 namespace {
 
@@ -47,6 +67,148 @@ void raceTick(benchmark::State& state) {
     stage.close();
 }
 BENCHMARK(raceTick);
+
+// The disc's default race, stepped past its intro into the racing.
+constexpr std::uint64_t kDiscWarmUpTicks = 1200;
+
+struct DiscRace {
+    test::TempDir dir;
+    std::unique_ptr<host::RaceStage> stage;
+    std::uint64_t hash = core::kFnv1a64Basis;
+    std::uint64_t tick = 0;
+
+    DiscRace() {
+        test::runProgram({VARNEL_MKDISC, VARNEL_DISC_DESCRIPTION, (dir / "disc").string()});
+        auto race = host::prepareDiscRace(dir / "disc", host::defaultDiscRaceSetUp(), true);
+        if (!race.ok) throw std::runtime_error(race.error);
+        stage = std::make_unique<host::RaceStage>(std::move(race.value), false);
+        while (tick < kDiscWarmUpTicks) step();
+    }
+    ~DiscRace() { stage->close(); }
+
+    void step() {
+        const auto result = host::stepAndMix(stage->session(), *stage, tick, hash, std::nullopt, stage->mixer());
+        if (result.kind != 0)
+            throw std::runtime_error("the disc race stopped at tick " + std::to_string(tick) + ": " + result.text);
+        ++tick;
+    }
+};
+
+void discRaceTick(benchmark::State& state) {
+    DiscRace race;
+    const std::uint64_t allocationsBefore = bench::allocationCount();
+    for (auto _ : state) race.step();
+    state.counters["allocationsPerTick"] =
+        static_cast<double>(bench::allocationCount() - allocationsBefore) / static_cast<double>(state.iterations());
+    state.counters["phase"] = static_cast<double>(race.stage->session().state().hub[sim::hub::phase]);
+    state.SetItemsProcessed(state.iterations());
+}
+// A race of three laps lasts longer than the warm-up and these ticks.
+BENCHMARK(discRaceTick)->Iterations(2000)->Unit(benchmark::kMicrosecond);
+
+void discRaceHashes(benchmark::State& state) {
+    DiscRace race;
+    for (auto _ : state) benchmark::DoNotOptimize(race.stage->session().tickHashes());
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(discRaceHashes)->Unit(benchmark::kMicrosecond);
+
+// The disc's default race as records of its own, stepped as RaceSession::step
+// and stepAndMix step it (a race with no replay, no pause and no volume
+// change), each part timed into `parts`: 0 the simulation, 1 the frame
+// facts, 2 the sound, 3 the hashes.
+struct WholeRace {
+    std::unique_ptr<sim::SimData> data;
+    sim::ViewData viewData;
+    sim::RaceConfig config;
+    std::uint32_t frameWordStart = 0;
+    std::unique_ptr<sim::RaceState> state = sim::makeRaceState();
+    std::unique_ptr<sim::RaceView> view;
+    sim::ViewSnapshot snapshot;
+    sim::ReplayRun replayRun;
+    sim::Events events;
+    std::unique_ptr<std::array<sim::FrameFacts, 3>> frames = std::make_unique<std::array<sim::FrameFacts, 3>>();
+    std::unique_ptr<audio::TickMixer> mixer;
+    std::uint64_t hash = core::kFnv1a64Basis;
+    std::uint64_t tick = 0;
+    std::array<std::int64_t, 4> parts{};
+
+    explicit WholeRace(const std::filesystem::path& disc) {
+        host::RaceSetUp setUp = host::defaultDiscRaceSetUp();
+        setUp.start.cameraOptions = 0;
+        const auto hud = host::chooseRaceHud(setUp);
+        if (!hud.ok) throw std::runtime_error(hud.error);
+        core::CounterClock clock;
+        auto race = load::assembleRace(disc, setUp.start, static_cast<int>(hud.value.kind), 2, clock,
+                                       load::AssembleOptions{false, true, true, {}});
+        if (!race.ok) throw std::runtime_error(race.error);
+        race.value.sim->autopilot = 1;
+        if (auto steps = host::soundRampSteps(race.value.sim->sound, setUp.start.volumeSteps); !steps.ok)
+            throw std::runtime_error(steps.error);
+        const auto models = load::carModelFacts(race.value.lineUp);
+        if (!models.ok) throw std::runtime_error(models.error);
+        config = host::sessionConfig(setUp, 0, hud.value, race.value.sim->sound, models.value, {});
+        frameWordStart = setUp.start.frameWordStart;
+        data = std::move(race.value.sim);
+        viewData = race.value.view;
+        view = std::make_unique<sim::RaceView>(sim::makeViewRecord(viewData, host::viewOptionBytes(config)));
+        sim::prepareReplaySnapshot(replayRun.snapshot.data(), replayRun.snapshot.size());
+        snapshot = sim::makeViewSnapshot(host::viewSnapshotSource(config, viewData));
+        sim::setUpRace(*state, *data, config, config.seed, events);
+        mixer = std::make_unique<audio::TickMixer>(std::move(race.value.samples));
+    }
+
+    void step() {
+        const std::int64_t t0 = core::steadyNanoseconds();
+        sim::TickInput input = sim::TickInput::make(
+            frameWordStart, host::padWordsFor(host::ControlState::neutral(), false), static_cast<std::uint32_t>(tick));
+        host::fillMixerReport(input, mixer->report());
+        input.replayAsked = 0;
+        input.replayRun = &replayRun;
+        if (tick > 0) events.clear();
+        sim::tickRace(*state, *data, viewData, *view, config.controls, input, events);
+        const std::int64_t t1 = core::steadyNanoseconds();
+        auto& f = *frames;
+        const auto built = sim::buildDrawFrames(snapshot, *state, *view, events, f[2], false);
+        if (!built.ok) throw std::runtime_error("tick " + std::to_string(tick) + ": " + built.error);
+        f[0] = tick == 0 ? f[2] : f[1];
+        f[1] = f[2];
+        const std::int64_t t2 = core::steadyNanoseconds();
+        mixer->runTick(events);
+        const std::int64_t t3 = core::steadyNanoseconds();
+        const std::uint64_t words[2] = {sim::raceStateHash(*state), sim::Events::hash(events)};
+        hash = core::fnv1a64(reinterpret_cast<const std::uint8_t*>(words), sizeof(words), hash);
+        const std::int64_t t4 = core::steadyNanoseconds();
+        parts[0] += t1 - t0;
+        parts[1] += t2 - t1;
+        parts[2] += t3 - t2;
+        parts[3] += t4 - t3;
+        ++tick;
+    }
+};
+
+void wholeRaceTick(benchmark::State& state) {
+    DiscRace staged; // the stage's run to the warm-up's end
+    WholeRace race(staged.dir / "disc");
+    while (race.tick < staged.tick) race.step();
+    if (race.hash != staged.hash)
+        throw std::runtime_error("the parts do not step the stage's race: replay hash " + core::hex16(race.hash) +
+                                 " against " + core::hex16(staged.hash));
+    race.parts = {};
+    const std::uint64_t allocationsBefore = bench::allocationCount();
+    for (auto _ : state) race.step();
+    const auto ticks = static_cast<double>(state.iterations());
+    double total = 0;
+    for (const std::int64_t part : race.parts) total += static_cast<double>(part);
+    state.counters["allocationsPerTick"] = static_cast<double>(bench::allocationCount() - allocationsBefore) / ticks;
+    state.counters["simulationShare"] = static_cast<double>(race.parts[0]) / total;
+    state.counters["factsShare"] = static_cast<double>(race.parts[1]) / total;
+    state.counters["soundShare"] = static_cast<double>(race.parts[2]) / total;
+    state.counters["hashesShare"] = static_cast<double>(race.parts[3]) / total;
+    state.counters["phase"] = static_cast<double>(race.state->hub[sim::hub::phase]);
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(wholeRaceTick)->Iterations(2000)->Unit(benchmark::kMicrosecond);
 
 void stateFnv(benchmark::State& state) {
     const auto race = sim::makeRaceState();

@@ -28,11 +28,11 @@ int endReasonOf(std::int32_t endWord) {
     }
 }
 
-namespace {
-
 std::array<std::uint8_t, 3> viewOptionBytes(const sim::RaceConfig& config) {
     return {config.viewOptionBytes[0], config.viewOptionBytes[1], config.viewOptions[4]};
 }
+
+namespace {
 
 void clearReplayRun(sim::ReplayRun& run) {
     sim::prepareReplaySnapshot(run.snapshot.data(), run.snapshot.size());
@@ -60,12 +60,6 @@ RaceSession::RaceSession(const sim::RaceConfig& config, std::unique_ptr<sim::Sim
     snapshotView();
 }
 
-namespace {
-
-// The view snapshot's source: the car models, the view generation as the
-// race word, the HUD's kind and the players' class and variant words, the
-// draw distance as the extra course nodes, the class word for the HUD's list
-// markers, and the view data's copies.
 sim::ViewSnapshotSource viewSnapshotSource(const sim::RaceConfig& config, const sim::ViewData& viewData) {
     sim::ViewSnapshotSource source;
     source.drawnModels = config.carModels;
@@ -86,8 +80,6 @@ sim::ViewSnapshotSource viewSnapshotSource(const sim::RaceConfig& config, const 
     source.drawData = &draw;
     return source;
 }
-
-} // namespace
 
 void RaceSession::snapshotView() { viewSnapshot_ = sim::makeViewSnapshot(viewSnapshotSource(config_, viewData_)); }
 

@@ -38,6 +38,15 @@ struct ResultFacts {
     bool operator==(const ResultFacts&) const = default;
 };
 
+// The view record's three option bytes of a configuration: the camera cycle,
+// the camera options and the rear mirror.
+std::array<std::uint8_t, 3> viewOptionBytes(const sim::RaceConfig& config);
+// The view snapshot's source: the car models, the view generation as the
+// race word, the HUD's kind and the players' class and variant words, the
+// draw distance as the extra course nodes, the class word for the HUD's list
+// markers, and the view data's copies.
+sim::ViewSnapshotSource viewSnapshotSource(const sim::RaceConfig& config, const sim::ViewData& viewData);
+
 // The race stage's end reason of the state's end word: 0x20000 3, 0x20002
 // 2, 0x20003 1, 0x50001 4, anything else 0.
 int endReasonOf(std::int32_t endWord);

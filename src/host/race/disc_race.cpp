@@ -1,6 +1,5 @@
-#include "support/disc_race.hpp"
+#include "host/race/disc_race.hpp"
 
-#include "core/clock.hpp"
 #include "host/race/replay_set_up.hpp"
 #include "host/race/session_inputs.hpp"
 #include "load/race_preparation.hpp"
@@ -9,34 +8,33 @@
 #include <memory>
 #include <utility>
 
-namespace varnel::test {
+namespace varnel::host {
 
-host::RaceSetUp defaultDiscRaceSetUp() {
-    auto setUp = host::loadPadDriverReplay("", 0, std::nullopt);
+RaceSetUp defaultDiscRaceSetUp() {
+    auto setUp = loadPadDriverReplay("", 0, std::nullopt);
     return std::move(setUp.value);
 }
 
-core::Outcome<host::PreparedRace> prepareDiscRace(const std::filesystem::path& disc, host::RaceSetUp setUp,
-                                                  bool autopilot) {
-    using Result = core::Outcome<host::PreparedRace>;
-    host::PreparedRace race;
+core::Outcome<PreparedRace> prepareDiscRace(const std::filesystem::path& disc, RaceSetUp setUp, bool autopilot,
+                                            int threads, const core::Clock& clock) {
+    using Result = core::Outcome<PreparedRace>;
+    PreparedRace race;
     // A race of kind 0 without the camera cycle or the extra chase camera.
     setUp.cameraCycle = 0;
     if (!setUp.replay) setUp.start.cameraOptions = 0;
-    const auto hud = host::chooseRaceHud(setUp);
+    const auto hud = chooseRaceHud(setUp);
     if (!hud.ok) return Result::passOn(hud);
 
-    core::CounterClock clock;
-    auto assembled = load::assembleRace(disc, setUp.start, static_cast<int>(hud.value.kind), 2, clock,
+    auto assembled = load::assembleRace(disc, setUp.start, static_cast<int>(hud.value.kind), threads, clock,
                                         load::AssembleOptions{false, true, true, {}});
     if (!assembled.ok) return Result::passOn(assembled);
     load::AssembledRace& parts = assembled.value;
     if (autopilot) parts.sim->autopilot = 1;
     race.loadTimes = parts.times;
-    const auto steps = host::soundRampSteps(parts.sim->sound, setUp.start.volumeSteps);
+    const auto steps = soundRampSteps(parts.sim->sound, setUp.start.volumeSteps);
     if (!steps.ok) return Result::passOn(steps);
 
-    auto session = host::openRaceSession(setUp, 0, hud.value, parts, {});
+    auto session = openRaceSession(setUp, 0, hud.value, parts, {});
     if (!session.ok) return Result::passOn(session);
     race.session = std::move(session.value);
     race.mixer = std::make_unique<audio::TickMixer>(std::move(parts.samples));
@@ -44,4 +42,9 @@ core::Outcome<host::PreparedRace> prepareDiscRace(const std::filesystem::path& d
     return race;
 }
 
-} // namespace varnel::test
+core::Outcome<PreparedRace> prepareDiscRace(const std::filesystem::path& disc, RaceSetUp setUp, bool autopilot) {
+    core::CounterClock clock;
+    return prepareDiscRace(disc, std::move(setUp), autopilot, 2, clock);
+}
+
+} // namespace varnel::host
