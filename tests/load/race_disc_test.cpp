@@ -95,7 +95,7 @@ TEST_F(RaceDisc, EveryModelsMeasuresMeetTheLoadsNeeds) {
     const auto race = loadPadData(*game, test::defaultRaceWords());
     ASSERT_TRUE(race.ok) << race.error;
     const sim::SimData& data = *race.value.simData;
-    // The body records divide by every specification's height h.
+    // The body records divide by every car sheet's height h.
     for (std::size_t k = 0; k < 16; ++k) EXPECT_NE(std::bit_cast<float>(data.specHeads[k][3]), 0.0f) << k;
 
     const assets::ReleaseRow& row = *game->files->release;

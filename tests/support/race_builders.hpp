@@ -1,6 +1,6 @@
 #pragma once
 // Builders of the race's data files and executable tables: a ring course
-// pack, car specifications, class tables, line-up and time limit entries,
+// pack, car sheets, class tables, line-up and time limit entries,
 // car body files, the race constants, the arctangent table, the class table
 // list and the rank table. All values are our own invention.
 
@@ -33,7 +33,7 @@ Bytes ringCoursePack(std::uint32_t nodes, std::uint32_t group, bool rightWall = 
 // The same pack as its reader makes it.
 assets::CoursePack ringPack(std::uint32_t nodes, std::uint32_t group);
 
-// ---- specifications and tables ---------------------------------------------------
+// ---- car sheets and tables -------------------------------------------------------
 
 struct SpecShape {
     std::uint32_t drive = 1;   // head word 0: the driven wheels (1 rear, 2 front, 3 all)
@@ -58,7 +58,7 @@ struct SpecShape {
 // time, yaw response time and side grip, of a car that drives; every other
 // word not named by the shape is its offset | 0x5000000.
 Bytes specBytes(const SpecShape& shape);
-// A player's entry: 268 bytes, a word, then the specification's first 264 bytes.
+// A player's entry: 268 bytes, a word, then the car sheet's first 264 bytes.
 Bytes playerSpecEntry(const SpecShape& shape);
 // 4,144 bytes: the head word, then 15 class records of the models given
 // (record k of model models[k % size], body variant and colour k % 3).
@@ -101,7 +101,7 @@ void putDemoCameraConstants(SyntheticDisc& disc);
 // The synthetic race's executable tables: the constants of ringRaceConstants,
 // the camera constants, the arctangent table, the rank table (class c, round
 // r: 0x100 + 4c + r), the class table list (entry k: kClassTableBase + 6k)
-// and the players' specifications (class c, variant v: entry list[4 + c] + v,
+// and the players' car sheets (class c, variant v: entry list[4 + c] + v,
 // v 0 to 2).
 inline constexpr std::uint32_t kClassTableBase = 70;
 void putRaceTables(SyntheticDisc& disc);

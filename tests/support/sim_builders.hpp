@@ -27,7 +27,7 @@ struct SimDataShape {
 // the start line at node 0 with its grid of 14 slots behind it (a forward
 // race passes its nodes towards lower numbers), slot g between nodes g + 1
 // and g + 2, alternately outside and inside. Thirteen computer
-// drivers' class rows and specifications, car bodies of plain measures,
+// drivers' class rows and car sheets, car bodies of plain measures,
 // the pad tables with four vibration patterns.
 std::unique_ptr<sim::SimData> makeSimData(const SimDataShape& shape = {});
 // The view data of a race on makeSimData's ring of `nodes` nodes: the
