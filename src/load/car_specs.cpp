@@ -41,7 +41,7 @@ Outcome<sim::CarSpec> readCarSpec(SpecWordView& view, std::size_t at) {
     const auto gears = static_cast<std::int32_t>(spec.engine[kGearWord]);
     if (gears < 1 || gears > 8) {
         return Outcome<sim::CarSpec>::failure(
-            formatText("a specification has %d gears, the engine data holds 1 to %d", gears, 8));
+            formatText("a car sheet has %d gears, the engine data holds 1 to %d", gears, 8));
     }
     return spec;
 }
@@ -82,7 +82,7 @@ Outcome<sim::CarSpec> readPlayerSpec(std::span<const std::uint8_t> bytes) {
     using Result = Outcome<sim::CarSpec>;
     if (bytes.size() != kPlayerSpecBytes) {
         return Result::failure(
-            formatText("a player's specification is %zu bytes, not %zu", bytes.size(), kPlayerSpecBytes));
+            formatText("a player's car sheet is %zu bytes, not %zu", bytes.size(), kPlayerSpecBytes));
     }
     SpecWordView view{bytes, 4 + kSpecBytes};
     Result spec = readCarSpec(view, 4);
@@ -99,7 +99,7 @@ Outcome<Done> loadPlayerSpecs(const assets::ExecutableImage& image, const host::
         const host::PlayerCarChoice& player = words.players[static_cast<std::size_t>(p)];
         auto entry = playerSpecEntry(image, player.carClass, player.variant);
         if (!entry.ok) return prefixFailure(context, entry.error);
-        auto bytes = readNamedEntry(reader, entry.value, "the specification of player " + std::to_string(p));
+        auto bytes = readNamedEntry(reader, entry.value, "the car sheet of player " + std::to_string(p));
         if (!bytes.ok) return Outcome<Done>::failure(std::move(bytes.error));
         auto spec = readPlayerSpec(bytes.value);
         if (!spec.ok) return prefixFailure(context, spec.error);

@@ -1,7 +1,7 @@
 #pragma once
 // The records a body's references name in the race data: the engine data
 // (0x201 to 0x211), the handling record (0x101 to 0x111) and the
-// specification (low byte 1 to 17), each read as the words race loading
+// car sheet (low byte 1 to 17), each read as the words race loading
 // copied from the car's description.
 
 #include "sim/race_records.hpp"
@@ -47,9 +47,9 @@ static_assert(sizeof(HandlingRecord) == 24);
 EngineData engineDataRef(const SimData& simData, std::uint32_t reference);
 // The handling record a handling reference names.
 HandlingRecord handlingRecord(const SimData& simData, std::uint32_t reference);
-// Float n (0 to 14) of the specification a specification reference names.
+// Float n (0 to 14) of the car sheet a car sheet reference names.
 float specFloat(const SimData& simData, std::uint32_t reference, std::size_t n);
-// Word n (0 to 14) of that specification.
+// Word n (0 to 14) of that car sheet.
 std::uint32_t specWord(const SimData& simData, std::uint32_t reference, std::size_t n);
 
 } // namespace varnel::sim

@@ -224,7 +224,7 @@ void frontWheelAngle(const SimData& simData, CarRecord& car, float t) {
 
 void steeringLimits(const SimData& simData, CarRecord& car, const BodyRecord& body, float t) {
     const std::uint32_t k = (static_cast<std::uint32_t>(body.handlingRef) & 0xFFu) - 1u;
-    if (k >= 17u) raiseSimFault("steeringTuning", "the car's handling names no specification");
+    if (k >= 17u) raiseSimFault("steeringTuning", "the car's handling names no car sheet");
     const auto h = std::bit_cast<HandlingRecord>(simData.specSpeedBlocks.at(k));
     const float s = car.speed;
     const float a = ((s < h.speed ? s : h.speed) / 5.0f) * t;

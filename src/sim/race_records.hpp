@@ -128,9 +128,9 @@ inline constexpr std::size_t chaseTuning = 659; // 2 words: turn threshold, spee
 // The 692 words read from the executable, unchanged.
 using RaceConstants = std::array<std::uint32_t, constants::kWords>;
 
-// ---- Car specifications ---------------------------------------------------
+// ---- Car sheets ------------------------------------------------------------
 
-// A car specification: 276 bytes in the game's files, kept as three parts
+// A car sheet: 276 bytes in the game's files, kept as three parts
 // of little-endian words copied without interpretation (the speed block's
 // first word converted once from km/h to m/s).
 struct CarSpec {

@@ -312,7 +312,7 @@ bool placeComputerCar(TickFrame& frame, std::int32_t slot, std::int32_t gridSlot
     CarRecord& car = frame.state.cars[static_cast<std::size_t>(slot)];
     initCarRecord(car, slot, data.carBodies[static_cast<std::size_t>(slot)], random);
     const std::uint32_t driver = driverNumberOf(body);
-    if (driver < 1 || driver > kSpecs) raiseSetUpFault("a computer driver's number outside the car specifications");
+    if (driver < 1 || driver > kSpecs) raiseSetUpFault("a computer driver's number outside the car sheets");
     car.boostTime = std::bit_cast<float>(data.specHeads[driver - 1][13]);
     const GridRing ring{data.course.nodeCount(), frame.state.hub[hub::reverse] != 0,
                         hubInt(frame.state, hub::startNode)};
@@ -331,7 +331,7 @@ bool placeComputerCar(TickFrame& frame, std::int32_t slot, std::int32_t gridSlot
     car.laneHold = o;
     const std::uint32_t u = nextSetUpRandom(nextSetUpRandom(r));
     const std::uint32_t row = classRowOf(body);
-    if (row < 1 || row > kSpecs) raiseSetUpFault("a car's class row outside the car specifications");
+    if (row < 1 || row > kSpecs) raiseSetUpFault("a car's class row outside the car sheets");
     car.revTarget = static_cast<float>(u >> 16) / h * data.constantF32(constants::spread) +
                     std::bit_cast<float>(data.specEngines[row - 1][31]);
     car.driverSeed = u;

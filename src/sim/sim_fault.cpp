@@ -49,7 +49,7 @@ std::size_t handlingIndex(std::uint32_t reference) {
 
 std::size_t specRecordIndex(std::uint32_t reference) {
     const std::uint32_t low = reference & 0xFFu;
-    if (low == 0 || low > 17) raiseSimFault("a ref", "names no specification");
+    if (low == 0 || low > 17) raiseSimFault("a ref", "names no car sheet");
     return low - 1;
 }
 

@@ -32,7 +32,7 @@ enum ComputerTyreConstant : std::size_t {
     cLowSpeedFactor,
 };
 
-// The specification's tyre words.
+// The car sheet's tyre words.
 constexpr std::size_t kCornering = 8;
 constexpr std::size_t kPeakSlip = 9; // degrees
 constexpr std::size_t kSlideGrip = 10;

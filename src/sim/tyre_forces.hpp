@@ -25,7 +25,7 @@ Mat4 loadFrame(float alpha, float beta);
 
 void wheelLoads(TickFrame& frame, std::uint32_t car);
 void suspensionForces(TickFrame& frame, std::uint32_t car);
-// The player car's tyres, from its specification.
+// The player car's tyres, from its car sheet.
 void tyreForces(TickFrame& frame, std::uint32_t car);
 // A computer-driven car's tyres, from its driver's filtered steer.
 void computerTyreForces(TickFrame& frame, std::uint32_t car);

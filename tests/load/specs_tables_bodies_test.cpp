@@ -1,4 +1,4 @@
-// Car specifications, the class table, the line-up table, the time limits
+// Car sheets, the class table, the line-up table, the time limits
 // and the car bodies.
 
 #include "core/bytes.hpp"
@@ -71,8 +71,7 @@ TEST(CarSpecs, ReadAndConvertOnce) {
         SpecWordView badView{bad, bad.size()};
         auto refused = readCarSpec(badView, 0);
         ASSERT_FALSE(refused.ok);
-        EXPECT_EQ(refused.error,
-                  "a specification has " + std::to_string(gears) + " gears, the engine data holds 1 to 8");
+        EXPECT_EQ(refused.error, "a car sheet has " + std::to_string(gears) + " gears, the engine data holds 1 to 8");
     }
 
     // A word past the limit reads 0 and clears the flag.
@@ -140,10 +139,10 @@ TEST(CarSpecs, PlayersSpecifications) {
     words.players[0] = {.carClass = 0, .variant = 1};
     archive.entries[list[4] + 1] = test::race::specBytes({});
     EXPECT_EQ(loadPlayerSpecs(image, words, archive.reader(), *none).error,
-              "player 0: a player's specification is 276 bytes, not 268");
+              "player 0: a player's car sheet is 276 bytes, not 268");
     archive.entries.erase(list[4] + 1);
     EXPECT_EQ(loadPlayerSpecs(image, words, archive.reader(), *none).error,
-              "the specification of player 0 (entry " + std::to_string(list[4] + 1) + "): no such entry");
+              "the car sheet of player 0 (entry " + std::to_string(list[4] + 1) + "): no such entry");
 }
 
 TEST(ClassTable, EntriesByMode) {
@@ -199,7 +198,7 @@ TEST(ClassTable, RecordsHeadAndOffsets) {
     Bytes shortTable(table.begin(), table.begin() + 4140);
     EXPECT_EQ(readClassRecords(shortTable).error, "the class table is 4140 bytes, not 4144");
     test::set32(table, 4 + 276 * 4 + 148, 9);
-    EXPECT_EQ(readClassRecords(table).error, "class 4: a specification has 9 gears, the engine data holds 1 to 8");
+    EXPECT_EQ(readClassRecords(table).error, "class 4: a car sheet has 9 gears, the engine data holds 1 to 8");
 
     EXPECT_EQ(readLineUpTable(Bytes(119)).error, "the line-up table is 119 bytes, shorter than 15 records of 8");
     auto lineUp = readLineUpTable(test::race::lineUpTable());

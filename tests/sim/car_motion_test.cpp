@@ -405,7 +405,7 @@ TEST(CarMotion, MotionFaults) {
     {
         MotionRace race;
         race.data->bodies[0].handlingRef = 0x100;
-        EXPECT_EQ(faultText([&] { race.step(); }), "steeringTuning: the car's handling names no specification");
+        EXPECT_EQ(faultText([&] { race.step(); }), "steeringTuning: the car's handling names no car sheet");
     }
     {
         // Past the last node the fixture's ring holds no point.

@@ -105,7 +105,7 @@ TEST(SimFault, References) {
     EXPECT_EQ(specRecordIndex(0x311), 16u);
     EXPECT_EQ(specRecordIndex(0xFFFF0001u), 0u);
     for (std::uint32_t bad : {0x300u, 0x12u})
-        EXPECT_EQ(faultOf([&] { specRecordIndex(bad); }), "a ref: names no specification");
+        EXPECT_EQ(faultOf([&] { specRecordIndex(bad); }), "a ref: names no car sheet");
 
     state->hub[hub::carCount] = 14;
     EXPECT_EQ(&carCountGuard(*state, "rankCars"), state.get());

@@ -37,7 +37,7 @@
 //   class-table ENTRY MODEL...          a class table of 15 records whose models repeat the list given
 //   race-tables                         the race's executable tables: constants, camera constants (the demo
 //                                       camera's free views' among them), arctangent table, rank table,
-//                                       class table list, the players' specifications and the pad
+//                                       class table list, the players' car sheets and the pad
 //                                       driver's tables with four vibration patterns
 //   soundbank BANK FIRSTGROUP TONES     a sound bank: its samples pack as entry BANK, its table
 //                                       pack (TONES tones from group FIRSTGROUP on) as BANK + 1
