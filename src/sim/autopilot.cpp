@@ -52,30 +52,6 @@ float squaredDistance(const CourseRing& course, std::int32_t node, float x, floa
     return dz * dz + dx * dx;
 }
 
-// Whether the segment from `a` to the next node holds (x, z): both
-// cross-line tests at most -tolerance.
-bool segmentHolds(const CourseRing& course, std::int32_t a, std::int32_t count, float x, float z, float scale,
-                  float tolerance) {
-    const std::int32_t b = (a + 1) % count;
-    const Vec4 ca = centreOf(course, a);
-    const Vec4 cb = centreOf(course, b);
-    const auto& ea = courseNodeRecord(course, a).edges;
-    const auto& eb = courseNodeRecord(course, b).edges;
-    const float px = x - ca[0];
-    const float pz = z - ca[2];
-    const float n0x = static_cast<float>(eb[0][0]) * scale + (cb[0] - ca[0]);
-    const float n0z = static_cast<float>(eb[0][2]) * scale + (cb[2] - ca[2]);
-    const float n5x = static_cast<float>(eb[5][0]) * scale + (cb[0] - ca[0]);
-    const float n5z = static_cast<float>(eb[5][2]) * scale + (cb[2] - ca[2]);
-    const float t0x = static_cast<float>(ea[0][0]) * scale;
-    const float t0z = static_cast<float>(ea[0][2]) * scale;
-    const float t5x = static_cast<float>(ea[5][0]) * scale;
-    const float t5z = static_cast<float>(ea[5][2]) * scale;
-    const float ahead = (n5z - n0z) * (px - n5x) - (n5x - n0x) * (pz - n5z);
-    const float behind = (t0z - t5z) * (px - t0x) - (t0x - t5x) * (pz - t0z);
-    return tolerance <= -ahead && tolerance <= -behind;
-}
-
 Vec4 cross3(const Vec4& a, const Vec4& b) {
     return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0], 0.0f};
 }
@@ -191,7 +167,7 @@ std::int32_t nearestNode(TickFrame& frame, float x, float z, std::int32_t nodeCo
     } while (hi - lo > 19);
     std::int32_t c = candidate;
     for (std::int32_t i = 1; i <= 31; ++i) {
-        if (segmentHolds(course, c, nodeCount, x, z, ringScale, ringTolerance)) return c;
+        if (segmentHolds(course, c, x, z, ringScale, ringTolerance)) return c;
         c = ringStep(c, i, nodeCount);
     }
     return candidate;

@@ -94,6 +94,32 @@ float placeSurface(const TickFrame& frame, CoursePlace& place, const CoursePoint
 
 } // namespace
 
+SegmentSides segmentSides(const CourseRing& course, std::int32_t a, std::int32_t b, float x, float z, float scale) {
+    const CourseNode& here = courseNodeRecord(course, a);
+    const CourseNode& next = courseNodeRecord(course, b);
+    // Offsets from node a's centre, x and z only.
+    const float dx = lane(next, 0) - lane(here, 0);
+    const float dz = lane(next, 2) - lane(here, 2);
+    const float n0x = static_cast<float>(next.edges[0][0]) * scale + dx;
+    const float n0z = static_cast<float>(next.edges[0][2]) * scale + dz;
+    const float n5x = static_cast<float>(next.edges[5][0]) * scale + dx;
+    const float n5z = static_cast<float>(next.edges[5][2]) * scale + dz;
+    const float t0x = static_cast<float>(here.edges[0][0]) * scale;
+    const float t0z = static_cast<float>(here.edges[0][2]) * scale;
+    const float t5x = static_cast<float>(here.edges[5][0]) * scale;
+    const float t5z = static_cast<float>(here.edges[5][2]) * scale;
+    const float px = x - lane(here, 0);
+    const float pz = z - lane(here, 2);
+    return {(n5z - n0z) * (px - n5x) - (n5x - n0x) * (pz - n5z), (t0z - t5z) * (px - t0x) - (t0x - t5x) * (pz - t0z)};
+}
+
+bool segmentHolds(const CourseRing& course, std::int32_t a, float x, float z, float scale, float tolerance) {
+    const std::int32_t count = course.nodeCount();
+    const auto b = static_cast<std::int32_t>(((std::int64_t{a} + 1) % count + count) % count);
+    const SegmentSides sides = segmentSides(course, a, b, x, z, scale);
+    return -sides.ahead >= tolerance && -sides.behind >= tolerance;
+}
+
 RingFound ringSearch(std::int32_t startNode, std::int32_t nodeCount, const Vec4& position, float ringScale,
                      float ringTolerance, const CourseRing& course) {
     RingFound result{false, -1, -1, 0, 0.0f, 0.0f};
@@ -101,23 +127,7 @@ RingFound ringSearch(std::int32_t startNode, std::int32_t nodeCount, const Vec4&
     std::int32_t a = startNode;
     for (std::int32_t steps = 0;; ++steps) {
         const std::int32_t b = (a + 1) % nodeCount;
-        const CourseNode& here = courseNodeRecord(course, a);
-        const CourseNode& next = courseNodeRecord(course, b);
-        // Offsets from node a's centre, x and z only.
-        const float dx = lane(next, 0) - lane(here, 0);
-        const float dz = lane(next, 2) - lane(here, 2);
-        const float n0x = static_cast<float>(next.edges[0][0]) * ringScale + dx;
-        const float n0z = static_cast<float>(next.edges[0][2]) * ringScale + dz;
-        const float n5x = static_cast<float>(next.edges[5][0]) * ringScale + dx;
-        const float n5z = static_cast<float>(next.edges[5][2]) * ringScale + dz;
-        const float t0x = static_cast<float>(here.edges[0][0]) * ringScale;
-        const float t0z = static_cast<float>(here.edges[0][2]) * ringScale;
-        const float t5x = static_cast<float>(here.edges[5][0]) * ringScale;
-        const float t5z = static_cast<float>(here.edges[5][2]) * ringScale;
-        const float px = position[0] - lane(here, 0);
-        const float pz = position[2] - lane(here, 2);
-        const float ahead = (n5z - n0z) * (px - n5x) - (n5x - n0x) * (pz - n5z);
-        const float behind = (t0z - t5z) * (px - t0x) - (t0x - t5x) * (pz - t0z);
+        const auto [ahead, behind] = segmentSides(course, a, b, position[0], position[2], ringScale);
         if (ahead <= ringTolerance && behind <= ringTolerance) return {true, a, b, steps, ahead, behind};
         if (steps == nodeCount - 1) return result;
         // start, +1, -1, +2, -2 ...

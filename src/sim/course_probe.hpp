@@ -94,6 +94,19 @@ struct SegmentFound {
     bool found;
 };
 
+// The two cross-line tests of the segment from node `a` to node `b` for the
+// point (x, z): against the far end's line from cross point 0 to 5 (`ahead`)
+// and the near end's (`behind`), with the cross points at `scale`. Inside
+// the segment both are at most the negated tolerance.
+struct SegmentSides {
+    float ahead;
+    float behind;
+};
+SegmentSides segmentSides(const CourseRing& course, std::int32_t a, std::int32_t b, float x, float z, float scale);
+// Whether the segment from `a` to the next node holds (x, z): both
+// cross-line tests at most the negated tolerance.
+bool segmentHolds(const CourseRing& course, std::int32_t a, float x, float z, float scale, float tolerance);
+
 // The ring search from `startNode` over `nodeCount` nodes (x and z of the
 // position only): start, +1, -1, +2, -2 ... until a segment holds it, each
 // node tried once. A course of no nodes holds nothing.

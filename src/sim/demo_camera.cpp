@@ -2,6 +2,7 @@
 
 #include "core/maths.hpp"
 #include "sim/course_lookup.hpp"
+#include "sim/course_probe.hpp"
 #include "sim/flyover_camera.hpp"
 #include "sim/race_cameras.hpp"
 #include "sim/sim_fault.hpp"
@@ -190,29 +191,6 @@ float courseHeading(const CourseRing& course, const FollowRecord& f, float offse
     float direction = facts.reverse != 0 ? c[20] - h : -h - c[21];
     direction = foldBelowAbove(direction, c[22], c[23], c[24], c[25]);
     return foldBelowAbove(direction + offset, c[26], c[27], c[28], c[29]);
-}
-
-// Whether the segment from `a` holds (x, z): both cross-line tests at most
-// the negated tolerance.
-bool segmentHolds(const CourseRing& course, std::int32_t a, float x, float z, float scale, float tolerance) {
-    const std::int32_t b = ringIndex(static_cast<std::int64_t>(a) + 1, course.nodeCount());
-    const CourseNode& here = courseNodeRecord(course, a);
-    const CourseNode& next = courseNodeRecord(course, b);
-    const float dx = centreLane(next, 0) - centreLane(here, 0);
-    const float dz = centreLane(next, 2) - centreLane(here, 2);
-    const float n0x = static_cast<float>(next.edges[0][0]) * scale + dx;
-    const float n0z = static_cast<float>(next.edges[0][2]) * scale + dz;
-    const float n5x = static_cast<float>(next.edges[5][0]) * scale + dx;
-    const float n5z = static_cast<float>(next.edges[5][2]) * scale + dz;
-    const float t0x = static_cast<float>(here.edges[0][0]) * scale;
-    const float t0z = static_cast<float>(here.edges[0][2]) * scale;
-    const float t5x = static_cast<float>(here.edges[5][0]) * scale;
-    const float t5z = static_cast<float>(here.edges[5][2]) * scale;
-    const float px = x - centreLane(here, 0);
-    const float pz = z - centreLane(here, 2);
-    const float ahead = (n5z - n0z) * (px - n5x) - (n5x - n0x) * (pz - n5z);
-    const float behind = (t0z - t5z) * (px - t0x) - (t0x - t5x) * (pz - t0z);
-    return -ahead >= tolerance && -behind >= tolerance;
 }
 
 // The node of the segment holding (x, z), tried outward from the followed
