@@ -4,6 +4,7 @@
 #include "sim/pad_source.hpp"
 #include "sim/sim_fault.hpp"
 #include "support/sim_builders.hpp"
+#include "support/sim_faults.hpp"
 
 #include <gtest/gtest.h>
 
@@ -16,14 +17,7 @@
 namespace varnel::sim {
 namespace {
 
-std::string faultText(const std::function<void()>& body) {
-    try {
-        body();
-    } catch (const SimFault& fault) {
-        return fault.what();
-    }
-    return "(no fault)";
-}
+using testsupport::simFaultText;
 
 void setF32(SimData& data, std::size_t word, float value) {
     data.constants[word] = std::bit_cast<std::uint32_t>(value);
@@ -166,12 +160,12 @@ TEST_F(RoadFixture, AutopilotWritesTheSlotAndDirectionBeforeRefusingACourseOfNoN
     state->hub[hub::playerCars + 1] = 3;
     state->hub[hub::reverse] = 0x00020001u;
     TickFrame f = frame();
-    EXPECT_EQ(faultText([&] { autopilot(CarStepRef{f, 3, 1}, 1); }), "autopilot: the course has no nodes");
+    EXPECT_EQ(simFaultText([&] { autopilot(CarStepRef{f, 3, 1}, 1); }), "autopilot: the course has no nodes");
     EXPECT_EQ(state->hub[hub::padSlot + 1], 3u * 4 + kSlotOwnWord);
     EXPECT_EQ(state->cars[2].forwardOnRing, 1);
-    EXPECT_EQ(faultText([&] { groundBelow(f, 0.0f, 0.0f, 0.0f); }), "groundBelow: the course has no nodes");
-    EXPECT_EQ(faultText([&] { aimAtNode(f, 3, 2); }), "aimAtNode: the course has no nodes");
-    EXPECT_EQ(faultText([&] { autopilot(CarStepRef{f, 3, 2}, 2); }), "autopilot: a player beyond the race's list");
+    EXPECT_EQ(simFaultText([&] { groundBelow(f, 0.0f, 0.0f, 0.0f); }), "groundBelow: the course has no nodes");
+    EXPECT_EQ(simFaultText([&] { aimAtNode(f, 3, 2); }), "aimAtNode: the course has no nodes");
+    EXPECT_EQ(simFaultText([&] { autopilot(CarStepRef{f, 3, 2}, 2); }), "autopilot: a player beyond the race's list");
 }
 
 TEST_F(RoadFixture, AutopilotSteersTowardTheRoad18NodesAheadAndKeepsThePedals) {

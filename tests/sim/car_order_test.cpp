@@ -2,6 +2,7 @@
 #include "sim/sim_fault.hpp"
 
 #include "support/sim_builders.hpp"
+#include "support/sim_faults.hpp"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,8 @@
 
 namespace varnel::sim {
 namespace {
+
+using testsupport::simFaultText;
 
 using testsupport::makeSimData;
 
@@ -29,15 +32,6 @@ struct Race {
     CarRecord& car(std::uint32_t ref) { return state->cars[ref - 1]; }
     void setConstant(std::size_t word, float value) { data->constants[word] = std::bit_cast<std::uint32_t>(value); }
 };
-
-std::string faultText(const std::function<void()>& body) {
-    try {
-        body();
-    } catch (const SimFault& fault) {
-        return fault.what();
-    }
-    return "no fault";
-}
 
 // ---- Neighbours --------------------------------------------------------------
 
@@ -87,15 +81,15 @@ TEST(CarOrder, MoreThanSevenEachWayKeepsTheNearest) {
 TEST(CarOrder, NeighboursRefuseABadRingOrACarListedTwice) {
     Race zeroRing(2);
     zeroRing.data->course.ringLength = 0;
-    EXPECT_EQ(faultText([&] { neighboursOfAllCars(zeroRing.frame); }),
+    EXPECT_EQ(simFaultText([&] { neighboursOfAllCars(zeroRing.frame); }),
               "neighboursOfAllCars: no neighbours without a positive ring or with a car in the list twice");
     Race twice(3);
     twice.state->hub[hub::raceCars + 2] = 1;
-    EXPECT_EQ(faultText([&] { neighboursOfAllCars(twice.frame); }),
+    EXPECT_EQ(simFaultText([&] { neighboursOfAllCars(twice.frame); }),
               "neighboursOfAllCars: no neighbours without a positive ring or with a car in the list twice");
     Race tooMany(2);
     tooMany.state->hub[hub::carCount] = 15;
-    EXPECT_EQ(faultText([&] { neighboursOfAllCars(tooMany.frame); }),
+    EXPECT_EQ(simFaultText([&] { neighboursOfAllCars(tooMany.frame); }),
               "neighboursOfAllCars: more cars than the race's arrays hold");
     // No cars: nothing to refuse even on a ring of 0.
     Race none(0);
@@ -383,11 +377,11 @@ TEST(CarOrder, CarsInTurnRunsEachCarFromTheCursorAndRaisesContactFaults) {
     EXPECT_EQ(race.car(3).courseFacing, 0);
 
     race.state->hub[hub::raceCars + 2] = 1;
-    EXPECT_EQ(faultText([&] { carsInTurn(race.frame); }), "contacts: a car is listed twice");
+    EXPECT_EQ(simFaultText([&] { carsInTurn(race.frame); }), "contacts: a car is listed twice");
     Race outside(1);
     testsupport::setRing(*outside.data, shape);
     outside.car(1).node = 10;
-    EXPECT_EQ(faultText([&] { carsInTurn(outside.frame); }), "a node outside the course");
+    EXPECT_EQ(simFaultText([&] { carsInTurn(outside.frame); }), "a node outside the course");
 }
 
 // ---- The sound record ---------------------------------------------------------------
@@ -444,10 +438,10 @@ TEST(CarOrder, ExcursionMarkFillsTheComputerCarsSoundRecord) {
     excursionMark(race.frame, 1);
     EXPECT_EQ(sound.rowRpm, 100);
 
-    EXPECT_EQ(faultText([&] { excursionMark(race.frame, 13); }),
+    EXPECT_EQ(simFaultText([&] { excursionMark(race.frame, 13); }),
               "excursionMark: asks for a car beyond the race's lists");
     race.state->hub[hub::playerCount] = 13;
-    EXPECT_EQ(faultText([&] { excursionMark(race.frame, 1); }),
+    EXPECT_EQ(simFaultText([&] { excursionMark(race.frame, 1); }),
               "excursionMark: asks for a car beyond the race's lists");
 }
 

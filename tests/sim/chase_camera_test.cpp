@@ -4,6 +4,7 @@
 #include "sim/chase_camera.hpp"
 #include "sim/sim_fault.hpp"
 #include "support/sim_builders.hpp"
+#include "support/sim_faults.hpp"
 
 #include <gtest/gtest.h>
 
@@ -15,17 +16,10 @@
 namespace varnel::sim {
 namespace {
 
+using testsupport::simFaultText;
+
 using testsupport::RingShape;
 namespace k = chaseconst;
-
-template <class Call> std::string faultText(Call&& call) {
-    try {
-        call();
-    } catch (const SimFault& fault) {
-        return fault.what();
-    }
-    return "no fault";
-}
 
 void setWrap(CameraConstants& c, std::size_t set, float high, float sub, float low, float add) {
     c.values[set] = high;
@@ -249,7 +243,7 @@ TEST(ChaseCamera, Faults) {
         {"no fault", run(banked.stage, 4.0f, -1.0f)},
         {"camera mode 1: an index outside the arctangent table", run(tableTooShort, 4.0f, -1.0f)},
     };
-    for (const Case& c : cases) EXPECT_EQ(faultText(c.call), c.text);
+    for (const Case& c : cases) EXPECT_EQ(simFaultText(c.call), c.text);
 }
 
 TEST(QuadCorners, ScaledOffsetsFromTheirCentres) {

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "core/maths.hpp"
+#include "support/sim_faults.hpp"
 
 #include <cmath>
 #include <cstring>
@@ -20,6 +21,8 @@
 
 namespace varnel::sim {
 namespace {
+
+using testsupport::simFaultText;
 
 using testsupport::RingShape;
 
@@ -33,15 +36,6 @@ struct Ring {
     Events events;
     TickFrame frame;
 };
-
-template <class Call> std::string faultText(Call&& call) {
-    try {
-        call();
-    } catch (const SimFault& fault) {
-        return fault.what();
-    }
-    return "no fault";
-}
 
 CoursePoint pointAt(float x, float y, float z, std::int32_t startNode) {
     CoursePoint point{};
@@ -273,7 +267,7 @@ TEST(CourseLookUp, Faults) {
         {"a node outside the course", [&] { (void)flaggedNode(flagless.frame, 4, 6, 1); }},
         {"no fault", [&] { (void)flaggedNode(flagless.frame, 2, 4, 1); }},
     };
-    for (const Case& c : cases) EXPECT_EQ(faultText(c.call), c.text);
+    for (const Case& c : cases) EXPECT_EQ(simFaultText(c.call), c.text);
 }
 
 TEST(FlaggedNode, WalksTheShorterWayByRisingIndex) {

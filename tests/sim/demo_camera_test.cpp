@@ -2,6 +2,7 @@
 
 #include "sim/sim_fault.hpp"
 #include "support/sim_builders.hpp"
+#include "support/sim_faults.hpp"
 
 #include <gtest/gtest.h>
 
@@ -15,14 +16,7 @@
 namespace varnel::sim {
 namespace {
 
-std::string faultText(const std::function<void()>& body) {
-    try {
-        body();
-    } catch (const SimFault& fault) {
-        return fault.what();
-    }
-    return "(no fault)";
-}
+using testsupport::simFaultText;
 
 // Stand-ins for the race camera's routines that show what the demo camera
 // hands them: the follow view one unit above the car looking along its
@@ -111,7 +105,7 @@ TEST(DemoPick, TheFirstPickerTakesSectionThreeOnEvenLapsFromTwo) {
 TEST(DemoPick, RefusesAnEmptySectionAndAPickerThatNamesNoEntry) {
     const DemoShotLists tables = testsupport::demoTables(); // section 3 is empty
     DemoPicker picker;
-    EXPECT_EQ(faultText([&] { pickEntry(picker, 0, carAt(12, 0.0f, 2), tables); }),
+    EXPECT_EQ(simFaultText([&] { pickEntry(picker, 0, carAt(12, 0.0f, 2), tables); }),
               "demo camera: a section with no entries");
     struct Case {
         std::uint8_t section;
@@ -128,7 +122,7 @@ TEST(DemoPick, RefusesAnEmptySectionAndAPickerThatNamesNoEntry) {
         DemoPicker bad;
         bad.section = c.section;
         bad.entry = c.entry;
-        EXPECT_EQ(faultText([&] { pickedEntry(tables, bad); }), c.text) << int{c.section} << " " << c.entry;
+        EXPECT_EQ(simFaultText([&] { pickedEntry(tables, bad); }), c.text) << int{c.section} << " " << c.entry;
     }
     DemoPicker good;
     good.section = 2;
@@ -271,7 +265,7 @@ TEST_F(FollowFixture, TheFreeViewsChangeCarOnRequest) {
     }
     state = {};
     state.followed = 3;
-    EXPECT_EQ(faultText([&] { step(); }), "demo camera: the followed car is not one of the race's");
+    EXPECT_EQ(simFaultText([&] { step(); }), "demo camera: the followed car is not one of the race's");
 }
 
 TEST_F(FollowFixture, AChainedEntryStartsPlayingBeforeItsEndAndEases) {
@@ -405,9 +399,9 @@ TEST(DemoCourse, CoursePlaceGivesTheFractionAlongAndASignedLateralFraction) {
 TEST(DemoCourse, TheCourseQueriesRefuseACourseOfNoNodes) {
     auto data = testsupport::makeRingSimData();
     data->course.nodes.clear();
-    EXPECT_EQ(faultText([&] { courseEdge(data->course, 1.0f, 1.0f, 0.0f, 0.0f, 0); }),
+    EXPECT_EQ(simFaultText([&] { courseEdge(data->course, 1.0f, 1.0f, 0.0f, 0.0f, 0); }),
               "course edge 0x21ED90: a course with no nodes");
-    EXPECT_EQ(faultText([&] { coursePlace(data->course, 1.0f, {}, 0); }),
+    EXPECT_EQ(simFaultText([&] { coursePlace(data->course, 1.0f, {}, 0); }),
               "course place 0x242038: a course with no nodes");
 }
 
@@ -556,13 +550,13 @@ TEST_F(DemoTick, EveryFaultNamesWhatTheDemoCameraCouldNotUse) {
     for (const Case& c : cases) {
         DemoRace t;
         c.change(t);
-        EXPECT_EQ(faultText([&] { t.run(c.input); }), c.text) << c.name;
+        EXPECT_EQ(simFaultText([&] { t.run(c.input); }), c.text) << c.name;
     }
     // A wheel that is not there, and the wheel's scheme outside the free views, pass.
     state.view = 2;
-    EXPECT_EQ(faultText([&] { run({.scheme = 4, .present = 0}); }), "(no fault)");
+    EXPECT_EQ(simFaultText([&] { run({.scheme = 4, .present = 0}); }), "no fault");
     state.view = 0;
-    EXPECT_EQ(faultText([&] { run({.scheme = 4, .present = 1}); }), "(no fault)");
+    EXPECT_EQ(simFaultText([&] { run({.scheme = 4, .present = 1}); }), "no fault");
 }
 
 TEST_F(DemoTick, AFaultLeavesTheStateAndTheViewsCameraAsTheyWere) {
@@ -574,7 +568,7 @@ TEST_F(DemoTick, AFaultLeavesTheStateAndTheViewsCameraAsTheyWere) {
                                                 reinterpret_cast<const std::uint8_t*>(&state) + sizeof state);
     const std::vector<std::uint8_t> cameraBefore(reinterpret_cast<const std::uint8_t*>(&camera),
                                                  reinterpret_cast<const std::uint8_t*>(&camera) + sizeof camera);
-    EXPECT_EQ(faultText([&] { run({.nextView = 1, .scheme = 4, .present = 1}); }),
+    EXPECT_EQ(simFaultText([&] { run({.nextView = 1, .scheme = 4, .present = 1}); }),
               "demo camera: the free view 2 with the control scheme 4 reads a word (0x3683FE) the pad record does not "
               "keep");
     EXPECT_EQ(state.view, 1);

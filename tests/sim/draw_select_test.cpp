@@ -2,6 +2,7 @@
 
 #include "sim/events/fault.hpp"
 #include "support/sim_builders.hpp"
+#include "support/sim_faults.hpp"
 
 #include <gtest/gtest.h>
 
@@ -15,14 +16,7 @@
 namespace varnel::sim {
 namespace {
 
-std::string faultOf(auto&& call) {
-    try {
-        call();
-    } catch (const SimFault& fault) {
-        return fault.what();
-    }
-    return "no fault";
-}
+using testsupport::simFaultText;
 
 bool sameBytes(const DrawSelect& a, const DrawSelect& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
@@ -188,7 +182,7 @@ TEST(SelectView, RefusesAHeadingOrNodeWithNoList) {
         const DrawSelect before = scene.select;
         scene.camera.placed = 1;
         scene.state->cars[1].node = 12; // a changed car that a stored select would show
-        EXPECT_EQ(faultOf([&] { scene.run(); }), c.fault);
+        EXPECT_EQ(simFaultText([&] { scene.run(); }), c.fault);
         EXPECT_TRUE(sameBytes(scene.select, before));
     }
 }
@@ -198,7 +192,8 @@ TEST(SelectView, AZeroOctantDivisorIsRefusedAsAHeadingThatIsNotFinite) {
         Scene scene;
         scene.view.drawData.scalars[1] = 0.0f;
         scene.camera.direction[1] = heading;
-        EXPECT_EQ(faultOf([&] { scene.run(); }), "draw select 0x21AE80: the camera's heading is not a finite angle")
+        EXPECT_EQ(simFaultText([&] { scene.run(); }),
+                  "draw select 0x21AE80: the camera's heading is not a finite angle")
             << heading;
     }
 }
@@ -215,7 +210,7 @@ TEST(SelectView, AListCountAbove256IsCappedAndMustBeHeld) {
 
     list.blocks.resize(255);
     const DrawSelect before = scene.select;
-    EXPECT_EQ(faultOf([&] { scene.run(); }), "draw select 0x21D0B0: the list holds fewer blocks than its count");
+    EXPECT_EQ(simFaultText([&] { scene.run(); }), "draw select 0x21D0B0: the list holds fewer blocks than its count");
     EXPECT_TRUE(sameBytes(scene.select, before));
 }
 
@@ -347,7 +342,7 @@ TEST(SelectView, RefusesDrawDataTheLoaderDidNotComplete) {
         scene.camera.placed = c.placed;
         c.spoil(scene.view);
         const DrawSelect before = scene.select;
-        EXPECT_EQ(faultOf([&] { scene.run(); }), c.fault);
+        EXPECT_EQ(simFaultText([&] { scene.run(); }), c.fault);
         EXPECT_TRUE(sameBytes(scene.select, before));
     }
     // Without a placed camera neither the lists nor the reflection rows are read.
@@ -355,7 +350,7 @@ TEST(SelectView, RefusesDrawDataTheLoaderDidNotComplete) {
     unplaced.camera.placed = 0;
     unplaced.view.drawData.visibility.clear();
     unplaced.view.drawData.reflectionModes.rows.clear();
-    EXPECT_EQ(faultOf([&] { unplaced.run(); }), "no fault");
+    EXPECT_EQ(simFaultText([&] { unplaced.run(); }), "no fault");
 }
 
 TEST(SelectView, TheRaceMustHaveTheViewAndItsCars) {
@@ -399,7 +394,7 @@ TEST(SelectView, TheRaceMustHaveTheViewAndItsCars) {
         Scene scene;
         c.spoil(*scene.state);
         const DrawSelect before = scene.select;
-        EXPECT_EQ(faultOf([&] { scene.run(c.view); }), c.fault);
+        EXPECT_EQ(simFaultText([&] { scene.run(c.view); }), c.fault);
         EXPECT_TRUE(sameBytes(scene.select, before));
     }
 }
@@ -468,7 +463,7 @@ TEST(SelectRearMirror, LooksBackFromTheOnePlayersCar) {
     EXPECT_EQ(scene.select.handedOver[0], 1);
 
     makeTwoPlayer(scene, 3);
-    EXPECT_EQ(faultOf([&] {
+    EXPECT_EQ(simFaultText([&] {
                   selectRearMirror(scene.select, *scene.state, *scene.data, scene.frames, scene.view, scene.camera);
               }),
               "draw select: the rear mirror is the one-player race's");
@@ -529,7 +524,7 @@ TEST(SelectDemoView, RefusesWhatTheDemoDoesNotHave) {
         scene.state->hub[hub::modeWord] = 8;
         c.spoil(*scene.state);
         const DrawSelect before = scene.select;
-        EXPECT_EQ(faultOf([&] {
+        EXPECT_EQ(simFaultText([&] {
                       selectDemoView(scene.select, *scene.state, *scene.data, scene.frames, scene.view, scene.camera,
                                      c.shown, false);
                   }),

@@ -3,6 +3,7 @@
 #include "sim/events/fault.hpp"
 #include "sim/race_cameras.hpp"
 #include "support/sim_builders.hpp"
+#include "support/sim_faults.hpp"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,8 @@
 
 namespace varnel::sim {
 namespace {
+
+using testsupport::simFaultText;
 
 std::uint32_t bits(float value) { return std::bit_cast<std::uint32_t>(value); }
 
@@ -72,15 +75,6 @@ struct Flyover {
         flyoverView(camera, shots, data->course, viewData, car, clock, random, shake);
     }
 };
-
-std::string faultText(const std::function<void()>& body) {
-    try {
-        body();
-    } catch (const SimFault& fault) {
-        return fault.what();
-    }
-    return "(no fault)";
-}
 
 TEST(FlyoverCamera, TheClockPicksTheShotAndItsEasePoint) {
     const Vec4 a0{0.0f, -16.0f, 16.0f, 2.0f}, b0{16.0f, -16.0f, 16.0f, 4.0f};
@@ -188,8 +182,8 @@ TEST(FlyoverCamera, LaneNodeSearchesOutwardAndFallsBackToItsStart) {
     EXPECT_EQ(node(81.0f, 1), 8);
     // Beyond the last node no side lines hold the point.
     EXPECT_EQ(node(95.0f, 6), 6);
-    EXPECT_EQ(faultText([&] { node(35.0f, 10); }), "course lanes: node 10 outside the course of 10 nodes");
-    EXPECT_EQ(faultText([&] { courseLaneNode(f.data->course, -1); }),
+    EXPECT_EQ(simFaultText([&] { node(35.0f, 10); }), "course lanes: node 10 outside the course of 10 nodes");
+    EXPECT_EQ(simFaultText([&] { courseLaneNode(f.data->course, -1); }),
               "course lanes: node -1 outside the course of 10 nodes");
 }
 
@@ -262,14 +256,14 @@ TEST(FlyoverCamera, PointKindsPlaceByTheCarTheWorldOrTheLanes) {
     EXPECT_EQ(shotPoint(3, p, f.car, f.data->course, f.viewData),
               (Vec4{-32.0f * 1.5f * 16.0f, 2.0f, 10.0f * 16.0f, 0.0f}));
     EXPECT_EQ(shotPoint(4, p, f.car, f.data->course, f.viewData)[2], 35.0f * 16.0f);
-    EXPECT_EQ(faultText([&] { shotPoint(5, p, f.car, f.data->course, f.viewData); }),
+    EXPECT_EQ(simFaultText([&] { shotPoint(5, p, f.car, f.data->course, f.viewData); }),
               "flyover camera: a point kind the game's table does not have");
 }
 
 TEST(FlyoverCamera, FaultsLeaveTheCameraTheRandomWordAndTheShakeAlone) {
     const std::vector<IntroShot> none;
     Flyover f;
-    EXPECT_EQ(faultText([&] { f.fly(none, 0); }), "flyover camera: the camera path has no shots");
+    EXPECT_EQ(simFaultText([&] { f.fly(none, 0); }), "flyover camera: the camera path has no shots");
 
     std::vector<IntroShot> shots{movingShot(10, 10, {0.0f, -16.0f, 16.0f, 2.0f}, {16.0f, -16.0f, 16.0f, 4.0f})};
     ShotExtra extra;
@@ -277,19 +271,19 @@ TEST(FlyoverCamera, FaultsLeaveTheCameraTheRandomWordAndTheShakeAlone) {
     shots[0].shot.extra = extra;
     shots[0].shot.groupB.b = 9;
     f.camera.cutCount = 2;
-    EXPECT_EQ(faultText([&] { f.fly(shots, 0); }), "flyover camera: a point kind the game's table does not have");
+    EXPECT_EQ(simFaultText([&] { f.fly(shots, 0); }), "flyover camera: a point kind the game's table does not have");
     EXPECT_EQ(f.camera.cutCount, 2);
     EXPECT_EQ(f.camera.placed, 0);
     EXPECT_EQ(f.random, 0x1234u);
 
     Flyover empty;
     empty.data->course.nodes.clear();
-    EXPECT_EQ(faultText([&] { empty.fly(shots, 0); }), "flyover camera: a course with no nodes");
+    EXPECT_EQ(simFaultText([&] { empty.fly(shots, 0); }), "flyover camera: a course with no nodes");
 
     auto state = makeRaceState();
     state->hub[hub::raceCars] = 0;
     std::array<float, 2> shake{};
-    EXPECT_EQ(faultText([&] { flyoverFromState(f.camera, shots, f.data->course, f.viewData, *state, 0, shake); }),
+    EXPECT_EQ(simFaultText([&] { flyoverFromState(f.camera, shots, f.data->course, f.viewData, *state, 0, shake); }),
               "flyover camera: the race's first view follows no car of the pool");
 }
 

@@ -1,6 +1,7 @@
 #include "sim/light_lookups.hpp"
 
 #include "sim/events/fault.hpp"
+#include "support/sim_faults.hpp"
 
 #include <gtest/gtest.h>
 
@@ -13,14 +14,7 @@
 namespace varnel::sim {
 namespace {
 
-std::string faultOf(auto&& call) {
-    try {
-        call();
-    } catch (const SimFault& fault) {
-        return fault.what();
-    }
-    return "no fault";
-}
+using testsupport::simFaultText;
 
 TEST(LightRuns, RunTableOverSixAndSevenNodes) {
     const std::vector<std::uint8_t> runs = {3, 2, 5, 4};
@@ -36,20 +30,22 @@ TEST(LightRuns, RunTableOverSixAndSevenNodes) {
         EXPECT_EQ(pair.atNode, c.atNode) << c.nodes << " nodes, node " << c.node;
         EXPECT_EQ(pair.atNext, c.atNext) << c.nodes << " nodes, node " << c.node;
     }
-    EXPECT_EQ(faultOf([&] { (void)lightRuns(runs, 7, 5); }), "light 0x22A888: the run table ends before the next node");
-    EXPECT_EQ(faultOf([&] { (void)lightRuns(runs, 7, 6); }), "light 0x22A888: the run table ends before the node");
+    EXPECT_EQ(simFaultText([&] { (void)lightRuns(runs, 7, 5); }),
+              "light 0x22A888: the run table ends before the next node");
+    EXPECT_EQ(simFaultText([&] { (void)lightRuns(runs, 7, 6); }), "light 0x22A888: the run table ends before the node");
 }
 
 TEST(LightRuns, NodesOutsideTheCourse) {
     const std::vector<std::uint8_t> runs = {3, 2, 5, 4};
     const std::vector<std::uint8_t> oneByte = {3};
     const std::string text = "light 0x22A888: a node outside the course";
-    EXPECT_EQ(faultOf([&] { (void)lightRuns(runs, 0, 0); }), text);
-    EXPECT_EQ(faultOf([&] { (void)lightRuns(runs, 6, 6); }), text);
-    EXPECT_EQ(faultOf([&] { (void)lightRuns(oneByte, 6, 0); }), text);
+    EXPECT_EQ(simFaultText([&] { (void)lightRuns(runs, 0, 0); }), text);
+    EXPECT_EQ(simFaultText([&] { (void)lightRuns(runs, 6, 6); }), text);
+    EXPECT_EQ(simFaultText([&] { (void)lightRuns(oneByte, 6, 0); }), text);
     // A half pair at the end is never read.
     const std::vector<std::uint8_t> ragged = {3, 2, 5};
-    EXPECT_EQ(faultOf([&] { (void)lightRuns(ragged, 6, 3); }), "light 0x22A888: the run table ends before the node");
+    EXPECT_EQ(simFaultText([&] { (void)lightRuns(ragged, 6, 3); }),
+              "light 0x22A888: the run table ends before the node");
 }
 
 TEST(StationWeights, PairsOfNibbles) {
@@ -66,10 +62,10 @@ TEST(StationWeights, PairsOfNibbles) {
         EXPECT_EQ(pair.atNext, c.atNext) << "node " << c.node;
     }
     const std::string text = "light 0x22AA48: a node outside the station table";
-    EXPECT_EQ(faultOf([&] { (void)stationWeights(station, 4, 4); }), text);
+    EXPECT_EQ(simFaultText([&] { (void)stationWeights(station, 4, 4); }), text);
     // Node 3 of 6 needs byte 2 for node 4.
-    EXPECT_EQ(faultOf([&] { (void)stationWeights(station, 6, 3); }), text);
-    EXPECT_EQ(faultOf([&] { (void)stationWeights(station, 6, 4); }), text);
+    EXPECT_EQ(simFaultText([&] { (void)stationWeights(station, 6, 3); }), text);
+    EXPECT_EQ(simFaultText([&] { (void)stationWeights(station, 6, 4); }), text);
     // The last node of an odd count reads only its own byte.
     const std::vector<std::uint8_t> three = {0x21, 0x03};
     EXPECT_EQ(stationWeights(three, 3, 2).atNext, 1.0f / 15.0f);
@@ -171,15 +167,15 @@ TEST(LightTable, ColourSumsAndTheTint) {
 TEST(LightTable, RecordIndicesAreChecked) {
     LightData light = twoRecordLight();
     light.runsB = {2, 4};
-    EXPECT_EQ(faultOf([&] { (void)lightTable(light, 0, 0.0f, 0.0f); }),
+    EXPECT_EQ(simFaultText([&] { (void)lightTable(light, 0, 0.0f, 0.0f); }),
               "light 0x22AC88: a record the light table does not have");
     light = twoRecordLight();
     light.secondMatrices.pop_back();
-    EXPECT_EQ(faultOf([&] { (void)lightTable(light, 0, 0.0f, 0.0f); }),
+    EXPECT_EQ(simFaultText([&] { (void)lightTable(light, 0, 0.0f, 0.0f); }),
               "light 0x22AC88: a record the light table does not have");
     light = twoRecordLight();
     light.stationTables[3] = {0x99};
-    EXPECT_EQ(faultOf([&] { (void)lightTable(light, 2, 0.5f, 0.0f); }),
+    EXPECT_EQ(simFaultText([&] { (void)lightTable(light, 2, 0.5f, 0.0f); }),
               "light 0x22AA48: a node outside the station table");
 }
 

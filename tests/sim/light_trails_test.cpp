@@ -2,6 +2,7 @@
 
 #include "sim/events/fault.hpp"
 #include "support/sim_builders.hpp"
+#include "support/sim_faults.hpp"
 
 #include <gtest/gtest.h>
 
@@ -13,14 +14,7 @@
 namespace varnel::sim {
 namespace {
 
-std::string faultOf(auto&& call) {
-    try {
-        call();
-    } catch (const SimFault& fault) {
-        return fault.what();
-    }
-    return "no fault";
-}
+using testsupport::simFaultText;
 
 using Bytes8 = std::array<std::uint8_t, 8>;
 
@@ -199,7 +193,7 @@ TEST(UpdateLightTrails, TheViewersOwnSlotRestartsEveryTick) {
     TrailScene wrong;
     wrong.select.handedOver[0] = 1;
     wrong.data->bodies[0].player = 1;
-    EXPECT_EQ(faultOf([&] { wrong.run(); }),
+    EXPECT_EQ(simFaultText([&] { wrong.run(); }),
               "light trails: the viewer's status slot is not the view's, which the draw's refresh names");
 }
 
@@ -260,7 +254,7 @@ TEST(UpdateLightTrails, AFaultStoresNothing) {
         const LightTrailBank bank = scene.bank;
         const TrailFades fades = scene.state->trailTable;
         const std::uint32_t counter = scene.state->hub[hub::trailCounter];
-        EXPECT_EQ(faultOf([&] { scene.run(false, c.view); }), c.fault);
+        EXPECT_EQ(simFaultText([&] { scene.run(false, c.view); }), c.fault);
         EXPECT_EQ(std::memcmp(&scene.bank, &bank, sizeof bank), 0);
         EXPECT_EQ(std::memcmp(&scene.state->trailTable, &fades, sizeof fades), 0);
         EXPECT_EQ(scene.state->hub[hub::trailCounter], counter);
@@ -268,7 +262,7 @@ TEST(UpdateLightTrails, AFaultStoresNothing) {
     // After a restart the counter is 1 whatever it held: no fault.
     TrailScene restarted;
     restarted.state->hub[hub::trailCounter] = 16;
-    EXPECT_EQ(faultOf([&] { restarted.run(true); }), "no fault");
+    EXPECT_EQ(simFaultText([&] { restarted.run(true); }), "no fault");
 }
 
 TEST(UpdateLightTrails, EachViewHasItsOwnFades) {

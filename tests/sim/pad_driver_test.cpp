@@ -2,6 +2,7 @@
 #include "sim/sim_fault.hpp"
 
 #include "support/sim_builders.hpp"
+#include "support/sim_faults.hpp"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,8 @@
 
 namespace varnel::sim {
 namespace {
+
+using testsupport::simFaultText;
 
 constexpr std::uint16_t kLeftRight = pad::kLeft | pad::kRight;
 
@@ -56,15 +59,6 @@ struct Pads {
     std::uint8_t viewChange() const { return static_cast<std::uint8_t>(state->hub[hub::viewControls]); }
     std::uint8_t lookBack() const { return static_cast<std::uint8_t>(state->hub[hub::viewControls] >> 8); }
 };
-
-std::string faultOf(auto&& step) {
-    try {
-        step();
-    } catch (const SimFault& fault) {
-        return fault.what();
-    }
-    return {};
-}
 
 TEST(PadDriver, LeftAndRightTogetherSteerNothingOnEveryType) {
     struct Case {
@@ -182,16 +176,16 @@ TEST(PadDriver, WheelEntriesBeyondTheTablesAreRefused) {
     Pads pads;
     pads.controls[0] = setUpFor(4, {});
     pads.controls[0].wheelUpper = 6;
-    EXPECT_EQ(faultOf([&] { pads.step(padOf(4, 0)); }), "pad driver: a wheel upper entry beyond its table");
+    EXPECT_EQ(simFaultText([&] { pads.step(padOf(4, 0)); }), "pad driver: a wheel upper entry beyond its table");
     pads.controls[0].wheelUpper = 5;
     pads.controls[0].wheelLower = 5;
-    EXPECT_EQ(faultOf([&] { pads.step(padOf(4, 0)); }), "pad driver: a wheel lower entry beyond its table");
+    EXPECT_EQ(simFaultText([&] { pads.step(padOf(4, 0)); }), "pad driver: a wheel lower entry beyond its table");
     pads.controls[0].wheelLower = 4;
-    EXPECT_EQ(faultOf([&] { pads.step(padOf(4, 0)); }), "");
+    EXPECT_EQ(simFaultText([&] { pads.step(padOf(4, 0)); }), "no fault");
     // A steering row beyond the three.
     pads.controls[0] = setUpFor(2, {27, 0, 0, 0, 0, 0, 0, 0});
     pads.controls[0].steeringRow = 4;
-    EXPECT_EQ(faultOf([&] { pads.step(padOf(2, pad::kRight)); }), "pad driver: a steering row beyond its table");
+    EXPECT_EQ(simFaultText([&] { pads.step(padOf(2, pad::kRight)); }), "pad driver: a steering row beyond its table");
 }
 
 TEST(PadDriver, TheRightStickDrivesThePedals) {
@@ -260,12 +254,13 @@ TEST(PadDriver, PatternFaults) {
     Pads pads;
     pads.controls[0] = setUpFor(2, {});
     pads.state->pads[0].vibrationPattern = 5;
-    EXPECT_EQ(faultOf([&] { pads.step(padOf(2, 0)); }), "pad vibration: a channel mode beyond the four patterns (5)");
+    EXPECT_EQ(simFaultText([&] { pads.step(padOf(2, 0)); }),
+              "pad vibration: a channel mode beyond the four patterns (5)");
     pads.state->pads[0].vibrationPattern = 1;
     pads.state->pads[0].patternStep = 1;
-    EXPECT_EQ(faultOf([&] { pads.step(padOf(2, 0)); }), "pad vibration: a step beyond the end of the pattern");
+    EXPECT_EQ(simFaultText([&] { pads.step(padOf(2, 0)); }), "pad vibration: a step beyond the end of the pattern");
     pads.data->pad.vibrationPatterns[0].clear();
-    EXPECT_EQ(faultOf([&] { pads.step(padOf(2, 0)); }),
+    EXPECT_EQ(simFaultText([&] { pads.step(padOf(2, 0)); }),
               "pad vibration: SimData holds no vibration patterns (load::loadPadData fills SimData::pad)");
 }
 

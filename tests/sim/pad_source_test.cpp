@@ -4,6 +4,7 @@
 #include "sim/autopilot.hpp"
 #include "sim/sim_fault.hpp"
 #include "support/sim_builders.hpp"
+#include "support/sim_faults.hpp"
 
 #include <gtest/gtest.h>
 
@@ -15,14 +16,7 @@
 namespace varnel::sim {
 namespace {
 
-std::string faultText(const std::function<void()>& body) {
-    try {
-        body();
-    } catch (const SimFault& fault) {
-        return fault.what();
-    }
-    return "(no fault)";
-}
+using testsupport::simFaultText;
 
 struct PadFixture : ::testing::Test {
     std::unique_ptr<SimData> simData = testsupport::makeSimData({.nodes = 64, .timeStep = 0.25f});
@@ -62,7 +56,7 @@ TEST(ReplayTape, StoreAppendsOverwritesAndRefusesGaps) {
     storePadWord(*state, events, &tape, 0, 3, 0x0203); // at the end: appended
     storePadWord(*state, events, &tape, 0, 1, 0x0405); // below it: overwritten
     EXPECT_EQ(tape.tapes[0], (std::vector<std::uint16_t>{0x0101, 0x0405, 0x0101, 0x0203}));
-    EXPECT_EQ(faultText([&] { storePadWord(*state, events, &tape, 0, 5, 1); }),
+    EXPECT_EQ(simFaultText([&] { storePadWord(*state, events, &tape, 0, 5, 1); }),
               "the replay tape: a frame stored with the frames before it never recorded");
     EXPECT_EQ(tape.tapes[0].size(), 4u);
     // Every store is first an event, a refused one too.
@@ -79,9 +73,9 @@ TEST(ReplayTape, TheLastFrameIs35998) {
     storePadWord(*state, events, &tape, 1, 35998, 0x0700);
     EXPECT_EQ(tape.tapes[1].size(), 35999u);
     EXPECT_EQ(tape.tapes[1].back(), 0x0700);
-    EXPECT_EQ(faultText([&] { storePadWord(*state, events, &tape, 1, 35999, 0); }),
+    EXPECT_EQ(simFaultText([&] { storePadWord(*state, events, &tape, 1, 35999, 0); }),
               "the replay tape: a frame beyond the buffer's room");
-    EXPECT_EQ(faultText([&] { storePadWord(*state, events, &tape, 1, -1, 0); }),
+    EXPECT_EQ(simFaultText([&] { storePadWord(*state, events, &tape, 1, -1, 0); }),
               "the replay tape: a frame beyond the buffer's room");
     EXPECT_EQ(tape.tapes[1].size(), 35999u);
 }
@@ -112,7 +106,7 @@ TEST(ReplayTape, Refusals) {
         {[&] { storePadWord(*state, events, &tape, 2, 0, 0); },
          "the replay tape: store of a player beyond its two buffers"},
     };
-    for (const Case& c : cases) EXPECT_EQ(faultText(c.body), c.text);
+    for (const Case& c : cases) EXPECT_EQ(simFaultText(c.body), c.text);
 }
 
 TEST_F(PadFixture, ThePadWordAsTheSlotNamesIt) {
@@ -152,7 +146,7 @@ TEST_F(PadFixture, PadWordRefusals) {
     for (const Case& c : cases) {
         if (c.player < 2) state->hub[hub::padSlot + c.player] = c.slot;
         frame.tape = c.withTape ? &tape : nullptr;
-        EXPECT_EQ(faultText([&] { padWord(frame, c.player); }), c.text);
+        EXPECT_EQ(simFaultText([&] { padWord(frame, c.player); }), c.text);
     }
 }
 
@@ -221,7 +215,7 @@ TEST_F(PadFixture, PadSourceRefusals) {
         state->hub[hub::tapeMode] = c.tapeMode;
         state->hub[hub::replayFrame] = c.replayFrame;
         const CarStepRef ref{frame, 1, c.player};
-        EXPECT_EQ(faultText([&] { padSource(car, c.player, PadSourceFacts{3, 0, 0}, ref); }), c.text);
+        EXPECT_EQ(simFaultText([&] { padSource(car, c.player, PadSourceFacts{3, 0, 0}, ref); }), c.text);
     }
 }
 

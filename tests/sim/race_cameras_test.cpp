@@ -3,6 +3,7 @@
 #include "core/maths.hpp"
 #include "sim/events/fault.hpp"
 #include "support/sim_builders.hpp"
+#include "support/sim_faults.hpp"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,8 @@
 
 namespace varnel::sim {
 namespace {
+
+using testsupport::simFaultText;
 
 std::uint32_t bits(float value) { return std::bit_cast<std::uint32_t>(value); }
 
@@ -59,15 +62,6 @@ struct CameraRace {
         selectCamera(camera, viewData, *state, *data, controls, view, carry, option);
     }
 };
-
-std::string faultText(const std::function<void()>& body) {
-    try {
-        body();
-    } catch (const SimFault& fault) {
-        return fault.what();
-    }
-    return "(no fault)";
-}
 
 // The look-back control held on every tick keeps the placement free of the
 // course (modes 0 and 1 then use the look-back maths), so only the view
@@ -185,7 +179,7 @@ TEST(RaceCameras, RefusalsNameTheirCauseAndLeaveTheCameraAsItWas) {
         race.camera.cutCount = 5;
         race.camera.lookBack = 0;
         const ViewCamera before = race.camera;
-        EXPECT_EQ(faultText([&] { race.select({0, 1, 0}, 1, c.view); }), c.text) << c.name;
+        EXPECT_EQ(simFaultText([&] { race.select({0, 1, 0}, 1, c.view); }), c.text) << c.name;
         EXPECT_EQ(race.camera.cutCount, before.cutCount) << c.name;
         EXPECT_EQ(race.camera.lookBack, 0) << c.name;
     }

@@ -5,6 +5,7 @@
 #include "sim/race_step.hpp"
 #include "sim/sim_fault.hpp"
 #include "support/sim_builders.hpp"
+#include "support/sim_faults.hpp"
 
 #include <gtest/gtest.h>
 
@@ -15,18 +16,11 @@
 namespace varnel::sim {
 namespace {
 
+using testsupport::simFaultText;
+
 using testsupport::raceConfigFor;
 using testsupport::setUpTestRace;
 using testsupport::TestRace;
-
-std::string faultOf(auto&& step) {
-    try {
-        step();
-    } catch (const SimFault& fault) {
-        return fault.what();
-    }
-    return {};
-}
 
 // A race of `mode` set up, ticked twice in its flyover, then racing.
 TestRace racingRace(std::int32_t mode = 0) {
@@ -166,12 +160,12 @@ TEST(FinishRequest, ABadCarOfTheListIsRefusedBeforeAnyTableIsWritten) {
         TestRace race = racingRace();
         race.state->hub[hub::raceCars + 5] = bad;
         const std::uint64_t before = raceStateHash(*race.state);
-        EXPECT_EQ(faultOf([&] { queryRace(*race.state, *race.data); }), "a ref: names no car of the pool") << bad;
+        EXPECT_EQ(simFaultText([&] { queryRace(*race.state, *race.data); }), "a ref: names no car of the pool") << bad;
         EXPECT_EQ(raceStateHash(*race.state), before) << bad;
     }
     TestRace race = racingRace();
     race.state->hub[hub::modeWord] = 7;
-    EXPECT_NE(faultOf([&] { queryRace(*race.state, *race.data); }).find("mode word is 7"), std::string::npos);
+    EXPECT_NE(simFaultText([&] { queryRace(*race.state, *race.data); }).find("mode word is 7"), std::string::npos);
 }
 
 // ---- The tick ----------------------------------------------------------------
@@ -185,8 +179,9 @@ TEST(TickCore, AReplayAskedWithoutARunThrowsAfterThePadsAndTheSound) {
     input.pads[0].connected = 1;
     input.pads[0].buttons = pad::kCross;
     input.replayAsked = 1;
-    EXPECT_EQ(faultOf([&] { tickCore(state, *race.data, race.controls, input, SoundListenerPart{}, race.events); }),
-              "the replay was asked for and the tick has no ReplayRun to play it from");
+    EXPECT_EQ(
+        simFaultText([&] { tickCore(state, *race.data, race.controls, input, SoundListenerPart{}, race.events); }),
+        "the replay was asked for and the tick has no ReplayRun to play it from");
     EXPECT_EQ(state.hub[hub::tickWord], 4321u);
     EXPECT_EQ(state.pads[0].held, pad::kCross);   // the pads' step ran
     EXPECT_EQ(state.hub[hub::phaseTicks], clock); // no race step
@@ -300,7 +295,7 @@ TEST(TickRace, RecordsThenReplaysTheRaceToItsFade) {
     EXPECT_EQ(run.playing, 1);
     EXPECT_EQ(state.hub[hub::phase], 2u);
     EXPECT_EQ(race.view.screenFade[0].level, 128);
-    EXPECT_EQ(faultOf([&] { tick(race, ask); }),
+    EXPECT_EQ(simFaultText([&] { tick(race, ask); }),
               "the replay: it is playing already (a second request is the results' choice made twice)");
 
     // Faded in over 120 ticks, shown until Start, then faded out.
@@ -316,7 +311,7 @@ TEST(TickRace, RecordsThenReplaysTheRaceToItsFade) {
     EXPECT_EQ(run.playing, 0);
     EXPECT_EQ(state.endFlag, 1);
     EXPECT_EQ(ticks, 130 + 120);
-    EXPECT_EQ(faultOf([&] { tick(race, live); }),
+    EXPECT_EQ(simFaultText([&] { tick(race, live); }),
               "the race: it has left (race_end.h): a restart is a fresh state from the load, never a reset in place");
 }
 
@@ -353,7 +348,7 @@ TEST(DemoFade, EndsAfterItsShowUnlessHeld) {
 
 TEST(TickDemo, OnlyTheDemoAndItsFollowedCar) {
     TestRace race = setUpTestRace(raceConfigFor(0));
-    EXPECT_EQ(faultOf([&] {
+    EXPECT_EQ(simFaultText([&] {
                   tickDemo(*race.state, *race.data, race.viewData, race.view, race.controls, {}, race.events, false,
                            false);
               }),
@@ -370,7 +365,7 @@ TEST(TickDemo, OnlyTheDemoAndItsFollowedCar) {
     // A followed index beyond the race's list: the demo camera refuses it
     // before the demo's own check of the car.
     demo.view.demoCameraState.followed = 14;
-    EXPECT_EQ(faultOf([&] {
+    EXPECT_EQ(simFaultText([&] {
                   tickDemo(*demo.state, *demo.data, demo.viewData, demo.view, demo.controls, {}, demo.events, false,
                            false);
               }),

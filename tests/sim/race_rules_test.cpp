@@ -2,6 +2,7 @@
 #include "sim/sim_fault.hpp"
 
 #include "support/sim_builders.hpp"
+#include "support/sim_faults.hpp"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,8 @@
 
 namespace varnel::sim {
 namespace {
+
+using testsupport::simFaultText;
 
 using testsupport::raceConfigFor;
 using testsupport::setUpTestRace;
@@ -38,15 +41,6 @@ void placeOnLap(RaceState& state, std::uint32_t car, std::int32_t lap, std::int3
     record.previousNode = from;
     record.node = to;
     record.nodeChanged = from != to ? 1 : 0;
-}
-
-std::string faultOf(auto&& step) {
-    try {
-        step();
-    } catch (const SimFault& fault) {
-        return fault.what();
-    }
-    return {};
 }
 
 void runRules(TestRace& race, const RaceStepCalls& calls = {}) { rules(*race.state, *race.data, race.events, calls); }
@@ -124,7 +118,7 @@ TEST(RaceRules, TwoPlayersHaveFiftyLapsEach) {
     // The second player's lap 50 lies at 52 + 50 + 49.
     EXPECT_EQ(race.state->hub[hub::lapTicks + 50 + 49], 1u);
     placeOnLap(*race.state, 1, 51, 100, 3, 3);
-    EXPECT_EQ(faultOf([&] { runRules(race); }), "rules: a lap beyond the hundred the tables hold");
+    EXPECT_EQ(simFaultText([&] { runRules(race); }), "rules: a lap beyond the hundred the tables hold");
 }
 
 TEST(RaceRules, TimeExtensionsStopAtTheCap) {
@@ -255,14 +249,14 @@ TEST(RaceRules, AComputerCarBehindAPlayerTimesItsGapAndMarksTheSector) {
 TEST(RaceRules, RefusedCourseAndCounts) {
     TestRace race = runningRace(0);
     race.state->hub[hub::playerCount] = 3;
-    EXPECT_EQ(faultOf([&] { runRules(race); }), "rules: the count of players is beyond the hub's list");
+    EXPECT_EQ(simFaultText([&] { runRules(race); }), "rules: the count of players is beyond the hub's list");
     race.state->hub[hub::playerCount] = 1;
     race.state->cars[0].driverPad = 1;
-    EXPECT_EQ(faultOf([&] { runRules(race); }),
+    EXPECT_EQ(simFaultText([&] { runRules(race); }),
               "rules: a player the race has no tables for (a player index of 2 or more, or the second in a race of "
               "one)");
     race.data->course.ringLength = 0;
-    EXPECT_EQ(faultOf([&] { runRules(race); }), "rules: a course with no nodes or no key ring");
+    EXPECT_EQ(simFaultText([&] { runRules(race); }), "rules: a course with no nodes or no key ring");
 }
 
 } // namespace

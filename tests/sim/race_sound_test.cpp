@@ -3,6 +3,7 @@
 #include "sim/driver/sound_driver.hpp"
 #include "sim/sim_fault.hpp"
 #include "support/sim_builders.hpp"
+#include "support/sim_faults.hpp"
 #include "support/sound_builders.hpp"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,8 @@
 
 namespace varnel::sim {
 namespace {
+
+using testsupport::simFaultText;
 
 class RaceSound : public ::testing::Test {
 protected:
@@ -238,15 +241,6 @@ TEST_F(RaceSound, NoTablesNoRequest) {
     EXPECT_TRUE(events.sounds.empty());
 }
 
-std::string faultOf(const std::function<void()>& step) {
-    try {
-        step();
-    } catch (const SimFault& fault) {
-        return fault.what();
-    }
-    return "no fault";
-}
-
 TEST(RaceSoundFacts, SixteenBitWords) {
     const std::pair<float, std::uint16_t> cases[] = {
         {-1.0f, 0},    {std::nanf(""), 0}, {0.0f, 0},          {65535.9f, 65535},
@@ -376,18 +370,18 @@ TEST_F(PlayerSound, ContactsByTouchAndWall) {
 }
 
 TEST_F(PlayerSound, RefusalsAndACourseWithoutNodes) {
-    EXPECT_EQ(faultOf([&] { playerSound(context, 2, words, constants); }),
+    EXPECT_EQ(simFaultText([&] { playerSound(context, 2, words, constants); }),
               "playerSound: a player beyond the tables of the players' records");
     state->hub[hub::raceCars + 1] = 15;
-    EXPECT_EQ(faultOf([&] { playerSound(context, 1, words, constants); }),
+    EXPECT_EQ(simFaultText([&] { playerSound(context, 1, words, constants); }),
               "playerSound: the player is beyond the race's list of players");
     auto empty = testsupport::makeSimData({0});
     empty->sound = test::driverTables();
     RaceSoundContext bare{*state, *empty, events, &random, 0};
     state->hub[hub::phase] = 2;
-    EXPECT_EQ(faultOf([&] { playerSound(bare, 0, words, constants); }), "no fault") << "before stage 0's test";
+    EXPECT_EQ(simFaultText([&] { playerSound(bare, 0, words, constants); }), "no fault") << "before stage 0's test";
     state->hub[hub::phase] = 3;
-    EXPECT_EQ(faultOf([&] { playerSound(bare, 0, words, constants); }), "playerSound: the course has no nodes");
+    EXPECT_EQ(simFaultText([&] { playerSound(bare, 0, words, constants); }), "playerSound: the course has no nodes");
 }
 
 TEST(SilentListener, TheCameraWhileFreeElseTheFirstPlace) {
@@ -421,9 +415,10 @@ TEST(SilentListener, TheFirstPlaceMustNameACar) {
     for (std::uint32_t ref : {0u, 15u}) {
         state->hub[hub::raceCars] = ref;
         const std::string text = "silent listener: the race's first place names no car of the pool";
-        EXPECT_EQ(faultOf([&] { silentListenerPose(*state, {}, {}, false); }), text) << ref;
-        EXPECT_EQ(faultOf([&] { silentListenerLevel(*state, false, 0); }), text) << ref;
-        EXPECT_EQ(faultOf([&] { silentListenerLevel(*state, true, 5); }), "no fault") << "a free camera reads no car";
+        EXPECT_EQ(simFaultText([&] { silentListenerPose(*state, {}, {}, false); }), text) << ref;
+        EXPECT_EQ(simFaultText([&] { silentListenerLevel(*state, false, 0); }), text) << ref;
+        EXPECT_EQ(simFaultText([&] { silentListenerLevel(*state, true, 5); }), "no fault")
+            << "a free camera reads no car";
     }
 }
 

@@ -2,6 +2,7 @@
 #include "sim/sim_fault.hpp"
 
 #include "core/hash.hpp"
+#include "support/sim_faults.hpp"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,8 @@
 
 namespace varnel::sim {
 namespace {
+
+using testsupport::simFaultText;
 
 TEST(RaceState, NewStateIsZeroAndHashesTheSameTwice) {
     const auto first = makeRaceState();
@@ -76,41 +79,33 @@ TEST(SimFault, ModeWords) {
     }
 }
 
-std::string faultOf(auto&& call) {
-    try {
-        call();
-    } catch (const SimFault& fault) {
-        return fault.what();
-    }
-    return "";
-}
-
 TEST(SimFault, References) {
     auto state = makeRaceState();
     EXPECT_EQ(&carRef(*state, 1), &state->cars[0]);
     EXPECT_EQ(&carRef(*state, 14), &state->cars[13]);
     for (std::uint32_t bad : {0u, 15u, 0xFFFFFFFFu})
-        EXPECT_EQ(faultOf([&] { carRef(*state, bad); }), "a ref: names no car of the pool");
+        EXPECT_EQ(simFaultText([&] { carRef(*state, bad); }), "a ref: names no car of the pool");
 
     std::vector<BodyRecord> bodies(14);
     EXPECT_EQ(&bodyRef(bodies, 14), &bodies[13]);
-    EXPECT_EQ(faultOf([&] { bodyRef(bodies, 0); }), "a ref: names no body of the pool");
+    EXPECT_EQ(simFaultText([&] { bodyRef(bodies, 0); }), "a ref: names no body of the pool");
 
     EXPECT_EQ(engineDataIndex(0x211), 16u);
     EXPECT_EQ(engineDataIndex(0x201), 0u);
     for (std::uint32_t bad : {0x212u, 0x1211u, 0x200u, 0u})
-        EXPECT_EQ(faultOf([&] { engineDataIndex(bad); }), "a ref: names no engine data");
+        EXPECT_EQ(simFaultText([&] { engineDataIndex(bad); }), "a ref: names no engine data");
     EXPECT_EQ(handlingIndex(0x111), 16u);
-    EXPECT_EQ(faultOf([&] { handlingIndex(0x211); }), "a ref: names no handling record");
+    EXPECT_EQ(simFaultText([&] { handlingIndex(0x211); }), "a ref: names no handling record");
     EXPECT_EQ(specRecordIndex(0x311), 16u);
     EXPECT_EQ(specRecordIndex(0xFFFF0001u), 0u);
     for (std::uint32_t bad : {0x300u, 0x12u})
-        EXPECT_EQ(faultOf([&] { specRecordIndex(bad); }), "a ref: names no car sheet");
+        EXPECT_EQ(simFaultText([&] { specRecordIndex(bad); }), "a ref: names no car sheet");
 
     state->hub[hub::carCount] = 14;
     EXPECT_EQ(&carCountGuard(*state, "rankCars"), state.get());
     state->hub[hub::carCount] = static_cast<std::uint32_t>(-1);
-    EXPECT_EQ(faultOf([&] { carCountGuard(*state, "rankCars"); }), "rankCars: more cars than the race's arrays hold");
+    EXPECT_EQ(simFaultText([&] { carCountGuard(*state, "rankCars"); }),
+              "rankCars: more cars than the race's arrays hold");
 }
 
 std::vector<float> arctangentTable() {
@@ -150,16 +145,18 @@ TEST(TableAtan2, IndexAndShortTable) {
     EXPECT_EQ(arctangentIndex(NAN), 16383u);
     EXPECT_EQ(arctangentIndex(1e30f), 16383u);
     const std::vector<float> shortTable(100, 0.0f);
-    EXPECT_EQ(faultOf([&] { tableAtan2(shortTable, 1.0f, 1.0f); }), "the arctangent table: an index outside the table");
+    EXPECT_EQ(simFaultText([&] { tableAtan2(shortTable, 1.0f, 1.0f); }),
+              "the arctangent table: an index outside the table");
 }
 
 TEST(SimFault, OutOfRangeBecomesTheStepsFault) {
     const std::vector<int> empty;
-    EXPECT_EQ(faultOf([&] { outOfRangeAsFault("tick", [&] { (void)empty.at(3); }); }).rfind("tick: ", 0), 0u);
-    EXPECT_EQ(faultOf([&] { outOfRangeAsFault("tick", [] { throw std::out_of_range("slot 9 of 8"); }); }),
+    EXPECT_EQ(simFaultText([&] { outOfRangeAsFault("tick", [&] { (void)empty.at(3); }); }).rfind("tick: ", 0), 0u);
+    EXPECT_EQ(simFaultText([&] { outOfRangeAsFault("tick", [] { throw std::out_of_range("slot 9 of 8"); }); }),
               "tick: slot 9 of 8");
     // A fault of the step itself keeps its own text; other failures pass through.
-    EXPECT_EQ(faultOf([&] { outOfRangeAsFault("tick", [] { raiseSimFault("rules", "no laps"); }); }), "rules: no laps");
+    EXPECT_EQ(simFaultText([&] { outOfRangeAsFault("tick", [] { raiseSimFault("rules", "no laps"); }); }),
+              "rules: no laps");
     EXPECT_THROW(outOfRangeAsFault("tick", [] { throw std::length_error("long"); }), std::length_error);
     int runs = 0;
     outOfRangeAsFault("tick", [&] { ++runs; });

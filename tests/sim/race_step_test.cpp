@@ -5,6 +5,7 @@
 #include "sim/sim_fault.hpp"
 #include "sim/tick_input.hpp"
 #include "support/sim_builders.hpp"
+#include "support/sim_faults.hpp"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,8 @@
 
 namespace varnel::sim {
 namespace {
+
+using testsupport::simFaultText;
 
 struct StepFixture {
     std::unique_ptr<SimData> simData = testsupport::makeSimData({.nodes = 160});
@@ -310,15 +313,6 @@ using testsupport::raceConfigFor;
 using testsupport::setUpTestRace;
 using testsupport::TestRace;
 
-std::string faultOf(auto&& step) {
-    try {
-        step();
-    } catch (const SimFault& fault) {
-        return fault.what();
-    }
-    return {};
-}
-
 // A race of `mode` set up, ticked twice in its flyover (the pads' slots
 // taken), then put in `phase` with the machine settled.
 TestRace raceIn(std::int32_t mode, std::uint32_t phase) {
@@ -346,7 +340,7 @@ TEST(RaceStep, ARaceThatHasLeftRefusesTheTick) {
     TestRace race = raceIn(0, 3);
     race.state->endFlag = 1;
     const std::uint64_t before = raceStateHash(*race.state);
-    EXPECT_EQ(faultOf([&] { step(race); }),
+    EXPECT_EQ(simFaultText([&] { step(race); }),
               "the race: it has left (race_end.h): a restart is a fresh state from the load, never a reset in place");
     EXPECT_EQ(raceStateHash(*race.state), before);
 }
@@ -359,7 +353,7 @@ TEST(RaceStep, AModeWordNoWriterProducesIsRefusedByTheCarsTickAfterTheArming) {
     race.state->hub[hub::modeWord] = 7;
     race.state->hub[hub::countdown] = 5;
     race.state->hub[hub::tapeMode] = clockstate::counting;
-    EXPECT_EQ(faultOf([&] { step(race); }),
+    EXPECT_EQ(simFaultText([&] { step(race); }),
               "the race's mode word is 7, which no writer of the hub's first word produces "
               "(docs/research/q6-modes.md 2)");
     EXPECT_EQ(race.state->hub[hub::countdown], 4u);
@@ -624,7 +618,7 @@ TEST(RaceStep, TheRulesRunTheRaceStepsOwnSteps) {
 TEST(ReplayTick, RefusesWithNoReplayPlaying) {
     TestRace race = raceIn(0, 3);
     ReplayRun run;
-    EXPECT_EQ(faultOf([&] { replayTick(*race.state, *race.data, race.events, run, {}); }),
+    EXPECT_EQ(simFaultText([&] { replayTick(*race.state, *race.data, race.events, run, {}); }),
               "the replay: a tick of the handler with no replay playing");
 }
 

@@ -1,6 +1,7 @@
 #include "sim/reflection_lookups.hpp"
 
 #include "sim/events/fault.hpp"
+#include "support/sim_faults.hpp"
 
 #include <gtest/gtest.h>
 
@@ -12,14 +13,7 @@
 namespace varnel::sim {
 namespace {
 
-std::string faultOf(auto&& call) {
-    try {
-        call();
-    } catch (const SimFault& fault) {
-        return fault.what();
-    }
-    return "no fault";
-}
+using testsupport::simFaultText;
 
 // Rows (0, 100, mode 2) and (100, 4000, mode 1) as one group, then a
 // second group of one row.
@@ -53,9 +47,9 @@ TEST(ReflectionRows, RowAndEdgeWeight) {
     // The search only goes forward: from row 1, position 50 is found in the
     // next group's row.
     EXPECT_EQ(reflectionRows(modes, 1, 50.0f).mode, 3u);
-    EXPECT_EQ(faultOf([&] { (void)reflectionRows(modes, 0, 4000.0f); }),
+    EXPECT_EQ(simFaultText([&] { (void)reflectionRows(modes, 0, 4000.0f); }),
               "reflection 0x226298: the position 4000.000000 is past the table's last row (3 rows)");
-    EXPECT_EQ(faultOf([&] { (void)reflectionRows(modes, 3, 1.0f); }),
+    EXPECT_EQ(simFaultText([&] { (void)reflectionRows(modes, 3, 1.0f); }),
               "reflection 0x226298: the position 1.000000 is past the table's last row (3 rows)");
 }
 
@@ -133,17 +127,17 @@ TEST_F(CarReflectionTest, TurnWords) {
 TEST_F(CarReflectionTest, Refusals) {
     const std::string outside = "reflection 0x20C790: a node outside the course";
     car.node = -1;
-    EXPECT_EQ(faultOf([&] { (void)look(); }), outside);
+    EXPECT_EQ(simFaultText([&] { (void)look(); }), outside);
     car.node = 6;
-    EXPECT_EQ(faultOf([&] { (void)look(); }), outside);
+    EXPECT_EQ(simFaultText([&] { (void)look(); }), outside);
     car.node = 2;
     state->hub[3] = 2;
-    EXPECT_EQ(faultOf([&] { (void)look(); }), "reflection: the surface word is not one of the loaded tables'");
+    EXPECT_EQ(simFaultText([&] { (void)look(); }), "reflection: the surface word is not one of the loaded tables'");
     state->hub[3] = 0;
     course.segments.resize(2);
-    EXPECT_EQ(faultOf([&] { (void)look(); }).find("a node outside the course") != std::string::npos, true);
+    EXPECT_EQ(simFaultText([&] { (void)look(); }).find("a node outside the course") != std::string::npos, true);
     course.nodes.clear();
-    EXPECT_EQ(faultOf([&] { (void)look(); }), outside);
+    EXPECT_EQ(simFaultText([&] { (void)look(); }), outside);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "support/sound_builders.hpp"
 
 #include "allocation_counter.hpp"
+#include "support/sim_faults.hpp"
 
 #include <gtest/gtest.h>
 
@@ -20,6 +21,8 @@
 
 namespace varnel::sim {
 namespace {
+
+using testsupport::simFaultText;
 
 constexpr float kPi = 3.1415927f;
 constexpr float kTwoPi = 6.2831855f;
@@ -35,15 +38,6 @@ public:
     std::vector<std::string> log;
     std::vector<std::array<float, 4>> positions;
 };
-
-std::string faultOf(const std::function<void()>& step) {
-    try {
-        step();
-    } catch (const SimFault& fault) {
-        return fault.what();
-    }
-    return "no fault";
-}
 
 // Types 3, 5, 10 and 11 share skeleton slot 3: two bones, the second a
 // child of the first; the first is translated. Animation 0 has three frames:
@@ -441,12 +435,12 @@ TEST_F(SceneryEvents, TheFirstTickClearsThePool) {
 
 TEST_F(SceneryEvents, Faults) {
     scenery.objects.assign(65, object(5, 1));
-    EXPECT_EQ(faultOf([&] { tick(factsAt(15)); }), "scenery 0x239740: more events than the pool has flags");
+    EXPECT_EQ(simFaultText([&] { tick(factsAt(15)); }), "scenery 0x239740: more events than the pool has flags");
     scenery.objects = {object(5, 1)};
     SceneryEventFacts sub3 = factsAt(15);
     sub3.courseSub = 3;
     scenery.objects[0].words[SceneryObject::kLightSwitch] = 0x1000;
-    EXPECT_EQ(faultOf([&] { tick(sub3); }),
+    EXPECT_EQ(simFaultText([&] { tick(sub3); }),
               "scenery 0x239740: a start on course sub 3, and the events have light nodes for 0 to 2");
 }
 

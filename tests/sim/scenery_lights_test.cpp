@@ -1,6 +1,7 @@
 #include "sim/scenery_lights.hpp"
 
 #include "sim/events/fault.hpp"
+#include "support/sim_faults.hpp"
 
 #include <gtest/gtest.h>
 
@@ -11,14 +12,7 @@
 namespace varnel::sim {
 namespace {
 
-std::string faultOf(const std::function<void()>& step) {
-    try {
-        step();
-    } catch (const SimFault& fault) {
-        return fault.what();
-    }
-    return "no fault";
-}
+using testsupport::simFaultText;
 
 LightRecord filled(float v) {
     LightRecord r;
@@ -65,7 +59,8 @@ TEST(SceneryLights, TheStationNibbleOfTheNodeWeighsTheRuns) {
         SCOPED_TRACE(c.name);
         const LightData light = testLight(c.nodes);
         if (c.nibble == 99) {
-            EXPECT_EQ(faultOf([&] { nodeLight(light, c.node); }), "light 0x22AA48: a node outside the station table");
+            EXPECT_EQ(simFaultText([&] { nodeLight(light, c.node); }),
+                      "light 0x22AA48: a node outside the station table");
             continue;
         }
         const NodeLight l = nodeLight(light, c.node);
@@ -86,7 +81,7 @@ TEST(SceneryLights, WeightsFifteenAndZeroGiveTheRunsExactly) {
 TEST(SceneryLights, ARecordTheTableLacks) {
     LightData light = testLight(6);
     light.secondMatrices.pop_back();
-    EXPECT_EQ(faultOf([&] { nodeLight(light, 0); }), "light 0x22AC88: a record the light table does not have");
+    EXPECT_EQ(simFaultText([&] { nodeLight(light, 0); }), "light 0x22AC88: a record the light table does not have");
 }
 
 TEST(SceneryLights, SlotsInUseTakeTheirNodesLight) {
@@ -111,7 +106,7 @@ TEST(SceneryLights, ALightOfNoNodesTouchesNothing) {
 TEST(SceneryLights, ANodeOutsideTheLightStopsAtItsSlot) {
     for (std::int32_t bad : {6, -1}) {
         auto pool = poolAt({1, bad, 2});
-        EXPECT_EQ(faultOf([&] { updateLightNodes(*pool, testLight(6)); }),
+        EXPECT_EQ(simFaultText([&] { updateLightNodes(*pool, testLight(6)); }),
                   "scenery 0x22AF78: an object's light node " + std::to_string(bad) + " is outside the course's light");
         EXPECT_EQ(pool->slots[0].lightValid, 1) << "the slot before keeps its new light";
         EXPECT_EQ(pool->slots[4].lightValid, 0) << "the slot after is not reached";

@@ -2,6 +2,7 @@
 
 #include "sim/events/fault.hpp"
 #include "support/sim_builders.hpp"
+#include "support/sim_faults.hpp"
 
 #include <gtest/gtest.h>
 
@@ -12,14 +13,7 @@
 namespace varnel::sim {
 namespace {
 
-std::string faultOf(auto&& call) {
-    try {
-        call();
-    } catch (const SimFault& fault) {
-        return fault.what();
-    }
-    return "no fault";
-}
+using testsupport::simFaultText;
 
 using Words = std::array<std::int32_t, 4>;
 
@@ -62,23 +56,24 @@ TEST(FogAt, TheSplitViewReadsTheSecondValuesAndTheLastTwoWords) {
 
 TEST(FogAt, RefusesCoursesAndKeyframesItCannotBlend) {
     const FogData fog = courseFog();
-    EXPECT_EQ(faultOf([&] { (void)fogAt(fog, 0, 0, false); }), "fog 0x21EAE0: a course with no nodes");
-    EXPECT_EQ(faultOf([&] { (void)fogAt(fog, 0, -3, false); }), "fog 0x21EAE0: a course with no nodes");
+    EXPECT_EQ(simFaultText([&] { (void)fogAt(fog, 0, 0, false); }), "fog 0x21EAE0: a course with no nodes");
+    EXPECT_EQ(simFaultText([&] { (void)fogAt(fog, 0, -3, false); }), "fog 0x21EAE0: a course with no nodes");
 
     FogData one = fog;
     one.keyframes.resize(1);
-    EXPECT_EQ(faultOf([&] { (void)fogAt(one, 10, 160, false); }), "fog 0x21EAE0: no keyframes");
+    EXPECT_EQ(simFaultText([&] { (void)fogAt(one, 10, 160, false); }), "fog 0x21EAE0: no keyframes");
 
     // Keys that stop at 40 leave node 10 with no keyframe at or below it.
     FogData high = fog;
     high.keyframes.pop_back();
-    EXPECT_EQ(faultOf([&] { (void)fogAt(high, 10, 160, false); }), "fog 0x21EAE0: the keyframes end above the node");
+    EXPECT_EQ(simFaultText([&] { (void)fogAt(high, 10, 160, false); }),
+              "fog 0x21EAE0: the keyframes end above the node");
     EXPECT_EQ(fogAt(high, 40, 160, false).keyWords, (Words{30, 31, 32, 33}));
 
     // A sentinel at the next keyframe's key: the blend would divide by zero.
     FogData same = fog;
     same.keyframes[0].key = 120;
-    EXPECT_EQ(faultOf([&] { (void)fogAt(same, 150, 160, false); }),
+    EXPECT_EQ(simFaultText([&] { (void)fogAt(same, 150, 160, false); }),
               "fog 0x21EAE0: two keyframes with one key (load::loadFogData makes the only valid FogData)");
     // Below the key the blend runs between keys 40 and 120 as before.
     EXPECT_EQ(fogAt(same, 119, 160, false).keyWords, fogAt(fog, 119, 160, false).keyWords);

@@ -2,6 +2,7 @@
 
 #include "sim/events/fault.hpp"
 #include "support/sim_builders.hpp"
+#include "support/sim_faults.hpp"
 
 #include <gtest/gtest.h>
 
@@ -14,14 +15,7 @@
 namespace varnel::sim {
 namespace {
 
-std::string faultText(const std::function<void()>& body) {
-    try {
-        body();
-    } catch (const SimFault& fault) {
-        return fault.what();
-    }
-    return "(no fault)";
-}
+using testsupport::simFaultText;
 
 SparkEvent spark(std::int32_t car) {
     SparkEvent record;
@@ -114,7 +108,7 @@ struct Stage {
 
 TEST(ViewStage, OnlyTheFirstViewFliesOverTheCourseBeforeTheCountdown) {
     Stage stage;
-    EXPECT_EQ(faultText([&] { stage.viewStep(0); }),
+    EXPECT_EQ(simFaultText([&] { stage.viewStep(0); }),
               "flyover camera: the tick's clock step is missing (the view of a race before its countdown needs it)");
 
     stage.events.leadIn = {{0, 7}, {3, 40}};
@@ -175,7 +169,7 @@ TEST(ViewStage, AReplayShowsTheSecondPlayerWhenTheFirstPlacesAreEqualOrHisIsBett
     }
     Stage bad;
     bad.state->hub[hub::raceCars] = 0;
-    EXPECT_EQ(faultText([&] { replayShownCar(*bad.state); }), "replay: the shown car is not a car of the pool");
+    EXPECT_EQ(simFaultText([&] { replayShownCar(*bad.state); }), "replay: the shown car is not a car of the pool");
 }
 
 TEST(ViewStage, TheReplaysCameraInputIsTheFirstPadsAndItsSteeringBytes) {
@@ -270,7 +264,7 @@ TEST(ViewStage, TheTwoPlayerReplayShowsTheSecondPlayerButItsDrawSelectIsTheOnePl
     state.hub[594] = 2;
     state.hub[595] = 2;
     EXPECT_EQ(replayShownCar(state), 2u);
-    EXPECT_EQ(faultText([&] {
+    EXPECT_EQ(simFaultText([&] {
                   viewStage(state, *stage.data, stage.viewData, stage.view, ControllerSetUp{}, StartSignalInput{},
                             stage.events);
               }),
