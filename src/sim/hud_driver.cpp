@@ -35,20 +35,24 @@ std::int32_t clampRows(std::int32_t value) { return std::clamp(value, 0, 5); }
 
 const CarRecord& firstPlayerCar(const RaceState& state) { return carRef(state, state.hub[hub::playerCars]); }
 
-void hudVoice(RaceState& state, const SimData& simData, std::int16_t level) {
+void groupVoice(RaceState& state, const SimData& simData, std::int32_t group, std::uint16_t rate, std::int16_t level) {
     if (simData.sound.present == 0) return;
     SoundDriver driver(state.soundDriver, simData.sound);
-    const GroupRecord& group = driver.group(kHudGroup);
-    const auto voice = driver.pickVoice(group.voiceRange, group.priority, kHudGroup, level);
+    const GroupRecord& record = driver.group(group);
+    const auto voice = driver.pickVoice(record.voiceRange, record.priority, group, level);
     if (!voice) return;
     VoiceRequest request;
-    request.group = kHudGroup;
+    request.group = group;
     request.pitch = -1;
-    request.rate = kHudRate;
+    request.rate = rate;
     request.level = level;
     request.voice = *voice;
     request.ramp = 0;
     soundVoiceCall(driver, request, 0, &state.libraryRandom);
+}
+
+void hudVoice(RaceState& state, const SimData& simData, std::int16_t level) {
+    groupVoice(state, simData, kHudGroup, kHudRate, level);
 }
 
 std::int32_t hudLapRow(const RaceState& state, const CarRecord& car, std::int32_t player, Events& events) {

@@ -27,6 +27,9 @@ std::int32_t hudLapRow(const RaceState& state, const CarRecord& car, std::int32_
 bool timeWarning(RaceState& state, const SimData& simData, std::uint32_t& counter, bool slotTaken, bool noExtension,
                  Events& events);
 
+// A voice of sound group `group` at `rate` and `level`, when the group has a
+// voice free; nothing without sound tables.
+void groupVoice(RaceState& state, const SimData& simData, std::int32_t group, std::uint16_t rate, std::int16_t level);
 // A HUD beep at `level`; nothing without sound tables.
 void hudVoice(RaceState& state, const SimData& simData, std::int16_t level);
 

@@ -64,19 +64,7 @@ MusicFlags musicFlagsOf(const std::array<bool, 6>& flags) {
 
 // The beep of a time extension: a voice of the beep's group at level 32.
 void extensionBeep(RulesContext& context) {
-    if (context.simData.sound.present == 0) return;
-    SoundDriver driver(context.state.soundDriver, context.simData.sound);
-    const GroupRecord& group = driver.group(kBeepGroup);
-    const auto voice = driver.pickVoice(group.voiceRange, group.priority, kBeepGroup, kBeepLevel);
-    if (!voice) return;
-    VoiceRequest request;
-    request.group = kBeepGroup;
-    request.pitch = -1;
-    request.rate = kBeepRate;
-    request.level = kBeepLevel;
-    request.voice = *voice;
-    request.ramp = 0;
-    soundVoiceCall(driver, request, 0, &context.state.libraryRandom);
+    groupVoice(context.state, context.simData, kBeepGroup, kBeepRate, kBeepLevel);
 }
 
 RulesContext rulesContextOf(RaceState& state, const SimData& simData, Events& events) {
