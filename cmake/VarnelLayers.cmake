@@ -23,13 +23,24 @@ set(VARNEL_LAYERS
   "varnel_audio"                             # sound driver, mixer and sound data
   "varnel_load"                              # race loading: the race's data from the disc and the executable
   "varnel_rhi varnel_message_box varnel_race varnel_menu_sound"
-                                             # the render interface; message boxes; race session and
-                                             # stage; the menus' sound
-  "varnel_render"                            # scene and frame building
+                                             # the render interface and its shared logic; message boxes;
+                                             # race session and stage; the menus' sound
+  "varnel_rhi_cpu varnel_rhi_d3d12"          # the CPU reference device; the Direct3D 12 back end (Windows)
+  "varnel_rhi_factory"                       # the device and swap chain of the build's back end
+  "varnel_render_scene"                      # scene building: the race's data becomes the renderer's scene
+  "varnel_render_rtdata varnel_render_compress"
+                                             # ray-tracing data and the lighting bake; texture compression
+  "varnel_render_frame"                      # frame building: command streams and the HUD's draw list
+  "varnel_render_targets"                    # render targets and picture upload
+  "varnel_render_execute"                    # execution: staged scene, pipelines, the scene pass, frame recorder
+  "varnel_render_raytrace varnel_render_post varnel_render_hud_pass varnel_render_menu_trail varnel_render_logo_pass varnel_render_screen_pass"
+                                             # ray-traced passes; the passes after the scene
+  "varnel_render_present"                    # presenters and pacing
   "varnel_flow"                              # flow screens
   "varnel_ui"                                # menus and the cinematic's services
   "varnel_host"                              # race stages and sessions, disc set-up, host services
-  "varnel_live")                             # start-up, windowed run, runs nobody plays
+  "varnel_runs varnel_window"                # runs nobody plays and their sinks; the windowed run
+  "varnel_live")                             # start-up
 
 # The layer index of a library, or -1 when it has none.
 function(varnel_layer_of name out)
