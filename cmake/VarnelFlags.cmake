@@ -30,12 +30,17 @@ if(VARNEL_TSAN)
 endif()
 
 # Adds a static library for one area of the program: every .cpp file in the
-# calling folder (not its sub-folders) plus any SOURCES named. A folder of
-# headers alone makes an interface library. Every library has its place in
-# VARNEL_LAYERS (cmake/VarnelLayers.cmake), which its DEPS must respect.
+# calling folder (not its sub-folders) and in each of the sub-folders named
+# by FOLDERS, plus any SOURCES named. A folder of headers alone makes an
+# interface library. Every library has its place in VARNEL_LAYERS
+# (cmake/VarnelLayers.cmake), which its DEPS must respect.
 function(varnel_library name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;FOLDERS" ${ARGN})
   file(GLOB found CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  foreach(folder IN LISTS ARG_FOLDERS)
+    file(GLOB in_folder CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp)
+    list(APPEND found ${in_folder})
+  endforeach()
   if(found OR ARG_SOURCES)
     add_library(${name} STATIC ${found} ${ARG_SOURCES})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
@@ -45,7 +50,7 @@ function(varnel_library name)
     target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR}/src)
     target_link_libraries(${name} INTERFACE ${ARG_DEPS})
   endif()
-  varnel_register_library(${name})
+  varnel_register_library(${name} ${ARG_FOLDERS})
 endfunction()
 
 # The fuzz build instruments every library for coverage.

@@ -7,12 +7,12 @@
 cmake_minimum_required(VERSION 3.25)
 include(${GRAPH})
 
-# The library whose folder holds `path` (relative to SOURCE_DIR); a library
-# is every file of one folder, not of its sub-folders.
+# The library whose folders hold `path` (relative to SOURCE_DIR); a library
+# is every file of its folder and of the sub-folders it names, not of others.
 function(library_of path out)
   get_filename_component(dir "${path}" DIRECTORY)
   foreach(library IN LISTS libraries)
-    if(dir STREQUAL "${folder_${library}}")
+    if(dir IN_LIST folder_${library})
       set(${out} ${library} PARENT_SCOPE)
       return()
     endif()

@@ -3,7 +3,7 @@
 # do not see each other. A link that goes sideways or up is refused when
 # CMake configures, so a loop cannot form; the test `library_layers` checks
 # every #include of src/ against the same rule. A new library gets its place
-# here before it is built. README.md's Architecture section draws this list.
+# here before it is built. docs/architecture.md draws this list.
 set(VARNEL_LAYERS
   "varnel_core"                              # results, hashes, maths, files, bytes, threads
   "varnel_race_modes varnel_render_settings varnel_sim_events varnel_sim_sound varnel_measure varnel_menu"
@@ -17,7 +17,7 @@ set(VARNEL_LAYERS
   "varnel_course"                            # course data and the course view
   "varnel_hud"                               # HUD, screen and cinematic data (the city reads courses)
   "varnel_assets"                            # every data reader, for the layers above
-  "varnel_sim_driver"                        # the ported sound driver
+  "varnel_sim_sound_driver"                        # the ported sound driver
   "varnel_sim"                               # the race simulation
   "varnel_career varnel_replay"              # career, replay and recorded-flow files
   "varnel_audio"                             # sound driver, mixer and sound data
@@ -56,15 +56,20 @@ function(varnel_layer_of name out)
   set(${out} -1 PARENT_SCOPE)
 endfunction()
 
-# Records a library of the program with the folder its sources live in, for
-# the layering checks.
+# Records a library of the program with the folders its sources live in (the
+# calling folder and the sub-folders named after the name), for the layering
+# checks.
 function(varnel_register_library name)
   varnel_layer_of(${name} layer)
   if(layer EQUAL -1)
     message(FATAL_ERROR "${name} has no layer: give it its place in VARNEL_LAYERS (cmake/VarnelLayers.cmake)")
   endif()
   file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
-  set_target_properties(${name} PROPERTIES VARNEL_FOLDER "${folder}")
+  set(folders ${folder})
+  foreach(sub IN LISTS ARGN)
+    list(APPEND folders ${folder}/${sub})
+  endforeach()
+  set_target_properties(${name} PROPERTIES VARNEL_FOLDER "${folders}")
   set_property(GLOBAL APPEND PROPERTY VARNEL_LIBRARIES ${name})
 endfunction()
 

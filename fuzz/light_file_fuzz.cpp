@@ -5,7 +5,7 @@
 #include "assets/game/release_row.hpp"
 #include "load/view_reads.hpp"
 #include "sim/events/fault.hpp"
-#include "sim/light_lookups.hpp"
+#include "sim/view/light_lookups.hpp"
 
 #include <cstdlib>
 #include <cstring>

@@ -10,10 +10,10 @@
 #include "assets/game/release_row.hpp"
 #include "load/view_scenery.hpp"
 #include "sim/events/fault.hpp"
-#include "sim/frame_facts.hpp"
-#include "sim/object_facts.hpp"
-#include "sim/scenery_events.hpp"
-#include "sim/view_snapshot.hpp"
+#include "sim/facts/frame_facts.hpp"
+#include "sim/facts/object_facts.hpp"
+#include "sim/facts/view_snapshot.hpp"
+#include "sim/view/scenery_events.hpp"
 
 #include <cstdlib>
 #include <memory>

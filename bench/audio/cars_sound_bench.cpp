@@ -7,7 +7,7 @@
 
 #include "audio/tick_mixer.hpp"
 #include "counting_allocator.hpp"
-#include "sim/driver/cars_sound.hpp"
+#include "sim/sound_driver/cars_sound.hpp"
 #include "support/sound_builders.hpp"
 
 #include <benchmark/benchmark.h>

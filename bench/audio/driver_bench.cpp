@@ -8,7 +8,7 @@
 
 #include "audio/tick_mixer.hpp"
 #include "counting_allocator.hpp"
-#include "sim/driver/sound_driver.hpp"
+#include "sim/sound_driver/sound_driver.hpp"
 #include "support/sound_builders.hpp"
 
 #include <benchmark/benchmark.h>

@@ -10,7 +10,7 @@
 #include "core/hash.hpp"
 #include "load/disc_game.hpp"
 #include "load/view_reads.hpp"
-#include "sim/light_lookups.hpp"
+#include "sim/view/light_lookups.hpp"
 #include "support/default_race_words.hpp"
 #include "support/process.hpp"
 #include "support/temp_dir.hpp"

@@ -4,8 +4,8 @@
 // the 172,460 bytes of a race state in the same run. The goal is a tick's
 // look-ups at most a quarter of the pass.
 
-#include "sim/course_probe.hpp"
-#include "sim/race_tick.hpp"
+#include "sim/physics/course_probe.hpp"
+#include "sim/race/race_tick.hpp"
 #include "support/sim_builders.hpp"
 
 #include <benchmark/benchmark.h>

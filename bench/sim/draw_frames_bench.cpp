@@ -1,8 +1,8 @@
 #include "counting_allocator.hpp"
-#include "sim/car_draw_frames.hpp"
-#include "sim/draw_frames_build.hpp"
-#include "sim/race_state.hpp"
-#include "sim/view_snapshot.hpp"
+#include "sim/facts/car_draw_frames.hpp"
+#include "sim/facts/draw_frames_build.hpp"
+#include "sim/facts/view_snapshot.hpp"
+#include "sim/state/race_state.hpp"
 #include "support/sim_builders.hpp"
 
 #include <benchmark/benchmark.h>

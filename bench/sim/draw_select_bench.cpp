@@ -5,8 +5,8 @@
 // no allocation per call (the counting allocator's calls, per iteration).
 
 #include "counting_allocator.hpp"
-#include "sim/draw_select.hpp"
-#include "sim/light_lookups.hpp"
+#include "sim/view/draw_select.hpp"
+#include "sim/view/light_lookups.hpp"
 #include "support/sim_builders.hpp"
 
 #include <benchmark/benchmark.h>

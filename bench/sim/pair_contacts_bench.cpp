@@ -6,8 +6,8 @@
 // contactsRestoreOnly times that copy alone. The goal is a tick's contacts
 // at most a quarter of the pass.
 
-#include "sim/car_order.hpp"
-#include "sim/race_tick.hpp"
+#include "sim/physics/car_order.hpp"
+#include "sim/race/race_tick.hpp"
 #include "support/sim_builders.hpp"
 
 #include <benchmark/benchmark.h>

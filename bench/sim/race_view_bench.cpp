@@ -1,9 +1,9 @@
-#include "sim/car_draw_frames.hpp"
-#include "sim/hud_driver.hpp"
-#include "sim/race_records.hpp"
-#include "sim/race_rules.hpp"
-#include "sim/race_state.hpp"
-#include "sim/race_step.hpp"
+#include "sim/facts/car_draw_frames.hpp"
+#include "sim/race/hud_driver.hpp"
+#include "sim/race/race_rules.hpp"
+#include "sim/race/race_step.hpp"
+#include "sim/state/race_records.hpp"
+#include "sim/state/race_state.hpp"
 #include "support/sim_builders.hpp"
 
 #include <benchmark/benchmark.h>

@@ -6,7 +6,7 @@
 #include "host/measure/car_body_measures.hpp"
 #include "load/entry_reads.hpp"
 #include "load/line_up.hpp"
-#include "sim/race_records.hpp"
+#include "sim/state/race_records.hpp"
 
 #include <cstdint>
 #include <span>

@@ -1,7 +1,7 @@
 #include "load/cars_sound.hpp"
 
 #include "core/text.hpp"
-#include "sim/sim_fault.hpp"
+#include "sim/state/sim_fault.hpp"
 
 namespace varnel::load {
 

@@ -8,7 +8,7 @@
 #include "core/outcome.hpp"
 #include "load/entry_reads.hpp"
 #include "replay/race_start.hpp"
-#include "sim/race_records.hpp"
+#include "sim/state/race_records.hpp"
 
 #include <array>
 #include <cstdint>

@@ -6,7 +6,7 @@
 #include "assets/course/course_pack.hpp"
 #include "assets/game/executable.hpp"
 #include "core/outcome.hpp"
-#include "sim/race_records.hpp"
+#include "sim/state/race_records.hpp"
 
 #include <cstdint>
 #include <string_view>

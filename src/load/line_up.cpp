@@ -2,7 +2,7 @@
 
 #include "core/bytes.hpp"
 #include "core/text.hpp"
-#include "sim/hub_lists.hpp"
+#include "sim/state/hub_lists.hpp"
 
 #include <algorithm>
 #include <bit>

@@ -6,7 +6,7 @@
 #include "core/outcome.hpp"
 #include "host/measure/car_body_measures.hpp"
 #include "replay/race_start.hpp"
-#include "sim/race_records.hpp"
+#include "sim/state/race_records.hpp"
 
 #include <array>
 #include <cstdint>

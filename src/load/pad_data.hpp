@@ -4,7 +4,7 @@
 
 #include "assets/game/executable.hpp"
 #include "core/outcome.hpp"
-#include "sim/pad_tables.hpp"
+#include "sim/drivers/pad_tables.hpp"
 
 #include <cstdint>
 #include <vector>

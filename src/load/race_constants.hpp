@@ -4,7 +4,7 @@
 
 #include "assets/game/executable.hpp"
 #include "core/outcome.hpp"
-#include "sim/race_records.hpp"
+#include "sim/state/race_records.hpp"
 
 #include <cstdint>
 #include <span>

@@ -9,7 +9,7 @@
 #include "load/entry_reads.hpp"
 #include "load/line_up.hpp"
 #include "replay/race_start.hpp"
-#include "sim/race_records.hpp"
+#include "sim/state/race_records.hpp"
 
 #include <memory>
 

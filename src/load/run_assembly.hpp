@@ -18,8 +18,8 @@
 #include "load/race_data.hpp"
 #include "load/screens_assets.hpp"
 #include "replay/race_start.hpp"
-#include "sim/race_records.hpp"
 #include "sim/sound/sound_tables.hpp"
+#include "sim/state/race_records.hpp"
 
 #include <cstdint>
 #include <filesystem>

@@ -7,7 +7,7 @@
 #include "assets/game/executable.hpp"
 #include "assets/game/release_row.hpp"
 #include "core/outcome.hpp"
-#include "sim/view_records.hpp"
+#include "sim/state/view_records.hpp"
 
 #include <cstdint>
 #include <span>

@@ -9,8 +9,8 @@
 #include "assets/game/executable.hpp"
 #include "assets/game/release_row.hpp"
 #include "core/outcome.hpp"
-#include "sim/scenery_types.hpp"
-#include "sim/view_records.hpp"
+#include "sim/state/view_records.hpp"
+#include "sim/view/scenery_types.hpp"
 
 #include <array>
 #include <cstdint>

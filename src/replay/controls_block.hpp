@@ -3,7 +3,7 @@
 // the game's own layout of 92 bytes each, player one first, as the menus hand
 // a race's controls over and as a replay file stores them.
 
-#include "sim/controller_set_up.hpp"
+#include "sim/drivers/controller_set_up.hpp"
 
 #include <array>
 #include <cstdint>

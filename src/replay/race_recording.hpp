@@ -14,8 +14,8 @@
 #include "core/outcome.hpp"
 #include "replay/controls_block.hpp"
 #include "replay/race_start.hpp"
-#include "sim/controller_set_up.hpp"
-#include "sim/tick_input.hpp"
+#include "sim/drivers/controller_set_up.hpp"
+#include "sim/state/tick_input.hpp"
 
 #include <array>
 #include <cstdint>

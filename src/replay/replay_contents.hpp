@@ -9,8 +9,8 @@
 #include "replay/controls_block.hpp"
 #include "replay/race_start.hpp"
 #include "replay/replay_file.hpp"
-#include "sim/controller_set_up.hpp"
-#include "sim/tick_input.hpp"
+#include "sim/drivers/controller_set_up.hpp"
+#include "sim/state/tick_input.hpp"
 
 #include <array>
 #include <cstdint>

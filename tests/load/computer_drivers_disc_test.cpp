@@ -2,7 +2,7 @@
 // their constants word for word, a driving line and room on every node of
 // the ring, and engines whose rpm range and shift marks let a car drive.
 #include "load/race_data.hpp"
-#include "sim/car_data.hpp"
+#include "sim/state/car_data.hpp"
 #include "support/default_race_words.hpp"
 #include "support/process.hpp"
 #include "support/race_builders.hpp"

@@ -9,7 +9,7 @@
 #include "load/line_up.hpp"
 #include "load/race_constants.hpp"
 #include "load/rules_row.hpp"
-#include "sim/sim_fault.hpp"
+#include "sim/state/sim_fault.hpp"
 #include "support/car_builders.hpp"
 #include "support/race_builders.hpp"
 

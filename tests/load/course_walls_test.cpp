@@ -2,7 +2,7 @@
 // has a wall along its right edge on every node, and the probe finds it
 // inside the ring with the race's own look-up constants.
 #include "load/race_data.hpp"
-#include "sim/chase_camera.hpp"
+#include "sim/view/chase_camera.hpp"
 #include "support/default_race_words.hpp"
 #include "support/process.hpp"
 #include "support/temp_dir.hpp"

@@ -3,7 +3,7 @@
 // course view data read from the unpacked disc holds them.
 #include "load/disc_game.hpp"
 #include "load/race_data.hpp"
-#include "sim/demo_camera.hpp"
+#include "sim/view/demo_camera.hpp"
 #include "support/default_race_words.hpp"
 #include "support/process.hpp"
 #include "support/temp_dir.hpp"

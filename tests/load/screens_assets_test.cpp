@@ -3,7 +3,7 @@
 #include "load/screens_assets.hpp"
 
 #include "load/cinematic_music.hpp"
-#include "sim/sim_fault.hpp"
+#include "sim/state/sim_fault.hpp"
 #include "support/hud_builders.hpp"
 #include "support/synthetic_disc.hpp"
 #include "support/temp_dir.hpp"

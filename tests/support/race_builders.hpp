@@ -6,7 +6,7 @@
 
 #include "assets/course/course_pack.hpp"
 #include "load/race_constants.hpp"
-#include "sim/race_records.hpp"
+#include "sim/state/race_records.hpp"
 #include "support/synthetic_disc.hpp"
 
 #include <array>

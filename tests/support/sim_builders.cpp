@@ -1,7 +1,7 @@
 #include "support/sim_builders.hpp"
 
-#include "sim/hub_lists.hpp"
-#include "sim/race_setup.hpp"
+#include "sim/race/race_setup.hpp"
+#include "sim/state/hub_lists.hpp"
 
 #include <algorithm>
 #include <bit>

@@ -3,9 +3,9 @@
 // constants by name, the arctangent table and the 14 bodies; and the default
 // race's configuration (14 cars, 13 computer cars).
 
-#include "sim/car_data.hpp"
-#include "sim/race_records.hpp"
-#include "sim/race_tick.hpp"
+#include "sim/race/race_tick.hpp"
+#include "sim/state/car_data.hpp"
+#include "sim/state/race_records.hpp"
 
 #include <array>
 #include <cstdint>

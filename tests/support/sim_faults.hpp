@@ -2,7 +2,7 @@
 // The text of the simulation fault a call raises, for tests that pin the
 // game's fault texts.
 
-#include "sim/sim_fault.hpp"
+#include "sim/state/sim_fault.hpp"
 
 #include <string>
 

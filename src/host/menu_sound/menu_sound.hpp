@@ -11,10 +11,10 @@
 #include "audio/tick_mixer.hpp"
 #include "core/job_thread.hpp"
 #include "host/menu_sound/screen_sound.hpp"
-#include "sim/driver/sound_driver.hpp"
 #include "sim/events/events.hpp"
 #include "sim/sound/sound_driver_state.hpp"
 #include "sim/sound/sound_tables.hpp"
+#include "sim/sound_driver/sound_driver.hpp"
 
 #include <array>
 #include <cstdint>

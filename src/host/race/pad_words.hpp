@@ -3,8 +3,8 @@
 // the demo, the view press on a replayed sample and the rumble word.
 
 #include "replay/control_state.hpp"
-#include "sim/race_state.hpp"
-#include "sim/tick_input.hpp"
+#include "sim/state/race_state.hpp"
+#include "sim/state/tick_input.hpp"
 
 #include <cstdint>
 

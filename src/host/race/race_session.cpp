@@ -2,9 +2,9 @@
 
 #include "core/bytes.hpp"
 #include "load/line_up.hpp"
-#include "sim/draw_frames_build.hpp"
-#include "sim/race_tick.hpp"
-#include "sim/sim_fault.hpp"
+#include "sim/facts/draw_frames_build.hpp"
+#include "sim/race/race_tick.hpp"
+#include "sim/state/sim_fault.hpp"
 
 #include <utility>
 

@@ -7,10 +7,10 @@
 #include "assets/menu/race_facts.hpp"
 #include "core/outcome.hpp"
 #include "sim/events/events.hpp"
-#include "sim/race_records.hpp"
-#include "sim/race_state.hpp"
-#include "sim/tick_input.hpp"
-#include "sim/view_snapshot.hpp"
+#include "sim/facts/view_snapshot.hpp"
+#include "sim/state/race_records.hpp"
+#include "sim/state/race_state.hpp"
+#include "sim/state/tick_input.hpp"
 
 #include <array>
 #include <cstdint>

@@ -5,7 +5,7 @@
 
 #include "core/outcome.hpp"
 #include "replay/race_start.hpp"
-#include "sim/controller_set_up.hpp"
+#include "sim/drivers/controller_set_up.hpp"
 
 #include <array>
 #include <cstdint>

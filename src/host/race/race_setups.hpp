@@ -9,7 +9,7 @@
 #include "host/race/race_session.hpp"
 #include "host/race/race_set_up.hpp"
 #include "replay/race_start.hpp"
-#include "sim/race_records.hpp"
+#include "sim/state/race_records.hpp"
 
 #include <array>
 #include <cstdint>

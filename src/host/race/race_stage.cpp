@@ -5,8 +5,8 @@
 #include "host/race/race_presses.hpp"
 #include "load/race_preparation.hpp"
 #include "replay/replay_checker.hpp"
-#include "sim/driver/sound_driver.hpp"
-#include "sim/sim_fault.hpp"
+#include "sim/sound_driver/sound_driver.hpp"
+#include "sim/state/sim_fault.hpp"
 
 #include <cstdio>
 #include <utility>

@@ -15,8 +15,8 @@
 #include "replay/control_state.hpp"
 #include "replay/race_start.hpp"
 #include "replay/replay_contents.hpp"
-#include "sim/scene_drawer.hpp"
-#include "sim/tick_input.hpp"
+#include "sim/facts/scene_drawer.hpp"
+#include "sim/state/tick_input.hpp"
 
 #include <array>
 #include <cstdint>

@@ -7,8 +7,8 @@
 #include "host/race/race_session.hpp"
 #include "host/race/race_set_up.hpp"
 #include "load/run_assembly.hpp"
-#include "sim/race_records.hpp"
 #include "sim/sound/sound_tables.hpp"
+#include "sim/state/race_records.hpp"
 
 #include <array>
 #include <cstdint>

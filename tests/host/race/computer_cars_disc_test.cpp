@@ -7,7 +7,7 @@
 #include "core/clock.hpp"
 #include "host/race/session_inputs.hpp"
 #include "load/run_assembly.hpp"
-#include "sim/race_tick.hpp"
+#include "sim/race/race_tick.hpp"
 #include "support/default_race_words.hpp"
 #include "support/process.hpp"
 #include "support/temp_dir.hpp"

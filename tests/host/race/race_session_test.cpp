@@ -1,8 +1,8 @@
 #include "core/hash.hpp"
 #include "host/race/pad_words.hpp"
 #include "host/race/race_session.hpp"
-#include "sim/race_tick.hpp"
-#include "sim/sim_fault.hpp"
+#include "sim/race/race_tick.hpp"
+#include "sim/state/sim_fault.hpp"
 
 #include "support/sim_builders.hpp"
 #include "support/sound_builders.hpp"

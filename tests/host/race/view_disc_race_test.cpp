@@ -7,7 +7,7 @@
 #include "host/race/pad_words.hpp"
 #include "host/race/race_setups.hpp"
 #include "host/race/session_inputs.hpp"
-#include "sim/race_state.hpp"
+#include "sim/state/race_state.hpp"
 #include "support/process.hpp"
 #include "support/temp_dir.hpp"
 
