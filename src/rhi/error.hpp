@@ -29,4 +29,30 @@ private:
 [[noreturn]] void raiseRhiError(std::int32_t code, const char* call, const char* file, int line, bool deviceLost,
                                 std::shared_ptr<const std::string> report);
 
+// The four-argument form: no device loss, no report.
+[[noreturn]] void raiseRhiError(std::int32_t code, const char* call, const char* file, int line);
+
+// Throws the error of a GPU allocation that failed: the call text is
+// "%sallocating %s (%.1f MiB)" with the prefix "out of memory " for
+// E_OUTOFMEMORY, `what` ("?" when null) and the size; cut at 299 characters.
+[[noreturn]] void raiseOutOfMemory(std::int32_t code, const char* what, std::uint64_t bytes, const char* file,
+                                   int line);
+
+// Throws a refusal of the interface (E_FAIL) with a printf-formatted text.
+[[noreturn]] void refuse(const char* file, int line, const char* format, ...) __attribute__((format(printf, 3, 4)));
+// The same with another code.
+[[noreturn]] void refuseWith(std::int32_t code, const char* file, int line, const char* format, ...)
+    __attribute__((format(printf, 4, 5)));
+
+// A source path from the source root ("/src/rhi/..."), for messages.
+constexpr const char* sourcePath(const char* file) {
+    const char* found = file;
+    for (const char* p = file; *p != 0; ++p) {
+        if (p[0] == '/' && p[1] == 's' && p[2] == 'r' && p[3] == 'c' && p[4] == '/') found = p;
+    }
+    return found;
+}
+
+#define VARNEL_RHI_HERE ::varnel::rhi::sourcePath(__FILE__), __LINE__
+
 } // namespace varnel::rhi

@@ -1,0 +1,104 @@
+#include "rhi/retire.hpp"
+
+#include <algorithm>
+
+namespace varnel::rhi {
+
+RetireList::RetireList(double budgetMs, std::function<std::uint64_t()> nowNs)
+    : budgetMs_(budgetMs), nowNs_(std::move(nowNs)) {}
+
+RetireList::~RetireList() { clear(); }
+
+void RetireList::push(std::shared_ptr<Object> object, std::uint64_t value) {
+    std::lock_guard lock(mutex_);
+    entries_.emplace_back(value, std::move(object));
+}
+
+void RetireList::drain(std::uint64_t completed) {
+    std::vector<std::shared_ptr<Object>> release;
+    {
+        std::lock_guard lock(mutex_);
+        std::vector<std::shared_ptr<Object>> taken;
+        while (!entries_.empty() && entries_.front().first <= completed) {
+            taken.push_back(std::move(entries_.front().second));
+            entries_.pop_front();
+        }
+        const bool large = taken.size() >= 64;
+        for (auto& object : taken) {
+            if (!object) continue;
+            const ObjectKind kind = object->kind();
+            const bool pacedKind =
+                kind == ObjectKind::Buffer || kind == ObjectKind::Texture || kind == ObjectKind::Pipeline;
+            if ((large || pacedKind) && object.use_count() == 1 && !object->isBorrowed())
+                paced_.push_back(std::move(object));
+            else
+                release.push_back(std::move(object));
+        }
+    }
+    release.clear();
+    double credit = 0.0;
+    {
+        std::lock_guard lock(mutex_);
+        const std::uint64_t now = nowNs_();
+        if (havePrevious_) {
+            const double gained = static_cast<double>(now - previousNs_) / 1e6 * budgetMs_ / 16.667;
+            creditMs_ = std::min(creditMs_ + gained, budgetMs_);
+        }
+        previousNs_ = now;
+        havePrevious_ = true;
+        if (paced_.empty() || budgetMs_ <= 0.0 || creditMs_ <= 0.0) return;
+        credit = creditMs_;
+        ++counts_.pacedPasses;
+    }
+    const std::uint64_t start = nowNs_();
+    double spent = 0.0;
+    for (;;) {
+        std::shared_ptr<Object> object;
+        {
+            std::lock_guard lock(mutex_);
+            if (paced_.empty()) break;
+            object = std::move(paced_.back());
+            paced_.pop_back();
+            ++counts_.freed;
+        }
+        object.reset();
+        spent = static_cast<double>(nowNs_() - start) / 1e6;
+        if (spent >= credit) break;
+    }
+    std::lock_guard lock(mutex_);
+    creditMs_ -= spent;
+}
+
+void RetireList::drainWhileWaiting(const std::function<bool()>& waiting) {
+    while (waiting()) {
+        std::shared_ptr<Object> object;
+        {
+            std::lock_guard lock(mutex_);
+            if (paced_.empty()) return;
+            object = std::move(paced_.back());
+            paced_.pop_back();
+            ++counts_.freed;
+            ++counts_.freedWhileWaiting;
+        }
+    }
+}
+
+RetireStats RetireList::stats() const {
+    std::lock_guard lock(mutex_);
+    RetireStats s = counts_;
+    s.pending = entries_.size();
+    s.paced = paced_.size();
+    return s;
+}
+
+void RetireList::clear() {
+    std::deque<std::pair<std::uint64_t, std::shared_ptr<Object>>> entries;
+    std::vector<std::shared_ptr<Object>> paced;
+    {
+        std::lock_guard lock(mutex_);
+        entries.swap(entries_);
+        paced.swap(paced_);
+    }
+}
+
+} // namespace varnel::rhi
