@@ -1,0 +1,278 @@
+// The kernels' context: root arguments, heap views resolved once per command
+// and worker, texel loads, stores and samples.
+
+#include "rhi/cpu/run.hpp"
+
+#include <cmath>
+#include <cstring>
+
+namespace varnel::rhi::cpu {
+
+void Context::begin(Run& run, int kind) {
+    run_ = &run;
+    kind_ = kind;
+    cache_.clear();
+}
+
+void Context::end() {
+    cache_.clear();
+    run_ = nullptr;
+}
+
+std::uint32_t Context::constant(std::uint8_t reg, std::uint32_t index) const {
+    const LayoutInfo* layout = run_->state.layout[kind_];
+    if (layout == nullptr || reg >= kMaxRegisters) return 0;
+    const std::int8_t parameter = layout->registerSlots[0][reg];
+    if (parameter < 0 || index >= layout->desc.entries[parameter].count) return 0;
+    const std::uint32_t word = layout->wordOffset[parameter] + index;
+    return word < kMaxRootWords ? run_->state.root[kind_][word] : 0;
+}
+
+std::uint32_t Context::readWord(std::uint8_t reg, std::uint64_t byteOffset) const {
+    if (reg >= kMaxRegisters) return 0;
+    const RootBuffer& root = run_->state.rootBuffers[kind_][0][reg];
+    if (root.buffer == nullptr) {
+        run_->fault("a kernel reads root buffer t%u, which is not set", reg);
+        return 0;
+    }
+    BufferImpl& b = *root.buffer;
+    if (!run_->bufferAllows(b, kStateVertexConstant | kStateNonPixelRead | kStatePixelRead, "read as a root buffer"))
+        return 0;
+    const std::uint64_t size = b.desc().size;
+    if (root.offset > size || byteOffset > size - root.offset || size - root.offset - byteOffset < 4) {
+        run_->faultResource(&b, "is read past its end (byte %llu from %llu)",
+                            static_cast<unsigned long long>(byteOffset), static_cast<unsigned long long>(root.offset));
+        return 0;
+    }
+    std::uint32_t v;
+    std::memcpy(&v, b.bytes.get() + root.offset + byteOffset, 4);
+    return v;
+}
+
+void Context::storeWord(std::uint8_t reg, std::uint64_t byteOffset, std::uint32_t value) const {
+    if (reg >= kMaxRegisters) return;
+    const RootBuffer& root = run_->state.rootBuffers[kind_][1][reg];
+    if (root.buffer == nullptr) {
+        run_->fault("a kernel writes root buffer u%u, which is not set", reg);
+        return;
+    }
+    BufferImpl& b = *root.buffer;
+    if (!run_->bufferAllows(b, kStateUnordered, "written as a storage buffer")) return;
+    const std::uint64_t size = b.desc().size;
+    if (root.offset > size || byteOffset > size - root.offset || size - root.offset - byteOffset < 4) {
+        run_->faultResource(&b, "is written past its end (byte %llu from %llu)",
+                            static_cast<unsigned long long>(byteOffset), static_cast<unsigned long long>(root.offset));
+        return;
+    }
+    std::memcpy(b.bytes.get() + root.offset + byteOffset, &value, 4);
+}
+
+const Context::View& Context::view(std::uint32_t index, bool storage) const {
+    for (const View& v : cache_)
+        if (v.index == index && (v.kind == ViewKind::TextureStorage || v.kind == ViewKind::BufferStorage ||
+                                 v.kind == ViewKind::NullStorage) == storage)
+            return v;
+    View v;
+    v.index = index;
+    cache_.push_back(v);
+    View& out = cache_.back();
+    if (index >= kShaderHeapSize) {
+        run_->fault("heap index %u is outside the heap of 262,144 views", index);
+        out.kind = storage ? ViewKind::NullStorage : ViewKind::NullRead;
+        return out;
+    }
+    HeapEntry entry;
+    {
+        std::shared_lock lock(run_->device.heap.mutex);
+        entry = run_->device.heap.entries[index];
+    }
+    out.kind = entry.kind;
+    out.mip = entry.mip;
+    out.elements = entry.elements;
+    out.stride = entry.stride;
+    if (entry.kind == ViewKind::None) {
+        run_->fault("heap index %u is read or written but was never written", index);
+        out.kind = storage ? ViewKind::NullStorage : ViewKind::NullRead;
+        return out;
+    }
+    if (entry.kind == ViewKind::NullRead || entry.kind == ViewKind::NullStorage) return out;
+    out.holder = entry.resource.lock();
+    if (!out.holder) {
+        run_->fault("heap index %u names a destroyed resource", index);
+        return out;
+    }
+    const bool isStorage = entry.kind == ViewKind::TextureStorage || entry.kind == ViewKind::BufferStorage;
+    if (isStorage != storage) {
+        run_->fault("heap index %u is a %s view, used as a %s view", index, isStorage ? "storage" : "shader-read",
+                    storage ? "storage" : "shader-read");
+        return out;
+    }
+    if (entry.kind == ViewKind::TextureRead || entry.kind == ViewKind::TextureStorage) {
+        out.texture = static_cast<TextureImpl*>(out.holder.get());
+        if (entry.mip >= static_cast<std::int32_t>(out.texture->planes.size())) {
+            run_->faultResource(out.texture, "has no mip %d for heap index %u", entry.mip, index);
+            return out;
+        }
+        if (formatBlock(out.texture->desc().format).compressed) {
+            run_->faultResource(out.texture, "is block-compressed and is never sampled (heap index %u)", index);
+            return out;
+        }
+        out.usable = storage ? run_->textureAllows(*out.texture, entry.mip, kStateUnordered, UseStorage,
+                                                   "written through a storage view")
+                             : run_->textureAllows(*out.texture, entry.mip, kStatePixelRead | kStateNonPixelRead, 0,
+                                                   "read through a shader-read view");
+    } else {
+        out.buffer = static_cast<BufferImpl*>(out.holder.get());
+        if (storage && (out.buffer->desc().memory != MemoryKind::Gpu || (out.buffer->desc().usage & UseStorage) == 0)) {
+            run_->faultResource(out.buffer, "is written through a storage view without the usage that allows it");
+            return out;
+        }
+        out.usable = storage ? run_->bufferAllows(*out.buffer, kStateUnordered, "written through a storage view")
+                             : run_->bufferAllows(*out.buffer, kStateVertexConstant | kStateNonPixelRead | kStatePixelRead,
+                                                  "read through a shader-read view");
+    }
+    return out;
+}
+
+namespace {
+// The bytes a buffer view covers from the buffer's start.
+std::uint64_t viewBytes(const Context::View& v) {
+    const std::uint64_t bytes = v.stride == 0 ? std::uint64_t{v.elements} * 4 : std::uint64_t{v.elements} * v.stride;
+    const std::uint64_t size = v.buffer->desc().size;
+    return bytes < size ? bytes : size;
+}
+} // namespace
+
+std::uint32_t Context::heapWord(std::uint32_t index, std::uint64_t byteOffset) const {
+    const View& v = view(index, false);
+    if (!v.usable || v.buffer == nullptr) return 0;
+    const std::uint64_t limit = viewBytes(v);
+    if (byteOffset > limit || limit - byteOffset < 4) return 0;
+    std::uint32_t word;
+    std::memcpy(&word, v.buffer->bytes.get() + byteOffset, 4);
+    return word;
+}
+
+void Context::heapStoreWord(std::uint32_t index, std::uint64_t byteOffset, std::uint32_t value) const {
+    const View& v = view(index, true);
+    if (!v.usable || v.buffer == nullptr) return;
+    const std::uint64_t limit = viewBytes(v);
+    if (byteOffset > limit || limit - byteOffset < 4) return;
+    std::memcpy(v.buffer->bytes.get() + byteOffset, &value, 4);
+}
+
+Float4 Context::load(std::uint32_t index, std::int32_t x, std::int32_t y, std::uint32_t mip) const {
+    const View& v = view(index, false);
+    if (!v.usable || v.texture == nullptr) return {};
+    const std::uint64_t level = v.mip >= 0 ? std::uint64_t(v.mip) + mip : mip;
+    if (level >= v.texture->planes.size() || (v.mip >= 0 && mip != 0)) return {};
+    const Plane& p = v.texture->planes[level];
+    if (x < 0 || y < 0 || static_cast<std::uint32_t>(x) >= p.width || static_cast<std::uint32_t>(y) >= p.height)
+        return {};
+    return readTexel(*v.texture, static_cast<std::uint32_t>(level), static_cast<std::uint32_t>(x),
+                     static_cast<std::uint32_t>(y));
+}
+
+void Context::store(std::uint32_t index, std::int32_t x, std::int32_t y, const Float4& value) const {
+    const View& v = view(index, true);
+    if (!v.usable || v.texture == nullptr) return;
+    const std::uint32_t level = v.mip >= 0 ? static_cast<std::uint32_t>(v.mip) : 0u;
+    const Plane& p = v.texture->planes[level];
+    if (x < 0 || y < 0 || static_cast<std::uint32_t>(x) >= p.width || static_cast<std::uint32_t>(y) >= p.height)
+        return;
+    writeTexel(*v.texture, level, static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y), value);
+}
+
+namespace {
+
+// log2 of a positive float from its bits: the exponent plus the mantissa as
+// a fraction, in steps of 1/256 (piecewise linear).
+float log2Bits(float x) {
+    if (!(x > 0.0f)) return -128.0f;
+    std::uint32_t bits;
+    std::memcpy(&bits, &x, 4);
+    const auto exponent = static_cast<std::int32_t>((bits >> 23) & 0xFF) - 127;
+    const auto fraction = static_cast<std::int32_t>((bits >> 15) & 0xFF);
+    return static_cast<float>(exponent) + static_cast<float>(fraction) / 256.0f;
+}
+
+std::int32_t address(std::int32_t i, std::int32_t size, bool wrap) {
+    if (wrap) {
+        const std::int32_t m = i % size;
+        return m < 0 ? m + size : m;
+    }
+    return i < 0 ? 0 : (i >= size ? size - 1 : i);
+}
+
+std::int32_t floorToInt(float v) {
+    const float f = std::floor(v);
+    if (!(f > -1.0e9f)) return -1000000000;
+    if (f > 1.0e9f) return 1000000000;
+    return static_cast<std::int32_t>(f);
+}
+
+Float4 point(const TextureImpl& t, std::uint32_t level, float u, float v, bool wrap) {
+    const Plane& p = t.planes[level];
+    const auto w = static_cast<std::int32_t>(p.width), h = static_cast<std::int32_t>(p.height);
+    const std::int32_t x = address(floorToInt(u * static_cast<float>(w)), w, wrap);
+    const std::int32_t y = address(floorToInt(v * static_cast<float>(h)), h, wrap);
+    return readTexel(t, level, static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y));
+}
+
+Float4 mix(const Float4& a, const Float4& b, float f) {
+    return {a.x + (b.x - a.x) * f, a.y + (b.y - a.y) * f, a.z + (b.z - a.z) * f, a.w + (b.w - a.w) * f};
+}
+
+Float4 bilinear(const TextureImpl& t, std::uint32_t level, float u, float v, bool wrap) {
+    const Plane& p = t.planes[level];
+    const auto w = static_cast<std::int32_t>(p.width), h = static_cast<std::int32_t>(p.height);
+    const float x = u * static_cast<float>(w) - 0.5f;
+    const float y = v * static_cast<float>(h) - 0.5f;
+    const std::int32_t x0 = floorToInt(x), y0 = floorToInt(y);
+    const float fx = std::floor((x - std::floor(x)) * 256.0f) / 256.0f;
+    const float fy = std::floor((y - std::floor(y)) * 256.0f) / 256.0f;
+    const auto ax = static_cast<std::uint32_t>(address(x0, w, wrap));
+    const auto bx = static_cast<std::uint32_t>(address(x0 + 1, w, wrap));
+    const auto ay = static_cast<std::uint32_t>(address(y0, h, wrap));
+    const auto by = static_cast<std::uint32_t>(address(y0 + 1, h, wrap));
+    const Float4 top = mix(readTexel(t, level, ax, ay), readTexel(t, level, bx, ay), fx);
+    const Float4 bottom = mix(readTexel(t, level, ax, by), readTexel(t, level, bx, by), fx);
+    return mix(top, bottom, fy);
+}
+
+} // namespace
+
+Float4 Context::sampleLevel(std::uint32_t sampler, std::uint32_t index, float u, float v, float level) const {
+    const View& view = this->view(index, false);
+    if (!view.usable || view.texture == nullptr || sampler > 5) return {};
+    const TextureImpl& t = *view.texture;
+    const std::uint32_t first = view.mip >= 0 ? static_cast<std::uint32_t>(view.mip) : 0u;
+    const std::uint32_t levels = view.mip >= 0 ? 1u : static_cast<std::uint32_t>(t.planes.size());
+    const bool wrap = (sampler & 1u) != 0;
+    const float top = static_cast<float>(levels - 1);
+    float lod = level == level ? level : 0.0f;
+    lod = lod < 0.0f ? 0.0f : (lod > top ? top : lod);
+    if (sampler < 2) {
+        const auto m = static_cast<std::uint32_t>(std::floor(lod + 0.5f));
+        return point(t, first + (m < levels ? m : levels - 1), u, v, wrap);
+    }
+    const auto l0 = static_cast<std::uint32_t>(std::floor(lod));
+    const float f = std::floor((lod - static_cast<float>(l0)) * 256.0f) / 256.0f;
+    const Float4 a = bilinear(t, first + l0, u, v, wrap);
+    if (f == 0.0f || l0 + 1 >= levels) return a;
+    return mix(a, bilinear(t, first + l0 + 1, u, v, wrap), f);
+}
+
+Float4 Context::sample(std::uint32_t sampler, std::uint32_t index, float u, float v, float dudx, float dvdx, float dudy,
+                       float dvdy) const {
+    const View& view = this->view(index, false);
+    if (!view.usable || view.texture == nullptr) return {};
+    const Plane& base = view.texture->planes[view.mip >= 0 ? static_cast<std::uint32_t>(view.mip) : 0u];
+    const auto w = static_cast<float>(base.width), h = static_cast<float>(base.height);
+    const float ax = dudx * w, ay = dvdx * h, bx = dudy * w, by = dvdy * h;
+    const float lx = ax * ax + ay * ay, ly = bx * bx + by * by;
+    const float lod = log2Bits(lx > ly ? lx : ly) * 0.5f;
+    return sampleLevel(sampler, index, u, v, lod);
+}
+
+} // namespace varnel::rhi::cpu

@@ -1,0 +1,298 @@
+#pragma once
+// The CPU reference device's objects, recorded commands and run state.
+
+#include "rhi/cpu/device.hpp"
+#include "rhi/cpu/kernels.hpp"
+#include "rhi/diagnostics.hpp"
+#include "rhi/formats.hpp"
+#include "rhi/heap.hpp"
+#include "rhi/layout.hpp"
+#include "rhi/retire.hpp"
+#include "rhi/usage.hpp"
+
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <shared_mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace varnel::rhi::cpu {
+
+class DeviceImpl;
+
+struct BufferImpl final : Buffer {
+    BufferImpl(const BufferDesc& desc, std::unique_ptr<std::uint8_t[]> storage, std::int32_t state);
+    std::unique_ptr<std::uint8_t[]> bytes;
+    std::string name;
+    std::int32_t recordState = 0, runState = 0;
+    bool fixedState = false; // upload and read-back memory
+};
+
+struct Plane {
+    std::uint32_t width = 0, height = 0; // texels
+    std::uint32_t pitch = 0;             // bytes from one row (of blocks) to the next
+    std::uint32_t rows = 0;              // rows of texels or blocks
+    std::unique_ptr<std::uint8_t[]> data;
+    std::unique_ptr<std::uint8_t[]> stencil; // D32S8: one byte per texel
+};
+
+struct TextureImpl final : Texture {
+    TextureImpl(const TextureDesc& desc, std::vector<Plane> planes, std::int32_t state, bool borrowed);
+    std::uint64_t textureBytes() override { return bytes; }
+    bool isBorrowed() const override { return borrowed; }
+    std::vector<Plane> planes;
+    std::vector<std::int32_t> recordStates, runStates;
+    bool borrowed = false;
+    std::uint64_t bytes = 0;
+    const char* nameOr() const { return desc_.name != nullptr ? desc_.name : "?"; }
+};
+
+struct TimestampImpl final : TimestampSet {
+    explicit TimestampImpl(std::uint32_t count) : written(count), resolved(count) {}
+    std::vector<std::uint64_t> written, resolved;
+};
+
+enum class ViewKind : std::uint8_t { None, TextureRead, TextureStorage, BufferRead, BufferStorage, NullRead,
+                                     NullStorage };
+
+struct HeapEntry {
+    ViewKind kind = ViewKind::None;
+    std::int8_t mip = -1;
+    std::uint32_t elements = 0, stride = 0;
+    std::weak_ptr<Object> resource;
+};
+
+// The one heap of 262,144 views; workers read it under the shared lock.
+struct ViewHeap {
+    std::shared_mutex mutex;
+    std::vector<HeapEntry> entries = std::vector<HeapEntry>(kShaderHeapSize);
+    HeapRuns runs;
+};
+
+struct PipelineImpl final : Pipeline {
+    bool compute = false;
+    const LayoutInfo* layout = nullptr;
+    GraphicsPipelineDesc desc{};
+    std::vector<VertexAttribute> attributes;
+    const KernelInfo* vs = nullptr;
+    const KernelInfo* ps = nullptr;
+    const KernelInfo* cs = nullptr;
+};
+
+struct IndirectImpl final : IndirectSignature {
+    const LayoutInfo* layout = nullptr;
+    std::uint32_t parameter = 0;
+    std::uint32_t constants = 0;
+};
+
+enum class Op : std::uint8_t {
+    Barriers, SetLayout, SetPipeline, SetConstants, SetRootBuffer, SetTargets, ClearColour, ClearDepth, Viewport,
+    Scissor, StencilRef, BlendFactor, VertexBuffers, IndexBuffer, Draw, DrawIndexed, Dispatch, ExecuteIndirect,
+    CopyBuffer, CopyBufferToTexture, CopyTexture, CopyTextureToBuffer, WriteTimestamp, ResolveTimestamps,
+    BeginScope, EndScope
+};
+
+struct Command {
+    Op op = Op::Barriers;
+    const char* scope = nullptr; // the innermost open scope when recorded
+    std::uint32_t u[6]{};
+    std::uint64_t w[3]{};
+    std::int32_t i[2]{};
+    float f[6]{};
+    Object* res[5]{};
+    const void* p = nullptr;
+    CopyLayout layout{};
+};
+
+struct RecordedBarrier {
+    Object* resource;
+    bool texture;
+    Transition transition;
+};
+
+class CommandListImpl final : public CommandList {
+public:
+    explicit CommandListImpl(DeviceImpl& device) : device_(device) {}
+    void reset();
+
+    void use(Texture& texture, std::uint32_t bits, std::int32_t subresource) override;
+    void useBuffer(Buffer& buffer, std::uint32_t bits) override;
+    void uavBarrier(Buffer* buffer) override;
+    void setLayout(const LayoutDesc& layout) override;
+    void setPipeline(Pipeline& pipeline) override;
+    void setConstants(std::uint8_t reg, const std::uint32_t* values, std::uint32_t count,
+                      std::uint32_t offset) override;
+    void setBuffer(std::uint8_t reg, Buffer* buffer, std::uint64_t offset, std::uint8_t viewKind) override;
+    void setTargets(const Targets& targets) override;
+    void endTargets() override {}
+    void clearColour(Texture& texture, const float components[4]) override;
+    void clearDepth(Texture& texture, float depth, std::uint8_t stencil) override;
+    void setViewport(float x, float y, float width, float height, float minDepth, float maxDepth) override;
+    void setScissor(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom) override;
+    void setStencilRef(std::uint8_t value) override;
+    void setBlendFactor(float factor) override;
+    void setVertexBuffers(std::uint32_t first, const VertexBufferBinding* bindings, std::uint32_t count) override;
+    void setIndexBuffer(Buffer& buffer, std::uint64_t offset, std::uint32_t size) override;
+    void drawIndexed(std::uint32_t indexCount, std::uint32_t firstIndex, std::int32_t baseVertex,
+                     std::uint32_t instanceCount, std::uint32_t firstInstance) override;
+    void draw(std::uint32_t vertexCount, std::uint32_t firstVertex, std::uint32_t instanceCount,
+              std::uint32_t firstInstance) override;
+    void dispatch(std::uint32_t x, std::uint32_t y, std::uint32_t z) override;
+    void buildAccel(AccelStruct& structure, bool update) override;
+    void accelBarrier(AccelStruct& structure) override;
+    void queryCompactedSize(AccelStruct& structure) override;
+    void compactAccel(AccelStruct& destination, AccelStruct& source) override;
+    void executeIndirect(IndirectSignature& signature, std::uint32_t maxCount, Buffer& arguments,
+                         std::uint64_t offset) override;
+    void copyBuffer(Buffer& destination, std::uint64_t destinationOffset, Buffer& source, std::uint64_t sourceOffset,
+                    std::uint64_t bytes) override;
+    void copyBufferToTexture(Texture& destination, std::uint32_t mip, Buffer& source, const CopyLayout& layout,
+                             std::uint32_t x, std::uint32_t y) override;
+    void copyTexture(Texture& destination, std::uint32_t x, std::uint32_t y, Texture& source,
+                     const CopyRect* rect) override;
+    void copyTextureToBuffer(Buffer& destination, const CopyLayout& layout, Texture& source,
+                             std::uint32_t mip) override;
+    void writeTimestamp(TimestampSet& set, std::uint32_t index) override;
+    void resolveTimestamps(TimestampSet& set, std::uint32_t first, std::uint32_t count) override;
+    void beginScope(const char* name) override;
+    void endScope() override;
+
+    // Recorded state, read by the device's run.
+    std::vector<Command> commands;
+    std::vector<RecordedBarrier> barriers;
+    std::vector<std::uint32_t> words;
+    std::vector<VertexBufferBinding> bindings;
+    std::vector<std::shared_ptr<Object>> keep;
+    ScopeStack scopes;
+    std::uint64_t scopeBegin[kMaxScopesPerList]{}, scopeEnd[kMaxScopesPerList]{}; // written by the run
+    bool open = false;
+
+private:
+    Command& add(Op op);
+    void hold(Object& object);
+    void flush();
+    void commit(Object& resource, bool texture, const std::vector<Transition>& transitions);
+
+    DeviceImpl& device_;
+    BarrierBatch batch_;
+    std::vector<Transition> pending_;
+    const LayoutInfo* boundLayout_[2] = {nullptr, nullptr};
+    const LayoutInfo* current_ = nullptr;
+    bool currentGraphics_ = false;
+};
+
+// Runs ranges of work on the device's threads (the caller is worker 0).
+class Context;
+
+class Workers {
+public:
+    explicit Workers(unsigned count);
+    ~Workers();
+    unsigned count() const { return count_; }
+    // Calls job(worker, begin, end) over contiguous ranges of [0, items).
+    void run(std::uint64_t items, const std::function<void(unsigned, std::uint64_t, std::uint64_t)>& job);
+
+private:
+    void loop(unsigned worker);
+    unsigned count_;
+    std::vector<std::thread> threads_;
+    std::mutex mutex_;
+    std::condition_variable wake_, done_;
+    const std::function<void(unsigned, std::uint64_t, std::uint64_t)>* job_ = nullptr;
+    std::uint64_t items_ = 0, generation_ = 0;
+    unsigned remaining_ = 0;
+    bool stop_ = false;
+};
+
+struct ScopeRecord {
+    std::uint64_t fence = 0;
+    std::uint32_t count = 0;
+    const char* names[kMaxScopesPerList]{};
+    std::uint64_t begin[kMaxScopesPerList]{}, end[kMaxScopesPerList]{};
+};
+
+// Per-worker scratch of the raster (kept between draws, so repeated frames
+// allocate nothing).
+struct RasterScratch;
+
+class DeviceImpl final : public Device {
+public:
+    DeviceImpl(const DeviceOptions& options, unsigned threads);
+    ~DeviceImpl() override;
+
+    Backend backend() const override { return Backend::Cpu; }
+    const DeviceFeatures& features() const override { return features_; }
+    std::string adapterName() override { return kAdapterName; }
+    MemoryInfo memoryInfo() override { return {}; }
+    bool supportsFormat(Format format, std::uint32_t bits) override;
+    std::shared_ptr<Buffer> createBuffer(const BufferDesc& desc, const void* data, std::uint64_t bytes) override;
+    std::shared_ptr<Texture> createTexture(const TextureDesc& desc) override;
+    std::uint64_t textureBytes(const TextureDesc& desc) override { return textureBytesOf(desc); }
+    std::shared_ptr<DescriptorSet> createDescriptorSet(std::uint32_t entries, const char* label) override;
+    std::shared_ptr<TimestampSet> createTimestamps(std::uint32_t queries) override;
+    std::shared_ptr<AccelStruct> createBlas(const BlasDesc&) override { return nullptr; }
+    std::shared_ptr<AccelStruct> createTlas(const TlasDesc&) override { return nullptr; }
+    std::shared_ptr<AccelStruct> createCompactedBlas(AccelStruct&) override { return nullptr; }
+    TemporalUpscaler* createUpscaler(bool dlss, std::string& note) override;
+    void readTimestamps(TimestampSet& set, std::uint32_t first, std::uint32_t count, std::uint64_t* out) override;
+    CopyLayout copyLayout(Format format, std::uint32_t width, std::uint32_t height, std::uint64_t offset) override {
+        return copyLayoutOf(format, width, height, offset);
+    }
+    void copyLayoutChain(Format format, std::uint32_t width, std::uint32_t height, std::uint32_t levels,
+                         std::uint64_t offset, CopyLayout* out) override {
+        copyLayoutChainOf(format, width, height, levels, offset, out);
+    }
+    std::shared_ptr<Pipeline> computePipeline(const LayoutDesc& layout, const ShaderCode& code) override;
+    std::shared_ptr<Pipeline> graphicsPipeline(const GraphicsPipelineDesc& desc) override;
+    std::shared_ptr<IndirectSignature> indirectSignature(const LayoutDesc& layout, std::uint8_t reg,
+                                                         std::uint32_t constantCount) override;
+    CommandList* createCommandList() override;
+    std::uint64_t submit(CommandList* list) override;
+    std::uint64_t signal() override;
+    std::uint64_t completedValue() override;
+    double waitIdle(std::uint64_t value) override;
+    void collectScopeTimes(std::vector<ScopeTime>& out) override;
+    void retire(std::shared_ptr<Object> object, std::uint64_t value) override { retire_.push(std::move(object), value); }
+    RetireStats retireStats() override { return retire_.stats(); }
+    bool hasDebugLayer() override { return true; }
+    std::vector<DebugMessage> debugMessages() override;
+    std::int32_t removedReason() override { return removed_ ? kDeviceRemoved : 0; }
+    bool removeDevice() override {
+        removed_ = true;
+        return true;
+    }
+
+    std::shared_ptr<Texture> wrapSwapchainBuffer(const TextureDesc& desc);
+    void report(DebugMessage message);
+    [[noreturn]] void raiseLost(const char* call, int line);
+
+    DeviceOptions options;
+    ViewHeap heap;
+    LayoutCache layouts;
+    Workers workers;
+    std::vector<std::unique_ptr<Context>> contexts; // one per worker
+    std::unique_ptr<RasterScratch> scratch;
+
+private:
+    std::shared_ptr<Texture> makeTexture(const TextureDesc& desc, bool borrowed, std::int32_t state);
+
+    DeviceFeatures features_{};
+    RetireList retire_;
+    std::mutex sinkMutex_;
+    DebugSink sink_;
+    std::uint64_t faultsThisSubmit_ = 0;
+    std::mutex poolMutex_;
+    std::vector<std::unique_ptr<CommandListImpl>> lists_;
+    std::vector<CommandListImpl*> free_;
+    std::mutex submitMutex_;
+    std::uint64_t fence_ = 0;
+    bool removed_ = false;
+    std::mutex scopeMutex_;
+    std::vector<ScopeRecord> scopeRecords_;
+};
+
+} // namespace varnel::rhi::cpu

@@ -1,0 +1,136 @@
+#include "rhi/cpu/kernels.hpp"
+
+#include "core/hash.hpp"
+
+#include <array>
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+
+namespace varnel::rhi::cpu {
+
+float KernelContext::constantFloat(std::uint8_t reg, std::uint32_t index) const {
+    const std::uint32_t word = constant(reg, index);
+    float value;
+    std::memcpy(&value, &word, sizeof value);
+    return value;
+}
+
+namespace {
+
+struct Registry {
+    std::mutex mutex;
+    std::unordered_map<std::uint32_t, KernelInfo> byTag; // low 32 bits of the name's hash
+    std::deque<std::string> names;                       // the kernels' names, kept for the process
+    std::deque<std::array<std::uint32_t, 4>> tags;       // the tags handed out
+};
+
+Registry& registry() {
+    static Registry r;
+    return r;
+}
+
+std::uint32_t nameTag(const char* name) {
+    return static_cast<std::uint32_t>(core::fnv1a64(name, std::strlen(name), core::kFnv1a64Basis));
+}
+
+constexpr std::uint32_t kMagic = 0x4E524B56u; // "VKRN" little-endian
+
+} // namespace
+
+void registerKernels(std::span<const KernelInfo> kernels) {
+    Registry& r = registry();
+    std::lock_guard lock(r.mutex);
+    for (const KernelInfo& k : kernels) {
+        if (k.name == nullptr) continue;
+        r.names.emplace_back(k.name);
+        KernelInfo kept = k;
+        kept.name = r.names.back().c_str();
+        r.byTag[nameTag(k.name)] = kept;
+    }
+}
+
+const KernelInfo* findKernel(const ShaderCode& code, Stage stage) {
+    if (code.bytecode == nullptr || code.size != 16) return nullptr;
+    std::uint32_t words[4];
+    std::memcpy(words, code.bytecode, sizeof words);
+    if (words[0] != kMagic || words[2] != static_cast<std::uint32_t>(stage) || words[3] != 1) return nullptr;
+    Registry& r = registry();
+    std::lock_guard lock(r.mutex);
+    const auto found = r.byTag.find(words[1]);
+    if (found == r.byTag.end() || found->second.stage != stage) return nullptr;
+    return &found->second;
+}
+
+ShaderCode kernelCode(const char* name) {
+    Registry& r = registry();
+    std::lock_guard lock(r.mutex);
+    const std::uint32_t tag = nameTag(name);
+    const auto found = r.byTag.find(tag);
+    const std::uint32_t stage = found == r.byTag.end() ? 0u : static_cast<std::uint32_t>(found->second.stage);
+    r.tags.push_back({kMagic, tag, stage, 1u});
+    r.names.emplace_back(name);
+    ShaderCode code;
+    code.name = r.names.back().c_str();
+    code.stage = static_cast<std::uint8_t>(stage);
+    code.bytecode = r.tags.back().data();
+    code.size = 16;
+    return code;
+}
+
+std::uint16_t halfFromFloat(float value) {
+    std::uint32_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    const std::uint16_t sign = static_cast<std::uint16_t>((bits >> 16) & 0x8000u);
+    const std::uint32_t exponent = (bits >> 23) & 0xFFu;
+    const std::uint32_t mantissa = bits & 0x7FFFFFu;
+    if (exponent == 0xFF) {
+        if (mantissa == 0) return static_cast<std::uint16_t>(sign | 0x7C00u);
+        return static_cast<std::uint16_t>(sign | 0x7E00u | (mantissa >> 13));
+    }
+    const std::int32_t e = static_cast<std::int32_t>(exponent) - 127 + 15;
+    if (e >= 31) return static_cast<std::uint16_t>(sign | 0x7BFFu); // past the largest half: toward zero
+    if (e <= 0) {
+        if (e < -10) return sign;
+        const std::uint32_t full = mantissa | 0x800000u;
+        return static_cast<std::uint16_t>(sign | (full >> (14 - e)));
+    }
+    return static_cast<std::uint16_t>(sign | (static_cast<std::uint32_t>(e) << 10) | (mantissa >> 13));
+}
+
+float floatFromHalf(std::uint16_t half) {
+    const std::uint32_t sign = static_cast<std::uint32_t>(half & 0x8000u) << 16;
+    std::uint32_t exponent = (half >> 10) & 0x1Fu;
+    std::uint32_t mantissa = half & 0x3FFu;
+    std::uint32_t bits;
+    if (exponent == 0x1F) {
+        bits = sign | 0x7F800000u | (mantissa << 13);
+    } else if (exponent == 0) {
+        if (mantissa == 0) {
+            bits = sign;
+        } else {
+            std::int32_t e = -1;
+            do {
+                ++e;
+                mantissa <<= 1;
+            } while ((mantissa & 0x400u) == 0);
+            bits = sign | (static_cast<std::uint32_t>(127 - 15 - e) << 23) | ((mantissa & 0x3FFu) << 13);
+        }
+    } else {
+        bits = sign | ((exponent + 127 - 15) << 23) | (mantissa << 13);
+    }
+    float value;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
+std::uint8_t unorm8FromFloat(float value) {
+    if (!(value == value)) return 0;
+    if (value <= 0.0f) return 0;
+    if (value >= 1.0f) return 255;
+    return static_cast<std::uint8_t>(value * 255.0f + 0.5f);
+}
+
+} // namespace varnel::rhi::cpu

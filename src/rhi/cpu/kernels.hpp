@@ -1,0 +1,123 @@
+#pragma once
+// Kernels of the CPU reference device: C++ functions registered by name in
+// place of compiled shaders. A pipeline's ShaderCode carries a 16-byte tag
+// (kernelCode) naming the kernel; the device finds it in the registry.
+//
+// A kernel reaches only its context: root constants and root buffers, the
+// descriptor heap's views and the six samplers s0-s5.
+
+#include "rhi/types.hpp"
+
+#include <cstdint>
+#include <span>
+
+namespace varnel::rhi::cpu {
+
+inline constexpr std::uint32_t kMaxVaryings = 32;
+inline constexpr std::uint32_t kMaxAttributes = 16;
+// Pixels handed to a pixel kernel in one call: a run of one row.
+inline constexpr std::uint32_t kPixelBatch = 16;
+
+enum class Stage : std::uint8_t { Vertex = 0, Pixel = 1, Compute = 2 };
+
+struct Float4 {
+    float x = 0, y = 0, z = 0, w = 0;
+};
+
+// What a kernel reads and writes besides its inputs. Reads of absent
+// registers, views or elements give 0; writes to them are dropped (the device
+// reports the faults the validation names).
+class KernelContext {
+public:
+    virtual ~KernelContext() = default;
+    // Root constants at register b`reg`: the word `index` of the entry.
+    virtual std::uint32_t constant(std::uint8_t reg, std::uint32_t index) const = 0;
+    float constantFloat(std::uint8_t reg, std::uint32_t index) const;
+    // Root buffers at t`reg` (read) and u`reg` (storage), by byte offset.
+    virtual std::uint32_t readWord(std::uint8_t reg, std::uint64_t byteOffset) const = 0;
+    virtual void storeWord(std::uint8_t reg, std::uint64_t byteOffset, std::uint32_t value) const = 0;
+    // Heap views by heap index: buffer words (raw: word index; structured:
+    // element x stride + byte offset), texels and samples.
+    virtual std::uint32_t heapWord(std::uint32_t index, std::uint64_t byteOffset) const = 0;
+    virtual void heapStoreWord(std::uint32_t index, std::uint64_t byteOffset, std::uint32_t value) const = 0;
+    virtual Float4 load(std::uint32_t index, std::int32_t x, std::int32_t y, std::uint32_t mip) const = 0;
+    virtual void store(std::uint32_t index, std::int32_t x, std::int32_t y, const Float4& value) const = 0;
+    // Samples with sampler s`sampler` (0 point clamp, 1 point wrap, 2 linear
+    // clamp, 3 linear wrap, 4 and 5 anisotropic, filtered as trilinear) at
+    // (u, v) with the coordinates' screen derivatives.
+    virtual Float4 sample(std::uint32_t sampler, std::uint32_t index, float u, float v, float dudx, float dvdx,
+                          float dudy, float dvdy) const = 0;
+    virtual Float4 sampleLevel(std::uint32_t sampler, std::uint32_t index, float u, float v, float level) const = 0;
+};
+
+struct VertexInput {
+    std::uint32_t vertexId = 0, instanceId = 0;
+    // The pipeline's attributes in order, each widened to four floats
+    // (missing components 0, 0, 0, 1; Unorm8x4 as n / 255).
+    const Float4* attributes = nullptr;
+    std::uint32_t attributeCount = 0;
+};
+
+struct VertexOutput {
+    float position[4] = {0, 0, 0, 1};
+    float varyings[kMaxVaryings] = {};
+};
+
+// One run of pixels [x, x + count) of row y. Varyings and their analytic
+// screen derivatives are per varying, then per pixel.
+struct PixelBatch {
+    std::int32_t x = 0, y = 0;
+    std::uint32_t count = 0;
+    std::uint32_t varyingCount = 0;
+    bool frontFacing = true;
+    float varyings[kMaxVaryings][kPixelBatch];
+    float ddx[kMaxVaryings][kPixelBatch];
+    float ddy[kMaxVaryings][kPixelBatch];
+    float depth[kPixelBatch];
+    // Outputs: up to four colours (target, component, pixel), a discard bit
+    // per pixel, and the stencil reference of kernels that write it.
+    float colour[4][4][kPixelBatch];
+    std::uint32_t discard = 0;
+    std::uint8_t stencilRef[kPixelBatch];
+};
+
+using VertexKernel = void (*)(const KernelContext& context, const VertexInput& in, VertexOutput& out);
+using PixelKernel = void (*)(const KernelContext& context, PixelBatch& batch);
+// One thread group (x, y, z); the kernel walks its own threads.
+using ComputeKernel = void (*)(const KernelContext& context, std::uint32_t x, std::uint32_t y, std::uint32_t z);
+
+// Flags of a pixel kernel.
+enum KernelFlag : std::uint32_t {
+    KernelDiscards = 1,        // may discard pixels
+    KernelWritesStencil = 2,   // writes the stencil reference
+    KernelWritesStorage = 4,   // writes storage views or buffers
+};
+
+struct KernelInfo {
+    const char* name = nullptr;
+    Stage stage = Stage::Vertex;
+    VertexKernel vertex = nullptr;
+    PixelKernel pixel = nullptr;
+    ComputeKernel compute = nullptr;
+    std::uint32_t varyings = 0; // a vertex kernel's varyings (at most 32)
+    std::uint32_t flags = 0;
+};
+
+// Adds kernels to the process's registry (a name registered again replaces
+// the kernel of that name and stage).
+void registerKernels(std::span<const KernelInfo> kernels);
+// The registered kernel of a tag, or null.
+const KernelInfo* findKernel(const ShaderCode& code, Stage stage);
+// A ShaderCode naming the kernel `name` (its registered stage; 0 when none is
+// registered): 16 bytes {"VKRN", low 32 bits of the name's FNV-1a 64, stage,
+// version 1}. The bytes live for the process.
+ShaderCode kernelCode(const char* name);
+
+// Converts to a half rounding toward zero (overflow gives +-65504, NaN stays
+// NaN), and back.
+std::uint16_t halfFromFloat(float value);
+float floatFromHalf(std::uint16_t half);
+// A float to UNORM8: NaN 0, clamped, x 255 + 0.5 truncated.
+std::uint8_t unorm8FromFloat(float value);
+
+} // namespace varnel::rhi::cpu

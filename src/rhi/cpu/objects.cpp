@@ -1,0 +1,532 @@
+// The CPU reference device's objects, its worker threads and the device
+// itself: resources in host memory, the view heap, pipelines, the queue,
+// fences and the retire list.
+
+#include "rhi/cpu/internal.hpp"
+#include "rhi/cpu/run.hpp"
+
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <new>
+
+namespace varnel::rhi::cpu {
+
+namespace {
+
+// Allocations past this size fail as out of memory without being asked of
+// the system.
+constexpr std::uint64_t kLargestAllocation = std::uint64_t{1} << 40;
+
+std::unique_ptr<std::uint8_t[]> allocate(std::uint64_t bytes) {
+    if (bytes > kLargestAllocation) return nullptr;
+    return std::unique_ptr<std::uint8_t[]>(new (std::nothrow) std::uint8_t[bytes]());
+}
+
+} // namespace
+
+BufferImpl::BufferImpl(const BufferDesc& desc, std::unique_ptr<std::uint8_t[]> storage, std::int32_t state)
+    : bytes(std::move(storage)), recordState(state), runState(state) {
+    desc_ = desc;
+    name = desc.name != nullptr ? desc.name : "";
+    desc_.name = name.empty() ? nullptr : name.c_str();
+    fixedState = desc.memory != MemoryKind::Gpu;
+    if (fixedState) mapped_ = bytes.get();
+}
+
+TextureImpl::TextureImpl(const TextureDesc& desc, std::vector<Plane> planeList, std::int32_t state, bool isBorrowed)
+    : planes(std::move(planeList)), borrowed(isBorrowed) {
+    desc_ = desc;
+    recordStates.assign(planes.size(), state);
+    runStates.assign(planes.size(), state);
+    bytes = textureBytesOf(desc);
+}
+
+// ---------------------------------------------------------------- workers
+
+Workers::Workers(unsigned count) : count_(count < 1 ? 1 : (count > kMaxDeviceThreads ? kMaxDeviceThreads : count)) {
+    for (unsigned w = 1; w < count_; ++w) threads_.emplace_back([this, w] { loop(w); });
+}
+
+Workers::~Workers() {
+    {
+        std::lock_guard lock(mutex_);
+        stop_ = true;
+    }
+    wake_.notify_all();
+    for (auto& t : threads_) t.join();
+}
+
+void Workers::run(std::uint64_t items, const std::function<void(unsigned, std::uint64_t, std::uint64_t)>& job) {
+    if (items == 0) return;
+    if (count_ == 1 || items == 1) {
+        job(0, 0, items);
+        return;
+    }
+    {
+        std::lock_guard lock(mutex_);
+        job_ = &job;
+        items_ = items;
+        remaining_ = count_ - 1;
+        ++generation_;
+    }
+    wake_.notify_all();
+    job(0, 0, items / count_);
+    std::unique_lock lock(mutex_);
+    done_.wait(lock, [this] { return remaining_ == 0; });
+    job_ = nullptr;
+}
+
+void Workers::loop(unsigned worker) {
+    std::uint64_t seen = 0;
+    for (;;) {
+        const std::function<void(unsigned, std::uint64_t, std::uint64_t)>* job;
+        std::uint64_t items;
+        {
+            std::unique_lock lock(mutex_);
+            wake_.wait(lock, [&] { return stop_ || generation_ != seen; });
+            if (stop_) return;
+            seen = generation_;
+            job = job_;
+            items = items_;
+        }
+        const std::uint64_t begin = items * worker / count_;
+        const std::uint64_t end = items * (worker + 1) / count_;
+        if (begin < end) (*job)(worker, begin, end);
+        {
+            std::lock_guard lock(mutex_);
+            if (--remaining_ == 0) done_.notify_all();
+        }
+    }
+}
+
+// ---------------------------------------------------------------- descriptor sets
+
+namespace {
+
+class DescriptorSetImpl final : public DescriptorSet {
+public:
+    DescriptorSetImpl(DeviceImpl& device, std::uint32_t base, std::uint32_t count)
+        : device_(device), base_(base), count_(count) {}
+    ~DescriptorSetImpl() override {
+        {
+            std::unique_lock lock(device_.heap.mutex);
+            for (std::uint32_t i = 0; i < count_; ++i) device_.heap.entries[base_ + i] = HeapEntry{};
+        }
+        device_.heap.runs.free(base_, count_);
+    }
+    void set(std::uint32_t index, Texture* texture, const std::int8_t& mip, bool storage) override {
+        check("set", index);
+        HeapEntry e;
+        if (texture == nullptr) {
+            e.kind = storage ? ViewKind::NullStorage : ViewKind::NullRead;
+        } else {
+            e.kind = storage ? ViewKind::TextureStorage : ViewKind::TextureRead;
+            e.mip = mip;
+            e.resource = texture->shared_from_this();
+        }
+        write(index, std::move(e));
+    }
+    void setBuffer(std::uint32_t index, Buffer* buffer, std::uint32_t elements, std::uint32_t stride,
+                   bool unordered) override {
+        check("setBuffer", index);
+        HeapEntry e;
+        if (buffer == nullptr) {
+            e.kind = unordered ? ViewKind::NullStorage : ViewKind::NullRead;
+        } else {
+            e.kind = unordered ? ViewKind::BufferStorage : ViewKind::BufferRead;
+            e.resource = buffer->shared_from_this();
+        }
+        e.elements = elements;
+        e.stride = stride;
+        write(index, std::move(e));
+    }
+    void setAccel(std::uint32_t index, AccelStruct*) override {
+        check("setAccel", index);
+        HeapEntry e;
+        e.kind = ViewKind::NullRead;
+        write(index, std::move(e));
+    }
+    std::uint32_t baseIndex() const override { return base_; }
+
+private:
+    void check(const char* operation, std::uint32_t index) const {
+        if (index >= count_)
+            refuse(VARNEL_RHI_HERE, "DescriptorSet::%s: index %u is past the %u entries of the set", operation, index,
+                   count_);
+    }
+    void write(std::uint32_t index, HeapEntry entry) {
+        std::unique_lock lock(device_.heap.mutex);
+        device_.heap.entries[base_ + index] = std::move(entry);
+    }
+    DeviceImpl& device_;
+    std::uint32_t base_, count_;
+};
+
+const char* stageWord(Stage stage) {
+    switch (stage) {
+    case Stage::Vertex: return "vertex";
+    case Stage::Pixel: return "pixel";
+    case Stage::Compute: return "compute";
+    }
+    return "?";
+}
+
+const KernelInfo* kernelFor(const ShaderCode& code, Stage stage, const char* caller) {
+    const KernelInfo* kernel = findKernel(code, stage);
+    if (kernel == nullptr)
+        refuse(VARNEL_RHI_HERE, "%s: shader '%s' has no %s kernel on the CPU reference device", caller,
+               code.name != nullptr ? code.name : "?", stageWord(stage));
+    return kernel;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- device
+
+bool DeviceImpl::supportsFormat(Format format, std::uint32_t bits) {
+    switch (format) {
+    case Format::R8:
+    case Format::R32F:
+    case Format::RG16F:
+    case Format::RGBA8:
+    case Format::RGBA16F: return true;
+    case Format::D32:
+    case Format::D32S8: return (bits & ~std::uint32_t{FormatSampled}) == 0;
+    default: return false;
+    }
+}
+
+std::shared_ptr<Buffer> DeviceImpl::createBuffer(const BufferDesc& desc, const void* data, std::uint64_t bytes) {
+    const char* name = desc.name != nullptr ? desc.name : "a buffer";
+    if (desc.size == 0)
+        refuseWith(kInvalidArg, VARNEL_RHI_HERE, "createBuffer '%s': a buffer of 0 bytes", name);
+    auto storage = allocate(desc.size);
+    if (!storage) raiseOutOfMemory(kOutOfMemory, name, desc.size, VARNEL_RHI_HERE);
+    std::int32_t state = kStateCommon;
+    if (desc.memory == MemoryKind::Upload)
+        state = kStateGenericRead;
+    else if (desc.memory == MemoryKind::Readback)
+        state = kStateCopyDest;
+    else if (desc.initialUse != 0)
+        state = resourceState(desc.initialUse);
+    if (desc.memory == MemoryKind::Upload && data != nullptr && bytes != 0)
+        std::memcpy(storage.get(), data, static_cast<std::size_t>(bytes < desc.size ? bytes : desc.size));
+    return std::make_shared<BufferImpl>(desc, std::move(storage), state);
+}
+
+std::shared_ptr<Texture> DeviceImpl::makeTexture(const TextureDesc& desc, bool borrowed, std::int32_t state) {
+    const char* name = desc.name != nullptr ? desc.name : "?";
+    const FormatBlock block = formatBlock(desc.format);
+    if (block.bytes == 0) refuseWith(kInvalidArg, VARNEL_RHI_HERE, "createTexture '%s': no such format", name);
+    if (desc.width == 0 || desc.height == 0 || desc.width > kMaxTextureSide || desc.height > kMaxTextureSide)
+        refuseWith(kInvalidArg, VARNEL_RHI_HERE, "createTexture '%s': a side of 0 or over 16,384 (%u x %u)", name,
+                   desc.width, desc.height);
+    const std::uint32_t mips = desc.mips == 0 ? 1 : desc.mips;
+    if (desc.format == Format::D32S8 && mips > 1)
+        refuse(VARNEL_RHI_HERE, "createTexture '%s': a D32S8 texture has one mip, %u asked", name, desc.mips);
+    const std::uint32_t chain = fullChainLevels(desc.width, desc.height);
+    if (mips > chain)
+        refuseWith(kInvalidArg, VARNEL_RHI_HERE, "createTexture '%s': %u mips are past the chain of %u", name, mips,
+                   chain);
+    std::vector<Plane> planes(mips);
+    std::uint64_t total = 0;
+    for (std::uint32_t m = 0; m < mips; ++m) {
+        Plane& p = planes[m];
+        p.width = desc.width >> m != 0 ? desc.width >> m : 1;
+        p.height = desc.height >> m != 0 ? desc.height >> m : 1;
+        const std::uint32_t elementBytes = desc.format == Format::D32S8 ? 4u : block.bytes;
+        p.pitch = (p.width + block.width - 1) / block.width * elementBytes;
+        p.rows = (p.height + block.height - 1) / block.height;
+        const std::uint64_t size = std::uint64_t{p.pitch} * p.rows;
+        p.data = allocate(size);
+        if (desc.format == Format::D32S8) p.stencil = allocate(std::uint64_t{p.width} * p.height);
+        if (!p.data || (desc.format == Format::D32S8 && !p.stencil))
+            raiseOutOfMemory(kOutOfMemory, desc.name != nullptr ? desc.name : "a texture", textureBytesOf(desc),
+                             VARNEL_RHI_HERE);
+        total += size;
+    }
+    (void)total;
+    return std::make_shared<TextureImpl>(desc, std::move(planes), state, borrowed);
+}
+
+std::shared_ptr<Texture> DeviceImpl::createTexture(const TextureDesc& desc) {
+    return makeTexture(desc, false, desc.initialUse != 0 ? resourceState(desc.initialUse) : kStateCommon);
+}
+
+std::shared_ptr<Texture> DeviceImpl::wrapSwapchainBuffer(const TextureDesc& desc) {
+    return makeTexture(desc, true, kStateCommon);
+}
+
+std::shared_ptr<DescriptorSet> DeviceImpl::createDescriptorSet(std::uint32_t entries, const char*) {
+    const std::uint32_t base = heap.runs.allocate(entries);
+    return std::make_shared<DescriptorSetImpl>(*this, base, entries);
+}
+
+std::shared_ptr<TimestampSet> DeviceImpl::createTimestamps(std::uint32_t queries) {
+    return std::make_shared<TimestampImpl>(queries);
+}
+
+TemporalUpscaler* DeviceImpl::createUpscaler(bool dlss, std::string& note) {
+    note = dlss ? "DLSS: none on the CPU reference device (the own TAA is used)"
+                : "FSR 2: none on the CPU reference device (the own TAA is used)";
+    return nullptr;
+}
+
+void DeviceImpl::readTimestamps(TimestampSet& set, std::uint32_t first, std::uint32_t count, std::uint64_t* out) {
+    auto& t = static_cast<TimestampImpl&>(set);
+    if (std::uint64_t{first} + count > t.resolved.size())
+        refuse(VARNEL_RHI_HERE, "readTimestamps: queries %u to %llu are past the %zu of the set", first,
+               static_cast<unsigned long long>(std::uint64_t{first} + count), t.resolved.size());
+    for (std::uint32_t i = 0; i < count; ++i) out[i] = t.resolved[first + i];
+}
+
+std::shared_ptr<Pipeline> DeviceImpl::computePipeline(const LayoutDesc& layout, const ShaderCode& code) {
+    checkShader(code, "computePipeline");
+    auto p = std::make_shared<PipelineImpl>();
+    p->compute = true;
+    p->layout = &layouts.get(layout);
+    p->cs = kernelFor(code, Stage::Compute, "computePipeline");
+    return p;
+}
+
+std::shared_ptr<Pipeline> DeviceImpl::graphicsPipeline(const GraphicsPipelineDesc& desc) {
+    checkGraphicsPipeline(desc);
+    auto p = std::make_shared<PipelineImpl>();
+    p->layout = &layouts.get(*desc.layout);
+    p->vs = kernelFor(desc.vs, Stage::Vertex, "graphicsPipeline vs");
+    p->ps = kernelFor(desc.ps, Stage::Pixel, "graphicsPipeline ps");
+    if (desc.depthBias != 0 || desc.slopeScaledDepthBias != 0.0f)
+        refuse(VARNEL_RHI_HERE, "graphicsPipeline: depth bias is not drawn by the CPU reference device");
+    if ((p->ps->flags & KernelWritesStencil) != 0 && !features_.stencilRefFromShader)
+        refuse(VARNEL_RHI_HERE, "graphicsPipeline: pixel kernel '%s' writes the stencil reference, which this device "
+                                "does not allow (stencilRefMode On allows it)",
+               p->ps->name);
+    if (desc.attributeCount > kMaxAttributes)
+        refuse(VARNEL_RHI_HERE, "graphicsPipeline: %u attributes, at most %u", desc.attributeCount, kMaxAttributes);
+    for (std::uint32_t a = 0; a < desc.attributeCount; ++a) {
+        const VertexAttribute& attribute = desc.attributes[a];
+        if (static_cast<std::uint8_t>(attribute.format) > static_cast<std::uint8_t>(AttributeFormat::Unorm8x4))
+            refuse(VARNEL_RHI_HERE, "graphicsPipeline: attribute '%s' %u has no format",
+                   attribute.semantic != nullptr ? attribute.semantic : "?", attribute.semanticIndex);
+        if (attribute.slot >= kMaxVertexBuffers)
+            refuse(VARNEL_RHI_HERE, "graphicsPipeline: attribute '%s' %u reads slot %u, past the 8 vertex buffers",
+                   attribute.semantic != nullptr ? attribute.semantic : "?", attribute.semanticIndex, attribute.slot);
+        p->attributes.push_back(attribute);
+    }
+    p->desc = desc;
+    p->desc.attributes = p->attributes.data();
+    p->desc.layout = &p->layout->desc;
+    return p;
+}
+
+std::shared_ptr<IndirectSignature> DeviceImpl::indirectSignature(const LayoutDesc& layout, std::uint8_t reg,
+                                                                 std::uint32_t constantCount) {
+    const LayoutInfo& info = layouts.get(layout);
+    const std::uint32_t parameter = checkIndirectSignature(info, reg);
+    if (constantCount > info.desc.entries[parameter].count)
+        refuse(VARNEL_RHI_HERE, "indirectSignature: %u constants are past the %u of register %u in layout '%s'",
+               constantCount, info.desc.entries[parameter].count, reg,
+               info.desc.name != nullptr ? info.desc.name : "?");
+    auto s = std::make_shared<IndirectImpl>();
+    s->layout = &info;
+    s->parameter = parameter;
+    s->constants = constantCount;
+    return s;
+}
+
+CommandList* DeviceImpl::createCommandList() {
+    retire_.drain(completedValue());
+    CommandListImpl* list;
+    {
+        std::lock_guard lock(poolMutex_);
+        if (free_.empty()) {
+            lists_.push_back(std::make_unique<CommandListImpl>(*this));
+            free_.push_back(lists_.back().get());
+        }
+        list = free_.back();
+        free_.pop_back();
+    }
+    list->reset();
+    list->open = true;
+    return list;
+}
+
+void DeviceImpl::raiseLost(const char* call, int line) {
+    LostDeviceFacts facts;
+    facts.code = kDeviceRemoved;
+    facts.reason = kDeviceRemoved;
+    facts.watched = true;
+    raiseRhiError(kDeviceRemoved, call, sourcePath(__FILE__), line, true,
+                  std::make_shared<const std::string>(deviceLostReportText(facts)));
+}
+
+std::uint64_t DeviceImpl::submit(CommandList* handed) {
+    auto* list = static_cast<CommandListImpl*>(handed);
+    auto giveBack = [&] {
+        list->open = false;
+        std::lock_guard lock(poolMutex_);
+        free_.push_back(list);
+    };
+    if (removed_) {
+        giveBack();
+        raiseLost("submit (the device was lost)", __LINE__);
+    }
+    if (list->scopes.depth() != 0) {
+        giveBack();
+        refuse(VARNEL_RHI_HERE,
+               "submit: a scope is still open (every beginScope needs its endScope); the list was not submitted");
+    }
+    std::uint64_t value;
+    {
+        std::lock_guard lock(submitMutex_);
+        Run run(*this, *list);
+        run.execute();
+        value = ++fence_;
+    }
+    if (list->scopes.count() != 0) {
+        ScopeRecord record;
+        record.fence = value;
+        record.count = list->scopes.count();
+        for (std::uint32_t s = 0; s < record.count; ++s) record.names[s] = list->scopes.name(s);
+        for (std::uint32_t s = 0; s < record.count; ++s) {
+            record.begin[s] = list->scopeBegin[s];
+            record.end[s] = list->scopeEnd[s];
+        }
+        std::lock_guard lock(scopeMutex_);
+        scopeRecords_.push_back(record);
+    }
+    giveBack();
+    {
+        std::lock_guard lock(sinkMutex_);
+        sink_.throwOnErrors();
+    }
+    return value;
+}
+
+std::uint64_t DeviceImpl::signal() {
+    if (removed_) raiseLost("signal (the device was lost)", __LINE__);
+    std::lock_guard lock(submitMutex_);
+    return ++fence_;
+}
+
+std::uint64_t DeviceImpl::completedValue() {
+    std::lock_guard lock(submitMutex_);
+    return fence_;
+}
+
+double DeviceImpl::waitIdle(std::uint64_t value) {
+    if (removed_) raiseLost("the wait for the GPU (the device was lost)", __LINE__);
+    (void)value;
+    std::lock_guard lock(sinkMutex_);
+    sink_.throwOnErrors();
+    return 0.0;
+}
+
+void DeviceImpl::collectScopeTimes(std::vector<ScopeTime>& out) {
+    std::lock_guard lock(scopeMutex_);
+    for (const ScopeRecord& r : scopeRecords_) {
+        for (std::uint32_t s = 0; s < r.count; ++s) {
+            ScopeTime t;
+            if (scopeTime(r.names[s], r.fence, r.begin[s], r.end[s], features_.timestampFrequency, t))
+                out.push_back(t);
+        }
+    }
+    scopeRecords_.clear();
+}
+
+std::vector<DebugMessage> DeviceImpl::debugMessages() {
+    std::lock_guard lock(sinkMutex_);
+    return sink_.take();
+}
+
+void DeviceImpl::report(DebugMessage message) {
+    std::lock_guard lock(sinkMutex_);
+    sink_.add(std::move(message));
+}
+
+// ---------------------------------------------------------------- factories
+
+std::unique_ptr<Device> makeDevice(const DeviceOptions& options, unsigned threads) {
+    return std::make_unique<DeviceImpl>(options, threads);
+}
+
+bool isCpuDevice(const Device& device) { return dynamic_cast<const DeviceImpl*>(&device) != nullptr; }
+
+namespace {
+
+class SwapchainImpl final : public Swapchain {
+public:
+    SwapchainImpl(DeviceImpl& device, const SwapchainDesc& desc) : device_(device), desc_(desc) {
+        checkSwapchainCounts(desc);
+        if (desc.width == 0 || desc.height == 0)
+            refuse(VARNEL_RHI_HERE, "Swapchain::create: the size is 0 (give one, the window has no client area)");
+        if (!desc.sink)
+            refuse(VARNEL_RHI_HERE, "Swapchain::create: the CPU reference device shows pictures through a sink; the "
+                                    "description has none");
+        fetch(desc.width, desc.height);
+    }
+    ~SwapchainImpl() override {
+        try {
+            render::waitDeviceIdle(device_);
+        } catch (...) {
+        }
+    }
+    std::uint32_t width() const override { return width_; }
+    std::uint32_t height() const override { return height_; }
+    bool tearingAvailable() const override { return true; }
+    bool waitFrameLatency(std::uint32_t) override { return true; }
+    Texture* backBuffer() override { return buffers_[current_].get(); }
+    bool present(PresentMode mode, PresentTiming) override {
+        auto& t = static_cast<TextureImpl&>(*buffers_[current_]);
+        checkPresent(mode, true, t.recordStates[0] == kStateCommon);
+        const Plane& p = t.planes[0];
+        desc_.sink(pictures_++, width_, height_, p.pitch, p.data.get());
+        current_ = (current_ + 1) % static_cast<std::uint32_t>(buffers_.size());
+        return false;
+    }
+    PictureShown frameStats(std::uint64_t) override { return {}; }
+    void resize(std::uint32_t w, std::uint32_t h) override {
+        checkResize(w, h);
+        render::waitDeviceIdle(device_);
+        for (const auto& b : buffers_)
+            if (b.use_count() != 1)
+                refuse(VARNEL_RHI_HERE, "Swapchain::resize: a back buffer is still held or retired elsewhere (the "
+                                        "buffers are the swap chain's own)");
+        buffers_.clear();
+        fetch(w, h);
+    }
+    DisplayTiming displayTiming() override { return {}; }
+
+private:
+    void fetch(std::uint32_t w, std::uint32_t h) {
+        TextureDesc td;
+        td.format = Format::RGBA8;
+        td.width = w;
+        td.height = h;
+        td.mips = 1;
+        td.usage = UseRenderTarget | UseCopySource;
+        td.name = "swap chain buffer";
+        for (std::uint32_t i = 0; i < desc_.bufferCount; ++i) buffers_.push_back(device_.wrapSwapchainBuffer(td));
+        width_ = w;
+        height_ = h;
+        current_ = 0;
+    }
+    DeviceImpl& device_;
+    SwapchainDesc desc_;
+    std::vector<std::shared_ptr<Texture>> buffers_;
+    std::uint32_t width_ = 0, height_ = 0, current_ = 0;
+    std::uint64_t pictures_ = 0;
+};
+
+} // namespace
+
+std::unique_ptr<Swapchain> makeSwapchain(Device& device, const SwapchainDesc& desc) {
+    auto* cpu = dynamic_cast<DeviceImpl*>(&device);
+    if (cpu == nullptr)
+        refuseWith(kUnsupported, VARNEL_RHI_HERE,
+                   "Swapchain::create: the device's backend has no swap chain built into this program");
+    return std::make_unique<SwapchainImpl>(*cpu, desc);
+}
+
+} // namespace varnel::rhi::cpu

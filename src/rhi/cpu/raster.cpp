@@ -1,0 +1,704 @@
+// The raster: vertex kernels, clipping in order (w, then depth, then the
+// guard band), the viewport transform in float32, snapping to 1/256 pixel
+// (half to even), integer edges with the top-left rule, then 32-row bands
+// that each walk the draw's triangles in order and hand runs of pixels to
+// the pixel kernel; depth, stencil, blending and the target's conversion
+// follow per pixel.
+
+#include "rhi/cpu/run.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+
+namespace varnel::rhi::cpu {
+
+namespace {
+
+constexpr std::int32_t kBandRows = 32;
+constexpr float kMinW = 1.0f / 1048576.0f; // 2^-20
+constexpr float kGuard = 32768.0f;
+
+struct ClipVertex {
+    float p[4];
+    float v[kMaxVaryings];
+};
+
+struct Tri {
+    std::int64_t X[3], Y[3];
+    std::int64_t dx[3], dy[3];
+    bool topLeft[3];
+    bool front;
+    std::int32_t minX, maxX, minY, maxY; // pixels, inclusive
+    float x0, y0;
+    float z0, zx, zy;
+    float q0, qx, qy;
+    float a0[kMaxVaryings], ax[kMaxVaryings], ay[kMaxVaryings];
+};
+
+std::int64_t floorDiv(std::int64_t a, std::int64_t b) { // b > 0
+    std::int64_t q = a / b;
+    if ((a % b != 0) && (a < 0)) --q;
+    return q;
+}
+
+std::int64_t ceilDiv(std::int64_t a, std::int64_t b) { return -floorDiv(-a, b); }
+
+bool compare(CompareOp op, float a, float b) {
+    switch (op) {
+    case CompareOp::Never: return false;
+    case CompareOp::Less: return a < b;
+    case CompareOp::Equal: return a == b;
+    case CompareOp::LessEqual: return a <= b;
+    case CompareOp::Greater: return a > b;
+    case CompareOp::NotEqual: return a != b;
+    case CompareOp::GreaterEqual: return a >= b;
+    default: return true;
+    }
+}
+
+bool compareStencil(CompareOp op, std::uint32_t a, std::uint32_t b) {
+    switch (op) {
+    case CompareOp::Never: return false;
+    case CompareOp::Less: return a < b;
+    case CompareOp::Equal: return a == b;
+    case CompareOp::LessEqual: return a <= b;
+    case CompareOp::Greater: return a > b;
+    case CompareOp::NotEqual: return a != b;
+    case CompareOp::GreaterEqual: return a >= b;
+    default: return true;
+    }
+}
+
+std::uint8_t stencilOp(StencilOp op, std::uint8_t value, std::uint8_t ref) {
+    switch (op) {
+    case StencilOp::Zero: return 0;
+    case StencilOp::Replace: return ref;
+    case StencilOp::IncrementSaturate: return value == 255 ? 255 : static_cast<std::uint8_t>(value + 1);
+    case StencilOp::DecrementSaturate: return value == 0 ? 0 : static_cast<std::uint8_t>(value - 1);
+    case StencilOp::Invert: return static_cast<std::uint8_t>(~value);
+    default: return value;
+    }
+}
+
+float clamp01(float v) { return v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f; }
+
+float factor(BlendFactor f, const float src[4], const float dst[4], float constant, int c) {
+    const int a = 3;
+    switch (f) {
+    case BlendFactor::Zero: return 0.0f;
+    case BlendFactor::One: return 1.0f;
+    case BlendFactor::SrcColour: return src[c];
+    case BlendFactor::InvSrcColour: return 1.0f - src[c];
+    case BlendFactor::DstColour: return dst[c];
+    case BlendFactor::InvDstColour: return 1.0f - dst[c];
+    case BlendFactor::SrcAlpha: return src[a];
+    case BlendFactor::InvSrcAlpha: return 1.0f - src[a];
+    case BlendFactor::DstAlpha: return dst[a];
+    case BlendFactor::InvDstAlpha: return 1.0f - dst[a];
+    case BlendFactor::Constant: return constant;
+    case BlendFactor::InvConstant: return 1.0f - constant;
+    default: return 0.0f;
+    }
+}
+
+float blendOp(BlendOp op, float s, float d) {
+    switch (op) {
+    case BlendOp::Subtract: return s - d;
+    case BlendOp::RevSubtract: return d - s;
+    default: return s + d;
+    }
+}
+
+bool isUnorm(Format f) { return f == Format::RGBA8 || f == Format::R8; }
+
+std::int64_t snap(float v) { return static_cast<std::int64_t>(std::nearbyint(static_cast<double>(v) * 256.0)); }
+
+} // namespace
+
+// Scratch kept by the device between draws.
+std::uint64_t steadyClockNs() {
+    return static_cast<std::uint64_t>(
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count());
+}
+
+struct RasterScratch {
+    std::vector<VertexOutput> vertices;
+    std::vector<Tri> tris;
+    std::vector<PixelBatch> batches; // one per worker
+    std::vector<Float4> attributes;  // per worker, kMaxAttributes each
+};
+
+DeviceImpl::DeviceImpl(const DeviceOptions& o, unsigned threads)
+    : options(o), workers(threads), retire_(o.retireBudgetMs, steadyClockNs), sink_(o.debugReportOnly) {
+    features_.rayTracing = false;
+    features_.stencilRefFromShader = o.stencilRefMode == StencilRefMode::On;
+    features_.carSplit = o.carSplitSet && o.carSplit;
+    features_.timestampFrequency = 1000000000ull;
+    for (unsigned w = 0; w < workers.count(); ++w) contexts.push_back(std::make_unique<Context>());
+}
+
+DeviceImpl::~DeviceImpl() = default;
+
+namespace {
+
+// One colour target's writer: converts and blends a pixel.
+struct TargetWriter {
+    TextureImpl* texture = nullptr;
+    Format format = Format::None;
+    TargetBlend blend{};
+    std::uint32_t bytes = 0;
+    float constant = 0.0f;
+    // The last colour converted and its bytes (runs of one colour convert once).
+    std::uint32_t lastBits[4] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
+    std::uint8_t lastBytes[8]{};
+
+    void encode(const float c[4], std::uint8_t* out) {
+        std::uint32_t bits[4];
+        std::memcpy(bits, c, 16);
+        if (std::memcmp(bits, lastBits, 16) == 0) {
+            std::memcpy(out, lastBytes, bytes);
+            return;
+        }
+        switch (format) {
+        case Format::R8: out[0] = unorm8FromFloat(c[0]); break;
+        case Format::RGBA8:
+            for (int k = 0; k < 4; ++k) out[k] = unorm8FromFloat(c[k]);
+            break;
+        case Format::R32F: std::memcpy(out, c, 4); break;
+        case Format::RG16F: {
+            const std::uint16_t h[2] = {halfFromFloat(c[0]), halfFromFloat(c[1])};
+            std::memcpy(out, h, 4);
+            break;
+        }
+        case Format::RGBA16F: {
+            const std::uint16_t h[4] = {halfFromFloat(c[0]), halfFromFloat(c[1]), halfFromFloat(c[2]),
+                                        halfFromFloat(c[3])};
+            std::memcpy(out, h, 8);
+            break;
+        }
+        default: break;
+        }
+        std::memcpy(lastBits, bits, 16);
+        std::memcpy(lastBytes, out, bytes);
+    }
+
+    void write(std::uint32_t x, std::uint32_t y, const float in[4]) {
+        const Plane& p = texture->planes[0];
+        std::uint8_t* at = p.data.get() + std::size_t{y} * p.pitch + std::size_t{x} * bytes;
+        const bool unorm = isUnorm(format);
+        float src[4];
+        for (int k = 0; k < 4; ++k) src[k] = unorm ? clamp01(in[k]) : in[k];
+        if (blend.enable == 0 && (blend.writeMask & 0xF) == 0xF) {
+            encode(src, at);
+            return;
+        }
+        const Float4 d = readTexel(*texture, 0, x, y);
+        float dst[4] = {d.x, d.y, d.z, d.w};
+        float out[4];
+        if (blend.enable != 0) {
+            const float k = unorm ? clamp01(constant) : constant;
+            for (int c = 0; c < 4; ++c) {
+                const bool alpha = c == 3;
+                const float sf = factor(alpha ? blend.srcAlpha : blend.srcColour, src, dst, k, c);
+                const float df = factor(alpha ? blend.dstAlpha : blend.dstColour, src, dst, k, c);
+                float r = blendOp(alpha ? blend.alphaOp : blend.colourOp, src[c] * sf, dst[c] * df);
+                out[c] = unorm ? clamp01(r) : r;
+            }
+        } else {
+            std::memcpy(out, src, 16);
+        }
+        for (int c = 0; c < 4; ++c)
+            if ((blend.writeMask & (1u << c)) == 0) out[c] = dst[c];
+        encode(out, at);
+    }
+};
+
+struct DrawSetup {
+    const PipelineImpl* pipeline = nullptr;
+    std::int32_t rect[4]{}; // left, top, right, bottom (exclusive)
+    std::uint32_t varyings = 0;
+    bool depthTest = false, depthWrite = false, stencil = false, early = true, kernelStencil = false;
+    TextureImpl* depth = nullptr;
+    TargetWriter writers[4];
+    std::uint32_t targets = 0;
+    float minDepth = 0, maxDepth = 1;
+};
+
+class Rasteriser {
+public:
+    Rasteriser(Run& run, DrawSetup& setup) : run_(run), s_(setup), p_(*setup.pipeline) {}
+
+    void triangle(const ClipVertex* v, std::vector<Tri>& out);
+    void band(unsigned worker, std::int32_t top, const std::vector<Tri>& tris);
+
+private:
+    void emit(const ClipVertex& a, const ClipVertex& b, const ClipVertex& c, std::vector<Tri>& out);
+    void span(Context& context, PixelBatch& batch, TargetWriter* writers, const Tri& t, std::int32_t y,
+              std::int32_t x0, std::int32_t count);
+    bool depthStencil(const Tri& t, std::uint32_t x, std::uint32_t y, float z, std::uint8_t ref);
+
+    Run& run_;
+    DrawSetup& s_;
+    const PipelineImpl& p_;
+};
+
+void Rasteriser::triangle(const ClipVertex* v, std::vector<Tri>& out) {
+    const float* vp = run_.state.viewport;
+    const float gx = kGuard / (vp[2] * 0.5f), gy = kGuard / (vp[3] * 0.5f);
+    const bool depthClip = p_.desc.depthClip != 0;
+    auto distance = [&](const ClipVertex& c, int plane) -> float {
+        switch (plane) {
+        case 0: return c.p[3] - kMinW;
+        case 1: return c.p[2];
+        case 2: return c.p[3] - c.p[2];
+        case 3: return c.p[3] * gx + c.p[0];
+        case 4: return c.p[3] * gx - c.p[0];
+        case 5: return c.p[3] * gy + c.p[1];
+        default: return c.p[3] * gy - c.p[1];
+        }
+    };
+    bool inside = true;
+    for (int plane = 0; plane < 7 && inside; ++plane) {
+        if (!depthClip && (plane == 1 || plane == 2)) continue;
+        for (int k = 0; k < 3; ++k) inside = inside && distance(v[k], plane) >= 0.0f;
+    }
+    if (inside) {
+        emit(v[0], v[1], v[2], out);
+        return;
+    }
+    ClipVertex polygon[2][12];
+    int count = 3;
+    for (int k = 0; k < 3; ++k) polygon[0][k] = v[k];
+    int from = 0;
+    const std::uint32_t n = s_.varyings;
+    for (int plane = 0; plane < 7 && count >= 3; ++plane) {
+        if (!depthClip && (plane == 1 || plane == 2)) continue;
+        const ClipVertex* in = polygon[from];
+        ClipVertex* o = polygon[1 - from];
+        int made = 0;
+        for (int k = 0; k < count; ++k) {
+            const ClipVertex& a = in[k];
+            const ClipVertex& b = in[(k + 1) % count];
+            const float da = distance(a, plane), db = distance(b, plane);
+            if (da >= 0.0f) o[made++] = a;
+            if ((da >= 0.0f) != (db >= 0.0f) && made < 12) {
+                const float t = da / (da - db);
+                ClipVertex& c = o[made++];
+                for (int q = 0; q < 4; ++q) c.p[q] = a.p[q] + (b.p[q] - a.p[q]) * t;
+                for (std::uint32_t q = 0; q < n; ++q) c.v[q] = a.v[q] + (b.v[q] - a.v[q]) * t;
+            }
+        }
+        count = made;
+        from = 1 - from;
+    }
+    for (int k = 1; k + 1 < count; ++k) emit(polygon[from][0], polygon[from][k], polygon[from][k + 1], out);
+}
+
+void Rasteriser::emit(const ClipVertex& a, const ClipVertex& b, const ClipVertex& c, std::vector<Tri>& out) {
+    const ClipVertex* v[3] = {&a, &b, &c};
+    const float* vp = run_.state.viewport;
+    float sx[3], sy[3], sz[3], iw[3];
+    std::int64_t X[3], Y[3];
+    for (int k = 0; k < 3; ++k) {
+        iw[k] = 1.0f / v[k]->p[3];
+        const float nx = v[k]->p[0] * iw[k], ny = v[k]->p[1] * iw[k], nz = v[k]->p[2] * iw[k];
+        sx[k] = vp[0] + (nx + 1.0f) * 0.5f * vp[2];
+        sy[k] = vp[1] + (1.0f - ny) * 0.5f * vp[3];
+        sz[k] = vp[4] + nz * (vp[5] - vp[4]);
+        if (!(std::isfinite(sx[k]) && std::isfinite(sy[k]))) return;
+        X[k] = snap(sx[k]);
+        Y[k] = snap(sy[k]);
+    }
+    const std::int64_t area = (X[1] - X[0]) * (Y[2] - Y[0]) - (X[2] - X[0]) * (Y[1] - Y[0]);
+    if (area == 0) return;
+    const bool clockwise = area > 0;
+    const bool front = p_.desc.frontCounterClockwise != 0 ? !clockwise : clockwise;
+    if ((p_.desc.cull == CullMode::Back && !front) || (p_.desc.cull == CullMode::Front && front)) return;
+    int order[3] = {0, 1, 2};
+    if (!clockwise) {
+        order[1] = 2;
+        order[2] = 1;
+    }
+    out.emplace_back();
+    Tri& t = out.back();
+    t.front = front;
+    for (int k = 0; k < 3; ++k) {
+        t.X[k] = X[order[k]];
+        t.Y[k] = Y[order[k]];
+    }
+    std::int64_t minX = t.X[0], maxX = t.X[0], minY = t.Y[0], maxY = t.Y[0];
+    for (int k = 0; k < 3; ++k) {
+        const int n = (k + 1) % 3;
+        t.dx[k] = t.X[n] - t.X[k];
+        t.dy[k] = t.Y[n] - t.Y[k];
+        t.topLeft[k] = (t.dy[k] == 0 && t.dx[k] > 0) || t.dy[k] < 0;
+        minX = t.X[k] < minX ? t.X[k] : minX;
+        maxX = t.X[k] > maxX ? t.X[k] : maxX;
+        minY = t.Y[k] < minY ? t.Y[k] : minY;
+        maxY = t.Y[k] > maxY ? t.Y[k] : maxY;
+    }
+    auto clampPixel = [](std::int64_t value) {
+        return static_cast<std::int32_t>(value < -65536 ? -65536 : (value > 65536 ? 65536 : value));
+    };
+    t.minX = clampPixel(ceilDiv(minX - 128, 256));
+    t.maxX = clampPixel(floorDiv(maxX - 128, 256));
+    t.minY = clampPixel(ceilDiv(minY - 128, 256));
+    t.maxY = clampPixel(floorDiv(maxY - 128, 256));
+    if (t.minX < s_.rect[0]) t.minX = s_.rect[0];
+    if (t.maxX >= s_.rect[2]) t.maxX = s_.rect[2] - 1;
+    if (t.minY < s_.rect[1]) t.minY = s_.rect[1];
+    if (t.maxY >= s_.rect[3]) t.maxY = s_.rect[3] - 1;
+    if (t.minX > t.maxX || t.minY > t.maxY) {
+        out.pop_back();
+        return;
+    }
+    // Planes of depth, 1/w and varyings/w over the snapped positions.
+    const int o0 = order[0], o1 = order[1], o2 = order[2];
+    t.x0 = static_cast<float>(static_cast<double>(t.X[0]) / 256.0);
+    t.y0 = static_cast<float>(static_cast<double>(t.Y[0]) / 256.0);
+    const double x1 = static_cast<double>(t.X[1] - t.X[0]) / 256.0, y1 = static_cast<double>(t.Y[1] - t.Y[0]) / 256.0;
+    const double x2 = static_cast<double>(t.X[2] - t.X[0]) / 256.0, y2 = static_cast<double>(t.Y[2] - t.Y[0]) / 256.0;
+    const double det = x1 * y2 - x2 * y1;
+    auto plane = [&](double q0, double q1, double q2, float& base, float& gx, float& gy) {
+        const double d1 = q1 - q0, d2 = q2 - q0;
+        base = static_cast<float>(q0);
+        gx = static_cast<float>((d1 * y2 - d2 * y1) / det);
+        gy = static_cast<float>((d2 * x1 - d1 * x2) / det);
+    };
+    plane(sz[o0], sz[o1], sz[o2], t.z0, t.zx, t.zy);
+    plane(iw[o0], iw[o1], iw[o2], t.q0, t.qx, t.qy);
+    for (std::uint32_t q = 0; q < s_.varyings; ++q)
+        plane(static_cast<double>(v[o0]->v[q]) * iw[o0], static_cast<double>(v[o1]->v[q]) * iw[o1],
+              static_cast<double>(v[o2]->v[q]) * iw[o2], t.a0[q], t.ax[q], t.ay[q]);
+}
+
+bool Rasteriser::depthStencil(const Tri& t, std::uint32_t x, std::uint32_t y, float z, std::uint8_t ref) {
+    (void)t;
+    const Plane& plane = s_.depth->planes[0];
+    float* d = reinterpret_cast<float*>(plane.data.get() + std::size_t{y} * plane.pitch) + x;
+    const GraphicsPipelineDesc& g = p_.desc;
+    std::uint8_t* st = s_.stencil ? plane.stencil.get() + std::size_t{y} * plane.width + x : nullptr;
+    if (st != nullptr) {
+        const std::uint8_t value = *st;
+        const auto write = [&](StencilOp op) {
+            const std::uint8_t next = stencilOp(op, value, ref);
+            *st = static_cast<std::uint8_t>((value & ~g.stencilWriteMask) | (next & g.stencilWriteMask));
+        };
+        if (!compareStencil(g.stencilCompare, ref & g.stencilReadMask, value & g.stencilReadMask)) {
+            write(g.stencilFailOp);
+            return false;
+        }
+        float current;
+        std::memcpy(&current, d, 4);
+        if (s_.depthTest && !compare(g.depthCompare, z, current)) {
+            write(g.stencilDepthFailOp);
+            return false;
+        }
+        write(g.stencilPassOp);
+    } else if (s_.depthTest) {
+        float current;
+        std::memcpy(&current, d, 4);
+        if (!compare(g.depthCompare, z, current)) return false;
+    }
+    if (s_.depthTest && s_.depthWrite) std::memcpy(d, &z, 4);
+    return true;
+}
+
+void Rasteriser::span(Context& context, PixelBatch& b, TargetWriter* writers, const Tri& t, std::int32_t y,
+                      std::int32_t x0, std::int32_t count) {
+    const float fy = static_cast<float>(y) + 0.5f - t.y0;
+    const bool tests = s_.depthTest || s_.stencil;
+    const std::uint8_t ref = run_.state.stencilRef;
+    for (std::int32_t start = 0; start < count; start += static_cast<std::int32_t>(kPixelBatch)) {
+        const std::uint32_t n =
+            static_cast<std::uint32_t>(count - start < static_cast<std::int32_t>(kPixelBatch) ? count - start
+                                                                                               : kPixelBatch);
+        const std::int32_t bx = x0 + start;
+        std::uint32_t live = n == 32 ? 0xFFFFFFFFu : (1u << n) - 1u;
+        for (std::uint32_t j = 0; j < n; ++j) {
+            const float fx = static_cast<float>(bx + static_cast<std::int32_t>(j)) + 0.5f - t.x0;
+            float z = t.z0 + t.zx * fx + t.zy * fy;
+            z = z < s_.minDepth ? s_.minDepth : (z > s_.maxDepth ? s_.maxDepth : z);
+            b.depth[j] = z;
+        }
+        if (tests && s_.early) {
+            for (std::uint32_t j = 0; j < n; ++j)
+                if (!depthStencil(t, static_cast<std::uint32_t>(bx) + j, static_cast<std::uint32_t>(y), b.depth[j], ref))
+                    live &= ~(1u << j);
+            if (live == 0) continue;
+        }
+        b.x = bx;
+        b.y = y;
+        b.count = n;
+        b.frontFacing = t.front;
+        b.discard = 0;
+        if (s_.varyings != 0) {
+            for (std::uint32_t j = 0; j < n; ++j) {
+                const float fx = static_cast<float>(bx + static_cast<std::int32_t>(j)) + 0.5f - t.x0;
+                const float q = t.q0 + t.qx * fx + t.qy * fy;
+                const float iq = 1.0f / q;
+                for (std::uint32_t k = 0; k < s_.varyings; ++k) {
+                    const float a = t.a0[k] + t.ax[k] * fx + t.ay[k] * fy;
+                    const float value = a * iq;
+                    b.varyings[k][j] = value;
+                    b.ddx[k][j] = (t.ax[k] - value * t.qx) * iq;
+                    b.ddy[k][j] = (t.ay[k] - value * t.qy) * iq;
+                }
+            }
+        }
+        p_.ps->pixel(context, b);
+        live &= ~b.discard;
+        if (tests && !s_.early) {
+            for (std::uint32_t j = 0; j < n; ++j) {
+                if ((live & (1u << j)) == 0) continue;
+                const std::uint8_t r = s_.kernelStencil ? b.stencilRef[j] : ref;
+                if (!depthStencil(t, static_cast<std::uint32_t>(bx) + j, static_cast<std::uint32_t>(y), b.depth[j], r))
+                    live &= ~(1u << j);
+            }
+        }
+        for (std::uint32_t k = 0; k < s_.targets; ++k) {
+            TargetWriter& w = writers[k];
+            for (std::uint32_t j = 0; j < n; ++j) {
+                if ((live & (1u << j)) == 0) continue;
+                const float c[4] = {b.colour[k][0][j], b.colour[k][1][j], b.colour[k][2][j], b.colour[k][3][j]};
+                w.write(static_cast<std::uint32_t>(bx) + j, static_cast<std::uint32_t>(y), c);
+            }
+        }
+    }
+}
+
+void Rasteriser::band(unsigned worker, std::int32_t top, const std::vector<Tri>& tris) {
+    Context& context = *run_.device.contexts[worker];
+    PixelBatch& batch = run_.device.scratch->batches[worker];
+    TargetWriter writers[4];
+    for (std::uint32_t k = 0; k < s_.targets; ++k) writers[k] = s_.writers[k];
+    const std::int32_t bottom = top + kBandRows;
+    for (const Tri& t : tris) {
+        if (t.maxY < top || t.minY >= bottom) continue;
+        const std::int32_t y0 = t.minY > top ? t.minY : top;
+        const std::int32_t y1 = t.maxY < bottom - 1 ? t.maxY : bottom - 1;
+        for (std::int32_t y = y0; y <= y1; ++y) {
+            std::int64_t lo = t.minX, hi = t.maxX;
+            const std::int64_t py = std::int64_t{y} * 256 + 128;
+            for (int e = 0; e < 3 && lo <= hi; ++e) {
+                const std::int64_t ax = t.X[e], ay = t.Y[e], dx = t.dx[e], dy = t.dy[e];
+                const std::int64_t k = dx * (py - ay) + dy * ax - 128 * dy;
+                const std::int64_t a = -256 * dy;
+                const std::int64_t need = t.topLeft[e] ? 0 : 1;
+                if (a > 0) {
+                    const std::int64_t m = ceilDiv(need - k, a);
+                    lo = m > lo ? m : lo;
+                } else if (a < 0) {
+                    const std::int64_t m = floorDiv(k - need, -a);
+                    hi = m < hi ? m : hi;
+                } else if (k < need) {
+                    hi = lo - 1;
+                }
+            }
+            if (lo > hi) continue;
+            span(context, batch, writers, t, y, static_cast<std::int32_t>(lo), static_cast<std::int32_t>(hi - lo + 1));
+        }
+    }
+}
+
+float attributeFloat(const std::uint8_t* at) {
+    float v;
+    std::memcpy(&v, at, 4);
+    return v;
+}
+
+} // namespace
+
+void rasterDraw(Run& run, const DrawCall& call) {
+    RunState& st = run.state;
+    const PipelineImpl* p = st.pipeline;
+    if (p == nullptr || p->compute) {
+        run.fault("no graphics pipeline is set");
+        return;
+    }
+    if (!st.viewportSet) {
+        run.fault("no viewport is set");
+        return;
+    }
+    if (!st.scissorSet) {
+        run.fault("no scissor is set");
+        return;
+    }
+    DeviceImpl& device = run.device;
+    if (!device.scratch) device.scratch = std::make_unique<RasterScratch>();
+    RasterScratch& scratch = *device.scratch;
+    if (scratch.batches.size() < device.workers.count()) {
+        scratch.batches.resize(device.workers.count());
+        scratch.attributes.resize(std::size_t{device.workers.count()} * kMaxAttributes);
+    }
+    DrawSetup setup;
+    setup.pipeline = p;
+    const GraphicsPipelineDesc& g = p->desc;
+    std::uint32_t formats = 0;
+    while (formats < 4 && g.colourFormats[formats] != Format::None) ++formats;
+    bool match = formats == st.colourCount;
+    for (std::uint32_t k = 0; match && k < formats; ++k)
+        match = st.colour[k] != nullptr && st.colour[k]->desc().format == g.colourFormats[k];
+    if (g.depthFormat != Format::None) match = match && st.depth != nullptr && st.depth->desc().format == g.depthFormat;
+    if (!match) {
+        run.fault("the bound targets' formats are not the pipeline's");
+        return;
+    }
+    std::int32_t width = 1 << 30, height = 1 << 30;
+    for (std::uint32_t k = 0; k < formats; ++k) {
+        if (!run.textureAllows(*st.colour[k], 0, kStateRenderTarget, UseRenderTarget, "drawn into as a render target"))
+            return;
+        TargetWriter& w = setup.writers[k];
+        w.texture = st.colour[k];
+        w.format = g.colourFormats[k];
+        w.blend = g.blend[k];
+        w.bytes = formatBlock(w.format).bytes;
+        w.constant = st.blendFactor;
+        width = std::min<std::int32_t>(width, static_cast<std::int32_t>(st.colour[k]->planes[0].width));
+        height = std::min<std::int32_t>(height, static_cast<std::int32_t>(st.colour[k]->planes[0].height));
+    }
+    setup.targets = formats;
+    if (g.depthFormat != Format::None) {
+        if (!run.textureAllows(*st.depth, 0, kStateDepthWrite, UseDepthWrite, "drawn into as a depth target")) return;
+        setup.depth = st.depth;
+        setup.depthTest = g.depthTest != 0;
+        setup.depthWrite = g.depthWrite != 0;
+        setup.stencil = g.stencilTest != 0 && g.depthFormat == Format::D32S8;
+        width = std::min<std::int32_t>(width, static_cast<std::int32_t>(st.depth->planes[0].width));
+        height = std::min<std::int32_t>(height, static_cast<std::int32_t>(st.depth->planes[0].height));
+    }
+    if (formats == 0 && g.depthFormat == Format::None) {
+        width = 0;
+        height = 0;
+    }
+    setup.kernelStencil = (p->ps->flags & KernelWritesStencil) != 0;
+    setup.early = (p->ps->flags & (KernelDiscards | KernelWritesStencil | KernelWritesStorage)) == 0;
+    setup.varyings = p->vs->varyings < kMaxVaryings ? p->vs->varyings : kMaxVaryings;
+    const float* vp = st.viewport;
+    setup.minDepth = vp[4] < vp[5] ? vp[4] : vp[5];
+    setup.maxDepth = vp[4] < vp[5] ? vp[5] : vp[4];
+    const auto vl = static_cast<std::int32_t>(-std::floor(0.5f - vp[0]));
+    const auto vt = static_cast<std::int32_t>(-std::floor(0.5f - vp[1]));
+    const auto vr = static_cast<std::int32_t>(-std::floor(0.5f - (vp[0] + vp[2])));
+    const auto vb = static_cast<std::int32_t>(-std::floor(0.5f - (vp[1] + vp[3])));
+    setup.rect[0] = std::max({vl, st.scissor[0], 0});
+    setup.rect[1] = std::max({vt, st.scissor[1], 0});
+    setup.rect[2] = std::min({vr, st.scissor[2], width});
+    setup.rect[3] = std::min({vb, st.scissor[3], height});
+    if (setup.rect[0] >= setup.rect[2] || setup.rect[1] >= setup.rect[3] || call.count < 3 || call.instances == 0)
+        return;
+    // Inputs: the vertex buffers the attributes read, the index buffer.
+    for (const VertexAttribute& a : p->attributes) {
+        BufferImpl* b = static_cast<BufferImpl*>(st.vertexBuffers[a.slot].buffer);
+        if (b == nullptr) {
+            run.fault("attribute '%s' reads vertex buffer slot %u, which is not set",
+                      a.semantic != nullptr ? a.semantic : "?", a.slot);
+            return;
+        }
+        if (!run.bufferAllows(*b, kStateVertexConstant, "read as a vertex buffer")) return;
+    }
+    if (call.indexed) {
+        if (st.indexBuffer == nullptr) {
+            run.fault("no index buffer is set");
+            return;
+        }
+        if (!run.bufferAllows(*st.indexBuffer, kStateIndex, "read as an index buffer")) return;
+    }
+    const std::uint64_t vertices = call.count / 3 * 3;
+    scratch.vertices.resize(static_cast<std::size_t>(vertices));
+    for (auto& b : scratch.batches)
+        for (std::uint32_t k = setup.varyings; k < kMaxVaryings; ++k)
+            for (std::uint32_t j = 0; j < kPixelBatch; ++j) b.varyings[k][j] = b.ddx[k][j] = b.ddy[k][j] = 0.0f;
+    Rasteriser raster(run, setup);
+    for (std::uint64_t instance = 0; instance < call.instances; ++instance) {
+        const auto instanceId = static_cast<std::uint32_t>(call.firstInstance + instance);
+        const std::function<void(unsigned, std::uint64_t, std::uint64_t)> shade = [&](unsigned worker,
+                                                                                     std::uint64_t begin,
+                                                                                     std::uint64_t end) {
+            Context& context = *device.contexts[worker];
+            context.begin(run, 0);
+            Float4* attributes = scratch.attributes.data() + std::size_t{worker} * kMaxAttributes;
+            for (std::uint64_t i = begin; i < end; ++i) {
+                std::uint32_t vertexId;
+                if (call.indexed) {
+                    const std::uint64_t at = (std::uint64_t{call.first} + i) * 4;
+                    std::uint32_t index = 0;
+                    const std::uint64_t size = st.indexBuffer->desc().size;
+                    if (at + 4 > st.indexSize || st.indexOffset > size || at + 4 > size - st.indexOffset)
+                        run.faultResource(st.indexBuffer, "is read past its end (index %llu)",
+                                          static_cast<unsigned long long>(std::uint64_t{call.first} + i));
+                    else
+                        std::memcpy(&index, st.indexBuffer->bytes.get() + st.indexOffset + at, 4);
+                    vertexId = index + static_cast<std::uint32_t>(call.baseVertex);
+                } else {
+                    vertexId = static_cast<std::uint32_t>(call.first + i);
+                }
+                for (std::size_t a = 0; a < p->attributes.size(); ++a) {
+                    const VertexAttribute& attr = p->attributes[a];
+                    const VertexBufferBinding& bind = st.vertexBuffers[attr.slot];
+                    auto* buffer = static_cast<BufferImpl*>(bind.buffer);
+                    static constexpr std::uint32_t sizes[] = {4, 8, 12, 16, 4};
+                    const std::uint32_t bytes = sizes[static_cast<std::uint8_t>(attr.format)];
+                    const std::uint64_t element = attr.perInstance != 0 ? instanceId : vertexId;
+                    const std::uint64_t at = element * bind.stride + attr.offset;
+                    const std::uint64_t size = buffer->desc().size;
+                    Float4 value{0, 0, 0, 1};
+                    if (at + bytes > bind.size || bind.offset > size || at + bytes > size - bind.offset) {
+                        run.faultResource(buffer, "is read past its end (attribute '%s', element %llu)",
+                                          attr.semantic != nullptr ? attr.semantic : "?",
+                                          static_cast<unsigned long long>(element));
+                        value.w = 0;
+                    } else {
+                        const std::uint8_t* src = buffer->bytes.get() + bind.offset + at;
+                        if (attr.format == AttributeFormat::Unorm8x4) {
+                            value = {src[0] / 255.0f, src[1] / 255.0f, src[2] / 255.0f, src[3] / 255.0f};
+                        } else {
+                            float* c = &value.x;
+                            for (std::uint32_t q = 0; q < bytes / 4; ++q) c[q] = attributeFloat(src + q * 4);
+                        }
+                    }
+                    attributes[a] = value;
+                }
+                VertexInput in;
+                in.vertexId = vertexId;
+                in.instanceId = instanceId;
+                in.attributes = attributes;
+                in.attributeCount = static_cast<std::uint32_t>(p->attributes.size());
+                VertexOutput& out = scratch.vertices[static_cast<std::size_t>(i)];
+                out = VertexOutput{};
+                p->vs->vertex(context, in, out);
+                for (std::uint32_t k = setup.varyings; k < kMaxVaryings; ++k) out.varyings[k] = 0.0f;
+            }
+            context.end();
+        };
+        device.workers.run(vertices, shade);
+        scratch.tris.clear();
+        for (std::uint64_t i = 0; i < vertices; i += 3) {
+            ClipVertex v[3];
+            for (int k = 0; k < 3; ++k) {
+                const VertexOutput& o = scratch.vertices[static_cast<std::size_t>(i) + static_cast<std::size_t>(k)];
+                std::memcpy(v[k].p, o.position, sizeof v[k].p);
+                std::memcpy(v[k].v, o.varyings, sizeof v[k].v);
+            }
+            raster.triangle(v, scratch.tris);
+        }
+        if (scratch.tris.empty()) continue;
+        const std::int32_t firstBand = setup.rect[1] / kBandRows;
+        const std::int32_t lastBand = (setup.rect[3] - 1) / kBandRows;
+        const std::function<void(unsigned, std::uint64_t, std::uint64_t)> bands = [&](unsigned worker,
+                                                                                     std::uint64_t begin,
+                                                                                     std::uint64_t end) {
+            Context& context = *device.contexts[worker];
+            context.begin(run, 0);
+            for (std::uint64_t b = begin; b < end; ++b)
+                raster.band(worker, (firstBand + static_cast<std::int32_t>(b)) * kBandRows, scratch.tris);
+            context.end();
+        };
+        device.workers.run(static_cast<std::uint64_t>(lastBand - firstBand + 1), bands);
+    }
+}
+
+} // namespace varnel::rhi::cpu

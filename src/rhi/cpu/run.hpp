@@ -1,0 +1,118 @@
+#pragma once
+// The run of a submitted list: the bound state, the faults it reports and the
+// kernels' context.
+
+#include "rhi/cpu/internal.hpp"
+
+#include <cstdarg>
+
+namespace varnel::rhi::cpu {
+
+struct RootBuffer {
+    BufferImpl* buffer = nullptr;
+    std::uint64_t offset = 0;
+};
+
+struct RunState {
+    const PipelineImpl* pipeline = nullptr;
+    const LayoutInfo* layout[2] = {nullptr, nullptr}; // graphics, compute
+    std::uint32_t root[2][kMaxRootWords]{};
+    RootBuffer rootBuffers[2][2][kMaxRegisters]{}; // kind, read 0 / storage 1, register
+    bool viewportSet = false, scissorSet = false;
+    float viewport[6]{};
+    std::int32_t scissor[4]{};
+    std::uint8_t stencilRef = 0;
+    float blendFactor = 0.0f;
+    VertexBufferBinding vertexBuffers[kMaxVertexBuffers]{};
+    BufferImpl* indexBuffer = nullptr;
+    std::uint64_t indexOffset = 0;
+    std::uint32_t indexSize = 0;
+    TextureImpl* colour[4] = {nullptr, nullptr, nullptr, nullptr};
+    std::uint32_t colourCount = 0;
+    TextureImpl* depth = nullptr;
+};
+
+class Run;
+
+// A worker's view of the run for its kernels; resolves heap entries once
+// per command and keeps them alive while it runs.
+class Context final : public KernelContext {
+public:
+    Context() = default;
+    void begin(Run& run, int kind);
+    void end();
+
+    std::uint32_t constant(std::uint8_t reg, std::uint32_t index) const override;
+    std::uint32_t readWord(std::uint8_t reg, std::uint64_t byteOffset) const override;
+    void storeWord(std::uint8_t reg, std::uint64_t byteOffset, std::uint32_t value) const override;
+    std::uint32_t heapWord(std::uint32_t index, std::uint64_t byteOffset) const override;
+    void heapStoreWord(std::uint32_t index, std::uint64_t byteOffset, std::uint32_t value) const override;
+    Float4 load(std::uint32_t index, std::int32_t x, std::int32_t y, std::uint32_t mip) const override;
+    void store(std::uint32_t index, std::int32_t x, std::int32_t y, const Float4& value) const override;
+    Float4 sample(std::uint32_t sampler, std::uint32_t index, float u, float v, float dudx, float dvdx, float dudy,
+                  float dvdy) const override;
+    Float4 sampleLevel(std::uint32_t sampler, std::uint32_t index, float u, float v, float level) const override;
+
+    struct View {
+        std::uint32_t index = 0;
+        ViewKind kind = ViewKind::None;
+        std::shared_ptr<Object> holder;
+        TextureImpl* texture = nullptr;
+        BufferImpl* buffer = nullptr;
+        std::int8_t mip = -1;
+        std::uint32_t elements = 0, stride = 0;
+        bool usable = false; // a fault was reported: reads give 0, writes drop
+    };
+
+private:
+    const View& view(std::uint32_t index, bool storage) const;
+    Run* run_ = nullptr;
+    int kind_ = 0;
+    mutable std::vector<View> cache_;
+};
+
+class Run {
+public:
+    Run(DeviceImpl& device, CommandListImpl& list) : device(device), list(list) {}
+    void execute();
+
+    // Reports a fault of the current command: "<operation> #<command> in
+    // scope '<scope>': <text>".
+    void fault(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    void faultResource(const Object* resource, const char* format, ...) __attribute__((format(printf, 3, 4)));
+    // True when the resource's run-time state allows `state` (any of its bits).
+    bool textureAllows(TextureImpl& texture, std::int32_t mip, std::int32_t state, std::uint32_t usage,
+                       const char* what);
+    bool bufferAllows(BufferImpl& buffer, std::int32_t state, const char* what);
+
+    DeviceImpl& device;
+    CommandListImpl& list;
+    RunState state;
+    std::uint32_t command = 0;
+    const char* operation = "";
+    const char* scope = nullptr;
+
+private:
+    void vfault(const char* format, va_list args);
+    std::mutex faultMutex_;
+    std::vector<std::string> reported_; // the current command's faults, each reported once
+    void runOne(const Command& c);
+    void draw(const Command& c, bool indexed);
+    void dispatch(const Command& c);
+    void executeIndirect(const Command& c);
+};
+
+// Draws `count` vertices or indices of the bound state (raster.cpp).
+struct DrawCall {
+    bool indexed = false;
+    std::uint32_t count = 0, first = 0;
+    std::int32_t baseVertex = 0;
+    std::uint32_t instances = 0, firstInstance = 0;
+};
+void rasterDraw(Run& run, const DrawCall& call);
+
+// Texel access shared by the kernels' context, clears and the raster.
+Float4 readTexel(const TextureImpl& texture, std::uint32_t mip, std::uint32_t x, std::uint32_t y);
+void writeTexel(TextureImpl& texture, std::uint32_t mip, std::uint32_t x, std::uint32_t y, const Float4& value);
+
+} // namespace varnel::rhi::cpu

@@ -1,0 +1,52 @@
+// The factories of the build's back end. On Linux that is the CPU reference
+// device; Direct3D 12 and Metal are refused.
+
+#include "rhi/cpu/device.hpp"
+#include "rhi/device.hpp"
+#include "rhi/diagnostics.hpp"
+#include "rhi/error.hpp"
+
+#include <cstdlib>
+#include <thread>
+
+namespace varnel::rhi {
+
+namespace {
+
+// VARNEL_DEVICE_THREADS (1 to 16) when set, else the processor count (at
+// most 16).
+unsigned deviceThreads() {
+    if (const char* text = std::getenv("VARNEL_DEVICE_THREADS"); text != nullptr && *text != 0) {
+        char* end = nullptr;
+        const unsigned long value = std::strtoul(text, &end, 10);
+        if (*end != 0 || value < 1 || value > cpu::kMaxDeviceThreads)
+            refuse(VARNEL_RHI_HERE, "Device::create: VARNEL_DEVICE_THREADS is '%s'; it is a count of 1 to 16", text);
+        return static_cast<unsigned>(value);
+    }
+    const unsigned processors = std::thread::hardware_concurrency();
+    if (processors == 0) return 1;
+    return processors < cpu::kMaxDeviceThreads ? processors : cpu::kMaxDeviceThreads;
+}
+
+} // namespace
+
+Backend builtInBackend() { return Backend::Cpu; }
+
+std::unique_ptr<Device> Device::create(Backend backend, const DeviceOptions& options) {
+    if (backend != builtInBackend())
+        refuseWith(kUnsupported, VARNEL_RHI_HERE, "Device::create: the %s backend is not built into this program",
+                   backendName(backend));
+    if (!options.adapter.empty()) chooseAdapter(options.adapter, listAdapters());
+    return cpu::makeDevice(options, deviceThreads());
+}
+
+std::unique_ptr<Swapchain> Swapchain::create(Device& device, const SwapchainDesc& desc) {
+    if (device.backend() != builtInBackend())
+        refuseWith(kUnsupported, VARNEL_RHI_HERE,
+                   "Swapchain::create: the device's backend has no swap chain built into this program");
+    return cpu::makeSwapchain(device, desc);
+}
+
+std::vector<std::string> listAdapters() { return {cpu::kAdapterName}; }
+
+} // namespace varnel::rhi
