@@ -109,10 +109,9 @@ std::vector<std::vector<std::uint8_t>> checkerLevels() {
         for (std::uint32_t y = 0; y < size; ++y)
             for (std::uint32_t x = 0; x < size; ++x)
                 for (std::uint32_t c = 0; c < 4; ++c) {
-                    const std::uint32_t sum = above[((2 * y) * a + 2 * x) * 4 + c] +
-                                              above[((2 * y) * a + 2 * x + 1) * 4 + c] +
-                                              above[((2 * y + 1) * a + 2 * x) * 4 + c] +
-                                              above[((2 * y + 1) * a + 2 * x + 1) * 4 + c];
+                    const std::uint32_t sum =
+                        above[((2 * y) * a + 2 * x) * 4 + c] + above[((2 * y) * a + 2 * x + 1) * 4 + c] +
+                        above[((2 * y + 1) * a + 2 * x) * 4 + c] + above[((2 * y + 1) * a + 2 * x + 1) * 4 + c];
                     level[(y * size + x) * 4 + c] = static_cast<std::uint8_t>((sum + 2) / 4);
                 }
         levels.push_back(level);
@@ -179,11 +178,11 @@ ScenePicture drawScene(unsigned threads) {
     // Geometry: the floor, the card and the mark (position xyz, uv).
     const float vertices[] = {
         // floor: x -2.5..2.5 at y -1, z 1.5..14, the board repeated 3 x 8 times
-        -2.5f, -1.0f, 1.5f, 0.0f, 8.0f, 2.5f, -1.0f, 1.5f, 3.0f, 8.0f, 2.5f, -1.0f, 14.0f, 3.0f, 0.0f,
-        -2.5f, -1.0f, 1.5f, 0.0f, 8.0f, 2.5f, -1.0f, 14.0f, 3.0f, 0.0f, -2.5f, -1.0f, 14.0f, 0.0f, 0.0f,
+        -2.5f, -1.0f, 1.5f, 0.0f, 8.0f, 2.5f, -1.0f, 1.5f, 3.0f, 8.0f, 2.5f, -1.0f, 14.0f, 3.0f, 0.0f, -2.5f, -1.0f,
+        1.5f, 0.0f, 8.0f, 2.5f, -1.0f, 14.0f, 3.0f, 0.0f, -2.5f, -1.0f, 14.0f, 0.0f, 0.0f,
         // card: x -1.4..0.9, y -1.5..0.9 at z 4 (its foot sinks below the floor)
-        -1.4f, 0.9f, 4.0f, 0.0f, 0.0f, 0.9f, 0.9f, 4.0f, 2.0f, 0.0f, 0.9f, -1.5f, 4.0f, 2.0f, 2.0f,
-        -1.4f, 0.9f, 4.0f, 0.0f, 0.0f, 0.9f, -1.5f, 4.0f, 2.0f, 2.0f, -1.4f, -1.5f, 4.0f, 0.0f, 2.0f,
+        -1.4f, 0.9f, 4.0f, 0.0f, 0.0f, 0.9f, 0.9f, 4.0f, 2.0f, 0.0f, 0.9f, -1.5f, 4.0f, 2.0f, 2.0f, -1.4f, 0.9f, 4.0f,
+        0.0f, 0.0f, 0.9f, -1.5f, 4.0f, 2.0f, 2.0f, -1.4f, -1.5f, 4.0f, 0.0f, 2.0f,
         // mark: a triangle on the card's plane
         -0.9f, 0.5f, 4.0f, 0.0f, 0.0f, -0.1f, 0.5f, 4.0f, 0.0f, 0.0f, -0.5f, -0.3f, 4.0f, 0.0f, 0.0f};
     rhi::BufferDesc vd;

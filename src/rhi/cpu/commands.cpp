@@ -127,8 +127,8 @@ void CommandListImpl::setConstants(std::uint8_t reg, const std::uint32_t* values
 }
 
 void CommandListImpl::setBuffer(std::uint8_t reg, Buffer* buffer, std::uint64_t offset, std::uint8_t viewKind) {
-    registerParameter("setBuffer", current_, viewKind == 0 ? LayoutEntryKind::ReadBuffer : LayoutEntryKind::StorageBuffer,
-                      reg);
+    registerParameter("setBuffer", current_,
+                      viewKind == 0 ? LayoutEntryKind::ReadBuffer : LayoutEntryKind::StorageBuffer, reg);
     if (buffer != nullptr) hold(*buffer);
     Command& c = add(Op::SetRootBuffer);
     c.u[0] = currentGraphics_ ? 0u : 1u;
@@ -178,9 +178,9 @@ void CommandListImpl::clearDepth(Texture& texture, float depth, std::uint8_t ste
 void CommandListImpl::setViewport(float x, float y, float width, float height, float minDepth, float maxDepth) {
     const float limit = 32768.0f;
     const bool ok = std::isfinite(x) && std::isfinite(y) && std::isfinite(width) && std::isfinite(height) &&
-                    width > 0.0f && height > 0.0f && width <= limit && height <= limit && x >= -limit &&
-                    x <= limit && y >= -limit && y <= limit && minDepth >= 0.0f && minDepth <= 1.0f &&
-                    maxDepth >= 0.0f && maxDepth <= 1.0f;
+                    width > 0.0f && height > 0.0f && width <= limit && height <= limit && x >= -limit && x <= limit &&
+                    y >= -limit && y <= limit && minDepth >= 0.0f && minDepth <= 1.0f && maxDepth >= 0.0f &&
+                    maxDepth <= 1.0f;
     if (!ok)
         refuse(VARNEL_RHI_HERE,
                "setViewport: (%g, %g) %g x %g, depth %g to %g is not a viewport (a NaN, a side not above 0, a value "
@@ -259,7 +259,9 @@ void CommandListImpl::dispatch(std::uint32_t x, std::uint32_t y, std::uint32_t z
     c.u[2] = z;
 }
 
-void CommandListImpl::buildAccel(AccelStruct&, bool) { refuse(VARNEL_RHI_HERE, "buildAccel without raytracing support"); }
+void CommandListImpl::buildAccel(AccelStruct&, bool) {
+    refuse(VARNEL_RHI_HERE, "buildAccel without raytracing support");
+}
 
 void CommandListImpl::accelBarrier(AccelStruct&) {}
 
@@ -432,15 +434,18 @@ void CommandListImpl::resolveTimestamps(TimestampSet& set, std::uint32_t first, 
 }
 
 void CommandListImpl::beginScope(const char* name) {
-    const std::uint32_t scope = scopes.begin(name);
+    ScopeStack check = scopes; // a refused begin records nothing
+    check.begin(name);
     flush();
+    const std::uint32_t scope = scopes.begin(name);
     Command& c = add(Op::BeginScope);
     c.u[0] = scope;
 }
 
 void CommandListImpl::endScope() {
+    if (scopes.depth() == 0) scopes.end(); // refused
+    flush();                               // the scope's own transitions belong to it
     const std::uint32_t scope = scopes.end();
-    flush();
     Command& c = add(Op::EndScope);
     c.u[0] = scope;
 }

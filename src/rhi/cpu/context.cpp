@@ -127,9 +127,10 @@ const Context::View& Context::view(std::uint32_t index, bool storage) const {
             run_->faultResource(out.buffer, "is written through a storage view without the usage that allows it");
             return out;
         }
-        out.usable = storage ? run_->bufferAllows(*out.buffer, kStateUnordered, "written through a storage view")
-                             : run_->bufferAllows(*out.buffer, kStateVertexConstant | kStateNonPixelRead | kStatePixelRead,
-                                                  "read through a shader-read view");
+        out.usable = storage
+                         ? run_->bufferAllows(*out.buffer, kStateUnordered, "written through a storage view")
+                         : run_->bufferAllows(*out.buffer, kStateVertexConstant | kStateNonPixelRead | kStatePixelRead,
+                                              "read through a shader-read view");
     }
     return out;
 }
@@ -178,8 +179,7 @@ void Context::store(std::uint32_t index, std::int32_t x, std::int32_t y, const F
     if (!v.usable || v.texture == nullptr) return;
     const std::uint32_t level = v.mip >= 0 ? static_cast<std::uint32_t>(v.mip) : 0u;
     const Plane& p = v.texture->planes[level];
-    if (x < 0 || y < 0 || static_cast<std::uint32_t>(x) >= p.width || static_cast<std::uint32_t>(y) >= p.height)
-        return;
+    if (x < 0 || y < 0 || static_cast<std::uint32_t>(x) >= p.width || static_cast<std::uint32_t>(y) >= p.height) return;
     writeTexel(*v.texture, level, static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y), value);
 }
 

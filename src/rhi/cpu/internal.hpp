@@ -56,8 +56,15 @@ struct TimestampImpl final : TimestampSet {
     std::vector<std::uint64_t> written, resolved;
 };
 
-enum class ViewKind : std::uint8_t { None, TextureRead, TextureStorage, BufferRead, BufferStorage, NullRead,
-                                     NullStorage };
+enum class ViewKind : std::uint8_t {
+    None,
+    TextureRead,
+    TextureStorage,
+    BufferRead,
+    BufferStorage,
+    NullRead,
+    NullStorage
+};
 
 struct HeapEntry {
     ViewKind kind = ViewKind::None;
@@ -90,10 +97,32 @@ struct IndirectImpl final : IndirectSignature {
 };
 
 enum class Op : std::uint8_t {
-    Barriers, SetLayout, SetPipeline, SetConstants, SetRootBuffer, SetTargets, ClearColour, ClearDepth, Viewport,
-    Scissor, StencilRef, BlendFactor, VertexBuffers, IndexBuffer, Draw, DrawIndexed, Dispatch, ExecuteIndirect,
-    CopyBuffer, CopyBufferToTexture, CopyTexture, CopyTextureToBuffer, WriteTimestamp, ResolveTimestamps,
-    BeginScope, EndScope
+    Barriers,
+    SetLayout,
+    SetPipeline,
+    SetConstants,
+    SetRootBuffer,
+    SetTargets,
+    ClearColour,
+    ClearDepth,
+    Viewport,
+    Scissor,
+    StencilRef,
+    BlendFactor,
+    VertexBuffers,
+    IndexBuffer,
+    Draw,
+    DrawIndexed,
+    Dispatch,
+    ExecuteIndirect,
+    CopyBuffer,
+    CopyBufferToTexture,
+    CopyTexture,
+    CopyTextureToBuffer,
+    WriteTimestamp,
+    ResolveTimestamps,
+    BeginScope,
+    EndScope
 };
 
 struct Command {
@@ -256,7 +285,9 @@ public:
     std::uint64_t completedValue() override;
     double waitIdle(std::uint64_t value) override;
     void collectScopeTimes(std::vector<ScopeTime>& out) override;
-    void retire(std::shared_ptr<Object> object, std::uint64_t value) override { retire_.push(std::move(object), value); }
+    void retire(std::shared_ptr<Object> object, std::uint64_t value) override {
+        retire_.push(std::move(object), value);
+    }
     RetireStats retireStats() override { return retire_.stats(); }
     bool hasDebugLayer() override { return true; }
     std::vector<DebugMessage> debugMessages() override;

@@ -88,9 +88,9 @@ using ComputeKernel = void (*)(const KernelContext& context, std::uint32_t x, st
 
 // Flags of a pixel kernel.
 enum KernelFlag : std::uint32_t {
-    KernelDiscards = 1,        // may discard pixels
-    KernelWritesStencil = 2,   // writes the stencil reference
-    KernelWritesStorage = 4,   // writes storage views or buffers
+    KernelDiscards = 1,      // may discard pixels
+    KernelWritesStencil = 2, // writes the stencil reference
+    KernelWritesStorage = 4, // writes storage views or buffers
 };
 
 struct KernelInfo {

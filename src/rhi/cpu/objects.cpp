@@ -165,9 +165,12 @@ private:
 
 const char* stageWord(Stage stage) {
     switch (stage) {
-    case Stage::Vertex: return "vertex";
-    case Stage::Pixel: return "pixel";
-    case Stage::Compute: return "compute";
+        case Stage::Vertex:
+            return "vertex";
+        case Stage::Pixel:
+            return "pixel";
+        case Stage::Compute:
+            return "compute";
     }
     return "?";
 }
@@ -186,21 +189,23 @@ const KernelInfo* kernelFor(const ShaderCode& code, Stage stage, const char* cal
 
 bool DeviceImpl::supportsFormat(Format format, std::uint32_t bits) {
     switch (format) {
-    case Format::R8:
-    case Format::R32F:
-    case Format::RG16F:
-    case Format::RGBA8:
-    case Format::RGBA16F: return true;
-    case Format::D32:
-    case Format::D32S8: return (bits & ~std::uint32_t{FormatSampled}) == 0;
-    default: return false;
+        case Format::R8:
+        case Format::R32F:
+        case Format::RG16F:
+        case Format::RGBA8:
+        case Format::RGBA16F:
+            return true;
+        case Format::D32:
+        case Format::D32S8:
+            return (bits & ~std::uint32_t{FormatSampled}) == 0;
+        default:
+            return false;
     }
 }
 
 std::shared_ptr<Buffer> DeviceImpl::createBuffer(const BufferDesc& desc, const void* data, std::uint64_t bytes) {
     const char* name = desc.name != nullptr ? desc.name : "a buffer";
-    if (desc.size == 0)
-        refuseWith(kInvalidArg, VARNEL_RHI_HERE, "createBuffer '%s': a buffer of 0 bytes", name);
+    if (desc.size == 0) refuseWith(kInvalidArg, VARNEL_RHI_HERE, "createBuffer '%s': a buffer of 0 bytes", name);
     auto storage = allocate(desc.size);
     if (!storage) raiseOutOfMemory(kOutOfMemory, name, desc.size, VARNEL_RHI_HERE);
     std::int32_t state = kStateCommon;
@@ -299,8 +304,9 @@ std::shared_ptr<Pipeline> DeviceImpl::graphicsPipeline(const GraphicsPipelineDes
     if (desc.depthBias != 0 || desc.slopeScaledDepthBias != 0.0f)
         refuse(VARNEL_RHI_HERE, "graphicsPipeline: depth bias is not drawn by the CPU reference device");
     if ((p->ps->flags & KernelWritesStencil) != 0 && !features_.stencilRefFromShader)
-        refuse(VARNEL_RHI_HERE, "graphicsPipeline: pixel kernel '%s' writes the stencil reference, which this device "
-                                "does not allow (stencilRefMode On allows it)",
+        refuse(VARNEL_RHI_HERE,
+               "graphicsPipeline: pixel kernel '%s' writes the stencil reference, which this device "
+               "does not allow (stencilRefMode On allows it)",
                p->ps->name);
     if (desc.attributeCount > kMaxAttributes)
         refuse(VARNEL_RHI_HERE, "graphicsPipeline: %u attributes, at most %u", desc.attributeCount, kMaxAttributes);
@@ -365,6 +371,7 @@ std::uint64_t DeviceImpl::submit(CommandList* handed) {
     auto* list = static_cast<CommandListImpl*>(handed);
     auto giveBack = [&] {
         list->open = false;
+        list->keep.clear(); // the list holds what it records only until it has run
         std::lock_guard lock(poolMutex_);
         free_.push_back(list);
     };
@@ -428,8 +435,7 @@ void DeviceImpl::collectScopeTimes(std::vector<ScopeTime>& out) {
     for (const ScopeRecord& r : scopeRecords_) {
         for (std::uint32_t s = 0; s < r.count; ++s) {
             ScopeTime t;
-            if (scopeTime(r.names[s], r.fence, r.begin[s], r.end[s], features_.timestampFrequency, t))
-                out.push_back(t);
+            if (scopeTime(r.names[s], r.fence, r.begin[s], r.end[s], features_.timestampFrequency, t)) out.push_back(t);
         }
     }
     scopeRecords_.clear();
@@ -469,8 +475,7 @@ public:
     ~SwapchainImpl() override {
         try {
             render::waitDeviceIdle(device_);
-        } catch (...) {
-        }
+        } catch (...) {}
     }
     std::uint32_t width() const override { return width_; }
     std::uint32_t height() const override { return height_; }

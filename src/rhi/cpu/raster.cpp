@@ -47,38 +47,60 @@ std::int64_t ceilDiv(std::int64_t a, std::int64_t b) { return -floorDiv(-a, b); 
 
 bool compare(CompareOp op, float a, float b) {
     switch (op) {
-    case CompareOp::Never: return false;
-    case CompareOp::Less: return a < b;
-    case CompareOp::Equal: return a == b;
-    case CompareOp::LessEqual: return a <= b;
-    case CompareOp::Greater: return a > b;
-    case CompareOp::NotEqual: return a != b;
-    case CompareOp::GreaterEqual: return a >= b;
-    default: return true;
+        case CompareOp::Never:
+            return false;
+        case CompareOp::Less:
+            return a < b;
+        case CompareOp::Equal:
+            return a == b;
+        case CompareOp::LessEqual:
+            return a <= b;
+        case CompareOp::Greater:
+            return a > b;
+        case CompareOp::NotEqual:
+            return a != b;
+        case CompareOp::GreaterEqual:
+            return a >= b;
+        default:
+            return true;
     }
 }
 
 bool compareStencil(CompareOp op, std::uint32_t a, std::uint32_t b) {
     switch (op) {
-    case CompareOp::Never: return false;
-    case CompareOp::Less: return a < b;
-    case CompareOp::Equal: return a == b;
-    case CompareOp::LessEqual: return a <= b;
-    case CompareOp::Greater: return a > b;
-    case CompareOp::NotEqual: return a != b;
-    case CompareOp::GreaterEqual: return a >= b;
-    default: return true;
+        case CompareOp::Never:
+            return false;
+        case CompareOp::Less:
+            return a < b;
+        case CompareOp::Equal:
+            return a == b;
+        case CompareOp::LessEqual:
+            return a <= b;
+        case CompareOp::Greater:
+            return a > b;
+        case CompareOp::NotEqual:
+            return a != b;
+        case CompareOp::GreaterEqual:
+            return a >= b;
+        default:
+            return true;
     }
 }
 
 std::uint8_t stencilOp(StencilOp op, std::uint8_t value, std::uint8_t ref) {
     switch (op) {
-    case StencilOp::Zero: return 0;
-    case StencilOp::Replace: return ref;
-    case StencilOp::IncrementSaturate: return value == 255 ? 255 : static_cast<std::uint8_t>(value + 1);
-    case StencilOp::DecrementSaturate: return value == 0 ? 0 : static_cast<std::uint8_t>(value - 1);
-    case StencilOp::Invert: return static_cast<std::uint8_t>(~value);
-    default: return value;
+        case StencilOp::Zero:
+            return 0;
+        case StencilOp::Replace:
+            return ref;
+        case StencilOp::IncrementSaturate:
+            return value == 255 ? 255 : static_cast<std::uint8_t>(value + 1);
+        case StencilOp::DecrementSaturate:
+            return value == 0 ? 0 : static_cast<std::uint8_t>(value - 1);
+        case StencilOp::Invert:
+            return static_cast<std::uint8_t>(~value);
+        default:
+            return value;
     }
 }
 
@@ -87,27 +109,43 @@ float clamp01(float v) { return v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f; }
 float factor(BlendFactor f, const float src[4], const float dst[4], float constant, int c) {
     const int a = 3;
     switch (f) {
-    case BlendFactor::Zero: return 0.0f;
-    case BlendFactor::One: return 1.0f;
-    case BlendFactor::SrcColour: return src[c];
-    case BlendFactor::InvSrcColour: return 1.0f - src[c];
-    case BlendFactor::DstColour: return dst[c];
-    case BlendFactor::InvDstColour: return 1.0f - dst[c];
-    case BlendFactor::SrcAlpha: return src[a];
-    case BlendFactor::InvSrcAlpha: return 1.0f - src[a];
-    case BlendFactor::DstAlpha: return dst[a];
-    case BlendFactor::InvDstAlpha: return 1.0f - dst[a];
-    case BlendFactor::Constant: return constant;
-    case BlendFactor::InvConstant: return 1.0f - constant;
-    default: return 0.0f;
+        case BlendFactor::Zero:
+            return 0.0f;
+        case BlendFactor::One:
+            return 1.0f;
+        case BlendFactor::SrcColour:
+            return src[c];
+        case BlendFactor::InvSrcColour:
+            return 1.0f - src[c];
+        case BlendFactor::DstColour:
+            return dst[c];
+        case BlendFactor::InvDstColour:
+            return 1.0f - dst[c];
+        case BlendFactor::SrcAlpha:
+            return src[a];
+        case BlendFactor::InvSrcAlpha:
+            return 1.0f - src[a];
+        case BlendFactor::DstAlpha:
+            return dst[a];
+        case BlendFactor::InvDstAlpha:
+            return 1.0f - dst[a];
+        case BlendFactor::Constant:
+            return constant;
+        case BlendFactor::InvConstant:
+            return 1.0f - constant;
+        default:
+            return 0.0f;
     }
 }
 
 float blendOp(BlendOp op, float s, float d) {
     switch (op) {
-    case BlendOp::Subtract: return s - d;
-    case BlendOp::RevSubtract: return d - s;
-    default: return s + d;
+        case BlendOp::Subtract:
+            return s - d;
+        case BlendOp::RevSubtract:
+            return d - s;
+        default:
+            return s + d;
     }
 }
 
@@ -163,23 +201,28 @@ struct TargetWriter {
             return;
         }
         switch (format) {
-        case Format::R8: out[0] = unorm8FromFloat(c[0]); break;
-        case Format::RGBA8:
-            for (int k = 0; k < 4; ++k) out[k] = unorm8FromFloat(c[k]);
-            break;
-        case Format::R32F: std::memcpy(out, c, 4); break;
-        case Format::RG16F: {
-            const std::uint16_t h[2] = {halfFromFloat(c[0]), halfFromFloat(c[1])};
-            std::memcpy(out, h, 4);
-            break;
-        }
-        case Format::RGBA16F: {
-            const std::uint16_t h[4] = {halfFromFloat(c[0]), halfFromFloat(c[1]), halfFromFloat(c[2]),
-                                        halfFromFloat(c[3])};
-            std::memcpy(out, h, 8);
-            break;
-        }
-        default: break;
+            case Format::R8:
+                out[0] = unorm8FromFloat(c[0]);
+                break;
+            case Format::RGBA8:
+                for (int k = 0; k < 4; ++k) out[k] = unorm8FromFloat(c[k]);
+                break;
+            case Format::R32F:
+                std::memcpy(out, c, 4);
+                break;
+            case Format::RG16F: {
+                const std::uint16_t h[2] = {halfFromFloat(c[0]), halfFromFloat(c[1])};
+                std::memcpy(out, h, 4);
+                break;
+            }
+            case Format::RGBA16F: {
+                const std::uint16_t h[4] = {halfFromFloat(c[0]), halfFromFloat(c[1]), halfFromFloat(c[2]),
+                                            halfFromFloat(c[3])};
+                std::memcpy(out, h, 8);
+                break;
+            }
+            default:
+                break;
         }
         std::memcpy(lastBits, bits, 16);
         std::memcpy(lastBytes, out, bytes);
@@ -236,8 +279,8 @@ public:
 
 private:
     void emit(const ClipVertex& a, const ClipVertex& b, const ClipVertex& c, std::vector<Tri>& out);
-    void span(Context& context, PixelBatch& batch, TargetWriter* writers, const Tri& t, std::int32_t y,
-              std::int32_t x0, std::int32_t count);
+    void span(Context& context, PixelBatch& batch, TargetWriter* writers, const Tri& t, std::int32_t y, std::int32_t x0,
+              std::int32_t count);
     bool depthStencil(const Tri& t, std::uint32_t x, std::uint32_t y, float z, std::uint8_t ref);
 
     Run& run_;
@@ -251,13 +294,20 @@ void Rasteriser::triangle(const ClipVertex* v, std::vector<Tri>& out) {
     const bool depthClip = p_.desc.depthClip != 0;
     auto distance = [&](const ClipVertex& c, int plane) -> float {
         switch (plane) {
-        case 0: return c.p[3] - kMinW;
-        case 1: return c.p[2];
-        case 2: return c.p[3] - c.p[2];
-        case 3: return c.p[3] * gx + c.p[0];
-        case 4: return c.p[3] * gx - c.p[0];
-        case 5: return c.p[3] * gy + c.p[1];
-        default: return c.p[3] * gy - c.p[1];
+            case 0:
+                return c.p[3] - kMinW;
+            case 1:
+                return c.p[2];
+            case 2:
+                return c.p[3] - c.p[2];
+            case 3:
+                return c.p[3] * gx + c.p[0];
+            case 4:
+                return c.p[3] * gx - c.p[0];
+            case 5:
+                return c.p[3] * gy + c.p[1];
+            default:
+                return c.p[3] * gy - c.p[1];
         }
     };
     bool inside = true;
@@ -413,9 +463,8 @@ void Rasteriser::span(Context& context, PixelBatch& b, TargetWriter* writers, co
     const bool tests = s_.depthTest || s_.stencil;
     const std::uint8_t ref = run_.state.stencilRef;
     for (std::int32_t start = 0; start < count; start += static_cast<std::int32_t>(kPixelBatch)) {
-        const std::uint32_t n =
-            static_cast<std::uint32_t>(count - start < static_cast<std::int32_t>(kPixelBatch) ? count - start
-                                                                                               : kPixelBatch);
+        const std::uint32_t n = static_cast<std::uint32_t>(
+            count - start < static_cast<std::int32_t>(kPixelBatch) ? count - start : kPixelBatch);
         const std::int32_t bx = x0 + start;
         std::uint32_t live = n == 32 ? 0xFFFFFFFFu : (1u << n) - 1u;
         for (std::uint32_t j = 0; j < n; ++j) {
@@ -426,7 +475,8 @@ void Rasteriser::span(Context& context, PixelBatch& b, TargetWriter* writers, co
         }
         if (tests && s_.early) {
             for (std::uint32_t j = 0; j < n; ++j)
-                if (!depthStencil(t, static_cast<std::uint32_t>(bx) + j, static_cast<std::uint32_t>(y), b.depth[j], ref))
+                if (!depthStencil(t, static_cast<std::uint32_t>(bx) + j, static_cast<std::uint32_t>(y), b.depth[j],
+                                  ref))
                     live &= ~(1u << j);
             if (live == 0) continue;
         }
@@ -615,65 +665,64 @@ void rasterDraw(Run& run, const DrawCall& call) {
     Rasteriser raster(run, setup);
     for (std::uint64_t instance = 0; instance < call.instances; ++instance) {
         const auto instanceId = static_cast<std::uint32_t>(call.firstInstance + instance);
-        const std::function<void(unsigned, std::uint64_t, std::uint64_t)> shade = [&](unsigned worker,
-                                                                                     std::uint64_t begin,
-                                                                                     std::uint64_t end) {
-            Context& context = *device.contexts[worker];
-            context.begin(run, 0);
-            Float4* attributes = scratch.attributes.data() + std::size_t{worker} * kMaxAttributes;
-            for (std::uint64_t i = begin; i < end; ++i) {
-                std::uint32_t vertexId;
-                if (call.indexed) {
-                    const std::uint64_t at = (std::uint64_t{call.first} + i) * 4;
-                    std::uint32_t index = 0;
-                    const std::uint64_t size = st.indexBuffer->desc().size;
-                    if (at + 4 > st.indexSize || st.indexOffset > size || at + 4 > size - st.indexOffset)
-                        run.faultResource(st.indexBuffer, "is read past its end (index %llu)",
-                                          static_cast<unsigned long long>(std::uint64_t{call.first} + i));
-                    else
-                        std::memcpy(&index, st.indexBuffer->bytes.get() + st.indexOffset + at, 4);
-                    vertexId = index + static_cast<std::uint32_t>(call.baseVertex);
-                } else {
-                    vertexId = static_cast<std::uint32_t>(call.first + i);
-                }
-                for (std::size_t a = 0; a < p->attributes.size(); ++a) {
-                    const VertexAttribute& attr = p->attributes[a];
-                    const VertexBufferBinding& bind = st.vertexBuffers[attr.slot];
-                    auto* buffer = static_cast<BufferImpl*>(bind.buffer);
-                    static constexpr std::uint32_t sizes[] = {4, 8, 12, 16, 4};
-                    const std::uint32_t bytes = sizes[static_cast<std::uint8_t>(attr.format)];
-                    const std::uint64_t element = attr.perInstance != 0 ? instanceId : vertexId;
-                    const std::uint64_t at = element * bind.stride + attr.offset;
-                    const std::uint64_t size = buffer->desc().size;
-                    Float4 value{0, 0, 0, 1};
-                    if (at + bytes > bind.size || bind.offset > size || at + bytes > size - bind.offset) {
-                        run.faultResource(buffer, "is read past its end (attribute '%s', element %llu)",
-                                          attr.semantic != nullptr ? attr.semantic : "?",
-                                          static_cast<unsigned long long>(element));
-                        value.w = 0;
+        const std::function<void(unsigned, std::uint64_t, std::uint64_t)> shade =
+            [&](unsigned worker, std::uint64_t begin, std::uint64_t end) {
+                Context& context = *device.contexts[worker];
+                context.begin(run, 0);
+                Float4* attributes = scratch.attributes.data() + std::size_t{worker} * kMaxAttributes;
+                for (std::uint64_t i = begin; i < end; ++i) {
+                    std::uint32_t vertexId;
+                    if (call.indexed) {
+                        const std::uint64_t at = (std::uint64_t{call.first} + i) * 4;
+                        std::uint32_t index = 0;
+                        const std::uint64_t size = st.indexBuffer->desc().size;
+                        if (at + 4 > st.indexSize || st.indexOffset > size || at + 4 > size - st.indexOffset)
+                            run.faultResource(st.indexBuffer, "is read past its end (index %llu)",
+                                              static_cast<unsigned long long>(std::uint64_t{call.first} + i));
+                        else
+                            std::memcpy(&index, st.indexBuffer->bytes.get() + st.indexOffset + at, 4);
+                        vertexId = index + static_cast<std::uint32_t>(call.baseVertex);
                     } else {
-                        const std::uint8_t* src = buffer->bytes.get() + bind.offset + at;
-                        if (attr.format == AttributeFormat::Unorm8x4) {
-                            value = {src[0] / 255.0f, src[1] / 255.0f, src[2] / 255.0f, src[3] / 255.0f};
-                        } else {
-                            float* c = &value.x;
-                            for (std::uint32_t q = 0; q < bytes / 4; ++q) c[q] = attributeFloat(src + q * 4);
-                        }
+                        vertexId = static_cast<std::uint32_t>(call.first + i);
                     }
-                    attributes[a] = value;
+                    for (std::size_t a = 0; a < p->attributes.size(); ++a) {
+                        const VertexAttribute& attr = p->attributes[a];
+                        const VertexBufferBinding& bind = st.vertexBuffers[attr.slot];
+                        auto* buffer = static_cast<BufferImpl*>(bind.buffer);
+                        static constexpr std::uint32_t sizes[] = {4, 8, 12, 16, 4};
+                        const std::uint32_t bytes = sizes[static_cast<std::uint8_t>(attr.format)];
+                        const std::uint64_t element = attr.perInstance != 0 ? instanceId : vertexId;
+                        const std::uint64_t at = element * bind.stride + attr.offset;
+                        const std::uint64_t size = buffer->desc().size;
+                        Float4 value{0, 0, 0, 1};
+                        if (at + bytes > bind.size || bind.offset > size || at + bytes > size - bind.offset) {
+                            run.faultResource(buffer, "is read past its end (attribute '%s', element %llu)",
+                                              attr.semantic != nullptr ? attr.semantic : "?",
+                                              static_cast<unsigned long long>(element));
+                            value.w = 0;
+                        } else {
+                            const std::uint8_t* src = buffer->bytes.get() + bind.offset + at;
+                            if (attr.format == AttributeFormat::Unorm8x4) {
+                                value = {src[0] / 255.0f, src[1] / 255.0f, src[2] / 255.0f, src[3] / 255.0f};
+                            } else {
+                                float* c = &value.x;
+                                for (std::uint32_t q = 0; q < bytes / 4; ++q) c[q] = attributeFloat(src + q * 4);
+                            }
+                        }
+                        attributes[a] = value;
+                    }
+                    VertexInput in;
+                    in.vertexId = vertexId;
+                    in.instanceId = instanceId;
+                    in.attributes = attributes;
+                    in.attributeCount = static_cast<std::uint32_t>(p->attributes.size());
+                    VertexOutput& out = scratch.vertices[static_cast<std::size_t>(i)];
+                    out = VertexOutput{};
+                    p->vs->vertex(context, in, out);
+                    for (std::uint32_t k = setup.varyings; k < kMaxVaryings; ++k) out.varyings[k] = 0.0f;
                 }
-                VertexInput in;
-                in.vertexId = vertexId;
-                in.instanceId = instanceId;
-                in.attributes = attributes;
-                in.attributeCount = static_cast<std::uint32_t>(p->attributes.size());
-                VertexOutput& out = scratch.vertices[static_cast<std::size_t>(i)];
-                out = VertexOutput{};
-                p->vs->vertex(context, in, out);
-                for (std::uint32_t k = setup.varyings; k < kMaxVaryings; ++k) out.varyings[k] = 0.0f;
-            }
-            context.end();
-        };
+                context.end();
+            };
         device.workers.run(vertices, shade);
         scratch.tris.clear();
         for (std::uint64_t i = 0; i < vertices; i += 3) {
@@ -688,15 +737,14 @@ void rasterDraw(Run& run, const DrawCall& call) {
         if (scratch.tris.empty()) continue;
         const std::int32_t firstBand = setup.rect[1] / kBandRows;
         const std::int32_t lastBand = (setup.rect[3] - 1) / kBandRows;
-        const std::function<void(unsigned, std::uint64_t, std::uint64_t)> bands = [&](unsigned worker,
-                                                                                     std::uint64_t begin,
-                                                                                     std::uint64_t end) {
-            Context& context = *device.contexts[worker];
-            context.begin(run, 0);
-            for (std::uint64_t b = begin; b < end; ++b)
-                raster.band(worker, (firstBand + static_cast<std::int32_t>(b)) * kBandRows, scratch.tris);
-            context.end();
-        };
+        const std::function<void(unsigned, std::uint64_t, std::uint64_t)> bands =
+            [&](unsigned worker, std::uint64_t begin, std::uint64_t end) {
+                Context& context = *device.contexts[worker];
+                context.begin(run, 0);
+                for (std::uint64_t b = begin; b < end; ++b)
+                    raster.band(worker, (firstBand + static_cast<std::int32_t>(b)) * kBandRows, scratch.tris);
+                context.end();
+            };
         device.workers.run(static_cast<std::uint64_t>(lastBand - firstBand + 1), bands);
     }
 }

@@ -25,32 +25,58 @@ bool within(std::uint64_t offset, std::uint64_t bytes, std::uint64_t size) {
 
 const char* operationName(Op op) {
     switch (op) {
-    case Op::Barriers: return "use";
-    case Op::SetLayout: return "setLayout";
-    case Op::SetPipeline: return "setPipeline";
-    case Op::SetConstants: return "setConstants";
-    case Op::SetRootBuffer: return "setBuffer";
-    case Op::SetTargets: return "setTargets";
-    case Op::ClearColour: return "clearColour";
-    case Op::ClearDepth: return "clearDepth";
-    case Op::Viewport: return "setViewport";
-    case Op::Scissor: return "setScissor";
-    case Op::StencilRef: return "setStencilRef";
-    case Op::BlendFactor: return "setBlendFactor";
-    case Op::VertexBuffers: return "setVertexBuffers";
-    case Op::IndexBuffer: return "setIndexBuffer";
-    case Op::Draw: return "draw";
-    case Op::DrawIndexed: return "drawIndexed";
-    case Op::Dispatch: return "dispatch";
-    case Op::ExecuteIndirect: return "executeIndirect";
-    case Op::CopyBuffer: return "copyBuffer";
-    case Op::CopyBufferToTexture: return "copyBufferToTexture";
-    case Op::CopyTexture: return "copyTexture";
-    case Op::CopyTextureToBuffer: return "copyTextureToBuffer";
-    case Op::WriteTimestamp: return "writeTimestamp";
-    case Op::ResolveTimestamps: return "resolveTimestamps";
-    case Op::BeginScope: return "beginScope";
-    case Op::EndScope: return "endScope";
+        case Op::Barriers:
+            return "use";
+        case Op::SetLayout:
+            return "setLayout";
+        case Op::SetPipeline:
+            return "setPipeline";
+        case Op::SetConstants:
+            return "setConstants";
+        case Op::SetRootBuffer:
+            return "setBuffer";
+        case Op::SetTargets:
+            return "setTargets";
+        case Op::ClearColour:
+            return "clearColour";
+        case Op::ClearDepth:
+            return "clearDepth";
+        case Op::Viewport:
+            return "setViewport";
+        case Op::Scissor:
+            return "setScissor";
+        case Op::StencilRef:
+            return "setStencilRef";
+        case Op::BlendFactor:
+            return "setBlendFactor";
+        case Op::VertexBuffers:
+            return "setVertexBuffers";
+        case Op::IndexBuffer:
+            return "setIndexBuffer";
+        case Op::Draw:
+            return "draw";
+        case Op::DrawIndexed:
+            return "drawIndexed";
+        case Op::Dispatch:
+            return "dispatch";
+        case Op::ExecuteIndirect:
+            return "executeIndirect";
+        case Op::CopyBuffer:
+            return "copyBuffer";
+        case Op::CopyBufferToTexture:
+            return "copyBufferToTexture";
+        case Op::CopyTexture:
+            return "copyTexture";
+        case Op::CopyTextureToBuffer:
+            return "copyTextureToBuffer";
+        case Op::WriteTimestamp:
+            return "writeTimestamp";
+        case Op::ResolveTimestamps:
+            return "resolveTimestamps";
+        case Op::BeginScope:
+            return "beginScope";
+        case Op::EndScope:
+            return "endScope";
     }
     return "?";
 }
@@ -63,29 +89,31 @@ Float4 readTexel(const TextureImpl& t, std::uint32_t mip, std::uint32_t x, std::
     const Plane& p = t.planes[mip];
     const std::uint8_t* at = p.data.get() + std::size_t{y} * p.pitch;
     switch (t.desc().format) {
-    case Format::R8: return {at[x] / 255.0f, 0, 0, 1};
-    case Format::RGBA8: {
-        const std::uint8_t* q = at + std::size_t{x} * 4;
-        return {q[0] / 255.0f, q[1] / 255.0f, q[2] / 255.0f, q[3] / 255.0f};
-    }
-    case Format::R32F:
-    case Format::D32:
-    case Format::D32S8: {
-        float v;
-        std::memcpy(&v, at + std::size_t{x} * 4, 4);
-        return {v, 0, 0, 1};
-    }
-    case Format::RG16F: {
-        std::uint16_t h[2];
-        std::memcpy(h, at + std::size_t{x} * 4, 4);
-        return {floatFromHalf(h[0]), floatFromHalf(h[1]), 0, 1};
-    }
-    case Format::RGBA16F: {
-        std::uint16_t h[4];
-        std::memcpy(h, at + std::size_t{x} * 8, 8);
-        return {floatFromHalf(h[0]), floatFromHalf(h[1]), floatFromHalf(h[2]), floatFromHalf(h[3])};
-    }
-    default: return {};
+        case Format::R8:
+            return {at[x] / 255.0f, 0, 0, 1};
+        case Format::RGBA8: {
+            const std::uint8_t* q = at + std::size_t{x} * 4;
+            return {q[0] / 255.0f, q[1] / 255.0f, q[2] / 255.0f, q[3] / 255.0f};
+        }
+        case Format::R32F:
+        case Format::D32:
+        case Format::D32S8: {
+            float v;
+            std::memcpy(&v, at + std::size_t{x} * 4, 4);
+            return {v, 0, 0, 1};
+        }
+        case Format::RG16F: {
+            std::uint16_t h[2];
+            std::memcpy(h, at + std::size_t{x} * 4, 4);
+            return {floatFromHalf(h[0]), floatFromHalf(h[1]), 0, 1};
+        }
+        case Format::RGBA16F: {
+            std::uint16_t h[4];
+            std::memcpy(h, at + std::size_t{x} * 8, 8);
+            return {floatFromHalf(h[0]), floatFromHalf(h[1]), floatFromHalf(h[2]), floatFromHalf(h[3])};
+        }
+        default:
+            return {};
     }
 }
 
@@ -93,29 +121,34 @@ void writeTexel(TextureImpl& t, std::uint32_t mip, std::uint32_t x, std::uint32_
     const Plane& p = t.planes[mip];
     std::uint8_t* at = p.data.get() + std::size_t{y} * p.pitch;
     switch (t.desc().format) {
-    case Format::R8: at[x] = unorm8FromFloat(v.x); break;
-    case Format::RGBA8: {
-        std::uint8_t* q = at + std::size_t{x} * 4;
-        q[0] = unorm8FromFloat(v.x);
-        q[1] = unorm8FromFloat(v.y);
-        q[2] = unorm8FromFloat(v.z);
-        q[3] = unorm8FromFloat(v.w);
-        break;
-    }
-    case Format::R32F:
-    case Format::D32:
-    case Format::D32S8: std::memcpy(at + std::size_t{x} * 4, &v.x, 4); break;
-    case Format::RG16F: {
-        const std::uint16_t h[2] = {halfFromFloat(v.x), halfFromFloat(v.y)};
-        std::memcpy(at + std::size_t{x} * 4, h, 4);
-        break;
-    }
-    case Format::RGBA16F: {
-        const std::uint16_t h[4] = {halfFromFloat(v.x), halfFromFloat(v.y), halfFromFloat(v.z), halfFromFloat(v.w)};
-        std::memcpy(at + std::size_t{x} * 8, h, 8);
-        break;
-    }
-    default: break;
+        case Format::R8:
+            at[x] = unorm8FromFloat(v.x);
+            break;
+        case Format::RGBA8: {
+            std::uint8_t* q = at + std::size_t{x} * 4;
+            q[0] = unorm8FromFloat(v.x);
+            q[1] = unorm8FromFloat(v.y);
+            q[2] = unorm8FromFloat(v.z);
+            q[3] = unorm8FromFloat(v.w);
+            break;
+        }
+        case Format::R32F:
+        case Format::D32:
+        case Format::D32S8:
+            std::memcpy(at + std::size_t{x} * 4, &v.x, 4);
+            break;
+        case Format::RG16F: {
+            const std::uint16_t h[2] = {halfFromFloat(v.x), halfFromFloat(v.y)};
+            std::memcpy(at + std::size_t{x} * 4, h, 4);
+            break;
+        }
+        case Format::RGBA16F: {
+            const std::uint16_t h[4] = {halfFromFloat(v.x), halfFromFloat(v.y), halfFromFloat(v.z), halfFromFloat(v.w)};
+            std::memcpy(at + std::size_t{x} * 8, h, 8);
+            break;
+        }
+        default:
+            break;
     }
 }
 
@@ -125,8 +158,8 @@ void Run::vfault(const char* format, va_list args) {
     char what[400];
     std::vsnprintf(what, sizeof what, format, args);
     char text[600];
-    std::snprintf(text, sizeof text, "%s #%u in scope '%s': %s", operation, command, scope != nullptr ? scope : "(none)",
-                  what);
+    std::snprintf(text, sizeof text, "%s #%u in scope '%s': %s", operation, command,
+                  scope != nullptr ? scope : "(none)", what);
     std::lock_guard lock(faultMutex_);
     for (const auto& seen : reported_)
         if (seen == text) return;
@@ -195,157 +228,179 @@ void Run::execute() {
 void Run::runOne(const Command& c) {
     RunState& s = state;
     switch (c.op) {
-    case Op::Barriers:
-        for (std::uint32_t b = c.u[0]; b < c.u[0] + c.u[1]; ++b) {
-            const RecordedBarrier& r = list.barriers[b];
-            if (r.texture) {
-                auto& t = static_cast<TextureImpl&>(*r.resource);
-                const std::int32_t sub = r.transition.subresource;
-                const std::size_t first = sub < 0 ? 0 : static_cast<std::size_t>(sub);
-                const std::size_t last = sub < 0 ? t.runStates.size() : first + 1;
-                for (std::size_t m = first; m < last; ++m) {
-                    if (t.runStates[m] != r.transition.before)
-                        faultResource(&t,
-                                      "mip %zu is in state 0x%X, not the 0x%X its transition starts from (lists "
-                                      "submitted out of order?)",
-                                      m, static_cast<unsigned>(t.runStates[m]),
+        case Op::Barriers:
+            for (std::uint32_t b = c.u[0]; b < c.u[0] + c.u[1]; ++b) {
+                const RecordedBarrier& r = list.barriers[b];
+                if (r.texture) {
+                    auto& t = static_cast<TextureImpl&>(*r.resource);
+                    const std::int32_t sub = r.transition.subresource;
+                    const std::size_t first = sub < 0 ? 0 : static_cast<std::size_t>(sub);
+                    const std::size_t last = sub < 0 ? t.runStates.size() : first + 1;
+                    for (std::size_t m = first; m < last; ++m) {
+                        if (t.runStates[m] != r.transition.before)
+                            faultResource(&t,
+                                          "mip %zu is in state 0x%X, not the 0x%X its transition starts from (lists "
+                                          "submitted out of order?)",
+                                          m, static_cast<unsigned>(t.runStates[m]),
+                                          static_cast<unsigned>(r.transition.before));
+                        t.runStates[m] = r.transition.after;
+                    }
+                } else {
+                    auto& buffer = static_cast<BufferImpl&>(*r.resource);
+                    if (buffer.runState != r.transition.before)
+                        faultResource(&buffer,
+                                      "is in state 0x%X, not the 0x%X its transition starts from (lists submitted out "
+                                      "of order?)",
+                                      static_cast<unsigned>(buffer.runState),
                                       static_cast<unsigned>(r.transition.before));
-                    t.runStates[m] = r.transition.after;
+                    buffer.runState = r.transition.after;
                 }
-            } else {
-                auto& buffer = static_cast<BufferImpl&>(*r.resource);
-                if (buffer.runState != r.transition.before)
-                    faultResource(&buffer,
-                                  "is in state 0x%X, not the 0x%X its transition starts from (lists submitted out "
-                                  "of order?)",
-                                  static_cast<unsigned>(buffer.runState), static_cast<unsigned>(r.transition.before));
-                buffer.runState = r.transition.after;
             }
-        }
-        break;
-    case Op::SetLayout: s.layout[c.u[0]] = static_cast<const LayoutInfo*>(c.p); break;
-    case Op::SetPipeline: {
-        const auto* p = static_cast<const PipelineImpl*>(c.res[0]);
-        s.pipeline = p;
-        s.layout[p->compute ? 1 : 0] = p->layout;
-        break;
-    }
-    case Op::SetConstants:
-        for (std::uint32_t k = 0; k < c.u[2] && c.u[1] + k < kMaxRootWords; ++k)
-            s.root[c.u[0]][c.u[1] + k] = list.words[c.u[3] + k];
-        break;
-    case Op::SetRootBuffer:
-        s.rootBuffers[c.u[0]][c.u[1]][c.u[2]] = {static_cast<BufferImpl*>(c.res[0]), c.w[0]};
-        break;
-    case Op::SetTargets:
-        s.colourCount = c.u[0];
-        for (int k = 0; k < 4; ++k) s.colour[k] = static_cast<TextureImpl*>(c.res[k]);
-        s.depth = static_cast<TextureImpl*>(c.res[4]);
-        break;
-    case Op::ClearColour: {
-        auto& t = *static_cast<TextureImpl*>(c.res[0]);
-        if (!textureAllows(t, 0, kStateRenderTarget, UseRenderTarget, "cleared as a render target")) break;
-        const Float4 v{c.f[0], c.f[1], c.f[2], c.f[3]};
-        writeTexel(t, 0, 0, 0, v);
-        const Plane& p = t.planes[0];
-        const std::size_t bytes = formatBlock(t.desc().format).bytes;
-        std::uint8_t* row0 = p.data.get();
-        for (std::uint32_t x = 1; x < p.width; ++x) std::memcpy(row0 + x * bytes, row0, bytes);
-        for (std::uint32_t y = 1; y < p.rows; ++y) std::memcpy(row0 + std::size_t{y} * p.pitch, row0, p.pitch);
-        break;
-    }
-    case Op::ClearDepth: {
-        auto& t = *static_cast<TextureImpl*>(c.res[0]);
-        if (!textureAllows(t, 0, kStateDepthWrite, UseDepthWrite, "cleared as a depth target")) break;
-        const Plane& p = t.planes[0];
-        auto* d = reinterpret_cast<float*>(p.data.get());
-        for (std::size_t k = 0, n = std::size_t{p.width} * p.height; k < n; ++k) std::memcpy(d + k, &c.f[0], 4);
-        if (p.stencil) std::memset(p.stencil.get(), static_cast<int>(c.u[0]), std::size_t{p.width} * p.height);
-        break;
-    }
-    case Op::Viewport:
-        s.viewportSet = true;
-        for (int k = 0; k < 6; ++k) s.viewport[k] = c.f[k];
-        break;
-    case Op::Scissor:
-        s.scissorSet = true;
-        for (int k = 0; k < 4; ++k) s.scissor[k] = static_cast<std::int32_t>(c.u[k]);
-        break;
-    case Op::StencilRef: s.stencilRef = static_cast<std::uint8_t>(c.u[0]); break;
-    case Op::BlendFactor: s.blendFactor = c.f[0]; break;
-    case Op::VertexBuffers:
-        for (std::uint32_t k = 0; k < c.u[1]; ++k) s.vertexBuffers[c.u[0] + k] = list.bindings[c.u[2] + k];
-        break;
-    case Op::IndexBuffer:
-        s.indexBuffer = static_cast<BufferImpl*>(c.res[0]);
-        s.indexOffset = c.w[0];
-        s.indexSize = c.u[0];
-        break;
-    case Op::Draw: draw(c, false); break;
-    case Op::DrawIndexed: draw(c, true); break;
-    case Op::Dispatch: dispatch(c); break;
-    case Op::ExecuteIndirect: executeIndirect(c); break;
-    case Op::CopyBuffer: {
-        auto& d = *static_cast<BufferImpl*>(c.res[0]);
-        auto& src = *static_cast<BufferImpl*>(c.res[1]);
-        if (!bufferAllows(d, kStateCopyDest, "copied into") || !bufferAllows(src, kStateCopySource, "copied from"))
             break;
-        std::memmove(d.bytes.get() + c.w[0], src.bytes.get() + c.w[1], static_cast<std::size_t>(c.w[2]));
-        break;
-    }
-    case Op::CopyBufferToTexture:
-    case Op::CopyTextureToBuffer: {
-        const bool in = c.op == Op::CopyBufferToTexture;
-        auto& t = *static_cast<TextureImpl*>(c.res[in ? 0 : 1]);
-        auto& b = *static_cast<BufferImpl*>(c.res[in ? 1 : 0]);
-        const auto mip = static_cast<std::int32_t>(c.u[0]);
-        if (in ? !(textureAllows(t, mip, kStateCopyDest, 0, "copied into") &&
-                   bufferAllows(b, kStateCopySource, "copied from"))
-               : !(textureAllows(t, mip, kStateCopySource, 0, "copied from") &&
-                   bufferAllows(b, kStateCopyDest, "copied into")))
+        case Op::SetLayout:
+            s.layout[c.u[0]] = static_cast<const LayoutInfo*>(c.p);
             break;
-        const FormatBlock block = formatBlock(t.desc().format);
-        const std::size_t element = t.desc().format == Format::D32S8 ? 4u : block.bytes;
-        const Plane& p = t.planes[c.u[0]];
-        const std::size_t rowBytes = (c.u[3] + block.width - 1) / block.width * element;
-        const std::uint32_t rows = (c.u[4] + block.height - 1) / block.height;
-        for (std::uint32_t r = 0; r < rows; ++r) {
-            std::uint8_t* texels =
-                p.data.get() + std::size_t{c.u[2] / block.height + r} * p.pitch + c.u[1] / block.width * element;
-            std::uint8_t* bytes = b.bytes.get() + c.layout.offset + std::uint64_t{r} * c.layout.rowPitch;
-            if (in)
-                std::memcpy(texels, bytes, rowBytes);
-            else
-                std::memcpy(bytes, texels, rowBytes);
-        }
-        break;
-    }
-    case Op::CopyTexture: {
-        auto& d = *static_cast<TextureImpl*>(c.res[0]);
-        auto& src = *static_cast<TextureImpl*>(c.res[1]);
-        if (!textureAllows(d, 0, kStateCopyDest, 0, "copied into") ||
-            !textureAllows(src, 0, kStateCopySource, 0, "copied from"))
+        case Op::SetPipeline: {
+            const auto* p = static_cast<const PipelineImpl*>(c.res[0]);
+            s.pipeline = p;
+            s.layout[p->compute ? 1 : 0] = p->layout;
             break;
-        const std::size_t element = d.desc().format == Format::D32S8 ? 4u : formatBlock(d.desc().format).bytes;
-        for (std::uint32_t r = 0; r < c.u[5]; ++r) {
-            std::memmove(d.planes[0].data.get() + std::size_t{c.u[1] + r} * d.planes[0].pitch + c.u[0] * element,
-                         src.planes[0].data.get() + std::size_t{c.u[3] + r} * src.planes[0].pitch + c.u[2] * element,
-                         c.u[4] * element);
-            if (d.planes[0].stencil)
-                std::memmove(d.planes[0].stencil.get() + std::size_t{c.u[1] + r} * d.planes[0].width + c.u[0],
-                             src.planes[0].stencil.get() + std::size_t{c.u[3] + r} * src.planes[0].width + c.u[2],
-                             c.u[4]);
         }
-        break;
-    }
-    case Op::WriteTimestamp: static_cast<TimestampImpl*>(c.res[0])->written[c.u[0]] = nowNs(); break;
-    case Op::ResolveTimestamps: {
-        auto* t = static_cast<TimestampImpl*>(c.res[0]);
-        for (std::uint32_t k = 0; k < c.u[1]; ++k) t->resolved[c.u[0] + k] = t->written[c.u[0] + k];
-        break;
-    }
-    case Op::BeginScope: list.scopeBegin[c.u[0]] = nowNs(); break;
-    case Op::EndScope: list.scopeEnd[c.u[0]] = nowNs(); break;
+        case Op::SetConstants:
+            for (std::uint32_t k = 0; k < c.u[2] && c.u[1] + k < kMaxRootWords; ++k)
+                s.root[c.u[0]][c.u[1] + k] = list.words[c.u[3] + k];
+            break;
+        case Op::SetRootBuffer:
+            s.rootBuffers[c.u[0]][c.u[1]][c.u[2]] = {static_cast<BufferImpl*>(c.res[0]), c.w[0]};
+            break;
+        case Op::SetTargets:
+            s.colourCount = c.u[0];
+            for (int k = 0; k < 4; ++k) s.colour[k] = static_cast<TextureImpl*>(c.res[k]);
+            s.depth = static_cast<TextureImpl*>(c.res[4]);
+            break;
+        case Op::ClearColour: {
+            auto& t = *static_cast<TextureImpl*>(c.res[0]);
+            if (!textureAllows(t, 0, kStateRenderTarget, UseRenderTarget, "cleared as a render target")) break;
+            const Float4 v{c.f[0], c.f[1], c.f[2], c.f[3]};
+            writeTexel(t, 0, 0, 0, v);
+            const Plane& p = t.planes[0];
+            const std::size_t bytes = formatBlock(t.desc().format).bytes;
+            std::uint8_t* row0 = p.data.get();
+            for (std::uint32_t x = 1; x < p.width; ++x) std::memcpy(row0 + x * bytes, row0, bytes);
+            for (std::uint32_t y = 1; y < p.rows; ++y) std::memcpy(row0 + std::size_t{y} * p.pitch, row0, p.pitch);
+            break;
+        }
+        case Op::ClearDepth: {
+            auto& t = *static_cast<TextureImpl*>(c.res[0]);
+            if (!textureAllows(t, 0, kStateDepthWrite, UseDepthWrite, "cleared as a depth target")) break;
+            const Plane& p = t.planes[0];
+            auto* d = reinterpret_cast<float*>(p.data.get());
+            for (std::size_t k = 0, n = std::size_t{p.width} * p.height; k < n; ++k) std::memcpy(d + k, &c.f[0], 4);
+            if (p.stencil) std::memset(p.stencil.get(), static_cast<int>(c.u[0]), std::size_t{p.width} * p.height);
+            break;
+        }
+        case Op::Viewport:
+            s.viewportSet = true;
+            for (int k = 0; k < 6; ++k) s.viewport[k] = c.f[k];
+            break;
+        case Op::Scissor:
+            s.scissorSet = true;
+            for (int k = 0; k < 4; ++k) s.scissor[k] = static_cast<std::int32_t>(c.u[k]);
+            break;
+        case Op::StencilRef:
+            s.stencilRef = static_cast<std::uint8_t>(c.u[0]);
+            break;
+        case Op::BlendFactor:
+            s.blendFactor = c.f[0];
+            break;
+        case Op::VertexBuffers:
+            for (std::uint32_t k = 0; k < c.u[1]; ++k) s.vertexBuffers[c.u[0] + k] = list.bindings[c.u[2] + k];
+            break;
+        case Op::IndexBuffer:
+            s.indexBuffer = static_cast<BufferImpl*>(c.res[0]);
+            s.indexOffset = c.w[0];
+            s.indexSize = c.u[0];
+            break;
+        case Op::Draw:
+            draw(c, false);
+            break;
+        case Op::DrawIndexed:
+            draw(c, true);
+            break;
+        case Op::Dispatch:
+            dispatch(c);
+            break;
+        case Op::ExecuteIndirect:
+            executeIndirect(c);
+            break;
+        case Op::CopyBuffer: {
+            auto& d = *static_cast<BufferImpl*>(c.res[0]);
+            auto& src = *static_cast<BufferImpl*>(c.res[1]);
+            if (!bufferAllows(d, kStateCopyDest, "copied into") || !bufferAllows(src, kStateCopySource, "copied from"))
+                break;
+            std::memmove(d.bytes.get() + c.w[0], src.bytes.get() + c.w[1], static_cast<std::size_t>(c.w[2]));
+            break;
+        }
+        case Op::CopyBufferToTexture:
+        case Op::CopyTextureToBuffer: {
+            const bool in = c.op == Op::CopyBufferToTexture;
+            auto& t = *static_cast<TextureImpl*>(c.res[in ? 0 : 1]);
+            auto& b = *static_cast<BufferImpl*>(c.res[in ? 1 : 0]);
+            const auto mip = static_cast<std::int32_t>(c.u[0]);
+            if (in ? !(textureAllows(t, mip, kStateCopyDest, 0, "copied into") &&
+                       bufferAllows(b, kStateCopySource, "copied from"))
+                   : !(textureAllows(t, mip, kStateCopySource, 0, "copied from") &&
+                       bufferAllows(b, kStateCopyDest, "copied into")))
+                break;
+            const FormatBlock block = formatBlock(t.desc().format);
+            const std::size_t element = t.desc().format == Format::D32S8 ? 4u : block.bytes;
+            const Plane& p = t.planes[c.u[0]];
+            const std::size_t rowBytes = (c.u[3] + block.width - 1) / block.width * element;
+            const std::uint32_t rows = (c.u[4] + block.height - 1) / block.height;
+            for (std::uint32_t r = 0; r < rows; ++r) {
+                std::uint8_t* texels =
+                    p.data.get() + std::size_t{c.u[2] / block.height + r} * p.pitch + c.u[1] / block.width * element;
+                std::uint8_t* bytes = b.bytes.get() + c.layout.offset + std::uint64_t{r} * c.layout.rowPitch;
+                if (in)
+                    std::memcpy(texels, bytes, rowBytes);
+                else
+                    std::memcpy(bytes, texels, rowBytes);
+            }
+            break;
+        }
+        case Op::CopyTexture: {
+            auto& d = *static_cast<TextureImpl*>(c.res[0]);
+            auto& src = *static_cast<TextureImpl*>(c.res[1]);
+            if (!textureAllows(d, 0, kStateCopyDest, 0, "copied into") ||
+                !textureAllows(src, 0, kStateCopySource, 0, "copied from"))
+                break;
+            const std::size_t element = d.desc().format == Format::D32S8 ? 4u : formatBlock(d.desc().format).bytes;
+            for (std::uint32_t r = 0; r < c.u[5]; ++r) {
+                std::memmove(d.planes[0].data.get() + std::size_t{c.u[1] + r} * d.planes[0].pitch + c.u[0] * element,
+                             src.planes[0].data.get() + std::size_t{c.u[3] + r} * src.planes[0].pitch +
+                                 c.u[2] * element,
+                             c.u[4] * element);
+                if (d.planes[0].stencil)
+                    std::memmove(d.planes[0].stencil.get() + std::size_t{c.u[1] + r} * d.planes[0].width + c.u[0],
+                                 src.planes[0].stencil.get() + std::size_t{c.u[3] + r} * src.planes[0].width + c.u[2],
+                                 c.u[4]);
+            }
+            break;
+        }
+        case Op::WriteTimestamp:
+            static_cast<TimestampImpl*>(c.res[0])->written[c.u[0]] = nowNs();
+            break;
+        case Op::ResolveTimestamps: {
+            auto* t = static_cast<TimestampImpl*>(c.res[0]);
+            for (std::uint32_t k = 0; k < c.u[1]; ++k) t->resolved[c.u[0] + k] = t->written[c.u[0] + k];
+            break;
+        }
+        case Op::BeginScope:
+            list.scopeBegin[c.u[0]] = nowNs();
+            break;
+        case Op::EndScope:
+            list.scopeEnd[c.u[0]] = nowNs();
+            break;
     }
 }
 
@@ -369,7 +424,7 @@ void Run::dispatch(const Command& c) {
     const std::uint64_t x = c.u[0], y = c.u[1], z = c.u[2];
     const std::uint64_t total = x * y * z;
     const std::function<void(unsigned, std::uint64_t, std::uint64_t)> job = [&](unsigned worker, std::uint64_t begin,
-                                                                               std::uint64_t end) {
+                                                                                std::uint64_t end) {
         Context& context = *device.contexts[worker];
         context.begin(*this, 1);
         for (std::uint64_t g = begin; g < end; ++g)

@@ -1,0 +1,517 @@
+// The CPU reference device's answers, resources, copies, fences, compute,
+// record-time refusals and run-time validation; the factory.
+
+#include "fixture.hpp"
+#include "rhi/formats.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+
+namespace varnel::rhi::cpu::test {
+namespace {
+
+TEST(CpuDevice, Answers) {
+    Fixture f;
+    Device& d = *f.device;
+    EXPECT_EQ(d.backend(), Backend::Cpu);
+    EXPECT_EQ(d.adapterName(), "Varnel CPU reference device");
+    EXPECT_FALSE(d.features().rayTracing);
+    EXPECT_FALSE(d.features().stencilRefFromShader);
+    EXPECT_EQ(d.features().timestampFrequency, 1000000000u);
+    EXPECT_FALSE(d.memoryInfo().valid);
+    const std::uint32_t all = FormatSampled | FormatRenderTarget | FormatStorageWrite | FormatBlend;
+    for (Format fmt : {Format::R8, Format::R32F, Format::RG16F, Format::RGBA8, Format::RGBA16F})
+        EXPECT_TRUE(d.supportsFormat(fmt, all)) << static_cast<int>(fmt);
+    for (Format fmt : {Format::D32, Format::D32S8}) {
+        EXPECT_TRUE(d.supportsFormat(fmt, FormatSampled));
+        EXPECT_FALSE(d.supportsFormat(fmt, FormatRenderTarget));
+    }
+    for (Format fmt : {Format::BC1, Format::BC4, Format::BC7}) EXPECT_FALSE(d.supportsFormat(fmt, FormatSampled));
+    std::string note;
+    EXPECT_EQ(d.createUpscaler(true, note), nullptr);
+    EXPECT_EQ(note, "DLSS: none on the CPU reference device (the own TAA is used)");
+    EXPECT_EQ(d.createUpscaler(false, note), nullptr);
+    EXPECT_EQ(note, "FSR 2: none on the CPU reference device (the own TAA is used)");
+    EXPECT_EQ(d.createBlas({}), nullptr);
+    EXPECT_EQ(d.createTlas({}), nullptr);
+    DeviceOptions on;
+    on.stencilRefMode = StencilRefMode::On;
+    EXPECT_TRUE(makeDevice(on, 1)->features().stencilRefFromShader);
+    DeviceOptions autoMode;
+    EXPECT_FALSE(makeDevice(autoMode, 1)->features().stencilRefFromShader);
+}
+
+TEST(CpuDevice, ResourceRefusals) {
+    Fixture f;
+    Device& d = *f.device;
+    auto code = [](const std::function<void()>& call) {
+        try {
+            call();
+        } catch (const Error& e) {
+            return e.hr;
+        }
+        return 0;
+    };
+    TextureDesc t;
+    t.format = Format::RGBA8;
+    t.width = 0;
+    t.height = 4;
+    t.name = "sky";
+    EXPECT_EQ(refusal([&] { d.createTexture(t); }), "createTexture 'sky': a side of 0 or over 16,384 (0 x 4)");
+    EXPECT_EQ(code([&] { d.createTexture(t); }), kInvalidArg);
+    t.width = 16385;
+    EXPECT_EQ(code([&] { d.createTexture(t); }), kInvalidArg);
+    t.width = 4;
+    t.mips = 4;
+    EXPECT_EQ(refusal([&] { d.createTexture(t); }), "createTexture 'sky': 4 mips are past the chain of 3");
+    t.mips = 0;
+    EXPECT_EQ(d.createTexture(t)->desc().mips, 0u);
+    t.format = Format::D32S8;
+    t.mips = 2;
+    t.name = nullptr;
+    EXPECT_EQ(refusal([&] { d.createTexture(t); }), "createTexture '?': a D32S8 texture has one mip, 2 asked");
+    BufferDesc b;
+    b.name = "empty";
+    EXPECT_EQ(refusal([&] { d.createBuffer(b, nullptr, 0); }), "createBuffer 'empty': a buffer of 0 bytes");
+    b.size = std::uint64_t{1} << 50;
+    b.name = "huge";
+    try {
+        d.createBuffer(b, nullptr, 0);
+        FAIL();
+    } catch (const Error& e) {
+        EXPECT_EQ(e.hr, kOutOfMemory);
+        EXPECT_EQ(e.bytes, std::uint64_t{1} << 50);
+        EXPECT_EQ(std::string(e.what()).substr(0, 46), "out of memory allocating huge (1073741824.0 Mi");
+    }
+    // Upload data is cut at the buffer's size; a Gpu buffer keeps none and is not mapped.
+    const std::uint8_t data[64] = {1, 2, 3};
+    b = {};
+    b.size = 16;
+    b.memory = MemoryKind::Upload;
+    auto up = d.createBuffer(b, data, 64);
+    EXPECT_EQ(up->mapped()[2], 3);
+    b.memory = MemoryKind::Gpu;
+    EXPECT_EQ(d.createBuffer(b, data, 64)->mapped(), nullptr);
+    auto set = d.createDescriptorSet(4, "s");
+    const std::int8_t mip = 0;
+    EXPECT_EQ(refusal([&] { set->set(4, nullptr, mip, false); }),
+              "DescriptorSet::set: index 4 is past the 4 entries of the set");
+    EXPECT_NO_THROW(set->setBuffer(3, nullptr, 0, 0, false));
+}
+
+TEST(CpuDevice, CopiesRoundTripByFootprint) {
+    Fixture f;
+    Device& d = *f.device;
+    TextureDesc t;
+    t.format = Format::RGBA8;
+    t.width = 100;
+    t.height = 60;
+    t.mips = 3;
+    t.usage = UseCopyDest | UseCopySource;
+    t.initialUse = UseCopyDest;
+    t.name = "chain";
+    auto tex = d.createTexture(t);
+    CopyLayout chain[3];
+    d.copyLayoutChain(Format::RGBA8, 100, 60, 3, 0, chain);
+    std::vector<std::uint8_t> bytes(chain[2].offset + chain[2].bytes);
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i * 7 + (i >> 9));
+    auto up = f.upload(bytes.data(), bytes.size(), "chain upload");
+    BufferDesc rd;
+    rd.size = bytes.size();
+    rd.memory = MemoryKind::Readback;
+    auto back = d.createBuffer(rd, nullptr, 0);
+    CommandList* list = d.createCommandList();
+    for (std::uint32_t m = 0; m < 3; ++m) list->copyBufferToTexture(*tex, m, *up, chain[m], 0, 0);
+    list->use(*tex, UseCopySource, -1);
+    for (std::uint32_t m = 0; m < 3; ++m) list->copyTextureToBuffer(*back, chain[m], *tex, m);
+    EXPECT_EQ(d.submit(list), 1u);
+    for (std::uint32_t m = 0; m < 3; ++m)
+        for (std::uint32_t y = 0; y < chain[m].rows; ++y)
+            ASSERT_EQ(std::memcmp(back->mapped() + chain[m].offset + y * chain[m].rowPitch,
+                                  bytes.data() + chain[m].offset + y * chain[m].rowPitch, chain[m].width * 4),
+                      0)
+                << m << " " << y;
+    EXPECT_TRUE(d.debugMessages().empty());
+}
+
+TEST(CpuDevice, RecordTimeRangeRefusals) {
+    Fixture f;
+    Device& d = *f.device;
+    BufferDesc bd;
+    bd.size = 64;
+    bd.name = "small";
+    auto a = d.createBuffer(bd, nullptr, 0);
+    auto b = d.createBuffer(bd, nullptr, 0);
+    TextureDesc td;
+    td.format = Format::RGBA8;
+    td.width = 8;
+    td.height = 8;
+    td.name = "tile";
+    auto tex = d.createTexture(td);
+    auto stamps = d.createTimestamps(4);
+    CommandList* list = d.createCommandList();
+    const std::uint64_t huge = ~std::uint64_t{0} - 8;
+    EXPECT_EQ(refusal([&] { list->copyBuffer(*a, huge, *b, 0, 16); }),
+              "copyBuffer: 16 bytes at 18446744073709551607 are past the 64 bytes of buffer 'small'");
+    EXPECT_EQ(refusal([&] { list->copyBuffer(*a, 0, *b, 60, 8); }),
+              "copyBuffer: 8 bytes at 60 are past the 64 bytes of buffer 'small'");
+    const CopyLayout layout = d.copyLayout(Format::RGBA8, 8, 8, 0);
+    EXPECT_EQ(refusal([&] { list->copyBufferToTexture(*tex, 0, *a, layout, 0, 0); }),
+              "copyBufferToTexture: the footprint of 1824 bytes at 0 is past the 64 bytes of buffer 'small'");
+    EXPECT_EQ(refusal([&] { list->copyBufferToTexture(*tex, 1, *a, layout, 0, 0); }),
+              "copyBufferToTexture: mip 1 is past the 1 of texture 'tile'");
+    EXPECT_EQ(refusal([&] { list->copyBufferToTexture(*tex, 0, *a, layout, 0xFFFFFFFFu, 0); }),
+              "copyBufferToTexture: a 8 x 8 region at (4294967295, 0) is outside mip 0 (8 x 8) of texture 'tile'");
+    const CopyRect rect{0, 0, 9, 8};
+    EXPECT_EQ(refusal([&] { list->copyTexture(*tex, 0, 0, *tex, &rect); }),
+              "copyTexture: the rectangle (0, 0) to (9, 8) is outside texture 'tile' (8 x 8)");
+    EXPECT_EQ(refusal([&] { list->writeTimestamp(*stamps, 4); }), "writeTimestamp: query 4 is past the 4 of the set");
+    EXPECT_EQ(refusal([&] { list->resolveTimestamps(*stamps, 2, 0xFFFFFFFFu); }),
+              "resolveTimestamps: queries 2 to 4294967297 are past the 4 of the set");
+    std::uint64_t out[4];
+    EXPECT_EQ(refusal([&] { d.readTimestamps(*stamps, 3, 2, out); }),
+              "readTimestamps: queries 3 to 5 are past the 4 of the set");
+    EXPECT_EQ(refusal([&] { list->setVertexBuffers(6, nullptr, 3); }), "setVertexBuffers: at most 8 vertex buffers");
+    EXPECT_EQ(refusal([&] { list->setConstants(0, out == nullptr ? nullptr : nullptr, 1, 0); }),
+              "setConstants: register 0 is not in layout '(none bound)'");
+    list->setLayout(f.layout);
+    const std::uint32_t words[8] = {};
+    EXPECT_EQ(refusal([&] { list->setConstants(0, words, 5, 0); }),
+              "setConstants: 5 values at offset 0 are past the 4 of register 0 in layout 'test'");
+    EXPECT_EQ(refusal([&] { list->setConstants(0, words, 1, 0xFFFFFFFFu); }),
+              "setConstants: 1 values at offset 4294967295 are past the 4 of register 0 in layout 'test'");
+    EXPECT_EQ(refusal([&] { list->dispatch(65536, 1, 1); }),
+              "dispatch: 65536 x 1 x 1 groups; at most 65,535 in each direction");
+    EXPECT_EQ(refusal([&] { list->setViewport(0, 0, std::nanf(""), 4, 0, 1); }).substr(0, 12), "setViewport:");
+    EXPECT_EQ(refusal([&] { list->setViewport(0, 0, 1e30f, 4, 0, 1); }).substr(0, 12), "setViewport:");
+    EXPECT_EQ(refusal([&] { list->setViewport(0, 0, 4, 4, 0, 2); }).substr(0, 12), "setViewport:");
+    struct NoStructure final : AccelStruct {
+        std::uint64_t gpuAddress() const override { return 0; }
+        std::uint64_t resultBytes() const override { return 0; }
+        std::uint64_t scratchBytes() const override { return 0; }
+        std::uint64_t compactedSize() const override { return 0; }
+    } none;
+    EXPECT_EQ(refusal([&] { list->buildAccel(none, false); }), "buildAccel without raytracing support");
+    EXPECT_EQ(refusal([&] { list->compactAccel(none, none); }), "compactAccel without raytracing support");
+    list->beginScope("open");
+    EXPECT_EQ(refusal([&] { d.submit(list); }),
+              "submit: a scope is still open (every beginScope needs its endScope); the list was not submitted");
+    EXPECT_EQ(d.createCommandList(), list); // the refused list is handed out again, reset
+    EXPECT_EQ(d.submit(list), 1u);
+}
+
+TEST(CpuDevice, FencesScopesAndDeviceLoss) {
+    Fixture f;
+    Device& d = *f.device;
+    CommandList* list = d.createCommandList();
+    list->beginScope("outer");
+    list->beginScope("inner");
+    list->endScope();
+    list->endScope();
+    const std::uint64_t v = d.submit(list);
+    EXPECT_EQ(d.completedValue(), v);
+    EXPECT_EQ(d.signal(), v + 1);
+    EXPECT_EQ(d.waitIdle(v + 1), 0.0);
+    std::vector<ScopeTime> times;
+    d.collectScopeTimes(times);
+    ASSERT_EQ(times.size(), 2u);
+    EXPECT_STREQ(times[0].name, "outer");
+    EXPECT_EQ(times[1].fenceValue, v);
+    EXPECT_TRUE(d.removeDevice());
+    EXPECT_EQ(d.removedReason(), kDeviceRemoved);
+    for (const auto& call : std::vector<std::function<void()>>{[&] { d.waitIdle(0); }, [&] { d.signal(); },
+                                                                [&] { d.submit(d.createCommandList()); }}) {
+        try {
+            call();
+            ADD_FAILURE() << "no throw";
+        } catch (const Error& e) {
+            EXPECT_TRUE(e.deviceLost);
+            EXPECT_EQ(e.hr, kDeviceRemoved);
+            ASSERT_TRUE(e.report);
+            EXPECT_EQ(*e.report, "the device was lost: DXGI_ERROR_DEVICE_REMOVED (0x887A0005)\nDRED: not available on "
+                                 "this system\n");
+        }
+    }
+}
+
+TEST(CpuDevice, KernelTagsAndPipelineRefusals) {
+    Fixture f;
+    Device& d = *f.device;
+    const ShaderCode tag = kernelCode("t-vs");
+    ASSERT_EQ(tag.size, 16u);
+    std::uint32_t words[4];
+    std::memcpy(words, tag.bytecode, 16);
+    EXPECT_EQ(std::memcmp(words, "VKRN", 4), 0);
+    EXPECT_EQ(words[2], 0u);
+    EXPECT_EQ(words[3], 1u);
+    GraphicsPipelineDesc good = f.pipeline("t-ps", Format::RGBA8);
+    EXPECT_NO_THROW(d.graphicsPipeline(good));
+    GraphicsPipelineDesc unregistered = good;
+    unregistered.ps = kernelCode("no-such-kernel");
+    EXPECT_EQ(refusal([&] { d.graphicsPipeline(unregistered); }),
+              "graphicsPipeline ps: shader 'no-such-kernel' has no pixel kernel on the CPU reference device");
+    GraphicsPipelineDesc swapped = good;
+    swapped.vs = kernelCode("t-ps");
+    EXPECT_EQ(refusal([&] { d.graphicsPipeline(swapped); }),
+              "graphicsPipeline vs: shader 't-ps' has no vertex kernel on the CPU reference device");
+    const char foreign[16] = "DXBC container";
+    GraphicsPipelineDesc dxbc = good;
+    dxbc.vs = {"fullscreen-vs", 0, foreign, 16};
+    EXPECT_EQ(refusal([&] { d.graphicsPipeline(dxbc); }),
+              "graphicsPipeline vs: shader 'fullscreen-vs' has no vertex kernel on the CPU reference device");
+    EXPECT_EQ(refusal([&] { d.computePipeline(f.layout, kernelCode("t-vs")); }),
+              "computePipeline: shader 't-vs' has no compute kernel on the CPU reference device");
+    GraphicsPipelineDesc bias = good;
+    bias.depthBias = 2;
+    EXPECT_EQ(refusal([&] { d.graphicsPipeline(bias); }),
+              "graphicsPipeline: depth bias is not drawn by the CPU reference device");
+    GraphicsPipelineDesc stencil = f.pipeline("t-stencil-ps", Format::RGBA8, Format::D32S8);
+    EXPECT_EQ(refusal([&] { d.graphicsPipeline(stencil); }),
+              "graphicsPipeline: pixel kernel 't-stencil-ps' writes the stencil reference, which this device does "
+              "not allow (stencilRefMode On allows it)");
+    VertexAttribute odd[2] = {{"POSITION", 0, static_cast<AttributeFormat>(9), 0, 0, 0}};
+    GraphicsPipelineDesc noFormat = good;
+    noFormat.attributes = odd;
+    noFormat.attributeCount = 1;
+    EXPECT_EQ(refusal([&] { d.graphicsPipeline(noFormat); }), "graphicsPipeline: attribute 'POSITION' 0 has no format");
+}
+
+TEST(CpuDevice, ComputeGroupsWriteStorage) {
+    for (unsigned threads : {1u, 3u}) {
+        Fixture f(threads);
+        Device& d = *f.device;
+        LayoutDesc layout;
+        layout.name = "fill";
+        layout.count = 1;
+        layout.entries[0] = {LayoutEntryKind::StorageBuffer, 0, 0, 0};
+        auto pso = d.computePipeline(layout, kernelCode("t-fill-cs"));
+        BufferDesc bd;
+        bd.size = 8 * 8 * 2 * 4;
+        bd.usage = UseStorage;
+        bd.initialUse = UseStorage;
+        bd.name = "groups";
+        auto buffer = d.createBuffer(bd, nullptr, 0);
+        BufferDesc rd = bd;
+        rd.memory = MemoryKind::Readback;
+        auto back = d.createBuffer(rd, nullptr, 0);
+        CommandList* list = d.createCommandList();
+        list->setPipeline(*pso);
+        list->setBuffer(0, buffer.get(), 0, 1);
+        list->dispatch(8, 8, 2);
+        list->useBuffer(*buffer, UseCopySource);
+        list->copyBuffer(*back, 0, *buffer, 0, bd.size);
+        d.submit(list);
+        std::uint32_t words[128];
+        std::memcpy(words, back->mapped(), sizeof words);
+        for (std::uint32_t i = 0; i < 128; ++i) ASSERT_EQ(words[i], i + 1) << i;
+        EXPECT_TRUE(d.debugMessages().empty());
+    }
+}
+
+// Faults found while a list runs: each named, the list runs to its end, and
+// submit throws after the fence unless errors are only reported.
+TEST(CpuDeviceValidation, OutOfOrderListsTargetReadsAndDestroyedEntries) {
+    DeviceOptions reportOnly;
+    reportOnly.debugReportOnly = true;
+    Fixture f(1, reportOnly);
+    Device& d = *f.device;
+    auto colour = f.target(Format::RGBA8, 8, 8, "picture");
+    // Two lists recorded in one order and submitted in the other.
+    CommandList* first = d.createCommandList();
+    first->use(*colour, UseShaderRead, -1);
+    CommandList* second = d.createCommandList();
+    second->beginScope("post");
+    second->use(*colour, UseCopySource, -1);
+    second->endScope();
+    d.submit(second);
+    d.submit(first);
+    auto messages = d.debugMessages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text, "use #1 in scope 'post': texture 'picture' mip 0 is in state 0x4, not the 0xC0 its "
+                                "transition starts from (lists submitted out of order?)");
+    EXPECT_TRUE(messages[0].isError);
+
+    // A texture read while it is a render target.
+    auto target = f.target(Format::RGBA8, 8, 8, "target");
+    auto source = f.target(Format::RGBA8, 8, 8, "still drawn");
+    auto set = d.createDescriptorSet(2, "views");
+    const std::int8_t all = -1;
+    set->set(0, source.get(), all, false);
+    GraphicsPipelineDesc read = f.pipeline("t-read-ps", Format::RGBA8);
+    const std::vector<Vertex> tri = {{-1, -1, 0, 1, 0, 0, 0, 0}, {3, -1, 0, 1, 0, 0, 0, 0}, {-1, 3, 0, 1, 0, 0, 0, 0}};
+    const std::uint32_t index = set->baseIndex();
+    f.draw(target.get(), nullptr, read, tri, [&](CommandList& l) { l.setConstants(0, &index, 1, 0); });
+    messages = d.debugMessages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text, "draw #6 in scope '(none)': texture 'still drawn' is read through a shader-read view "
+                                "while mip 0 is in state 0x4");
+
+    // A heap entry whose texture is gone.
+    {
+        auto gone = f.target(Format::RGBA8, 8, 8, "gone");
+        set->set(1, gone.get(), all, false);
+    }
+    const std::uint32_t goneIndex = set->baseIndex() + 1;
+    f.draw(target.get(), nullptr, read, tri, [&](CommandList& l) { l.setConstants(0, &goneIndex, 1, 0); });
+    messages = d.debugMessages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text,
+              "draw #6 in scope '(none)': heap index " + std::to_string(goneIndex) + " names a destroyed resource");
+    EXPECT_EQ(f.read(*target)[3], 0); // the fault read 0
+
+    // Without report-only the submit throws the debug layer's text after the fence.
+    Fixture strict;
+    auto t2 = strict.target(Format::RGBA8, 8, 8, "t2");
+    CommandList* l1 = strict.device->createCommandList();
+    l1->use(*t2, UseShaderRead, -1);
+    CommandList* l2 = strict.device->createCommandList();
+    l2->use(*t2, UseCopySource, -1);
+    try {
+        strict.device->submit(l2);
+        FAIL();
+    } catch (const Error& e) {
+        EXPECT_EQ(e.hr, kAbort);
+        EXPECT_EQ(std::string(e.what()).substr(0, 81),
+                  "the debug layer: 1 error(s), the first is use #0 in scope '(none)': texture 't2' m");
+    }
+    EXPECT_EQ(strict.device->completedValue(), 1u); // the list ran to its end and was fenced
+    EXPECT_EQ(strict.device->submit(l1), 2u);
+}
+
+TEST(CpuDeviceValidation, DrawsWithoutStateOrWithOtherFormats) {
+    DeviceOptions reportOnly;
+    reportOnly.debugReportOnly = true;
+    Fixture f(1, reportOnly);
+    Device& d = *f.device;
+    auto colour = f.target(Format::RGBA16F, 4, 4, "hdr");
+    CommandList* list = d.createCommandList();
+    list->draw(3, 0, 1, 0);
+    auto pso = d.graphicsPipeline(f.pipeline("t-ps", Format::RGBA8));
+    list->setPipeline(*pso);
+    list->draw(3, 0, 1, 0);
+    list->setViewport(0, 0, 4, 4, 0, 1);
+    list->draw(3, 0, 1, 0);
+    list->setScissor(0, 0, 4, 4);
+    Targets t;
+    t.colour[0].texture = colour.get();
+    list->setTargets(t);
+    list->draw(3, 0, 1, 0);
+    d.submit(list);
+    const auto messages = d.debugMessages();
+    ASSERT_EQ(messages.size(), 4u);
+    EXPECT_EQ(messages[0].text, "draw #0 in scope '(none)': no graphics pipeline is set");
+    EXPECT_EQ(messages[1].text, "draw #2 in scope '(none)': no viewport is set");
+    EXPECT_EQ(messages[2].text, "draw #4 in scope '(none)': no scissor is set");
+    EXPECT_EQ(messages[3].text, "draw #7 in scope '(none)': the bound targets' formats are not the pipeline's");
+}
+
+TEST(CpuDeviceValidation, VertexReadsPastTheBufferReadZero) {
+    DeviceOptions reportOnly;
+    reportOnly.debugReportOnly = true;
+    Fixture f(1, reportOnly);
+    auto colour = f.target(Format::RGBA8, 4, 4, "c");
+    f.clear(*colour, 0, 0, 0, 0);
+    const std::vector<Vertex> tri = {{-1, -1, 0, 1, 1, 1, 1, 1}, {3, -1, 0, 1, 1, 1, 1, 1}, {-1, 3, 0, 1, 1, 1, 1, 1}};
+    GraphicsPipelineDesc p = f.pipeline("t-ps", Format::RGBA8);
+    f.draw(colour.get(), nullptr, p, tri, [&](CommandList& l) {
+        // a binding one vertex short
+        auto vb = f.upload(tri.data(), sizeof(Vertex) * 3, "short");
+        const VertexBufferBinding b{vb.get(), 0, sizeof(Vertex) * 2, sizeof(Vertex)};
+        l.setVertexBuffers(0, &b, 1);
+    });
+    const auto messages = f.device->debugMessages();
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages[0].text.substr(0, 60), "draw #6 in scope '(none)': buffer 'short' is read past its e");
+}
+
+TEST(CpuSwapchain, SinkAndRefusals) {
+    Fixture f;
+    Device& d = *f.device;
+    SwapchainDesc sd;
+    sd.width = 4;
+    sd.height = 2;
+    EXPECT_EQ(refusal([&] { makeSwapchain(d, sd); }),
+              "Swapchain::create: the CPU reference device shows pictures through a sink; the description has none");
+    std::uint64_t pictures = 0;
+    sd.sink = [&](std::uint64_t n, std::uint32_t w, std::uint32_t h, std::uint32_t pitch, const std::uint8_t* bytes) {
+        EXPECT_EQ(n, pictures);
+        EXPECT_EQ(w, 4u);
+        EXPECT_EQ(h, 2u);
+        EXPECT_EQ(pitch, 16u);
+        EXPECT_EQ(bytes[0], 255);
+        ++pictures;
+    };
+    sd.bufferCount = 5;
+    EXPECT_EQ(refusal([&] { makeSwapchain(d, sd); }), "Swapchain::create: bufferCount is 2 to 4");
+    sd.bufferCount = 2;
+    sd.maxLatency = 2;
+    auto chain = makeSwapchain(d, sd);
+    EXPECT_TRUE(chain->tearingAvailable());
+    EXPECT_TRUE(chain->waitFrameLatency(0));
+    Texture* back = chain->backBuffer();
+    EXPECT_TRUE(back->isBorrowed());
+    CommandList* list = d.createCommandList();
+    list->use(*back, UseRenderTarget, -1);
+    const float red[4] = {1, 0, 0, 1};
+    list->clearColour(*back, red);
+    d.submit(list);
+    EXPECT_EQ(refusal([&] { chain->present(PresentMode::VSync); }),
+              "Swapchain::present: the back buffer is not in the present state (use(UsePresent) is its last use)");
+    list = d.createCommandList();
+    list->use(*back, UsePresent, -1);
+    d.submit(list);
+    EXPECT_FALSE(chain->present(PresentMode::Tearing));
+    EXPECT_EQ(pictures, 1u);
+    EXPECT_NE(chain->backBuffer(), back);
+    EXPECT_EQ(chain->frameStats(0).state, 0);
+    EXPECT_FALSE(chain->displayTiming().valid);
+    auto held = chain->backBuffer()->shared_from_this();
+    EXPECT_EQ(refusal([&] { chain->resize(8, 8); }),
+              "Swapchain::resize: a back buffer is still held or retired elsewhere (the buffers are the swap chain's "
+              "own)");
+    held.reset();
+    EXPECT_EQ(refusal([&] { chain->resize(0, 8); }), "Swapchain::resize: the size is 0");
+    chain->resize(8, 6);
+    EXPECT_EQ(chain->width(), 8u);
+}
+
+TEST(RhiFactory, BuiltInBackendAndThreads) {
+    EXPECT_EQ(builtInBackend(), Backend::Cpu);
+    EXPECT_EQ(listAdapters(), std::vector<std::string>{"Varnel CPU reference device"});
+    EXPECT_EQ(refusal([] { Device::create(Backend::D3D12, {}); }),
+              "Device::create: the Direct3D 12 backend is not built into this program");
+    try {
+        Device::create(Backend::Metal, {});
+        FAIL();
+    } catch (const Error& e) {
+        EXPECT_EQ(e.hr, kUnsupported);
+        EXPECT_NE(std::string(e.what()).find("/src/rhi/factory/factory.cpp:"), std::string::npos) << e.what();
+    }
+    DeviceOptions options;
+    options.adapter = "cpu";
+    EXPECT_EQ(Device::create(Backend::Cpu, options)->backend(), Backend::Cpu);
+    options.adapter = "1";
+    EXPECT_EQ(refusal([&] { Device::create(Backend::Cpu, options); }), "adapter '1': no hardware adapter matches");
+    const char* old = std::getenv("VARNEL_DEVICE_THREADS");
+    const std::string kept = old != nullptr ? old : "";
+    ::setenv("VARNEL_DEVICE_THREADS", "17", 1);
+    EXPECT_EQ(refusal([] { Device::create(Backend::Cpu, {}); }),
+              "Device::create: VARNEL_DEVICE_THREADS is '17'; it is a count of 1 to 16");
+    ::setenv("VARNEL_DEVICE_THREADS", "3", 1);
+    EXPECT_NO_THROW(Device::create(Backend::Cpu, {}));
+    if (old != nullptr)
+        ::setenv("VARNEL_DEVICE_THREADS", kept.c_str(), 1);
+    else
+        ::unsetenv("VARNEL_DEVICE_THREADS");
+    Fixture f;
+    SwapchainDesc sd;
+    sd.width = 2;
+    sd.height = 2;
+    sd.sink = [](std::uint64_t, std::uint32_t, std::uint32_t, std::uint32_t, const std::uint8_t*) {};
+    EXPECT_NE(Swapchain::create(*f.device, sd), nullptr);
+}
+
+} // namespace
+} // namespace varnel::rhi::cpu::test
