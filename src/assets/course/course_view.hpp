@@ -4,6 +4,7 @@
 // pictures, the effects' constants, the scenery and the race's cars.
 
 #include "assets/course/course_file.hpp"
+#include "assets/course/menu_scene_assets.hpp"
 #include "assets/course/props_file.hpp"
 #include "assets/course/props_table.hpp"
 #include "assets/course/scenery_pack.hpp"
@@ -16,6 +17,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -23,6 +25,7 @@ namespace varnel::assets {
 
 class GameFiles;
 struct ExecutableImage;
+struct CharacterTextures;
 
 // A picture as the renderer takes it: one level of widened RGBA texels.
 using PictureImage = MipTexture;
@@ -54,6 +57,13 @@ struct CourseView {
     MenuReflections menuReflections;
     PictureImage sweepPicture;
     CinematicReflections cinematicReflections;
+    std::vector<RenderMenuModel> menuModels;
+    FloorGeometry floorTileGeometry;
+    FloorGeometry platformGeometry;
+    PictureImage platformPicture;
+    // The cinematic character's pictures and part records; none, or no
+    // pictures: no character. Shared and constant once loaded.
+    std::shared_ptr<const CharacterTextures> characterData;
 };
 
 core::Outcome<CourseView> readCourseView(GameFiles& game, const ExecutableImage& executable, std::uint64_t course,
