@@ -1,0 +1,225 @@
+#include "render/compress/bc7.hpp"
+#include "render/compress/pil_decoder.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <random>
+#include <vector>
+
+namespace varnel::render {
+namespace {
+
+constexpr std::uint32_t rgb(std::uint32_t r, std::uint32_t g, std::uint32_t b) {
+    return r | g << 8 | b << 16 | 0xFF000000u;
+}
+
+Bc7Pixels oneColour(std::uint32_t colour) {
+    Bc7Pixels p;
+    p.fill(colour);
+    return p;
+}
+
+// Two colours split by a two-subset partition's mask.
+Bc7Pixels byPartition(unsigned partition, std::uint32_t zero, std::uint32_t one) {
+    Bc7Pixels p;
+    for (int i = 0; i < 16; ++i) p[i] = ((bc7detail::kTwoSubsetMasks[partition] >> i) & 1u) ? one : zero;
+    return p;
+}
+
+// Four colours that mode 1 holds exactly (p-bit 0): each subset of the
+// partition alternates two of them, so only that partition estimates 0.
+Bc7Pixels fourColours(unsigned partition) {
+    const std::uint32_t colours[2][2] = {
+        {0xFF000000u | 0 | 40u << 8 | 161u << 16, 0xFF000000u | 161 | 0u << 8 | 40u << 16},
+        {0xFF000000u | 40 | 161u << 8 | 0u << 16, 0xFF000000u | 253 | 253u << 8 | 40u << 16}};
+    Bc7Pixels p;
+    int seen[2] = {0, 0};
+    for (int i = 0; i < 16; ++i) {
+        const int s = static_cast<int>((bc7detail::kTwoSubsetMasks[partition] >> i) & 1u);
+        p[i] = colours[s][seen[s]++ % 2];
+    }
+    return p;
+}
+
+std::vector<Bc7Pixels> encoderFixtures() {
+    std::vector<Bc7Pixels> out;
+    std::mt19937 random(7);
+    for (int k = 0; k < 200; ++k) { // noise
+        Bc7Pixels p;
+        for (auto& x : p) x = random() | 0xFF000000u;
+        out.push_back(p);
+    }
+    for (int k = 0; k < 64; ++k) { // gradients in all directions
+        Bc7Pixels p;
+        for (int i = 0; i < 16; ++i) {
+            const int x = i % 4;
+            const int y = i / 4;
+            p[i] = rgb((k * 4 + x * 10) & 255, (k * 7 + y * 13) & 255, (255 - k * 3 + x * y * 5) & 255);
+        }
+        out.push_back(p);
+    }
+    for (unsigned partition = 0; partition < 64; ++partition)
+        out.push_back(byPartition(partition, rgb(20, 200, 90), rgb(250, 10, 128)));
+    for (std::uint32_t c : {rgb(0, 0, 0), rgb(255, 255, 255), rgb(10, 20, 30), rgb(11, 21, 31), rgb(10, 21, 30),
+                            rgb(128, 64, 33), rgb(1, 254, 127)})
+        out.push_back(oneColour(c));
+    return out;
+}
+
+std::uint32_t channel(std::uint32_t word, int c) { return (word >> (8 * c)) & 0xFFu; }
+
+TEST(Bc7Codec, ZeroBlockNamesNoMode) {
+    const Bc7Decoded decoded = decodeBc7Block(Bc7Block{});
+    EXPECT_FALSE(decoded.namedMode);
+    for (std::uint32_t p : decoded.pixels) EXPECT_EQ(p, 0u);
+}
+
+TEST(Bc7Codec, OneColourBlocksByParity) {
+    const Bc7BlockOptions options = textureBlockOptions(2, false);
+    struct Case {
+        std::uint32_t colour;
+        unsigned mode;       // the mode the encoder writes
+        std::uint32_t alpha; // the alpha it decodes to
+        bool exact;          // red, green and blue come back unchanged
+    };
+    const Case cases[] = {
+        {rgb(10, 20, 30), 6, 254, true}, // all even: both p-bits 0
+        {rgb(11, 21, 31), 6, 255, true}, // all odd: both p-bits 1
+        {rgb(0, 0, 0), 6, 254, true},
+        {rgb(255, 255, 255), 6, 255, true},
+    };
+    for (const Case& c : cases) {
+        const Bc7Block block = encodeBc7Block(oneColour(c.colour), options);
+        EXPECT_EQ(bc7BlockMode(block), c.mode) << std::hex << c.colour;
+        const Bc7Decoded decoded = decodeBc7Block(block);
+        for (std::uint32_t p : decoded.pixels) {
+            EXPECT_EQ(channel(p, 3), c.alpha);
+            if (c.exact) {
+                EXPECT_EQ(p & 0xFFFFFFu, c.colour & 0xFFFFFFu);
+            }
+        }
+    }
+    // Mixed parities are not exact in mode 6: mode 1's single-colour
+    // solution is tried and the better of the two is written. Either way the
+    // colour is within one step of each channel.
+    for (std::uint32_t colour : {rgb(10, 21, 30), rgb(128, 64, 33), rgb(1, 254, 127), rgb(200, 3, 4)}) {
+        const Bc7Block block = encodeBc7Block(oneColour(colour), options);
+        const unsigned mode = bc7BlockMode(block);
+        EXPECT_TRUE(mode == 1 || mode == 6);
+        const Bc7Decoded decoded = decodeBc7Block(block);
+        for (std::uint32_t p : decoded.pixels)
+            for (int c = 0; c < 3; ++c)
+                EXPECT_LE(std::abs(int(channel(p, c)) - int(channel(colour, c))), 1) << std::hex << colour;
+    }
+}
+
+TEST(Bc7Codec, ModeOneOnlyAlwaysWritesModeOneWithOpaqueAlpha) {
+    const Bc7BlockOptions options = textureBlockOptions(2, true);
+    for (const Bc7Pixels& pixels : encoderFixtures()) {
+        const Bc7Block block = encodeBc7Block(pixels, options);
+        ASSERT_EQ(bc7BlockMode(block), 1u);
+        for (std::uint32_t p : decodeBc7Block(block).pixels) EXPECT_EQ(channel(p, 3), 255u);
+    }
+}
+
+TEST(Bc7Codec, TwoColourBlocksFindTheirPartitionExactly) {
+    const Bc7BlockOptions options = textureBlockOptions(2, true);
+    // Each is the first partition whose estimate is 0.
+    for (unsigned partition : {0u, 1u, 13u}) {
+        const Bc7Pixels pixels = fourColours(partition);
+        EXPECT_EQ(bc7detail::choosePartition(pixels, options), partition);
+        const Bc7Block block = encodeBc7Block(pixels, options);
+        EXPECT_EQ(block[0] & 3u, 2u); // mode 1
+        EXPECT_EQ(block[0] >> 2, partition);
+        EXPECT_EQ(decodeBc7Block(block).pixels, pixels);
+    }
+    // One partition allowed: partition 0 without estimating; none: mode 6 alone.
+    Bc7BlockOptions one = options;
+    one.partitions = 1;
+    EXPECT_EQ(bc7detail::choosePartition(byPartition(1, rgb(0, 0, 0), rgb(255, 255, 255)), one), 0u);
+    Bc7BlockOptions none = textureBlockOptions(2, false);
+    none.partitions = 0;
+    EXPECT_EQ(bc7BlockMode(encodeBc7Block(byPartition(1, rgb(0, 0, 0), rgb(255, 0, 0)), none)), 6u);
+}
+
+TEST(Bc7Codec, PartitionFilterKeys) {
+    // A key of 0 skips 19, 9, 20, 18, 12 and 30, and stops the search at 34.
+    for (unsigned p : {19u, 9u, 20u, 18u, 12u, 30u, 34u}) EXPECT_FALSE(bc7detail::filterAllows(p, 0)) << p;
+    for (unsigned p : {5u, 25u, 33u, 29u, 8u, 4u, 31u, 22u, 17u, 11u, 24u, 28u, 27u, 32u})
+        EXPECT_TRUE(bc7detail::filterAllows(p, 0)) << p;
+    // A key of 13 lets 19, 20, 18, 12, 30 and 34 be tried.
+    for (unsigned p : {19u, 20u, 18u, 12u, 30u, 34u}) EXPECT_TRUE(bc7detail::filterAllows(p, 13)) << p;
+    for (unsigned p : {9u, 5u, 25u, 33u}) EXPECT_FALSE(bc7detail::filterAllows(p, 13)) << p;
+    EXPECT_EQ(bc7detail::kPartitionOrder[34], 34u);
+
+    // A block that partition 45 would split exactly is never given 45: the
+    // search ends at position 34 unless 34 is then the best.
+    const Bc7BlockOptions options = textureBlockOptions(2, true);
+    EXPECT_NE(bc7detail::choosePartition(fourColours(45), options), 45u);
+    Bc7BlockOptions unfiltered = options;
+    unfiltered.partitionFilter = false;
+    EXPECT_NE(bc7detail::choosePartition(fourColours(45), unfiltered), 45u);
+    // Unfiltered, partition 19 (position 14) is found; a key of 0 skips it.
+    EXPECT_EQ(bc7detail::choosePartition(fourColours(19), unfiltered), 19u);
+    EXPECT_NE(bc7detail::choosePartition(fourColours(19), options), 19u);
+}
+
+TEST(Bc7Codec, EncodingStaysCloseToTheSource) {
+    const Bc7BlockOptions options = textureBlockOptions(2, false);
+    std::uint64_t squared = 0;
+    std::size_t count = 0;
+    const std::vector<Bc7Pixels> fixtures = encoderFixtures();
+    for (std::size_t f = 200; f < fixtures.size(); ++f) { // all but the noise
+        const Bc7Pixels& pixels = fixtures[f];
+        const Bc7Decoded decoded = decodeBc7Block(encodeBc7Block(pixels, options));
+        for (int i = 0; i < 16; ++i)
+            for (int c = 0; c < 3; ++c) {
+                const int d = int(channel(decoded.pixels[i], c)) - int(channel(pixels[i], c));
+                squared += std::uint64_t(d * d);
+                ++count;
+            }
+    }
+    std::printf("mean squared error of the smooth and two-colour fixtures: %.2f\n", double(squared) / double(count));
+    EXPECT_LT(double(squared) / double(count), 30.0);
+}
+
+// The decoder against PIL: random blocks of every mode, and every block the
+// encoder writes for the fixtures (both option sets, efforts 0 to 4).
+TEST(Bc7Codec, DecoderAgreesWithPil) {
+    const auto python = test::pythonWithPil();
+    if (!python) GTEST_SKIP() << "python3 cannot import PIL (install python3-pil): no independent BC7 decoder";
+    std::vector<Bc7Block> blocks;
+    std::mt19937 random(1234);
+    for (unsigned mode = 0; mode < 8; ++mode)
+        for (int k = 0; k < 400; ++k) {
+            Bc7Block block;
+            for (auto& byte : block) byte = static_cast<std::uint8_t>(random());
+            block[0] = static_cast<std::uint8_t>((block[0] & ~((2u << mode) - 1)) | (1u << mode));
+            blocks.push_back(block);
+        }
+    // (A block that names no mode is left out: PIL decodes it to opaque black,
+    // the standard to (0, 0, 0, 0), which ZeroBlockNamesNoMode pins.)
+    for (std::uint32_t effort = 0; effort <= 4; ++effort)
+        for (bool mode1Only : {false, true})
+            for (const Bc7Pixels& pixels : encoderFixtures())
+                blocks.push_back(encodeBc7Block(pixels, textureBlockOptions(effort, mode1Only)));
+    const std::vector<Bc7Pixels> theirs = test::decodeWithPil(*python, blocks);
+    ASSERT_EQ(theirs.size(), blocks.size());
+    int mismatches = 0;
+    for (std::size_t b = 0; b < blocks.size(); ++b) {
+        const Bc7Decoded ours = decodeBc7Block(blocks[b]);
+        if (ours.pixels != theirs[b] && ++mismatches <= 5) {
+            ADD_FAILURE() << "block " << b << " (mode " << bc7BlockMode(blocks[b]) << ") decodes differently";
+            for (int i = 0; i < 16; ++i)
+                if (ours.pixels[i] != theirs[b][i])
+                    ADD_FAILURE() << "  pixel " << i << ": ours " << std::hex << ours.pixels[i] << ", PIL "
+                                  << theirs[b][i];
+        }
+    }
+    EXPECT_EQ(mismatches, 0);
+}
+
+} // namespace
+} // namespace varnel::render
