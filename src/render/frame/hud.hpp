@@ -128,8 +128,7 @@ std::string meshGlyphAdvance(std::string_view text, std::string_view kindWord);
 // ---- the build ------------------------------------------------------------------
 
 // The art's share the layout reads, with the build's checks of the art.
-core::Outcome<core::Done> prepareLayoutArt(HudLayoutArt& out, const sim::HudFacts& facts,
-                                           const assets::RaceHud& art);
+core::Outcome<core::Done> prepareLayoutArt(HudLayoutArt& out, const sim::HudFacts& facts, const assets::RaceHud& art);
 
 // The HUD layer of one view on an output of the given aspect (width over
 // height). `calls` is working storage the caller keeps.

@@ -9,12 +9,11 @@
 
 namespace varnel::render {
 
-core::Outcome<core::Done> prepareLayoutArt(HudLayoutArt& out, const sim::HudFacts& facts,
-                                           const assets::RaceHud& art) {
+core::Outcome<core::Done> prepareLayoutArt(HudLayoutArt& out, const sim::HudFacts& facts, const assets::RaceHud& art) {
     using Result = core::Outcome<core::Done>;
     if (static_cast<std::int64_t>(facts.kind) != art.kind) {
-        return Result::failure("the HUD's facts are of kind " + std::to_string(facts.kind) + " and the art is of kind " +
-                               std::to_string(art.kind));
+        return Result::failure("the HUD's facts are of kind " + std::to_string(facts.kind) +
+                               " and the art is of kind " + std::to_string(art.kind));
     }
     const auto digitSprite = static_cast<std::int32_t>(facts.kind * 8u + 6u);
     if (digitSprite < 0 || static_cast<std::size_t>(digitSprite) >= art.sprites.size()) {

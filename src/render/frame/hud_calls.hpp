@@ -130,8 +130,8 @@ struct LineCall {
 };
 
 // The tag is the alternative's index, 0 to 13 in this order.
-using HudCall = std::variant<SpriteCall, GaugeCall, MarkCall, BarBoxCall, TabBoxCall, RowBoxCall, StripBoxCall,
-                             MapCall, TextCall, MeshTextCall, PosedTextCall, ArcCall, PanelCall, LineCall>;
+using HudCall = std::variant<SpriteCall, GaugeCall, MarkCall, BarBoxCall, TabBoxCall, RowBoxCall, StripBoxCall, MapCall,
+                             TextCall, MeshTextCall, PosedTextCall, ArcCall, PanelCall, LineCall>;
 
 enum HudAnchor : std::uint8_t {
     kAnchorLeft = 0,    // nothing moves

@@ -25,18 +25,30 @@ constexpr float kMeshDim = 0.5019608f;
 
 HudRgba fixedColour(std::uint32_t code) {
     switch (code) {
-    case 109: return {0.0f, 0.0f, 0.0f, 1.0f};
-    case 110: return {127.0f / 128.0f, 127.0f / 128.0f, 127.0f / 128.0f, 1.0f};
-    case 111: return {222.0f / 128.0f, 222.0f / 128.0f, 222.0f / 128.0f, 1.0f};
-    case 226: return {0.8f, 0.12f, 0.04f, 1.0f};
-    case 227: return {240.0f / 128.0f, 238.0f / 128.0f, 238.0f / 128.0f, 1.0f};
-    case 230: return {1.0f, 0.55f, 0.2f, 1.0f};
-    case 232: return {0.94f, 0.7f, 0.0f, 1.0f};
-    case 233: return {0.0f, 24.0f / 128.0f, 122.0f / 128.0f, 1.0f};
-    case 234: return {0.95f, 0.15f, 0.1f, 1.0f};
-    case 235: return {120.0f / 128.0f, 119.0f / 128.0f, 119.0f / 128.0f, 1.0f};
-    case 236: return {0.0f, 0.9f, 0.0f, 1.0f};
-    default: return {0.95f, 0.95f, 0.95f, 1.0f};
+        case 109:
+            return {0.0f, 0.0f, 0.0f, 1.0f};
+        case 110:
+            return {127.0f / 128.0f, 127.0f / 128.0f, 127.0f / 128.0f, 1.0f};
+        case 111:
+            return {222.0f / 128.0f, 222.0f / 128.0f, 222.0f / 128.0f, 1.0f};
+        case 226:
+            return {0.8f, 0.12f, 0.04f, 1.0f};
+        case 227:
+            return {240.0f / 128.0f, 238.0f / 128.0f, 238.0f / 128.0f, 1.0f};
+        case 230:
+            return {1.0f, 0.55f, 0.2f, 1.0f};
+        case 232:
+            return {0.94f, 0.7f, 0.0f, 1.0f};
+        case 233:
+            return {0.0f, 24.0f / 128.0f, 122.0f / 128.0f, 1.0f};
+        case 234:
+            return {0.95f, 0.15f, 0.1f, 1.0f};
+        case 235:
+            return {120.0f / 128.0f, 119.0f / 128.0f, 119.0f / 128.0f, 1.0f};
+        case 236:
+            return {0.0f, 0.9f, 0.0f, 1.0f};
+        default:
+            return {0.95f, 0.95f, 0.95f, 1.0f};
     }
 }
 
@@ -161,8 +173,8 @@ void mapCall(HudCompile& cx, const MapCall& c) {
     const auto a = at(5.0f * fx - 6.0f * rx, 5.0f * fz - 6.0f * rz);
     const auto b = at(6.0f * rx + 5.0f * fx, 6.0f * rz + 5.0f * fz);
     const auto d = at(-8.0f * fx, -8.0f * fz);
-    cx.layer.triangles.push_back(
-        flatTriangle(a.first, a.second, b.first, b.second, d.first, d.second, hudColourOf(c.colour, cx.art.colourTable)));
+    cx.layer.triangles.push_back(flatTriangle(a.first, a.second, b.first, b.second, d.first, d.second,
+                                              hudColourOf(c.colour, cx.art.colourTable)));
 }
 
 void textCall(HudCompile& cx, const TextCall& c) {
@@ -384,8 +396,10 @@ void arcCall(HudCompile& cx, const ArcCall& c) {
         const auto b1 = P(c1, s1, r);
         const auto a2 = P(c2, s2, R);
         const auto b2 = P(c2, s2, r);
-        cx.layer.triangles.push_back(flatTriangle(a1.first, a1.second, b1.first, b1.second, a2.first, a2.second, colour));
-        cx.layer.triangles.push_back(flatTriangle(b1.first, b1.second, a2.first, a2.second, b2.first, b2.second, colour));
+        cx.layer.triangles.push_back(
+            flatTriangle(a1.first, a1.second, b1.first, b1.second, a2.first, a2.second, colour));
+        cx.layer.triangles.push_back(
+            flatTriangle(b1.first, b1.second, a2.first, a2.second, b2.first, b2.second, colour));
     }
 }
 
@@ -555,7 +569,9 @@ HudQuad* hudSprite(HudCompile& cx, const SpriteCall& call) {
                    ", which the art does not have";
         return nullptr;
     }
-    const auto word = [&](std::size_t k) { return static_cast<std::int64_t>(static_cast<std::int16_t>(sprite.recordWords[k])); };
+    const auto word = [&](std::size_t k) {
+        return static_cast<std::int64_t>(static_cast<std::int16_t>(sprite.recordWords[k]));
+    };
     const std::int64_t xOffset = word(0);
     const std::int64_t yOffset = word(1);
     const std::int64_t u = word(2);

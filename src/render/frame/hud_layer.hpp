@@ -57,13 +57,13 @@ struct HudQuad {
 static_assert(sizeof(HudQuad) == 68, "the HUD pass copies quads as 68-byte records");
 
 struct HudTriangle {
-    float positions[6] = {};  // x, y of the three corners
-    float colours[12] = {};   // RGBA of each corner
+    float positions[6] = {}; // x, y of the three corners
+    float colours[12] = {};  // RGBA of each corner
     std::uint8_t blend = kBlendAlpha;
     std::uint8_t filter = 0;
     std::uint8_t spare[2] = {};
     std::int32_t picture = kNoPicture;
-    float uvs[6] = {};                         // u, v of the three corners
+    float uvs[6] = {};                          // u, v of the three corners
     std::uint32_t quadsBefore = kAfterAllQuads; // quads drawn before this triangle
 };
 static_assert(sizeof(HudTriangle) == 108, "the HUD pass copies triangles as 108-byte records");

@@ -250,8 +250,8 @@ void posedLayers(HudCallList& list, const HudLayoutArt& art, PosedTextCall call,
         std::uint32_t cap;
         std::int32_t peak;
     };
-    constexpr std::array<Layer, 3> kLayers = {
-        Layer{0.0f, 220.0f, 111, 128, 127}, Layer{2.0f, 222.0f, 110, 128, 127}, Layer{8.0f, 226.0f, 109, 38, 38}};
+    constexpr std::array<Layer, 3> kLayers = {Layer{0.0f, 220.0f, 111, 128, 127}, Layer{2.0f, 222.0f, 110, 128, 127},
+                                              Layer{8.0f, 226.0f, 109, 38, 38}};
     for (const Layer& layer : kLayers) {
         call.x = x + layer.dx;
         call.y = layer.y;
@@ -424,8 +424,7 @@ void hudTimeRows(HudCallList& list, const sim::HudFacts& facts, const HudLayoutA
     char* end = std::to_chars(prefix.data() + 1, prefix.data() + 5, r + 1).ptr;
     *end++ = ' ';
     *end++ = ':';
-    list.add(TextCall{16, 40, 395,
-                      formatRaceTime({prefix.data(), static_cast<std::size_t>(end - prefix.data())}, n),
+    list.add(TextCall{16, 40, 395, formatRaceTime({prefix.data(), static_cast<std::size_t>(end - prefix.data())}, n),
                       code(235, a)});
     const std::int64_t d = n - p;
     const std::int64_t magnitude = d < 0 ? -d : d;
@@ -442,8 +441,8 @@ void hudTimeRows(HudCallList& list, const sim::HudFacts& facts, const HudLayoutA
     *g++ = static_cast<char>('0' + ms / 100);
     *g++ = static_cast<char>('0' + (ms / 10) % 10);
     *g++ = static_cast<char>('0' + ms % 10);
-    list.add(TextCall{15, 220, 397, HudText::copy({gain.data(), static_cast<std::size_t>(g - gain.data())}),
-                      code(234, a)});
+    list.add(
+        TextCall{15, 220, 397, HudText::copy({gain.data(), static_cast<std::size_t>(g - gain.data())}), code(234, a)});
     list.add(LineCall{20, 408, 290, code(228, a)});
     list.add(TextCall{16, 40, 414, formatRaceTime("F  :", p), code(232, a)});
     hudShadeBand(list, consoleWord(hudEnvelope(art.ramp, e, 30, 210, 240, 64)));
@@ -454,29 +453,29 @@ void layoutEndMessage(HudCallList& list, const sim::HudFacts& facts, const HudLa
     const std::int32_t kind = facts.event4Words[0];
     const std::int64_t ticks = facts.event4Words[2];
     switch (kind) {
-    case 0:
-    case 1:
-        if (hudTimeGap(list, facts, art)) hudShadeBand(list, consoleWord(hudRowFade(art.ramp, ticks)));
-        break;
-    case 2:
-        formatLapSeconds(list, facts, art);
-        break;
-    case 3:
-        hudTimeRows(list, facts, art);
-        break;
-    case 4: {
-        const std::int64_t e = ticks - 120;
-        if (e < 0 || e >= 240) break;
-        const auto a = static_cast<std::uint32_t>(hudAlphaOf(hudEnvelope(art.ramp, e, 30, 210, 240, 127)));
-        if (a == 0) break;
-        list.add(TextCall{16, 65, 376, HudText::view(art.labels[0]), code(236, a)});
-        list.add(LineCall{26, 391, 254, code(232, a)});
-        sprite(list, 273, 164, 398, art.cellColumnWord, 0, code(235, a));
-        hudShadeBand(list, consoleWord(hudEnvelope(art.ramp, e, 30, 210, 240, 64)));
-        break;
-    }
-    default:
-        break;
+        case 0:
+        case 1:
+            if (hudTimeGap(list, facts, art)) hudShadeBand(list, consoleWord(hudRowFade(art.ramp, ticks)));
+            break;
+        case 2:
+            formatLapSeconds(list, facts, art);
+            break;
+        case 3:
+            hudTimeRows(list, facts, art);
+            break;
+        case 4: {
+            const std::int64_t e = ticks - 120;
+            if (e < 0 || e >= 240) break;
+            const auto a = static_cast<std::uint32_t>(hudAlphaOf(hudEnvelope(art.ramp, e, 30, 210, 240, 127)));
+            if (a == 0) break;
+            list.add(TextCall{16, 65, 376, HudText::view(art.labels[0]), code(236, a)});
+            list.add(LineCall{26, 391, 254, code(232, a)});
+            sprite(list, 273, 164, 398, art.cellColumnWord, 0, code(235, a));
+            hudShadeBand(list, consoleWord(hudEnvelope(art.ramp, e, 30, 210, 240, 64)));
+            break;
+        }
+        default:
+            break;
     }
     list.anchor = kAnchorLeft;
     if ((kind == 0 || kind == 1 || kind == 3 || kind == 4) && ticks >= 0 && ticks <= 119) {
