@@ -1,0 +1,694 @@
+// The HUD's compiler and art calls: each call of a view's list becomes quads
+// and triangles (pictures cut from the art's sheets, flat boxes, the gauge,
+// map markers, text, the needle, mesh text, posed text and the countdown's
+// arc), moved by its anchor; the finished layer is drawn last call first.
+#include "render/frame/hud.hpp"
+
+#include "core/maths.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <type_traits>
+#include <utility>
+
+namespace varnel::render {
+
+namespace {
+
+using core::consoleWord;
+
+constexpr float kMinWidth = 640.0f;
+constexpr float kMaxWidth = 3200.0f;
+// Mesh text and the arc are dimmed by 128/255.
+constexpr float kMeshDim = 0.5019608f;
+
+HudRgba fixedColour(std::uint32_t code) {
+    switch (code) {
+        case 109:
+            return {0.0f, 0.0f, 0.0f, 1.0f};
+        case 110:
+            return {127.0f / 128.0f, 127.0f / 128.0f, 127.0f / 128.0f, 1.0f};
+        case 111:
+            return {222.0f / 128.0f, 222.0f / 128.0f, 222.0f / 128.0f, 1.0f};
+        case 226:
+            return {0.8f, 0.12f, 0.04f, 1.0f};
+        case 227:
+            return {240.0f / 128.0f, 238.0f / 128.0f, 238.0f / 128.0f, 1.0f};
+        case 230:
+            return {1.0f, 0.55f, 0.2f, 1.0f};
+        case 232:
+            return {0.94f, 0.7f, 0.0f, 1.0f};
+        case 233:
+            return {0.0f, 24.0f / 128.0f, 122.0f / 128.0f, 1.0f};
+        case 234:
+            return {0.95f, 0.15f, 0.1f, 1.0f};
+        case 235:
+            return {120.0f / 128.0f, 119.0f / 128.0f, 119.0f / 128.0f, 1.0f};
+        case 236:
+            return {0.0f, 0.9f, 0.0f, 1.0f};
+        default:
+            return {0.95f, 0.95f, 0.95f, 1.0f};
+    }
+}
+
+bool tableCode(std::uint32_t code) {
+    return (code >= 208 && code <= 212) || (code >= 220 && code <= 223) || code == 237 || code == 246;
+}
+
+float byteChannel(std::uint32_t word, int shift) {
+    return std::min(static_cast<float>((word >> shift) & 0xFFu) / 128.0f, 1.0f);
+}
+
+void setColour(float* out, const HudRgba& c) {
+    out[0] = c.r;
+    out[1] = c.g;
+    out[2] = c.b;
+    out[3] = c.a;
+}
+
+HudRgba dimmed(HudRgba c) {
+    c.r *= kMeshDim;
+    c.g *= kMeshDim;
+    c.b *= kMeshDim;
+    return c;
+}
+
+HudTriangle flatTriangle(float x0, float y0, float x1, float y1, float x2, float y2, const HudRgba& c) {
+    HudTriangle t;
+    t.positions[0] = x0;
+    t.positions[1] = y0;
+    t.positions[2] = x1;
+    t.positions[3] = y1;
+    t.positions[4] = x2;
+    t.positions[5] = y2;
+    for (int k = 0; k < 3; ++k) setColour(t.colours + 4 * k, c);
+    return t;
+}
+
+void flatQuad(HudLayer& layer, float x, float y, float w, float h, const HudRgba& c) {
+    HudQuad& q = layer.quads.emplace_back();
+    q.x = x;
+    q.y = y;
+    q.w = w;
+    q.h = h;
+    setColour(q.colour, c);
+}
+
+void line(HudLayer& layer, float x, float y, float w, const HudRgba& c) { flatQuad(layer, x, y - 1.0f, w, 2.0f, c); }
+
+constexpr HudRgba kRed{240.0f / 255.0f, 0.0f, 0.0f, 1.0f};
+constexpr HudRgba kBlack{0.0f, 0.0f, 0.0f, 0.59375f};
+constexpr HudRgba kGrey{112.0f / 255.0f, 112.0f / 255.0f, 112.0f / 255.0f, 1.0f};
+constexpr HudRgba kOrange{0.8f, 0.125f, 0.04f, 1.0f};
+
+float toFloat(std::int64_t v) { return static_cast<float>(v); }
+
+void boxCall(HudCompile& cx, const BarBoxCall& c) {
+    const float x = toFloat(c.x);
+    const float y = toFloat(c.y);
+    line(cx.layer, x, y + 14.0f, 103.0f, kGrey);
+    flatQuad(cx.layer, x, y, 3.0f, 13.0f, kRed);
+    flatQuad(cx.layer, x + 3.0f, y, 97.0f, 13.0f, kBlack);
+    flatQuad(cx.layer, x + 100.0f, y, 3.0f, 13.0f, kRed);
+}
+
+void boxCall(HudCompile& cx, const TabBoxCall& c) {
+    const bool m = cx.facts.mode == 6;
+    const float s = m ? -1.0f : 1.0f;
+    const float x = toFloat(c.x);
+    const float y = toFloat(c.y);
+    line(cx.layer, m ? x - 170.0f : x, y + 15.0f, 170.0f, kOrange);
+    flatQuad(cx.layer, m ? x - 158.0f : x, y, 158.0f, 31.0f, kBlack);
+    flatQuad(cx.layer, m ? x - 170.0f : x + 158.0f, y + 16.0f, 12.0f, 15.0f, kBlack);
+    cx.layer.triangles.push_back(
+        flatTriangle(x + 158.0f * s, y, x + 168.5f * s, y + 14.0f, x + 158.0f * s, y + 14.0f, kBlack));
+}
+
+void boxCall(HudCompile& cx, const RowBoxCall& c) {
+    const float x = toFloat(c.x);
+    const float y = toFloat(c.y);
+    line(cx.layer, x, y + 16.0f, 190.0f, kGrey);
+    flatQuad(cx.layer, x, y, 3.0f, 15.0f, kRed);
+    flatQuad(cx.layer, x + 3.0f, y, 187.0f, 15.0f, kBlack);
+}
+
+void boxCall(HudCompile& cx, const StripBoxCall& c) {
+    if (cx.facts.mode == 6) {
+        const float top = toFloat(224 * std::int64_t{c.player} + 3);
+        flatQuad(cx.layer, 0.0f, top, 174.0f, 16.0f, kBlack);
+        cx.layer.triangles.push_back(flatTriangle(174.0f, top, 182.0f, top + 16.0f, 174.0f, top + 16.0f, kBlack));
+    } else {
+        flatQuad(cx.layer, 466.0f, 3.0f, 174.0f, 16.0f, kBlack);
+        cx.layer.triangles.push_back(flatTriangle(466.0f, 3.0f, 458.0f, 19.0f, 466.0f, 19.0f, kBlack));
+    }
+}
+
+const sim::MapMarker& markerOf(const sim::HudFacts& facts, std::int32_t n) {
+    if (n == 0) return facts.ownMarker;
+    if (n == 1) return facts.leaderMarker;
+    return facts.listMarkers[static_cast<std::size_t>(n - 2)];
+}
+
+void mapCall(HudCompile& cx, const MapCall& c) {
+    if (c.marker < 0 || c.marker > 5) {
+        cx.error = "a map call names the marker " + std::to_string(c.marker) + ", outside the facts' 6";
+        return;
+    }
+    const sim::MapMarker& m = markerOf(cx.facts, c.marker);
+    if (m.present == 0) return;
+    const assets::MapMarkers& map = cx.art.mapMarkers;
+    const float k = map.scale;
+    const std::int64_t o = cx.facts.mode == 6 ? 224 * std::int64_t{c.player} + 114 : 0;
+    const float px = m.x / k;
+    const float pz = m.z / k;
+    const float rx = m.t1;
+    const float rz = m.t2;
+    const float fx = m.t3;
+    const float fz = m.t4;
+    const auto at = [&](float dx, float dz) {
+        return std::pair<float, float>{toFloat(map.originX + std::int64_t{consoleWord(dx + px)}),
+                                       toFloat(map.originY + std::int64_t{consoleWord(dz - pz)} + o)};
+    };
+    const auto a = at(5.0f * fx - 6.0f * rx, 5.0f * fz - 6.0f * rz);
+    const auto b = at(6.0f * rx + 5.0f * fx, 6.0f * rz + 5.0f * fz);
+    const auto d = at(-8.0f * fx, -8.0f * fz);
+    cx.layer.triangles.push_back(flatTriangle(a.first, a.second, b.first, b.second, d.first, d.second,
+                                              hudColourOf(c.colour, cx.art.colourTable)));
+}
+
+void textCall(HudCompile& cx, const TextCall& c) {
+    const assets::HudFont* font = nullptr;
+    for (const assets::HudFont& f : cx.art.fonts) {
+        if (f.number == c.font) {
+            font = &f;
+            break;
+        }
+    }
+    if (font == nullptr) {
+        cx.error = "a text call names the font " + std::to_string(c.font) + ", which the art does not have";
+        return;
+    }
+    if (font->picture < 0 || static_cast<std::size_t>(font->picture) >= cx.art.pictures.size()) {
+        cx.error = "the font " + std::to_string(c.font) + " names a picture the art does not have";
+        return;
+    }
+    const assets::RgbaSheet& sheet = cx.art.pictures[static_cast<std::size_t>(font->picture)];
+    const float pw = static_cast<float>(sheet.width);
+    const float ph = static_cast<float>(sheet.height);
+    const float cw = static_cast<float>(font->cellWidth);
+    const float ch = static_cast<float>(font->cellHeight);
+    const HudRgba colour = hudColourOf(c.colour, cx.art.colourTable);
+    const std::int32_t picture = sheetPicture(font->picture);
+    float pen = toFloat(c.x);
+    const float y = toFloat(c.y);
+    bool monospace = false;
+    for (const char ch8 : c.text.text()) {
+        const auto byte = static_cast<std::uint8_t>(ch8);
+        if (byte == 7) {
+            monospace = !monospace;
+            continue;
+        }
+        if (byte < 32 || byte > 127) continue;
+        const std::int32_t i = byte - 32;
+        const float advance = static_cast<float>(font->glyphWidths[static_cast<std::size_t>(i)]);
+        HudQuad& q = cx.layer.quads.emplace_back();
+        q.x = monospace ? pen + (cw - advance) * 0.5f : pen;
+        q.y = y;
+        q.w = cw;
+        q.h = ch;
+        q.uLeft = toFloat(std::int64_t{i % font->columns} * font->cellWidth + font->gridX) / pw;
+        q.vTop = toFloat(std::int64_t{i / font->columns} * font->cellHeight + font->gridY) / ph;
+        q.uRight = q.uLeft + cw / pw;
+        q.vBottom = q.vTop + ch / ph;
+        setColour(q.colour, colour);
+        q.picture = picture;
+        q.filter = 1;
+        pen += monospace ? cw - 4.0f : advance;
+    }
+}
+
+void panelCall(HudCompile& cx, const PanelCall& c) {
+    const std::int32_t n = cx.art.signPicture;
+    if (n < 0 || static_cast<std::size_t>(n) >= cx.art.pictures.size()) {
+        cx.error = "a panel call and the art has no picture for the panel behind a sign";
+        return;
+    }
+    const assets::RgbaSheet& sheet = cx.art.pictures[static_cast<std::size_t>(n)];
+    const float pw = static_cast<float>(sheet.width);
+    const float ph = static_cast<float>(sheet.height);
+    const assets::TextureRecord& panel = cx.art.signPanel;
+    HudQuad& q = cx.layer.quads.emplace_back();
+    q.x = toFloat(panel.first);
+    q.y = toFloat(panel.second - 1);
+    q.w = toFloat(panel.width);
+    q.h = toFloat(panel.height);
+    q.uLeft = toFloat(panel.x) / pw;
+    q.vTop = toFloat(panel.y) / ph;
+    q.uRight = toFloat(std::int64_t{panel.x} + panel.width) / pw;
+    q.vBottom = toFloat(std::int64_t{panel.y} + panel.height) / ph;
+    q.picture = sheetPicture(n);
+    q.filter = 1;
+    setColour(q.colour, hudColourOf(c.colour, cx.art.colourTable));
+}
+
+// The mesh font's advance of a character 32 to 126; the art keeps none for
+// 127, which reads as 0.
+float meshAdvance(const assets::GlyphPack& font, std::uint8_t c) {
+    const std::size_t i = static_cast<std::size_t>(c) - 32;
+    return i < font.advances.size() ? font.advances[i] : 0.0f;
+}
+
+const assets::StripMesh* glyphOf(const assets::GlyphPack& font, std::uint8_t c) {
+    const std::size_t i = static_cast<std::size_t>(c) - 33;
+    return i < font.meshes.size() ? &font.meshes[i] : nullptr;
+}
+
+// Every triangle of every strip: f(vertex k, k + 1, k + 2).
+template <class F> void eachStripTriangle(const assets::StripMesh& mesh, F&& f) {
+    for (const auto& strip : mesh.strips) {
+        for (std::size_t k = 2; k < strip.size(); ++k) f(strip[k - 2], strip[k - 1], strip[k]);
+    }
+}
+
+void meshTextCall(HudCompile& cx, const MeshTextCall& c) {
+    if (c.scale < 0 || c.scale > 5) {
+        cx.error = "a mesh text call names the scale " + std::to_string(c.scale) + ", which the art does not have";
+        return;
+    }
+    const std::string_view text = c.text.text();
+    std::string refusal = meshGlyphAdvance(text, "mesh text");
+    if (!refusal.empty()) {
+        cx.error = std::move(refusal);
+        return;
+    }
+    const assets::GlyphPack& font = cx.art.meshText;
+    const float S = cx.art.messageTexts.layout[static_cast<std::size_t>(c.scale)];
+    const HudRgba colour = dimmed(hudColourOf(c.colour, cx.art.colourTable));
+    float pen = toFloat(c.x);
+    const float y0 = toFloat(c.y);
+    for (std::size_t n = 0; n < text.size(); ++n) {
+        const auto ch = static_cast<std::uint8_t>(text[n]);
+        if (ch != ' ') {
+            if (const assets::StripMesh* glyph = glyphOf(font, ch)) {
+                const auto corner = [&](const assets::MeshVertex& v) {
+                    return std::pair<float, float>{static_cast<float>(v.x) * S / 16.0f + pen,
+                                                   0.92f * static_cast<float>(v.y) * S / 16.0f + y0};
+                };
+                eachStripTriangle(*glyph, [&](const auto& a, const auto& b, const auto& d) {
+                    const auto p0 = corner(a);
+                    const auto p1 = corner(b);
+                    const auto p2 = corner(d);
+                    cx.layer.triangles.push_back(
+                        flatTriangle(p0.first, p0.second, p1.first, p1.second, p2.first, p2.second, colour));
+                });
+            }
+        }
+        if (n + 1 < text.size()) {
+            const auto next = static_cast<std::uint8_t>(text[n + 1]);
+            pen += (meshAdvance(font, ch) + meshAdvance(font, next) + 180.0f) * S / 32.0f;
+        }
+    }
+}
+
+void posedTextCall(HudCompile& cx, const PosedTextCall& c) {
+    const std::string_view text = c.text.text();
+    std::string refusal = meshGlyphAdvance(text, "posed text");
+    if (!refusal.empty()) {
+        cx.error = std::move(refusal);
+        return;
+    }
+    const assets::GlyphPack& font = cx.art.meshText;
+    const float S = c.scale;
+    float pen = c.x;
+    if (c.centred != 0) {
+        float sum = 0.0f;
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            const float w = i + 1 < text.size() ? meshAdvance(font, static_cast<std::uint8_t>(text[i])) : 0.0f;
+            sum += w + 90.0f;
+        }
+        pen += -0.5f * sum * S / 16.0f;
+    }
+    const core::SineCosine turn = core::sinCos(c.turn);
+    const core::SineCosine tilt = core::sinCos(c.tilt);
+    const HudRgba colour = dimmed(hudColourOf(c.colour, cx.art.colourTable));
+    for (std::size_t n = 0; n < text.size(); ++n) {
+        const auto ch = static_cast<std::uint8_t>(text[n]);
+        if (ch != ' ') {
+            if (const assets::StripMesh* glyph = glyphOf(font, ch)) {
+                const auto corner = [&](const assets::MeshVertex& v) {
+                    std::int32_t vx = v.x;
+                    if (c.italic != 0) vx -= v.y / 4;
+                    const float x = static_cast<float>(vx) / 16.0f;
+                    const float y = 0.92f * static_cast<float>(v.y) / 16.0f + 16.25f;
+                    const float z = static_cast<float>(v.z) / 16.0f;
+                    const float x1 = x * turn.cosine + z * turn.sine;
+                    const float z1 = -x * turn.sine + z * turn.cosine;
+                    return std::pair<float, float>{x1 * S + pen, (y * tilt.cosine - z1 * tilt.sine) * S + c.y};
+                };
+                eachStripTriangle(*glyph, [&](const auto& a, const auto& b, const auto& d) {
+                    const auto p0 = corner(a);
+                    const auto p1 = corner(b);
+                    const auto p2 = corner(d);
+                    cx.layer.triangles.push_back(
+                        flatTriangle(p0.first, p0.second, p1.first, p1.second, p2.first, p2.second, colour));
+                });
+            }
+        }
+        if (n + 1 < text.size()) {
+            const auto next = static_cast<std::uint8_t>(text[n + 1]);
+            pen += (meshAdvance(font, ch) + meshAdvance(font, next) + 180.0f) * S / 32.0f;
+        }
+    }
+}
+
+void arcCall(HudCompile& cx, const ArcCall& c) {
+    const auto& k = cx.art.countdownGo.layout;
+    const float f1 = k[0];
+    const float f2 = k[1];
+    const float b0 = k[2];
+    const float q = k[3];
+    const float e = k[4];
+    const float a = static_cast<float>(c.value);
+    const float theta1 = a * f1 * f2 + b0;
+    const float theta2 = (a + e) * f1 * f2 + b0;
+    const float s1 = core::sinf(theta1);
+    const float c1 = core::cosf(theta1);
+    const float s2 = core::sinf(theta2);
+    const float c2 = core::cosf(theta2);
+    const std::int32_t r = c.radius;
+    const std::int32_t R = static_cast<std::int32_t>(4 * std::int64_t{r} / 3);
+    struct Layer {
+        float cx;
+        float cy;
+        std::size_t colour;
+    };
+    constexpr std::array<Layer, 3> kLayers = {Layer{320.0f, 220.0f, 2}, Layer{322.0f, 222.0f, 1},
+                                              Layer{328.0f, 226.0f, 0}};
+    for (const Layer& layer : kLayers) {
+        const HudRgba colour = dimmed(hudColourOf(c.colours[layer.colour], cx.art.colourTable));
+        const auto P = [&](float cosine, float sine, std::int32_t rho) {
+            const float p = static_cast<float>(rho);
+            return std::pair<float, float>{toFloat(consoleWord(cosine * p)) + layer.cx,
+                                           toFloat(consoleWord(sine * p * q)) + layer.cy};
+        };
+        const auto a1 = P(c1, s1, R);
+        const auto b1 = P(c1, s1, r);
+        const auto a2 = P(c2, s2, R);
+        const auto b2 = P(c2, s2, r);
+        cx.layer.triangles.push_back(
+            flatTriangle(a1.first, a1.second, b1.first, b1.second, a2.first, a2.second, colour));
+        cx.layer.triangles.push_back(
+            flatTriangle(b1.first, b1.second, a2.first, a2.second, b2.first, b2.second, colour));
+    }
+}
+
+void needle(HudCompile& cx) {
+    const assets::RaceHud& art = cx.art;
+    const float angle = needleAngle(art.needle, cx.facts.event0A);
+    const float sine = core::sinf(angle);
+    const float cosine = core::cosf(angle);
+    const float s = art.pointerHub.scale / 16.0f;
+    const float centreX = art.pointerHub.x;
+    const float centreY = art.pointerHub.y;
+    const std::vector<std::uint32_t>& table = art.colourTable;
+    const auto count = static_cast<std::int64_t>(table.size());
+    const std::int64_t litBase = cx.facts.carFlag != 0 ? 16 : 0;
+    const std::size_t first = cx.layer.triangles.size();
+    eachStripTriangle(art.needle.mesh, [&](const auto& a, const auto& b, const auto& d) {
+        HudTriangle t;
+        const std::array<const assets::MeshVertex*, 3> corners = {&a, &b, &d};
+        for (std::size_t k = 0; k < 3; ++k) {
+            const float x = static_cast<float>(corners[k]->x);
+            const float y = static_cast<float>(corners[k]->y);
+            t.positions[2 * k] = (x * cosine - 0.92f * y * sine) * s + centreX;
+            t.positions[2 * k + 1] = (x * sine + 0.92f * y * cosine) * s + centreY;
+            // The colour index is a signed word: its place in the table is
+            // the remainder that is never negative.
+            std::int64_t index = (litBase + static_cast<std::int16_t>(corners[k]->colourIndex)) % count;
+            if (index < 0) index += count;
+            const std::uint32_t word = table[static_cast<std::size_t>(index)];
+            float* out = t.colours + 4 * k;
+            out[0] = static_cast<float>(word & 0xFFu) / 255.0f;
+            out[1] = static_cast<float>((word >> 8) & 0xFFu) / 255.0f;
+            out[2] = static_cast<float>((word >> 16) & 0xFFu) / 255.0f;
+            out[3] = static_cast<float>(word >> 24) / 128.0f;
+        }
+        cx.layer.triangles.push_back(t);
+    });
+    edgeFringe(cx.layer, first);
+}
+
+void gaugeCall(HudCompile& cx) {
+    if (!assets::hasSweepGauge(static_cast<std::int32_t>(cx.facts.kind))) {
+        needle(cx);
+        return;
+    }
+    const auto gauge = assets::sweepGaugeOf(static_cast<std::int32_t>(cx.facts.kind), cx.facts.event0A);
+    if (!gauge.ok) {
+        cx.error = gauge.error;
+        return;
+    }
+    HudQuad* quad = hudSprite(cx, SpriteCall{gauge.value.sprite, 0, 0, 0, 0, directColour(0x80808080u, 128), -1});
+    if (quad == nullptr) return;
+    quad->blend = kBlendAdd;
+    quad->alphaTest = 1;
+    quad->alphaReference = static_cast<std::uint8_t>(gauge.value.position & 0xFF);
+}
+
+void lineCall(HudCompile& cx, const LineCall& c) {
+    line(cx.layer, toFloat(c.x), toFloat(c.y), toFloat(c.width), hudColourOf(c.colour, cx.art.colourTable));
+}
+
+} // namespace
+
+HudRgba hudColourOf(const HudColour& colour, const std::vector<std::uint32_t>& table) {
+    if (colour.indexed == 0) {
+        const std::uint32_t v = colour.value;
+        return {byteChannel(v, 0), byteChannel(v, 8), byteChannel(v, 16), byteChannel(v, 24)};
+    }
+    HudRgba c;
+    if (tableCode(colour.value) && colour.value < table.size()) {
+        const std::uint32_t v = table[colour.value];
+        c = {byteChannel(v, 0), byteChannel(v, 8), byteChannel(v, 16), byteChannel(v, 24)};
+    } else {
+        c = fixedColour(colour.value);
+    }
+    c.a *= static_cast<float>(colour.alpha) / 128.0f;
+    return c;
+}
+
+float needleAngle(const assets::NeedleFile& needle, std::int32_t value) {
+    const std::int64_t low = needle.lowValue;
+    const std::int64_t knee = needle.kneeValue;
+    const std::int64_t v = value;
+    float angle = 0.0f;
+    if (v > knee) {
+        angle = toFloat(knee - low) * needle.slopeMiddle + toFloat(v - knee) * needle.slopeAbove;
+    } else if (v < low) {
+        angle = toFloat(v - low) * needle.slopeBelow;
+    } else {
+        angle = toFloat(v - low) * needle.slopeMiddle;
+    }
+    if (angle >= 3.1415927f) angle -= 6.2831855f;
+    return angle;
+}
+
+void edgeFringe(HudLayer& layer, std::size_t first) {
+    const std::size_t end = layer.triangles.size();
+    for (std::size_t i = first; i < end; ++i) {
+        const HudTriangle source = layer.triangles[i];
+        const float* p = source.positions;
+        const float area = (p[2] - p[0]) * (p[5] - p[1]) - (p[4] - p[0]) * (p[3] - p[1]);
+        if (area == 0.0f) continue;
+        for (std::size_t k = 0; k < 3; ++k) {
+            const std::size_t k1 = (k + 1) % 3;
+            const std::size_t k2 = (k + 2) % 3;
+            const float ax = p[2 * k];
+            const float ay = p[2 * k + 1];
+            const float bx = p[2 * k1];
+            const float by = p[2 * k1 + 1];
+            const float dx = bx - ax;
+            const float dy = by - ay;
+            // Which side of the edge the third corner lies on.
+            const float side = dx * (p[2 * k2 + 1] - ay) - dy * (p[2 * k2] - ax);
+            float px = 0.0f;
+            float py = 0.0f;
+            if (std::abs(dx) >= std::abs(dy) * 0.5f) {
+                py = side * dx > 0.0f ? -2.0f : 2.0f;
+            } else {
+                px = side * dy > 0.0f ? 1.0f : -1.0f;
+            }
+            HudTriangle a;
+            HudTriangle b;
+            const float* ca = source.colours + 4 * k;
+            const float* cb = source.colours + 4 * k1;
+            const auto put = [](HudTriangle& t, std::size_t corner, float x, float y, const float* colour, bool clear) {
+                t.positions[2 * corner] = x;
+                t.positions[2 * corner + 1] = y;
+                std::copy(colour, colour + 4, t.colours + 4 * corner);
+                if (clear) t.colours[4 * corner + 3] = 0.0f;
+            };
+            put(a, 0, ax, ay, ca, false);
+            put(a, 1, bx, by, cb, false);
+            put(a, 2, bx + px, by + py, cb, true);
+            put(b, 0, ax, ay, ca, false);
+            put(b, 1, bx + px, by + py, cb, true);
+            put(b, 2, ax + px, ay + py, ca, true);
+            layer.triangles.push_back(a);
+            layer.triangles.push_back(b);
+        }
+    }
+}
+
+std::string meshGlyphAdvance(std::string_view text, std::string_view kindWord) {
+    for (const char c : text) {
+        const auto byte = static_cast<std::uint8_t>(c);
+        if (byte < 32 || byte > 126) {
+            std::string out = "a ";
+            out.append(kindWord).append(" call holds the character ");
+            out.append(std::to_string(static_cast<std::int8_t>(byte)));
+            out.append(", which the mesh font has no advance for");
+            return out;
+        }
+    }
+    return {};
+}
+
+HudQuad* hudSprite(HudCompile& cx, const SpriteCall& call) {
+    const auto& sprites = cx.art.sprites;
+    if (call.sprite < 0 || static_cast<std::size_t>(call.sprite) >= sprites.size()) {
+        cx.error = "a sprite call names the sprite " + std::to_string(call.sprite) + ", outside the table";
+        return nullptr;
+    }
+    const assets::HudSprite& sprite = sprites[static_cast<std::size_t>(call.sprite)];
+    const std::int32_t picture = cx.facts.carFlag != 0 ? sprite.litPicture : sprite.unlitPicture;
+    if (picture < 0) return nullptr;
+    if (static_cast<std::size_t>(picture) >= cx.art.pictures.size()) {
+        cx.error = "the sprite " + std::to_string(call.sprite) + " names the picture " + std::to_string(picture) +
+                   ", which the art does not have";
+        return nullptr;
+    }
+    const auto word = [&](std::size_t k) {
+        return static_cast<std::int64_t>(static_cast<std::int16_t>(sprite.recordWords[k]));
+    };
+    const std::int64_t xOffset = word(0);
+    const std::int64_t yOffset = word(1);
+    const std::int64_t u = word(2);
+    const std::int64_t v = word(3);
+    const std::int64_t W = call.width < 0 ? word(4) : call.width;
+    const std::int64_t H = word(5);
+    const assets::RgbaSheet& sheet = cx.art.pictures[static_cast<std::size_t>(picture)];
+    const float pw = static_cast<float>(sheet.width);
+    const float ph = static_cast<float>(sheet.height);
+    HudQuad& q = cx.layer.quads.emplace_back();
+    q.x = toFloat(xOffset + call.x + 1);
+    q.y = cx.facts.mode == 6 && yOffset > 224 ? toFloat(call.y + yOffset - 223) : toFloat(call.y + yOffset + 1);
+    q.w = toFloat(W);
+    q.h = toFloat(H);
+    q.uLeft = toFloat(call.column * W + u) / pw;
+    q.vTop = toFloat(call.row * H + v) / ph;
+    q.uRight = toFloat((call.column + std::int64_t{1}) * W + u) / pw;
+    q.vBottom = toFloat((call.row + std::int64_t{1}) * H + v) / ph;
+    setColour(q.colour, hudColourOf(call.colour, cx.art.colourTable));
+    q.picture = sheetPicture(picture);
+    q.filter = 1;
+    return &q;
+}
+
+void hudArtCall(HudCompile& cx, const HudCall& call) {
+    std::visit(
+        [&](const auto& c) {
+            using T = std::decay_t<decltype(c)>;
+            if constexpr (std::is_same_v<T, SpriteCall>) {
+                hudSprite(cx, c);
+            } else if constexpr (std::is_same_v<T, GaugeCall>) {
+                gaugeCall(cx);
+            } else if constexpr (std::is_same_v<T, MarkCall>) {
+            } else if constexpr (std::is_same_v<T, BarBoxCall> || std::is_same_v<T, TabBoxCall> ||
+                                 std::is_same_v<T, RowBoxCall> || std::is_same_v<T, StripBoxCall>) {
+                boxCall(cx, c);
+            } else if constexpr (std::is_same_v<T, MapCall>) {
+                mapCall(cx, c);
+            } else if constexpr (std::is_same_v<T, TextCall>) {
+                textCall(cx, c);
+            } else if constexpr (std::is_same_v<T, MeshTextCall>) {
+                meshTextCall(cx, c);
+            } else if constexpr (std::is_same_v<T, PosedTextCall>) {
+                posedTextCall(cx, c);
+            } else if constexpr (std::is_same_v<T, ArcCall>) {
+                arcCall(cx, c);
+            } else if constexpr (std::is_same_v<T, PanelCall>) {
+                panelCall(cx, c);
+            } else {
+                lineCall(cx, c);
+            }
+        },
+        call);
+}
+
+core::Outcome<core::Done> compileHudList(HudLayer& layer, const HudCallList& list, const assets::RaceHud& art,
+                                         const sim::HudFacts& facts, float width) {
+    using Result = core::Outcome<core::Done>;
+    layer.clear(width);
+    if (list.anchors.size() != list.calls.size()) {
+        return Result::failure("the HUD's draw list has " + std::to_string(list.calls.size()) + " calls and " +
+                               std::to_string(list.anchors.size()) + " anchors");
+    }
+    if (!(width >= kMinWidth && width <= kMaxWidth)) {
+        char text[64];
+        std::snprintf(text, sizeof text, "%f", static_cast<double>(width));
+        return Result::failure(std::string("the HUD layer's width ") + text + " is outside 640 to 3200");
+    }
+    if (art.colourTable.size() != 256) {
+        return Result::failure("the art holds " + std::to_string(art.colourTable.size()) +
+                               " colour table words, not 256");
+    }
+    HudCompile cx{art, facts, layer, {}};
+    const float centre = (width - 640.0f) / 2.0f;
+    const float right = width - 640.0f;
+    const float stretch = width / 640.0f;
+    for (std::size_t i = 0; i < list.calls.size(); ++i) {
+        const std::size_t q0 = layer.quads.size();
+        const std::size_t t0 = layer.triangles.size();
+        hudArtCall(cx, list.calls[i]);
+        if (!cx.error.empty()) {
+            layer.clear(width);
+            return Result::failure(std::move(cx.error));
+        }
+        const std::uint8_t anchor = list.anchors[i];
+        if (anchor == kAnchorLeft) continue;
+        if (anchor == kAnchorStretch) {
+            for (std::size_t k = q0; k < layer.quads.size(); ++k) {
+                HudQuad& q = layer.quads[k];
+                q.x *= stretch;
+                q.w *= stretch;
+                q.pivotX *= stretch;
+            }
+            for (std::size_t k = t0; k < layer.triangles.size(); ++k) {
+                float* p = layer.triangles[k].positions;
+                p[0] *= stretch;
+                p[2] *= stretch;
+                p[4] *= stretch;
+            }
+            continue;
+        }
+        const float shift = anchor == kAnchorCentre ? centre : right;
+        for (std::size_t k = q0; k < layer.quads.size(); ++k) {
+            HudQuad& q = layer.quads[k];
+            q.x += shift;
+            q.pivotX += shift;
+        }
+        for (std::size_t k = t0; k < layer.triangles.size(); ++k) {
+            float* p = layer.triangles[k].positions;
+            p[0] += shift;
+            p[2] += shift;
+            p[4] += shift;
+        }
+    }
+    std::reverse(layer.quads.begin(), layer.quads.end());
+    std::reverse(layer.triangles.begin(), layer.triangles.end());
+    return core::Done{};
+}
+
+} // namespace varnel::render
