@@ -9,6 +9,9 @@ add_compile_options(
   -Wall -Wextra -Wno-missing-field-initializers
   $<$<COMPILE_LANGUAGE:CXX>:-Wnon-virtual-dtor>
   $<$<CXX_COMPILER_ID:GNU>:-Wshadow=local>)
+if(VARNEL_WERROR)
+  add_compile_options(-Werror)
+endif()
 # x86-64 does single precision in SSE registers, so there is no excess
 # precision to guard against; other targets are not supported.
 if(NOT CMAKE_SYSTEM_PROCESSOR MATCHES "x86_64|AMD64")

@@ -7,7 +7,8 @@
 #                            (build/tsan), then runs them (the ctest label `threads`)
 #   tools/build.sh clang     the optimised program and tools with clang-16 (build/clang),
 #                            to check that both compilers give the same race
-# Extra arguments go to ninja (targets).
+# Extra arguments go to ninja (targets). VARNEL_WERROR=ON in the environment
+# makes every warning an error (the build's VARNEL_WERROR option).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 kind=${1:-release}; shift || true
@@ -30,7 +31,7 @@ case "$kind" in
 esac
 dir="$top/build/$kind"
 # Configure every time: new area folders are found only at configure time.
-cmake -S "$top" -B "$dir" -G Ninja "${args[@]}" >/dev/null
+cmake -S "$top" -B "$dir" -G Ninja "${args[@]}" -DVARNEL_WERROR="${VARNEL_WERROR:-OFF}" >/dev/null
 if [[ $kind != tsan ]]; then
   cmake --build "$dir" -- "$@"
   exit 0

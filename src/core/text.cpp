@@ -53,6 +53,20 @@ std::string escapeControls(std::string_view text) {
     return out;
 }
 
+std::string shownText(std::string_view text, std::size_t limit) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        // A UTF-8 continuation byte stays with the sequence it ends.
+        if (out.size() >= limit && (b & 0xC0) != 0x80) {
+            out += "... (" + std::to_string(text.size()) + " bytes)";
+            return out;
+        }
+        out += escapeControls(text.substr(i, 1));
+    }
+    return out;
+}
+
 std::string systemErrorText(int errorNumber) {
     std::string text = std::generic_category().message(errorNumber);
     if (errorNumber == ENOSPC || errorNumber == EDQUOT) text += " (is the disk full?)";

@@ -15,6 +15,12 @@ std::string formatText(const char* format, ...) __attribute__((format(printf, 1,
 // split the line nor cut it short.
 std::string escapeControls(std::string_view text);
 
+// A text of outside input as a message shows it: its control bytes written
+// out as escapeControls does, and cut where the shown text passes `limit`
+// characters (never inside an escape or a UTF-8 sequence), the cut marked
+// "... (N bytes)" with the input's whole size.
+std::string shownText(std::string_view text, std::size_t limit = 80);
+
 // The system's words for an error number; a lack of space adds
 // " (is the disk full?)".
 std::string systemErrorText(int errorNumber);

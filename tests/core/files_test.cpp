@@ -110,6 +110,19 @@ TEST(PathText, ControlBytesAreWrittenOut) {
     EXPECT_EQ(pathText(fs::path("caf\xE9 \xC3\xA9")), "caf\xE9 \xC3\xA9");
 }
 
+TEST(ShownText, ControlBytesAreWrittenOutAndALongTextIsCutPast80Characters) {
+    EXPECT_EQ(shownText("plain"), "plain");
+    EXPECT_EQ(shownText("\x1B[2Jred\n"), "\\x1B[2Jred\\n");
+    const std::string eighty(80, 'a');
+    EXPECT_EQ(shownText(eighty), eighty) << "80 characters are shown whole";
+    EXPECT_EQ(shownText(eighty + "b"), eighty + "... (81 bytes)");
+    EXPECT_EQ(shownText(std::string(100000, 'x')), std::string(80, 'x') + "... (100000 bytes)");
+    // An escape is never split: the cut comes after the one that passes 80.
+    EXPECT_EQ(shownText(std::string(79, 'a') + "\x01zz"), std::string(79, 'a') + "\\x01... (82 bytes)");
+    // Nor a UTF-8 sequence: its continuation bytes stay with it.
+    EXPECT_EQ(shownText(std::string(79, 'a') + "\xC3\xA9z"), std::string(79, 'a') + "\xC3\xA9... (82 bytes)");
+}
+
 TEST(FileErrors, NameTheSystemsErrorInWords) {
     TempDir dir;
     fs::create_directory(dir / "taken");

@@ -1,16 +1,18 @@
 // varnel-inspect: opens the game from a disc (a folder of its files or a
 // CHD image) and prints what it found: the release, the archive's entries,
 // and for a few entries their sizes and the FNV-1a 64 of their unpacked bytes;
-// with --race, the default race assembled from the disc, its nine load
-// times, and the race run headless to its end.
+// with --race, the default race (or the free run) assembled from the disc,
+// its nine load times, and the race run headless to its end.
 //
 //   varnel-inspect DISC [ENTRY...]
-//   varnel-inspect DISC --race [THREADS] [--ticks N]
+//   varnel-inspect DISC --race [THREADS] [--free-run] [--ticks N]
+//   varnel-inspect --help
 //
 // Without entry numbers the first three entries that hold data are shown.
 // The default race is the synthetic disc's: mode 0, course group 2, sub 0,
 // difficulty 1, three laps, one player (class 0, variant 0) and 13 computer
-// cars; it is assembled as a race load does (the cars' sound and the sound
+// cars; --free-run makes it the free run (mode 3, the player's car alone).
+// It is assembled as a race load does (the cars' sound and the sound
 // samples, no screens) with THREADS reader threads (8 when not given). The
 // race then runs with the autopilot driving the player's car (as --autodrive
 // has it), each tick stepped and its sound mixed, until it ends, or for N
@@ -26,6 +28,7 @@
 #include "core/clock.hpp"
 #include "core/hash.hpp"
 #include "core/number_text.hpp"
+#include "core/text.hpp"
 #include "host/race/disc_race.hpp"
 #include "host/race/race_run.hpp"
 #include "host/race/race_stage.hpp"
@@ -42,8 +45,24 @@ namespace {
 
 using namespace varnel;
 
-constexpr const char* kUsage =
-    "usage: varnel-inspect DISC [ENTRY...]\n       varnel-inspect DISC --race [THREADS] [--ticks N]\n";
+constexpr const char* kUsage = "usage: varnel-inspect DISC [ENTRY...]\n"
+                               "       varnel-inspect DISC --race [THREADS] [--free-run] [--ticks N]\n"
+                               "       varnel-inspect --help\n";
+
+constexpr const char* kHelp = "Opens the game from DISC (a folder of the disc's files or a CHD image) and\n"
+                              "prints the release, the archive's entry count and, for each ENTRY (the\n"
+                              "first three that hold data when none is given), its sizes and the FNV-1a 64\n"
+                              "of its unpacked bytes.\n"
+                              "\n"
+                              "With --race it assembles the default race (mode 0, course group 2, 14 cars)\n"
+                              "with THREADS reader threads (1 to 64, 8 when not given), prints the load\n"
+                              "times, then runs the race headless with the autopilot driving the player's\n"
+                              "car until it ends, and prints the ticks run, the end, the replay and audio\n"
+                              "hashes and the time per tick.\n"
+                              "  --free-run   the free run (mode 3, the player's car alone) in its place\n"
+                              "  --ticks N    stop after N ticks at most (1 to 100000000)\n"
+                              "\n"
+                              "Exit code 0 on success, 2 on a wrong argument or a failure.\n";
 
 // A decimal whole number from `low` to `high`, the whole text.
 bool wholeNumber(const char* text, long low, long high, long& value) {
@@ -51,6 +70,18 @@ bool wholeNumber(const char* text, long low, long high, long& value) {
     errno = 0;
     value = std::strtol(text, &end, 10);
     return end != text && *end == '\0' && errno == 0 && value >= low && value <= high;
+}
+
+// An entry number: decimal digits alone, below 2^32.
+bool entryNumber(const char* text, std::uint64_t& value) {
+    if (*text == '\0') return false;
+    value = 0;
+    for (const char* c = text; *c != '\0'; ++c) {
+        if (*c < '0' || *c > '9') return false;
+        value = value * 10 + static_cast<std::uint64_t>(*c - '0');
+        if (value > 0xFFFFFFFFu) return false;
+    }
+    return true;
 }
 
 int fail(const std::string& text) {
@@ -78,13 +109,22 @@ const char* endMeaning(int reason) {
     }
 }
 
-int runDefaultRace(const char* disc, int threads, std::optional<std::uint64_t> tickLimit) {
+// A usage fault: its reason, then the usage.
+int usage(const std::string& reason) {
+    std::fprintf(stderr, "varnel-inspect: %s\n%s", reason.c_str(), kUsage);
+    return 2;
+}
+
+int runDefaultRace(const char* disc, int threads, bool freeRun, std::optional<std::uint64_t> tickLimit) {
     host::SteadyClock clock;
-    auto prepared = host::prepareDiscRace(disc, host::defaultDiscRaceSetUp(), true, threads, clock);
+    auto prepared = host::prepareDiscRace(disc, freeRun ? host::freeRunDiscRaceSetUp() : host::defaultDiscRaceSetUp(),
+                                          true, threads, clock);
     if (!prepared.ok) return fail(prepared.error);
     const host::LoadTimes& t = prepared.value.loadTimes;
     const auto ms = [](std::int64_t nanoseconds) { return static_cast<double>(nanoseconds) / 1e6; };
-    std::printf("the default race, %d reader threads: %d cars\n", threads, prepared.value.session->config().carCount);
+    std::printf("the %s, %d reader thread%s: %d car%s\n", freeRun ? "free run" : "default race", threads,
+                threads == 1 ? "" : "s", prepared.value.session->config().carCount,
+                prepared.value.session->config().carCount == 1 ? "" : "s");
     std::printf("  open %.3f ms\n  race data %.3f ms\n  view data %.3f ms\n  render assets %.3f ms\n"
                 "  HUD art %.3f ms\n  sound tables %.3f ms\n  sound assets %.3f ms\n  screens %.3f ms\n"
                 "  whole assembly %.3f ms\n",
@@ -120,31 +160,57 @@ int runDefaultRace(const char* disc, int threads, std::optional<std::uint64_t> t
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2) {
-        std::fprintf(stderr, "%s", kUsage);
-        return 2;
+    if (argc >= 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
+        std::printf("%s\n%s", kUsage, kHelp);
+        return 0;
+    }
+    if (argc < 2) return usage("no disc given");
+    if (argv[1][0] == '-') {
+        const std::string first = argv[1];
+        if (first == "--race" || first == "--ticks" || first == "--free-run")
+            return usage("the disc comes first, then " + first);
+        return usage("unknown option \"" + core::shownText(first) + "\"");
     }
     if (argc >= 3 && std::string(argv[2]) == "--race") {
         long threads = 8;
+        bool freeRun = false;
         std::optional<std::uint64_t> ticks;
-        int i = 3;
-        if (i < argc && std::string(argv[i]) != "--ticks") {
-            if (!wholeNumber(argv[i], 1, 64, threads)) return fail("the reader thread count must be 1 to 64");
-            ++i;
+        for (int i = 3; i < argc; ++i) {
+            const std::string arg = argv[i];
+            if (arg == "--ticks") {
+                long count = 0;
+                if (ticks) return usage("--ticks is given twice");
+                if (i + 1 >= argc || !wholeNumber(argv[i + 1], 1, 100000000, count))
+                    return fail("--ticks takes a tick count of 1 to 100000000");
+                ticks = static_cast<std::uint64_t>(count);
+                ++i;
+            } else if (arg == "--free-run") {
+                if (freeRun) return usage("--free-run is given twice");
+                freeRun = true;
+            } else if (i == 3 && arg.empty() == false && arg[0] != '-') {
+                if (!wholeNumber(argv[i], 1, 64, threads)) return fail("the reader thread count must be 1 to 64");
+            } else if (arg == "--race") {
+                return usage("--race is given twice");
+            } else if (!arg.empty() && arg[0] == '-') {
+                return usage("unknown option \"" + core::shownText(arg) + "\"");
+            } else {
+                return usage("the reader thread count comes right after --race, not after " + std::string(argv[i - 1]));
+            }
         }
-        if (i < argc && std::string(argv[i]) == "--ticks") {
-            long count = 0;
-            if (i + 1 >= argc || !wholeNumber(argv[i + 1], 1, 100000000, count))
-                return fail("--ticks takes a tick count of 1 to 100000000");
-            ticks = static_cast<std::uint64_t>(count);
-            i += 2;
-        }
-        if (i < argc) {
-            std::fprintf(stderr, "%s", kUsage);
-            return 2;
-        }
-        return runDefaultRace(argv[1], static_cast<int>(threads), ticks);
+        return runDefaultRace(argv[1], static_cast<int>(threads), freeRun, ticks);
     }
+    std::vector<std::uint64_t> wanted;
+    for (int i = 2; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--race") return usage("--race comes right after the disc, before any entry number");
+        if (arg == "--ticks" || arg == "--free-run") return usage(arg + " goes with --race");
+        std::uint64_t index = 0;
+        if (!entryNumber(argv[i], index))
+            return usage("an entry number is a decimal whole number from 0 to 4294967295, not \"" +
+                         core::shownText(arg) + "\"");
+        wanted.push_back(index);
+    }
+
     auto opened = assets::openGame(argv[1], {});
     if (!opened.ok) return fail(opened.error);
     assets::GameFiles& game = *opened.value;
@@ -162,8 +228,6 @@ int main(int argc, char** argv) {
     std::printf("archive: %.*s, %zu entries\n", static_cast<int>(game.release->archiveFile.size()),
                 game.release->archiveFile.data(), archive.entries.size());
 
-    std::vector<std::uint64_t> wanted;
-    for (int i = 2; i < argc; ++i) wanted.push_back(std::strtoull(argv[i], nullptr, 10));
     if (wanted.empty()) {
         for (std::uint64_t i = 0; i < archive.entries.size() && wanted.size() < 3; ++i)
             if (archive.entries[i].storedSize > 0) wanted.push_back(i);

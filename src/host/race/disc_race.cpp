@@ -15,6 +15,17 @@ RaceSetUp defaultDiscRaceSetUp() {
     return std::move(setUp.value);
 }
 
+RaceSetUp freeRunDiscRaceSetUp() {
+    RaceSetUp setUp = defaultDiscRaceSetUp();
+    RaceStart& start = setUp.start;
+    start.selection.mode = 3;
+    start.config.mode = 3;
+    start.selection.carCount = 1;
+    start.config.carCount = 1;
+    start.selection.computerCars = 0;
+    return setUp;
+}
+
 core::Outcome<PreparedRace> prepareDiscRace(const std::filesystem::path& disc, RaceSetUp setUp, bool autopilot,
                                             int threads, const core::Clock& clock) {
     using Result = core::Outcome<PreparedRace>;

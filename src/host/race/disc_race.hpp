@@ -19,6 +19,8 @@ namespace varnel::host {
 // default race's words (mode 0, group 2, 14 cars of which 13 the
 // computer's, three laps) and the default controllers.
 RaceSetUp defaultDiscRaceSetUp();
+// The free run the same way: mode 3, group 2, the player's car alone.
+RaceSetUp freeRunDiscRaceSetUp();
 
 // The race of `setUp` from the disc folder, ready for a race stage; a
 // set-up that holds a replay plays it. `autopilot` sets the race data's

@@ -1,7 +1,8 @@
-// The whole race end to end: the synthetic disc's default race, autodriven,
+// The disc race end to end: the synthetic disc's default race, autodriven,
 // run through a race stage with its mixer twice to the same replay and audio
 // hashes; and a race driven by a scripted pad, recorded, written, read back
-// and played through a new stage to the same replay hash.
+// and played through a new stage to the same replay hash. The whole race, to
+// its end, is pinned and run in the optimised builds (tools/race-pins.sh).
 #include "host/race/race_run.hpp"
 #include "host/race/race_stage.hpp"
 #include "host/race/replay_set_up.hpp"
@@ -19,8 +20,6 @@
 namespace varnel::host {
 namespace {
 
-// The ticks a whole race is held to: a race of three laps ends well inside.
-constexpr std::uint64_t kTickCap = 40000;
 // The part of the race the runs below step: the flyover, the countdown, the
 // start and the first contacts in the pack.
 constexpr std::uint64_t kProofTicks = 3000;
@@ -99,21 +98,6 @@ TEST_F(RaceProof, TheAutodrivenDefaultRaceRunsTwiceToTheSameHashes) {
     ASSERT_TRUE(first.audioHash.has_value()) << "the race has its mixer";
     EXPECT_EQ(second.ticks, first.ticks);
     EXPECT_EQ(second.endKind, first.endKind);
-    EXPECT_EQ(second.replayHash, first.replayHash);
-    EXPECT_EQ(second.audioHash, first.audioHash);
-}
-
-// The whole race, twice to the same hashes: it ends (kind 3) inside the cap,
-// by the players' finish or by the race's time limit. The synthetic player's
-// car laps slowly (its body yaws well off its travel), so the ten minutes of
-// the default race's time limit end it in its third lap.
-TEST_F(RaceProof, TheAutodrivenDefaultRaceRunsToItsEndTwiceToTheSameHashes) {
-    const RaceRunReport first = defaultRace(true, kTickCap);
-    ASSERT_EQ(first.endKind, 3) << "the race did not end in " << first.ticks << " ticks: " << describeRaceRun(first);
-    EXPECT_TRUE(first.endReason == 1 || first.endReason == 2) << "the players finished or the time ran out";
-    const RaceRunReport second = defaultRace(true, kTickCap);
-    EXPECT_EQ(second.ticks, first.ticks);
-    EXPECT_EQ(second.endKind, 3);
     EXPECT_EQ(second.replayHash, first.replayHash);
     EXPECT_EQ(second.audioHash, first.audioHash);
 }

@@ -1,0 +1,82 @@
+// The synthetic disc's races against their pins (tests/pins/race_pins.txt):
+// the default race's and the free run's first 600 ticks, autodriven, give
+// the pinned replay and audio hashes. The whole race's pins are checked in
+// the optimised builds (tools/race-pins.sh), where it runs in seconds.
+#include "host/race/race_run.hpp"
+#include "host/race/race_stage.hpp"
+
+#include "core/hash.hpp"
+#include "core/number_text.hpp"
+#include "support/disc_race.hpp"
+#include "support/process.hpp"
+#include "support/temp_dir.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+namespace varnel::host {
+namespace {
+
+constexpr std::uint64_t kPinnedTicks = 600;
+
+// The pins by name; empty when the file cannot be found or read.
+std::map<std::string, std::string> readPins() {
+    std::map<std::string, std::string> pins;
+    const char* binary = std::getenv("VARNEL_BINARY_DIR");
+    if (binary == nullptr) return pins;
+    std::ifstream file(std::filesystem::path(binary) / "../../tests/pins/race_pins.txt");
+    std::string line;
+    while (std::getline(file, line)) {
+        std::istringstream words(line);
+        std::string name;
+        std::string value;
+        if (!(words >> name >> value) || name[0] == '#') continue;
+        pins[name] = value;
+    }
+    return pins;
+}
+
+TEST(RacePins, ThePinsFileNamesEveryPin) {
+    const auto pins = readPins();
+    if (std::getenv("VARNEL_BINARY_DIR") == nullptr) GTEST_SKIP() << "run through ctest, which names the build folder";
+    for (const char* name : {"default.600.replay", "default.600.audio", "free.600.replay", "free.600.audio",
+                             "default.end.ticks", "default.end.kind", "default.end.reason", "default.end.replay",
+                             "default.end.audio"})
+        EXPECT_EQ(pins.count(name), 1u) << name;
+    EXPECT_EQ(pins.size(), 9u);
+}
+
+TEST(RacePins, TheDiscRacesFirst600TicksGiveThePinnedHashes) {
+    test::TempDir dir;
+    if (!test::writeDemoDisc(dir.path() / "disc")) GTEST_SKIP() << "run through ctest, which names the build folder";
+    const auto pins = readPins();
+    const struct {
+        const char* name;
+        const char* pin;
+        RaceSetUp setUp;
+    } races[] = {{"the default race", "default", test::defaultDiscRaceSetUp()},
+                 {"the free run", "free", freeRunDiscRaceSetUp()}};
+    for (const auto& race : races) {
+        SCOPED_TRACE(race.name);
+        auto prepared = test::prepareDiscRace(dir.path() / "disc", race.setUp, true);
+        ASSERT_TRUE(prepared.ok) << prepared.error;
+        RaceStage stage(std::move(prepared.value), false);
+        const RaceRunReport run = runRaceToEnd(stage, kPinnedTicks);
+        stage.close();
+        std::printf("%s, %llu ticks: %s\n", race.name, static_cast<unsigned long long>(kPinnedTicks),
+                    describeRaceRun(run).c_str());
+        ASSERT_EQ(run.endKind, 0) << run.text;
+        ASSERT_EQ(run.ticks, kPinnedTicks);
+        ASSERT_TRUE(run.audioHash.has_value()) << "the race has its mixer";
+        const std::string pin = race.pin;
+        EXPECT_EQ(core::hex16(run.replayHash), pins.at(pin + ".600.replay"));
+        EXPECT_EQ(core::hex16(*run.audioHash), pins.at(pin + ".600.audio"));
+    }
+}
+
+} // namespace
+} // namespace varnel::host

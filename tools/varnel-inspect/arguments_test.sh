@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# varnel-inspect's command line: --help, and each wrong command line refused
+# with exit code 2, its reason and the usage, before any disc is opened.
+#   arguments_test.sh VARNEL_INSPECT
+set -uo pipefail
+tool=${1:?usage: arguments_test.sh VARNEL_INSPECT}
+failed=0
+
+expect() { # exit code, a text the output must hold, arguments...
+  local code=$1 text=$2
+  shift 2
+  local out status
+  out=$("$tool" "$@" 2>&1)
+  status=$?
+  if [[ $status != "$code" ]] || ! grep -qF -- "$text" <<<"$out"; then
+    echo "varnel-inspect $*: exit $status, wanted $code and \"$text\"; it wrote:"
+    echo "$out" | head -5
+    failed=1
+  fi
+}
+
+expect 0 "usage: varnel-inspect DISC [ENTRY...]" --help
+expect 0 "--free-run   the free run" --help
+expect 2 "varnel-inspect: no disc given"
+expect 2 "varnel-inspect: the disc comes first, then --race" --race /no/disc
+expect 2 'unknown option "--verbose"' --verbose
+expect 2 'not "abc"' /no/disc abc
+expect 2 'not "-1"' /no/disc -1
+expect 2 'not "4294967296"' /no/disc 4294967296
+expect 2 'not "12x"' /no/disc 12x
+expect 2 "--race comes right after the disc, before any entry number" /no/disc 3 --race
+expect 2 "--ticks goes with --race" /no/disc --ticks 5
+expect 2 "the reader thread count comes right after --race, not after 5" /no/disc --race --ticks 5 4
+expect 2 "the reader thread count must be 1 to 64" /no/disc --race 65
+expect 2 "--ticks takes a tick count of 1 to 100000000" /no/disc --race --ticks 0
+expect 2 "--ticks is given twice" /no/disc --race --ticks 5 --ticks 6
+expect 2 'unknown option "--fast"' /no/disc --race --fast
+# Control bytes in a refused argument are written out, not sent to the terminal.
+expect 2 'not "\x1B[2J"' /no/disc $'\e[2J'
+# Every refusal also shows the usage.
+expect 2 "varnel-inspect DISC --race [THREADS] [--free-run] [--ticks N]" /no/disc abc
+exit $failed
