@@ -5,6 +5,7 @@
 // they are, so the layouts of the draw state and the vertex are fixed.
 
 #include "assets/model/car_file.hpp"
+#include "render/scene/scene_texture.hpp"
 
 #include <array>
 #include <cstddef>
@@ -147,23 +148,6 @@ struct BlockLamps {
     std::vector<CourseGlow> glows;
     std::vector<CourseGlare> glares;
     std::vector<BlinkingStrip> blinkingStrips;
-};
-
-struct SceneTextureLevel {
-    std::uint32_t width = 0;
-    std::uint32_t height = 0;
-    std::vector<std::uint32_t> texels; // RGBA8, red lowest, alpha 255 opaque
-    std::vector<std::uint8_t> blocks;
-    std::vector<std::uint8_t> alphaPlane;
-};
-
-struct SceneTexture {
-    std::vector<SceneTextureLevel> levels;
-    std::uint32_t cropX = 0;
-    std::uint32_t cropY = 0;
-    std::uint32_t wholeWidth = 0;
-    std::uint32_t wholeHeight = 0;
-    bool compressed = false;
 };
 
 struct PropPlacement {

@@ -1,7 +1,7 @@
 #pragma once
 // One entry of the scene's texture table: RGBA8 mip levels, or BC7 blocks
 // with an exact alpha plane once compressed, and the crop rectangle.
-// Least version: the scene's builder fills in the rest of the table.
+// The scene holds one per picture of its table.
 
 #include <cstdint>
 #include <vector>

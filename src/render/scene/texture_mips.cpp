@@ -174,3 +174,31 @@ std::size_t extendTextureMips(std::vector<SceneTexture>& pictures, std::span<con
 unsigned mipTaskCount() { return std::clamp(std::thread::hardware_concurrency(), 1u, 8u); }
 
 } // namespace varnel::render
+
+namespace varnel::render {
+
+TextureFilteringReport planTextureFiltering(std::span<FilterMaterial> materials,
+                                            std::span<const SceneTexture> pictures) {
+    TextureFilteringReport report;
+    for (FilterMaterial& m : materials) {
+        if (m.texture == 0xFFFFFFFFu || m.excluded) continue;
+        ++report.texturedMaterials;
+        if (m.texture >= pictures.size()) continue;
+        const SceneTexture& picture = pictures[m.texture];
+        // A picture without levels is as good as missing: nothing to read anisotropically.
+        if (picture.levels.empty() || !std::all_of(picture.levels.begin(), picture.levels.end(), plain)) continue;
+        if (m.wrapU > 1 || m.wrapV > 1) {
+            ++report.regionWraps;
+            continue;
+        }
+        m.anisotropic = 1;
+        m.maxLevel = static_cast<std::uint8_t>(std::min<std::size_t>(picture.levels.size() - 1, 255));
+        ++report.anisotropic;
+        if (!m.magnifyLinear && !m.minifyLinear) ++report.pointFiltered;
+        if (m.mipmapped != 0) ++report.gameMipmapped;
+        if (m.alphaTest != 0) ++report.alphaTested;
+    }
+    return report;
+}
+
+} // namespace varnel::render

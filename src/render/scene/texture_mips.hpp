@@ -53,3 +53,38 @@ std::size_t extendTextureMips(std::vector<SceneTexture>& pictures, std::span<con
 unsigned mipTaskCount();
 
 } // namespace varnel::render
+
+namespace varnel::render {
+
+// A material as the filtering plan reads and writes it.
+struct FilterMaterial {
+    std::uint32_t texture = 0xFFFFFFFFu;
+    bool magnifyLinear = false;
+    bool minifyLinear = false;
+    std::uint8_t mipmapped = 0;
+    std::uint8_t alphaTest = 0;
+    std::uint8_t wrapU = 0; // 0 repeat, 1 clamp, 2 region clamp, 3 region repeat
+    std::uint8_t wrapV = 0;
+    bool excluded = false; // the menus' floor tile and platform, the sweep: sampled as they are
+    // Written by the plan.
+    std::uint8_t anisotropic = 0;
+    std::uint8_t maxLevel = 0;
+};
+
+struct TextureFilteringReport {
+    std::uint64_t texturedMaterials = 0;
+    std::uint64_t anisotropic = 0;
+    std::uint64_t regionWraps = 0;
+    std::uint64_t pointFiltered = 0;
+    std::uint64_t gameMipmapped = 0;
+    std::uint64_t alphaTested = 0;
+    std::uint64_t mipBytes = 0;
+};
+
+// Marks every textured material whose picture's levels are all plain and
+// whose wraps are repeat or clamp for 16x anisotropic reads over its whole
+// chain; region wraps keep their sampling. Returns the counts (mip bytes 0).
+TextureFilteringReport planTextureFiltering(std::span<FilterMaterial> materials,
+                                            std::span<const SceneTexture> pictures);
+
+} // namespace varnel::render

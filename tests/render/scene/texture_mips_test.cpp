@@ -145,3 +145,42 @@ TEST(TextureMips, OneAndEightTasksGiveTheSameBytes) {
 
 } // namespace
 } // namespace varnel::render
+
+namespace varnel::render {
+namespace {
+
+TEST(TextureFilteringPlan, MarksPlainTexturesAndCountsRegionWraps) {
+    std::vector<SceneTexture> pictures{picture(8, 8, 1), picture(4, 4, 2), SceneTexture{}};
+    SceneTexture compressed = picture(4, 4, 3);
+    compressed.levels[0].texels.clear();
+    compressed.compressed = true;
+    pictures.push_back(compressed);
+    const std::size_t added = extendTextureMips(pictures, {}, 1);
+    std::vector<FilterMaterial> materials = {
+        {0, true, true, 1, 1, 0, 1},       // linear, game-mipmapped, alpha tested
+        {1, false, false, 0, 0, 1, 1},     // point filtered
+        {1, false, false, 0, 0, 2, 0},     // region clamp: kept as it is
+        {0, true, false, 0, 0, 0, 3},      // region repeat on v
+        {2},                               // a picture without levels
+        {3},                               // compressed: no plain level
+        {9},                               // no such picture
+        {0xFFFFFFFFu},                     // untextured
+        {0, true, true, 0, 0, 0, 0, true}, // the floor tile, the platform or the sweep
+    };
+    const TextureFilteringReport r = planTextureFiltering(materials, pictures);
+    EXPECT_EQ(r.texturedMaterials, 7u);
+    EXPECT_EQ(r.anisotropic, 2u);
+    EXPECT_EQ(r.regionWraps, 2u);
+    EXPECT_EQ(r.pointFiltered, 1u);
+    EXPECT_EQ(r.gameMipmapped, 1u);
+    EXPECT_EQ(r.alphaTested, 1u);
+    EXPECT_EQ(r.mipBytes, 0u);
+    EXPECT_EQ(materials[0].anisotropic, 1);
+    EXPECT_EQ(materials[0].maxLevel, 3); // 8 x 8 down to 1 x 1
+    EXPECT_EQ(materials[1].maxLevel, 2);
+    for (std::size_t i = 2; i < materials.size(); ++i) EXPECT_EQ(materials[i].anisotropic, 0) << i;
+    EXPECT_EQ(added, (16u + 4 + 1 + 4 + 1) * 4);
+}
+
+} // namespace
+} // namespace varnel::render
