@@ -19,8 +19,8 @@ Vertex at(float px, float py, float w, float h, float z = 0.5f) {
 
 GraphicsPipelineDesc counting(Fixture& f) {
     GraphicsPipelineDesc p = f.pipeline("t-ps", Format::R32F);
-    p.blend[0] = {1, BlendFactor::One, BlendFactor::One, BlendFactor::One, BlendFactor::One, BlendOp::Add, BlendOp::Add,
-                  0xF};
+    p.blend[0] = {
+        1, BlendFactor::One, BlendFactor::One, BlendFactor::One, BlendFactor::One, BlendOp::Add, BlendOp::Add, 0xF};
     return p;
 }
 
@@ -33,8 +33,10 @@ TEST(CpuRaster, SharedEdgesCoverEachPixelOnce) {
     for (int j = 0; j < 8; ++j)
         for (int i = 0; i < 8; ++i) {
             const bool inner = i > 0 && i < 7 && j > 0 && j < 7;
-            gx[j][i] = 4.0f + 8.0f * static_cast<float>(i) + (inner ? static_cast<float>((i * 37 + j * 11) % 97) / 256.0f : 0.0f);
-            gy[j][i] = 4.0f + 8.0f * static_cast<float>(j) + (inner ? static_cast<float>((i * 13 + j * 29) % 89) / 256.0f : 0.0f);
+            gx[j][i] = 4.0f + 8.0f * static_cast<float>(i) +
+                       (inner ? static_cast<float>((i * 37 + j * 11) % 97) / 256.0f : 0.0f);
+            gy[j][i] = 4.0f + 8.0f * static_cast<float>(j) +
+                       (inner ? static_cast<float>((i * 13 + j * 29) % 89) / 256.0f : 0.0f);
         }
     for (int orientation = 0; orientation < 4; ++orientation)
         for (int winding = 0; winding < 2; ++winding) {
@@ -50,7 +52,8 @@ TEST(CpuRaster, SharedEdgesCoverEachPixelOnce) {
             for (int j = 0; j < 7; ++j)
                 for (int i = 0; i < 7; ++i) {
                     const Vertex a = rotated(gx[j][i], gy[j][i]), b = rotated(gx[j][i + 1], gy[j][i + 1]);
-                    const Vertex c = rotated(gx[j + 1][i + 1], gy[j + 1][i + 1]), d = rotated(gx[j + 1][i], gy[j + 1][i]);
+                    const Vertex c = rotated(gx[j + 1][i + 1], gy[j + 1][i + 1]),
+                                 d = rotated(gx[j + 1][i], gy[j + 1][i]);
                     const Vertex tris[6] = {a, b, c, a, c, d};
                     for (int k = 0; k < 6; k += 3) {
                         mesh.push_back(tris[k]);
@@ -152,8 +155,11 @@ TEST(CpuRaster, CullByWinding) {
         CullMode cull;
         std::uint8_t frontCcw;
         bool cwDrawn, ccwDrawn;
-    } cases[] = {{CullMode::None, 0, true, true},  {CullMode::Back, 0, true, false}, {CullMode::Front, 0, false, true},
-                 {CullMode::Back, 1, false, true}, {CullMode::Front, 1, true, false}};
+    } cases[] = {{CullMode::None, 0, true, true},
+                 {CullMode::Back, 0, true, false},
+                 {CullMode::Front, 0, false, true},
+                 {CullMode::Back, 1, false, true},
+                 {CullMode::Front, 1, true, false}};
     for (const auto& c : cases)
         for (int w = 0; w < 2; ++w) {
             GraphicsPipelineDesc p = counting(f);
@@ -174,9 +180,9 @@ TEST(CpuRaster, DepthCompares) {
     const struct {
         CompareOp op;
         bool pass[3];
-    } cases[] = {{CompareOp::Never, {false, false, false}},   {CompareOp::Less, {true, false, false}},
-                 {CompareOp::Equal, {false, true, false}},    {CompareOp::LessEqual, {true, true, false}},
-                 {CompareOp::Greater, {false, false, true}},  {CompareOp::NotEqual, {true, false, true}},
+    } cases[] = {{CompareOp::Never, {false, false, false}},      {CompareOp::Less, {true, false, false}},
+                 {CompareOp::Equal, {false, true, false}},       {CompareOp::LessEqual, {true, true, false}},
+                 {CompareOp::Greater, {false, false, true}},     {CompareOp::NotEqual, {true, false, true}},
                  {CompareOp::GreaterEqual, {false, true, true}}, {CompareOp::Always, {true, true, true}},
                  {static_cast<CompareOp>(9), {true, true, true}}};
     for (const auto& c : cases)
@@ -268,18 +274,30 @@ TEST(CpuRaster, StencilReferenceFromTheKernel) {
 float reference(BlendFactor f, const float s[4], const float d[4], float k, int c) {
     const int a = 3;
     switch (f) {
-    case BlendFactor::Zero: return 0;
-    case BlendFactor::One: return 1;
-    case BlendFactor::SrcColour: return s[c];
-    case BlendFactor::InvSrcColour: return 1 - s[c];
-    case BlendFactor::DstColour: return d[c];
-    case BlendFactor::InvDstColour: return 1 - d[c];
-    case BlendFactor::SrcAlpha: return s[a];
-    case BlendFactor::InvSrcAlpha: return 1 - s[a];
-    case BlendFactor::DstAlpha: return d[a];
-    case BlendFactor::InvDstAlpha: return 1 - d[a];
-    case BlendFactor::Constant: return k;
-    default: return 1 - k;
+        case BlendFactor::Zero:
+            return 0;
+        case BlendFactor::One:
+            return 1;
+        case BlendFactor::SrcColour:
+            return s[c];
+        case BlendFactor::InvSrcColour:
+            return 1 - s[c];
+        case BlendFactor::DstColour:
+            return d[c];
+        case BlendFactor::InvDstColour:
+            return 1 - d[c];
+        case BlendFactor::SrcAlpha:
+            return s[a];
+        case BlendFactor::InvSrcAlpha:
+            return 1 - s[a];
+        case BlendFactor::DstAlpha:
+            return d[a];
+        case BlendFactor::InvDstAlpha:
+            return 1 - d[a];
+        case BlendFactor::Constant:
+            return k;
+        default:
+            return 1 - k;
     }
 }
 
