@@ -69,8 +69,7 @@ void registerBenchKernels() {
 }
 
 // The fastest of `runs` timings of `work`, in seconds.
-template <typename Work>
-double fastest(int runs, const Work& work) {
+template <typename Work> double fastest(int runs, const Work& work) {
     double best = 1e9;
     for (int i = 0; i < runs; ++i) {
         const auto t0 = Clock::now();
@@ -240,6 +239,11 @@ void BM_uploadAndReadBack(benchmark::State& state) {
 BENCHMARK(BM_clearColour)->Name("clearColour")->Arg(1)->Arg(2)->Iterations(30)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_constantKernel)->Name("constantKernel")->Arg(1)->Arg(2)->Iterations(30)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_texturedPass)->Name("texturedPass")->Arg(1)->Arg(2)->Iterations(30)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_uploadAndReadBack)->Name("uploadAndReadBack")->Arg(1)->Arg(2)->Iterations(30)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_uploadAndReadBack)
+    ->Name("uploadAndReadBack")
+    ->Arg(1)
+    ->Arg(2)
+    ->Iterations(30)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
