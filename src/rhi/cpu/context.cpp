@@ -204,11 +204,12 @@ std::int32_t address(std::int32_t i, std::int32_t size, bool wrap) {
     return i < 0 ? 0 : (i >= size ? size - 1 : i);
 }
 
+// floor, as an integer clamped to +-10^9 (NaN gives -10^9).
 std::int32_t floorToInt(float v) {
-    const float f = std::floor(v);
-    if (!(f > -1.0e9f)) return -1000000000;
-    if (f > 1.0e9f) return 1000000000;
-    return static_cast<std::int32_t>(f);
+    if (!(v > -1.0e9f)) return -1000000000;
+    if (v > 1.0e9f) return 1000000000;
+    const auto i = static_cast<std::int32_t>(v);
+    return static_cast<float>(i) > v ? i - 1 : i;
 }
 
 Float4 point(const TextureImpl& t, std::uint32_t level, float u, float v, bool wrap) {
@@ -261,6 +262,48 @@ Float4 Context::sampleLevel(std::uint32_t sampler, std::uint32_t index, float u,
     const Float4 a = bilinear(t, first + l0, u, v, wrap);
     if (f == 0.0f || l0 + 1 >= levels) return a;
     return mix(a, bilinear(t, first + l0 + 1, u, v, wrap), f);
+}
+
+void Context::sampleLevels(std::uint32_t sampler, std::uint32_t index, const float* u, const float* v, float level,
+                           std::uint32_t count, float (*out)[16]) const {
+    const View& view = this->view(index, false);
+    if (count > kPixelBatch) count = kPixelBatch;
+    if (!view.usable || view.texture == nullptr || sampler > 5) {
+        for (std::uint32_t c = 0; c < 4; ++c)
+            for (std::uint32_t i = 0; i < count; ++i) out[c][i] = 0.0f;
+        return;
+    }
+    const TextureImpl& t = *view.texture;
+    const std::uint32_t first = view.mip >= 0 ? static_cast<std::uint32_t>(view.mip) : 0u;
+    const std::uint32_t levels = view.mip >= 0 ? 1u : static_cast<std::uint32_t>(t.planes.size());
+    const float top = static_cast<float>(levels - 1);
+    float lod = level == level ? level : 0.0f;
+    lod = lod < 0.0f ? 0.0f : (lod > top ? top : lod);
+    const bool wrap = (sampler & 1u) != 0;
+    // Point sampling of an RGBA8 level: the common full-screen read, done in one loop.
+    if (sampler < 2 && t.desc().format == Format::RGBA8) {
+        const auto m = static_cast<std::uint32_t>(std::floor(lod + 0.5f));
+        const Plane& p = t.planes[first + (m < levels ? m : levels - 1)];
+        const auto w = static_cast<std::int32_t>(p.width), h = static_cast<std::int32_t>(p.height);
+        const float fw = static_cast<float>(w), fh = static_cast<float>(h);
+        for (std::uint32_t i = 0; i < count; ++i) {
+            const std::int32_t x = address(floorToInt(u[i] * fw), w, wrap);
+            const std::int32_t y = address(floorToInt(v[i] * fh), h, wrap);
+            const std::uint8_t* q = p.data.get() + std::size_t(y) * p.pitch + std::size_t(x) * 4;
+            out[0][i] = kUnormToFloat[q[0]];
+            out[1][i] = kUnormToFloat[q[1]];
+            out[2][i] = kUnormToFloat[q[2]];
+            out[3][i] = kUnormToFloat[q[3]];
+        }
+        return;
+    }
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const Float4 c = sampleLevel(sampler, index, u[i], v[i], lod);
+        out[0][i] = c.x;
+        out[1][i] = c.y;
+        out[2][i] = c.z;
+        out[3][i] = c.w;
+    }
 }
 
 Float4 Context::sample(std::uint32_t sampler, std::uint32_t index, float u, float v, float dudx, float dvdx, float dudy,

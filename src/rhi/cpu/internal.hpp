@@ -147,6 +147,8 @@ class CommandListImpl final : public CommandList {
 public:
     explicit CommandListImpl(DeviceImpl& device) : device_(device) {}
     void reset();
+    // Closing records the batched transitions.
+    void close() { flush(); }
 
     void use(Texture& texture, std::uint32_t bits, std::int32_t subresource) override;
     void useBuffer(Buffer& buffer, std::uint32_t bits) override;

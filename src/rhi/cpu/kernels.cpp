@@ -126,11 +126,4 @@ float floatFromHalf(std::uint16_t half) {
     return value;
 }
 
-std::uint8_t unorm8FromFloat(float value) {
-    if (!(value == value)) return 0;
-    if (value <= 0.0f) return 0;
-    if (value >= 1.0f) return 255;
-    return static_cast<std::uint8_t>(value * 255.0f + 0.5f);
-}
-
 } // namespace varnel::rhi::cpu

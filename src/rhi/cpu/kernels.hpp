@@ -48,6 +48,10 @@ public:
     virtual Float4 sample(std::uint32_t sampler, std::uint32_t index, float u, float v, float dudx, float dvdx,
                           float dudy, float dvdy) const = 0;
     virtual Float4 sampleLevel(std::uint32_t sampler, std::uint32_t index, float u, float v, float level) const = 0;
+    // sampleLevel for `count` coordinates at once (at most kPixelBatch), into
+    // out[component][i]: the view is resolved once for the run of pixels.
+    virtual void sampleLevels(std::uint32_t sampler, std::uint32_t index, const float* u, const float* v, float level,
+                              std::uint32_t count, float (*out)[16]) const = 0;
 };
 
 struct VertexInput {
@@ -88,9 +92,11 @@ using ComputeKernel = void (*)(const KernelContext& context, std::uint32_t x, st
 
 // Flags of a pixel kernel.
 enum KernelFlag : std::uint32_t {
-    KernelDiscards = 1,      // may discard pixels
-    KernelWritesStencil = 2, // writes the stencil reference
-    KernelWritesStorage = 4, // writes storage views or buffers
+    KernelDiscards = 1,       // may discard pixels
+    KernelWritesStencil = 2,  // writes the stencil reference
+    KernelWritesStorage = 4,  // writes storage views or buffers
+    KernelReadsDepth = 8,     // reads PixelBatch::depth (filled anyway when the draw tests depth or stencil)
+    KernelNoDerivatives = 16, // reads no ddx or ddy (left unwritten)
 };
 
 struct KernelInfo {
@@ -118,6 +124,10 @@ ShaderCode kernelCode(const char* name);
 std::uint16_t halfFromFloat(float value);
 float floatFromHalf(std::uint16_t half);
 // A float to UNORM8: NaN 0, clamped, x 255 + 0.5 truncated.
-std::uint8_t unorm8FromFloat(float value);
+inline std::uint8_t unorm8FromFloat(float value) {
+    if (!(value > 0.0f)) return 0; // NaN too
+    if (value >= 1.0f) return 255;
+    return static_cast<std::uint8_t>(value * 255.0f + 0.5f);
+}
 
 } // namespace varnel::rhi::cpu

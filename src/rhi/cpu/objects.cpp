@@ -387,6 +387,7 @@ std::uint64_t DeviceImpl::submit(CommandList* handed) {
     std::uint64_t value;
     {
         std::lock_guard lock(submitMutex_);
+        list->close();
         Run run(*this, *list);
         run.execute();
         value = ++fence_;

@@ -228,6 +228,75 @@ struct TargetWriter {
         std::memcpy(lastBytes, out, bytes);
     }
 
+    // A run of pixels [x, x + n) of row y, those with their bit in `live`.
+    void writeRun(std::uint32_t x, std::uint32_t y, std::uint32_t n, std::uint32_t live,
+                  const float (*colour)[kPixelBatch]) {
+        const bool plain = blend.enable == 0 && (blend.writeMask & 0xF) == 0xF;
+        if (plain && format == Format::RGBA16F) {
+            const Plane& p = texture->planes[0];
+            std::uint8_t* row = p.data.get() + std::size_t{y} * p.pitch + std::size_t{x} * 8;
+            // A whole run of the colour last converted: its bytes repeated.
+            bool same = live == (n == 32 ? 0xFFFFFFFFu : (1u << n) - 1u);
+            for (std::uint32_t j = 0; same && j < n; ++j) {
+                std::uint32_t bits[4];
+                const float c[4] = {colour[0][j], colour[1][j], colour[2][j], colour[3][j]};
+                std::memcpy(bits, c, 16);
+                same = bits[0] == lastBits[0] && bits[1] == lastBits[1] && bits[2] == lastBits[2] &&
+                       bits[3] == lastBits[3];
+            }
+            if (same) {
+                std::uint64_t word;
+                std::memcpy(&word, lastBytes, 8);
+                for (std::uint32_t j = 0; j < n; ++j) std::memcpy(row + std::size_t{j} * 8, &word, 8);
+                return;
+            }
+            for (std::uint32_t j = 0; j < n; ++j) {
+                if ((live & (1u << j)) == 0) continue;
+                const float c[4] = {colour[0][j], colour[1][j], colour[2][j], colour[3][j]};
+                std::uint32_t bits[4];
+                std::memcpy(bits, c, 16);
+                if (bits[0] != lastBits[0] || bits[1] != lastBits[1] || bits[2] != lastBits[2] ||
+                    bits[3] != lastBits[3]) {
+                    const std::uint16_t h[4] = {halfFromFloat(c[0]), halfFromFloat(c[1]), halfFromFloat(c[2]),
+                                                halfFromFloat(c[3])};
+                    std::memcpy(lastBytes, h, 8);
+                    std::memcpy(lastBits, bits, 16);
+                }
+                std::memcpy(row + std::size_t{j} * 8, lastBytes, 8);
+            }
+            return;
+        }
+        if (plain && format == Format::RGBA8) {
+            const Plane& p = texture->planes[0];
+            std::uint8_t* row = p.data.get() + std::size_t{y} * p.pitch + std::size_t{x} * 4;
+            if (live == (n == 32 ? 0xFFFFFFFFu : (1u << n) - 1u)) {
+                for (std::uint32_t c = 0; c < 4; ++c)
+                    for (std::uint32_t j = 0; j < n; ++j) {
+                        float v = colour[c][j];
+                        v = v > 0.0f ? v : 0.0f; // NaN to 0 as well
+                        v = v < 1.0f ? v : 1.0f;
+                        row[std::size_t{j} * 4 + c] =
+                            static_cast<std::uint8_t>(static_cast<std::int32_t>(v * 255.0f + 0.5f));
+                    }
+                return;
+            }
+            for (std::uint32_t j = 0; j < n; ++j) {
+                if ((live & (1u << j)) == 0) continue;
+                std::uint8_t* q = row + std::size_t{j} * 4;
+                q[0] = unorm8FromFloat(colour[0][j]);
+                q[1] = unorm8FromFloat(colour[1][j]);
+                q[2] = unorm8FromFloat(colour[2][j]);
+                q[3] = unorm8FromFloat(colour[3][j]);
+            }
+            return;
+        }
+        for (std::uint32_t j = 0; j < n; ++j) {
+            if ((live & (1u << j)) == 0) continue;
+            const float c[4] = {colour[0][j], colour[1][j], colour[2][j], colour[3][j]};
+            write(x + j, y, c);
+        }
+    }
+
     void write(std::uint32_t x, std::uint32_t y, const float in[4]) {
         const Plane& p = texture->planes[0];
         std::uint8_t* at = p.data.get() + std::size_t{y} * p.pitch + std::size_t{x} * bytes;
@@ -264,6 +333,7 @@ struct DrawSetup {
     std::int32_t rect[4]{}; // left, top, right, bottom (exclusive)
     std::uint32_t varyings = 0;
     bool depthTest = false, depthWrite = false, stencil = false, early = true, kernelStencil = false;
+    bool readsDepth = false, derivatives = true;
     TextureImpl* depth = nullptr;
     TargetWriter writers[4];
     std::uint32_t targets = 0;
@@ -467,11 +537,15 @@ void Rasteriser::span(Context& context, PixelBatch& b, TargetWriter* writers, co
             count - start < static_cast<std::int32_t>(kPixelBatch) ? count - start : kPixelBatch);
         const std::int32_t bx = x0 + start;
         std::uint32_t live = n == 32 ? 0xFFFFFFFFu : (1u << n) - 1u;
-        for (std::uint32_t j = 0; j < n; ++j) {
-            const float fx = static_cast<float>(bx + static_cast<std::int32_t>(j)) + 0.5f - t.x0;
-            float z = t.z0 + t.zx * fx + t.zy * fy;
-            z = z < s_.minDepth ? s_.minDepth : (z > s_.maxDepth ? s_.maxDepth : z);
-            b.depth[j] = z;
+        float fx[kPixelBatch];
+        for (std::uint32_t j = 0; j < n; ++j)
+            fx[j] = static_cast<float>(bx + static_cast<std::int32_t>(j)) + 0.5f - t.x0;
+        if (tests || s_.readsDepth) {
+            for (std::uint32_t j = 0; j < n; ++j) {
+                float z = t.z0 + t.zx * fx[j] + t.zy * fy;
+                z = z < s_.minDepth ? s_.minDepth : (z > s_.maxDepth ? s_.maxDepth : z);
+                b.depth[j] = z;
+            }
         }
         if (tests && s_.early) {
             for (std::uint32_t j = 0; j < n; ++j)
@@ -486,16 +560,29 @@ void Rasteriser::span(Context& context, PixelBatch& b, TargetWriter* writers, co
         b.frontFacing = t.front;
         b.discard = 0;
         if (s_.varyings != 0) {
-            for (std::uint32_t j = 0; j < n; ++j) {
-                const float fx = static_cast<float>(bx + static_cast<std::int32_t>(j)) + 0.5f - t.x0;
-                const float q = t.q0 + t.qx * fx + t.qy * fy;
-                const float iq = 1.0f / q;
-                for (std::uint32_t k = 0; k < s_.varyings; ++k) {
-                    const float a = t.a0[k] + t.ax[k] * fx + t.ay[k] * fy;
-                    const float value = a * iq;
-                    b.varyings[k][j] = value;
-                    b.ddx[k][j] = (t.ax[k] - value * t.qx) * iq;
-                    b.ddy[k][j] = (t.ay[k] - value * t.qy) * iq;
+            // 1 / (1/w) per pixel; a triangle of one w has it once (the same bits).
+            float iq[kPixelBatch];
+            if (t.qx == 0.0f && t.qy == 0.0f) {
+                const float once = 1.0f / t.q0;
+                for (std::uint32_t j = 0; j < n; ++j) iq[j] = once;
+            } else {
+                for (std::uint32_t j = 0; j < n; ++j) iq[j] = 1.0f / (t.q0 + t.qx * fx[j] + t.qy * fy);
+            }
+            for (std::uint32_t k = 0; k < s_.varyings && !s_.derivatives; ++k) {
+                const float a0 = t.a0[k] + t.ay[k] * fy, ax = t.ax[k];
+                float* value = b.varyings[k];
+                for (std::uint32_t j = 0; j < n; ++j) value[j] = (a0 + ax * fx[j]) * iq[j];
+            }
+            for (std::uint32_t k = 0; k < s_.varyings && s_.derivatives; ++k) {
+                const float a0 = t.a0[k] + t.ay[k] * fy, ax = t.ax[k], ay = t.ay[k];
+                float* value = b.varyings[k];
+                float* dx = b.ddx[k];
+                float* dy = b.ddy[k];
+                for (std::uint32_t j = 0; j < n; ++j) {
+                    const float v = (a0 + ax * fx[j]) * iq[j];
+                    value[j] = v;
+                    dx[j] = (ax - v * t.qx) * iq[j];
+                    dy[j] = (ay - v * t.qy) * iq[j];
                 }
             }
         }
@@ -509,14 +596,8 @@ void Rasteriser::span(Context& context, PixelBatch& b, TargetWriter* writers, co
                     live &= ~(1u << j);
             }
         }
-        for (std::uint32_t k = 0; k < s_.targets; ++k) {
-            TargetWriter& w = writers[k];
-            for (std::uint32_t j = 0; j < n; ++j) {
-                if ((live & (1u << j)) == 0) continue;
-                const float c[4] = {b.colour[k][0][j], b.colour[k][1][j], b.colour[k][2][j], b.colour[k][3][j]};
-                w.write(static_cast<std::uint32_t>(bx) + j, static_cast<std::uint32_t>(y), c);
-            }
-        }
+        for (std::uint32_t k = 0; k < s_.targets; ++k)
+            writers[k].writeRun(static_cast<std::uint32_t>(bx), static_cast<std::uint32_t>(y), n, live, b.colour[k]);
     }
 }
 
@@ -625,6 +706,8 @@ void rasterDraw(Run& run, const DrawCall& call) {
         height = 0;
     }
     setup.kernelStencil = (p->ps->flags & KernelWritesStencil) != 0;
+    setup.readsDepth = (p->ps->flags & KernelReadsDepth) != 0;
+    setup.derivatives = (p->ps->flags & KernelNoDerivatives) == 0;
     setup.early = (p->ps->flags & (KernelDiscards | KernelWritesStencil | KernelWritesStorage)) == 0;
     setup.varyings = p->vs->varyings < kMaxVaryings ? p->vs->varyings : kMaxVaryings;
     const float* vp = st.viewport;
@@ -665,64 +748,66 @@ void rasterDraw(Run& run, const DrawCall& call) {
     Rasteriser raster(run, setup);
     for (std::uint64_t instance = 0; instance < call.instances; ++instance) {
         const auto instanceId = static_cast<std::uint32_t>(call.firstInstance + instance);
-        const std::function<void(unsigned, std::uint64_t, std::uint64_t)> shade =
-            [&](unsigned worker, std::uint64_t begin, std::uint64_t end) {
-                Context& context = *device.contexts[worker];
-                context.begin(run, 0);
-                Float4* attributes = scratch.attributes.data() + std::size_t{worker} * kMaxAttributes;
-                for (std::uint64_t i = begin; i < end; ++i) {
-                    std::uint32_t vertexId;
-                    if (call.indexed) {
-                        const std::uint64_t at = (std::uint64_t{call.first} + i) * 4;
-                        std::uint32_t index = 0;
-                        const std::uint64_t size = st.indexBuffer->desc().size;
-                        if (at + 4 > st.indexSize || st.indexOffset > size || at + 4 > size - st.indexOffset)
-                            run.faultResource(st.indexBuffer, "is read past its end (index %llu)",
-                                              static_cast<unsigned long long>(std::uint64_t{call.first} + i));
-                        else
-                            std::memcpy(&index, st.indexBuffer->bytes.get() + st.indexOffset + at, 4);
-                        vertexId = index + static_cast<std::uint32_t>(call.baseVertex);
-                    } else {
-                        vertexId = static_cast<std::uint32_t>(call.first + i);
-                    }
-                    for (std::size_t a = 0; a < p->attributes.size(); ++a) {
-                        const VertexAttribute& attr = p->attributes[a];
-                        const VertexBufferBinding& bind = st.vertexBuffers[attr.slot];
-                        auto* buffer = static_cast<BufferImpl*>(bind.buffer);
-                        static constexpr std::uint32_t sizes[] = {4, 8, 12, 16, 4};
-                        const std::uint32_t bytes = sizes[static_cast<std::uint8_t>(attr.format)];
-                        const std::uint64_t element = attr.perInstance != 0 ? instanceId : vertexId;
-                        const std::uint64_t at = element * bind.stride + attr.offset;
-                        const std::uint64_t size = buffer->desc().size;
-                        Float4 value{0, 0, 0, 1};
-                        if (at + bytes > bind.size || bind.offset > size || at + bytes > size - bind.offset) {
-                            run.faultResource(buffer, "is read past its end (attribute '%s', element %llu)",
-                                              attr.semantic != nullptr ? attr.semantic : "?",
-                                              static_cast<unsigned long long>(element));
-                            value.w = 0;
-                        } else {
-                            const std::uint8_t* src = buffer->bytes.get() + bind.offset + at;
-                            if (attr.format == AttributeFormat::Unorm8x4) {
-                                value = {src[0] / 255.0f, src[1] / 255.0f, src[2] / 255.0f, src[3] / 255.0f};
-                            } else {
-                                float* c = &value.x;
-                                for (std::uint32_t q = 0; q < bytes / 4; ++q) c[q] = attributeFloat(src + q * 4);
-                            }
-                        }
-                        attributes[a] = value;
-                    }
-                    VertexInput in;
-                    in.vertexId = vertexId;
-                    in.instanceId = instanceId;
-                    in.attributes = attributes;
-                    in.attributeCount = static_cast<std::uint32_t>(p->attributes.size());
-                    VertexOutput& out = scratch.vertices[static_cast<std::size_t>(i)];
-                    out = VertexOutput{};
-                    p->vs->vertex(context, in, out);
-                    for (std::uint32_t k = setup.varyings; k < kMaxVaryings; ++k) out.varyings[k] = 0.0f;
+        const auto shadeBody = [&](unsigned worker, std::uint64_t begin, std::uint64_t end) {
+            Context& context = *device.contexts[worker];
+            context.begin(run, 0);
+            Float4* attributes = scratch.attributes.data() + std::size_t{worker} * kMaxAttributes;
+            for (std::uint64_t i = begin; i < end; ++i) {
+                std::uint32_t vertexId;
+                if (call.indexed) {
+                    const std::uint64_t at = (std::uint64_t{call.first} + i) * 4;
+                    std::uint32_t index = 0;
+                    const std::uint64_t size = st.indexBuffer->desc().size;
+                    if (at + 4 > st.indexSize || st.indexOffset > size || at + 4 > size - st.indexOffset)
+                        run.faultResource(st.indexBuffer, "is read past its end (index %llu)",
+                                          static_cast<unsigned long long>(std::uint64_t{call.first} + i));
+                    else
+                        std::memcpy(&index, st.indexBuffer->bytes.get() + st.indexOffset + at, 4);
+                    vertexId = index + static_cast<std::uint32_t>(call.baseVertex);
+                } else {
+                    vertexId = static_cast<std::uint32_t>(call.first + i);
                 }
-                context.end();
-            };
+                for (std::size_t a = 0; a < p->attributes.size(); ++a) {
+                    const VertexAttribute& attr = p->attributes[a];
+                    const VertexBufferBinding& bind = st.vertexBuffers[attr.slot];
+                    auto* buffer = static_cast<BufferImpl*>(bind.buffer);
+                    static constexpr std::uint32_t sizes[] = {4, 8, 12, 16, 4};
+                    const std::uint32_t bytes = sizes[static_cast<std::uint8_t>(attr.format)];
+                    const std::uint64_t element = attr.perInstance != 0 ? instanceId : vertexId;
+                    const std::uint64_t at = element * bind.stride + attr.offset;
+                    const std::uint64_t size = buffer->desc().size;
+                    Float4 value{0, 0, 0, 1};
+                    if (at + bytes > bind.size || bind.offset > size || at + bytes > size - bind.offset) {
+                        run.faultResource(buffer, "is read past its end (attribute '%s', element %llu)",
+                                          attr.semantic != nullptr ? attr.semantic : "?",
+                                          static_cast<unsigned long long>(element));
+                        value.w = 0;
+                    } else {
+                        const std::uint8_t* src = buffer->bytes.get() + bind.offset + at;
+                        if (attr.format == AttributeFormat::Unorm8x4) {
+                            value = {src[0] / 255.0f, src[1] / 255.0f, src[2] / 255.0f, src[3] / 255.0f};
+                        } else {
+                            float* c = &value.x;
+                            for (std::uint32_t q = 0; q < bytes / 4; ++q) c[q] = attributeFloat(src + q * 4);
+                        }
+                    }
+                    attributes[a] = value;
+                }
+                VertexInput in;
+                in.vertexId = vertexId;
+                in.instanceId = instanceId;
+                in.attributes = attributes;
+                in.attributeCount = static_cast<std::uint32_t>(p->attributes.size());
+                VertexOutput& out = scratch.vertices[static_cast<std::size_t>(i)];
+                out = VertexOutput{};
+                p->vs->vertex(context, in, out);
+                for (std::uint32_t k = setup.varyings; k < kMaxVaryings; ++k) out.varyings[k] = 0.0f;
+            }
+            context.end();
+        };
+        // One pointer fits the function's own storage: no allocation per draw.
+        const std::function<void(unsigned, std::uint64_t, std::uint64_t)> shade =
+            [body = &shadeBody](unsigned w, std::uint64_t b, std::uint64_t e) { (*body)(w, b, e); };
         device.workers.run(vertices, shade);
         scratch.tris.clear();
         for (std::uint64_t i = 0; i < vertices; i += 3) {
@@ -737,14 +822,15 @@ void rasterDraw(Run& run, const DrawCall& call) {
         if (scratch.tris.empty()) continue;
         const std::int32_t firstBand = setup.rect[1] / kBandRows;
         const std::int32_t lastBand = (setup.rect[3] - 1) / kBandRows;
+        const auto bandsBody = [&](unsigned worker, std::uint64_t begin, std::uint64_t end) {
+            Context& context = *device.contexts[worker];
+            context.begin(run, 0);
+            for (std::uint64_t b = begin; b < end; ++b)
+                raster.band(worker, (firstBand + static_cast<std::int32_t>(b)) * kBandRows, scratch.tris);
+            context.end();
+        };
         const std::function<void(unsigned, std::uint64_t, std::uint64_t)> bands =
-            [&](unsigned worker, std::uint64_t begin, std::uint64_t end) {
-                Context& context = *device.contexts[worker];
-                context.begin(run, 0);
-                for (std::uint64_t b = begin; b < end; ++b)
-                    raster.band(worker, (firstBand + static_cast<std::int32_t>(b)) * kBandRows, scratch.tris);
-                context.end();
-            };
+            [body = &bandsBody](unsigned w, std::uint64_t b, std::uint64_t e) { (*body)(w, b, e); };
         device.workers.run(static_cast<std::uint64_t>(lastBand - firstBand + 1), bands);
     }
 }

@@ -85,6 +85,12 @@ const char* operationName(Op op) {
 
 // ---------------------------------------------------------------- texels
 
+const std::array<float, 256> kUnormToFloat = [] {
+    std::array<float, 256> table{};
+    for (int n = 0; n < 256; ++n) table[static_cast<std::size_t>(n)] = static_cast<float>(n) / 255.0f;
+    return table;
+}();
+
 Float4 readTexel(const TextureImpl& t, std::uint32_t mip, std::uint32_t x, std::uint32_t y) {
     const Plane& p = t.planes[mip];
     const std::uint8_t* at = p.data.get() + std::size_t{y} * p.pitch;
@@ -93,7 +99,7 @@ Float4 readTexel(const TextureImpl& t, std::uint32_t mip, std::uint32_t x, std::
             return {at[x] / 255.0f, 0, 0, 1};
         case Format::RGBA8: {
             const std::uint8_t* q = at + std::size_t{x} * 4;
-            return {q[0] / 255.0f, q[1] / 255.0f, q[2] / 255.0f, q[3] / 255.0f};
+            return {kUnormToFloat[q[0]], kUnormToFloat[q[1]], kUnormToFloat[q[2]], kUnormToFloat[q[3]]};
         }
         case Format::R32F:
         case Format::D32:
@@ -423,8 +429,7 @@ void Run::dispatch(const Command& c) {
     }
     const std::uint64_t x = c.u[0], y = c.u[1], z = c.u[2];
     const std::uint64_t total = x * y * z;
-    const std::function<void(unsigned, std::uint64_t, std::uint64_t)> job = [&](unsigned worker, std::uint64_t begin,
-                                                                                std::uint64_t end) {
+    const auto body = [&](unsigned worker, std::uint64_t begin, std::uint64_t end) {
         Context& context = *device.contexts[worker];
         context.begin(*this, 1);
         for (std::uint64_t g = begin; g < end; ++g)
@@ -432,6 +437,8 @@ void Run::dispatch(const Command& c) {
                            static_cast<std::uint32_t>(g / (x * y)));
         context.end();
     };
+    const std::function<void(unsigned, std::uint64_t, std::uint64_t)> job =
+        [b = &body](unsigned w, std::uint64_t begin, std::uint64_t end) { (*b)(w, begin, end); };
     device.workers.run(total, job);
 }
 

@@ -4,6 +4,7 @@
 
 #include "rhi/cpu/internal.hpp"
 
+#include <array>
 #include <cstdarg>
 
 namespace varnel::rhi::cpu {
@@ -52,6 +53,8 @@ public:
     Float4 sample(std::uint32_t sampler, std::uint32_t index, float u, float v, float dudx, float dvdx, float dudy,
                   float dvdy) const override;
     Float4 sampleLevel(std::uint32_t sampler, std::uint32_t index, float u, float v, float level) const override;
+    void sampleLevels(std::uint32_t sampler, std::uint32_t index, const float* u, const float* v, float level,
+                      std::uint32_t count, float (*out)[16]) const override;
 
     struct View {
         std::uint32_t index = 0;
@@ -110,6 +113,9 @@ struct DrawCall {
     std::uint32_t instances = 0, firstInstance = 0;
 };
 void rasterDraw(Run& run, const DrawCall& call);
+
+// n / 255 for each byte n (the same bits as the division).
+extern const std::array<float, 256> kUnormToFloat;
 
 // Texel access shared by the kernels' context, clears and the raster.
 Float4 readTexel(const TextureImpl& texture, std::uint32_t mip, std::uint32_t x, std::uint32_t y);

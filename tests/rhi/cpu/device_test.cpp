@@ -222,7 +222,7 @@ TEST(CpuDevice, FencesScopesAndDeviceLoss) {
     EXPECT_TRUE(d.removeDevice());
     EXPECT_EQ(d.removedReason(), kDeviceRemoved);
     for (const auto& call : std::vector<std::function<void()>>{[&] { d.waitIdle(0); }, [&] { d.signal(); },
-                                                                [&] { d.submit(d.createCommandList()); }}) {
+                                                               [&] { d.submit(d.createCommandList()); }}) {
         try {
             call();
             ADD_FAILURE() << "no throw";
@@ -328,9 +328,11 @@ TEST(CpuDeviceValidation, OutOfOrderListsTargetReadsAndDestroyedEntries) {
     d.submit(second);
     d.submit(first);
     auto messages = d.debugMessages();
-    ASSERT_EQ(messages.size(), 1u);
+    ASSERT_EQ(messages.size(), 2u);
     EXPECT_EQ(messages[0].text, "use #1 in scope 'post': texture 'picture' mip 0 is in state 0x4, not the 0xC0 its "
                                 "transition starts from (lists submitted out of order?)");
+    EXPECT_EQ(messages[1].text, "use #0 in scope '(none)': texture 'picture' mip 0 is in state 0x800, not the 0x4 "
+                                "its transition starts from (lists submitted out of order?)");
     EXPECT_TRUE(messages[0].isError);
 
     // A texture read while it is a render target.
@@ -373,11 +375,11 @@ TEST(CpuDeviceValidation, OutOfOrderListsTargetReadsAndDestroyedEntries) {
         FAIL();
     } catch (const Error& e) {
         EXPECT_EQ(e.hr, kAbort);
-        EXPECT_EQ(std::string(e.what()).substr(0, 81),
-                  "the debug layer: 1 error(s), the first is use #0 in scope '(none)': texture 't2' m");
+        EXPECT_EQ(std::string(e.what()).substr(0, 80),
+                  "the debug layer: 1 error(s), the first is use #0 in scope '(none)': texture 't2'");
     }
     EXPECT_EQ(strict.device->completedValue(), 1u); // the list ran to its end and was fenced
-    EXPECT_EQ(strict.device->submit(l1), 2u);
+    EXPECT_EQ(refusal([&] { strict.device->submit(l1); }).substr(0, 30), "the debug layer: 1 error(s), t");
 }
 
 TEST(CpuDeviceValidation, DrawsWithoutStateOrWithOtherFormats) {

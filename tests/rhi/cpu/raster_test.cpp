@@ -1,0 +1,406 @@
+// Raster rules: coverage of shared edges, the top-left rule, clipping, cull,
+// depth compares, stencil operations, blending against a scalar reference and
+// half conversion against the processor's F16C.
+
+#include "fixture.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <immintrin.h>
+
+namespace varnel::rhi::cpu::test {
+namespace {
+
+// Pixel coordinates of a W x H target to clip space (w 1).
+Vertex at(float px, float py, float w, float h, float z = 0.5f) {
+    return {px / w * 2.0f - 1.0f, 1.0f - py / h * 2.0f, z, 1.0f, 1, 1, 1, 1};
+}
+
+GraphicsPipelineDesc counting(Fixture& f) {
+    GraphicsPipelineDesc p = f.pipeline("t-ps", Format::R32F);
+    p.blend[0] = {
+        1, BlendFactor::One, BlendFactor::One, BlendFactor::One, BlendFactor::One, BlendOp::Add, BlendOp::Add, 0xF};
+    return p;
+}
+
+TEST(CpuRaster, SharedEdgesCoverEachPixelOnce) {
+    Fixture f;
+    const float size = 64;
+    auto target = f.target(Format::R32F, 64, 64, "count");
+    // A 7 x 7 grid of quads over [4, 60] with inner vertices moved by n/256.
+    float gx[8][8], gy[8][8];
+    for (int j = 0; j < 8; ++j)
+        for (int i = 0; i < 8; ++i) {
+            const bool inner = i > 0 && i < 7 && j > 0 && j < 7;
+            gx[j][i] = 4.0f + 8.0f * static_cast<float>(i) +
+                       (inner ? static_cast<float>((i * 37 + j * 11) % 97) / 256.0f : 0.0f);
+            gy[j][i] = 4.0f + 8.0f * static_cast<float>(j) +
+                       (inner ? static_cast<float>((i * 13 + j * 29) % 89) / 256.0f : 0.0f);
+        }
+    for (int orientation = 0; orientation < 4; ++orientation)
+        for (int winding = 0; winding < 2; ++winding) {
+            std::vector<Vertex> mesh;
+            auto rotated = [&](float x, float y) {
+                for (int r = 0; r < orientation; ++r) {
+                    const float t = x;
+                    x = size - y;
+                    y = t;
+                }
+                return at(x, y, size, size);
+            };
+            for (int j = 0; j < 7; ++j)
+                for (int i = 0; i < 7; ++i) {
+                    const Vertex a = rotated(gx[j][i], gy[j][i]), b = rotated(gx[j][i + 1], gy[j][i + 1]);
+                    const Vertex c = rotated(gx[j + 1][i + 1], gy[j + 1][i + 1]),
+                                 d = rotated(gx[j + 1][i], gy[j + 1][i]);
+                    const Vertex tris[6] = {a, b, c, a, c, d};
+                    for (int k = 0; k < 6; k += 3) {
+                        mesh.push_back(tris[k]);
+                        mesh.push_back(winding == 0 ? tris[k + 1] : tris[k + 2]);
+                        mesh.push_back(winding == 0 ? tris[k + 2] : tris[k + 1]);
+                    }
+                }
+            f.clear(*target, 0, 0, 0, 0);
+            f.draw(target.get(), nullptr, counting(f), mesh);
+            const auto count = f.readFloats(*target);
+            for (int y = 0; y < 64; ++y)
+                for (int x = 0; x < 64; ++x) {
+                    const bool inside = x >= 4 && x < 60 && y >= 4 && y < 60;
+                    ASSERT_EQ(count[static_cast<std::size_t>(y * 64 + x)], inside ? 1.0f : 0.0f)
+                        << "orientation " << orientation << " winding " << winding << " at " << x << "," << y;
+                }
+        }
+    EXPECT_TRUE(f.device->debugMessages().empty());
+}
+
+TEST(CpuRaster, TopLeftRule) {
+    Fixture f;
+    auto target = f.target(Format::R32F, 4, 4, "count");
+    struct Case {
+        const char* name;
+        std::vector<std::pair<float, float>> corners; // clockwise on screen (y down)
+        std::uint32_t covered;                        // bit y * 4 + x
+    };
+    const Case cases[] = {
+        {"upper-left half: the diagonal through centres is a right edge", {{0, 0}, {4, 0}, {0, 4}}, 0x0137},
+        {"lower-right half: the same diagonal is a left edge", {{4, 4}, {0, 4}, {4, 0}}, 0xFEC8},
+        {"quad edges through centres: top and left in, bottom and right out",
+         {{0.5f, 0.5f}, {2.5f, 0.5f}, {2.5f, 2.5f}, {0.5f, 0.5f}, {2.5f, 2.5f}, {0.5f, 2.5f}},
+         0x0033},
+        {"a sliver between centres covers nothing", {{0.6f, 0.5f}, {1.4f, 0.5f}, {1.0f, 3.5f}}, 0x0000},
+    };
+    for (const Case& c : cases) {
+        std::vector<Vertex> v;
+        for (const auto& [x, y] : c.corners) v.push_back(at(x, y, 4, 4));
+        f.clear(*target, 0, 0, 0, 0);
+        f.draw(target.get(), nullptr, counting(f), v);
+        const auto count = f.readFloats(*target);
+        std::uint32_t covered = 0;
+        for (int i = 0; i < 16; ++i) {
+            EXPECT_LE(count[static_cast<std::size_t>(i)], 1.0f) << c.name;
+            if (count[static_cast<std::size_t>(i)] != 0.0f) covered |= 1u << i;
+        }
+        EXPECT_EQ(covered, c.covered) << c.name;
+    }
+}
+
+TEST(CpuRaster, ClippingNearPlaneGuardBandAndDepthClip) {
+    Fixture f;
+    auto target = f.target(Format::R32F, 16, 16, "count");
+    auto depth = f.target(Format::D32, 16, 16, "depth");
+    const auto covered = [&](const std::vector<Vertex>& v, std::uint8_t depthClip, bool withDepth) {
+        f.clear(*target, 0, 0, 0, 0);
+        GraphicsPipelineDesc p = counting(f);
+        p.depthClip = depthClip;
+        if (withDepth) {
+            p.depthFormat = Format::D32;
+            p.depthTest = 1;
+            p.depthCompare = CompareOp::LessEqual;
+        }
+        f.draw(target.get(), withDepth ? depth.get() : nullptr, p, v, [&](CommandList& l) {
+            if (withDepth) l.clearDepth(*depth, 1.0f, 0);
+        });
+        int n = 0;
+        for (float c : f.readFloats(*target)) {
+            EXPECT_TRUE(c == 0.0f || c == 1.0f) << c;
+            n += c != 0.0f;
+        }
+        return n;
+    };
+    // A triangle reaching behind the eye (w < 0) is cut at the near plane.
+    const std::vector<Vertex> behind = {{-0.5f, -0.5f, 0.5f, 1}, {0.5f, -0.5f, 0.5f, 1}, {0.0f, 1.0f, 0.5f, -0.5f}};
+    std::vector<Vertex> b = behind;
+    for (auto& v : b) v.r = v.g = v.b = v.a = 1;
+    const int cut = covered(b, 1, false);
+    EXPECT_GT(cut, 0);
+    EXPECT_LT(cut, 256);
+    // A huge triangle is clipped to the guard band and still covers the target.
+    std::vector<Vertex> huge = {{-1e7f, -1e7f, 0.5f, 1}, {3e7f, -1e7f, 0.5f, 1}, {-1e7f, 3e7f, 0.5f, 1}};
+    for (auto& v : huge) v.r = v.g = v.b = v.a = 1;
+    EXPECT_EQ(covered(huge, 1, false), 256);
+    // Past the far plane: dropped with depthClip, drawn (depth clamped to 1) without.
+    std::vector<Vertex> far = {{-3, -3, 2, 1}, {9, -3, 2, 1}, {-3, 9, 2, 1}};
+    for (auto& v : far) v.r = v.g = v.b = v.a = 1;
+    EXPECT_EQ(covered(far, 1, true), 0);
+    EXPECT_EQ(covered(far, 0, true), 256);
+}
+
+TEST(CpuRaster, CullByWinding) {
+    Fixture f;
+    auto target = f.target(Format::R32F, 4, 4, "count");
+    const std::vector<Vertex> clockwise = {at(0, 0, 4, 4), at(8, 0, 4, 4), at(0, 8, 4, 4)};
+    const std::vector<Vertex> counter = {at(0, 0, 4, 4), at(0, 8, 4, 4), at(8, 0, 4, 4)};
+    const struct {
+        CullMode cull;
+        std::uint8_t frontCcw;
+        bool cwDrawn, ccwDrawn;
+    } cases[] = {{CullMode::None, 0, true, true},
+                 {CullMode::Back, 0, true, false},
+                 {CullMode::Front, 0, false, true},
+                 {CullMode::Back, 1, false, true},
+                 {CullMode::Front, 1, true, false}};
+    for (const auto& c : cases)
+        for (int w = 0; w < 2; ++w) {
+            GraphicsPipelineDesc p = counting(f);
+            p.cull = c.cull;
+            p.frontCounterClockwise = c.frontCcw;
+            f.clear(*target, 0, 0, 0, 0);
+            f.draw(target.get(), nullptr, p, w == 0 ? clockwise : counter);
+            EXPECT_EQ(f.readFloats(*target)[0] == 1.0f, w == 0 ? c.cwDrawn : c.ccwDrawn)
+                << static_cast<int>(c.cull) << " " << static_cast<int>(c.frontCcw) << " " << w;
+        }
+}
+
+TEST(CpuRaster, DepthCompares) {
+    Fixture f;
+    auto target = f.target(Format::R32F, 2, 2, "count");
+    auto depth = f.target(Format::D32, 2, 2, "depth");
+    const float zs[3] = {0.25f, 0.5f, 0.75f};
+    const struct {
+        CompareOp op;
+        bool pass[3];
+    } cases[] = {{CompareOp::Never, {false, false, false}},      {CompareOp::Less, {true, false, false}},
+                 {CompareOp::Equal, {false, true, false}},       {CompareOp::LessEqual, {true, true, false}},
+                 {CompareOp::Greater, {false, false, true}},     {CompareOp::NotEqual, {true, false, true}},
+                 {CompareOp::GreaterEqual, {false, true, true}}, {CompareOp::Always, {true, true, true}},
+                 {static_cast<CompareOp>(9), {true, true, true}}};
+    for (const auto& c : cases)
+        for (int k = 0; k < 3; ++k) {
+            GraphicsPipelineDesc p = counting(f);
+            p.depthFormat = Format::D32;
+            p.depthTest = 1;
+            p.depthCompare = c.op;
+            f.clear(*target, 0, 0, 0, 0);
+            f.draw(target.get(), depth.get(), p, {at(0, 0, 2, 2, zs[k]), at(4, 0, 2, 2, zs[k]), at(0, 4, 2, 2, zs[k])},
+                   [&](CommandList& l) { l.clearDepth(*depth, 0.5f, 0); });
+            EXPECT_EQ(f.readFloats(*target)[0] == 1.0f, c.pass[k]) << static_cast<int>(c.op) << " z " << zs[k];
+        }
+}
+
+TEST(CpuRaster, StencilOperationsOnBothFaces) {
+    Fixture f;
+    auto target = f.target(Format::R32F, 2, 2, "count");
+    auto depth = f.target(Format::D32S8, 2, 2, "stencil");
+    const struct {
+        StencilOp op;
+        std::uint8_t start, result;
+    } cases[] = {{StencilOp::Keep, 5, 5},
+                 {StencilOp::Zero, 5, 0},
+                 {StencilOp::Replace, 5, 9},
+                 {StencilOp::IncrementSaturate, 5, 6},
+                 {StencilOp::IncrementSaturate, 255, 255},
+                 {StencilOp::DecrementSaturate, 5, 4},
+                 {StencilOp::DecrementSaturate, 0, 0},
+                 {StencilOp::Invert, 5, 250}};
+    const std::vector<Vertex> faces[2] = {{at(0, 0, 2, 2), at(4, 0, 2, 2), at(0, 4, 2, 2)},
+                                          {at(0, 0, 2, 2), at(0, 4, 2, 2), at(4, 0, 2, 2)}};
+    for (const auto& c : cases)
+        for (int face = 0; face < 2; ++face) {
+            GraphicsPipelineDesc write = counting(f);
+            write.depthFormat = Format::D32S8;
+            write.stencilTest = 1;
+            write.stencilCompare = CompareOp::Always;
+            write.stencilPassOp = c.op;
+            write.blend[0].writeMask = 0;
+            GraphicsPipelineDesc check = counting(f);
+            check.depthFormat = Format::D32S8;
+            check.stencilTest = 1;
+            check.stencilCompare = CompareOp::Equal;
+            f.clear(*target, 0, 0, 0, 0);
+            f.draw(target.get(), depth.get(), write, faces[face], [&](CommandList& l) {
+                l.clearDepth(*depth, 1.0f, c.start);
+                l.setStencilRef(9);
+            });
+            f.draw(target.get(), depth.get(), check, faces[0], [&](CommandList& l) { l.setStencilRef(c.result); });
+            EXPECT_EQ(f.readFloats(*target)[0], 1.0f) << static_cast<int>(c.op) << " face " << face;
+        }
+    // The read mask and a failing compare's operation.
+    GraphicsPipelineDesc masked = counting(f);
+    masked.depthFormat = Format::D32S8;
+    masked.stencilTest = 1;
+    masked.stencilReadMask = 0x0F;
+    masked.stencilCompare = CompareOp::Equal;
+    masked.stencilFailOp = StencilOp::Zero;
+    f.clear(*target, 0, 0, 0, 0);
+    f.draw(target.get(), depth.get(), masked, faces[1], [&](CommandList& l) {
+        l.clearDepth(*depth, 1.0f, 0xF3);
+        l.setStencilRef(0x03);
+    });
+    EXPECT_EQ(f.readFloats(*target)[0], 1.0f);
+}
+
+TEST(CpuRaster, StencilReferenceFromTheKernel) {
+    DeviceOptions on;
+    on.stencilRefMode = StencilRefMode::On;
+    Fixture f(1, on);
+    auto target = f.target(Format::R32F, 2, 2, "count");
+    auto depth = f.target(Format::D32S8, 2, 2, "stencil");
+    GraphicsPipelineDesc write = f.pipeline("t-stencil-ps", Format::R32F, Format::D32S8);
+    write.stencilTest = 1;
+    write.stencilPassOp = StencilOp::Replace;
+    GraphicsPipelineDesc check = counting(f);
+    check.depthFormat = Format::D32S8;
+    check.stencilTest = 1;
+    check.stencilCompare = CompareOp::Equal;
+    const std::vector<Vertex> tri = {at(0, 0, 2, 2), at(4, 0, 2, 2), at(0, 4, 2, 2)};
+    f.clear(*target, 0, 0, 0, 0);
+    f.draw(target.get(), depth.get(), write, tri, [&](CommandList& l) { l.clearDepth(*depth, 1.0f, 0); });
+    f.clear(*target, 0, 0, 0, 0);
+    f.draw(target.get(), depth.get(), check, tri, [&](CommandList& l) { l.setStencilRef(7); });
+    EXPECT_EQ(f.readFloats(*target)[0], 1.0f);
+}
+
+float reference(BlendFactor f, const float s[4], const float d[4], float k, int c) {
+    const int a = 3;
+    switch (f) {
+        case BlendFactor::Zero:
+            return 0;
+        case BlendFactor::One:
+            return 1;
+        case BlendFactor::SrcColour:
+            return s[c];
+        case BlendFactor::InvSrcColour:
+            return 1 - s[c];
+        case BlendFactor::DstColour:
+            return d[c];
+        case BlendFactor::InvDstColour:
+            return 1 - d[c];
+        case BlendFactor::SrcAlpha:
+            return s[a];
+        case BlendFactor::InvSrcAlpha:
+            return 1 - s[a];
+        case BlendFactor::DstAlpha:
+            return d[a];
+        case BlendFactor::InvDstAlpha:
+            return 1 - d[a];
+        case BlendFactor::Constant:
+            return k;
+        default:
+            return 1 - k;
+    }
+}
+
+TEST(CpuRaster, BlendFactorsOpsAndFormatsAgainstAScalarReference) {
+    Fixture f;
+    const float source[4] = {0.8f, 0.3f, 1.7f, 0.6f};
+    const float constant = 0.35f;
+    const Format formats[3] = {Format::RGBA8, Format::RGBA16F, Format::R32F};
+    int checked = 0;
+    for (Format format : formats) {
+        auto target = f.target(format, 2, 2, "blend");
+        const bool unorm = format == Format::RGBA8;
+        const int channels = format == Format::R32F ? 1 : 4;
+        for (int sf = 0; sf < 12; ++sf)
+            for (int op = 0; op < 3; ++op) {
+                const auto src = static_cast<BlendFactor>(sf);
+                const auto dst = static_cast<BlendFactor>((sf * 5 + op + 1) % 12);
+                GraphicsPipelineDesc p = f.pipeline("t-ps", format);
+                p.blend[0] = {1, src, dst, src, dst, static_cast<BlendOp>(op), static_cast<BlendOp>(op), 0xF};
+                f.clear(*target, 0.25f, 0.5f, 0.75f, 0.4f);
+                const auto before = f.read(*target);
+                std::vector<Vertex> tri = {at(0, 0, 2, 2), at(4, 0, 2, 2), at(0, 4, 2, 2)};
+                for (auto& v : tri) {
+                    v.r = source[0];
+                    v.g = source[1];
+                    v.b = source[2];
+                    v.a = source[3];
+                }
+                f.draw(target.get(), nullptr, p, tri, [&](CommandList& l) { l.setBlendFactor(constant); });
+                const auto after = f.read(*target);
+                // The reference: the destination as stored, UNORM clamps, float32 sums.
+                float d[4] = {0, 0, 0, 1}, s[4], expected[4];
+                for (int c = 0; c < 4; ++c) s[c] = unorm ? std::fmin(std::fmax(source[c], 0.0f), 1.0f) : source[c];
+                for (int c = 0; c < channels; ++c) {
+                    if (unorm) {
+                        d[c] = static_cast<float>(before[static_cast<std::size_t>(c)]) / 255.0f;
+                    } else if (format == Format::RGBA16F) {
+                        std::uint16_t h;
+                        std::memcpy(&h, &before[static_cast<std::size_t>(c) * 2], 2);
+                        d[c] = floatFromHalf(h);
+                    } else {
+                        std::memcpy(&d[c], &before[0], 4);
+                    }
+                }
+                const float k = unorm ? std::fmin(std::fmax(constant, 0.0f), 1.0f) : constant;
+                for (int c = 0; c < 4; ++c) {
+                    const float a = s[c] * reference(src, s, d, k, c);
+                    const float b = d[c] * reference(dst, s, d, k, c);
+                    const float r = op == 0 ? a + b : (op == 1 ? a - b : b - a);
+                    expected[c] = unorm ? std::fmin(std::fmax(r, 0.0f), 1.0f) : r;
+                }
+                for (int c = 0; c < channels; ++c) {
+                    if (unorm) {
+                        EXPECT_EQ(after[static_cast<std::size_t>(c)], unorm8FromFloat(expected[c]))
+                            << sf << " " << op << " " << c;
+                    } else if (format == Format::RGBA16F) {
+                        std::uint16_t h;
+                        std::memcpy(&h, &after[static_cast<std::size_t>(c) * 2], 2);
+                        EXPECT_EQ(h, halfFromFloat(expected[c])) << sf << " " << op << " " << c;
+                    } else {
+                        float v;
+                        std::memcpy(&v, &after[0], 4);
+                        EXPECT_EQ(v, expected[0]) << sf << " " << op;
+                    }
+                    ++checked;
+                }
+            }
+    }
+    EXPECT_EQ(checked, 36 * 9);
+    // Write masks keep the destination's channels; UNORM writes follow D3D's rule.
+    EXPECT_EQ(unorm8FromFloat(std::nanf("")), 0);
+    EXPECT_EQ(unorm8FromFloat(0.5f), 128);
+    EXPECT_EQ(unorm8FromFloat(-3.0f), 0);
+    EXPECT_EQ(unorm8FromFloat(2.0f), 255);
+    EXPECT_EQ(unorm8FromFloat(1.5f / 255.0f), 2);
+}
+
+__attribute__((target("f16c"))) std::uint16_t f16c(float v) {
+    return static_cast<std::uint16_t>(_mm_extract_epi16(_mm_cvtps_ph(_mm_set_ss(v), _MM_FROUND_TO_ZERO), 0));
+}
+
+TEST(CpuRaster, HalfWritesRoundTowardZeroAsF16C) {
+    for (std::uint32_t h = 0; h < 65536; ++h) {
+        const auto half = static_cast<std::uint16_t>(h);
+        const float v = floatFromHalf(half);
+        if (std::isnan(v)) continue;
+        ASSERT_EQ(halfFromFloat(v), half) << std::hex << h;
+    }
+    if (!__builtin_cpu_supports("f16c")) GTEST_SKIP() << "no F16C on this processor";
+    for (std::uint32_t h = 0; h < 65536; ++h) {
+        const float v = floatFromHalf(static_cast<std::uint16_t>(h));
+        const float next = floatFromHalf(static_cast<std::uint16_t>((h & 0x7FFFu) == 0x7BFFu ? h : h + 1));
+        const float probes[] = {v,
+                                std::nextafter(v, 0.0f),
+                                std::nextafter(v, 2.0f * v + 1.0f),
+                                (v + next) * 0.5f,
+                                std::nextafter((v + next) * 0.5f, 0.0f),
+                                v * 1.0000001f};
+        for (float p : probes) ASSERT_EQ(halfFromFloat(p), f16c(p)) << std::hex << h << " " << p;
+    }
+    for (float p : {65504.0f, 65519.0f, 65520.0f, 1e9f, -1e9f, INFINITY, -INFINITY, std::nanf(""), 1e-9f, -0.0f})
+        EXPECT_EQ(halfFromFloat(p), f16c(p)) << p;
+}
+
+} // namespace
+} // namespace varnel::rhi::cpu::test
