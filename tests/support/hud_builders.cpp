@@ -177,7 +177,9 @@ void addSyntheticHud(SyntheticDisc& disc) {
     }
     for (std::uint32_t i = 0; i < 24; ++i) disc.put32(row.hudTable + 4 * i, 6000 + 100 * i);
 
-    // Texture records: panels 0 to 9, common 10 to 14, map 15 to 17, tachometer 225 to 236.
+    // Texture records: panels 0 to 9, common 10 to 14, map 15 to 17, the two-player kind's panels and
+    // digits 216 to 224 on the panel texture, tachometer 225 to 236, and the common sprites every
+    // layout reaches (237 to 273: lap digits, signs, boxes' marks, time glyphs) on the common texture.
     for (std::uint32_t i = 0; i < row.hudSpriteCount; ++i) {
         std::uint64_t tex0 = 0;
         std::array<std::uint16_t, 6> words = {static_cast<std::uint16_t>(i), 0, 0, 0, 0, 0};
@@ -199,6 +201,12 @@ void addSyntheticHud(SyntheticDisc& disc) {
         } else if (i >= 225 && i <= 236) {
             tex0 = l.tachometer.tex0();
             at(((i - 225) % 4) * 16, (((i - 225) / 4) % 2) * 16, 16, 16);
+        } else if (i >= 216 && i <= 224) {
+            tex0 = l.panelUnlit.tex0();
+            at((i % 4) * 16, ((i / 4) % 2) * 16, 16, 16);
+        } else if (i >= 237 && i <= 273) {
+            tex0 = l.common.tex0();
+            at(((i - 237) % 4) * 8, (((i - 237) / 4) % 4) * 8, 8, 8);
         }
         disc.putBytes(row.hudSpriteTable + 24 * i, textureRecord(tex0, words));
     }

@@ -76,7 +76,8 @@ struct SyntheticHudLayout {
     IndexedTexture twoPlayer;           // section 5: font 18 (its palette is section 3's)
     IndexedTexture sign;                // section 7
     std::array<IndexedTexture, 8> maps; // course c's map
-    // Sprites by record: panels 0 to 9, common 10 to 14, map 15 to 17, tachometer 225 to 236.
+    // Sprites by record: panels 0 to 9 and 216 to 224, common 10 to 14 and 237 to 273, map 15 to 17,
+    // tachometer 225 to 236.
     std::uint32_t firstCommonSprite = 10;
     std::uint32_t firstMapSprite = 15;
     std::array<std::uint32_t, 7> strings{};

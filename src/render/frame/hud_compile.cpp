@@ -7,6 +7,7 @@
 #include "core/maths.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <type_traits>
@@ -74,8 +75,9 @@ HudRgba dimmed(HudRgba c) {
     return c;
 }
 
-HudTriangle flatTriangle(float x0, float y0, float x1, float y1, float x2, float y2, const HudRgba& c) {
-    HudTriangle t;
+// Appends a triangle of one colour, written in place in the list.
+void flatTriangle(HudLayer& layer, float x0, float y0, float x1, float y1, float x2, float y2, const HudRgba& c) {
+    HudTriangle& t = layer.triangles.emplace_back();
     t.positions[0] = x0;
     t.positions[1] = y0;
     t.positions[2] = x1;
@@ -83,7 +85,6 @@ HudTriangle flatTriangle(float x0, float y0, float x1, float y1, float x2, float
     t.positions[4] = x2;
     t.positions[5] = y2;
     for (int k = 0; k < 3; ++k) setColour(t.colours + 4 * k, c);
-    return t;
 }
 
 void flatQuad(HudLayer& layer, float x, float y, float w, float h, const HudRgba& c) {
@@ -121,8 +122,7 @@ void boxCall(HudCompile& cx, const TabBoxCall& c) {
     line(cx.layer, m ? x - 170.0f : x, y + 15.0f, 170.0f, kOrange);
     flatQuad(cx.layer, m ? x - 158.0f : x, y, 158.0f, 31.0f, kBlack);
     flatQuad(cx.layer, m ? x - 170.0f : x + 158.0f, y + 16.0f, 12.0f, 15.0f, kBlack);
-    cx.layer.triangles.push_back(
-        flatTriangle(x + 158.0f * s, y, x + 168.5f * s, y + 14.0f, x + 158.0f * s, y + 14.0f, kBlack));
+    flatTriangle(cx.layer, x + 158.0f * s, y, x + 168.5f * s, y + 14.0f, x + 158.0f * s, y + 14.0f, kBlack);
 }
 
 void boxCall(HudCompile& cx, const RowBoxCall& c) {
@@ -137,10 +137,10 @@ void boxCall(HudCompile& cx, const StripBoxCall& c) {
     if (cx.facts.mode == 6) {
         const float top = toFloat(224 * std::int64_t{c.player} + 3);
         flatQuad(cx.layer, 0.0f, top, 174.0f, 16.0f, kBlack);
-        cx.layer.triangles.push_back(flatTriangle(174.0f, top, 182.0f, top + 16.0f, 174.0f, top + 16.0f, kBlack));
+        flatTriangle(cx.layer, 174.0f, top, 182.0f, top + 16.0f, 174.0f, top + 16.0f, kBlack);
     } else {
         flatQuad(cx.layer, 466.0f, 3.0f, 174.0f, 16.0f, kBlack);
-        cx.layer.triangles.push_back(flatTriangle(466.0f, 3.0f, 458.0f, 19.0f, 466.0f, 19.0f, kBlack));
+        flatTriangle(cx.layer, 466.0f, 3.0f, 458.0f, 19.0f, 466.0f, 19.0f, kBlack);
     }
 }
 
@@ -173,8 +173,8 @@ void mapCall(HudCompile& cx, const MapCall& c) {
     const auto a = at(5.0f * fx - 6.0f * rx, 5.0f * fz - 6.0f * rz);
     const auto b = at(6.0f * rx + 5.0f * fx, 6.0f * rz + 5.0f * fz);
     const auto d = at(-8.0f * fx, -8.0f * fz);
-    cx.layer.triangles.push_back(flatTriangle(a.first, a.second, b.first, b.second, d.first, d.second,
-                                              hudColourOf(c.colour, cx.art.colourTable)));
+    flatTriangle(cx.layer, a.first, a.second, b.first, b.second, d.first, d.second,
+                 hudColourOf(c.colour, cx.art.colourTable));
 }
 
 void textCall(HudCompile& cx, const TextCall& c) {
@@ -299,8 +299,7 @@ void meshTextCall(HudCompile& cx, const MeshTextCall& c) {
                     const auto p0 = corner(a);
                     const auto p1 = corner(b);
                     const auto p2 = corner(d);
-                    cx.layer.triangles.push_back(
-                        flatTriangle(p0.first, p0.second, p1.first, p1.second, p2.first, p2.second, colour));
+                    flatTriangle(cx.layer, p0.first, p0.second, p1.first, p1.second, p2.first, p2.second, colour);
                 });
             }
         }
@@ -350,8 +349,7 @@ void posedTextCall(HudCompile& cx, const PosedTextCall& c) {
                     const auto p0 = corner(a);
                     const auto p1 = corner(b);
                     const auto p2 = corner(d);
-                    cx.layer.triangles.push_back(
-                        flatTriangle(p0.first, p0.second, p1.first, p1.second, p2.first, p2.second, colour));
+                    flatTriangle(cx.layer, p0.first, p0.second, p1.first, p1.second, p2.first, p2.second, colour);
                 });
             }
         }
@@ -359,6 +357,27 @@ void posedTextCall(HudCompile& cx, const PosedTextCall& c) {
             const auto next = static_cast<std::uint8_t>(text[n + 1]);
             pen += (meshAdvance(font, ch) + meshAdvance(font, next) + 180.0f) * S / 32.0f;
         }
+    }
+}
+
+// The C library's sine and cosine of one angle from one reduction: the
+// same kernels on the same reduced argument as core::sinf and core::cosf.
+core::SineCosine sineAndCosine(float x) {
+    const std::uint32_t ix = std::bit_cast<std::uint32_t>(x) & 0x7fffffffu;
+    if (ix <= 0x3f490fd8u) return {core::kernelSinf(x, 0.0f, 0), core::kernelCosf(x, 0.0f)};
+    if (ix > 0x7f7fffffu) return {x - x, x - x};
+    const core::PiOver2Reduction r = core::remPio2f(x);
+    const float sine = core::kernelSinf(r.y0, r.y1, 1);
+    const float cosine = core::kernelCosf(r.y0, r.y1);
+    switch (r.n & 3) {
+        case 0:
+            return {sine, cosine};
+        case 1:
+            return {cosine, -sine};
+        case 2:
+            return {-sine, -cosine};
+        default:
+            return {-cosine, sine};
     }
 }
 
@@ -370,14 +389,20 @@ void arcCall(HudCompile& cx, const ArcCall& c) {
     const float q = k[3];
     const float e = k[4];
     const float a = static_cast<float>(c.value);
-    const float theta1 = a * f1 * f2 + b0;
-    const float theta2 = (a + e) * f1 * f2 + b0;
-    const float s1 = core::sinf(theta1);
-    const float c1 = core::cosf(theta1);
-    const float s2 = core::sinf(theta2);
-    const float c2 = core::cosf(theta2);
+    const core::SineCosine one = sineAndCosine(a * f1 * f2 + b0);
+    const core::SineCosine two = sineAndCosine((a + e) * f1 * f2 + b0);
     const std::int32_t r = c.radius;
-    const std::int32_t R = static_cast<std::int32_t>(4 * std::int64_t{r} / 3);
+    const auto R = static_cast<std::int32_t>(4 * std::int64_t{r} / 3);
+    // The corners about the origin; each layer only moves them.
+    const auto P = [&](const core::SineCosine& angle, std::int32_t rho) {
+        const float p = static_cast<float>(rho);
+        return std::pair<float, float>{toFloat(consoleWord(angle.cosine * p)),
+                                       toFloat(consoleWord(angle.sine * p * q))};
+    };
+    const auto a1 = P(one, R);
+    const auto b1 = P(one, r);
+    const auto a2 = P(two, R);
+    const auto b2 = P(two, r);
     struct Layer {
         float cx;
         float cy;
@@ -387,27 +412,20 @@ void arcCall(HudCompile& cx, const ArcCall& c) {
                                               Layer{328.0f, 226.0f, 0}};
     for (const Layer& layer : kLayers) {
         const HudRgba colour = dimmed(hudColourOf(c.colours[layer.colour], cx.art.colourTable));
-        const auto P = [&](float cosine, float sine, std::int32_t rho) {
-            const float p = static_cast<float>(rho);
-            return std::pair<float, float>{toFloat(consoleWord(cosine * p)) + layer.cx,
-                                           toFloat(consoleWord(sine * p * q)) + layer.cy};
-        };
-        const auto a1 = P(c1, s1, R);
-        const auto b1 = P(c1, s1, r);
-        const auto a2 = P(c2, s2, R);
-        const auto b2 = P(c2, s2, r);
-        cx.layer.triangles.push_back(
-            flatTriangle(a1.first, a1.second, b1.first, b1.second, a2.first, a2.second, colour));
-        cx.layer.triangles.push_back(
-            flatTriangle(b1.first, b1.second, a2.first, a2.second, b2.first, b2.second, colour));
+        const float x = layer.cx;
+        const float y = layer.cy;
+        flatTriangle(cx.layer, a1.first + x, a1.second + y, b1.first + x, b1.second + y, a2.first + x, a2.second + y,
+                     colour);
+        flatTriangle(cx.layer, b1.first + x, b1.second + y, a2.first + x, a2.second + y, b2.first + x, b2.second + y,
+                     colour);
     }
 }
 
 void needle(HudCompile& cx) {
     const assets::RaceHud& art = cx.art;
-    const float angle = needleAngle(art.needle, cx.facts.event0A);
-    const float sine = core::sinf(angle);
-    const float cosine = core::cosf(angle);
+    const core::SineCosine turn = sineAndCosine(needleAngle(art.needle, cx.facts.event0A));
+    const float sine = turn.sine;
+    const float cosine = turn.cosine;
     const float s = art.pointerHub.scale / 16.0f;
     const float centreX = art.pointerHub.x;
     const float centreY = art.pointerHub.y;

@@ -396,6 +396,14 @@ TEST(HudMeshes, ArcOfRadius80HasOuterRadius106) {
     EXPECT_EQ(p[0], static_cast<float>(static_cast<std::int32_t>(core::cosf(theta) * 106.0f)) + 320.0f);
     EXPECT_EQ(p[1], static_cast<float>(static_cast<std::int32_t>(core::sinf(theta) * 106.0f * 0.9f)) + 220.0f);
     EXPECT_EQ(p[2], static_cast<float>(static_cast<std::int32_t>(core::cosf(theta) * 80.0f)) + 320.0f);
+    // Every segment's angles, over more than one quadrant, as the C library's sine and cosine give them.
+    for (std::int32_t value = 0; value < 25; ++value) {
+        const Compiled seg = compile(one(ArcCall{value, 90, {}}), art, test::hudFactsFixture(0));
+        const float angle = (static_cast<float>(value) + 0.8f) * 0.2f * 0.5f + -1.5f;
+        const float* q = seg.layer.triangles[5].positions; // the centre layer's first triangle
+        EXPECT_EQ(q[4], static_cast<float>(static_cast<std::int32_t>(core::cosf(angle) * 120.0f)) + 320.0f);
+        EXPECT_EQ(q[5], static_cast<float>(static_cast<std::int32_t>(core::sinf(angle) * 120.0f * 0.9f)) + 220.0f);
+    }
 }
 
 } // namespace
