@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 
 namespace varnel::host::dlss {
 namespace {
@@ -224,6 +225,30 @@ TEST_F(DlssInstall, TheOfferInstallsOnYesAndIsReadyAtOnceAfterwards) {
     result = offerAndInstall(
         dir_ / "other", archive_.release, countedFetch(), yes, true, [](const Progress&) { return false; }, moves_);
     EXPECT_EQ(result.note, "DLSS files not installed (cancelled): the own TAA is used");
+}
+
+} // namespace
+} // namespace varnel::host::dlss
+
+namespace varnel::host::dlss {
+namespace {
+
+TEST(DlssFileMoves, AMoveReplacesOnlyWhenAsked) {
+    varnel::test::TempDir dir;
+    varnel::test::writeFile(dir / "new", "new");
+    varnel::test::writeFile(dir / "old", "old");
+    std::string error;
+    EXPECT_FALSE(realFileOps().moveFile(dir / "new", dir / "old", 0, error));
+    EXPECT_EQ(error, std::to_string(EEXIST));
+    EXPECT_EQ(varnel::test::readFile(dir / "old"), "old");
+    EXPECT_EQ(varnel::test::readFile(dir / "new"), "new");
+
+    EXPECT_TRUE(realFileOps().moveFile(dir / "new", dir / "old", kMoveReplaceExisting, error)) << error;
+    EXPECT_EQ(varnel::test::readFile(dir / "old"), "new");
+    EXPECT_FALSE(std::filesystem::exists(dir / "new"));
+
+    EXPECT_FALSE(realFileOps().moveFile(dir / "missing", dir / "other", 0, error));
+    EXPECT_EQ(error, std::to_string(ENOENT));
 }
 
 } // namespace
