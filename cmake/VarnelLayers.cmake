@@ -25,7 +25,9 @@ set(VARNEL_LAYERS
   "varnel_rhi varnel_message_box varnel_race varnel_menu_sound"
                                              # the render interface and its shared logic; message boxes;
                                              # race session and stage; the menus' sound
-  "varnel_rhi_cpu varnel_rhi_d3d12"          # the CPU reference device; the Direct3D 12 back end (Windows)
+  "varnel_rhi_cpu varnel_rhi_d3d12 varnel_rhi_upscale"
+                                             # the CPU reference device; the Direct3D 12 back end (Windows);
+                                             # the temporal upscalers' state machines over seams
   "varnel_rhi_factory"                       # the device and swap chain of the build's back end
   "varnel_render_scene"                      # scene building: the race's data becomes the renderer's scene
   "varnel_render_rtdata varnel_render_compress"

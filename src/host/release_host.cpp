@@ -3,7 +3,13 @@
 namespace varnel::host {
 
 const ReleaseHost& releaseHost() {
-    static const ReleaseHost host{"api.github.com", "github.com", "varnel-project", 443, {}};
+    static const ReleaseHost host{"api.github.com",
+                                  "github.com",
+                                  "varnel-project",
+                                  443,
+                                  {},
+                                  {"objects.githubusercontent.com", "release-assets.githubusercontent.com"},
+                                  "GitHub"};
     return host;
 }
 

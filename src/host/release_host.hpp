@@ -2,6 +2,7 @@
 // Where the project's releases are published: the release check asks it for
 // the latest release, and the DLSS installer's pinned download names it.
 
+#include <array>
 #include <cstdint>
 #include <string>
 
@@ -15,6 +16,9 @@ struct ReleaseHost {
     std::string owner;   // the project owner's account
     std::uint16_t port = 443;
     std::string trustedCertificates; // a PEM file of trusted roots; empty: the system's
+    // The hosts the release pages' downloads are served from (after a redirect).
+    std::array<std::string, 2> downloadHosts;
+    std::string serviceName; // the service's name as messages give it
 };
 const ReleaseHost& releaseHost();
 // "https://" + web host + "/" + owner + "/Varnel/releases/latest".

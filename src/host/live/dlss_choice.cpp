@@ -1,8 +1,10 @@
 #include "host/live/dlss_choice.hpp"
 
 #include "core/files.hpp"
+#include "host/dlss_install.hpp"
 #include "host/dlss_release.hpp"
 #include "host/launch_windows.hpp"
+#include "host/live/dlss_fetch.hpp"
 #include "host/message_box/message_box.hpp"
 
 #include <cstdlib>
@@ -44,20 +46,20 @@ std::string dlssDirectoryFor(const RaceOptions& options, std::string& note) {
     }
 
     std::unique_ptr<ProgressWindow> window;
-    const dlss::Confirm confirm = [&window](const std::string& title, const std::string& text) {
+    const dlss::AskFunction ask = [&window](const std::string& title, const std::string& text) {
         if (!core::askYesNoWarning(title, text)) return false;
         window = openDownloadProgress("Varnel: downloading NVIDIA's DLSS files",
                                       "Downloading and checking the DLSS files...");
         return true;
     };
-    const dlss::ProgressCallback progress = [&window](const dlss::Progress& p) {
+    const dlss::ProgressFunction progress = [&window](const dlss::Progress& p) {
         return window ? window->pump(p.doneBytes, p.totalBytes) : true;
     };
-    const dlss::Result result = dlss::offerAndInstall(folder, release, dlss::httpsFetch(release), confirm,
-                                                      dlss::hasNvidiaAdapter(), progress, dlss::realFileOps());
+    const dlss::OfferResult result = dlss::offerAndInstall(folder, release, dlss::httpsFetch(release), ask,
+                                                           dlss::hasNvidiaAdapter(), progress, dlss::realFileOps());
     if (window) ProgressWindow::close(std::move(window));
-    note = result.message;
-    return result.installed ? core::pathText(folder) : std::string();
+    note = result.note;
+    return result.ready ? core::pathText(folder) : std::string();
 }
 
 } // namespace varnel::host::live

@@ -1,6 +1,7 @@
 // The DLSS folder choice, the launch files' settling and the settings menu's
 // starting state.
 
+#include "host/dlss_install.hpp"
 #include "host/dlss_release.hpp"
 #include "host/live/dlss_choice.hpp"
 #include "host/live/launch_files.hpp"
@@ -86,7 +87,7 @@ TEST(DlssChoice, FilesOfTheRightSizeButUnknownContentAreNotInstalled) {
     EXPECT_FALSE(dlss::installedFilesMatch(dir.path(), dlss::pinnedRelease()));
     const auto result =
         dlss::offerAndInstall(dir.path(), dlss::pinnedRelease(), {}, {}, false, {}, dlss::realFileOps());
-    EXPECT_FALSE(result.installed);
+    EXPECT_FALSE(result.ready);
 }
 
 TEST(LaunchFiles, AFirstStartMakesTheSettingsOnlyWhenItMayWrite) {
