@@ -52,24 +52,29 @@ std::int32_t div16383(std::int32_t p) {
     return (static_cast<std::int32_t>(q) ^ sign) - sign;
 }
 
-// One block of a voice: each frame's first sample, the step to the second,
-// the position's fraction and the envelope level.
+// One block of a voice: each frame's two samples, the position's fraction
+// f and 4096 - f, and the envelope level.
 struct VoiceFrames {
-    std::array<std::int32_t, kVoiceBlock> s0;
-    std::array<std::int32_t, kVoiceBlock> d;
-    std::array<std::int32_t, kVoiceBlock> f;
+    std::array<std::int16_t, kVoiceBlock> s0;
+    std::array<std::int16_t, kVoiceBlock> s1;
+    std::array<std::int16_t, kVoiceBlock> f;
+    std::array<std::int16_t, kVoiceBlock> g;
     std::array<std::int32_t, kVoiceBlock> e;
 };
 
-// The block's frames at the voice's levels, added to the dry buffers and,
-// with the send on, to the reverb input. Every value fits 32 bits: x lies
-// between its two samples, e x within -2^31..2^31 - 65536 (e is at most
-// 65536) and a level times h within 16383 x 32768.
-template <bool Send> void mixFrames(const VoiceFrames& w, std::uint32_t frames, std::int32_t left, std::int32_t right,
-                                    std::int32_t* __restrict dryLeft, std::int32_t* __restrict dryRight,
-                                    std::int32_t* __restrict sendLeft, std::int32_t* __restrict sendRight) {
-    for (std::uint32_t k = 0; k < frames; ++k) {
-        const std::int32_t x = ((w.d[k] * w.f[k]) >> 12) + w.s0[k];
+// The block's first `groups` x kLanes frames at the voice's levels, added to
+// the dry buffers and, with the send on, to the reverb input. The sample
+// between s0 and s1 is ((s1 - s0) f >> 12) + s0, the same as
+// (s0 (4096 - f) + s1 f) >> 12. Every value fits 32 bits: x lies between its
+// two samples, e x within -2^31..2^31 - 65536 (e is at most 65536) and a
+// level times h within 16383 x 32768. Kept out of line: inlined, the loop
+// is no longer vectorised.
+template <bool Send>
+[[gnu::noinline]] void mixFrames(const VoiceFrames& w, std::uint32_t groups, std::int32_t left, std::int32_t right,
+                                 std::int32_t* __restrict dryLeft, std::int32_t* __restrict dryRight,
+                                 std::int32_t* __restrict sendLeft, std::int32_t* __restrict sendRight) {
+    for (std::uint32_t k = 0; k < groups * kLanes; ++k) {
+        const std::int32_t x = (std::int32_t{w.s0[k]} * w.g[k] + std::int32_t{w.s1[k]} * w.f[k]) >> 12;
         const std::int32_t p = w.e[k] * x;
         const std::int32_t h = (p + ((p >> 31) & 65535)) >> 16; // trunc(p / 65536)
         const std::int32_t l = div16383(left * h);
@@ -406,11 +411,10 @@ void Mixer::mixVoice(MixerVoice& v, std::uint32_t half, std::uint32_t frames) {
     const std::uint64_t n = v.sample->pcm.size();
     const std::uint64_t loopStart = v.sample->loopStart;
     const bool loop = v.sample->loops && loopStart < n;
-    const std::int32_t tail = loop ? pcm[loopStart] : 0;
+    const std::int16_t tail = loop ? pcm[loopStart] : std::int16_t{0};
     const std::uint64_t step = v.step;
-    // The position after a frame; false when the sample ended without a loop.
-    const auto advance = [&](std::uint64_t& position) {
-        position += step;
+    // Past the sample's end, the loop or the end; false when the sample ended.
+    const auto wrap = [&](std::uint64_t& position) {
         if ((position >> 12) < n) return true;
         if (!loop) return false;
         position = loopStart * 4096 + (position - n * 4096) % ((n - loopStart) * 4096);
@@ -420,7 +424,7 @@ void Mixer::mixVoice(MixerVoice& v, std::uint32_t half, std::uint32_t frames) {
     ReverbUnit& unit = units_[half];
     for (std::uint32_t j = 0; j < frames && v.active; j += kVoiceBlock) {
         const std::uint32_t m = std::min(kVoiceBlock, frames - j);
-        // The block's sample pairs and fractions, up to the frame that ends the sample.
+        // The block's samples and fractions, up to the frame that ends the sample.
         const std::uint64_t first = v.position;
         std::uint64_t position = first;
         std::uint32_t played = 0;
@@ -430,13 +434,32 @@ void Mixer::mixVoice(MixerVoice& v, std::uint32_t half, std::uint32_t frames) {
                 v.active = 0;
                 break;
             }
-            const std::int32_t s0 = pcm[i];
-            const std::int32_t s1 = i + 1 < n ? pcm[i + 1] : tail;
-            w.s0[played] = s0;
-            w.d[played] = s1 - s0;
-            w.f[played] = static_cast<std::int32_t>(position & 4095);
-            ++played;
-            if (!advance(position)) {
+            // The frames whose right neighbour lies in the sample too (i + 1
+            // < n while the position is below n - 1 samples) need no check
+            // on the way: only the last of them can step past the end.
+            std::uint32_t run = 1;
+            if (i + 1 < n) {
+                const std::uint64_t below = ((n - 1) << 12) - position;
+                run = m - played;
+                if (step != 0)
+                    run = static_cast<std::uint32_t>(std::min<std::uint64_t>(run, (below + step - 1) / step));
+                for (std::uint32_t k = played; k < played + run; ++k) {
+                    const std::uint64_t at = position >> 12;
+                    w.s0[k] = pcm[at];
+                    w.s1[k] = pcm[at + 1];
+                    w.f[k] = static_cast<std::int16_t>(position & 4095);
+                    w.g[k] = static_cast<std::int16_t>(4096 - (position & 4095));
+                    position += step;
+                }
+            } else {
+                w.s0[played] = pcm[i];
+                w.s1[played] = tail;
+                w.f[played] = static_cast<std::int16_t>(position & 4095);
+                w.g[played] = static_cast<std::int16_t>(4096 - (position & 4095));
+                position += step;
+            }
+            played += run;
+            if (!wrap(position)) {
                 v.active = 0;
                 break;
             }
@@ -445,18 +468,24 @@ void Mixer::mixVoice(MixerVoice& v, std::uint32_t half, std::uint32_t frames) {
         const std::uint32_t sounded = v.envelope.run(w.e.data(), played);
         if (sounded < played) {
             position = first;
-            for (std::uint32_t k = 0; k < sounded; ++k) advance(position);
+            for (std::uint32_t k = 0; k < sounded; ++k) {
+                position += step;
+                wrap(position);
+            }
         }
         v.position = position;
         if (v.envelope.phase == 4) v.active = 0;
         // Whole lanes; the frames past the last one sounded add zero.
-        const std::uint32_t lanes = (sounded + kLanes - 1) & ~(kLanes - 1);
-        for (std::uint32_t k = sounded; k < lanes; ++k) w.s0[k] = w.d[k] = w.f[k] = w.e[k] = 0;
+        const std::uint32_t groups = (sounded + kLanes - 1) / kLanes;
+        for (std::uint32_t k = sounded; k < groups * kLanes; ++k) {
+            w.s0[k] = w.s1[k] = w.f[k] = w.g[k] = 0;
+            w.e[k] = 0;
+        }
         if (v.send) {
-            mixFrames<true>(w, lanes, v.left, v.right, dryLeft_.data() + j, dryRight_.data() + j,
+            mixFrames<true>(w, groups, v.left, v.right, dryLeft_.data() + j, dryRight_.data() + j,
                             unit.inputLeft.data() + j, unit.inputRight.data() + j);
         } else {
-            mixFrames<false>(w, lanes, v.left, v.right, dryLeft_.data() + j, dryRight_.data() + j, nullptr, nullptr);
+            mixFrames<false>(w, groups, v.left, v.right, dryLeft_.data() + j, dryRight_.data() + j, nullptr, nullptr);
         }
     }
 }
