@@ -33,6 +33,61 @@ std::uint32_t stepsFor(std::uint64_t d, std::uint64_t m) {
 }
 std::uint64_t distance(std::uint32_t a, std::uint32_t b) { return a > b ? a - b : b - a; }
 
+// A voice mixes its frames in blocks; the dry and reverb input buffers hold
+// whole lanes, so that the last block's frames are summed in whole lanes too.
+constexpr std::uint32_t kVoiceBlock = 160;
+constexpr std::uint32_t kLanes = 16;
+static_assert(kVoiceBlock % kLanes == 0);
+
+std::uint32_t wholeLanes(std::uint32_t frames) { return (frames + kLanes - 1) & ~(kLanes - 1); }
+
+// trunc(p / 16383) for |p| up to 16383 x 32768 (a level times a sample), by
+// shifts and adds: with u = |p| = 16383q + r, q = (u + q) >> 14, and the
+// estimate of q put in its place is q or q - 1, which gives the same.
+std::int32_t div16383(std::int32_t p) {
+    const std::int32_t sign = p >> 31;
+    const auto u = static_cast<std::uint32_t>((p ^ sign) - sign);
+    const std::uint32_t estimate = (u + (u >> 14) + 1) >> 14;
+    const std::uint32_t q = (u + estimate + 1) >> 14;
+    return (static_cast<std::int32_t>(q) ^ sign) - sign;
+}
+
+// One block of a voice: each frame's two samples, the position's fraction
+// f and 4096 - f, and the envelope level.
+struct VoiceFrames {
+    std::array<std::int16_t, kVoiceBlock> s0;
+    std::array<std::int16_t, kVoiceBlock> s1;
+    std::array<std::int16_t, kVoiceBlock> f;
+    std::array<std::int16_t, kVoiceBlock> g;
+    std::array<std::int32_t, kVoiceBlock> e;
+};
+
+// The block's first `groups` x kLanes frames at the voice's levels, added to
+// the dry buffers and, with the send on, to the reverb input. The sample
+// between s0 and s1 is ((s1 - s0) f >> 12) + s0, the same as
+// (s0 (4096 - f) + s1 f) >> 12. Every value fits 32 bits: x lies between its
+// two samples, e x within -2^31..2^31 - 65536 (e is at most 65536) and a
+// level times h within 16383 x 32768. Kept out of line: inlined, the loop
+// is no longer vectorised.
+template <bool Send>
+[[gnu::noinline]] void mixFrames(const VoiceFrames& w, std::uint32_t groups, std::int32_t left, std::int32_t right,
+                                 std::int32_t* __restrict dryLeft, std::int32_t* __restrict dryRight,
+                                 std::int32_t* __restrict sendLeft, std::int32_t* __restrict sendRight) {
+    for (std::uint32_t k = 0; k < groups * kLanes; ++k) {
+        const std::int32_t x = (std::int32_t{w.s0[k]} * w.g[k] + std::int32_t{w.s1[k]} * w.f[k]) >> 12;
+        const std::int32_t p = w.e[k] * x;
+        const std::int32_t h = (p + ((p >> 31) & 65535)) >> 16; // trunc(p / 65536)
+        const std::int32_t l = div16383(left * h);
+        const std::int32_t r = div16383(right * h);
+        dryLeft[k] += l;
+        dryRight[k] += r;
+        if constexpr (Send) {
+            sendLeft[k] += l;
+            sendRight[k] += r;
+        }
+    }
+}
+
 } // namespace
 
 std::uint16_t pitchValue(const Pitch& pitch) {
@@ -123,6 +178,58 @@ std::uint32_t Envelope::next() {
         phase = 4;
     }
     return level;
+}
+
+void Envelope::ramp(std::int32_t* out, std::uint32_t frames) {
+    // t = (count x 65536) / steps for each next count, kept as a quotient and
+    // remainder that grow by 65536 / steps and 65536 % steps a frame.
+    const std::uint64_t first = (std::uint64_t{count} + 1) * 65536;
+    std::uint64_t t = first / steps;
+    std::uint64_t rest = first % steps;
+    const std::uint64_t stepT = 65536 / steps;
+    const std::uint64_t stepRest = 65536 % steps;
+    const std::int64_t from = start;
+    const std::int64_t diff = std::int64_t{target} - from;
+    for (std::uint32_t k = 0; k < frames; ++k) {
+        std::uint64_t u = t;
+        if (curve) u = 65536 - (((65536 - u) * (65536 - u)) >> 16);
+        out[k] = static_cast<std::int32_t>(from + static_cast<std::int64_t>(u) * diff / 65536);
+        t += stepT;
+        rest += stepRest;
+        if (rest >= steps) {
+            rest -= steps;
+            ++t;
+        }
+    }
+    count += frames;
+    level = static_cast<std::uint32_t>(out[frames - 1]);
+}
+
+std::uint32_t Envelope::run(std::int32_t* out, std::uint32_t frames) {
+    std::uint32_t k = 0;
+    while (k < frames) {
+        if (phase == 4) {
+            out[k] = 0;
+            return k + 1;
+        }
+        if (steps != 0 && count + 1 < steps) {
+            // Frames of the ramp before the one that reaches the target.
+            const std::uint32_t n = std::min(frames - k, steps - 1 - count);
+            ramp(out + k, n);
+            k += n;
+            continue;
+        }
+        if (phase == 2) {
+            // The sustain at its target: the level stays there.
+            if (count < steps) ++count;
+            level = target;
+            std::fill(out + k, out + frames, static_cast<std::int32_t>(target));
+            return frames;
+        }
+        out[k++] = static_cast<std::int32_t>(next());
+        if (phase == 4) return k;
+    }
+    return frames;
 }
 
 std::int32_t Mixer::Filter::run(std::int32_t x) {
@@ -300,40 +407,86 @@ bool Mixer::refill(StreamPlayer& player) {
 }
 
 void Mixer::mixVoice(MixerVoice& v, std::uint32_t half, std::uint32_t frames) {
-    const std::vector<std::int16_t>& pcm = v.sample->pcm;
-    const std::uint64_t n = pcm.size();
+    const std::int16_t* pcm = v.sample->pcm.data();
+    const std::uint64_t n = v.sample->pcm.size();
     const std::uint64_t loopStart = v.sample->loopStart;
     const bool loop = v.sample->loops && loopStart < n;
+    const std::int16_t tail = loop ? pcm[loopStart] : std::int16_t{0};
+    const std::uint64_t step = v.step;
+    // Past the sample's end, the loop or the end; false when the sample ended.
+    const auto wrap = [&](std::uint64_t& position) {
+        if ((position >> 12) < n) return true;
+        if (!loop) return false;
+        position = loopStart * 4096 + (position - n * 4096) % ((n - loopStart) * 4096);
+        return true;
+    };
+    VoiceFrames w;
     ReverbUnit& unit = units_[half];
-    for (std::uint32_t j = 0; j < frames && v.active; ++j) {
-        const std::uint64_t i = v.position >> 12;
-        if (i >= n) {
-            v.active = 0;
-            break;
-        }
-        const std::int32_t s0 = pcm[i];
-        const std::int32_t s1 = i + 1 < n ? pcm[i + 1] : (loop ? pcm[loopStart] : 0);
-        const std::int64_t e = v.envelope.next();
-        const std::int32_t x =
-            static_cast<std::int32_t>(((s1 - s0) * static_cast<std::int32_t>(v.position & 4095)) >> 12) + s0;
-        const std::int32_t h = static_cast<std::int32_t>(e * x / 65536);
-        const std::int32_t l = static_cast<std::int32_t>(std::int64_t{v.left} * h / 16383);
-        const std::int32_t r = static_cast<std::int32_t>(std::int64_t{v.right} * h / 16383);
-        dryLeft_[j] += l;
-        dryRight_[j] += r;
-        if (v.send) {
-            unit.inputLeft[j] += l;
-            unit.inputRight[j] += r;
-        }
-        v.position += v.step;
-        if ((v.position >> 12) >= n) {
-            if (loop) {
-                v.position = loopStart * 4096 + (v.position - n * 4096) % ((n - loopStart) * 4096);
-            } else {
+    for (std::uint32_t j = 0; j < frames && v.active; j += kVoiceBlock) {
+        const std::uint32_t m = std::min(kVoiceBlock, frames - j);
+        // The block's samples and fractions, up to the frame that ends the sample.
+        const std::uint64_t first = v.position;
+        std::uint64_t position = first;
+        std::uint32_t played = 0;
+        while (played < m) {
+            const std::uint64_t i = position >> 12;
+            if (i >= n) {
                 v.active = 0;
+                break;
+            }
+            // The frames whose right neighbour lies in the sample too (i + 1
+            // < n while the position is below n - 1 samples) need no check
+            // on the way: only the last of them can step past the end.
+            std::uint32_t run = 1;
+            if (i + 1 < n) {
+                const std::uint64_t below = ((n - 1) << 12) - position;
+                run = m - played;
+                if (step != 0)
+                    run = static_cast<std::uint32_t>(std::min<std::uint64_t>(run, (below + step - 1) / step));
+                for (std::uint32_t k = played; k < played + run; ++k) {
+                    const std::uint64_t at = position >> 12;
+                    w.s0[k] = pcm[at];
+                    w.s1[k] = pcm[at + 1];
+                    w.f[k] = static_cast<std::int16_t>(position & 4095);
+                    w.g[k] = static_cast<std::int16_t>(4096 - (position & 4095));
+                    position += step;
+                }
+            } else {
+                w.s0[played] = pcm[i];
+                w.s1[played] = tail;
+                w.f[played] = static_cast<std::int16_t>(position & 4095);
+                w.g[played] = static_cast<std::int16_t>(4096 - (position & 4095));
+                position += step;
+            }
+            played += run;
+            if (!wrap(position)) {
+                v.active = 0;
+                break;
             }
         }
+        // Their envelope levels, up to the frame that ends the envelope.
+        const std::uint32_t sounded = v.envelope.run(w.e.data(), played);
+        if (sounded < played) {
+            position = first;
+            for (std::uint32_t k = 0; k < sounded; ++k) {
+                position += step;
+                wrap(position);
+            }
+        }
+        v.position = position;
         if (v.envelope.phase == 4) v.active = 0;
+        // Whole lanes; the frames past the last one sounded add zero.
+        const std::uint32_t groups = (sounded + kLanes - 1) / kLanes;
+        for (std::uint32_t k = sounded; k < groups * kLanes; ++k) {
+            w.s0[k] = w.s1[k] = w.f[k] = w.g[k] = 0;
+            w.e[k] = 0;
+        }
+        if (v.send) {
+            mixFrames<true>(w, groups, v.left, v.right, dryLeft_.data() + j, dryRight_.data() + j,
+                            unit.inputLeft.data() + j, unit.inputRight.data() + j);
+        } else {
+            mixFrames<false>(w, groups, v.left, v.right, dryLeft_.data() + j, dryRight_.data() + j, nullptr, nullptr);
+        }
     }
 }
 
@@ -377,11 +530,12 @@ void Mixer::mixStream(StreamPlayer& p, std::uint32_t frames) {
 
 std::span<const std::int16_t> Mixer::render(std::span<const MixerCommand> commands, std::uint32_t frames) {
     for (const auto& command : commands) apply(command);
-    dryLeft_.assign(frames, 0);
-    dryRight_.assign(frames, 0);
+    const std::uint32_t padded = wholeLanes(frames);
+    dryLeft_.assign(padded, 0);
+    dryRight_.assign(padded, 0);
     for (auto& unit : units_) {
-        unit.inputLeft.assign(frames, 0);
-        unit.inputRight.assign(frames, 0);
+        unit.inputLeft.assign(padded, 0);
+        unit.inputRight.assign(padded, 0);
     }
     for (std::uint32_t v = 0; v < kMixerVoices; ++v) {
         if (voices_[v].active) mixVoice(voices_[v], v / 24, frames);

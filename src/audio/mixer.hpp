@@ -114,6 +114,14 @@ struct Envelope {
     void enter(std::uint8_t phase);
     // The level of the next frame.
     std::uint32_t next();
+    // The levels of up to `frames` next frames, as `next` gives them one by
+    // one, into `out`; stops after the frame that ends the envelope (phase
+    // 4) and returns the frames written.
+    std::uint32_t run(std::int32_t* out, std::uint32_t frames);
+
+private:
+    // `frames` frames of the current phase's ramp, all short of its end.
+    void ramp(std::int32_t* out, std::uint32_t frames);
 };
 
 struct MixerVoice {

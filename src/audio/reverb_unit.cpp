@@ -8,28 +8,61 @@ namespace {
 std::int16_t clamp16(std::int64_t x) { return static_cast<std::int16_t>(std::clamp<std::int64_t>(x, -32768, 32767)); }
 
 // Half-band taps around the centre, from the nearest outwards.
-constexpr std::int32_t kTaps[10] = {10246, -2960, 1332, -616, 266, -103, 35, -10, 2, -1};
+constexpr std::int16_t kTaps[10] = {10246, -2960, 1332, -616, 266, -103, 35, -10, 2, -1};
+
+// Each filter as a tap for every entry of its ring, one row for each place
+// of the newest entry (count & mask): a filter's sum is then one product of
+// two rows of whole 16-bit lanes. The sums are exact in 32 bits in any order.
+template <std::size_t N> using TapRows = std::array<std::array<std::int16_t, N>, N>;
+
+constexpr TapRows<64> downRows() {
+    TapRows<64> rows{};
+    for (std::uint32_t c = 0; c < 64; ++c) {
+        const auto at = [c](std::int32_t k) { return (c + static_cast<std::uint32_t>(k)) & 63; };
+        rows[c][at(-19)] = 16384;
+        for (int t = 0; t < 10; ++t) {
+            rows[c][at(-18 + 2 * t)] = kTaps[t];
+            rows[c][at(-20 - 2 * t)] = kTaps[t];
+        }
+    }
+    return rows;
+}
+
+constexpr TapRows<32> upRows() {
+    TapRows<32> rows{};
+    for (std::uint32_t c = 0; c < 32; ++c) {
+        const auto at = [c](std::int32_t k) { return (c - 11 + static_cast<std::uint32_t>(k)) & 31; };
+        for (int t = 0; t < 10; ++t) {
+            rows[c][at(-t)] = kTaps[t];
+            rows[c][at(1 + t)] = kTaps[t];
+        }
+    }
+    return rows;
+}
+
+constexpr TapRows<64> kDownRows = downRows();
+constexpr TapRows<32> kUpRows = upRows();
+
+template <std::size_t N>
+std::int32_t tapSum(const std::array<std::int16_t, N>& taps, const std::array<std::int16_t, N>& values) {
+    std::int32_t s = 0;
+    for (std::size_t i = 0; i < N; ++i) s += std::int32_t{taps[i]} * values[i];
+    return s;
+}
 
 } // namespace
 
-// Down to half rate from the last 39 inputs.
+// Down to half rate from the last 39 inputs: 16384 h(-19), then the taps
+// from the nearest outwards on h(-18 + 2t) + h(-20 - 2t), h(k) the entry k
+// from the newest.
 std::int16_t reverbDown(const std::array<std::int16_t, 64>& history, std::uint32_t count) {
-    const auto h = [&](std::int32_t k) -> std::int32_t {
-        return history[(count + static_cast<std::uint32_t>(k)) & 63];
-    };
-    std::int32_t s = 16384 * h(-19);
-    for (int t = 0; t < 10; ++t) s += kTaps[t] * (h(-18 + 2 * t) + h(-20 - 2 * t));
-    return clamp16(s >> 15);
+    return clamp16(tapSum(kDownRows[count & 63], history) >> 15);
 }
 
-// Back up to the full rate: the value between two half-rate outputs.
+// Back up to the full rate: the value between two half-rate outputs, the
+// taps on g(-t) + g(1 + t), g(k) the entry k from the eleventh newest.
 std::int16_t reverbUp(const std::array<std::int16_t, 32>& ring, std::uint32_t count) {
-    const auto g = [&](std::int32_t k) -> std::int32_t {
-        return ring[(count - 11 + static_cast<std::uint32_t>(k)) & 31];
-    };
-    std::int32_t s = 0;
-    for (int t = 0; t < 10; ++t) s += kTaps[t] * (g(-t) + g(1 + t));
-    return clamp16(s >> 14);
+    return clamp16(tapSum(kUpRows[count & 31], ring) >> 14);
 }
 
 ReverbUnit::ReverbUnit() : work_(kReverbWorkSamples, 0) {}
@@ -38,6 +71,7 @@ bool ReverbUnit::load(const ReverbMode& mode) {
     if (mode.workAreaSize == 0 || mode.workAreaSize > kReverbMaxUnits) return false;
     registers_ = mode.registers;
     size_ = mode.workAreaSize * 4;
+    for (std::size_t k = 0; k < registers_.size(); ++k) offsets_[k] = wrap(4 * std::int64_t{registers_[k]});
     current_ = 0;
     std::fill(work_.begin(), work_.end(), std::int16_t{0});
     depthLeft_ = depthRight_ = 0;
@@ -60,8 +94,7 @@ std::uint32_t ReverbUnit::wrap(std::int64_t address) const {
 }
 
 std::int16_t ReverbUnit::allPass(std::int16_t in, int m, int d, int v) {
-    const std::uint32_t z =
-        wrap(std::int64_t{current_} + 4 * std::int64_t{registers_[m]} - 4 * std::int64_t{registers_[d]});
+    const std::uint32_t z = at(m, size_ - offsets_[d]);
     const std::int16_t w = clamp16(std::int64_t{in} - ((std::int64_t{work_[z]} * volume(v)) >> 15));
     work_[at(m)] = w;
     const std::int64_t u = work_[z];
@@ -77,7 +110,7 @@ std::pair<std::int16_t, std::int16_t> ReverbUnit::step(std::int16_t x, std::int1
     };
     const Reflection reflections[4] = {{10, 16, li}, {11, 17, ri}, {18, 25, li}, {19, 24, ri}};
     for (const auto& r : reflections) {
-        const std::int32_t p = work_[wrap(std::int64_t{current_} + 4 * std::int64_t{registers_[r.m]} - 1)];
+        const std::int32_t p = work_[at(r.m, size_ - 1)];
         const std::int32_t v = static_cast<std::int32_t>((std::int64_t{work_[at(r.d)]} * volume(7)) >> 15) - p + r.in;
         work_[at(r.m)] = clamp16(((std::int64_t{v} * volume(2)) >> 15) + p);
     }
@@ -93,7 +126,7 @@ std::pair<std::int16_t, std::int16_t> ReverbUnit::step(std::int16_t x, std::int1
     const std::int16_t orr = allPass(allPass(cr, 27, 0, 8), 29, 1, 9);
     const std::int16_t outLeft = clamp16((std::int64_t{depthLeft_} * ol) >> 15);
     const std::int16_t outRight = clamp16((std::int64_t{depthRight_} * orr) >> 15);
-    current_ = (current_ + 1) % size_;
+    if (++current_ == size_) current_ = 0;
     return {outLeft, outRight};
 }
 

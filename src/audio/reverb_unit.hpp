@@ -51,7 +51,14 @@ public:
     std::vector<std::int32_t> inputRight;
 
 private:
-    std::uint32_t at(int reg) const { return wrap(std::int64_t{current_} + 4 * std::int64_t{registers_[reg]}); }
+    // (C + 4 reg + extra) mod N from the register's offset (4 reg mod N),
+    // for an `extra` of at most N.
+    std::uint32_t at(int reg, std::uint32_t extra = 0) const {
+        std::uint32_t a = current_ + offsets_[reg];
+        if (a >= size_) a -= size_;
+        a += extra;
+        return a >= size_ ? a - size_ : a;
+    }
     std::int32_t volume(int reg) const { return static_cast<std::int16_t>(registers_[reg]); }
     std::int16_t allPass(std::int16_t in, int m, int d, int v);
 
@@ -59,6 +66,7 @@ private:
     std::uint32_t size_ = 1;
     std::uint32_t current_ = 0;
     std::array<std::uint16_t, 32> registers_{};
+    std::array<std::uint32_t, 32> offsets_{}; // 4 x each register, mod N
     std::int32_t depthLeft_ = 0;
     std::int32_t depthRight_ = 0;
     std::array<std::int16_t, 64> historyLeft_{};

@@ -63,13 +63,20 @@ void TickMixer::runTick(const sim::Events& events) {
     const auto values = render(commands);
     if (recorder) recorder->insert(recorder->end(), values.begin(), values.end());
     if (extra && !extra->empty()) {
-        scratch_.assign(values.begin(), values.end());
-        const std::size_t n = std::min(scratch_.size(), extra->size());
-        for (std::size_t i = 0; i < n; ++i) {
-            scratch_[i] = static_cast<std::int16_t>(std::clamp<std::int32_t>(scratch_[i] + (*extra)[i], -32768, 32767));
+        // The extra sound goes only to the device: without one it is dropped
+        // unheard, with no copy made.
+        if (sink) {
+            scratch_.resize(values.size());
+            const std::size_t n = std::min(values.size(), extra->size());
+            for (std::size_t i = 0; i < n; ++i) {
+                scratch_[i] =
+                    static_cast<std::int16_t>(std::clamp<std::int32_t>(values[i] + (*extra)[i], -32768, 32767));
+            }
+            std::copy(values.begin() + static_cast<std::ptrdiff_t>(n), values.end(),
+                      scratch_.begin() + static_cast<std::ptrdiff_t>(n));
+            sink->write(scratch_);
         }
         extra->clear();
-        if (sink) sink->write(scratch_);
     } else if (sink) {
         sink->write(values);
     }

@@ -168,6 +168,105 @@ TEST(MixerEnvelope, AReleaseAtLevelZeroSilencesAtOnce) {
     EXPECT_EQ(m.voiceActivity()[6], 0);
 }
 
+TEST(MixerEnvelope, ABlockOfLevelsIsItsFramesOneByOne) {
+    // Fast and slow ramps, straight and curved, sustains rising, falling and
+    // held, releases that end inside a block and one that never does.
+    const EnvelopeParams params[] = {
+        {0, 8, 0, 7, 0, 1, 0, 0, 1},   {1, 40, 5, 10, 1, 0, 60, 1, 12},    {0, 55, 15, 3, 0, 1, 45, 0, 20},
+        {1, 0, 0, 15, 0, 0, 0, 1, 31}, {0, 127, 15, 15, 0, 0, 127, 0, 31}, {1, 20, 9, 0, 1, 1, 30, 1, 5},
+        {0, 3, 2, 12, 1, 0, 20, 0, 0},
+    };
+    const auto fields = [](const Envelope& e) {
+        return std::vector<std::uint64_t>{e.phase, e.level, e.start, e.target, e.steps, e.count, e.curve};
+    };
+    for (const auto& p : params) {
+        for (const std::uint32_t block : {1u, 3u, 160u, 1000u}) {
+            Envelope one;
+            Envelope many;
+            one.params = many.params = p;
+            one.enter(0);
+            many.enter(0);
+            std::vector<std::int32_t> out(block);
+            for (std::uint32_t frame = 0; frame < 4000;) {
+                if (frame >= 1200 && one.phase < 3) {
+                    one.enter(3);
+                    many.enter(3);
+                }
+                const std::uint32_t n = many.run(out.data(), block);
+                for (std::uint32_t k = 0; k < n; ++k) {
+                    ASSERT_EQ(static_cast<std::uint32_t>(out[k]), one.next()) << "frame " << frame + k;
+                }
+                ASSERT_EQ(fields(many), fields(one)) << "after frame " << frame + n;
+                if (n < block) {
+                    EXPECT_EQ(one.phase, 4); // it stops only where the envelope ends
+                    break;
+                }
+                frame += n;
+            }
+        }
+    }
+}
+
+TEST(MixerVoices, ARenderSoundsAsItsFramesOneByOne) {
+    TestSamples samples;
+    samples.samples[1] = constant(28, 0, true, 0);
+    for (std::size_t i = 0; i < 28; ++i) samples.samples[1].pcm[i] = static_cast<std::int16_t>(i % 2 ? 32767 : -32768);
+    samples.samples[2] = constant(333, -32768);
+    samples.samples[3] = constant(1000, 0, true, 500);
+    for (std::size_t i = 0; i < 1000; ++i) samples.samples[3].pcm[i] = static_cast<std::int16_t>(i * 7919);
+    auto sound = test::mixerFixture();
+    // Full speed and above; full levels of both signs; loops of a block and
+    // from half way; a sample that ends; sends into both units.
+    std::vector<MixerCommand> starts = {MixReverb{4, 1, 0x3000, -0x2000, 0}, MixReverb{2, 1, 0x2800, 0x2800, 1}};
+    for (std::uint32_t v = 0; v < kMixerVoices; ++v) {
+        MixVoiceStart s = start(v, 1 + v % 3, static_cast<std::uint16_t>(v % 4 == 0 ? 16383 : 2000 + 997 * v),
+                                static_cast<std::int16_t>(v % 2 ? 16383 : -16383), static_cast<std::int16_t>(300 * v));
+        s.envelope = {static_cast<std::uint8_t>(v & 1),      static_cast<std::uint8_t>(v % 5 == 0 ? 0 : 4 * (v % 9)),
+                      static_cast<std::uint8_t>(v % 16),     static_cast<std::uint8_t>(v % 16),
+                      static_cast<std::uint8_t>(v % 3 == 0), static_cast<std::uint8_t>(v % 4 == 1),
+                      static_cast<std::uint8_t>(20 + v),     static_cast<std::uint8_t>(v % 2),
+                      static_cast<std::uint8_t>(v % 8)};
+        s.send = static_cast<std::uint8_t>(v % 3 != 1);
+        starts.emplace_back(s);
+    }
+    std::vector<MixerCommand> releases;
+    for (std::uint32_t v = 0; v < kMixerVoices; v += 2) releases.emplace_back(MixVoiceRelease{v});
+
+    Mixer whole(&samples, nullptr, &sound.reverbModes);
+    Mixer pieces(&samples, nullptr, &sound.reverbModes);
+    std::vector<std::int16_t> a = renderCopy(whole, starts, 700);
+    std::vector<std::int16_t> b = renderCopy(pieces, starts, 0);
+    const auto play = [&](std::uint32_t frames) {
+        const std::uint32_t sizes[] = {1, 15, 16, 17, 159, 161, 7};
+        for (std::uint32_t done = 0, i = 0; done < frames; ++i) {
+            const std::uint32_t n = std::min(sizes[i % 7], frames - done);
+            const auto out = pieces.render({}, n);
+            b.insert(b.end(), out.begin(), out.end());
+            done += n;
+        }
+    };
+    play(700);
+    const auto more = renderCopy(whole, releases, 2500);
+    a.insert(a.end(), more.begin(), more.end());
+    pieces.render(releases, 0);
+    play(2500);
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(whole.voiceActivity(), pieces.voiceActivity());
+    int sounding = 0;
+    for (std::size_t v = 0; v < kMixerVoices; ++v) {
+        const auto& x = whole.voice(v);
+        const auto& y = pieces.voice(v);
+        EXPECT_EQ(x.position, y.position) << v;
+        EXPECT_EQ(x.envelope.level, y.envelope.level) << v;
+        EXPECT_EQ(x.envelope.count, y.envelope.count) << v;
+        EXPECT_EQ(x.envelope.phase, y.envelope.phase) << v;
+        sounding += x.active != 0;
+    }
+    // Some voices ended, by their sample or their release, and some sound on.
+    EXPECT_GT(sounding, 0);
+    EXPECT_LT(sounding, static_cast<int>(kMixerVoices));
+}
+
 TEST(MixerCommands, CountedRefusalsChangeNothing) {
     TestSamples samples;
     samples.samples[1] = constant(5000, 3000, true, 0);

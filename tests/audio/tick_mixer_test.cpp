@@ -131,6 +131,21 @@ TEST(TickMixer, ExtraSoundIsClampedCutAndEmptied) {
     m.runTick(Events{});
     ASSERT_EQ(ring.read(delivered), 800u);
     EXPECT_TRUE(std::equal(delivered.begin(), delivered.begin() + 1600, recorded.begin() + 3200));
+
+    // Without a device it is emptied unheard: the recording and the hash are those without it.
+    TickMixer alone(test::mixerFixture());
+    TickMixer plain(test::mixerFixture());
+    std::vector<std::int16_t> withExtra;
+    std::vector<std::int16_t> without;
+    alone.recorder = &withExtra;
+    plain.recorder = &without;
+    extra.assign(1600, 1000);
+    alone.extra = &extra;
+    alone.runTick(e);
+    plain.runTick(e);
+    EXPECT_TRUE(extra.empty());
+    EXPECT_EQ(withExtra, without);
+    EXPECT_EQ(alone.audioHash(), plain.audioHash());
 }
 
 // About four seconds that use every command kind: voices of both halves with
