@@ -43,9 +43,7 @@ TEST(CpuDeviceThreads, WorkersReadTheHeapWhileAnotherThreadWritesIt) {
     EXPECT_EQ(f.read(*target)[0], 255);
 }
 
-TEST(CpuDeviceThreads, TheSceneOnFourWorkers) {
-    EXPECT_EQ(tools::drawScene(4).hash, 0xba94569af43b2cd7ull);
-}
+TEST(CpuDeviceThreads, TheSceneOnFourWorkers) { EXPECT_EQ(tools::drawScene(4).hash, 0xba94569af43b2cd7ull); }
 
 } // namespace
 } // namespace varnel::rhi::cpu::test

@@ -53,8 +53,8 @@ TEST(CpuDevice, IndirectRecordsSetConstantsAndDraw) {
     auto target = f.target(Format::R32F, 4, 4, "indirect");
     f.clear(*target, 0, 0, 0, 0);
     GraphicsPipelineDesc p = f.pipeline("t-const-ps", Format::R32F);
-    p.blend[0] = {1, BlendFactor::One, BlendFactor::One, BlendFactor::One, BlendFactor::One, BlendOp::Add, BlendOp::Add,
-                  0xF};
+    p.blend[0] = {
+        1, BlendFactor::One, BlendFactor::One, BlendFactor::One, BlendFactor::One, BlendOp::Add, BlendOp::Add, 0xF};
     auto pso = d.graphicsPipeline(p);
     EXPECT_EQ(refusal([&] { d.indirectSignature(f.layout, 0, 5); }),
               "indirectSignature: 5 constants are past the 4 of register 0 in layout 'test'");
