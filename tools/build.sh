@@ -37,7 +37,7 @@ if [[ $kind != tsan ]]; then
   exit 0
 fi
 # The programs whose tests run two threads; each gives its tests the label.
-thread_tests=(varnel_audio_thread_tests varnel_menu_sound_thread_tests)
+thread_tests=(varnel_audio_thread_tests varnel_menu_sound_thread_tests varnel_rhi_cpu_thread_tests)
 cmake --build "$dir" --target "${thread_tests[@]}" -- "$@"
 cd "$dir"
 export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}

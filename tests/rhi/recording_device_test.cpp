@@ -36,9 +36,9 @@ TEST(RecordingDevice, LogsCallsMapsUploadsAndTakesFeatures) {
     EXPECT_EQ(device.calls("createBuffer"),
               std::vector<std::string>{"createBuffer {size=8 memory=1 usage=0x0 initial=0x0 name=staging} data=8"});
     EXPECT_EQ(device.calls("list."),
-              (std::vector<std::string>{"list.use tile 0x100 -1",
-                                        "list.copyBufferToTexture tile mip=0 staging offset=0 pitch=256 4x2 at 0 0",
-                                        "list.setConstants b0 count=2 offset=0 00000001 00abcdef", "list.draw 3 0 1 0"}));
+              (std::vector<std::string>{
+                  "list.use tile 0x100 -1", "list.copyBufferToTexture tile mip=0 staging offset=0 pitch=256 4x2 at 0 0",
+                  "list.setConstants b0 count=2 offset=0 00000001 00abcdef", "list.draw 3 0 1 0"}));
     EXPECT_EQ(device.log.back(), "submit 1");
 }
 

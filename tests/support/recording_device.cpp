@@ -132,13 +132,14 @@ public:
     void setVertexBuffers(std::uint32_t first, const rhi::VertexBufferBinding* b, std::uint32_t count) override {
         std::string line = text("setVertexBuffers %u", first);
         for (std::uint32_t i = 0; i < count; ++i)
-            line += text(" %s offset=%llu size=%u stride=%u", b[i].buffer != nullptr ? nameOr(b[i].buffer->desc().name) : "(none)",
+            line += text(" %s offset=%llu size=%u stride=%u",
+                         b[i].buffer != nullptr ? nameOr(b[i].buffer->desc().name) : "(none)",
                          static_cast<unsigned long long>(b[i].offset), b[i].size, b[i].stride);
         add(line);
     }
     void setIndexBuffer(rhi::Buffer& b, std::uint64_t offset, std::uint32_t size) override {
-        add(text("setIndexBuffer %s offset=%llu size=%u", nameOr(b.desc().name), static_cast<unsigned long long>(offset),
-                 size));
+        add(text("setIndexBuffer %s offset=%llu size=%u", nameOr(b.desc().name),
+                 static_cast<unsigned long long>(offset), size));
     }
     void drawIndexed(std::uint32_t n, std::uint32_t first, std::int32_t base, std::uint32_t instances,
                      std::uint32_t firstInstance) override {
@@ -147,7 +148,9 @@ public:
     void draw(std::uint32_t n, std::uint32_t first, std::uint32_t instances, std::uint32_t firstInstance) override {
         add(text("draw %u %u %u %u", n, first, instances, firstInstance));
     }
-    void dispatch(std::uint32_t x, std::uint32_t y, std::uint32_t z) override { add(text("dispatch %u %u %u", x, y, z)); }
+    void dispatch(std::uint32_t x, std::uint32_t y, std::uint32_t z) override {
+        add(text("dispatch %u %u %u", x, y, z));
+    }
     void buildAccel(rhi::AccelStruct&, bool update) override { add(text("buildAccel update=%d", update ? 1 : 0)); }
     void accelBarrier(rhi::AccelStruct&) override { add("accelBarrier"); }
     void queryCompactedSize(rhi::AccelStruct&) override { add("queryCompactedSize"); }
@@ -166,7 +169,8 @@ public:
     void copyBufferToTexture(rhi::Texture& d, std::uint32_t mip, rhi::Buffer& s, const rhi::CopyLayout& l,
                              std::uint32_t x, std::uint32_t y) override {
         add(text("copyBufferToTexture %s mip=%u %s offset=%llu pitch=%u %ux%u at %u %u", nameOr(d.desc().name), mip,
-                 nameOr(s.desc().name), static_cast<unsigned long long>(l.offset), l.rowPitch, l.width, l.height, x, y));
+                 nameOr(s.desc().name), static_cast<unsigned long long>(l.offset), l.rowPitch, l.width, l.height, x,
+                 y));
     }
     void copyTexture(rhi::Texture& d, std::uint32_t x, std::uint32_t y, rhi::Texture& s,
                      const rhi::CopyRect* r) override {
@@ -218,13 +222,14 @@ std::string RecordingDevice::describe(const rhi::LayoutDesc& d) {
 }
 
 std::string RecordingDevice::describe(const rhi::GraphicsPipelineDesc& d) {
-    std::string out = text("{vs=%s ps=%s layout=%s colour=%u,%u,%u,%u depth=%u test=%u write=%u compare=%u "
-                           "stencil=%u cull=%u}",
-                           nameOr(d.vs.name), nameOr(d.ps.name), d.layout != nullptr ? nameOr(d.layout->name) : "(none)",
-                           static_cast<unsigned>(d.colourFormats[0]), static_cast<unsigned>(d.colourFormats[1]),
-                           static_cast<unsigned>(d.colourFormats[2]), static_cast<unsigned>(d.colourFormats[3]),
-                           static_cast<unsigned>(d.depthFormat), d.depthTest, d.depthWrite,
-                           static_cast<unsigned>(d.depthCompare), d.stencilTest, static_cast<unsigned>(d.cull));
+    std::string out =
+        text("{vs=%s ps=%s layout=%s colour=%u,%u,%u,%u depth=%u test=%u write=%u compare=%u "
+             "stencil=%u cull=%u}",
+             nameOr(d.vs.name), nameOr(d.ps.name), d.layout != nullptr ? nameOr(d.layout->name) : "(none)",
+             static_cast<unsigned>(d.colourFormats[0]), static_cast<unsigned>(d.colourFormats[1]),
+             static_cast<unsigned>(d.colourFormats[2]), static_cast<unsigned>(d.colourFormats[3]),
+             static_cast<unsigned>(d.depthFormat), d.depthTest, d.depthWrite, static_cast<unsigned>(d.depthCompare),
+             d.stencilTest, static_cast<unsigned>(d.cull));
     return out;
 }
 
@@ -295,8 +300,7 @@ rhi::TemporalUpscaler* RecordingDevice::createUpscaler(bool dlss, std::string& n
     return nullptr;
 }
 
-void RecordingDevice::readTimestamps(rhi::TimestampSet&, std::uint32_t first, std::uint32_t count,
-                                     std::uint64_t* out) {
+void RecordingDevice::readTimestamps(rhi::TimestampSet&, std::uint32_t first, std::uint32_t count, std::uint64_t* out) {
     log.push_back(text("readTimestamps %u %u", first, count));
     for (std::uint32_t i = 0; i < count; ++i) out[i] = 0;
 }
@@ -326,9 +330,8 @@ std::shared_ptr<rhi::Pipeline> RecordingDevice::graphicsPipeline(const rhi::Grap
     return std::make_shared<RecordedPipeline>();
 }
 
-std::shared_ptr<rhi::IndirectSignature> RecordingDevice::indirectSignature(const rhi::LayoutDesc& layout,
-                                                                           std::uint8_t reg,
-                                                                           std::uint32_t constantCount) {
+std::shared_ptr<rhi::IndirectSignature>
+RecordingDevice::indirectSignature(const rhi::LayoutDesc& layout, std::uint8_t reg, std::uint32_t constantCount) {
     log.push_back("indirectSignature " + describe(layout) + text(" b%u %u", reg, constantCount));
     return std::make_shared<RecordedSignature>();
 }

@@ -20,8 +20,8 @@ public:
 
     // What the test sets.
     rhi::DeviceFeatures featureSet{};
-    std::uint32_t formatBits = rhi::FormatSampled | rhi::FormatRenderTarget | rhi::FormatStorageWrite |
-                               rhi::FormatBlend;
+    std::uint32_t formatBits =
+        rhi::FormatSampled | rhi::FormatRenderTarget | rhi::FormatStorageWrite | rhi::FormatBlend;
     // The calls, in order.
     std::vector<std::string> log;
     // Lines of the log that begin with `prefix`.
@@ -42,8 +42,7 @@ public:
     std::shared_ptr<rhi::AccelStruct> createTlas(const rhi::TlasDesc& desc) override;
     std::shared_ptr<rhi::AccelStruct> createCompactedBlas(rhi::AccelStruct& source) override;
     rhi::TemporalUpscaler* createUpscaler(bool dlss, std::string& note) override;
-    void readTimestamps(rhi::TimestampSet& set, std::uint32_t first, std::uint32_t count,
-                        std::uint64_t* out) override;
+    void readTimestamps(rhi::TimestampSet& set, std::uint32_t first, std::uint32_t count, std::uint64_t* out) override;
     rhi::CopyLayout copyLayout(rhi::Format format, std::uint32_t width, std::uint32_t height,
                                std::uint64_t offset) override;
     void copyLayoutChain(rhi::Format format, std::uint32_t width, std::uint32_t height, std::uint32_t levels,

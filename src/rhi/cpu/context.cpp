@@ -286,6 +286,19 @@ void Context::sampleLevels(std::uint32_t sampler, std::uint32_t index, const flo
         const Plane& p = t.planes[first + (m < levels ? m : levels - 1)];
         const auto w = static_cast<std::int32_t>(p.width), h = static_cast<std::int32_t>(p.height);
         const float fw = static_cast<float>(w), fh = static_cast<float>(h);
+        bool oneRow = count > 0;
+        for (std::uint32_t i = 1; oneRow && i < count; ++i) oneRow = v[i] == v[0];
+        if (oneRow) { // a run along one texel row: its row found once
+            const std::uint8_t* row = p.data.get() + std::size_t(address(floorToInt(v[0] * fh), h, wrap)) * p.pitch;
+            for (std::uint32_t i = 0; i < count; ++i) {
+                const std::uint8_t* q = row + std::size_t(address(floorToInt(u[i] * fw), w, wrap)) * 4;
+                out[0][i] = kUnormToFloat[q[0]];
+                out[1][i] = kUnormToFloat[q[1]];
+                out[2][i] = kUnormToFloat[q[2]];
+                out[3][i] = kUnormToFloat[q[3]];
+            }
+            return;
+        }
         for (std::uint32_t i = 0; i < count; ++i) {
             const std::int32_t x = address(floorToInt(u[i] * fw), w, wrap);
             const std::int32_t y = address(floorToInt(v[i] * fh), h, wrap);
