@@ -182,24 +182,34 @@ std::uint32_t Envelope::next() {
 
 void Envelope::ramp(std::int32_t* out, std::uint32_t frames) {
     // t = (count x 65536) / steps for each next count, kept as a quotient and
-    // remainder that grow by 65536 / steps and 65536 % steps a frame.
+    // remainder that grow by 65536 / steps and 65536 % steps a frame. The
+    // level start + trunc(t (target - start) / 65536) moves one way in a
+    // ramp: start plus or minus (t |target - start|) >> 16.
     const std::uint64_t first = (std::uint64_t{count} + 1) * 65536;
     std::uint64_t t = first / steps;
     std::uint64_t rest = first % steps;
     const std::uint64_t stepT = 65536 / steps;
     const std::uint64_t stepRest = 65536 % steps;
-    const std::int64_t from = start;
-    const std::int64_t diff = std::int64_t{target} - from;
-    for (std::uint32_t k = 0; k < frames; ++k) {
-        std::uint64_t u = t;
-        if (curve) u = 65536 - (((65536 - u) * (65536 - u)) >> 16);
-        out[k] = static_cast<std::int32_t>(from + static_cast<std::int64_t>(u) * diff / 65536);
-        t += stepT;
-        rest += stepRest;
-        if (rest >= steps) {
-            rest -= steps;
-            ++t;
+    const std::uint64_t span = distance(start, target);
+    const auto levels = [&](auto shape, auto sign) {
+        for (std::uint32_t k = 0; k < frames; ++k) {
+            out[k] = static_cast<std::int32_t>(start) + sign(static_cast<std::int32_t>((shape(t) * span) >> 16));
+            t += stepT;
+            rest += stepRest;
+            if (rest >= steps) {
+                rest -= steps;
+                ++t;
+            }
         }
+    };
+    const auto straight = [](std::uint64_t u) { return u; };
+    const auto curved = [](std::uint64_t u) { return 65536 - (((65536 - u) * (65536 - u)) >> 16); };
+    const auto up = [](std::int32_t d) { return d; };
+    const auto down = [](std::int32_t d) { return -d; };
+    if (target >= start) {
+        curve ? levels(curved, up) : levels(straight, up);
+    } else {
+        curve ? levels(curved, down) : levels(straight, down);
     }
     count += frames;
     level = static_cast<std::uint32_t>(out[frames - 1]);

@@ -10,23 +10,12 @@ std::int16_t clamp16(std::int64_t x) { return static_cast<std::int16_t>(std::cla
 // Half-band taps around the centre, from the nearest outwards.
 constexpr std::int16_t kTaps[10] = {10246, -2960, 1332, -616, 266, -103, 35, -10, 2, -1};
 
-// Each filter as a tap for every entry of its ring, one row for each place
-// of the newest entry (count & mask): a filter's sum is then one product of
-// two rows of whole 16-bit lanes. The sums are exact in 32 bits in any order.
+// The up filter as a tap for every entry of its ring, one row for each place
+// of the newest entry (count & 31): its sum is then one product of two rows
+// of whole 16-bit lanes, exact in 32 bits in any order. (The down filter
+// reads its history right after a store into it, which a whole-row read
+// would wait for; it reads its taps one by one.)
 template <std::size_t N> using TapRows = std::array<std::array<std::int16_t, N>, N>;
-
-constexpr TapRows<64> downRows() {
-    TapRows<64> rows{};
-    for (std::uint32_t c = 0; c < 64; ++c) {
-        const auto at = [c](std::int32_t k) { return (c + static_cast<std::uint32_t>(k)) & 63; };
-        rows[c][at(-19)] = 16384;
-        for (int t = 0; t < 10; ++t) {
-            rows[c][at(-18 + 2 * t)] = kTaps[t];
-            rows[c][at(-20 - 2 * t)] = kTaps[t];
-        }
-    }
-    return rows;
-}
 
 constexpr TapRows<32> upRows() {
     TapRows<32> rows{};
@@ -40,7 +29,6 @@ constexpr TapRows<32> upRows() {
     return rows;
 }
 
-constexpr TapRows<64> kDownRows = downRows();
 constexpr TapRows<32> kUpRows = upRows();
 
 template <std::size_t N>
@@ -52,11 +40,14 @@ std::int32_t tapSum(const std::array<std::int16_t, N>& taps, const std::array<st
 
 } // namespace
 
-// Down to half rate from the last 39 inputs: 16384 h(-19), then the taps
-// from the nearest outwards on h(-18 + 2t) + h(-20 - 2t), h(k) the entry k
-// from the newest.
+// Down to half rate from the last 39 inputs.
 std::int16_t reverbDown(const std::array<std::int16_t, 64>& history, std::uint32_t count) {
-    return clamp16(tapSum(kDownRows[count & 63], history) >> 15);
+    const auto h = [&](std::int32_t k) -> std::int32_t {
+        return history[(count + static_cast<std::uint32_t>(k)) & 63];
+    };
+    std::int32_t s = 16384 * h(-19);
+    for (int t = 0; t < 10; ++t) s += kTaps[t] * (h(-18 + 2 * t) + h(-20 - 2 * t));
+    return clamp16(s >> 15);
 }
 
 // Back up to the full rate: the value between two half-rate outputs, the
