@@ -65,17 +65,17 @@ MaterialSignal classifySignals(const SignalCounts& counts) {
         }
         if (deciding < 0) return false;
         if (conflict) {
-            out = {14, 11, {0, 0}, 0.3f};
+            out = {14, 11, 0.3f};
             return true;
         }
         float confidence = kKindConfidence[deciding];
         if (deciding != 7 && sum < counts.total) confidence *= 0.6f;
-        out = {kKindClass[deciding], static_cast<std::uint8_t>(deciding), {0, 0}, confidence};
+        out = {kKindClass[deciding], static_cast<std::uint8_t>(deciding), confidence};
         return true;
     };
     MaterialSignal signal;
     if (over(1, 6, signal) || over(7, 10, signal)) return signal;
-    return MaterialSignal{14, 0, {0, 0}, 0.0f};
+    return MaterialSignal{14, 0, 0.0f};
 }
 
 std::vector<ObjectLamp> rtObjectLamps(std::uint32_t count) {
