@@ -259,7 +259,7 @@ TEST_F(BodyFixture, SlopeFramesKeysAlongTheRing) {
     car.ringDistance = 700;
     car.rankKey = 650;
     car.position = {0.25f, 0.0f, 0.0f, 1.0f};
-    set(constants::keyScale, 1.0f);
+    simData->keyScale = 1.0f;
     set(constants::timeStep, 0.25f);
     slopeFrames(frame, 1);
     // 1 - 0.25 of the segment is left: key 700 + 75.

@@ -276,7 +276,7 @@ TEST(CarMotion, BumpsDrawFromTheDriverSeedOnKerbAndGravel) {
     const std::vector<Case> cases{{"gravel", 0, true}, {"gravel on surface word 6", 6, false}};
     for (const Case& c : cases) {
         MotionRace race;
-        race.set(constants::stepConstant, 65536.0f);
+        race.data->stepConstant = 65536.0f;
         race.set(constants::bumpConstants, 1.0f);     // bump speed
         race.set(constants::bumpConstants + 1, 1.0f); // kerb chance
         race.set(constants::bumpConstants + 2, 2.0f); // kerb depth, also the gravel chance: always
