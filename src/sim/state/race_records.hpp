@@ -26,9 +26,10 @@ namespace varnel::sim {
 // steps read them. A name whose word the record's own arrangement or a step
 // numbers is placed there; a name marked "place not given" has no number
 // from either and sits where the synthetic disc writes it, a guess until a
-// real executable says otherwise. No two names share a word, except the
-// tick length and the remaining-time scale, which are the same float read
-// twice (raceConstantsShareNoWord, race_records.cpp, checks it).
+// real executable says otherwise. No two names share a word (the tick length
+// and the remaining-time scale are two words read from one float; the strip
+// scale is the cross points' scale by a second name): a compile-time check
+// in race_records.cpp holds it.
 namespace constants {
 inline constexpr std::size_t kWords = 692;
 inline constexpr std::size_t positionScale = 0;
