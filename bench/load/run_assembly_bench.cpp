@@ -187,11 +187,11 @@ void assemblyFloor(benchmark::State& state) {
         // floor): the HUD's sixteen alive at once, the cars' levels one after
         // another.
         const auto image = [fill] {
-            std::unique_ptr<std::uint8_t[]> bytes(new std::uint8_t[assets::gs::ImageMemory::kBytes]);
-            std::fill_n(bytes.get(), assets::gs::ImageMemory::kBytes, fill);
-            benchmark::DoNotOptimize(bytes.get());
+            std::unique_ptr<std::uint8_t[]> memory(new std::uint8_t[assets::gs::ImageMemory::kBytes]);
+            std::fill_n(memory.get(), assets::gs::ImageMemory::kBytes, fill);
+            benchmark::DoNotOptimize(memory.get());
             benchmark::ClobberMemory();
-            return bytes;
+            return memory;
         };
         {
             std::vector<std::unique_ptr<std::uint8_t[]>> hud;

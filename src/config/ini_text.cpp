@@ -1,6 +1,7 @@
 #include "config/ini_text.hpp"
 
 #include "core/files.hpp"
+#include "core/text.hpp"
 
 namespace varnel::host {
 namespace {
@@ -64,7 +65,7 @@ IniText parseIni(std::string_view text, std::vector<LineMessage>& messages) {
                                               ? trim(trimmed.substr(1, trimmed.size() - 2))
                                               : std::string_view{};
             if (name.empty())
-                refusal = "a section line is [name]: " + std::string(trimmed);
+                refusal = "a section line is [name]: " + core::shownText(trimmed);
             else
                 section = core::lowerAscii(name);
         } else {
@@ -72,7 +73,7 @@ IniText parseIni(std::string_view text, std::vector<LineMessage>& messages) {
             const std::string_view key =
                 equals == std::string_view::npos ? std::string_view{} : trim(trimmed.substr(0, equals));
             if (key.empty()) {
-                refusal = "not a setting (key = value), a [section] or a comment: " + std::string(trimmed);
+                refusal = "not a setting (key = value), a [section] or a comment: " + core::shownText(trimmed);
             } else {
                 line.key = core::lowerAscii(key);
                 line.value.assign(trim(cutInlineComment(trimmed.substr(equals + 1))));
@@ -163,13 +164,13 @@ AppliedSettings applySettings(const IniText& ini) {
     for (const SettingEntry& entry : ini.entries()) {
         const SettingRow* row = findSettingRow(entry.section, entry.key);
         if (row == nullptr) {
-            applied.warnings.push_back(
-                {entry.line, "no setting [" + entry.section + "] " + entry.key + ": it is ignored"});
+            applied.warnings.push_back({entry.line, "no setting [" + core::shownText(entry.section) + "] " +
+                                                        core::shownText(entry.key) + ": it is ignored"});
             continue;
         }
         std::string message;
         if (!row->parse(entry.value, applied.settings, message))
-            applied.errors.push_back({entry.line, message + ", not \"" + entry.value + "\""});
+            applied.errors.push_back({entry.line, message + ", not \"" + core::shownText(entry.value) + "\""});
     }
     return applied;
 }
@@ -178,7 +179,7 @@ bool applySetting(std::string_view section, std::string_view key, std::string_vi
                   std::string& message) {
     const SettingRow* row = findSettingRow(section, key);
     if (row == nullptr) {
-        message = "no setting [" + std::string(section) + "] " + std::string(key);
+        message = "no setting [" + core::shownText(section) + "] " + core::shownText(key);
         return false;
     }
     return row->parse(value, settings, message);

@@ -28,12 +28,6 @@ namespace {
 
 constexpr const char* kChooserTitle = "Varnel: your Corvessa (USA) CHD";
 
-bool hasDisplay() {
-    const char* x11 = std::getenv("DISPLAY");
-    const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    return (x11 != nullptr && *x11 != '\0') || (wayland != nullptr && *wayland != '\0');
-}
-
 // The tool's full path when an executable of that name is on PATH.
 std::optional<std::string> findOnPath(const std::string& tool) {
     const char* path = std::getenv("PATH");
@@ -99,7 +93,7 @@ std::optional<std::vector<std::string>> fileChooserCommand(const std::string& to
 }
 
 std::optional<std::filesystem::path> SystemDiscSetupUi::chooseChd() {
-    if (hasDisplay()) {
+    if (core::displayNamed()) {
         for (const char* tool : {"zenity", "kdialog"}) {
             const auto program = findOnPath(tool);
             if (!program) continue;

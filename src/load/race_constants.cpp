@@ -79,6 +79,18 @@ std::uint32_t raceConstantAddress(const ConstantsBlock& block, std::size_t word)
     return 0;
 }
 
+std::uint32_t keyScaleAddress(const ConstantsBlock& block) { return block.base - block.offset - 4; }
+std::uint32_t stepConstantAddress(const ConstantsBlock& block) { return block.base - block.offset + 4; }
+
+core::Outcome<StepNeighbours> readStepNeighbours(const assets::ExecutableImage& image, const ConstantsBlock& block) {
+    assets::ExeCursor cursor(image);
+    StepNeighbours read;
+    read.keyScale = cursor.readFloat(keyScaleAddress(block));
+    read.stepConstant = cursor.readFloat(stepConstantAddress(block));
+    if (auto done = cursor.outcome(); !done.ok) return core::Outcome<StepNeighbours>::passOn(done);
+    return read;
+}
+
 core::Outcome<sim::RaceConstants> readRaceConstants(const assets::ExecutableImage& image, const ConstantsBlock& block) {
     sim::RaceConstants words{};
     words[0] = std::bit_cast<std::uint32_t>(block.value);

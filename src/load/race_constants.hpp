@@ -23,6 +23,19 @@ struct ConstantsBlock {
 // with the cursor's text.
 core::Outcome<sim::RaceConstants> readRaceConstants(const assets::ExecutableImage& image, const ConstantsBlock& block);
 
+// The two floats read beside the record from either side of the tick
+// length (below the base by the block's offset): the key scale 4 bytes
+// before it (which is also where word 18 is read from) and the step constant
+// 4 bytes after it.
+struct StepNeighbours {
+    float keyScale = 0.0f;
+    float stepConstant = 0.0f;
+};
+std::uint32_t keyScaleAddress(const ConstantsBlock& block);
+std::uint32_t stepConstantAddress(const ConstantsBlock& block);
+// Both or neither: a read outside the executable fails with the cursor's text.
+core::Outcome<StepNeighbours> readStepNeighbours(const assets::ExecutableImage& image, const ConstantsBlock& block);
+
 // Where a run of the record is read: a fixed address, or below the
 // small-data base by `address` bytes, or below it by the block's offset.
 enum class ConstantsSource : std::uint8_t { fixed, belowBase, belowBaseByOffset };

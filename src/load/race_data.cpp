@@ -35,6 +35,10 @@ Outcome<Done> loadConstants(const assets::ExecutableImage& image, const assets::
     auto constants = readRaceConstants(image, block);
     if (!constants.ok) return prefixFailure("constants", constants.error);
     simData.constants = constants.value;
+    const auto neighbours = readStepNeighbours(image, block);
+    if (!neighbours.ok) return prefixFailure("constants", neighbours.error);
+    simData.keyScale = neighbours.value.keyScale;
+    simData.stepConstant = neighbours.value.stepConstant;
     auto arctangent = audio::readArctangentTable(image);
     if (!arctangent.ok) return prefixFailure("the arctangent table", arctangent.error);
     simData.arctangent = std::move(arctangent.value);

@@ -58,7 +58,7 @@ std::uint32_t cameraConstantAddress(std::size_t index) {
     if (index < 151) return static_cast<std::uint32_t>(0x332DEC + 4 * (index - 97));
     if (index == 151) return 0x333270;
     if (index == 152) return 0x333B60;
-    return 0x332EC4; // 153: the float after index 150's run
+    return 0x332EC4; // 153: the float after index 150's run (place not given)
 }
 
 core::Outcome<sim::CameraConstants> readCameraConstants(const assets::ExecutableImage& image) {

@@ -309,6 +309,44 @@ TEST(MixerCommands, CountedRefusalsChangeNothing) {
     EXPECT_EQ(renderCopy(a, {}, 800), renderCopy(b, {}, 800));
 }
 
+TEST(MixerCommands, VolumesAreClampedTo16383EitherWay) {
+    // A voice's start and change and the master volume: -16,384 and below
+    // play as -16,383, and 16,384 and above as 16,383 (a level of -16,384
+    // would be a step louder than full, and -32,768 a full step more).
+    TestSamples samples;
+    samples.samples[1] = constant(64, 12000, true, 0);
+    struct Case {
+        std::int16_t given;
+        std::int32_t kept;
+    };
+    const Case cases[] = {{-32768, -16383}, {-16385, -16383}, {-16384, -16383}, {-16383, -16383},
+                          {-16382, -16382}, {16383, 16383},   {16384, 16383},   {32767, 16383}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.given);
+        Mixer started(&samples, nullptr, nullptr);
+        const auto out = renderCopy(started, {start(0, 1, 4096, c.given, c.given)}, 8);
+        EXPECT_EQ(started.voice(0).left, c.kept);
+        EXPECT_EQ(started.voice(0).right, c.kept);
+        Mixer kept(&samples, nullptr, nullptr);
+        EXPECT_EQ(renderCopy(kept,
+                             {start(0, 1, 4096, static_cast<std::int16_t>(c.kept), static_cast<std::int16_t>(c.kept))},
+                             8),
+                  out)
+            << "the clamped level sounds as the kept one";
+
+        Mixer changed(&samples, nullptr, nullptr);
+        changed.render(std::vector<MixerCommand>{start(0, 1)}, 2);
+        changed.render(std::vector<MixerCommand>{MixVoiceChange{0, std::nullopt, c.given, c.given}}, 2);
+        EXPECT_EQ(changed.voice(0).left, c.kept);
+        EXPECT_EQ(changed.voice(0).right, c.kept);
+
+        Mixer master(&samples, nullptr, nullptr);
+        master.render(std::vector<MixerCommand>{MixMaster{c.given, c.given}}, 1);
+        EXPECT_EQ(master.masterLeft(), c.kept);
+        EXPECT_EQ(master.masterRight(), c.kept);
+    }
+}
+
 TEST(MixerCommands, ReverbWithoutModes) {
     Mixer m(nullptr, nullptr, nullptr);
     m.render(std::vector<MixerCommand>{MixReverb{0, 0, 0, 0, 0}, MixReverb{0, 0, 0, 0, 1}}, 0);

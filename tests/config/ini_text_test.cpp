@@ -107,6 +107,26 @@ TEST(IniText, ApplyingTheTable) {
     EXPECT_EQ(message, "no setting [Display] vrr");
 }
 
+TEST(IniText, TheFilesTextIsShownEscapedAndCut) {
+    // A terminal's escape bytes and a 100 KB line from the file reach the
+    // messages written out and cut after 80 characters.
+    const std::string longValue(100000, '7');
+    const IniText ini = parsed("[display]\nvrr = \x1B[31mred\nrate = " + longValue + "\n\x1B]0;title\x07 = 1\n");
+    const AppliedSettings applied = applySettings(ini);
+    ASSERT_EQ(applied.errors.size(), 2u);
+    EXPECT_EQ(applied.errors[0].text, "vrr is true or false, not \"\\x1B[31mred\"");
+    EXPECT_NE(applied.errors[1].text.find(", not \"" + std::string(80, '7') + "... (100000 bytes)\""),
+              std::string::npos)
+        << applied.errors[1].text.substr(0, 200);
+    EXPECT_LT(applied.errors[1].text.size(), 400u);
+    ASSERT_EQ(applied.warnings.size(), 1u);
+    EXPECT_EQ(applied.warnings[0].text, "no setting [display] \\x1B]0;title\\x07: it is ignored");
+    std::vector<LineMessage> messages;
+    parsed("[\x1B[2J\n", &messages);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text, "a section line is [name]: [\\x1B[2J");
+}
+
 TEST(IniText, SetRewritesTheLastMatchOrInsertsInItsSection) {
     IniText ini = parsed("[display]\nvrr = false ; mine\nvrr = true\n\n[sound]\nsound = true\n");
     ini.set("Display", "VRR", "false", "; unused");

@@ -37,10 +37,11 @@ TEST_F(DriversOnTheDisc, ConstantsReadWordForWord) {
     const sim::RaceConstants made = test::race::ringRaceConstants();
     struct Run {
         std::size_t first, count;
-    } runs[] = {{c::followTuning, 15},  {c::pedalTuning, 4},      {c::swerveTuning, 2},    {c::boostTuning, 4},
-                {c::approachTuning, 4}, {c::paceTuning, 4},       {c::bandFactors, 2},     {c::chaseTuning, 2},
-                {c::lineScale, 1},      {c::gapReset, 1},         {c::wanderWidth, 1},     {c::effectDrawScale, 1},
-                {c::headingOffset, 1},  {c::computerSideLoad, 1}, {c::motionConstants, 17}};
+    } runs[] = {{c::followTuning, 15},    {c::pedalTuning[0], 1},  {c::pedalTuning[1], 1},  {c::pedalTuning[2], 1},
+                {c::pedalTuning[3], 1},   {c::swerveTuning, 2},    {c::boostTuning, 4},     {c::approachTuning, 4},
+                {c::paceTuning, 4},       {c::bandFactors, 2},     {c::chaseTuning, 2},     {c::lineScale, 1},
+                {c::gapReset, 1},         {c::wanderWidth, 1},     {c::effectDrawScale, 1}, {c::headingOffset, 1},
+                {c::computerSideLoad, 1}, {c::motionConstants, 17}};
     for (const Run& run : runs)
         for (std::size_t w = run.first; w < run.first + run.count; ++w) EXPECT_EQ(data->constants[w], made[w]) << w;
     // The values are not the filler the other words carry.

@@ -66,6 +66,31 @@ TEST(RaceConstants, WordsFromTheirAddresses) {
     EXPECT_EQ(raceConstantAddress(block, 688), 0x332CD0u);
 }
 
+TEST(RaceConstants, TheKeyScaleAndTheStepConstantFromEitherSideOfTheTickLength) {
+    // The tick length at base - 31136 = 0x332CD0: the key scale is the float
+    // before it (0x332CCC, where word 18 is read from too), the step
+    // constant the float after it (0x332CD4, no word of the record).
+    test::SyntheticDisc disc;
+    const load::ConstantsBlock block = test::race::constantsBlockOf(disc.row());
+    test::race::putRaceConstants(disc, sim::RaceConstants{});
+    EXPECT_EQ(keyScaleAddress(block), 0x332CCCu);
+    EXPECT_EQ(raceConstantAddress(block, 18), 0x332CCCu);
+    EXPECT_EQ(stepConstantAddress(block), 0x332CD4u);
+    for (std::size_t w = 1; w < sim::constants::kWords; ++w) EXPECT_NE(raceConstantAddress(block, w), 0x332CD4u) << w;
+    disc.putFloat(0x332CCC, 0.75f);
+    disc.putFloat(0x332CD0, 1.0f / 60.0f);
+    disc.putFloat(0x332CD4, 65536.0f);
+    const auto read = readStepNeighbours(imageOf(disc), block);
+    ASSERT_TRUE(read.ok) << read.error;
+    EXPECT_EQ(read.value.keyScale, 0.75f);
+    EXPECT_EQ(read.value.stepConstant, 65536.0f);
+    // An executable that ends before them fails.
+    load::ConstantsBlock far = block;
+    far.offset = 0;
+    far.base = 0x7FFFFFF0;
+    EXPECT_FALSE(readStepNeighbours(imageOf(disc), far).ok);
+}
+
 TEST(RaceConstants, ACutSmallDataAreaFailsWhole) {
     // The executable's bytes end part way through the small-data area.
     test::SyntheticDisc disc;

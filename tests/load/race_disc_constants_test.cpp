@@ -25,7 +25,9 @@ TEST(DiscRace, ReadsTheSimulationsConstants) {
 
     namespace c = sim::constants;
     EXPECT_EQ(data.constantF32(c::timeStep), 1.0f / 60.0f);
-    EXPECT_EQ(data.constantF32(c::stepConstant), 65536.0f);
+    EXPECT_EQ(data.stepConstant, 65536.0f);
+    // The key scale is read from where word 18 is.
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(data.keyScale), data.constants[c::excursionConstants + 2]);
     EXPECT_EQ(data.constantF32(c::particleRandomScale), 65536.0f);
     // The surface table's words from the fifth on are the executable's words
     // of the run from word 661, which the disc fills after it.

@@ -238,7 +238,6 @@ sim::RaceConstants ringRaceConstants() {
     set(c::difficultyLevelNormal, 1.0f);
     // The cars' engines, gearboxes, pedals, tyres and bodies: values with
     // which a car on the ring accelerates, shifts and corners.
-    set(c::stepConstant, 65536.0f);
     set(c::particleRandomScale, 65536.0f);
     const float turn = 6.2831855f; // rpm from radians a second: x 60 / 2 pi
     const std::array<float, 15> engine{0.05f, 0.02f, 0.02f, 0.5f, 0.5f, 1.0f, 0.3f, 0.5f,
@@ -324,7 +323,13 @@ sim::RaceConstants ringRaceConstants() {
         pi, twoPi, -pi, twoPi, kDriverHeadingOffset, pi, twoPi, -pi, twoPi, 0.25f, pi, twoPi, -pi, twoPi, 0.5f};
     for (std::size_t i = 0; i < follow.size(); ++i) set(c::followTuning + i, follow[i]);
     const std::array<float, 4> pedals{60.0f, 40.0f, 20.0f, 0.25f};
-    for (std::size_t i = 0; i < pedals.size(); ++i) set(c::pedalTuning + i, pedals[i]);
+    for (std::size_t i = 0; i < pedals.size(); ++i) set(c::pedalTuning[i], pedals[i]);
+    // The drawn wheels: no camber or toe.
+    set(c::frontCamber, 0.0f);
+    for (std::size_t i = 0; i < 2; ++i) {
+        set(c::frontToe + i, 0.0f);
+        set(c::rearToe + i, 0.0f);
+    }
     set(c::swerveTuning + 0, 1.0f);
     set(c::swerveTuning + 1, 0.5f);
     set(c::lineScale, 1.0f / 16.0f);
@@ -418,6 +423,10 @@ void putDemoCameraConstants(SyntheticDisc& disc) {
 
 void putRaceTables(SyntheticDisc& disc) {
     putRaceConstants(disc, ringRaceConstants());
+    // The step constant, the float after the tick length: draws of 0 to 1.
+    // (The key scale, the float before it, is word 18's float.)
+    const load::ConstantsBlock block = constantsBlockOf(disc.row());
+    disc.putFloat(load::stepConstantAddress(block), 65536.0f);
     putCameraConstants(disc);
     putArctangentTable(disc);
     for (std::uint32_t c = 0; c < 6; ++c)

@@ -80,7 +80,7 @@ std::unique_ptr<sim::SimData> makeSimData(const SimDataShape& shape) {
     auto setF32 = [&](std::size_t word, float value) { data->constants[word] = f32(value); };
     setF32(sim::constants::positionScale, 16.0f);
     setF32(sim::constants::timeStep, shape.timeStep);
-    setF32(sim::constants::stepConstant, 0.5f);
+    data->stepConstant = 0.5f;
     setF32(sim::constants::remainingTimeScale, 1.0f / 60.0f);
     setF32(sim::constants::driverScale, 65536.0f);
     setF32(sim::constants::nodeScale, 1.0f / 16.0f);

@@ -3,36 +3,40 @@
 namespace varnel::host::live {
 namespace {
 
-void put(std::vector<std::uint8_t>& out, const char (&tag)[5]) { out.insert(out.end(), tag, tag + 4); }
-void put16(std::vector<std::uint8_t>& out, std::uint32_t v) {
-    out.push_back(static_cast<std::uint8_t>(v));
-    out.push_back(static_cast<std::uint8_t>(v >> 8));
+// Little-endian stores into bytes already sized (no growing insert, which
+// GCC 12's -O2 flow analysis takes for an overflow).
+void set16(std::uint8_t* at, std::uint32_t v) {
+    at[0] = static_cast<std::uint8_t>(v);
+    at[1] = static_cast<std::uint8_t>(v >> 8);
 }
-void put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
-    put16(out, v & 0xFFFF);
-    put16(out, v >> 16);
+void set32(std::uint8_t* at, std::uint32_t v) {
+    set16(at, v & 0xFFFF);
+    set16(at + 2, v >> 16);
+}
+void setTag(std::uint8_t* at, const char (&tag)[5]) {
+    for (int i = 0; i < 4; ++i) at[i] = static_cast<std::uint8_t>(tag[i]);
 }
 
 } // namespace
 
 std::vector<std::uint8_t> writeWav(std::span<const std::int16_t> samples, std::uint16_t channels, std::uint32_t rate) {
     const std::uint64_t dataBytes = 2 * std::uint64_t{samples.size()};
-    std::vector<std::uint8_t> out;
-    out.reserve(dataBytes + 44);
-    put(out, "RIFF");
-    put32(out, static_cast<std::uint32_t>(dataBytes + 36));
-    put(out, "WAVE");
-    put(out, "fmt ");
-    put32(out, 16);
-    put16(out, 1);
-    put16(out, channels);
-    put32(out, rate);
-    put32(out, channels * rate * 2);
-    put16(out, channels * 2u);
-    put16(out, 16);
-    put(out, "data");
-    put32(out, static_cast<std::uint32_t>(dataBytes));
-    for (const std::int16_t s : samples) put16(out, static_cast<std::uint16_t>(s));
+    std::vector<std::uint8_t> out(static_cast<std::size_t>(dataBytes + 44));
+    std::uint8_t* at = out.data();
+    setTag(at, "RIFF");
+    set32(at + 4, static_cast<std::uint32_t>(dataBytes + 36));
+    setTag(at + 8, "WAVE");
+    setTag(at + 12, "fmt ");
+    set32(at + 16, 16);
+    set16(at + 20, 1);
+    set16(at + 22, channels);
+    set32(at + 24, rate);
+    set32(at + 28, channels * rate * 2);
+    set16(at + 32, channels * 2u);
+    set16(at + 34, 16);
+    setTag(at + 36, "data");
+    set32(at + 40, static_cast<std::uint32_t>(dataBytes));
+    for (std::size_t i = 0; i < samples.size(); ++i) set16(at + 44 + 2 * i, static_cast<std::uint16_t>(samples[i]));
     return out;
 }
 

@@ -2,11 +2,18 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 
 namespace varnel::core {
 
 namespace {
 std::atomic<MessageBoxShower*> chosenShower{nullptr};
+}
+
+bool displayNamed() {
+    const char* x11 = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    return (x11 != nullptr && *x11 != '\0') || (wayland != nullptr && *wayland != '\0');
 }
 
 MessageBoxShower& messageBoxShower() {

@@ -34,8 +34,13 @@ public:
 MessageBoxShower& messageBoxShower();
 // Makes `shower` the one in use (null: SDL's again); returns the one before.
 MessageBoxShower* setMessageBoxShower(MessageBoxShower* shower);
-// SDL's own message boxes.
+// SDL's own message boxes. Without a display (neither DISPLAY nor
+// WAYLAND_DISPLAY names one) a box is not tried and answers kNoAnswer: SDL
+// would otherwise start a desktop helper that only complains.
 MessageBoxShower& sdlMessageBoxShower();
+
+// True when DISPLAY or WAYLAND_DISPLAY names a display.
+bool displayNamed();
 
 int showMessage(const std::string& title, const std::string& text, unsigned flags);
 bool askYesNo(const std::string& title, const std::string& text);

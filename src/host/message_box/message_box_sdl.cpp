@@ -1,6 +1,6 @@
 // Message boxes through SDL. SDL may show them before (or without) its own
-// start-up; with no display to show them on, the call fails and the box
-// counts as unanswered.
+// start-up; with no display to show them on, the box is not tried (SDL
+// would start zenity, which prints a Gtk warning) and counts as unanswered.
 #include "host/message_box/message_box.hpp"
 
 #include <SDL.h>
@@ -12,6 +12,7 @@ namespace {
 class SdlShower final : public MessageBoxShower {
 public:
     int show(const std::string& title, const std::string& text, unsigned flags) override {
+        if (!displayNamed()) return kNoAnswer;
         SDL_MessageBoxButtonData buttons[2]{};
         int count = 0;
         if ((flags & 0x0F) == kBoxYesNo) {

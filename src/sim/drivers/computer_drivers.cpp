@@ -202,7 +202,8 @@ void planSwerve(TickFrame& frame, std::uint32_t carReference) {
 void driverInput(TickFrame& frame, std::uint32_t carReference) {
     CarRecord& car = carRef(frame.state, carReference);
     const SimData& simData = frame.simData;
-    const auto tuning = constantRun<4>(simData, constants::pedalTuning);
+    std::array<float, 4> tuning{};
+    for (std::size_t i = 0; i < tuning.size(); ++i) tuning[i] = constant(simData, constants::pedalTuning[i]);
 
     std::uint32_t accelerator = 0;
     std::uint32_t brake = 0;

@@ -336,7 +336,7 @@ void wander(TickFrame& frame, std::uint32_t carReference) {
         startLaneMove(frame, carReference, LaneMoveForm::settle, timeStepOf(frame));
         return;
     }
-    const float scale = constant(frame.simData, constants::stepConstant);
+    const float scale = frame.simData.stepConstant;
     const std::uint32_t r1 = nextDraw(car.driverSeed);
     const std::uint32_t r2 = nextDraw(r1);
     car.driverSeed = r2;

@@ -13,16 +13,17 @@ namespace varnel::sim {
 
 namespace {
 
-// The race constants the frames read.
-inline constexpr std::size_t kFirstTurnThreshold = 638;
-inline constexpr std::size_t kSteerThreshold = 639;
-inline constexpr std::size_t kFrontCamber = 644;
-inline constexpr std::size_t kFrontToe = 645; // and 646 for wheel 1
-inline constexpr std::size_t kRearToe = 647;  // and 648 for wheel 3
-inline constexpr std::size_t kRideHeight = 649;
-inline constexpr std::size_t kLowModelDrop = 650;
-inline constexpr std::size_t kModel14Drop = 651;
-inline constexpr std::size_t kSpinOffset = 652;
+// The race constants the frames read: the wheel angles' thresholds are the
+// car motion's turn thresholds.
+inline constexpr std::size_t kFirstTurnThreshold = constants::turnThreshold;
+inline constexpr std::size_t kSteerThreshold = constants::turnThresholdYaw;
+inline constexpr std::size_t kFrontCamber = constants::frontCamber;
+inline constexpr std::size_t kFrontToe = constants::frontToe; // and the next word for wheel 1
+inline constexpr std::size_t kRearToe = constants::rearToe;   // and the next word for wheel 3
+inline constexpr std::size_t kRideHeight = constants::rideHeight;
+inline constexpr std::size_t kLowModelDrop = constants::lowModelDrop;
+inline constexpr std::size_t kModel14Drop = constants::model14Drop;
+inline constexpr std::size_t kSpinOffset = constants::spinOffset;
 
 Mat4 identity() {
     Mat4 m{};

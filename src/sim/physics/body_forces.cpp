@@ -383,7 +383,7 @@ void slopeFrames(TickFrame& frame, std::uint32_t carReference) {
     car.previousRankKey = car.rankKey;
     car.rankKey = key;
     car.orderKey = wrappingAdd(facts.ringLength, key) % facts.ringLength;
-    car.keySpeed = static_cast<float>(step) * simData.constantF32(constants::keyScale) / facts.timeStep;
+    car.keySpeed = static_cast<float>(step) * simData.keyScale / facts.timeStep;
 }
 
 } // namespace varnel::sim

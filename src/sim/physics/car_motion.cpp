@@ -10,9 +10,11 @@
 #include "sim/state/sim_fault.hpp"
 #include "sim/state/vector_maths.hpp"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 
 namespace varnel::sim {
 
@@ -345,7 +347,9 @@ RingDistance ringDistance(const CourseRing& course, std::int32_t from, std::int3
                           const CarRecord& car, std::int32_t ringLength) {
     const std::int32_t n = course.nodeCount();
     RingDistance out;
-    std::int32_t d = car.ringDistance;
+    // The keys are summed in 64 bits (32 could overflow), then the sum is
+    // held to the 32-bit word it is stored in.
+    std::int64_t sum = car.ringDistance;
     if (to != from) {
         if (n < 1) return out;
         const std::int32_t ahead = reverse ? 1 : -1;
@@ -354,16 +358,20 @@ RingDistance ringDistance(const CourseRing& course, std::int32_t from, std::int3
         for (std::int32_t k = 1; k <= n && !found; ++k) {
             if (at(static_cast<std::int64_t>(from) + static_cast<std::int64_t>(ahead) * k) == to) {
                 for (std::int32_t j = 0; j < k; ++j)
-                    d += courseNode(course, at(static_cast<std::int64_t>(from) + static_cast<std::int64_t>(ahead) * j));
+                    sum +=
+                        courseNode(course, at(static_cast<std::int64_t>(from) + static_cast<std::int64_t>(ahead) * j));
                 found = true;
             } else if (at(static_cast<std::int64_t>(from) - static_cast<std::int64_t>(ahead) * k) == to) {
                 for (std::int32_t j = 1; j <= k; ++j)
-                    d -= courseNode(course, at(static_cast<std::int64_t>(from) - static_cast<std::int64_t>(ahead) * j));
+                    sum -=
+                        courseNode(course, at(static_cast<std::int64_t>(from) - static_cast<std::int64_t>(ahead) * j));
                 found = true;
             }
         }
         if (!found) return out;
     }
+    std::int32_t d = static_cast<std::int32_t>(std::clamp<std::int64_t>(sum, std::numeric_limits<std::int32_t>::min(),
+                                                                        std::numeric_limits<std::int32_t>::max()));
     std::int32_t c = car.countedDistance;
     std::int32_t z = car.distance;
     const std::int64_t gap = std::llabs(static_cast<std::int64_t>(d) - c);

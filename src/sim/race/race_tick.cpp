@@ -29,7 +29,7 @@ std::int32_t signedWord(const RaceState& state, std::size_t word) { return stati
 StepFacts readStepFacts(const RaceState& state, const SimData& simData) {
     StepFacts facts{};
     facts.timeStep = simData.constantF32(constants::timeStep);
-    facts.stepConstant = simData.constantF32(constants::stepConstant);
+    facts.stepConstant = simData.stepConstant;
     facts.phase = signedWord(state, hub::phase);
     facts.courseSub = signedWord(state, hub::courseSub);
     facts.phaseTicks = signedWord(state, hub::phaseTicks);

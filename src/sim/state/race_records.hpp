@@ -23,7 +23,13 @@
 namespace varnel::sim {
 
 // The race constants' 692 words by name: the one view through which the
-// steps read them.
+// steps read them. A name whose word the record's own arrangement or a step
+// numbers is placed there; a name marked "place not given" has no number
+// from either and sits where the synthetic disc writes it, a guess until a
+// real executable says otherwise. No two names share a word (the tick length
+// and the remaining-time scale are two words read from one float; the strip
+// scale is the cross points' scale by a second name): a compile-time check
+// in race_records.cpp holds it.
 namespace constants {
 inline constexpr std::size_t kWords = 692;
 inline constexpr std::size_t positionScale = 0;
@@ -40,46 +46,63 @@ inline constexpr std::size_t playerLowering = 684;   // a model-14 player's whee
 inline constexpr std::size_t computerLowering = 685; // a model-14 computer car's wheels
 inline constexpr std::size_t headingOffset = 686;
 inline constexpr std::size_t spread = 687;
-inline constexpr std::size_t timeStep = 688;
-inline constexpr std::size_t stepConstant = 689; // the word after the time step
+inline constexpr std::size_t timeStep = 688; // the same float as word 295
 // The race's difficulty level (hub word 41): difficulty 2 and up, 0, and 1
 // or a two-player race.
 inline constexpr std::size_t difficultyLevelHard = 689;
 inline constexpr std::size_t difficultyLevelEasy = 690;
 inline constexpr std::size_t difficultyLevelNormal = 691;
+// (The key scale and the step constant, the floats just before and just
+// after the tick length, are read beside the record: SimData's keyScale and
+// stepConstant.)
 // Car order, contacts and particles.
-inline constexpr std::size_t courseHeadingConstants = 1; // 7 words, to 7
-inline constexpr std::size_t contactConstants = 8;       // 7 words, to 14
-inline constexpr std::size_t driveThreshold = 15;
-inline constexpr std::size_t excursionConstants = 16; // 3 words: span, floor, scale
-inline constexpr std::size_t particleRandomScale = 298;
-inline constexpr std::size_t smokeSpread = 560;
-inline constexpr std::size_t flameLife = 561;
-inline constexpr std::size_t flameDrop = 562;
-inline constexpr std::size_t particleMotion = 563; // 4 words: car pull, kick base, floor height, drag
-inline constexpr std::size_t smokeSpeed = 567;
-inline constexpr std::size_t driftSmokeSpeed = 568;
-inline constexpr std::size_t liftLevel = 569;
-inline constexpr std::size_t swerveSmokeSpeed = 570;
-// Car motion, wheels and the edge contact.
-inline constexpr std::size_t motionConstants = 619; // 17 words, to 635
-inline constexpr std::size_t turnThreshold = 572;
-inline constexpr std::size_t turnThresholdYaw = 573;
-inline constexpr std::size_t bumpConstants = 607;       // bump speed, kerb chance, kerb depth, gravel depth
-inline constexpr std::size_t frontWheelConstants = 615; // lock speed, lock limit, fast lock, byte scale
-inline constexpr std::size_t edgeScale = 638;
-inline constexpr std::size_t wallFriction = 639;
-inline constexpr std::size_t spinDeadZones = 640; // front below, front above, rear below, rear above
-inline constexpr std::size_t spinLimit = 661;     // 20 words, one per car kind
+inline constexpr std::size_t courseHeadingConstants = 1; // 7 words, to 7; place not given
+inline constexpr std::size_t contactConstants = 8;       // 7 words, to 14; place not given
+inline constexpr std::size_t driveThreshold = 15;        // place not given
+inline constexpr std::size_t excursionConstants = 16;    // 3 words: span, floor, scale; place not given
+inline constexpr std::size_t particleRandomScale = 298;  // place not given
+inline constexpr std::size_t smokeSpread = 560;          // place not given
+inline constexpr std::size_t flameLife = 561;            // place not given
+inline constexpr std::size_t flameDrop = 562;            // place not given
+// 4 words: car pull, kick base, floor height, drag; place not given
+inline constexpr std::size_t particleMotion = 563;
+inline constexpr std::size_t smokeSpeed = 567;       // place not given
+inline constexpr std::size_t driftSmokeSpeed = 568;  // place not given
+inline constexpr std::size_t liftLevel = 569;        // place not given
+inline constexpr std::size_t swerveSmokeSpeed = 570; // place not given
+// Car motion, wheels and the edge contact. The turn thresholds are also
+// the car draw frames' wheel-angle thresholds.
+inline constexpr std::size_t motionConstants = 619; // 17 words, to 635; place not given
+inline constexpr std::size_t turnThreshold = 638;
+inline constexpr std::size_t turnThresholdYaw = 639;
+// bump speed, kerb chance, kerb depth, gravel depth; place not given
+inline constexpr std::size_t bumpConstants = 607;
+// lock speed, lock limit, fast lock, byte scale; place not given
+inline constexpr std::size_t frontWheelConstants = 615;
+inline constexpr std::size_t edgeScale = 572;     // place not given
+inline constexpr std::size_t wallFriction = 573;  // place not given
+inline constexpr std::size_t spinDeadZones = 640; // front below, front above, rear below, rear above; place not given
+inline constexpr std::size_t spinLimit = 661;     // 20 words, one per car kind; place not given
+// The car draw frames: the front wheels' camber and toe (wheels 0 and 1),
+// the rear wheels' toe (wheels 2 and 3), the ride height, the drops of the
+// low models and of model 14, and the spin's offset.
+inline constexpr std::size_t frontCamber = 644;
+inline constexpr std::size_t frontToe = 645; // 2 words
+inline constexpr std::size_t rearToe = 647;  // 2 words
+inline constexpr std::size_t rideHeight = 649;
+inline constexpr std::size_t lowModelDrop = 650;
+inline constexpr std::size_t model14Drop = 651;
+inline constexpr std::size_t spinOffset = 652;
 // The course look-up's and the chase camera's: the ring search's scale and
 // tolerance, the scale of the cross points' offsets in the strip search and
-// the camera's ground quad, and the strip search's tolerance.
+// the camera's ground quad (one word, two names), and the strip search's
+// tolerance (place not given).
 inline constexpr std::size_t ringScale = 19;
 inline constexpr std::size_t ringTolerance = 20;
 inline constexpr std::size_t crossPointScale = 636;
 inline constexpr std::size_t stripScale = crossPointScale;
 inline constexpr std::size_t stripTolerance = 637;
-// Engine, gearbox, pedals, tyres and body forces.
+// Engine, gearbox, pedals, tyres and body forces; places not given.
 inline constexpr std::size_t tyreConstants = 279;         // 7 words
 inline constexpr std::size_t computerTyreConstants = 286; // 8 words
 inline constexpr std::size_t acceleratorRiseTime = 300;
@@ -94,8 +117,8 @@ inline constexpr std::size_t driftTuning = 360;      // 18 words
 inline constexpr std::size_t feedbackTuning = 379;   // 3 words
 inline constexpr std::size_t bodyConstants = 574;    // 17 words
 inline constexpr std::size_t surfaceTable = 591;     // 16 words, surface kinds 1 to 16
-inline constexpr std::size_t keyScale = 687;         // the word before the time step
-// The autopilot's aim and its search for the ground below a point.
+// The autopilot's aim and its search for the ground below a point; places
+// not given.
 inline constexpr std::size_t autopilotOffsetScale = 306;
 inline constexpr std::size_t groundSearchReach = 653; // a squared distance
 inline constexpr std::size_t groundRingScale = 654;
@@ -103,13 +126,13 @@ inline constexpr std::size_t groundRingTolerance = 655;
 inline constexpr std::size_t groundWideScale = 656;
 inline constexpr std::size_t groundWideTolerance = 657;
 inline constexpr std::size_t groundStripScale = 658;
-// Lamps, launching marks, brake glow, rumble and sparks.
+// Lamps, launching marks, brake glow, rumble and sparks; places not given.
 inline constexpr std::size_t rumbleTuning = 342; // 3 words: jolt threshold, offset, range
 inline constexpr std::size_t markSpeed = 382;
 inline constexpr std::size_t brakeThreshold = 383;
 inline constexpr std::size_t glowSpeed = 384;
 inline constexpr std::size_t sparkSpeed = 571; // the particle constants' last word
-// Computer drivers: aim, pedals, lanes and rivals.
+// Computer drivers: aim, pedals, lanes and rivals; places not given.
 inline constexpr std::size_t bandFactors = 21; // 2 words: the ahead list's, the behind list's
 inline constexpr std::size_t gapReset = 294;
 inline constexpr std::size_t wanderWidth = 296;
@@ -120,8 +143,10 @@ inline constexpr std::size_t computerSideLoad = 347;
 inline constexpr std::size_t boostTuning = 349;    // 4 words
 inline constexpr std::size_t approachTuning = 353; // 4 words: default time, time limit, gap scale, speed factor
 inline constexpr std::size_t lineScale = 359;
-inline constexpr std::size_t paceTuning = 611;  // 4 words: enter, leave, target A, target B
-inline constexpr std::size_t pedalTuning = 644; // 4 words
+inline constexpr std::size_t paceTuning = 611; // 4 words: enter, leave, target A, target B
+// The pedals' four words: no run of four words is free of other names, so
+// they are the four single words no other name holds.
+inline constexpr std::array<std::size_t, 4> pedalTuning{348, 357, 358, 385};
 inline constexpr std::size_t chaseTuning = 659; // 2 words: turn threshold, speed threshold
 } // namespace constants
 
@@ -236,6 +261,11 @@ struct SimData {
     PadTables pad;                 // the pad driver's tables and vibration patterns
     std::vector<float> arctangent; // 16,384 entries
     RaceConstants constants{};
+    // Two floats read beside the constants, from either side of the tick
+    // length (word 688): the key scale just before it and the step constant
+    // (the random draws' divisor) just after it.
+    float keyScale = 0.0f;
+    float stepConstant = 0.0f;
 
     float constantF32(std::size_t word) const;
     std::uint32_t constantWord(std::size_t word) const { return constants.at(word); }

@@ -77,9 +77,9 @@ DemoEntry demoEntryOf(const DemoShot& shot);
 namespace demo_constants {
 inline constexpr std::size_t easeRate = 18;
 inline constexpr std::size_t easeTicks = 19;
-inline constexpr std::size_t freeView2 = 69; // 28 words
-inline constexpr std::size_t freeView3 = 97; // 54 words, then word 54 at 153
-inline constexpr std::size_t placeScale = 153;
+inline constexpr std::size_t freeView2 = 69;   // 28 words
+inline constexpr std::size_t freeView3 = 97;   // 54 words, then word 54 at 153
+inline constexpr std::size_t placeScale = 153; // place not given
 } // namespace demo_constants
 
 // The pickers' tables: section s (1 to 3) is shots[s - 1].

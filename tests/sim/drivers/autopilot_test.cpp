@@ -154,6 +154,22 @@ TEST_F(RoadFixture, NearestNodeOnALongRingSamplesTheWholeRing) {
     EXPECT_EQ(nearest(3.0f, 105.0f, 1.0f), 10);
 }
 
+TEST_F(RoadFixture, NearestNodeFarFromItsHalvingIsTheHalvingsAnswer) {
+    // 5,120 nodes: samples every 80th node from 40. With a reach no sample
+    // comes within, the best node stays 0: hi = 0 + 40, lo = 0 - 40, held
+    // at 0. For the point at z = 30,033 (segment 3003) the halving steps
+    // toward the higher node:
+    //   mid 20, q 10: node 30 beats node 10: lo = 20, candidate 30;
+    //   mid 30, q 5: node 35 beats node 25: lo = 30, candidate 35,
+    // and 10 nodes apart it stops. The local search from 35 reaches nodes 20
+    // to 50, not segment 3003, so the halving's node 35 is the answer.
+    makeRoad(5120);
+    EXPECT_EQ(nearest(3.0f, 30033.0f, 1.0f), 35);
+    // With a reach every sample comes within, the halving starts at node
+    // 3000 and the local search finds segment 3003 itself.
+    EXPECT_EQ(nearest(3.0f, 30033.0f), 3003);
+}
+
 TEST_F(RoadFixture, AutopilotWritesTheSlotAndDirectionBeforeRefusingACourseOfNoNodes) {
     makeRoad(10);
     data->course.nodes.clear();

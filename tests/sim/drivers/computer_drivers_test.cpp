@@ -27,14 +27,14 @@ struct DriverRig {
     DriverRig() {
         auto set = [&](std::size_t word, float value) { data->constants[word] = f32(value); };
         // Pedals: brake above 100, the slow band below 50 from 10 on, a step a unit.
-        set(constants::pedalTuning + 0, 100.0f);
-        set(constants::pedalTuning + 1, 50.0f);
-        set(constants::pedalTuning + 2, 10.0f);
-        set(constants::pedalTuning + 3, 1.0f);
+        set(constants::pedalTuning[0], 100.0f);
+        set(constants::pedalTuning[1], 50.0f);
+        set(constants::pedalTuning[2], 10.0f);
+        set(constants::pedalTuning[3], 1.0f);
         set(constants::swerveTuning + 0, 1.0f);
         set(constants::swerveTuning + 1, 0.5f);
         set(constants::lineScale, 1.0f / 16.0f);
-        set(constants::stepConstant, 65536.0f); // draws of 0 to 1
+        data->stepConstant = 65536.0f; // draws of 0 to 1
         state->hub[hub::phase] = 3;
     }
     TickFrame frame() { return TickFrame{*state, *data, events, data->course, nullptr}; }

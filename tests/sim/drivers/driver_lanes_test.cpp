@@ -36,7 +36,7 @@ struct LaneRig {
         testsupport::setDrivingLines(*data, 0.0f, 8.0f, 8.0f);
         testsupport::setCamberWalls(*data, 8.0f, 8.0f);
         auto set = [&](std::size_t word, float value) { data->constants[word] = f32(value); };
-        set(constants::stepConstant, 65536.0f);
+        data->stepConstant = 65536.0f;
         set(constants::gapReset, 99.0f);
         set(constants::wanderWidth, 0.5f);
         set(constants::bandFactors + 0, 0.0f);

@@ -1,5 +1,6 @@
 #include "sim/physics/body_forces.hpp"
 
+#include "core/maths.hpp"
 #include "sim/physics/tyre_forces.hpp"
 #include "sim/state/sim_fault.hpp"
 #include "support/sim_builders.hpp"
@@ -139,6 +140,101 @@ TEST_F(BodyFixture, ComputerTyresFollowTheSteer) {
     }
 }
 
+// The console's sine and cosine of the slips below (core::sinCos), and the
+// cosine of the slide's fold at twice the larger slip (core::cosf).
+const float kSin025 = std::bit_cast<float>(0x3E7D5767u);
+const float kCos025 = std::bit_cast<float>(0x3F780AA6u);
+const float kSin0625 = std::bit_cast<float>(0x3F15C8F0u);
+const float kCos0625 = std::bit_cast<float>(0x3F4F9B47u);
+const float kFold125 = std::bit_cast<float>(0x3EA171EFu);
+
+TEST(TyreSlips, TheConsolesSinesAndCosinesTheHandWorkUses) {
+    EXPECT_EQ(core::sinCos(0.25f).sine, kSin025);
+    EXPECT_EQ(core::sinCos(0.25f).cosine, kCos025);
+    EXPECT_EQ(core::sinCos(-0.25f).sine, -kSin025);
+    EXPECT_EQ(core::sinCos(0.625f).sine, kSin0625);
+    EXPECT_EQ(core::sinCos(0.625f).cosine, kCos0625);
+    EXPECT_EQ(core::sinCos(-0.625f).sine, -kSin0625);
+    EXPECT_EQ(core::cosf(1.25f), kFold125);
+}
+
+TEST_F(BodyFixture, APlayersMovingCarsTyreForceBelowAndAboveThePeakSlip) {
+    // A car of 1000 kg at 20 m/s whose sheet gives cornering 1.5, a peak
+    // slip of 90 degrees (0.5 with a degree scale of 1) and a slide grip of
+    // 0.5; grip slope 12, slide level 8 and slide limit 12 (each times the
+    // mass). The travel (1, 0, 4) has the slip 0.25, (3, 0, 4) 0.625 (the
+    // table's entries for 1/4 and 3/4 are set so).
+    simData->bodies[0].mass = 1000.0f;
+    auto& spec = simData->specHeads[0];
+    spec[7] = std::bit_cast<std::uint32_t>(99.0f); // the words around the tyre's three
+    spec[8] = std::bit_cast<std::uint32_t>(1.5f);  // cornering
+    spec[9] = std::bit_cast<std::uint32_t>(90.0f); // peak slip in degrees
+    spec[10] = std::bit_cast<std::uint32_t>(0.5f); // slide grip
+    spec[11] = std::bit_cast<std::uint32_t>(99.0f);
+    const float tyre[7] = {10.0f, 0.0f, 1.0f, 12.0f, 8.0f, 0.1f, 12.0f};
+    for (std::size_t k = 0; k < 7; ++k) set(constants::tyreConstants + k, tyre[k]);
+    simData->arctangent[4095] = 0.25f;
+    simData->arctangent[12287] = 0.625f;
+    car.speed = 20.0f;
+
+    // Below the peak (slip 0.25, drift angle c = -0.25): the grip is
+    // 1000 x 12 x (0.25 / 0.5) = 6000 and the side force m = -(6000 x 1.5)
+    // = -9000. Turned into the slip's frame, (m cos, m sin) = (v0, v2); the
+    // side part |v2| = 2226.6 is below the slide's 12000 x 0.5 = 6000, so
+    // it stays, and the pair is turned back.
+    car.velocity = {1.0f, 0.0f, 4.0f, 0.0f};
+    tyreForces(frame, 1);
+    EXPECT_EQ(car.driftAngle, -0.25f);
+    EXPECT_EQ(car.driftTrigger, 0);
+    float v0 = -9000.0f * kCos025;
+    float v2 = -9000.0f * kSin025;
+    EXPECT_EQ(car.tyreForce[0], v0 * kCos025 + v2 * kSin025);
+    EXPECT_EQ(car.tyreForce[1], 0.0f);
+    EXPECT_EQ(car.tyreForce[2], v0 * -kSin025 + v2 * kCos025);
+
+    // Above it (slip 0.625): the slide level 1000 x 8 = 8000 and
+    // m = -(8000 x 1.5) = -12000; the side part |v2| = 7012.5 is past the
+    // slide's 6000, so it folds to -(cos(1.25)^2 x (7012.5 - 6000) + 6000).
+    car.velocity = {3.0f, 0.0f, 4.0f, 0.0f};
+    tyreForces(frame, 1);
+    EXPECT_EQ(car.driftAngle, -0.625f);
+    EXPECT_EQ(car.driftTrigger, 1);
+    v0 = -12000.0f * kCos0625;
+    v2 = -12000.0f * kSin0625;
+    const float held = -v2;
+    const float w = -kFold125 * kFold125 * (held - 6000.0f) - 6000.0f;
+    EXPECT_EQ(car.tyreForce[0], v0 * kCos0625 + w * kSin0625);
+    EXPECT_EQ(car.tyreForce[2], v0 * -kSin0625 + w * kCos0625);
+}
+
+TEST_F(BodyFixture, AComputerCarsMovingTyreForceBelowAndAboveThePeakSlip) {
+    // Mass 10; peak slip 0.5, grip level 2 and slope 1, slide level 3 and
+    // slope 1. The travel (1, 0, 4) drifts by e = 0.25: the force (0, 0, -c)
+    // turned by -e is (c sin e, 0, -c cos e), with c = 2 x 10 x (0.25 /
+    // 0.5) x 1 = 10 below the peak (steer 0.25) and 3 x 10 x 1 = 30 above it
+    // (steer 0.75).
+    const float tyre[8] = {10.0f, 0.0f, 0.5f, 2.0f, 1.0f, 3.0f, 1.0f, 0.1f};
+    for (std::size_t k = 0; k < 8; ++k) set(constants::computerTyreConstants + k, tyre[k]);
+    simData->bodies[0].mass = 10.0f;
+    simData->arctangent[4095] = 0.25f;
+    car.speed = 20.0f;
+    car.travel = {1.0f, 0.0f, 4.0f, 0.0f};
+    struct Case {
+        float steer;
+        float c;
+        std::int32_t slides;
+    } cases[] = {{0.25f, 10.0f, 0}, {-0.25f, 10.0f, 0}, {0.75f, 30.0f, 1}};
+    for (const Case& k : cases) {
+        car.steerFollow = k.steer;
+        computerTyreForces(frame, 1);
+        EXPECT_EQ(car.driftAngle, -0.25f) << k.steer;
+        EXPECT_EQ(car.driftTrigger, k.slides) << k.steer;
+        EXPECT_EQ(car.tyreForce[0], k.c * kSin025) << k.steer;
+        EXPECT_EQ(car.tyreForce[1], 0.0f) << k.steer;
+        EXPECT_EQ(car.tyreForce[2], -k.c * kCos025) << k.steer;
+    }
+}
+
 TEST_F(BodyFixture, AYawAssistOfZeroLeavesTheVelocity) {
     car.orientation = {}; // any turn would zero the velocity
     for (float assist : {0.0f, -0.0f}) {
@@ -259,7 +355,7 @@ TEST_F(BodyFixture, SlopeFramesKeysAlongTheRing) {
     car.ringDistance = 700;
     car.rankKey = 650;
     car.position = {0.25f, 0.0f, 0.0f, 1.0f};
-    set(constants::keyScale, 1.0f);
+    simData->keyScale = 1.0f;
     set(constants::timeStep, 0.25f);
     slopeFrames(frame, 1);
     // 1 - 0.25 of the segment is left: key 700 + 75.

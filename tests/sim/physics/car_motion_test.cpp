@@ -185,6 +185,34 @@ TEST(CarMotion, TheDistanceCountsGapsOfAHundredOrMore) {
     EXPECT_EQ(ringDistance(race.data->course, 5, 4, false, car, 2560).distance, 2000000000);
 }
 
+TEST(CarMotion, TheRingDistanceIsSummedWideAndHeldToItsWord) {
+    // Keys near the 32-bit limit: their sum passes it (a 32-bit sum would
+    // overflow) and the distance stops at the word's end, either way.
+    MotionRace race;
+    for (std::size_t i = 0; i < 10; ++i) race.data->course.segments[i].lengthWord = 2000000000;
+    CarRecord car{};
+    car.ringDistance = 2000000000;
+    car.countedDistance = car.ringDistance;
+    const std::int32_t ringLength = 2000000; // a lap longer than any distance: no crossing
+    RingDistance moved = ringDistance(race.data->course, 5, 3, false, car, ringLength);
+    ASSERT_TRUE(moved.found);
+    EXPECT_EQ(moved.ringDistance, 2147483647);
+    EXPECT_EQ(moved.countedDistance, 2147483647);
+    EXPECT_EQ(moved.distance, 147483647) << "the gap counted is the held one";
+    EXPECT_EQ(moved.lapCrossing, 0);
+    car.ringDistance = -2000000000;
+    car.countedDistance = car.ringDistance;
+    moved = ringDistance(race.data->course, 3, 5, false, car, ringLength);
+    ASSERT_TRUE(moved.found);
+    EXPECT_EQ(moved.ringDistance, -2147483647 - 1);
+    // Held first, then a lap comes off: the crossing starts from the held word.
+    CarRecord lapped{};
+    lapped.ringDistance = 2000000000;
+    moved = ringDistance(race.data->course, 5, 3, false, lapped, 1000);
+    EXPECT_EQ(moved.ringDistance, 2147483647 - 2000000);
+    EXPECT_EQ(moved.lapCrossing, 1);
+}
+
 TEST(CarMotion, ALapCrossingWrapsTheRingDistance) {
     MotionRace race;
     race.data->course.segments[5].lengthWord = 10;
@@ -276,7 +304,7 @@ TEST(CarMotion, BumpsDrawFromTheDriverSeedOnKerbAndGravel) {
     const std::vector<Case> cases{{"gravel", 0, true}, {"gravel on surface word 6", 6, false}};
     for (const Case& c : cases) {
         MotionRace race;
-        race.set(constants::stepConstant, 65536.0f);
+        race.data->stepConstant = 65536.0f;
         race.set(constants::bumpConstants, 1.0f);     // bump speed
         race.set(constants::bumpConstants + 1, 1.0f); // kerb chance
         race.set(constants::bumpConstants + 2, 2.0f); // kerb depth, also the gravel chance: always
