@@ -88,12 +88,11 @@ course::ProgramSpec blockPass0(std::uint32_t half) {
     if (half != 0) return programOf(w);
     // Trees beside the start: billboards 3 wide and 5 high at three anchors.
     const std::array<std::int16_t, 12> corners = {s16(-1.5), s16(-5), 0, s16(1.5), s16(-5), 0,
-                                                  s16(-1.5), 0,       0, s16(1.5), 0,        0};
-    const std::array<std::int16_t, 8> uv = {0, uv4096(0.25), uv4096(0.25), uv4096(0.25), 0, uv4096(0.5),
-                                            uv4096(0.25), uv4096(0.5)};
+                                                  s16(-1.5), 0,       0, s16(1.5), 0,       0};
+    const std::array<std::int16_t, 8> uv = {0, uv4096(0.25), uv4096(0.25), uv4096(0.25),
+                                            0, uv4096(0.5),  uv4096(0.25), uv4096(0.5)};
     lift::billboardCorners(w, corners, uv);
-    lift::billboardRun(w, 3, 3, true, false,
-                       {s16(66), 0, s16(6), s16(94), 0, s16(10), s16(95), 0, s16(-14)});
+    lift::billboardRun(w, 3, 3, true, false, {s16(66), 0, s16(6), s16(94), 0, s16(10), s16(95), 0, s16(-14)});
     // A building outside the road with a window, which the window glass redraws.
     stripOf(w, uprightQuad(100.0, 0.0, 10.0, 0.0, 6.0, {90, 90, 100}), false);
     stripOf(w, uprightQuad(99.9, 0.0, 3.0, 2.0, 4.0, {40, 60, 90}), false);
@@ -113,7 +112,8 @@ course::ProgramSpec blockPass2(std::uint32_t half) {
     if (half != 0) return course::nopProgram(1);
     // Three lamps beside the start.
     lift::VifWriter w;
-    lift::glowRun(w, 77, {128, 110, 60, 128}, {s16(90), s16(-6), s16(4), s16(90), s16(-6), s16(12), s16(90), s16(-6), s16(20)});
+    lift::glowRun(w, 77, {128, 110, 60, 128},
+                  {s16(90), s16(-6), s16(4), s16(90), s16(-6), s16(12), s16(90), s16(-6), s16(20)});
     return programOf(w);
 }
 
@@ -148,9 +148,12 @@ Bytes textureChain() {
     for (std::uint32_t y = 0; y < 64; ++y) {
         for (std::uint32_t x = 0; x < 64; ++x) {
             std::uint32_t& t = road[y * 64 + x];
-            if (x >= 32 || y >= 32) t = 4;
-            else if (x < 2) t = (y / 4) % 2 == 0 ? 3 : 2;
-            else if ((x == 8 || x == 9) && (y / 4) % 2 == 0) t = 2;
+            if (x >= 32 || y >= 32)
+                t = 4;
+            else if (x < 2)
+                t = (y / 4) % 2 == 0 ? 3 : 2;
+            else if ((x == 8 || x == 9) && (y / 4) % 2 == 0)
+                t = 2;
         }
     }
     emit::append(gif, emit::imageTransfer(0x1000, 2, emit::kPSMT8, 0, 0, 64, 64, road));
@@ -178,10 +181,10 @@ course::ProgramSpec skyProgram() {
     for (std::uint32_t i = 0; i <= 32; ++i) {
         const double angle = 2.0 * std::numbers::pi * i / 32;
         for (int edge = 0; edge < 2; ++edge) {
-            sky.points.insert(sky.points.end(), {s16(500 * std::cos(angle)), s16(edge == 0 ? 0 : -150),
-                                                 s16(500 * std::sin(angle))});
-            const std::array<std::uint8_t, 3> colour = edge == 0 ? std::array<std::uint8_t, 3>{100, 112, 128}
-                                                                 : std::array<std::uint8_t, 3>{50, 80, 128};
+            sky.points.insert(sky.points.end(),
+                              {s16(500 * std::cos(angle)), s16(edge == 0 ? 0 : -150), s16(500 * std::sin(angle))});
+            const std::array<std::uint8_t, 3> colour =
+                edge == 0 ? std::array<std::uint8_t, 3>{100, 112, 128} : std::array<std::uint8_t, 3>{50, 80, 128};
             sky.rgb.insert(sky.rgb.end(), colour.begin(), colour.end());
         }
     }
@@ -203,8 +206,8 @@ Bytes propsPartSet() {
         const double corners[4][2] = {{-w / 2, p}, {w / 2, p}, {-w / 2, p + h}, {w / 2, p + h}};
         Bytes vertices;
         for (const auto& c : corners) {
-            const std::int16_t fields[8] = {s16(c[0]), s16(-c[1]), 0, 0, 0, -4096,
-                                            uv4096(c[0] < 0 ? 0.25 : 0.5), uv4096(c[1] > p ? 0.25 : 0.5)};
+            const std::int16_t fields[8] = {
+                s16(c[0]), s16(-c[1]), 0, 0, 0, -4096, uv4096(c[0] < 0 ? 0.25 : 0.5), uv4096(c[1] > p ? 0.25 : 0.5)};
             for (std::int16_t f : fields) course::put16(vertices, static_cast<std::uint16_t>(f));
         }
         sources.push_back(course::partSource(

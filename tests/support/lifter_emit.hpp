@@ -58,7 +58,8 @@ VifWriter& glowRun(VifWriter& w, std::uint8_t halo, const std::array<std::uint8_
 VifWriter& redrawRun(VifWriter& w, std::uint32_t coords, const std::vector<std::int16_t>& uv = {});
 // A sprite's description: its tag, corners (x, y, z for 2), its texture
 // rectangle words and its blink phase and cycle.
-VifWriter& spriteDescription(VifWriter& w, std::uint32_t prim, const std::array<std::int16_t, 6>& corners = {-16, -16, 0, 16, 16, 0},
+VifWriter& spriteDescription(VifWriter& w, std::uint32_t prim,
+                             const std::array<std::int16_t, 6>& corners = {-16, -16, 0, 16, 16, 0},
                              const std::array<std::int16_t, 4>& words = {1024, 0, 512, 256},
                              const std::array<std::int16_t, 2>& blink = {90, 7});
 // The sprites' anchors (x, y, z each) and the program that draws them.

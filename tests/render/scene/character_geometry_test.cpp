@@ -54,9 +54,9 @@ TEST(CharacterGeometry, TheDiscCharacterPack) {
         EXPECT_EQ(s.characterParts[i].secondDrawState == kNone, !disc.data->parts[i].records[1].present) << i;
     }
     const DrawState& shadow = s.drawStates.at(s.characterShadowDrawState);
-    EXPECT_EQ((std::array<int, 6>{shadow.blend, shadow.blendA, shadow.blendB, shadow.blendC, shadow.blendD,
-                                  shadow.blendFix}),
-              (std::array<int, 6>{1, 0, 1, 2, 1, 64}));
+    EXPECT_EQ(
+        (std::array<int, 6>{shadow.blend, shadow.blendA, shadow.blendB, shadow.blendC, shadow.blendD, shadow.blendFix}),
+        (std::array<int, 6>{1, 0, 1, 2, 1, 64}));
     EXPECT_EQ(shadow.alphaMarkTest, 1);
 }
 
@@ -109,7 +109,10 @@ TEST(CharacterGeometry, TheSixDrawModesStates) {
         EXPECT_LE(s.blendA, 2);
         std::printf("mode %u: blend (%s - %s) * %s + %s, fix %u; alpha test %u func %u ref %u fail %u; depth %u "
                     "write %u; colour %u alpha %u mark %u mark test %u\n",
-                    mode, colour[s.blendA], colour[s.blendB], s.blendC == 0 ? "As" : s.blendC == 1 ? "Ad" : "fixed",
+                    mode, colour[s.blendA], colour[s.blendB],
+                    s.blendC == 0   ? "As"
+                    : s.blendC == 1 ? "Ad"
+                                    : "fixed",
                     colour[s.blendD], s.blendFix, s.alphaTest, s.alphaFunction, s.alphaReference, s.alphaFail,
                     s.depthFunction, s.depthWrite, s.colourWrite, s.alphaWrite, s.alphaMark, s.alphaMarkTest);
     }

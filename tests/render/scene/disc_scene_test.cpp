@@ -75,7 +75,8 @@ void expectSceneSound(const Scene& s, std::size_t courseTextures, const std::str
     for (const AnimationChain& c : s.animation.chains) bases.insert(c.drawState);
     for (std::size_t a = 0; a < s.drawStates.size(); ++a)
         for (std::size_t b = a + 1; b < s.drawStates.size(); ++b)
-            if (bases.count(static_cast<std::uint32_t>(b)) == 0 && !(s.drawStates[b].texture != s.drawStates[a].texture))
+            if (bases.count(static_cast<std::uint32_t>(b)) == 0 &&
+                !(s.drawStates[b].texture != s.drawStates[a].texture))
                 EXPECT_FALSE(s.drawStates[a] == s.drawStates[b]) << race << " states " << a << " and " << b;
     // The course's textures come first, as RGBA now.
     ASSERT_GE(s.pictures.size(), courseTextures) << race;
@@ -99,7 +100,8 @@ protected:
     }
     static core::Outcome<load::AssembledRace> assemble(const host::RaceStart& words, int threads) {
         CountingClock clock;
-        return load::assembleRace(*dir_ / "disc", words, 0, threads, clock, load::AssembleOptions{false, false, false, {}});
+        return load::assembleRace(*dir_ / "disc", words, 0, threads, clock,
+                                  load::AssembleOptions{false, false, false, {}});
     }
     static inline test::TempDir* dir_ = nullptr;
     static inline bool written_ = false;

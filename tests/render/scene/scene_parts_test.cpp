@@ -40,12 +40,12 @@ TEST(DrawStates, TheBlendRule) {
         std::uint8_t a, b, c, d;
         int kind; // -1: refused
     } cases[] = {
-        {false, 0, 1, 1, 1, 0},  // off: replace whatever the selectors say
-        {true, 2, 2, 1, 0, 0},   // (0 - 0) * Ad + Cs
-        {true, 0, 2, 0, 1, 2},   // (Cs - 0) * As + Cd
-        {true, 0, 1, 0, 1, 1},   // (Cs - Cd) * As + Cd
-        {true, 0, 0, 0, 0, 1},   // (Cs - Cs) * As + Cs: source over, not replace
-        {true, 0, 1, 1, 1, -1},  // (Cs - Cd) * Ad + Cd
+        {false, 0, 1, 1, 1, 0}, // off: replace whatever the selectors say
+        {true, 2, 2, 1, 0, 0},  // (0 - 0) * Ad + Cs
+        {true, 0, 2, 0, 1, 2},  // (Cs - 0) * As + Cd
+        {true, 0, 1, 0, 1, 1},  // (Cs - Cd) * As + Cd
+        {true, 0, 0, 0, 0, 1},  // (Cs - Cs) * As + Cs: source over, not replace
+        {true, 0, 1, 1, 1, -1}, // (Cs - Cd) * Ad + Cd
         {true, 1, 0, 2, 0, -1},
     };
     for (const auto& c : cases) {
@@ -63,7 +63,11 @@ TEST(DrawStates, TheBlendRule) {
 
 TEST(DrawStates, TheMergeRuleJoinsOnlyNeighbouringEqualDraws) {
     const gs::DrawState plain = sb::untexturedState();
-    const gs::DrawState fogged = [] { gs::DrawState s; s.fogged = true; return s; }();
+    const gs::DrawState fogged = [] {
+        gs::DrawState s;
+        s.fogged = true;
+        return s;
+    }();
     const struct {
         std::vector<std::pair<gs::DrawState, std::uint8_t>> ranges;
         bool gap; // the second range starts past the first's end
@@ -224,8 +228,9 @@ TEST(Pictures, TextureFromLevelsHalvesEachLevel) {
     const SceneTexture t = textureFromLevels(picture);
     const std::uint32_t sizes[4][2] = {{10, 3}, {5, 1}, {2, 1}, {1, 1}};
     ASSERT_EQ(t.levels.size(), 4u);
-    for (int i = 0; i < 4; ++i) EXPECT_EQ((std::array<std::uint32_t, 2>{t.levels[i].width, t.levels[i].height}),
-                                          (std::array<std::uint32_t, 2>{sizes[i][0], sizes[i][1]}));
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ((std::array<std::uint32_t, 2>{t.levels[i].width, t.levels[i].height}),
+                  (std::array<std::uint32_t, 2>{sizes[i][0], sizes[i][1]}));
     EXPECT_TRUE(hasTranslucentTexel(t)) << "words below 0xFF000000 have alpha below 255";
 }
 
@@ -333,7 +338,8 @@ TEST(CourseLamps, GlarePhasesAndStripIndices) {
 }
 
 TEST(SceneCars, TheFourPointShadowPrism) {
-    const SceneMesh prism = shadowPrism({{0, {{-1, 0, -2}, {1, 0, -2}, {1, 0, 2}, {-1, 0, 2}}}, {0, {{0, 0, 0}, {1, 1, 1}}}});
+    const SceneMesh prism =
+        shadowPrism({{0, {{-1, 0, -2}, {1, 0, -2}, {1, 0, 2}, {-1, 0, 2}}}, {0, {{0, 0, 0}, {1, 1, 1}}}});
     EXPECT_EQ(prism.vertices.size(), 8u);
     EXPECT_EQ(prism.indices.size(), 36u) << "2 triangles a cap, 8 for the sides";
     EXPECT_EQ(prism.vertices[4].position[1], 21.0f);
@@ -355,9 +361,9 @@ TEST(SceneCars, KindFiveSelectorsFollowTheHinges) {
         const std::array<HingeSlot, 2>* hinges;
         DrawSelector selector;
     } cases[] = {
-        {5, 0, &both, {3, 0, 0}}, {5, 1, &both, {3, 1, 0}},  {5, 7, &both, {3, 1, 0}},
-        {5, -1, &both, {0, 0, 0}}, {5, -5, &first, {3, 0, 0}}, {5, 1, &first, {3, 0, 0}},
-        {0, 0x102, &both, {1, 2, 1}}, {2, 3, &both, {2, 3, 0}}, {3, 9, &both, {0, 0, 3}},
+        {5, 0, &both, {3, 0, 0}},     {5, 1, &both, {3, 1, 0}},   {5, 7, &both, {3, 1, 0}},
+        {5, -1, &both, {0, 0, 0}},    {5, -5, &first, {3, 0, 0}}, {5, 1, &first, {3, 0, 0}},
+        {0, 0x102, &both, {1, 2, 1}}, {2, 3, &both, {2, 3, 0}},   {3, 9, &both, {0, 0, 3}},
     };
     for (const auto& c : cases) {
         assets::LodDraw record;
