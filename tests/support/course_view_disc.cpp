@@ -3,6 +3,7 @@
 #include "assets/game/release_row.hpp"
 #include "support/car_builders.hpp"
 #include "support/course_builders.hpp"
+#include "support/disc_course.hpp"
 #include "support/gs_emit.hpp"
 #include "support/mips_words.hpp"
 #include "support/synthetic_disc.hpp"
@@ -14,8 +15,6 @@ namespace emit = test::gs;
 namespace {
 
 void append(Bytes& out, const Bytes& more) { out.insert(out.end(), more.begin(), more.end()); }
-
-std::uint64_t propsTex0() { return emit::tex0(0x500, 2, emit::kPSMT8, 4, 4, 0x600); }
 
 } // namespace
 
@@ -62,9 +61,8 @@ Bytes redrawInstructions() {
 void putCourseViewFiles(SyntheticDisc& disc, int group, std::uint32_t course) {
     const assets::ReleaseRow& row = disc.row();
     const auto g = static_cast<std::uint32_t>(group);
-    // The props: one textured part, no animated texture chains.
-    disc.setEntry(row.propsFirstEntry + course,
-                  course::propsFile({}, course::partSet({course::simplePartSource(3, propsTex0())}, {0})));
+    // The props: twenty parts (boards on the road texture), no animated texture chains.
+    disc.setEntry(row.propsFirstEntry + course, course::propsFile({}, disccourse::propsPartSet()));
     // The reflection file of the course's key: every key names the base entry.
     const std::uint32_t key = row.courseFiles[course] - row.courseBaseEntry;
     disc.put8(row.reflectionKeyTable + key, 0);

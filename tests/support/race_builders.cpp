@@ -7,6 +7,7 @@
 #include "support/car_builders.hpp"
 #include "support/course_builders.hpp"
 #include "support/course_view_disc.hpp"
+#include "support/disc_course.hpp"
 #include "support/mips_words.hpp"
 
 #include <array>
@@ -548,11 +549,10 @@ constexpr std::uint32_t kViewReflectionRows = 0x3A1000;
 } // namespace
 
 Bytes courseGeometry(std::uint32_t nodes) {
-    course::CourseModelSpec model = course::stripCourseModel(2);
     const std::uint32_t sections = (nodes + kNodesPerSection - 1) / kNodesPerSection;
-    model.lists.assign(8 * std::size_t{sections}, std::vector<std::uint16_t>{0, 1});
-    // The texture chain the course view reads with the course.
-    return course::courseFile(model, {course::nopProgram(1)}, courseview::courseTextureChain());
+    // The ring road's two blocks, the sky band and the texture chain the course view reads with the course.
+    return course::courseFile(disccourse::courseModel(sections), {disccourse::skyProgram()},
+                              disccourse::textureChain());
 }
 
 void putLightFileOf(SyntheticDisc& disc, std::uint32_t entry, std::uint32_t nodes) {

@@ -137,3 +137,35 @@ assets::CourseView carView() {
 }
 
 } // namespace varnel::test::scene
+
+namespace varnel::test::scene {
+
+assets::CourseView enlargedView(std::uint32_t blocks, std::uint32_t textures, std::uint32_t cars) {
+    assets::CourseView view = carView();
+    view.cars.geometry.emplace(1, simpleCarFile(24));
+    view.cars.cars.clear();
+    for (std::uint32_t c = 0; c < cars; ++c) {
+        assets::CarEntry car;
+        car.model = static_cast<std::int32_t>(c % 2);
+        view.cars.cars.push_back(car);
+    }
+    view.courseTextures = {};
+    for (std::uint32_t t = 0; t < textures; ++t) {
+        view.courseTextures.keys.push_back(courseKey(static_cast<std::uint16_t>(0x100 + 0x100 * t), 8, 8));
+        view.courseTextures.pictures.push_back({indexedPicture(256, 256)});
+    }
+    view.course.blocks.assign(blocks, {});
+    for (std::uint32_t b = 0; b < blocks; ++b) {
+        for (std::uint32_t m = 0; m < 2; ++m) {
+            for (std::uint32_t q = 0; q < 32; ++q) {
+                const std::uint32_t t = (b * 2 + m + q) % textures;
+                const float u = 0.125f * static_cast<float>(q % 8);
+                addQuad(view.course.blocks[b].passes[m], texturedState(view.courseTextures.keys[t]),
+                        4.0f * static_cast<float>(q), u, 0.5f, u + 0.125f, 0.625f);
+            }
+        }
+    }
+    return view;
+}
+
+} // namespace varnel::test::scene

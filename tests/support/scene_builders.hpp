@@ -42,3 +42,12 @@ assets::CourseView smallView();
 assets::CourseView carView();
 
 } // namespace varnel::test::scene
+
+namespace varnel::test::scene {
+
+// The benchmark's race: `blocks` blocks whose passes 0 and 1 draw 32 quads
+// each on the course textures in turn, `textures` course textures of 256 x
+// 256 (one level), the small view's props, and `cars` race cars of two models.
+assets::CourseView enlargedView(std::uint32_t blocks, std::uint32_t textures, std::uint32_t cars);
+
+} // namespace varnel::test::scene

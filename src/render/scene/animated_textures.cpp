@@ -342,7 +342,7 @@ private:
         auto expanded = assets::animatedPropVariants(course_.pictures[t], rect.x, rect.y, rect.width, rect.height,
                                                      patches, palette);
         if (!expanded.ok) return Result::wrap("the animated texture " + num(t), expanded);
-        SceneTexture texture = textureFromLevels(expanded.value);
+        SceneTexture texture = textureFromLevels(std::move(expanded.value));
         if (rect.width != width0(t) || rect.height != height0(t) || rect.x != 0 || rect.y != 0) {
             texture.cropX = rect.x;
             texture.cropY = rect.y;

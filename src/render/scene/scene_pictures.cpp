@@ -41,6 +41,19 @@ SceneTexture textureFromLevels(const assets::MipTexture& picture) {
     return texture;
 }
 
+SceneTexture textureFromLevels(assets::MipTexture&& picture) {
+    SceneTexture texture;
+    texture.levels.reserve(picture.levels.size());
+    for (std::size_t i = 0; i < picture.levels.size(); ++i) {
+        SceneTextureLevel level;
+        level.width = std::max<std::uint32_t>(1, i < 32 ? picture.width >> i : 0);
+        level.height = std::max<std::uint32_t>(1, i < 32 ? picture.height >> i : 0);
+        level.texels = std::move(picture.levels[i]);
+        texture.levels.push_back(std::move(level));
+    }
+    return texture;
+}
+
 bool hasTranslucentTexel(const SceneTexture& texture) {
     for (const SceneTextureLevel& level : texture.levels)
         for (std::uint32_t t : level.texels)

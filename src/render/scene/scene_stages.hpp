@@ -75,6 +75,8 @@ struct CourseTextures {
 
 CourseTextureTable courseTextureTable(const assets::DecodedTextures& textures);
 SceneTexture textureFromLevels(const assets::MipTexture& picture);
+// The same, taking the levels' texels over.
+SceneTexture textureFromLevels(assets::MipTexture&& picture);
 void addEnvironmentPictures(SceneBuild& build, const assets::CourseView& assets);
 bool hasTranslucentTexel(const SceneTexture& texture);
 

@@ -386,7 +386,7 @@ Outcome<TextureCropReport> sceneTextures(Scene& scene, std::span<const IndexedTe
             const TextureCrop rect = crop.cut ? crop : TextureCrop{0, 0, w0, h0, false, 0};
             auto expanded = assets::expandMipLevels(*pictures[p], rect.x, rect.y, rect.width, rect.height);
             if (!expanded.ok) return Result::wrap("texture " + std::to_string(p), expanded);
-            texture = textureFromLevels(expanded.value);
+            texture = textureFromLevels(std::move(expanded.value));
             if (crop.cut) {
                 texture.cropX = crop.x;
                 texture.cropY = crop.y;

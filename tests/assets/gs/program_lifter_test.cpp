@@ -1,10 +1,9 @@
 #include "assets/gs/program_lifter.hpp"
 
 #include "assets/gs/gs_fixtures.hpp"
+#include "support/lifter_emit.hpp"
 
 #include <gtest/gtest.h>
-
-#include <cstring>
 
 namespace varnel::assets::gs {
 namespace {
@@ -13,69 +12,7 @@ namespace emit = varnel::test::gs;
 using emit::Bytes;
 using testing::cat;
 
-constexpr std::uint8_t kS16 = 1, kS8 = 2, kV2_16 = 5, kV3_32 = 8, kV3_16 = 9, kV3_8 = 10, kV4_32 = 12, kV4_8 = 14;
-constexpr std::uint32_t kStrip = 4, kTexturedStrip = 4 | 1u << 4;
-
-std::uint32_t floatBits(float f) {
-    std::uint32_t u;
-    std::memcpy(&u, &f, 4);
-    return u;
-}
-
-// Tags for strips of the given lengths, the last with EOP.
-Bytes tags(const std::vector<std::uint32_t>& lengths, std::uint32_t prim = kStrip, bool pre = true) {
-    Bytes out;
-    for (std::size_t i = 0; i < lengths.size(); ++i)
-        emit::append(out, emit::stripTag(lengths[i], prim, i + 1 == lengths.size(), pre));
-    return out;
-}
-
-// Positions (x = 16 * k, y = -16 * k, z = 8) as V3-16.
-std::vector<std::int16_t> positions(std::uint32_t count) {
-    std::vector<std::int16_t> out;
-    for (std::uint32_t k = 0; k < count; ++k) {
-        out.push_back(static_cast<std::int16_t>(16 * k));
-        out.push_back(static_cast<std::int16_t>(-16 * static_cast<int>(k)));
-        out.push_back(8);
-    }
-    return out;
-}
-
-struct StripRun {
-    std::vector<std::uint32_t> lengths;
-    std::uint32_t prim = kStrip;
-    bool colours = true;
-    bool texCoords = false;
-    std::uint16_t program = 8; // 0x40
-};
-
-emit::VifWriter& addStripRun(emit::VifWriter& w, const StripRun& run) {
-    std::uint32_t count = 0;
-    for (std::uint32_t n : run.lengths) count += n;
-    const Bytes t = tags(run.lengths, run.prim);
-    w.unpack(kV4_32, 0, static_cast<std::uint32_t>(run.lengths.size()), t);
-    w.unpack16(kV3_16, 1, positions(count), 3);
-    if (run.colours) {
-        std::vector<std::uint8_t> colours(count * 3, 64);
-        w.unpack8(kV3_8, 100, colours, 3);
-    } else {
-        std::vector<std::int16_t> strengths(run.lengths.size(), 32);
-        w.unpack16(kS16, 100, strengths, 1);
-    }
-    if (run.texCoords) {
-        std::vector<std::int16_t> uv;
-        for (std::uint32_t k = 0; k < count; ++k) {
-            uv.push_back(static_cast<std::int16_t>(1024 * k));
-            uv.push_back(2048);
-        }
-        w.unpack16(kV2_16, 200, uv, 2);
-    }
-    return w.mscal(run.program);
-}
-
-Bytes writesPacket(std::initializer_list<emit::RegisterWrite> writes) {
-    return emit::packedWrites(std::vector<emit::RegisterWrite>(writes));
-}
+using namespace test::lifter;
 
 LiftedProgram lifted(const Bytes& stream, bool sky = false) {
     auto result = liftProgram(stream, sky);
@@ -242,15 +179,6 @@ TEST(Lifter, FailuresCarryTheRunCounter) {
 
 // ---- special batches ----------------------------------------------------------
 
-emit::VifWriter& billboardRun(emit::VifWriter& w, std::uint32_t quads, std::uint32_t anchors, bool colourA,
-                              bool colourB) {
-    w.unpack(kV4_32, 0, 1, emit::stripTag(quads, 0x74, true));
-    w.unpack16(kV3_16, 9, positions(anchors), 3);
-    if (colourA) w.unpack8(kV3_8, 36, std::vector<std::uint8_t>(anchors * 3, 128), 3);
-    if (colourB) w.unpack8(kV3_8, 63, std::vector<std::uint8_t>(anchors * 3, 32), 3);
-    return w.mscal(24);
-}
-
 TEST(LiftedBatches, BillboardsKeepTheirCornersBetweenRuns) {
     emit::VifWriter w;
     w.direct(writesPacket({{0x06, emit::tex0(0, 2, 20, 5, 5)}}));
@@ -329,18 +257,6 @@ TEST(LiftedBatches, GlowsKeepColourAndHaloAcrossRuns) {
               "batch 0: a glow batch without its positions");
 }
 
-emit::VifWriter& redrawRun(emit::VifWriter& w, std::uint32_t coords) {
-    const std::uint32_t position[] = {1, 2, 3};
-    w.unpack32(kV3_32, 12, position, 3);
-    std::vector<std::int16_t> uv;
-    for (std::uint32_t k = 0; k < coords; ++k) {
-        uv.push_back(static_cast<std::int16_t>(k * 4096));
-        uv.push_back(-4096);
-    }
-    w.unpack16(kV2_16, 82, uv, 2);
-    return w.mscal(20);
-}
-
 TEST(LiftedBatches, RedrawsNameTheEntryTwoBefore) {
     emit::VifWriter w;
     redrawRun(w, 3);
@@ -366,17 +282,6 @@ TEST(LiftedBatches, RedrawsNameTheEntryTwoBefore) {
     EXPECT_FALSE(rangesValid(below, StripBatch{0, 0, {}}, RedrawBatch{}));
     EXPECT_EQ(liftProgram(emit::VifWriter().mscal(20).bytes(), false).error,
               "batch 0: a redraw batch without its position or texture coordinates");
-}
-
-emit::VifWriter& spriteDescription(emit::VifWriter& w, std::uint32_t prim) {
-    Bytes tag = emit::stripTag(1, prim, true);
-    w.unpack(kV4_32, 0, 1, tag);
-    const std::int16_t corners[] = {-16, -16, 0, 16, 16, 0};
-    w.unpack16(kV3_16, 1, corners, 3);
-    const std::int16_t words[] = {1024, 0, 512, 256};
-    w.unpack16(kV2_16, 3, words, 2);
-    const std::int16_t blink[] = {90, 7};
-    return w.unpack16(kV2_16, 5, blink, 2);
 }
 
 TEST(LiftedBatches, SpritesAreGlaresAtEachAnchor) {

@@ -1,0 +1,27 @@
+#pragma once
+// The synthetic disc's course as the renderer sees it: a ring road of two
+// blocks with the ground beside it, a building with a window, trees as
+// billboards, lamps with glows, a glare and a blinking strip near the start,
+// a sky band, the road texture, and twenty props parts (boards and posts).
+
+#include "support/course_builders.hpp"
+
+#include <cstdint>
+#include <vector>
+
+namespace varnel::test::disccourse {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// The road texture's TEX0 value: 64 x 64 texels, 8-bit, with its palette.
+std::uint64_t roadTex0();
+// The course file's texture chain: the redraw texture and the road texture.
+Bytes textureChain();
+// Block 0 holds the half of the ring from angle 0 to pi, block 1 the rest.
+course::CourseModelSpec courseModel(std::uint32_t sections);
+course::ProgramSpec skyProgram();
+// The props file's part set: twenty parts of real triangles, textured with a
+// corner of the road texture.
+Bytes propsPartSet();
+
+} // namespace varnel::test::disccourse
