@@ -6,7 +6,10 @@
 //
 //   varnel-inspect DISC [ENTRY...]
 //   varnel-inspect DISC --race [THREADS] [--ticks N]
+//   varnel-inspect DISC --menus
 //
+// With --menus, one line per reader of the menus' data: its counts and an
+// FNV-1a 64 of what it read (the pictures' sizes and bytes), or its failure.
 // Without entry numbers the first three entries that hold data are shown.
 // The default race is the synthetic disc's: mode 0, course group 2, sub 0,
 // difficulty 1, three laps, one player (class 0, variant 0) and 13 computer
@@ -30,6 +33,7 @@
 #include "host/race/race_run.hpp"
 #include "host/race/race_stage.hpp"
 #include "load/run_assembly.hpp"
+#include "menus_lines.hpp"
 
 #include <cerrno>
 #include <cstdio>
@@ -43,7 +47,8 @@ namespace {
 using namespace varnel;
 
 constexpr const char* kUsage =
-    "usage: varnel-inspect DISC [ENTRY...]\n       varnel-inspect DISC --race [THREADS] [--ticks N]\n";
+    "usage: varnel-inspect DISC [ENTRY...]\n       varnel-inspect DISC --race [THREADS] [--ticks N]\n"
+    "       varnel-inspect DISC --menus\n";
 
 // A decimal whole number from `low` to `high`, the whole text.
 bool wholeNumber(const char* text, long low, long high, long& value) {
@@ -144,6 +149,10 @@ int main(int argc, char** argv) {
             return 2;
         }
         return runDefaultRace(argv[1], static_cast<int>(threads), ticks);
+    }
+    if (argc >= 3 && std::string(argv[2]) == "--menus") {
+        if (argc > 3) return fail("--menus takes no further arguments");
+        return printMenusLines(argv[1]);
     }
     auto opened = assets::openGame(argv[1], {});
     if (!opened.ok) return fail(opened.error);

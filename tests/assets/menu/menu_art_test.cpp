@@ -248,22 +248,22 @@ TEST(NewRecord, ProvenRoutineConstantsTablesAndTexts) {
         std::string error;
     };
     const Case cases[] = {
-        {[](SyntheticDisc&, ReleaseRow& r) { r.newRecordRoutineWords = 2; },
+        {[](SyntheticDisc&, ReleaseRow& w) { w.newRecordRoutineWords = 2; },
          "the new-record initialiser at 0x27A3E8 (2 instructions) is not in the executable"},
-        {[](SyntheticDisc& d, ReleaseRow& r) {
-             d.put32(r.newRecordRoutine + 4 * (r.newRecordRoutineWords - 3), 0);
-             d.put32(r.newRecordRoutine + 4 * (r.newRecordRoutineWords - 1), kMipsReturn);
-             r.newRecordRoutineDigest =
-                 core::fnv1a64(imageOf(d).span(r.newRecordRoutine, 4 * r.newRecordRoutineWords), 0xcbf29ce484222325ull);
+        {[](SyntheticDisc& d, ReleaseRow& w) {
+             d.put32(w.newRecordRoutine + 4 * (w.newRecordRoutineWords - 3), 0);
+             d.put32(w.newRecordRoutine + 4 * (w.newRecordRoutineWords - 1), kMipsReturn);
+             w.newRecordRoutineDigest =
+                 core::fnv1a64(imageOf(d).span(w.newRecordRoutine, 4 * w.newRecordRoutineWords), 0xcbf29ce484222325ull);
          },
          "the new-record initialiser at 0x27A3E8 does not return where its length says"},
-        {[](SyntheticDisc& d, ReleaseRow& r) {
-             d.put32(r.newRecordSites[11].last, kOri | 9u << 21 | 9u << 16 | 1);
-             r.newRecordRoutineDigest =
-                 core::fnv1a64(imageOf(d).span(r.newRecordRoutine, 4 * r.newRecordRoutineWords), 0xcbf29ce484222325ull);
+        {[](SyntheticDisc& d, ReleaseRow& w) {
+             d.put32(w.newRecordSites[11].last, kOri | 9u << 21 | 9u << 16 | 1);
+             w.newRecordRoutineDigest =
+                 core::fnv1a64(imageOf(d).span(w.newRecordRoutine, 4 * w.newRecordRoutineWords), 0xcbf29ce484222325ull);
          },
          "the new-record initialiser's constants: the word at 0x27AF94 is not a `lui` and its `ori`"},
-        {[](SyntheticDisc& d, ReleaseRow& r) { d.putBytes(r.newRecordTexts[2], Bytes(80, 'x')); }, "text"},
+        {[](SyntheticDisc& d, ReleaseRow& w) { d.putBytes(w.newRecordTexts[2], Bytes(80, 'x')); }, "text"},
     };
     for (const Case& c : cases) {
         SyntheticDisc d = disc;
@@ -391,7 +391,7 @@ TEST(CourseCards, ScenesCountsAndTheirRefusals) {
     ASSERT_TRUE(read.ok) << read.error;
     EXPECT_EQ(read.value.track.nodes.size(), 6u);
     EXPECT_EQ(read.value.visibilityRows.size(), 3u);
-    EXPECT_EQ(read.value.route.parts[1][0][2].position[0], static_cast<std::int16_t>(1 + 16 | (1 + 17) << 8));
+    EXPECT_EQ(read.value.route.parts[1][0][2].position[0], static_cast<std::int16_t>((1 + 16) | (1 + 17) << 8));
     EXPECT_EQ(read.value.partsModel.parts.size(), 14u);
     EXPECT_EQ(read.value.baseModel.parts[2][0][0].colour[0], 2 + 12);
 
