@@ -8,7 +8,8 @@ set(VARNEL_LAYERS
   "varnel_core"                              # results, hashes, maths, files, bytes, threads
   "varnel_race_modes varnel_render_settings varnel_sim_events varnel_sim_sound varnel_measure varnel_menu"
                                              # records the command line reads, owned higher up; a
-                                             # tick's events and sound commands; a car's box measures
+                                             # tick's events and sound commands; a car's box measures;
+                                             # the menus' records the career and the race share
   "varnel_config"                            # the settings file and the command line
   "varnel_disc varnel_gs"                    # file systems and disc images; graphics-memory emulation
   "varnel_game"                              # the game's executable, archive and packings
@@ -16,6 +17,7 @@ set(VARNEL_LAYERS
   "varnel_model"                             # part sets, cars and characters
   "varnel_course"                            # course data and the course view
   "varnel_hud"                               # HUD, screen and cinematic data (the city reads courses)
+  "varnel_menu_data"                         # the menus' data (the pictures' search reads the HUD's tables)
   "varnel_assets"                            # every data reader, for the layers above
   "varnel_sim_sound_driver"                        # the ported sound driver
   "varnel_sim"                               # the race simulation

@@ -22,6 +22,10 @@ echo "-- as a folder:"
 "$bin/varnel-inspect" "$work/folder"
 echo "-- as a CHD image:"
 "$bin/varnel-inspect" "$work/corvessa-synthetic.chd"
+echo "-- the menus' data, from the folder and from the CHD image (the lines are equal):"
+"$bin/varnel-inspect" "$work/folder" --menus | tee "$work/menus-folder.txt"
+"$bin/varnel-inspect" "$work/corvessa-synthetic.chd" --menus > "$work/menus-chd.txt"
+cmp "$work/menus-folder.txt" "$work/menus-chd.txt"
 
 echo "== varnel corvessa-synthetic.chd"
 # No release check from this script: it would ask the release host.

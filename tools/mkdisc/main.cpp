@@ -20,6 +20,7 @@
 //   bytes ADDRESS FILE                  a file's bytes at a game address
 //   file NAME FILE                      another file of the disc (or SYSTEM.CNF)
 //   hud                                 the synthetic race HUD: its archive entries and tables
+//   menus                               the menus' sprite tables, box rows, chains and title plates (after hud)
 //   screens                             the logo file and words, title, loading screen, demo selector
 //   cars                                car models 0 to 17 (three variants each) and their tables
 //   course-view GROUP COURSE            the course view's props, reflection and smoke files,
@@ -56,6 +57,7 @@
 #include "support/character_builders.hpp"
 #include "support/course_view_disc.hpp"
 #include "support/hud_builders.hpp"
+#include "support/menu_builders.hpp"
 #include "support/packers.hpp"
 #include "support/race_builders.hpp"
 #include "support/race_load_builders.hpp"
@@ -129,6 +131,8 @@ void apply(SyntheticDisc& disc, const std::string& line, const fs::path& base) {
         disc.setFile(name, readBytes(base / next()));
     } else if (command == "hud") {
         varnel::test::hud::addSyntheticHud(disc);
+    } else if (command == "menus") {
+        varnel::test::menu::addSyntheticMenus(disc);
     } else if (command == "screens") {
         varnel::test::hud::addSyntheticScreens(disc);
     } else if (command == "cars") {

@@ -6,8 +6,11 @@
 //
 //   varnel-inspect DISC [ENTRY...]
 //   varnel-inspect DISC --race [THREADS] [--free-run] [--ticks N]
+//   varnel-inspect DISC --menus
 //   varnel-inspect --help
 //
+// With --menus, one line per reader of the menus' data: its counts and an
+// FNV-1a 64 of what it read (the pictures' sizes and bytes), or its failure.
 // Without entry numbers the first three entries that hold data are shown.
 // The default race is the synthetic disc's: mode 0, course group 2, sub 0,
 // difficulty 1, three laps, one player (class 0, variant 0) and 13 computer
@@ -33,6 +36,7 @@
 #include "host/race/race_run.hpp"
 #include "host/race/race_stage.hpp"
 #include "load/run_assembly.hpp"
+#include "menus_lines.hpp"
 
 #include <cerrno>
 #include <cstdio>
@@ -47,6 +51,7 @@ using namespace varnel;
 
 constexpr const char* kUsage = "usage: varnel-inspect DISC [ENTRY...]\n"
                                "       varnel-inspect DISC --race [THREADS] [--free-run] [--ticks N]\n"
+                               "       varnel-inspect DISC --menus\n"
                                "       varnel-inspect --help\n";
 
 constexpr const char* kHelp = "Opens the game from DISC (a folder of the disc's files or a CHD image) and\n"
@@ -61,6 +66,9 @@ constexpr const char* kHelp = "Opens the game from DISC (a folder of the disc's 
                               "hashes and the time per tick.\n"
                               "  --free-run   the free run (mode 3, the player's car alone) in its place\n"
                               "  --ticks N    stop after N ticks at most (1 to 100000000)\n"
+                              "\n"
+                              "With --menus it prints one line per reader of the menus' data: its counts\n"
+                              "and an FNV-1a 64 of what it read, or its failure.\n"
                               "\n"
                               "Exit code 0 on success, 2 on a wrong argument or a failure.\n";
 
@@ -167,7 +175,7 @@ int main(int argc, char** argv) {
     if (argc < 2) return usage("no disc given");
     if (argv[1][0] == '-') {
         const std::string first = argv[1];
-        if (first == "--race" || first == "--ticks" || first == "--free-run")
+        if (first == "--race" || first == "--ticks" || first == "--free-run" || first == "--menus")
             return usage("the disc comes first, then " + first);
         return usage("unknown option \"" + core::shownText(first) + "\"");
     }
@@ -198,6 +206,10 @@ int main(int argc, char** argv) {
             }
         }
         return runDefaultRace(argv[1], static_cast<int>(threads), freeRun, ticks);
+    }
+    if (argc >= 3 && std::string(argv[2]) == "--menus") {
+        if (argc > 3) return usage("--menus takes no further arguments");
+        return printMenusLines(argv[1]);
     }
     std::vector<std::uint64_t> wanted;
     for (int i = 2; i < argc; ++i) {

@@ -68,10 +68,10 @@ struct ReleaseRow {
     std::uint32_t menuEngineFirstEntry;
     std::uint32_t menuCarFamilyFirstEntry;
     std::uint32_t turntableFamilyFirstEntry;
-    std::uint32_t turntableShotFirstEntry;
-    std::uint32_t turntableShotFirstEntry2;
-    std::uint32_t turntableShotCount;
-    std::uint32_t turntableShotCount2;
+    std::uint32_t turntableCarPathFirst;
+    std::uint32_t turntableEnginePathFirst;
+    std::uint32_t turntableCarPathCount;
+    std::uint32_t turntableEnginePathCount;
     std::uint32_t numberGlyphBases;   // address of three glyph-table addresses
     std::uint32_t numberGlyphStrides; // address of three u8 glyph sizes
     std::uint32_t paintRampOrder;     // address of the paint's 30-byte ramp order
@@ -202,73 +202,86 @@ struct ReleaseRow {
     std::array<std::array<std::uint32_t, 7>, 40> cinematicStaging;
 
     // Menus, sprites, opening and ending.
-    std::uint32_t spriteTable;
-    std::uint32_t spriteTableCount;
+    std::uint32_t menuSpriteTable; // the menus' sprite table: 24-byte texture records
+    std::uint32_t menuSpriteCount;
     std::uint32_t colourTableEntry;
     std::uint32_t colourTableCount; // the colour table's byte offset in its entry
     std::uint32_t menuLayoutEntry;
-    std::uint32_t menuSpriteEntry;
-    std::array<std::uint32_t, 6> menuChainEntries; // whole-chain entries after menuSpriteEntry
-    std::array<EntryRun, 10> menuPictureSets;
+    std::uint32_t menuChainEntry;                  // the first whole-chain entry of the menus' pictures
+    std::array<std::uint32_t, 6> menuChainEntries; // the other whole-chain entries, after menuChainEntry
+    // Entries each a chain or a pack of chains: the first nine runs; the tenth is no chain source.
+    std::array<EntryRun, 10> chainOrPackRanges;
     std::array<std::uint32_t, 4> menuArtWords;
     std::array<std::uint32_t, 2> menuArtPair;
     std::uint32_t menuArtCount;
     std::array<std::uint32_t, 2> menuArtPair2;
     std::array<std::uint32_t, 4> menuFlowWords;
     std::uint32_t menuFlowCount;
-    std::uint32_t menuArtEntry;
-    std::uint32_t pictureEntry;
+    std::uint32_t chainOrPackEntry; // read before the HUD's chain entry (hudCommonEntry)
+    std::uint32_t modePictureEntry; // the mode pictures' pack
     std::uint32_t platformGlowEntry;
     std::uint32_t modelsSqueezeEntry;
-    std::uint32_t latticeSite;
-    std::uint32_t latticeTable;
-    std::uint32_t letterEntry;
+    std::uint32_t latticeRegisterBuild;
+    std::uint32_t latticeWord;
+    std::uint32_t letterFirstEntry;
+    std::uint32_t letterAdvanceTables; // glyphTable's address: five sets of 95 advances, 380 bytes apart
     std::uint32_t letterEntryCount;
-    std::uint32_t menuPictureCount;
-    std::uint32_t menuPictureCount2;
-    std::uint32_t menuPictureCount3;
-    std::array<PictureRepeat, 2> menuPictureRepeats;
+    std::uint32_t droppedCellsSprite; // the menus' sprite whose plain-cell finds are dropped
+    std::uint32_t stripSprite;        // the menus' sprite that starts a horizontal strip
+    std::uint32_t stripCells;
+    std::array<PictureRepeat, 2> columnStrips; // (menus' sprite, cells) of the vertical strips
     std::uint32_t courseCardTable;
-    std::array<std::uint32_t, 3> courseCardSceneTables;
-    std::uint32_t nameLetterEntry;
+    std::array<std::uint32_t, 3> courseCardViewWords;
+    std::uint32_t nameLetterPlacesEntry;
+    // The menus' tables: the gauge's steps (fadeTable's address), the gauge's
+    // divisor, two rows of nine words, the letters' advances, their scale, the
+    // fonts' glyph widths and toggled widths, the name entry's grid, the two
+    // default names, four rows of twelve bytes, the car table, four bytes.
     std::array<std::uint32_t, 13> menuTables;
     std::uint32_t openingPictureEntry;
     std::array<std::uint32_t, 8> openingSpriteTables;
-    std::uint32_t spriteTableCount2;
-    std::uint64_t spriteTableTex0;
-    std::uint16_t spriteTableWord;
-    std::uint16_t spriteTableWord2;
-    std::uint32_t raceSideTable;
-    std::uint32_t raceSideCount;
-    std::uint32_t raceSideTable2;
-    std::uint32_t raceSideEntry;
-    std::uint32_t raceSideTable3;
-    std::uint32_t spriteTableEntry;
-    std::uint32_t spriteTableEntry2;
-    std::uint32_t resultsBoxRow2; // the second results box row; the first is spriteTableEntry2
-    std::uint32_t menuSpriteEntry2;
-    std::uint32_t menuSpriteCount;
-    std::uint32_t menuSpriteCount2;
-    std::uint32_t menuSpriteCount3;
-    std::uint32_t menuSpriteEntry3;
-    std::uint32_t menuSpriteCount4;
+    std::uint32_t raceSideSpriteTable; // the same address as signPanelTable, read whole
+    std::uint32_t raceSideSpriteCount;
+    std::uint64_t extraSpriteTex0;
+    std::uint16_t extraSpriteWidth;
+    std::uint16_t extraSpriteHeight;
+    // The race-side tables: words, halves (address and count each) and the value.
+    std::uint32_t raceSideWords;
+    std::uint32_t raceSideWordCount;
+    std::uint32_t raceSideHalves;
+    std::uint32_t raceSideHalfCount;
+    std::uint32_t raceSideValue;
+    std::uint32_t raceSideBoxRow; // index in the HUD sprite table, 0 for none
+    std::uint32_t resultsBoxRow;
+    std::uint32_t resultsBoxRow2; // the second results box row; 0 for none
+    std::uint32_t coursePictureFirstEntry;
+    std::uint32_t coursePictureCount;
+    std::uint32_t coursePictureSection; // the pack section of a course file that holds its chain
+    std::uint32_t firstCourseSprite;
+    std::uint32_t titlePlateFirstEntry;
+    std::uint32_t titlePlateCount;
     std::uint32_t menuTextBankEntry;
     std::uint32_t menuTextBankCount;
-    std::uint32_t menuSpriteEntry4;
+    std::uint32_t courseChainEntry;
     std::uint32_t musicPlayerEntry;
     std::uint32_t musicPlayerCount;
     std::uint32_t musicPlayerCount2;
-    std::uint32_t spriteTableEntry3;
-    std::uint32_t spriteTableCount3;
+    std::uint32_t musicBoxRowFirst;
+    std::uint32_t musicBoxRowCount;
     std::array<std::uint32_t, 12> menuSceneConstants;
     std::uint32_t menuFigureEntry;
     std::array<std::uint32_t, 3> menuFigureTables;
     std::uint32_t vsCarCameraRowTable;
     std::uint32_t vsCarCameraRowCount;
-    std::uint32_t endingPackEntry;
-    std::uint32_t endingTitleCardTable;
-    std::array<std::uint32_t, 3> endingArtTables;
-    std::array<ConstantSite, 2> endingArtSites;
+    // The ending: its pack, its picture table, the title cards' 16 rows of 40
+    // bytes, two word records of 32 and three half-word records of 20, and
+    // the sites of the two 64-bit texture words.
+    std::uint32_t endingPack;
+    std::uint32_t endingPictureTable;
+    std::uint32_t titleCardRows;
+    std::uint32_t titleCardWordRecords;
+    std::uint32_t titleCardHalfWordRecords;
+    std::array<ConstantSite, 2> textureWordSites;
 
     // New-record initialiser.
     std::uint32_t newRecordRoutine;
@@ -276,13 +289,15 @@ struct ReleaseRow {
     // Expected FNV-1a 64 digest of the routine's bytes; empty while the value
     // for the release has not been computed, and the routine is then not used.
     std::optional<std::uint64_t> newRecordRoutineDigest;
-    std::uint32_t newRecordTable;
-    std::array<std::uint32_t, 4> newRecordTables;
-    std::uint32_t newRecordTable2;
-    std::array<std::uint32_t, 4> newRecordTables2;
-    std::array<std::uint32_t, 9> newRecordGrid; // 3 x 3, row by row
-    std::uint32_t newRecordTable3;
-    std::uint32_t newRecordTable4;
+    std::uint32_t newRecordShortTexts;                // 81 bytes
+    std::array<std::uint32_t, 4> newRecordTexts;      // the main text, then three
+    std::uint32_t newRecordByteBlock;                 // 36 bytes
+    std::array<std::uint32_t, 4> newRecordWordTables; // 4, 4 and 7 group words, then seven words
+    // Rows of 42, 42 and 126 words a difficulty: the three first rows, the three
+    // second, the three third.
+    std::array<std::uint32_t, 9> newRecordRows;
+    std::uint32_t newRecordWordsD; // 15 words each
+    std::uint32_t newRecordWordsE;
     std::array<ConstantSite, 22> newRecordSites;
 
     // The course number's key in the tables keyed by course: group x

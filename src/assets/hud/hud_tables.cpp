@@ -35,7 +35,7 @@ std::string badStringText(const char* what, std::uint32_t address) {
 } // namespace
 
 ColourTableSpec colourTableSpecOf(const ReleaseRow& row) {
-    return ColourTableSpec{row.spriteTable, row.spriteTableCount, row.colourTableEntry, row.colourTableCount};
+    return ColourTableSpec{row.menuSpriteTable, row.menuSpriteCount, row.colourTableEntry, row.colourTableCount};
 }
 
 core::Outcome<std::vector<std::uint32_t>> readColourTable(const Archive& archive, const ColourTableSpec& spec) {

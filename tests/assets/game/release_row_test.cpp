@@ -26,7 +26,7 @@ TEST(ReleaseTable, RowValuesAgreeWithEachOther) {
     EXPECT_EQ(row.gp - row.loadingScreenOffsets[0], 0x333324u);
     EXPECT_EQ(row.gp - row.sceneryDataGpOffset, 0x332CD0u);
     // 64-bit constants close with an `ori` 20 bytes after their `lui`.
-    for (const ConstantSite& site : row.endingArtSites) EXPECT_EQ(site.last, site.first + 20);
+    for (const ConstantSite& site : row.textureWordSites) EXPECT_EQ(site.last, site.first + 20);
     for (const ConstantSite& site : row.newRecordSites) {
         EXPECT_GE(site.first, row.newRecordRoutine);
         EXPECT_LT(site.first, row.newRecordRoutine + 4 * row.newRecordRoutineWords);

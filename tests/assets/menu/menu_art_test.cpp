@@ -1,0 +1,454 @@
+#include "assets/game/game_files.hpp"
+#include "assets/menu/readers/course_cards.hpp"
+#include "assets/menu/readers/ending_art.hpp"
+#include "assets/menu/readers/lattice.hpp"
+#include "assets/menu/readers/letters.hpp"
+#include "assets/menu/readers/new_record.hpp"
+#include "assets/menu/readers/opening.hpp"
+#include "core/hash.hpp"
+#include "support/byte_writer.hpp"
+#include "support/course_builders.hpp"
+#include "support/gs_emit.hpp"
+#include "support/hud_builders.hpp"
+#include "support/menu_builders.hpp"
+#include "support/synthetic_disc.hpp"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+namespace varnel::assets {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+using test::SyntheticDisc;
+namespace hb = varnel::test::hud;
+
+ExecutableImage imageOf(const SyntheticDisc& disc) {
+    auto image = parseExecutable(disc.executableBytes());
+    EXPECT_TRUE(image.ok) << image.error;
+    return std::move(image.value);
+}
+
+std::unique_ptr<GameFiles> gameOf(const SyntheticDisc& disc, const ReleaseRow* row = nullptr) {
+    auto game = GameFiles::create(disc.fileSystem(), row ? *row : disc.row());
+    EXPECT_TRUE(game.ok) << game.error;
+    return std::move(game.value);
+}
+
+// ---- the opening --------------------------------------------------------------
+
+TEST(OpeningSprites, SheetsAreFoundByPaletteBlockAndCover) {
+    OpeningPictures pictures;
+    // The title plate's palette block is 7888.
+    pictures.sheets[4].cells = {PictureCell{7888, 0, 364, 296, 56, 0}};
+    EXPECT_EQ(findOpeningSheet(pictures, 0x2003DA0665419A80ull, 0x16C80008u, 0x1A481288u), 4);
+    pictures.sheets[4].cells[0].width = 295; // ceil(296.5) = 297 needs x + width + 1 >= 297
+    EXPECT_EQ(findOpeningSheet(pictures, 0x2003DA0665419A80ull, 0x16C80008u, 0x1A481288u), kNoOpeningSheet);
+    // The lower sheet wins; swapped coordinates match the same cells.
+    pictures.sheets[7].cells = {PictureCell{7888, 0, 0, 300, 500, 0}};
+    pictures.sheets[9].cells = {PictureCell{7888, 0, 0, 300, 500, 0}};
+    EXPECT_EQ(findOpeningSheet(pictures, 0x2003DA0665419A80ull, 0x1A481288u, 0x16C80008u), 7);
+    pictures.sheets[7].cells[0].paletteBlock = 7889;
+    EXPECT_EQ(findOpeningSheet(pictures, 0x2003DA0665419A80ull, 0x16C80008u, 0x1A481288u), 9);
+
+    EXPECT_EQ(parseOpeningPictures(hb::pack(std::vector<Bytes>(12, Bytes{}))).error,
+              "the opening's pack holds 12 pictures, not 13");
+}
+
+TEST(OpeningSprites, TablesResolveEverySpriteAndCheckTheConstantsLast) {
+    SyntheticDisc disc;
+    const ReleaseRow& row = disc.row();
+    const auto& a = row.openingSpriteTables;
+    // Every sprite names palette block 100 at (0, 0)-(16, 16).
+    auto sprite = [&](std::uint32_t at) {
+        disc.put64(at, std::uint64_t{100} << 37);
+        disc.put32(at + 8, 0);
+        disc.put32(at + 12, (256u << 16) | 256u);
+    };
+    for (std::uint32_t r = 0; r < 18; ++r) {
+        sprite(a[0] + 48 * r);
+        sprite(a[0] + 48 * r + 24);
+        disc.put16(a[0] + 48 * r + 22, static_cast<std::uint16_t>(r));
+    }
+    for (std::uint32_t r = 0; r < 8; ++r) sprite(a[1] + 24 * r);
+    for (std::uint32_t r = 0; r < 3; ++r) sprite(a[2] + 32 * r);
+    for (std::uint32_t r = 0; r < 5; ++r) sprite(a[3] + 32 * r);
+    sprite(a[4]);
+    disc.put32(a[4] + 28, 0xABCD);
+    for (std::uint32_t k = 0; k < 5; ++k) disc.putFloat(a[7] + 4 * k, 1.0f);
+    OpeningPictures pictures;
+    pictures.sheets[2].cells = {PictureCell{100, 0, 0, 16, 16, 0}};
+    pictures.sheets[5].cells = {PictureCell{7888, 0, 364, 296, 56, 0}};
+    pictures.sheets[6].cells = {
+        PictureCell{static_cast<std::uint32_t>((0x2003DA0521411A80ull >> 37) & 0x3FFF), 0, 0, 256, 16, 0}};
+    auto tables = readOpeningSpriteTables(imageOf(disc), row, pictures);
+    ASSERT_TRUE(tables.ok) << tables.error;
+    EXPECT_EQ(tables.value.dualRows[17].second.sheet, 2);
+    EXPECT_EQ(tables.value.dualRows[17].halves[3], 17);
+    EXPECT_EQ(tables.value.extraRow.words[3], 0xABCDu);
+    EXPECT_EQ(tables.value.titlePlate.sheet, 5);
+    EXPECT_EQ(tables.value.titlePlate.uEnd, 296.5f);
+    EXPECT_EQ(tables.value.closingLine.sheet, 6);
+
+    SyntheticDisc nan = disc;
+    nan.putFloat(a[7] + 16, std::numeric_limits<float>::quiet_NaN());
+    EXPECT_EQ(readOpeningSpriteTables(imageOf(nan), row, pictures).error,
+              "a constant of the opening's layer writers is not finite");
+    SyntheticDisc lost = nan;
+    lost.put64(a[1] + 24 * 3, std::uint64_t{101} << 37);
+    auto failed = readOpeningSpriteTables(imageOf(lost), row, pictures);
+    EXPECT_EQ(failed.error, "the sprite record at " + std::to_string(a[1] + 24 * 3) +
+                                " names no cell of the opening's pictures (palette block 101)");
+    EXPECT_EQ(failed.value.titlePlate.sheet, kNoOpeningSheet);
+    pictures.sheets[5].cells.clear();
+    EXPECT_EQ(readOpeningSpriteTables(imageOf(disc), row, pictures).error,
+              "the title plate's texture names no cell of the opening's pictures");
+}
+
+// ---- letters and models -------------------------------------------------------
+
+TEST(Letters, StripsBecomeTrianglesAndPacksAreCounted) {
+    std::vector<hb::Vertex> five;
+    for (std::int16_t k = 0; k < 5; ++k) five.push_back({k, 0, 0, 0});
+    const Bytes mesh = hb::stripMesh({five, {{9, 9, 9, 0}, {8, 8, 8, 0}}});
+    auto pack = readMeshPack(hb::pack({mesh}));
+    ASSERT_TRUE(pack.ok) << pack.error;
+    const MenuMesh& m = pack.value.meshes[0];
+    EXPECT_EQ(m.stripCount, 2u);
+    ASSERT_EQ(m.triangles.size(), 3u);
+    for (int t = 0; t < 3; ++t)
+        for (int v = 0; v < 3; ++v) EXPECT_EQ(m.triangles[t][v].x, t + v);
+    EXPECT_EQ(readMeshPack(hb::pack({mesh, Bytes{0, 0, 0, 0}})).error.rfind("mesh 1: ", 0), 0u);
+    EXPECT_EQ(parseLetterPack(hb::glyphPack(93)).error, "the letter pack holds 93 meshes, not 94");
+
+    SyntheticDisc disc;
+    const ReleaseRow& row = disc.row();
+    disc.setEntry(511, hb::glyphPack(94));
+    disc.setEntry(512, hb::glyphPack(94));
+    disc.setEntry(513, hb::glyphPack(93));
+    for (std::uint32_t k = 0; k < 5; ++k) disc.putFloat(row.letterAdvanceTables + 380 * k + 4 * 94, float(k));
+    disc.putFloat(row.gp - 29276, 0.75f);
+    auto game = gameOf(disc);
+    EXPECT_EQ(readLetterTables(*game, imageOf(disc)).error, "entry 513: the letter pack holds 93 meshes, not 94");
+    disc.setEntry(513, hb::glyphPack(94));
+    auto good = gameOf(disc);
+    auto letters = readLetterTables(*good, imageOf(disc));
+    ASSERT_TRUE(letters.ok) << letters.error;
+    EXPECT_EQ(letters.value.sets[3].entry, 513u);
+    EXPECT_EQ(letters.value.sets[4].entry, 0u);
+    EXPECT_TRUE(letters.value.sets[1].meshes.empty());
+    EXPECT_EQ(letters.value.sets[4].advances[94], 4.0f);
+    EXPECT_EQ(letters.value.squeeze, 0.75f);
+    ReleaseRow four = row;
+    four.letterEntryCount = 4;
+    EXPECT_EQ(readLetterTables(*gameOf(disc, &four), imageOf(disc)).error,
+              "the release names 4 letter entries, the loader stores 3");
+    disc.setEntry(764, hb::pack({mesh}));
+    auto models = readModelsSqueeze(*gameOf(disc), imageOf(disc));
+    ASSERT_TRUE(models.ok) << models.error;
+    EXPECT_EQ(models.value.squeeze, 0.75f);
+    EXPECT_EQ(models.value.meshes.size(), 1u);
+}
+
+// ---- the lattice ----------------------------------------------------------------
+
+void putRegisterBuild(SyntheticDisc& disc, std::uint64_t value, std::uint32_t shift = 16) {
+    const std::uint32_t at = disc.row().latticeRegisterBuild;
+    auto imm = [&](int k) { return static_cast<std::uint32_t>(value >> (16 * k) & 0xFFFF); };
+    disc.putWords(at, {0x3C080000u | imm(3), 0x35090000u | imm(2), 0x00084038u | shift << 6, 0x350A0000u | imm(1),
+                       0x00084038u | 16u << 6, 0x350B0000u | imm(0)});
+}
+
+TEST(Lattice, TheRegisterBuildAndTheFirstUploadThatWritesIt) {
+    SyntheticDisc disc;
+    putRegisterBuild(disc, 0x0001000200030004ull);
+    auto value = readLatticeRegister(imageOf(disc), disc.row());
+    ASSERT_TRUE(value.ok) << value.error;
+    EXPECT_EQ(value.value, 0x0001000200030004ull);
+    putRegisterBuild(disc, 0x0001000200030004ull, 8);
+    EXPECT_EQ(readLatticeRegister(imageOf(disc), disc.row()).error,
+              "the lattice's texture register is not built by lui, ori, dsll, ori, dsll, ori at the release's address");
+
+    const test::menu::IndexedTexture lattice{.tbp = 0x3000, .tbw = 2, .tw = 7, .th = 8, .cbp = 0x3200, .seed = 1};
+    putRegisterBuild(disc, lattice.tex0());
+    disc.put32(disc.row().latticeWord, 0x77);
+    ReleaseRow row = disc.row();
+    row.menuChainEntries[0] = 5000; // never read: the first upload writes the lattice
+    disc.setEntry(row.menuChainEntry, test::menu::wholeChain(lattice));
+    auto read = readLatticeTexture(*gameOf(disc, &row), imageOf(disc));
+    ASSERT_TRUE(read.ok) << read.error;
+    EXPECT_EQ(read.value.rgba.size(), 128u * 154 * 4);
+    EXPECT_EQ(read.value.word, 0x77u);
+    EXPECT_EQ(read.value.tex0, lattice.tex0());
+    const std::uint32_t c = lattice.colour(lattice.index(5, 3));
+    EXPECT_EQ(read.value.rgba[(3 * 128 + 5) * 4], c & 0xFF);
+    // An upload that does not run is skipped; none writing the lattice names its block.
+    disc.setEntry(row.menuChainEntry, Bytes(16, 3));
+    for (std::uint32_t e : disc.row().menuChainEntries) disc.setEntry(e, test::menu::emptyChain());
+    EXPECT_EQ(readLatticeTexture(*gameOf(disc), imageOf(disc)).error,
+              "no picture upload of the menus writes the lattice's texture at block 12288");
+}
+
+// ---- the new-record initialiser -------------------------------------------------
+
+constexpr std::uint32_t kAddiu = 9u << 26, kOri = 13u << 26, kLui = 15u << 26;
+
+// An 852-instruction routine of our own: nops, the return 12 bytes before its
+// end, and at every site an `addiu` of the site's number (site 0 an `ori` of
+// 0xFFFF, site 1 an `addiu` of 0xFFFF); sites with two addresses a `lui` and
+// its `ori` on register 8.
+SyntheticDisc newRecordDisc(ReleaseRow& row) {
+    SyntheticDisc disc;
+    row = disc.row();
+    for (std::uint32_t k = 0; k < row.newRecordRoutineWords; ++k) disc.put32(row.newRecordRoutine + 4 * k, 0);
+    disc.put32(row.newRecordRoutine + 4 * (row.newRecordRoutineWords - 3), kMipsReturn);
+    for (std::uint32_t s = 0; s < 22; ++s) {
+        const ConstantSite site = row.newRecordSites[s];
+        if (site.last != 0) {
+            disc.put32(site.first, kLui | 8u << 16 | (0x100 + s));
+            disc.put32(site.last, kOri | 8u << 21 | 8u << 16 | 0x2345);
+        } else {
+            disc.put32(site.first, s == 0 ? kOri | 0xFFFF : kAddiu | (s == 1 ? 0xFFFF : s));
+        }
+    }
+    disc.putBytes(row.newRecordShortTexts, Bytes{'N', 'A', 'M', 'E'});
+    disc.put32(row.newRecordRows[8] + 4 * 125, 0xFEED);
+    disc.put32(row.newRecordWordsE + 4 * 14, 0x1234);
+    disc.putString(row.newRecordTexts[0], "PLAYER");
+    for (std::uint32_t t = 1; t < 4; ++t) disc.putString(row.newRecordTexts[t], "T" + std::to_string(t));
+    const ExecutableImage image = imageOf(disc);
+    row.newRecordRoutineDigest =
+        core::fnv1a64(image.span(row.newRecordRoutine, 4 * row.newRecordRoutineWords), 0xcbf29ce484222325ull);
+    return disc;
+}
+
+TEST(NewRecord, ProvenRoutineConstantsTablesAndTexts) {
+    ReleaseRow row;
+    SyntheticDisc disc = newRecordDisc(row);
+    EXPECT_EQ(readNewRecordDefaults(imageOf(disc), disc.row()).error,
+              "the new-record initialiser at 0x27A3E8: the release row holds no digest of it");
+    auto read = readNewRecordDefaults(imageOf(disc), row);
+    ASSERT_TRUE(read.ok) << read.error;
+    const NewRecordConstants& r = read.value;
+    EXPECT_EQ(r.stage, 0xFFFFu);         // `ori` 0xFFFF
+    EXPECT_EQ(r.countdown, 0xFFFFFFFFu); // `addiu` 0xFFFF
+    EXPECT_EQ(r.rivalCourse[0], 3u);
+    EXPECT_EQ(r.baseD, 0x010B2345); // site 11
+    EXPECT_EQ(r.triple[0], 12);
+    EXPECT_EQ(r.wordD, 0x01152345u); // site 21
+    EXPECT_EQ(r.names[0][3], 'E');
+    EXPECT_EQ(r.triples[377], 0xFEED);
+    EXPECT_EQ(r.bestB[14], 0x1234);
+    EXPECT_EQ(r.playerName, "PLAYER");
+    EXPECT_EQ(r.blockTexts[2], "T3");
+
+    struct Case {
+        void (*change)(SyntheticDisc&, ReleaseRow&);
+        std::string error;
+    };
+    const Case cases[] = {
+        {[](SyntheticDisc&, ReleaseRow& w) { w.newRecordRoutineWords = 2; },
+         "the new-record initialiser at 0x27A3E8 (2 instructions) is not in the executable"},
+        {[](SyntheticDisc& d, ReleaseRow& w) {
+             d.put32(w.newRecordRoutine + 4 * (w.newRecordRoutineWords - 3), 0);
+             d.put32(w.newRecordRoutine + 4 * (w.newRecordRoutineWords - 1), kMipsReturn);
+             w.newRecordRoutineDigest =
+                 core::fnv1a64(imageOf(d).span(w.newRecordRoutine, 4 * w.newRecordRoutineWords), 0xcbf29ce484222325ull);
+         },
+         "the new-record initialiser at 0x27A3E8 does not return where its length says"},
+        {[](SyntheticDisc& d, ReleaseRow& w) {
+             d.put32(w.newRecordSites[11].last, kOri | 9u << 21 | 9u << 16 | 1);
+             w.newRecordRoutineDigest =
+                 core::fnv1a64(imageOf(d).span(w.newRecordRoutine, 4 * w.newRecordRoutineWords), 0xcbf29ce484222325ull);
+         },
+         "the new-record initialiser's constants: the word at 0x27AF94 is not a `lui` and its `ori`"},
+        {[](SyntheticDisc& d, ReleaseRow& w) { d.putBytes(w.newRecordTexts[2], Bytes(80, 'x')); }, "text"},
+    };
+    for (const Case& c : cases) {
+        SyntheticDisc d = disc;
+        ReleaseRow changed = row;
+        c.change(d, changed);
+        auto failed = readNewRecordDefaults(imageOf(d), changed);
+        ASSERT_FALSE(failed.ok);
+        if (c.error == "text") {
+            EXPECT_EQ(failed.error.find("the new-record"), std::string::npos) << failed.error;
+        } else {
+            EXPECT_EQ(failed.error, c.error);
+        }
+        EXPECT_EQ(failed.value.stage, 0u);
+    }
+    // One flipped bit names both digests.
+    SyntheticDisc flipped = disc;
+    flipped.put32(row.newRecordRoutine + 40, 1);
+    const std::uint64_t actual = core::fnv1a64(
+        imageOf(flipped).span(row.newRecordRoutine, 4 * row.newRecordRoutineWords), 0xcbf29ce484222325ull);
+    char expected[200];
+    std::snprintf(expected, sizeof expected,
+                  "the new-record initialiser at 0x27A3E8 hashes to %016llx, not the release row's %016llx: this is "
+                  "not the executable the row describes",
+                  static_cast<unsigned long long>(actual),
+                  static_cast<unsigned long long>(*row.newRecordRoutineDigest));
+    EXPECT_EQ(readNewRecordDefaults(imageOf(flipped), row).error, expected);
+}
+
+// ---- the ending -----------------------------------------------------------------
+
+TEST(EndingArt, GridTextureFontGridsAndTitleCards) {
+    const RgbaSheet grid = makeEndingGridTexture();
+    auto alpha = [&](std::uint32_t x, std::uint32_t y) { return grid.rgba[(y * 256 + x) * 4 + 3]; };
+    EXPECT_EQ(grid.width * grid.height, 256u * 192);
+    for (auto [x, y] : {std::pair{0u, 0u}, {1u, 0u}, {0u, 1u}, {4u, 4u}}) EXPECT_EQ(alpha(x, y), 96) << x << y;
+    for (auto [x, y] : {std::pair{1u, 1u}, {3u, 3u}, {5u, 7u}}) EXPECT_EQ(alpha(x, y), 191) << x << y;
+
+    PictureSheet atlas;
+    atlas.canvas.width = 64;
+    atlas.canvas.height = 64;
+    for (std::uint32_t k = 0; k < 64 * 64; ++k)
+        for (std::uint32_t c = 0; c < 4; ++c) atlas.canvas.rgba.push_back(static_cast<std::uint8_t>(k + c));
+    HudFont font;
+    font.number = 3;
+    font.tex0 = 0x1A80 | std::uint64_t{0x1EE0} << 37;
+    font.gridX = 8;
+    font.gridY = 4;
+    font.cellWidth = 2;
+    font.cellHeight = 3;
+    font.columns = 16; // 32 x 18
+    atlas.cells = {PictureCell{0x1EE1, 0, 0, 64, 64, 0x1A80}, PictureCell{0x1EE0, 0, 0, 40, 22, 0x1A80}};
+    auto cut = readFontGrid(atlas, font);
+    ASSERT_TRUE(cut.ok) << cut.error;
+    EXPECT_EQ(cut.value.width, 32u);
+    EXPECT_EQ(cut.value.height, 18u);
+    EXPECT_EQ(cut.value.rgba[0], static_cast<std::uint8_t>(4 * 64 + 8));
+    atlas.cells[1].width = 39;
+    EXPECT_EQ(readFontGrid(atlas, font).error, "no cell of the texture holds font 3's grid");
+    // A grid whose size wraps in 32 bits must not match.
+    font.columns = 65536;
+    font.cellWidth = 65536;
+    EXPECT_EQ(readFontGrid(atlas, font).error, "no cell of the texture holds font 3's grid");
+    font.columns = 0;
+    EXPECT_EQ(readFontGrid(atlas, font).error, "font 3 has no grid");
+
+    std::vector<Bytes> sections(57, Bytes{});
+    EXPECT_EQ(readEndingTextures(hb::pack(sections)).error.rfind("the ending's texture 56: ", 0), 0u);
+    const std::vector<std::uint32_t> indices(6, 3), palette(16, 0x80112233u);
+    Bytes run = test::gs::imageTransfer(30, 2, test::gs::kPSMT4, 2, 1, 3, 2, indices);
+    const Bytes colours = test::gs::paletteTransfer(40, palette);
+    run.insert(run.end(), colours.begin(), colours.end());
+    sections[56] = test::gs::dmaChain(run);
+    const std::string at57 = readEndingTextures(hb::pack(sections)).error;
+    EXPECT_EQ(at57.rfind("the ending's texture 57: ", 0), 0u) << at57;
+
+    SyntheticDisc disc;
+    const ReleaseRow& row = disc.row();
+    disc.putBytes(row.titleCardRows + 40 * 15 + 24, Bytes{1, 0, 2, 0, 5, 0, 6, 0, 3, 0, 4, 0, 7, 0, 8, 0});
+    auto cards = readTitleCards(imageOf(disc), row);
+    EXPECT_EQ(cards.error.rfind("the ending's texture words: the word at 0x246734", 0), 0u) << cards.error;
+    ReleaseRow past = row;
+    past.titleCardHalfWordRecords = 0x7FFFFFF0;
+    EXPECT_EQ(readTitleCards(imageOf(disc), past).error.rfind("the ending's title cards: ", 0), 0u);
+    const std::uint64_t word = 0x1122334455667788ull;
+    for (const ConstantSite site : row.textureWordSites)
+        disc.putWords(site.first, {0x3C081122u, 0x35083344u, 0x00084438u, 0x35085566u, 0x00084438u, 0x35087788u});
+    auto good = readTitleCards(imageOf(disc), row);
+    ASSERT_TRUE(good.ok) << good.error;
+    EXPECT_EQ(good.value.textureWords[1], word);
+    EXPECT_EQ(good.value.rows[15].values, (std::array<std::uint16_t, 8>{1, 2, 3, 4, 5, 6, 7, 8}));
+}
+
+// ---- course cards and name letters ---------------------------------------------
+
+Bytes stripModel(std::uint32_t parts, std::uint32_t stride, std::uint32_t vertices = 3) {
+    Bytes out;
+    test::put32(out, parts);
+    out.resize(4 + 4 * parts, 0);
+    for (std::uint32_t i = 0; i < parts; ++i) {
+        test::set32(out, 4 + 4 * i, static_cast<std::uint32_t>(out.size()));
+        test::put16(out, 1);
+        test::put16(out, 0);
+        test::put32(out, vertices);
+        for (std::uint32_t v = 0; v < vertices * stride; ++v) out.push_back(static_cast<std::uint8_t>(i + v));
+    }
+    return out;
+}
+
+Bytes visibility(std::uint32_t rows, std::uint32_t points) {
+    Bytes out;
+    test::put32(out, rows);
+    test::put32(out, points);
+    for (std::uint32_t r = 0; r < rows; ++r)
+        for (int k = 0; k < 16; ++k) out.push_back(static_cast<std::uint8_t>(r));
+    return out;
+}
+
+Bytes scene(std::uint32_t nodes, Bytes vis, std::uint32_t baseParts = 3, std::uint32_t flagged = 14) {
+    return hb::pack({test::course::coursePackSections(nodes, 0)[0], stripModel(2, 8), std::move(vis),
+                     stripModel(baseParts, 16), stripModel(flagged, 16)});
+}
+
+TEST(CourseCards, ScenesCountsAndTheirRefusals) {
+    auto read = parseCourseCardScene(scene(6, visibility(3, 2)));
+    ASSERT_TRUE(read.ok) << read.error;
+    EXPECT_EQ(read.value.track.nodes.size(), 6u);
+    EXPECT_EQ(read.value.visibilityRows.size(), 3u);
+    EXPECT_EQ(read.value.route.parts[1][0][2].position[0], static_cast<std::int16_t>((1 + 16) | (1 + 17) << 8));
+    EXPECT_EQ(read.value.partsModel.parts.size(), 14u);
+    EXPECT_EQ(read.value.baseModel.parts[2][0][0].colour[0], 2 + 12);
+
+    Bytes six = hb::pack({Bytes{}, Bytes{}, Bytes{}, Bytes{}, Bytes{}, Bytes{}});
+    struct Case {
+        Bytes bytes;
+        std::string error;
+    };
+    Bytes wrapped = stripModel(1, 16, 1);
+    test::set32(wrapped, 12, 0x10000001); // 0x10000001 x 16 wraps to 16 in 32 bits
+    const Case cases[] = {
+        {six, "a pack of 6 sections, not 5"},
+        {scene(6, visibility(2, 2)), "section 2: 2 rows of 2 points do not cover the path's 6"},
+        {scene(6, visibility(3, 0)), "section 2: 3 rows of 0 points do not cover the path's 6"},
+        {scene(6, Bytes(4, 0)), "section 2 (the visibility) is shorter than its header"},
+        {scene(6, visibility(0, 9)), "section 2: 0 rows of 9 points do not cover the path's 6"},
+        {scene(6, visibility(3, 2), 2), "section 3 has 2 parts, fewer than the 3 the card draws"},
+        {scene(6, visibility(3, 2), 3, 13), "section 4 has 13 parts, fewer than the 14 a visibility row flags"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(parseCourseCardScene(c.bytes).error, c.error);
+    Bytes tooMany = visibility(3, 2);
+    test::set32(tooMany, 0, 0x10000000);
+    EXPECT_EQ(parseCourseCardScene(scene(6, tooMany)).error, "section 2: 268435456 rows do not fit its 56 bytes");
+
+    const std::pair<Bytes, std::string> models[] = {
+        {Bytes{1, 0}, "m: shorter than its count"},
+        {Bytes{0, 0, 0, 0}, "m: a part count of 0 does not fit its 4 bytes"},
+        {Bytes{2, 0, 0, 0, 8, 0, 0, 0}, "m: a part count of 2 does not fit its 8 bytes"},
+        {Bytes{1, 0, 0, 0, 5, 0, 0, 0}, "m: part 0 starts past the model"},
+        {Bytes{1, 0, 0, 0, 4, 0, 0, 0}, "m: part 0 runs past the model"},
+        {wrapped, "m: a strip of 268435457 vertices in part 0 runs past the model"},
+        {Bytes{1, 0, 0, 0, 8, 0, 0, 0, 0, 0, 0, 0}, ""},
+    };
+    for (const auto& [bytes, error] : models) EXPECT_EQ(readStripModel(bytes, "m", 16).error, error);
+
+    SyntheticDisc disc;
+    const ReleaseRow& row = disc.row();
+    disc.put32(row.courseCardTable + 8 * 13, 1000);
+    disc.setEntry(1000, scene(6, visibility(3, 2), 3, 13));
+    auto game = gameOf(disc);
+    const ExecutableImage image = imageOf(disc);
+    EXPECT_EQ(readCourseCardScene(*game, image, 14).error, "scene 14 is past the table's 14");
+    EXPECT_EQ(readCourseCardScene(*game, image, 13).error,
+              "entry 1000: section 4 has 13 parts, fewer than the 14 a visibility row flags");
+
+    Bytes places(256, 0);
+    test::setF32(places, 16 * 15 + 8, 2.5f);
+    auto one = parseNameLetterPlaces(places);
+    ASSERT_TRUE(one.ok);
+    EXPECT_EQ(one.value[0].rows[15][2], 2.5f);
+    EXPECT_EQ(parseNameLetterPlaces(Bytes(255, 0)).error,
+              "the name letters' places: 255 bytes are not whole records of 0x100");
+    EXPECT_EQ(parseNameLetterPlaces(Bytes{}).error, "the name letters' places: 0 bytes are not whole records of 0x100");
+    disc.setEntry(1134, Bytes(257, 0));
+    EXPECT_EQ(readNameLetterPlaces(*gameOf(disc)).error,
+              "entry 1134: the name letters' places: 257 bytes are not whole records of 0x100");
+}
+
+} // namespace
+} // namespace varnel::assets

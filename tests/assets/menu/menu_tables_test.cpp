@@ -1,0 +1,342 @@
+#include "assets/game/game_files.hpp"
+#include "assets/menu/readers/menu_tables.hpp"
+#include "assets/menu/readers/mode_pictures.hpp"
+#include "assets/menu/readers/turntable.hpp"
+#include "support/byte_writer.hpp"
+#include "support/hud_builders.hpp"
+#include "support/synthetic_disc.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace varnel::assets {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+using test::SyntheticDisc;
+
+ExecutableImage imageOf(const SyntheticDisc& disc) {
+    auto image = parseExecutable(disc.executableBytes());
+    EXPECT_TRUE(image.ok) << image.error;
+    return std::move(image.value);
+}
+
+std::unique_ptr<GameFiles> gameOf(const SyntheticDisc& disc) {
+    auto game = GameFiles::create(disc.fileSystem(), disc.row());
+    EXPECT_TRUE(game.ok) << game.error;
+    return std::move(game.value);
+}
+
+// ---- mode pictures and the ending's picture table --------------------------------
+
+// Run-length pairs writing count bytes of value.
+void runs(Bytes& out, std::uint8_t value, std::uint64_t count) {
+    while (count > 0) {
+        const std::uint64_t take = std::min<std::uint64_t>(count, 256);
+        out.push_back(value);
+        out.push_back(static_cast<std::uint8_t>(take - 1));
+        count -= take;
+    }
+}
+
+// A frame: indices 9 with an overshoot of `overshoot`, then a palette whose
+// first word is R 0x10, G 0x80, B 0x20, A 0x40, the others 0x40 bytes.
+Bytes frameData(std::uint64_t overshoot) {
+    Bytes f;
+    runs(f, 9, 102400 - 256);
+    f.push_back(9);
+    f.push_back(static_cast<std::uint8_t>(256 - 1 - (overshoot > 0 ? 10 : 0)));
+    if (overshoot > 0) runs(f, 9, 10 + overshoot);
+    for (std::uint8_t b : {0x10, 0x80, 0x20, 0x40}) runs(f, b, 1);
+    runs(f, 0x40, 1020);
+    return f;
+}
+
+// A pack of 17 sections; item 13 (the last) holds the frame at frame 59.
+Bytes modePack(const Bytes& frame) {
+    std::vector<Bytes> sections(17, Bytes(8, 0));
+    Bytes item(4 + 4 * 60, 0);
+    test::set32(item, 4 + 4 * 59, static_cast<std::uint32_t>(item.size()));
+    item.insert(item.end(), frame.begin(), frame.end());
+    sections[16] = item;
+    return test::hud::pack(sections);
+}
+
+TEST(ModePictures, RunsPaletteAndTheirRefusals) {
+    const Bytes pack = modePack(frameData(5));
+    auto picture = readModePictures(pack, 13, 59);
+    ASSERT_TRUE(picture.ok) << picture.error;
+    EXPECT_EQ(picture.value.indices.size(), 102400u);
+    EXPECT_EQ(picture.value.indices.back(), 9);
+    // The 5 cut indices did not shift the palette.
+    EXPECT_EQ(picture.value.palette[0], 0x40208010u);
+    EXPECT_EQ(picture.value.palette[255], 0x40404040u);
+
+    ModePicture one;
+    one.indices.assign(102400, 0);
+    one.palette = picture.value.palette;
+    const RgbaSheet plain = expandModePicturePalette(one, false);
+    const RgbaSheet swapped = expandModePicturePalette(one, true);
+    EXPECT_EQ(plain.width, 640u);
+    EXPECT_EQ((std::vector<int>{plain.rgba[0], plain.rgba[1], plain.rgba[2], plain.rgba[3]}),
+              (std::vector<int>{0x10, 0x80, 0x20, 0x7F}));
+    EXPECT_EQ(swapped.rgba[0], 0x80);
+    EXPECT_EQ(swapped.rgba[1], 0x10);
+    // Index 8 reads palette entry 16 (bits 3 and 4 exchanged).
+    one.indices[0] = 8;
+    one.palette[16] = 0x80000001u;
+    EXPECT_EQ(expandModePicturePalette(one, false).rgba[3], 0xFF);
+
+    struct Case {
+        Bytes pack;
+        std::uint32_t item, frame;
+        std::string error;
+    };
+    Bytes shortPalette = pack;
+    shortPalette.back() = 250; // the last run one byte shorter: 1,023 bytes, then the pack's end
+    const Bytes small = test::hud::pack({Bytes(8, 0), Bytes(8, 0), Bytes(8, 0), Bytes(8, 0)});
+    Bytes farFrame = small;
+    test::set32(farFrame, farFrame.size() - 4, 8); // section 3's frame 0 at the pack's end
+    const Case cases[] = {
+        {{}, 14, 0, "the mode picture 14 at frame 0 is outside the 14 by 60 the loader holds"},
+        {{}, 0, 60, "the mode picture 0 at frame 60 is outside the 14 by 60 the loader holds"},
+        {small, 0, 1, "the pointer of item 0 frame 1 lies outside the pack"},
+        {farFrame, 0, 0, "the pointer of item 0 frame 0 lies outside the pack"},
+        {shortPalette, 13, 59, "the palette stream of item 13 frame 59 ends early"},
+        {modePack(Bytes(100, 1)), 13, 59, "the picture stream of item 13 frame 59 ends before its pixels do"},
+    };
+    for (const Case& c : cases) {
+        auto failed = readModePictures(c.pack, c.item, c.frame);
+        ASSERT_FALSE(failed.ok);
+        EXPECT_EQ(failed.error, c.error);
+    }
+    Bytes exact = pack; // a palette of exactly 1,024 bytes ending at the pack's last byte
+    EXPECT_TRUE(readModePictures(exact, 13, 59).ok);
+}
+
+TEST(EndingPictureTable, SortedNumbersLargestSizeAndRefusals) {
+    SyntheticDisc disc;
+    const std::uint32_t table = 0x2FC8A8, records = 0x2FD000;
+    // picture, width, height; the last is the end record.
+    const std::uint32_t rows[][3] = {{7, 40, 10}, {3, 20, 30}, {7, 5, 5}, {99, 900, 900}};
+    for (std::uint32_t i = 0; i < 4; ++i) {
+        const std::uint32_t r = records + 64 * i;
+        disc.put32(table + 4 * i, r);
+        disc.put32(r + 8, i == 3 ? 0xFFFFFFFFu : 0);
+        disc.put16(r + 32, static_cast<std::uint16_t>(rows[i][0]));
+        disc.put16(r + 48, static_cast<std::uint16_t>(rows[i][1]));
+        disc.put16(r + 56, static_cast<std::uint16_t>(rows[i][2]));
+    }
+    disc.put32(0x2FE000, records + 64 * 3);                                        // a table whose first record ends it
+    for (std::uint32_t i = 0; i < 256; ++i) disc.put32(0x2FE400 + 4 * i, records); // no end record
+    const ExecutableImage image = imageOf(disc);
+    auto read = readEndingPictureTable(image, table);
+    ASSERT_TRUE(read.ok) << read.error;
+    EXPECT_EQ(read.value.pictureNumbers, (std::vector<std::uint32_t>{3, 7}));
+    EXPECT_EQ(read.value.maxWidth, 40u);
+    EXPECT_EQ(read.value.maxHeight, 30u);
+    auto empty = readEndingPictureTable(image, 0x2FE000);
+    ASSERT_TRUE(empty.ok);
+    EXPECT_TRUE(empty.value.pictureNumbers.empty());
+    EXPECT_EQ(empty.value.maxWidth, 0u);
+    EXPECT_EQ(readEndingPictureTable(image, 0x2FE400).error,
+              "the ending's picture table has no end record in its first 256 records");
+    EXPECT_EQ(readEndingPictureTable(image, 0x7FFFFF00).error.rfind("the ending's picture table: ", 0), 0u);
+}
+
+// ---- turntable paths and camera rows --------------------------------------------
+
+Bytes pathFile(const std::vector<std::uint32_t>& frames, std::int32_t count, std::size_t extra = 0) {
+    Bytes f(240 * frames.size() + extra, 0);
+    for (std::size_t k = 0; k < frames.size(); ++k) {
+        test::set32(f, 240 * k, frames[k]);
+        test::set32(f, 240 * k + 4, 7);
+        test::setF32(f, 240 * k + 16, 1.5f + static_cast<float>(k));
+        test::setF32(f, 240 * k + 128 + 96, -2.0f);
+    }
+    test::set32(f, 8, static_cast<std::uint32_t>(count));
+    return f;
+}
+
+TEST(TurntablePaths, ShotsSwitchTrackAndRefusals) {
+    auto plain = parseTurntablePath(pathFile({30, 0, 20}, 3), false);
+    ASSERT_TRUE(plain.ok) << plain.error;
+    EXPECT_EQ(plain.value.shots.size(), 3u);
+    EXPECT_EQ(plain.value.shotFrameCount(), 50u);
+    EXPECT_EQ(plain.value.frameCount(), 21u);
+    EXPECT_EQ(plain.value.shots[1].from[0], 2.5f);
+    EXPECT_EQ(plain.value.shots[2].to[24], -2.0f);
+
+    Bytes withTrack = pathFile({10}, 1, 4 + 8);
+    withTrack[240] = 2;
+    withTrack[241] = 1;
+    withTrack[243] = 3;
+    test::set16(withTrack, 248, 77);
+    withTrack[250] = 2;
+    withTrack[251] = 9;
+    auto track = parseTurntablePath(withTrack, true);
+    ASSERT_TRUE(track.ok) << track.error;
+    EXPECT_EQ(track.value.initialSwitches, (std::array<std::uint8_t, 3>{1, 0, 3}));
+    ASSERT_EQ(track.value.events.size(), 2u);
+    EXPECT_EQ(track.value.events[1].frame, 77);
+    EXPECT_EQ(track.value.events[1].switchIndex, 2);
+    EXPECT_EQ(track.value.events[1].value, 9);
+
+    struct Case {
+        Bytes file;
+        bool track;
+        std::string error;
+    };
+    const Case cases[] = {
+        {pathFile({1, 1}, 2), false, ""},
+        {pathFile({1, 1}, 2), true,
+         "a turntable path: read of 1 bytes at offset 0x1E0 is outside the file (480 bytes)"},
+        {Bytes(8, 0), false, "a turntable path: read of 4 bytes at offset 0x8 is outside the file (8 bytes)"},
+        {pathFile({1, 1}, -1), false, "a turntable path: -1 shots in a file of 480 bytes"},
+        {pathFile({1, 1}, 0), false, "a turntable path: 0 shots in a file of 480 bytes"},
+        {pathFile({1, 1}, 3), false, "a turntable path: 3 shots in a file of 480 bytes"},
+        // 0x01111112 x 240 wraps to 480 in 32 bits: the size check is made in 64.
+        {pathFile({1, 1}, 0x01111112), false, "a turntable path: 17895698 shots in a file of 480 bytes"},
+        {withTrack.size() > 0 ? Bytes(withTrack.begin(), withTrack.end() - 1) : Bytes{}, true,
+         "a turntable path: read of 1 bytes at offset 0xFB is outside the file (251 bytes)"},
+    };
+    for (const Case& c : cases) {
+        auto parsed = parseTurntablePath(c.file, c.track);
+        EXPECT_EQ(parsed.ok, c.error.empty());
+        EXPECT_EQ(parsed.error, c.error);
+    }
+
+    SyntheticDisc disc;
+    disc.setEntry(838, pathFile({1, 1}, -1));
+    disc.setEntry(859, pathFile({4, 5}, 2));
+    auto game = gameOf(disc);
+    EXPECT_EQ(readTurntableShots(*game, 838, true).error,
+              "a turntable path: -1 shots in a file of 480 bytes (entry 838)");
+    auto engine = readTurntableShots(*game, 859, false);
+    ASSERT_TRUE(engine.ok) << engine.error;
+    EXPECT_EQ(engine.value.shotFrameCount(), 9u);
+    EXPECT_EQ(readTurntableShots(*game, 5000, false).error.rfind("a turntable path: entry 5000: ", 0), 0u);
+}
+
+TEST(VsCarCameraRows, RowsFirstNonFiniteRowAndTheCursorFirst) {
+    SyntheticDisc disc;
+    const ReleaseRow& row = disc.row();
+    for (std::uint32_t i = 0; i < row.vsCarCameraRowCount; ++i)
+        for (std::uint32_t w = 0; w < 8; ++w)
+            disc.putFloat(row.vsCarCameraRowTable + 32 * i + 4 * w, float(i * 10 + w));
+    // Words 3 and 7 are not read: a NaN there passes.
+    disc.putFloat(row.vsCarCameraRowTable + 12, std::numeric_limits<float>::quiet_NaN());
+    const ExecutableImage image = imageOf(disc);
+    auto rows = readVsCarCameraRows(image, row);
+    ASSERT_TRUE(rows.ok) << rows.error;
+    EXPECT_EQ(rows.value.rows.size(), 24u);
+    EXPECT_EQ(rows.value.rows[2].second[1], 25.0f);
+    EXPECT_EQ(rows.value.row(99), &rows.value.rows.back());
+    EXPECT_EQ(ShotRows{}.row(0), nullptr);
+
+    SyntheticDisc nan = disc;
+    nan.putFloat(row.vsCarCameraRowTable + 32 * 5 + 20, std::numeric_limits<float>::infinity());
+    nan.putFloat(row.vsCarCameraRowTable + 32 * 9, std::numeric_limits<float>::quiet_NaN());
+    EXPECT_EQ(readVsCarCameraRows(imageOf(nan), row).error,
+              "the VS car page's camera row at " + std::to_string(row.vsCarCameraRowTable + 32 * 5) + " is not finite");
+    ReleaseRow past = row;
+    past.vsCarCameraRowTable = 0x7FFFFF00;
+    EXPECT_EQ(readVsCarCameraRows(imageOf(nan), past).error.rfind("the VS car page's camera rows: ", 0), 0u);
+    past.vsCarCameraRowCount = 0;
+    auto none = readVsCarCameraRows(imageOf(nan), past);
+    ASSERT_TRUE(none.ok);
+    EXPECT_EQ(none.value.row(0), nullptr);
+}
+
+// ---- layout entries, the menus' tables, the race-side tables -----------------------
+
+TEST(MenuTables, TablesByAddressAndTheDivisorCheck) {
+    SyntheticDisc disc;
+    const ReleaseRow& row = disc.row();
+    const auto& a = row.menuTables;
+    for (std::uint32_t k = 0; k < 20; ++k) disc.put32(a[0] + 4 * k, 100 + k);
+    disc.putFloat(a[3] - 4, 4.25f);  // entry 255 (-1)
+    disc.putFloat(a[3] - 512, 8.5f); // entry 128 (-128)
+    disc.putFloat(a[3] + 4 * 127, 2.0f);
+    disc.put8(a[5] + 96 * 11 + 95, 6);
+    disc.put16(a[6] + 2 * 11, 13);
+    disc.putBytes(a[8], Bytes{'A', 'B', 'C', 'D', 0, 'X', 'Y'});
+    disc.putBytes(a[9], Bytes{'1', '2', '3', '4', '5', '6', '7', '8', '9', '!'});
+    disc.put16(a[11] + 12 * 31 + 2 * 5, 0xBEEF);
+    disc.put8(a[12] + 3, 0x5A);
+    struct Case {
+        float divisor;
+        std::string error;
+    };
+    const Case cases[] = {
+        {1e-30f, ""},
+        {-0.0f, "the menus' tables: the gauge's divisor is not a positive number"},
+        {std::numeric_limits<float>::quiet_NaN(), "the menus' tables: the gauge's divisor is not a positive number"},
+        {0.0f, "the menus' tables: the gauge's divisor is not a positive number"}};
+    for (const Case& c : cases) {
+        SyntheticDisc d = disc;
+        d.putFloat(a[1], c.divisor);
+        auto tables = readMenuTables(imageOf(d), row);
+        EXPECT_EQ(tables.error, c.error);
+        if (!tables.ok) continue;
+        const MenuTablesData& t = tables.value;
+        EXPECT_EQ(t.gaugeSteps[19], 119u);
+        EXPECT_EQ(t.letterAdvances[255], 4.25f);
+        EXPECT_EQ(t.letterAdvances[128], 8.5f);
+        EXPECT_EQ(t.letterAdvances[127], 2.0f);
+        EXPECT_EQ(t.glyphWidths[11][95], 6);
+        EXPECT_EQ(t.toggledWidths[11], 13);
+        EXPECT_EQ(t.firstText, (std::array<std::uint8_t, 17>{'A', 'B', 'C', 'D'}));
+        EXPECT_EQ(t.secondText, (std::array<std::uint8_t, 9>{'1', '2', '3', '4', '5', '6', '7', '8', '9'}));
+        EXPECT_EQ(t.halfRows[31][5], 0xBEEF);
+        EXPECT_EQ(t.lastBytes[3], 0x5A);
+    }
+    // A table outside the executable wins over a divisor of 0.
+    ReleaseRow past = row;
+    past.menuTables[12] = 0x7FFFFF00;
+    EXPECT_EQ(readMenuTables(imageOf(disc), past).error.rfind("the menus' tables: executable: a read of", 0), 0u);
+}
+
+TEST(MenuTables, LayoutEntries) {
+    SyntheticDisc disc;
+    disc.setEntry(526, test::hud::pack({Bytes{1, 2}, Bytes{}, Bytes{3}}));
+    auto read = readMenuLayoutEntries(*gameOf(disc));
+    ASSERT_TRUE(read.ok) << read.error;
+    EXPECT_EQ(read.value.sections, (std::vector<Bytes>{{1, 2}, {}, {3}}));
+    Bytes bad = test::hud::pack({Bytes{1, 2}, Bytes{4}, Bytes{3}});
+    test::set32(bad, 12, 0xFFFF); // the third section's offset falls outside
+    disc.setEntry(526, bad);
+    auto failed = readMenuLayoutEntries(*gameOf(disc));
+    EXPECT_EQ(failed.error.rfind("the menus' layout entry 526: ", 0), 0u) << failed.error;
+    EXPECT_TRUE(failed.value.sections.empty());
+    disc.setEntry(526, Bytes{0, 0, 0, 0});
+    auto empty = readMenuLayoutEntries(*gameOf(disc));
+    ASSERT_TRUE(empty.ok);
+    EXPECT_TRUE(empty.value.sections.empty());
+}
+
+TEST(RaceSideTables, WordsHalvesValueAndTheReleaseNamingNone) {
+    SyntheticDisc disc;
+    const ReleaseRow& row = disc.row();
+    disc.put32(row.raceSideWords + 4 * 67, 0xCAFE);
+    disc.put16(row.raceSideHalves + 2 * 359, 0x1234);
+    disc.putFloat(row.raceSideValue, std::numeric_limits<float>::quiet_NaN());
+    const ExecutableImage image = imageOf(disc);
+    auto read = readRaceSideTables(image, row);
+    ASSERT_TRUE(read.ok) << read.error;
+    EXPECT_EQ(read.value.words.size(), 68u);
+    EXPECT_EQ(read.value.words[67], 0xCAFEu);
+    EXPECT_EQ(read.value.halves[359], 0x1234);
+    EXPECT_TRUE(std::isnan(read.value.value));
+    ReleaseRow none = row;
+    none.raceSideHalfCount = 0;
+    none.raceSideWords = 0x7FFFFF00; // not read: the release names none first
+    EXPECT_EQ(readRaceSideTables(image, none).error, "the race-side tables: the release names none");
+    none.raceSideHalfCount = 360;
+    EXPECT_EQ(readRaceSideTables(image, none).error.rfind("the race-side tables: executable: a read of", 0), 0u);
+}
+
+} // namespace
+} // namespace varnel::assets
