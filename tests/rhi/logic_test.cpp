@@ -48,7 +48,8 @@ TEST(RhiTexts, BackendNamesAndAllocationFailures) {
         raiseOutOfMemory(kOutOfMemory, "scene vertices", 67108864, "/src/rhi/x.cpp", 9);
         FAIL();
     } catch (const Error& e) {
-        EXPECT_STREQ(e.what(), "out of memory allocating scene vertices (64.0 MiB) failed: 0x8007000E (/src/rhi/x.cpp:9)");
+        EXPECT_STREQ(e.what(),
+                     "out of memory allocating scene vertices (64.0 MiB) failed: 0x8007000E (/src/rhi/x.cpp:9)");
         EXPECT_EQ(e.bytes, 67108864u);
         EXPECT_FALSE(e.deviceLost);
     }
@@ -90,11 +91,16 @@ TEST(RhiUsage, ResourceStates) {
         std::uint32_t bits;
         std::int32_t state;
     } cases[] = {
-        {UseVertexBuffer | UseComputeRead, 0x41}, {UseIndexBuffer | UseComputeRead, 0x42},
-        {UseStorage | UseShaderRead, 0x8},        {UseRenderTarget | UseCopyDest, 0x4},
-        {UsePresent, 0},                          {0, 0},
-        {UseShaderRead, 0xC0},                    {UseDepthWrite | UseShaderRead, 0x10},
-        {UseCopySource | UseIndirect, 0xA00},     {UseConstantBuffer, 0x1},
+        {UseVertexBuffer | UseComputeRead, 0x41},
+        {UseIndexBuffer | UseComputeRead, 0x42},
+        {UseStorage | UseShaderRead, 0x8},
+        {UseRenderTarget | UseCopyDest, 0x4},
+        {UsePresent, 0},
+        {0, 0},
+        {UseShaderRead, 0xC0},
+        {UseDepthWrite | UseShaderRead, 0x10},
+        {UseCopySource | UseIndirect, 0xA00},
+        {UseConstantBuffer, 0x1},
     };
     for (const auto& c : cases) EXPECT_EQ(resourceState(c.bits), c.state) << std::hex << c.bits;
 }
@@ -253,7 +259,9 @@ TEST(RhiPipeline, Checks) {
     colourDepth.depthFormat = Format::RGBA8;
     EXPECT_EQ(refusal([&] { checkGraphicsPipeline(colourDepth); }),
               "graphicsPipeline: the depth format is not a depth format");
-    EXPECT_EQ(refusal([] { checkShader({"c", 2, nullptr, 0}, "computePipeline"); }),
+    EXPECT_EQ(refusal([] {
+                  checkShader({"c", 2, nullptr, 0}, "computePipeline");
+              }),
               "computePipeline: shader 'c' has no bytecode");
 }
 

@@ -34,17 +34,21 @@ const DiscCharacter& discCharacter() {
 std::shared_ptr<const assets::CharacterPack> spoiledPack(PackFault fault) {
     auto pack = std::make_shared<assets::CharacterPack>(*discCharacter().pack);
     switch (fault) {
-    case PackFault::missingPart: pack->bodyParts.pop_back(); break;
-    case PackFault::twoShadows: pack->shadowParts.push_back(pack->shadowParts[0]); break;
-    case PackFault::normalApart: {
-        assets::StripVertex& v = pack->bodyParts[5].strips.at(0).vertices.at(0);
-        v.normal = static_cast<std::uint16_t>(v.position + 1);
-        break;
-    }
-    case PackFault::shadowPastSlots:
-        pack->shadowParts[0].strips.at(0).vertices.at(0).position =
-            static_cast<std::uint16_t>(pack->shadowParts[0].positions.size());
-        break;
+        case PackFault::missingPart:
+            pack->bodyParts.pop_back();
+            break;
+        case PackFault::twoShadows:
+            pack->shadowParts.push_back(pack->shadowParts[0]);
+            break;
+        case PackFault::normalApart: {
+            assets::StripVertex& v = pack->bodyParts[5].strips.at(0).vertices.at(0);
+            v.normal = static_cast<std::uint16_t>(v.position + 1);
+            break;
+        }
+        case PackFault::shadowPastSlots:
+            pack->shadowParts[0].strips.at(0).vertices.at(0).position =
+                static_cast<std::uint16_t>(pack->shadowParts[0].positions.size());
+            break;
     }
     return pack;
 }

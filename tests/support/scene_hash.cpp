@@ -28,11 +28,16 @@ public:
 
     void state(const DrawState& s) {
         value(s.texture);
-        for (std::uint8_t b : {s.fog, s.blockTypeFlag, s.tableColour, s.magnifyLinear, s.minifyLinear, s.mipmapped,
-                               s.maxLevel, s.billboard, s.environmentLowType, s.blend, s.blendA, s.blendB, s.blendC,
-                               s.blendD, s.blendFix, s.alphaTest, s.alphaFunction, s.alphaReference, s.alphaFail,
-                               s.depthFunction, s.depthWrite, s.colourWrite, s.alphaWrite, s.alphaMark,
-                               s.alphaBelowOne, s.alphaMarkTest, s.decal, s.textureAlpha, s.untextured})
+        for (std::uint8_t b : {s.fog,           s.blockTypeFlag, s.tableColour,
+                               s.magnifyLinear, s.minifyLinear,  s.mipmapped,
+                               s.maxLevel,      s.billboard,     s.environmentLowType,
+                               s.blend,         s.blendA,        s.blendB,
+                               s.blendC,        s.blendD,        s.blendFix,
+                               s.alphaTest,     s.alphaFunction, s.alphaReference,
+                               s.alphaFail,     s.depthFunction, s.depthWrite,
+                               s.colourWrite,   s.alphaWrite,    s.alphaMark,
+                               s.alphaBelowOne, s.alphaMarkTest, s.decal,
+                               s.textureAlpha,  s.untextured})
             value(b);
         value(s.fixedLevel);
         value(s.wrapU), value(s.wrapV), value(s.regionMinU), value(s.regionMaxU), value(s.regionMinV);
@@ -115,7 +120,8 @@ std::uint64_t sceneHash(const Scene& s, const TextureCropReport& crop) {
         }
         h.pass(c.shadow);
         h.count(c.lightTrails.size());
-        for (const assets::TrailRecord& t : c.lightTrails) h.value(t.channel), h.value(t.from), h.value(t.to), h.value(t.bytes);
+        for (const assets::TrailRecord& t : c.lightTrails)
+            h.value(t.channel), h.value(t.from), h.value(t.to), h.value(t.bytes);
         h.value(c.wheelRadius);
     }
     h.count(s.propParts.size());

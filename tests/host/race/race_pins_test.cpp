@@ -43,9 +43,9 @@ std::map<std::string, std::string> readPins() {
 TEST(RacePins, ThePinsFileNamesEveryPin) {
     const auto pins = readPins();
     if (std::getenv("VARNEL_BINARY_DIR") == nullptr) GTEST_SKIP() << "run through ctest, which names the build folder";
-    for (const char* name : {"default.600.replay", "default.600.audio", "free.600.replay", "free.600.audio",
-                             "default.end.ticks", "default.end.kind", "default.end.reason", "default.end.replay",
-                             "default.end.audio"})
+    for (const char* name :
+         {"default.600.replay", "default.600.audio", "free.600.replay", "free.600.audio", "default.end.ticks",
+          "default.end.kind", "default.end.reason", "default.end.replay", "default.end.audio"})
         EXPECT_EQ(pins.count(name), 1u) << name;
     EXPECT_EQ(pins.size(), 9u);
 }

@@ -222,7 +222,7 @@ TEST(CpuDevice, FencesScopesAndDeviceLoss) {
     EXPECT_TRUE(d.removeDevice());
     EXPECT_EQ(d.removedReason(), kDeviceRemoved);
     for (const auto& call : std::vector<std::function<void()>>{[&] { d.waitIdle(0); }, [&] { d.signal(); },
-                                                                [&] { d.submit(d.createCommandList()); }}) {
+                                                               [&] { d.submit(d.createCommandList()); }}) {
         try {
             call();
             ADD_FAILURE() << "no throw";
