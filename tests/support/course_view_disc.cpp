@@ -62,9 +62,11 @@ Bytes redrawInstructions() {
 void putCourseViewFiles(SyntheticDisc& disc, int group, std::uint32_t course) {
     const assets::ReleaseRow& row = disc.row();
     const auto g = static_cast<std::uint32_t>(group);
-    // The props: one textured part, no animated texture chains.
-    disc.setEntry(row.propsFirstEntry + course,
-                  course::propsFile({}, course::partSet({course::simplePartSource(3, propsTex0())}, {0})));
+    // The props: twenty textured parts of one texture (the lamps, boards and
+    // signs name parts up to 19), no animated texture chains.
+    disc.setEntry(
+        row.propsFirstEntry + course,
+        course::propsFile({}, course::partSet(std::vector<Bytes>(20, course::simplePartSource(3, propsTex0())), {0})));
     // The reflection file of the course's key: every key names the base entry.
     const std::uint32_t key = row.courseFiles[course] - row.courseBaseEntry;
     disc.put8(row.reflectionKeyTable + key, 0);
