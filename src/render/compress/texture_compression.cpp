@@ -2,6 +2,7 @@
 
 #include "render/compress/bc7.hpp"
 #include "render/compress/texture_encoder.hpp"
+#include "render/scene/scene.hpp"
 
 #include <algorithm>
 #include <atomic>
@@ -283,6 +284,12 @@ TextureCompressionReport compressTextureTable(std::vector<SceneTexture>& table,
     report.leftUncompressed = table.size() - report.heldAsBc7;
     for (const SceneTexture& texture : table) report.bytesAfter += textureBytes(texture);
     return report;
+}
+
+TextureCompressionReport compressSceneTextures(Scene& scene, const TextureCompressionOptions& options,
+                                               std::uint32_t workers, TextureEncoder* encoder,
+                                               std::uint64_t gpuBatchBytes) {
+    return compressTextureTable(scene.pictures, options, workers, encoder, gpuBatchBytes);
 }
 
 } // namespace varnel::render

@@ -13,6 +13,7 @@
 namespace varnel::render {
 
 class TextureEncoder;
+struct Scene;
 
 struct TextureCompressionOptions {
     std::uint32_t effort = 2; // the endpoint search's depth, used as min(effort, 4)
@@ -54,5 +55,11 @@ void runOnWorkers(std::uint64_t count, std::uint32_t workers, const std::functio
 TextureCompressionReport compressTextureTable(std::vector<SceneTexture>& table,
                                               const TextureCompressionOptions& options, std::uint32_t workers,
                                               TextureEncoder* encoder, std::uint64_t gpuBatchBytes);
+
+// The load's stage: compressTextureTable over the scene's texture table.
+// Every draw state's texture index stays valid.
+TextureCompressionReport compressSceneTextures(Scene& scene, const TextureCompressionOptions& options,
+                                               std::uint32_t workers, TextureEncoder* encoder,
+                                               std::uint64_t gpuBatchBytes);
 
 } // namespace varnel::render

@@ -1,5 +1,6 @@
 #include "render/rtdata/material_signals.hpp"
 
+#include "core/contract.hpp"
 #include "core/maths.hpp"
 
 #include <algorithm>
@@ -114,8 +115,137 @@ std::vector<std::array<float, 12>> expandLampCells(const std::vector<ObjectLamp>
     return cells;
 }
 
+namespace {
+
+// The counting of the scene's draws, texture by texture.
+class SignalCounter {
+public:
+    explicit SignalCounter(const Scene& scene) : scene_(scene), counts_(scene.pictures.size()) {
+        alphaClasses_.reserve(scene.pictures.size());
+        for (const SceneTexture& t : scene.pictures) alphaClasses_.push_back(textureAlphaClass(t));
+    }
+
+    // The texture the draw state names, or kNone.
+    std::uint32_t textureOf(std::uint32_t drawState) const {
+        const std::uint32_t texture = scene_.drawStates.at(drawState).texture;
+        if (texture == kNone) return kNone;
+        if (texture >= counts_.size())
+            core::contractViolated("material_signals: a material names a texture outside the scene's table");
+        return texture;
+    }
+
+    void count(std::uint32_t drawState, std::uint8_t kind) {
+        const std::uint32_t texture = textureOf(drawState);
+        if (texture == kNone) return;
+        ++counts_[texture].kinds[kind];
+        ++counts_[texture].total;
+    }
+
+    static bool additive(const DrawState& s) {
+        return s.blend != 0 && s.blendA == 0 && s.blendB == 2 && s.blendC == 0 && s.blendD == 1;
+    }
+
+    bool cutOut(const DrawState& s) const {
+        return s.alphaTest != 0 && s.texture < alphaClasses_.size() && alphaClasses_[s.texture] == 1;
+    }
+
+    void course(const CoursePass& pass) {
+        for (const PassDraw& d : pass.draws) {
+            const DrawState& s = scene_.drawStates.at(d.drawState);
+            std::uint8_t kind = 0;
+            if (d.windowGlass != 0)
+                kind = 2;
+            else if (s.billboard != 0)
+                kind = 4;
+            else if (s.alphaWrite != 0)
+                kind = 8;
+            else if (additive(s))
+                kind = 9;
+            else if (cutOut(s))
+                kind = 10;
+            count(d.drawState, kind);
+        }
+    }
+
+    void prop(const CoursePass& pass) {
+        for (const PassDraw& d : pass.draws) {
+            const DrawState& s = scene_.drawStates.at(d.drawState);
+            count(d.drawState, additive(s) ? 9 : cutOut(s) ? 10 : 0);
+        }
+    }
+
+    // Each draw of the pass under a low-type environment draw whose index
+    // range meets its own gets one kind-7 count, the total unchanged.
+    void underEnvironment(const CoursePass& pass, const CoursePass& environment) {
+        for (const PassDraw& d : pass.draws) {
+            const std::uint64_t first = d.firstIndex, end = first + d.indexCount;
+            bool overlapped = false;
+            for (const PassDraw& e : environment.draws) {
+                if (scene_.drawStates.at(e.drawState).environmentLowType == 0) continue;
+                const std::uint64_t eFirst = e.firstIndex, eEnd = eFirst + e.indexCount;
+                if (first < eEnd && eFirst < end) {
+                    overlapped = true;
+                    break;
+                }
+            }
+            if (!overlapped) continue;
+            const std::uint32_t texture = textureOf(d.drawState);
+            if (texture != kNone) ++counts_[texture].kinds[7];
+        }
+    }
+
+    void animations() {
+        const SceneAnimation& animation = scene_.animation;
+        for (const AnimationChain& chain : animation.chains) {
+            const std::uint32_t base = textureOf(chain.drawState);
+            if (base == kNone) continue;
+            const std::uint32_t variants = chain.big ? 14 : 8;
+            for (std::uint32_t v = 0; v < variants; ++v) {
+                const std::uint32_t texture = textureOf(animation.variants.at(chain.first + v));
+                if (texture != kNone && texture != base) counts_[texture] = counts_[base];
+            }
+        }
+    }
+
+    std::vector<MaterialSignal> signals() const {
+        std::vector<MaterialSignal> out;
+        out.reserve(counts_.size());
+        for (const SignalCounts& c : counts_) out.push_back(classifySignals(c));
+        return out;
+    }
+
+private:
+    const Scene& scene_;
+    std::vector<SignalCounts> counts_;
+    std::vector<std::uint8_t> alphaClasses_;
+};
+
+} // namespace
+
 std::vector<MaterialSignal> materialSignals(const Scene& scene) {
-    return std::vector<MaterialSignal>(scene.pictures.size());
+    SignalCounter counter(scene);
+    for (const auto& passes : scene.blockPasses)
+        for (const CoursePass& pass : passes) counter.course(pass);
+    for (const CoursePass& pass : scene.skyPasses)
+        for (const PassDraw& d : pass.draws) counter.count(d.drawState, 1);
+    for (const CoursePass& pass : scene.propParts) counter.prop(pass);
+    for (const BlockLamps& lamps : scene.blockLamps) {
+        for (const CourseGlare& glare : lamps.glares) counter.count(glare.drawState, 5);
+        for (const BlinkingStrip& strip : lamps.blinkingStrips) counter.count(strip.drawState, 6);
+    }
+    for (const CarSet& car : scene.carSets)
+        for (const auto& level : car.levels)
+            for (const CarDraw& draw : level) {
+                for (const PassDraw& d : draw.pass.draws) counter.count(d.drawState, draw.flag != 0 ? 3 : 0);
+                counter.underEnvironment(draw.pass, draw.environment);
+            }
+    for (const SceneryType& type : scene.sceneryTypes)
+        for (const PartDraws& part : type.draws) {
+            for (const PassDraw& d : part.pass.draws) counter.count(d.drawState, 0);
+            counter.underEnvironment(part.pass, part.environment);
+        }
+    counter.animations();
+    return counter.signals();
 }
 
 } // namespace varnel::render

@@ -45,8 +45,10 @@ std::vector<ObjectLamp> rtObjectLamps(std::uint32_t count);
 // Each lamp as the GPU reads it: x, y, z, 0, the six weights, 0, 0.
 std::vector<std::array<float, 12>> expandLampCells(const std::vector<ObjectLamp>& lamps);
 
-// One signal per texture of the scene, in table order. Least version: every
-// texture has kind 0 (no signal) until the draws of the scene are counted.
+// One signal per texture of the scene, in table order, from how the scene's
+// draws use it: the course, sky, props, lamps, cars and scenery types, then
+// every animation variant signalling as its base. A draw state naming a
+// texture outside the table breaks the contract.
 std::vector<MaterialSignal> materialSignals(const Scene& scene);
 
 } // namespace varnel::render

@@ -88,3 +88,21 @@ TextureFilteringReport planTextureFiltering(std::span<FilterMaterial> materials,
                                             std::span<const SceneTexture> pictures);
 
 } // namespace varnel::render
+
+namespace varnel::render {
+
+struct Scene;
+
+// The scene's forms: the materials are the scene's draw states, the
+// pictures its texture table. The extension runs on mipTaskCount() tasks.
+std::size_t extendTextureMips(Scene& scene);
+std::size_t extendTextureMips(Scene& scene, unsigned tasks);
+// The menus' floor tile and platform and the turntable's sweep are left out.
+TextureFilteringReport planTextureFiltering(Scene& scene);
+
+// The load's filtering pass: the extension, then the plan, whose counts take
+// the extension's bytes.
+TextureFilteringReport filterSceneTextures(Scene& scene);
+TextureFilteringReport filterSceneTextures(Scene& scene, unsigned tasks);
+
+} // namespace varnel::render
