@@ -59,7 +59,9 @@ TEST(SceneCompression, BothDiscRacesAfterFiltering) {
             if (t.compressed) expectAlphaPlanesExact(before[p], t);
         }
         for (const DrawState& s : a.drawStates)
-            if (s.texture != kNone) EXPECT_LT(s.texture, a.pictures.size());
+            if (s.texture != kNone) {
+                EXPECT_LT(s.texture, a.pictures.size());
+            }
         std::printf("%s: texture compression: %llu of %llu textures held as BC7 with an exact alpha (%llu on the "
                     "GPU; %llu left uncompressed); %.1f MiB of pictures, %.1f MiB before (%llu and %llu bytes)\n",
                     (*one)[r].name.c_str(), static_cast<unsigned long long>(ra.heldAsBc7),

@@ -23,7 +23,9 @@ std::atomic<std::uint64_t> gAllocations{0};
 
 // This test program counts every allocation while asked to. The nothrow
 // forms are replaced too (the standard library's temporary buffers use them),
-// so every block the plain deletes free came from malloc.
+// so every block the plain deletes free came from malloc (GCC cannot see
+// that the replaced news below call malloc).
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void* operator new(std::size_t size) {
     if (gCounting.load(std::memory_order_relaxed)) gAllocations.fetch_add(1, std::memory_order_relaxed);
     if (void* p = std::malloc(size == 0 ? 1 : size)) return p;

@@ -76,8 +76,9 @@ void expectSceneSound(const Scene& s, std::size_t courseTextures, const std::str
     for (std::size_t a = 0; a < s.drawStates.size(); ++a)
         for (std::size_t b = a + 1; b < s.drawStates.size(); ++b)
             if (bases.count(static_cast<std::uint32_t>(b)) == 0 &&
-                !(s.drawStates[b].texture != s.drawStates[a].texture))
+                !(s.drawStates[b].texture != s.drawStates[a].texture)) {
                 EXPECT_FALSE(s.drawStates[a] == s.drawStates[b]) << race << " states " << a << " and " << b;
+            }
     // The course's textures come first, as RGBA now.
     ASSERT_GE(s.pictures.size(), courseTextures) << race;
     for (std::size_t t = 0; t < courseTextures; ++t)

@@ -285,7 +285,9 @@ TEST(CoursePasses, BatchOrders) {
         const CourseTextureTable table;
         const auto pass = courseBlockPass(build, program, {&table, 0}, courseDrawState, redrawnDrawState, {});
         EXPECT_EQ(pass.ok ? "" : pass.error, c.error);
-        if (pass.ok) EXPECT_EQ(pass.value.draws.size(), 1u) << "three neighbouring equal ranges are one draw";
+        if (pass.ok) {
+            EXPECT_EQ(pass.value.draws.size(), 1u) << "three neighbouring equal ranges are one draw";
+        }
     }
 }
 
@@ -320,7 +322,9 @@ TEST(CourseLamps, GlarePhasesAndStripIndices) {
         BlockLamps lamps;
         const auto done = blockGlares(build, pass3, {&table, 0}, lamps);
         EXPECT_EQ(done.ok ? "" : done.error, error);
-        if (done.ok) EXPECT_EQ(lamps.glares[0].blinkCycle, -1);
+        if (done.ok) {
+            EXPECT_EQ(lamps.glares[0].blinkCycle, -1);
+        }
     }
     gs::LiftedProgram pass3;
     pass3.vertices.resize(16);
