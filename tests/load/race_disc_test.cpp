@@ -18,16 +18,6 @@
 namespace varnel::load {
 namespace {
 
-host::RaceStart freeRun() {
-    host::RaceStart words;
-    words.selection.mode = 3;
-    words.selection.difficulty = 1;
-    words.selection.group = 2;
-    words.selection.carCount = 1;
-    words.selection.playerCount = 1;
-    return words;
-}
-
 // Two loads of one race hold the same data.
 void expectSameData(const sim::SimData& a, const sim::SimData& b) {
     EXPECT_EQ(a.specHeads, b.specHeads);
@@ -63,7 +53,7 @@ TEST_F(RaceDisc, BothRacesLoadTheSameTwice) {
         const char* name;
         host::RaceStart words;
         std::size_t cars;
-    } races[] = {{"the default race", test::defaultRaceWords(), 14}, {"the free run", freeRun(), 1}};
+    } races[] = {{"the default race", test::defaultRaceWords(), 14}, {"the free run", test::freeRunWords(), 1}};
     for (const auto& race : races) {
         auto first = loadPadData(*game, race.words);
         ASSERT_TRUE(first.ok) << race.name << ": " << first.error;

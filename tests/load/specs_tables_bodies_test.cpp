@@ -81,7 +81,7 @@ TEST(CarSpecs, ReadAndConvertOnce) {
     EXPECT_EQ(cutRead.value.speedBlock[0], 0u);
 }
 
-TEST(CarSpecs, PlayersSpecifications) {
+TEST(CarSpecs, PlayersSheets) {
     test::SyntheticDisc disc;
     std::array<std::uint32_t, 19> list{};
     for (std::uint32_t k = 0; k < 19; ++k) list[k] = 400 + 10 * k;

@@ -45,28 +45,8 @@ std::int64_t floorDiv(std::int64_t a, std::int64_t b) { // b > 0
 
 std::int64_t ceilDiv(std::int64_t a, std::int64_t b) { return -floorDiv(-a, b); }
 
-bool compare(CompareOp op, float a, float b) {
-    switch (op) {
-        case CompareOp::Never:
-            return false;
-        case CompareOp::Less:
-            return a < b;
-        case CompareOp::Equal:
-            return a == b;
-        case CompareOp::LessEqual:
-            return a <= b;
-        case CompareOp::Greater:
-            return a > b;
-        case CompareOp::NotEqual:
-            return a != b;
-        case CompareOp::GreaterEqual:
-            return a >= b;
-        default:
-            return true;
-    }
-}
-
-bool compareStencil(CompareOp op, std::uint32_t a, std::uint32_t b) {
+// A depth (float) or stencil (masked byte) comparison.
+template <typename T> bool compare(CompareOp op, T a, T b) {
     switch (op) {
         case CompareOp::Never:
             return false;
@@ -507,7 +487,7 @@ bool Rasteriser::depthStencil(const Tri& t, std::uint32_t x, std::uint32_t y, fl
             const std::uint8_t next = stencilOp(op, value, ref);
             *st = static_cast<std::uint8_t>((value & ~g.stencilWriteMask) | (next & g.stencilWriteMask));
         };
-        if (!compareStencil(g.stencilCompare, ref & g.stencilReadMask, value & g.stencilReadMask)) {
+        if (!compare<std::uint32_t>(g.stencilCompare, ref & g.stencilReadMask, value & g.stencilReadMask)) {
             write(g.stencilFailOp);
             return false;
         }

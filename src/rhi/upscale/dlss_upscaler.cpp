@@ -10,7 +10,6 @@ namespace varnel::rhi::upscale {
 
 namespace {
 
-constexpr std::uint32_t kLargestSide = 0x4000;
 constexpr const char* kSource = "src/rhi/upscale/dlss_upscaler";
 
 [[noreturn]] void refuse(const std::string& text, int line) {
@@ -123,10 +122,7 @@ std::unique_ptr<DlssUpscaler> makeDlssUpscaler(UpscaleDevice& device, std::share
 }
 
 bool DlssUpscaler::prepare(std::uint32_t width, std::uint32_t height, std::uint32_t viewId, std::string& note) {
-    if (width == 0 || height == 0 || width > kLargestSide || height > kLargestSide) {
-        note = "DLSS: a size of " + std::to_string(width) + "x" + std::to_string(height) + " is not one it serves";
-        return false;
-    }
+    if (!sizeServed("DLSS", width, height, note)) return false;
     applyReleases();
     ViewEntry& view = views_[viewId];
     if (view.width != width || view.height != height) releaseViewResources(view);

@@ -6,7 +6,6 @@ namespace varnel::rhi::upscale {
 
 namespace {
 
-constexpr std::uint32_t kLargestSide = 16384;
 constexpr const char* kSource = "src/rhi/upscale/fsr2_upscaler";
 
 [[noreturn]] void refuse(const std::string& text, int line) {
@@ -39,10 +38,7 @@ std::unique_ptr<ViewUpscaler> makeFsrUpscaler(UpscaleDevice& device, std::shared
 }
 
 bool FsrUpscaler::prepare(std::uint32_t width, std::uint32_t height, std::uint32_t viewId, std::string& note) {
-    if (width == 0 || height == 0 || width > kLargestSide || height > kLargestSide) {
-        note = "FSR 2: a size of " + std::to_string(width) + "x" + std::to_string(height) + " is not one it serves";
-        return false;
-    }
+    if (!sizeServed("FSR 2", width, height, note)) return false;
     drainReleases();
     FsrView& view = views_[viewId];
     if (view.width != width || view.height != height) dropContext(view);

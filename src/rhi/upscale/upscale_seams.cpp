@@ -21,4 +21,12 @@ UpscaleClock& steadyClock() {
     return clock;
 }
 
+bool sizeServed(const char* name, std::uint32_t width, std::uint32_t height, std::string& note) {
+    constexpr std::uint32_t kLargestSide = 16384;
+    if (width != 0 && height != 0 && width <= kLargestSide && height <= kLargestSide) return true;
+    note = std::string(name) + ": a size of " + std::to_string(width) + "x" + std::to_string(height) +
+           " is not one it serves";
+    return false;
+}
+
 } // namespace varnel::rhi::upscale

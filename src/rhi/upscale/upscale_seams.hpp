@@ -98,4 +98,8 @@ public:
 // E_FAIL, the code of the interface's own refusals.
 constexpr std::int32_t kFailCode = static_cast<std::int32_t>(0x80004005u);
 
+// Whether an upscaler serves a view of width x height (each side 1 to
+// 16,384); if not, `note` says so, after `name` ("DLSS", "FSR 2").
+bool sizeServed(const char* name, std::uint32_t width, std::uint32_t height, std::string& note);
+
 } // namespace varnel::rhi::upscale

@@ -18,16 +18,6 @@
 namespace varnel::render {
 namespace {
 
-host::RaceStart freeRun() {
-    host::RaceStart words;
-    words.selection.mode = 3;
-    words.selection.difficulty = 1;
-    words.selection.group = 2;
-    words.selection.carCount = 1;
-    words.selection.playerCount = 1;
-    return words;
-}
-
 class CountingClock final : public core::Clock {
 public:
     std::int64_t now() const override { return ++ticks_; }
@@ -113,7 +103,7 @@ TEST_F(DiscScene, BothRacesBuildOneSceneAtOneAndEightThreads) {
         const char* name;
         host::RaceStart words;
         std::size_t cars;
-    } races[] = {{"the default race", test::defaultRaceWords(), 14}, {"the free run", freeRun(), 1}};
+    } races[] = {{"the default race", test::defaultRaceWords(), 14}, {"the free run", test::freeRunWords(), 1}};
     for (const auto& race : races) {
         std::vector<std::uint64_t> hashes;
         for (int threads : {1, 8}) {
