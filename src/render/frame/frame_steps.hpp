@@ -89,6 +89,28 @@ struct SceneContext {
 
 using StepResult = core::Outcome<core::Done>;
 
+// The rows by their place in the stream's row table.
+inline constexpr std::size_t kSkyRow = 0;
+inline constexpr std::size_t kCourse0Row = 1;
+inline constexpr std::size_t kCourse1Row = 2;
+inline constexpr std::size_t kCourseGlowRow = 3;
+inline constexpr std::size_t kCourseHaloRow = 4;
+inline constexpr std::size_t kCourseStripsRow = 5;
+inline constexpr std::size_t kPropsRow = 6;
+inline constexpr std::size_t kSceneObjectsRow = 7;
+inline constexpr std::size_t kCarBodiesRow = 8;
+inline constexpr std::size_t kShadowsRow = 9;
+inline constexpr std::size_t kCarGlassRow = 10;
+inline constexpr std::size_t kCarEnvironmentRow = 11;
+inline constexpr std::size_t kSceneObjectEnvironmentRow = 12;
+inline constexpr std::size_t kLightTrailsRow = 13;
+inline constexpr std::size_t kLampGlowRow = 14;
+inline constexpr std::size_t kSmokeRow = 15;
+inline constexpr std::size_t kSparksRow = 16;
+inline constexpr std::size_t kCharacterRow = 17;
+inline constexpr std::size_t kMenuFloorRow = 18;
+inline constexpr std::size_t kTurntableSweepRow = 19;
+
 // ---- Props and effects: the course's rows, then objects and race cars --------
 
 // The whole step, in the game's order: the chain check, course blocks, sky,
