@@ -39,15 +39,16 @@ std::int64_t pieceValue(std::uint32_t switchCode, const sim::ViewFacts& facts) {
     const std::array<std::int32_t, 3> levels = facts::pieceLevels(facts);
     const std::array<std::int32_t, 2> variants = facts::pieceVariants(facts);
     const bool second = facts::pieceVariantSet(facts) != 0;
+    const std::int64_t code = switchCode;
     switch (switchCode) {
         case 0:
         case 2:
         case 5:
-            return levels[1] != 0 ? switchCode : -1;
+            return levels[1] != 0 ? code : -1;
         case 1:
         case 3:
         case 6:
-            return levels[0] != 0 ? switchCode : -1;
+            return levels[0] != 0 ? code : -1;
         case 4:
             return levels[2] != 0 ? 4 : -1;
         case 7:
