@@ -5,7 +5,6 @@
 // the scene.
 
 #include "render/rtdata/course_normals.hpp"
-#include "render/rtdata/rt_scene_state.hpp"
 #include "render/scene/scene_texture.hpp"
 #include "sim/facts/frame_facts.hpp"
 
@@ -103,6 +102,7 @@ std::vector<std::vector<float>> tunnelWeightsOf(std::span<const std::span<const 
                                                 std::span<const NodePoint> points);
 
 struct Scene;
+struct RtSceneState;
 
 // Everything the ray-traced lighting knows about a course at load.
 struct RtLightingBake {
