@@ -59,6 +59,7 @@ BENCHMARK(BM_Bc7EncodeAgainstDecode)
     ->Arg(int(bench::Picture::gradient))
     ->Arg(int(bench::Picture::hardEdge))
     ->Arg(int(bench::Picture::noise))
+    ->Arg(int(bench::Picture::discCourse))
     ->Unit(benchmark::kMillisecond);
 
 // A table of 24 textures with whole chains, compressed at 1, 2 and 8 workers.

@@ -1,5 +1,6 @@
 #pragma once
-// The benchmarks' pictures: a gradient, a hard edge and noise, RGBA8 words.
+// The benchmarks' pictures: a gradient, a hard edge, noise, alpha-tested
+// leaves and the synthetic disc's one-colour course texture, RGBA8 words.
 
 #include "render/scene/scene_texture.hpp"
 
@@ -7,7 +8,7 @@
 
 namespace varnel::bench {
 
-enum class Picture { gradient, hardEdge, noise, alphaTested };
+enum class Picture { gradient, hardEdge, noise, alphaTested, discCourse };
 
 inline std::uint32_t texelOf(Picture kind, std::uint32_t x, std::uint32_t y, std::uint32_t w, std::uint32_t h) {
     std::uint32_t v = x * 0x9E3779B1u ^ y * 0x85EBCA77u;
@@ -21,6 +22,8 @@ inline std::uint32_t texelOf(Picture kind, std::uint32_t x, std::uint32_t y, std
             return (x + y / 2) % 97 < 40 ? 0xFF10F0FAu : 0xFFC81E0Cu;
         case Picture::noise:
             return v | 0xFF000000u;
+        case Picture::discCourse: // the synthetic disc's course texture: one palette colour
+            return 0xFF102030u;
         case Picture::alphaTested: // leaves with holes: alpha 0 or 255 in blobs
             return (v & 0xFFFFFFu) | (((x / 3 + y / 5) * 7 + (v & 3)) % 5 < 3 ? 0xFF000000u : 0u);
     }
