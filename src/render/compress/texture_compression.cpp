@@ -98,6 +98,18 @@ bool compressible(const SceneTexture& texture) {
     return true;
 }
 
+Bc7Block encodeOpaqueBlock(const Bc7Pixels& pixels, const Bc7BlockOptions& first, const Bc7BlockOptions& second) {
+    Bc7Pixels opaque;
+    for (std::size_t i = 0; i < opaque.size(); ++i) opaque[i] = (pixels[i] & 0xFFFFFFu) | 0xFF000000u;
+    Bc7Block block = encodeBc7Block(opaque, first);
+    if (!allOpaque(decodeBc7Block(block).pixels)) {
+        block = encodeBc7Block(opaque, second);
+        if (!allOpaque(decodeBc7Block(block).pixels))
+            throw std::logic_error("compressTexture: a block in mode 1 decodes to an alpha that is not 255");
+    }
+    return block;
+}
+
 SceneTexture compressTexture(const SceneTexture& texture, const TextureCompressionOptions& options) {
     if (!compressible(texture))
         throw std::invalid_argument("compressTexture: the texture cannot be compressed (render::compressible)");
@@ -118,16 +130,9 @@ SceneTexture compressTexture(const SceneTexture& texture, const TextureCompressi
                     for (std::uint32_t x = 0; x < 4; ++x) {
                         const std::uint32_t tx = std::min(4 * j + x, level.width - 1);
                         const std::uint32_t ty = std::min(4 * i + y, level.height - 1);
-                        pixels[y * 4 + x] =
-                            (level.texels[std::size_t{ty} * level.width + tx] & 0xFFFFFFu) | 0xFF000000u;
+                        pixels[y * 4 + x] = level.texels[std::size_t{ty} * level.width + tx];
                     }
-                Bc7Block block = encodeBc7Block(pixels, first);
-                if (!allOpaque(decodeBc7Block(block).pixels)) {
-                    block = encodeBc7Block(pixels, second);
-                    if (!allOpaque(decodeBc7Block(block).pixels))
-                        throw std::logic_error(
-                            "compressTexture: a block in mode 1 decodes to an alpha that is not 255");
-                }
+                const Bc7Block block = encodeOpaqueBlock(pixels, first, second);
                 std::copy(block.begin(), block.end(), made.blocks.begin() + (std::size_t{i} * across + j) * 16);
             }
         out.levels.push_back(std::move(made));

@@ -3,6 +3,7 @@
 // BC7 blocks for its colour and an exact alpha plane, made by the processor
 // encoder on worker threads or, in batches, by a TextureEncoder.
 
+#include "render/compress/bc7.hpp"
 #include "render/scene/scene_texture.hpp"
 
 #include <cstdint>
@@ -34,6 +35,11 @@ std::uint64_t textureBytes(const SceneTexture& texture);
 // Not yet compressed, and a whole chain from a level 0 whose sides are
 // non-zero multiples of 4, each level holding exactly its texels.
 bool compressible(const SceneTexture& texture);
+
+// One block of colour as a texture's compression encodes it: the pixels
+// with alpha 255, under the first option set, retried under the second
+// (mode 1 only) when the first decodes to an alpha below 255.
+Bc7Block encodeOpaqueBlock(const Bc7Pixels& pixels, const Bc7BlockOptions& first, const Bc7BlockOptions& second);
 
 // The compressed form, made on the calling thread. Throws
 // std::invalid_argument for a texture that is not compressible.

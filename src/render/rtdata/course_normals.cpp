@@ -1,5 +1,7 @@
 #include "render/rtdata/course_normals.hpp"
 
+#include "render/scene/scene.hpp"
+
 #include <bit>
 #include <cmath>
 #include <unordered_map>
@@ -181,6 +183,33 @@ CourseNormals courseNormals(std::span<const NormalMesh> meshes, std::span<const 
         if (named[v]) out.normals.push_back({meshOf[v], v - base[meshOf[v]], normal});
     }
     return out;
+}
+
+CourseNormalStats courseNormals(Scene& scene, float creaseCosine) {
+    // Positions are copied out only for the meshes the course names.
+    std::vector<std::vector<Vec>> positions(scene.meshes.size());
+    std::vector<NormalMesh> meshes(scene.meshes.size());
+    std::vector<std::vector<NormalDraw>> draws;
+    draws.reserve(scene.blockPasses.size() * 2);
+    std::vector<NormalPass> passes;
+    for (const auto& block : scene.blockPasses)
+        for (const CoursePass& pass : block) {
+            std::vector<NormalDraw>& own = draws.emplace_back();
+            for (const PassDraw& draw : pass.draws) {
+                const bool billboard =
+                    draw.drawState < scene.drawStates.size() && scene.drawStates[draw.drawState].billboard != 0;
+                own.push_back({draw.firstIndex, draw.indexCount, billboard});
+            }
+            passes.push_back({pass.mesh, own});
+            if (pass.mesh >= scene.meshes.size() || !positions[pass.mesh].empty()) continue;
+            const SceneMesh& mesh = scene.meshes[pass.mesh];
+            positions[pass.mesh].reserve(mesh.vertices.size());
+            for (const SceneVertex& v : mesh.vertices) positions[pass.mesh].push_back(v.position);
+            meshes[pass.mesh] = {positions[pass.mesh], mesh.indices};
+        }
+    const CourseNormals made = courseNormals(meshes, passes, creaseCosine);
+    for (const VertexNormal& n : made.normals) scene.meshes[n.mesh].vertices[n.vertex].offset = n.normal;
+    return made.stats;
 }
 
 } // namespace varnel::render

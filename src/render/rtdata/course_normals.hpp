@@ -11,6 +11,8 @@
 
 namespace varnel::render {
 
+struct Scene;
+
 struct CourseNormalStats {
     std::uint64_t vertices = 0;
     std::uint64_t weldedPositions = 0;
@@ -53,5 +55,10 @@ struct CourseNormals {
 
 // The passes in course order (every block's pass 0, then its pass 1).
 CourseNormals courseNormals(std::span<const NormalMesh> meshes, std::span<const NormalPass> passes, float creaseCosine);
+
+// The same over the scene's course blocks (pass 0, then pass 1 of each): the
+// normal of every vertex a course triangle names is written into its
+// vertex's offset; other vertices keep theirs.
+CourseNormalStats courseNormals(Scene& scene, float creaseCosine);
 
 } // namespace varnel::render

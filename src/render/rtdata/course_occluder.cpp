@@ -1,6 +1,8 @@
 #include "render/rtdata/course_occluder.hpp"
 
 #include "core/contract.hpp"
+#include "render/rtdata/geometry_table.hpp"
+#include "render/scene/scene.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -88,6 +90,31 @@ std::shared_ptr<RtCourseOccluder> RtCourseOccluder::build(std::span<const Course
         tree->triangles.push_back(OccluderTriangle{v0, sub({t[3], t[4], t[5]}, v0), sub({t[6], t[7], t[8]}, v0)});
     }
     return tree;
+}
+
+std::shared_ptr<RtCourseOccluder> RtCourseOccluder::build(const Scene& scene, const RtGeometryTable& table) {
+    const std::optional<std::uint32_t> row = table.find(0, 0, 0, 0);
+    if (!row) return {};
+    std::vector<CourseTriangle> triangles;
+    for (const RtGeometry& range : table.geometries[table.rows[*row].geometryList]) {
+        if (range.mesh >= scene.meshes.size()) continue;
+        const SceneMesh& mesh = scene.meshes[range.mesh];
+        const std::uint64_t end = std::uint64_t{range.firstIndex} + range.indexCount;
+        for (std::uint64_t i = std::uint64_t{range.firstIndex} + 2; i < end; i += 3) {
+            // A range past the mesh's indices, or an index past its vertices,
+            // names no triangle.
+            if (i >= mesh.indices.size()) break;
+            const std::uint32_t corners[3] = {mesh.indices[i - 2], mesh.indices[i - 1], mesh.indices[i]};
+            if (corners[0] >= mesh.vertices.size() || corners[1] >= mesh.vertices.size() ||
+                corners[2] >= mesh.vertices.size())
+                continue;
+            CourseTriangle t;
+            for (int c = 0; c < 3; ++c)
+                for (int axis = 0; axis < 3; ++axis) t[c * 3 + axis] = mesh.vertices[corners[c]].position[axis];
+            triangles.push_back(t);
+        }
+    }
+    return build(triangles);
 }
 
 bool segmentHitsTriangle(const OccluderTriangle& tri, const Vec& origin, const Vec& direction, float limit) {

@@ -10,6 +10,9 @@
 
 namespace varnel::render {
 
+struct Scene;
+struct RtGeometryTable;
+
 struct OccluderTriangle {
     std::array<float, 3> origin; // the first vertex
     std::array<float, 3> edge1;  // second vertex minus first
@@ -32,6 +35,10 @@ public:
     // (a triangle with a coordinate that is not finite can never be hit and
     // is left out).
     static std::shared_ptr<RtCourseOccluder> build(std::span<const CourseTriangle> triangles);
+    // The tree over the whole triangles of every range of the course's row
+    // (opaque or not: alpha-tested course geometry blocks the sun); empty when
+    // the course has no row or the row gives no triangle.
+    static std::shared_ptr<RtCourseOccluder> build(const Scene& scene, const RtGeometryTable& table);
 
     // True when a triangle is hit at a parameter t with 0 < t < limit along
     // origin + t x direction (the direction of any length).

@@ -4,10 +4,14 @@
 // mean colours and the tunnel weights. The bake itself assembles these from
 // the scene.
 
+#include "render/rtdata/course_normals.hpp"
+#include "render/rtdata/rt_scene_state.hpp"
 #include "render/scene/scene_texture.hpp"
+#include "sim/facts/frame_facts.hpp"
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <vector>
@@ -87,6 +91,8 @@ struct NodePoint {
     std::array<float, 3> position;
     bool inTunnel = false;
 };
+// One per course node, in node order, as race loading hands them over.
+using CourseNodePoint = NodePoint;
 
 // Per node point: the share of tunnel points among the 13 around it (wrapping).
 std::vector<float> tunnelShares(std::span<const NodePoint> points);
@@ -95,5 +101,38 @@ std::vector<float> tunnelShares(std::span<const NodePoint> points);
 // point within 900 units, else 0. Empty when no point is in a tunnel.
 std::vector<std::vector<float>> tunnelWeightsOf(std::span<const std::span<const std::array<float, 3>>> meshes,
                                                 std::span<const NodePoint> points);
+
+struct Scene;
+
+// Everything the ray-traced lighting knows about a course at load.
+struct RtLightingBake {
+    bool sunAtLoad = false; // the sun came from the race's light record
+    std::array<float, 4> sunDirection{};
+    Rgb sunColour{};
+    Rgb skyAmbient{};
+    LampGrid streetLamps;                          // cell size 1040
+    LampGrid emitterGrid;                          // cell size 700, one point per whole blinking-strip triangle
+    std::vector<float> emitterTriangles;           // 16 floats per emitter, in the grid's item order
+    std::vector<float> albedoFactors;              // one per draw state; 0 where the course pipeline does not light it
+    std::vector<float> materialAlbedo;             // four per draw state: mean colour x factor, then 0
+    std::vector<std::vector<float>> tunnelWeights; // per course mesh, one per vertex; empty unless computed
+    std::vector<std::uint32_t> courseMeshes;       // the block passes' distinct meshes, first seen first
+    std::vector<std::uint32_t> courseMeshVertexCounts;
+    CourseNormalStats normalStats;
+    std::uint64_t streetLampsListed = 0;
+    std::uint64_t stripTriangles = 0;
+    std::uint64_t stripBatches = 0;
+    std::uint64_t glares = 0;
+
+    // The bake of the scene, before its textures are compressed: writes the
+    // course vertices' normals and, when the record gives a sun on a course
+    // without street lamps, the state's sun fields. Throws std::logic_error
+    // when a picture it reads is compressed.
+    static std::shared_ptr<RtLightingBake> build(Scene& scene, const sim::LightFacts* light, RtSceneState& state,
+                                                 std::span<const CourseNodePoint> nodePoints);
+};
+
+// The crease between smoothing groups of the course's normals: 40 degrees.
+inline constexpr float kCourseCreaseCosine = 0.76604444f;
 
 } // namespace varnel::render
