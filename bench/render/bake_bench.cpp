@@ -8,7 +8,7 @@
 #include "render/compress/device_texture_encoder.hpp"
 #include "render/compress/texture_compression.hpp"
 #include "render/rtdata/lighting_bake.hpp"
-#include "render/rtdata/rt_setup.hpp"
+#include "render/rtdata/ray_tracing_setup.hpp"
 #include "render/scene/build_scene.hpp"
 #include "render/scene/texture_mips.hpp"
 #include "support/scene_builders.hpp"

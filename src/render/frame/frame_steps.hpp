@@ -21,7 +21,8 @@
 
 #include "core/outcome.hpp"
 #include "render/frame/command_stream.hpp"
-#include "render/rtdata/rt_setup.hpp"
+#include "render/rtdata/ray_tracing_setup.hpp"
+#include "render/rtdata/rt_scene_state.hpp"
 #include "render/scene/scene.hpp"
 #include "sim/facts/frame_facts.hpp"
 

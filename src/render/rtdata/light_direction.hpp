@@ -1,6 +1,7 @@
 #pragma once
-// The game's sun from a light record: the brightest of its first four
-// directional lights whose direction is long enough to mean one.
+// The game's sun as a light record gives it: the brightest of its first
+// lights whose direction is long enough to trust. Race loading, the lighting
+// bake and frame building share this one rule.
 
 #include "sim/facts/frame_facts.hpp"
 
@@ -17,9 +18,12 @@ namespace varnel::render {
 void brightestLight(std::uint32_t count, const std::array<float, 4>* directions, const std::array<float, 4>* colours,
                     float& best, std::array<float, 4>& direction, std::array<float, 4>* colour);
 
-// The sun of a light record. A record of no lights stands for the default
-// light (0.3, -0.8, 0.5) / sqrt(0.98) of colour 0.6. True when a light was
-// found; the outputs are then written.
-bool lightDirectionOf(const sim::LightFacts& record, std::array<float, 4>& direction, std::array<float, 4>* colour);
+// True when the record yields a directional light: `direction` gets it at
+// unit length (fourth value 0) and `colour`, when given, its colour (red,
+// green, blue, 0). A record of count 0 stands for the default light (0.3,
+// -0.8, 0.5) / sqrt(0.98) of colour 0.6. The record's entries are its three
+// lights, then a fourth of zeros. Otherwise the outputs are not to be used.
+bool lightDirectionOf(const sim::LightFacts& light, std::array<float, 4>& direction,
+                      std::array<float, 4>* colour = nullptr);
 
 } // namespace varnel::render

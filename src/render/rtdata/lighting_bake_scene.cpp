@@ -4,7 +4,7 @@
 #include "render/rtdata/light_direction.hpp"
 #include "render/rtdata/lighting_bake.hpp"
 #include "render/rtdata/material_signals.hpp"
-#include "render/rtdata/rt_setup.hpp"
+#include "render/rtdata/ray_tracing_setup.hpp"
 #include "render/scene/scene.hpp"
 
 #include <optional>

@@ -3,7 +3,7 @@
 // weights it gathers, and its refusal of a compressed picture. Then the
 // bake's counters on the synthetic disc's races.
 #include "render/rtdata/lighting_bake.hpp"
-#include "render/rtdata/rt_setup.hpp"
+#include "render/rtdata/ray_tracing_setup.hpp"
 
 #include "render/disc_scenes.hpp"
 #include "small_course.hpp"
