@@ -213,6 +213,7 @@ sim::ViewFacts frameSceneFacts() {
     v.light.ambient = {0.3f, 0.3f, 0.35f};
     v.fog = {0.0f, 6000.0f, 0.5f, 0.6f, 0.7f, 1000.0f};
     v.billboardWeight = 1.0f;
+    v.startSignal.fadeOut = 1; // the second switch group on: the prop of kind 0 shows
 
     v.particleCount = 1;
     v.particles[0] = {10.0f, 5.0f, 40.0f, 1.0f, 16.0f, {128, 128, 128, 100}, 0};

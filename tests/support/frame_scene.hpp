@@ -25,8 +25,9 @@ render::Scene frameScene();
 // One view: the camera at (0, 20, -200) looking along +z (fields of view
 // 0.9 vertical and 1.2 horizontal, planes 1 and 8000), both blocks, three
 // lights, fog, the car drawn ahead of the camera with its trail lamps lit,
-// one smoke particle, one spark emitter of age 0 and one scenery object of
-// type 0. Serials (camera, scene, car, object) are 1.
+// one smoke particle, one spark emitter of age 0, one scenery object of
+// type 0 and the prop's switch group on. Serials (camera, scene, car,
+// object) are 1.
 sim::ViewFacts frameSceneFacts();
 
 } // namespace varnel::test

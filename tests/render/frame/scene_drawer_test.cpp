@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdio>
+
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -15,6 +18,12 @@
 #include <set>
 #include <span>
 #include <vector>
+
+// The allocation counters of this test program (hud_layout_test.cpp).
+namespace frame_test_allocations {
+extern std::atomic<bool> gCounting;
+extern std::atomic<std::uint64_t> gAllocations;
+} // namespace frame_test_allocations
 
 namespace varnel::render {
 namespace {
@@ -67,6 +76,16 @@ TEST(SceneDrawer, SixStreamsAreRecycledWithoutNewStorage) {
         if (n >= 1) storage.insert(drawer->singleStream.transforms.data());
     }
     EXPECT_EQ(storage.size(), 2u) << "the single view's two streams take turns";
+    // After the warm-up a picture allocates nothing.
+    frame_test_allocations::gAllocations = 0;
+    frame_test_allocations::gCounting = true;
+    for (int n = 0; n < 4; ++n) {
+        frame->views[0].cars[0].body[12] = static_cast<float>(n);
+        const auto drawn = drawer->drawFrame(*frame, *frame, 0.5f);
+        EXPECT_TRUE(drawn.ok);
+    }
+    frame_test_allocations::gCounting = false;
+    EXPECT_EQ(frame_test_allocations::gAllocations.load(), 0u);
     // Split frames take the split streams in turn with the two current ones.
     std::set<const void*> first;
     std::set<const void*> second;
@@ -83,7 +102,7 @@ TEST(SceneDrawer, SixStreamsAreRecycledWithoutNewStorage) {
     }
     EXPECT_EQ(first.size(), 2u);
     EXPECT_EQ(second.size(), 2u);
-    EXPECT_EQ(drawer->frameNumber, 12u) << "one per single view and one per split frame";
+    EXPECT_EQ(drawer->frameNumber, 16u) << "one per single view and one per split frame";
     // The second picture keeps a stream pair of its own and counts no frame.
     const HudLayer empty;
     for (int n = 0; n < 3; ++n) {
@@ -91,7 +110,7 @@ TEST(SceneDrawer, SixStreamsAreRecycledWithoutNewStorage) {
         ASSERT_TRUE(drawn.ok) << drawn.error;
         EXPECT_EQ(drawn.value, &drawer->secondStream);
     }
-    EXPECT_EQ(drawer->frameNumber, 12u);
+    EXPECT_EQ(drawer->frameNumber, 16u);
 }
 
 TEST(SceneDrawer, SplitToSingleResetsTheCaches) {
@@ -340,6 +359,81 @@ TEST(SceneDrawer, RefusalsWriteNothing) {
         EXPECT_EQ(drawer->frameNumber, reference->frameNumber);
         EXPECT_EQ(drawer->singleCache.history.clipSteady, reference->singleCache.history.clipSteady);
     }
+}
+
+} // namespace
+} // namespace varnel::render
+
+namespace varnel::render {
+namespace {
+
+std::vector<std::uint32_t> firstIndices(const std::vector<DrawCommand>& row) {
+    std::vector<std::uint32_t> out;
+    for (const DrawCommand& c : row) out.push_back(c.firstIndex);
+    return out;
+}
+std::vector<std::int32_t> materials(const std::vector<DrawCommand>& row) {
+    std::vector<std::int32_t> out;
+    for (const DrawCommand& c : row) out.push_back(c.material);
+    return out;
+}
+
+TEST(SceneDrawer, AHandBuiltFrameStream) {
+    auto drawer = makeDrawer();
+    auto frame = singleFrame();
+    auto drawn = drawer->drawFrame(*frame, *frame, 1.0f);
+    ASSERT_TRUE(drawn.ok) << drawn.error;
+    const CommandStream& s = drawer->singleStream;
+    const auto& rows = s.rows;
+    // Sky records 1, 0, 2; the blocks last listed first.
+    EXPECT_EQ(firstIndices(rows[kSkyRow]), (std::vector<std::uint32_t>{6, 0, 12}));
+    EXPECT_EQ(firstIndices(rows[kCourse0Row]), (std::vector<std::uint32_t>{18, 0, 6}));
+    EXPECT_EQ(materials(rows[kCourse0Row]), (std::vector<std::int32_t>{1, 1, 0}));
+    EXPECT_EQ(firstIndices(rows[kCourse1Row]), (std::vector<std::uint32_t>{0, 6, 12}));
+    // The glow and the glare in the frame's own geometry.
+    ASSERT_EQ(rows[kCourseGlowRow].size(), 1u);
+    EXPECT_EQ(rows[kCourseGlowRow][0].mesh, -1);
+    EXPECT_EQ(rows[kCourseGlowRow][0].material, 6);
+    ASSERT_EQ(rows[kCourseHaloRow].size(), 1u);
+    EXPECT_EQ(rows[kCourseHaloRow][0].material, 2);
+    // The prop with its lighting block, the smoke's three quads, the sparks
+    // of the emitter of age 0, the light trail.
+    ASSERT_EQ(rows[kPropsRow].size(), 1u);
+    EXPECT_EQ(rows[kPropsRow][0].mesh, static_cast<std::int32_t>(test::kFramePropMesh));
+    EXPECT_EQ(materials(rows[kSmokeRow]), (std::vector<std::int32_t>{3, 4, 5}));
+    ASSERT_EQ(rows[kSparksRow].size(), 1u);
+    EXPECT_EQ(rows[kSparksRow][0].material, 8);
+    ASSERT_EQ(rows[kLightTrailsRow].size(), 1u);
+    EXPECT_EQ(rows[kLightTrailsRow][0].material, 7);
+    // The scenery object, then the car: body, four wheels, four hubs, its
+    // shadow and its glass, every draw of the car on its own lighting block.
+    ASSERT_EQ(rows[kSceneObjectsRow].size(), 1u);
+    EXPECT_EQ(rows[kSceneObjectsRow][0].mesh, static_cast<std::int32_t>(test::kFrameSceneryMesh));
+    EXPECT_EQ(firstIndices(rows[kCarBodiesRow]), (std::vector<std::uint32_t>{0, 6, 6, 6, 6, 12, 12, 12, 12}));
+    EXPECT_EQ(rows[kCarBodiesRow][0].tint, (Float4{0.125f, 0.25f, 0.5f, 1.0f})) << "tint 10 is the car's first";
+    ASSERT_EQ(rows[kShadowsRow].size(), 1u);
+    ASSERT_EQ(rows[kCarGlassRow].size(), 1u);
+    EXPECT_EQ(rows[kCarGlassRow][0].material, 9);
+    EXPECT_EQ(rows[kCarGlassRow][0].transform, rows[kCarBodiesRow][0].transform);
+    const std::uint32_t carLit = rows[kCarBodiesRow][0].lit;
+    for (const std::size_t row : {kCarBodiesRow, kShadowsRow, kCarGlassRow}) {
+        for (const DrawCommand& c : rows[row]) EXPECT_EQ(c.lit, carLit);
+    }
+    EXPECT_EQ(s.litConstants[carLit].lightKind, 0x40000000u) << "car 0's block";
+    EXPECT_TRUE(rows[kCharacterRow].empty() && rows[kMenuFloorRow].empty() && rows[kTurntableSweepRow].empty());
+    // Every draw names a transform and, in lit rows, a lighting block the
+    // stream has.
+    for (std::size_t row = 0; row < kStreamRows; ++row) {
+        for (const DrawCommand& c : rows[row]) {
+            EXPECT_LT(c.transform, s.transforms.size()) << kStreamRowTable[row].name;
+            if ((kStreamRowTable[row].kind & kLitRow) != 0) EXPECT_LT(c.lit, s.litConstants.size());
+        }
+    }
+    std::printf("the hand-built frame: %zu transforms, %zu lighting blocks, %zu own vertices, %zu own indices; "
+                "command stream hash %016llx\n",
+                s.transforms.size(), s.litConstants.size(), s.ownGeometry.vertices.size(), s.ownGeometry.indices.size(),
+                static_cast<unsigned long long>(hashCommandStream(s)));
+    EXPECT_EQ(hashCommandStream(s), 0x0662e61aecb2465dull);
 }
 
 } // namespace
