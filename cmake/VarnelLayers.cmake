@@ -24,9 +24,9 @@ set(VARNEL_LAYERS
   "varnel_career varnel_replay"              # career, replay and recorded-flow files
   "varnel_audio"                             # sound driver, mixer and sound data
   "varnel_load"                              # race loading: the race's data from the disc and the executable
-  "varnel_rhi varnel_message_box varnel_race varnel_menu_sound"
+  "varnel_rhi varnel_message_box varnel_menu_sound"
                                              # the render interface and its shared logic; message boxes;
-                                             # race session and stage; the menus' sound
+                                             # the menus' sound
   "varnel_rhi_cpu varnel_rhi_d3d12 varnel_rhi_upscale"
                                              # the CPU reference device; the Direct3D 12 back end (Windows);
                                              # the temporal upscalers' state machines over seams
@@ -35,6 +35,7 @@ set(VARNEL_LAYERS
   "varnel_render_rtdata varnel_render_compress"
                                              # ray-tracing data and the lighting bake; texture compression
   "varnel_render_frame"                      # frame building: command streams and the HUD's draw list
+  "varnel_race"                              # race preparation, session, stage and the headless ticks
   "varnel_render_targets"                    # render targets and picture upload
   "varnel_render_execute"                    # execution: staged scene, pipelines, the scene pass, frame recorder
   "varnel_render_raytrace varnel_render_post varnel_render_hud_pass varnel_render_menu_trail varnel_render_logo_pass varnel_render_screen_pass"

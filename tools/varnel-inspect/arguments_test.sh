@@ -20,23 +20,18 @@ expect() { # exit code, a text the output must hold, arguments...
 }
 
 expect 0 "usage: varnel-inspect DISC [ENTRY...]" --help
-expect 0 "--free-run   the free run" --help
+expect 0 "With --menus it prints one line per reader" --help
 expect 2 "varnel-inspect: no disc given"
-expect 2 "varnel-inspect: the disc comes first, then --race" --race /no/disc
+expect 2 "varnel-inspect: the disc comes first, then --menus" --menus /no/disc
+expect 2 'unknown option "--race"' --race /no/disc
 expect 2 'unknown option "--verbose"' --verbose
 expect 2 'not "abc"' /no/disc abc
 expect 2 'not "-1"' /no/disc -1
 expect 2 'not "4294967296"' /no/disc 4294967296
 expect 2 'not "12x"' /no/disc 12x
-expect 2 "--race comes right after the disc, before any entry number" /no/disc 3 --race
-expect 2 "--ticks goes with --race" /no/disc --ticks 5
-expect 2 "the reader thread count comes right after --race, not after 5" /no/disc --race --ticks 5 4
-expect 2 "the reader thread count must be 1 to 64" /no/disc --race 65
-expect 2 "--ticks takes a tick count of 1 to 100000000" /no/disc --race --ticks 0
-expect 2 "--ticks is given twice" /no/disc --race --ticks 5 --ticks 6
-expect 2 'unknown option "--fast"' /no/disc --race --fast
 # Control bytes in a refused argument are written out, not sent to the terminal.
 expect 2 'not "\x1B[2J"' /no/disc $'\e[2J'
 # Every refusal also shows the usage.
-expect 2 "varnel-inspect DISC --race [THREADS] [--free-run] [--ticks N]" /no/disc abc
+expect 2 "varnel-inspect DISC --menus" /no/disc abc
+expect 2 'not "--race"' /no/disc --race
 exit $failed

@@ -23,6 +23,7 @@
 #include "sim/facts/draw_frames_build.hpp"
 #include "sim/facts/view_snapshot.hpp"
 #include "sim/race/race_tick.hpp"
+#include "support/disc_race.hpp"
 #include "support/process.hpp"
 #include "support/sim_builders.hpp"
 #include "support/temp_dir.hpp"
@@ -79,7 +80,7 @@ struct DiscRace {
 
     DiscRace() {
         test::runProgram({VARNEL_MKDISC, VARNEL_DISC_DESCRIPTION, (dir / "disc").string()});
-        auto race = host::prepareDiscRace(dir / "disc", host::defaultDiscRaceSetUp(), true);
+        auto race = test::prepareDiscRace(dir / "disc", host::defaultDiscRaceSetUp(), true);
         if (!race.ok) throw std::runtime_error(race.error);
         stage = std::make_unique<host::RaceStage>(std::move(race.value), false);
         while (tick < kDiscWarmUpTicks) step();

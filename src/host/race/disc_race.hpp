@@ -1,17 +1,9 @@
 #pragma once
-// A race of an unpacked disc (a folder of the disc's files, such as the one
-// mkdisc writes) made ready to step without a window, as a command-line race
-// load makes it: the set-up of a race of kind 0, its HUD, the race assembled
-// with the cars' sound and the sound samples, the autopilot byte when asked
-// (--autodrive), the volume steps checked and stored, the session set up,
-// and the mixer over the race's samples. There is no scene drawer.
+// The set-ups of the synthetic disc's two races that the tests, the
+// benchmarks and the race pins run: the designed default race and the free
+// run on its course.
 
-#include "core/clock.hpp"
-#include "core/outcome.hpp"
 #include "host/race/race_set_up.hpp"
-#include "host/race/race_stage.hpp"
-
-#include <filesystem>
 
 namespace varnel::host {
 
@@ -21,16 +13,5 @@ namespace varnel::host {
 RaceSetUp defaultDiscRaceSetUp();
 // The free run the same way: mode 3, group 2, the player's car alone.
 RaceSetUp freeRunDiscRaceSetUp();
-
-// The race of `setUp` from the disc folder, ready for a race stage; a
-// set-up that holds a replay plays it. `autopilot` sets the race data's
-// autopilot byte, as --autodrive does. The assembly reads with `threads`
-// reader threads and times its steps on `clock`; without them it reads with
-// two threads on a clock that only counts.
-// Failures: the HUD's, the assembly's, the volume steps' and the session's
-// texts as the load gives them.
-core::Outcome<PreparedRace> prepareDiscRace(const std::filesystem::path& disc, RaceSetUp setUp, bool autopilot,
-                                            int threads, const core::Clock& clock);
-core::Outcome<PreparedRace> prepareDiscRace(const std::filesystem::path& disc, RaceSetUp setUp, bool autopilot);
 
 } // namespace varnel::host

@@ -77,6 +77,67 @@ RaceStart twoPlayerRaceConfig() {
     return start;
 }
 
+BestTimes defaultBestTimes(std::uint32_t mode, std::uint32_t group, bool reverse, std::int32_t menuClass,
+                           std::int32_t menuRound) {
+    const auto lapOnly = [](std::uint32_t lap) { return BestTimes{lap, {0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF}, true}; };
+    switch (mode) {
+        case 0:
+            if (menuClass != 0) {
+                static constexpr std::uint32_t kGroups[7] = {65765, 89765, 56765, 71765, 79765, 121765, 34765};
+                return group < 7 ? lapOnly(kGroups[group]) : BestTimes{};
+            } else {
+                static constexpr std::uint32_t kRounds[4] = {59765, 78765, 86765, 132765};
+                return menuRound >= 0 && menuRound < 4 ? lapOnly(kRounds[menuRound]) : BestTimes{};
+            }
+        case 1:
+            return lapOnly(75765);
+        case 2:
+            if (group != 2) return {};
+            return reverse ? BestTimes{55765, {19188, 18905, 17672}, true}
+                           : BestTimes{54765, {17733, 19222, 17810}, true};
+        case 3:
+        case 6:
+            return group == 2 && !reverse ? lapOnly(54765) : BestTimes{};
+        case 4:
+            return lapOnly(599999);
+        case 5:
+            return lapOnly(55765);
+        default:
+            return {};
+    }
+}
+
+RaceStart raceSetupForMode(const RaceModeRow& row, bool reverse, std::int32_t timeOfDay, std::int32_t laps) {
+    const std::uint32_t courseSub =
+        row.timeOfDayAllowed ? static_cast<std::uint32_t>(std::clamp(timeOfDay, 0, 2)) : row.courseSub;
+    const bool reversed = row.reverseAllowed && reverse;
+    const std::int32_t lapCount = std::clamp(laps, row.lapsMin, row.lapsMax);
+    RaceStart start = row.mode == 6 ? twoPlayerRaceConfig() : defaultRaceConfig();
+    start.selection.mode = row.mode;
+    start.selection.classWord = row.classWord;
+    start.selection.reverse = reversed;
+    start.selection.group = row.group;
+    start.selection.courseSub = courseSub;
+    start.selection.carCount = row.carCount;
+    start.selection.playerCount = row.playerCount;
+    start.selection.computerCars = row.computerCars;
+    start.config.mode = row.mode;
+    start.config.classWord = row.classWord;
+    start.config.reverse = reversed ? 1 : 0;
+    start.config.surfaceWord = row.group;
+    start.config.courseSub = courseSub;
+    start.config.lapThreshold = static_cast<std::uint32_t>(lapCount);
+    start.config.carCount = row.carCount;
+    start.config.checkpointRace = row.checkpointRace != 0 ? 1 : 0;
+    const BestTimes best =
+        defaultBestTimes(row.mode, row.group, reversed, static_cast<std::int32_t>(start.selection.menuClass),
+                         static_cast<std::int32_t>(start.selection.menuRound));
+    start.config.bestLap = best.present ? best.bestLap : 0;
+    start.config.bestSections =
+        best.present ? best.sections : std::array<std::uint32_t, 3>{0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF};
+    return start;
+}
+
 RaceStart demoSetUpDefaults(const std::array<std::uint32_t, 11>& entry) {
     RaceStart start{};
     start.selection.mode = 8;

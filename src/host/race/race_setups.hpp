@@ -8,6 +8,7 @@
 #include "core/outcome.hpp"
 #include "host/race/race_session.hpp"
 #include "host/race/race_set_up.hpp"
+#include "host/race_modes/race_modes.hpp"
 #include "replay/race_start.hpp"
 #include "sim/state/race_records.hpp"
 
@@ -29,6 +30,25 @@ std::uint32_t bestLapFor(const RaceSelection& selection);
 
 RaceStart defaultRaceConfig();
 RaceStart twoPlayerRaceConfig();
+
+// A race's default best times: the lap and three sections in milliseconds
+// (0x7FFFFFFF: no section time); absent where the mode and course have none.
+struct BestTimes {
+    std::uint32_t bestLap = 0;
+    std::array<std::uint32_t, 3> sections{0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF};
+    bool present = false;
+    bool operator==(const BestTimes&) const = default;
+};
+BestTimes defaultBestTimes(std::uint32_t mode, std::uint32_t group, bool reverse, std::int32_t menuClass,
+                           std::int32_t menuRound);
+
+// The race start words of a race-mode row, as the command line builds them:
+// the time of day (the course sub when the row lets it be chosen) clamped to
+// 0 to 2, the reverse switch dropped where the row forbids it, the laps
+// clamped into the row's range, on the two-player default for mode 6 and the
+// one-player default otherwise. Least version of the race-mode table's
+// builders: the menus' own builder joins it with the menus.
+RaceStart raceSetupForMode(const RaceModeRow& row, bool reverse, std::int32_t timeOfDay, std::int32_t laps);
 
 // The demo race's words from the chosen demo's entry: word 0 the course
 // group, 1 the course within it, 2 the track choice, 3 the car count, 4 the

@@ -106,6 +106,9 @@ public:
     bool wonWithF9() const { return wonWithF9_; }
     RaceSession& session() { return *race_.session; }
     audio::TickMixer* mixer() { return race_.mixer.get(); }
+    // The race's tick count from its set-up: a run steps at most this many.
+    std::uint64_t tickLimit() const { return race_.setUp.tickCount; }
+    const PreparedRace& prepared() const { return race_; }
     const std::array<std::uint8_t, 3>& volumeSteps() const { return volumeSteps_; }
     const RaceStart& raceStart() const { return race_.setUp.start; }
     const std::array<sim::ControllerSetUp, 2>& controls() const { return race_.setUp.controls; }

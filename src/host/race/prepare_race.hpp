@@ -1,0 +1,38 @@
+#pragma once
+// The load every race opener ends in: the set-up adjusted for the race's
+// kind, the HUD chosen, the race assembled from the disc, the volume steps
+// checked, the scene drawer built, the material table read when asked, the
+// race session made and the mixer given its sound banks.
+
+#include "config/race_options.hpp"
+#include "core/clock.hpp"
+#include "core/outcome.hpp"
+#include "host/race/race_set_up.hpp"
+#include "host/race/race_stage.hpp"
+#include "render/settings/settings.hpp"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace varnel::host {
+
+// The kinds of race load: 0 the command-line, shot and player races; 1 the
+// rotating attract-mode demo; 2 a demo started by entry and variant (no
+// cars' sound).
+enum class RaceKind : std::uint8_t { played = 0, demo = 1, chosenDemo = 2 };
+
+// The renderer's settings a race's drawer starts with: the --size output,
+// the TAA choice, camera jitter over eight phases, the five graphics
+// toggles and the whole screen filled.
+render::Settings raceRenderSettings(const RaceOptions& options);
+
+// The race of `setUp` from the disc at `disc`, timed on `clock`; progress
+// runs to 0.96 through the assembly and ends at 1.0. Failures name their
+// step ("the HUD's kind: ", the assembly's prefixes, the volume steps', "the
+// scene: ", the material table's, the session's) and leave nothing made.
+core::Outcome<PreparedRace> prepareRace(RaceSetUp setUp, const RaceOptions& options, const std::string& disc,
+                                        const core::Clock& clock, RaceKind kind,
+                                        const std::function<void(float)>& progress);
+
+} // namespace varnel::host

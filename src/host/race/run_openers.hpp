@@ -1,0 +1,52 @@
+#pragma once
+// The race openers: each makes a race's set-up its own way (the command
+// line's race, a race whose start words a caller holds, an attract-mode
+// demo, a race the menus chose) and ends in the one race load.
+
+#include "config/race_options.hpp"
+#include "core/clock.hpp"
+#include "core/outcome.hpp"
+#include "host/race/race_stage.hpp"
+#include "replay/race_start.hpp"
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace varnel::host {
+
+// The refusal of every opener when no disc is known.
+inline constexpr const char* kNoDiscText =
+    "no disc: give --disc <CHD or folder> or set VARNEL_DISC_CHD or VARNEL_DISC_FOLDER";
+
+// The pads vibrate only in a run played by hand with rumble on.
+std::uint8_t handPlayedVibration(const RaceOptions& options);
+
+// The race start words --mode, --reverse, --time-of-day and --laps ask for,
+// or none when none of them is given.
+std::optional<RaceStart> commandLineRaceWords(const RaceOptions& options);
+
+// The race of --race: the replay file's, or the one the race switches make,
+// or the designed default race, for the file's ticks or 3,600; with the
+// --race-press ticks.
+core::Outcome<PreparedRace> loadCommandLineRace(const RaceOptions& options, const std::string& disc,
+                                                const core::Clock& clock, const std::function<void(float)>& progress);
+// A race whose start words the caller holds, for 3,600 ticks with the
+// default controllers.
+core::Outcome<PreparedRace> loadPreparedRun(const RaceStart& start, const RaceOptions& options, const std::string& disc,
+                                            const core::Clock& clock);
+// An attract-mode demo from its eleven-word specification, its three volume
+// steps and both pads' vibration off; a specification whose class word is 1
+// loads without the cars' sound.
+core::Outcome<PreparedRace> loadDemoRace(const RaceOptions& options, const std::string& disc, const core::Clock& clock,
+                                         const std::array<std::uint32_t, 11>& demo,
+                                         const std::array<std::uint8_t, 3>& volumes);
+// A race the menus chose, with the player's saved controls block (or none:
+// the default controllers) and the vibration switch.
+core::Outcome<PreparedRace> loadPlayerRace(const RaceStart& start, std::uint8_t vibration, const RaceOptions& options,
+                                           const std::string& disc, const core::Clock& clock,
+                                           const std::vector<std::uint8_t>* block);
+
+} // namespace varnel::host

@@ -1,0 +1,225 @@
+// The race openers and the race load they end in: the race switches'
+// words, the pads' vibration, the refusals before anything is read, the
+// synthetic disc's races as each opener loads them, and the race's material
+// table.
+#include "host/race/material_table.hpp"
+#include "host/race/prepare_race.hpp"
+#include "host/race/race_setups.hpp"
+#include "host/race/run_openers.hpp"
+
+#include "load/disc_game.hpp"
+#include "load/run_assembly.hpp"
+#include "render/scene/build_scene.hpp"
+#include "support/default_race_words.hpp"
+#include "support/disc_race.hpp"
+#include "support/process.hpp"
+#include "support/temp_dir.hpp"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace varnel::host {
+namespace {
+
+TEST(RaceModeWords, TheRowsBecomeRaceStartWords) {
+    const auto row = [](const char* name) { return raceModeTable()[*raceModeIndex(name)]; };
+    struct Case {
+        const char* row;
+        bool reverse;
+        std::int32_t timeOfDay;
+        std::int32_t laps;
+        std::uint32_t courseSub;
+        bool reversed;
+        std::uint32_t lapCount;
+        std::uint32_t bestLap;
+        std::uint32_t firstSection;
+    };
+    const Case cases[] = {
+        {"grand-prix", false, 7, 0, 2, false, 1, 59765, 0x7FFFFFFF},
+        {"grand-prix", true, -1, 12, 0, true, 9, 59765, 0x7FFFFFFF},
+        {"oval", true, 2, 5, 1, false, 3, 59765, 0x7FFFFFFF},
+        {"free-run", false, 0, 9, 0, false, 3, 54765, 0x7FFFFFFF},
+        {"free-run", true, 0, 1, 0, true, 3, 0, 0x7FFFFFFF},
+        {"trial-99", false, 0, 3, 0, false, 99, 599999, 0x7FFFFFFF},
+        {"time-attack", true, 1, 2, 1, true, 2, 55765, 19188},
+        {"time-attack", false, 1, 2, 1, false, 2, 54765, 17733},
+        {"two-players", false, 0, 3, 0, false, 3, 54765, 0x7FFFFFFF},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.row);
+        const RaceModeRow& r = row(c.row);
+        const RaceStart words = raceSetupForMode(r, c.reverse, c.timeOfDay, c.laps);
+        EXPECT_EQ(words.selection.mode, r.mode);
+        EXPECT_EQ(words.config.mode, r.mode);
+        EXPECT_EQ(words.selection.courseSub, c.courseSub);
+        EXPECT_EQ(words.config.courseSub, c.courseSub);
+        EXPECT_EQ(words.selection.reverse, c.reversed);
+        EXPECT_EQ(words.config.reverse, c.reversed ? 1u : 0u);
+        EXPECT_EQ(words.config.lapThreshold, c.lapCount);
+        EXPECT_EQ(words.config.surfaceWord, r.group);
+        EXPECT_EQ(words.selection.carCount, r.carCount);
+        EXPECT_EQ(words.config.carCount, r.carCount);
+        EXPECT_EQ(words.selection.computerCars, r.computerCars);
+        EXPECT_EQ(words.selection.playerCount, r.playerCount);
+        EXPECT_EQ(words.config.checkpointRace, r.checkpointRace != 0 ? 1u : 0u);
+        EXPECT_EQ(words.config.bestLap, c.bestLap);
+        EXPECT_EQ(words.config.bestSections[0], c.firstSection);
+        EXPECT_EQ(words.players[1].number, r.mode == 6 ? 8u : 0u) << "the two-player rows start from their own default";
+    }
+}
+
+TEST(RaceModeWords, TheSwitchesAskForWordsOnlyWhenGiven) {
+    RaceOptions options;
+    EXPECT_FALSE(commandLineRaceWords(options).has_value()) << "the designed default race";
+    options.laps = 5;
+    auto words = commandLineRaceWords(options);
+    ASSERT_TRUE(words.has_value());
+    EXPECT_EQ(words->config.mode, 0u);
+    EXPECT_EQ(words->config.lapThreshold, 5u);
+    options = {};
+    options.reverse = true;
+    words = commandLineRaceWords(options);
+    ASSERT_TRUE(words.has_value());
+    EXPECT_TRUE(words->selection.reverse);
+    EXPECT_EQ(words->config.lapThreshold, 3u) << "the default race's laps";
+    options = {};
+    options.mode = *raceModeIndex("free-run");
+    words = commandLineRaceWords(options);
+    ASSERT_TRUE(words.has_value());
+    EXPECT_EQ(words->config.mode, 3u);
+    EXPECT_EQ(words->config.carCount, 1u);
+}
+
+TEST(RaceOpeners, ThePadsVibrateOnlyInARunPlayedByHand) {
+    RaceOptions options;
+    EXPECT_EQ(handPlayedVibration(options), 1);
+    options.rumble = false;
+    EXPECT_EQ(handPlayedVibration(options), 0);
+    for (int which = 0; which < 4; ++which) {
+        RaceOptions unwatched;
+        if (which == 0) unwatched.headless = true;
+        if (which == 1) unwatched.deterministic = true;
+        if (which == 2) unwatched.hidden = true;
+        if (which == 3) unwatched.expect = "0123456789abcdef";
+        EXPECT_EQ(handPlayedVibration(unwatched), 0) << which;
+    }
+}
+
+TEST(RaceOpeners, NoDiscRefusesEveryOpenerBeforeAnythingIsRead) {
+    const RaceOptions options;
+    core::CounterClock clock;
+    const std::string text = kNoDiscText;
+    std::vector<core::Outcome<PreparedRace>> results;
+    results.push_back(loadCommandLineRace(options, "", clock, {}));
+    results.push_back(loadPreparedRun(test::defaultRaceWords(), options, "", clock));
+    results.push_back(loadDemoRace(options, "", clock, {}, {13, 13, 13}));
+    results.push_back(loadPlayerRace(test::defaultRaceWords(), 0, options, "", clock, nullptr));
+    for (const auto& result : results) {
+        ASSERT_FALSE(result.ok);
+        EXPECT_EQ(result.error, text);
+        EXPECT_EQ(result.value.session, nullptr);
+        EXPECT_EQ(result.value.drawer, nullptr);
+        EXPECT_EQ(result.value.mixer, nullptr);
+    }
+    RaceOptions withReplay;
+    withReplay.replayFile = "/no/such/replay.vrpl";
+    const auto replay = loadCommandLineRace(withReplay, "/no/disc", clock, {});
+    ASSERT_FALSE(replay.ok);
+    EXPECT_EQ(replay.error.rfind("replay: ", 0), 0u) << replay.error;
+}
+
+class DiscOpeners : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        auto dir = std::make_unique<test::TempDir>();
+        if (!test::writeDemoDisc(dir->path() / "disc")) return;
+        dir_ = std::move(dir);
+    }
+    static void TearDownTestSuite() { dir_.reset(); }
+    void SetUp() override {
+        if (dir_ == nullptr) GTEST_SKIP() << "run through ctest, which names the build folder";
+    }
+    static std::string disc() { return (dir_->path() / "disc").string(); }
+    static inline std::unique_ptr<test::TempDir> dir_;
+};
+
+TEST_F(DiscOpeners, TheCommandLineRaceIsTheDefaultRaceForItsTicksWithProgress) {
+    RaceOptions options = test::discRaceOptions(disc(), true);
+    options.viewPresses = {900, 1200};
+    core::CounterClock clock;
+    std::vector<float> progress;
+    auto race = loadCommandLineRace(options, disc(), clock, [&](float x) { progress.push_back(x); });
+    ASSERT_TRUE(race.ok) << race.error;
+    EXPECT_EQ(race.value.setUp.tickCount, 3600u);
+    EXPECT_EQ(race.value.setUp.start, defaultRaceConfig());
+    EXPECT_EQ(race.value.setUp.controls, defaultControls(0)) << "no vibration in a headless run";
+    EXPECT_EQ(race.value.setUp.racePresses, options.viewPresses);
+    EXPECT_EQ(race.value.session->simData().autopilot, 1);
+    ASSERT_NE(race.value.mixer, nullptr);
+    ASSERT_FALSE(progress.empty());
+    EXPECT_EQ(progress.back(), 1.0f);
+    for (std::size_t i = 0; i + 1 < progress.size(); ++i) EXPECT_LE(progress[i], 0.96f);
+}
+
+TEST_F(DiscOpeners, ADemoTakesItsVolumesAndNoAutopilot) {
+    RaceOptions options = test::discRaceOptions(disc(), true);
+    core::CounterClock clock;
+    // Course group 2, sub 0, the demo's 12 cars, seed 7, class word 0: the rotating demo.
+    const std::array<std::uint32_t, 11> demo{2, 0, 0, 12, 7, 0, 0, 0, 0, 0, 0};
+    auto rotating = loadDemoRace(options, disc(), clock, demo, {12, 11, 10});
+    ASSERT_TRUE(rotating.ok) << rotating.error;
+    EXPECT_EQ(rotating.value.setUp.start.config.mode, 8u);
+    EXPECT_EQ(rotating.value.setUp.start.volumeSteps, (std::array<std::uint8_t, 3>{12, 11, 10}));
+    EXPECT_EQ(rotating.value.setUp.tickCount, 0u);
+    EXPECT_EQ(rotating.value.setUp.controls, defaultControls(0)) << "both pads' vibration off";
+    EXPECT_EQ(rotating.value.session->simData().autopilot, 0) << "--autodrive is for the races of kind 0";
+    EXPECT_NE(rotating.value.mixer, nullptr) << "every kind gets its mixer";
+}
+
+TEST_F(DiscOpeners, AVolumeStepBeyondTheTableFailsBeforeTheScene) {
+    RaceStart start = test::defaultRaceWords();
+    start.volumeSteps = {16, 13, 20};
+    core::CounterClock clock;
+    const auto refused = loadPlayerRace(start, 1, test::discRaceOptions(disc(), false), disc(), clock, nullptr);
+    ASSERT_FALSE(refused.ok);
+    EXPECT_EQ(refused.error, "the options' volume setting of ramp 0 is 16, beyond the table of 16 steps");
+    EXPECT_EQ(refused.value.drawer, nullptr) << "no scene is built";
+    EXPECT_EQ(refused.value.session, nullptr);
+    EXPECT_EQ(refused.value.mixer, nullptr);
+    EXPECT_EQ(refused.value.sceneTime, 0);
+}
+
+TEST_F(DiscOpeners, TheDiscsMaterialTableNamesItsCourseAndEveryTexture) {
+    core::CounterClock clock;
+    auto assembled = load::assembleRace(disc(), test::defaultRaceWords(), 0, 2, clock,
+                                        load::AssembleOptions{false, false, false, {}});
+    ASSERT_TRUE(assembled.ok) << assembled.error;
+    const auto built = render::buildScene(assembled.value.course, 0, false, nullptr, false);
+    ASSERT_TRUE(built.ok) << built.error;
+    const render::Scene& scene = built.value.scene;
+    const auto table = materialTable(disc(), test::defaultRaceWords(), scene, assembled.value.course);
+    ASSERT_TRUE(table.ok) << table.error;
+    auto game = load::openDiscGame(disc(), {});
+    ASSERT_TRUE(game.ok) << game.error;
+    const auto course = assets::courseEntryOf(*game.value->files->release, 2, 0);
+    ASSERT_TRUE(course.ok) << course.error;
+    EXPECT_EQ(table.value.course, course.value);
+    EXPECT_EQ(table.value.classWords.size(), scene.pictures.size());
+    std::printf("material table: course %llu, %zu textures (%llu course, %llu car)\n",
+                static_cast<unsigned long long>(table.value.course), table.value.classWords.size(),
+                static_cast<unsigned long long>(table.value.courseTextures),
+                static_cast<unsigned long long>(table.value.carTextures));
+
+    RaceStart badCourse = test::defaultRaceWords();
+    badCourse.selection.group = 40;
+    const auto refused = materialTable(disc(), badCourse, scene, assembled.value.course);
+    ASSERT_FALSE(refused.ok);
+    EXPECT_EQ(refused.error.rfind("the material table's course: ", 0), 0u) << refused.error;
+    const auto noDisc =
+        materialTable((dir_->path() / "nothing").string(), test::defaultRaceWords(), scene, assembled.value.course);
+    EXPECT_FALSE(noDisc.ok);
+}
+
+} // namespace
+} // namespace varnel::host
