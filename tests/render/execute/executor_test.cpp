@@ -124,7 +124,8 @@ TEST(Executor, StreamChecks) {
              s.rows[15].push_back(c);
          },
          "a draw takes indices 4294967295 to 4294967297 of the stream's own 3"},
-        {"unlit row names any lit", [](CommandStream& s) {
+        {"unlit row names any lit",
+         [](CommandStream& s) {
              DrawCommand c = test::quadDraw(0);
              c.lit = 99;
              s.rows[1].push_back(c);
@@ -138,13 +139,15 @@ TEST(Executor, StreamChecks) {
              s.rows[8].push_back(c);
          },
          "a draw of the car-bodies pass names lit constants the stream does not have"},
-        {"mesh", [](CommandStream& s) {
+        {"mesh",
+         [](CommandStream& s) {
              DrawCommand c = test::quadDraw(0);
              c.mesh = 1;
              s.rows[1].push_back(c);
          },
          "a draw names mesh 1, which the scene does not have"},
-        {"indices of the mesh", [](CommandStream& s) {
+        {"indices of the mesh",
+         [](CommandStream& s) {
              DrawCommand c = test::quadDraw(0);
              c.firstIndex = 3;
              s.rows[1].push_back(c);
@@ -152,7 +155,8 @@ TEST(Executor, StreamChecks) {
          "a draw of mesh 0 takes indices 3 to 9 of its 6"},
         {"material", [](CommandStream& s) { s.rows[1].push_back(test::quadDraw(3)); },
          "a draw names material 3, which the scene does not have"},
-        {"transform", [](CommandStream& s) {
+        {"transform",
+         [](CommandStream& s) {
              DrawCommand c = test::quadDraw(0);
              c.transform = 1;
              s.rows[1].push_back(c);
@@ -220,16 +224,25 @@ TEST(ScenePartPlan, Cases) {
         {"empty", rows({}), 8, 400, {kWholeStream}},
         {"max 0", rows({{1, 5000}}), 0, 10, {kWholeStream}},
         {"max 1", rows({{1, 5000}}), 1, 10, {kWholeStream}},
-        {"1000 over 400, max 3: two parts cut at 500", rows({{1, 600}, {7, 400}}), 3, 400,
+        {"1000 over 400, max 3: two parts cut at 500",
+         rows({{1, 600}, {7, 400}}),
+         3,
+         400,
          {{0, 0, 1, 500}, {1, 500, 20, 0}}},
-        {"per part 0 uses max parts, cuts inside a row", rows({{2, 9}}), 3, 0,
+        {"per part 0 uses max parts, cuts inside a row",
+         rows({{2, 9}}),
+         3,
+         0,
          {{0, 0, 2, 3}, {2, 3, 2, 6}, {2, 6, 20, 0}}},
         {"ten shadows weigh 30", rows({{9, 10}}), 8, 10, {{0, 0, 9, 4}, {9, 4, 9, 7}, {9, 7, 20, 0}}},
-        {"ray tracing", [](CommandStream& s) {
+        {"ray tracing",
+         [](CommandStream& s) {
              s.rows[1].resize(5000);
              s.rayTracing.on = 1;
          },
-         8, 10, {kWholeStream}},
+         8,
+         10,
+         {kWholeStream}},
     };
     for (const Case& c : cases) {
         CommandStream stream;
