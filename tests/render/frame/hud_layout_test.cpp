@@ -16,10 +16,13 @@
 #include <new>
 #include <sstream>
 
-namespace {
+// The counters are shared with the other frame tests of this program.
+namespace frame_test_allocations {
 std::atomic<bool> gCounting{false};
 std::atomic<std::uint64_t> gAllocations{0};
-} // namespace
+} // namespace frame_test_allocations
+using frame_test_allocations::gAllocations;
+using frame_test_allocations::gCounting;
 
 // This test program counts every allocation while asked to. The nothrow
 // forms are replaced too (the standard library's temporary buffers use them),
