@@ -7,6 +7,7 @@
 #include "support/synthetic_disc.hpp"
 
 #include <bit>
+#include <cmath>
 
 namespace varnel::test::cars {
 
@@ -236,16 +237,157 @@ std::uint64_t carPartTex0(std::uint32_t set, std::uint32_t part) {
     return emit::tex0(block, 2, emit::kPSMT8, 4, 4, palette);
 }
 
+void CarStrip::add(const std::vector<Vertex>& piece) {
+    if (piece.empty()) return;
+    if (!vertices_.empty()) {
+        // Two repeated vertices join the pieces with triangles of no area.
+        const Vertex last = vertices_.back();
+        vertices_.push_back(last);
+        vertices_.push_back(piece.front());
+    }
+    vertices_.insert(vertices_.end(), piece.begin(), piece.end());
+}
+
+void CarStrip::quad(const std::array<Point, 4>& corners, const Point& normal) {
+    // Corners in order around the face; the strip takes them 0, 1, 3, 2.
+    const float u[4] = {0, 1, 1, 0};
+    const float v[4] = {0, 0, 1, 1};
+    std::vector<Vertex> piece;
+    for (int k : {0, 1, 3, 2}) piece.push_back({corners[k], normal, {u[k], v[k]}});
+    add(piece);
+}
+
+void CarStrip::hexahedron(const std::array<Point, 8>& c) {
+    // Corner i has x from bit 0, y from bit 1, z from bit 2.
+    Point centre{};
+    for (const Point& p : c) {
+        for (int a = 0; a < 3; ++a) centre[a] += p[a] / 8.0f;
+    }
+    const int faces[6][4] = {{0, 2, 6, 4}, {1, 3, 7, 5}, {0, 1, 5, 4}, {2, 3, 7, 6}, {0, 1, 3, 2}, {4, 5, 7, 6}};
+    for (const auto& f : faces) {
+        const Point& p0 = c[f[0]];
+        const Point& p1 = c[f[1]];
+        const Point& p3 = c[f[3]];
+        const Point e1{p1[0] - p0[0], p1[1] - p0[1], p1[2] - p0[2]};
+        const Point e2{p3[0] - p0[0], p3[1] - p0[1], p3[2] - p0[2]};
+        Point n{e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2], e1[0] * e2[1] - e1[1] * e2[0]};
+        const float length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+        float outward = 0;
+        for (int a = 0; a < 3; ++a) outward += n[a] * (p0[a] - centre[a]);
+        const float scale = (outward < 0 ? -1.0f : 1.0f) / length;
+        for (float& a : n) a *= scale;
+        quad({c[f[0]], c[f[1]], c[f[2]], c[f[3]]}, n);
+    }
+}
+
+void CarStrip::box(const Point& low, const Point& high) {
+    std::array<Point, 8> c{};
+    for (int i = 0; i < 8; ++i) {
+        c[i] = {(i & 1) ? high[0] : low[0], (i & 2) ? high[1] : low[1], (i & 4) ? high[2] : low[2]};
+    }
+    hexahedron(c);
+}
+
+void CarStrip::cylinder(float x0, float x1, float radius, int sides) {
+    // The drum's side, then its two ends as zigzag strips.
+    const float turn = 6.28318531f / static_cast<float>(sides);
+    auto at = [&](int k) { return Point{0, radius * std::cos(turn * k), radius * std::sin(turn * k)}; };
+    std::vector<Vertex> side;
+    for (int k = 0; k <= sides; ++k) {
+        const Point p = at(k % sides);
+        const Point n{0, p[1] / radius, p[2] / radius};
+        const float u = static_cast<float>(k) / static_cast<float>(sides);
+        side.push_back({{x0, p[1], p[2]}, n, {u, 0}});
+        side.push_back({{x1, p[1], p[2]}, n, {u, 1}});
+    }
+    add(side);
+    for (const float x : {x0, x1}) {
+        const Point n{x - (x0 + x1) / 2 < 0 ? -1.0f : 1.0f, 0, 0};
+        std::vector<Vertex> end;
+        for (int i = 0; i < sides; ++i) {
+            const int k = i % 2 == 0 ? i / 2 : sides - 1 - i / 2;
+            const Point p = at(k);
+            end.push_back({{x, p[1], p[2]}, n, {0.5f + 0.5f * p[1] / radius, 0.5f + 0.5f * p[2] / radius}});
+        }
+        add(end);
+    }
+}
+
+Bytes CarStrip::bytes() const {
+    // Positions in sixteenths, normals and texture coordinates in 4096ths.
+    auto fixed = [](float value, float scale) {
+        return static_cast<std::uint16_t>(static_cast<std::int16_t>(std::lround(value * scale)));
+    };
+    Bytes out;
+    for (const Vertex& v : vertices_) {
+        for (float a : v.position) put16(out, fixed(a, 16.0f));
+        for (float a : v.normal) put16(out, fixed(a, 4096.0f));
+        for (float a : v.uv) put16(out, fixed(a, 4096.0f));
+    }
+    return out;
+}
+
+Bytes carPartSource(const CarStrip& strip, std::uint64_t tex0) {
+    const course::RegisterValue writes[] = {{0x06, tex0}};
+    return course::partSource({course::partChunk(
+        {course::partStateBlock(writes), course::partVertexBlock(4, 0x14, strip.count(), strip.bytes())})});
+}
+
+CarStrip carBodyPart(std::uint32_t model, std::uint32_t part) {
+    CarStrip strip;
+    using P = CarStrip::Point;
+    if (part <= 1) {
+        // The hull: a box 1.25 wide from just above the wheels' centres to 0.44
+        // up, its top sloping down to the nose at +z. Longer for some models.
+        const float front = 2.0f + static_cast<float>(model % 4) / 16.0f;
+        const float w = 0.625f, bottom = 0.125f;
+        strip.hexahedron({P{-w, bottom, -2.0f}, P{w, bottom, -2.0f}, P{-w, -0.4375f, -2.0f}, P{w, -0.4375f, -2.0f},
+                          P{-w, bottom, front}, P{w, bottom, front}, P{-w, -0.3125f, front}, P{w, -0.3125f, front}});
+    } else if (part <= 3) {
+        // The glass: a cabin on the hull, narrower at its top, the windscreen raked.
+        strip.hexahedron({P{-0.5625f, -0.375f, -1.0f}, P{0.5625f, -0.375f, -1.0f}, P{-0.4375f, -0.8125f, -0.75f},
+                          P{0.4375f, -0.8125f, -0.75f}, P{-0.5625f, -0.375f, 0.5f}, P{0.5625f, -0.375f, 0.5f},
+                          P{-0.4375f, -0.8125f, 0.125f}, P{0.4375f, -0.8125f, 0.125f}});
+    } else if (part >= 6 && part <= 13) {
+        // A hub, on the outer face of its wheel: the left wheels (even) face -x.
+        const float side = (part - 6) % 2 == 0 ? -1.0f : 1.0f;
+        strip.cylinder(0.125f * side, 0.15625f * side, 0.1875f, 8);
+    } else if (part == 14) {
+        // A wing over the tail.
+        strip.box({-0.5f, -0.625f, -2.0f}, {0.5f, -0.5625f, -1.75f});
+    } else {
+        // A flap hanging back from its hinge.
+        strip.box({-0.25f, -0.03125f, -0.375f}, {0.25f, 0.03125f, 0.0f});
+    }
+    return strip;
+}
+
+CarStrip carWheelPart(std::uint32_t part) {
+    CarStrip strip;
+    if (part < 16) {
+        // A tyre: an eight-sided drum about the x axis.
+        strip.cylinder(-0.125f, 0.125f, 0.3125f, 8);
+    } else {
+        // Spokes that turn with the wheel, through both faces.
+        strip.box({-0.1875f, -0.0625f, -0.25f}, {0.1875f, 0.0625f, 0.25f});
+        strip.box({-0.1875f, -0.25f, -0.0625f}, {0.1875f, 0.25f, 0.0625f});
+    }
+    return strip;
+}
+
 Bytes syntheticCarFile(std::uint32_t model) {
     CarFileSpec spec;
     std::vector<Bytes> body, wheels;
     for (std::uint32_t p = 0; p < kBodyParts; ++p)
-        body.push_back(course::simplePartSource(3 + p % 3, carPartTex0(0, p)));
-    for (std::uint32_t p = 0; p < kWheelParts; ++p) wheels.push_back(course::simplePartSource(3, carPartTex0(1, p)));
+        body.push_back(carPartSource(carBodyPart(model, p), carPartTex0(0, p)));
+    for (std::uint32_t p = 0; p < kWheelParts; ++p) wheels.push_back(carPartSource(carWheelPart(p), carPartTex0(1, p)));
     spec.bodySet = course::partSet(body, {});
     spec.wheelSet = course::partSet(wheels, {});
     const auto m = static_cast<std::int16_t>(model);
-    spec.shadow = shadowSection({{1, {{16, 0, 16}, {-16, 0, 16}}}, {2, {{16, 0, -16}, {-16, 0, -16}, {m, 0, 0}}}});
+    // The shadow: the hull's footprint (the first piece has too few points to count).
+    spec.shadow =
+        shadowSection({{1, {{16, 0, 16}, {-16, 0, 16}}},
+                       {2, {{-10, 0, 32}, {10, 0, 32}, {10, 0, -32}, {-10, 0, static_cast<std::int16_t>(-32 - m)}}}});
     spec.trails = trailSection({{0, {1, 2, 3, 4, 5, 6}, {1, 2, 3, 4, 5, 6}}, {2, {-1, -2, -3, m, 5, 6}, {}}});
     return carFile(spec);
 }

@@ -80,6 +80,36 @@ inline constexpr std::uint32_t kGlyphQuadwords = 8;
 std::uint32_t carSeed(std::uint32_t model);
 // The TEX0 a body (set 0) or wheel (set 1) part samples.
 std::uint64_t carPartTex0(std::uint32_t set, std::uint32_t part);
+// A car part's triangle strip of textured type-4 vertices (position, normal,
+// texture coordinates); solids are joined by triangles of no area. y points
+// down and the car faces +z.
+class CarStrip {
+public:
+    using Point = std::array<float, 3>;
+    // A solid of eight corners, corner i taking x from bit 0, y from bit 1 and z from bit 2.
+    void hexahedron(const std::array<Point, 8>& corners);
+    void box(const Point& low, const Point& high);
+    // A drum about the x axis from x0 to x1.
+    void cylinder(float x0, float x1, float radius, int sides);
+    std::uint32_t count() const { return static_cast<std::uint32_t>(vertices_.size()); }
+    Bytes bytes() const;
+
+private:
+    struct Vertex {
+        Point position;
+        Point normal;
+        std::array<float, 2> uv;
+    };
+    void quad(const std::array<Point, 4>& corners, const Point& normal);
+    void add(const std::vector<Vertex>& piece);
+    std::vector<Vertex> vertices_;
+};
+// Body parts 0 and 1 are the hull, 2 and 3 the glass, 6 to 13 the hubs of
+// wheels 0 to 3 (twice), 14 a wing; the rest small hinged flaps. Wheel parts 0
+// to 15 are tyres, 16 and 17 spokes.
+CarStrip carBodyPart(std::uint32_t model, std::uint32_t part);
+CarStrip carWheelPart(std::uint32_t part);
+Bytes carPartSource(const CarStrip& strip, std::uint64_t tex0);
 Bytes syntheticCarFile(std::uint32_t model);
 Bytes syntheticTextureBundle(std::uint32_t seed, std::uint32_t variant);
 Bytes syntheticPartSetBundle(std::uint32_t seed, std::uint32_t variant);

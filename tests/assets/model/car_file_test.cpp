@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 namespace varnel::assets {
 namespace {
 
@@ -20,12 +23,58 @@ TEST(CarFile, ReadsTheSyntheticCar) {
     EXPECT_EQ(file.value.wheelParts.parts.size(), test::cars::kWheelParts);
     ASSERT_EQ(file.value.shadowPieces.size(), 2u);
     EXPECT_EQ(file.value.shadowPieces[1].address, 2);
-    ASSERT_EQ(file.value.shadowPieces[1].points.size(), 3u);
-    EXPECT_EQ(file.value.shadowPieces[1].points[2], (std::array<float, 3>{7 * 0.0625f, 0, 0}));
+    ASSERT_EQ(file.value.shadowPieces[1].points.size(), 4u);
+    EXPECT_EQ(file.value.shadowPieces[1].points[3], (std::array<float, 3>{-0.625f, 0, -39 * 0.0625f}));
     ASSERT_EQ(file.value.trails.size(), 2u);
     EXPECT_EQ(file.value.trails[1].channel, 2);
     EXPECT_EQ(file.value.trails[0].to, (std::array<float, 3>{0.25f, 0.3125f, 0.375f}));
     EXPECT_EQ(file.value.trails[0].bytes, (std::array<std::uint8_t, 6>{1, 2, 3, 4, 5, 6}));
+}
+
+// Every part of every synthetic car is a solid: its triangles span all three
+// axes and have area; the hull's nose (+z) is lower than its tail, and the
+// tyres are drums about x (their corners' sixteenths put some a little out).
+TEST(CarFile, TheSyntheticCarsPartsAreSolids) {
+    for (std::uint32_t model = 0; model < 18; ++model) {
+        const Bytes bytes = test::cars::syntheticCarFile(model);
+        auto file = readCarFile(FileView(bytes, 0, 0));
+        ASSERT_TRUE(file.ok) << file.error;
+        for (const PartSet* set : {&file.value.bodyParts, &file.value.wheelParts}) {
+            for (std::size_t p = 0; p < set->parts.size(); ++p) {
+                const ModelPart& part = set->parts[p];
+                std::array<float, 3> low{1e9f, 1e9f, 1e9f}, high{-1e9f, -1e9f, -1e9f};
+                float area = 0;
+                for (std::size_t i = 0; i + 2 < part.indices.size(); i += 3) {
+                    const auto& a = part.vertices[part.indices[i]].position;
+                    const auto& b = part.vertices[part.indices[i + 1]].position;
+                    const auto& c = part.vertices[part.indices[i + 2]].position;
+                    for (int k = 0; k < 3; ++k) {
+                        low[k] = std::min({low[k], a[k], b[k], c[k]});
+                        high[k] = std::max({high[k], a[k], b[k], c[k]});
+                    }
+                    const float ux = b[0] - a[0], uy = b[1] - a[1], uz = b[2] - a[2];
+                    const float vx = c[0] - a[0], vy = c[1] - a[1], vz = c[2] - a[2];
+                    const float nx = uy * vz - uz * vy, ny = uz * vx - ux * vz, nz = ux * vy - uy * vx;
+                    area += std::sqrt(nx * nx + ny * ny + nz * nz) / 2;
+                }
+                for (int k = 0; k < 3; ++k)
+                    EXPECT_GT(high[k] - low[k], 0.0f) << model << " part " << p << " axis " << k;
+                EXPECT_GT(area, 0.0f) << model << " part " << p;
+            }
+        }
+        const auto& hull = file.value.bodyParts.parts[0].vertices;
+        float noseTop = 0, tailTop = 0;
+        for (const PartVertex& v : hull) {
+            float& top = v.position[2] > 0 ? noseTop : tailTop;
+            top = std::min(top, v.position[1]);
+        }
+        EXPECT_GT(noseTop, tailTop) << model; // y points down
+        for (const PartVertex& v : file.value.wheelParts.parts[0].vertices) {
+            EXPECT_LE(std::abs(v.position[0]), 0.125f) << model;
+            const float radius = std::sqrt(v.position[1] * v.position[1] + v.position[2] * v.position[2]);
+            EXPECT_TRUE(radius >= 0.3125f && radius < 0.36f) << model << " " << radius;
+        }
+    }
 }
 
 TEST(CarFile, SectionTable) {
