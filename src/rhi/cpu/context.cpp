@@ -174,6 +174,21 @@ Float4 Context::load(std::uint32_t index, std::int32_t x, std::int32_t y, std::u
                      static_cast<std::uint32_t>(y));
 }
 
+bool Context::textureSize(std::uint32_t index, std::uint32_t mip, std::uint32_t& width, std::uint32_t& height,
+                          std::uint32_t& levels) const {
+    width = height = levels = 0;
+    const View& v = view(index, false);
+    if (!v.usable || v.texture == nullptr) return false;
+    const std::uint64_t first = v.mip >= 0 ? std::uint64_t(v.mip) : 0u;
+    const std::uint64_t count = v.mip >= 0 ? 1u : v.texture->planes.size();
+    if (mip >= count || first + mip >= v.texture->planes.size()) return false;
+    const Plane& p = v.texture->planes[first + mip];
+    width = p.width;
+    height = p.height;
+    levels = static_cast<std::uint32_t>(count);
+    return true;
+}
+
 void Context::store(std::uint32_t index, std::int32_t x, std::int32_t y, const Float4& value) const {
     const View& v = view(index, true);
     if (!v.usable || v.texture == nullptr) return;

@@ -42,6 +42,11 @@ public:
     virtual void heapStoreWord(std::uint32_t index, std::uint64_t byteOffset, std::uint32_t value) const = 0;
     virtual Float4 load(std::uint32_t index, std::int32_t x, std::int32_t y, std::uint32_t mip) const = 0;
     virtual void store(std::uint32_t index, std::int32_t x, std::int32_t y, const Float4& value) const = 0;
+    // The width and height of a texture view's level `mip` (counted from the
+    // view's first level) and the view's level count; false, and zeros, for
+    // a view that is no texture or a level past its chain.
+    virtual bool textureSize(std::uint32_t index, std::uint32_t mip, std::uint32_t& width, std::uint32_t& height,
+                             std::uint32_t& levels) const = 0;
     // Samples with sampler s`sampler` (0 point clamp, 1 point wrap, 2 linear
     // clamp, 3 linear wrap, 4 and 5 anisotropic, filtered as trilinear) at
     // (u, v) with the coordinates' screen derivatives.

@@ -49,6 +49,8 @@ public:
     std::uint32_t heapWord(std::uint32_t index, std::uint64_t byteOffset) const override;
     void heapStoreWord(std::uint32_t index, std::uint64_t byteOffset, std::uint32_t value) const override;
     Float4 load(std::uint32_t index, std::int32_t x, std::int32_t y, std::uint32_t mip) const override;
+    bool textureSize(std::uint32_t index, std::uint32_t mip, std::uint32_t& width, std::uint32_t& height,
+                     std::uint32_t& levels) const override;
     void store(std::uint32_t index, std::int32_t x, std::int32_t y, const Float4& value) const override;
     Float4 sample(std::uint32_t sampler, std::uint32_t index, float u, float v, float dudx, float dvdx, float dudy,
                   float dvdy) const override;

@@ -1,0 +1,494 @@
+#include "render/execute/executor.hpp"
+
+#include "core/contract.hpp"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+namespace varnel::render {
+
+namespace {
+
+using core::Done;
+using Result = core::Outcome<Done>;
+
+std::string num(std::uint64_t v) { return std::to_string(v); }
+
+enum SetEntry : std::uint32_t {
+    kEntryMaterials = 0,
+    kEntryTransforms,
+    kEntryCamera,
+    kEntryLit,
+    kEntryDepth,
+    kEntryCharacter
+};
+
+std::uint8_t rowKind(std::uint32_t row) { return static_cast<std::uint8_t>(kStreamRowTable[row].kind & 0xFF); }
+bool rowLit(std::uint32_t row) { return (kStreamRowTable[row].kind & kLitRow) != 0; }
+
+} // namespace
+
+Scene makeEmptyScene() {
+    Scene scene;
+    scene.drawStates.push_back(DrawState{});
+    return scene;
+}
+
+struct Executor::State {
+    explicit State(rhi::Device& d) : device(d) {}
+    rhi::Device& device;
+    GpuScene scene;
+    ScenePipelines pipelines;
+    std::shared_ptr<rhi::Pipeline> backgroundFill;
+    std::vector<FrameSlot> slots;
+    std::uint64_t pipelineCount = 0;
+};
+
+Executor::Executor(rhi::Device& device, const Scene& scene, std::uint32_t frameSlots) {
+    ScenePipelines pipelines = makeScenePipelines(device, scene);
+    GpuScene gpu = makeGpuScene(device, scene);
+    state_ = std::make_unique<State>(device);
+    state_->scene = std::move(gpu);
+    state_->pipelines = std::move(pipelines);
+    state_->backgroundFill = makeBackgroundFill(device);
+    state_->pipelineCount = state_->pipelines.pipelines.size();
+    const std::uint32_t n = std::max<std::uint32_t>(frameSlots, 1);
+    for (std::uint32_t i = 0; i < n; ++i) state_->slots.push_back(makeFrameSlot(nullptr));
+}
+
+Executor::~Executor() {
+    if (state_ && released_ == 0) {
+        rhi::Device& device = state_->device;
+        device.waitIdle(device.signal());
+    }
+}
+
+Executor::FrameSlot Executor::makeFrameSlot(const FrameSlot* earlier) {
+    rhi::Device& device = state_->device;
+    FrameSlot slot;
+    const auto buffer = [&](std::uint64_t size, std::uint32_t use, const char* name) {
+        rhi::BufferDesc d;
+        d.size = size;
+        d.memory = rhi::MemoryKind::Upload;
+        d.usage = use;
+        d.initialUse = use;
+        d.name = name;
+        return device.createBuffer(d, nullptr, 0);
+    };
+    if (earlier == nullptr) {
+        slot.constants = buffer(kSlotConstantBytes, rhi::UseShaderRead, nullptr);
+        slot.transforms = buffer(std::uint64_t{kSlotTransforms} * sizeof(StreamTransform), rhi::UseShaderRead, nullptr);
+        slot.litConstants =
+            buffer(std::uint64_t{kSlotLitConstants} * sizeof(LitConstants), rhi::UseShaderRead, nullptr);
+        slot.ownVertices = buffer(std::uint64_t{kSlotOwnVertices} * sizeof(OwnVertex), rhi::UseVertexBuffer, nullptr);
+        slot.ownIndices = buffer(std::uint64_t{kSlotOwnIndices} * 4, rhi::UseIndexBuffer, nullptr);
+    } else {
+        slot.constants = earlier->constants;
+        slot.transforms = earlier->transforms;
+        slot.litConstants = earlier->litConstants;
+        slot.ownVertices = earlier->ownVertices;
+        slot.ownIndices = earlier->ownIndices;
+        slot.characterTable = earlier->characterTable;
+    }
+    const std::uint32_t c = state_->scene.characterSlots;
+    if (!(slot.characterTable && c != 0 && slot.characterTable->desc().size == std::uint64_t{40} * c)) {
+        if (slot.characterTable) device.retire(std::move(slot.characterTable), device.signal());
+        slot.characterTable = nullptr;
+        if (c != 0) slot.characterTable = buffer(std::uint64_t{40} * c, rhi::UseShaderRead, "character table");
+    }
+    slot.sceneSet =
+        device.createDescriptorSet(static_cast<std::uint32_t>(2 * state_->scene.textures.size() + 6), "scene");
+    writeSceneSet(slot);
+    return slot;
+}
+
+void Executor::writeSceneSet(FrameSlot& slot) {
+    const GpuScene& g = state_->scene;
+    rhi::DescriptorSet& set = *slot.sceneSet;
+    set.setBuffer(kEntryMaterials, g.materials.get(), g.materialCount, 48, false);
+    set.setBuffer(kEntryTransforms, slot.transforms.get(), kSlotTransforms, sizeof(StreamTransform), false);
+    set.setBuffer(kEntryCamera, slot.constants.get(), kSlotConstantBytes / 4, 0, false);
+    set.setBuffer(kEntryLit, slot.litConstants.get(), kSlotLitConstants, sizeof(LitConstants), false);
+    set.setBuffer(kEntryCharacter, slot.characterTable.get(), std::max<std::uint32_t>(g.characterSlots, 1), 40, false);
+    const std::int8_t all = -1;
+    for (std::size_t i = 0; i < g.textures.size(); ++i) {
+        set.set(static_cast<std::uint32_t>(6 + 2 * i), g.textures[i].get(), all, false);
+        rhi::Texture* alpha = g.alphaPlanes[i] ? g.alphaPlanes[i].get() : g.opaqueAlpha.get();
+        set.set(static_cast<std::uint32_t>(7 + 2 * i), alpha, all, false);
+    }
+}
+
+void Executor::installScene(GpuScene&& scene, ScenePipelines&& pipelines, std::uint64_t fence) {
+    rhi::Device& device = state_->device;
+    auto next = std::make_unique<State>(device);
+    next->scene = std::move(scene);
+    next->pipelines = std::move(pipelines);
+    next->backgroundFill = state_->backgroundFill;
+    next->pipelineCount = next->pipelines.pipelines.size();
+    std::unique_ptr<State> old = std::move(state_);
+    state_ = std::move(next);
+    for (const FrameSlot& slot : old->slots) state_->slots.push_back(makeFrameSlot(&slot));
+    const std::uint64_t v = device.signal();
+    retireGpuScene(old->scene, device, v);
+    for (auto& p : old->pipelines.pipelines)
+        if (p) device.retire(std::move(p), v);
+    for (FrameSlot& slot : old->slots)
+        if (slot.sceneSet) device.retire(std::move(slot.sceneSet), v);
+    sceneFence_ = fence;
+}
+
+void Executor::useEmptyScene() {
+    rhi::Device& device = state_->device;
+    if (!placeholderScene_) {
+        static const Scene empty = makeEmptyScene();
+        StagedGpuScene staged = buildGpuScene(device, empty, kSceneRingBytes, nullptr);
+        rhi::CommandList* list = device.createCommandList();
+        staged.uploadStep(*list, kNoBudget);
+        placeholderFence_ = device.submit(list);
+        staged.stampFence(placeholderFence_);
+        for (auto& b : staged.takeUploadBuffers())
+            if (b) device.retire(std::move(b), placeholderFence_);
+        lastFence_ = std::max(lastFence_, placeholderFence_);
+        placeholderScene_ = std::make_shared<const GpuScene>(std::move(staged.scene));
+    }
+    GpuScene copy = *placeholderScene_;
+    installScene(std::move(copy), ScenePipelines{}, placeholderFence_);
+}
+
+bool Executor::uploadStagedStep(StagedScene& staged, std::uint64_t budget) {
+    rhi::Device& device = state_->device;
+    if (staged.uploadedFlag) return true;
+    StagedGpuScene& s = staged.staged;
+    if (!s.uploadComplete() && !s.nextCopyFits()) return false;
+    rhi::CommandList* list = device.createCommandList();
+    const bool complete = s.uploadStep(*list, budget);
+    const std::uint64_t fence = device.submit(list);
+    s.stampFence(fence);
+    staged.uploadFence = fence;
+    lastFence_ = std::max(lastFence_, fence);
+    if (complete) {
+        if (staged.keepRing) staged.keptRing = s.takeRing();
+        for (auto& b : s.takeUploadBuffers())
+            if (b) device.retire(std::move(b), fence);
+        staged.uploadedFlag = true;
+    }
+    return complete;
+}
+
+void Executor::uploadStagedScene(StagedScene& staged) {
+    while (!uploadStagedStep(staged, kNoBudget)) staged.staged.waitOldestUpload();
+}
+
+void Executor::placeScene(StagedScene& staged) {
+    if (!staged.uploadedFlag)
+        core::contractViolated("Executor::placeScene: the staged scene is not uploaded (uploadStagedScene first)");
+    installScene(std::move(staged.staged.scene), std::move(staged.pipelines), staged.uploadFence);
+    staged.staged.scene = GpuScene{};
+    staged.pipelines = ScenePipelines{};
+    staged.placed = true;
+}
+
+bool Executor::gpuCaughtUp() const { return state_->device.completedValue() >= sceneFence_; }
+std::size_t Executor::frameSlotCount() const { return state_->slots.size(); }
+std::uint64_t Executor::pipelineCount() const { return state_->pipelineCount; }
+const Executor::FrameSlot& Executor::frameSlot(std::uint32_t k) const { return state_->slots.at(k); }
+const GpuScene& Executor::scene() const { return state_->scene; }
+const ScenePipelines& Executor::pipelines() const { return state_->pipelines; }
+
+Result Executor::checkStreamAgainstScene(const CommandStream& s) const {
+    const GpuScene& g = state_->scene;
+    if (s.transforms.size() > kSlotTransforms)
+        return Result::failure("the stream has " + num(s.transforms.size()) + " transforms, over the " +
+                               num(kSlotTransforms) + " a frame holds");
+    if (s.litConstants.size() > kSlotLitConstants)
+        return Result::failure("the stream has " + num(s.litConstants.size()) + " lit constants, over the " +
+                               num(kSlotLitConstants) + " a frame holds");
+    for (const LitConstants& c : s.litConstants)
+        if (c.environmentMode != 0 && std::max(c.environmentPictures[0], c.environmentPictures[1]) >= g.textures.size())
+            return Result::failure("an environment names a picture the scene does not have");
+    const std::uint64_t ownVertices = s.ownGeometry.vertices.size(), ownIndices = s.ownGeometry.indices.size();
+    if (ownVertices > kSlotOwnVertices || ownIndices > kSlotOwnIndices)
+        return Result::failure("the stream's own geometry is over the room a frame holds");
+    if (s.rayTracing.on != 0)
+        return Result::failure("the stream asks for ray tracing and the scene in place has no ray-traced world "
+                               "(Executor::enableRayTracing, or a StagedScene made with RtOptions)");
+    if (!s.character.skinParts.empty())
+        return Result::failure("the stream's character is to be skinned on the GPU and the executor has no skin pass");
+    std::uint64_t sum = 0;
+    for (const auto& r : s.character.slotRanges) {
+        const std::uint64_t end = std::uint64_t{r.first} + r.count;
+        if (end > g.characterSlots)
+            return Result::failure("the stream's character table writes slots " + num(r.first) + " to " + num(end) +
+                                   " of the scene's " + num(g.characterSlots));
+        sum += r.count;
+    }
+    if (sum != s.character.table.size())
+        return Result::failure("the stream's character slot ranges hold " + num(sum) + " entries and its table " +
+                               num(s.character.table.size()));
+    for (std::uint32_t index : s.ownGeometry.indices)
+        if (index >= ownVertices) return Result::failure("an effect index names a vertex the stream does not have");
+    for (std::uint32_t row = 0; row < kStreamRows; ++row) {
+        const std::string_view name = kStreamRowTable[row].name;
+        for (const DrawCommand& c : s.rows[row]) {
+            const std::uint64_t end = std::uint64_t{c.firstIndex} + c.indexCount;
+            if (c.mesh == -1) {
+                if (rowLit(row))
+                    return Result::failure("a draw of the " + std::string(name) +
+                                           " pass takes the frame's own geometry");
+                if (end > ownIndices)
+                    return Result::failure("a draw takes indices " + num(c.firstIndex) + " to " + num(end) +
+                                           " of the stream's own " + num(ownIndices));
+            } else {
+                if (rowLit(row) && c.lit >= s.litConstants.size())
+                    return Result::failure("a draw of the " + std::string(name) +
+                                           " pass names lit constants the stream does not have");
+                if (c.mesh < 0 || static_cast<std::uint64_t>(c.mesh) >= g.meshes.size())
+                    return Result::failure("a draw names mesh " + std::to_string(c.mesh) +
+                                           ", which the scene does not have");
+                const std::uint32_t m = g.meshes[static_cast<std::size_t>(c.mesh)].indexCount;
+                if (end > m)
+                    return Result::failure("a draw of mesh " + std::to_string(c.mesh) + " takes indices " +
+                                           num(c.firstIndex) + " to " + num(end) + " of its " + num(m));
+            }
+            if (c.material < 0 || static_cast<std::uint64_t>(c.material) >= g.materialCount)
+                return Result::failure("a draw names material " + std::to_string(c.material) +
+                                       ", which the scene does not have");
+            if (c.transform >= s.transforms.size())
+                return Result::failure("a draw names transform " + num(c.transform) +
+                                       ", which the stream does not have");
+        }
+    }
+    return Done{};
+}
+
+Result Executor::checkStream(const CommandStream& s, const SceneTargets& targets, std::uint32_t slot) {
+    Result checked = checkStreamAgainstScene(s);
+    if (!checked.ok) return checked;
+    const std::size_t n = state_->slots.size();
+    if (slot >= n) return Result::failure("frame slot " + num(slot) + ", and the executor has " + num(n));
+    if (s.camera.outputWidth != targets.width || s.camera.outputHeight != targets.height)
+        return Result::failure("the stream was built for " + num(s.camera.outputWidth) + "x" +
+                               num(s.camera.outputHeight) + " and the targets are " + num(targets.width) + "x" +
+                               num(targets.height));
+    state_->slots[slot].write(s);
+    return Done{};
+}
+
+void Executor::FrameSlot::write(const CommandStream& s) {
+    static_assert(sizeof(StreamCamera) == 664);
+    std::memcpy(constants->mapped(), &s.camera, sizeof(StreamCamera));
+    if (!s.transforms.empty())
+        std::memcpy(transforms->mapped(), s.transforms.data(), s.transforms.size() * sizeof(StreamTransform));
+    if (!s.litConstants.empty())
+        std::memcpy(litConstants->mapped(), s.litConstants.data(), s.litConstants.size() * sizeof(LitConstants));
+    if (!s.ownGeometry.vertices.empty())
+        std::memcpy(ownVertices->mapped(), s.ownGeometry.vertices.data(),
+                    s.ownGeometry.vertices.size() * sizeof(OwnVertex));
+    if (!s.ownGeometry.indices.empty())
+        std::memcpy(ownIndices->mapped(), s.ownGeometry.indices.data(), s.ownGeometry.indices.size() * 4);
+    if (!s.character.table.empty() && characterTable) {
+        std::size_t taken = 0;
+        for (const auto& r : s.character.slotRanges) {
+            std::memcpy(characterTable->mapped() + std::size_t{r.first} * 40, s.character.table[taken].data(),
+                        std::size_t{r.count} * 40);
+            taken += r.count;
+        }
+    }
+}
+
+Result Executor::recordStream(rhi::CommandList& list, const CommandStream& stream, const SceneTargets& targets,
+                              std::uint32_t slot) {
+    Result checked = checkStream(stream, targets, slot);
+    if (!checked.ok) return checked;
+    return recordPart(list, stream, targets, slot, kWholeStream);
+}
+
+namespace {
+
+struct PassState {
+    rhi::Pipeline* pipeline = nullptr;
+    int stencilRef = -1;
+    int blendConstant = -1;
+};
+
+struct Context {
+    rhi::CommandList& list;
+    const SceneTargets& targets;
+    const GpuScene& scene;
+    const ScenePipelines& pipelines;
+    const Executor::FrameSlot& slot;
+    const CommandStream& stream;
+    bool depthWritable = true;
+    bool ownBound = false;
+
+    void setTargets(bool clear) {
+        rhi::Targets t;
+        const std::uint8_t load = clear ? 1 : 0;
+        t.colour[0].texture = targets.colour.get();
+        t.colour[0].load = load;
+        std::memcpy(t.colour[0].clear, targets.colour->desc().clearColour, sizeof t.colour[0].clear);
+        t.colour[1].texture = targets.motion.get();
+        t.colour[1].load = load;
+        t.colour[2].texture = targets.reactive.get();
+        t.colour[2].load = load;
+        t.depth.texture = targets.depth.get();
+        t.depth.load = load;
+        t.depth.clearDepth = targets.depth->desc().clearDepth;
+        t.depth.clearStencil = targets.depth->desc().clearStencil;
+        list.setTargets(t);
+    }
+
+    void bindGeometry(bool own) {
+        rhi::VertexBufferBinding v;
+        if (own) {
+            v = {slot.ownVertices.get(), 0, static_cast<std::uint32_t>(slot.ownVertices->desc().size), 60};
+            list.setVertexBuffers(0, &v, 1);
+            list.setIndexBuffer(*slot.ownIndices, 0, static_cast<std::uint32_t>(slot.ownIndices->desc().size));
+        } else {
+            v = {scene.vertices.get(), 0, static_cast<std::uint32_t>(scene.vertices->desc().size), 60};
+            list.setVertexBuffers(0, &v, 1);
+            list.setIndexBuffer(*scene.indices, 0, static_cast<std::uint32_t>(scene.indices->desc().size));
+        }
+        ownBound = own;
+    }
+
+    void setLayoutAndViewport() {
+        list.setLayout(sceneLayout());
+        list.setViewport(0.0f, 0.0f, static_cast<float>(targets.width), static_cast<float>(targets.height), 0.0f, 1.0f);
+        list.setScissor(0, 0, static_cast<std::int32_t>(targets.width), static_cast<std::int32_t>(targets.height));
+        bindGeometry(ownBound);
+    }
+
+    void drawCommand(const DrawCommand& c, std::uint8_t kind, const ScenePass& p, PassState& state) {
+        if (p.pipeline.get() != state.pipeline) {
+            list.setPipeline(*p.pipeline);
+            state.pipeline = p.pipeline.get();
+        }
+        if (p.stencilFromShader == 0 && p.markRef != state.stencilRef) {
+            list.setStencilRef(p.markRef);
+            state.stencilRef = p.markRef;
+        }
+        if (p.blendConstant != state.blendConstant) {
+            list.setBlendFactor(static_cast<float>(p.blendConstant) / 128.0f);
+            state.blendConstant = p.blendConstant;
+        }
+        std::uint32_t words[12];
+        words[0] = slot.sceneSet->baseIndex();
+        words[1] = static_cast<std::uint32_t>(c.material);
+        words[2] = c.transform;
+        words[3] = kind;
+        std::memcpy(&words[4], c.tint.data(), 16);
+        words[8] = c.lit;
+        words[9] = p.shaderTest;
+        std::memcpy(&words[10], c.uvShift.data(), 8);
+        list.setConstants(0, words, 12, 0);
+        const bool own = c.mesh == -1;
+        if (own != ownBound) bindGeometry(own);
+        if (own) {
+            list.drawIndexed(c.indexCount, c.firstIndex, 0, 1, 0);
+        } else {
+            const MeshRange& m = scene.meshes[static_cast<std::size_t>(c.mesh)];
+            list.drawIndexed(c.indexCount, m.firstIndex + c.firstIndex, static_cast<std::int32_t>(m.firstVertex), 1, 0);
+        }
+    }
+
+    void drawRow(std::uint32_t row, std::span<const DrawCommand> commands) {
+        const std::uint8_t kind = rowKind(row);
+        const bool world = kind == 0 || kind == 1 || kind == 7 || kind == 8 || kind == 9;
+        const std::vector<MaterialPasses>& set = world ? pipelines.worldSet : pipelines.objectSet;
+        const bool skyCourse = row < 3 && !pipelines.worldPrebuiltDraws.empty();
+        PassState state;
+        for (const DrawCommand& c : commands) {
+            const MaterialPasses* passes = nullptr;
+            const auto m = static_cast<std::size_t>(c.material);
+            if (kind == 4) {
+                passes = &pipelines.shadowList;
+            } else if (kind == 5) {
+                passes = &pipelines.glowList;
+            } else if (kind == 6) {
+                passes = &pipelines.haloList;
+            } else {
+                if (m >= set.size()) continue; // a scene without pipelines (the placeholder) draws nothing
+                passes = &set[m];
+                if (passes->count == 0 && world) passes = &pipelines.objectSet[m];
+                if (skyCourse && world && c.mesh >= 0) {
+                    const std::uint64_t key = (std::uint64_t(static_cast<std::uint32_t>(c.mesh)) << 32) | c.firstIndex;
+                    const auto found = pipelines.worldPrebuiltDraws.find(key);
+                    if (found != pipelines.worldPrebuiltDraws.end() && found->second.indexCount == c.indexCount &&
+                        found->second.material == static_cast<std::uint32_t>(c.material) &&
+                        ((c.uvShift[0] == 0.0f && c.uvShift[1] == 0.0f) || found->second.wholeTexture != 0))
+                        passes = &found->second.passes;
+                }
+            }
+            for (std::uint32_t i = 0; i < passes->count; ++i)
+                if (passes->passes[i].pipeline) drawCommand(c, kind, passes->passes[i], state);
+        }
+    }
+
+    void useDepth(bool writable) { list.use(*targets.depth, writable ? rhi::UseDepthWrite : rhi::UseShaderRead, -1); }
+
+    void drawRows(const ScenePart& part) {
+        for (std::uint32_t r = part.firstRow; r <= part.endRow && r < kStreamRows; ++r) {
+            const auto commands = partRowCommands(stream, part, r);
+            if (commands.empty()) continue;
+            const std::uint8_t kind = rowKind(r);
+            const bool readOnly = kind == 5 || kind == 6;
+            if (readOnly == depthWritable) {
+                depthWritable = !depthWritable;
+                list.endTargets();
+                useDepth(depthWritable);
+                setTargets(false);
+                setLayoutAndViewport();
+            }
+            drawRow(r, commands);
+        }
+        list.endTargets();
+    }
+};
+
+} // namespace
+
+Result Executor::recordPart(rhi::CommandList& list, const CommandStream& stream, const SceneTargets& targets,
+                            std::uint32_t slotIndex, const ScenePart& part) {
+    if (stream.rayTracing.on != 0 && !(part == kWholeStream))
+        core::contractViolated("a stream with ray tracing on is recorded as one part: its passes interrupt the "
+                               "scene's pass inside one list (planSceneParts)");
+    State& st = *state_;
+    FrameSlot& slot = st.slots.at(slotIndex);
+    const bool first = part.firstRow == 0 && part.firstCommand == 0;
+    const std::int8_t all = -1;
+    if (first) {
+        if (st.scene.characterSlots != 0)
+            slot.sceneSet->setBuffer(kEntryCharacter, slot.characterTable.get(), st.scene.characterSlots, 40, false);
+        slot.sceneSet->set(kEntryDepth, targets.depth.get(), all, false);
+    }
+    list.beginScope("scene");
+    list.use(*targets.colour, rhi::UseRenderTarget, -1);
+    list.use(*targets.motion, rhi::UseRenderTarget, -1);
+    list.use(*targets.reactive, rhi::UseRenderTarget, -1);
+    if (first) list.use(*targets.depth, rhi::UseDepthWrite, -1);
+    Context context{list, targets, st.scene, st.pipelines, slot, stream};
+    if (first) {
+        context.setTargets(true);
+        float alpha = targets.colour->desc().clearColour[3];
+        recordBackgroundFill(*st.backgroundFill, list, stream.camera.fogRecord, alpha, targets.width, targets.height);
+    } else {
+        for (std::uint32_t r = part.firstRow; r < kStreamRows && r <= part.endRow; ++r)
+            if (!partRowCommands(stream, part, r).empty()) {
+                context.depthWritable = rowKind(r) != 5 && rowKind(r) != 6;
+                break;
+            }
+        context.useDepth(context.depthWritable);
+        context.setTargets(false);
+    }
+    context.setLayoutAndViewport();
+    if (part.firstRow >= kStreamRows)
+        list.endTargets();
+    else
+        context.drawRows(part);
+    list.endScope();
+    return Done{};
+}
+
+} // namespace varnel::render

@@ -1,0 +1,453 @@
+#include "render/execute/scene_kernels.hpp"
+
+#include "render/execute/pipelines.hpp"
+#include "render/frame/command_stream.hpp"
+#include "rhi/cpu/kernels.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstring>
+#include <mutex>
+
+namespace varnel::render {
+
+namespace {
+
+using rhi::cpu::KernelContext;
+using rhi::cpu::PixelBatch;
+
+// Varyings of "scene-vs".
+enum Varying : std::uint32_t {
+    kU = 0,
+    kV = 1,
+    kRed = 2, // to 5: red, green, blue, alpha
+    kDepth = 6,
+    kCurX = 7,    // current steady clip x, y, w
+    kPrevX = 10,  // previous steady clip x, y, w
+    kNormal = 13, // to 15
+    kVaryings = 16
+};
+
+// Set entries.
+constexpr std::uint32_t kMaterials = 0, kTransforms = 1, kCamera = 2, kLit = 3, kTextures = 6;
+
+float wordFloat(std::uint32_t w) {
+    float f;
+    std::memcpy(&f, &w, 4);
+    return f;
+}
+
+float cameraFloat(const KernelContext& k, std::uint32_t base, std::size_t offset) {
+    return wordFloat(k.heapWord(base + kCamera, offset));
+}
+
+struct Vec4 {
+    float v[4] = {0, 0, 0, 0};
+};
+
+// p (row vector) x a matrix of sixteen words at `offset` of heap view `view`.
+Vec4 transform(const KernelContext& k, std::uint32_t view, std::uint64_t offset, const float p[4]) {
+    Vec4 out;
+    for (std::uint32_t c = 0; c < 4; ++c) {
+        float sum = 0.0f;
+        for (std::uint32_t r = 0; r < 4; ++r) sum = sum + p[r] * wordFloat(k.heapWord(view, offset + (r * 4 + c) * 4));
+        out.v[c] = sum;
+    }
+    return out;
+}
+
+// A matrix's column c, rows 0 to 2.
+void column(const KernelContext& k, std::uint32_t view, std::uint64_t offset, std::uint32_t c, float out[3]) {
+    for (std::uint32_t r = 0; r < 3; ++r) out[r] = wordFloat(k.heapWord(view, offset + (r * 4 + c) * 4));
+}
+
+float dot3(const float a[3], const float b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+
+// The camera axis a clip column points along, with the depth axis taken out.
+void axis(const float col[3], const float depthAxis[3], float sign, float out[3]) {
+    const float d = dot3(col, depthAxis);
+    float a[3] = {col[0] - d * depthAxis[0], col[1] - d * depthAxis[1], col[2] - d * depthAxis[2]};
+    const float length2 = dot3(a, a);
+    const float inverse = length2 > 0.0f ? sign / std::sqrt(length2) : 0.0f;
+    for (std::uint32_t i = 0; i < 3; ++i) out[i] = a[i] * inverse;
+}
+
+void sceneVertex(const KernelContext& k, const rhi::cpu::VertexInput& in, rhi::cpu::VertexOutput& out) {
+    const std::uint32_t base = k.constant(0, 0), material = k.constant(0, 1), t = k.constant(0, 2);
+    const std::uint32_t kind = k.constant(0, 3) & 0xFF;
+    const std::uint32_t flags = k.heapWord(base + kMaterials, std::uint64_t{material} * 48 + 4);
+    const std::uint64_t world = std::uint64_t{t} * sizeof(StreamTransform);
+    const std::uint64_t previousWorld = world + offsetof(StreamTransform, previousWorld);
+    const bool sky = kind == 1;
+    const std::size_t clip = sky ? offsetof(StreamCamera, skyClip) : offsetof(StreamCamera, clip);
+    const std::size_t steady = sky ? offsetof(StreamCamera, skyClipSteady) : offsetof(StreamCamera, clipSteady);
+    const std::size_t previous =
+        sky ? offsetof(StreamCamera, previousSkyClipSteady) : offsetof(StreamCamera, previousClipSteady);
+
+    const rhi::cpu::Float4& a = in.attributes[0];
+    const float p[4] = {a.x, a.y, a.z, 1.0f};
+    Vec4 w = transform(k, base + kTransforms, world, p);
+    Vec4 pw = transform(k, base + kTransforms, previousWorld, p);
+    const rhi::cpu::Float4& corner = in.attributes[1];
+    const bool billboard = (flags & (1u << 11)) != 0;
+    if (billboard) {
+        // The corner along the camera's axes: the clip matrix's depth column
+        // is the view axis; its first two columns, with that taken out, are
+        // the screen's right and (negated) down.
+        float c0[3], c1[3], c3[3], depthAxis[3], right[3], up[3];
+        column(k, base + kCamera, clip, 0, c0);
+        column(k, base + kCamera, clip, 1, c1);
+        column(k, base + kCamera, clip, 3, c3);
+        const float l2 = dot3(c3, c3);
+        const float inverse = l2 > 0.0f ? 1.0f / std::sqrt(l2) : 0.0f;
+        for (std::uint32_t i = 0; i < 3; ++i) depthAxis[i] = c3[i] * inverse;
+        axis(c0, depthAxis, 1.0f, right);
+        axis(c1, depthAxis, -1.0f, up);
+        for (std::uint32_t i = 0; i < 3; ++i) {
+            const float offset = corner.x * right[i] + corner.y * up[i] + corner.z * depthAxis[i];
+            w.v[i] = w.v[i] + offset;
+            pw.v[i] = pw.v[i] + offset;
+        }
+    }
+    const Vec4 position = transform(k, base + kCamera, clip, w.v);
+    const Vec4 now = transform(k, base + kCamera, steady, w.v);
+    const Vec4 before = transform(k, base + kCamera, previous, pw.v);
+    for (std::uint32_t i = 0; i < 4; ++i) out.position[i] = position.v[i];
+
+    const rhi::cpu::Float4& colour = in.attributes[2];
+    const rhi::cpu::Float4& uv = in.attributes[3];
+    out.varyings[kU] = uv.x + k.constantFloat(0, 10);
+    out.varyings[kV] = uv.y + k.constantFloat(0, 11);
+    out.varyings[kRed + 0] = colour.x * k.constantFloat(0, 4);
+    out.varyings[kRed + 1] = colour.y * k.constantFloat(0, 5);
+    out.varyings[kRed + 2] = colour.z * k.constantFloat(0, 6);
+    out.varyings[kRed + 3] = colour.w * k.constantFloat(0, 7);
+    out.varyings[kDepth] = position.v[3];
+    out.varyings[kCurX + 0] = now.v[0];
+    out.varyings[kCurX + 1] = now.v[1];
+    out.varyings[kCurX + 2] = now.v[3];
+    out.varyings[kPrevX + 0] = before.v[0];
+    out.varyings[kPrevX + 1] = before.v[1];
+    out.varyings[kPrevX + 2] = before.v[3];
+    // The normal turned by the world matrix (its rows 0 to 2).
+    if (!billboard) {
+        for (std::uint32_t c = 0; c < 3; ++c) {
+            float sum = 0.0f;
+            const float n[3] = {corner.x, corner.y, corner.z};
+            for (std::uint32_t r = 0; r < 3; ++r)
+                sum = sum + n[r] * wordFloat(k.heapWord(base + kTransforms, world + (r * 4 + c) * 4));
+            out.varyings[kNormal + c] = sum;
+        }
+    }
+}
+
+// One texture's reading state for a run of pixels.
+struct TextureRead {
+    std::uint32_t colour = 0, alpha = 0;             // heap indices
+    std::uint32_t width = 0, height = 0, levels = 0; // of the stored (maybe cut) texture
+    std::uint32_t wholeWidth = 0, wholeHeight = 0, cutX = 0, cutY = 0;
+    std::uint32_t wrapU = 0, wrapV = 0, regionU = 0, regionV = 0;
+    std::uint32_t maxLevel = 0;
+    bool mips = false, magnifyLinear = false, minifyLinear = false, alphaPlane = false;
+};
+
+std::int32_t wrapCoordinate(std::int32_t x, std::uint32_t mode, std::uint32_t region, std::uint32_t level,
+                            std::int32_t size) {
+    const std::int32_t lo = static_cast<std::int32_t>((region & 0xFFFF) >> level);
+    const std::int32_t hi = static_cast<std::int32_t>((region >> 16) >> level);
+    switch (mode) {
+        case 1:
+            return std::clamp(x, 0, size - 1);
+        case 2:
+            return std::clamp(x, std::min(lo, hi), std::max(lo, hi));
+        case 3:
+            x = (x & lo) | hi;
+            break;
+        default:
+            break;
+    }
+    const std::int32_t m = x % size;
+    return m < 0 ? m + size : m;
+}
+
+rhi::cpu::Float4 texel(const KernelContext& k, const TextureRead& t, std::int32_t x, std::int32_t y,
+                       std::uint32_t level) {
+    const std::int32_t wholeW = std::max<std::int32_t>(1, static_cast<std::int32_t>(t.wholeWidth >> level));
+    const std::int32_t wholeH = std::max<std::int32_t>(1, static_cast<std::int32_t>(t.wholeHeight >> level));
+    x = wrapCoordinate(x, t.wrapU, t.regionU, level, wholeW) - static_cast<std::int32_t>(t.cutX >> level);
+    y = wrapCoordinate(y, t.wrapV, t.regionV, level, wholeH) - static_cast<std::int32_t>(t.cutY >> level);
+    const std::int32_t w = std::max<std::int32_t>(1, static_cast<std::int32_t>(t.width >> level));
+    const std::int32_t h = std::max<std::int32_t>(1, static_cast<std::int32_t>(t.height >> level));
+    x = std::clamp(x, 0, w - 1);
+    y = std::clamp(y, 0, h - 1);
+    rhi::cpu::Float4 c = k.load(t.colour, x, y, level);
+    if (t.alphaPlane) c.w = k.load(t.alpha, x, y, level).x;
+    return c;
+}
+
+// The level a footprint of squared length `length2` (level-0 texels) picks:
+// round(log2(length) ) in whole levels.
+std::uint32_t pickLevel(float length2, std::uint32_t last) {
+    std::uint32_t level = 0;
+    float bound = 2.0f; // 2^(2k+1)
+    while (level < last && length2 >= bound) {
+        ++level;
+        bound = bound * 4.0f;
+    }
+    return level;
+}
+
+rhi::cpu::Float4 sampleTexture(const KernelContext& k, const TextureRead& t, float u, float v, float dudx, float dvdx,
+                               float dudy, float dvdy) {
+    const float W = static_cast<float>(t.wholeWidth), H = static_cast<float>(t.wholeHeight);
+    std::uint32_t level = 0;
+    const float ax = dudx * W, ay = dvdx * H, bx = dudy * W, by = dvdy * H;
+    const float length2 = std::max(ax * ax + ay * ay, bx * bx + by * by);
+    if (t.mips) {
+        const std::uint32_t last = std::min(t.maxLevel, t.levels == 0 ? 0u : t.levels - 1);
+        level = pickLevel(length2, last);
+    }
+    const bool linear = level == 0 && length2 <= 1.0f ? t.magnifyLinear : t.minifyLinear;
+    const float scale = 1.0f / static_cast<float>(1u << level);
+    const float x = u * W * scale, y = v * H * scale;
+    if (!(x > -1.0e9f && x < 1.0e9f && y > -1.0e9f && y < 1.0e9f)) return {};
+    if (!linear)
+        return texel(k, t, static_cast<std::int32_t>(std::floor(x)), static_cast<std::int32_t>(std::floor(y)), level);
+    const float fx = x - 0.5f, fy = y - 0.5f;
+    const float x0 = std::floor(fx), y0 = std::floor(fy);
+    const float wx = fx - x0, wy = fy - y0;
+    const auto ix = static_cast<std::int32_t>(x0), iy = static_cast<std::int32_t>(y0);
+    const rhi::cpu::Float4 a = texel(k, t, ix, iy, level), b = texel(k, t, ix + 1, iy, level);
+    const rhi::cpu::Float4 c = texel(k, t, ix, iy + 1, level), d = texel(k, t, ix + 1, iy + 1, level);
+    const auto mix = [&](float p, float q, float r, float s) {
+        const float top = p + (q - p) * wx, bottom = r + (s - r) * wx;
+        return top + (bottom - top) * wy;
+    };
+    return {mix(a.x, b.x, c.x, d.x), mix(a.y, b.y, c.y, d.y), mix(a.z, b.z, c.z, d.z), mix(a.w, b.w, c.w, d.w)};
+}
+
+// The console's step of an alpha (128 = 1.0).
+std::int32_t alphaStep(float a) {
+    if (!(a > 0.0f)) return 0;
+    if (a > 2.0f) a = 2.0f;
+    return static_cast<std::int32_t>(a * 128.0f + 0.5f);
+}
+
+bool alphaTestPasses(std::uint32_t word, float alpha) {
+    if ((word & 1) == 0) return true;
+    const std::uint32_t method = (word >> 1) & 7;
+    const std::int32_t ref = static_cast<std::int32_t>((word >> 8) & 0xFF), a = alphaStep(alpha);
+    switch (method) {
+        case 0:
+            return false;
+        case 2:
+            return a < ref;
+        case 3:
+            return a <= ref;
+        case 4:
+            return a == ref;
+        case 5:
+            return a >= ref;
+        case 6:
+            return a > ref;
+        case 7:
+            return a != ref;
+        default:
+            return true;
+    }
+}
+
+enum class Body : std::uint8_t { Scene, StencilRef, Halo, Glare };
+
+void scenePixels(const KernelContext& k, PixelBatch& b, Body body) {
+    const std::uint32_t base = k.constant(0, 0), material = k.constant(0, 1);
+    const std::uint32_t kind = k.constant(0, 3) & 0xFF, lit = k.constant(0, 8), test = k.constant(0, 9);
+    std::uint32_t words[12];
+    for (std::uint32_t i = 0; i < 12; ++i)
+        words[i] = k.heapWord(base + kMaterials, std::uint64_t{material} * 48 + i * 4);
+    const std::uint32_t flags = words[1];
+    const bool textured = (flags & 1) != 0 && (words[9] & 4) == 0;
+    TextureRead t;
+    if (textured) {
+        t.colour = base + kTextures + 2 * words[0];
+        t.alpha = t.colour + 1;
+        k.textureSize(t.colour, 0, t.width, t.height, t.levels);
+        std::uint32_t aw = 0, ah = 0, al = 0;
+        k.textureSize(t.alpha, 0, aw, ah, al);
+        t.alphaPlane = aw == t.width && ah == t.height && (aw > 1 || ah > 1);
+        t.wholeWidth = words[11] != 0 ? words[11] & 0xFFFF : t.width;
+        t.wholeHeight = words[11] != 0 ? words[11] >> 16 : t.height;
+        t.cutX = words[11] != 0 ? words[10] & 0xFFFF : 0;
+        t.cutY = words[11] != 0 ? words[10] >> 16 : 0;
+        t.wrapU = words[2];
+        t.wrapV = words[3];
+        t.regionU = words[4];
+        t.regionV = words[5];
+        t.maxLevel = words[6];
+        t.mips = (flags & (1u << 7)) != 0;
+        t.magnifyLinear = (flags & (1u << 5)) != 0;
+        t.minifyLinear = (flags & (1u << 6)) != 0;
+    }
+    const bool fog = (flags & 4) != 0 && cameraFloat(k, base, offsetof(StreamCamera, fogOn)) != 0.0f;
+    const float fogStart = cameraFloat(k, base, offsetof(StreamCamera, fogStart));
+    const float fogEnd = cameraFloat(k, base, offsetof(StreamCamera, fogEnd));
+    const std::uint32_t fogWord = k.heapWord(base + kCamera, offsetof(StreamCamera, fogColour));
+    const float fogColour[3] = {static_cast<float>(fogWord & 0xFF) / 255.0f,
+                                static_cast<float>((fogWord >> 8) & 0xFF) / 255.0f,
+                                static_cast<float>((fogWord >> 16) & 0xFF) / 255.0f};
+    const bool blended = (flags & (1u << 10)) != 0;
+    const bool constantColour = (words[9] & 8) != 0;
+    const float constantScale = static_cast<float>((words[9] >> 8) & 0xFF) / 128.0f;
+
+    // Lighting of lit rows.
+    const bool litRow = kind == 2 || kind == 3 || kind == 7;
+    const std::uint64_t litBase = std::uint64_t{lit} * sizeof(LitConstants);
+    std::uint32_t lights = 0, environmentMode = 0, environmentPicture = 0;
+    float ambient[3] = {0, 0, 0};
+    float direction[4][3]{}, lightColour[4][3]{};
+    if (litRow && body == Body::Scene) {
+        lights = std::min<std::uint32_t>(4, k.heapWord(base + kLit, litBase + offsetof(LitConstants, litLightCount)));
+        environmentMode = k.heapWord(base + kLit, litBase + offsetof(LitConstants, environmentMode));
+        environmentPicture = k.heapWord(base + kLit, litBase + offsetof(LitConstants, environmentPictures));
+        for (std::uint32_t c = 0; c < 3; ++c)
+            ambient[c] = wordFloat(k.heapWord(base + kLit, litBase + offsetof(LitConstants, rtAmbient) + c * 4));
+        for (std::uint32_t l = 0; l < lights; ++l)
+            for (std::uint32_t c = 0; c < 3; ++c) {
+                direction[l][c] = wordFloat(
+                    k.heapWord(base + kLit, litBase + offsetof(LitConstants, rtLightDirections) + (l * 4 + c) * 4));
+                lightColour[l][c] = wordFloat(
+                    k.heapWord(base + kLit, litBase + offsetof(LitConstants, rtLightColours) + (l * 4 + c) * 4));
+            }
+    }
+
+    for (std::uint32_t j = 0; j < b.count; ++j) {
+        float c[4] = {b.varyings[kRed][j], b.varyings[kRed + 1][j], b.varyings[kRed + 2][j], b.varyings[kRed + 3][j]};
+        if (body == Body::Halo) {
+            const float du = b.varyings[kU][j] * 2.0f - 1.0f, dv = b.varyings[kV][j] * 2.0f - 1.0f;
+            const float fade = std::max(0.0f, 1.0f - (du * du + dv * dv));
+            for (std::uint32_t q = 0; q < 3; ++q) b.colour[0][q][j] = c[q] * c[3] * fade;
+            b.colour[0][3][j] = 0.0f;
+            continue;
+        }
+        if (textured) {
+            const rhi::cpu::Float4 s = sampleTexture(k, t, b.varyings[kU][j], b.varyings[kV][j], b.ddx[kU][j],
+                                                     b.ddx[kV][j], b.ddy[kU][j], b.ddy[kV][j]);
+            c[0] = c[0] * s.x;
+            c[1] = c[1] * s.y;
+            c[2] = c[2] * s.z;
+            if ((words[9] & 1) != 0)
+                c[3] = s.w;
+            else if ((words[9] & 2) != 0)
+                c[3] = c[3] * s.w;
+        }
+        if (body == Body::Glare) {
+            for (std::uint32_t q = 0; q < 3; ++q) b.colour[0][q][j] = c[q] * c[3];
+            b.colour[0][3][j] = 0.0f;
+            continue;
+        }
+        const float alpha = c[3];
+        const bool passes = alphaTestPasses(words[8], alpha);
+        const bool opaque = alphaStep(alpha) >= 128;
+        bool drop = false;
+        if ((test & 3) == 1 && !passes) drop = true;
+        if ((test & 3) == 2 && passes) drop = true;
+        if ((test & kDiscardBelowOne) != 0 && !opaque) drop = true;
+        if ((test & kDiscardFromOne) != 0 && opaque) drop = true;
+        if (drop) {
+            b.discard |= 1u << j;
+            continue;
+        }
+        if (constantColour)
+            for (std::uint32_t q = 0; q < 3; ++q) c[q] = c[q] * constantScale;
+        if (litRow && body == Body::Scene && lights != 0) {
+            float n[3] = {b.varyings[kNormal][j], b.varyings[kNormal + 1][j], b.varyings[kNormal + 2][j]};
+            const float l2 = dot3(n, n);
+            const float inverse = l2 > 0.0f ? 1.0f / std::sqrt(l2) : 0.0f;
+            for (float& x : n) x = x * inverse;
+            float light[3] = {ambient[0], ambient[1], ambient[2]};
+            for (std::uint32_t l = 0; l < lights; ++l) {
+                const float d = std::max(0.0f, dot3(n, direction[l]));
+                for (std::uint32_t q = 0; q < 3; ++q) light[q] = light[q] + d * lightColour[l][q];
+            }
+            for (std::uint32_t q = 0; q < 3; ++q) c[q] = c[q] * light[q];
+            if (environmentMode >= 1 && environmentMode <= 5) {
+                const float eu = n[0] * 0.5f + 0.5f, ev = n[1] * 0.5f + 0.5f;
+                const rhi::cpu::Float4 e = k.sampleLevel(2, base + kTextures + 2 * environmentPicture, eu, ev, 0.0f);
+                c[0] = c[0] + e.x * e.w;
+                c[1] = c[1] + e.y * e.w;
+                c[2] = c[2] + e.z * e.w;
+            }
+        }
+        if (fog && fogEnd > fogStart) {
+            const float f = std::clamp((b.varyings[kDepth][j] - fogStart) / (fogEnd - fogStart), 0.0f, 1.0f);
+            for (std::uint32_t q = 0; q < 3; ++q) c[q] = c[q] + (fogColour[q] - c[q]) * f;
+        }
+        for (std::uint32_t q = 0; q < 4; ++q) b.colour[0][q][j] = c[q];
+        // Motion: where the point was last picture, in halves of the screen.
+        const float cw = b.varyings[kCurX + 2][j], pw = b.varyings[kPrevX + 2][j];
+        float mx = 0.0f, my = 0.0f;
+        if (cw != 0.0f && pw != 0.0f) {
+            mx = (b.varyings[kPrevX][j] / pw - b.varyings[kCurX][j] / cw) * 0.5f;
+            my = (b.varyings[kCurX + 1][j] / cw - b.varyings[kPrevX + 1][j] / pw) * 0.5f;
+        }
+        b.colour[1][0][j] = mx;
+        b.colour[1][1][j] = my;
+        b.colour[1][2][j] = 0.0f;
+        b.colour[1][3][j] = 0.0f;
+        b.colour[2][0][j] = blended ? std::clamp(alpha, 0.0f, 1.0f) : 0.0f;
+        if (body == Body::StencilRef) b.stencilRef[j] = opaque ? 0x80 : 0;
+    }
+}
+
+void scenePixel(const KernelContext& k, PixelBatch& b) { scenePixels(k, b, Body::Scene); }
+void stencilRefPixel(const KernelContext& k, PixelBatch& b) { scenePixels(k, b, Body::StencilRef); }
+void haloPixel(const KernelContext& k, PixelBatch& b) { scenePixels(k, b, Body::Halo); }
+void glarePixel(const KernelContext& k, PixelBatch& b) { scenePixels(k, b, Body::Glare); }
+
+void fillVertex(const KernelContext&, const rhi::cpu::VertexInput& in, rhi::cpu::VertexOutput& out) {
+    out.position[0] = in.vertexId == 1 ? 3.0f : -1.0f;
+    out.position[1] = in.vertexId == 2 ? 3.0f : -1.0f;
+    out.position[2] = 0.0f;
+    out.position[3] = 1.0f;
+}
+
+void fillPixel(const KernelContext& k, PixelBatch& b) {
+    const std::uint32_t colour = k.constant(0, 0);
+    const float alpha = k.constantFloat(0, 3);
+    const float rgb[3] = {static_cast<float>(colour & 0xFF) / 255.0f, static_cast<float>((colour >> 8) & 0xFF) / 255.0f,
+                          static_cast<float>((colour >> 16) & 0xFF) / 255.0f};
+    for (std::uint32_t j = 0; j < b.count; ++j) {
+        for (std::uint32_t q = 0; q < 3; ++q) b.colour[0][q][j] = rgb[q];
+        b.colour[0][3][j] = alpha;
+    }
+}
+
+} // namespace
+
+void registerSceneKernels() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        using rhi::cpu::KernelInfo;
+        using rhi::cpu::Stage;
+        constexpr std::uint32_t discards = rhi::cpu::KernelDiscards;
+        const KernelInfo kernels[] = {
+            {"scene-vs", Stage::Vertex, sceneVertex, nullptr, nullptr, kVaryings, 0},
+            {"scene-lean-ps", Stage::Pixel, nullptr, scenePixel, nullptr, 0, discards},
+            {"scene-lean-nd-ps", Stage::Pixel, nullptr, scenePixel, nullptr, 0, 0},
+            {"scene-world-ps", Stage::Pixel, nullptr, scenePixel, nullptr, 0, discards},
+            {"scene-world-nd-ps", Stage::Pixel, nullptr, scenePixel, nullptr, 0, 0},
+            {"scene-world-simple-ps", Stage::Pixel, nullptr, scenePixel, nullptr, 0, discards},
+            {"scene-world-simple-nd-ps", Stage::Pixel, nullptr, scenePixel, nullptr, 0, 0},
+            {"scene-sref-ps", Stage::Pixel, nullptr, stencilRefPixel, nullptr, 0,
+             discards | rhi::cpu::KernelWritesStencil},
+            {"scene-halo-ps", Stage::Pixel, nullptr, haloPixel, nullptr, 0, 0},
+            {"scene-glare-ps", Stage::Pixel, nullptr, glarePixel, nullptr, 0, 0},
+            {"background-fill-vs", Stage::Vertex, fillVertex, nullptr, nullptr, 0, 0},
+            {"background-fill-ps", Stage::Pixel, nullptr, fillPixel, nullptr, 0, rhi::cpu::KernelNoDerivatives},
+        };
+        rhi::cpu::registerKernels(kernels);
+    });
+}
+
+} // namespace varnel::render

@@ -1,0 +1,138 @@
+// The scene pass drawn on the CPU reference device: background, draws,
+// marks and read-back.
+#include "render/execute/executor.hpp"
+#include "render/execute/read_back.hpp"
+
+#include "execute_fixtures.hpp"
+#include "rhi/cpu/device.hpp"
+#include "rhi/cpu/kernels.hpp"
+#include "rhi/error.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace varnel::render {
+namespace {
+
+constexpr std::uint32_t kW = 16, kH = 8;
+
+struct Drawn {
+    std::vector<std::uint8_t> colour, motion, reactive;
+};
+
+float half(const std::vector<std::uint8_t>& bytes, std::size_t texel, std::uint32_t channels, std::uint32_t c) {
+    std::uint16_t h;
+    std::memcpy(&h, bytes.data() + (texel * channels + c) * 2, 2);
+    return rhi::cpu::floatFromHalf(h);
+}
+
+Drawn draw(rhi::Device& device, const Scene& scene, const CommandStream& stream) {
+    Executor executor(device, scene, 1);
+    const SceneTargets targets = makeSceneTargets(device, kW, kH);
+    rhi::CommandList* list = device.createCommandList();
+    const auto recorded = executor.recordStream(*list, stream, targets, 0);
+    EXPECT_TRUE(recorded.ok) << recorded.error;
+    device.waitIdle(device.submit(list));
+    Drawn d;
+    d.colour = readBackTexture(device, *targets.colour);
+    d.motion = readBackTexture(device, *targets.motion);
+    d.reactive = readBackTexture(device, *targets.reactive);
+    for (const auto& m : device.debugMessages()) ADD_FAILURE() << m.text;
+    executor.noteGpuDone();
+    return d;
+}
+
+TEST(CpuScenePass, BackgroundAndATexturedQuad) {
+    auto device = rhi::cpu::makeDevice({}, 1);
+    const Scene scene = test::quadScene();
+    CommandStream stream;
+    test::plainStream(stream, kW, kH);
+    stream.rows[1].push_back(test::quadDraw(2));
+    const Drawn d = draw(*device, scene, stream);
+    // The corner pixel is the fog colour 0x40, 0x80, 0xC0 over 255 with the
+    // clear colour's alpha 1; motion and reactive keep their clears.
+    EXPECT_NEAR(half(d.colour, 0, 4, 0), 0x40 / 255.0f, 1e-3);
+    EXPECT_NEAR(half(d.colour, 0, 4, 1), 0x80 / 255.0f, 1e-3);
+    EXPECT_NEAR(half(d.colour, 0, 4, 2), 0xC0 / 255.0f, 1e-3);
+    EXPECT_EQ(half(d.colour, 0, 4, 3), 1.0f);
+    for (std::size_t i = 0; i < std::size_t{kW} * kH; ++i) {
+        EXPECT_EQ(half(d.motion, i, 2, 0), 0.0f);
+        EXPECT_EQ(d.reactive[i], 0);
+    }
+    // The quad covers x 4..11, y 2..5: its top-left quarter is the red texel,
+    // its bottom-right the white one.
+    const auto at = [&](std::uint32_t x, std::uint32_t y, std::uint32_t c) { return half(d.colour, y * kW + x, 4, c); };
+    EXPECT_EQ(at(4, 2, 0), 1.0f);
+    EXPECT_EQ(at(4, 2, 1), 0.0f);
+    EXPECT_EQ(at(11, 5, 0), 1.0f);
+    EXPECT_EQ(at(11, 5, 1), 1.0f);
+    EXPECT_EQ(at(11, 5, 2), 1.0f);
+}
+
+TEST(CpuScenePass, SplitPassesAndShaderStencilLeaveTheSameMarks) {
+    // A blended alpha writer whose vertex alpha crosses 1.0 marks only its
+    // opaque pixels; a full-screen draw that needs the mark shows them.
+    Scene scene = test::quadScene();
+    scene.meshes[0].vertices[0].colour[3] = 0.2f;
+    scene.meshes[0].vertices[2].colour[3] = 1.0f;
+    scene.meshes[0].vertices[1].colour[3] = 1.2f;
+    scene.meshes[0].vertices[3].colour[3] = 1.2f;
+    SceneMesh screen = scene.meshes[0];
+    for (auto& v : screen.vertices) {
+        v.position[0] *= 2.0f;
+        v.position[1] *= 2.0f;
+        v.position[2] = 0.9f;
+    }
+    scene.meshes.push_back(screen);
+    DrawState overlay;
+    overlay.depthFunction = 1;
+    overlay.colourWrite = 1;
+    overlay.alphaMarkTest = 1;
+    scene.drawStates.push_back(overlay);
+    CommandStream stream;
+    test::plainStream(stream, kW, kH);
+    stream.rows[1].push_back(test::quadDraw(1));
+    DrawCommand full = test::quadDraw(3);
+    full.mesh = 1;
+    full.tint = {0.0f, 1.0f, 0.0f, 1.0f};
+    stream.rows[2].push_back(full);
+
+    rhi::DeviceOptions off, on;
+    off.stencilRefMode = rhi::StencilRefMode::Off;
+    on.stencilRefMode = rhi::StencilRefMode::On;
+    auto split = rhi::cpu::makeDevice(off, 1);
+    auto shader = rhi::cpu::makeDevice(on, 1);
+    ASSERT_FALSE(split->features().stencilRefFromShader);
+    ASSERT_TRUE(shader->features().stencilRefFromShader);
+    const Drawn a = draw(*split, scene, stream);
+    const Drawn b = draw(*shader, scene, stream);
+    EXPECT_EQ(a.colour, b.colour);
+    // Some pixels are marked (green overlay), some are not; the background's
+    // stencil clear of 128 is marked too.
+    std::size_t marked = 0;
+    for (std::size_t i = 0; i < std::size_t{kW} * kH; ++i) marked += half(a.colour, i, 4, 0) == 0.0f ? 1 : 0;
+    EXPECT_GT(marked, 0u);
+    EXPECT_LT(marked, std::size_t{kW} * kH);
+}
+
+TEST(ReadBack, SizesAndRefusals) {
+    auto device = rhi::cpu::makeDevice({}, 1);
+    rhi::TextureDesc d;
+    d.format = rhi::Format::RGBA16F;
+    d.width = 3;
+    d.height = 2;
+    d.usage = rhi::UseRenderTarget | rhi::UseCopySource;
+    d.initialUse = rhi::UseRenderTarget;
+    d.name = "small";
+    auto texture = device->createTexture(d);
+    EXPECT_EQ(readBackTexture(*device, *texture).size(), 48u);
+    d.format = rhi::Format::D32;
+    d.usage = rhi::UseDepthWrite | rhi::UseCopySource;
+    d.initialUse = rhi::UseDepthWrite;
+    auto depth = device->createTexture(d);
+    EXPECT_THROW(readBackTexture(*device, *depth), rhi::Error);
+}
+
+} // namespace
+} // namespace varnel::render

@@ -1,0 +1,23 @@
+#pragma once
+// Small scenes and streams for the executor's tests.
+
+#include "render/frame/command_stream.hpp"
+#include "render/scene/scene.hpp"
+
+#include <cstdint>
+
+namespace varnel::render::test {
+
+// A scene of one quad mesh (z 0.5, corners +-0.5 in clip space) and three
+// materials: an opaque writer, an alpha blend and a textured opaque writer
+// over a 2 x 2 picture (red, green / blue, white).
+Scene quadScene();
+
+// A stream for width x height with identity matrices, one transform, a
+// grey-blue fog colour and no commands.
+void plainStream(CommandStream& stream, std::uint32_t width, std::uint32_t height);
+
+// A draw of the quad with a material.
+DrawCommand quadDraw(std::int32_t material);
+
+} // namespace varnel::render::test

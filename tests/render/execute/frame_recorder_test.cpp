@@ -1,0 +1,167 @@
+// The frame recorder: released refusals, split-frame checks, the slot ring,
+// blank frames, the shared output passes and resizing.
+#include "render/execute/frame_recorder.hpp"
+
+#include "execute_fixtures.hpp"
+#include "support/recording_device.hpp"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+namespace varnel::render {
+namespace {
+
+struct Fixture {
+    ::varnel::test::RecordingDevice device;
+    core::CounterClock clock;
+    Scene scene = test::quadScene();
+    std::shared_ptr<rhi::Texture> output;
+
+    Fixture() {
+        rhi::TextureDesc d;
+        d.format = rhi::Format::RGBA8;
+        d.width = 16;
+        d.height = 8;
+        d.usage = rhi::UseRenderTarget | rhi::UseShaderRead;
+        d.initialUse = rhi::UseRenderTarget;
+        d.name = "output";
+        output = device.createTexture(d);
+    }
+    FrameRecorder recorder(std::uint32_t slots = 2, std::shared_ptr<FrameTargetPool> pool = nullptr) {
+        return FrameRecorder(device, scene, {}, 16, 8, clock, AntiAliasing::taa, slots, std::move(pool));
+    }
+};
+
+TEST(FrameRecorder, ReleasedRecordersRefuse) {
+    Fixture f;
+    FrameRecorder a = f.recorder();
+    FrameRecorder b = f.recorder();
+    EXPECT_EQ(b.serial(), a.serial() + 1);
+    EXPECT_EQ(a.frameSlotCount(), 4u);
+    ASSERT_TRUE(a.noteGpuDone().ok);
+    CommandStream stream;
+    test::plainStream(stream, 16, 8);
+    const auto refused = a.recordView(stream, *f.output, rhi::UsePresent);
+    EXPECT_EQ(refused.error, "the recorder was released (FrameRecorder::noteGpuDone): it records nothing more");
+    EXPECT_EQ(a.recordBlank(*f.output, rhi::UsePresent).error, refused.error);
+    try {
+        a.dropScene();
+        ADD_FAILURE() << "dropScene after noteGpuDone";
+    } catch (const std::logic_error& e) {
+        EXPECT_STREQ(e.what(), "the recorder was released (FrameRecorder::noteGpuDone) and is used again");
+    }
+    EXPECT_EQ(a.outputWidth(), 16u);
+    ASSERT_TRUE(b.noteGpuDone().ok);
+}
+
+TEST(FrameRecorder, SplitFramesAreCheckedBeforeAnythingIsDrawn) {
+    Fixture f;
+    FrameRecorder r = f.recorder();
+    CommandStream left, right;
+    test::plainStream(left, 8, 8);
+    test::plainStream(right, 8, 8);
+    left.rows[1].push_back(test::quadDraw(0));
+    const auto views = [&](ViewArea second, const CommandStream* secondStream) {
+        return r.recordViews(2, {&left, secondStream}, {ViewArea{0, 0, 8, 8}, second}, *f.output, rhi::UsePresent);
+    };
+    const std::size_t submits = f.device.calls("submit").size();
+    EXPECT_EQ(views({8, 0, 8, 8}, nullptr).error, "a view of the frame has no stream or lies outside the output");
+    EXPECT_EQ(views({9, 0, 8, 8}, &right).error, "a view of the frame has no stream or lies outside the output");
+    EXPECT_EQ(views({8, 0, 8, 7}, &right).error, "a view's stream was built for another size than its rectangle");
+    EXPECT_EQ(f.device.calls("submit").size(), submits) << "nothing drawn for a refused frame";
+    const auto drawn = views({8, 0, 8, 8}, &right); // ends at the output's edge
+    ASSERT_TRUE(drawn.ok) << drawn.error;
+    EXPECT_EQ(r.frameCount(), 1u);
+    EXPECT_EQ(r.recordViews(0, {}, {}, *f.output, rhi::UsePresent).error,
+              "a frame of no views is recorded with recordBlank");
+    EXPECT_EQ(r.recordViews(1, {&left, nullptr}, {ViewArea{0, 0, 8, 8}, ViewArea{}}, *f.output, rhi::UsePresent).error,
+              "a frame of one view fills the output");
+    ASSERT_TRUE(r.noteGpuDone().ok);
+}
+
+TEST(FrameRecorder, TheFourthFrameOfThreeSlotsWaitsForTheFirst) {
+    Fixture f;
+    FrameRecorder r = f.recorder(3);
+    CommandStream stream;
+    test::plainStream(stream, 16, 8);
+    stream.rows[1].push_back(test::quadDraw(0));
+    std::vector<std::uint64_t> fences;
+    for (int i = 0; i < 3; ++i) {
+        const auto done = r.recordView(stream, *f.output, rhi::UsePresent);
+        ASSERT_TRUE(done.ok) << done.error;
+        fences.push_back(done.value);
+    }
+    f.device.log.clear();
+    ASSERT_TRUE(r.recordView(stream, *f.output, rhi::UsePresent).ok);
+    ASSERT_FALSE(f.device.log.empty());
+    EXPECT_EQ(f.device.log[0], "waitIdle " + std::to_string(fences[0]));
+    // A blank frame counts no frame and waits for no slot.
+    f.device.log.clear();
+    const std::uint64_t frames = r.frameCount();
+    ASSERT_TRUE(r.recordBlank(*f.output, rhi::UsePresent).ok);
+    EXPECT_EQ(r.frameCount(), frames);
+    EXPECT_TRUE(f.device.calls("waitIdle").empty());
+    EXPECT_EQ(f.device.calls("list.clearColour output").size(), 1u);
+    // A mirrored stream is never the whole output.
+    stream.mirrored = 1;
+    EXPECT_EQ(r.recordView(stream, *f.output, rhi::UsePresent).error,
+              "a mirrored picture is a view of a split frame, never the whole output");
+    ASSERT_TRUE(r.noteGpuDone().ok);
+}
+
+TEST(FrameRecorder, PartPlansRecordAListPerPart) {
+    Fixture f;
+    FrameRecorder r = f.recorder();
+    r.setPartPlan(3, 1);
+    CommandStream stream;
+    test::plainStream(stream, 16, 8);
+    for (int i = 0; i < 6; ++i) stream.rows[1].push_back(test::quadDraw(0));
+    f.device.log.clear();
+    ASSERT_TRUE(r.recordView(stream, *f.output, rhi::UsePresent).ok);
+    EXPECT_EQ(f.device.calls("submit").size(), 3u);
+    EXPECT_EQ(f.device.calls("list.beginScope frame_span").size(), 3u);
+    ASSERT_TRUE(r.noteGpuDone().ok);
+}
+
+TEST(FrameRecorder, PoolSharingExpiryAndResize) {
+    Fixture f;
+    auto pool = makeFrameTargetPool();
+    {
+        FrameRecorder a = f.recorder(2, pool);
+        FrameRecorder b = f.recorder(2, pool);
+        EXPECT_EQ(pool->entries(), 1u) << "the second recorder took the first's passes";
+        const std::size_t textures = f.device.calls("createTexture").size();
+        // Same size: no wait, nothing made.
+        f.device.log.clear();
+        a.resize(16, 8);
+        EXPECT_TRUE(f.device.calls("waitIdle").empty());
+        // A new size waits and makes passes of that size.
+        a.resize(8, 8);
+        EXPECT_FALSE(f.device.calls("waitIdle").empty());
+        EXPECT_EQ(a.outputWidth(), 8u);
+        EXPECT_GT(f.device.calls("createTexture").size(), 0u);
+        (void)textures;
+        // Change of owner: b draws into the passes a drew into last.
+        CommandStream stream;
+        test::plainStream(stream, 16, 8);
+        ASSERT_TRUE(b.recordView(stream, *f.output, rhi::UsePresent).ok);
+        ASSERT_TRUE(a.noteGpuDone().ok);
+        ASSERT_TRUE(b.noteGpuDone().ok);
+        EXPECT_THROW(a.shareTargets(nullptr), std::logic_error);
+    }
+    EXPECT_EQ(pool->take(16, 8, AntiAliasing::taa, nullptr), nullptr);
+    EXPECT_EQ(pool->entries(), 0u) << "expired entries are swept";
+}
+
+TEST(FrameRecorder, ReadBackOfTheOutputTargets) {
+    Fixture f;
+    FrameRecorder r = f.recorder();
+    const TargetReadback back = r.readBackTargets();
+    EXPECT_EQ(back.width, 16u);
+    EXPECT_TRUE(back.targetsValid);
+    ASSERT_TRUE(r.noteGpuDone().ok);
+}
+
+} // namespace
+} // namespace varnel::render

@@ -1,0 +1,294 @@
+// Draw states split into passes, the passes' pipelines and the alpha a part
+// can produce.
+#include "render/execute/pipelines.hpp"
+
+#include "assets/model/character_draw_states.hpp"
+#include "render/scene/character_geometry.hpp"
+#include "rhi/error.hpp"
+#include "support/recording_device.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace varnel::render {
+namespace {
+
+DrawState opaqueWriter() {
+    DrawState s;
+    s.depthFunction = 5;
+    s.depthWrite = 1;
+    s.colourWrite = 1;
+    s.alphaWrite = 1;
+    return s;
+}
+
+TEST(DrawStates, AlphaTestOutcomeTable) {
+    struct Case {
+        std::uint8_t method, ref;
+        AlphaRange range;
+        AlphaOutcome want;
+    };
+    const Case cases[] = {
+        {0, 0, {0.0f, 1.0f}, AlphaOutcome::AlwaysFails},
+        {2, 100, {0.0f, 0.5f}, AlphaOutcome::AlwaysPasses}, // hi = 64
+        {2, 64, {0.0f, 0.5f}, AlphaOutcome::Mixed},
+        {2, 64, {0.5f, 1.0f}, AlphaOutcome::AlwaysFails}, // lo = 64
+        {3, 64, {0.0f, 0.5f}, AlphaOutcome::AlwaysPasses},
+        {3, 63, {0.5f, 1.0f}, AlphaOutcome::AlwaysFails},
+        {4, 64, {0.5f, 0.5f}, AlphaOutcome::AlwaysPasses},
+        {4, 10, {0.5f, 0.6f}, AlphaOutcome::AlwaysFails},
+        {5, 128, {0.5f, 0.9f}, AlphaOutcome::AlwaysFails},    // the edge case: only the fail pass
+        {5, 128, {0.999f, 1.0f}, AlphaOutcome::AlwaysPasses}, // 0.999 counts as 1.0
+        {6, 64, {0.6f, 1.0f}, AlphaOutcome::AlwaysPasses},
+        {6, 128, {0.0f, 1.0f}, AlphaOutcome::AlwaysFails},
+        {7, 64, {0.5f, 0.5f}, AlphaOutcome::AlwaysFails},
+        {7, 200, {0.0f, 1.0f}, AlphaOutcome::AlwaysPasses},
+        {1, 0, {0.0f, 1.0f}, AlphaOutcome::Mixed},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(alphaTestOutcome(c.method, c.ref, c.range), c.want)
+            << "method " << int(c.method) << " ref " << int(c.ref) << " range " << c.range.min << ".." << c.range.max;
+}
+
+TEST(DrawStates, PassSplits) {
+    // Method Always: one pass without a shader test; Never with fail 0: none.
+    DrawState s = opaqueWriter();
+    s.alphaMark = 1;
+    s.alphaTest = 1;
+    s.alphaFunction = 1;
+    DrawPasses p = drawPasses(s, false);
+    ASSERT_EQ(p.count, 1u);
+    EXPECT_EQ(p.passes[0].shaderTest, 0u);
+    s.alphaFunction = 0;
+    EXPECT_EQ(drawPasses(s, false).count, 0u);
+
+    // GreaterEqual 128 over 0.5..0.9 always fails: only the fail pass, untested.
+    s.alphaFunction = 5;
+    s.alphaReference = 128;
+    s.alphaFail = 2;
+    p = drawPasses(s, false, AlphaRange{0.5f, 0.9f});
+    ASSERT_EQ(p.count, 1u);
+    EXPECT_EQ(p.passes[0].mode, 2);
+    EXPECT_EQ(p.passes[0].shaderTest, 0u);
+    // Without a range: the passing pass and the fail pass, both tested.
+    p = drawPasses(s, false);
+    ASSERT_EQ(p.count, 2u);
+    EXPECT_EQ(p.passes[0].shaderTest, kTestPassing);
+    EXPECT_EQ(p.passes[1].shaderTest, kTestFailing);
+
+    // Alpha written, nothing known: flags 4 and 8 without the feature, one
+    // shader-stencil pass with it.
+    DrawState w = opaqueWriter();
+    w.blend = 1;
+    w.blendB = 1;
+    w.blendD = 1;
+    p = drawPasses(w, false);
+    ASSERT_EQ(p.count, 2u);
+    EXPECT_EQ(p.passes[0], (DrawPass{0, kDiscardBelowOne, 0x80, 0, 0}));
+    EXPECT_EQ(p.passes[1], (DrawPass{0, kDiscardFromOne, 0, 0, 0}));
+    p = drawPasses(w, true);
+    ASSERT_EQ(p.count, 1u);
+    EXPECT_EQ(p.passes[0].stencilFromShader, 1);
+
+    // Ranges decide the mark: 0.999..1 is opaque, 0.9960 is not below one.
+    p = drawPasses(w, false, AlphaRange{0.999f, 1.0f});
+    ASSERT_EQ(p.count, 1u);
+    EXPECT_EQ(p.passes[0].markRef, 0x80);
+    p = drawPasses(w, false, AlphaRange{0.2f, 0.9960f});
+    EXPECT_EQ(p.count, 2u);
+    p = drawPasses(w, false, AlphaRange{0.2f, 0.99f});
+    ASSERT_EQ(p.count, 1u);
+    EXPECT_EQ(p.passes[0].markRef, 0);
+
+    // An unblended depth writer straddling 1.0: the opaque pass and a
+    // mark-only redraw, unless the split is forbidden.
+    p = drawPasses(opaqueWriter(), false, AlphaRange{0.2f, 1.0f});
+    ASSERT_EQ(p.count, 2u);
+    EXPECT_EQ(p.passes[1], (DrawPass{0, kDiscardFromOne, 0, 0, 1}));
+    p = drawPasses(opaqueWriter(), false, AlphaRange{0.2f, 1.0f}, true);
+    ASSERT_EQ(p.count, 2u);
+    EXPECT_EQ(p.passes[1].markOnly, 0);
+}
+
+TEST(DrawStates, PassPipelineRefusalsAndStates) {
+    test::RecordingDevice device;
+    const auto refusal = [&](const DrawState& s, std::uint8_t mode = 0) {
+        try {
+            passPipeline(device, s, mode, {}, false, false);
+        } catch (const rhi::Error& e) {
+            EXPECT_EQ(e.hr, rhi::kFail);
+            return std::string(e.what());
+        }
+        return std::string();
+    };
+    DrawState s = opaqueWriter();
+    s.blend = 1;
+    s.blendA = 1;
+    s.blendD = 1;
+    EXPECT_NE(refusal(s).find("a pass blend equation that is not (Cs - X) * factor + Cd"), std::string::npos);
+    s.blendA = 0;
+    s.blendB = 1;
+    s.blendC = 1;
+    EXPECT_NE(refusal(s).find("whose factor is not the source's alpha or a constant"), std::string::npos);
+    s.blendB = 0;
+    EXPECT_NE(refusal(s).find("that is not (Cs - Cd) or (Cs - 0)"), std::string::npos);
+    s.blendB = 2; // (Cs - 0) x destination alpha + Cd
+    EXPECT_EQ(refusal(s), "");
+    const rhi::GraphicsPipelineDesc d = passPipelineDesc(s, 0, {}, false, false);
+    EXPECT_EQ(d.blend[0].srcColour, rhi::BlendFactor::DstAlpha);
+    EXPECT_EQ(d.blend[0].dstColour, rhi::BlendFactor::One);
+
+    DrawState mark = opaqueWriter();
+    mark.alphaWrite = 0;
+    mark.alphaMark = 1;
+    EXPECT_NE(refusal(mark).find("a pass draw that marks the alpha without writing it"), std::string::npos);
+    DrawState clear = opaqueWriter();
+    clear.alphaMarkTest = 2;
+    EXPECT_NE(refusal(clear).find("tests for a clear alpha mark"), std::string::npos);
+    clear.alphaBelowOne = 1;
+    EXPECT_EQ(refusal(clear), "");
+
+    // A fail pass with alpha fail 2 writes depth only.
+    DrawState fail = opaqueWriter();
+    fail.alphaFail = 2;
+    const rhi::GraphicsPipelineDesc f = passPipelineDesc(fail, 2, {}, false, false);
+    EXPECT_EQ(f.blend[0].writeMask, 0);
+    EXPECT_EQ(f.depthWrite, 1);
+    EXPECT_EQ(f.depthTest, 1);
+    // Mark-only: nothing written but the mark, depth compared for equality.
+    const rhi::GraphicsPipelineDesc m = passPipelineDesc(opaqueWriter(), 0, {}, false, true);
+    EXPECT_EQ(m.blend[0].writeMask | m.blend[1].writeMask | m.blend[2].writeMask, 0);
+    EXPECT_EQ(m.depthCompare, rhi::CompareOp::Equal);
+    EXPECT_EQ(m.stencilWriteMask, 0x80);
+}
+
+TEST(DrawStates, ShaderStencilOnlyWithTheFeature) {
+    Scene scene;
+    DrawState w = opaqueWriter();
+    w.blend = 1;
+    w.blendB = 1;
+    w.blendD = 1;
+    scene.drawStates.push_back(w);
+    for (const bool feature : {false, true}) {
+        test::RecordingDevice device;
+        device.featureSet.stencilRefFromShader = feature;
+        const ScenePipelines set = makeScenePipelines(device, scene);
+        bool sref = false;
+        for (const auto& line : device.calls("graphicsPipeline"))
+            sref = sref || line.find("scene-sref-ps") != std::string::npos;
+        EXPECT_EQ(sref, feature);
+        EXPECT_EQ(set.objectSet[0].count, feature ? 1u : 2u);
+        // The world set borrows the object set's shader-stencil pipeline.
+        if (feature) {
+            EXPECT_EQ(set.worldSet[0].passes[0].pipeline, set.objectSet[0].passes[0].pipeline);
+        }
+    }
+}
+
+TEST(DrawStates, CharacterDrawModesAndShadowAtBuild) {
+    // Each fixed character draw mode and the character's shadow state go
+    // through the pipeline code; mode 5's (Cd - 0) * fixed + 0 is the one
+    // blend the pass pipelines cannot express.
+    test::RecordingDevice device;
+    for (std::uint32_t mode = 0; mode < 6; ++mode) {
+        const DrawState s = characterPartDrawState(assets::characterModeDrawState(mode), 0, false, true);
+        const DrawPasses passes = drawPasses(s, false);
+        bool refused = false;
+        try {
+            for (std::uint32_t p = 0; p < passes.count; ++p)
+                passPipeline(device, s, passes.passes[p].mode, {}, false, passes.passes[p].markOnly != 0);
+        } catch (const rhi::Error& e) {
+            refused = true;
+            EXPECT_NE(std::string(e.what()).find("not (Cs - X) * factor + Cd"), std::string::npos);
+        }
+        EXPECT_EQ(refused, mode == 5) << "mode " << mode;
+    }
+    EXPECT_NO_THROW(passPipeline(device, characterShadowState(), 0, {}, false, false));
+}
+
+// A 4 x 4 texture whose alpha is 255 in its left half and 0 in its right,
+// over a quad of two triangles reaching u..u2 across.
+Scene alphaFixture(float u0, float u1, std::uint8_t wrap) {
+    Scene scene;
+    SceneTexture t;
+    SceneTextureLevel level;
+    level.width = 4;
+    level.height = 4;
+    for (std::uint32_t y = 0; y < 4; ++y)
+        for (std::uint32_t x = 0; x < 4; ++x) level.texels.push_back(x < 2 ? 0xFF808080u : 0x00808080u);
+    t.levels.push_back(level);
+    scene.pictures.push_back(t);
+    SceneMesh mesh;
+    for (const float u : {u0, u1, u1, u0}) {
+        SceneVertex v;
+        v.colour = {1, 1, 1, 1};
+        v.uv = {u, u == u0 ? 0.0f : 1.0f};
+        mesh.vertices.push_back(v);
+    }
+    mesh.indices = {0, 1, 2, 0, 2, 3};
+    scene.meshes.push_back(mesh);
+    DrawState s = opaqueWriter();
+    s.texture = 0;
+    s.textureAlpha = 1;
+    s.decal = 1;
+    s.wrapU = wrap;
+    s.wrapV = 1;
+    scene.drawStates.push_back(s);
+    return scene;
+}
+
+TEST(DrawStates, PartAlphaRange) {
+    // Clamped to the left column, the 1.5-texel widening reaches column 1:
+    // opaque. Reaching column 1 itself, it reaches column 2: mixed. Repeat
+    // whose widened span leaves the texture reads the whole level.
+    struct Case {
+        float u1;
+        std::uint8_t wrap;
+        float min;
+    };
+    for (const Case c : {Case{0.1f, 1, 1.0f}, Case{0.3f, 1, 0.0f}, Case{0.1f, 0, 0.0f}, Case{0.1f, 3, 0.0f}}) {
+        const Scene fixture = alphaFixture(0.0f, c.u1, c.wrap);
+        const AlphaRange r = partAlphaRange(fixture, 0, 0, 6, 0, false);
+        EXPECT_EQ(r.min, c.min) << "u to " << c.u1 << " wrap " << int(c.wrap);
+        EXPECT_EQ(r.max, 1.0f);
+    }
+    // A region clamp to columns 0 and 1 of coordinates reaching column 3.
+    Scene scene = alphaFixture(0.0f, 0.9f, 2);
+    scene.drawStates[0].regionMinU = 0;
+    scene.drawStates[0].regionMaxU = 0;
+    EXPECT_EQ(partAlphaRange(scene, 0, 0, 6, 0, false).min, 1.0f);
+    // The whole-texture byte reads everything.
+    EXPECT_EQ(partAlphaRange(scene, 0, 0, 6, 0, true).min, 0.0f);
+    // Without the texture's alpha: the vertex range.
+    scene.drawStates[0].textureAlpha = 0;
+    AlphaRange r = partAlphaRange(scene, 0, 0, 6, 0, false);
+    EXPECT_EQ(r.min, 1.0f);
+    EXPECT_EQ(r.max, 1.0f);
+    // Out of the mesh, a missing material, a level of the wrong size: unknown.
+    EXPECT_EQ(partAlphaRange(scene, 0, 3, 6, 0, false).min, 0.0f);
+    EXPECT_EQ(partAlphaRange(scene, 1, 0, 6, 0, false).min, 0.0f);
+    EXPECT_EQ(partAlphaRange(scene, 0, 0, 6, 7, false).max, 1.0f);
+    scene.drawStates[0].textureAlpha = 1;
+    scene.pictures[0].levels[0].texels.pop_back();
+    r = partAlphaRange(scene, 0, 0, 6, 0, false);
+    EXPECT_EQ(r.min, 0.0f);
+    EXPECT_EQ(r.max, 1.0f);
+}
+
+TEST(DrawStates, PartAlphaRangeOfACutTexture) {
+    // A 4 x 4 texture cut from an 8 x 8 one at x 4: coordinates of the whole
+    // picture's right half land in the cut.
+    Scene scene = alphaFixture(0.5f, 1.0f, 1);
+    SceneTexture& t = scene.pictures[0];
+    t.cropX = 4;
+    t.wholeWidth = 8;
+    t.wholeHeight = 4;
+    for (auto& texel : t.levels[0].texels) texel |= 0xFF000000u;
+    const AlphaRange r = partAlphaRange(scene, 0, 0, 6, 0, false);
+    EXPECT_EQ(r.min, 1.0f);
+    EXPECT_EQ(r.max, 1.0f);
+}
+
+} // namespace
+} // namespace varnel::render
