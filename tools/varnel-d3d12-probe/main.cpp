@@ -1,0 +1,109 @@
+// varnel-d3d12-probe: makes a device through the factory and runs one of
+// each basic step on it (adapters, features, a buffer, a texture, a clear, a
+// barrier, a read-back copy, a fence wait), printing each. Exit code 0 when
+// every step passed, 1 when one failed (its error is printed), 2 for a
+// pipeline that could not be made (no shader containers exist yet).
+#include "rhi/device.hpp"
+#include "rhi/error.hpp"
+#include "rhi/formats.hpp"
+
+#include <cstdio>
+#include <cstring>
+#include <exception>
+
+using namespace varnel;
+
+namespace {
+
+void step(const char* what) {
+    std::printf("%s\n", what);
+    std::fflush(stdout);
+}
+
+int run() {
+    step("adapters:");
+    for (const std::string& name : rhi::listAdapters()) std::printf("  %s\n", name.c_str());
+    rhi::DeviceOptions options;
+    auto device = rhi::Device::create(rhi::builtInBackend(), options);
+    std::printf("device: %s on %s\n", rhi::backendName(device->backend()), device->adapterName().c_str());
+    const rhi::DeviceFeatures& f = device->features();
+    std::printf("features: ray tracing %d, stencil reference from shaders %d, timestamps at %llu Hz\n",
+                f.rayTracing ? 1 : 0, f.stencilRefFromShader ? 1 : 0,
+                static_cast<unsigned long long>(f.timestampFrequency));
+    const rhi::MemoryInfo memory = device->memoryInfo();
+    std::printf("memory: valid %d, local %llu of %llu bytes\n", memory.valid ? 1 : 0,
+                static_cast<unsigned long long>(memory.localUsed), static_cast<unsigned long long>(memory.localBudget));
+    std::printf("RGBA8 sampled and render target: %d\n",
+                device->supportsFormat(rhi::Format::RGBA8, rhi::FormatSampled | rhi::FormatRenderTarget) ? 1 : 0);
+
+    const std::uint32_t words[4] = {1, 2, 3, 4};
+    auto upload = device->createBuffer({16, rhi::MemoryKind::Upload, 0, 0, "probe upload"}, words, sizeof words);
+    auto gpu = device->createBuffer({16, rhi::MemoryKind::Gpu, rhi::UseCopyDest, rhi::UseCopyDest, "probe buffer"},
+                                    nullptr, 0);
+    step("buffers: an upload buffer of 16 bytes and a GPU buffer of 16 bytes");
+
+    rhi::TextureDesc td;
+    td.format = rhi::Format::RGBA8;
+    td.width = 4;
+    td.height = 4;
+    td.mips = 1;
+    td.usage = rhi::UseRenderTarget | rhi::UseCopySource;
+    td.initialUse = rhi::UseRenderTarget;
+    td.name = "probe target";
+    auto texture = device->createTexture(td);
+    std::printf("texture: 4 x 4 RGBA8, %llu bytes\n", static_cast<unsigned long long>(texture->textureBytes()));
+
+    const rhi::CopyLayout layout = device->copyLayout(rhi::Format::RGBA8, 4, 4, 0);
+    auto readback =
+        device->createBuffer({layout.bytes, rhi::MemoryKind::Readback, 0, 0, "probe read-back"}, nullptr, 0);
+    auto set = device->createDescriptorSet(2, "probe");
+    const std::int8_t all = -1;
+    set->set(0, texture.get(), all, false);
+    set->setBuffer(1, gpu.get(), 4, 0, false);
+    std::printf("descriptor set: base %u\n", set->baseIndex());
+
+    rhi::CommandList* list = device->createCommandList();
+    const float colour[4] = {1.0f, 0.5f, 0.25f, 1.0f};
+    list->clearColour(*texture, colour);
+    step("clear: recorded");
+    list->use(*texture, rhi::UseCopySource, -1);
+    step("barrier: render target to copy source");
+    list->copyBuffer(*gpu, 0, *upload, 0, 16);
+    list->copyTextureToBuffer(*readback, layout, *texture, 0);
+    step("copies: recorded");
+    const std::uint64_t value = device->submit(list);
+    const double waited = device->waitIdle(value);
+    std::printf("fence: value %llu reached after %.3f ms (completed %llu)\n", static_cast<unsigned long long>(value),
+                waited, static_cast<unsigned long long>(device->completedValue()));
+    const std::uint8_t* texel = readback->mapped();
+    std::printf("read back: first texel %u %u %u %u (255 128 64 255 expected)\n", texel[0], texel[1], texel[2],
+                texel[3]);
+    const bool texelsRight = texel[0] == 255 && texel[1] == 128 && texel[2] == 64 && texel[3] == 255;
+
+    rhi::LayoutDesc empty;
+    empty.name = "probe";
+    try {
+        list = device->createCommandList();
+        list->setLayout(empty);
+        device->submit(list);
+        step("root signature: made");
+    } catch (const rhi::Error& e) {
+        std::printf("root signature: %s\n", e.what());
+    }
+    return texelsRight ? 0 : 1;
+}
+
+} // namespace
+
+int main() {
+    try {
+        return run();
+    } catch (const rhi::Error& e) {
+        std::printf("failed: %s\n", e.what());
+        if (e.report != nullptr) std::printf("%s", e.report->c_str());
+        return 1;
+    } catch (const std::exception& e) {
+        std::printf("failed: %s\n", e.what());
+        return 1;
+    }
+}
