@@ -7,6 +7,7 @@
 #include "rhi/d3d12/translate/native.hpp"
 
 #include "rhi/d3d12/translate/decisions.hpp"
+#include "rhi/d3d12/translate/struct_call.hpp"
 #include "rhi/d3d12/translate/translate.hpp"
 #include "rhi/device.hpp"
 #include "rhi/diagnostics.hpp"
@@ -35,20 +36,6 @@ class DlssUpscaler;
 namespace varnel::rhi::d3d12 {
 
 using Microsoft::WRL::ComPtr;
-
-// Methods that return a struct are declared by Direct3D 12's headers, under
-// GCC, with an out pointer (and return it); the compiler's own convention
-// would read the wrong register. One helper calls both forms.
-template <class R, class C, class O, class... P, class... A>
-R structCall(O* object, R (STDMETHODCALLTYPE C::*method)(P...), A&&... arguments) {
-    return (object->*method)(static_cast<A&&>(arguments)...);
-}
-template <class R, class C, class O, class... P, class... A>
-R structCall(O* object, R* (STDMETHODCALLTYPE C::*method)(R*, P...), A&&... arguments) {
-    R result{};
-    (object->*method)(&result, static_cast<A&&>(arguments)...);
-    return result;
-}
 
 // Every failing native call: a lost device's code carries the report.
 void checkHr(HRESULT hr, const char* call, const char* file, int line);

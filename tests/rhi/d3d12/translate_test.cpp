@@ -1,6 +1,7 @@
 // The Direct3D 12 back end's translation of our records and its decisions
 // over plain answers, checked by value on any system.
 #include "rhi/d3d12/translate/decisions.hpp"
+#include "rhi/d3d12/translate/struct_call.hpp"
 #include "rhi/d3d12/translate/translate.hpp"
 #include "rhi/diagnostics.hpp"
 
@@ -435,6 +436,43 @@ TEST(D3d12Dred, NodesBecomeTheReportsRecords) {
     EXPECT_FALSE(facts.breadcrumbsRead);
     EXPECT_EQ(facts.faultAddress, 0u);
     EXPECT_NE(deviceLostReportText(facts).find("--gpu-crash-report"), std::string::npos);
+}
+
+} // namespace
+} // namespace varnel::rhi::d3d12
+
+namespace varnel::rhi::d3d12 {
+namespace {
+
+// The two forms a header may declare a struct-returning method in.
+struct Handle {
+    std::uint64_t ptr;
+};
+struct ReturnsByValue {
+    virtual ~ReturnsByValue() = default;
+    virtual Handle STDMETHODCALLTYPE start() { return {0x1000}; }
+    virtual Handle STDMETHODCALLTYPE offset(UINT a, UINT b) { return {0x1000u + a * b}; }
+};
+struct ReturnsThroughPointer {
+    virtual ~ReturnsThroughPointer() = default;
+    virtual Handle* STDMETHODCALLTYPE start(Handle* out) {
+        out->ptr = 0x2000;
+        return out;
+    }
+    virtual Handle* STDMETHODCALLTYPE offset(Handle* out, UINT a, UINT b) {
+        out->ptr = 0x2000u + a * b;
+        return out;
+    }
+};
+struct Derived : ReturnsThroughPointer {};
+
+TEST(D3d12StructCall, BothDeclaredFormsGiveTheStruct) {
+    ReturnsByValue byValue;
+    EXPECT_EQ(structCall(&byValue, &ReturnsByValue::start).ptr, 0x1000u);
+    EXPECT_EQ(structCall(&byValue, &ReturnsByValue::offset, 3u, 4u).ptr, 0x100Cu);
+    Derived throughPointer; // a method of a base, called on the derived interface
+    EXPECT_EQ(structCall(&throughPointer, &ReturnsThroughPointer::start).ptr, 0x2000u);
+    EXPECT_EQ(structCall(&throughPointer, &ReturnsThroughPointer::offset, 3u, 4u).ptr, 0x200Cu);
 }
 
 } // namespace
