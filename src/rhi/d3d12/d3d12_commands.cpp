@@ -20,6 +20,7 @@ void CommandListImpl::reset(ID3D12Device* device, ID3D12CommandAllocator* alloca
     if (cl_ == nullptr) {
         VARNEL_D3D_CHECK(
             device->CreateCommandList(0, D3D12_COMMAND_LIST_TYPE_DIRECT, allocator, nullptr, IID_PPV_ARGS(&cl_)));
+        if (FAILED(cl_.As(&cl4_))) cl4_.Reset();
     } else {
         VARNEL_D3D_CHECK(cl_->Reset(allocator, nullptr));
     }
@@ -255,19 +256,6 @@ void CommandListImpl::draw(std::uint32_t vertexCount, std::uint32_t firstVertex,
 void CommandListImpl::dispatch(std::uint32_t x, std::uint32_t y, std::uint32_t z) {
     flushBarriers();
     cl_->Dispatch(x, y, z);
-}
-
-// Acceleration structures are not built by this back end yet (the device
-// reports no ray tracing), so every structure command is refused.
-void CommandListImpl::buildAccel(AccelStruct&, bool) {
-    refuse(VARNEL_RHI_HERE, "buildAccel without raytracing support");
-}
-void CommandListImpl::accelBarrier(AccelStruct&) { refuse(VARNEL_RHI_HERE, "accelBarrier without raytracing support"); }
-void CommandListImpl::queryCompactedSize(AccelStruct&) {
-    refuse(VARNEL_RHI_HERE, "queryCompactedSize without raytracing support");
-}
-void CommandListImpl::compactAccel(AccelStruct&, AccelStruct&) {
-    refuse(VARNEL_RHI_HERE, "compactAccel without raytracing support");
 }
 
 void CommandListImpl::executeIndirect(IndirectSignature& signature, std::uint32_t maxCount, Buffer& arguments,

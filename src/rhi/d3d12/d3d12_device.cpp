@@ -111,8 +111,6 @@ void DeviceImpl::readFeatures() {
     UINT64 frequency = 0;
     if (SUCCEEDED(queue_->queue()->GetTimestampFrequency(&frequency))) answers.timestampFrequency = frequency;
     features_ = featuresFrom(answers, options_);
-    // Acceleration structures are not built by this back end yet.
-    features_.rayTracing = false;
 }
 
 DeviceImpl::DeviceImpl(const DeviceOptions& options) : options_(options) {

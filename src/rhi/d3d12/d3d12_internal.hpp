@@ -260,6 +260,8 @@ public:
     QuerySet* querySet() const { return querySet_; }
     const ScopeStack& scopes() const { return scopes_; }
     void forgetQuerySet() { querySet_ = nullptr; }
+    void addBarrier(ID3D12Resource* resource, const Transition& transition);
+    void addUnorderedBarrier(ID3D12Resource* resource) { batch_.addUnordered(resource); }
 
     void use(Texture& texture, std::uint32_t bits, std::int32_t subresource) override;
     void useBuffer(Buffer& buffer, std::uint32_t bits) override;
@@ -309,6 +311,7 @@ private:
     void triangleList();
     DeviceImpl& device_;
     ComPtr<ID3D12GraphicsCommandList> cl_;
+    ComPtr<ID3D12GraphicsCommandList4> cl4_;
     std::size_t allocator_ = 0;
     BarrierBatch batch_;
     std::vector<D3D12_RESOURCE_BARRIER> barriers_;

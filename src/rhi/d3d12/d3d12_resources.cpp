@@ -185,10 +185,4 @@ std::shared_ptr<DescriptorSet> DeviceImpl::createDescriptorSet(std::uint32_t ent
     return std::make_shared<DescriptorSetImpl>(*this, entries, base);
 }
 
-// Acceleration structures are not built by this back end yet: a device
-// answers as one without ray tracing (no structure, nothing thrown).
-std::shared_ptr<AccelStruct> DeviceImpl::createBlas(const BlasDesc&) { return nullptr; }
-std::shared_ptr<AccelStruct> DeviceImpl::createTlas(const TlasDesc&) { return nullptr; }
-std::shared_ptr<AccelStruct> DeviceImpl::createCompactedBlas(AccelStruct&) { return nullptr; }
-
 } // namespace varnel::rhi::d3d12

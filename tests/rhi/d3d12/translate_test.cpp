@@ -477,3 +477,68 @@ TEST(D3d12StructCall, BothDeclaredFormsGiveTheStruct) {
 
 } // namespace
 } // namespace varnel::rhi::d3d12
+
+namespace varnel::rhi::d3d12 {
+namespace {
+
+TEST(D3d12Accel, GeometryChecksAndDescriptions) {
+    Buffer* someBuffer = reinterpret_cast<Buffer*>(std::uintptr_t{16}); // only compared with null
+    BlasGeometry g;
+    g.vertices = someBuffer;
+    g.vertexCount = 3;
+    g.vertexStride = 12;
+    g.vertexOffset = 8;
+    struct Case {
+        std::uint64_t vertexOffset, vertexBytes;
+        const char* problem;
+    };
+    const Case cases[] = {
+        {6, 100, "createBlas: a vertex or index offset that is not a multiple of 4"},
+        {8, 100, nullptr},
+        {8, 44, nullptr}, // the last vertex ends at the buffer's end
+        {8, 43, "createBlas: a geometry reaches past the end of its buffer"},
+        {~std::uint64_t{3}, 100, "createBlas: a geometry reaches past the end of its buffer"}, // no wrap
+    };
+    for (const Case& c : cases) {
+        g.vertexOffset = c.vertexOffset;
+        const char* problem = blasGeometryProblem(g, c.vertexBytes, 0);
+        EXPECT_STREQ(problem == nullptr ? "" : problem, c.problem == nullptr ? "" : c.problem) << c.vertexOffset;
+    }
+    g.vertexOffset = 8;
+    g.indices = someBuffer;
+    g.indexCount = 6;
+    g.indexOffset = 4;
+    EXPECT_EQ(blasGeometryProblem(g, 44, 28), nullptr);
+    EXPECT_STREQ(blasGeometryProblem(g, 44, 27), "createBlas: a geometry reaches past the end of its buffer");
+    g.indexOffset = 2;
+    EXPECT_STREQ(blasGeometryProblem(g, 44, 28), "createBlas: a vertex or index offset that is not a multiple of 4");
+    BlasGeometry none;
+    EXPECT_STREQ(blasGeometryProblem(none, 0, 0), "createBlas: geometry without a vertex buffer");
+
+    g.indexOffset = 4;
+    g.opaque = 1;
+    const D3D12_RAYTRACING_GEOMETRY_DESC d = blasGeometryDesc(g, 0x10000, 0x20000);
+    EXPECT_EQ(d.Flags, D3D12_RAYTRACING_GEOMETRY_FLAG_OPAQUE);
+    EXPECT_EQ(d.Triangles.VertexBuffer.StartAddress, 0x10008u);
+    EXPECT_EQ(d.Triangles.VertexBuffer.StrideInBytes, 12u);
+    EXPECT_EQ(d.Triangles.VertexFormat, DXGI_FORMAT_R32G32B32_FLOAT);
+    EXPECT_EQ(d.Triangles.IndexBuffer, 0x20004u);
+    EXPECT_EQ(d.Triangles.IndexFormat, DXGI_FORMAT_R32_UINT);
+    g.indices = nullptr;
+    EXPECT_EQ(blasGeometryDesc(g, 0x10000, 0).Triangles.IndexFormat, DXGI_FORMAT_UNKNOWN);
+
+    const auto blas = blasInputs(&d, 1, true, true);
+    EXPECT_EQ(blas.Flags, D3D12_RAYTRACING_ACCELERATION_STRUCTURE_BUILD_FLAG_PREFER_FAST_TRACE |
+                              D3D12_RAYTRACING_ACCELERATION_STRUCTURE_BUILD_FLAG_ALLOW_UPDATE |
+                              D3D12_RAYTRACING_ACCELERATION_STRUCTURE_BUILD_FLAG_ALLOW_COMPACTION);
+    const auto tlas = tlasInputs(0x30000, 5, false);
+    EXPECT_EQ(tlas.Type, D3D12_RAYTRACING_ACCELERATION_STRUCTURE_TYPE_TOP_LEVEL);
+    EXPECT_EQ(tlas.Flags, D3D12_RAYTRACING_ACCELERATION_STRUCTURE_BUILD_FLAG_PREFER_FAST_TRACE);
+    EXPECT_EQ(tlas.InstanceDescs, 0x30000u);
+    EXPECT_EQ(tlas.NumDescs, 5u);
+    EXPECT_EQ(accelBufferBytes(10), 256u);
+    EXPECT_EQ(accelBufferBytes(1000), 1000u);
+}
+
+} // namespace
+} // namespace varnel::rhi::d3d12

@@ -550,3 +550,74 @@ D3D12_TEXTURE_COPY_LOCATION subresourceLocation(ID3D12Resource* texture, std::ui
 }
 
 } // namespace varnel::rhi::d3d12
+
+namespace varnel::rhi::d3d12 {
+
+const char* blasGeometryProblem(const BlasGeometry& g, std::uint64_t vertexBytes, std::uint64_t indexBytes) {
+    if (g.vertices == nullptr) return "createBlas: geometry without a vertex buffer";
+    if (g.vertexOffset % 4 != 0 || (g.indices != nullptr && g.indexOffset % 4 != 0))
+        return "createBlas: a vertex or index offset that is not a multiple of 4";
+    const std::uint64_t vertexSpan = std::uint64_t{g.vertexCount} * g.vertexStride;
+    const bool verticesPast = g.vertexOffset > vertexBytes || vertexSpan > vertexBytes - g.vertexOffset;
+    const std::uint64_t indexSpan = std::uint64_t{g.indexCount} * 4;
+    const bool indicesPast =
+        g.indices != nullptr && (g.indexOffset > indexBytes || indexSpan > indexBytes - g.indexOffset);
+    if (verticesPast || indicesPast) return "createBlas: a geometry reaches past the end of its buffer";
+    return nullptr;
+}
+
+D3D12_RAYTRACING_GEOMETRY_DESC blasGeometryDesc(const BlasGeometry& g, std::uint64_t vertexAddress,
+                                                std::uint64_t indexAddress) {
+    D3D12_RAYTRACING_GEOMETRY_DESC d{};
+    d.Type = D3D12_RAYTRACING_GEOMETRY_TYPE_TRIANGLES;
+    d.Flags = g.opaque != 0 ? D3D12_RAYTRACING_GEOMETRY_FLAG_OPAQUE : D3D12_RAYTRACING_GEOMETRY_FLAG_NONE;
+    d.Triangles.Transform3x4 = 0;
+    d.Triangles.VertexFormat = DXGI_FORMAT_R32G32B32_FLOAT;
+    d.Triangles.VertexCount = g.vertexCount;
+    d.Triangles.VertexBuffer.StartAddress = vertexAddress + g.vertexOffset;
+    d.Triangles.VertexBuffer.StrideInBytes = g.vertexStride;
+    if (g.indices != nullptr) {
+        d.Triangles.IndexFormat = DXGI_FORMAT_R32_UINT;
+        d.Triangles.IndexCount = g.indexCount;
+        d.Triangles.IndexBuffer = indexAddress + g.indexOffset;
+    } else {
+        d.Triangles.IndexFormat = DXGI_FORMAT_UNKNOWN;
+        d.Triangles.IndexCount = 0;
+        d.Triangles.IndexBuffer = 0;
+    }
+    return d;
+}
+
+namespace {
+D3D12_RAYTRACING_ACCELERATION_STRUCTURE_BUILD_FLAGS buildFlags(bool allowUpdate, bool allowCompaction) {
+    int flags = D3D12_RAYTRACING_ACCELERATION_STRUCTURE_BUILD_FLAG_PREFER_FAST_TRACE;
+    if (allowUpdate) flags |= D3D12_RAYTRACING_ACCELERATION_STRUCTURE_BUILD_FLAG_ALLOW_UPDATE;
+    if (allowCompaction) flags |= D3D12_RAYTRACING_ACCELERATION_STRUCTURE_BUILD_FLAG_ALLOW_COMPACTION;
+    return static_cast<D3D12_RAYTRACING_ACCELERATION_STRUCTURE_BUILD_FLAGS>(flags);
+}
+} // namespace
+
+D3D12_BUILD_RAYTRACING_ACCELERATION_STRUCTURE_INPUTS blasInputs(const D3D12_RAYTRACING_GEOMETRY_DESC* geometries,
+                                                                std::uint32_t count, bool allowUpdate,
+                                                                bool allowCompaction) {
+    D3D12_BUILD_RAYTRACING_ACCELERATION_STRUCTURE_INPUTS in{};
+    in.Type = D3D12_RAYTRACING_ACCELERATION_STRUCTURE_TYPE_BOTTOM_LEVEL;
+    in.Flags = buildFlags(allowUpdate, allowCompaction);
+    in.NumDescs = count;
+    in.DescsLayout = D3D12_ELEMENTS_LAYOUT_ARRAY;
+    in.pGeometryDescs = geometries;
+    return in;
+}
+
+D3D12_BUILD_RAYTRACING_ACCELERATION_STRUCTURE_INPUTS tlasInputs(std::uint64_t instances, std::uint32_t count,
+                                                                bool allowUpdate) {
+    D3D12_BUILD_RAYTRACING_ACCELERATION_STRUCTURE_INPUTS in{};
+    in.Type = D3D12_RAYTRACING_ACCELERATION_STRUCTURE_TYPE_TOP_LEVEL;
+    in.Flags = buildFlags(allowUpdate, false);
+    in.NumDescs = count;
+    in.DescsLayout = D3D12_ELEMENTS_LAYOUT_ARRAY;
+    in.InstanceDescs = instances;
+    return in;
+}
+
+} // namespace varnel::rhi::d3d12

@@ -97,3 +97,20 @@ D3D12_TEXTURE_COPY_LOCATION footprintLocation(ID3D12Resource* buffer, const Copy
 D3D12_TEXTURE_COPY_LOCATION subresourceLocation(ID3D12Resource* texture, std::uint32_t subresource);
 
 } // namespace varnel::rhi::d3d12
+
+namespace varnel::rhi::d3d12 {
+
+// Acceleration structures. A geometry's refusal text, or null when its
+// buffers hold it (sizes summed in 64 bits; no index buffer: 0).
+const char* blasGeometryProblem(const BlasGeometry& geometry, std::uint64_t vertexBytes, std::uint64_t indexBytes);
+D3D12_RAYTRACING_GEOMETRY_DESC blasGeometryDesc(const BlasGeometry& geometry, std::uint64_t vertexAddress,
+                                                std::uint64_t indexAddress);
+D3D12_BUILD_RAYTRACING_ACCELERATION_STRUCTURE_INPUTS blasInputs(const D3D12_RAYTRACING_GEOMETRY_DESC* geometries,
+                                                                std::uint32_t count, bool allowUpdate,
+                                                                bool allowCompaction);
+D3D12_BUILD_RAYTRACING_ACCELERATION_STRUCTURE_INPUTS tlasInputs(std::uint64_t instances, std::uint32_t count,
+                                                                bool allowUpdate);
+// An acceleration-structure buffer is at least 256 bytes.
+inline std::uint64_t accelBufferBytes(std::uint64_t asked) { return asked < 256 ? 256 : asked; }
+
+} // namespace varnel::rhi::d3d12
