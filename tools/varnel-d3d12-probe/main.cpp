@@ -1,8 +1,11 @@
 // varnel-d3d12-probe: makes a device through the factory and runs one of
 // each basic step on it (adapters, features, a buffer, a texture, a clear, a
-// barrier, a read-back copy, a fence wait), printing each. Exit code 0 when
-// every step passed, 1 when one failed (its error is printed), 2 for a
-// pipeline that could not be made (no shader containers exist yet).
+// barrier, a read-back copy, a fence wait), printing each, then a root
+// signature, then removes the device and prints the lost-device report.
+//   varnel-d3d12-probe [--debug-layer]
+// Exit code 0 when the read-back texel is right, 1 otherwise or when a
+// step failed (its error is printed). A root signature that cannot be made
+// is printed and does not fail the probe.
 #include "rhi/device.hpp"
 #include "rhi/error.hpp"
 #include "rhi/formats.hpp"
@@ -20,10 +23,11 @@ void step(const char* what) {
     std::fflush(stdout);
 }
 
-int run() {
+int run(bool debugLayer) {
     step("adapters:");
     for (const std::string& name : rhi::listAdapters()) std::printf("  %s\n", name.c_str());
     rhi::DeviceOptions options;
+    options.debugLayer = debugLayer;
     auto device = rhi::Device::create(rhi::builtInBackend(), options);
     std::printf("device: %s on %s\n", rhi::backendName(device->backend()), device->adapterName().c_str());
     const rhi::DeviceFeatures& f = device->features();
@@ -90,14 +94,32 @@ int run() {
     } catch (const rhi::Error& e) {
         std::printf("root signature: %s\n", e.what());
     }
+    std::printf("debug layer: %d, %zu messages\n", device->hasDebugLayer() ? 1 : 0, device->debugMessages().size());
+
+    if (!device->removeDevice()) {
+        step("remove device: the system has no way to remove it");
+    } else {
+        try {
+            device->waitIdle(device->signal());
+            step("remove device: the wait did not see the loss");
+        } catch (const rhi::Error& e) {
+            std::printf("remove device: %s (device lost %d)\n", e.what(), e.deviceLost ? 1 : 0);
+            if (e.report != nullptr) std::printf("%s", e.report->c_str());
+        }
+    }
     return texelsRight ? 0 : 1;
 }
 
 } // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    const bool debugLayer = argc > 1 && std::strcmp(argv[1], "--debug-layer") == 0;
+    if (argc > 2 || (argc == 2 && !debugLayer)) {
+        std::fprintf(stderr, "usage: varnel-d3d12-probe [--debug-layer]\n");
+        return 2;
+    }
     try {
-        return run();
+        return run(debugLayer);
     } catch (const rhi::Error& e) {
         std::printf("failed: %s\n", e.what());
         if (e.report != nullptr) std::printf("%s", e.report->c_str());
