@@ -2,7 +2,9 @@
 // each basic step on it (adapters, features, a buffer, a texture, a clear, a
 // barrier, a read-back copy, a fence wait), printing each, then a root
 // signature, then removes the device and prints the lost-device report.
-//   varnel-d3d12-probe [--debug-layer]
+//   varnel-d3d12-probe [--debug-layer | --window]
+// --window instead shows three cleared pictures through a swap chain in a
+// window of its own, resizes it, and prints the compositor's timing.
 // Exit code 0 when the read-back texel is right, 1 otherwise or when a
 // step failed (its error is printed). A root signature that cannot be made
 // is printed and does not fail the probe.
@@ -13,6 +15,8 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+
+#include <windows.h>
 
 using namespace varnel;
 
@@ -110,16 +114,65 @@ int run(bool debugLayer) {
     return texelsRight ? 0 : 1;
 }
 
+int runWindow() {
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = DefWindowProcW;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = L"varnel-d3d12-probe";
+    RegisterClassW(&wc);
+    HWND window = CreateWindowExW(0, wc.lpszClassName, L"varnel-d3d12-probe", WS_OVERLAPPEDWINDOW | WS_VISIBLE,
+                                  CW_USEDEFAULT, CW_USEDEFAULT, 320, 240, nullptr, nullptr, wc.hInstance, nullptr);
+    if (window == nullptr) {
+        step("window: none could be made");
+        return 1;
+    }
+    rhi::DeviceOptions options;
+    auto device = rhi::Device::create(rhi::builtInBackend(), options);
+    rhi::SwapchainDesc desc;
+    desc.nativeWindow = window;
+    desc.bufferCount = 2;
+    desc.maxLatency = 1;
+    desc.allowTearing = 1;
+    auto chain = rhi::Swapchain::create(*device, desc);
+    std::printf("swap chain: %u x %u, tearing %d\n", chain->width(), chain->height(),
+                chain->tearingAvailable() ? 1 : 0);
+    for (int picture = 0; picture < 3; ++picture) {
+        if (picture == 2) {
+            chain->resize(200, 100);
+            std::printf("resized: %u x %u\n", chain->width(), chain->height());
+        }
+        const bool waited = chain->waitFrameLatency(1000);
+        rhi::Texture* back = chain->backBuffer();
+        rhi::CommandList* list = device->createCommandList();
+        list->use(*back, rhi::UseRenderTarget, -1);
+        const float colour[4] = {0.1f * static_cast<float>(picture), 0.2f, 0.3f, 1.0f};
+        list->clearColour(*back, colour);
+        list->use(*back, rhi::UsePresent, -1);
+        device->submit(list);
+        const bool occluded = chain->present(rhi::PresentMode::VSync);
+        std::printf("picture %d: latency wait %d, occluded %d\n", picture, waited ? 1 : 0, occluded ? 1 : 0);
+    }
+    const rhi::DisplayTiming timing = chain->displayTiming();
+    std::printf("display timing: valid %d, refresh period %lld ns\n", timing.valid ? 1 : 0,
+                static_cast<long long>(timing.refreshPeriodNs));
+    chain.reset();
+    device.reset();
+    DestroyWindow(window);
+    step("swap chain: done");
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     const bool debugLayer = argc > 1 && std::strcmp(argv[1], "--debug-layer") == 0;
-    if (argc > 2 || (argc == 2 && !debugLayer)) {
-        std::fprintf(stderr, "usage: varnel-d3d12-probe [--debug-layer]\n");
+    const bool window = argc > 1 && std::strcmp(argv[1], "--window") == 0;
+    if (argc > 2 || (argc == 2 && !debugLayer && !window)) {
+        std::fprintf(stderr, "usage: varnel-d3d12-probe [--debug-layer | --window]\n");
         return 2;
     }
     try {
-        return run(debugLayer);
+        return window ? runWindow() : run(debugLayer);
     } catch (const rhi::Error& e) {
         std::printf("failed: %s\n", e.what());
         if (e.report != nullptr) std::printf("%s", e.report->c_str());

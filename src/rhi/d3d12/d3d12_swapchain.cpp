@@ -76,7 +76,7 @@ public:
     bool tearingAvailable() const override { return tearing_; }
 
     bool waitFrameLatency(std::uint32_t milliseconds) override {
-        const DWORD result = WaitForSingleObjectEx(latency_, milliseconds, TRUE);
+        const DWORD result = WaitForSingleObject(latency_, milliseconds);
         if (result == WAIT_OBJECT_0) return true;
         if (result == WAIT_TIMEOUT) return false;
         checkHr(HRESULT_FROM_WIN32(GetLastError()), "WaitForSingleObject(frame latency)", VARNEL_RHI_HERE);
