@@ -225,15 +225,16 @@ void addSyntheticMenuArt(SyntheticDisc& disc) {
     // 100), sheet 1 the title plate and sheet 2 the closing line (both at
     // palette block 7888), the others small pictures of their own palettes.
     std::vector<Bytes> sheets;
-    sheets.push_back(openingSheet(IndexedTexture{.tbp = 0x3400, .tbw = 2, .tw = 5, .th = 5, .cbp = 100, .seed = 5},
-                                  {0, 0, 16, 16}));
+    sheets.push_back(
+        openingSheet(IndexedTexture{.tbp = 0x3400, .tbw = 2, .tw = 5, .th = 5, .cbp = 100, .seed = 5}, {0, 0, 16, 16}));
     sheets.push_back(openingSheet(IndexedTexture{.tbp = 0x0, .tbw = 8, .tw = 9, .th = 9, .cbp = 7888, .seed = 7},
                                   {0, 364, 296, 56}));
     sheets.push_back(openingSheet(IndexedTexture{.tbp = 0x1A80, .tbw = 4, .tw = 8, .th = 4, .cbp = 7888, .seed = 9},
                                   {0, 0, 256, 16}));
     for (std::uint32_t k = 3; k < 13; ++k)
-        sheets.push_back(openingSheet(IndexedTexture{.tbp = 0x3800, .tbw = 2, .tw = 5, .th = 5, .cbp = 200 + k, .seed = k},
-                                      {8 * (k % 4), 8 * (k / 4), 8, 8}));
+        sheets.push_back(
+            openingSheet(IndexedTexture{.tbp = 0x3800, .tbw = 2, .tw = 5, .th = 5, .cbp = 200 + k, .seed = k},
+                         {8 * (k % 4), 8 * (k / 4), 8, 8}));
     setFreshEntry(disc, row.openingPictureEntry, hud::pack(sheets));
     const auto& a = row.openingSpriteTables;
     auto sprite = [&](std::uint32_t at) {
@@ -261,7 +262,8 @@ void addSyntheticMenuArt(SyntheticDisc& disc) {
     disc.putFloat(row.gp - 29276, 0.75f);
     std::vector<hud::Vertex> fan;
     for (std::int16_t k = 0; k < 5; ++k) fan.push_back({static_cast<std::int16_t>(10 * k), 0, 0, 0});
-    setFreshEntry(disc, row.modelsSqueezeEntry, hud::pack({hud::stripMesh({fan, {{9, 9, 9, 0}, {8, 8, 8, 0}, {0, 8, 0, 0}}})}));
+    setFreshEntry(disc, row.modelsSqueezeEntry,
+                  hud::pack({hud::stripMesh({fan, {{9, 9, 9, 0}, {8, 8, 8, 0}, {0, 8, 0, 0}}})}));
 
     // The lattice reads the menus' texture through a 128 x 256 register of its own.
     const SyntheticMenusLayout l = syntheticMenusLayout();
@@ -286,11 +288,11 @@ void addSyntheticMenuArt(SyntheticDisc& disc) {
     std::vector<Bytes> ending(58, Bytes{});
     const IndexedTexture run{.tbp = 0x3C00, .tbw = 2, .tw = 5, .th = 5, .cbp = 0x3C80, .seed = 13};
     const IndexedTexture atlas{.tbp = 0x3D00, .tbw = 2, .tw = 6, .th = 6, .cbp = 0x3D80, .seed = 17};
-    ending[56] = emit::dmaChain(cat({run.texels(0, 0, 16, 16), run.palette(), run.texels(16, 0, 16, 8), run.palette()}));
+    ending[56] =
+        emit::dmaChain(cat({run.texels(0, 0, 16, 16), run.palette(), run.texels(16, 0, 16, 8), run.palette()}));
     ending[57] = emit::dmaChain(cat({atlas.texels(0, 0, 64, 64), atlas.palette()}));
     setFreshEntry(disc, row.endingPack, hud::pack(ending));
-    for (const assets::ConstantSite site : row.textureWordSites)
-        putTextureWordBuild(disc, site.first, atlas.tex0());
+    for (const assets::ConstantSite site : row.textureWordSites) putTextureWordBuild(disc, site.first, atlas.tex0());
 
     // The course cards: fourteen scenes of six-node paths.
     for (std::uint32_t k = 0; k < 14; ++k) {
