@@ -1,7 +1,7 @@
 // The load's ray-tracing decision: the three switches, the adapter's
 // refusal sentences, a course with nothing to trace, and the sun of a day
 // and of a night course.
-#include "render/rtdata/rt_setup.hpp"
+#include "render/rtdata/ray_tracing_setup.hpp"
 
 #include "small_course.hpp"
 

@@ -1,4 +1,4 @@
-#include "render/rtdata/rt_setup.hpp"
+#include "render/rtdata/ray_tracing_setup.hpp"
 
 #include "render/scene/scene.hpp"
 #include "render/scene/texture_mips.hpp"
