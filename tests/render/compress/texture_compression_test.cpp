@@ -394,7 +394,9 @@ TEST(TextureCompression, WorkersRethrowTheFirstFailureAfterJoining) {
         }
         // One worker takes the indices in order and stops at the failure;
         // with more, how many others ran before it is up to the scheduler.
-        if (workers == 1) EXPECT_EQ(ran.load(), 4);
+        if (workers == 1) {
+            EXPECT_EQ(ran.load(), 4);
+        }
         std::vector<int> seen(500, 0);
         runOnWorkers(500, workers, [&](std::uint64_t i) { ++seen[i]; });
         EXPECT_EQ(seen, std::vector<int>(500, 1));
