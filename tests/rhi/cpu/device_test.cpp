@@ -219,6 +219,7 @@ TEST(CpuDevice, FencesScopesAndDeviceLoss) {
     ASSERT_EQ(times.size(), 2u);
     EXPECT_STREQ(times[0].name, "outer");
     EXPECT_EQ(times[1].fenceValue, v);
+    for (const ScopeTime& t : times) EXPECT_EQ(t.cpuEndNanoseconds, t.endNanoseconds); // one clock for both
     EXPECT_TRUE(d.removeDevice());
     EXPECT_EQ(d.removedReason(), kDeviceRemoved);
     for (const auto& call : std::vector<std::function<void()>>{[&] { d.waitIdle(0); }, [&] { d.signal(); },
