@@ -84,7 +84,7 @@ const Context::View& Context::view(std::uint32_t index, bool storage) const {
     HeapEntry entry;
     {
         std::shared_lock lock(run_->device.heap.mutex);
-        entry = run_->device.heap.entries[index];
+        if (const HeapEntry* written = run_->device.heap.find(index)) entry = *written;
     }
     out.kind = entry.kind;
     out.mip = entry.mip;

@@ -111,7 +111,7 @@ public:
     ~DescriptorSetImpl() override {
         {
             std::unique_lock lock(device_.heap.mutex);
-            for (std::uint32_t i = 0; i < count_; ++i) device_.heap.entries[base_ + i] = HeapEntry{};
+            for (std::uint32_t i = 0; i < count_; ++i) device_.heap.clear(base_ + i);
         }
         device_.heap.runs.free(base_, count_);
     }
@@ -157,7 +157,7 @@ private:
     }
     void write(std::uint32_t index, HeapEntry entry) {
         std::unique_lock lock(device_.heap.mutex);
-        device_.heap.entries[base_ + index] = std::move(entry);
+        device_.heap.at(base_ + index) = std::move(entry);
     }
     DeviceImpl& device_;
     std::uint32_t base_, count_;
