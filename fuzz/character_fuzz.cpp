@@ -66,8 +66,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)readSkinnedPartSetHeader(bytes);
     (void)readBoneHierarchy(bytes, n);
     (void)readRestOffsets(bytes, n);
-    (void)readRotationTrack(bytes, n);
-    (void)readTranslationTrack(bytes, n);
+    (void)skin::readRotationTrack(bytes, n);
+    (void)skin::readTranslationTrack(bytes, n);
     const std::uint32_t counts[] = {3, 8, 0, 3};
     (void)readVertexAnimationSet(bytes, counts);
     (void)readCameraRows(bytes);

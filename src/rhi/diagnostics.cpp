@@ -187,7 +187,7 @@ std::uint64_t ticksToNanoseconds(std::uint64_t ticks, std::uint64_t frequency) {
 }
 
 bool scopeTime(const char* name, std::uint64_t fence, std::uint64_t begin, std::uint64_t end, std::uint64_t frequency,
-               ScopeTime& out) {
+               ScopeTime& out, const ClockCalibration* calibration) {
     if (frequency == 0) return false;
     out.name = name;
     out.fenceValue = fence;
@@ -195,6 +195,15 @@ bool scopeTime(const char* name, std::uint64_t fence, std::uint64_t begin, std::
     out.endNanoseconds = ticksToNanoseconds(end, frequency);
     out.durationNanoseconds = end > begin ? ticksToNanoseconds(end - begin, frequency) : 0;
     out.cpuEndNanoseconds = 0;
+    if (calibration != nullptr) {
+        const std::uint64_t gpu = calibration->gpuNanoseconds;
+        const std::uint64_t cpu = calibration->cpuNanoseconds;
+        if (out.endNanoseconds >= gpu) {
+            out.cpuEndNanoseconds = cpu + (out.endNanoseconds - gpu);
+        } else if (gpu - out.endNanoseconds <= cpu) {
+            out.cpuEndNanoseconds = cpu - (gpu - out.endNanoseconds);
+        }
+    }
     return true;
 }
 

@@ -63,10 +63,19 @@ private:
 // Ticks at `frequency` to nanoseconds, exact and without overflow.
 std::uint64_t ticksToNanoseconds(std::uint64_t ticks, std::uint64_t frequency);
 
+// One moment read on both clocks: the GPU's timestamps and the CPU's
+// counter, each in nanoseconds.
+struct ClockCalibration {
+    std::uint64_t gpuNanoseconds = 0;
+    std::uint64_t cpuNanoseconds = 0;
+};
+
 // The record of one timed scope's two timestamps, converted. Frequency 0
-// gives no record (false).
+// gives no record (false). With a calibration the scope's end is also put on
+// the CPU's clock (0 when that falls before the clock's start); without one
+// `cpuEndNanoseconds` is 0.
 bool scopeTime(const char* name, std::uint64_t fence, std::uint64_t begin, std::uint64_t end, std::uint64_t frequency,
-               ScopeTime& out);
+               ScopeTime& out, const ClockCalibration* calibration = nullptr);
 
 // The adapter an option names: a decimal number is a position (a number past
 // 32 bits matches nothing), other text a part of a name regardless of ASCII

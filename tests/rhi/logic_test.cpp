@@ -410,6 +410,19 @@ TEST(RhiDiagnostics, ClockConversionAndScopes) {
     ASSERT_TRUE(scopeTime("s", 4, 10, 5, 1000, t));
     EXPECT_EQ(t.durationNanoseconds, 0u);
     EXPECT_EQ(t.fenceValue, 4u);
+    EXPECT_EQ(t.cpuEndNanoseconds, 0u); // no calibration
+    // The end on the CPU's clock: the calibration's CPU time plus the end's
+    // distance from its GPU time; 0 where that would fall before 0.
+    const struct {
+        std::uint64_t gpu, cpu, end, cpuEnd;
+    } cases[] = {
+        {1000, 500000, 2000, 501000}, {3000, 500000, 2000, 499000}, {3000, 500, 2000, 0}, {3000, 1000, 2000, 0}};
+    for (const auto& c : cases) {
+        const ClockCalibration calibration{c.gpu * 1000, c.cpu * 1000};
+        ASSERT_TRUE(scopeTime("s", 1, 0, c.end, 1000000, t, &calibration));
+        EXPECT_EQ(t.endNanoseconds, c.end * 1000);
+        EXPECT_EQ(t.cpuEndNanoseconds, c.cpuEnd * 1000) << c.gpu << " " << c.cpu;
+    }
 }
 
 TEST(RhiDiagnostics, AdapterMatching) {

@@ -38,18 +38,18 @@ PackResult readBones(Bytes pack, std::uint32_t first, const std::array<const cha
 // Track pairs: rotation track firstRotation + k with translation track
 // firstTranslation + k, both named by their decimal index.
 PackResult readTrackPairs(Bytes pack, std::uint32_t firstRotation, std::uint32_t firstTranslation, std::uint32_t pairs,
-                          std::uint32_t bones, std::uint32_t entries, std::vector<RotationTrack>& rotations,
-                          std::vector<TranslationTrack>& translations) {
+                          std::uint32_t bones, std::uint32_t entries, std::vector<skin::RotationTrack>& rotations,
+                          std::vector<skin::TranslationTrack>& translations) {
     for (std::uint32_t k = 0; k < pairs; ++k) {
         const std::uint32_t r = firstRotation + k;
         const std::uint32_t t = firstTranslation + k;
         auto section = characterPackSection(pack, r);
         if (!section.ok) return PackResult::passOn(section);
-        auto rotation = readRotationTrack(section.value, bones);
+        auto rotation = skin::readRotationTrack(section.value, bones);
         if (!rotation.ok) return sectionFailure(std::to_string(r), rotation);
         section = characterPackSection(pack, t);
         if (!section.ok) return PackResult::passOn(section);
-        auto translation = readTranslationTrack(section.value, entries);
+        auto translation = skin::readTranslationTrack(section.value, entries);
         if (!translation.ok) return sectionFailure(std::to_string(t), translation);
         if (translation.value.frameCount != rotation.value.frameCount)
             return failCharacterSection(std::to_string(r), kFramesDiffer);
@@ -177,11 +177,11 @@ core::Outcome<FigurePack> readFigurePack(Bytes pack) {
     for (std::uint32_t k = 0; k < 5; ++k) {
         section = packSection(pack, 5 + k);
         if (!section.ok) return Result::wrap(context(5 + k), section);
-        auto rotation = readRotationTrack(section.value, 61);
+        auto rotation = skin::readRotationTrack(section.value, 61);
         if (!rotation.ok) return Result::wrap(context(5 + k), rotation);
         section = packSection(pack, 10 + k);
         if (!section.ok) return Result::wrap(context(10 + k), section);
-        auto translation = readTranslationTrack(section.value, 7);
+        auto translation = skin::readTranslationTrack(section.value, 7);
         if (!translation.ok) return Result::wrap(context(10 + k), translation);
         if (translation.value.frameCount != rotation.value.frameCount)
             return Result::failure(context(5 + k) + ": " + std::string(kFramesDiffer));

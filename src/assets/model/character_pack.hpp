@@ -32,13 +32,13 @@ struct CharacterPack {
     std::vector<RestOffset> bodyRestOffsets;
     std::vector<RestOffset> bodyBindOffsets;
     std::vector<VertexAnimationSet> vertexAnimations;
-    std::vector<RotationTrack> bodyRotationTracks;
-    std::vector<TranslationTrack> bodyTranslationTracks; // element k pairs with bodyRotationTracks[k]
+    std::vector<skin::RotationTrack> bodyRotationTracks;
+    std::vector<skin::TranslationTrack> bodyTranslationTracks; // element k pairs with bodyRotationTracks[k]
     BoneHierarchy secondHierarchy;
     std::vector<RestOffset> secondRestOffsets;
     std::vector<RestOffset> secondBindOffsets;
-    std::vector<RotationTrack> secondRotationTracks;
-    std::vector<TranslationTrack> secondTranslationTracks;
+    std::vector<skin::RotationTrack> secondRotationTracks;
+    std::vector<skin::TranslationTrack> secondTranslationTracks;
 };
 
 core::Outcome<CharacterPack> readCharacterPack(std::span<const std::uint8_t> pack);
@@ -54,8 +54,8 @@ struct FigurePack {
     BoneHierarchy hierarchy;
     std::vector<RestOffset> restOffsets;
     std::vector<RestOffset> bindOffsets;
-    std::array<RotationTrack, 5> rotationTracks;
-    std::array<TranslationTrack, 5> translationTracks; // element k pairs with rotationTracks[k]
+    std::array<skin::RotationTrack, 5> rotationTracks;
+    std::array<skin::TranslationTrack, 5> translationTracks; // element k pairs with rotationTracks[k]
     std::vector<CameraRow> cameraRows;
 };
 

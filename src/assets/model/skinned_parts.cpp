@@ -254,6 +254,8 @@ core::Outcome<std::vector<RestOffset>> readRestOffsets(Bytes section, std::uint3
 
 // ---- tracks ------------------------------------------------------------------------
 
+namespace skin {
+
 core::Outcome<RotationTrack> readRotationTrack(Bytes section, std::uint32_t boneCount) {
     using Result = core::Outcome<RotationTrack>;
     const std::uint32_t b = section.size() < 2 ? 0 : core::loadLe16(section.data());
@@ -301,6 +303,8 @@ core::Outcome<TranslationTrack> readTranslationTrack(Bytes section, std::uint32_
     }
     return track;
 }
+
+} // namespace skin
 
 // ---- vertex animation ----------------------------------------------------------------
 

@@ -105,6 +105,11 @@ core::Outcome<std::vector<RestOffset>> readRestOffsets(std::span<const std::uint
 
 // ---- tracks ----------------------------------------------------------------------
 
+// The figure's tracks keep their own names in a namespace of their own: the
+// scenery's tracks (assets/course/scenery_entries.hpp) are other records of
+// the same names.
+namespace skin {
+
 struct TrackAngles {
     std::array<std::uint16_t, 3> angles{}; // x, y, z; 65536 is a full turn
     friend bool operator==(const TrackAngles&, const TrackAngles&) = default;
@@ -128,6 +133,8 @@ struct TranslationTrack {
 
 core::Outcome<RotationTrack> readRotationTrack(std::span<const std::uint8_t> section, std::uint32_t boneCount);
 core::Outcome<TranslationTrack> readTranslationTrack(std::span<const std::uint8_t> section, std::uint32_t entryCount);
+
+} // namespace skin
 
 // ---- vertex animation ("FZ") --------------------------------------------------------
 

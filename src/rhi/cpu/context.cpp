@@ -32,7 +32,7 @@ std::uint32_t Context::readWord(std::uint8_t reg, std::uint64_t byteOffset) cons
     if (reg >= kMaxRegisters) return 0;
     const RootBuffer& root = run_->state.rootBuffers[kind_][0][reg];
     if (root.buffer == nullptr) {
-        run_->fault("a kernel reads root buffer t%u, which is not set", reg);
+        run_->fault(message::kRootShaderResourceViewNotSet, "a kernel reads root buffer t%u, which is not set", reg);
         return 0;
     }
     BufferImpl& b = *root.buffer;
@@ -40,7 +40,7 @@ std::uint32_t Context::readWord(std::uint8_t reg, std::uint64_t byteOffset) cons
         return 0;
     const std::uint64_t size = b.desc().size;
     if (root.offset > size || byteOffset > size - root.offset || size - root.offset - byteOffset < 4) {
-        run_->faultResource(&b, "is read past its end (byte %llu from %llu)",
+        run_->faultResource(message::kRootDescriptorOutOfBounds, &b, "is read past its end (byte %llu from %llu)",
                             static_cast<unsigned long long>(byteOffset), static_cast<unsigned long long>(root.offset));
         return 0;
     }
@@ -53,14 +53,14 @@ void Context::storeWord(std::uint8_t reg, std::uint64_t byteOffset, std::uint32_
     if (reg >= kMaxRegisters) return;
     const RootBuffer& root = run_->state.rootBuffers[kind_][1][reg];
     if (root.buffer == nullptr) {
-        run_->fault("a kernel writes root buffer u%u, which is not set", reg);
+        run_->fault(message::kRootUnorderedAccessViewNotSet, "a kernel writes root buffer u%u, which is not set", reg);
         return;
     }
     BufferImpl& b = *root.buffer;
     if (!run_->bufferAllows(b, kStateUnordered, "written as a storage buffer")) return;
     const std::uint64_t size = b.desc().size;
     if (root.offset > size || byteOffset > size - root.offset || size - root.offset - byteOffset < 4) {
-        run_->faultResource(&b, "is written past its end (byte %llu from %llu)",
+        run_->faultResource(message::kRootDescriptorOutOfBounds, &b, "is written past its end (byte %llu from %llu)",
                             static_cast<unsigned long long>(byteOffset), static_cast<unsigned long long>(root.offset));
         return;
     }
@@ -77,44 +77,46 @@ const Context::View& Context::view(std::uint32_t index, bool storage) const {
     cache_.push_back(v);
     View& out = cache_.back();
     if (index >= kShaderHeapSize) {
-        run_->fault("heap index %u is outside the heap of 262,144 views", index);
+        run_->fault(message::kHeapIndexOutOfBounds, "heap index %u is outside the heap of 262,144 views", index);
         out.kind = storage ? ViewKind::NullStorage : ViewKind::NullRead;
         return out;
     }
     HeapEntry entry;
     {
         std::shared_lock lock(run_->device.heap.mutex);
-        entry = run_->device.heap.entries[index];
+        if (const HeapEntry* written = run_->device.heap.find(index)) entry = *written;
     }
     out.kind = entry.kind;
     out.mip = entry.mip;
     out.elements = entry.elements;
     out.stride = entry.stride;
     if (entry.kind == ViewKind::None) {
-        run_->fault("heap index %u is read or written but was never written", index);
+        run_->fault(message::kDescriptorUninitialized, "heap index %u is read or written but was never written", index);
         out.kind = storage ? ViewKind::NullStorage : ViewKind::NullRead;
         return out;
     }
     if (entry.kind == ViewKind::NullRead || entry.kind == ViewKind::NullStorage) return out;
     out.holder = entry.resource.lock();
     if (!out.holder) {
-        run_->fault("heap index %u names a destroyed resource", index);
+        run_->fault(message::kInvalidResource, "heap index %u names a destroyed resource", index);
         return out;
     }
     const bool isStorage = entry.kind == ViewKind::TextureStorage || entry.kind == ViewKind::BufferStorage;
     if (isStorage != storage) {
-        run_->fault("heap index %u is a %s view, used as a %s view", index, isStorage ? "storage" : "shader-read",
-                    storage ? "storage" : "shader-read");
+        run_->fault(message::kDescriptorTypeMismatch, "heap index %u is a %s view, used as a %s view", index,
+                    isStorage ? "storage" : "shader-read", storage ? "storage" : "shader-read");
         return out;
     }
     if (entry.kind == ViewKind::TextureRead || entry.kind == ViewKind::TextureStorage) {
         out.texture = static_cast<TextureImpl*>(out.holder.get());
         if (entry.mip >= static_cast<std::int32_t>(out.texture->planes.size())) {
-            run_->faultResource(out.texture, "has no mip %d for heap index %u", entry.mip, index);
+            run_->faultResource(message::kInvalidResource, out.texture, "has no mip %d for heap index %u", entry.mip,
+                                index);
             return out;
         }
         if (formatBlock(out.texture->desc().format).compressed) {
-            run_->faultResource(out.texture, "is block-compressed and is never sampled (heap index %u)", index);
+            run_->faultResource(message::kInvalidResource, out.texture,
+                                "is block-compressed and is never sampled (heap index %u)", index);
             return out;
         }
         out.usable = storage ? run_->textureAllows(*out.texture, entry.mip, kStateUnordered, UseStorage,
@@ -124,7 +126,8 @@ const Context::View& Context::view(std::uint32_t index, bool storage) const {
     } else {
         out.buffer = static_cast<BufferImpl*>(out.holder.get());
         if (storage && (out.buffer->desc().memory != MemoryKind::Gpu || (out.buffer->desc().usage & UseStorage) == 0)) {
-            run_->faultResource(out.buffer, "is written through a storage view without the usage that allows it");
+            run_->faultResource(message::kUnorderedAccessViewResource, out.buffer,
+                                "is written through a storage view without the usage that allows it");
             return out;
         }
         out.usable = storage

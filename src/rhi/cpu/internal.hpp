@@ -10,6 +10,7 @@
 #include "rhi/retire.hpp"
 #include "rhi/usage.hpp"
 
+#include <array>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -73,11 +74,32 @@ struct HeapEntry {
     std::weak_ptr<Object> resource;
 };
 
-// The one heap of 262,144 views; workers read it under the shared lock.
+// The one heap of 262,144 views; workers read it under the shared lock. Its
+// entries are kept in blocks of 4,096, each made at its first write, so a
+// device holds only the blocks its descriptor sets have written.
 struct ViewHeap {
+    static constexpr std::uint32_t kBlockEntries = 4096;
+    static_assert(kShaderHeapSize % kBlockEntries == 0);
+
     std::shared_mutex mutex;
-    std::vector<HeapEntry> entries = std::vector<HeapEntry>(kShaderHeapSize);
+    std::array<std::unique_ptr<HeapEntry[]>, kShaderHeapSize / kBlockEntries> blocks;
     HeapRuns runs;
+
+    // Under the lock; the index is below the heap's size. Never written: null.
+    const HeapEntry* find(std::uint32_t index) const {
+        const auto& block = blocks[index / kBlockEntries];
+        return block ? &block[index % kBlockEntries] : nullptr;
+    }
+    // Under the unique lock; makes the entry's block when it has none.
+    HeapEntry& at(std::uint32_t index) {
+        auto& block = blocks[index / kBlockEntries];
+        if (!block) block = std::make_unique<HeapEntry[]>(kBlockEntries);
+        return block[index % kBlockEntries];
+    }
+    // Under the unique lock: the entry is unwritten again.
+    void clear(std::uint32_t index) {
+        if (auto& block = blocks[index / kBlockEntries]) block[index % kBlockEntries] = HeapEntry{};
+    }
 };
 
 struct PipelineImpl final : Pipeline {

@@ -111,7 +111,7 @@ public:
     ~DescriptorSetImpl() override {
         {
             std::unique_lock lock(device_.heap.mutex);
-            for (std::uint32_t i = 0; i < count_; ++i) device_.heap.entries[base_ + i] = HeapEntry{};
+            for (std::uint32_t i = 0; i < count_; ++i) device_.heap.clear(base_ + i);
         }
         device_.heap.runs.free(base_, count_);
     }
@@ -157,7 +157,7 @@ private:
     }
     void write(std::uint32_t index, HeapEntry entry) {
         std::unique_lock lock(device_.heap.mutex);
-        device_.heap.entries[base_ + index] = std::move(entry);
+        device_.heap.at(base_ + index) = std::move(entry);
     }
     DeviceImpl& device_;
     std::uint32_t base_, count_;
@@ -433,10 +433,20 @@ double DeviceImpl::waitIdle(std::uint64_t value) {
 
 void DeviceImpl::collectScopeTimes(std::vector<ScopeTime>& out) {
     std::lock_guard lock(scopeMutex_);
+    // The device's timestamps are the steady clock's nanoseconds, which is
+    // also the CPU's counter here: one reading calibrates both.
+    ClockCalibration calibration;
+    if (!scopeRecords_.empty()) {
+        calibration.gpuNanoseconds = static_cast<std::uint64_t>(
+            std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+                .count());
+        calibration.cpuNanoseconds = calibration.gpuNanoseconds;
+    }
     for (const ScopeRecord& r : scopeRecords_) {
         for (std::uint32_t s = 0; s < r.count; ++s) {
             ScopeTime t;
-            if (scopeTime(r.names[s], r.fence, r.begin[s], r.end[s], features_.timestampFrequency, t)) out.push_back(t);
+            if (scopeTime(r.names[s], r.fence, r.begin[s], r.end[s], features_.timestampFrequency, t, &calibration))
+                out.push_back(t);
         }
     }
     scopeRecords_.clear();

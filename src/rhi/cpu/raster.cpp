@@ -627,15 +627,15 @@ void rasterDraw(Run& run, const DrawCall& call) {
     RunState& st = run.state;
     const PipelineImpl* p = st.pipeline;
     if (p == nullptr || p->compute) {
-        run.fault("no graphics pipeline is set");
+        run.fault(message::kPipelineStateNotSet, "no graphics pipeline is set");
         return;
     }
     if (!st.viewportSet) {
-        run.fault("no viewport is set");
+        run.fault(message::kNone, "no viewport is set");
         return;
     }
     if (!st.scissorSet) {
-        run.fault("no scissor is set");
+        run.fault(message::kNone, "no scissor is set");
         return;
     }
     DeviceImpl& device = run.device;
@@ -655,7 +655,7 @@ void rasterDraw(Run& run, const DrawCall& call) {
         match = st.colour[k] != nullptr && st.colour[k]->desc().format == g.colourFormats[k];
     if (g.depthFormat != Format::None) match = match && st.depth != nullptr && st.depth->desc().format == g.depthFormat;
     if (!match) {
-        run.fault("the bound targets' formats are not the pipeline's");
+        run.fault(message::kRenderTargetFormatMismatch, "the bound targets' formats are not the pipeline's");
         return;
     }
     std::int32_t width = 1 << 30, height = 1 << 30;
@@ -707,7 +707,7 @@ void rasterDraw(Run& run, const DrawCall& call) {
     for (const VertexAttribute& a : p->attributes) {
         BufferImpl* b = static_cast<BufferImpl*>(st.vertexBuffers[a.slot].buffer);
         if (b == nullptr) {
-            run.fault("attribute '%s' reads vertex buffer slot %u, which is not set",
+            run.fault(message::kVertexBufferNotSet, "attribute '%s' reads vertex buffer slot %u, which is not set",
                       a.semantic != nullptr ? a.semantic : "?", a.slot);
             return;
         }
@@ -715,7 +715,7 @@ void rasterDraw(Run& run, const DrawCall& call) {
     }
     if (call.indexed) {
         if (st.indexBuffer == nullptr) {
-            run.fault("no index buffer is set");
+            run.fault(message::kIndexBufferNotSet, "no index buffer is set");
             return;
         }
         if (!run.bufferAllows(*st.indexBuffer, kStateIndex, "read as an index buffer")) return;
@@ -739,7 +739,8 @@ void rasterDraw(Run& run, const DrawCall& call) {
                     std::uint32_t index = 0;
                     const std::uint64_t size = st.indexBuffer->desc().size;
                     if (at + 4 > st.indexSize || st.indexOffset > size || at + 4 > size - st.indexOffset)
-                        run.faultResource(st.indexBuffer, "is read past its end (index %llu)",
+                        run.faultResource(message::kIndexBufferTooSmall, st.indexBuffer,
+                                          "is read past its end (index %llu)",
                                           static_cast<unsigned long long>(std::uint64_t{call.first} + i));
                     else
                         std::memcpy(&index, st.indexBuffer->bytes.get() + st.indexOffset + at, 4);
@@ -758,7 +759,8 @@ void rasterDraw(Run& run, const DrawCall& call) {
                     const std::uint64_t size = buffer->desc().size;
                     Float4 value{0, 0, 0, 1};
                     if (at + bytes > bind.size || bind.offset > size || at + bytes > size - bind.offset) {
-                        run.faultResource(buffer, "is read past its end (attribute '%s', element %llu)",
+                        run.faultResource(message::kVertexBufferTooSmall, buffer,
+                                          "is read past its end (attribute '%s', element %llu)",
                                           attr.semantic != nullptr ? attr.semantic : "?",
                                           static_cast<unsigned long long>(element));
                         value.w = 0;

@@ -160,7 +160,7 @@ void writeTexel(TextureImpl& t, std::uint32_t mip, std::uint32_t x, std::uint32_
 
 // ---------------------------------------------------------------- faults
 
-void Run::vfault(const char* format, va_list args) {
+void Run::vfault(std::int32_t id, const char* format, va_list args) {
     char what[400];
     std::vsnprintf(what, sizeof what, format, args);
     char text[600];
@@ -170,17 +170,17 @@ void Run::vfault(const char* format, va_list args) {
     for (const auto& seen : reported_)
         if (seen == text) return;
     reported_.emplace_back(text);
-    device.report({true, 0, text});
+    device.report({true, id, text});
 }
 
-void Run::fault(const char* format, ...) {
+void Run::fault(std::int32_t id, const char* format, ...) {
     va_list args;
     va_start(args, format);
-    vfault(format, args);
+    vfault(id, format, args);
     va_end(args);
 }
 
-void Run::faultResource(const Object* resource, const char* format, ...) {
+void Run::faultResource(std::int32_t id, const Object* resource, const char* format, ...) {
     char what[300];
     va_list args;
     va_start(args, format);
@@ -189,12 +189,16 @@ void Run::faultResource(const Object* resource, const char* format, ...) {
     const bool texture = resource->kind() == ObjectKind::Texture;
     const char* name = texture ? static_cast<const Texture*>(resource)->desc().name
                                : static_cast<const Buffer*>(resource)->desc().name;
-    fault("%s '%s' %s", texture ? "texture" : "buffer", name != nullptr ? name : "?", what);
+    fault(id, "%s '%s' %s", texture ? "texture" : "buffer", name != nullptr ? name : "?", what);
 }
 
 bool Run::textureAllows(TextureImpl& t, std::int32_t mip, std::int32_t wanted, std::uint32_t usage, const char* what) {
     if (usage != 0 && (t.desc().usage & usage) == 0) {
-        faultResource(&t, "is %s without the usage that allows it", what);
+        const std::int32_t id = (usage & UseRenderTarget) != 0 ? message::kRenderTargetViewResource
+                                : (usage & UseDepthWrite) != 0 ? message::kDepthStencilViewResource
+                                : (usage & UseStorage) != 0    ? message::kUnorderedAccessViewResource
+                                                               : message::kShaderResourceViewResource;
+        faultResource(id, &t, "is %s without the usage that allows it", what);
         return false;
     }
     const std::size_t first = mip < 0 ? 0 : static_cast<std::size_t>(mip);
@@ -203,7 +207,8 @@ bool Run::textureAllows(TextureImpl& t, std::int32_t mip, std::int32_t wanted, s
         const std::int32_t s = t.runStates[m];
         const bool ok = wanted == kStateCommon ? s == kStateCommon : (s & wanted) == wanted;
         if (!ok) {
-            faultResource(&t, "is %s while mip %zu is in state 0x%X", what, m, static_cast<unsigned>(s));
+            faultResource(message::kInvalidSubresourceState, &t, "is %s while mip %zu is in state 0x%X", what, m,
+                          static_cast<unsigned>(s));
             return false;
         }
     }
@@ -212,7 +217,8 @@ bool Run::textureAllows(TextureImpl& t, std::int32_t mip, std::int32_t wanted, s
 
 bool Run::bufferAllows(BufferImpl& b, std::int32_t wanted, const char* what) {
     if ((b.runState & wanted) == 0) {
-        faultResource(&b, "is %s while in state 0x%X", what, static_cast<unsigned>(b.runState));
+        faultResource(message::kInvalidSubresourceState, &b, "is %s while in state 0x%X", what,
+                      static_cast<unsigned>(b.runState));
         return false;
     }
     return true;
@@ -244,7 +250,7 @@ void Run::runOne(const Command& c) {
                     const std::size_t last = sub < 0 ? t.runStates.size() : first + 1;
                     for (std::size_t m = first; m < last; ++m) {
                         if (t.runStates[m] != r.transition.before)
-                            faultResource(&t,
+                            faultResource(message::kBarrierBeforeAfterMismatch, &t,
                                           "mip %zu is in state 0x%X, not the 0x%X its transition starts from (lists "
                                           "submitted out of order?)",
                                           m, static_cast<unsigned>(t.runStates[m]),
@@ -254,7 +260,7 @@ void Run::runOne(const Command& c) {
                 } else {
                     auto& buffer = static_cast<BufferImpl&>(*r.resource);
                     if (buffer.runState != r.transition.before)
-                        faultResource(&buffer,
+                        faultResource(message::kBarrierBeforeAfterMismatch, &buffer,
                                       "is in state 0x%X, not the 0x%X its transition starts from (lists submitted out "
                                       "of order?)",
                                       static_cast<unsigned>(buffer.runState),
@@ -424,7 +430,7 @@ void Run::draw(const Command& c, bool indexed) {
 void Run::dispatch(const Command& c) {
     const PipelineImpl* p = state.pipeline;
     if (p == nullptr || !p->compute) {
-        fault("no compute pipeline is set");
+        fault(message::kPipelineStateNotSet, "no compute pipeline is set");
         return;
     }
     const std::uint64_t x = c.u[0], y = c.u[1], z = c.u[2];
@@ -450,7 +456,8 @@ void Run::executeIndirect(const Command& c) {
     for (std::uint64_t k = 0; k < c.u[0]; ++k) {
         const std::uint64_t at = c.w[0] + k * stride; // k < 2^32 and stride < 2^12: no wrap
         if (at < c.w[0] || !within(at, stride, args.desc().size)) {
-            faultResource(&args, "holds no record %llu at byte %llu (records of %llu bytes)",
+            faultResource(message::kExecuteIndirectParameters, &args,
+                          "holds no record %llu at byte %llu (records of %llu bytes)",
                           static_cast<unsigned long long>(k), static_cast<unsigned long long>(at),
                           static_cast<unsigned long long>(stride));
             return;

@@ -76,15 +76,45 @@ private:
     mutable std::vector<View> cache_;
 };
 
+// The Direct3D 12 debug layer's message numbers of the faults a run finds
+// (its D3D12_MESSAGE_ID values), so that a report reads the same on either
+// device. A fault that layer never reports (a draw without viewport or
+// scissor draws nothing there) has none.
+namespace message {
+inline constexpr std::int32_t kNone = 0;
+inline constexpr std::int32_t kShaderResourceViewResource = 32;
+inline constexpr std::int32_t kRenderTargetViewResource = 42;
+inline constexpr std::int32_t kDepthStencilViewResource = 49;
+inline constexpr std::int32_t kVertexBufferNotSet = 202;
+inline constexpr std::int32_t kVertexBufferTooSmall = 210;
+inline constexpr std::int32_t kIndexBufferNotSet = 211;
+inline constexpr std::int32_t kIndexBufferTooSmall = 213;
+inline constexpr std::int32_t kUnorderedAccessViewResource = 340;
+inline constexpr std::int32_t kBarrierBeforeAfterMismatch = 527;
+inline constexpr std::int32_t kInvalidSubresourceState = 538;
+inline constexpr std::int32_t kRenderTargetFormatMismatch = 613;
+inline constexpr std::int32_t kExecuteIndirectParameters = 744;
+inline constexpr std::int32_t kHeapIndexOutOfBounds = 936;
+inline constexpr std::int32_t kDescriptorUninitialized = 938;
+inline constexpr std::int32_t kDescriptorTypeMismatch = 939;
+inline constexpr std::int32_t kInvalidResource = 958;
+inline constexpr std::int32_t kRootDescriptorOutOfBounds = 961;
+inline constexpr std::int32_t kRootShaderResourceViewNotSet = 993;
+inline constexpr std::int32_t kRootUnorderedAccessViewNotSet = 994;
+inline constexpr std::int32_t kPipelineStateNotSet = 1045;
+} // namespace message
+
 class Run {
 public:
     Run(DeviceImpl& device, CommandListImpl& list) : device(device), list(list) {}
     void execute();
 
     // Reports a fault of the current command: "<operation> #<command> in
-    // scope '<scope>': <text>".
-    void fault(const char* format, ...) __attribute__((format(printf, 2, 3)));
-    void faultResource(const Object* resource, const char* format, ...) __attribute__((format(printf, 3, 4)));
+    // scope '<scope>': <text>", with the number the Direct3D 12 debug layer
+    // gives the same fault (0 where it has none; see `message`).
+    void fault(std::int32_t id, const char* format, ...) __attribute__((format(printf, 3, 4)));
+    void faultResource(std::int32_t id, const Object* resource, const char* format, ...)
+        __attribute__((format(printf, 4, 5)));
     // True when the resource's run-time state allows `state` (any of its bits).
     bool textureAllows(TextureImpl& texture, std::int32_t mip, std::int32_t state, std::uint32_t usage,
                        const char* what);
@@ -98,7 +128,7 @@ public:
     const char* scope = nullptr;
 
 private:
-    void vfault(const char* format, va_list args);
+    void vfault(std::int32_t id, const char* format, va_list args);
     std::mutex faultMutex_;
     std::vector<std::string> reported_; // the current command's faults, each reported once
     void runOne(const Command& c);

@@ -1,5 +1,7 @@
 #include "assets/model/skinned_parts.hpp"
 
+#include "assets/course/scenery_entries.hpp"
+
 #include "support/character_builders.hpp"
 
 #include <gtest/gtest.h>
@@ -8,12 +10,20 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <type_traits>
 
 namespace varnel::assets {
 namespace {
 
 namespace cb = varnel::test::character;
 using cb::Bytes;
+using skin::readRotationTrack;
+using skin::readTranslationTrack;
+
+// The figure's tracks and the scenery's are different records of the same
+// names; both headers meet in one file.
+static_assert(!std::is_same_v<skin::RotationTrack, RotationTrack>);
+static_assert(!std::is_same_v<skin::TranslationTrack, TranslationTrack>);
 
 void set16(Bytes& b, std::size_t at, std::uint32_t v) {
     b[at] = static_cast<std::uint8_t>(v);

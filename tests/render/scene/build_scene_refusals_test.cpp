@@ -232,6 +232,20 @@ TEST(BuildSceneRefusals, EachGivesItsWholeTextAndNoScene) {
              });
          },
          "car 0 (model 0) at level 0: part 2 of the body set: range 0 (block type 0): " + blendText()},
+        {"a turntable sweep past its parts",
+         [] {
+             return withCar([](CourseView& v) {
+                 // Model 16's levels draw body parts 0 to 3 only; its sweep names the hubs, parts 6 to 9.
+                 v.cars.cars[0].model = 16;
+                 v.cars.geometry.emplace(16, sb::simpleCarFile(4));
+                 v.cars.geometry.at(16).wheelParts = sb::simpleCarFile(24).wheelParts;
+                 for (std::uint32_t table : {0u, 2u, 5u, 8u}) {
+                     for (std::uint32_t level = 0; level < 8; ++level) v.cars.lodTables[8 * table + level] = 0;
+                 }
+                 v.sweepPicture = sb::rgbaPicture(8, 8);
+             });
+         },
+         "model 16's turntable sweep names part 6 of the body set, which has 4"},
         {"a scenery type of 20",
          [] { return small([](CourseView& v) {
                   v.sceneryPack.types.push_back({20, 0, 0, 0, {}});
@@ -355,6 +369,12 @@ TEST(BuildSceneRefusals, TheFixturesBuildWithoutTheirFault) {
     EXPECT_TRUE(plain.ok) << plain.error;
     const auto cars = buildScene(sb::carView(), 0, false, nullptr, false);
     EXPECT_TRUE(cars.ok) << cars.error;
+    CourseView swept = sb::carView();
+    swept.sweepPicture = sb::rgbaPicture(8, 8);
+    const auto sweep = buildScene(swept, 0, false, nullptr, false);
+    ASSERT_TRUE(sweep.ok) << sweep.error;
+    ASSERT_EQ(sweep.value.scene.carSweeps.size(), 1u);
+    EXPECT_EQ(sweep.value.scene.carSweeps[0].size(), 10u); // four wheels, four hubs, the body, the glass
     CourseView view = sb::smallView();
     view.characterData = sb::discCharacter().data;
     const auto character = buildScene(view, 1, true, sb::discCharacter().pack.get(), false);

@@ -219,6 +219,7 @@ TEST(CpuDevice, FencesScopesAndDeviceLoss) {
     ASSERT_EQ(times.size(), 2u);
     EXPECT_STREQ(times[0].name, "outer");
     EXPECT_EQ(times[1].fenceValue, v);
+    for (const ScopeTime& t : times) EXPECT_EQ(t.cpuEndNanoseconds, t.endNanoseconds); // one clock for both
     EXPECT_TRUE(d.removeDevice());
     EXPECT_EQ(d.removedReason(), kDeviceRemoved);
     for (const auto& call : std::vector<std::function<void()>>{[&] { d.waitIdle(0); }, [&] { d.signal(); },
@@ -334,6 +335,9 @@ TEST(CpuDeviceValidation, OutOfOrderListsTargetReadsAndDestroyedEntries) {
     EXPECT_EQ(messages[1].text, "use #0 in scope '(none)': texture 'picture' mip 0 is in state 0x800, not the 0x4 "
                                 "its transition starts from (lists submitted out of order?)");
     EXPECT_TRUE(messages[0].isError);
+    // The debug layer's numbers of the same faults.
+    EXPECT_EQ(messages[0].id, 527); // the barrier's before and after do not match
+    EXPECT_EQ(messages[1].id, 527);
 
     // A texture read while it is a render target.
     auto target = f.target(Format::RGBA8, 8, 8, "target");
@@ -349,6 +353,7 @@ TEST(CpuDeviceValidation, OutOfOrderListsTargetReadsAndDestroyedEntries) {
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].text, "draw #6 in scope '(none)': texture 'still drawn' is read through a shader-read view "
                                 "while mip 0 is in state 0x4");
+    EXPECT_EQ(messages[0].id, 538); // a subresource in the wrong state
 
     // A heap entry whose texture is gone.
     {
@@ -361,6 +366,7 @@ TEST(CpuDeviceValidation, OutOfOrderListsTargetReadsAndDestroyedEntries) {
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].text,
               "draw #6 in scope '(none)': heap index " + std::to_string(goneIndex) + " names a destroyed resource");
+    EXPECT_EQ(messages[0].id, 958);   // an invalid resource
     EXPECT_EQ(f.read(*target)[3], 0); // the fault read 0
 
     // Without report-only the submit throws the debug layer's text after the fence.
@@ -407,6 +413,10 @@ TEST(CpuDeviceValidation, DrawsWithoutStateOrWithOtherFormats) {
     EXPECT_EQ(messages[1].text, "draw #2 in scope '(none)': no viewport is set");
     EXPECT_EQ(messages[2].text, "draw #4 in scope '(none)': no scissor is set");
     EXPECT_EQ(messages[3].text, "draw #7 in scope '(none)': the bound targets' formats are not the pipeline's");
+    // The pipeline state not set, none for the viewport and the scissor (that
+    // layer draws nothing without them and says nothing), the format mismatch.
+    const std::int32_t ids[] = {1045, 0, 0, 613};
+    for (std::size_t k = 0; k < 4; ++k) EXPECT_EQ(messages[k].id, ids[k]) << k;
 }
 
 TEST(CpuDeviceValidation, VertexReadsPastTheBufferReadZero) {
@@ -426,6 +436,7 @@ TEST(CpuDeviceValidation, VertexReadsPastTheBufferReadZero) {
     const auto messages = f.device->debugMessages();
     ASSERT_FALSE(messages.empty());
     EXPECT_EQ(messages[0].text.substr(0, 60), "draw #6 in scope '(none)': buffer 'short' is read past its e");
+    EXPECT_EQ(messages[0].id, 210); // the vertex buffer is too small
 }
 
 TEST(CpuSwapchain, SinkAndRefusals) {

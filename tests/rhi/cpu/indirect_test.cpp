@@ -99,6 +99,7 @@ TEST(CpuDevice, IndirectRecordsSetConstantsAndDraw) {
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].text, "executeIndirect #9 in scope '(none)': buffer 'arguments' holds no record 2 at byte 72 "
                                 "(records of 36 bytes)");
+    EXPECT_EQ(messages[0].id, 744); // the indirect arguments are invalid
 }
 
 } // namespace
