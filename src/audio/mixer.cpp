@@ -60,8 +60,8 @@ struct VoiceFrames {
 // truncation adds one where x is negative and the low half is not zero. At
 // 65536 the level is x itself.
 inline __m128i envelopeLevel(__m128i x, __m128i elo, __m128i ehi) {
-    const __m128i e = _mm_packs_epi32(_mm_srai_epi32(_mm_slli_epi32(elo, 16), 16),
-                                      _mm_srai_epi32(_mm_slli_epi32(ehi, 16), 16));
+    const __m128i e =
+        _mm_packs_epi32(_mm_srai_epi32(_mm_slli_epi32(elo, 16), 16), _mm_srai_epi32(_mm_slli_epi32(ehi, 16), 16));
     const __m128i full = _mm_set1_epi32(65536);
     const __m128i whole = _mm_packs_epi32(_mm_cmpeq_epi32(elo, full), _mm_cmpeq_epi32(ehi, full));
     const __m128i floor = _mm_add_epi16(_mm_mulhi_epi16(e, x), _mm_and_si128(x, _mm_srai_epi16(e, 15)));
@@ -80,8 +80,8 @@ inline void scaledByVolume(__m128i b, __m128i a, __m128i s, __m128i& low, __m128
     const __m128i productLow = _mm_mullo_epi16(b, a);
     const __m128i c = _mm_or_si128(_mm_slli_epi16(_mm_mulhi_epu16(b, a), 2), _mm_srli_epi16(productLow, 14));
     const __m128i t = _mm_add_epi16(c, _mm_and_si128(productLow, _mm_set1_epi16(16383)));
-    const __m128i q = _mm_add_epi16(
-        c, _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 14)), _mm_set1_epi16(1)), 14));
+    const __m128i q =
+        _mm_add_epi16(c, _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 14)), _mm_set1_epi16(1)), 14));
     const __m128i zero = _mm_setzero_si128();
     const __m128i qLow = _mm_unpacklo_epi16(q, zero);
     const __m128i qHigh = _mm_unpackhi_epi16(q, zero);
@@ -104,10 +104,9 @@ inline void addTo(std::int32_t* to, __m128i low, __m128i high) {
 // as x = (s0 (4096 - f) + s1 f) >> 12; h = trunc(e x / 65536); then
 // trunc(left h / 16383) and trunc(right h / 16383). x lies between its two
 // samples, and |left h| is at most 16383 x 32768.
-template <bool Send>
-void mixFrames(const VoiceFrames& w, std::uint32_t groups, std::int32_t left, std::int32_t right,
-               std::int32_t* __restrict dryLeft, std::int32_t* __restrict dryRight, std::int32_t* __restrict sendLeft,
-               std::int32_t* __restrict sendRight) {
+template <bool Send> void mixFrames(const VoiceFrames& w, std::uint32_t groups, std::int32_t left, std::int32_t right,
+                                    std::int32_t* __restrict dryLeft, std::int32_t* __restrict dryRight,
+                                    std::int32_t* __restrict sendLeft, std::int32_t* __restrict sendRight) {
     const __m128i leftSize = _mm_set1_epi16(static_cast<std::int16_t>(left < 0 ? -left : left));
     const __m128i rightSize = _mm_set1_epi16(static_cast<std::int16_t>(right < 0 ? -right : right));
     const __m128i leftSign = _mm_set1_epi16(static_cast<std::int16_t>(left < 0 ? -1 : 0));
