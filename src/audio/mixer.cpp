@@ -1,6 +1,7 @@
 #include "audio/mixer.hpp"
 
 #include <algorithm>
+#include <cstring>
 
 #include <emmintrin.h>
 
@@ -43,15 +44,20 @@ static_assert(kVoiceBlock % kLanes == 0);
 
 std::uint32_t wholeLanes(std::uint32_t frames) { return (frames + kLanes - 1) & ~(kLanes - 1); }
 
-// One block of a voice: each frame's two samples, the position's fraction
-// f and 4096 - f, and the envelope level.
+// One block of a voice: each frame's two samples s0 and s1 (as 16-bit
+// halves of one word, s0 in the low half), the position's fraction f with
+// 4096 - f (4096 - f in the low half), and the envelope level.
 struct VoiceFrames {
-    std::array<std::int16_t, kVoiceBlock> s0;
-    std::array<std::int16_t, kVoiceBlock> s1;
-    std::array<std::int16_t, kVoiceBlock> f;
-    std::array<std::int16_t, kVoiceBlock> g;
+    std::array<std::uint32_t, kVoiceBlock> samples;
+    std::array<std::uint32_t, kVoiceBlock> weights;
     std::array<std::int32_t, kVoiceBlock> e;
 };
+
+// f and 4096 - f of a position, as VoiceFrames holds them.
+std::uint32_t weightsOf(std::uint64_t position) {
+    const auto f = static_cast<std::uint32_t>(position & 4095);
+    return (4096 - f) | (f << 16);
+}
 
 // The level h = trunc(e x / 65536) of eight frames' samples x at their
 // envelope levels e (0 to 65536, as 32-bit lanes elo and ehi). Below 65536,
@@ -111,21 +117,12 @@ template <bool Send> void mixFrames(const VoiceFrames& w, std::uint32_t groups, 
     const __m128i rightSize = _mm_set1_epi16(static_cast<std::int16_t>(right < 0 ? -right : right));
     const __m128i leftSign = _mm_set1_epi16(static_cast<std::int16_t>(left < 0 ? -1 : 0));
     const __m128i rightSign = _mm_set1_epi16(static_cast<std::int16_t>(right < 0 ? -1 : 0));
-    const auto load16 = [](const std::int16_t* from) {
-        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
-    };
-    const auto load32 = [](const std::int32_t* from) {
-        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
-    };
+    const auto load = [](const auto* from) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(from)); };
     for (std::uint32_t k = 0; k < groups * kLanes; k += 8) {
-        const __m128i s0 = load16(w.s0.data() + k);
-        const __m128i s1 = load16(w.s1.data() + k);
-        const __m128i f = load16(w.f.data() + k);
-        const __m128i g = load16(w.g.data() + k);
-        const __m128i xLow = _mm_srai_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(s0, s1), _mm_unpacklo_epi16(g, f)), 12);
-        const __m128i xHigh = _mm_srai_epi32(_mm_madd_epi16(_mm_unpackhi_epi16(s0, s1), _mm_unpackhi_epi16(g, f)), 12);
+        const __m128i xLow = _mm_srai_epi32(_mm_madd_epi16(load(&w.samples[k]), load(&w.weights[k])), 12);
+        const __m128i xHigh = _mm_srai_epi32(_mm_madd_epi16(load(&w.samples[k + 4]), load(&w.weights[k + 4])), 12);
         const __m128i x = _mm_packs_epi32(xLow, xHigh);
-        const __m128i h = envelopeLevel(x, load32(w.e.data() + k), load32(w.e.data() + k + 4));
+        const __m128i h = envelopeLevel(x, load(&w.e[k]), load(&w.e[k + 4]));
         const __m128i hSign = _mm_srai_epi16(h, 15);
         const __m128i b = _mm_sub_epi16(_mm_xor_si128(h, hSign), hSign);
         __m128i lLow, lHigh, rLow, rHigh;
@@ -507,17 +504,14 @@ void Mixer::mixVoice(MixerVoice& v, std::uint32_t half, std::uint32_t frames) {
                     run = static_cast<std::uint32_t>(std::min<std::uint64_t>(run, (below + step - 1) / step));
                 for (std::uint32_t k = played; k < played + run; ++k) {
                     const std::uint64_t at = position >> 12;
-                    w.s0[k] = pcm[at];
-                    w.s1[k] = pcm[at + 1];
-                    w.f[k] = static_cast<std::int16_t>(position & 4095);
-                    w.g[k] = static_cast<std::int16_t>(4096 - (position & 4095));
+                    std::memcpy(&w.samples[k], pcm + at, 4);
+                    w.weights[k] = weightsOf(position);
                     position += step;
                 }
             } else {
-                w.s0[played] = pcm[i];
-                w.s1[played] = tail;
-                w.f[played] = static_cast<std::int16_t>(position & 4095);
-                w.g[played] = static_cast<std::int16_t>(4096 - (position & 4095));
+                w.samples[played] = static_cast<std::uint16_t>(pcm[i]) | std::uint32_t{static_cast<std::uint16_t>(tail)}
+                                                                             << 16;
+                w.weights[played] = weightsOf(position);
                 position += step;
             }
             played += run;
@@ -540,7 +534,7 @@ void Mixer::mixVoice(MixerVoice& v, std::uint32_t half, std::uint32_t frames) {
         // Whole lanes; the frames past the last one sounded add zero.
         const std::uint32_t groups = (sounded + kLanes - 1) / kLanes;
         for (std::uint32_t k = sounded; k < groups * kLanes; ++k) {
-            w.s0[k] = w.s1[k] = w.f[k] = w.g[k] = 0;
+            w.samples[k] = w.weights[k] = 0;
             w.e[k] = 0;
         }
         if (v.send) {
