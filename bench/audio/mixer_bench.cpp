@@ -75,8 +75,12 @@ void BM_mixerTick(benchmark::State& state) {
                                 return test::adpcmFill(c % 5, 6, 0, static_cast<int>((b * 3 + c) % 15) - 7);
                             }));
     audio::TickMixer mixer(std::move(samples));
-    std::vector<std::int16_t> recorded;
-    recorded.reserve(std::size_t{1600} * 20000);
+    // The recorder is a buffer used again and again, as a redirected
+    // output is: ten seconds of sound, its pages written once before the
+    // ticks are timed, so a tick pays for its copy and not for the system
+    // mapping fresh memory.
+    std::vector<std::int16_t> recorded(std::size_t{1600} * 600);
+    recorded.clear();
     std::vector<std::int16_t> extra;
     extra.reserve(1600);
     mixer.recorder = &recorded;

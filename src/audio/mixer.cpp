@@ -1,6 +1,9 @@
 #include "audio/mixer.hpp"
 
 #include <algorithm>
+#include <cstring>
+
+#include <emmintrin.h>
 
 namespace varnel::audio {
 namespace {
@@ -41,49 +44,95 @@ static_assert(kVoiceBlock % kLanes == 0);
 
 std::uint32_t wholeLanes(std::uint32_t frames) { return (frames + kLanes - 1) & ~(kLanes - 1); }
 
-// trunc(p / 16383) for |p| up to 16383 x 32768 (a level times a sample), by
-// shifts and adds: with u = |p| = 16383q + r, q = (u + q) >> 14, and the
-// estimate of q put in its place is q or q - 1, which gives the same.
-std::int32_t div16383(std::int32_t p) {
-    const std::int32_t sign = p >> 31;
-    const auto u = static_cast<std::uint32_t>((p ^ sign) - sign);
-    const std::uint32_t estimate = (u + (u >> 14) + 1) >> 14;
-    const std::uint32_t q = (u + estimate + 1) >> 14;
-    return (static_cast<std::int32_t>(q) ^ sign) - sign;
-}
-
-// One block of a voice: each frame's two samples, the position's fraction
-// f and 4096 - f, and the envelope level.
+// One block of a voice: each frame's two samples s0 and s1 (as 16-bit
+// halves of one word, s0 in the low half), the position's fraction f with
+// 4096 - f (4096 - f in the low half), and the envelope level.
 struct VoiceFrames {
-    std::array<std::int16_t, kVoiceBlock> s0;
-    std::array<std::int16_t, kVoiceBlock> s1;
-    std::array<std::int16_t, kVoiceBlock> f;
-    std::array<std::int16_t, kVoiceBlock> g;
+    std::array<std::uint32_t, kVoiceBlock> samples;
+    std::array<std::uint32_t, kVoiceBlock> weights;
     std::array<std::int32_t, kVoiceBlock> e;
 };
 
+// f and 4096 - f of a position, as VoiceFrames holds them.
+std::uint32_t weightsOf(std::uint64_t position) {
+    const auto f = static_cast<std::uint32_t>(position & 4095);
+    return (4096 - f) | (f << 16);
+}
+
+// The level h = trunc(e x / 65536) of eight frames' samples x at their
+// envelope levels e (0 to 65536, as 32-bit lanes elo and ehi). Below 65536,
+// e x / 65536 lies within a 16-bit lane: its floor is the signed high half
+// of e's low 16 bits times x, plus x where those bits read as negative, and
+// truncation adds one where x is negative and the low half is not zero. At
+// 65536 the level is x itself.
+inline __m128i envelopeLevel(__m128i x, __m128i elo, __m128i ehi) {
+    const __m128i e =
+        _mm_packs_epi32(_mm_srai_epi32(_mm_slli_epi32(elo, 16), 16), _mm_srai_epi32(_mm_slli_epi32(ehi, 16), 16));
+    const __m128i full = _mm_set1_epi32(65536);
+    const __m128i whole = _mm_packs_epi32(_mm_cmpeq_epi32(elo, full), _mm_cmpeq_epi32(ehi, full));
+    const __m128i floor = _mm_add_epi16(_mm_mulhi_epi16(e, x), _mm_and_si128(x, _mm_srai_epi16(e, 15)));
+    const __m128i low = _mm_mullo_epi16(e, x);
+    const __m128i up = _mm_andnot_si128(_mm_cmpeq_epi16(low, _mm_setzero_si128()), _mm_srai_epi16(x, 15));
+    const __m128i h = _mm_sub_epi16(floor, up);
+    return _mm_or_si128(_mm_and_si128(whole, x), _mm_andnot_si128(whole, h));
+}
+
+// trunc(v h / 16383) for eight magnitudes b = |h| (0 to 32768, unsigned
+// lanes) at a volume of magnitude a (0 to 16383), with the sign s (all ones
+// where negative), as two sets of four 32-bit lanes. With a b = 16384 c + r,
+// a b / 16383 = c + (c + r) / 16383, and t = c + r stays below 49152, where
+// floor(t / 16383) = (t + (t >> 14) + 1) >> 14.
+inline void scaledByVolume(__m128i b, __m128i a, __m128i s, __m128i& low, __m128i& high) {
+    const __m128i productLow = _mm_mullo_epi16(b, a);
+    const __m128i c = _mm_or_si128(_mm_slli_epi16(_mm_mulhi_epu16(b, a), 2), _mm_srli_epi16(productLow, 14));
+    const __m128i t = _mm_add_epi16(c, _mm_and_si128(productLow, _mm_set1_epi16(16383)));
+    const __m128i q =
+        _mm_add_epi16(c, _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 14)), _mm_set1_epi16(1)), 14));
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i qLow = _mm_unpacklo_epi16(q, zero);
+    const __m128i qHigh = _mm_unpackhi_epi16(q, zero);
+    const __m128i sLow = _mm_unpacklo_epi16(s, s);
+    const __m128i sHigh = _mm_unpackhi_epi16(s, s);
+    low = _mm_sub_epi32(_mm_xor_si128(qLow, sLow), sLow);
+    high = _mm_sub_epi32(_mm_xor_si128(qHigh, sHigh), sHigh);
+}
+
+inline void addTo(std::int32_t* to, __m128i low, __m128i high) {
+    auto* at = reinterpret_cast<__m128i*>(to);
+    _mm_storeu_si128(at, _mm_add_epi32(_mm_loadu_si128(at), low));
+    _mm_storeu_si128(at + 1, _mm_add_epi32(_mm_loadu_si128(at + 1), high));
+}
+
 // The block's first `groups` x kLanes frames at the voice's levels, added to
-// the dry buffers and, with the send on, to the reverb input. The sample
-// between s0 and s1 is ((s1 - s0) f >> 12) + s0, the same as
-// (s0 (4096 - f) + s1 f) >> 12. Every value fits 32 bits: x lies between its
-// two samples, e x within -2^31..2^31 - 65536 (e is at most 65536) and a
-// level times h within 16383 x 32768. Kept out of line: inlined, the loop
-// is no longer vectorised.
-template <bool Send>
-[[gnu::noinline]] void mixFrames(const VoiceFrames& w, std::uint32_t groups, std::int32_t left, std::int32_t right,
-                                 std::int32_t* __restrict dryLeft, std::int32_t* __restrict dryRight,
-                                 std::int32_t* __restrict sendLeft, std::int32_t* __restrict sendRight) {
-    for (std::uint32_t k = 0; k < groups * kLanes; ++k) {
-        const std::int32_t x = (std::int32_t{w.s0[k]} * w.g[k] + std::int32_t{w.s1[k]} * w.f[k]) >> 12;
-        const std::int32_t p = w.e[k] * x;
-        const std::int32_t h = (p + ((p >> 31) & 65535)) >> 16; // trunc(p / 65536)
-        const std::int32_t l = div16383(left * h);
-        const std::int32_t r = div16383(right * h);
-        dryLeft[k] += l;
-        dryRight[k] += r;
+// the dry buffers and, with the send on, to the reverb input, eight frames
+// at a time in SSE2's 16-bit lanes (every x86-64 has them). Frame by frame
+// this is: the sample between s0 and s1, ((s1 - s0) f >> 12) + s0, the same
+// as x = (s0 (4096 - f) + s1 f) >> 12; h = trunc(e x / 65536); then
+// trunc(left h / 16383) and trunc(right h / 16383). x lies between its two
+// samples, and |left h| is at most 16383 x 32768.
+template <bool Send> void mixFrames(const VoiceFrames& w, std::uint32_t groups, std::int32_t left, std::int32_t right,
+                                    std::int32_t* __restrict dryLeft, std::int32_t* __restrict dryRight,
+                                    std::int32_t* __restrict sendLeft, std::int32_t* __restrict sendRight) {
+    const __m128i leftSize = _mm_set1_epi16(static_cast<std::int16_t>(left < 0 ? -left : left));
+    const __m128i rightSize = _mm_set1_epi16(static_cast<std::int16_t>(right < 0 ? -right : right));
+    const __m128i leftSign = _mm_set1_epi16(static_cast<std::int16_t>(left < 0 ? -1 : 0));
+    const __m128i rightSign = _mm_set1_epi16(static_cast<std::int16_t>(right < 0 ? -1 : 0));
+    const auto load = [](const auto* from) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(from)); };
+    for (std::uint32_t k = 0; k < groups * kLanes; k += 8) {
+        const __m128i xLow = _mm_srai_epi32(_mm_madd_epi16(load(&w.samples[k]), load(&w.weights[k])), 12);
+        const __m128i xHigh = _mm_srai_epi32(_mm_madd_epi16(load(&w.samples[k + 4]), load(&w.weights[k + 4])), 12);
+        const __m128i x = _mm_packs_epi32(xLow, xHigh);
+        const __m128i h = envelopeLevel(x, load(&w.e[k]), load(&w.e[k + 4]));
+        const __m128i hSign = _mm_srai_epi16(h, 15);
+        const __m128i b = _mm_sub_epi16(_mm_xor_si128(h, hSign), hSign);
+        __m128i lLow, lHigh, rLow, rHigh;
+        scaledByVolume(b, leftSize, _mm_xor_si128(hSign, leftSign), lLow, lHigh);
+        scaledByVolume(b, rightSize, _mm_xor_si128(hSign, rightSign), rLow, rHigh);
+        addTo(dryLeft + k, lLow, lHigh);
+        addTo(dryRight + k, rLow, rHigh);
         if constexpr (Send) {
-            sendLeft[k] += l;
-            sendRight[k] += r;
+            addTo(sendLeft + k, lLow, lHigh);
+            addTo(sendRight + k, rLow, rHigh);
         }
     }
 }
@@ -455,17 +504,14 @@ void Mixer::mixVoice(MixerVoice& v, std::uint32_t half, std::uint32_t frames) {
                     run = static_cast<std::uint32_t>(std::min<std::uint64_t>(run, (below + step - 1) / step));
                 for (std::uint32_t k = played; k < played + run; ++k) {
                     const std::uint64_t at = position >> 12;
-                    w.s0[k] = pcm[at];
-                    w.s1[k] = pcm[at + 1];
-                    w.f[k] = static_cast<std::int16_t>(position & 4095);
-                    w.g[k] = static_cast<std::int16_t>(4096 - (position & 4095));
+                    std::memcpy(&w.samples[k], pcm + at, 4);
+                    w.weights[k] = weightsOf(position);
                     position += step;
                 }
             } else {
-                w.s0[played] = pcm[i];
-                w.s1[played] = tail;
-                w.f[played] = static_cast<std::int16_t>(position & 4095);
-                w.g[played] = static_cast<std::int16_t>(4096 - (position & 4095));
+                w.samples[played] = static_cast<std::uint16_t>(pcm[i]) | std::uint32_t{static_cast<std::uint16_t>(tail)}
+                                                                             << 16;
+                w.weights[played] = weightsOf(position);
                 position += step;
             }
             played += run;
@@ -488,7 +534,7 @@ void Mixer::mixVoice(MixerVoice& v, std::uint32_t half, std::uint32_t frames) {
         // Whole lanes; the frames past the last one sounded add zero.
         const std::uint32_t groups = (sounded + kLanes - 1) / kLanes;
         for (std::uint32_t k = sounded; k < groups * kLanes; ++k) {
-            w.s0[k] = w.s1[k] = w.f[k] = w.g[k] = 0;
+            w.samples[k] = w.weights[k] = 0;
             w.e[k] = 0;
         }
         if (v.send) {

@@ -86,29 +86,41 @@ std::uint32_t ReverbUnit::wrap(std::int64_t address) const {
 
 std::int16_t ReverbUnit::allPass(std::int16_t in, int m, int d, int v) {
     const std::uint32_t z = at(m, size_ - offsets_[d]);
-    const std::int16_t w = clamp16(std::int64_t{in} - ((std::int64_t{work_[z]} * volume(v)) >> 15));
-    work_[at(m)] = w;
-    const std::int64_t u = work_[z];
-    return clamp16(u + ((std::int64_t{w} * volume(v)) >> 15));
+    const std::uint32_t to = at(m);
+    const std::int64_t gain = volume(v);
+    std::int16_t* const work = work_.data();
+    const std::int16_t w = clamp16(std::int64_t{in} - ((std::int64_t{work[z]} * gain) >> 15));
+    work[to] = w;
+    const std::int64_t u = work[z];
+    return clamp16(u + ((std::int64_t{w} * gain) >> 15));
 }
 
 std::pair<std::int16_t, std::int16_t> ReverbUnit::step(std::int16_t x, std::int16_t y) {
-    const std::int16_t li = clamp16((std::int64_t{volume(30)} * x) >> 15);
-    const std::int16_t ri = clamp16((std::int64_t{volume(31)} * y) >> 15);
+    // The registers' volumes and the step's addresses are read before the
+    // work area is written: the stores cannot change them, and the compiler
+    // cannot know that of a store of 16 bits.
+    const std::int64_t inLeft = volume(30), inRight = volume(31), reflection = volume(2), feedback = volume(7);
+    const std::int64_t comb1 = volume(6), comb2 = volume(5), comb3 = volume(4), comb4 = volume(3);
+    const std::int16_t li = clamp16((inLeft * x) >> 15);
+    const std::int16_t ri = clamp16((inRight * y) >> 15);
     struct Reflection {
-        int m, d;
+        std::uint32_t before, from, to;
         std::int16_t in;
     };
-    const Reflection reflections[4] = {{10, 16, li}, {11, 17, ri}, {18, 25, li}, {19, 24, ri}};
+    const Reflection reflections[4] = {{at(10, size_ - 1), at(16), at(10), li},
+                                       {at(11, size_ - 1), at(17), at(11), ri},
+                                       {at(18, size_ - 1), at(25), at(18), li},
+                                       {at(19, size_ - 1), at(24), at(19), ri}};
+    std::int16_t* const work = work_.data();
     for (const auto& r : reflections) {
-        const std::int32_t p = work_[at(r.m, size_ - 1)];
-        const std::int32_t v = static_cast<std::int32_t>((std::int64_t{work_[at(r.d)]} * volume(7)) >> 15) - p + r.in;
-        work_[at(r.m)] = clamp16(((std::int64_t{v} * volume(2)) >> 15) + p);
+        const std::int32_t p = work[r.before];
+        const std::int32_t v = static_cast<std::int32_t>((std::int64_t{work[r.from]} * feedback) >> 15) - p + r.in;
+        work[r.to] = clamp16(((std::int64_t{v} * reflection) >> 15) + p);
     }
     const auto combs = [&](int a, int b, int c, int d) {
         // The four products are summed first and shifted once.
-        const std::int64_t sum = std::int64_t{work_[at(a)]} * volume(6) + std::int64_t{work_[at(b)]} * volume(5) +
-                                 std::int64_t{work_[at(c)]} * volume(4) + std::int64_t{work_[at(d)]} * volume(3);
+        const std::int64_t sum = std::int64_t{work[at(a)]} * comb1 + std::int64_t{work[at(b)]} * comb2 +
+                                 std::int64_t{work[at(c)]} * comb3 + std::int64_t{work[at(d)]} * comb4;
         return clamp16(sum >> 15);
     };
     const std::int16_t cl = combs(22, 20, 14, 12);
