@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Configures and builds one of the project's builds.
-#   tools/build.sh release   optimised program, tools and benchmarks (build/release)
+#   tools/build.sh release   optimised program, tools, benchmarks and the whole-race check (build/release)
 #   tools/build.sh test      the tests under ASan and UBSan (build/test)
 #   tools/build.sh fuzz      the libFuzzer targets with clang-16 (build/fuzz)
 #   tools/build.sh tsan      the tests that run two threads under ThreadSanitizer
@@ -23,12 +23,13 @@ export CCACHE_BASEDIR="$top" CCACHE_NOHASHDIR=1 CCACHE_SLOPPINESS=pch_defines,ti
 export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-8G}
 
 case "$kind" in
-  release) args=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DVARNEL_SANITIZE=OFF -DVARNEL_TESTS=OFF -DVARNEL_BENCH=ON) ;;
+  release) args=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DVARNEL_SANITIZE=OFF -DVARNEL_TESTS=OFF -DVARNEL_BENCH=ON
+                 -DVARNEL_RACE_END=ON) ;;
   test)    args=(-DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DVARNEL_SANITIZE=ON -DVARNEL_TESTS=ON -DVARNEL_BENCH=OFF) ;;
   fuzz)    args=(-DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang-16 -DCMAKE_CXX_COMPILER=clang++-16
                  -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DVARNEL_SANITIZE=ON -DVARNEL_TESTS=OFF -DVARNEL_BENCH=OFF -DVARNEL_FUZZ=ON) ;;
   clang)   args=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang-16 -DCMAKE_CXX_COMPILER=clang++-16
-                 -DVARNEL_SANITIZE=OFF -DVARNEL_TESTS=OFF -DVARNEL_BENCH=OFF) ;;
+                 -DVARNEL_SANITIZE=OFF -DVARNEL_TESTS=OFF -DVARNEL_BENCH=OFF -DVARNEL_RACE_END=ON) ;;
   windows) args=(-DCMAKE_TOOLCHAIN_FILE="$top/cmake/toolchains/mingw-w64.cmake" -DCMAKE_BUILD_TYPE=Release
                  -DVARNEL_SANITIZE=OFF -DVARNEL_TESTS=OFF -DVARNEL_BENCH=OFF) ;;
   tsan)    args=(-DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DVARNEL_SANITIZE=OFF -DVARNEL_TSAN=ON

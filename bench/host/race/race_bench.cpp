@@ -8,7 +8,9 @@
 // wholeRaceTick steps the same race part by part, as the session and the
 // stage step it, each part timed: the simulation's tick, the frame facts,
 // the sound's mixing and both tick hashes; it checks first that its parts
-// give the stage's replay hash.
+// give the stage's replay hash. headlessTick is the whole headless tick
+// (step, mix, facts check, frame, hashes), part by part, with its
+// allocations; its goal is at most three times the state's FNV-1a pass.
 
 #include "core/hash.hpp"
 #include "core/number_text.hpp"
@@ -20,6 +22,8 @@
 #include "host/race/session_inputs.hpp"
 #include "load/race_preparation.hpp"
 #include "load/run_assembly.hpp"
+#include "render/frame/frame_facts_check.hpp"
+#include "render/frame/scene_drawer.hpp"
 #include "sim/facts/draw_frames_build.hpp"
 #include "sim/facts/view_snapshot.hpp"
 #include "sim/race/race_tick.hpp"
@@ -210,6 +214,60 @@ void wholeRaceTick(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(wholeRaceTick)->Iterations(2000)->Unit(benchmark::kMicrosecond);
+
+// The whole headless tick of the disc's default race, as the headless run
+// steps it, each part timed: 0 the session's step, 1 the sound's mixing and
+// both tick hashes, 2 the frame facts' check and hash, 3 the frame built and
+// its command streams hashed.
+void headlessTick(benchmark::State& state) {
+    DiscRace race;
+    host::RaceStage& stage = *race.stage;
+    render::SceneDrawer& drawer = *stage.drawer();
+    std::array<std::int64_t, 4> parts{};
+    std::uint64_t facts = core::kFnv1a64Basis;
+    std::uint64_t streams = core::kFnv1a64Basis;
+    const auto tickOnce = [&] {
+        const std::int64_t t0 = core::steadyNanoseconds();
+        const auto result = host::RaceStage::stepSession(stage.session(), stage, race.tick, std::nullopt, stage.mixer(),
+                                                         std::nullopt, std::nullopt);
+        if (result.kind != 0) throw std::runtime_error("the disc race stopped: " + result.text);
+        const std::int64_t t1 = core::steadyNanoseconds();
+        host::mixTickSound(stage.session(), race.hash, stage.mixer());
+        const std::int64_t t2 = core::steadyNanoseconds();
+        const auto checked = render::checkFrameFacts(stage.session().currentFrame());
+        if (!checked.ok) throw std::runtime_error(checked.error);
+        facts = core::fnv1a64(&checked.value, sizeof checked.value, facts);
+        const std::int64_t t3 = core::steadyNanoseconds();
+        const auto frame = drawer.drawFrame(stage.session().previousFrame(), stage.session().currentFrame(), 1.0f);
+        if (!frame.ok) throw std::runtime_error(frame.error);
+        for (std::uint32_t v = 0; v < frame.value.count; ++v) {
+            const std::uint64_t h = render::hashCommandStream(*frame.value.streams[v]);
+            streams = core::fnv1a64(&h, sizeof h, streams);
+        }
+        const std::int64_t t4 = core::steadyNanoseconds();
+        parts[0] += t1 - t0;
+        parts[1] += t2 - t1;
+        parts[2] += t3 - t2;
+        parts[3] += t4 - t3;
+        ++race.tick;
+    };
+    for (int warm = 0; warm < 120; ++warm) tickOnce();
+    parts = {};
+    const std::uint64_t allocationsBefore = bench::allocationCount();
+    for (auto _ : state) tickOnce();
+    double total = 0;
+    for (const std::int64_t part : parts) total += static_cast<double>(part);
+    state.counters["allocationsPerTick"] =
+        static_cast<double>(bench::allocationCount() - allocationsBefore) / static_cast<double>(state.iterations());
+    state.counters["stepShare"] = static_cast<double>(parts[0]) / total;
+    state.counters["soundAndHashesShare"] = static_cast<double>(parts[1]) / total;
+    state.counters["factsShare"] = static_cast<double>(parts[2]) / total;
+    state.counters["frameShare"] = static_cast<double>(parts[3]) / total;
+    benchmark::DoNotOptimize(facts);
+    benchmark::DoNotOptimize(streams);
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(headlessTick)->Iterations(2000)->Unit(benchmark::kMicrosecond);
 
 void stateFnv(benchmark::State& state) {
     const auto race = sim::makeRaceState();

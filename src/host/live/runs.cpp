@@ -12,8 +12,6 @@ std::int32_t notBuilt(const char* what) { return live::failRun(std::string(what)
 
 } // namespace
 
-std::int32_t headlessRun(const RaceOptions&) { return notBuilt("the headless race (--race --headless)"); }
-
 namespace live {
 
 std::int32_t runMenusShot(const RaceOptions& options, std::optional<ProblemReport>& report) {

@@ -3,14 +3,12 @@
 
 #include "config/race_options.hpp"
 #include "host/problem_report.hpp"
+#include "host/race/headless_run.hpp"
 
 #include <cstdint>
 #include <optional>
 
 namespace varnel::host {
-
-// --race --headless: a race with no window and no graphics device.
-std::int32_t headlessRun(const RaceOptions& options);
 
 namespace live {
 // --menus with --shot: the menus' pictures at chosen ticks.

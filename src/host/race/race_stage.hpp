@@ -12,10 +12,11 @@
 #include "host/race/session_recorder.hpp"
 #include "host/race/tick_observer.hpp"
 #include "load/load_times.hpp"
+#include "render/frame/scene_drawer.hpp"
+#include "render/scene/material_keys.hpp"
 #include "replay/control_state.hpp"
 #include "replay/race_start.hpp"
 #include "replay/replay_contents.hpp"
-#include "sim/facts/scene_drawer.hpp"
 #include "sim/state/tick_input.hpp"
 
 #include <array>
@@ -33,8 +34,9 @@ struct PreparedRace {
     RaceSetUp setUp;            // after the race kind's adjustments
     LoadTimes loadTimes{};      // the assembly's steps
     std::int64_t sceneTime = 0; // nanoseconds: the scene's build and the lighting's inputs
-    std::unique_ptr<sim::SceneDrawer> drawer;
+    std::unique_ptr<render::SceneDrawer> drawer;
     std::unique_ptr<RaceSession> session;
+    std::optional<render::MaterialTable> materials; // kept with --rt-debug materials
     std::unique_ptr<audio::TickMixer> mixer;
 };
 
@@ -109,6 +111,7 @@ public:
     // The race's tick count from its set-up: a run steps at most this many.
     std::uint64_t tickLimit() const { return race_.setUp.tickCount; }
     const PreparedRace& prepared() const { return race_; }
+    render::SceneDrawer* drawer() { return race_.drawer.get(); }
     const std::array<std::uint8_t, 3>& volumeSteps() const { return volumeSteps_; }
     const RaceStart& raceStart() const { return race_.setUp.start; }
     const std::array<sim::ControllerSetUp, 2>& controls() const { return race_.setUp.controls; }

@@ -3,11 +3,14 @@
 #include "config/command_line.hpp"
 #include "config/usage_text.hpp"
 #include "host/live/child_process.hpp"
+#include "support/process.hpp"
 #include "support/temp_dir.hpp"
 
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
+
+#include <memory>
 
 namespace varnel::host::live {
 namespace {
@@ -53,11 +56,73 @@ TEST(Program, VersionHelpAndRefusals) {
 
 TEST(Program, ARunThatIsNotBuiltEndsWithItsMessage) {
     test::TempDir disc;
-    const ProgramRun run = runProgram({"--race", "--headless", "--disc", disc.path().string()});
+    const ProgramRun run = runProgram({"--race", "--deterministic", "--disc", disc.path().string()});
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_NE(run.out.find("player's files: "), std::string::npos) << run.out;
-    EXPECT_NE(run.err.find("varnel: the headless race (--race --headless) is not built yet\n"), std::string::npos)
+    EXPECT_NE(run.err.find("varnel: the race on a device (--deterministic) is not built yet\n"), std::string::npos)
         << run.err;
+}
+
+class HeadlessProgram : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        auto dir = std::make_unique<test::TempDir>();
+        if (!test::writeDemoDisc(dir->path() / "disc")) return;
+        dir_ = std::move(dir);
+    }
+    static void TearDownTestSuite() { dir_.reset(); }
+    void SetUp() override {
+        if (dir_ == nullptr) GTEST_SKIP() << "run through ctest, which names the build folder";
+    }
+    static ProgramRun headless(std::vector<std::string> more) {
+        std::vector<std::string> arguments{"--race", "--headless", "--disc", (dir_->path() / "disc").string()};
+        arguments.insert(arguments.end(), more.begin(), more.end());
+        return runProgram(arguments);
+    }
+    static inline std::unique_ptr<test::TempDir> dir_;
+};
+
+TEST_F(HeadlessProgram, ExitCodesAndNoTicks) {
+    const ProgramRun none = headless({"--ticks", "0"});
+    EXPECT_EQ(none.exitCode, 0) << none.err;
+    EXPECT_NE(none.out.find("\n0 ticks run from the disc and the designed default race with idle pads; replay hash "
+                            "cbf29ce484222325\n"),
+              std::string::npos)
+        << none.out;
+    EXPECT_NE(none.out.find("\ntime per tick: simulation and facts 0.000 ms, frame 0.000 ms\n"), std::string::npos);
+
+    const ProgramRun equal = headless({"--ticks", "0", "--expect", "CBF29CE484222325"});
+    EXPECT_EQ(equal.exitCode, 0) << equal.err;
+
+    const ProgramRun wrong = headless({"--ticks", "0", "--expect", "0123456789abcdef"});
+    EXPECT_EQ(wrong.exitCode, 1);
+    EXPECT_NE(wrong.out.find("\nsound: 0 ticks, audio hash "), std::string::npos) << wrong.out;
+    EXPECT_NE(wrong.err.find("varnel: the replay hash is cbf29ce484222325, not the expected 0123456789abcdef\n"),
+              std::string::npos)
+        << wrong.err;
+
+    // A frame the drawer refuses: exit code 2, no hash report.
+    const ProgramRun refused = headless({"--ticks", "10"});
+    EXPECT_EQ(refused.exitCode, 2);
+    EXPECT_NE(refused.err.find("varnel: frame 0: the camera has no projection"), std::string::npos) << refused.err;
+    EXPECT_EQ(refused.out.find("ticks run from the disc"), std::string::npos) << "no hash report";
+    EXPECT_NE(refused.out.find("\nload: open "), std::string::npos) << refused.out;
+
+    test::TempDir empty;
+    const ProgramRun noDisc = runProgram({"--race", "--headless"});
+    EXPECT_EQ(noDisc.exitCode, 2);
+    EXPECT_NE(noDisc.err.find("varnel: no disc: give --disc <CHD or folder> or set VARNEL_DISC_CHD or "
+                              "VARNEL_DISC_FOLDER\n"),
+              std::string::npos)
+        << noDisc.err;
+    EXPECT_EQ(noDisc.out.find("ticks run from the disc"), std::string::npos) << "no hash report";
+
+    const ProgramRun late = headless({"--ticks", "5", "--race-press", "view@900"});
+    EXPECT_EQ(late.exitCode, 2);
+    EXPECT_NE(late.err.find("varnel: --race-press view@900 is past the run's last tick (the run steps 5 ticks, 0 to "
+                            "4)\n"),
+              std::string::npos)
+        << late.err;
 }
 
 TEST(Program, NoticesOfTheDeveloperSwitchesPrecedeTheRun) {

@@ -1,9 +1,10 @@
 // The synthetic disc's races against their pins (tests/pins/race_pins.txt):
-// the default race's and the free run's first 600 ticks, autodriven, give
-// the pinned replay and audio hashes. The whole race's pins are checked in
-// the optimised builds (tools/race-pins.sh), where it runs in seconds.
-#include "host/race/race_run.hpp"
+// the default race's and the free run's first 600 ticks, autodriven, stepped
+// as the headless run steps them, give the pinned replay and audio hashes. The whole
+// race's pins are checked in the optimised builds (the ctest label race-end,
+// tools/race-pins.sh), where it runs in seconds.
 #include "host/race/race_stage.hpp"
+#include "support/race_ticks.hpp"
 
 #include "core/hash.hpp"
 #include "core/number_text.hpp"
@@ -59,16 +60,16 @@ TEST(RacePins, TheDiscRacesFirst600TicksGiveThePinnedHashes) {
         const char* pin;
         RaceSetUp setUp;
     } races[] = {{"the default race", "default", test::defaultDiscRaceSetUp()},
-                 {"the free run", "free", freeRunDiscRaceSetUp()}};
+                 {"the free run", "free", test::freeRunDiscRaceSetUp()}};
     for (const auto& race : races) {
         SCOPED_TRACE(race.name);
         auto prepared = test::prepareDiscRace(dir.path() / "disc", race.setUp, true);
         ASSERT_TRUE(prepared.ok) << prepared.error;
         RaceStage stage(std::move(prepared.value), false);
-        const RaceRunReport run = runRaceToEnd(stage, kPinnedTicks);
+        const test::RaceTicks run = test::stepRace(stage, kPinnedTicks);
         stage.close();
-        std::printf("%s, %llu ticks: %s\n", race.name, static_cast<unsigned long long>(kPinnedTicks),
-                    describeRaceRun(run).c_str());
+        std::printf("%s, %llu ticks: replay hash %s\n", race.name, static_cast<unsigned long long>(kPinnedTicks),
+                    core::hex16(run.replayHash).c_str());
         ASSERT_EQ(run.endKind, 0) << run.text;
         ASSERT_EQ(run.ticks, kPinnedTicks);
         ASSERT_TRUE(run.audioHash.has_value()) << "the race has its mixer";

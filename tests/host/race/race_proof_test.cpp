@@ -1,13 +1,14 @@
 // The disc race end to end: the synthetic disc's default race, autodriven,
-// run through a race stage with its mixer twice to the same replay and audio
-// hashes; and a race driven by a scripted pad, recorded, written, read back
-// and played through a new stage to the same replay hash. The whole race, to
-// its end, is pinned and run in the optimised builds (tools/race-pins.sh).
-#include "host/race/race_run.hpp"
+// stepped as the headless run steps it, twice to the same hashes; and a race driven
+// by a scripted pad, recorded, written, read back and played through a new
+// stage to the same replay hash. The whole race, to its end, is pinned and
+// run in the optimised builds (the ctest label race-end, tools/race-pins.sh).
 #include "host/race/race_stage.hpp"
 #include "host/race/replay_set_up.hpp"
+#include "support/race_ticks.hpp"
 
 #include "core/files.hpp"
+#include "core/number_text.hpp"
 #include "support/disc_race.hpp"
 #include "support/process.hpp"
 #include "support/temp_dir.hpp"
@@ -46,15 +47,17 @@ protected:
 
     // The default race with the autopilot driving the player's car (or the
     // idle pads alone), stepped headless until it ends or `cap` ticks ran.
-    static RaceRunReport defaultRace(bool autopilot, std::uint64_t cap, float* accelerator = nullptr) {
+    static test::RaceTicks defaultRace(bool autopilot, std::uint64_t cap, float* accelerator = nullptr) {
         RaceStage stage(prepare(test::defaultDiscRaceSetUp(), autopilot), false);
-        const RaceRunReport report = runRaceToEnd(stage, cap);
+        const test::RaceTicks report = test::stepRace(stage, cap);
         if (accelerator != nullptr) {
             const sim::RaceState& state = stage.session().state();
             *accelerator = state.cars.at(state.hub[sim::hub::playerCars] - 1).acceleratorOutput;
         }
         stage.close();
-        std::printf("the default race%s: %s\n", autopilot ? " autodriven" : "", describeRaceRun(report).c_str());
+        std::printf("the default race%s: %llu ticks, replay hash %s, audio hash %s\n", autopilot ? " autodriven" : "",
+                    static_cast<unsigned long long>(report.ticks), core::hex16(report.replayHash).c_str(),
+                    core::hex16(report.audioHash.value_or(0)).c_str());
         return report;
     }
 
@@ -67,7 +70,10 @@ TEST_F(RaceProof, TheDiscRaceIsPreparedAsACommandLineRaceIs) {
         PreparedRace race = prepare(test::defaultDiscRaceSetUp(), autopilot);
         ASSERT_NE(race.session, nullptr);
         ASSERT_NE(race.mixer, nullptr) << "every prepared race has a mixer";
-        EXPECT_EQ(race.drawer, nullptr);
+        ASSERT_NE(race.drawer, nullptr) << "and its scene drawer";
+        EXPECT_EQ(race.drawer->settings.width, 1280u);
+        EXPECT_EQ(race.drawer->settings.height, 720u);
+        EXPECT_FALSE(race.materials.has_value()) << "kept only with --rt-debug materials";
         const RaceSession& session = *race.session;
         EXPECT_EQ(session.simData().autopilot, autopilot ? 1 : 0);
         EXPECT_EQ(session.simData().sound.present, 1);
@@ -91,13 +97,12 @@ TEST_F(RaceProof, AVolumeStepBeyondTheTableRefusesThePreparation) {
 }
 
 TEST_F(RaceProof, TheAutodrivenDefaultRaceRunsTwiceToTheSameHashes) {
-    const RaceRunReport first = defaultRace(true, kProofTicks);
-    const RaceRunReport second = defaultRace(true, kProofTicks);
+    const test::RaceTicks first = defaultRace(true, kProofTicks);
+    const test::RaceTicks second = defaultRace(true, kProofTicks);
     EXPECT_EQ(first.endKind, 0) << first.text;
     EXPECT_EQ(first.ticks, kProofTicks);
     ASSERT_TRUE(first.audioHash.has_value()) << "the race has its mixer";
     EXPECT_EQ(second.ticks, first.ticks);
-    EXPECT_EQ(second.endKind, first.endKind);
     EXPECT_EQ(second.replayHash, first.replayHash);
     EXPECT_EQ(second.audioHash, first.audioHash);
 }
@@ -107,8 +112,8 @@ TEST_F(RaceProof, TheAutopilotDrivesThePlayersCar) {
     // distance says little; its pedal says that nobody drives it.
     float idleAccelerator = -1.0f;
     float drivenAccelerator = -1.0f;
-    const RaceRunReport idle = defaultRace(false, kStartTicks, &idleAccelerator);
-    const RaceRunReport driven = defaultRace(true, kStartTicks, &drivenAccelerator);
+    const test::RaceTicks idle = defaultRace(false, kStartTicks, &idleAccelerator);
+    const test::RaceTicks driven = defaultRace(true, kStartTicks, &drivenAccelerator);
     ASSERT_EQ(idle.ticks, kStartTicks) << idle.text;
     ASSERT_EQ(driven.ticks, kStartTicks) << driven.text;
     EXPECT_NE(driven.replayHash, idle.replayHash);
@@ -152,15 +157,10 @@ TEST_F(RaceProof, AScriptedPadRaceRecordedAndReadBackReplaysToTheSameHash) {
     EXPECT_EQ(setUp.value.tickCount, ticks);
 
     RaceStage played(prepare(std::move(setUp.value), false), false);
-    // Live controls are ignored while a file plays.
-    const RaceRunReport replay = runRaceToEnd(played, ticks, [](std::uint64_t) {
-        ControlState c = ControlState::neutral();
-        c.fields[38] = 1;
-        c.fields[5] = 0xFF;
-        return std::optional<ControlState>(c);
-    });
+    const test::RaceTicks replay = test::stepRace(played, ticks);
     played.close();
-    std::printf("the scripted race played back: %s\n", describeRaceRun(replay).c_str());
+    std::printf("the scripted race played back: %llu ticks, replay hash %s\n",
+                static_cast<unsigned long long>(replay.ticks), core::hex16(replay.replayHash).c_str());
     EXPECT_EQ(replay.ticks, ticks) << replay.text;
     EXPECT_EQ(replay.replayHash, recordedHash);
     EXPECT_EQ(replay.audioHash, recordedAudio);

@@ -1,0 +1,86 @@
+// The synthetic disc's races stepped as the headless run steps them (the
+// session, the sound and the tick hashes): the default race, autodriven,
+// run to its rules' end (its set-up's tick count raised to 40,000, past the
+// ten minutes of its time limit), and both races' first 600 ticks; each
+// against its pins (tests/pins/race_pins.txt).
+#include "host/race/race_stage.hpp"
+#include "support/race_ticks.hpp"
+
+#include "core/number_text.hpp"
+#include "support/disc_race.hpp"
+#include "support/process.hpp"
+#include "support/temp_dir.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+namespace varnel::host {
+namespace {
+
+std::map<std::string, std::string> readPins() {
+    std::map<std::string, std::string> pins;
+    const char* binary = std::getenv("VARNEL_BINARY_DIR");
+    if (binary == nullptr) return pins;
+    std::ifstream file(std::filesystem::path(binary) / "../../tests/pins/race_pins.txt");
+    std::string line;
+    while (std::getline(file, line)) {
+        std::istringstream words(line);
+        std::string name;
+        std::string value;
+        if (!(words >> name >> value) || name[0] == '#') continue;
+        pins[name] = value;
+    }
+    return pins;
+}
+
+test::RaceTicks run(const std::filesystem::path& disc, RaceSetUp setUp, std::uint64_t ticks) {
+    auto prepared = test::prepareDiscRace(disc, std::move(setUp), true);
+    EXPECT_TRUE(prepared.ok) << prepared.error;
+    if (!prepared.ok) return {};
+    RaceStage stage(std::move(prepared.value), false);
+    const test::RaceTicks result = test::stepRace(stage, ticks);
+    stage.close();
+    return result;
+}
+
+TEST(RaceEnd, TheDiscRacesGiveTheirPins) {
+    test::TempDir dir;
+    if (!test::writeDemoDisc(dir.path() / "disc")) GTEST_SKIP() << "run through ctest, which names the build folder";
+    const auto pins = readPins();
+    ASSERT_FALSE(pins.empty());
+
+    const struct {
+        const char* name;
+        const char* pin;
+        RaceSetUp setUp;
+    } races[] = {{"the default race", "default", defaultDiscRaceSetUp()},
+                 {"the free run", "free", freeRunDiscRaceSetUp()}};
+    for (const auto& race : races) {
+        const test::RaceTicks first = run(dir.path() / "disc", race.setUp, 600);
+        std::printf("%s, 600 ticks: replay hash %s, audio hash %s\n", race.name, core::hex16(first.replayHash).c_str(),
+                    core::hex16(first.audioHash.value_or(0)).c_str());
+        EXPECT_EQ(first.ticks, 600u) << first.text;
+        EXPECT_EQ(core::hex16(first.replayHash), pins.at(std::string(race.pin) + ".600.replay"));
+        EXPECT_EQ(core::hex16(first.audioHash.value_or(0)), pins.at(std::string(race.pin) + ".600.audio"));
+    }
+
+    RaceSetUp setUp = defaultDiscRaceSetUp();
+    setUp.tickCount = 40000;
+    const test::RaceTicks whole = run(dir.path() / "disc", std::move(setUp), 40000);
+    std::printf("the default race to its end: %llu ticks, end kind %d, reason %d; replay hash %s, audio hash %s\n",
+                static_cast<unsigned long long>(whole.ticks), whole.endKind, whole.endReason,
+                core::hex16(whole.replayHash).c_str(), core::hex16(whole.audioHash.value_or(0)).c_str());
+    EXPECT_EQ(std::to_string(whole.ticks), pins.at("default.end.ticks"));
+    EXPECT_EQ(std::to_string(whole.endKind), pins.at("default.end.kind"));
+    EXPECT_EQ(std::to_string(whole.endReason), pins.at("default.end.reason"));
+    EXPECT_EQ(core::hex16(whole.replayHash), pins.at("default.end.replay"));
+    EXPECT_EQ(core::hex16(whole.audioHash.value_or(0)), pins.at("default.end.audio"));
+}
+
+} // namespace
+} // namespace varnel::host
