@@ -17,7 +17,11 @@
 // = glass, pass = body), wheelRadius the shadow's lift and lightTrails the
 // trail emitters (channel = lamp, from and to = points A and B, bytes =
 // colour A then colour B). The effect materials are smokeStates,
-// lampGlowState, lightTrailState and sparkState.
+// lampGlowState, lightTrailState and sparkState. A course glow's colour word
+// holds red, green, blue and the glow alpha from its low byte up, and its
+// halo alpha is the star's alpha. The reflection sky is the cars' and
+// objects' environment picture, the engines' map the menu models'. The
+// course is traced as one instance when the scene has course blocks.
 
 #include "core/outcome.hpp"
 #include "render/frame/command_stream.hpp"

@@ -176,6 +176,17 @@ TEST(CarDraws, ShownCarsAndTheirPreviousEntries) {
     EXPECT_EQ(jumped.transforms[1].previousWorld, jumped.transforms[1].world);
 }
 
+TEST(CarDraws, AWheelIndexPastTheFourWheelsTakesTheBodysSlot) {
+    auto scene = carScene();
+    scene->carSets[0].levels[4] = {
+        part(0, 0, 0, 0, pass(10, {draw(0, 3, 1)})), part(1, 7, 2, 0, pass(11, {draw(0, 3, 1)})),
+        part(2, 9, 0, 0, pass(12, {draw(0, 3, 1)})), part(3, 2, 0, 0, pass(13, {draw(0, 3, 1)}))};
+    CommandStream s = cameraStream();
+    ASSERT_TRUE(raceCarDraws(s, *scene, carFacts(), nullptr, 1.0f).ok);
+    EXPECT_EQ(meshes(s.rows[kCarBodiesRow]), (std::vector<std::int32_t>{10, 12, 13})) << "no face seen for wheel 7";
+    EXPECT_EQ(transformsOf(s.rows[kCarBodiesRow]), (std::vector<std::uint32_t>{1, 1, 1}));
+}
+
 TEST(CarDraws, Refusals) {
     auto scene = carScene();
     for (int k = 1; k < 14; ++k) {

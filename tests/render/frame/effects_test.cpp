@@ -292,6 +292,65 @@ TEST(LampGlow, ViewGlowAndDirectionalObjectGlows) {
     }
 }
 
+TEST(EffectRoom, EachBuilderRefusesWhatAFrameCannotHold) {
+    auto scene = trailScene();
+    scene->blockLamps.resize(1);
+    BlinkingStrip strip;
+    strip.vertices.resize(3);
+    strip.phases = {0, 0, 0};
+    strip.indices = {0, 1, 2};
+    scene->blockLamps[0].blinkingStrips = {strip};
+    const struct {
+        const char* text;
+        std::size_t vertices; // own vertices already in the frame
+        StepResult (*run)(CommandStream&, const Scene&);
+    } cases[] = {
+        {"the cars' light trails need more effect geometry than a frame holds", 65536 - 15,
+         [](CommandStream& s, const Scene& sc) {
+             return lightTrails(s, sc, trailFacts({128, 128, 128}));
+         }},
+        {"the lamp glow needs more effect geometry than a frame holds", 65536 - 49,
+         [](CommandStream& s, const Scene& sc) {
+             sim::ViewFacts f = lampFacts();
+             f.cars[0].statusEffect.kind = 1; // one lamp
+             return carLampGlow(s, sc, f, 1.0f);
+         }},
+        {"the sparks need more effect geometry than a frame holds", 65536 - 11,
+         [](CommandStream& s, const Scene& sc) {
+             ExtraSpark spark;
+             spark.head = {0.0f, 0.0f, 100.0f};
+             spark.tail = {0.0f, 0.0f, 99.0f};
+             const std::array<ExtraSpark, 1> one{spark};
+             return requestSparks(s, sc, cameraFacts(), one, 1.0f);
+         }},
+        {"the course's blinking strips need more effect geometry than a frame holds", 65536 - 2,
+         [](CommandStream& s, const Scene& sc) {
+             sim::ViewFacts f = cameraFacts();
+             f.blockCount = 1;
+             return courseLamps(s, sc, f);
+         }},
+    };
+    for (const auto& c : cases) {
+        CommandStream s = cameraStream();
+        s.ownGeometry.vertices.resize(c.vertices);
+        const StepResult r = c.run(s, *scene);
+        ASSERT_FALSE(r.ok) << c.text;
+        EXPECT_EQ(r.error, c.text);
+        EXPECT_EQ(s.ownGeometry.vertices.size(), c.vertices) << "the item that did not fit added nothing";
+        CommandStream roomy = cameraStream();
+        roomy.ownGeometry.vertices.resize(c.vertices - 1);
+        EXPECT_TRUE(c.run(roomy, *scene).ok) << "one vertex fewer fits: " << c.text;
+    }
+}
+
+TEST(LightTrailsDeathTest, ALampAboveTwoBreaksTheCarFilesContract) {
+    auto scene = trailScene();
+    scene->carSets[0].lightTrails[0].channel = 3;
+    CommandStream s = cameraStream();
+    EXPECT_DEATH((void)lightTrails(s, *scene, trailFacts({128, 128, 128})),
+                 "contract violated: a light trail's lamp is 0 to 2");
+}
+
 TEST(PropsAndEffects, AWarmFrameAllocatesNothing) {
     auto scene = trailScene();
     scene->blockPasses.resize(1);
