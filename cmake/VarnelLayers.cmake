@@ -27,9 +27,10 @@ set(VARNEL_LAYERS
   "varnel_rhi varnel_message_box varnel_menu_sound"
                                              # the render interface and its shared logic; message boxes;
                                              # the menus' sound
-  "varnel_rhi_cpu varnel_rhi_d3d12 varnel_rhi_upscale"
-                                             # the CPU reference device; the Direct3D 12 back end (Windows);
+  "varnel_rhi_cpu varnel_rhi_d3d12_translate varnel_rhi_upscale"
+                                             # the CPU reference device; our records in Direct3D 12's terms;
                                              # the temporal upscalers' state machines over seams
+  "varnel_rhi_d3d12"                         # the Direct3D 12 back end and its upscaler glue (Windows)
   "varnel_rhi_factory"                       # the device and swap chain of the build's back end
   "varnel_render_scene"                      # scene building: the race's data becomes the renderer's scene
   "varnel_render_rtdata varnel_render_compress"
@@ -44,7 +45,9 @@ set(VARNEL_LAYERS
   "varnel_flow"                              # flow screens
   "varnel_ui"                                # menus and the cinematic's services
   "varnel_host"                              # race stages and sessions, disc set-up, host services
-  "varnel_runs varnel_window"                # runs nobody plays and their sinks; the windowed run
+  "varnel_runs varnel_window varnel_host_windows"
+                                             # runs nobody plays and their sinks; the windowed run; the
+                                             # DLSS installer's Windows ties (the Windows build)
   "varnel_live")                             # start-up
 
 # The layer index of a library, or -1 when it has none.

@@ -7,6 +7,10 @@
 #                            (build/tsan), then runs them (the ctest label `threads`)
 #   tools/build.sh clang     the optimised program and tools with clang-16 (build/clang),
 #                            to check that both compilers give the same race
+#   tools/build.sh windows   the render interface, the Direct3D 12 back end, the
+#                            upscalers, the DLSS installer's Windows ties and
+#                            varnel-d3d12-probe.exe, cross-compiled with mingw-w64
+#                            (build/windows; warnings are errors)
 # Extra arguments go to ninja (targets). VARNEL_WERROR=ON in the environment
 # makes every warning an error (the build's VARNEL_WERROR option).
 set -euo pipefail
@@ -25,9 +29,11 @@ case "$kind" in
                  -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DVARNEL_SANITIZE=ON -DVARNEL_TESTS=OFF -DVARNEL_BENCH=OFF -DVARNEL_FUZZ=ON) ;;
   clang)   args=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang-16 -DCMAKE_CXX_COMPILER=clang++-16
                  -DVARNEL_SANITIZE=OFF -DVARNEL_TESTS=OFF -DVARNEL_BENCH=OFF) ;;
+  windows) args=(-DCMAKE_TOOLCHAIN_FILE="$top/cmake/toolchains/mingw-w64.cmake" -DCMAKE_BUILD_TYPE=Release
+                 -DVARNEL_SANITIZE=OFF -DVARNEL_TESTS=OFF -DVARNEL_BENCH=OFF) ;;
   tsan)    args=(-DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DVARNEL_SANITIZE=OFF -DVARNEL_TSAN=ON
                  -DVARNEL_TESTS=ON -DVARNEL_BENCH=OFF) ;;
-  *) echo "usage: tools/build.sh release|test|fuzz|tsan|clang [ninja targets]" >&2; exit 2 ;;
+  *) echo "usage: tools/build.sh release|test|fuzz|tsan|clang|windows [ninja targets]" >&2; exit 2 ;;
 esac
 dir="$top/build/$kind"
 # Configure every time: new area folders are found only at configure time.

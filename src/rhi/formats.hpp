@@ -15,10 +15,47 @@ inline constexpr std::uint32_t kMaxTextureSide = 16384;
 
 FormatBlock formatBlock(Format format);
 bool isDepthFormat(Format format);
-// The native resource, shader-view and depth-view format codes (0 unknown).
-std::uint32_t dxgiFormat(Format format);
-std::uint32_t viewFormat(Format format);
-std::uint32_t depthViewFormat(Format format);
+// The native resource, shader-view and depth-view format codes (0 unknown);
+// constant, so a back end can check its own names against them.
+constexpr std::uint32_t dxgiFormat(Format format) {
+    switch (format) {
+        case Format::R8:
+            return 61;
+        case Format::R32F:
+            return 41;
+        case Format::RG16F:
+            return 34;
+        case Format::RGBA8:
+            return 28;
+        case Format::RGBA16F:
+            return 10;
+        case Format::D32:
+            return 39;
+        case Format::D32S8:
+            return 19;
+        case Format::BC1:
+            return 71;
+        case Format::BC4:
+            return 80;
+        case Format::BC7:
+            return 98;
+        case Format::None:
+            break;
+    }
+    return 0;
+}
+
+constexpr std::uint32_t viewFormat(Format format) {
+    if (format == Format::D32) return 41;
+    if (format == Format::D32S8) return 21;
+    return dxgiFormat(format);
+}
+
+constexpr std::uint32_t depthViewFormat(Format format) {
+    if (format == Format::D32) return 40;
+    if (format == Format::D32S8) return 20;
+    return 0;
+}
 
 // The number of levels of a full chain of a width x height texture.
 std::uint32_t fullChainLevels(std::uint32_t width, std::uint32_t height);

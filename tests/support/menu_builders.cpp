@@ -1,6 +1,12 @@
 #include "support/menu_builders.hpp"
 
+#include "assets/game/release_row.hpp"
+#include "support/byte_writer.hpp"
+#include "support/course_builders.hpp"
 #include "support/gs_emit.hpp"
+
+#include <stdexcept>
+#include <string>
 
 namespace varnel::test::menu {
 
@@ -78,6 +84,227 @@ void addSyntheticMenus(SyntheticDisc& disc) {
         disc.setEntry(row.menuChainEntries[k], k == 0 ? wholeChain(l.second) : wholeChain(l.menus));
     for (std::uint32_t k = 0; k < l.titlePlatesWritten; ++k)
         disc.setEntry(row.titlePlateFirstEntry + k, wholeChain(l.plate));
+}
+
+// ---- the menus' art ------------------------------------------------------------
+
+void modeRuns(Bytes& out, std::uint8_t value, std::uint64_t count) {
+    while (count > 0) {
+        const std::uint64_t take = std::min<std::uint64_t>(count, 256);
+        out.push_back(value);
+        out.push_back(static_cast<std::uint8_t>(take - 1));
+        count -= take;
+    }
+}
+
+Bytes modeFrame(std::uint64_t overshoot) {
+    Bytes f;
+    modeRuns(f, 9, 102400 - 256);
+    f.push_back(9);
+    f.push_back(static_cast<std::uint8_t>(256 - 1 - (overshoot > 0 ? 10 : 0)));
+    if (overshoot > 0) modeRuns(f, 9, 10 + overshoot);
+    for (std::uint8_t b : {0x10, 0x80, 0x20, 0x40}) modeRuns(f, b, 1);
+    modeRuns(f, 0x40, 1020);
+    return f;
+}
+
+Bytes modePack(const Bytes& frame) {
+    std::vector<Bytes> sections(17, Bytes(8, 0));
+    Bytes item(4 + 4 * 60, 0);
+    set32(item, 4 + 4 * 59, static_cast<std::uint32_t>(item.size()));
+    item.insert(item.end(), frame.begin(), frame.end());
+    sections[16] = item;
+    return hud::pack(sections);
+}
+
+Bytes turntablePath(const std::vector<std::uint32_t>& frames, std::int32_t count, std::size_t extra) {
+    Bytes f(240 * frames.size() + extra, 0);
+    for (std::size_t k = 0; k < frames.size(); ++k) {
+        set32(f, 240 * k, frames[k]);
+        set32(f, 240 * k + 4, 7);
+        setF32(f, 240 * k + 16, 1.5f + static_cast<float>(k));
+        setF32(f, 240 * k + 128 + 96, -2.0f);
+    }
+    set32(f, 8, static_cast<std::uint32_t>(count));
+    return f;
+}
+
+Bytes turntablePathWithTrack(std::uint32_t frames) {
+    Bytes f = turntablePath({frames}, 1, 4 + 8);
+    f[240] = 2; // two events
+    f[241] = 1; // the initial switches
+    f[243] = 3;
+    set16(f, 248, 77); // the second event: frame 77 sets switch 2 to 9
+    f[250] = 2;
+    f[251] = 9;
+    return f;
+}
+
+Bytes stripModel(std::uint32_t parts, std::uint32_t stride, std::uint32_t vertices) {
+    Bytes out;
+    put32(out, parts);
+    out.resize(4 + 4 * parts, 0);
+    for (std::uint32_t i = 0; i < parts; ++i) {
+        set32(out, 4 + 4 * i, static_cast<std::uint32_t>(out.size()));
+        put16(out, 1);
+        put16(out, 0);
+        put32(out, vertices);
+        for (std::uint32_t v = 0; v < vertices * stride; ++v) out.push_back(static_cast<std::uint8_t>(i + v));
+    }
+    return out;
+}
+
+Bytes cardVisibility(std::uint32_t rows, std::uint32_t points) {
+    Bytes out;
+    put32(out, rows);
+    put32(out, points);
+    for (std::uint32_t r = 0; r < rows; ++r)
+        for (int k = 0; k < 16; ++k) out.push_back(static_cast<std::uint8_t>(r));
+    return out;
+}
+
+Bytes courseCardScene(std::uint32_t nodes, Bytes visibility, std::uint32_t baseParts, std::uint32_t flagged) {
+    return hud::pack({course::coursePackSections(nodes, 0)[0], stripModel(2, 8), std::move(visibility),
+                      stripModel(baseParts, 16), stripModel(flagged, 16)});
+}
+
+void putLatticeRegisterBuild(SyntheticDisc& disc, std::uint64_t value, std::uint32_t shift) {
+    const std::uint32_t at = disc.row().latticeRegisterBuild;
+    auto imm = [&](int k) { return static_cast<std::uint32_t>(value >> (16 * k) & 0xFFFF); };
+    disc.putWords(at, {0x3C080000u | imm(3), 0x35090000u | imm(2), 0x00084038u | shift << 6, 0x350A0000u | imm(1),
+                       0x00084038u | 16u << 6, 0x350B0000u | imm(0)});
+}
+
+void putTextureWordBuild(SyntheticDisc& disc, std::uint32_t address, std::uint64_t value) {
+    auto imm = [&](int k) { return static_cast<std::uint32_t>(value >> (16 * k) & 0xFFFF); };
+    disc.putWords(address, {0x3C080000u | imm(3), 0x35080000u | imm(2), 0x00084438u, 0x35080000u | imm(1), 0x00084438u,
+                            0x35080000u | imm(0)});
+}
+
+namespace {
+
+// An entry of the menus' art; another builder's entry is never overwritten.
+void setFreshEntry(SyntheticDisc& disc, std::uint32_t entry, Bytes bytes) {
+    if (disc.archiveRow(entry).storedSize != 0)
+        throw std::logic_error("the menus' art: entry " + std::to_string(entry) + " is already set");
+    disc.setEntry(entry, std::move(bytes));
+}
+
+// An opening picture: the cell of the texture with its palette, as a packed
+// upload chain.
+Bytes openingSheet(const IndexedTexture& t, Cell c) {
+    return emit::packPicture(emit::dmaChain(cat({t.texels(c.x, c.y, c.width, c.height), t.palette()})));
+}
+
+} // namespace
+
+void addSyntheticMenuArt(SyntheticDisc& disc) {
+    const assets::ReleaseRow& row = disc.row();
+
+    // The mode pictures: item 13 at frame 59.
+    setFreshEntry(disc, row.modePictureEntry, modePack(modeFrame(0)));
+
+    // Turntable paths: the cars' with a switch track, the engines' without.
+    for (std::uint32_t k = 0; k < row.turntableCarPathCount; ++k)
+        setFreshEntry(disc, row.turntableCarPathFirst + k, turntablePathWithTrack(30 + k));
+    for (std::uint32_t k = 0; k < row.turntableEnginePathCount; ++k)
+        setFreshEntry(disc, row.turntableEnginePathFirst + k, turntablePath({20 + k, 40}, 2));
+
+    // The layout entry: three sections.
+    setFreshEntry(disc, row.menuLayoutEntry, hud::pack({Bytes{1, 2}, Bytes{}, Bytes{3}}));
+
+    // The menus' tables: a positive divisor and the two texts. The gauge's
+    // steps are the HUD's fade table and the letter advances the letters'
+    // tables below: the same bytes, written once.
+    const auto& tables = row.menuTables;
+    disc.putFloat(tables[1], 4.0f);
+    disc.putBytes(tables[8], Bytes{'M', 'E', 'N', 'U', 0});
+    disc.putBytes(tables[9], Bytes{'S', 'E', 'T', 0});
+
+    // The opening: sheet 0 holds every sprite of the tables (palette block
+    // 100), sheet 1 the title plate and sheet 2 the closing line (both at
+    // palette block 7888), the others small pictures of their own palettes.
+    std::vector<Bytes> sheets;
+    sheets.push_back(
+        openingSheet(IndexedTexture{.tbp = 0x3400, .tbw = 2, .tw = 5, .th = 5, .cbp = 100, .seed = 5}, {0, 0, 16, 16}));
+    sheets.push_back(openingSheet(IndexedTexture{.tbp = 0x0, .tbw = 8, .tw = 9, .th = 9, .cbp = 7888, .seed = 7},
+                                  {0, 364, 296, 56}));
+    sheets.push_back(openingSheet(IndexedTexture{.tbp = 0x1A80, .tbw = 4, .tw = 8, .th = 4, .cbp = 7888, .seed = 9},
+                                  {0, 0, 256, 16}));
+    for (std::uint32_t k = 3; k < 13; ++k)
+        sheets.push_back(
+            openingSheet(IndexedTexture{.tbp = 0x3800, .tbw = 2, .tw = 5, .th = 5, .cbp = 200 + k, .seed = k},
+                         {8 * (k % 4), 8 * (k / 4), 8, 8}));
+    setFreshEntry(disc, row.openingPictureEntry, hud::pack(sheets));
+    const auto& a = row.openingSpriteTables;
+    auto sprite = [&](std::uint32_t at) {
+        disc.put64(at, std::uint64_t{100} << 37);
+        disc.put32(at + 8, 0);
+        disc.put32(at + 12, (256u << 16) | 256u);
+    };
+    for (std::uint32_t r = 0; r < 18; ++r) {
+        sprite(a[0] + 48 * r);
+        sprite(a[0] + 48 * r + 24);
+    }
+    for (std::uint32_t r = 0; r < 8; ++r) sprite(a[1] + 24 * r);
+    for (std::uint32_t r = 0; r < 3; ++r) sprite(a[2] + 32 * r);
+    for (std::uint32_t r = 0; r < 5; ++r) sprite(a[3] + 32 * r);
+    sprite(a[4]);
+    for (std::uint32_t k = 0; k < 5; ++k) disc.putFloat(a[7] + 4 * k, 1.0f);
+
+    // Letters: three packs of 94 glyphs, five advance tables, the squeeze;
+    // the round models: one mesh of two strips.
+    for (std::uint32_t i = 0; i < row.letterEntryCount; ++i)
+        setFreshEntry(disc, row.letterFirstEntry + i, hud::glyphPack(94));
+    for (std::uint32_t k = 0; k < 5; ++k)
+        for (std::uint32_t i = 0; i < 95; ++i)
+            disc.putFloat(row.letterAdvanceTables + 380 * k + 4 * i, 8.0f + static_cast<float>(i % 3));
+    disc.putFloat(row.gp - 29276, 0.75f);
+    std::vector<hud::Vertex> fan;
+    for (std::int16_t k = 0; k < 5; ++k) fan.push_back({static_cast<std::int16_t>(10 * k), 0, 0, 0});
+    setFreshEntry(disc, row.modelsSqueezeEntry,
+                  hud::pack({hud::stripMesh({fan, {{9, 9, 9, 0}, {8, 8, 8, 0}, {0, 8, 0, 0}}})}));
+
+    // The lattice reads the menus' texture through a 128 x 256 register of its own.
+    const SyntheticMenusLayout l = syntheticMenusLayout();
+    IndexedTexture lattice = l.menus;
+    lattice.tw = 7;
+    lattice.th = 8;
+    putLatticeRegisterBuild(disc, lattice.tex0());
+    disc.put32(row.latticeWord, 0x77);
+
+    // The ending: the picture table (pictures 3 and 7), the pack's picture
+    // run (section 56) and font atlas (section 57), the title cards' words.
+    const std::uint32_t records = 0x2FD000;
+    const std::uint32_t endingRows[][3] = {{7, 40, 10}, {3, 20, 30}, {99, 0, 0}};
+    for (std::uint32_t i = 0; i < 3; ++i) {
+        const std::uint32_t r = records + 64 * i;
+        disc.put32(row.endingPictureTable + 4 * i, r);
+        disc.put32(r + 8, i == 2 ? 0xFFFFFFFFu : 0);
+        disc.put16(r + 32, static_cast<std::uint16_t>(endingRows[i][0]));
+        disc.put16(r + 48, static_cast<std::uint16_t>(endingRows[i][1]));
+        disc.put16(r + 56, static_cast<std::uint16_t>(endingRows[i][2]));
+    }
+    std::vector<Bytes> ending(58, Bytes{});
+    const IndexedTexture run{.tbp = 0x3C00, .tbw = 2, .tw = 5, .th = 5, .cbp = 0x3C80, .seed = 13};
+    const IndexedTexture atlas{.tbp = 0x3D00, .tbw = 2, .tw = 6, .th = 6, .cbp = 0x3D80, .seed = 17};
+    ending[56] =
+        emit::dmaChain(cat({run.texels(0, 0, 16, 16), run.palette(), run.texels(16, 0, 16, 8), run.palette()}));
+    ending[57] = emit::dmaChain(cat({atlas.texels(0, 0, 64, 64), atlas.palette()}));
+    setFreshEntry(disc, row.endingPack, hud::pack(ending));
+    for (const assets::ConstantSite site : row.textureWordSites) putTextureWordBuild(disc, site.first, atlas.tex0());
+
+    // The course cards: fourteen scenes of six-node paths.
+    for (std::uint32_t k = 0; k < 14; ++k) {
+        disc.put32(row.courseCardTable + 8 * k, kCourseCardFirstEntry + k);
+        setFreshEntry(disc, kCourseCardFirstEntry + k, courseCardScene(6, cardVisibility(3, 2)));
+    }
+
+    // The name letters' places: two records.
+    Bytes places(2 * 256, 0);
+    for (std::uint32_t p = 0; p < 2; ++p)
+        for (std::uint32_t r = 0; r < 16; ++r) setF32(places, 256 * p + 16 * r, static_cast<float>(10 * p + r));
+    setFreshEntry(disc, row.nameLetterPlacesEntry, std::move(places));
 }
 
 } // namespace varnel::test::menu

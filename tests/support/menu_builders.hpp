@@ -44,4 +44,44 @@ SyntheticMenusLayout syntheticMenusLayout();
 // whole-chain entries and the title plates. Expects addSyntheticHud first.
 void addSyntheticMenus(SyntheticDisc& disc);
 
+// ---- the menus' art ------------------------------------------------------------
+
+// Run-length pairs of the mode pictures writing count bytes of value.
+void modeRuns(Bytes& out, std::uint8_t value, std::uint64_t count);
+// A mode picture frame: indices 9 with an overshoot of `overshoot`, then a
+// palette whose first word is R 0x10, G 0x80, B 0x20, A 0x40, the others 0x40 bytes.
+Bytes modeFrame(std::uint64_t overshoot);
+// A mode picture pack of 17 sections; item 13 (the last) holds the frame at frame 59.
+Bytes modePack(const Bytes& frame);
+// A turntable path: a 240-byte shot per frame count (from 1.5 + k, to word 24
+// -2.0), the shot count at byte 8, `extra` zero bytes after the shots.
+Bytes turntablePath(const std::vector<std::uint32_t>& frames, std::int32_t count, std::size_t extra = 0);
+// A turntable path of one shot of `frames` frames with a switch track: initial
+// switches (1, 0, 3) and two events, the second switching 2 to 9 at frame 77.
+Bytes turntablePathWithTrack(std::uint32_t frames);
+// A strip model of `parts` parts, each one strip of `vertices` vertices of `stride` bytes.
+Bytes stripModel(std::uint32_t parts, std::uint32_t stride, std::uint32_t vertices = 3);
+// A course card's visibility section: `rows` rows of 16 bytes over `points` points.
+Bytes cardVisibility(std::uint32_t rows, std::uint32_t points);
+// A course card's scene pack: a path of `nodes` nodes, the route, the
+// visibility, the base model and the flagged parts' model.
+Bytes courseCardScene(std::uint32_t nodes, Bytes visibility, std::uint32_t baseParts = 3, std::uint32_t flagged = 14);
+// The lattice's texture register built by lui, ori, dsll, ori, dsll, ori at
+// the release's address; `shift` is the first dsll's.
+void putLatticeRegisterBuild(SyntheticDisc& disc, std::uint64_t value, std::uint32_t shift = 16);
+// The 64-bit word the title cards' sites build: lui, ori, dsll 16, ori, dsll 16, ori.
+void putTextureWordBuild(SyntheticDisc& disc, std::uint32_t address, std::uint64_t value);
+
+// The archive entries the menus' art takes on the synthetic disc: the 14
+// course cards' scenes.
+inline constexpr std::uint32_t kCourseCardFirstEntry = 1070;
+
+// The rest of the menus' data: the mode picture pack, the turntable paths,
+// the layout entry, the menus' tables, the opening's 13 pictures and its
+// sprite tables, the letters and round models, the lattice's register, the
+// ending's pack, picture table and title cards, the course cards and the
+// name letters' places. Refuses an entry another builder already set.
+// Expects addSyntheticMenus first.
+void addSyntheticMenuArt(SyntheticDisc& disc);
+
 } // namespace varnel::test::menu

@@ -21,6 +21,9 @@
 //   file NAME FILE                      another file of the disc (or SYSTEM.CNF)
 //   hud                                 the synthetic race HUD: its archive entries and tables
 //   menus                               the menus' sprite tables, box rows, chains and title plates (after hud)
+//   menu-art                            the rest of the menus' data: mode pictures, turntable paths, layout,
+//                                       tables, opening, letters, models, lattice, ending, course cards
+//                                       (entries 1070 to 1083) and name letters (after menus; last)
 //   screens                             the logo file and words, title, loading screen, demo selector
 //   cars                                car models 0 to 17 (three variants each) and their tables
 //   course-view GROUP COURSE            the course view's props, reflection and smoke files,
@@ -133,6 +136,8 @@ void apply(SyntheticDisc& disc, const std::string& line, const fs::path& base) {
         varnel::test::hud::addSyntheticHud(disc);
     } else if (command == "menus") {
         varnel::test::menu::addSyntheticMenus(disc);
+    } else if (command == "menu-art") {
+        varnel::test::menu::addSyntheticMenuArt(disc);
     } else if (command == "screens") {
         varnel::test::hud::addSyntheticScreens(disc);
     } else if (command == "cars") {

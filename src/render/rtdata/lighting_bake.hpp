@@ -91,7 +91,12 @@ struct NodePoint {
     bool inTunnel = false;
 };
 // One per course node, in node order, as race loading hands them over.
-using CourseNodePoint = NodePoint;
+struct CourseNodePoint {
+    float x = 0.0f;
+    float y = 0.0f;
+    float z = 0.0f;
+    std::uint8_t inTunnel = 0;
+};
 
 // Per node point: the share of tunnel points among the 13 around it (wrapping).
 std::vector<float> tunnelShares(std::span<const NodePoint> points);

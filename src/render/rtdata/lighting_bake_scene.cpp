@@ -141,7 +141,10 @@ std::shared_ptr<RtLightingBake> RtLightingBake::build(Scene& scene, const sim::L
             for (const SceneVertex& v : scene.meshes[mesh].vertices) own.push_back(v.position);
         }
         std::vector<std::span<const std::array<float, 3>>> views(positions.begin(), positions.end());
-        bake->tunnelWeights = tunnelWeightsOf(views, nodePoints);
+        std::vector<NodePoint> points;
+        points.reserve(nodePoints.size());
+        for (const CourseNodePoint& p : nodePoints) points.push_back({{p.x, p.y, p.z}, p.inTunnel != 0});
+        bake->tunnelWeights = tunnelWeightsOf(views, points);
     }
     return bake;
 }

@@ -1,5 +1,7 @@
 // The factories of the build's back end. On Linux that is the CPU reference
-// device; Direct3D 12 and Metal are refused.
+// device; Direct3D 12 and Metal are refused. The Windows build's factories
+// are in windows/.
+#ifndef _WIN32
 
 #include "rhi/cpu/device.hpp"
 #include "rhi/device.hpp"
@@ -50,3 +52,4 @@ std::unique_ptr<Swapchain> Swapchain::create(Device& device, const SwapchainDesc
 std::vector<std::string> listAdapters() { return {cpu::kAdapterName}; }
 
 } // namespace varnel::rhi
+#endif

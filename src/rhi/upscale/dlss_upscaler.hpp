@@ -39,7 +39,7 @@ struct ViewEntry {
     bool hasFrameIndex = false;
 };
 
-class DlssUpscaler final : public ViewUpscaler {
+class DlssUpscaler final : public TemporalUpscaler {
 public:
     DlssUpscaler(UpscaleDevice& device, std::shared_ptr<StreamlineApi> api, StreamlineProcess& process,
                  UpscaleClock& clock);

@@ -37,7 +37,7 @@ struct FsrView {
     std::uint8_t recreate = 0;
 };
 
-class FsrUpscaler final : public ViewUpscaler {
+class FsrUpscaler final : public TemporalUpscaler {
 public:
     FsrUpscaler(UpscaleDevice& device, std::shared_ptr<Fsr2Kit> kit, UpscaleClock& clock = steadyClock());
     ~FsrUpscaler() override;

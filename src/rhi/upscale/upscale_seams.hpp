@@ -95,6 +95,15 @@ public:
     virtual void applyReleases() = 0;
 };
 
+} // namespace varnel::rhi::upscale
+
+namespace varnel::rhi {
+// The device's temporal upscaler (Device::createUpscaler): the slots above.
+class TemporalUpscaler : public upscale::ViewUpscaler {};
+} // namespace varnel::rhi
+
+namespace varnel::rhi::upscale {
+
 // E_FAIL, the code of the interface's own refusals.
 constexpr std::int32_t kFailCode = static_cast<std::int32_t>(0x80004005u);
 

@@ -7,7 +7,6 @@
 #include "assets/menu/readers/opening.hpp"
 #include "core/hash.hpp"
 #include "support/byte_writer.hpp"
-#include "support/course_builders.hpp"
 #include "support/gs_emit.hpp"
 #include "support/hud_builders.hpp"
 #include "support/menu_builders.hpp"
@@ -154,10 +153,7 @@ TEST(Letters, StripsBecomeTrianglesAndPacksAreCounted) {
 // ---- the lattice ----------------------------------------------------------------
 
 void putRegisterBuild(SyntheticDisc& disc, std::uint64_t value, std::uint32_t shift = 16) {
-    const std::uint32_t at = disc.row().latticeRegisterBuild;
-    auto imm = [&](int k) { return static_cast<std::uint32_t>(value >> (16 * k) & 0xFFFF); };
-    disc.putWords(at, {0x3C080000u | imm(3), 0x35090000u | imm(2), 0x00084038u | shift << 6, 0x350A0000u | imm(1),
-                       0x00084038u | 16u << 6, 0x350B0000u | imm(0)});
+    test::menu::putLatticeRegisterBuild(disc, value, shift);
 }
 
 TEST(Lattice, TheRegisterBuildAndTheFirstUploadThatWritesIt) {
@@ -348,8 +344,7 @@ TEST(EndingArt, GridTextureFontGridsAndTitleCards) {
     past.titleCardHalfWordRecords = 0x7FFFFFF0;
     EXPECT_EQ(readTitleCards(imageOf(disc), past).error.rfind("the ending's title cards: ", 0), 0u);
     const std::uint64_t word = 0x1122334455667788ull;
-    for (const ConstantSite site : row.textureWordSites)
-        disc.putWords(site.first, {0x3C081122u, 0x35083344u, 0x00084438u, 0x35085566u, 0x00084438u, 0x35087788u});
+    for (const ConstantSite site : row.textureWordSites) test::menu::putTextureWordBuild(disc, site.first, word);
     auto good = readTitleCards(imageOf(disc), row);
     ASSERT_TRUE(good.ok) << good.error;
     EXPECT_EQ(good.value.textureWords[1], word);
@@ -358,32 +353,10 @@ TEST(EndingArt, GridTextureFontGridsAndTitleCards) {
 
 // ---- course cards and name letters ---------------------------------------------
 
-Bytes stripModel(std::uint32_t parts, std::uint32_t stride, std::uint32_t vertices = 3) {
-    Bytes out;
-    test::put32(out, parts);
-    out.resize(4 + 4 * parts, 0);
-    for (std::uint32_t i = 0; i < parts; ++i) {
-        test::set32(out, 4 + 4 * i, static_cast<std::uint32_t>(out.size()));
-        test::put16(out, 1);
-        test::put16(out, 0);
-        test::put32(out, vertices);
-        for (std::uint32_t v = 0; v < vertices * stride; ++v) out.push_back(static_cast<std::uint8_t>(i + v));
-    }
-    return out;
-}
-
-Bytes visibility(std::uint32_t rows, std::uint32_t points) {
-    Bytes out;
-    test::put32(out, rows);
-    test::put32(out, points);
-    for (std::uint32_t r = 0; r < rows; ++r)
-        for (int k = 0; k < 16; ++k) out.push_back(static_cast<std::uint8_t>(r));
-    return out;
-}
-
+using test::menu::stripModel;
+Bytes visibility(std::uint32_t rows, std::uint32_t points) { return test::menu::cardVisibility(rows, points); }
 Bytes scene(std::uint32_t nodes, Bytes vis, std::uint32_t baseParts = 3, std::uint32_t flagged = 14) {
-    return hb::pack({test::course::coursePackSections(nodes, 0)[0], stripModel(2, 8), std::move(vis),
-                     stripModel(baseParts, 16), stripModel(flagged, 16)});
+    return test::menu::courseCardScene(nodes, std::move(vis), baseParts, flagged);
 }
 
 TEST(CourseCards, ScenesCountsAndTheirRefusals) {

@@ -4,6 +4,7 @@
 #include "assets/menu/readers/turntable.hpp"
 #include "support/byte_writer.hpp"
 #include "support/hud_builders.hpp"
+#include "support/menu_builders.hpp"
 #include "support/synthetic_disc.hpp"
 
 #include <gtest/gtest.h>
@@ -31,38 +32,8 @@ std::unique_ptr<GameFiles> gameOf(const SyntheticDisc& disc) {
 
 // ---- mode pictures and the ending's picture table --------------------------------
 
-// Run-length pairs writing count bytes of value.
-void runs(Bytes& out, std::uint8_t value, std::uint64_t count) {
-    while (count > 0) {
-        const std::uint64_t take = std::min<std::uint64_t>(count, 256);
-        out.push_back(value);
-        out.push_back(static_cast<std::uint8_t>(take - 1));
-        count -= take;
-    }
-}
-
-// A frame: indices 9 with an overshoot of `overshoot`, then a palette whose
-// first word is R 0x10, G 0x80, B 0x20, A 0x40, the others 0x40 bytes.
-Bytes frameData(std::uint64_t overshoot) {
-    Bytes f;
-    runs(f, 9, 102400 - 256);
-    f.push_back(9);
-    f.push_back(static_cast<std::uint8_t>(256 - 1 - (overshoot > 0 ? 10 : 0)));
-    if (overshoot > 0) runs(f, 9, 10 + overshoot);
-    for (std::uint8_t b : {0x10, 0x80, 0x20, 0x40}) runs(f, b, 1);
-    runs(f, 0x40, 1020);
-    return f;
-}
-
-// A pack of 17 sections; item 13 (the last) holds the frame at frame 59.
-Bytes modePack(const Bytes& frame) {
-    std::vector<Bytes> sections(17, Bytes(8, 0));
-    Bytes item(4 + 4 * 60, 0);
-    test::set32(item, 4 + 4 * 59, static_cast<std::uint32_t>(item.size()));
-    item.insert(item.end(), frame.begin(), frame.end());
-    sections[16] = item;
-    return test::hud::pack(sections);
-}
+using test::menu::modePack;
+Bytes frameData(std::uint64_t overshoot) { return test::menu::modeFrame(overshoot); }
 
 TEST(ModePictures, RunsPaletteAndTheirRefusals) {
     const Bytes pack = modePack(frameData(5));
@@ -149,15 +120,7 @@ TEST(EndingPictureTable, SortedNumbersLargestSizeAndRefusals) {
 // ---- turntable paths and camera rows --------------------------------------------
 
 Bytes pathFile(const std::vector<std::uint32_t>& frames, std::int32_t count, std::size_t extra = 0) {
-    Bytes f(240 * frames.size() + extra, 0);
-    for (std::size_t k = 0; k < frames.size(); ++k) {
-        test::set32(f, 240 * k, frames[k]);
-        test::set32(f, 240 * k + 4, 7);
-        test::setF32(f, 240 * k + 16, 1.5f + static_cast<float>(k));
-        test::setF32(f, 240 * k + 128 + 96, -2.0f);
-    }
-    test::set32(f, 8, static_cast<std::uint32_t>(count));
-    return f;
+    return test::menu::turntablePath(frames, count, extra);
 }
 
 TEST(TurntablePaths, ShotsSwitchTrackAndRefusals) {

@@ -146,6 +146,12 @@ TEST(DeviceTextureEncoder, AnEmptySpanAndAReleasedDevice) {
     EXPECT_EQ(r.made, 2);
     EXPECT_EQ(r.device->calls("computePipeline").size(), 1u);
     EXPECT_EQ(r.device->calls("list.dispatch").size(), 2u);
+
+    // A level holding more texels than its sides take copies only its own:
+    // two million would run past the slot's four MiB of source.
+    std::vector<SceneTextureLevel> longer = {levelOf(8, 8)};
+    longer[0].texels.resize(2000000, 0xFFFFFFFFu);
+    EXPECT_EQ(r.encoder.encode(referencesOf(longer)).at(0).size(), 4u * 16);
 }
 
 // A chain from 64 x 48 down to 1 x 1 of the processor's own kind.

@@ -392,7 +392,9 @@ TEST(TextureCompression, WorkersRethrowTheFirstFailureAfterJoining) {
         } catch (const std::logic_error& e) {
             EXPECT_STREQ(e.what(), "index 3");
         }
-        EXPECT_LT(ran.load(), 1000);
+        // One worker takes the indices in order and stops at the failure;
+        // with more, how many others ran before it is up to the scheduler.
+        if (workers == 1) EXPECT_EQ(ran.load(), 4);
         std::vector<int> seen(500, 0);
         runOnWorkers(500, workers, [&](std::uint64_t i) { ++seen[i]; });
         EXPECT_EQ(seen, std::vector<int>(500, 1));

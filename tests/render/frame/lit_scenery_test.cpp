@@ -71,7 +71,9 @@ TEST(LitConstants, EnvironmentByReflectionMode) {
             EXPECT_EQ(lit.environmentParam, 0x12345u);
             EXPECT_EQ(lit.environmentScale, (std::array<float, 3>{2.0f, 2.0f, 3.0f}));
         }
-        if (c.mode == 3 || c.mode == 4) EXPECT_EQ(lit.environmentScale, (std::array<float, 3>{1.0f, 0.0f, 0.0f}));
+        if (c.mode == 3 || c.mode == 4) {
+            EXPECT_EQ(lit.environmentScale, (std::array<float, 3>{1.0f, 0.0f, 0.0f}));
+        }
     }
 }
 

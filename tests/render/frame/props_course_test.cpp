@@ -190,7 +190,9 @@ TEST(PropsAndEffects, TheChainCheckComesFirst) {
         const StepResult r = propsAndEffects(s, contextOf(*scene, f));
         EXPECT_EQ(r.error, c.text);
         EXPECT_EQ(s.rows[kCourse0Row].empty(), !r.ok) << "a refused frame appends nothing";
-        if (r.ok) EXPECT_EQ(s.rows[kCourse0Row][0].material, 2) << "small chain 8 picks its eighth variant";
+        if (r.ok) {
+            EXPECT_EQ(s.rows[kCourse0Row][0].material, 2) << "small chain 8 picks its eighth variant";
+        }
     }
     auto plain = blockScene();
     f.startSignal.signalPhase = 1000;

@@ -426,7 +426,9 @@ TEST(SceneDrawer, AHandBuiltFrameStream) {
     for (std::size_t row = 0; row < kStreamRows; ++row) {
         for (const DrawCommand& c : rows[row]) {
             EXPECT_LT(c.transform, s.transforms.size()) << kStreamRowTable[row].name;
-            if ((kStreamRowTable[row].kind & kLitRow) != 0) EXPECT_LT(c.lit, s.litConstants.size());
+            if ((kStreamRowTable[row].kind & kLitRow) != 0) {
+                EXPECT_LT(c.lit, s.litConstants.size());
+            }
         }
     }
     std::printf("the hand-built frame: %zu transforms, %zu lighting blocks, %zu own vertices, %zu own indices; "

@@ -16,6 +16,41 @@ namespace {
 
 using Vec = std::array<float, 3>;
 
+// The occluder takes every whole triangle of the course's row, alpha-tested
+// or not; an index past its mesh's vertices names no triangle.
+TEST(CourseOccluderFromTable, TheCourseRowsTriangles) {
+    Scene scene;
+    scene.drawStates.resize(2);
+    scene.drawStates[1].alphaTest = 1;
+    SceneMesh mesh;
+    for (float x : {0.0f, 10.0f, 20.0f}) {
+        SceneVertex a, b;
+        a.position = {x, 0, 0};
+        b.position = {x, 0, 10};
+        mesh.vertices.push_back(a);
+        mesh.vertices.push_back(b);
+    }
+    mesh.indices = {0, 1, 2, 2, 1, 3, 2, 3, 4, 4, 3, 99, 4, 5};
+    scene.meshes.push_back(std::move(mesh));
+    PassDraw opaque;
+    opaque.indexCount = 6;
+    PassDraw cutOut;
+    cutOut.firstIndex = 6;
+    cutOut.indexCount = 8; // a third triangle names vertex 99; two indices left over
+    cutOut.drawState = 1;
+    scene.blockPasses.push_back({CoursePass{0, {opaque, cutOut}}, CoursePass{}});
+    const RtGeometryTable table = rtGeometryTable(scene, 1);
+    const auto tree = RtCourseOccluder::build(scene, table);
+    ASSERT_TRUE(tree);
+    EXPECT_EQ(tree->triangles.size(), 3u);
+    EXPECT_TRUE(tree->query({15, 5, 2}, {0, -1, 0}, 10));  // on the alpha-tested triangle
+    EXPECT_FALSE(tree->query({25, 5, 2}, {0, -1, 0}, 10)); // past the course
+    // No course row: no occluder.
+    scene.drawStates[0].blend = 1;
+    scene.drawStates[1].blend = 1;
+    EXPECT_FALSE(RtCourseOccluder::build(scene, rtGeometryTable(scene, 1)));
+}
+
 TEST(DiscOccluder, RandomSegmentsAnswerAsEveryTriangle) {
     auto races = test::discRaceScenes(false);
     if (!races) GTEST_SKIP() << "run through ctest, which names the build folder";

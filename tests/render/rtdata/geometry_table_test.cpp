@@ -73,6 +73,13 @@ TEST(GeometryTable, TheCourseTakesItsTraceableDraws) {
     EXPECT_EQ(table.materials, materials);
     EXPECT_EQ(table.instanceCapacity, 1u);
 
+    // A draw state outside the table names nothing to trace.
+    Scene stray = stateScene();
+    stray.blockPasses.push_back({CoursePass{0, {draw(0, 3, 99), draw(3, 3, 0)}}, CoursePass{}});
+    const RtGeometryTable strayTable = rtGeometryTable(stray, 1);
+    ASSERT_EQ(strayTable.geometries.size(), 1u);
+    EXPECT_EQ(strayTable.geometries[0], (std::vector<RtGeometry>{{0, 3, 3, 10, 1}}));
+
     // A course of nothing traceable has no row.
     Scene blank = stateScene();
     blank.blockPasses.push_back({CoursePass{0, {draw(0, 3, 1), draw(3, 3, 2), glass, draw(6, 2, 0)}}, CoursePass{}});
@@ -127,6 +134,7 @@ TEST(GeometryTable, CarSlotsAndLevels) {
         mode.drawMode = 2;
         draws.push_back(mode);
         if (level == 0) draws.push_back(carDraw(2, 3, 0, 2)); // slot 8 holds only a billboard: counted, no row
+        draws.push_back(carDraw(3, 4, 0, 0));                 // a hinge past the two slots: no slot at all
     }
     scene.carSets.push_back(car);
     scene.carSets.push_back(CarSet{});

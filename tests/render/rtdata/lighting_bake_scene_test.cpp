@@ -59,7 +59,7 @@ TEST(LightingBakeScene, WhatTheBakeGathers) {
     Scene scene = bakeScene();
     RtSceneState state;
     const sim::LightFacts light = test::whiteLightDown();
-    const std::vector<CourseNodePoint> points(5, CourseNodePoint{{50, 0, 50}, true});
+    const std::vector<CourseNodePoint> points(5, CourseNodePoint{50, 0, 50, 1});
     const auto bake = RtLightingBake::build(scene, &light, state, points);
     ASSERT_TRUE(bake);
 
@@ -117,7 +117,7 @@ TEST(LightingBakeScene, NoSunNoTunnelsAndACompressedPicture) {
     RtSceneState night;
     night.courseHasLamps = true;
     const sim::LightFacts light = test::whiteLightDown();
-    const std::vector<CourseNodePoint> points(5, CourseNodePoint{{50, 0, 50}, true});
+    const std::vector<CourseNodePoint> points(5, CourseNodePoint{50, 0, 50, 1});
     const auto bake = RtLightingBake::build(scene, &light, night, points);
     EXPECT_FALSE(bake->sunAtLoad);
     EXPECT_FALSE(night.sunKnown || night.frameLightWanted);
