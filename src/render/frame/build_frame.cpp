@@ -154,12 +154,15 @@ Matrix16 interpolateTransform(const Matrix16& previous, const Matrix16& current,
     return out;
 }
 
-void interpolateViewFacts(sim::ViewFacts& out, const sim::ViewFacts& previous, const sim::ViewFacts& current, float x) {
+namespace {
+
+// The blend of interpolateViewFacts into `out`, which already holds the
+// current facts.
+void blendIntoCurrent(sim::ViewFacts& out, const sim::ViewFacts& previous, const sim::ViewFacts& current, float x) {
     if (x <= 0.0f) {
         out = previous;
         return;
     }
-    out = current;
     if (x >= 1.0f || sceneSerial(previous) != sceneSerial(current)) return;
 
     if (names::cameraSerial(previous) == names::cameraSerial(current)) {
@@ -221,6 +224,13 @@ void interpolateViewFacts(sim::ViewFacts& out, const sim::ViewFacts& previous, c
                                                 matrixOfWords(current.sceneryState.poolWords), x);
         for (std::size_t i = 0; i < 16; ++i) out.sceneryState.poolWords[i] = std::bit_cast<std::uint32_t>(m[i]);
     }
+}
+
+} // namespace
+
+void interpolateViewFacts(sim::ViewFacts& out, const sim::ViewFacts& previous, const sim::ViewFacts& current, float x) {
+    if (x > 0.0f) out = current;
+    blendIntoCurrent(out, previous, current, x);
 }
 
 // ---- the camera ------------------------------------------------------------------
@@ -471,10 +481,11 @@ core::Outcome<FrameView> buildFrame(const DrawRequest& request, const CachedView
     using R = core::Outcome<FrameView>;
     if (auto checked = checkDrawRequest(request, settings); !checked.ok) return R::passOn(checked);
 
-    R result{FrameView{}};
+    // The interpolated facts are one copy of the current facts, changed in place.
+    R result{FrameView{CommandStream{}, CachedView{0, *request.current, CameraHistory{}}}};
     FrameView& view = result.value;
     sim::ViewFacts& facts = view.cachedView.facts;
-    interpolateViewFacts(facts, *request.previous, *request.current, request.alpha);
+    blendIntoCurrent(facts, *request.previous, *request.current, request.alpha);
 
     const float n = names::nearPlane(facts);
     const float f = names::farPlane(facts);

@@ -4,10 +4,8 @@
 // draw commands, the grade, the depth of field, the 2D layers and what the
 // ray-traced passes need. It names everything of the scene by index and
 // holds everything else by value in flat arrays, so a stream whose storage
-// is reused fills without allocating.
-//
-// Least version: the records, their defaults, the storage reuse and the
-// digest; the frame builder that fills a stream comes with the scene.
+// is reused fills without allocating. The frame builder fills it
+// (build_frame.hpp), the scene drawer owns and recycles it (scene_drawer.hpp).
 
 #include "render/frame/hud_layer.hpp"
 

@@ -85,8 +85,30 @@ RtOptions SceneDrawer::prepareLighting(bool rayQueries, std::string* refusal) {
         std::printf("ray-traced reflections: %.1f MiB of mip levels added to the scene's pictures in %.0f ms\n",
                     mebibytes(decision.reflectionMipBytes), millisecondsSince(start));
     }
-    // The two lighting lines of a made bake are printed here once the bake's
-    // record (its counters and colours) is in the tree.
+    if (rtOptions.bake != nullptr) {
+        const RtLightingBake& bake = *rtOptions.bake;
+        const CourseNormalStats& n = bake.normalStats;
+        using Count = unsigned long long;
+        std::printf("RT lighting: course normals for %llu vertices (%llu welded positions, %llu split at the crease, "
+                    "%llu vertices straddle it, %llu degenerate triangles of %llu); %zu street lamps (%zu listed, "
+                    "duplicates removed), sun %s; the load's whole ray-tracing decision (the Q9 occluder and the "
+                    "bake's input) %.0f ms\n",
+                    static_cast<Count>(n.vertices), static_cast<Count>(n.weldedPositions),
+                    static_cast<Count>(n.creaseSplits), static_cast<Count>(n.straddlingVertices),
+                    static_cast<Count>(n.degenerateTriangles), static_cast<Count>(n.triangles),
+                    bake.streetLamps.items.size(), static_cast<std::size_t>(bake.streetLampsListed),
+                    bake.sunAtLoad ? "at load" : "none", millisecondsSince(start));
+        const auto lit = static_cast<std::size_t>(
+            std::count_if(bake.albedoFactors.begin(), bake.albedoFactors.end(), [](float f) { return f > 0.0f; }));
+        std::printf("RT lighting: sun colour (%.3f, %.3f, %.3f), sky ambient colour (%.3f, %.3f, %.3f), %zu of %zu "
+                    "materials lit by the course pipeline; %zu blinking-strip triangles in %zu batches and %zu glares "
+                    "(no area emitter yet)\n",
+                    static_cast<double>(bake.sunColour[0]), static_cast<double>(bake.sunColour[1]),
+                    static_cast<double>(bake.sunColour[2]), static_cast<double>(bake.skyAmbient[0]),
+                    static_cast<double>(bake.skyAmbient[1]), static_cast<double>(bake.skyAmbient[2]), lit,
+                    bake.albedoFactors.size(), static_cast<std::size_t>(bake.stripTriangles),
+                    static_cast<std::size_t>(bake.stripBatches), static_cast<std::size_t>(bake.glares));
+    }
     return rtOptions;
 }
 

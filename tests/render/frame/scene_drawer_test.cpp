@@ -440,3 +440,53 @@ TEST(SceneDrawer, AHandBuiltFrameStream) {
 
 } // namespace
 } // namespace varnel::render
+
+namespace varnel::render {
+namespace {
+
+TEST(SceneDrawer, LoadTimeStagesFollowTheirSettings) {
+    EXPECT_EQ(SceneDrawer::compressionWorkers(16), 8u);
+    EXPECT_EQ(SceneDrawer::compressionWorkers(8), 8u);
+    EXPECT_EQ(SceneDrawer::compressionWorkers(1), 1u);
+    EXPECT_EQ(SceneDrawer::compressionWorkers(0), 1u);
+    // Filtering and compression off: nothing runs, no report.
+    auto off = makeDrawer();
+    off->filterTextures();
+    off->compressTextures(CompressionDevice{true, nullptr});
+    EXPECT_FALSE(off->filtering.has_value());
+    EXPECT_FALSE(off->compression.has_value());
+    EXPECT_EQ(off->mipBytes, 0u);
+    // On: the filtering report and its mip bytes; a device without BC7 keeps
+    // the pictures as they are.
+    Settings on = frameSettings();
+    on.textureFiltering = true;
+    on.textureCompression = true;
+    auto drawer = makeDrawer(on);
+    drawer->filterTextures();
+    ASSERT_TRUE(drawer->filtering.has_value());
+    EXPECT_EQ(drawer->mipBytes, drawer->filtering->mipBytes);
+    drawer->compressTextures(CompressionDevice{false, nullptr});
+    EXPECT_FALSE(drawer->compression.has_value());
+    drawer->compressTextures(CompressionDevice{true, nullptr});
+    ASSERT_TRUE(drawer->compression.has_value());
+    EXPECT_EQ(drawer->compression->heldAsBc7 + drawer->compression->leftUncompressed, drawer->scene.pictures.size());
+    // The ray-tracing set-up serves its node points once and hands back the
+    // refusal of an adapter without ray queries.
+    Settings traced = frameSettings();
+    traced.rayShadows = true;
+    auto lit = makeDrawer(traced);
+    lit->nodePoints.resize(3);
+    std::string refusal = "unset";
+    const RtOptions options = lit->prepareLighting(false, &refusal);
+    EXPECT_FALSE(options.enabled);
+    EXPECT_TRUE(lit->nodePoints.empty());
+    EXPECT_EQ(refusal, "ray tracing is off: the adapter has no ray queries (DXR 1.1)");
+    // Drawing after a refused set-up draws with ray tracing off.
+    auto frame = singleFrame();
+    auto drawn = lit->drawFrame(*frame, *frame, 1.0f);
+    ASSERT_TRUE(drawn.ok) << drawn.error;
+    EXPECT_EQ(drawn.value.streams[0]->rayTracing.on, 0);
+}
+
+} // namespace
+} // namespace varnel::render
