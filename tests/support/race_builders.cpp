@@ -392,6 +392,12 @@ void putCameraConstants(SyntheticDisc& disc) {
     addresses.push_back(0x333B60);
     addresses.push_back(0x332EC4);
     for (std::size_t i = 0; i < addresses.size(); ++i) disc.putFloat(addresses[i], 1.0f + static_cast<float>(i) / 8.0f);
+    // Constant 9 is the cameras' far plane (and the listener's view scale),
+    // far beyond the ring; constant 13 turns the flyover's zoom (a focal
+    // length of about a thousand) into its near plane of about one. So every
+    // frame of the disc's races has a projection that shows the course.
+    disc.putFloat(0x3326B0, 1000.0f);
+    disc.putFloat(0x333274, 1.0f / 1024.0f);
 }
 
 // ---- Demo camera constants ----
