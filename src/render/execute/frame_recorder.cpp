@@ -44,8 +44,8 @@ std::shared_ptr<SizedPasses> FrameTargetPool::take(std::uint32_t width, std::uin
     return passes;
 }
 
-void FrameTargetPool::put(std::uint32_t width, std::uint32_t height, AntiAliasing kind,
-                          rhi::TemporalUpscaler* upscaler, const std::shared_ptr<SizedPasses>& passes) {
+void FrameTargetPool::put(std::uint32_t width, std::uint32_t height, AntiAliasing kind, rhi::TemporalUpscaler* upscaler,
+                          const std::shared_ptr<SizedPasses>& passes) {
     const std::lock_guard lock(mutex_);
     entries_[Key{width, height, kind, upscaler}] = passes;
 }
@@ -136,9 +136,7 @@ struct FrameRecorder::State {
         return std::make_unique<SizedPasses>(device, width, height, AntiAliasing::taa, nullptr);
     }
 
-    rhi::TemporalUpscaler* upscalerInForce() const {
-        return antiAliasing == AntiAliasing::taa ? nullptr : upscaler;
-    }
+    rhi::TemporalUpscaler* upscalerInForce() const { return antiAliasing == AntiAliasing::taa ? nullptr : upscaler; }
 
     std::shared_ptr<SizedPasses> obtainOutputPasses(std::uint32_t width, std::uint32_t height) {
         if (!pool) return std::shared_ptr<SizedPasses>(makeSizedPasses(width, height));
@@ -188,9 +186,8 @@ struct FrameRecorder::State {
     }
 
     core::Outcome<Done> recordPost(rhi::CommandList& list, const CommandStream& stream, SizedPasses& passes,
-                                   const TaaHistory& history, std::uint32_t slotIndex, rhi::Texture& target,
-                                   bool whole, std::uint32_t x, std::uint32_t y, ResolvePlan& plan,
-                                   bool preGradeDrawn) {
+                                   const TaaHistory& history, std::uint32_t slotIndex, rhi::Texture& target, bool whole,
+                                   std::uint32_t x, std::uint32_t y, ResolvePlan& plan, bool preGradeDrawn) {
         const bool preGrade = layerDrawn(stream.preGradeLayer);
         const bool post = preGrade || stream.grade.on != 0 || stream.depthOfField.on != 0 ||
                           stream.fadeColours[0][3] > 0.0f || stream.fadeColours[1][3] > 0.0f;
@@ -198,7 +195,8 @@ struct FrameRecorder::State {
         core::Outcome<Done> pre = Done{};
         if (preGrade) {
             ensureOverlay(passes);
-            if (!preGradeDrawn) pre = preGradeHudPass->record(list, *passes.overlayTarget, stream.preGradeLayer, slotIndex);
+            if (!preGradeDrawn)
+                pre = preGradeHudPass->record(list, *passes.overlayTarget, stream.preGradeLayer, slotIndex);
             if (pre.ok) pre = passes.overlayPass->record(list);
         }
         if (pre.ok) pre = passes.gradePass->record(list, stream.grade);
@@ -209,8 +207,10 @@ struct FrameRecorder::State {
         plan = planResolve(stream, history, 0.9f, 1.25f);
         const std::int64_t now = clock.now();
         float seconds = 0.0f;
-        if (pictureSeconds > 0.0f) seconds = pictureSeconds;
-        else if (passes.lastResolveNs >= 0) seconds = static_cast<float>(static_cast<double>(now - passes.lastResolveNs) * 1e-9);
+        if (pictureSeconds > 0.0f)
+            seconds = pictureSeconds;
+        else if (passes.lastResolveNs >= 0)
+            seconds = static_cast<float>(static_cast<double>(now - passes.lastResolveNs) * 1e-9);
         passes.lastResolveNs = now;
         auto resolved = passes.antiAliasingPass->resolve(list, {plan, seconds, stream.camera.clipSteady, false});
         if (!resolved.ok) return resolved;
@@ -224,7 +224,8 @@ struct FrameRecorder::State {
         step(stats.cpuHudNs);
         rhi::Texture* output = passes.antiAliasingPass->output(plan);
         if (whole && stream.mirrored != 0)
-            return core::Outcome<Done>::failure("a mirrored picture is a view of a split frame, never the whole output");
+            return core::Outcome<Done>::failure(
+                "a mirrored picture is a view of a split frame, never the whole output");
         auto composed = whole ? passes.composePass->recordWhole(list, *output, target)
                               : passes.composePass->recordView(list, *output, target, x, y, stream.mirrored);
         if (!composed.ok) return composed;
@@ -293,8 +294,8 @@ struct FrameRecorder::State {
                 const bool last = i + 1 == parts.size();
                 if (done.ok && last) {
                     step(stats.cpuSceneNs);
-                    done = recordPost(*list, stream, passes, history, slotIndex, target, true, 0, 0, plan,
-                                      preGradeDrawn);
+                    done =
+                        recordPost(*list, stream, passes, history, slotIndex, target, true, 0, 0, plan, preGradeDrawn);
                     if (done.ok) list->use(target, finalUse, -1);
                 }
                 list->endScope();
@@ -373,9 +374,11 @@ Fenced FrameRecorder::recordPicture(const CommandStream& stream, rhi::Texture& p
     return done;
 }
 
-Fenced FrameRecorder::recordViews(std::uint32_t count, std::array<const CommandStream*, 2> streams,
-                                  std::array<ViewArea, 2> areas, rhi::Texture& output, rhi::Use finalUse) {
+Fenced FrameRecorder::record(const FrameViews& frame, rhi::Texture& output, rhi::Use finalUse) {
     State& s = *state_;
+    const std::uint32_t count = frame.count;
+    const auto& streams = frame.streams;
+    const auto& areas = frame.rects;
     if (s.released) return Fenced::failure(kReleased);
     if (count == 0) return Fenced::failure("a frame of no views is recorded with recordBlank");
     const std::uint32_t ow = output.desc().width, oh = output.desc().height;
@@ -387,7 +390,7 @@ Fenced FrameRecorder::recordViews(std::uint32_t count, std::array<const CommandS
     }
     if (count > 2) return Fenced::failure("a frame holds at most two views");
     for (std::uint32_t i = 0; i < 2; ++i) {
-        const ViewArea& a = areas[i];
+        const ViewRect& a = areas[i];
         if (streams[i] == nullptr || a.width == 0 || a.height == 0 || std::uint64_t{a.x} + a.width > ow ||
             std::uint64_t{a.y} + a.height > oh)
             return Fenced::failure("a view of the frame has no stream or lies outside the output");
@@ -506,7 +509,7 @@ void FrameRecorder::resize(std::uint32_t width, std::uint32_t height) {
     s.clearHistories();
 }
 
-void FrameRecorder::sizeViews(std::span<const ViewArea> areas) {
+void FrameRecorder::sizeViews(std::span<const ViewRect> areas) {
     State& s = *state_;
     s.usedAgain();
     for (std::size_t i = 0; i < areas.size() && i < 2; ++i) {
@@ -593,8 +596,8 @@ core::Outcome<Done> FrameRecorder::noteGpuDone() {
     try {
         if (s.device.completedValue() < last) s.device.waitIdle(last);
     } catch (const std::exception& e) {
-        result = core::Outcome<Done>::failure(std::string("the recorder's last lists could not be waited for: ") +
-                                              e.what());
+        result =
+            core::Outcome<Done>::failure(std::string("the recorder's last lists could not be waited for: ") + e.what());
     }
     s.released = true;
     s.executor.noteGpuDone();

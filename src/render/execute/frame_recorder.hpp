@@ -8,6 +8,7 @@
 #include "core/clock.hpp"
 #include "core/outcome.hpp"
 #include "render/execute/executor.hpp"
+#include "render/frame/frame_views.hpp"
 #include "render/targets/passes.hpp"
 
 #include <array>
@@ -75,11 +76,6 @@ struct TargetReadback {
     bool targetsValid = false;
 };
 
-// A view's rectangle inside the output, for the split-frame recording.
-struct ViewArea {
-    std::uint32_t x = 0, y = 0, width = 0, height = 0;
-};
-
 class FrameRecorder {
 public:
     FrameRecorder(rhi::Device& device, const Scene& scene, std::span<const SheetPicture> sheetPictures,
@@ -90,13 +86,10 @@ public:
     FrameRecorder& operator=(FrameRecorder&&) noexcept;
 
     core::Outcome<std::uint64_t> recordView(const CommandStream& stream, rhi::Texture& output, rhi::Use finalUse);
-    core::Outcome<std::uint64_t> recordPicture(const CommandStream& stream, rhi::Texture& picture,
-                                               rhi::Use finalUse);
+    core::Outcome<std::uint64_t> recordPicture(const CommandStream& stream, rhi::Texture& picture, rhi::Use finalUse);
     core::Outcome<std::uint64_t> recordBlank(rhi::Texture& output, rhi::Use finalUse);
-    // A frame of `count` views (0, 1 or 2).
-    core::Outcome<std::uint64_t> recordViews(std::uint32_t count, std::array<const CommandStream*, 2> streams,
-                                             std::array<ViewArea, 2> areas, rhi::Texture& output,
-                                             rhi::Use finalUse);
+    // A frame of one view or the two views of a split frame.
+    core::Outcome<std::uint64_t> record(const FrameViews& frame, rhi::Texture& output, rhi::Use finalUse);
 
     void setScene(StagedScene& staged);
     void dropScene();
@@ -104,7 +97,7 @@ public:
     void uploadStagedStep(StagedScene& staged, std::uint64_t budget);
     void setHudSheets(std::shared_ptr<HudSheets> sheets);
     void resize(std::uint32_t width, std::uint32_t height);
-    void sizeViews(std::span<const ViewArea> areas);
+    void sizeViews(std::span<const ViewRect> rects);
     void shareTargets(std::shared_ptr<FrameTargetPool> pool);
     std::shared_ptr<HudSheets> makeHudSheets(std::span<const SheetPicture> pictures);
 

@@ -126,8 +126,8 @@ class ComposePass {
 public:
     ComposePass(rhi::Device&, std::array<rhi::Texture*, 2>, std::shared_ptr<rhi::Texture>) {}
     core::Outcome<core::Done> recordWhole(rhi::CommandList&, rhi::Texture&, rhi::Texture&) { return core::Done{}; }
-    core::Outcome<core::Done> recordView(rhi::CommandList&, rhi::Texture&, rhi::Texture&, std::uint32_t,
-                                         std::uint32_t, std::uint8_t) {
+    core::Outcome<core::Done> recordView(rhi::CommandList&, rhi::Texture&, rhi::Texture&, std::uint32_t, std::uint32_t,
+                                         std::uint8_t) {
         return core::Done{};
     }
 };

@@ -7,6 +7,7 @@
 
 #include "core/hash.hpp"
 #include "core/png.hpp"
+#include "execute_fixtures.hpp"
 #include "render/disc_scenes.hpp"
 #include "rhi/cpu/device.hpp"
 #include "rhi/cpu/kernels.hpp"
@@ -22,76 +23,6 @@ namespace varnel::render {
 namespace {
 
 constexpr std::uint32_t kW = 320, kH = 224;
-
-using Vec3 = std::array<float, 3>;
-
-Vec3 normalised(Vec3 v) {
-    const float l = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
-    return {v[0] / l, v[1] / l, v[2] / l};
-}
-Vec3 cross(Vec3 a, Vec3 b) {
-    return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
-}
-float dot(Vec3 a, Vec3 b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
-
-// A camera at `eye` looking at `at` (+y is down): view x projection for row
-// vectors, reversed depth.
-Matrix16 cameraClip(Vec3 eye, Vec3 at) {
-    const Vec3 r2 = normalised({at[0] - eye[0], at[1] - eye[1], at[2] - eye[2]});
-    const Vec3 r0 = normalised(cross({0, 1, 0}, r2));
-    const Vec3 r1 = cross(r2, r0);
-    const float n = 0.5f, f = 2000.0f, sy = 1.6f, sx = sy * static_cast<float>(kH) / static_cast<float>(kW);
-    const float ds = -n / (f - n), off = n * f / (f - n);
-    Matrix16 view{r0[0], r1[0], r2[0], 0, r0[1], r1[1], r2[1], 0, r0[2], r1[2], r2[2], 0,
-                  -dot(eye, r0), -dot(eye, r1), -dot(eye, r2), 1};
-    const Matrix16 projection{sx, 0, 0, 0, 0, -sy, 0, 0, 0, 0, ds, 1, 0, 0, off, 0};
-    Matrix16 out{};
-    for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 4; ++c) {
-            float sum = 0.0f;
-            for (int k = 0; k < 4; ++k) sum = sum + view[r * 4 + k] * projection[k * 4 + c];
-            out[r * 4 + c] = sum;
-        }
-    return out;
-}
-
-void discStream(const Scene& scene, CommandStream& s) {
-    Matrix16 identity{};
-    for (int i = 0; i < 4; ++i) identity[static_cast<std::size_t>(i * 5)] = 1.0f;
-    StreamCamera& c = s.camera;
-    const Vec3 eye{0.0f, -30.0f, -150.0f};
-    c.clip = c.clipSteady = c.previousClipSteady = cameraClip(eye, {0.0f, 0.0f, 40.0f});
-    c.skyClip = c.skyClipSteady = c.previousSkyClipSteady = cameraClip({0.0f, eye[1] / 512.0f, 0.0f}, {0, 0, 190.0f});
-    c.outputWidth = kW;
-    c.outputHeight = kH;
-    c.fogColour = 0x00D0A070u;
-    c.fogRecord = {c.fogColour, 0, 0, 0};
-    s.transforms.push_back({identity, identity});
-    s.litConstants.push_back({});
-    const auto draws = [&](std::size_t row, const CoursePass& pass, std::uint32_t transform) {
-        for (const PassDraw& d : pass.draws) {
-            DrawCommand command;
-            command.mesh = static_cast<std::int32_t>(pass.mesh);
-            command.firstIndex = d.firstIndex;
-            command.indexCount = d.indexCount;
-            command.material = static_cast<std::int32_t>(d.drawState);
-            command.transform = transform;
-            s.rows[row].push_back(command);
-        }
-    };
-    for (const CoursePass& p : scene.skyPasses) draws(0, p, 0);
-    for (const auto& block : scene.blockPasses) {
-        draws(1, block[0], 0);
-        draws(2, block[1], 0);
-    }
-    for (const PropPlacement& place : scene.propPlacements) {
-        if (place.kind >= scene.propParts.size()) continue;
-        Matrix16 m{};
-        for (int r = 0; r < 4; ++r)
-            for (int k = 0; k < 4; ++k) m[static_cast<std::size_t>(r * 4 + k)] = place.transform[r][k];
-        draws(6, scene.propParts[place.kind], s.pushTransform({m, m}));
-    }
-}
 
 struct Picture {
     std::vector<std::uint8_t> rgba;
@@ -118,7 +49,7 @@ TEST(DiscPicture, OneAndEightThreadsAndTheStagedUploadDrawTheSameBits) {
     ASSERT_FALSE(scenes->empty());
     const Scene& scene = scenes->front().scene;
     CommandStream stream;
-    discStream(scene, stream);
+    test::cameraStream(scene, stream, kW, kH);
 
     std::vector<Picture> pictures;
     for (const auto& [threads, staged] : {std::pair{1u, false}, std::pair{8u, false}, std::pair{1u, true}}) {

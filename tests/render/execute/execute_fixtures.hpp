@@ -17,6 +17,10 @@ Scene quadScene();
 // grey-blue fog colour and no commands.
 void plainStream(CommandStream& stream, std::uint32_t width, std::uint32_t height);
 
+// The course, the sky and the props of a scene seen from a camera at
+// (0, -30, -150) looking at (0, 0, 40) (+y is down), for width x height.
+void cameraStream(const Scene& scene, CommandStream& stream, std::uint32_t width, std::uint32_t height);
+
 // A draw of the quad with a material.
 DrawCommand quadDraw(std::int32_t material);
 

@@ -62,8 +62,12 @@ TEST(FrameRecorder, SplitFramesAreCheckedBeforeAnythingIsDrawn) {
     test::plainStream(left, 8, 8);
     test::plainStream(right, 8, 8);
     left.rows[1].push_back(test::quadDraw(0));
-    const auto views = [&](ViewArea second, const CommandStream* secondStream) {
-        return r.recordViews(2, {&left, secondStream}, {ViewArea{0, 0, 8, 8}, second}, *f.output, rhi::UsePresent);
+    const auto views = [&](ViewRect second, const CommandStream* secondStream) {
+        FrameViews frame;
+        frame.count = 2;
+        frame.streams = {&left, secondStream};
+        frame.rects = {ViewRect{0, 0, 8, 8}, second};
+        return r.record(frame, *f.output, rhi::UsePresent);
     };
     const std::size_t submits = f.device.calls("submit").size();
     EXPECT_EQ(views({8, 0, 8, 8}, nullptr).error, "a view of the frame has no stream or lies outside the output");
@@ -73,10 +77,13 @@ TEST(FrameRecorder, SplitFramesAreCheckedBeforeAnythingIsDrawn) {
     const auto drawn = views({8, 0, 8, 8}, &right); // ends at the output's edge
     ASSERT_TRUE(drawn.ok) << drawn.error;
     EXPECT_EQ(r.frameCount(), 1u);
-    EXPECT_EQ(r.recordViews(0, {}, {}, *f.output, rhi::UsePresent).error,
+    EXPECT_EQ(r.record(FrameViews{}, *f.output, rhi::UsePresent).error,
               "a frame of no views is recorded with recordBlank");
-    EXPECT_EQ(r.recordViews(1, {&left, nullptr}, {ViewArea{0, 0, 8, 8}, ViewArea{}}, *f.output, rhi::UsePresent).error,
-              "a frame of one view fills the output");
+    FrameViews one;
+    one.count = 1;
+    one.streams[0] = &left;
+    one.rects[0] = {0, 0, 8, 8};
+    EXPECT_EQ(r.record(one, *f.output, rhi::UsePresent).error, "a frame of one view fills the output");
     ASSERT_TRUE(r.noteGpuDone().ok);
 }
 

@@ -1,0 +1,187 @@
+// Render execution on the CPU reference device, each against a floor timed
+// in the same run: recording a stream (check, slot write, its rows into a
+// list; the list then runs on 8 x 8 targets) beside a memcpy of the
+// stream's bytes (goal: at most 16x); the scene's whole upload beside a
+// memcpy of its uploadBytes (goal: at most 3x); the background fill at
+// 1280 x 720 beside a memset of the scene targets (goal: at most 40x); and
+// the scene's execution at 640 x 448 beside a memset of its targets, on 1
+// and all threads (figures). The scene is the synthetic disc's default race
+// (VARNEL_BINARY_DIR names the build folder whose mkdisc writes it), the
+// stream its course, sky and props from a camera above the ring. Each
+// reports allocations per frame after the warm-up.
+
+#include "counting_allocator.hpp"
+#include "execute_fixtures.hpp"
+#include "load/run_assembly.hpp"
+#include "render/execute/executor.hpp"
+#include "render/scene/build_scene.hpp"
+#include "rhi/cpu/device.hpp"
+#include "support/default_race_words.hpp"
+#include "support/process.hpp"
+#include "support/temp_dir.hpp"
+
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <stdexcept>
+#include <thread>
+
+namespace {
+
+using namespace varnel;
+using namespace varnel::render;
+
+const Scene& discScene() {
+    static const Scene scene = [] {
+        varnel::test::TempDir dir;
+        if (!varnel::test::writeDemoDisc(dir.path() / "disc"))
+            throw std::runtime_error("set VARNEL_BINARY_DIR to the build folder that holds mkdisc");
+        load::DiscSteps steps;
+        auto game = steps.open(dir.path() / "disc");
+        if (!game.ok) throw std::runtime_error(game.error);
+        const host::RaceStart words = varnel::test::defaultRaceWords();
+        auto data = steps.raceData(*game.value, words);
+        if (!data.ok) throw std::runtime_error(data.error);
+        auto view = steps.rendererAssets(*game.value, words, data.value.lineUp, 2);
+        if (!view.ok) throw std::runtime_error(view.error);
+        auto built = buildScene(view.value, 0, false, nullptr, false);
+        if (!built.ok) throw std::runtime_error(built.error);
+        return std::move(built.value.scene);
+    }();
+    return scene;
+}
+
+std::size_t streamBytes(const CommandStream& s) {
+    std::size_t bytes = sizeof(StreamCamera) + s.transforms.size() * sizeof(StreamTransform) +
+                        s.litConstants.size() * sizeof(LitConstants);
+    for (const auto& row : s.rows) bytes += row.size() * sizeof(DrawCommand);
+    return bytes;
+}
+
+void allocationsPerFrame(benchmark::State& state, std::uint64_t before, std::uint64_t frames) {
+    state.counters["allocs_per_frame"] =
+        frames == 0 ? 0.0 : static_cast<double>(bench::allocationCount() - before) / static_cast<double>(frames);
+}
+
+void streamCopyFloor(benchmark::State& state) {
+    CommandStream stream;
+    render::test::cameraStream(discScene(), stream, 640, 448);
+    std::vector<std::uint8_t> out(streamBytes(stream));
+    for (auto _ : state) {
+        std::size_t at = 0;
+        std::memcpy(out.data(), &stream.camera, sizeof(StreamCamera));
+        at += sizeof(StreamCamera);
+        std::memcpy(out.data() + at, stream.transforms.data(), stream.transforms.size() * sizeof(StreamTransform));
+        at += stream.transforms.size() * sizeof(StreamTransform);
+        std::memcpy(out.data() + at, stream.litConstants.data(), stream.litConstants.size() * sizeof(LitConstants));
+        at += stream.litConstants.size() * sizeof(LitConstants);
+        for (const auto& row : stream.rows) {
+            std::memcpy(out.data() + at, row.data(), row.size() * sizeof(DrawCommand));
+            at += row.size() * sizeof(DrawCommand);
+        }
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(streamCopyFloor);
+
+void recordStream(benchmark::State& state) {
+    auto device = rhi::cpu::makeDevice({}, 1);
+    Executor executor(*device, discScene(), 2);
+    const SceneTargets targets = makeSceneTargets(*device, 8, 8);
+    CommandStream stream;
+    render::test::cameraStream(discScene(), stream, 8, 8);
+    std::uint64_t frames = 0, before = 0;
+    for (auto _ : state) {
+        rhi::CommandList* list = device->createCommandList();
+        const auto done = executor.recordStream(*list, stream, targets, 0);
+        if (!done.ok) throw std::runtime_error(done.error);
+        state.PauseTiming();
+        device->waitIdle(device->submit(list));
+        if (frames++ == 0) before = bench::allocationCount();
+        state.ResumeTiming();
+    }
+    allocationsPerFrame(state, before, frames - 1);
+    executor.noteGpuDone();
+}
+BENCHMARK(recordStream);
+
+void uploadCopyFloor(benchmark::State& state) {
+    auto device = rhi::cpu::makeDevice({}, 1);
+    const StagedGpuScene staged = buildGpuScene(*device, discScene(), kSceneRingBytes, nullptr);
+    std::vector<std::uint8_t> from(staged.uploadBytes()), to(staged.uploadBytes());
+    for (auto _ : state) {
+        std::memcpy(to.data(), from.data(), from.size());
+        benchmark::DoNotOptimize(to.data());
+        benchmark::ClobberMemory();
+    }
+    state.counters["upload_bytes"] = static_cast<double>(from.size());
+}
+BENCHMARK(uploadCopyFloor);
+
+void wholeUpload(benchmark::State& state) {
+    auto device = rhi::cpu::makeDevice({}, 1);
+    for (auto _ : state) {
+        GpuScene scene = makeGpuScene(*device, discScene());
+        benchmark::DoNotOptimize(scene.vertices.get());
+        retireGpuScene(scene, *device, device->signal());
+    }
+}
+BENCHMARK(wholeUpload);
+
+void targetsMemsetFloor(benchmark::State& state) {
+    const auto w = static_cast<std::size_t>(state.range(0)), h = static_cast<std::size_t>(state.range(1));
+    // Scene colour 8, motion 4, reactive 1, depth and stencil 5 bytes a pixel.
+    std::vector<std::uint8_t> bytes(w * h * 18);
+    for (auto _ : state) {
+        std::memset(bytes.data(), 0x3C, bytes.size());
+        benchmark::DoNotOptimize(bytes.data());
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(targetsMemsetFloor)->Args({1280, 720})->Args({640, 448})->Unit(benchmark::kMillisecond);
+
+void backgroundFill(benchmark::State& state) {
+    auto device = rhi::cpu::makeDevice({}, 1);
+    Executor executor(*device, makeEmptyScene(), 1);
+    const SceneTargets targets = makeSceneTargets(*device, 1280, 720);
+    CommandStream stream;
+    render::test::plainStream(stream, 1280, 720);
+    std::uint64_t frames = 0, before = 0;
+    for (auto _ : state) {
+        rhi::CommandList* list = device->createCommandList();
+        const auto done = executor.recordStream(*list, stream, targets, 0);
+        if (!done.ok) throw std::runtime_error(done.error);
+        device->waitIdle(device->submit(list));
+        if (frames++ == 0) before = bench::allocationCount();
+    }
+    allocationsPerFrame(state, before, frames - 1);
+    executor.noteGpuDone();
+}
+BENCHMARK(backgroundFill)->Unit(benchmark::kMillisecond);
+
+void sceneExecution(benchmark::State& state) {
+    const auto threads = static_cast<unsigned>(state.range(0));
+    auto device = rhi::cpu::makeDevice({}, threads);
+    Executor executor(*device, discScene(), 1);
+    const SceneTargets targets = makeSceneTargets(*device, 640, 448);
+    CommandStream stream;
+    render::test::cameraStream(discScene(), stream, 640, 448);
+    std::uint64_t frames = 0, before = 0;
+    for (auto _ : state) {
+        rhi::CommandList* list = device->createCommandList();
+        const auto done = executor.recordStream(*list, stream, targets, 0);
+        if (!done.ok) throw std::runtime_error(done.error);
+        device->waitIdle(device->submit(list));
+        if (frames++ == 0) before = bench::allocationCount();
+    }
+    allocationsPerFrame(state, before, frames - 1);
+    executor.noteGpuDone();
+}
+BENCHMARK(sceneExecution)
+    ->Arg(1)
+    ->Arg(static_cast<std::int64_t>(std::max(1u, std::min(16u, std::thread::hardware_concurrency()))))
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+} // namespace
