@@ -3,6 +3,7 @@
 #include "core/clock.hpp"
 #include "core/hash.hpp"
 #include "host/race/disc_race.hpp"
+#include "host/race/prepare_race.hpp"
 #include "host/race/race_set_up.hpp"
 #include "host/race/race_stage.hpp"
 #include "load/run_assembly.hpp"
@@ -26,38 +27,31 @@ using Result = core::Outcome<RacePicture>;
 } // namespace
 
 Result drawRacePicture(const std::filesystem::path& disc, std::uint64_t tick, unsigned threads, bool staged) {
-    const host::RaceSetUp setUp = host::defaultDiscRaceSetUp();
-    load::DiscSteps steps;
-    auto game = steps.open(disc);
-    if (!game.ok) return Result::passOn(game);
-    auto data = steps.raceData(*game.value, setUp.start);
-    if (!data.ok) return Result::passOn(data);
-    auto view = steps.rendererAssets(*game.value, setUp.start, data.value.lineUp, 2);
-    if (!view.ok) return Result::passOn(view);
-    const auto hud = host::chooseRaceHud(setUp);
-    if (!hud.ok) return Result::passOn(hud);
-    auto art = steps.hudArt(*game.value, setUp.start, static_cast<int>(hud.value.kind));
-    if (!art.ok) return Result::passOn(art);
-    render::Settings settings;
-    settings.width = kPictureWidth;
-    settings.height = kPictureHeight;
-    auto drawer = render::makeSceneDrawer(view.value, std::move(art.value), settings, 0, false, nullptr);
-    if (!drawer.ok) return Result::passOn(drawer);
-    auto prepared = host::prepareDiscRace(disc, setUp, false);
+    // The default race as a command-line race prepares it: two reader
+    // threads, the picture's size, the own anti-aliasing off.
+    host::RaceOptions options;
+    options.disc = disc.string();
+    options.headless = true;
+    options.threads = 2;
+    options.width = kPictureWidth;
+    options.height = kPictureHeight;
+    options.antiAliasing = false;
+    core::CounterClock loadClock;
+    auto prepared =
+        host::prepareRace(host::defaultDiscRaceSetUp(), options, disc.string(), loadClock, host::RaceKind::played, {});
     if (!prepared.ok) return Result::passOn(prepared);
+    render::SceneDrawer& drawer = *prepared.value.drawer;
 
     auto device = rhi::cpu::makeDevice({}, threads);
     core::CounterClock clock;
     const render::Scene empty = render::makeEmptyScene();
-    render::FrameRecorder recorder(*device, staged ? empty : drawer.value->scene, {}, kPictureWidth, kPictureHeight,
-                                   clock, render::AntiAliasing::taa, 2, nullptr);
+    render::FrameRecorder recorder(*device, staged ? empty : drawer.scene, {}, kPictureWidth, kPictureHeight, clock,
+                                   render::AntiAliasing::taa, 2, nullptr);
     if (staged) {
-        auto stagedScene =
-            render::stageScene(*device, drawer.value->scene, render::kSceneRingBytes, false, nullptr);
+        auto stagedScene = render::stageScene(*device, drawer.scene, render::kSceneRingBytes, false, nullptr);
         while (!stagedScene->uploaded()) {
             recorder.uploadStagedStep(*stagedScene, std::uint64_t{8} << 20);
-            if (!stagedScene->uploaded() && !stagedScene->staged.nextCopyFits())
-                stagedScene->staged.waitOldestUpload();
+            if (!stagedScene->uploaded() && !stagedScene->staged.nextCopyFits()) stagedScene->staged.waitOldestUpload();
         }
         recorder.setScene(*stagedScene);
         render::retireStagedScene(std::move(stagedScene));
@@ -77,10 +71,9 @@ Result drawRacePicture(const std::filesystem::path& disc, std::uint64_t tick, un
     core::Outcome<render::FrameViews> drawn = render::FrameViews{};
     for (std::uint64_t t = 0; t < tick; ++t) {
         const host::TickResult result = stage.tick(std::nullopt);
-        if (result.kind != 0)
-            return Result::failure("tick " + std::to_string(t) + " of the race: " + result.text);
+        if (result.kind != 0) return Result::failure("tick " + std::to_string(t) + " of the race: " + result.text);
         const sim::FrameFacts& frame = stage.session().currentFrame();
-        drawn = drawer.value->drawFrame(first ? frame : *previous, frame, 1.0f);
+        drawn = drawer.drawFrame(first ? frame : *previous, frame, 1.0f);
         *previous = frame;
         first = false;
     }
