@@ -313,6 +313,16 @@ void CarStrip::cylinder(float x0, float x1, float radius, int sides) {
     }
 }
 
+Bytes CarStrip::colouredBytes(const std::array<std::uint8_t, 4>& colour) const {
+    Bytes out;
+    for (const Vertex& v : vertices_) {
+        for (float a : v.position)
+            put16(out, static_cast<std::uint16_t>(static_cast<std::int16_t>(std::lround(a * 16))));
+        out.insert(out.end(), colour.begin(), colour.end());
+    }
+    return out;
+}
+
 Bytes CarStrip::bytes() const {
     // Positions in sixteenths, normals and texture coordinates in 4096ths.
     auto fixed = [](float value, float scale) {

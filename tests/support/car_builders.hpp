@@ -93,6 +93,8 @@ public:
     void cylinder(float x0, float x1, float radius, int sides);
     std::uint32_t count() const { return static_cast<std::uint32_t>(vertices_.size()); }
     Bytes bytes() const;
+    // The same strip as untextured type-1 vertices: position, then one colour.
+    Bytes colouredBytes(const std::array<std::uint8_t, 4>& colour) const;
 
 private:
     struct Vertex {

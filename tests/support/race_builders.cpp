@@ -626,9 +626,12 @@ Bytes lampSceneryPack() {
     const std::int16_t parents[] = {-1};
     const std::uint16_t flags[] = {0};
     // Entry 0 is the part set the course view reads: 17 untextured parts, so
-    // that type 3's part 16 is there.
-    const Bytes plain =
-        course::partSource({course::partChunk({course::partVertexBlock(1, 4, 3, course::partVertices(1, 3))})});
+    // that type 3's part 16 is there. Each is a grey post 0.3 thick and 6 high
+    // (y points down).
+    cars::CarStrip post;
+    post.box({-0.15625f, -6.0f, -0.15625f}, {0.15625f, 0.0f, 0.15625f});
+    const Bytes plain = course::partSource({course::partChunk(
+        {course::partVertexBlock(1, 4, post.count(), post.colouredBytes({0x50, 0x50, 0x58, 0x80}))})});
     return sceneryPackOf(42, {{0, course::partSet(std::vector<Bytes>(17, plain), {})},
                               {16, course::simplePartSource(3, 0)},
                               {26, course::skeletonHierarchy(parents, flags)},

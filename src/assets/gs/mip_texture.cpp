@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <iterator>
 
 namespace varnel::assets {
 namespace {
@@ -22,21 +23,23 @@ MipRectangle levelRectangle(const MipRectangle& r, std::uint32_t level) {
 
 std::vector<std::uint32_t> levelTexels(const Picture& p, std::uint32_t x, std::uint32_t y, std::uint32_t width,
                                        std::uint32_t height) {
-    std::vector<std::uint32_t> out(static_cast<std::size_t>(width) * height);
-    std::uint32_t* to = out.data();
+    // Texels appended into reserved room: the level is written once, never
+    // cleared first (a fresh level's clearing cost as much as its filling).
+    std::vector<std::uint32_t> out;
+    out.reserve(static_cast<std::size_t>(width) * height);
     if (p.indexed) {
         // The palette widened once, not once per texel.
         std::array<std::uint32_t, 256> widened;
         for (std::size_t e = 0; e < 256; ++e) widened[e] = widenAlpha(p.palette[e]);
         for (std::uint32_t r = 0; r < height; ++r) {
             const std::uint8_t* from = p.indices.data() + static_cast<std::size_t>(y + r) * p.width + x;
-            for (std::uint32_t c = 0; c < width; ++c) *to++ = widened[from[c]];
+            std::transform(from, from + width, std::back_inserter(out), [&](std::uint8_t i) { return widened[i]; });
         }
         return out;
     }
     for (std::uint32_t r = 0; r < height; ++r) {
         const std::uint32_t* from = p.pixels.data() + static_cast<std::size_t>(y + r) * p.width + x;
-        for (std::uint32_t c = 0; c < width; ++c) *to++ = widenAlpha(from[c]);
+        std::transform(from, from + width, std::back_inserter(out), widenAlpha);
     }
     return out;
 }
