@@ -38,17 +38,37 @@ std::int32_t tapSum(const std::array<std::int16_t, N>& taps, const std::array<st
     return s;
 }
 
-} // namespace
-
-// Down to half rate from the last 39 inputs.
-std::int16_t reverbDown(const std::array<std::int16_t, 64>& history, std::uint32_t count) {
-    const auto h = [&](std::int32_t k) -> std::int32_t {
-        return history[(count + static_cast<std::uint32_t>(k)) & 63];
-    };
+// The down filter's sum, h(k) the input k from the newest (k = 0).
+template <class H> std::int16_t downSum(const H& h) {
     std::int32_t s = 16384 * h(-19);
     for (int t = 0; t < 10; ++t) s += kTaps[t] * (h(-18 + 2 * t) + h(-20 - 2 * t));
     return clamp16(s >> 15);
 }
+
+} // namespace
+
+// Down to half rate from the last 39 inputs.
+std::int16_t reverbDown(const std::array<std::int16_t, 64>& history, std::uint32_t count) {
+    return downSum(
+        [&](std::int32_t k) -> std::int32_t { return history[(count + static_cast<std::uint32_t>(k)) & 63]; });
+}
+
+namespace {
+
+// A unit keeps each input history twice over, entry i at i and i + 64, so
+// the 39 inputs up to the newest lie in a row before the newest's second
+// place, read without wrapping.
+void pushHistory(std::array<std::int16_t, 128>& history, std::uint32_t count, std::int16_t value) {
+    history[count & 63] = value;
+    history[(count & 63) + 64] = value;
+}
+
+std::int16_t downFrom(const std::array<std::int16_t, 128>& history, std::uint32_t count) {
+    const std::int16_t* newest = history.data() + (count & 63) + 64;
+    return downSum([newest](std::int32_t k) -> std::int32_t { return newest[k]; });
+}
+
+} // namespace
 
 // Back up to the full rate: the value between two half-rate outputs, the
 // taps on g(-t) + g(1 + t), g(k) the entry k from the eleventh newest.
@@ -134,13 +154,13 @@ std::pair<std::int16_t, std::int16_t> ReverbUnit::step(std::int16_t x, std::int1
 }
 
 std::pair<std::int16_t, std::int16_t> ReverbUnit::frame(std::int32_t a, std::int32_t b) {
-    historyLeft_[++historyLeftCount_ & 63] = clamp16(a);
-    historyRight_[++historyRightCount_ & 63] = clamp16(b);
+    pushHistory(historyLeft_, ++historyLeftCount_, clamp16(a));
+    pushHistory(historyRight_, ++historyRightCount_, clamp16(b));
     const std::uint8_t phase = phase_;
     if (phase == 0) {
-        savedLeft_ = reverbDown(historyLeft_, historyLeftCount_);
+        savedLeft_ = downFrom(historyLeft_, historyLeftCount_);
     } else {
-        const std::int16_t r = reverbDown(historyRight_, historyRightCount_);
+        const std::int16_t r = downFrom(historyRight_, historyRightCount_);
         const auto [l, r2] = step(savedLeft_, r);
         ringLeft_[++ringLeftCount_ & 31] = l;
         ringRight_[++ringRightCount_ & 31] = r2;

@@ -69,8 +69,9 @@ private:
     std::array<std::uint32_t, 32> offsets_{}; // 4 x each register, mod N
     std::int32_t depthLeft_ = 0;
     std::int32_t depthRight_ = 0;
-    std::array<std::int16_t, 64> historyLeft_{};
-    std::array<std::int16_t, 64> historyRight_{};
+    // Each input history twice over: entry i at i and at i + 64.
+    std::array<std::int16_t, 128> historyLeft_{};
+    std::array<std::int16_t, 128> historyRight_{};
     std::uint32_t historyLeftCount_ = 0;
     std::uint32_t historyRightCount_ = 0;
     std::array<std::int16_t, 32> ringLeft_{};
