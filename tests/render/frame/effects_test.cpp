@@ -288,7 +288,9 @@ TEST(LampGlow, ViewGlowAndDirectionalObjectGlows) {
         CommandStream t = cameraStream();
         ASSERT_TRUE(sceneryLampGlow(t, *scene, o).ok);
         EXPECT_EQ(t.ownGeometry.vertices.size(), c.vertices) << c.facing;
-        if (c.vertices != 0) EXPECT_EQ(t.ownGeometry.vertices[37].words[9], 0.0f) << "edge-on: ring alpha 0";
+        if (c.vertices != 0) {
+            EXPECT_EQ(t.ownGeometry.vertices[37].words[9], 0.0f) << "edge-on: ring alpha 0";
+        }
     }
 }
 
