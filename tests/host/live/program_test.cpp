@@ -101,12 +101,14 @@ TEST_F(HeadlessProgram, ExitCodesAndNoTicks) {
               std::string::npos)
         << wrong.err;
 
-    // A frame the drawer refuses: exit code 2, no hash report.
-    const ProgramRun refused = headless({"--ticks", "10"});
-    EXPECT_EQ(refused.exitCode, 2);
-    EXPECT_NE(refused.err.find("varnel: frame 0: the camera has no projection"), std::string::npos) << refused.err;
-    EXPECT_EQ(refused.out.find("ticks run from the disc"), std::string::npos) << "no hash report";
-    EXPECT_NE(refused.out.find("\nload: open "), std::string::npos) << refused.out;
+    // Ten ticks drawn: the report's lines, exit code 0.
+    const ProgramRun ten = headless({"--ticks", "10"});
+    EXPECT_EQ(ten.exitCode, 0) << ten.err;
+    EXPECT_NE(ten.out.find("\n10 ticks run from the disc and the designed default race with idle pads; replay hash "),
+              std::string::npos)
+        << ten.out;
+    EXPECT_NE(ten.out.find(", 10 frames built at 1280x720 (alpha 1; "), std::string::npos) << ten.out;
+    EXPECT_NE(ten.out.find("\nload: open "), std::string::npos) << ten.out;
 
     test::TempDir empty;
     const ProgramRun noDisc = runProgram({"--race", "--headless"});

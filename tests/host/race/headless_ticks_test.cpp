@@ -90,16 +90,14 @@ TEST_F(HeadlessTicks, AnEndedRaceAStopAndARefusedFrameEndTheLoop) {
               1)
         << "an early stop is not compared";
 
-    // A frame the drawer refuses fails the run with the drawer's text and no
-    // figures: the synthetic disc's flyover camera has its near plane (its
-    // zoom factor) beyond its far plane.
-    auto refused = stage(test::defaultDiscRaceSetUp());
-    const auto frame = run(*refused, 10);
-    refused->close();
-    ASSERT_FALSE(frame.ok);
-    EXPECT_EQ(frame.error, "frame 0: the camera has no projection (planes or field of view out of range)");
-    EXPECT_EQ(frame.value.ticks, 0u);
-    EXPECT_EQ(frame.value.replayHash, 0u);
+    // Ten ticks of the disc's race: every frame built, the figures filled.
+    auto drawn = stage(test::defaultDiscRaceSetUp());
+    const auto ten = run(*drawn, 10);
+    drawn->close();
+    ASSERT_TRUE(ten.ok) << ten.error;
+    EXPECT_EQ(ten.value.ticks, 10u);
+    EXPECT_NE(ten.value.replayHash, 0xcbf29ce484222325ULL);
+    EXPECT_NE(ten.value.commandStreamHash, 0xcbf29ce484222325ULL);
 }
 
 TEST(HeadlessReport, TheLinesAndTheRunsEnd) {
