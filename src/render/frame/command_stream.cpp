@@ -3,6 +3,8 @@
 #include "core/hash.hpp"
 
 #include <algorithm>
+#include <bit>
+#include <cmath>
 #include <cstddef>
 #include <cstring>
 
@@ -19,6 +21,14 @@ struct Feed {
     std::uint64_t h = core::kFnv1a64Basis;
     template <class T> void put(const T& value) { h = core::fnv1a64(&value, sizeof value, h); }
     void words(const void* first, std::size_t count) { h = core::fnv1a64(first, 4 * count, h); }
+    // Floats, each NaN as one quiet NaN: the sign and payload a NaN gets from
+    // arithmetic on infinities are not the same from every compiler.
+    void floats(const float* first, std::size_t count) {
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::uint32_t bits = std::isnan(first[i]) ? 0x7FC00000u : std::bit_cast<std::uint32_t>(first[i]);
+            put(bits);
+        }
+    }
     void count(std::size_t n) { put(static_cast<std::uint64_t>(n)); }
 };
 
@@ -33,14 +43,14 @@ bool bothZeroAsFloats(std::uint32_t a, std::uint32_t b) {
 void camera(Feed& f, const StreamCamera& c) {
     for (const Matrix16* m :
          {&c.clip, &c.clipSteady, &c.previousClipSteady, &c.skyClip, &c.skyClipSteady, &c.previousSkyClipSteady}) {
-        f.words(m->data(), 16);
+        f.floats(m->data(), 16);
     }
     constexpr std::size_t kFirst = offsetof(StreamCamera, cameraPosition);
     constexpr std::size_t kThroughLights = offsetof(StreamCamera, lightCount) + 4;
     f.words(&c.cameraPosition, (kThroughLights - kFirst) / 4);
     for (std::uint32_t k = 0; k < std::min<std::uint32_t>(c.lightCount, 4); ++k) {
-        f.words(c.lightDirections[k].data(), 4);
-        f.words(c.lightColours[k].data(), 4);
+        f.floats(c.lightDirections[k].data(), 4);
+        f.floats(c.lightColours[k].data(), 4);
     }
     constexpr std::size_t kAmbient = offsetof(StreamCamera, ambient);
     f.words(&c.ambient, (sizeof(StreamCamera) - kAmbient) / 4);
@@ -70,9 +80,9 @@ void character(Feed& f, const StreamCharacter& c) {
     }
     for (const auto& list : c.matrices) {
         f.count(list.size());
-        for (const Matrix16& m : list) f.words(m.data(), 16);
+        for (const Matrix16& m : list) f.floats(m.data(), 16);
     }
-    for (const Float4& tint : c.tints) f.words(tint.data(), 4);
+    for (const Float4& tint : c.tints) f.floats(tint.data(), 4);
 }
 
 } // namespace
@@ -98,20 +108,26 @@ std::uint64_t hashCommandStream(const CommandStream& s) {
     camera(f, s.camera);
     f.count(s.transforms.size());
     for (const StreamTransform& t : s.transforms) {
-        f.words(t.world.data(), 16);
-        f.words(t.previousWorld.data(), 16);
+        f.floats(t.world.data(), 16);
+        f.floats(t.previousWorld.data(), 16);
     }
     f.count(s.litConstants.size());
     for (const LitConstants& c : s.litConstants) {
-        f.words(&c, 21);
+        for (const Float4& row : c.environmentBasis) f.floats(row.data(), 4);
+        f.put(c.environmentParam);
+        f.floats(c.environmentScale.data(), 3);
+        f.put(c.environmentMode);
+        f.put(c.environmentFlag);
+        f.words(c.environmentPictures.data(), 2);
+        f.put(c.litLightCount);
         for (std::size_t k = 0; k < 4; ++k) {
-            f.words(c.rtLightDirections[k].data(), 4);
-            f.words(c.rtLightColours[k].data(), 4);
+            f.floats(c.rtLightDirections[k].data(), 4);
+            f.floats(c.rtLightColours[k].data(), 4);
         }
-        f.words(c.rtAmbient.data(), 4);
+        f.floats(c.rtAmbient.data(), 4);
     }
     f.count(s.ownGeometry.vertices.size());
-    for (const OwnVertex& v : s.ownGeometry.vertices) f.words(v.words.data(), 15);
+    for (const OwnVertex& v : s.ownGeometry.vertices) f.floats(v.words.data(), 15);
     f.count(s.ownGeometry.indices.size());
     for (const std::uint32_t i : s.ownGeometry.indices) f.put(i);
     character(f, s.character);
@@ -119,7 +135,12 @@ std::uint64_t hashCommandStream(const CommandStream& s) {
         const std::vector<DrawCommand>& row = s.rows[r];
         if (r >= 17 && row.empty()) continue;
         f.count(row.size());
-        for (const DrawCommand& c : row) f.words(&c, 12);
+        for (const DrawCommand& c : row) {
+            f.words(&c, 5);
+            f.floats(c.tint.data(), 4);
+            f.floats(c.uvShift.data(), 2);
+            f.put(c.lit);
+        }
     }
     const ColourGrade& g = s.grade;
     if (g.on != 0) {
