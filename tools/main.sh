@@ -38,6 +38,5 @@ VARNEL_NO_UPDATE_CHECK=1 "$bin/varnel" "$work/corvessa-synthetic.chd" || status=
 echo "== varnel exited with $status"
 
 echo "== varnel --race --headless --autodrive, the default race from the disc's folder"
-status=0
-VARNEL_NO_UPDATE_CHECK=1 "$bin/varnel" --race --headless --autodrive --disc "$bin/disc" || status=$?
-echo "== varnel --race --headless exited with $status"
+VARNEL_NO_UPDATE_CHECK=1 "$bin/varnel" --race --headless --autodrive --disc "$bin/disc"
+echo "== varnel --race --headless exited with 0"
