@@ -6,12 +6,10 @@
 # is dropped on it: the first start checks the image and unpacks it into the
 # folder "disc" in the player's files (here the program's own folder,
 # build/release). A later run finds the disc set up already. Last, the
-# program runs the default race from the disc's folder with no window
-# (varnel --race --headless --autodrive): its 3,600 ticks, every frame's
-# facts checked and its frame built, with the replay, view facts, command
-# stream and audio hashes. (The synthetic disc's flyover camera still has its
-# near plane beyond its far plane, which the frame builder refuses: until the
-# disc's camera constants are mended the run stops at frame 0 with exit 2.)
+# program runs the default race from the synthetic disc's folder (the one
+# just made) with no window (varnel --race --headless --autodrive): its 3,600
+# ticks, every frame's facts checked and its frame built, with the replay,
+# view facts, command stream and audio hashes.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/tools/build.sh" release
@@ -38,5 +36,5 @@ VARNEL_NO_UPDATE_CHECK=1 "$bin/varnel" "$work/corvessa-synthetic.chd" || status=
 echo "== varnel exited with $status"
 
 echo "== varnel --race --headless --autodrive, the default race from the disc's folder"
-VARNEL_NO_UPDATE_CHECK=1 "$bin/varnel" --race --headless --autodrive --disc "$bin/disc"
+VARNEL_NO_UPDATE_CHECK=1 "$bin/varnel" --race --headless --autodrive --disc "$work/folder"
 echo "== varnel --race --headless exited with 0"
