@@ -129,6 +129,11 @@ void skyDraws(CommandStream& stream, const Scene& scene, const sim::ViewFacts& f
 StepResult propDraws(CommandStream& stream, const Scene& scene, const sim::ViewFacts& facts);
 // The piece's value when its switch code shows it under the facts, else -1.
 std::int64_t pieceValue(std::uint32_t switchCode, const sim::ViewFacts& facts);
+// The piece geometry a placement shows under the facts, -1 when switched
+// off; a value beyond the scene's piece geometry is refused.
+core::Outcome<std::int64_t> shownPiece(const PropPlacement& piece, const Scene& scene, const sim::ViewFacts& facts);
+// A placement's four rows as a transform.
+Matrix16 placementWorld(const PropPlacement& piece);
 // The material a draw uses this picture: through the animation when the
 // scene has one.
 std::uint32_t chosenMaterial(const Scene& scene, const sim::ViewFacts& facts, std::uint32_t material);

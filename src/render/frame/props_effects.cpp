@@ -35,6 +35,22 @@ std::uint32_t chosenMaterial(const Scene& scene, const sim::ViewFacts& facts, st
     return scene.animation.choose(material, facts::smallChain(facts), facts::bigChain(facts));
 }
 
+core::Outcome<std::int64_t> shownPiece(const PropPlacement& piece, const Scene& scene, const sim::ViewFacts& facts) {
+    const std::int64_t v = pieceValue(piece.kind, facts);
+    if (v >= 0 && static_cast<std::uint64_t>(v) >= scene.propParts.size())
+        return core::Outcome<std::int64_t>::failure("the props' piece value " + std::to_string(v) +
+                                                    " names no geometry of the scene's " +
+                                                    std::to_string(scene.propParts.size()));
+    return v;
+}
+
+Matrix16 placementWorld(const PropPlacement& piece) {
+    Matrix16 world{};
+    for (int r = 0; r < 4; ++r)
+        for (int k = 0; k < 4; ++k) world[4 * r + k] = piece.transform[r][k];
+    return world;
+}
+
 std::int64_t pieceValue(std::uint32_t switchCode, const sim::ViewFacts& facts) {
     const std::array<std::int32_t, 3> levels = facts::pieceLevels(facts);
     const std::array<std::int32_t, 2> variants = facts::pieceVariants(facts);
@@ -95,15 +111,11 @@ StepResult propDraws(CommandStream& stream, const Scene& scene, const sim::ViewF
     lit.coursePiece = 1;
     const std::uint32_t l = stream.pushLitConstants(lit);
     for (const PropPlacement& piece : scene.propPlacements) {
-        const std::int64_t v = pieceValue(piece.kind, facts);
+        const auto shown = shownPiece(piece, scene, facts);
+        if (!shown.ok) return steps::refuse(shown.error);
+        const std::int64_t v = shown.value;
         if (v < 0) continue;
-        if (static_cast<std::uint64_t>(v) >= scene.propParts.size()) {
-            return steps::refuse("the props' piece value " + std::to_string(v) + " names no geometry of the scene's " +
-                                 std::to_string(scene.propParts.size()));
-        }
-        Matrix16 world{};
-        for (int r = 0; r < 4; ++r)
-            for (int k = 0; k < 4; ++k) world[4 * r + k] = piece.transform[r][k];
+        const Matrix16 world = placementWorld(piece);
         const std::uint32_t t = steps::addTransform(stream, world, world);
         const CoursePass& list = scene.propParts[static_cast<std::size_t>(v)];
         for (const PassDraw& element : list.draws) {

@@ -116,16 +116,11 @@ StepResult rayTracingInstances(CommandStream& stream, const Scene& scene, const 
         pieceLit = stream.pushLitConstants(lit);
     }
     for (const PropPlacement& piece : scene.propPlacements) {
-        const std::int64_t v = pieceValue(piece.kind, facts);
+        const auto shown = shownPiece(piece, scene, facts);
+        if (!shown.ok) return steps::refuse(shown.error);
+        const std::int64_t v = shown.value;
         if (v < 0) continue;
-        if (static_cast<std::uint64_t>(v) >= scene.propParts.size()) {
-            return steps::refuse("the props' piece value " + std::to_string(v) + " names no geometry of the scene's " +
-                                 std::to_string(scene.propParts.size()));
-        }
-        Matrix16 world{};
-        for (int r = 0; r < 4; ++r)
-            for (int k = 0; k < 4; ++k) world[4 * r + k] = piece.transform[r][k];
-        instances.push_back(instance(2, static_cast<std::uint16_t>(v), 0, 0, world));
+        instances.push_back(instance(2, static_cast<std::uint16_t>(v), 0, 0, placementWorld(piece)));
     }
     if (shading) {
         const std::array<std::int32_t, 3> levels = facts::pieceLevels(facts);
