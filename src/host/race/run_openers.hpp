@@ -37,9 +37,9 @@ core::Outcome<PreparedRace> loadCommandLineRace(const RaceOptions& options, cons
 // default controllers.
 core::Outcome<PreparedRace> loadPreparedRun(const RaceStart& start, const RaceOptions& options, const std::string& disc,
                                             const core::Clock& clock);
-// An attract-mode demo from its eleven-word specification, its three volume
-// steps and both pads' vibration off; a specification whose class word is 1
-// loads without the cars' sound.
+// An attract-mode demo from its eleven words, its three volume steps and
+// both pads' vibration off; a demo whose class word is 1 loads without the
+// cars' sound.
 core::Outcome<PreparedRace> loadDemoRace(const RaceOptions& options, const std::string& disc, const core::Clock& clock,
                                          const std::array<std::uint32_t, 11>& demo,
                                          const std::array<std::uint8_t, 3>& volumes);

@@ -237,6 +237,21 @@ Stream SceneDrawer::drawViewWithHud(const sim::ViewFacts& earlier, const sim::Vi
     return drawView(earlier, later, weight, &hudLayer_, nullptr, nullptr, nullptr, nullptr, {});
 }
 
+DrawRequest SceneDrawer::requestOf(const sim::ViewFacts& previous, const sim::ViewFacts& later, float weight,
+                                   const HudLayer* layer, CommandStream* spent) {
+    DrawRequest request;
+    request.previous = &previous;
+    request.current = &later;
+    request.alpha = weight;
+    request.frameNumber = frameNumber;
+    request.layer = layer;
+    request.rayTracingSummary = rtOptions;
+    request.rayTracingState = rtOptions.bake;
+    request.occluderState = &rtState;
+    request.spent = spent;
+    return request;
+}
+
 Stream SceneDrawer::drawView(const sim::ViewFacts& earlier, const sim::ViewFacts& later, float weight,
                              const HudLayer* layer, CharacterTick* character, const HudLayer* preGradeLayer,
                              const MenuSceneFacts* menuFloor, const Matrix16* turntableSweep,
@@ -245,21 +260,12 @@ Stream SceneDrawer::drawView(const sim::ViewFacts& earlier, const sim::ViewFacts
         ++skippedViews;
         return Stream(nullptr);
     }
-    DrawRequest request;
-    request.previous = cameraOn(earlier) ? &earlier : &later;
-    request.current = &later;
-    request.alpha = weight;
-    request.frameNumber = frameNumber;
-    request.layer = layer;
+    DrawRequest request = requestOf(cameraOn(earlier) ? earlier : later, later, weight, layer, &singleSpare);
     request.character = character;
     request.preGradeLayer = preGradeLayer;
     request.menuScene = menuFloor;
     request.turntableSweep = turntableSweep;
     request.extraSparks = extras;
-    request.rayTracingSummary = rtOptions;
-    request.rayTracingState = rtOptions.bake;
-    request.occluderState = &rtState;
-    request.spent = &singleSpare;
     auto built = buildFrame(request, layoutChange_ ? blankCache_ : singleCache, settings, scene);
     if (!built.ok) return Stream::failure(framePrefix("frame ", frameNumber) + built.error);
     if (character != nullptr) returnCharacterStorage(*character, singleStream);
@@ -277,18 +283,9 @@ Stream SceneDrawer::drawSecondPicture(const sim::ViewFacts& earlier, const sim::
         ++skippedViews;
         return Stream(nullptr);
     }
-    DrawRequest request;
-    request.previous = cameraOn(earlier) ? &earlier : &later;
-    request.current = &later;
-    request.alpha = weight;
-    request.frameNumber = frameNumber;
-    request.layer = layer;
+    DrawRequest request = requestOf(cameraOn(earlier) ? earlier : later, later, weight, layer, &secondSpare);
     request.menuScene = menuFloor;
     request.turntableSweep = turntableSweep;
-    request.rayTracingSummary = rtOptions;
-    request.rayTracingState = rtOptions.bake;
-    request.occluderState = &rtState;
-    request.spent = &secondSpare;
     auto built = buildFrame(request, secondCache, settings, scene);
     if (!built.ok) return Stream::failure(framePrefix("second picture, frame ", frameNumber) + built.error);
     std::swap(secondSpare, secondStream);
@@ -345,16 +342,7 @@ core::Outcome<core::Done> SceneDrawer::drawSplitView(std::uint32_t index, const 
     Settings viewSettings = settings;
     viewSettings.width = rect.width;
     viewSettings.height = rect.height;
-    DrawRequest request;
-    request.previous = &earlier;
-    request.current = &later;
-    request.alpha = weight;
-    request.frameNumber = frameNumber;
-    request.layer = &hudLayer_;
-    request.rayTracingSummary = rtOptions;
-    request.rayTracingState = rtOptions.bake;
-    request.occluderState = &rtState;
-    request.spent = &splitStreams[index];
+    const DrawRequest request = requestOf(earlier, later, weight, &hudLayer_, &splitStreams[index]);
     auto built = buildFrame(request, cache, viewSettings, scene);
     if (!built.ok) return R::passOn(built);
     splitStreams[index] = std::move(built.value.stream);

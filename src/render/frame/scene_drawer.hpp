@@ -127,6 +127,10 @@ private:
     // is not shown); the HUD's failure text.
     core::Outcome<core::Done> viewHud(const sim::ViewFacts& later, float aspect);
     void resetCaches();
+    // A request for this frame with the drawer's ray-tracing state: the
+    // facts, the weight, the layer and the stream whose storage it reuses.
+    DrawRequest requestOf(const sim::ViewFacts& previous, const sim::ViewFacts& later, float weight,
+                          const HudLayer* layer, CommandStream* spent);
 
     HudLayer hudLayer_;
     HudCallList hudCalls_;
