@@ -47,7 +47,7 @@ TEST(CourseRing, TheRingOfTheRaceDirection) {
     EXPECT_EQ(forward.value.ringLength, 48 * 256);
     EXPECT_EQ(forward.value.startLine.firstNode, 0);
     EXPECT_EQ(forward.value.startLine.checkNodes, (std::array<std::int32_t, 2>{16, 32}));
-    EXPECT_EQ(forward.value.startLine.slotOffsets[13], -1);
+    EXPECT_EQ(forward.value.startLine.slotOffsets[13], 1);
     EXPECT_EQ(forward.value.nodeFlags, pack.flagWords);
     // Halfwords sign-extended into six groups of four.
     EXPECT_EQ(forward.value.nodes[0].edges[0][0], 128);
@@ -66,7 +66,7 @@ TEST(CourseRing, TheRingOfTheRaceDirection) {
     ASSERT_TRUE(reverse.ok) << reverse.error;
     EXPECT_EQ(reverse.value.lanes[5].values[4], 7.0f);
     EXPECT_EQ(reverse.value.startLine.firstNode, 47);
-    EXPECT_EQ(reverse.value.startLine.slotOffsets[0], 1);
+    EXPECT_EQ(reverse.value.startLine.slotOffsets[0], -1);
     EXPECT_EQ(courseError(patched, 1, 0), "course group 1: the base step of node 9's lane is not a positive number");
 }
 

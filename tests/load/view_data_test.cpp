@@ -57,12 +57,12 @@ TEST(ViewData, GathersEveryPartOfTheRecord) {
     const auto read = view.game->viewData(test::defaultRaceWords());
     ASSERT_TRUE(read.ok) << read.error;
     const sim::ViewData& data = read.value;
-    // The builder puts 1 + i / 8 at constant i's address.
-    EXPECT_EQ(data.projectionScale, 2.0f);
+    // The builder puts 1 + i / 8 at constant i's address, but 0.5 at 8.
+    EXPECT_EQ(data.projectionScale, 0.5f);
     EXPECT_EQ(data.cameraConstant, 1.0f + 68.0f / 8.0f);
     EXPECT_EQ(data.demoViewConstant, std::bit_cast<std::uint32_t>(1.0f + 152.0f / 8.0f));
     EXPECT_EQ(data.cameraConstants.values[153], 1.0f + 153.0f / 8.0f);
-    EXPECT_EQ(data.drawData.scalars, (std::array<float, 5>{0.75f, 12.0f, 2.0f, -2.0f, 64.0f}));
+    EXPECT_EQ(data.drawData.scalars, (std::array<float, 5>{0.75f, 12.0f, 0.5f, -2.0f, 64.0f}));
     EXPECT_EQ(data.drawData.visibility.size(), 64u);
     EXPECT_EQ(data.drawData.light.nodeCount, kNodes);
     EXPECT_EQ(data.drawData.light.tintScale, (std::array<float, 4>{0.5f, 1.5f, 2.5f, 3.5f}));

@@ -50,10 +50,11 @@ TEST(CameraConstants, EachFromItsAddressBitForBit) {
     EXPECT_EQ(read.value.values[153], -6.5f);
     // The builder writes 1 + i/8 at index i's address: the order of the
     // table shows in the values.
-    for (std::size_t i : {0u, 1u, 10u, 17u, 21u, 22u, 67u, 68u, 69u, 96u, 97u, 150u, 151u})
+    for (std::size_t i : {2u, 10u, 17u, 21u, 23u, 67u, 68u, 69u, 96u, 97u, 150u, 151u})
         EXPECT_EQ(read.value.values[i], 1.0f + static_cast<float>(i) / 8.0f) << "index " << i;
-    // But for the far plane and the flyover's near factor.
-    EXPECT_EQ(read.value.values[9], 1000.0f);
+    // But for the projections, the far plane and the flyover's near factor.
+    for (std::size_t i : {0u, 1u, 22u, 49u, 60u}) EXPECT_EQ(read.value.values[i], 360.0f) << "index " << i;
+    EXPECT_EQ(read.value.values[9], 4096.0f);
     EXPECT_EQ(read.value.values[13], 1.0f / 1024.0f);
     struct Address {
         std::size_t index;

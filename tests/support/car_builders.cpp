@@ -8,6 +8,7 @@
 
 #include <bit>
 #include <cmath>
+#include <stdexcept>
 
 namespace varnel::test::cars {
 
@@ -237,6 +238,12 @@ std::uint64_t carPartTex0(std::uint32_t set, std::uint32_t part) {
     return emit::tex0(block, 2, emit::kPSMT8, 4, 4, palette);
 }
 
+std::uint16_t filePosition(float metres) {
+    const long value = std::lround(static_cast<double>(metres) * kFileUnitsPerMetre);
+    if (value < -32768 || value > 32767) throw std::invalid_argument("a model position beyond a 16-bit file value");
+    return static_cast<std::uint16_t>(static_cast<std::int16_t>(value));
+}
+
 void CarStrip::add(const std::vector<Vertex>& piece) {
     if (piece.empty()) return;
     if (!vertices_.empty()) {
@@ -316,21 +323,20 @@ void CarStrip::cylinder(float x0, float x1, float radius, int sides) {
 Bytes CarStrip::colouredBytes(const std::array<std::uint8_t, 4>& colour) const {
     Bytes out;
     for (const Vertex& v : vertices_) {
-        for (float a : v.position)
-            put16(out, static_cast<std::uint16_t>(static_cast<std::int16_t>(std::lround(a * 16))));
+        for (float a : v.position) put16(out, filePosition(a));
         out.insert(out.end(), colour.begin(), colour.end());
     }
     return out;
 }
 
 Bytes CarStrip::bytes() const {
-    // Positions in sixteenths, normals and texture coordinates in 4096ths.
+    // Normals and texture coordinates in 4096ths.
     auto fixed = [](float value, float scale) {
         return static_cast<std::uint16_t>(static_cast<std::int16_t>(std::lround(value * scale)));
     };
     Bytes out;
     for (const Vertex& v : vertices_) {
-        for (float a : v.position) put16(out, fixed(a, 16.0f));
+        for (float a : v.position) put16(out, filePosition(a));
         for (float a : v.normal) put16(out, fixed(a, 4096.0f));
         for (float a : v.uv) put16(out, fixed(a, 4096.0f));
     }

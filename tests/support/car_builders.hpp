@@ -80,6 +80,13 @@ inline constexpr std::uint32_t kGlyphQuadwords = 8;
 std::uint32_t carSeed(std::uint32_t model);
 // The TEX0 a body (set 0) or wheel (set 1) part samples.
 std::uint64_t carPartTex0(std::uint32_t set, std::uint32_t part);
+// Models are built in metres. The race's world unit is a sixteenth of a
+// metre (a course node's position times 16) and a model file holds its
+// positions in sixteenths of a world unit, so a metre is 256 in the file.
+inline constexpr double kFileUnitsPerMetre = 256.0;
+// A position in metres as a model file's 16-bit value; throws past its range.
+std::uint16_t filePosition(float metres);
+
 // A car part's triangle strip of textured type-4 vertices (position, normal,
 // texture coordinates); solids are joined by triangles of no area. y points
 // down and the car faces +z.

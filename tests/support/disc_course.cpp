@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <stdexcept>
 
 namespace varnel::test::disccourse {
 
@@ -13,9 +14,17 @@ namespace lift = test::lifter;
 
 namespace {
 
-// Units are sixteenths in the programs' positions; y grows downward, so a
-// height h above the road is y = -h.
-std::int16_t s16(double units) { return static_cast<std::int16_t>(std::lround(units * 16.0)); }
+// Positions are given in metres, as the ring's nodes are: the race's world
+// unit is a sixteenth of a metre and the programs hold sixteenths of a world
+// unit, so a metre is 256. y grows downward, so a height h above the road is
+// y = -h.
+std::int16_t s16(double metres) {
+    const long value = std::lround(metres * 256.0);
+    if (value < -32768 || value > 32767) throw std::invalid_argument("a course position beyond a 16-bit value");
+    return static_cast<std::int16_t>(value);
+}
+// The sky band is drawn about the camera, so its positions are world units.
+std::int16_t skyS16(double units) { return static_cast<std::int16_t>(std::lround(units * 16.0)); }
 std::int16_t uv4096(double value) { return static_cast<std::int16_t>(std::lround(value * 4096.0)); }
 
 constexpr double kRoadInner = 72.0, kRoadOuter = 88.0;
@@ -84,7 +93,7 @@ course::ProgramSpec blockPass0(std::uint32_t half) {
     stripOf(w, band(half, kRoadInner, 0.0, kRoadOuter, 0.0, {64, 64, 64}, 0.25), true);
     // The ground inside and outside the road.
     stripOf(w, band(half, 30.0, 0.0, kRoadInner, 0.0, {30, 80, 30}, 1.0), false);
-    stripOf(w, band(half, kRoadOuter, 0.0, 140.0, 0.0, {36, 72, 28}, 1.0), false);
+    stripOf(w, band(half, kRoadOuter, 0.0, 127.0, 0.0, {36, 72, 28}, 1.0), false);
     if (half != 0) return programOf(w);
     // Trees beside the start: billboards 3 wide and 5 high at three anchors.
     const std::array<std::int16_t, 12> corners = {s16(-1.5), s16(-5), 0, s16(1.5), s16(-5), 0,
@@ -175,14 +184,15 @@ course::CourseModelSpec courseModel(std::uint32_t sections) {
 }
 
 course::ProgramSpec skyProgram() {
-    // A band of sky 500 units out, from the horizon up to 150.
+    // A band of sky 500 world units out, from the horizon up to 1500 (some
+    // 72 degrees up).
     lift::VifWriter w;
     Ring sky;
     for (std::uint32_t i = 0; i <= 32; ++i) {
         const double angle = 2.0 * std::numbers::pi * i / 32;
         for (int edge = 0; edge < 2; ++edge) {
-            sky.points.insert(sky.points.end(),
-                              {s16(500 * std::cos(angle)), s16(edge == 0 ? 0 : -150), s16(500 * std::sin(angle))});
+            sky.points.insert(sky.points.end(), {skyS16(500 * std::cos(angle)), skyS16(edge == 0 ? 0 : -1500),
+                                                 skyS16(500 * std::sin(angle))});
             const std::array<std::uint8_t, 3> colour =
                 edge == 0 ? std::array<std::uint8_t, 3>{100, 112, 128} : std::array<std::uint8_t, 3>{50, 80, 128};
             sky.rgb.insert(sky.rgb.end(), colour.begin(), colour.end());

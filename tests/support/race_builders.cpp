@@ -24,7 +24,8 @@ constexpr float kRadiusPerNode = 0.5f;
 constexpr std::int32_t kLengthWord = 256;
 // The angle between a car's yaw and the direction it drives in.
 constexpr float kDriverHeadingOffset = 1.5707964f;
-constexpr float kLineRoom = 7.0f; // a driving line's room either side, of the 8 to the road's edges
+constexpr float kRoadHalfWidth = 8.0f; // the cross points' reach either side of a node
+constexpr float kLineRoom = 7.0f;      // a driving line's room either side, of the 8 to the road's edges
 
 struct Point {
     float x, z;
@@ -77,6 +78,9 @@ Bytes ringCoursePack(std::uint32_t n, std::uint32_t group, bool rightWall, bool 
         // The drivers' room and direction: walls 7 either side, the segment's
         // direction as atan2 of its z and x.
         const auto direction = static_cast<float>(std::atan2(next.z - p.z, next.x - p.x));
+        // The road's half widths left and right, out to the cross points.
+        setF32(s[0], segment + 8, kRoadHalfWidth);
+        setF32(s[0], segment + 12, kRoadHalfWidth);
         setF32(s[0], segment + 16, kLineRoom);
         setF32(s[0], segment + 20, kLineRoom);
         setF32(s[0], segment + 24, direction);
@@ -90,7 +94,10 @@ Bytes ringCoursePack(std::uint32_t n, std::uint32_t group, bool rightWall, bool 
     for (std::uint32_t line = 0; line < 2; ++line) {
         const std::size_t at = 368 * std::size_t{line};
         const std::uint32_t first = line == 0 ? 0 : n - 1;
-        const std::int32_t step = line == 0 ? -1 : 1;
+        // The grid lies behind the start line: the race runs towards lower
+        // node numbers (line 0), so the slots step up from it; a reversed
+        // race (line 1) runs the other way.
+        const std::int32_t step = line == 0 ? 1 : -1;
         set32(s[1], at, first);
         set32(s[1], at + 4, n / 3);
         set32(s[1], at + 8, 2 * n / 3);
@@ -392,12 +399,20 @@ void putCameraConstants(SyntheticDisc& disc) {
     addresses.push_back(0x333B60);
     addresses.push_back(0x332EC4);
     for (std::size_t i = 0; i < addresses.size(); ++i) disc.putFloat(addresses[i], 1.0f + static_cast<float>(i) / 8.0f);
-    // Constant 9 is the cameras' far plane (and the listener's view scale),
-    // far beyond the ring; constant 13 turns the flyover's zoom (a focal
-    // length of about a thousand) into its near plane of about one. So every
-    // frame of the disc's races has a projection that shows the course.
-    disc.putFloat(0x3326B0, 1000.0f);
+    // Constant 9 is the cameras' far plane (and the listener's view scale):
+    // 4096 world units, 256 metres, the ring's far side; constant 13 turns
+    // the flyover's zoom (a focal length of about a thousand) into its near
+    // plane of about one. The race cameras' projection distances (constants
+    // 0 and 1 in the car, 22 behind it, 49 low, 60 rear) are 360 of the
+    // console's 640-wide screen: some 83 degrees across. So every frame of
+    // the disc's races has a projection that shows the course.
+    disc.putFloat(0x3326B0, 4096.0f);
     disc.putFloat(0x333274, 1.0f / 1024.0f);
+    for (const std::uint32_t address : {0x332694u, 0x332690u, 0x3326B4u, 0x332720u, 0x33274Cu})
+        disc.putFloat(address, 360.0f);
+    // Constant 8 scales the views' half-height of 112 lines to the 448-line
+    // picture's 224 in the 640-wide screen's units: square pixels.
+    disc.putFloat(0x332688, 0.5f);
 }
 
 // ---- Demo camera constants ----
@@ -651,6 +666,14 @@ void putViewTables(SyntheticDisc& disc, std::uint32_t group) {
     disc.putFloat(0x332D58, 0.59f);
     disc.putFloat(0x332D60, 0.11f);
     disc.putFloat(0x332D64, 0.12f);
+    // The cars' level table, six rows: the four level distances and the far
+    // limit, in view depth over the projection distance (1 is 360 world
+    // units, some 22 metres): a car farther than about 12 x 22 metres is not
+    // drawn.
+    for (std::uint32_t r = 0; r < 6; ++r) {
+        const std::array<float, 5> levels{0.5f, 1.0f, 2.0f, 4.0f, 12.0f};
+        for (std::uint32_t c = 0; c < 5; ++c) disc.putFloat(0x2F5460 + 20 * r + 4 * c, levels[c]);
+    }
     // One fog case for every key: row 3.
     for (std::uint32_t key = 0; key < row.fogCourseMapCount; ++key)
         putFogCase(disc, key, kViewFogCode, mips::jr(mips::kRa), mips::addiu(2, 0, 3));

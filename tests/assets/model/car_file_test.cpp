@@ -69,10 +69,12 @@ TEST(CarFile, TheSyntheticCarsPartsAreSolids) {
             top = std::min(top, v.position[1]);
         }
         EXPECT_GT(noseTop, tailTop) << model; // y points down
+        // Models are in world units, sixteenths of a metre: the tyre is 0.25
+        // metres wide with a radius of about a third of a metre.
         for (const PartVertex& v : file.value.wheelParts.parts[0].vertices) {
-            EXPECT_LE(std::abs(v.position[0]), 0.125f) << model;
+            EXPECT_LE(std::abs(v.position[0]), 2.0f) << model;
             const float radius = std::sqrt(v.position[1] * v.position[1] + v.position[2] * v.position[2]);
-            EXPECT_TRUE(radius >= 0.3125f && radius < 0.36f) << model << " " << radius;
+            EXPECT_TRUE(radius >= 5.0f && radius < 5.76f) << model << " " << radius;
         }
     }
 }

@@ -76,6 +76,12 @@ TEST(DiscRaceCars, EveryCarLeavesTheGridAlongTheRoadAndTheComputerCarsLapOnTheRo
         input.tickWord = tick;
         ASSERT_NO_THROW(sim::tickRace(*state, data, race.value.view, view, config.controls, input, events))
             << "tick " << tick;
+        // The autodriven player may finish its laps (0x20003) before the
+        // ticks run out; the state then has left the race.
+        if (state->endFlag != 0) {
+            EXPECT_EQ(state->endReason, 0x20003) << "tick " << tick;
+            break;
+        }
         // The first tick each car moves along the ground at 1 unit a second
         // or more (a car settling on its springs moves only up and down):
         // the direction it moves in against the road's forward direction.

@@ -21,7 +21,7 @@ Matrix16 cameraClip(Vec3 eye, Vec3 at, std::uint32_t kW, std::uint32_t kH) {
     const Vec3 r2 = normalised({at[0] - eye[0], at[1] - eye[1], at[2] - eye[2]});
     const Vec3 r0 = normalised(cross({0, 1, 0}, r2));
     const Vec3 r1 = cross(r2, r0);
-    const float n = 0.5f, f = 2000.0f, sy = 1.6f, sx = sy * static_cast<float>(kH) / static_cast<float>(kW);
+    const float n = 8.0f, f = 32000.0f, sy = 1.6f, sx = sy * static_cast<float>(kH) / static_cast<float>(kW);
     const float ds = -n / (f - n), off = n * f / (f - n);
     Matrix16 view{r0[0], r1[0], r2[0], 0, r0[1],         r1[1],         r2[1],         0,
                   r0[2], r1[2], r2[2], 0, -dot(eye, r0), -dot(eye, r1), -dot(eye, r2), 1};
@@ -42,8 +42,10 @@ void cameraStream(const Scene& scene, CommandStream& s, std::uint32_t kW, std::u
     Matrix16 identity{};
     for (int i = 0; i < 4; ++i) identity[static_cast<std::size_t>(i * 5)] = 1.0f;
     StreamCamera& c = s.camera;
-    const Vec3 eye{0.0f, -30.0f, -150.0f};
-    c.clip = c.clipSteady = c.previousClipSteady = cameraClip(eye, {0.0f, 0.0f, 40.0f}, kW, kH);
+    // World units are sixteenths of a metre: 30 metres up, 150 out from the
+    // ring's centre, looking across it.
+    const Vec3 eye{0.0f, -480.0f, -2400.0f};
+    c.clip = c.clipSteady = c.previousClipSteady = cameraClip(eye, {0.0f, 0.0f, 640.0f}, kW, kH);
     c.skyClip = c.skyClipSteady = c.previousSkyClipSteady =
         cameraClip({0.0f, eye[1] / 512.0f, 0.0f}, {0, 0, 190.0f}, kW, kH);
     c.outputWidth = kW;

@@ -1,7 +1,8 @@
 // The synthetic disc's races stepped as the headless run steps them (the
 // session, the sound and the tick hashes): the default race, autodriven,
 // run to its rules' end (its set-up's tick count raised to 40,000, past the
-// ten minutes of its time limit), and both races' first 600 ticks; each
+// player's last lap and the ten minutes of its time limit), and both races'
+// first 600 ticks; each
 // against its pins (tests/pins/race_pins.txt).
 #include "host/race/race_stage.hpp"
 #include "support/race_ticks.hpp"
