@@ -585,7 +585,7 @@ TargetReadback FrameRecorder::readBackTargets() {
     r.motion = readBackTexture(s.device, *p.targets.motion);
     r.reactive = readBackTexture(s.device, *p.targets.reactive);
     r.hud = readBackTexture(s.device, *p.hudTarget);
-    r.targetsValid = p.targets.depth != nullptr && p.targets.check().empty();
+    r.targetsValid = p.targets.check() == nullptr;
     return r;
 }
 
