@@ -23,6 +23,7 @@ TEST(RacePicture, Tick600IsTheSameForOneAndEightThreadsAndTheStagedUpload) {
     ASSERT_TRUE(one.ok) << one.error;
     EXPECT_EQ(one.value.width, 640u);
     EXPECT_EQ(one.value.height, 448u);
+    EXPECT_EQ(one.value.checks, "") << "the resolve inputs and the HUD target of every picture drawn";
     const auto eight = tools::drawRacePicture(disc, 600, 8, false);
     ASSERT_TRUE(eight.ok) << eight.error;
     EXPECT_EQ(eight.value.digest, one.value.digest) << "1 and 8 threads";
