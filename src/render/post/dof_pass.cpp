@@ -52,7 +52,7 @@ struct Words {
         source = k.constant(0, 26);
         band = k.constant(0, 27);
         std::uint32_t w = 0, h = 0, levels = 0;
-        k.textureSize(base + kColour, 0, w, h, levels);
+        k.textureSize(base + kDepth, 0, w, h, levels); // the depth: the colour is a target in fold-up
         width = static_cast<std::int32_t>(w);
         height = static_cast<std::int32_t>(h);
     }
