@@ -13,7 +13,10 @@
 #include "render/post/anti_aliasing.hpp"
 #include "render/post/compose_pass.hpp"
 #include "render/post/dof_pass.hpp"
-#include "render/post/small_passes.hpp"
+#include "render/post/fade_pass.hpp"
+#include "render/post/grade_pass.hpp"
+#include "render/post/menu_over_pass.hpp"
+#include "render/post/overlay_pass.hpp"
 #include "render/targets/scene_targets.hpp"
 
 #include <array>

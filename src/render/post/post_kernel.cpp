@@ -1,5 +1,7 @@
 #include "render/post/post_kernel.hpp"
 
+#include "render/post/compose_pass.hpp"
+
 #include <cmath>
 
 namespace varnel::render::post {
@@ -31,6 +33,25 @@ void drawFullscreen(rhi::CommandList& list, rhi::Texture& target, std::uint32_t 
     list.setConstants(0, words, count, 0);
     list.draw(3, 0, 1, 0);
     list.endTargets();
+}
+
+std::shared_ptr<rhi::Pipeline> fullscreenPipeline(rhi::Device& device, const rhi::LayoutDesc& layout, const char* pixel,
+                                                  rhi::Format format, const rhi::TargetBlend& blend) {
+    rhi::GraphicsPipelineDesc d = makeFullscreenShader(layout, rhi::cpu::kernelCode(pixel));
+    d.colourFormats[0] = format;
+    d.blend[0] = blend;
+    return device.graphicsPipeline(d);
+}
+
+rhi::TargetBlend blendOver(rhi::BlendFactor src, rhi::BlendFactor dst, std::uint8_t mask) {
+    rhi::TargetBlend b;
+    b.enable = 1;
+    b.srcColour = src;
+    b.dstColour = dst;
+    b.srcAlpha = rhi::BlendFactor::Zero;
+    b.dstAlpha = rhi::BlendFactor::One;
+    b.writeMask = mask;
+    return b;
 }
 
 bool finite(float v) { return std::isfinite(v); }

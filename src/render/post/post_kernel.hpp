@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
 
 namespace varnel::render::post {
 
@@ -39,6 +40,14 @@ void drawFullscreen(rhi::CommandList& list, rhi::Texture& target, std::uint32_t 
 // The nearest half-precision value (ties to even; beyond the largest half,
 // an infinity), as a float.
 float nearestHalf(float value);
+
+// A full-screen pipeline (makeFullscreenShader) of the kernel `pixel` with
+// the colour format and the first target's blend given.
+std::shared_ptr<rhi::Pipeline> fullscreenPipeline(rhi::Device& device, const rhi::LayoutDesc& layout, const char* pixel,
+                                                  rhi::Format format, const rhi::TargetBlend& blend);
+// Colour = src x `src` + dst x `dst`, the destination's alpha kept, the
+// channels of `mask` written.
+rhi::TargetBlend blendOver(rhi::BlendFactor src, rhi::BlendFactor dst, std::uint8_t mask);
 
 // Neither infinite nor NaN.
 bool finite(float v);

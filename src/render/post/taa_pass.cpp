@@ -37,6 +37,13 @@ void taaPixel(const KernelContext& k, PixelBatch& b) {
     const std::uint32_t read = k.constant(0, 4);
     const float jx = k.constantFloat(0, 5), jy = k.constantFloat(0, 6);
     const float weight = k.constantFloat(0, 7), clipScale = k.constantFloat(0, 8);
+    // The Gaussian weights depend on the jitter alone: the same for every pixel.
+    float gaussians[9];
+    for (std::int32_t j = -1; j <= 1; ++j)
+        for (std::int32_t i = -1; i <= 1; ++i) {
+            const float di = static_cast<float>(i) - jx, dj = static_cast<float>(j) - jy;
+            gaussians[(j + 1) * 3 + (i + 1)] = taaExp(-2.29f * (di * di + dj * dj));
+        }
     for (std::uint32_t n = 0; n < b.count; ++n) {
         const std::int32_t x = b.x + static_cast<std::int32_t>(n), y = b.y;
         if (!use) {
@@ -58,8 +65,7 @@ void taaPixel(const KernelContext& k, PixelBatch& b) {
                 const YCoCg v = toYCoCg(c.x, c.y, c.z);
                 mean = {mean.y + v.y, mean.co + v.co, mean.cg + v.cg};
                 square = {square.y + v.y * v.y, square.co + v.co * v.co, square.cg + v.cg * v.cg};
-                const float di = static_cast<float>(i) - jx, dj = static_cast<float>(j) - jy;
-                const float g = taaExp(-2.29f * (di * di + dj * dj));
+                const float g = gaussians[(j + 1) * 3 + (i + 1)];
                 current[0] = current[0] + g * c.x;
                 current[1] = current[1] + g * c.y;
                 current[2] = current[2] + g * c.z;

@@ -2,7 +2,10 @@
 // overlay, menu over and compose; their refusals record nothing.
 #include "render/hud_pass/hud_pass.hpp"
 #include "render/post/compose_pass.hpp"
-#include "render/post/small_passes.hpp"
+#include "render/post/fade_pass.hpp"
+#include "render/post/grade_pass.hpp"
+#include "render/post/menu_over_pass.hpp"
+#include "render/post/overlay_pass.hpp"
 
 #include "../pass_fixtures.hpp"
 #include "support/recording_device.hpp"
