@@ -8,22 +8,31 @@
 // and all threads (figures). The scene is the synthetic disc's default race
 // (VARNEL_BINARY_DIR names the build folder whose mkdisc writes it), the
 // stream its course, sky and props from a camera above the ring. Each
-// reports allocations per frame after the warm-up.
+// reports allocations per frame after the warm-up. The whole race picture
+// at 640 x 448 on all cores through the frame recorder (scene, post passes,
+// TAA with its history, the race HUD, compose): pictures a second (the goal
+// is the game's own 60), each pass's share of the device's time, beside a
+// memset of the picture's targets (targetsMemsetFloor at 640 x 448).
 
 #include "counting_allocator.hpp"
 #include "execute_fixtures.hpp"
 #include "load/run_assembly.hpp"
 #include "render/execute/executor.hpp"
+#include "render/execute/frame_recorder.hpp"
+#include "render/frame/hud.hpp"
 #include "render/scene/build_scene.hpp"
 #include "rhi/cpu/device.hpp"
 #include "support/default_race_words.hpp"
+#include "support/hud_art.hpp"
 #include "support/process.hpp"
 #include "support/temp_dir.hpp"
 
 #include <benchmark/benchmark.h>
 
 #include <cstring>
+#include <map>
 #include <stdexcept>
+#include <string>
 #include <thread>
 
 namespace {
@@ -183,5 +192,51 @@ BENCHMARK(sceneExecution)
     ->Arg(static_cast<std::int64_t>(std::max(1u, std::min(16u, std::thread::hardware_concurrency()))))
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+void racePicture(benchmark::State& state) {
+    const unsigned threads = std::max(1u, std::min(16u, std::thread::hardware_concurrency()));
+    auto device = rhi::cpu::makeDevice({}, threads);
+    const assets::RaceHud art = varnel::test::hudArtFixture(0);
+    core::CounterClock clock;
+    FrameRecorder recorder(*device, discScene(), art.pictures, 640, 448, clock, AntiAliasing::taa, 2, nullptr);
+    recorder.setPictureSeconds(1.0f / 60.0f);
+    CommandStream stream;
+    render::test::cameraStream(discScene(), stream, 640, 448);
+    sim::HudFacts facts = varnel::test::hudFactsFixture(0);
+    facts.startCount = 180;
+    HudCallList calls;
+    const auto built = buildHud(stream.layer, calls, facts, 3, art, 640.0f / 448.0f);
+    if (!built.ok) throw std::runtime_error(built.error);
+    stream.camera.historyValid = 1;
+    rhi::TextureDesc od;
+    od.format = rhi::Format::RGBA8;
+    od.width = 640;
+    od.height = 448;
+    od.usage = rhi::UseRenderTarget | rhi::UseShaderRead;
+    od.name = "picture";
+    auto output = device->createTexture(od);
+    std::map<std::string, std::uint64_t> scopes;
+    std::vector<rhi::ScopeTime> times;
+    std::uint64_t frames = 0, before = 0;
+    for (auto _ : state) {
+        ++stream.camera.frameNumber;
+        stream.camera.jitter = {(frames % 2 == 0 ? 0.5f : -0.5f) / 640.0f, (frames % 4 < 2 ? 0.5f : -0.5f) / 448.0f};
+        const auto fence = recorder.recordView(stream, *output, rhi::UseShaderRead);
+        if (!fence.ok) throw std::runtime_error(fence.error);
+        device->waitIdle(fence.value);
+        times.clear();
+        device->collectScopeTimes(times);
+        for (const rhi::ScopeTime& t : times) scopes[t.name != nullptr ? t.name : "?"] += t.durationNanoseconds;
+        if (frames++ == 0) before = bench::allocationCount();
+    }
+    allocationsPerFrame(state, before, frames - 1);
+    state.counters["pictures_per_second"] =
+        benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
+    const double whole = static_cast<double>(std::max<std::uint64_t>(scopes["frame_span"], 1));
+    for (const char* scope : {"scene", "post", "resolve", "hud", "compose"})
+        state.counters[std::string("share_") + scope] = static_cast<double>(scopes[scope]) / whole;
+    (void)recorder.noteGpuDone();
+}
+BENCHMARK(racePicture)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

@@ -296,8 +296,8 @@ std::shared_ptr<rhi::AccelStruct> RecordingDevice::createCompactedBlas(rhi::Acce
 
 rhi::TemporalUpscaler* RecordingDevice::createUpscaler(bool dlss, std::string& note) {
     log.push_back(text("createUpscaler dlss=%d", dlss ? 1 : 0));
-    note = "none on the recording device";
-    return nullptr;
+    if (upscaler == nullptr) note = "none on the recording device";
+    return upscaler;
 }
 
 void RecordingDevice::readTimestamps(rhi::TimestampSet&, std::uint32_t first, std::uint32_t count, std::uint64_t* out) {

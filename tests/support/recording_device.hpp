@@ -20,6 +20,8 @@ public:
 
     // What the test sets.
     rhi::DeviceFeatures featureSet{};
+    // The upscaler createUpscaler offers (none when null).
+    rhi::TemporalUpscaler* upscaler = nullptr;
     std::uint32_t formatBits =
         rhi::FormatSampled | rhi::FormatRenderTarget | rhi::FormatStorageWrite | rhi::FormatBlend;
     // The calls, in order.

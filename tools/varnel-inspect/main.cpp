@@ -47,10 +47,12 @@ constexpr const char* kHelp = "Opens the game from DISC (a folder of the disc's 
                               "and an FNV-1a 64 of what it read, or its failure.\n"
                               "\n"
                               "With --picture it runs the default race headless to tick TICK (1 to\n"
-                              "1000000), draws that tick's frame on the CPU reference device at 640 x 448\n"
-                              "with N device threads (1 to 16, 1 when not given), writes the scene colour\n"
-                              "as the PNG OUT.png and prints \"picture digest\" and the FNV-1a 64 of its\n"
-                              "pixels.\n"
+                              "1000000), draws its last eleven frames on the CPU reference device at\n"
+                              "640 x 448 with the own TAA, jitter and the race HUD, with N device threads\n"
+                              "(1 to 16, 1 when not given), writes the last picture as it is shown as the\n"
+                              "PNG OUT.png and prints \"picture digest\" and the FNV-1a 64 of its pixels,\n"
+                              "and \"checks: \" with the first picture whose resolve inputs or HUD target\n"
+                              "failed a check.\n"
                               "\n"
                               "Exit code 0 on success, 2 on a wrong argument or a failure.\n";
 
@@ -93,6 +95,7 @@ int drawPicture(const char* disc, std::uint64_t tick, const char* out, unsigned 
     std::printf("tick %llu of the default race, %u x %u, %u device thread(s)\npicture digest %016llx\n",
                 static_cast<unsigned long long>(tick), picture.value.width, picture.value.height, threads,
                 static_cast<unsigned long long>(picture.value.digest));
+    if (!picture.value.checks.empty()) std::printf("checks: %s\n", picture.value.checks.c_str());
     return 0;
 }
 

@@ -8,7 +8,9 @@
 #include "host/race/race_stage.hpp"
 #include "load/run_assembly.hpp"
 #include "render/execute/frame_recorder.hpp"
+#include "render/execute/read_back.hpp"
 #include "render/frame/scene_drawer.hpp"
+#include "render/targets/target_checks.hpp"
 #include "rhi/cpu/device.hpp"
 #include "rhi/cpu/kernels.hpp"
 
@@ -26,16 +28,17 @@ using Result = core::Outcome<RacePicture>;
 
 } // namespace
 
-Result drawRacePicture(const std::filesystem::path& disc, std::uint64_t tick, unsigned threads, bool staged) {
+Result drawRacePicture(const std::filesystem::path& disc, std::uint64_t tick, unsigned threads, bool staged,
+                       const StreamChange& change) {
     // The default race as a command-line race prepares it: two reader
-    // threads, the picture's size, the own anti-aliasing off.
+    // threads, the picture's size, the own anti-aliasing with its jitter.
     host::RaceOptions options;
     options.disc = disc.string();
     options.headless = true;
     options.threads = 2;
     options.width = kPictureWidth;
     options.height = kPictureHeight;
-    options.antiAliasing = false;
+    options.antiAliasing = true;
     core::CounterClock loadClock;
     auto prepared =
         host::prepareRace(host::defaultDiscRaceSetUp(), options, disc.string(), loadClock, host::RaceKind::played, {});
@@ -45,8 +48,9 @@ Result drawRacePicture(const std::filesystem::path& disc, std::uint64_t tick, un
     auto device = rhi::cpu::makeDevice({}, threads);
     core::CounterClock clock;
     const render::Scene empty = render::makeEmptyScene();
-    render::FrameRecorder recorder(*device, staged ? empty : drawer.scene, {}, kPictureWidth, kPictureHeight, clock,
-                                   render::AntiAliasing::taa, 2, nullptr);
+    render::FrameRecorder recorder(*device, staged ? empty : drawer.scene, drawer.hudArt.pictures, kPictureWidth,
+                                   kPictureHeight, clock, render::AntiAliasing::taa, 2, nullptr);
+    recorder.setPictureSeconds(1.0f / 60.0f);
     if (staged) {
         auto stagedScene = render::stageScene(*device, drawer.scene, render::kSceneRingBytes, false, nullptr);
         while (!stagedScene->uploaded()) {
@@ -68,35 +72,46 @@ Result drawRacePicture(const std::filesystem::path& disc, std::uint64_t tick, un
     host::RaceStage stage(std::move(prepared.value), false);
     auto previous = std::make_unique<sim::FrameFacts>();
     bool first = true;
-    core::Outcome<render::FrameViews> drawn = render::FrameViews{};
-    for (std::uint64_t t = 0; t < tick; ++t) {
+    RacePicture picture;
+    const std::uint64_t firstDrawn = tick > 10 ? tick - 10 : 1;
+    for (std::uint64_t t = 1; t <= tick; ++t) {
         const host::TickResult result = stage.tick(std::nullopt);
-        if (result.kind != 0) return Result::failure("tick " + std::to_string(t) + " of the race: " + result.text);
+        if (result.kind != 0) return Result::failure("tick " + std::to_string(t - 1) + " of the race: " + result.text);
         const sim::FrameFacts& frame = stage.session().currentFrame();
-        drawn = drawer.drawFrame(first ? frame : *previous, frame, 1.0f);
+        const auto drawn = drawer.drawFrame(first ? frame : *previous, frame, 1.0f);
         *previous = frame;
         first = false;
+        if (t < firstDrawn) continue;
+        if (!drawn.ok) return Result::failure("the frame of tick " + std::to_string(t) + ": " + drawn.error);
+        if (t == tick && change && drawn.value.streams[0] != nullptr)
+            // The drawer's own stream: it builds the next frame afresh.
+            change(const_cast<render::CommandStream&>(*drawn.value.streams[0]));
+        const auto recorded = recorder.record(drawn.value, *output, rhi::UseShaderRead);
+        if (!recorded.ok) return Result::failure("the frame of tick " + std::to_string(t) + ": " + recorded.error);
+        const render::TargetReadback back = recorder.readBackTargets();
+        if (!picture.checks.empty() || drawn.value.streams[0] == nullptr) continue;
+        render::UpscalerCheckInputs in;
+        in.width = back.width;
+        in.height = back.height;
+        in.colour = back.colour;
+        in.motion = back.motion;
+        in.reactive = back.reactive;
+        in.depthSound = back.targetsValid;
+        in.checkJitter = true;
+        in.jitterX = drawn.value.streams[0]->camera.jitter[0];
+        in.jitterY = drawn.value.streams[0]->camera.jitter[1];
+        auto checked = render::checkUpscalerInputs(in);
+        if (checked.ok) checked = render::checkHudTarget(render::hudCoverage(back.hud, back.width, back.height));
+        if (!checked.ok) picture.checks = "picture " + std::to_string(t) + ": " + checked.error;
     }
     stage.close();
-    if (!drawn.ok) return Result::failure("the frame of tick " + std::to_string(tick) + ": " + drawn.error);
-    const auto recorded = recorder.record(drawn.value, *output, rhi::UseShaderRead);
-    if (!recorded.ok) return Result::failure("the frame of tick " + std::to_string(tick) + ": " + recorded.error);
-    const render::TargetReadback back = recorder.readBackTargets();
     for (const rhi::DebugMessage& m : device->debugMessages())
         if (m.isError) return Result::failure("the CPU device: " + m.text);
+    picture.width = output->desc().width;
+    picture.height = output->desc().height;
+    picture.rgba = render::readBackTexture(*device, *output);
     const auto done = recorder.noteGpuDone();
     if (!done.ok) return Result::passOn(done);
-
-    RacePicture picture;
-    picture.width = back.width;
-    picture.height = back.height;
-    picture.rgba.resize(back.colour.size() / 2);
-    for (std::size_t i = 0; i < picture.rgba.size(); ++i) {
-        std::uint16_t half;
-        std::memcpy(&half, &back.colour[i * 2], 2);
-        const float v = std::clamp(rhi::cpu::floatFromHalf(half), 0.0f, 1.0f);
-        picture.rgba[i] = static_cast<std::uint8_t>(std::lround(v * 255.0f));
-    }
     picture.digest = core::fnv1a64(picture.rgba, core::kFnv1a64Basis);
     return picture;
 }

@@ -1,14 +1,20 @@
 #pragma once
 // A tick of the synthetic disc's default race drawn on the CPU reference
-// device: the race stepped headless to the tick, its frame built by the
-// scene drawer and recorded by a frame recorder at 640 x 448 (the own TAA,
-// switched off; no ray tracing; two frame slots), the scene colour read
-// back, clamped to 0..1, times 255, rounded.
+// device: the race stepped headless to the tick, its frames built by the
+// scene drawer with the own TAA and camera jitter on, the last eleven
+// (tick - 10 to tick) recorded by a frame recorder at 640 x 448 with the
+// race HUD's sheets (no ray tracing; two frame slots), each resolve blending
+// the picture before; the output read back as it would be shown. Every
+// picture's read-back targets go through the checks of the resolve inputs
+// and the HUD target.
 
 #include "core/outcome.hpp"
+#include "render/frame/command_stream.hpp"
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <string>
 #include <vector>
 
 namespace varnel::tools {
@@ -21,11 +27,16 @@ struct RacePicture {
     std::uint32_t height = 0;
     std::vector<std::uint8_t> rgba; // rows from the top
     std::uint64_t digest = 0;       // FNV-1a 64 of rgba
+    std::string checks;             // the first failed check ("picture N: ..."), empty when all passed
 };
+
+// Changes the last tick's stream before it is recorded (a test's grade,
+// fade or depth of field).
+using StreamChange = std::function<void(render::CommandStream&)>;
 
 // `threads` device threads (1 to 16); `staged` uploads the scene in 8 MiB
 // steps through a staged scene instead of at once.
 core::Outcome<RacePicture> drawRacePicture(const std::filesystem::path& disc, std::uint64_t tick, unsigned threads,
-                                           bool staged);
+                                           bool staged, const StreamChange& change = {});
 
 } // namespace varnel::tools

@@ -66,7 +66,7 @@ struct FrameRecorder::State {
     rhi::Device& device;
     const core::Clock& clock;
     Executor executor;
-    std::shared_ptr<HudSheets> sheets;
+    std::shared_ptr<const HudSheets> sheets;
     std::unique_ptr<HudPass> hudPass;
     std::unique_ptr<HudPass> preGradeHudPass;
     std::string antiAliasingNote;
@@ -200,11 +200,11 @@ struct FrameRecorder::State {
             if (pre.ok) pre = passes.overlayPass->record(list);
         }
         if (pre.ok) pre = passes.gradePass->record(list, stream.grade);
-        if (pre.ok) pre = passes.dofPass->record(list, stream.depthOfField);
+        if (pre.ok) pre = passes.dofPass->record(list, stream.depthOfField, stream.screenFillZoom);
         if (pre.ok) pre = passes.fadePass->record(list, stream.fadeColours);
         if (post) list.endScope();
         if (!pre.ok) return pre;
-        plan = planResolve(stream, history, 0.9f, 1.25f);
+        plan = makeResolvePlan(stream, history, {0.9f, 1.25f});
         const std::int64_t now = clock.now();
         float seconds = 0.0f;
         if (pictureSeconds > 0.0f)
@@ -212,7 +212,8 @@ struct FrameRecorder::State {
         else if (passes.lastResolveNs >= 0)
             seconds = static_cast<float>(static_cast<double>(now - passes.lastResolveNs) * 1e-9);
         passes.lastResolveNs = now;
-        auto resolved = passes.antiAliasingPass->resolve(list, {plan, seconds, stream.camera.clipSteady, false});
+        auto resolved =
+            passes.antiAliasingPass->resolve(list, ResolveInputs{plan, seconds, stream.camera.clipSteady, 1.0f, false});
         if (!resolved.ok) return resolved;
         step(stats.cpuResolveNs);
         const bool empty = !layerDrawn(stream.layer);
@@ -222,12 +223,12 @@ struct FrameRecorder::State {
             passes.hudTargetClear = empty;
         }
         step(stats.cpuHudNs);
-        rhi::Texture* output = passes.antiAliasingPass->output(plan);
+        const std::shared_ptr<rhi::Texture> output = passes.antiAliasingPass->output(plan);
         if (whole && stream.mirrored != 0)
             return core::Outcome<Done>::failure(
                 "a mirrored picture is a view of a split frame, never the whole output");
-        auto composed = whole ? passes.composePass->recordWhole(list, *output, target)
-                              : passes.composePass->recordView(list, *output, target, x, y, stream.mirrored);
+        auto composed = whole ? passes.composePass->recordView(list, *output, target)
+                              : passes.composePass->record(list, *output, target, x, y, stream.mirrored != 0);
         if (!composed.ok) return composed;
         step(stats.cpuComposeNs);
         return Done{};
@@ -331,7 +332,7 @@ struct FrameRecorder::State {
     }
 };
 
-FrameRecorder::FrameRecorder(rhi::Device& device, const Scene& scene, std::span<const SheetPicture> sheetPictures,
+FrameRecorder::FrameRecorder(rhi::Device& device, const Scene& scene, std::span<const assets::RgbaSheet> sheetPictures,
                              std::uint32_t width, std::uint32_t height, const core::Clock& clock, AntiAliasing asked,
                              std::uint32_t frameSlots, std::shared_ptr<FrameTargetPool> pool) {
     state_ = std::make_unique<State>(device, scene, clock, frameSlots);
@@ -489,11 +490,11 @@ void FrameRecorder::uploadStagedStep(StagedScene& staged, std::uint64_t budget) 
     state_->executor.uploadStagedStep(staged, budget);
 }
 
-void FrameRecorder::setHudSheets(std::shared_ptr<HudSheets> sheets) {
+void FrameRecorder::setHudSheets(std::shared_ptr<const HudSheets> sheets) {
     State& s = *state_;
     s.usedAgain();
     if (!sheets || sheets == s.sheets) return;
-    s.sheets->retire(s.device, s.device.signal());
+    s.sheets->retire(s.device.signal());
     s.hudPass->setSheets(sheets);
     s.preGradeHudPass->setSheets(sheets);
     s.sheets = std::move(sheets);
@@ -540,7 +541,7 @@ void FrameRecorder::shareTargets(std::shared_ptr<FrameTargetPool> pool) {
     }
 }
 
-std::shared_ptr<HudSheets> FrameRecorder::makeHudSheets(std::span<const SheetPicture> pictures) {
+std::shared_ptr<const HudSheets> FrameRecorder::makeHudSheets(std::span<const assets::RgbaSheet> pictures) {
     return render::makeHudSheets(state_->device, pictures);
 }
 
@@ -585,7 +586,7 @@ TargetReadback FrameRecorder::readBackTargets() {
     r.motion = readBackTexture(s.device, *p.targets.motion);
     r.reactive = readBackTexture(s.device, *p.targets.reactive);
     r.hud = readBackTexture(s.device, *p.hudTarget);
-    r.targetsValid = p.targets.depth != nullptr && p.targets.check().empty();
+    r.targetsValid = p.targets.check() == nullptr;
     return r;
 }
 

@@ -9,7 +9,15 @@
 #include "core/outcome.hpp"
 #include "render/execute/executor.hpp"
 #include "render/frame/frame_views.hpp"
-#include "render/targets/passes.hpp"
+#include "render/hud_pass/hud_pass.hpp"
+#include "render/post/anti_aliasing.hpp"
+#include "render/post/compose_pass.hpp"
+#include "render/post/dof_pass.hpp"
+#include "render/post/fade_pass.hpp"
+#include "render/post/grade_pass.hpp"
+#include "render/post/menu_over_pass.hpp"
+#include "render/post/overlay_pass.hpp"
+#include "render/targets/scene_targets.hpp"
 
 #include <array>
 #include <cstdint>
@@ -78,7 +86,7 @@ struct TargetReadback {
 
 class FrameRecorder {
 public:
-    FrameRecorder(rhi::Device& device, const Scene& scene, std::span<const SheetPicture> sheetPictures,
+    FrameRecorder(rhi::Device& device, const Scene& scene, std::span<const assets::RgbaSheet> sheetPictures,
                   std::uint32_t width, std::uint32_t height, const core::Clock& clock, AntiAliasing asked,
                   std::uint32_t frameSlots, std::shared_ptr<FrameTargetPool> pool);
     ~FrameRecorder();
@@ -95,11 +103,11 @@ public:
     void dropScene();
     void uploadStagedScene(StagedScene& staged, std::int32_t steps);
     void uploadStagedStep(StagedScene& staged, std::uint64_t budget);
-    void setHudSheets(std::shared_ptr<HudSheets> sheets);
+    void setHudSheets(std::shared_ptr<const HudSheets> sheets);
     void resize(std::uint32_t width, std::uint32_t height);
     void sizeViews(std::span<const ViewRect> rects);
     void shareTargets(std::shared_ptr<FrameTargetPool> pool);
-    std::shared_ptr<HudSheets> makeHudSheets(std::span<const SheetPicture> pictures);
+    std::shared_ptr<const HudSheets> makeHudSheets(std::span<const assets::RgbaSheet> pictures);
 
     void setPartPlan(std::uint32_t maxParts, std::uint32_t commandsPerPart);
     void setPictureSeconds(float seconds);

@@ -10,6 +10,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
+
+#include "core/png.hpp"
+#include "render/frame/depth_of_field.hpp"
 
 namespace varnel::render {
 namespace {
@@ -23,6 +27,7 @@ TEST(RacePicture, Tick600IsTheSameForOneAndEightThreadsAndTheStagedUpload) {
     ASSERT_TRUE(one.ok) << one.error;
     EXPECT_EQ(one.value.width, 640u);
     EXPECT_EQ(one.value.height, 448u);
+    EXPECT_EQ(one.value.checks, "") << "the resolve inputs and the HUD target of every picture drawn";
     const auto eight = tools::drawRacePicture(disc, 600, 8, false);
     ASSERT_TRUE(eight.ok) << eight.error;
     EXPECT_EQ(eight.value.digest, one.value.digest) << "1 and 8 threads";
@@ -30,6 +35,41 @@ TEST(RacePicture, Tick600IsTheSameForOneAndEightThreadsAndTheStagedUpload) {
     ASSERT_TRUE(staged.ok) << staged.error;
     EXPECT_EQ(staged.value.digest, one.value.digest) << "staged in steps and uploaded at once";
     std::printf("race picture digest %016llx\n", static_cast<unsigned long long>(one.value.digest));
+}
+
+// The same tick with a grade of saturation 0.5, a half black fade and a
+// depth of field of two round trips: still checked sound, and another picture.
+// VARNEL_KEEP_PICTURES names a folder to keep both PNGs in.
+TEST(RacePicture, GradeFadeAndDepthOfFieldGoThroughTheRecorder) {
+    varnel::test::TempDir dir;
+    if (!varnel::test::writeDemoDisc(dir.path() / "disc"))
+        GTEST_SKIP() << "run through ctest, which names the build folder";
+    const auto disc = dir.path() / "disc";
+    const auto plain = tools::drawRacePicture(disc, 600, 8, false);
+    ASSERT_TRUE(plain.ok) << plain.error;
+    const auto finished = tools::drawRacePicture(disc, 600, 8, false, [](CommandStream& s) {
+        GradeFacts facts;
+        facts.on = 1;
+        facts.redScale = facts.greenScale = facts.blueScale = 1.0f;
+        facts.saturation = 0.5f;
+        s.grade = colourGrade(facts);
+        s.fadeColours[0] = {0.0f, 0.0f, 0.0f, 0.5f};
+        s.depthOfField.on = 2;
+        s.depthOfField.farCount = 1;
+        s.depthOfField.farPlanes = {0.5f, 0, 0, 0};
+        s.depthOfField.farAlphas = {0.75f, 0, 0, 0};
+    });
+    ASSERT_TRUE(finished.ok) << finished.error;
+    EXPECT_EQ(finished.value.checks, "");
+    EXPECT_NE(finished.value.digest, plain.value.digest);
+    std::printf("graded picture digest %016llx\n", static_cast<unsigned long long>(finished.value.digest));
+    if (const char* keep = std::getenv("VARNEL_KEEP_PICTURES")) {
+        const std::filesystem::path folder(keep);
+        EXPECT_TRUE(core::writePng(folder / "race600.png", plain.value.width, plain.value.height, plain.value.rgba).ok);
+        EXPECT_TRUE(core::writePng(folder / "race600-graded.png", finished.value.width, finished.value.height,
+                                   finished.value.rgba)
+                        .ok);
+    }
 }
 
 } // namespace

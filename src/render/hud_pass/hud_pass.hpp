@@ -1,0 +1,111 @@
+#pragma once
+// The HUD pass draws one HudLayer (quads and Gouraud triangles in the game's
+// 448-line screen units) into a private layer picture at the integer scale
+// layerScale gives, then resolves that picture onto an RGBA8 target with an
+// exact area filter that keeps the layer's shape (bars stay transparent).
+// The target then holds premultiplied colour with coverage in alpha.
+//
+// Kernels ("hud" layout: set base, picture width, picture height, first
+// record, layer width; quads at t0, 80 bytes each; triangles at t1, 112):
+// - "hud-vs": a quad's corner (rotated about its pivot) in the picture;
+//   "hud-vs-triangle" a triangle's; "hud-vs-resolve" the full-screen one.
+// - Pixel: the vertex colour, times the texel of sheet or bound picture
+//   (nearest or bilinear) when the record names one; quads test their alpha
+//   against the reference on the console's 0..128 scale. Output per blend:
+//   opaque (colour, 1), alpha and alpha-add (colour, alpha), scale (a, a, a,
+//   0), add (colour, 0); the triangle variants have no alpha test.
+// - "hud-ps-resolve-lean": the area footprint of a target pixel in the layer
+//   picture, at most 7 texels an axis, all four channels.
+
+#include "assets/gs/picture.hpp"
+#include "core/outcome.hpp"
+#include "render/frame/hud_layer.hpp"
+#include "rhi/device.hpp"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace varnel::render {
+
+// The sheet textures layers name, in one descriptor set "hud sheets".
+struct HudSheets {
+    rhi::Device* device = nullptr;
+    std::vector<std::shared_ptr<rhi::Texture>> sheets;
+    std::shared_ptr<rhi::DescriptorSet> set;
+
+    // Replaces sheet `index`'s whole picture (the GPU must not be reading it).
+    void replace(std::uint32_t index, const assets::RgbaSheet& sheet) const;
+    // Hands every sheet texture and then the set to the retire list.
+    void retire(std::uint64_t fence) const;
+};
+
+std::unique_ptr<HudSheets> makeHudSheets(rhi::Device& device, std::span<const assets::RgbaSheet> pictures);
+// The RGBA8 target "hud": render target and sampled, clear value zero.
+std::shared_ptr<rhi::Texture> makeHudTarget(rhi::Device& device, std::uint32_t width, std::uint32_t height);
+
+inline constexpr std::uint32_t kHudQuadBytes = 80;
+inline constexpr std::uint32_t kHudTriangleBytes = 112;
+inline constexpr std::uint32_t kLayerPictureWidthLimit = 16384;
+
+// Rows [first, end) of a target.
+struct ResolveBand {
+    std::uint32_t first = 0;
+    std::uint32_t end = 0;
+};
+struct ResolveBands {
+    std::array<ResolveBand, 4> bands{};
+    std::uint32_t count = 0;
+};
+
+// The rows a few unrotated quads cover on a W x H target (none for an empty
+// layer); nothing when the layer has triangles, more than 16 quads, a
+// rotated quad, more than 4 bands, or bands over half the target.
+std::optional<ResolveBands> planResolveBands(const HudLayer& layer, std::uint32_t width, std::uint32_t height);
+// The target rows of layer lines top to bottom, widened by 2 lines and 2
+// rows each way and kept inside the target.
+ResolveBand layerRows(float top, float bottom, std::uint32_t width, std::uint32_t height, float layerWidth);
+// Snaps an unrotated quad's edges to whole units, at least one unit wide
+// unless empty: per axis a = ceil(x - 0.5), e = ceil(x + w - 0.5).
+void snapQuadRect(float& x, float& w);
+// ceil(scale x layer width) in single precision.
+std::uint32_t layerPictureWidth(std::uint32_t scale, float layerWidth);
+
+class HudPass {
+public:
+    HudPass(rhi::Device& device, std::shared_ptr<const HudSheets> sheets, std::uint32_t frameSlots);
+    ~HudPass();
+
+    // Slot = frame slot modulo the slot count; bound pictures are absolute
+    // heap indices named by the layer as -3 and -2.
+    core::Outcome<core::Done> record(rhi::CommandList& list, rhi::Texture& target, const HudLayer& layer,
+                                     std::uint32_t slot, std::span<const std::uint32_t> bound = {});
+    void setSheets(std::shared_ptr<const HudSheets> sheets);
+    // Gives up every slot's layer picture; the next record makes it again.
+    void releaseLayers();
+
+    // The layer picture of a slot (null before its first record).
+    const rhi::Texture* layerPicture(std::uint32_t slot) const;
+
+private:
+    struct LayerPicture {
+        std::uint32_t scale = 0;
+        std::uint32_t width = 0;
+        std::shared_ptr<rhi::Texture> picture;
+        std::shared_ptr<rhi::DescriptorSet> set;
+    };
+
+    rhi::Device& device_;
+    std::shared_ptr<const HudSheets> sheets_;
+    std::array<std::shared_ptr<rhi::Pipeline>, 5> quadPipelines_;
+    std::array<std::shared_ptr<rhi::Pipeline>, 5> trianglePipelines_;
+    std::shared_ptr<rhi::Pipeline> resolve_;
+    std::vector<std::shared_ptr<rhi::Buffer>> quadBuffers_;
+    std::vector<std::shared_ptr<rhi::Buffer>> triangleBuffers_;
+    std::vector<LayerPicture> layers_;
+};
+
+} // namespace varnel::render

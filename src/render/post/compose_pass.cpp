@@ -1,0 +1,149 @@
+#include "render/post/compose_pass.hpp"
+
+#include "render/post/post_kernel.hpp"
+#include "rhi/error.hpp"
+
+#include <mutex>
+#include <string>
+
+namespace varnel::render {
+
+namespace {
+
+using core::Done;
+using Recorded = core::Outcome<Done>;
+using post::clamp01;
+
+void fullscreenVertex(const rhi::cpu::KernelContext&, const rhi::cpu::VertexInput& in, rhi::cpu::VertexOutput& out) {
+    const std::uint32_t i = in.vertexId;
+    out.position[0] = static_cast<float>((i << 1) & 2u) * 2.0f - 1.0f;
+    out.position[1] = static_cast<float>(i & 2u) * 2.0f - 1.0f;
+    out.position[2] = 0.0f;
+    out.position[3] = 1.0f;
+}
+
+void composePixel(const rhi::cpu::KernelContext& k, rhi::cpu::PixelBatch& b) {
+    const std::uint32_t base = k.constant(0, 0), flags = k.constant(0, 1);
+    const auto x0 = static_cast<std::int32_t>(k.constant(0, 2)), y0 = static_cast<std::int32_t>(k.constant(0, 3));
+    const std::uint32_t picture = base + (flags & 0xFFu);
+    std::uint32_t w = 0, h = 0, levels = 0;
+    k.textureSize(picture, 0, w, h, levels);
+    const std::int32_t qy = b.y - y0;
+    for (std::uint32_t j = 0; j < b.count; ++j) {
+        const std::int32_t qx = b.x + static_cast<std::int32_t>(j) - x0;
+        const rhi::cpu::Float4 hud = k.load(base + 2, qx, qy, 0);
+        const std::int32_t column = (flags & 256u) != 0 ? static_cast<std::int32_t>(w) - 1 - qx : qx;
+        const rhi::cpu::Float4 scene = k.load(picture, column, qy, 0);
+        const float keep = 1.0f - hud.w;
+        b.colour[0][0][j] = clamp01(clamp01(scene.x) * keep + hud.x);
+        b.colour[0][1][j] = clamp01(clamp01(scene.y) * keep + hud.y);
+        b.colour[0][2][j] = clamp01(clamp01(scene.z) * keep + hud.z);
+        b.colour[0][3][j] = 1.0f;
+    }
+}
+
+void registerComposeKernels() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        using rhi::cpu::KernelInfo;
+        using rhi::cpu::Stage;
+        const KernelInfo kernels[] = {
+            {"fullscreen-vs", Stage::Vertex, fullscreenVertex, nullptr, nullptr, 0, 0},
+            {"compose-ps", Stage::Pixel, nullptr, composePixel, nullptr, 0, rhi::cpu::KernelNoDerivatives},
+        };
+        rhi::cpu::registerKernels(kernels);
+    });
+}
+
+const rhi::LayoutDesc& composeLayout() {
+    static const rhi::LayoutDesc layout = post::constantsLayout("compose", 4);
+    return layout;
+}
+
+std::string size(std::uint32_t w, std::uint32_t h) { return std::to_string(w) + "x" + std::to_string(h); }
+
+} // namespace
+
+rhi::GraphicsPipelineDesc makeFullscreenShader(const rhi::LayoutDesc& layout, const rhi::ShaderCode& pixelShader) {
+    registerComposeKernels();
+    rhi::GraphicsPipelineDesc d;
+    d.layout = &layout;
+    d.vs = rhi::cpu::kernelCode("fullscreen-vs");
+    d.ps = pixelShader;
+    d.colourFormats[0] = rhi::Format::RGBA8;
+    for (rhi::TargetBlend& blend : d.blend) blend = rhi::TargetBlend{};
+    d.depthTest = 0;
+    d.depthWrite = 0;
+    d.depthFormat = rhi::Format::None;
+    d.cull = rhi::CullMode::None;
+    return d;
+}
+
+ComposePass::ComposePass(rhi::Device& device, std::array<std::shared_ptr<rhi::Texture>, 2> pictures,
+                         std::shared_ptr<rhi::Texture> hudTarget) {
+    if (!hudTarget || !pictures[0] || !pictures[1])
+        rhi::refuse(VARNEL_RHI_HERE, "compose: a picture or the HUD target is missing");
+    const rhi::TextureDesc& hud = hudTarget->desc();
+    if (hud.format != rhi::Format::RGBA8) rhi::refuse(VARNEL_RHI_HERE, "compose: the HUD target is not RGBA8");
+    for (const auto& p : pictures) {
+        if (p->desc().format != rhi::Format::RGBA16F) rhi::refuse(VARNEL_RHI_HERE, "compose: a picture is not RGBA16F");
+        if (p->desc().width != hud.width || p->desc().height != hud.height)
+            rhi::refuse(VARNEL_RHI_HERE, "compose: a picture and the HUD target differ in size");
+    }
+    pictures_ = std::move(pictures);
+    hud_ = std::move(hudTarget);
+    set_ = device.createDescriptorSet(3, "compose");
+    set_->set(0, pictures_[0].get(), -1, false);
+    set_->set(1, pictures_[1].get(), -1, false);
+    set_->set(2, hud_.get(), -1, false);
+    registerComposeKernels();
+    pipeline_ = device.graphicsPipeline(makeFullscreenShader(composeLayout(), rhi::cpu::kernelCode("compose-ps")));
+}
+
+ComposePass::~ComposePass() = default;
+
+Recorded ComposePass::record(rhi::CommandList& list, rhi::Texture& picture, rhi::Texture& target, std::uint32_t x,
+                             std::uint32_t y, bool mirror) {
+    std::uint32_t entry = 0;
+    if (&picture == pictures_[0].get())
+        entry = 0;
+    else if (&picture == pictures_[1].get())
+        entry = 1;
+    else
+        return Recorded::failure("compose: the picture is not one this pass was made with");
+    const rhi::TextureDesc& t = target.desc();
+    if (t.format != rhi::Format::RGBA8) return Recorded::failure("compose: the target is not RGBA8");
+    const std::uint32_t w = hud_->desc().width, h = hud_->desc().height;
+    if (std::uint64_t{t.width} < std::uint64_t{w} + x || std::uint64_t{t.height} < std::uint64_t{h} + y)
+        return Recorded::failure("compose: the pictures are " + size(w, h) + " at " + std::to_string(x) + "," +
+                                 std::to_string(y) + " and the target is " + size(t.width, t.height));
+    list.beginScope("compose");
+    list.use(picture, rhi::UseShaderRead, -1);
+    list.use(*hud_, rhi::UseShaderRead, -1);
+    list.use(target, rhi::UseRenderTarget, -1);
+    rhi::Targets targets;
+    targets.colour[0].texture = &target;
+    list.setTargets(targets);
+    list.setLayout(composeLayout());
+    list.setPipeline(*pipeline_);
+    list.setViewport(static_cast<float>(x), static_cast<float>(y), static_cast<float>(w), static_cast<float>(h), 0.0f,
+                     1.0f);
+    list.setScissor(static_cast<std::int32_t>(x), static_cast<std::int32_t>(y), static_cast<std::int32_t>(x + w),
+                    static_cast<std::int32_t>(y + h));
+    const std::uint32_t words[4] = {set_->baseIndex(), entry + (mirror ? 256u : 0u), x, y};
+    list.setConstants(0, words, 4, 0);
+    list.draw(3, 0, 1, 0);
+    list.endTargets();
+    list.endScope();
+    return Done{};
+}
+
+Recorded ComposePass::recordView(rhi::CommandList& list, rhi::Texture& picture, rhi::Texture& target) {
+    const std::uint32_t w = hud_->desc().width, h = hud_->desc().height;
+    if (target.desc().width != w || target.desc().height != h)
+        return Recorded::failure("compose: the target is " + size(target.desc().width, target.desc().height) +
+                                 " and the pictures are " + size(w, h));
+    return record(list, picture, target, 0, 0, false);
+}
+
+} // namespace varnel::render

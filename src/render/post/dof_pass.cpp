@@ -1,0 +1,421 @@
+#include "render/post/dof_pass.hpp"
+
+#include "render/post/compose_pass.hpp"
+#include "render/post/post_kernel.hpp"
+#include "rhi/error.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+#include <string>
+
+namespace varnel::render {
+
+namespace {
+
+using core::Done;
+using Recorded = core::Outcome<Done>;
+using post::asWord;
+using post::nearestHalf;
+using rhi::cpu::KernelContext;
+using rhi::cpu::PixelBatch;
+
+constexpr std::uint32_t kMaxTrips = 7, kMaxBands = 4;
+enum Entry : std::uint32_t { kColour = 0, kDepth = 1, kGrid = 2, kMean = 3, kBlurred = 5, kBandSum = 12 };
+enum Pipe : std::uint32_t { kFoldDown = 0, kFoldBlur = 1, kFold = 2, kFoldBand = 3, kFoldUp = 4 };
+
+struct Words {
+    std::uint32_t base, far, near, trip;
+    float farDepth[4], nearDepth[4], farAlpha[4], nearAlpha[4];
+    float cw, ch, sx, sy;
+    std::int32_t gw, gh;
+    std::uint32_t source, band;
+    std::int32_t width, height; // the scene's size
+
+    explicit Words(const KernelContext& k) {
+        base = k.constant(0, 0);
+        far = std::min(k.constant(0, 1), kMaxBands);
+        near = std::min(k.constant(0, 2), kMaxBands);
+        trip = k.constant(0, 3);
+        for (std::uint32_t i = 0; i < 4; ++i) {
+            farDepth[i] = k.constantFloat(0, 4 + i);
+            nearDepth[i] = k.constantFloat(0, 8 + i);
+            farAlpha[i] = k.constantFloat(0, 12 + i);
+            nearAlpha[i] = k.constantFloat(0, 16 + i);
+        }
+        cw = k.constantFloat(0, 20);
+        ch = k.constantFloat(0, 21);
+        sx = k.constantFloat(0, 22);
+        sy = k.constantFloat(0, 23);
+        gw = static_cast<std::int32_t>(k.constant(0, 24));
+        gh = static_cast<std::int32_t>(k.constant(0, 25));
+        source = k.constant(0, 26);
+        band = k.constant(0, 27);
+        std::uint32_t w = 0, h = 0, levels = 0;
+        k.textureSize(base + kDepth, 0, w, h, levels); // the depth: the colour is a target in fold-up
+        width = static_cast<std::int32_t>(w);
+        height = static_cast<std::int32_t>(h);
+    }
+
+    std::uint32_t bandOf(float d) const {
+        std::uint32_t b = 0;
+        for (std::uint32_t i = 0; i < far; ++i)
+            if (d < farDepth[i]) b = i + 1;
+        for (std::uint32_t i = 0; i < near; ++i)
+            if (d >= nearDepth[i]) b = i + 5;
+        return b;
+    }
+    float alphaOf(std::uint32_t b) const {
+        if (b == 0) return 0.0f;
+        return nearestHalf(b <= 4 ? farAlpha[b - 1] : nearAlpha[b - 5]);
+    }
+    // The scene span of cell index g along an axis of cell size c and
+    // `extent` pixels: [first, end).
+    static void span(std::int32_t g, float c, std::int32_t extent, std::int32_t& first, std::int32_t& end) {
+        const float start = c * static_cast<float>(g) - 0.5f;
+        first = static_cast<std::int32_t>(std::ceil(start));
+        end = std::min(static_cast<std::int32_t>(std::ceil(start + c)), extent);
+    }
+};
+
+struct Rgb {
+    float r = 0, g = 0, b = 0;
+};
+
+Rgb texel(const KernelContext& k, std::uint32_t view, std::int32_t x, std::int32_t y) {
+    const rhi::cpu::Float4 t = k.load(view, x, y, 0);
+    return {t.x, t.y, t.z};
+}
+
+// The bilinear read of a grid texture at (u, v), indices clamped to the grid.
+Rgb bilinear(const KernelContext& k, const Words& w, std::uint32_t view, float u, float v) {
+    const float fi = std::floor(u), fj = std::floor(v);
+    const float f = u - fi, g = v - fj;
+    const auto i = static_cast<std::int32_t>(fi), j = static_cast<std::int32_t>(fj);
+    const auto cx = [&](std::int32_t c) { return std::clamp(c, 0, w.gw - 1); };
+    const auto cy = [&](std::int32_t c) { return std::clamp(c, 0, w.gh - 1); };
+    const Rgb a = texel(k, view, cx(i), cy(j)), b = texel(k, view, cx(i + 1), cy(j));
+    const Rgb c = texel(k, view, cx(i), cy(j + 1)), d = texel(k, view, cx(i + 1), cy(j + 1));
+    const auto mix = [&](float p, float q, float r, float s) {
+        const float top = p + (q - p) * f, bottom = r + (s - r) * f;
+        return top + (bottom - top) * g;
+    };
+    return {mix(a.r, b.r, c.r, d.r), mix(a.g, b.g, c.g, d.g), mix(a.b, b.b, c.b, d.b)};
+}
+
+void gridPosition(const Words& w, std::int32_t x, std::int32_t y, float& u, float& v) {
+    u = (static_cast<float>(x) + 0.5f) / w.cw - 0.5f;
+    v = (static_cast<float>(y) + 0.5f) / w.ch - 0.5f;
+}
+
+void write(PixelBatch& b, std::uint32_t j, const Rgb& c, float alpha) {
+    b.colour[0][0][j] = c.r;
+    b.colour[0][1][j] = c.g;
+    b.colour[0][2][j] = c.b;
+    b.colour[0][3][j] = alpha;
+}
+
+void foldDownPixel(const KernelContext& k, PixelBatch& b) {
+    const Words w(k);
+    std::int32_t y0, y1;
+    Words::span(b.y, w.ch, w.height, y0, y1);
+    for (std::uint32_t j = 0; j < b.count; ++j) {
+        std::int32_t x0, x1;
+        Words::span(b.x + static_cast<std::int32_t>(j), w.cw, w.width, x0, x1);
+        if (x1 <= x0 || y1 <= y0) {
+            const std::int32_t px = std::clamp(x0, 0, w.width - 1), py = std::clamp(y0, 0, w.height - 1);
+            write(b, j, texel(k, w.base + kColour, px, py), -1.0f);
+            continue;
+        }
+        Rgb sum;
+        float zmin = INFINITY, zmax = -INFINITY;
+        for (std::int32_t y = y0; y < y1; ++y)
+            for (std::int32_t x = x0; x < x1; ++x) {
+                const Rgb c = texel(k, w.base + kColour, x, y);
+                sum.r = sum.r + c.r;
+                sum.g = sum.g + c.g;
+                sum.b = sum.b + c.b;
+                const float d = k.load(w.base + kDepth, x, y, 0).x;
+                zmin = std::min(zmin, d);
+                zmax = std::max(zmax, d);
+            }
+        const float n = static_cast<float>((x1 - x0) * (y1 - y0));
+        bool mixed = false;
+        for (std::uint32_t i = 0; i < w.far; ++i) mixed = mixed || (zmin < w.farDepth[i] && w.farDepth[i] <= zmax);
+        for (std::uint32_t i = 0; i < w.near; ++i) mixed = mixed || (zmin < w.nearDepth[i] && w.nearDepth[i] <= zmax);
+        write(b, j, {sum.r / n, sum.g / n, sum.b / n}, mixed ? -1.0f : w.alphaOf(w.bandOf(zmin)));
+    }
+}
+
+void foldBlurPixel(const KernelContext& k, PixelBatch& b) {
+    const Words w(k);
+    constexpr float weight[3] = {0.25f, 0.5f, 0.25f};
+    for (std::uint32_t j = 0; j < b.count; ++j) {
+        const float gx = static_cast<float>(b.x + static_cast<std::int32_t>(j)), gy = static_cast<float>(b.y);
+        Rgb sum;
+        for (std::int32_t dy = -1; dy <= 1; ++dy)
+            for (std::int32_t dx = -1; dx <= 1; ++dx) {
+                const float f = weight[dx + 1] * weight[dy + 1];
+                const Rgb c = bilinear(k, w, w.base + w.source, gx + w.sx * static_cast<float>(dx),
+                                       gy + w.sy * static_cast<float>(dy));
+                sum.r = sum.r + f * c.r;
+                sum.g = sum.g + f * c.g;
+                sum.b = sum.b + f * c.b;
+            }
+        write(b, j, sum, 1.0f);
+    }
+}
+
+// Weights of the three neighbour cells g - 1, g, g + 1 for the pixels
+// [first, end) of cell g along an axis.
+void neighbourWeights(std::int32_t g, std::int32_t first, std::int32_t end, float c, std::int32_t cells, float out[3]) {
+    out[0] = out[1] = out[2] = 0.0f;
+    const auto n = [&](std::int32_t cell) { return std::clamp(std::clamp(cell, 0, cells - 1) - g + 1, 0, 2); };
+    for (std::int32_t x = first; x < end; ++x) {
+        const float u = (static_cast<float>(x) + 0.5f) / c - 0.5f;
+        const float fi = std::floor(u);
+        const float f = u - fi;
+        const auto i = static_cast<std::int32_t>(fi);
+        out[n(i)] = out[n(i)] + (1.0f - f);
+        out[n(i + 1)] = out[n(i + 1)] + f;
+    }
+}
+
+void foldPixel(const KernelContext& k, PixelBatch& b) {
+    const Words w(k);
+    const std::uint32_t trip = w.trip;
+    std::int32_t y0, y1;
+    Words::span(b.y, w.ch, w.height, y0, y1);
+    float rows[3];
+    neighbourWeights(b.y, y0, y1, w.ch, w.gh, rows);
+    for (std::uint32_t j = 0; j < b.count; ++j) {
+        const std::int32_t gx = b.x + static_cast<std::int32_t>(j), gy = b.y;
+        const float a = k.load(w.base + kGrid, gx, gy, 0).w;
+        std::int32_t x0, x1;
+        Words::span(gx, w.cw, w.width, x0, x1);
+        if (a >= 0.0f) {
+            float cols[3];
+            neighbourWeights(gx, x0, x1, w.cw, w.gw, cols);
+            Rgb sum;
+            const std::uint32_t previous = w.base + kBlurred + trip - 1;
+            for (std::int32_t r = 0; r < 3; ++r)
+                for (std::int32_t c = 0; c < 3; ++c) {
+                    const float f = rows[r] * cols[c];
+                    const Rgb t =
+                        texel(k, previous, std::clamp(gx - 1 + c, 0, w.gw - 1), std::clamp(gy - 1 + r, 0, w.gh - 1));
+                    sum.r = sum.r + f * t.r;
+                    sum.g = sum.g + f * t.g;
+                    sum.b = sum.b + f * t.b;
+                }
+            const float n = static_cast<float>((x1 - x0) * (y1 - y0));
+            const Rgb s = texel(k, w.base + w.source, gx, gy);
+            write(
+                b, j,
+                {s.r * (1.0f - a) + sum.r / n * a, s.g * (1.0f - a) + sum.g / n * a, s.b * (1.0f - a) + sum.b / n * a},
+                1.0f);
+            continue;
+        }
+        // A mixed or empty cell: every pixel's own round trips.
+        std::int32_t px0 = x0, px1 = x1, py0 = y0, py1 = y1;
+        if (x1 <= x0 || y1 <= y0) {
+            px0 = std::clamp(x0, 0, w.width - 1);
+            py0 = std::clamp(y0, 0, w.height - 1);
+            px1 = px0 + 1;
+            py1 = py0 + 1;
+        }
+        Rgb sum;
+        for (std::int32_t y = py0; y < py1; ++y)
+            for (std::int32_t x = px0; x < px1; ++x) {
+                const float p = w.alphaOf(w.bandOf(k.load(w.base + kDepth, x, y, 0).x));
+                Rgb c = texel(k, w.base + kColour, x, y);
+                float u, v;
+                gridPosition(w, x, y, u, v);
+                for (std::uint32_t t = 0; t < trip; ++t) {
+                    const Rgb blurred = bilinear(k, w, w.base + kBlurred + t, u, v);
+                    c = {nearestHalf(c.r * (1.0f - p) + blurred.r * p), nearestHalf(c.g * (1.0f - p) + blurred.g * p),
+                         nearestHalf(c.b * (1.0f - p) + blurred.b * p)};
+                }
+                sum.r = sum.r + c.r;
+                sum.g = sum.g + c.g;
+                sum.b = sum.b + c.b;
+            }
+        const float n = static_cast<float>((px1 - px0) * (py1 - py0));
+        write(b, j, {sum.r / n, sum.g / n, sum.b / n}, 1.0f);
+    }
+}
+
+void foldBandPixel(const KernelContext& k, PixelBatch& b) {
+    const Words w(k);
+    const float a = w.alphaOf(w.band);
+    for (std::uint32_t j = 0; j < b.count; ++j) {
+        const std::int32_t gx = b.x + static_cast<std::int32_t>(j);
+        Rgb s;
+        for (std::uint32_t t = 0; t < w.trip && t < kMaxTrips; ++t) {
+            const Rgb c = texel(k, w.base + kBlurred + t, gx, b.y);
+            s = {s.r * (1.0f - a) + c.r * a, s.g * (1.0f - a) + c.g * a, s.b * (1.0f - a) + c.b * a};
+        }
+        write(b, j, s, 1.0f);
+    }
+}
+
+void foldUpPixel(const KernelContext& k, PixelBatch& b) {
+    const Words w(k);
+    for (std::uint32_t j = 0; j < b.count; ++j) {
+        const std::int32_t x = b.x + static_cast<std::int32_t>(j);
+        const std::uint32_t band = w.bandOf(k.load(w.base + kDepth, x, b.y, 0).x);
+        if (band == 0) {
+            write(b, j, {}, 1.0f);
+            continue;
+        }
+        const float a = w.alphaOf(band);
+        float keep = 1.0f;
+        for (std::uint32_t t = 0; t < w.trip; ++t) keep = keep * (1.0f - a);
+        float u, v;
+        gridPosition(w, x, b.y, u, v);
+        write(b, j, bilinear(k, w, w.base + kBandSum + band - 1, u, v), keep);
+    }
+}
+
+void registerDofKernels() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        using rhi::cpu::KernelInfo;
+        using rhi::cpu::Stage;
+        constexpr std::uint32_t plain = rhi::cpu::KernelNoDerivatives;
+        const KernelInfo kernels[] = {
+            {"dof-fold-down-ps", Stage::Pixel, nullptr, foldDownPixel, nullptr, 0, plain},
+            {"dof-fold-blur-ps", Stage::Pixel, nullptr, foldBlurPixel, nullptr, 0, plain},
+            {"dof-fold-ps", Stage::Pixel, nullptr, foldPixel, nullptr, 0, plain},
+            {"dof-fold-band-ps", Stage::Pixel, nullptr, foldBandPixel, nullptr, 0, plain},
+            {"dof-fold-up-ps", Stage::Pixel, nullptr, foldUpPixel, nullptr, 0, plain},
+        };
+        rhi::cpu::registerKernels(kernels);
+    });
+}
+
+const rhi::LayoutDesc& dofLayout() {
+    static const rhi::LayoutDesc layout = post::constantsLayout("dof", 28);
+    return layout;
+}
+
+const char* const kTextureNames[18] = {"dof grid",         "dof mean",         "dof mean",         "dof blurred",
+                                       "dof blurred trip", "dof blurred trip", "dof blurred trip", "dof blurred trip",
+                                       "dof blurred trip", "dof blurred trip", "dof band sum",     "dof band sum",
+                                       "dof band sum",     "dof band sum",     "dof band sum",     "dof band sum",
+                                       "dof band sum",     "dof band sum"};
+
+} // namespace
+
+DofGrid dofGrid(std::uint32_t width, std::uint32_t height, float zoom) {
+    const double h = static_cast<double>(height), z = static_cast<double>(zoom);
+    const double wideCell = h / 480.0 * z, tallCell = h / 224.0 * z;
+    const double cw = std::max(1.0, wideCell), ch = std::max(1.0, tallCell);
+    DofGrid g;
+    g.cw = static_cast<float>(cw);
+    g.ch = static_cast<float>(ch);
+    g.sx = static_cast<float>(wideCell / cw);
+    g.sy = static_cast<float>(tallCell / ch);
+    g.gw = static_cast<std::uint32_t>(std::max(1.0, std::ceil(static_cast<double>(width) / cw - 0.000001)));
+    g.gh = static_cast<std::uint32_t>(std::max(1.0, std::ceil(h / ch - 0.000001)));
+    return g;
+}
+
+DofPass::DofPass(rhi::Device& device, const SceneTargets& targets) {
+    requireSoundTargets(targets);
+    targets_ = targets;
+    grid_ = dofGrid(targets.width, targets.height, 1.0f);
+    set_ = device.createDescriptorSet(20, "dof");
+    set_->set(kColour, targets_.colour.get(), -1, false);
+    set_->set(kDepth, targets_.depth.get(), -1, false);
+    for (std::size_t i = 0; i < textures_.size(); ++i) {
+        rhi::TextureDesc d;
+        d.format = rhi::Format::RGBA16F;
+        d.width = grid_.gw;
+        d.height = grid_.gh;
+        d.mips = 1;
+        d.usage = rhi::UseRenderTarget | rhi::UseShaderRead;
+        d.name = kTextureNames[i];
+        textures_[i] = device.createTexture(d);
+        set_->set(static_cast<std::uint32_t>(kGrid + i), textures_[i].get(), -1, false);
+    }
+    registerDofKernels();
+    const char* const kernels[5] = {"dof-fold-down-ps", "dof-fold-blur-ps", "dof-fold-ps", "dof-fold-band-ps",
+                                    "dof-fold-up-ps"};
+    for (std::uint32_t p = 0; p < 5; ++p) {
+        rhi::GraphicsPipelineDesc d = makeFullscreenShader(dofLayout(), rhi::cpu::kernelCode(kernels[p]));
+        d.colourFormats[0] = rhi::Format::RGBA16F;
+        if (p == kFoldUp) {
+            d.blend[0].enable = 1;
+            d.blend[0].srcColour = rhi::BlendFactor::One;
+            d.blend[0].dstColour = rhi::BlendFactor::SrcAlpha;
+            d.blend[0].srcAlpha = rhi::BlendFactor::One;
+            d.blend[0].dstAlpha = rhi::BlendFactor::Zero;
+        }
+        pipelines_[p] = device.graphicsPipeline(d);
+    }
+}
+
+DofPass::~DofPass() = default;
+
+Recorded DofPass::record(rhi::CommandList& list, const DepthOfFieldPlanes& planes, float zoom) {
+    const std::uint32_t trips = planes.on;
+    if (trips == 0) return Done{};
+    if (trips > kMaxTrips)
+        return Recorded::failure("the depth of field has " + std::to_string(trips) + " round trips, over the " +
+                                 std::to_string(kMaxTrips) + " the original makes");
+    if (planes.farCount > kMaxBands || planes.nearCount > kMaxBands)
+        return Recorded::failure("the depth of field has more than " + std::to_string(kMaxBands) + " bands on a side");
+    for (const Float4* values : {&planes.farPlanes, &planes.nearPlanes, &planes.farAlphas, &planes.nearAlphas})
+        for (const float v : *values)
+            if (!post::finite(v))
+                return Recorded::failure("the depth of field has a depth or an alpha that is not a number");
+    if (!(zoom >= 1.0f && zoom <= 4.0f))
+        return Recorded::failure("the depth of field's scale is outside 1 to 4 (the screen fill's zoom)");
+    const DofGrid g = dofGrid(targets_.width, targets_.height, zoom);
+    if (g.gw > grid_.gw || g.gh > grid_.gh)
+        return Recorded::failure("the depth of field's grid is larger than the one made for the zoom 1");
+
+    std::uint32_t words[28] = {};
+    words[0] = set_->baseIndex();
+    words[1] = planes.farCount;
+    words[2] = planes.nearCount;
+    for (std::size_t i = 0; i < 4; ++i) {
+        words[4 + i] = asWord(planes.farPlanes[i]);
+        words[8 + i] = asWord(planes.nearPlanes[i]);
+        words[12 + i] = asWord(planes.farAlphas[i]);
+        words[16 + i] = asWord(planes.nearAlphas[i]);
+    }
+    words[20] = asWord(g.cw);
+    words[21] = asWord(g.ch);
+    words[22] = asWord(g.sx);
+    words[23] = asWord(g.sy);
+    words[24] = g.gw;
+    words[25] = g.gh;
+    const auto texture = [&](std::uint32_t entry) -> rhi::Texture& { return *textures_[entry - kGrid]; };
+    const auto gridDraw = [&](std::uint32_t pipe, std::uint32_t target, std::uint32_t trip, std::uint32_t source,
+                              std::uint32_t band) {
+        words[3] = trip;
+        words[26] = source;
+        words[27] = band;
+        list.use(texture(target), rhi::UseRenderTarget, -1);
+        post::drawFullscreen(list, texture(target), g.gw, g.gh, dofLayout(), *pipelines_[pipe], words, 28);
+        list.use(texture(target), rhi::UseShaderRead, -1);
+    };
+    list.use(*targets_.colour, rhi::UseShaderRead, -1);
+    list.use(*targets_.depth, rhi::UseShaderRead, -1);
+    gridDraw(kFoldDown, kGrid, 0, 0, 0);
+    for (std::uint32_t j = 0; j < trips; ++j) {
+        if (j > 0) gridDraw(kFold, kMean + ((j - 1) & 1u), j, j == 1 ? kGrid : kMean + (j & 1u), 0);
+        gridDraw(kFoldBlur, kBlurred + j, j, j == 0 ? kGrid : kMean + ((j - 1) & 1u), 0);
+    }
+    for (std::uint32_t b = 1; b <= planes.farCount; ++b) gridDraw(kFoldBand, kBandSum + b - 1, trips, 0, b);
+    for (std::uint32_t b = 5; b < 5 + planes.nearCount; ++b) gridDraw(kFoldBand, kBandSum + b - 1, trips, 0, b);
+    list.use(*targets_.colour, rhi::UseRenderTarget, -1);
+    words[3] = trips;
+    words[26] = 0;
+    words[27] = 0;
+    post::drawFullscreen(list, *targets_.colour, dofLayout(), *pipelines_[kFoldUp], words, 28);
+    return Done{};
+}
+
+} // namespace varnel::render

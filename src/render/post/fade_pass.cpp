@@ -1,0 +1,71 @@
+#include "render/post/fade_pass.hpp"
+
+#include "render/post/post_kernel.hpp"
+#include "rhi/error.hpp"
+
+#include <cmath>
+#include <mutex>
+#include <string>
+
+namespace varnel::render {
+
+namespace {
+
+using core::Done;
+using Recorded = core::Outcome<Done>;
+using post::asFloat;
+using post::asWord;
+using post::clamp01;
+using rhi::cpu::KernelContext;
+using rhi::cpu::PixelBatch;
+
+void fadePixel(const KernelContext& k, PixelBatch& b) {
+    const float v[4] = {k.constantFloat(0, 0), k.constantFloat(0, 1), k.constantFloat(0, 2), k.constantFloat(0, 3)};
+    for (std::uint32_t j = 0; j < b.count; ++j)
+        for (std::uint32_t c = 0; c < 4; ++c) b.colour[0][c][j] = v[c];
+}
+
+void registerPassKernels() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        const rhi::cpu::KernelInfo kernels[] = {
+            {"fade-ps", rhi::cpu::Stage::Pixel, nullptr, fadePixel, nullptr, 0, rhi::cpu::KernelNoDerivatives},
+        };
+        rhi::cpu::registerKernels(kernels);
+    });
+}
+
+const rhi::LayoutDesc& fadeLayout() {
+    static const rhi::LayoutDesc layout = post::constantsLayout("fade", 4);
+    return layout;
+}
+
+} // namespace
+
+FadePass::FadePass(rhi::Device& device, const SceneTargets& targets) {
+    registerPassKernels();
+    requireSoundTargets(targets);
+    targets_ = targets;
+    pipeline_ =
+        post::fullscreenPipeline(device, fadeLayout(), "fade-ps", rhi::Format::RGBA16F,
+                                 post::blendOver(rhi::BlendFactor::SrcAlpha, rhi::BlendFactor::InvSrcAlpha, 0x7));
+}
+
+FadePass::~FadePass() = default;
+
+Recorded FadePass::record(rhi::CommandList& list, const FadeSettings& fades) {
+    for (const Float4& fade : fades)
+        for (const float v : fade)
+            if (!(v >= 0.0f && v <= 1.0f))
+                return Recorded::failure("a screen fade has a colour or an alpha outside 0 to 1");
+    if (!(fades[0][3] > 0.0f) && !(fades[1][3] > 0.0f)) return Done{};
+    list.use(*targets_.colour, rhi::UseRenderTarget, -1);
+    for (const Float4& fade : fades) {
+        if (!(fade[3] > 0.0f)) continue;
+        const std::uint32_t words[4] = {asWord(fade[0]), asWord(fade[1]), asWord(fade[2]), asWord(fade[3])};
+        post::drawFullscreen(list, *targets_.colour, fadeLayout(), *pipeline_, words, 4);
+    }
+    return Done{};
+}
+
+} // namespace varnel::render

@@ -1,0 +1,132 @@
+#include "render/post/grade_pass.hpp"
+
+#include "render/post/post_kernel.hpp"
+#include "rhi/error.hpp"
+
+#include <cmath>
+#include <mutex>
+#include <string>
+
+namespace varnel::render {
+
+namespace {
+
+using core::Done;
+using Recorded = core::Outcome<Done>;
+using post::asFloat;
+using post::asWord;
+using post::clamp01;
+using rhi::cpu::KernelContext;
+using rhi::cpu::PixelBatch;
+
+float gradeLevel(float c, float offset, float lift, bool curve, float p0, float p1) {
+    float v = clamp01(c + offset);
+    v = v + (1.0f - v) * lift;
+    float q = std::floor(clamp01(v) * 255.0f + 0.5f);
+    if (curve) {
+        const float x = q / 255.0f;
+        q = std::floor(q * ((p0 * (1.0f - x) + p1 * x) * (1.0f - x) + x * x));
+        q = q < 0.0f ? 0.0f : (q > 255.0f ? 255.0f : q);
+    }
+    return q;
+}
+
+void gradePixel(const KernelContext& k, PixelBatch& b) {
+    const std::uint32_t base = k.constant(0, 0);
+    const bool curve = k.constant(0, 1) != 0;
+    const float p0 = k.constantFloat(0, 2), p1 = k.constantFloat(0, 3);
+    float rows[3][3];
+    for (std::uint32_t r = 0; r < 3; ++r)
+        for (std::uint32_t c = 0; c < 3; ++c) rows[r][c] = k.constantFloat(0, 4 + r * 4 + c);
+    const float offset = k.constantFloat(0, 16), lift = k.constantFloat(0, 17);
+    for (std::uint32_t j = 0; j < b.count; ++j) {
+        const rhi::cpu::Float4 c = k.load(base, b.x + static_cast<std::int32_t>(j), b.y, 0);
+        const float q[3] = {gradeLevel(c.x, offset, lift, curve, p0, p1) / 255.0f,
+                            gradeLevel(c.y, offset, lift, curve, p0, p1) / 255.0f,
+                            gradeLevel(c.z, offset, lift, curve, p0, p1) / 255.0f};
+        for (std::uint32_t out = 0; out < 3; ++out)
+            b.colour[0][out][j] = clamp01(rows[0][out] * q[0] + rows[1][out] * q[1] + rows[2][out] * q[2]);
+        b.colour[0][3][j] = c.w;
+    }
+}
+
+void gradeCopyPixel(const KernelContext& k, PixelBatch& b) {
+    const std::uint32_t scratch = k.constant(0, 0) + 1;
+    for (std::uint32_t j = 0; j < b.count; ++j) {
+        const rhi::cpu::Float4 t = k.load(scratch, b.x + static_cast<std::int32_t>(j), b.y, 0);
+        b.colour[0][0][j] = t.x;
+        b.colour[0][1][j] = t.y;
+        b.colour[0][2][j] = t.z;
+        b.colour[0][3][j] = t.w;
+    }
+}
+
+void registerPassKernels() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        const rhi::cpu::KernelInfo kernels[] = {
+            {"grade-ps", rhi::cpu::Stage::Pixel, nullptr, gradePixel, nullptr, 0, rhi::cpu::KernelNoDerivatives},
+            {"grade-copy-ps", rhi::cpu::Stage::Pixel, nullptr, gradeCopyPixel, nullptr, 0,
+             rhi::cpu::KernelNoDerivatives},
+        };
+        rhi::cpu::registerKernels(kernels);
+    });
+}
+
+const rhi::LayoutDesc& gradeLayout() {
+    static const rhi::LayoutDesc layout = post::constantsLayout("grade", 20);
+    return layout;
+}
+
+} // namespace
+
+GradePass::GradePass(rhi::Device& device, const SceneTargets& targets) {
+    registerPassKernels();
+    requireSoundTargets(targets);
+    targets_ = targets;
+    rhi::TextureDesc d;
+    d.format = rhi::Format::RGBA16F;
+    d.width = targets.width;
+    d.height = targets.height;
+    d.mips = 1;
+    d.usage = rhi::UseRenderTarget | rhi::UseShaderRead;
+    d.name = "grade scratch";
+    scratch_ = device.createTexture(d);
+    set_ = device.createDescriptorSet(2, "grade");
+    set_->set(0, targets_.colour.get(), -1, false);
+    set_->set(1, scratch_.get(), -1, false);
+    grade_ = post::fullscreenPipeline(device, gradeLayout(), "grade-ps", rhi::Format::RGBA16F, rhi::TargetBlend{});
+    rhi::TargetBlend colourOnly;
+    colourOnly.writeMask = 0x7;
+    copy_ = post::fullscreenPipeline(device, gradeLayout(), "grade-copy-ps", rhi::Format::RGBA16F, colourOnly);
+}
+
+GradePass::~GradePass() = default;
+
+Recorded GradePass::record(rhi::CommandList& list, const ColourGrade& grade) {
+    if (grade.on == 0) return Done{};
+    const float offset = asFloat(grade.mode), lift = asFloat(grade.modeArgument);
+    bool sound =
+        post::finite(grade.levelScale) && post::finite(grade.levelOffset) && post::finite(offset) && post::finite(lift);
+    for (const Float4& row : grade.matrixRows)
+        for (std::size_t c = 0; c < 3; ++c) sound = sound && post::finite(row[c]);
+    if (!sound) return Recorded::failure("the colour grade has a number that is not finite");
+    std::uint32_t words[20] = {};
+    words[0] = set_->baseIndex();
+    words[1] = grade.levelsOn != 0 ? 1u : 0u;
+    words[2] = asWord(grade.levelScale);
+    words[3] = asWord(grade.levelOffset);
+    for (std::size_t r = 0; r < 3; ++r)
+        for (std::size_t c = 0; c < 4; ++c) words[4 + r * 4 + c] = asWord(grade.matrixRows[r][c]);
+    words[16] = grade.mode;
+    words[17] = grade.modeArgument;
+    list.use(*targets_.colour, rhi::UseShaderRead, -1);
+    list.use(*scratch_, rhi::UseRenderTarget, -1);
+    post::drawFullscreen(list, *scratch_, gradeLayout(), *grade_, words, 20);
+    list.use(*scratch_, rhi::UseShaderRead, -1);
+    list.use(*targets_.colour, rhi::UseRenderTarget, -1);
+    post::drawFullscreen(list, *targets_.colour, gradeLayout(), *copy_, words, 20);
+    return Done{};
+}
+
+} // namespace varnel::render

@@ -1,0 +1,55 @@
+#pragma once
+// Small helpers the post passes' kernels and pipelines share.
+
+#include "rhi/cpu/kernels.hpp"
+#include "rhi/device.hpp"
+
+#include <cstdint>
+#include <cstring>
+#include <memory>
+
+namespace varnel::render::post {
+
+inline float asFloat(std::uint32_t word) {
+    float f;
+    std::memcpy(&f, &word, 4);
+    return f;
+}
+
+inline std::uint32_t asWord(float value) {
+    std::uint32_t w;
+    std::memcpy(&w, &value, 4);
+    return w;
+}
+
+inline float clamp01(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
+
+// A layout of `words` root constants at register 0, visible to all stages.
+rhi::LayoutDesc constantsLayout(const char* name, std::uint8_t words);
+
+// One full-screen draw: the target alone, loaded; the layout, pipeline,
+// viewport and scissor of the whole target (or the given rectangle); the
+// constants; three vertices.
+void drawFullscreen(rhi::CommandList& list, rhi::Texture& target, const rhi::LayoutDesc& layout,
+                    rhi::Pipeline& pipeline, const std::uint32_t* words, std::uint32_t count);
+// The same into the top-left width x height of the target.
+void drawFullscreen(rhi::CommandList& list, rhi::Texture& target, std::uint32_t width, std::uint32_t height,
+                    const rhi::LayoutDesc& layout, rhi::Pipeline& pipeline, const std::uint32_t* words,
+                    std::uint32_t count);
+
+// The nearest half-precision value (ties to even; beyond the largest half,
+// an infinity), as a float.
+float nearestHalf(float value);
+
+// A full-screen pipeline (makeFullscreenShader) of the kernel `pixel` with
+// the colour format and the first target's blend given.
+std::shared_ptr<rhi::Pipeline> fullscreenPipeline(rhi::Device& device, const rhi::LayoutDesc& layout, const char* pixel,
+                                                  rhi::Format format, const rhi::TargetBlend& blend);
+// Colour = src x `src` + dst x `dst`, the destination's alpha kept, the
+// channels of `mask` written.
+rhi::TargetBlend blendOver(rhi::BlendFactor src, rhi::BlendFactor dst, std::uint8_t mask);
+
+// Neither infinite nor NaN.
+bool finite(float v);
+
+} // namespace varnel::render::post

@@ -1,0 +1,264 @@
+// The HUD pass: its refusals (recording nothing), capacities, the order of
+// triangles among quads, the alpha test and the scale blend in pixels, the
+// band plan, snapping and the layer picture's life.
+#include "render/hud_pass/hud_pass.hpp"
+
+#include "../pass_fixtures.hpp"
+#include "support/recording_device.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace varnel::render {
+namespace {
+
+using ::testing::StartsWith;
+
+HudQuad quad(float x, float y, float w, float h, float grey, std::uint8_t blend = kBlendOpaque) {
+    HudQuad q;
+    q.x = x;
+    q.y = y;
+    q.w = w;
+    q.h = h;
+    q.colour[0] = q.colour[1] = q.colour[2] = grey;
+    q.blend = blend;
+    return q;
+}
+
+HudTriangle triangle(float x, float grey, std::uint32_t quadsBefore) {
+    HudTriangle t;
+    const float corners[6] = {x, 0.0f, x + 30.0f, 0.0f, x, 20.0f};
+    std::copy(corners, corners + 6, t.positions);
+    for (std::size_t i = 0; i < 12; ++i) t.colours[i] = i % 4 == 3 ? 1.0f : grey;
+    t.blend = kBlendOpaque;
+    t.quadsBefore = quadsBefore;
+    return t;
+}
+
+struct Pass {
+    std::unique_ptr<rhi::Device> device = test::cpuDevice(2);
+    std::shared_ptr<const HudSheets> sheets = makeHudSheets(*device, {});
+    HudPass pass{*device, sheets, 2};
+    // 4:3, so the layer fills it (at scale 2: its picture is 1280 x 896).
+    std::shared_ptr<rhi::Texture> target = makeHudTarget(*device, 640, 480);
+
+    std::vector<std::uint8_t> draw(const HudLayer& layer) {
+        rhi::CommandList* list = device->createCommandList();
+        const auto done = pass.record(*list, *target, layer, 0);
+        EXPECT_TRUE(done.ok) << done.error;
+        device->waitIdle(device->submit(list));
+        EXPECT_EQ(test::deviceErrors(*device), "");
+        return test::readBytes(*device, *target);
+    }
+};
+
+std::array<int, 4> pixel(const std::vector<std::uint8_t>& p, std::uint32_t x, std::uint32_t y) {
+    const std::size_t i = (std::size_t{y} * 640 + x) * 4;
+    return {p[i], p[i + 1], p[i + 2], p[i + 3]};
+}
+
+TEST(HudPass, TrianglesAreDrawnAmongTheQuadsByQuadsBefore) {
+    // quadsBefore 0, 0, 2, -1 with three quads: T0, T1, Q0, Q1, T2, Q2, T3.
+    // The element of rank p covers x from 10 p to at least 10 p + 15 and has
+    // the grey 30 (p + 1); where two overlap, the later one shows.
+    HudLayer layer;
+    const auto grey = [](int rank) { return static_cast<float>(30 * (rank + 1)) / 255.0f; };
+    layer.triangles = {triangle(0, grey(0), 0), triangle(10, grey(1), 0), triangle(40, grey(4), 2),
+                       triangle(60, grey(6), kAfterAllQuads)};
+    layer.quads = {quad(20, 0, 15, 10, grey(2)), quad(30, 0, 15, 10, grey(3)), quad(50, 0, 15, 10, grey(5))};
+    Pass p;
+    const auto drawn = p.draw(layer);
+    for (int rank = 0; rank < 7; ++rank) {
+        const auto x = static_cast<std::uint32_t>(rank * 10);
+        EXPECT_EQ(pixel(drawn, x + 5, 5)[0], 30 * (rank + 1)) << "rank " << rank;
+        if (rank < 6) {
+            EXPECT_EQ(pixel(drawn, x + 12, 5)[0], 30 * (rank + 2)) << "after rank " << rank;
+        }
+        EXPECT_EQ(pixel(drawn, x + 5, 5)[3], 255);
+    }
+    EXPECT_EQ(pixel(drawn, 200, 200), (std::array<int, 4>{0, 0, 0, 0}));
+}
+
+TEST(HudPass, AlphaTestAndScaleBlendInPixels) {
+    HudLayer layer;
+    // The alpha test against 64 on the 0..128 scale: 0.5 (64) passes, 0.51 (65.28 -> 65) is dropped.
+    layer.quads.push_back(quad(0, 0, 10, 10, 1.0f));
+    layer.quads.back().colour[3] = 0.5f;
+    layer.quads.push_back(quad(10, 0, 10, 10, 1.0f));
+    layer.quads.back().colour[3] = 0.51f;
+    for (HudQuad& q : layer.quads) {
+        q.alphaTest = 1;
+        q.alphaReference = 64;
+    }
+    layer.quads.push_back(quad(20, 0, 10, 10, 1.0f)); // no test
+    layer.quads.back().colour[3] = 0.9f;
+    // Scale over an opaque grey 0.4: 2 x 0.4 x alpha.
+    const float alphas[3] = {0.5f, 1.0f, 0.0f};
+    for (int i = 0; i < 3; ++i) {
+        layer.quads.push_back(quad(40.0f + 10.0f * static_cast<float>(i), 0, 10, 10, 0.4f));
+        layer.quads.push_back(quad(40.0f + 10.0f * static_cast<float>(i), 0, 10, 10, 0.0f, kBlendScale));
+        layer.quads.back().colour[3] = alphas[i];
+    }
+    Pass p;
+    const auto drawn = p.draw(layer);
+    EXPECT_EQ(pixel(drawn, 5, 5), (std::array<int, 4>{255, 255, 255, 255}));
+    EXPECT_EQ(pixel(drawn, 15, 5), (std::array<int, 4>{0, 0, 0, 0}));
+    EXPECT_EQ(pixel(drawn, 25, 5)[3], 255);
+    EXPECT_EQ(pixel(drawn, 45, 5), (std::array<int, 4>{102, 102, 102, 255}));
+    EXPECT_EQ(pixel(drawn, 55, 5), (std::array<int, 4>{204, 204, 204, 255}));
+    EXPECT_EQ(pixel(drawn, 65, 5), (std::array<int, 4>{0, 0, 0, 255}));
+}
+
+TEST(HudPass, RefusalsRecordNothing) {
+    ::varnel::test::RecordingDevice device;
+    const assets::RgbaSheet sheet{2, 2, std::vector<std::uint8_t>(16, 255)};
+    std::shared_ptr<const HudSheets> sheets = makeHudSheets(device, {&sheet, 1});
+    HudPass pass(device, sheets, 2);
+    auto target = makeHudTarget(device, 640, 448);
+    auto floats = test::makeTexture(device, rhi::Format::RGBA16F, 640, 448, rhi::UseRenderTarget, "floats");
+    rhi::CommandList* list = device.createCommandList();
+    const std::uint32_t three[3] = {1, 2, 3}, one[1] = {sheets->set->baseIndex() + 7};
+    struct Case {
+        const char* what;
+        HudLayer layer;
+        std::span<const std::uint32_t> bound;
+        std::string expected;
+        rhi::Texture* on = nullptr;
+    };
+    std::vector<Case> cases;
+    cases.push_back(
+        {"three bound pictures", HudLayer{}, three, "hud pass: more bound pictures than the layer can name"});
+    HudLayer many;
+    many.quads.resize(8193);
+    cases.push_back({"8193 quads",
+                     std::move(many),
+                     {},
+                     "hud pass: 8193 quads and 0 triangles are more than the 8192 and 16384 the buffers hold"});
+    cases.push_back({"a float target", HudLayer{}, {}, "hud pass: the target is not RGBA8", floats.get()});
+    HudLayer back;
+    back.quads.resize(3);
+    back.triangles = {triangle(0, 1, kAfterAllQuads), triangle(0, 1, 2)};
+    cases.push_back({"-1 then 2",
+                     back,
+                     {},
+                     "hud pass: the layer's triangles are out of order among its quads (a quadsBefore that goes "
+                     "back or names quads the layer lacks)"});
+    back.triangles = {triangle(0, 1, 4)};
+    cases.push_back({"4 of 3 quads", back, {}, cases.back().expected});
+    HudLayer named;
+    named.quads = {quad(0, 0, 1, 1, 1)};
+    named.quads[0].picture = 5;
+    cases.push_back({"picture 5", named, {}, "hud pass: quad 0 names a texture the pass does not hold"});
+    named.quads[0].picture = kBoundPicture1;
+    cases.push_back({"bound 1 of one", named, one, "hud pass: quad 0 names a texture the pass does not hold"});
+    named.quads[0].picture = sheetPicture(0);
+    named.triangles = {triangle(0, 1, kAfterAllQuads)};
+    named.triangles[0].picture = sheetPicture(1);
+    cases.push_back({"sheet 1 of one", named, {}, "hud pass: triangle 0 names a texture the pass does not hold"});
+    HudLayer narrow;
+    narrow.width = 639.5f;
+    cases.push_back({"639.5 units", narrow, {}, "hud pass: the layer's width 639.500000 is outside 640 to 3200"});
+    narrow.width = NAN;
+    cases.push_back({"NaN units", narrow, {}, "hud pass: the layer's width nan is outside 640 to 3200"});
+    for (const Case& c : cases) {
+        device.log.clear();
+        const auto done = pass.record(*list, c.on != nullptr ? *c.on : *target, c.layer, 0, c.bound);
+        EXPECT_EQ(done.error, c.expected) << c.what;
+        EXPECT_TRUE(device.log.empty()) << c.what;
+    }
+    // A 3200-unit layer on 15360 x 8640 would need a picture 19200 wide.
+    HudLayer wide;
+    wide.width = 3200.0f;
+    auto huge = makeHudTarget(device, 15360, 8640);
+    device.log.clear();
+    EXPECT_EQ(pass.record(*list, *huge, wide, 1).error,
+              "hud pass: the layer's picture would be 19200 wide, over 16384");
+    EXPECT_TRUE(device.log.empty());
+
+    // What records: the capacities exactly, a bound picture 0 of one, the widths' ends.
+    HudLayer full;
+    full.quads.resize(8192);
+    full.triangles.resize(16384);
+    EXPECT_TRUE(pass.record(*list, *target, full, 0).ok);
+    named.quads[0].picture = kBoundPicture0;
+    named.triangles[0].picture = sheetPicture(0);
+    EXPECT_TRUE(pass.record(*list, *target, named, 0, one).ok);
+    for (const float w : {640.0f, 3200.0f}) {
+        wide.width = w;
+        EXPECT_TRUE(pass.record(*list, *target, wide, 0).ok) << w;
+    }
+    EXPECT_EQ(device.calls("list.draw 6 0 8192 0").size(), 1u);
+    try {
+        HudPass none(device, sheets, 0);
+        ADD_FAILURE() << "no slots";
+    } catch (const rhi::Error& e) {
+        EXPECT_THAT(e.what(), StartsWith("hud pass: no frame in flight"));
+    }
+}
+
+TEST(HudPass, TheLayerPictureLivesWhileItsScaleAndWidthHold) {
+    ::varnel::test::RecordingDevice device;
+    std::shared_ptr<const HudSheets> sheets = makeHudSheets(device, {});
+    HudPass pass(device, sheets, 2);
+    auto small = makeHudTarget(device, 640, 448), large = makeHudTarget(device, 1920, 1080);
+    rhi::CommandList* list = device.createCommandList();
+    HudLayer layer;
+    device.log.clear();
+    ASSERT_TRUE(pass.record(*list, *small, layer, 0).ok);
+    const rhi::Texture* first = pass.layerPicture(0);
+    ASSERT_TRUE(pass.record(*list, *small, layer, 2).ok); // slot 2 of 2 is slot 0
+    EXPECT_EQ(pass.layerPicture(0), first);
+    EXPECT_EQ(device.calls("createTexture").size(), 1u);
+    EXPECT_TRUE(device.calls("retire").empty());
+    ASSERT_TRUE(pass.record(*list, *large, layer, 0).ok); // scale 3: 1920 x 1344
+    EXPECT_NE(pass.layerPicture(0), first);
+    EXPECT_EQ(pass.layerPicture(0)->desc().width, 1920u);
+    EXPECT_EQ(pass.layerPicture(0)->desc().height, 1344u);
+    EXPECT_EQ(device.calls("retire").size(), 2u); // the old picture and its set
+    pass.releaseLayers();
+    EXPECT_EQ(pass.layerPicture(0), nullptr);
+}
+
+TEST(HudPass, SnapsBandsAndRows) {
+    struct Snap {
+        float x, w, x2, w2;
+    };
+    const Snap snaps[] = {{10.6f, 0.2f, 11, 1}, {10.7f, -0.1f, 11, -1}, {10.5f, 3, 10, 3}, {4, 0, 4, 0}};
+    for (const Snap& s : snaps) {
+        float x = s.x, w = s.w;
+        snapQuadRect(x, w);
+        EXPECT_EQ(x, s.x2) << s.x;
+        EXPECT_EQ(w, s.w2) << s.x;
+    }
+    HudLayer layer;
+    auto bands = planResolveBands(layer, 640, 448);
+    ASSERT_TRUE(bands);
+    EXPECT_EQ(bands->count, 0u);
+    layer.quads = {quad(100, 0, 50, 20, 1)};
+    bands = planResolveBands(layer, 640, 448);
+    ASSERT_TRUE(bands);
+    ASSERT_EQ(bands->count, 1u);
+    EXPECT_EQ(bands->bands[0].first, 0u);
+    EXPECT_EQ(bands->bands[0].end, 24u);
+    layer.quads[0].angle = 0.1f;
+    EXPECT_FALSE(planResolveBands(layer, 640, 448));
+    layer.quads.assign(17, quad(100, 0, 50, 20, 1));
+    EXPECT_FALSE(planResolveBands(layer, 640, 448));
+    layer.quads = {quad(0, 0, 10, 300, 1)}; // over half the target
+    EXPECT_FALSE(planResolveBands(layer, 640, 448));
+    layer.quads = {quad(0, 10, 10, 10, 1), quad(0, 400, 10, -20, 1), quad(0, 12, 5, 5, 1)};
+    bands = planResolveBands(layer, 640, 448);
+    ASSERT_TRUE(bands);
+    ASSERT_EQ(bands->count, 2u);
+    EXPECT_EQ(bands->bands[0].first, 6u);
+    EXPECT_EQ(bands->bands[1].end, 404u);
+    // On 1920 x 1080 a line is 1080 / 448 rows.
+    const ResolveBand rows = layerRows(100, 120, 1920, 1080, 640);
+    EXPECT_EQ(rows.first, static_cast<std::uint32_t>(std::floor(98.0f * 1080.0f / 448.0f) - 2.0f));
+    EXPECT_EQ(layerPictureWidth(3, 640.5f), 1922u);
+}
+
+} // namespace
+} // namespace varnel::render

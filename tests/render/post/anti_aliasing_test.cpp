@@ -1,0 +1,305 @@
+// The resolve plan, the TAA pass in pixels, the upscaler pass on a fake
+// upscaler, the factory and the camera range of a projection.
+#include "render/post/taa_pass.hpp"
+#include "render/post/upscaler_pass.hpp"
+
+#include "../pass_fixtures.hpp"
+#include "support/recording_device.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace varnel::render {
+namespace {
+
+using Pixels = std::vector<std::array<float, 4>>;
+
+CommandStream streamOf(std::uint32_t w, std::uint32_t h, std::uint32_t frame, bool continues) {
+    CommandStream s;
+    s.camera.outputWidth = w;
+    s.camera.outputHeight = h;
+    s.camera.frameNumber = frame;
+    s.camera.historyValid = continues ? 1 : 0;
+    s.camera.jitter = {0.25f, -0.5f};
+    return s;
+}
+
+TEST(ResolvePlan, UsesTheHistoryOnlyForTheNextFrameOfTheSameSize) {
+    const TaaHistory previous{1, 16, 8, 41, 1};
+    struct Case {
+        const char* what;
+        TaaHistory history;
+        CommandStream stream;
+        std::uint32_t use, read;
+    };
+    const Case cases[] = {
+        {"default history", TaaHistory{}, streamOf(16, 8, 42, true), 0, 0},
+        {"the next frame", previous, streamOf(16, 8, 42, true), 1, 1},
+        {"a skipped frame", previous, streamOf(16, 8, 43, true), 0, 1},
+        {"another size", previous, streamOf(16, 9, 42, true), 0, 1},
+        {"no history flag", previous, streamOf(16, 8, 42, false), 0, 1},
+        {"index 0", TaaHistory{1, 16, 8, 41, 0}, streamOf(16, 8, 42, true), 1, 0},
+        {"index 2", TaaHistory{1, 16, 8, 41, 2}, streamOf(16, 8, 42, true), 0, 0},
+    };
+    for (const Case& c : cases) {
+        const ResolvePlan p = makeResolvePlan(c.stream, c.history, {0.9f, 1.25f});
+        EXPECT_EQ(p.useHistory, c.use) << c.what;
+        EXPECT_EQ(p.readIndex, c.read) << c.what;
+        EXPECT_EQ(p.next.index, 1 - c.read) << c.what;
+        EXPECT_EQ(p.next.frameNumber, 42u + (c.stream.camera.frameNumber - 42)) << c.what;
+        EXPECT_EQ(p.next.valid, 1u);
+        EXPECT_EQ(p.jitterX, static_cast<float>(p.width) * 0.5f * 0.25f);
+        EXPECT_EQ(p.jitterY, static_cast<float>(p.height) * -0.5f * -0.5f);
+        EXPECT_EQ(p.historyWeight, 0.9f);
+        EXPECT_EQ(p.clipScale, 1.25f);
+    }
+}
+
+struct Taa {
+    std::unique_ptr<rhi::Device> device = test::cpuDevice();
+    SceneTargets targets = makeSceneTargets(*device, 8, 2);
+    TaaPass pass{*device, targets};
+
+    Taa() {
+        test::writeDepth(*device, *targets.depth, std::vector<float>(16, 0.5f));
+        test::writeColour(*device, *targets.motion, Pixels(16, {0, 0, 0, 0}));
+        test::writeTexture(*device, *targets.reactive, std::vector<std::uint8_t>(16, 0));
+    }
+    ResolvePlan plan(std::uint32_t use, std::uint32_t read) {
+        ResolvePlan p;
+        p.width = 8;
+        p.height = 2;
+        p.useHistory = use;
+        p.readIndex = read;
+        p.historyWeight = 0.9f;
+        p.clipScale = 1.25f;
+        p.next = {1, 8, 2, 0, 1 - read};
+        return p;
+    }
+    Pixels resolve(const ResolvePlan& p) {
+        rhi::CommandList* list = device->createCommandList();
+        const auto done = pass.resolve(*list, ResolveInputs{p, 0.0f, {}, 1.0f, false});
+        EXPECT_TRUE(done.ok) << done.error;
+        device->waitIdle(device->submit(list));
+        EXPECT_EQ(test::deviceErrors(*device), "");
+        return test::readColour(*device, *pass.output(p));
+    }
+};
+
+Pixels checker(float a, float b) {
+    Pixels p(16);
+    for (std::size_t i = 0; i < 16; ++i) {
+        const float v = (i + i / 8) % 2 == 0 ? a : b;
+        p[i] = {v, v, v, 0.5f};
+    }
+    return p;
+}
+
+TEST(TaaPass, FirstPictureThenHistoryReactiveAndOutside) {
+    Taa t;
+    // The first picture: the scene colour itself in history 1, alpha 1.
+    test::writeColour(*t.device, *t.targets.colour, Pixels(16, {0.5f, 0.5f, 0.5f, 0.25f}));
+    const ResolvePlan first = t.plan(0, 0);
+    EXPECT_EQ(t.pass.output(first), t.pass.outputs()[1]);
+    Pixels out = t.resolve(first);
+    for (const auto& p : out) EXPECT_EQ(p, (std::array<float, 4>{0.5f, 0.5f, 0.5f, 1.0f}));
+
+    // A checkerboard of 0.4 and 0.6 now, the 0.5 history inside its box: the
+    // history weighs 0.9 except where a reactive 1 is within one pixel.
+    test::writeColour(*t.device, *t.targets.colour, checker(0.4f, 0.6f));
+    std::vector<std::uint8_t> reactive(16, 0);
+    reactive[0] = 255;
+    test::writeTexture(*t.device, *t.targets.reactive, reactive);
+    out = t.resolve(t.plan(1, 1));
+    // Far from the reactive pixel: mostly history.
+    EXPECT_NEAR(out[6][0], 0.5f, 0.02f);
+    EXPECT_NEAR(out[8 + 6][0], 0.5f, 0.02f);
+    // Next to it: the current colour alone (the Gaussian mean about the centre, not the history).
+    const float current1 = out[1][0];
+    EXPECT_GT(std::fabs(current1 - 0.5f), 0.03f);
+
+    // Moved outside the picture: weight 0 everywhere, the same current colours.
+    test::writeTexture(*t.device, *t.targets.reactive, std::vector<std::uint8_t>(16, 0));
+    test::writeColour(*t.device, *t.targets.motion, Pixels(16, {-2.0f, 0, 0, 0}));
+    const Pixels moved = t.resolve(t.plan(1, 0));
+    EXPECT_EQ(moved[1][0], current1);
+    EXPECT_GT(std::fabs(moved[6][0] - 0.5f), 0.03f);
+}
+
+TEST(TaaPass, RefusesPlansItCannotResolve) {
+    ::varnel::test::RecordingDevice device;
+    SceneTargets targets = makeSceneTargets(device, 1280, 720);
+    TaaPass pass(device, targets);
+    rhi::CommandList* list = device.createCommandList();
+    ResolvePlan p;
+    p.width = 1920;
+    p.height = 1080;
+    device.log.clear();
+    EXPECT_EQ(pass.resolve(*list, {p}).error, "the plan was made for 1920x1080 and the resolve is for 1280x720");
+    p.width = 1280;
+    p.height = 720;
+    p.readIndex = 2;
+    EXPECT_EQ(pass.resolve(*list, {p}).error, "the plan reads history texture 2, and there are two");
+    p.readIndex = 0;
+    p.useHistory = 1;
+    EXPECT_EQ(pass.resolve(*list, {p}).error,
+              "the plan blends a history this resolve has not written: start from a default TaaHistory");
+    EXPECT_TRUE(device.log.empty());
+    p.useHistory = 0;
+    EXPECT_TRUE(pass.resolve(*list, {p}).ok);
+    p.useHistory = 1;
+    EXPECT_TRUE(pass.resolve(*list, {p}).ok);
+}
+
+TEST(TaaExp, FollowsTheLibrarysExp) {
+    for (float x = -12.0f; x <= 0.0f; x += 0.0137f) {
+        const float want = std::exp(x);
+        EXPECT_NEAR(taaExp(x), want, want * 3e-7f) << x;
+    }
+    EXPECT_EQ(taaExp(0.0f), 1.0f);
+    EXPECT_EQ(taaExp(-200.0f), 0.0f);
+}
+
+TEST(CameraRange, OfReversedPerspectivesOnly) {
+    const float n = 0.5f, f = 1000.0f;
+    Matrix16 m{};
+    m[0] = 1.2f;
+    m[5] = 1.0f / std::tan(0.4f);
+    m[10] = n / (n - f);
+    m[11] = 1.0f;
+    m[14] = n * f / (f - n);
+    CameraRange r = cameraFromProjection(m);
+    ASSERT_TRUE(r.valid);
+    EXPECT_NEAR(r.near, n, 1e-5f);
+    EXPECT_NEAR(r.far, f, 0.01f);
+    EXPECT_FALSE(r.infiniteFar);
+    EXPECT_NEAR(r.verticalFov, 0.8f, 1e-5f);
+    Matrix16 infinite = m;
+    infinite[10] = 0.0f;
+    infinite[14] = n;
+    r = cameraFromProjection(infinite);
+    ASSERT_TRUE(r.valid);
+    EXPECT_TRUE(r.infiniteFar);
+    EXPECT_NEAR(r.near, n, 1e-6f);
+    struct Bad {
+        const char* what;
+        void (*change)(Matrix16&);
+    };
+    const Bad bad[] = {
+        {"orthographic", [](Matrix16& a) { a[11] = 0.0f; }},
+        {"m14 and m15 zero", [](Matrix16& a) { a[14] = 0.0f; }},
+        {"depth along x too", [](Matrix16& a) { a[2] = 0.5f; }},
+        {"no y axis", [](Matrix16& a) { a[5] = 0.0f; }},
+        {"forward depth",
+         [](Matrix16& a) {
+             a[10] = 1.0005f;
+             a[14] = -0.5f;
+         }},
+    };
+    for (const Bad& b : bad) {
+        Matrix16 a = m;
+        b.change(a);
+        EXPECT_FALSE(cameraFromProjection(a).valid) << b.what;
+    }
+}
+
+// A temporal upscaler that records its calls and throws when told.
+class FakeUpscaler final : public rhi::TemporalUpscaler {
+public:
+    bool serves = true;
+    bool throwOnRecord = false;
+    bool deviceLoss = false;
+    std::vector<std::string> calls;
+    std::vector<rhi::upscale::UpscaleInputs> recorded;
+    std::vector<std::uint32_t> prepared;
+
+    bool prepare(std::uint32_t w, std::uint32_t h, std::uint32_t view, std::string& note) override {
+        calls.push_back("prepare " + std::to_string(w) + "x" + std::to_string(h));
+        if (!serves) {
+            note = "FSR 2: a view of " + std::to_string(w) + " x " + std::to_string(h) + " is not served";
+            return false;
+        }
+        (void)view;
+        return true;
+    }
+    void releaseView(std::uint32_t view) override { calls.push_back("release " + std::to_string(view)); }
+    void record(rhi::upscale::UpscaleList& list, std::uint32_t view, const rhi::upscale::UpscaleInputs& in) override {
+        calls.push_back("record");
+        if (throwOnRecord) throw rhi::Error(rhi::kFail, "the fake's record", "fake", 1, deviceLoss, nullptr);
+        list.use(*in.output, rhi::upscale::UpscaleUse::Storage);
+        recorded.push_back(in);
+        prepared.push_back(view);
+    }
+    bool isPrepared(std::uint32_t view) const override {
+        return std::find(prepared.begin(), prepared.end(), view) != prepared.end();
+    }
+    void setIdleLimit(double) override {}
+    std::uint64_t viewCount() const override { return 0; }
+    std::uint64_t preparedViewCount() const override { return prepared.size(); }
+    void applyReleases() override {}
+};
+
+TEST(UpscalerPass, FailsOnceToBlackAndPassesDeviceLossUp) {
+    auto device = test::cpuDevice();
+    SceneTargets targets = makeSceneTargets(*device, 4, 2);
+    FakeUpscaler fake;
+    fake.throwOnRecord = true;
+    auto made = makeAntiAliasingPass(*device, targets, AntiAliasing::fsr, &fake);
+    auto* pass = dynamic_cast<UpscalerPass*>(made.get());
+    ASSERT_NE(pass, nullptr);
+    EXPECT_TRUE(pass->needsPreparation());
+    ResolvePlan plan;
+    plan.width = 4;
+    plan.height = 2;
+    rhi::CommandList* list = device->createCommandList();
+    ASSERT_TRUE(pass->resolve(*list, {plan}).ok);
+    device->waitIdle(device->submit(list));
+    EXPECT_TRUE(pass->failed());
+    EXPECT_THAT(pass->failure(), ::testing::StartsWith("the fake's record failed: 0x80004005"));
+    EXPECT_FALSE(pass->needsPreparation());
+    for (const auto& p : test::readColour(*device, *pass->output(plan)))
+        EXPECT_EQ(p, (std::array<float, 4>{0, 0, 0, 1}));
+    list = device->createCommandList();
+    EXPECT_TRUE(pass->resolve(*list, {plan}).ok); // failed: records nothing more
+    device->waitIdle(device->submit(list));
+    EXPECT_EQ(std::count(fake.calls.begin(), fake.calls.end(), "record"), 1);
+
+    // A working pass: the inputs it hands over, then a device loss passes up.
+    FakeUpscaler good;
+    UpscalerPass working(*device, targets, good);
+    EXPECT_NE(working.viewId(), pass->viewId());
+    plan.useHistory = 1;
+    plan.jitterX = 0.25f;
+    ResolveInputs inputs{plan, 0.016f, {}, 2.0f, true};
+    list = device->createCommandList();
+    working.prepare(*list);
+    ASSERT_TRUE(working.resolve(*list, inputs).ok);
+    device->waitIdle(device->submit(list));
+    ASSERT_EQ(good.recorded.size(), 2u);
+    EXPECT_EQ(good.recorded[0].warmUp, 1);
+    EXPECT_EQ(good.recorded[0].reset, 1);
+    EXPECT_EQ(good.recorded[1].reset, 0);
+    EXPECT_EQ(good.recorded[1].jitterX, 0.25f);
+    EXPECT_EQ(good.recorded[1].cameraFar, 100000.0f); // no valid projection
+    EXPECT_EQ(good.recorded[1].preExposure, 2.0f);
+    EXPECT_EQ(good.recorded[1].motionScaleX, 4.0f);
+    good.throwOnRecord = true;
+    good.deviceLoss = true;
+    list = device->createCommandList();
+    EXPECT_THROW((void)working.resolve(*list, inputs), rhi::Error);
+    device->waitIdle(device->submit(list));
+    EXPECT_FALSE(working.failed());
+
+    // Not served: the constructor raises the note; without an upscaler the factory makes a TaaPass.
+    FakeUpscaler refusing;
+    refusing.serves = false;
+    EXPECT_THROW(UpscalerPass(*device, targets, refusing), rhi::Error);
+    EXPECT_NE(dynamic_cast<TaaPass*>(makeAntiAliasingPass(*device, targets, AntiAliasing::dlaa, nullptr).get()),
+              nullptr);
+    EXPECT_NE(dynamic_cast<TaaPass*>(makeAntiAliasingPass(*device, targets, AntiAliasing::taa, &good).get()), nullptr);
+}
+
+} // namespace
+} // namespace varnel::render

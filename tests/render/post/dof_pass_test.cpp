@@ -1,0 +1,160 @@
+// The depth of field: its grid, its refusals (recording nothing), and in
+// pixels one far band, the alpha (1 - a)^R and a cell straddling a
+// threshold.
+#include "render/post/dof_pass.hpp"
+
+#include "../pass_fixtures.hpp"
+#include "support/recording_device.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace varnel::render {
+namespace {
+
+using Pixels = std::vector<std::array<float, 4>>;
+
+TEST(DofGrid, StandsFor640By224AtTheZoom) {
+    DofGrid g = dofGrid(1920, 1080, 1.0f);
+    EXPECT_EQ(g.gw, 854u);
+    EXPECT_EQ(g.gh, 224u);
+    EXPECT_FLOAT_EQ(g.cw, 2.25f);
+    EXPECT_NEAR(g.ch, 4.8214f, 1e-4f);
+    g = dofGrid(1920, 1080, 2.0f);
+    EXPECT_EQ(g.gw, 427u);
+    EXPECT_EQ(g.gh, 112u);
+    g = dofGrid(640, 448, 1.0f);
+    EXPECT_EQ(g.gw, 640u);
+    EXPECT_EQ(g.gh, 224u);
+    EXPECT_EQ(g.cw, 1.0f);
+    EXPECT_NEAR(g.sx, 0.9333f, 1e-4f);
+    EXPECT_EQ(g.sy, 1.0f);
+}
+
+DepthOfFieldPlanes oneFarBand(std::uint8_t trips, float alpha) {
+    DepthOfFieldPlanes p;
+    p.on = trips;
+    p.farCount = 1;
+    p.farPlanes = {0.5f, 0, 0, 0};
+    p.farAlphas = {alpha, 0, 0, 0};
+    return p;
+}
+
+TEST(DofPass, RefusesBadPlanesAndRecordsNothing) {
+    ::varnel::test::RecordingDevice device;
+    SceneTargets targets = makeSceneTargets(device, 640, 448);
+    DofPass pass(device, targets);
+    rhi::CommandList* list = device.createCommandList();
+    struct Case {
+        const char* what;
+        DepthOfFieldPlanes planes;
+        float zoom;
+        const char* expected;
+    };
+    DepthOfFieldPlanes off = oneFarBand(0, NAN);
+    off.farCount = 9;
+    DepthOfFieldPlanes eight = oneFarBand(8, 1);
+    DepthOfFieldPlanes five = oneFarBand(1, 1);
+    five.farCount = 5;
+    DepthOfFieldPlanes nanDepth = oneFarBand(1, 1);
+    nanDepth.nearPlanes[3] = NAN;
+    DepthOfFieldPlanes infAlpha = oneFarBand(1, INFINITY);
+    const char* notNumber = "the depth of field has a depth or an alpha that is not a number";
+    const char* scale = "the depth of field's scale is outside 1 to 4 (the screen fill's zoom)";
+    const Case cases[] = {
+        {"off with bad fields", off, NAN, ""},
+        {"8 round trips", eight, 1, "the depth of field has 8 round trips, over the 7 the original makes"},
+        {"5 far bands", five, 1, "the depth of field has more than 4 bands on a side"},
+        {"a NaN depth", nanDepth, 1, notNumber},
+        {"an infinite alpha", infAlpha, 1, notNumber},
+        {"zoom NaN", oneFarBand(1, 1), NAN, scale},
+        {"zoom 0.99", oneFarBand(1, 1), 0.99f, scale},
+        {"zoom 4.01", oneFarBand(1, 1), 4.01f, scale},
+    };
+    for (const Case& c : cases) {
+        device.log.clear();
+        EXPECT_EQ(pass.record(*list, c.planes, c.zoom).error, c.expected) << c.what;
+        EXPECT_TRUE(device.log.empty()) << c.what;
+    }
+    for (const float zoom : {1.0f, 4.0f}) EXPECT_TRUE(pass.record(*list, oneFarBand(1, 1), zoom).ok) << zoom;
+    // Seven trips make seven blurred copies; four bands a side eight band sums.
+    DepthOfFieldPlanes all = oneFarBand(7, 0.5f);
+    all.farCount = 4;
+    all.nearCount = 4;
+    device.log.clear();
+    ASSERT_TRUE(pass.record(*list, all, 1.0f).ok);
+    EXPECT_EQ(device.calls("list.draw 3 0 1 0").size(), 1u + 7u + 6u + 8u + 1u);
+}
+
+// A 16 x 448 scene (a grid of 16 x 224 cells of 1 x 2 pixels): red columns
+// alternate 0 and 1; the depth is chosen per pixel.
+struct Scene {
+    std::unique_ptr<rhi::Device> device = test::cpuDevice(2);
+    SceneTargets targets = makeSceneTargets(*device, 16, 448);
+    DofPass pass{*device, targets};
+    Pixels colour;
+
+    Scene() {
+        colour.resize(16 * 448);
+        for (std::size_t i = 0; i < colour.size(); ++i) colour[i] = {(i % 16) % 2 == 0 ? 0.0f : 1.0f, 0.5f, 0.25f, 1};
+    }
+    Pixels run(const std::vector<float>& depth, const DepthOfFieldPlanes& planes) {
+        test::writeColour(*device, *targets.colour, colour);
+        test::writeDepth(*device, *targets.depth, depth);
+        rhi::CommandList* list = device->createCommandList();
+        const auto done = pass.record(*list, planes, 1.0f);
+        EXPECT_TRUE(done.ok) << done.error;
+        device->waitIdle(device->submit(list));
+        EXPECT_EQ(test::deviceErrors(*device), "");
+        return test::readColour(*device, *targets.colour);
+    }
+};
+
+TEST(DofPass, OneFarBandBlursBelowItsDepthAndKeepsTheRest) {
+    Scene s;
+    // Left half far (0.25, below the threshold 0.5), right half at 0.75.
+    std::vector<float> depth(16 * 448);
+    for (std::size_t i = 0; i < depth.size(); ++i) depth[i] = i % 16 < 8 ? 0.25f : 0.75f;
+    const Pixels out = s.run(depth, oneFarBand(2, 1.0f));
+    for (std::size_t y = 0; y < 448; y += 37)
+        for (std::size_t x = 0; x < 16; ++x) {
+            const auto& p = out[y * 16 + x];
+            const auto& was = s.colour[y * 16 + x];
+            if (x >= 8) {
+                EXPECT_EQ(p, was) << x << ", " << y; // at or above: unchanged, alpha 1
+                continue;
+            }
+            // Below: the last blurred copy: the columns' 0 and 1 blurred toward each other.
+            EXPECT_EQ(p[3], 0.0f); // (1 - 1)^2
+            if (x >= 1 && x <= 6) {
+                EXPECT_GT(p[0], 0.2f) << x;
+                EXPECT_LT(p[0], 0.8f) << x;
+            }
+            EXPECT_NEAR(p[1], 0.5f, 0.001f);
+        }
+    // Columns 2 and 3 inside the blurred half are blurred the same way by symmetry.
+    EXPECT_NEAR(out[100 * 16 + 2][0], 1.0f - out[100 * 16 + 3][0], 0.01f);
+}
+
+TEST(DofPass, AlphaFollowsTheRoundTripsAndAStraddlingCellKeepsItsEdge) {
+    Scene s;
+    std::vector<float> depth(16 * 448, 0.25f);
+    // Row 201 (the second row of cell row 100) is near: the threshold crosses those cells.
+    for (std::size_t x = 0; x < 16; ++x) depth[201 * 16 + x] = 0.75f;
+    const Pixels out = s.run(depth, oneFarBand(3, 0.5f));
+    EXPECT_EQ(out[10 * 16 + 5][3], 0.125f); // (1 - 0.5)^3
+    EXPECT_EQ(out[201 * 16 + 5], s.colour[201 * 16 + 5]);
+    EXPECT_EQ(out[201 * 16 + 5][3], 1.0f);
+    // The far pixel of the straddling cell is blurred like its neighbours a cell away.
+    EXPECT_NEAR(out[200 * 16 + 5][0], out[196 * 16 + 5][0], 0.05f);
+    EXPECT_GT(out[200 * 16 + 5][0], 0.5f);
+    EXPECT_LT(out[200 * 16 + 5][0], 1.0f);
+    // Alpha 0 leaves the band's pixels as they were.
+    const Pixels kept = s.run(std::vector<float>(16 * 448, 0.25f), oneFarBand(2, 0.0f));
+    EXPECT_EQ(kept[77 * 16 + 3][0], 1.0f);
+    EXPECT_EQ(kept[77 * 16 + 3][3], 1.0f);
+}
+
+} // namespace
+} // namespace varnel::render

@@ -1,0 +1,298 @@
+// The post passes in pixels on the CPU reference device: grade, fade,
+// overlay, menu over and compose; their refusals record nothing.
+#include "render/hud_pass/hud_pass.hpp"
+#include "render/post/compose_pass.hpp"
+#include "render/post/fade_pass.hpp"
+#include "render/post/grade_pass.hpp"
+#include "render/post/menu_over_pass.hpp"
+#include "render/post/overlay_pass.hpp"
+
+#include "../pass_fixtures.hpp"
+#include "support/recording_device.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+namespace varnel::render {
+namespace {
+
+using Pixels = std::vector<std::array<float, 4>>;
+using ::testing::StartsWith;
+
+std::uint32_t bits(float v) {
+    std::uint32_t w;
+    std::memcpy(&w, &v, 4);
+    return w;
+}
+
+std::string raised(const auto& call) {
+    try {
+        call();
+    } catch (const rhi::Error& e) {
+        return e.what();
+    }
+    return "nothing raised";
+}
+
+// Scene targets of 4 x 1 with chosen colours on the CPU device.
+struct Scene {
+    std::unique_ptr<rhi::Device> device = test::cpuDevice();
+    SceneTargets targets = makeSceneTargets(*device, 4, 1);
+
+    void colour(const Pixels& p) { test::writeColour(*device, *targets.colour, p); }
+    Pixels run(const auto& record) {
+        rhi::CommandList* list = device->createCommandList();
+        const auto done = record(*list);
+        EXPECT_TRUE(done.ok) << done.error;
+        device->waitIdle(device->submit(list));
+        EXPECT_EQ(test::deviceErrors(*device), "");
+        return test::readColour(*device, *targets.colour);
+    }
+};
+
+ColourGrade identityGrade() {
+    ColourGrade g;
+    g.on = 1;
+    g.matrixRows = {Float4{1, 0, 0, 0}, Float4{0, 1, 0, 0}, Float4{0, 0, 1, 0}};
+    g.mode = bits(0.0f);
+    g.modeArgument = bits(0.0f);
+    return g;
+}
+
+TEST(GradePass, QuantisesCurvesAndMixes) {
+    Scene s;
+    GradePass pass(*s.device, s.targets);
+    s.colour({{0.5f, 1.5f, -0.25f, 0.75f}, {128.0f / 255.0f, 0.2f, 0.0f, 1.0f}, {0, 0, 0, 1}, {1, 1, 1, 1}});
+    Pixels out = s.run([&](rhi::CommandList& l) { return pass.record(l, identityGrade()); });
+    EXPECT_NEAR(out[0][0], 128.0f / 255.0f, 0.0005f); // 0.5 is level 128
+    EXPECT_EQ(out[0][1], 1.0f);                       // clamped
+    EXPECT_EQ(out[0][2], 0.0f);
+    EXPECT_EQ(out[0][3], 0.75f); // alpha kept
+
+    // The curve with p0 = p1 = 0 maps level 128 to 32.
+    ColourGrade curve = identityGrade();
+    curve.levelsOn = 1;
+    curve.levelScale = 0.0f;
+    curve.levelOffset = 0.0f;
+    s.colour({{128.0f / 255.0f, 1, 0, 1}, {0, 0, 0, 1}, {0, 0, 0, 1}, {0, 0, 0, 1}});
+    out = s.run([&](rhi::CommandList& l) { return pass.record(l, curve); });
+    EXPECT_NEAR(out[0][0], 32.0f / 255.0f, 0.0003f);
+    EXPECT_EQ(out[0][1], 1.0f);
+
+    // Rows that swap red and blue, an offset and a lift.
+    ColourGrade mix = identityGrade();
+    mix.matrixRows = {Float4{0, 0, 1, 0}, Float4{0, 1, 0, 0}, Float4{1, 0, 0, 0}};
+    mix.mode = bits(0.25f);
+    mix.modeArgument = bits(0.5f);
+    s.colour({{0.0f, 0.25f, 0.5f, 1}, {0, 0, 0, 1}, {0, 0, 0, 1}, {0, 0, 0, 1}});
+    out = s.run([&](rhi::CommandList& l) { return pass.record(l, mix); });
+    // red 0 -> 0.25 -> 0.625 (level 159); blue 0.5 -> 0.75 -> 0.875 (level 223).
+    EXPECT_NEAR(out[0][2], 159.0f / 255.0f, 0.0005f);
+    EXPECT_NEAR(out[0][0], 223.0f / 255.0f, 0.0005f);
+}
+
+TEST(PostPasses, RefusalsAndOffSettingsRecordNothing) {
+    ::varnel::test::RecordingDevice device;
+    SceneTargets targets = makeSceneTargets(device, 8, 4);
+    GradePass grade(device, targets);
+    FadePass fade(device, targets);
+    rhi::CommandList* list = device.createCommandList();
+    device.log.clear();
+
+    ColourGrade off;
+    off.levelScale = NAN;
+    off.mode = bits(NAN);
+    EXPECT_TRUE(grade.record(*list, off).ok);
+    ColourGrade infinite = identityGrade();
+    infinite.modeArgument = bits(INFINITY);
+    EXPECT_EQ(grade.record(*list, infinite).error, "the colour grade has a number that is not finite");
+    ColourGrade nanRow = identityGrade();
+    nanRow.matrixRows[2][1] = NAN;
+    EXPECT_EQ(grade.record(*list, nanRow).error, "the colour grade has a number that is not finite");
+    nanRow.matrixRows[2][1] = 0.0f;
+    nanRow.matrixRows[2][3] = NAN; // the fourth value is not read
+    EXPECT_TRUE(grade.record(*list, nanRow).ok);
+    const std::size_t graded = device.log.size();
+    EXPECT_GT(graded, 0u);
+    device.log.clear();
+
+    const char* outside = "a screen fade has a colour or an alpha outside 0 to 1";
+    EXPECT_TRUE(fade.record(*list, {Float4{1, 1, 1, 0}, Float4{0, 0, 0, 0}}).ok);
+    EXPECT_EQ(fade.record(*list, {Float4{1.0001f, 0, 0, 0.5f}, Float4{}}).error, outside);
+    EXPECT_EQ(fade.record(*list, {Float4{}, Float4{0, 0, 0, NAN}}).error, outside);
+    EXPECT_EQ(fade.record(*list, {Float4{}, Float4{0, -0.1f, 0, 0}}).error, outside);
+    EXPECT_TRUE(device.log.empty());
+
+    auto small = makeHudTarget(device, 8, 3);
+    EXPECT_THAT(raised([&] { OverlayPass(device, targets, small); }),
+                StartsWith("overlay: the picture is not RGBA8 of the scene's size"));
+    SceneTargets broken = targets;
+    broken.reactive = nullptr;
+    EXPECT_THAT(raised([&] { FadePass(device, broken); }), StartsWith("the reactive mask is missing"));
+    auto wide = test::makeTexture(device, rhi::Format::RGBA16F, 8, 4, rhi::UseRenderTarget, "wide");
+    EXPECT_THAT(raised([&] { MenuOverPass(device, wide, true); }), StartsWith("menu over: the picture is not RGBA8"));
+}
+
+TEST(FadePass, ReplacesColourKeepsAlphaAndHalves) {
+    Scene s;
+    FadePass pass(*s.device, s.targets);
+    s.colour({{0.2f, 0.4f, 0.6f, 0.5f}, {1, 1, 1, 1}, {0, 0, 0, 1}, {0.5f, 0.5f, 0.5f, 0.25f}});
+    Pixels out = s.run([&](rhi::CommandList& l) {
+        return pass.record(l, {Float4{0.25f, 0.5f, 1.0f, 1.0f}, Float4{}});
+    });
+    for (const auto& p : out) {
+        EXPECT_EQ(p[0], 0.25f);
+        EXPECT_EQ(p[1], 0.5f);
+        EXPECT_EQ(p[2], 1.0f);
+    }
+    EXPECT_EQ(out[0][3], 0.5f);
+    EXPECT_EQ(out[3][3], 0.25f);
+    // A half black fade, then a second fade of alpha 0 that is skipped.
+    s.colour({{0.8f, 0.4f, 0.2f, 1}, {1, 1, 1, 1}, {0, 0, 0, 1}, {0, 0, 0, 1}});
+    out = s.run([&](rhi::CommandList& l) { return pass.record(l, {Float4{0, 0, 0, 0.5f}, Float4{1, 1, 1, 0}}); });
+    EXPECT_NEAR(out[0][0], 0.4f, 0.0005f);
+    EXPECT_NEAR(out[1][2], 0.5f, 0.0005f);
+}
+
+TEST(OverlayPass, LaysThePremultipliedPictureOverTheScene) {
+    Scene s;
+    auto picture = makeHudTarget(*s.device, 4, 1);
+    // (0.5, 0, 0, 0.5) premultiplied, then nothing, opaque green, and transparent.
+    test::writeTexture(*s.device, *picture, {128, 0, 0, 128, 0, 0, 0, 0, 0, 255, 0, 255, 0, 0, 0, 0});
+    OverlayPass pass(*s.device, s.targets, picture);
+    s.colour({{0.5f, 0.5f, 0.5f, 0.75f}, {0.25f, 0.25f, 0.25f, 1}, {1, 0, 1, 1}, {0.1f, 0.2f, 0.3f, 1}});
+    const Pixels out = s.run([&](rhi::CommandList& l) { return pass.record(l); });
+    EXPECT_NEAR(out[0][0], 128.0f / 255.0f + 0.5f * (127.0f / 255.0f), 0.002f);
+    EXPECT_NEAR(out[0][1], 0.5f * (127.0f / 255.0f), 0.002f);
+    EXPECT_EQ(out[0][3], 0.75f); // alpha kept
+    EXPECT_EQ(out[1][0], 0.25f);
+    EXPECT_EQ(out[2][0], 0.0f);
+    EXPECT_EQ(out[2][1], 1.0f);
+    EXPECT_NEAR(out[3][2], 0.3f, 0.0005f);
+}
+
+TEST(MenuOverPass, CrossFadesOrLaysOver) {
+    auto device = test::cpuDevice();
+    auto picture = makeHudTarget(*device, 2, 1);
+    test::writeTexture(*device, *picture, {255, 0, 0, 255, 0, 128, 0, 128}); // opaque red, half green premultiplied
+    auto output = makeHudTarget(*device, 2, 1);
+    struct Case {
+        bool opaque;
+        float alpha;
+        std::array<std::uint8_t, 8> expected;
+    };
+    // The output starts (0, 0, 255, 255) in both pixels.
+    const Case cases[] = {
+        {true, 1.0f, {255, 0, 0, 255, 0, 128, 0, 255}},
+        {true, 0.5f, {128, 0, 128, 255, 0, 64, 128, 255}},
+        {false, 1.0f, {255, 0, 0, 255, 0, 128, 127, 255}},
+        {false, 0.5f, {128, 0, 128, 255, 0, 64, 191, 255}},
+    };
+    for (const Case& c : cases) {
+        test::writeTexture(*device, *output, {0, 0, 255, 255, 0, 0, 255, 255});
+        MenuOverPass pass(*device, picture, c.opaque);
+        rhi::CommandList* list = device->createCommandList();
+        ASSERT_TRUE(pass.record(*list, *output, c.alpha).ok);
+        device->waitIdle(device->submit(list));
+        const auto got = test::readBytes(*device, *output);
+        for (std::size_t i = 0; i < 8; ++i)
+            EXPECT_NEAR(got[i], c.expected[i], 1) << "opaque " << c.opaque << " alpha " << c.alpha << " byte " << i;
+    }
+    ::varnel::test::RecordingDevice rec;
+    auto recPicture = makeHudTarget(rec, 2, 1);
+    MenuOverPass pass(rec, recPicture, true);
+    auto other = makeHudTarget(rec, 3, 1);
+    auto floats = test::makeTexture(rec, rhi::Format::RGBA16F, 2, 1, rhi::UseRenderTarget, "floats");
+    rhi::CommandList* list = rec.createCommandList();
+    rec.log.clear();
+    EXPECT_EQ(pass.record(*list, *recPicture, 1.5f).error, "menu over: the alpha is outside 0 to 1");
+    EXPECT_EQ(pass.record(*list, *floats, 1.0f).error, "menu over: the output is not RGBA8");
+    EXPECT_EQ(pass.record(*list, *other, 1.0f).error, "menu over: the output is 3x1 and the picture is 2x1");
+    EXPECT_TRUE(rec.log.empty());
+}
+
+TEST(ComposePass, LaysTheHudOverTheClampedSceneAndMirrorsOnlyTheScene) {
+    auto device = test::cpuDevice();
+    const auto history = [&](const char* name) {
+        return test::makeTexture(*device, rhi::Format::RGBA16F, 3, 1, rhi::UseRenderTarget | rhi::UseShaderRead, name);
+    };
+    std::array<std::shared_ptr<rhi::Texture>, 2> pictures = {history("taa history 0"), history("taa history 1")};
+    auto hud = makeHudTarget(*device, 3, 1);
+    test::writeColour(*device, *pictures[1], {{0.2f, 0.4f, 0.6f, 0.3f}, {2.0f, -1.0f, 0.5f, 1}, {1, 1, 1, 1}});
+    test::writeTexture(*device, *hud, {128, 0, 0, 128, 0, 0, 0, 0, 0, 0, 255, 255});
+    ComposePass pass(*device, pictures, hud);
+    auto output = test::makeTexture(*device, rhi::Format::RGBA8, 5, 2, rhi::UseRenderTarget, "output");
+    test::writeTexture(*device, *output, std::vector<std::uint8_t>(5 * 2 * 4, 7));
+    rhi::CommandList* list = device->createCommandList();
+    ASSERT_TRUE(pass.record(*list, *pictures[1], *output, 1, 1, false).ok);
+    device->waitIdle(device->submit(list));
+    auto got = test::readBytes(*device, *output);
+    const auto at = [&](std::uint32_t x, std::uint32_t y) {
+        const std::size_t i = (std::size_t{y} * 5 + x) * 4;
+        return std::array<int, 4>{got[i], got[i + 1], got[i + 2], got[i + 3]};
+    };
+    // Half the scene plus the HUD's 0.5 red, alpha 1.
+    EXPECT_EQ(at(1, 1), (std::array<int, 4>{153, 51, 76, 255}));
+    EXPECT_EQ(at(2, 1), (std::array<int, 4>{255, 0, 128, 255})); // clamped scene, no HUD
+    EXPECT_EQ(at(3, 1), (std::array<int, 4>{0, 0, 255, 255}));   // opaque HUD
+    EXPECT_EQ(at(0, 1), (std::array<int, 4>{7, 7, 7, 7}));       // outside the rectangle
+    EXPECT_EQ(at(1, 0), (std::array<int, 4>{7, 7, 7, 7}));
+
+    auto view = test::makeTexture(*device, rhi::Format::RGBA8, 3, 1, rhi::UseRenderTarget, "view");
+    list = device->createCommandList();
+    ASSERT_TRUE(pass.record(*list, *pictures[1], *view, 0, 0, true).ok);
+    device->waitIdle(device->submit(list));
+    got = test::readBytes(*device, *view);
+    // Column 0: scene column 2 (white) under the HUD's column 0.
+    EXPECT_EQ(got[0], 255);
+    EXPECT_EQ(got[1], 127);
+    EXPECT_EQ(got[4 * 1 + 0], 255); // column 1 keeps scene column 1, clamped
+    EXPECT_EQ(got[4 * 2 + 0], 0);   // column 2: the opaque blue HUD hides the scene
+    EXPECT_EQ(got[4 * 2 + 2], 255);
+    EXPECT_EQ(test::deviceErrors(*device), "");
+}
+
+TEST(ComposePass, RefusesWhatItWasNotMadeFor) {
+    ::varnel::test::RecordingDevice device;
+    const auto picture = [&](std::uint32_t w, rhi::Format f) {
+        return test::makeTexture(device, f, w, 1080, rhi::UseRenderTarget | rhi::UseShaderRead, "picture");
+    };
+    auto hud = makeHudTarget(device, 1920, 1080);
+    std::array<std::shared_ptr<rhi::Texture>, 2> pictures = {picture(1920, rhi::Format::RGBA16F),
+                                                             picture(1920, rhi::Format::RGBA16F)};
+    EXPECT_THAT(raised([&] {
+                    ComposePass(device, {pictures[0], nullptr}, hud);
+                }),
+                StartsWith("compose: a picture or the HUD target is missing"));
+    EXPECT_THAT(raised([&] {
+                    ComposePass(device, {pictures[0], picture(1920, rhi::Format::RGBA8)}, hud);
+                }),
+                StartsWith("compose: a picture is not RGBA16F"));
+    EXPECT_THAT(raised([&] {
+                    ComposePass(device, {pictures[0], picture(1921, rhi::Format::RGBA16F)}, hud);
+                }),
+                StartsWith("compose: a picture and the HUD target differ in size"));
+    EXPECT_THAT(raised([&] { ComposePass(device, pictures, pictures[0]); }),
+                StartsWith("compose: the HUD target is not RGBA8"));
+    ComposePass pass(device, pictures, hud);
+    auto stranger = picture(1920, rhi::Format::RGBA16F);
+    auto target = makeHudTarget(device, 1920, 1080);
+    auto viewTarget = makeHudTarget(device, 961, 1080);
+    rhi::CommandList* list = device.createCommandList();
+    device.log.clear();
+    EXPECT_EQ(pass.record(*list, *stranger, *target, 0, 0, false).error,
+              "compose: the picture is not one this pass was made with");
+    EXPECT_EQ(pass.record(*list, *pictures[0], *target, 1, 0, false).error,
+              "compose: the pictures are 1920x1080 at 1,0 and the target is 1920x1080");
+    EXPECT_EQ(pass.record(*list, *pictures[0], *pictures[1], 0, 0, false).error, "compose: the target is not RGBA8");
+    EXPECT_EQ(pass.recordView(*list, *pictures[0], *viewTarget).error,
+              "compose: the target is 961x1080 and the pictures are 1920x1080");
+    EXPECT_TRUE(device.log.empty());
+    EXPECT_TRUE(pass.recordView(*list, *pictures[1], *target).ok);
+}
+
+} // namespace
+} // namespace varnel::render
