@@ -220,6 +220,24 @@ TEST_F(DiscOpeners, AVolumeStepBeyondTheTableFailsBeforeTheScene) {
     EXPECT_EQ(refused.value.sceneTime, 0);
 }
 
+TEST_F(DiscOpeners, WithRayTracedLightingTheDrawerTakesTheTablesMaterialClasses) {
+    RaceOptions options = test::discRaceOptions(disc(), true);
+    core::CounterClock clock;
+    auto plain = loadCommandLineRace(options, disc(), clock, {});
+    ASSERT_TRUE(plain.ok) << plain.error;
+    EXPECT_TRUE(plain.value.drawer->materialClasses.empty()) << "no lighting, no classes";
+    options.setGraphicsToggle(4, true);
+    options.rtDebugMaterials = true;
+    auto lit = loadCommandLineRace(options, disc(), clock, {});
+    ASSERT_TRUE(lit.ok) << lit.error;
+    ASSERT_TRUE(lit.value.materials.has_value());
+    const auto& words = lit.value.materials->classWords;
+    ASSERT_EQ(lit.value.drawer->materialClasses.size(), words.size());
+    EXPECT_EQ(words.size(), lit.value.drawer->scene.pictures.size());
+    for (std::size_t i = 0; i < words.size(); ++i)
+        EXPECT_EQ(lit.value.drawer->materialClasses[i], words[i].materialClass) << i;
+}
+
 TEST_F(DiscOpeners, TheDiscsMaterialTableNamesItsCourseAndEveryTexture) {
     core::CounterClock clock;
     auto assembled = load::assembleRace(disc(), test::defaultRaceWords(), 0, 2, clock,
