@@ -127,6 +127,12 @@ core::Outcome<PreparedRace> prepareRace(RaceSetUp setUp, const RaceOptions& opti
     if (settings.rtLighting || options.rtDebugMaterials) {
         auto table = materialTable(disc, setUp.start, race.drawer->scene, parts.course);
         if (!table.ok) return Result::passOn(table);
+        if (settings.rtLighting) {
+            race.drawer->materialClasses.clear();
+            race.drawer->materialClasses.reserve(table.value.classWords.size());
+            for (const render::MaterialClassWord& word : table.value.classWords)
+                race.drawer->materialClasses.push_back(word.materialClass);
+        }
         if (options.rtDebugMaterials) race.materials = std::move(table.value);
     }
 

@@ -104,8 +104,14 @@ public:
 
     // The replay hash after a wait for the job thread.
     std::uint64_t replayHash();
+    // Returns once the tick's job is done (rethrowing what it threw).
+    void waitIdle() { job_.waitIdle(); }
     std::uint64_t ticks() const { return tick_; }
     bool wonWithF9() const { return wonWithF9_; }
+    bool closed() const { return closed_; }
+    // Whether the stage records its race, and whether it has recorded a tick.
+    bool records() const { return recorderAttached_; }
+    bool hasRecorded() const { return recorder_.started(); }
     RaceSession& session() { return *race_.session; }
     audio::TickMixer* mixer() { return race_.mixer.get(); }
     // The race's tick count from its set-up: a run steps at most this many.

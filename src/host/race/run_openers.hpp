@@ -6,7 +6,11 @@
 #include "config/race_options.hpp"
 #include "core/clock.hpp"
 #include "core/outcome.hpp"
+#include "host/race/demo_race_spec.hpp"
 #include "host/race/race_stage.hpp"
+#include "load/cinematic_music.hpp"
+#include "load/run_assembly.hpp"
+#include "load/screens_assets.hpp"
 #include "replay/race_start.hpp"
 
 #include <array>
@@ -23,6 +27,9 @@ inline constexpr const char* kNoDiscText =
 
 // The pads vibrate only in a run played by hand with rumble on.
 std::uint8_t handPlayedVibration(const RaceOptions& options);
+// A run nobody plays (--headless, --deterministic, --hidden, --expect or
+// --fast-forward): its race swap keeps to what can be reproduced.
+bool reproducibleRun(const RaceOptions& options);
 
 // The race start words --mode, --reverse, --time-of-day and --laps ask for,
 // or none when none of them is given.
@@ -48,5 +55,27 @@ core::Outcome<PreparedRace> loadDemoRace(const RaceOptions& options, const std::
 core::Outcome<PreparedRace> loadPlayerRace(const RaceStart& start, std::uint8_t vibration, const RaceOptions& options,
                                            const std::string& disc, const core::Clock& clock,
                                            const std::vector<std::uint8_t>* block);
+
+// The windowed game's data at its start, with no race: the screens, the
+// default race's HUD art, the first demo and the rotation it came from, and
+// the cinematic's music with its mixer when the disc has it. Move-only.
+struct FlowData {
+    std::uint32_t libraryRandom = 0;
+    assets::RaceHud hud;
+    std::int64_t menusLoadTime = 0; // nanoseconds
+    DemoRaceSpec firstDemo{};
+    DemoChooser demoRotation;
+    std::uint8_t demoChosen = 1;
+    load::ScreensData screens;
+    std::unique_ptr<audio::TickMixer> musicMixer;
+    std::unique_ptr<CinematicMusic> music;
+};
+
+core::Outcome<FlowData> loadFlow(const RaceOptions& options, const std::string& disc, const core::Clock& clock,
+                                 const std::function<void(float)>& progress);
+// The flow's data from the menus' assembly: the rotation seeded (409, used
+// up so the first choice shuffles), the first demo chosen, the music's mixer
+// made when the assembly has the cinematic's music.
+FlowData flowDataFrom(load::AssembledScreens assembled, std::uint32_t libraryRandom);
 
 } // namespace varnel::host

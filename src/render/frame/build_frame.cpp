@@ -476,14 +476,34 @@ core::Outcome<core::Done> postValues(CommandStream& stream, const DrawRequest& r
 
 // ---- the build -------------------------------------------------------------------
 
+namespace {
+
+// Turns the built result into the failure of `text`: a value-initialised
+// value, the stream's storage handed back to the spent stream first.
+void failInto(core::Outcome<FrameView>& result, const DrawRequest& request, std::string&& text, std::int32_t kind) {
+    if (request.spent != nullptr) reuseStorage(*request.spent, result.value.stream);
+    result.value.stream = CommandStream{};
+    result.value.cachedView = CachedView{};
+    result.error = std::move(text);
+    result.ok = false;
+    result.kind = kind;
+}
+
+} // namespace
+
 core::Outcome<FrameView> buildFrame(const DrawRequest& request, const CachedView& cachedView, const Settings& settings,
                                     const Scene& scene) {
-    using R = core::Outcome<FrameView>;
-    if (auto checked = checkDrawRequest(request, settings); !checked.ok) return R::passOn(checked);
-
-    // The interpolated facts are one copy of the current facts, changed in place.
-    R result{FrameView{CommandStream{}, CachedView{0, *request.current, CameraHistory{}}}};
+    // The facts are large: the result is made once, its cached record a
+    // copy of the current facts changed in place, and every way out returns
+    // that one object.
+    core::Outcome<FrameView> result =
+        request.current != nullptr ? core::Outcome<FrameView>{FrameView{CommandStream(), CachedView(*request.current)}}
+                                   : core::Outcome<FrameView>{FrameView{}};
     FrameView& view = result.value;
+    if (auto checked = checkDrawRequest(request, settings); !checked.ok) {
+        failInto(result, DrawRequest{}, std::move(checked.error), checked.kind);
+        return result;
+    }
     sim::ViewFacts& facts = view.cachedView.facts;
     blendIntoCurrent(facts, *request.previous, *request.current, request.alpha);
 
@@ -491,18 +511,14 @@ core::Outcome<FrameView> buildFrame(const DrawRequest& request, const CachedView
     const float f = names::farPlane(facts);
     const auto angleFits = [](float a) { return a > 0.0f && a < kPi; };
     if (!(n > 0.0f && n < f && angleFits(facts.camera.fieldOfViewY) && angleFits(facts.camera.fieldOfViewX))) {
-        return R::failure("the camera has no projection (planes or field of view out of range)");
+        failInto(result, DrawRequest{}, "the camera has no projection (planes or field of view out of range)", 0);
+        return result;
     }
     const bool hasPrevious = cachedView.valid != 0 && sceneSerial(cachedView.facts) == sceneSerial(facts);
     const bool sameCamera = hasPrevious && names::cameraSerial(cachedView.facts) == names::cameraSerial(facts);
 
     CommandStream& stream = view.stream;
     if (request.spent != nullptr) reuseStorage(stream, *request.spent);
-    // A failure from here on hands the storage back to the spent stream.
-    const auto fail = [&](const core::Outcome<core::Done>& failed) {
-        if (request.spent != nullptr) reuseStorage(*request.spent, stream);
-        return R::passOn(failed);
-    };
 
     view.cachedView.history = buildCamera(stream, request, cachedView, settings, facts, sameCamera);
     stream.pushTransform(StreamTransform{kIdentity, kIdentity});
@@ -517,8 +533,15 @@ core::Outcome<FrameView> buildFrame(const DrawRequest& request, const CachedView
                                request.extraSparks,
                                request.menuScene,
                                request.turntableSweep};
-    if (auto done = sceneFacts(stream, context, request); !done.ok) return fail(done);
-    if (auto done = postValues(stream, request, settings, facts); !done.ok) return fail(done);
+    // A failure from here on hands the storage back to the spent stream.
+    if (auto done = sceneFacts(stream, context, request); !done.ok) {
+        failInto(result, request, std::move(done.error), done.kind);
+        return result;
+    }
+    if (auto done = postValues(stream, request, settings, facts); !done.ok) {
+        failInto(result, request, std::move(done.error), done.kind);
+        return result;
+    }
     view.cachedView.valid = 1;
     return result;
 }

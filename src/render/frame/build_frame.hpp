@@ -53,6 +53,10 @@ struct CameraHistory {
 
 // The drawer's record of a view's last picture, handed back next picture.
 struct CachedView {
+    CachedView() = default;
+    // Not yet valid, with the facts given (made in place, not zeroed first).
+    explicit CachedView(const sim::ViewFacts& from) : facts(from) {}
+
     std::uint8_t valid = 0;
     sim::ViewFacts facts;
     CameraHistory history;

@@ -8,6 +8,7 @@
 #include "core/maths.hpp"
 
 #include <algorithm>
+#include <array>
 #include <string>
 
 namespace varnel::render {
@@ -51,6 +52,32 @@ void addPartDraws(CommandStream& stream, const Scene& scene, const sim::CarFacts
         stream.append(row, c);
     }
 }
+
+// A car's wheel matrices of one picture, each made at most once (the wheel
+// faces and the wheel parts ask for the same ones).
+class WheelMatrices {
+public:
+    explicit WheelMatrices(const sim::CarFacts& car) : car_(car) {}
+    const Matrix16& of(std::uint32_t wheel, bool spin) {
+        const std::size_t i = wheel + (spin ? 0u : 4u);
+        if (!made_[i]) {
+            matrices_[i] = wheelMatrix(car_, wheel, spin);
+            made_[i] = true;
+        }
+        return matrices_[i];
+    }
+    // partMatrix with the wheels taken from the cache.
+    Matrix16 part(std::uint8_t kind, std::uint8_t index) {
+        const bool wheel = (kind == 1 || kind == 2) && wheelOf(index) >= 0;
+        if (wheel && facts::partMatricesGiven(car_) == 0) return of(index, kind == 1);
+        return partMatrix(car_, kind, index);
+    }
+
+private:
+    const sim::CarFacts& car_;
+    std::array<Matrix16, 8> matrices_;
+    std::array<bool, 8> made_{};
+};
 
 const Matrix16& pivotReference(const sim::CarFacts& car) {
     return facts::partMatricesGiven(car) != 0 ? facts::partMatrixGiven(car, 0) : facts::world(car);
@@ -193,12 +220,14 @@ StepResult drawCar(CommandStream& stream, const Scene& scene, const sim::ViewFac
     }
     const std::vector<CarDraw>& parts = set.levels[std::min<std::uint32_t>(facts::level(current), 4)];
 
+    WheelMatrices nowWheels(current);
+    WheelMatrices beforeWheels(previous);
     bool hasFaceParts = std::any_of(parts.begin(), parts.end(), [](const CarDraw& p) { return p.drawMode == 2; });
     std::array<bool, 4> faces{};
     if (facts::wheelFaces(current) != 0 && hasFaceParts) {
         for (std::uint32_t k = 0; k < 4; ++k) {
-            const Matrix16 w = facts::partMatricesGiven(current) != 0 ? facts::partMatrixGiven(current, 1 + k)
-                                                                      : wheelMatrix(current, k, true);
+            const Matrix16 w =
+                facts::partMatricesGiven(current) != 0 ? facts::partMatrixGiven(current, 1 + k) : nowWheels.of(k, true);
             faces[k] = wheelFaceVisible(&scene.wheelFacingPoints[9 * (k & 1u)], k, menuMirror(menu, w),
                                         stream.camera.clipSteady, menu);
         }
@@ -230,8 +259,8 @@ StepResult drawCar(CommandStream& stream, const Scene& scene, const sim::ViewFac
                 before = pivotMatrix(pivotReference(previous), pivot, facts::pivotAngles(previous));
                 now = pivotMatrix(pivotReference(current), pivot, facts::pivotAngles(current));
             } else {
-                before = partMatrix(previous, part.transformKind, part.transformIndex);
-                now = partMatrix(current, part.transformKind, part.transformIndex);
+                now = nowWheels.part(part.transformKind, part.transformIndex);
+                before = &previous == &current ? now : beforeWheels.part(part.transformKind, part.transformIndex);
             }
             slots[slot] = steps::addTransform(stream, menuMirror(menu, now), menuMirror(menu, before));
         }

@@ -95,11 +95,23 @@ LapRowCells lapRowCells(const sim::HudFacts& facts, std::int32_t row);
 // ---- compiler and art calls --------------------------------------------------
 
 // What every art call receives; `error` stays empty while all is well.
+struct HudRgba {
+    float r = 0.0f;
+    float g = 0.0f;
+    float b = 0.0f;
+    float a = 0.0f;
+};
+
 struct HudCompile {
     const assets::RaceHud& art;
     const sim::HudFacts& facts;
     HudLayer& layer;
     std::string error;
+    // The last colours looked up: the calls of one list repeat them.
+    std::array<bool, 4> coloursSet{};
+    std::array<HudColour, 4> colours{};
+    std::array<HudRgba, 4> rgbas{};
+    std::size_t colourNext = 0;
 };
 
 // Draws the calls into `layer` (cleared to `width` first), moves each
@@ -110,12 +122,6 @@ void hudArtCall(HudCompile& context, const HudCall& call);
 // The sprite path: the quad it appended, or null when it drew none.
 HudQuad* hudSprite(HudCompile& context, const SpriteCall& call);
 
-struct HudRgba {
-    float r = 0.0f;
-    float g = 0.0f;
-    float b = 0.0f;
-    float a = 0.0f;
-};
 HudRgba hudColourOf(const HudColour& colour, const std::vector<std::uint32_t>& table);
 
 // The needle's angle for a gauge value.

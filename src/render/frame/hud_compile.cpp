@@ -75,16 +75,18 @@ HudRgba dimmed(HudRgba c) {
     return c;
 }
 
-// Appends a triangle of one colour, written in place in the list.
+// Appends a triangle of one colour.
 void flatTriangle(HudLayer& layer, float x0, float y0, float x1, float y1, float x2, float y2, const HudRgba& c) {
-    HudTriangle& t = layer.triangles.emplace_back();
-    t.positions[0] = x0;
-    t.positions[1] = y0;
-    t.positions[2] = x1;
-    t.positions[3] = y1;
-    t.positions[4] = x2;
-    t.positions[5] = y2;
-    for (int k = 0; k < 3; ++k) setColour(t.colours + 4 * k, c);
+    // Made whole and then appended: each byte is written once.
+    const HudTriangle t{{x0, y0, x1, y1, x2, y2},
+                        {c.r, c.g, c.b, c.a, c.r, c.g, c.b, c.a, c.r, c.g, c.b, c.a},
+                        kBlendAlpha,
+                        0,
+                        {},
+                        kNoPicture,
+                        {},
+                        kAfterAllQuads};
+    layer.triangles.push_back(t);
 }
 
 void flatQuad(HudLayer& layer, float x, float y, float w, float h, const HudRgba& c) {
@@ -97,6 +99,22 @@ void flatQuad(HudLayer& layer, float x, float y, float w, float h, const HudRgba
 }
 
 void line(HudLayer& layer, float x, float y, float w, const HudRgba& c) { flatQuad(layer, x, y - 1.0f, w, 2.0f, c); }
+
+// hudColourOf through the compile's small cache (the arc's three layers
+// and the texts repeat their colours call after call).
+HudRgba colourOf(HudCompile& cx, const HudColour& colour) {
+    for (std::size_t i = 0; i < cx.colours.size(); ++i) {
+        const HudColour& c = cx.colours[i];
+        if (cx.coloursSet[i] && colour.indexed == c.indexed && colour.value == c.value && colour.alpha == c.alpha)
+            return cx.rgbas[i];
+    }
+    const std::size_t slot = cx.colourNext;
+    cx.colourNext = (cx.colourNext + 1) % cx.colours.size();
+    cx.colours[slot] = colour;
+    cx.rgbas[slot] = hudColourOf(colour, cx.art.colourTable);
+    cx.coloursSet[slot] = true;
+    return cx.rgbas[slot];
+}
 
 constexpr HudRgba kRed{240.0f / 255.0f, 0.0f, 0.0f, 1.0f};
 constexpr HudRgba kBlack{0.0f, 0.0f, 0.0f, 0.59375f};
@@ -173,8 +191,7 @@ void mapCall(HudCompile& cx, const MapCall& c) {
     const auto a = at(5.0f * fx - 6.0f * rx, 5.0f * fz - 6.0f * rz);
     const auto b = at(6.0f * rx + 5.0f * fx, 6.0f * rz + 5.0f * fz);
     const auto d = at(-8.0f * fx, -8.0f * fz);
-    flatTriangle(cx.layer, a.first, a.second, b.first, b.second, d.first, d.second,
-                 hudColourOf(c.colour, cx.art.colourTable));
+    flatTriangle(cx.layer, a.first, a.second, b.first, b.second, d.first, d.second, colourOf(cx, c.colour));
 }
 
 void textCall(HudCompile& cx, const TextCall& c) {
@@ -198,7 +215,7 @@ void textCall(HudCompile& cx, const TextCall& c) {
     const float ph = static_cast<float>(sheet.height);
     const float cw = static_cast<float>(font->cellWidth);
     const float ch = static_cast<float>(font->cellHeight);
-    const HudRgba colour = hudColourOf(c.colour, cx.art.colourTable);
+    const HudRgba colour = colourOf(cx, c.colour);
     const std::int32_t picture = sheetPicture(font->picture);
     float pen = toFloat(c.x);
     const float y = toFloat(c.y);
@@ -249,7 +266,7 @@ void panelCall(HudCompile& cx, const PanelCall& c) {
     q.vBottom = toFloat(std::int64_t{panel.y} + panel.height) / ph;
     q.picture = sheetPicture(n);
     q.filter = 1;
-    setColour(q.colour, hudColourOf(c.colour, cx.art.colourTable));
+    setColour(q.colour, colourOf(cx, c.colour));
 }
 
 // The mesh font's advance of a character 32 to 126; the art keeps none for
@@ -284,7 +301,7 @@ void meshTextCall(HudCompile& cx, const MeshTextCall& c) {
     }
     const assets::GlyphPack& font = cx.art.meshText;
     const float S = cx.art.messageTexts.layout[static_cast<std::size_t>(c.scale)];
-    const HudRgba colour = dimmed(hudColourOf(c.colour, cx.art.colourTable));
+    const HudRgba colour = dimmed(colourOf(cx, c.colour));
     float pen = toFloat(c.x);
     const float y0 = toFloat(c.y);
     for (std::size_t n = 0; n < text.size(); ++n) {
@@ -330,7 +347,7 @@ void posedTextCall(HudCompile& cx, const PosedTextCall& c) {
     }
     const core::SineCosine turn = core::sinCos(c.turn);
     const core::SineCosine tilt = core::sinCos(c.tilt);
-    const HudRgba colour = dimmed(hudColourOf(c.colour, cx.art.colourTable));
+    const HudRgba colour = dimmed(colourOf(cx, c.colour));
     for (std::size_t n = 0; n < text.size(); ++n) {
         const auto ch = static_cast<std::uint8_t>(text[n]);
         if (ch != ' ') {
@@ -411,7 +428,7 @@ void arcCall(HudCompile& cx, const ArcCall& c) {
     constexpr std::array<Layer, 3> kLayers = {Layer{320.0f, 220.0f, 2}, Layer{322.0f, 222.0f, 1},
                                               Layer{328.0f, 226.0f, 0}};
     for (const Layer& layer : kLayers) {
-        const HudRgba colour = dimmed(hudColourOf(c.colours[layer.colour], cx.art.colourTable));
+        const HudRgba colour = dimmed(colourOf(cx, c.colours[layer.colour]));
         const float x = layer.cx;
         const float y = layer.cy;
         flatTriangle(cx.layer, a1.first + x, a1.second + y, b1.first + x, b1.second + y, a2.first + x, a2.second + y,
@@ -475,7 +492,7 @@ void gaugeCall(HudCompile& cx) {
 }
 
 void lineCall(HudCompile& cx, const LineCall& c) {
-    line(cx.layer, toFloat(c.x), toFloat(c.y), toFloat(c.width), hudColourOf(c.colour, cx.art.colourTable));
+    line(cx.layer, toFloat(c.x), toFloat(c.y), toFloat(c.width), colourOf(cx, c.colour));
 }
 
 } // namespace
@@ -599,7 +616,7 @@ HudQuad* hudSprite(HudCompile& cx, const SpriteCall& call) {
     const assets::RgbaSheet& sheet = cx.art.pictures[static_cast<std::size_t>(picture)];
     const float pw = static_cast<float>(sheet.width);
     const float ph = static_cast<float>(sheet.height);
-    HudQuad& q = cx.layer.quads.emplace_back();
+    HudQuad q;
     q.x = toFloat(xOffset + call.x + 1);
     q.y = cx.facts.mode == 6 && yOffset > 224 ? toFloat(call.y + yOffset - 223) : toFloat(call.y + yOffset + 1);
     q.w = toFloat(W);
@@ -608,10 +625,11 @@ HudQuad* hudSprite(HudCompile& cx, const SpriteCall& call) {
     q.vTop = toFloat(call.row * H + v) / ph;
     q.uRight = toFloat((call.column + std::int64_t{1}) * W + u) / pw;
     q.vBottom = toFloat((call.row + std::int64_t{1}) * H + v) / ph;
-    setColour(q.colour, hudColourOf(call.colour, cx.art.colourTable));
+    setColour(q.colour, colourOf(cx, call.colour));
     q.picture = sheetPicture(picture);
     q.filter = 1;
-    return &q;
+    cx.layer.quads.push_back(q);
+    return &cx.layer.quads.back();
 }
 
 void hudArtCall(HudCompile& cx, const HudCall& call) {

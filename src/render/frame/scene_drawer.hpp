@@ -96,6 +96,9 @@ public:
     Settings settings;
     RtOptions rtOptions;
     std::optional<sim::LightFacts> lightRecord;
+    // The material class of each texture of the scene's table (one byte a
+    // material), set by the race's preparation when ray-traced lighting is on.
+    std::vector<std::uint8_t> materialClasses;
     std::vector<CourseNodePoint> nodePoints;
     std::shared_ptr<const RtGeometryTable> rtGeometry;
     std::uint64_t mipBytes = 0;

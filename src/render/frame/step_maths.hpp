@@ -15,10 +15,15 @@ using Float3 = std::array<float, 3>;
 
 // A · B, row by row: row i of the result is row i of A times B.
 inline Matrix16 multiply(const Matrix16& a, const Matrix16& b) {
-    Matrix16 out{};
+    // Each row of a through b, each lane summed in core::transformPoint's
+    // order, written out here so the compiler keeps it inline.
+    Matrix16 out;
     for (int i = 0; i < 4; ++i) {
-        const core::Vector4 row = core::transformPoint(b, {a[4 * i], a[4 * i + 1], a[4 * i + 2], a[4 * i + 3]});
-        for (int j = 0; j < 4; ++j) out[4 * i + j] = row[j];
+        const float x = a[4 * i];
+        const float y = a[4 * i + 1];
+        const float z = a[4 * i + 2];
+        const float w = a[4 * i + 3];
+        for (int j = 0; j < 4; ++j) out[4 * i + j] = ((x * b[j] + y * b[4 + j]) + z * b[8 + j]) + w * b[12 + j];
     }
     return out;
 }

@@ -1,5 +1,5 @@
 // The disc race end to end: the synthetic disc's default race, autodriven,
-// stepped as the headless run steps it, twice to the same hashes; and a race driven
+// stepped by the headless run's loop, twice to the same hashes; and a race driven
 // by a scripted pad, recorded, written, read back and played through a new
 // stage to the same replay hash. The whole race, to its end, is pinned and
 // run in the optimised builds (the ctest label race-end, tools/race-pins.sh).
@@ -105,6 +105,9 @@ TEST_F(RaceProof, TheAutodrivenDefaultRaceRunsTwiceToTheSameHashes) {
     EXPECT_EQ(second.ticks, first.ticks);
     EXPECT_EQ(second.replayHash, first.replayHash);
     EXPECT_EQ(second.audioHash, first.audioHash);
+    EXPECT_EQ(second.viewFactsHash, first.viewFactsHash);
+    EXPECT_EQ(second.commandStreamHash, first.commandStreamHash);
+    EXPECT_NE(first.commandStreamHash, core::kFnv1a64Basis) << "every tick's frame was built";
 }
 
 TEST_F(RaceProof, TheAutopilotDrivesThePlayersCar) {

@@ -122,6 +122,9 @@ TEST(RaceOpeners, NoDiscRefusesEveryOpenerBeforeAnythingIsRead) {
         EXPECT_EQ(result.value.drawer, nullptr);
         EXPECT_EQ(result.value.mixer, nullptr);
     }
+    const auto flow = loadFlow(options, "", clock, {});
+    ASSERT_FALSE(flow.ok);
+    EXPECT_EQ(flow.error, text);
     RaceOptions withReplay;
     withReplay.replayFile = "/no/such/replay.vrpl";
     const auto replay = loadCommandLineRace(withReplay, "/no/disc", clock, {});
@@ -162,6 +165,33 @@ TEST_F(DiscOpeners, TheCommandLineRaceIsTheDefaultRaceForItsTicksWithProgress) {
     for (std::size_t i = 0; i + 1 < progress.size(); ++i) EXPECT_LE(progress[i], 0.96f);
 }
 
+TEST_F(DiscOpeners, TheFlowsDataChoosesTheFirstDemoFromAFreshRotation) {
+    const RaceOptions options = test::discRaceOptions(disc(), false);
+    core::CounterClock clock;
+    std::vector<float> progress;
+    auto flow = loadFlow(options, disc(), clock, [&](float x) { progress.push_back(x); });
+    ASSERT_TRUE(flow.ok) << flow.error;
+    EXPECT_EQ(progress, std::vector<float>{1.0f});
+    const FlowData& data = flow.value;
+    EXPECT_EQ(data.libraryRandom, defaultRaceConfig().config.libraryRandom);
+    EXPECT_EQ(data.demoChosen, 1);
+
+    // The same choice from the words the rotation starts with.
+    sim::DemoRotation fresh;
+    for (std::size_t i = 0; i < fresh.selector.size(); ++i)
+        fresh.selector[i] = static_cast<std::int32_t>(data.screens.demoSelector[i]);
+    fresh.seed = 409;
+    const sim::DemoPick first = sim::nextDemo(fresh);
+    EXPECT_EQ(data.firstDemo, demoRaceSpec(first, 0, data.screens.demoCarCounts));
+    EXPECT_EQ(data.demoRotation.rotation.position, 1);
+    EXPECT_EQ(data.demoRotation.rotation.order, fresh.order);
+    EXPECT_EQ(data.demoRotation.counter, 1);
+    EXPECT_EQ(data.demoRotation.previewCarCounts, data.screens.previewCarCounts);
+    EXPECT_EQ(data.firstDemo[4], 186u);
+    EXPECT_TRUE(data.firstDemo[3] == 10 || data.firstDemo[3] == 12) << data.firstDemo[3];
+    EXPECT_EQ(data.music != nullptr, data.musicMixer != nullptr);
+}
+
 TEST_F(DiscOpeners, ADemoTakesItsVolumesAndNoAutopilot) {
     RaceOptions options = test::discRaceOptions(disc(), true);
     core::CounterClock clock;
@@ -188,6 +218,24 @@ TEST_F(DiscOpeners, AVolumeStepBeyondTheTableFailsBeforeTheScene) {
     EXPECT_EQ(refused.value.session, nullptr);
     EXPECT_EQ(refused.value.mixer, nullptr);
     EXPECT_EQ(refused.value.sceneTime, 0);
+}
+
+TEST_F(DiscOpeners, WithRayTracedLightingTheDrawerTakesTheTablesMaterialClasses) {
+    RaceOptions options = test::discRaceOptions(disc(), true);
+    core::CounterClock clock;
+    auto plain = loadCommandLineRace(options, disc(), clock, {});
+    ASSERT_TRUE(plain.ok) << plain.error;
+    EXPECT_TRUE(plain.value.drawer->materialClasses.empty()) << "no lighting, no classes";
+    options.setGraphicsToggle(4, true);
+    options.rtDebugMaterials = true;
+    auto lit = loadCommandLineRace(options, disc(), clock, {});
+    ASSERT_TRUE(lit.ok) << lit.error;
+    ASSERT_TRUE(lit.value.materials.has_value());
+    const auto& words = lit.value.materials->classWords;
+    ASSERT_EQ(lit.value.drawer->materialClasses.size(), words.size());
+    EXPECT_EQ(words.size(), lit.value.drawer->scene.pictures.size());
+    for (std::size_t i = 0; i < words.size(); ++i)
+        EXPECT_EQ(lit.value.drawer->materialClasses[i], words[i].materialClass) << i;
 }
 
 TEST_F(DiscOpeners, TheDiscsMaterialTableNamesItsCourseAndEveryTexture) {

@@ -1,0 +1,391 @@
+// The main loop with a host, pacer, sink, logger and flow of its own making:
+// the tick limit, the hold, repeated display changes, the flow's ending
+// words, Start pressed by --press-start-at, a race that ends, the closing
+// of the stage, and the pacing lines.
+#include "host/race/main_loop.hpp"
+
+#include "stage_fakes.hpp"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+
+namespace varnel::host {
+namespace {
+
+class FakeHost final : public LoopHost {
+public:
+    bool pump(std::uint64_t, bool escape) override {
+        escapes.push_back(escape);
+        return pumps++ < passes;
+    }
+    core::Outcome<DisplayChange> displayChange() override {
+        if (!changes.empty()) {
+            DisplayChange c = changes.front();
+            changes.pop_front();
+            return c;
+        }
+        if (failChange) return core::Outcome<DisplayChange>::failure("the display is gone");
+        return DisplayChange{};
+    }
+    void idleWait() override { ++waits; }
+    bool suspended() override { return false; }
+    void setHeld(bool held) override { heldCalls.push_back(held); }
+    ControlState controls(bool raceTick) override {
+        raceTicks.push_back(raceTick);
+        return ControlState::neutral();
+    }
+
+    int passes = 0;
+    int pumps = 0;
+    int waits = 0;
+    bool failChange = false;
+    std::deque<DisplayChange> changes;
+    std::vector<bool> heldCalls;
+    std::vector<bool> raceTicks;
+    std::vector<bool> escapes;
+};
+
+class FakePacer final : public render::FramePacer {
+public:
+    render::PictureTiming pace() override {
+        render::PictureTiming t;
+        t.number = paces;
+        t.ticks = paces < ticks.size() ? ticks[paces] : 1;
+        t.alpha = 0.25f * static_cast<float>(paces % 4);
+        ++paces;
+        return t;
+    }
+    void present() override { ++presents; }
+    void restart() override { ++restarts; }
+
+    std::vector<std::uint32_t> ticks;
+    std::size_t paces = 0;
+    int presents = 0;
+    int restarts = 0;
+};
+
+class FakeSink final : public FrameSink {
+public:
+    core::Outcome<std::uint64_t> drawRace(const render::CommandStream*, std::uint8_t) override { return ++id; }
+    core::Outcome<std::uint64_t> drawFacts(const render::FrameViews& frame, std::uint8_t) override {
+        facts.push_back(frame.count);
+        return ++id;
+    }
+    core::Outcome<std::uint64_t> drawScreen(const ScreenPicture& picture, std::uint8_t ticked) override {
+        screens.push_back(picture.variant);
+        tickedScreens.push_back(ticked != 0);
+        return ++id;
+    }
+    core::Outcome<std::uint64_t> drawMenus(const MenusFrame&) override { return ++id; }
+    const std::uint64_t* lastFigures() const override { return figures.data(); }
+    std::uint64_t lastHudFence() const override { return 0; }
+
+    std::array<std::uint64_t, 4> figures{1, 2, 3, 4};
+
+    std::uint64_t id = 0;
+    std::vector<std::uint32_t> facts;
+    std::vector<std::uint32_t> screens;
+    std::vector<bool> tickedScreens;
+};
+
+class FakeLogger final : public FrameLogger {
+public:
+    void record(const render::FrameLogRecord& record, std::uint64_t) override { records.push_back(record); }
+    std::vector<render::FrameLogRecord> records;
+};
+
+// A flow that counts its ticks and moves to `next` at tick `changeAt`.
+class FakeFlow final : public ScreenFlow {
+public:
+    void tick(const FlowTickInput& input) override {
+        starts.push_back(input.start);
+        ++tickCount;
+        if (tickCount == changeAt) kind = next;
+    }
+    std::uint64_t changeAt = 0;
+    ScreenKind next = ScreenKind::logo;
+    std::vector<bool> starts;
+};
+
+class FakeScreenPicture final : public ScreenPictureSource {
+public:
+    ScreenPicture picture(const LeadIn&) override { return ScreenPicture{this, 1}; }
+};
+
+struct Rig {
+    FakeHost host;
+    FakePacer pacer;
+    FakeSink sink;
+    FakeLogger logger;
+    core::CounterClock clock;
+    LoopParts parts;
+    Rig() {
+        parts.pacer = &pacer;
+        parts.sink = &sink;
+        parts.host = &host;
+        parts.logger = &logger;
+        parts.clock = &clock;
+        parts.tickLimit = 1000;
+    }
+    // The loop's own race under a flow whose race kind has no race screen:
+    // the loop steps the race and the flow's screen picture is drawn.
+    void underRaceFlow() {
+        raceFlow.kind = ScreenKind::race;
+        raceLead.flow = &raceFlow;
+        raceLead.screenPictures[static_cast<std::size_t>(ScreenKind::race)] = &racePicture;
+        parts.leadIn = &raceLead;
+    }
+    FakeFlow raceFlow;
+    FakeScreenPicture racePicture;
+    LeadIn raceLead;
+};
+
+using test::testStage;
+
+TEST(MainLoop, ATickLimitEndsTheLoopBeforeTheTickThatWouldPassIt) {
+    for (const std::uint64_t limit : {0u, 3u}) {
+        Rig rig;
+        auto stage = testStage();
+        rig.parts.raceStage = stage.get();
+        rig.parts.tickLimit = limit;
+        rig.underRaceFlow();
+        rig.host.passes = 100;
+        rig.pacer.ticks = {0, 0, 2, 2, 2};
+        const auto summary = runMainLoop(rig.parts);
+        ASSERT_TRUE(summary.ok) << summary.error;
+        EXPECT_EQ(summary.value.raceTicks, limit);
+        EXPECT_EQ(summary.value.finalTicks, limit);
+        // Two passes with no tick due draw; with 3 ticks the third pass of 2
+        // ticks ends at the limit after the first of them.
+        EXPECT_EQ(summary.value.pictures, limit == 0 ? 2u : 3u);
+        EXPECT_EQ(rig.logger.records.size(), summary.value.pictures);
+        EXPECT_FALSE(summary.value.windowClosed);
+        EXPECT_EQ(summary.value.hash, stage->replayHash()) << "the stage's replay hash at the end";
+        EXPECT_EQ(summary.value.finalHash, summary.value.hash);
+        if (limit == 0) {
+            EXPECT_EQ(summary.value.hash, 0xcbf29ce484222325ULL);
+        }
+    }
+}
+
+TEST(MainLoop, AHeldGameDrawsWithNoTicksAndTheLastWeight) {
+    Rig rig;
+    auto stage = testStage();
+    rig.parts.raceStage = stage.get();
+    rig.underRaceFlow();
+    std::uint8_t hold[2] = {0, 0};
+    rig.parts.holdBytes = hold;
+    rig.host.passes = 6;
+    rig.pacer.ticks = {1, 1, 1, 1, 1, 1};
+    struct HoldAt final : public FrameLogger {
+        std::uint8_t* hold;
+        std::vector<render::FrameLogRecord> records;
+        void record(const render::FrameLogRecord& r, std::uint64_t) override {
+            records.push_back(r);
+            // Held over passes 3 and 4 (0-based 2 and 3).
+            hold[1] = records.size() == 2 || records.size() == 3 ? 1 : 0;
+        }
+    } logger;
+    logger.hold = hold;
+    rig.parts.logger = &logger;
+    const auto summary = runMainLoop(rig.parts);
+    ASSERT_TRUE(summary.ok) << summary.error;
+    ASSERT_EQ(logger.records.size(), 6u);
+    const std::uint32_t stepped[] = {1, 1, 0, 0, 1, 1};
+    for (std::size_t i = 0; i < 6; ++i) EXPECT_EQ(logger.records[i].ticksStepped, stepped[i]) << i;
+    EXPECT_EQ(logger.records[0].cpuHud, 3) << "the sink's figures reach the log";
+    EXPECT_EQ(summary.value.raceTicks, 4u);
+    EXPECT_EQ(rig.host.heldCalls, (std::vector<bool>{true, false}));
+    EXPECT_EQ(rig.pacer.restarts, 1) << "a release restarts the pacer";
+}
+
+TEST(MainLoop, ADisplayThatKeepsAskingForAnotherPumpIsNeverPaced) {
+    Rig rig;
+    rig.host.passes = 5;
+    for (int i = 0; i < 10; ++i) rig.host.changes.push_back(DisplayChange{2, 0, 0});
+    const auto summary = runMainLoop(rig.parts);
+    ASSERT_TRUE(summary.ok) << summary.error;
+    EXPECT_TRUE(summary.value.windowClosed);
+    EXPECT_EQ(rig.pacer.paces, 0u);
+    EXPECT_EQ(rig.host.waits, 5);
+    EXPECT_EQ(summary.value.pictures, 0u);
+}
+
+TEST(MainLoop, FailuresOfTheHostAndOfAMissingStageFailTheLoop) {
+    {
+        Rig rig;
+        rig.host.passes = 3;
+        rig.host.failChange = true;
+        const auto summary = runMainLoop(rig.parts);
+        ASSERT_FALSE(summary.ok);
+        EXPECT_EQ(summary.error, "the display is gone");
+    }
+    for (const std::uint32_t due : {0u, 1u}) {
+        Rig rig;
+        rig.host.passes = 3;
+        rig.pacer.ticks = {due};
+        const auto summary = runMainLoop(rig.parts);
+        ASSERT_FALSE(summary.ok);
+        EXPECT_EQ(summary.error, due == 0 ? "the loop has no race to draw" : "the loop has no race to step");
+    }
+}
+
+TEST(MainLoop, AFrameTheDrawerRefusesFailsTheLoopAndClosesTheStage) {
+    // The test builders' race has facts the empty scene cannot draw.
+    Rig rig;
+    auto stage = testStage();
+    rig.parts.raceStage = stage.get();
+    rig.host.passes = 5;
+    const auto summary = runMainLoop(rig.parts);
+    ASSERT_FALSE(summary.ok);
+    EXPECT_EQ(summary.error, "frame 0: the camera has no projection (planes or field of view out of range)");
+    EXPECT_TRUE(stage->closed());
+    EXPECT_EQ(rig.logger.records.size(), 0u);
+}
+
+TEST(MainLoop, ANewSizeReachesTheDrawerAndCountsAResize) {
+    Rig rig;
+    auto stage = testStage();
+    rig.parts.raceStage = stage.get();
+    rig.host.passes = 2;
+    rig.host.changes.push_back(DisplayChange{1, 641, 448});
+    rig.pacer.ticks = {0, 0};
+    const auto summary = runMainLoop(rig.parts);
+    ASSERT_TRUE(summary.ok) << summary.error;
+    EXPECT_EQ(summary.value.resizes, 1u);
+    EXPECT_EQ(stage->drawer()->settings.width, 641u);
+    EXPECT_EQ(stage->drawer()->settings.height, 448u);
+}
+
+TEST(MainLoop, ARaceThatEndsEndsTheLoopWithItsReason) {
+    Rig rig;
+    auto stage = testStage();
+    stage->session().state().endFlag = 1;
+    stage->session().state().endReason = 0x20003;
+    rig.parts.raceStage = stage.get();
+    rig.host.passes = 10;
+    const auto summary = runMainLoop(rig.parts);
+    ASSERT_TRUE(summary.ok) << summary.error;
+    EXPECT_EQ(summary.value.endReason, 1);
+    EXPECT_EQ(summary.value.raceTicks, 0u);
+    EXPECT_EQ(summary.value.pictures, 0u);
+}
+
+TEST(MainLoop, TheFlowsEndingWords) {
+    // The lead-in's end text (a played flow that diverged) wins over the
+    // flow's stop text; a played flow's end tick ends the loop before it.
+    FakeFlow flow;
+    flow.kind = ScreenKind::title;
+    std::string stop = "the flow stopped";
+    FlowTrack played;
+    played.checkpoints.push_back({0, static_cast<std::uint8_t>(ScreenKind::menus), 0});
+    LeadIn leadIn;
+    leadIn.flow = &flow;
+    leadIn.stopText = &stop;
+    leadIn.played = &played;
+    Rig rig;
+    rig.parts.leadIn = &leadIn;
+    rig.host.passes = 10;
+    auto summary = runMainLoop(rig.parts);
+    ASSERT_TRUE(summary.ok) << summary.error;
+    EXPECT_EQ(summary.value.endText, "the replay diverged from the recording at flow tick 1: the recording changes to "
+                                     "mode 8 at tick 0 with random state 0, the run has not changed mode");
+    EXPECT_EQ(flow.tickCount, 1u);
+
+    FakeFlow second;
+    second.kind = ScreenKind::title;
+    LeadIn fresh;
+    fresh.flow = &second;
+    Rig again;
+    again.parts.leadIn = &fresh;
+    again.parts.flowEnd = 4;
+    again.host.passes = 10;
+    again.pacer.ticks = {3, 3};
+    FakeScreenPicture pictures;
+    fresh.screenPictures[static_cast<std::size_t>(ScreenKind::title)] = &pictures;
+    summary = runMainLoop(again.parts);
+    ASSERT_TRUE(summary.ok) << summary.error;
+    EXPECT_EQ(second.tickCount, 4u) << "the tick at the end count is not stepped";
+    EXPECT_TRUE(summary.value.endText.empty());
+    EXPECT_EQ(again.sink.screens.size(), 1u) << "the first pass drew the title's picture";
+    EXPECT_EQ(again.host.escapes.front(), true) << "Escape may end the run on the title";
+}
+
+TEST(MainLoop, PressStartAtReleasesStartForOneTickAtAChangeOfScreen) {
+    FakeFlow flow;
+    flow.kind = ScreenKind::logo;
+    flow.changeAt = 3;
+    flow.next = ScreenKind::title;
+    LeadIn leadIn;
+    leadIn.flow = &flow;
+    leadIn.pressStartAt = 1;
+    Rig rig;
+    rig.parts.leadIn = &leadIn;
+    FakeScreenPicture pictures;
+    leadIn.screenPictures.fill(&pictures);
+    rig.host.passes = 6;
+    ASSERT_TRUE(runMainLoop(rig.parts).ok);
+    EXPECT_EQ(flow.starts, (std::vector<bool>{false, true, true, false, true, true}));
+}
+
+TEST(MainLoop, TheFlowsFirstRaceTickCarriesItsRandomWordIntoTheRace) {
+    FakeFlow flow;
+    flow.kind = ScreenKind::race; // a race kind with no race screen: the loop's own race
+    flow.randomState = 0x1234;
+    LeadIn leadIn;
+    leadIn.flow = &flow;
+    FakeScreenPicture pictures;
+    leadIn.screenPictures[static_cast<std::size_t>(ScreenKind::race)] = &pictures;
+    Rig rig;
+    auto stage = testStage();
+    rig.parts.raceStage = stage.get();
+    rig.parts.leadIn = &leadIn;
+    rig.parts.readControls = true;
+    rig.host.passes = 3;
+    rig.pacer.ticks = {1, 1, 1};
+    const auto summary = runMainLoop(rig.parts);
+    ASSERT_TRUE(summary.ok) << summary.error;
+    EXPECT_EQ(summary.value.raceTicks, 3u);
+    EXPECT_EQ(flow.tickCount, 0u) << "no flow tick while the flow has no race screen";
+    EXPECT_EQ(rig.host.raceTicks, (std::vector<bool>{true, true, true}));
+    EXPECT_EQ(stage->session().libraryRandom(), 0x1234u);
+    EXPECT_EQ(rig.host.escapes.front(), true);
+    EXPECT_EQ(rig.sink.facts.size(), 0u) << "the flow's picture, not the race's, is drawn";
+}
+
+render::PacingEventKind K(int kind) { return static_cast<render::PacingEventKind>(kind); }
+
+TEST(MainLoop, PacingLines) {
+    struct Case {
+        render::PacingEvent event;
+        const char* line;
+    };
+    const Case cases[] = {
+        {{K(0), 1, 2, 3, 0}, ""},
+        {{K(6), 1, 2, 3, 0}, ""},
+        {{K(1), 16'666'667, 33'333'333, 16'666'667, 1},
+         "pacing: the compositor reports a refresh period of 16666667 ns but the pictures are shown every 33333333 ns "
+         "(no presentation feedback to settle it): the display mode's 60 a second on the program's own clock "
+         "instead, as the pictures show\n"},
+        {{K(1), 5, 6, 0, 0},
+         "pacing: the compositor reports a refresh period of 5 ns but the pictures are shown every 6 ns (no "
+         "presentation feedback to settle it): 60 a second on the program's own clock instead, the ticks of pictures "
+         "the display cannot show caught up\n"},
+        {{K(2), 8'333'333, 16'666'667, 0, 0},
+         "pacing: the pictures are shown every 16666667 ns, whole periods of the 8333333 ns the compositor reports: "
+         "believed (the GPU is the limit, or the compositor reports a multiple of the display's rate)\n"},
+        {{K(3), 6'944'444, 0, 0, 0},
+         "pacing: the pictures miss flips at 144 a second, stepped to 0 (the game still runs 60 ticks a second; back "
+         "up when the GPU has room)\n"},
+        {{K(4), 16'666'667, 8'333'333, 0, 0},
+         "pacing: the GPU has room at 60 a second again, stepped back up to 120\n"},
+        {{K(5), 16'666'667, 8'333'333, 0, 0},
+         "pacing: trying 120 a second again (from 60; kept if the pictures hold it, else back down and a longer "
+         "wait)\n"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(pacingLine(c.event), c.line);
+}
+
+} // namespace
+} // namespace varnel::host
