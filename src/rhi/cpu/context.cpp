@@ -68,14 +68,7 @@ void Context::storeWord(std::uint8_t reg, std::uint64_t byteOffset, std::uint32_
     std::memcpy(b.bytes.get() + root.offset + byteOffset, &value, 4);
 }
 
-const Context::View& Context::view(std::uint32_t index, bool storage) const {
-    // The view a kernel read last: asked for again for each batch of pixels.
-    if (!cache_.empty()) {
-        const View& last = cache_.back();
-        if (last.index == index && !storage &&
-            (last.kind == ViewKind::TextureRead || last.kind == ViewKind::BufferRead))
-            return last;
-    }
+const Context::View& Context::resolve(std::uint32_t index, bool storage) const {
     for (const View& v : cache_)
         if (v.index == index && (v.kind == ViewKind::TextureStorage || v.kind == ViewKind::BufferStorage ||
                                  v.kind == ViewKind::NullStorage) == storage)

@@ -60,22 +60,18 @@ inline std::int32_t clampedTexel(float coordinate, float size, std::int32_t coun
     return i < count - 1 ? i : count - 1;
 }
 
-// clampedTexel for a batch of coordinates.
+// clampedTexel for a batch of coordinates. Clamped to [0, size), a floor
+// and a truncation give one index (a negative value gives 0 either way), and
+// the clamp can come first, in float (NaN gives 0, as -10^9 does).
 inline void clampedTexels(const float* coordinate, float size, std::int32_t count, std::int32_t* out) {
 #if defined(__SSE2__)
-    const __m128 s = _mm_set1_ps(size), low = _mm_set1_ps(-1.0e9f), high = _mm_set1_ps(1.0e9f);
-    const __m128i zero = _mm_setzero_si128(), last = _mm_set1_epi32(count - 1);
+    const __m128 s = _mm_set1_ps(size), zero = _mm_setzero_ps(),
+                 last = _mm_set1_ps(static_cast<float>(count - 1)); // exact: count <= 16384
     for (std::uint32_t i = 0; i < kPixelBatch; i += 4) {
         __m128 x = _mm_mul_ps(_mm_loadu_ps(coordinate + i), s);
-        x = _mm_max_ps(x, low);  // x > low ? x : low (NaN gives low)
-        x = _mm_min_ps(x, high); // x < high ? x : high
-        __m128i n = _mm_cvttps_epi32(x);
-        // float(n) > x: n - 1 (the mask is -1).
-        n = _mm_add_epi32(n, _mm_castps_si128(_mm_cmpgt_ps(_mm_cvtepi32_ps(n), x)));
-        n = _mm_and_si128(n, _mm_cmpgt_epi32(n, zero));
-        const __m128i below = _mm_cmplt_epi32(n, last);
-        n = _mm_or_si128(_mm_and_si128(below, n), _mm_andnot_si128(below, last));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), n);
+        x = _mm_max_ps(x, zero); // x > 0 ? x : 0 (NaN gives 0)
+        x = _mm_min_ps(x, last); // x < last ? x : last
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_cvttps_epi32(x));
     }
 #else
     for (std::uint32_t i = 0; i < kPixelBatch; ++i) out[i] = clampedTexel(coordinate[i], size, count);
@@ -86,11 +82,10 @@ inline void clampedTexels(const float* coordinate, float size, std::int32_t coun
 inline void centres(std::int32_t bx, float x0, float* fx) {
 #if defined(__SSE2__)
     const __m128 half = _mm_set1_ps(0.5f), origin = _mm_set1_ps(x0);
+    __m128i x = _mm_add_epi32(_mm_set1_epi32(bx), _mm_setr_epi32(0, 1, 2, 3));
     for (std::uint32_t j = 0; j < kPixelBatch; j += 4) {
-        const __m128i x = _mm_add_epi32(
-            _mm_set1_epi32(bx), _mm_setr_epi32(static_cast<std::int32_t>(j), static_cast<std::int32_t>(j + 1),
-                                               static_cast<std::int32_t>(j + 2), static_cast<std::int32_t>(j + 3)));
         _mm_storeu_ps(fx + j, _mm_sub_ps(_mm_add_ps(_mm_cvtepi32_ps(x), half), origin));
+        x = _mm_add_epi32(x, _mm_set1_epi32(4));
     }
 #else
     for (std::uint32_t j = 0; j < kPixelBatch; ++j)
@@ -137,17 +132,25 @@ inline bool allEqual(const float* v) {
 // as n / 255 (the bits of kUnormToFloat).
 template <typename At> [[gnu::always_inline]] inline void texelsToPlanes(const At& at, float (*out)[kPixelBatch]) {
 #if defined(__SSE2__)
+    // n / 255 in float is n x (1 / 255) in double rounded to float, for
+    // each of the 256 bytes (the tests check every one): a multiply in
+    // place of a slow divide.
     const __m128i mask = _mm_set1_epi32(0xFF);
-    const __m128 scale = _mm_set1_ps(255.0f);
+    const __m128d scale = _mm_set1_pd(1.0 / 255.0);
+    const auto planes = [&](__m128i n) {
+        const __m128 low = _mm_cvtpd_ps(_mm_mul_pd(_mm_cvtepi32_pd(n), scale));
+        const __m128 high = _mm_cvtpd_ps(_mm_mul_pd(_mm_cvtepi32_pd(_mm_shuffle_epi32(n, 0xEE)), scale));
+        return _mm_movelh_ps(low, high);
+    };
     for (std::uint32_t i = 0; i < kPixelBatch; i += 4) {
         // Built in registers: a vector load of four word stores would wait.
         const __m128i t = _mm_setr_epi32(
             static_cast<std::int32_t>(loadTexel(at(i))), static_cast<std::int32_t>(loadTexel(at(i + 1))),
             static_cast<std::int32_t>(loadTexel(at(i + 2))), static_cast<std::int32_t>(loadTexel(at(i + 3))));
-        _mm_storeu_ps(out[0] + i, _mm_div_ps(_mm_cvtepi32_ps(_mm_and_si128(t, mask)), scale));
-        _mm_storeu_ps(out[1] + i, _mm_div_ps(_mm_cvtepi32_ps(_mm_and_si128(_mm_srli_epi32(t, 8), mask)), scale));
-        _mm_storeu_ps(out[2] + i, _mm_div_ps(_mm_cvtepi32_ps(_mm_and_si128(_mm_srli_epi32(t, 16), mask)), scale));
-        _mm_storeu_ps(out[3] + i, _mm_div_ps(_mm_cvtepi32_ps(_mm_srli_epi32(t, 24)), scale));
+        _mm_storeu_ps(out[0] + i, planes(_mm_and_si128(t, mask)));
+        _mm_storeu_ps(out[1] + i, planes(_mm_and_si128(_mm_srli_epi32(t, 8), mask)));
+        _mm_storeu_ps(out[2] + i, planes(_mm_and_si128(_mm_srli_epi32(t, 16), mask)));
+        _mm_storeu_ps(out[3] + i, planes(_mm_srli_epi32(t, 24)));
     }
 #else
     for (std::uint32_t i = 0; i < kPixelBatch; ++i) {
@@ -176,6 +179,17 @@ inline void pointClampRgba8(const std::uint8_t* data, std::size_t pitch, std::in
             return data + static_cast<std::size_t>(y[i]) * pitch + static_cast<std::size_t>(x[i]) * 4;
         },
         out);
+}
+
+// plane with one iq for the batch: (a0 + ax x fx) x iq.
+inline void planeOnce(float a0, float ax, const float* fx, float iq, float* out) {
+#if defined(__SSE2__)
+    const __m128 base = _mm_set1_ps(a0), step = _mm_set1_ps(ax), q = _mm_set1_ps(iq);
+    for (std::uint32_t j = 0; j < kPixelBatch; j += 4)
+        _mm_storeu_ps(out + j, _mm_mul_ps(_mm_add_ps(base, _mm_mul_ps(step, _mm_loadu_ps(fx + j))), q));
+#else
+    for (std::uint32_t j = 0; j < kPixelBatch; ++j) out[j] = (a0 + ax * fx[j]) * iq;
+#endif
 }
 
 } // namespace varnel::rhi::cpu::lanes

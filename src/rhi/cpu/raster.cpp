@@ -578,14 +578,19 @@ void Rasteriser::span(Context& context, PixelBatch& b, TargetWriter* writers, co
         if (s_.varyings != 0) {
             // 1 / (1/w) per pixel; a triangle of one w has it once (the same bits).
             float iq[kPixelBatch];
-            if (t.qx == 0.0f && t.qy == 0.0f) {
-                const float once = 1.0f / t.q0;
+            const bool flat = t.qx == 0.0f && t.qy == 0.0f;
+            const float once = flat ? 1.0f / t.q0 : 0.0f;
+            if (flat) {
                 for (std::uint32_t j = 0; j < kPixelBatch; ++j) iq[j] = once;
             } else {
                 for (std::uint32_t j = 0; j < kPixelBatch; ++j) iq[j] = 1.0f / (t.q0 + t.qx * fx[j] + t.qy * fy);
             }
-            for (std::uint32_t k = 0; k < s_.varyings && !s_.derivatives; ++k) {
-                lanes::plane(t.a0[k] + t.ay[k] * fy, t.ax[k], fx, iq, b.varyings[k]);
+            const std::uint32_t varyings = s_.derivatives ? 0 : s_.varyings;
+            for (std::uint32_t k = 0; k < varyings; ++k) {
+                if (flat)
+                    lanes::planeOnce(t.a0[k] + t.ay[k] * fy, t.ax[k], fx, once, b.varyings[k]);
+                else
+                    lanes::plane(t.a0[k] + t.ay[k] * fy, t.ax[k], fx, iq, b.varyings[k]);
             }
             for (std::uint32_t k = 0; k < s_.varyings && s_.derivatives; ++k) {
                 const float a0 = t.a0[k] + t.ay[k] * fy, ax = t.ax[k], ay = t.ay[k];
