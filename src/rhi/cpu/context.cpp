@@ -303,7 +303,8 @@ void Context::sampleLevels(std::uint32_t sampler, std::uint32_t index, const flo
     // batch with clamp finds its texels' places and splits them into
     // components lanes at a time; others walk their pixels one by one.
     if (sampler < 2 && t.desc().format == Format::RGBA8) {
-        const auto m = static_cast<std::uint32_t>(std::floor(lod + 0.5f));
+        // lod is 0 or more here: the truncation is the floor.
+        const auto m = static_cast<std::uint32_t>(lod + 0.5f);
         const Plane& p = t.planes[first + (m < levels ? m : levels - 1)];
         const auto w = static_cast<std::int32_t>(p.width), h = static_cast<std::int32_t>(p.height);
         const float fw = static_cast<float>(w), fh = static_cast<float>(h);
