@@ -174,5 +174,39 @@ TEST(CpuLanes, PointSampledBatchesReadEveryByteAsItsTexel) {
     EXPECT_TRUE(d.debugMessages().empty());
 }
 
+TEST(CpuLanes, AnUnwrittenTargetKeepsItsBitsButForQuietedNaNs) {
+    // What writing back a read texel gave: the same half, a signalling NaN
+    // made quiet.
+    Fixture f;
+    Device& d = *f.device;
+    const std::uint16_t halves[8] = {0x7C01, 0x3C00, 0x8001, 0x7E05, 0xFC00, 0x0000, 0x8000, 0xFD23};
+    const std::uint16_t kept[8] = {0x7E01, 0x3C00, 0x8001, 0x7E05, 0xFC00, 0x0000, 0x8000, 0xFF23};
+    TextureDesc t;
+    t.format = Format::RG16F;
+    t.width = 4;
+    t.height = 1;
+    t.usage = UseRenderTarget | UseCopyDest | UseCopySource;
+    t.initialUse = UseCopyDest;
+    t.name = "motion";
+    auto target = d.createTexture(t);
+    const CopyLayout layout = d.copyLayout(Format::RG16F, 4, 1, 0);
+    std::vector<std::uint8_t> staged(layout.offset + layout.bytes);
+    std::memcpy(&staged[layout.offset], halves, sizeof halves);
+    auto up = f.upload(staged.data(), staged.size(), "halves");
+    CommandList* list = d.createCommandList();
+    list->copyBufferToTexture(*target, 0, *up, layout, 0, 0);
+    list->use(*target, UseRenderTarget, -1);
+    d.waitIdle(d.submit(list));
+    GraphicsPipelineDesc p = f.pipeline("t-ps", Format::RG16F);
+    p.blend[0].writeMask = 0;
+    const std::vector<Vertex> tri = {
+        {-1, -1, 0, 1, 0.5f, 0.5f, 0, 1}, {3, -1, 0, 1, 0.5f, 0.5f, 0, 1}, {-1, 3, 0, 1, 0.5f, 0.5f, 0, 1}};
+    f.draw(target.get(), nullptr, p, tri);
+    const auto bytes = f.read(*target);
+    std::uint16_t after[8];
+    std::memcpy(after, bytes.data(), sizeof after);
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(after[i], kept[i]) << i;
+}
+
 } // namespace
 } // namespace varnel::rhi::cpu::test
