@@ -132,16 +132,9 @@ inline bool allEqual(const float* v) {
 // as n / 255 (the bits of kUnormToFloat).
 template <typename At> [[gnu::always_inline]] inline void texelsToPlanes(const At& at, float (*out)[kPixelBatch]) {
 #if defined(__SSE2__)
-    // n / 255 in float is n x (1 / 255) in double rounded to float, for
-    // each of the 256 bytes (the tests check every one): a multiply in
-    // place of a slow divide.
     const __m128i mask = _mm_set1_epi32(0xFF);
-    const __m128d scale = _mm_set1_pd(1.0 / 255.0);
-    const auto planes = [&](__m128i n) {
-        const __m128 low = _mm_cvtpd_ps(_mm_mul_pd(_mm_cvtepi32_pd(n), scale));
-        const __m128 high = _mm_cvtpd_ps(_mm_mul_pd(_mm_cvtepi32_pd(_mm_shuffle_epi32(n, 0xEE)), scale));
-        return _mm_movelh_ps(low, high);
-    };
+    const __m128 scale = _mm_set1_ps(255.0f);
+    const auto planes = [&](__m128i n) { return _mm_div_ps(_mm_cvtepi32_ps(n), scale); };
     for (std::uint32_t i = 0; i < kPixelBatch; i += 4) {
         // Built in registers: a vector load of four word stores would wait.
         const __m128i t = _mm_setr_epi32(

@@ -36,6 +36,7 @@ struct Tri {
     float x0, y0;
     float z0, zx, zy;
     float q0, qx, qy;
+    float once; // 1 / q0, the one w of a triangle whose 1/w is flat
     float a0[kMaxVaryings], ax[kMaxVaryings], ay[kMaxVaryings];
 };
 
@@ -505,6 +506,7 @@ void Rasteriser::emit(const ClipVertex& a, const ClipVertex& b, const ClipVertex
     };
     plane(sz[o0], sz[o1], sz[o2], t.z0, t.zx, t.zy);
     plane(iw[o0], iw[o1], iw[o2], t.q0, t.qx, t.qy);
+    t.once = 1.0f / t.q0;
     for (std::uint32_t q = 0; q < s_.varyings; ++q)
         plane(static_cast<double>(v[o0]->v[q]) * iw[o0], static_cast<double>(v[o1]->v[q]) * iw[o1],
               static_cast<double>(v[o2]->v[q]) * iw[o2], t.a0[q], t.ax[q], t.ay[q]);
@@ -547,6 +549,11 @@ void Rasteriser::span(Context& context, PixelBatch& b, TargetWriter* writers, co
     const float fy = static_cast<float>(y) + 0.5f - t.y0;
     const bool tests = s_.depthTest || s_.stencil;
     const std::uint8_t ref = run_.state.stencilRef;
+    // The draw's settings in locals: the kernel's writes through the batch
+    // would otherwise make each loop read them again.
+    const bool early = s_.early, derivatives = s_.derivatives, kernelStencil = s_.kernelStencil;
+    const bool readsDepth = s_.readsDepth;
+    const std::uint32_t varyingCount = s_.varyings, targets = s_.targets;
     for (std::int32_t start = 0; start < count; start += static_cast<std::int32_t>(kPixelBatch)) {
         const std::uint32_t n = static_cast<std::uint32_t>(
             count - start < static_cast<std::int32_t>(kPixelBatch) ? count - start : kPixelBatch);
@@ -556,14 +563,14 @@ void Rasteriser::span(Context& context, PixelBatch& b, TargetWriter* writers, co
         // used): fixed lengths the compiler vectorises.
         float fx[kPixelBatch];
         lanes::centres(bx, t.x0, fx);
-        if (tests || s_.readsDepth) {
+        if (tests || readsDepth) {
             for (std::uint32_t j = 0; j < kPixelBatch; ++j) {
                 float z = t.z0 + t.zx * fx[j] + t.zy * fy;
                 z = z < s_.minDepth ? s_.minDepth : (z > s_.maxDepth ? s_.maxDepth : z);
                 b.depth[j] = z;
             }
         }
-        if (tests && s_.early) {
+        if (tests && early) {
             for (std::uint32_t j = 0; j < n; ++j)
                 if (!depthStencil(t, static_cast<std::uint32_t>(bx) + j, static_cast<std::uint32_t>(y), b.depth[j],
                                   ref))
@@ -575,24 +582,25 @@ void Rasteriser::span(Context& context, PixelBatch& b, TargetWriter* writers, co
         b.count = n;
         b.frontFacing = t.front;
         b.discard = 0;
-        if (s_.varyings != 0) {
+        if (varyingCount != 0) {
             // 1 / (1/w) per pixel; a triangle of one w has it once (the same bits).
             float iq[kPixelBatch];
             const bool flat = t.qx == 0.0f && t.qy == 0.0f;
-            const float once = flat ? 1.0f / t.q0 : 0.0f;
+            const float once = t.once;
             if (flat) {
-                for (std::uint32_t j = 0; j < kPixelBatch; ++j) iq[j] = once;
+                if (derivatives)
+                    for (std::uint32_t j = 0; j < kPixelBatch; ++j) iq[j] = once;
             } else {
                 for (std::uint32_t j = 0; j < kPixelBatch; ++j) iq[j] = 1.0f / (t.q0 + t.qx * fx[j] + t.qy * fy);
             }
-            const std::uint32_t varyings = s_.derivatives ? 0 : s_.varyings;
+            const std::uint32_t varyings = derivatives ? 0 : varyingCount;
             for (std::uint32_t k = 0; k < varyings; ++k) {
                 if (flat)
                     lanes::planeOnce(t.a0[k] + t.ay[k] * fy, t.ax[k], fx, once, b.varyings[k]);
                 else
                     lanes::plane(t.a0[k] + t.ay[k] * fy, t.ax[k], fx, iq, b.varyings[k]);
             }
-            for (std::uint32_t k = 0; k < s_.varyings && s_.derivatives; ++k) {
+            for (std::uint32_t k = 0; k < varyingCount && derivatives; ++k) {
                 const float a0 = t.a0[k] + t.ay[k] * fy, ax = t.ax[k], ay = t.ay[k];
                 float* value = b.varyings[k];
                 float* dx = b.ddx[k];
@@ -607,15 +615,15 @@ void Rasteriser::span(Context& context, PixelBatch& b, TargetWriter* writers, co
         }
         p_.ps->pixel(context, b);
         live &= ~b.discard;
-        if (tests && !s_.early) {
+        if (tests && !early) {
             for (std::uint32_t j = 0; j < n; ++j) {
                 if ((live & (1u << j)) == 0) continue;
-                const std::uint8_t r = s_.kernelStencil ? b.stencilRef[j] : ref;
+                const std::uint8_t r = kernelStencil ? b.stencilRef[j] : ref;
                 if (!depthStencil(t, static_cast<std::uint32_t>(bx) + j, static_cast<std::uint32_t>(y), b.depth[j], r))
                     live &= ~(1u << j);
             }
         }
-        for (std::uint32_t k = 0; k < s_.targets; ++k)
+        for (std::uint32_t k = 0; k < targets; ++k)
             writers[k].writeRun(static_cast<std::uint32_t>(bx), static_cast<std::uint32_t>(y), n, live, b.colour[k]);
     }
 }
