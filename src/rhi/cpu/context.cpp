@@ -1,6 +1,7 @@
 // The kernels' context: root arguments, heap views resolved once per command
 // and worker, texel loads, stores and samples.
 
+#include "rhi/cpu/lanes.hpp"
 #include "rhi/cpu/run.hpp"
 
 #include <cmath>
@@ -67,7 +68,7 @@ void Context::storeWord(std::uint8_t reg, std::uint64_t byteOffset, std::uint32_
     std::memcpy(b.bytes.get() + root.offset + byteOffset, &value, 4);
 }
 
-const Context::View& Context::view(std::uint32_t index, bool storage) const {
+const Context::View& Context::resolve(std::uint32_t index, bool storage) const {
     for (const View& v : cache_)
         if (v.index == index && (v.kind == ViewKind::TextureStorage || v.kind == ViewKind::BufferStorage ||
                                  v.kind == ViewKind::NullStorage) == storage)
@@ -298,23 +299,17 @@ void Context::sampleLevels(std::uint32_t sampler, std::uint32_t index, const flo
     float lod = level == level ? level : 0.0f;
     lod = lod < 0.0f ? 0.0f : (lod > top ? top : lod);
     const bool wrap = (sampler & 1u) != 0;
-    // Point sampling of an RGBA8 level: the common full-screen read, done in one loop.
+    // Point sampling of an RGBA8 level: the common full-screen read. A whole
+    // batch with clamp finds its texels' places and splits them into
+    // components lanes at a time; others walk their pixels one by one.
     if (sampler < 2 && t.desc().format == Format::RGBA8) {
-        const auto m = static_cast<std::uint32_t>(std::floor(lod + 0.5f));
+        // lod is 0 or more here: the truncation is the floor.
+        const auto m = static_cast<std::uint32_t>(lod + 0.5f);
         const Plane& p = t.planes[first + (m < levels ? m : levels - 1)];
         const auto w = static_cast<std::int32_t>(p.width), h = static_cast<std::int32_t>(p.height);
         const float fw = static_cast<float>(w), fh = static_cast<float>(h);
-        bool oneRow = count > 0;
-        for (std::uint32_t i = 1; oneRow && i < count; ++i) oneRow = v[i] == v[0];
-        if (oneRow) { // a run along one texel row: its row found once
-            const std::uint8_t* row = p.data.get() + std::size_t(address(floorToInt(v[0] * fh), h, wrap)) * p.pitch;
-            for (std::uint32_t i = 0; i < count; ++i) {
-                const std::uint8_t* q = row + std::size_t(address(floorToInt(u[i] * fw), w, wrap)) * 4;
-                out[0][i] = kUnormToFloat[q[0]];
-                out[1][i] = kUnormToFloat[q[1]];
-                out[2][i] = kUnormToFloat[q[2]];
-                out[3][i] = kUnormToFloat[q[3]];
-            }
+        if (count == kPixelBatch && !wrap) {
+            lanes::pointClampRgba8(p.data.get(), p.pitch, w, h, u, v, out);
             return;
         }
         for (std::uint32_t i = 0; i < count; ++i) {

@@ -5,9 +5,11 @@
 // the pixel kernel; depth, stencil, blending and the target's conversion
 // follow per pixel.
 
+#include "rhi/cpu/lanes.hpp"
 #include "rhi/cpu/run.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -34,6 +36,7 @@ struct Tri {
     float x0, y0;
     float z0, zx, zy;
     float q0, qx, qy;
+    float once; // 1 / q0, the one w of a triangle whose 1/w is flat
     float a0[kMaxVaryings], ax[kMaxVaryings], ay[kMaxVaryings];
 };
 
@@ -211,6 +214,10 @@ struct TargetWriter {
     // A run of pixels [x, x + n) of row y, those with their bit in `live`.
     void writeRun(std::uint32_t x, std::uint32_t y, std::uint32_t n, std::uint32_t live,
                   const float (*colour)[kPixelBatch]) {
+        if ((blend.writeMask & 0xF) == 0) {
+            keepRun(x, y, n, live);
+            return;
+        }
         const bool plain = blend.enable == 0 && (blend.writeMask & 0xF) == 0xF;
         if (plain && format == Format::RGBA16F) {
             const Plane& p = texture->planes[0];
@@ -250,14 +257,21 @@ struct TargetWriter {
             const Plane& p = texture->planes[0];
             std::uint8_t* row = p.data.get() + std::size_t{y} * p.pitch + std::size_t{x} * 4;
             if (live == (n == 32 ? 0xFFFFFFFFu : (1u << n) - 1u)) {
-                for (std::uint32_t c = 0; c < 4; ++c)
-                    for (std::uint32_t j = 0; j < n; ++j) {
-                        float v = colour[c][j];
-                        v = v > 0.0f ? v : 0.0f; // NaN to 0 as well
-                        v = v < 1.0f ? v : 1.0f;
-                        row[std::size_t{j} * 4 + c] =
-                            static_cast<std::uint8_t>(static_cast<std::int32_t>(v * 255.0f + 0.5f));
-                    }
+                // Every lane of the batch converts (lanes past n hold earlier
+                // values, never stored): a loop of fixed length the compiler
+                // turns into vector code; the run's texels go out in one copy.
+                std::uint32_t texels[kPixelBatch];
+                lanes::packUnorm8(colour, texels);
+                if constexpr (std::endian::native == std::endian::little) {
+                    if (n == kPixelBatch)
+                        std::memcpy(row, texels, sizeof texels);
+                    else
+                        std::memcpy(row, texels, std::size_t{n} * 4);
+                } else {
+                    for (std::uint32_t j = 0; j < n; ++j)
+                        for (std::uint32_t c = 0; c < 4; ++c)
+                            row[std::size_t{j} * 4 + c] = static_cast<std::uint8_t>(texels[j] >> (8 * c));
+                }
                 return;
             }
             for (std::uint32_t j = 0; j < n; ++j) {
@@ -274,6 +288,28 @@ struct TargetWriter {
             if ((live & (1u << j)) == 0) continue;
             const float c[4] = {colour[0][j], colour[1][j], colour[2][j], colour[3][j]};
             write(x + j, y, c);
+        }
+    }
+
+    // A target none of whose components are written: each texel keeps its
+    // value. Writing back what is read (a half through float and back, a
+    // UNORM byte through n / 255 and back) gives the same bits, but that a
+    // half NaN comes back quiet; that is done here without the round trip.
+    void keepRun(std::uint32_t x, std::uint32_t y, std::uint32_t n, std::uint32_t live) {
+        if (format != Format::RGBA16F && format != Format::RG16F) return;
+        const Plane& p = texture->planes[0];
+        std::uint8_t* row = p.data.get() + std::size_t{y} * p.pitch + std::size_t{x} * bytes;
+        const std::uint32_t halves = bytes / 2;
+        for (std::uint32_t j = 0; j < n; ++j) {
+            if ((live & (1u << j)) == 0) continue;
+            for (std::uint32_t c = 0; c < halves; ++c) {
+                std::uint16_t h;
+                std::memcpy(&h, row + std::size_t{j} * bytes + c * 2, 2);
+                if ((h & 0x7C00u) == 0x7C00u && (h & 0x03FFu) != 0 && (h & 0x0200u) == 0) {
+                    h = static_cast<std::uint16_t>(h | 0x0200u);
+                    std::memcpy(row + std::size_t{j} * bytes + c * 2, &h, 2);
+                }
+            }
         }
     }
 
@@ -470,6 +506,7 @@ void Rasteriser::emit(const ClipVertex& a, const ClipVertex& b, const ClipVertex
     };
     plane(sz[o0], sz[o1], sz[o2], t.z0, t.zx, t.zy);
     plane(iw[o0], iw[o1], iw[o2], t.q0, t.qx, t.qy);
+    t.once = 1.0f / t.q0;
     for (std::uint32_t q = 0; q < s_.varyings; ++q)
         plane(static_cast<double>(v[o0]->v[q]) * iw[o0], static_cast<double>(v[o1]->v[q]) * iw[o1],
               static_cast<double>(v[o2]->v[q]) * iw[o2], t.a0[q], t.ax[q], t.ay[q]);
@@ -512,22 +549,28 @@ void Rasteriser::span(Context& context, PixelBatch& b, TargetWriter* writers, co
     const float fy = static_cast<float>(y) + 0.5f - t.y0;
     const bool tests = s_.depthTest || s_.stencil;
     const std::uint8_t ref = run_.state.stencilRef;
+    // The draw's settings in locals: the kernel's writes through the batch
+    // would otherwise make each loop read them again.
+    const bool early = s_.early, derivatives = s_.derivatives, kernelStencil = s_.kernelStencil;
+    const bool readsDepth = s_.readsDepth;
+    const std::uint32_t varyingCount = s_.varyings, targets = s_.targets;
     for (std::int32_t start = 0; start < count; start += static_cast<std::int32_t>(kPixelBatch)) {
         const std::uint32_t n = static_cast<std::uint32_t>(
             count - start < static_cast<std::int32_t>(kPixelBatch) ? count - start : kPixelBatch);
         const std::int32_t bx = x0 + start;
         std::uint32_t live = n == 32 ? 0xFFFFFFFFu : (1u << n) - 1u;
+        // Lane loops run the whole batch (lanes past n are computed and never
+        // used): fixed lengths the compiler vectorises.
         float fx[kPixelBatch];
-        for (std::uint32_t j = 0; j < n; ++j)
-            fx[j] = static_cast<float>(bx + static_cast<std::int32_t>(j)) + 0.5f - t.x0;
-        if (tests || s_.readsDepth) {
-            for (std::uint32_t j = 0; j < n; ++j) {
+        lanes::centres(bx, t.x0, fx);
+        if (tests || readsDepth) {
+            for (std::uint32_t j = 0; j < kPixelBatch; ++j) {
                 float z = t.z0 + t.zx * fx[j] + t.zy * fy;
                 z = z < s_.minDepth ? s_.minDepth : (z > s_.maxDepth ? s_.maxDepth : z);
                 b.depth[j] = z;
             }
         }
-        if (tests && s_.early) {
+        if (tests && early) {
             for (std::uint32_t j = 0; j < n; ++j)
                 if (!depthStencil(t, static_cast<std::uint32_t>(bx) + j, static_cast<std::uint32_t>(y), b.depth[j],
                                   ref))
@@ -539,26 +582,30 @@ void Rasteriser::span(Context& context, PixelBatch& b, TargetWriter* writers, co
         b.count = n;
         b.frontFacing = t.front;
         b.discard = 0;
-        if (s_.varyings != 0) {
+        if (varyingCount != 0) {
             // 1 / (1/w) per pixel; a triangle of one w has it once (the same bits).
             float iq[kPixelBatch];
-            if (t.qx == 0.0f && t.qy == 0.0f) {
-                const float once = 1.0f / t.q0;
-                for (std::uint32_t j = 0; j < n; ++j) iq[j] = once;
+            const bool flat = t.qx == 0.0f && t.qy == 0.0f;
+            const float once = t.once;
+            if (flat) {
+                if (derivatives)
+                    for (std::uint32_t j = 0; j < kPixelBatch; ++j) iq[j] = once;
             } else {
-                for (std::uint32_t j = 0; j < n; ++j) iq[j] = 1.0f / (t.q0 + t.qx * fx[j] + t.qy * fy);
+                for (std::uint32_t j = 0; j < kPixelBatch; ++j) iq[j] = 1.0f / (t.q0 + t.qx * fx[j] + t.qy * fy);
             }
-            for (std::uint32_t k = 0; k < s_.varyings && !s_.derivatives; ++k) {
-                const float a0 = t.a0[k] + t.ay[k] * fy, ax = t.ax[k];
-                float* value = b.varyings[k];
-                for (std::uint32_t j = 0; j < n; ++j) value[j] = (a0 + ax * fx[j]) * iq[j];
+            const std::uint32_t varyings = derivatives ? 0 : varyingCount;
+            for (std::uint32_t k = 0; k < varyings; ++k) {
+                if (flat)
+                    lanes::planeOnce(t.a0[k] + t.ay[k] * fy, t.ax[k], fx, once, b.varyings[k]);
+                else
+                    lanes::plane(t.a0[k] + t.ay[k] * fy, t.ax[k], fx, iq, b.varyings[k]);
             }
-            for (std::uint32_t k = 0; k < s_.varyings && s_.derivatives; ++k) {
+            for (std::uint32_t k = 0; k < varyingCount && derivatives; ++k) {
                 const float a0 = t.a0[k] + t.ay[k] * fy, ax = t.ax[k], ay = t.ay[k];
                 float* value = b.varyings[k];
                 float* dx = b.ddx[k];
                 float* dy = b.ddy[k];
-                for (std::uint32_t j = 0; j < n; ++j) {
+                for (std::uint32_t j = 0; j < kPixelBatch; ++j) {
                     const float v = (a0 + ax * fx[j]) * iq[j];
                     value[j] = v;
                     dx[j] = (ax - v * t.qx) * iq[j];
@@ -568,15 +615,15 @@ void Rasteriser::span(Context& context, PixelBatch& b, TargetWriter* writers, co
         }
         p_.ps->pixel(context, b);
         live &= ~b.discard;
-        if (tests && !s_.early) {
+        if (tests && !early) {
             for (std::uint32_t j = 0; j < n; ++j) {
                 if ((live & (1u << j)) == 0) continue;
-                const std::uint8_t r = s_.kernelStencil ? b.stencilRef[j] : ref;
+                const std::uint8_t r = kernelStencil ? b.stencilRef[j] : ref;
                 if (!depthStencil(t, static_cast<std::uint32_t>(bx) + j, static_cast<std::uint32_t>(y), b.depth[j], r))
                     live &= ~(1u << j);
             }
         }
-        for (std::uint32_t k = 0; k < s_.targets; ++k)
+        for (std::uint32_t k = 0; k < targets; ++k)
             writers[k].writeRun(static_cast<std::uint32_t>(bx), static_cast<std::uint32_t>(y), n, live, b.colour[k]);
     }
 }

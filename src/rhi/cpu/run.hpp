@@ -70,7 +70,17 @@ public:
     };
 
 private:
-    const View& view(std::uint32_t index, bool storage) const;
+    const View& view(std::uint32_t index, bool storage) const {
+        // The view a kernel read last, asked for again for each batch of pixels.
+        if (!cache_.empty()) {
+            const View& last = cache_.back();
+            if (last.index == index && !storage &&
+                (last.kind == ViewKind::TextureRead || last.kind == ViewKind::BufferRead))
+                return last;
+        }
+        return resolve(index, storage);
+    }
+    const View& resolve(std::uint32_t index, bool storage) const;
     Run* run_ = nullptr;
     int kind_ = 0;
     mutable std::vector<View> cache_;

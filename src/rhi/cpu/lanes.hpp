@@ -1,0 +1,188 @@
+#pragma once
+// Whole-batch lane work of the raster and the samplers: kPixelBatch lanes at
+// once, in SSE2 where the processor has it (every x86-64 does), else in plain
+// loops. Both give the same bits: each lane's operations are the scalar ones
+// (IEEE multiply, add and divide, truncating conversion, the same selects).
+
+#include "rhi/cpu/kernels.hpp"
+
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace varnel::rhi::cpu::lanes {
+
+// A float to UNORM8 (NaN 0, clamped, x 255 + 0.5 truncated), as a word.
+inline std::uint32_t unorm8Bits(float v) {
+    v = v > 0.0f ? v : 0.0f; // NaN to 0 as well
+    v = v < 1.0f ? v : 1.0f;
+    return static_cast<std::uint32_t>(static_cast<std::int32_t>(v * 255.0f + 0.5f));
+}
+
+// Four component planes of a batch to RGBA8 texels (R the lowest byte).
+[[gnu::always_inline]] inline void packUnorm8(const float (*colour)[kPixelBatch], std::uint32_t* texels) {
+#if defined(__SSE2__)
+    const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f), scale = _mm_set1_ps(255.0f),
+                 half = _mm_set1_ps(0.5f);
+    const auto component = [&](const float* at) {
+        __m128 v = _mm_loadu_ps(at);
+        v = _mm_max_ps(v, zero); // v > 0 ? v : 0 (NaN gives 0)
+        v = _mm_min_ps(v, one);  // v < 1 ? v : 1
+        return _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(v, scale), half));
+    };
+    for (std::uint32_t j = 0; j < kPixelBatch; j += 4) {
+        const __m128i r = component(colour[0] + j), g = component(colour[1] + j), b = component(colour[2] + j),
+                      a = component(colour[3] + j);
+        const __m128i word = _mm_or_si128(_mm_or_si128(r, _mm_slli_epi32(g, 8)),
+                                          _mm_or_si128(_mm_slli_epi32(b, 16), _mm_slli_epi32(a, 24)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(texels + j), word);
+    }
+#else
+    for (std::uint32_t j = 0; j < kPixelBatch; ++j)
+        texels[j] = unorm8Bits(colour[0][j]) | unorm8Bits(colour[1][j]) << 8 | unorm8Bits(colour[2][j]) << 16 |
+                    unorm8Bits(colour[3][j]) << 24;
+#endif
+}
+
+// floor(coordinate x size) as an integer clamped to +-10^9 (NaN gives
+// -10^9), then to [0, size): the texel index of point sampling with clamp.
+inline std::int32_t clampedTexel(float coordinate, float size, std::int32_t count) {
+    float x = coordinate * size;
+    x = x > -1.0e9f ? x : -1.0e9f; // NaN too
+    x = x < 1.0e9f ? x : 1.0e9f;
+    auto i = static_cast<std::int32_t>(x);
+    i = static_cast<float>(i) > x ? i - 1 : i;
+    i = i > 0 ? i : 0;
+    return i < count - 1 ? i : count - 1;
+}
+
+// clampedTexel for a batch of coordinates. Clamped to [0, size), a floor
+// and a truncation give one index (a negative value gives 0 either way), and
+// the clamp can come first, in float (NaN gives 0, as -10^9 does).
+inline void clampedTexels(const float* coordinate, float size, std::int32_t count, std::int32_t* out) {
+#if defined(__SSE2__)
+    const __m128 s = _mm_set1_ps(size), zero = _mm_setzero_ps(),
+                 last = _mm_set1_ps(static_cast<float>(count - 1)); // exact: count <= 16384
+    for (std::uint32_t i = 0; i < kPixelBatch; i += 4) {
+        __m128 x = _mm_mul_ps(_mm_loadu_ps(coordinate + i), s);
+        x = _mm_max_ps(x, zero); // x > 0 ? x : 0 (NaN gives 0)
+        x = _mm_min_ps(x, last); // x < last ? x : last
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_cvttps_epi32(x));
+    }
+#else
+    for (std::uint32_t i = 0; i < kPixelBatch; ++i) out[i] = clampedTexel(coordinate[i], size, count);
+#endif
+}
+
+// The pixel centres' x offsets of a batch from `x0`: (bx + j) + 0.5 - x0.
+inline void centres(std::int32_t bx, float x0, float* fx) {
+#if defined(__SSE2__)
+    const __m128 half = _mm_set1_ps(0.5f), origin = _mm_set1_ps(x0);
+    __m128i x = _mm_add_epi32(_mm_set1_epi32(bx), _mm_setr_epi32(0, 1, 2, 3));
+    for (std::uint32_t j = 0; j < kPixelBatch; j += 4) {
+        _mm_storeu_ps(fx + j, _mm_sub_ps(_mm_add_ps(_mm_cvtepi32_ps(x), half), origin));
+        x = _mm_add_epi32(x, _mm_set1_epi32(4));
+    }
+#else
+    for (std::uint32_t j = 0; j < kPixelBatch; ++j)
+        fx[j] = static_cast<float>(bx + static_cast<std::int32_t>(j)) + 0.5f - x0;
+#endif
+}
+
+// A varying across a batch: (a0 + ax x fx) x iq.
+inline void plane(float a0, float ax, const float* fx, const float* iq, float* out) {
+#if defined(__SSE2__)
+    const __m128 base = _mm_set1_ps(a0), step = _mm_set1_ps(ax);
+    for (std::uint32_t j = 0; j < kPixelBatch; j += 4)
+        _mm_storeu_ps(out + j,
+                      _mm_mul_ps(_mm_add_ps(base, _mm_mul_ps(step, _mm_loadu_ps(fx + j))), _mm_loadu_ps(iq + j)));
+#else
+    for (std::uint32_t j = 0; j < kPixelBatch; ++j) out[j] = (a0 + ax * fx[j]) * iq[j];
+#endif
+}
+
+inline std::uint32_t loadTexel(const std::uint8_t* at) {
+    std::uint32_t texel;
+    std::memcpy(&texel, at, 4);
+    if constexpr (std::endian::native != std::endian::little)
+        texel = (texel >> 24) | ((texel >> 8) & 0xFF00u) | ((texel << 8) & 0xFF0000u) | (texel << 24);
+    return texel;
+}
+
+// True when the batch's values are all equal (none NaN).
+inline bool allEqual(const float* v) {
+#if defined(__SSE2__)
+    const __m128 first = _mm_set1_ps(v[0]);
+    __m128 same = _mm_cmpeq_ps(_mm_loadu_ps(v), first);
+    for (std::uint32_t i = 4; i < kPixelBatch; i += 4)
+        same = _mm_and_ps(same, _mm_cmpeq_ps(_mm_loadu_ps(v + i), first));
+    return _mm_movemask_ps(same) == 0xF;
+#else
+    bool same = true;
+    for (std::uint32_t i = 0; i < kPixelBatch; ++i) same &= v[i] == v[0];
+    return same;
+#endif
+}
+
+// The texels at(0) .. at(kPixelBatch - 1) as component planes, each byte n
+// as n / 255 (the bits of kUnormToFloat).
+template <typename At> [[gnu::always_inline]] inline void texelsToPlanes(const At& at, float (*out)[kPixelBatch]) {
+#if defined(__SSE2__)
+    const __m128i mask = _mm_set1_epi32(0xFF);
+    const __m128 scale = _mm_set1_ps(255.0f);
+    const auto planes = [&](__m128i n) { return _mm_div_ps(_mm_cvtepi32_ps(n), scale); };
+    for (std::uint32_t i = 0; i < kPixelBatch; i += 4) {
+        // Built in registers: a vector load of four word stores would wait.
+        const __m128i t = _mm_setr_epi32(
+            static_cast<std::int32_t>(loadTexel(at(i))), static_cast<std::int32_t>(loadTexel(at(i + 1))),
+            static_cast<std::int32_t>(loadTexel(at(i + 2))), static_cast<std::int32_t>(loadTexel(at(i + 3))));
+        _mm_storeu_ps(out[0] + i, planes(_mm_and_si128(t, mask)));
+        _mm_storeu_ps(out[1] + i, planes(_mm_and_si128(_mm_srli_epi32(t, 8), mask)));
+        _mm_storeu_ps(out[2] + i, planes(_mm_and_si128(_mm_srli_epi32(t, 16), mask)));
+        _mm_storeu_ps(out[3] + i, planes(_mm_srli_epi32(t, 24)));
+    }
+#else
+    for (std::uint32_t i = 0; i < kPixelBatch; ++i) {
+        const std::uint32_t texel = loadTexel(at(i));
+        for (std::uint32_t c = 0; c < 4; ++c) out[c][i] = static_cast<float>((texel >> (8 * c)) & 0xFFu) / 255.0f;
+    }
+#endif
+}
+
+// Point sampling with clamp of an RGBA8 level (`data`, `pitch`, w x h) at a
+// batch of coordinates, into component planes (each byte n as n / 255, the
+// bits of kUnormToFloat). A batch of one v finds its row once.
+inline void pointClampRgba8(const std::uint8_t* data, std::size_t pitch, std::int32_t w, std::int32_t h, const float* u,
+                            const float* v, float (*out)[kPixelBatch]) {
+    const float fw = static_cast<float>(w), fh = static_cast<float>(h);
+    std::int32_t x[kPixelBatch], y[kPixelBatch];
+    clampedTexels(u, fw, w, x);
+    if (allEqual(v)) {
+        const std::uint8_t* row = data + static_cast<std::size_t>(clampedTexel(v[0], fh, h)) * pitch;
+        texelsToPlanes([&](std::uint32_t i) { return row + static_cast<std::size_t>(x[i]) * 4; }, out);
+        return;
+    }
+    clampedTexels(v, fh, h, y);
+    texelsToPlanes(
+        [&](std::uint32_t i) {
+            return data + static_cast<std::size_t>(y[i]) * pitch + static_cast<std::size_t>(x[i]) * 4;
+        },
+        out);
+}
+
+// plane with one iq for the batch: (a0 + ax x fx) x iq.
+inline void planeOnce(float a0, float ax, const float* fx, float iq, float* out) {
+#if defined(__SSE2__)
+    const __m128 base = _mm_set1_ps(a0), step = _mm_set1_ps(ax), q = _mm_set1_ps(iq);
+    for (std::uint32_t j = 0; j < kPixelBatch; j += 4)
+        _mm_storeu_ps(out + j, _mm_mul_ps(_mm_add_ps(base, _mm_mul_ps(step, _mm_loadu_ps(fx + j))), q));
+#else
+    for (std::uint32_t j = 0; j < kPixelBatch; ++j) out[j] = (a0 + ax * fx[j]) * iq;
+#endif
+}
+
+} // namespace varnel::rhi::cpu::lanes

@@ -1,0 +1,212 @@
+// Whole-batch lane work against the one-pixel rules it stands for, bit for
+// bit, and point-sampled RGBA8 batches drawn through the device.
+
+#include "fixture.hpp"
+#include "rhi/cpu/lanes.hpp"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <mutex>
+
+namespace varnel::rhi::cpu::test {
+namespace {
+
+std::uint32_t bits(float v) { return std::bit_cast<std::uint32_t>(v); }
+
+// The one-pixel rule of point sampling with clamp: floor to an integer
+// clamped to +-10^9 (NaN gives -10^9), then clamped to [0, size).
+std::int32_t pointIndex(float u, std::int32_t size) {
+    const float x = u * static_cast<float>(size);
+    std::int32_t i;
+    if (!(x > -1.0e9f))
+        i = -1000000000;
+    else if (x > 1.0e9f)
+        i = 1000000000;
+    else
+        i = static_cast<std::int32_t>(std::floor(x));
+    return i < 0 ? 0 : (i >= size ? size - 1 : i);
+}
+
+TEST(CpuLanes, BatchWorkMatchesTheOnePixelRules) {
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    // Conversion to UNORM8: around every step, the ends, and what lies past them.
+    std::vector<float> values = {nan, -nan, -inf, inf, -1.0f, -0.0f, 0.0f, 1e-30f, 1.0f, 1.5f, 1e30f};
+    for (int n = 0; n <= 255; ++n) {
+        const float step = (static_cast<float>(n) + 0.5f) / 255.0f;
+        values.insert(values.end(),
+                      {static_cast<float>(n) / 255.0f, step, std::nextafter(step, 0.0f), std::nextafter(step, 2.0f)});
+    }
+    while (values.size() % kPixelBatch != 0) values.push_back(0.25f);
+    for (std::size_t at = 0; at < values.size(); at += kPixelBatch) {
+        float colour[4][kPixelBatch];
+        for (std::uint32_t c = 0; c < 4; ++c)
+            for (std::uint32_t j = 0; j < kPixelBatch; ++j) colour[c][j] = values[at + (j + c * 5) % kPixelBatch];
+        std::uint32_t texels[kPixelBatch];
+        lanes::packUnorm8(colour, texels);
+        for (std::uint32_t j = 0; j < kPixelBatch; ++j)
+            for (std::uint32_t c = 0; c < 4; ++c)
+                ASSERT_EQ((texels[j] >> (8 * c)) & 0xFF, unorm8FromFloat(colour[c][j])) << colour[c][j];
+    }
+
+    // Texel indices with clamp, for sizes 1, 7 and 256.
+    std::vector<float> coordinates = {nan, -inf, inf, -1e10f, 1e10f, -0.5f, -0.0f, 0.0f, 1.0f, 0.999999f, 2.0f};
+    for (int i = -3; i <= 260; ++i) {
+        const float u = static_cast<float>(i) / 256.0f;
+        coordinates.insert(coordinates.end(), {u, std::nextafter(u, -1.0f), std::nextafter(u, 2.0f)});
+    }
+    while (coordinates.size() % kPixelBatch != 0) coordinates.push_back(0.5f);
+    for (const std::int32_t size : {1, 7, 256})
+        for (std::size_t at = 0; at < coordinates.size(); at += kPixelBatch) {
+            std::int32_t index[kPixelBatch];
+            lanes::clampedTexels(&coordinates[at], static_cast<float>(size), size, index);
+            for (std::uint32_t j = 0; j < kPixelBatch; ++j) {
+                ASSERT_EQ(index[j], pointIndex(coordinates[at + j], size)) << coordinates[at + j] << " of " << size;
+                ASSERT_EQ(lanes::clampedTexel(coordinates[at + j], static_cast<float>(size), size), index[j]);
+            }
+        }
+
+    // Point-sampled texels as component planes: every byte as n / 255, the
+    // bits of the division, along one row (one v) and down a column.
+    std::uint8_t row[2][256 * 4];
+    for (std::uint32_t i = 0; i < 256; ++i) {
+        const std::uint8_t texel[4] = {static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(255 - i),
+                                       static_cast<std::uint8_t>(i ^ 0x5A), static_cast<std::uint8_t>(i * 7)};
+        std::memcpy(&row[0][i * 4], texel, 4);
+        for (std::uint32_t c = 0; c < 4; ++c) row[1][i * 4 + c] = static_cast<std::uint8_t>(~texel[c]);
+    }
+    for (std::uint32_t at = 0; at < 256; at += kPixelBatch)
+        for (const bool column : {false, true}) {
+            float u[kPixelBatch], v[kPixelBatch], planes[4][kPixelBatch];
+            for (std::uint32_t j = 0; j < kPixelBatch; ++j) {
+                u[j] = (static_cast<float>(at + j) + 0.5f) / 256.0f;
+                v[j] = column ? static_cast<float>(j % 2) * 0.5f + 0.25f : 0.75f;
+            }
+            lanes::pointClampRgba8(&row[0][0], sizeof row[0], 256, 2, u, v, planes);
+            for (std::uint32_t j = 0; j < kPixelBatch; ++j)
+                for (std::uint32_t c = 0; c < 4; ++c) {
+                    const std::uint8_t n = row[v[j] < 0.5f ? 0 : 1][(at + j) * 4 + c];
+                    ASSERT_EQ(bits(planes[c][j]), bits(static_cast<float>(n) / 255.0f)) << int{n};
+                }
+        }
+
+    // Pixel centres and varyings' planes.
+    float fx[kPixelBatch], iq[kPixelBatch], out[kPixelBatch], once[kPixelBatch];
+    lanes::centres(37, 3.7109375f, fx);
+    for (std::uint32_t j = 0; j < kPixelBatch; ++j) {
+        ASSERT_EQ(bits(fx[j]), bits(static_cast<float>(37 + static_cast<std::int32_t>(j)) + 0.5f - 3.7109375f));
+        iq[j] = 1.0f / (0.75f + 0.01f * fx[j]);
+    }
+    lanes::plane(0.3f, -0.0171f, fx, iq, out);
+    lanes::planeOnce(0.3f, -0.0171f, fx, iq[5], once);
+    for (std::uint32_t j = 0; j < kPixelBatch; ++j) {
+        ASSERT_EQ(bits(out[j]), bits((0.3f + -0.0171f * fx[j]) * iq[j]));
+        ASSERT_EQ(bits(once[j]), bits((0.3f + -0.0171f * fx[j]) * iq[5]));
+    }
+}
+
+TEST(CpuLanes, PointSampledBatchesReadEveryByteAsItsTexel) {
+    // Texel (x, y) of a 40 x 40 picture: every byte value in every component.
+    constexpr std::uint32_t kSide = 40;
+    std::vector<std::uint8_t> picture(kSide * kSide * 4);
+    for (std::size_t i = 0; i < picture.size(); ++i) picture[i] = static_cast<std::uint8_t>(i * 7 + i / 160);
+    for (std::uint32_t c = 0; c < 4; ++c)
+        for (std::uint32_t n = 0; n < 256; ++n)
+            picture[(std::size_t{n} * 5 + c * 3) % (kSide * kSide) * 4 + c] = static_cast<std::uint8_t>(n);
+    // The kernel samples b0[0] at varyings (0, 1), or (1, 0) when b0[1] is
+    // 1: rows of one v, or of one u, a batch at once.
+    static std::once_flag once;
+    std::call_once(once, [] {
+        KernelInfo k{"t-batch-read-ps",
+                     Stage::Pixel,
+                     nullptr,
+                     [](const KernelContext& context, PixelBatch& b) {
+                         const bool across = context.constant(0, 1) == 1;
+                         context.sampleLevels(0, context.constant(0, 0), b.varyings[across ? 1 : 0],
+                                              b.varyings[across ? 0 : 1], 0.0f, b.count, b.colour[0]);
+                     },
+                     nullptr,
+                     0,
+                     0};
+        registerKernels({&k, 1});
+    });
+    Fixture f;
+    Device& d = *f.device;
+    TextureDesc t;
+    t.format = Format::RGBA8;
+    t.width = t.height = kSide;
+    t.usage = UseCopyDest | UseShaderRead;
+    t.initialUse = UseCopyDest;
+    t.name = "bytes";
+    auto source = d.createTexture(t);
+    const CopyLayout layout = d.copyLayout(Format::RGBA8, kSide, kSide, 0);
+    std::vector<std::uint8_t> staged(layout.offset + layout.bytes);
+    for (std::uint32_t y = 0; y < kSide; ++y)
+        std::memcpy(&staged[layout.offset + y * layout.rowPitch], &picture[y * kSide * 4], kSide * 4);
+    auto up = f.upload(staged.data(), staged.size(), "bytes upload");
+    CommandList* list = d.createCommandList();
+    list->copyBufferToTexture(*source, 0, *up, layout, 0, 0);
+    list->use(*source, UseShaderRead, -1);
+    d.waitIdle(d.submit(list));
+    auto set = d.createDescriptorSet(1, "views");
+    const std::int8_t all = -1;
+    set->set(0, source.get(), all, false);
+
+    // One triangle over the target; u = x / 40, v = y / 40 at each pixel.
+    const std::vector<Vertex> tri = {{-1, -1, 0, 1, 0, 1, 0, 0}, {3, -1, 0, 1, 2, 1, 0, 0}, {-1, 3, 0, 1, 0, -1, 0, 0}};
+    for (const std::uint32_t across : {0u, 1u}) {
+        auto target = f.target(Format::RGBA8, kSide, kSide, "copy");
+        const std::uint32_t words[2] = {set->baseIndex(), across};
+        f.draw(target.get(), nullptr, f.pipeline("t-batch-read-ps", Format::RGBA8), tri,
+               [&](CommandList& l) { l.setConstants(0, words, 2, 0); });
+        const auto copy = f.read(*target);
+        for (std::uint32_t y = 0; y < kSide; ++y)
+            for (std::uint32_t x = 0; x < kSide; ++x)
+                for (std::uint32_t c = 0; c < 4; ++c) {
+                    const std::uint32_t sx = across == 1 ? y : x, sy = across == 1 ? x : y;
+                    ASSERT_EQ(copy[(y * kSide + x) * 4 + c], picture[(sy * kSide + sx) * 4 + c])
+                        << "across " << across << " at " << x << "," << y << " component " << c;
+                }
+    }
+    EXPECT_TRUE(d.debugMessages().empty());
+}
+
+TEST(CpuLanes, AnUnwrittenTargetKeepsItsBitsButForQuietedNaNs) {
+    // What writing back a read texel gave: the same half, a signalling NaN
+    // made quiet.
+    Fixture f;
+    Device& d = *f.device;
+    const std::uint16_t halves[8] = {0x7C01, 0x3C00, 0x8001, 0x7E05, 0xFC00, 0x0000, 0x8000, 0xFD23};
+    const std::uint16_t kept[8] = {0x7E01, 0x3C00, 0x8001, 0x7E05, 0xFC00, 0x0000, 0x8000, 0xFF23};
+    TextureDesc t;
+    t.format = Format::RG16F;
+    t.width = 4;
+    t.height = 1;
+    t.usage = UseRenderTarget | UseCopyDest | UseCopySource;
+    t.initialUse = UseCopyDest;
+    t.name = "motion";
+    auto target = d.createTexture(t);
+    const CopyLayout layout = d.copyLayout(Format::RG16F, 4, 1, 0);
+    std::vector<std::uint8_t> staged(layout.offset + layout.bytes);
+    std::memcpy(&staged[layout.offset], halves, sizeof halves);
+    auto up = f.upload(staged.data(), staged.size(), "halves");
+    CommandList* list = d.createCommandList();
+    list->copyBufferToTexture(*target, 0, *up, layout, 0, 0);
+    list->use(*target, UseRenderTarget, -1);
+    d.waitIdle(d.submit(list));
+    GraphicsPipelineDesc p = f.pipeline("t-ps", Format::RG16F);
+    p.blend[0].writeMask = 0;
+    const std::vector<Vertex> tri = {
+        {-1, -1, 0, 1, 0.5f, 0.5f, 0, 1}, {3, -1, 0, 1, 0.5f, 0.5f, 0, 1}, {-1, 3, 0, 1, 0.5f, 0.5f, 0, 1}};
+    f.draw(target.get(), nullptr, p, tri);
+    const auto bytes = f.read(*target);
+    std::uint16_t after[8];
+    std::memcpy(after, bytes.data(), sizeof after);
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(after[i], kept[i]) << i;
+}
+
+} // namespace
+} // namespace varnel::rhi::cpu::test
