@@ -209,3 +209,58 @@ TEST(ExecutorRayTracing, BakeInputsCopyTheWeightsBitsAndKeepTheFactors) {
 
 } // namespace
 } // namespace varnel::render
+
+namespace varnel::render {
+namespace {
+
+std::unique_ptr<RayTraceScene> worldOver(rhi::Device& device, const GpuScene& g) {
+    RtSceneBuffers b;
+    b.vertices = g.vertices;
+    b.indices = g.indices;
+    for (const MeshRange& m : g.meshes) b.meshes.push_back({static_cast<std::int32_t>(m.firstVertex), m.firstIndex});
+    RtGeometryTable t = *quadTable();
+    t.geometries.push_back(t.geometries[0]); // two structures: two timed steps
+    return RayTraceScene::create(device, std::move(t), std::move(b));
+}
+
+TEST(ExecutorRayTracing, StagedWorldIsFinishedInStepsAndPlacedWithItsBake) {
+    RtExecutor f;
+    auto plain = stageScene(f.device, f.scene, kSceneRingBytes, false, nullptr);
+    EXPECT_TRUE(f.executor->stepRayTraceFinish(*plain, 0.0));
+
+    auto staged = stageScene(f.device, f.scene, kSceneRingBytes, false, nullptr);
+    staged->world = worldOver(f.device, staged->staged.scene);
+    auto bake = std::make_shared<RtLightingBake>();
+    bake->courseMeshes = {0};
+    bake->courseMeshVertexCounts = {4};
+    staged->bake = bake;
+    // Not uploaded: no finishing begins.
+    EXPECT_FALSE(f.executor->stepRayTraceFinish(*staged, 0.0));
+    EXPECT_EQ(staged->finishingBegun, 0);
+    EXPECT_EQ(staged->world->finishState(), RtFinishState::Start);
+    f.executor->uploadStagedScene(*staged);
+    EXPECT_FALSE(f.executor->stepRayTraceFinish(*staged, 0.0));
+    EXPECT_EQ(staged->finishingBegun, 1);
+    EXPECT_EQ(staged->world->finishState(), RtFinishState::Building);
+    EXPECT_GE(f.executor->lastFence(), staged->world->lastFence());
+    EXPECT_FALSE(f.executor->stepRayTraceFinish(*staged, 0.0));
+    EXPECT_TRUE(f.executor->stepRayTraceFinish(*staged, 0.0));
+    EXPECT_EQ(staged->world->slotCount(), 2u);
+
+    f.executor->placeScene(*staged);
+    EXPECT_EQ(staged->world, nullptr);
+    ASSERT_NE(f.executor->rayTraceScene(), nullptr);
+    ASSERT_NE(f.executor->courseLight(), nullptr);
+    EXPECT_EQ(f.executor->bakeFigures().vertices, 4u);
+    // A later scene without a world drops it and its bake's buffers.
+    f.device.log.clear();
+    f.executor->useEmptyScene();
+    EXPECT_EQ(f.executor->rayTraceScene(), nullptr);
+    EXPECT_EQ(f.executor->courseLight(), nullptr);
+    EXPECT_FALSE(f.device.calls("retire kind=5").empty());
+    retireStagedScene(std::move(plain));
+    retireStagedScene(std::move(staged));
+}
+
+} // namespace
+} // namespace varnel::render
