@@ -65,6 +65,7 @@ std::unique_ptr<RayTraceScene> RayTraceScene::create(rhi::Device& device, RtGeom
         if (row.mesh >= meshes)
             rhi::refuse(VARNEL_RHI_HERE, "a ray-tracing row names mesh %u, which the scene's buffers do not hold",
                         row.mesh);
+    w->makeKeyTable();
     w->createStructures();
     w->uploadRows();
     return w;
@@ -233,6 +234,36 @@ void RayTraceScene::createSlot(RtFrameSlot& s) {
     set.setBuffer(20, nullptr, 1, 4, false);
 }
 
+namespace {
+std::uint64_t keyHash(std::uint64_t key) { return key * 0x9E3779B97F4A7C15ull; }
+} // namespace
+
+void RayTraceScene::makeKeyTable() {
+    std::size_t size = 2;
+    std::uint32_t bits = 1;
+    while (size < 2 * table_.rowOfKey.size()) {
+        size *= 2;
+        ++bits;
+    }
+    keys_.assign(size, KeySlot{});
+    keyShift_ = 64 - bits;
+    for (const auto& [key, row] : table_.rowOfKey) {
+        std::size_t at = static_cast<std::size_t>(keyHash(key) >> keyShift_);
+        while (keys_[at].used != 0) at = (at + 1) & (size - 1);
+        keys_[at] = {key, row, 1};
+    }
+}
+
+std::optional<std::uint32_t> RayTraceScene::rowOf(const RtInstance& i) const {
+    const std::uint64_t key = rtRowKey(i.kind, i.object, i.part, i.level);
+    const std::size_t mask = keys_.size() - 1;
+    for (std::size_t at = static_cast<std::size_t>(keyHash(key) >> keyShift_);; at = (at + 1) & mask) {
+        const KeySlot& slot = keys_[at];
+        if (slot.used == 0) return std::nullopt;
+        if (slot.key == key) return slot.row;
+    }
+}
+
 rhi::DescriptorSet& RayTraceScene::slotSet(std::uint32_t slot) const { return *slots_.at(slot).set; }
 
 void RayTraceScene::setObjectLight(const RtObjectLightTables& t) {
@@ -322,7 +353,7 @@ std::uint64_t RayTraceScene::buildTlas(rhi::CommandList& list, const RayTracingR
     std::uint32_t written = 0;
     std::uint32_t missed = 0;
     for (const RtInstance& i : r.instances) {
-        const auto row = table_.find(i.kind, i.object, i.part, i.level);
+        const auto row = rowOf(i);
         if (!row) {
             ++missed;
             continue;

@@ -14,6 +14,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <utility>
 #include <vector>
 
 namespace varnel::render {
@@ -124,8 +126,20 @@ private:
     void compactStructures();
     void createSlot(RtFrameSlot& slot);
 
+    // The key map as an open-addressed table (a power of two, at most half
+    // full, linear probing): the per-frame lookups touch one or two slots.
+    std::optional<std::uint32_t> rowOf(const RtInstance& instance) const;
+    void makeKeyTable();
+
     rhi::Device* device_;
     RtGeometryTable table_;
+    struct KeySlot {
+        std::uint64_t key = 0;
+        std::uint32_t row = 0;
+        std::uint32_t used = 0;
+    };
+    std::vector<KeySlot> keys_;
+    std::uint32_t keyShift_ = 64;
     RtSceneBuffers buffers_;
     std::vector<std::shared_ptr<rhi::AccelStruct>> structures_;
     std::vector<std::uint64_t> addresses_;

@@ -334,6 +334,37 @@ TEST(RayTraceScene, WithoutReflectionsNothingIsForcedAndShadingStays) {
     EXPECT_EQ(word0, 0u);
 }
 
+TEST(RayTraceScene, EveryKeyOfALargeTableFindsItsRow) {
+    World w;
+    w.table.rowOfKey.clear();
+    w.table.rows.clear();
+    for (std::uint16_t k = 0; k < 300; ++k) {
+        w.table.rows.push_back({k % 2u, 1000u + k});
+        w.table.rowOfKey[rtRowKey(static_cast<std::uint8_t>(k % 4), k, static_cast<std::uint16_t>(k * 7), 0)] = k;
+    }
+    w.table.instanceCapacity = 300;
+    auto world = w.finished(1);
+    RayTracingRecord r;
+    r.on = 1;
+    for (std::uint16_t k = 300; k-- > 0;) {
+        RtInstance i;
+        i.kind = static_cast<std::uint8_t>(k % 4);
+        i.object = k;
+        i.part = static_cast<std::uint16_t>(k * 7);
+        r.instances.push_back(i);
+    }
+    ASSERT_TRUE(world->check(r).ok);
+    rhi::CommandList* list = w.device.createCommandList();
+    EXPECT_EQ(world->buildTlas(*list, r, 0), 300u);
+    for (std::uint32_t n = 0; n < 300; ++n) {
+        Descriptor d;
+        std::memcpy(&d, world->slot(0).instances->mapped() + 64 * n, 64);
+        EXPECT_EQ(d.idMask & 0xFFFFFFu, 1000u + 299u - n) << n;
+    }
+    r.instances[5].level = 1;
+    EXPECT_FALSE(world->check(r).ok);
+}
+
 TEST(RayTraceScene, RetireAllHandsEveryObjectOver) {
     World w;
     auto world = w.finished(2);
