@@ -45,6 +45,7 @@ struct Executor::State {
     std::shared_ptr<rhi::Pipeline> backgroundFill;
     std::vector<FrameSlot> slots;
     std::uint64_t pipelineCount = 0;
+    CharacterSkinPass* characterSkin = nullptr;
     // The ray-traced parts of the scene in place.
     std::unique_ptr<RayTraceScene> world;
     std::shared_ptr<RtDebugPass> rtDebug;
@@ -311,6 +312,17 @@ void Executor::applyBakeInputs(const std::shared_ptr<const RtLightingBake>& bake
     // has nothing that reads it.
 }
 
+void Executor::useCharacterSkin(CharacterSkinPass* pass) {
+    State& st = *state_;
+    if (pass != nullptr) {
+        if (pass->frameSlotCount() < st.slots.size() || pass->tableRows() != st.scene.characterSlots)
+            core::contractViolated(
+                "the character skin pass does not fit the executor's frame slots or the scene's character slots");
+        pass->submitUploads();
+    }
+    st.characterSkin = pass;
+}
+
 void Executor::setRtDebug(std::uint8_t mode, std::vector<std::uint32_t> palette) {
     State& st = *state_;
     st.rtDebugMode = mode;
@@ -355,8 +367,14 @@ Result Executor::checkStreamAgainstScene(const CommandStream& s) const {
         Result traced = state_->world->check(s.rayTracing);
         if (!traced.ok) return traced;
     }
-    if (!s.character.skinParts.empty())
-        return Result::failure("the stream's character is to be skinned on the GPU and the executor has no skin pass");
+    if (!s.character.skinParts.empty()) {
+        if (state_->characterSkin == nullptr)
+            return Result::failure(
+                "the stream's character is to be skinned on the GPU and the executor has no skin pass");
+        if (!s.character.table.empty()) return Result::failure("the stream's character has a table and parts to skin");
+        Result skinned = state_->characterSkin->checkParts(s.character);
+        if (!skinned.ok) return skinned;
+    }
     std::uint64_t sum = 0;
     for (const auto& r : s.character.slotRanges) {
         const std::uint64_t end = std::uint64_t{r.first} + r.count;
@@ -623,8 +641,14 @@ Result Executor::recordPart(rhi::CommandList& list, const CommandStream& stream,
     const std::int8_t all = -1;
     const RayTracingRecord& rt = stream.rayTracing;
     if (first) {
-        if (st.scene.characterSlots != 0)
-            slot.sceneSet->setBuffer(kEntryCharacter, slot.characterTable.get(), st.scene.characterSlots, 40, false);
+        if (st.scene.characterSlots != 0) {
+            rhi::Buffer* table = slot.characterTable.get();
+            if (!stream.character.skinParts.empty()) {
+                st.characterSkin->record(list, stream.character, slotIndex);
+                table = &st.characterSkin->skinnedTable(slotIndex);
+            }
+            slot.sceneSet->setBuffer(kEntryCharacter, table, st.scene.characterSlots, 40, false);
+        }
         slot.sceneSet->set(kEntryDepth, targets.depth.get(), all, false);
         if (rt.on != 0) {
             (void)st.world->buildTlas(list, rt, slotIndex);

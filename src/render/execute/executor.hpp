@@ -4,6 +4,7 @@
 // mapped buffers carry one stream's per-frame data to the shaders.
 
 #include "core/outcome.hpp"
+#include "render/execute/character_skin.hpp"
 #include "render/execute/gpu_scene.hpp"
 #include "render/execute/part_plan.hpp"
 #include "render/execute/pipelines.hpp"
@@ -68,6 +69,10 @@ public:
     // The tunnel weights, the course light bake and the albedo factors of
     // the world in place.
     void applyBakeInputs(const std::shared_ptr<const RtLightingBake>& bake);
+    // The skin pass whose rows the character's draws read (not owned; null
+    // clears it). A pass for fewer frame slots or other character slots
+    // stops the program.
+    void useCharacterSkin(CharacterSkinPass* pass);
     // The debug view's mode (0 off) and, for mode 4, its palette.
     void setRtDebug(std::uint8_t mode, std::vector<std::uint32_t> palette);
     std::shared_ptr<rhi::Texture> rtDebugPicture() const;
