@@ -74,11 +74,20 @@ const char* const kListNames[4] = {"the skin's", "the light's", "the environment
 struct SkinReader {
     const rhi::cpu::KernelContext& k;
     std::uint32_t base;
+    // The group's matrices, each read from the heap on its first use.
+    mutable std::array<std::array<float, 16>, 4 * kSkinMatrices> matrices{};
+    mutable std::array<bool, 4 * kSkinMatrices> loaded{};
     std::uint32_t word(std::uint32_t view, std::uint64_t byteOffset) const {
         return k.heapWord(base + view, byteOffset);
     }
     float matrix(std::uint32_t index, std::uint32_t r, std::uint32_t c) const {
-        return floatOf(word(5, std::uint64_t{index} * 64 + (r * 4 + c) * 4));
+        if (index >= 4 * kSkinMatrices) return 0.0f;
+        if (!loaded[index]) {
+            for (std::uint32_t w = 0; w < 16; ++w)
+                matrices[index][w] = floatOf(word(5, std::uint64_t{index} * 64 + w * 4));
+            loaded[index] = true;
+        }
+        return matrices[index][r * 4 + c];
     }
     std::array<float, 3> triple(std::uint32_t view, std::uint32_t index) const {
         const std::uint32_t a = word(view, std::uint64_t{index} * 8), b = word(view, std::uint64_t{index} * 8 + 4);
@@ -125,7 +134,7 @@ std::int32_t saturatingInt(float m) {
 }
 
 void skinGroup(const rhi::cpu::KernelContext& k, std::uint32_t group, std::uint32_t, std::uint32_t) {
-    const SkinReader r{k, k.constant(0, 0)};
+    const SkinReader r{k, k.constant(0, 0), {}, {}};
     const std::uint32_t jobIndex = r.word(6, std::uint64_t{group} * 8);
     const std::uint32_t firstVertex = r.word(6, std::uint64_t{group} * 8 + 4);
     std::uint32_t job[24];
