@@ -39,12 +39,14 @@ set(VARNEL_LAYERS
                                              # frame building: command streams and the HUD's draw list;
                                              # presenters and pacing (the main loop's pacer, below it)
   "varnel_race"                              # race preparation, session, stage and the headless ticks
-  "varnel_render_targets"                    # render targets and picture upload
+  "varnel_render_targets varnel_render_raytrace"
+                                             # render targets and picture upload; the ray-traced world
+                                             # and passes the executor owns
   "varnel_render_post varnel_render_hud_pass"
                                              # the passes after the scene the frame recorder calls
   "varnel_render_execute"                    # execution: staged scene, pipelines, the scene pass, frame recorder
-  "varnel_render_raytrace varnel_render_menu_trail varnel_render_logo_pass varnel_render_screen_pass"
-                                             # ray-traced passes; the 2D screens' passes
+  "varnel_render_menu_trail varnel_render_logo_pass varnel_render_screen_pass"
+                                             # the 2D screens' passes
   "varnel_flow"                              # flow screens
   "varnel_ui"                                # menus and the cinematic's services
   "varnel_host"                              # race stages and sessions, disc set-up, host services

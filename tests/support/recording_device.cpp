@@ -70,6 +70,19 @@ private:
     std::uint32_t base_, count_;
 };
 
+class RecordedAccel final : public rhi::AccelStruct {
+public:
+    RecordedAccel(std::uint64_t address, std::uint64_t result, std::uint64_t compacted)
+        : address_(address), result_(result), compacted_(compacted) {}
+    std::uint64_t gpuAddress() const override { return address_; }
+    std::uint64_t resultBytes() const override { return result_; }
+    std::uint64_t scratchBytes() const override { return result_; }
+    std::uint64_t compactedSize() const override { return compacted_; }
+
+private:
+    std::uint64_t address_, result_, compacted_;
+};
+
 class RecordedTimestamps final : public rhi::TimestampSet {};
 class RecordedPipeline final : public rhi::Pipeline {};
 class RecordedSignature final : public rhi::IndirectSignature {};
@@ -279,19 +292,35 @@ std::shared_ptr<rhi::TimestampSet> RecordingDevice::createTimestamps(std::uint32
     return std::make_shared<RecordedTimestamps>();
 }
 
+// Structures exist only where the test gives the device ray tracing; their
+// addresses count up in 64 KiB steps from 0x10000.
 std::shared_ptr<rhi::AccelStruct> RecordingDevice::createBlas(const rhi::BlasDesc& desc) {
-    log.push_back(text("createBlas geometries=%u", desc.geometryCount));
-    return nullptr;
+    std::string line = text("createBlas geometries=%u update=%u compaction=%u", desc.geometryCount, desc.allowUpdate,
+                            desc.allowCompaction);
+    for (std::uint32_t i = 0; i < desc.geometryCount; ++i) {
+        const rhi::BlasGeometry& g = desc.geometries[i];
+        line += text(" [%s %u x %u at %llu, %s %u at %llu, opaque=%u]",
+                     g.vertices != nullptr ? nameOr(g.vertices->desc().name) : "(none)", g.vertexCount, g.vertexStride,
+                     static_cast<unsigned long long>(g.vertexOffset),
+                     g.indices != nullptr ? nameOr(g.indices->desc().name) : "(none)", g.indexCount,
+                     static_cast<unsigned long long>(g.indexOffset), g.opaque);
+    }
+    log.push_back(line);
+    if (!featureSet.rayTracing) return nullptr;
+    return std::make_shared<RecordedAccel>(0x10000ull * ++accelNext_, blasResultBytes, blasCompactedBytes);
 }
 
 std::shared_ptr<rhi::AccelStruct> RecordingDevice::createTlas(const rhi::TlasDesc& desc) {
-    log.push_back(text("createTlas instances=%u", desc.instanceCount));
-    return nullptr;
+    log.push_back(text("createTlas instances=%u bottom=%u update=%u", desc.instanceCount, desc.bottomLevelCount,
+                       desc.allowUpdate));
+    if (!featureSet.rayTracing) return nullptr;
+    return std::make_shared<RecordedAccel>(0x10000ull * ++accelNext_, 64ull * desc.instanceCount, 0);
 }
 
-std::shared_ptr<rhi::AccelStruct> RecordingDevice::createCompactedBlas(rhi::AccelStruct&) {
-    log.push_back("createCompactedBlas");
-    return nullptr;
+std::shared_ptr<rhi::AccelStruct> RecordingDevice::createCompactedBlas(rhi::AccelStruct& source) {
+    log.push_back(text("createCompactedBlas %llu", static_cast<unsigned long long>(source.compactedSize())));
+    if (!featureSet.rayTracing) return nullptr;
+    return std::make_shared<RecordedAccel>(0x10000ull * ++accelNext_, source.compactedSize(), 0);
 }
 
 rhi::TemporalUpscaler* RecordingDevice::createUpscaler(bool dlss, std::string& note) {

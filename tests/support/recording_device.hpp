@@ -24,6 +24,10 @@ public:
     rhi::TemporalUpscaler* upscaler = nullptr;
     std::uint32_t formatBits =
         rhi::FormatSampled | rhi::FormatRenderTarget | rhi::FormatStorageWrite | rhi::FormatBlend;
+    // The sizes a bottom-level structure reports: its result bytes and the
+    // compacted size its build query gives (0: none).
+    std::uint64_t blasResultBytes = 131'072;
+    std::uint64_t blasCompactedBytes = 0;
     // The calls, in order.
     std::vector<std::string> log;
     // Lines of the log that begin with `prefix`.
@@ -78,6 +82,7 @@ private:
     std::vector<List*> free_;
     std::uint64_t fence_ = 0;
     std::uint32_t heapNext_ = 0;
+    std::uint64_t accelNext_ = 0;
 };
 
 } // namespace varnel::test

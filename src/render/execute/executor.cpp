@@ -1,6 +1,8 @@
 #include "render/execute/executor.hpp"
 
 #include "core/contract.hpp"
+#include "render/raytrace/rt_debug.hpp"
+#include "render/raytrace/rt_passes.hpp"
 
 #include <algorithm>
 #include <cstring>
@@ -43,6 +45,19 @@ struct Executor::State {
     std::shared_ptr<rhi::Pipeline> backgroundFill;
     std::vector<FrameSlot> slots;
     std::uint64_t pipelineCount = 0;
+    CharacterSkinPass* characterSkin = nullptr;
+    // The ray-traced parts of the scene in place.
+    std::unique_ptr<RayTraceScene> world;
+    std::shared_ptr<RtDebugPass> rtDebug;
+    std::uint8_t rtDebugMode = 0;
+    std::shared_ptr<const RtLightingBake> bake;
+    std::shared_ptr<rhi::Buffer> courseLight, albedoFactors, tunnelWeights;
+    RtBakeFigures bakeFigures;
+    std::unique_ptr<RtObjectLight> objectLight;
+    std::vector<std::uint32_t> litTransforms;
+    RtPassPtr<RtDynamicLightPass> dynamicLight;
+    std::vector<std::shared_ptr<rhi::Texture>> sceneLightTargets;
+    RtPassPtr<RtShadowPass> shadowPass;
 };
 
 Executor::Executor(rhi::Device& device, const Scene& scene, std::uint32_t frameSlots) {
@@ -119,7 +134,8 @@ void Executor::writeSceneSet(FrameSlot& slot) {
     }
 }
 
-void Executor::installScene(GpuScene&& scene, ScenePipelines&& pipelines, std::uint64_t fence) {
+void Executor::installScene(GpuScene&& scene, ScenePipelines&& pipelines, std::uint64_t fence,
+                            std::unique_ptr<RayTraceScene> world) {
     rhi::Device& device = state_->device;
     auto next = std::make_unique<State>(device);
     next->scene = std::move(scene);
@@ -131,10 +147,21 @@ void Executor::installScene(GpuScene&& scene, ScenePipelines&& pipelines, std::u
     for (const FrameSlot& slot : old->slots) state_->slots.push_back(makeFrameSlot(&slot));
     const std::uint64_t v = device.signal();
     retireGpuScene(old->scene, device, v);
+    for (auto* b : {&old->courseLight, &old->tunnelWeights, &old->albedoFactors})
+        if (*b) device.retire(std::move(*b), v);
+    if (old->objectLight) old->objectLight->retireBuffers(device, v);
     for (auto& p : old->pipelines.pipelines)
         if (p) device.retire(std::move(p), v);
     for (FrameSlot& slot : old->slots)
         if (slot.sceneSet) device.retire(std::move(slot.sceneSet), v);
+    if (old->world) old->world->retireAll(device, v);
+    state_->world = std::move(world);
+    state_->sceneLightTargets = std::move(old->sceneLightTargets);
+    state_->rtDebug = old->rtDebug;
+    state_->rtDebugMode = old->rtDebugMode;
+    // The old palette named the old scene's materials.
+    if (state_->rtDebug) state_->rtDebug->setPalette({});
+    old.reset();
     sceneFence_ = fence;
 }
 
@@ -183,11 +210,134 @@ void Executor::uploadStagedScene(StagedScene& staged) {
 void Executor::placeScene(StagedScene& staged) {
     if (!staged.uploadedFlag)
         core::contractViolated("Executor::placeScene: the staged scene is not uploaded (uploadStagedScene first)");
-    installScene(std::move(staged.staged.scene), std::move(staged.pipelines), staged.uploadFence);
+    std::uint64_t fence = staged.uploadFence;
+    std::unique_ptr<RayTraceScene> world;
+    if (staged.world) {
+        staged.world->finishNow(static_cast<std::uint32_t>(state_->slots.size()));
+        fence = std::max(fence, staged.world->lastFence());
+        lastFence_ = std::max(lastFence_, fence);
+        world = std::move(staged.world);
+    }
+    installScene(std::move(staged.staged.scene), std::move(staged.pipelines), fence, std::move(world));
     staged.staged.scene = GpuScene{};
     staged.pipelines = ScenePipelines{};
     staged.placed = true;
+    if (staged.bake && state_->world) applyBakeInputs(staged.bake);
 }
+
+bool Executor::stepRayTraceFinish(StagedScene& staged, double budgetMs) {
+    if (!staged.world) return true;
+    if (!staged.uploadedFlag) return false;
+    if (staged.world->isFinished()) return true;
+    if (staged.finishingBegun == 0) {
+        staged.world->beginFinish(static_cast<std::uint32_t>(state_->slots.size()));
+        staged.finishingBegun = 1;
+    }
+    const bool done = staged.world->stepFinish(budgetMs);
+    lastFence_ = std::max(lastFence_, staged.world->lastFence());
+    return done;
+}
+
+void Executor::enableRayTracing(const Scene& scene, const RtOptions& options,
+                                std::shared_ptr<const RtGeometryTable> table) {
+    State& st = *state_;
+    rhi::Device& device = st.device;
+    std::unique_ptr<RayTraceScene> world;
+    if (options.enabled) {
+        bool same = scene.meshes.size() == st.scene.meshes.size();
+        for (std::size_t i = 0; same && i < scene.meshes.size(); ++i)
+            same = st.scene.meshes[i].indexCount == scene.meshes[i].indices.size();
+        if (!same) core::contractViolated("Executor::enableRayTracing is given a scene other than the one in place");
+        RtGeometryTable rows = table && options.carLevels == 1 ? *table : rtGeometryTable(scene, options.carLevels);
+        RtSceneBuffers buffers;
+        buffers.vertices = st.scene.vertices;
+        buffers.indices = st.scene.indices;
+        for (const MeshRange& m : st.scene.meshes)
+            buffers.meshes.push_back({static_cast<std::int32_t>(m.firstVertex), m.firstIndex});
+        world = RayTraceScene::createFinished(device, std::move(rows), std::move(buffers),
+                                              static_cast<std::uint32_t>(st.slots.size()));
+        lastFence_ = std::max(lastFence_, world->lastFence());
+    }
+    if (st.world) st.world->retireAll(device, device.signal());
+    st.world = std::move(world);
+    if (options.enabled && options.lighting && options.bake) applyBakeInputs(options.bake);
+}
+
+void Executor::applyBakeInputs(const std::shared_ptr<const RtLightingBake>& bake) {
+    State& st = *state_;
+    if (!bake || !st.world) return;
+    rhi::Device& device = st.device;
+    const GpuScene& g = st.scene;
+    const RtLightingBake& k = *bake;
+    std::uint32_t n = 0;
+    for (std::size_t i = 0; i < k.courseMeshes.size(); ++i) {
+        const std::uint32_t m = k.courseMeshes[i];
+        if (m >= g.meshes.size())
+            core::contractViolated("the bake's input names a mesh the scene on the GPU does not hold");
+        const std::uint32_t count = i < k.courseMeshVertexCounts.size() ? k.courseMeshVertexCounts[i] : 0u;
+        n = std::max(n, g.meshes[m].firstVertex + count);
+    }
+    if (st.courseLight) device.retire(std::move(st.courseLight), device.signal());
+    // The weights are floats: their bits go over as they are.
+    std::vector<std::uint32_t> weights(std::max<std::uint32_t>(n, 1), 0);
+    for (std::size_t j = 0; j < k.tunnelWeights.size() && j < k.courseMeshes.size(); ++j) {
+        const std::uint32_t base = g.meshes[k.courseMeshes[j]].firstVertex;
+        const auto& list = k.tunnelWeights[j];
+        for (std::size_t l = 0; l < list.size() && base + l < weights.size(); ++l)
+            std::memcpy(&weights[base + l], &list[l], 4);
+    }
+    const auto upload = [&](const char* name, std::uint64_t size, const void* data, std::uint64_t bytes) {
+        rhi::BufferDesc d;
+        d.size = size;
+        d.memory = rhi::MemoryKind::Upload;
+        d.name = name;
+        return device.createBuffer(d, data, bytes);
+    };
+    if (st.tunnelWeights) device.retire(std::move(st.tunnelWeights), device.signal());
+    st.tunnelWeights = upload("rt tunnel weights", 4ull * weights.size(), weights.data(), 4ull * weights.size());
+    st.courseLight = bakeCourseLight(device, *st.world, k, n, *st.tunnelWeights, st.bakeFigures);
+    if (st.albedoFactors) device.retire(std::move(st.albedoFactors), device.signal());
+    const std::uint64_t factorBytes = 4ull * k.albedoFactors.size();
+    st.albedoFactors =
+        upload("rt albedo factors", std::max<std::uint64_t>(factorBytes, 16), k.albedoFactors.data(), factorBytes);
+    st.world->setBakeLight(st.courseLight.get(), st.courseLight->desc().size, st.albedoFactors.get(),
+                           static_cast<std::uint32_t>(k.albedoFactors.size()), st.tunnelWeights.get(), n);
+    st.bake = bake;
+    if (!st.shadowPass)
+        st.shadowPass = RtPassPtr<RtShadowPass>(new RtShadowPass(device, rhi::Format::RGBA16F, rhi::Format::R8));
+    if (!st.dynamicLight)
+        st.dynamicLight =
+            RtPassPtr<RtDynamicLightPass>(new RtDynamicLightPass(device, rhi::Format::RGBA16F, rhi::Format::R8));
+    // The object light feeds the lit object pipelines; a set without them
+    // has nothing that reads it.
+}
+
+void Executor::useCharacterSkin(CharacterSkinPass* pass) {
+    State& st = *state_;
+    if (pass != nullptr) {
+        if (pass->frameSlotCount() < st.slots.size() || pass->tableRows() != st.scene.characterSlots)
+            core::contractViolated(
+                "the character skin pass does not fit the executor's frame slots or the scene's character slots");
+        pass->submitUploads();
+    }
+    st.characterSkin = pass;
+}
+
+void Executor::setRtDebug(std::uint8_t mode, std::vector<std::uint32_t> palette) {
+    State& st = *state_;
+    st.rtDebugMode = mode;
+    if (mode != 0 && !st.rtDebug) st.rtDebug = RtDebugPass::create(st.device);
+    if (mode == 4) st.rtDebug->setPalette(std::move(palette));
+}
+
+std::shared_ptr<rhi::Texture> Executor::rtDebugPicture() const {
+    return state_->rtDebug ? state_->rtDebug->output() : nullptr;
+}
+const RayTraceScene* Executor::rayTraceScene() const { return state_->world.get(); }
+const RtBakeFigures& Executor::bakeFigures() const { return state_->bakeFigures; }
+rhi::Buffer* Executor::courseLight() const { return state_->courseLight.get(); }
+rhi::Buffer* Executor::tunnelWeights() const { return state_->tunnelWeights.get(); }
+rhi::Buffer* Executor::albedoFactors() const { return state_->albedoFactors.get(); }
 
 bool Executor::gpuCaughtUp() const { return state_->device.completedValue() >= sceneFence_; }
 std::size_t Executor::frameSlotCount() const { return state_->slots.size(); }
@@ -210,11 +360,21 @@ Result Executor::checkStreamAgainstScene(const CommandStream& s) const {
     const std::uint64_t ownVertices = s.ownGeometry.vertices.size(), ownIndices = s.ownGeometry.indices.size();
     if (ownVertices > kSlotOwnVertices || ownIndices > kSlotOwnIndices)
         return Result::failure("the stream's own geometry is over the room a frame holds");
-    if (s.rayTracing.on != 0)
-        return Result::failure("the stream asks for ray tracing and the scene in place has no ray-traced world "
-                               "(Executor::enableRayTracing, or a StagedScene made with RtOptions)");
-    if (!s.character.skinParts.empty())
-        return Result::failure("the stream's character is to be skinned on the GPU and the executor has no skin pass");
+    if (s.rayTracing.on != 0) {
+        if (!state_->world)
+            return Result::failure("the stream asks for ray tracing and the scene in place has no ray-traced world "
+                                   "(Executor::enableRayTracing, or a StagedScene made with RtOptions)");
+        Result traced = state_->world->check(s.rayTracing);
+        if (!traced.ok) return traced;
+    }
+    if (!s.character.skinParts.empty()) {
+        if (state_->characterSkin == nullptr)
+            return Result::failure(
+                "the stream's character is to be skinned on the GPU and the executor has no skin pass");
+        if (!s.character.table.empty()) return Result::failure("the stream's character has a table and parts to skin");
+        Result skinned = state_->characterSkin->checkParts(s.character);
+        if (!skinned.ok) return skinned;
+    }
     std::uint64_t sum = 0;
     for (const auto& r : s.character.slotRanges) {
         const std::uint64_t end = std::uint64_t{r.first} + r.count;
@@ -312,6 +472,13 @@ struct PassState {
     int blendConstant = -1;
 };
 
+// A step run once between two rows of the scene pass, with the targets
+// ended and the depth readable.
+struct BetweenRows {
+    void (*run)(void*) = nullptr;
+    void* argument = nullptr;
+};
+
 struct Context {
     rhi::CommandList& list;
     const SceneTargets& targets;
@@ -321,6 +488,18 @@ struct Context {
     const CommandStream& stream;
     bool depthWritable = true;
     bool ownBound = false;
+    BetweenRows shadowsBeforeLitRows;
+    BetweenRows passesBeforeShadowRow;
+
+    void runBetweenRows(BetweenRows& step) {
+        list.endTargets();
+        useDepth(false);
+        step.run(step.argument);
+        step = BetweenRows{};
+        useDepth(depthWritable);
+        setTargets(false);
+        setLayoutAndViewport();
+    }
 
     void setTargets(bool clear) {
         rhi::Targets t;
@@ -430,9 +609,11 @@ struct Context {
 
     void drawRows(const ScenePart& part) {
         for (std::uint32_t r = part.firstRow; r <= part.endRow && r < kStreamRows; ++r) {
+            const std::uint8_t kind = rowKind(r);
+            if (shadowsBeforeLitRows.run != nullptr && r == 6) runBetweenRows(shadowsBeforeLitRows);
+            if (passesBeforeShadowRow.run != nullptr && kind == 4) runBetweenRows(passesBeforeShadowRow);
             const auto commands = partRowCommands(stream, part, r);
             if (commands.empty()) continue;
-            const std::uint8_t kind = rowKind(r);
             const bool readOnly = kind == 5 || kind == 6;
             if (readOnly == depthWritable) {
                 depthWritable = !depthWritable;
@@ -458,17 +639,61 @@ Result Executor::recordPart(rhi::CommandList& list, const CommandStream& stream,
     FrameSlot& slot = st.slots.at(slotIndex);
     const bool first = part.firstRow == 0 && part.firstCommand == 0;
     const std::int8_t all = -1;
+    const RayTracingRecord& rt = stream.rayTracing;
     if (first) {
-        if (st.scene.characterSlots != 0)
-            slot.sceneSet->setBuffer(kEntryCharacter, slot.characterTable.get(), st.scene.characterSlots, 40, false);
+        if (st.scene.characterSlots != 0) {
+            rhi::Buffer* table = slot.characterTable.get();
+            if (!stream.character.skinParts.empty()) {
+                st.characterSkin->record(list, stream.character, slotIndex);
+                table = &st.characterSkin->skinnedTable(slotIndex);
+            }
+            slot.sceneSet->setBuffer(kEntryCharacter, table, st.scene.characterSlots, 40, false);
+        }
         slot.sceneSet->set(kEntryDepth, targets.depth.get(), all, false);
+        if (rt.on != 0) {
+            (void)st.world->buildTlas(list, rt, slotIndex);
+            if (st.rtDebugMode != 0)
+                st.rtDebug->record(list, *st.world, slotIndex, stream, st.rtDebugMode, targets.width, targets.height);
+        }
     }
+    const bool reflections = rt.on != 0 && rt.reflections != 0;
+    const bool lit = rt.on != 0 && rt.litConstantsLit != 0;
+    const bool sunShadows = rt.on != 0 && rt.shadows != 0 && rt.hasSunDirection != 0;
+    // The pipeline set holds no ray-traced reflection or lit object
+    // pipelines: frames that ask for them cannot be drawn.
+    if (reflections)
+        core::contractViolated("a frame asks for ray-traced reflections and the executor has no reflection pipelines "
+                               "(enableRayTracing with reflections was not called)");
+    if (lit)
+        core::contractViolated("a frame says its objects are lit by RT lighting and the executor holds no owner of "
+                               "the objects' light (the load's bake and the executor's disagree)");
+    struct ShadowStep {
+        State* st;
+        rhi::CommandList* list;
+        const CommandStream* stream;
+        const SceneTargets* targets;
+        std::uint32_t slot;
+        std::uint32_t depthIndex;
+        static void run(void* argument) {
+            auto* s = static_cast<ShadowStep*>(argument);
+            s->list->endScope();
+            if (!s->st->shadowPass)
+                s->st->shadowPass =
+                    RtPassPtr<RtShadowPass>(new RtShadowPass(s->st->device, rhi::Format::RGBA16F, rhi::Format::R8));
+            const SceneTargets& t = *s->targets;
+            s->st->shadowPass->record(*s->list, *s->st->world, s->slot, *s->stream, s->stream->rayTracing.sunDirection,
+                                      *t.colour, *t.reactive, *t.depth, s->depthIndex, t.width, t.height);
+            s->list->beginScope("scene");
+        }
+    };
+    ShadowStep shadowStep{&st, &list, &stream, &targets, slotIndex, slot.sceneSet->baseIndex() + kEntryDepth};
     list.beginScope("scene");
     list.use(*targets.colour, rhi::UseRenderTarget, -1);
     list.use(*targets.motion, rhi::UseRenderTarget, -1);
     list.use(*targets.reactive, rhi::UseRenderTarget, -1);
     if (first) list.use(*targets.depth, rhi::UseDepthWrite, -1);
     Context context{list, targets, st.scene, st.pipelines, slot, stream};
+    if (sunShadows) context.passesBeforeShadowRow = {&ShadowStep::run, &shadowStep};
     if (first) {
         context.setTargets(true);
         float alpha = targets.colour->desc().clearColour[3];

@@ -4,10 +4,14 @@
 // mapped buffers carry one stream's per-frame data to the shaders.
 
 #include "core/outcome.hpp"
+#include "render/execute/character_skin.hpp"
 #include "render/execute/gpu_scene.hpp"
 #include "render/execute/part_plan.hpp"
 #include "render/execute/pipelines.hpp"
 #include "render/frame/command_stream.hpp"
+#include "render/raytrace/course_light_bake.hpp"
+#include "render/raytrace/ray_trace_scene.hpp"
+#include "render/rtdata/ray_tracing_setup.hpp"
 #include "render/targets/scene_targets.hpp"
 
 #include <cstdint>
@@ -47,13 +51,36 @@ public:
                                          const SceneTargets& targets, std::uint32_t slot, const ScenePart& part);
 
     void useEmptyScene();
-    void installScene(GpuScene&& scene, ScenePipelines&& pipelines, std::uint64_t fence);
+    void installScene(GpuScene&& scene, ScenePipelines&& pipelines, std::uint64_t fence,
+                      std::unique_ptr<RayTraceScene> world = nullptr);
     // Upload steps of a staged scene (no ray-traced world): one step within
     // the budget, or every step until done.
     bool uploadStagedStep(StagedScene& staged, std::uint64_t budget);
     void uploadStagedScene(StagedScene& staged);
-    // Puts an uploaded staged scene in place.
+    // Puts an uploaded staged scene in place, its world finished and its
+    // bake applied.
     void placeScene(StagedScene& staged);
+    // One timed step of finishing the staged scene's world; true when it
+    // has none or it is finished.
+    bool stepRayTraceFinish(StagedScene& staged, double budgetMs);
+    // Adds (options' world set) or removes the ray-traced world of the
+    // scene in place; `scene` must be that scene.
+    void enableRayTracing(const Scene& scene, const RtOptions& options, std::shared_ptr<const RtGeometryTable> table);
+    // The tunnel weights, the course light bake and the albedo factors of
+    // the world in place.
+    void applyBakeInputs(const std::shared_ptr<const RtLightingBake>& bake);
+    // The skin pass whose rows the character's draws read (not owned; null
+    // clears it). A pass for fewer frame slots or other character slots
+    // stops the program.
+    void useCharacterSkin(CharacterSkinPass* pass);
+    // The debug view's mode (0 off) and, for mode 4, its palette.
+    void setRtDebug(std::uint8_t mode, std::vector<std::uint32_t> palette);
+    std::shared_ptr<rhi::Texture> rtDebugPicture() const;
+    const RayTraceScene* rayTraceScene() const;
+    const RtBakeFigures& bakeFigures() const;
+    rhi::Buffer* courseLight() const;
+    rhi::Buffer* tunnelWeights() const;
+    rhi::Buffer* albedoFactors() const;
 
     bool gpuCaughtUp() const;
     std::size_t frameSlotCount() const;

@@ -471,6 +471,9 @@ void retireStagedScene(std::unique_ptr<StagedScene> staged) {
     retireGpuScene(staged->staged.scene, device, fence);
     for (auto& p : staged->pipelines.pipelines)
         if (p) device.retire(std::move(p), fence);
+    // A world never placed may still be building: no earlier than its own
+    // last submission.
+    if (staged->world) staged->world->retireAll(device, std::max(fence, staged->world->lastFence()));
     staged.reset();
 }
 

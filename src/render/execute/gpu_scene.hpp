@@ -5,6 +5,8 @@
 // upload memory in bounded steps through one ring.
 
 #include "render/execute/pipelines.hpp"
+#include "render/raytrace/ray_trace_scene.hpp"
+#include "render/rtdata/lighting_bake.hpp"
 #include "render/scene/scene.hpp"
 #include "rhi/device.hpp"
 
@@ -102,12 +104,14 @@ StagedGpuScene buildGpuScene(rhi::Device& device, const Scene& scene, std::uint6
 GpuScene makeGpuScene(rhi::Device& device, const Scene& scene);
 void retireGpuScene(GpuScene& scene, rhi::Device& device, std::uint64_t fence);
 
-// A scene made ready for the GPU away from the drawing thread (without a
-// ray-traced world: the options that ask for one come with the ray-traced
-// passes).
+// A scene made ready for the GPU away from the drawing thread, with the
+// ray-traced world its options asked for and the lighting bake's inputs.
 class StagedScene {
 public:
     rhi::Device* device = nullptr;
+    std::shared_ptr<const RtLightingBake> bake;
+    std::unique_ptr<RayTraceScene> world;
+    std::uint8_t finishingBegun = 0;
     StagedGpuScene staged;
     ScenePipelines pipelines;
     bool keepRing = false;

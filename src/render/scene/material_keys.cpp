@@ -154,6 +154,10 @@ MaterialTable materialTextureKeys(const Scene& scene, std::span<const MaterialSi
     return table;
 }
 
+const char* materialSignalColour(std::uint8_t materialClass) {
+    return kClassNames[materialClass < 15 ? materialClass : 14];
+}
+
 MaterialClassWord materialSignalLookup(std::span<const MaterialClassWord> words, const Scene& scene,
                                        std::uint32_t drawState) {
     if (drawState >= scene.drawStates.size()) return {};

@@ -89,6 +89,8 @@ struct MaterialTable {
 // table order); a course number of 255 or more stands for no course.
 MaterialTable materialTextureKeys(const Scene& scene, std::span<const MaterialSignal> signals,
                                   const assets::CourseView& assets, std::uint64_t course);
+// The name of a material class 0 to 14 ("mixed" for any other).
+const char* materialSignalColour(std::uint8_t materialClass);
 MaterialClassWord materialSignalLookup(std::span<const MaterialClassWord> words, const Scene& scene,
                                        std::uint32_t drawState);
 
