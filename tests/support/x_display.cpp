@@ -48,6 +48,14 @@ std::uint64_t searchTree(Display* display, Window at, const std::string& title) 
     return found;
 }
 
+// A window that went between two calls is a failed call, not the end of the test.
+int ignoreErrors(Display*, XErrorEvent*) { return 0; }
+
+Display* openDisplay() {
+    XSetErrorHandler(ignoreErrors);
+    return XOpenDisplay(nullptr);
+}
+
 } // namespace
 
 std::unique_ptr<VirtualDisplay> VirtualDisplay::start(std::uint32_t width, std::uint32_t height) {
@@ -111,7 +119,7 @@ VirtualDisplay::~VirtualDisplay() {
 }
 
 std::uint64_t findWindow(const std::string& title) {
-    Display* display = XOpenDisplay(nullptr);
+    Display* display = openDisplay();
     if (display == nullptr) return 0;
     const std::uint64_t found = searchTree(display, DefaultRootWindow(display), title);
     XCloseDisplay(display);
@@ -120,7 +128,7 @@ std::uint64_t findWindow(const std::string& title) {
 
 Grab grabWindow(std::uint64_t window) {
     Grab grab;
-    Display* display = XOpenDisplay(nullptr);
+    Display* display = openDisplay();
     if (display == nullptr) return grab;
     XWindowAttributes attributes{};
     if (XGetWindowAttributes(display, window, &attributes) != 0 && attributes.map_state == IsViewable) {
@@ -155,7 +163,7 @@ bool writeGrab(const Grab& grab, const std::filesystem::path& path) {
 }
 
 bool closeWindow(std::uint64_t window) {
-    Display* display = XOpenDisplay(nullptr);
+    Display* display = openDisplay();
     if (display == nullptr) return false;
     XEvent event{};
     event.xclient.type = ClientMessage;
@@ -168,6 +176,15 @@ bool closeWindow(std::uint64_t window) {
     XFlush(display);
     XCloseDisplay(display);
     return sent;
+}
+
+bool focusWindow(std::uint64_t window) {
+    Display* display = openDisplay();
+    if (display == nullptr) return false;
+    XSetInputFocus(display, window != 0 ? static_cast<Window>(window) : None, RevertToNone, CurrentTime);
+    XSync(display, False);
+    XCloseDisplay(display);
+    return true;
 }
 
 bool sendKey(std::uint64_t window, const std::string& action, const std::string& key) {

@@ -44,6 +44,8 @@ Grab grabWindow(std::uint64_t window);
 bool writeGrab(const Grab& grab, const std::filesystem::path& path);
 // Sends WM_DELETE_WINDOW, as a window manager does when its close button is clicked.
 bool closeWindow(std::uint64_t window);
+// Gives the window the input focus (0: no window has it).
+bool focusWindow(std::uint64_t window);
 // xdotool keydown or keyup (`action`) of a key name ("space", "Return", "alt+Return") into the window.
 bool sendKey(std::uint64_t window, const std::string& action, const std::string& key);
 

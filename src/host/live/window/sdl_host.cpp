@@ -101,6 +101,9 @@ core::Outcome<SdlHostPtr> openSdlHost(const std::string& title, std::uint32_t wi
     using Result = core::Outcome<SdlHostPtr>;
     SdlHostPtr host(new SdlHost());
     host->rumbleWorker.start(host->motors);
+    // The window's surface is the window system's own buffer: no renderer
+    // and no second copy behind it (and no window made anew for one).
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER) != 0)
         return Result::failure(std::string("SDL could not start its video and gamepad systems: ") + SDL_GetError());
     host->sdlStarted = true;
