@@ -7,6 +7,12 @@
 namespace varnel::host::live {
 namespace {
 
+// SDL's text of the last failure; SDL2 refuses some calls without one.
+std::string sdlReason() {
+    const char* text = SDL_GetError();
+    return text != nullptr && *text != '\0' ? text : "SDL gives no reason";
+}
+
 std::string sizeText(std::uint32_t width, std::uint32_t height) {
     return std::to_string(width) + "x" + std::to_string(height);
 }
@@ -85,8 +91,9 @@ std::optional<SDL_DisplayMode> findFullscreenMode(int display, std::uint64_t ful
     want.w = static_cast<int>(width);
     want.h = static_cast<int>(height);
     SDL_DisplayMode found{};
+    SDL_ClearError();
     if (SDL_GetClosestDisplayMode(display, &want, &found) == nullptr) {
-        note = start + ": the display has no mode of that size or larger (" + SDL_GetError() +
+        note = start + ": the display has no mode of that size or larger (" + sdlReason() +
                "): full screen stays at the desktop's resolution";
         return std::nullopt;
     }
@@ -133,9 +140,9 @@ core::Outcome<SdlHostPtr> openSdlHost(const std::string& title, std::uint32_t wi
     if (host->window == nullptr)
         return Result::failure(std::string("SDL could not make the window: ") + SDL_GetError());
     if (mode) {
+        SDL_ClearError();
         if (SDL_SetWindowDisplayMode(host->window, &*mode) != 0) {
-            host->notes += std::string(", but SDL refused it (") + SDL_GetError() +
-                           "): full screen stays at the desktop's resolution";
+            host->notes += ", but SDL refused it (" + sdlReason() + "): full screen stays at the desktop's resolution";
             if (fullscreen && desktopUsable) SDL_SetWindowSize(host->window, desktop.w, desktop.h);
         } else {
             host->hasFullscreenMode = true;
@@ -173,6 +180,7 @@ std::string setFullscreenResolution(SdlHost& host, std::uint64_t fullscreenResol
         mode = findFullscreenMode(windowDisplay(host.window), fullscreenResolution, host.notes);
     const bool full = isFullscreen(host.window);
     int refused = 0;
+    SDL_ClearError();
     if (mode) {
         refused = SDL_SetWindowDisplayMode(host.window, &*mode);
         host.hasFullscreenMode = refused == 0;
@@ -185,7 +193,7 @@ std::string setFullscreenResolution(SdlHost& host, std::uint64_t fullscreenResol
                                                                               : SDL_WINDOW_FULLSCREEN_DESKTOP);
     if (refused != 0) {
         if (!host.notes.empty()) host.notes += ", but ";
-        host.notes += std::string("SDL refused the full-screen mode (") + SDL_GetError() + ")";
+        host.notes += "SDL refused the full-screen mode (" + sdlReason() + ")";
     } else if (full) {
         SDL_PumpEvents();
     }
