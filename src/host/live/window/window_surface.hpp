@@ -1,7 +1,8 @@
 #pragma once
-// The swap chain's pictures onto the window: the RGBA8 bytes are wrapped as
-// they lie (no copy) and blitted onto the window's surface, which converts to
-// the window's format and clips; then the surface is shown.
+// The swap chain's pictures onto the window: the RGBA8 bytes go onto the
+// window's surface, converted to its format and clipped to its size (the
+// usual 32-bit formats row by row here, any other through SDL's blit of the
+// bytes wrapped as they lie); then the surface is shown.
 
 #include "core/outcome.hpp"
 

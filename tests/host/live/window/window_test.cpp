@@ -195,10 +195,16 @@ TEST_F(OnAnXServer, TheMotorsFollowTheFocusAndTheFirstPad) {
 }
 
 TEST_F(OnAnXServer, PicturesShownGrabBackEqualAlsoAfterAResize) {
-    for (const auto& [width, height] : {std::pair<std::uint32_t, std::uint32_t>{320, 224}, {400, 300}}) {
-        if (width != 320) {
-            resizeWindowPixels(*host, width, height);
-            ASSERT_TRUE(pumpUntil([&] { return pixelWidth(*host) == width && pixelHeight(*host) == height; }));
+    // The last picture is larger than the window: its top left is shown.
+    struct Size {
+        std::uint32_t width, height, windowWidth, windowHeight;
+    };
+    for (const Size& size : {Size{320, 224, 320, 224}, Size{400, 300, 400, 300}, Size{500, 340, 400, 300}}) {
+        const std::uint32_t width = size.width, height = size.height;
+        if (pixelWidth(*host) != size.windowWidth) {
+            resizeWindowPixels(*host, size.windowWidth, size.windowHeight);
+            ASSERT_TRUE(pumpUntil(
+                [&] { return pixelWidth(*host) == size.windowWidth && pixelHeight(*host) == size.windowHeight; }));
         }
         // A picture of colour bars over a gradient, rows padded past their end.
         const std::uint32_t pitch = width * 4 + 64;
@@ -218,13 +224,13 @@ TEST_F(OnAnXServer, PicturesShownGrabBackEqualAlsoAfterAResize) {
         test::Grab grab;
         ASSERT_TRUE(pumpUntil([&] {
             grab = test::grabWindow(xid);
-            return grab.width == width && grab.height == height;
+            return grab.width == size.windowWidth && grab.height == size.windowHeight;
         }));
         std::size_t wrong = 0;
-        for (std::uint32_t y = 0; y < height; ++y)
-            for (std::uint32_t x = 0; x < width; ++x)
+        for (std::uint32_t y = 0; y < size.windowHeight; ++y)
+            for (std::uint32_t x = 0; x < size.windowWidth; ++x)
                 for (int c = 0; c < 3; ++c)
-                    wrong += grab.rgba[(static_cast<std::size_t>(y) * width + x) * 4 + c] !=
+                    wrong += grab.rgba[(static_cast<std::size_t>(y) * size.windowWidth + x) * 4 + c] !=
                              picture[static_cast<std::size_t>(y) * pitch + x * 4 + c];
         EXPECT_EQ(wrong, 0u) << width << "x" << height;
         const char* out = std::getenv("VARNEL_WINDOW_GRABS");
