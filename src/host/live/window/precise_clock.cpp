@@ -22,22 +22,11 @@ PreciseClock::~PreciseClock() = default;
 
 std::int64_t PreciseClock::now() const { return reads_->now(); }
 
-void PreciseClock::sleepThenSpin(std::int64_t deadline) const {
-    // The steady clock's own wait: sleeps to the margin, then re-reads.
-    for (;;) {
-        const std::int64_t at = reads_->now();
-        if (at >= deadline) return;
-        const std::uint64_t left = static_cast<std::uint64_t>(deadline) - static_cast<std::uint64_t>(at);
-        if (left > static_cast<std::uint64_t>(core::kSpinNanoseconds)) {
-            const std::uint64_t nap = left - static_cast<std::uint64_t>(core::kSpinNanoseconds);
-            sleep_(nap > static_cast<std::uint64_t>(INT64_MAX) ? INT64_MAX : static_cast<std::int64_t>(nap));
-        }
-    }
-}
-
 void PreciseClock::waitUntil(std::int64_t deadline) {
+    // Without a timer (or when it fails) the steady clock's own wait: asleep
+    // to the margin, then re-reading the clock.
     if (timer_ == nullptr) {
-        sleepThenSpin(deadline);
+        core::sleepThenSpin(*reads_, deadline, sleep_);
         return;
     }
     for (;;) {
@@ -49,7 +38,7 @@ void PreciseClock::waitUntil(std::int64_t deadline) {
         const std::int64_t due =
             units > static_cast<std::uint64_t>(INT64_MAX) ? INT64_MIN + 1 : -static_cast<std::int64_t>(units);
         if (!timer_->arm(due) || !timer_->wait()) {
-            sleepThenSpin(deadline);
+            core::sleepThenSpin(*reads_, deadline, sleep_);
             return;
         }
     }

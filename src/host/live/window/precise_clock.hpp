@@ -42,8 +42,6 @@ public:
     bool hasTimer() const { return timer_ != nullptr; }
 
 private:
-    void sleepThenSpin(std::int64_t deadline) const;
-
     SteadyClock steady_;
     const core::Clock* reads_;
     std::unique_ptr<WaitableTimer> timer_;
