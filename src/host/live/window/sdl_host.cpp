@@ -276,13 +276,19 @@ void showWindow(SdlHost& host) {
 
 bool hasInputFocus(SdlHost& host) { return (SDL_GetWindowFlags(host.window) & SDL_WINDOW_INPUT_FOCUS) != 0; }
 
+// A minimised window has no picture size (SDL2 keeps reporting the size it
+// had).
+bool minimised(SdlHost& host) { return (SDL_GetWindowFlags(host.window) & SDL_WINDOW_MINIMIZED) != 0; }
+
 std::uint32_t pixelWidth(SdlHost& host) {
+    if (minimised(host)) return 0;
     int w = 0, h = 0;
     SDL_GetWindowSizeInPixels(host.window, &w, &h);
     return w > 0 ? static_cast<std::uint32_t>(w) : 0;
 }
 
 std::uint32_t pixelHeight(SdlHost& host) {
+    if (minimised(host)) return 0;
     int w = 0, h = 0;
     SDL_GetWindowSizeInPixels(host.window, &w, &h);
     return h > 0 ? static_cast<std::uint32_t>(h) : 0;
