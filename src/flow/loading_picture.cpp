@@ -1,6 +1,7 @@
 #include "flow/loading_picture.hpp"
 
 #include <cmath>
+#include <utility>
 
 namespace varnel::host {
 namespace {
@@ -49,12 +50,26 @@ void letters(view::LoadingLayer& layer, const LoadingData& data, float time, flo
     }
 }
 
+// The echo's quads while no echo shows: its storage comes back with the next
+// echo, so that a wait allocates nothing after its first cycle (loop thread
+// only).
+thread_local std::vector<view::LetterQuad> spareEchoQuads;
+
 view::LoadingLayer& nextLayer(view::LoadingFrame& frame, std::size_t index) {
     // Layers are kept with their quads' storage from picture to picture.
-    if (frame.layers.size() <= index) frame.layers.resize(index + 1);
+    if (frame.layers.size() <= index) {
+        frame.layers.resize(index + 1);
+        if (index == 1) frame.layers[1].quads = std::move(spareEchoQuads);
+    }
     view::LoadingLayer& layer = frame.layers[index];
     layer.quads.clear();
     return layer;
+}
+
+void dropEcho(view::LoadingFrame& frame) {
+    if (frame.layers.size() < 2) return;
+    spareEchoQuads = std::move(frame.layers[1].quads);
+    frame.layers.resize(1);
 }
 
 } // namespace
@@ -80,7 +95,7 @@ void LoadingPicture::layout(view::LoadingFrame& frame, const LoadingData& data, 
         b.alpha = static_cast<std::uint8_t>(128 - j * 128 / 40);
         letters(b, data, static_cast<float>(40 - j), static_cast<float>(j) * data.echoStep + 1.0f);
     } else {
-        frame.layers.resize(1);
+        dropEcho(frame);
     }
 }
 

@@ -4,6 +4,9 @@
 // wraps, and the allocations of a pump and a controls read.
 
 #include "counting_allocator.hpp"
+#include "flow/logo_title_screens.hpp"
+#include "flow/menu_entry.hpp"
+#include "flow/screen_flow.hpp"
 #include "host/live/window/controls.hpp"
 #include "host/live/window/sound_device.hpp"
 #include "host/live/window/window_surface.hpp"
@@ -112,8 +115,57 @@ void BM_pumpAndControls(benchmark::State& state) {
     state.counters["allocs_per_pass"] = static_cast<double>(allocations) / static_cast<double>(passes);
 }
 
+// The flow through the logo, the title (timing out into a menu entry whose
+// menus never arrive, so its Now Loading picture animates on) with
+// allocations counted per tick after the first 2,000.
+void BM_flowTick(benchmark::State& state) {
+    std::vector<host::LogoPointRow> points;
+    for (std::uint8_t i = 0; i < 40; ++i) points.push_back({i, i * 30, i * 7, static_cast<std::uint8_t>(i % 6)});
+    host::LogoConstants constants;
+    constants.pivotY = 31000.0f;
+    constants.expansion = 2.0f;
+    host::LogoFlowScreen logo(points, constants, nullptr, nullptr, nullptr);
+    host::TitleData titleData;
+    titleData.delays = {0, 10, 20, 30};
+    host::TitleFlowScreen title(titleData, nullptr, std::nullopt);
+    struct Never final : host::MenuArrival {
+        void begin() override {}
+        core::Outcome<std::shared_ptr<host::MenuParts>> poll() override { return std::shared_ptr<host::MenuParts>{}; }
+        core::Outcome<std::shared_ptr<host::MenuParts>> wait() override { return std::shared_ptr<host::MenuParts>{}; }
+    } arrival;
+    host::LoadingData loading;
+    for (std::size_t i = 0; i < loading.letters.size(); ++i)
+        loading.letters[i] = {
+            0, 0, 16, 16, 8, 8, static_cast<std::uint16_t>(32768 + 160 * i), 32784, static_cast<std::int16_t>(i * 3)};
+    loading.keys = {{{2, 2, 1, 0}, {1, 1, 10, 10}, {1, 1, 10, 20}, {1, 1, 10, 30}}};
+    loading.scaleBase = 1.0f;
+    host::MenuEntryFlowScreen menus(
+        arrival, [](const host::MenuParts&) { return core::Outcome<host::MenuEntryFlowScreen::Menus>({}); }, loading,
+        nullptr, true, nullptr);
+    std::array<flow::Screen*, flow::kScreenKinds> screens{};
+    screens[static_cast<std::size_t>(flow::ScreenKind::logo)] = &logo;
+    screens[static_cast<std::size_t>(flow::ScreenKind::title)] = &title;
+    screens[static_cast<std::size_t>(flow::ScreenKind::menus)] = &menus;
+    flow::ScreenFlow flowOfScreens(screens, 0);
+    std::uint64_t ticks = 0, allocations = 0, counted = 0;
+    for (auto _ : state) {
+        // Start is pressed once on the title so that the menus are entered.
+        const std::uint8_t start = ticks == 400 ? 1 : 0;
+        const std::uint64_t before = bench::allocationCount();
+        flowOfScreens.tick(flow::ScreenInput{start, 0, 0});
+        if (ticks >= 2000) {
+            allocations += bench::allocationCount() - before;
+            ++counted;
+        }
+        ++ticks;
+    }
+    state.counters["allocs_per_tick_after_warm_up"] = static_cast<double>(allocations) / static_cast<double>(counted);
+    state.counters["ended_in_menus"] = flowOfScreens.kind() == flow::ScreenKind::menus ? 1 : 0;
+}
+
 BENCHMARK(BM_presentWindow)->Name("presentWindow")->Iterations(300)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_soundCallback)->Name("soundCallback")->Iterations(20000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_pumpAndControls)->Name("pumpAndControls")->Iterations(5000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_flowTick)->Name("flowTick")->Iterations(20000)->Unit(benchmark::kMicrosecond);
 
 } // namespace
