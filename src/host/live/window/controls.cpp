@@ -126,9 +126,10 @@ std::uint8_t triggerLevel(std::int16_t axis) {
 
 bool pumpEvents(SdlHost& host, bool escapeEnds) {
     bool result = true;
-    const SDL_JoystickID first = instanceOf(host.gamepads[0]);
     SDL_Event event;
     while (SDL_PollEvent(&event) != 0) {
+        // Slot 0 may change within one pump (a pad added or removed).
+        const SDL_JoystickID first = instanceOf(host.gamepads[0]);
         switch (event.type) {
             case SDL_KEYDOWN: {
                 if (const auto key = menuKeyOf(event.key, host.browsing))

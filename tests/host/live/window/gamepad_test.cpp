@@ -136,8 +136,21 @@ TEST_F(Gamepads, SticksPressuresAndTriggerLevels) {
         EXPECT_EQ(state.fields[control::lookBack], t.lookBack) << t.raw;
         EXPECT_EQ(state.fields[control::crossPressure], t.cross) << t.raw;
     }
-    // South and West are full pressure in either layout; East looks back with the analog one.
+    // With the analog layout the left trigger brakes.
     pad.axis(SDL_CONTROLLER_AXIS_TRIGGERRIGHT, -32768);
+    pad.axis(SDL_CONTROLLER_AXIS_TRIGGERLEFT, raw64);
+    pump();
+    ControlState braking = readControls(*host);
+    EXPECT_EQ(braking.fields[control::squarePressure], 64);
+    EXPECT_EQ(braking.fields[control::crossPressure], 0);
+    setPadLayout(*host, PadLayout::game);
+    pump();
+    braking = readControls(*host);
+    EXPECT_EQ(braking.fields[control::squarePressure], 0);
+    EXPECT_EQ(braking.fields[control::lookBack], 1);
+    setPadLayout(*host, PadLayout::analog);
+    pad.axis(SDL_CONTROLLER_AXIS_TRIGGERLEFT, -32768);
+    // South and West are full pressure in either layout; East looks back with the analog one.
     pad.button(SDL_CONTROLLER_BUTTON_A, true);
     pad.button(SDL_CONTROLLER_BUTTON_X, true);
     pad.button(SDL_CONTROLLER_BUTTON_B, true);
