@@ -137,6 +137,27 @@ TEST_F(OnAnXServer, KeysGiveTheControlsAndMenuKeys) {
     EXPECT_EQ(takeMenuKeys(*host), (std::vector<std::uint8_t>{static_cast<std::uint8_t>(MenuKey::settings)}));
 }
 
+// The keyboard's columns and the first pad's add up.
+TEST_F(OnAnXServer, KeysAndThePadAddUp) {
+    ASSERT_TRUE(focus());
+    const int index = attachPad();
+    ASSERT_GE(index, 0) << SDL_GetError();
+    SDL_Joystick* joystick = SDL_JoystickOpen(index);
+    ASSERT_NE(joystick, nullptr);
+    ASSERT_TRUE(pumpUntil([&] { return host->gamepads[0] != nullptr; }));
+    SDL_JoystickSetVirtualButton(joystick, SDL_CONTROLLER_BUTTON_A, 1);
+    SDL_JoystickSetVirtualAxis(joystick, SDL_CONTROLLER_AXIS_LEFTX, 32767);
+    const ControlState state = key("keydown", "Down", control::down, 1);
+    EXPECT_EQ(state.fields[control::squarePressure], 255);
+    EXPECT_EQ(state.fields[control::crossPressure], 255);
+    EXPECT_EQ(state.fields[control::confirm], 1);
+    EXPECT_EQ(state.fields[control::firstPad], 1);
+    // The stick's value stands beside the keys' directions.
+    EXPECT_EQ(state.fields[control::stickX], 0xFF);
+    key("keyup", "Down", control::down, 0);
+    SDL_JoystickClose(joystick);
+}
+
 TEST_F(OnAnXServer, AltReturnSwitchesFullScreenWithoutAStart) {
     ASSERT_TRUE(focus());
     takeMenuKeys(*host);
