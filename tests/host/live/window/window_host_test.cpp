@@ -59,9 +59,9 @@ struct Host {
         auto opened = openSdlHost("window host", 320, 224, false, 0);
         EXPECT_TRUE(opened.ok) << opened.error;
         sdl = std::move(opened.value);
-        recorders.emplace_back(device, scene, std::span<const render::SheetPicture>{}, 320, 224, counter,
+        recorders.emplace_back(device, scene, std::span<const assets::RgbaSheet>{}, 320, 224, counter,
                                render::AntiAliasing::taa, 2, nullptr);
-        recorders.emplace_back(device, scene, std::span<const render::SheetPicture>{}, 320, 224, counter,
+        recorders.emplace_back(device, scene, std::span<const assets::RgbaSheet>{}, 320, 224, counter,
                                render::AntiAliasing::taa, 2, nullptr);
     }
     WindowHost make(ResizeAt resizeAt = {}, bool vibration = true) {
