@@ -38,11 +38,11 @@ bool WindowHost::pump(std::uint64_t pictures, bool mayEnd) {
     return true;
 }
 
-core::Outcome<DisplayChangeResult> WindowHost::displayChange() {
-    using Result = core::Outcome<DisplayChangeResult>;
+core::Outcome<DisplayChange> WindowHost::displayChange() {
+    using Result = core::Outcome<DisplayChange>;
     const std::uint32_t width = pixelWidth(sdl_);
     const std::uint32_t height = pixelHeight(sdl_);
-    DisplayChangeResult result;
+    DisplayChange result;
     if (width == 0 || height == 0) {
         result.kind = 2;
         return result;
@@ -85,7 +85,7 @@ void WindowHost::setHeld(bool held) {
     if (held) setWantedMotors(sdl_, 0);
 }
 
-ControlState WindowHost::controls() { return readControls(sdl_); }
+ControlState WindowHost::controls(bool) { return readControls(sdl_); }
 
 void WindowHost::rumble(std::uint16_t motors) { setWantedMotors(sdl_, rumbleOn_ ? motors : 0); }
 

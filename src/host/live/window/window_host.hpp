@@ -9,6 +9,7 @@
 #include "core/outcome.hpp"
 #include "host/live/window/controls.hpp"
 #include "host/live/window/sound_device.hpp"
+#include "host/race/loop_host.hpp"
 #include "host/race/rumble_sink.hpp"
 
 #include <cstdint>
@@ -23,17 +24,7 @@ namespace varnel::render {
 class FrameRecorder;
 }
 
-namespace varnel::host {
-
-// 0 nothing to do, 1 the pictures were resized, 2 the window has no picture
-// size (as when minimised).
-struct DisplayChangeResult {
-    std::uint8_t kind = 0;
-    std::uint32_t width = 0;
-    std::uint32_t height = 0;
-};
-
-namespace live {
+namespace varnel::host::live {
 
 // --resize-at N WxH: the window resized once, at picture N.
 struct ResizeAt {
@@ -43,7 +34,7 @@ struct ResizeAt {
     bool armed = false;
 };
 
-class WindowHost final : public RumbleSink {
+class WindowHost final : public LoopHost, public RumbleSink {
 public:
     // `soundDevice` may be null (a run without sound); `pictureHook` may be empty.
     WindowHost(SdlHost& sdl, rhi::Swapchain& swapchain, std::vector<render::FrameRecorder*> recorders,
@@ -52,12 +43,15 @@ public:
 
     // The main loop's questions.
     // False when the run is to end; `mayEnd`: Escape may end it.
-    bool pump(std::uint64_t pictures, bool mayEnd);
-    core::Outcome<DisplayChangeResult> displayChange();
-    void idleWait();
-    bool suspended();
-    void setHeld(bool held);
-    ControlState controls();
+    bool pump(std::uint64_t pictures, bool mayEnd) override;
+    // Kind 0 nothing to do, 1 the pictures were resized, 2 the window has no
+    // picture size (as when minimised).
+    core::Outcome<DisplayChange> displayChange() override;
+    void idleWait() override;
+    bool suspended() override;
+    void setHeld(bool held) override;
+    // The same controls on race and other ticks.
+    ControlState controls(bool raceTick) override;
 
     // The race's motor word of a tick.
     void rumble(std::uint16_t motors) override;
@@ -97,5 +91,4 @@ private:
     bool hadFocus_ = false;
 };
 
-} // namespace live
-} // namespace varnel::host
+} // namespace varnel::host::live
