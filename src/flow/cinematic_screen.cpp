@@ -7,9 +7,9 @@ namespace varnel::host {
 CinematicFlowScreen::CinematicFlowScreen(RunMaker makeRun, CinematicStreamSink* music)
     : makeRun_(std::move(makeRun)), music_(music) {}
 
-std::uint8_t CinematicFlowScreen::tick(const flow::ScreenInput& input, flow::ScreenContext& context) {
+std::uint8_t CinematicFlowScreen::tick(const FlowTickInput& input, flow::ScreenContext& context) {
     if (run_ == nullptr) run_ = makeRun_();
-    const std::array<std::uint8_t, 4> pads{input.start, input.keyA, input.keyB,
+    const std::array<std::uint8_t, 4> pads{static_cast<std::uint8_t>(input.start ? 1 : 0), input.keyQ, input.keyE,
                                            static_cast<std::uint8_t>(cinematicTicks_ % 2 == 0 ? 8 : 0)};
     ++cinematicTicks_;
     ui::CinematicServices services{context.randomState};

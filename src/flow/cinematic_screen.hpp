@@ -49,13 +49,14 @@ public:
     virtual void play(std::uint8_t event) = 0;
 };
 
-class CinematicFlowScreen final : public flow::Screen {
+class CinematicFlowScreen final : public flow::Screen, public ScreenPictureSource {
 public:
     using RunMaker = std::function<std::unique_ptr<CinematicRun>()>;
     // `music` may be null.
     CinematicFlowScreen(RunMaker makeRun, CinematicStreamSink* music);
-    std::uint8_t tick(const flow::ScreenInput& input, flow::ScreenContext& context) override;
+    std::uint8_t tick(const FlowTickInput& input, flow::ScreenContext& context) override;
     std::uint8_t exitWord() override { return 0; }
+    ScreenPicture picture(const LeadIn&) override { return {&frame_, flow::kCinematicPicture}; }
     const view::CinematicFrame& frame() const { return frame_; }
 
 private:

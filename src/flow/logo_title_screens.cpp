@@ -12,7 +12,7 @@ LogoFlowScreen::LogoFlowScreen(const std::vector<LogoPointRow>& points, const Lo
     frame_.events.reserve(2);
 }
 
-std::uint8_t LogoFlowScreen::tick(const flow::ScreenInput&, flow::ScreenContext&) {
+std::uint8_t LogoFlowScreen::tick(const FlowTickInput&, flow::ScreenContext&) {
     if (sound_ != nullptr) {
         if (!soundStarted_) sound_->setUp();
         sound_->flushTick();
@@ -56,12 +56,12 @@ TitleFlowScreen::TitleFlowScreen(const TitleData& data, ScreenSound* sound, std:
     frame_.events.reserve(3);
 }
 
-std::uint8_t TitleFlowScreen::tick(const flow::ScreenInput& input, flow::ScreenContext&) {
+std::uint8_t TitleFlowScreen::tick(const FlowTickInput& input, flow::ScreenContext&) {
     if (attraction_ && !started_ && attraction_->cinematic != nullptr) {
         if (steps_.run().cinematicNext == 0) {
             attraction_->cinematic->release(); // the demo comes next
-        } else if (attraction_->closeDemo) {
-            attraction_->closeDemo(); // the cinematic comes next
+        } else if (attraction_->demo != nullptr) {
+            attraction_->demo->close(); // the cinematic comes next
         }
     }
     if (sound_ != nullptr) {
@@ -74,7 +74,7 @@ std::uint8_t TitleFlowScreen::tick(const flow::ScreenInput& input, flow::ScreenC
         sound_->flushTick();
     }
     started_ = true;
-    steps_.step(input.start != 0, frame_);
+    steps_.step(input.start, frame_);
     if (sound_ != nullptr) {
         for (const std::uint8_t event : frame_.events) {
             if (event == 0) sound_->releaseBank(909);
@@ -86,7 +86,7 @@ std::uint8_t TitleFlowScreen::tick(const flow::ScreenInput& input, flow::ScreenC
     if (frame_.exit == 0) return 0;
     started_ = false;
     if (attraction_ && frame_.exit == 1) {
-        if (attraction_->closeDemo) attraction_->closeDemo();
+        if (attraction_->demo != nullptr) attraction_->demo->close();
         if (attraction_->cinematic != nullptr) attraction_->cinematic->release();
     }
     return 1;

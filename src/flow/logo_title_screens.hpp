@@ -9,6 +9,7 @@
 #include "flow/screen.hpp"
 #include "flow/title_run.hpp"
 #include "host/menu_sound/screen_sound.hpp"
+#include "host/race/demo_stage.hpp"
 
 #include <functional>
 #include <optional>
@@ -16,14 +17,15 @@
 
 namespace varnel::host {
 
-class LogoFlowScreen final : public flow::Screen {
+class LogoFlowScreen final : public flow::Screen, public ScreenPictureSource {
 public:
     // `sound` and `cinematic` may be null; `failure` is the flow's failure
     // text, which keeps its first text.
     LogoFlowScreen(const std::vector<LogoPointRow>& points, const LogoConstants& constants, ScreenSound* sound,
                    CinematicSource* cinematic, std::string* failure);
-    std::uint8_t tick(const flow::ScreenInput& input, flow::ScreenContext& context) override;
+    std::uint8_t tick(const FlowTickInput& input, flow::ScreenContext& context) override;
     std::uint8_t exitWord() override { return 0; }
+    ScreenPicture picture(const LeadIn&) override { return {&frame_, flow::kLogoPicture}; }
     const view::LogoFrame& frame() const { return frame_; }
 
 private:
@@ -36,19 +38,20 @@ private:
     bool holding_ = false;
 };
 
-// The attraction after the title: the demo (closed through `closeDemo`) and
-// the cinematic's load, when the flow has one.
+// The attraction after the title: the demo's source and the cinematic's
+// load, when the flow has one.
 struct Attraction {
-    std::function<void()> closeDemo;
+    DemoSource* demo = nullptr;
     CinematicSource* cinematic = nullptr;
 };
 
-class TitleFlowScreen final : public flow::Screen {
+class TitleFlowScreen final : public flow::Screen, public ScreenPictureSource {
 public:
     // `sound` may be null, `attraction` empty (a flow without a demo).
     TitleFlowScreen(const TitleData& data, ScreenSound* sound, std::optional<Attraction> attraction);
-    std::uint8_t tick(const flow::ScreenInput& input, flow::ScreenContext& context) override;
+    std::uint8_t tick(const FlowTickInput& input, flow::ScreenContext& context) override;
     std::uint8_t exitWord() override;
+    ScreenPicture picture(const LeadIn&) override { return {&frame_, flow::kTitlePicture}; }
     const view::TitleFrame& frame() const { return frame_; }
     TitleSteps& steps() { return steps_; }
 

@@ -72,7 +72,7 @@ bool MenuEntryFlowScreen::waitStep(flow::ScreenContext& context) {
     return true;
 }
 
-std::uint8_t MenuEntryFlowScreen::tick(const flow::ScreenInput& input, flow::ScreenContext& context) {
+std::uint8_t MenuEntryFlowScreen::tick(const FlowTickInput& input, flow::ScreenContext& context) {
     if (entered_ && context.flowTick == lastTick_ + 1) {
         lastTick_ = context.flowTick;
     } else {
@@ -99,6 +99,11 @@ std::uint8_t MenuEntryFlowScreen::tick(const flow::ScreenInput& input, flow::Scr
     if (!menusHeld()) return 0;
     arrived_ = true;
     return menus_.screen->tick(input, context);
+}
+
+ScreenPicture MenuEntryFlowScreen::picture(const LeadIn& leadIn) {
+    if (arrived_ && menusHeld() && menus_.pictures != nullptr) return menus_.pictures->picture(leadIn);
+    return {&frame_, flow::kLoadingPicture};
 }
 
 std::uint8_t MenuEntryFlowScreen::exitWord() { return arrived_ && menusHeld() ? menus_.screen->exitWord() : 0; }

@@ -30,10 +30,12 @@ public:
     virtual core::Outcome<std::shared_ptr<MenuParts>> wait() = 0;
 };
 
-class MenuEntryFlowScreen final : public flow::Screen {
+class MenuEntryFlowScreen final : public flow::Screen, public ScreenPictureSource {
 public:
+    // The menus' screen and its pictures (null: the wait's picture stays).
     struct Menus {
         std::shared_ptr<flow::Screen> screen;
+        ScreenPictureSource* pictures = nullptr;
     };
     using Maker = std::function<core::Outcome<Menus>(const MenuParts&)>;
 
@@ -42,9 +44,10 @@ public:
     // else the wait blocks for the menus.
     MenuEntryFlowScreen(MenuArrival& arrival, Maker maker, std::optional<LoadingData> loading, ScreenSound* sound,
                         bool pollMenus, std::string* failure);
-    std::uint8_t tick(const flow::ScreenInput& input, flow::ScreenContext& context) override;
+    std::uint8_t tick(const FlowTickInput& input, flow::ScreenContext& context) override;
     std::uint8_t exitWord() override;
     // The wait's picture; once the menus took over, theirs.
+    ScreenPicture picture(const LeadIn& leadIn) override;
     const view::LoadingFrame& frame() const { return frame_; }
     bool menusHeld() const { return menus_.screen != nullptr; }
     bool arrived() const { return arrived_; }

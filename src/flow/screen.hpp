@@ -1,6 +1,8 @@
 #pragma once
-// The base of every flow screen, the kinds of screen and what a screen sees
-// on each tick.
+// The base of every flow screen and what a screen sees on each tick besides
+// its input (the kinds of screen and the tick's input are the lead-in's).
+
+#include "host/race/lead_in.hpp"
 
 #include <array>
 #include <cstddef>
@@ -8,32 +10,17 @@
 
 namespace varnel::flow {
 
-enum class ScreenKind : std::uint8_t {
-    logo = 0,
-    title = 1,
-    loadingWait = 2,
-    demo = 3,
-    cinematic = 4,
-    results = 5,
-    race = 6,
-    replay = 7,
-    menus = 8,
-    ending = 9,
-    musicPlayer = 10,
-};
-inline constexpr std::size_t kScreenKinds = 11;
-
 // The name the windowed run's summary gives the kind ("the logo", ...).
-const char* summaryName(ScreenKind kind);
+const char* summaryName(host::ScreenKind kind);
 
-// The input of one flow tick.
-struct ScreenInput {
-    // Start is down on this tick (held, not only newly pressed).
-    std::uint8_t start = 0;
-    // Bytes 12 and 13 of the tick's controls.
-    std::uint8_t keyA = 0;
-    std::uint8_t keyB = 0;
-};
+// Which frame a screen picture holds (the variant of its picture source's
+// answer): the logo's, the title's, a loading picture, the cinematic's, the
+// menus' scene.
+inline constexpr std::uint32_t kLogoPicture = 0;
+inline constexpr std::uint32_t kTitlePicture = 1;
+inline constexpr std::uint32_t kLoadingPicture = 2;
+inline constexpr std::uint32_t kCinematicPicture = 3;
+inline constexpr std::uint32_t kMenuScenePicture = 4;
 
 // The race cameras' state carried from one race to the next.
 using CameraCarry = std::array<std::uint8_t, 8>;
@@ -54,7 +41,7 @@ class Screen {
 public:
     virtual ~Screen() = default;
     // 1 when the screen is done, 0 while it goes on.
-    virtual std::uint8_t tick(const ScreenInput& input, ScreenContext& context) = 0;
+    virtual std::uint8_t tick(const host::FlowTickInput& input, ScreenContext& context) = 0;
     // Read once, right after tick returned 1: where the flow goes next.
     virtual std::uint8_t exitWord() = 0;
 };

@@ -2,6 +2,8 @@
 
 namespace varnel::flow {
 
+using host::ScreenKind;
+
 const char* summaryName(ScreenKind kind) {
     switch (kind) {
         case ScreenKind::logo:
@@ -30,42 +32,44 @@ const char* summaryName(ScreenKind kind) {
     return "an unknown screen";
 }
 
-ScreenFlow::ScreenFlow(const std::array<Screen*, kScreenKinds>& screens, std::uint32_t seed)
-    : screens_(screens), randomState_(seed) {}
+ScreenFlow::ScreenFlow(const std::array<Screen*, host::kScreenKinds>& screens, std::uint32_t seed) : screens_(screens) {
+    randomState = seed;
+    raceScreen = screens_[static_cast<std::size_t>(ScreenKind::race)];
+}
 
-void ScreenFlow::tick(const ScreenInput& input) {
-    Screen* current = screen(kind_);
+void ScreenFlow::tick(const host::FlowTickInput& input) {
+    Screen* current = screen(kind);
     if (current == nullptr) return;
-    ScreenInput seen = input;
+    host::FlowTickInput seen = input;
     if (holdStart_) {
-        if (input.start == 0) holdStart_ = false;
-        seen.start = 0;
+        if (!input.start) holdStart_ = false;
+        seen.start = false;
     }
-    ScreenContext context{&randomState_, lastExitWord_, flowTicks_, &cameraCarry_};
+    ScreenContext context{&randomState, lastExitWord, tickCount, &cameraCarry_};
     const std::uint8_t done = current->tick(seen, context);
-    ++flowTicks_;
+    ++tickCount;
     if (done != 1) return;
     const std::uint8_t word = current->exitWord();
     // The press that ended the demo must be let go before the title sees one.
-    if (kind_ == ScreenKind::demo && word == 1 && input.start != 0) holdStart_ = true;
+    if (kind == ScreenKind::demo && word == 1 && input.start) holdStart_ = true;
     const ScreenKind chosen = next(word);
-    if (kind_ == ScreenKind::ending) {
-        lastExitWord_ = 10;
-    } else if (kind_ == ScreenKind::musicPlayer) {
-        lastExitWord_ = 12;
+    if (kind == ScreenKind::ending) {
+        lastExitWord = 10;
+    } else if (kind == ScreenKind::musicPlayer) {
+        lastExitWord = 12;
     } else if (word == 3 && !has(ScreenKind::cinematic)) {
-        lastExitWord_ = 2;
+        lastExitWord = 2;
     } else {
-        lastExitWord_ = word;
+        lastExitWord = word;
     }
-    kind_ = chosen;
+    kind = chosen;
 }
 
 ScreenKind ScreenFlow::next(std::uint8_t word) const {
     using K = ScreenKind;
-    const std::uint8_t e = lastExitWord_;
+    const std::uint8_t e = lastExitWord;
     const auto either = [this](K wanted, K otherwise) { return has(wanted) ? wanted : otherwise; };
-    switch (kind_) {
+    switch (kind) {
         case K::logo:
             return either(K::cinematic, K::title);
         case K::title:
@@ -102,7 +106,7 @@ ScreenKind ScreenFlow::next(std::uint8_t word) const {
         case K::musicPlayer:
             return K::menus;
     }
-    return kind_;
+    return kind;
 }
 
 } // namespace varnel::flow

@@ -48,13 +48,16 @@ TEST(CinematicFlowScreen, StepsARunPerVisitWithItsPadBytesAndMusic) {
         &music);
     std::uint32_t random = 1;
     flow::ScreenContext context{&random, 3, 0, nullptr};
-    EXPECT_EQ(screen.tick({1, 2, 3}, context), 0);
-    EXPECT_EQ(screen.tick({0, 0, 0}, context), 0);
-    EXPECT_EQ(screen.tick({0, 0, 0}, context), 1);
+    EXPECT_EQ(screen.tick(FlowTickInput{true, 2, 3}, context), 0);
+    EXPECT_EQ(screen.tick(FlowTickInput{}, context), 0);
+    EXPECT_EQ(screen.tick(FlowTickInput{}, context), 1);
     EXPECT_EQ(screen.exitWord(), 0);
     EXPECT_EQ(screen.frame().ended, 1);
+    const ScreenPicture shown = screen.picture(LeadIn{});
+    EXPECT_EQ(shown.picture, &screen.frame());
+    EXPECT_EQ(shown.variant, flow::kCinematicPicture);
     // A second visit builds the run anew and the fourth byte starts at 8 again.
-    EXPECT_EQ(screen.tick({0, 0, 0}, context), 0);
+    EXPECT_EQ(screen.tick(FlowTickInput{}, context), 0);
     EXPECT_EQ(built, 2);
     using Pads = std::array<std::uint8_t, 4>;
     EXPECT_EQ(pads, (std::vector<Pads>{{1, 2, 3, 8}, {0, 0, 0, 0}, {0, 0, 0, 8}, {0, 0, 0, 8}}));

@@ -101,12 +101,13 @@ struct FakeArrival final : MenuArrival {
     std::string failText;
 };
 
-struct Menus final : flow::Screen {
-    std::uint8_t tick(const flow::ScreenInput&, flow::ScreenContext&) override {
+struct Menus final : flow::Screen, ScreenPictureSource {
+    std::uint8_t tick(const FlowTickInput&, flow::ScreenContext&) override {
         ++ticks;
         return 1;
     }
     std::uint8_t exitWord() override { return 9; }
+    ScreenPicture picture(const LeadIn&) override { return {this, flow::kMenuScenePicture}; }
     int ticks = 0;
 };
 
@@ -116,7 +117,8 @@ struct Entry {
         screen = std::make_unique<MenuEntryFlowScreen>(
             arrival,
             [this, makeScreen](const MenuParts&) -> core::Outcome<MenuEntryFlowScreen::Menus> {
-                return MenuEntryFlowScreen::Menus{makeScreen ? menus : nullptr};
+                if (!makeScreen) return MenuEntryFlowScreen::Menus{};
+                return MenuEntryFlowScreen::Menus{menus, menus.get()};
             },
             withLoading ? std::optional<LoadingData>(oneLetter()) : std::nullopt, nullptr, poll, &failure);
     }
@@ -127,6 +129,7 @@ struct Entry {
             const int before = menus->ticks;
             screen->tick({}, context);
             pictures.push_back(screen->frame().tick);
+            shown = screen->picture(leadIn);
             if (menus->ticks != before) return n;
         }
         return -1;
@@ -137,6 +140,8 @@ struct Entry {
     std::string failure;
     std::uint32_t random = 0;
     std::vector<std::uint32_t> pictures;
+    LeadIn leadIn;
+    ScreenPicture shown; // the last tick's picture
 };
 
 TEST(MenuEntryFlowScreen, WaitsNinetyTwoPicturesAndTwoEmptyOnes) {
@@ -145,6 +150,9 @@ TEST(MenuEntryFlowScreen, WaitsNinetyTwoPicturesAndTwoEmptyOnes) {
     polled.arrival.arriveAfterPolls = 2;
     std::uint64_t tick = 500;
     EXPECT_EQ(polled.run(tick, 1), 92 + 2 + 2 + 1);
+    // The wait showed its own loading picture; the menus' tick shows theirs.
+    EXPECT_EQ(polled.shown.variant, flow::kMenuScenePicture);
+    EXPECT_EQ(polled.shown.picture, polled.menus.get());
     EXPECT_EQ(polled.pictures[91], 92u);
     EXPECT_EQ(polled.pictures[92], 93u);
     EXPECT_EQ(polled.pictures[93], 94u);
@@ -183,6 +191,8 @@ TEST(MenuEntryFlowScreen, AFailedLoadStopsTheFlowOnAnEmptyFrame) {
     EXPECT_EQ(failing.failure, "the menus cannot be loaded: the menus' pack is cut short");
     EXPECT_EQ(failing.arrival.polls, 1);
     EXPECT_EQ(failing.pictures.back(), 0u);
+    EXPECT_EQ(failing.shown.variant, flow::kLoadingPicture);
+    EXPECT_EQ(failing.shown.picture, &failing.screen->frame());
     Entry noScreen(true, true, false);
     tick = 0;
     EXPECT_EQ(noScreen.run(tick, 0, 150), -1);

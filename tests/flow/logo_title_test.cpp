@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <string>
 #include <vector>
 
@@ -50,6 +52,25 @@ public:
     int finished = 0;
     int released = 0;
     std::string failText;
+};
+
+// A demo source of which the title only closes the demo.
+class ClosingDemo final : public DemoSource {
+public:
+    void close() override { ++closes; }
+    const DemoRaceSpec* nextChoice() override { return nullptr; }
+    bool ready() override { return false; }
+    core::Outcome<core::Done> takeLoaded() override { return core::Outcome<core::Done>::failure("no demo"); }
+    void setWord(std::int32_t) override {}
+    const DemoRaceSpec* current() override { return nullptr; }
+    RaceSession& session() override { std::abort(); }
+    render::SceneDrawer& stageData() override { std::abort(); }
+    audio::TickMixer* mixer() override { return nullptr; }
+    bool alwaysTrue() override { return true; }
+    void setVolumeSteps(const std::array<std::uint8_t, 3>&) override {}
+    bool choose(std::int32_t, std::int32_t) override { return false; }
+    void cancel() override {}
+    int closes = 0;
 };
 
 LogoConstants constants() {
@@ -125,6 +146,8 @@ TEST(LogoFlowScreen, HoldsItsLastFrameForALateCinematic) {
     EXPECT_FALSE(cinematic.asks[331]);
     EXPECT_TRUE(cinematic.asks[332]);
     EXPECT_EQ(logo.frame().frameNumber, 332u);
+    EXPECT_EQ(logo.picture(LeadIn{}).picture, &logo.frame());
+    EXPECT_EQ(logo.picture(LeadIn{}).variant, flow::kLogoPicture);
     EXPECT_EQ(sound.calls.size(), 5u);
     EXPECT_EQ(sound.flushes, 341);
     EXPECT_EQ(sound.ends, 341);
@@ -154,8 +177,8 @@ TitleData titleData() {
 int runTitle(TitleFlowScreen& title, int pressAt, int limit = 2000) {
     auto ctx = context();
     for (int tick = 1; tick <= limit; ++tick) {
-        const std::uint8_t start = pressAt > 0 && tick >= pressAt ? 1 : 0;
-        if (title.tick({start, 0, 0}, ctx) != 0) return tick;
+        const bool start = pressAt > 0 && tick >= pressAt;
+        if (title.tick(FlowTickInput{start}, ctx) != 0) return tick;
     }
     return -1;
 }
@@ -163,8 +186,8 @@ int runTitle(TitleFlowScreen& title, int pressAt, int limit = 2000) {
 TEST(TitleFlowScreen, StartAndTimeOuts) {
     SoundLog sound;
     FakeCinematic cinematic;
-    int demoCloses = 0;
-    TitleFlowScreen title(titleData(), &sound, Attraction{[&] { ++demoCloses; }, &cinematic});
+    ClosingDemo demo;
+    TitleFlowScreen title(titleData(), &sound, Attraction{&demo, &cinematic});
     // Start held through the 8 waiting ticks does nothing; the first shown
     // tick takes it, and the title ends 32 ticks later.
     EXPECT_EQ(runTitle(title, 1), 9 + 31);
@@ -173,7 +196,7 @@ TEST(TitleFlowScreen, StartAndTimeOuts) {
                                                      "reverb 1 16383 16383 -1", "cue 2 65535 3", "releaseBank 909"}));
     // The first tick released the cinematic (the demo was next); start closed both.
     EXPECT_EQ(cinematic.released, 2);
-    EXPECT_EQ(demoCloses, 1);
+    EXPECT_EQ(demo.closes, 1);
     // Time-outs: 8 waiting ticks, 900 shown, 32 of blink; 2 first, then 3.
     // A press during the blink changes nothing.
     sound.calls.clear();
@@ -183,7 +206,7 @@ TEST(TitleFlowScreen, StartAndTimeOuts) {
     EXPECT_EQ(runTitle(title, 0), 940);
     EXPECT_EQ(title.exitWord(), 3);
     // The visit after exit 2 freed the demo on its first tick (the cinematic was next).
-    EXPECT_EQ(demoCloses, 2);
+    EXPECT_EQ(demo.closes, 2);
     EXPECT_EQ(runTitle(title, 0), 940);
     EXPECT_EQ(title.exitWord(), 2);
 }
@@ -197,6 +220,8 @@ TEST(TitleFlowScreen, PictureFields) {
         frames.push_back(title.frame());
     }
     EXPECT_EQ(frames[7].shown, 0);
+    EXPECT_EQ(title.picture(LeadIn{}).picture, &title.frame());
+    EXPECT_EQ(title.picture(LeadIn{}).variant, flow::kTitlePicture);
     const view::TitleFrame& first = frames[8];
     EXPECT_EQ(first.shown, 1);
     EXPECT_EQ(first.titleTick, 1u);

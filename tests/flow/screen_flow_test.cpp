@@ -5,13 +5,15 @@
 #include <deque>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace varnel::flow {
 namespace {
 
-using K = ScreenKind;
+using K = host::ScreenKind;
+using host::FlowTickInput;
 
 // A screen that ends on every tick with the next word of a shared script
 // (or goes on while the script says 255), writing down what it saw.
@@ -26,7 +28,7 @@ class ScriptedScreen final : public Screen {
 public:
     ScriptedScreen(K kind, std::deque<std::uint8_t>& words, std::vector<Seen>& seen)
         : kind_(kind), words_(words), seen_(seen) {}
-    std::uint8_t tick(const ScreenInput& input, ScreenContext& context) override {
+    std::uint8_t tick(const FlowTickInput& input, ScreenContext& context) override {
         seen_.push_back({kind_, input.start, context.lastExitWord, context.flowTick});
         EXPECT_NE(context.randomState, nullptr);
         EXPECT_NE(context.cameraCarry, nullptr);
@@ -46,7 +48,7 @@ private:
 
 struct Flow {
     explicit Flow(std::initializer_list<K> present) {
-        std::array<Screen*, kScreenKinds> pointers{};
+        std::array<Screen*, host::kScreenKinds> pointers{};
         for (const K kind : present) {
             screens.push_back(std::make_unique<ScriptedScreen>(kind, words, seen));
             pointers[static_cast<std::size_t>(kind)] = screens.back().get();
@@ -58,10 +60,10 @@ struct Flow {
         words.assign(script.begin(), script.end());
         std::vector<K> kinds;
         while (!words.empty()) {
-            const std::uint64_t before = flow->flowTicks();
-            flow->tick(ScreenInput{start, 0, 0});
-            if (flow->flowTicks() == before) break; // resting
-            kinds.push_back(flow->kind());
+            const std::uint64_t before = flow->tickCount;
+            flow->tick(FlowTickInput{start != 0});
+            if (flow->tickCount == before) break; // resting
+            kinds.push_back(flow->kind);
         }
         return kinds;
     }
@@ -165,7 +167,7 @@ TEST(ScreenFlow, TransitionTable) {
     for (const Case& c : cases) {
         Flow f(c.present);
         EXPECT_EQ(f.run(c.words), c.kinds) << c.name;
-        EXPECT_EQ(f.flow->lastExitWord(), c.lastExitWord) << c.name;
+        EXPECT_EQ(f.flow->lastExitWord, c.lastExitWord) << c.name;
     }
 }
 
@@ -181,8 +183,8 @@ TEST(ScreenFlow, EachScreenSeesTheWordItWasEnteredWithAndTheTickCount) {
     EXPECT_EQ(f.seen[3].flowTick, 3u);
     EXPECT_EQ(f.seen[4].kind, K::loadingWait);
     EXPECT_EQ(f.seen[4].lastExitWord, 2);
-    EXPECT_EQ(f.flow->flowTicks(), 5u);
-    EXPECT_EQ(f.flow->randomState(), 0x1234u);
+    EXPECT_EQ(f.flow->tickCount, 5u);
+    EXPECT_EQ(f.flow->randomState, 0x1234u);
 }
 
 // A demo ended by start hands over to a title that sees no start until the
@@ -190,16 +192,16 @@ TEST(ScreenFlow, EachScreenSeesTheWordItWasEnteredWithAndTheTickCount) {
 TEST(ScreenFlow, TheStartThatEndedTheDemoIsHeldBack) {
     Flow f(kNoCinematic);
     f.run({0, 2, 0}); // logo, title, the demo's wait: at the demo
-    ASSERT_EQ(f.flow->kind(), K::demo);
+    ASSERT_EQ(f.flow->kind, K::demo);
     f.words.assign({1, 255, 255, 255, 255});
-    f.flow->tick(ScreenInput{1, 0, 0}); // the demo ends on a held start
-    EXPECT_EQ(f.flow->kind(), K::title);
+    f.flow->tick(FlowTickInput{true}); // the demo ends on a held start
+    EXPECT_EQ(f.flow->kind, K::title);
     EXPECT_TRUE(f.flow->holdStart());
     f.seen.clear();
-    f.flow->tick(ScreenInput{1, 0, 0});
-    f.flow->tick(ScreenInput{1, 0, 0});
-    f.flow->tick(ScreenInput{0, 0, 0}); // released: this tick sees 0 too
-    f.flow->tick(ScreenInput{1, 0, 0}); // a new press is seen
+    f.flow->tick(FlowTickInput{true});
+    f.flow->tick(FlowTickInput{true});
+    f.flow->tick(FlowTickInput{false}); // released: this tick sees 0 too
+    f.flow->tick(FlowTickInput{true});  // a new press is seen
     ASSERT_EQ(f.seen.size(), 4u);
     EXPECT_EQ(f.seen[0].start, 0);
     EXPECT_EQ(f.seen[1].start, 0);
@@ -210,12 +212,37 @@ TEST(ScreenFlow, TheStartThatEndedTheDemoIsHeldBack) {
     Flow g(kNoCinematic);
     g.run({0, 2, 0});
     g.words.assign({0, 255});
-    g.flow->tick(ScreenInput{1, 0, 0}); // ends by itself with start down
+    g.flow->tick(FlowTickInput{true}); // ends by itself with start down
     EXPECT_FALSE(g.flow->holdStart());
     g.seen.clear();
-    g.flow->tick(ScreenInput{1, 0, 0});
+    g.flow->tick(FlowTickInput{true});
     ASSERT_EQ(g.seen.size(), 1u);
     EXPECT_EQ(g.seen[0].start, 1);
+}
+
+// The lead-in ticks the flow through the loop's interface: its automatic
+// start press is let go at each change of screen, and race ticks count only
+// at a race kind that has its screen.
+TEST(ScreenFlow, TheLeadInTicksItThroughTheLoopsInterface) {
+    Flow f({K::logo, K::title, K::race});
+    EXPECT_EQ(f.flow->raceScreen, f.flow->screen(K::race));
+    host::LeadIn leadIn;
+    leadIn.flow = f.flow.get();
+    leadIn.pressStartAt = 0;
+    f.words.assign({0, 1, 255, 255});
+    for (int i = 0; i < 4; ++i) leadIn.tick(std::nullopt);
+    ASSERT_EQ(f.seen.size(), 4u);
+    EXPECT_EQ(f.seen[0].kind, K::logo);
+    EXPECT_EQ(f.seen[0].start, 1);
+    EXPECT_EQ(f.seen[1].kind, K::title);
+    EXPECT_EQ(f.seen[1].start, 0);
+    EXPECT_EQ(f.seen[2].kind, K::race);
+    EXPECT_EQ(f.seen[2].start, 1);
+    EXPECT_EQ(f.flow->tickCount, 4u);
+    EXPECT_EQ(leadIn.raceTicks(), 2u);
+
+    Flow resting({K::logo, K::title});
+    EXPECT_EQ(resting.flow->raceScreen, nullptr);
 }
 
 TEST(ScreenFlow, SummaryNames) {

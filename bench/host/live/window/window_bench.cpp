@@ -142,17 +142,17 @@ void BM_flowTick(benchmark::State& state) {
     host::MenuEntryFlowScreen menus(
         arrival, [](const host::MenuParts&) { return core::Outcome<host::MenuEntryFlowScreen::Menus>({}); }, loading,
         nullptr, true, nullptr);
-    std::array<flow::Screen*, flow::kScreenKinds> screens{};
-    screens[static_cast<std::size_t>(flow::ScreenKind::logo)] = &logo;
-    screens[static_cast<std::size_t>(flow::ScreenKind::title)] = &title;
-    screens[static_cast<std::size_t>(flow::ScreenKind::menus)] = &menus;
+    std::array<flow::Screen*, host::kScreenKinds> screens{};
+    screens[static_cast<std::size_t>(host::ScreenKind::logo)] = &logo;
+    screens[static_cast<std::size_t>(host::ScreenKind::title)] = &title;
+    screens[static_cast<std::size_t>(host::ScreenKind::menus)] = &menus;
     flow::ScreenFlow flowOfScreens(screens, 0);
     std::uint64_t ticks = 0, allocations = 0, counted = 0;
     for (auto _ : state) {
         // Start is pressed once on the title so that the menus are entered.
-        const std::uint8_t start = ticks == 400 ? 1 : 0;
+        const bool start = ticks == 400;
         const std::uint64_t before = bench::allocationCount();
-        flowOfScreens.tick(flow::ScreenInput{start, 0, 0});
+        flowOfScreens.tick(host::FlowTickInput{start});
         if (ticks >= 2000) {
             allocations += bench::allocationCount() - before;
             ++counted;
@@ -160,7 +160,7 @@ void BM_flowTick(benchmark::State& state) {
         ++ticks;
     }
     state.counters["allocs_per_tick_after_warm_up"] = static_cast<double>(allocations) / static_cast<double>(counted);
-    state.counters["ended_in_menus"] = flowOfScreens.kind() == flow::ScreenKind::menus ? 1 : 0;
+    state.counters["ended_in_menus"] = flowOfScreens.kind == host::ScreenKind::menus ? 1 : 0;
 }
 
 BENCHMARK(BM_presentWindow)->Name("presentWindow")->Iterations(300)->Unit(benchmark::kMicrosecond);
