@@ -1,0 +1,27 @@
+#include "flow/cinematic_screen.hpp"
+
+#include <utility>
+
+namespace varnel::host {
+
+CinematicFlowScreen::CinematicFlowScreen(RunMaker makeRun, CinematicStreamSink* music)
+    : makeRun_(std::move(makeRun)), music_(music) {}
+
+std::uint8_t CinematicFlowScreen::tick(const FlowTickInput& input, flow::ScreenContext& context) {
+    if (run_ == nullptr) run_ = makeRun_();
+    const std::array<std::uint8_t, 4> pads{static_cast<std::uint8_t>(input.start ? 1 : 0), input.keyQ, input.keyE,
+                                           static_cast<std::uint8_t>(cinematicTicks_ % 2 == 0 ? 8 : 0)};
+    ++cinematicTicks_;
+    ui::CinematicServices services{context.randomState};
+    const view::CinematicFrame& stepped = run_->tick(pads, services);
+    frame_.musicEvents.assign(stepped.musicEvents.begin(), stepped.musicEvents.end());
+    frame_.ended = stepped.ended;
+    if (music_ != nullptr)
+        for (const std::uint8_t event : frame_.musicEvents) music_->play(event);
+    if (frame_.ended == 0) return 0;
+    run_.reset();
+    cinematicTicks_ = 0;
+    return 1;
+}
+
+} // namespace varnel::host

@@ -1,0 +1,70 @@
+#pragma once
+// The real-time cinematic as a flow screen: its run is built at the first
+// tick of a visit, stepped once a tick with the pad bytes, its music events
+// passed on, and freed when the cinematic ends (the title follows).
+
+#include "flow/screen.hpp"
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace varnel::view {
+
+// A tick of the cinematic as the flow reads it. Least version: the cinematic
+// adds what its pictures draw.
+struct CinematicFrame {
+    // 0 prepare, 1 start, 2 stop the music.
+    std::vector<std::uint8_t> musicEvents;
+    std::uint8_t ended = 0;
+};
+
+} // namespace varnel::view
+
+namespace varnel::ui {
+
+// What the cinematic's script asks of the game. Least version.
+struct CinematicServices {
+    std::uint32_t* randomState = nullptr;
+};
+
+} // namespace varnel::ui
+
+namespace varnel::host {
+
+// The cinematic's script stepped once a tick. Least version of the interface.
+class CinematicRun {
+public:
+    virtual ~CinematicRun() = default;
+    virtual const view::CinematicFrame& tick(const std::array<std::uint8_t, 4>& pads,
+                                             ui::CinematicServices& services) = 0;
+};
+
+// Receives the cinematic's music events. Least version of the interface.
+class CinematicStreamSink {
+public:
+    virtual ~CinematicStreamSink() = default;
+    virtual void play(std::uint8_t event) = 0;
+};
+
+class CinematicFlowScreen final : public flow::Screen, public ScreenPictureSource {
+public:
+    using RunMaker = std::function<std::unique_ptr<CinematicRun>()>;
+    // `music` may be null.
+    CinematicFlowScreen(RunMaker makeRun, CinematicStreamSink* music);
+    std::uint8_t tick(const FlowTickInput& input, flow::ScreenContext& context) override;
+    std::uint8_t exitWord() override { return 0; }
+    ScreenPicture picture(const LeadIn&) override { return {&frame_, flow::kCinematicPicture}; }
+    const view::CinematicFrame& frame() const { return frame_; }
+
+private:
+    RunMaker makeRun_;
+    CinematicStreamSink* music_;
+    std::unique_ptr<CinematicRun> run_;
+    std::uint32_t cinematicTicks_ = 0;
+    view::CinematicFrame frame_;
+};
+
+} // namespace varnel::host

@@ -1,0 +1,94 @@
+#pragma once
+// What the main loop, the race's motors and the settings menu ask of the
+// window: events, display changes that resize the swap chain and the frame
+// recorders, the idle wait, suspension while the window lacks the focus, the
+// settings overlay's hold, each tick's controls, the motor word, and the
+// settings that change while the game runs. Loop thread only.
+
+#include "core/clock.hpp"
+#include "core/outcome.hpp"
+#include "host/live/window/controls.hpp"
+#include "host/live/window/sound_device.hpp"
+#include "host/race/loop_host.hpp"
+#include "host/race/rumble_sink.hpp"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace varnel::rhi {
+class Swapchain;
+}
+namespace varnel::render {
+class FrameRecorder;
+}
+
+namespace varnel::host::live {
+
+// --resize-at N WxH: the window resized once, at picture N.
+struct ResizeAt {
+    std::uint64_t picture = 0;
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    bool armed = false;
+};
+
+class WindowHost final : public LoopHost, public RumbleSink {
+public:
+    // `soundDevice` may be null (a run without sound); `pictureHook` may be empty.
+    WindowHost(SdlHost& sdl, rhi::Swapchain& swapchain, std::vector<render::FrameRecorder*> recorders,
+               core::WaitingClock& clock, ResizeAt resizeAt, bool focusWatch, SoundDevice* soundDevice,
+               bool vibrationMadeOn, std::function<void(std::uint64_t)> pictureHook);
+
+    // The main loop's questions.
+    // False when the run is to end; `mayEnd`: Escape may end it.
+    bool pump(std::uint64_t pictures, bool mayEnd) override;
+    // Kind 0 nothing to do, 1 the pictures were resized, 2 the window has no
+    // picture size (as when minimised).
+    core::Outcome<DisplayChange> displayChange() override;
+    void idleWait() override;
+    bool suspended() override;
+    void setHeld(bool held) override;
+    // The same controls on race and other ticks.
+    ControlState controls(bool raceTick) override;
+
+    // The race's motor word of a tick.
+    void rumble(std::uint16_t motors) override;
+
+    // The settings that change while the game runs.
+    core::Outcome<core::Done> setFullscreen(bool on);
+    core::Outcome<core::Done> setWindowSize(std::uint32_t width, std::uint32_t height);
+    core::Outcome<core::Done> setPadLayout(PadLayout layout);
+    std::string applyFullscreenResolution(std::uint64_t fullscreenResolution);
+    core::Outcome<core::Done> setRumble(bool on);
+    core::Outcome<core::Done> applyRaceSwitch(bool on);
+
+    // Set later by the play and the stages; may stay empty.
+    std::function<void()> afterPumpHook;
+    std::function<bool(bool)> raceSwitchHook;
+    // The pacing's share: each display-change kind the pump takes, with the
+    // picture count; and the re-check a display-change pass runs after the
+    // resize (its failure is the pass's failure).
+    std::function<void(std::uint8_t kind, std::uint64_t picture)> noteDisplayChange;
+    std::function<core::Outcome<core::Done>(std::uint64_t lastPicture)> pacingCheck;
+
+    std::uint64_t lastPicture() const { return lastPicture_; }
+
+private:
+    SdlHost& sdl_;
+    rhi::Swapchain& swapchain_;
+    std::vector<render::FrameRecorder*> recorders_;
+    core::WaitingClock& clock_;
+    ResizeAt resizeAt_;
+    bool focusWatch_;
+    SoundDevice* soundDevice_;
+    bool isSuspended_ = false;
+    bool vibrationMadeOn_;
+    bool rumbleOn_ = true;
+    std::function<void(std::uint64_t)> pictureHook_;
+    std::uint64_t lastPicture_ = 0;
+    bool hadFocus_ = false;
+};
+
+} // namespace varnel::host::live

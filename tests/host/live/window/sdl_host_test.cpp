@@ -1,0 +1,123 @@
+// The window's full-screen notes and sizes, on SDL's window-less driver
+// (one display of 1024 x 768) and on a virtual X server.
+
+#include "host/live/window/controls.hpp"
+
+#include "support/process.hpp"
+#include "support/x_display.hpp"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+// (The display libraries' leak suppressions are in window_test.cpp.)
+
+namespace varnel::host::live {
+namespace {
+
+std::pair<int, int> windowSize(const SdlHost& host) {
+    int w = 0, h = 0;
+    SDL_GetWindowSize(host.window, &w, &h);
+    return {w, h};
+}
+
+TEST(SdlHost, FullScreenResolutionNotes) {
+    ::setenv("SDL_VIDEODRIVER", "dummy", 1);
+    struct Case {
+        std::uint64_t resolution;
+        bool fullscreen;
+        const char* note;
+        std::pair<int, int> size;
+    };
+    const Case cases[] = {
+        // 0 x 0 asks SDL for nothing.
+        {0, true, "", {1024, 768}},
+        {packResolution(640, 0), false, "", {320, 224}},
+        {packResolution(640, 480),
+         false,
+         "fullscreen_resolution 640x480: full screen switches the display to 1024x768 at 0 Hz",
+         {320, 224}},
+        {packResolution(8000, 8000),
+         true,
+         "fullscreen_resolution 8000x8000: the display has no mode of that size or larger (SDL gives no reason): "
+         "full screen stays at the desktop's resolution",
+         {1024, 768}},
+    };
+    for (const Case& c : cases) {
+        auto opened = openSdlHost("notes", 320, 224, c.fullscreen, c.resolution);
+        ASSERT_TRUE(opened.ok) << opened.error;
+        EXPECT_EQ(fullscreenNote(*opened.value), c.note);
+        EXPECT_EQ(windowSize(*opened.value), c.size) << c.note;
+        EXPECT_EQ(opened.value->restoreWidth, c.fullscreen ? 320 : 0);
+        EXPECT_EQ(fullscreenModes(*opened.value), (std::vector<std::pair<std::uint32_t, std::uint32_t>>{{1024, 768}}));
+        // The live setting writes its note afresh.
+        EXPECT_EQ(setFullscreenResolution(*opened.value, 0), "");
+        EXPECT_EQ(setFullscreenResolution(*opened.value, packResolution(800, 600)),
+                  "fullscreen_resolution 800x600: full screen switches the display to 1024x768 at 0 Hz");
+    }
+}
+
+TEST(SdlHost, ReportPeriodAndHandle) {
+    ::setenv("SDL_VIDEODRIVER", "dummy", 1);
+    auto opened = openSdlHost("report", 320, 224, false, 0);
+    ASSERT_TRUE(opened.ok) << opened.error;
+    SdlHost& host = *opened.value;
+    EXPECT_EQ(displayReport(host),
+              "window 320x224 points, 320x224 pixels, scale 1.00, display 1024x768 points at 0.00 Hz, windowed");
+    // The dummy display's mode gives no refresh rate.
+    EXPECT_EQ(displayModePeriod(host), 0);
+    EXPECT_EQ(nativeWindowHandle(host), static_cast<void*>(host.window));
+    EXPECT_FALSE(runningUnderWine());
+    EXPECT_EQ(pixelWidth(host), 320u);
+    EXPECT_EQ(pixelHeight(host), 224u);
+    EXPECT_TRUE(takeDisplayChanges(host).empty());
+}
+
+// A window that opened full screen goes back to the size asked for at start,
+// once; later switches keep SDL's size. A size set while full screen waits.
+TEST(SdlHost, LeavingFullScreenRestoresTheSizeOnce) {
+    if (!test::haveTool("xdotool")) GTEST_SKIP() << "xdotool is not installed";
+    auto x = test::VirtualDisplay::start();
+    if (x == nullptr) GTEST_SKIP() << "Xvfb does not start";
+    ::setenv("SDL_VIDEODRIVER", "x11", 1);
+    auto opened = openSdlHost("restore", 320, 224, true, 0);
+    ASSERT_TRUE(opened.ok) << opened.error;
+    SdlHost& host = *opened.value;
+    showWindow(host);
+    const auto settle = [&](std::pair<int, int> size) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        while (std::chrono::steady_clock::now() < until) {
+            pumpEvents(host, false);
+            if (windowSize(host) == size) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return false;
+    };
+    EXPECT_TRUE(settle({1024, 768}));
+    setWindowPixelSize(host, 400, 300);
+    EXPECT_EQ(host.restoreWidth, 400);
+    EXPECT_EQ(host.restoreHeight, 300);
+    setFullscreen(host, false);
+    EXPECT_TRUE(settle({400, 300}));
+    EXPECT_EQ(host.restoreWidth, 0);
+    // The window went to the middle of the display.
+    int left = 0, top = 0;
+    SDL_GetWindowPosition(host.window, &left, &top);
+    EXPECT_EQ(left, (1024 - 400) / 2);
+    EXPECT_EQ(top, (768 - 300) / 2);
+    toggleFullscreen(host);
+    EXPECT_TRUE(settle({1024, 768}));
+    toggleFullscreen(host);
+    pumpEvents(host, false);
+    EXPECT_EQ(host.restoreWidth, 0);
+    // Outside full screen a pixel size resizes at once.
+    setWindowPixelSize(host, 512, 384);
+    EXPECT_TRUE(settle({512, 384}));
+    EXPECT_EQ(pixelWidth(host), 512u);
+}
+
+} // namespace
+} // namespace varnel::host::live

@@ -1,0 +1,226 @@
+// The window host over SDL's window-less driver: display-change passes that
+// resize the swap chain and the frame recorders, the resize asked for at a
+// picture, holds, motors and the live settings.
+
+#include "host/live/window/window_host.hpp"
+
+#include "render/execute/frame_recorder.hpp"
+#include "render/scene/scene.hpp"
+#include "support/process.hpp"
+#include "support/recording_device.hpp"
+#include "support/temp_dir.hpp"
+#include "support/x_display.hpp"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+
+namespace varnel::host::live {
+namespace {
+
+// A swap chain that takes a resize, or keeps its size when told to refuse.
+class FakeSwapchain final : public rhi::Swapchain {
+public:
+    FakeSwapchain(std::uint32_t w, std::uint32_t h) : width_(w), height_(h) {}
+    std::uint32_t width() const override { return width_; }
+    std::uint32_t height() const override { return height_; }
+    bool tearingAvailable() const override { return true; }
+    bool waitFrameLatency(std::uint32_t) override { return true; }
+    rhi::Texture* backBuffer() override { return nullptr; }
+    bool present(rhi::PresentMode, rhi::PresentTiming) override { return false; }
+    rhi::PictureShown frameStats(std::uint64_t) override { return {}; }
+    void resize(std::uint32_t w, std::uint32_t h) override {
+        ++resizes;
+        if (refuse) return;
+        width_ = w;
+        height_ = h;
+    }
+    rhi::DisplayTiming displayTiming() override { return {}; }
+    bool refuse = false;
+    int resizes = 0;
+
+private:
+    std::uint32_t width_, height_;
+};
+
+class WaitLog final : public core::WaitingClock {
+public:
+    std::int64_t now() const override { return 1000; }
+    bool isRealTime() const override { return true; }
+    void waitUntil(std::int64_t deadline) override { deadlines.push_back(deadline); }
+    std::vector<std::int64_t> deadlines;
+};
+
+struct Host {
+    Host() {
+        ::setenv("SDL_VIDEODRIVER", "dummy", 1);
+        auto opened = openSdlHost("window host", 320, 224, false, 0);
+        EXPECT_TRUE(opened.ok) << opened.error;
+        sdl = std::move(opened.value);
+        recorders.emplace_back(device, scene, std::span<const assets::RgbaSheet>{}, 320, 224, counter,
+                               render::AntiAliasing::taa, 2, nullptr);
+        recorders.emplace_back(device, scene, std::span<const assets::RgbaSheet>{}, 320, 224, counter,
+                               render::AntiAliasing::taa, 2, nullptr);
+    }
+    WindowHost make(ResizeAt resizeAt = {}, bool vibration = true) {
+        return WindowHost(*sdl, swapchain, {&recorders[0], &recorders[1]}, clock, resizeAt, true, nullptr, vibration,
+                          [this](std::uint64_t picture) { pictures.push_back(picture); });
+    }
+    SdlHostPtr sdl;
+    test::RecordingDevice device;
+    render::Scene scene;
+    core::CounterClock counter;
+    std::vector<render::FrameRecorder> recorders;
+    FakeSwapchain swapchain{320, 224};
+    WaitLog clock;
+    std::vector<std::uint64_t> pictures;
+};
+
+TEST(WindowHost, AResizeReachesTheSwapChainAndTheRecorders) {
+    Host h;
+    WindowHost host = h.make();
+    auto same = host.displayChange();
+    ASSERT_TRUE(same.ok) << same.error;
+    EXPECT_EQ(same.value.kind, 0);
+    EXPECT_EQ(h.swapchain.resizes, 0);
+    SDL_SetWindowSize(h.sdl->window, 400, 300);
+    auto resized = host.displayChange();
+    ASSERT_TRUE(resized.ok) << resized.error;
+    EXPECT_EQ(resized.value.kind, 1);
+    EXPECT_EQ(resized.value.width, 400u);
+    EXPECT_EQ(resized.value.height, 300u);
+    EXPECT_EQ(h.swapchain.width(), 400u);
+    for (const auto& recorder : h.recorders) {
+        EXPECT_EQ(recorder.outputWidth(), 400u);
+        EXPECT_EQ(recorder.outputHeight(), 300u);
+    }
+    // A swap chain that stays at another size is a failure naming both.
+    h.swapchain.refuse = true;
+    SDL_SetWindowSize(h.sdl->window, 512, 384);
+    auto refused = host.displayChange();
+    EXPECT_FALSE(refused.ok);
+    EXPECT_EQ(refused.error, "the swap chain is 400x300 after a resize to 512x384");
+    EXPECT_EQ(h.recorders[0].outputWidth(), 400u);
+}
+
+TEST(WindowHost, ThePacingCheckRunsAfterTheResizeWithTheLastPicture) {
+    Host h;
+    WindowHost host = h.make();
+    std::vector<std::uint64_t> checked;
+    host.pacingCheck = [&](std::uint64_t picture) -> core::Outcome<core::Done> {
+        checked.push_back(picture);
+        if (picture == 7) return core::Outcome<core::Done>::failure("the presenter refused the new display's pacing");
+        return core::Done{};
+    };
+    ASSERT_TRUE(host.pump(5, false));
+    EXPECT_TRUE(host.displayChange().ok);
+    ASSERT_TRUE(host.pump(7, false));
+    const auto failed = host.displayChange();
+    EXPECT_FALSE(failed.ok);
+    EXPECT_EQ(failed.error, "the presenter refused the new display's pacing");
+    EXPECT_EQ(checked, (std::vector<std::uint64_t>{5, 7}));
+}
+
+TEST(WindowHost, ResizesOnceAtThePictureAskedFor) {
+    Host h;
+    WindowHost host = h.make(ResizeAt{300, 640, 480, true});
+    for (const std::uint64_t picture : {298u, 299u, 301u, 302u}) {
+        ASSERT_TRUE(host.pump(picture, false));
+        if (picture == 299) {
+            EXPECT_EQ(pixelWidth(*h.sdl), 320u);
+        }
+    }
+    EXPECT_EQ(pixelWidth(*h.sdl), 640u);
+    EXPECT_EQ(pixelHeight(*h.sdl), 480u);
+    SDL_SetWindowSize(h.sdl->window, 320, 224);
+    ASSERT_TRUE(host.pump(400, false));
+    EXPECT_EQ(pixelWidth(*h.sdl), 320u);
+    EXPECT_EQ(h.pictures, (std::vector<std::uint64_t>{298, 299, 301, 302, 400}));
+    EXPECT_EQ(host.lastPicture(), 400u);
+}
+
+TEST(WindowHost, IdleWaitHoldsMotorsAndSettings) {
+    Host h;
+    WindowHost host = h.make({}, false);
+    host.idleWait();
+    EXPECT_EQ(h.clock.deadlines, (std::vector<std::int64_t>{1000 + 20'000'000}));
+    // The dummy window never had the focus: it never suspends.
+    EXPECT_FALSE(host.suspended());
+    host.rumble(0x80FF);
+    EXPECT_EQ(h.sdl->wantedMotors, 0x80FF);
+    host.setHeld(true);
+    EXPECT_EQ(h.sdl->wantedMotors, 0);
+    host.setHeld(false);
+    EXPECT_EQ(h.sdl->wantedMotors, 0);
+    // A race made with the vibration off cannot switch it on; off silences at once.
+    const auto on = host.setRumble(true);
+    EXPECT_FALSE(on.ok);
+    EXPECT_EQ(on.error, "the race's pad setup was made with the vibration off (the game's switch is set when the race "
+                        "is made): it takes a restart");
+    host.rumble(0x0101);
+    EXPECT_TRUE(host.setRumble(false).ok);
+    EXPECT_EQ(h.sdl->wantedMotors, 0);
+    host.rumble(0x0101);
+    EXPECT_EQ(h.sdl->wantedMotors, 0);
+    EXPECT_EQ(host.applyRaceSwitch(true).error, "this run loads no races of the player's: it takes a restart");
+    host.raceSwitchHook = [](bool) { return true; };
+    EXPECT_TRUE(host.applyRaceSwitch(false).ok);
+    EXPECT_TRUE(host.setPadLayout(PadLayout::analog).ok);
+    EXPECT_EQ(h.sdl->padLayout, PadLayout::analog);
+    EXPECT_TRUE(host.setWindowSize(400, 300).ok);
+    EXPECT_EQ(pixelWidth(*h.sdl), 400u);
+    EXPECT_EQ(host.applyFullscreenResolution(packResolution(640, 480)),
+              "fullscreen_resolution 640x480: full screen switches the display to 1024x768 at 0 Hz");
+    EXPECT_EQ(host.controls(false), ControlState::neutral());
+}
+
+// On a real window: losing the focus suspends the run and pauses the sound
+// device; regaining it resumes both.
+TEST(WindowHost, LosingTheFocusSuspendsAndPausesTheSound) {
+    if (!test::haveTool("xdotool")) GTEST_SKIP() << "xdotool is not installed";
+    auto x = test::VirtualDisplay::start();
+    if (x == nullptr) GTEST_SKIP() << "Xvfb does not start";
+    test::TempDir dir;
+    ::setenv("SDL_VIDEODRIVER", "x11", 1);
+    ::setenv("SDL_AUDIODRIVER", "disk", 1);
+    ::setenv("SDL_DISKAUDIOFILE", (dir / "sound.raw").c_str(), 1);
+    auto opened = openSdlHost("focus", 320, 224, false, 0);
+    ASSERT_TRUE(opened.ok) << opened.error;
+    SdlHost& sdl = *opened.value;
+    audio::SampleRing ring(8192, 0);
+    auto sound = openSoundDevice(ring);
+    ASSERT_TRUE(sound.ok) << sound.error;
+    FakeSwapchain swapchain(320, 224);
+    WaitLog clock;
+    WindowHost host(sdl, swapchain, {}, clock, {}, true, sound.value.get(), true, {});
+    showWindow(sdl);
+    const auto until = [&](const std::function<bool()>& check) {
+        for (int i = 0; i < 600; ++i) {
+            host.pump(0, false);
+            if (check()) return true;
+            SDL_Delay(5);
+        }
+        return false;
+    };
+    const std::uint64_t xid = test::findWindow("focus");
+    ASSERT_NE(xid, 0u);
+    EXPECT_FALSE(host.suspended()); // never had the focus
+    ASSERT_TRUE(test::focusWindow(xid));
+    ASSERT_TRUE(until([&] { return hasInputFocus(sdl); }));
+    EXPECT_FALSE(host.suspended());
+    EXPECT_EQ(SDL_GetAudioDeviceStatus(sound.value->device), SDL_AUDIO_PLAYING);
+    ASSERT_TRUE(test::focusWindow(0));
+    ASSERT_TRUE(until([&] { return !hasInputFocus(sdl); }));
+    EXPECT_TRUE(host.suspended());
+    EXPECT_EQ(SDL_GetAudioDeviceStatus(sound.value->device), SDL_AUDIO_PAUSED);
+    ASSERT_TRUE(test::focusWindow(xid));
+    ASSERT_TRUE(until([&] { return hasInputFocus(sdl); }));
+    EXPECT_FALSE(host.suspended());
+    EXPECT_EQ(SDL_GetAudioDeviceStatus(sound.value->device), SDL_AUDIO_PLAYING);
+    sound.value.reset();
+}
+
+} // namespace
+} // namespace varnel::host::live
