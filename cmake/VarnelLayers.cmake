@@ -35,7 +35,9 @@ set(VARNEL_LAYERS
   "varnel_render_scene"                      # scene building: the race's data becomes the renderer's scene
   "varnel_render_rtdata varnel_render_compress"
                                              # ray-tracing data and the lighting bake; texture compression
-  "varnel_render_frame"                      # frame building: command streams and the HUD's draw list
+  "varnel_render_frame varnel_render_present"
+                                             # frame building: command streams and the HUD's draw list;
+                                             # presenters and pacing (the main loop's pacer, below it)
   "varnel_race"                              # race preparation, session, stage and the headless ticks
   "varnel_render_targets"                    # render targets and picture upload
   "varnel_render_post varnel_render_hud_pass"
@@ -43,7 +45,6 @@ set(VARNEL_LAYERS
   "varnel_render_execute"                    # execution: staged scene, pipelines, the scene pass, frame recorder
   "varnel_render_raytrace varnel_render_menu_trail varnel_render_logo_pass varnel_render_screen_pass"
                                              # ray-traced passes; the 2D screens' passes
-  "varnel_render_present"                    # presenters and pacing
   "varnel_flow"                              # flow screens
   "varnel_ui"                                # menus and the cinematic's services
   "varnel_host"                              # race stages and sessions, disc set-up, host services

@@ -1,5 +1,7 @@
 #include "host/race/race_swap.hpp"
 
+#include "host/race/run_ray_tracing.hpp"
+
 #include "render/frame/scene_drawer.hpp"
 #include "sim/facts/frame_facts.hpp"
 #include "sim/state/sim_fault.hpp"
@@ -36,13 +38,10 @@ core::Outcome<Loaded> swapJob(const RaceSwap::Loader& loader, SceneGpu* gpu, boo
 
 } // namespace
 
-core::Outcome<core::Done> setUpRayTracing(render::SceneDrawer& drawer, std::uint8_t deviceFlag, bool,
+core::Outcome<core::Done> setUpRayTracing(render::SceneDrawer& drawer, std::uint8_t deviceFlag, bool reproducible,
                                           const std::shared_ptr<DeviceBuffer>&) {
-    const render::Settings& s = drawer.settings;
-    if (!s.rayShadows && !s.rayReflections && !s.rtLighting) return core::Done{};
-    std::string refusal;
-    drawer.prepareLighting(deviceFlag != 0, &refusal);
-    if (!refusal.empty()) return core::Outcome<core::Done>::failure(std::move(refusal));
+    const auto world = live::setUpRayTracing(drawer, deviceFlag != 0, reproducible, live::TextureEncoding{});
+    if (!world.ok) return core::Outcome<core::Done>::passOn(world);
     return core::Done{};
 }
 

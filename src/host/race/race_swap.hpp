@@ -17,9 +17,8 @@
 namespace varnel::host {
 
 // Turns on a race's ray-traced effects before its scene is staged; refuses
-// what a reproducible run cannot keep. Least version: the drawer's lighting
-// set-up when a ray-traced toggle is on, its refusal passed on; the runs'
-// own rules fill it in.
+// what a reproducible run cannot keep: the runs' set-up step
+// (live::setUpRayTracing) with no texture encoder.
 core::Outcome<core::Done> setUpRayTracing(render::SceneDrawer& drawer, std::uint8_t deviceFlag, bool reproducible,
                                           const std::shared_ptr<DeviceBuffer>& buffer);
 
