@@ -24,11 +24,13 @@ core::Outcome<std::unique_ptr<FrameLogFile>> FrameLogFile::open(const std::strin
 core::Outcome<core::Done> FrameLogFile::write(const render::FrameLogRecord& record) {
     using Result = core::Outcome<core::Done>;
     if (!stream_.is_open()) return Result::failure("the frame log " + path_ + " is closed");
-    std::string line = render::formatFrameLogLine(record, render::kFrameLogLevel);
-    line += '\n';
-    stream_.write(line.data(), static_cast<std::streamsize>(line.size()));
+    if (pending_.capacity() == 0) pending_.reserve(kFlushEvery * 256);
+    pending_ += render::formatFrameLogLine(record, render::kFrameLogLevel);
+    pending_ += '\n';
     if (++unflushed_ >= kFlushEvery) {
+        stream_.write(pending_.data(), static_cast<std::streamsize>(pending_.size()));
         stream_.flush();
+        pending_.clear();
         unflushed_ = 0;
     }
     if (!stream_.good()) return Result::failure("cannot write the frame log " + path_);
@@ -38,6 +40,9 @@ core::Outcome<core::Done> FrameLogFile::write(const render::FrameLogRecord& reco
 core::Outcome<core::Done> FrameLogFile::finish() {
     using Result = core::Outcome<core::Done>;
     if (!stream_.is_open()) return core::Done{};
+    stream_.write(pending_.data(), static_cast<std::streamsize>(pending_.size()));
+    pending_.clear();
+    unflushed_ = 0;
     stream_.close();
     if (!stream_.good()) return Result::failure("cannot finish the frame log " + path_);
     return core::Done{};

@@ -1,6 +1,8 @@
 #pragma once
 // The frame log's file (--frame-log): the header line, one line a picture,
-// flushed every 240 lines, finished at the end of the run.
+// written and flushed every 240 lines (the lines in between wait in memory,
+// so nothing but whole batches reaches the disc), finished at the end of
+// the run.
 
 #include "core/outcome.hpp"
 #include "render/present/frame_log.hpp"
@@ -32,6 +34,7 @@ private:
     std::ofstream stream_;
     std::string path_;
     std::uint64_t unflushed_ = 0;
+    std::string pending_; // the lines since the last flush, written together
 };
 
 } // namespace varnel::host::live
