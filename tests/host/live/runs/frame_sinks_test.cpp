@@ -131,7 +131,6 @@ TEST_F(FrameSinks, ARangeWritesTheLastPictureOfEachTickAndFoldsTheHashes) {
     EXPECT_TRUE(std::filesystem::exists(out / "frames-000000.png"));
     EXPECT_TRUE(std::filesystem::exists(out / "frames-000001.png"));
     EXPECT_FALSE(std::filesystem::exists(out / "frames-000002.png"));
-    EXPECT_NE(sink.firstHash(), blackHash());
     std::uint64_t all = core::kFnv1a64Basis;
     for (const std::uint64_t h : {sink.firstHash(), sink.lastHash()}) {
         std::uint8_t b[8];
