@@ -33,14 +33,15 @@ void BM_WriteWav600Ticks(benchmark::State& state) {
 }
 
 void BM_WavFloor(benchmark::State& state) {
-    std::vector<std::int16_t> samples(600 * 1600);
+    constexpr std::size_t kBytes = 600 * 1600 * 2;
+    std::vector<std::int16_t> samples(kBytes / 2);
     for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<std::int16_t>(i * 7919);
+    std::vector<std::uint8_t> copy(kBytes);
     for (auto _ : state) {
-        std::vector<std::uint8_t> copy(samples.size() * 2 + 44);
-        std::memcpy(copy.data() + 44, samples.data(), samples.size() * 2);
+        std::memcpy(copy.data(), samples.data(), kBytes);
         benchmark::DoNotOptimize(copy.data());
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * samples.size() * 2));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kBytes));
 }
 
 BENCHMARK(BM_WriteWav600Ticks)->Unit(benchmark::kMicrosecond);
