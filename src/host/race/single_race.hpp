@@ -1,9 +1,11 @@
 #pragma once
 // The player's races of a run that has exactly one race, already loaded
 // into a race stage the run owns: every request for another race is
-// ignored or refused.
+// ignored or refused. And the race's controls of such a run, set from a
+// press script tick by tick.
 
 #include "host/race/player_races.hpp"
+#include "host/race/race_controls.hpp"
 
 namespace varnel::host {
 
@@ -24,6 +26,14 @@ public:
 
 private:
     RaceStage* stage_;
+};
+
+// The tick's controls as the run sets them (scriptedControlsAt); empty
+// until the first tick.
+class ScriptedRaceControls final : public RaceControls {
+public:
+    const std::optional<ControlState>& controls() override { return current; }
+    std::optional<ControlState> current;
 };
 
 } // namespace varnel::host

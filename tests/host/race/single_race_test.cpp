@@ -1,7 +1,11 @@
 // The one race of a run nobody plays as the flow screens see it.
 #include "host/race/single_race.hpp"
 
+#include "host/race/scripted_controls.hpp"
+
 #include <gtest/gtest.h>
+
+#include <vector>
 
 namespace varnel::host {
 namespace {
@@ -21,6 +25,18 @@ TEST(SingleRace, AnswersWithItsStageAndRefusesARetire) {
     const auto retired = asked.retire();
     ASSERT_FALSE(retired.ok);
     EXPECT_EQ(retired.error, "this run has one race and cannot load another: a retire needs the player's races");
+}
+
+TEST(ScriptedRaceControls, AnswerWhatTheRunSetForTheTick) {
+    ScriptedRaceControls scripted;
+    RaceControls& controls = scripted;
+    EXPECT_FALSE(controls.controls().has_value());
+    const std::vector<Press> script = {{static_cast<std::uint8_t>(PressButton::Start), 4}};
+    scripted.current = scriptedControlsAt(script, 6);
+    ASSERT_TRUE(controls.controls().has_value());
+    EXPECT_EQ(controls.controls()->fields[8], 1);
+    scripted.current = scriptedControlsAt(script, 7);
+    EXPECT_EQ(controls.controls()->fields[8], 0);
 }
 
 } // namespace
