@@ -3,6 +3,7 @@
 #include "config/disc_location.hpp"
 #include "core/files.hpp"
 #include "core/number_text.hpp"
+#include "host/live/runs/checking_sink.hpp"
 #include "host/live/runs/fail_run.hpp"
 #include "host/live/runs/shots.hpp"
 #include "host/live/runs/sound_out.hpp"
@@ -320,7 +321,8 @@ std::int32_t runPrepared(core::Outcome<PreparedRace> prepared, const RaceOptions
     if (!world.ok) return failRun(world.error);
 
     const auto asked = static_cast<render::AntiAliasing>(options.playedAntiAliasing());
-    render::FrameRecorder recorder(device, drawer.scene, {}, options.width, options.height, clock, asked, 2, nullptr);
+    render::FrameRecorder recorder(device, drawer.scene, drawer.hudArt.pictures, options.width, options.height, clock,
+                                   asked, 2, nullptr);
     recorder.setPictureSeconds(1.0f / (static_cast<float>(pictures) * 60.0f));
     if (options.sceneParts) recorder.setPartPlan(*options.sceneParts, options.scenePartWeight);
 
@@ -352,7 +354,9 @@ std::int32_t runPrepared(core::Outcome<PreparedRace> prepared, const RaceOptions
     core::CounterClock counter(0);
     render::DeterministicPresenter presenter(render::Pacing::ownClock(pictures), counter, target);
     RecorderSink recorderSink(recorder, nullptr, presenter, rhi::UseCopySource);
-    FrameSink& sink = outputs.sinkOver(recorderSink, device, *target, stage, pictures);
+    CheckingSink checkingSink(recorder, presenter, rhi::UseCopySource, drawer.settings.taa && drawer.settings.jitter);
+    FrameSink& inner = options.checkInputs ? static_cast<FrameSink&>(checkingSink) : recorderSink;
+    FrameSink& sink = outputs.sinkOver(inner, device, *target, stage, pictures);
     NoWindow host;
     NoLog log;
     StageLoop loop(stage, presenter, sink, host, log, clock, limit.value);
@@ -367,6 +371,10 @@ std::int32_t runPrepared(core::Outcome<PreparedRace> prepared, const RaceOptions
                 static_cast<Count>(summary.pictures), static_cast<Count>(summary.noCameraPictures),
                 static_cast<Count>(summary.raceTicks), core::hex16(summary.replayHash).c_str());
     if (stage.mixer() != nullptr) std::printf("%s\n", stage.mixer()->runLine().c_str());
+    if (options.checkInputs)
+        std::printf("inputs of the temporal resolve checked on %llu pictures: the colour with light and a picture, "
+                    "the vectors numbers, the projection jittered, the HUD a race HUD\n",
+                    static_cast<Count>(checkingSink.checked()));
     if (stage.mixer() != nullptr) stage.mixer()->recorder = nullptr;
     std::fflush(stdout);
 

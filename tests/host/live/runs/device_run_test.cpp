@@ -191,6 +191,15 @@ TEST_F(DeviceRun, OutputsThatCannotBeWrittenAndTicksPastTheRaceFailFirst) {
     EXPECT_EQ(noDisc.err.rfind("varnel: --shot: ", 0), 0u) << noDisc.err;
 }
 
+TEST_F(DeviceRun, ACheckedPictureThatFailsEndsTheRunWithItsText) {
+    // The disc's race opens on a fade whose scene colour is one value: the
+    // resolve's check refuses its first picture.
+    const ProgramRun r = run({"--deterministic", "--size", "160x112", "--ticks", "40", "--check-inputs"});
+    EXPECT_EQ(r.exitCode, 2) << r.out;
+    EXPECT_EQ(r.err, "varnel: picture 0: the resolve's inputs: the colour is a single value over the whole picture\n");
+    EXPECT_EQ(r.out.find("deterministic run: "), std::string::npos) << r.out;
+}
+
 TEST_F(DeviceRun, SoundOutOnARaceWithoutSound) {
     test::TempDir out;
     auto race = test::prepareDiscRace(dir_->path() / "disc", test::defaultDiscRaceSetUp(), false);

@@ -43,7 +43,7 @@ protected:
         stage_ = std::make_unique<RaceStage>(std::move(race.value), false);
         device_ = rhi::cpu::makeDevice({}, 2);
         recorder_ = std::make_unique<render::FrameRecorder>(*device_, stage_->drawer()->scene,
-                                                            std::span<const render::SheetPicture>{}, kW, kH, clock_,
+                                                            stage_->drawer()->hudArt.pictures, kW, kH, clock_,
                                                             render::AntiAliasing::taa, 2, nullptr);
         rhi::TextureDesc d;
         d.format = rhi::Format::RGBA8;
@@ -97,8 +97,8 @@ TEST_F(FrameSinks, TheDemoKindWithoutADemoRecorderAndTheFiguresOfTheRecorderThat
     ASSERT_FALSE(demo.ok);
     EXPECT_EQ(demo.error, "the sink has no recorder for the demo's scene");
 
-    render::FrameRecorder other(*device_, stage_->drawer()->scene, {}, kW, kH, clock_, render::AntiAliasing::taa, 2,
-                                nullptr);
+    render::FrameRecorder other(*device_, stage_->drawer()->scene, stage_->drawer()->hudArt.pictures, kW, kH, clock_,
+                                render::AntiAliasing::taa, 2, nullptr);
     RecorderSink both(*recorder_, &other, *presenter_, rhi::UseCopySource);
     ASSERT_TRUE(both.drawFacts(f.value, kDemoScene).ok);
     EXPECT_EQ(&both.current(), &other);
@@ -118,7 +118,7 @@ TEST_F(FrameSinks, ARangeWritesTheLastPictureOfEachTickAndFoldsTheHashes) {
     // Before the first tick nothing is written.
     ASSERT_TRUE(sink.drawFacts(render::FrameViews{}, 0).ok);
     EXPECT_EQ(sink.written(), 0u);
-    for (int t = 0; t < 3; ++t) {
+    for (int t = 0; t < 2; ++t) {
         ASSERT_TRUE(tick());
         const auto f = frame();
         ASSERT_TRUE(f.ok) << f.error;
@@ -126,11 +126,10 @@ TEST_F(FrameSinks, ARangeWritesTheLastPictureOfEachTickAndFoldsTheHashes) {
         ASSERT_TRUE(sink.drawFacts(render::FrameViews{}, 0).ok);
         ASSERT_TRUE(sink.drawFacts(f.value, 0).ok);
     }
-    EXPECT_EQ(sink.written(), 2u); // ticks 0 and 1; tick 2 lies past the range
+    EXPECT_EQ(sink.written(), 2u);
     EXPECT_EQ(sink.black(), 0u);
     EXPECT_TRUE(std::filesystem::exists(out / "frames-000000.png"));
     EXPECT_TRUE(std::filesystem::exists(out / "frames-000001.png"));
-    EXPECT_FALSE(std::filesystem::exists(out / "frames-000002.png"));
     std::uint64_t all = core::kFnv1a64Basis;
     for (const std::uint64_t h : {sink.firstHash(), sink.lastHash()}) {
         std::uint8_t b[8];
@@ -140,6 +139,11 @@ TEST_F(FrameSinks, ARangeWritesTheLastPictureOfEachTickAndFoldsTheHashes) {
     EXPECT_EQ(sink.allHash(), all);
     // The written hash is the hash of what the target holds.
     EXPECT_EQ(sink.lastHash(), pixelHash(render::readBackTexture(*device_, *target_)));
+    // Tick 2 lies past the range.
+    ASSERT_TRUE(tick());
+    ASSERT_TRUE(sink.drawFacts(render::FrameViews{}, 0).ok);
+    EXPECT_EQ(sink.written(), 2u);
+    EXPECT_FALSE(std::filesystem::exists(out / "frames-000002.png"));
 }
 
 TEST_F(FrameSinks, ATickWithNoCameraIsWrittenBlackAndSaidOnce) {
