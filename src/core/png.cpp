@@ -51,8 +51,8 @@ Outcome<Done> writeWhole(const std::filesystem::path& path, const std::vector<st
 
 } // namespace
 
-Outcome<Done> writePng(const std::filesystem::path& path, std::uint32_t width, std::uint32_t height,
-                       std::span<const std::uint8_t> pixels) {
+Outcome<Done> encodePng(std::uint32_t width, std::uint32_t height, std::span<const std::uint8_t> pixels,
+                        std::vector<std::uint8_t>& file) {
     // width * height fits 64 bits; the times four is checked before it is made.
     const std::uint64_t pixelCount = std::uint64_t{width} * height;
     if (pixelCount > std::numeric_limits<std::uint64_t>::max() / 4 || pixels.size() != pixelCount * 4)
@@ -65,7 +65,7 @@ Outcome<Done> writePng(const std::filesystem::path& path, std::uint32_t width, s
     const std::uint64_t streamSize = 2 + 5 * std::uint64_t{blockCount} + filteredSize + 4;
     if (streamSize > kChunkMax) return Outcome<Done>::failure("writePng: the picture is too large for one PNG chunk");
 
-    std::vector<std::uint8_t> file(8 + 25 + 12 + streamSize + 12);
+    file.resize(static_cast<std::size_t>(8 + 25 + 12 + streamSize + 12));
     std::uint8_t* out = file.data();
     static constexpr std::uint8_t kSignature[8] = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};
     std::memcpy(out, kSignature, 8);
@@ -127,8 +127,15 @@ Outcome<Done> writePng(const std::filesystem::path& path, std::uint32_t width, s
     chunk = out;
     out = putBigEndian32(out, 0);
     std::memcpy(out, "IEND", 4);
-    out = putBigEndian32(out + 4, chunkCrc(chunk + 4, 0));
+    putBigEndian32(out + 4, chunkCrc(chunk + 4, 0));
+    return Done{};
+}
 
+Outcome<Done> writePng(const std::filesystem::path& path, std::uint32_t width, std::uint32_t height,
+                       std::span<const std::uint8_t> pixels) {
+    std::vector<std::uint8_t> file;
+    const auto encoded = encodePng(width, height, pixels, file);
+    if (!encoded.ok) return encoded;
     return writeWhole(path, file);
 }
 

@@ -1,6 +1,6 @@
 // The WAV file of a run's sound.
 
-#include "host/live/sound_out.hpp"
+#include "host/live/runs/sound_out.hpp"
 
 #include "core/bytes.hpp"
 

@@ -4,7 +4,7 @@
 #include "audio/tick_mixer.hpp"
 #include "core/hash.hpp"
 #include "core/number_text.hpp"
-#include "host/live/sound_out.hpp"
+#include "host/live/runs/sound_out.hpp"
 #include "support/process.hpp"
 #include "support/sound_builders.hpp"
 #include "support/temp_dir.hpp"

@@ -34,8 +34,5 @@ expect 2 'not "\x1B[2J"' /no/disc $'\e[2J'
 # Every refusal also shows the usage.
 expect 2 "varnel-inspect DISC --menus" /no/disc abc
 expect 2 'not "--race"' /no/disc --race
-expect 2 "--picture takes a tick and a PNG path" /no/disc --picture 600
-expect 2 "the tick must be 1 to 1000000" /no/disc --picture 0 out.png
-expect 2 "the device thread count must be 1 to 16" /no/disc --picture 600 out.png --threads 17
-expect 2 "the disc comes first, then --picture" --picture 600 out.png
+expect 2 'unknown option "--picture"' --picture 600 out.png
 exit $failed

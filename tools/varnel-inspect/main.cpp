@@ -5,7 +5,6 @@
 //
 //   varnel-inspect DISC [ENTRY...]
 //   varnel-inspect DISC --menus
-//   varnel-inspect DISC --picture TICK OUT.png [--threads N]
 //   varnel-inspect --help
 //
 // With --menus, one line per reader of the menus' data: its counts and an
@@ -18,10 +17,8 @@
 #include "assets/game/open_game.hpp"
 #include "core/hash.hpp"
 #include "core/number_text.hpp"
-#include "core/png.hpp"
 #include "core/text.hpp"
 #include "menus_lines.hpp"
-#include "race_picture.hpp"
 
 #include <cerrno>
 #include <cstdio>
@@ -35,7 +32,6 @@ using namespace varnel;
 
 constexpr const char* kUsage = "usage: varnel-inspect DISC [ENTRY...]\n"
                                "       varnel-inspect DISC --menus\n"
-                               "       varnel-inspect DISC --picture TICK OUT.png [--threads N]\n"
                                "       varnel-inspect --help\n";
 
 constexpr const char* kHelp = "Opens the game from DISC (a folder of the disc's files or a CHD image) and\n"
@@ -46,23 +42,7 @@ constexpr const char* kHelp = "Opens the game from DISC (a folder of the disc's 
                               "With --menus it prints one line per reader of the menus' data: its counts\n"
                               "and an FNV-1a 64 of what it read, or its failure.\n"
                               "\n"
-                              "With --picture it runs the default race headless to tick TICK (1 to\n"
-                              "1000000), draws its last eleven frames on the CPU reference device at\n"
-                              "640 x 448 with the own TAA, jitter and the race HUD, with N device threads\n"
-                              "(1 to 16, 1 when not given), writes the last picture as it is shown as the\n"
-                              "PNG OUT.png and prints \"picture digest\" and the FNV-1a 64 of its pixels,\n"
-                              "and \"checks: \" with the first picture whose resolve inputs or HUD target\n"
-                              "failed a check.\n"
-                              "\n"
                               "Exit code 0 on success, 2 on a wrong argument or a failure.\n";
-
-// A decimal whole number from `low` to `high`, the whole text.
-bool wholeNumber(const char* text, long low, long high, long& value) {
-    char* end = nullptr;
-    errno = 0;
-    value = std::strtol(text, &end, 10);
-    return end != text && *end == '\0' && errno == 0 && value >= low && value <= high;
-}
 
 // An entry number: decimal digits alone, below 2^32.
 bool entryNumber(const char* text, std::uint64_t& value) {
@@ -87,18 +67,6 @@ int usage(const std::string& reason) {
     return 2;
 }
 
-int drawPicture(const char* disc, std::uint64_t tick, const char* out, unsigned threads) {
-    auto picture = tools::drawRacePicture(disc, tick, threads, false);
-    if (!picture.ok) return fail(picture.error);
-    const auto written = core::writePng(out, picture.value.width, picture.value.height, picture.value.rgba);
-    if (!written.ok) return fail(written.error);
-    std::printf("tick %llu of the default race, %u x %u, %u device thread(s)\npicture digest %016llx\n",
-                static_cast<unsigned long long>(tick), picture.value.width, picture.value.height, threads,
-                static_cast<unsigned long long>(picture.value.digest));
-    if (!picture.value.checks.empty()) std::printf("checks: %s\n", picture.value.checks.c_str());
-    return 0;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -109,19 +77,8 @@ int main(int argc, char** argv) {
     if (argc < 2) return usage("no disc given");
     if (argv[1][0] == '-') {
         const std::string first = argv[1];
-        if (first == "--menus" || first == "--picture") return usage("the disc comes first, then " + first);
+        if (first == "--menus") return usage("the disc comes first, then " + first);
         return usage("unknown option \"" + core::shownText(first) + "\"");
-    }
-    if (argc >= 3 && std::string(argv[2]) == "--picture") {
-        long tick = 0, threads = 1;
-        if (argc < 5) return usage("--picture takes a tick and a PNG path");
-        if (!wholeNumber(argv[3], 1, 1000000, tick)) return fail("the tick must be 1 to 1000000");
-        if (argc == 7 && std::string(argv[5]) == "--threads") {
-            if (!wholeNumber(argv[6], 1, 16, threads)) return fail("the device thread count must be 1 to 16");
-        } else if (argc != 5) {
-            return usage("--picture takes a tick, a PNG path and at most --threads N");
-        }
-        return drawPicture(argv[1], static_cast<std::uint64_t>(tick), argv[4], static_cast<unsigned>(threads));
     }
     if (argc >= 3 && std::string(argv[2]) == "--menus") {
         if (argc > 3) return usage("--menus takes no further arguments");

@@ -22,11 +22,6 @@
 
 namespace varnel::host::live {
 
-std::int32_t failRun(const std::string& text) {
-    std::fprintf(stderr, "varnel: %s\n", text.c_str());
-    return 2;
-}
-
 bool onMacOs() { return false; }
 
 std::int32_t reportRunFailure(const std::exception& error, const char* prefix, std::optional<ProblemReport>& report) {

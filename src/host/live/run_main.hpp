@@ -5,6 +5,7 @@
 
 #include "config/race_options.hpp"
 #include "host/live/launch_files.hpp"
+#include "host/live/runs/fail_run.hpp"
 #include "host/problem_report.hpp"
 
 #include <cstdint>
@@ -38,8 +39,6 @@ RunOutcome runMain(int argc, char** argv, LaunchFiles& files);
 // Calls the body; an escaped exception becomes exit code 2 and the report.
 std::int32_t runGuarded(const RunBody& body, const RaceOptions& options, std::optional<ProblemReport>& report);
 std::int32_t reportRunFailure(const std::exception& error, const char* prefix, std::optional<ProblemReport>& report);
-// Writes "varnel: <text>" to standard error and returns 2.
-std::int32_t failRun(const std::string& text);
 bool onMacOs();
 
 } // namespace varnel::host::live

@@ -4,6 +4,10 @@
 #include "host/live/runs.hpp"
 #include "host/live/run_main.hpp"
 
+#include "host/live/dll_search.hpp"
+#include "host/live/dlss_choice.hpp"
+#include "host/live/runs/device_run.hpp"
+
 namespace varnel::host {
 
 namespace {
@@ -19,8 +23,11 @@ std::int32_t runMenusShot(const RaceOptions& options, std::optional<ProblemRepor
 }
 
 std::int32_t runDeviceRace(const RaceOptions& options, std::optional<ProblemReport>& report) {
-    return runGuarded([](const RaceOptions&) { return notBuilt("the race on a device (--deterministic)"); }, options,
-                      report);
+    return runGuarded(
+        [](const RaceOptions& o) {
+            return live::runDeviceRace(o, DllFolderHooks{dlssDirectoryFor, addDllFolder});
+        },
+        options, report);
 }
 
 std::int32_t runWindowed(const RaceOptions& options, std::optional<ProblemReport>& report) {

@@ -1,5 +1,7 @@
 #include "host/race/race_presses.hpp"
 
+#include "host/race/scripted_controls.hpp"
+
 #include <algorithm>
 #include <cstdio>
 
@@ -41,7 +43,7 @@ core::Outcome<core::Done> checkRacePresses(std::span<const std::uint64_t> presse
 
 bool racePressDue(std::span<const std::uint64_t> presses, std::uint64_t tick) {
     for (const std::uint64_t press : presses)
-        if (tick >= press && tick - press < 3) return true;
+        if (pressHolds(press, tick)) return true;
     return false;
 }
 

@@ -56,11 +56,10 @@ TEST(Program, VersionHelpAndRefusals) {
 
 TEST(Program, ARunThatIsNotBuiltEndsWithItsMessage) {
     test::TempDir disc;
-    const ProgramRun run = runProgram({"--race", "--deterministic", "--disc", disc.path().string()});
+    const ProgramRun run = runProgram({"--menus", "--deterministic", "--shot", "5", "--disc", disc.path().string()});
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_NE(run.out.find("player's files: "), std::string::npos) << run.out;
-    EXPECT_NE(run.err.find("varnel: the race on a device (--deterministic) is not built yet\n"), std::string::npos)
-        << run.err;
+    EXPECT_NE(run.err.find("varnel: the menus shot (--menus --shot) is not built yet\n"), std::string::npos) << run.err;
 }
 
 class HeadlessProgram : public ::testing::Test {

@@ -1,5 +1,5 @@
 // The default race's tick 600 drawn through the scene drawer and the frame
-// recorder on the CPU reference device (varnel-inspect --picture's code):
+// recorder on the CPU reference device (its scene colour):
 // the same bits for 1 and 8 device threads, and for the scene staged in
 // 8 MiB steps and uploaded at once.
 #include "race_picture.hpp"

@@ -1,4 +1,7 @@
-#include "host/live/sound_out.hpp"
+#include "host/live/runs/sound_out.hpp"
+
+#include <bit>
+#include <cstring>
 
 namespace varnel::host::live {
 namespace {
@@ -36,7 +39,11 @@ std::vector<std::uint8_t> writeWav(std::span<const std::int16_t> samples, std::u
     set16(at + 34, 16);
     setTag(at + 36, "data");
     set32(at + 40, static_cast<std::uint32_t>(dataBytes));
-    for (std::size_t i = 0; i < samples.size(); ++i) set16(at + 44 + 2 * i, static_cast<std::uint16_t>(samples[i]));
+    if constexpr (std::endian::native == std::endian::little) {
+        if (!samples.empty()) std::memcpy(at + 44, samples.data(), static_cast<std::size_t>(dataBytes));
+    } else {
+        for (std::size_t i = 0; i < samples.size(); ++i) set16(at + 44 + 2 * i, static_cast<std::uint16_t>(samples[i]));
+    }
     return out;
 }
 

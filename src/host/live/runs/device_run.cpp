@@ -1,0 +1,399 @@
+#include "host/live/runs/device_run.hpp"
+
+#include "config/disc_location.hpp"
+#include "core/files.hpp"
+#include "core/number_text.hpp"
+#include "host/live/runs/checking_sink.hpp"
+#include "host/live/runs/fail_run.hpp"
+#include "host/live/runs/shots.hpp"
+#include "host/live/runs/sound_out.hpp"
+#include "host/race/headless_run.hpp"
+#include "host/race/race_presses.hpp"
+#include "host/race/run_openers.hpp"
+#include "host/race/run_ray_tracing.hpp"
+#include "render/compress/device_texture_encoder.hpp"
+#include "render/execute/frame_recorder.hpp"
+#include "render/present/deterministic_presenter.hpp"
+#include "rhi/error.hpp"
+
+#include <cstdio>
+#include <utility>
+
+namespace varnel::host::live {
+
+namespace {
+
+using Count = unsigned long long;
+
+// The race's own loop of a run with no flow of screens: each pass paces a
+// picture, steps the ticks the pacer answers (up to the tick limit), draws
+// the session's frame through the sink and presents it. It stands where the
+// main loop's stage-only path stands; the stage is closed and its replay
+// hash taken on every way out.
+class StageLoop {
+public:
+    StageLoop(RaceStage& stage, render::Presenter& presenter, FrameSink& sink, LoopHost& host, FrameLogger& log,
+              const core::Clock& clock, std::uint64_t tickLimit)
+        : stage_(stage), presenter_(presenter), sink_(sink), host_(host), log_(log), clock_(clock), limit_(tickLimit) {}
+
+    core::Outcome<LoopSummary> run() {
+        auto ran = passes();
+        stage_.close();
+        summary_.replayHash = stage_.replayHash();
+        summary_.raceTicks = ticks_;
+        if (!ran.ok) return core::Outcome<LoopSummary>::passOn(ran);
+        return summary_;
+    }
+
+private:
+    // 0 go on, 2 the loop ends, 3 it fails with problem_.
+    std::uint8_t stepTicks(std::uint32_t due) {
+        for (std::uint32_t i = 0; i < due; ++i) {
+            if (ticks_ == limit_) return 2;
+            const TickResult tick = stage_.tick(std::nullopt);
+            if (tick.kind == 1) {
+                summary_.endText = tick.text;
+                return 2;
+            }
+            if (tick.kind == 2) {
+                problem_ = tick.text;
+                return 3;
+            }
+            if (tick.kind == 3) {
+                summary_.endReason = tick.endReason;
+                return 2;
+            }
+            ++ticks_;
+        }
+        return 0;
+    }
+
+    core::Outcome<core::Done> passes() {
+        using Result = core::Outcome<core::Done>;
+        render::SceneDrawer& drawer = *stage_.drawer();
+        RaceSession& session = stage_.session();
+        for (;;) {
+            if (!host_.pump(summary_.pictures, true)) {
+                summary_.windowClosed = true;
+                return core::Done{};
+            }
+            const auto change = host_.displayChange();
+            if (!change.ok) return Result::passOn(change);
+            const render::PictureTiming timing = presenter_.pace();
+            const std::int64_t t0 = clock_.now();
+            const std::uint8_t stepped = stepTicks(timing.ticks);
+            if (stepped == 3) return Result::failure(std::string(problem_));
+            if (stepped == 2) return core::Done{};
+
+            const auto frame = drawer.drawFrame(session.previousFrame(), session.currentFrame(), timing.alpha);
+            if (!frame.ok) return Result::passOn(frame);
+            const auto drawn = sink_.drawFacts(frame.value, 0);
+            if (!drawn.ok) return Result::passOn(drawn);
+            presenter_.present();
+            const std::int64_t t1 = clock_.now();
+
+            render::FrameLogRecord record;
+            record.frame = timing.number;
+            record.ticks = ticks_;
+            record.predictedDisplay = timing.time;
+            record.dropped = timing.dropped;
+            record.ticksStepped = timing.ticks;
+            record.pacingEvent = static_cast<std::uint32_t>(timing.event.kind);
+            record.cpuFrame = t1 - t0;
+            const std::uint64_t* figures = sink_.lastFigures();
+            record.cpuScene = static_cast<std::int64_t>(figures[0]);
+            record.cpuResolve = static_cast<std::int64_t>(figures[1]);
+            record.cpuHud = static_cast<std::int64_t>(figures[2]);
+            record.cpuCompose = static_cast<std::int64_t>(figures[3]);
+            record.picturePeriod = timing.period;
+            record.firstSubmission = sink_.lastHudFence();
+            record.cpuStart = clock_.isRealTime() ? t0 : 0;
+            log_.record(record, drawn.value);
+
+            const bool noCamera = frame.value.count == 0;
+            ++summary_.pictures;
+            summary_.lastNoCamera = noCamera;
+            if (noCamera) ++summary_.noCameraPictures;
+            summary_.dropped += timing.dropped;
+        }
+    }
+
+    RaceStage& stage_;
+    render::Presenter& presenter_;
+    FrameSink& sink_;
+    LoopHost& host_;
+    FrameLogger& log_;
+    const core::Clock& clock_;
+    std::uint64_t limit_;
+    std::uint64_t ticks_ = 0;
+    LoopSummary summary_;
+    std::string problem_;
+};
+
+// Every return after the device is open waits for it and, with
+// --debug-report, reports its debug layer.
+class DebugReportGuard {
+public:
+    DebugReportGuard(rhi::Device& device, bool report) : device_(device), report_(report) {}
+    ~DebugReportGuard() { debugLayerReport(device_, report_); }
+    DebugReportGuard(const DebugReportGuard&) = delete;
+    DebugReportGuard& operator=(const DebugReportGuard&) = delete;
+
+private:
+    rhi::Device& device_;
+    bool report_;
+};
+
+// The scene's own mip levels: one record per level of every picture.
+std::uint64_t sceneMipLevels(const render::Scene& scene) {
+    std::uint64_t levels = 0;
+    for (const render::SceneTexture& picture : scene.pictures) levels += picture.levels.size();
+    return levels;
+}
+
+} // namespace
+
+// ---- RunOutputs -------------------------------------------------------------
+
+FrameSink& RunOutputs::sinkOver(FrameSink& inner, rhi::Device& device, rhi::Texture& target, const RaceStage& stage,
+                                std::uint32_t pictures) {
+    if (!options_.shotRange) return inner;
+    range_.emplace(
+        inner, device, target, [&stage] { return stage.ticks(); }, *options_.shotRange, pictures,
+        ShotRangeOut{options_.out, options_.width, options_.height});
+    return *range_;
+}
+
+std::int32_t RunOutputs::writeShot(rhi::Device& device, rhi::Texture& target, rhi::Texture* materialPicture,
+                                   const LoopSummary& loop) {
+    const std::uint64_t tick = *options_.shot;
+    const std::string prefix = "--shot " + std::to_string(tick);
+    if (!loop.endText.empty()) return failRun(prefix + ": the race stopped first: " + loop.endText);
+    if (loop.raceTicks != tick + 1 || loop.pictures == 0)
+        return failRun(prefix + ": no picture of that tick was drawn");
+    if (materialView_ && materialPicture == nullptr)
+        return failRun("--rt-debug materials: no view was drawn (the race has no ray-traced world)");
+    rhi::Texture& picture = materialView_ ? *materialPicture : target;
+    const auto hash = writePicture(device, picture, picture.desc().width, picture.desc().height, options_.out);
+    if (!hash.ok) return failRun(hash.error);
+    std::printf("shot: tick %llu, %s, %ux%u on %s, pixel hash %s%s\n", static_cast<Count>(tick), options_.out.c_str(),
+                options_.width, options_.height, device.adapterName().c_str(), core::hex16(hash.value).c_str(),
+                loop.lastNoCamera ? " (black: the race has no camera at that tick)" : "");
+    return 0;
+}
+
+std::int32_t RunOutputs::reportShotRange(const LoopSummary& loop) {
+    const TickRange& r = *options_.shotRange;
+    const std::string prefix = "--shot-range " + shotRangeText(r);
+    if (!loop.endText.empty()) return failRun(prefix + ": the race stopped first: " + loop.endText);
+    const std::uint64_t written = range_ ? range_->written() : 0;
+    if (loop.raceTicks == r.last + 1 && written == r.last - r.first + 1) {
+        std::printf("shot range: ticks %llu to %llu, %llu pictures to %s, %ux%u (%llu black: no camera), first pixel "
+                    "hash %s, last %s, all %s\n",
+                    static_cast<Count>(r.first), static_cast<Count>(r.last), static_cast<Count>(written),
+                    shotFileName(options_.out, r.first).c_str(), options_.width, options_.height,
+                    static_cast<Count>(range_->black()), core::hex16(range_->firstHash()).c_str(),
+                    core::hex16(range_->lastHash()).c_str(), core::hex16(range_->allHash()).c_str());
+        return 0;
+    }
+    return failRun(prefix + ": " + std::to_string(written) + " pictures were written and the race ran " +
+                   std::to_string(loop.raceTicks) + " ticks");
+}
+
+std::int32_t RunOutputs::writeSoundOut(std::uint64_t ticks) {
+    const auto written = core::writeBytesAtomically(options_.soundOut, writeWav(samples_, 2, 48000));
+    if (!written.ok) return failRun("--sound-out: " + written.error);
+    const std::size_t n = samples_.size();
+    std::printf("sound out: %zu samples (%zu stereo frames, %.2f s, %llu ticks) of 16-bit stereo at %u Hz to %s\n", n,
+                n / 2, static_cast<double>(n / 2) / 48000.0, static_cast<Count>(ticks), 48000u,
+                options_.soundOut.c_str());
+    return 0;
+}
+
+// ---- the device -------------------------------------------------------------
+
+core::Outcome<std::unique_ptr<rhi::Device>> openRunDevice(const RaceOptions& options, const DllFolderHooks& hooks) {
+    using Result = core::Outcome<std::unique_ptr<rhi::Device>>;
+    rhi::DeviceOptions d;
+    d.adapter = options.adapter;
+    d.debugLayer = options.debug;
+    d.debugReportOnly = options.debugReport;
+    d.gpuCrashReport = options.gpuCrashReport;
+    d.gpuValidation = options.gpuValidation;
+    d.carSplitSet = options.devCarSplit.has_value();
+    d.carSplit = options.devCarSplit.value_or(false);
+    d.stencilRefMode = options.devStencilRef == 1   ? rhi::StencilRefMode::Off
+                       : options.devStencilRef == 2 ? rhi::StencilRefMode::On
+                                                    : rhi::StencilRefMode::Auto;
+    d.anisotropy = 16;
+    std::string note;
+    if (hooks.dlssFolder != nullptr) d.dlssFolder = hooks.dlssFolder(options, note);
+    if (hooks.addFolder != nullptr) hooks.addFolder(d.dlssFolder);
+    if (!note.empty()) std::printf("%s\n", note.c_str());
+    try {
+        return Result(rhi::Device::create(rhi::builtInBackend(), d));
+    } catch (const rhi::Error& error) {
+        return Result::failure(std::string("no graphics device: ") + error.what());
+    }
+}
+
+std::string deviceFacts(bool offered, bool used) {
+    const char* answer = used ? "yes" : offered ? "no (the driver said yes and refused the pipeline)" : "no";
+    return std::string("stencil reference from the shader: ") + answer;
+}
+
+void debugLayerReport(rhi::Device& device, bool report) {
+    device.waitIdle(device.signal());
+    if (!report) return;
+    std::size_t errors = 0, warnings = 0;
+    for (const rhi::DebugMessage& m : device.debugMessages()) {
+        std::fprintf(stderr, "debug layer: %s\n", m.text.c_str());
+        ++(m.isError ? errors : warnings);
+    }
+    std::fprintf(stderr, "debug layer: %zu error(s), %zu warning(s)\n", errors, warnings);
+}
+
+const char* antiAliasingName(std::uint8_t kind) {
+    if (kind == 1) return "dlaa";
+    if (kind == 2) return "fsr";
+    return "taa";
+}
+
+// ---- the run ----------------------------------------------------------------
+
+std::int32_t runDeviceRace(const RaceOptions& options, const DllFolderHooks& hooks) {
+    if (options.settingsMenuAt) return failRun("--settings-menu-at: the settings menu is not built yet");
+    if (options.shotRange) {
+        const auto probed = core::probeWritable(shotFileName(options.out, options.shotRange->first));
+        if (!probed.ok) return failRun("--shot-range: " + probed.error);
+    }
+    if (options.shot) {
+        const auto probed = core::probeWritable(options.out);
+        if (!probed.ok) return failRun("--shot: " + probed.error);
+    }
+    if (!options.soundOut.empty()) {
+        const auto probed = core::probeWritable(options.soundOut);
+        if (!probed.ok) return failRun("--sound-out: " + probed.error);
+    }
+    SteadyClock clock;
+    const std::string disc = discLocation(options);
+    return runPrepared(loadCommandLineRace(options, disc, clock, {}), options, clock, hooks);
+}
+
+std::int32_t runPrepared(core::Outcome<PreparedRace> prepared, const RaceOptions& options, SteadyClock& clock,
+                         const DllFolderHooks& hooks) {
+    const std::uint32_t pictures = options.picturesPerTick.value_or(1);
+    if (!prepared.ok) return failRun(prepared.error);
+    std::printf("%s\n", printLoadTimes(prepared.value, options.threads).c_str());
+    const auto limit = checkShotRange(options, prepared.value.setUp.tickCount);
+    if (!limit.ok) return failRun(limit.error);
+    const auto presses = checkRacePresses(prepared.value.setUp.racePresses, prepared.value.setUp.start, limit.value);
+    if (!presses.ok) return failRun(presses.error);
+
+    auto opened = openRunDevice(options, hooks);
+    if (!opened.ok) return failRun(opened.error);
+    rhi::Device& device = *opened.value;
+    rhi::TextureDesc td;
+    td.format = rhi::Format::RGBA8;
+    td.width = options.width;
+    td.height = options.height;
+    td.mips = 1;
+    td.usage = rhi::UseRenderTarget | rhi::UseCopySource;
+    td.initialUse = rhi::UseRenderTarget;
+    td.clearColour[3] = 1.0f;
+    td.name = "deterministic target";
+    const std::shared_ptr<rhi::Texture> target = device.createTexture(td);
+
+    RunOutputs outputs(options, prepared.value.materials.has_value());
+    RaceStage stage(std::move(prepared.value), false);
+    render::SceneDrawer& drawer = *stage.drawer();
+    if (!options.soundOut.empty()) {
+        (void)stage.replayHash(); // waits for the stage's job thread
+        if (stage.mixer() == nullptr) return failRun("--sound-out: the race has no sound");
+        stage.mixer()->recorder = &outputs.samples();
+    }
+
+    std::unique_ptr<render::DeviceTextureEncoder> encoder;
+    if (options.textureCompression) encoder = std::make_unique<render::DeviceTextureEncoder>(options.adapter);
+    const TextureEncoding encoding{device.supportsFormat(rhi::Format::BC7, rhi::FormatSampled), encoder.get()};
+    const rhi::DeviceFeatures features = device.features();
+    const auto world = setUpRayTracing(drawer, features.rayTracing, true, encoding);
+    if (!world.ok) return failRun(world.error);
+
+    const auto asked = static_cast<render::AntiAliasing>(options.playedAntiAliasing());
+    render::FrameRecorder recorder(device, drawer.scene, drawer.hudArt.pictures, options.width, options.height, clock,
+                                   asked, 2, nullptr);
+    recorder.setPictureSeconds(1.0f / (static_cast<float>(pictures) * 60.0f));
+    if (options.sceneParts) recorder.setPartPlan(*options.sceneParts, options.scenePartWeight);
+
+    const bool reflections = world.value.flags.reflections;
+    const bool filtering = drawer.settings.textureFiltering;
+    if (reflections || filtering) {
+        const std::uint64_t inScene = sceneMipLevels(drawer.scene);
+        const std::uint64_t onGpu = recorder.gpuMipLevels();
+        for (const auto& [on, name] :
+             {std::pair{reflections, "ray-traced reflections"}, std::pair{filtering, "texture filtering"}})
+            if (on)
+                std::printf("%s: the scene's pictures hold %llu mip levels on the GPU, %llu in the scene\n", name,
+                            static_cast<Count>(onGpu), static_cast<Count>(inScene));
+        if (inScene != onGpu)
+            core::contractViolated("the scene was uploaded before its mip levels (ray-traced reflections, texture "
+                                   "filtering) were made");
+    }
+    drawer.clearDrawLists();
+
+    DebugReportGuard report(device, options.debugReport);
+    if (recorder.antiAliasing() != asked)
+        std::printf("anti-aliasing: %s was asked for and is not available (%s): the own TAA is used\n",
+                    antiAliasingName(options.playedAntiAliasing()), recorder.antiAliasingNote().c_str());
+    std::printf("device: %s, %ux%u, %zu pipelines, %u pictures to a tick on a counter clock\n",
+                device.adapterName().c_str(), options.width, options.height,
+                static_cast<std::size_t>(recorder.pipelineCount()), pictures);
+    std::printf("%s\n", deviceFacts(features.stencilRefFromShader, recorder.shaderStencilRef()).c_str());
+
+    core::CounterClock counter(0);
+    render::DeterministicPresenter presenter(render::Pacing::ownClock(pictures), counter, target);
+    RecorderSink recorderSink(recorder, nullptr, presenter, rhi::UseCopySource);
+    CheckingSink checkingSink(recorder, presenter, rhi::UseCopySource, drawer.settings.taa && drawer.settings.jitter);
+    FrameSink& inner = options.checkInputs ? static_cast<FrameSink&>(checkingSink) : recorderSink;
+    FrameSink& sink = outputs.sinkOver(inner, device, *target, stage, pictures);
+    NoWindow host;
+    NoLog log;
+    StageLoop loop(stage, presenter, sink, host, log, clock, limit.value);
+    const auto ran = loop.run();
+    if (!ran.ok) return failRun(ran.error);
+    const LoopSummary& summary = ran.value;
+    device.waitIdle(device.signal());
+    if (recorder.antiAliasing() != asked)
+        std::printf("anti-aliasing: fell back to the own TAA during the run (%s)\n",
+                    recorder.antiAliasingNote().c_str());
+    std::printf("deterministic run: %llu pictures drawn (%llu with no camera), %llu ticks; replay hash %s\n",
+                static_cast<Count>(summary.pictures), static_cast<Count>(summary.noCameraPictures),
+                static_cast<Count>(summary.raceTicks), core::hex16(summary.replayHash).c_str());
+    if (stage.mixer() != nullptr) std::printf("%s\n", stage.mixer()->runLine().c_str());
+    if (options.checkInputs)
+        std::printf("inputs of the temporal resolve checked on %llu pictures: the colour with light and a picture, "
+                    "the vectors numbers, the projection jittered, the HUD a race HUD\n",
+                    static_cast<Count>(checkingSink.checked()));
+    if (stage.mixer() != nullptr) stage.mixer()->recorder = nullptr;
+    std::fflush(stdout);
+
+    if (options.shot) {
+        const std::int32_t code = outputs.writeShot(device, *target, nullptr, summary);
+        if (code != 0) return code;
+    }
+    if (options.shotRange) {
+        const std::int32_t code = outputs.reportShotRange(summary);
+        if (code != 0) return code;
+    }
+    if (!options.soundOut.empty()) {
+        const std::int32_t code = outputs.writeSoundOut(summary.raceTicks);
+        if (code != 0) return code;
+    }
+    std::fflush(stdout);
+    return reportRunEnd(RunEnd{summary.endText, summary.windowClosed ? std::uint8_t{1} : std::uint8_t{0},
+                               summary.raceTicks, summary.replayHash},
+                        options.expect);
+}
+
+} // namespace varnel::host::live

@@ -1,0 +1,117 @@
+#pragma once
+// The race on a device with no window (--deterministic, --shot, --shot-range,
+// --sound-out with --race): every tick of the race drawn on the graphics
+// device into an offscreen target paced by a counter clock, through a frame
+// sink that records, checks or writes the pictures; the report lines, the
+// outputs (a shot, a range's pictures, the WAV file) and the exit code.
+
+#include "config/race_options.hpp"
+#include "core/clock.hpp"
+#include "core/outcome.hpp"
+#include "host/live/runs/frame_sinks.hpp"
+#include "host/race/frame_sink.hpp"
+#include "host/race/loop_host.hpp"
+#include "host/race/race_stage.hpp"
+#include "rhi/device.hpp"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace varnel::host::live {
+
+// How a device run reaches the library search: the folder of NVIDIA's DLSS
+// files for the run (and a notice), and the call that adds a folder to the
+// search. Either may be null.
+struct DllFolderHooks {
+    std::string (*dlssFolder)(const RaceOptions& options, std::string& note) = nullptr;
+    void (*addFolder)(const std::string& folder) = nullptr;
+};
+
+// What the loop of a device run did.
+struct LoopSummary {
+    std::uint64_t pictures = 0;
+    std::uint64_t noCameraPictures = 0;
+    bool lastNoCamera = false;
+    std::uint64_t raceTicks = 0;
+    std::uint64_t replayHash = 0;
+    std::uint64_t dropped = 0;
+    std::string endText; // the race stopped early with this text
+    std::uint8_t endReason = 0;
+    bool windowClosed = false;
+};
+
+// What a run writes besides its pictures.
+class RunOutputs {
+public:
+    RunOutputs(const RaceOptions& options, bool materialView) : options_(options), materialView_(materialView) {}
+
+    // The inner sink, or a shot range sink over it with --shot-range.
+    FrameSink& sinkOver(FrameSink& inner, rhi::Device& device, rhi::Texture& target, const RaceStage& stage,
+                        std::uint32_t pictures);
+
+    // --shot T: the target (or the material-class picture) to --out.
+    std::int32_t writeShot(rhi::Device& device, rhi::Texture& target, rhi::Texture* materialPicture,
+                           const LoopSummary& loop);
+    // --shot-range A-B: the range's report line.
+    std::int32_t reportShotRange(const LoopSummary& loop);
+    // --sound-out: the captured samples as a WAV file.
+    std::int32_t writeSoundOut(std::uint64_t ticks);
+
+    std::vector<std::int16_t>& samples() { return samples_; }
+    const ShotRangeSink* range() const { return range_ ? &*range_ : nullptr; }
+
+private:
+    const RaceOptions& options_;
+    bool materialView_;
+    std::optional<ShotRangeSink> range_;
+    std::vector<std::int16_t> samples_;
+};
+
+// The loop host of runs nobody plays: no events, no display changes, the
+// neutral controls; the optional observer is called every pass.
+class NoWindow final : public LoopHost {
+public:
+    explicit NoWindow(std::function<void()> observer = {}) : observer_(std::move(observer)) {}
+    bool pump(std::uint64_t, bool) override {
+        if (observer_) observer_();
+        return true;
+    }
+    core::Outcome<DisplayChange> displayChange() override { return DisplayChange{}; }
+    void idleWait() override {}
+    bool suspended() override { return false; }
+    void setHeld(bool) override {}
+    ControlState controls(bool) override { return ControlState::neutral(); }
+
+private:
+    std::function<void()> observer_;
+};
+
+// The frame logger of runs nobody plays: writes nothing.
+class NoLog final : public FrameLogger {
+public:
+    void record(const render::FrameLogRecord&, std::uint64_t) override {}
+};
+
+// Opens the build's device for a run; "no graphics device: " and the
+// error's text when it cannot.
+core::Outcome<std::unique_ptr<rhi::Device>> openRunDevice(const RaceOptions& options, const DllFolderHooks& hooks);
+// "stencil reference from the shader: yes", "no (the driver said yes and
+// refused the pipeline)" or "no".
+std::string deviceFacts(bool offered, bool used);
+// Waits for the device; with `report`, writes its debug messages and their
+// counts to standard error.
+void debugLayerReport(rhi::Device& device, bool report);
+// "dlaa", "fsr" or "taa".
+const char* antiAliasingName(std::uint8_t kind);
+
+// The run for a race given on the command line; its exit code.
+std::int32_t runDeviceRace(const RaceOptions& options, const DllFolderHooks& hooks);
+// The run itself over a loaded (or failed) race.
+std::int32_t runPrepared(core::Outcome<PreparedRace> prepared, const RaceOptions& options, SteadyClock& clock,
+                         const DllFolderHooks& hooks);
+
+} // namespace varnel::host::live

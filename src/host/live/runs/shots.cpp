@@ -1,0 +1,54 @@
+#include "host/live/runs/shots.hpp"
+
+#include "core/files.hpp"
+#include "core/hash.hpp"
+#include "core/png.hpp"
+#include "render/execute/read_back.hpp"
+
+#include <algorithm>
+#include <cinttypes>
+#include <cstdio>
+
+namespace varnel::host::live {
+
+std::string shotFileName(const std::string& out, const std::string& suffix) {
+    std::string stem = out;
+    if (stem.size() >= 5 && stem.compare(stem.size() - 4, 4, ".png") == 0) stem.resize(stem.size() - 4);
+    return stem + "-" + suffix + ".png";
+}
+
+std::string shotFileName(const std::string& out, std::uint64_t tick) {
+    char digits[32];
+    std::snprintf(digits, sizeof digits, "%06llu", static_cast<unsigned long long>(tick));
+    return shotFileName(out, std::string(digits));
+}
+
+std::string shotRangeText(const TickRange& range) {
+    return std::to_string(range.first) + "-" + std::to_string(range.last);
+}
+
+std::uint64_t pixelHash(std::span<const std::uint8_t> rgba) { return core::fnv1a64(rgba, core::kFnv1a64Basis); }
+
+core::Outcome<std::uint64_t> writePicture(rhi::Device& device, rhi::Texture& texture, std::uint32_t width,
+                                          std::uint32_t height, const std::string& path) {
+    const std::vector<std::uint8_t> rgba = render::readBackTexture(device, texture);
+    const auto written = core::writePng(core::pathFromUtf8(path), width, height, rgba);
+    if (!written.ok) return core::Outcome<std::uint64_t>::passOn(written);
+    return pixelHash(rgba);
+}
+
+core::Outcome<std::uint64_t> checkShotRange(const RaceOptions& options, std::uint64_t raceTicks) {
+    using Result = core::Outcome<std::uint64_t>;
+    const std::string length = " is past the race's last tick (" + std::to_string(raceTicks) + " ticks)";
+    if (options.shotRange) {
+        if (options.shotRange->last < raceTicks) return options.shotRange->last + 1;
+        return Result::failure("--shot-range " + shotRangeText(*options.shotRange) + length);
+    }
+    if (options.shot) {
+        if (*options.shot < raceTicks) return *options.shot + 1;
+        return Result::failure("--shot " + std::to_string(*options.shot) + length);
+    }
+    return std::min(options.ticks, raceTicks);
+}
+
+} // namespace varnel::host::live
