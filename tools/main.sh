@@ -10,8 +10,8 @@
 # just made) with no window (varnel --race --headless --autodrive): its 3,600
 # ticks, every frame's facts checked and its frame built, with the replay,
 # view facts, command stream and audio hashes; then the same race on the CPU
-# reference device on a counter clock: tick 120 as a PNG (varnel --race
-# --shot 120) and the first 600 ticks as PNGs with the race's sound as a WAV
+# reference device on a counter clock: tick 600 as a PNG (varnel --race
+# --shot 600) and the first 600 ticks as PNGs with the race's sound as a WAV
 # (--shot-range 0-599 --sound-out).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -42,8 +42,8 @@ echo "== varnel --race --headless --autodrive, the default race from the disc's 
 VARNEL_NO_UPDATE_CHECK=1 "$bin/varnel" --race --headless --autodrive --disc "$work/folder"
 echo "== varnel --race --headless exited with 0"
 
-echo "== varnel --race --shot 120, the default race drawn on the CPU reference device"
-VARNEL_NO_UPDATE_CHECK=1 "$bin/varnel" --race --disc "$work/folder" --shot 120 --out "$work/shots/shot.png"
+echo "== varnel --race --shot 600, the default race drawn on the CPU reference device"
+VARNEL_NO_UPDATE_CHECK=1 "$bin/varnel" --race --disc "$work/folder" --shot 600 --out "$work/shots/shot.png"
 echo "== varnel --race --shot-range 0-599 --sound-out, its first ten seconds as pictures and sound"
 VARNEL_NO_UPDATE_CHECK=1 "$bin/varnel" --race --disc "$work/folder" --shot-range 0-599 --out "$work/shots/race" \
   --sound-out "$work/shots/race.wav"

@@ -97,7 +97,9 @@ Outcome<LineUp> buildLineUp(const host::RaceStart& words, std::span<const std::u
             }
         }
         if (!matched) {
-            const std::int32_t partner = 6 * (v / 6) + ((v % 6 + 2) % 6);
+            // The console adds in 32 bits and wraps; so does the sum here.
+            const auto partner = static_cast<std::int32_t>(static_cast<std::uint32_t>(6 * (v / 6)) +
+                                                           static_cast<std::uint32_t>((v % 6 + 2) % 6));
             for (std::int64_t i = 1; i < cars; ++i) {
                 LineUpEntry& entry = lineUp[static_cast<std::size_t>(i)];
                 if (entry.model == partner) {

@@ -250,6 +250,16 @@ TEST(LineUp, ModeZeroVariantRule) {
     // Course group 6 keeps the line-up as the table gives it.
     words.selection.group = 6;
     EXPECT_EQ(buildLineUp(words, test::race::classTable(14, partner)).value[1].model, 1);
+    // The partner of the largest model wraps in 32 bits as on the console
+    // (2,147,483,646 + 3), where it used to overflow.
+    words = defaultRace();
+    words.selection.playerCount = 0;
+    words.selection.computerCars = 2;
+    words.selection.carCount = 2;
+    const std::int32_t wide[] = {2147483647, -2147483647};
+    auto wrapped = buildLineUp(words, test::race::classTable(14, wide));
+    ASSERT_TRUE(wrapped.ok) << wrapped.error;
+    EXPECT_EQ(wrapped.value[1].model, 2147483647);
 }
 
 TEST(LineUp, ComputerCarPlans) {
