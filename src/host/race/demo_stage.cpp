@@ -11,7 +11,7 @@ namespace varnel::host {
 
 namespace {
 
-// The race start words a demo specification's set-up begins with.
+// The race start words a demo description's set-up begins with.
 std::vector<std::uint8_t> demoWords(const DemoRaceSpec& spec) { return raceStartWords(demoSetUpDefaults(spec)); }
 
 } // namespace

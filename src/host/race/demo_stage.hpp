@@ -9,7 +9,7 @@
 #include "config/race_options.hpp"
 #include "core/clock.hpp"
 #include "core/outcome.hpp"
-#include "host/race/demo_race_spec.hpp"
+#include "host/race/demo_races.hpp"
 #include "host/race/race_swap.hpp"
 
 #include <array>

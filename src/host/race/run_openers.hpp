@@ -6,7 +6,7 @@
 #include "config/race_options.hpp"
 #include "core/clock.hpp"
 #include "core/outcome.hpp"
-#include "host/race/demo_race_spec.hpp"
+#include "host/race/demo_races.hpp"
 #include "host/race/race_stage.hpp"
 #include "load/cinematic_music.hpp"
 #include "load/run_assembly.hpp"

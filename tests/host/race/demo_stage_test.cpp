@@ -1,5 +1,5 @@
 // The demo stage over a loader and a device of the tests' own making: one
-// load for two equal demos, the specifications of the rotation and of the
+// load for two equal demos, the descriptions of the rotation and of the
 // music player's choice, a choice displaced and restored, the mixer's sink,
 // and a load's failure.
 #include "host/race/demo_stage.hpp"
@@ -75,7 +75,7 @@ TEST(DemoStage, TwoEqualDemosLoadOnce) {
     audio::SampleRing ring(4096, 0);
     DemoStage stage(second, c, headless(), "disc", &ring, &clock, &gpu, false, loaderInto(loads));
 
-    EXPECT_EQ(*stage.nextChoice(), second) << "the initial specification is the first";
+    EXPECT_EQ(*stage.nextChoice(), second) << "the initial description is the first";
     EXPECT_TRUE(stage.ready());
     ASSERT_TRUE(stage.takeLoaded().ok);
     ASSERT_NE(stage.race(), nullptr);
@@ -122,10 +122,10 @@ TEST(DemoStage, AChoiceDisplacesTheNextDemoUntilItIsCancelled) {
     stage.cancel();
     EXPECT_EQ(gpu.dropped, 1);
     EXPECT_EQ(stage.race(), nullptr);
-    EXPECT_EQ(*stage.nextChoice(), initial) << "the displaced specification is back";
+    EXPECT_EQ(*stage.nextChoice(), initial) << "the displaced description is back";
     ASSERT_TRUE(stage.takeLoaded().ok);
 
-    // With nothing displaced, a cancel leaves no next specification set.
+    // With nothing displaced, a cancel leaves no next description set.
     ASSERT_TRUE(stage.choose(2, 1));
     ASSERT_TRUE(stage.takeLoaded().ok);
     stage.cancel();

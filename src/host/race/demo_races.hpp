@@ -1,5 +1,5 @@
 #pragma once
-// The attract-mode demo's race specifications: eleven words that a demo
+// The attract-mode demo's race descriptions: eleven words that a demo
 // race's set-up and the loading wait read, built from the demo rotation's
 // choice and the measured car counts of the demo groups, or from an entry
 // the music player chooses.

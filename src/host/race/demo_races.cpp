@@ -1,4 +1,4 @@
-#include "host/race/demo_race_spec.hpp"
+#include "host/race/demo_races.hpp"
 
 namespace varnel::host {
 
