@@ -10,51 +10,32 @@
 #include "core/number_text.hpp"
 #include "support/disc_race.hpp"
 #include "support/process.hpp"
+#include "support/race_pins.hpp"
 #include "support/temp_dir.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <fstream>
-#include <map>
-#include <sstream>
 
 namespace varnel::host {
 namespace {
 
 constexpr std::uint64_t kPinnedTicks = 600;
 
-// The pins by name; empty when the file cannot be found or read.
-std::map<std::string, std::string> readPins() {
-    std::map<std::string, std::string> pins;
-    const char* binary = std::getenv("VARNEL_BINARY_DIR");
-    if (binary == nullptr) return pins;
-    std::ifstream file(std::filesystem::path(binary) / "../../tests/pins/race_pins.txt");
-    std::string line;
-    while (std::getline(file, line)) {
-        std::istringstream words(line);
-        std::string name;
-        std::string value;
-        if (!(words >> name >> value) || name[0] == '#') continue;
-        pins[name] = value;
-    }
-    return pins;
-}
-
 TEST(RacePins, ThePinsFileNamesEveryPin) {
-    const auto pins = readPins();
+    const auto pins = test::readRacePins();
     if (std::getenv("VARNEL_BINARY_DIR") == nullptr) GTEST_SKIP() << "run through ctest, which names the build folder";
-    for (const char* name :
-         {"default.600.replay", "default.600.audio", "free.600.replay", "free.600.audio", "default.end.ticks",
-          "default.end.kind", "default.end.reason", "default.end.replay", "default.end.audio"})
+    for (const char* name : {"default.600.replay", "default.600.audio", "free.600.replay", "free.600.audio",
+                             "default.end.ticks", "default.end.kind", "default.end.reason", "default.end.replay",
+                             "default.end.audio", "default.600.picture", "default.600.graded"})
         EXPECT_EQ(pins.count(name), 1u) << name;
-    EXPECT_EQ(pins.size(), 9u);
+    EXPECT_EQ(pins.size(), 11u);
 }
 
 TEST(RacePins, TheDiscRacesFirst600TicksGiveThePinnedHashes) {
     test::TempDir dir;
     if (!test::writeDemoDisc(dir.path() / "disc")) GTEST_SKIP() << "run through ctest, which names the build folder";
-    const auto pins = readPins();
+    const auto pins = test::readRacePins();
     const struct {
         const char* name;
         const char* pin;

@@ -10,34 +10,16 @@
 #include "core/number_text.hpp"
 #include "support/disc_race.hpp"
 #include "support/process.hpp"
+#include "support/race_pins.hpp"
 #include "support/temp_dir.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <map>
-#include <sstream>
 
 namespace varnel::host {
 namespace {
-
-std::map<std::string, std::string> readPins() {
-    std::map<std::string, std::string> pins;
-    const char* binary = std::getenv("VARNEL_BINARY_DIR");
-    if (binary == nullptr) return pins;
-    std::ifstream file(std::filesystem::path(binary) / "../../tests/pins/race_pins.txt");
-    std::string line;
-    while (std::getline(file, line)) {
-        std::istringstream words(line);
-        std::string name;
-        std::string value;
-        if (!(words >> name >> value) || name[0] == '#') continue;
-        pins[name] = value;
-    }
-    return pins;
-}
 
 test::RaceTicks run(const std::filesystem::path& disc, RaceSetUp setUp, std::uint64_t ticks) {
     auto prepared = test::prepareDiscRace(disc, std::move(setUp), true);
@@ -52,7 +34,7 @@ test::RaceTicks run(const std::filesystem::path& disc, RaceSetUp setUp, std::uin
 TEST(RaceEnd, TheDiscRacesGiveTheirPins) {
     test::TempDir dir;
     if (!test::writeDemoDisc(dir.path() / "disc")) GTEST_SKIP() << "run through ctest, which names the build folder";
-    const auto pins = readPins();
+    const auto pins = test::readRacePins();
     ASSERT_FALSE(pins.empty());
 
     const struct {

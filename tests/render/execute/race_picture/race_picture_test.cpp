@@ -1,10 +1,13 @@
 // The default race's tick 600 drawn through the scene drawer and the frame
-// recorder on the CPU reference device (its scene colour):
-// the same bits for 1 and 8 device threads, and for the scene staged in
-// 8 MiB steps and uploaded at once.
+// recorder on the CPU reference device, in the optimised builds only (whole
+// pictures of a race stepped 600 ticks; ctest label race-end): its pinned
+// digest (tests/pins/race_pins.txt), the same bits for 1 and 8 device
+// threads and for the scene staged in 8 MiB steps and uploaded at once, and
+// the same tick graded, faded and blurred.
 #include "race_picture.hpp"
 
 #include "support/process.hpp"
+#include "support/race_pins.hpp"
 #include "support/temp_dir.hpp"
 
 #include <gtest/gtest.h>
@@ -12,17 +15,20 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "core/number_text.hpp"
 #include "core/png.hpp"
 #include "render/frame/depth_of_field.hpp"
 
 namespace varnel::render {
 namespace {
 
-TEST(RacePicture, Tick600IsTheSameForOneAndEightThreadsAndTheStagedUpload) {
+TEST(RacePicture, Tick600GivesItsPinForOneAndEightThreadsAndTheStagedUpload) {
     varnel::test::TempDir dir;
     if (!varnel::test::writeDemoDisc(dir.path() / "disc"))
         GTEST_SKIP() << "run through ctest, which names the build folder";
     const auto disc = dir.path() / "disc";
+    const auto pins = varnel::test::readRacePins();
+    ASSERT_FALSE(pins.empty());
     const auto one = tools::drawRacePicture(disc, 600, 1, false);
     ASSERT_TRUE(one.ok) << one.error;
     EXPECT_EQ(one.value.width, 640u);
@@ -34,7 +40,8 @@ TEST(RacePicture, Tick600IsTheSameForOneAndEightThreadsAndTheStagedUpload) {
     const auto staged = tools::drawRacePicture(disc, 600, 1, true);
     ASSERT_TRUE(staged.ok) << staged.error;
     EXPECT_EQ(staged.value.digest, one.value.digest) << "staged in steps and uploaded at once";
-    std::printf("race picture digest %016llx\n", static_cast<unsigned long long>(one.value.digest));
+    std::printf("the default race's picture at tick 600: digest %s\n", core::hex16(one.value.digest).c_str());
+    EXPECT_EQ(core::hex16(one.value.digest), pins.at("default.600.picture"));
 }
 
 // The same tick with a grade of saturation 0.5, a half black fade and a
@@ -45,6 +52,8 @@ TEST(RacePicture, GradeFadeAndDepthOfFieldGoThroughTheRecorder) {
     if (!varnel::test::writeDemoDisc(dir.path() / "disc"))
         GTEST_SKIP() << "run through ctest, which names the build folder";
     const auto disc = dir.path() / "disc";
+    const auto pins = varnel::test::readRacePins();
+    ASSERT_FALSE(pins.empty());
     const auto plain = tools::drawRacePicture(disc, 600, 8, false);
     ASSERT_TRUE(plain.ok) << plain.error;
     const auto finished = tools::drawRacePicture(disc, 600, 8, false, [](CommandStream& s) {
@@ -62,7 +71,9 @@ TEST(RacePicture, GradeFadeAndDepthOfFieldGoThroughTheRecorder) {
     ASSERT_TRUE(finished.ok) << finished.error;
     EXPECT_EQ(finished.value.checks, "");
     EXPECT_NE(finished.value.digest, plain.value.digest);
-    std::printf("graded picture digest %016llx\n", static_cast<unsigned long long>(finished.value.digest));
+    std::printf("the default race's picture at tick 600 graded: digest %s\n",
+                core::hex16(finished.value.digest).c_str());
+    EXPECT_EQ(core::hex16(finished.value.digest), pins.at("default.600.graded"));
     if (const char* keep = std::getenv("VARNEL_KEEP_PICTURES")) {
         const std::filesystem::path folder(keep);
         EXPECT_TRUE(core::writePng(folder / "race600.png", plain.value.width, plain.value.height, plain.value.rgba).ok);
