@@ -5,6 +5,7 @@
 // Standard library only.
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <string>
 
@@ -41,6 +42,11 @@ const char* backendName(Backend backend);
 
 enum class StencilRefMode : std::uint8_t { Auto = 0, Off = 1, On = 2 };
 
+// Whether a file carries NVIDIA's code signature; false with the reason in
+// `error`. The host gives the device its check: the render libraries have
+// none of their own.
+using SignerCheck = std::function<bool(const std::filesystem::path& file, std::string& error)>;
+
 struct DeviceOptions {
     StencilRefMode stencilRefMode = StencilRefMode::Auto;
     bool carSplitSet = false; // carSplit holds a value
@@ -53,6 +59,9 @@ struct DeviceOptions {
     std::int32_t anisotropy = 1;
     double retireBudgetMs = 0.5;
     std::string dlssFolder;
+    // Checks sl.interposer.dll before it is loaded. Without one, DLSS never
+    // starts: the file counts as not signed.
+    SignerCheck dlssSignerCheck;
 };
 
 struct DeviceFeatures {

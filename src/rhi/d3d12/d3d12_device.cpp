@@ -301,7 +301,7 @@ TemporalUpscaler* DeviceImpl::createUpscaler(bool dlss, std::string& note) {
     if (dlss) {
         if (!dlssMade_) {
             dlssMade_ = true;
-            dlss_ = makeDlss(*this, upscaleSeam_, options_.dlssFolder, dlssNote_, dlssHooks_);
+            dlss_ = makeDlss(*this, upscaleSeam_, options_.dlssFolder, options_.dlssSignerCheck, dlssNote_, dlssHooks_);
             hooks_ = dlssHooks_.get();
         }
         note = dlssNote_;

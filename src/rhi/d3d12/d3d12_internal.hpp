@@ -436,8 +436,10 @@ std::vector<std::string> enumerateAdapterNames();
 // The upscalers' seams over this device (fsr/ and dlss/).
 std::shared_ptr<void> makeUpscaleDevice(DeviceImpl& device);
 std::unique_ptr<upscale::ViewUpscaler> makeFsr(DeviceImpl& device, std::shared_ptr<void> seam, std::string& note);
+// DLSS over the folder's Streamline, whose interposer loads only when the
+// signer check (the device options') accepts it.
 std::unique_ptr<upscale::DlssUpscaler> makeDlss(DeviceImpl& device, std::shared_ptr<void> seam,
-                                                const std::string& folder, std::string& note,
-                                                std::unique_ptr<PresentHooks>& hooks);
+                                                const std::string& folder, const SignerCheck& signerCheck,
+                                                std::string& note, std::unique_ptr<PresentHooks>& hooks);
 
 } // namespace varnel::rhi::d3d12

@@ -62,7 +62,12 @@ DlssUpscaler::DlssUpscaler(UpscaleDevice& device, std::shared_ptr<StreamlineApi>
 DlssUpscaler::~DlssUpscaler() {
     applyReleases();
     for (auto& [id, view] : views_) view.resources.reset();
-    if (started_) api_->slShutdown();
+    if (!started_) return;
+    api_->slShutdown();
+    // The shutdown unloads Streamline's plug-ins, the options function with
+    // them: a later start in this process looks it up afresh.
+    std::lock_guard lock(process_.lookup);
+    process_.optionsLookedUp = false;
 }
 
 bool DlssUpscaler::loadStreamline(const std::string& folder, std::string& note) {

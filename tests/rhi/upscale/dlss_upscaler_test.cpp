@@ -1,6 +1,8 @@
 #include "rhi/upscale/dlss_upscaler.hpp"
 
 #include "rhi/error.hpp"
+#include "rhi/types.hpp"
+#include "rhi/upscale/interposer_load.hpp"
 #include "upscale_fakes.hpp"
 
 #include <gtest/gtest.h>
@@ -36,7 +38,10 @@ public:
     int supportedCalls = 0;
     int presents = 0, afterPresents = 0;
 
-    StreamlineLoad load(const std::string&) override { return loadResult; }
+    // When set, the load runs through it instead of answering loadResult.
+    std::function<StreamlineLoad(const std::string& folder)> loader;
+
+    StreamlineLoad load(const std::string& folder) override { return loader ? loader(folder) : loadResult; }
     std::int32_t slInit(const StreamlinePreferences& p, std::uint64_t version) override {
         calls.push_back("slInit");
         preferences = p;
@@ -164,6 +169,123 @@ TEST(DlssStart, EachStepSaysWhereTheStartStopped) {
         EXPECT_EQ(makeDlssUpscaler(device, api, c.set ? "/dlss" : "", note, process), nullptr) << c.what;
         EXPECT_EQ(note, c.note) << c.what;
         EXPECT_EQ(std::count(api->calls.begin(), api->calls.end(), "slShutdown"), c.shutdown ? 1 : 0) << c.what;
+    }
+}
+
+// The system's side of opening sl.interposer.dll, written down in one list
+// with the signer checks.
+class FakeInterposer final : public InterposerLibrary {
+public:
+    bool hasFile = true, loads = true, hasEntryPoints = true;
+    std::vector<std::string> calls;
+
+    bool open(const std::string& folder, std::filesystem::path& file) override {
+        calls.push_back("open");
+        if (hasFile) file = std::filesystem::path(folder) / "sl.interposer.dll";
+        return hasFile;
+    }
+    bool load() override {
+        calls.push_back("load");
+        return loads;
+    }
+    bool takeEntryPoints() override {
+        calls.push_back("entry points");
+        return hasEntryPoints;
+    }
+    void unload() override { calls.push_back("unload"); }
+    void close() override { calls.push_back("close"); }
+    // A check that writes down the file it was asked about.
+    SignerCheck check(bool answer) {
+        return [this, answer](const std::filesystem::path& file, std::string& error) {
+            calls.push_back("check " + file.string());
+            if (!answer) error = "sl.interposer.dll: signed by someone else";
+            return answer;
+        };
+    }
+};
+
+TEST(DlssLoad, NothingLoadsBeforeTheSignerIsAccepted) {
+    using L = std::vector<std::string>;
+    const std::string checked = "check /dlss/sl.interposer.dll";
+    struct Case {
+        const char* what;
+        std::function<void(FakeInterposer&)> set;
+        bool hasCheck, accepts;
+        StreamlineLoad result;
+        L calls;
+    };
+    const Case cases[] = {
+        {"no file", [](FakeInterposer& f) { f.hasFile = false; }, true, true, StreamlineLoad::NoFile, L{"open"}},
+        {"no check", nullptr, false, false, StreamlineLoad::NotSigned, L{"open", "close"}},
+        {"refused", nullptr, true, false, StreamlineLoad::NotSigned, L{"open", checked, "close"}},
+        {"no load", [](FakeInterposer& f) { f.loads = false; }, true, true, StreamlineLoad::DidNotLoad,
+         L{"open", checked, "load", "close"}},
+        {"no entry point", [](FakeInterposer& f) { f.hasEntryPoints = false; }, true, true,
+         StreamlineLoad::LacksEntryPoint, L{"open", checked, "load", "entry points", "unload", "close"}},
+        {"loaded", nullptr, true, true, StreamlineLoad::Loaded, L{"open", checked, "load", "entry points", "close"}},
+    };
+    for (const Case& c : cases) {
+        FakeInterposer library;
+        if (c.set) c.set(library);
+        const SignerCheck check = c.hasCheck ? library.check(c.accepts) : SignerCheck();
+        EXPECT_EQ(loadInterposer("/dlss", check, library), c.result) << c.what;
+        EXPECT_EQ(library.calls, c.calls) << c.what;
+    }
+}
+
+TEST(DlssLoad, TheDeviceOptionsSignerCheckDecidesWhetherDlssStarts) {
+    // Without the host's check the start fails closed at the signer step.
+    {
+        const DeviceOptions options;
+        FakeDevice device;
+        FakeInterposer library;
+        auto api = std::make_shared<FakeStreamline>();
+        api->loader = [&](const std::string& folder) {
+            return loadInterposer(folder, options.dlssSignerCheck, library);
+        };
+        std::string note;
+        StreamlineProcess process;
+        EXPECT_EQ(makeDlssUpscaler(device, api, "/dlss", note, process), nullptr);
+        EXPECT_EQ(note, "DLSS: sl.interposer.dll is not signed by NVIDIA");
+        EXPECT_TRUE(api->calls.empty()); // not even slInit
+        EXPECT_EQ(library.calls, (std::vector<std::string>{"open", "close"}));
+    }
+    // With a check that accepts the file, Streamline loads and starts.
+    {
+        FakeInterposer library;
+        DeviceOptions options;
+        options.dlssSignerCheck = library.check(true);
+        FakeDevice device;
+        auto api = std::make_shared<FakeStreamline>();
+        api->loader = [&](const std::string& folder) {
+            return loadInterposer(folder, options.dlssSignerCheck, library);
+        };
+        std::string note;
+        StreamlineProcess process;
+        EXPECT_NE(makeDlssUpscaler(device, api, "/dlss", note, process), nullptr) << note;
+        EXPECT_EQ(library.calls,
+                  (std::vector<std::string>{"open", "check /dlss/sl.interposer.dll", "load", "entry points", "close"}));
+        EXPECT_EQ(api->calls.front(), "slInit");
+    }
+}
+
+TEST(DlssStart, AStartAfterAShutdownLooksTheOptionsFunctionUpAgain) {
+    // The shutdown unloads the plug-in that held the function looked up before.
+    StreamlineProcess process;
+    FakeDevice device;
+    FakeClock clock;
+    FakeList list;
+    const Images images(64, 64);
+    for (int round = 0; round < 2; ++round) {
+        auto api = std::make_shared<FakeStreamline>();
+        std::string note;
+        auto upscaler = makeDlssUpscaler(device, api, "/dlss", note, process, clock);
+        ASSERT_NE(upscaler, nullptr) << note;
+        ASSERT_TRUE(upscaler->prepare(64, 64, 1, note));
+        upscaler->record(list, 1, images.inputs());
+        EXPECT_EQ(std::count(api->calls.begin(), api->calls.end(), "slGetFeatureFunction slDLSSSetOptions"), 1)
+            << "round " << round;
+        EXPECT_EQ(api->options.size(), 1u) << "round " << round;
     }
 }
 
