@@ -3,6 +3,7 @@
 #include "core/files.hpp"
 #include "core/sha256.hpp"
 #include "host/release_host.hpp"
+#include "rhi/types.hpp"
 
 #include <limits>
 #include <system_error>
@@ -12,6 +13,8 @@
 namespace varnel::host::dlss {
 
 namespace fs = std::filesystem;
+
+void addSignerCheck(rhi::DeviceOptions& options) { options.dlssSignerCheck = &checkSigner; }
 
 namespace {
 

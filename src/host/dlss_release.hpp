@@ -10,6 +10,10 @@
 #include <string_view>
 #include <vector>
 
+namespace varnel::rhi {
+struct DeviceOptions;
+}
+
 namespace varnel::host::dlss {
 
 // One file of the release and the span of the archive that holds it: the
@@ -51,6 +55,10 @@ std::string sha256Hex(std::span<const std::uint8_t> bytes);
 // of that signature answer false, so a release that asks for it never
 // installs there.
 bool checkSigner(const std::filesystem::path& file, std::string& error);
+// Gives the device options `checkSigner` as the check of sl.interposer.dll
+// before the device loads it (the render libraries have no check of their
+// own, so a device without it never starts DLSS).
+void addSignerCheck(rhi::DeviceOptions& options);
 
 // Every file present with its unpacked size (no contents read).
 bool sizesMatch(const std::filesystem::path& folder, const Release& release);

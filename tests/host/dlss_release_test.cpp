@@ -1,6 +1,7 @@
 #include "host/dlss_release.hpp"
 
 #include "dlss_fixtures.hpp"
+#include "rhi/types.hpp"
 #include "support/temp_dir.hpp"
 #include "support/zip_spans.hpp"
 
@@ -176,6 +177,18 @@ TEST(DlssRelease, ThisSystemChecksNoSignatureAndFindsNoAdapter) {
     EXPECT_FALSE(checkSigner(dir / "sl.interposer.dll", error));
     EXPECT_EQ(error, "sl.interposer.dll: no signature check on this system");
     EXPECT_FALSE(hasNvidiaAdapter());
+}
+
+TEST(DlssRelease, TheDeviceOptionsCarryThisSystemsSignerCheck) {
+    rhi::DeviceOptions options;
+    EXPECT_FALSE(options.dlssSignerCheck); // a device without the host's check loads nothing
+    addSignerCheck(options);
+    ASSERT_TRUE(options.dlssSignerCheck);
+    varnel::test::TempDir dir;
+    varnel::test::writeFile(dir / "sl.interposer.dll", "MZ");
+    std::string error;
+    EXPECT_FALSE(options.dlssSignerCheck(dir / "sl.interposer.dll", error));
+    EXPECT_EQ(error, "sl.interposer.dll: no signature check on this system");
 }
 
 TEST(DlssRelease, MessagesQuoteAPathsBytesInAscii) {
