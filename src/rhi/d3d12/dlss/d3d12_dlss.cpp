@@ -75,10 +75,9 @@ const FrameToken& tokenOf(void* token) { return *static_cast<const FrameToken*>(
 class WindowsStreamline final : public upscale::StreamlineApi, private upscale::InterposerLibrary {
 public:
     explicit WindowsStreamline(SignerCheck signerCheck) : signerCheck_(std::move(signerCheck)) {}
-    ~WindowsStreamline() override {
-        close();
-        if (module_ != nullptr) FreeLibrary(module_);
-    }
+    // Streamline stays loaded for the rest of the program once it has been
+    // loaded: only a failed load frees it.
+    ~WindowsStreamline() override { close(); }
     WindowsStreamline(const WindowsStreamline&) = delete;
     WindowsStreamline& operator=(const WindowsStreamline&) = delete;
 
