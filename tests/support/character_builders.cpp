@@ -465,7 +465,7 @@ void addSyntheticCinematicTables(SyntheticDisc& disc) {
     for (std::uint32_t k = 0; k < 12; ++k) disc.put64(projection[10] + 8 * k, flareTexture(k % 2).tex0());
     // The particle words are the very words the effects' constants read (the
     // game keeps them once): the same values as the course view's builder.
-    const float particles[6] = {320.0f, 0.25f, 0.5f, 2.0f, 4.0f, -1.0f};
+    const float particles[6] = {320.0f, -1.0f, 0.05f, 65536.0f, 32768.0f, 1.0f};
     for (std::uint32_t k = 0; k < 6; ++k) disc.putFloat(projection[11] + 4 * k, particles[k]);
     for (std::uint32_t k = 0; k < 41; ++k) disc.putFloat(row.cardTable + 4 * k, 0.25f * static_cast<float>(k));
     for (std::uint32_t k = 0; k < 16; ++k) disc.putFloat(row.cardTable2 + 4 * k, 0.25f * static_cast<float>(40 + k));

@@ -69,7 +69,12 @@ void putCourseViewFiles(SyntheticDisc& disc, int group, std::uint32_t course) {
     disc.setEntry(row.reflectionBaseEntry, cars::bundleOf({cars::carChain(reflectionGif())}));
     disc.setEntry(row.smokeEntry, emit::dmaChain(smokeGif()));
     disc.putFileBytes(row.redrawCodeOffset, redrawInstructions());
-    const float effects[6] = {2.0f, 4.0f, -1.0f, 0.5f, 0.25f, 320.0f};
+    // The effects' constants, as the sparks read them: spread and lift
+    // divisors (a draw of 0 to 32767 over them gives a spread of -0.25 to
+    // 0.25 and a lift of -1 to 0 world units a tick, times up to 8), the
+    // lift's bias, gravity a tick (world y grows downward), the children's
+    // rise limit and the reference focal length.
+    const float effects[6] = {65536.0f, 32768.0f, 1.0f, 0.05f, -1.0f, 320.0f};
     for (std::size_t k = 0; k < 6; ++k) disc.putFloat(row.gp - row.effectsConstantOffsets[k], effects[k]);
     // The group's placement list (records 1 and 0, then the end) behind the list table.
     const std::uint32_t list = row.propPlacementLists + 4 * row.propPlacementGroups + 8 * g;

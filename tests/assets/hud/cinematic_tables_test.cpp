@@ -346,7 +346,7 @@ TEST(CinematicProjection, ReadsTheWordsAndTheFiveCards) {
     EXPECT_EQ(p.flareTex0[13], 0x2003690599311b00ull);
     for (const std::uint16_t picture : p.flarePictures) EXPECT_EQ(picture, kNoPicture);
     EXPECT_EQ(p.ringsPicture, kNoPicture);
-    EXPECT_EQ(p.particleWords[5], -1.0f);
+    EXPECT_EQ(p.particleWords[5], 1.0f);
     EXPECT_EQ(p.cards.header[0], 0.25f);
     EXPECT_EQ(p.cards.header[39], 10.0f);
     EXPECT_EQ(p.cards.header[40], 10.0f);
