@@ -28,6 +28,7 @@
 #include "host/race/run_openers.hpp"
 #include "host/race/run_ray_tracing.hpp"
 #include "render/compress/device_texture_encoder.hpp"
+#include "render/execute/executor.hpp"
 #include "render/execute/frame_recorder.hpp"
 #include "render/present/swapchain_presenter.hpp"
 #include "replay/last_race.hpp"
@@ -70,6 +71,7 @@ public:
         }
         // The sound device stops reading the ring before anything else goes.
         if (raceStage_ && raceStage_->mixer() != nullptr) raceStage_->mixer()->sink = nullptr;
+        if (flowSound_ != nullptr) flowSound_->sink = nullptr;
         soundDevice_.reset();
     }
 
@@ -87,7 +89,7 @@ public:
 
 private:
     Step open() {
-        for (Step (LiveRun::*step)() : {&LiveRun::openWindow, &LiveRun::loadRace, &LiveRun::prepareScene,
+        for (Step (LiveRun::*step)() : {&LiveRun::openWindow, &LiveRun::loadFlow, &LiveRun::prepareScene,
                                         &LiveRun::openPresentation, &LiveRun::makeStages}) {
             const Step done = (this->*step)();
             if (!done.ok) return done;
@@ -116,6 +118,7 @@ private:
             return Step::failure("the window has no native handle to make a swap chain on");
         runOptions_.width = pixelWidth(*sdl_);
         runOptions_.height = pixelHeight(*sdl_);
+        if (options_.flow) runOptions_.threads = std::max<std::uint32_t>(1, options_.threads / 2);
         return core::Done{};
     }
 
@@ -131,10 +134,19 @@ private:
                     onOff(o.rayReflections), o.rtLighting ? "rt" : "game", antiAliasingName(o.antiAliasingKind));
     }
 
-    // The command-line race (the flow of screens is not made here yet).
-    Step loadRace() {
-        if (options_.flow) return Step::failure("the windowed flow of screens (a run without --race) is not built yet");
+    // The flow's data at its start (no race), or the command-line race.
+    Step loadFlow() {
         const std::string disc = discLocation(options_);
+        if (options_.flow) {
+            const std::int64_t t0 = clock_.now();
+            auto data = host::loadFlow(runOptions_, disc, clock_, {});
+            if (!data.ok) return Step::passOn(data);
+            flowData_.emplace(std::move(data.value));
+            std::printf("flow: the screens' data and the default race's HUD art in %.3f s (no race, no demo and no "
+                        "menus' data at the start: each loads behind its own wait, as the game's does)\n",
+                        static_cast<double>(clock_.now() - t0) / 1e9);
+            return core::Done{};
+        }
         auto prepared = loadCommandLineRace(runOptions_, disc, clock_, {});
         if (!prepared.ok) return Step::passOn(prepared);
         std::printf("%s\n", printLoadTimes(prepared.value, runOptions_.threads).c_str());
@@ -182,6 +194,41 @@ private:
             std::fflush(stdout);
         });
 
+        if (flowData_) {
+            makeFlowRecorders();
+        } else {
+            const Step race = prepareRaceScene();
+            if (!race.ok) return race;
+        }
+        std::printf("device: %s, %ux%u, %zu pipelines; device, swap chain and scene on the GPU %.3f s\n",
+                    device_->adapterName().c_str(), swapchain_->width(), swapchain_->height(),
+                    static_cast<std::size_t>(recorder_->pipelineCount()), secondsSince(t0));
+        std::printf("%s\n",
+                    deviceFacts(device_->features().stencilRefFromShader, recorder_->shaderStencilRef()).c_str());
+        if (asked_ != render::AntiAliasing::taa) {
+            if (recorder_->antiAliasing() == asked_)
+                std::printf("anti-aliasing: %s\n", antiAliasingName(options_.playedAntiAliasing()));
+            else
+                std::printf("anti-aliasing: %s was asked for and is not available (%s): the own TAA is used\n",
+                            antiAliasingName(options_.playedAntiAliasing()), recorder_->antiAliasingNote().c_str());
+        }
+        return core::Done{};
+    }
+
+    // The flow's two recorders over empty scenes (its scenes arrive with its
+    // loads), sharing the run's target pool.
+    void makeFlowRecorders() {
+        asked_ = static_cast<render::AntiAliasing>(options_.playedAntiAliasing());
+        const std::span<const assets::RgbaSheet> sheets = flowData_->hud.pictures;
+        recorder_.emplace(*device_, firstScene_, sheets, swapchain_->width(), swapchain_->height(), clock_, asked_, 2,
+                          targetPool_);
+        recorder_->setPartPlan(options_.sceneParts.value_or(3), options_.scenePartWeight);
+        secondRecorder_ = std::make_unique<render::FrameRecorder>(*device_, secondScene_, sheets, swapchain_->width(),
+                                                                  swapchain_->height(), clock_, asked_, 2, targetPool_);
+        secondRecorder_->setPartPlan(options_.sceneParts.value_or(3), options_.scenePartWeight);
+    }
+
+    Step prepareRaceScene() {
         render::SceneDrawer& drawer = *raceStage_->drawer();
         const TextureEncoding encoding{device_->supportsFormat(rhi::Format::BC7, rhi::FormatSampled),
                                        textureEncoder_.get()};
@@ -201,18 +248,6 @@ private:
         recorder_->sizeViews(std::span<const render::ViewRect>(rects.data(), views));
         reportMipLevels(drawer, world.value.flags.reflections);
         drawer.clearDrawLists();
-
-        std::printf("device: %s, %ux%u, %zu pipelines; device, swap chain and scene on the GPU %.3f s\n",
-                    device_->adapterName().c_str(), swapchain_->width(), swapchain_->height(),
-                    static_cast<std::size_t>(recorder_->pipelineCount()), secondsSince(t0));
-        std::printf("%s\n", deviceFacts(features.stencilRefFromShader, recorder_->shaderStencilRef()).c_str());
-        if (asked_ != render::AntiAliasing::taa) {
-            if (recorder_->antiAliasing() == asked_)
-                std::printf("anti-aliasing: %s\n", antiAliasingName(options_.playedAntiAliasing()));
-            else
-                std::printf("anti-aliasing: %s was asked for and is not available (%s): the own TAA is used\n",
-                            antiAliasingName(options_.playedAntiAliasing()), recorder_->antiAliasingNote().c_str());
-        }
         return core::Done{};
     }
 
@@ -253,13 +288,18 @@ private:
             *swapchain_, *presenter_, [sdl] { return displayModePeriod(*sdl); }, request, options_.latency);
 
         // Sound.
-        raceStage_->waitIdle();
-        const bool hasSound = raceStage_->mixer() != nullptr;
+        if (raceStage_) raceStage_->waitIdle();
+        audio::TickMixer* flowMixer = flowData_ ? flowData_->musicMixer.get() : nullptr;
+        const bool hasSound = flowData_ ? true : raceStage_->mixer() != nullptr;
         if (hasSound && options_.sound && byHand_ && !options_.fastForward) {
             ring_ = std::make_unique<audio::SampleRing>(8192, 2400);
             auto device = openSoundDevice(*ring_);
             if (device.ok) {
                 soundDevice_ = std::move(device.value);
+                if (flowMixer != nullptr) {
+                    flowMixer->sink = ring_.get();
+                    flowSound_ = flowMixer;
+                }
             } else {
                 ring_.reset();
                 std::printf("sound: no audio device, the race runs silent (%s)\n", device.error.c_str());
@@ -283,14 +323,16 @@ private:
             },
             [swapchain](std::uint64_t picture) { return swapchain->frameStats(picture); }, clock_);
 
-        sink_.emplace(*recorder_, nullptr, *presenter_, rhi::UsePresent);
+        sink_.emplace(*recorder_, secondRecorder_.get(), *presenter_, rhi::UsePresent);
         const bool focusWatch =
             byHand_ && !options_.noFocusWatch && options_.frameLog.empty() && options_.ticks == kTicksNotGiven;
         ResizeAt resizeAt;
         if (options_.resizeAt)
             resizeAt = {options_.resizeAt->pictures, options_.resizeAt->width, options_.resizeAt->height, true};
-        windowHost_.emplace(*sdl_, *swapchain_, std::vector<render::FrameRecorder*>{&*recorder_}, clock_, resizeAt,
-                            focusWatch, soundDevice_.get(), byHand_ && options_.rumble, pictureHook());
+        std::vector<render::FrameRecorder*> recorders{&*recorder_};
+        if (secondRecorder_) recorders.push_back(secondRecorder_.get());
+        windowHost_.emplace(*sdl_, *swapchain_, std::move(recorders), clock_, resizeAt, focusWatch, soundDevice_.get(),
+                            byHand_ && options_.rumble, pictureHook());
         LivePacing* live = &*livePacing_;
         windowHost_->pacing = live;
         windowHost_->noteDisplayChange = [live](std::uint8_t kind, std::uint64_t picture) {
@@ -322,14 +364,20 @@ private:
     }
 
     Step makeStages() {
-        if (ring_) raceStage_->mixer()->sink = ring_.get();
-        return core::Done{};
+        if (!flowData_) {
+            if (ring_) raceStage_->mixer()->sink = ring_.get();
+            return core::Done{};
+        }
+        // The flow's screens tick through the flow lead's lead-in; its
+        // screens draw their pictures through the sink's screen pictures.
+        return Step::failure("the windowed flow of screens needs its flow lead, which is not built yet; --race plays "
+                             "one race in a window");
     }
 
     // --settings-hold: the run held for a number of pictures from a tick.
     void holdStep() {
         HoldScript& h = *hold_;
-        const std::uint64_t tick = raceStage_ ? raceStage_->ticks() : 0;
+        const std::uint64_t tick = leadIn_ != nullptr ? leadIn_->flow->tickCount : raceStage_ ? raceStage_->ticks() : 0;
         if (h.state == 0 && tick >= h.tick) {
             holdBytes_[0] = 1;
             h.state = 1;
@@ -351,12 +399,14 @@ private:
         }
         LoopParts parts;
         parts.raceStage = raceStage_.get();
+        parts.leadIn = leadIn_;
+        parts.mixer = flowSound_;
         parts.pacer = &*presenter_;
         parts.sink = &*sink_;
         parts.host = &*windowHost_;
         parts.logger = &*log_;
         parts.clock = &clock_;
-        parts.tickLimit = std::min(options_.ticks, raceStage_->tickLimit());
+        parts.tickLimit = raceStage_ ? std::min(options_.ticks, raceStage_->tickLimit()) : options_.ticks;
         parts.readControls = byHand_;
         parts.holdBytes = holdBytes_;
         const auto ran = runMainLoop(parts);
@@ -371,6 +421,7 @@ private:
     }
 
     std::int32_t summarize(const core::Outcome<host::LoopSummary>& ran, const std::string& logFailure) {
+        if (!raceStage_) return failRun("the windowed flow of screens has no race stage to report");
         RaceStage& stage = *raceStage_;
         RecordingReport recorded;
         if (stage.records() && stage.hasRecorded() && !stage.wonWithF9())
@@ -430,16 +481,23 @@ private:
     PreciseClock clock_;
     SdlHostPtr sdl_;
     RumbleRelay rumbleRelay_;
+    std::optional<FlowData> flowData_;
     std::unique_ptr<RaceStage> raceStage_;
     std::unique_ptr<rhi::Device> device_;
     std::unique_ptr<rhi::Swapchain> swapchain_;
     std::string presentFailure_;
     render::AntiAliasing asked_ = render::AntiAliasing::taa;
+    std::shared_ptr<render::FrameTargetPool> targetPool_ = std::make_shared<render::FrameTargetPool>();
+    render::Scene firstScene_ = render::makeEmptyScene();
+    render::Scene secondScene_ = render::makeEmptyScene();
     std::optional<render::FrameRecorder> recorder_;
+    std::unique_ptr<render::FrameRecorder> secondRecorder_;
     std::optional<render::SwapchainPresenter> presenter_;
     std::optional<LivePacing> livePacing_;
     std::unique_ptr<audio::SampleRing> ring_;
     SoundDevicePtr soundDevice_;
+    audio::TickMixer* flowSound_ = nullptr; // the flow's mixer once linked to the sound device
+    LeadIn* leadIn_ = nullptr;              // the flow lead's
     std::optional<Log> log_;
     std::optional<RecorderSink> sink_;
     std::optional<WindowHost> windowHost_;

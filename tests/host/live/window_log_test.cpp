@@ -4,7 +4,7 @@
 // shown, and reads the video memory once every 60 pictures.
 #include "host/live/window_log.hpp"
 
-#include "temp_dir.hpp"
+#include "support/temp_dir.hpp"
 
 #include <gtest/gtest.h>
 
@@ -149,7 +149,9 @@ TEST(WindowLog, DisplayTimesIntervalsTheFinalWaitAndTheMemory) {
     EXPECT_EQ(device.memoryReads, 1) << "the constructor reads the memory";
     for (std::uint64_t n = 0; n < 61; ++n) {
         log.record(picture(n), 0);
-        if (n == 58) EXPECT_EQ(device.memoryReads, 1);
+        if (n == 58) {
+            EXPECT_EQ(device.memoryReads, 1);
+        }
     }
     EXPECT_EQ(device.memoryReads, 2) << "picture 60 reads again";
     EXPECT_EQ(log.pending(), 8u) << "a run waits while fewer than 9 pictures are unshown";
@@ -167,8 +169,8 @@ TEST(WindowLog, DisplayTimesIntervalsTheFinalWaitAndTheMemory) {
     EXPECT_EQ(cell(header, lines[0], "actual_display_ns"), "1000000");
     EXPECT_EQ(cell(header, lines[0], "display_interval_ns"), "0");
     EXPECT_EQ(cell(header, lines[1], "display_interval_ns"), "16666667");
-    EXPECT_EQ(cell(header, lines[59], "vram_mib"), "1") << "records 1 to 59 carry the first reading";
-    EXPECT_EQ(cell(header, lines[60], "vram_mib"), "2");
+    EXPECT_EQ(cell(header, lines[58], "vram_mib"), "1") << "records 1 to 59 carry the first reading";
+    EXPECT_EQ(cell(header, lines[59], "vram_mib"), "2") << "record 60 a new one";
 }
 
 } // namespace
