@@ -9,6 +9,7 @@
 #include "support/x_display.hpp"
 
 #include <gtest/gtest.h>
+#include <png.h>
 
 #include <fcntl.h>
 #include <signal.h>
@@ -19,11 +20,17 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <thread>
 
 extern char** environ;
+
+// SDL's X11 and D-Bus libraries keep allocations to the end of the process.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libdbus-1.so\nleak:libX11.so\nleak:libXext.so\nleak:libXi.so\nleak:libxcb.so\n";
+}
 
 namespace varnel::host::live {
 namespace {
@@ -95,9 +102,10 @@ protected:
         ::setenv("SDL_AUDIODRIVER", "dummy", 1);
     }
     static std::string disc() { return (dir_->path() / "disc").string(); }
-    static ProgramRun run(std::vector<std::string> more) {
+    static ProgramRun run(std::vector<std::string> more, bool race = true) {
         test::TempDir streams;
-        std::vector<std::string> arguments{VARNEL_PROGRAM, "--race", "--disc", disc()};
+        std::vector<std::string> arguments{VARNEL_PROGRAM, "--disc", disc()};
+        if (race) arguments.push_back("--race");
         arguments.insert(arguments.end(), more.begin(), more.end());
         test::ChildSetup setup = test::streamsToFiles(streams / "out", streams / "err");
         setup.environment.emplace_back("SDL_VIDEODRIVER", "dummy");
@@ -141,28 +149,54 @@ TEST_F(WindowedRun, OpeningFailuresEndWithCodeTwo) {
     const ProgramRun menu = run({"--hidden", "--ticks", "5", "--size", "160x112", "--settings-menu-at", "2:1"});
     EXPECT_EQ(menu.exitCode, 2);
     EXPECT_NE(menu.err.find("--settings-menu-at: the settings menu is not built yet"), std::string::npos) << menu.err;
+
+    // The flow opens as far as its flow lead, and says so.
+    const ProgramRun flow = run({"--hidden", "--press-start-at", "400", "--size", "160x112"}, false);
+    EXPECT_EQ(flow.exitCode, 2);
+    EXPECT_NE(flow.out.find("\nflow: the screens' data and the default race's HUD art in "), std::string::npos)
+        << flow.out;
+    EXPECT_NE(flow.out.find("\ndevice: "), std::string::npos) << flow.out;
+    EXPECT_NE(flow.err.find("varnel: the windowed flow of screens needs its flow lead, which is not built yet"),
+              std::string::npos)
+        << flow.err;
 }
 
-// Grabs the window until two grabs a second apart are equal (the held
-// picture); empty when they never are.
-test::Grab steadyGrab(std::uint64_t window, int seconds) {
-    test::Grab last = test::grabWindow(window);
-    for (int i = 0; i < seconds; ++i) {
-        std::this_thread::sleep_for(std::chrono::seconds(1));
-        test::Grab now = test::grabWindow(window);
-        if (!now.rgba.empty() && now.rgba == last.rgba) return now;
-        last = std::move(now);
-    }
-    return {};
+std::vector<std::uint8_t> readPngPixels(const std::filesystem::path& path) {
+    const std::string file = test::readFile(path);
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&image, file.data(), file.size())) return {};
+    image.format = PNG_FORMAT_RGBA;
+    std::vector<std::uint8_t> pixels(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) return {};
+    return pixels;
+}
+
+std::string firstPixel(const test::Grab& grab) {
+    if (grab.rgba.size() < 3) return "none";
+    return std::to_string(grab.rgba[0]) + "," + std::to_string(grab.rgba[1]) + "," + std::to_string(grab.rgba[2]);
 }
 
 TEST_F(WindowedRun, AShownRaceIsGrabbedBackAndClosingTheWindowEndsIt) {
     const auto display = test::VirtualDisplay::start();
     if (display == nullptr) GTEST_SKIP() << "no Xvfb";
     test::TempDir out;
+    // The race's picture after 40 ticks, drawn by the run nobody plays.
+    const std::filesystem::path shot = out / "shot.png";
+    const ProgramRun drawn = run({"--shot", "39", "--size", "320x224", "--no-taa", "--out", shot.string()});
+    ASSERT_EQ(drawn.exitCode, 0) << drawn.err;
+    const std::vector<std::uint8_t> expected = readPngPixels(shot);
+    ASSERT_EQ(expected.size(), 320u * 224u * 4u);
+
+    // The same race played in a shown window, held from its tick 40. SDL's
+    // X11 and D-Bus libraries keep allocations to the end of the program.
+    test::writeFile(out / "lsan.supp",
+                    "leak:libdbus-1.so\nleak:libX11.so\nleak:libXext.so\nleak:libXi.so\nleak:libxcb.so\n");
+    ::setenv("LSAN_OPTIONS", ("suppressions=" + (out / "lsan.supp").string()).c_str(), 1);
     const std::filesystem::path recording = out / "race.vrpl";
     Started program({VARNEL_PROGRAM, "--race", "--disc", disc(), "--size", "320x224", "--no-taa", "--no-focus-watch",
-                     "--settings-hold", "30:1000000", "--record", recording.string()},
+                     "--settings-hold", "40:1000000", "--record", recording.string()},
                     out / "out", out / "err");
     ASSERT_TRUE(program.running());
     std::uint64_t window = 0;
@@ -171,28 +205,30 @@ TEST_F(WindowedRun, AShownRaceIsGrabbedBackAndClosingTheWindowEndsIt) {
         window = test::findWindow("Varnel");
     }
     ASSERT_NE(window, 0u) << test::readFile(out / "err");
-    const test::Grab grab = steadyGrab(window, 180);
-    ASSERT_EQ(grab.width, 320u) << test::readFile(out / "out") << test::readFile(out / "err");
-    ASSERT_EQ(grab.height, 224u);
-    // The race: more than a few colours, not a cleared window.
-    std::vector<std::uint32_t> colours;
-    for (std::size_t i = 0; i + 3 < grab.rgba.size(); i += 4 * 37)
-        colours.push_back(grab.rgba[i] | grab.rgba[i + 1] << 8 | grab.rgba[i + 2] << 16);
-    std::sort(colours.begin(), colours.end());
-    EXPECT_GT(std::unique(colours.begin(), colours.end()) - colours.begin(), 20);
+    test::Grab grab;
+    std::string seen;
+    for (int i = 0; i < 300; ++i) {
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        grab = test::grabWindow(window);
+        seen += " " + firstPixel(grab);
+        if (grab.rgba == expected) break;
+    }
     const char* keep = std::getenv("VARNEL_KEEP_GRABS");
     EXPECT_TRUE(test::writeGrab(grab, keep != nullptr ? std::filesystem::path(keep) / "windowed_race.png"
                                                       : out / "windowed_race.png"));
+    ASSERT_EQ(grab.width, 320u);
+    ASSERT_EQ(grab.height, 224u);
+    EXPECT_TRUE(grab.rgba == expected) << "the held picture is the race's picture after 40 ticks; seen:" << seen;
 
     ASSERT_TRUE(test::closeWindow(window));
     EXPECT_EQ(program.wait(120), 0) << test::readFile(out / "err");
     const std::string text = test::readFile(out / "out");
     const std::string err = test::readFile(out / "err");
     EXPECT_NE(text.find("windowed run: "), std::string::npos) << text;
-    EXPECT_NE(text.find(" 30 ticks, "), std::string::npos) << "held at tick 30: " << text;
-    EXPECT_NE(text.find("recorded 30 ticks to " + recording.string()), std::string::npos) << text;
+    EXPECT_NE(text.find(" 40 ticks, "), std::string::npos) << "held at tick 40: " << text;
+    EXPECT_NE(text.find("recorded 40 ticks to " + recording.string()), std::string::npos) << text;
     EXPECT_TRUE(std::filesystem::exists(recording));
-    EXPECT_NE(err.find("varnel: stopped by the user after 30 ticks"), std::string::npos) << err;
+    EXPECT_NE(err.find("varnel: stopped by the user after 40 ticks"), std::string::npos) << err;
 }
 
 TEST(FrameLatency, CountAndText) {
