@@ -182,21 +182,21 @@ TEST_F(WindowedRun, AShownRaceIsGrabbedBackAndClosingTheWindowEndsIt) {
     const auto display = test::VirtualDisplay::start();
     if (display == nullptr) GTEST_SKIP() << "no Xvfb";
     test::TempDir out;
-    // The race's picture after 40 ticks, drawn by the run nobody plays.
+    // The race's picture after 200 ticks, drawn by the run nobody plays.
     const std::filesystem::path shot = out / "shot.png";
-    const ProgramRun drawn = run({"--shot", "39", "--size", "320x224", "--no-taa", "--out", shot.string()});
+    const ProgramRun drawn = run({"--shot", "199", "--size", "320x224", "--no-taa", "--out", shot.string()});
     ASSERT_EQ(drawn.exitCode, 0) << drawn.err;
     const std::vector<std::uint8_t> expected = readPngPixels(shot);
     ASSERT_EQ(expected.size(), 320u * 224u * 4u);
 
-    // The same race played in a shown window, held from its tick 40. SDL's
+    // The same race played in a shown window, held from its tick 200. SDL's
     // X11 and D-Bus libraries keep allocations to the end of the program.
     test::writeFile(out / "lsan.supp",
                     "leak:libdbus-1.so\nleak:libX11.so\nleak:libXext.so\nleak:libXi.so\nleak:libxcb.so\n");
     ::setenv("LSAN_OPTIONS", ("suppressions=" + (out / "lsan.supp").string()).c_str(), 1);
     const std::filesystem::path recording = out / "race.vrpl";
     Started program({VARNEL_PROGRAM, "--race", "--disc", disc(), "--size", "320x224", "--no-taa", "--no-focus-watch",
-                     "--settings-hold", "40:1000000", "--record", recording.string()},
+                     "--settings-hold", "200:1000000", "--record", recording.string()},
                     out / "out", out / "err");
     ASSERT_TRUE(program.running());
     std::uint64_t window = 0;
@@ -207,7 +207,7 @@ TEST_F(WindowedRun, AShownRaceIsGrabbedBackAndClosingTheWindowEndsIt) {
     ASSERT_NE(window, 0u) << test::readFile(out / "err");
     test::Grab grab;
     std::string seen;
-    for (int i = 0; i < 300; ++i) {
+    for (int i = 0; i < 900; ++i) {
         std::this_thread::sleep_for(std::chrono::seconds(1));
         grab = test::grabWindow(window);
         seen += " " + firstPixel(grab);
@@ -218,17 +218,17 @@ TEST_F(WindowedRun, AShownRaceIsGrabbedBackAndClosingTheWindowEndsIt) {
                                                       : out / "windowed_race.png"));
     ASSERT_EQ(grab.width, 320u);
     ASSERT_EQ(grab.height, 224u);
-    EXPECT_TRUE(grab.rgba == expected) << "the held picture is the race's picture after 40 ticks; seen:" << seen;
+    EXPECT_TRUE(grab.rgba == expected) << "the held picture is the race's picture after 200 ticks; seen:" << seen;
 
     ASSERT_TRUE(test::closeWindow(window));
     EXPECT_EQ(program.wait(120), 0) << test::readFile(out / "err");
     const std::string text = test::readFile(out / "out");
     const std::string err = test::readFile(out / "err");
     EXPECT_NE(text.find("windowed run: "), std::string::npos) << text;
-    EXPECT_NE(text.find(" 40 ticks, "), std::string::npos) << "held at tick 40: " << text;
-    EXPECT_NE(text.find("recorded 40 ticks to " + recording.string()), std::string::npos) << text;
+    EXPECT_NE(text.find(" 200 ticks, "), std::string::npos) << "held at tick 200: " << text;
+    EXPECT_NE(text.find("recorded 200 ticks to " + recording.string()), std::string::npos) << text;
     EXPECT_TRUE(std::filesystem::exists(recording));
-    EXPECT_NE(err.find("varnel: stopped by the user after 40 ticks"), std::string::npos) << err;
+    EXPECT_NE(err.find("varnel: stopped by the user after 200 ticks"), std::string::npos) << err;
 }
 
 TEST(FrameLatency, CountAndText) {
