@@ -4,6 +4,8 @@
 // changes.
 #include "host/live/window/pacing_choice.hpp"
 
+#include "rhi/device.hpp"
+
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -255,6 +257,60 @@ TEST(PacingChoice, TwoDisplayEventsGiveOneChoice) {
     EXPECT_NE(failed.message.find("; the pacing in force is kept"), std::string::npos);
     EXPECT_EQ(changeReasons(0xf), "moved to another display, mode or refresh changed, scale changed, rate or "
                                   "variable refresh changed");
+}
+
+} // namespace
+} // namespace varnel::host::live
+
+namespace varnel::host::live {
+namespace {
+
+class TimedSwapchain final : public rhi::Swapchain {
+public:
+    std::uint32_t width() const override { return 64; }
+    std::uint32_t height() const override { return 48; }
+    bool tearingAvailable() const override { return tearing; }
+    bool waitFrameLatency(std::uint32_t) override { return true; }
+    rhi::Texture* backBuffer() override { return nullptr; }
+    bool present(rhi::PresentMode, rhi::PresentTiming) override { return false; }
+    rhi::PictureShown frameStats(std::uint64_t) override { return {}; }
+    void resize(std::uint32_t, std::uint32_t) override {}
+    rhi::DisplayTiming displayTiming() override { return {true, 0, 16'666'667}; }
+    bool tearing = false;
+};
+
+class StillClock final : public core::WaitingClock {
+public:
+    std::int64_t now() const override { return 0; }
+    bool isRealTime() const override { return true; }
+    void waitUntil(std::int64_t) override {}
+};
+
+TEST(LivePacing, ARateAskedForTakesEffectThreePicturesLater) {
+    TimedSwapchain chain;
+    StillClock clock;
+    PacingRequest request;
+    const DisplayTiming timing{true, 16'666'667, 16'666'667};
+    const auto first = presenterPacing(request, timing, 2);
+    ASSERT_TRUE(first.ok);
+    render::SwapchainPresenter presenter(chain, clock, swapchainPacing(first.value));
+    LivePacing pacing(
+        chain, presenter, [] { return std::int64_t{16'666'667}; }, request, 2);
+
+    const auto refused = pacing.apply(RateMode::Uncapped, 0, false, 10);
+    ASSERT_FALSE(refused.ok);
+    EXPECT_EQ(refused.error, "this pacing needs tearing presents, and the swap chain was made without them (they are "
+                             "asked for when it is made): it takes a restart");
+    EXPECT_FALSE(pacing.watch().pending);
+
+    ASSERT_TRUE(pacing.apply(RateMode::Fixed, 120, false, 10).ok);
+    EXPECT_EQ(pacing.watch().reasons, 1u << 3);
+    ASSERT_TRUE(pacing.check(12).ok);
+    EXPECT_EQ(presenter.pacingInForce().rate, 1u) << "not before the third picture";
+    ASSERT_TRUE(pacing.check(13).ok);
+    EXPECT_EQ(presenter.pacingInForce().rate, 2u);
+    EXPECT_EQ(presenter.pacingInForce().period, 8'333'333);
+    EXPECT_EQ(pacing.request().ratePerSecond, 120u);
 }
 
 } // namespace
