@@ -139,6 +139,19 @@ TEST_F(WindowedRun, AHiddenWindowStepsTheHeadlessRace) {
     EXPECT_EQ(hidden.out.find("sound: no audio device"), std::string::npos) << "a hidden run opens none";
 }
 
+TEST_F(WindowedRun, AResizeReachesTheRunAndTheFrameLogHasALineAPicture) {
+    test::TempDir out;
+    const std::filesystem::path log = out / "frames.csv";
+    const ProgramRun r = run(
+        {"--hidden", "--ticks", "12", "--size", "160x112", "--resize-at", "6", "200x150", "--frame-log", log.string()});
+    ASSERT_EQ(r.exitCode, 0) << r.err << r.out;
+    EXPECT_NE(r.out.find("windowed run: 12 pictures drawn (0 with no camera), 12 ticks, "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(", 1 resizes; replay hash "), std::string::npos) << r.out;
+    const std::string text = test::readFile(log);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 13) << "the header and a line a picture:\n" << text;
+    EXPECT_EQ(text.rfind("frame,ticks,", 0), 0u) << text;
+}
+
 TEST_F(WindowedRun, OpeningFailuresEndWithCodeTwo) {
     const ProgramRun log = run({"--hidden", "--ticks", "5", "--size", "160x112", "--frame-log",
                                 (dir_->path() / "no-such-folder" / "frames.csv").string()});
