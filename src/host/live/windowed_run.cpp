@@ -69,7 +69,9 @@ public:
                 device_->waitIdle(device_->signal());
             } catch (...) {}
         }
-        // The sound device stops reading the ring before anything else goes.
+        // The race's motors no longer reach the window host, and the sound
+        // device stops reading the ring, before anything else goes.
+        rumbleRelay_.pointAt(nullptr);
         if (raceStage_ && raceStage_->mixer() != nullptr) raceStage_->mixer()->sink = nullptr;
         if (flowSound_ != nullptr) flowSound_->sink = nullptr;
         soundDevice_.reset();
