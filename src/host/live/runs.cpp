@@ -30,9 +30,5 @@ std::int32_t runDeviceRace(const RaceOptions& options, std::optional<ProblemRepo
         options, report);
 }
 
-std::int32_t runWindowed(const RaceOptions& options, std::optional<ProblemReport>& report) {
-    return runGuarded([](const RaceOptions&) { return notBuilt("the windowed run"); }, options, report);
-}
-
 } // namespace live
 } // namespace varnel::host

@@ -26,7 +26,7 @@ public:
     virtual void idleWait() = 0;
     virtual bool suspended() = 0;
     virtual void setHeld(bool held) = 0;
-    virtual ControlState controls(bool raceTick) = 0;
+    virtual ControlState controls() = 0;
 };
 
 } // namespace varnel::host

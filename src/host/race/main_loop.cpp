@@ -125,7 +125,7 @@ std::uint8_t MainLoop::stepTicks(std::uint32_t ticksDue) {
             if (flowRaceTicks + raceTicks_ == parts_->tickLimit) return 2;
         }
         std::optional<ControlState> controls;
-        if (parts_->readControls) controls = parts_->host->controls(raceTick);
+        if (parts_->readControls) controls = parts_->host->controls();
         if (flowTick) {
             const ScreenFlow& flow = *leadIn->flow;
             const bool raceScreen = flow.kind == ScreenKind::race && flow.raceScreen != nullptr;

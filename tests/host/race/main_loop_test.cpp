@@ -31,8 +31,8 @@ public:
     void idleWait() override { ++waits; }
     bool suspended() override { return false; }
     void setHeld(bool held) override { heldCalls.push_back(held); }
-    ControlState controls(bool raceTick) override {
-        raceTicks.push_back(raceTick);
+    ControlState controls() override {
+        ++controlReads;
         return ControlState::neutral();
     }
 
@@ -42,7 +42,7 @@ public:
     bool failChange = false;
     std::deque<DisplayChange> changes;
     std::vector<bool> heldCalls;
-    std::vector<bool> raceTicks;
+    int controlReads = 0;
     std::vector<bool> escapes;
 };
 
@@ -348,7 +348,7 @@ TEST(MainLoop, TheFlowsFirstRaceTickCarriesItsRandomWordIntoTheRace) {
     ASSERT_TRUE(summary.ok) << summary.error;
     EXPECT_EQ(summary.value.raceTicks, 3u);
     EXPECT_EQ(flow.tickCount, 0u) << "no flow tick while the flow has no race screen";
-    EXPECT_EQ(rig.host.raceTicks, (std::vector<bool>{true, true, true}));
+    EXPECT_EQ(rig.host.controlReads, 3) << "one read of the controls a tick";
     EXPECT_EQ(stage->session().libraryRandom(), 0x1234u);
     EXPECT_EQ(rig.host.escapes.front(), true);
     EXPECT_EQ(rig.sink.facts.size(), 0u) << "the flow's picture, not the race's, is drawn";

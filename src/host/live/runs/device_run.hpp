@@ -84,7 +84,7 @@ public:
     void idleWait() override {}
     bool suspended() override { return false; }
     void setHeld(bool) override {}
-    ControlState controls(bool) override { return ControlState::neutral(); }
+    ControlState controls() override { return ControlState::neutral(); }
 
 private:
     std::function<void()> observer_;

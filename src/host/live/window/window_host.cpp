@@ -85,9 +85,19 @@ void WindowHost::setHeld(bool held) {
     if (held) setWantedMotors(sdl_, 0);
 }
 
-ControlState WindowHost::controls(bool) { return readControls(sdl_); }
+ControlState WindowHost::controls() { return readControls(sdl_); }
 
 void WindowHost::rumble(std::uint16_t motors) { setWantedMotors(sdl_, rumbleOn_ ? motors : 0); }
+
+core::Outcome<core::Done> WindowHost::applyPacing(RateMode rate, std::uint32_t perSecond, bool variableRefresh) {
+    if (pacing == nullptr) return core::Outcome<core::Done>::failure("this run has no pacing to change");
+    return pacing->apply(rate, perSecond, variableRefresh, lastPicture_);
+}
+
+core::Outcome<core::Done> WindowHost::applyGraphics(GraphicsChoice choice, bool on) {
+    if (graphicsHook && graphicsHook(choice, on)) return core::Done{};
+    return core::Outcome<core::Done>::failure(kRestart);
+}
 
 core::Outcome<core::Done> WindowHost::setFullscreen(bool on) {
     live::setFullscreen(sdl_, on);

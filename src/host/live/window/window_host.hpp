@@ -8,6 +8,8 @@
 #include "core/clock.hpp"
 #include "core/outcome.hpp"
 #include "host/live/window/controls.hpp"
+#include "host/live/window/live_settings.hpp"
+#include "host/live/window/pacing_choice.hpp"
 #include "host/live/window/sound_device.hpp"
 #include "host/race/loop_host.hpp"
 #include "host/race/rumble_sink.hpp"
@@ -34,7 +36,7 @@ struct ResizeAt {
     bool armed = false;
 };
 
-class WindowHost final : public LoopHost, public RumbleSink {
+class WindowHost final : public LoopHost, public RumbleSink, public LiveSettings {
 public:
     // `soundDevice` may be null (a run without sound); `pictureHook` may be empty.
     WindowHost(SdlHost& sdl, rhi::Swapchain& swapchain, std::vector<render::FrameRecorder*> recorders,
@@ -50,23 +52,27 @@ public:
     void idleWait() override;
     bool suspended() override;
     void setHeld(bool held) override;
-    // The same controls on race and other ticks.
-    ControlState controls(bool raceTick) override;
+    ControlState controls() override;
 
     // The race's motor word of a tick.
     void rumble(std::uint16_t motors) override;
 
     // The settings that change while the game runs.
-    core::Outcome<core::Done> setFullscreen(bool on);
-    core::Outcome<core::Done> setWindowSize(std::uint32_t width, std::uint32_t height);
-    core::Outcome<core::Done> setPadLayout(PadLayout layout);
-    std::string applyFullscreenResolution(std::uint64_t fullscreenResolution);
-    core::Outcome<core::Done> setRumble(bool on);
-    core::Outcome<core::Done> applyRaceSwitch(bool on);
+    core::Outcome<core::Done> applyPacing(RateMode rate, std::uint32_t perSecond, bool variableRefresh) override;
+    core::Outcome<core::Done> setFullscreen(bool on) override;
+    core::Outcome<core::Done> setWindowSize(std::uint32_t width, std::uint32_t height) override;
+    core::Outcome<core::Done> setPadLayout(PadLayout layout) override;
+    std::string applyFullscreenResolution(std::uint64_t fullscreenResolution) override;
+    core::Outcome<core::Done> setRumble(bool on) override;
+    core::Outcome<core::Done> applyRaceSwitch(bool on) override;
+    core::Outcome<core::Done> applyGraphics(GraphicsChoice choice, bool on) override;
 
     // Set later by the play and the stages; may stay empty.
     std::function<void()> afterPumpHook;
     std::function<bool(bool)> raceSwitchHook;
+    std::function<bool(GraphicsChoice, bool)> graphicsHook;
+    // The pacing in force; applyPacing fails while there is none.
+    LivePacing* pacing = nullptr;
     // The pacing's share: each display-change kind the pump takes, with the
     // picture count; and the re-check a display-change pass runs after the
     // resize (its failure is the pass's failure).

@@ -173,7 +173,7 @@ TEST(WindowHost, IdleWaitHoldsMotorsAndSettings) {
     EXPECT_EQ(pixelWidth(*h.sdl), 400u);
     EXPECT_EQ(host.applyFullscreenResolution(packResolution(640, 480)),
               "fullscreen_resolution 640x480: full screen switches the display to 1024x768 at 0 Hz");
-    EXPECT_EQ(host.controls(false), ControlState::neutral());
+    EXPECT_EQ(host.controls(), ControlState::neutral());
 }
 
 // On a real window: losing the focus suspends the run and pauses the sound
