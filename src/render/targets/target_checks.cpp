@@ -50,7 +50,7 @@ Checked checkUpscalerInputs(const UpscalerCheckInputs& in) {
         if (light) ++lit;
     }
     if (lit * 100 < n) return Checked::failure("the colour is black: under 1 % of its pixels have any light");
-    if (!differs) return Checked::failure("the colour is a single value over the whole picture");
+    if (!differs && !in.opaqueFade) return Checked::failure("the colour is a single value over the whole picture");
     for (std::uint64_t i = 0; i < 2 * n; ++i)
         if (notFinite(halfAt(in.motion, i)))
             return Checked::failure("the motion vectors have a value that is infinite or not a number (component " +

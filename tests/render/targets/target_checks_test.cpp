@@ -104,6 +104,30 @@ TEST(UpscalerInputs, SingleValueAndJitter) {
     t.colour[2 * 4 + 3] = 0x3800; // one alpha differs
     EXPECT_EQ(verdict(checkUpscalerInputs(t.inputs())), "ok");
 
+    // Under a screen fade of alpha 1 a single value is right; the other
+    // colour tests still hold.
+    struct Faded {
+        const char* what;
+        std::uint16_t red;
+        std::uint16_t alpha;
+        const char* expected;
+    };
+    const Faded faded[] = {
+        {"one lit value", kOne, kOne, "ok"},
+        {"one black value", 0, kOne, "the colour is black: under 1 % of its pixels have any light"},
+        {"a NaN alpha", kOne, kNaN, "the colour has a texel that is infinite or not a number (pixel 0)"},
+    };
+    for (const Faded& f : faded) {
+        Targets one(2, 2);
+        for (std::size_t p = 0; p < 4; ++p) {
+            one.colour[p * 4] = f.red;
+            one.colour[p * 4 + 3] = f.alpha;
+        }
+        UpscalerCheckInputs in = one.inputs();
+        in.opaqueFade = true;
+        EXPECT_EQ(verdict(checkUpscalerInputs(in)), f.expected) << f.what;
+    }
+
     struct Jitter {
         bool check;
         float x, y;

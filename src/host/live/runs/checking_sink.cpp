@@ -38,6 +38,7 @@ Fenced CheckingSink::drawRace(const render::CommandStream* view, std::uint8_t ki
     in.checkJitter = jitter_;
     in.jitterX = view->camera.jitter[0];
     in.jitterY = view->camera.jitter[1];
+    in.opaqueFade = view->fadeColours[0][3] >= 1.0f || view->fadeColours[1][3] >= 1.0f;
     const auto inputs = render::checkUpscalerInputs(in);
     if (!inputs.ok) return Fenced::failure("picture " + n + ": the resolve's inputs: " + inputs.error);
     const render::HudCoverage coverage = render::hudCoverage(back.hud, back.width, back.height);
