@@ -61,6 +61,11 @@ std::vector<std::uint8_t> readBackTexture(rhi::Device& device, rhi::Texture& tex
 }
 
 std::span<const std::uint8_t> TextureReadBack::read(rhi::Device& device, rhi::Texture& texture) {
+    read(device, texture, bytes_);
+    return bytes_;
+}
+
+void TextureReadBack::read(rhi::Device& device, rhi::Texture& texture, std::vector<std::uint8_t>& out) {
     const rhi::TextureDesc& d = texture.desc();
     const rhi::FormatBlock block = readableBlock(d);
     const rhi::CopyLayout layout = device.copyLayout(d.format, d.width, d.height, 0);
@@ -73,9 +78,8 @@ std::span<const std::uint8_t> TextureReadBack::read(rhi::Device& device, rhi::Te
     }
     (void)copyToBuffer(device, texture, *buffer_, layout);
     const std::size_t row = std::size_t{d.width} * block.bytes;
-    bytes_.resize(row * d.height);
-    packRows(*buffer_, layout, row, d.height, bytes_.data());
-    return bytes_;
+    out.resize(row * d.height);
+    packRows(*buffer_, layout, row, d.height, out.data());
 }
 
 } // namespace varnel::render

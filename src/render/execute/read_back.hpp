@@ -22,6 +22,8 @@ std::vector<std::uint8_t> readBackTexture(rhi::Device& device, rhi::Texture& tex
 class TextureReadBack {
 public:
     std::span<const std::uint8_t> read(rhi::Device& device, rhi::Texture& texture);
+    // The same into the caller's vector (resized; its storage kept).
+    void read(rhi::Device& device, rhi::Texture& texture, std::vector<std::uint8_t>& out);
 
 private:
     const rhi::Device* device_ = nullptr;

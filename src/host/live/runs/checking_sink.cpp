@@ -27,7 +27,11 @@ Fenced CheckingSink::drawRace(const render::CommandStream* view, std::uint8_t ki
     Fenced drawn = inner_.drawRace(view, kind);
     const std::string n = std::to_string(drawn_++);
     if (!drawn.ok || view == nullptr) return drawn;
-    const render::TargetReadback back = readBack_ ? readBack_() : recorder_.readBackTargets();
+    if (readBack_)
+        back_ = readBack_();
+    else
+        recorder_.readBackTargets(back_);
+    const render::TargetReadback& back = back_;
     render::UpscalerCheckInputs in;
     in.width = back.width;
     in.height = back.height;
