@@ -41,11 +41,13 @@ std::uint32_t chunkCrc(const std::uint8_t* typeAt, std::size_t dataSize) {
 }
 
 Outcome<Done> writeWhole(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
-    const std::string failure = "writePng: cannot write " + narrowPathText(path).value_or(pathText(path));
+    const auto failure = [&path] {
+        return Outcome<Done>::failure("writePng: cannot write " + narrowPathText(path).value_or(pathText(path)));
+    };
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) return Outcome<Done>::failure(std::string(failure));
+    if (fd < 0) return failure();
     const bool written = writeAll(fd, bytes);
-    if (::close(fd) != 0 || !written) return Outcome<Done>::failure(std::string(failure));
+    if (::close(fd) != 0 || !written) return failure();
     return Done{};
 }
 
@@ -134,6 +136,11 @@ Outcome<Done> encodePng(std::uint32_t width, std::uint32_t height, std::span<con
 Outcome<Done> writePng(const std::filesystem::path& path, std::uint32_t width, std::uint32_t height,
                        std::span<const std::uint8_t> pixels) {
     std::vector<std::uint8_t> file;
+    return writePng(path, width, height, pixels, file);
+}
+
+Outcome<Done> writePng(const std::filesystem::path& path, std::uint32_t width, std::uint32_t height,
+                       std::span<const std::uint8_t> pixels, std::vector<std::uint8_t>& file) {
     const auto encoded = encodePng(width, height, pixels, file);
     if (!encoded.ok) return encoded;
     return writeWhole(path, file);

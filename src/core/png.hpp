@@ -20,5 +20,8 @@ Outcome<Done> encodePng(std::uint32_t width, std::uint32_t height, std::span<con
 // padding) as a PNG file, created or truncated in place under its own name.
 Outcome<Done> writePng(const std::filesystem::path& path, std::uint32_t width, std::uint32_t height,
                        std::span<const std::uint8_t> pixels);
+// The same, encoding into the caller's kept `file` bytes.
+Outcome<Done> writePng(const std::filesystem::path& path, std::uint32_t width, std::uint32_t height,
+                       std::span<const std::uint8_t> pixels, std::vector<std::uint8_t>& file);
 
 } // namespace varnel::core

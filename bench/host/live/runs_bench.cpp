@@ -2,7 +2,8 @@
 // copy of its samples, and a shot range's work per written picture beyond
 // its draw (read-back, pixel hash, PNG encoding) against a floor of a copy,
 // FNV-1a and the PNG floor (a copy, CRC-32 and Adler-32) over the picture,
-// with allocations per picture.
+// with allocations per picture (and the whole write with its file); the
+// checking sink's checks of a read-back against a memcmp of its bytes.
 #include "host/live/runs/shots.hpp"
 #include "host/live/runs/sound_out.hpp"
 
@@ -10,12 +11,15 @@
 #include "core/png.hpp"
 #include "counting_allocator.hpp"
 #include "render/execute/read_back.hpp"
+#include "render/targets/target_checks.hpp"
 #include "rhi/cpu/device.hpp"
 
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
 #include <cstring>
+#include <filesystem>
+#include <string>
 #include <vector>
 
 namespace {
@@ -59,20 +63,46 @@ void BM_RangePicture(benchmark::State& state) {
     d.usage = rhi::UseRenderTarget | rhi::UseCopySource;
     d.initialUse = rhi::UseCopySource;
     auto target = device->createTexture(d);
+    render::TextureReadBack readBack;
     std::vector<std::uint8_t> file;
     for (int i = 0; i < 3; ++i) { // warm-up
-        const auto rgba = render::readBackTexture(*device, *target);
+        const auto rgba = readBack.read(*device, *target);
         (void)core::encodePng(kW, kH, rgba, file);
     }
     const std::uint64_t before = bench::allocationCount();
     for (auto _ : state) {
-        const auto rgba = render::readBackTexture(*device, *target);
+        const auto rgba = readBack.read(*device, *target);
         benchmark::DoNotOptimize(host::live::pixelHash(rgba));
         (void)core::encodePng(kW, kH, rgba, file);
         benchmark::DoNotOptimize(file.data());
     }
     state.counters["allocationsPerPicture"] =
         static_cast<double>(bench::allocationCount() - before) / static_cast<double>(state.iterations());
+}
+
+// The range sink's whole write of a picture, the file included: its
+// allocations per picture after warm-up (the file's name and path).
+void BM_RangePictureFile(benchmark::State& state) {
+    auto device = rhi::cpu::makeDevice({}, 1);
+    rhi::TextureDesc d;
+    d.format = rhi::Format::RGBA8;
+    d.width = kW;
+    d.height = kH;
+    d.usage = rhi::UseRenderTarget | rhi::UseCopySource;
+    d.initialUse = rhi::UseCopySource;
+    auto target = device->createTexture(d);
+    const std::string path = (std::filesystem::temp_directory_path() / "varnel-range-bench.png").string();
+    host::live::PictureWriter writer;
+    for (int i = 0; i < 3; ++i) (void)writer.write(*device, *target, kW, kH, path); // warm-up
+    const std::uint64_t before = bench::allocationCount();
+    for (auto _ : state) {
+        const auto hash = writer.write(*device, *target, kW, kH, path);
+        if (!hash.ok) state.SkipWithError(hash.error.c_str());
+        benchmark::DoNotOptimize(hash.value);
+    }
+    state.counters["allocationsPerPicture"] =
+        static_cast<double>(bench::allocationCount() - before) / static_cast<double>(state.iterations());
+    std::filesystem::remove(path);
 }
 
 void BM_RangePictureFloor(benchmark::State& state) {
@@ -89,7 +119,59 @@ void BM_RangePictureFloor(benchmark::State& state) {
     }
 }
 
+// The checking sink's checks of one 640 x 448 read-back (the resolve's inputs
+// and the HUD target) against a memcmp of the same bytes with a copy.
+struct ReadBackBytes {
+    std::vector<std::uint8_t> colour, motion, reactive, hud;
+    ReadBackBytes()
+        : colour(std::size_t{kW} * kH * 8), motion(std::size_t{kW} * kH * 4, 0), reactive(std::size_t{kW} * kH, 0),
+          hud(std::size_t{kW} * kH * 4, 0) {
+        for (std::size_t p = 0; p < std::size_t{kW} * kH; ++p) {
+            const std::uint16_t red = static_cast<std::uint16_t>(0x3000 + p % 1024); // finite, lit, varied
+            const std::uint16_t halves[4] = {red, 0x3800, 0x3400, 0x3C00};
+            std::memcpy(colour.data() + p * 8, halves, 8);
+            if (p % 7 == 0) hud[p * 4 + 3] = 255; // a HUD of a seventh of the picture, both halves
+        }
+    }
+    std::size_t bytes() const { return colour.size() + motion.size() + reactive.size() + hud.size(); }
+};
+
+void BM_CheckingSinkChecks(benchmark::State& state) {
+    const ReadBackBytes b;
+    for (auto _ : state) {
+        render::UpscalerCheckInputs in;
+        in.width = kW;
+        in.height = kH;
+        in.colour = b.colour;
+        in.motion = b.motion;
+        in.reactive = b.reactive;
+        in.depthSound = true;
+        const auto inputs = render::checkUpscalerInputs(in);
+        if (!inputs.ok) state.SkipWithError(inputs.error.c_str());
+        const auto hud = render::checkHudTarget(render::hudCoverage(b.hud, kW, kH));
+        if (!hud.ok) state.SkipWithError(hud.error.c_str());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * b.bytes()));
+}
+
+void BM_CheckingSinkFloor(benchmark::State& state) {
+    const ReadBackBytes b;
+    ReadBackBytes copy;
+    for (auto _ : state) {
+        int differ = std::memcmp(b.colour.data(), copy.colour.data(), b.colour.size());
+        differ |= std::memcmp(b.motion.data(), copy.motion.data(), b.motion.size());
+        differ |= std::memcmp(b.reactive.data(), copy.reactive.data(), b.reactive.size());
+        differ |= std::memcmp(b.hud.data(), copy.hud.data(), b.hud.size());
+        benchmark::DoNotOptimize(differ);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * b.bytes()));
+}
+
+BENCHMARK(BM_CheckingSinkChecks)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CheckingSinkFloor)->Unit(benchmark::kMicrosecond);
+
 BENCHMARK(BM_RangePicture)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RangePictureFloor)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RangePictureFile)->Unit(benchmark::kMicrosecond);
 
 } // namespace

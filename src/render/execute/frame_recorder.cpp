@@ -65,6 +65,7 @@ struct FrameRecorder::State {
 
     rhi::Device& device;
     const core::Clock& clock;
+    TextureReadBack targetReadBack; // the checking runs' read-backs
     Executor executor;
     std::shared_ptr<const HudSheets> sheets;
     std::unique_ptr<HudPass> hudPass;
@@ -576,18 +577,22 @@ std::uint64_t FrameRecorder::serial() const { return state_->serial; }
 std::uint64_t FrameRecorder::frameCount() const { return state_->frameCount; }
 
 TargetReadback FrameRecorder::readBackTargets() {
+    TargetReadback r;
+    readBackTargets(r);
+    return r;
+}
+
+void FrameRecorder::readBackTargets(TargetReadback& r) {
     State& s = *state_;
     waitDeviceIdle(s.device);
-    TargetReadback r;
     SizedPasses& p = *s.outputPasses;
     r.width = p.width();
     r.height = p.height();
-    r.colour = readBackTexture(s.device, *p.targets.colour);
-    r.motion = readBackTexture(s.device, *p.targets.motion);
-    r.reactive = readBackTexture(s.device, *p.targets.reactive);
-    r.hud = readBackTexture(s.device, *p.hudTarget);
+    s.targetReadBack.read(s.device, *p.targets.colour, r.colour);
+    s.targetReadBack.read(s.device, *p.targets.motion, r.motion);
+    s.targetReadBack.read(s.device, *p.targets.reactive, r.reactive);
+    s.targetReadBack.read(s.device, *p.hudTarget, r.hud);
     r.targetsValid = p.targets.check() == nullptr;
-    return r;
 }
 
 core::Outcome<Done> FrameRecorder::noteGpuDone() {

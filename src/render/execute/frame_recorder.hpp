@@ -126,6 +126,8 @@ public:
     std::uint64_t serial() const;
     std::uint64_t frameCount() const;
     TargetReadback readBackTargets();
+    // The same into `into`, whose vectors keep their storage from call to call.
+    void readBackTargets(TargetReadback& into);
     core::Outcome<core::Done> noteGpuDone();
 
 private:

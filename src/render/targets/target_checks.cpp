@@ -1,6 +1,9 @@
 #include "render/targets/target_checks.hpp"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
+#include <emmintrin.h>
 #include <string>
 
 namespace varnel::render {
@@ -15,6 +18,29 @@ std::uint16_t halfAt(std::span<const std::uint8_t> bytes, std::uint64_t index) {
 }
 
 bool notFinite(std::uint16_t half) { return (half & 0x7C00u) == 0x7C00u; }
+
+// Four little-endian half floats from eight bytes.
+static_assert(std::endian::native == std::endian::little, "the read-back halves are read as little-endian words");
+[[gnu::always_inline]] inline std::uint64_t fourHalves(const std::uint8_t* bytes) {
+    std::uint64_t w;
+    std::memcpy(&w, bytes, sizeof w);
+    return w;
+}
+
+constexpr std::uint64_t kExponents = 0x7C007C007C007C00ULL;
+constexpr std::uint64_t kLaneOnes = 0x0001000100010001ULL;
+constexpr std::uint64_t kLaneTops = 0x8000800080008000ULL;
+
+// Whether any of the four halves has its exponent bits all ones: a lane of
+// the masked exponents equal to the mask is a zero lane of their difference.
+[[gnu::always_inline]] inline std::uint64_t zeroLanes(std::uint64_t w) {
+    const std::uint64_t x = (w & kExponents) ^ kExponents;
+    return (x - kLaneOnes) & ~x;
+}
+
+template <typename... Words> [[gnu::always_inline]] inline bool anyNotFinite(Words... words) {
+    return ((zeroLanes(words) | ...) & kLaneTops) != 0;
+}
 
 } // namespace
 
@@ -35,23 +61,62 @@ Checked checkUpscalerInputs(const UpscalerCheckInputs& in) {
         if (!sized.ok) return sized;
     if (!in.depthSound)
         return Checked::failure("the depth target is missing, or not the size and format the passes need");
+    // One pass over the colour, a pixel (four halves) to a word and four
+    // pixels to a step; the pixels of a step one by one only to name the
+    // first with a non-finite value.
+    constexpr std::uint64_t kColourMagnitudes = 0x00007FFF7FFF7FFFULL; // red, green, blue less their signs
+    const std::uint8_t* colour = in.colour.data();
+    const std::uint64_t first = fourHalves(colour);
     std::uint64_t lit = 0;
-    bool differs = false;
-    for (std::uint64_t p = 0; p < n; ++p) {
-        bool light = false;
-        for (std::uint64_t c = 0; c < 4; ++c) {
-            const std::uint16_t h = halfAt(in.colour, p * 4 + c);
-            if (notFinite(h))
-                return Checked::failure("the colour has a texel that is infinite or not a number (pixel " +
-                                        std::to_string(p) + ")");
-            if (c < 3 && (h & 0x7FFFu) != 0) light = true;
-            if (h != halfAt(in.colour, c)) differs = true;
+    std::uint64_t difference = 0;
+    const auto nonFinitePixel = [](std::uint64_t p) {
+        return Checked::failure("the colour has a texel that is infinite or not a number (pixel " + std::to_string(p) +
+                                ")");
+    };
+    std::uint64_t p = 0;
+    {
+        const __m128i exponents = _mm_set1_epi16(0x7C00);
+        const __m128i magnitudes = _mm_set1_epi64x(static_cast<long long>(kColourMagnitudes));
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i firstTwice = _mm_set1_epi64x(static_cast<long long>(first));
+        __m128i difference2 = zero;
+        // A pixel is unlit when its eight bytes of equal-to-zero marks are all set.
+        const auto unlit = [](int marks) { return ((marks & 0xFF) == 0xFF ? 1 : 0) + ((marks >> 8) == 0xFF ? 1 : 0); };
+        for (; p + 4 <= n; p += 4) {
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(colour + p * 8));
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(colour + p * 8 + 16));
+            const __m128i bad = _mm_or_si128(_mm_cmpeq_epi16(_mm_and_si128(a, exponents), exponents),
+                                             _mm_cmpeq_epi16(_mm_and_si128(b, exponents), exponents));
+            if (_mm_movemask_epi8(bad) != 0)
+                for (std::uint64_t q = p;; ++q)
+                    if (anyNotFinite(fourHalves(colour + q * 8))) return nonFinitePixel(q);
+            lit += 4 - unlit(_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(a, magnitudes), zero))) -
+                   unlit(_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(b, magnitudes), zero)));
+            difference2 =
+                _mm_or_si128(difference2, _mm_or_si128(_mm_xor_si128(a, firstTwice), _mm_xor_si128(b, firstTwice)));
         }
-        if (light) ++lit;
+        difference = _mm_movemask_epi8(_mm_cmpeq_epi8(difference2, zero)) == 0xFFFF ? 0 : 1;
     }
+    for (; p < n; ++p) {
+        const std::uint64_t w = fourHalves(colour + p * 8);
+        if (anyNotFinite(w)) return nonFinitePixel(p);
+        lit += (w & kColourMagnitudes) != 0 ? 1 : 0;
+        difference |= w ^ first;
+    }
+    const bool differs = difference != 0;
     if (lit * 100 < n) return Checked::failure("the colour is black: under 1 % of its pixels have any light");
-    if (!differs) return Checked::failure("the colour is a single value over the whole picture");
-    for (std::uint64_t i = 0; i < 2 * n; ++i)
+    if (!differs && !in.opaqueFade) return Checked::failure("the colour is a single value over the whole picture");
+    // The motion halves four to a word and four words to a step, one by one
+    // only to name the first non-finite component.
+    const std::uint8_t* motion = in.motion.data();
+    const std::uint64_t halves = 2 * n;
+    std::uint64_t i = 0;
+    const auto blockFinite = [motion](std::uint64_t at) {
+        const std::uint8_t* b = motion + at * 2;
+        return !anyNotFinite(fourHalves(b), fourHalves(b + 8), fourHalves(b + 16), fourHalves(b + 24));
+    };
+    while (i + 16 <= halves && blockFinite(i)) i += 16;
+    for (; i < halves; ++i)
         if (notFinite(halfAt(in.motion, i)))
             return Checked::failure("the motion vectors have a value that is infinite or not a number (component " +
                                     std::to_string(i) + ")");
@@ -74,22 +139,51 @@ HudCoverage hudCoverage(std::span<const std::uint8_t> rgba, std::uint32_t width,
     c.minX = width;
     c.minY = height;
     const std::uint32_t half = width / 2;
-    const std::uint8_t* alpha = rgba.data() + 3;
-    for (std::uint32_t y = 0; y < height; ++y)
-        for (std::uint32_t x = 0; x < width; ++x, alpha += 4) {
-            const std::uint8_t a = *alpha;
-            if (a == 0) continue;
-            ++c.covered;
-            if (a == 255) ++c.opaque;
-            if (x < half)
-                ++c.coveredLeft;
-            else
-                ++c.coveredRight;
-            c.minX = std::min(c.minX, x);
-            c.minY = std::min(c.minY, y);
-            c.maxX = std::max(c.maxX, x);
-            c.maxY = std::max(c.maxY, y);
-        }
+    // Row by row: the two halves' counts without branches, then the row's
+    // first and last covered pixel only when it has one.
+    for (std::uint32_t y = 0; y < height; ++y) {
+        const std::uint8_t* alpha = rgba.data() + std::size_t{y} * width * 4 + 3;
+        std::uint64_t left = 0, right = 0, opaque = 0;
+        const auto count = [alpha](std::uint32_t from, std::uint32_t to, std::uint64_t& covered,
+                                   std::uint64_t& opaqueCount) {
+            // Four pixels to a step: their alphas as four 32-bit lanes.
+            const __m128i zero = _mm_setzero_si128(), full = _mm_set1_epi32(255);
+            __m128i empty4 = zero, opaque4 = zero;
+            std::uint32_t x = from;
+            for (; x + 4 <= to; x += 4) {
+                const __m128i a = _mm_srli_epi32(
+                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(alpha - 3 + std::size_t{x} * 4)), 24);
+                empty4 = _mm_sub_epi32(empty4, _mm_cmpeq_epi32(a, zero));
+                opaque4 = _mm_sub_epi32(opaque4, _mm_cmpeq_epi32(a, full));
+            }
+            std::uint32_t lanes[4], opaqueLanes[4];
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes), empty4);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(opaqueLanes), opaque4);
+            std::uint64_t emptyCount = std::uint64_t{lanes[0]} + lanes[1] + lanes[2] + lanes[3];
+            opaqueCount += std::uint64_t{opaqueLanes[0]} + opaqueLanes[1] + opaqueLanes[2] + opaqueLanes[3];
+            for (; x < to; ++x) {
+                const std::uint8_t a = alpha[std::size_t{x} * 4];
+                emptyCount += a == 0 ? 1 : 0;
+                opaqueCount += a == 255 ? 1 : 0;
+            }
+            covered = (to - from) - emptyCount;
+        };
+        count(0, half, left, opaque);
+        count(half, width, right, opaque);
+        if (left + right == 0) continue;
+        c.covered += left + right;
+        c.coveredLeft += left;
+        c.coveredRight += right;
+        c.opaque += opaque;
+        std::uint32_t lo = 0;
+        while (alpha[std::size_t{lo} * 4] == 0) ++lo;
+        std::uint32_t hi = width - 1;
+        while (alpha[std::size_t{hi} * 4] == 0) --hi;
+        c.minX = std::min(c.minX, lo);
+        c.maxX = std::max(c.maxX, hi);
+        c.minY = std::min(c.minY, y);
+        c.maxY = std::max(c.maxY, y);
+    }
     if (c.covered == 0) c.minX = c.minY = 0;
     return c;
 }
@@ -100,11 +194,12 @@ Checked checkHudTarget(const HudCoverage& c) {
     if (c.covered == 0)
         return Checked::failure("the HUD target is empty: no pixel has any alpha (the pass did not draw, or the "
                                 "target was not the one drawn into)");
-    const std::string share =
-        "the HUD covers " + std::to_string(c.covered) + " of " + std::to_string(total) + " pixels";
-    if (c.covered * 1000 < total * 2) return Checked::failure(share + ", under 2 per mille");
-    if (c.covered * 1000 > total * 400)
-        return Checked::failure(share + ", over 400 per mille (a blend that went wrong)");
+    const auto share = [&c, total](const char* rest) {
+        return Checked::failure("the HUD covers " + std::to_string(c.covered) + " of " + std::to_string(total) +
+                                " pixels" + rest);
+    };
+    if (c.covered * 1000 < total * 2) return share(", under 2 per mille");
+    if (c.covered * 1000 > total * 400) return share(", over 400 per mille (a blend that went wrong)");
     if (c.coveredLeft == 0 || c.coveredRight == 0)
         return Checked::failure("the HUD covers only one half of the picture (the race HUD has panels on both sides)");
     if (c.opaque == 0) return Checked::failure("the HUD has no fully opaque pixel (the digits are opaque)");

@@ -24,6 +24,9 @@ struct UpscalerCheckInputs {
     bool checkJitter = false;
     float jitterX = 0.0f; // clip units: a full pixel is 2 / width
     float jitterY = 0.0f;
+    // A screen fade of alpha 1 covers the whole picture: one colour over it
+    // is what it should be, so the single-value test is not made.
+    bool opaqueFade = false;
 };
 
 struct HudCoverage {

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstring>
 
 namespace varnel::render {
@@ -132,6 +134,41 @@ TEST(ReadBack, SizesAndRefusals) {
     d.initialUse = rhi::UseDepthWrite;
     auto depth = device->createTexture(d);
     EXPECT_THROW(readBackTexture(*device, *depth), rhi::Error);
+    TextureReadBack kept;
+    EXPECT_THROW(kept.read(*device, *depth), rhi::Error);
+}
+
+// A kept read-back answers what a fresh one does, picture after picture, for
+// a texture that changed, a larger one and a smaller one after it.
+TEST(ReadBack, AKeptReadBackReadsWhatAFreshOneDoes) {
+    auto device = rhi::cpu::makeDevice({}, 1);
+    const auto cleared = [&device](std::uint32_t w, std::uint32_t h, float red) {
+        rhi::TextureDesc d;
+        d.format = rhi::Format::RGBA8;
+        d.width = w;
+        d.height = h;
+        d.usage = rhi::UseRenderTarget | rhi::UseCopySource;
+        d.initialUse = rhi::UseRenderTarget;
+        auto texture = device->createTexture(d);
+        const float colour[4] = {red, 0.5f, 0.25f, 1.0f};
+        rhi::CommandList* list = device->createCommandList();
+        list->clearColour(*texture, colour);
+        device->waitIdle(device->submit(list));
+        return texture;
+    };
+    TextureReadBack kept;
+    const struct {
+        std::uint32_t w, h;
+        float red;
+    } cases[] = {{5, 3, 1.0f}, {5, 3, 0.0f}, {17, 9, 0.75f}, {2, 2, 0.5f}};
+    for (const auto& c : cases) {
+        auto texture = cleared(c.w, c.h, c.red);
+        const std::vector<std::uint8_t> fresh = readBackTexture(*device, *texture);
+        const std::span<const std::uint8_t> again = kept.read(*device, *texture);
+        ASSERT_EQ(again.size(), std::size_t{c.w} * c.h * 4);
+        EXPECT_TRUE(std::equal(again.begin(), again.end(), fresh.begin(), fresh.end())) << c.w << "x" << c.h;
+        EXPECT_EQ(again[0], static_cast<std::uint8_t>(c.red * 255.0f + 0.5f));
+    }
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <span>
@@ -104,6 +105,30 @@ TEST(UpscalerInputs, SingleValueAndJitter) {
     t.colour[2 * 4 + 3] = 0x3800; // one alpha differs
     EXPECT_EQ(verdict(checkUpscalerInputs(t.inputs())), "ok");
 
+    // Under a screen fade of alpha 1 a single value is right; the other
+    // colour tests still hold.
+    struct Faded {
+        const char* what;
+        std::uint16_t red;
+        std::uint16_t alpha;
+        const char* expected;
+    };
+    const Faded faded[] = {
+        {"one lit value", kOne, kOne, "ok"},
+        {"one black value", 0, kOne, "the colour is black: under 1 % of its pixels have any light"},
+        {"a NaN alpha", kOne, kNaN, "the colour has a texel that is infinite or not a number (pixel 0)"},
+    };
+    for (const Faded& f : faded) {
+        Targets one(2, 2);
+        for (std::size_t p = 0; p < 4; ++p) {
+            one.colour[p * 4] = f.red;
+            one.colour[p * 4 + 3] = f.alpha;
+        }
+        UpscalerCheckInputs in = one.inputs();
+        in.opaqueFade = true;
+        EXPECT_EQ(verdict(checkUpscalerInputs(in)), f.expected) << f.what;
+    }
+
     struct Jitter {
         bool check;
         float x, y;
@@ -124,6 +149,61 @@ TEST(UpscalerInputs, SingleValueAndJitter) {
         in.jitterY = j.y;
         EXPECT_EQ(verdict(checkUpscalerInputs(in)), j.expected) << j.x << ", " << j.y;
     }
+}
+
+// The scans go several pixels to a step: a fault in every place of a 3 x 3
+// picture (steps and the tail) is named where it is, the first of two first.
+TEST(UpscalerInputs, EveryPlaceOfAFaultIsNamed) {
+    for (std::size_t at = 0; at < 9; ++at) {
+        Targets t(3, 3);
+        t.colour[0] = kOne;
+        t.colour[4 * 4 + 1] = 0x3800;
+        t.colour[at * 4 + at % 4] = at % 2 == 0 ? kNaN : kInf;
+        if (at + 2 < 9) t.colour[(at + 2) * 4] = kNaN;
+        EXPECT_EQ(verdict(checkUpscalerInputs(t.inputs())),
+                  "the colour has a texel that is infinite or not a number (pixel " + std::to_string(at) + ")");
+    }
+    for (std::size_t at = 0; at < 18; ++at) {
+        Targets t(3, 3);
+        t.colour[0] = kOne;
+        t.colour[4 * 4 + 1] = 0x3800;
+        t.motion[at] = at % 2 == 0 ? kInf : kNaN;
+        if (at + 1 < 18) t.motion[at + 1] = kNaN;
+        EXPECT_EQ(verdict(checkUpscalerInputs(t.inputs())),
+                  "the motion vectors have a value that is infinite or not a number (component " + std::to_string(at) +
+                      ")");
+    }
+}
+
+// The coverage of a 13 x 5 target (halves of 6 and 7 pixels, not whole
+// steps) against a count made pixel by pixel.
+TEST(HudTarget, CoverageOfAnOddWidthMatchesAPlainCount) {
+    const std::uint32_t w = 13, h = 5;
+    std::vector<std::uint8_t> px(std::size_t{w} * h * 4, 0);
+    HudCoverage expected{w, h, 0, 0, w, h, 0, 0, 0, 0};
+    for (std::uint32_t y = 0; y < h; ++y)
+        for (std::uint32_t x = 0; x < w; ++x) {
+            const std::uint32_t k = (x * 7 + y * 11) % 9;
+            const std::uint8_t a = y == 2 || k > 5 ? 0 : k == 0 ? 255 : static_cast<std::uint8_t>(k * 40);
+            px[(std::size_t{y} * w + x) * 4 + 3] = a;
+            px[(std::size_t{y} * w + x) * 4] = 255; // colour does not count
+            if (a == 0) continue;
+            ++expected.covered;
+            expected.opaque += a == 255 ? 1 : 0;
+            ++(x < w / 2 ? expected.coveredLeft : expected.coveredRight);
+            expected.minX = std::min(expected.minX, x);
+            expected.minY = std::min(expected.minY, y);
+            expected.maxX = std::max(expected.maxX, x);
+            expected.maxY = std::max(expected.maxY, y);
+        }
+    const HudCoverage c = hudCoverage(px, w, h);
+    EXPECT_EQ(c.covered, expected.covered);
+    EXPECT_EQ(c.opaque, expected.opaque);
+    EXPECT_EQ(c.coveredLeft, expected.coveredLeft);
+    EXPECT_EQ(c.coveredRight, expected.coveredRight);
+    EXPECT_EQ(std::vector<std::uint32_t>({c.minX, c.minY, c.maxX, c.maxY}),
+              std::vector<std::uint32_t>({expected.minX, expected.minY, expected.maxX, expected.maxY}));
+    EXPECT_GT(expected.opaque, 0u);
 }
 
 // A 100 x 10 HUD target with `count` pixels of alpha `a` from the start,

@@ -27,7 +27,11 @@ Fenced CheckingSink::drawRace(const render::CommandStream* view, std::uint8_t ki
     Fenced drawn = inner_.drawRace(view, kind);
     const std::string n = std::to_string(drawn_++);
     if (!drawn.ok || view == nullptr) return drawn;
-    const render::TargetReadback back = readBack_ ? readBack_() : recorder_.readBackTargets();
+    if (readBack_)
+        back_ = readBack_();
+    else
+        recorder_.readBackTargets(back_);
+    const render::TargetReadback& back = back_;
     render::UpscalerCheckInputs in;
     in.width = back.width;
     in.height = back.height;
@@ -38,6 +42,7 @@ Fenced CheckingSink::drawRace(const render::CommandStream* view, std::uint8_t ki
     in.checkJitter = jitter_;
     in.jitterX = view->camera.jitter[0];
     in.jitterY = view->camera.jitter[1];
+    in.opaqueFade = view->fadeColours[0][3] >= 1.0f || view->fadeColours[1][3] >= 1.0f;
     const auto inputs = render::checkUpscalerInputs(in);
     if (!inputs.ok) return Fenced::failure("picture " + n + ": the resolve's inputs: " + inputs.error);
     const render::HudCoverage coverage = render::hudCoverage(back.hud, back.width, back.height);

@@ -37,6 +37,7 @@ private:
     render::FrameRecorder& recorder_;
     bool jitter_;
     ReadBack readBack_;
+    render::TargetReadback back_; // kept from picture to picture
     std::uint64_t checked_ = 0;
     std::uint64_t drawn_ = 0;
 };

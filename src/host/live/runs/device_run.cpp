@@ -8,6 +8,7 @@
 #include "host/live/runs/shots.hpp"
 #include "host/live/runs/sound_out.hpp"
 #include "host/race/headless_run.hpp"
+#include "host/race/main_loop.hpp"
 #include "host/race/race_presses.hpp"
 #include "host/race/run_openers.hpp"
 #include "host/race/run_ray_tracing.hpp"
@@ -24,111 +25,6 @@ namespace varnel::host::live {
 namespace {
 
 using Count = unsigned long long;
-
-// The race's own loop of a run with no flow of screens: each pass paces a
-// picture, steps the ticks the pacer answers (up to the tick limit), draws
-// the session's frame through the sink and presents it. It stands where the
-// main loop's stage-only path stands; the stage is closed and its replay
-// hash taken on every way out.
-class StageLoop {
-public:
-    StageLoop(RaceStage& stage, render::Presenter& presenter, FrameSink& sink, LoopHost& host, FrameLogger& log,
-              const core::Clock& clock, std::uint64_t tickLimit)
-        : stage_(stage), presenter_(presenter), sink_(sink), host_(host), log_(log), clock_(clock), limit_(tickLimit) {}
-
-    core::Outcome<LoopSummary> run() {
-        auto ran = passes();
-        stage_.close();
-        summary_.replayHash = stage_.replayHash();
-        summary_.raceTicks = ticks_;
-        if (!ran.ok) return core::Outcome<LoopSummary>::passOn(ran);
-        return summary_;
-    }
-
-private:
-    // 0 go on, 2 the loop ends, 3 it fails with problem_.
-    std::uint8_t stepTicks(std::uint32_t due) {
-        for (std::uint32_t i = 0; i < due; ++i) {
-            if (ticks_ == limit_) return 2;
-            const TickResult tick = stage_.tick(std::nullopt);
-            if (tick.kind == 1) {
-                summary_.endText = tick.text;
-                return 2;
-            }
-            if (tick.kind == 2) {
-                problem_ = tick.text;
-                return 3;
-            }
-            if (tick.kind == 3) {
-                summary_.endReason = tick.endReason;
-                return 2;
-            }
-            ++ticks_;
-        }
-        return 0;
-    }
-
-    core::Outcome<core::Done> passes() {
-        using Result = core::Outcome<core::Done>;
-        render::SceneDrawer& drawer = *stage_.drawer();
-        RaceSession& session = stage_.session();
-        for (;;) {
-            if (!host_.pump(summary_.pictures, true)) {
-                summary_.windowClosed = true;
-                return core::Done{};
-            }
-            const auto change = host_.displayChange();
-            if (!change.ok) return Result::passOn(change);
-            const render::PictureTiming timing = presenter_.pace();
-            const std::int64_t t0 = clock_.now();
-            const std::uint8_t stepped = stepTicks(timing.ticks);
-            if (stepped == 3) return Result::failure(std::string(problem_));
-            if (stepped == 2) return core::Done{};
-
-            const auto frame = drawer.drawFrame(session.previousFrame(), session.currentFrame(), timing.alpha);
-            if (!frame.ok) return Result::passOn(frame);
-            const auto drawn = sink_.drawFacts(frame.value, 0);
-            if (!drawn.ok) return Result::passOn(drawn);
-            presenter_.present();
-            const std::int64_t t1 = clock_.now();
-
-            render::FrameLogRecord record;
-            record.frame = timing.number;
-            record.ticks = ticks_;
-            record.predictedDisplay = timing.time;
-            record.dropped = timing.dropped;
-            record.ticksStepped = timing.ticks;
-            record.pacingEvent = static_cast<std::uint32_t>(timing.event.kind);
-            record.cpuFrame = t1 - t0;
-            const std::uint64_t* figures = sink_.lastFigures();
-            record.cpuScene = static_cast<std::int64_t>(figures[0]);
-            record.cpuResolve = static_cast<std::int64_t>(figures[1]);
-            record.cpuHud = static_cast<std::int64_t>(figures[2]);
-            record.cpuCompose = static_cast<std::int64_t>(figures[3]);
-            record.picturePeriod = timing.period;
-            record.firstSubmission = sink_.lastHudFence();
-            record.cpuStart = clock_.isRealTime() ? t0 : 0;
-            log_.record(record, drawn.value);
-
-            const bool noCamera = frame.value.count == 0;
-            ++summary_.pictures;
-            summary_.lastNoCamera = noCamera;
-            if (noCamera) ++summary_.noCameraPictures;
-            summary_.dropped += timing.dropped;
-        }
-    }
-
-    RaceStage& stage_;
-    render::Presenter& presenter_;
-    FrameSink& sink_;
-    LoopHost& host_;
-    FrameLogger& log_;
-    const core::Clock& clock_;
-    std::uint64_t limit_;
-    std::uint64_t ticks_ = 0;
-    LoopSummary summary_;
-    std::string problem_;
-};
 
 // Every return after the device is open waits for it and, with
 // --debug-report, reports its debug layer.
@@ -359,8 +255,15 @@ std::int32_t runPrepared(core::Outcome<PreparedRace> prepared, const RaceOptions
     FrameSink& sink = outputs.sinkOver(inner, device, *target, stage, pictures);
     NoWindow host;
     NoLog log;
-    StageLoop loop(stage, presenter, sink, host, log, clock, limit.value);
-    const auto ran = loop.run();
+    LoopParts parts;
+    parts.raceStage = &stage;
+    parts.pacer = &presenter;
+    parts.sink = &sink;
+    parts.host = &host;
+    parts.logger = &log;
+    parts.clock = &clock;
+    parts.tickLimit = limit.value;
+    const auto ran = runMainLoop(parts);
     if (!ran.ok) return failRun(ran.error);
     const LoopSummary& summary = ran.value;
     device.waitIdle(device.signal());
@@ -369,7 +272,7 @@ std::int32_t runPrepared(core::Outcome<PreparedRace> prepared, const RaceOptions
                     recorder.antiAliasingNote().c_str());
     std::printf("deterministic run: %llu pictures drawn (%llu with no camera), %llu ticks; replay hash %s\n",
                 static_cast<Count>(summary.pictures), static_cast<Count>(summary.noCameraPictures),
-                static_cast<Count>(summary.raceTicks), core::hex16(summary.replayHash).c_str());
+                static_cast<Count>(summary.raceTicks), core::hex16(summary.hash).c_str());
     if (stage.mixer() != nullptr) std::printf("%s\n", stage.mixer()->runLine().c_str());
     if (options.checkInputs)
         std::printf("inputs of the temporal resolve checked on %llu pictures: the colour with light and a picture, "
@@ -392,7 +295,7 @@ std::int32_t runPrepared(core::Outcome<PreparedRace> prepared, const RaceOptions
     }
     std::fflush(stdout);
     return reportRunEnd(RunEnd{summary.endText, summary.windowClosed ? std::uint8_t{1} : std::uint8_t{0},
-                               summary.raceTicks, summary.replayHash},
+                               summary.raceTicks, summary.hash},
                         options.expect);
 }
 

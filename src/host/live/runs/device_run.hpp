@@ -11,6 +11,7 @@
 #include "host/live/runs/frame_sinks.hpp"
 #include "host/race/frame_sink.hpp"
 #include "host/race/loop_host.hpp"
+#include "host/race/main_loop.hpp"
 #include "host/race/race_stage.hpp"
 #include "rhi/device.hpp"
 
@@ -29,19 +30,6 @@ namespace varnel::host::live {
 struct DllFolderHooks {
     std::string (*dlssFolder)(const RaceOptions& options, std::string& note) = nullptr;
     void (*addFolder)(const std::string& folder) = nullptr;
-};
-
-// What the loop of a device run did.
-struct LoopSummary {
-    std::uint64_t pictures = 0;
-    std::uint64_t noCameraPictures = 0;
-    bool lastNoCamera = false;
-    std::uint64_t raceTicks = 0;
-    std::uint64_t replayHash = 0;
-    std::uint64_t dropped = 0;
-    std::string endText; // the race stopped early with this text
-    std::uint8_t endReason = 0;
-    bool windowClosed = false;
 };
 
 // What a run writes besides its pictures.

@@ -91,7 +91,7 @@ Fenced ShotRangeSink::writeAfter(Fenced drawn, bool black) {
     if (c == 0 || p != pictures_) return drawn;
     const std::uint64_t t = c - 1;
     if (t < range_.first || t > range_.last) return drawn;
-    const auto hash = writePicture(device_, target_, out_.width, out_.height, shotFileName(out_.out, t));
+    const auto hash = writer_.write(device_, target_, out_.width, out_.height, shotFileName(out_.out, t));
     if (!hash.ok) return Fenced::failure("--shot-range: " + hash.error);
     if (written_ == 0) firstHash_ = hash.value;
     lastHash_ = hash.value;

@@ -7,6 +7,7 @@
 
 #include "config/race_options.hpp"
 #include "core/outcome.hpp"
+#include "host/live/runs/shots.hpp"
 #include "host/race/frame_sink.hpp"
 #include "render/execute/frame_recorder.hpp"
 #include "render/present/presenter.hpp"
@@ -93,6 +94,7 @@ private:
     std::uint64_t lastTick_ = 0;
     std::uint32_t seenAtTick_ = 0;
     ShotRangeOut out_;
+    PictureWriter writer_;
     bool blackSaid_ = false;
     std::uint64_t written_ = 0;
     std::uint64_t black_ = 0;

@@ -31,8 +31,14 @@ std::uint64_t pixelHash(std::span<const std::uint8_t> rgba) { return core::fnv1a
 
 core::Outcome<std::uint64_t> writePicture(rhi::Device& device, rhi::Texture& texture, std::uint32_t width,
                                           std::uint32_t height, const std::string& path) {
-    const std::vector<std::uint8_t> rgba = render::readBackTexture(device, texture);
-    const auto written = core::writePng(core::pathFromUtf8(path), width, height, rgba);
+    PictureWriter writer;
+    return writer.write(device, texture, width, height, path);
+}
+
+core::Outcome<std::uint64_t> PictureWriter::write(rhi::Device& device, rhi::Texture& texture, std::uint32_t width,
+                                                  std::uint32_t height, const std::string& path) {
+    const std::span<const std::uint8_t> rgba = readBack_.read(device, texture);
+    const auto written = core::writePng(core::pathFromUtf8(path), width, height, rgba, file_);
     if (!written.ok) return core::Outcome<std::uint64_t>::passOn(written);
     return pixelHash(rgba);
 }

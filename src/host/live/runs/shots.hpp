@@ -5,11 +5,13 @@
 
 #include "config/race_options.hpp"
 #include "core/outcome.hpp"
+#include "render/execute/read_back.hpp"
 #include "rhi/device.hpp"
 
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace varnel::host::live {
 
@@ -28,6 +30,19 @@ std::uint64_t pixelHash(std::span<const std::uint8_t> rgba);
 // text) and answers its pixel hash.
 core::Outcome<std::uint64_t> writePicture(rhi::Device& device, rhi::Texture& texture, std::uint32_t width,
                                           std::uint32_t height, const std::string& path);
+
+// writePicture for a run that writes many pictures: the read-back and the
+// PNG's bytes are kept from picture to picture, so a picture of the same
+// size allocates nothing but its file's name.
+class PictureWriter {
+public:
+    core::Outcome<std::uint64_t> write(rhi::Device& device, rhi::Texture& texture, std::uint32_t width,
+                                       std::uint32_t height, const std::string& path);
+
+private:
+    render::TextureReadBack readBack_;
+    std::vector<std::uint8_t> file_;
+};
 
 // The run's tick limit: B + 1 for --shot-range A-B, T + 1 for --shot T,
 // else the smaller of --ticks and the race's length; a shot or range past

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 
 namespace varnel::host::live {
 namespace {
@@ -147,6 +148,54 @@ TEST_F(CheckingSinks, TheFailureTextsOfTheReadBackChecks) {
     ASSERT_FALSE(stray.ok);
     EXPECT_EQ(stray.error, "picture 0: the HUD target: 7 pixels have alpha though the 2D layer is empty");
     EXPECT_EQ(covered.checked(), 0u);
+}
+
+TEST_F(CheckingSinks, TheRacesPicturesPastTheFadePassTheirChecksOnTheDevice) {
+    // The recorder's own read-back, from its very first picture on (no history).
+    CheckingSink sink(*recorder_, *presenter_, rhi::UseCopySource, false);
+    for (int picture = 0; picture < 3; ++picture) {
+        const auto f = frame();
+        ASSERT_TRUE(f.ok) << f.error;
+        const auto drawn = sink.drawFacts(f.value, 0);
+        ASSERT_TRUE(drawn.ok) << drawn.error;
+        ASSERT_EQ(stage_->tick(std::nullopt).kind, 0);
+    }
+    EXPECT_EQ(sink.checked(), 3u);
+}
+
+TEST_F(CheckingSinks, OneColourPassesOnlyUnderAnOpaqueFade) {
+    const auto f = frame();
+    ASSERT_TRUE(f.ok) << f.error;
+    ASSERT_EQ(f.value.count, 1u);
+    auto& view = const_cast<render::CommandStream&>(*f.value.streams[0]); // the drawer builds the next afresh
+    view.layer.clear(view.layer.width);
+    view.preGradeLayer.clear(view.preGradeLayer.width);
+    // Every pixel 1.0 in red, green, blue and alpha: a white fade over the scene.
+    const auto white = [] {
+        render::TargetReadback back = passingTargets();
+        for (std::size_t i = 0; i < back.colour.size(); i += 2) {
+            back.colour[i] = 0x00;
+            back.colour[i + 1] = 0x3C;
+        }
+        return back;
+    };
+    struct Case {
+        float fade, flash;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {1.0f, 0.0f, "ok"},
+        {0.0f, 1.0f, "ok"},
+        {0.99f, 0.5f, "picture 0: the resolve's inputs: the colour is a single value over the whole picture"},
+        {0.0f, 0.0f, "picture 0: the resolve's inputs: the colour is a single value over the whole picture"},
+    };
+    for (const Case& c : cases) {
+        view.fadeColours[0] = {1.0f, 1.0f, 1.0f, c.fade};
+        view.fadeColours[1] = {1.0f, 1.0f, 1.0f, c.flash};
+        CheckingSink sink(*recorder_, *presenter_, rhi::UseCopySource, false, white);
+        const auto drawn = sink.drawRace(&view, 0);
+        EXPECT_EQ(drawn.ok ? std::string("ok") : drawn.error, c.expected) << c.fade << ", " << c.flash;
+    }
 }
 
 } // namespace

@@ -192,8 +192,9 @@ TEST_F(DeviceRun, OutputsThatCannotBeWrittenAndTicksPastTheRaceFailFirst) {
 }
 
 TEST_F(DeviceRun, ACheckedPictureThatFailsEndsTheRunWithItsText) {
-    // The disc's race opens on a fade whose scene colour is one value: the
-    // resolve's check refuses its first picture.
+    // The disc's race opens on its intro, whose camera path looks at no part
+    // of the course: one colour under a fade of alpha under 1, which the
+    // resolve's check refuses in the first picture.
     const ProgramRun r = run({"--deterministic", "--size", "160x112", "--ticks", "40", "--check-inputs"});
     EXPECT_EQ(r.exitCode, 2) << r.out;
     EXPECT_EQ(r.err, "varnel: picture 0: the resolve's inputs: the colour is a single value over the whole picture\n");
