@@ -239,8 +239,7 @@ void skinGroup(const rhi::cpu::KernelContext& k, std::uint32_t group, std::uint3
             row[8] = bitsOf(u * floatOf(job[19]));
             row[9] = bitsOf(w * floatOf(job[20]));
         }
-        for (std::uint32_t w = 0; w < 10; ++w)
-            k.heapStoreWord(r.base + 7, (std::uint64_t{job[13]} + v) * kRowBytes + 4 * w, row[w]);
+        k.heapStoreWords(r.base + 7, (std::uint64_t{job[13]} + v) * kRowBytes, row, 10);
     }
 }
 
