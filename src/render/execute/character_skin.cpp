@@ -72,22 +72,30 @@ const char* const kListNames[4] = {"the skin's", "the light's", "the environment
 // write the row {x, y, z over w, 0, colour x 2^-7, u, v}.
 
 struct SkinReader {
+    SkinReader(const rhi::cpu::KernelContext& context, std::uint32_t first) : k(context), base(first) {
+        loaded.fill(false);
+    }
     const rhi::cpu::KernelContext& k;
     std::uint32_t base;
-    // The group's matrices, each read from the heap on its first use.
-    mutable std::array<std::array<float, 16>, 4 * kSkinMatrices> matrices{};
-    mutable std::array<bool, 4 * kSkinMatrices> loaded{};
+    // The group's matrices, each read from the heap on its first use (the
+    // entries not yet read are left unset).
+    mutable std::array<std::array<float, 16>, 4 * kSkinMatrices + 1> matrices;
+    mutable std::array<bool, 4 * kSkinMatrices> loaded;
     std::uint32_t word(std::uint32_t view, std::uint64_t byteOffset) const {
         return k.heapWord(base + view, byteOffset);
     }
-    float matrix(std::uint32_t index, std::uint32_t r, std::uint32_t c) const {
-        if (index >= 4 * kSkinMatrices) return 0.0f;
+    // Matrix `index`'s sixteen floats; an index past the lists reads zeros.
+    const float* matrix(std::uint32_t index) const {
+        if (index >= 4 * kSkinMatrices) {
+            matrices[4 * kSkinMatrices].fill(0.0f);
+            return matrices[4 * kSkinMatrices].data();
+        }
         if (!loaded[index]) {
             for (std::uint32_t w = 0; w < 16; ++w)
                 matrices[index][w] = floatOf(word(5, std::uint64_t{index} * 64 + w * 4));
             loaded[index] = true;
         }
-        return matrices[index][r * 4 + c];
+        return matrices[index].data();
     }
     std::array<float, 3> triple(std::uint32_t view, std::uint32_t index) const {
         const std::uint32_t a = word(view, std::uint64_t{index} * 8), b = word(view, std::uint64_t{index} * 8 + 4);
@@ -98,10 +106,9 @@ struct SkinReader {
 };
 
 std::array<float, 4> transformBy(const SkinReader& r, std::uint32_t m, const std::array<float, 3>& v, float h) {
+    const float* x = r.matrix(m);
     std::array<float, 4> out{};
-    for (std::uint32_t j = 0; j < 4; ++j)
-        out[j] =
-            ((v[0] * r.matrix(m, 0, j) + v[1] * r.matrix(m, 1, j)) + v[2] * r.matrix(m, 2, j)) + h * r.matrix(m, 3, j);
+    for (std::uint32_t j = 0; j < 4; ++j) out[j] = ((v[0] * x[j] + v[1] * x[4 + j]) + v[2] * x[8 + j]) + h * x[12 + j];
     return out;
 }
 
@@ -134,7 +141,7 @@ std::int32_t saturatingInt(float m) {
 }
 
 void skinGroup(const rhi::cpu::KernelContext& k, std::uint32_t group, std::uint32_t, std::uint32_t) {
-    const SkinReader r{k, k.constant(0, 0), {}, {}};
+    const SkinReader r(k, k.constant(0, 0));
     const std::uint32_t jobIndex = r.word(6, std::uint64_t{group} * 8);
     const std::uint32_t firstVertex = r.word(6, std::uint64_t{group} * 8 + 4);
     std::uint32_t job[24];
@@ -143,15 +150,34 @@ void skinGroup(const rhi::cpu::KernelContext& k, std::uint32_t group, std::uint3
     const bool blended = (flags & 1u) != 0, lit = (flags & 4u) != 0, reflective = (flags & 8u) != 0;
     const float weightA = floatOf(job[14]), weightB = floatOf(job[15]), scale = floatOf(job[16]);
     const std::uint32_t end = std::min(job[8], firstVertex + kSkinGroupVertices);
+    // A job's few runs are read once for the group; the tints once too.
+    constexpr std::uint32_t kHeldRuns = 16;
+    std::uint32_t heldRuns[kHeldRuns][5];
+    const std::uint32_t runCount = job[7] <= kHeldRuns && job[6] + job[7] >= job[6] ? job[7] : 0;
+    for (std::uint32_t i = 0; i < runCount; ++i)
+        for (std::uint32_t w = 0; w < 5; ++w) heldRuns[i][w] = r.word(3, (std::uint64_t{job[6]} + i) * 20 + 4 * w);
+    float tints[4][4] = {};
+    if (lit)
+        for (std::uint32_t t = 0; t < 4; ++t)
+            for (std::uint32_t c = 0; c < 4; ++c)
+                tints[t][c] = floatOf(r.word(5, kMatrixListBytes * 4 + t * 16 + c * 4));
     for (std::uint32_t v = firstVertex; v < end; ++v) {
-        // The vertex's run.
+        // The vertex's run: the first that holds it.
         std::uint32_t runWords[5] = {0, 0, 0, 0, 0};
-        for (std::uint32_t run = job[6]; run < job[6] + job[7]; ++run) {
-            const std::uint32_t first = r.word(3, std::uint64_t{run} * 20);
-            const std::uint32_t count = r.word(3, std::uint64_t{run} * 20 + 4);
-            if (v >= first && v - first < count) {
-                for (std::uint32_t w = 0; w < 5; ++w) runWords[w] = r.word(3, std::uint64_t{run} * 20 + 4 * w);
-                break;
+        if (runCount == job[7]) {
+            for (std::uint32_t i = 0; i < runCount; ++i)
+                if (v >= heldRuns[i][0] && v - heldRuns[i][0] < heldRuns[i][1]) {
+                    std::memcpy(runWords, heldRuns[i], sizeof runWords);
+                    break;
+                }
+        } else {
+            for (std::uint32_t run = job[6]; run < job[6] + job[7]; ++run) {
+                const std::uint32_t first = r.word(3, std::uint64_t{run} * 20);
+                const std::uint32_t count = r.word(3, std::uint64_t{run} * 20 + 4);
+                if (v >= first && v - first < count) {
+                    for (std::uint32_t w = 0; w < 5; ++w) runWords[w] = r.word(3, std::uint64_t{run} * 20 + 4 * w);
+                    break;
+                }
             }
         }
         const std::array<std::uint32_t, 4> bones = {runWords[2] & 0xFFFFu, runWords[2] >> 16, runWords[3] & 0xFFFFu,
@@ -191,9 +217,7 @@ void skinGroup(const rhi::cpu::KernelContext& k, std::uint32_t group, std::uint3
             float intensity[3];
             for (std::uint32_t c = 0; c < 3; ++c) intensity[c] = n[c] > 0.0f ? n[c] * n[c] : 0.0f;
             for (std::uint32_t c = 0; c < 4; ++c) {
-                const auto tint = [&](std::uint32_t t) {
-                    return floatOf(r.word(5, kMatrixListBytes * 4 + t * 16 + c * 4));
-                };
+                const auto tint = [&](std::uint32_t t) { return tints[t][c]; };
                 const float value =
                     ((intensity[0] * tint(0) + intensity[1] * tint(1)) + intensity[2] * tint(2)) + 1.0f * tint(3);
                 float m;
@@ -215,8 +239,7 @@ void skinGroup(const rhi::cpu::KernelContext& k, std::uint32_t group, std::uint3
             row[8] = bitsOf(u * floatOf(job[19]));
             row[9] = bitsOf(w * floatOf(job[20]));
         }
-        for (std::uint32_t w = 0; w < 10; ++w)
-            k.heapStoreWord(r.base + 7, (std::uint64_t{job[13]} + v) * kRowBytes + 4 * w, row[w]);
+        k.heapStoreWords(r.base + 7, (std::uint64_t{job[13]} + v) * kRowBytes, row, 10);
     }
 }
 

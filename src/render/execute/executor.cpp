@@ -5,6 +5,7 @@
 #include "render/raytrace/rt_passes.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <string>
 
@@ -208,8 +209,7 @@ void Executor::uploadStagedScene(StagedScene& staged) {
 }
 
 void Executor::placeScene(StagedScene& staged) {
-    if (!staged.uploadedFlag)
-        core::contractViolated("Executor::placeScene: the staged scene is not uploaded (uploadStagedScene first)");
+    uploadStagedScene(staged);
     std::uint64_t fence = staged.uploadFence;
     std::unique_ptr<RayTraceScene> world;
     if (staged.world) {
@@ -257,6 +257,17 @@ void Executor::enableRayTracing(const Scene& scene, const RtOptions& options,
         world = RayTraceScene::createFinished(device, std::move(rows), std::move(buffers),
                                               static_cast<std::uint32_t>(st.slots.size()));
         lastFence_ = std::max(lastFence_, world->lastFence());
+    }
+    if (options.enabled) {
+        // Made after the world, so a world that cannot be made leaves the
+        // executor as it was.
+        const bool litWithBake = options.lighting && options.bake != nullptr;
+        ScenePipelines& p = st.pipelines;
+        if (options.reflections) p.addRayTracedSet(device, scene.drawStates, litWithBake);
+        if (litWithBake) {
+            p.addBakedLightSet(device, scene.drawStates, options.bake->albedoFactors);
+            p.addObjectSets(device, scene.drawStates, options.reflections);
+        }
     }
     if (st.world) st.world->retireAll(device, device.signal());
     st.world = std::move(world);
@@ -310,6 +321,10 @@ void Executor::applyBakeInputs(const std::shared_ptr<const RtLightingBake>& bake
             RtPassPtr<RtDynamicLightPass>(new RtDynamicLightPass(device, rhi::Format::RGBA16F, rhi::Format::R8));
     // The object light feeds the lit object pipelines; a set without them
     // has nothing that reads it.
+    if (!st.pipelines.rtLitSet.empty()) {
+        if (st.objectLight) st.objectLight->retireBuffers(device, device.signal());
+        st.objectLight = RtObjectLight::create(device, *st.world, k, kSlotTransforms);
+    }
 }
 
 void Executor::useCharacterSkin(CharacterSkinPass* pass) {
@@ -479,6 +494,8 @@ struct BetweenRows {
     void* argument = nullptr;
 };
 
+using PassSet = std::vector<MaterialPasses>;
+
 struct Context {
     rhi::CommandList& list;
     const SceneTargets& targets;
@@ -488,6 +505,14 @@ struct Context {
     const CommandStream& stream;
     bool depthWritable = true;
     bool ownBound = false;
+    // The ray-traced parts, when the frame asks for them.
+    const PassSet* reflectionSet = nullptr;
+    const PassSet* rtCourseSet = nullptr;
+    const std::vector<float>* albedoFactors = nullptr;
+    rhi::Buffer* courseLight = nullptr;
+    rhi::Texture* sceneLight = nullptr;
+    const PassSet* rtLitSet = nullptr;
+    const PassSet* rtLitReflectionSet = nullptr;
     BetweenRows shadowsBeforeLitRows;
     BetweenRows passesBeforeShadowRow;
 
@@ -511,6 +536,10 @@ struct Context {
         t.colour[1].load = load;
         t.colour[2].texture = targets.reactive.get();
         t.colour[2].load = load;
+        if (sceneLight != nullptr) {
+            t.colour[3].texture = sceneLight;
+            t.colour[3].load = load;
+        }
         t.depth.texture = targets.depth.get();
         t.depth.load = load;
         t.depth.clearDepth = targets.depth->desc().clearDepth;
@@ -539,7 +568,8 @@ struct Context {
         bindGeometry(ownBound);
     }
 
-    void drawCommand(const DrawCommand& c, std::uint8_t kind, const ScenePass& p, PassState& state) {
+    void drawCommand(const DrawCommand& c, const Float4& tint, std::uint8_t kind, const ScenePass& p,
+                     PassState& state) {
         if (p.pipeline.get() != state.pipeline) {
             list.setPipeline(*p.pipeline);
             state.pipeline = p.pipeline.get();
@@ -557,7 +587,7 @@ struct Context {
         words[1] = static_cast<std::uint32_t>(c.material);
         words[2] = c.transform;
         words[3] = kind;
-        std::memcpy(&words[4], c.tint.data(), 16);
+        std::memcpy(&words[4], tint.data(), 16);
         words[8] = c.lit;
         words[9] = p.shaderTest;
         std::memcpy(&words[10], c.uvShift.data(), 8);
@@ -572,10 +602,13 @@ struct Context {
         }
     }
 
-    void drawRow(std::uint32_t row, std::span<const DrawCommand> commands) {
+    // The row's set (null: the kind's default); course: the course light is
+    // bound for the row's scene draws.
+    void drawRow(std::uint32_t row, std::span<const DrawCommand> commands, const PassSet* given, bool course) {
         const std::uint8_t kind = rowKind(row);
-        const bool world = kind == 0 || kind == 1 || kind == 7 || kind == 8 || kind == 9;
-        const std::vector<MaterialPasses>& set = world ? pipelines.worldSet : pipelines.objectSet;
+        const bool worldKind = kind == 0 || kind == 1 || kind == 7 || kind == 8 || kind == 9;
+        const PassSet& set = given != nullptr ? *given : worldKind ? pipelines.worldSet : pipelines.objectSet;
+        const bool world = &set == &pipelines.worldSet;
         const bool skyCourse = row < 3 && !pipelines.worldPrebuiltDraws.empty();
         PassState state;
         for (const DrawCommand& c : commands) {
@@ -588,6 +621,16 @@ struct Context {
             } else if (kind == 6) {
                 passes = &pipelines.haloList;
             } else {
+                if (course && c.mesh >= 0 && m < rtCourseSet->size() && (*rtCourseSet)[m].count != 0) {
+                    // The course lit by the bake: the tint's colour by the
+                    // material's albedo factor.
+                    const float a = m < albedoFactors->size() ? (*albedoFactors)[m] : 0.0f;
+                    const Float4 tint{c.tint[0] * a, c.tint[1] * a, c.tint[2] * a, c.tint[3]};
+                    const MaterialPasses& lit = (*rtCourseSet)[m];
+                    for (std::uint32_t i = 0; i < lit.count; ++i)
+                        if (lit.passes[i].pipeline) drawCommand(c, tint, kind, lit.passes[i], state);
+                    continue;
+                }
                 if (m >= set.size()) continue; // a scene without pipelines (the placeholder) draws nothing
                 passes = &set[m];
                 if (passes->count == 0 && world) passes = &pipelines.objectSet[m];
@@ -601,19 +644,25 @@ struct Context {
                 }
             }
             for (std::uint32_t i = 0; i < passes->count; ++i)
-                if (passes->passes[i].pipeline) drawCommand(c, kind, passes->passes[i], state);
+                if (passes->passes[i].pipeline) drawCommand(c, c.tint, kind, passes->passes[i], state);
         }
     }
 
     void useDepth(bool writable) { list.use(*targets.depth, writable ? rhi::UseDepthWrite : rhi::UseShaderRead, -1); }
 
     void drawRows(const ScenePart& part) {
+        bool reflectionScope = false;
         for (std::uint32_t r = part.firstRow; r <= part.endRow && r < kStreamRows; ++r) {
             const std::uint8_t kind = rowKind(r);
             if (shadowsBeforeLitRows.run != nullptr && r == 6) runBetweenRows(shadowsBeforeLitRows);
             if (passesBeforeShadowRow.run != nullptr && kind == 4) runBetweenRows(passesBeforeShadowRow);
             const auto commands = partRowCommands(stream, part, r);
             if (commands.empty()) continue;
+            const bool refl = reflectionSet != nullptr && (r == 11 || r == 12);
+            if (refl != reflectionScope) {
+                list.endScope();
+                list.beginScope(refl ? "rt_reflections" : "scene");
+            }
             const bool readOnly = kind == 5 || kind == 6;
             if (readOnly == depthWritable) {
                 depthWritable = !depthWritable;
@@ -622,7 +671,21 @@ struct Context {
                 setTargets(false);
                 setLayoutAndViewport();
             }
-            drawRow(r, commands);
+            const bool course = courseLight != nullptr && (r == 1 || r == 2);
+            if (course) {
+                const rhi::VertexBufferBinding v{courseLight, 0, static_cast<std::uint32_t>(courseLight->desc().size),
+                                                 24};
+                list.setVertexBuffers(1, &v, 1);
+            }
+            const PassSet* set = refl ? reflectionSet : nullptr;
+            if (rtLitSet != nullptr && rowLit(r) && (kind == 2 || kind == 3))
+                set = refl && rtLitReflectionSet != nullptr ? rtLitReflectionSet : rtLitSet;
+            drawRow(r, commands, set, course);
+            reflectionScope = refl;
+        }
+        if (reflectionScope) {
+            list.endScope();
+            list.beginScope("scene");
         }
         list.endTargets();
     }
@@ -657,43 +720,133 @@ Result Executor::recordPart(rhi::CommandList& list, const CommandStream& stream,
         }
     }
     const bool reflections = rt.on != 0 && rt.reflections != 0;
+    const bool shadows = rt.on != 0 && rt.shadows != 0;
     const bool lit = rt.on != 0 && rt.litConstantsLit != 0;
-    const bool sunShadows = rt.on != 0 && rt.shadows != 0 && rt.hasSunDirection != 0;
-    // The pipeline set holds no ray-traced reflection or lit object
-    // pipelines: frames that ask for them cannot be drawn.
-    if (reflections)
+    const bool sunShadows = shadows && rt.hasSunDirection != 0;
+    const ScenePipelines& pipelines = st.pipelines;
+    if (reflections && pipelines.reflectionSet.empty())
         core::contractViolated("a frame asks for ray-traced reflections and the executor has no reflection pipelines "
                                "(enableRayTracing with reflections was not called)");
-    if (lit)
+    if (lit && (!st.objectLight || !st.courseLight || pipelines.rtLitSet.empty()))
         core::contractViolated("a frame says its objects are lit by RT lighting and the executor holds no owner of "
                                "the objects' light (the load's bake and the executor's disagree)");
-    struct ShadowStep {
-        State* st;
-        rhi::CommandList* list;
-        const CommandStream* stream;
-        const SceneTargets* targets;
-        std::uint32_t slot;
-        std::uint32_t depthIndex;
-        static void run(void* argument) {
-            auto* s = static_cast<ShadowStep*>(argument);
-            s->list->endScope();
-            if (!s->st->shadowPass)
-                s->st->shadowPass =
-                    RtPassPtr<RtShadowPass>(new RtShadowPass(s->st->device, rhi::Format::RGBA16F, rhi::Format::R8));
-            const SceneTargets& t = *s->targets;
-            s->st->shadowPass->record(*s->list, *s->st->world, s->slot, *s->stream, s->stream->rayTracing.sunDirection,
-                                      *t.colour, *t.reactive, *t.depth, s->depthIndex, t.width, t.height);
-            s->list->beginScope("scene");
+    if (lit && first) {
+        // The transforms the lit rows of objects name, each once, in order.
+        std::array<std::uint8_t, kSlotTransforms> marks{};
+        for (std::uint32_t r = 0; r < kStreamRows; ++r) {
+            const std::uint8_t kind = rowKind(r);
+            if (!rowLit(r) || (kind != 2 && kind != 3)) continue;
+            for (const DrawCommand& c : stream.rows[r])
+                if (c.transform < kSlotTransforms) marks[c.transform] = 1;
         }
-    };
-    ShadowStep shadowStep{&st, &list, &stream, &targets, slotIndex, slot.sceneSet->baseIndex() + kEntryDepth};
+        st.litTransforms.clear();
+        for (std::uint32_t t = 0; t < kSlotTransforms; ++t)
+            if (marks[t] != 0) st.litTransforms.push_back(t);
+        st.objectLight->updateProbes(list, *st.world, slotIndex, slot.sceneSet->baseIndex() + 1, *st.courseLight,
+                                     st.litTransforms);
+    }
+    if (reflections || lit) {
+        // The lit draws find the world's set through word 21 of their
+        // lighting block.
+        const std::uint32_t worldSet = st.world->slotSet(slotIndex).baseIndex() + 1;
+        std::uint8_t* lighting = slot.litConstants->mapped();
+        for (std::size_t i = 0; i < stream.litConstants.size(); ++i)
+            std::memcpy(lighting + i * sizeof(LitConstants) + 84, &worldSet, 4);
+        list.useBuffer(*st.world->vertexBuffer(), rhi::UseVertexBuffer | rhi::UseShaderRead);
+        list.useBuffer(*st.world->indexBuffer(), rhi::UseIndexBuffer | rhi::UseShaderRead);
+        if (st.courseLight) list.useBuffer(*st.courseLight, rhi::UseVertexBuffer | rhi::UseShaderRead);
+    }
     list.beginScope("scene");
     list.use(*targets.colour, rhi::UseRenderTarget, -1);
     list.use(*targets.motion, rhi::UseRenderTarget, -1);
     list.use(*targets.reactive, rhi::UseRenderTarget, -1);
+    rhi::Texture* sceneLight = nullptr;
+    if (lit) {
+        for (const auto& t : st.sceneLightTargets)
+            if (t->desc().width == targets.width && t->desc().height == targets.height) sceneLight = t.get();
+        if (sceneLight == nullptr) {
+            rhi::TextureDesc d;
+            d.format = rhi::Format::RGBA16F;
+            d.width = targets.width;
+            d.height = targets.height;
+            d.mips = 1;
+            d.usage = rhi::UseRenderTarget | rhi::UseShaderRead;
+            d.name = "rt scene light";
+            st.sceneLightTargets.push_back(st.device.createTexture(d));
+            sceneLight = st.sceneLightTargets.back().get();
+        }
+        list.use(*sceneLight, rhi::UseRenderTarget, -1);
+    }
     if (first) list.use(*targets.depth, rhi::UseDepthWrite, -1);
-    Context context{list, targets, st.scene, st.pipelines, slot, stream};
-    if (sunShadows) context.passesBeforeShadowRow = {&ShadowStep::run, &shadowStep};
+    Context context{list, targets, st.scene, pipelines, slot, stream};
+    if (reflections) context.reflectionSet = &pipelines.reflectionSet;
+    if (rt.on != 0 && st.courseLight && st.bake) {
+        context.rtCourseSet = &pipelines.rtCourseSet;
+        context.albedoFactors = &st.bake->albedoFactors;
+        context.courseLight = st.courseLight.get();
+    }
+    context.sceneLight = sceneLight;
+    if (lit) {
+        context.rtLitSet = &pipelines.rtLitSet;
+        if (reflections) {
+            if (pipelines.rtLitReflectionSet.empty())
+                core::contractViolated("a frame asks for ray-traced reflections with RT lighting and the executor "
+                                       "has no reflection pipelines of the objects' light");
+            context.rtLitReflectionSet = &pipelines.rtLitReflectionSet;
+        }
+    }
+    const std::uint32_t depthIndex = slot.sceneSet->baseIndex() + kEntryDepth;
+    // The passes recorded between two rows, outside the scene's scope.
+    struct BetweenStep {
+        State* st;
+        rhi::CommandList* list;
+        const CommandStream* stream;
+        const SceneTargets* targets;
+        rhi::Texture* sceneLight;
+        std::uint32_t slot;
+        std::uint32_t depthIndex;
+        bool shadow;
+        bool dynamicLight;
+
+        void ensureShadowPass() {
+            if (!st->shadowPass)
+                st->shadowPass =
+                    RtPassPtr<RtShadowPass>(new RtShadowPass(st->device, rhi::Format::RGBA16F, rhi::Format::R8));
+            const SceneTargets& t = *targets;
+            st->shadowPass->record(*list, *st->world, slot, *stream, stream->rayTracing.sunDirection, *t.colour,
+                                   *t.reactive, *t.depth, depthIndex, t.width, t.height);
+        }
+        static void run(void* argument) {
+            auto* s = static_cast<BetweenStep*>(argument);
+            s->list->endScope();
+            if (s->shadow) s->ensureShadowPass();
+            if (s->dynamicLight) {
+                const SceneTargets& t = *s->targets;
+                const RayTracingRecord& r = s->stream->rayTracing;
+                s->st->dynamicLight->record(*s->list, *s->st->world, s->slot, *s->stream,
+                                            static_cast<std::uint32_t>(r.lights.size()), &s->st->bake->streetLamps,
+                                            *t.colour, *t.reactive, *s->sceneLight, *t.depth, s->depthIndex, t.width,
+                                            t.height);
+            }
+            s->list->beginScope("scene");
+        }
+    };
+    BetweenStep beforeLitRows{&st, &list, &stream, &targets, sceneLight, slotIndex, depthIndex, true, false};
+    BetweenStep beforeShadowRow{&st, &list, &stream, &targets, sceneLight, slotIndex, depthIndex, false, false};
+    bool dynamicWanted = false;
+    if (sunShadows && lit) context.shadowsBeforeLitRows = {&BetweenStep::run, &beforeLitRows};
+    if (lit) {
+        if (!st.dynamicLight)
+            core::contractViolated("a frame says its objects are lit by RT lighting and the executor made no dynamic "
+                                   "light pass at the load");
+        dynamicWanted = !rt.lights.empty() || (st.bake && !st.bake->streetLamps.items.empty());
+    }
+    const bool shadowAtShadowRow = sunShadows && context.shadowsBeforeLitRows.run == nullptr;
+    if (shadowAtShadowRow || dynamicWanted) {
+        beforeShadowRow.shadow = shadowAtShadowRow;
+        beforeShadowRow.dynamicLight = dynamicWanted;
+        context.passesBeforeShadowRow = {&BetweenStep::run, &beforeShadowRow};
+    }
     if (first) {
         context.setTargets(true);
         float alpha = targets.colour->desc().clearColour[3];

@@ -57,8 +57,8 @@ public:
     // the budget, or every step until done.
     bool uploadStagedStep(StagedScene& staged, std::uint64_t budget);
     void uploadStagedScene(StagedScene& staged);
-    // Puts an uploaded staged scene in place, its world finished and its
-    // bake applied.
+    // Puts a staged scene in place, what is left of its upload done first,
+    // its world finished and its bake applied.
     void placeScene(StagedScene& staged);
     // One timed step of finishing the staged scene's world; true when it
     // has none or it is finished.

@@ -491,6 +491,34 @@ void FrameRecorder::uploadStagedStep(StagedScene& staged, std::uint64_t budget) 
     state_->executor.uploadStagedStep(staged, budget);
 }
 
+void FrameRecorder::enableRayTracing(const Scene& scene, const RtOptions& options,
+                                     std::shared_ptr<const RtGeometryTable> table) {
+    state_->usedAgain();
+    state_->executor.enableRayTracing(scene, options, std::move(table));
+}
+
+bool FrameRecorder::stepRayTraceFinish(StagedScene& staged, double budgetMs) {
+    state_->usedAgain();
+    return state_->executor.stepRayTraceFinish(staged, budgetMs);
+}
+
+void FrameRecorder::useCharacterSkin(CharacterSkinPass& pass) {
+    state_->usedAgain();
+    state_->executor.useCharacterSkin(&pass);
+}
+
+const RtBakeFigures* FrameRecorder::rtBakeReport() const {
+    const Executor& e = state_->executor;
+    return e.rayTraceScene() != nullptr ? &e.bakeFigures() : nullptr;
+}
+
+void FrameRecorder::setRtDebug(std::uint8_t mode, std::vector<std::uint32_t> palette) {
+    state_->usedAgain();
+    state_->executor.setRtDebug(mode, std::move(palette));
+}
+
+std::shared_ptr<rhi::Texture> FrameRecorder::rtDebugPicture() const { return state_->executor.rtDebugPicture(); }
+
 void FrameRecorder::setHudSheets(std::shared_ptr<const HudSheets> sheets) {
     State& s = *state_;
     s.usedAgain();

@@ -103,6 +103,14 @@ public:
     void dropScene();
     void uploadStagedScene(StagedScene& staged, std::int32_t steps);
     void uploadStagedStep(StagedScene& staged, std::uint64_t budget);
+    // The executor's ray-traced world, skin pass and debug view.
+    void enableRayTracing(const Scene& scene, const RtOptions& options, std::shared_ptr<const RtGeometryTable> table);
+    bool stepRayTraceFinish(StagedScene& staged, double budgetMs);
+    void useCharacterSkin(CharacterSkinPass& pass);
+    // The last lighting bake's figures; null without a ray-traced world.
+    const RtBakeFigures* rtBakeReport() const;
+    void setRtDebug(std::uint8_t mode, std::vector<std::uint32_t> palette);
+    std::shared_ptr<rhi::Texture> rtDebugPicture() const;
     void setHudSheets(std::shared_ptr<const HudSheets> sheets);
     void resize(std::uint32_t width, std::uint32_t height);
     void sizeViews(std::span<const ViewRect> rects);

@@ -451,12 +451,33 @@ std::shared_ptr<rhi::Buffer> StagedScene::takeKeptRing(std::uint64_t& fence) {
 }
 
 std::unique_ptr<StagedScene> stageScene(rhi::Device& device, const Scene& scene, std::uint64_t ringBytes, bool keepRing,
-                                        std::shared_ptr<rhi::Buffer> ring) {
+                                        std::shared_ptr<rhi::Buffer> ring, const RtOptions& options,
+                                        std::shared_ptr<const RtGeometryTable> table) {
     auto staged = std::make_unique<StagedScene>();
     staged->device = &device;
     staged->staged = buildGpuScene(device, scene, ringBytes, std::move(ring));
     staged->pipelines = makeScenePipelines(device, scene);
     staged->keepRing = keepRing;
+    if (!options.enabled) return staged;
+    // A refusal below drops whatever was made with the unfinished result:
+    // nothing of it was submitted.
+    RtGeometryTable rows = table && options.carLevels == 1 ? *table : rtGeometryTable(scene, options.carLevels);
+    if (!rows.materials.empty()) {
+        const GpuScene& g = staged->staged.scene;
+        RtSceneBuffers buffers;
+        buffers.vertices = g.vertices;
+        buffers.indices = g.indices;
+        for (const MeshRange& m : g.meshes)
+            buffers.meshes.push_back({static_cast<std::int32_t>(m.firstVertex), m.firstIndex});
+        staged->world = RayTraceScene::create(device, std::move(rows), std::move(buffers));
+    }
+    const bool litWithBake = options.lighting && options.bake != nullptr;
+    if (options.reflections) staged->pipelines.addRayTracedSet(device, scene.drawStates, litWithBake);
+    if (litWithBake) {
+        staged->bake = options.bake;
+        staged->pipelines.addBakedLightSet(device, scene.drawStates, options.bake->albedoFactors);
+        staged->pipelines.addObjectSets(device, scene.drawStates, options.reflections);
+    }
     return staged;
 }
 

@@ -7,6 +7,7 @@
 #include "render/execute/pipelines.hpp"
 #include "render/raytrace/ray_trace_scene.hpp"
 #include "render/rtdata/lighting_bake.hpp"
+#include "render/rtdata/ray_tracing_setup.hpp"
 #include "render/scene/scene.hpp"
 #include "rhi/device.hpp"
 
@@ -125,8 +126,14 @@ public:
     std::shared_ptr<rhi::Buffer> takeKeptRing(std::uint64_t& fence);
 };
 
+// With the options' world on: the ray-traced world over the geometry rows
+// (a copy of `table` when given and the options take one level a car, else
+// the scene's own), the reflection set when reflections are on, and with
+// lighting and a bake the bake kept and the lit course and object sets.
+// Throws rhi::Error when the world cannot be made.
 std::unique_ptr<StagedScene> stageScene(rhi::Device& device, const Scene& scene, std::uint64_t ringBytes, bool keepRing,
-                                        std::shared_ptr<rhi::Buffer> ring);
+                                        std::shared_ptr<rhi::Buffer> ring, const RtOptions& options = {},
+                                        std::shared_ptr<const RtGeometryTable> table = nullptr);
 void retireStagedScene(std::unique_ptr<StagedScene> staged);
 
 // Frees the pixels of the scene's pictures once the staged scene has

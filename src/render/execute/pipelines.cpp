@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <span>
 
 namespace varnel::render {
 
@@ -49,11 +50,13 @@ bool isExactAlphaBlend(const DrawState& s) {
     return s.blend != 0 && s.blendA == 0 && s.blendB == 1 && s.blendC == 0 && s.blendD == 1;
 }
 
-const rhi::VertexAttribute kAttributes[5] = {{"POSITION", 0, rhi::AttributeFormat::Float3, 0, 0, 0},
-                                             {"NORMAL", 0, rhi::AttributeFormat::Float3, 0, 12, 0},
-                                             {"COLOR", 0, rhi::AttributeFormat::Float4, 0, 24, 0},
-                                             {"TEXCOORD", 0, rhi::AttributeFormat::Float2, 0, 40, 0},
-                                             {"COLOR", 1, rhi::AttributeFormat::Float3, 0, 48, 0}};
+// Stream 0, the scene's 60-byte vertex; with baked light, stream 1 of 24
+// bytes a vertex, the course light.
+const rhi::VertexAttribute kAttributes[7] = {
+    {"POSITION", 0, rhi::AttributeFormat::Float3, 0, 0, 0}, {"NORMAL", 0, rhi::AttributeFormat::Float3, 0, 12, 0},
+    {"COLOR", 0, rhi::AttributeFormat::Float4, 0, 24, 0},   {"TEXCOORD", 0, rhi::AttributeFormat::Float2, 0, 40, 0},
+    {"COLOR", 1, rhi::AttributeFormat::Float3, 0, 48, 0},   {"TEXCOORD", 1, rhi::AttributeFormat::Float3, 1, 0, 0},
+    {"TEXCOORD", 2, rhi::AttributeFormat::Float3, 1, 12, 0}};
 
 } // namespace
 
@@ -318,7 +321,7 @@ rhi::GraphicsPipelineDesc sceneShaderDesc(const ScenePipelineKey& key) {
     d.vs = rhi::cpu::kernelCode(sceneVertexShader(key));
     d.ps = rhi::cpu::kernelCode(scenePixelShader(key));
     d.attributes = kAttributes;
-    d.attributeCount = 5;
+    d.attributeCount = key.bakedLight != 0 ? 7 : 5;
     d.colourFormats[0] = rhi::Format::RGBA16F;
     d.colourFormats[1] = rhi::Format::RG16F;
     d.colourFormats[2] = rhi::Format::R8;
@@ -480,15 +483,31 @@ bool worldDrawable(const DrawState& s) {
 
 bool simpleWrap(const DrawState& s) { return s.texture != kNone && s.wrapU == s.wrapV && s.wrapU < 2; }
 
-std::vector<MaterialPasses> materialPassSet(rhi::Device& device, const Scene& scene,
+// What one set is made for: the ray-traced shaders (and their hit output),
+// the baked-light shaders with their per-material weights, the object
+// shaders, or the world shaders over a source set.
+struct SetKind {
+    bool rayTraced = false;
+    bool rayHits = false;
+    std::span<const float> weights;
+    bool weighted = false;
+    std::uint32_t objectKind = 0;
+    const std::vector<MaterialPasses>* worldSource = nullptr;
+};
+
+std::vector<MaterialPasses> materialPassSet(rhi::Device& device, const std::vector<DrawState>& materials,
                                             std::vector<std::shared_ptr<rhi::Pipeline>>& all, bool stencilRef,
-                                            const std::vector<MaterialPasses>* worldSource) {
-    std::vector<MaterialPasses> set(scene.drawStates.size());
+                                            const SetKind& kind) {
+    std::vector<MaterialPasses> set(materials.size());
     std::vector<PipelineShare> made;
-    for (std::size_t m = 0; m < scene.drawStates.size(); ++m) {
-        const DrawState& s = scene.drawStates[m];
+    const std::vector<MaterialPasses>* worldSource = kind.worldSource;
+    const bool worldCapable = !kind.rayTraced && !kind.weighted && kind.objectKind == 0;
+    const bool stencilFromShaderUsable = stencilRef && worldCapable;
+    for (std::size_t m = 0; m < materials.size(); ++m) {
+        const DrawState& s = materials[m];
+        if (kind.weighted && !(m < kind.weights.size() && kind.weights[m] > 0.0f)) continue;
         if (worldSource != nullptr && !worldDrawable(s)) continue;
-        const DrawPasses split = drawPasses(s, stencilRef);
+        const DrawPasses split = drawPasses(s, stencilFromShaderUsable);
         MaterialPasses& out = set[m];
         for (std::uint32_t p = 0; p < split.count; ++p) {
             const DrawPass& pass = split.passes[p];
@@ -498,8 +517,12 @@ std::vector<MaterialPasses> materialPassSet(rhi::Device& device, const Scene& sc
                 continue;
             }
             ScenePipelineKey key;
+            key.rayTraced = kind.rayTraced ? 1 : 0;
             key.stencilFromShader = pass.stencilFromShader;
-            if (pass.stencilFromShader == 0) {
+            key.bakedLight = kind.weighted ? 1 : 0;
+            key.rayHits = kind.rayHits ? 1 : 0;
+            key.objectKind = kind.objectKind;
+            if (worldCapable && pass.stencilFromShader == 0) {
                 key.noDiscard = pass.shaderTest == 0 ? 1 : 0;
                 key.world = worldSource != nullptr ? 1 : 0;
                 key.simple = key.world != 0 && simpleWrap(s) ? 1 : 0;
@@ -592,8 +615,42 @@ void ScenePipelines::baseSets(rhi::Device& device, const Scene& scene) {
     haloList.passes[0].pipeline = halo;
     haloList.count = 1;
     stencilRefSupported = device.features().stencilRefFromShader ? 1 : 0;
-    objectSet = materialPassSet(device, scene, pipelines, stencilRefSupported != 0, nullptr);
-    worldSet = materialPassSet(device, scene, pipelines, stencilRefSupported != 0, &objectSet);
+    objectSet = materialPassSet(device, scene.drawStates, pipelines, stencilRefSupported != 0, {});
+    SetKind world;
+    world.worldSource = &objectSet;
+    worldSet = materialPassSet(device, scene.drawStates, pipelines, stencilRefSupported != 0, world);
+}
+
+void ScenePipelines::addBakedLightSet(rhi::Device& device, const std::vector<DrawState>& materials,
+                                      std::span<const float> weights) {
+    if (!rtCourseSet.empty()) return;
+    SetKind kind;
+    kind.weights = weights;
+    kind.weighted = true;
+    rtCourseSet = materialPassSet(device, materials, pipelines, stencilRefSupported != 0, kind);
+}
+
+void ScenePipelines::addObjectSets(rhi::Device& device, const std::vector<DrawState>& materials, bool withReflections) {
+    if (rtLitSet.empty()) {
+        SetKind kind;
+        kind.objectKind = 1;
+        rtLitSet = materialPassSet(device, materials, pipelines, stencilRefSupported != 0, kind);
+    }
+    if (withReflections && rtLitReflectionSet.empty()) {
+        SetKind kind;
+        kind.rayTraced = true;
+        kind.rayHits = true;
+        kind.objectKind = 2;
+        rtLitReflectionSet = materialPassSet(device, materials, pipelines, stencilRefSupported != 0, kind);
+    }
+}
+
+void ScenePipelines::addRayTracedSet(rhi::Device& device, const std::vector<DrawState>& materials, bool rayHits) {
+    if (!reflectionSet.empty()) return;
+    SetKind kind;
+    kind.rayTraced = true;
+    kind.rayHits = rayHits;
+    reflectionSet = materialPassSet(device, materials, pipelines, stencilRefSupported != 0, kind);
 }
 
 namespace {

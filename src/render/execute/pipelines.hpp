@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <unordered_map>
 #include <vector>
 
@@ -121,11 +122,25 @@ struct ScenePipelines {
     MaterialPasses glowList;
     MaterialPasses haloList;
     std::vector<std::shared_ptr<rhi::Pipeline>> pipelines;
+    // The ray-traced sets, empty until added: reflections on the ray-traced
+    // shaders, the course lit by the bake, the objects lit by ray-traced
+    // lighting and their reflections.
+    std::vector<MaterialPasses> reflectionSet;
+    std::vector<MaterialPasses> rtCourseSet;
+    std::vector<MaterialPasses> rtLitSet;
+    std::vector<MaterialPasses> rtLitReflectionSet;
     std::uint8_t stencilRefSupported = 0;
 
     // shadowList, glowList, haloList, stencilRefSupported, objectSet and
     // worldSet over the scene's materials.
     void baseSets(rhi::Device& device, const Scene& scene);
+    // Each set below is made once, while it is empty. The course set: a
+    // material whose weight is not above 0 (or missing) gets no passes.
+    void addBakedLightSet(rhi::Device& device, const std::vector<DrawState>& materials, std::span<const float> weights);
+    // The lit object set, and with reflections its ray-traced variant.
+    void addObjectSets(rhi::Device& device, const std::vector<DrawState>& materials, bool withReflections);
+    // The reflection set; rayHits when ray-traced lighting with a bake is on.
+    void addRayTracedSet(rhi::Device& device, const std::vector<DrawState>& materials, bool rayHits);
 };
 
 // The pipeline set of a scene: its base sets, then the prebuilt draws of the

@@ -8,6 +8,10 @@
 #include <cstring>
 #include <string>
 
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
+
 namespace varnel::render {
 
 namespace {
@@ -35,6 +39,21 @@ std::uint32_t wordsOf(const rhi::Buffer* buffer) {
 }
 
 void put32(std::uint8_t* at, std::uint32_t value) { std::memcpy(at, &value, 4); }
+
+// Rows 0 to 2 of the transpose of the row-vector matrix w: out row r,
+// column c = w[4c + r]. Only moves bits.
+void transposeRows(const float* w, std::uint8_t* out) {
+#if defined(__SSE2__)
+    __m128 a = _mm_loadu_ps(w), b = _mm_loadu_ps(w + 4), c = _mm_loadu_ps(w + 8), e = _mm_loadu_ps(w + 12);
+    _MM_TRANSPOSE4_PS(a, b, c, e);
+    _mm_storeu_ps(reinterpret_cast<float*>(out), a);
+    _mm_storeu_ps(reinterpret_cast<float*>(out + 16), b);
+    _mm_storeu_ps(reinterpret_cast<float*>(out + 32), c);
+#else
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 4; ++c) std::memcpy(out + 4 * (r * 4 + c), &w[4 * c + r], 4);
+#endif
+}
 
 } // namespace
 
@@ -254,7 +273,7 @@ void RayTraceScene::makeKeyTable() {
     }
 }
 
-std::optional<std::uint32_t> RayTraceScene::rowOf(const RtInstance& i) const {
+inline std::optional<std::uint32_t> RayTraceScene::rowOf(const RtInstance& i) const {
     const std::uint64_t key = rtRowKey(i.kind, i.object, i.part, i.level);
     const std::size_t mask = keys_.size() - 1;
     for (std::size_t at = static_cast<std::size_t>(keyHash(key) >> keyShift_);; at = (at + 1) & mask) {
@@ -350,9 +369,29 @@ std::uint64_t RayTraceScene::buildTlas(rhi::CommandList& list, const RayTracingR
         core::contractViolated("the instance list and its info table are of one size");
     std::uint8_t* descriptors = s.instances->mapped();
     std::uint8_t* info = s.instanceInfo->mapped();
+    const bool reflections = r.reflections != 0;
+    std::uint8_t* shading = reflections ? s.instanceShading->mapped() : nullptr;
     std::uint32_t written = 0;
     std::uint32_t missed = 0;
-    for (const RtInstance& i : r.instances) {
+    const std::size_t count = r.instances.size();
+    for (std::size_t k = 0; k < count; ++k) {
+        const RtInstance& i = r.instances[k];
+        // The records are read, and the lists written, a few ahead: a record
+        // spans three cache lines, a shading record two.
+        constexpr std::size_t kAhead = 8;
+        if (k + kAhead < count) {
+            const auto* ahead = reinterpret_cast<const char*>(&r.instances[k + kAhead]);
+            __builtin_prefetch(ahead);
+            __builtin_prefetch(ahead + 64);
+            __builtin_prefetch(ahead + 128);
+            if (written + kAhead < capacity) {
+                __builtin_prefetch(descriptors + (written + kAhead) * kRtInstanceBytes, 1);
+                if (reflections) {
+                    __builtin_prefetch(shading + (k + kAhead) * kRtShadingBytes, 1);
+                    __builtin_prefetch(shading + (k + kAhead) * kRtShadingBytes + 64, 1);
+                }
+            }
+        }
         const auto row = rowOf(i);
         if (!row) {
             ++missed;
@@ -360,18 +399,23 @@ std::uint64_t RayTraceScene::buildTlas(rhi::CommandList& list, const RayTracingR
         }
         if (written >= capacity)
             core::contractViolated("a frame has more ray-tracing instances than the structure's capacity");
+        // With reflections every instance has its shading record at its own
+        // place in the list (a record that passed `check` has a row for each,
+        // so that place is the descriptor's).
+        if (reflections && k < capacity) {
+            std::uint8_t* at = shading + k * kRtShadingBytes;
+            put32(at, i.shadingWord);
+            std::memcpy(at + 16, i.shading.data(), 112);
+        }
         const RtGeometryRow& key = table_.rows[*row];
-        std::uint8_t* d = descriptors + std::uint64_t{written} * kRtInstanceBytes;
-        std::memset(d, 0, kRtInstanceBytes);
+        // Every byte of the descriptor is written, straight into the list.
         // The record keeps row vectors (the position in the fourth); the
         // descriptor wants the 3 x 4 transpose, the position in column 3.
-        float rows[12];
-        for (int rr = 0; rr < 3; ++rr)
-            for (int c = 0; c < 4; ++c) rows[rr * 4 + c] = i.world[static_cast<std::size_t>(4 * c + rr)];
-        std::memcpy(d, rows, sizeof rows);
+        std::uint8_t* d = descriptors + std::uint64_t{written} * kRtInstanceBytes;
+        transposeRows(i.world.data(), d);
         const std::uint32_t mask = i.kind < 8 ? (1u << i.kind) & 0xFFu : 0u;
         put32(d + 48, (key.firstMaterial & 0xFFFFFFu) | mask << 24);
-        const std::uint32_t flags = r.reflections != 0 && (i.kind == 1 || i.kind == 3) ? 8u : 0u;
+        const std::uint32_t flags = reflections && (i.kind == 1 || i.kind == 3) ? 8u : 0u;
         put32(d + 52, flags << 24);
         const std::uint64_t address = addresses_.at(key.geometryList);
         std::memcpy(d + 56, &address, 8);
@@ -398,13 +442,7 @@ std::uint64_t RayTraceScene::buildTlas(rhi::CommandList& list, const RayTracingR
     const std::size_t lights = std::min<std::size_t>(r.lights.size(), kRtLights);
     static_assert(sizeof(RtLight) == kRtLightBytes);
     if (lights != 0) std::memcpy(s.lights->mapped(), r.lights.data(), lights * kRtLightBytes);
-    if (r.reflections != 0) {
-        std::uint8_t* shading = s.instanceShading->mapped();
-        for (std::size_t k = 0; k < r.instances.size(); ++k) {
-            std::uint8_t* at = shading + k * kRtShadingBytes;
-            put32(at, r.instances[k].shadingWord);
-            std::memcpy(at + 16, r.instances[k].shading.data(), 112);
-        }
+    if (reflections) {
         std::uint8_t* materials = s.animatedMaterials->mapped();
         for (std::uint32_t m = 0; m < materialCount_; ++m) put32(materials + 4ull * m, m);
         for (const AnimatedMaterial& a : r.animatedMaterials)

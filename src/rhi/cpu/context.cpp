@@ -166,6 +166,18 @@ void Context::heapStoreWord(std::uint32_t index, std::uint64_t byteOffset, std::
     std::memcpy(v.buffer->bytes.get() + byteOffset, &value, 4);
 }
 
+void Context::heapStoreWords(std::uint32_t index, std::uint64_t byteOffset, const std::uint32_t* values,
+                             std::uint32_t count) const {
+    const View& v = view(index, true);
+    if (!v.usable || v.buffer == nullptr) return;
+    const std::uint64_t limit = viewBytes(v);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const std::uint64_t at = byteOffset + 4ull * i;
+        if (at > limit || limit - at < 4) continue;
+        std::memcpy(v.buffer->bytes.get() + at, &values[i], 4);
+    }
+}
+
 Float4 Context::load(std::uint32_t index, std::int32_t x, std::int32_t y, std::uint32_t mip) const {
     const View& v = view(index, false);
     if (!v.usable || v.texture == nullptr) return {};

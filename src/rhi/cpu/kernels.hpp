@@ -40,6 +40,12 @@ public:
     // element x stride + byte offset), texels and samples.
     virtual std::uint32_t heapWord(std::uint32_t index, std::uint64_t byteOffset) const = 0;
     virtual void heapStoreWord(std::uint32_t index, std::uint64_t byteOffset, std::uint32_t value) const = 0;
+    // `count` words at byteOffset, byteOffset + 4, ... of one view, each as
+    // heapStoreWord stores it (a device may resolve the view once).
+    virtual void heapStoreWords(std::uint32_t index, std::uint64_t byteOffset, const std::uint32_t* values,
+                                std::uint32_t count) const {
+        for (std::uint32_t i = 0; i < count; ++i) heapStoreWord(index, byteOffset + 4ull * i, values[i]);
+    }
     virtual Float4 load(std::uint32_t index, std::int32_t x, std::int32_t y, std::uint32_t mip) const = 0;
     virtual void store(std::uint32_t index, std::int32_t x, std::int32_t y, const Float4& value) const = 0;
     // The width and height of a texture view's level `mip` (counted from the

@@ -48,6 +48,8 @@ public:
     void storeWord(std::uint8_t reg, std::uint64_t byteOffset, std::uint32_t value) const override;
     std::uint32_t heapWord(std::uint32_t index, std::uint64_t byteOffset) const override;
     void heapStoreWord(std::uint32_t index, std::uint64_t byteOffset, std::uint32_t value) const override;
+    void heapStoreWords(std::uint32_t index, std::uint64_t byteOffset, const std::uint32_t* values,
+                        std::uint32_t count) const override;
     Float4 load(std::uint32_t index, std::int32_t x, std::int32_t y, std::uint32_t mip) const override;
     bool textureSize(std::uint32_t index, std::uint32_t mip, std::uint32_t& width, std::uint32_t& height,
                      std::uint32_t& levels) const override;

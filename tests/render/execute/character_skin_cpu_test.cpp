@@ -233,6 +233,85 @@ TEST(CharacterSkinOnTheCpuDevice, RowsEqualTheProcessorsSkinningBitForBit) {
         }
 }
 
+TEST(CharacterSkinOnTheCpuDevice, APartOfManyRunsEqualsTheProcessor) {
+    // Twenty skin groups of three vertices and a rest without weights: more
+    // runs than a thread group holds at once, and runs that share bones.
+    Numbers n;
+    constexpr std::uint32_t kCount = 64;
+    std::vector<std::array<std::int16_t, 3>> positions, normals;
+    std::vector<std::array<float, 3>> unitNormals;
+    std::vector<std::array<std::uint8_t, 4>> weights;
+    for (std::uint32_t v = 0; v < kCount; ++v) {
+        positions.push_back({n.i16(-900, 900), n.i16(-900, 900), n.i16(-900, 900)});
+        normals.push_back({n.i16(-4096, 4096), n.i16(-4096, 4096), n.i16(-4096, 4096)});
+        unitNormals.push_back({normals.back()[0] * 0.00024414063f, normals.back()[1] * 0.00024414063f,
+                               normals.back()[2] * 0.00024414063f});
+        const auto a = static_cast<std::uint8_t>(n.next() % 256);
+        weights.push_back({a, static_cast<std::uint8_t>(255 - a), 0, 0});
+    }
+    std::vector<ui::SkinGroupRecord> groups;
+    for (std::int16_t g = 0; g < 20; ++g) groups.push_back({{g, static_cast<std::int16_t>(g % 7), -1, -1}, 3});
+    std::vector<ui::SkinSpan> spans;
+    ui::appendSkinSpans(groups, kCount, 3, spans);
+    ASSERT_EQ(spans.size(), 21u);
+    CharacterSkinData data;
+    data.positions = positions;
+    data.normals = normals;
+    for (const auto& w : weights) {
+        std::uint32_t word;
+        std::memcpy(&word, w.data(), 4);
+        data.weights.push_back(word);
+    }
+    for (const auto& sp : spans)
+        data.runs.push_back({static_cast<std::uint32_t>(sp.first), static_cast<std::uint32_t>(sp.count), sp.bones,
+                             sp.skinned, sp.weights});
+    data.parts[0] = {kCount, 0, 0, 0, kCount, 0, 21};
+    data.slotCount = kCount;
+    Character fixture;
+    StreamCharacter stream;
+    CharacterSkinPart part;
+    part.factors = {1.0f, 0.0f, 1.25f};
+    part.lit = 1;
+    stream.skinParts.push_back(encodeSkinPart(part));
+    stream.matrices = fixture.matrices;
+    stream.tints = fixture.tints;
+    auto device = rhi::cpu::makeDevice({}, 1);
+    CharacterSkinPass pass(*device, std::move(data), 1, false);
+    const auto rows = pass.readBack(stream);
+    ASSERT_TRUE(rows.ok) << rows.error;
+
+    ui::PartSkinInput in;
+    in.positionsA = positions;
+    in.normalsA = unitNormals;
+    in.scale = 1.25f;
+    in.skinGroups = groups;
+    in.weights = weights;
+    in.defaultBone = 3;
+    std::vector<ui::Matrix4> bones(fixture.matrices[0].begin(), fixture.matrices[0].end());
+    std::vector<ui::Matrix4> light(fixture.matrices[1].begin(), fixture.matrices[1].end());
+    ui::Matrix4 colours{};
+    for (std::size_t r = 0; r < 4; ++r)
+        for (std::size_t c = 0; c < 4; ++c) colours[r * 4 + c] = fixture.tints[r][c];
+    std::vector<std::array<float, 4>> p;
+    ui::skinPositions(in, bones, p);
+    std::vector<std::array<std::int32_t, 4>> lit;
+    ui::lightVertices(in, light, colours, lit);
+    for (std::uint32_t v = 0; v < kCount; ++v) {
+        const float inverse = 1.0f / p[v][3];
+        const std::array<std::uint32_t, 10> expected = {bitsOf(p[v][0] * inverse),
+                                                        bitsOf(p[v][1] * inverse),
+                                                        bitsOf(p[v][2] * inverse),
+                                                        0,
+                                                        bitsOf(static_cast<float>(lit[v][0]) * 0.0078125f),
+                                                        bitsOf(static_cast<float>(lit[v][1]) * 0.0078125f),
+                                                        bitsOf(static_cast<float>(lit[v][2]) * 0.0078125f),
+                                                        bitsOf(static_cast<float>(lit[v][3]) * 0.0078125f),
+                                                        0,
+                                                        0};
+        EXPECT_EQ(rows.value[v], expected) << "vertex " << v;
+    }
+}
+
 TEST(CharacterSkinning, SpansAndTheEdgesOfThePipelines) {
     // Spans: groups in order (a group past the vertices keeps a count of 0),
     // then the rest without weights; no group, one rigid span.

@@ -4,11 +4,13 @@
 #include "render/execute/executor.hpp"
 
 #include "execute_fixtures.hpp"
+#include "rhi/error.hpp"
 #include "support/recording_device.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -260,6 +262,221 @@ TEST(ExecutorRayTracing, StagedWorldIsFinishedInStepsAndPlacedWithItsBake) {
     EXPECT_FALSE(f.device.calls("retire kind=5").empty());
     retireStagedScene(std::move(plain));
     retireStagedScene(std::move(staged));
+}
+
+} // namespace
+} // namespace varnel::render
+
+namespace varnel::render {
+namespace {
+
+// Ray tracing with reflections, the lighting look and a bake whose albedo
+// factors halve material 0 and leave material 2 unlit by the course light.
+RtOptions everythingOn(std::shared_ptr<RtLightingBake>& bake) {
+    bake = std::make_shared<RtLightingBake>();
+    bake->courseMeshes = {0};
+    bake->courseMeshVertexCounts = {4};
+    bake->albedoFactors = {0.5f, 1.0f, 0.0f};
+    RtOptions o = worldOn();
+    o.reflections = true;
+    o.lighting = true;
+    o.bake = bake;
+    return o;
+}
+
+std::vector<std::string> listCalls(const std::vector<std::string>& log, const std::string& prefix) {
+    std::vector<std::string> out;
+    for (const auto& line : log)
+        if (line.rfind(prefix, 0) == 0) out.push_back(line);
+    return out;
+}
+
+std::string word(const std::string& constants, std::size_t k) {
+    return constants.substr(constants.find("offset=0") + 9 + 9 * k, 8);
+}
+
+std::string hex(std::uint32_t v) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%08x", v);
+    return text;
+}
+
+std::string floatHex(float v) {
+    std::uint32_t bits;
+    std::memcpy(&bits, &v, 4);
+    return hex(bits);
+}
+
+// A lit, reflective frame with sun shadows and one light: a course1 draw,
+// a props draw (transform 0), a car-environment draw (transform 1) and a
+// turntable-sweep draw (transform 2, lit but not an object's).
+void litFrame(CommandStream& s) {
+    s.transforms.resize(3, s.transforms[0]);
+    s.litConstants.resize(2);
+    RayTracingRecord& r = s.rayTracing;
+    r.reflections = 1;
+    r.litConstantsLit = 1;
+    r.shadows = 1;
+    r.hasSunDirection = 1;
+    r.sunDirection = {0.0f, 1.0f, 0.0f, 0.0f};
+    r.lights.resize(1);
+    DrawCommand course = test::quadDraw(0);
+    course.tint = {0.75f, 0.5f, 0.25f, 1.0f};
+    s.rows[2].push_back(course);
+    DrawCommand props = test::quadDraw(1);
+    props.lit = 1;
+    s.rows[6].push_back(props);
+    DrawCommand environment = test::quadDraw(0);
+    environment.transform = 1;
+    s.rows[11].push_back(environment);
+    DrawCommand sweep = test::quadDraw(0);
+    sweep.transform = 2;
+    s.rows[19].push_back(sweep);
+}
+
+TEST(ExecutorRayTracing, LitReflectiveFrameRunsItsPassesBetweenTheRows) {
+    RtExecutor f;
+    std::shared_ptr<RtLightingBake> bake;
+    f.executor->enableRayTracing(f.scene, everythingOn(bake), quadTable());
+    const ScenePipelines& p = f.executor->pipelines();
+    EXPECT_EQ(p.reflectionSet.size(), 3u);
+    EXPECT_EQ(p.rtLitSet.size(), 3u);
+    EXPECT_EQ(p.rtLitReflectionSet.size(), 3u);
+    ASSERT_EQ(p.rtCourseSet.size(), 3u);
+    EXPECT_EQ(p.rtCourseSet[2].count, 0u);
+    litFrame(f.stream);
+    rhi::CommandList* list = f.device.createCommandList();
+    f.device.log.clear();
+    ASSERT_TRUE(f.executor->recordStream(*list, f.stream, f.targets, 1).ok);
+    const auto log = listCalls(f.device.log, "list.");
+    // Probes before the scene; the sun's shadows before the first lit row;
+    // the dynamic light before the shadows row; the reflection rows in a
+    // scope of their own.
+    std::vector<std::string> scopes;
+    for (const auto& line : listCalls(log, "list.beginScope")) scopes.push_back(line.substr(16));
+    EXPECT_EQ(scopes, (std::vector<std::string>{"tlas_build", "rt_shadows", "scene", "rt_shadows", "scene",
+                                                "rt_shadows", "scene", "rt_reflections", "scene"}));
+    std::vector<std::size_t> draws, begins;
+    for (std::size_t i = 0; i < log.size(); ++i) {
+        if (log[i].rfind("list.drawIndexed", 0) == 0) draws.push_back(i);
+        if (log[i].rfind("list.beginScope", 0) == 0) begins.push_back(i);
+    }
+    // The props' blend takes two passes on the lit object shaders (no
+    // stencil from the shader there).
+    ASSERT_EQ(draws.size(), 5u);
+    EXPECT_LT(draws[0], begins[3]);                            // course, before the sun's shadows
+    EXPECT_TRUE(draws[1] > begins[4] && draws[2] < begins[5]); // props, after them
+    EXPECT_TRUE(draws[3] > begins[7] && draws[3] < begins[8]); // car-environment, reflected
+    EXPECT_GT(draws[4], begins[8]);                            // turntable-sweep, back in the scene
+    // The course draw reads the course light as its second stream, its
+    // tint's colour by material 0's albedo factor.
+    EXPECT_EQ(indexOf(log, "list.setVertexBuffers 1 rt course light offset=0 size=96 stride=24") < draws[0], true);
+    std::string constants;
+    for (std::size_t i = 0; i < draws[0]; ++i)
+        if (log[i].rfind("list.setConstants b0 count=12", 0) == 0) constants = log[i];
+    EXPECT_EQ(word(constants, 4), floatHex(0.375f));
+    EXPECT_EQ(word(constants, 5), floatHex(0.25f));
+    EXPECT_EQ(word(constants, 6), floatHex(0.125f));
+    EXPECT_EQ(word(constants, 7), floatHex(1.0f));
+    // The scene light is the fourth target.
+    const auto targets = listCalls(log, "list.setTargets");
+    ASSERT_FALSE(targets.empty());
+    EXPECT_NE(targets[0].find("rt scene light load=1 (0 0 0 0)"), std::string::npos);
+    // Word 21 of every lighting block names the world's set of the slot.
+    const RayTraceScene& world = *f.executor->rayTraceScene();
+    const std::uint32_t expected = world.slotSet(1).baseIndex() + 1;
+    for (std::uint32_t i = 0; i < 2; ++i) {
+        std::uint32_t w21;
+        std::memcpy(&w21, f.executor->frameSlot(1).litConstants->mapped() + 240 * i + 84, 4);
+        EXPECT_EQ(w21, expected);
+    }
+    // The probes light the objects' transforms, not the sweep's.
+    std::uint32_t probes[3];
+    std::memcpy(probes, world.probeList(1)->mapped(), sizeof probes);
+    EXPECT_EQ(probes[0], 0u);
+    EXPECT_EQ(probes[1], 1u);
+    // One scene-light texture per target size, kept for the next frame.
+    ASSERT_TRUE(f.executor->recordStream(*list, f.stream, f.targets, 0).ok);
+    std::size_t made = 0;
+    for (const auto& line : f.device.calls("createTexture"))
+        made += line.find("rt scene light") != std::string::npos ? 1 : 0;
+    EXPECT_EQ(made, 1u);
+}
+
+TEST(ExecutorRayTracing, ShadowsWithoutLightingWaitForTheShadowRow) {
+    RtExecutor f;
+    std::shared_ptr<RtLightingBake> bake;
+    RtOptions o = everythingOn(bake);
+    o.lighting = false;
+    f.executor->enableRayTracing(f.scene, o, quadTable());
+    EXPECT_TRUE(f.executor->pipelines().rtLitSet.empty());
+    litFrame(f.stream);
+    f.stream.rayTracing.litConstantsLit = 0;
+    rhi::CommandList* list = f.device.createCommandList();
+    f.device.log.clear();
+    ASSERT_TRUE(f.executor->recordStream(*list, f.stream, f.targets, 0).ok);
+    const auto log = listCalls(f.device.log, "list.");
+    std::vector<std::string> scopes;
+    for (const auto& line : listCalls(log, "list.beginScope")) scopes.push_back(line.substr(16));
+    EXPECT_EQ(scopes,
+              (std::vector<std::string>{"tlas_build", "scene", "rt_shadows", "scene", "rt_reflections", "scene"}));
+    EXPECT_EQ(listCalls(log, "list.setTargets")[0].find("rt scene light"), std::string::npos);
+    // Reflections alone still give the world's set to the lighting blocks.
+    std::uint32_t w21;
+    std::memcpy(&w21, f.executor->frameSlot(0).litConstants->mapped() + 84, 4);
+    EXPECT_EQ(w21, f.executor->rayTraceScene()->slotSet(0).baseIndex() + 1);
+}
+
+TEST(ExecutorRayTracing, LitReflectionsNeedTheObjectLightsReflectionPipelines) {
+    RtExecutor f;
+    std::shared_ptr<RtLightingBake> bake;
+    RtOptions o = everythingOn(bake);
+    o.reflections = false;
+    f.executor->enableRayTracing(f.scene, o, quadTable());
+    o.reflections = true;
+    o.lighting = false;
+    f.executor->enableRayTracing(f.scene, o, quadTable());
+    f.executor->applyBakeInputs(bake);
+    EXPECT_TRUE(f.executor->pipelines().rtLitReflectionSet.empty());
+    litFrame(f.stream);
+    rhi::CommandList* list = f.device.createCommandList();
+    EXPECT_DEATH((void)f.executor->recordStream(*list, f.stream, f.targets, 0),
+                 "a frame asks for ray-traced reflections with RT lighting and the executor has no reflection "
+                 "pipelines of the objects' light");
+}
+
+TEST(ExecutorRayTracing, StagedSceneMakesItsWorldAndSetsFromTheOptions) {
+    RtExecutor f;
+    std::shared_ptr<RtLightingBake> bake;
+    const RtOptions o = everythingOn(bake);
+    // The quad scene has no course of its own: without a table no world.
+    auto bare = stageScene(f.device, f.scene, kSceneRingBytes, false, nullptr, o, nullptr);
+    EXPECT_EQ(bare->world, nullptr);
+    EXPECT_EQ(bare->bake, bake);
+    auto staged = stageScene(f.device, f.scene, kSceneRingBytes, false, nullptr, o, quadTable());
+    ASSERT_NE(staged->world, nullptr);
+    EXPECT_EQ(staged->pipelines.reflectionSet.size(), 3u);
+    EXPECT_EQ(staged->pipelines.rtCourseSet.size(), 3u);
+    EXPECT_EQ(staged->pipelines.rtLitReflectionSet.size(), 3u);
+    f.executor->placeScene(*staged);
+    // Placed with its bake and object light: a lit reflective frame draws.
+    litFrame(f.stream);
+    rhi::CommandList* list = f.device.createCommandList();
+    ASSERT_TRUE(f.executor->recordStream(*list, f.stream, f.targets, 0).ok);
+    // Options with the world off stage a plain scene.
+    auto plain = stageScene(f.device, f.scene, kSceneRingBytes, false, nullptr, RtOptions{}, quadTable());
+    EXPECT_EQ(plain->world, nullptr);
+    EXPECT_TRUE(plain->pipelines.reflectionSet.empty());
+    // A device that cannot trace refuses the world at staging.
+    RecordingDevice flat;
+    try {
+        (void)stageScene(flat, f.scene, kSceneRingBytes, false, nullptr, o, quadTable());
+        ADD_FAILURE() << "staged a world on a device without ray queries";
+    } catch (const rhi::Error& e) {
+        EXPECT_NE(std::string(e.what()).find("ray tracing is on and the adapter has no inline ray queries"),
+                  std::string::npos);
+    }
+    for (auto* s : {&bare, &staged, &plain}) retireStagedScene(std::move(*s));
 }
 
 } // namespace

@@ -55,6 +55,47 @@ TEST(FrameRecorder, ReleasedRecordersRefuse) {
     ASSERT_TRUE(b.noteGpuDone().ok);
 }
 
+TEST(FrameRecorder, ForwardsTheRayTracedWorldAndTheDebugView) {
+    Fixture f;
+    f.device.featureSet.rayTracing = true;
+    FrameRecorder r = f.recorder();
+    EXPECT_EQ(r.rtBakeReport(), nullptr);
+    auto table = std::make_shared<RtGeometryTable>();
+    table->geometries = {{{0, 0, 6, 4, 1, {}}}};
+    table->materials = {{0, 0, 0, 0}};
+    table->rows = {{0, 0}};
+    table->rowOfKey = {{rtRowKey(0, 0, 0, 0), 0}};
+    table->instanceCapacity = 8;
+    auto bake = std::make_shared<RtLightingBake>();
+    bake->courseMeshes = {0};
+    bake->courseMeshVertexCounts = {4};
+    RtOptions options;
+    options.enabled = true;
+    options.lighting = true;
+    options.bake = bake;
+    r.enableRayTracing(f.scene, options, table);
+    ASSERT_NE(r.rtBakeReport(), nullptr);
+    EXPECT_EQ(r.rtBakeReport()->vertices, 4u);
+    EXPECT_EQ(r.rtDebugPicture(), nullptr);
+    r.setRtDebug(1, {});
+    CommandStream stream;
+    test::plainStream(stream, 16, 8);
+    stream.rayTracing.on = 1;
+    stream.rayTracing.instances.resize(1);
+    ASSERT_TRUE(r.recordView(stream, *f.output, rhi::UsePresent).ok);
+    ASSERT_NE(r.rtDebugPicture(), nullptr);
+    EXPECT_EQ(r.rtDebugPicture()->desc().width, 16u);
+    // A staged scene without a world is finished at once.
+    auto staged = stageScene(f.device, f.scene, kSceneRingBytes, false, nullptr);
+    EXPECT_TRUE(r.stepRayTraceFinish(*staged, 1.0));
+    options.enabled = false;
+    r.enableRayTracing(f.scene, options, nullptr);
+    EXPECT_EQ(r.rtBakeReport(), nullptr);
+    retireStagedScene(std::move(staged));
+    ASSERT_TRUE(r.noteGpuDone().ok);
+    EXPECT_THROW(r.setRtDebug(0, {}), std::logic_error);
+}
+
 TEST(FrameRecorder, SplitFramesAreCheckedBeforeAnythingIsDrawn) {
     Fixture f;
     FrameRecorder r = f.recorder();

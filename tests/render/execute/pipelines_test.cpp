@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace varnel::render {
 namespace {
@@ -184,6 +185,78 @@ TEST(DrawStates, ShaderStencilOnlyWithTheFeature) {
             EXPECT_EQ(set.worldSet[0].passes[0].pipeline, set.objectSet[0].passes[0].pipeline);
         }
     }
+}
+
+TEST(DrawStates, RayTracedSetsAreMadeOnceOnTheirShaders) {
+    // A blended material whose mark the base sets take from the shader,
+    // and twice an opaque writer without alpha.
+    Scene scene;
+    DrawState blended = opaqueWriter();
+    blended.blend = 1;
+    blended.blendB = 1;
+    blended.blendD = 1;
+    DrawState plain = opaqueWriter();
+    plain.alphaWrite = 0;
+    scene.drawStates = {blended, plain, plain};
+    test::RecordingDevice device;
+    device.featureSet.stencilRefFromShader = true;
+    ScenePipelines set = makeScenePipelines(device, scene);
+    const std::size_t base = set.pipelines.size();
+    const auto madeSince = [&](std::size_t from) {
+        std::vector<std::string> shaders;
+        const auto lines = device.calls("graphicsPipeline");
+        for (std::size_t i = from; i < lines.size(); ++i) {
+            const std::size_t vs = lines[i].find("vs="), end = lines[i].find(" layout=");
+            shaders.push_back(lines[i].substr(vs, end - vs));
+        }
+        return shaders;
+    };
+    std::size_t before = device.calls("graphicsPipeline").size();
+    const std::vector<float> weights = {0.5f, 0.0f}; // material 2 has none
+    set.addBakedLightSet(device, scene.drawStates, weights);
+    ASSERT_EQ(set.rtCourseSet.size(), 3u);
+    // No shader stencil on the lit shaders: two passes of one pipeline.
+    EXPECT_EQ(set.objectSet[0].count, 1u);
+    EXPECT_EQ(set.rtCourseSet[0].count, 2u);
+    EXPECT_EQ(set.rtCourseSet[0].passes[0].pipeline, set.rtCourseSet[0].passes[1].pipeline);
+    EXPECT_EQ(set.rtCourseSet[1].count, 0u);
+    EXPECT_EQ(set.rtCourseSet[2].count, 0u);
+    EXPECT_EQ(madeSince(before), (std::vector<std::string>{"vs=scene-lit-vs ps=scene-lit-ps"}));
+
+    before = device.calls("graphicsPipeline").size();
+    set.addObjectSets(device, scene.drawStates, false);
+    EXPECT_TRUE(set.rtLitReflectionSet.empty());
+    set.addObjectSets(device, scene.drawStates, true); // the lit set stays, the reflection variant is added
+    ASSERT_EQ(set.rtLitSet.size(), 3u);
+    ASSERT_EQ(set.rtLitReflectionSet.size(), 3u);
+    EXPECT_EQ(set.rtLitSet[1].count, 1u);
+    std::vector<std::string> expected(2, "vs=scene-obj-vs ps=scene-obj-ps");
+    expected.insert(expected.end(), 2, "vs=scene-obj-vs ps=scene-obj-rt-ps");
+    EXPECT_EQ(madeSince(before), expected);
+
+    before = device.calls("graphicsPipeline").size();
+    set.addRayTracedSet(device, scene.drawStates, true);
+    set.addRayTracedSet(device, scene.drawStates, false); // once only
+    EXPECT_EQ(madeSince(before), (std::vector<std::string>(2, "vs=scene-rt-vs ps=scene-rt-hits-ps")));
+    EXPECT_EQ(set.pipelines.size(), base + 7);
+    // Equal states share within a set; every set keeps its own.
+    EXPECT_EQ(set.reflectionSet[1].passes[0].pipeline, set.reflectionSet[2].passes[0].pipeline);
+    EXPECT_NE(set.reflectionSet[1].passes[0].pipeline, set.rtLitSet[1].passes[0].pipeline);
+
+    // The baked-light and object shaders write the scene light as a fourth
+    // target; only the baked light reads the course light's second stream.
+    ScenePipelineKey lit;
+    lit.bakedLight = 1;
+    const rhi::GraphicsPipelineDesc d = sceneShaderDesc(lit);
+    EXPECT_EQ(d.colourFormats[3], rhi::Format::RGBA16F);
+    ASSERT_EQ(d.attributeCount, 7u);
+    EXPECT_EQ(d.attributes[5].slot, 1u);
+    EXPECT_EQ(d.attributes[6].offset, 12u);
+    ScenePipelineKey object;
+    object.objectKind = 1;
+    EXPECT_EQ(sceneShaderDesc(object).attributeCount, 5u);
+    EXPECT_EQ(sceneShaderDesc(object).colourFormats[3], rhi::Format::RGBA16F);
+    EXPECT_EQ(passPipelineDesc(blended, 0, lit, false, false).blend[3].enable, 1u);
 }
 
 TEST(DrawStates, CharacterDrawModesAndShadowAtBuild) {
