@@ -119,6 +119,7 @@ const rhi::LayoutDesc& logoLayout() {
         rhi::LayoutDesc d;
         d.name = "logo";
         d.count = 2;
+        d.inputAssembler = 1;
         d.entries[0] = {rhi::LayoutEntryKind::Constants, 0, 6, 0};
         d.entries[1] = {rhi::LayoutEntryKind::ReadBuffer, 0, 0, 0};
         return d;

@@ -146,7 +146,7 @@ const rhi::LayoutDesc& screenLayout() {
         rhi::LayoutDesc d;
         d.name = "screen";
         d.count = 2;
-        d.inputAssembler = 0;
+        d.inputAssembler = 1;
         d.entries[0] = {rhi::LayoutEntryKind::Constants, 0, 5, 0};
         d.entries[1] = {rhi::LayoutEntryKind::ReadBuffer, 0, 0, 0};
         return d;

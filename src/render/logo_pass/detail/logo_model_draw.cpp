@@ -130,6 +130,7 @@ const rhi::LayoutDesc& modelLayout() {
         rhi::LayoutDesc d;
         d.name = "logo-model";
         d.count = 2;
+        d.inputAssembler = 1;
         d.entries[0] = {rhi::LayoutEntryKind::Constants, 0, 16, 0};
         d.entries[1] = {rhi::LayoutEntryKind::ReadBuffer, 0, 0, 0};
         return d;
@@ -142,6 +143,7 @@ const rhi::LayoutDesc& glowLayout() {
         rhi::LayoutDesc d;
         d.name = "logo-glow";
         d.count = 1;
+        d.inputAssembler = 1;
         d.entries[0] = {rhi::LayoutEntryKind::Constants, 0, 8, 0};
         return d;
     }();
