@@ -49,21 +49,31 @@ void screenVertex(const KernelContext& k, const rhi::cpu::VertexInput& in, rhi::
 
 float clamp01(float v) { return v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f; }
 
+// The slot and flags are the quad's own, so one run of pixels (of one
+// triangle) shares them and its texels are fetched in one call.
 void screenPixel(const KernelContext& k, PixelBatch& b) {
     const std::uint32_t first = k.constant(0, 0);
+    if (b.count == 0) return;
+    const std::int32_t slot = static_cast<std::int32_t>(std::lround(b.varyings[7][0]));
+    const std::uint32_t flags = static_cast<std::uint32_t>(std::lround(b.varyings[8][0]));
+    float texel[4][rhi::cpu::kPixelBatch];
+    if (slot >= 0) {
+        float u[rhi::cpu::kPixelBatch], v[rhi::cpu::kPixelBatch];
+        for (std::uint32_t j = 0; j < b.count; ++j) {
+            const float q = b.varyings[2][j];
+            u[j] = b.varyings[0][j] / q;
+            v[j] = b.varyings[1][j] / q;
+        }
+        const std::uint32_t sampler = ((flags & 1u) != 0 ? 2u : 0u) + ((flags & 2u) != 0 ? 1u : 0u);
+        k.sampleLevels(sampler, first + static_cast<std::uint32_t>(slot), u, v, 0.0f, b.count, texel);
+    }
     for (std::uint32_t j = 0; j < b.count; ++j) {
-        const std::int32_t slot = static_cast<std::int32_t>(std::lround(b.varyings[7][j]));
-        const std::uint32_t flags = static_cast<std::uint32_t>(std::lround(b.varyings[8][j]));
         float c[4] = {b.varyings[3][j], b.varyings[4][j], b.varyings[5][j], b.varyings[6][j]};
         if (slot >= 0) {
-            const float q = b.varyings[2][j];
-            const std::uint32_t sampler = ((flags & 1u) != 0 ? 2u : 0u) + ((flags & 2u) != 0 ? 1u : 0u);
-            const rhi::cpu::Float4 t = k.sampleLevel(sampler, first + static_cast<std::uint32_t>(slot),
-                                                     b.varyings[0][j] / q, b.varyings[1][j] / q, 0.0f);
-            c[0] = t.x * c[0];
-            c[1] = t.y * c[1];
-            c[2] = t.z * c[2];
-            c[3] = (slot == 1 ? 1.0f : t.w) * c[3];
+            c[0] = texel[0][j] * c[0];
+            c[1] = texel[1][j] * c[1];
+            c[2] = texel[2][j] * c[2];
+            c[3] = (slot == 1 ? 1.0f : texel[3][j]) * c[3];
         }
         if ((flags & 4u) != 0) {
             const float a = c[3];
