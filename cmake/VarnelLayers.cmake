@@ -45,9 +45,10 @@ set(VARNEL_LAYERS
   "varnel_render_post varnel_render_hud_pass"
                                              # the passes after the scene the frame recorder calls
   "varnel_render_execute"                    # execution: staged scene, pipelines, the scene pass, frame recorder
-  "varnel_render_menu_trail varnel_render_logo_pass varnel_render_screen_pass"
-                                             # the 2D screens' passes
-  "varnel_flow"                              # flow screens
+  "varnel_render_screen_pass"                # the screen pass, its frame ring and the 2D screens' draw lists
+  "varnel_render_menu_trail varnel_render_logo_pass"
+                                             # the 2D screens' passes on the frame ring
+  "varnel_flow varnel_screen_pictures"       # flow screens; the flow's pictures that are no race picture
   "varnel_ui"                                # menus and the cinematic's services
   "varnel_host"                              # race stages and sessions, disc set-up, host services
   "varnel_runs varnel_window varnel_host_windows"

@@ -4,24 +4,13 @@
 // passed on, and freed when the cinematic ends (the title follows).
 
 #include "flow/screen.hpp"
+#include "render/frame/screen_frames.hpp"
 
 #include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
-
-namespace varnel::view {
-
-// A tick of the cinematic as the flow reads it. Least version: the cinematic
-// adds what its pictures draw.
-struct CinematicFrame {
-    // 0 prepare, 1 start, 2 stop the music.
-    std::vector<std::uint8_t> musicEvents;
-    std::uint8_t ended = 0;
-};
-
-} // namespace varnel::view
 
 namespace varnel::ui {
 

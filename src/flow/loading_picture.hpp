@@ -3,33 +3,10 @@
 // fading in and growing, and from picture 60 on a shrinking echo fading out
 // over 40 pictures of each cycle.
 
+#include "render/frame/screen_frames.hpp"
 #include <array>
 #include <cstdint>
 #include <vector>
-
-namespace varnel::view {
-
-struct LetterQuad {
-    float uA = 0.0f, vA = 0.0f, uB = 0.0f, vB = 0.0f;
-    float xA = 0.0f, yA = 0.0f, xB = 0.0f, yB = 0.0f;
-    bool operator==(const LetterQuad&) const = default;
-};
-
-struct LoadingLayer {
-    std::uint8_t alpha = 0;
-    std::vector<LetterQuad> quads;
-};
-
-struct LoadingFrame {
-    std::uint32_t pictureCount = 0; // the picture's count before this step
-    std::uint32_t tick = 0;         // the picture number, from 1
-    std::uint8_t shown = 0;
-    std::vector<LoadingLayer> layers;
-    // 0 going on, 1 the wait is over, 2 over on its last picture, 3 cut short by start.
-    std::uint8_t done = 0;
-};
-
-} // namespace varnel::view
 
 namespace varnel::host {
 

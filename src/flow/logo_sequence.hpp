@@ -3,62 +3,10 @@
 // streaks fly out of them, the whole logo shows, fades and ends. Each step
 // gives the frame the screen pictures draw.
 
+#include "render/frame/screen_frames.hpp"
 #include <array>
 #include <cstdint>
 #include <vector>
-
-namespace varnel::view {
-
-// Colours are 0x808080 | alpha << 24, the alpha on the console's 0 to 128 scale.
-struct LogoSprite {
-    std::uint8_t piece = 0; // the logo atlas piece
-    std::uint16_t x = 0;
-    std::uint16_t y = 0;
-    std::uint32_t colour = 0;
-    std::uint8_t flags = 0;
-};
-
-struct LogoLetter {
-    std::uint8_t mode = 0; // 0 none, 1 a falling letter
-    float lift = 0.0f;
-    float size = 0.0f;
-    float drop = 0.0f;
-    std::array<LogoSprite, 3> sprites{};
-    std::uint8_t spriteCount = 0;
-};
-
-struct LogoStreak {
-    float x0 = 0.0f, y0 = 0.0f, x1 = 0.0f, y1 = 0.0f;
-    std::uint8_t kind = 0;
-    std::uint8_t group = 0;
-};
-
-struct LogoPoint {
-    float x = 0.0f, y = 0.0f;
-    std::uint8_t kind = 0;
-};
-
-struct LogoFrame {
-    // 0 waiting, 1 letters, 2 whole logo, 3 fading out, 4 ended.
-    std::uint8_t kind = 0;
-    std::uint32_t frameNumber = 0;
-    std::uint8_t started = 0;
-    std::uint8_t ended = 0;
-    // 0 start the logo's sound, 1 stop it.
-    std::vector<std::uint8_t> events;
-    std::array<LogoLetter, 5> letters{};
-    std::vector<LogoStreak> streaks;
-    std::array<std::uint8_t, 6> streakLevels{};
-    std::uint8_t fade = 0;
-    std::uint8_t fadeShown = 0;
-    std::uint8_t lastLetterAlpha = 0;
-    std::vector<LogoPoint> points;
-    std::uint8_t level = 0;
-    std::uint8_t overlayShown = 0;
-    LogoSprite overlay;
-};
-
-} // namespace varnel::view
 
 namespace varnel::host {
 

@@ -3,6 +3,7 @@
 // until start is pressed or 15 seconds pass, each ended by a blink; the step
 // gives the frame the screen pictures draw.
 
+#include "render/frame/screen_frames.hpp"
 #include <array>
 #include <cstdint>
 #include <vector>
@@ -33,37 +34,6 @@ public:
 };
 
 } // namespace varnel::ui
-
-namespace varnel::view {
-
-struct TitleSprite {
-    std::uint8_t index = 0; // 0 to 3
-    std::uint8_t alpha = 0;
-    std::uint64_t word = 0; // the sprite's texture word, unchanged
-    float uA = 0.0f, vA = 0.0f, uB = 0.0f, vB = 0.0f;
-    float xA = 0.0f, yA = 0.0f, xB = 0.0f, yB = 0.0f;
-};
-
-struct TitleFrame {
-    std::uint8_t shown = 0;
-    std::uint32_t frameNumber = 0;
-    std::uint32_t titleTick = 0;
-    std::uint8_t shownAgain = 0;
-    std::uint8_t visible = 0;
-    std::uint8_t fade = 0;
-    std::uint16_t cycle = 0;
-    std::int32_t scroll = 0;
-    std::uint8_t shade = 0;
-    std::vector<TitleSprite> sprites;
-    std::uint8_t blinking = 0;
-    std::uint8_t blink = 0;
-    // 0 the title ends, 1 start was pressed, 2 the 200th tick.
-    std::vector<std::uint8_t> events;
-    // 0 none, 1 start, 2 time-out with the demo next, 3 with the cinematic next.
-    std::uint8_t exit = 0;
-};
-
-} // namespace varnel::view
 
 namespace varnel::host {
 

@@ -25,6 +25,8 @@
 //                                       tables, opening, letters, models, lattice, ending, course cards
 //                                       (entries 1070 to 1083) and name letters (after menus; last)
 //   screens                             the logo file and words, title, loading screen, demo selector
+//   screen-art                          the screens' art over them: the logo's letters and atlas, the
+//                                       title's pictures and sprites, the Now Loading letters (after screens)
 //   cars                                car models 0 to 17 (three variants each) and their tables
 //   course-view GROUP COURSE            the course view's props, reflection and smoke files,
 //                                       redraw instructions, effects constants and prop places
@@ -64,6 +66,7 @@
 #include "support/packers.hpp"
 #include "support/race_builders.hpp"
 #include "support/race_load_builders.hpp"
+#include "support/screen_art_builders.hpp"
 #include "support/sound_disc.hpp"
 #include "support/synthetic_disc.hpp"
 #include "support/temp_dir.hpp"
@@ -140,6 +143,8 @@ void apply(SyntheticDisc& disc, const std::string& line, const fs::path& base) {
         varnel::test::menu::addSyntheticMenuArt(disc);
     } else if (command == "screens") {
         varnel::test::hud::addSyntheticScreens(disc);
+    } else if (command == "screen-art") {
+        varnel::test::screens::addSyntheticScreenArt(disc);
     } else if (command == "cars") {
         varnel::test::cars::putSyntheticCars(disc);
     } else if (command == "course-view") {

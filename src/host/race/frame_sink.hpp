@@ -39,6 +39,23 @@ struct MenusFrame {
     bool rebuild = false;
 };
 
+// A picture of the menus (variant 4 of a screen picture): the menus frame's
+// call trace and art set, and whether it is the race pause's menus laid over
+// the race picture. Least version: the menus fill it when they land.
+struct MenuScenePicture {
+    const ui::menu::kit::CallTrace* trace = nullptr;
+    MenuArtSet* art = nullptr;
+    bool pause = false;
+};
+
+// Draws a flow screen's 2D picture into the picture's target; `fresh` when
+// ticks came before it (a new game state), false when it repeats the last.
+class ScreenDrawer {
+public:
+    virtual ~ScreenDrawer() = default;
+    virtual core::Outcome<std::uint64_t> drawScreen(const ScreenPicture& picture, bool fresh) = 0;
+};
+
 // Kind byte of drawRace and drawFacts: 1 the demo's scene, else the race.
 inline constexpr std::uint8_t kDemoScene = 1;
 

@@ -178,10 +178,21 @@ Drawn MainLoop::drawRacePicture(const RacePicture& picture, const render::Pictur
     auto views = drawer.drawFrame(*picture.earlier, *picture.later, timing.alpha);
     if (!views.ok) return Drawn::passOn(views);
     auto id = parts_->sink->drawFacts(views.value, picture.ownCamera);
-    if (id.ok && picture.overlay != nullptr)
-        id = parts_->sink->drawScreen(ScreenPicture{picture.overlay, 4}, timing.ticks > 0 ? 1 : 0);
+    if (id.ok && picture.overlay != nullptr) {
+        if (parts_->screens != nullptr) {
+            const MenuScenePicture pause{picture.overlay->trace, picture.overlay->artSet, true};
+            id = drawScreen(ScreenPicture{&pause, 4}, timing);
+        } else {
+            id = drawScreen(ScreenPicture{picture.overlay, 4}, timing);
+        }
+    }
     if (!id.ok) return Drawn::passOn(id);
     return DrawnPicture{id.value, false, views.value.count == 0};
+}
+
+core::Outcome<std::uint64_t> MainLoop::drawScreen(const ScreenPicture& picture, const render::PictureTiming& timing) {
+    if (parts_->screens != nullptr) return parts_->screens->drawScreen(picture, timing.ticks > 0);
+    return parts_->sink->drawScreen(picture, timing.ticks > 0 ? 1 : 0);
 }
 
 Drawn MainLoop::draw(const render::PictureTiming& timing) {
@@ -189,7 +200,7 @@ Drawn MainLoop::draw(const render::PictureTiming& timing) {
     if (leadIn != nullptr) {
         const auto kind = static_cast<std::size_t>(leadIn->flow->kind);
         if (ScreenPictureSource* source = leadIn->screenPictures[kind]; source != nullptr) {
-            const auto id = parts_->sink->drawScreen(source->picture(*leadIn), timing.ticks > 0 ? 1 : 0);
+            const auto id = drawScreen(source->picture(*leadIn), timing);
             if (!id.ok) return Drawn::passOn(id);
             return DrawnPicture{id.value, true, false};
         }

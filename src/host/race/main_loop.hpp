@@ -36,6 +36,8 @@ struct LoopParts {
     audio::TickMixer* mixer = nullptr;       // the flow's own sound, or none
     const std::uint8_t* holdBytes = nullptr; // two bytes; held while either is nonzero
     OverlaySource* overlay = nullptr;
+    // Draws the flow screens' 2D pictures; without it they go to the sink.
+    ScreenDrawer* screens = nullptr;
     std::optional<std::uint64_t> flowEnd; // the flow tick a played flow ends at
 };
 
@@ -72,6 +74,7 @@ public:
     core::Outcome<DrawnPicture> draw(const render::PictureTiming& timing);
     core::Outcome<DrawnPicture> drawStageRace(const render::PictureTiming& timing);
     core::Outcome<DrawnPicture> drawRacePicture(const RacePicture& picture, const render::PictureTiming& timing);
+    core::Outcome<std::uint64_t> drawScreen(const ScreenPicture& picture, const render::PictureTiming& timing);
 
     const std::string& problemText() const { return problemText_; }
 

@@ -389,3 +389,50 @@ TEST(MainLoop, PacingLines) {
 
 } // namespace
 } // namespace varnel::host
+
+namespace varnel::host {
+namespace {
+
+class FakeScreenDrawer final : public ScreenDrawer {
+public:
+    core::Outcome<std::uint64_t> drawScreen(const ScreenPicture& picture, bool fresh) override {
+        variants.push_back(picture.variant);
+        freshes.push_back(fresh);
+        if (!failure.empty()) return core::Outcome<std::uint64_t>::failure(std::string(failure));
+        return 100 + variants.size();
+    }
+    std::vector<std::uint32_t> variants;
+    std::vector<bool> freshes;
+    std::string failure;
+};
+
+TEST(MainLoop, AScreenDrawerDrawsTheFlowsScreenPicturesInPlaceOfTheSink) {
+    FakeFlow flow;
+    flow.kind = ScreenKind::title;
+    LeadIn leadIn;
+    leadIn.flow = &flow;
+    FakeScreenPicture pictures;
+    leadIn.screenPictures.fill(&pictures);
+    FakeScreenDrawer drawer;
+    Rig rig;
+    rig.parts.leadIn = &leadIn;
+    rig.parts.screens = &drawer;
+    rig.host.passes = 3;
+    rig.pacer.ticks = {1, 0, 2};
+    auto summary = runMainLoop(rig.parts);
+    ASSERT_TRUE(summary.ok) << summary.error;
+    EXPECT_TRUE(rig.sink.screens.empty());
+    EXPECT_EQ(drawer.variants, (std::vector<std::uint32_t>{1, 1, 1}));
+    EXPECT_EQ(drawer.freshes, (std::vector<bool>{true, false, true}));
+
+    FakeScreenDrawer failing;
+    failing.failure = "the title's draw: sprite 0 reads texels outside its picture";
+    Rig again;
+    again.parts.leadIn = &leadIn;
+    again.parts.screens = &failing;
+    again.host.passes = 3;
+    EXPECT_EQ(runMainLoop(again.parts).error, "the title's draw: sprite 0 reads texels outside its picture");
+}
+
+} // namespace
+} // namespace varnel::host

@@ -1,0 +1,115 @@
+#include "host/live/screens/screen_pictures.hpp"
+
+#include <algorithm>
+#include <string>
+#include <utility>
+
+namespace varnel::host::live {
+
+namespace {
+
+constexpr std::uint32_t kFramesInFlight = 2;
+constexpr std::uint32_t kLogo = 0, kTitle = 1, kLoading = 2, kCinematic = 3, kMenus = 4;
+
+} // namespace
+
+render::PicturePlacement titlePlacement(std::uint32_t width, std::uint32_t height) {
+    if (width != 0 && height != 0) {
+        const float aspect = static_cast<float>(width) / static_cast<float>(height);
+        if (aspect > 1.3333334f) {
+            const float stretch = std::min(1.2444445f, aspect / 1.3333334f);
+            return {stretch, (stretch - 1.0f) / 0.24444449f * 2.0f + 224.0f};
+        }
+    }
+    return {1.0f, 224.0f};
+}
+
+core::Outcome<std::unique_ptr<ScreenPictures>> ScreenPictures::loadArt(rhi::Device& device,
+                                                                       const load::ScreensData& screens) {
+    using Result = core::Outcome<std::unique_ptr<ScreenPictures>>;
+    auto art = render::loadLogoArt(screens.logo.file, screens.logo.scene.focalLength, screens.logo.scene.verticalScale);
+    if (!art.ok) return Result::failure("the logo's art: " + art.error);
+    auto title = render::loadTitlePictures(screens.title.pictures);
+    if (!title.ok) return Result::failure("the title's pictures: " + title.error);
+    std::unique_ptr<ScreenPictures> pictures(new ScreenPictures());
+    pictures->logoArt_ = std::move(art.value);
+    pictures->titlePictures_ = std::move(title.value);
+    pictures->loadingPictures_ = render::makeLoadingPictures(screens.loadingScreen);
+    pictures->logoPass_ = std::make_unique<render::LogoPass>(device, *pictures->logoArt_, kFramesInFlight);
+    pictures->titlePass_ =
+        std::make_unique<render::ScreenPass>(device, pictures->titlePictures_->sheets, kFramesInFlight);
+    const render::RgbaView loading[1] = {pictures->loadingPictures_->sheet};
+    pictures->screenPass_ = std::make_unique<render::ScreenPass>(device, loading, kFramesInFlight);
+    pictures->list_.primitives.reserve(render::kScreenQuadCapacity);
+    return pictures;
+}
+
+ScreenPictures::~ScreenPictures() = default;
+
+core::Outcome<std::uint64_t> ScreenPictures::blank(rhi::Texture& output, std::uint32_t finalUsage) {
+    return screenPass_->record(empty_, output, finalUsage, {1.0f, 224.0f});
+}
+
+core::Outcome<std::uint64_t> ScreenPictures::draw(const ScreenPicture& picture, bool fresh, rhi::Texture& output,
+                                                  std::uint32_t finalUsage) {
+    using Result = core::Outcome<std::uint64_t>;
+    Result result =
+        Result::failure("a screen picture of variant " + std::to_string(picture.variant) + ", which no screen draws");
+    switch (picture.variant) {
+        case kLogo: {
+            const auto& frame = *static_cast<const view::LogoFrame*>(picture.picture);
+            result = fresh ? logoPass_->draw(frame, output, finalUsage) : logoPass_->show(frame, output, finalUsage);
+            break;
+        }
+        case kTitle: {
+            const auto& frame = *static_cast<const view::TitleFrame*>(picture.picture);
+            auto list = render::buildTitleScreen(frame, titlePictures_->keys, titlePictures_->glows,
+                                                 titlePictures_->firstGridMask);
+            if (!list.ok) {
+                result = Result::passOn(list);
+                break;
+            }
+            result = titlePass_->record(list.value, output, finalUsage,
+                                        titlePlacement(output.desc().width, output.desc().height));
+            break;
+        }
+        case kLoading: {
+            const auto& frame = *static_cast<const view::LoadingFrame*>(picture.picture);
+            auto list = render::buildLoadingScreen(frame, static_cast<float>(loadingPictures_->width),
+                                                   static_cast<float>(loadingPictures_->height));
+            if (!list.ok) {
+                result = Result::passOn(list);
+                break;
+            }
+            result = screenPass_->record(list.value, output, finalUsage, {1.0f, 224.0f});
+            break;
+        }
+        case kCinematic:
+            // The cinematic's pictures are not given yet: a blank picture.
+            result = blank(output, finalUsage);
+            break;
+        case kMenus: {
+            // The menus' recorder is not given yet: the pause cannot be drawn,
+            // a menus picture is blank.
+            const auto* menus = static_cast<const MenuScenePicture*>(picture.picture);
+            if (menus != nullptr && menus->pause) {
+                result = Result::failure("the game's pause has no menu pictures to draw with");
+                break;
+            }
+            result = blank(output, finalUsage);
+            break;
+        }
+        default:
+            break;
+    }
+    lastWasCinematic_ = result.ok && picture.variant == kCinematic;
+    return result;
+}
+
+void ScreenPictures::releaseGpuObjects() {
+    logoPass_->dropPictures();
+    titlePass_->dropPictures();
+    screenPass_->dropPictures();
+}
+
+} // namespace varnel::host::live

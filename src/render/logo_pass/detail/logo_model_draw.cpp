@@ -1,0 +1,286 @@
+#include "render/logo_pass/detail/logo_model_draw.hpp"
+
+#include "rhi/cpu/kernels.hpp"
+#include "rhi/error.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <mutex>
+
+namespace varnel::render::detail {
+
+namespace {
+
+using rhi::cpu::KernelContext;
+using rhi::cpu::PixelBatch;
+
+float wordFloat(std::uint32_t w) {
+    float f;
+    std::memcpy(&f, &w, 4);
+    return f;
+}
+
+std::uint32_t floatWord(float f) {
+    std::uint32_t w;
+    std::memcpy(&w, &f, 4);
+    return w;
+}
+
+// Constants: 0 set base, 1 first vertex, 2 sphere slot, 3 0, 4 sin, 5 cos,
+// 6 size, 7 drop, 8 scale, 9 2 x scale, 10 width, 11 height, 12 focal
+// length, 13 vertical scale, 14 depth offset, 15 ambient weight.
+void modelVertex(const KernelContext& k, const rhi::cpu::VertexInput& in, rhi::cpu::VertexOutput& out) {
+    const std::uint64_t at = (std::uint64_t{k.constant(0, 1)} + in.vertexId) * sizeof(ModelVertex);
+    float v[6];
+    for (std::uint32_t i = 0; i < 6; ++i) v[i] = wordFloat(k.readWord(0, at + 4 * i));
+    const float s = k.constantFloat(0, 4), c = k.constantFloat(0, 5);
+    const float size = k.constantFloat(0, 6), drop = k.constantFloat(0, 7);
+    const float scale = k.constantFloat(0, 8), scale2 = k.constantFloat(0, 9);
+    const float w = k.constantFloat(0, 10), h = k.constantFloat(0, 11);
+    const float focal = k.constantFloat(0, 12), vertical = k.constantFloat(0, 13), offset = k.constantFloat(0, 14);
+    const float y = c * v[1] - s * v[2] + size;
+    const float z = s * v[1] + c * v[2] + drop - offset;
+    const float d = std::max(z, 1.0f);
+    const float sx = focal * v[0] / d + 320.0f;
+    const float sy = focal * y * vertical / d + 112.0f;
+    out.position[0] = scale * sx / w * 2.0f - 1.0f;
+    out.position[1] = 1.0f - scale2 * sy / h * 2.0f;
+    out.position[2] = 1.0f / d;
+    out.position[3] = 1.0f;
+    float n[3] = {v[3], c * v[4] - s * v[5], s * v[4] + c * v[5]};
+    const float length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+    if (length > 0.0f)
+        for (float& e : n) e = e / length;
+    out.varyings[0] = n[0];
+    out.varyings[1] = n[1];
+    out.varyings[2] = n[2] < 0.0f ? 0.0f : 1.0f;
+}
+
+void modelBasePixel(const KernelContext&, PixelBatch& b) {
+    for (std::uint32_t j = 0; j < b.count; ++j) {
+        b.colour[0][0][j] = 0.0f;
+        b.colour[0][1][j] = 0.0f;
+        b.colour[0][2][j] = 0.0f;
+        b.colour[0][3][j] = 1.0f;
+    }
+}
+
+void modelEnvironmentPixel(const KernelContext& k, PixelBatch& b) {
+    const std::uint32_t picture = k.constant(0, 0) + k.constant(0, 2);
+    const auto ambient = static_cast<std::int32_t>(k.constant(0, 15));
+    for (std::uint32_t j = 0; j < b.count; ++j) {
+        float u = 0.0f, v = 0.0f;
+        if (!(b.varyings[2][j] > 0.0f)) {
+            u = (b.varyings[0][j] + 1.0f) / 2.0f;
+            v = (b.varyings[1][j] + 1.0f) / 2.0f;
+        }
+        const rhi::cpu::Float4 t = k.sampleLevel(2, picture, u, v, 0.0f);
+        const float channels[3] = {t.x, t.y, t.z};
+        for (std::uint32_t q = 0; q < 3; ++q) {
+            const auto c = static_cast<std::int32_t>(std::floor(channels[q] * 255.0f + 0.5f));
+            b.colour[0][q][j] = static_cast<float>((ambient * c) >> 7) / 255.0f;
+        }
+        b.colour[0][3][j] = t.w;
+    }
+}
+
+void glowVertex(const KernelContext&, const rhi::cpu::VertexInput& in, rhi::cpu::VertexOutput& out) {
+    const std::uint32_t v = in.vertexId;
+    out.position[0] = static_cast<float>((v * 2u) & 2u) * 2.0f - 1.0f;
+    out.position[1] = static_cast<float>(v & 2u) * 2.0f - 1.0f;
+    out.position[2] = 0.0f;
+    out.position[3] = 1.0f;
+}
+
+std::int32_t byteOf(float channel) { return static_cast<std::int32_t>(std::floor(channel * 255.0f + 0.5f)); }
+
+// Constants: 0 set base, 1 previous entry, 2 scale, 3 2 x scale, 4 width,
+// 5 height, 6 strength, 7 0; all whole numbers.
+void glowPixel(const KernelContext& k, PixelBatch& b) {
+    const std::uint32_t previous = k.constant(0, 0) + k.constant(0, 1);
+    const auto s = static_cast<std::int32_t>(k.constant(0, 2));
+    const auto w = static_cast<std::int32_t>(k.constant(0, 4)), h = static_cast<std::int32_t>(k.constant(0, 5));
+    const auto strength = static_cast<std::int32_t>(k.constant(0, 6));
+    for (std::uint32_t j = 0; j < b.count; ++j) {
+        const std::int32_t px = b.x + static_cast<std::int32_t>(j), py = b.y;
+        std::int32_t acc[3] = {0, 0, 0};
+        std::int32_t lastWeight = 0;
+        bool taken = false;
+        for (std::int32_t dx = -1; dx <= 1; ++dx)
+            for (std::int32_t dy = -1; dy <= 1; ++dy) {
+                const std::int32_t x = px + dx * s, y = py + dy * 2 * s;
+                if (x < 0 || y < 0 || x >= w || y >= h) continue;
+                const rhi::cpu::Float4 t = k.load(previous, x, y, 0);
+                const std::int32_t c[3] = {byteOf(t.x), byteOf(t.y), byteOf(t.z)};
+                const std::int32_t alpha = byteOf(t.w);
+                const std::int32_t weight = std::min(128, ((((alpha * 128) | 127) / 255) * strength) >> 7);
+                for (std::uint32_t q = 0; q < 3; ++q)
+                    acc[q] = std::clamp(acc[q] + ((weight * (c[q] - acc[q])) >> 7), 0, 255);
+                lastWeight = weight;
+                taken = true;
+            }
+        for (std::uint32_t q = 0; q < 3; ++q) b.colour[0][q][j] = static_cast<float>(acc[q]) / 255.0f;
+        b.colour[0][3][j] = taken ? static_cast<float>((lastWeight * 255 + 64) / 128) / 255.0f : 0.0f;
+    }
+}
+
+const rhi::LayoutDesc& modelLayout() {
+    static const rhi::LayoutDesc layout = [] {
+        rhi::LayoutDesc d;
+        d.name = "logo-model";
+        d.count = 2;
+        d.inputAssembler = 1;
+        d.entries[0] = {rhi::LayoutEntryKind::Constants, 0, 16, 0};
+        d.entries[1] = {rhi::LayoutEntryKind::ReadBuffer, 0, 0, 0};
+        return d;
+    }();
+    return layout;
+}
+
+const rhi::LayoutDesc& glowLayout() {
+    static const rhi::LayoutDesc layout = [] {
+        rhi::LayoutDesc d;
+        d.name = "logo-glow";
+        d.count = 1;
+        d.inputAssembler = 1;
+        d.entries[0] = {rhi::LayoutEntryKind::Constants, 0, 8, 0};
+        return d;
+    }();
+    return layout;
+}
+
+void wholeField(rhi::CommandList& list, const LogoField& field) {
+    list.setViewport(0.0f, 0.0f, static_cast<float>(field.width), static_cast<float>(field.height), 0.0f, 1.0f);
+    list.setScissor(0, 0, static_cast<std::int32_t>(field.width), static_cast<std::int32_t>(field.height));
+}
+
+} // namespace
+
+void registerLogoModelKernels() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        using rhi::cpu::KernelInfo;
+        using rhi::cpu::Stage;
+        constexpr std::uint32_t plain = rhi::cpu::KernelNoDerivatives;
+        const KernelInfo kernels[] = {
+            {"logo-model-vs", Stage::Vertex, modelVertex, nullptr, nullptr, 3, 0},
+            {"logo-model-base-ps", Stage::Pixel, nullptr, modelBasePixel, nullptr, 0, plain},
+            {"logo-model-environment-ps", Stage::Pixel, nullptr, modelEnvironmentPixel, nullptr, 0, plain},
+            {"logo-glow-vs", Stage::Vertex, glowVertex, nullptr, nullptr, 0, 0},
+            {"logo-glow-ps", Stage::Pixel, nullptr, glowPixel, nullptr, 0, plain},
+        };
+        rhi::cpu::registerKernels(kernels);
+    });
+}
+
+LogoModelDraw::LogoModelDraw(rhi::Device& device, const LogoModel& model, std::uint32_t imageCount) {
+    registerLogoModelKernels();
+    const float weight = model.ambient * 128.0f;
+    const float whole = std::floor(weight + 0.5f);
+    if (!(whole >= 0.0f && whole <= 255.0f) || weight != whole)
+        rhi::refuse(VARNEL_RHI_HERE, "logo pass: the model's ambient colour is not a whole weight over 0x80");
+    if (model.spherePicture >= imageCount)
+        rhi::refuse(VARNEL_RHI_HERE, "logo pass: the model's sphere picture is not one of the images");
+    for (const LogoPart& part : model.parts)
+        if (std::uint64_t{part.first} + part.count > model.vertices.size() || part.environmentCount > part.count)
+            rhi::refuse(VARNEL_RHI_HERE, "logo pass: a part of the model lies outside its vertices");
+    parts_ = model.parts;
+    focal_ = model.focalLength;
+    verticalScale_ = model.verticalScale;
+    depthOffset_ = model.depthOffset;
+    ambient_ = static_cast<std::uint32_t>(whole);
+    sphere_ = model.spherePicture;
+
+    rhi::BufferDesc b;
+    b.size = std::max<std::uint64_t>(model.vertices.size() * sizeof(ModelVertex), sizeof(ModelVertex));
+    b.memory = rhi::MemoryKind::Upload;
+    b.usage = rhi::UseShaderRead;
+    b.initialUse = rhi::UseShaderRead;
+    b.name = "logo model";
+    buffer_ = device.createBuffer(b, nullptr, 0);
+    if (!model.vertices.empty())
+        std::memcpy(buffer_->mapped(), model.vertices.data(), model.vertices.size() * sizeof(ModelVertex));
+
+    rhi::GraphicsPipelineDesc d;
+    d.layout = &modelLayout();
+    d.vs = rhi::cpu::kernelCode("logo-model-vs");
+    d.colourFormats[0] = rhi::Format::RGBA8;
+    d.depthFormat = rhi::Format::D32;
+    d.depthTest = 1;
+    d.depthCompare = rhi::CompareOp::GreaterEqual;
+    d.cull = rhi::CullMode::None;
+    d.ps = rhi::cpu::kernelCode("logo-model-base-ps");
+    d.depthWrite = 1;
+    d.blend[0].writeMask = 0xF;
+    base_ = device.graphicsPipeline(d);
+    d.ps = rhi::cpu::kernelCode("logo-model-environment-ps");
+    d.depthWrite = 0;
+    d.blend[0].enable = 1;
+    d.blend[0].srcColour = rhi::BlendFactor::One;
+    d.blend[0].dstColour = rhi::BlendFactor::One;
+    d.blend[0].srcAlpha = rhi::BlendFactor::One;
+    d.blend[0].dstAlpha = rhi::BlendFactor::Zero;
+    environment_ = device.graphicsPipeline(d);
+}
+
+void LogoModelDraw::record(rhi::CommandList& list, const LogoField& field,
+                           const std::array<LogoPose, kLogoLetters>& poses, bool environment) const {
+    list.setLayout(modelLayout());
+    wholeField(list, field);
+    list.setBuffer(0, buffer_.get(), 0, 0);
+    list.setPipeline(environment ? *environment_ : *base_);
+    const float scale = static_cast<float>(field.scale);
+    for (std::size_t i = 0; i < kLogoLetters; ++i) {
+        const LogoPose& pose = poses[i];
+        const LogoPart& part = parts_[i];
+        const std::uint32_t count = environment ? part.environmentCount : part.count;
+        if (pose.visible == 0 || count == 0) continue;
+        const std::uint32_t words[16] = {field.setBase,
+                                         part.first,
+                                         sphere_ + 2,
+                                         0,
+                                         floatWord(std::sin(pose.lift)),
+                                         floatWord(std::cos(pose.lift)),
+                                         floatWord(pose.size),
+                                         floatWord(pose.drop),
+                                         floatWord(scale),
+                                         floatWord(2.0f * scale),
+                                         floatWord(static_cast<float>(field.width)),
+                                         floatWord(static_cast<float>(field.height)),
+                                         floatWord(focal_),
+                                         floatWord(verticalScale_),
+                                         floatWord(depthOffset_),
+                                         ambient_};
+        list.setConstants(0, words, 16, 0);
+        list.draw(count, 0, 1, 0);
+    }
+}
+
+LogoGlow::LogoGlow(rhi::Device& device) {
+    registerLogoModelKernels();
+    rhi::GraphicsPipelineDesc d;
+    d.layout = &glowLayout();
+    d.vs = rhi::cpu::kernelCode("logo-glow-vs");
+    d.ps = rhi::cpu::kernelCode("logo-glow-ps");
+    d.colourFormats[0] = rhi::Format::RGBA8;
+    d.depthFormat = rhi::Format::D32;
+    d.depthTest = 0;
+    d.depthWrite = 0;
+    d.blend[0].writeMask = 0xF;
+    d.cull = rhi::CullMode::None;
+    pipeline_ = device.graphicsPipeline(d);
+}
+
+void LogoGlow::record(rhi::CommandList& list, const LogoField& field, std::uint32_t previousEntry,
+                      std::uint32_t strength) const {
+    list.setLayout(glowLayout());
+    wholeField(list, field);
+    list.setPipeline(*pipeline_);
+    const std::uint32_t words[8] = {field.setBase, previousEntry, field.scale, 2 * field.scale,
+                                    field.width,   field.height,  strength,    0};
+    list.setConstants(0, words, 8, 0);
+    list.draw(3, 0, 1, 0);
+}
+
+} // namespace varnel::render::detail

@@ -1,0 +1,341 @@
+#include "render/screen_pass/screen_pass.hpp"
+
+#include "rhi/cpu/kernels.hpp"
+#include "rhi/error.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+
+namespace varnel::render {
+
+namespace {
+
+using core::Done;
+using Recorded = core::Outcome<Done>;
+using rhi::cpu::KernelContext;
+using rhi::cpu::PixelBatch;
+
+// Varyings: s, t, q, r, g, b, a, slot, flags.
+constexpr std::uint32_t kVaryings = 9;
+constexpr std::uint32_t kCornerOf[6] = {0, 1, 2, 2, 1, 3};
+
+float wordFloat(std::uint32_t w) {
+    float f;
+    std::memcpy(&f, &w, 4);
+    return f;
+}
+
+void screenVertex(const KernelContext& k, const rhi::cpu::VertexInput& in, rhi::cpu::VertexOutput& out) {
+    const std::uint64_t quad = k.constant(0, 1) + in.instanceId;
+    const float scale = k.constantFloat(0, 2), w = k.constantFloat(0, 3), h = k.constantFloat(0, 4);
+    const std::uint64_t base = quad * kScreenQuadBytes;
+    const std::uint64_t corner = base + 48u * kCornerOf[in.vertexId % 6];
+    const auto f = [&](std::uint64_t at) { return wordFloat(k.readWord(0, at)); };
+    const float x = f(corner), y = f(corner + 4);
+    out.position[0] = scale * x / w * 2.0f - 1.0f;
+    out.position[1] = 1.0f - scale * y / h * 2.0f;
+    out.position[2] = 0.0f;
+    out.position[3] = 1.0f;
+    out.varyings[0] = f(corner + 8);
+    out.varyings[1] = f(corner + 12);
+    out.varyings[2] = f(corner + 16);
+    for (std::uint32_t c = 0; c < 4; ++c) out.varyings[3 + c] = f(corner + 32 + 4 * c);
+    out.varyings[7] = static_cast<float>(static_cast<std::int32_t>(k.readWord(0, base + 192)));
+    out.varyings[8] = static_cast<float>(k.readWord(0, base + 196));
+}
+
+float clamp01(float v) { return v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f; }
+
+// The slot and flags are the quad's own, so one run of pixels (of one
+// triangle) shares them and its texels are fetched in one call.
+void screenPixel(const KernelContext& k, PixelBatch& b) {
+    const std::uint32_t first = k.constant(0, 0);
+    if (b.count == 0) return;
+    const std::int32_t slot = static_cast<std::int32_t>(std::lround(b.varyings[7][0]));
+    const std::uint32_t flags = static_cast<std::uint32_t>(std::lround(b.varyings[8][0]));
+    float texel[4][rhi::cpu::kPixelBatch];
+    if (slot >= 0) {
+        float u[rhi::cpu::kPixelBatch], v[rhi::cpu::kPixelBatch];
+        for (std::uint32_t j = 0; j < b.count; ++j) {
+            const float q = b.varyings[2][j];
+            u[j] = b.varyings[0][j] / q;
+            v[j] = b.varyings[1][j] / q;
+        }
+        const std::uint32_t sampler = ((flags & 1u) != 0 ? 2u : 0u) + ((flags & 2u) != 0 ? 1u : 0u);
+        k.sampleLevels(sampler, first + static_cast<std::uint32_t>(slot), u, v, 0.0f, b.count, texel);
+    }
+    for (std::uint32_t j = 0; j < b.count; ++j) {
+        float c[4] = {b.varyings[3][j], b.varyings[4][j], b.varyings[5][j], b.varyings[6][j]};
+        if (slot >= 0) {
+            c[0] = texel[0][j] * c[0];
+            c[1] = texel[1][j] * c[1];
+            c[2] = texel[2][j] * c[2];
+            c[3] = (slot == 1 ? 1.0f : texel[3][j]) * c[3];
+        }
+        if ((flags & 4u) != 0) {
+            const float a = c[3];
+            c[0] = c[1] = c[2] = clamp01(a - 1.0f);
+            c[3] = clamp01(a);
+        }
+        for (std::uint32_t q = 0; q < 4; ++q) b.colour[0][q][j] = c[q];
+    }
+}
+
+void registerScreenKernels() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        using rhi::cpu::KernelInfo;
+        using rhi::cpu::Stage;
+        const KernelInfo kernels[] = {
+            {"screen-vs", Stage::Vertex, screenVertex, nullptr, nullptr, kVaryings, 0},
+            {"screen-ps", Stage::Pixel, nullptr, screenPixel, nullptr, 0, rhi::cpu::KernelNoDerivatives},
+        };
+        rhi::cpu::registerKernels(kernels);
+    });
+}
+
+rhi::TargetBlend blendOf(std::uint8_t kind) {
+    using F = rhi::BlendFactor;
+    rhi::TargetBlend b;
+    b.enable = 1;
+    b.writeMask = 0xF;
+    b.srcAlpha = F::One;
+    b.dstAlpha = F::Zero;
+    switch (kind) {
+        case ScreenAdd:
+            b.srcColour = F::SrcAlpha;
+            b.dstColour = F::One;
+            break;
+        case ScreenScale:
+            b.srcColour = F::DstColour;
+            b.dstColour = F::SrcAlpha;
+            break;
+        case ScreenSubtract:
+            b.srcColour = F::SrcAlpha;
+            b.dstColour = F::One;
+            b.colourOp = rhi::BlendOp::RevSubtract;
+            break;
+        default:
+            b.srcColour = F::SrcAlpha;
+            b.dstColour = F::InvSrcAlpha;
+            break;
+    }
+    return b;
+}
+
+std::shared_ptr<rhi::Buffer> quadBuffer(rhi::Device& device) {
+    rhi::BufferDesc d;
+    d.size = kScreenQuadCapacity * kScreenQuadBytes;
+    d.memory = rhi::MemoryKind::Upload;
+    d.usage = rhi::UseShaderRead;
+    d.initialUse = rhi::UseShaderRead;
+    d.name = "screen quads";
+    return device.createBuffer(d, nullptr, 0);
+}
+
+std::uint32_t checkedFrames(std::uint32_t framesInFlight) {
+    if (framesInFlight == 0) rhi::refuse(VARNEL_RHI_HERE, "screen pass: no frame in flight");
+    return framesInFlight;
+}
+
+void putFloat(std::uint8_t* at, float v) { std::memcpy(at, &v, 4); }
+
+std::string format(const char* pattern, std::size_t a, std::size_t b = 0, std::size_t c = 0) {
+    char text[160];
+    std::snprintf(text, sizeof text, pattern, a, b, c);
+    return text;
+}
+
+} // namespace
+
+const rhi::LayoutDesc& screenLayout() {
+    static const rhi::LayoutDesc layout = [] {
+        rhi::LayoutDesc d;
+        d.name = "screen";
+        d.count = 2;
+        d.inputAssembler = 1;
+        d.entries[0] = {rhi::LayoutEntryKind::Constants, 0, 5, 0};
+        d.entries[1] = {rhi::LayoutEntryKind::ReadBuffer, 0, 0, 0};
+        return d;
+    }();
+    return layout;
+}
+
+Recorded checkScreenPrimitives(const ScreenDrawList& list, std::uint32_t imageCount, ScreenQuads& out) {
+    out.records.clear();
+    out.runs.clear();
+    const std::size_t n = list.primitives.size();
+    if (n > kScreenQuadCapacity)
+        return Recorded::failure(
+            format("%zu primitives are more than the %zu a picture holds", n, kScreenQuadCapacity));
+    out.records.resize(n * kScreenQuadBytes);
+    for (std::size_t i = 0; i < n; ++i) {
+        const ScreenPrimitive& p = list.primitives[i];
+        if (p.image != kScreenNoImage && p.image != kScreenPictureSoFar && p.image >= imageCount) {
+            char text[96];
+            std::snprintf(text, sizeof text, "primitive %zu names image %u of %u", i, p.image, imageCount);
+            return Recorded::failure(text);
+        }
+        for (const ScreenCorner& c : p.corners)
+            if (!(c.q > 0.0f))
+                return Recorded::failure(format("primitive %zu has a texture coordinate whose q is not above zero", i));
+        std::uint8_t* at = out.records.data() + i * kScreenQuadBytes;
+        std::memset(at, 0, kScreenQuadBytes);
+        for (std::size_t k = 0; k < 4; ++k) {
+            const ScreenCorner& c = p.corners[k];
+            std::uint8_t* r = at + 48 * k;
+            putFloat(r + 0, c.x);
+            putFloat(r + 4, c.y);
+            putFloat(r + 8, c.s);
+            putFloat(r + 12, c.t);
+            putFloat(r + 16, c.q);
+            putFloat(r + 32, c.r);
+            putFloat(r + 36, c.g);
+            putFloat(r + 40, c.b);
+            putFloat(r + 44, c.a);
+        }
+        const std::int32_t slot = p.image == kScreenNoImage        ? -1
+                                  : p.image == kScreenPictureSoFar ? 1
+                                                                   : static_cast<std::int32_t>(p.image + 2);
+        const std::uint32_t flags =
+            (p.linear == 1 ? 1u : 0u) | (p.repeat == 1 ? 2u : 0u) | (p.blend == ScreenScale ? 4u : 0u);
+        std::memcpy(at + 192, &slot, 4);
+        std::memcpy(at + 196, &flags, 4);
+        const bool reads = p.image == kScreenPictureSoFar;
+        if (out.runs.empty() || out.runs.back().blend != p.blend || out.runs.back().readsPicture != reads)
+            out.runs.push_back({p.blend, static_cast<std::uint32_t>(i), 0, reads});
+        ++out.runs.back().count;
+    }
+    return Done{};
+}
+
+ScreenPass::ScreenPass(rhi::Device& device, std::span<const RgbaView> pictures, std::uint32_t framesInFlight)
+    : device_(device), ring_(device, checkedFrames(framesInFlight)) {
+    images_ = uploadPictures(device, pictures, "screen image").finish(true);
+    build(framesInFlight);
+}
+
+ScreenPass::ScreenPass(rhi::Device& device, PictureUpload& upload, std::uint32_t framesInFlight)
+    : device_(device), ring_(device, checkedFrames(framesInFlight)) {
+    images_ = upload.textures;
+    build(framesInFlight);
+}
+
+ScreenPass::~ScreenPass() = default;
+
+void ScreenPass::build(std::uint32_t framesInFlight) {
+    registerScreenKernels();
+    for (std::uint8_t kind = 0; kind < 4; ++kind) {
+        rhi::GraphicsPipelineDesc d;
+        d.layout = &screenLayout();
+        d.vs = rhi::cpu::kernelCode("screen-vs");
+        d.ps = rhi::cpu::kernelCode("screen-ps");
+        d.colourFormats[0] = rhi::Format::RGBA8;
+        d.blend[0] = blendOf(kind);
+        d.depthTest = 0;
+        d.depthWrite = 0;
+        d.stencilTest = 0;
+        d.cull = rhi::CullMode::None;
+        pipelines_[kind] = device_.graphicsPipeline(d);
+    }
+    resolve_ = makePictureResolve(device_);
+    for (std::uint32_t i = 0; i < framesInFlight; ++i) quadBuffers_.push_back(quadBuffer(device_));
+    quads_.records.reserve(kScreenQuadCapacity * kScreenQuadBytes);
+    quads_.runs.reserve(kScreenQuadCapacity);
+}
+
+void ScreenPass::dropPictures() {
+    const std::uint64_t fence = device_.signal();
+    if (picture_) device_.retire(std::move(picture_), fence);
+    if (pictureSoFar_) device_.retire(std::move(pictureSoFar_), fence);
+    if (set_) device_.retire(std::move(set_), fence);
+    scale_ = 0;
+}
+
+core::Outcome<std::uint64_t> ScreenPass::record(const ScreenDrawList& list, rhi::Texture& output,
+                                                std::uint32_t finalUsage, const PicturePlacement& placement) {
+    return ring_.record(output, finalUsage, [&](rhi::CommandList& commands, std::uint32_t slot) {
+        return recordList(commands, slot, list, output, placement);
+    });
+}
+
+Recorded ScreenPass::recordList(rhi::CommandList& list, std::uint32_t slot, const ScreenDrawList& draw,
+                                rhi::Texture& output, const PicturePlacement& placement) {
+    if (output.desc().format != rhi::Format::RGBA8) return Recorded::failure("screen pass: the output is not RGBA8");
+    const auto checked = checkScreenPrimitives(draw, imageCount(), quads_);
+    if (!checked.ok) return Recorded::failure("screen pass: " + checked.error);
+
+    const std::uint32_t scale = pictureScale(output.desc().width, output.desc().height);
+    if (scale != scale_ || !picture_) {
+        dropPictures();
+        rhi::TextureDesc d = pictureTargetDesc(scale, "screen picture");
+        d.usage = rhi::UseRenderTarget | rhi::UseShaderRead | rhi::UseCopySource;
+        d.clearColour[3] = 1.0f;
+        picture_ = device_.createTexture(d);
+        rhi::TextureDesc so = pictureTargetDesc(scale, "screen picture so far");
+        so.usage = rhi::UseShaderRead | rhi::UseCopyDest;
+        pictureSoFar_ = device_.createTexture(so);
+        const auto entries = static_cast<std::uint32_t>(images_.empty() ? 3 : images_.size() + 2);
+        set_ = device_.createDescriptorSet(entries, "screen");
+        set_->set(0, picture_.get(), -1, false);
+        set_->set(1, pictureSoFar_.get(), -1, false);
+        for (std::size_t i = 0; i < images_.size(); ++i)
+            set_->set(static_cast<std::uint32_t>(i + 2), images_[i].get(), -1, false);
+        scale_ = scale;
+    }
+    rhi::Buffer& quads = *quadBuffers_[slot];
+    if (!quads_.records.empty()) std::memcpy(quads.mapped(), quads_.records.data(), quads_.records.size());
+
+    rhi::Texture& picture = *picture_;
+    const std::uint32_t pw = picture.desc().width, ph = picture.desc().height;
+    const float fs = static_cast<float>(scale), fw = static_cast<float>(pw), fh = static_cast<float>(ph);
+    const auto rowOf = [&](float line) {
+        const float v = std::clamp(fs * line, 0.0f, fh);
+        return static_cast<std::int32_t>(v);
+    };
+    const std::int32_t top = rowOf(draw.top), bottom = rowOf(draw.bottom);
+    const auto begin = [&](bool clear) {
+        rhi::Targets targets;
+        targets.colour[0].texture = &picture;
+        targets.colour[0].load = clear ? 1 : 0;
+        targets.colour[0].clear[3] = 1.0f;
+        list.setTargets(targets);
+        list.setLayout(screenLayout());
+        list.setViewport(0.0f, 0.0f, fw, fh, 0.0f, 1.0f);
+        list.setScissor(0, top, static_cast<std::int32_t>(pw), bottom);
+        list.setBuffer(0, &quads, 0, 0);
+    };
+
+    list.beginScope("screen");
+    list.use(picture, rhi::UseRenderTarget, -1);
+    list.useBuffer(quads, rhi::UseShaderRead);
+    begin(true);
+    std::uint32_t words[5] = {set_->baseIndex(), 0, 0, 0, 0};
+    std::memcpy(&words[2], &fs, 4);
+    std::memcpy(&words[3], &fw, 4);
+    std::memcpy(&words[4], &fh, 4);
+    for (const ScreenRun& run : quads_.runs) {
+        if (run.readsPicture) {
+            list.endTargets();
+            list.use(picture, rhi::UseCopySource, -1);
+            list.use(*pictureSoFar_, rhi::UseCopyDest, -1);
+            list.copyTexture(*pictureSoFar_, 0, 0, picture, nullptr);
+            list.use(*pictureSoFar_, rhi::UseShaderRead, -1);
+            list.use(picture, rhi::UseRenderTarget, -1);
+            begin(false);
+        }
+        list.setPipeline(*pipelines_[run.blend & 3]);
+        words[1] = run.first;
+        list.setConstants(0, words, 5, 0);
+        list.draw(6, 0, run.count, 0);
+    }
+    list.endTargets();
+    drawPictureResolve(*resolve_, list, picture, set_->baseIndex(), output, placement);
+    list.endScope();
+    return Done{};
+}
+
+} // namespace varnel::render

@@ -1,0 +1,193 @@
+// The screen pictures over the synthetic disc's screens: the art's load and
+// its refusals, the title's placement, each kind of picture, and the same
+// bits from 1 and 8 device threads.
+
+#include "host/live/screens/screen_pictures.hpp"
+#include "load/disc_game.hpp"
+#include "load/game_operations.hpp"
+#include "render/pass_fixtures.hpp"
+#include "support/hud_builders.hpp"
+#include "support/screen_art_builders.hpp"
+#include "support/synthetic_disc.hpp"
+#include "support/temp_dir.hpp"
+
+#include <gtest/gtest.h>
+
+namespace varnel::host::live {
+namespace {
+
+using render::test::cpuDevice;
+using render::test::makeTexture;
+using render::test::readBytes;
+
+load::ScreensData screensOf(test::SyntheticDisc& disc, const test::TempDir& dir) {
+    disc.writeFolder(dir.path() / "disc");
+    auto game = load::openDiscGame(dir.path() / "disc", {});
+    EXPECT_TRUE(game.ok) << game.error;
+    load::ScreensData screens;
+    auto logo = load::logo(*game.value);
+    EXPECT_TRUE(logo.ok) << logo.error;
+    screens.logo = std::move(logo.value);
+    auto title = load::title(*game.value);
+    EXPECT_TRUE(title.ok) << title.error;
+    screens.title = std::move(title.value);
+    auto loading = load::loadingScreen(*game.value);
+    EXPECT_TRUE(loading.ok) << loading.error;
+    screens.loadingScreen = std::move(loading.value);
+    return screens;
+}
+
+load::ScreensData artScreens() {
+    test::TempDir dir;
+    test::SyntheticDisc disc;
+    test::hud::addSyntheticScreens(disc);
+    test::screens::addSyntheticScreenArt(disc);
+    return screensOf(disc, dir);
+}
+
+std::shared_ptr<rhi::Texture> output(rhi::Device& device, std::uint32_t width = 640, std::uint32_t height = 448) {
+    return makeTexture(device, rhi::Format::RGBA8, width, height, rhi::UseRenderTarget | rhi::UseCopySource, "output");
+}
+
+TEST(TitlePlacement, WideOutputsStretchUpToTheCap) {
+    struct Case {
+        std::uint32_t w, h;
+        float stretch, middle;
+    };
+    const Case cases[] = {
+        {1920, 1080, 1.2444445f, 226.0f}, {1280, 800, 1.2f, 225.63637f}, {640, 480, 1.0f, 224.0f},
+        {1600, 1200, 1.0f, 224.0f},       {1280, 1024, 1.0f, 224.0f},    {1366, 768, 1.2444445f, 226.0f},
+        {3440, 1440, 1.2444445f, 226.0f}, {1280, 0, 1.0f, 224.0f},       {0, 720, 1.0f, 224.0f}};
+    for (const Case& c : cases) {
+        const render::PicturePlacement p = titlePlacement(c.w, c.h);
+        EXPECT_FLOAT_EQ(p.zoom, c.stretch) << c.w << " x " << c.h;
+        EXPECT_FLOAT_EQ(p.centreLine, c.middle) << c.w << " x " << c.h;
+    }
+}
+
+TEST(ScreenPictures, TheArtsLoadFailsWithItsStepsName) {
+    auto device = cpuDevice();
+    {
+        // The plain screens' logo has no atlas pieces (and one model part).
+        test::TempDir dir;
+        test::SyntheticDisc disc;
+        test::hud::addSyntheticScreens(disc);
+        EXPECT_EQ(ScreenPictures::loadArt(*device, screensOf(disc, dir)).error,
+                  "the logo's art: the logo's atlas has no image at (384, 0) for piece 0");
+    }
+    load::ScreensData screens = artScreens();
+    screens.title.pictures.pop_back(); // glow 1
+    EXPECT_EQ(ScreenPictures::loadArt(*device, screens).error,
+              "the title's pictures: the title's pictures do not hold the two 16 x 16 colour pictures of the glows");
+}
+
+TEST(ScreenPictures, EachKindOfPictureAndItsFailures) {
+    auto device = cpuDevice();
+    const load::ScreensData screens = artScreens();
+    auto loaded = ScreenPictures::loadArt(*device, screens);
+    ASSERT_TRUE(loaded.ok) << loaded.error;
+    ScreenPictures& pictures = *loaded.value;
+    auto out = output(*device);
+
+    // A cinematic frame before the cinematic's pictures: black, a success.
+    const view::CinematicFrame cinematic;
+    auto drawn = pictures.draw({&cinematic, 3}, true, *out, rhi::UseCopySource);
+    ASSERT_TRUE(drawn.ok) << drawn.error;
+    EXPECT_TRUE(pictures.lastWasCinematic());
+    EXPECT_EQ(pictures.lastFrameStats(), nullptr);
+    const auto black = readBytes(*device, *out);
+    for (std::size_t i = 0; i < black.size(); i += 4) ASSERT_EQ(black[i] + black[i + 1] + black[i + 2], 0);
+
+    // The pause before the menus arrive fails; a menus picture is black.
+    const MenuScenePicture pause{nullptr, nullptr, true};
+    EXPECT_EQ(pictures.draw({&pause, 4}, true, *out, rhi::UseCopySource).error,
+              "the game's pause has no menu pictures to draw with");
+    EXPECT_FALSE(pictures.lastWasCinematic());
+    const MenuScenePicture menus{};
+    EXPECT_TRUE(pictures.draw({&menus, 4}, true, *out, rhi::UseCopySource).ok);
+
+    // A title whose sprite names no picture: its failure, the ring untouched.
+    view::TitleFrame title;
+    title.shownAgain = 1;
+    title.visible = 1;
+    title.sprites.push_back({1, 128, 0x3FFF, 0, 0, 1, 1, 0, 0, 1, 1});
+    const std::uint64_t rings = pictures.titlePass().ring().count();
+    EXPECT_EQ(pictures.draw({&title, 1}, true, *out, rhi::UseCopySource).error,
+              "the title's draw: sprite 1 names a picture at block 16383 with its palette at 0, which the title's "
+              "pictures do not hold");
+    EXPECT_EQ(pictures.titlePass().ring().count(), rings);
+    title.sprites.clear();
+    ASSERT_TRUE(pictures.draw({&title, 1}, true, *out, rhi::UseCopySource).ok);
+    EXPECT_EQ(pictures.titlePass().ring().count(), rings + 1);
+
+    // A logo picture that follows no tick shows the last field again.
+    view::LogoFrame logo;
+    logo.kind = 2;
+    ASSERT_TRUE(pictures.draw({&logo, 0}, true, *out, rhi::UseCopySource).ok);
+    ASSERT_TRUE(pictures.draw({&logo, 0}, false, *out, rhi::UseCopySource).ok);
+    EXPECT_EQ(pictures.logoPass().ring().count(), 1u);
+
+    view::LoadingFrame loading;
+    loading.layers.resize(1);
+    loading.layers[0].alpha = 128;
+    loading.layers[0].quads.push_back({0, 0, 16, 16, 300, 200, 316, 232});
+    ASSERT_TRUE(pictures.draw({&loading, 2}, true, *out, rhi::UseCopySource).ok);
+    const auto letter = readBytes(*device, *out);
+    std::uint64_t lit = 0;
+    for (std::size_t i = 0; i < letter.size(); i += 4) lit += letter[i] > 100 ? 1 : 0;
+    EXPECT_GT(lit, 40u);  // the N's strokes
+    EXPECT_LT(lit, 512u); // within its 16 x 32 place
+
+    EXPECT_EQ(pictures.draw({&logo, 9}, true, *out, rhi::UseCopySource).error,
+              "a screen picture of variant 9, which no screen draws");
+
+    pictures.releaseGpuObjects();
+    EXPECT_EQ(pictures.titlePass().scale(), 0u);
+    ASSERT_TRUE(pictures.draw({&title, 1}, true, *out, rhi::UseCopySource).ok);
+    EXPECT_EQ(render::test::deviceErrors(*device), "");
+}
+
+// The title with its glows, grid and a sprite drawn with 1 and 8 device
+// threads: the same bits.
+TEST(ScreenPictures, OneAndEightThreadsDrawTheSameTitle) {
+    const load::ScreensData screens = artScreens();
+    view::TitleFrame title;
+    title.shownAgain = 1;
+    title.visible = 1;
+    title.cycle = 870;
+    title.scroll = 1234;
+    title.shade = 17;
+    title.sprites.push_back({0, 100, screens.title.words.tex0[0], 0, 0, 256, 64, 192, 120, 448, 184});
+    std::vector<std::vector<std::uint8_t>> results;
+    for (unsigned threads : {1u, 8u}) {
+        auto device = cpuDevice(threads);
+        auto pictures = ScreenPictures::loadArt(*device, screens);
+        ASSERT_TRUE(pictures.ok) << pictures.error;
+        auto out = output(*device, 800, 600);
+        ASSERT_TRUE(pictures.value->draw({&title, 1}, true, *out, rhi::UseCopySource).ok);
+        results.push_back(readBytes(*device, *out));
+    }
+    EXPECT_TRUE(results[0] == results[1]);
+}
+
+TEST(ScreenPicturesDrawer, DrawsIntoThePresentersTarget) {
+    auto device = cpuDevice();
+    auto loaded = ScreenPictures::loadArt(*device, artScreens());
+    ASSERT_TRUE(loaded.ok) << loaded.error;
+    struct Presenter final : render::Presenter {
+        render::PictureTiming pace() override { return {}; }
+        void present() override {}
+        void restart() override {}
+        rhi::Texture& target() override { return *texture; }
+        std::shared_ptr<rhi::Texture> texture;
+    } presenter;
+    presenter.texture = output(*device);
+    ScreenPicturesDrawer drawer(*loaded.value, presenter, rhi::UseCopySource);
+    const view::CinematicFrame cinematic;
+    const auto drawn = drawer.drawScreen({&cinematic, 3}, false);
+    ASSERT_TRUE(drawn.ok) << drawn.error;
+    EXPECT_EQ(loaded.value->screenPass().ring().count(), 1u);
+}
+
+} // namespace
+} // namespace varnel::host::live

@@ -1,0 +1,129 @@
+// The cinematic's cards and character screen layers, on their worked values.
+
+#include "render/screen_pass/cinematic_cards.hpp"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace varnel::render {
+namespace {
+
+view::CardVertex vertex(float x, float y, std::uint8_t draws = 1, std::uint8_t colour = 128) {
+    return {x, y, x / 2, y / 2, colour, colour, colour, 64, draws};
+}
+
+std::vector<RgbaView> pictures(std::size_t n) { return std::vector<RgbaView>(n, RgbaView{32, 16, nullptr, 0}); }
+
+TEST(CinematicCards, RefusalsNameThePrimitive) {
+    view::CinematicFrame f;
+    f.cards.resize(4);
+    f.cards[3].kind = 1;
+    f.cards[3].vertices = {vertex(0, 0)};
+    EXPECT_EQ(buildCardPrimitives(f, pictures(5)).error, "card primitive 3 is a sprite of 1 vertices");
+    f.cards[3].vertices.push_back(vertex(10, 10));
+    f.cards[1].texture = 1;
+    f.cards[1].picture = 5;
+    EXPECT_EQ(buildCardPrimitives(f, pictures(5)).error, "card primitive 1 names picture 5 of 5");
+    auto missing = pictures(5);
+    missing[2].width = 0;
+    f.cards[1].picture = 2;
+    EXPECT_EQ(buildCardPrimitives(f, missing).error, "card primitive 1 names picture 2 of 5");
+    auto list = buildCardPrimitives(f, pictures(5));
+    ASSERT_TRUE(list.ok) << list.error;
+    EXPECT_EQ(list.value.top, 46.0f);
+    EXPECT_EQ(list.value.bottom, 408.0f);
+}
+
+TEST(CinematicCards, SpritesAndStrips) {
+    view::CinematicFrame f;
+    view::CardPrimitive sprite;
+    sprite.kind = 1;
+    sprite.texture = 1;
+    sprite.picture = 0;
+    sprite.blend = 1;
+    sprite.vertices = {vertex(10, 20, 1, 10), vertex(42, 36, 1, 128)};
+    view::CardPrimitive strip;
+    strip.texture = 2;
+    strip.vertices = {vertex(0, 0), vertex(10, 0), vertex(0, 10), vertex(10, 10), vertex(0, 20)};
+    view::CardPrimitive two;
+    two.vertices = {vertex(0, 0), vertex(1, 1)};
+    view::CardPrimitive skipped;
+    skipped.vertices = {vertex(0, 0), vertex(10, 0), vertex(0, 10, 0), vertex(10, 10, 1)};
+    f.cards = {sprite, strip, two, skipped};
+    auto list = buildCardPrimitives(f, pictures(1));
+    ASSERT_TRUE(list.ok) << list.error;
+    const auto& p = list.value.primitives;
+    ASSERT_EQ(p.size(), 4u); // the sprite, two strip quads, the last strip's quad
+    // The sprite: corners from its two vertices, all of the second's colour.
+    EXPECT_EQ(p[0].blend, ScreenAdd);
+    EXPECT_EQ(p[0].image, 0u);
+    EXPECT_EQ(p[0].corners[1].x, 42.0f);
+    EXPECT_EQ(p[0].corners[1].y, 20.0f);
+    EXPECT_EQ(p[0].corners[2].s, 5.0f / 32.0f);
+    EXPECT_EQ(p[0].corners[2].t, 18.0f / 16.0f);
+    EXPECT_EQ(p[0].corners[0].r, 1.0f); // 128 of a textured card is 1.0
+    EXPECT_EQ(p[0].corners[0].a, 0.5f);
+    // The strip of 5 vertices: two quads, the second's corner 3 repeats vertex 4.
+    EXPECT_EQ(p[1].image, kScreenPictureSoFar);
+    EXPECT_EQ(p[1].corners[3].y, 10.0f);
+    EXPECT_EQ(p[2].corners[0].y, 10.0f);
+    EXPECT_EQ(p[2].corners[2].y, 20.0f);
+    EXPECT_EQ(p[2].corners[3].y, 20.0f);
+    EXPECT_EQ(p[1].corners[1].s, 5.0f / 640.0f);
+    // An untextured card of blend 0: alpha 1 whatever its bytes, colours over 255.
+    EXPECT_EQ(p[3].corners[0].a, 1.0f);
+    EXPECT_EQ(p[3].corners[0].r, 128.0f / 255.0f);
+    // The third vertex does not draw but the fourth does: corner 0 repeats vertex 1.
+    EXPECT_EQ(p[3].corners[0].x, 10.0f);
+    EXPECT_EQ(p[3].corners[0].y, 0.0f);
+}
+
+TEST(CharacterScreen, LayerWidthBarsBannerGlintsAndCells) {
+    EXPECT_FLOAT_EQ(characterLayerWidth(16.0f / 9.0f), 853.3333f);
+    EXPECT_EQ(characterLayerWidth(1.0f), 640.0f);
+    EXPECT_EQ(characterLayerWidth(8.0f), 3200.0f);
+
+    view::CinematicFrame f;
+    f.barsShown = 1;
+    f.bannerLevel = 64;
+    f.glints = {{100, 200, 8, 4, 128, 64, 32, 128, 1}, {0, 0, 1, 1, 1, 1, 1, 1, 7}};
+    CinematicPictureTable table{5, {-1, 9}};
+    // A 4:3 output: the bars cover 0 to 46 and 406 to 448; nothing moves.
+    HudLayer layer = buildCharacterScreen(f, 4.0f / 3.0f, table, {1.0f, 224.0f});
+    ASSERT_EQ(layer.quads.size(), 2u + 1u + 4u); // bars, banner, one glint (slot 7 names none)
+    EXPECT_EQ(layer.quads[0].h, 46.0f);
+    EXPECT_EQ(layer.quads[1].y, 406.0f);
+    EXPECT_EQ(layer.quads[2].x, 152.0f);
+    EXPECT_EQ(layer.quads[2].picture, 5);
+    EXPECT_EQ(layer.quads[2].colour[3], 0.5f);
+    EXPECT_EQ(layer.quads[3].x, 100.0f);
+    EXPECT_EQ(layer.quads[3].w, -8.0f);
+    EXPECT_EQ(layer.quads[3].h, -4.0f);
+    EXPECT_EQ(layer.quads[6].w, 8.0f);
+    EXPECT_EQ(layer.quads[6].uLeft, 0.9921875f);
+    EXPECT_EQ(layer.quads[6].blend, kBlendAlphaAdd);
+    EXPECT_EQ(layer.quads[6].colour[1], 0.5f);
+
+    // The title's full stretch: the bars land off the picture.
+    layer = buildCharacterScreen(f, 16.0f / 9.0f, table, {1.2444445f, 226.0f});
+    EXPECT_NEAR(layer.quads[0].y, -57.2f, 0.05f);
+    EXPECT_NEAR(layer.quads[0].y + layer.quads[0].h, 0.0f, 1e-3f);
+    EXPECT_NEAR(layer.quads[1].y, 448.0f, 1e-3f);
+    EXPECT_NEAR(layer.quads[1].y + layer.quads[1].h, 500.26666f, 1e-3f);
+    // The banner moves about the middle.
+    EXPECT_NEAR(layer.quads[2].x, (152.0f - 320.0f) * 1.2444445f + 853.3333f * 0.5f, 1e-3f);
+
+    // Cells: 128 quads a group, empty rectangles too.
+    f.cellGroups.resize(2);
+    f.cellSlot = 1;
+    layer = buildCharacterOverlay(f, 4.0f / 3.0f, table, {1.0f, 224.0f});
+    EXPECT_EQ(layer.quads.size(), 256u);
+    EXPECT_EQ(layer.quads[0].picture, 9);
+    EXPECT_EQ(layer.quads[0].uLeft, 0.03125f);
+    f.cellSlot = 0;
+    EXPECT_TRUE(buildCharacterOverlay(f, 4.0f / 3.0f, table, {1.0f, 224.0f}).quads.empty());
+}
+
+} // namespace
+} // namespace varnel::render
