@@ -600,12 +600,8 @@ std::span<const std::int16_t> Mixer::render(std::span<const MixerCommand> comman
         if (player.state == 1) mixStream(player, frames);
     }
     for (auto& unit : units_) {
-        if (!unit.inUse()) continue;
-        for (std::uint32_t j = 0; j < frames; ++j) {
-            const auto [l, r] = unit.frame(unit.inputLeft[j], unit.inputRight[j]);
-            dryLeft_[j] += l;
-            dryRight_[j] += r;
-        }
+        if (unit.inUse())
+            unit.run(unit.inputLeft.data(), unit.inputRight.data(), frames, dryLeft_.data(), dryRight_.data());
     }
     output_.resize(2 * std::size_t{frames});
     for (std::uint32_t j = 0; j < frames; ++j) {
