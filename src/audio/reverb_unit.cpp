@@ -80,6 +80,7 @@ template <std::size_t N> std::int32_t rowSum(const TapRow<N>& taps, const std::i
 #if defined(__SSE2__)
     static_assert(N % 8 == 0);
     __m128i sum = _mm_setzero_si128();
+#pragma GCC unroll 8
     for (std::size_t i = 0; i < N; i += 8) {
         const __m128i t = _mm_load_si128(reinterpret_cast<const __m128i*>(taps.data() + i));
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(values + i));
@@ -159,9 +160,12 @@ std::int16_t ReverbUnit::allPass(std::int16_t in, int m, int d, int v) {
     const std::uint32_t to = at(m);
     const std::int64_t gain = volume(v);
     std::int16_t* const work = work_.data();
-    const std::int16_t w = clamp16(std::int64_t{in} - ((std::int64_t{work[z]} * gain) >> 15));
+    const std::int16_t before = work[z];
+    const std::int16_t w = clamp16(std::int64_t{in} - ((std::int64_t{before} * gain) >> 15));
     work[to] = w;
-    const std::int64_t u = work[z];
+    // The delayed value after the store: w itself where the delay is zero
+    // (chosen, not read back, so the next step need not wait for the store).
+    const std::int64_t u = z == to ? w : before;
     return clamp16(u + ((std::int64_t{w} * gain) >> 15));
 }
 
@@ -182,6 +186,7 @@ std::pair<std::int16_t, std::int16_t> ReverbUnit::step(std::int16_t x, std::int1
                                        {at(18, size_ - 1), at(25), at(18), li},
                                        {at(19, size_ - 1), at(24), at(19), ri}};
     std::int16_t* const work = work_.data();
+#pragma GCC unroll 4
     for (const auto& r : reflections) {
         const std::int32_t p = work[r.before];
         const std::int32_t v = static_cast<std::int32_t>((std::int64_t{work[r.from]} * feedback) >> 15) - p + r.in;
@@ -255,11 +260,14 @@ void ReverbUnit::runPart(const std::int32_t* a, const std::int32_t* b, std::uint
         ringRight[i] = ringRight_[(ringRightCount_ - 31 + i) & 31];
     }
 
-    // The frame's input pushed into both histories; the down filter of the
-    // history its phase reads, the newest input at 64 + k.
+    // Each frame's inputs pushed into both histories, then the down filter
+    // of the history its phase reads, the newest input at 64 + k. (Apart:
+    // a row read right after a store into it would wait for the store.)
     for (std::uint32_t k = 0; k < frames; ++k) {
         historyLeft[64 + k] = clamp16(a[k]);
         historyRight[64 + k] = clamp16(b[k]);
+    }
+    for (std::uint32_t k = 0; k < frames; ++k) {
         const auto& history = ((phase + k) & 1) == 0 ? historyLeft : historyRight;
         down[k] = clamp16(rowSum(kDownRow, history.data() + 25 + k) >> 15);
     }
