@@ -48,8 +48,9 @@ std::uint32_t wholeLanes(std::uint32_t frames) { return (frames + kLanes - 1) & 
 // halves of one word, s0 in the low half), the position's fraction f with
 // 4096 - f (4096 - f in the low half), and the envelope level.
 struct VoiceFrames {
-    std::array<std::uint32_t, kVoiceBlock> samples;
-    std::array<std::uint32_t, kVoiceBlock + 3> weights; // written four at a time
+    // (Runs of frames are written four or eight at a time, up to seven past their end.)
+    std::array<std::uint32_t, kVoiceBlock + 7> samples;
+    std::array<std::uint32_t, kVoiceBlock + 7> weights;
 
     std::array<std::int32_t, kVoiceBlock> e;
 };
@@ -215,6 +216,32 @@ template <class T> [[gnu::target("avx2")]] inline __m256i load(const T* from) {
         scaledByVolume(b, rightSize, _mm256_xor_si256(hSign, rightSign), rLow, rHigh);
         addTo(toLeft + k, lLow, lHigh);
         addTo(toRight + k, rLow, rHigh);
+    }
+}
+
+// A run's sample pairs and weights, eight frames at a time: the pairs
+// fetched by a gather of 32-bit words at 16-bit steps from the run's first
+// sample, the frames past the run masked off, so that none reads past it.
+[[gnu::target("avx2")]] void runFramesWide(std::uint32_t* samples, std::uint32_t* weights, const std::int16_t* pcm,
+                                           std::uint64_t position, std::uint64_t step, std::uint32_t frames) {
+    const auto* first = reinterpret_cast<const int*>(pcm + (position >> 12));
+    const auto s = static_cast<std::int32_t>(step);
+    // Each frame's position from the first sample on; below 2^22 in a block.
+    __m256i at = _mm256_add_epi32(_mm256_set1_epi32(static_cast<std::int32_t>(position & 4095)),
+                                  _mm256_mullo_epi32(_mm256_set1_epi32(s), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7)));
+    const __m256i eight = _mm256_set1_epi32(8 * s);
+    const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m256i whole = _mm256_set1_epi32(4096);
+    const __m256i fraction = _mm256_set1_epi32(4095);
+    for (std::uint32_t k = 0; k < frames; k += 8) {
+        const __m256i inRun = _mm256_cmpgt_epi32(_mm256_set1_epi32(static_cast<std::int32_t>(frames - k)), lane);
+        const __m256i pairs =
+            _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), first, _mm256_srli_epi32(at, 12), inRun, 2);
+        const __m256i f = _mm256_and_si256(at, fraction);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(samples + k), pairs);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(weights + k),
+                            _mm256_or_si256(_mm256_sub_epi32(whole, f), _mm256_slli_epi32(f, 16)));
+        at = _mm256_add_epi32(at, eight);
     }
 }
 
@@ -593,10 +620,15 @@ void Mixer::mixVoice(MixerVoice& v, std::uint32_t half, std::uint32_t frames) {
                 run = m - played;
                 if (step != 0)
                     run = static_cast<std::uint32_t>(std::min<std::uint64_t>(run, (below + step - 1) / step));
-                weightsFrom(&w.weights[played], position, step, run);
-                for (std::uint32_t k = played; k < played + run; ++k) {
-                    std::memcpy(&w.samples[k], pcm + (position >> 12), 4);
-                    position += step;
+                if (lanes_ == MixLanes::sixteen) {
+                    runFramesWide(&w.samples[played], &w.weights[played], pcm, position, step, run);
+                    position += run * step;
+                } else {
+                    weightsFrom(&w.weights[played], position, step, run);
+                    for (std::uint32_t k = played; k < played + run; ++k) {
+                        std::memcpy(&w.samples[k], pcm + (position >> 12), 4);
+                        position += step;
+                    }
                 }
             } else {
                 w.samples[played] = static_cast<std::uint16_t>(pcm[i]) | std::uint32_t{static_cast<std::uint16_t>(tail)}
