@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include <emmintrin.h>
+#include <immintrin.h>
 
 namespace varnel::audio {
 namespace {
@@ -48,8 +48,10 @@ std::uint32_t wholeLanes(std::uint32_t frames) { return (frames + kLanes - 1) & 
 // halves of one word, s0 in the low half), the position's fraction f with
 // 4096 - f (4096 - f in the low half), and the envelope level.
 struct VoiceFrames {
-    std::array<std::uint32_t, kVoiceBlock> samples;
-    std::array<std::uint32_t, kVoiceBlock> weights;
+    // (Runs of frames are written four or eight at a time, up to seven past their end.)
+    std::array<std::uint32_t, kVoiceBlock + 7> samples;
+    std::array<std::uint32_t, kVoiceBlock + 7> weights;
+
     std::array<std::int32_t, kVoiceBlock> e;
 };
 
@@ -57,6 +59,26 @@ struct VoiceFrames {
 std::uint32_t weightsOf(std::uint64_t position) {
     const auto f = static_cast<std::uint32_t>(position & 4095);
     return (4096 - f) | (f << 16);
+}
+
+// The weights of `frames` frames from `position` on, a step apart, into
+// `to`, four at a time (up to three past the last are written too).
+void weightsFrom(std::uint32_t* to, std::uint64_t position, std::uint64_t step, std::uint32_t frames) {
+    // Only the fraction counts: the low 32 bits of the positions will do.
+    const auto p = static_cast<std::uint32_t>(position);
+    const auto s = static_cast<std::uint32_t>(step);
+    __m128i at = _mm_add_epi32(_mm_set1_epi32(static_cast<std::int32_t>(p)),
+                               _mm_set_epi32(static_cast<std::int32_t>(3 * s), static_cast<std::int32_t>(2 * s),
+                                             static_cast<std::int32_t>(s), 0));
+    const __m128i four = _mm_set1_epi32(static_cast<std::int32_t>(4 * s));
+    const __m128i whole = _mm_set1_epi32(4096);
+    const __m128i fraction = _mm_set1_epi32(4095);
+    for (std::uint32_t k = 0; k < frames; k += 4) {
+        const __m128i f = _mm_and_si128(at, fraction);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + k),
+                         _mm_or_si128(_mm_sub_epi32(whole, f), _mm_slli_epi32(f, 16)));
+        at = _mm_add_epi32(at, four);
+    }
 }
 
 // The level h = trunc(e x / 65536) of eight frames' samples x at their
@@ -104,15 +126,13 @@ inline void addTo(std::int32_t* to, __m128i low, __m128i high) {
 }
 
 // The block's first `groups` x kLanes frames at the voice's levels, added to
-// the dry buffers and, with the send on, to the reverb input, eight frames
-// at a time in SSE2's 16-bit lanes (every x86-64 has them). Frame by frame
+// `toLeft` and `toRight`, eight frames at a time in SSE2's 16-bit lanes (every x86-64 has them). Frame by frame
 // this is: the sample between s0 and s1, ((s1 - s0) f >> 12) + s0, the same
 // as x = (s0 (4096 - f) + s1 f) >> 12; h = trunc(e x / 65536); then
 // trunc(left h / 16383) and trunc(right h / 16383). x lies between its two
 // samples, and |left h| is at most 16383 x 32768.
-template <bool Send> void mixFrames(const VoiceFrames& w, std::uint32_t groups, std::int32_t left, std::int32_t right,
-                                    std::int32_t* __restrict dryLeft, std::int32_t* __restrict dryRight,
-                                    std::int32_t* __restrict sendLeft, std::int32_t* __restrict sendRight) {
+void mixFrames(const VoiceFrames& w, std::uint32_t groups, std::int32_t left, std::int32_t right,
+               std::int32_t* __restrict toLeft, std::int32_t* __restrict toRight) {
     const __m128i leftSize = _mm_set1_epi16(static_cast<std::int16_t>(left < 0 ? -left : left));
     const __m128i rightSize = _mm_set1_epi16(static_cast<std::int16_t>(right < 0 ? -right : right));
     const __m128i leftSign = _mm_set1_epi16(static_cast<std::int16_t>(left < 0 ? -1 : 0));
@@ -128,13 +148,106 @@ template <bool Send> void mixFrames(const VoiceFrames& w, std::uint32_t groups, 
         __m128i lLow, lHigh, rLow, rHigh;
         scaledByVolume(b, leftSize, _mm_xor_si128(hSign, leftSign), lLow, lHigh);
         scaledByVolume(b, rightSize, _mm_xor_si128(hSign, rightSign), rLow, rHigh);
-        addTo(dryLeft + k, lLow, lHigh);
-        addTo(dryRight + k, rLow, rHigh);
-        if constexpr (Send) {
-            addTo(sendLeft + k, lLow, lHigh);
-            addTo(sendRight + k, rLow, rHigh);
-        }
+        addTo(toLeft + k, lLow, lHigh);
+        addTo(toRight + k, rLow, rHigh);
     }
+}
+
+// The same steps in AVX2's 256-bit registers, sixteen frames at a time,
+// where the processor has them. A pack of two registers of 32-bit lanes
+// orders the frames 0-3, 8-11 | 4-7, 12-15, the lanes of each 128-bit half
+// apart; the samples, weights and levels are packed alike, and the unpacks
+// into 32-bit lanes put the frames back in order, 0-7 and 8-15.
+[[gnu::target("avx2")]] inline __m256i envelopeLevel(__m256i x, __m256i elo, __m256i ehi) {
+    const __m256i e = _mm256_packs_epi32(_mm256_srai_epi32(_mm256_slli_epi32(elo, 16), 16),
+                                         _mm256_srai_epi32(_mm256_slli_epi32(ehi, 16), 16));
+    const __m256i full = _mm256_set1_epi32(65536);
+    const __m256i whole = _mm256_packs_epi32(_mm256_cmpeq_epi32(elo, full), _mm256_cmpeq_epi32(ehi, full));
+    const __m256i floor = _mm256_add_epi16(_mm256_mulhi_epi16(e, x), _mm256_and_si256(x, _mm256_srai_epi16(e, 15)));
+    const __m256i low = _mm256_mullo_epi16(e, x);
+    const __m256i up = _mm256_andnot_si256(_mm256_cmpeq_epi16(low, _mm256_setzero_si256()), _mm256_srai_epi16(x, 15));
+    const __m256i h = _mm256_sub_epi16(floor, up);
+    return _mm256_blendv_epi8(h, x, whole);
+}
+
+[[gnu::target("avx2")]] inline void scaledByVolume(__m256i b, __m256i a, __m256i s, __m256i& low, __m256i& high) {
+    const __m256i productLow = _mm256_mullo_epi16(b, a);
+    const __m256i c =
+        _mm256_or_si256(_mm256_slli_epi16(_mm256_mulhi_epu16(b, a), 2), _mm256_srli_epi16(productLow, 14));
+    const __m256i t = _mm256_add_epi16(c, _mm256_and_si256(productLow, _mm256_set1_epi16(16383)));
+    const __m256i q = _mm256_add_epi16(
+        c,
+        _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(t, _mm256_srli_epi16(t, 14)), _mm256_set1_epi16(1)), 14));
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i sLow = _mm256_unpacklo_epi16(s, s);
+    const __m256i sHigh = _mm256_unpackhi_epi16(s, s);
+    low = _mm256_sub_epi32(_mm256_xor_si256(_mm256_unpacklo_epi16(q, zero), sLow), sLow);
+    high = _mm256_sub_epi32(_mm256_xor_si256(_mm256_unpackhi_epi16(q, zero), sHigh), sHigh);
+}
+
+[[gnu::target("avx2")]] inline void addTo(std::int32_t* to, __m256i low, __m256i high) {
+    auto* at = reinterpret_cast<__m256i*>(to);
+    _mm256_storeu_si256(at, _mm256_add_epi32(_mm256_loadu_si256(at), low));
+    _mm256_storeu_si256(at + 1, _mm256_add_epi32(_mm256_loadu_si256(at + 1), high));
+}
+
+template <class T> [[gnu::target("avx2")]] inline __m256i load(const T* from) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from));
+}
+
+[[gnu::target("avx2")]] void mixFramesWide(const VoiceFrames& w, std::uint32_t groups, std::int32_t left,
+                                           std::int32_t right, std::int32_t* __restrict toLeft,
+                                           std::int32_t* __restrict toRight) {
+    static_assert(kLanes == 16);
+    const __m256i leftSize = _mm256_set1_epi16(static_cast<std::int16_t>(left < 0 ? -left : left));
+    const __m256i rightSize = _mm256_set1_epi16(static_cast<std::int16_t>(right < 0 ? -right : right));
+    const __m256i leftSign = _mm256_set1_epi16(static_cast<std::int16_t>(left < 0 ? -1 : 0));
+    const __m256i rightSign = _mm256_set1_epi16(static_cast<std::int16_t>(right < 0 ? -1 : 0));
+    for (std::uint32_t k = 0; k < groups * kLanes; k += 16) {
+        const __m256i xLow = _mm256_srai_epi32(_mm256_madd_epi16(load(&w.samples[k]), load(&w.weights[k])), 12);
+        const __m256i xHigh =
+            _mm256_srai_epi32(_mm256_madd_epi16(load(&w.samples[k + 8]), load(&w.weights[k + 8])), 12);
+        const __m256i x = _mm256_packs_epi32(xLow, xHigh);
+        const __m256i h = envelopeLevel(x, load(&w.e[k]), load(&w.e[k + 8]));
+        const __m256i hSign = _mm256_srai_epi16(h, 15);
+        const __m256i b = _mm256_sub_epi16(_mm256_xor_si256(h, hSign), hSign);
+        __m256i lLow, lHigh, rLow, rHigh;
+        scaledByVolume(b, leftSize, _mm256_xor_si256(hSign, leftSign), lLow, lHigh);
+        scaledByVolume(b, rightSize, _mm256_xor_si256(hSign, rightSign), rLow, rHigh);
+        addTo(toLeft + k, lLow, lHigh);
+        addTo(toRight + k, rLow, rHigh);
+    }
+}
+
+// A run's sample pairs and weights, eight frames at a time: the pairs
+// fetched by a gather of 32-bit words at 16-bit steps from the run's first
+// sample, the frames past the run masked off, so that none reads past it.
+[[gnu::target("avx2")]] void runFramesWide(std::uint32_t* samples, std::uint32_t* weights, const std::int16_t* pcm,
+                                           std::uint64_t position, std::uint64_t step, std::uint32_t frames) {
+    const auto* first = reinterpret_cast<const int*>(pcm + (position >> 12));
+    const auto s = static_cast<std::int32_t>(step);
+    // Each frame's position from the first sample on; below 2^22 in a block.
+    __m256i at = _mm256_add_epi32(_mm256_set1_epi32(static_cast<std::int32_t>(position & 4095)),
+                                  _mm256_mullo_epi32(_mm256_set1_epi32(s), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7)));
+    const __m256i eight = _mm256_set1_epi32(8 * s);
+    const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m256i whole = _mm256_set1_epi32(4096);
+    const __m256i fraction = _mm256_set1_epi32(4095);
+    for (std::uint32_t k = 0; k < frames; k += 8) {
+        const __m256i inRun = _mm256_cmpgt_epi32(_mm256_set1_epi32(static_cast<std::int32_t>(frames - k)), lane);
+        const __m256i pairs =
+            _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), first, _mm256_srli_epi32(at, 12), inRun, 2);
+        const __m256i f = _mm256_and_si256(at, fraction);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(samples + k), pairs);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(weights + k),
+                            _mm256_or_si256(_mm256_sub_epi32(whole, f), _mm256_slli_epi32(f, 16)));
+        at = _mm256_add_epi32(at, eight);
+    }
+}
+
+bool haveWideLanes() {
+    static const bool have = __builtin_cpu_supports("avx2");
+    return have;
 }
 
 } // namespace
@@ -234,19 +347,23 @@ void Envelope::ramp(std::int32_t* out, std::uint32_t frames) {
     // remainder that grow by 65536 / steps and 65536 % steps a frame. The
     // level start + trunc(t (target - start) / 65536) moves one way in a
     // ramp: start plus or minus (t |target - start|) >> 16.
+    // (The members in locals: a store to `out` could change them, as far
+    // as the compiler knows.)
+    const std::uint64_t n = steps;
+    const auto from = static_cast<std::int32_t>(start);
     const std::uint64_t first = (std::uint64_t{count} + 1) * 65536;
-    std::uint64_t t = first / steps;
-    std::uint64_t rest = first % steps;
-    const std::uint64_t stepT = 65536 / steps;
-    const std::uint64_t stepRest = 65536 % steps;
+    std::uint64_t t = first / n;
+    std::uint64_t rest = first % n;
+    const std::uint64_t stepT = 65536 / n;
+    const std::uint64_t stepRest = 65536 % n;
     const std::uint64_t span = distance(start, target);
     const auto levels = [&](auto shape, auto sign) {
         for (std::uint32_t k = 0; k < frames; ++k) {
-            out[k] = static_cast<std::int32_t>(start) + sign(static_cast<std::int32_t>((shape(t) * span) >> 16));
+            out[k] = from + sign(static_cast<std::int32_t>((shape(t) * span) >> 16));
             t += stepT;
             rest += stepRest;
-            if (rest >= steps) {
-                rest -= steps;
+            if (rest >= n) {
+                rest -= n;
                 ++t;
             }
         }
@@ -306,7 +423,8 @@ std::int32_t Mixer::Filter::run(std::int32_t x) {
 }
 
 Mixer::Mixer(const SampleSource* samples, const StreamSource* streams, const std::vector<ReverbMode>* reverbModes)
-    : samples_(samples), streams_(streams), reverbModes_(reverbModes) {
+    : samples_(samples), streams_(streams), reverbModes_(reverbModes),
+      lanes_(haveWideLanes() ? MixLanes::sixteen : MixLanes::eight) {
     // A player holds at most a refill past its next sample; room for a few
     // keeps refills from growing the buffers while a stream plays.
     for (auto& player : players_) {
@@ -502,11 +620,15 @@ void Mixer::mixVoice(MixerVoice& v, std::uint32_t half, std::uint32_t frames) {
                 run = m - played;
                 if (step != 0)
                     run = static_cast<std::uint32_t>(std::min<std::uint64_t>(run, (below + step - 1) / step));
-                for (std::uint32_t k = played; k < played + run; ++k) {
-                    const std::uint64_t at = position >> 12;
-                    std::memcpy(&w.samples[k], pcm + at, 4);
-                    w.weights[k] = weightsOf(position);
-                    position += step;
+                if (lanes_ == MixLanes::sixteen) {
+                    runFramesWide(&w.samples[played], &w.weights[played], pcm, position, step, run);
+                    position += run * step;
+                } else {
+                    weightsFrom(&w.weights[played], position, step, run);
+                    for (std::uint32_t k = played; k < played + run; ++k) {
+                        std::memcpy(&w.samples[k], pcm + (position >> 12), 4);
+                        position += step;
+                    }
                 }
             } else {
                 w.samples[played] = static_cast<std::uint16_t>(pcm[i]) | std::uint32_t{static_cast<std::uint16_t>(tail)}
@@ -537,11 +659,14 @@ void Mixer::mixVoice(MixerVoice& v, std::uint32_t half, std::uint32_t frames) {
             w.samples[k] = w.weights[k] = 0;
             w.e[k] = 0;
         }
-        if (v.send) {
-            mixFrames<true>(w, groups, v.left, v.right, dryLeft_.data() + j, dryRight_.data() + j,
-                            unit.inputLeft.data() + j, unit.inputRight.data() + j);
+        // A voice with the send on goes to the reverb input, which the dry
+        // sum takes in after the voices (see `render`).
+        std::int32_t* toLeft = v.send ? unit.inputLeft.data() : dryLeft_.data();
+        std::int32_t* toRight = v.send ? unit.inputRight.data() : dryRight_.data();
+        if (lanes_ == MixLanes::sixteen) {
+            mixFramesWide(w, groups, v.left, v.right, toLeft + j, toRight + j);
         } else {
-            mixFrames<false>(w, groups, v.left, v.right, dryLeft_.data() + j, dryRight_.data() + j, nullptr, nullptr);
+            mixFrames(w, groups, v.left, v.right, toLeft + j, toRight + j);
         }
     }
 }
@@ -572,12 +697,8 @@ void Mixer::mixStream(StreamPlayer& p, std::uint32_t frames) {
         const std::int32_t rv = (((d - c) * f) >> 12) + c;
         const std::int32_t l = static_cast<std::int32_t>(std::int64_t{lv} * p.leftLevel / 16383);
         const std::int32_t r = static_cast<std::int32_t>(std::int64_t{rv} * p.rightLevel / 16383);
-        dryLeft_[j] += l;
-        dryRight_[j] += r;
-        if (p.send) {
-            unit.inputLeft[j] += l;
-            unit.inputRight[j] += r;
-        }
+        (p.send ? unit.inputLeft : dryLeft_)[j] += l;
+        (p.send ? unit.inputRight : dryRight_)[j] += r;
         p.position += p.step;
         while (p.left.size() <= (p.position >> 12) && refill(p)) {}
         if (p.left.size() <= (p.position >> 12)) p.state = 2;
@@ -599,13 +720,15 @@ std::span<const std::int16_t> Mixer::render(std::span<const MixerCommand> comman
     for (auto& player : players_) {
         if (player.state == 1) mixStream(player, frames);
     }
+    // The sources with the send on were summed into the reverb inputs only:
+    // the dry sum is every source's, and integer sums in any order are the same.
+    for (std::uint32_t j = 0; j < frames; ++j) {
+        dryLeft_[j] += units_[0].inputLeft[j] + units_[1].inputLeft[j];
+        dryRight_[j] += units_[0].inputRight[j] + units_[1].inputRight[j];
+    }
     for (auto& unit : units_) {
-        if (!unit.inUse()) continue;
-        for (std::uint32_t j = 0; j < frames; ++j) {
-            const auto [l, r] = unit.frame(unit.inputLeft[j], unit.inputRight[j]);
-            dryLeft_[j] += l;
-            dryRight_[j] += r;
-        }
+        if (unit.inUse())
+            unit.run(unit.inputLeft.data(), unit.inputRight.data(), frames, dryLeft_.data(), dryRight_.data());
     }
     output_.resize(2 * std::size_t{frames});
     for (std::uint32_t j = 0; j < frames; ++j) {
@@ -618,6 +741,10 @@ std::span<const std::int16_t> Mixer::render(std::span<const MixerCommand> comman
         output_[2 * j + 1] = clamp16(right);
     }
     return output_;
+}
+
+void Mixer::setLanes(MixLanes lanes) {
+    lanes_ = lanes == MixLanes::sixteen && !haveWideLanes() ? MixLanes::eight : lanes;
 }
 
 std::array<std::uint8_t, kMixerVoices> Mixer::voiceActivity() const {

@@ -168,6 +168,11 @@ enum MixerProblem : std::size_t {
     kMixerProblemCount
 };
 
+// How many frames of a voice the mixer sums at once: eight in SSE2's
+// registers (every x86-64 has them), or sixteen in AVX2's where the
+// processor has them. The sums are the same integers either way.
+enum class MixLanes : std::uint8_t { eight, sixteen };
+
 class Mixer {
 public:
     // The sources and the modes are not owned; streams and modes may be null.
@@ -176,6 +181,11 @@ public:
     // Applies the commands in order, then renders `frames` stereo frames:
     // 2 x frames values, left first, valid until the next render.
     std::span<const std::int16_t> render(std::span<const MixerCommand> commands, std::uint32_t frames);
+
+    // The widest lanes the processor has unless set; sixteen falls back to
+    // eight where the processor lacks them.
+    void setLanes(MixLanes lanes);
+    MixLanes lanes() const { return lanes_; }
 
     std::array<std::uint8_t, kMixerVoices> voiceActivity() const;
     std::array<StreamStatus, kMixerStreams> streamStatus() const;
@@ -220,6 +230,7 @@ private:
     const StreamSource* streams_;
     std::array<StreamPlayer, kMixerStreams> players_{};
     const std::vector<ReverbMode>* reverbModes_;
+    MixLanes lanes_;
     std::array<ReverbUnit, 2> units_;
     // Each stream slot's last refill, kept so that its refills reuse the buffers.
     std::array<DecodedBlocks, kMixerStreams> refillBlocks_;
@@ -227,6 +238,7 @@ private:
     std::int32_t masterRight_ = 16383;
     std::array<Filter, 2> filters_{};
     std::array<std::uint64_t, kMixerProblemCount> counters_{};
+    // The sum of the sources with the send off, then of every source and the reverb.
     std::vector<std::int32_t> dryLeft_;
     std::vector<std::int32_t> dryRight_;
     std::vector<std::int16_t> output_;

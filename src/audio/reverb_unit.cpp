@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace varnel::audio {
 namespace {
 
@@ -43,6 +47,53 @@ template <class H> std::int16_t downSum(const H& h) {
     std::int32_t s = 16384 * h(-19);
     for (int t = 0; t < 10; ++t) s += kTaps[t] * (h(-18 + 2 * t) + h(-20 - 2 * t));
     return clamp16(s >> 15);
+}
+
+// The filters as rows of taps over a run of values in a row, the newest
+// last: the down filter's 39 inputs in a row of 40, and the up filter's 20
+// ring entries (the eleventh newest at the centre) in a row of 24 that ends
+// at the newest.
+template <std::size_t N> using TapRow = std::array<std::int16_t, N>;
+
+constexpr TapRow<40> downRow() {
+    TapRow<40> row{};
+    const auto at = [](int k) { return static_cast<std::size_t>(39 + k); };
+    row[at(-19)] = 16384;
+    for (int t = 0; t < 10; ++t) row[at(-18 + 2 * t)] = row[at(-20 - 2 * t)] = kTaps[t];
+    return row;
+}
+
+constexpr TapRow<24> upRow() {
+    TapRow<24> row{};
+    const auto at = [](int k) { return static_cast<std::size_t>(23 + k); };
+    for (int t = 0; t < 10; ++t) row[at(-11 - t)] = row[at(-10 + t)] = kTaps[t];
+    return row;
+}
+
+alignas(16) constexpr TapRow<40> kDownRow = downRow();
+alignas(16) constexpr TapRow<24> kUpRow = upRow();
+
+// The sum of a row's taps times the N values from `values` on. Each
+// product and each sum stays within 32 bits (the taps' magnitudes sum to
+// less than 65536), so any order gives the same sum.
+template <std::size_t N> std::int32_t rowSum(const TapRow<N>& taps, const std::int16_t* values) {
+#if defined(__SSE2__)
+    static_assert(N % 8 == 0);
+    __m128i sum = _mm_setzero_si128();
+#pragma GCC unroll 8
+    for (std::size_t i = 0; i < N; i += 8) {
+        const __m128i t = _mm_load_si128(reinterpret_cast<const __m128i*>(taps.data() + i));
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(values + i));
+        sum = _mm_add_epi32(sum, _mm_madd_epi16(t, v));
+    }
+    sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, _MM_SHUFFLE(1, 0, 3, 2)));
+    sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, _MM_SHUFFLE(2, 3, 0, 1)));
+    return _mm_cvtsi128_si32(sum);
+#else
+    std::int32_t s = 0;
+    for (std::size_t i = 0; i < N; ++i) s += std::int32_t{taps[i]} * values[i];
+    return s;
+#endif
 }
 
 } // namespace
@@ -109,9 +160,12 @@ std::int16_t ReverbUnit::allPass(std::int16_t in, int m, int d, int v) {
     const std::uint32_t to = at(m);
     const std::int64_t gain = volume(v);
     std::int16_t* const work = work_.data();
-    const std::int16_t w = clamp16(std::int64_t{in} - ((std::int64_t{work[z]} * gain) >> 15));
+    const std::int16_t before = work[z];
+    const std::int16_t w = clamp16(std::int64_t{in} - ((std::int64_t{before} * gain) >> 15));
     work[to] = w;
-    const std::int64_t u = work[z];
+    // The delayed value after the store: w itself where the delay is zero
+    // (chosen, not read back, so the next step need not wait for the store).
+    const std::int64_t u = z == to ? w : before;
     return clamp16(u + ((std::int64_t{w} * gain) >> 15));
 }
 
@@ -132,6 +186,7 @@ std::pair<std::int16_t, std::int16_t> ReverbUnit::step(std::int16_t x, std::int1
                                        {at(18, size_ - 1), at(25), at(18), li},
                                        {at(19, size_ - 1), at(24), at(19), ri}};
     std::int16_t* const work = work_.data();
+#pragma GCC unroll 4
     for (const auto& r : reflections) {
         const std::int32_t p = work[r.before];
         const std::int32_t v = static_cast<std::int32_t>((std::int64_t{work[r.from]} * feedback) >> 15) - p + r.in;
@@ -176,6 +231,89 @@ std::pair<std::int16_t, std::int16_t> ReverbUnit::frame(std::int32_t a, std::int
     }
     phase_ = static_cast<std::uint8_t>(1 - phase);
     return {left, right};
+}
+
+void ReverbUnit::run(const std::int32_t* a, const std::int32_t* b, std::uint32_t frames, std::int32_t* left,
+                     std::int32_t* right) {
+    constexpr std::uint32_t kPart = 256;
+    for (std::uint32_t j = 0; j < frames; j += kPart) {
+        const std::uint32_t n = std::min(kPart, frames - j);
+        runPart(a + j, b + j, n, left + j, right + j);
+    }
+}
+
+// Up to 256 frames as `frame` runs them, in three passes: every frame's
+// down filter (its inputs are known before any step), the network's steps
+// in order, then every frame's output. The histories and the rings are laid
+// out in a row, oldest first, for the part and put back after it.
+void ReverbUnit::runPart(const std::int32_t* a, const std::int32_t* b, std::uint32_t frames, std::int32_t* left,
+                         std::int32_t* right) {
+    constexpr std::uint32_t kMost = 256;
+    const std::uint32_t phase = phase_;
+    std::array<std::int16_t, 64 + kMost> historyLeft, historyRight;
+    std::array<std::int16_t, kMost> down;
+    std::array<std::int16_t, 32 + kMost / 2> ringLeft, ringRight;
+    std::copy_n(historyLeft_.data() + (historyLeftCount_ & 63) + 1, 64, historyLeft.data());
+    std::copy_n(historyRight_.data() + (historyRightCount_ & 63) + 1, 64, historyRight.data());
+    for (std::uint32_t i = 0; i < 32; ++i) {
+        ringLeft[i] = ringLeft_[(ringLeftCount_ - 31 + i) & 31];
+        ringRight[i] = ringRight_[(ringRightCount_ - 31 + i) & 31];
+    }
+
+    // Each frame's inputs pushed into both histories, then the down filter
+    // of the history its phase reads, the newest input at 64 + k. (Apart:
+    // a row read right after a store into it would wait for the store.)
+    for (std::uint32_t k = 0; k < frames; ++k) {
+        historyLeft[64 + k] = clamp16(a[k]);
+        historyRight[64 + k] = clamp16(b[k]);
+    }
+    for (std::uint32_t k = 0; k < frames; ++k) {
+        const auto& history = ((phase + k) & 1) == 0 ? historyLeft : historyRight;
+        down[k] = clamp16(rowSum(kDownRow, history.data() + 25 + k) >> 15);
+    }
+
+    // A step at each odd phase, with the left input of the even one before.
+    std::int16_t saved = savedLeft_;
+    std::uint32_t steps = 0;
+    for (std::uint32_t k = 0; k < frames; ++k) {
+        if (((phase + k) & 1) == 0) {
+            saved = down[k];
+            continue;
+        }
+        const auto [l, r] = step(saved, down[k]);
+        ringLeft[32 + steps] = l;
+        ringRight[32 + steps] = r;
+        ++steps;
+    }
+    savedLeft_ = saved;
+
+    // The outputs, the newest ring entry at c.
+    std::uint32_t c = 31;
+    for (std::uint32_t k = 0; k < frames; ++k) {
+        if (((phase + k) & 1) != 0) {
+            ++c;
+            left[k] += clamp16(rowSum(kUpRow, ringLeft.data() + c - 23) >> 14);
+            right[k] += ringRight[c - 11];
+        } else {
+            left[k] += ringLeft[c - 10];
+            right[k] += clamp16(rowSum(kUpRow, ringRight.data() + c - 23) >> 14);
+        }
+    }
+
+    // The histories and rings put back where `frame` keeps them.
+    historyLeftCount_ += frames;
+    historyRightCount_ += frames;
+    for (std::uint32_t i = 0; i < 64; ++i) {
+        pushHistory(historyLeft_, historyLeftCount_ - 63 + i, historyLeft[frames + i]);
+        pushHistory(historyRight_, historyRightCount_ - 63 + i, historyRight[frames + i]);
+    }
+    ringLeftCount_ += steps;
+    ringRightCount_ += steps;
+    for (std::uint32_t i = 0; i < 32; ++i) {
+        ringLeft_[(ringLeftCount_ - 31 + i) & 31] = ringLeft[steps + i];
+        ringRight_[(ringRightCount_ - 31 + i) & 31] = ringRight[steps + i];
+    }
+    phase_ = static_cast<std::uint8_t>((phase + frames) & 1);
 }
 
 } // namespace varnel::audio

@@ -34,6 +34,10 @@ public:
     }
     // One output frame from the frame's two input sums.
     std::pair<std::int16_t, std::int16_t> frame(std::int32_t a, std::int32_t b);
+    // `frames` frames from the input sums a and b, each frame's output added
+    // to `left` and `right`: the same as `frame` frame by frame.
+    void run(const std::int32_t* a, const std::int32_t* b, std::uint32_t frames, std::int32_t* left,
+             std::int32_t* right);
     // One half-rate step of the network with its two filtered inputs.
     std::pair<std::int16_t, std::int16_t> step(std::int16_t x, std::int16_t y);
 
@@ -61,6 +65,8 @@ private:
     }
     std::int32_t volume(int reg) const { return static_cast<std::int16_t>(registers_[reg]); }
     std::int16_t allPass(std::int16_t in, int m, int d, int v);
+    void runPart(const std::int32_t* a, const std::int32_t* b, std::uint32_t frames, std::int32_t* left,
+                 std::int32_t* right);
 
     std::vector<std::int16_t> work_;
     std::uint32_t size_ = 1;

@@ -207,7 +207,7 @@ TEST(MixerEnvelope, ABlockOfLevelsIsItsFramesOneByOne) {
     }
 }
 
-TEST(MixerVoices, ARenderSoundsAsItsFramesOneByOne) {
+TEST(MixerVoices, ARenderSoundsAsItsFramesOneByOneInAnyLanes) {
     TestSamples samples;
     samples.samples[1] = constant(28, 0, true, 0);
     for (std::size_t i = 0; i < 28; ++i) samples.samples[1].pcm[i] = static_cast<std::int16_t>(i % 2 ? 32767 : -32768);
@@ -232,8 +232,12 @@ TEST(MixerVoices, ARenderSoundsAsItsFramesOneByOne) {
     std::vector<MixerCommand> releases;
     for (std::uint32_t v = 0; v < kMixerVoices; v += 2) releases.emplace_back(MixVoiceRelease{v});
 
+    // The whole render in the widest lanes the processor has, the pieces in
+    // eight: the lanes must not change a sample either.
     Mixer whole(&samples, nullptr, &sound.reverbModes);
     Mixer pieces(&samples, nullptr, &sound.reverbModes);
+    pieces.setLanes(MixLanes::eight);
+    EXPECT_EQ(pieces.lanes(), MixLanes::eight);
     std::vector<std::int16_t> a = renderCopy(whole, starts, 700);
     std::vector<std::int16_t> b = renderCopy(pieces, starts, 0);
     const auto play = [&](std::uint32_t frames) {

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <map>
+#include <random>
+#include <vector>
 
 namespace varnel::audio {
 namespace {
@@ -122,6 +124,41 @@ TEST(ReverbUnit, TheCombsSumTheirProductsBeforeTheShift) {
     EXPECT_EQ(unit.workArea()[12], 5);
     EXPECT_EQ(unit.workArea()[400], -6);
     EXPECT_EQ(unit.workArea()[800], 10);
+}
+
+// A run of frames is the same as those frames one by one: whatever phase it
+// starts in, whatever its length (longer than the run's own parts too), from
+// inputs beyond 16 bits that the histories clamp.
+TEST(ReverbUnit, ARunIsItsFramesOneByOne) {
+    // A small work area with registers at random, so that the combs soon
+    // read what the reflections wrote and the output moves.
+    std::mt19937 random(7);
+    ReverbMode mode;
+    mode.workAreaSize = 300;
+    for (auto& r : mode.registers) r = static_cast<std::uint16_t>(random());
+    ReverbUnit byFrame, byRun;
+    ASSERT_TRUE(byFrame.load(mode));
+    ASSERT_TRUE(byRun.load(mode));
+    byFrame.setDepths(0x7FFF, -0x6000);
+    byRun.setDepths(0x7FFF, -0x6000);
+    std::uint32_t heard = 0;
+    std::uniform_int_distribution<std::int32_t> input(-60000, 60000);
+    for (const std::uint32_t frames : {1u, 2u, 255u, 256u, 257u, 800u, 3u, 513u, 0u, 1600u}) {
+        std::vector<std::int32_t> a(frames), b(frames), left(frames, 5), right(frames, -5);
+        for (std::uint32_t j = 0; j < frames; ++j) {
+            a[j] = input(random);
+            b[j] = input(random);
+        }
+        byRun.run(a.data(), b.data(), frames, left.data(), right.data());
+        for (std::uint32_t j = 0; j < frames; ++j) {
+            const auto [l, r] = byFrame.frame(a[j], b[j]);
+            ASSERT_EQ(left[j], 5 + l) << frames << " frames, frame " << j;
+            ASSERT_EQ(right[j], -5 + r) << frames << " frames, frame " << j;
+            heard += l != 0 && r != 0;
+        }
+    }
+    EXPECT_GT(heard, 3000u);
+    EXPECT_EQ(byRun.workArea(), byFrame.workArea());
 }
 
 } // namespace
