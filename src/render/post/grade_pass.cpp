@@ -39,26 +39,23 @@ void gradePixel(const KernelContext& k, PixelBatch& b) {
     for (std::uint32_t r = 0; r < 3; ++r)
         for (std::uint32_t c = 0; c < 3; ++c) rows[r][c] = k.constantFloat(0, 4 + r * 4 + c);
     const float offset = k.constantFloat(0, 16), lift = k.constantFloat(0, 17);
+    float c[4][rhi::cpu::kPixelBatch];
+    float* const planes[4] = {c[0], c[1], c[2], c[3]};
+    k.loadRow(base, b.x, b.y, b.count, planes);
     for (std::uint32_t j = 0; j < b.count; ++j) {
-        const rhi::cpu::Float4 c = k.load(base, b.x + static_cast<std::int32_t>(j), b.y, 0);
-        const float q[3] = {gradeLevel(c.x, offset, lift, curve, p0, p1) / 255.0f,
-                            gradeLevel(c.y, offset, lift, curve, p0, p1) / 255.0f,
-                            gradeLevel(c.z, offset, lift, curve, p0, p1) / 255.0f};
+        const float q[3] = {gradeLevel(c[0][j], offset, lift, curve, p0, p1) / 255.0f,
+                            gradeLevel(c[1][j], offset, lift, curve, p0, p1) / 255.0f,
+                            gradeLevel(c[2][j], offset, lift, curve, p0, p1) / 255.0f};
         for (std::uint32_t out = 0; out < 3; ++out)
             b.colour[0][out][j] = clamp01(rows[0][out] * q[0] + rows[1][out] * q[1] + rows[2][out] * q[2]);
-        b.colour[0][3][j] = c.w;
+        b.colour[0][3][j] = c[3][j];
     }
 }
 
 void gradeCopyPixel(const KernelContext& k, PixelBatch& b) {
     const std::uint32_t scratch = k.constant(0, 0) + 1;
-    for (std::uint32_t j = 0; j < b.count; ++j) {
-        const rhi::cpu::Float4 t = k.load(scratch, b.x + static_cast<std::int32_t>(j), b.y, 0);
-        b.colour[0][0][j] = t.x;
-        b.colour[0][1][j] = t.y;
-        b.colour[0][2][j] = t.z;
-        b.colour[0][3][j] = t.w;
-    }
+    float* const planes[4] = {b.colour[0][0], b.colour[0][1], b.colour[0][2], b.colour[0][3]};
+    k.loadRow(scratch, b.x, b.y, b.count, planes);
 }
 
 void registerPassKernels() {

@@ -4,6 +4,7 @@
 #include "rhi/cpu/lanes.hpp"
 #include "rhi/cpu/run.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -176,6 +177,54 @@ Float4 Context::load(std::uint32_t index, std::int32_t x, std::int32_t y, std::u
         return {};
     return readTexel(*v.texture, static_cast<std::uint32_t>(level), static_cast<std::uint32_t>(x),
                      static_cast<std::uint32_t>(y));
+}
+
+// Converts `count` texels of a row (those inside the level) into planes.
+void Context::loadRow(std::uint32_t index, std::int32_t x, std::int32_t y, std::uint32_t count,
+                      float* const out[4]) const {
+    const View& v = view(index, false);
+    const Plane* p = nullptr;
+    if (v.usable && v.texture != nullptr) {
+        const std::uint32_t level = v.mip >= 0 ? static_cast<std::uint32_t>(v.mip) : 0u;
+        if (level < v.texture->planes.size()) p = &v.texture->planes[level];
+    }
+    // [inside, end): the texels of the run inside the level; zeros around them.
+    std::int64_t first = 0, last = 0;
+    if (p != nullptr && y >= 0 && static_cast<std::uint32_t>(y) < p->height) {
+        first = std::max<std::int64_t>(x, 0);
+        last = std::min<std::int64_t>(std::int64_t{x} + count, p->width);
+    }
+    if (last <= first) {
+        for (std::uint32_t c = 0; c < 4; ++c) std::fill_n(out[c], count, 0.0f);
+        return;
+    }
+    const auto lead = static_cast<std::uint32_t>(first - x), inside = static_cast<std::uint32_t>(last - first);
+    for (std::uint32_t c = 0; c < 4; ++c) {
+        std::fill_n(out[c], lead, 0.0f);
+        std::fill_n(out[c] + lead + inside, count - lead - inside, 0.0f);
+    }
+    const std::uint8_t* row = p->data.get() + std::size_t(y) * p->pitch;
+    float* const r = out[0] + lead;
+    float* const g = out[1] + lead;
+    float* const b = out[2] + lead;
+    float* const a = out[3] + lead;
+    switch (v.texture->desc().format) {
+        case Format::RGBA16F:
+            lanes::rgba16fToPlanes(row + std::size_t(first) * 8, inside, r, g, b, a);
+            return;
+        case Format::RGBA8:
+            lanes::rgba8ToPlanes(row + std::size_t(first) * 4, inside, r, g, b, a);
+            return;
+        default:
+            for (std::uint32_t i = 0; i < inside; ++i) {
+                const Float4 t = readTexel(*v.texture, static_cast<std::uint32_t>(p - v.texture->planes.data()),
+                                           static_cast<std::uint32_t>(first) + i, static_cast<std::uint32_t>(y));
+                r[i] = t.x;
+                g[i] = t.y;
+                b[i] = t.z;
+                a[i] = t.w;
+            }
+    }
 }
 
 bool Context::textureSize(std::uint32_t index, std::uint32_t mip, std::uint32_t& width, std::uint32_t& height,

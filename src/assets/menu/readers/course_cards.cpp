@@ -29,9 +29,9 @@ std::uint16_t u16At(std::span<const std::uint8_t> b, std::uint64_t at) {
 // A vertex from its bytes at `at` (checked to lie inside). On a little-endian
 // host a vertex's fields are the bytes as they stand: one copy.
 void readVertex(const std::uint8_t* at, ModelVertex& v) {
-    if constexpr (std::endian::native == std::endian::little && sizeof(ModelVertex) == 16) {
-        std::memcpy(&v, at, 15);
-        v.zero = 0;
+    if constexpr (std::endian::native == std::endian::little && sizeof(v.position) == 12) {
+        std::memcpy(v.position.data(), at, 12);
+        std::memcpy(v.colour.data(), at + 12, 3);
     } else {
         for (std::uint64_t k = 0; k < 3; ++k) {
             v.position[k] = std::uint32_t{at[4 * k]} | std::uint32_t{at[4 * k + 1]} << 8 |
@@ -41,8 +41,8 @@ void readVertex(const std::uint8_t* at, ModelVertex& v) {
     }
 }
 void readVertex(const std::uint8_t* at, RouteVertex& v) {
-    if constexpr (std::endian::native == std::endian::little && sizeof(RouteVertex) == 6) {
-        std::memcpy(&v, at, 6);
+    if constexpr (std::endian::native == std::endian::little && sizeof(v.position) == 6) {
+        std::memcpy(v.position.data(), at, 6);
     } else {
         for (std::uint64_t k = 0; k < 3; ++k) v.position[k] = static_cast<std::int16_t>(at[2 * k] | at[2 * k + 1] << 8);
     }
