@@ -259,6 +259,29 @@ inline void planesToRgba16f(const float* r, const float* g, const float* b, cons
     }
 }
 
+// `count` RG16F texels from `row` into the red and green planes.
+inline void rg16fToPlanes(const std::uint8_t* row, std::uint32_t count, float* r, float* g) {
+    std::uint32_t i = 0;
+#if defined(__SSE2__)
+    if constexpr (std::endian::native == std::endian::little) {
+        const __m128i zero = _mm_setzero_si128();
+        for (; i + 4 <= count; i += 4) {
+            const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + std::size_t{i} * 4));
+            const __m128 t01 = floatsOfHalves(_mm_unpacklo_epi16(t, zero));
+            const __m128 t23 = floatsOfHalves(_mm_unpackhi_epi16(t, zero));
+            _mm_storeu_ps(r + i, _mm_shuffle_ps(t01, t23, _MM_SHUFFLE(2, 0, 2, 0)));
+            _mm_storeu_ps(g + i, _mm_shuffle_ps(t01, t23, _MM_SHUFFLE(3, 1, 3, 1)));
+        }
+    }
+#endif
+    for (; i < count; ++i) {
+        std::uint16_t h[2];
+        std::memcpy(h, row + std::size_t{i} * 4, 4);
+        r[i] = floatFromHalf(h[0]);
+        g[i] = floatFromHalf(h[1]);
+    }
+}
+
 // `count` RGBA8 texels from `row` into four component planes (n / 255).
 inline void rgba8ToPlanes(const std::uint8_t* row, std::uint32_t count, float* r, float* g, float* b, float* a) {
     std::uint32_t i = 0;

@@ -129,6 +129,18 @@ TEST(CpuLanes, RowsOfHalvesAndBytesConvertAsTexelsDo) {
         for (std::uint32_t c = 0; c < 4; ++c)
             ASSERT_EQ(bits(planes[c][i]), bits(floatFromHalf(halves[std::size_t{i} * 4 + c]))) << i << " " << c;
 
+    // The same halves as RG16F texels: red and green planes.
+    const std::uint32_t pairs = static_cast<std::uint32_t>(halves.size() / 2);
+    std::vector<float> red(pairs, -7.0f), green(pairs, -7.0f);
+    for (std::uint32_t at = 0, run = 1; at < pairs; at += run, run = run % 9 + 1) {
+        const std::uint32_t n = std::min(run, pairs - at);
+        lanes::rg16fToPlanes(bytes + std::size_t{at} * 4, n, &red[at], &green[at]);
+    }
+    for (std::uint32_t i = 0; i < pairs; ++i) {
+        ASSERT_EQ(bits(red[i]), bits(floatFromHalf(halves[std::size_t{i} * 2]))) << i;
+        ASSERT_EQ(bits(green[i]), bits(floatFromHalf(halves[std::size_t{i} * 2 + 1]))) << i;
+    }
+
     // Floats to halves toward zero: every half's float and its neighbours,
     // the edges of the half's range and of its subnormals, NaNs and zeros.
     const float inf = std::numeric_limits<float>::infinity();
