@@ -269,27 +269,40 @@ void foldPixel(const KernelContext& k, PixelBatch& b) {
     Words::span(b.y, w.ch, w.height, y0, y1);
     float rows[3];
     neighbourWeights(b.y, y0, y1, w.ch, w.gh, rows);
+    // The batch's cells, sources and the previous trip's three rows around
+    // them (clamped to the grid), loaded as rows.
+    float grid[4][kBatch], source[4][kBatch], previousRows[3][4][kBatch + 2];
+    float* const gridPlanes[4] = {grid[0], grid[1], grid[2], grid[3]};
+    float* const sourcePlanes[4] = {source[0], source[1], source[2], source[3]};
+    k.loadRow(w.base + kGrid, b.x, b.y, b.count, gridPlanes);
+    k.loadRow(w.base + w.source, b.x, b.y, b.count, sourcePlanes);
+    const std::int32_t lo = std::clamp(b.x - 1, 0, w.gw - 1);
+    const std::int32_t hi = std::clamp(b.x + static_cast<std::int32_t>(b.count), 0, w.gw - 1);
+    for (std::int32_t r = 0; r < 3; ++r) {
+        float* const planes[4] = {previousRows[r][0], previousRows[r][1], previousRows[r][2], previousRows[r][3]};
+        k.loadRow(w.base + kBlurred + trip - 1, lo, std::clamp(b.y - 1 + r, 0, w.gh - 1),
+                  static_cast<std::uint32_t>(hi - lo + 1), planes);
+    }
     for (std::uint32_t j = 0; j < b.count; ++j) {
-        const std::int32_t gx = b.x + static_cast<std::int32_t>(j), gy = b.y;
-        const float a = k.load(w.base + kGrid, gx, gy, 0).w;
+        const std::int32_t gx = b.x + static_cast<std::int32_t>(j);
+        const float a = grid[3][j];
         std::int32_t x0, x1;
         Words::span(gx, w.cw, w.width, x0, x1);
         if (a >= 0.0f) {
             float cols[3];
             neighbourWeights(gx, x0, x1, w.cw, w.gw, cols);
             Rgb sum;
-            const std::uint32_t previous = w.base + kBlurred + trip - 1;
             for (std::int32_t r = 0; r < 3; ++r)
                 for (std::int32_t c = 0; c < 3; ++c) {
                     const float f = rows[r] * cols[c];
-                    const Rgb t =
-                        texel(k, previous, std::clamp(gx - 1 + c, 0, w.gw - 1), std::clamp(gy - 1 + r, 0, w.gh - 1));
+                    const auto at = static_cast<std::uint32_t>(std::clamp(gx - 1 + c, 0, w.gw - 1) - lo);
+                    const Rgb t = {previousRows[r][0][at], previousRows[r][1][at], previousRows[r][2][at]};
                     sum.r = sum.r + f * t.r;
                     sum.g = sum.g + f * t.g;
                     sum.b = sum.b + f * t.b;
                 }
             const float n = static_cast<float>((x1 - x0) * (y1 - y0));
-            const Rgb s = texel(k, w.base + w.source, gx, gy);
+            const Rgb s = {source[0][j], source[1][j], source[2][j]};
             write(
                 b, j,
                 {s.r * (1.0f - a) + sum.r / n * a, s.g * (1.0f - a) + sum.g / n * a, s.b * (1.0f - a) + sum.b / n * a},
@@ -328,15 +341,17 @@ void foldPixel(const KernelContext& k, PixelBatch& b) {
 void foldBandPixel(const KernelContext& k, PixelBatch& b) {
     const Words w(k);
     const float a = w.alphaOf(w.band);
-    for (std::uint32_t j = 0; j < b.count; ++j) {
-        const std::int32_t gx = b.x + static_cast<std::int32_t>(j);
-        Rgb s;
-        for (std::uint32_t t = 0; t < w.trip && t < kMaxTrips; ++t) {
-            const Rgb c = texel(k, w.base + kBlurred + t, gx, b.y);
-            s = {s.r * (1.0f - a) + c.r * a, s.g * (1.0f - a) + c.g * a, s.b * (1.0f - a) + c.b * a};
+    Rgb sums[kBatch];
+    for (std::uint32_t t = 0; t < w.trip && t < kMaxTrips; ++t) {
+        float c[4][kBatch];
+        float* const planes[4] = {c[0], c[1], c[2], c[3]};
+        k.loadRow(w.base + kBlurred + t, b.x, b.y, b.count, planes);
+        for (std::uint32_t j = 0; j < b.count; ++j) {
+            const Rgb s = sums[j];
+            sums[j] = {s.r * (1.0f - a) + c[0][j] * a, s.g * (1.0f - a) + c[1][j] * a, s.b * (1.0f - a) + c[2][j] * a};
         }
-        write(b, j, s, 1.0f);
     }
+    for (std::uint32_t j = 0; j < b.count; ++j) write(b, j, sums[j], 1.0f);
 }
 
 void foldUpPixel(const KernelContext& k, PixelBatch& b) {
