@@ -3,6 +3,9 @@
 #include "core/bytes.hpp"
 #include "core/text.hpp"
 
+#include <bit>
+#include <cstring>
+
 namespace varnel::assets {
 
 using core::Done;
@@ -89,11 +92,19 @@ Outcome<Done> readNodesAndSegments(Bytes section, CoursePack& pack) {
     // The sizes are checked: the node records follow the header and the
     // segment records follow the nodes.
     pack.nodes.resize(n);
+    pack.segments.resize(n);
+    // On a little-endian host the records are the file's bytes as they stand
+    // (no padding in either): the tables are copied whole.
+    if constexpr (std::endian::native == std::endian::little && sizeof(CoursePack::Node) == 64 &&
+                  sizeof(CoursePack::Segment) == 40) {
+        std::memcpy(pack.nodes.data(), section.data() + 16, std::size_t{n} * 64);
+        std::memcpy(pack.segments.data(), section.data() + segmentsAt, std::size_t{n} * 40);
+        return Done{};
+    }
     for (CoursePack::Node& node : pack.nodes) {
         for (auto& word : node.place) word = c.u32();
         for (auto& group : node.groups) group = c.i16();
     }
-    pack.segments.resize(n);
     for (CoursePack::Segment& segment : pack.segments) {
         segment.lengthWord = c.i32();
         for (float& value : segment.floats) value = c.f32();

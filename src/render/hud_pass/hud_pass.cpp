@@ -145,9 +145,48 @@ void resolvePixel(const KernelContext& k, PixelBatch& b) {
     const float fx = extent / wp, fy = P / hp;
     const float py = static_cast<float>(b.y) + 0.5f;
     const AreaCover rows = areaCover((py - 0.5f - (H - hp) / 2.0f) * fy, fy, P);
+    // The batch's covers, and the columns they reach together: those of
+    // each covered row are loaded once for the batch.
+    constexpr std::uint32_t kBatch = rhi::cpu::kPixelBatch, kSpan = 8 * kBatch;
+    AreaCover covers[kBatch];
+    std::int32_t lo = 0, hi = 0;
+    bool any = false;
     for (std::uint32_t j = 0; j < b.count; ++j) {
         const float px = static_cast<float>(b.x + static_cast<std::int32_t>(j)) + 0.5f;
-        const AreaCover cols = areaCover((px - 0.5f - (W - wp) / 2.0f) * fx, fx, extent);
+        covers[j] = areaCover((px - 0.5f - (W - wp) / 2.0f) * fx, fx, extent);
+        if (covers[j].count == 0) continue;
+        const std::int32_t end = covers[j].first + static_cast<std::int32_t>(covers[j].count);
+        lo = any ? std::min(lo, covers[j].first) : covers[j].first;
+        hi = any ? std::max(hi, end) : end;
+        any = true;
+    }
+    if (any && rows.count != 0 && static_cast<std::int64_t>(hi) - lo <= static_cast<std::int64_t>(kSpan)) {
+        float texels[8][4][kSpan];
+        const auto span = static_cast<std::uint32_t>(hi - lo);
+        for (std::uint32_t r = 0; r < rows.count; ++r) {
+            float* const planes[4] = {texels[r][0], texels[r][1], texels[r][2], texels[r][3]};
+            k.loadRow(picture, lo, rows.first + static_cast<std::int32_t>(r), span, planes);
+        }
+        for (std::uint32_t j = 0; j < b.count; ++j) {
+            const AreaCover& cols = covers[j];
+            float sum[4] = {0, 0, 0, 0};
+            for (std::uint32_t r = 0; r < rows.count; ++r) {
+                float row[4] = {0, 0, 0, 0};
+                for (std::uint32_t q = 0; q < cols.count; ++q) {
+                    const auto at = static_cast<std::uint32_t>(cols.first - lo) + q;
+                    row[0] = row[0] + cols.weight[q] * texels[r][0][at];
+                    row[1] = row[1] + cols.weight[q] * texels[r][1][at];
+                    row[2] = row[2] + cols.weight[q] * texels[r][2][at];
+                    row[3] = row[3] + cols.weight[q] * texels[r][3][at];
+                }
+                for (std::uint32_t c = 0; c < 4; ++c) sum[c] = sum[c] + rows.weight[r] * row[c];
+            }
+            for (std::uint32_t c = 0; c < 4; ++c) b.colour[0][c][j] = sum[c];
+        }
+        return;
+    }
+    for (std::uint32_t j = 0; j < b.count; ++j) {
+        const AreaCover& cols = covers[j];
         float sum[4] = {0, 0, 0, 0};
         for (std::uint32_t r = 0; r < rows.count; ++r) {
             float row[4] = {0, 0, 0, 0};

@@ -29,15 +29,25 @@ void composePixel(const rhi::cpu::KernelContext& k, rhi::cpu::PixelBatch& b) {
     std::uint32_t w = 0, h = 0, levels = 0;
     k.textureSize(picture, 0, w, h, levels);
     const std::int32_t qy = b.y - y0;
+    const std::int32_t qx0 = b.x - x0;
+    const bool mirror = (flags & 256u) != 0;
+    // The batch's HUD texels and scene texels as rows; a mirrored scene row is
+    // read from its far end and walked backwards.
+    constexpr std::uint32_t kBatch = rhi::cpu::kPixelBatch;
+    float hud[4][kBatch], scene[4][kBatch];
+    float* const hudPlanes[4] = {hud[0], hud[1], hud[2], hud[3]};
+    float* const scenePlanes[4] = {scene[0], scene[1], scene[2], scene[3]};
+    k.loadRow(base + 2, qx0, qy, b.count, hudPlanes);
+    const std::int32_t sceneX =
+        mirror ? static_cast<std::int32_t>(w) - 1 - (qx0 + static_cast<std::int32_t>(b.count) - 1) : qx0;
+    k.loadRow(picture, sceneX, qy, b.count, scenePlanes);
+    const std::uint32_t last = b.count - 1;
     for (std::uint32_t j = 0; j < b.count; ++j) {
-        const std::int32_t qx = b.x + static_cast<std::int32_t>(j) - x0;
-        const rhi::cpu::Float4 hud = k.load(base + 2, qx, qy, 0);
-        const std::int32_t column = (flags & 256u) != 0 ? static_cast<std::int32_t>(w) - 1 - qx : qx;
-        const rhi::cpu::Float4 scene = k.load(picture, column, qy, 0);
-        const float keep = 1.0f - hud.w;
-        b.colour[0][0][j] = clamp01(clamp01(scene.x) * keep + hud.x);
-        b.colour[0][1][j] = clamp01(clamp01(scene.y) * keep + hud.y);
-        b.colour[0][2][j] = clamp01(clamp01(scene.z) * keep + hud.z);
+        const std::uint32_t s = mirror ? last - j : j;
+        const float keep = 1.0f - hud[3][j];
+        b.colour[0][0][j] = clamp01(clamp01(scene[0][s]) * keep + hud[0][j]);
+        b.colour[0][1][j] = clamp01(clamp01(scene[1][s]) * keep + hud[1][j]);
+        b.colour[0][2][j] = clamp01(clamp01(scene[2][s]) * keep + hud[2][j]);
         b.colour[0][3][j] = 1.0f;
     }
 }

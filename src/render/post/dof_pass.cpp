@@ -103,6 +103,52 @@ Rgb bilinear(const KernelContext& k, const Words& w, std::uint32_t view, float u
     return {mix(a.r, b.r, c.r, d.r), mix(a.g, b.g, c.g, d.g), mix(a.b, b.b, c.b, d.b)};
 }
 
+constexpr std::uint32_t kBatch = rhi::cpu::kPixelBatch, kSpan = 64;
+
+// bilinear() at (u[j], v) for the lanes j < count, into out: the two grid
+// rows the lanes read are loaded once (when the lanes' columns lie within
+// kSpan of each other; else each lane reads its own texels).
+void bilinearRow(const KernelContext& k, const Words& w, std::uint32_t view, const float* u, float v,
+                 std::uint32_t count, Rgb* out) {
+    const float fj = std::floor(v), g = v - fj;
+    const auto j = static_cast<std::int32_t>(fj);
+    const auto cx = [&](std::int32_t c) { return std::clamp(c, 0, w.gw - 1); };
+    const auto cy = [&](std::int32_t c) { return std::clamp(c, 0, w.gh - 1); };
+    std::int32_t columns[kBatch];
+    float fractions[kBatch];
+    std::int32_t lo = 0, hi = 0;
+    for (std::uint32_t n = 0; n < count; ++n) {
+        const float fi = std::floor(u[n]);
+        fractions[n] = u[n] - fi;
+        columns[n] = static_cast<std::int32_t>(fi);
+        const std::int32_t a = cx(columns[n]), b = cx(columns[n] + 1);
+        lo = n == 0 ? a : std::min(lo, a);
+        hi = n == 0 ? b : std::max(hi, b);
+    }
+    if (count == 0) return;
+    if (static_cast<std::int64_t>(hi) - lo >= static_cast<std::int64_t>(kSpan)) {
+        for (std::uint32_t n = 0; n < count; ++n) out[n] = bilinear(k, w, view, u[n], v);
+        return;
+    }
+    float top[4][kSpan], bottom[4][kSpan];
+    float* const topPlanes[4] = {top[0], top[1], top[2], top[3]};
+    float* const bottomPlanes[4] = {bottom[0], bottom[1], bottom[2], bottom[3]};
+    const auto span = static_cast<std::uint32_t>(hi - lo + 1);
+    k.loadRow(view, lo, cy(j), span, topPlanes);
+    k.loadRow(view, lo, cy(j + 1), span, bottomPlanes);
+    for (std::uint32_t n = 0; n < count; ++n) {
+        const float f = fractions[n];
+        const auto a = static_cast<std::uint32_t>(cx(columns[n]) - lo);
+        const auto b = static_cast<std::uint32_t>(cx(columns[n] + 1) - lo);
+        const auto mix = [&](std::uint32_t c) {
+            const float p = top[c][a], q = top[c][b], r = bottom[c][a], s = bottom[c][b];
+            const float upper = p + (q - p) * f, lower = r + (s - r) * f;
+            return upper + (lower - upper) * g;
+        };
+        out[n] = {mix(0), mix(1), mix(2)};
+    }
+}
+
 void gridPosition(const Words& w, std::int32_t x, std::int32_t y, float& u, float& v) {
     u = (static_cast<float>(x) + 0.5f) / w.cw - 0.5f;
     v = (static_cast<float>(y) + 0.5f) / w.ch - 0.5f;
@@ -119,9 +165,32 @@ void foldDownPixel(const KernelContext& k, PixelBatch& b) {
     const Words w(k);
     std::int32_t y0, y1;
     Words::span(b.y, w.ch, w.height, y0, y1);
+    // The scene's rows under the batch's cells, loaded once when they fit.
+    constexpr std::int32_t kRows = 8, kColumns = 64;
+    std::int32_t firsts[kBatch], ends[kBatch];
+    std::int32_t lo = 0, hi = 0;
+    bool any = false;
     for (std::uint32_t j = 0; j < b.count; ++j) {
-        std::int32_t x0, x1;
-        Words::span(b.x + static_cast<std::int32_t>(j), w.cw, w.width, x0, x1);
+        Words::span(b.x + static_cast<std::int32_t>(j), w.cw, w.width, firsts[j], ends[j]);
+        if (ends[j] <= firsts[j]) continue;
+        lo = any ? std::min(lo, firsts[j]) : firsts[j];
+        hi = any ? std::max(hi, ends[j]) : ends[j];
+        any = true;
+    }
+    const bool rows =
+        any && y1 > y0 && static_cast<std::int64_t>(y1) - y0 <= kRows && static_cast<std::int64_t>(hi) - lo <= kColumns;
+    static thread_local float colours[kRows][4][kColumns], depths[kRows][4][kColumns];
+    if (rows)
+        for (std::int32_t y = y0; y < y1; ++y) {
+            float(*c)[kColumns] = colours[y - y0];
+            float(*d)[kColumns] = depths[y - y0];
+            float* const colourPlanes[4] = {c[0], c[1], c[2], c[3]};
+            float* const depthPlanes[4] = {d[0], d[1], d[2], d[3]};
+            k.loadRow(w.base + kColour, lo, y, static_cast<std::uint32_t>(hi - lo), colourPlanes);
+            k.loadRow(w.base + kDepth, lo, y, static_cast<std::uint32_t>(hi - lo), depthPlanes);
+        }
+    for (std::uint32_t j = 0; j < b.count; ++j) {
+        const std::int32_t x0 = firsts[j], x1 = ends[j];
         if (x1 <= x0 || y1 <= y0) {
             const std::int32_t px = std::clamp(x0, 0, w.width - 1), py = std::clamp(y0, 0, w.height - 1);
             write(b, j, texel(k, w.base + kColour, px, py), -1.0f);
@@ -131,11 +200,19 @@ void foldDownPixel(const KernelContext& k, PixelBatch& b) {
         float zmin = INFINITY, zmax = -INFINITY;
         for (std::int32_t y = y0; y < y1; ++y)
             for (std::int32_t x = x0; x < x1; ++x) {
-                const Rgb c = texel(k, w.base + kColour, x, y);
+                Rgb c;
+                float d;
+                if (rows) {
+                    const auto r = static_cast<std::uint32_t>(y - y0), at = static_cast<std::uint32_t>(x - lo);
+                    c = {colours[r][0][at], colours[r][1][at], colours[r][2][at]};
+                    d = depths[r][0][at];
+                } else {
+                    c = texel(k, w.base + kColour, x, y);
+                    d = k.load(w.base + kDepth, x, y, 0).x;
+                }
                 sum.r = sum.r + c.r;
                 sum.g = sum.g + c.g;
                 sum.b = sum.b + c.b;
-                const float d = k.load(w.base + kDepth, x, y, 0).x;
                 zmin = std::min(zmin, d);
                 zmax = std::max(zmax, d);
             }
@@ -150,20 +227,24 @@ void foldDownPixel(const KernelContext& k, PixelBatch& b) {
 void foldBlurPixel(const KernelContext& k, PixelBatch& b) {
     const Words w(k);
     constexpr float weight[3] = {0.25f, 0.5f, 0.25f};
-    for (std::uint32_t j = 0; j < b.count; ++j) {
-        const float gx = static_cast<float>(b.x + static_cast<std::int32_t>(j)), gy = static_cast<float>(b.y);
-        Rgb sum;
-        for (std::int32_t dy = -1; dy <= 1; ++dy)
-            for (std::int32_t dx = -1; dx <= 1; ++dx) {
-                const float f = weight[dx + 1] * weight[dy + 1];
-                const Rgb c = bilinear(k, w, w.base + w.source, gx + w.sx * static_cast<float>(dx),
-                                       gy + w.sy * static_cast<float>(dy));
-                sum.r = sum.r + f * c.r;
-                sum.g = sum.g + f * c.g;
-                sum.b = sum.b + f * c.b;
+    // The nine taps in each pixel's order, each for the whole batch.
+    Rgb sums[kBatch];
+    const float gy = static_cast<float>(b.y);
+    for (std::int32_t dy = -1; dy <= 1; ++dy)
+        for (std::int32_t dx = -1; dx <= 1; ++dx) {
+            const float f = weight[dx + 1] * weight[dy + 1];
+            float u[kBatch];
+            for (std::uint32_t j = 0; j < b.count; ++j)
+                u[j] = static_cast<float>(b.x + static_cast<std::int32_t>(j)) + w.sx * static_cast<float>(dx);
+            Rgb taps[kBatch];
+            bilinearRow(k, w, w.base + w.source, u, gy + w.sy * static_cast<float>(dy), b.count, taps);
+            for (std::uint32_t j = 0; j < b.count; ++j) {
+                sums[j].r = sums[j].r + f * taps[j].r;
+                sums[j].g = sums[j].g + f * taps[j].g;
+                sums[j].b = sums[j].b + f * taps[j].b;
             }
-        write(b, j, sum, 1.0f);
-    }
+        }
+    for (std::uint32_t j = 0; j < b.count; ++j) write(b, j, sums[j], 1.0f);
 }
 
 // Weights of the three neighbour cells g - 1, g, g + 1 for the pixels
@@ -188,27 +269,40 @@ void foldPixel(const KernelContext& k, PixelBatch& b) {
     Words::span(b.y, w.ch, w.height, y0, y1);
     float rows[3];
     neighbourWeights(b.y, y0, y1, w.ch, w.gh, rows);
+    // The batch's cells, sources and the previous trip's three rows around
+    // them (clamped to the grid), loaded as rows.
+    float grid[4][kBatch], source[4][kBatch], previousRows[3][4][kBatch + 2];
+    float* const gridPlanes[4] = {grid[0], grid[1], grid[2], grid[3]};
+    float* const sourcePlanes[4] = {source[0], source[1], source[2], source[3]};
+    k.loadRow(w.base + kGrid, b.x, b.y, b.count, gridPlanes);
+    k.loadRow(w.base + w.source, b.x, b.y, b.count, sourcePlanes);
+    const std::int32_t lo = std::clamp(b.x - 1, 0, w.gw - 1);
+    const std::int32_t hi = std::clamp(b.x + static_cast<std::int32_t>(b.count), 0, w.gw - 1);
+    for (std::int32_t r = 0; r < 3; ++r) {
+        float* const planes[4] = {previousRows[r][0], previousRows[r][1], previousRows[r][2], previousRows[r][3]};
+        k.loadRow(w.base + kBlurred + trip - 1, lo, std::clamp(b.y - 1 + r, 0, w.gh - 1),
+                  static_cast<std::uint32_t>(hi - lo + 1), planes);
+    }
     for (std::uint32_t j = 0; j < b.count; ++j) {
-        const std::int32_t gx = b.x + static_cast<std::int32_t>(j), gy = b.y;
-        const float a = k.load(w.base + kGrid, gx, gy, 0).w;
+        const std::int32_t gx = b.x + static_cast<std::int32_t>(j);
+        const float a = grid[3][j];
         std::int32_t x0, x1;
         Words::span(gx, w.cw, w.width, x0, x1);
         if (a >= 0.0f) {
             float cols[3];
             neighbourWeights(gx, x0, x1, w.cw, w.gw, cols);
             Rgb sum;
-            const std::uint32_t previous = w.base + kBlurred + trip - 1;
             for (std::int32_t r = 0; r < 3; ++r)
                 for (std::int32_t c = 0; c < 3; ++c) {
                     const float f = rows[r] * cols[c];
-                    const Rgb t =
-                        texel(k, previous, std::clamp(gx - 1 + c, 0, w.gw - 1), std::clamp(gy - 1 + r, 0, w.gh - 1));
+                    const auto at = static_cast<std::uint32_t>(std::clamp(gx - 1 + c, 0, w.gw - 1) - lo);
+                    const Rgb t = {previousRows[r][0][at], previousRows[r][1][at], previousRows[r][2][at]};
                     sum.r = sum.r + f * t.r;
                     sum.g = sum.g + f * t.g;
                     sum.b = sum.b + f * t.b;
                 }
             const float n = static_cast<float>((x1 - x0) * (y1 - y0));
-            const Rgb s = texel(k, w.base + w.source, gx, gy);
+            const Rgb s = {source[0][j], source[1][j], source[2][j]};
             write(
                 b, j,
                 {s.r * (1.0f - a) + sum.r / n * a, s.g * (1.0f - a) + sum.g / n * a, s.b * (1.0f - a) + sum.b / n * a},
@@ -247,22 +341,43 @@ void foldPixel(const KernelContext& k, PixelBatch& b) {
 void foldBandPixel(const KernelContext& k, PixelBatch& b) {
     const Words w(k);
     const float a = w.alphaOf(w.band);
-    for (std::uint32_t j = 0; j < b.count; ++j) {
-        const std::int32_t gx = b.x + static_cast<std::int32_t>(j);
-        Rgb s;
-        for (std::uint32_t t = 0; t < w.trip && t < kMaxTrips; ++t) {
-            const Rgb c = texel(k, w.base + kBlurred + t, gx, b.y);
-            s = {s.r * (1.0f - a) + c.r * a, s.g * (1.0f - a) + c.g * a, s.b * (1.0f - a) + c.b * a};
+    Rgb sums[kBatch];
+    for (std::uint32_t t = 0; t < w.trip && t < kMaxTrips; ++t) {
+        float c[4][kBatch];
+        float* const planes[4] = {c[0], c[1], c[2], c[3]};
+        k.loadRow(w.base + kBlurred + t, b.x, b.y, b.count, planes);
+        for (std::uint32_t j = 0; j < b.count; ++j) {
+            const Rgb s = sums[j];
+            sums[j] = {s.r * (1.0f - a) + c[0][j] * a, s.g * (1.0f - a) + c[1][j] * a, s.b * (1.0f - a) + c[2][j] * a};
         }
-        write(b, j, s, 1.0f);
     }
+    for (std::uint32_t j = 0; j < b.count; ++j) write(b, j, sums[j], 1.0f);
 }
 
 void foldUpPixel(const KernelContext& k, PixelBatch& b) {
     const Words w(k);
+    // The batch's depths as a row; each band's sum read for the batch once.
+    float depth[4][kBatch];
+    float* const planes[4] = {depth[0], depth[1], depth[2], depth[3]};
+    k.loadRow(w.base + kDepth, b.x, b.y, b.count, planes);
+    std::uint32_t bands[kBatch];
+    std::uint32_t present = 0;
+    float u[kBatch], v = 0.0f;
     for (std::uint32_t j = 0; j < b.count; ++j) {
-        const std::int32_t x = b.x + static_cast<std::int32_t>(j);
-        const std::uint32_t band = w.bandOf(k.load(w.base + kDepth, x, b.y, 0).x);
+        bands[j] = w.bandOf(depth[0][j]);
+        present |= 1u << bands[j];
+        gridPosition(w, b.x + static_cast<std::int32_t>(j), b.y, u[j], v);
+    }
+    Rgb sums[kBatch];
+    for (std::uint32_t band = 1; band < 9; ++band) {
+        if ((present & (1u << band)) == 0) continue;
+        Rgb read[kBatch];
+        bilinearRow(k, w, w.base + kBandSum + band - 1, u, v, b.count, read);
+        for (std::uint32_t j = 0; j < b.count; ++j)
+            if (bands[j] == band) sums[j] = read[j];
+    }
+    for (std::uint32_t j = 0; j < b.count; ++j) {
+        const std::uint32_t band = bands[j];
         if (band == 0) {
             write(b, j, {}, 1.0f);
             continue;
@@ -270,9 +385,7 @@ void foldUpPixel(const KernelContext& k, PixelBatch& b) {
         const float a = w.alphaOf(band);
         float keep = 1.0f;
         for (std::uint32_t t = 0; t < w.trip; ++t) keep = keep * (1.0f - a);
-        float u, v;
-        gridPosition(w, x, b.y, u, v);
-        write(b, j, bilinear(k, w, w.base + kBandSum + band - 1, u, v), keep);
+        write(b, j, sums[j], keep);
     }
 }
 

@@ -7,6 +7,10 @@
 #include <mutex>
 #include <string>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace varnel::render {
 
 namespace {
@@ -31,6 +35,42 @@ float gradeLevel(float c, float offset, float lift, bool curve, float p0, float 
     return q;
 }
 
+#if defined(__SSE2__)
+// gradeLevel for four lanes: the same operations, selects in place of the
+// branches (NaN takes the branches' way), floor by truncation where that is
+// exact (|x| below 2^23, not zero) and x itself elsewhere.
+__m128 pick(__m128 mask, __m128 yes, __m128 no) { return _mm_or_ps(_mm_and_ps(mask, yes), _mm_andnot_ps(mask, no)); }
+
+__m128 clamp01Lanes(__m128 v) {
+    const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f);
+    return pick(_mm_cmplt_ps(v, zero), zero, pick(_mm_cmpgt_ps(v, one), one, v));
+}
+
+__m128 floorLanes(__m128 x) {
+    const __m128 magnitude = _mm_andnot_ps(_mm_set1_ps(-0.0f), x);
+    const __m128 exact =
+        _mm_and_ps(_mm_cmplt_ps(magnitude, _mm_set1_ps(8388608.0f)), _mm_cmpneq_ps(x, _mm_setzero_ps()));
+    const __m128 t = _mm_cvtepi32_ps(_mm_cvttps_epi32(x));
+    const __m128 floored = pick(_mm_cmpgt_ps(t, x), _mm_sub_ps(t, _mm_set1_ps(1.0f)), t);
+    return pick(exact, floored, x);
+}
+
+__m128 gradeLevels(__m128 c, float offset, float lift, bool curve, float p0, float p1) {
+    const __m128 one = _mm_set1_ps(1.0f), full = _mm_set1_ps(255.0f);
+    __m128 v = clamp01Lanes(_mm_add_ps(c, _mm_set1_ps(offset)));
+    v = _mm_add_ps(v, _mm_mul_ps(_mm_sub_ps(one, v), _mm_set1_ps(lift)));
+    __m128 q = floorLanes(_mm_add_ps(_mm_mul_ps(clamp01Lanes(v), full), _mm_set1_ps(0.5f)));
+    if (curve) {
+        const __m128 x = _mm_div_ps(q, full), rest = _mm_sub_ps(one, x);
+        const __m128 bend = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(p0), rest), _mm_mul_ps(_mm_set1_ps(p1), x));
+        q = floorLanes(_mm_mul_ps(q, _mm_add_ps(_mm_mul_ps(bend, rest), _mm_mul_ps(x, x))));
+        const __m128 zero = _mm_setzero_ps();
+        q = pick(_mm_cmplt_ps(q, zero), zero, pick(_mm_cmpgt_ps(q, full), full, q));
+    }
+    return q;
+}
+#endif
+
 void gradePixel(const KernelContext& k, PixelBatch& b) {
     const std::uint32_t base = k.constant(0, 0);
     const bool curve = k.constant(0, 1) != 0;
@@ -39,26 +79,39 @@ void gradePixel(const KernelContext& k, PixelBatch& b) {
     for (std::uint32_t r = 0; r < 3; ++r)
         for (std::uint32_t c = 0; c < 3; ++c) rows[r][c] = k.constantFloat(0, 4 + r * 4 + c);
     const float offset = k.constantFloat(0, 16), lift = k.constantFloat(0, 17);
-    for (std::uint32_t j = 0; j < b.count; ++j) {
-        const rhi::cpu::Float4 c = k.load(base, b.x + static_cast<std::int32_t>(j), b.y, 0);
-        const float q[3] = {gradeLevel(c.x, offset, lift, curve, p0, p1) / 255.0f,
-                            gradeLevel(c.y, offset, lift, curve, p0, p1) / 255.0f,
-                            gradeLevel(c.z, offset, lift, curve, p0, p1) / 255.0f};
+    float c[4][rhi::cpu::kPixelBatch];
+    float* const planes[4] = {c[0], c[1], c[2], c[3]};
+    k.loadRow(base, b.x, b.y, b.count, planes);
+    std::uint32_t j = 0;
+#if defined(__SSE2__)
+    const __m128 full = _mm_set1_ps(255.0f);
+    for (; j + 4 <= b.count; j += 4) {
+        const __m128 q[3] = {_mm_div_ps(gradeLevels(_mm_loadu_ps(c[0] + j), offset, lift, curve, p0, p1), full),
+                             _mm_div_ps(gradeLevels(_mm_loadu_ps(c[1] + j), offset, lift, curve, p0, p1), full),
+                             _mm_div_ps(gradeLevels(_mm_loadu_ps(c[2] + j), offset, lift, curve, p0, p1), full)};
+        for (std::uint32_t out = 0; out < 3; ++out) {
+            const __m128 sum = _mm_add_ps(
+                _mm_add_ps(_mm_mul_ps(_mm_set1_ps(rows[0][out]), q[0]), _mm_mul_ps(_mm_set1_ps(rows[1][out]), q[1])),
+                _mm_mul_ps(_mm_set1_ps(rows[2][out]), q[2]));
+            _mm_storeu_ps(b.colour[0][out] + j, clamp01Lanes(sum));
+        }
+        _mm_storeu_ps(b.colour[0][3] + j, _mm_loadu_ps(c[3] + j));
+    }
+#endif
+    for (; j < b.count; ++j) {
+        const float q[3] = {gradeLevel(c[0][j], offset, lift, curve, p0, p1) / 255.0f,
+                            gradeLevel(c[1][j], offset, lift, curve, p0, p1) / 255.0f,
+                            gradeLevel(c[2][j], offset, lift, curve, p0, p1) / 255.0f};
         for (std::uint32_t out = 0; out < 3; ++out)
             b.colour[0][out][j] = clamp01(rows[0][out] * q[0] + rows[1][out] * q[1] + rows[2][out] * q[2]);
-        b.colour[0][3][j] = c.w;
+        b.colour[0][3][j] = c[3][j];
     }
 }
 
 void gradeCopyPixel(const KernelContext& k, PixelBatch& b) {
     const std::uint32_t scratch = k.constant(0, 0) + 1;
-    for (std::uint32_t j = 0; j < b.count; ++j) {
-        const rhi::cpu::Float4 t = k.load(scratch, b.x + static_cast<std::int32_t>(j), b.y, 0);
-        b.colour[0][0][j] = t.x;
-        b.colour[0][1][j] = t.y;
-        b.colour[0][2][j] = t.z;
-        b.colour[0][3][j] = t.w;
-    }
+    float* const planes[4] = {b.colour[0][0], b.colour[0][1], b.colour[0][2], b.colour[0][3]};
+    k.loadRow(scratch, b.x, b.y, b.count, planes);
 }
 
 void registerPassKernels() {

@@ -30,7 +30,9 @@ YCoCg toYCoCg(float r, float g, float b) {
     return {r / 4.0f + g / 2.0f + b / 4.0f, (r - b) / 2.0f, g / 2.0f - r / 4.0f - b / 4.0f};
 }
 
-void taaPixel(const KernelContext& k, PixelBatch& b) {
+// One pixel at a time, each texel loaded where it lies: batches that reach
+// past the picture's edges.
+void taaPixelByPixel(const KernelContext& k, PixelBatch& b) {
     const std::uint32_t base = k.constant(0, 0);
     const auto W = static_cast<std::int32_t>(k.constant(0, 1)), H = static_cast<std::int32_t>(k.constant(0, 2));
     const bool use = k.constant(0, 3) != 0;
@@ -99,6 +101,117 @@ void taaPixel(const KernelContext& k, PixelBatch& b) {
         const float a = inside ? weight * (1.0f - reactive) : 0.0f;
         for (std::uint32_t q = 0; q < 3; ++q)
             b.colour[0][q][n] = std::max(current[q] + a * (clipped[q] - current[q]), 0.0f);
+        b.colour[0][3][n] = 1.0f;
+    }
+}
+
+constexpr std::uint32_t kBatch = rhi::cpu::kPixelBatch;
+constexpr std::uint32_t kSpan = kBatch + 2; // a batch's texels and one each side
+
+// Three rows (y - 1, y and y + 1, clamped) of one view across a batch's span.
+struct Rows {
+    float t[3][4][kSpan];
+    void load(const KernelContext& k, std::uint32_t index, std::int32_t x, const std::int32_t* rows,
+              std::uint32_t count) {
+        for (std::uint32_t r = 0; r < 3; ++r) {
+            float* const planes[4] = {t[r][0], t[r][1], t[r][2], t[r][3]};
+            k.loadRow(index, x, rows[r], count, planes);
+        }
+    }
+};
+
+// The resolve of a batch inside the picture: the neighbourhoods' texels are
+// loaded once as rows and the history sampled for the batch at once. Each
+// pixel's arithmetic is taaPixelByPixel's, in its order.
+void taaPixel(const KernelContext& k, PixelBatch& b) {
+    const std::uint32_t base = k.constant(0, 0);
+    const auto W = static_cast<std::int32_t>(k.constant(0, 1)), H = static_cast<std::int32_t>(k.constant(0, 2));
+    const bool use = k.constant(0, 3) != 0;
+    if (!use) {
+        float a[kBatch];
+        float* const planes[4] = {b.colour[0][0], b.colour[0][1], b.colour[0][2], a};
+        k.loadRow(base + kColour, b.x, b.y, b.count, planes);
+        for (std::uint32_t n = 0; n < b.count; ++n) b.colour[0][3][n] = 1.0f;
+        return;
+    }
+    const std::int32_t y = b.y;
+    if (b.x < 0 || b.x + static_cast<std::int32_t>(b.count) > W || y < 0 || y >= H) {
+        taaPixelByPixel(k, b);
+        return;
+    }
+    const std::uint32_t read = k.constant(0, 4);
+    const float jx = k.constantFloat(0, 5), jy = k.constantFloat(0, 6);
+    const float weight = k.constantFloat(0, 7), clipScale = k.constantFloat(0, 8);
+    float gaussians[9];
+    for (std::int32_t j = -1; j <= 1; ++j)
+        for (std::int32_t i = -1; i <= 1; ++i) {
+            const float di = static_cast<float>(i) - jx, dj = static_cast<float>(j) - jy;
+            gaussians[(j + 1) * 3 + (i + 1)] = taaExp(-2.29f * (di * di + dj * dj));
+        }
+    const std::int32_t rows[3] = {std::clamp(y - 1, 0, H - 1), y, std::clamp(y + 1, 0, H - 1)};
+    const std::int32_t left = b.x - 1;
+    const std::uint32_t span = b.count + 2;
+    Rows colour, depth, reactive, motion;
+    colour.load(k, base + kColour, left, rows, span);
+    depth.load(k, base + kDepth, left, rows, span);
+    reactive.load(k, base + kReactive, left, rows, span);
+    motion.load(k, base + kMotion, left, rows, span);
+    float u[kBatch] = {}, v[kBatch] = {}, blend[kBatch];
+    YCoCg means[kBatch], spreads[kBatch];
+    float currents[3][kBatch];
+    for (std::uint32_t n = 0; n < b.count; ++n) {
+        const std::int32_t x = b.x + static_cast<std::int32_t>(n);
+        YCoCg mean, square;
+        float current[3] = {0, 0, 0}, gaussian = 0.0f, react = 0.0f;
+        float bestDepth = depth.t[1][0][n + 1];
+        std::uint32_t bestColumn = n + 1, bestRow = 1;
+        for (std::int32_t j = -1; j <= 1; ++j)
+            for (std::int32_t i = -1; i <= 1; ++i) {
+                const std::uint32_t column = static_cast<std::uint32_t>(std::clamp(x + i, 0, W - 1) - left);
+                const auto row = static_cast<std::uint32_t>(j + 1);
+                const float cx = colour.t[row][0][column], cy = colour.t[row][1][column], cz = colour.t[row][2][column];
+                const YCoCg t = toYCoCg(cx, cy, cz);
+                mean = {mean.y + t.y, mean.co + t.co, mean.cg + t.cg};
+                square = {square.y + t.y * t.y, square.co + t.co * t.co, square.cg + t.cg * t.cg};
+                const float g = gaussians[(j + 1) * 3 + (i + 1)];
+                current[0] = current[0] + g * cx;
+                current[1] = current[1] + g * cy;
+                current[2] = current[2] + g * cz;
+                gaussian = gaussian + g;
+                const float d = depth.t[row][0][column];
+                if (d > bestDepth) {
+                    bestDepth = d;
+                    bestColumn = column;
+                    bestRow = row;
+                }
+                react = std::max(react, reactive.t[row][0][column]);
+            }
+        mean = {mean.y / 9.0f, mean.co / 9.0f, mean.cg / 9.0f};
+        means[n] = mean;
+        spreads[n] = {std::sqrt(std::max(square.y / 9.0f - mean.y * mean.y, 0.0f)),
+                      std::sqrt(std::max(square.co / 9.0f - mean.co * mean.co, 0.0f)),
+                      std::sqrt(std::max(square.cg / 9.0f - mean.cg * mean.cg, 0.0f))};
+        for (std::uint32_t q = 0; q < 3; ++q) currents[q][n] = current[q] / gaussian;
+        u[n] = (static_cast<float>(x) + 0.5f) / static_cast<float>(W) + motion.t[bestRow][0][bestColumn];
+        v[n] = (static_cast<float>(y) + 0.5f) / static_cast<float>(H) + motion.t[bestRow][1][bestColumn];
+        const bool inside = u[n] >= 0.0f && u[n] <= 1.0f && v[n] >= 0.0f && v[n] <= 1.0f;
+        blend[n] = inside ? weight * (1.0f - react) : 0.0f;
+    }
+    float history[4][kBatch];
+    k.sampleLevels(2, base + kHistory + read, u, v, 0.0f, b.count, history);
+    for (std::uint32_t n = 0; n < b.count; ++n) {
+        const YCoCg mean = means[n], s = spreads[n];
+        const YCoCg hy = toYCoCg(history[0][n], history[1][n], history[2][n]);
+        const YCoCg d = {hy.y - mean.y, hy.co - mean.co, hy.cg - mean.cg};
+        const YCoCg e = {std::max(clipScale * s.y, 0.0001f), std::max(clipScale * s.co, 0.0001f),
+                         std::max(clipScale * s.cg, 0.0001f)};
+        const float t =
+            std::max(std::max(std::fabs(d.y) / e.y, std::fabs(d.co) / e.co), std::max(std::fabs(d.cg) / e.cg, 1.0f));
+        const YCoCg c = {mean.y + d.y / t, mean.co + d.co / t, mean.cg + d.cg / t};
+        const float clipped[3] = {c.y + c.co - c.cg, c.y + c.cg, c.y - c.co - c.cg};
+        const float a = blend[n];
+        for (std::uint32_t q = 0; q < 3; ++q)
+            b.colour[0][q][n] = std::max(currents[q][n] + a * (clipped[q] - currents[q][n]), 0.0f);
         b.colour[0][3][n] = 1.0f;
     }
 }

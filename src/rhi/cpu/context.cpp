@@ -4,6 +4,7 @@
 #include "rhi/cpu/lanes.hpp"
 #include "rhi/cpu/run.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -190,6 +191,73 @@ Float4 Context::load(std::uint32_t index, std::int32_t x, std::int32_t y, std::u
                      static_cast<std::uint32_t>(y));
 }
 
+// Converts `count` texels of a row (those inside the level) into planes.
+void Context::loadRow(std::uint32_t index, std::int32_t x, std::int32_t y, std::uint32_t count,
+                      float* const out[4]) const {
+    const View& v = view(index, false);
+    const Plane* p = nullptr;
+    if (v.usable && v.texture != nullptr) {
+        const std::uint32_t level = v.mip >= 0 ? static_cast<std::uint32_t>(v.mip) : 0u;
+        if (level < v.texture->planes.size()) p = &v.texture->planes[level];
+    }
+    // [inside, end): the texels of the run inside the level; zeros around them.
+    std::int64_t first = 0, last = 0;
+    if (p != nullptr && y >= 0 && static_cast<std::uint32_t>(y) < p->height) {
+        first = std::max<std::int64_t>(x, 0);
+        last = std::min<std::int64_t>(std::int64_t{x} + count, p->width);
+    }
+    if (last <= first) {
+        for (std::uint32_t c = 0; c < 4; ++c) std::fill_n(out[c], count, 0.0f);
+        return;
+    }
+    const auto lead = static_cast<std::uint32_t>(first - x), inside = static_cast<std::uint32_t>(last - first);
+    for (std::uint32_t c = 0; c < 4; ++c) {
+        std::fill_n(out[c], lead, 0.0f);
+        std::fill_n(out[c] + lead + inside, count - lead - inside, 0.0f);
+    }
+    const std::uint8_t* row = p->data.get() + std::size_t(y) * p->pitch;
+    float* const r = out[0] + lead;
+    float* const g = out[1] + lead;
+    float* const b = out[2] + lead;
+    float* const a = out[3] + lead;
+    switch (v.texture->desc().format) {
+        case Format::RGBA16F:
+            lanes::rgba16fToPlanes(row + std::size_t(first) * 8, inside, r, g, b, a);
+            return;
+        case Format::RGBA8:
+            lanes::rgba8ToPlanes(row + std::size_t(first) * 4, inside, r, g, b, a);
+            return;
+        case Format::RG16F:
+            lanes::rg16fToPlanes(row + std::size_t(first) * 4, inside, r, g);
+            std::fill_n(b, inside, 0.0f);
+            std::fill_n(a, inside, 1.0f);
+            return;
+        case Format::R32F:
+        case Format::D32:
+        case Format::D32S8:
+            std::memcpy(r, row + std::size_t(first) * 4, std::size_t{inside} * 4);
+            std::fill_n(g, inside, 0.0f);
+            std::fill_n(b, inside, 0.0f);
+            std::fill_n(a, inside, 1.0f);
+            return;
+        case Format::R8:
+            for (std::uint32_t i = 0; i < inside; ++i) r[i] = kUnormToFloat[row[std::size_t(first) + i]];
+            std::fill_n(g, inside, 0.0f);
+            std::fill_n(b, inside, 0.0f);
+            std::fill_n(a, inside, 1.0f);
+            return;
+        default:
+            for (std::uint32_t i = 0; i < inside; ++i) {
+                const Float4 t = readTexel(*v.texture, static_cast<std::uint32_t>(p - v.texture->planes.data()),
+                                           static_cast<std::uint32_t>(first) + i, static_cast<std::uint32_t>(y));
+                r[i] = t.x;
+                g[i] = t.y;
+                b[i] = t.z;
+                a[i] = t.w;
+            }
+    }
+}
+
 bool Context::textureSize(std::uint32_t index, std::uint32_t mip, std::uint32_t& width, std::uint32_t& height,
                           std::uint32_t& levels) const {
     width = height = levels = 0;
@@ -334,6 +402,67 @@ void Context::sampleLevels(std::uint32_t sampler, std::uint32_t index, const flo
             out[3][i] = kUnormToFloat[q[3]];
         }
         return;
+    }
+    // Linear sampling with clamp of one level (the history's read): when the
+    // batch's lanes share their two rows, those rows' texels are converted
+    // once; each lane then mixes as bilinear() does.
+    const auto l0 = static_cast<std::uint32_t>(std::floor(lod));
+    const float lf = std::floor((lod - static_cast<float>(l0)) * 256.0f) / 256.0f;
+    const Format format = t.desc().format;
+    if ((sampler == 2 || sampler == 4) && (lf == 0.0f || l0 + 1 >= levels) &&
+        (format == Format::RGBA16F || format == Format::RGBA8) && count > 0) {
+        constexpr std::int32_t kSpan = 2 * kPixelBatch + 2;
+        const Plane& p = t.planes[first + l0];
+        const auto w = static_cast<std::int32_t>(p.width), h = static_cast<std::int32_t>(p.height);
+        std::int32_t ax[kPixelBatch], bx[kPixelBatch], ay = 0, by = 0;
+        float fx[kPixelBatch], fy[kPixelBatch];
+        bool shared = true;
+        std::int32_t lo = 0, hi = 0;
+        for (std::uint32_t i = 0; i < count && shared; ++i) {
+            const float x = u[i] * static_cast<float>(w) - 0.5f;
+            const float y = v[i] * static_cast<float>(h) - 0.5f;
+            const std::int32_t x0 = floorToInt(x), y0 = floorToInt(y);
+            fx[i] = std::floor((x - std::floor(x)) * 256.0f) / 256.0f;
+            fy[i] = std::floor((y - std::floor(y)) * 256.0f) / 256.0f;
+            ax[i] = address(x0, w, false);
+            bx[i] = address(x0 + 1, w, false);
+            const std::int32_t ry = address(y0, h, false), sy = address(y0 + 1, h, false);
+            if (i == 0) {
+                ay = ry;
+                by = sy;
+                lo = ax[i];
+                hi = bx[i];
+            }
+            shared = ry == ay && sy == by;
+            lo = std::min(lo, ax[i]);
+            hi = std::max(hi, bx[i]);
+        }
+        if (shared && hi - lo < kSpan) {
+            float upperRow[4][kSpan], lowerRow[4][kSpan];
+            const auto span = static_cast<std::uint32_t>(hi - lo + 1);
+            const std::uint8_t* rowA = p.data.get() + std::size_t(ay) * p.pitch;
+            const std::uint8_t* rowB = p.data.get() + std::size_t(by) * p.pitch;
+            if (format == Format::RGBA16F) {
+                lanes::rgba16fToPlanes(rowA + std::size_t(lo) * 8, span, upperRow[0], upperRow[1], upperRow[2],
+                                       upperRow[3]);
+                lanes::rgba16fToPlanes(rowB + std::size_t(lo) * 8, span, lowerRow[0], lowerRow[1], lowerRow[2],
+                                       lowerRow[3]);
+            } else {
+                lanes::rgba8ToPlanes(rowA + std::size_t(lo) * 4, span, upperRow[0], upperRow[1], upperRow[2],
+                                     upperRow[3]);
+                lanes::rgba8ToPlanes(rowB + std::size_t(lo) * 4, span, lowerRow[0], lowerRow[1], lowerRow[2],
+                                     lowerRow[3]);
+            }
+            for (std::uint32_t i = 0; i < count; ++i) {
+                const auto a = static_cast<std::uint32_t>(ax[i] - lo), b = static_cast<std::uint32_t>(bx[i] - lo);
+                for (std::uint32_t c = 0; c < 4; ++c) {
+                    const float upper = upperRow[c][a] + (upperRow[c][b] - upperRow[c][a]) * fx[i];
+                    const float lower = lowerRow[c][a] + (lowerRow[c][b] - lowerRow[c][a]) * fx[i];
+                    out[c][i] = upper + (lower - upper) * fy[i];
+                }
+            }
+            return;
+        }
     }
     for (std::uint32_t i = 0; i < count; ++i) {
         const Float4 c = sampleLevel(sampler, index, u[i], v[i], lod);

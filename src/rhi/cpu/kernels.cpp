@@ -11,6 +11,17 @@
 
 namespace varnel::rhi::cpu {
 
+void KernelContext::loadRow(std::uint32_t index, std::int32_t x, std::int32_t y, std::uint32_t count,
+                            float* const out[4]) const {
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const Float4 t = load(index, x + static_cast<std::int32_t>(i), y, 0);
+        out[0][i] = t.x;
+        out[1][i] = t.y;
+        out[2][i] = t.z;
+        out[3][i] = t.w;
+    }
+}
+
 float KernelContext::constantFloat(std::uint8_t reg, std::uint32_t index) const {
     const std::uint32_t word = constant(reg, index);
     float value;

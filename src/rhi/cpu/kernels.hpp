@@ -48,6 +48,11 @@ public:
     }
     virtual Float4 load(std::uint32_t index, std::int32_t x, std::int32_t y, std::uint32_t mip) const = 0;
     virtual void store(std::uint32_t index, std::int32_t x, std::int32_t y, const Float4& value) const = 0;
+    // load(index, x + i, y, 0) for i in [0, count), into out[0..3][i] (the
+    // components' planes): the view is found once for the run. Texels outside
+    // the level give 0, as load's do.
+    virtual void loadRow(std::uint32_t index, std::int32_t x, std::int32_t y, std::uint32_t count,
+                         float* const out[4]) const;
     // The width and height of a texture view's level `mip` (counted from the
     // view's first level) and the view's level count; false, and zeros, for
     // a view that is no texture or a level past its chain.

@@ -12,6 +12,7 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#include <xmmintrin.h>
 #endif
 
 namespace varnel::rhi::cpu::lanes {
@@ -151,6 +152,161 @@ template <typename At> [[gnu::always_inline]] inline void texelsToPlanes(const A
         for (std::uint32_t c = 0; c < 4; ++c) out[c][i] = static_cast<float>((texel >> (8 * c)) & 0xFFu) / 255.0f;
     }
 #endif
+}
+
+// Halves to floats, exactly (floatFromHalf's bits): four at a time in SSE2.
+// A normal half moves its exponent and mantissa into place; an infinity or
+// NaN keeps its mantissa under the all-ones exponent; a subnormal half is
+// its mantissa times 2^-24, which a float holds exactly.
+#if defined(__SSE2__)
+inline __m128 floatsOfHalves(__m128i h) {
+    const __m128i sign = _mm_slli_epi32(_mm_and_si128(h, _mm_set1_epi32(0x8000)), 16);
+    const __m128i em = _mm_and_si128(h, _mm_set1_epi32(0x7FFF));
+    const __m128i exponent = _mm_and_si128(h, _mm_set1_epi32(0x7C00));
+    const __m128i shifted = _mm_slli_epi32(em, 13);
+    const __m128i normal = _mm_add_epi32(shifted, _mm_set1_epi32(0x38000000));
+    const __m128i special = _mm_add_epi32(shifted, _mm_set1_epi32(0x70000000));
+    const __m128i small = _mm_castps_si128(_mm_mul_ps(_mm_cvtepi32_ps(em), _mm_set1_ps(1.0f / 16777216.0f)));
+    const __m128i isSpecial = _mm_cmpeq_epi32(exponent, _mm_set1_epi32(0x7C00));
+    const __m128i isSmall = _mm_cmpeq_epi32(exponent, _mm_setzero_si128());
+    __m128i bits = _mm_or_si128(_mm_and_si128(isSpecial, special), _mm_andnot_si128(isSpecial, normal));
+    bits = _mm_or_si128(_mm_and_si128(isSmall, small), _mm_andnot_si128(isSmall, bits));
+    return _mm_castsi128_ps(_mm_or_si128(bits, sign));
+}
+
+// Floats to halves rounding toward zero (halfFromFloat's bits), in the low
+// 16 bits of each lane. Past the largest half: 0x7BFF; NaN: quiet, the top
+// of its mantissa kept; below the smallest normal half: |v| x 2^24 truncated,
+// which is the shifted mantissa exactly (the multiply is exact).
+inline __m128i halvesOfFloats(__m128 v) {
+    const __m128i b = _mm_castps_si128(v);
+    const __m128i sign = _mm_and_si128(_mm_srli_epi32(b, 16), _mm_set1_epi32(0x8000));
+    const __m128i magnitude = _mm_and_si128(b, _mm_set1_epi32(0x7FFFFFFF));
+    const __m128i exponent = _mm_srli_epi32(magnitude, 23);
+    const __m128i mantissa = _mm_and_si128(b, _mm_set1_epi32(0x7FFFFF));
+    const __m128i normal = _mm_sub_epi32(_mm_srli_epi32(magnitude, 13), _mm_set1_epi32(112 << 10));
+    const __m128i small = _mm_cvttps_epi32(_mm_mul_ps(_mm_castsi128_ps(magnitude), _mm_set1_ps(16777216.0f)));
+    const __m128i nan = _mm_or_si128(_mm_set1_epi32(0x7E00), _mm_srli_epi32(mantissa, 13));
+    const __m128i isAllOnes = _mm_cmpeq_epi32(exponent, _mm_set1_epi32(0xFF));
+    const __m128i isNan = _mm_andnot_si128(_mm_cmpeq_epi32(mantissa, _mm_setzero_si128()), isAllOnes);
+    const __m128i isInf = _mm_andnot_si128(isNan, isAllOnes);
+    const __m128i isLarge = _mm_andnot_si128(isAllOnes, _mm_cmpgt_epi32(exponent, _mm_set1_epi32(142)));
+    const __m128i isSmall = _mm_cmplt_epi32(exponent, _mm_set1_epi32(113));
+    __m128i h = _mm_or_si128(_mm_and_si128(isSmall, small), _mm_andnot_si128(isSmall, normal));
+    h = _mm_or_si128(_mm_and_si128(isLarge, _mm_set1_epi32(0x7BFF)), _mm_andnot_si128(isLarge, h));
+    h = _mm_or_si128(_mm_and_si128(isInf, _mm_set1_epi32(0x7C00)), _mm_andnot_si128(isInf, h));
+    h = _mm_or_si128(_mm_and_si128(isNan, nan), _mm_andnot_si128(isNan, h));
+    return _mm_or_si128(h, sign);
+}
+#endif
+
+// `count` RGBA16F texels from `row` into four component planes.
+inline void rgba16fToPlanes(const std::uint8_t* row, std::uint32_t count, float* r, float* g, float* b, float* a) {
+    std::uint32_t i = 0;
+#if defined(__SSE2__)
+    if constexpr (std::endian::native == std::endian::little) {
+        const __m128i zero = _mm_setzero_si128();
+        for (; i + 4 <= count; i += 4) {
+            const __m128i t01 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + std::size_t{i} * 8));
+            const __m128i t23 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + std::size_t{i} * 8 + 16));
+            __m128 t0 = floatsOfHalves(_mm_unpacklo_epi16(t01, zero));
+            __m128 t1 = floatsOfHalves(_mm_unpackhi_epi16(t01, zero));
+            __m128 t2 = floatsOfHalves(_mm_unpacklo_epi16(t23, zero));
+            __m128 t3 = floatsOfHalves(_mm_unpackhi_epi16(t23, zero));
+            _MM_TRANSPOSE4_PS(t0, t1, t2, t3);
+            _mm_storeu_ps(r + i, t0);
+            _mm_storeu_ps(g + i, t1);
+            _mm_storeu_ps(b + i, t2);
+            _mm_storeu_ps(a + i, t3);
+        }
+    }
+#endif
+    for (; i < count; ++i) {
+        std::uint16_t h[4];
+        std::memcpy(h, row + std::size_t{i} * 8, 8);
+        r[i] = floatFromHalf(h[0]);
+        g[i] = floatFromHalf(h[1]);
+        b[i] = floatFromHalf(h[2]);
+        a[i] = floatFromHalf(h[3]);
+    }
+}
+
+// `count` texels from four component planes into RGBA16F (halfFromFloat).
+inline void planesToRgba16f(const float* r, const float* g, const float* b, const float* a, std::uint32_t count,
+                            std::uint8_t* row) {
+    std::uint32_t i = 0;
+#if defined(__SSE2__)
+    if constexpr (std::endian::native == std::endian::little) {
+        const auto pack = [](__m128i lo, __m128i hi) {
+            // Sign-extended from 16 bits, the signed pack keeps each half's bits.
+            return _mm_packs_epi32(_mm_srai_epi32(_mm_slli_epi32(lo, 16), 16),
+                                   _mm_srai_epi32(_mm_slli_epi32(hi, 16), 16));
+        };
+        for (; i + 4 <= count; i += 4) {
+            __m128 t0 = _mm_loadu_ps(r + i), t1 = _mm_loadu_ps(g + i), t2 = _mm_loadu_ps(b + i),
+                   t3 = _mm_loadu_ps(a + i);
+            _MM_TRANSPOSE4_PS(t0, t1, t2, t3);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(row + std::size_t{i} * 8),
+                             pack(halvesOfFloats(t0), halvesOfFloats(t1)));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(row + std::size_t{i} * 8 + 16),
+                             pack(halvesOfFloats(t2), halvesOfFloats(t3)));
+        }
+    }
+#endif
+    for (; i < count; ++i) {
+        const std::uint16_t h[4] = {halfFromFloat(r[i]), halfFromFloat(g[i]), halfFromFloat(b[i]), halfFromFloat(a[i])};
+        std::memcpy(row + std::size_t{i} * 8, h, 8);
+    }
+}
+
+// `count` RG16F texels from `row` into the red and green planes.
+inline void rg16fToPlanes(const std::uint8_t* row, std::uint32_t count, float* r, float* g) {
+    std::uint32_t i = 0;
+#if defined(__SSE2__)
+    if constexpr (std::endian::native == std::endian::little) {
+        const __m128i zero = _mm_setzero_si128();
+        for (; i + 4 <= count; i += 4) {
+            const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + std::size_t{i} * 4));
+            const __m128 t01 = floatsOfHalves(_mm_unpacklo_epi16(t, zero));
+            const __m128 t23 = floatsOfHalves(_mm_unpackhi_epi16(t, zero));
+            _mm_storeu_ps(r + i, _mm_shuffle_ps(t01, t23, _MM_SHUFFLE(2, 0, 2, 0)));
+            _mm_storeu_ps(g + i, _mm_shuffle_ps(t01, t23, _MM_SHUFFLE(3, 1, 3, 1)));
+        }
+    }
+#endif
+    for (; i < count; ++i) {
+        std::uint16_t h[2];
+        std::memcpy(h, row + std::size_t{i} * 4, 4);
+        r[i] = floatFromHalf(h[0]);
+        g[i] = floatFromHalf(h[1]);
+    }
+}
+
+// `count` RGBA8 texels from `row` into four component planes (n / 255).
+inline void rgba8ToPlanes(const std::uint8_t* row, std::uint32_t count, float* r, float* g, float* b, float* a) {
+    std::uint32_t i = 0;
+#if defined(__SSE2__)
+    const __m128i mask = _mm_set1_epi32(0xFF);
+    const __m128 scale = _mm_set1_ps(255.0f);
+    const auto plane = [&](__m128i n) { return _mm_div_ps(_mm_cvtepi32_ps(n), scale); };
+    for (; i + 4 <= count; i += 4) {
+        const __m128i t = _mm_setr_epi32(static_cast<std::int32_t>(loadTexel(row + std::size_t{i} * 4)),
+                                         static_cast<std::int32_t>(loadTexel(row + std::size_t{i} * 4 + 4)),
+                                         static_cast<std::int32_t>(loadTexel(row + std::size_t{i} * 4 + 8)),
+                                         static_cast<std::int32_t>(loadTexel(row + std::size_t{i} * 4 + 12)));
+        _mm_storeu_ps(r + i, plane(_mm_and_si128(t, mask)));
+        _mm_storeu_ps(g + i, plane(_mm_and_si128(_mm_srli_epi32(t, 8), mask)));
+        _mm_storeu_ps(b + i, plane(_mm_and_si128(_mm_srli_epi32(t, 16), mask)));
+        _mm_storeu_ps(a + i, plane(_mm_srli_epi32(t, 24)));
+    }
+#endif
+    for (; i < count; ++i) {
+        const std::uint8_t* q = row + std::size_t{i} * 4;
+        r[i] = static_cast<float>(q[0]) / 255.0f;
+        g[i] = static_cast<float>(q[1]) / 255.0f;
+        b[i] = static_cast<float>(q[2]) / 255.0f;
+        a[i] = static_cast<float>(q[3]) / 255.0f;
+    }
 }
 
 // Point sampling with clamp of an RGBA8 level (`data`, `pitch`, w x h) at a

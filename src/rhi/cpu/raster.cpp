@@ -237,6 +237,10 @@ struct TargetWriter {
                 for (std::uint32_t j = 0; j < n; ++j) std::memcpy(row + std::size_t{j} * 8, &word, 8);
                 return;
             }
+            if (live == (1u << n) - 1u) {
+                lanes::planesToRgba16f(colour[0], colour[1], colour[2], colour[3], n, row);
+                return;
+            }
             for (std::uint32_t j = 0; j < n; ++j) {
                 if ((live & (1u << j)) == 0) continue;
                 const float c[4] = {colour[0][j], colour[1][j], colour[2][j], colour[3][j]};
@@ -284,11 +288,116 @@ struct TargetWriter {
             }
             return;
         }
+        if (format == Format::RGBA16F || format == Format::RGBA8) {
+            blendRun(x, y, n, live, colour);
+            return;
+        }
         for (std::uint32_t j = 0; j < n; ++j) {
             if ((live & (1u << j)) == 0) continue;
             const float c[4] = {colour[0][j], colour[1][j], colour[2][j], colour[3][j]};
             write(x + j, y, c);
         }
+    }
+
+    // write() for a run of RGBA16F or RGBA8 texels, component plane by plane:
+    // the same operations per texel (clamps of UNORM values, the factors,
+    // the operation, the mask, the conversion) in lanes. Lanes past n are
+    // computed from zeros and never stored.
+    void blendRun(std::uint32_t x, std::uint32_t y, std::uint32_t n, std::uint32_t live,
+                  const float (*colour)[kPixelBatch]) {
+        const Plane& p = texture->planes[0];
+        std::uint8_t* row = p.data.get() + std::size_t{y} * p.pitch + std::size_t{x} * bytes;
+        const bool unorm = format == Format::RGBA8;
+        float dst[4][kPixelBatch] = {}, src[4][kPixelBatch], out[4][kPixelBatch];
+        if (unorm)
+            lanes::rgba8ToPlanes(row, n, dst[0], dst[1], dst[2], dst[3]);
+        else
+            lanes::rgba16fToPlanes(row, n, dst[0], dst[1], dst[2], dst[3]);
+        for (std::uint32_t c = 0; c < 4; ++c)
+            for (std::uint32_t j = 0; j < kPixelBatch; ++j) src[c][j] = unorm ? clamp01(colour[c][j]) : colour[c][j];
+        if (blend.enable != 0) {
+            const float k = unorm ? clamp01(constant) : constant;
+            for (std::uint32_t c = 0; c < 4; ++c) {
+                const bool alpha = c == 3;
+                float sf[kPixelBatch], df[kPixelBatch];
+                factors(alpha ? blend.srcAlpha : blend.srcColour, src, dst, k, c, sf);
+                factors(alpha ? blend.dstAlpha : blend.dstColour, src, dst, k, c, df);
+                const BlendOp op = alpha ? blend.alphaOp : blend.colourOp;
+                for (std::uint32_t j = 0; j < kPixelBatch; ++j) {
+                    const float a = src[c][j] * sf[j], b = dst[c][j] * df[j];
+                    const float r = op == BlendOp::Subtract ? a - b : (op == BlendOp::RevSubtract ? b - a : a + b);
+                    out[c][j] = unorm ? clamp01(r) : r;
+                }
+            }
+        } else {
+            std::memcpy(out, src, sizeof out);
+        }
+        for (std::uint32_t c = 0; c < 4; ++c)
+            if ((blend.writeMask & (1u << c)) == 0) std::memcpy(out[c], dst[c], sizeof out[c]);
+        const bool whole = live == (1u << n) - 1u;
+        if (unorm) {
+            std::uint32_t texels[kPixelBatch];
+            lanes::packUnorm8(out, texels);
+            for (std::uint32_t j = 0; j < n; ++j) {
+                if (!whole && (live & (1u << j)) == 0) continue;
+                for (std::uint32_t c = 0; c < 4; ++c)
+                    row[std::size_t{j} * 4 + c] = static_cast<std::uint8_t>(texels[j] >> (8 * c));
+            }
+            return;
+        }
+        if (whole) {
+            lanes::planesToRgba16f(out[0], out[1], out[2], out[3], n, row);
+            return;
+        }
+        std::uint8_t texels[kPixelBatch * 8];
+        lanes::planesToRgba16f(out[0], out[1], out[2], out[3], kPixelBatch, texels);
+        for (std::uint32_t j = 0; j < n; ++j)
+            if ((live & (1u << j)) != 0) std::memcpy(row + std::size_t{j} * 8, texels + std::size_t{j} * 8, 8);
+    }
+
+    // factor() for every lane of component c.
+    static void factors(BlendFactor f, const float (*src)[kPixelBatch], const float (*dst)[kPixelBatch], float k,
+                        std::uint32_t c, float* out) {
+        const float* plane = nullptr;
+        bool inverse = false;
+        switch (f) {
+            case BlendFactor::One:
+                std::fill_n(out, kPixelBatch, 1.0f);
+                return;
+            case BlendFactor::SrcColour:
+            case BlendFactor::InvSrcColour:
+                plane = src[c];
+                inverse = f == BlendFactor::InvSrcColour;
+                break;
+            case BlendFactor::DstColour:
+            case BlendFactor::InvDstColour:
+                plane = dst[c];
+                inverse = f == BlendFactor::InvDstColour;
+                break;
+            case BlendFactor::SrcAlpha:
+            case BlendFactor::InvSrcAlpha:
+                plane = src[3];
+                inverse = f == BlendFactor::InvSrcAlpha;
+                break;
+            case BlendFactor::DstAlpha:
+            case BlendFactor::InvDstAlpha:
+                plane = dst[3];
+                inverse = f == BlendFactor::InvDstAlpha;
+                break;
+            case BlendFactor::Constant:
+                std::fill_n(out, kPixelBatch, k);
+                return;
+            case BlendFactor::InvConstant:
+                std::fill_n(out, kPixelBatch, 1.0f - k);
+                return;
+            default: // Zero
+                std::fill_n(out, kPixelBatch, 0.0f);
+                return;
+        }
+        if (inverse)
+            for (std::uint32_t j = 0; j < kPixelBatch; ++j) out[j] = 1.0f - plane[j];
+        else
+            std::memcpy(out, plane, kPixelBatch * sizeof(float));
     }
 
     // A target none of whose components are written: each texel keeps its

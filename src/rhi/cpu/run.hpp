@@ -54,6 +54,8 @@ public:
     bool textureSize(std::uint32_t index, std::uint32_t mip, std::uint32_t& width, std::uint32_t& height,
                      std::uint32_t& levels) const override;
     void store(std::uint32_t index, std::int32_t x, std::int32_t y, const Float4& value) const override;
+    void loadRow(std::uint32_t index, std::int32_t x, std::int32_t y, std::uint32_t count,
+                 float* const out[4]) const override;
     Float4 sample(std::uint32_t sampler, std::uint32_t index, float u, float v, float dudx, float dvdx, float dudy,
                   float dvdy) const override;
     Float4 sampleLevel(std::uint32_t sampler, std::uint32_t index, float u, float v, float level) const override;

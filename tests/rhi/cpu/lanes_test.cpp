@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -106,6 +107,103 @@ TEST(CpuLanes, BatchWorkMatchesTheOnePixelRules) {
         ASSERT_EQ(bits(out[j]), bits((0.3f + -0.0171f * fx[j]) * iq[j]));
         ASSERT_EQ(bits(once[j]), bits((0.3f + -0.0171f * fx[j]) * iq[5]));
     }
+}
+
+TEST(CpuLanes, RowsOfHalvesAndBytesConvertAsTexelsDo) {
+    // Every half to a float and back as the one-texel rules do: rows of
+    // RGBA16F texels as component planes, in runs of every length to 9 (the
+    // lane groups and what is left after them).
+    std::vector<std::uint16_t> halves(65536 + 4 * 3);
+    for (std::size_t i = 0; i < halves.size(); ++i) halves[i] = static_cast<std::uint16_t>(i * 40503u);
+    for (std::uint32_t h = 0; h < 65536; ++h) halves[h] = static_cast<std::uint16_t>(h);
+    const std::uint32_t texels = static_cast<std::uint32_t>(halves.size() / 4);
+    std::vector<float> planes[4];
+    for (auto& p : planes) p.assign(texels, -7.0f);
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(halves.data());
+    for (std::uint32_t at = 0, run = 1; at < texels; at += run, run = run % 9 + 1) {
+        const std::uint32_t n = std::min(run, texels - at);
+        lanes::rgba16fToPlanes(bytes + std::size_t{at} * 8, n, &planes[0][at], &planes[1][at], &planes[2][at],
+                               &planes[3][at]);
+    }
+    for (std::uint32_t i = 0; i < texels; ++i)
+        for (std::uint32_t c = 0; c < 4; ++c)
+            ASSERT_EQ(bits(planes[c][i]), bits(floatFromHalf(halves[std::size_t{i} * 4 + c]))) << i << " " << c;
+
+    // The same halves as RG16F texels: red and green planes.
+    const std::uint32_t pairs = static_cast<std::uint32_t>(halves.size() / 2);
+    std::vector<float> red(pairs, -7.0f), green(pairs, -7.0f);
+    for (std::uint32_t at = 0, run = 1; at < pairs; at += run, run = run % 9 + 1) {
+        const std::uint32_t n = std::min(run, pairs - at);
+        lanes::rg16fToPlanes(bytes + std::size_t{at} * 4, n, &red[at], &green[at]);
+    }
+    for (std::uint32_t i = 0; i < pairs; ++i) {
+        ASSERT_EQ(bits(red[i]), bits(floatFromHalf(halves[std::size_t{i} * 2]))) << i;
+        ASSERT_EQ(bits(green[i]), bits(floatFromHalf(halves[std::size_t{i} * 2 + 1]))) << i;
+    }
+
+    // Floats to halves toward zero: every half's float and its neighbours,
+    // the edges of the half's range and of its subnormals, NaNs and zeros.
+    const float inf = std::numeric_limits<float>::infinity();
+    std::vector<float> values = {0.0f,
+                                 -0.0f,
+                                 inf,
+                                 -inf,
+                                 65504.0f,
+                                 65519.99f,
+                                 65520.0f,
+                                 65536.0f,
+                                 1e30f,
+                                 -1e30f,
+                                 std::numeric_limits<float>::denorm_min(),
+                                 1e-40f,
+                                 -1e-40f,
+                                 5.9604645e-08f,
+                                 2.9802322e-08f,
+                                 6.1035156e-05f,
+                                 6.1035152e-05f,
+                                 1.0f / 3.0f};
+    for (std::uint32_t b : {0x7F800001u, 0x7FC00000u, 0xFFBFFFFFu, 0x7FFFFFFFu, 0xFF802000u})
+        values.push_back(std::bit_cast<float>(b));
+    for (std::uint32_t h = 0; h < 65536; h += 3) {
+        const float f = floatFromHalf(static_cast<std::uint16_t>(h));
+        values.insert(values.end(), {f, std::nextafter(f, 0.0f), std::nextafter(f, inf), std::nextafter(f, -inf)});
+    }
+    while (values.size() % 4 != 0) values.push_back(0.5f);
+    const std::uint32_t count = static_cast<std::uint32_t>(values.size() / 4);
+    std::vector<float> r(count), g(count), b(count), a(count);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        r[i] = values[i];
+        g[i] = values[count + i];
+        b[i] = values[2 * count + i];
+        a[i] = values[3 * count + i];
+    }
+    std::vector<std::uint16_t> out(std::size_t{count} * 4, 0xAAAA);
+    auto* outBytes = reinterpret_cast<std::uint8_t*>(out.data());
+    for (std::uint32_t at = 0, run = 1; at < count; at += run, run = run % 9 + 1) {
+        const std::uint32_t n = std::min(run, count - at);
+        lanes::planesToRgba16f(&r[at], &g[at], &b[at], &a[at], n, outBytes + std::size_t{at} * 8);
+    }
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const float in[4] = {r[i], g[i], b[i], a[i]};
+        for (std::uint32_t c = 0; c < 4; ++c)
+            ASSERT_EQ(out[std::size_t{i} * 4 + c], halfFromFloat(in[c])) << in[c] << " bits " << bits(in[c]);
+    }
+
+    // RGBA8 rows: every byte as n / 255, in runs of 1 to 9.
+    std::vector<std::uint8_t> row(256 * 4 + 36);
+    for (std::size_t i = 0; i < row.size(); ++i)
+        row[i] = static_cast<std::uint8_t>(i < 1024 ? i / 4 + (i % 4) * 64 : i);
+    const std::uint32_t bytesTexels = static_cast<std::uint32_t>(row.size() / 4);
+    std::vector<float> unorm[4];
+    for (auto& p : unorm) p.assign(bytesTexels, -7.0f);
+    for (std::uint32_t at = 0, run = 1; at < bytesTexels; at += run, run = run % 9 + 1) {
+        const std::uint32_t n = std::min(run, bytesTexels - at);
+        lanes::rgba8ToPlanes(&row[std::size_t{at} * 4], n, &unorm[0][at], &unorm[1][at], &unorm[2][at], &unorm[3][at]);
+    }
+    for (std::uint32_t i = 0; i < bytesTexels; ++i)
+        for (std::uint32_t c = 0; c < 4; ++c)
+            ASSERT_EQ(bits(unorm[c][i]), bits(static_cast<float>(row[std::size_t{i} * 4 + c]) / 255.0f))
+                << i << " " << c;
 }
 
 TEST(CpuLanes, PointSampledBatchesReadEveryByteAsItsTexel) {

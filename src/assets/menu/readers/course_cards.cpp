@@ -5,6 +5,7 @@
 #include "assets/game/game_files.hpp"
 
 #include <bit>
+#include <cstring>
 #include <string>
 
 namespace varnel::assets {
@@ -25,14 +26,26 @@ std::uint16_t u16At(std::span<const std::uint8_t> b, std::uint64_t at) {
     return static_cast<std::uint16_t>(b[at] | b[at + 1] << 8);
 }
 
-void readVertex(std::span<const std::uint8_t> b, std::uint64_t at, ModelVertex& v) {
-    for (std::uint64_t k = 0; k < 3; ++k) {
-        v.position[k] = u32At(b, at + 4 * k);
-        v.colour[k] = b[at + 12 + k];
+// A vertex from its bytes at `at` (checked to lie inside). On a little-endian
+// host a vertex's fields are the bytes as they stand: one copy.
+void readVertex(const std::uint8_t* at, ModelVertex& v) {
+    if constexpr (std::endian::native == std::endian::little && sizeof(v.position) == 12) {
+        std::memcpy(v.position.data(), at, 12);
+        std::memcpy(v.colour.data(), at + 12, 3);
+    } else {
+        for (std::uint64_t k = 0; k < 3; ++k) {
+            v.position[k] = std::uint32_t{at[4 * k]} | std::uint32_t{at[4 * k + 1]} << 8 |
+                            std::uint32_t{at[4 * k + 2]} << 16 | std::uint32_t{at[4 * k + 3]} << 24;
+            v.colour[k] = at[12 + k];
+        }
     }
 }
-void readVertex(std::span<const std::uint8_t> b, std::uint64_t at, RouteVertex& v) {
-    for (std::uint64_t k = 0; k < 3; ++k) v.position[k] = static_cast<std::int16_t>(u16At(b, at + 2 * k));
+void readVertex(const std::uint8_t* at, RouteVertex& v) {
+    if constexpr (std::endian::native == std::endian::little && sizeof(v.position) == 6) {
+        std::memcpy(v.position.data(), at, 6);
+    } else {
+        for (std::uint64_t k = 0; k < 3; ++k) v.position[k] = static_cast<std::int16_t>(at[2 * k] | at[2 * k + 1] << 8);
+    }
 }
 
 // Every size and end in 64 bits: a vertex count near 2^32 must fail its
@@ -61,7 +74,11 @@ template <class Vertex> core::Outcome<StripModelOf<Vertex>> readModel(std::span<
             if (p + 4 + v * stride > size)
                 return fail("a strip of " + n(v) + " vertices in part " + n(i) + " runs past the model");
             part[s].resize(v);
-            for (std::uint64_t k = 0; k < v; ++k) readVertex(b, p + 4 + k * stride, part[s][k]);
+            const std::uint8_t* at = b.data() + p + 4;
+            for (Vertex& vertex : part[s]) {
+                readVertex(at, vertex);
+                at += stride;
+            }
             p += 4 + v * stride;
         }
     }

@@ -6,7 +6,12 @@
 #include "assets/gs/texture_decode.hpp"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace varnel::assets {
 namespace {
@@ -17,19 +22,51 @@ constexpr std::uint64_t kPaletteBytes = 1024;
 
 std::string n(std::uint64_t v) { return std::to_string(v); }
 
+// `count` bytes of `value`: a long run in one memset, a short one sixteen
+// bytes a store (the last store overlapping), which costs less than starting
+// a memset or the string store a compiler puts in its place.
+void fillRun(std::uint8_t* out, std::uint8_t value, std::size_t count) {
+    if (count >= 64) {
+        std::memset(out, value, count);
+        return;
+    }
+#if defined(__SSE2__)
+    if (count >= 16) {
+        const __m128i v = _mm_set1_epi8(static_cast<char>(value));
+        std::size_t i = 0;
+        for (; i + 16 <= count; i += 16) _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), v);
+        if (i < count) _mm_storeu_si128(reinterpret_cast<__m128i*>(out + count - 16), v);
+        return;
+    }
+#endif
+    for (std::size_t i = 0; i < count; ++i) out[i] = value;
+}
+
 // Decodes (value, count - 1) pairs from pos until want bytes are written
 // (the last run cut there); false when a pair runs past the data first.
+// Pairs of one value in a row are written as one run (a run longer than 256
+// bytes is stored as several pairs); they are the pairs the byte count reads.
 bool runLength(std::span<const std::uint8_t> data, std::uint64_t& pos, std::uint8_t* out, std::uint64_t want) {
-    std::uint64_t written = 0;
+    const std::uint8_t* const bytes = data.data();
+    const std::uint64_t size = data.size();
+    std::uint64_t at = pos, written = 0;
     while (written < want) {
-        if (pos + 2 > data.size()) return false;
-        const std::uint8_t value = data[pos];
-        const std::uint64_t count = std::uint64_t{data[pos + 1]} + 1;
-        pos += 2;
+        if (at + 2 > size) {
+            pos = at;
+            return false;
+        }
+        const std::uint8_t value = bytes[at];
+        std::uint64_t count = std::uint64_t{bytes[at + 1]} + 1;
+        at += 2;
+        while (count < want - written && at + 2 <= size && bytes[at] == value) {
+            count += std::uint64_t{bytes[at + 1]} + 1;
+            at += 2;
+        }
         const std::uint64_t take = std::min(count, want - written);
-        std::fill_n(out + written, take, value);
+        fillRun(out + written, value, static_cast<std::size_t>(take));
         written += take;
     }
+    pos = at;
     return true;
 }
 
