@@ -3,6 +3,7 @@
 #include "config/disc_location.hpp"
 #include "core/files.hpp"
 #include "core/number_text.hpp"
+#include "host/dlss_release.hpp"
 #include "host/live/runs/checking_sink.hpp"
 #include "host/live/runs/fail_run.hpp"
 #include "host/live/runs/shots.hpp"
@@ -125,6 +126,9 @@ core::Outcome<std::unique_ptr<rhi::Device>> openRunDevice(const RaceOptions& opt
     std::string note;
     if (hooks.dlssFolder != nullptr) d.dlssFolder = hooks.dlssFolder(options, note);
     if (hooks.addFolder != nullptr) hooks.addFolder(d.dlssFolder);
+    // The interposer in the folder is loaded only once the system's signer
+    // check has accepted it.
+    dlss::addSignerCheck(d);
     if (!note.empty()) std::printf("%s\n", note.c_str());
     try {
         return Result(rhi::Device::create(rhi::builtInBackend(), d));
