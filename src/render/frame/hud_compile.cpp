@@ -84,12 +84,12 @@ template <class T> void reverseRecords(std::vector<T>& records, std::size_t firs
     T* low = records.data() + first;
     T* high = records.data() + records.size() - 1;
     for (; low < high; ++low, --high) {
-        unsigned char first[sizeof(T)];
-        unsigned char last[sizeof(T)];
-        std::memcpy(first, low, sizeof(T));
-        std::memcpy(last, high, sizeof(T));
-        std::memcpy(low, last, sizeof(T));
-        std::memcpy(high, first, sizeof(T));
+        unsigned char lowBytes[sizeof(T)];
+        unsigned char highBytes[sizeof(T)];
+        std::memcpy(lowBytes, low, sizeof(T));
+        std::memcpy(highBytes, high, sizeof(T));
+        std::memcpy(low, highBytes, sizeof(T));
+        std::memcpy(high, lowBytes, sizeof(T));
     }
 }
 
