@@ -29,6 +29,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <cstring>
 #include <map>
 #include <stdexcept>
@@ -114,6 +115,41 @@ void recordStream(benchmark::State& state) {
     executor.noteGpuDone();
 }
 BENCHMARK(recordStream);
+
+// The same recording eight times a timed round, each into a list of its
+// own, so that pausing the timer (two clock reads of the thread's time, each
+// a system call) is paid once for eight streams; secondsPerStream is the
+// figure to set beside the floor.
+void recordStreamBatch(benchmark::State& state) {
+    constexpr int kBatch = 8;
+    auto device = rhi::cpu::makeDevice({}, 1);
+    Executor executor(*device, discScene(), 2);
+    const SceneTargets targets = makeSceneTargets(*device, 8, 8);
+    CommandStream stream;
+    render::test::cameraStream(discScene(), stream, 8, 8);
+    std::array<rhi::CommandList*, kBatch> lists{};
+    std::uint64_t rounds = 0, before = 0;
+    for (auto _ : state) {
+        for (rhi::CommandList*& list : lists) {
+            list = device->createCommandList();
+            const auto done = executor.recordStream(*list, stream, targets, 0);
+            if (!done.ok) throw std::runtime_error(done.error);
+        }
+        state.PauseTiming();
+        std::uint64_t last = 0;
+        for (rhi::CommandList* list : lists) last = device->submit(list);
+        device->waitIdle(last);
+        if (rounds++ == 0) before = bench::allocationCount();
+        state.ResumeTiming();
+    }
+    state.counters["allocs_per_frame"] = rounds <= 1 ? 0.0
+                                                     : static_cast<double>(bench::allocationCount() - before) /
+                                                           static_cast<double>((rounds - 1) * kBatch);
+    state.counters["secondsPerStream"] =
+        benchmark::Counter(kBatch, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    executor.noteGpuDone();
+}
+BENCHMARK(recordStreamBatch);
 
 void uploadCopyFloor(benchmark::State& state) {
     auto device = rhi::cpu::makeDevice({}, 1);

@@ -23,6 +23,12 @@ const Outcome<Done>& ArchiveStreamReader::open() {
     auto opened = assets::openGame(disc_, modFolders_);
     if (opened.ok) {
         game_ = std::move(opened.value);
+        auto file = game_->archive->openFile();
+        if (file.ok) {
+            archiveFile_ = std::move(file.value);
+        } else {
+            status_ = Outcome<Done>::wrap("the archive did not open", file);
+        }
     } else {
         status_ = Outcome<Done>::wrap("the disc did not open", opened);
     }
@@ -65,7 +71,7 @@ Outcome<Done> ArchiveStreamReader::readRange(std::uint32_t entry, std::uint64_t 
         read = Outcome<Done>::failure("entry " + std::to_string(entry) + ": a read of " + std::to_string(bytes.size()) +
                                       " bytes at " + std::to_string(offset) + " goes past its bytes");
     } else {
-        read = game_->archive->readRange(entry, static_cast<std::uint32_t>(offset), bytes);
+        read = game_->archive->readRange(*archiveFile_, entry, static_cast<std::uint32_t>(offset), bytes);
     }
     if (!read.ok) warn(read.error);
     return read;

@@ -1,7 +1,8 @@
 #pragma once
 // The reader of the game's archive for the music streams: it opens the game
 // from the disc itself (lazily, at most once) so that the mixing thread never
-// shares the load's opened game, and says once on standard error when the
+// shares the load's opened game, keeps the archive's file open so that a
+// page's read allocates nothing, and says once on standard error when the
 // music cannot be read.
 
 #include "assets/game/game_files.hpp"
@@ -39,6 +40,7 @@ private:
     std::filesystem::path disc_;
     std::vector<std::filesystem::path> modFolders_;
     std::unique_ptr<assets::GameFiles> game_;
+    std::unique_ptr<assets::OpenFile> archiveFile_; // the archive's, open; closed before game_ goes
     core::Outcome<core::Done> status_ = core::Done{};
     bool tried_ = false;
     bool warned_ = false;

@@ -47,6 +47,9 @@ public:
     std::int32_t kind = kPlainFailure;
 
     Outcome(T v) : value(std::move(v)) {} // NOLINT(google-explicit-constructor): success
+    // A success whose value is made in place from the arguments (no move of
+    // a large value into the result).
+    template <class... A> explicit Outcome(std::in_place_t, A&&... args) : value(std::forward<A>(args)...) {}
 
     // A failure: the value is value-initialised and the text moved in.
     static Outcome failure(std::string&& text, std::int32_t failureKind = kPlainFailure) {

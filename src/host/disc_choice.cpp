@@ -28,6 +28,9 @@ public:
         return game_->files->read(path, offset, out);
     }
     Outcome<std::vector<assets::DirEntry>> list(std::string_view path) override { return game_->files->list(path); }
+    Outcome<std::unique_ptr<assets::OpenFile>> openFile(std::string_view path) override {
+        return game_->files->openFile(path);
+    }
 
     const std::uint64_t imageBytes; // the data the image holds: its sectors times 2,048
 

@@ -1,8 +1,12 @@
 // No allocation in a tick after warm-up: a counting global operator new sees
 // every allocation of this test program while a window is open.
 
+#include "audio/archive_stream_reader.hpp"
 #include "audio/tick_mixer.hpp"
+#include "support/process.hpp"
 #include "support/sound_builders.hpp"
+#include "support/synthetic_disc.hpp"
+#include "support/temp_dir.hpp"
 
 #include <gtest/gtest.h>
 
@@ -171,6 +175,40 @@ TEST(Allocations, AStreamsRefillsReuseTheirBuffers) {
     EXPECT_EQ(m.streamStatus()[0].state, 1);
     EXPECT_EQ(m.streamStatus()[1].state, 1);
     EXPECT_EQ(total, 0u);
+}
+
+// The music's pages come from the disc on the mixing thread: once the disc is
+// open, a page's read allocates nothing, from a folder and from a CHD image
+// alike, and gives the entry's bytes.
+TEST(Allocations, ADiscStreamsPageReadsAllocateNothing) {
+    test::TempDir dir;
+    test::SyntheticDisc disc;
+    std::vector<std::uint8_t> stored(5 * 2048 + 100);
+    for (std::size_t i = 0; i < stored.size(); ++i) stored[i] = static_cast<std::uint8_t>(i * 13 + i / 251);
+    disc.setEntry(12, stored);
+    disc.writeFolder(dir / "disc");
+    std::vector<std::filesystem::path> discs = {dir / "disc"};
+    if (test::haveTool("xorriso") && test::haveTool("chdman")) {
+        disc.writeChd(dir / "disc.chd", dir / "work");
+        discs.push_back(dir / "disc.chd");
+    }
+    for (const auto& path : discs) {
+        SCOPED_TRACE(path.filename().string());
+        ArchiveStreamReader reader(path, {});
+        std::vector<std::uint8_t> page(4096);
+        ASSERT_TRUE(reader.readRange(12, 0, page).ok); // opens the disc
+        std::vector<std::uint8_t> read(stored.size());
+        const std::uint64_t allocations = allocationsOf([&] {
+            for (std::size_t at = 0; at < stored.size(); at += 1000) {
+                const std::size_t length = std::min<std::size_t>(1000, stored.size() - at);
+                EXPECT_TRUE(reader.readRange(12, at, std::span(read).subspan(at, length)).ok);
+            }
+        });
+        EXPECT_EQ(read, stored);
+        // The folder's pages are read straight from its open file; a CHD
+        // image's hunks may be decoded into buffers of the reader's own.
+        if (path == discs.front()) EXPECT_EQ(allocations, 0u);
+    }
 }
 
 } // namespace

@@ -7,7 +7,9 @@
 #include <fstream>
 #include <system_error>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace varnel::assets {
 
@@ -43,6 +45,41 @@ HostStatus statusOf(const fs::path& path) {
 std::string hostErrorText(const fs::path& path, int error) {
     return core::pathText(path) + ": " + std::generic_category().message(error);
 }
+
+// A host file held open; each read is a pread at the offset, so readers on
+// several handles share no position.
+class HostFile final : public OpenFile {
+public:
+    HostFile(int descriptor, fs::path hostPath, std::string discPath, std::uint64_t size)
+        : fd(descriptor), host(std::move(hostPath)), path(std::move(discPath)), bytes(size) {}
+    ~HostFile() override { ::close(fd); }
+    HostFile(const HostFile&) = delete;
+    HostFile& operator=(const HostFile&) = delete;
+
+    Outcome<std::size_t> read(std::uint64_t offset, std::span<std::uint8_t> out) override {
+        using Result = Outcome<std::size_t>;
+        if (offset > bytes) return Result::failure(beyondEndText(path, offset, bytes));
+        const std::uint64_t left = bytes - offset;
+        const std::size_t count = left < out.size() ? static_cast<std::size_t>(left) : out.size();
+        std::size_t done = 0;
+        while (done < count) {
+            const ssize_t got = ::pread(fd, out.data() + done, count - done, static_cast<off_t>(offset + done));
+            if (got < 0 && errno == EINTR) continue;
+            if (got <= 0) break; // an error, or the file became shorter since it was opened
+            done += static_cast<std::size_t>(got);
+        }
+        if (done != count)
+            return Result::failure(core::pathText(host) + ": cannot read " + std::to_string(count) +
+                                   " bytes at offset " + std::to_string(offset));
+        return count;
+    }
+
+private:
+    int fd;
+    fs::path host;
+    std::string path;
+    std::uint64_t bytes;
+};
 
 class DirectoryFileSystem final : public FileSystem {
 public:
@@ -87,6 +124,28 @@ public:
             return Result::failure(core::pathText(host) + ": cannot read " + std::to_string(count) +
                                    " bytes at offset " + std::to_string(offset));
         return count;
+    }
+
+    Outcome<std::unique_ptr<OpenFile>> openFile(std::string_view path) override {
+        using Result = Outcome<std::unique_ptr<OpenFile>>;
+        auto resolved = resolve(path);
+        if (!resolved.ok) return Result::passOn(resolved);
+        if (!resolved.value) return Result::failure(quotedPath(path, "' is not there"));
+        const fs::path& host = *resolved.value;
+        const int fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return Result::failure(hostErrorText(host, errno));
+        struct stat info {};
+        if (::fstat(fd, &info) != 0) {
+            const int error = errno;
+            ::close(fd);
+            return Result::failure(hostErrorText(host, error));
+        }
+        if (S_ISDIR(info.st_mode)) {
+            ::close(fd);
+            return Result::failure(quotedPath(path, "' is a directory"));
+        }
+        return std::unique_ptr<OpenFile>(
+            std::make_unique<HostFile>(fd, host, std::string(path), static_cast<std::uint64_t>(info.st_size)));
     }
 
     Outcome<std::vector<DirEntry>> list(std::string_view path) override {

@@ -1,5 +1,7 @@
 #include "assets/disc/file_system.hpp"
 
+#include "assets/disc/file_system_internal.hpp"
+
 namespace varnel::assets {
 
 namespace {
@@ -24,7 +26,29 @@ const char* componentFault(const std::string& component) {
     return nullptr;
 }
 
+// A file read by its path each time, for a file system with no handles.
+class PathFile final : public OpenFile {
+public:
+    PathFile(FileSystem& files, std::string path) : files_(files), path_(std::move(path)) {}
+    core::Outcome<std::size_t> read(std::uint64_t offset, std::span<std::uint8_t> out) override {
+        return files_.read(path_, offset, out);
+    }
+
+private:
+    FileSystem& files_;
+    std::string path_;
+};
+
 } // namespace
+
+core::Outcome<std::unique_ptr<OpenFile>> FileSystem::openFile(std::string_view path) {
+    using Result = core::Outcome<std::unique_ptr<OpenFile>>;
+    auto found = stat(path);
+    if (!found.ok) return Result::passOn(found);
+    if (!found.value) return Result::failure(quotedPath(path, "' is not there"));
+    if (found.value->isDirectory) return Result::failure(quotedPath(path, "' is a directory"));
+    return std::unique_ptr<OpenFile>(std::make_unique<PathFile>(*this, std::string(path)));
+}
 
 core::Outcome<std::vector<std::string>> checkPath(std::string_view path) {
     using Result = core::Outcome<std::vector<std::string>>;

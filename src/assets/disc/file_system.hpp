@@ -27,6 +27,16 @@ struct DirEntry {
     std::uint64_t size = 0;
 };
 
+// A file found once and kept open for reads by offset: a read through it
+// looks nothing up and allocates nothing (the music streams read their pages
+// so on the mixing thread). Threads: one thread at a time.
+class OpenFile {
+public:
+    virtual ~OpenFile() = default;
+    // Reads up to out.size() bytes from the offset; short only at the end.
+    virtual core::Outcome<std::size_t> read(std::uint64_t offset, std::span<std::uint8_t> out) = 0;
+};
+
 // Paths are UTF-8, components separated by '/' or '\', a single leading
 // separator ignored; the empty path names the root.
 //
@@ -45,6 +55,9 @@ public:
                                             std::span<std::uint8_t> out) = 0;
     // The directory's entries in listing order (lowered names, byte order).
     virtual core::Outcome<std::vector<DirEntry>> list(std::string_view path) = 0;
+    // The file at the path, kept open; fails as read does for a path that is
+    // missing or a directory. This one reads by path through read each time.
+    virtual core::Outcome<std::unique_ptr<OpenFile>> openFile(std::string_view path);
 };
 
 // Splits and checks a path: "path '<p>' has an empty component" and the like.

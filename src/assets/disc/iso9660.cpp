@@ -84,8 +84,17 @@ public:
         const IsoNode* node = found.value;
         if (node == nullptr) return Result::failure(quotedPath(path, "' is not on the disc"));
         if (node->isDirectory) return Result::failure(quotedPath(path, "' is a directory"));
-        if (offset > node->size) return Result::failure(beyondEndText(path, offset, node->size));
-        const std::uint64_t left = node->size - offset;
+        return readNode(path, *node, offset, out);
+    }
+
+    Outcome<std::unique_ptr<OpenFile>> openFile(std::string_view path) override;
+
+    // A read of a found file; the path is for the failure texts.
+    Outcome<std::size_t> readNode(std::string_view path, const IsoNode& node, std::uint64_t offset,
+                                  std::span<std::uint8_t> out) {
+        using Result = Outcome<std::size_t>;
+        if (offset > node.size) return Result::failure(beyondEndText(path, offset, node.size));
+        const std::uint64_t left = node.size - offset;
         const std::size_t count = left < out.size() ? static_cast<std::size_t>(left) : out.size();
         if (count == 0) return std::size_t{0};
 
@@ -94,7 +103,7 @@ public:
         std::size_t done = 0;
         while (done < count) {
             const auto position = static_cast<std::uint32_t>(offset + done);
-            const std::uint32_t sector = node->extent + position / kSectorSize;
+            const std::uint32_t sector = node.extent + position / kSectorSize;
             const std::uint32_t within = position % kSectorSize;
             const std::size_t piece = std::min<std::size_t>(kSectorSize - within, count - done);
             const bool whole = piece == kSectorSize;
@@ -232,6 +241,31 @@ private:
     std::uint64_t directoryBytesRead = 0; // during the mount
     std::size_t listedEntries = 0;        // during the mount
 };
+
+// A file of the image, found once: its node does not move while the file
+// system lives, and reads share the image's lock and scratch sector.
+class IsoFile final : public OpenFile {
+public:
+    IsoFile(Iso9660& image, const IsoNode& found, std::string discPath)
+        : iso(image), node(found), path(std::move(discPath)) {}
+    Outcome<std::size_t> read(std::uint64_t offset, std::span<std::uint8_t> out) override {
+        return iso.readNode(path, node, offset, out);
+    }
+
+private:
+    Iso9660& iso;
+    const IsoNode& node;
+    std::string path;
+};
+
+Outcome<std::unique_ptr<OpenFile>> Iso9660::openFile(std::string_view path) {
+    using Result = Outcome<std::unique_ptr<OpenFile>>;
+    auto found = find(path);
+    if (!found.ok) return Result::passOn(found);
+    if (found.value == nullptr) return Result::failure(quotedPath(path, "' is not on the disc"));
+    if (found.value->isDirectory) return Result::failure(quotedPath(path, "' is a directory"));
+    return std::unique_ptr<OpenFile>(std::make_unique<IsoFile>(*this, *found.value, std::string(path)));
+}
 
 } // namespace
 

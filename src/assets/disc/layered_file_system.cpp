@@ -32,6 +32,14 @@ public:
         return located.value->layer->read(path, offset, out);
     }
 
+    Outcome<std::unique_ptr<OpenFile>> openFile(std::string_view path) override {
+        using Result = Outcome<std::unique_ptr<OpenFile>>;
+        auto located = locate(path);
+        if (!located.ok) return Result::failure(std::move(located.error));
+        if (!located.value) return Result::failure(quotedPath(path, "' is not in any layer"));
+        return located.value->layer->openFile(path);
+    }
+
     Outcome<std::vector<DirEntry>> list(std::string_view path) override {
         using Result = Outcome<std::vector<DirEntry>>;
         auto located = locate(path);

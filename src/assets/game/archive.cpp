@@ -90,13 +90,31 @@ Outcome<Done> Archive::checkEntryLocation(std::uint64_t index) const {
 }
 
 Outcome<Done> Archive::readStored(std::uint64_t index, std::uint32_t offset, std::span<std::uint8_t> out) const {
+    return readStoredFrom(nullptr, index, offset, out);
+}
+
+Outcome<Done> Archive::readStoredFrom(OpenFile* file, std::uint64_t index, std::uint32_t offset,
+                                      std::span<std::uint8_t> out) const {
     const ArchiveEntry& e = entries[index];
     if (e.storedSize < std::uint64_t{out.size()} + offset) {
         return Outcome<Done>::failure("entry " + to_string(index) + " stores " + to_string(e.storedSize) +
                                       " bytes; a read of " + to_string(out.size()) + " at " + to_string(offset) +
                                       " goes past them");
     }
-    auto read = readGameFileAt(*files, name, std::uint64_t{e.startSector} * kSectorSize + offset, out);
+    const std::uint64_t at = std::uint64_t{e.startSector} * kSectorSize + offset;
+    Outcome<Done> read = Done{};
+    if (file == nullptr) {
+        read = readGameFileAt(*files, name, at, out);
+    } else {
+        auto got = file->read(at, out);
+        if (!got.ok) {
+            read = Outcome<Done>::passOn(got);
+        } else if (got.value < out.size()) {
+            read = Outcome<Done>::failure("'" + name + "' ends " + to_string(out.size() - got.value) +
+                                          " byte(s) short of a read of " + to_string(out.size()) + " at offset " +
+                                          to_string(at));
+        }
+    }
     if (!read.ok) return Outcome<Done>::wrap("entry " + to_string(index), read);
     return Done{};
 }
@@ -112,13 +130,25 @@ Outcome<std::vector<std::uint8_t>> Archive::readRaw(std::uint64_t index) const {
 }
 
 Outcome<Done> Archive::readRange(std::uint64_t index, std::uint32_t offset, std::span<std::uint8_t> out) const {
+    return readRangeFrom(nullptr, index, offset, out);
+}
+
+Outcome<std::unique_ptr<OpenFile>> Archive::openFile() const { return files->openFile(name); }
+
+Outcome<Done> Archive::readRange(OpenFile& file, std::uint64_t index, std::uint32_t offset,
+                                 std::span<std::uint8_t> out) const {
+    return readRangeFrom(&file, index, offset, out);
+}
+
+Outcome<Done> Archive::readRangeFrom(OpenFile* file, std::uint64_t index, std::uint32_t offset,
+                                     std::span<std::uint8_t> out) const {
     auto located = checkEntryLocation(index);
     if (!located.ok) return located;
     if (entries[index].packed()) {
         return Outcome<Done>::failure("entry " + to_string(index) +
                                       " is compressed: a range of it is read from the whole, with readUnpacked");
     }
-    return readStored(index, offset, out);
+    return readStoredFrom(file, index, offset, out);
 }
 
 Outcome<std::vector<std::uint8_t>> Archive::readUnpacked(std::uint64_t index) const {

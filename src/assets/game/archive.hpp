@@ -45,9 +45,23 @@ public:
     core::Outcome<std::vector<std::uint8_t>> readRaw(std::uint64_t index) const;
     // A range of a plain entry; never clipped.
     core::Outcome<core::Done> readRange(std::uint64_t index, std::uint32_t offset, std::span<std::uint8_t> out) const;
+    // The archive's file kept open, for readRange through it.
+    core::Outcome<std::unique_ptr<OpenFile>> openFile() const;
+    // readRange through the archive's file kept open: no look-up and, when it
+    // succeeds, no allocation.
+    core::Outcome<core::Done> readRange(OpenFile& file, std::uint64_t index, std::uint32_t offset,
+                                        std::span<std::uint8_t> out) const;
     // The entry whole, unpacked when packed.
     core::Outcome<std::vector<std::uint8_t>> readUnpacked(std::uint64_t index) const;
 
+private:
+    core::Outcome<core::Done> readRangeFrom(OpenFile* file, std::uint64_t index, std::uint32_t offset,
+                                            std::span<std::uint8_t> out) const;
+    // readStored through the open file, or by name when there is none.
+    core::Outcome<core::Done> readStoredFrom(OpenFile* file, std::uint64_t index, std::uint32_t offset,
+                                             std::span<std::uint8_t> out) const;
+
+public:
     FileSystem* files;
     std::string name;
     std::vector<ArchiveEntry> entries;

@@ -126,15 +126,18 @@ StagedGpuScene buildGpuScene(rhi::Device& device, const Scene& scene, std::uint6
     up.scene = &scene;
     GpuScene& g = staged.scene;
 
-    std::vector<SceneVertex> vertices;
-    std::vector<std::uint32_t> indices;
+    // The meshes' vertices and indices go straight into their staging
+    // buffers below; here only their places.
+    std::uint64_t vertexCount = 0, indexCount = 0;
+    g.meshes.reserve(scene.meshes.size());
     for (const SceneMesh& mesh : scene.meshes) {
-        g.meshes.push_back({static_cast<std::uint32_t>(vertices.size()), static_cast<std::uint32_t>(indices.size()),
+        g.meshes.push_back({static_cast<std::uint32_t>(vertexCount), static_cast<std::uint32_t>(indexCount),
                             static_cast<std::uint32_t>(mesh.indices.size())});
-        vertices.insert(vertices.end(), mesh.vertices.begin(), mesh.vertices.end());
-        indices.insert(indices.end(), mesh.indices.begin(), mesh.indices.end());
+        vertexCount += mesh.vertices.size();
+        indexCount += mesh.indices.size();
     }
     std::vector<GpuMaterial> materials;
+    materials.reserve(scene.drawStates.size());
     for (std::uint32_t i = 0; i < scene.drawStates.size(); ++i) {
         const DrawState& s = scene.drawStates[i];
         if (s.texture != kNone && s.texture >= scene.pictures.size())
@@ -151,8 +154,8 @@ StagedGpuScene buildGpuScene(rhi::Device& device, const Scene& scene, std::uint6
     }
     g.materialCount = static_cast<std::uint32_t>(materials.size());
     g.characterSlots = scene.characterGeometry ? scene.characterGeometry->slotCount : 0;
-    up.vertexBytes = vertices.size() * sizeof(SceneVertex);
-    up.indexBytes = indices.size() * 4;
+    up.vertexBytes = vertexCount * sizeof(SceneVertex);
+    up.indexBytes = indexCount * 4;
     up.materialBytes = materials.size() * sizeof(GpuMaterial);
 
     const auto deviceBuffer = [&](const char* name, std::uint64_t bytes, std::uint32_t use) {
@@ -175,8 +178,18 @@ StagedGpuScene buildGpuScene(rhi::Device& device, const Scene& scene, std::uint6
         d.initialUse = rhi::UseCopySource;
         return device.createBuffer(d, bytes != 0 ? data : nullptr, bytes);
     };
-    up.vertexStaging = staging(vertices.data(), up.vertexBytes);
-    up.indexStaging = staging(indices.data(), up.indexBytes);
+    up.vertexStaging = staging(nullptr, up.vertexBytes);
+    up.indexStaging = staging(nullptr, up.indexBytes);
+    std::uint8_t* vertexAt = up.vertexStaging->mapped();
+    std::uint8_t* indexAt = up.indexStaging->mapped();
+    for (const SceneMesh& mesh : scene.meshes) {
+        const std::size_t vertexBytes = mesh.vertices.size() * sizeof(SceneVertex);
+        const std::size_t indexBytes = mesh.indices.size() * 4;
+        if (vertexBytes != 0) std::memcpy(vertexAt, mesh.vertices.data(), vertexBytes);
+        if (indexBytes != 0) std::memcpy(indexAt, mesh.indices.data(), indexBytes);
+        vertexAt += vertexBytes;
+        indexAt += indexBytes;
+    }
     up.materialStaging = staging(materials.data(), up.materialBytes);
 
     TextureUploadPlan plan = planTextureUploads(device, scene);

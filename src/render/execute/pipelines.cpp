@@ -197,6 +197,125 @@ void wrapTexelRange(std::uint8_t wrap, float minCoordinate, float maxCoordinate,
 
 } // namespace
 
+namespace {
+
+using Point3 = std::array<double, 3>;
+
+Point3 minus(const Point3& a, const Point3& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
+double dot(const Point3& a, const Point3& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+
+struct PartTriangle {
+    std::array<Point3, 3> v;
+    Point3 normal;
+    double length = 0.0;
+    Point3 low, high;
+};
+
+// The part's triangles with a normal; false when the part cannot be read.
+bool partTriangles(const SceneMesh& mesh, std::uint32_t firstIndex, std::uint32_t indexCount,
+                   std::vector<PartTriangle>& out) {
+    if (std::uint64_t{firstIndex} + indexCount > mesh.indices.size()) return false;
+    for (std::uint32_t i = firstIndex; i + 3 <= firstIndex + indexCount; i += 3) {
+        PartTriangle t;
+        for (int k = 0; k < 3; ++k) {
+            const std::uint32_t index = mesh.indices[i + static_cast<std::uint32_t>(k)];
+            if (index >= mesh.vertices.size()) return false;
+            for (int c = 0; c < 3; ++c) {
+                const float x = mesh.vertices[index].position[static_cast<std::size_t>(c)];
+                if (!std::isfinite(x)) return false;
+                t.v[static_cast<std::size_t>(k)][static_cast<std::size_t>(c)] = x;
+            }
+        }
+        const Point3 a = minus(t.v[1], t.v[0]), b = minus(t.v[2], t.v[0]);
+        t.normal = {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+        t.length = std::sqrt(dot(t.normal, t.normal));
+        if (t.length == 0.0) continue;
+        for (std::size_t c = 0; c < 3; ++c) {
+            t.low[c] = std::min({t.v[0][c], t.v[1][c], t.v[2][c]});
+            t.high[c] = std::max({t.v[0][c], t.v[1][c], t.v[2][c]});
+        }
+        out.push_back(t);
+    }
+    return true;
+}
+
+// Every vertex of `t` within tolerance x |n| of the plane of `plane`.
+bool liesInPlane(const PartTriangle& t, const PartTriangle& plane, double tolerance) {
+    for (const Point3& v : t.v)
+        if (std::abs(dot(plane.normal, minus(v, plane.v[0]))) > tolerance * plane.length) return false;
+    return true;
+}
+
+using Point2 = std::array<double, 2>;
+
+// Separating axes: each edge's normal, with both triangles projected from
+// the edge's first corner, so that a shared edge projects to exactly 0 for
+// both; an axis separates when one triangle ends at or before the other
+// begins.
+bool trianglesOverlap2d(const std::array<Point2, 3>& a, const std::array<Point2, 3>& b) {
+    for (const auto* t : {&a, &b}) {
+        for (std::size_t e = 0; e < 3; ++e) {
+            const Point2& p = (*t)[e];
+            const Point2& q = (*t)[(e + 1) % 3];
+            const double nx = -(q[1] - p[1]), ny = q[0] - p[0];
+            if (nx == 0.0 && ny == 0.0) continue;
+            double aLo = 0, aHi = 0, bLo = 0, bHi = 0;
+            for (std::size_t k = 0; k < 3; ++k) {
+                const double da = nx * (a[k][0] - p[0]) + ny * (a[k][1] - p[1]);
+                const double db = nx * (b[k][0] - p[0]) + ny * (b[k][1] - p[1]);
+                aLo = k == 0 ? da : std::min(aLo, da);
+                aHi = k == 0 ? da : std::max(aHi, da);
+                bLo = k == 0 ? db : std::min(bLo, db);
+                bHi = k == 0 ? db : std::max(bHi, db);
+            }
+            if (aHi <= bLo || bHi <= aLo) return false;
+        }
+    }
+    return true;
+}
+
+// Both triangles without the largest component of the normal (ties: x, then y).
+bool overlapInPlane(const PartTriangle& a, const PartTriangle& b, const Point3& normal) {
+    const double x = std::abs(normal[0]), y = std::abs(normal[1]), z = std::abs(normal[2]);
+    const std::size_t drop = (x >= y && x >= z) ? 0 : (y >= z ? 1 : 2);
+    const std::size_t u = drop == 0 ? 1 : 0, w = drop == 2 ? 1 : 2;
+    std::array<Point2, 3> pa, pb;
+    for (std::size_t k = 0; k < 3; ++k) {
+        pa[k] = {a.v[k][u], a.v[k][w]};
+        pb[k] = {b.v[k][u], b.v[k][w]};
+    }
+    return trianglesOverlap2d(pa, pb);
+}
+
+} // namespace
+
+bool hasCoplanarOverlap(const SceneMesh& mesh, std::uint32_t firstIndex, std::uint32_t indexCount) {
+    constexpr std::size_t kMostTriangles = 8192;
+    std::vector<PartTriangle> triangles;
+    if (!partTriangles(mesh, firstIndex, indexCount, triangles)) return true;
+    if (triangles.size() > kMostTriangles) return true;
+    double largest = 0.0;
+    for (const PartTriangle& t : triangles)
+        for (std::size_t c = 0; c < 3; ++c) largest = std::max({largest, std::abs(t.low[c]), std::abs(t.high[c])});
+    const double tolerance = 1e-4 * largest;
+    for (std::size_t i = 0; i < triangles.size(); ++i) {
+        const PartTriangle& a = triangles[i];
+        for (std::size_t j = i + 1; j < triangles.size(); ++j) {
+            const PartTriangle& b = triangles[j];
+            bool near = true;
+            for (std::size_t c = 0; c < 3 && near; ++c)
+                near = a.low[c] <= b.high[c] + tolerance && b.low[c] <= a.high[c] + tolerance;
+            if (!near) continue;
+            if (liesInPlane(b, a, tolerance)) {
+                if (overlapInPlane(a, b, a.normal)) return true;
+            } else if (liesInPlane(a, b, tolerance)) {
+                if (overlapInPlane(a, b, b.normal)) return true;
+            }
+        }
+    }
+    return false;
+}
+
 AlphaRange partAlphaRange(const Scene& scene, std::uint32_t mesh, std::uint32_t firstIndex, std::uint32_t indexCount,
                           std::uint32_t material, bool wholeTexture) {
     const AlphaRange unknown{0.0f, 1.0f};
@@ -675,13 +794,13 @@ void buildWorldPrebuiltDraws(rhi::Device& device, const Scene& scene, ScenePipel
         const bool stencilRef = set.stencilRefSupported != 0;
         const AlphaRange range = partAlphaRange(scene, mesh, draw.firstIndex, draw.indexCount, material, false);
         DrawPasses passes = drawPasses(s, stencilRef, range);
-        // A mark-only redraw of a part whose triangles may overlap in one
-        // plane would clear marks of pixels drawn opaque by a neighbour; the
-        // split is made only for parts known to be free of that, which is
-        // not tested here, so the split is never used for prebuilt parts.
+        // A mark-only redraw of a part whose triangles overlap in one plane
+        // would clear the marks of pixels another of its triangles drew
+        // opaque at the same depth: such a part is drawn without the split.
         for (std::uint32_t p = 0; p < passes.count; ++p)
             if (passes.passes[p].markOnly != 0) {
-                passes = drawPasses(s, stencilRef, range, true);
+                if (hasCoplanarOverlap(scene.meshes[mesh], draw.firstIndex, draw.indexCount))
+                    passes = drawPasses(s, stencilRef, range, true);
                 break;
             }
         const bool asOpaque =

@@ -63,6 +63,12 @@ DrawPasses drawPasses(const DrawState& s, bool stencilFromShaderUsable, std::opt
 AlphaRange partAlphaRange(const Scene& scene, std::uint32_t mesh, std::uint32_t firstIndex, std::uint32_t indexCount,
                           std::uint32_t material, bool wholeTexture);
 
+// Whether two triangles of the mesh's indices [firstIndex, firstIndex +
+// indexCount) lie in one plane and overlap there (more than an edge or a
+// corner in common); yes, untested, for a range the mesh cannot give, a
+// vertex that is missing or not finite, and over 8192 triangles.
+bool hasCoplanarOverlap(const SceneMesh& mesh, std::uint32_t firstIndex, std::uint32_t indexCount);
+
 struct ScenePipelineKey {
     std::uint8_t rayTraced = 0;
     std::uint8_t stencilFromShader = 0;

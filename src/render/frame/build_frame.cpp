@@ -496,9 +496,9 @@ core::Outcome<FrameView> buildFrame(const DrawRequest& request, const CachedView
     // The facts are large: the result is made once, its cached record a
     // copy of the current facts changed in place, and every way out returns
     // that one object.
-    core::Outcome<FrameView> result =
-        request.current != nullptr ? core::Outcome<FrameView>{FrameView{CommandStream(), CachedView(*request.current)}}
-                                   : core::Outcome<FrameView>{FrameView{}};
+    core::Outcome<FrameView> result = request.current != nullptr
+                                          ? core::Outcome<FrameView>(std::in_place, *request.current)
+                                          : core::Outcome<FrameView>(std::in_place);
     FrameView& view = result.value;
     if (auto checked = checkDrawRequest(request, settings); !checked.ok) {
         failInto(result, DrawRequest{}, std::move(checked.error), checked.kind);

@@ -64,6 +64,10 @@ struct CachedView {
 
 // A built picture: its stream and the view's new cached record (valid).
 struct FrameView {
+    FrameView() = default;
+    // An empty stream and a cached record of the facts, not yet valid.
+    explicit FrameView(const sim::ViewFacts& facts) : cachedView(facts) {}
+
     CommandStream stream;
     CachedView cachedView;
 };

@@ -40,8 +40,11 @@ Float4 elementTint(const Scene& scene, const sim::CarFacts& car, const PassDraw&
 void addPartDraws(CommandStream& stream, const Scene& scene, const sim::CarFacts& car, const CarDraw& part,
                   std::uint32_t transform, std::uint32_t lit) {
     const std::size_t row = part.flag == 1 ? kCarGlassRow : kCarBodiesRow;
+    std::vector<DrawCommand>& out = stream.rows[row];
     for (const PassDraw& element : part.pass.draws) {
-        DrawCommand c;
+        // Written in place: a command made aside and copied in is read back
+        // before its stores have landed.
+        DrawCommand& c = out.emplace_back();
         c.mesh = static_cast<std::int32_t>(part.pass.mesh);
         c.firstIndex = element.firstIndex;
         c.indexCount = element.indexCount;
@@ -49,7 +52,6 @@ void addPartDraws(CommandStream& stream, const Scene& scene, const sim::CarFacts
         c.transform = transform;
         c.tint = elementTint(scene, car, element);
         c.lit = lit;
-        stream.append(row, c);
     }
 }
 
@@ -194,8 +196,9 @@ bool wheelFaceVisible(const float* triangle, std::uint32_t wheel, const Matrix16
 
 void addDrawList(CommandStream& stream, std::size_t row, const CoursePass& list, std::uint32_t transform,
                  const Float4& tint, std::uint32_t lit) {
+    std::vector<DrawCommand>& out = stream.rows[row];
     for (const PassDraw& element : list.draws) {
-        DrawCommand c;
+        DrawCommand& c = out.emplace_back();
         c.mesh = static_cast<std::int32_t>(list.mesh);
         c.firstIndex = element.firstIndex;
         c.indexCount = element.indexCount;
@@ -203,7 +206,6 @@ void addDrawList(CommandStream& stream, std::size_t row, const CoursePass& list,
         c.transform = transform;
         c.tint = tint;
         c.lit = lit;
-        stream.append(row, c);
     }
 }
 

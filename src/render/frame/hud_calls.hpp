@@ -152,7 +152,9 @@ struct HudCallList {
         anchors.clear();
         anchor = kAnchorLeft;
     }
-    template <class Call> void add(const Call& call) {
+    // Inlined into each layout step, so that the call's fields go straight
+    // into the list rather than through a copy read back from the stack.
+    template <class Call> [[gnu::always_inline]] inline void add(const Call& call) {
         calls.emplace_back(call);
         anchors.push_back(anchor);
     }

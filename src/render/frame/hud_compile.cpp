@@ -10,6 +10,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <type_traits>
 #include <utility>
 
@@ -75,18 +76,36 @@ HudRgba dimmed(HudRgba c) {
     return c;
 }
 
+// std::reverse of the records from `first` on: both records of a pair are
+// read before either is written, so nothing is read back from a temporary.
+template <class T> void reverseRecords(std::vector<T>& records, std::size_t first) {
+    static_assert(std::is_trivially_copyable_v<T>);
+    if (records.size() <= first + 1) return;
+    T* low = records.data() + first;
+    T* high = records.data() + records.size() - 1;
+    for (; low < high; ++low, --high) {
+        unsigned char lowBytes[sizeof(T)];
+        unsigned char highBytes[sizeof(T)];
+        std::memcpy(lowBytes, low, sizeof(T));
+        std::memcpy(highBytes, high, sizeof(T));
+        std::memcpy(low, highBytes, sizeof(T));
+        std::memcpy(high, lowBytes, sizeof(T));
+    }
+}
+
 // Appends a triangle of one colour.
 void flatTriangle(HudLayer& layer, float x0, float y0, float x1, float y1, float x2, float y2, const HudRgba& c) {
-    // Made whole and then appended: each byte is written once.
-    const HudTriangle t{{x0, y0, x1, y1, x2, y2},
-                        {c.r, c.g, c.b, c.a, c.r, c.g, c.b, c.a, c.r, c.g, c.b, c.a},
-                        kBlendAlpha,
-                        0,
-                        {},
-                        kNoPicture,
-                        {},
-                        kAfterAllQuads};
-    layer.triangles.push_back(t);
+    // Written in place, as every record of the layer: a record made aside
+    // and copied in is read back before its stores have landed.
+    HudTriangle& t = layer.triangles.emplace_back();
+    const float positions[6] = {x0, y0, x1, y1, x2, y2};
+    std::copy(positions, positions + 6, t.positions);
+    for (std::size_t k = 0; k < 3; ++k) {
+        t.colours[4 * k] = c.r;
+        t.colours[4 * k + 1] = c.g;
+        t.colours[4 * k + 2] = c.b;
+        t.colours[4 * k + 3] = c.a;
+    }
 }
 
 void flatQuad(HudLayer& layer, float x, float y, float w, float h, const HudRgba& c) {
@@ -451,7 +470,7 @@ void needle(HudCompile& cx) {
     const std::int64_t litBase = cx.facts.carFlag != 0 ? 16 : 0;
     const std::size_t first = cx.layer.triangles.size();
     eachStripTriangle(art.needle.mesh, [&](const auto& a, const auto& b, const auto& d) {
-        HudTriangle t;
+        HudTriangle& t = cx.layer.triangles.emplace_back();
         const std::array<const assets::MeshVertex*, 3> corners = {&a, &b, &d};
         for (std::size_t k = 0; k < 3; ++k) {
             const float x = static_cast<float>(corners[k]->x);
@@ -469,7 +488,6 @@ void needle(HudCompile& cx) {
             out[2] = static_cast<float>((word >> 16) & 0xFFu) / 255.0f;
             out[3] = static_cast<float>(word >> 24) / 128.0f;
         }
-        cx.layer.triangles.push_back(t);
     });
     edgeFringe(cx.layer, first);
 }
@@ -554,8 +572,10 @@ void edgeFringe(HudLayer& layer, std::size_t first) {
             } else {
                 px = side * dy > 0.0f ? 1.0f : -1.0f;
             }
-            HudTriangle a;
-            HudTriangle b;
+            const std::size_t at = layer.triangles.size();
+            layer.triangles.resize(at + 2);
+            HudTriangle& a = layer.triangles[at];
+            HudTriangle& b = layer.triangles[at + 1];
             const float* ca = source.colours + 4 * k;
             const float* cb = source.colours + 4 * k1;
             const auto put = [](HudTriangle& t, std::size_t corner, float x, float y, const float* colour, bool clear) {
@@ -570,8 +590,6 @@ void edgeFringe(HudLayer& layer, std::size_t first) {
             put(b, 0, ax, ay, ca, false);
             put(b, 1, bx + px, by + py, cb, true);
             put(b, 2, ax + px, ay + py, ca, true);
-            layer.triangles.push_back(a);
-            layer.triangles.push_back(b);
         }
     }
 }
@@ -616,7 +634,7 @@ HudQuad* hudSprite(HudCompile& cx, const SpriteCall& call) {
     const assets::RgbaSheet& sheet = cx.art.pictures[static_cast<std::size_t>(picture)];
     const float pw = static_cast<float>(sheet.width);
     const float ph = static_cast<float>(sheet.height);
-    HudQuad q;
+    HudQuad& q = cx.layer.quads.emplace_back();
     q.x = toFloat(xOffset + call.x + 1);
     q.y = cx.facts.mode == 6 && yOffset > 224 ? toFloat(call.y + yOffset - 223) : toFloat(call.y + yOffset + 1);
     q.w = toFloat(W);
@@ -628,8 +646,7 @@ HudQuad* hudSprite(HudCompile& cx, const SpriteCall& call) {
     setColour(q.colour, colourOf(cx, call.colour));
     q.picture = sheetPicture(picture);
     q.filter = 1;
-    cx.layer.quads.push_back(q);
-    return &cx.layer.quads.back();
+    return &q;
 }
 
 void hudArtCall(HudCompile& cx, const HudCall& call) {
@@ -684,16 +701,25 @@ core::Outcome<core::Done> compileHudList(HudLayer& layer, const HudCallList& lis
     const float centre = (width - 640.0f) / 2.0f;
     const float right = width - 640.0f;
     const float stretch = width / 640.0f;
-    for (std::size_t i = 0; i < list.calls.size(); ++i) {
+    // The layer lists the last call's primitives first, each call's own in
+    // reverse: the calls are drawn from the last, and each call's records
+    // are reversed while they are still in the cache.
+    for (std::size_t i = list.calls.size(); i-- > 0;) {
         const std::size_t q0 = layer.quads.size();
         const std::size_t t0 = layer.triangles.size();
         hudArtCall(cx, list.calls[i]);
         if (!cx.error.empty()) {
+            // The failure named is the first failing call's, as when the
+            // calls are drawn in order.
+            HudCompile again{art, facts, layer, {}};
+            for (std::size_t k = 0; k < i && again.error.empty(); ++k) {
+                layer.clear(width);
+                hudArtCall(again, list.calls[k]);
+            }
             layer.clear(width);
-            return Result::failure(std::move(cx.error));
+            return Result::failure(std::move(again.error.empty() ? cx.error : again.error));
         }
         const std::uint8_t anchor = list.anchors[i];
-        if (anchor == kAnchorLeft) continue;
         if (anchor == kAnchorStretch) {
             for (std::size_t k = q0; k < layer.quads.size(); ++k) {
                 HudQuad& q = layer.quads[k];
@@ -707,23 +733,23 @@ core::Outcome<core::Done> compileHudList(HudLayer& layer, const HudCallList& lis
                 p[2] *= stretch;
                 p[4] *= stretch;
             }
-            continue;
+        } else if (anchor != kAnchorLeft) {
+            const float shift = anchor == kAnchorCentre ? centre : right;
+            for (std::size_t k = q0; k < layer.quads.size(); ++k) {
+                HudQuad& q = layer.quads[k];
+                q.x += shift;
+                q.pivotX += shift;
+            }
+            for (std::size_t k = t0; k < layer.triangles.size(); ++k) {
+                float* p = layer.triangles[k].positions;
+                p[0] += shift;
+                p[2] += shift;
+                p[4] += shift;
+            }
         }
-        const float shift = anchor == kAnchorCentre ? centre : right;
-        for (std::size_t k = q0; k < layer.quads.size(); ++k) {
-            HudQuad& q = layer.quads[k];
-            q.x += shift;
-            q.pivotX += shift;
-        }
-        for (std::size_t k = t0; k < layer.triangles.size(); ++k) {
-            float* p = layer.triangles[k].positions;
-            p[0] += shift;
-            p[2] += shift;
-            p[4] += shift;
-        }
+        reverseRecords(layer.quads, q0);
+        reverseRecords(layer.triangles, t0);
     }
-    std::reverse(layer.quads.begin(), layer.quads.end());
-    std::reverse(layer.triangles.begin(), layer.triangles.end());
     return core::Done{};
 }
 

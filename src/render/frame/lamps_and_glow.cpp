@@ -84,14 +84,15 @@ struct GlowTemplate {
 
 void glowVertex(OwnGeometry& g, const GlowTemplate& t, const std::array<float, 2>& offset,
                 const std::array<float, 2>& uv, const Float3& weight, float alpha) {
-    OwnVertex v = t.base;
+    // Written in place: a vertex made aside and copied in is read back before
+    // its stores have landed.
+    OwnVertex& v = g.vertices.emplace_back(t.base);
     v.words[0] = t.x + t.scale * offset[0] * t.widen * 0.003125f;
     v.words[1] = t.y - t.scale * offset[1] * 0.008928572f;
     for (int k = 0; k < 3; ++k) v.words[6 + k] = t.colour[k] * weight[k];
     v.words[9] = alpha;
     v.words[10] = uv[0];
     v.words[11] = uv[1];
-    g.vertices.push_back(v);
 }
 
 std::array<float, 2> scaled(float scale, const std::array<float, 2>& p) { return {scale * p[0], scale * p[1]}; }

@@ -13,6 +13,7 @@
 #include <array>
 #include <condition_variable>
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -25,9 +26,17 @@ namespace varnel::rhi::cpu {
 
 class DeviceImpl;
 
+// Zeroed storage from calloc: pages the system hands over already zeroed are
+// not written a second time, so a large buffer or texture costs no pass of
+// its own before its first use.
+struct FreeBytes {
+    void operator()(std::uint8_t* p) const noexcept { std::free(p); }
+};
+using ZeroedBytes = std::unique_ptr<std::uint8_t[], FreeBytes>;
+
 struct BufferImpl final : Buffer {
-    BufferImpl(const BufferDesc& desc, std::unique_ptr<std::uint8_t[]> storage, std::int32_t state);
-    std::unique_ptr<std::uint8_t[]> bytes;
+    BufferImpl(const BufferDesc& desc, ZeroedBytes storage, std::int32_t state);
+    ZeroedBytes bytes;
     std::string name;
     std::int32_t recordState = 0, runState = 0;
     bool fixedState = false; // upload and read-back memory
@@ -37,8 +46,8 @@ struct Plane {
     std::uint32_t width = 0, height = 0; // texels
     std::uint32_t pitch = 0;             // bytes from one row (of blocks) to the next
     std::uint32_t rows = 0;              // rows of texels or blocks
-    std::unique_ptr<std::uint8_t[]> data;
-    std::unique_ptr<std::uint8_t[]> stencil; // D32S8: one byte per texel
+    ZeroedBytes data;
+    ZeroedBytes stencil; // D32S8: one byte per texel
 };
 
 struct TextureImpl final : Texture {

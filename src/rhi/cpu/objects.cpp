@@ -18,14 +18,14 @@ namespace {
 // the system.
 constexpr std::uint64_t kLargestAllocation = std::uint64_t{1} << 40;
 
-std::unique_ptr<std::uint8_t[]> allocate(std::uint64_t bytes) {
+ZeroedBytes allocate(std::uint64_t bytes) {
     if (bytes > kLargestAllocation) return nullptr;
-    return std::unique_ptr<std::uint8_t[]>(new (std::nothrow) std::uint8_t[bytes]());
+    return ZeroedBytes(static_cast<std::uint8_t*>(std::calloc(static_cast<std::size_t>(bytes == 0 ? 1 : bytes), 1)));
 }
 
 } // namespace
 
-BufferImpl::BufferImpl(const BufferDesc& desc, std::unique_ptr<std::uint8_t[]> storage, std::int32_t state)
+BufferImpl::BufferImpl(const BufferDesc& desc, ZeroedBytes storage, std::int32_t state)
     : bytes(std::move(storage)), recordState(state), runState(state) {
     desc_ = desc;
     name = desc.name != nullptr ? desc.name : "";

@@ -96,6 +96,28 @@ TEST_F(FolderFileSystem, ReadsUpToTheEndAndRefusesBeyondIt) {
               std::string("path 'SYSTEM.CNF") + '\0' + "X' has a control character in a component");
 }
 
+// An open file is found once (in any case) and read by offset as read reads
+// the path; it stays the file it was even when the name goes away.
+TEST_F(FolderFileSystem, AnOpenFileReadsAsThePathDoesAndStaysOpen) {
+    auto opened = folder->openFile("data/file.bin");
+    ASSERT_TRUE(opened.ok) << opened.error;
+    OpenFile& file = *opened.value;
+    fs::rename(dir / "disc/DATA/FILE.BIN", dir / "moved.bin");
+    std::vector<std::uint8_t> out(8);
+    auto tail = file.read(6, out);
+    ASSERT_TRUE(tail.ok) << tail.error;
+    EXPECT_EQ(tail.value, 4u);
+    EXPECT_EQ(std::string(out.begin(), out.begin() + 4), "6789");
+    auto atEnd = file.read(10, out);
+    ASSERT_TRUE(atEnd.ok);
+    EXPECT_EQ(atEnd.value, 0u);
+    EXPECT_EQ(file.read(11, out).error, "'data/file.bin': offset 11 is beyond its end at 10");
+
+    EXPECT_EQ(folder->openFile("DATA").error, "'DATA' is a directory");
+    EXPECT_EQ(folder->openFile("DATA/FILE.BIN").error, "'DATA/FILE.BIN' is not there");
+    EXPECT_EQ(folder->openFile("DATA/../SYSTEM.CNF").error, "path 'DATA/../SYSTEM.CNF' has a '.' or '..' component");
+}
+
 TEST_F(FolderFileSystem, ListsInLowerCasedByteOrder) {
     for (const char* name : {"b", "A", "a", "Zebra", "apple", "ab", "\xC3\xA9t\xC3\xA9"})
         test::writeFile(dir / "disc/ORDER" / name, std::string(3, 'x'));

@@ -1,11 +1,30 @@
 #include "assets/disc/file_system.hpp"
 
+#include "support/memory_file_system.hpp"
+
 #include <gtest/gtest.h>
 
 namespace varnel::assets {
 namespace {
 
 using Components = std::vector<std::string>;
+
+// A file system with no handles of its own opens a file that reads by path.
+TEST(OpenFile, WithoutHandlesAFileReadsThroughItsPath) {
+    test::MemoryFileSystem files;
+    files.addFile("DATA/FILE.BIN", "0123456789");
+    auto opened = files.openFile("DATA/FILE.BIN");
+    ASSERT_TRUE(opened.ok) << opened.error;
+    std::vector<std::uint8_t> out(4);
+    auto got = opened.value->read(3, out);
+    ASSERT_TRUE(got.ok) << got.error;
+    EXPECT_EQ(std::string(out.begin(), out.end()), "3456");
+    EXPECT_EQ(files.readCalls(), 1u);
+    EXPECT_EQ(files.openFile("DATA").error, "'DATA' is a directory");
+    EXPECT_EQ(files.openFile("NONE").error, "'NONE' is not there");
+    files.failPath("DATA/FILE.BIN", "the disc broke");
+    EXPECT_EQ(opened.value->read(0, out).error, "the disc broke");
+}
 
 TEST(CheckPath, SplitsAcceptedPaths) {
     const struct {

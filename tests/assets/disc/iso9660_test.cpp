@@ -127,6 +127,27 @@ TEST_F(XorrisoImage, ReadsAcrossSectorsWholeSectorsStraightIntoTheSpan) {
     EXPECT_TRUE(std::equal(out.begin(), out.begin() + 1000, expected.begin() + 9000));
 }
 
+TEST_F(XorrisoImage, AnOpenFileReadsAsThePathDoes) {
+    auto opened = fs->openFile("data/file.bin");
+    ASSERT_TRUE(opened.ok) << opened.error;
+    const auto expected = counterBytes(10000);
+    std::vector<std::uint8_t> out(5000);
+    reader->calls.clear();
+    auto got = opened.value->read(100, out);
+    ASSERT_TRUE(got.ok) << got.error;
+    EXPECT_EQ(got.value, 5000u);
+    EXPECT_TRUE(std::equal(out.begin(), out.end(), expected.begin() + 100));
+    ASSERT_EQ(reader->calls.size(), 3u);
+    EXPECT_EQ(reader->calls[1].out, out.data() + 1948);
+    auto tail = opened.value->read(9000, out);
+    ASSERT_TRUE(tail.ok);
+    EXPECT_EQ(tail.value, 1000u);
+    EXPECT_EQ(opened.value->read(10001, out).error, "'data/file.bin': offset 10001 is beyond its end at 10000");
+
+    EXPECT_EQ(fs->openFile("/DATA").error, "'/DATA' is a directory");
+    EXPECT_EQ(fs->openFile("DATA/NONE.BIN").error, "'DATA/NONE.BIN' is not on the disc");
+}
+
 TEST_F(XorrisoImage, RefusesWhatCannotBeReadOrListed) {
     std::vector<std::uint8_t> out(16);
     auto atEnd = fs->read("DATA/FILE.BIN", 10000, out);

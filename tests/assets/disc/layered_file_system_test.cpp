@@ -31,6 +31,16 @@ std::string readAll(FileSystem& fs, std::string_view path) {
     return std::string(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(got.value));
 }
 
+// The same through the file kept open.
+std::string readAllOpen(FileSystem& fs, std::string_view path) {
+    auto opened = fs.openFile(path);
+    if (!opened.ok) return "failed: " + opened.error;
+    std::vector<std::uint8_t> out(256);
+    auto got = opened.value->read(0, out);
+    if (!got.ok) return "failed: " + got.error;
+    return std::string(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(got.value));
+}
+
 // The disc: README.TXT ("disc readme") and DATA holding FILE.BIN ("disc!") and OLD.BIN.
 std::unique_ptr<FileSystem> discImage() {
     IsoImage image(40);
@@ -74,6 +84,9 @@ TEST(LayeredFileSystem, AModFolderHidesTheDiscsFileAndListingsMerge) {
     EXPECT_EQ(readAll(*fs, "DATA/FILE.BIN"), "mod");
     EXPECT_EQ(readAll(*fs, "data/old.bin"), "old");
     EXPECT_EQ(readAll(*fs, "data/extra.bin"), "2");
+    EXPECT_EQ(readAllOpen(*fs, "DATA/FILE.BIN"), "mod");
+    EXPECT_EQ(readAllOpen(*fs, "data/old.bin"), "old");
+    EXPECT_EQ(readAllOpen(*fs, "data/extra.bin"), "2");
 
     // Each name once, as the earliest layer spells it, in lower-cased order.
     auto listing = fs->list("DATA");
@@ -124,6 +137,8 @@ TEST(LayeredFileSystem, ErrorsComeFromTheLookupOrTheLayer) {
 
     EXPECT_EQ(readAll(*fs, "DATA"), "failed: 'DATA' is a directory");
     EXPECT_EQ(readAll(*fs, "NOWHERE/X"), "failed: 'NOWHERE/X' is not in any layer");
+    EXPECT_EQ(readAllOpen(*fs, "NOWHERE/X"), "failed: 'NOWHERE/X' is not in any layer");
+    EXPECT_EQ(readAllOpen(*fs, "DATA"), "failed: 'DATA' is a directory");
     auto missing = fs->stat("NOWHERE/X");
     ASSERT_TRUE(missing.ok);
     EXPECT_FALSE(missing.value.has_value());

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -361,6 +362,93 @@ TEST(DrawStates, PartAlphaRangeOfACutTexture) {
     const AlphaRange r = partAlphaRange(scene, 0, 0, 6, 0, false);
     EXPECT_EQ(r.min, 1.0f);
     EXPECT_EQ(r.max, 1.0f);
+}
+
+// Triangles of a part lying in one plane: an overlap needs more than an
+// edge or a corner in common.
+TEST(DrawStates, CoplanarOverlap) {
+    using T = std::array<std::array<float, 3>, 3>;
+    const T base{{{0, 0, 0}, {4, 0, 0}, {0, 4, 0}}};
+    struct Case {
+        const char* name;
+        T other;
+        bool overlap;
+    };
+    const Case cases[] = {
+        {"an edge in common", {{{4, 0, 0}, {0, 4, 0}, {4, 4, 0}}}, false},
+        {"a corner in common", {{{4, 0, 0}, {8, 0, 0}, {4, 4, 0}}}, false},
+        {"inside it", {{{1, 1, 0}, {2, 1, 0}, {1, 2, 0}}}, true},
+        {"reversed and crossing", {{{3, 3, 0}, {1, 1, 0}, {3, 0.5f, 0}}}, true},
+        {"within the tolerance of the plane", {{{1, 1, 0.0001f}, {2, 1, 0}, {1, 2, 0}}}, true},
+        {"a parallel plane", {{{1, 1, 0.01f}, {2, 1, 0.01f}, {1, 2, 0.01f}}}, false},
+        {"crossing the plane", {{{1, 1, -1}, {1, 1, 1}, {2, 2, 0}}}, false},
+        {"apart in the plane", {{{5, 5, 0}, {6, 5, 0}, {5, 6, 0}}}, false},
+        {"in a wall, dropping x", {{{0, 1, 1}, {0, 2, 1}, {0, 1, 2}}}, false},
+    };
+    for (const Case& c : cases) {
+        SceneMesh mesh;
+        for (const T* t : {&base, &c.other})
+            for (const auto& p : *t) {
+                SceneVertex v;
+                v.position = p;
+                mesh.indices.push_back(static_cast<std::uint32_t>(mesh.vertices.size()));
+                mesh.vertices.push_back(v);
+            }
+        EXPECT_EQ(hasCoplanarOverlap(mesh, 0, 6), c.overlap) << c.name;
+        EXPECT_FALSE(hasCoplanarOverlap(mesh, 3, 3)) << c.name;
+    }
+    // Refused parts count as overlapping: out of the indices, a missing or
+    // unbounded vertex, more than 8192 triangles; a flat triangle is left out.
+    SceneMesh mesh;
+    for (const auto& p : base) {
+        SceneVertex v;
+        v.position = p;
+        mesh.vertices.push_back(v);
+    }
+    mesh.indices = {0, 1, 2, 0, 1, 1, 0, 1, 3};
+    EXPECT_FALSE(hasCoplanarOverlap(mesh, 0, 6));
+    EXPECT_TRUE(hasCoplanarOverlap(mesh, 0, 9));
+    EXPECT_TRUE(hasCoplanarOverlap(mesh, 3, 9));
+    mesh.vertices[2].position[1] = std::numeric_limits<float>::infinity();
+    EXPECT_TRUE(hasCoplanarOverlap(mesh, 0, 3));
+    SceneMesh large;
+    for (std::uint32_t k = 0; k < 9000; ++k) {
+        for (int corner = 0; corner < 3; ++corner) {
+            SceneVertex v;
+            v.position = {static_cast<float>(k * 10 + (corner == 1 ? 1 : 0)), static_cast<float>(corner == 2 ? 1 : 0),
+                          0.0f};
+            large.indices.push_back(static_cast<std::uint32_t>(large.vertices.size()));
+            large.vertices.push_back(v);
+        }
+    }
+    EXPECT_FALSE(hasCoplanarOverlap(large, 0, 3 * 8192));
+    EXPECT_TRUE(hasCoplanarOverlap(large, 0, 3 * 9000));
+}
+
+// A course part whose alpha straddles 1.0 is drawn opaque and then has the
+// marks of its pixels below 1.0 cleared at equal depth, unless two of its
+// triangles overlap in one plane.
+TEST(DrawStates, PrebuiltPartsSplitUnlessTheyOverlapInAPlane) {
+    for (const bool overlap : {false, true}) {
+        Scene scene = alphaFixture(0.0f, 0.9f, 1);
+        if (overlap) {
+            const std::vector<std::uint32_t> again = {0, 1, 2};
+            scene.meshes[0].indices.insert(scene.meshes[0].indices.end(), again.begin(), again.end());
+        }
+        const auto count = static_cast<std::uint32_t>(scene.meshes[0].indices.size());
+        scene.blockPasses.push_back({CoursePass{0, {PassDraw{0, count, 0}}}, CoursePass{}});
+        test::RecordingDevice device;
+        const ScenePipelines set = makeScenePipelines(device, scene);
+        const auto found = set.worldPrebuiltDraws.find(0);
+        ASSERT_NE(found, set.worldPrebuiltDraws.end()) << overlap;
+        const MaterialPasses& passes = found->second.passes;
+        ASSERT_EQ(passes.count, 2u) << overlap;
+        // The split's second pass keeps only the marks; without it, flags 4 and 8.
+        EXPECT_EQ(passes.passes[1].shaderTest, 8u);
+        EXPECT_EQ(passes.passes[1].markOnly, overlap ? 0 : 1) << overlap;
+        EXPECT_EQ(passes.passes[0].markRef, 0x80);
+        EXPECT_EQ(passes.passes[0].shaderTest, overlap ? 4u : 0u) << overlap;
+    }
 }
 
 } // namespace
