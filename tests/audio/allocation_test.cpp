@@ -207,7 +207,9 @@ TEST(Allocations, ADiscStreamsPageReadsAllocateNothing) {
         EXPECT_EQ(read, stored);
         // The folder's pages are read straight from its open file; a CHD
         // image's hunks may be decoded into buffers of the reader's own.
-        if (path == discs.front()) EXPECT_EQ(allocations, 0u);
+        if (path == discs.front()) {
+            EXPECT_EQ(allocations, 0u);
+        }
     }
 }
 

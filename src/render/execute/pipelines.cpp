@@ -651,6 +651,7 @@ std::vector<MaterialPasses> materialPassSet(rhi::Device& device, const std::vect
             sp.markRef = pass.markRef;
             sp.blendConstant = s.blendFix;
             sp.stencilFromShader = pass.stencilFromShader;
+            sp.markOnly = pass.markOnly;
         }
         out.count = split.count;
     }
@@ -825,6 +826,7 @@ void buildWorldPrebuiltDraws(rhi::Device& device, const Scene& scene, ScenePipel
             sp.markRef = pass.markRef;
             sp.blendConstant = s.blendFix;
             sp.stencilFromShader = pass.stencilFromShader;
+            sp.markOnly = pass.markOnly;
         }
         entry.passes.count = passes.count;
         set.worldPrebuiltDraws.emplace(key, std::move(entry));

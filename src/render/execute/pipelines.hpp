@@ -106,6 +106,7 @@ struct ScenePass {
     std::uint8_t markRef = 0;
     std::uint8_t blendConstant = 0;
     std::uint8_t stencilFromShader = 0;
+    std::uint8_t markOnly = 0; // writes no colour or depth: clears marks at equal depth
 };
 
 struct MaterialPasses {

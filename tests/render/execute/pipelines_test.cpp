@@ -431,6 +431,9 @@ TEST(DrawStates, CoplanarOverlap) {
 TEST(DrawStates, PrebuiltPartsSplitUnlessTheyOverlapInAPlane) {
     for (const bool overlap : {false, true}) {
         Scene scene = alphaFixture(0.0f, 0.9f, 1);
+        // A unit quad in one plane: its two triangles meet only along an edge.
+        const std::array<std::array<float, 3>, 4> corners{{{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}};
+        for (std::size_t k = 0; k < corners.size(); ++k) scene.meshes[0].vertices[k].position = corners[k];
         if (overlap) {
             const std::vector<std::uint32_t> again = {0, 1, 2};
             scene.meshes[0].indices.insert(scene.meshes[0].indices.end(), again.begin(), again.end());
@@ -440,14 +443,27 @@ TEST(DrawStates, PrebuiltPartsSplitUnlessTheyOverlapInAPlane) {
         test::RecordingDevice device;
         const ScenePipelines set = makeScenePipelines(device, scene);
         const auto found = set.worldPrebuiltDraws.find(0);
-        ASSERT_NE(found, set.worldPrebuiltDraws.end()) << overlap;
+        if (overlap) {
+            // Without the split the part draws with its material's own
+            // passes (flags 4 and 8), so it has no draw of its own.
+            EXPECT_EQ(found, set.worldPrebuiltDraws.end());
+            ASSERT_EQ(set.worldSet.size(), 1u);
+            const MaterialPasses& own = set.worldSet[0];
+            ASSERT_EQ(own.count, 2u);
+            EXPECT_EQ(own.passes[0].shaderTest, 4u);
+            EXPECT_EQ(own.passes[1].shaderTest, 8u);
+            EXPECT_EQ(own.passes[1].markOnly, 0);
+            continue;
+        }
+        ASSERT_NE(found, set.worldPrebuiltDraws.end());
         const MaterialPasses& passes = found->second.passes;
-        ASSERT_EQ(passes.count, 2u) << overlap;
-        // The split's second pass keeps only the marks; without it, flags 4 and 8.
-        EXPECT_EQ(passes.passes[1].shaderTest, 8u);
-        EXPECT_EQ(passes.passes[1].markOnly, overlap ? 0 : 1) << overlap;
+        ASSERT_EQ(passes.count, 2u);
+        // The split: drawn opaque with its marks, then a second pass that
+        // keeps only the marks.
+        EXPECT_EQ(passes.passes[0].shaderTest, 0u);
         EXPECT_EQ(passes.passes[0].markRef, 0x80);
-        EXPECT_EQ(passes.passes[0].shaderTest, overlap ? 4u : 0u) << overlap;
+        EXPECT_EQ(passes.passes[1].shaderTest, 8u);
+        EXPECT_EQ(passes.passes[1].markOnly, 1);
     }
 }
 
