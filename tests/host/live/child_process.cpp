@@ -1,5 +1,7 @@
 #include "child_process.hpp"
 
+#include "support/temp_dir.hpp"
+
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -84,6 +86,26 @@ ChildSetup streamsToFiles(const std::filesystem::path& out, const std::filesyste
     setup.err = Descriptor::File;
     setup.errFile = err;
     return setup;
+}
+
+ProgramRun runCaptured(const std::vector<std::string>& argv,
+                       std::vector<std::pair<std::string, std::string>> environment) {
+    TempDir streams;
+    ChildSetup setup = streamsToFiles(streams / "out", streams / "err");
+    setup.environment = std::move(environment);
+    const ChildResult result = runChild(argv, setup);
+    ProgramRun run;
+    if (WIFEXITED(result.status)) run.exitCode = WEXITSTATUS(result.status);
+    run.out = readFile(streams / "out");
+    run.err = readFile(streams / "err");
+    return run;
+}
+
+std::string textAfter(const std::string& text, const std::string& prefix, char end) {
+    const std::size_t at = text.find(prefix);
+    if (at == std::string::npos) return "";
+    const std::size_t from = at + prefix.size();
+    return text.substr(from, text.find(end, from) - from);
 }
 
 ChildSetup bothStreams(Descriptor kind) {

@@ -37,6 +37,23 @@ ChildSetup bothStreams(Descriptor kind);
 // terminal the tests were started from.
 ChildResult runChild(const std::vector<std::string>& argv, const ChildSetup& setup);
 
+// A program's run with both streams kept: its exit code (-1 when it did not
+// exit) and what it wrote.
+struct ProgramRun {
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+};
+
+// Runs the program with its two streams on files of a temporary folder and
+// the environment's additions, and reads both back.
+ProgramRun runCaptured(const std::vector<std::string>& argv,
+                       std::vector<std::pair<std::string, std::string>> environment = {});
+
+// The text after `prefix` on the first line that holds it, up to `end`
+// (empty when no line holds it).
+std::string textAfter(const std::string& text, const std::string& prefix, char end = '\n');
+
 // The path of the helper program built beside the tests.
 std::string liveHelper();
 

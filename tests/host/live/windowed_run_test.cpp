@@ -35,18 +35,7 @@ extern "C" const char* __lsan_default_suppressions() {
 namespace varnel::host::live {
 namespace {
 
-struct ProgramRun {
-    int exitCode = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string after(const std::string& text, const std::string& prefix, char end = '\n') {
-    const std::size_t at = text.find(prefix);
-    if (at == std::string::npos) return "";
-    const std::size_t from = at + prefix.size();
-    return text.substr(from, text.find(end, from) - from);
-}
+using test::ProgramRun;
 
 // The program started in the background with its two streams on files.
 class Started {
@@ -103,19 +92,10 @@ protected:
     }
     static std::string disc() { return (dir_->path() / "disc").string(); }
     static ProgramRun run(std::vector<std::string> more, bool race = true) {
-        test::TempDir streams;
         std::vector<std::string> arguments{VARNEL_PROGRAM, "--disc", disc()};
         if (race) arguments.push_back("--race");
         arguments.insert(arguments.end(), more.begin(), more.end());
-        test::ChildSetup setup = test::streamsToFiles(streams / "out", streams / "err");
-        setup.environment.emplace_back("SDL_VIDEODRIVER", "dummy");
-        setup.environment.emplace_back("SDL_AUDIODRIVER", "dummy");
-        const auto result = test::runChild(arguments, setup);
-        ProgramRun r;
-        if (WIFEXITED(result.status)) r.exitCode = WEXITSTATUS(result.status);
-        r.out = test::readFile(streams / "out");
-        r.err = test::readFile(streams / "err");
-        return r;
+        return test::runCaptured(arguments, {{"SDL_VIDEODRIVER", "dummy"}, {"SDL_AUDIODRIVER", "dummy"}});
     }
     static inline std::unique_ptr<test::TempDir> dir_;
 };
@@ -123,14 +103,14 @@ protected:
 TEST_F(WindowedRun, AHiddenWindowStepsTheHeadlessRace) {
     const ProgramRun headless = run({"--headless", "--ticks", "24"});
     ASSERT_EQ(headless.exitCode, 0) << headless.err;
-    const std::string expected = after(headless.out, "; replay hash ");
+    const std::string expected = test::textAfter(headless.out, "; replay hash ");
     ASSERT_EQ(expected.size(), 16u) << headless.out;
 
     const ProgramRun hidden = run({"--hidden", "--ticks", "24", "--size", "160x112"});
     ASSERT_EQ(hidden.exitCode, 0) << hidden.err << hidden.out;
     EXPECT_NE(hidden.out.find("windowed run: 24 pictures drawn (0 with no camera), 24 ticks, "), std::string::npos)
         << hidden.out;
-    EXPECT_EQ(after(hidden.out, "resizes; replay hash "), expected) << hidden.out;
+    EXPECT_EQ(test::textAfter(hidden.out, "resizes; replay hash "), expected) << hidden.out;
     EXPECT_NE(hidden.out.find("\npacing: no timing from the compositor: 60 a second on the program's own clock, 1 "
                               "pictures to a tick, a period of 16666666 ns\n"),
               std::string::npos)

@@ -25,19 +25,7 @@
 namespace varnel::host::live {
 namespace {
 
-struct ProgramRun {
-    int exitCode = -1;
-    std::string out;
-    std::string err;
-};
-
-// The text after `prefix` on the first line that holds it, up to `end`.
-std::string after(const std::string& text, const std::string& prefix, char end = '\n') {
-    const std::size_t at = text.find(prefix);
-    if (at == std::string::npos) return "";
-    const std::size_t from = at + prefix.size();
-    return text.substr(from, text.find(end, from) - from);
-}
+using test::ProgramRun;
 
 std::vector<std::uint8_t> readPngPixels(const std::filesystem::path& path) {
     const std::string file = test::readFile(path);
@@ -64,17 +52,10 @@ protected:
     }
     static std::string disc() { return (dir_->path() / "disc").string(); }
     static ProgramRun run(std::vector<std::string> more, const char* threads = nullptr) {
-        test::TempDir streams;
         std::vector<std::string> arguments{VARNEL_PROGRAM, "--race", "--disc", disc()};
         arguments.insert(arguments.end(), more.begin(), more.end());
-        test::ChildSetup setup = test::streamsToFiles(streams / "out", streams / "err");
-        if (threads != nullptr) setup.environment.emplace_back("VARNEL_DEVICE_THREADS", threads);
-        const auto result = test::runChild(arguments, setup);
-        ProgramRun r;
-        if (WIFEXITED(result.status)) r.exitCode = WEXITSTATUS(result.status);
-        r.out = test::readFile(streams / "out");
-        r.err = test::readFile(streams / "err");
-        return r;
+        if (threads == nullptr) return test::runCaptured(arguments);
+        return test::runCaptured(arguments, {{"VARNEL_DEVICE_THREADS", threads}});
     }
     static inline std::unique_ptr<test::TempDir> dir_;
 };
@@ -90,11 +71,11 @@ TEST_F(DeviceRun, AShotIsWrittenAndHashedTheSameForOneAndEightThreads) {
         EXPECT_NE(r.out.find("\ndevice: "), std::string::npos) << r.out;
         EXPECT_NE(r.out.find(", 160x112, "), std::string::npos) << r.out;
         const std::string replay =
-            after(r.out, "deterministic run: 121 pictures drawn (0 with no camera), 121 ticks; replay hash ");
+            test::textAfter(r.out, "deterministic run: 121 pictures drawn (0 with no camera), 121 ticks; replay hash ");
         ASSERT_EQ(replay.size(), 16u) << r.out;
-        const std::string shot = after(r.out, "shot: tick 120, " + png.string() + ", 160x112 on ");
+        const std::string shot = test::textAfter(r.out, "shot: tick 120, " + png.string() + ", 160x112 on ");
         ASSERT_FALSE(shot.empty()) << r.out;
-        const std::string hash = after(shot + "\n", ", pixel hash ");
+        const std::string hash = test::textAfter(shot + "\n", ", pixel hash ");
         ASSERT_EQ(hash.size(), 16u) << shot;
         // libpng reads the file back to the bytes the printed hash is of.
         const auto pixels = readPngPixels(png);
@@ -140,7 +121,7 @@ TEST_F(DeviceRun, ARangeWritesEachTicksPictureAndTheRacesSound) {
         << r.out;
     // The WAV's data bytes hash to the audio hash of the headless run of as many ticks.
     const ProgramRun headless = run({"--headless", "--ticks", "30"});
-    const std::string audio = after(headless.out, "sound: 30 ticks, audio hash ");
+    const std::string audio = test::textAfter(headless.out, "sound: 30 ticks, audio hash ");
     ASSERT_EQ(audio.size(), 16u) << headless.out;
     const std::string wav = test::readFile(out / "race.wav");
     ASSERT_EQ(wav.size(), 44u + 30 * 3200);
