@@ -1,5 +1,7 @@
 #include "flow/race_pause.hpp"
 
+#include "host/menu_sound/menu_sound_fixture.hpp"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -131,6 +133,43 @@ TEST(GamePause, EscapeActsAsBackOnlyWhilePaused) {
     EXPECT_EQ(padsOf(escape, true), padsOf(back, true));
     EXPECT_NE(padsOf(back, true)[0].pressed, 0);
     EXPECT_EQ(padsOf(escape, false), padsOf(ControlState::neutral(), false));
+}
+
+// The menus' sound is the pause's only while attached: its frames see it,
+// it draws from the pause's random word during a tick, and its output goes
+// into the pause's vector until the pause lets it go.
+TEST(GamePause, TheMenusSoundIsThePausesOnlyWhileAttached) {
+    auto sound = fixtureMenuSound();
+    std::vector<MenuSound*> seen;
+    ui::menu::KitTables tables;
+    tables.rows.push_back({"pause_game", [&](MenuResult&, ui::menu::Kit& kit, int) {
+                               seen.push_back(kit.services.sound);
+                               if (kit.services.sound != nullptr) kit.services.sound->cue(10, 100, 0);
+                           }});
+    std::int32_t music = -1;
+    GamePause pause({&tables, nullptr, {}, nullptr, &music, false, sound.get(), {}});
+    std::vector<std::int16_t>* output = pause.soundOutput();
+    ASSERT_NE(output, nullptr);
+    pause.beginSoundTick();
+    pause.runFrame({});
+    pause.endSoundTick();
+    EXPECT_TRUE(output->empty());
+
+    pause.attachSound();
+    for (int tick = 0; tick < 3; ++tick) {
+        pause.beginSoundTick();
+        EXPECT_NE(sound->randomWord, nullptr);
+        pause.runFrame({});
+        pause.endSoundTick();
+        EXPECT_EQ(sound->randomWord, nullptr);
+    }
+    pause.beginSoundTick();
+    EXPECT_FALSE(output->empty()) << "the mixed ticks went into the pause's vector";
+    pause.endSoundTick();
+    pause.detachSound();
+    EXPECT_TRUE(output->empty());
+    pause.runFrame({});
+    EXPECT_EQ(seen, (std::vector<MenuSound*>{nullptr, sound.get(), sound.get(), sound.get(), nullptr}));
 }
 
 TEST(LatePause, ForwardsToTheAttachedPauseAndWithoutOneBreaksTheRule) {
