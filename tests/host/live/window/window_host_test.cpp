@@ -176,6 +176,59 @@ TEST(WindowHost, IdleWaitHoldsMotorsAndSettings) {
     EXPECT_EQ(host.controls(), ControlState::neutral());
 }
 
+// On a real window: a minimised window has no picture size, so every
+// display-change pass answers kind 2 with no resize and no pacing check,
+// until the window is shown again. With no window manager on the server,
+// unmapping the window is what minimises it.
+TEST(WindowHost, AMinimisedWindowAnswersKind2UntilItHasASizeAgain) {
+    if (!test::haveTool("xdotool")) GTEST_SKIP() << "xdotool is not installed";
+    auto x = test::VirtualDisplay::start();
+    if (x == nullptr) GTEST_SKIP() << "Xvfb does not start";
+    ::setenv("SDL_VIDEODRIVER", "x11", 1);
+    auto opened = openSdlHost("minimised", 320, 224, false, 0);
+    ASSERT_TRUE(opened.ok) << opened.error;
+    SdlHost& sdl = *opened.value;
+    FakeSwapchain swapchain(320, 224);
+    WaitLog clock;
+    WindowHost host(sdl, swapchain, {}, clock, {}, true, nullptr, true, {});
+    int checks = 0;
+    host.pacingCheck = [&](std::uint64_t) -> core::Outcome<core::Done> {
+        ++checks;
+        return core::Done{};
+    };
+    showWindow(sdl);
+    const auto until = [&](const std::function<bool()>& check) {
+        for (int i = 0; i < 600; ++i) {
+            host.pump(0, false);
+            if (check()) return true;
+            SDL_Delay(5);
+        }
+        return false;
+    };
+    const std::uint64_t xid = test::findWindow("minimised");
+    ASSERT_NE(xid, 0u);
+    ASSERT_TRUE(until([&] { return (SDL_GetWindowFlags(sdl.window) & SDL_WINDOW_SHOWN) != 0; }));
+    const auto kindNow = [&] {
+        const auto change = host.displayChange();
+        EXPECT_TRUE(change.ok) << change.error;
+        return change.ok ? change.value.kind : 255;
+    };
+    EXPECT_EQ(kindNow(), 0);
+    EXPECT_EQ(checks, 1);
+
+    ASSERT_TRUE(test::runQuietly("xdotool windowunmap --sync " + std::to_string(xid)));
+    ASSERT_TRUE(until([&] { return (SDL_GetWindowFlags(sdl.window) & SDL_WINDOW_MINIMIZED) != 0; }));
+    for (int pass = 0; pass < 3; ++pass) EXPECT_EQ(kindNow(), 2);
+    EXPECT_EQ(checks, 1);
+    EXPECT_EQ(swapchain.resizes, 0);
+
+    ASSERT_TRUE(test::runQuietly("xdotool windowmap --sync " + std::to_string(xid)));
+    ASSERT_TRUE(until([&] { return (SDL_GetWindowFlags(sdl.window) & SDL_WINDOW_MINIMIZED) == 0; }));
+    EXPECT_EQ(kindNow(), 0);
+    EXPECT_EQ(checks, 2);
+    EXPECT_EQ(swapchain.resizes, 0);
+}
+
 // On a real window: losing the focus suspends the run and pauses the sound
 // device; regaining it resumes both.
 TEST(WindowHost, LosingTheFocusSuspendsAndPausesTheSound) {

@@ -1,0 +1,181 @@
+#pragma once
+// What the game's screens outside the menus' own flow (the pause, the replay
+// offer, the results, the ending and the music player) use of the menus: a
+// frame's result, the menus' work image, the screen registry's rows, the
+// call trace, the art set that builds a 2D layer from it, the host's menu
+// services, and the steps of the menus' flow screen.
+//
+// Least versions: no screen of the game's menus is ported yet, so the game's
+// registry has no rows and the art set builds empty layers. The menus fill
+// these in when they land.
+
+#include "assets/menu/race_facts.hpp"
+#include "flow/screen.hpp"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace varnel::career {
+struct CareerRecord;
+}
+namespace varnel::host {
+class MenuSound;
+}
+
+namespace varnel::ui::menu {
+
+// One frame's outcome: kind 0 nothing, 1 race chosen, 2 exit with `code`, 3
+// not ported (with the race-side row's reason and state).
+struct MenuResult {
+    std::uint8_t kind = 0;
+    std::int32_t code = 0;
+    std::uint32_t reason = 0;
+    std::uint32_t state = 0;
+};
+
+// The menus' work image: 84,588 bytes read as 32-bit words. Registry row r
+// has a pool of 256 words from word 579 + 256 r.
+class MenuWork {
+public:
+    static constexpr std::size_t kBytes = 84588;
+    static constexpr std::size_t kWords = kBytes / 4;
+    static constexpr std::size_t kPoolStart = 579;
+    static constexpr std::size_t kPoolWords = 256;
+
+    // A new image with the start values.
+    MenuWork();
+    std::uint32_t& word(std::size_t index) { return words_.at(index); }
+    std::uint32_t word(std::size_t index) const { return words_.at(index); }
+    std::uint32_t& pool(int row, std::size_t index) { return word(poolStart(row) + index); }
+    static std::size_t poolStart(int row) { return kPoolStart + kPoolWords * static_cast<std::size_t>(row); }
+
+private:
+    std::vector<std::uint32_t> words_;
+};
+
+// Every byte zero but the start values of a new image.
+void initMenuWork(MenuWork& work);
+// Clears the first word of the row's pool.
+void clearScreenPool(MenuWork& work, int row);
+
+namespace kit {
+// One menus frame's trace of the game's calls; the layer is built from it.
+struct CallTrace {
+    std::vector<std::uint32_t> calls;
+    std::vector<std::uint32_t> commands;
+    void clear() {
+        calls.clear();
+        commands.clear();
+    }
+};
+} // namespace kit
+
+// The call counters of a frame: counts by call key.
+using CallCounters = std::unordered_map<std::uint64_t, std::uint16_t>;
+// Eight buckets, a maximum load factor of 1.
+CallCounters makeCallCounters();
+
+struct KitTables;
+
+} // namespace varnel::ui::menu
+
+namespace varnel::host {
+
+// The host's services to a menus frame: the game's random numbers (its
+// linear congruential generator on the word pointed at), the menus' sound,
+// and the countdown (how many of the game's countdown queries answer 0 next).
+struct HostMenuServices {
+    std::uint32_t* randomWord = nullptr;
+    MenuSound* sound = nullptr;
+    std::uint32_t countdown = 0;
+    // Forgets what the last race left; nothing is kept per race yet.
+    void resetRace() {}
+    // The next random number, 31 bits.
+    std::uint32_t random();
+};
+
+// Builds a menus frame's 2D layer from its call trace. Least version: the
+// layer is empty, for no screen of the menus is ported yet.
+class MenuArtSet {
+public:
+    void buildScreenLayer(const ui::menu::kit::CallTrace& trace, std::uint32_t key);
+};
+
+} // namespace varnel::host
+
+namespace varnel::ui::menu {
+
+// What a registry row's handler works on for one frame.
+struct Kit {
+    MenuWork& work;
+    const std::array<flow::PadWords, 2>& pads;
+    host::HostMenuServices& services;
+    KitTables& tables;
+    kit::CallTrace& trace;
+    CallCounters& counters;
+    const career::CareerRecord* career = nullptr;
+};
+
+// One ported screen: it fills the result from one frame of the row.
+using ScreenHandler = std::function<void(MenuResult& result, Kit& kit, int row)>;
+struct ScreenRow {
+    std::string name;
+    ScreenHandler handler;
+};
+
+// The menus' tables: the screen registry's rows, and the trace the frame
+// being run draws into (null between frames).
+struct KitTables {
+    std::vector<ScreenRow> rows;
+    kit::CallTrace* trace = nullptr;
+};
+
+// The row's index, or -1 when the registry has no such row.
+int findScreenRowByName(const KitTables& tables, std::string_view name);
+
+} // namespace varnel::ui::menu
+
+namespace varnel::host {
+
+// The steps of the menus' flow screen that the race-side screens, the ending
+// and the music player run, and the parts of it they read. The menus' flow
+// screen implements it.
+class MenuSteps {
+public:
+    using Pads = std::array<flow::PadWords, 2>;
+    virtual ~MenuSteps() = default;
+    // One frame of a host-called registry row.
+    virtual ui::menu::MenuResult stepHandler(int row, const Pads& pads, std::uint32_t word,
+                                             flow::ScreenContext& context) = 0;
+    // One frame of the music room, told whether the preview's fade-out has its counter at 10.
+    virtual ui::menu::MenuResult stepMusicRoom(int row, const Pads& pads, bool fading,
+                                               flow::ScreenContext& context) = 0;
+    // One frame of a race-side row with the race-side facts; `raceSideSound`
+    // 1 runs it without the menus' sound.
+    virtual ui::menu::MenuResult stepRaceSide(int row, const Pads& pads, std::uint32_t word,
+                                              const ui::menu::RaceFacts& facts, flow::ScreenContext& context,
+                                              std::uint8_t raceSideSound) = 0;
+    virtual void enterRaceSide() = 0;
+    virtual void leaveRaceSide() = 0;
+    // The registry the menus run.
+    virtual const ui::menu::KitTables& tables() const = 0;
+    virtual const ui::menu::kit::CallTrace* callTrace() const = 0;
+    // The career the menus hold; null without one.
+    virtual const career::CareerRecord* career() const = 0;
+    virtual ui::menu::MenuWork& work() = 0;
+    virtual HostMenuServices& services() = 0;
+    // Whether the menus have a sound.
+    virtual bool hasSound() const = 0;
+};
+
+// Keeps the flow's first failure: moves `incoming` into `kept` when `kept`
+// is empty; `incoming` is emptied either way.
+void keepFirstError(std::string& kept, std::string& incoming);
+
+} // namespace varnel::host

@@ -1,0 +1,223 @@
+#include "flow/game_results.hpp"
+
+#include "menu_fakes.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace varnel::host {
+namespace {
+
+using testing::FakeMenus;
+using testing::menuResult;
+
+struct FakeRace final : ResultsRace {
+    ui::menu::RaceFacts raceFacts() override {
+        ++factReads;
+        return facts;
+    }
+    bool replayAvailable() override { return available; }
+    bool wonWithDeveloperKey() override { return wonWithKey; }
+    void setReplayRequest(bool on) override { requests.push_back(on); }
+
+    ui::menu::RaceFacts facts;
+    bool available = false;
+    bool wonWithKey = false;
+    int factReads = 0;
+    std::vector<bool> requests;
+};
+
+struct FakeRaces final : PlayerRaces {
+    void setControlsBlock(const ControlsBlock&) override {}
+    void setVolumeSteps(std::uint16_t firstTwo, std::uint8_t third) override { steps.push_back({firstTwo, third}); }
+    void start(const RaceStart&) override {}
+    core::Outcome<core::Done> retire() override {
+        ++retired;
+        if (retireError.empty()) return core::Done{};
+        return core::Outcome<core::Done>::failure(std::string(retireError));
+    }
+    bool ready() override { return true; }
+    core::Outcome<core::Done> take() override { return core::Done{}; }
+    RaceStage* stage() override { return nullptr; }
+    void abandon(std::uint8_t) override {}
+
+    std::string retireError;
+    int retired = 0;
+    std::vector<std::pair<std::uint16_t, std::uint8_t>> steps;
+};
+
+// Runs consecutive flow ticks from `first`, with the exit word the flow stored.
+struct Visit {
+    GameResults& results;
+    std::uint64_t tick;
+    std::uint8_t lastExit;
+    std::uint32_t random = 0;
+    std::uint8_t step() {
+        flow::ScreenContext context{&random, lastExit, tick++, nullptr};
+        return results.tick(FlowTickInput{}, context);
+    }
+};
+
+TEST(GameResults, EachResultKindGivesItsExitAndEachReportIsPrintedOnce) {
+    struct Case {
+        const char* name;
+        ui::menu::MenuResult result;
+        bool replayAllowed, available, wonWithKey;
+        const char* retireError;
+        bool done;
+        std::uint8_t exit;
+        const char* report;
+        const char* failure;
+    };
+    const Case cases[] = {
+        {"nothing", menuResult(0), true, false, false, "", false, 0, "", ""},
+        {"race chosen", menuResult(1), true, false, false, "", false, 0, "", ""},
+        {"exit 1 goes on", menuResult(2, 1), true, false, false, "", false, 0, "", ""},
+        {"not ported", menuResult(3, 0, 5, 9), true, false, false, "", true, 4,
+         "results: the results reached a part that is not ported (state 9, reason 5); back to the menus\n", ""},
+        {"retry", menuResult(2, 2), true, false, false, "", true, 5, "", ""},
+        {"retry fails", menuResult(2, 2), true, false, false, "the disc is gone", true, 6, "",
+         "the race cannot be retried: the disc is gone"},
+        {"replay without a replay allowed", menuResult(2, 3), false, true, false, "", true, 4,
+         "results: REPLAY was chosen but this race has no replay to play; back to the menus\n", ""},
+        {"replay with none to play", menuResult(2, 3), true, false, false, "", true, 4,
+         "results: REPLAY was chosen but this race has no replay to play; back to the menus\n", ""},
+        {"replay after the developer's key", menuResult(2, 3), true, false, true, "", true, 7,
+         "results: REPLAY was chosen but a race won with the developer's key has none; the results go on\n", ""},
+        {"back 4", menuResult(2, 4), true, false, false, "", true, 0, "", ""},
+        {"back 5", menuResult(2, 5), true, false, false, "", true, 0, "", ""},
+        {"unknown code", menuResult(2, 42), true, false, false, "", false, 0,
+         "results: the results ended with a code the host does not know (42); the results go on\n", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeMenus menus({"results_dispatch"});
+        FakeRaces races;
+        races.retireError = c.retireError;
+        FakeRace race;
+        race.wonWithKey = c.wonWithKey;
+        std::string failure;
+        GameResults results(menus, races, race, nullptr, &failure, c.replayAllowed, false);
+        // Two visits (the second after a flow tick elsewhere), each answered the same.
+        ::testing::internal::CaptureStderr();
+        race.available = c.available;
+        for (std::uint64_t start : {10u, 20u}) {
+            menus.results = {c.result};
+            Visit visit{results, start, 4};
+            EXPECT_EQ(visit.step(), c.done ? 1 : 0);
+            if (c.done) {
+                EXPECT_EQ(results.exitWord(), c.exit);
+            }
+        }
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.report);
+        EXPECT_EQ(failure, c.failure);
+        EXPECT_EQ(menus.entered, 2);
+        EXPECT_EQ(menus.left, c.done ? 2 : 0);
+        EXPECT_EQ(races.retired, c.result.code == 2 && c.result.kind == 2 ? 2 : 0);
+        EXPECT_EQ(results.scene().trace, menus.callTrace());
+        EXPECT_TRUE(race.requests.empty());
+    }
+}
+
+TEST(GameResults, ARaceWithAReplayShowsItFirstAndTheResultsKeepTheirFactsAfterIt) {
+    FakeMenus menus;
+    FakeRaces races;
+    FakeRace race;
+    race.facts.words[0] = 0x30002;
+    race.facts.words[1] = 11;
+    race.available = true;
+    std::string failure;
+    GameResults results(menus, races, race, nullptr, &failure, true, false);
+
+    Visit fromRace{results, 100, 4};
+    EXPECT_EQ(fromRace.step(), 1);
+    EXPECT_EQ(results.exitWord(), 7);
+    EXPECT_EQ(race.requests, std::vector<bool>{false});
+    EXPECT_TRUE(menus.steps.empty());
+    EXPECT_EQ(results.scene().trace, nullptr);
+
+    // Back from the replay: no second replay, the same facts.
+    race.facts.words[1] = 99;
+    Visit fromReplay{results, 400, 7};
+    EXPECT_EQ(fromReplay.step(), 0);
+    EXPECT_EQ(fromReplay.step(), 0);
+    EXPECT_EQ(race.factReads, 1);
+    ASSERT_EQ(menus.steps.size(), 2u);
+    EXPECT_EQ(menus.steps[0].kind, "raceSide");
+    EXPECT_EQ(menus.steps[0].word, 0x30002u);
+    EXPECT_EQ(menus.steps[0].facts.words[0], 11u);
+    EXPECT_EQ(menus.steps[0].raceSideSound, 0);
+    EXPECT_EQ(menus.entered, 1);
+    EXPECT_EQ(results.frames(), 2u);
+
+    // REPLAY chosen now asks the replay for itself.
+    menus.results = {menuResult(2, 3)};
+    EXPECT_EQ(fromReplay.step(), 1);
+    EXPECT_EQ(results.exitWord(), 7);
+    EXPECT_EQ(race.requests, (std::vector<bool>{false, true}));
+
+    // A later race's results read its facts anew.
+    Visit nextRace{results, 900, 4};
+    race.available = false;
+    nextRace.step();
+    EXPECT_EQ(race.factReads, 2);
+    EXPECT_EQ(menus.steps.back().facts.words[0], 99u);
+}
+
+TEST(GameResults, RetryPassesTheCareersOptionBytesAndWithoutACareerZeros) {
+    FakeMenus menus;
+    FakeRaces races;
+    FakeRace race;
+    std::string failure = "an earlier failure";
+    races.retireError = "no";
+    GameResults results(menus, races, race, nullptr, &failure, true, false);
+    menus.results = {menuResult(2, 2)};
+    Visit visit{results, 0, 4};
+    EXPECT_EQ(visit.step(), 1);
+    EXPECT_EQ(results.exitWord(), 6);
+    EXPECT_EQ(failure, "an earlier failure");
+    ASSERT_EQ(races.steps.size(), 1u);
+    EXPECT_EQ(races.steps[0], (std::pair<std::uint16_t, std::uint8_t>{0, 0}));
+    EXPECT_EQ(optionBytesFromFacts(nullptr), (std::array<std::uint8_t, 3>{0, 0, 0}));
+}
+
+TEST(GameResults, RaceFactsMoveToTheResultsPlaces) {
+    ui::menu::RaceFacts race;
+    for (std::uint32_t i = 0; i < race.words.size(); ++i) race.words[i] = 1000 + i;
+    const ui::menu::RaceFacts out = resultsFacts(race);
+    const std::vector<std::pair<std::size_t, std::uint32_t>> places = {
+        {0, 1001},  {1, 1004},  {2, 1075},  {3, 1006},  {4, 1007},  {5, 1005},  {6, 1004},
+        {7, 1002},  {8, 1003},  {9, 1008},  {72, 1071}, {73, 1074}, {74, 1073}, {75, 1076},
+        {76, 1072}, {77, 1077}, {84, 1084}, {85, 0},    {86, 0},    {87, 0},
+    };
+    for (const auto& [at, from] : places) EXPECT_EQ(out.words[at], from) << "word " << at;
+}
+
+TEST(LateResults, BeforeTheMenusItIsDoneAtOnceWithAnEmptyLoadingPicture) {
+    LateResults late;
+    std::uint32_t random = 0;
+    flow::ScreenContext context{&random, 4, 0, nullptr};
+    EXPECT_EQ(late.tick(FlowTickInput{}, context), 1);
+    EXPECT_EQ(late.exitWord(), 0);
+    const LeadIn leadIn;
+    const ScreenPicture empty = late.picture(leadIn);
+    EXPECT_EQ(empty.variant, flow::kLoadingPicture);
+    EXPECT_EQ(static_cast<const view::LoadingFrame*>(empty.picture)->layers.size(), 0u);
+
+    FakeMenus menus;
+    FakeRaces races;
+    FakeRace race;
+    std::string failure;
+    GameResults results(menus, races, race, nullptr, &failure, true, false);
+    late.attach(&results);
+    menus.results = {menuResult(2, 4)};
+    EXPECT_EQ(late.tick(FlowTickInput{}, context), 1);
+    EXPECT_EQ(late.exitWord(), 0);
+    EXPECT_EQ(late.picture(leadIn).variant, flow::kMenuScenePicture);
+    EXPECT_EQ(late.picture(leadIn).picture, &results.scene());
+}
+
+} // namespace
+} // namespace varnel::host

@@ -1,0 +1,190 @@
+#include "flow/race_pause.hpp"
+
+#include "host/menu_sound/menu_sound_fixture.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace varnel::host {
+namespace {
+
+using ui::menu::MenuResult;
+using ui::menu::MenuWork;
+
+// A registry whose "pause_game" row answers `result` and leaves `music` in
+// its pool word 8; it notes the words it was run with.
+struct PauseRegistry {
+    MenuResult result;
+    std::uint32_t music = 0;
+    std::vector<std::uint32_t> seen;
+    ui::menu::KitTables tables;
+
+    PauseRegistry() {
+        tables.rows.push_back({"other", {}});
+        tables.rows.push_back({"pause_game", [this](MenuResult& out, ui::menu::Kit& kit, int row) {
+                                   seen = {kit.work.word(64),    kit.work.word(106),   kit.work.word(107),
+                                           kit.work.word(109),   kit.work.word(21059), kit.work.word(21059 + 87),
+                                           kit.work.pool(row, 8)};
+                                   EXPECT_EQ(kit.tables.trace, &kit.trace);
+                                   kit.work.pool(row, 8) = music;
+                                   kit.work.word(1) = 21;
+                                   kit.work.word(10) = 22;
+                                   kit.work.word(28) = 23;
+                                   out = result;
+                               }});
+    }
+};
+
+TEST(GamePause, TurnsEachResultKindIntoTheRacesAnswerAndReportsAnUnknownOneOnce) {
+    struct Case {
+        MenuResult result;
+        RacePauseResult expected;
+        bool quits;
+    };
+    const Case cases[] = {
+        {{0, 0}, {0, 0, -1}, false}, {{0, 16}, {3, 16, -1}, false}, {{1, 0}, {0, 0, -1}, false},
+        {{2, 0}, {1, 0, 7}, false},  {{2, 2}, {1, 2, -1}, false},   {{2, 4}, {1, 4, -1}, true},
+        {{2, 9}, {0, 0, -1}, false}, {{3, 0}, {2, 0, -1}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.result.kind) + "/" + std::to_string(c.result.code));
+        PauseRegistry registry;
+        registry.result = c.result;
+        registry.music = 7;
+        std::int32_t music = 3;
+        std::vector<QuitLeave> quits;
+        GamePause pause({&registry.tables, nullptr, {}, nullptr, &music, false, nullptr, [&](const QuitLeave& leave) {
+                             quits.push_back(leave);
+                         }});
+        EXPECT_EQ(pause.layer(), nullptr);
+        pause.open();
+        PauseFacts facts{5, 6, {}};
+        facts.block.words[0] = 0xA0;
+        facts.block.words[87] = 0xA7;
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(pause.runFrame(facts), c.expected);
+        EXPECT_EQ(pause.runFrame(facts), c.expected);
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        const bool unknown = c.result.kind == 1 || (c.result.kind == 2 && c.result.code == 9);
+        EXPECT_EQ(err, unknown ? "pause: the screen ended with a result the race does not know (" +
+                                     std::to_string(c.result.code) + "); the pause goes on\n"
+                               : "");
+        // The music word as the pause left it; the open put the game's in.
+        EXPECT_EQ(registry.seen, (std::vector<std::uint32_t>{0x20001, 5, 6, 1, 0xA0, 0xA7, 7}));
+        EXPECT_EQ(music, 7);
+        ASSERT_EQ(quits.size(), c.quits ? 2u : 0u);
+        if (c.quits) {
+            EXPECT_EQ((std::vector<std::uint32_t>{quits[0].word1, quits[0].word10, quits[0].word28}),
+                      (std::vector<std::uint32_t>{21, 22, 23}));
+        }
+        ASSERT_NE(pause.layer(), nullptr);
+        EXPECT_TRUE(pause.layer()->pause);
+        EXPECT_EQ(pause.workWord(8), MenuWork::poolStart(1) + 8);
+    }
+}
+
+TEST(GamePause, WithoutItsRowEveryFrameIsNotPortedAndQuietKeepsTheUnknownSilent) {
+    std::int32_t music = 4;
+    ui::menu::KitTables none;
+    GamePause pause({&none, nullptr, {}, nullptr, &music, false, nullptr, {}});
+    pause.open();
+    EXPECT_EQ(pause.runFrame({}), (RacePauseResult{2, 0, -1}));
+    EXPECT_EQ(music, 4);
+    EXPECT_NE(pause.layer(), nullptr);
+    EXPECT_EQ(pause.soundOutput(), nullptr);
+
+    PauseRegistry registry;
+    registry.result = {2, 77};
+    GamePause quiet({&registry.tables, nullptr, {}, nullptr, &music, true, nullptr, {}});
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(quiet.runFrame({}), (RacePauseResult{0, 0, -1}));
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+}
+
+TEST(GamePause, EnterCarriesAtMost256ColourWordsAndHidesTheLayer) {
+    std::vector<std::uint32_t> colours(300);
+    for (std::size_t i = 0; i < colours.size(); ++i) colours[i] = 0x1000 + static_cast<std::uint32_t>(i);
+    std::int32_t music = -1;
+    ui::menu::KitTables none;
+    GamePause pause({&none, nullptr, colours, nullptr, &music, false, nullptr, {}});
+    pause.runFrame({});
+    pause.enter();
+    EXPECT_EQ(pause.layer(), nullptr);
+    EXPECT_EQ(pause.work().word(138), 0x1000u);
+    EXPECT_EQ(pause.work().word(138 + 255), 0x1000u + 255);
+    EXPECT_EQ(pause.work().word(138 + 256), 0u);
+    EXPECT_EQ(pause.work().word(88), 3u);
+    EXPECT_EQ(pause.work().word(469), 128u);
+}
+
+TEST(GamePause, EscapeActsAsBackOnlyWhilePaused) {
+    ControlState escape = ControlState::neutral();
+    escape.fields[11] = 1;
+    ControlState back = ControlState::neutral();
+    back.fields[10] = 1;
+    const auto padsOf = [](const ControlState& controls, bool paused) {
+        std::int32_t music = -1;
+        ui::menu::KitTables none;
+        GamePause pause({&none, nullptr, {}, nullptr, &music, false, nullptr, {}});
+        return pause.step(controls, paused);
+    };
+    EXPECT_EQ(padsOf(escape, true), padsOf(back, true));
+    EXPECT_NE(padsOf(back, true)[0].pressed, 0);
+    EXPECT_EQ(padsOf(escape, false), padsOf(ControlState::neutral(), false));
+}
+
+// The menus' sound is the pause's only while attached: its frames see it,
+// it draws from the pause's random word during a tick, and its output goes
+// into the pause's vector until the pause lets it go.
+TEST(GamePause, TheMenusSoundIsThePausesOnlyWhileAttached) {
+    auto sound = fixtureMenuSound();
+    std::vector<MenuSound*> seen;
+    ui::menu::KitTables tables;
+    tables.rows.push_back({"pause_game", [&](MenuResult&, ui::menu::Kit& kit, int) {
+                               seen.push_back(kit.services.sound);
+                               if (kit.services.sound != nullptr) kit.services.sound->cue(10, 100, 0);
+                           }});
+    std::int32_t music = -1;
+    GamePause pause({&tables, nullptr, {}, nullptr, &music, false, sound.get(), {}});
+    std::vector<std::int16_t>* output = pause.soundOutput();
+    ASSERT_NE(output, nullptr);
+    pause.beginSoundTick();
+    pause.runFrame({});
+    pause.endSoundTick();
+    EXPECT_TRUE(output->empty());
+
+    pause.attachSound();
+    for (int tick = 0; tick < 3; ++tick) {
+        pause.beginSoundTick();
+        EXPECT_NE(sound->randomWord, nullptr);
+        pause.runFrame({});
+        pause.endSoundTick();
+        EXPECT_EQ(sound->randomWord, nullptr);
+    }
+    pause.beginSoundTick();
+    EXPECT_FALSE(output->empty()) << "the mixed ticks went into the pause's vector";
+    pause.endSoundTick();
+    pause.detachSound();
+    EXPECT_TRUE(output->empty());
+    pause.runFrame({});
+    EXPECT_EQ(seen, (std::vector<MenuSound*>{nullptr, sound.get(), sound.get(), sound.get(), nullptr}));
+}
+
+TEST(LatePause, ForwardsToTheAttachedPauseAndWithoutOneBreaksTheRule) {
+    LatePause late;
+    EXPECT_DEATH(late.open(), "contract violated: the race has no pause: the menus' arrival attaches the game's "
+                              "pause before any race is entered");
+    std::int32_t music = -1;
+    ui::menu::KitTables none;
+    GamePause pause({&none, nullptr, {}, nullptr, &music, false, nullptr, {}});
+    late.attach(&pause);
+    EXPECT_EQ(late.layer(), nullptr);
+    EXPECT_EQ(late.runFrame({}), (RacePauseResult{2, 0, -1}));
+    EXPECT_EQ(late.layer(), pause.layer());
+    EXPECT_EQ(pause.frames(), 1u);
+}
+
+} // namespace
+} // namespace varnel::host
