@@ -269,7 +269,16 @@ void Executor::enableRayTracing(const Scene& scene, const RtOptions& options,
             p.addObjectSets(device, scene.drawStates, options.reflections);
         }
     }
-    if (st.world) st.world->retireAll(device, device.signal());
+    if (st.world) {
+        const std::uint64_t v = device.signal();
+        st.world->retireAll(device, v);
+        // The object light's tables and probe lists are bound into the world
+        // it was made for: it goes with that world.
+        if (st.objectLight) {
+            st.objectLight->retireBuffers(device, v);
+            st.objectLight.reset();
+        }
+    }
     st.world = std::move(world);
     if (options.enabled && options.lighting && options.bake) applyBakeInputs(options.bake);
 }

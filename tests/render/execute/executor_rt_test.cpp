@@ -445,6 +445,25 @@ TEST(ExecutorRayTracing, LitReflectionsNeedTheObjectLightsReflectionPipelines) {
                  "pipelines of the objects' light");
 }
 
+TEST(ExecutorRayTracing, ANewWorldWithoutLightingDropsTheOldWorldsObjectLight) {
+    // The object light's tables and probe lists are bound into the world it
+    // was made for; a world re-made without lighting has none, so a frame
+    // still saying it is lit must stop with the disagreement, not write
+    // into a probe list that does not exist.
+    RtExecutor f;
+    std::shared_ptr<RtLightingBake> bake;
+    RtOptions o = everythingOn(bake);
+    f.executor->enableRayTracing(f.scene, o, quadTable());
+    o.lighting = false;
+    f.executor->enableRayTracing(f.scene, o, quadTable());
+    EXPECT_EQ(f.executor->rayTraceScene()->probeList(0), nullptr);
+    litFrame(f.stream);
+    rhi::CommandList* list = f.device.createCommandList();
+    EXPECT_DEATH((void)f.executor->recordStream(*list, f.stream, f.targets, 0),
+                 "a frame says its objects are lit by RT lighting and the executor holds no owner of the objects' "
+                 "light");
+}
+
 TEST(ExecutorRayTracing, StagedSceneMakesItsWorldAndSetsFromTheOptions) {
     RtExecutor f;
     std::shared_ptr<RtLightingBake> bake;
