@@ -23,6 +23,9 @@ WindowHost::WindowHost(SdlHost& sdl, rhi::Swapchain& swapchain, std::vector<rend
 
 bool WindowHost::pump(std::uint64_t pictures, bool mayEnd) {
     if (!pumpEvents(sdl_, mayEnd)) return false;
+    // The settings menu is what takes the menu keys; this run has none, so
+    // they are dropped here rather than kept for the length of the run.
+    sdl_.menuKeys.clear();
     if (resizeAt_.armed && pictures >= resizeAt_.picture) {
         resizeAt_.armed = false;
         resizeWindowPixels(sdl_, resizeAt_.width, resizeAt_.height);

@@ -11,6 +11,8 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <functional>
+#include <memory>
 #include <thread>
 
 // (The display libraries' leak suppressions are in window_test.cpp.)
@@ -74,6 +76,90 @@ TEST(SdlHost, ReportPeriodAndHandle) {
     EXPECT_EQ(pixelWidth(host), 320u);
     EXPECT_EQ(pixelHeight(host), 224u);
     EXPECT_TRUE(takeDisplayChanges(host).empty());
+}
+
+// Display facts the test sets, in place of SDL's.
+struct SetFacts final : DisplayReads {
+    float window = 1.0f, content = 1.0f;
+    DisplayModeFacts current{1024, 768, 60.0f, 1.0f}, desktop{1024, 768, 60.0f, 1.0f};
+    float windowScale() override { return window; }
+    float contentScale() override { return content; }
+    DisplayModeFacts currentMode() override { return current; }
+    DisplayModeFacts desktopMode() override { return desktop; }
+};
+
+// Display events give the kinds that changed on the window's own display;
+// moving to another display is always kind 0; the pump queues the kinds.
+TEST(SdlHost, DisplayEventsReportWhatChanged) {
+    ::setenv("SDL_VIDEODRIVER", "dummy", 1);
+    auto opened = openSdlHost("display events", 320, 224, false, 0);
+    ASSERT_TRUE(opened.ok) << opened.error;
+    SdlHost& host = *opened.value;
+    auto owned = std::make_unique<SetFacts>();
+    SetFacts& facts = *owned;
+    host.displayWatch.reads = std::move(owned);
+    host.displayWatch.windowScale = 1.0f;
+    host.displayWatch.contentScale = 1.0f;
+    host.displayWatch.current = facts.current;
+    host.displayWatch.desktop = facts.desktop;
+    const auto displayEvent = [](std::uint32_t display) {
+        SDL_Event event{};
+        event.type = SDL_DISPLAYEVENT;
+        event.display.display = display;
+        event.display.event = SDL_DISPLAYEVENT_ORIENTATION;
+        return event;
+    };
+    const auto windowEvent = [&](std::uint8_t what, std::uint32_t windowId) {
+        SDL_Event event{};
+        event.type = SDL_WINDOWEVENT;
+        event.window.windowID = windowId;
+        event.window.event = what;
+        return event;
+    };
+    const std::uint32_t id = SDL_GetWindowID(host.window);
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        SDL_Event event;
+        std::uint8_t kinds;
+    };
+    const Case cases[] = {
+        {"nothing changed", [] {}, displayEvent(0), 0},
+        {"another display's mode", [&] { facts.current.refreshHz = 144.0f; }, displayEvent(1), 0},
+        {"the window display's mode", [] {}, displayEvent(0), 1u << 1},
+        {"the same mode again", [] {}, displayEvent(0), 0},
+        {"content scale", [&] { facts.content = 1.5f; }, displayEvent(0), 1u << 2},
+        {"desktop and window scale",
+         [&] {
+             facts.desktop.width = 1920;
+             facts.window = 2.0f;
+         },
+         windowEvent(SDL_WINDOWEVENT_SIZE_CHANGED, id), (1u << 1) | (1u << 2)},
+        {"another window", [&] { facts.window = 1.0f; }, windowEvent(SDL_WINDOWEVENT_SIZE_CHANGED, id + 1), 0},
+        {"moved, nothing else different", [&] { facts.window = 2.0f; },
+         windowEvent(SDL_WINDOWEVENT_DISPLAY_CHANGED, id), 1u << 0},
+        {"moved with the scale back", [&] { facts.window = 1.0f; }, windowEvent(SDL_WINDOWEVENT_DISPLAY_CHANGED, id),
+         1u << 0},
+        {"the scale read on the move", [] {}, windowEvent(SDL_WINDOWEVENT_SIZE_CHANGED, id), 0},
+    };
+    for (const Case& c : cases) {
+        c.change();
+        EXPECT_EQ(watchDisplayEvent(c.event, host.window, host.displayWatch), c.kinds) << c.what;
+    }
+    EXPECT_EQ(host.displayWatch.current.refreshHz, 144.0f);
+    EXPECT_EQ(host.displayWatch.desktop.width, 1920);
+    EXPECT_EQ(host.displayWatch.contentScale, 1.5f);
+
+    // The pump queues each reported kind, in bit order.
+    facts.current.refreshHz = 60.0f;
+    facts.content = 1.0f;
+    SDL_Event event = displayEvent(0);
+    ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
+    event = windowEvent(SDL_WINDOWEVENT_DISPLAY_CHANGED, id);
+    ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
+    EXPECT_TRUE(pumpEvents(host, false));
+    EXPECT_EQ(takeDisplayChanges(host), (std::vector<std::uint8_t>{1, 2, 0}));
+    EXPECT_TRUE(host.displayChanges.empty());
 }
 
 // A window that opened full screen goes back to the size asked for at start,

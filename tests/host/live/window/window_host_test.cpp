@@ -176,6 +176,24 @@ TEST(WindowHost, IdleWaitHoldsMotorsAndSettings) {
     EXPECT_EQ(host.controls(), ControlState::neutral());
 }
 
+// The settings menu is what takes the menu keys; without one the pump drops
+// them, so a long run does not pile up every key press.
+TEST(WindowHost, WithNoSettingsMenuTheMenuKeysDoNotPileUp) {
+    Host h;
+    WindowHost host = h.make();
+    for (std::uint64_t picture = 1; picture <= 3; ++picture) {
+        for (const SDL_Keycode key : {SDLK_SPACE, SDLK_DOWN, SDLK_ESCAPE}) {
+            SDL_Event event{};
+            event.type = SDL_KEYDOWN;
+            event.key.keysym.sym = key;
+            ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
+        }
+        ASSERT_TRUE(host.pump(picture, false));
+        EXPECT_TRUE(h.sdl->menuKeys.empty()) << "picture " << picture;
+    }
+    EXPECT_TRUE(takeMenuKeys(*h.sdl).empty());
+}
+
 // On a real window: a minimised window has no picture size, so every
 // display-change pass answers kind 2 with no resize and no pacing check,
 // until the window is shown again. With no window manager on the server,
