@@ -66,7 +66,9 @@ struct ScreenRun {
 // Bytes whose growth leaves the new room unwritten: every record is written
 // whole by its check, so zeroing it first would only cost a pass.
 template <class T> struct UnfilledAllocator : std::allocator<T> {
-    template <class U> struct rebind { using other = UnfilledAllocator<U>; };
+    template <class U> struct rebind {
+        using other = UnfilledAllocator<U>;
+    };
     UnfilledAllocator() = default;
     template <class U> UnfilledAllocator(const UnfilledAllocator<U>&) noexcept {}
     template <class U> void construct(U* at) noexcept { ::new (static_cast<void*>(at)) U; }
