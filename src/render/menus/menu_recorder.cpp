@@ -19,7 +19,14 @@ MenuRecorder::MenuRecorder(rhi::Device& device, std::span<const assets::RgbaShee
     : device_(device), sheets_(makeHudSheets(device, sheets)),
       hudPass_(std::make_unique<HudPass>(device, sheets_, slots)), slotFences_(slots, 0) {}
 
-MenuRecorder::~MenuRecorder() = default;
+// The passes drop their objects at once: lists in flight may still read them.
+MenuRecorder::~MenuRecorder() {
+    try {
+        waitForSlots();
+    } catch (...) {
+        // A lost device runs nothing more: there is nothing to wait for.
+    }
+}
 
 std::unique_ptr<MenuRecorder> makeMenuRecorder(rhi::Device& device, std::span<const assets::RgbaSheet> sheets,
                                                std::uint32_t slots) {
