@@ -48,6 +48,7 @@ set(VARNEL_LAYERS
   "varnel_render_screen_pass"                # the screen pass, its frame ring and the 2D screens' draw lists
   "varnel_render_menu_trail varnel_render_logo_pass"
                                              # the 2D screens' passes on the frame ring
+  "varnel_render_menus"                      # the menus' recorder and dissolve
   "varnel_flow varnel_screen_pictures"       # flow screens; the flow's pictures that are no race picture
   "varnel_ui"                                # menus and the cinematic's services
   "varnel_host"                              # race stages and sessions, disc set-up, host services

@@ -11,20 +11,27 @@ RetireList::~RetireList() { clear(); }
 
 void RetireList::push(std::shared_ptr<Object> object, std::uint64_t value) {
     std::lock_guard lock(mutex_);
+    if (head_ == entries_.size()) {
+        entries_.clear();
+        head_ = 0;
+    } else if (head_ != 0 && entries_.size() == entries_.capacity()) {
+        entries_.erase(entries_.begin(), entries_.begin() + static_cast<std::ptrdiff_t>(head_));
+        head_ = 0;
+    }
     entries_.emplace_back(value, std::move(object));
 }
 
 void RetireList::drain(std::uint64_t completed) {
+    // Objects freed here leave the lock first; the vector's room is kept.
     std::vector<std::shared_ptr<Object>> release;
     {
         std::lock_guard lock(mutex_);
-        std::vector<std::shared_ptr<Object>> taken;
-        while (!entries_.empty() && entries_.front().first <= completed) {
-            taken.push_back(std::move(entries_.front().second));
-            entries_.pop_front();
-        }
-        const bool large = taken.size() >= 64;
-        for (auto& object : taken) {
+        release.swap(spare_);
+        std::size_t end = head_;
+        while (end < entries_.size() && entries_[end].first <= completed) ++end;
+        const bool large = end - head_ >= 64;
+        for (; head_ < end; ++head_) {
+            std::shared_ptr<Object> object = std::move(entries_[head_].second);
             if (!object) continue;
             const ObjectKind kind = object->kind();
             const bool pacedKind =
@@ -37,6 +44,10 @@ void RetireList::drain(std::uint64_t completed) {
     }
     release.clear();
     double credit = 0.0;
+    {
+        std::lock_guard lock(mutex_);
+        if (spare_.capacity() < release.capacity()) spare_.swap(release);
+    }
     {
         std::lock_guard lock(mutex_);
         const std::uint64_t now = nowNs_();
@@ -86,17 +97,18 @@ void RetireList::drainWhileWaiting(const std::function<bool()>& waiting) {
 RetireStats RetireList::stats() const {
     std::lock_guard lock(mutex_);
     RetireStats s = counts_;
-    s.pending = entries_.size();
+    s.pending = entries_.size() - head_;
     s.paced = paced_.size();
     return s;
 }
 
 void RetireList::clear() {
-    std::deque<std::pair<std::uint64_t, std::shared_ptr<Object>>> entries;
+    std::vector<std::pair<std::uint64_t, std::shared_ptr<Object>>> entries;
     std::vector<std::shared_ptr<Object>> paced;
     {
         std::lock_guard lock(mutex_);
         entries.swap(entries_);
+        head_ = 0;
         paced.swap(paced_);
     }
 }

@@ -7,7 +7,6 @@
 #include "rhi/device.hpp"
 
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -30,8 +29,12 @@ public:
 
 private:
     mutable std::mutex mutex_;
-    std::deque<std::pair<std::uint64_t, std::shared_ptr<Object>>> entries_;
+    // Waiting objects in push order from `head_`; the vectors keep their
+    // room, so a steady run of pushes and drains allocates nothing.
+    std::vector<std::pair<std::uint64_t, std::shared_ptr<Object>>> entries_;
+    std::size_t head_ = 0;
     std::vector<std::shared_ptr<Object>> paced_;
+    std::vector<std::shared_ptr<Object>> spare_;
     RetireStats counts_{};
     double budgetMs_;
     std::function<std::uint64_t()> nowNs_;

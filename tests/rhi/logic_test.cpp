@@ -301,6 +301,21 @@ private:
     int& destroyed_;
 };
 
+TEST(RhiRetire, ASteadyRunOfPushesAndDrainsFreesEachObjectAtItsFence) {
+    // A window of two fences in flight: each drain frees exactly the objects
+    // of completed fences, also while the list reuses its room (pushes
+    // behind drained entries, past its capacity).
+    int destroyed = 0;
+    RetireList list(0.0, [] { return std::uint64_t{0}; });
+    for (std::uint64_t step = 1; step <= 300; ++step) {
+        list.push(std::make_shared<Counted>(ObjectKind::DescriptorSet, destroyed), step);
+        list.push(nullptr, step);
+        list.drain(step < 2 ? 0 : step - 2);
+        ASSERT_EQ(destroyed, static_cast<int>(step < 2 ? 0 : step - 2)) << step;
+        ASSERT_EQ(list.stats().pending, step < 2 ? 2 * step : 4u) << step;
+    }
+}
+
 TEST(RhiRetire, PacingOnAFakeClock) {
     std::uint64_t now = 1000;
     int destroyed = 0;

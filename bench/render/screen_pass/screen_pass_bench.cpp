@@ -3,12 +3,15 @@
 // at 1280 x 720 beside a memcpy of the output's bytes (goal: at most 80
 // times); checkScreenPrimitives of 1,024 primitives beside a memcpy of their
 // 208-byte records (goal: at most 4 times). Each also counts the
-// allocations of a call after the first.
+// allocations of a call after the first; the logo's fields count theirs.
 
 #include "../../assets/counting_allocator.hpp"
+#include "assets/hud/logo.hpp"
+#include "render/logo_pass/logo_pass.hpp"
 #include "render/screen_pass/screen_lists.hpp"
 #include "render/screen_pass/screen_pass.hpp"
 #include "rhi/cpu/device.hpp"
+#include "support/screen_art_builders.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -118,5 +121,40 @@ void BM_CheckPrimitivesAgainstMemcpy(benchmark::State& state) {
     state.counters["allocsPerCall"] = static_cast<double>(allocations) / static_cast<double>(calls);
 }
 BENCHMARK(BM_CheckPrimitivesAgainstMemcpy)->Unit(benchmark::kMicrosecond);
+
+// The logo's fields at 1280 x 720, the letters landing and a fade: the
+// allocations of a field after the first (goal: none).
+void BM_LogoFieldAllocations(benchmark::State& state) {
+    auto file = assets::readLogoPack(varnel::test::screens::screenArtLogoFile());
+    auto art = loadLogoArt(file.value, 512.0f, 1.0f);
+    auto device = rhi::cpu::makeDevice({}, static_cast<unsigned>(state.range(0)));
+    LogoPass pass(*device, *art.value, 2);
+    rhi::TextureDesc d;
+    d.format = rhi::Format::RGBA8;
+    d.width = 1280;
+    d.height = 720;
+    d.mips = 1;
+    d.usage = rhi::UseRenderTarget | rhi::UseShaderRead;
+    auto output = device->createTexture(d);
+    view::LogoFrame frame;
+    frame.kind = 1;
+    for (std::size_t i = 0; i < 5; ++i) frame.letters[i] = {1, 0.0f, 4.0f, 0.0f, {}, 0};
+    frame.fade = 40;
+    const auto once = [&] {
+        const auto fence = pass.draw(frame, *output, rhi::UseShaderRead);
+        device->waitIdle(fence.value);
+    };
+    once();
+    once();
+    std::uint64_t allocations = 0, fields = 0;
+    for (auto _ : state) {
+        const std::uint64_t before = bench::allocationCount();
+        once();
+        allocations += bench::allocationCount() - before;
+        ++fields;
+    }
+    state.counters["allocsPerField"] = static_cast<double>(allocations) / static_cast<double>(fields);
+}
+BENCHMARK(BM_LogoFieldAllocations)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond);
 
 } // namespace

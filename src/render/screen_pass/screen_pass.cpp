@@ -141,8 +141,6 @@ std::uint32_t checkedFrames(std::uint32_t framesInFlight) {
     return framesInFlight;
 }
 
-void putFloat(std::uint8_t* at, float v) { std::memcpy(at, &v, 4); }
-
 std::string format(const char* pattern, std::size_t a, std::size_t b = 0, std::size_t c = 0) {
     char text[160];
     std::snprintf(text, sizeof text, pattern, a, b, c);
@@ -182,28 +180,34 @@ Recorded checkScreenPrimitives(const ScreenDrawList& list, std::uint32_t imageCo
         for (const ScreenCorner& c : p.corners)
             if (!(c.q > 0.0f))
                 return Recorded::failure(format("primitive %zu has a texture coordinate whose q is not above zero", i));
-        std::uint8_t* at = out.records.data() + i * kScreenQuadBytes;
-        std::memset(at, 0, kScreenQuadBytes);
+        // The whole record in one go: corners of x, y, s, t, q, three spare
+        // words and r, g, b, a; then the slot, the flags and two spare words.
+        // Each word is set by name (no zeroing pass, which GCC makes a slow
+        // `rep stos`).
+        float record[kScreenQuadBytes / 4];
         for (std::size_t k = 0; k < 4; ++k) {
             const ScreenCorner& c = p.corners[k];
-            std::uint8_t* r = at + 48 * k;
-            putFloat(r + 0, c.x);
-            putFloat(r + 4, c.y);
-            putFloat(r + 8, c.s);
-            putFloat(r + 12, c.t);
-            putFloat(r + 16, c.q);
-            putFloat(r + 32, c.r);
-            putFloat(r + 36, c.g);
-            putFloat(r + 40, c.b);
-            putFloat(r + 44, c.a);
+            float* r = record + 12 * k;
+            r[0] = c.x;
+            r[1] = c.y;
+            r[2] = c.s;
+            r[3] = c.t;
+            r[4] = c.q;
+            r[5] = r[6] = r[7] = 0.0f;
+            r[8] = c.r;
+            r[9] = c.g;
+            r[10] = c.b;
+            r[11] = c.a;
         }
         const std::int32_t slot = p.image == kScreenNoImage        ? -1
                                   : p.image == kScreenPictureSoFar ? 1
                                                                    : static_cast<std::int32_t>(p.image + 2);
         const std::uint32_t flags =
             (p.linear == 1 ? 1u : 0u) | (p.repeat == 1 ? 2u : 0u) | (p.blend == ScreenScale ? 4u : 0u);
-        std::memcpy(at + 192, &slot, 4);
-        std::memcpy(at + 196, &flags, 4);
+        std::memcpy(&record[48], &slot, 4);
+        std::memcpy(&record[49], &flags, 4);
+        record[50] = record[51] = 0.0f;
+        std::memcpy(out.records.data() + i * kScreenQuadBytes, record, kScreenQuadBytes);
         const bool reads = p.image == kScreenPictureSoFar;
         if (out.runs.empty() || out.runs.back().blend != p.blend || out.runs.back().readsPicture != reads)
             out.runs.push_back({p.blend, static_cast<std::uint32_t>(i), 0, reads});

@@ -21,6 +21,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace varnel::render {
@@ -62,9 +63,23 @@ struct ScreenRun {
     bool readsPicture = false;
 };
 
+// Bytes whose growth leaves the new room unwritten: every record is written
+// whole by its check, so zeroing it first would only cost a pass.
+template <class T> struct UnfilledAllocator : std::allocator<T> {
+    template <class U> struct rebind {
+        using other = UnfilledAllocator<U>;
+    };
+    UnfilledAllocator() = default;
+    template <class U> UnfilledAllocator(const UnfilledAllocator<U>&) noexcept {}
+    template <class U> void construct(U* at) noexcept { ::new (static_cast<void*>(at)) U; }
+    template <class U, class... Args> void construct(U* at, Args&&... args) {
+        ::new (static_cast<void*>(at)) U(std::forward<Args>(args)...);
+    }
+};
+
 // The 208-byte records the vertex kernel reads and the runs that draw them.
 struct ScreenQuads {
-    std::vector<std::uint8_t> records;
+    std::vector<std::uint8_t, UnfilledAllocator<std::uint8_t>> records;
     std::vector<ScreenRun> runs;
 };
 

@@ -270,6 +270,9 @@ private:
     bool stop_ = false;
 };
 
+// Scope records kept for collectScopeTimes; older ones go when nobody collects.
+inline constexpr std::size_t kKeptScopeRecordCount = 1024;
+
 struct ScopeRecord {
     std::uint64_t fence = 0;
     std::uint32_t count = 0;

@@ -402,6 +402,12 @@ std::uint64_t DeviceImpl::submit(CommandList* handed) {
             record.end[s] = list->scopeEnd[s];
         }
         std::lock_guard lock(scopeMutex_);
+        // Uncollected records keep the newest few thousand: a run that never
+        // asks for its scope times does not grow without end.
+        constexpr std::size_t kKeptScopeRecords = kKeptScopeRecordCount;
+        if (scopeRecords_.size() >= kKeptScopeRecords)
+            scopeRecords_.erase(scopeRecords_.begin(),
+                                scopeRecords_.begin() + static_cast<std::ptrdiff_t>(kKeptScopeRecords / 2));
         scopeRecords_.push_back(record);
     }
     giveBack();

@@ -159,6 +159,7 @@ DeviceImpl::DeviceImpl(const DeviceOptions& o, unsigned threads)
     features_.carSplit = o.carSplitSet && o.carSplit;
     features_.timestampFrequency = 1000000000ull;
     for (unsigned w = 0; w < workers.count(); ++w) contexts.push_back(std::make_unique<Context>());
+    scopeRecords_.reserve(kKeptScopeRecordCount);
 }
 
 DeviceImpl::~DeviceImpl() = default;

@@ -1,0 +1,163 @@
+#include "render/menu_trail/menu_figure_pass.hpp"
+
+#include "render/menu_trail/course_card_trail_pass.hpp"
+#include "rhi/cpu/kernels.hpp"
+#include "rhi/error.hpp"
+
+#include <cstring>
+#include <mutex>
+#include <string>
+
+namespace varnel::render {
+
+namespace {
+
+using Recorded = core::Outcome<std::uint32_t>;
+using rhi::cpu::KernelContext;
+using rhi::cpu::PixelBatch;
+
+float wordFloat(std::uint32_t w) {
+    float f;
+    std::memcpy(&f, &w, 4);
+    return f;
+}
+
+void figureVertex(const KernelContext& k, const rhi::cpu::VertexInput& in, rhi::cpu::VertexOutput& out) {
+    const std::uint64_t at = std::uint64_t{in.vertexId} * 8;
+    const float x = wordFloat(k.readWord(0, at)), y = wordFloat(k.readWord(0, at + 4));
+    const float scale = k.constantFloat(0, 0), w = k.constantFloat(0, 1), h = k.constantFloat(0, 2);
+    const float offset = k.constantFloat(0, 3);
+    out.position[0] = (offset + x) * scale / w * 2.0f - 1.0f;
+    out.position[1] = 1.0f - scale * y / h * 2.0f;
+    out.position[2] = 0.0f;
+    out.position[3] = 1.0f;
+}
+
+void figurePixel(const KernelContext&, PixelBatch& b) {
+    for (std::uint32_t q = 0; q < 4; ++q)
+        for (std::uint32_t j = 0; j < b.count; ++j) b.colour[0][q][j] = 1.0f;
+}
+
+void registerFigureKernels() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        using rhi::cpu::KernelInfo;
+        using rhi::cpu::Stage;
+        const KernelInfo kernels[] = {
+            {"figure-vs", Stage::Vertex, figureVertex, nullptr, nullptr, 0, 0},
+            {"figure-ps", Stage::Pixel, nullptr, figurePixel, nullptr, 0, rhi::cpu::KernelNoDerivatives},
+        };
+        rhi::cpu::registerKernels(kernels);
+    });
+}
+
+std::uint32_t checkedFrames(std::uint32_t framesInFlight) {
+    if (framesInFlight == 0) rhi::refuse(VARNEL_RHI_HERE, "menu figure pass: no frame in flight");
+    return framesInFlight;
+}
+
+} // namespace
+
+const rhi::LayoutDesc& menuFigureLayout() {
+    static const rhi::LayoutDesc layout = [] {
+        rhi::LayoutDesc d;
+        d.name = "menu figure";
+        d.count = 2;
+        d.inputAssembler = 1;
+        d.entries[0] = {rhi::LayoutEntryKind::Constants, 0, 4, 0};
+        d.entries[1] = {rhi::LayoutEntryKind::ReadBuffer, 0, 0, 0};
+        return d;
+    }();
+    return layout;
+}
+
+MenuFigurePass::MenuFigurePass(rhi::Device& device, std::uint32_t framesInFlight) : device_(device) {
+    checkedFrames(framesInFlight);
+    registerFigureKernels();
+    rhi::GraphicsPipelineDesc d;
+    d.layout = &menuFigureLayout();
+    d.vs = rhi::cpu::kernelCode("figure-vs");
+    d.ps = rhi::cpu::kernelCode("figure-ps");
+    d.colourFormats[0] = rhi::Format::RGBA8;
+    d.cull = rhi::CullMode::None;
+    pipeline_ = device.graphicsPipeline(d);
+    for (std::uint32_t i = 0; i < framesInFlight; ++i) {
+        rhi::BufferDesc b;
+        b.size = kSilhouetteBufferBytes;
+        b.memory = rhi::MemoryKind::Upload;
+        b.usage = rhi::UseShaderRead;
+        b.initialUse = rhi::UseShaderRead;
+        b.name = "menu figure corners";
+        buffers_.push_back(device.createBuffer(b, nullptr, 0));
+    }
+}
+
+MenuFigurePass::~MenuFigurePass() = default;
+
+void MenuFigurePass::resize(std::uint32_t scale, std::uint32_t width) {
+    if (picture_ && scale == scale_ && width == width_) return;
+    if (picture_) {
+        const std::uint64_t fence = device_.signal();
+        device_.retire(std::move(picture_), fence);
+        device_.retire(std::move(set_), fence);
+    }
+    rhi::TextureDesc d;
+    d.format = rhi::Format::RGBA8;
+    d.width = scale * width;
+    d.height = scale * 448;
+    d.mips = 1;
+    d.usage = rhi::UseRenderTarget | rhi::UseShaderRead;
+    d.initialUse = rhi::UseShaderRead;
+    d.name = "menu figure coverage";
+    picture_ = device_.createTexture(d);
+    set_ = device_.createDescriptorSet(1, "menu figure");
+    set_->set(0, picture_.get(), -1, false);
+    scale_ = scale;
+    width_ = width;
+    drawn_ = false;
+}
+
+Recorded MenuFigurePass::record(rhi::CommandList& list, const Silhouette& figure, std::uint32_t scale,
+                                std::uint32_t slot) {
+    const std::size_t count = figure.triangles.size();
+    if (count > kSilhouetteTriangles)
+        return Recorded::failure("menu figure pass: " + std::to_string(count) + " triangles are more than the " +
+                                 std::to_string(kSilhouetteTriangles) + " a figure takes");
+    if (scale == 0) return Recorded::failure("menu figure pass: a zero scale");
+    resize(scale, menuLayerPictureWidth(figure.width));
+    rhi::Buffer& buffer = *buffers_[slot % buffers_.size()];
+    static_assert(sizeof(SilhouetteTriangle) == 24);
+    if (count != 0) std::memcpy(buffer.mapped(), figure.triangles.data(), count * sizeof(SilhouetteTriangle));
+    list.useBuffer(buffer, rhi::UseShaderRead);
+    list.use(*picture_, rhi::UseRenderTarget, -1);
+    rhi::Targets targets;
+    targets.colour[0].texture = picture_.get();
+    targets.colour[0].load = 1;
+    list.setTargets(targets);
+    if (count != 0) {
+        const float w = static_cast<float>(picture_->desc().width), h = static_cast<float>(picture_->desc().height);
+        list.setLayout(menuFigureLayout());
+        list.setViewport(0.0f, 0.0f, w, h, 0.0f, 1.0f);
+        list.setScissor(0, 0, static_cast<std::int32_t>(picture_->desc().width),
+                        static_cast<std::int32_t>(picture_->desc().height));
+        list.setBuffer(0, &buffer, 0, 0);
+        list.setPipeline(*pipeline_);
+        const float values[4] = {static_cast<float>(scale), w, h, figure.xOffset};
+        std::uint32_t words[4];
+        std::memcpy(words, values, sizeof words);
+        list.setConstants(0, words, 4, 0);
+        list.draw(static_cast<std::uint32_t>(3 * count), 0, 1, 0);
+    }
+    list.endTargets();
+    list.use(*picture_, rhi::UseShaderRead, -1);
+    drawn_ = true;
+    return set_->baseIndex();
+}
+
+std::optional<std::uint32_t> MenuFigurePass::picture(rhi::CommandList& list, std::uint32_t scale, float width) {
+    if (!drawn_ || !picture_ || scale != scale_ || menuLayerPictureWidth(width) != width_) return std::nullopt;
+    list.use(*picture_, rhi::UseShaderRead, -1);
+    return set_->baseIndex();
+}
+
+} // namespace varnel::render

@@ -1,0 +1,146 @@
+// The settings overlay's pictures with a fake read: one task however often
+// it is started, polls that never wait, a page painted again only when the
+// menu's revision moved, and a failed read printed once.
+
+#include "host/live/overlay_pictures.hpp"
+
+#include "rhi/cpu/device.hpp"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <future>
+#include <thread>
+
+namespace varnel::host::live {
+namespace {
+
+struct FakeRead {
+    std::atomic<int> calls{0};
+    std::shared_future<bool> gate; // the read ends when it is set; true: success
+    std::string failure = "the settings menu's disc: no such folder";
+
+    OverlayPictures::Loader loader() {
+        return [this](const std::filesystem::path& disc, int threads, std::stop_token) {
+            ++calls;
+            EXPECT_EQ(disc, "/disc");
+            EXPECT_EQ(threads, 3);
+            if (!gate.get()) return OverlayPictures::ArtResult::failure(std::string(failure));
+            auto art = std::make_unique<OverlayArt>();
+            art->sheets.push_back({2, 2, std::vector<std::uint8_t>(16, 255)});
+            art->artSet = std::make_unique<MenuArtSet>();
+            return OverlayPictures::ArtResult(std::move(art));
+        };
+    }
+};
+
+TEST(OverlayPictures, ReadsOnceWithoutWaitingAndPaintsOnlyWhenTheRevisionMoves) {
+    auto device = rhi::cpu::makeDevice({}, 1);
+    SettingsMenu menu;
+    FakeRead read;
+    std::promise<bool> open;
+    read.gate = open.get_future().share();
+    OverlayPictures pictures("/disc", 3, menu, read.loader());
+    EXPECT_FALSE(pictures.poll(*device)) << "not started";
+    pictures.start();
+    pictures.start();
+    menu.open = true;
+    EXPECT_FALSE(pictures.poll(*device)) << "the read is still running";
+    EXPECT_FALSE(pictures.overlay().showing);
+    open.set_value(true);
+    testing::internal::CaptureStdout();
+    while (!pictures.poll(*device)) std::this_thread::yield();
+    EXPECT_EQ(testing::internal::GetCapturedStdout().rfind("settings menu: its pictures read from the disc and "
+                                                           "uploaded in ",
+                                                           0),
+              0u);
+    EXPECT_EQ(read.calls.load(), 1);
+
+    // Revision 0 is the painted one at construction: nothing painted yet.
+    OverlayLayer layer = pictures.overlay();
+    ASSERT_TRUE(layer.showing);
+    EXPECT_FALSE(layer.frame.rebuild);
+    EXPECT_TRUE(layer.frame.trace->calls.empty());
+    EXPECT_NE(layer.frame.recorder, nullptr);
+    EXPECT_NE(layer.frame.artSet, nullptr);
+    menu.revision = 5;
+    layer = pictures.overlay();
+    EXPECT_TRUE(layer.frame.rebuild);
+    const std::size_t painted = layer.frame.trace->calls.size();
+    EXPECT_GT(painted, 0u);
+    const auto* trace = layer.frame.trace;
+    layer = pictures.overlay();
+    EXPECT_FALSE(layer.frame.rebuild);
+    EXPECT_EQ(layer.frame.trace, trace);
+    EXPECT_EQ(layer.frame.trace->calls.size(), painted) << "the same trace, not painted over again";
+    menu.revision = 6;
+    EXPECT_TRUE(pictures.overlay().frame.rebuild);
+    EXPECT_EQ(trace->calls.size(), painted) << "an emptied trace painted afresh";
+    menu.open = false;
+    EXPECT_FALSE(pictures.overlay().showing);
+    EXPECT_TRUE(pictures.wait(*device).ok) << "ready: at once";
+    EXPECT_EQ(read.calls.load(), 1);
+}
+
+TEST(OverlayPictures, WaitStartsTheReadAndBlocksUntilItEnds) {
+    auto device = rhi::cpu::makeDevice({}, 1);
+    SettingsMenu menu;
+    FakeRead read;
+    std::promise<bool> open;
+    read.gate = open.get_future().share();
+    OverlayPictures pictures("/disc", 3, menu, read.loader());
+    std::thread opener([&] { open.set_value(true); });
+    testing::internal::CaptureStdout();
+    const auto waited = pictures.wait(*device);
+    testing::internal::GetCapturedStdout();
+    opener.join();
+    EXPECT_TRUE(waited.ok) << waited.error;
+    EXPECT_TRUE(pictures.started());
+    EXPECT_TRUE(pictures.ready());
+    EXPECT_TRUE(pictures.wait(*device).ok);
+    EXPECT_EQ(read.calls.load(), 1);
+}
+
+TEST(OverlayPictures, AFailedReadIsPrintedOnceAndNeverShown) {
+    auto device = rhi::cpu::makeDevice({}, 1);
+    SettingsMenu menu;
+    menu.open = true;
+    menu.revision = 1;
+    {
+        FakeRead read;
+        std::promise<bool> fail;
+        fail.set_value(false);
+        read.gate = fail.get_future().share();
+        OverlayPictures pictures("/disc", 3, menu, read.loader());
+        pictures.start();
+        testing::internal::CaptureStdout();
+        while (!pictures.failed()) {
+            EXPECT_FALSE(pictures.poll(*device));
+            std::this_thread::yield();
+        }
+        EXPECT_FALSE(pictures.poll(*device));
+        EXPECT_EQ(testing::internal::GetCapturedStdout(),
+                  "settings menu: the settings menu's disc: no such folder (the menu cannot be shown)\n");
+        EXPECT_FALSE(pictures.overlay().showing);
+        EXPECT_EQ(pictures.wait(*device).error, "the settings menu's pictures could not be read");
+    }
+    {
+        FakeRead read;
+        std::promise<bool> fail;
+        fail.set_value(false);
+        read.gate = fail.get_future().share();
+        OverlayPictures pictures("/disc", 3, menu, read.loader());
+        EXPECT_EQ(pictures.wait(*device).error, "the settings menu's disc: no such folder");
+        EXPECT_EQ(pictures.wait(*device).error, "the settings menu's pictures could not be read");
+    }
+}
+
+TEST(OverlayPictures, UntilTheMenusLandTheReadFailsWithItsText) {
+    SettingsMenu menu;
+    OverlayPictures pictures("/disc", 1, menu);
+    auto device = rhi::cpu::makeDevice({}, 1);
+    EXPECT_EQ(pictures.wait(*device).error, "the settings menu's pictures: the menus' art is not read yet");
+}
+
+} // namespace
+} // namespace varnel::host::live
