@@ -37,6 +37,8 @@ core::Outcome<core::Done> FrameLogFile::write(const render::FrameLogRecord& reco
     return core::Done{};
 }
 
+FrameLogFile::~FrameLogFile() { (void)finish(); }
+
 core::Outcome<core::Done> FrameLogFile::finish() {
     using Result = core::Outcome<core::Done>;
     if (!stream_.is_open()) return core::Done{};
