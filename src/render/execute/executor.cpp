@@ -1,8 +1,10 @@
 #include "render/execute/executor.hpp"
 
 #include "core/contract.hpp"
+#include "render/raytrace/course_light_bake.hpp"
 #include "render/raytrace/rt_debug.hpp"
 #include "render/raytrace/rt_passes.hpp"
+#include "rhi/error.hpp"
 
 #include <algorithm>
 #include <array>
@@ -249,6 +251,10 @@ void Executor::enableRayTracing(const Scene& scene, const RtOptions& options,
             same = st.scene.meshes[i].indexCount == scene.meshes[i].indices.size();
         if (!same) core::contractViolated("Executor::enableRayTracing is given a scene other than the one in place");
         RtGeometryTable rows = table && options.carLevels == 1 ? *table : rtGeometryTable(scene, options.carLevels);
+        if (options.lighting && options.bake) {
+            const auto lit = checkCourseLightRows(rows);
+            if (!lit.ok) rhi::refuse(VARNEL_RHI_HERE, "%s", lit.error.c_str());
+        }
         RtSceneBuffers buffers;
         buffers.vertices = st.scene.vertices;
         buffers.indices = st.scene.indices;
