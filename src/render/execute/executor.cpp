@@ -206,12 +206,15 @@ bool Executor::uploadStagedStep(StagedScene& staged, std::uint64_t budget) {
     return complete;
 }
 
-void Executor::uploadStagedScene(StagedScene& staged) {
-    while (!uploadStagedStep(staged, kNoBudget)) staged.staged.waitOldestUpload();
+void Executor::uploadStagedScene(StagedScene& staged, std::int32_t steps) {
+    for (std::int32_t i = 0;; ++i) {
+        if (uploadStagedStep(staged, kNoBudget) || i == steps) return;
+        staged.staged.waitOldestUpload();
+    }
 }
 
 void Executor::placeScene(StagedScene& staged) {
-    uploadStagedScene(staged);
+    uploadStagedScene(staged, -1);
     std::uint64_t fence = staged.uploadFence;
     std::unique_ptr<RayTraceScene> world;
     if (staged.world) {

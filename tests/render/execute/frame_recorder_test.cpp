@@ -148,6 +148,45 @@ TEST(FrameRecorder, ALightingBakeNeedsTheCourseRowOfItsWorld) {
     ASSERT_TRUE(r.noteGpuDone().ok);
 }
 
+TEST(FrameRecorder, UploadingAStagedSceneRunsStepsPlusOneWaitingBetween) {
+    // Four 64 x 64 pictures through a ring of two: the upload takes three
+    // steps. 0 runs one step; 1 runs two more with a wait for the oldest
+    // copies between them; -1 runs until the scene is up.
+    Fixture f;
+    FrameRecorder r = f.recorder();
+    Scene scene = test::quadScene();
+    for (int i = 0; i < 4; ++i) {
+        SceneTexture t;
+        SceneTextureLevel level;
+        level.width = level.height = 64;
+        level.texels.assign(64 * 64, 0xFF00FF00u);
+        t.levels.push_back(level);
+        scene.pictures.push_back(t);
+    }
+    auto staged = stageScene(f.device, scene, 0, false, nullptr);
+    f.device.log.clear();
+    r.uploadStagedScene(*staged, 0);
+    EXPECT_EQ(f.device.calls("submit").size(), 1u);
+    EXPECT_TRUE(f.device.calls("waitIdle").empty());
+    EXPECT_FALSE(staged->uploaded());
+    f.device.log.clear();
+    r.uploadStagedScene(*staged, 1);
+    std::vector<std::string> order;
+    for (const std::string& line : f.device.log)
+        if (line.rfind("submit", 0) == 0 || line.rfind("waitIdle", 0) == 0) order.push_back(line.substr(0, 6));
+    EXPECT_EQ(order, (std::vector<std::string>{"submit", "waitId", "submit"}));
+    EXPECT_TRUE(staged->uploaded());
+    retireStagedScene(std::move(staged));
+
+    auto again = stageScene(f.device, scene, 0, false, nullptr);
+    f.device.log.clear();
+    r.uploadStagedScene(*again, -1);
+    EXPECT_TRUE(again->uploaded());
+    EXPECT_EQ(f.device.calls("submit").size(), 3u);
+    retireStagedScene(std::move(again));
+    ASSERT_TRUE(r.noteGpuDone().ok);
+}
+
 TEST(FrameRecorder, SplitFramesAreCheckedBeforeAnythingIsDrawn) {
     Fixture f;
     FrameRecorder r = f.recorder();
