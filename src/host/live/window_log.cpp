@@ -39,11 +39,14 @@ void Log::collect(bool final) {
     scopes_.clear();
     device_.collectScopeTimes(scopes_);
     for (const rhi::ScopeTime& scope : scopes_) queue_.addScope(scope);
-    const std::vector<render::FrameLogRecord> taken = final ? queue_.drain() : queue_.popComplete();
+    if (final)
+        queue_.drain(taken_);
+    else
+        queue_.popComplete(taken_);
     if (observer_)
-        for (const render::FrameLogRecord& r : taken) observer_(r);
+        for (const render::FrameLogRecord& r : taken_) observer_(r);
     if (!file_) return;
-    for (const render::FrameLogRecord& r : taken) pending_.push_back(r);
+    for (const render::FrameLogRecord& r : taken_) pending_.push_back(r);
     write(final);
 }
 

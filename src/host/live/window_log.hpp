@@ -3,9 +3,11 @@
 // GPU times, its display time when the swap chain reports one, and the
 // video memory in use; hands every completed record to the presenter's
 // GPU-time observation; and with --frame-log writes them, in picture order,
-// to the frame-log file. Loop thread only.
+// to the frame-log file. Once warm, a picture allocates nothing. Loop
+// thread only.
 
 #include "core/clock.hpp"
+#include "core/ring_queue.hpp"
 #include "host/live/runs/frame_log_file.hpp"
 #include "host/race/frame_sink.hpp"
 #include "render/present/frame_log.hpp"
@@ -13,7 +15,6 @@
 #include "rhi/device.hpp"
 
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -51,10 +52,11 @@ private:
     Observer observer_;
     PresentationQuery query_;
     core::WaitingClock& clock_;
-    std::deque<render::FrameLogRecord> pending_;
+    core::RingQueue<render::FrameLogRecord> pending_;
     std::int64_t lastDisplay_ = 0;
     render::GpuTimeQueue queue_;
     std::vector<rhi::ScopeTime> scopes_;
+    std::vector<render::FrameLogRecord> taken_; // the records the queue hands out, reused
     std::string failure_;
     std::uint32_t pictures_ = 0;
     std::uint32_t vramMib_ = 0;

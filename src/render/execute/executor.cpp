@@ -1,8 +1,10 @@
 #include "render/execute/executor.hpp"
 
 #include "core/contract.hpp"
+#include "render/raytrace/course_light_bake.hpp"
 #include "render/raytrace/rt_debug.hpp"
 #include "render/raytrace/rt_passes.hpp"
+#include "rhi/error.hpp"
 
 #include <algorithm>
 #include <array>
@@ -204,12 +206,15 @@ bool Executor::uploadStagedStep(StagedScene& staged, std::uint64_t budget) {
     return complete;
 }
 
-void Executor::uploadStagedScene(StagedScene& staged) {
-    while (!uploadStagedStep(staged, kNoBudget)) staged.staged.waitOldestUpload();
+void Executor::uploadStagedScene(StagedScene& staged, std::int32_t steps) {
+    for (std::int32_t i = 0;; ++i) {
+        if (uploadStagedStep(staged, kNoBudget) || i == steps) return;
+        staged.staged.waitOldestUpload();
+    }
 }
 
 void Executor::placeScene(StagedScene& staged) {
-    uploadStagedScene(staged);
+    uploadStagedScene(staged, -1);
     std::uint64_t fence = staged.uploadFence;
     std::unique_ptr<RayTraceScene> world;
     if (staged.world) {
@@ -249,6 +254,10 @@ void Executor::enableRayTracing(const Scene& scene, const RtOptions& options,
             same = st.scene.meshes[i].indexCount == scene.meshes[i].indices.size();
         if (!same) core::contractViolated("Executor::enableRayTracing is given a scene other than the one in place");
         RtGeometryTable rows = table && options.carLevels == 1 ? *table : rtGeometryTable(scene, options.carLevels);
+        if (options.lighting && options.bake) {
+            const auto lit = checkCourseLightRows(rows);
+            if (!lit.ok) rhi::refuse(VARNEL_RHI_HERE, "%s", lit.error.c_str());
+        }
         RtSceneBuffers buffers;
         buffers.vertices = st.scene.vertices;
         buffers.indices = st.scene.indices;

@@ -54,9 +54,10 @@ public:
     void installScene(GpuScene&& scene, ScenePipelines&& pipelines, std::uint64_t fence,
                       std::unique_ptr<RayTraceScene> world = nullptr);
     // Upload steps of a staged scene (no ray-traced world): one step within
-    // the budget, or every step until done.
+    // the budget; or steps without a budget, waiting for the oldest copies in
+    // flight between them, until done or `steps` + 1 have run (-1: until done).
     bool uploadStagedStep(StagedScene& staged, std::uint64_t budget);
-    void uploadStagedScene(StagedScene& staged);
+    void uploadStagedScene(StagedScene& staged, std::int32_t steps);
     // Puts a staged scene in place, what is left of its upload done first,
     // its world finished and its bake applied.
     void placeScene(StagedScene& staged);

@@ -479,11 +479,7 @@ void FrameRecorder::dropScene() {
 void FrameRecorder::uploadStagedScene(StagedScene& staged, std::int32_t steps) {
     State& s = *state_;
     s.usedAgain();
-    if (steps < 0) {
-        s.executor.uploadStagedScene(staged);
-        return;
-    }
-    for (std::int32_t i = 0; i < steps && !staged.uploaded(); ++i) s.executor.uploadStagedStep(staged, kNoBudget);
+    s.executor.uploadStagedScene(staged, steps);
 }
 
 void FrameRecorder::uploadStagedStep(StagedScene& staged, std::uint64_t budget) {

@@ -101,6 +101,8 @@ public:
 
     void setScene(StagedScene& staged);
     void dropScene();
+    // Upload steps without a budget, waiting between them, until the scene is
+    // up or `steps` + 1 have run (-1: until it is up).
     void uploadStagedScene(StagedScene& staged, std::int32_t steps);
     void uploadStagedStep(StagedScene& staged, std::uint64_t budget);
     // The executor's ray-traced world, skin pass and debug view.

@@ -1,5 +1,6 @@
 #include "render/execute/gpu_scene.hpp"
 
+#include "render/raytrace/course_light_bake.hpp"
 #include "rhi/error.hpp"
 
 #include <algorithm>
@@ -475,6 +476,10 @@ std::unique_ptr<StagedScene> stageScene(rhi::Device& device, const Scene& scene,
     // A refusal below drops whatever was made with the unfinished result:
     // nothing of it was submitted.
     RtGeometryTable rows = table && options.carLevels == 1 ? *table : rtGeometryTable(scene, options.carLevels);
+    if (!rows.materials.empty() && options.lighting && options.bake) {
+        const auto lit = checkCourseLightRows(rows);
+        if (!lit.ok) rhi::refuse(VARNEL_RHI_HERE, "%s", lit.error.c_str());
+    }
     if (!rows.materials.empty()) {
         const GpuScene& g = staged->staged.scene;
         RtSceneBuffers buffers;

@@ -3,6 +3,7 @@
 #include "core/contract.hpp"
 
 #include <array>
+#include <charconv>
 
 namespace varnel::render {
 
@@ -18,6 +19,13 @@ std::uint32_t columnsAt(std::uint32_t level) {
     if (level < 2) return 17;
     if (level >= 6) return 26;
     return 20 + level; // 2 -> 22 ... 5 -> 25
+}
+
+// Appends the value in plain decimal without making a string of it.
+template <class Integer> void appendDecimal(std::string& text, Integer value) {
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    text.append(digits, end);
 }
 
 } // namespace
@@ -52,7 +60,7 @@ std::string formatFrameLogHeader(std::uint32_t level) {
     return text;
 }
 
-std::string formatFrameLogLine(const FrameLogRecord& r, std::uint32_t level) {
+void appendFrameLogLine(std::string& text, const FrameLogRecord& r, std::uint32_t level) {
     const std::array<std::int64_t, 26> signedValues = {0,
                                                        0,
                                                        r.predictedDisplay,
@@ -79,35 +87,39 @@ std::string formatFrameLogLine(const FrameLogRecord& r, std::uint32_t level) {
                                                        r.gpuEndFromStart,
                                                        r.gpuPost,
                                                        r.picturePeriod};
-    std::string text;
-    text.reserve(256);
     const std::uint32_t n = columnsAt(level);
     for (std::uint32_t i = 0; i < n; ++i) {
         if (i != 0) text += ',';
         switch (i) {
             case 0:
-                text += std::to_string(r.frame);
+                appendDecimal(text, r.frame);
                 break;
             case 1:
-                text += std::to_string(r.ticks);
+                appendDecimal(text, r.ticks);
                 break;
             case 5:
-                text += std::to_string(r.dropped);
+                appendDecimal(text, r.dropped);
                 break;
             case 6:
-                text += std::to_string(r.ticksStepped);
+                appendDecimal(text, r.ticksStepped);
                 break;
             case 7:
-                text += std::to_string(r.pacingEvent);
+                appendDecimal(text, r.pacingEvent);
                 break;
             case 21:
-                text += std::to_string(r.vramMib);
+                appendDecimal(text, r.vramMib);
                 break;
             default:
-                text += std::to_string(signedValues[i]);
+                appendDecimal(text, signedValues[i]);
                 break;
         }
     }
+}
+
+std::string formatFrameLogLine(const FrameLogRecord& r, std::uint32_t level) {
+    std::string text;
+    text.reserve(256);
+    appendFrameLogLine(text, r, level);
     return text;
 }
 

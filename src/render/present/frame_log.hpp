@@ -47,5 +47,7 @@ std::string frameLogColumn(std::uint64_t n);
 std::string formatFrameLogHeader(std::uint32_t level);
 // The values of the same columns in plain decimal.
 std::string formatFrameLogLine(const FrameLogRecord& record, std::uint32_t level);
+// The same line appended to `text`; allocates only when `text` must grow.
+void appendFrameLogLine(std::string& text, const FrameLogRecord& record, std::uint32_t level);
 
 } // namespace varnel::render

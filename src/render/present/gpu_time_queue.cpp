@@ -41,10 +41,11 @@ void GpuTimeQueue::push(const FrameLogRecord& record, std::uint64_t submission) 
 void GpuTimeQueue::addScope(const rhi::ScopeTime& scope) {
     completed_ = std::max(completed_, scope.fenceValue);
     if (scope.name == nullptr || scope.name[0] == 0) return;
-    auto found = std::find_if(entries_.begin(), entries_.end(), [&](const Entry& e) {
-        return e.firstSubmission <= scope.fenceValue && scope.fenceValue <= e.lastSubmission;
-    });
-    if (found == entries_.end()) return;
+    Entry* found = nullptr;
+    for (std::size_t i = 0; i < entries_.size() && found == nullptr; ++i)
+        if (entries_[i].firstSubmission <= scope.fenceValue && scope.fenceValue <= entries_[i].lastSubmission)
+            found = &entries_[i];
+    if (found == nullptr) return;
     Entry& e = *found;
     FrameLogRecord& r = e.record;
     const auto duration = static_cast<std::int64_t>(scope.durationNanoseconds);
@@ -70,21 +71,18 @@ void GpuTimeQueue::addScope(const rhi::ScopeTime& scope) {
         r.gpuEndFromStart = std::max(r.gpuEndFromStart, cpuEnd - r.cpuStart);
 }
 
-std::vector<FrameLogRecord> GpuTimeQueue::popComplete() {
-    std::vector<FrameLogRecord> out;
+void GpuTimeQueue::popComplete(std::vector<FrameLogRecord>& out) {
+    out.clear();
     while (!entries_.empty() && entries_.front().lastSubmission <= completed_) {
         out.push_back(entries_.front().record);
         entries_.pop_front();
     }
-    return out;
 }
 
-std::vector<FrameLogRecord> GpuTimeQueue::drain() {
-    std::vector<FrameLogRecord> out;
-    out.reserve(entries_.size());
-    for (const Entry& e : entries_) out.push_back(e.record);
-    std::deque<Entry>().swap(entries_);
-    return out;
+void GpuTimeQueue::drain(std::vector<FrameLogRecord>& out) {
+    out.clear();
+    for (std::size_t i = 0; i < entries_.size(); ++i) out.push_back(entries_[i].record);
+    entries_.release();
 }
 
 } // namespace varnel::render

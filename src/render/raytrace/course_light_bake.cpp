@@ -1,5 +1,6 @@
 #include "render/raytrace/course_light_bake.hpp"
 
+#include "core/contract.hpp"
 #include "rhi/cpu/kernels.hpp"
 
 #include <algorithm>
@@ -89,6 +90,13 @@ std::array<std::uint32_t, kRtBakeConstants> rtBakeConstants(const RtLightingBake
     return c;
 }
 
+core::Outcome<core::Done> checkCourseLightRows(const RtGeometryTable& rows) {
+    if (rows.find(0, 0, 0, 0)) return core::Done{};
+    return core::Outcome<core::Done>::failure(
+        "the ray-traced lighting bake has no course to light: the ray-traced world holds no geometry of the "
+        "course (kind 0, object 0, part 0, level 0)");
+}
+
 std::shared_ptr<rhi::Buffer> bakeCourseLight(rhi::Device& device, RayTraceScene& world, const RtLightingBake& bake,
                                              std::uint32_t n, rhi::Buffer& tunnelWeights, RtBakeFigures& figures) {
     const auto start = std::chrono::steady_clock::now();
@@ -146,6 +154,9 @@ std::shared_ptr<rhi::Buffer> bakeCourseLight(rhi::Device& device, RayTraceScene&
     course.world = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     course.shadingWord = 0xFFFFFFFFu;
     record.instances.push_back(course);
+    // The executor and the staging refuse such a world before it is made.
+    if (!world.check(record).ok)
+        core::contractViolated("bakeCourseLight: the world holds no course row (checkCourseLightRows refuses it)");
 
     auto stamps = device.createTimestamps(2);
     rhi::CommandList* list = device.createCommandList();

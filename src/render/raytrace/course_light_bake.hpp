@@ -4,6 +4,7 @@
 // and the emitters, then one bounce, into "rt course light" (24 bytes a
 // vertex), which the course's draws read as a vertex stream.
 
+#include "core/outcome.hpp"
 #include "render/raytrace/ray_trace_scene.hpp"
 #include "render/rtdata/lighting_bake.hpp"
 #include "rhi/device.hpp"
@@ -29,6 +30,12 @@ const rhi::LayoutDesc& rtBakeLayout();
 // The 56 root constants of both bake dispatches.
 std::array<std::uint32_t, kRtBakeConstants> rtBakeConstants(const RtLightingBake& bake, std::uint32_t worldSet,
                                                             std::uint32_t bakeSet, std::uint32_t vertexCount);
+
+// The bake lights the course where it stands, so the geometry rows of its
+// world must hold the course's row (kind 0, object 0, part 0, level 0).
+// Fails naming what is missing; the places that make a world for a bake ask
+// before they make it.
+core::Outcome<core::Done> checkCourseLightRows(const RtGeometryTable& rows);
 
 // Records, submits and waits: a blocking step of placing a scene. Uses the
 // world's frame slot 0, which no frame may be using.

@@ -1,17 +1,48 @@
 // The windowed run's frame logger: records pass to the presenter's
 // observation with or without a file; the file gets them in order with
 // their display times, waits at most 0.2 s at the end for pictures not yet
-// shown, and reads the video memory once every 60 pictures.
+// shown, and reads the video memory once every 60 pictures; once warm, a
+// picture allocates nothing.
 #include "host/live/window_log.hpp"
 
 #include "support/temp_dir.hpp"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdlib>
 #include <fstream>
+#include <new>
 #include <sstream>
 #include <string>
 #include <vector>
+
+namespace {
+std::atomic<bool> gCounting{false};
+std::atomic<std::uint64_t> gAllocations{0};
+} // namespace
+
+// This test program counts every allocation while asked to. The nothrow
+// forms are replaced too, so every block the plain deletes free came from
+// malloc (GCC cannot see that the replaced news below call malloc).
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void* operator new(std::size_t size) {
+    if (gCounting.load(std::memory_order_relaxed)) gAllocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t size) { return ::operator new(size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    if (gCounting.load(std::memory_order_relaxed)) gAllocations.fetch_add(1, std::memory_order_relaxed);
+    return std::malloc(size == 0 ? 1 : size);
+}
+void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept { return ::operator new(size, tag); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
 
 namespace varnel::host::live {
 namespace {
@@ -171,6 +202,52 @@ TEST(WindowLog, DisplayTimesIntervalsTheFinalWaitAndTheMemory) {
     EXPECT_EQ(cell(header, lines[1], "display_interval_ns"), "16666667");
     EXPECT_EQ(cell(header, lines[58], "vram_mib"), "1") << "records 1 to 59 carry the first reading";
     EXPECT_EQ(cell(header, lines[59], "vram_mib"), "2") << "record 60 a new one";
+}
+
+TEST(WindowLog, NoPictureAllocatesOnceWarm) {
+    // With a file, an observer, GPU scopes and a display that never reports
+    // a picture shown (so 8 wait in the pending ring, which wraps): after a
+    // warm-up past the first flush, 1,000 pictures (four more flushes, 16
+    // memory reads) allocate nothing.
+    const test::TempDir folder;
+    const std::filesystem::path path = folder.path() / "frames.csv";
+    auto file = FrameLogFile::open(path.string());
+    ASSERT_TRUE(file.ok) << file.error;
+    MemoryDevice device;
+    device.scopes.reserve(4);
+    StepClock clock;
+    std::uint64_t observed = 0;
+    Log log(
+        device, std::move(file.value), [&](const render::FrameLogRecord&) { ++observed; },
+        [](std::uint64_t) {
+            return rhi::PictureShown{1, 0};
+        },
+        clock);
+    const auto draw = [&](std::uint64_t n) {
+        rhi::ScopeTime scene;
+        scene.name = "scene";
+        scene.fenceValue = n; // the picture before this one
+        scene.durationNanoseconds = 40;
+        device.scopes.push_back(scene);
+        log.record(picture(n), n + 1);
+    };
+    std::uint64_t n = 0;
+    for (; n < 300; ++n) draw(n);
+    gAllocations = 0;
+    gCounting = true;
+    for (; n < 1300; ++n) draw(n);
+    gCounting = false;
+    EXPECT_EQ(gAllocations.load(), 0u);
+    EXPECT_EQ(observed, 1299u);
+    EXPECT_EQ(log.pending(), 8u);
+    log.collect(true);
+    ASSERT_TRUE(log.file()->finish().ok);
+    EXPECT_TRUE(log.failure().empty());
+    std::vector<std::string> header;
+    const auto lines = rows(path, header);
+    ASSERT_EQ(lines.size(), 1300u);
+    EXPECT_EQ(cell(header, lines[1299], "frame"), "1299");
+    EXPECT_EQ(cell(header, lines[1000], "gpu_scene_ns"), "40");
 }
 
 } // namespace

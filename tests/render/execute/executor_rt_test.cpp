@@ -240,7 +240,7 @@ TEST(ExecutorRayTracing, StagedWorldIsFinishedInStepsAndPlacedWithItsBake) {
     EXPECT_FALSE(f.executor->stepRayTraceFinish(*staged, 0.0));
     EXPECT_EQ(staged->finishingBegun, 0);
     EXPECT_EQ(staged->world->finishState(), RtFinishState::Start);
-    f.executor->uploadStagedScene(*staged);
+    f.executor->uploadStagedScene(*staged, -1);
     EXPECT_FALSE(f.executor->stepRayTraceFinish(*staged, 0.0));
     EXPECT_EQ(staged->finishingBegun, 1);
     EXPECT_EQ(staged->world->finishState(), RtFinishState::Building);

@@ -3,11 +3,15 @@
 #include "render/execute/frame_recorder.hpp"
 
 #include "execute_fixtures.hpp"
+#include "rhi/error.hpp"
 #include "support/recording_device.hpp"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 namespace varnel::render {
 namespace {
@@ -32,6 +36,29 @@ struct Fixture {
         return FrameRecorder(device, scene, {}, 16, 8, clock, AntiAliasing::taa, slots, std::move(pool));
     }
 };
+
+// A geometry table of one row (the quad) under the given key.
+std::shared_ptr<RtGeometryTable> oneRowTable(std::uint64_t key) {
+    auto table = std::make_shared<RtGeometryTable>();
+    table->geometries = {{{0, 0, 6, 4, 1, {}}}};
+    table->materials = {{0, 0, 0, 0}};
+    table->rows = {{0, 0}};
+    table->rowOfKey = {{key, 0}};
+    table->instanceCapacity = 8;
+    return table;
+}
+
+// A ray-traced world lit by a bake of the quad's four vertices.
+RtOptions litOptions() {
+    auto bake = std::make_shared<RtLightingBake>();
+    bake->courseMeshes = {0};
+    bake->courseMeshVertexCounts = {4};
+    RtOptions options;
+    options.enabled = true;
+    options.lighting = true;
+    options.bake = bake;
+    return options;
+}
 
 TEST(FrameRecorder, ReleasedRecordersRefuse) {
     Fixture f;
@@ -60,19 +87,8 @@ TEST(FrameRecorder, ForwardsTheRayTracedWorldAndTheDebugView) {
     f.device.featureSet.rayTracing = true;
     FrameRecorder r = f.recorder();
     EXPECT_EQ(r.rtBakeReport(), nullptr);
-    auto table = std::make_shared<RtGeometryTable>();
-    table->geometries = {{{0, 0, 6, 4, 1, {}}}};
-    table->materials = {{0, 0, 0, 0}};
-    table->rows = {{0, 0}};
-    table->rowOfKey = {{rtRowKey(0, 0, 0, 0), 0}};
-    table->instanceCapacity = 8;
-    auto bake = std::make_shared<RtLightingBake>();
-    bake->courseMeshes = {0};
-    bake->courseMeshVertexCounts = {4};
-    RtOptions options;
-    options.enabled = true;
-    options.lighting = true;
-    options.bake = bake;
+    const auto table = oneRowTable(rtRowKey(0, 0, 0, 0));
+    RtOptions options = litOptions();
     r.enableRayTracing(f.scene, options, table);
     ASSERT_NE(r.rtBakeReport(), nullptr);
     EXPECT_EQ(r.rtBakeReport()->vertices, 4u);
@@ -94,6 +110,81 @@ TEST(FrameRecorder, ForwardsTheRayTracedWorldAndTheDebugView) {
     retireStagedScene(std::move(staged));
     ASSERT_TRUE(r.noteGpuDone().ok);
     EXPECT_THROW(r.setRtDebug(0, {}), std::logic_error);
+}
+
+TEST(FrameRecorder, ALightingBakeNeedsTheCourseRowOfItsWorld) {
+    // Rows without the course: the bake has nothing to light. The world is
+    // refused before it is made, naming what is missing, and the recorder
+    // and the staging are left as they were; without the bake the same rows
+    // make a world.
+    Fixture f;
+    f.device.featureSet.rayTracing = true;
+    FrameRecorder r = f.recorder();
+    const auto table = oneRowTable(rtRowKey(1, 0, 0, 0)); // a car, no course
+    RtOptions options = litOptions();
+    const std::string wanted =
+        "the ray-traced lighting bake has no course to light: the ray-traced world holds no geometry of the course "
+        "(kind 0, object 0, part 0, level 0)";
+    const auto refusal = [&](const std::function<void()>& call) {
+        try {
+            call();
+        } catch (const rhi::Error& e) {
+            return std::string(e.what());
+        }
+        return std::string("no refusal");
+    };
+    const std::size_t submits = f.device.calls("submit").size();
+    EXPECT_NE(refusal([&] { r.enableRayTracing(f.scene, options, table); }).find(wanted), std::string::npos);
+    EXPECT_EQ(f.device.calls("submit").size(), submits) << "nothing was built";
+    EXPECT_EQ(r.rtBakeReport(), nullptr);
+    EXPECT_NE(refusal([&] {
+                  auto staged = stageScene(f.device, f.scene, kSceneRingBytes, false, nullptr, options, table);
+              }).find(wanted),
+              std::string::npos);
+    options.lighting = false;
+    r.enableRayTracing(f.scene, options, table);
+    ASSERT_NE(r.rtBakeReport(), nullptr) << "the same rows make a world without a bake";
+    EXPECT_EQ(r.rtBakeReport()->vertices, 0u) << "and nothing was baked";
+    ASSERT_TRUE(r.noteGpuDone().ok);
+}
+
+TEST(FrameRecorder, UploadingAStagedSceneRunsStepsPlusOneWaitingBetween) {
+    // Four 64 x 64 pictures through a ring of two: the upload takes three
+    // steps. 0 runs one step; 1 runs two more with a wait for the oldest
+    // copies between them; -1 runs until the scene is up.
+    Fixture f;
+    FrameRecorder r = f.recorder();
+    Scene scene = test::quadScene();
+    for (int i = 0; i < 4; ++i) {
+        SceneTexture t;
+        SceneTextureLevel level;
+        level.width = level.height = 64;
+        level.texels.assign(64 * 64, 0xFF00FF00u);
+        t.levels.push_back(level);
+        scene.pictures.push_back(t);
+    }
+    auto staged = stageScene(f.device, scene, 0, false, nullptr);
+    f.device.log.clear();
+    r.uploadStagedScene(*staged, 0);
+    EXPECT_EQ(f.device.calls("submit").size(), 1u);
+    EXPECT_TRUE(f.device.calls("waitIdle").empty());
+    EXPECT_FALSE(staged->uploaded());
+    f.device.log.clear();
+    r.uploadStagedScene(*staged, 1);
+    std::vector<std::string> order;
+    for (const std::string& line : f.device.log)
+        if (line.rfind("submit", 0) == 0 || line.rfind("waitIdle", 0) == 0) order.push_back(line.substr(0, 6));
+    EXPECT_EQ(order, (std::vector<std::string>{"submit", "waitId", "submit"}));
+    EXPECT_TRUE(staged->uploaded());
+    retireStagedScene(std::move(staged));
+
+    auto again = stageScene(f.device, scene, 0, false, nullptr);
+    f.device.log.clear();
+    r.uploadStagedScene(*again, -1);
+    EXPECT_TRUE(again->uploaded());
+    EXPECT_EQ(f.device.calls("submit").size(), 3u);
+    retireStagedScene(std::move(again));
+    ASSERT_TRUE(r.noteGpuDone().ok);
 }
 
 TEST(FrameRecorder, SplitFramesAreCheckedBeforeAnythingIsDrawn) {

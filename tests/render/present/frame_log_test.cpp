@@ -6,7 +6,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <string>
+#include <vector>
+
+// The counting allocator of this test program (hud_layout_test.cpp).
+namespace frame_test_allocations {
+extern std::atomic<bool> gCounting;
+extern std::atomic<std::uint64_t> gAllocations;
+} // namespace frame_test_allocations
 
 namespace varnel::render {
 namespace {
@@ -87,7 +95,8 @@ TEST(GpuTimeQueue, AddsScopesToTheirPicturesAndHandsOutFinishedOnesInOrder) {
     span.endNanoseconds = 60;
     queue.addScope(span);
 
-    const auto done = queue.popComplete();
+    std::vector<FrameLogRecord> done = {FrameLogRecord{}};
+    queue.popComplete(done);
     ASSERT_EQ(done.size(), 2u);
     EXPECT_EQ(done[0].gpuScene, 120);
     EXPECT_EQ(done[0].gpuFrameSpan, 40);
@@ -97,8 +106,52 @@ TEST(GpuTimeQueue, AddsScopesToTheirPicturesAndHandsOutFinishedOnesInOrder) {
     EXPECT_EQ(queue.size(), 0u);
 
     queue.push(FrameLogRecord{}, 12);
-    EXPECT_TRUE(queue.popComplete().empty());
-    EXPECT_EQ(queue.drain().size(), 1u);
+    queue.popComplete(done);
+    EXPECT_TRUE(done.empty()) << "the result is replaced, not added to";
+    queue.drain(done);
+    EXPECT_EQ(done.size(), 1u);
+    EXPECT_EQ(queue.size(), 0u);
+}
+
+TEST(GpuTimeQueue, NoPictureAllocatesOnceWarm) {
+    // Three pictures in flight, each with two lists and its scopes read
+    // back a picture later, their lines appended to one reused text: after
+    // a warm-up of 64 pictures, 1,000 more allocate nothing, the queue's
+    // ring wrapping over and over.
+    GpuTimeQueue queue;
+    std::vector<FrameLogRecord> done;
+    std::string lines;
+    std::uint64_t written = 0;
+    std::uint64_t framesSeen = 0;
+    const auto picture = [&](std::uint64_t n) {
+        FrameLogRecord r;
+        r.frame = n;
+        r.firstSubmission = 2 * n + 1;
+        r.cpuStart = 1000;
+        queue.push(r, 2 * n + 2);
+        if (n >= 3) {
+            queue.addScope(scope("scene", 2 * (n - 3) + 1, 50));
+            queue.addScope(scope("hud", 2 * (n - 3) + 2, 5));
+        }
+        queue.popComplete(done);
+        for (const FrameLogRecord& d : done) {
+            EXPECT_EQ(d.frame, framesSeen++);
+            EXPECT_EQ(d.gpuScene, 50);
+            lines.clear();
+            appendFrameLogLine(lines, d, kFrameLogLevel);
+            ++written;
+        }
+    };
+    std::uint64_t n = 0;
+    for (; n < 64; ++n) picture(n);
+    frame_test_allocations::gAllocations = 0;
+    frame_test_allocations::gCounting = true;
+    for (; n < 1064; ++n) picture(n);
+    frame_test_allocations::gCounting = false;
+    EXPECT_EQ(frame_test_allocations::gAllocations.load(), 0u);
+    EXPECT_EQ(written, 1061u);
+    EXPECT_EQ(queue.size(), 3u);
+    EXPECT_EQ(lines, formatFrameLogLine(done.back(), kFrameLogLevel)) << "the appended line is the line";
 }
 
 } // namespace

@@ -25,7 +25,7 @@ core::Outcome<core::Done> FrameLogFile::write(const render::FrameLogRecord& reco
     using Result = core::Outcome<core::Done>;
     if (!stream_.is_open()) return Result::failure("the frame log " + path_ + " is closed");
     if (pending_.capacity() == 0) pending_.reserve(kFlushEvery * 256);
-    pending_ += render::formatFrameLogLine(record, render::kFrameLogLevel);
+    render::appendFrameLogLine(pending_, record, render::kFrameLogLevel);
     pending_ += '\n';
     if (++unflushed_ >= kFlushEvery) {
         stream_.write(pending_.data(), static_cast<std::streamsize>(pending_.size()));
@@ -36,6 +36,8 @@ core::Outcome<core::Done> FrameLogFile::write(const render::FrameLogRecord& reco
     if (!stream_.good()) return Result::failure("cannot write the frame log " + path_);
     return core::Done{};
 }
+
+FrameLogFile::~FrameLogFile() { (void)finish(); }
 
 core::Outcome<core::Done> FrameLogFile::finish() {
     using Result = core::Outcome<core::Done>;

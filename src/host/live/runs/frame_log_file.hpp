@@ -25,6 +25,11 @@ public:
     core::Outcome<core::Done> write(const render::FrameLogRecord& record);
     // Closes the file; a closed file finishes again with success.
     core::Outcome<core::Done> finish();
+    // A file not finished still gets the lines written to it (a run that
+    // ends by an exception keeps its log).
+    ~FrameLogFile();
+    FrameLogFile(const FrameLogFile&) = delete;
+    FrameLogFile& operator=(const FrameLogFile&) = delete;
 
     const std::string& path() const { return path_; }
 

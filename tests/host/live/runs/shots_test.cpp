@@ -132,5 +132,27 @@ TEST(FrameLogFile, HeaderBatchesFinishAndRefusals) {
     EXPECT_EQ(late.error, "the frame log " + path + " is closed");
 }
 
+TEST(FrameLogFile, ALogNotFinishedKeepsItsLines) {
+    // A run that ends by an exception destroys its log unfinished: the lines
+    // waiting for their batch still reach the file.
+    test::TempDir dir;
+    const std::string path = (dir / "log.csv").string();
+    render::FrameLogRecord record;
+    {
+        auto opened = FrameLogFile::open(path);
+        ASSERT_TRUE(opened.ok) << opened.error;
+        for (std::uint64_t i = 0; i < 10; ++i) {
+            record.frame = i;
+            ASSERT_TRUE(opened.value->write(record).ok);
+        }
+    }
+    std::string all = render::formatFrameLogHeader(6) + "\n";
+    for (std::uint64_t i = 0; i < 10; ++i) {
+        record.frame = i;
+        all += render::formatFrameLogLine(record, 6) + "\n";
+    }
+    EXPECT_EQ(test::readFile(path), all);
+}
+
 } // namespace
 } // namespace varnel::host::live
