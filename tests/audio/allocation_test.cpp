@@ -3,6 +3,7 @@
 
 #include "audio/archive_stream_reader.hpp"
 #include "audio/tick_mixer.hpp"
+#include "support/allocation_count.hpp"
 #include "support/process.hpp"
 #include "support/sound_builders.hpp"
 #include "support/synthetic_disc.hpp"
@@ -14,25 +15,8 @@
 #include <cstdlib>
 #include <new>
 
-namespace {
-std::atomic<bool> gCounting{false};
-std::atomic<std::uint64_t> gAllocations{0};
-
-// The replaced operators' memory comes from malloc and goes back to free;
-// GCC cannot see that the operator new it pairs with is this file's own.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void release(void* p) noexcept { std::free(p); }
-#pragma GCC diagnostic pop
-} // namespace
-
-void* operator new(std::size_t size) {
-    if (gCounting.load(std::memory_order_relaxed)) gAllocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { release(p); }
-void operator delete(void* p, std::size_t) noexcept { release(p); }
+using varnel::test::gAllocations;
+using varnel::test::gCounting;
 
 namespace varnel::audio {
 namespace {

@@ -373,13 +373,13 @@ TEST(PropsAndEffects, AWarmFrameAllocatesNothing) {
     s.ownGeometry.indices.clear();
     s.litConstants.clear();
     s.transforms.resize(1);
-    frame_test_allocations::gAllocations = 0;
-    frame_test_allocations::gCounting = true;
+    varnel::test::gAllocations = 0;
+    varnel::test::gCounting = true;
     const StepResult r = propsAndEffects(s, contextOf(*scene, f));
-    frame_test_allocations::gCounting = false;
+    varnel::test::gCounting = false;
     ASSERT_TRUE(r.ok);
     EXPECT_EQ(s.ownGeometry.vertices.size(), vertices);
-    EXPECT_EQ(frame_test_allocations::gAllocations.load(), 0u);
+    EXPECT_EQ(varnel::test::gAllocations.load(), 0u);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // and refusals that leave the drawer as it was.
 #include "render/frame/scene_drawer.hpp"
 
+#include "support/allocation_count.hpp"
 #include "support/frame_scene.hpp"
 
 #include <gtest/gtest.h>
@@ -18,12 +19,6 @@
 #include <set>
 #include <span>
 #include <vector>
-
-// The allocation counters of this test program (hud_layout_test.cpp).
-namespace frame_test_allocations {
-extern std::atomic<bool> gCounting;
-extern std::atomic<std::uint64_t> gAllocations;
-} // namespace frame_test_allocations
 
 namespace varnel::render {
 namespace {
@@ -77,15 +72,15 @@ TEST(SceneDrawer, SixStreamsAreRecycledWithoutNewStorage) {
     }
     EXPECT_EQ(storage.size(), 2u) << "the single view's two streams take turns";
     // After the warm-up a picture allocates nothing.
-    frame_test_allocations::gAllocations = 0;
-    frame_test_allocations::gCounting = true;
+    varnel::test::gAllocations = 0;
+    varnel::test::gCounting = true;
     for (int n = 0; n < 4; ++n) {
         frame->views[0].cars[0].body[12] = static_cast<float>(n);
         const auto drawn = drawer->drawFrame(*frame, *frame, 0.5f);
         EXPECT_TRUE(drawn.ok);
     }
-    frame_test_allocations::gCounting = false;
-    EXPECT_EQ(frame_test_allocations::gAllocations.load(), 0u);
+    varnel::test::gCounting = false;
+    EXPECT_EQ(varnel::test::gAllocations.load(), 0u);
     // Split frames take the split streams in turn with the two current ones.
     std::set<const void*> first;
     std::set<const void*> second;

@@ -4,15 +4,11 @@
 // scene records made up draw by draw.
 
 #include "render/frame/frame_steps.hpp"
+#include "support/allocation_count.hpp"
 
 #include <atomic>
 #include <cstdint>
 #include <memory>
-
-namespace frame_test_allocations {
-extern std::atomic<bool> gCounting;
-extern std::atomic<std::uint64_t> gAllocations;
-} // namespace frame_test_allocations
 
 namespace varnel::render::test_steps {
 

@@ -2,6 +2,7 @@
 // picture's GPU times before its line is written.
 #include "render/present/frame_log.hpp"
 #include "render/present/gpu_time_queue.hpp"
+#include "support/allocation_count.hpp"
 
 #include <gtest/gtest.h>
 
@@ -9,12 +10,6 @@
 #include <atomic>
 #include <string>
 #include <vector>
-
-// The counting allocator of this test program (hud_layout_test.cpp).
-namespace frame_test_allocations {
-extern std::atomic<bool> gCounting;
-extern std::atomic<std::uint64_t> gAllocations;
-} // namespace frame_test_allocations
 
 namespace varnel::render {
 namespace {
@@ -144,11 +139,11 @@ TEST(GpuTimeQueue, NoPictureAllocatesOnceWarm) {
     };
     std::uint64_t n = 0;
     for (; n < 64; ++n) picture(n);
-    frame_test_allocations::gAllocations = 0;
-    frame_test_allocations::gCounting = true;
+    varnel::test::gAllocations = 0;
+    varnel::test::gCounting = true;
     for (; n < 1064; ++n) picture(n);
-    frame_test_allocations::gCounting = false;
-    EXPECT_EQ(frame_test_allocations::gAllocations.load(), 0u);
+    varnel::test::gCounting = false;
+    EXPECT_EQ(varnel::test::gAllocations.load(), 0u);
     EXPECT_EQ(written, 1061u);
     EXPECT_EQ(queue.size(), 3u);
     EXPECT_EQ(lines, formatFrameLogLine(done.back(), kFrameLogLevel)) << "the appended line is the line";

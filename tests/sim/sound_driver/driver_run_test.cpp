@@ -5,6 +5,7 @@
 
 #include "audio/tick_mixer.hpp"
 #include "sim/sound_driver/driver_fixture.hpp"
+#include "support/allocation_count.hpp"
 
 #include <gtest/gtest.h>
 
@@ -12,22 +13,8 @@
 #include <cstdlib>
 #include <new>
 
-namespace {
-std::atomic<bool> gCounting{false};
-std::atomic<std::uint64_t> gAllocations{0};
-} // namespace
-
-// GCC pairs the replaced operators with malloc and free and warns of a
-// mismatch it cannot see through; the pair below is consistent.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-void* operator new(std::size_t size) {
-    if (gCounting.load(std::memory_order_relaxed)) gAllocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+using varnel::test::gAllocations;
+using varnel::test::gCounting;
 
 namespace varnel::sim {
 namespace {

@@ -6,7 +6,7 @@
 #include "sim/sound_driver/sound_driver.hpp"
 #include "support/sound_builders.hpp"
 
-#include "sim/allocation_counter.hpp"
+#include "support/allocation_count.hpp"
 #include "support/sim_faults.hpp"
 
 #include <gtest/gtest.h>
@@ -513,12 +513,12 @@ TEST(RunScenerySounds, WithoutSoundTablesTheSameEventsAndNoCalls) {
     }
     const auto silentDriver = std::make_unique<SoundDriverState>(silent.state->soundDriver);
     for (int t = 0; t < 50; ++t) {
-        countAllocations(t >= 5);
+        varnel::test::countAllocations(t >= 5);
         for (Run* run : {&silent, &sounding})
             runScenerySounds(*run->pool, scenery, factsAt(15), *run->state, *run->data, listener);
     }
-    countAllocations(false);
-    EXPECT_EQ(takeAllocations(), 0u) << "a tick of the scenery allocates nothing";
+    varnel::test::countAllocations(false);
+    EXPECT_EQ(varnel::test::takeAllocations(), 0u) << "a tick of the scenery allocates nothing";
     EXPECT_EQ(std::memcmp(silentDriver.get(), &silent.state->soundDriver, sizeof(SoundDriverState)), 0);
     EXPECT_EQ(silent.state->libraryRandom, 4242u);
     EXPECT_NE(sounding.state->soundDriver.carHandleWords[1565 - 50] & 2u, 0u) << "kind 2 plays with sound";
