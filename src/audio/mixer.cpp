@@ -434,7 +434,7 @@ Mixer::Mixer(const SampleSource* samples, const StreamSource* streams, const std
 }
 
 void Mixer::resetPlayer(StreamPlayer& player) {
-    player.feed.reset();
+    if (player.feed) spentFeeds_[static_cast<std::size_t>(&player - players_.data())] = std::move(player.feed);
     player.firstChannel = 0;
     player.mono = 0;
     player.left.clear();
@@ -528,7 +528,7 @@ void Mixer::apply(const MixStreamStart& c) {
     const bool shape = c.channelCount == 1 ? c.pair == 0 : (c.channelCount >= 2 && rightChannel < c.channelCount);
     if (!shape) return count(kBadStream);
     if (!streams_) return count(kMissingStream);
-    auto feed = streams_->openStream(c.streamId, c.channelCount);
+    auto feed = streams_->reopenStream(std::move(spentFeeds_[c.slot]), c.streamId, c.channelCount);
     if (!feed || feed->channelCount() != c.channelCount) return count(kMissingStream);
     player.feed = std::move(feed);
     player.mono = c.channelCount == 1 ? 1 : 0;

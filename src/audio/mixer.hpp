@@ -234,6 +234,9 @@ private:
     std::array<ReverbUnit, 2> units_;
     // Each stream slot's last refill, kept so that its refills reuse the buffers.
     std::array<DecodedBlocks, kMixerStreams> refillBlocks_;
+    // Each stream slot's last feed once its player was reset, kept so that
+    // the slot's next stream is made in its storage.
+    std::array<std::unique_ptr<StreamFeed>, kMixerStreams> spentFeeds_;
     std::int32_t masterLeft_ = 16383;
     std::int32_t masterRight_ = 16383;
     std::array<Filter, 2> filters_{};

@@ -34,6 +34,10 @@ inline constexpr std::uint32_t kRangeStreamBase = 0x40000000u;
 class MixerStreams final : public StreamSource {
 public:
     std::unique_ptr<StreamFeed> openStream(std::uint32_t id, std::uint32_t channels) const override;
+    // A spent feed of the kind the id needs (a clip's, or an entry's with a
+    // range reader of its own for a range) becomes the new feed.
+    std::unique_ptr<StreamFeed> reopenStream(std::unique_ptr<StreamFeed> spent, std::uint32_t id,
+                                             std::uint32_t channels) const override;
     // Keeps the bytes in a shared buffer nobody changes again; replaces a clip
     // already under the id.
     void addClip(std::uint32_t id, std::vector<std::uint8_t> bytes);

@@ -50,6 +50,12 @@ public:
     virtual ~StreamSource() = default;
     // A new feed for the stream `id` cut into `channels` channels, or null.
     virtual std::unique_ptr<StreamFeed> openStream(std::uint32_t id, std::uint32_t channels) const = 0;
+    // The same feed for a stream player whose last feed is `spent` (null
+    // when it had none): a source may make the new feed in the spent one's
+    // storage, so that a slot that has played a stream of that kind starts
+    // the next one without allocating. This one drops `spent` and opens.
+    virtual std::unique_ptr<StreamFeed> reopenStream(std::unique_ptr<StreamFeed> spent, std::uint32_t id,
+                                                     std::uint32_t channels) const;
 };
 
 // The bytes of archive entries, for feeds that stream from the disc.

@@ -9,18 +9,25 @@ std::unique_ptr<StreamedEntryFeed> StreamedEntryFeed::make(std::shared_ptr<Strea
                                                            std::uint32_t entry, std::uint32_t channels,
                                                            std::uint64_t windowSize) {
     if (!reader) return nullptr;
-    const auto size = reader->entrySize(entry);
-    if (!size.ok) return nullptr;
-    auto layout = makeStreamLayout(size.value, channels);
-    if (!layout.ok) return nullptr;
-    return std::unique_ptr<StreamedEntryFeed>(
-        new StreamedEntryFeed(std::move(reader), entry, size.value, windowSize, std::move(layout.value)));
+    std::unique_ptr<StreamedEntryFeed> feed(new StreamedEntryFeed());
+    if (!feed->restart(std::move(reader), entry, channels, windowSize)) return nullptr;
+    return feed;
 }
 
-StreamedEntryFeed::StreamedEntryFeed(std::shared_ptr<StreamEntryReader> reader, std::uint32_t entry,
-                                     std::uint64_t entrySize, std::uint64_t windowSize, StreamLayout layout)
-    : reader_(std::move(reader)), entry_(entry), entrySize_(entrySize), windowSize_(windowSize),
-      layout_(std::move(layout)) {}
+bool StreamedEntryFeed::restart(std::shared_ptr<StreamEntryReader> reader, std::uint32_t entry, std::uint32_t channels,
+                                std::uint64_t windowSize) {
+    if (!reader) return false;
+    const auto size = reader->entrySize(entry);
+    if (!size.ok) return false;
+    if (!restartStreamLayout(layout_, size.value, channels).ok) return false;
+    reader_ = std::move(reader);
+    entry_ = entry;
+    entrySize_ = size.value;
+    windowSize_ = windowSize;
+    window_.clear();
+    windowOffset_ = 0;
+    return true;
+}
 
 core::Outcome<DecodedBlocks> StreamedEntryFeed::block(std::uint32_t count) {
     DecodedBlocks out;
@@ -55,10 +62,21 @@ core::Outcome<core::Done> StreamedEntryFeed::loadWindow(std::uint64_t first, std
 std::shared_ptr<EntryRangeReader> EntryRangeReader::make(std::shared_ptr<StreamEntryReader> reader, std::uint32_t entry,
                                                          std::uint64_t offset, std::uint64_t length) {
     if (!reader) return nullptr;
+    std::shared_ptr<EntryRangeReader> range(new EntryRangeReader());
+    if (!range->restart(std::move(reader), entry, offset, length)) return nullptr;
+    return range;
+}
+
+bool EntryRangeReader::restart(std::shared_ptr<StreamEntryReader> reader, std::uint32_t entry, std::uint64_t offset,
+                               std::uint64_t length) {
+    if (!reader) return false;
     const auto size = reader->entrySize(entry);
-    if (!size.ok || offset >= size.value) return nullptr;
-    const auto cut = static_cast<std::uint32_t>(std::min<std::uint64_t>(size.value - offset, length));
-    return std::shared_ptr<EntryRangeReader>(new EntryRangeReader(std::move(reader), entry, offset, cut));
+    if (!size.ok || offset >= size.value) return false;
+    size_ = static_cast<std::uint32_t>(std::min<std::uint64_t>(size.value - offset, length));
+    reader_ = std::move(reader);
+    entry_ = entry;
+    base_ = offset;
+    return true;
 }
 
 core::Outcome<std::uint32_t> EntryRangeReader::entrySize(std::uint32_t) { return size_; }

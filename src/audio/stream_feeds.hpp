@@ -28,24 +28,30 @@ public:
                                                    std::uint32_t channels,
                                                    std::uint64_t windowSize = kStreamWindowBytes);
 
+    // Makes this feed, in place, the feed `make` would give, its layout's
+    // and window's storage kept; false where `make` gives none (the feed is
+    // then of no use).
+    bool restart(std::shared_ptr<StreamEntryReader> reader, std::uint32_t entry, std::uint32_t channels,
+                 std::uint64_t windowSize = kStreamWindowBytes);
+
     std::uint32_t channelCount() const override { return static_cast<std::uint32_t>(layout_.states.size()); }
     core::Outcome<DecodedBlocks> block(std::uint32_t count) override;
     core::Outcome<core::Done> blockInto(std::uint32_t count, DecodedBlocks& out) override;
 
+    const std::shared_ptr<StreamEntryReader>& reader() const { return reader_; }
     std::uint64_t entrySize() const { return entrySize_; }
     // The bytes of the entry the window holds now: its first offset and length.
     std::uint64_t windowOffset() const { return windowOffset_; }
     std::uint64_t windowLength() const { return window_.size(); }
 
 private:
-    StreamedEntryFeed(std::shared_ptr<StreamEntryReader> reader, std::uint32_t entry, std::uint64_t entrySize,
-                      std::uint64_t windowSize, StreamLayout layout);
+    StreamedEntryFeed() = default;
     core::Outcome<core::Done> loadWindow(std::uint64_t first, std::uint64_t end);
 
     std::shared_ptr<StreamEntryReader> reader_;
-    std::uint32_t entry_;
-    std::uint64_t entrySize_;
-    std::uint64_t windowSize_;
+    std::uint32_t entry_ = 0;
+    std::uint64_t entrySize_ = 0;
+    std::uint64_t windowSize_ = kStreamWindowBytes;
     StreamLayout layout_;
     std::vector<std::uint8_t> window_;
     std::uint64_t windowOffset_ = 0;
@@ -59,6 +65,10 @@ public:
     // a range that runs past the entry's end is cut there.
     static std::shared_ptr<EntryRangeReader> make(std::shared_ptr<StreamEntryReader> reader, std::uint32_t entry,
                                                   std::uint64_t offset, std::uint64_t length);
+    // Makes this reader, in place, the reader `make` would give; false where
+    // `make` gives none (the reader is then of no use).
+    bool restart(std::shared_ptr<StreamEntryReader> reader, std::uint32_t entry, std::uint64_t offset,
+                 std::uint64_t length);
 
     core::Outcome<std::uint32_t> entrySize(std::uint32_t entry) override;
     core::Outcome<core::Done> readRange(std::uint32_t entry, std::uint64_t offset,
@@ -67,14 +77,12 @@ public:
     std::uint64_t baseOffset() const { return base_; }
 
 private:
-    EntryRangeReader(std::shared_ptr<StreamEntryReader> reader, std::uint32_t entry, std::uint64_t base,
-                     std::uint32_t size)
-        : reader_(std::move(reader)), entry_(entry), base_(base), size_(size) {}
+    EntryRangeReader() = default;
 
     std::shared_ptr<StreamEntryReader> reader_;
-    std::uint32_t entry_;
-    std::uint64_t base_;
-    std::uint32_t size_;
+    std::uint32_t entry_ = 0;
+    std::uint64_t base_ = 0;
+    std::uint32_t size_ = 0;
 };
 
 } // namespace varnel::audio

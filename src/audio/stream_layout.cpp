@@ -6,8 +6,8 @@
 
 namespace varnel::audio {
 
-core::Outcome<StreamLayout> makeStreamLayout(std::uint64_t size, std::uint32_t channels) {
-    using Result = core::Outcome<StreamLayout>;
+core::Outcome<core::Done> restartStreamLayout(StreamLayout& layout, std::uint64_t size, std::uint32_t channels) {
+    using Result = core::Outcome<core::Done>;
     if (channels == 0) return Result::failure("a stream of no channel");
     if (size == 0) return Result::failure("an empty stream");
     // In 64 bits: 2^24 channels make rows of 2^32 bytes, not a row of none.
@@ -17,16 +17,34 @@ core::Outcome<StreamLayout> makeStreamLayout(std::uint64_t size, std::uint32_t c
             core::formatText("a stream of %llu bytes is not whole rows of %u channels of 0x100 bytes",
                              static_cast<unsigned long long>(size), channels));
     }
-    StreamLayout layout;
+    layout.bytes.reset();
     layout.states.assign(channels, AdpcmState{});
     layout.blockCount = size / rowBytes * kRowBlocks;
+    layout.position = 0;
+    layout.refused = false;
+    return core::Done{};
+}
+
+core::Outcome<core::Done> restartStreamLayout(StreamLayout& layout,
+                                              std::shared_ptr<const std::vector<std::uint8_t>> bytes,
+                                              std::uint32_t channels) {
+    auto made = restartStreamLayout(layout, bytes ? bytes->size() : 0, channels);
+    if (made.ok) layout.bytes = std::move(bytes);
+    return made;
+}
+
+core::Outcome<StreamLayout> makeStreamLayout(std::uint64_t size, std::uint32_t channels) {
+    StreamLayout layout;
+    auto made = restartStreamLayout(layout, size, channels);
+    if (!made.ok) return core::Outcome<StreamLayout>::passOn(made);
     return layout;
 }
 
 core::Outcome<StreamLayout> makeStreamLayout(std::shared_ptr<const std::vector<std::uint8_t>> bytes,
                                              std::uint32_t channels) {
-    auto layout = makeStreamLayout(bytes ? bytes->size() : 0, channels);
-    if (layout.ok) layout.value.bytes = std::move(bytes);
+    StreamLayout layout;
+    auto made = restartStreamLayout(layout, std::move(bytes), channels);
+    if (!made.ok) return core::Outcome<StreamLayout>::passOn(made);
     return layout;
 }
 
@@ -93,6 +111,10 @@ std::unique_ptr<DecodedStreamFeed> DecodedStreamFeed::make(std::shared_ptr<const
     return std::unique_ptr<DecodedStreamFeed>(new DecodedStreamFeed(std::move(layout.value)));
 }
 
+bool DecodedStreamFeed::restart(std::shared_ptr<const std::vector<std::uint8_t>> clip, std::uint32_t channels) {
+    return restartStreamLayout(layout_, std::move(clip), channels).ok;
+}
+
 core::Outcome<DecodedBlocks> DecodedStreamFeed::block(std::uint32_t count) {
     return layout_.decode(count, *layout_.bytes, 0);
 }
@@ -106,6 +128,12 @@ core::Outcome<core::Done> StreamFeed::blockInto(std::uint32_t count, DecodedBloc
     if (!blocks.ok) return core::Outcome<core::Done>::passOn(blocks);
     out = std::move(blocks.value);
     return core::Done{};
+}
+
+std::unique_ptr<StreamFeed> StreamSource::reopenStream(std::unique_ptr<StreamFeed> spent, std::uint32_t id,
+                                                       std::uint32_t channels) const {
+    spent.reset();
+    return openStream(id, channels);
 }
 
 } // namespace varnel::audio

@@ -45,6 +45,12 @@ struct StreamLayout {
 };
 
 core::Outcome<StreamLayout> makeStreamLayout(std::uint64_t size, std::uint32_t channels);
+// The same, made over `layout` (a stream started again in its place): its
+// states' storage is kept. On failure the layout is unspecified.
+core::Outcome<core::Done> restartStreamLayout(StreamLayout& layout, std::uint64_t size, std::uint32_t channels);
+core::Outcome<core::Done> restartStreamLayout(StreamLayout& layout,
+                                              std::shared_ptr<const std::vector<std::uint8_t>> bytes,
+                                              std::uint32_t channels);
 // The layout of a stream held in memory; it keeps the bytes.
 core::Outcome<StreamLayout> makeStreamLayout(std::shared_ptr<const std::vector<std::uint8_t>> bytes,
                                              std::uint32_t channels);
@@ -55,6 +61,9 @@ public:
     // Null when the clip's bytes cannot be cut into `channels` channels.
     static std::unique_ptr<DecodedStreamFeed> make(std::shared_ptr<const std::vector<std::uint8_t>> clip,
                                                    std::uint32_t channels);
+    // Makes this feed, in place, the feed `make` would give; false where it
+    // gives none (the feed is then of no use).
+    bool restart(std::shared_ptr<const std::vector<std::uint8_t>> clip, std::uint32_t channels);
 
     std::uint32_t channelCount() const override { return static_cast<std::uint32_t>(layout_.states.size()); }
     core::Outcome<DecodedBlocks> block(std::uint32_t count) override;

@@ -2,6 +2,8 @@
 // every allocation of this test program while a window is open.
 
 #include "audio/archive_stream_reader.hpp"
+#include "audio/mixer.hpp"
+#include "audio/sound_samples.hpp"
 #include "audio/tick_mixer.hpp"
 #include "support/allocation_count.hpp"
 #include "support/process.hpp"
@@ -159,6 +161,44 @@ TEST(Allocations, AStreamsRefillsReuseTheirBuffers) {
     EXPECT_EQ(m.streamStatus()[0].state, 1);
     EXPECT_EQ(m.streamStatus()[1].state, 1);
     EXPECT_EQ(total, 0u);
+}
+
+// A stream started in a slot that has played one of its kind is made in
+// the slot's spent feed: the music's next track, the next range of the range
+// entry and a clip start without allocating once their slots have played one.
+TEST(Allocations, AStreamStartedAgainInItsSlotAllocatesNothing) {
+    auto map = std::make_shared<test::EntryReaderMap>();
+    map->entries[27] = test::streamEntry(2, 300);
+    map->entries[37] = test::streamEntry(2, 200);
+    map->entries[12] = test::streamEntry(2, 300);
+    map->reads.reserve(4096);
+    MixerStreams streams;
+    streams.reader = map;
+    streams.rangeEntry = 12;
+    streams.hasRangeEntry = true;
+    streams.addClip(kClipStreamBase, test::streamEntry(2, 40));
+    Mixer m(nullptr, &streams, nullptr);
+    const auto start = [](std::uint32_t slot, std::uint32_t id) {
+        return std::vector<MixerCommand>{MixStreamStart{slot, id, 2, 0, RawStep{4096}, 9000, 9000, 0}};
+    };
+    const std::uint32_t rangeA = kRangeStreamBase | (16u << 8) | 20u;
+    const std::uint32_t rangeB = kRangeStreamBase | (1024u << 8) | 30u;
+    // The commands are made before any count: their lists allocate.
+    const std::vector<std::vector<MixerCommand>> rounds[2] = {
+        {start(0, 27), start(1, rangeA), start(2, kClipStreamBase)},
+        {start(0, 37), start(1, rangeB), start(2, kClipStreamBase)}};
+    const std::vector<MixerCommand> stops = {MixStreamStop{0}, MixStreamStop{1}, MixStreamStop{2}};
+    const auto play = [&] {
+        for (const auto& round : rounds) {
+            for (const auto& commands : round) m.render(commands, 800);
+            for (int i = 0; i < 3; ++i) m.render({}, 800);
+        }
+        m.render(stops, 800);
+    };
+    play(); // warm-up: each slot's feed, window and refill buffers
+    EXPECT_EQ(allocationsOf(play), 0u);
+    EXPECT_EQ(m.problems()[kMissingStream], 0u);
+    EXPECT_EQ(m.problems()[kStreamFailed], 0u);
 }
 
 // The music's pages come from the disc on the mixing thread: once the disc is

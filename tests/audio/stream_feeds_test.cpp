@@ -13,6 +13,7 @@
 
 #include <memory>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 namespace varnel::audio {
@@ -162,6 +163,70 @@ TEST(EntryRangeReader, ARangeOfAnEntryIsAnEntryOfItsOwn) {
     EXPECT_EQ(map->reads.back(), (Read{30, 1032, 16}));
     EXPECT_EQ(bytes[0], static_cast<std::uint8_t>(1032 * 7));
     EXPECT_EQ(EntryRangeReader::make(map, 31, 0, 10), nullptr); // no such entry
+}
+
+// Every block a feed has left, channel by channel, pulled 16 at a time.
+DecodedBlocks drain(StreamFeed& feed) {
+    DecodedBlocks all;
+    all.pcm.resize(feed.channelCount());
+    all.flags.resize(feed.channelCount());
+    for (;;) {
+        auto blocks = feed.block(16);
+        EXPECT_TRUE(blocks.ok) << blocks.error;
+        if (!blocks.ok || blocks.value.pcm.empty() || blocks.value.pcm[0].empty()) return all;
+        for (std::size_t c = 0; c < all.pcm.size(); ++c) {
+            all.pcm[c].insert(all.pcm[c].end(), blocks.value.pcm[c].begin(), blocks.value.pcm[c].end());
+            all.flags[c].insert(all.flags[c].end(), blocks.value.flags[c].begin(), blocks.value.flags[c].end());
+        }
+    }
+}
+
+// A slot's spent feed, left mid-stream, starts the next stream in its own
+// storage when it is of the kind the stream needs, and gives every block a
+// new feed gives; where no feed can be had, neither gives one.
+TEST(MixerStreams, ASpentFeedStartsTheNextStreamAsANewFeedWould) {
+    auto map = mapWith(7, test::streamEntry(2, 40));
+    map->entries[8] = test::streamEntry(6, 9);
+    map->entries[12] = test::streamEntry(2, 300);
+    MixerStreams streams;
+    streams.reader = map;
+    streams.rangeEntry = 12;
+    streams.hasRangeEntry = true;
+    streams.addClip(kClipStreamBase + 3, test::streamEntry(2, 5));
+    struct Case {
+        std::uint32_t id;
+        std::uint32_t channels;
+        bool feed;
+    };
+    // Ranges: a start in 32-byte units from bit 8 and a length in sectors.
+    const std::uint32_t rangeA = kRangeStreamBase | (16u << 8) | 20u;
+    const std::uint32_t rangeB = kRangeStreamBase | (1024u << 8) | 3u;
+    std::unique_ptr<StreamFeed> spent;
+    for (const Case& c : {Case{7, 2, true}, Case{8, 6, true}, Case{rangeA, 2, true}, Case{rangeB, 2, true},
+                          Case{7, 2, true}, Case{kClipStreamBase + 3, 2, true}, Case{kClipStreamBase + 3, 2, true},
+                          Case{rangeA, 2, true}, Case{9, 2, false}, Case{7, 3, false}, Case{7, 2, true}}) {
+        SCOPED_TRACE(c.id);
+        auto fresh = streams.openStream(c.id, c.channels);
+        const StreamFeed* before = spent.get();
+        const bool sameKind = before != nullptr && fresh != nullptr && typeid(*before) == typeid(*fresh);
+        auto reused = streams.reopenStream(std::move(spent), c.id, c.channels);
+        ASSERT_EQ(fresh != nullptr, c.feed);
+        ASSERT_EQ(reused != nullptr, c.feed);
+        if (!c.feed) continue;
+        if (sameKind) {
+            EXPECT_EQ(reused.get(), before);
+        }
+        const DecodedBlocks expected = drain(*fresh);
+        ASSERT_FALSE(expected.pcm[0].empty());
+        const DecodedBlocks got = drain(*reused);
+        EXPECT_EQ(got.pcm, expected.pcm);
+        EXPECT_EQ(got.flags, expected.flags);
+        // Started again and left part of the way in before the next start.
+        auto next = streams.reopenStream(std::move(reused), c.id, c.channels);
+        ASSERT_NE(next, nullptr);
+        ASSERT_TRUE(next->block(40).ok);
+        spent = std::move(next);
+    }
 }
 
 // The archive's reader over a disc folder of our own.

@@ -24,6 +24,35 @@ Matrix16 localRows(const Float3& r0, const Float3& r1, const Float3& r2, const F
 // The wheel index of a wheel part, or -1 when the index names no wheel.
 int wheelOf(std::uint8_t index) { return index < 4 ? index : -1; }
 
+// A wheel's steer and tilt, which its spinning and its still matrix share.
+struct WheelTurn {
+    core::SineCosine steer;
+    core::SineCosine tilt;
+};
+
+WheelTurn wheelTurn(const sim::WheelFacts& w) {
+    return {core::sinCos(facts::wheelSteer(w)), core::sinCos(facts::wheelTilt(w))};
+}
+
+Matrix16 wheelMatrixOf(const sim::CarFacts& car, std::uint32_t wheel, bool spin, const WheelTurn& turn) {
+    const sim::WheelFacts& w = car.wheels[wheel];
+    const core::SineCosine& a = turn.steer;
+    const core::SineCosine& b = turn.tilt;
+    const Float3 r0{a.cosine * b.cosine, b.sine, a.sine * b.cosine};
+    Float3 r1{-a.cosine * b.sine, b.cosine, -a.sine * b.sine};
+    Float3 r2{-a.sine, 0.0f, a.cosine};
+    if (spin) {
+        const core::SineCosine c = core::sinCos(facts::wheelSpin(w));
+        const Float3 o1 = r1;
+        const Float3 o2 = r2;
+        for (int k = 0; k < 3; ++k) {
+            r1[k] = c.cosine * o1[k] - c.sine * o2[k];
+            r2[k] = c.sine * o1[k] + c.cosine * o2[k];
+        }
+    }
+    return multiply(localRows(r0, r1, r2, facts::wheelPosition(w)), facts::world(car));
+}
+
 bool untextured(const Scene& scene, std::uint32_t material) {
     return material >= scene.drawStates.size() || scene.drawStates[material].texture == kNone;
 }
@@ -63,7 +92,11 @@ public:
     const Matrix16& of(std::uint32_t wheel, bool spin) {
         const std::size_t i = wheel + (spin ? 0u : 4u);
         if (!made_[i]) {
-            matrices_[i] = wheelMatrix(car_, wheel, spin);
+            if (!turned_[wheel]) {
+                turns_[wheel] = wheelTurn(car_.wheels[wheel]);
+                turned_[wheel] = true;
+            }
+            matrices_[i] = wheelMatrixOf(car_, wheel, spin, turns_[wheel]);
             made_[i] = true;
         }
         return matrices_[i];
@@ -79,6 +112,8 @@ private:
     const sim::CarFacts& car_;
     std::array<Matrix16, 8> matrices_;
     std::array<bool, 8> made_{};
+    std::array<WheelTurn, 4> turns_;
+    std::array<bool, 4> turned_{};
 };
 
 const Matrix16& pivotReference(const sim::CarFacts& car) {
@@ -105,22 +140,7 @@ Matrix16 partMatrix(const sim::CarFacts& car, std::uint8_t kind, std::uint8_t in
 }
 
 Matrix16 wheelMatrix(const sim::CarFacts& car, std::uint32_t wheel, bool spin) {
-    const sim::WheelFacts& w = car.wheels[wheel];
-    const core::SineCosine a = core::sinCos(facts::wheelSteer(w));
-    const core::SineCosine b = core::sinCos(facts::wheelTilt(w));
-    const Float3 r0{a.cosine * b.cosine, b.sine, a.sine * b.cosine};
-    Float3 r1{-a.cosine * b.sine, b.cosine, -a.sine * b.sine};
-    Float3 r2{-a.sine, 0.0f, a.cosine};
-    if (spin) {
-        const core::SineCosine c = core::sinCos(facts::wheelSpin(w));
-        const Float3 o1 = r1;
-        const Float3 o2 = r2;
-        for (int k = 0; k < 3; ++k) {
-            r1[k] = c.cosine * o1[k] - c.sine * o2[k];
-            r2[k] = c.sine * o1[k] + c.cosine * o2[k];
-        }
-    }
-    return multiply(localRows(r0, r1, r2, facts::wheelPosition(w)), facts::world(car));
+    return wheelMatrixOf(car, wheel, spin, wheelTurn(car.wheels[wheel]));
 }
 
 Matrix16 pivotMatrix(const Matrix16& reference, const HingeSlot& pivot, const std::array<float, 2>& angles) {

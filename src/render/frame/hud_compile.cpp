@@ -97,7 +97,7 @@ template <class T> void reverseRecords(std::vector<T>& records, std::size_t firs
 void flatTriangle(HudLayer& layer, float x0, float y0, float x1, float y1, float x2, float y2, const HudRgba& c) {
     // Written in place, as every record of the layer: a record made aside
     // and copied in is read back before its stores have landed.
-    HudTriangle& t = layer.triangles.emplace_back();
+    HudTriangle& t = layer.triangles.emplace_back(kBlankTriangle);
     const float positions[6] = {x0, y0, x1, y1, x2, y2};
     std::copy(positions, positions + 6, t.positions);
     for (std::size_t k = 0; k < 3; ++k) {
@@ -470,7 +470,7 @@ void needle(HudCompile& cx) {
     const std::int64_t litBase = cx.facts.carFlag != 0 ? 16 : 0;
     const std::size_t first = cx.layer.triangles.size();
     eachStripTriangle(art.needle.mesh, [&](const auto& a, const auto& b, const auto& d) {
-        HudTriangle& t = cx.layer.triangles.emplace_back();
+        HudTriangle& t = cx.layer.triangles.emplace_back(kBlankTriangle);
         const std::array<const assets::MeshVertex*, 3> corners = {&a, &b, &d};
         for (std::size_t k = 0; k < 3; ++k) {
             const float x = static_cast<float>(corners[k]->x);
@@ -573,7 +573,8 @@ void edgeFringe(HudLayer& layer, std::size_t first) {
                 px = side * dy > 0.0f ? 1.0f : -1.0f;
             }
             const std::size_t at = layer.triangles.size();
-            layer.triangles.resize(at + 2);
+            layer.triangles.push_back(kBlankTriangle);
+            layer.triangles.push_back(kBlankTriangle);
             HudTriangle& a = layer.triangles[at];
             HudTriangle& b = layer.triangles[at + 1];
             const float* ca = source.colours + 4 * k;

@@ -6,6 +6,8 @@
 
 namespace varnel::render {
 
+const HudTriangle kBlankTriangle{};
+
 bool HudLayer::fits() const { return quads.size() <= kLayerQuads && triangles.size() <= kLayerTriangles; }
 
 bool HudLayer::trianglesInOrder() const {

@@ -68,6 +68,10 @@ struct HudTriangle {
 };
 static_assert(sizeof(HudTriangle) == 108, "the HUD pass copies triangles as 108-byte records");
 
+// A triangle as it is default-made, to append copies of: made in place, its
+// zeroed arrays become a string store that is slow to start for 108 bytes.
+extern const HudTriangle kBlankTriangle;
+
 struct HudLayer {
     float width = 640.0f; // screen units; the height is always 448 lines
     std::vector<HudQuad> quads;
