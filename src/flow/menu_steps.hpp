@@ -100,10 +100,11 @@ struct HostMenuServices {
     std::uint32_t random();
 };
 
-// Builds a menus frame's 2D layer from its call trace. Least version: the
-// layer is empty, for no screen of the menus is ported yet.
+// The menus' art; builds a menus frame's 2D layer from its call trace.
+// Least version: the layer is empty, for no screen of the menus is ported yet.
 class MenuArtSet {
 public:
+    virtual ~MenuArtSet() = default;
     void buildScreenLayer(const ui::menu::kit::CallTrace& trace, std::uint32_t key);
 };
 

@@ -9,8 +9,8 @@ core::Outcome<std::unique_ptr<OverlayArt>> loadOverlayAssets(const std::filesyst
 
 void paintSettingsPage(ui::menu::kit::CallTrace& trace, const SettingsMenuView& view, const OverlayPage&) {
     // The title and the selected row, until the page's layout lands.
-    trace.calls.push_back({1});
-    trace.calls.push_back({100 + view.page * 16 + view.cursor});
+    trace.calls.push_back(1);
+    trace.calls.push_back(100 + view.page * 16 + view.cursor);
 }
 
 } // namespace varnel::host

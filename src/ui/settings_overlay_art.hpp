@@ -1,12 +1,14 @@
 #pragma once
 // What the settings overlay's pictures read, paint and hand on, as far as
-// the menus have them so far: the call trace a page is painted into, the
-// menus' art set, the settings menu's open flag, revision and view, and the
-// overlay's art with its loader and page painter. Least versions: the menus
-// fill them in when they land (the loader fails with its text until then).
+// the menus have them so far: the settings menu's open flag, revision and
+// view, and the overlay's art with its loader and page painter (the call
+// trace a page is painted into and the menus' art set are the flow's menus
+// pieces). Least versions: the menus fill them in when they land (the loader
+// fails with its text until then).
 
 #include "assets/gs/picture.hpp"
 #include "core/outcome.hpp"
+#include "flow/menu_steps.hpp"
 
 #include <cstdint>
 #include <filesystem>
@@ -14,27 +16,7 @@
 #include <stop_token>
 #include <vector>
 
-namespace varnel::ui::menu::kit {
-
-// One draw record of a painted page.
-struct CallRecord {
-    std::uint32_t kind = 0;
-};
-
-// The draw records a painter writes, in order.
-struct CallTrace {
-    std::vector<CallRecord> calls;
-};
-
-} // namespace varnel::ui::menu::kit
-
 namespace varnel::host {
-
-// The menus' art from which a trace's 2D layer is built.
-class MenuArtSet {
-public:
-    virtual ~MenuArtSet() = default;
-};
 
 // What the settings page shows.
 struct SettingsMenuView {
