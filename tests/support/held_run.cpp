@@ -38,15 +38,17 @@ Started::~Started() {
 }
 
 int Started::wait(int seconds) {
-    for (int i = 0; i < seconds * 10; ++i) {
+    for (int i = 0; pid_ > 0; ++i) {
         int status = 0;
         if (::waitpid(pid_, &status, WNOHANG) == pid_) {
             pid_ = -1;
-            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            exitCode_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            break;
         }
+        if (i >= seconds * 10) return -1;
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
-    return -1;
+    return exitCode_;
 }
 
 bool flatGrab(const Grab& grab) {
@@ -60,18 +62,30 @@ HeldRun grabHeldRun(const std::vector<std::string>& arguments, const std::filesy
     HeldRun run;
     Started program(arguments, folder / (name + ".out"), folder / (name + ".err"));
     std::uint64_t window = 0;
-    for (int i = 0; i < 1200 && window == 0 && program.running(); ++i) {
+    for (int i = 0; i < 1200 && window == 0 && program.wait(0) == -1; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         window = findWindow("Varnel");
     }
     run.windowSeen = window != 0;
     if (window != 0) {
-        if (!key.empty()) sendKey(window, "keydown", key);
+        if (!key.empty()) {
+            // Keys reach the program's controls only while its window, once
+            // shown, has the focus.
+            for (int i = 0; i < 300 && grabWindow(window).rgba.empty(); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            focusWindow(window);
+            sendKey(window, "keydown", key);
+        }
+        int waited = 0;
+        for (; waited < seconds * 10 && program.wait(0) == -1; ++waited) {
+            if (readFile(folder / (name + ".out")).find("\nsettings hold: held at ") != std::string::npos) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
         Grab last;
-        for (int i = 0; i < seconds; ++i) {
+        for (int i = waited / 10; i < seconds; ++i) {
             std::this_thread::sleep_for(std::chrono::seconds(1));
             Grab grab = grabWindow(window);
-            if (!grab.rgba.empty() && !flatGrab(grab) && grab.rgba == last.rgba) {
+            if (!grab.rgba.empty() && grab.rgba == last.rgba) {
                 run.grab = std::move(grab);
                 break;
             }

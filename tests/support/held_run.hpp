@@ -23,11 +23,13 @@ public:
     Started(const Started&) = delete;
     Started& operator=(const Started&) = delete;
     bool running() const { return pid_ > 0; }
-    // The exit code once the program ended within `seconds`; -1 when it did not.
+    // The exit code once the program ended within `seconds` (0: has it
+    // ended now); -1 when it did not.
     int wait(int seconds);
 
 private:
     pid_t pid_ = -1;
+    int exitCode_ = -1;
 };
 
 struct HeldRun {
@@ -37,10 +39,10 @@ struct HeldRun {
     bool windowSeen = false;
 };
 
-// Runs `arguments` (the program first; the run held by --settings-hold;
-// a held picture of one flat colour is taken for one not drawn yet)
+// Runs `arguments` (the program first; the run held by --settings-hold)
 // with its streams in `folder`, holds `key` down from the window's
-// appearance when one is named, grabs the held picture into
+// appearance when one is named, waits for the run's word that it is held,
+// grabs the held picture (two grabs a second apart that match) into
 // `folder`/`name`.png (or into $VARNEL_KEEP_GRABS when set), closes the
 // window and waits for the program's end.
 HeldRun grabHeldRun(const std::vector<std::string>& arguments, const std::filesystem::path& folder,

@@ -459,6 +459,10 @@ private:
         if (h.state == 0 && tick >= h.tick) {
             holdBytes_[0] = 1;
             h.state = 1;
+            // Said at once, so a watcher knows the pictures from here on are the held one.
+            std::printf("settings hold: held at %s tick %llu for %llu pictures\n", leadIn_ != nullptr ? "flow" : "race",
+                        static_cast<Count>(tick), static_cast<Count>(h.pictures));
+            std::fflush(stdout);
         }
         if (h.state != 1) return;
         if (h.count == h.pictures) {

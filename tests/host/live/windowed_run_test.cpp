@@ -184,14 +184,16 @@ TEST_F(WindowedRun, TheFlowHeldInItsLogoIsGrabbedAndClosingTheWindowNamesTheKind
     test::writeFile(out / "lsan.supp",
                     "leak:libdbus-1.so\nleak:libX11.so\nleak:libXext.so\nleak:libXi.so\nleak:libxcb.so\n");
     ::setenv("LSAN_OPTIONS", ("suppressions=" + (out / "lsan.supp").string()).c_str(), 1);
-    // The whole logo from flow tick 147 to 268: held at 200 (or, under the
-    // sanitizers, grabbed still before the hold).
+    // The whole logo shows from flow tick 147 to 268.
     const test::HeldRun held = test::grabHeldRun({VARNEL_PROGRAM, "--disc", disc(), "--size", "320x224", "--no-taa",
                                                   "--no-focus-watch", "--settings-hold", "200:1000000"},
                                                  out.path(), "flow_logo");
     ASSERT_TRUE(held.windowSeen) << held.err;
     ASSERT_EQ(held.grab.width, 320u) << "no two grabs a second apart matched: " << held.err;
     ASSERT_EQ(held.grab.height, 224u);
+    EXPECT_FALSE(test::flatGrab(held.grab));
+    EXPECT_NE(held.out.find("\nsettings hold: held at flow tick 200 for 1000000 pictures\n"), std::string::npos)
+        << held.out;
     EXPECT_EQ(held.exitCode, 0) << held.err;
     EXPECT_NE(held.out.find("the player's race in place: 0 ticks, replay hash 0000000000000000; 0 races recorded; "
                             "the flow ended in the logo\n"),
