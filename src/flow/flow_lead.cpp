@@ -1,43 +1,127 @@
 #include "flow/flow_lead.hpp"
 
+#include <utility>
+
 namespace varnel::host {
 
 namespace {
 constexpr std::size_t at(ScreenKind kind) { return static_cast<std::size_t>(kind); }
 
-// Without menus, the menus' entry screen waits for nothing.
-std::unique_ptr<MenuEntryFlowScreen> menuEntryFor(const FlowParts& parts, std::string* failure) {
-    if (parts.menus == nullptr) return nullptr;
-    MenuEntryFlowScreen::Maker none = [](const MenuParts&) {
-        return core::Outcome<MenuEntryFlowScreen::Menus>(MenuEntryFlowScreen::Menus{});
-    };
-    return std::make_unique<MenuEntryFlowScreen>(*parts.menus, std::move(none), std::nullopt, parts.screenSound,
-                                                 parts.pollMenus, failure);
+std::optional<Attraction> attractionOf(const FlowParts& parts) {
+    if (parts.demo == nullptr) return std::nullopt;
+    return Attraction{parts.demo, parts.cinematicSource};
 }
 } // namespace
+
+RaceSide::RaceSide(PlayerRaces& races, FlowControls& controls, std::int32_t* musicWord, std::string* failure,
+                   bool quiet)
+    : race(races, controls, failure), resultsRace(races), races_(races), musicWord_(musicWord), failure_(failure),
+      quiet_(quiet) {}
+
+void RaceSide::attach(MenuFlowScreen& menus) {
+    auto results = std::make_unique<GameResults>(menus, races_, resultsRace, &menus.artSet(), failure_, true, quiet_);
+    this->results.attach(results.get());
+    gameResults = std::move(results);
+
+    GamePause::Parts parts;
+    parts.tables = &menus.kitTables();
+    parts.art = &menus.artSet();
+    parts.career = menus.career();
+    parts.musicWord = musicWord_;
+    parts.quiet = quiet_;
+    parts.quit = [&menus](const QuitLeave& leave) {
+        ui::menu::MenuWork& work = menus.work();
+        work.word(1) = leave.word1;
+        work.word(10) = leave.word10;
+        work.word(28) = leave.word28;
+    };
+    auto paused = std::make_unique<GamePause>(std::move(parts));
+    pause.attach(paused.get());
+    gamePause = std::move(paused);
+    replayOffer = std::make_unique<ReplayOffer>(menus, &menus.artSet());
+}
+
+std::unique_ptr<MenuEntryFlowScreen> FlowLead::menuEntryFor(const FlowParts& parts) {
+    if (parts.menus == nullptr) return nullptr;
+    PlayerRaces* races = parts.playerRaces;
+    DemoSource* demoSource = parts.demo;
+    MenuEntryFlowScreen::Maker arrived = [this, races, demoSource](const MenuParts& menus) {
+        return menusArrived(menus, races, demoSource);
+    };
+    std::optional<LoadingData> words;
+    if (loading) words = loadingWords;
+    return std::make_unique<MenuEntryFlowScreen>(*parts.menus, std::move(arrived), std::move(words), parts.screenSound,
+                                                 parts.pollMenus, &flowError);
+}
+
+core::Outcome<MenuEntryFlowScreen::Menus> FlowLead::menusArrived(const MenuParts&, PlayerRaces* races,
+                                                                 DemoSource* demoSource) {
+    MenuFlowScreen::Parts parts;
+    parts.races = races;
+    parts.demo = demoSource;
+    parts.controls = &controls;
+    parts.loadingWords = loading ? &loadingWords : nullptr;
+    parts.race = race_;
+    menuScreen = std::make_shared<MenuFlowScreen>(std::move(parts));
+    if (ending) ending->attach(*menuScreen, &menuScreen->artSet());
+    if (musicPlayer) musicPlayer->attach(*menuScreen, &menuScreen->artSet());
+    if (raceSide) raceSide->attach(*menuScreen);
+    return MenuEntryFlowScreen::Menus{menuScreen, menuScreen.get()};
+}
 
 std::array<flow::Screen*, kScreenKinds> FlowLead::screens(FlowLead& lead) {
     std::array<flow::Screen*, kScreenKinds> s{};
     s[at(ScreenKind::logo)] = &lead.logo;
     s[at(ScreenKind::title)] = &lead.title;
+    if (lead.loading) s[at(ScreenKind::loadingWait)] = &*lead.loading;
+    if (lead.demo) s[at(ScreenKind::demo)] = &*lead.demo;
+    if (lead.raceSide) {
+        s[at(ScreenKind::results)] = &lead.raceSide->results;
+        s[at(ScreenKind::race)] = &lead.raceSide->race;
+        s[at(ScreenKind::replay)] = &lead.raceSide->replay;
+    }
     s[at(ScreenKind::menus)] = lead.menuEntry.get();
+    s[at(ScreenKind::ending)] = lead.ending.get();
+    s[at(ScreenKind::musicPlayer)] = lead.musicPlayer.get();
     return s;
 }
 
 FlowLead::FlowLead(const FlowParts& parts)
     : logo(*parts.logoPoints, *parts.logoConstants, parts.screenSound, nullptr, &flowError),
-      title(*parts.title, parts.screenSound, std::nullopt), menuEntry(menuEntryFor(parts, &flowError)),
-      flow(screens(*this), parts.randomSeed) {
+      title(*parts.title, parts.screenSound, attractionOf(parts)),
+      loadingWords(parts.loadingWords.value_or(LoadingData{})), flow({}, parts.randomSeed), race_(parts.race) {
+    if (parts.demo != nullptr) demo.emplace(*parts.demo);
+    if (parts.loadingWords && parts.demo != nullptr)
+        loading.emplace(*parts.loadingWords, *parts.demo, parts.playerRaces, &flowError, parts.cinematicSource);
+    if (parts.playerRaces != nullptr && parts.musicWord != nullptr)
+        raceSide = std::make_unique<RaceSide>(*parts.playerRaces, controls, parts.musicWord, &flowError, parts.quiet);
+    if (parts.menus != nullptr) ending = std::make_unique<GameEnding>(parts.quiet);
+    if (parts.menus != nullptr && parts.demo != nullptr)
+        musicPlayer = std::make_unique<GameMusicPlayer>(*parts.demo, parts.quiet);
+    menuEntry = menuEntryFor(parts);
+    flow = flow::ScreenFlow(screens(*this), parts.randomSeed);
+
     leadIn.flow = &flow;
     leadIn.pressStartAt = parts.pressStartAt;
     leadIn.screenPictures[at(ScreenKind::logo)] = &logo;
     leadIn.screenPictures[at(ScreenKind::title)] = &title;
+    if (loading) leadIn.screenPictures[at(ScreenKind::loadingWait)] = &*loading;
+    if (raceSide) leadIn.screenPictures[at(ScreenKind::results)] = &raceSide->results;
     leadIn.screenPictures[at(ScreenKind::menus)] = menuEntry.get();
+    leadIn.screenPictures[at(ScreenKind::ending)] = ending.get();
+    if (demo) leadIn.racePictures[at(ScreenKind::demo)] = &*demo;
+    if (raceSide) leadIn.racePictures[at(ScreenKind::race)] = &raceSide->race;
+    leadIn.racePictures[at(ScreenKind::musicPlayer)] = musicPlayer.get();
     leadIn.script = parts.presses;
     leadIn.stopText = &flowError;
     leadIn.ownSound[at(ScreenKind::logo)] = parts.screenSound != nullptr;
     leadIn.ownSound[at(ScreenKind::title)] = parts.screenSound != nullptr;
+    leadIn.ownSound[at(ScreenKind::demo)] = demo && parts.demo->alwaysTrue();
+    leadIn.ownSound[at(ScreenKind::results)] = raceSide != nullptr;
+    leadIn.ownSound[at(ScreenKind::replay)] = raceSide != nullptr;
     leadIn.ownSound[at(ScreenKind::menus)] = menuEntry != nullptr;
+    leadIn.ownSound[at(ScreenKind::ending)] = menuEntry != nullptr;
+    leadIn.ownSound[at(ScreenKind::musicPlayer)] = musicPlayer != nullptr;
     leadIn.played = parts.playedTrack;
     leadIn.recording = parts.recordedTrack;
     controls.leadIn = &leadIn;

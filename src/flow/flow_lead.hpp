@@ -3,14 +3,22 @@
 // that steps them, the lead-in through which the main loop feeds the flow,
 // and the controls through which the race screens read the tick's controls.
 // Built once from the parts a run has; a piece a run lacks is null there.
-// Least version: the logo, the title and the menus' entry screen; the demo,
-// the loading wait, the cinematic and the race side join as they are built.
+// The cinematic's screen joins when the run has a cinematic to show.
 
+#include "flow/game_ending.hpp"
+#include "flow/game_results.hpp"
+#include "flow/loading_demo_screens.hpp"
 #include "flow/logo_title_screens.hpp"
 #include "flow/menu_entry.hpp"
+#include "flow/menu_screen.hpp"
+#include "flow/music_player.hpp"
+#include "flow/race_pause.hpp"
+#include "flow/race_screens.hpp"
+#include "flow/replay_offer.hpp"
 #include "flow/screen_flow.hpp"
 #include "host/race/lead_in.hpp"
 #include "host/race/race_controls.hpp"
+#include "replay/race_start.hpp"
 
 #include <cstdint>
 #include <memory>
@@ -21,19 +29,27 @@
 
 namespace varnel::host {
 
-// What the flow lead is built from. Pointers are not owned.
+// What the flow lead is built from. Pointers are not owned. The player's
+// races need the loading words, the demo, the music word and the menus.
 struct FlowParts {
     const std::vector<LogoPointRow>* logoPoints = nullptr; // the logo screen's data
     const LogoConstants* logoConstants = nullptr;
     const TitleData* title = nullptr;
     std::uint32_t randomSeed = 0;
     std::optional<std::uint64_t> pressStartAt; // from which flow tick start presses itself
+    std::optional<LoadingData> loadingWords;   // the Now Loading wait's
+    DemoSource* demo = nullptr;
+    CinematicSource* cinematicSource = nullptr;
+    PlayerRaces* playerRaces = nullptr;
+    std::int32_t* musicWord = nullptr;
+    RaceStart race; // the race the menus choose
     std::span<const Press> presses;
     const FlowTrack* playedTrack = nullptr;
     FlowRecording* recordedTrack = nullptr;
     MenuArrival* menus = nullptr;
     bool pollMenus = false;
     ScreenSound* screenSound = nullptr;
+    bool quiet = false; // the race side, the ending and the music player print nothing
 };
 
 // The race screens' view of the current tick's controls: the lead-in's.
@@ -43,22 +59,61 @@ public:
     const LeadIn* leadIn = nullptr;
 };
 
+// The screens of the player's race and what the menus attach to them.
+struct RaceSide {
+    RaceSide(PlayerRaces& races, FlowControls& controls, std::int32_t* musicWord, std::string* failure, bool quiet);
+    RaceSide(const RaceSide&) = delete;
+    RaceSide& operator=(const RaceSide&) = delete;
+    // Makes the game's results, pause and replay offer over the arrived menus.
+    void attach(MenuFlowScreen& menus);
+
+    LatePause pause;
+    PlayerRaceFlowScreen race;
+    ReplayFlowScreen replay;
+    LateResults results;
+    StageResultsRace resultsRace;
+    std::unique_ptr<GameResults> gameResults;
+    std::unique_ptr<GamePause> gamePause;
+    std::unique_ptr<ReplayOffer> replayOffer;
+
+private:
+    PlayerRaces& races_;
+    std::int32_t* musicWord_;
+    std::string* failure_;
+    bool quiet_;
+};
+
 class FlowLead {
 public:
     explicit FlowLead(const FlowParts& parts);
     FlowLead(const FlowLead&) = delete;
     FlowLead& operator=(const FlowLead&) = delete;
 
+    // The menus' arrival: a new menus' screen with the ending, the music
+    // player and the race side attached to it.
+    core::Outcome<MenuEntryFlowScreen::Menus> menusArrived(const MenuParts& parts, PlayerRaces* races,
+                                                           DemoSource* demo);
+
     LogoFlowScreen logo;
     TitleFlowScreen title;
+    std::optional<DemoFlowScreen> demo;
     std::string flowError; // the flow's first failure; ends the run
+    std::optional<LoadingFlowScreen> loading;
     FlowControls controls;
+    std::shared_ptr<MenuFlowScreen> menuScreen;
+    std::unique_ptr<RaceSide> raceSide;
+    std::unique_ptr<GameEnding> ending;
+    std::unique_ptr<GameMusicPlayer> musicPlayer;
+    LoadingData loadingWords;
     std::unique_ptr<MenuEntryFlowScreen> menuEntry;
     flow::ScreenFlow flow;
     LeadIn leadIn;
 
 private:
     static std::array<flow::Screen*, kScreenKinds> screens(FlowLead& lead);
+    std::unique_ptr<MenuEntryFlowScreen> menuEntryFor(const FlowParts& parts);
+
+    RaceStart race_;
 };
 
 } // namespace varnel::host

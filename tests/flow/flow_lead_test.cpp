@@ -3,6 +3,8 @@
 // rests at the race, and the race screens' controls are the lead-in's.
 #include "flow/flow_lead.hpp"
 
+#include "flow_fakes.hpp"
+
 #include <gtest/gtest.h>
 
 namespace varnel::host {
@@ -77,6 +79,87 @@ TEST(FlowLead, TheRaceScreensReadTheLeadInsControls) {
     lead.leadIn.tick(live);
     ASSERT_TRUE(controls.controls().has_value());
     EXPECT_EQ(*controls.controls(), live);
+}
+
+// Every screen a run with a demo, the player's races and the least menus
+// has: start from the title goes through the menus' wait and the menus,
+// which choose the run's race; the loading wait loads it and the race plays.
+struct WholeFlow {
+    Parts parts;
+    testing::FakeDemo demo;
+    testing::FakeRaces races;
+    MenuLoader menus;
+    std::int32_t musicWord = -1;
+    FlowParts flow(std::optional<std::uint64_t> pressStartAt) {
+        FlowParts p = parts.flow();
+        p.pressStartAt = pressStartAt;
+        p.loadingWords = testing::letters();
+        p.demo = &demo;
+        p.playerRaces = &races;
+        p.musicWord = &musicWord;
+        p.race = defaultRaceConfig();
+        p.menus = &menus;
+        p.pollMenus = true;
+        p.quiet = true;
+        return p;
+    }
+};
+
+TEST(FlowLead, StartGoesThroughTheMenusAndTheLoadingWaitIntoTheRace) {
+    WholeFlow whole;
+    FlowLead lead(whole.flow(400));
+    for (const ScreenKind kind : {ScreenKind::loadingWait, ScreenKind::demo, ScreenKind::results, ScreenKind::race,
+                                  ScreenKind::replay, ScreenKind::menus, ScreenKind::ending, ScreenKind::musicPlayer})
+        EXPECT_TRUE(lead.flow.has(kind)) << flow::summaryName(kind);
+    EXPECT_FALSE(lead.flow.has(ScreenKind::cinematic));
+    EXPECT_EQ(lead.leadIn.racePictures[static_cast<std::size_t>(ScreenKind::race)], &lead.raceSide->race);
+    EXPECT_TRUE(lead.leadIn.ownSound[static_cast<std::size_t>(ScreenKind::demo)]);
+
+    EXPECT_EQ(tickUntilNot(lead, ScreenKind::logo, 2000), 333u);
+    EXPECT_EQ(tickUntilNot(lead, ScreenKind::title, 3000), 432u);
+    ASSERT_EQ(lead.flow.kind, ScreenKind::menus);
+    // The menus' wait of 92 pictures and 2 more, then the menus' first tick
+    // chooses the race.
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(tickUntilNot(lead, ScreenKind::menus, 3000), 432u + 94u + 1u);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "race chosen: the default race\n");
+    ASSERT_NE(lead.menuScreen, nullptr);
+    ASSERT_NE(lead.raceSide->gameResults, nullptr) << "the menus' arrival attached the results";
+    EXPECT_EQ(lead.raceSide->results.attached(), lead.raceSide->gameResults.get());
+    EXPECT_EQ(lead.raceSide->pause.attached(), lead.raceSide->gamePause.get());
+    ASSERT_EQ(whole.races.starts.size(), 1u);
+    EXPECT_EQ(lead.flow.kind, ScreenKind::loadingWait);
+    EXPECT_EQ(lead.flow.lastExitWord, 9);
+    // The race's wait: 180 pictures and its closing tick.
+    EXPECT_EQ(tickUntilNot(lead, ScreenKind::loadingWait, 3000), 527u + 181u);
+    ASSERT_EQ(lead.flow.kind, ScreenKind::race);
+    for (int i = 0; i < 20; ++i) lead.leadIn.tick(ControlState::neutral());
+    EXPECT_EQ(lead.flow.kind, ScreenKind::race);
+    EXPECT_EQ(whole.races.stage()->ticks(), 20u);
+    EXPECT_EQ(lead.leadIn.raceTicks(), 20u);
+    EXPECT_TRUE(lead.flowError.empty()) << lead.flowError;
+    EXPECT_EQ(whole.demo.choices, 0) << "no demo was asked for";
+}
+
+TEST(FlowLead, TheTitlesTimeOutShowsTheDemoAndStartInTheDemoGoesBackToTheTitle) {
+    WholeFlow whole;
+    FlowLead lead(whole.flow(std::nullopt));
+    tickUntilNot(lead, ScreenKind::logo, 2000);
+    tickUntilNot(lead, ScreenKind::title, 3000);
+    ASSERT_EQ(lead.flow.kind, ScreenKind::loadingWait);
+    EXPECT_EQ(lead.flow.lastExitWord, 2);
+    const std::uint64_t waitFrom = lead.flow.tickCount;
+    EXPECT_EQ(tickUntilNot(lead, ScreenKind::loadingWait, 4000), waitFrom + 145u);
+    ASSERT_EQ(lead.flow.kind, ScreenKind::demo);
+    EXPECT_EQ(whole.demo.taken, 1);
+    for (int i = 0; i < 10; ++i) lead.leadIn.tick(ControlState::neutral());
+    EXPECT_EQ(lead.flow.kind, ScreenKind::demo);
+    ControlState start = ControlState::neutral();
+    start.fields[8] = 1;
+    for (int i = 0; i < 600 && lead.flow.kind == ScreenKind::demo; ++i) lead.leadIn.tick(start);
+    EXPECT_EQ(lead.flow.kind, ScreenKind::title);
+    EXPECT_TRUE(lead.flow.holdStart()) << "the press that ended the demo is let go before the title sees one";
+    EXPECT_EQ(lead.leadIn.raceTicks(), 0u);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "flow/music_player.hpp"
 
+#include "flow_fakes.hpp"
 #include "host/race/race_session.hpp"
 #include "menu_fakes.hpp"
 #include "support/sim_builders.hpp"
@@ -72,16 +73,7 @@ TEST(GameMusicPlayer, WithoutTheMenusOrTheirMusicRoomItGoesBackAtOnce) {
 // A demo source holding one synthetic preview race; its mixer is never asked for.
 class PreviewDemo final : public DemoSource {
 public:
-    PreviewDemo() {
-        sim::RaceConfig config = testsupport::defaultTestRaceConfig();
-        config.mode = 8;
-        auto data = testsupport::makeSimData();
-        testsupport::fitBodiesToRace(*data, config);
-        auto made = makeRaceSession(config, data, testsupport::makeViewData());
-        EXPECT_TRUE(made.ok) << made.error;
-        race = std::move(made.value);
-        spec = {3, 1, 5, 6, 0, 0, 0, 0, 0, 4000, 1};
-    }
+    PreviewDemo() : race(testing::demoSession()) { spec = {3, 1, 5, 6, 0, 0, 0, 0, 0, 4000, 1}; }
     void close() override { std::abort(); }
     const DemoRaceSpec* nextChoice() override { std::abort(); }
     bool ready() override { std::abort(); }

@@ -8,12 +8,16 @@
 #include "config/disc_location.hpp"
 #include "core/files.hpp"
 #include "core/number_text.hpp"
+#include "flow/flow_lead.hpp"
+#include "flow/screen_data.hpp"
+#include "host/live/recorder_scene_gpu.hpp"
 #include "host/live/run_main.hpp"
 #include "host/live/runs.hpp"
 #include "host/live/runs/device_run.hpp"
 #include "host/live/runs/fail_run.hpp"
 #include "host/live/runs/frame_log_file.hpp"
 #include "host/live/runs/frame_sinks.hpp"
+#include "host/live/screens/screen_pictures.hpp"
 #include "host/live/window/pacing_choice.hpp"
 #include "host/live/window/precise_clock.hpp"
 #include "host/live/window/rumble.hpp"
@@ -22,8 +26,11 @@
 #include "host/live/window/window_host.hpp"
 #include "host/live/window/window_surface.hpp"
 #include "host/live/window_log.hpp"
+#include "host/race/demo_stage.hpp"
 #include "host/race/headless_run.hpp"
 #include "host/race/main_loop.hpp"
+#include "host/race/player_stage.hpp"
+#include "host/race/race_setups.hpp"
 #include "host/race/race_stage.hpp"
 #include "host/race/run_openers.hpp"
 #include "host/race/run_ray_tracing.hpp"
@@ -180,7 +187,7 @@ private:
         desc.sink = [window, presentFailure](std::uint64_t, std::uint32_t w, std::uint32_t h, std::uint32_t pitch,
                                              const std::uint8_t* bytes) {
             const auto shown = presentToWindow(window, w, h, pitch, bytes);
-            if (!shown.ok && presentFailure->empty()) *presentFailure = shown.error;
+            if (!shown.ok && presentFailure->empty()) *presentFailure = "the window: " + shown.error;
         };
         swapchain_ = rhi::Swapchain::create(*device_, desc);
         std::printf("%s; swap chain %ux%u\n", displayReport(*sdl_).c_str(), swapchain_->width(), swapchain_->height());
@@ -370,10 +377,79 @@ private:
             if (ring_) raceStage_->mixer()->sink = ring_.get();
             return core::Done{};
         }
-        // The flow's screens tick through the flow lead's lead-in; its
-        // screens draw their pictures through the sink's screen pictures.
-        return Step::failure("the windowed flow of screens needs its flow lead, which is not built yet; --race plays "
-                             "one race in a window");
+        const std::string disc = discLocation(options_);
+        const bool background = byHand_ && options_.recordFlow.empty();
+        demoGpu_.emplace(*device_, *secondRecorder_, false, 0);
+        demoStage_ = std::make_unique<DemoStage>(flowData_->firstDemo, flowData_->demoRotation, runOptions_, disc,
+                                                 ring_.get(), &clock_, &*demoGpu_, background);
+        raceGpu_.emplace(*device_, *recorder_, true, sheetPicturesKey(flowData_->hud.pictures));
+        PlayerStage::Parts player;
+        player.musicWord = &musicWord_;
+        player.options = runOptions_;
+        player.options.threads = options_.threads;
+        player.disc = disc;
+        player.controlsChoice = handPlayedVibration(options_);
+        player.rumble = byHand_ && options_.rumble ? &rumbleRelay_ : nullptr;
+        player.ring = ring_.get();
+        player.recordPath = recordPath_;
+        player.lastRacePath = lastRacePath_;
+        player.clock = &clock_;
+        player.gpu = &*raceGpu_;
+        player.interactive = background;
+        playerStage_ = std::make_unique<PlayerStage>(std::move(player));
+        ScreenPictures** pictures = &screenPicturesRaw_;
+        raceHooks_ = std::make_unique<RaceLoadHooks>(
+            playerStage_.get(), RaceLoadHooks::Hooks{[] { return core::Outcome<core::Done>(core::Done{}); },
+                                                     [pictures] {
+                                                         if (*pictures != nullptr) (*pictures)->releaseGpuObjects();
+                                                     }});
+        // The flow's 2D pictures: logo, title, loading waits and menus.
+        auto art = ScreenPictures::loadArt(*device_, flowData_->screens);
+        if (!art.ok) return Step::passOn(art);
+        screenPictures_ = std::move(art.value);
+        screenPicturesRaw_ = screenPictures_.get();
+        screenDrawer_.emplace(*screenPictures_, *presenter_, rhi::UsePresent);
+
+        const load::ScreensData& screens = flowData_->screens;
+        logoPoints_ = logoPointRows(screens.logo);
+        logoConstants_ = logoConstants(screens.logo);
+        titleData_ = titleData(screens.title);
+        FlowParts parts;
+        parts.logoPoints = &logoPoints_;
+        parts.logoConstants = &logoConstants_;
+        parts.title = &titleData_;
+        parts.randomSeed = flowData_->libraryRandom;
+        parts.pressStartAt = options_.pressStartAt;
+        if (!parts.pressStartAt && options_.browse) parts.pressStartAt = 0;
+        parts.loadingWords = loadingData(screens.loadingScreen);
+        parts.demo = demoStage_.get();
+        parts.playerRaces = raceHooks_.get();
+        parts.musicWord = &musicWord_;
+        parts.race = commandLineRaceWords(options_).value_or(defaultRaceConfig());
+        parts.presses = options_.presses;
+        parts.menus = &menuLoader_;
+        parts.pollMenus = byHand_ && options_.recordFlow.empty();
+        auto lead = makeFlow(parts);
+        if (!lead.ok) return Step::passOn(lead);
+        flowLead_ = std::move(lead.value);
+        leadIn_ = &flowLead_->leadIn;
+        return core::Done{};
+    }
+
+    static core::Outcome<std::unique_ptr<FlowLead>> makeFlow(const FlowParts& parts) {
+        using Made = core::Outcome<std::unique_ptr<FlowLead>>;
+        if (parts.playerRaces != nullptr) {
+            if (!parts.loadingWords || parts.demo == nullptr)
+                return Made::failure("flow: the player's races need the \"Now Loading\" wait (its words and the demo "
+                                     "source it is built over): a choice and a retire load a race behind it");
+            if (parts.musicWord == nullptr)
+                return Made::failure("flow: the player's races need the game's music word: the pause writes it and a "
+                                     "restart starts from it");
+            if (parts.menus == nullptr)
+                return Made::failure("flow: the player's races need the game's menus: they choose the race and give "
+                                     "it its pause and its results");
+        }
+        return std::make_unique<FlowLead>(parts);
     }
 
     // --settings-hold: the run held for a number of pictures from a tick.
@@ -383,6 +459,10 @@ private:
         if (h.state == 0 && tick >= h.tick) {
             holdBytes_[0] = 1;
             h.state = 1;
+            // Said at once, so a watcher knows the pictures from here on are the held one.
+            std::printf("settings hold: held at %s tick %llu for %llu pictures\n", leadIn_ != nullptr ? "flow" : "race",
+                        static_cast<Count>(tick), static_cast<Count>(h.pictures));
+            std::fflush(stdout);
         }
         if (h.state != 1) return;
         if (h.count == h.pictures) {
@@ -411,6 +491,8 @@ private:
         parts.tickLimit = raceStage_ ? std::min(options_.ticks, raceStage_->tickLimit()) : options_.ticks;
         parts.readControls = byHand_;
         parts.holdBytes = holdBytes_;
+        if (screenDrawer_) parts.screens = &*screenDrawer_;
+        parts.presentFailure = &presentFailure_;
         const auto ran = runMainLoop(parts);
         device_->waitIdle(device_->signal());
         log_->collect(true);
@@ -423,7 +505,7 @@ private:
     }
 
     std::int32_t summarize(const core::Outcome<host::LoopSummary>& ran, const std::string& logFailure) {
-        if (!raceStage_) return failRun("the windowed flow of screens has no race stage to report");
+        if (flowLead_) return summarizeFlow(ran, logFailure);
         RaceStage& stage = *raceStage_;
         RecordingReport recorded;
         if (stage.records() && stage.hasRecorded() && !stage.wonWithF9())
@@ -431,7 +513,6 @@ private:
         const std::uint64_t ticks = stage.ticks();
         const std::uint64_t hash = stage.replayHash();
         if (!ran.ok) return failRun(ran.error);
-        if (!presentFailure_.empty()) return failRun("the window: " + presentFailure_);
         for (const std::string& path : recorded.written)
             std::printf("recorded %llu ticks to %s\n", static_cast<Count>(ticks), path.c_str());
         for (const std::string& warning : recorded.warnings) std::fprintf(stderr, "warning: %s\n", warning.c_str());
@@ -439,6 +520,12 @@ private:
 
         const host::LoopSummary& loop = ran.value;
         if (stage.mixer() != nullptr) std::printf("%s\n", stage.mixer()->runLine().c_str());
+        return printRunLines(loop, ticks, hash, logFailure);
+    }
+
+    // The lines every windowed run ends with, and its exit code.
+    std::int32_t printRunLines(const host::LoopSummary& loop, std::uint64_t ticks, std::uint64_t hash,
+                               const std::string& logFailure) {
         std::printf("windowed run: %llu pictures drawn (%llu with no camera), %llu ticks, %llu pictures dropped, "
                     "%llu resizes; replay hash %s\n",
                     static_cast<Count>(loop.pictures), static_cast<Count>(loop.noCameraPictures),
@@ -465,6 +552,32 @@ private:
         if (!logFailure.empty()) return failRun("the frame log: " + logFailure);
         return reportRunEnd(RunEnd{loop.endText, loop.windowClosed ? std::uint8_t{1} : std::uint8_t{0}, ticks, hash},
                             options_.expect);
+    }
+
+    std::int32_t summarizeFlow(const core::Outcome<host::LoopSummary>& ran, const std::string& logFailure) {
+        PlayerStage& player = *playerStage_;
+        player.closeRace();
+        RaceStage* stage = player.stage();
+        const std::uint64_t ticks = stage != nullptr ? stage->ticks() : 0;
+        const std::uint64_t hash = stage != nullptr ? stage->replayHash() : 0;
+        if (!ran.ok) return failRun(ran.error);
+        for (const std::string& path : player.savedPaths()) std::printf("recorded a race to %s\n", path.c_str());
+        for (const std::string& warning : player.warnings()) std::fprintf(stderr, "warning: %s\n", warning.c_str());
+        if (!player.recordError().empty()) return failRun("the recording: " + player.recordError());
+
+        const host::LoopSummary& loop = ran.value;
+        const flow::ScreenFlow& screens = flowLead_->flow;
+        std::printf("the player's race in place: %llu ticks, replay hash %s; %u races recorded; the flow ended in "
+                    "%s\n",
+                    static_cast<Count>(ticks), core::hex16(hash).c_str(), player.recordingCount(),
+                    flow::summaryName(screens.kind));
+        if (stage != nullptr && stage->mixer() != nullptr) {
+            stage->waitIdle();
+            std::printf("%s\n", stage->mixer()->runLine().c_str());
+        }
+        std::printf("flow: %llu ticks, %llu of them the race's\n", static_cast<Count>(screens.tickCount),
+                    static_cast<Count>(flowLead_->leadIn.raceTicks()));
+        return printRunLines(loop, ticks, hash, logFailure);
     }
 
     struct HoldScript {
@@ -500,6 +613,20 @@ private:
     SoundDevicePtr soundDevice_;
     audio::TickMixer* flowSound_ = nullptr; // the flow's mixer once linked to the sound device
     LeadIn* leadIn_ = nullptr;              // the flow lead's
+    std::optional<RecorderSceneGpu> demoGpu_;
+    std::optional<RecorderSceneGpu> raceGpu_;
+    std::unique_ptr<DemoStage> demoStage_;
+    std::int32_t musicWord_ = -1;
+    std::unique_ptr<PlayerStage> playerStage_;
+    std::unique_ptr<RaceLoadHooks> raceHooks_;
+    std::unique_ptr<ScreenPictures> screenPictures_;
+    ScreenPictures* screenPicturesRaw_ = nullptr;
+    std::optional<ScreenPicturesDrawer> screenDrawer_;
+    std::vector<LogoPointRow> logoPoints_;
+    LogoConstants logoConstants_;
+    TitleData titleData_;
+    MenuLoader menuLoader_;
+    std::unique_ptr<FlowLead> flowLead_;
     std::optional<Log> log_;
     std::optional<RecorderSink> sink_;
     std::optional<WindowHost> windowHost_;

@@ -274,6 +274,8 @@ core::Outcome<LoopSummary> MainLoop::passes() {
             }
         }
         p.pacer->present();
+        if (p.presentFailure != nullptr && !p.presentFailure->empty())
+            return Result::failure(std::string(*p.presentFailure));
         const std::int64_t t1 = p.clock->now();
 
         if (const std::string line = pacingLine(timing.event); !line.empty()) {

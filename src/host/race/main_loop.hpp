@@ -39,6 +39,9 @@ struct LoopParts {
     // Draws the flow screens' 2D pictures; without it they go to the sink.
     ScreenDrawer* screens = nullptr;
     std::optional<std::uint64_t> flowEnd; // the flow tick a played flow ends at
+    // A failure the presents leave (a picture that could not be shown): the
+    // loop ends with it at the picture that left it.
+    const std::string* presentFailure = nullptr;
 };
 
 struct LoopSummary {

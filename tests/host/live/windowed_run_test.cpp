@@ -1,9 +1,11 @@
 // The windowed run as the program runs it on the synthetic disc's default
 // race: a hidden window steps the same race as the headless run, a shown
 // one on a virtual X server is grabbed back while the run is held, and
-// closing the window ends the run with exit code 0 and its summary.
+// closing the window ends the run with exit code 0 and its summary. The
+// game's flow in a shown window, held in its logo, is grabbed the same way.
 #include "host/live/child_process.hpp"
 #include "host/live/windowed_run.hpp"
+#include "support/held_run.hpp"
 #include "support/process.hpp"
 #include "support/temp_dir.hpp"
 #include "support/x_display.hpp"
@@ -11,10 +13,6 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -24,8 +22,6 @@
 #include <filesystem>
 #include <memory>
 #include <thread>
-
-extern char** environ;
 
 // SDL's X11 and D-Bus libraries keep allocations to the end of the process.
 extern "C" const char* __lsan_default_suppressions() {
@@ -37,46 +33,7 @@ namespace {
 
 using test::ProgramRun;
 
-// The program started in the background with its two streams on files.
-class Started {
-public:
-    Started(const std::vector<std::string>& arguments, const std::filesystem::path& out,
-            const std::filesystem::path& err) {
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        std::vector<char*> argv;
-        for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
-        posix_spawn_file_actions_destroy(&actions);
-    }
-    ~Started() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, nullptr, 0);
-        }
-    }
-    Started(const Started&) = delete;
-    Started& operator=(const Started&) = delete;
-    bool running() const { return pid_ > 0; }
-    // The exit code once the program ended within `seconds`; -1 when it did not.
-    int wait(int seconds) {
-        for (int i = 0; i < seconds * 10; ++i) {
-            int status = 0;
-            if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-                pid_ = -1;
-                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-        return -1;
-    }
-
-private:
-    pid_t pid_ = -1;
-};
+using test::Started;
 
 class WindowedRun : public ::testing::Test {
 protected:
@@ -142,16 +99,6 @@ TEST_F(WindowedRun, OpeningFailuresEndWithCodeTwo) {
     const ProgramRun menu = run({"--hidden", "--ticks", "5", "--size", "160x112", "--settings-menu-at", "2:1"});
     EXPECT_EQ(menu.exitCode, 2);
     EXPECT_NE(menu.err.find("--settings-menu-at: the settings menu is not built yet"), std::string::npos) << menu.err;
-
-    // The flow opens as far as its flow lead, and says so.
-    const ProgramRun flow = run({"--hidden", "--press-start-at", "400", "--size", "160x112"}, false);
-    EXPECT_EQ(flow.exitCode, 2);
-    EXPECT_NE(flow.out.find("\nflow: the screens' data and the default race's HUD art in "), std::string::npos)
-        << flow.out;
-    EXPECT_NE(flow.out.find("\ndevice: "), std::string::npos) << flow.out;
-    EXPECT_NE(flow.err.find("varnel: the windowed flow of screens needs its flow lead, which is not built yet"),
-              std::string::npos)
-        << flow.err;
 }
 
 std::vector<std::uint8_t> readPngPixels(const std::filesystem::path& path) {
@@ -228,6 +175,31 @@ TEST_F(WindowedRun, AShownRaceIsGrabbedBackAndClosingTheWindowEndsIt) {
     EXPECT_NE(text.find("recorded 122 ticks to " + recording.string()), std::string::npos) << text;
     EXPECT_TRUE(std::filesystem::exists(recording));
     EXPECT_NE(err.find("varnel: stopped by the user after 122 ticks"), std::string::npos) << err;
+}
+
+TEST_F(WindowedRun, TheFlowHeldInItsLogoIsGrabbedAndClosingTheWindowNamesTheKind) {
+    const auto display = test::VirtualDisplay::start();
+    if (display == nullptr) GTEST_SKIP() << "no Xvfb";
+    test::TempDir out;
+    test::writeFile(out / "lsan.supp",
+                    "leak:libdbus-1.so\nleak:libX11.so\nleak:libXext.so\nleak:libXi.so\nleak:libxcb.so\n");
+    ::setenv("LSAN_OPTIONS", ("suppressions=" + (out / "lsan.supp").string()).c_str(), 1);
+    // The whole logo shows from flow tick 147 to 268.
+    const test::HeldRun held = test::grabHeldRun({VARNEL_PROGRAM, "--disc", disc(), "--size", "320x224", "--no-taa",
+                                                  "--no-focus-watch", "--settings-hold", "200:1000000"},
+                                                 out.path(), "flow_logo");
+    ASSERT_TRUE(held.windowSeen) << held.err;
+    ASSERT_EQ(held.grab.width, 320u) << "no two grabs a second apart matched: " << held.err;
+    ASSERT_EQ(held.grab.height, 224u);
+    EXPECT_FALSE(test::flatGrab(held.grab));
+    EXPECT_NE(held.out.find("\nsettings hold: held at flow tick 200 for 1000000 pictures\n"), std::string::npos)
+        << held.out;
+    EXPECT_EQ(held.exitCode, 0) << held.err;
+    EXPECT_NE(held.out.find("the player's race in place: 0 ticks, replay hash 0000000000000000; 0 races recorded; "
+                            "the flow ended in the logo\n"),
+              std::string::npos)
+        << held.out;
+    EXPECT_NE(held.out.find(" ticks, 0 of them the race's\n"), std::string::npos) << held.out;
 }
 
 TEST(FrameLatency, CountAndText) {

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <string>
 
 namespace varnel::host {
 namespace {
@@ -56,10 +57,15 @@ public:
         ++paces;
         return t;
     }
-    void present() override { ++presents; }
+    void present() override {
+        ++presents;
+        if (failAt != 0 && presents == failAt) failure = "the window: the surface is lost";
+    }
     void restart() override { ++restarts; }
 
     std::vector<std::uint32_t> ticks;
+    int failAt = 0; // the present that leaves a failure, from 1
+    std::string failure;
     std::size_t paces = 0;
     int presents = 0;
     int restarts = 0;
@@ -167,6 +173,23 @@ TEST(MainLoop, ATickLimitEndsTheLoopBeforeTheTickThatWouldPassIt) {
             EXPECT_EQ(summary.value.hash, 0xcbf29ce484222325ULL);
         }
     }
+}
+
+TEST(MainLoop, APresentThatFailsEndsTheLoopAtItsPictureWithItsText) {
+    Rig rig;
+    auto stage = testStage();
+    rig.parts.raceStage = stage.get();
+    rig.parts.presentFailure = &rig.pacer.failure;
+    rig.underRaceFlow();
+    rig.host.passes = 100;
+    rig.pacer.failAt = 3;
+    const auto summary = runMainLoop(rig.parts);
+    ASSERT_FALSE(summary.ok) << "a picture that was not shown fails the run";
+    EXPECT_EQ(summary.error, "the window: the surface is lost");
+    EXPECT_EQ(rig.pacer.presents, 3) << "no picture after the failing one";
+    EXPECT_EQ(rig.host.pumps, 3);
+    EXPECT_EQ(rig.logger.records.size(), 2u) << "the failing picture is not logged";
+    EXPECT_TRUE(stage->closed());
 }
 
 TEST(MainLoop, AHeldGameDrawsWithNoTicksAndTheLastWeight) {

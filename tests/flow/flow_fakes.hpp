@@ -1,0 +1,108 @@
+#pragma once
+// The flow tests' demo source over one synthetic demo race, the player's
+// races that make the race stages' test race, and a one-letter loading wait.
+
+#include "flow/loading_picture.hpp"
+#include "host/race/demo_stage.hpp"
+#include "host/race/player_races.hpp"
+#include "host/race/race_session.hpp"
+#include "host/race/stage_fakes.hpp"
+#include "support/sim_builders.hpp"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace varnel::host::testing {
+
+// A session of the test builders' race in the demo's mode.
+inline std::unique_ptr<RaceSession> demoSession() {
+    sim::RaceConfig config = testsupport::defaultTestRaceConfig();
+    config.mode = 8;
+    auto data = testsupport::makeSimData();
+    testsupport::fitBodiesToRace(*data, config);
+    auto made = makeRaceSession(config, data, testsupport::makeViewData());
+    EXPECT_TRUE(made.ok) << made.error;
+    return std::move(made.value);
+}
+
+inline LoadingData letters() {
+    LoadingData data;
+    for (LoadingLetter& l : data.letters) l.delay = 1000;
+    data.letters[0] = {32, 48, 64, 32, 32, 16, 32768 + 160, 32784 + 320, 0};
+    data.keys[3] = {1.0f, 1.0f, 10.0f, 30.0f};
+    data.scaleBase = 1.0f;
+    return data;
+}
+
+// A demo source over one synthetic demo race; loads are ready when `loaded` is set.
+class FakeDemo final : public DemoSource {
+public:
+    FakeDemo() : race(demoSession()) {
+        render::Settings settings;
+        settings.width = 320;
+        settings.height = 240;
+        drawer = std::make_unique<render::SceneDrawer>(render::Scene{}, render::TextureCropReport{}, assets::RaceHud{},
+                                                       settings);
+    }
+    void close() override { ++closes; }
+    const DemoRaceSpec* nextChoice() override {
+        ++choices;
+        return &spec;
+    }
+    bool ready() override { return loaded; }
+    core::Outcome<core::Done> takeLoaded() override {
+        ++taken;
+        if (!takeFailure.empty()) return core::Outcome<core::Done>::failure(std::string(takeFailure));
+        return core::Done{};
+    }
+    void setWord(std::int32_t word) override { words.push_back(word); }
+    const DemoRaceSpec* current() override { return &spec; }
+    RaceSession& session() override { return *race; }
+    render::SceneDrawer& stageData() override { return *drawer; }
+    audio::TickMixer* mixer() override { return nullptr; }
+    bool alwaysTrue() override { return true; }
+    void setVolumeSteps(const std::array<std::uint8_t, 3>&) override {}
+    bool choose(std::int32_t, std::int32_t) override { return false; }
+    void cancel() override {}
+
+    std::unique_ptr<RaceSession> race;
+    std::unique_ptr<render::SceneDrawer> drawer;
+    // A 10-car demo: a wait of 144, start taken to 76, the seed mark at 78.
+    DemoRaceSpec spec{0, 0, 0, 10, 186, 144, 76, 0, 78, 0, 0};
+    bool loaded = true;
+    std::string takeFailure;
+    int choices = 0, taken = 0, closes = 0;
+    std::vector<std::int32_t> words;
+};
+
+// The player's races: a start records the race, a take makes the test stage.
+class FakeRaces final : public PlayerRaces {
+public:
+    void setControlsBlock(const ControlsBlock& block) override { blocks.push_back(block); }
+    void setVolumeSteps(std::uint16_t firstTwo, std::uint8_t third) override {
+        volumes.push_back(firstTwo | third << 16);
+    }
+    void start(const RaceStart& start) override { starts.push_back(start); }
+    core::Outcome<core::Done> retire() override { return core::Done{}; }
+    bool ready() override { return loaded; }
+    core::Outcome<core::Done> take() override {
+        if (!takeFailure.empty()) return core::Outcome<core::Done>::failure(std::string(takeFailure));
+        stage_ = test::testStage();
+        return core::Done{};
+    }
+    RaceStage* stage() override { return stage_.get(); }
+    void abandon(std::uint8_t word) override { abandoned.push_back(word); }
+
+    std::vector<ControlsBlock> blocks;
+    std::vector<std::uint32_t> volumes;
+    std::vector<RaceStart> starts;
+    std::vector<std::uint8_t> abandoned;
+    bool loaded = true;
+    std::string takeFailure;
+    std::unique_ptr<RaceStage> stage_;
+};
+
+} // namespace varnel::host::testing

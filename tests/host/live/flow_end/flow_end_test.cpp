@@ -1,0 +1,78 @@
+// The game's flow on the synthetic disc in a shown window on a virtual X
+// server, each run held at a flow tick and grabbed once two grabs a second
+// apart match: the title, the attract-mode demo after the title's time-out,
+// and the default race after Return held from the window's appearance.
+// Closing the window ends each run with exit code 0 and a summary naming
+// the screen the flow ended in.
+#include "support/held_run.hpp"
+#include "support/process.hpp"
+#include "support/temp_dir.hpp"
+#include "support/x_display.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+namespace varnel {
+namespace {
+
+class FlowEnd : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        auto dir = std::make_unique<test::TempDir>();
+        if (!test::writeDemoDisc(dir->path() / "disc")) return;
+        dir_ = std::move(dir);
+    }
+    static void TearDownTestSuite() { dir_.reset(); }
+    void SetUp() override {
+        if (dir_ == nullptr) GTEST_SKIP() << "run through ctest, which names the build folder";
+        display_ = test::VirtualDisplay::start();
+        if (display_ == nullptr) GTEST_SKIP() << "no Xvfb";
+        ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+    }
+    // The flow held from flow tick `tick`, grabbed as `name`.
+    static test::HeldRun held(std::uint64_t tick, const std::string& name, const std::string& key = "") {
+        return test::grabHeldRun({VARNEL_PROGRAM, "--disc", (dir_->path() / "disc").string(), "--size", "320x224",
+                                  "--no-taa", "--no-focus-watch", "--settings-hold", std::to_string(tick) + ":1000000"},
+                                 dir_->path(), name, key);
+    }
+    static void expectEnded(const test::HeldRun& run, const std::string& kind) {
+        ASSERT_TRUE(run.windowSeen) << run.err;
+        ASSERT_EQ(run.grab.width, 320u) << "no two grabs a second apart matched: " << run.err << run.out;
+        EXPECT_EQ(run.grab.height, 224u);
+        EXPECT_FALSE(test::flatGrab(run.grab)) << "the held picture shows " << kind;
+        EXPECT_NE(run.out.find("\nsettings hold: held at flow tick "), std::string::npos) << run.out;
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_NE(run.out.find("; the flow ended in " + kind + "\n"), std::string::npos) << run.out;
+    }
+    static inline std::unique_ptr<test::TempDir> dir_;
+    std::unique_ptr<test::VirtualDisplay> display_;
+};
+
+TEST_F(FlowEnd, TheTitle) {
+    const test::HeldRun run = held(700, "flow_title");
+    expectEnded(run, "the title");
+}
+
+TEST_F(FlowEnd, TheDemoAfterTheTitlesTimeOut) {
+    const test::HeldRun run = held(2400, "flow_demo");
+    // The synthetic disc holds the course of the default race's group only.
+    const std::size_t refused = run.err.find("varnel: the demo cannot be loaded, the title follows: ");
+    if (refused != std::string::npos)
+        GTEST_SKIP() << "the disc has no course for the demo's race: "
+                     << run.err.substr(refused, run.err.find('\n', refused) - refused);
+    expectEnded(run, "the demo");
+    EXPECT_NE(run.out.find(" ticks, 0 of them the race's\n"), std::string::npos) << run.out;
+}
+
+TEST_F(FlowEnd, TheDefaultRaceAfterAStart) {
+    const test::HeldRun run = held(1500, "flow_race", "Return");
+    expectEnded(run, "the race");
+    EXPECT_NE(run.out.find("race chosen: the default race\n"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find(" ticks, 0 of them the race's\n"), std::string::npos) << "the race has ticked: " << run.out;
+}
+
+} // namespace
+} // namespace varnel

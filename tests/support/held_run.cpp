@@ -1,0 +1,105 @@
+#include "support/held_run.hpp"
+
+#include "support/temp_dir.hpp"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+extern char** environ;
+
+namespace varnel::test {
+
+Started::Started(const std::vector<std::string>& arguments, const std::filesystem::path& out,
+                 const std::filesystem::path& err) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    std::vector<char*> argv;
+    for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+}
+
+Started::~Started() {
+    if (pid_ > 0) {
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+    }
+}
+
+int Started::wait(int seconds) {
+    for (int i = 0; pid_ > 0; ++i) {
+        int status = 0;
+        if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+            pid_ = -1;
+            exitCode_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            break;
+        }
+        if (i >= seconds * 10) return -1;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return exitCode_;
+}
+
+bool flatGrab(const Grab& grab) {
+    for (std::size_t i = 4; i + 3 < grab.rgba.size(); i += 4)
+        if (!std::equal(&grab.rgba[i], &grab.rgba[i + 3], &grab.rgba[0])) return false;
+    return true;
+}
+
+HeldRun grabHeldRun(const std::vector<std::string>& arguments, const std::filesystem::path& folder,
+                    const std::string& name, const std::string& key, int seconds) {
+    HeldRun run;
+    Started program(arguments, folder / (name + ".out"), folder / (name + ".err"));
+    std::uint64_t window = 0;
+    for (int i = 0; i < 1200 && window == 0 && program.wait(0) == -1; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        window = findWindow("Varnel");
+    }
+    run.windowSeen = window != 0;
+    if (window != 0) {
+        if (!key.empty()) {
+            // Keys reach the program's controls only while its window, once
+            // shown, has the focus.
+            for (int i = 0; i < 300 && grabWindow(window).rgba.empty(); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            focusWindow(window);
+            sendKey(window, "keydown", key);
+        }
+        int waited = 0;
+        for (; waited < seconds * 10 && program.wait(0) == -1; ++waited) {
+            if (readFile(folder / (name + ".out")).find("\nsettings hold: held at ") != std::string::npos) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        Grab last;
+        for (int i = waited / 10; i < seconds; ++i) {
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+            Grab grab = grabWindow(window);
+            if (!grab.rgba.empty() && grab.rgba == last.rgba) {
+                run.grab = std::move(grab);
+                break;
+            }
+            last = std::move(grab);
+        }
+        if (!key.empty()) sendKey(window, "keyup", key);
+        const char* keep = std::getenv("VARNEL_KEEP_GRABS");
+        writeGrab(run.grab, (keep != nullptr ? std::filesystem::path(keep) : folder) / (name + ".png"));
+        closeWindow(window);
+    }
+    run.exitCode = program.wait(window != 0 ? 120 : 1);
+    run.out = readFile(folder / (name + ".out"));
+    run.err = readFile(folder / (name + ".err"));
+    return run;
+}
+
+} // namespace varnel::test
