@@ -309,13 +309,16 @@ struct TargetWriter {
         const Plane& p = texture->planes[0];
         std::uint8_t* row = p.data.get() + std::size_t{y} * p.pitch + std::size_t{x} * bytes;
         const bool unorm = format == Format::RGBA8;
-        float dst[4][kPixelBatch] = {}, src[4][kPixelBatch], out[4][kPixelBatch];
+        float dst[4][kPixelBatch], src[4][kPixelBatch], out[4][kPixelBatch];
+        if (n < kPixelBatch) std::memset(dst, 0, sizeof dst);
         if (unorm)
             lanes::rgba8ToPlanes(row, n, dst[0], dst[1], dst[2], dst[3]);
         else
             lanes::rgba16fToPlanes(row, n, dst[0], dst[1], dst[2], dst[3]);
-        for (std::uint32_t c = 0; c < 4; ++c)
-            for (std::uint32_t j = 0; j < kPixelBatch; ++j) src[c][j] = unorm ? clamp01(colour[c][j]) : colour[c][j];
+        if (unorm)
+            for (std::uint32_t c = 0; c < 4; ++c) lanes::clamp01(colour[c], src[c]);
+        else
+            std::memcpy(src, colour, sizeof src);
         if (blend.enable != 0) {
             const float k = unorm ? clamp01(constant) : constant;
             for (std::uint32_t c = 0; c < 4; ++c) {
@@ -323,12 +326,7 @@ struct TargetWriter {
                 float sf[kPixelBatch], df[kPixelBatch];
                 factors(alpha ? blend.srcAlpha : blend.srcColour, src, dst, k, c, sf);
                 factors(alpha ? blend.dstAlpha : blend.dstColour, src, dst, k, c, df);
-                const BlendOp op = alpha ? blend.alphaOp : blend.colourOp;
-                for (std::uint32_t j = 0; j < kPixelBatch; ++j) {
-                    const float a = src[c][j] * sf[j], b = dst[c][j] * df[j];
-                    const float r = op == BlendOp::Subtract ? a - b : (op == BlendOp::RevSubtract ? b - a : a + b);
-                    out[c][j] = unorm ? clamp01(r) : r;
-                }
+                lanes::blendLanes(alpha ? blend.alphaOp : blend.colourOp, unorm, src[c], sf, dst[c], df, out[c]);
             }
         } else {
             std::memcpy(out, src, sizeof out);
@@ -339,6 +337,13 @@ struct TargetWriter {
         if (unorm) {
             std::uint32_t texels[kPixelBatch];
             lanes::packUnorm8(out, texels);
+            if (whole && std::endian::native == std::endian::little) {
+                if (n == kPixelBatch)
+                    std::memcpy(row, texels, sizeof texels);
+                else
+                    std::memcpy(row, texels, std::size_t{n} * 4);
+                return;
+            }
             for (std::uint32_t j = 0; j < n; ++j) {
                 if (!whole && (live & (1u << j)) == 0) continue;
                 for (std::uint32_t c = 0; c < 4; ++c)
