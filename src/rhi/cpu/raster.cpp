@@ -324,9 +324,10 @@ struct TargetWriter {
             for (std::uint32_t c = 0; c < 4; ++c) {
                 const bool alpha = c == 3;
                 float sf[kPixelBatch], df[kPixelBatch];
-                factors(alpha ? blend.srcAlpha : blend.srcColour, src, dst, k, c, sf);
-                factors(alpha ? blend.dstAlpha : blend.dstColour, src, dst, k, c, df);
-                lanes::blendLanes(alpha ? blend.alphaOp : blend.colourOp, unorm, src[c], sf, dst[c], df, out[c]);
+                const float* srcFactor = factors(alpha ? blend.srcAlpha : blend.srcColour, src, dst, k, c, sf);
+                const float* dstFactor = factors(alpha ? blend.dstAlpha : blend.dstColour, src, dst, k, c, df);
+                lanes::blendLanes(alpha ? blend.alphaOp : blend.colourOp, unorm, src[c], srcFactor, dst[c], dstFactor,
+                                  out[c]);
             }
         } else {
             std::memcpy(out, src, sizeof out);
@@ -361,15 +362,16 @@ struct TargetWriter {
             if ((live & (1u << j)) != 0) std::memcpy(row + std::size_t{j} * 8, texels + std::size_t{j} * 8, 8);
     }
 
-    // factor() for every lane of component c.
-    static void factors(BlendFactor f, const float (*src)[kPixelBatch], const float (*dst)[kPixelBatch], float k,
-                        std::uint32_t c, float* out) {
+    // factor() for every lane of component c: a plane of the batch itself,
+    // or `out` filled.
+    static const float* factors(BlendFactor f, const float (*src)[kPixelBatch], const float (*dst)[kPixelBatch],
+                                float k, std::uint32_t c, float* out) {
         const float* plane = nullptr;
         bool inverse = false;
         switch (f) {
             case BlendFactor::One:
                 std::fill_n(out, kPixelBatch, 1.0f);
-                return;
+                return out;
             case BlendFactor::SrcColour:
             case BlendFactor::InvSrcColour:
                 plane = src[c];
@@ -392,18 +394,17 @@ struct TargetWriter {
                 break;
             case BlendFactor::Constant:
                 std::fill_n(out, kPixelBatch, k);
-                return;
+                return out;
             case BlendFactor::InvConstant:
                 std::fill_n(out, kPixelBatch, 1.0f - k);
-                return;
+                return out;
             default: // Zero
                 std::fill_n(out, kPixelBatch, 0.0f);
-                return;
+                return out;
         }
-        if (inverse)
-            for (std::uint32_t j = 0; j < kPixelBatch; ++j) out[j] = 1.0f - plane[j];
-        else
-            std::memcpy(out, plane, kPixelBatch * sizeof(float));
+        if (!inverse) return plane;
+        for (std::uint32_t j = 0; j < kPixelBatch; ++j) out[j] = 1.0f - plane[j];
+        return out;
     }
 
     // A target none of whose components are written: each texel keeps its
