@@ -217,6 +217,7 @@ void RayTraceScene::compactStructures() {
     }
     addresses_.clear();
     for (const auto& s : structures_) addresses_.push_back(s->gpuAddress());
+    resolveKeyTable();
 }
 
 void RayTraceScene::createSlot(RtFrameSlot& s) {
@@ -269,17 +270,31 @@ void RayTraceScene::makeKeyTable() {
     for (const auto& [key, row] : table_.rowOfKey) {
         std::size_t at = static_cast<std::size_t>(keyHash(key) >> keyShift_);
         while (keys_[at].used != 0) at = (at + 1) & (size - 1);
-        keys_[at] = {key, row, 1};
+        keys_[at].key = key;
+        keys_[at].row = row;
+        keys_[at].used = 1;
     }
 }
 
-inline std::optional<std::uint32_t> RayTraceScene::rowOf(const RtInstance& i) const {
+void RayTraceScene::resolveKeyTable() {
+    for (KeySlot& slot : keys_) {
+        slot.resolved = 0;
+        if (slot.used == 0 || slot.row >= table_.rows.size()) continue;
+        const RtGeometryRow& row = table_.rows[slot.row];
+        if (row.geometryList >= addresses_.size()) continue;
+        slot.firstMaterial = row.firstMaterial;
+        slot.address = addresses_[row.geometryList];
+        slot.resolved = 1;
+    }
+}
+
+inline const RayTraceScene::KeySlot* RayTraceScene::slotOf(const RtInstance& i) const {
     const std::uint64_t key = rtRowKey(i.kind, i.object, i.part, i.level);
     const std::size_t mask = keys_.size() - 1;
     for (std::size_t at = static_cast<std::size_t>(keyHash(key) >> keyShift_);; at = (at + 1) & mask) {
         const KeySlot& slot = keys_[at];
-        if (slot.used == 0) return std::nullopt;
-        if (slot.key == key) return slot.row;
+        if (slot.used == 0) return nullptr;
+        if (slot.key == key) return &slot;
     }
 }
 
@@ -392,8 +407,8 @@ std::uint64_t RayTraceScene::buildTlas(rhi::CommandList& list, const RayTracingR
                 }
             }
         }
-        const auto row = rowOf(i);
-        if (!row) {
+        const KeySlot* slot = slotOf(i);
+        if (slot == nullptr) {
             ++missed;
             continue;
         }
@@ -407,23 +422,28 @@ std::uint64_t RayTraceScene::buildTlas(rhi::CommandList& list, const RayTracingR
             put32(at, i.shadingWord);
             std::memcpy(at + 16, i.shading.data(), 112);
         }
-        const RtGeometryRow& key = table_.rows[*row];
+        std::uint32_t firstMaterial = slot->firstMaterial;
+        std::uint64_t address = slot->address;
+        if (slot->resolved == 0) {
+            const RtGeometryRow& key = table_.rows[slot->row];
+            firstMaterial = key.firstMaterial;
+            address = addresses_.at(key.geometryList);
+        }
         // Every byte of the descriptor is written, straight into the list.
         // The record keeps row vectors (the position in the fourth); the
         // descriptor wants the 3 x 4 transpose, the position in column 3.
         std::uint8_t* d = descriptors + std::uint64_t{written} * kRtInstanceBytes;
         transposeRows(i.world.data(), d);
         const std::uint32_t mask = i.kind < 8 ? (1u << i.kind) & 0xFFu : 0u;
-        put32(d + 48, (key.firstMaterial & 0xFFFFFFu) | mask << 24);
+        put32(d + 48, (firstMaterial & 0xFFFFFFu) | mask << 24);
         const std::uint32_t flags = reflections && (i.kind == 1 || i.kind == 3) ? 8u : 0u;
         put32(d + 52, flags << 24);
-        const std::uint64_t address = addresses_.at(key.geometryList);
         std::memcpy(d + 56, &address, 8);
         std::uint8_t* f = info + std::uint64_t{written} * kRtInfoBytes;
         put32(f, i.kind);
         put32(f + 4, std::uint32_t{i.object} | std::uint32_t{i.shadingIndex} << 16);
         put32(f + 8, i.part);
-        put32(f + 12, key.firstMaterial);
+        put32(f + 12, firstMaterial);
         ++written;
     }
     const std::uint64_t firstAddress = addresses_.empty() ? 0 : addresses_.front();

@@ -128,16 +128,23 @@ private:
 
     // The key map as an open-addressed table (a power of two, at most half
     // full, linear probing): the per-frame lookups touch one or two slots.
-    std::optional<std::uint32_t> rowOf(const RtInstance& instance) const;
+    // Each slot also holds what a descriptor takes from its row, the first
+    // material and the structure's address (set once the structures are
+    // final), so a lookup is one load and not three in a chain.
+    struct alignas(32) KeySlot {
+        std::uint64_t key = 0;
+        std::uint64_t address = 0;
+        std::uint32_t row = 0;
+        std::uint32_t firstMaterial = 0;
+        std::uint8_t used = 0;
+        std::uint8_t resolved = 0; // address and firstMaterial are the row's
+    };
+    const KeySlot* slotOf(const RtInstance& instance) const;
     void makeKeyTable();
+    void resolveKeyTable();
 
     rhi::Device* device_;
     RtGeometryTable table_;
-    struct KeySlot {
-        std::uint64_t key = 0;
-        std::uint32_t row = 0;
-        std::uint32_t used = 0;
-    };
     std::vector<KeySlot> keys_;
     std::uint32_t keyShift_ = 64;
     RtSceneBuffers buffers_;

@@ -50,37 +50,43 @@ void screenVertex(const KernelContext& k, const rhi::cpu::VertexInput& in, rhi::
 float clamp01(float v) { return v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f; }
 
 // The slot and flags are the quad's own, so one run of pixels (of one
-// triangle) shares them and its texels are fetched in one call.
+// triangle) shares them and its texels are fetched in one call. Every lane
+// of the batch is worked (lanes past the run hold the varyings' planes
+// carried on and are never written out): loops of fixed length, each test
+// of the quad's made once for the run.
 void screenPixel(const KernelContext& k, PixelBatch& b) {
+    constexpr std::uint32_t n = rhi::cpu::kPixelBatch;
     const std::uint32_t first = k.constant(0, 0);
     if (b.count == 0) return;
     const std::int32_t slot = static_cast<std::int32_t>(std::lround(b.varyings[7][0]));
     const std::uint32_t flags = static_cast<std::uint32_t>(std::lround(b.varyings[8][0]));
-    float texel[4][rhi::cpu::kPixelBatch];
+    float* const out[4] = {b.colour[0][0], b.colour[0][1], b.colour[0][2], b.colour[0][3]};
     if (slot >= 0) {
-        float u[rhi::cpu::kPixelBatch], v[rhi::cpu::kPixelBatch];
-        for (std::uint32_t j = 0; j < b.count; ++j) {
+        float u[n], v[n], texel[4][n];
+        for (std::uint32_t j = 0; j < n; ++j) {
             const float q = b.varyings[2][j];
             u[j] = b.varyings[0][j] / q;
             v[j] = b.varyings[1][j] / q;
         }
         const std::uint32_t sampler = ((flags & 1u) != 0 ? 2u : 0u) + ((flags & 2u) != 0 ? 1u : 0u);
-        k.sampleLevels(sampler, first + static_cast<std::uint32_t>(slot), u, v, 0.0f, b.count, texel);
+        k.sampleLevels(sampler, first + static_cast<std::uint32_t>(slot), u, v, 0.0f, n, texel);
+        if (slot == 1)
+            for (std::uint32_t j = 0; j < n; ++j) texel[3][j] = 1.0f;
+        // Into a local first: the batch's colours might overlap its varyings
+        // for all the compiler knows, which keeps the loop one lane a step.
+        float colour[4][n];
+        for (std::uint32_t c = 0; c < 4; ++c)
+            for (std::uint32_t j = 0; j < n; ++j) colour[c][j] = texel[c][j] * b.varyings[3 + c][j];
+        std::memcpy(b.colour[0], colour, sizeof colour);
+    } else {
+        for (std::uint32_t c = 0; c < 4; ++c) std::memcpy(out[c], b.varyings[3 + c], sizeof(float) * n);
     }
-    for (std::uint32_t j = 0; j < b.count; ++j) {
-        float c[4] = {b.varyings[3][j], b.varyings[4][j], b.varyings[5][j], b.varyings[6][j]};
-        if (slot >= 0) {
-            c[0] = texel[0][j] * c[0];
-            c[1] = texel[1][j] * c[1];
-            c[2] = texel[2][j] * c[2];
-            c[3] = (slot == 1 ? 1.0f : texel[3][j]) * c[3];
+    if ((flags & 4u) != 0) {
+        for (std::uint32_t j = 0; j < n; ++j) {
+            const float a = out[3][j];
+            out[0][j] = out[1][j] = out[2][j] = clamp01(a - 1.0f);
+            out[3][j] = clamp01(a);
         }
-        if ((flags & 4u) != 0) {
-            const float a = c[3];
-            c[0] = c[1] = c[2] = clamp01(a - 1.0f);
-            c[3] = clamp01(a);
-        }
-        for (std::uint32_t q = 0; q < 4; ++q) b.colour[0][q][j] = c[q];
     }
 }
 

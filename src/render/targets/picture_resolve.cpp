@@ -7,6 +7,10 @@
 #include <cstring>
 #include <mutex>
 
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
+
 namespace varnel::render {
 
 namespace {
@@ -38,21 +42,86 @@ void resolvePixel(const KernelContext& k, PixelBatch& b) {
     const float py = static_cast<float>(b.y) + 0.5f;
     const float y0 = (py - 0.5f - H / 2.0f + (c / 448.0f) * sH - (sH - hp) / 2.0f) * fy;
     const AreaCover rows = areaCover(y0, fy, P);
-    for (std::uint32_t j = 0; j < b.count; ++j) {
+    const std::uint32_t count = b.count < rhi::cpu::kPixelBatch ? b.count : rhi::cpu::kPixelBatch;
+    AreaCover cols[rhi::cpu::kPixelBatch];
+    std::int32_t lo = 0, hi = 0; // the run's columns [lo, hi)
+    for (std::uint32_t j = 0; j < count; ++j) {
         const float px = static_cast<float>(b.x + static_cast<std::int32_t>(j)) + 0.5f;
         const float x0 = (px - 0.5f + (sW - W) / 2.0f - (sW - wp) / 2.0f) * fx;
-        const AreaCover cols = areaCover(x0, fx, pw);
-        float sum[3] = {0.0f, 0.0f, 0.0f};
-        for (std::uint32_t r = 0; r < rows.count; ++r)
-            for (std::uint32_t q = 0; q < cols.count; ++q) {
-                const rhi::cpu::Float4 t = k.load(picture, cols.first + static_cast<std::int32_t>(q),
-                                                  rows.first + static_cast<std::int32_t>(r), 0);
-                const float w = cols.weight[q] * rows.weight[r];
-                sum[0] = sum[0] + w * t.x;
-                sum[1] = sum[1] + w * t.y;
-                sum[2] = sum[2] + w * t.z;
+        cols[j] = areaCover(x0, fx, pw);
+        if (cols[j].count == 0) continue;
+        const std::int32_t end = cols[j].first + static_cast<std::int32_t>(cols[j].count);
+        lo = hi == lo ? cols[j].first : std::min(lo, cols[j].first);
+        hi = std::max(hi, end);
+    }
+    float sum[3][rhi::cpu::kPixelBatch] = {};
+    // The run's columns of a row are loaded once and each pixel adds its
+    // texels from them, row by row in the order of one pixel at a time: the
+    // same sums. A run wider than the row kept (a tiny output) loads texel
+    // by texel.
+    constexpr std::int32_t kSpan = 160;
+    if (hi - lo <= kSpan) {
+        float row[4][kSpan];
+        float* const planes[4] = {row[0], row[1], row[2], row[3]};
+#if defined(__SSE2__)
+        // A texel's three components side by side, summed in one register:
+        // each component's sum takes the same steps.
+        alignas(16) float texels[kSpan][4];
+        __m128 sums[rhi::cpu::kPixelBatch];
+        for (__m128& v : sums) v = _mm_setzero_ps();
+#endif
+        for (std::uint32_t r = 0; r < rows.count && hi > lo; ++r) {
+            const auto span = static_cast<std::uint32_t>(hi - lo);
+            k.loadRow(picture, lo, rows.first + static_cast<std::int32_t>(r), span, planes);
+#if defined(__SSE2__)
+            for (std::uint32_t i = 0; i < span; ++i)
+                _mm_store_ps(texels[i], _mm_setr_ps(row[0][i], row[1][i], row[2][i], 0.0f));
+            for (std::uint32_t j = 0; j < count; ++j) {
+                const AreaCover& cover = cols[j];
+                const auto at = static_cast<std::uint32_t>(cover.first - lo);
+                __m128 total = sums[j];
+                for (std::uint32_t q = 0; q < cover.count; ++q) {
+                    const __m128 w = _mm_set1_ps(cover.weight[q] * rows.weight[r]);
+                    total = _mm_add_ps(total, _mm_mul_ps(w, _mm_load_ps(texels[at + q])));
+                }
+                sums[j] = total;
             }
-        for (std::uint32_t q = 0; q < 3; ++q) b.colour[0][q][j] = sum[q];
+#else
+            for (std::uint32_t j = 0; j < count; ++j) {
+                const AreaCover& cover = cols[j];
+                const auto at = static_cast<std::uint32_t>(cover.first - lo);
+                for (std::uint32_t q = 0; q < cover.count; ++q) {
+                    const float w = cover.weight[q] * rows.weight[r];
+                    sum[0][j] = sum[0][j] + w * row[0][at + q];
+                    sum[1][j] = sum[1][j] + w * row[1][at + q];
+                    sum[2][j] = sum[2][j] + w * row[2][at + q];
+                }
+            }
+#endif
+        }
+#if defined(__SSE2__)
+        for (std::uint32_t j = 0; j < count; ++j) {
+            alignas(16) float total[4];
+            _mm_store_ps(total, sums[j]);
+            for (std::uint32_t q = 0; q < 3; ++q) sum[q][j] = total[q];
+        }
+#endif
+    } else {
+        for (std::uint32_t j = 0; j < count; ++j) {
+            const AreaCover& cover = cols[j];
+            for (std::uint32_t r = 0; r < rows.count; ++r)
+                for (std::uint32_t q = 0; q < cover.count; ++q) {
+                    const rhi::cpu::Float4 t = k.load(picture, cover.first + static_cast<std::int32_t>(q),
+                                                      rows.first + static_cast<std::int32_t>(r), 0);
+                    const float w = cover.weight[q] * rows.weight[r];
+                    sum[0][j] = sum[0][j] + w * t.x;
+                    sum[1][j] = sum[1][j] + w * t.y;
+                    sum[2][j] = sum[2][j] + w * t.z;
+                }
+        }
+    }
+    for (std::uint32_t j = 0; j < count; ++j) {
+        for (std::uint32_t q = 0; q < 3; ++q) b.colour[0][q][j] = sum[q][j];
         b.colour[0][3][j] = 1.0f;
     }
 }
@@ -67,7 +136,8 @@ AreaCover areaCover(float start, float size, float extent) {
     AreaCover c;
     const float a = std::max(start, 0.0f), b = std::min(start + size, extent);
     if (!(b > a)) return c;
-    c.first = static_cast<std::int32_t>(std::floor(a));
+    // a is 0 or more here (and below the extent): truncation is its floor.
+    c.first = a < 2147483648.0f ? static_cast<std::int32_t>(a) : static_cast<std::int32_t>(std::floor(a));
     for (std::int32_t k = c.first; static_cast<float>(k) < b && c.count < 8; ++k) {
         const float lo = std::max(a, static_cast<float>(k)), hi = std::min(b, static_cast<float>(k + 1));
         c.weight[c.count++] = (hi - lo) / size;

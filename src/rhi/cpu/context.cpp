@@ -10,15 +10,46 @@
 
 namespace varnel::rhi::cpu {
 
+namespace {
+// The most texels a level unpacked for a command holds (a 256 x 64 sheet).
+constexpr std::size_t kUnpackedTexels = 16384;
+} // namespace
+
 void Context::begin(Run& run, int kind) {
     run_ = &run;
     kind_ = kind;
     cache_.clear();
+    for (Unpacked& u : unpacked_) u.texture = nullptr;
+    unpackedNext_ = 0;
 }
 
 void Context::end() {
     cache_.clear();
+    for (Unpacked& u : unpacked_) u.texture = nullptr;
     run_ = nullptr;
+}
+
+// Within one command no texture a kernel samples is written, so a level
+// unpacked once serves the command's every batch.
+const float* Context::unpackedRgba8(const TextureImpl& texture, std::uint32_t level) const {
+    for (const Unpacked& u : unpacked_)
+        if (u.texture == &texture && u.level == level) return u.texels.data();
+    const Plane& p = texture.planes[level];
+    const std::size_t count = std::size_t{p.width} * p.height;
+    if (count > kUnpackedTexels) return nullptr;
+    Unpacked& u = unpacked_[unpackedNext_];
+    unpackedNext_ = (unpackedNext_ + 1) % static_cast<std::uint32_t>(unpacked_.size());
+    // Every slot holds the largest level once: no allocation after the first.
+    if (u.texels.capacity() < kUnpackedTexels * 4) u.texels.reserve(kUnpackedTexels * 4);
+    u.texels.resize(count * 4);
+    float* out = u.texels.data();
+    for (std::uint32_t y = 0; y < p.height; ++y) {
+        const std::uint8_t* row = p.data.get() + std::size_t{y} * p.pitch;
+        for (std::size_t i = 0; i < std::size_t{p.width} * 4; ++i) *out++ = kUnormToFloat[row[i]];
+    }
+    u.texture = &texture;
+    u.level = level;
+    return u.texels.data();
 }
 
 std::uint32_t Context::constant(std::uint8_t reg, std::uint32_t index) const {
@@ -279,6 +310,9 @@ void Context::store(std::uint32_t index, std::int32_t x, std::int32_t y, const F
     const std::uint32_t level = v.mip >= 0 ? static_cast<std::uint32_t>(v.mip) : 0u;
     const Plane& p = v.texture->planes[level];
     if (x < 0 || y < 0 || static_cast<std::uint32_t>(x) >= p.width || static_cast<std::uint32_t>(y) >= p.height) return;
+    // A kernel that writes a texture it samples reads its own writes.
+    for (Unpacked& u : unpacked_)
+        if (u.texture == v.texture) u.texture = nullptr;
     writeTexel(*v.texture, level, static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y), value);
 }
 
@@ -406,9 +440,37 @@ void Context::sampleLevels(std::uint32_t sampler, std::uint32_t index, const flo
     // Linear sampling with clamp of one level (the history's read): when the
     // batch's lanes share their two rows, those rows' texels are converted
     // once; each lane then mixes as bilinear() does.
-    const auto l0 = static_cast<std::uint32_t>(std::floor(lod));
-    const float lf = std::floor((lod - static_cast<float>(l0)) * 256.0f) / 256.0f;
+    // lod is 0 or more: truncation is its floor, and level 0 (the common
+    // case) has no fraction.
+    const auto l0 = static_cast<std::uint32_t>(lod);
+    const float lf = lod == 0.0f ? 0.0f : std::floor((lod - static_cast<float>(l0)) * 256.0f) / 256.0f;
     const Format format = t.desc().format;
+    // Linear sampling of one RGBA8 level, clamp or wrap (the screens'
+    // pictures and their repeated masks): lanes at a time. Lanes past
+    // `count` repeat the first and are not written out.
+    if (sampler >= 2 && (lf == 0.0f || l0 + 1 >= levels) && format == Format::RGBA8 && count > 0) {
+        const Plane& p = t.planes[first + l0];
+        const auto w = static_cast<std::int32_t>(p.width), h = static_cast<std::int32_t>(p.height);
+        float us[kPixelBatch], vs[kPixelBatch];
+        if (count < kPixelBatch) {
+            for (std::uint32_t i = 0; i < kPixelBatch; ++i) {
+                us[i] = u[i < count ? i : 0];
+                vs[i] = v[i < count ? i : 0];
+            }
+        }
+        lanes::BilinearPlaces places;
+        if (lanes::bilinearPlaces(w, h, wrap, count < kPixelBatch ? us : u, count < kPixelBatch ? vs : v, places)) {
+            float texels[4][kPixelBatch];
+            float(*to)[kPixelBatch] = count < kPixelBatch ? texels : out;
+            if (const float* unpacked = unpackedRgba8(t, first + l0))
+                lanes::bilinearUnpacked(unpacked, w, places, to);
+            else
+                lanes::bilinearRgba8(p.data.get(), p.pitch, places, to);
+            if (count < kPixelBatch)
+                for (std::uint32_t c = 0; c < 4; ++c) std::memcpy(out[c], texels[c], count * sizeof(float));
+            return;
+        }
+    }
     if ((sampler == 2 || sampler == 4) && (lf == 0.0f || l0 + 1 >= levels) &&
         (format == Format::RGBA16F || format == Format::RGBA8) && count > 0) {
         constexpr std::int32_t kSpan = 2 * kPixelBatch + 2;

@@ -330,6 +330,221 @@ inline void pointClampRgba8(const std::uint8_t* data, std::size_t pitch, std::in
         out);
 }
 
+// Where the lanes of a batch sample bilinearly: the four texels' columns
+// and rows, the fractions across and down.
+struct BilinearPlaces {
+    alignas(16) std::int32_t ax[kPixelBatch], bx[kPixelBatch], ay[kPixelBatch], by[kPixelBatch];
+    alignas(16) float fx[kPixelBatch], fy[kPixelBatch];
+};
+
+// Bilinear places in a w x h level with clamp or wrap, for each lane the
+// operations of the reference's bilinear(): x = u x w - 0.5, its floor, the
+// fraction cut to 1/256, the two addresses a side. The floors are exact for
+// |x| below 2^22; false, with nothing written, when a lane's x or y is not
+// (NaN, far off the level) or without SSE2, for the caller's lane-by-lane
+// path.
+inline bool bilinearPlaces(std::int32_t w, std::int32_t h, bool wrap, const float* u, const float* v,
+                           BilinearPlaces& out) {
+#if defined(__SSE2__)
+    const __m128 fw = _mm_set1_ps(static_cast<float>(w)), fh = _mm_set1_ps(static_cast<float>(h)),
+                 half = _mm_set1_ps(0.5f), limit = _mm_set1_ps(4194304.0f), steps = _mm_set1_ps(256.0f);
+    const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+    __m128 x[kPixelBatch / 4], y[kPixelBatch / 4];
+    __m128 inside = _mm_castsi128_ps(_mm_set1_epi32(-1));
+    for (std::uint32_t g = 0; g < kPixelBatch / 4; ++g) {
+        x[g] = _mm_sub_ps(_mm_mul_ps(_mm_loadu_ps(u + 4 * g), fw), half);
+        y[g] = _mm_sub_ps(_mm_mul_ps(_mm_loadu_ps(v + 4 * g), fh), half);
+        inside = _mm_and_ps(inside, _mm_cmplt_ps(_mm_and_ps(x[g], magnitude), limit));
+        inside = _mm_and_ps(inside, _mm_cmplt_ps(_mm_and_ps(y[g], magnitude), limit));
+    }
+    if (_mm_movemask_ps(inside) != 0xF) return false;
+    // floor(a) as an integer and the fraction a - floor(a) cut to 1/256.
+    const auto split = [&](__m128 a, __m128i& whole, float* fraction) {
+        __m128i i = _mm_cvttps_epi32(a);
+        i = _mm_add_epi32(i, _mm_castps_si128(_mm_cmpgt_ps(_mm_cvtepi32_ps(i), a))); // -1 where truncation rose
+        whole = i;
+        const __m128 f = _mm_mul_ps(_mm_sub_ps(a, _mm_cvtepi32_ps(i)), steps); // 0 to 256: truncation is floor
+        _mm_store_ps(fraction, _mm_div_ps(_mm_cvtepi32_ps(_mm_cvttps_epi32(f)), steps));
+    };
+    const bool pow2w = (w & (w - 1)) == 0, pow2h = (h & (h - 1)) == 0;
+    const auto place = [&](__m128i i, std::int32_t size, bool pow2, std::int32_t* at) {
+        if (wrap && pow2) {
+            _mm_store_si128(reinterpret_cast<__m128i*>(at), _mm_and_si128(i, _mm_set1_epi32(size - 1)));
+        } else if (wrap) {
+            _mm_store_si128(reinterpret_cast<__m128i*>(at), i);
+            for (int k = 0; k < 4; ++k) {
+                const std::int32_t m = at[k] % size;
+                at[k] = m < 0 ? m + size : m;
+            }
+        } else {
+            const __m128i last = _mm_set1_epi32(size - 1), zero = _mm_setzero_si128();
+            i = _mm_and_si128(i, _mm_cmpgt_epi32(i, zero)); // i > 0 ? i : 0
+            const __m128i over = _mm_cmpgt_epi32(i, last);
+            i = _mm_or_si128(_mm_and_si128(over, last), _mm_andnot_si128(over, i));
+            _mm_store_si128(reinterpret_cast<__m128i*>(at), i);
+        }
+    };
+    const __m128i one = _mm_set1_epi32(1);
+    for (std::uint32_t g = 0; g < kPixelBatch / 4; ++g) {
+        __m128i ix, iy;
+        split(x[g], ix, out.fx + 4 * g);
+        split(y[g], iy, out.fy + 4 * g);
+        place(ix, w, pow2w, out.ax + 4 * g);
+        place(_mm_add_epi32(ix, one), w, pow2w, out.bx + 4 * g);
+        place(iy, h, pow2h, out.ay + 4 * g);
+        place(_mm_add_epi32(iy, one), h, pow2h, out.by + 4 * g);
+    }
+    return true;
+#else
+    (void)w, (void)h, (void)wrap, (void)u, (void)v, (void)out;
+    return false;
+#endif
+}
+
+// Bilinear samples of an RGBA8 level (`data`, `pitch`) at their places, into
+// component planes: texels as n / 255, a + (b - a) x f across then down.
+inline void bilinearRgba8(const std::uint8_t* data, std::size_t pitch, const BilinearPlaces& at,
+                          float (*out)[kPixelBatch]) {
+#if defined(__SSE2__)
+    const __m128 scale = _mm_set1_ps(255.0f);
+    const __m128i mask = _mm_set1_epi32(0xFF);
+    for (std::uint32_t g = 0; g < kPixelBatch; g += 4) {
+        const auto texels = [&](const std::int32_t* col, const std::int32_t* row) {
+            const auto one = [&](std::uint32_t k) {
+                return static_cast<std::int32_t>(loadTexel(data + static_cast<std::size_t>(row[g + k]) * pitch +
+                                                           static_cast<std::size_t>(col[g + k]) * 4));
+            };
+            return _mm_setr_epi32(one(0), one(1), one(2), one(3));
+        };
+        const __m128i ta = texels(at.ax, at.ay), tb = texels(at.bx, at.ay), tc = texels(at.ax, at.by),
+                      td = texels(at.bx, at.by);
+        const __m128 fx = _mm_load_ps(at.fx + g), fy = _mm_load_ps(at.fy + g);
+        for (std::uint32_t c = 0; c < 4; ++c) {
+            const __m128i shift = _mm_cvtsi32_si128(static_cast<int>(8 * c));
+            const auto plane = [&](__m128i t) {
+                return _mm_div_ps(_mm_cvtepi32_ps(_mm_and_si128(_mm_srl_epi32(t, shift), mask)), scale);
+            };
+            const __m128 a = plane(ta), b = plane(tb), cc = plane(tc), d = plane(td);
+            const __m128 top = _mm_add_ps(a, _mm_mul_ps(_mm_sub_ps(b, a), fx));
+            const __m128 bottom = _mm_add_ps(cc, _mm_mul_ps(_mm_sub_ps(d, cc), fx));
+            _mm_storeu_ps(out[c] + g, _mm_add_ps(top, _mm_mul_ps(_mm_sub_ps(bottom, top), fy)));
+        }
+    }
+#else
+    for (std::uint32_t j = 0; j < kPixelBatch; ++j) {
+        const auto texel = [&](std::int32_t x, std::int32_t y, std::uint32_t c) {
+            return static_cast<float>(data[static_cast<std::size_t>(y) * pitch + static_cast<std::size_t>(x) * 4 + c]) /
+                   255.0f;
+        };
+        for (std::uint32_t c = 0; c < 4; ++c) {
+            const float a = texel(at.ax[j], at.ay[j], c), b = texel(at.bx[j], at.ay[j], c);
+            const float cc = texel(at.ax[j], at.by[j], c), d = texel(at.bx[j], at.by[j], c);
+            const float top = a + (b - a) * at.fx[j], bottom = cc + (d - cc) * at.fx[j];
+            out[c][j] = top + (bottom - top) * at.fy[j];
+        }
+    }
+#endif
+}
+
+// Bilinear samples of a level already unpacked to four floats a texel
+// (`texels`, rows of w texels) at their places: the same operations per
+// component as bilinearRgba8, a texel's four components in one register.
+inline void bilinearUnpacked(const float* texels, std::int32_t w, const BilinearPlaces& at, float (*out)[kPixelBatch]) {
+    const auto texel = [&](std::int32_t x, std::int32_t y) {
+        return texels + (static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x)) * 4;
+    };
+#if defined(__SSE2__)
+    // A batch inside one square of four texels (a picture drawn larger than
+    // it is): each component's two differences across are the same for
+    // every lane, taken once.
+    __m128i same = _mm_set1_epi32(-1);
+    const __m128i ax0 = _mm_set1_epi32(at.ax[0]), bx0 = _mm_set1_epi32(at.bx[0]), ay0 = _mm_set1_epi32(at.ay[0]),
+                  by0 = _mm_set1_epi32(at.by[0]);
+    for (std::uint32_t g = 0; g < kPixelBatch; g += 4) {
+        same = _mm_and_si128(same, _mm_cmpeq_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(at.ax + g)), ax0));
+        same = _mm_and_si128(same, _mm_cmpeq_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(at.bx + g)), bx0));
+        same = _mm_and_si128(same, _mm_cmpeq_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(at.ay + g)), ay0));
+        same = _mm_and_si128(same, _mm_cmpeq_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(at.by + g)), by0));
+    }
+    if (_mm_movemask_epi8(same) == 0xFFFF) {
+        const float* a = texel(at.ax[0], at.ay[0]);
+        const float* b = texel(at.bx[0], at.ay[0]);
+        const float* c = texel(at.ax[0], at.by[0]);
+        const float* d = texel(at.bx[0], at.by[0]);
+        for (std::uint32_t k = 0; k < 4; ++k) {
+            const __m128 ta = _mm_set1_ps(a[k]), tc = _mm_set1_ps(c[k]);
+            const __m128 across = _mm_set1_ps(b[k] - a[k]), below = _mm_set1_ps(d[k] - c[k]);
+            for (std::uint32_t g = 0; g < kPixelBatch; g += 4) {
+                const __m128 fx = _mm_load_ps(at.fx + g), fy = _mm_load_ps(at.fy + g);
+                const __m128 top = _mm_add_ps(ta, _mm_mul_ps(across, fx));
+                const __m128 bottom = _mm_add_ps(tc, _mm_mul_ps(below, fx));
+                _mm_storeu_ps(out[k] + g, _mm_add_ps(top, _mm_mul_ps(_mm_sub_ps(bottom, top), fy)));
+            }
+        }
+        return;
+    }
+    for (std::uint32_t g = 0; g < kPixelBatch; g += 4) {
+        __m128 r[4];
+        for (std::uint32_t k = 0; k < 4; ++k) {
+            const std::uint32_t j = g + k;
+            const __m128 a = _mm_loadu_ps(texel(at.ax[j], at.ay[j])), b = _mm_loadu_ps(texel(at.bx[j], at.ay[j]));
+            const __m128 c = _mm_loadu_ps(texel(at.ax[j], at.by[j])), d = _mm_loadu_ps(texel(at.bx[j], at.by[j]));
+            const __m128 fx = _mm_set1_ps(at.fx[j]), fy = _mm_set1_ps(at.fy[j]);
+            const __m128 top = _mm_add_ps(a, _mm_mul_ps(_mm_sub_ps(b, a), fx));
+            const __m128 bottom = _mm_add_ps(c, _mm_mul_ps(_mm_sub_ps(d, c), fx));
+            r[k] = _mm_add_ps(top, _mm_mul_ps(_mm_sub_ps(bottom, top), fy));
+        }
+        _MM_TRANSPOSE4_PS(r[0], r[1], r[2], r[3]);
+        for (std::uint32_t c = 0; c < 4; ++c) _mm_storeu_ps(out[c] + g, r[c]);
+    }
+#else
+    for (std::uint32_t j = 0; j < kPixelBatch; ++j)
+        for (std::uint32_t c = 0; c < 4; ++c) {
+            const float a = texel(at.ax[j], at.ay[j])[c], b = texel(at.bx[j], at.ay[j])[c];
+            const float cc = texel(at.ax[j], at.by[j])[c], d = texel(at.bx[j], at.by[j])[c];
+            const float top = a + (b - a) * at.fx[j], bottom = cc + (d - cc) * at.fx[j];
+            out[c][j] = top + (bottom - top) * at.fy[j];
+        }
+#endif
+}
+
+// v > 0 ? (v < 1 ? v : 1) : 0 for each lane of a batch (NaN gives 0).
+inline void clamp01(const float* in, float* out) {
+#if defined(__SSE2__)
+    const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f);
+    for (std::uint32_t j = 0; j < kPixelBatch; j += 4)
+        _mm_storeu_ps(out + j, _mm_min_ps(_mm_max_ps(_mm_loadu_ps(in + j), zero), one));
+#else
+    for (std::uint32_t j = 0; j < kPixelBatch; ++j) {
+        const float v = in[j];
+        out[j] = v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f;
+    }
+#endif
+}
+
+// One component's blend for a batch: a = src x sf, b = dst x df, then a + b,
+// a - b or b - a by `op`, clamped to [0, 1] when `unorm`.
+inline void blendLanes(BlendOp op, bool unorm, const float* src, const float* sf, const float* dst, const float* df,
+                       float* out) {
+#if defined(__SSE2__)
+    const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f);
+    for (std::uint32_t j = 0; j < kPixelBatch; j += 4) {
+        const __m128 a = _mm_mul_ps(_mm_loadu_ps(src + j), _mm_loadu_ps(sf + j));
+        const __m128 b = _mm_mul_ps(_mm_loadu_ps(dst + j), _mm_loadu_ps(df + j));
+        __m128 r = op == BlendOp::Subtract ? _mm_sub_ps(a, b)
+                                           : (op == BlendOp::RevSubtract ? _mm_sub_ps(b, a) : _mm_add_ps(a, b));
+        if (unorm) r = _mm_min_ps(_mm_max_ps(r, zero), one);
+        _mm_storeu_ps(out + j, r);
+    }
+#else
+    for (std::uint32_t j = 0; j < kPixelBatch; ++j) {
+        const float a = src[j] * sf[j], b = dst[j] * df[j];
+        const float r = op == BlendOp::Subtract ? a - b : (op == BlendOp::RevSubtract ? b - a : a + b);
+        out[j] = unorm ? (r > 0.0f ? (r < 1.0f ? r : 1.0f) : 0.0f) : r;
+    }
+#endif
+}
+
 // plane with one iq for the batch: (a0 + ax x fx) x iq.
 inline void planeOnce(float a0, float ax, const float* fx, float iq, float* out) {
 #if defined(__SSE2__)

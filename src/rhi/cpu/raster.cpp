@@ -309,26 +309,25 @@ struct TargetWriter {
         const Plane& p = texture->planes[0];
         std::uint8_t* row = p.data.get() + std::size_t{y} * p.pitch + std::size_t{x} * bytes;
         const bool unorm = format == Format::RGBA8;
-        float dst[4][kPixelBatch] = {}, src[4][kPixelBatch], out[4][kPixelBatch];
+        float dst[4][kPixelBatch], src[4][kPixelBatch], out[4][kPixelBatch];
+        if (n < kPixelBatch) std::memset(dst, 0, sizeof dst);
         if (unorm)
             lanes::rgba8ToPlanes(row, n, dst[0], dst[1], dst[2], dst[3]);
         else
             lanes::rgba16fToPlanes(row, n, dst[0], dst[1], dst[2], dst[3]);
-        for (std::uint32_t c = 0; c < 4; ++c)
-            for (std::uint32_t j = 0; j < kPixelBatch; ++j) src[c][j] = unorm ? clamp01(colour[c][j]) : colour[c][j];
+        if (unorm)
+            for (std::uint32_t c = 0; c < 4; ++c) lanes::clamp01(colour[c], src[c]);
+        else
+            std::memcpy(src, colour, sizeof src);
         if (blend.enable != 0) {
             const float k = unorm ? clamp01(constant) : constant;
             for (std::uint32_t c = 0; c < 4; ++c) {
                 const bool alpha = c == 3;
                 float sf[kPixelBatch], df[kPixelBatch];
-                factors(alpha ? blend.srcAlpha : blend.srcColour, src, dst, k, c, sf);
-                factors(alpha ? blend.dstAlpha : blend.dstColour, src, dst, k, c, df);
-                const BlendOp op = alpha ? blend.alphaOp : blend.colourOp;
-                for (std::uint32_t j = 0; j < kPixelBatch; ++j) {
-                    const float a = src[c][j] * sf[j], b = dst[c][j] * df[j];
-                    const float r = op == BlendOp::Subtract ? a - b : (op == BlendOp::RevSubtract ? b - a : a + b);
-                    out[c][j] = unorm ? clamp01(r) : r;
-                }
+                const float* srcFactor = factors(alpha ? blend.srcAlpha : blend.srcColour, src, dst, k, c, sf);
+                const float* dstFactor = factors(alpha ? blend.dstAlpha : blend.dstColour, src, dst, k, c, df);
+                lanes::blendLanes(alpha ? blend.alphaOp : blend.colourOp, unorm, src[c], srcFactor, dst[c], dstFactor,
+                                  out[c]);
             }
         } else {
             std::memcpy(out, src, sizeof out);
@@ -339,6 +338,13 @@ struct TargetWriter {
         if (unorm) {
             std::uint32_t texels[kPixelBatch];
             lanes::packUnorm8(out, texels);
+            if (whole && std::endian::native == std::endian::little) {
+                if (n == kPixelBatch)
+                    std::memcpy(row, texels, sizeof texels);
+                else
+                    std::memcpy(row, texels, std::size_t{n} * 4);
+                return;
+            }
             for (std::uint32_t j = 0; j < n; ++j) {
                 if (!whole && (live & (1u << j)) == 0) continue;
                 for (std::uint32_t c = 0; c < 4; ++c)
@@ -356,15 +362,16 @@ struct TargetWriter {
             if ((live & (1u << j)) != 0) std::memcpy(row + std::size_t{j} * 8, texels + std::size_t{j} * 8, 8);
     }
 
-    // factor() for every lane of component c.
-    static void factors(BlendFactor f, const float (*src)[kPixelBatch], const float (*dst)[kPixelBatch], float k,
-                        std::uint32_t c, float* out) {
+    // factor() for every lane of component c: a plane of the batch itself,
+    // or `out` filled.
+    static const float* factors(BlendFactor f, const float (*src)[kPixelBatch], const float (*dst)[kPixelBatch],
+                                float k, std::uint32_t c, float* out) {
         const float* plane = nullptr;
         bool inverse = false;
         switch (f) {
             case BlendFactor::One:
                 std::fill_n(out, kPixelBatch, 1.0f);
-                return;
+                return out;
             case BlendFactor::SrcColour:
             case BlendFactor::InvSrcColour:
                 plane = src[c];
@@ -387,18 +394,17 @@ struct TargetWriter {
                 break;
             case BlendFactor::Constant:
                 std::fill_n(out, kPixelBatch, k);
-                return;
+                return out;
             case BlendFactor::InvConstant:
                 std::fill_n(out, kPixelBatch, 1.0f - k);
-                return;
+                return out;
             default: // Zero
                 std::fill_n(out, kPixelBatch, 0.0f);
-                return;
+                return out;
         }
-        if (inverse)
-            for (std::uint32_t j = 0; j < kPixelBatch; ++j) out[j] = 1.0f - plane[j];
-        else
-            std::memcpy(out, plane, kPixelBatch * sizeof(float));
+        if (!inverse) return plane;
+        for (std::uint32_t j = 0; j < kPixelBatch; ++j) out[j] = 1.0f - plane[j];
+        return out;
     }
 
     // A target none of whose components are written: each texel keeps its

@@ -85,6 +85,16 @@ private:
         return resolve(index, storage);
     }
     const View& resolve(std::uint32_t index, bool storage) const;
+    // A small RGBA8 level as four floats a texel (n / 255), unpacked the
+    // first time the command samples it linearly; null for a larger level.
+    const float* unpackedRgba8(const TextureImpl& texture, std::uint32_t level) const;
+    struct Unpacked {
+        const TextureImpl* texture = nullptr; // none: the slot is free
+        std::uint32_t level = 0;
+        std::vector<float> texels;
+    };
+    mutable std::array<Unpacked, 4> unpacked_;
+    mutable std::uint32_t unpackedNext_ = 0;
     Run* run_ = nullptr;
     int kind_ = 0;
     mutable std::vector<View> cache_;

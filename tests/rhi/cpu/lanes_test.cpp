@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -268,6 +269,93 @@ TEST(CpuLanes, PointSampledBatchesReadEveryByteAsItsTexel) {
                     ASSERT_EQ(copy[(y * kSide + x) * 4 + c], picture[(sy * kSide + sx) * 4 + c])
                         << "across " << across << " at " << x << "," << y << " component " << c;
                 }
+    }
+    EXPECT_TRUE(d.debugMessages().empty());
+}
+
+// Linear samples of RGBA8 batches, clamped and wrapped, against the same
+// samples taken one at a time: the same bits, also for short runs and for
+// batches holding a NaN or a far coordinate (which take the one-at-a-time
+// path whole).
+std::atomic<std::uint32_t> linearMismatches{0}, linearBatches{0};
+
+TEST(CpuLanes, LinearSampledBatchesMatchOneSampleAtATime) {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        KernelInfo k{"t-batch-linear-ps",
+                     Stage::Pixel,
+                     nullptr,
+                     [](const KernelContext& context, PixelBatch& b) {
+                         const std::uint32_t sampler = context.constant(0, 1);
+                         float u[kPixelBatch], v[kPixelBatch];
+                         // b0[2] shrinks the coordinates: a picture drawn larger, its
+                         // batches often inside one square of texels.
+                         const float zoom = context.constantFloat(0, 2);
+                         for (std::uint32_t j = 0; j < kPixelBatch; ++j) {
+                             u[j] = b.varyings[0][j] / zoom;
+                             v[j] = b.varyings[1][j] / zoom;
+                         }
+                         // Now and then a lane far off the picture or NaN.
+                         const auto odd = static_cast<std::uint32_t>(b.x * 7 + b.y * 13) % 41;
+                         if (odd < b.count) u[odd] = odd % 2 == 0 ? 3.0e6f : std::numeric_limits<float>::quiet_NaN();
+                         float batch[4][kPixelBatch];
+                         context.sampleLevels(sampler, context.constant(0, 0), u, v, 0.0f, b.count, batch);
+                         for (std::uint32_t j = 0; j < b.count; ++j) {
+                             const Float4 one = context.sampleLevel(sampler, context.constant(0, 0), u[j], v[j], 0.0f);
+                             const float want[4] = {one.x, one.y, one.z, one.w};
+                             for (std::uint32_t c = 0; c < 4; ++c)
+                                 if (bits(batch[c][j]) != bits(want[c])) ++linearMismatches;
+                         }
+                         ++linearBatches;
+                         for (std::uint32_t c = 0; c < 4; ++c)
+                             for (std::uint32_t j = 0; j < kPixelBatch; ++j) b.colour[0][c][j] = batch[c][j];
+                     },
+                     nullptr,
+                     0,
+                     0};
+        registerKernels({&k, 1});
+    });
+    Fixture f;
+    Device& d = *f.device;
+    // Pictures of 16 x 16 (a power of two: wrapping masks) and 37 x 23, read
+    // from floats unpacked for the draw, and of 200 x 90, too large for
+    // that, read from its bytes.
+    for (const auto& [w, h] : {std::pair{16u, 16u}, std::pair{37u, 23u}, std::pair{200u, 90u}}) {
+        TextureDesc t;
+        t.format = Format::RGBA8;
+        t.width = w;
+        t.height = h;
+        t.usage = UseCopyDest | UseShaderRead;
+        t.initialUse = UseCopyDest;
+        t.name = "bytes";
+        auto source = d.createTexture(t);
+        const CopyLayout layout = d.copyLayout(Format::RGBA8, w, h, 0);
+        std::vector<std::uint8_t> staged(layout.offset + layout.bytes);
+        for (std::uint32_t y = 0; y < h; ++y)
+            for (std::uint32_t x = 0; x < w * 4; ++x)
+                staged[layout.offset + y * layout.rowPitch + x] = static_cast<std::uint8_t>(x * 37 + y * 101 + x * y);
+        auto up = f.upload(staged.data(), staged.size(), "bytes upload");
+        CommandList* list = d.createCommandList();
+        list->copyBufferToTexture(*source, 0, *up, layout, 0, 0);
+        list->use(*source, UseShaderRead, -1);
+        d.waitIdle(d.submit(list));
+        auto set = d.createDescriptorSet(1, "views");
+        set->set(0, source.get(), -1, false);
+        // u from -2.3 to 3.1 across, v from -1.7 to 2.9 down; a narrow
+        // triangle beside it gives runs shorter than a batch.
+        const std::vector<Vertex> tris = {{-1, -1, 0, 1, -2.3f, 2.9f, 0, 0},  {3, -1, 0, 1, 8.5f, 2.9f, 0, 0},
+                                          {-1, 3, 0, 1, -2.3f, -6.3f, 0, 0},  {0.2f, 1, 0, 1, 0.1f, 0.3f, 0, 0},
+                                          {0.25f, 1, 0, 1, 0.4f, 0.3f, 0, 0}, {0.2f, -1, 0, 1, 0.2f, 1.9f, 0, 0}};
+        for (const std::uint32_t sampler : {2u, 3u, 4u, 5u})
+            for (const float zoom : {1.0f, 9.0f}) {
+                auto target = f.target(Format::RGBA8, 75, 45, "copy");
+                const std::uint32_t words[3] = {set->baseIndex(), sampler, std::bit_cast<std::uint32_t>(zoom)};
+                const std::uint32_t before = linearBatches;
+                f.draw(target.get(), nullptr, f.pipeline("t-batch-linear-ps", Format::RGBA8), tris,
+                       [&](CommandList& l) { l.setConstants(0, words, 3, 0); });
+                EXPECT_GT(linearBatches - before, 200u) << "sampler " << sampler;
+                EXPECT_EQ(linearMismatches.load(), 0u) << w << " x " << h << " sampler " << sampler << " zoom " << zoom;
+            }
     }
     EXPECT_TRUE(d.debugMessages().empty());
 }
