@@ -15,8 +15,9 @@
 # makes every warning an error (the build's VARNEL_WERROR option).
 # VARNEL_DEBUG_INFO=lines (CI sets it) keeps only the debug information that
 # maps code to files and lines: sanitizer reports and stack traces still name
-# them, a debugger sees no variables, and every file compiles about a fifth
-# faster. The code generated is the same.
+# them, a debugger sees no variables, and the libraries compile a sixth to
+# a third faster (the unoptimised test files barely). The code generated is
+# the same.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 kind=${1:-release}; shift || true
