@@ -13,6 +13,11 @@
 #                            (build/windows; warnings are errors)
 # Extra arguments go to ninja (targets). VARNEL_WERROR=ON in the environment
 # makes every warning an error (the build's VARNEL_WERROR option).
+# VARNEL_DEBUG_INFO=lines (CI sets it) keeps only the debug information that
+# maps code to files and lines: sanitizer reports and stack traces still name
+# them, a debugger sees no variables, and the libraries compile a sixth to
+# a third faster (the unoptimised test files barely). The code generated is
+# the same.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 kind=${1:-release}; shift || true
@@ -22,17 +27,23 @@ kind=${1:-release}; shift || true
 export CCACHE_BASEDIR="$top" CCACHE_NOHASHDIR=1 CCACHE_SLOPPINESS=pch_defines,time_macros
 export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-8G}
 
+gcc_g=-g clang_g=-g
+if [[ ${VARNEL_DEBUG_INFO:-full} == lines ]]; then
+  gcc_g=-g1 clang_g=-gline-tables-only
+fi
 case "$kind" in
-  release) args=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DVARNEL_SANITIZE=OFF -DVARNEL_TESTS=OFF -DVARNEL_BENCH=ON
+  release) args=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 $gcc_g -DNDEBUG"
+                 -DVARNEL_SANITIZE=OFF -DVARNEL_TESTS=OFF -DVARNEL_BENCH=ON
                  -DVARNEL_RACE_END=ON) ;;
-  test)    args=(-DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DVARNEL_SANITIZE=ON -DVARNEL_TESTS=ON -DVARNEL_BENCH=OFF) ;;
+  test)    args=(-DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 $gcc_g" -DVARNEL_SANITIZE=ON -DVARNEL_TESTS=ON -DVARNEL_BENCH=OFF) ;;
   fuzz)    args=(-DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang-16 -DCMAKE_CXX_COMPILER=clang++-16
-                 -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DVARNEL_SANITIZE=ON -DVARNEL_TESTS=OFF -DVARNEL_BENCH=OFF -DVARNEL_FUZZ=ON) ;;
+                 -DCMAKE_CXX_FLAGS_DEBUG="-O1 $clang_g" -DVARNEL_SANITIZE=ON -DVARNEL_TESTS=OFF -DVARNEL_BENCH=OFF -DVARNEL_FUZZ=ON) ;;
   clang)   args=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang-16 -DCMAKE_CXX_COMPILER=clang++-16
+                 -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 $clang_g -DNDEBUG"
                  -DVARNEL_SANITIZE=OFF -DVARNEL_TESTS=OFF -DVARNEL_BENCH=OFF -DVARNEL_RACE_END=ON) ;;
   windows) args=(-DCMAKE_TOOLCHAIN_FILE="$top/cmake/toolchains/mingw-w64.cmake" -DCMAKE_BUILD_TYPE=Release
                  -DVARNEL_SANITIZE=OFF -DVARNEL_TESTS=OFF -DVARNEL_BENCH=OFF) ;;
-  tsan)    args=(-DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DVARNEL_SANITIZE=OFF -DVARNEL_TSAN=ON
+  tsan)    args=(-DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 $gcc_g" -DVARNEL_SANITIZE=OFF -DVARNEL_TSAN=ON
                  -DVARNEL_TESTS=ON -DVARNEL_BENCH=OFF) ;;
   *) echo "usage: tools/build.sh release|test|fuzz|tsan|clang|windows [ninja targets]" >&2; exit 2 ;;
 esac

@@ -75,7 +75,7 @@ void allocationsPerFrame(benchmark::State& state, std::uint64_t before, std::uin
 
 void streamCopyFloor(benchmark::State& state) {
     CommandStream stream;
-    render::test::cameraStream(discScene(), stream, 640, 448);
+    render::fixtures::cameraStream(discScene(), stream, 640, 448);
     std::vector<std::uint8_t> out(streamBytes(stream));
     for (auto _ : state) {
         std::size_t at = 0;
@@ -100,7 +100,7 @@ void recordStream(benchmark::State& state) {
     Executor executor(*device, discScene(), 2);
     const SceneTargets targets = makeSceneTargets(*device, 8, 8);
     CommandStream stream;
-    render::test::cameraStream(discScene(), stream, 8, 8);
+    render::fixtures::cameraStream(discScene(), stream, 8, 8);
     std::uint64_t frames = 0, before = 0;
     for (auto _ : state) {
         rhi::CommandList* list = device->createCommandList();
@@ -126,7 +126,7 @@ void recordStreamBatch(benchmark::State& state) {
     Executor executor(*device, discScene(), 2);
     const SceneTargets targets = makeSceneTargets(*device, 8, 8);
     CommandStream stream;
-    render::test::cameraStream(discScene(), stream, 8, 8);
+    render::fixtures::cameraStream(discScene(), stream, 8, 8);
     std::array<rhi::CommandList*, kBatch> lists{};
     std::uint64_t rounds = 0, before = 0;
     for (auto _ : state) {
@@ -191,7 +191,7 @@ void backgroundFill(benchmark::State& state) {
     Executor executor(*device, makeEmptyScene(), 1);
     const SceneTargets targets = makeSceneTargets(*device, 1280, 720);
     CommandStream stream;
-    render::test::plainStream(stream, 1280, 720);
+    render::fixtures::plainStream(stream, 1280, 720);
     std::uint64_t frames = 0, before = 0;
     for (auto _ : state) {
         rhi::CommandList* list = device->createCommandList();
@@ -211,7 +211,7 @@ void sceneExecution(benchmark::State& state) {
     Executor executor(*device, discScene(), 1);
     const SceneTargets targets = makeSceneTargets(*device, 640, 448);
     CommandStream stream;
-    render::test::cameraStream(discScene(), stream, 640, 448);
+    render::fixtures::cameraStream(discScene(), stream, 640, 448);
     std::uint64_t frames = 0, before = 0;
     for (auto _ : state) {
         rhi::CommandList* list = device->createCommandList();
@@ -237,7 +237,7 @@ void racePicture(benchmark::State& state) {
     FrameRecorder recorder(*device, discScene(), art.pictures, 640, 448, clock, AntiAliasing::taa, 2, nullptr);
     recorder.setPictureSeconds(1.0f / 60.0f);
     CommandStream stream;
-    render::test::cameraStream(discScene(), stream, 640, 448);
+    render::fixtures::cameraStream(discScene(), stream, 640, 448);
     sim::HudFacts facts = varnel::test::hudFactsFixture(0);
     facts.startCount = 180;
     HudCallList calls;

@@ -73,7 +73,7 @@ public:
     int closes = 0;
 };
 
-LogoConstants constants() {
+LogoConstants logoConstants() {
     LogoConstants c;
     c.pivotY = 31000.0f;
     c.expansion = 2.0f;
@@ -89,7 +89,7 @@ flow::ScreenContext context() { return flow::ScreenContext{}; }
 TEST(LogoFlowScreen, EndsOnTick333WithItsSoundAndTheOverlayFadingIn) {
     SoundLog sound;
     std::string failure;
-    LogoFlowScreen logo({{1, 100, 50, 2}}, constants(), &sound, nullptr, &failure);
+    LogoFlowScreen logo({{1, 100, 50, 2}}, logoConstants(), &sound, nullptr, &failure);
     auto ctx = context();
     int tick = 0;
     std::vector<std::uint8_t> overlay;
@@ -136,7 +136,7 @@ TEST(LogoFlowScreen, HoldsItsLastFrameForALateCinematic) {
     cinematic.readyAfter = 340;
     cinematic.failText = "the city pack is cut short";
     std::string failure;
-    LogoFlowScreen logo({}, constants(), &sound, &cinematic, &failure);
+    LogoFlowScreen logo({}, logoConstants(), &sound, &cinematic, &failure);
     auto ctx = context();
     int tick = 0;
     while (logo.tick({}, ctx) == 0) ASSERT_LT(++tick, 400);
@@ -155,7 +155,7 @@ TEST(LogoFlowScreen, HoldsItsLastFrameForALateCinematic) {
     EXPECT_EQ(failure, "the cinematic cannot be loaded: the city pack is cut short");
     // The flow keeps its first failure.
     failure = "an earlier failure";
-    LogoFlowScreen again({}, constants(), nullptr, &cinematic, &failure);
+    LogoFlowScreen again({}, logoConstants(), nullptr, &cinematic, &failure);
     cinematic.readyAfter = 0;
     while (again.tick({}, ctx) == 0) {}
     EXPECT_EQ(failure, "an earlier failure");

@@ -118,16 +118,10 @@ void putSelector(test::SyntheticDisc& disc) {
     for (std::uint32_t i = 0; i < 42; ++i) disc.put32(row.cameraPathTable + 4 * i, 464 + i % 30);
 }
 
-assets::ExecutableImage imageOf(const test::SyntheticDisc& disc) {
-    auto image = assets::parseExecutable(disc.executableBytes());
-    EXPECT_TRUE(image.ok) << image.error;
-    return std::move(image.value);
-}
-
 TEST(CameraShots, TheRaceChoosesItsPathByGroupSubAndDirection) {
     test::SyntheticDisc disc;
     putSelector(disc);
-    const assets::ExecutableImage image = imageOf(disc);
+    const assets::ExecutableImage image = disc.executableImage();
     const std::uint16_t ends[] = {30, 60, 90, 100, 120};
     Entries entries;
     host::RaceStart words;
@@ -153,7 +147,7 @@ TEST(CameraShots, TheRaceChoosesItsPathByGroupSubAndDirection) {
 
     test::SyntheticDisc noSelector;
     noSelector.put32(noSelector.row().cameraPathTable, 12);
-    const auto refused = loadCameraPath(noSelector.row(), imageOf(noSelector), words, entries.reader());
+    const auto refused = loadCameraPath(noSelector.row(), noSelector.executableImage(), words, entries.reader());
     EXPECT_EQ(refused.error.rfind("the camera path selector: camera-path selector: word 0 is 12", 0), 0u)
         << refused.error;
 }

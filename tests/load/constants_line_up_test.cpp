@@ -24,12 +24,6 @@ namespace {
 using assets::ExecutableImage;
 using test::race::Bytes;
 
-ExecutableImage imageOf(const test::SyntheticDisc& disc) {
-    auto image = assets::parseExecutable(disc.executableBytes());
-    if (!image.ok) throw std::runtime_error(image.error);
-    return std::move(image.value);
-}
-
 TEST(RaceConstants, WordsFromTheirAddresses) {
     // Values put at addresses worked out by hand from the small-data base
     // 0x33A670 and the tables' addresses.
@@ -46,7 +40,7 @@ TEST(RaceConstants, WordsFromTheirAddresses) {
     disc.put32(0x2E230C, 0x66666666);                         // words 606 and 672
     disc.put32(0x33A670 - 31184 + 8, 0x77777777);             // word 691
     disc.put32(0x2F55F0 + 4 * 255, 0x88888888);               // word 278
-    auto words = readRaceConstants(imageOf(disc), block);
+    auto words = readRaceConstants(disc.executableImage(), block);
     ASSERT_TRUE(words.ok) << words.error;
     const sim::RaceConstants& w = words.value;
     EXPECT_EQ(w[0], 0x41800000u);
@@ -80,7 +74,7 @@ TEST(RaceConstants, TheKeyScaleAndTheStepConstantFromEitherSideOfTheTickLength) 
     disc.putFloat(0x332CCC, 0.75f);
     disc.putFloat(0x332CD0, 1.0f / 60.0f);
     disc.putFloat(0x332CD4, 65536.0f);
-    const auto read = readStepNeighbours(imageOf(disc), block);
+    const auto read = readStepNeighbours(disc.executableImage(), block);
     ASSERT_TRUE(read.ok) << read.error;
     EXPECT_EQ(read.value.keyScale, 0.75f);
     EXPECT_EQ(read.value.stepConstant, 65536.0f);
@@ -88,14 +82,14 @@ TEST(RaceConstants, TheKeyScaleAndTheStepConstantFromEitherSideOfTheTickLength) 
     load::ConstantsBlock far = block;
     far.offset = 0;
     far.base = 0x7FFFFFF0;
-    EXPECT_FALSE(readStepNeighbours(imageOf(disc), far).ok);
+    EXPECT_FALSE(readStepNeighbours(disc.executableImage(), far).ok);
 }
 
 TEST(RaceConstants, ACutSmallDataAreaFailsWhole) {
     // The executable's bytes end part way through the small-data area.
     test::SyntheticDisc disc;
     test::race::putRaceConstants(disc, test::race::ringRaceConstants());
-    const ExecutableImage image = imageOf(disc);
+    const ExecutableImage image = disc.executableImage();
     const ExecutableImage::Segment& last = image.segments.back();
     load::ConstantsBlock block = test::race::constantsBlockOf(disc.row());
     block.base = last.address + last.fileSize + 31500;
@@ -110,7 +104,7 @@ TEST(RaceConstants, ACutSmallDataAreaFailsWhole) {
 TEST(RaceTables, ReadBackThroughTheReaders) {
     test::SyntheticDisc disc;
     test::race::putRaceTables(disc);
-    const ExecutableImage image = imageOf(disc);
+    const ExecutableImage image = disc.executableImage();
 
     auto words = readRaceConstants(image, test::race::constantsBlockOf(disc.row()));
     ASSERT_TRUE(words.ok) << words.error;

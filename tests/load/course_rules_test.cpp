@@ -16,21 +16,15 @@ namespace {
 using assets::CoursePack;
 using assets::ExecutableImage;
 
-ExecutableImage imageOf(const test::SyntheticDisc& disc) {
-    auto image = assets::parseExecutable(disc.executableBytes());
-    if (!image.ok) throw std::runtime_error(image.error);
-    return std::move(image.value);
-}
-
 ExecutableImage groupTwoImage(float a, float b) {
     test::SyntheticDisc disc;
     disc.putFloat(kGroupTwoShiftA, a);
     disc.putFloat(kGroupTwoShiftB, b);
-    return imageOf(disc);
+    return disc.executableImage();
 }
 
 const ExecutableImage& plainImage() {
-    static const ExecutableImage image = imageOf(test::SyntheticDisc{});
+    static const ExecutableImage image = test::SyntheticDisc{}.executableImage();
     return image;
 }
 
@@ -176,7 +170,7 @@ TEST(CourseRing, GroupTwoLowersThreeNodes) {
 TEST(RulesRow, PairsAndClassRowsOfTheDirection) {
     test::SyntheticDisc disc;
     test::race::putRankWord(disc, 2, 1, 0xABCD);
-    const ExecutableImage image = imageOf(disc);
+    const ExecutableImage image = disc.executableImage();
     const CoursePack pack = test::race::ringPack(48, 1);
     host::RaceStart words;
     words.selection.menuClass = 2;
@@ -209,7 +203,7 @@ TEST(RulesRow, PairsAndClassRowsOfTheDirection) {
 
 TEST(RulesRow, Failures) {
     test::SyntheticDisc disc;
-    const ExecutableImage image = imageOf(disc);
+    const ExecutableImage image = disc.executableImage();
     const CoursePack pack = test::race::ringPack(48, 1);
     host::RaceStart words;
     words.selection.playerCount = 1;

@@ -9,16 +9,10 @@ namespace {
 
 using sim::VibrationStep;
 
-assets::ExecutableImage imageOf(const test::SyntheticDisc& disc) {
-    auto image = assets::parseExecutable(disc.executableBytes());
-    EXPECT_TRUE(image.ok) << image.error;
-    return std::move(image.value);
-}
-
 core::Outcome<sim::PadTables> tablesOf(const test::PadTablesSpec& spec) {
     test::SyntheticDisc disc;
     test::putPadTables(disc, spec);
-    return readPadTables(imageOf(disc));
+    return readPadTables(disc.executableImage());
 }
 
 TEST(PadData, TablesComeFromTheirFixedPlaces) {
@@ -69,14 +63,14 @@ TEST(PadData, AnAddressOutsideTheExecutableFailsWithTheCursorsText) {
     test::SyntheticDisc outside;
     test::putPadTables(outside, test::defaultPadTables());
     outside.put32(0x2E2688 + 4, 0x10); // pattern 1
-    const auto tables = readPadTables(imageOf(outside));
+    const auto tables = readPadTables(outside.executableImage());
     ASSERT_FALSE(tables.ok);
     EXPECT_EQ(tables.error, "executable: a read of 1 bytes at 0x10 is not in the bytes the file holds");
 
     // A step that runs off the end of the file: the cursor's text again.
     test::SyntheticDisc disc;
     test::putPadTables(disc, test::defaultPadTables());
-    const auto image = imageOf(disc);
+    const auto image = disc.executableImage();
     const std::uint32_t end = image.segments.back().address + image.segments.back().fileSize;
     assets::ExeCursor cursor(image);
     const auto pattern = readVibrationPattern(cursor, end - 6); // step 0 inside, step 1 out

@@ -20,12 +20,6 @@ namespace {
 using assets::ExecutableImage;
 using test::race::Bytes;
 
-ExecutableImage imageOf(const test::SyntheticDisc& disc) {
-    auto image = assets::parseExecutable(disc.executableBytes());
-    if (!image.ok) throw std::runtime_error(image.error);
-    return std::move(image.value);
-}
-
 // An archive in memory that counts its reads.
 struct Archive {
     std::map<unsigned, Bytes> entries;
@@ -86,7 +80,7 @@ TEST(CarSpecs, PlayersSheets) {
     std::array<std::uint32_t, 19> list{};
     for (std::uint32_t k = 0; k < 19; ++k) list[k] = 400 + 10 * k;
     test::race::putClassTableList(disc, list);
-    const ExecutableImage image = imageOf(disc);
+    const ExecutableImage image = disc.executableImage();
 
     auto entry = playerSpecEntry(image, 2, 3);
     ASSERT_TRUE(entry.ok) << entry.error;
@@ -150,7 +144,7 @@ TEST(ClassTable, EntriesByMode) {
     std::array<std::uint32_t, 19> list{};
     for (std::uint32_t k = 0; k < 19; ++k) list[k] = 1000 + 100 * k;
     test::race::putClassTableList(disc, list);
-    const ExecutableImage image = imageOf(disc);
+    const ExecutableImage image = disc.executableImage();
     struct Case {
         std::int32_t mode, classWord;
         std::optional<std::uint32_t> entry;
@@ -239,7 +233,7 @@ TEST(ClassTable, TheStep) {
     std::array<std::uint32_t, 19> list{};
     for (std::uint32_t k = 0; k < 19; ++k) list[k] = 300 + k;
     test::race::putClassTableList(disc, list);
-    const ExecutableImage image = imageOf(disc);
+    const ExecutableImage image = disc.executableImage();
     const assets::ReleaseRow& row = disc.row();
     const std::int32_t models[] = {4};
 

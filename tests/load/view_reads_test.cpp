@@ -22,12 +22,6 @@ using assets::ExecutableImage;
 using test::race::Bytes;
 using test::race::LightFileParts;
 
-ExecutableImage imageOf(const test::SyntheticDisc& disc) {
-    auto image = assets::parseExecutable(disc.executableBytes());
-    if (!image.ok) throw std::runtime_error(image.error);
-    return std::move(image.value);
-}
-
 // The image with nothing held from `address` on, in whichever segment.
 ExecutableImage cutAt(ExecutableImage image, std::uint32_t address) {
     std::erase_if(image.segments, [&](const auto& segment) { return segment.address >= address; });
@@ -42,7 +36,7 @@ TEST(CameraConstants, EachFromItsAddressBitForBit) {
     disc.put32(0x332688, 0x7FC01234u); // index 8: a NaN with payload
     disc.put32(0x333B60, 0xFF800000u); // index 152: -infinity
     disc.putFloat(0x332EC4, -6.5f);    // index 153
-    const ExecutableImage image = imageOf(disc);
+    const ExecutableImage image = disc.executableImage();
     auto read = readCameraConstants(image);
     ASSERT_TRUE(read.ok) << read.error;
     EXPECT_EQ(std::bit_cast<std::uint32_t>(read.value.values[8]), 0x7FC01234u);
@@ -71,7 +65,7 @@ TEST(CameraConstants, TheFirstMissedAddressIsNamed) {
     test::race::putCameraConstants(disc);
     // Cutting at 0x332EC0 misses indices 150 and 153 and the 0x333xxx ones;
     // index 10 (0x333268) is read first.
-    auto read = readCameraConstants(cutAt(imageOf(disc), 0x332EC0));
+    auto read = readCameraConstants(cutAt(disc.executableImage(), 0x332EC0));
     ASSERT_FALSE(read.ok);
     EXPECT_EQ(read.error, "executable: a read of 4 bytes at 0x333268 is not in the bytes the file holds");
     EXPECT_EQ(read.value.values[0], 0.0f);
@@ -89,7 +83,7 @@ std::vector<assets::VisibilityList> listsOf(std::size_t count) {
 
 TEST(DrawData, WholeSectionsOfEightOctants) {
     test::SyntheticDisc disc;
-    const ExecutableImage image = imageOf(disc);
+    const ExecutableImage image = disc.executableImage();
     for (std::size_t count : {0u, 7u, 9u, 12u}) {
         const auto lists = listsOf(count);
         auto data = loadDrawData(1, lists, image);
@@ -119,7 +113,7 @@ TEST(DrawData, ScalarsAndTablesFromTheirAddresses) {
     disc.putFloat(0x2F5640 + 16 * 17 + 12, 13.0f); // the unread fourth word
     disc.putFloat(0x2F5760 + 4 * 17, 14.0f);
     const auto lists = listsOf(8);
-    auto data = loadDrawData(0, lists, imageOf(disc));
+    auto data = loadDrawData(0, lists, disc.executableImage());
     ASSERT_TRUE(data.ok) << data.error;
     EXPECT_EQ(data.value.scalars, (std::array<float, 5>{6.25f, 0.75f, 0.0f, 3.0f, -4.0f}));
     EXPECT_EQ(data.value.tableA[5][4], 11.0f);
@@ -127,7 +121,7 @@ TEST(DrawData, ScalarsAndTablesFromTheirAddresses) {
     EXPECT_EQ(data.value.tableC[17], 14.0f);
     EXPECT_EQ(data.value.light.nodeCount, 0u);
 
-    auto cut = loadDrawData(0, lists, cutAt(imageOf(disc), 0x2F5460));
+    auto cut = loadDrawData(0, lists, cutAt(disc.executableImage(), 0x2F5460));
     ASSERT_FALSE(cut.ok);
     // The scalars are read first: the first miss is named, not the table's.
     EXPECT_EQ(cut.error, "executable: a read of 4 bytes at 0x332d48 is not in the bytes the file holds");
@@ -139,7 +133,7 @@ TEST(BillboardWeight, ThirdValueByCourseKeyModThree) {
     disc.putFloat(0x332D58, 2.0f);
     disc.putFloat(0x332D60, 3.0f);
     disc.putFloat(0x332D64, 4.0f);
-    const ExecutableImage image = imageOf(disc);
+    const ExecutableImage image = disc.executableImage();
     for (std::uint32_t key : {0u, 1u, 2u, 3u, 4u, 5u, 6u, 20u}) {
         auto weight = readBillboardWeight(image, key);
         ASSERT_TRUE(weight.ok) << weight.error;
@@ -152,7 +146,7 @@ TEST(LightFileTable, EntryByCourseKey) {
     const assets::ReleaseRow& row = disc.row();
     disc.put8(row.lightFileKeyTable + 6, 12);
     disc.put8(row.lightFileKeyTable + 20, 3);
-    const ExecutableImage image = imageOf(disc);
+    const ExecutableImage image = disc.executableImage();
     EXPECT_EQ(lightFileTable(row, image, 6).value, row.lightFileEntry + 12);
     EXPECT_EQ(lightFileTable(row, image, 20).value, row.lightFileEntry + 3);
     auto outside = lightFileTable(row, image, 21);
@@ -164,12 +158,12 @@ TEST(LightFileTable, EntryByCourseKey) {
 
 struct LightFile : ::testing::Test {
     test::SyntheticDisc disc;
-    ExecutableImage image = imageOf(disc);
+    ExecutableImage image = disc.executableImage();
 
     void SetUp() override {
         disc.putFloat(disc.row().lightFileTable, 255.0f);
         disc.putFloat(disc.row().lightFileTable + 12, 64.0f);
-        image = imageOf(disc);
+        image = disc.executableImage();
     }
     core::Outcome<sim::LightData> read(const Bytes& bytes) { return readLightFile(bytes, image, disc.row()); }
     std::string errorOf(const Bytes& bytes) { return read(bytes).error; }
@@ -305,7 +299,7 @@ TEST(FogData, TheRowFromTheCaseInstructions) {
         test::race::putFogCase(disc, 4, kFogCode, c.first, c.second);
         const std::int32_t keys[] = {40, 0};
         test::race::putFogRow(disc, static_cast<std::uint32_t>(c.row), kFogFrames, 50, keys);
-        auto fog = loadFogData(imageOf(disc), disc.row(), 4);
+        auto fog = loadFogData(disc.executableImage(), disc.row(), 4);
         EXPECT_EQ(fog.error, c.error) << std::hex << c.second;
         if (!c.error.empty()) continue;
         EXPECT_EQ(fog.value.words, (std::array<std::uint32_t, 4>{1, 2, 3, 4u + static_cast<std::uint32_t>(c.row)}));
@@ -315,7 +309,7 @@ TEST(FogData, TheRowFromTheCaseInstructions) {
         EXPECT_EQ(fog.value.keyframes[2].second, (std::array<float, 4>{-0.0f, -0.5f, -1.0f, -1.5f}));
     }
     test::SyntheticDisc disc;
-    EXPECT_EQ(loadFogData(imageOf(disc), disc.row(), 20).error,
+    EXPECT_EQ(loadFogData(disc.executableImage(), disc.row(), 20).error,
               "the course key 20 is past the fog's jump table of 20 keys");
 }
 
@@ -352,7 +346,7 @@ TEST(FogData, KeyframeRuns) {
         test::SyntheticDisc disc;
         test::race::putFogCase(disc, 0, kFogCode, kReturn, test::mips::addiu(2, 0, 2));
         test::race::putFogRow(disc, 2, kFogFrames, c.sentinel, c.keys);
-        auto fog = loadFogData(imageOf(disc), disc.row(), 0);
+        auto fog = loadFogData(disc.executableImage(), disc.row(), 0);
         EXPECT_EQ(fog.error, c.error) << c.what;
         if (c.error.empty()) {
             EXPECT_EQ(fog.value.keyframes.size(), c.frames) << c.what;
@@ -365,12 +359,12 @@ TEST(FogData, KeyframeRuns) {
 TEST(FogData, ReadsOutsideTheExecutable) {
     test::SyntheticDisc disc;
     disc.put32(disc.row().fogCourseMap, 0x7F000000); // a case address outside the file
-    auto fog = loadFogData(imageOf(disc), disc.row(), 0);
+    auto fog = loadFogData(disc.executableImage(), disc.row(), 0);
     EXPECT_EQ(fog.error.rfind("the fog's course map: executable: a read of 4 bytes at 0x7f000000", 0), 0u) << fog.error;
     test::SyntheticDisc pointer;
     test::race::putFogCase(pointer, 0, kFogCode, kReturn, 0x0000102D);
     pointer.put32(pointer.row().fogTable2, 0x7F000000);
-    fog = loadFogData(imageOf(pointer), pointer.row(), 0);
+    fog = loadFogData(pointer.executableImage(), pointer.row(), 0);
     EXPECT_EQ(fog.error.rfind("the fog's row 0: executable: a read of 4 bytes at 0x7effffc0", 0), 0u) << fog.error;
 }
 
@@ -387,7 +381,7 @@ struct Reflections : ::testing::Test {
         test::race::putReflectionTables(*disc, addresses);
         test::race::putReflectionRows(*disc, kRows, rows);
     }
-    core::Outcome<sim::ReflectionModes> read() { return readReflectionModes(imageOf(*disc), row); }
+    core::Outcome<sim::ReflectionModes> read() { return readReflectionModes(disc->executableImage(), row); }
 };
 
 TEST_F(Reflections, GroupsShareOneRunOfRows) {

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-namespace varnel::render::test {
+namespace varnel::render::fixtures {
 
 std::optional<std::vector<DiscScene>> discRaceScenes(bool textureFiltering) {
     varnel::test::TempDir dir;
@@ -42,4 +42,4 @@ std::optional<std::vector<DiscScene>> discRaceScenes(bool textureFiltering) {
     return out;
 }
 
-} // namespace varnel::render::test
+} // namespace varnel::render::fixtures

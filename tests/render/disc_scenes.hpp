@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace varnel::render::test {
+namespace varnel::render::fixtures {
 
 struct DiscScene {
     std::string name;
@@ -19,4 +19,4 @@ struct DiscScene {
 // ctest). A failed step fails the calling test.
 std::optional<std::vector<DiscScene>> discRaceScenes(bool textureFiltering);
 
-} // namespace varnel::render::test
+} // namespace varnel::render::fixtures

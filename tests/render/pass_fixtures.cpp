@@ -9,7 +9,7 @@
 #include <cstring>
 #include <string>
 
-namespace varnel::render::test {
+namespace varnel::render::fixtures {
 
 namespace {
 
@@ -136,4 +136,4 @@ std::string deviceErrors(rhi::Device& device) {
     return text;
 }
 
-} // namespace varnel::render::test
+} // namespace varnel::render::fixtures

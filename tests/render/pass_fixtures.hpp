@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-namespace varnel::render::test {
+namespace varnel::render::fixtures {
 
 std::unique_ptr<rhi::Device> cpuDevice(unsigned threads = 1);
 
@@ -32,4 +32,4 @@ void writeDepth(rhi::Device& device, rhi::Texture& depth, const std::vector<floa
 // Errors of the CPU device's validation since it was made, as one text.
 std::string deviceErrors(rhi::Device& device);
 
-} // namespace varnel::render::test
+} // namespace varnel::render::fixtures

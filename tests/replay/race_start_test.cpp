@@ -16,7 +16,7 @@ void setWord(Bytes& block, std::size_t k, std::uint32_t value) { test::set32(blo
 // Word numbers of the table (1 is "selection.mode").
 constexpr std::size_t kSelectionMode = 1, kSelectionReverse = 4, kConfigMode = 50, kConfigReverse = 53, kSeed = 67;
 
-RaceStart sample() {
+RaceStart sampleStart() {
     RaceStart s{};
     s.selection.mode = 3;
     s.config.mode = 3;
@@ -33,7 +33,7 @@ RaceStart sample() {
 }
 
 TEST(RaceStartWords, TheBlockGrowsWithWhatItMustCarry) {
-    RaceStart s = sample();
+    RaceStart s = sampleStart();
     Bytes block = raceStartWords(s);
     ASSERT_EQ(block.size(), 280u);
     EXPECT_EQ(wordAt(block, 0), 70u);
@@ -56,7 +56,7 @@ TEST(RaceStartWords, TheBlockGrowsWithWhatItMustCarry) {
 }
 
 TEST(RaceStartWords, ABlockReadsBackToTheSameRecord) {
-    RaceStart s = sample();
+    RaceStart s = sampleStart();
     for (const auto& steps : {std::array<std::uint8_t, 3>{13, 13, 13}, {0, 15, 7}}) {
         for (const std::uint8_t camera : {0, 1}) {
             s.volumeSteps = steps;
@@ -67,7 +67,7 @@ TEST(RaceStartWords, ABlockReadsBackToTheSameRecord) {
         }
     }
     // Steps 13, 13, 13 in a 71-word block read fine, and write back as 70 words.
-    Bytes block = raceStartWords(sample());
+    Bytes block = raceStartWords(sampleStart());
     block[0] = 71;
     block.insert(block.end(), {13, 13, 13, 0});
     const auto back = parseStartBlock(block);
@@ -76,7 +76,7 @@ TEST(RaceStartWords, ABlockReadsBackToTheSameRecord) {
 }
 
 TEST(ParseStartBlock, EachProblemHasItsText) {
-    const Bytes good = raceStartWords(sample());
+    const Bytes good = raceStartWords(sampleStart());
     auto with = [&](std::size_t word, std::uint32_t value) {
         Bytes b = good;
         setWord(b, word, value);

@@ -204,6 +204,12 @@ SyntheticDisc::ArchiveRow SyntheticDisc::archiveRow(std::uint32_t index) const {
     return archiveRow(index, sector);
 }
 
+assets::ExecutableImage SyntheticDisc::executableImage() const {
+    auto image = assets::parseExecutable(executableBytes());
+    if (!image.ok) throw std::runtime_error(image.error);
+    return std::move(image.value);
+}
+
 std::vector<std::uint8_t> SyntheticDisc::archiveBytes() const {
     std::vector<std::uint8_t> archive;
     for (const auto& [index, e] : entries_) {

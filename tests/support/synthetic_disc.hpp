@@ -7,6 +7,7 @@
 // release's check. Each test puts in only the values, tables and entries it
 // needs; everything else is zero.
 
+#include "assets/game/executable.hpp"
 #include "assets/game/release_row.hpp"
 #include "support/memory_file_system.hpp"
 #include "support/process.hpp"
@@ -92,6 +93,8 @@ public:
     ArchiveRow archiveRow(std::uint32_t index) const;
 
     std::vector<std::uint8_t> executableBytes() const;
+    // The executable parsed; a refusal is thrown as a std::runtime_error.
+    assets::ExecutableImage executableImage() const;
     std::vector<std::uint8_t> archiveBytes() const;
     std::map<std::string, std::vector<std::uint8_t>> files() const;
 

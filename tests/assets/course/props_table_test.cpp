@@ -15,10 +15,10 @@ namespace {
 
 using namespace test::course;
 
-const std::uint64_t kTex0 = test::gs::tex0(0x100, 2, test::gs::kPSMT4, 6, 6);
+const std::uint64_t kPropsTex0 = test::gs::tex0(0x100, 2, test::gs::kPSMT4, 6, 6);
 
 TEST(PropsTable, ReadsTheChainsAndThePartSet) {
-    const Bytes set = partSet({simplePartSource(3, kTex0)}, {0x80000000});
+    const Bytes set = partSet({simplePartSource(3, kPropsTex0)}, {0x80000000});
     const Bytes file = propsFile({Bytes(32, 1), Bytes(16, 2)}, set);
     auto table = readPropsTable(FileView(file));
     ASSERT_TRUE(table.ok) << table.error;

@@ -18,7 +18,7 @@ using test::isoDirectory;
 using test::isoFile;
 using test::IsoImage;
 
-std::vector<std::string> names(const std::vector<DirEntry>& entries) {
+std::vector<std::string> entryNames(const std::vector<DirEntry>& entries) {
     std::vector<std::string> out;
     for (const DirEntry& entry : entries) out.push_back(entry.name);
     return out;
@@ -91,11 +91,11 @@ TEST(LayeredFileSystem, AModFolderHidesTheDiscsFileAndListingsMerge) {
     // Each name once, as the earliest layer spells it, in lower-cased order.
     auto listing = fs->list("DATA");
     ASSERT_TRUE(listing.ok) << listing.error;
-    EXPECT_EQ(names(listing.value), (std::vector<std::string>{"EXTRA.BIN", "file.bin", "New.bin", "OLD.BIN"}));
+    EXPECT_EQ(entryNames(listing.value), (std::vector<std::string>{"EXTRA.BIN", "file.bin", "New.bin", "OLD.BIN"}));
     EXPECT_EQ(listing.value[1].size, 3u);
     auto root = fs->list("");
     ASSERT_TRUE(root.ok) << root.error;
-    EXPECT_EQ(names(root.value), (std::vector<std::string>{"data", "ReadMe.txt"}));
+    EXPECT_EQ(entryNames(root.value), (std::vector<std::string>{"data", "ReadMe.txt"}));
     EXPECT_TRUE(root.value[0].isDirectory);
     EXPECT_EQ(root.value[1].size, 10u);
 }
@@ -175,7 +175,7 @@ TEST(LayeredFileSystem, ALayersFailureEndsTheLookupAsAPlainFailure) {
 TEST(LayeredFileSystem, WithoutOverlaysTheBaseAnswers) {
     auto fs = layerFileSystems(discImage(), {});
     EXPECT_EQ(readAll(*fs, "readme.txt"), "disc readme");
-    EXPECT_EQ(names(fs->list("").value), (std::vector<std::string>{"DATA", "README.TXT"}));
+    EXPECT_EQ(entryNames(fs->list("").value), (std::vector<std::string>{"DATA", "README.TXT"}));
 }
 
 TEST(OpenDisc, AFolderIsServedAndAnythingElseGoesToTheChdReader) {

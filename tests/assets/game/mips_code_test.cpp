@@ -9,18 +9,12 @@ namespace {
 
 namespace m = test::mips;
 
-ExecutableImage imageOf(const test::SyntheticDisc& disc) {
-    auto image = parseExecutable(disc.executableBytes());
-    EXPECT_TRUE(image.ok) << image.error;
-    return std::move(image.value);
-}
-
 TEST(MipsConstantReader, ReadsPairsAndSingleInstructions) {
     test::SyntheticDisc disc;
     // Hand-assembled words: lui $2, 0x1234; ori $2, $2, 0x5678; ori $3, $2, 0x5678.
     disc.putWords(0x200000, {0x3C021234, 0x00000000, 0x34425678, 0x34435678});
     disc.putWords(0x200010, {m::addiu(4, 0, -1), m::ori(5, 9, 0x8000), m::addi(6, 0, 1), m::lui(7, 0xBEEF)});
-    auto image = imageOf(disc);
+    auto image = disc.executableImage();
     ExeCursor cursor(image);
     MipsConstantReader reader(cursor);
     EXPECT_EQ(reader.read32({0x200000, 0x200008}), 0x12345678u);
@@ -64,7 +58,7 @@ TEST(MipsConstantReader, Reads64BitConstantsAndRefusesOtherShifts) {
                                   m::ori(8, 8, 4)});
     const std::uint32_t luiWithSource = 0x2B0300;
     disc.putWords(luiWithSource, {m::itype(15, 3, 8, 1)});
-    auto image = imageOf(disc);
+    auto image = disc.executableImage();
 
     ExeCursor cursor(image);
     MipsConstantReader reader(cursor);
@@ -105,7 +99,7 @@ TEST(ReadFrameLabels, CollectsTheBytesStoredIntoTheFrameBeforeTheFirstBranch) {
             m::sb(2, 40, 4),                                                     // another base register: ignored
             m::jr(m::kRa),         m::addiu(2, 0, 'Z'),    m::sb(2, 30, m::kSp), // after the branch: never seen
         });
-    auto image = imageOf(disc);
+    auto image = disc.executableImage();
     EXPECT_EQ(readFrameLabels(image, function, 1).value, "Yes");
     EXPECT_EQ(readFrameLabels(image, function, 2).value, "No");
     EXPECT_EQ(readFrameLabels(image, function, 3).error, "slot 3 of the function at 0x220000 is past its 2 labels");
@@ -125,14 +119,14 @@ TEST(ReadFrameLabels, CollectsTheBytesStoredIntoTheFrameBeforeTheFirstBranch) {
                              m::sd(11, 0, m::kSp), // "hi" in the upper half of a doubleword
                              m::beq(0, 0, 4),
                          });
-    image = imageOf(disc);
+    image = disc.executableImage();
     EXPECT_EQ(readFrameLabels(image, loads, 1).value, "Lo");
     EXPECT_EQ(readFrameLabels(image, loads, 2).value, "hi");
     EXPECT_EQ(readFrameLabels(image, loads, 3).error, "slot 3 of the function at 0x221000 is past its 2 labels");
 
     const std::uint32_t returns = 0x222000;
     disc.putWords(returns, {m::jr(m::kRa), m::sb(2, 0, m::kSp)});
-    image = imageOf(disc);
+    image = disc.executableImage();
     EXPECT_EQ(readFrameLabels(image, returns, 1).error,
               "the function at 0x222000 stores no constant into its stack frame");
 

@@ -1,5 +1,6 @@
 #include "assets/gs/chain_interpreter.hpp"
 
+#include "assets/gs/gs_fixtures.hpp"
 #include "support/gs_emit.hpp"
 
 #include <gtest/gtest.h>
@@ -12,11 +13,7 @@ namespace {
 namespace emit = varnel::test::gs;
 using emit::Bytes;
 
-Bytes cat(std::initializer_list<Bytes> parts) {
-    Bytes out;
-    for (const Bytes& p : parts) emit::append(out, p);
-    return out;
-}
+using testing::cat;
 
 Bytes transferRegisters(std::uint32_t dbp, std::uint32_t dbw, std::uint32_t psm, std::uint32_t x, std::uint32_t y,
                         std::uint32_t w, std::uint32_t h, std::uint64_t trxdir = 0, std::uint32_t dir = 0) {

@@ -1,5 +1,6 @@
 #include "assets/gs/gif_stream.hpp"
 
+#include "assets/gs/gs_fixtures.hpp"
 #include "support/gs_emit.hpp"
 
 #include <gtest/gtest.h>
@@ -30,11 +31,7 @@ public:
     std::optional<std::uint32_t> refuseRegister;
 };
 
-Bytes cat(std::initializer_list<Bytes> parts) {
-    Bytes out;
-    for (const Bytes& p : parts) emit::append(out, p);
-    return out;
-}
+using testing::cat;
 
 TEST(DmaChain, AClosingTagAloneGivesNoData) {
     const Bytes chain = emit::dmaRet();

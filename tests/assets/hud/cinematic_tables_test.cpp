@@ -13,17 +13,11 @@ namespace {
 
 using test::SyntheticDisc;
 
-ExecutableImage imageOf(const SyntheticDisc& disc) {
-    auto image = parseExecutable(disc.executableBytes());
-    EXPECT_TRUE(image.ok) << image.error;
-    return std::move(image.value);
-}
-
 core::Outcome<std::vector<ScriptCommand>> script(const std::vector<std::uint16_t>& words) {
     SyntheticDisc disc;
     for (std::size_t k = 0; k < words.size(); ++k)
         disc.put16(disc.row().cinematicScriptTable + 2 * static_cast<std::uint32_t>(k), words[k]);
-    const ExecutableImage image = imageOf(disc);
+    const ExecutableImage image = disc.executableImage();
     return readCinematicScript(image, disc.row());
 }
 
@@ -69,7 +63,7 @@ TEST(CinematicScript, RefusesUnknownOpcodesAndNegativeArguments) {
 TEST(CinematicScript, ReportsAReadOutsideTheExecutable) {
     SyntheticDisc disc;
     ReleaseRow row = disc.row();
-    const ExecutableImage image = imageOf(disc);
+    const ExecutableImage image = disc.executableImage();
     row.cinematicScriptTable = 0x100;
     auto outside = readCinematicScript(image, row);
     ASSERT_FALSE(outside.ok);
@@ -112,7 +106,7 @@ TEST(CinematicShots, TheConstantTablesHandOutRowsAndEntries) {
 
 struct ViewsDisc {
     ViewsDisc() { test::character::addSyntheticCinematicTables(disc); }
-    core::Outcome<CinematicViews> read() const { return readCinematicViews(imageOf(disc), disc.row()); }
+    core::Outcome<CinematicViews> read() const { return readCinematicViews(disc.executableImage(), disc.row()); }
     SyntheticDisc disc;
 };
 
@@ -127,7 +121,7 @@ TEST(CinematicViews, ReadsEveryThreeDShotsRecordsInEachView) {
     EXPECT_EQ(look.grade.words[5], 2.5f);
     EXPECT_FALSE(views.value.views[0][6].present);
     EXPECT_EQ(views.value.views[0][6].grade.words[0], 0.0f);
-    auto script = readCinematicScript(imageOf(d.disc), d.disc.row());
+    auto script = readCinematicScript(d.disc.executableImage(), d.disc.row());
     ASSERT_TRUE(script.ok) << script.error;
     EXPECT_EQ(script.value.size(), 6u);
 }
@@ -191,7 +185,7 @@ TEST(CinematicViews, ChecksTheRecordsWords) {
     }
     // A record past the executable's bytes fails with the cursor's text.
     SyntheticDisc disc;
-    const ExecutableImage image = imageOf(disc);
+    const ExecutableImage image = disc.executableImage();
     ExeCursor cursor(image);
     GradeRecord grade;
     auto outside = readGrade(cursor, 0x10, grade);
@@ -203,7 +197,7 @@ TEST(CinematicViews, ChecksTheRecordsWords) {
 
 struct StagingDisc {
     StagingDisc() { test::character::addSyntheticCinematicTables(disc); }
-    core::Outcome<CinematicStaging> read() const { return readCinematicStaging(imageOf(disc), row); }
+    core::Outcome<CinematicStaging> read() const { return readCinematicStaging(disc.executableImage(), row); }
     SyntheticDisc disc;
     ReleaseRow row = disc.row();
 };
@@ -302,7 +296,7 @@ TEST(CinematicStaging, ChecksPhaseTables) {
         SyntheticDisc disc;
         const std::uint32_t at = 0x2F8560;
         for (std::uint32_t k = 0; k < 16; ++k) disc.put32(at + 4 * k, static_cast<std::uint32_t>(c.words[k]));
-        const ExecutableImage image = imageOf(disc);
+        const ExecutableImage image = disc.executableImage();
         ExeCursor cursor(image);
         PhaseTable table;
         auto read = readPhaseTable(cursor, at, table);
@@ -320,7 +314,7 @@ TEST(CinematicStaging, ChecksPhaseTables) {
 
 struct ProjectionDisc {
     ProjectionDisc() { test::character::addSyntheticCinematicTables(disc); }
-    core::Outcome<CinematicProjection> read() const { return readCinematicProjection(imageOf(disc), row); }
+    core::Outcome<CinematicProjection> read() const { return readCinematicProjection(disc.executableImage(), row); }
     SyntheticDisc disc;
     ReleaseRow row = disc.row();
 };
@@ -397,8 +391,8 @@ TEST(CinematicProjection, RefusesBadWords) {
     }
     {
         ProjectionDisc d; // the unstored tail halfwords are still read
-        d.row.cinematicProjectionTables[9] = static_cast<std::uint32_t>(imageOf(d.disc).segments.back().address +
-                                                                        imageOf(d.disc).segments.back().fileSize - 4);
+        d.row.cinematicProjectionTables[9] = static_cast<std::uint32_t>(
+            d.disc.executableImage().segments.back().address + d.disc.executableImage().segments.back().fileSize - 4);
         auto read = d.read();
         EXPECT_EQ(read.error.rfind("the cinematic's projection words: ", 0), 0u) << read.error;
     }
@@ -418,7 +412,7 @@ TEST(CinematicProjection, ChecksTheCardTables) {
     }
     {
         ProjectionDisc d; // the last record's TEX0 high word past the executable
-        const ExecutableImage image = imageOf(d.disc);
+        const ExecutableImage image = d.disc.executableImage();
         const auto& last = image.segments.back();
         d.row.cardTable3 = last.address + last.fileSize - 32 * 96 - 4;
         d.disc.putFloat(d.row.cardTable + 8, std::numeric_limits<float>::quiet_NaN());

@@ -12,12 +12,6 @@ namespace {
 namespace hb = varnel::test::hud;
 using test::SyntheticDisc;
 
-ExecutableImage imageOf(const SyntheticDisc& disc) {
-    auto image = parseExecutable(disc.executableBytes());
-    EXPECT_TRUE(image.ok) << image.error;
-    return std::move(image.value);
-}
-
 TEST(HudKinds, KindOfClassAndVariant) {
     struct Case {
         std::int32_t carClass, variant;
@@ -54,7 +48,7 @@ TEST(HudKinds, FilesOfEachKind) {
     SyntheticDisc disc;
     hb::addSyntheticHud(disc);
     const ReleaseRow& row = disc.row();
-    const ExecutableImage image = imageOf(disc);
+    const ExecutableImage image = disc.executableImage();
     struct Case {
         std::int32_t kind;
         std::uint8_t kindClass;
@@ -86,7 +80,7 @@ TEST(HudKinds, FilesOfEachKind) {
     SyntheticDisc broken = disc;
     broken.put32(row.hudKindFileTables[0] + 4 * 2, 0xFFFFFFFF);
     broken.put32(row.hudKindFileTables[3] + 4 * 3, 0x7FFFFFF0);
-    const ExecutableImage brokenImage = imageOf(broken);
+    const ExecutableImage brokenImage = broken.executableImage();
     EXPECT_EQ(readHudKindFiles(brokenImage, row, 2).error, "table 0 holds no file for the HUD kind 2");
     EXPECT_EQ(readHudKindFiles(brokenImage, row, 3).error, "table 3 holds no file for the HUD kind 3");
     // A needle word of -1 on a tachometer kind is never looked at.
@@ -100,7 +94,7 @@ TEST(HudKinds, GaugeLimitsAndTextureRecords) {
     disc.put32(row.hudTable + 4 * 24, 1234);
     disc.put32(row.hudTable + 4 * 25, 5678);
     disc.put32(row.hudTable, 0xFFFFFFFF);
-    const ExecutableImage image = imageOf(disc);
+    const ExecutableImage image = disc.executableImage();
     auto limits = readGaugeLimits(image, row);
     ASSERT_TRUE(limits.ok) << limits.error;
     static_assert(std::tuple_size_v<GaugeLimits> == 26);

@@ -16,12 +16,6 @@ namespace hb = varnel::test::hud;
 using hb::Bytes;
 using test::SyntheticDisc;
 
-ExecutableImage imageOf(const SyntheticDisc& disc) {
-    auto image = parseExecutable(disc.executableBytes());
-    EXPECT_TRUE(image.ok) << image.error;
-    return std::move(image.value);
-}
-
 SyntheticDisc hudDisc() {
     SyntheticDisc disc;
     hb::addSyntheticHud(disc);
@@ -90,7 +84,7 @@ TEST(HudFonts, EntriesAndCellSets) {
     // Cell set 2 has cells of a size but no columns.
     disc.put16(row.hudFontTables[1] + 4, 8);
     disc.put16(row.hudFontTables[2] + 4, 8);
-    const ExecutableImage image = imageOf(disc);
+    const ExecutableImage image = disc.executableImage();
 
     EXPECT_EQ(hudFontCellSet(13), 1u);
     EXPECT_EQ(hudFontCellSet(20), 8u);
@@ -171,7 +165,7 @@ TEST(NeedleFile, HandAssembled) {
 TEST(HudTables, PointerHubFadeTableAndSignPanel) {
     SyntheticDisc disc = hudDisc();
     const ReleaseRow& row = disc.row();
-    const ExecutableImage image = imageOf(disc);
+    const ExecutableImage image = disc.executableImage();
     auto hub = readPointerHub(image, row, HudKindFiles{3, 0, 683, 704, 705});
     ASSERT_TRUE(hub.ok) << hub.error;
     EXPECT_EQ(hub.value.x, 103.0f);
@@ -187,7 +181,7 @@ TEST(HudTables, PointerHubFadeTableAndSignPanel) {
     for (const std::uint32_t last : {0u, 0xFFFFFFFFu}) {
         SyntheticDisc broken = disc;
         broken.put32(row.fadeTable + 4 * 19, last);
-        EXPECT_EQ(readFadeTable(imageOf(broken), row).error,
+        EXPECT_EQ(readFadeTable(broken.executableImage(), row).error,
                   "the fade table at 3324408 ends in " + std::to_string(static_cast<std::int32_t>(last)) + ", not 200");
     }
 
@@ -200,7 +194,7 @@ TEST(HudTables, PointerHubFadeTableAndSignPanel) {
         for (const std::uint16_t value : {std::uint16_t{0}, std::uint16_t{0x8000}}) {
             SyntheticDisc broken = disc;
             broken.put16(row.signPanelTable + 24 + offset, value);
-            EXPECT_EQ(readSignPanelRow(imageOf(broken), row).error, "HUD sign panel: the row has no size");
+            EXPECT_EQ(readSignPanelRow(broken.executableImage(), row).error, "HUD sign panel: the row has no size");
         }
     }
 }
@@ -218,7 +212,7 @@ TEST(HudTables, PointerHubAndSignPanelRowsAssembledByHand) {
                                  0xEF, 0xCD, 0xAB, 0x89, 0x67, 0x45, 0x23, 0x01, 0x01, 0x00, 0xFE, 0xFF,
                                  0x03, 0x00, 0x04, 0x00, 0x05, 0x00, 0x06, 0x00, 0xEE, 0xEE, 0xEE, 0xEE};
     disc.putBytes(row.signPanelTable, rows);
-    const ExecutableImage image = imageOf(disc);
+    const ExecutableImage image = disc.executableImage();
 
     auto h = readPointerHub(image, row, HudKindFiles{5, 0, 688, 704, 705});
     ASSERT_TRUE(h.ok) << h.error;
@@ -240,7 +234,7 @@ TEST(HudTables, PointerHubAndSignPanelRowsAssembledByHand) {
 TEST(HudTables, MapMarkers) {
     SyntheticDisc disc = hudDisc();
     const ReleaseRow& row = disc.row();
-    const ExecutableImage image = imageOf(disc);
+    const ExecutableImage image = disc.executableImage();
     auto markers = readMapMarkers(image, row, 6);
     ASSERT_TRUE(markers.ok) << markers.error;
     EXPECT_EQ(markers.value.originX, 406);
@@ -260,14 +254,14 @@ TEST(HudTables, MapMarkers) {
     for (const Case& c : cases) {
         SyntheticDisc broken = disc;
         broken.putFloat(row.mapMarkerTable + 12 * 2 + 8, c.scale);
-        EXPECT_EQ(readMapMarkers(imageOf(broken), row, 2).error, c.error);
+        EXPECT_EQ(readMapMarkers(broken.executableImage(), row, 2).error, c.error);
     }
 }
 
 TEST(GlyphPack, NinetyFourMeshesOfColourIndex64) {
     SyntheticDisc disc = hudDisc();
     const ReleaseRow& row = disc.row();
-    const ExecutableImage image = imageOf(disc);
+    const ExecutableImage image = disc.executableImage();
     auto sections = hb::hudCommonSections();
     sections[1] = Bytes{0xFF}; // never looked at
     auto glyphs = readGlyphPack(hb::pack(sections), image, row);
@@ -308,12 +302,12 @@ TEST(GlyphPack, NinetyFourMeshesOfColourIndex64) {
 TEST(MeshFontStrings, MessageTimeUpAndGo) {
     SyntheticDisc disc = hudDisc();
     const ReleaseRow& row = disc.row();
-    auto texts = readMessageTexts(imageOf(disc), row);
+    auto texts = readMessageTexts(disc.executableImage(), row);
     ASSERT_TRUE(texts.ok) << texts.error;
     EXPECT_EQ(texts.value.message, "WELL DONE");
     EXPECT_EQ(texts.value.timeUp, "TIME UP");
     EXPECT_EQ(texts.value.layout[5], 2.5f);
-    auto go = readCountdownGo(imageOf(disc), row);
+    auto go = readCountdownGo(disc.executableImage(), row);
     ASSERT_TRUE(go.ok) << go.error;
     EXPECT_EQ(go.value.text, "GO!");
     EXPECT_EQ(go.value.layout[10], 11.0f);
@@ -335,7 +329,7 @@ TEST(MeshFontStrings, MessageTimeUpAndGo) {
         SyntheticDisc broken = disc;
         broken.putString(row.countdownTextTable2, c.text);
         broken.put8(row.countdownTextTable2 + 64, 0);
-        auto read = readCountdownGo(imageOf(broken), row);
+        auto read = readCountdownGo(broken.executableImage(), row);
         if (c.good) {
             EXPECT_EQ(read.value.text, c.text);
         } else {
@@ -346,22 +340,22 @@ TEST(MeshFontStrings, MessageTimeUpAndGo) {
     SyntheticDisc both = disc;
     both.putString(row.messageTextTable, "");
     both.putString(row.messageTextTable2, "");
-    EXPECT_EQ(readMessageTexts(imageOf(both), row).error,
+    EXPECT_EQ(readMessageTexts(both.executableImage(), row).error,
               "the message string at 3324376 is empty, has no end within 64 bytes or holds a character the mesh font "
               "has no advance for");
     SyntheticDisc timeUp = disc;
     timeUp.putString(row.messageTextTable2, "\t");
-    EXPECT_EQ(readMessageTexts(imageOf(timeUp), row).error,
+    EXPECT_EQ(readMessageTexts(timeUp.executableImage(), row).error,
               "the TIME UP string at 3324392 is empty, has no end within 64 bytes or holds a character the mesh font "
               "has no advance for");
     // Bytes that end inside the GO string: the cursor's text, not the string's.
-    const ExecutableImage image = imageOf(disc);
+    const ExecutableImage image = disc.executableImage();
     SyntheticDisc ending = disc;
     ReleaseRow late = row;
     late.countdownTextTable2 = endOf(image) - 2;
     ending.put8(late.countdownTextTable2, 'G');
     ending.put8(late.countdownTextTable2 + 1, 'O');
-    EXPECT_EQ(readCountdownGo(imageOf(ending), late).error,
+    EXPECT_EQ(readCountdownGo(ending.executableImage(), late).error,
               "executable: a read of 1 bytes at " + addressText(endOf(image)) + " is not in the bytes the file holds");
 }
 
@@ -369,7 +363,7 @@ TEST(HudStrings, SevenStringsInTheirOrderAndTheRankWord) {
     SyntheticDisc disc = hudDisc();
     const ReleaseRow& row = disc.row();
     RaceHud hud;
-    ASSERT_TRUE(readRankAndStrings(imageOf(disc), row, hud, 23).ok);
+    ASSERT_TRUE(readRankAndStrings(disc.executableImage(), row, hud, 23).ok);
     EXPECT_EQ(hud.rankWord, 0x100u + 23);
     EXPECT_EQ(hud.strings[0], "LAP");
     EXPECT_EQ(hud.strings[6], "FINAL LAP");
@@ -378,7 +372,7 @@ TEST(HudStrings, SevenStringsInTheirOrderAndTheRankWord) {
         SyntheticDisc broken = disc;
         for (const std::size_t k : empties) broken.putString(row.rankTables[k], "");
         RaceHud h;
-        return readRankAndStrings(imageOf(broken), row, h, rank).error;
+        return readRankAndStrings(broken.executableImage(), row, h, rank).error;
     };
     EXPECT_EQ(failure({0}), "the string at 3324272 is empty");
     EXPECT_EQ(failure({3, 4}), "the string at " + std::to_string(row.rankTables[3]) + " is empty");
@@ -389,15 +383,15 @@ TEST(HudStrings, SevenStringsInTheirOrderAndTheRankWord) {
     SyntheticDisc longer = disc;
     longer.putString(row.rankTables[5], std::string(63, 'x'));
     RaceHud h;
-    ASSERT_TRUE(readRankAndStrings(imageOf(longer), row, h, 0).ok);
+    ASSERT_TRUE(readRankAndStrings(longer.executableImage(), row, h, 0).ok);
     EXPECT_EQ(h.strings[5].size(), 63u);
     longer.putString(row.rankTables[5], std::string(64, 'x'));
-    EXPECT_EQ(readRankAndStrings(imageOf(longer), row, h, 0).error,
+    EXPECT_EQ(readRankAndStrings(longer.executableImage(), row, h, 0).error,
               "the string at 0x32B998 has no end within 64 bytes");
 
     ReleaseRow far = row;
     far.rankTables[7] = 0x50;
-    EXPECT_EQ(readRankAndStrings(imageOf(disc), far, h, 1).error,
+    EXPECT_EQ(readRankAndStrings(disc.executableImage(), far, h, 1).error,
               "executable: a read of 4 bytes at 0x54 is not in the bytes the file holds");
 }
 

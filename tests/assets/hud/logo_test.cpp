@@ -18,12 +18,6 @@ using emit::Bytes;
 using gs::testing::cat;
 using test::SyntheticDisc;
 
-ExecutableImage imageOf(const SyntheticDisc& disc) {
-    auto image = parseExecutable(disc.executableBytes());
-    EXPECT_TRUE(image.ok) << image.error;
-    return std::move(image.value);
-}
-
 Bytes section(const Bytes& pack, std::uint32_t n) {
     const std::uint32_t from = core::loadLe32(pack.data() + 4 + 4 * n);
     const std::uint32_t count = core::loadLe32(pack.data());
@@ -203,7 +197,7 @@ TEST(LogoScene, WordsBelowTheGlobalPointer) {
         SyntheticDisc disc;
         hb::addSyntheticScreens(disc);
         disc.putFloat(row.gp - row.logoSceneOffsets[0], c.focal);
-        auto scene = readLogoScene(imageOf(disc), row);
+        auto scene = readLogoScene(disc.executableImage(), row);
         if (std::string(c.error).empty()) {
             ASSERT_TRUE(scene.ok) << scene.error;
             EXPECT_EQ(scene.value.focalLength, 512.0f);
@@ -216,7 +210,7 @@ TEST(LogoScene, WordsBelowTheGlobalPointer) {
     far.logoSceneOffsets[1] = row.gp - 0x20;
     SyntheticDisc disc;
     hb::addSyntheticScreens(disc);
-    EXPECT_EQ(readLogoScene(imageOf(disc), far).error,
+    EXPECT_EQ(readLogoScene(disc.executableImage(), far).error,
               "executable: a read of 4 bytes at 0x20 is not in the bytes the file holds");
 }
 
@@ -224,7 +218,7 @@ TEST(LogoScene, ConstantsAndLetters) {
     const ReleaseRow& row = kReleaseTable[0];
     SyntheticDisc disc;
     hb::addSyntheticScreens(disc);
-    auto constants = readLogoConstants(imageOf(disc), row);
+    auto constants = readLogoConstants(disc.executableImage(), row);
     ASSERT_TRUE(constants.ok) << constants.error;
     EXPECT_EQ(constants.value.constant2, -0.5f);
     EXPECT_EQ(constants.value.letterX[4], 0x7b00 + 4 * 0x180);
@@ -232,21 +226,22 @@ TEST(LogoScene, ConstantsAndLetters) {
 
     SyntheticDisc offRow = disc;
     offRow.put16(row.logoConstantTable + 4 * 4 + 2, 0x7a01);
-    EXPECT_EQ(readLogoConstants(imageOf(offRow), row).error, "the logo's letters are not on one row");
+    EXPECT_EQ(readLogoConstants(offRow.executableImage(), row).error, "the logo's letters are not on one row");
     SyntheticDisc flat = disc;
     flat.putFloat(row.gp - row.logoConstantOffsets[1], 0.0f);
-    EXPECT_EQ(readLogoConstants(imageOf(flat), row).error, "the logo's expansion is not positive");
+    EXPECT_EQ(readLogoConstants(flat.executableImage(), row).error, "the logo's expansion is not positive");
     SyntheticDisc infinite = disc;
     infinite.putFloat(row.gp - row.logoConstantOffsets[3], std::numeric_limits<float>::infinity());
-    EXPECT_EQ(readLogoConstants(imageOf(infinite), row).error, "a word of the logo's constants is not a finite number");
+    EXPECT_EQ(readLogoConstants(infinite.executableImage(), row).error,
+              "a word of the logo's constants is not a finite number");
     // A letter table the executable holds only in part: the letters' text comes first.
     ReleaseRow partial = row;
-    const auto last = imageOf(disc).segments.back();
+    const auto last = disc.executableImage().segments.back();
     partial.logoConstantTable = last.address + last.fileSize - 8;
     SyntheticDisc ending = disc;
     ending.put16(partial.logoConstantTable + 2, 0x7a00);
     ending.put16(partial.logoConstantTable + 6, 0x7a00);
-    EXPECT_EQ(readLogoConstants(imageOf(ending), partial).error, "the logo's letters are not on one row");
+    EXPECT_EQ(readLogoConstants(ending.executableImage(), partial).error, "the logo's letters are not on one row");
 }
 
 } // namespace

@@ -32,14 +32,14 @@ Opened open(const SyntheticDisc& disc) {
     return Opened{std::move(game.value), std::move(image.value)};
 }
 
-SyntheticDisc hudDisc() {
+SyntheticDisc raceHudDisc() {
     SyntheticDisc disc;
     hb::addSyntheticHud(disc);
     return disc;
 }
 
 TEST(RaceHud, EveryKindOfTheSyntheticHudReads) {
-    const SyntheticDisc disc = hudDisc();
+    const SyntheticDisc disc = raceHudDisc();
     Opened o = open(disc);
     const hb::SyntheticHudLayout l = hb::syntheticHudLayout();
     for (std::int32_t kind = 0; kind <= 27; ++kind) {
@@ -99,7 +99,7 @@ Picture expectedPicture(const hb::IndexedTexture& texels, const hb::IndexedTextu
 }
 
 TEST(RaceHud, PicturesComeInTheOrderFontsSignSprites) {
-    const SyntheticDisc disc = hudDisc();
+    const SyntheticDisc disc = raceHudDisc();
     Opened o = open(disc);
     const hb::SyntheticHudLayout l = hb::syntheticHudLayout();
     auto two = readRaceHud(*o.game, o.image, 27, 3, 0);
@@ -141,53 +141,53 @@ TEST(RaceHud, StepFailuresAndTheirPrefixes) {
         EXPECT_FALSE(hud.ok);
         return hud.error;
     };
-    SyntheticDisc disc = hudDisc();
+    SyntheticDisc disc = raceHudDisc();
     EXPECT_EQ(failure(disc, 28), "the HUD kind 28 is outside 0 to 26 and is not the two-player kind 27");
     EXPECT_EQ(failure(disc, 0, 7), "HUD map markers: the map 7 has no row (the executable's table has 7)");
     EXPECT_EQ(failure(disc, 0, 0, 24), "the rank table has 24 entries, not an entry 24");
 
-    SyntheticDisc noCommon = hudDisc();
+    SyntheticDisc noCommon = raceHudDisc();
     noCommon.setEntry(row.hudCommonEntry, {});
     EXPECT_EQ(failure(noCommon).rfind("the mesh text: the glyph meshes: ", 0), 0u);
     // Entries the archive cannot unpack: each reader's prefix stands before the archive's text.
     const auto unreadable = [&](std::uint32_t entry) {
-        SyntheticDisc damaged = hudDisc();
+        SyntheticDisc damaged = raceHudDisc();
         damaged.setStoredEntry(entry, Bytes(64, 0xFF), 4096);
         return damaged;
     };
     EXPECT_EQ(failure(unreadable(row.hudCommonEntry)).rfind("the common file: ", 0), 0u);
     EXPECT_EQ(failure(unreadable(row.hudKindEntry)).rfind("the needle file: ", 0), 0u);
     EXPECT_EQ(failure(unreadable(row.colourTableEntry)).rfind("the HUD's colour table: the colour entry 510: ", 0), 0u);
-    SyntheticDisc shortGlyphs = hudDisc();
+    SyntheticDisc shortGlyphs = raceHudDisc();
     auto sections = hb::hudCommonSections();
     sections[0] = hb::glyphPack(93);
     shortGlyphs.setEntry(row.hudCommonEntry, hb::pack(sections));
     EXPECT_EQ(failure(shortGlyphs), "the mesh text: the glyph pack holds 93 meshes, not 94");
 
     for (const std::size_t words : {249u, 257u}) {
-        SyntheticDisc colours = hudDisc();
+        SyntheticDisc colours = raceHudDisc();
         colours.setEntry(row.colourTableEntry, Bytes(32 + 4 * words, 0));
         EXPECT_EQ(failure(colours), "the HUD's colour table holds " + std::to_string(words) + " words, not 256");
     }
-    SyntheticDisc ragged = hudDisc();
+    SyntheticDisc ragged = raceHudDisc();
     ragged.setEntry(row.colourTableEntry, Bytes(1058, 0));
     EXPECT_EQ(failure(ragged), "the HUD's colour table: the colour table's 1026 bytes are not whole words");
 
     // The needle file is read for a needle kind only.
-    SyntheticDisc noNeedle = hudDisc();
+    SyntheticDisc noNeedle = raceHudDisc();
     noNeedle.setEntry(row.hudKindEntry, Bytes(10, 0));
     EXPECT_EQ(failure(noNeedle, 0), "the needle file is 10 bytes, too short for its header");
     EXPECT_EQ(failure(noNeedle, 7, 8), "HUD map markers: the map 8 has no row (the executable's table has 7)");
 
     // Replays: a common file of three sections fails at its font section.
-    SyntheticDisc threeSections = hudDisc();
+    SyntheticDisc threeSections = raceHudDisc();
     sections = hb::hudCommonSections();
     sections.resize(3);
     threeSections.setEntry(row.hudCommonEntry, hb::pack(sections));
     EXPECT_EQ(failure(threeSections), "HUD common file 524: section 3: section 3 of a pack of 3: past the count");
 
     // A sign panel that section 7 writes only in part, after the fonts' pictures went in.
-    SyntheticDisc partSign = hudDisc();
+    SyntheticDisc partSign = raceHudDisc();
     sections = hb::hudCommonSections();
     const hb::IndexedTexture sign = hb::syntheticHudLayout().sign;
     sections[7] = hb::hudChain(cat({sign.texels(0, 0, sign.width(), sign.height() / 2), sign.palette()}));

@@ -17,12 +17,6 @@ namespace emit = varnel::test::gs;
 using gs::testing::cat;
 using test::SyntheticDisc;
 
-ExecutableImage imageOf(const SyntheticDisc& disc) {
-    auto image = parseExecutable(disc.executableBytes());
-    EXPECT_TRUE(image.ok) << image.error;
-    return std::move(image.value);
-}
-
 SyntheticDisc screensDisc() {
     SyntheticDisc disc;
     hb::addSyntheticScreens(disc);
@@ -31,7 +25,7 @@ SyntheticDisc screensDisc() {
 
 TEST(LoadingScreen, TheSyntheticScreenReads) {
     const SyntheticDisc disc = screensDisc();
-    auto screen = readLoadingScreen(imageOf(disc), disc.row());
+    auto screen = readLoadingScreen(disc.executableImage(), disc.row());
     ASSERT_TRUE(screen.ok) << screen.error;
     const LoadingScreen& s = screen.value;
     const hb::IndexedTexture picture = hb::loadingPicture();
@@ -56,7 +50,7 @@ TEST(LoadingScreen, ThePictureMustBeOneIndexedPicture) {
     for (const emit::Bytes& gif : {cat({picture.upload(), picture.upload()}), truecolour}) {
         SyntheticDisc disc = screensDisc();
         disc.putBytes(row.loadingScreenTable, hb::packetRun(gif));
-        EXPECT_EQ(readLoadingScreen(imageOf(disc), row).error,
+        EXPECT_EQ(readLoadingScreen(disc.executableImage(), row).error,
                   "the loading screen's picture: the run is not one indexed picture");
     }
 }
@@ -79,7 +73,7 @@ TEST(LoadingScreen, PiecesStayInsideThePictureAndNameIt) {
     for (const Case& c : cases) {
         SyntheticDisc disc = screensDisc();
         disc.put16(piece3 + c.offset, c.value);
-        auto screen = readLoadingScreen(imageOf(disc), row);
+        auto screen = readLoadingScreen(disc.executableImage(), row);
         if (std::string(c.error).empty()) {
             EXPECT_TRUE(screen.ok) << screen.error;
         } else {
@@ -91,7 +85,7 @@ TEST(LoadingScreen, PiecesStayInsideThePictureAndNameIt) {
         SyntheticDisc disc = screensDisc();
         disc.put16(piece3 + 8, 0);
         disc.put16(piece3 + 12, width);
-        auto screen = readLoadingScreen(imageOf(disc), row);
+        auto screen = readLoadingScreen(disc.executableImage(), row);
         if (width == 512) {
             EXPECT_TRUE(screen.ok) << screen.error;
         } else {
@@ -101,12 +95,12 @@ TEST(LoadingScreen, PiecesStayInsideThePictureAndNameIt) {
     // The same blocks with another bit of TEX0 changed is another texture.
     SyntheticDisc disc = screensDisc();
     disc.put64(piece3, hb::loadingPicture().tex0() ^ (1ull << 34));
-    EXPECT_EQ(readLoadingScreen(imageOf(disc), row).error,
+    EXPECT_EQ(readLoadingScreen(disc.executableImage(), row).error,
               "the loading screen's piece 3 names a texture that is not the run's picture");
     // Piece 0 names other blocks: the texture text for piece 0.
     SyntheticDisc other = screensDisc();
     other.put64(row.loadingScreenTable2, hb::loadingPicture().tex0() + 1);
-    EXPECT_EQ(readLoadingScreen(imageOf(other), row).error,
+    EXPECT_EQ(readLoadingScreen(other.executableImage(), row).error,
               "the loading screen's piece 0 names a texture that is not the run's picture");
 }
 
@@ -118,7 +112,7 @@ TEST(LoadingScreen, APieceRecordAssembledByHand) {
     const std::uint8_t fields[] = {0x10, 0x00, 0x20, 0x00, 0xF0, 0x01, 0x30, 0x00, 0xFB, 0xFF, 0x07, 0x01,
                                    0x23, 0x81, 0x56, 0x84, 0xFD, 0xFF, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE};
     disc.putBytes(row.loadingScreenTable2 + 32 + 8, fields);
-    auto screen = readLoadingScreen(imageOf(disc), row);
+    auto screen = readLoadingScreen(disc.executableImage(), row);
     ASSERT_TRUE(screen.ok) << screen.error;
     const LoadingPiece& p = screen.value.pieces[1];
     EXPECT_EQ(p.u, 16);
@@ -149,7 +143,7 @@ TEST(LoadingScreen, TheCurveRisesAndEveryFloatIsFinite) {
     for (const Case& c : cases) {
         SyntheticDisc disc = screensDisc();
         disc.putFloat(row.loadingScreenCurve + 4 * c.word, c.value);
-        auto screen = readLoadingScreen(imageOf(disc), row);
+        auto screen = readLoadingScreen(disc.executableImage(), row);
         if (std::string(c.error).empty()) {
             EXPECT_TRUE(screen.ok) << screen.error;
         } else {
@@ -160,15 +154,16 @@ TEST(LoadingScreen, TheCurveRisesAndEveryFloatIsFinite) {
     SyntheticDisc disc = screensDisc();
     disc.putFloat(row.loadingScreenCurve + 4 * 11, 10.0f);
     disc.putFloat(row.loadingScreenCurve + 4 * 15, 20.0f);
-    EXPECT_EQ(readLoadingScreen(imageOf(disc), row).error, "the loading screen's curve does not rise");
+    EXPECT_EQ(readLoadingScreen(disc.executableImage(), row).error, "the loading screen's curve does not rise");
 
     SyntheticDisc layers = screensDisc();
     layers.putFloat(row.gp - row.loadingScreenOffsets[2], std::numeric_limits<float>::infinity());
-    EXPECT_EQ(readLoadingScreen(imageOf(layers), row).error, "a float of the loading screen's layers is not finite");
+    EXPECT_EQ(readLoadingScreen(layers.executableImage(), row).error,
+              "a float of the loading screen's layers is not finite");
 
     ReleaseRow far = row;
     far.loadingScreenOffsets[1] = row.gp - 0x10; // below every segment
-    auto outside = readLoadingScreen(imageOf(screensDisc()), far);
+    auto outside = readLoadingScreen(screensDisc().executableImage(), far);
     EXPECT_EQ(outside.error.rfind("the loading screen's constants: executable: a read of 4 bytes at 0x10 ", 0), 0u)
         << outside.error;
 }
@@ -185,7 +180,7 @@ TEST(TitleScreen, SpriteDelaysGrowAndPicturesComeAsSent) {
         SyntheticDisc disc = screensDisc();
         for (std::uint32_t i = 0; i < 4; ++i) disc.put16(row.titleSpriteDelayTable2 + 2 * i, c.delays[i]);
         disc.put64(row.titleSpriteDelayTable + 8 * 11, 0);
-        auto sprites = readTitleSpriteDelays(imageOf(disc), row);
+        auto sprites = readTitleSpriteDelays(disc.executableImage(), row);
         if (c.ok) {
             ASSERT_TRUE(sprites.ok) << sprites.error;
             EXPECT_EQ(sprites.value.delays[3], 5);
@@ -196,7 +191,7 @@ TEST(TitleScreen, SpriteDelaysGrowAndPicturesComeAsSent) {
         }
     }
     SyntheticDisc disc = screensDisc();
-    auto pictures = readTitlePictures(imageOf(disc), row);
+    auto pictures = readTitlePictures(disc.executableImage(), row);
     ASSERT_TRUE(pictures.ok) << pictures.error;
     ASSERT_EQ(pictures.value.size(), 2u);
     EXPECT_TRUE(pictures.value[0].picture.indexed);
@@ -204,7 +199,7 @@ TEST(TitleScreen, SpriteDelaysGrowAndPicturesComeAsSent) {
     EXPECT_EQ(pictures.value[1].block, 0x480u);
     for (const std::uint32_t tag : {0x20000004u, 0x10000000u}) {
         disc.put32(row.titlePictureTable, tag);
-        EXPECT_EQ(readTitlePictures(imageOf(disc), row).error,
+        EXPECT_EQ(readTitlePictures(disc.executableImage(), row).error,
                   "the title's pictures: the word at their address is not the tag of a run of packets");
     }
 }
@@ -213,21 +208,22 @@ TEST(DemoSelector, EightGroupsOfThreeWords) {
     SyntheticDisc disc = screensDisc();
     const ReleaseRow& row = disc.row();
     disc.put32(row.demoSelectorTable + 4 * 23, 0);
-    auto selector = readDemoSelector(imageOf(disc), row);
+    auto selector = readDemoSelector(disc.executableImage(), row);
     ASSERT_TRUE(selector.ok) << selector.error;
     EXPECT_EQ(selector.value.words[3 * 6 + 2], 0x602u);
     EXPECT_EQ(selector.value.words[23], 0u);
     for (const std::uint32_t groups : {7u, 9u}) {
         ReleaseRow other = row;
         other.demoSelectorGroups = groups;
-        EXPECT_EQ(readDemoSelector(imageOf(disc), other).error, "the demo selector's table is not 8 groups of 3 words");
+        EXPECT_EQ(readDemoSelector(disc.executableImage(), other).error,
+                  "the demo selector's table is not 8 groups of 3 words");
     }
     // A table that ends past the executable's bytes names the first word outside.
     ReleaseRow late = row;
-    const ExecutableImage image = imageOf(disc);
+    const ExecutableImage image = disc.executableImage();
     const auto segment = image.segments.back();
     late.demoSelectorTable = segment.address + segment.fileSize - 8;
-    EXPECT_EQ(readDemoSelector(imageOf(disc), late).error,
+    EXPECT_EQ(readDemoSelector(disc.executableImage(), late).error,
               "the demo selector's table: executable: a read of 4 bytes at " +
                   addressText(segment.address + segment.fileSize) + " is not in the bytes the file holds");
 }

@@ -23,12 +23,6 @@ using Bytes = std::vector<std::uint8_t>;
 using test::SyntheticDisc;
 namespace hb = varnel::test::hud;
 
-ExecutableImage imageOf(const SyntheticDisc& disc) {
-    auto image = parseExecutable(disc.executableBytes());
-    EXPECT_TRUE(image.ok) << image.error;
-    return std::move(image.value);
-}
-
 std::unique_ptr<GameFiles> gameOf(const SyntheticDisc& disc, const ReleaseRow* row = nullptr) {
     auto game = GameFiles::create(disc.fileSystem(), row ? *row : disc.row());
     EXPECT_TRUE(game.ok) << game.error;
@@ -81,7 +75,7 @@ TEST(OpeningSprites, TablesResolveEverySpriteAndCheckTheConstantsLast) {
     pictures.sheets[5].cells = {PictureCell{7888, 0, 364, 296, 56, 0}};
     pictures.sheets[6].cells = {
         PictureCell{static_cast<std::uint32_t>((0x2003DA0521411A80ull >> 37) & 0x3FFF), 0, 0, 256, 16, 0}};
-    auto tables = readOpeningSpriteTables(imageOf(disc), row, pictures);
+    auto tables = readOpeningSpriteTables(disc.executableImage(), row, pictures);
     ASSERT_TRUE(tables.ok) << tables.error;
     EXPECT_EQ(tables.value.dualRows[17].second.sheet, 2);
     EXPECT_EQ(tables.value.dualRows[17].halves[3], 17);
@@ -92,16 +86,16 @@ TEST(OpeningSprites, TablesResolveEverySpriteAndCheckTheConstantsLast) {
 
     SyntheticDisc nan = disc;
     nan.putFloat(a[7] + 16, std::numeric_limits<float>::quiet_NaN());
-    EXPECT_EQ(readOpeningSpriteTables(imageOf(nan), row, pictures).error,
+    EXPECT_EQ(readOpeningSpriteTables(nan.executableImage(), row, pictures).error,
               "a constant of the opening's layer writers is not finite");
     SyntheticDisc lost = nan;
     lost.put64(a[1] + 24 * 3, std::uint64_t{101} << 37);
-    auto failed = readOpeningSpriteTables(imageOf(lost), row, pictures);
+    auto failed = readOpeningSpriteTables(lost.executableImage(), row, pictures);
     EXPECT_EQ(failed.error, "the sprite record at " + std::to_string(a[1] + 24 * 3) +
                                 " names no cell of the opening's pictures (palette block 101)");
     EXPECT_EQ(failed.value.titlePlate.sheet, kNoOpeningSheet);
     pictures.sheets[5].cells.clear();
-    EXPECT_EQ(readOpeningSpriteTables(imageOf(disc), row, pictures).error,
+    EXPECT_EQ(readOpeningSpriteTables(disc.executableImage(), row, pictures).error,
               "the title plate's texture names no cell of the opening's pictures");
 }
 
@@ -129,10 +123,11 @@ TEST(Letters, StripsBecomeTrianglesAndPacksAreCounted) {
     for (std::uint32_t k = 0; k < 5; ++k) disc.putFloat(row.letterAdvanceTables + 380 * k + 4 * 94, float(k));
     disc.putFloat(row.gp - 29276, 0.75f);
     auto game = gameOf(disc);
-    EXPECT_EQ(readLetterTables(*game, imageOf(disc)).error, "entry 513: the letter pack holds 93 meshes, not 94");
+    EXPECT_EQ(readLetterTables(*game, disc.executableImage()).error,
+              "entry 513: the letter pack holds 93 meshes, not 94");
     disc.setEntry(513, hb::glyphPack(94));
     auto good = gameOf(disc);
-    auto letters = readLetterTables(*good, imageOf(disc));
+    auto letters = readLetterTables(*good, disc.executableImage());
     ASSERT_TRUE(letters.ok) << letters.error;
     EXPECT_EQ(letters.value.sets[3].entry, 513u);
     EXPECT_EQ(letters.value.sets[4].entry, 0u);
@@ -141,10 +136,10 @@ TEST(Letters, StripsBecomeTrianglesAndPacksAreCounted) {
     EXPECT_EQ(letters.value.squeeze, 0.75f);
     ReleaseRow four = row;
     four.letterEntryCount = 4;
-    EXPECT_EQ(readLetterTables(*gameOf(disc, &four), imageOf(disc)).error,
+    EXPECT_EQ(readLetterTables(*gameOf(disc, &four), disc.executableImage()).error,
               "the release names 4 letter entries, the loader stores 3");
     disc.setEntry(764, hb::pack({mesh}));
-    auto models = readModelsSqueeze(*gameOf(disc), imageOf(disc));
+    auto models = readModelsSqueeze(*gameOf(disc), disc.executableImage());
     ASSERT_TRUE(models.ok) << models.error;
     EXPECT_EQ(models.value.squeeze, 0.75f);
     EXPECT_EQ(models.value.meshes.size(), 1u);
@@ -159,11 +154,11 @@ void putRegisterBuild(SyntheticDisc& disc, std::uint64_t value, std::uint32_t sh
 TEST(Lattice, TheRegisterBuildAndTheFirstUploadThatWritesIt) {
     SyntheticDisc disc;
     putRegisterBuild(disc, 0x0001000200030004ull);
-    auto value = readLatticeRegister(imageOf(disc), disc.row());
+    auto value = readLatticeRegister(disc.executableImage(), disc.row());
     ASSERT_TRUE(value.ok) << value.error;
     EXPECT_EQ(value.value, 0x0001000200030004ull);
     putRegisterBuild(disc, 0x0001000200030004ull, 8);
-    EXPECT_EQ(readLatticeRegister(imageOf(disc), disc.row()).error,
+    EXPECT_EQ(readLatticeRegister(disc.executableImage(), disc.row()).error,
               "the lattice's texture register is not built by lui, ori, dsll, ori, dsll, ori at the release's address");
 
     const test::menu::IndexedTexture lattice{.tbp = 0x3000, .tbw = 2, .tw = 7, .th = 8, .cbp = 0x3200, .seed = 1};
@@ -172,7 +167,7 @@ TEST(Lattice, TheRegisterBuildAndTheFirstUploadThatWritesIt) {
     ReleaseRow row = disc.row();
     row.menuChainEntries[0] = 5000; // never read: the first upload writes the lattice
     disc.setEntry(row.menuChainEntry, test::menu::wholeChain(lattice));
-    auto read = readLatticeTexture(*gameOf(disc, &row), imageOf(disc));
+    auto read = readLatticeTexture(*gameOf(disc, &row), disc.executableImage());
     ASSERT_TRUE(read.ok) << read.error;
     EXPECT_EQ(read.value.rgba.size(), 128u * 154 * 4);
     EXPECT_EQ(read.value.word, 0x77u);
@@ -182,7 +177,7 @@ TEST(Lattice, TheRegisterBuildAndTheFirstUploadThatWritesIt) {
     // An upload that does not run is skipped; none writing the lattice names its block.
     disc.setEntry(row.menuChainEntry, Bytes(16, 3));
     for (std::uint32_t e : disc.row().menuChainEntries) disc.setEntry(e, test::menu::emptyChain());
-    EXPECT_EQ(readLatticeTexture(*gameOf(disc), imageOf(disc)).error,
+    EXPECT_EQ(readLatticeTexture(*gameOf(disc), disc.executableImage()).error,
               "no picture upload of the menus writes the lattice's texture at block 12288");
 }
 
@@ -213,7 +208,7 @@ SyntheticDisc newRecordDisc(ReleaseRow& row) {
     disc.put32(row.newRecordWordsE + 4 * 14, 0x1234);
     disc.putString(row.newRecordTexts[0], "PLAYER");
     for (std::uint32_t t = 1; t < 4; ++t) disc.putString(row.newRecordTexts[t], "T" + std::to_string(t));
-    const ExecutableImage image = imageOf(disc);
+    const ExecutableImage image = disc.executableImage();
     row.newRecordRoutineDigest =
         core::fnv1a64(image.span(row.newRecordRoutine, 4 * row.newRecordRoutineWords), 0xcbf29ce484222325ull);
     return disc;
@@ -222,9 +217,9 @@ SyntheticDisc newRecordDisc(ReleaseRow& row) {
 TEST(NewRecord, ProvenRoutineConstantsTablesAndTexts) {
     ReleaseRow row;
     SyntheticDisc disc = newRecordDisc(row);
-    EXPECT_EQ(readNewRecordDefaults(imageOf(disc), disc.row()).error,
+    EXPECT_EQ(readNewRecordDefaults(disc.executableImage(), disc.row()).error,
               "the new-record initialiser at 0x27A3E8: the release row holds no digest of it");
-    auto read = readNewRecordDefaults(imageOf(disc), row);
+    auto read = readNewRecordDefaults(disc.executableImage(), row);
     ASSERT_TRUE(read.ok) << read.error;
     const NewRecordConstants& r = read.value;
     EXPECT_EQ(r.stage, 0xFFFFu);         // `ori` 0xFFFF
@@ -249,14 +244,14 @@ TEST(NewRecord, ProvenRoutineConstantsTablesAndTexts) {
         {[](SyntheticDisc& d, ReleaseRow& w) {
              d.put32(w.newRecordRoutine + 4 * (w.newRecordRoutineWords - 3), 0);
              d.put32(w.newRecordRoutine + 4 * (w.newRecordRoutineWords - 1), kMipsReturn);
-             w.newRecordRoutineDigest =
-                 core::fnv1a64(imageOf(d).span(w.newRecordRoutine, 4 * w.newRecordRoutineWords), 0xcbf29ce484222325ull);
+             w.newRecordRoutineDigest = core::fnv1a64(
+                 d.executableImage().span(w.newRecordRoutine, 4 * w.newRecordRoutineWords), 0xcbf29ce484222325ull);
          },
          "the new-record initialiser at 0x27A3E8 does not return where its length says"},
         {[](SyntheticDisc& d, ReleaseRow& w) {
              d.put32(w.newRecordSites[11].last, kOri | 9u << 21 | 9u << 16 | 1);
-             w.newRecordRoutineDigest =
-                 core::fnv1a64(imageOf(d).span(w.newRecordRoutine, 4 * w.newRecordRoutineWords), 0xcbf29ce484222325ull);
+             w.newRecordRoutineDigest = core::fnv1a64(
+                 d.executableImage().span(w.newRecordRoutine, 4 * w.newRecordRoutineWords), 0xcbf29ce484222325ull);
          },
          "the new-record initialiser's constants: the word at 0x27AF94 is not a `lui` and its `ori`"},
         {[](SyntheticDisc& d, ReleaseRow& w) { d.putBytes(w.newRecordTexts[2], Bytes(80, 'x')); }, "text"},
@@ -265,7 +260,7 @@ TEST(NewRecord, ProvenRoutineConstantsTablesAndTexts) {
         SyntheticDisc d = disc;
         ReleaseRow changed = row;
         c.change(d, changed);
-        auto failed = readNewRecordDefaults(imageOf(d), changed);
+        auto failed = readNewRecordDefaults(d.executableImage(), changed);
         ASSERT_FALSE(failed.ok);
         if (c.error == "text") {
             EXPECT_EQ(failed.error.find("the new-record"), std::string::npos) << failed.error;
@@ -278,14 +273,14 @@ TEST(NewRecord, ProvenRoutineConstantsTablesAndTexts) {
     SyntheticDisc flipped = disc;
     flipped.put32(row.newRecordRoutine + 40, 1);
     const std::uint64_t actual = core::fnv1a64(
-        imageOf(flipped).span(row.newRecordRoutine, 4 * row.newRecordRoutineWords), 0xcbf29ce484222325ull);
+        flipped.executableImage().span(row.newRecordRoutine, 4 * row.newRecordRoutineWords), 0xcbf29ce484222325ull);
     char expected[200];
     std::snprintf(expected, sizeof expected,
                   "the new-record initialiser at 0x27A3E8 hashes to %016llx, not the release row's %016llx: this is "
                   "not the executable the row describes",
                   static_cast<unsigned long long>(actual),
                   static_cast<unsigned long long>(*row.newRecordRoutineDigest));
-    EXPECT_EQ(readNewRecordDefaults(imageOf(flipped), row).error, expected);
+    EXPECT_EQ(readNewRecordDefaults(flipped.executableImage(), row).error, expected);
 }
 
 // ---- the ending -----------------------------------------------------------------
@@ -338,14 +333,14 @@ TEST(EndingArt, GridTextureFontGridsAndTitleCards) {
     SyntheticDisc disc;
     const ReleaseRow& row = disc.row();
     disc.putBytes(row.titleCardRows + 40 * 15 + 24, Bytes{1, 0, 2, 0, 5, 0, 6, 0, 3, 0, 4, 0, 7, 0, 8, 0});
-    auto cards = readTitleCards(imageOf(disc), row);
+    auto cards = readTitleCards(disc.executableImage(), row);
     EXPECT_EQ(cards.error.rfind("the ending's texture words: the word at 0x246734", 0), 0u) << cards.error;
     ReleaseRow past = row;
     past.titleCardHalfWordRecords = 0x7FFFFFF0;
-    EXPECT_EQ(readTitleCards(imageOf(disc), past).error.rfind("the ending's title cards: ", 0), 0u);
+    EXPECT_EQ(readTitleCards(disc.executableImage(), past).error.rfind("the ending's title cards: ", 0), 0u);
     const std::uint64_t word = 0x1122334455667788ull;
     for (const ConstantSite site : row.textureWordSites) test::menu::putTextureWordBuild(disc, site.first, word);
-    auto good = readTitleCards(imageOf(disc), row);
+    auto good = readTitleCards(disc.executableImage(), row);
     ASSERT_TRUE(good.ok) << good.error;
     EXPECT_EQ(good.value.textureWords[1], word);
     EXPECT_EQ(good.value.rows[15].values, (std::array<std::uint16_t, 8>{1, 2, 3, 4, 5, 6, 7, 8}));
@@ -405,7 +400,7 @@ TEST(CourseCards, ScenesCountsAndTheirRefusals) {
     disc.put32(row.courseCardTable + 8 * 13, 1000);
     disc.setEntry(1000, scene(6, visibility(3, 2), 3, 13));
     auto game = gameOf(disc);
-    const ExecutableImage image = imageOf(disc);
+    const ExecutableImage image = disc.executableImage();
     EXPECT_EQ(readCourseCardScene(*game, image, 14).error, "scene 14 is past the table's 14");
     EXPECT_EQ(readCourseCardScene(*game, image, 13).error,
               "entry 1000: section 4 has 13 parts, fewer than the 14 a visibility row flags");

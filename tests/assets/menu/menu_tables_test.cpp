@@ -18,12 +18,6 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 using test::SyntheticDisc;
 
-ExecutableImage imageOf(const SyntheticDisc& disc) {
-    auto image = parseExecutable(disc.executableBytes());
-    EXPECT_TRUE(image.ok) << image.error;
-    return std::move(image.value);
-}
-
 std::unique_ptr<GameFiles> gameOf(const SyntheticDisc& disc) {
     auto game = GameFiles::create(disc.fileSystem(), disc.row());
     EXPECT_TRUE(game.ok) << game.error;
@@ -102,7 +96,7 @@ TEST(EndingPictureTable, SortedNumbersLargestSizeAndRefusals) {
     }
     disc.put32(0x2FE000, records + 64 * 3);                                        // a table whose first record ends it
     for (std::uint32_t i = 0; i < 256; ++i) disc.put32(0x2FE400 + 4 * i, records); // no end record
-    const ExecutableImage image = imageOf(disc);
+    const ExecutableImage image = disc.executableImage();
     auto read = readEndingPictureTable(image, table);
     ASSERT_TRUE(read.ok) << read.error;
     EXPECT_EQ(read.value.pictureNumbers, (std::vector<std::uint32_t>{3, 7}));
@@ -191,7 +185,7 @@ TEST(VsCarCameraRows, RowsFirstNonFiniteRowAndTheCursorFirst) {
             disc.putFloat(row.vsCarCameraRowTable + 32 * i + 4 * w, float(i * 10 + w));
     // Words 3 and 7 are not read: a NaN there passes.
     disc.putFloat(row.vsCarCameraRowTable + 12, std::numeric_limits<float>::quiet_NaN());
-    const ExecutableImage image = imageOf(disc);
+    const ExecutableImage image = disc.executableImage();
     auto rows = readVsCarCameraRows(image, row);
     ASSERT_TRUE(rows.ok) << rows.error;
     EXPECT_EQ(rows.value.rows.size(), 24u);
@@ -202,13 +196,13 @@ TEST(VsCarCameraRows, RowsFirstNonFiniteRowAndTheCursorFirst) {
     SyntheticDisc nan = disc;
     nan.putFloat(row.vsCarCameraRowTable + 32 * 5 + 20, std::numeric_limits<float>::infinity());
     nan.putFloat(row.vsCarCameraRowTable + 32 * 9, std::numeric_limits<float>::quiet_NaN());
-    EXPECT_EQ(readVsCarCameraRows(imageOf(nan), row).error,
+    EXPECT_EQ(readVsCarCameraRows(nan.executableImage(), row).error,
               "the VS car page's camera row at " + std::to_string(row.vsCarCameraRowTable + 32 * 5) + " is not finite");
     ReleaseRow past = row;
     past.vsCarCameraRowTable = 0x7FFFFF00;
-    EXPECT_EQ(readVsCarCameraRows(imageOf(nan), past).error.rfind("the VS car page's camera rows: ", 0), 0u);
+    EXPECT_EQ(readVsCarCameraRows(nan.executableImage(), past).error.rfind("the VS car page's camera rows: ", 0), 0u);
     past.vsCarCameraRowCount = 0;
-    auto none = readVsCarCameraRows(imageOf(nan), past);
+    auto none = readVsCarCameraRows(nan.executableImage(), past);
     ASSERT_TRUE(none.ok);
     EXPECT_EQ(none.value.row(0), nullptr);
 }
@@ -241,7 +235,7 @@ TEST(MenuTables, TablesByAddressAndTheDivisorCheck) {
     for (const Case& c : cases) {
         SyntheticDisc d = disc;
         d.putFloat(a[1], c.divisor);
-        auto tables = readMenuTables(imageOf(d), row);
+        auto tables = readMenuTables(d.executableImage(), row);
         EXPECT_EQ(tables.error, c.error);
         if (!tables.ok) continue;
         const MenuTablesData& t = tables.value;
@@ -259,7 +253,8 @@ TEST(MenuTables, TablesByAddressAndTheDivisorCheck) {
     // A table outside the executable wins over a divisor of 0.
     ReleaseRow past = row;
     past.menuTables[12] = 0x7FFFFF00;
-    EXPECT_EQ(readMenuTables(imageOf(disc), past).error.rfind("the menus' tables: executable: a read of", 0), 0u);
+    EXPECT_EQ(readMenuTables(disc.executableImage(), past).error.rfind("the menus' tables: executable: a read of", 0),
+              0u);
 }
 
 TEST(MenuTables, LayoutEntries) {
@@ -286,7 +281,7 @@ TEST(RaceSideTables, WordsHalvesValueAndTheReleaseNamingNone) {
     disc.put32(row.raceSideWords + 4 * 67, 0xCAFE);
     disc.put16(row.raceSideHalves + 2 * 359, 0x1234);
     disc.putFloat(row.raceSideValue, std::numeric_limits<float>::quiet_NaN());
-    const ExecutableImage image = imageOf(disc);
+    const ExecutableImage image = disc.executableImage();
     auto read = readRaceSideTables(image, row);
     ASSERT_TRUE(read.ok) << read.error;
     EXPECT_EQ(read.value.words.size(), 68u);

@@ -13,21 +13,15 @@
 namespace varnel::assets {
 namespace {
 
-ExecutableImage executableOf(const test::SyntheticDisc& disc) {
-    auto image = parseExecutable(disc.executableBytes());
-    EXPECT_TRUE(image.ok) << image.error;
-    return std::move(image.value);
-}
-
 struct HingeFixture : ::testing::Test {
     test::SyntheticDisc disc;
     void SetUp() override { test::cars::putCarTables(disc); }
-    std::string hinges() { return readPieceHinges(executableOf(disc), disc.row()).error; }
-    std::string facing() { return readWheelFacingPoints(executableOf(disc), disc.row()).error; }
+    std::string hinges() { return readPieceHinges(disc.executableImage(), disc.row()).error; }
+    std::string facing() { return readWheelFacingPoints(disc.executableImage(), disc.row()).error; }
 };
 
 TEST_F(HingeFixture, ReadsTheTables) {
-    auto read = readPieceHinges(executableOf(disc), disc.row());
+    auto read = readPieceHinges(disc.executableImage(), disc.row());
     ASSERT_TRUE(read.ok) << read.error;
     EXPECT_EQ(read.value[1].pivot[0], -0.5f);
     EXPECT_EQ(read.value[1].angle, -0.25f);
@@ -35,7 +29,7 @@ TEST_F(HingeFixture, ReadsTheTables) {
     EXPECT_EQ(read.value[4].angle, 0.0f);
     EXPECT_EQ(read.value[6].model, 17);
     EXPECT_EQ(read.value[6].flags, 1);
-    EXPECT_TRUE(readWheelFacingPoints(executableOf(disc), disc.row()).ok);
+    EXPECT_TRUE(readWheelFacingPoints(disc.executableImage(), disc.row()).ok);
     EXPECT_EQ(pieceHingeCount(4), 2u);
     EXPECT_EQ(pieceHingeCount(16), 1u);
     EXPECT_EQ(pieceHingeCount(-1), 0u);
@@ -71,7 +65,7 @@ TEST(HingeTables, MissingExecutableBytes) {
     test::SyntheticDisc disc;
     ReleaseRow row = disc.row();
     row.lampHingeTable = 0x40;
-    EXPECT_EQ(readPieceHinges(executableOf(disc), row).error,
+    EXPECT_EQ(readPieceHinges(disc.executableImage(), row).error,
               "executable: a read of 4 bytes at 0x40 is not in the bytes the file holds");
 }
 
@@ -83,7 +77,7 @@ struct EffectsFixture : ::testing::Test {
     void SetUp() override {
         for (std::size_t k = 0; k < 6; ++k) put(k, 1.0f + float(k));
     }
-    core::Outcome<EffectsConstants> read() { return readEffectsConstants(executableOf(disc), disc.row()); }
+    core::Outcome<EffectsConstants> read() { return readEffectsConstants(disc.executableImage(), disc.row()); }
 };
 
 TEST_F(EffectsFixture, FinitenessBeforeSign) {
@@ -101,7 +95,7 @@ TEST_F(EffectsFixture, FinitenessBeforeSign) {
     EXPECT_EQ(read().error, "a word of the effects' constants is not a finite number");
     ReleaseRow row = disc.row();
     row.gp = 0x20000;
-    EXPECT_EQ(readEffectsConstants(executableOf(disc), row).error,
+    EXPECT_EQ(readEffectsConstants(disc.executableImage(), row).error,
               "executable: a read of 4 bytes at 0x19360 is not in the bytes the file holds");
 }
 

@@ -27,12 +27,6 @@ Bytes plainTextureFile() {
     return test::cars::carTextureFile(chains);
 }
 
-ExecutableImage executableOf(const test::SyntheticDisc& disc) {
-    auto image = parseExecutable(disc.executableBytes());
-    EXPECT_TRUE(image.ok) << image.error;
-    return std::move(image.value);
-}
-
 TEST(CarTextureFile, Header) {
     const Bytes file = plainTextureFile();
     auto header = readCarTextureHeader(file);
@@ -202,7 +196,7 @@ Bytes numberFile(std::uint32_t leadingUnits) {
 }
 
 TEST_F(PaintFixture, NumberPackets) {
-    const ExecutableImage exe = executableOf(disc);
+    const ExecutableImage exe = disc.executableImage();
     const ReleaseRow& row = disc.row();
     for (std::uint32_t units : {0u, 3u}) {
         for (auto [number, units_, tens] : {std::tuple{7u, 7u, 0u}, std::tuple{123u, 3u, 2u}}) {
@@ -236,7 +230,7 @@ TEST_F(PaintFixture, NumbersNeedTheirTablesAndRoom) {
     for (std::uint32_t k = 0; k < 30; ++k) noGlyphs.put8(noGlyphs.row().paintRampOrder + k, 0);
     ReleaseRow row = noGlyphs.row();
     row.numberGlyphBases = 0x10; // below the executable's segment
-    const ExecutableImage exe = executableOf(noGlyphs);
+    const ExecutableImage exe = noGlyphs.executableImage();
     Bytes file = numberFile(0);
     EXPECT_TRUE(paintCarTextures(file, CarPaint{colours, 5, false}, exe, row).ok);
     EXPECT_EQ(paintCarTextures(file, CarPaint{colours, 5, true}, exe, row).error,
@@ -250,7 +244,7 @@ TEST_F(PaintFixture, NumbersNeedTheirTablesAndRoom) {
     Bytes small(37 + 1088 + 16, 0);
     set32(small, 0, 6);
     for (std::uint32_t s = 0; s < 6; ++s) set32(small, 4 + 4 * s, 32 + s);
-    const ExecutableImage tables = executableOf(bare);
+    const ExecutableImage tables = bare.executableImage();
     EXPECT_EQ(paintCarTextures(small, CarPaint{colours, 5, true}, tables, bare.row()).error,
               "section 0 has no room for the number's packets");
 }

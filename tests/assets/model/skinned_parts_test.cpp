@@ -25,7 +25,7 @@ using skin::readTranslationTrack;
 static_assert(!std::is_same_v<skin::RotationTrack, RotationTrack>);
 static_assert(!std::is_same_v<skin::TranslationTrack, TranslationTrack>);
 
-void set16(Bytes& b, std::size_t at, std::uint32_t v) {
+void putHalf(Bytes& b, std::size_t at, std::uint32_t v) {
     b[at] = static_cast<std::uint8_t>(v);
     b[at + 1] = static_cast<std::uint8_t>(v >> 8);
 }
@@ -36,7 +36,7 @@ std::uint32_t get32(const Bytes& b, std::size_t at) {
     return std::uint32_t{b[at]} | (std::uint32_t{b[at + 1]} << 8) | (std::uint32_t{b[at + 2]} << 16) |
            (std::uint32_t{b[at + 3]} << 24);
 }
-void setFloat(Bytes& b, std::size_t at, float v) { set32(b, at, std::bit_cast<std::uint32_t>(v)); }
+void putFloat(Bytes& b, std::size_t at, float v) { set32(b, at, std::bit_cast<std::uint32_t>(v)); }
 
 // Part record fields.
 constexpr std::size_t kRecord = 16;
@@ -142,7 +142,7 @@ TEST(SkinnedParts, ReadsSkinGroupsInTableOrderAcrossParts) {
 
     // The header reader does not look at the parts.
     Bytes broken = set;
-    set16(broken, kVertices2, 99);
+    putHalf(broken, kVertices2, 99);
     auto header = readSkinnedPartSetHeader(broken);
     ASSERT_TRUE(header.ok);
     EXPECT_FALSE(readSkinnedParts(broken, 64).ok);
@@ -185,13 +185,13 @@ TEST(SkinnedParts, RefusesBrokenSetsWithTheFirstFault) {
         {"magic", {'F', 'X', 1, 0}, "the section is not a part set (no \"FY\")"},
         {"one byte", {'F'}, "the section is not a part set (no \"FY\")"},
         {"no count", {'F', 'Y', 1}, "the part set has no parts"},
-        {"no parts", edited(rigid, [](Bytes& b) { set16(b, 2, 0); }), "the part set has no parts"},
-        {"records", edited(rigid, [](Bytes& b) { set16(b, 2, 0xffff); }),
+        {"no parts", edited(rigid, [](Bytes& b) { putHalf(b, 2, 0); }), "the part set has no parts"},
+        {"records", edited(rigid, [](Bytes& b) { putHalf(b, 2, 0xffff); }),
          "the part records pass the end of the section"},
         {"vertex counts first",
          edited(rigid,
                 [](Bytes& b) {
-                    set16(b, kVertices2, 4);
+                    putHalf(b, kVertices2, 4);
                     set32(b, kStripPool, 0xfffffff0u);
                     set32(b, kPositionPool, 0xfffffff0u);
                 }),
@@ -200,15 +200,15 @@ TEST(SkinnedParts, RefusesBrokenSetsWithTheFirstFault) {
          "part 0: a pool starts outside the section"},
         {"coordinate pool at the size", edited(rigid, [&](Bytes& b) { set32(b, kCoordPool, size); }),
          "part 0: a pool starts outside the section"},
-        {"groups not contiguous", edited(skinned, [](Bytes& b) { set16(b, kGroupTable, 96); }),
+        {"groups not contiguous", edited(skinned, [](Bytes& b) { putHalf(b, kGroupTable, 96); }),
          "part 0: its skin groups do not follow the last part's"},
-        {"groups past the end", edited(skinned, [](Bytes& b) { set16(b, kGroupCount, 0x7ff); }),
+        {"groups past the end", edited(skinned, [](Bytes& b) { putHalf(b, kGroupCount, 0x7ff); }),
          "part 0: the skin groups pass the end of the section"},
-        {"bone 64 of 64", edited(skinned, [](Bytes& b) { set16(b, kGroup + 4, 64); }),
+        {"bone 64 of 64", edited(skinned, [](Bytes& b) { putHalf(b, kGroup + 4, 64); }),
          "part 0: a skin group names bone 64 of 64"},
-        {"bone 0xfffe", edited(skinned, [](Bytes& b) { set16(b, kGroup + 6, 0xfffe); }),
+        {"bone 0xfffe", edited(skinned, [](Bytes& b) { putHalf(b, kGroup + 6, 0xfffe); }),
          "part 0: a skin group names bone 65534 of 64"},
-        {"group counts", edited(skinned, [](Bytes& b) { set16(b, kGroup + 10, 2); }),
+        {"group counts", edited(skinned, [](Bytes& b) { putHalf(b, kGroup + 10, 2); }),
          "part 0: a skin group's two vertex counts differ"},
         {"group offsets", edited(skinned, [](Bytes& b) { set32(b, kGroup + 24, 6); }),
          "part 0: a skin group's position and normal offsets differ"},
@@ -220,9 +220,9 @@ TEST(SkinnedParts, RefusesBrokenSetsWithTheFirstFault) {
                     set32(b, kGroup + 24, 0xfffffff0u);
                 }),
          "part 0: a skin group's vertices pass the end of the section"},
-        {"group sum", edited(skinned, [](Bytes& b) { set16(b, kGroupCount, 0); }),
+        {"group sum", edited(skinned, [](Bytes& b) { putHalf(b, kGroupCount, 0); }),
          "part 0: its skin groups hold 0 vertices, not 3"},
-        {"rigid with groups", edited(rigid, [](Bytes& b) { set16(b, kGroupCount, 1); }),
+        {"rigid with groups", edited(rigid, [](Bytes& b) { putHalf(b, kGroupCount, 1); }),
          "part 0: a rigid part with skin groups"},
         {"rigid vertices", edited(rigid, [&](Bytes& b) { set32(b, kNormalPool, size - 17); }),
          "part 0: the vertices pass the end of the section"},
@@ -230,27 +230,27 @@ TEST(SkinnedParts, RefusesBrokenSetsWithTheFirstFault) {
          "part 0: the vertices pass the end of the section"},
         {"normal 4117", cb::fySection({cb::rigidTriangle(), badNormal}), "part 1: a normal is not a unit vector"},
         {"normal 0", cb::fySection({zeroNormal}), "part 0: a normal is not a unit vector"},
-        {"coordinates", edited(rigid, [](Bytes& b) { set16(b, kCoordCount, 0x7fff); }),
+        {"coordinates", edited(rigid, [](Bytes& b) { putHalf(b, kCoordCount, 0x7fff); }),
          "part 0: the texture coordinates pass the end of the section"},
         {"strip outside", edited(rigid, [&](Bytes& b) { set32(b, kStripPool, size - 7); }),
          "part 0: a strip starts outside the section"},
-        {"strip of 0", edited(rigid, [](Bytes& b) { set16(b, get32(b, kStripPool), 0); }),
+        {"strip of 0", edited(rigid, [](Bytes& b) { putHalf(b, get32(b, kStripPool), 0); }),
          "part 0: a strip of 0 vertices passes the end of the section"},
-        {"strip of -2", edited(rigid, [](Bytes& b) { set16(b, get32(b, kStripPool), 0xfffe); }),
+        {"strip of -2", edited(rigid, [](Bytes& b) { putHalf(b, get32(b, kStripPool), 0xfffe); }),
          "part 0: a strip of -2 vertices passes the end of the section"},
-        {"strip of 4", edited(rigid, [](Bytes& b) { set16(b, get32(b, kStripPool), 4); }),
+        {"strip of 4", edited(rigid, [](Bytes& b) { putHalf(b, get32(b, kStripPool), 4); }),
          "part 0: a strip of 4 vertices passes the end of the section"},
-        {"position index", edited(rigid, [](Bytes& b) { set16(b, get32(b, kStripPool) + 10, 3); }),
+        {"position index", edited(rigid, [](Bytes& b) { putHalf(b, get32(b, kStripPool) + 10, 3); }),
          "part 0: a strip record names a vertex or a texture coordinate that the part does not have"},
-        {"normal index", edited(rigid, [](Bytes& b) { set16(b, get32(b, kStripPool) + 12, 3); }),
+        {"normal index", edited(rigid, [](Bytes& b) { putHalf(b, get32(b, kStripPool) + 12, 3); }),
          "part 0: a strip record names a vertex or a texture coordinate that the part does not have"},
-        {"coordinate index", edited(rigid, [](Bytes& b) { set16(b, get32(b, kStripPool) + 14, 3); }),
+        {"coordinate index", edited(rigid, [](Bytes& b) { putHalf(b, get32(b, kStripPool) + 14, 3); }),
          "part 0: a strip record names a vertex or a texture coordinate that the part does not have"},
         {"last strip open", edited(rigid, [](Bytes& b) { b[get32(b, kStripPool) + 17] = 0; }),
          "part 0: the last strip does not end its batch"},
         {"one-vertex strip", cb::fySection({oneVertexStrip}), "part 0: the last strip does not end its batch"},
-        {"batch count", edited(rigid, [](Bytes& b) { set16(b, kBatches, 2); }), "part 0: 1 batches, not 2"},
-        {"batches without strips", edited(cb::fySection({noStrips}), [](Bytes& b) { set16(b, kBatches, 1); }),
+        {"batch count", edited(rigid, [](Bytes& b) { putHalf(b, kBatches, 2); }), "part 0: 1 batches, not 2"},
+        {"batches without strips", edited(cb::fySection({noStrips}), [](Bytes& b) { putHalf(b, kBatches, 1); }),
          "part 0: 0 batches, not 1"},
         {"weights past the end",
          edited(skinned, [](Bytes& b) { set32(b, kGroup + 20, static_cast<std::uint32_t>(b.size()) - 11); }),
@@ -297,13 +297,13 @@ TEST(SkinnedParts, ChecksTheHeadersScale) {
     for (const float scale :
          {0.0f, -0.0f, -1.0f, std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()}) {
         Bytes b = set;
-        setFloat(b, 8, scale);
+        putFloat(b, 8, scale);
         auto header = readSkinnedPartSetHeader(b);
         EXPECT_FALSE(header.ok) << scale;
         EXPECT_EQ(header.error, "the part set's scale is not a positive float");
     }
     Bytes b = set;
-    setFloat(b, 8, subnormal);
+    putFloat(b, 8, subnormal);
     EXPECT_TRUE(readSkinnedPartSetHeader(b).ok);
     EXPECT_EQ(readSkinnedPartSetHeader(Bytes{'F', 'Y', 1, 0, 0, 0, 0, 0, 0, 0, 0x80, 0x3f, 0, 0, 0}).error,
               "the part set's scale is not a positive float");
@@ -328,12 +328,12 @@ TEST(Skeletons, ReadsHierarchiesOfExactSize) {
     Bytes short520 = cb::chainHierarchy(64, 16);
     short520.resize(520);
     Bytes parentZero = cb::chainHierarchy(4, 0);
-    set16(parentZero, 8, 0);
+    putHalf(parentZero, 8, 0);
     Bytes bothFaults = cb::chainHierarchy(4, 0);
-    set16(bothFaults, 8 + 2 * 3, 3);
-    set16(bothFaults, 8 + 8 + 2, 2);
+    putHalf(bothFaults, 8 + 2 * 3, 3);
+    putHalf(bothFaults, 8 + 8 + 2, 2);
     Bytes flagTwo = cb::chainHierarchy(4, 0);
-    set16(flagTwo, 8 + 8 + 2, 2);
+    putHalf(flagTwo, 8 + 8 + 2, 2);
     struct HCase {
         Bytes bytes;
         std::uint32_t bones;
@@ -373,8 +373,8 @@ TEST(Tracks, ReadsRotationTracksOfExactPaddedSize) {
     Bytes hand(400, 0);
     hand[0] = 64;
     hand[2] = 1;
-    set16(hand, 8, 0xffff);
-    set16(hand, 8 + 6 * 63 + 4, 0x4000);
+    putHalf(hand, 8, 0xffff);
+    putHalf(hand, 8 + 6 * 63 + 4, 0x4000);
     auto track = readRotationTrack(hand, 64);
     ASSERT_TRUE(track.ok) << track.error;
     EXPECT_EQ(track.value.boneCount, 64u);
@@ -390,7 +390,7 @@ TEST(Tracks, ReadsRotationTracksOfExactPaddedSize) {
     Bytes short392 = hand;
     short392.resize(392);
     Bytes threeUnderTwo = cb::rotationTrack(64, 3);
-    set16(threeUnderTwo, 2, 2);
+    putHalf(threeUnderTwo, 2, 2);
     struct TCase {
         Bytes bytes;
         std::uint32_t bones;
@@ -416,14 +416,14 @@ TEST(Tracks, ReadsTranslationTracks) {
     EXPECT_EQ(track.value.offsets[16 * 5 + 3].values, (std::array<float, 4>{3.0f, 5.0f, -1.0f, 1.0f}));
 
     Bytes zeroFrames = cb::translationTrack(16, 1);
-    set16(zeroFrames, 2, 0);
+    putHalf(zeroFrames, 2, 0);
     Bytes longer = cb::translationTrack(2, 1);
     longer.push_back(0);
     Bytes nanFourth = cb::translationTrack(2, 1);
-    setFloat(nanFourth, 16 + 16 + 12, std::numeric_limits<float>::quiet_NaN());
+    putFloat(nanFourth, 16 + 16 + 12, std::numeric_limits<float>::quiet_NaN());
     Bytes subnormal = cb::translationTrack(2, 1);
-    setFloat(subnormal, 16, -0.0f);
-    setFloat(subnormal, 20, std::numeric_limits<float>::denorm_min());
+    putFloat(subnormal, 16, -0.0f);
+    putFloat(subnormal, 20, std::numeric_limits<float>::denorm_min());
     EXPECT_EQ(readTranslationTrack(zeroFrames, 16).error,
               "a translation track of 16 entries and 0 frames, not 16 entries");
     EXPECT_EQ(readTranslationTrack(cb::translationTrack(8, 1), 7).error,
@@ -473,10 +473,10 @@ TEST(VertexAnimation, RefusesBrokenSets) {
     const std::vector<Case> cases = {
         {"magic", {'F', 'Y'}, "the section is not a vertex-animation set (no \"FZ\")"},
         {"short", {'F', 'Z', 0, 0}, "the set's scale is not a positive float"},
-        {"scale", edited(good, [](Bytes& b) { setFloat(b, 8, 0.0f); }), "the set's scale is not a positive float"},
-        {"entries", edited(good, [](Bytes& b) { set16(b, 2, 0x7fff); }),
+        {"scale", edited(good, [](Bytes& b) { putFloat(b, 8, 0.0f); }), "the set's scale is not a positive float"},
+        {"entries", edited(good, [](Bytes& b) { putHalf(b, 2, 0x7fff); }),
          "the set's entries pass the end of the section"},
-        {"vertex counts", edited(good, [](Bytes& b) { set16(b, r + 6, 4); }), "an entry's two vertex counts differ"},
+        {"vertex counts", edited(good, [](Bytes& b) { putHalf(b, r + 6, 4); }), "an entry's two vertex counts differ"},
         {"part 44 of 44", cb::fzSection({entry(0, {}), entry(44, {})}),
          "entry 1 does not match the vertex count of part 44"},
         {"stride 16", cb::fzSection({entry(0, {}, 16)}), "entry 0's stride is not a block of vertices"},

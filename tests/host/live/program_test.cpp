@@ -15,11 +15,7 @@
 namespace varnel::host::live {
 namespace {
 
-struct ProgramRun {
-    int exitCode = -1;
-    std::string out;
-    std::string err;
-};
+using test::ProgramRun;
 
 ProgramRun runProgram(std::vector<std::string> arguments) {
     test::TempDir dir;

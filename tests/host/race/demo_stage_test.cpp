@@ -67,7 +67,7 @@ TEST(DemoRaceSpec, WordsOfTheRotationsChoiceAndOfThePreview) {
 
 TEST(DemoStage, TwoEqualDemosLoadOnce) {
     Loads loads;
-    test::CountingGpu gpu;
+    fakes::CountingGpu gpu;
     core::CounterClock clock;
     DemoChooser c = chooser();
     DemoChooser peek = c;
@@ -107,7 +107,7 @@ TEST(DemoStage, TwoEqualDemosLoadOnce) {
 
 TEST(DemoStage, AChoiceDisplacesTheNextDemoUntilItIsCancelled) {
     Loads loads;
-    test::CountingGpu gpu;
+    fakes::CountingGpu gpu;
     core::CounterClock clock;
     const DemoChooser c = chooser();
     const DemoRaceSpec initial = demoRaceSpec({0, 0, 0}, 0, c.demoCarCounts);
@@ -136,7 +136,7 @@ TEST(DemoStage, AChoiceDisplacesTheNextDemoUntilItIsCancelled) {
 TEST(DemoStage, ALoadsFailureComesOutOfTakeLoaded) {
     Loads loads;
     loads.failure = "the disc: opening the disc: no such folder";
-    test::CountingGpu gpu;
+    fakes::CountingGpu gpu;
     core::CounterClock clock;
     const DemoChooser c = chooser();
     DemoStage stage(demoRaceSpec({0, 0, 0}, 0, c.demoCarCounts), c, headless(), "disc", nullptr, &clock, &gpu, false,

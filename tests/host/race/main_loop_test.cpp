@@ -147,7 +147,7 @@ struct Rig {
     LeadIn raceLead;
 };
 
-using test::testStage;
+using fakes::testStage;
 
 TEST(MainLoop, ATickLimitEndsTheLoopBeforeTheTickThatWouldPassIt) {
     for (const std::uint64_t limit : {0u, 3u}) {

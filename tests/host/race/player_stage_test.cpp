@@ -14,13 +14,13 @@
 namespace varnel::host {
 namespace {
 
-struct Loads {
+struct PlayerLoads {
     std::atomic<int> count = 0;
     std::vector<RaceStart> starts;
     std::string failure;
 };
 
-PlayerStage::Loader loaderInto(Loads& loads) {
+PlayerStage::Loader playerLoaderInto(PlayerLoads& loads) {
     return [&loads](const RaceStart& start, std::uint8_t, const RaceOptions&, const std::string&, const core::Clock&,
                     const std::vector<std::uint8_t>*) -> core::Outcome<PreparedRace> {
         ++loads.count;
@@ -39,16 +39,16 @@ PlayerStage::Loader loaderInto(Loads& loads) {
     };
 }
 
-struct Rig {
-    Loads loads;
-    test::CountingGpu gpu;
+struct PlayerRig {
+    PlayerLoads loads;
+    fakes::CountingGpu gpu;
     core::CounterClock clock;
     std::int32_t music = 0;
     std::unique_ptr<PlayerStage> stage;
 
-    explicit Rig(std::string recordPath = {}, std::string lastRace = {}) {
+    explicit PlayerRig(std::string recordPath = {}, std::string lastRace = {}) {
         PlayerStage::Parts parts;
-        parts.stage = test::testStage(!recordPath.empty() || !lastRace.empty(), true);
+        parts.stage = fakes::testStage(!recordPath.empty() || !lastRace.empty(), true);
         parts.musicWord = &music;
         parts.options.headless = true;
         parts.options.width = 320;
@@ -58,13 +58,13 @@ struct Rig {
         parts.clock = &clock;
         parts.gpu = &gpu;
         parts.interactive = false;
-        parts.loader = loaderInto(loads);
+        parts.loader = playerLoaderInto(loads);
         stage = std::make_unique<PlayerStage>(std::move(parts));
     }
 };
 
 TEST(PlayerStage, TheSameRaceKeepsAFreshDefaultStageAndAFreshLoadAfterATick) {
-    Rig rig;
+    PlayerRig rig;
     RaceStage* first = rig.stage->stage();
     EXPECT_EQ(rig.music, static_cast<std::int32_t>(first->session().state().hub[sim::hub::trackChoice]));
     const RaceStart same = first->raceStart();
@@ -102,7 +102,7 @@ TEST(PlayerStage, RetireChecksTheMusicWord) {
                           {-1, ""},
                           {13, ""}};
     for (const Case& c : cases) {
-        Rig rig;
+        PlayerRig rig;
         rig.music = c.music;
         const auto retired = rig.stage->retire();
         EXPECT_EQ(retired.ok, *c.error == '\0') << c.music;
@@ -118,7 +118,7 @@ TEST(PlayerStage, RetireChecksTheMusicWord) {
 }
 
 TEST(PlayerStage, AFailedLoadKeepsTheRunningStage) {
-    Rig rig;
+    PlayerRig rig;
     rig.loads.failure = "the disc: opening the disc: gone";
     RaceStage* first = rig.stage->stage();
     RaceStart other = first->raceStart();
@@ -136,7 +136,7 @@ TEST(PlayerStage, AFailedLoadKeepsTheRunningStage) {
 TEST(PlayerStage, EachRaceIsRecordedOnceWhenLeft) {
     varnel::test::TempDir dir;
     const std::string last = (dir.path() / "last_race.vrpl").string();
-    Rig rig({}, last);
+    PlayerRig rig({}, last);
     rig.stage->abandon(5);
     EXPECT_EQ(rig.stage->recordingCount(), 0u) << "a race of no ticks has recorded nothing";
     ASSERT_EQ(rig.stage->stage()->tick(std::nullopt).kind, 0);

@@ -13,7 +13,7 @@
 #include <atomic>
 #include <memory>
 
-namespace varnel::host::test {
+namespace varnel::host::fakes {
 
 class CountingGpu final : public SceneGpu {
 public:
@@ -53,4 +53,4 @@ inline std::unique_ptr<RaceStage> testStage(bool record = false, bool withMixer 
     return std::make_unique<RaceStage>(std::move(race), false, nullptr, record);
 }
 
-} // namespace varnel::host::test
+} // namespace varnel::host::fakes

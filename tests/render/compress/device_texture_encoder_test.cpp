@@ -182,9 +182,9 @@ TEST(DeviceTextureEncoder, TheCpuDeviceGivesTheProcessorsBytes) {
 }
 
 TEST(DeviceTextureEncoder, BothDiscRacesCompressAsOnTheProcessor) {
-    auto processor = test::discRaceScenes(true);
+    auto processor = fixtures::discRaceScenes(true);
     if (!processor) GTEST_SKIP() << "run through ctest, which names the build folder";
-    auto device = test::discRaceScenes(true);
+    auto device = fixtures::discRaceScenes(true);
     DeviceTextureEncoder encoder("");
     for (std::size_t r = 0; r < processor->size(); ++r) {
         SCOPED_TRACE((*processor)[r].name);

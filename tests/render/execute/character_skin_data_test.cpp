@@ -134,7 +134,7 @@ TEST(CharacterSkinData, RefusalsAreCarriedAsText) {
     EXPECT_TRUE(kept.refusal.empty());
 }
 
-std::uint32_t bitsOf(float v) {
+std::uint32_t skinBits(float v) {
     std::uint32_t b;
     std::memcpy(&b, &v, 4);
     return b;
@@ -260,9 +260,9 @@ struct DiscPicture {
             for (std::size_t k = 0; k < p.size(); ++k) {
                 auto& row = rows[slot + k];
                 const float inverse = 1.0f / p[k][3];
-                row = {bitsOf(p[k][0] * inverse),
-                       bitsOf(p[k][1] * inverse),
-                       bitsOf(p[k][2] * inverse),
+                row = {skinBits(p[k][0] * inverse),
+                       skinBits(p[k][1] * inverse),
+                       skinBits(p[k][2] * inverse),
                        0,
                        0,
                        0,
@@ -271,10 +271,11 @@ struct DiscPicture {
                        0,
                        0};
                 if (c.lit != 0)
-                    for (std::size_t i = 0; i < 4; ++i) row[4 + i] = bitsOf(static_cast<float>(lit[k][i]) * 0.0078125f);
+                    for (std::size_t i = 0; i < 4; ++i)
+                        row[4 + i] = skinBits(static_cast<float>(lit[k][i]) * 0.0078125f);
                 if (c.reflective != 0) {
-                    row[8] = bitsOf(uv[k][0] / c.reflectionWidth);
-                    row[9] = bitsOf(uv[k][1] / c.reflectionHeight);
+                    row[8] = skinBits(uv[k][0] / c.reflectionWidth);
+                    row[9] = skinBits(uv[k][1] / c.reflectionHeight);
                 }
             }
         }

@@ -256,7 +256,7 @@ TEST(CharacterSkinPass, ReadBackCopiesTheSlotsRows) {
 
 TEST(CharacterSkinPass, ExecutorTakesAFittingPassAndDrawsFromItsTable) {
     RecordingDevice device;
-    Scene scene = test::quadScene();
+    Scene scene = fixtures::quadScene();
     auto geometry = std::make_shared<SceneCharacterGeometry>();
     geometry->slotCount = 68;
     scene.characterGeometry = geometry;
@@ -267,7 +267,7 @@ TEST(CharacterSkinPass, ExecutorTakesAFittingPassAndDrawsFromItsTable) {
     CharacterSkinPass pass(device, skinData(), 2, true);
     const SceneTargets targets = makeSceneTargets(device, 16, 8);
     CommandStream stream;
-    test::plainStream(stream, 16, 8);
+    fixtures::plainStream(stream, 16, 8);
     stream.character = characterWith({partOf(0)});
     EXPECT_EQ(executor.checkStreamAgainstScene(stream).error,
               "the stream's character is to be skinned on the GPU and the executor has no skin pass");

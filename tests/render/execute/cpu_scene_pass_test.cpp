@@ -47,10 +47,10 @@ Drawn draw(rhi::Device& device, const Scene& scene, const CommandStream& stream)
 
 TEST(CpuScenePass, BackgroundAndATexturedQuad) {
     auto device = rhi::cpu::makeDevice({}, 1);
-    const Scene scene = test::quadScene();
+    const Scene scene = fixtures::quadScene();
     CommandStream stream;
-    test::plainStream(stream, kW, kH);
-    stream.rows[1].push_back(test::quadDraw(2));
+    fixtures::plainStream(stream, kW, kH);
+    stream.rows[1].push_back(fixtures::quadDraw(2));
     const Drawn d = draw(*device, scene, stream);
     // The corner pixel is the fog colour 0x40, 0x80, 0xC0 over 255 with the
     // clear colour's alpha 1; motion and reactive keep their clears.
@@ -75,7 +75,7 @@ TEST(CpuScenePass, BackgroundAndATexturedQuad) {
 TEST(CpuScenePass, SplitPassesAndShaderStencilLeaveTheSameMarks) {
     // A blended alpha writer whose vertex alpha crosses 1.0 marks only its
     // opaque pixels; a full-screen draw that needs the mark shows them.
-    Scene scene = test::quadScene();
+    Scene scene = fixtures::quadScene();
     scene.meshes[0].vertices[0].colour[3] = 0.2f;
     scene.meshes[0].vertices[2].colour[3] = 1.0f;
     scene.meshes[0].vertices[1].colour[3] = 1.2f;
@@ -93,9 +93,9 @@ TEST(CpuScenePass, SplitPassesAndShaderStencilLeaveTheSameMarks) {
     overlay.alphaMarkTest = 1;
     scene.drawStates.push_back(overlay);
     CommandStream stream;
-    test::plainStream(stream, kW, kH);
-    stream.rows[1].push_back(test::quadDraw(1));
-    DrawCommand full = test::quadDraw(3);
+    fixtures::plainStream(stream, kW, kH);
+    stream.rows[1].push_back(fixtures::quadDraw(1));
+    DrawCommand full = fixtures::quadDraw(3);
     full.mesh = 1;
     full.tint = {0.0f, 1.0f, 0.0f, 1.0f};
     stream.rows[2].push_back(full);

@@ -22,7 +22,7 @@
 namespace varnel::render {
 namespace {
 
-constexpr std::uint32_t kW = 320, kH = 224;
+constexpr std::uint32_t kDiscW = 320, kDiscH = 224;
 
 struct Picture {
     std::vector<std::uint8_t> rgba;
@@ -44,12 +44,12 @@ Picture toPicture(const std::vector<std::uint8_t>& halves) {
 }
 
 TEST(DiscPicture, OneAndEightThreadsAndTheStagedUploadDrawTheSameBits) {
-    auto scenes = test::discRaceScenes(false);
+    auto scenes = fixtures::discRaceScenes(false);
     if (!scenes) GTEST_SKIP() << "run through ctest, which names the build folder";
     ASSERT_FALSE(scenes->empty());
     const Scene& scene = scenes->front().scene;
     CommandStream stream;
-    test::cameraStream(scene, stream, kW, kH);
+    fixtures::cameraStream(scene, stream, kDiscW, kDiscH);
 
     std::vector<Picture> pictures;
     for (const auto& [threads, staged] : {std::pair{1u, false}, std::pair{8u, false}, std::pair{1u, true}}) {
@@ -64,7 +64,7 @@ TEST(DiscPicture, OneAndEightThreadsAndTheStagedUploadDrawTheSameBits) {
             executor.placeScene(*stagedScene);
             retireStagedScene(std::move(stagedScene));
         }
-        const SceneTargets targets = makeSceneTargets(*device, kW, kH);
+        const SceneTargets targets = makeSceneTargets(*device, kDiscW, kDiscH);
         rhi::CommandList* list = device->createCommandList();
         const auto recorded = executor.recordStream(*list, stream, targets, 0);
         ASSERT_TRUE(recorded.ok) << recorded.error;
@@ -77,7 +77,7 @@ TEST(DiscPicture, OneAndEightThreadsAndTheStagedUploadDrawTheSameBits) {
     EXPECT_EQ(pictures[0].digest, pictures[2].digest) << "staged and at once";
     std::printf("disc picture digest %016llx\n", static_cast<unsigned long long>(pictures[0].digest));
     if (const char* out = std::getenv("VARNEL_DISC_PICTURE")) {
-        const auto written = core::writePng(out, kW, kH, pictures[0].rgba);
+        const auto written = core::writePng(out, kDiscW, kDiscH, pictures[0].rgba);
         EXPECT_TRUE(written.ok) << written.error;
     }
 }

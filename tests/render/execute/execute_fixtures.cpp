@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-namespace varnel::render::test {
+namespace varnel::render::fixtures {
 
 namespace {
 
@@ -144,4 +144,4 @@ DrawCommand quadDraw(std::int32_t material) {
     return c;
 }
 
-} // namespace varnel::render::test
+} // namespace varnel::render::fixtures

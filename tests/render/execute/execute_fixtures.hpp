@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-namespace varnel::render::test {
+namespace varnel::render::fixtures {
 
 // A scene of one quad mesh (z 0.5, corners +-0.5 in clip space) and three
 // materials: an opaque writer, an alpha blend and a textured opaque writer
@@ -24,4 +24,4 @@ void cameraStream(const Scene& scene, CommandStream& stream, std::uint32_t width
 // A draw of the quad with a material.
 DrawCommand quadDraw(std::int32_t material);
 
-} // namespace varnel::render::test
+} // namespace varnel::render::fixtures

@@ -45,7 +45,7 @@ std::size_t indexOf(const std::vector<std::string>& log, const std::string& line
 
 struct RtExecutor {
     RecordingDevice device;
-    Scene scene = test::quadScene();
+    Scene scene = fixtures::quadScene();
     std::unique_ptr<Executor> executor;
     SceneTargets targets;
     CommandStream stream;
@@ -54,7 +54,7 @@ struct RtExecutor {
         device.featureSet.rayTracing = true;
         executor = std::make_unique<Executor>(device, scene, 2);
         targets = makeSceneTargets(device, 16, 8);
-        test::plainStream(stream, 16, 8);
+        fixtures::plainStream(stream, 16, 8);
         stream.rayTracing.on = 1;
         stream.rayTracing.instances.resize(1);
     }
@@ -84,7 +84,7 @@ TEST(ExecutorRayTracing, StreamCheckAsksTheWorld) {
 
 TEST(ExecutorRayTracing, AnotherScenesMeshesStopTheProgram) {
     RtExecutor f;
-    Scene other = test::quadScene();
+    Scene other = fixtures::quadScene();
     other.meshes[0].indices.push_back(0);
     EXPECT_DEATH(f.executor->enableRayTracing(other, worldOn(), quadTable()),
                  "Executor::enableRayTracing is given a scene other than the one in place");
@@ -96,8 +96,8 @@ TEST(ExecutorRayTracing, SunShadowsRunJustBeforeTheShadowRow) {
     f.stream.rayTracing.shadows = 1;
     f.stream.rayTracing.hasSunDirection = 1;
     f.stream.rayTracing.sunDirection = {0.0f, 1.0f, 0.0f, 0.0f};
-    f.stream.rows[1].push_back(test::quadDraw(0));  // course0
-    f.stream.rows[13].push_back(test::quadDraw(0)); // light-trails, after the shadows row
+    f.stream.rows[1].push_back(fixtures::quadDraw(0));  // course0
+    f.stream.rows[13].push_back(fixtures::quadDraw(0)); // light-trails, after the shadows row
     rhi::CommandList* list = f.device.createCommandList();
     f.device.log.clear();
     ASSERT_TRUE(f.executor->recordStream(*list, f.stream, f.targets, 1).ok);
@@ -320,16 +320,16 @@ void litFrame(CommandStream& s) {
     r.hasSunDirection = 1;
     r.sunDirection = {0.0f, 1.0f, 0.0f, 0.0f};
     r.lights.resize(1);
-    DrawCommand course = test::quadDraw(0);
+    DrawCommand course = fixtures::quadDraw(0);
     course.tint = {0.75f, 0.5f, 0.25f, 1.0f};
     s.rows[2].push_back(course);
-    DrawCommand props = test::quadDraw(1);
+    DrawCommand props = fixtures::quadDraw(1);
     props.lit = 1;
     s.rows[6].push_back(props);
-    DrawCommand environment = test::quadDraw(0);
+    DrawCommand environment = fixtures::quadDraw(0);
     environment.transform = 1;
     s.rows[11].push_back(environment);
-    DrawCommand sweep = test::quadDraw(0);
+    DrawCommand sweep = fixtures::quadDraw(0);
     sweep.transform = 2;
     s.rows[19].push_back(sweep);
 }

@@ -22,7 +22,7 @@ std::size_t countOf(const std::vector<std::string>& log, const std::string& pref
 
 TEST(Executor, SlotsAndThePlaceholder) {
     ::varnel::test::RecordingDevice device;
-    const Scene scene = test::quadScene();
+    const Scene scene = fixtures::quadScene();
     Executor executor(device, scene, 0);
     EXPECT_EQ(executor.frameSlotCount(), 1u);
     EXPECT_EQ(executor.frameSlot(0).characterTable, nullptr);
@@ -37,7 +37,7 @@ TEST(Executor, SlotsAndThePlaceholder) {
 
 TEST(Executor, StreamChecks) {
     ::varnel::test::RecordingDevice device;
-    Scene scene = test::quadScene();
+    Scene scene = fixtures::quadScene();
     auto geometry = std::make_shared<SceneCharacterGeometry>();
     geometry->slotCount = 8;
     scene.characterGeometry = geometry;
@@ -107,7 +107,7 @@ TEST(Executor, StreamChecks) {
          "an effect index names a vertex the stream does not have"},
         {"lit row on own geometry",
          [](CommandStream& s) {
-             DrawCommand c = test::quadDraw(0);
+             DrawCommand c = fixtures::quadDraw(0);
              c.mesh = -1;
              c.indexCount = 0;
              s.rows[6].push_back(c);
@@ -117,7 +117,7 @@ TEST(Executor, StreamChecks) {
          [](CommandStream& s) {
              s.ownGeometry.vertices.resize(3);
              s.ownGeometry.indices = {0, 1, 2};
-             DrawCommand c = test::quadDraw(0);
+             DrawCommand c = fixtures::quadDraw(0);
              c.mesh = -1;
              c.firstIndex = 0xFFFFFFFFu;
              c.indexCount = 2;
@@ -126,7 +126,7 @@ TEST(Executor, StreamChecks) {
          "a draw takes indices 4294967295 to 4294967297 of the stream's own 3"},
         {"unlit row names any lit",
          [](CommandStream& s) {
-             DrawCommand c = test::quadDraw(0);
+             DrawCommand c = fixtures::quadDraw(0);
              c.lit = 99;
              s.rows[1].push_back(c);
          },
@@ -134,30 +134,30 @@ TEST(Executor, StreamChecks) {
         {"lit row at the lit count",
          [](CommandStream& s) {
              s.litConstants.resize(1);
-             DrawCommand c = test::quadDraw(0);
+             DrawCommand c = fixtures::quadDraw(0);
              c.lit = 1;
              s.rows[8].push_back(c);
          },
          "a draw of the car-bodies pass names lit constants the stream does not have"},
         {"mesh",
          [](CommandStream& s) {
-             DrawCommand c = test::quadDraw(0);
+             DrawCommand c = fixtures::quadDraw(0);
              c.mesh = 1;
              s.rows[1].push_back(c);
          },
          "a draw names mesh 1, which the scene does not have"},
         {"indices of the mesh",
          [](CommandStream& s) {
-             DrawCommand c = test::quadDraw(0);
+             DrawCommand c = fixtures::quadDraw(0);
              c.firstIndex = 3;
              s.rows[1].push_back(c);
          },
          "a draw of mesh 0 takes indices 3 to 9 of its 6"},
-        {"material", [](CommandStream& s) { s.rows[1].push_back(test::quadDraw(3)); },
+        {"material", [](CommandStream& s) { s.rows[1].push_back(fixtures::quadDraw(3)); },
          "a draw names material 3, which the scene does not have"},
         {"transform",
          [](CommandStream& s) {
-             DrawCommand c = test::quadDraw(0);
+             DrawCommand c = fixtures::quadDraw(0);
              c.transform = 1;
              s.rows[1].push_back(c);
          },
@@ -165,7 +165,7 @@ TEST(Executor, StreamChecks) {
     };
     for (const Case& c : cases) {
         CommandStream stream;
-        test::plainStream(stream, 16, 8);
+        fixtures::plainStream(stream, 16, 8);
         c.change(stream);
         const auto checked = executor.checkStream(stream, targets, 0);
         EXPECT_EQ(checked.ok, c.want.empty()) << c.what;
@@ -177,7 +177,7 @@ TEST(Executor, StreamChecks) {
     // The slot and the size are checked after the stream; a refused stream
     // leaves the slot as the last frame left it.
     CommandStream stream;
-    test::plainStream(stream, 16, 8);
+    fixtures::plainStream(stream, 16, 8);
     stream.transforms[0].world[3] = 7.0f;
     ASSERT_TRUE(executor.checkStream(stream, targets, 1).ok);
     auto refused = executor.checkStream(stream, targets, 2);
@@ -191,7 +191,7 @@ TEST(Executor, StreamChecks) {
     EXPECT_EQ(written, 7.0f);
 
     // Slot ranges {0, 2} and {5, 3} copy table entries 0-1 to slots 0-1 and 2-4 to 5-7.
-    test::plainStream(stream, 16, 8);
+    fixtures::plainStream(stream, 16, 8);
     stream.character.slotRanges = {{0, 2}, {5, 3}};
     stream.character.table.resize(5);
     for (std::uint32_t i = 0; i < 5; ++i) stream.character.table[i][0] = 100 + i;
@@ -262,19 +262,19 @@ TEST(ScenePartPlan, Cases) {
 
 TEST(ScenePass, RecordingOnTheRecordingDevice) {
     ::varnel::test::RecordingDevice device;
-    const Scene scene = test::quadScene();
+    const Scene scene = fixtures::quadScene();
     Executor executor(device, scene, 1);
     const SceneTargets targets = makeSceneTargets(device, 16, 8);
     CommandStream stream;
-    test::plainStream(stream, 16, 8);
-    stream.rows[1] = {test::quadDraw(0), test::quadDraw(0), test::quadDraw(2)};
-    DrawCommand own = test::quadDraw(0);
+    fixtures::plainStream(stream, 16, 8);
+    stream.rows[1] = {fixtures::quadDraw(0), fixtures::quadDraw(0), fixtures::quadDraw(2)};
+    DrawCommand own = fixtures::quadDraw(0);
     own.mesh = -1;
     own.indexCount = 3;
     stream.ownGeometry.vertices.resize(3);
     stream.ownGeometry.indices = {0, 1, 2};
-    stream.rows[5] = {test::quadDraw(0), own, own, test::quadDraw(0)};
-    stream.rows[14] = {test::quadDraw(0)};
+    stream.rows[5] = {fixtures::quadDraw(0), own, own, fixtures::quadDraw(0)};
+    stream.rows[14] = {fixtures::quadDraw(0)};
 
     // The whole stream: cleared targets, the fill, states only on change.
     device.log.clear();

@@ -19,7 +19,7 @@ namespace {
 struct Fixture {
     ::varnel::test::RecordingDevice device;
     core::CounterClock clock;
-    Scene scene = test::quadScene();
+    Scene scene = fixtures::quadScene();
     std::shared_ptr<rhi::Texture> output;
 
     Fixture() {
@@ -68,7 +68,7 @@ TEST(FrameRecorder, ReleasedRecordersRefuse) {
     EXPECT_EQ(a.frameSlotCount(), 4u);
     ASSERT_TRUE(a.noteGpuDone().ok);
     CommandStream stream;
-    test::plainStream(stream, 16, 8);
+    fixtures::plainStream(stream, 16, 8);
     const auto refused = a.recordView(stream, *f.output, rhi::UsePresent);
     EXPECT_EQ(refused.error, "the recorder was released (FrameRecorder::noteGpuDone): it records nothing more");
     EXPECT_EQ(a.recordBlank(*f.output, rhi::UsePresent).error, refused.error);
@@ -95,7 +95,7 @@ TEST(FrameRecorder, ForwardsTheRayTracedWorldAndTheDebugView) {
     EXPECT_EQ(r.rtDebugPicture(), nullptr);
     r.setRtDebug(1, {});
     CommandStream stream;
-    test::plainStream(stream, 16, 8);
+    fixtures::plainStream(stream, 16, 8);
     stream.rayTracing.on = 1;
     stream.rayTracing.instances.resize(1);
     ASSERT_TRUE(r.recordView(stream, *f.output, rhi::UsePresent).ok);
@@ -191,9 +191,9 @@ TEST(FrameRecorder, SplitFramesAreCheckedBeforeAnythingIsDrawn) {
     Fixture f;
     FrameRecorder r = f.recorder();
     CommandStream left, right;
-    test::plainStream(left, 8, 8);
-    test::plainStream(right, 8, 8);
-    left.rows[1].push_back(test::quadDraw(0));
+    fixtures::plainStream(left, 8, 8);
+    fixtures::plainStream(right, 8, 8);
+    left.rows[1].push_back(fixtures::quadDraw(0));
     const auto views = [&](ViewRect second, const CommandStream* secondStream) {
         FrameViews frame;
         frame.count = 2;
@@ -223,8 +223,8 @@ TEST(FrameRecorder, TheFourthFrameOfThreeSlotsWaitsForTheFirst) {
     Fixture f;
     FrameRecorder r = f.recorder(3);
     CommandStream stream;
-    test::plainStream(stream, 16, 8);
-    stream.rows[1].push_back(test::quadDraw(0));
+    fixtures::plainStream(stream, 16, 8);
+    stream.rows[1].push_back(fixtures::quadDraw(0));
     std::vector<std::uint64_t> fences;
     for (int i = 0; i < 3; ++i) {
         const auto done = r.recordView(stream, *f.output, rhi::UsePresent);
@@ -254,8 +254,8 @@ TEST(FrameRecorder, PartPlansRecordAListPerPart) {
     FrameRecorder r = f.recorder();
     r.setPartPlan(3, 1);
     CommandStream stream;
-    test::plainStream(stream, 16, 8);
-    for (int i = 0; i < 6; ++i) stream.rows[1].push_back(test::quadDraw(0));
+    fixtures::plainStream(stream, 16, 8);
+    for (int i = 0; i < 6; ++i) stream.rows[1].push_back(fixtures::quadDraw(0));
     f.device.log.clear();
     ASSERT_TRUE(r.recordView(stream, *f.output, rhi::UsePresent).ok);
     EXPECT_EQ(f.device.calls("submit").size(), 3u);
@@ -283,7 +283,7 @@ TEST(FrameRecorder, PoolSharingExpiryAndResize) {
         (void)textures;
         // Change of owner: b draws into the passes a drew into last.
         CommandStream stream;
-        test::plainStream(stream, 16, 8);
+        fixtures::plainStream(stream, 16, 8);
         ASSERT_TRUE(b.recordView(stream, *f.output, rhi::UsePresent).ok);
         ASSERT_TRUE(a.noteGpuDone().ok);
         ASSERT_TRUE(b.noteGpuDone().ok);

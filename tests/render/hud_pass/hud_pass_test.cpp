@@ -38,7 +38,7 @@ HudTriangle triangle(float x, float grey, std::uint32_t quadsBefore) {
 }
 
 struct Pass {
-    std::unique_ptr<rhi::Device> device = test::cpuDevice(2);
+    std::unique_ptr<rhi::Device> device = fixtures::cpuDevice(2);
     std::shared_ptr<const HudSheets> sheets = makeHudSheets(*device, {});
     HudPass pass{*device, sheets, 2};
     // 4:3, so the layer fills it (at scale 2: its picture is 1280 x 896).
@@ -49,8 +49,8 @@ struct Pass {
         const auto done = pass.record(*list, *target, layer, 0);
         EXPECT_TRUE(done.ok) << done.error;
         device->waitIdle(device->submit(list));
-        EXPECT_EQ(test::deviceErrors(*device), "");
-        return test::readBytes(*device, *target);
+        EXPECT_EQ(fixtures::deviceErrors(*device), "");
+        return fixtures::readBytes(*device, *target);
     }
 };
 
@@ -117,7 +117,7 @@ TEST(HudPass, RefusalsRecordNothing) {
     std::shared_ptr<const HudSheets> sheets = makeHudSheets(device, {&sheet, 1});
     HudPass pass(device, sheets, 2);
     auto target = makeHudTarget(device, 640, 448);
-    auto floats = test::makeTexture(device, rhi::Format::RGBA16F, 640, 448, rhi::UseRenderTarget, "floats");
+    auto floats = fixtures::makeTexture(device, rhi::Format::RGBA16F, 640, 448, rhi::UseRenderTarget, "floats");
     rhi::CommandList* list = device.createCommandList();
     const std::uint32_t three[3] = {1, 2, 3}, one[1] = {sheets->set->baseIndex() + 7};
     struct Case {

@@ -15,7 +15,7 @@
 namespace varnel::render {
 namespace {
 
-using test::makeTexture;
+using fixtures::makeTexture;
 
 std::unique_ptr<LogoArt> discArt() {
     auto file = assets::readLogoPack(varnel::test::screens::screenArtLogoFile());
@@ -150,7 +150,7 @@ TEST(LogoPass, FieldsTakeTurnsAndShowingDoesNotAdvanceTheRing) {
 
 TEST(LogoPass, AFieldOnTheCpuDeviceShowsTheLettersTheirBaseAndTheFade) {
     const auto art = discArt();
-    auto device = test::cpuDevice();
+    auto device = fixtures::cpuDevice();
     LogoPass pass(*device, *art, 2);
     auto output =
         makeTexture(*device, rhi::Format::RGBA8, 640, 448, rhi::UseRenderTarget | rhi::UseCopySource, "output");
@@ -158,7 +158,7 @@ TEST(LogoPass, AFieldOnTheCpuDeviceShowsTheLettersTheirBaseAndTheFade) {
     frame.kind = 1;
     for (std::size_t i = 0; i < 5; ++i) frame.letters[i] = {1, 0.0f, 4.0f, 0.0f, {}, 0};
     ASSERT_TRUE(pass.draw(frame, *output, rhi::UseCopySource).ok);
-    const auto lit = test::readBytes(*device, *output);
+    const auto lit = fixtures::readBytes(*device, *output);
     // The middle letter (R) covers the screen's centre column near its top
     // row of cells; lit there by the sphere, black beside the letters.
     std::uint64_t litPixels = 0;
@@ -168,9 +168,9 @@ TEST(LogoPass, AFieldOnTheCpuDeviceShowsTheLettersTheirBaseAndTheFade) {
     // A whole fade covers the field.
     frame.fade = 128;
     ASSERT_TRUE(pass.draw(frame, *output, rhi::UseCopySource).ok);
-    const auto faded = test::readBytes(*device, *output);
+    const auto faded = fixtures::readBytes(*device, *output);
     for (std::size_t i = 0; i < faded.size(); i += 4) ASSERT_EQ(faded[i + 2], 0) << i / 4;
-    EXPECT_EQ(test::deviceErrors(*device), "");
+    EXPECT_EQ(fixtures::deviceErrors(*device), "");
 }
 
 } // namespace

@@ -30,7 +30,7 @@ void addRect(TrailList& list, float x0, float y0, float x1, float y1, std::array
 }
 
 struct Trail {
-    std::unique_ptr<rhi::Device> device = test::cpuDevice(1);
+    std::unique_ptr<rhi::Device> device = fixtures::cpuDevice(1);
     CourseCardTrailPass pass{*device, 2};
     std::uint32_t ticks = 0;
 
@@ -39,12 +39,12 @@ struct Trail {
         const auto done = pass.record(*list, trail, 1, ticks++);
         EXPECT_TRUE(done.ok) << done.error;
         device->waitIdle(device->submit(list));
-        EXPECT_EQ(test::deviceErrors(*device), "");
+        EXPECT_EQ(fixtures::deviceErrors(*device), "");
     }
     // Pixel (x, y) of list k's latest picture.
     std::array<int, 4> pixel(std::uint32_t k, std::uint32_t x, std::uint32_t y) {
         rhi::Texture& picture = *pass.picture(2 * k + pass.parity());
-        const auto bytes = test::readBytes(*device, picture);
+        const auto bytes = fixtures::readBytes(*device, picture);
         const std::size_t i = (std::size_t{y} * picture.desc().width + x) * 4;
         return {bytes[i], bytes[i + 1], bytes[i + 2], bytes[i + 3]};
     }
@@ -152,7 +152,7 @@ TEST(CourseCardTrail, PicturesFollowTheClampedLayerWidthAndTheScale) {
 }
 
 TEST(CourseCardTrail, RefusesWithItsTextsAndRecordsNothing) {
-    EXPECT_THROW(CourseCardTrailPass(*test::cpuDevice(1), 0), rhi::Error);
+    EXPECT_THROW(CourseCardTrailPass(*fixtures::cpuDevice(1), 0), rhi::Error);
     varnel::test::RecordingDevice device;
     CourseCardTrailPass pass(device, 2);
     rhi::CommandList* list = device.createCommandList();

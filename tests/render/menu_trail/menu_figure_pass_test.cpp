@@ -22,7 +22,7 @@ std::array<int, 4> pixel(const std::vector<std::uint8_t>& bytes, std::uint32_t w
 }
 
 TEST(MenuFigure, DrawsWhiteCoverageAtTheScaleAndOffsetOnTransparent) {
-    auto device = test::cpuDevice(1);
+    auto device = fixtures::cpuDevice(1);
     MenuFigurePass pass(*device, 2);
     Silhouette figure;
     figure.width = 700.0f;
@@ -32,11 +32,11 @@ TEST(MenuFigure, DrawsWhiteCoverageAtTheScaleAndOffsetOnTransparent) {
     const auto drawn = pass.record(*list, figure, 2, 0);
     ASSERT_TRUE(drawn.ok) << drawn.error;
     device->waitIdle(device->submit(list));
-    EXPECT_EQ(test::deviceErrors(*device), "");
+    EXPECT_EQ(fixtures::deviceErrors(*device), "");
     rhi::Texture& coverage = *pass.coverage();
     ASSERT_EQ(coverage.desc().width, 1400u);
     ASSERT_EQ(coverage.desc().height, 896u);
-    const auto bytes = test::readBytes(*device, coverage);
+    const auto bytes = fixtures::readBytes(*device, coverage);
     const std::array<int, 4> white{255, 255, 255, 255}, clear{0, 0, 0, 0};
     EXPECT_EQ(pixel(bytes, 1400, 2 * 110, 2 * 10), white);
     EXPECT_EQ(pixel(bytes, 1400, 2 * 90, 2 * 10), clear) << "left of the offset";
@@ -62,7 +62,7 @@ TEST(MenuFigure, ThePictureIsReusedOnlyForItsScaleAndWidth) {
 }
 
 TEST(MenuFigure, RefusesWithItsTexts) {
-    EXPECT_THROW(MenuFigurePass(*test::cpuDevice(1), 0), rhi::Error);
+    EXPECT_THROW(MenuFigurePass(*fixtures::cpuDevice(1), 0), rhi::Error);
     varnel::test::RecordingDevice device;
     MenuFigurePass pass(device, 1);
     rhi::CommandList* list = device.createCommandList();

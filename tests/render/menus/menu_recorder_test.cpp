@@ -37,19 +37,19 @@ void addSquare(TrailList& list, std::array<std::uint8_t, 4> rgba) {
 }
 
 struct Menus {
-    std::unique_ptr<rhi::Device> device = test::cpuDevice(1);
+    std::unique_ptr<rhi::Device> device = fixtures::cpuDevice(1);
     std::unique_ptr<MenuRecorder> recorder = makeMenuRecorder(*device, {}, 2);
     std::shared_ptr<rhi::Texture> output = makeOutput(kWidth, kHeight);
 
     std::shared_ptr<rhi::Texture> makeOutput(std::uint32_t w, std::uint32_t h) {
-        auto t = test::makeTexture(*device, rhi::Format::RGBA8, w, h,
-                                   rhi::UseRenderTarget | rhi::UseShaderRead | rhi::UseCopyDest, "output");
-        test::writeTexture(*device, *t, std::vector<std::uint8_t>(std::size_t{w} * h * 4, 60));
+        auto t = fixtures::makeTexture(*device, rhi::Format::RGBA8, w, h,
+                                       rhi::UseRenderTarget | rhi::UseShaderRead | rhi::UseCopyDest, "output");
+        fixtures::writeTexture(*device, *t, std::vector<std::uint8_t>(std::size_t{w} * h * 4, 60));
         return t;
     }
     std::array<int, 4> pixel(std::uint32_t x, std::uint32_t y) {
-        EXPECT_EQ(test::deviceErrors(*device), "");
-        const auto bytes = test::readBytes(*device, *output);
+        EXPECT_EQ(fixtures::deviceErrors(*device), "");
+        const auto bytes = fixtures::readBytes(*device, *output);
         const std::size_t i = (std::size_t{y} * kWidth + x) * 4;
         return {bytes[i], bytes[i + 1], bytes[i + 2], bytes[i + 3]};
     }
@@ -117,7 +117,7 @@ TEST(MenuRecorder, ACardsTrailFadesTickByTickTowardsItsTint) {
     }
     // The newest square is white, the one before a quarter of the way to
     // the tint (255 - 64 in red), and each older one further.
-    const auto bytes = test::readBytes(*m.device, *m.output);
+    const auto bytes = fixtures::readBytes(*m.device, *m.output);
     int previous = 256;
     for (std::uint32_t age = 0; age < 8; ++age) {
         // The 4:3 layer is centred on the wider output, 448 x 4 / 3 pixels wide.
@@ -199,20 +199,20 @@ TEST(MenuRecorder, ATrailWithCardsAndASilhouetteInOneLayerAreRefused) {
 }
 
 TEST(Dissolve, LaysTheScratchPictureOverWithItsAlpha) {
-    auto device = test::cpuDevice(1);
+    auto device = fixtures::cpuDevice(1);
     auto dissolve = makeDissolve(*device);
-    auto output = test::makeTexture(*device, rhi::Format::RGBA8, 64, 32,
-                                    rhi::UseRenderTarget | rhi::UseShaderRead | rhi::UseCopyDest, "output");
-    test::writeTexture(*device, *output, std::vector<std::uint8_t>(64 * 32 * 4, 0));
+    auto output = fixtures::makeTexture(*device, rhi::Format::RGBA8, 64, 32,
+                                        rhi::UseRenderTarget | rhi::UseShaderRead | rhi::UseCopyDest, "output");
+    fixtures::writeTexture(*device, *output, std::vector<std::uint8_t>(64 * 32 * 4, 0));
     EXPECT_EQ(dissolve->record(*output, 0.5f, rhi::UseShaderRead).error,
               "dissolve: no picture was drawn into the scratch target");
     rhi::Texture& scratch = dissolve->scratchTarget(64, 32);
     EXPECT_EQ(&dissolve->scratchTarget(64, 32), &scratch) << "the same size keeps the texture";
-    test::writeTexture(*device, scratch, std::vector<std::uint8_t>(64 * 32 * 4, 200));
+    fixtures::writeTexture(*device, scratch, std::vector<std::uint8_t>(64 * 32 * 4, 200));
     const auto done = dissolve->record(*output, 0.5f, rhi::UseShaderRead);
     ASSERT_TRUE(done.ok) << done.error;
     EXPECT_EQ(dissolve->fence(), done.value);
-    const auto bytes = test::readBytes(*device, *output);
+    const auto bytes = fixtures::readBytes(*device, *output);
     EXPECT_EQ(bytes[0], 100);
     EXPECT_EQ(dissolve->scratchTarget(32, 32).desc().width, 32u);
 }

@@ -58,14 +58,14 @@ TEST(ResolvePlan, UsesTheHistoryOnlyForTheNextFrameOfTheSameSize) {
 }
 
 struct Taa {
-    std::unique_ptr<rhi::Device> device = test::cpuDevice();
+    std::unique_ptr<rhi::Device> device = fixtures::cpuDevice();
     SceneTargets targets = makeSceneTargets(*device, 8, 2);
     TaaPass pass{*device, targets};
 
     Taa() {
-        test::writeDepth(*device, *targets.depth, std::vector<float>(16, 0.5f));
-        test::writeColour(*device, *targets.motion, Pixels(16, {0, 0, 0, 0}));
-        test::writeTexture(*device, *targets.reactive, std::vector<std::uint8_t>(16, 0));
+        fixtures::writeDepth(*device, *targets.depth, std::vector<float>(16, 0.5f));
+        fixtures::writeColour(*device, *targets.motion, Pixels(16, {0, 0, 0, 0}));
+        fixtures::writeTexture(*device, *targets.reactive, std::vector<std::uint8_t>(16, 0));
     }
     ResolvePlan plan(std::uint32_t use, std::uint32_t read) {
         ResolvePlan p;
@@ -83,8 +83,8 @@ struct Taa {
         const auto done = pass.resolve(*list, ResolveInputs{p, 0.0f, {}, 1.0f, false});
         EXPECT_TRUE(done.ok) << done.error;
         device->waitIdle(device->submit(list));
-        EXPECT_EQ(test::deviceErrors(*device), "");
-        return test::readColour(*device, *pass.output(p));
+        EXPECT_EQ(fixtures::deviceErrors(*device), "");
+        return fixtures::readColour(*device, *pass.output(p));
     }
 };
 
@@ -100,7 +100,7 @@ Pixels checker(float a, float b) {
 TEST(TaaPass, FirstPictureThenHistoryReactiveAndOutside) {
     Taa t;
     // The first picture: the scene colour itself in history 1, alpha 1.
-    test::writeColour(*t.device, *t.targets.colour, Pixels(16, {0.5f, 0.5f, 0.5f, 0.25f}));
+    fixtures::writeColour(*t.device, *t.targets.colour, Pixels(16, {0.5f, 0.5f, 0.5f, 0.25f}));
     const ResolvePlan first = t.plan(0, 0);
     EXPECT_EQ(t.pass.output(first), t.pass.outputs()[1]);
     Pixels out = t.resolve(first);
@@ -108,10 +108,10 @@ TEST(TaaPass, FirstPictureThenHistoryReactiveAndOutside) {
 
     // A checkerboard of 0.4 and 0.6 now, the 0.5 history inside its box: the
     // history weighs 0.9 except where a reactive 1 is within one pixel.
-    test::writeColour(*t.device, *t.targets.colour, checker(0.4f, 0.6f));
+    fixtures::writeColour(*t.device, *t.targets.colour, checker(0.4f, 0.6f));
     std::vector<std::uint8_t> reactive(16, 0);
     reactive[0] = 255;
-    test::writeTexture(*t.device, *t.targets.reactive, reactive);
+    fixtures::writeTexture(*t.device, *t.targets.reactive, reactive);
     out = t.resolve(t.plan(1, 1));
     // Far from the reactive pixel: mostly history.
     EXPECT_NEAR(out[6][0], 0.5f, 0.02f);
@@ -121,8 +121,8 @@ TEST(TaaPass, FirstPictureThenHistoryReactiveAndOutside) {
     EXPECT_GT(std::fabs(current1 - 0.5f), 0.03f);
 
     // Moved outside the picture: weight 0 everywhere, the same current colours.
-    test::writeTexture(*t.device, *t.targets.reactive, std::vector<std::uint8_t>(16, 0));
-    test::writeColour(*t.device, *t.targets.motion, Pixels(16, {-2.0f, 0, 0, 0}));
+    fixtures::writeTexture(*t.device, *t.targets.reactive, std::vector<std::uint8_t>(16, 0));
+    fixtures::writeColour(*t.device, *t.targets.motion, Pixels(16, {-2.0f, 0, 0, 0}));
     const Pixels moved = t.resolve(t.plan(1, 0));
     EXPECT_EQ(moved[1][0], current1);
     EXPECT_GT(std::fabs(moved[6][0] - 0.5f), 0.03f);
@@ -242,7 +242,7 @@ public:
 };
 
 TEST(UpscalerPass, FailsOnceToBlackAndPassesDeviceLossUp) {
-    auto device = test::cpuDevice();
+    auto device = fixtures::cpuDevice();
     SceneTargets targets = makeSceneTargets(*device, 4, 2);
     FakeUpscaler fake;
     fake.throwOnRecord = true;
@@ -259,7 +259,7 @@ TEST(UpscalerPass, FailsOnceToBlackAndPassesDeviceLossUp) {
     EXPECT_TRUE(pass->failed());
     EXPECT_THAT(pass->failure(), ::testing::StartsWith("the fake's record failed: 0x80004005"));
     EXPECT_FALSE(pass->needsPreparation());
-    for (const auto& p : test::readColour(*device, *pass->output(plan)))
+    for (const auto& p : fixtures::readColour(*device, *pass->output(plan)))
         EXPECT_EQ(p, (std::array<float, 4>{0, 0, 0, 1}));
     list = device->createCommandList();
     EXPECT_TRUE(pass->resolve(*list, {plan}).ok); // failed: records nothing more

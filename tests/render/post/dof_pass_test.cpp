@@ -89,30 +89,30 @@ TEST(DofPass, RefusesBadPlanesAndRecordsNothing) {
 
 // A 16 x 448 scene (a grid of 16 x 224 cells of 1 x 2 pixels): red columns
 // alternate 0 and 1; the depth is chosen per pixel.
-struct Scene {
-    std::unique_ptr<rhi::Device> device = test::cpuDevice(2);
+struct DofScene {
+    std::unique_ptr<rhi::Device> device = fixtures::cpuDevice(2);
     SceneTargets targets = makeSceneTargets(*device, 16, 448);
     DofPass pass{*device, targets};
     Pixels colour;
 
-    Scene() {
+    DofScene() {
         colour.resize(16 * 448);
         for (std::size_t i = 0; i < colour.size(); ++i) colour[i] = {(i % 16) % 2 == 0 ? 0.0f : 1.0f, 0.5f, 0.25f, 1};
     }
     Pixels run(const std::vector<float>& depth, const DepthOfFieldPlanes& planes) {
-        test::writeColour(*device, *targets.colour, colour);
-        test::writeDepth(*device, *targets.depth, depth);
+        fixtures::writeColour(*device, *targets.colour, colour);
+        fixtures::writeDepth(*device, *targets.depth, depth);
         rhi::CommandList* list = device->createCommandList();
         const auto done = pass.record(*list, planes, 1.0f);
         EXPECT_TRUE(done.ok) << done.error;
         device->waitIdle(device->submit(list));
-        EXPECT_EQ(test::deviceErrors(*device), "");
-        return test::readColour(*device, *targets.colour);
+        EXPECT_EQ(fixtures::deviceErrors(*device), "");
+        return fixtures::readColour(*device, *targets.colour);
     }
 };
 
 TEST(DofPass, OneFarBandBlursBelowItsDepthAndKeepsTheRest) {
-    Scene s;
+    DofScene s;
     // Left half far (0.25, below the threshold 0.5), right half at 0.75.
     std::vector<float> depth(16 * 448);
     for (std::size_t i = 0; i < depth.size(); ++i) depth[i] = i % 16 < 8 ? 0.25f : 0.75f;
@@ -138,7 +138,7 @@ TEST(DofPass, OneFarBandBlursBelowItsDepthAndKeepsTheRest) {
 }
 
 TEST(DofPass, AlphaFollowsTheRoundTripsAndAStraddlingCellKeepsItsEdge) {
-    Scene s;
+    DofScene s;
     std::vector<float> depth(16 * 448, 0.25f);
     // Row 201 (the second row of cell row 100) is near: the threshold crosses those cells.
     for (std::size_t x = 0; x < 16; ++x) depth[201 * 16 + x] = 0.75f;

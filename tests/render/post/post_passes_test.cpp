@@ -38,18 +38,18 @@ std::string raised(const auto& call) {
 }
 
 // Scene targets of 4 x 1 with chosen colours on the CPU device.
-struct Scene {
-    std::unique_ptr<rhi::Device> device = test::cpuDevice();
+struct PostScene {
+    std::unique_ptr<rhi::Device> device = fixtures::cpuDevice();
     SceneTargets targets = makeSceneTargets(*device, 4, 1);
 
-    void colour(const Pixels& p) { test::writeColour(*device, *targets.colour, p); }
+    void colour(const Pixels& p) { fixtures::writeColour(*device, *targets.colour, p); }
     Pixels run(const auto& record) {
         rhi::CommandList* list = device->createCommandList();
         const auto done = record(*list);
         EXPECT_TRUE(done.ok) << done.error;
         device->waitIdle(device->submit(list));
-        EXPECT_EQ(test::deviceErrors(*device), "");
-        return test::readColour(*device, *targets.colour);
+        EXPECT_EQ(fixtures::deviceErrors(*device), "");
+        return fixtures::readColour(*device, *targets.colour);
     }
 };
 
@@ -63,7 +63,7 @@ ColourGrade identityGrade() {
 }
 
 TEST(GradePass, QuantisesCurvesAndMixes) {
-    Scene s;
+    PostScene s;
     GradePass pass(*s.device, s.targets);
     s.colour({{0.5f, 1.5f, -0.25f, 0.75f}, {128.0f / 255.0f, 0.2f, 0.0f, 1.0f}, {0, 0, 0, 1}, {1, 1, 1, 1}});
     Pixels out = s.run([&](rhi::CommandList& l) { return pass.record(l, identityGrade()); });
@@ -132,12 +132,12 @@ TEST(PostPasses, RefusalsAndOffSettingsRecordNothing) {
     SceneTargets broken = targets;
     broken.reactive = nullptr;
     EXPECT_THAT(raised([&] { FadePass(device, broken); }), StartsWith("the reactive mask is missing"));
-    auto wide = test::makeTexture(device, rhi::Format::RGBA16F, 8, 4, rhi::UseRenderTarget, "wide");
+    auto wide = fixtures::makeTexture(device, rhi::Format::RGBA16F, 8, 4, rhi::UseRenderTarget, "wide");
     EXPECT_THAT(raised([&] { MenuOverPass(device, wide, true); }), StartsWith("menu over: the picture is not RGBA8"));
 }
 
 TEST(FadePass, ReplacesColourKeepsAlphaAndHalves) {
-    Scene s;
+    PostScene s;
     FadePass pass(*s.device, s.targets);
     s.colour({{0.2f, 0.4f, 0.6f, 0.5f}, {1, 1, 1, 1}, {0, 0, 0, 1}, {0.5f, 0.5f, 0.5f, 0.25f}});
     Pixels out = s.run([&](rhi::CommandList& l) {
@@ -158,10 +158,10 @@ TEST(FadePass, ReplacesColourKeepsAlphaAndHalves) {
 }
 
 TEST(OverlayPass, LaysThePremultipliedPictureOverTheScene) {
-    Scene s;
+    PostScene s;
     auto picture = makeHudTarget(*s.device, 4, 1);
     // (0.5, 0, 0, 0.5) premultiplied, then nothing, opaque green, and transparent.
-    test::writeTexture(*s.device, *picture, {128, 0, 0, 128, 0, 0, 0, 0, 0, 255, 0, 255, 0, 0, 0, 0});
+    fixtures::writeTexture(*s.device, *picture, {128, 0, 0, 128, 0, 0, 0, 0, 0, 255, 0, 255, 0, 0, 0, 0});
     OverlayPass pass(*s.device, s.targets, picture);
     s.colour({{0.5f, 0.5f, 0.5f, 0.75f}, {0.25f, 0.25f, 0.25f, 1}, {1, 0, 1, 1}, {0.1f, 0.2f, 0.3f, 1}});
     const Pixels out = s.run([&](rhi::CommandList& l) { return pass.record(l); });
@@ -175,9 +175,9 @@ TEST(OverlayPass, LaysThePremultipliedPictureOverTheScene) {
 }
 
 TEST(MenuOverPass, CrossFadesOrLaysOver) {
-    auto device = test::cpuDevice();
+    auto device = fixtures::cpuDevice();
     auto picture = makeHudTarget(*device, 2, 1);
-    test::writeTexture(*device, *picture, {255, 0, 0, 255, 0, 128, 0, 128}); // opaque red, half green premultiplied
+    fixtures::writeTexture(*device, *picture, {255, 0, 0, 255, 0, 128, 0, 128}); // opaque red, half green premultiplied
     auto output = makeHudTarget(*device, 2, 1);
     struct Case {
         bool opaque;
@@ -192,12 +192,12 @@ TEST(MenuOverPass, CrossFadesOrLaysOver) {
         {false, 0.5f, {128, 0, 128, 255, 0, 64, 191, 255}},
     };
     for (const Case& c : cases) {
-        test::writeTexture(*device, *output, {0, 0, 255, 255, 0, 0, 255, 255});
+        fixtures::writeTexture(*device, *output, {0, 0, 255, 255, 0, 0, 255, 255});
         MenuOverPass pass(*device, picture, c.opaque);
         rhi::CommandList* list = device->createCommandList();
         ASSERT_TRUE(pass.record(*list, *output, c.alpha).ok);
         device->waitIdle(device->submit(list));
-        const auto got = test::readBytes(*device, *output);
+        const auto got = fixtures::readBytes(*device, *output);
         for (std::size_t i = 0; i < 8; ++i)
             EXPECT_NEAR(got[i], c.expected[i], 1) << "opaque " << c.opaque << " alpha " << c.alpha << " byte " << i;
     }
@@ -205,7 +205,7 @@ TEST(MenuOverPass, CrossFadesOrLaysOver) {
     auto recPicture = makeHudTarget(rec, 2, 1);
     MenuOverPass pass(rec, recPicture, true);
     auto other = makeHudTarget(rec, 3, 1);
-    auto floats = test::makeTexture(rec, rhi::Format::RGBA16F, 2, 1, rhi::UseRenderTarget, "floats");
+    auto floats = fixtures::makeTexture(rec, rhi::Format::RGBA16F, 2, 1, rhi::UseRenderTarget, "floats");
     rhi::CommandList* list = rec.createCommandList();
     rec.log.clear();
     EXPECT_EQ(pass.record(*list, *recPicture, 1.5f).error, "menu over: the alpha is outside 0 to 1");
@@ -215,21 +215,22 @@ TEST(MenuOverPass, CrossFadesOrLaysOver) {
 }
 
 TEST(ComposePass, LaysTheHudOverTheClampedSceneAndMirrorsOnlyTheScene) {
-    auto device = test::cpuDevice();
+    auto device = fixtures::cpuDevice();
     const auto history = [&](const char* name) {
-        return test::makeTexture(*device, rhi::Format::RGBA16F, 3, 1, rhi::UseRenderTarget | rhi::UseShaderRead, name);
+        return fixtures::makeTexture(*device, rhi::Format::RGBA16F, 3, 1, rhi::UseRenderTarget | rhi::UseShaderRead,
+                                     name);
     };
     std::array<std::shared_ptr<rhi::Texture>, 2> pictures = {history("taa history 0"), history("taa history 1")};
     auto hud = makeHudTarget(*device, 3, 1);
-    test::writeColour(*device, *pictures[1], {{0.2f, 0.4f, 0.6f, 0.3f}, {2.0f, -1.0f, 0.5f, 1}, {1, 1, 1, 1}});
-    test::writeTexture(*device, *hud, {128, 0, 0, 128, 0, 0, 0, 0, 0, 0, 255, 255});
+    fixtures::writeColour(*device, *pictures[1], {{0.2f, 0.4f, 0.6f, 0.3f}, {2.0f, -1.0f, 0.5f, 1}, {1, 1, 1, 1}});
+    fixtures::writeTexture(*device, *hud, {128, 0, 0, 128, 0, 0, 0, 0, 0, 0, 255, 255});
     ComposePass pass(*device, pictures, hud);
-    auto output = test::makeTexture(*device, rhi::Format::RGBA8, 5, 2, rhi::UseRenderTarget, "output");
-    test::writeTexture(*device, *output, std::vector<std::uint8_t>(5 * 2 * 4, 7));
+    auto output = fixtures::makeTexture(*device, rhi::Format::RGBA8, 5, 2, rhi::UseRenderTarget, "output");
+    fixtures::writeTexture(*device, *output, std::vector<std::uint8_t>(5 * 2 * 4, 7));
     rhi::CommandList* list = device->createCommandList();
     ASSERT_TRUE(pass.record(*list, *pictures[1], *output, 1, 1, false).ok);
     device->waitIdle(device->submit(list));
-    auto got = test::readBytes(*device, *output);
+    auto got = fixtures::readBytes(*device, *output);
     const auto at = [&](std::uint32_t x, std::uint32_t y) {
         const std::size_t i = (std::size_t{y} * 5 + x) * 4;
         return std::array<int, 4>{got[i], got[i + 1], got[i + 2], got[i + 3]};
@@ -241,24 +242,24 @@ TEST(ComposePass, LaysTheHudOverTheClampedSceneAndMirrorsOnlyTheScene) {
     EXPECT_EQ(at(0, 1), (std::array<int, 4>{7, 7, 7, 7}));       // outside the rectangle
     EXPECT_EQ(at(1, 0), (std::array<int, 4>{7, 7, 7, 7}));
 
-    auto view = test::makeTexture(*device, rhi::Format::RGBA8, 3, 1, rhi::UseRenderTarget, "view");
+    auto view = fixtures::makeTexture(*device, rhi::Format::RGBA8, 3, 1, rhi::UseRenderTarget, "view");
     list = device->createCommandList();
     ASSERT_TRUE(pass.record(*list, *pictures[1], *view, 0, 0, true).ok);
     device->waitIdle(device->submit(list));
-    got = test::readBytes(*device, *view);
+    got = fixtures::readBytes(*device, *view);
     // Column 0: scene column 2 (white) under the HUD's column 0.
     EXPECT_EQ(got[0], 255);
     EXPECT_EQ(got[1], 127);
     EXPECT_EQ(got[4 * 1 + 0], 255); // column 1 keeps scene column 1, clamped
     EXPECT_EQ(got[4 * 2 + 0], 0);   // column 2: the opaque blue HUD hides the scene
     EXPECT_EQ(got[4 * 2 + 2], 255);
-    EXPECT_EQ(test::deviceErrors(*device), "");
+    EXPECT_EQ(fixtures::deviceErrors(*device), "");
 }
 
 TEST(ComposePass, RefusesWhatItWasNotMadeFor) {
     ::varnel::test::RecordingDevice device;
     const auto picture = [&](std::uint32_t w, rhi::Format f) {
-        return test::makeTexture(device, f, w, 1080, rhi::UseRenderTarget | rhi::UseShaderRead, "picture");
+        return fixtures::makeTexture(device, f, w, 1080, rhi::UseRenderTarget | rhi::UseShaderRead, "picture");
     };
     auto hud = makeHudTarget(device, 1920, 1080);
     std::array<std::shared_ptr<rhi::Texture>, 2> pictures = {picture(1920, rhi::Format::RGBA16F),

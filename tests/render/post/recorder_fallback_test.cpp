@@ -41,7 +41,7 @@ struct Fixture {
     ::varnel::test::RecordingDevice device;
     FailingUpscaler upscaler;
     core::CounterClock clock;
-    Scene scene = test::quadScene();
+    Scene scene = fixtures::quadScene();
     std::shared_ptr<rhi::Texture> output;
     Fixture() {
         device.upscaler = &upscaler;
@@ -71,7 +71,7 @@ TEST(RecorderFallback, APassFailingAfterAFrameCallsTheHookOnceAndRemakesThePasse
     FrameRecorder r(f.device, f.scene, {}, 16, 8, f.clock, AntiAliasing::fsr, 2, nullptr);
     ASSERT_EQ(r.antiAliasing(), AntiAliasing::fsr);
     CommandStream stream;
-    test::plainStream(stream, 16, 8);
+    fixtures::plainStream(stream, 16, 8);
     f.device.log.clear();
     ASSERT_TRUE(r.recordView(stream, *f.output, rhi::UsePresent).ok);
     EXPECT_EQ(f.upscaler.records, 1);

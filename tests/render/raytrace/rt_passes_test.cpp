@@ -32,7 +32,7 @@ std::vector<std::uint32_t> constantsOf(const std::string& line) {
     return out;
 }
 
-std::shared_ptr<rhi::Buffer> gpuBuffer(RecordingDevice& d, std::uint64_t size, const char* name) {
+std::shared_ptr<rhi::Buffer> rtBuffer(RecordingDevice& d, std::uint64_t size, const char* name) {
     rhi::BufferDesc b;
     b.size = size;
     b.memory = rhi::MemoryKind::Gpu;
@@ -50,13 +50,13 @@ std::shared_ptr<rhi::Texture> texture(RecordingDevice& d, rhi::Format f, const c
 }
 
 // A one-structure world with the course row, finished with two slots.
-struct Fixture {
+struct RtFixture {
     RecordingDevice device;
     std::unique_ptr<RayTraceScene> world;
     std::shared_ptr<rhi::Texture> colour, reactive, depth, sceneLight;
     CommandStream stream;
 
-    Fixture() {
+    RtFixture() {
         device.featureSet.rayTracing = true;
         RtGeometryTable t;
         t.geometries = {{{0, 0, 3, 3, 1, {}}}};
@@ -65,8 +65,8 @@ struct Fixture {
         t.rowOfKey = {{rtRowKey(0, 0, 0, 0), 0}};
         t.instanceCapacity = 2;
         RtSceneBuffers b;
-        b.vertices = gpuBuffer(device, 600, "scene vertices");
-        b.indices = gpuBuffer(device, 40, "scene indices");
+        b.vertices = rtBuffer(device, 600, "scene vertices");
+        b.indices = rtBuffer(device, 40, "scene indices");
         b.meshes = {{0, 0}};
         world = RayTraceScene::createFinished(device, std::move(t), std::move(b), 2);
         colour = texture(device, rhi::Format::RGBA16F, "scene colour");
@@ -102,7 +102,7 @@ TEST(InvertMatrix4, InvertsExactlyAndGivesZerosWhenSingular) {
 }
 
 TEST(RtShadowPass, RecordsOneTriangleWithItsConstants) {
-    Fixture f;
+    RtFixture f;
     RtShadowPass pass(f.device, rhi::Format::RGBA16F, rhi::Format::R8);
     const auto pipelines = f.device.calls("graphicsPipeline");
     ASSERT_EQ(pipelines.size(), 1u);
@@ -138,7 +138,7 @@ TEST(RtShadowPass, RecordsOneTriangleWithItsConstants) {
 }
 
 TEST(RtShadowPass, SingularCameraGivesZeroInverse) {
-    Fixture f;
+    RtFixture f;
     f.stream.camera.clip = {};
     RtShadowPass pass(f.device, rhi::Format::RGBA16F, rhi::Format::R8);
     rhi::CommandList* list = f.device.createCommandList();
@@ -148,7 +148,7 @@ TEST(RtShadowPass, SingularCameraGivesZeroInverse) {
 }
 
 TEST(RtDynamicLightPass, NothingWithoutLightsOrLampsAndItsConstantsOtherwise) {
-    Fixture f;
+    RtFixture f;
     RtDynamicLightPass pass(f.device, rhi::Format::RGBA16F, rhi::Format::R8);
     rhi::CommandList* list = f.device.createCommandList();
     f.device.log.clear();
@@ -202,7 +202,7 @@ RtLightingBake sampleBake() {
 }
 
 TEST(RtObjectLight, BindsItsTablesOnceAndRecordsProbesOnlyForAList) {
-    Fixture f;
+    RtFixture f;
     const RtLightingBake bake = sampleBake();
     auto light = RtObjectLight::create(f.device, *f.world, bake, 490);
     // Lamps: 32 bytes each, the radius 1040 and the colour x 1.15.
@@ -226,7 +226,7 @@ TEST(RtObjectLight, BindsItsTablesOnceAndRecordsProbesOnlyForAList) {
     EXPECT_EQ(k[17], 48u);
 
     rhi::CommandList* list = f.device.createCommandList();
-    auto courseLight = gpuBuffer(f.device, 24, "rt course light");
+    auto courseLight = rtBuffer(f.device, 24, "rt course light");
     f.device.log.clear();
     std::memset(f.world->probeList(1)->mapped(), 0xAB, 8);
     light->updateProbes(*list, *f.world, 1, 12, *courseLight, {});
@@ -280,9 +280,9 @@ TEST(CourseLightBake, ConstantsTable) {
 }
 
 TEST(CourseLightBake, NoVerticesNoLampsStillBakesAWholeRecord) {
-    Fixture f;
+    RtFixture f;
     RtLightingBake bake; // no lamps, no emitters
-    auto weights = gpuBuffer(f.device, 4, "rt tunnel weights");
+    auto weights = rtBuffer(f.device, 4, "rt tunnel weights");
     RtBakeFigures figures;
     figures.gpuMs = 9;
     f.device.log.clear();
@@ -311,7 +311,7 @@ TEST(CourseLightBake, NoVerticesNoLampsStillBakesAWholeRecord) {
 }
 
 TEST(RtDebugPass, TextureFollowsTheViewAndPaletteOnlyInMaterialsMode) {
-    Fixture f;
+    RtFixture f;
     auto pass = RtDebugPass::create(f.device);
     EXPECT_NE(f.device.calls("computePipeline")[0].find("rt-debug-cs"), std::string::npos);
     rhi::CommandList* list = f.device.createCommandList();

@@ -52,9 +52,9 @@ TEST(CourseOccluderFromTable, TheCourseRowsTriangles) {
 }
 
 TEST(DiscOccluder, RandomSegmentsAnswerAsEveryTriangle) {
-    auto races = test::discRaceScenes(false);
+    auto races = fixtures::discRaceScenes(false);
     if (!races) GTEST_SKIP() << "run through ctest, which names the build folder";
-    for (const test::DiscScene& race : *races) {
+    for (const fixtures::DiscScene& race : *races) {
         SCOPED_TRACE(race.name);
         const Scene& scene = race.scene;
         const RtGeometryTable table = rtGeometryTable(scene, 1);

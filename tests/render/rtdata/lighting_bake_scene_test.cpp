@@ -20,10 +20,10 @@ namespace {
 // The small day course with more to bake: a second block on another mesh,
 // lamps, a glare, a seven-index strip and draw states of every kind.
 Scene bakeScene() {
-    Scene scene = test::smallCourse(false);
+    Scene scene = fixtures::smallCourse(false);
     SceneMesh wall;
-    wall.vertices = {test::vertexAt(0, 0, 0), test::vertexAt(0, 10, 0), test::vertexAt(0, 0, 10),
-                     test::vertexAt(5, 5, 5)};
+    wall.vertices = {fixtures::vertexAt(0, 0, 0), fixtures::vertexAt(0, 10, 0), fixtures::vertexAt(0, 0, 10),
+                     fixtures::vertexAt(5, 5, 5)};
     wall.vertices[3].offset = {9, 9, 9}; // named by no triangle: kept
     wall.indices = {0, 1, 2};
     scene.meshes.push_back(std::move(wall));
@@ -39,7 +39,7 @@ Scene bakeScene() {
     DrawState red;
     red.texture = 2; // 4
     scene.drawStates.insert(scene.drawStates.end(), {none, billboard, outside, red});
-    scene.pictures.push_back(test::plainPicture(4, 0xFF0000FFu));
+    scene.pictures.push_back(fixtures::plainPicture(4, 0xFF0000FFu));
     scene.blockLamps.resize(2);
     BlockLamps& lamps = scene.blockLamps[1];
     // Street lamps only make a night course in the set-up; here the state says day.
@@ -48,8 +48,8 @@ Scene bakeScene() {
     lamps.glares[0].drawState = 1; // untextured: signals nothing
     BlinkingStrip strip;
     strip.drawState = 4;
-    strip.vertices = {test::vertexAt(0, 0, 0), test::vertexAt(3, 0, 0), test::vertexAt(0, 3, 0),
-                      test::vertexAt(3, 3, 0)};
+    strip.vertices = {fixtures::vertexAt(0, 0, 0), fixtures::vertexAt(3, 0, 0), fixtures::vertexAt(0, 3, 0),
+                      fixtures::vertexAt(3, 3, 0)};
     strip.indices = {0, 1, 2, 1, 3, 2, 0};
     lamps.blinkingStrips.push_back(strip);
     return scene;
@@ -58,7 +58,7 @@ Scene bakeScene() {
 TEST(LightingBakeScene, WhatTheBakeGathers) {
     Scene scene = bakeScene();
     RtSceneState state;
-    const sim::LightFacts light = test::whiteLightDown();
+    const sim::LightFacts light = fixtures::whiteLightDown();
     const std::vector<CourseNodePoint> points(5, CourseNodePoint{50, 0, 50, 1});
     const auto bake = RtLightingBake::build(scene, &light, state, points);
     ASSERT_TRUE(bake);
@@ -116,7 +116,7 @@ TEST(LightingBakeScene, NoSunNoTunnelsAndACompressedPicture) {
     Scene scene = bakeScene();
     RtSceneState night;
     night.courseHasLamps = true;
-    const sim::LightFacts light = test::whiteLightDown();
+    const sim::LightFacts light = fixtures::whiteLightDown();
     const std::vector<CourseNodePoint> points(5, CourseNodePoint{50, 0, 50, 1});
     const auto bake = RtLightingBake::build(scene, &light, night, points);
     EXPECT_FALSE(bake->sunAtLoad);
@@ -138,13 +138,13 @@ TEST(LightingBakeScene, NoSunNoTunnelsAndACompressedPicture) {
 // The set-up with every switch on over both disc races: the bake's
 // counters, the normals it wrote, and the occluder over the course.
 TEST(LightingBakeScene, TheDiscRaces) {
-    auto races = test::discRaceScenes(true);
+    auto races = fixtures::discRaceScenes(true);
     if (!races) GTEST_SKIP() << "run through ctest, which names the build folder";
     Settings all;
     all.rayShadows = true;
     all.rayReflections = true;
     all.rtLighting = true;
-    for (test::DiscScene& race : *races) {
+    for (fixtures::DiscScene& race : *races) {
         SCOPED_TRACE(race.name);
         const RtDecision d = setUpRayTracing(all, race.scene, true, nullptr, {});
         ASSERT_TRUE(d.options.enabled);

@@ -41,8 +41,8 @@ TEST(RayTracingSetUp, TheSwitchTable) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.shadowsAsked << c.reflectionsAsked << c.lightingAsked);
         // The night course: whether its lamps are looked at shows too.
-        Scene scene = test::smallCourse(true);
-        const sim::LightFacts light = test::whiteLightDown();
+        Scene scene = fixtures::smallCourse(true);
+        const sim::LightFacts light = fixtures::whiteLightDown();
         const RtDecision d =
             setUpRayTracing(switches(c.shadowsAsked, c.reflectionsAsked, c.lightingAsked), scene, true, &light, {});
         EXPECT_EQ(d.refusal, nullptr);
@@ -87,8 +87,8 @@ TEST(RayTracingSetUp, AnAdapterWithoutRayQueriesSaysSo) {
                           {switches(true, false, false), allOff},
                           {switches(false, true, false), allOff}};
     for (const Case& c : cases) {
-        Scene scene = test::smallCourse(false);
-        const sim::LightFacts light = test::whiteLightDown();
+        Scene scene = fixtures::smallCourse(false);
+        const sim::LightFacts light = fixtures::whiteLightDown();
         const RtDecision d = setUpRayTracing(c.settings, scene, false, &light, {});
         ASSERT_NE(d.refusal, nullptr);
         EXPECT_STREQ(d.refusal, c.sentence);
@@ -101,10 +101,10 @@ TEST(RayTracingSetUp, AnAdapterWithoutRayQueriesSaysSo) {
 
 TEST(RayTracingSetUp, NothingToTraceStaysOffSilently) {
     // Every course draw blended, even on an adapter without ray queries.
-    Scene blended = test::smallCourse(false);
+    Scene blended = fixtures::smallCourse(false);
     blended.drawStates[0].blend = 1;
     // And a scene without course blocks.
-    Scene empty = test::smallCourse(false);
+    Scene empty = fixtures::smallCourse(false);
     empty.blockPasses.clear();
     for (Scene* scene : {&blended, &empty})
         for (bool rayQueries : {false, true}) {
@@ -115,8 +115,8 @@ TEST(RayTracingSetUp, NothingToTraceStaysOffSilently) {
 }
 
 TEST(RayTracingSetUp, ADayCourseTakesTheRecordsSun) {
-    Scene scene = test::smallCourse(false);
-    const sim::LightFacts light = test::whiteLightDown();
+    Scene scene = fixtures::smallCourse(false);
+    const sim::LightFacts light = fixtures::whiteLightDown();
     const RtDecision d = setUpRayTracing(switches(false, false, true), scene, true, &light, {});
     ASSERT_TRUE(d.options.bake);
     const RtSceneState& s = d.sceneState;
@@ -131,7 +131,7 @@ TEST(RayTracingSetUp, ADayCourseTakesTheRecordsSun) {
     EXPECT_EQ(s.sunDirection, d.options.bake->sunDirection);
     EXPECT_TRUE(d.options.bake->sunAtLoad);
     // No light record: no sun either.
-    Scene other = test::smallCourse(false);
+    Scene other = fixtures::smallCourse(false);
     const RtDecision none = setUpRayTracing(switches(false, false, true), other, true, nullptr, {});
     ASSERT_TRUE(none.options.bake);
     EXPECT_FALSE(none.options.bake->sunAtLoad);

@@ -16,7 +16,7 @@ std::uint32_t addState(Scene& scene, std::uint32_t texture, void (*change)(DrawS
     return static_cast<std::uint32_t>(scene.drawStates.size() - 1);
 }
 
-PassDraw draw(std::uint32_t state, std::uint32_t first = 0, std::uint32_t count = 3, bool glass = false) {
+PassDraw signalDraw(std::uint32_t state, std::uint32_t first = 0, std::uint32_t count = 3, bool glass = false) {
     PassDraw d;
     d.drawState = state;
     d.firstIndex = first;
@@ -52,11 +52,11 @@ TEST(SceneSignals, EachSourceReachesItsTexture) {
     const std::uint32_t variant7 = addState(scene, 7);
     addState(scene, kNone);
 
-    // Texture 0: once by the sky, once by a plain course draw: 0.95 x 0.6.
-    scene.blockPasses.push_back({CoursePass{0, {draw(plain0), draw(glass1, 0, 3, true), draw(cut4)}},
-                                 CoursePass{0, {draw(base6), draw(variant7)}}});
-    scene.skyPasses.push_back(CoursePass{0, {draw(plain0), draw(base6)}});
-    scene.propParts.push_back(CoursePass{0, {draw(add5), draw(add5)}});
+    // Texture 0: once by the sky, once by a plain course signalDraw: 0.95 x 0.6.
+    scene.blockPasses.push_back({CoursePass{0, {signalDraw(plain0), signalDraw(glass1, 0, 3, true), signalDraw(cut4)}},
+                                 CoursePass{0, {signalDraw(base6), signalDraw(variant7)}}});
+    scene.skyPasses.push_back(CoursePass{0, {signalDraw(plain0), signalDraw(base6)}});
+    scene.propParts.push_back(CoursePass{0, {signalDraw(add5), signalDraw(add5)}});
     BlockLamps lamps;
     lamps.glares.push_back(CourseGlare{glare1});
     lamps.glares.push_back(CourseGlare{glare2});
@@ -67,8 +67,8 @@ TEST(SceneSignals, EachSourceReachesItsTexture) {
     // draws than overlapped ones.
     CarSet car;
     CarDraw body;
-    body.pass.draws = {draw(body3, 0, 6), draw(body3, 6, 3), draw(body3, 9, 3)};
-    body.environment.draws = {draw(env, 3, 3)};
+    body.pass.draws = {signalDraw(body3, 0, 6), signalDraw(body3, 6, 3), signalDraw(body3, 9, 3)};
+    body.environment.draws = {signalDraw(env, 3, 3)};
     car.levels[0].push_back(body);
     scene.carSets.push_back(car);
     scene.animation.chains.push_back(AnimationChain{base6, false, 0});
@@ -80,13 +80,13 @@ TEST(SceneSignals, EachSourceReachesItsTexture) {
         std::uint8_t materialClass, kind;
         float confidence;
     } expected[] = {
-        {13, 1, 0.95f * 0.6f}, // sky and a plain course draw
+        {13, 1, 0.95f * 0.6f}, // sky and a plain course signalDraw
         {14, 11, 0.3f},        // a window-glass redraw and a glare
         {12, 5, 0.9f},         // a glare and a blinking strip
         {3, 7, 0.7f},          // under the environment pass
         {14, 10, 0.4f},        // a cut-out under the alpha test
         {12, 9, 0.5f},         // additive props
-        {13, 1, 0.95f * 0.6f}, // the animation's base: the sky and a plain draw
+        {13, 1, 0.95f * 0.6f}, // the animation's base: the sky and a plain signalDraw
         {13, 1, 0.95f * 0.6f}, // its variant, also a glare, takes the base's counts
         {14, 0, 0.0f},         // an environment pass's own texture is not counted
     };
@@ -101,7 +101,7 @@ TEST(SceneSignalsDeathTest, ATextureOutsideTheTableBreaksTheContract) {
     Scene scene;
     scene.pictures.push_back(opaque());
     addState(scene, 3);
-    scene.skyPasses.push_back(CoursePass{0, {draw(0)}});
+    scene.skyPasses.push_back(CoursePass{0, {signalDraw(0)}});
     EXPECT_DEATH(materialSignals(scene), "material_signals: a material names a texture outside the scene's table");
 }
 

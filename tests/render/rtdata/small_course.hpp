@@ -6,7 +6,7 @@
 #include "render/scene/scene.hpp"
 #include "sim/facts/frame_facts.hpp"
 
-namespace varnel::render::test {
+namespace varnel::render::fixtures {
 
 inline SceneTexture plainPicture(std::uint32_t side, std::uint32_t texel) {
     SceneTexture picture;
@@ -53,4 +53,4 @@ inline sim::LightFacts whiteLightDown() {
     return light;
 }
 
-} // namespace varnel::render::test
+} // namespace varnel::render::fixtures

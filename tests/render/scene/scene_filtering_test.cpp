@@ -81,9 +81,9 @@ TEST(SceneFiltering, AlphaTestedDrawStatesKeepTheirPictureCoverage) {
 }
 
 TEST(SceneFiltering, BothDiscRacesFilterTheSameAtOneAndEightTasks) {
-    auto one = test::discRaceScenes(true);
+    auto one = fixtures::discRaceScenes(true);
     if (!one) GTEST_SKIP() << "run through ctest, which names the build folder";
-    auto eight = test::discRaceScenes(true);
+    auto eight = fixtures::discRaceScenes(true);
     ASSERT_EQ(one->size(), 2u);
     ASSERT_EQ(eight->size(), 2u);
     for (std::size_t r = 0; r < one->size(); ++r) {

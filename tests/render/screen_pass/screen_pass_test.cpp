@@ -16,9 +16,9 @@
 namespace varnel::render {
 namespace {
 
-using test::cpuDevice;
-using test::makeTexture;
-using test::readBytes;
+using fixtures::cpuDevice;
+using fixtures::makeTexture;
+using fixtures::readBytes;
 
 ScreenPrimitive solid(float x0, float y0, float x1, float y1, float r, float g, float b, float a,
                       std::uint8_t blend = ScreenOver) {
@@ -223,7 +223,7 @@ TEST(ScreenPass, DrawsTheListIntoItsLinesWithThePictureSoFarAndTheScaleBlend) {
     EXPECT_EQ(pixel(rgba, 500, 348), (Px{0, 0, 0, 255}));
     EXPECT_EQ(pixel(rgba, 100, 320), (Px{204, 204, 204, 255}));
     EXPECT_EQ(pixel(rgba, 500, 320), (Px{51, 51, 51, 255}));
-    EXPECT_EQ(test::deviceErrors(*device), "");
+    EXPECT_EQ(fixtures::deviceErrors(*device), "");
 }
 
 TEST(ScreenPass, KeepsItsPicturesWhileTheScaleHoldsAndRemakesThemForANewScale) {

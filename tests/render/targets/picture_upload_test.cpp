@@ -57,7 +57,7 @@ TEST(LayerScale, FollowsTheUsedHeight) {
 }
 
 TEST(SceneTargets, AreMadeAsTheTableSaysAndCheckedInOrder) {
-    auto device = test::cpuDevice();
+    auto device = fixtures::cpuDevice();
     SceneTargets t = makeSceneTargets(*device, 6, 4);
     EXPECT_EQ(t.check(), nullptr);
     EXPECT_STREQ(t.colour->desc().name, "scene colour");
@@ -66,7 +66,9 @@ TEST(SceneTargets, AreMadeAsTheTableSaysAndCheckedInOrder) {
     EXPECT_EQ(t.depth->desc().format, rhi::Format::D32S8);
     EXPECT_EQ(t.motion->desc().initialUse, 0u);
 
-    const auto wrong = [&](rhi::Format f) { return test::makeTexture(*device, f, 6, 4, rhi::UseShaderRead, "wrong"); };
+    const auto wrong = [&](rhi::Format f) {
+        return fixtures::makeTexture(*device, f, 6, 4, rhi::UseShaderRead, "wrong");
+    };
     SceneTargets bad = t;
     bad.colour = wrong(rhi::Format::RGBA8);
     bad.motion = nullptr;
@@ -94,7 +96,7 @@ TEST(SceneTargets, AreMadeAsTheTableSaysAndCheckedInOrder) {
 }
 
 TEST(PictureUpload, CopiesEverySheetInOneSubmission) {
-    auto device = test::cpuDevice();
+    auto device = fixtures::cpuDevice();
     const auto a = sheetBytes(3, 2, 1), b = sheetBytes(130, 5, 9);
     const RgbaView sheets[] = {view(a, 3, 2), view(b, 130, 5)};
     PictureUpload upload = uploadPictures(*device, sheets, "hud sheet");
@@ -107,18 +109,18 @@ TEST(PictureUpload, CopiesEverySheetInOneSubmission) {
     ASSERT_EQ(textures.size(), 2u);
     EXPECT_EQ(moved.device, nullptr);
     EXPECT_STREQ(textures[1]->desc().name, "hud sheet");
-    EXPECT_EQ(test::readBytes(*device, *textures[0]), a);
-    EXPECT_EQ(test::readBytes(*device, *textures[1]), b);
+    EXPECT_EQ(fixtures::readBytes(*device, *textures[0]), a);
+    EXPECT_EQ(fixtures::readBytes(*device, *textures[1]), b);
 
     // updatePicture replaces the whole picture; a sheet one pixel narrow is refused.
     const auto c = sheetBytes(3, 2, 77);
     updatePicture(*device, *textures[0], view(c, 3, 2));
-    EXPECT_EQ(test::readBytes(*device, *textures[0]), c);
+    EXPECT_EQ(fixtures::readBytes(*device, *textures[0]), c);
     const auto narrow = sheetBytes(2, 2, 5);
     EXPECT_THAT(raised([&] { updatePicture(*device, *textures[0], view(narrow, 2, 2)); }),
                 StartsWith("updatePicture: the picture is not RGBA8 of the texture's size"));
-    EXPECT_EQ(test::readBytes(*device, *textures[0]), c);
-    EXPECT_EQ(test::deviceErrors(*device), "");
+    EXPECT_EQ(fixtures::readBytes(*device, *textures[0]), c);
+    EXPECT_EQ(fixtures::deviceErrors(*device), "");
 }
 
 TEST(PictureUpload, RefusesAMalformedSheetByIndexBeforeMakingAnything) {
@@ -166,7 +168,7 @@ TEST(PictureUpload, DiscardRetiresAtFenceZero) {
 // The picture-resolve of a picture at scale 1 whose left half is red and
 // right half green (a blue line 224), read back from an output.
 struct Resolve {
-    std::unique_ptr<rhi::Device> device = test::cpuDevice(2);
+    std::unique_ptr<rhi::Device> device = fixtures::cpuDevice(2);
     std::shared_ptr<rhi::Texture> picture;
     std::shared_ptr<rhi::DescriptorSet> set;
     std::shared_ptr<rhi::Pipeline> pipeline;
@@ -188,11 +190,11 @@ struct Resolve {
         pipeline = makePictureResolve(*device);
     }
     std::vector<std::array<float, 4>> draw(std::uint32_t w, std::uint32_t h, PicturePlacement placement) {
-        auto output = test::makeTexture(*device, rhi::Format::RGBA8, w, h, rhi::UseRenderTarget, "output");
+        auto output = fixtures::makeTexture(*device, rhi::Format::RGBA8, w, h, rhi::UseRenderTarget, "output");
         rhi::CommandList* list = device->createCommandList();
         drawPictureResolve(*pipeline, *list, *picture, set->baseIndex(), *output, placement);
         device->waitIdle(device->submit(list));
-        return test::readColour(*device, *output);
+        return fixtures::readColour(*device, *output);
     }
 };
 
@@ -235,7 +237,7 @@ TEST(PictureResolve, ZoomAndCentreLineMoveThePicture) {
     // The top quarter is above the picture: a bar.
     EXPECT_EQ(at(moved, 10, 30), (std::array<float, 4>{0, 0, 0, 1}));
     EXPECT_EQ(at(moved, 10, 60)[0], 1.0f);
-    EXPECT_EQ(test::deviceErrors(*r.device), "");
+    EXPECT_EQ(fixtures::deviceErrors(*r.device), "");
 }
 
 } // namespace

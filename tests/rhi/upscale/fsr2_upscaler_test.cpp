@@ -52,7 +52,7 @@ public:
     }
 };
 
-std::string refusal(const std::function<void()>& call) {
+std::string fsr2Refusal(const std::function<void()>& call) {
     try {
         call();
     } catch (const Error& error) {
@@ -173,16 +173,16 @@ TEST_F(FsrUpscalerTest, AResizeDropsTheContextBehindAFreshSignal) {
 }
 
 TEST_F(FsrUpscalerTest, InputsAreCheckedAgainstThePreparedSize) {
-    EXPECT_EQ(refusal([&] { record(3, images_.inputs()); }), "FSR 2: record before prepare");
+    EXPECT_EQ(fsr2Refusal([&] { record(3, images_.inputs()); }), "FSR 2: record before prepare");
     prepare(3, 640, 360);
     UpscaleInputs missing = images_.inputs();
     missing.motion = nullptr;
-    EXPECT_EQ(refusal([&] { record(3, missing); }), "FSR 2: colour, depth, motion and output are required");
+    EXPECT_EQ(fsr2Refusal([&] { record(3, missing); }), "FSR 2: colour, depth, motion and output are required");
     const UpscaleImage wide{641, 360, nullptr};
     for (const bool colour : {true, false}) {
         UpscaleInputs other = images_.inputs();
         (colour ? other.colour : other.output) = &wide;
-        EXPECT_EQ(refusal([&] { record(3, other); }),
+        EXPECT_EQ(fsr2Refusal([&] { record(3, other); }),
                   "FSR 2: the inputs are not the size the view was prepared for (native mode: render size = output "
                   "size)");
     }
@@ -222,13 +222,13 @@ TEST_F(FsrUpscalerTest, AReleasedViewIsGoneAtTheNextDrain) {
     upscaler_.applyReleases();
     EXPECT_EQ(upscaler_.viewCount(), 0u);
     EXPECT_EQ(device_.retired.size(), 1u);
-    EXPECT_EQ(refusal([&] { record(4, images_.inputs()); }), "FSR 2: record before prepare");
+    EXPECT_EQ(fsr2Refusal([&] { record(4, images_.inputs()); }), "FSR 2: record before prepare");
 }
 
 TEST_F(FsrUpscalerTest, AFailedDispatchOrAbandonedListGivesAFreshContext) {
     prepare(5, 640, 360);
     kit_->dispatchResult = -2147024882;
-    EXPECT_EQ(refusal([&] { record(5, images_.inputs()); }), "FSR 2: dispatch failed (-2147024882)");
+    EXPECT_EQ(fsr2Refusal([&] { record(5, images_.inputs()); }), "FSR 2: dispatch failed (-2147024882)");
     EXPECT_EQ(list_.restores, 1);
     EXPECT_FALSE(upscaler_.isPrepared(5));
     kit_->dispatchResult = 0;
@@ -246,10 +246,10 @@ TEST_F(FsrUpscalerTest, AFailedDispatchOrAbandonedListGivesAFreshContext) {
 TEST_F(FsrUpscalerTest, ContextFailuresAreThrownWithTheirTexts) {
     prepare(6, 640, 360);
     kit_->interfaceResult = 1;
-    EXPECT_EQ(refusal([&] { record(6, images_.inputs()); }), "FSR 2: ffxFsr2GetInterfaceDX12 failed");
+    EXPECT_EQ(fsr2Refusal([&] { record(6, images_.inputs()); }), "FSR 2: ffxFsr2GetInterfaceDX12 failed");
     kit_->interfaceResult = 0;
     kit_->createResult = -7;
-    EXPECT_EQ(refusal([&] { record(6, images_.inputs()); }), "FSR 2: ffxFsr2ContextCreate failed (-7)");
+    EXPECT_EQ(fsr2Refusal([&] { record(6, images_.inputs()); }), "FSR 2: ffxFsr2ContextCreate failed (-7)");
     EXPECT_EQ(kit_->destroys, 0); // nothing was made, so nothing is destroyed
     EXPECT_TRUE(kit_->dispatches.empty());
 }

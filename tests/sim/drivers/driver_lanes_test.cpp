@@ -19,10 +19,10 @@ namespace {
 using testsupport::listNeighbour;
 using testsupport::setLeader;
 
-constexpr std::uint32_t kCar = 3;    // a computer-driven car of makeSimData's bodies
-constexpr std::uint32_t kLeader = 1; // the first player's car
+constexpr std::uint32_t kLaneCar = 3; // a computer-driven car of makeSimData's bodies
+constexpr std::uint32_t kLeader = 1;  // the first player's car
 
-std::uint32_t f32(float value) { return std::bit_cast<std::uint32_t>(value); }
+std::uint32_t laneBits(float value) { return std::bit_cast<std::uint32_t>(value); }
 
 // makeSimData's ring with driving lines on the road's middle (widths 8 each
 // side) and usable half widths of 8: the free band of an empty road is
@@ -35,7 +35,7 @@ struct LaneRig {
     LaneRig() {
         testsupport::setDrivingLines(*data, 0.0f, 8.0f, 8.0f);
         testsupport::setCamberWalls(*data, 8.0f, 8.0f);
-        auto set = [&](std::size_t word, float value) { data->constants[word] = f32(value); };
+        auto set = [&](std::size_t word, float value) { data->constants[word] = laneBits(value); };
         data->stepConstant = 65536.0f;
         set(constants::gapReset, 99.0f);
         set(constants::wanderWidth, 0.5f);
@@ -59,8 +59,8 @@ struct LaneRig {
         car().wheelsOnGround = 4;
     }
     TickFrame frame() { return TickFrame{*state, *data, events, data->course, nullptr}; }
-    CarRecord& car() { return state->cars[kCar - 1]; }
-    BodyRecord& body() { return data->bodies[kCar - 1]; }
+    CarRecord& car() { return state->cars[kLaneCar - 1]; }
+    BodyRecord& body() { return data->bodies[kLaneCar - 1]; }
 };
 
 void expectFault(const std::function<void()>& run, const std::string& text) {
@@ -100,7 +100,7 @@ TEST(GapChoice, WidestGapBetweenTheBandAndTheCarsInTheWay) {
         car.lateralFactor = 0.25f;
         car.laneTarget = 42.0f;
         TickFrame frame = rig.frame();
-        gapChoice(frame, kCar);
+        gapChoice(frame, kLaneCar);
         EXPECT_EQ(car.gapTaken, c.moves ? 1 : 0) << c.what;
         EXPECT_EQ(car.laneStarted, c.moves ? 1 : 0) << c.what;
         if (!c.moves) {
@@ -120,7 +120,7 @@ TEST(GapPlanner, CarClosingInAheadIsKeptAndPassedOnTheWiderSide) {
     CarRecord& car = rig.car();
     // Car 5 ahead at a key gap of 500 (5 units), 1 unit to the left, and
     // closer by 0.1 than a tick ago: reached in (5 - 0.5) / 6 = 0.75 s.
-    listNeighbour(*rig.state, kCar, 5, 500, -1.0f);
+    listNeighbour(*rig.state, kLaneCar, 5, 500, -1.0f);
     CarRecord& other = rig.state->cars[4];
     other.position = {0.0f, 0.0f, 5.0f, 1.0f};
     other.lastPosition = {0.0f, 0.0f, 5.1f, 1.0f};
@@ -128,7 +128,7 @@ TEST(GapPlanner, CarClosingInAheadIsKeptAndPassedOnTheWiderSide) {
     car.lastPosition = car.position;
     car.laneHold = 1.0f; // no wander this tick
     TickFrame frame = rig.frame();
-    gapPlanner(frame, kCar);
+    gapPlanner(frame, kLaneCar);
     EXPECT_EQ(car.keptCount, 1u);
     EXPECT_EQ(car.keptLaterals[0], -1.0f);
     EXPECT_EQ(car.keptLaterals[1], 99.0f);
@@ -160,9 +160,9 @@ TEST(FreeBand, CarsAroundNarrowItAndALineOutsideItMovesTheCar) {
         testsupport::setDrivingLines(*rig.data, c.centre, 8.0f, 8.0f);
         CarRecord& car = rig.car();
         car.lateralOffset = c.own;
-        if (c.gap != 0) listNeighbour(*rig.state, kCar, 6, c.gap, c.other);
+        if (c.gap != 0) listNeighbour(*rig.state, kLaneCar, 6, c.gap, c.other);
         TickFrame frame = rig.frame();
-        freeBand(frame, kCar);
+        freeBand(frame, kLaneCar);
         EXPECT_EQ(car.bandLeft, c.left) << c.what;
         EXPECT_EQ(car.bandRight, c.right) << c.what;
         EXPECT_EQ(car.slideMode, c.mode) << c.what;
@@ -177,9 +177,9 @@ TEST(FreeBand, CarOutsideTheBandSettlesBackOntoTheLine) {
     CarRecord& car = rig.car();
     car.slideMode = 1;
     car.lateralOffset = 5.0f;
-    listNeighbour(*rig.state, kCar, 6, 300, 6.0f); // band [-6, 3]
+    listNeighbour(*rig.state, kLaneCar, 6, 300, 6.0f); // band [-6, 3]
     TickFrame frame = rig.frame();
-    freeBand(frame, kCar);
+    freeBand(frame, kLaneCar);
     EXPECT_EQ(car.slideMode, 0);
     EXPECT_EQ(car.laneStarted, 1);
     EXPECT_EQ(car.wanderOffset, 5.0f / 6.0f);
@@ -218,10 +218,10 @@ TEST(Chase, BlockerBrakeChecksTheLeaderBehindIt) {
         car.lateralOffset = 0.0f;
         car.lapCount = c.laps;
         car.lapCountB = 2;
-        listNeighbour(*rig.state, kCar, kLeader, c.gap, c.apart);
+        listNeighbour(*rig.state, kLaneCar, kLeader, c.gap, c.apart);
         rig.state->cars[kLeader - 1].lateralFactor = 0.4f;
         TickFrame frame = rig.frame();
-        chase(frame, kCar);
+        chase(frame, kLaneCar);
         EXPECT_EQ(car.brakeCounter, c.counterAfter) << c.what;
         EXPECT_EQ(car.laneStarted, c.movesToLeader ? 1 : 0) << c.what;
         if (c.movesToLeader) {
@@ -238,14 +238,14 @@ TEST(Chase, BrakeCheckRunsSixtyTicksThenTwoHundredFortyOfCoolDown) {
     car.soonest = 10.0f;
     car.speed = 30.0f;
     car.steerLimitLeft = 10.0f; // the turns ahead ask for no brake
-    listNeighbour(*rig.state, kCar, kLeader, -1600, 1.5f);
+    listNeighbour(*rig.state, kLaneCar, kLeader, -1600, 1.5f);
     TickFrame frame = rig.frame();
-    chase(frame, kCar);
+    chase(frame, kLaneCar);
     ASSERT_EQ(car.brakeCounter, 60);
     int braked = 0;
     int cooled = 0;
     for (int tick = 0; tick < 400; ++tick) {
-        driverInput(frame, kCar);
+        driverInput(frame, kLaneCar);
         braked += ((car.driverPad >> 11) & 7u) == 7 ? 1 : 0;
         cooled += car.brakeCounter < 0 ? 1 : 0;
     }
@@ -258,17 +258,17 @@ TEST(Chase, FaultsAndModes) {
         LaneRig rig;
         rig.state->hub[hub::playerCars] = 0;
         TickFrame frame = rig.frame();
-        expectFault([&] { chase(frame, kCar); }, "chase: the race has no leader in a mode that uses it");
+        expectFault([&] { chase(frame, kLaneCar); }, "chase: the race has no leader in a mode that uses it");
         // Modes without a leader's chase go on with the leader's place as 0.
         rig.state->hub[hub::modeWord] = 2;
-        chase(frame, kCar);
+        chase(frame, kLaneCar);
         EXPECT_EQ(rig.car().laneStarted, 0);
     }
     {
         LaneRig rig;
         rig.state->hub[hub::modeWord] = 7;
         TickFrame frame = rig.frame();
-        expectFault([&] { gapPlanner(frame, kCar); },
+        expectFault([&] { gapPlanner(frame, kLaneCar); },
                     "the race's mode word is 7, which no writer of the hub's first word produces "
                     "(docs/research/q6-modes.md 2)");
     }
@@ -312,7 +312,7 @@ TEST(CatchUp, RankKeyGapAgainstTheMargins) {
         car.lapCount = c.laps;
         car.lapCountB = c.lapsB;
         TickFrame frame = rig.frame();
-        catchUp(frame, kCar);
+        catchUp(frame, kLaneCar);
         EXPECT_EQ(car.catchUpState, c.after) << c.what;
     }
 }
@@ -324,17 +324,17 @@ TEST(CatchUp, BlinkFaultsAndTheStatusTable) {
     rig.body().player = 9;
     rig.car().rankKey = 60000; // far ahead
     TickFrame frame = rig.frame();
-    catchUp(frame, kCar);
+    catchUp(frame, kLaneCar);
     EXPECT_EQ(rig.state->statusSlots[9].blinkOn, 1);
     rig.car().rankKey = 50000;
     rig.car().catchUpState = 0;
-    catchUp(frame, kCar);
+    catchUp(frame, kLaneCar);
     EXPECT_EQ(rig.state->statusSlots[9].blinkOn, 0);
 
     rig.body().player = 16;
-    expectFault([&] { catchUp(frame, kCar); }, "catchUp: the car's player is beyond the status table");
+    expectFault([&] { catchUp(frame, kLaneCar); }, "catchUp: the car's player is beyond the status table");
     rig.state->hub[hub::playerCars] = 0;
-    expectFault([&] { catchUp(frame, kCar); }, "catchUp: the race has no leader in a mode that asks for its score");
+    expectFault([&] { catchUp(frame, kLaneCar); }, "catchUp: the race has no leader in a mode that asks for its score");
 }
 
 TEST(PaceLine, NetTurnPicksOneOfTwoTargetsWithHysteresis) {
@@ -357,7 +357,7 @@ TEST(PaceLine, NetTurnPicksOneOfTwoTargetsWithHysteresis) {
         car.paceLine = c.before;
         car.turnRight = c.turn;
         TickFrame frame = rig.frame();
-        paceLine(frame, kCar);
+        paceLine(frame, kLaneCar);
         EXPECT_EQ(car.paceLine, c.after) << c.turn << " " << c.before;
         EXPECT_EQ(car.laneTarget, c.target) << c.turn << " " << c.before;
         EXPECT_EQ(car.laneStarted, 1);
@@ -386,7 +386,7 @@ TEST(Wander, TwoDrawsPerWanderNoneWhileAMoveRuns) {
         car.gapTaken = 1;
         car.driverSeed = 4242;
         TickFrame frame = rig.frame();
-        wander(frame, kCar);
+        wander(frame, kLaneCar);
         if (!c.wanders) {
             EXPECT_EQ(car.driverSeed, 4242u) << c.what;
             EXPECT_EQ(car.gapTaken, 1) << c.what;
@@ -415,7 +415,7 @@ TEST(GapPlanner, EmptyRoadKeepsTheBandNeverMovesForGapsAndWandersWhenFree) {
     int wanders = 0;
     for (int tick = 0; tick < 600; ++tick) {
         TickFrame frame = rig.frame();
-        gapPlanner(frame, kCar);
+        gapPlanner(frame, kLaneCar);
         EXPECT_EQ(car.bandLeft, -6.0f);
         EXPECT_EQ(car.bandRight, 6.0f);
         EXPECT_EQ(car.gapTaken, 0);
@@ -424,7 +424,7 @@ TEST(GapPlanner, EmptyRoadKeepsTheBandNeverMovesForGapsAndWandersWhenFree) {
             seed = car.driverSeed;
             ++wanders;
         }
-        runLaneMove(frame, kCar);
+        runLaneMove(frame, kLaneCar);
         EXPECT_LE(std::fabs(car.wanderOffset), 0.25f);
     }
     // A wander takes a second's run and 1 to 2 seconds' hold: 3 to 6 in 10 s.
@@ -456,7 +456,7 @@ TEST(LaneMove, AdvancesOnlyWithAllFourWheelsDown) {
             car.laneStep = 0.3f;
         }
         TickFrame frame = rig.frame();
-        runLaneMove(frame, kCar);
+        runLaneMove(frame, kLaneCar);
         EXPECT_EQ(car.laneRun, c.advances ? 0.8f - k : 0.8f) << c.mode << " " << c.wheels;
         EXPECT_EQ(car.laneHold, 0.5f) << c.mode << " " << c.wheels;
         if (c.mode == 1) {
@@ -480,15 +480,15 @@ TEST(LaneMove, EndsOnTheTargetOrWhenTheRunIsUsedUp) {
     car.laneStep = 0.3f;
     car.wanderOffset = 0.7f; // a lane mode 1 car has no wander
     TickFrame frame = rig.frame();
-    runLaneMove(frame, kCar);
+    runLaneMove(frame, kLaneCar);
     EXPECT_EQ(car.lanePosition, 0.3f);
     EXPECT_EQ(car.wanderOffset, 0.0f);
-    runLaneMove(frame, kCar);
+    runLaneMove(frame, kLaneCar);
     EXPECT_EQ(car.lanePosition, 0.5f); // past the target: on it
     EXPECT_EQ(car.laneRun, 0.0f);
     // With the run used up the hold falls.
     car.laneHold = 1.0f;
-    runLaneMove(frame, kCar);
+    runLaneMove(frame, kLaneCar);
     EXPECT_EQ(car.laneHold, 1.0f - 1.0f / 60.0f);
     // A full wander in lane mode 0 ends on its target.
     car.slideMode = 0;
@@ -497,7 +497,7 @@ TEST(LaneMove, EndsOnTheTargetOrWhenTheRunIsUsedUp) {
     car.laneStep = -0.2f;
     car.laneRun = 1.0f;
     setWanderTime(car, 1.0f);
-    for (int tick = 0; tick < 61 && car.laneRun > 0.0f; ++tick) runLaneMove(frame, kCar);
+    for (int tick = 0; tick < 61 && car.laneRun > 0.0f; ++tick) runLaneMove(frame, kLaneCar);
     EXPECT_EQ(car.laneRun, 0.0f);
     EXPECT_EQ(car.wanderOffset, -0.2f);
 }

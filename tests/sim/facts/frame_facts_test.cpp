@@ -102,7 +102,7 @@ TEST(FrameFacts, FramesCompareByTheirBytes) {
 
 // ---- Building a frame ------------------------------------------------------
 
-std::uint32_t bits(float value) { return std::bit_cast<std::uint32_t>(value); }
+std::uint32_t factBits(float value) { return std::bit_cast<std::uint32_t>(value); }
 
 // The records one view's facts are built from, small and zero but where a
 // test says otherwise.
@@ -179,7 +179,7 @@ TEST(CarFacts, WheelStepsWrapIntoHalfATurn) {
         f.snapshot->haveLast = 1;
         f.state->cars[0].wheels[2].spinAngle = c.to;
         ASSERT_TRUE(f.fill().ok);
-        EXPECT_EQ(bits(f.view().cars[0].wheels[2].angleStep), bits(c.step)) << c.from << " to " << c.to;
+        EXPECT_EQ(factBits(f.view().cars[0].wheels[2].angleStep), factBits(c.step)) << c.from << " to " << c.to;
         EXPECT_EQ(f.view().cars[0].wheels[2].angle, c.to);
         EXPECT_EQ(f.snapshot->carMemories[0].lastAngles[2], c.to);
     }
@@ -293,7 +293,7 @@ TEST(CarFacts, CopiesTheDrawFrameAndTheRecordsWords) {
     frame.spin = 9.0f;
     frame.spin16 = 0.4f;
     f.state->cars[1].wheels[0].steerAngle = -0.75f;
-    setStatusWord(*f.state, 15, 8, bits(2.5f));
+    setStatusWord(*f.state, 15, 8, factBits(2.5f));
     f.snapshot->drawnModels[1] = 12;
     ASSERT_TRUE(f.fill().ok);
     const CarFacts& car = f.view().cars[1];
@@ -360,8 +360,8 @@ TEST(ViewFacts, APlacedCameraGivesItsMatrixAndFieldsOfView) {
     f.snapshot->projectionScale = 0.35f;
     ASSERT_TRUE(f.build().ok);
     const CameraFacts& camera = f.view().camera;
-    EXPECT_EQ(bits(camera.fieldOfViewX), 0x3FC90FDBu);
-    EXPECT_EQ(bits(camera.fieldOfViewY), 0x3FC90FDBu);
+    EXPECT_EQ(factBits(camera.fieldOfViewX), 0x3FC90FDBu);
+    EXPECT_EQ(factBits(camera.fieldOfViewY), 0x3FC90FDBu);
     EXPECT_EQ(camera.factor, 1.0f);
     EXPECT_EQ(camera.viewScale, 7.5f);
     const Mat4 expected{1.0f, 5.0f, 9.0f,  0.0f, 2.0f,  6.0f,  10.0f, 0.0f,
@@ -371,7 +371,7 @@ TEST(ViewFacts, APlacedCameraGivesItsMatrixAndFieldsOfView) {
     // A split view's half-height of 56 over 160 x 0.35.
     f.camera.projection = 160.0f;
     ASSERT_TRUE(f.build(0, kSplitHalfHeight).ok);
-    EXPECT_EQ(bits(f.view().camera.fieldOfViewY), 0x3FC90FDBu);
+    EXPECT_EQ(factBits(f.view().camera.fieldOfViewY), 0x3FC90FDBu);
     EXPECT_NEAR(f.view().camera.fieldOfViewX, 2.0 * std::atan(2.0), 1e-6);
 }
 
@@ -401,7 +401,7 @@ TEST(ViewFacts, FogFromTheDrawSelectsWords) {
         const FogFacts& fog = f.view().fog;
         EXPECT_EQ(fog.near, static_cast<float>(c.near));
         EXPECT_EQ(fog.far, static_cast<float>(c.far));
-        EXPECT_EQ(bits(fog.limit), bits(c.limit)) << c.near << " " << c.far << " " << c.projection;
+        EXPECT_EQ(factBits(fog.limit), factBits(c.limit)) << c.near << " " << c.far << " " << c.projection;
         EXPECT_EQ(fog.red, 1.0f);
         EXPECT_EQ(fog.green, 51.0f / 255.0f);
         EXPECT_EQ(fog.blue, 0.0f);
@@ -747,7 +747,7 @@ TEST(SecondViews, TheTwoPlayerRaceSplitsThePicture) {
     EXPECT_EQ(second.hud.carLap, 5u) << "the second view starts as a copy of the first";
     // Half-height 56 over 160 x 0.35: a quarter turn; the second camera's
     // own projection gives its own.
-    EXPECT_EQ(bits(first.camera.fieldOfViewY), 0x3FC90FDBu);
+    EXPECT_EQ(factBits(first.camera.fieldOfViewY), 0x3FC90FDBu);
     EXPECT_EQ(first.camera.placeCount, 3u);
     EXPECT_EQ(second.camera.placeCount, 4u);
     EXPECT_NEAR(second.camera.fieldOfViewY, 2.0 * std::atan(2.0), 1e-6);
@@ -798,10 +798,10 @@ TEST(SecondViews, TheMirrorsWindowFieldsOfViewAndNoTrails) {
     ASSERT_TRUE(rearMirrorView(*f.frame, *f.state, *f.raceView, *f.snapshot).ok);
     const ViewFacts& mirror = f.frame->views[1];
     EXPECT_EQ(f.frame->viewCount, 2);
-    EXPECT_EQ(bits(mirror.viewport[0]), 0x3EA00000u);
-    EXPECT_EQ(bits(mirror.viewport[1]), 0x3DADB6DBu);
-    EXPECT_EQ(bits(mirror.viewport[2]), 0x3EC00000u);
-    EXPECT_EQ(bits(mirror.viewport[3]), 0x3E092492u);
+    EXPECT_EQ(factBits(mirror.viewport[0]), 0x3EA00000u);
+    EXPECT_EQ(factBits(mirror.viewport[1]), 0x3DADB6DBu);
+    EXPECT_EQ(factBits(mirror.viewport[2]), 0x3EC00000u);
+    EXPECT_EQ(factBits(mirror.viewport[3]), 0x3E092492u);
     EXPECT_EQ(render::viewportPixels(mirror.viewport[0], mirror.viewport[1], mirror.viewport[2], mirror.viewport[3],
                                      640, 448),
               (render::PixelRect{200, 38, 240, 60}));
@@ -815,7 +815,7 @@ TEST(SecondViews, TheMirrorsWindowFieldsOfViewAndNoTrails) {
     EXPECT_EQ(mirror.cars[0].trails.segments[0][0], 0.0f) << "no trails in the mirror";
     // 120 / (150 x 0.8) is 1: a quarter turn; the height from 15 over
     // 150 x 0.368, not the view data's projection scale.
-    EXPECT_EQ(bits(mirror.camera.fieldOfViewX), 0x3FC90FDBu);
+    EXPECT_EQ(factBits(mirror.camera.fieldOfViewX), 0x3FC90FDBu);
     EXPECT_NEAR(mirror.camera.fieldOfViewY, 2.0 * std::atan(15.0 / (150.0 * 0.368)), 1e-6);
 }
 

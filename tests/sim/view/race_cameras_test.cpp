@@ -18,7 +18,7 @@ namespace {
 
 using testsupport::simFaultText;
 
-std::uint32_t bits(float value) { return std::bit_cast<std::uint32_t>(value); }
+std::uint32_t cameraBits(float value) { return std::bit_cast<std::uint32_t>(value); }
 
 // A one-player race in phase 3 following car 1 (hub word 23), the car at
 // (32, -8, 64) turned by (0.1, 0.7, -0.05); camera constants of our own.
@@ -194,21 +194,21 @@ TEST(RaceCameras, OffsetPointTurnsTheReachByTheNegatedAngles) {
     {
         const core::SineCosine sc = core::sinCos(-0.7f);
         const Vec4 got = offsetPoint({0.0f, 0.7f, 0.0f, 0.0f}, a, k);
-        EXPECT_EQ(bits(got[0]), bits(d * sc.sine));
-        EXPECT_EQ(bits(got[1]), bits(0.0f));
-        EXPECT_EQ(bits(got[2]), bits(d * sc.cosine));
-        EXPECT_EQ(bits(got[3]), bits(1.0f));
+        EXPECT_EQ(cameraBits(got[0]), cameraBits(d * sc.sine));
+        EXPECT_EQ(cameraBits(got[1]), cameraBits(0.0f));
+        EXPECT_EQ(cameraBits(got[2]), cameraBits(d * sc.cosine));
+        EXPECT_EQ(cameraBits(got[3]), cameraBits(1.0f));
     }
     {
         const core::SineCosine sc = core::sinCos(-0.3f);
         const Vec4 got = offsetPoint({0.3f, 0.0f, 0.0f, 0.0f}, a, k);
-        EXPECT_EQ(bits(got[0]), bits(0.0f));
-        EXPECT_EQ(bits(got[1]), bits(-(sc.sine * d)));
-        EXPECT_EQ(bits(got[2]), bits(sc.cosine * d));
+        EXPECT_EQ(cameraBits(got[0]), cameraBits(0.0f));
+        EXPECT_EQ(cameraBits(got[1]), cameraBits(-(sc.sine * d)));
+        EXPECT_EQ(cameraBits(got[2]), cameraBits(sc.cosine * d));
     }
     // a x k is formed as a x k + 0: a negative zero reach leaves +0.
     const Vec4 zero = offsetPoint({0.0f, 0.0f, 0.0f, 0.0f}, -0.0f, k);
-    EXPECT_EQ(bits(zero[2]), bits(0.0f));
+    EXPECT_EQ(cameraBits(zero[2]), cameraBits(0.0f));
 }
 
 TEST(RaceCameras, ViewMatrixIsTheRotationWithTheNegatedPositionTurnedIntoItsLastRow) {
@@ -234,7 +234,7 @@ TEST(RaceCameras, ViewMatrixIsTheRotationWithTheNegatedPositionTurnedIntoItsLast
                             2.0f,
                             -10.0f * -s + -30.0f * c,
                             1.0f};
-        for (std::size_t i = 0; i < 16; ++i) EXPECT_EQ(bits(m[i]), bits(expected[i])) << "element " << i;
+        for (std::size_t i = 0; i < 16; ++i) EXPECT_EQ(cameraBits(m[i]), cameraBits(expected[i])) << "element " << i;
     }
     {
         // Yaw then pitch: Ry(-y) stored times Rx(-x) stored.
@@ -245,10 +245,10 @@ TEST(RaceCameras, ViewMatrixIsTheRotationWithTheNegatedPositionTurnedIntoItsLast
                                      y.sine,   -(y.cosine * x.sine), y.cosine * x.cosine};
         for (std::size_t i = 0; i < 3; ++i)
             for (std::size_t j = 0; j < 3; ++j)
-                EXPECT_EQ(bits(m[4 * i + j]), bits(r[3 * i + j])) << "element " << i << ", " << j;
+                EXPECT_EQ(cameraBits(m[4 * i + j]), cameraBits(r[3 * i + j])) << "element " << i << ", " << j;
         for (std::size_t j = 0; j < 3; ++j) {
             const float row = ((-p[0] * r[j] + -p[1] * r[3 + j]) + -p[2] * r[6 + j]) + 0.0f;
-            EXPECT_EQ(bits(m[12 + j]), bits(row)) << "translation " << j;
+            EXPECT_EQ(cameraBits(m[12 + j]), cameraBits(row)) << "translation " << j;
         }
         EXPECT_EQ(m[3], 0.0f);
         EXPECT_EQ(m[15], 1.0f);

@@ -16,9 +16,9 @@
 namespace varnel::host::live {
 namespace {
 
-using render::test::cpuDevice;
-using render::test::makeTexture;
-using render::test::readBytes;
+using render::fixtures::cpuDevice;
+using render::fixtures::makeTexture;
+using render::fixtures::readBytes;
 
 load::ScreensData screensOf(test::SyntheticDisc& disc, const test::TempDir& dir) {
     disc.writeFolder(dir.path() / "disc");
@@ -144,7 +144,7 @@ TEST(ScreenPictures, EachKindOfPictureAndItsFailures) {
     pictures.releaseGpuObjects();
     EXPECT_EQ(pictures.titlePass().scale(), 0u);
     ASSERT_TRUE(pictures.draw({&title, 1}, true, *out, rhi::UseCopySource).ok);
-    EXPECT_EQ(render::test::deviceErrors(*device), "");
+    EXPECT_EQ(render::fixtures::deviceErrors(*device), "");
 }
 
 // The title with its glows, grid and a sprite drawn with 1 and 8 device

@@ -27,23 +27,23 @@ extern "C" const char* __lsan_default_suppressions() {
 namespace varnel::host::live {
 namespace {
 
-struct MotorCall {
+struct WindowMotorCall {
     Uint16 low;
     Uint16 high;
-    bool operator==(const MotorCall&) const = default;
+    bool operator==(const WindowMotorCall&) const = default;
 };
-std::mutex callsMutex;
-std::vector<MotorCall> calls;
+std::mutex windowCallsMutex;
+std::vector<WindowMotorCall> windowCalls;
 
-int recordRumble(void*, Uint16 low, Uint16 high) {
-    std::lock_guard lock(callsMutex);
-    calls.push_back({low, high});
+int recordWindowRumble(void*, Uint16 low, Uint16 high) {
+    std::lock_guard lock(windowCallsMutex);
+    windowCalls.push_back({low, high});
     return 0;
 }
 
-std::vector<MotorCall> motorCalls() {
-    std::lock_guard lock(callsMutex);
-    return calls;
+std::vector<WindowMotorCall> motorCalls() {
+    std::lock_guard lock(windowCallsMutex);
+    return windowCalls;
 }
 
 int attachPad() {
@@ -53,7 +53,7 @@ int attachPad() {
     desc.naxes = SDL_CONTROLLER_AXIS_MAX;
     desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
     desc.name = "virtual pad";
-    desc.Rumble = recordRumble;
+    desc.Rumble = recordWindowRumble;
     return SDL_JoystickAttachVirtualEx(&desc);
 }
 
@@ -70,8 +70,8 @@ protected:
         showWindow(*host);
         ASSERT_TRUE(pumpUntil([&] { return (xid = test::findWindow("Varnel window test")) != 0; }));
         {
-            std::lock_guard lock(callsMutex);
-            calls.clear();
+            std::lock_guard lock(windowCallsMutex);
+            windowCalls.clear();
         }
     }
     void TearDown() override {
@@ -211,7 +211,8 @@ TEST_F(OnAnXServer, TheMotorsFollowTheFocusAndTheFirstPad) {
     setWantedMotors(*host, 0x0001);
     ASSERT_TRUE(pumpUntil([&] { return motorCalls().size() >= 5; }));
     host.reset();
-    const std::vector<MotorCall> expected{{65535, 65535}, {0, 0}, {65535, 65535}, {65535, 65535}, {0, 65535}, {0, 0}};
+    const std::vector<WindowMotorCall> expected{{65535, 65535}, {0, 0},     {65535, 65535},
+                                                {65535, 65535}, {0, 65535}, {0, 0}};
     EXPECT_EQ(motorCalls(), expected);
 }
 
