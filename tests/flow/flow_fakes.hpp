@@ -90,7 +90,7 @@ public:
     bool ready() override { return loaded; }
     core::Outcome<core::Done> take() override {
         if (!takeFailure.empty()) return core::Outcome<core::Done>::failure(std::string(takeFailure));
-        stage_ = test::testStage();
+        stage_ = fakes::testStage();
         return core::Done{};
     }
     RaceStage* stage() override { return stage_.get(); }

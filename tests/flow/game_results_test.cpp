@@ -29,7 +29,7 @@ struct FakeRace final : ResultsRace {
     std::vector<bool> requests;
 };
 
-struct FakeRaces final : PlayerRaces {
+struct ResultsRaces final : PlayerRaces {
     void setControlsBlock(const ControlsBlock&) override {}
     void setVolumeSteps(std::uint16_t firstTwo, std::uint8_t third) override { steps.push_back({firstTwo, third}); }
     void start(const RaceStart&) override {}
@@ -94,7 +94,7 @@ TEST(GameResults, EachResultKindGivesItsExitAndEachReportIsPrintedOnce) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         FakeMenus menus({"results_dispatch"});
-        FakeRaces races;
+        ResultsRaces races;
         races.retireError = c.retireError;
         FakeRace race;
         race.wonWithKey = c.wonWithKey;
@@ -123,7 +123,7 @@ TEST(GameResults, EachResultKindGivesItsExitAndEachReportIsPrintedOnce) {
 
 TEST(GameResults, ARaceWithAReplayShowsItFirstAndTheResultsKeepTheirFactsAfterIt) {
     FakeMenus menus;
-    FakeRaces races;
+    ResultsRaces races;
     FakeRace race;
     race.facts.words[0] = 0x30002;
     race.facts.words[1] = 11;
@@ -168,7 +168,7 @@ TEST(GameResults, ARaceWithAReplayShowsItFirstAndTheResultsKeepTheirFactsAfterIt
 
 TEST(GameResults, RetryPassesTheCareersOptionBytesAndWithoutACareerZeros) {
     FakeMenus menus;
-    FakeRaces races;
+    ResultsRaces races;
     FakeRace race;
     std::string failure = "an earlier failure";
     races.retireError = "no";
@@ -207,7 +207,7 @@ TEST(LateResults, BeforeTheMenusItIsDoneAtOnceWithAnEmptyLoadingPicture) {
     EXPECT_EQ(static_cast<const view::LoadingFrame*>(empty.picture)->layers.size(), 0u);
 
     FakeMenus menus;
-    FakeRaces races;
+    ResultsRaces races;
     FakeRace race;
     std::string failure;
     GameResults results(menus, races, race, nullptr, &failure, true, false);

@@ -154,7 +154,7 @@ TEST(FrameRecorder, UploadingAStagedSceneRunsStepsPlusOneWaitingBetween) {
     // copies between them; -1 runs until the scene is up.
     Fixture f;
     FrameRecorder r = f.recorder();
-    Scene scene = test::quadScene();
+    Scene scene = fixtures::quadScene();
     for (int i = 0; i < 4; ++i) {
         SceneTexture t;
         SceneTextureLevel level;
