@@ -358,7 +358,8 @@ void CommandListImpl::copyBufferToTexture(Texture& destination, std::uint32_t mi
     c.u[2] = y;
     c.u[3] = w;
     c.u[4] = h;
-    c.layout = layout;
+    c.w[0] = layout.offset;
+    c.u[5] = layout.rowPitch;
 }
 
 void CommandListImpl::copyTextureToBuffer(Buffer& destination, const CopyLayout& layout, Texture& source,
@@ -374,7 +375,8 @@ void CommandListImpl::copyTextureToBuffer(Buffer& destination, const CopyLayout&
     c.u[0] = mip;
     c.u[3] = w;
     c.u[4] = h;
-    c.layout = layout;
+    c.w[0] = layout.offset;
+    c.u[5] = layout.rowPitch;
 }
 
 void CommandListImpl::copyTexture(Texture& destination, std::uint32_t x, std::uint32_t y, Texture& source,
