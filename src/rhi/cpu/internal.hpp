@@ -20,7 +20,6 @@
 #include <shared_mutex>
 #include <string>
 #include <thread>
-#include <type_traits>
 #include <vector>
 
 namespace varnel::rhi::cpu {
@@ -160,22 +159,20 @@ enum class Op : std::uint8_t {
 // One recorded command in 112 bytes: no operation reads both the 64-bit
 // words (buffer offsets and sizes) and the floats (clears, viewports,
 // blend factors); a copy's footprint keeps its offset in w[0] and its row
-// pitch in u[5]. Without member initializers it is zeroed whole when the
-// list adds it (value-initialised), which costs a few wide stores.
+// pitch in u[5].
 struct Command {
-    Op op;
-    std::int32_t i[1];
-    const char* scope; // the innermost open scope when recorded
-    std::uint32_t u[6];
+    Op op = Op::Barriers;
+    std::int32_t i[1]{};
+    const char* scope = nullptr; // the innermost open scope when recorded
+    std::uint32_t u[6]{};
     union {
-        std::uint64_t w[3];
+        std::uint64_t w[3]{};
         float f[6];
     };
-    Object* res[5];
-    const void* p;
+    Object* res[5]{};
+    const void* p = nullptr;
 };
 static_assert(sizeof(Command) == 112);
-static_assert(std::is_trivially_default_constructible_v<Command>);
 
 struct RecordedBarrier {
     Object* resource;
