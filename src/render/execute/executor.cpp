@@ -1,6 +1,7 @@
 #include "render/execute/executor.hpp"
 
 #include "core/contract.hpp"
+#include "render/frame/frame_steps.hpp"
 #include "render/raytrace/course_light_bake.hpp"
 #include "render/raytrace/rt_debug.hpp"
 #include "render/raytrace/rt_passes.hpp"
@@ -620,6 +621,30 @@ struct Context {
         }
     }
 
+    // A car body part split into triangle runs: the opaque runs once, in
+    // the place of the material's single pass, the rest with every pass.
+    // False when the part has no split of its own.
+    bool drawCarBody(const DrawCommand& c, std::uint8_t kind, const MaterialPasses& passes, PassState& state) {
+        const std::uint64_t key = (std::uint64_t(static_cast<std::uint32_t>(c.mesh)) << 32) | c.firstIndex;
+        const auto found = pipelines.objectPrebuiltDraws.find(key);
+        if (found == pipelines.objectPrebuiltDraws.end()) return false;
+        const ObjectPrebuiltDraw& entry = found->second;
+        if (entry.indexCount != c.indexCount || entry.material != static_cast<std::uint32_t>(c.material)) return false;
+        DrawCommand run = c;
+        for (std::uint32_t i = 0; i < passes.count; ++i) {
+            for (const TriangleRun& r : entry.runs) {
+                const bool opaque = r.opaque != 0;
+                if (opaque && i != entry.singlePass) continue;
+                const ScenePass& p = opaque ? entry.opaque : passes.passes[i];
+                if (!p.pipeline) continue;
+                run.firstIndex = r.firstIndex;
+                run.indexCount = r.indexCount;
+                drawCommand(run, c.tint, kind, p, state);
+            }
+        }
+        return true;
+    }
+
     // The row's set (null: the kind's default); course: the course light is
     // bound for the row's scene draws.
     void drawRow(std::uint32_t row, std::span<const DrawCommand> commands, const PassSet* given, bool course) {
@@ -628,6 +653,7 @@ struct Context {
         const PassSet& set = given != nullptr ? *given : worldKind ? pipelines.worldSet : pipelines.objectSet;
         const bool world = &set == &pipelines.worldSet;
         const bool skyCourse = row < 3 && !pipelines.worldPrebuiltDraws.empty();
+        const bool carBodies = row == kCarBodiesRow && given == nullptr && !pipelines.objectPrebuiltDraws.empty();
         PassState state;
         for (const DrawCommand& c : commands) {
             const MaterialPasses* passes = nullptr;
@@ -650,6 +676,9 @@ struct Context {
                     continue;
                 }
                 if (m >= set.size()) continue; // a scene without pipelines (the placeholder) draws nothing
+                if (carBodies && !world && c.mesh >= 0 && c.uvShift[0] == 0.0f && c.uvShift[1] == 0.0f &&
+                    drawCarBody(c, kind, set[m], state))
+                    continue;
                 passes = &set[m];
                 if (passes->count == 0 && world) passes = &pipelines.objectSet[m];
                 if (skyCourse && world && c.mesh >= 0) {

@@ -404,6 +404,55 @@ AlphaRange partAlphaRange(const Scene& scene, std::uint32_t mesh, std::uint32_t 
     return {std::clamp(vertexLo * lo, 0.0f, 1.0f), std::clamp(vertexHi * hi, 0.0f, 1.0f)};
 }
 
+std::vector<TriangleRun> opaqueRuns(const Scene& scene, std::uint32_t mesh, const PassDraw& part,
+                                    std::uint32_t minimumTriangles) {
+    std::vector<TriangleRun> runs;
+    if (part.indexCount == 0 || part.indexCount % 3 != 0) return runs;
+    const auto add = [&runs](std::uint32_t first, std::uint32_t count, std::uint8_t opaque) {
+        if (!runs.empty() && runs.back().opaque == opaque)
+            runs.back().indexCount += count;
+        else
+            runs.push_back({first, count, opaque});
+    };
+    std::vector<TriangleRun> triangles;
+    for (std::uint32_t i = 0; i < part.indexCount; i += 3) {
+        const AlphaRange r = partAlphaRange(scene, mesh, part.firstIndex + i, 3, part.drawState, false);
+        const std::uint8_t opaque = r.min >= 1.0f ? 1 : 0;
+        if (!triangles.empty() && triangles.back().opaque == opaque)
+            triangles.back().indexCount += 3;
+        else
+            triangles.push_back({part.firstIndex + i, 3, opaque});
+    }
+    bool anyOpaque = false;
+    for (TriangleRun run : triangles) {
+        if (run.opaque != 0 && run.indexCount < 3 * minimumTriangles) run.opaque = 0;
+        anyOpaque = anyOpaque || run.opaque != 0;
+        add(run.firstIndex, run.indexCount, run.opaque);
+    }
+    if (!anyOpaque) runs.clear();
+    return runs;
+}
+
+std::optional<SingleAlphaPass> singleAlphaPass(const DrawState& s, bool stencilFromShaderUsable) {
+    if (s.tableColour != 0 || s.alphaWrite == 0) return std::nullopt;
+    if (s.blend != 0 && !isExactAlphaBlend(s)) return std::nullopt;
+    const DrawPasses opaque = drawPasses(s, stencilFromShaderUsable, AlphaRange{1.0f, 1.0f});
+    if (opaque.count != 1 || opaque.passes[0].markOnly != 0) return std::nullopt;
+    const DrawPass& single = opaque.passes[0];
+    const DrawPasses own = drawPasses(s, stencilFromShaderUsable);
+    std::optional<SingleAlphaPass> found;
+    for (std::uint32_t p = 0; p < own.count; ++p) {
+        const DrawPass& pass = own.passes[p];
+        if ((pass.shaderTest & kDiscardFromOne) != 0 || (pass.mode != 0 && pass.mode != single.mode)) continue;
+        if (found) return std::nullopt;
+        found = SingleAlphaPass{p, single};
+    }
+    if (!found) return std::nullopt;
+    const DrawPass& stand = own.passes[found->index];
+    if (stand.stencilFromShader == 0 && stand.markRef != single.markRef) return std::nullopt;
+    return found;
+}
+
 const rhi::LayoutDesc& sceneLayout() {
     static const rhi::LayoutDesc layout = [] {
         rhi::LayoutDesc d;
@@ -838,12 +887,53 @@ void buildWorldPrebuiltDraws(rhi::Device& device, const Scene& scene, ScenePipel
         for (const PassDraw& draw : pass.draws) part(pass.mesh, draw);
 }
 
+// The body parts of the cars (glass left out) whose opaque triangles can
+// draw in one pass while the rest keeps the material's passes.
+void buildObjectPrebuiltDraws(rhi::Device& device, const Scene& scene, ScenePipelines& set) {
+    std::vector<PipelineShare> made;
+    const bool stencilRef = set.stencilRefSupported != 0;
+    const auto part = [&](std::uint32_t mesh, const PassDraw& draw) {
+        const std::uint32_t material = draw.drawState;
+        if (material >= scene.drawStates.size() || mesh >= scene.meshes.size()) return;
+        const std::uint64_t key = (std::uint64_t{mesh} << 32) | draw.firstIndex;
+        if (set.objectPrebuiltDraws.count(key) != 0) return;
+        const DrawState& s = scene.drawStates[material];
+        const std::optional<SingleAlphaPass> single = singleAlphaPass(s, stencilRef);
+        if (!single || material >= set.objectSet.size() ||
+            drawPasses(s, stencilRef).count != set.objectSet[material].count)
+            return;
+        std::vector<TriangleRun> runs = opaqueRuns(scene, mesh, draw);
+        if (runs.empty()) return;
+        const DrawPass& pass = single->pass;
+        ScenePipelineKey k;
+        k.noDiscard = pass.shaderTest == 0 && pass.stencilFromShader == 0 ? 1 : 0;
+        ObjectPrebuiltDraw entry;
+        entry.indexCount = draw.indexCount;
+        entry.material = material;
+        entry.singlePass = single->index;
+        entry.opaque.pipeline = sharedPipeline(device, made, set.pipelines, s, pass.mode, k, true, false);
+        entry.opaque.shaderTest = pass.shaderTest;
+        entry.opaque.markRef = pass.markRef;
+        entry.opaque.blendConstant = s.blendFix;
+        entry.opaque.stencilFromShader = pass.stencilFromShader;
+        entry.runs = std::move(runs);
+        set.objectPrebuiltDraws.emplace(key, std::move(entry));
+    };
+    for (const CarSet& car : scene.carSets)
+        for (const std::vector<CarDraw>& level : car.levels)
+            for (const CarDraw& item : level) {
+                if (item.flag != 0) continue; // the glass draws in its own row
+                for (const PassDraw& draw : item.pass.draws) part(item.pass.mesh, draw);
+            }
+}
+
 } // namespace
 
 ScenePipelines makeScenePipelines(rhi::Device& device, const Scene& scene) {
     ScenePipelines set;
     set.baseSets(device, scene);
     buildWorldPrebuiltDraws(device, scene, set);
+    if (device.features().carSplit) buildObjectPrebuiltDraws(device, scene, set);
     return set;
 }
 

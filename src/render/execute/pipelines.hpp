@@ -69,6 +69,30 @@ AlphaRange partAlphaRange(const Scene& scene, std::uint32_t mesh, std::uint32_t 
 // vertex that is missing or not finite, and over 8192 triangles.
 bool hasCoplanarOverlap(const SceneMesh& mesh, std::uint32_t firstIndex, std::uint32_t indexCount);
 
+// A run of neighbouring triangles of a car part, all opaque (every alpha
+// they can produce at least 1.0) or not.
+struct TriangleRun {
+    std::uint32_t firstIndex = 0;
+    std::uint32_t indexCount = 0;
+    std::uint8_t opaque = 0;
+    friend bool operator==(const TriangleRun&, const TriangleRun&) = default;
+};
+
+// The part's triangles in runs; an opaque run shorter than
+// minimumTriangles joins its neighbours. No runs when none is opaque, or
+// when the index count is 0 or not a multiple of 3.
+std::vector<TriangleRun> opaqueRuns(const Scene& scene, std::uint32_t mesh, const PassDraw& part,
+                                    std::uint32_t minimumTriangles = 8);
+
+// The one pass a material draws its pixels of alpha 1.0 with, and which of
+// its own passes (without a range) that pass stands for; none when the
+// material cannot draw its opaque pixels in one pass.
+struct SingleAlphaPass {
+    std::uint32_t index = 0;
+    DrawPass pass;
+};
+std::optional<SingleAlphaPass> singleAlphaPass(const DrawState& s, bool stencilFromShaderUsable);
+
 struct ScenePipelineKey {
     std::uint8_t rayTraced = 0;
     std::uint8_t stencilFromShader = 0;
@@ -121,10 +145,24 @@ struct WorldPrebuiltDraw {
     MaterialPasses passes;
 };
 
+// A car part split into triangle runs: its opaque runs draw once, in the
+// place of its material's pass `singlePass`, with `opaque` (the pass of
+// alpha 1.0 on a pipeline without the alpha blend); the others draw with
+// every pass of the material.
+struct ObjectPrebuiltDraw {
+    std::uint32_t indexCount = 0;
+    std::uint32_t material = 0;
+    std::uint32_t singlePass = 0;
+    ScenePass opaque;
+    std::vector<TriangleRun> runs;
+};
+
 struct ScenePipelines {
     std::vector<MaterialPasses> objectSet;
     std::vector<MaterialPasses> worldSet;
     std::unordered_map<std::uint64_t, WorldPrebuiltDraw> worldPrebuiltDraws;
+    // Made only when the device's car-split option is on.
+    std::unordered_map<std::uint64_t, ObjectPrebuiltDraw> objectPrebuiltDraws;
     MaterialPasses shadowList;
     MaterialPasses glowList;
     MaterialPasses haloList;
@@ -151,7 +189,8 @@ struct ScenePipelines {
 };
 
 // The pipeline set of a scene: its base sets, then the prebuilt draws of the
-// course's and sky's parts whose alpha lets them draw in fewer passes.
+// course's and sky's parts whose alpha lets them draw in fewer passes, then,
+// with the device's car-split option, those of the cars' body parts.
 ScenePipelines makeScenePipelines(rhi::Device& device, const Scene& scene);
 
 // The background fill: a full-screen triangle writing the fog colour into

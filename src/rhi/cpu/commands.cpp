@@ -26,6 +26,9 @@ void CommandListImpl::reset() {
     bindings.clear();
     keep.clear();
     scopes.reset();
+    scope_ = nullptr;
+    constantsLayout_ = nullptr;
+    for (const Object*& h : held_) h = nullptr;
     batch_.clear();
     pending_.clear();
     boundLayout_[0] = boundLayout_[1] = nullptr;
@@ -37,11 +40,16 @@ Command& CommandListImpl::add(Op op) {
     commands.emplace_back();
     Command& c = commands.back();
     c.op = op;
-    c.scope = scopes.innermost();
+    c.scope = scope_;
     return c;
 }
 
-void CommandListImpl::hold(Object& object) { keep.push_back(object.shared_from_this()); }
+void CommandListImpl::hold(Object& object) {
+    const Object*& slot = held_[(reinterpret_cast<std::uintptr_t>(&object) >> 6) % kHeldSlots];
+    if (slot == &object) return;
+    slot = &object;
+    keep.push_back(object.shared_from_this());
+}
 
 void CommandListImpl::flush() {
     if (batch_.empty()) return;
@@ -116,8 +124,14 @@ void CommandListImpl::setPipeline(Pipeline& pipeline) {
 
 void CommandListImpl::setConstants(std::uint8_t reg, const std::uint32_t* values, std::uint32_t count,
                                    std::uint32_t offset) {
-    const std::uint32_t parameter = registerParameter("setConstants", current_, LayoutEntryKind::Constants, reg);
-    checkConstantsRange(*current_, parameter, reg, count, offset);
+    if (current_ == nullptr || current_ != constantsLayout_ || reg != constantsRegister_) {
+        constantsParameter_ = registerParameter("setConstants", current_, LayoutEntryKind::Constants, reg);
+        constantsLayout_ = current_;
+        constantsRegister_ = reg;
+    }
+    const std::uint32_t parameter = constantsParameter_;
+    if (std::uint64_t{offset} + count > current_->desc.entries[parameter].count)
+        checkConstantsRange(*current_, parameter, reg, count, offset);
     Command& c = add(Op::SetConstants);
     c.u[0] = currentGraphics_ ? 0u : 1u;
     c.u[1] = current_->wordOffset[parameter] + offset;
@@ -358,7 +372,8 @@ void CommandListImpl::copyBufferToTexture(Texture& destination, std::uint32_t mi
     c.u[2] = y;
     c.u[3] = w;
     c.u[4] = h;
-    c.layout = layout;
+    c.w[0] = layout.offset;
+    c.u[5] = layout.rowPitch;
 }
 
 void CommandListImpl::copyTextureToBuffer(Buffer& destination, const CopyLayout& layout, Texture& source,
@@ -374,7 +389,8 @@ void CommandListImpl::copyTextureToBuffer(Buffer& destination, const CopyLayout&
     c.u[0] = mip;
     c.u[3] = w;
     c.u[4] = h;
-    c.layout = layout;
+    c.w[0] = layout.offset;
+    c.u[5] = layout.rowPitch;
 }
 
 void CommandListImpl::copyTexture(Texture& destination, std::uint32_t x, std::uint32_t y, Texture& source,
@@ -438,6 +454,7 @@ void CommandListImpl::beginScope(const char* name) {
     check.begin(name);
     flush();
     const std::uint32_t scope = scopes.begin(name);
+    scope_ = scopes.innermost();
     Command& c = add(Op::BeginScope);
     c.u[0] = scope;
 }
@@ -446,6 +463,7 @@ void CommandListImpl::endScope() {
     if (scopes.depth() == 0) scopes.end(); // refused
     flush();                               // the scope's own transitions belong to it
     const std::uint32_t scope = scopes.end();
+    scope_ = scopes.innermost();
     Command& c = add(Op::EndScope);
     c.u[0] = scope;
 }

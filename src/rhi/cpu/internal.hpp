@@ -156,17 +156,23 @@ enum class Op : std::uint8_t {
     EndScope
 };
 
+// One recorded command in 112 bytes: no operation reads both the 64-bit
+// words (buffer offsets and sizes) and the floats (clears, viewports,
+// blend factors); a copy's footprint keeps its offset in w[0] and its row
+// pitch in u[5].
 struct Command {
     Op op = Op::Barriers;
+    std::int32_t i[1]{};
     const char* scope = nullptr; // the innermost open scope when recorded
     std::uint32_t u[6]{};
-    std::uint64_t w[3]{};
-    std::int32_t i[2]{};
-    float f[6]{};
+    union {
+        std::uint64_t w[3]{};
+        float f[6];
+    };
     Object* res[5]{};
     const void* p = nullptr;
-    CopyLayout layout{};
 };
+static_assert(sizeof(Command) == 112);
 
 struct RecordedBarrier {
     Object* resource;
@@ -240,6 +246,17 @@ private:
     void commit(Object& resource, bool texture, const std::vector<Transition>& transitions);
 
     DeviceImpl& device_;
+    // Objects already in `keep`, by a hash of their address: a pipeline
+    // set again and again is held once. An entry stays valid while the
+    // list holds the object, so its address cannot be reused.
+    static constexpr std::size_t kHeldSlots = 32;
+    const Object* held_[kHeldSlots]{};
+    // setConstants' last register lookup: the layout, register and parameter.
+    const LayoutInfo* constantsLayout_ = nullptr;
+    std::uint8_t constantsRegister_ = 0;
+    std::uint32_t constantsParameter_ = 0;
+    // The innermost open scope's name, kept beside the stack for add().
+    const char* scope_ = nullptr;
     BarrierBatch batch_;
     std::vector<Transition> pending_;
     const LayoutInfo* boundLayout_[2] = {nullptr, nullptr};

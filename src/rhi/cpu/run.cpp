@@ -372,7 +372,7 @@ void Run::runOne(const Command& c) {
             for (std::uint32_t r = 0; r < rows; ++r) {
                 std::uint8_t* texels =
                     p.data.get() + std::size_t{c.u[2] / block.height + r} * p.pitch + c.u[1] / block.width * element;
-                std::uint8_t* bytes = b.bytes.get() + c.layout.offset + std::uint64_t{r} * c.layout.rowPitch;
+                std::uint8_t* bytes = b.bytes.get() + c.w[0] + std::uint64_t{r} * c.u[5];
                 if (in)
                     std::memcpy(texels, bytes, rowBytes);
                 else

@@ -45,6 +45,15 @@ Drawn draw(rhi::Device& device, const Scene& scene, const CommandStream& stream)
     return d;
 }
 
+// A draw over everything that shows only where the mark is set.
+DrawState markOverlay() {
+    DrawState overlay;
+    overlay.depthFunction = 1;
+    overlay.colourWrite = 1;
+    overlay.alphaMarkTest = 1;
+    return overlay;
+}
+
 TEST(CpuScenePass, BackgroundAndATexturedQuad) {
     auto device = rhi::cpu::makeDevice({}, 1);
     const Scene scene = fixtures::quadScene();
@@ -87,11 +96,7 @@ TEST(CpuScenePass, SplitPassesAndShaderStencilLeaveTheSameMarks) {
         v.position[2] = 0.9f;
     }
     scene.meshes.push_back(screen);
-    DrawState overlay;
-    overlay.depthFunction = 1;
-    overlay.colourWrite = 1;
-    overlay.alphaMarkTest = 1;
-    scene.drawStates.push_back(overlay);
+    scene.drawStates.push_back(markOverlay());
     CommandStream stream;
     fixtures::plainStream(stream, kW, kH);
     stream.rows[1].push_back(fixtures::quadDraw(1));
@@ -116,6 +121,46 @@ TEST(CpuScenePass, SplitPassesAndShaderStencilLeaveTheSameMarks) {
     for (std::size_t i = 0; i < std::size_t{kW} * kH; ++i) marked += half(a.colour, i, 4, 0) == 0.0f ? 1 : 0;
     EXPECT_GT(marked, 0u);
     EXPECT_LT(marked, std::size_t{kW} * kH);
+}
+
+TEST(CpuScenePass, CarSplitDrawsWhatTheWholePassesDraw) {
+    // A car body part, half of it opaque, then a full-screen draw that needs
+    // the mark: the split draws the same colour, reactive mask and marks.
+    Scene scene = fixtures::carPartScene();
+    scene.drawStates.push_back(markOverlay());
+    CommandStream stream;
+    fixtures::plainStream(stream, kW, kH);
+    DrawCommand part;
+    part.mesh = 1;
+    part.indexCount = 48;
+    part.material = 1;
+    stream.rows[8].push_back(part);
+    stream.litConstants.push_back({});
+    DrawCommand full = fixtures::quadDraw(3);
+    full.tint = {0.0f, 1.0f, 0.0f, 1.0f};
+    stream.rows[13].push_back(full);
+    for (auto& v : scene.meshes[0].vertices) {
+        v.position[0] *= 2.0f;
+        v.position[1] *= 2.0f;
+        v.position[2] = 0.9f;
+    }
+    rhi::DeviceOptions off, on;
+    on.carSplitSet = on.carSplit = true;
+    auto whole = rhi::cpu::makeDevice(off, 1);
+    auto split = rhi::cpu::makeDevice(on, 1);
+    ASSERT_TRUE(split->features().carSplit);
+    const Drawn a = draw(*whole, scene, stream);
+    const Drawn b = draw(*split, scene, stream);
+    EXPECT_EQ(a.colour, b.colour);
+    EXPECT_EQ(a.reactive, b.reactive);
+    // The overlay turns the opaque half green; the translucent half stays
+    // unmarked and keeps its blend.
+    const auto at = [&](std::uint32_t x, std::uint32_t y, std::uint32_t c) { return half(b.colour, y * kW + x, 4, c); };
+    // (The opaque half is the lower one on the screen.)
+    EXPECT_EQ(at(8, 5, 0), 0.0f);
+    EXPECT_EQ(at(8, 5, 1), 1.0f);
+    EXPECT_GT(at(8, 2, 0), 0.0f);
+    EXPECT_NE(at(8, 2, 1), 1.0f);
 }
 
 TEST(ReadBack, SizesAndRefusals) {

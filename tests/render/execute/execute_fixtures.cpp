@@ -120,6 +120,32 @@ Scene quadScene() {
     return scene;
 }
 
+Scene carPartScene() {
+    Scene scene = quadScene();
+    SceneMesh part;
+    for (std::uint32_t row = 0; row < 2; ++row)
+        for (std::uint32_t column = 0; column < 4; ++column) {
+            const float x0 = -0.6f + 0.3f * static_cast<float>(column), x1 = x0 + 0.3f;
+            const float y0 = -0.5f + 0.5f * static_cast<float>(row), y1 = y0 + 0.5f;
+            const float corners[6][2] = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y0}, {x1, y1}, {x0, y1}};
+            for (const auto& c : corners) {
+                SceneVertex v;
+                v.position = {c[0], c[1], 0.6f};
+                v.colour = {0.25f + 0.5f * static_cast<float>(column) / 3.0f, 0.5f, 0.75f, row == 0 ? 1.0f : 0.5f};
+                part.indices.push_back(static_cast<std::uint32_t>(part.vertices.size()));
+                part.vertices.push_back(v);
+            }
+        }
+    scene.meshes.push_back(part);
+    CarSet car;
+    CarDraw body;
+    body.pass.mesh = 1;
+    body.pass.draws = {PassDraw{0, 48, 1}};
+    car.levels[0] = {body};
+    scene.carSets.push_back(car);
+    return scene;
+}
+
 void plainStream(CommandStream& stream, std::uint32_t width, std::uint32_t height) {
     Matrix16 identity{};
     for (int i = 0; i < 4; ++i) identity[static_cast<std::size_t>(i * 5)] = 1.0f;

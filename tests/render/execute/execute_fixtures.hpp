@@ -24,4 +24,10 @@ void cameraStream(const Scene& scene, CommandStream& stream, std::uint32_t width
 // A draw of the quad with a material.
 DrawCommand quadDraw(std::int32_t material);
 
+// quadScene with a second mesh, a car body part of 16 triangles in a 4 x 2
+// grid over the middle of the screen (z 0.6): the top row's 8 triangles
+// have vertex alpha 1.0, the bottom row's 0.5. One car set draws it (mesh 1,
+// indices 0 to 47) with material 1, the alpha blend.
+Scene carPartScene();
+
 } // namespace varnel::render::fixtures

@@ -322,5 +322,60 @@ TEST(ScenePass, RecordingOnTheRecordingDevice) {
     executor.noteGpuDone();
 }
 
+// A car body part with the car split: its opaque run draws once, in the
+// place of the material's first pass, on its own pipeline and mark; the
+// rest draws with both of the material's passes. Without the split, with a
+// texture shift, or in another row, the whole part draws with both passes.
+TEST(ScenePass, CarBodiesSplitIntoTriangleRuns) {
+    const auto drawsOf = [](const std::vector<std::string>& log) {
+        std::vector<std::string> out;
+        for (const auto& line : log)
+            if (line.rfind("list.drawIndexed", 0) == 0 || line.rfind("list.setStencilRef", 0) == 0) out.push_back(line);
+        return out;
+    };
+    DrawCommand part;
+    part.mesh = 1;
+    part.indexCount = 48;
+    part.material = 1;
+    DrawCommand shifted = part;
+    shifted.uvShift = {0.5f, 0.0f};
+    const Scene scene = fixtures::carPartScene();
+    struct Case {
+        const char* name;
+        bool split;
+        std::size_t row;
+        DrawCommand draw;
+        std::vector<std::string> draws;
+    };
+    const std::vector<std::string> whole = {"list.setStencilRef 128", "list.drawIndexed 48 6 4 1 0",
+                                            "list.setStencilRef 0", "list.drawIndexed 48 6 4 1 0"};
+    const Case cases[] = {
+        {"split",
+         true,
+         8,
+         part,
+         {"list.setStencilRef 128", "list.drawIndexed 24 6 4 1 0", "list.drawIndexed 24 30 4 1 0",
+          "list.setStencilRef 0", "list.drawIndexed 24 30 4 1 0"}},
+        {"no split", false, 8, part, whole},
+        {"shifted", true, 8, shifted, whole},
+        {"props row", true, 6, part, whole},
+    };
+    for (const Case& c : cases) {
+        ::varnel::test::RecordingDevice device;
+        device.featureSet.carSplit = c.split;
+        Executor executor(device, scene, 1);
+        const SceneTargets targets = makeSceneTargets(device, 16, 8);
+        CommandStream stream;
+        fixtures::plainStream(stream, 16, 8);
+        stream.litConstants.push_back({});
+        stream.rows[c.row] = {c.draw};
+        device.log.clear();
+        rhi::CommandList* list = device.createCommandList();
+        ASSERT_TRUE(executor.recordStream(*list, stream, targets, 0).ok) << c.name;
+        EXPECT_EQ(drawsOf(device.log), c.draws) << c.name;
+        executor.noteGpuDone();
+    }
+}
+
 } // namespace
 } // namespace varnel::render

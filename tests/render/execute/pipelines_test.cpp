@@ -467,5 +467,159 @@ TEST(DrawStates, PrebuiltPartsSplitUnlessTheyOverlapInAPlane) {
     }
 }
 
+// Separate triangles with vertex alpha 1.0 where `opaque` says so and 0.5
+// elsewhere, under an untextured alpha blend that writes alpha.
+Scene runFixture(const std::string& opaque) {
+    Scene scene;
+    SceneMesh mesh;
+    for (std::size_t t = 0; t < opaque.size(); ++t)
+        for (int corner = 0; corner < 3; ++corner) {
+            SceneVertex v;
+            v.position = {static_cast<float>(t), static_cast<float>(corner == 1), static_cast<float>(corner == 2)};
+            v.colour = {1, 1, 1, opaque[t] == '#' ? 1.0f : 0.5f};
+            mesh.indices.push_back(static_cast<std::uint32_t>(mesh.vertices.size()));
+            mesh.vertices.push_back(v);
+        }
+    scene.meshes.push_back(mesh);
+    DrawState s = opaqueWriter();
+    s.blend = 1;
+    s.blendB = 1;
+    s.blendD = 1;
+    scene.drawStates.push_back(s);
+    return scene;
+}
+
+TEST(DrawStates, OpaqueRunsOfACarPart) {
+    // '#' an opaque triangle, '.' one that is not.
+    struct Case {
+        const char* triangles;
+        std::uint32_t first, count;
+        std::vector<TriangleRun> runs;
+    };
+    const std::string t30(30, '.');
+    const std::string seven = t30.substr(0, 10) + std::string(7, '#') + t30.substr(0, 13);
+    const std::string eight = t30.substr(0, 10) + std::string(8, '#') + t30.substr(0, 12);
+    const Case cases[] = {
+        {seven.c_str(), 0, 90, {}},
+        {eight.c_str(), 0, 90, {{0, 30, 0}, {30, 24, 1}, {54, 36, 0}}},
+        // A short opaque run joins its neighbours, which then merge.
+        {"##########.###......", 0, 60, {{0, 30, 1}, {30, 30, 0}}},
+        {"########", 0, 24, {{0, 24, 1}}},
+        // A part starting later in the mesh keeps its own indices.
+        {".########.", 3, 27, {{3, 24, 1}, {27, 3, 0}}},
+        {"########", 0, 0, {}},
+        {"########", 0, 23, {}},
+        // Indices past the mesh's: the last triangle's alpha is not known,
+        // which leaves an opaque run of seven.
+        {"########", 3, 24, {}},
+    };
+    for (const Case& c : cases) {
+        const Scene scene = runFixture(c.triangles);
+        const auto runs = opaqueRuns(scene, 0, PassDraw{c.first, c.count, 0});
+        EXPECT_EQ(runs, c.runs) << c.triangles << " from " << c.first << " count " << c.count;
+    }
+}
+
+TEST(DrawStates, SingleAlphaPass) {
+    const DrawState writer = opaqueWriter();
+    DrawState blended = writer;
+    blended.blend = blended.blendB = blended.blendD = 1;
+    DrawState additive = writer;
+    additive.blend = 1;
+    additive.blendB = 2;
+    additive.blendD = 1;
+    DrawState noAlpha = writer;
+    noAlpha.alphaWrite = 0;
+    DrawState undrawn = writer;
+    undrawn.tableColour = 1;
+    DrawState tested = writer; // GreaterEqual 64: alpha 1.0 always passes
+    tested.alphaTest = 1;
+    tested.alphaFunction = 5;
+    tested.alphaReference = 64;
+    tested.alphaFail = 1;
+    DrawState failing = tested; // GreaterEqual 200: alpha 1.0 always fails
+    failing.alphaReference = 200;
+    DrawState never = tested;
+    never.alphaFunction = 0;
+    never.alphaFail = 0;
+    struct Case {
+        const char* name;
+        DrawState s;
+        bool stencilRef;
+        int index; // -1: none
+        std::uint8_t mode, markRef;
+    };
+    const Case cases[] = {
+        {"an opaque writer", writer, false, 0, 0, 0x80},
+        {"its mark from the shader", writer, true, 0, 0, 0x80},
+        {"the exact alpha blend", blended, false, 0, 0, 0x80},
+        {"an additive blend", additive, false, -1, 0, 0},
+        {"no alpha written", noAlpha, false, -1, 0, 0},
+        {"a material not drawn", undrawn, false, -1, 0, 0},
+        {"an alpha test it passes", tested, false, 0, 1, 0x80},
+        {"an alpha test it fails: the fail pass", failing, false, 2, 2, 0x80},
+        {"an alpha test that never passes", never, false, -1, 0, 0},
+    };
+    for (const Case& c : cases) {
+        const auto single = singleAlphaPass(c.s, c.stencilRef);
+        ASSERT_EQ(single.has_value(), c.index >= 0) << c.name;
+        if (!single) continue;
+        EXPECT_EQ(single->index, static_cast<std::uint32_t>(c.index)) << c.name;
+        EXPECT_EQ(single->pass.mode, c.mode) << c.name;
+        EXPECT_EQ(single->pass.markRef, c.markRef) << c.name;
+        EXPECT_EQ(single->pass.markOnly, 0) << c.name;
+        EXPECT_EQ(single->pass.stencilFromShader, 0) << c.name;
+    }
+}
+
+// The cars' body parts get their split only with the device's car-split
+// option: one entry per (mesh, first index), glass left out, parts without
+// an opaque run of eight triangles left out.
+TEST(DrawStates, ObjectPrebuiltDrawsWithTheCarSplit) {
+    Scene scene = runFixture(std::string(8, '#') + "..." + std::string(8, '#') + std::string(8, '.'));
+    CarSet car;
+    CarDraw body;
+    body.pass.mesh = 0;
+    body.pass.draws = {PassDraw{0, 33, 0}, PassDraw{57, 24, 0}};
+    CarDraw glass;
+    glass.flag = 1;
+    glass.pass.mesh = 0;
+    glass.pass.draws = {PassDraw{33, 24, 0}};
+    car.levels[0] = {body, glass};
+    car.levels[1] = {body};
+    scene.carSets = {car, car};
+    for (const bool split : {false, true}) {
+        test::RecordingDevice device;
+        device.featureSet.carSplit = split;
+        const ScenePipelines set = makeScenePipelines(device, scene);
+        if (!split) {
+            EXPECT_TRUE(set.objectPrebuiltDraws.empty());
+            continue;
+        }
+        ASSERT_EQ(set.objectPrebuiltDraws.size(), 1u);
+        const auto found = set.objectPrebuiltDraws.find(0);
+        ASSERT_NE(found, set.objectPrebuiltDraws.end());
+        const ObjectPrebuiltDraw& entry = found->second;
+        EXPECT_EQ(entry.indexCount, 33u);
+        EXPECT_EQ(entry.material, 0u);
+        EXPECT_EQ(entry.singlePass, 0u);
+        EXPECT_EQ(entry.runs, (std::vector<TriangleRun>{{0, 24, 1}, {24, 9, 0}}));
+        EXPECT_EQ(entry.opaque.shaderTest, 0u);
+        EXPECT_EQ(entry.opaque.markRef, 0x80);
+        EXPECT_EQ(entry.opaque.blendConstant, scene.drawStates[0].blendFix);
+        // The opaque pass draws without the blend, on the lean shader that
+        // discards nothing.
+        ScenePipelineKey key;
+        key.noDiscard = 1;
+        const auto made = device.calls("graphicsPipeline");
+        ASSERT_FALSE(made.empty());
+        EXPECT_EQ(made.back(), "graphicsPipeline " + test::RecordingDevice::describe(
+                                                         passPipelineDesc(scene.drawStates[0], 0, key, true, false)));
+        EXPECT_EQ(passPipelineDesc(scene.drawStates[0], 0, key, true, false).blend[0].enable, 0u);
+        for (std::uint32_t p = 0; p < set.objectSet[0].count; ++p)
+            EXPECT_NE(set.objectSet[0].passes[p].pipeline, entry.opaque.pipeline);
+    }
+}
+
 } // namespace
 } // namespace varnel::render
