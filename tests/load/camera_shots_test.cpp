@@ -160,7 +160,7 @@ TEST(CameraShots, IntroAndDemoShotsFromTheirSections) {
     ASSERT_TRUE(intro.ok) << intro.error;
     ASSERT_EQ(intro.value.size(), 5u);
     for (std::size_t k = 0; k < 5; ++k) {
-        EXPECT_EQ(intro.value[k].number, k);
+        EXPECT_EQ(intro.value[k].number, ends[k] - (k == 0 ? 0 : ends[k - 1])); // the shot's length
         EXPECT_EQ(intro.value[k].second, ends[k]);
         EXPECT_EQ(intro.value[k].shot, convertShot(path.value.introShots[k]));
     }

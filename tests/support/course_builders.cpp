@@ -107,6 +107,23 @@ Bytes cameraShotBody(std::uint32_t kind, float base) {
     return body;
 }
 
+Bytes flyoverShotBody(const FlyoverShot& shot) {
+    Bytes body;
+    for (const FlyoverPoint* p : {&shot.cameraA, &shot.targetA, &shot.cameraB, &shot.targetB}) put32(body, p->kind);
+    // Each end: the camera's three values and its zoom, the target's three
+    // values and the roll.
+    const auto putEnd = [&body](const FlyoverPoint& camera, float zoom, const FlyoverPoint& target) {
+        putFloats(body, {camera.x, camera.y, camera.z, zoom, target.x, target.y, target.z, 0.0f});
+    };
+    putEnd(shot.cameraA, shot.zoomA, shot.targetA);
+    putEnd(shot.cameraB, shot.zoomB, shot.targetB);
+    putF32(body, shot.startNode);
+    putF32(body, shot.ease1); // the raw word, read as a float
+    putF32(body, shot.ease2);
+    putF32(body, 0.0f);
+    return body;
+}
+
 Bytes cameraPathSection(std::span<const CameraShotSpec> shots) {
     Bytes section;
     section.push_back(0x43);
@@ -124,7 +141,8 @@ Bytes cameraPathSection(std::span<const CameraShotSpec> shots) {
         put32(section, static_cast<std::uint32_t>(r));
         put32(section, shots[r].kind);
         put32(section, at + static_cast<std::uint32_t>(bodies.size()));
-        const Bytes body = cameraShotBody(shots[r].kind, static_cast<float>(r) * 1000.0f);
+        const Bytes body =
+            shots[r].body.empty() ? cameraShotBody(shots[r].kind, static_cast<float>(r) * 1000.0f) : shots[r].body;
         bodies.insert(bodies.end(), body.begin(), body.end());
     }
     section.insert(section.end(), bodies.begin(), bodies.end());

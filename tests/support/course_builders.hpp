@@ -47,7 +47,29 @@ struct CameraShotSpec {
     std::uint32_t kind = 0;
     std::uint16_t word0 = 0;
     std::uint16_t word1 = 0;
+    Bytes body; // the shot's body; empty: cameraShotBody(kind, 1000 x the record's index)
 };
+// One point of a flyover shot: its point kind (0 beside the car, 1 in the
+// car's frame, 2 in the world, 3 on the course's lanes at node position x,
+// 4 there counted from the car's node) and its three values; on the lanes x
+// is the node position, y the height in world units (negative is up) and z
+// the lateral reach.
+struct FlyoverPoint {
+    std::uint32_t kind = 2;
+    float x = 0.0f, y = 0.0f, z = 0.0f;
+};
+// A moving two-point shot of the flyover: camera and target at its start
+// (A) and end (B), the zoom (projection distance) at each end, the node
+// the camera's lane search starts at and the two ease values (0 and 0 ease
+// linearly, -1 and 1 start and stop gently).
+struct FlyoverShot {
+    FlyoverPoint cameraA, targetA, cameraB, targetB;
+    float zoomA = 360.0f, zoomB = 360.0f;
+    float startNode = 0.0f;
+    float ease1 = -1.0f, ease2 = 1.0f;
+};
+// Its body of kind 1 (two points, no extra block), roll 0.
+Bytes flyoverShotBody(const FlyoverShot& shot);
 // A "CAm" section: header, records numbered in order, bodies back to back.
 Bytes cameraPathSection(std::span<const CameraShotSpec> shots);
 // The 20-byte header and the four sections back to back.

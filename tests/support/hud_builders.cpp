@@ -52,13 +52,12 @@ Bytes pack(const std::vector<Bytes>& sections) {
 }
 
 Bytes glyphPack(std::uint32_t count, std::uint16_t colour) {
-    std::vector<Bytes> meshes;
-    for (std::uint32_t i = 0; i < count; ++i) {
-        const auto k = static_cast<std::int16_t>(i);
-        meshes.push_back(
-            stripMesh({{{k, 0, 0, colour}, {static_cast<std::int16_t>(k + 8), 0, 0, colour}, {k, 16, 0, colour}}}));
-    }
-    return pack(meshes);
+    // Every glyph a block 96 wide and 280 high (y up is negative), centred
+    // on the posed text's middle line: 0.92 y / 16 + 16.25 runs from -7.9
+    // to 8.2.
+    const Bytes block =
+        stripMesh({{{0, -420, 0, colour}, {96, -420, 0, colour}, {0, -140, 0, colour}, {96, -140, 0, colour}}});
+    return pack(std::vector<Bytes>(count, block));
 }
 
 Bytes needleFile(std::uint16_t low, std::uint16_t knee, std::array<std::uint32_t, 3> wordsAt24, const Bytes& mesh) {
@@ -256,7 +255,14 @@ void addSyntheticHud(SyntheticDisc& disc) {
     disc.putString(row.messageTextTable, "WELL DONE");
     disc.putString(row.messageTextTable2, "TIME UP");
     for (std::uint32_t k = 0; k < 6; ++k) disc.putFloat(row.messageTextTable3 + 4 * k, 0.5f * static_cast<float>(k));
-    for (std::uint32_t k = 0; k < 11; ++k) disc.putFloat(row.countdownTextTable + 4 * k, 1.0f + static_cast<float>(k));
+    // The countdown's pose: the ring's 25 segments around the circle from the
+    // top (angle a x 1 x 2 pi / 25 - pi / 2, as round as wide, each 0.8 of
+    // its step), the digits at scale 4 turning in by degrees from a quarter
+    // turn, the start text in the middle at a quarter of its ramps' scale,
+    // tilting away by degrees.
+    const std::array<float, 11> pose = {1.0f,         0.25132742f, -1.5707964f, 1.0f,  0.8f,        4.0f,
+                                        0.017453292f, 1.5707964f,  320.0f,      0.25f, 0.017453292f};
+    for (std::uint32_t k = 0; k < 11; ++k) disc.putFloat(row.countdownTextTable + 4 * k, pose[k]);
     disc.putString(row.countdownTextTable2, "GO!");
 
     // The colour entry: 32 bytes, then 256 words.

@@ -28,7 +28,8 @@ struct Vertex {
 Bytes stripMesh(const std::vector<std::vector<Vertex>>& strips);
 // A pack: u32 count, u32 offsets from the pack's start, the sections back to back.
 Bytes pack(const std::vector<Bytes>& sections);
-// A glyph pack of count meshes; glyph i is one strip of three vertices of the colour index.
+// A glyph pack of count meshes, each a block of one four-vertex strip of the
+// colour index.
 Bytes glyphPack(std::uint32_t count = 94, std::uint16_t colour = 64);
 // The 48-byte header (low and knee values at 16 and 18, the raw words at 24,
 // 28 and 32), then a pack whose section 0 is the mesh.

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <stdexcept>
 
 #include <fcntl.h>
@@ -48,11 +49,21 @@ void runProgram(const std::vector<std::string>& arguments) {
     }
 }
 
-bool writeDemoDisc(const std::filesystem::path& folder) {
+bool writeDemoDisc(const std::filesystem::path& folder, const std::string& more) {
     const char* binary = std::getenv("VARNEL_BINARY_DIR");
     if (binary == nullptr) return false;
     const std::filesystem::path build(binary);
-    runProgram({(build / "mkdisc").string(), (build / "../../tools/demo/disc.txt").string(), folder.string()});
+    const std::filesystem::path demo = build / "../../tools/demo";
+    std::filesystem::path description = demo / "disc.txt";
+    if (!more.empty()) {
+        const std::filesystem::path copy = folder.parent_path() / (folder.filename().string() + "-description");
+        std::filesystem::create_directories(copy);
+        for (const char* name : {"disc.txt", "greeting.txt", "stripes.bin"})
+            std::filesystem::copy_file(demo / name, copy / name, std::filesystem::copy_options::overwrite_existing);
+        description = copy / "disc.txt";
+        std::ofstream(description, std::ios::app | std::ios::binary) << '\n' << more << '\n';
+    }
+    runProgram({(build / "mkdisc").string(), description.string(), folder.string()});
     return true;
 }
 

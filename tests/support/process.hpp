@@ -17,8 +17,10 @@ void runProgram(const std::vector<std::string>& arguments);
 bool runQuietly(const std::string& command);
 // Writes the disc of the demo description (tools/demo/disc.txt) into
 // `folder` with the build's mkdisc; false when the build folder is unknown
-// (ctest names it in VARNEL_BINARY_DIR). Throws as runProgram does.
-bool writeDemoDisc(const std::filesystem::path& folder);
+// (ctest names it in VARNEL_BINARY_DIR). Throws as runProgram does. The
+// lines of `more` follow the description's (a copy of it beside `folder`),
+// so that they can replace what it writes; they name files by full paths.
+bool writeDemoDisc(const std::filesystem::path& folder, const std::string& more = {});
 // The path in single quotes for a shell command line.
 std::string shellQuoted(const std::filesystem::path& path);
 

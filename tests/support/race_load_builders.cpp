@@ -58,10 +58,60 @@ void putCameraPathSelector(SyntheticDisc& disc, std::uint32_t entry) {
     for (std::uint32_t i = 0; i < words; ++i) disc.put32(row.cameraPathTable + 4 * i, entry);
 }
 
+namespace {
+
+// The flyover over the ring road (160 nodes, 3.14 metres apart; the race
+// runs towards lower node numbers, its grid on nodes 0 to 17, the player at
+// the back on node 13). Heights are in world units (16 a metre, up is
+// negative); a lateral reach of 0.1 is some 6 metres from the road's middle
+// (inward when positive, outward when negative).
+std::vector<course::FlyoverShot> flyoverShots() {
+    using P = course::FlyoverPoint;
+    std::vector<course::FlyoverShot> shots(5);
+    // High behind the field, closing on the grid.
+    shots[0].cameraA = {3, 44.0f, -400.0f, 0.05f};
+    shots[0].cameraB = {3, 32.0f, -240.0f, 0.05f};
+    shots[0].targetA = {3, 8.0f, 0.0f, 0.0f};
+    shots[0].targetB = {3, 6.0f, 0.0f, 0.0f};
+    shots[0].startNode = 44.0f;
+    // Low along the outside of the field, from its back to the start line.
+    shots[1].cameraA = {3, 22.0f, -40.0f, -0.09f};
+    shots[1].cameraB = {3, 6.0f, -40.0f, -0.09f};
+    shots[1].targetA = {3, 14.0f, -16.0f, 0.0f};
+    shots[1].targetB = {3, -2.0f, -16.0f, 0.0f};
+    shots[1].startNode = 22.0f;
+    // Ahead of the start, looking back at the field as the camera rises.
+    shots[2].cameraA = {3, -5.0f, -40.0f, 0.04f};
+    shots[2].cameraB = {3, -3.0f, -112.0f, -0.04f};
+    shots[2].targetA = {3, 3.0f, -16.0f, 0.0f};
+    shots[2].targetB = {3, 7.0f, 0.0f, 0.0f};
+    shots[2].startNode = 155.0f;
+    // Down behind the player's car.
+    shots[3].cameraA = {4, 10.0f, -160.0f, 0.0f};
+    shots[3].cameraB = {4, 6.0f, -80.0f, 0.0f};
+    shots[3].targetA = {4, -6.0f, -16.0f, 0.0f};
+    shots[3].targetB = {4, -6.0f, -16.0f, 0.0f};
+    shots[3].startNode = 19.0f;
+    shots[4].cameraA = shots[3].cameraB;
+    shots[4].cameraB = {4, 4.0f, -48.0f, 0.0f};
+    shots[4].targetA = shots[3].targetB;
+    shots[4].targetB = P{4, -4.0f, -16.0f, 0.0f};
+    shots[4].startNode = 17.0f;
+    return shots;
+}
+
+} // namespace
+
 std::vector<std::uint8_t> raceCameraPath(std::span<const std::uint16_t> introEnds, std::uint32_t demoShots) {
+    const std::vector<course::FlyoverShot> flyover = flyoverShots();
     std::vector<course::CameraShotSpec> intro;
-    for (std::size_t k = 0; k < introEnds.size(); ++k)
-        intro.push_back({1, static_cast<std::uint16_t>(k), introEnds[k]});
+    std::uint16_t start = 0;
+    for (std::size_t k = 0; k < introEnds.size(); ++k) {
+        // The shot's length in ticks, then the clock word it ends at.
+        const auto length = static_cast<std::uint16_t>(introEnds[k] > start ? introEnds[k] - start : 1);
+        intro.push_back({1, length, introEnds[k], course::flyoverShotBody(flyover[k % flyover.size()])});
+        start = introEnds[k];
+    }
     std::vector<course::CameraShotSpec> demo;
     for (std::uint32_t k = 0; k < demoShots; ++k)
         demo.push_back({k % 4, static_cast<std::uint16_t>(k), static_cast<std::uint16_t>(100 + k)});

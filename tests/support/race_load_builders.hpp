@@ -36,8 +36,10 @@ void putPadTables(SyntheticDisc& disc, const PadTablesSpec& spec);
 
 // Every word of the camera-path selector names `entry`.
 void putCameraPathSelector(SyntheticDisc& disc, std::uint32_t entry);
-// A camera path whose intro shots (kind 1) end at the given ticks and whose
-// sections 1 to 3 hold `demoShots` shots each, of kinds 0 to 3 in turn.
+// A camera path whose intro shots end at the given ticks and whose sections
+// 1 to 3 hold `demoShots` shots each, of kinds 0 to 3 in turn. The intro
+// shots fly over the ring road of the synthetic race (five poses in turn),
+// each as long as the ticks since the one before.
 std::vector<std::uint8_t> raceCameraPath(std::span<const std::uint16_t> introEnds, std::uint32_t demoShots = 2);
 
 // The synthetic disc's race data as tools/demo/disc.txt writes it: the cars,

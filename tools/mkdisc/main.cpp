@@ -31,7 +31,8 @@
 //   course-view GROUP COURSE            the course view's props, reflection and smoke files,
 //                                       redraw instructions, effects constants and prop places
 //   camera-path ENTRY END...            a course's camera path as the archive entry: intro shots
-//                                       ending at the ticks given, two demo shots in each of
+//                                       flying over the ring course (ring-course), ending at the
+//                                       ticks given, two demo shots in each of
 //                                       sections 1 to 3; every camera-path selector word names ENTRY
 //   cinematic                           the city pack (entry 896), the character pack (entry 897) with its
 //                                       texture sections, the figure pack (entry 808), the cinematic's tables

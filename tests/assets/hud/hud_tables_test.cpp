@@ -267,7 +267,9 @@ TEST(GlyphPack, NinetyFourMeshesOfColourIndex64) {
     auto glyphs = readGlyphPack(hb::pack(sections), image, row);
     ASSERT_TRUE(glyphs.ok) << glyphs.error;
     EXPECT_EQ(glyphs.value.meshes.size(), 94u);
-    EXPECT_EQ(glyphs.value.meshes[93].strips[0][0].x, 93);
+    ASSERT_EQ(glyphs.value.meshes[93].strips[0].size(), 4u);
+    EXPECT_EQ(glyphs.value.meshes[93].strips[0][3].x, 96);
+    EXPECT_EQ(glyphs.value.meshes[93].strips[0][3].y, -140);
     EXPECT_EQ(glyphs.value.advances[0], 8.0f);
     EXPECT_EQ(glyphs.value.advances[94], 8.0f + 0.25f * 94);
     EXPECT_EQ(glyphs.value.extraAdvance, 12.0f);
@@ -310,7 +312,7 @@ TEST(MeshFontStrings, MessageTimeUpAndGo) {
     auto go = readCountdownGo(disc.executableImage(), row);
     ASSERT_TRUE(go.ok) << go.error;
     EXPECT_EQ(go.value.text, "GO!");
-    EXPECT_EQ(go.value.layout[10], 11.0f);
+    EXPECT_EQ(go.value.layout[10], 0.017453292f);
 
     const std::string badGo = "the countdown's GO string at 3358064 is empty, has no end within 64 bytes or holds a "
                               "character the mesh font has no advance for";

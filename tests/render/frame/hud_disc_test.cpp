@@ -1,7 +1,7 @@
 // The synthetic disc's HUD art against the default race: every frame of the
 // first 600 ticks (the intro, the countdown and the start) passes the facts
-// check and builds its HUD, and every sprite, font and mesh glyph the layout
-// reaches is in the art.
+// check and builds its HUD, every sprite, font and mesh glyph the layout
+// reaches is in the art, and the countdown stays on the screen.
 #include "render/frame/frame_facts_check.hpp"
 #include "render/frame/hud.hpp"
 
@@ -73,6 +73,15 @@ TEST(HudOnTheDisc, TheDefaultRaceBuildsEveryFrameOfItsStart) {
     std::uint32_t built = 0;
     std::uint32_t countdown = 0;
     std::uint32_t banner = 0;
+    std::set<std::uint64_t> offScreen;
+    // What the countdown's layout reads of the art.
+    HudLayoutArt countdownArt;
+    for (std::size_t k = 0; k < countdownArt.ramp.size(); ++k)
+        countdownArt.ramp[k] = static_cast<std::int32_t>(art.value.fadeTable.words[k]);
+    countdownArt.startText = art.value.countdownGo.text;
+    countdownArt.pose = art.value.countdownGo.layout;
+    HudCallList countdownCalls;
+    HudLayer countdownLayer;
     std::uint64_t factsHash = core::kFnv1a64Basis;
     for (std::uint64_t tick = 0; tick < 600; ++tick) {
         const host::TickResult result = stage.tick(std::nullopt);
@@ -90,7 +99,19 @@ TEST(HudOnTheDisc, TheDefaultRaceBuildsEveryFrameOfItsStart) {
             EXPECT_TRUE(layer.fits() && layer.trianglesInOrder() && !layer.namesBoundPicture());
             for (const std::string& word : missing(calls, art.value, facts)) lacking.insert(word);
             ++built;
-            if (static_cast<std::int32_t>(facts.startCount) > 0) ++countdown;
+            if (static_cast<std::int32_t>(facts.startCount) > 0) {
+                ++countdown;
+                // The countdown's ring, digits and start text, drawn alone, lie
+                // on the 640 x 448 screen.
+                countdownCalls.clear();
+                layoutCountdown(countdownCalls, facts, countdownArt);
+                ASSERT_TRUE(compileHudList(countdownLayer, countdownCalls, art.value, facts, 640.0f).ok);
+                for (const HudTriangle& t : countdownLayer.triangles)
+                    for (std::size_t c = 0; c < 3; ++c)
+                        if (t.positions[2 * c] < 0.0f || t.positions[2 * c] > 640.0f || t.positions[2 * c + 1] < 0.0f ||
+                            t.positions[2 * c + 1] > 448.0f)
+                            offScreen.insert(tick);
+            }
             if (facts.lastEventCounter >= 0) ++banner;
         }
     }
@@ -100,6 +121,8 @@ TEST(HudOnTheDisc, TheDefaultRaceBuildsEveryFrameOfItsStart) {
                 built, countdown, banner, static_cast<unsigned long long>(factsHash));
     EXPECT_GT(built, 0u);
     EXPECT_GT(countdown, 0u);
+    EXPECT_TRUE(offScreen.empty()) << offScreen.size() << " countdown HUDs draw off the screen, the first at tick "
+                                   << *offScreen.begin();
     std::string text;
     for (const std::string& word : lacking) text += word + "; ";
     EXPECT_TRUE(lacking.empty()) << "the disc's HUD art lacks " << text;

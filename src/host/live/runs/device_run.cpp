@@ -16,6 +16,7 @@
 #include "render/compress/device_texture_encoder.hpp"
 #include "render/execute/frame_recorder.hpp"
 #include "render/present/deterministic_presenter.hpp"
+#include "render/raytrace/rt_debug.hpp"
 #include "rhi/error.hpp"
 
 #include <cstdio>
@@ -153,6 +154,46 @@ void debugLayerReport(rhi::Device& device, bool report) {
     std::fprintf(stderr, "debug layer: %zu error(s), %zu warning(s)\n", errors, warnings);
 }
 
+void startRayTracing(render::FrameRecorder& recorder, const render::Scene& scene, const RtWorld& world,
+                     const render::MaterialTable* materials) {
+    if (!world.present) return;
+    recorder.enableRayTracing(scene, world.flags, world.world);
+    if (const render::RtBakeFigures* bake = recorder.rtBakeReport())
+        std::printf("RT lighting bake: %u vertices, GPU %.1f ms, whole call %.1f ms (lists, submit, wait), stream "
+                    "%.1f MiB, lamp grid %.2f MiB\n",
+                    bake->vertices, bake->gpuMs, bake->wholeMs, static_cast<double>(bake->courseLightBytes) / 1048576.0,
+                    static_cast<double>(bake->gridBytes) / 1048576.0);
+    if (materials == nullptr) return;
+    recorder.setRtDebug(4, render::rtDebugMaterialClasses(scene, materials->classWords));
+    std::fputs(render::rtDebugLegend().c_str(), stdout);
+    std::printf("material table: course %zu, %zu course keys and %zu car textures; unclassified: %zu course keys, %zu "
+                "car textures, %zu other textures\n",
+                static_cast<std::size_t>(materials->course), static_cast<std::size_t>(materials->courseTextures),
+                static_cast<std::size_t>(materials->carTextures), materials->unclassifiedCourseKeys.size(),
+                materials->unclassifiedCarTextures.size(), materials->unclassifiedTextures.size());
+    for (const auto* names :
+         {&materials->unclassifiedCourseKeys, &materials->unclassifiedCarTextures, &materials->unclassifiedTextures})
+        for (const std::string& name : *names) std::printf("  %s\n", name.c_str());
+}
+
+std::string sunCheckLine(const render::RtSceneState& state) {
+    if (!state.frameLightWanted) return {};
+    const auto& load = state.lightRecordDirection;
+    const auto& first = state.frameLightDirection;
+    const bool compared = state.frameLightKnown;
+    const char* verdict = !compared                                                           ? "not checked"
+                          : load[0] == first[0] && load[1] == first[1] && load[2] == first[2] ? "equal"
+                                                                                              : "DIFFERENT";
+    char line[256];
+    std::snprintf(line, sizeof line,
+                  "RT lighting sun check: the game's sun at load (%.6f, %.6f, %.6f); first frame (%s%.6f, %.6f, %.6f) "
+                  "-> %s",
+                  static_cast<double>(load[0]), static_cast<double>(load[1]), static_cast<double>(load[2]),
+                  compared ? "" : "none yet: ", static_cast<double>(first[0]), static_cast<double>(first[1]),
+                  static_cast<double>(first[2]), verdict);
+    return line;
+}
+
 const char* antiAliasingName(std::uint8_t kind) {
     if (kind == 1) return "dlaa";
     if (kind == 2) return "fsr";
@@ -204,7 +245,8 @@ std::int32_t runPrepared(core::Outcome<PreparedRace> prepared, const RaceOptions
     td.name = "deterministic target";
     const std::shared_ptr<rhi::Texture> target = device.createTexture(td);
 
-    RunOutputs outputs(options, prepared.value.materials.has_value());
+    std::optional<render::MaterialTable> materials = prepared.value.materials;
+    RunOutputs outputs(options, materials.has_value());
     RaceStage stage(std::move(prepared.value), false);
     render::SceneDrawer& drawer = *stage.drawer();
     if (!options.soundOut.empty()) {
@@ -224,6 +266,7 @@ std::int32_t runPrepared(core::Outcome<PreparedRace> prepared, const RaceOptions
     render::FrameRecorder recorder(device, drawer.scene, drawer.hudArt.pictures, options.width, options.height, clock,
                                    asked, 2, nullptr);
     recorder.setPictureSeconds(1.0f / (static_cast<float>(pictures) * 60.0f));
+    startRayTracing(recorder, drawer.scene, world.value, materials ? &*materials : nullptr);
     if (options.sceneParts) recorder.setPartPlan(*options.sceneParts, options.scenePartWeight);
 
     const bool reflections = world.value.flags.reflections;
@@ -277,16 +320,20 @@ std::int32_t runPrepared(core::Outcome<PreparedRace> prepared, const RaceOptions
     std::printf("deterministic run: %llu pictures drawn (%llu with no camera), %llu ticks; replay hash %s\n",
                 static_cast<Count>(summary.pictures), static_cast<Count>(summary.noCameraPictures),
                 static_cast<Count>(summary.raceTicks), core::hex16(summary.hash).c_str());
+    const std::string sunCheck = sunCheckLine(drawer.rtState);
+    if (!sunCheck.empty()) std::printf("%s\n", sunCheck.c_str());
     if (stage.mixer() != nullptr) std::printf("%s\n", stage.mixer()->runLine().c_str());
     if (options.checkInputs)
         std::printf("inputs of the temporal resolve checked on %llu pictures: the colour with light and a picture, "
                     "the vectors numbers, the projection jittered, the HUD a race HUD\n",
                     static_cast<Count>(checkingSink.checked()));
+    // The material-class view, drawn only for a scene with a ray-traced world.
+    const std::shared_ptr<rhi::Texture> materialView = materials ? recorder.rtDebugPicture() : nullptr;
     if (stage.mixer() != nullptr) stage.mixer()->recorder = nullptr;
     std::fflush(stdout);
 
     if (options.shot) {
-        const std::int32_t code = outputs.writeShot(device, *target, nullptr, summary);
+        const std::int32_t code = outputs.writeShot(device, *target, materialView.get(), summary);
         if (code != 0) return code;
     }
     if (options.shotRange) {

@@ -13,6 +13,10 @@
 #include "host/race/loop_host.hpp"
 #include "host/race/main_loop.hpp"
 #include "host/race/race_stage.hpp"
+#include "host/race/run_ray_tracing.hpp"
+#include "render/execute/frame_recorder.hpp"
+#include "render/rtdata/rt_scene_state.hpp"
+#include "render/scene/material_keys.hpp"
 #include "rhi/device.hpp"
 
 #include <cstdint>
@@ -93,6 +97,15 @@ std::string deviceFacts(bool offered, bool used);
 // Waits for the device; with `report`, writes its debug messages and their
 // counts to standard error.
 void debugLayerReport(rhi::Device& device, bool report);
+// Hands the scene's ray-traced world to the recorder and prints its lighting
+// bake's figures; with a material table also the material-class debug view,
+// its legend, the table's counts and its unclassified names. Nothing without
+// a world.
+void startRayTracing(render::FrameRecorder& recorder, const render::Scene& scene, const RtWorld& world,
+                     const render::MaterialTable* materials);
+// The sun check's line ("RT lighting sun check: ...") of a scene whose load
+// found the game's sun; empty for any other.
+std::string sunCheckLine(const render::RtSceneState& state);
 // "dlaa", "fsr" or "taa".
 const char* antiAliasingName(std::uint8_t kind);
 

@@ -8,6 +8,7 @@
 #include "core/hash.hpp"
 #include "core/number_text.hpp"
 #include "host/live/child_process.hpp"
+#include "support/course_builders.hpp"
 #include "support/disc_race.hpp"
 #include "support/process.hpp"
 #include "support/temp_dir.hpp"
@@ -172,11 +173,34 @@ TEST_F(DeviceRun, OutputsThatCannotBeWrittenAndTicksPastTheRaceFailFirst) {
     EXPECT_EQ(noDisc.err.rfind("varnel: --shot: ", 0), 0u) << noDisc.err;
 }
 
+TEST_F(DeviceRun, TheIntroPassesTheResolvesChecksFromItsFirstPicture) {
+    // The race opens on its flyover, under the intro's fade (alpha 127/128 at
+    // first): the camera looks along the ring road, so the colour is more
+    // than one value from picture 0 on.
+    const ProgramRun r = run({"--deterministic", "--size", "160x112", "--ticks", "30", "--check-inputs"});
+    ASSERT_EQ(r.exitCode, 0) << r.err << r.out;
+    EXPECT_NE(r.out.find("\ninputs of the temporal resolve checked on 30 pictures: the colour with light and a "
+                         "picture, the vectors numbers, the projection jittered, the HUD a race HUD\n"),
+              std::string::npos)
+        << r.out;
+}
+
 TEST_F(DeviceRun, ACheckedPictureThatFailsEndsTheRunWithItsText) {
-    // The disc's race opens on its intro, whose camera path looks at no part
-    // of the course: one colour under a fade of alpha under 1, which the
-    // resolve's check refuses in the first picture.
-    const ProgramRun r = run({"--deterministic", "--size", "160x112", "--ticks", "40", "--check-inputs"});
+    // A disc whose intro shots are the reader tests' pattern, which puts the
+    // camera thousands of units off the course: one colour under a fade of
+    // alpha under 1, which the resolve's check refuses in the first picture.
+    test::TempDir lost;
+    const std::uint16_t ends[] = {30, 60, 90, 105, 120};
+    std::vector<test::course::CameraShotSpec> intro;
+    for (std::uint16_t k = 0; k < 5; ++k) intro.push_back({1, k, ends[k], {}});
+    const std::vector<test::course::CameraShotSpec> demo = {{0, 0, 100, {}}, {1, 1, 101, {}}};
+    test::writeFile(
+        lost / "camera.bin",
+        test::course::cameraPathFile({test::course::cameraPathSection(intro), test::course::cameraPathSection(demo),
+                                      test::course::cameraPathSection(demo), test::course::cameraPathSection(demo)}));
+    ASSERT_TRUE(test::writeDemoDisc(lost / "disc", "entry 470 plain " + (lost / "camera.bin").string()));
+    const ProgramRun r = test::runCaptured({VARNEL_PROGRAM, "--race", "--disc", (lost / "disc").string(),
+                                            "--deterministic", "--size", "160x112", "--ticks", "40", "--check-inputs"});
     EXPECT_EQ(r.exitCode, 2) << r.out;
     EXPECT_EQ(r.err, "varnel: picture 0: the resolve's inputs: the colour is a single value over the whole picture\n");
     EXPECT_EQ(r.out.find("deterministic run: "), std::string::npos) << r.out;
