@@ -31,26 +31,31 @@ struct Words {
     std::int32_t gw, gh;
     std::uint32_t source, band;
     std::int32_t width, height; // the scene's size
+    mutable float alphas[9] = {};
+    mutable std::uint32_t known = 0;
 
     explicit Words(const KernelContext& k) {
-        base = k.constant(0, 0);
-        far = std::min(k.constant(0, 1), kMaxBands);
-        near = std::min(k.constant(0, 2), kMaxBands);
-        trip = k.constant(0, 3);
+        std::uint32_t v[28];
+        k.constants(0, 0, 28, v);
+        const auto asFloat = [](std::uint32_t word) { return post::asFloat(word); };
+        base = v[0];
+        far = std::min(v[1], kMaxBands);
+        near = std::min(v[2], kMaxBands);
+        trip = v[3];
         for (std::uint32_t i = 0; i < 4; ++i) {
-            farDepth[i] = k.constantFloat(0, 4 + i);
-            nearDepth[i] = k.constantFloat(0, 8 + i);
-            farAlpha[i] = k.constantFloat(0, 12 + i);
-            nearAlpha[i] = k.constantFloat(0, 16 + i);
+            farDepth[i] = asFloat(v[4 + i]);
+            nearDepth[i] = asFloat(v[8 + i]);
+            farAlpha[i] = asFloat(v[12 + i]);
+            nearAlpha[i] = asFloat(v[16 + i]);
         }
-        cw = k.constantFloat(0, 20);
-        ch = k.constantFloat(0, 21);
-        sx = k.constantFloat(0, 22);
-        sy = k.constantFloat(0, 23);
-        gw = static_cast<std::int32_t>(k.constant(0, 24));
-        gh = static_cast<std::int32_t>(k.constant(0, 25));
-        source = k.constant(0, 26);
-        band = k.constant(0, 27);
+        cw = asFloat(v[20]);
+        ch = asFloat(v[21]);
+        sx = asFloat(v[22]);
+        sy = asFloat(v[23]);
+        gw = static_cast<std::int32_t>(v[24]);
+        gh = static_cast<std::int32_t>(v[25]);
+        source = v[26];
+        band = v[27];
         std::uint32_t w = 0, h = 0, levels = 0;
         k.textureSize(base + kDepth, 0, w, h, levels); // the depth: the colour is a target in fold-up
         width = static_cast<std::int32_t>(w);
@@ -65,9 +70,14 @@ struct Words {
             if (d >= nearDepth[i]) b = i + 5;
         return b;
     }
+    // A band's alpha, rounded to a half once for the batch.
     float alphaOf(std::uint32_t b) const {
-        if (b == 0) return 0.0f;
-        return nearestHalf(b <= 4 ? farAlpha[b - 1] : nearAlpha[b - 5]);
+        if (b == 0 || b > 8) return 0.0f;
+        if ((known & (1u << b)) == 0) {
+            alphas[b] = nearestHalf(b <= 4 ? farAlpha[b - 1] : nearAlpha[b - 5]);
+            known |= 1u << b;
+        }
+        return alphas[b];
     }
     // The scene span of cell index g along an axis of cell size c and
     // `extent` pixels: [first, end).
@@ -227,24 +237,80 @@ void foldDownPixel(const KernelContext& k, PixelBatch& b) {
 void foldBlurPixel(const KernelContext& k, PixelBatch& b) {
     const Words w(k);
     constexpr float weight[3] = {0.25f, 0.5f, 0.25f};
-    // The nine taps in each pixel's order, each for the whole batch.
+    // The nine taps in each pixel's order, each for the whole batch. The
+    // three taps of a row read the same two grid rows: those are loaded once.
     Rgb sums[kBatch];
     const float gy = static_cast<float>(b.y);
-    for (std::int32_t dy = -1; dy <= 1; ++dy)
-        for (std::int32_t dx = -1; dx <= 1; ++dx) {
-            const float f = weight[dx + 1] * weight[dy + 1];
-            float u[kBatch];
-            for (std::uint32_t j = 0; j < b.count; ++j)
-                u[j] = static_cast<float>(b.x + static_cast<std::int32_t>(j)) + w.sx * static_cast<float>(dx);
-            Rgb taps[kBatch];
-            bilinearRow(k, w, w.base + w.source, u, gy + w.sy * static_cast<float>(dy), b.count, taps);
-            for (std::uint32_t j = 0; j < b.count; ++j) {
-                sums[j].r = sums[j].r + f * taps[j].r;
-                sums[j].g = sums[j].g + f * taps[j].g;
-                sums[j].b = sums[j].b + f * taps[j].b;
+    const std::uint32_t view = w.base + w.source;
+    const auto cx = [&](std::int32_t c) { return std::clamp(c, 0, w.gw - 1); };
+    const auto cy = [&](std::int32_t c) { return std::clamp(c, 0, w.gh - 1); };
+    for (std::int32_t dy = -1; dy <= 1; ++dy) {
+        const float v = gy + w.sy * static_cast<float>(dy);
+        const float fj = std::floor(v), g = v - fj;
+        const auto j = static_cast<std::int32_t>(fj);
+        // Each tap's columns (clamped) and fraction, and the columns the
+        // three taps reach together.
+        std::uint32_t left[3][kBatch], right[3][kBatch];
+        float fractions[3][kBatch];
+        std::int32_t columns[3][2][kBatch];
+        std::int32_t lo = 0, hi = 0;
+        for (std::int32_t dx = -1; dx <= 1; ++dx)
+            for (std::uint32_t n = 0; n < b.count; ++n) {
+                const float u = static_cast<float>(b.x + static_cast<std::int32_t>(n)) + w.sx * static_cast<float>(dx);
+                const float fi = std::floor(u);
+                fractions[dx + 1][n] = u - fi;
+                const auto i = static_cast<std::int32_t>(fi);
+                const std::int32_t a = cx(i), c = cx(i + 1);
+                columns[dx + 1][0][n] = a;
+                columns[dx + 1][1][n] = c;
+                lo = dx == -1 && n == 0 ? a : std::min(lo, a);
+                hi = dx == -1 && n == 0 ? c : std::max(hi, c);
+            }
+        if (b.count == 0) break;
+        if (static_cast<std::int64_t>(hi) - lo >= static_cast<std::int64_t>(kSpan)) {
+            for (std::int32_t dx = -1; dx <= 1; ++dx) {
+                const float f = weight[dx + 1] * weight[dy + 1];
+                float u[kBatch];
+                for (std::uint32_t n = 0; n < b.count; ++n)
+                    u[n] = static_cast<float>(b.x + static_cast<std::int32_t>(n)) + w.sx * static_cast<float>(dx);
+                Rgb taps[kBatch];
+                bilinearRow(k, w, view, u, v, b.count, taps);
+                for (std::uint32_t n = 0; n < b.count; ++n) {
+                    sums[n].r = sums[n].r + f * taps[n].r;
+                    sums[n].g = sums[n].g + f * taps[n].g;
+                    sums[n].b = sums[n].b + f * taps[n].b;
+                }
+            }
+            continue;
+        }
+        for (std::uint32_t t = 0; t < 3; ++t)
+            for (std::uint32_t n = 0; n < b.count; ++n) {
+                left[t][n] = static_cast<std::uint32_t>(columns[t][0][n] - lo);
+                right[t][n] = static_cast<std::uint32_t>(columns[t][1][n] - lo);
+            }
+        float top[4][kSpan], bottom[4][kSpan];
+        float* const topPlanes[4] = {top[0], top[1], top[2], top[3]};
+        float* const bottomPlanes[4] = {bottom[0], bottom[1], bottom[2], bottom[3]};
+        const auto span = static_cast<std::uint32_t>(hi - lo + 1);
+        k.loadRow(view, lo, cy(j), span, topPlanes);
+        k.loadRow(view, lo, cy(j + 1), span, bottomPlanes);
+        for (std::uint32_t t = 0; t < 3; ++t) {
+            const float f = weight[t] * weight[dy + 1];
+            for (std::uint32_t n = 0; n < b.count; ++n) {
+                const float fx = fractions[t][n];
+                const std::uint32_t a = left[t][n], c = right[t][n];
+                const auto mix = [&](std::uint32_t q) {
+                    const float p = top[q][a], s = top[q][c], r = bottom[q][a], e = bottom[q][c];
+                    const float upper = p + (s - p) * fx, lower = r + (e - r) * fx;
+                    return upper + (lower - upper) * g;
+                };
+                sums[n].r = sums[n].r + f * mix(0);
+                sums[n].g = sums[n].g + f * mix(1);
+                sums[n].b = sums[n].b + f * mix(2);
             }
         }
-    for (std::uint32_t j = 0; j < b.count; ++j) write(b, j, sums[j], 1.0f);
+    }
+    for (std::uint32_t n = 0; n < b.count; ++n) write(b, n, sums[n], 1.0f);
 }
 
 // Weights of the three neighbour cells g - 1, g, g + 1 for the pixels

@@ -30,6 +30,17 @@ std::uint32_t Context::constant(std::uint8_t reg, std::uint32_t index) const {
     return word < kMaxRootWords ? run_->state.root[kind_][word] : 0;
 }
 
+void Context::constants(std::uint8_t reg, std::uint32_t index, std::uint32_t count, std::uint32_t* out) const {
+    const LayoutInfo* layout = run_->state.layout[kind_];
+    const std::int8_t parameter = layout == nullptr || reg >= kMaxRegisters ? -1 : layout->registerSlots[0][reg];
+    const std::uint32_t entry = parameter < 0 ? 0u : layout->desc.entries[parameter].count;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const std::uint64_t at = std::uint64_t{index} + i;
+        const std::uint64_t word = parameter < 0 ? kMaxRootWords : layout->wordOffset[parameter] + at;
+        out[i] = at < entry && word < kMaxRootWords ? run_->state.root[kind_][word] : 0u;
+    }
+}
+
 std::uint32_t Context::readWord(std::uint8_t reg, std::uint64_t byteOffset) const {
     if (reg >= kMaxRegisters) return 0;
     const RootBuffer& root = run_->state.rootBuffers[kind_][0][reg];

@@ -22,6 +22,10 @@ void KernelContext::loadRow(std::uint32_t index, std::int32_t x, std::int32_t y,
     }
 }
 
+void KernelContext::constants(std::uint8_t reg, std::uint32_t index, std::uint32_t count, std::uint32_t* out) const {
+    for (std::uint32_t i = 0; i < count; ++i) out[i] = constant(reg, index + i);
+}
+
 float KernelContext::constantFloat(std::uint8_t reg, std::uint32_t index) const {
     const std::uint32_t word = constant(reg, index);
     float value;
