@@ -11,6 +11,7 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace varnel::render {
 
@@ -131,9 +132,20 @@ template <Output kind, bool quad> void hudPixel(const KernelContext& k, PixelBat
     }
 }
 
+// The resolve's column covers of one draw, kept per thread: every row of
+// the target has the same ones. Made again when the draw's sizes change
+// (the vector grows only past the widest target seen).
+struct ColumnCovers {
+    std::uint32_t key[4] = {};
+    bool made = false;
+    std::vector<AreaCover> covers;
+};
+
 void resolvePixel(const KernelContext& k, PixelBatch& b) {
-    const std::uint32_t picture = k.constant(0, 0);
-    const float W = k.constantFloat(0, 1), H = k.constantFloat(0, 2), L = k.constantFloat(0, 4);
+    std::uint32_t words[5];
+    k.constants(0, 0, 5, words);
+    const std::uint32_t picture = words[0];
+    const float W = wordFloat(words[1]), H = wordFloat(words[2]), L = wordFloat(words[4]);
     std::uint32_t tw = 0, th = 0, levels = 0;
     k.textureSize(picture, 0, tw, th, levels);
     const float P = static_cast<float>(th);
@@ -145,6 +157,20 @@ void resolvePixel(const KernelContext& k, PixelBatch& b) {
     const float fx = extent / wp, fy = P / hp;
     const float py = static_cast<float>(b.y) + 0.5f;
     const AreaCover rows = areaCover((py - 0.5f - (H - hp) / 2.0f) * fy, fy, P);
+    const auto coverOf = [&](std::int32_t x) {
+        const float px = static_cast<float>(x) + 0.5f;
+        return areaCover((px - 0.5f - (W - wp) / 2.0f) * fx, fx, extent);
+    };
+    static thread_local ColumnCovers kept;
+    const std::uint32_t key[4] = {words[1], words[2], words[4], th};
+    const bool fromKept = b.x >= 0 && W >= 1.0f && W <= 65536.0f;
+    if (fromKept && (!kept.made || std::memcmp(key, kept.key, sizeof key) != 0)) {
+        const auto width = static_cast<std::size_t>(W);
+        kept.covers.resize(width);
+        for (std::size_t x = 0; x < width; ++x) kept.covers[x] = coverOf(static_cast<std::int32_t>(x));
+        std::memcpy(kept.key, key, sizeof key);
+        kept.made = true;
+    }
     // The batch's covers, and the columns they reach together: those of
     // each covered row are loaded once for the batch.
     constexpr std::uint32_t kBatch = rhi::cpu::kPixelBatch, kSpan = 8 * kBatch;
@@ -152,8 +178,10 @@ void resolvePixel(const KernelContext& k, PixelBatch& b) {
     std::int32_t lo = 0, hi = 0;
     bool any = false;
     for (std::uint32_t j = 0; j < b.count; ++j) {
-        const float px = static_cast<float>(b.x + static_cast<std::int32_t>(j)) + 0.5f;
-        covers[j] = areaCover((px - 0.5f - (W - wp) / 2.0f) * fx, fx, extent);
+        const std::int32_t x = b.x + static_cast<std::int32_t>(j);
+        covers[j] = fromKept && static_cast<std::size_t>(x) < kept.covers.size()
+                        ? kept.covers[static_cast<std::size_t>(x)]
+                        : coverOf(x);
         if (covers[j].count == 0) continue;
         const std::int32_t end = covers[j].first + static_cast<std::int32_t>(covers[j].count);
         lo = any ? std::min(lo, covers[j].first) : covers[j].first;
