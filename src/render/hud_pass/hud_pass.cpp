@@ -92,14 +92,31 @@ enum class Output { Opaque, Alpha, Scale, Add };
 
 template <Output kind, bool quad> void hudPixel(const KernelContext& k, PixelBatch& b) {
     const std::uint32_t base = k.constant(0, 0);
+    // Flat values: the same at every corner, so exact up to the plane's
+    // rounding. A batch of one picture and filter samples it at once.
+    constexpr std::uint32_t kBatch = rhi::cpu::kPixelBatch;
+    std::int32_t textures[kBatch];
+    bool nearest[kBatch];
+    bool shared = b.count > 0;
     for (std::uint32_t j = 0; j < b.count; ++j) {
-        // Flat values: the same at every corner, so exact up to the plane's rounding.
-        const auto texture = static_cast<std::int32_t>(std::nearbyint(b.varyings[kTexture][j]));
+        textures[j] = static_cast<std::int32_t>(std::nearbyint(b.varyings[kTexture][j]));
+        nearest[j] = std::nearbyint(b.varyings[kFilter][j]) == 1.0f;
+        shared = shared && textures[j] == textures[0] && nearest[j] == nearest[0];
+    }
+    float texels[4][kBatch];
+    if (shared && textures[0] != -1)
+        k.sampleLevels(nearest[0] ? 0 : 2, base + static_cast<std::uint32_t>(textures[0]), b.varyings[kU],
+                       b.varyings[kV], 0.0f, b.count, texels);
+    for (std::uint32_t j = 0; j < b.count; ++j) {
+        const std::int32_t texture = textures[j];
         float c[4] = {b.varyings[kRed][j], b.varyings[kRed + 1][j], b.varyings[kRed + 2][j], b.varyings[kRed + 3][j]};
         if (texture != -1) {
-            const bool nearest = std::nearbyint(b.varyings[kFilter][j]) == 1.0f;
-            const rhi::cpu::Float4 t = k.sampleLevel(nearest ? 0 : 2, base + static_cast<std::uint32_t>(texture),
-                                                     b.varyings[kU][j], b.varyings[kV][j], 0.0f);
+            rhi::cpu::Float4 t;
+            if (shared)
+                t = {texels[0][j], texels[1][j], texels[2][j], texels[3][j]};
+            else
+                t = k.sampleLevel(nearest[j] ? 0 : 2, base + static_cast<std::uint32_t>(texture), b.varyings[kU][j],
+                                  b.varyings[kV][j], 0.0f);
             c[0] = c[0] * t.x;
             c[1] = c[1] * t.y;
             c[2] = c[2] * t.z;
