@@ -425,11 +425,31 @@ void Context::sampleLevels(std::uint32_t sampler, std::uint32_t index, const flo
         constexpr std::int32_t kSpan = 2 * kPixelBatch + 2;
         const Plane& p = t.planes[first + l0];
         const auto w = static_cast<std::int32_t>(p.width), h = static_cast<std::int32_t>(p.height);
-        std::int32_t ax[kPixelBatch], bx[kPixelBatch], ay = 0, by = 0;
+        std::int32_t ax[kPixelBatch], bx[kPixelBatch], ry[kPixelBatch], sy[kPixelBatch];
         float fx[kPixelBatch], fy[kPixelBatch];
-        bool shared = true;
-        std::int32_t lo = 0, hi = 0;
-        for (std::uint32_t i = 0; i < count && shared; ++i) {
+        std::uint32_t i = 0;
+#if defined(__SSE2__)
+        // Four lanes at a time, each with the scalar lane's operations.
+        {
+            const __m128 fw = _mm_set1_ps(static_cast<float>(w)), fh = _mm_set1_ps(static_cast<float>(h));
+            const __m128 half = _mm_set1_ps(0.5f), steps = _mm_set1_ps(256.0f);
+            const __m128i one = _mm_set1_epi32(1);
+            for (; i + 4 <= count; i += 4) {
+                const __m128 x = _mm_sub_ps(_mm_mul_ps(_mm_loadu_ps(u + i), fw), half);
+                const __m128 y = _mm_sub_ps(_mm_mul_ps(_mm_loadu_ps(v + i), fh), half);
+                const __m128i x0 = lanes::floorsToInts(x), y0 = lanes::floorsToInts(y);
+                _mm_storeu_ps(fx + i,
+                              _mm_div_ps(lanes::floors(_mm_mul_ps(_mm_sub_ps(x, lanes::floors(x)), steps)), steps));
+                _mm_storeu_ps(fy + i,
+                              _mm_div_ps(lanes::floors(_mm_mul_ps(_mm_sub_ps(y, lanes::floors(y)), steps)), steps));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(ax + i), lanes::clampInts(x0, w - 1));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(bx + i), lanes::clampInts(_mm_add_epi32(x0, one), w - 1));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(ry + i), lanes::clampInts(y0, h - 1));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(sy + i), lanes::clampInts(_mm_add_epi32(y0, one), h - 1));
+            }
+        }
+#endif
+        for (; i < count; ++i) {
             const float x = u[i] * static_cast<float>(w) - 0.5f;
             const float y = v[i] * static_cast<float>(h) - 0.5f;
             const std::int32_t x0 = floorToInt(x), y0 = floorToInt(y);
@@ -437,14 +457,14 @@ void Context::sampleLevels(std::uint32_t sampler, std::uint32_t index, const flo
             fy[i] = std::floor((y - std::floor(y)) * 256.0f) / 256.0f;
             ax[i] = address(x0, w, false);
             bx[i] = address(x0 + 1, w, false);
-            const std::int32_t ry = address(y0, h, false), sy = address(y0 + 1, h, false);
-            if (i == 0) {
-                ay = ry;
-                by = sy;
-                lo = ax[i];
-                hi = bx[i];
-            }
-            shared = ry == ay && sy == by;
+            ry[i] = address(y0, h, false);
+            sy[i] = address(y0 + 1, h, false);
+        }
+        const std::int32_t ay = ry[0], by = sy[0];
+        bool shared = true;
+        std::int32_t lo = ax[0], hi = bx[0];
+        for (i = 0; i < count; ++i) {
+            shared = shared && ry[i] == ay && sy[i] == by;
             lo = std::min(lo, ax[i]);
             hi = std::max(hi, bx[i]);
         }
@@ -464,7 +484,29 @@ void Context::sampleLevels(std::uint32_t sampler, std::uint32_t index, const flo
                 lanes::rgba8ToPlanes(rowB + std::size_t(lo) * 4, span, lowerRow[0], lowerRow[1], lowerRow[2],
                                      lowerRow[3]);
             }
-            for (std::uint32_t i = 0; i < count; ++i) {
+            i = 0;
+#if defined(__SSE2__)
+            for (; i + 4 <= count; i += 4) {
+                std::uint32_t a[4], b[4];
+                for (std::uint32_t q = 0; q < 4; ++q) {
+                    a[q] = static_cast<std::uint32_t>(ax[i + q] - lo);
+                    b[q] = static_cast<std::uint32_t>(bx[i + q] - lo);
+                }
+                const __m128 f = _mm_loadu_ps(fx + i), g = _mm_loadu_ps(fy + i);
+                for (std::uint32_t c = 0; c < 4; ++c) {
+                    const float* up = upperRow[c];
+                    const float* down = lowerRow[c];
+                    const __m128 ua = _mm_setr_ps(up[a[0]], up[a[1]], up[a[2]], up[a[3]]);
+                    const __m128 ub = _mm_setr_ps(up[b[0]], up[b[1]], up[b[2]], up[b[3]]);
+                    const __m128 la = _mm_setr_ps(down[a[0]], down[a[1]], down[a[2]], down[a[3]]);
+                    const __m128 lb = _mm_setr_ps(down[b[0]], down[b[1]], down[b[2]], down[b[3]]);
+                    const __m128 upper = _mm_add_ps(ua, _mm_mul_ps(_mm_sub_ps(ub, ua), f));
+                    const __m128 lower = _mm_add_ps(la, _mm_mul_ps(_mm_sub_ps(lb, la), f));
+                    _mm_storeu_ps(out[c] + i, _mm_add_ps(upper, _mm_mul_ps(_mm_sub_ps(lower, upper), g)));
+                }
+            }
+#endif
+            for (; i < count; ++i) {
                 const auto a = static_cast<std::uint32_t>(ax[i] - lo), b = static_cast<std::uint32_t>(bx[i] - lo);
                 for (std::uint32_t c = 0; c < 4; ++c) {
                     const float upper = upperRow[c][a] + (upperRow[c][b] - upperRow[c][a]) * fx[i];

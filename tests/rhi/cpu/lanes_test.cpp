@@ -272,6 +272,101 @@ TEST(CpuLanes, PointSampledBatchesReadEveryByteAsItsTexel) {
     EXPECT_TRUE(d.debugMessages().empty());
 }
 
+TEST(CpuLanes, LinearSampledBatchesGiveEachSamplesBits) {
+    // Each pixel of the target says whether the batch's linear samples of an
+    // RGBA16F picture (b0[0]) matched sampleLevel's, lane by lane, bit for
+    // bit. Rows take turns: plain coordinates across the picture's edges,
+    // a NaN or infinite v, all lanes at a huge or infinite u, a negative
+    // zero v, texel centres and their neighbours.
+    static std::once_flag once;
+    std::call_once(once, [] {
+        KernelInfo k{"t-linear-compare-ps",
+                     Stage::Pixel,
+                     nullptr,
+                     [](const KernelContext& context, PixelBatch& b) {
+                         const float inf = std::numeric_limits<float>::infinity();
+                         const float nan = std::numeric_limits<float>::quiet_NaN();
+                         float u[kPixelBatch], v[kPixelBatch];
+                         for (std::uint32_t j = 0; j < b.count; ++j) {
+                             const float x = static_cast<float>(b.x + static_cast<std::int32_t>(j));
+                             const float row = static_cast<float>(b.y) / 37.0f - 0.1f;
+                             u[j] = x / 37.0f - 0.07f;
+                             v[j] = row;
+                             switch (b.y % 7) {
+                                 case 1:
+                                     v[j] = b.y % 2 == 0 ? nan : inf;
+                                     break;
+                                 case 2:
+                                     u[j] = b.y % 3 == 0 ? 1.0e10f : inf;
+                                     break;
+                                 case 3:
+                                     u[j] = b.y % 3 == 0 ? -inf : nan;
+                                     break;
+                                 case 4:
+                                     v[j] = -0.0f;
+                                     break;
+                                 case 5:
+                                     u[j] = (x + 0.5f) / 40.0f + (j % 3 == 0 ? 1.0e-7f : 0.0f);
+                                     break;
+                                 case 6:
+                                     u[j] = std::nextafter(x / 40.0f, j % 2 == 0 ? inf : -inf);
+                                     break;
+                                 default:
+                                     break;
+                             }
+                         }
+                         float batch[4][kPixelBatch];
+                         const std::uint32_t index = context.constant(0, 0);
+                         context.sampleLevels(2, index, u, v, 0.0f, b.count, batch);
+                         for (std::uint32_t j = 0; j < b.count; ++j) {
+                             const Float4 one = context.sampleLevel(2, index, u[j], v[j], 0.0f);
+                             const bool same = bits(one.x) == bits(batch[0][j]) && bits(one.y) == bits(batch[1][j]) &&
+                                               bits(one.z) == bits(batch[2][j]) && bits(one.w) == bits(batch[3][j]);
+                             for (std::uint32_t c = 0; c < 4; ++c) b.colour[0][c][j] = same ? 1.0f : 0.0f;
+                         }
+                     },
+                     nullptr,
+                     0,
+                     0};
+        registerKernels({&k, 1});
+    });
+    constexpr std::uint32_t kSide = 40;
+    Fixture f;
+    Device& d = *f.device;
+    TextureDesc t;
+    t.format = Format::RGBA16F;
+    t.width = t.height = kSide;
+    t.usage = UseCopyDest | UseShaderRead;
+    t.initialUse = UseCopyDest;
+    t.name = "halves";
+    auto source = d.createTexture(t);
+    const CopyLayout layout = d.copyLayout(Format::RGBA16F, kSide, kSide, 0);
+    std::vector<std::uint8_t> staged(layout.offset + layout.bytes);
+    std::uint32_t state = 99;
+    for (std::uint32_t y = 0; y < kSide; ++y)
+        for (std::uint32_t x = 0; x < kSide * 4; ++x) {
+            state = state * 1664525u + 1013904223u;
+            const std::uint16_t h = halfFromFloat(static_cast<float>(state >> 8) / 4194304.0f - 1.0f);
+            std::memcpy(&staged[layout.offset + y * layout.rowPitch + x * 2], &h, 2);
+        }
+    auto up = f.upload(staged.data(), staged.size(), "halves upload");
+    CommandList* list = d.createCommandList();
+    list->copyBufferToTexture(*source, 0, *up, layout, 0, 0);
+    list->use(*source, UseShaderRead, -1);
+    d.waitIdle(d.submit(list));
+    auto set = d.createDescriptorSet(1, "views");
+    set->set(0, source.get(), -1, false);
+    // 42 wide: batches of 16, 16 and 10 (two lanes past the groups of four).
+    auto target = f.target(Format::RGBA8, 42, 42, "matches");
+    const std::vector<Vertex> tri = {{-1, -1, 0, 1, 0, 0, 0, 0}, {3, -1, 0, 1, 0, 0, 0, 0}, {-1, 3, 0, 1, 0, 0, 0, 0}};
+    const std::uint32_t index = set->baseIndex();
+    f.draw(target.get(), nullptr, f.pipeline("t-linear-compare-ps", Format::RGBA8), tri,
+           [&](CommandList& l) { l.setConstants(0, &index, 1, 0); });
+    const auto matches = f.read(*target);
+    for (std::uint32_t i = 0; i < 42 * 42; ++i) ASSERT_EQ(matches[i * 4], 255) << "at " << i % 42 << "," << i / 42;
+    EXPECT_TRUE(d.debugMessages().empty());
+}
+
 TEST(CpuLanes, AnUnwrittenTargetKeepsItsBitsButForQuietedNaNs) {
     // What writing back a read texel gave: the same half, a signalling NaN
     // made quiet.
