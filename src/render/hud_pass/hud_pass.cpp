@@ -13,6 +13,10 @@
 #include <string>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace varnel::render {
 
 namespace {
@@ -208,10 +212,46 @@ void resolvePixel(const KernelContext& k, PixelBatch& b) {
     if (any && rows.count != 0 && static_cast<std::int64_t>(hi) - lo <= static_cast<std::int64_t>(kSpan)) {
         float texels[8][4][kSpan];
         const auto span = static_cast<std::uint32_t>(hi - lo);
+        // Whether every texel the batch reads is a (positive) zero: the
+        // layer is mostly clear, and its weighted sums are then zeros.
+        std::uint32_t seen = 0;
         for (std::uint32_t r = 0; r < rows.count; ++r) {
             float* const planes[4] = {texels[r][0], texels[r][1], texels[r][2], texels[r][3]};
             k.loadRow(picture, lo, rows.first + static_cast<std::int32_t>(r), span, planes);
+            for (std::uint32_t c = 0; c < 4; ++c)
+                for (std::uint32_t i = 0; i < span; ++i) {
+                    std::uint32_t word;
+                    std::memcpy(&word, &texels[r][c][i], 4);
+                    seen |= word;
+                }
         }
+        if (seen == 0) {
+            for (std::uint32_t c = 0; c < 4; ++c) std::fill_n(b.colour[0][c], b.count, 0.0f);
+            return;
+        }
+#if defined(__SSE2__)
+        // The texels as runs of four components: each pixel's sums go a
+        // texel at a time in the four lanes, each lane the scalar sum.
+        alignas(16) float quads[8][kSpan][4];
+        for (std::uint32_t r = 0; r < rows.count; ++r)
+            for (std::uint32_t i = 0; i < span; ++i)
+                for (std::uint32_t c = 0; c < 4; ++c) quads[r][i][c] = texels[r][c][i];
+        for (std::uint32_t j = 0; j < b.count; ++j) {
+            const AreaCover& cols = covers[j];
+            __m128 sum = _mm_setzero_ps();
+            for (std::uint32_t r = 0; r < rows.count; ++r) {
+                __m128 row = _mm_setzero_ps();
+                const auto first = static_cast<std::uint32_t>(cols.first - lo);
+                for (std::uint32_t q = 0; q < cols.count; ++q)
+                    row = _mm_add_ps(row, _mm_mul_ps(_mm_set1_ps(cols.weight[q]), _mm_load_ps(quads[r][first + q])));
+                sum = _mm_add_ps(sum, _mm_mul_ps(_mm_set1_ps(rows.weight[r]), row));
+            }
+            alignas(16) float out[4];
+            _mm_store_ps(out, sum);
+            for (std::uint32_t c = 0; c < 4; ++c) b.colour[0][c][j] = out[c];
+        }
+        return;
+#else
         for (std::uint32_t j = 0; j < b.count; ++j) {
             const AreaCover& cols = covers[j];
             float sum[4] = {0, 0, 0, 0};
@@ -229,6 +269,7 @@ void resolvePixel(const KernelContext& k, PixelBatch& b) {
             for (std::uint32_t c = 0; c < 4; ++c) b.colour[0][c][j] = sum[c];
         }
         return;
+#endif
     }
     for (std::uint32_t j = 0; j < b.count; ++j) {
         const AreaCover& cols = covers[j];
