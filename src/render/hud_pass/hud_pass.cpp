@@ -195,22 +195,28 @@ void resolvePixel(const KernelContext& k, PixelBatch& b) {
     // The batch's covers, and the columns they reach together: those of
     // each covered row are loaded once for the batch.
     constexpr std::uint32_t kBatch = rhi::cpu::kPixelBatch, kSpan = 8 * kBatch;
-    AreaCover covers[kBatch];
+    // Pointers to the kept covers (or to this thread's spares, made here):
+    // an array of covers would be cleared for every batch.
+    static thread_local AreaCover spare[kBatch];
+    const AreaCover* covers[kBatch];
     std::int32_t lo = 0, hi = 0;
     bool any = false;
     for (std::uint32_t j = 0; j < b.count; ++j) {
         const std::int32_t x = b.x + static_cast<std::int32_t>(j);
-        covers[j] = fromKept && static_cast<std::size_t>(x) < kept.covers.size()
-                        ? kept.covers[static_cast<std::size_t>(x)]
-                        : coverOf(x);
-        if (covers[j].count == 0) continue;
-        const std::int32_t end = covers[j].first + static_cast<std::int32_t>(covers[j].count);
-        lo = any ? std::min(lo, covers[j].first) : covers[j].first;
+        if (fromKept && static_cast<std::size_t>(x) < kept.covers.size()) {
+            covers[j] = &kept.covers[static_cast<std::size_t>(x)];
+        } else {
+            spare[j] = coverOf(x);
+            covers[j] = &spare[j];
+        }
+        if (covers[j]->count == 0) continue;
+        const std::int32_t end = covers[j]->first + static_cast<std::int32_t>(covers[j]->count);
+        lo = any ? std::min(lo, covers[j]->first) : covers[j]->first;
         hi = any ? std::max(hi, end) : end;
         any = true;
     }
     if (any && rows.count != 0 && static_cast<std::int64_t>(hi) - lo <= static_cast<std::int64_t>(kSpan)) {
-        float texels[8][4][kSpan];
+        alignas(16) float texels[8][4][kSpan];
         const auto span = static_cast<std::uint32_t>(hi - lo);
         // Whether every texel the batch reads is a (positive) zero: the
         // layer is mostly clear, and its weighted sums are then zeros.
@@ -218,12 +224,21 @@ void resolvePixel(const KernelContext& k, PixelBatch& b) {
         for (std::uint32_t r = 0; r < rows.count; ++r) {
             float* const planes[4] = {texels[r][0], texels[r][1], texels[r][2], texels[r][3]};
             k.loadRow(picture, lo, rows.first + static_cast<std::int32_t>(r), span, planes);
-            for (std::uint32_t c = 0; c < 4; ++c)
-                for (std::uint32_t i = 0; i < span; ++i) {
+            for (std::uint32_t c = 0; c < 4; ++c) {
+                std::uint32_t i = 0;
+#if defined(__SSE2__)
+                __m128i bits = _mm_setzero_si128();
+                for (; i + 4 <= span; i += 4)
+                    bits = _mm_or_si128(bits, _mm_castps_si128(_mm_load_ps(texels[r][c] + i)));
+                seen |=
+                    static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi32(bits, _mm_setzero_si128())) ^ 0xFFFF);
+#endif
+                for (; i < span; ++i) {
                     std::uint32_t word;
                     std::memcpy(&word, &texels[r][c][i], 4);
                     seen |= word;
                 }
+            }
         }
         if (seen == 0) {
             for (std::uint32_t c = 0; c < 4; ++c) std::fill_n(b.colour[0][c], b.count, 0.0f);
@@ -237,7 +252,7 @@ void resolvePixel(const KernelContext& k, PixelBatch& b) {
             for (std::uint32_t i = 0; i < span; ++i)
                 for (std::uint32_t c = 0; c < 4; ++c) quads[r][i][c] = texels[r][c][i];
         for (std::uint32_t j = 0; j < b.count; ++j) {
-            const AreaCover& cols = covers[j];
+            const AreaCover& cols = *covers[j];
             __m128 sum = _mm_setzero_ps();
             for (std::uint32_t r = 0; r < rows.count; ++r) {
                 __m128 row = _mm_setzero_ps();
@@ -253,7 +268,7 @@ void resolvePixel(const KernelContext& k, PixelBatch& b) {
         return;
 #else
         for (std::uint32_t j = 0; j < b.count; ++j) {
-            const AreaCover& cols = covers[j];
+            const AreaCover& cols = *covers[j];
             float sum[4] = {0, 0, 0, 0};
             for (std::uint32_t r = 0; r < rows.count; ++r) {
                 float row[4] = {0, 0, 0, 0};
@@ -272,7 +287,7 @@ void resolvePixel(const KernelContext& k, PixelBatch& b) {
 #endif
     }
     for (std::uint32_t j = 0; j < b.count; ++j) {
-        const AreaCover& cols = covers[j];
+        const AreaCover& cols = *covers[j];
         float sum[4] = {0, 0, 0, 0};
         for (std::uint32_t r = 0; r < rows.count; ++r) {
             float row[4] = {0, 0, 0, 0};
