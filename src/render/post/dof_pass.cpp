@@ -2,6 +2,7 @@
 
 #include "render/post/compose_pass.hpp"
 #include "render/post/post_kernel.hpp"
+#include "rhi/cpu/lanes.hpp"
 #include "rhi/error.hpp"
 
 #include <algorithm>
@@ -239,34 +240,52 @@ void foldBlurPixel(const KernelContext& k, PixelBatch& b) {
     constexpr float weight[3] = {0.25f, 0.5f, 0.25f};
     // The nine taps in each pixel's order, each for the whole batch. The
     // three taps of a row read the same two grid rows: those are loaded once.
-    Rgb sums[kBatch];
+    // Lanes go four at a time in SSE2, each with the scalar lane's operations.
+    float sums[3][kBatch] = {};
     const float gy = static_cast<float>(b.y);
     const std::uint32_t view = w.base + w.source;
     const auto cx = [&](std::int32_t c) { return std::clamp(c, 0, w.gw - 1); };
     const auto cy = [&](std::int32_t c) { return std::clamp(c, 0, w.gh - 1); };
+    if (b.count == 0) return;
     for (std::int32_t dy = -1; dy <= 1; ++dy) {
         const float v = gy + w.sy * static_cast<float>(dy);
         const float fj = std::floor(v), g = v - fj;
         const auto j = static_cast<std::int32_t>(fj);
         // Each tap's columns (clamped) and fraction, and the columns the
         // three taps reach together.
-        std::uint32_t left[3][kBatch], right[3][kBatch];
-        float fractions[3][kBatch];
-        std::int32_t columns[3][2][kBatch];
-        std::int32_t lo = 0, hi = 0;
-        for (std::int32_t dx = -1; dx <= 1; ++dx)
-            for (std::uint32_t n = 0; n < b.count; ++n) {
-                const float u = static_cast<float>(b.x + static_cast<std::int32_t>(n)) + w.sx * static_cast<float>(dx);
-                const float fi = std::floor(u);
-                fractions[dx + 1][n] = u - fi;
-                const auto i = static_cast<std::int32_t>(fi);
-                const std::int32_t a = cx(i), c = cx(i + 1);
-                columns[dx + 1][0][n] = a;
-                columns[dx + 1][1][n] = c;
-                lo = dx == -1 && n == 0 ? a : std::min(lo, a);
-                hi = dx == -1 && n == 0 ? c : std::max(hi, c);
+        alignas(16) float fractions[3][kBatch];
+        alignas(16) std::int32_t columns[3][2][kBatch];
+        for (std::uint32_t t = 0; t < 3; ++t) {
+            const float shift = w.sx * static_cast<float>(static_cast<std::int32_t>(t) - 1);
+            std::uint32_t n = 0;
+#if defined(__SSE2__)
+            for (; n + 4 <= b.count; n += 4) {
+                const __m128i x =
+                    _mm_add_epi32(_mm_set1_epi32(b.x + static_cast<std::int32_t>(n)), _mm_setr_epi32(0, 1, 2, 3));
+                const __m128 u = _mm_add_ps(_mm_cvtepi32_ps(x), _mm_set1_ps(shift));
+                const __m128 fi = rhi::cpu::lanes::floors(u);
+                _mm_store_ps(fractions[t] + n, _mm_sub_ps(u, fi));
+                const __m128i i = _mm_cvttps_epi32(fi);
+                _mm_store_si128(reinterpret_cast<__m128i*>(columns[t][0] + n), rhi::cpu::lanes::clampInts(i, w.gw - 1));
+                _mm_store_si128(reinterpret_cast<__m128i*>(columns[t][1] + n),
+                                rhi::cpu::lanes::clampInts(_mm_add_epi32(i, _mm_set1_epi32(1)), w.gw - 1));
             }
-        if (b.count == 0) break;
+#endif
+            for (; n < b.count; ++n) {
+                const float u = static_cast<float>(b.x + static_cast<std::int32_t>(n)) + shift;
+                const float fi = std::floor(u);
+                fractions[t][n] = u - fi;
+                const auto i = static_cast<std::int32_t>(fi);
+                columns[t][0][n] = cx(i);
+                columns[t][1][n] = cx(i + 1);
+            }
+        }
+        std::int32_t lo = columns[0][0][0], hi = columns[0][1][0];
+        for (std::uint32_t t = 0; t < 3; ++t)
+            for (std::uint32_t n = 0; n < b.count; ++n) {
+                lo = std::min(lo, columns[t][0][n]);
+                hi = std::max(hi, columns[t][1][n]);
+            }
         if (static_cast<std::int64_t>(hi) - lo >= static_cast<std::int64_t>(kSpan)) {
             for (std::int32_t dx = -1; dx <= 1; ++dx) {
                 const float f = weight[dx + 1] * weight[dy + 1];
@@ -276,18 +295,13 @@ void foldBlurPixel(const KernelContext& k, PixelBatch& b) {
                 Rgb taps[kBatch];
                 bilinearRow(k, w, view, u, v, b.count, taps);
                 for (std::uint32_t n = 0; n < b.count; ++n) {
-                    sums[n].r = sums[n].r + f * taps[n].r;
-                    sums[n].g = sums[n].g + f * taps[n].g;
-                    sums[n].b = sums[n].b + f * taps[n].b;
+                    sums[0][n] = sums[0][n] + f * taps[n].r;
+                    sums[1][n] = sums[1][n] + f * taps[n].g;
+                    sums[2][n] = sums[2][n] + f * taps[n].b;
                 }
             }
             continue;
         }
-        for (std::uint32_t t = 0; t < 3; ++t)
-            for (std::uint32_t n = 0; n < b.count; ++n) {
-                left[t][n] = static_cast<std::uint32_t>(columns[t][0][n] - lo);
-                right[t][n] = static_cast<std::uint32_t>(columns[t][1][n] - lo);
-            }
         float top[4][kSpan], bottom[4][kSpan];
         float* const topPlanes[4] = {top[0], top[1], top[2], top[3]};
         float* const bottomPlanes[4] = {bottom[0], bottom[1], bottom[2], bottom[3]};
@@ -296,21 +310,43 @@ void foldBlurPixel(const KernelContext& k, PixelBatch& b) {
         k.loadRow(view, lo, cy(j + 1), span, bottomPlanes);
         for (std::uint32_t t = 0; t < 3; ++t) {
             const float f = weight[t] * weight[dy + 1];
-            for (std::uint32_t n = 0; n < b.count; ++n) {
+            std::uint32_t n = 0;
+#if defined(__SSE2__)
+            const __m128 fv = _mm_set1_ps(f), gv = _mm_set1_ps(g);
+            for (; n + 4 <= b.count; n += 4) {
+                std::uint32_t a[4], c[4];
+                for (std::uint32_t q = 0; q < 4; ++q) {
+                    a[q] = static_cast<std::uint32_t>(columns[t][0][n + q] - lo);
+                    c[q] = static_cast<std::uint32_t>(columns[t][1][n + q] - lo);
+                }
+                const __m128 fx = _mm_load_ps(fractions[t] + n);
+                for (std::uint32_t q = 0; q < 3; ++q) {
+                    const float* up = top[q];
+                    const float* down = bottom[q];
+                    const __m128 p = _mm_setr_ps(up[a[0]], up[a[1]], up[a[2]], up[a[3]]);
+                    const __m128 s = _mm_setr_ps(up[c[0]], up[c[1]], up[c[2]], up[c[3]]);
+                    const __m128 r = _mm_setr_ps(down[a[0]], down[a[1]], down[a[2]], down[a[3]]);
+                    const __m128 e = _mm_setr_ps(down[c[0]], down[c[1]], down[c[2]], down[c[3]]);
+                    const __m128 upper = _mm_add_ps(p, _mm_mul_ps(_mm_sub_ps(s, p), fx));
+                    const __m128 lower = _mm_add_ps(r, _mm_mul_ps(_mm_sub_ps(e, r), fx));
+                    const __m128 mixed = _mm_add_ps(upper, _mm_mul_ps(_mm_sub_ps(lower, upper), gv));
+                    _mm_storeu_ps(sums[q] + n, _mm_add_ps(_mm_loadu_ps(sums[q] + n), _mm_mul_ps(fv, mixed)));
+                }
+            }
+#endif
+            for (; n < b.count; ++n) {
                 const float fx = fractions[t][n];
-                const std::uint32_t a = left[t][n], c = right[t][n];
-                const auto mix = [&](std::uint32_t q) {
+                const auto a = static_cast<std::uint32_t>(columns[t][0][n] - lo);
+                const auto c = static_cast<std::uint32_t>(columns[t][1][n] - lo);
+                for (std::uint32_t q = 0; q < 3; ++q) {
                     const float p = top[q][a], s = top[q][c], r = bottom[q][a], e = bottom[q][c];
                     const float upper = p + (s - p) * fx, lower = r + (e - r) * fx;
-                    return upper + (lower - upper) * g;
-                };
-                sums[n].r = sums[n].r + f * mix(0);
-                sums[n].g = sums[n].g + f * mix(1);
-                sums[n].b = sums[n].b + f * mix(2);
+                    sums[q][n] = sums[q][n] + f * (upper + (lower - upper) * g);
+                }
             }
         }
     }
-    for (std::uint32_t n = 0; n < b.count; ++n) write(b, n, sums[n], 1.0f);
+    for (std::uint32_t n = 0; n < b.count; ++n) write(b, n, {sums[0][n], sums[1][n], sums[2][n]}, 1.0f);
 }
 
 // Weights of the three neighbour cells g - 1, g, g + 1 for the pixels
