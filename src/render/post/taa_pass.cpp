@@ -9,6 +9,7 @@
 #include <cmath>
 #include <mutex>
 #include <string>
+#include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -112,13 +113,15 @@ void taaPixelByPixel(const KernelContext& k, PixelBatch& b) {
 constexpr std::uint32_t kBatch = rhi::cpu::kPixelBatch;
 constexpr std::uint32_t kSpan = kBatch + 2; // a batch's texels and one each side
 
-// Three rows (y - 1, y and y + 1, clamped) of one view across a batch's span.
+// Three rows (y - 1, y and y + 1, clamped) of one view across a batch's
+// span: its first `components` planes.
 struct Rows {
     float t[3][4][kSpan];
     void load(const KernelContext& k, std::uint32_t index, std::int32_t x, const std::int32_t* rows,
-              std::uint32_t count) {
+              std::uint32_t count, std::uint32_t components) {
         for (std::uint32_t r = 0; r < 3; ++r) {
-            float* const planes[4] = {t[r][0], t[r][1], t[r][2], t[r][3]};
+            float* planes[4] = {t[r][0], t[r][1], t[r][2], t[r][3]};
+            for (std::uint32_t c = components; c < 4; ++c) planes[c] = nullptr;
             k.loadRow(index, x, rows[r], count, planes);
         }
     }
@@ -302,17 +305,18 @@ void taaPixel(const KernelContext& k, PixelBatch& b) {
     const std::int32_t left = b.x - 1;
     const std::uint32_t span = b.count + 2;
     Rows colour, depth, reactive, motion;
-    colour.load(k, base + kColour, left, rows, span);
-    depth.load(k, base + kDepth, left, rows, span);
-    reactive.load(k, base + kReactive, left, rows, span);
-    motion.load(k, base + kMotion, left, rows, span);
+    colour.load(k, base + kColour, left, rows, span, 4);
+    depth.load(k, base + kDepth, left, rows, span, 1);
+    reactive.load(k, base + kReactive, left, rows, span, 1);
+    motion.load(k, base + kMotion, left, rows, span, 2);
     // The columns past the picture's edges hold their clamped neighbours.
     const bool atLeft = left < 0, atRight = b.x + static_cast<std::int32_t>(b.count) >= W;
-    for (Rows* view : {&colour, &depth, &reactive, &motion})
+    const std::pair<Rows*, std::uint32_t> loaded[4] = {{&colour, 3}, {&depth, 1}, {&reactive, 1}, {&motion, 2}};
+    for (const auto& [view, components] : loaded)
         for (auto& row : view->t)
-            for (auto& plane : row) {
-                if (atLeft) plane[0] = plane[1];
-                if (atRight) plane[span - 1] = plane[span - 2];
+            for (std::uint32_t c = 0; c < components && (atLeft || atRight); ++c) {
+                if (atLeft) row[c][0] = row[c][1];
+                if (atRight) row[c][span - 1] = row[c][span - 2];
             }
     float u[kBatch] = {}, v[kBatch] = {}, blend[kBatch];
     YCoCg means[kBatch], spreads[kBatch];

@@ -34,11 +34,13 @@ void Context::constants(std::uint8_t reg, std::uint32_t index, std::uint32_t cou
     const LayoutInfo* layout = run_->state.layout[kind_];
     const std::int8_t parameter = layout == nullptr || reg >= kMaxRegisters ? -1 : layout->registerSlots[0][reg];
     const std::uint32_t entry = parameter < 0 ? 0u : layout->desc.entries[parameter].count;
-    for (std::uint32_t i = 0; i < count; ++i) {
-        const std::uint64_t at = std::uint64_t{index} + i;
-        const std::uint64_t word = parameter < 0 ? kMaxRootWords : layout->wordOffset[parameter] + at;
-        out[i] = at < entry && word < kMaxRootWords ? run_->state.root[kind_][word] : 0u;
-    }
+    // Words [index, end) lie inside the entry and the root words; the rest give 0.
+    const std::uint64_t offset = parameter < 0 ? kMaxRootWords : layout->wordOffset[parameter];
+    const std::uint64_t end = std::min<std::uint64_t>(
+        {std::uint64_t{index} + count, entry, offset < kMaxRootWords ? kMaxRootWords - offset : 0});
+    const std::uint32_t inside = end > index ? static_cast<std::uint32_t>(end - index) : 0u;
+    if (inside > 0) std::memcpy(out, &run_->state.root[kind_][offset + index], std::size_t{inside} * 4);
+    std::fill(out + inside, out + count, 0u);
 }
 
 std::uint32_t Context::readWord(std::uint8_t reg, std::uint64_t byteOffset) const {
@@ -218,53 +220,77 @@ void Context::loadRow(std::uint32_t index, std::int32_t x, std::int32_t y, std::
         last = std::min<std::int64_t>(std::int64_t{x} + count, p->width);
     }
     if (last <= first) {
-        for (std::uint32_t c = 0; c < 4; ++c) std::fill_n(out[c], count, 0.0f);
+        for (std::uint32_t c = 0; c < 4; ++c)
+            if (out[c] != nullptr) std::fill_n(out[c], count, 0.0f);
         return;
     }
     const auto lead = static_cast<std::uint32_t>(first - x), inside = static_cast<std::uint32_t>(last - first);
     for (std::uint32_t c = 0; c < 4; ++c) {
+        if (out[c] == nullptr) continue;
         std::fill_n(out[c], lead, 0.0f);
         std::fill_n(out[c] + lead + inside, count - lead - inside, 0.0f);
     }
     const std::uint8_t* row = p->data.get() + std::size_t(y) * p->pitch;
-    float* const r = out[0] + lead;
-    float* const g = out[1] + lead;
-    float* const b = out[2] + lead;
-    float* const a = out[3] + lead;
+    float* const r = out[0] != nullptr ? out[0] + lead : nullptr;
+    float* const g = out[1] != nullptr ? out[1] + lead : nullptr;
+    float* const b = out[2] != nullptr ? out[2] + lead : nullptr;
+    float* const a = out[3] != nullptr ? out[3] + lead : nullptr;
+    const auto fill = [&](float* plane, float value) {
+        if (plane != nullptr) std::fill_n(plane, inside, value);
+    };
+    // A converter of `bytes` a texel that writes every plane it is given:
+    // null planes go to spare ones, a run of them at a time.
+    const auto planes = [&](std::uint32_t bytes, auto convert) {
+        if (r != nullptr && g != nullptr && b != nullptr && a != nullptr) {
+            convert(row + std::size_t(first) * bytes, inside, r, g, b, a);
+            return;
+        }
+        constexpr std::uint32_t kRun = 64;
+        float spare[4][kRun];
+        for (std::uint32_t done = 0; done < inside; done += kRun) {
+            const std::uint32_t n = std::min(kRun, inside - done);
+            convert(row + (std::size_t(first) + done) * bytes, n, r != nullptr ? r + done : spare[0],
+                    g != nullptr ? g + done : spare[1], b != nullptr ? b + done : spare[2],
+                    a != nullptr ? a + done : spare[3]);
+        }
+    };
     switch (v.texture->desc().format) {
         case Format::RGBA16F:
-            lanes::rgba16fToPlanes(row + std::size_t(first) * 8, inside, r, g, b, a);
+            planes(8, lanes::rgba16fToPlanes);
             return;
         case Format::RGBA8:
-            lanes::rgba8ToPlanes(row + std::size_t(first) * 4, inside, r, g, b, a);
+            planes(4, lanes::rgba8ToPlanes);
             return;
         case Format::RG16F:
-            lanes::rg16fToPlanes(row + std::size_t(first) * 4, inside, r, g);
-            std::fill_n(b, inside, 0.0f);
-            std::fill_n(a, inside, 1.0f);
+            planes(4, [](const std::uint8_t* at, std::uint32_t n, float* red, float* green, float*, float*) {
+                lanes::rg16fToPlanes(at, n, red, green);
+            });
+            fill(b, 0.0f);
+            fill(a, 1.0f);
             return;
         case Format::R32F:
         case Format::D32:
         case Format::D32S8:
-            std::memcpy(r, row + std::size_t(first) * 4, std::size_t{inside} * 4);
-            std::fill_n(g, inside, 0.0f);
-            std::fill_n(b, inside, 0.0f);
-            std::fill_n(a, inside, 1.0f);
+            if (r != nullptr) std::memcpy(r, row + std::size_t(first) * 4, std::size_t{inside} * 4);
+            fill(g, 0.0f);
+            fill(b, 0.0f);
+            fill(a, 1.0f);
             return;
         case Format::R8:
-            for (std::uint32_t i = 0; i < inside; ++i) r[i] = kUnormToFloat[row[std::size_t(first) + i]];
-            std::fill_n(g, inside, 0.0f);
-            std::fill_n(b, inside, 0.0f);
-            std::fill_n(a, inside, 1.0f);
+            if (r != nullptr)
+                for (std::uint32_t i = 0; i < inside; ++i) r[i] = kUnormToFloat[row[std::size_t(first) + i]];
+            fill(g, 0.0f);
+            fill(b, 0.0f);
+            fill(a, 1.0f);
             return;
         default:
             for (std::uint32_t i = 0; i < inside; ++i) {
                 const Float4 t = readTexel(*v.texture, static_cast<std::uint32_t>(p - v.texture->planes.data()),
                                            static_cast<std::uint32_t>(first) + i, static_cast<std::uint32_t>(y));
-                r[i] = t.x;
-                g[i] = t.y;
-                b[i] = t.z;
-                a[i] = t.w;
+                if (r != nullptr) r[i] = t.x;
+                if (g != nullptr) g[i] = t.y;
+                if (b != nullptr) b[i] = t.z;
+                if (a != nullptr) a[i] = t.w;
             }
     }
 }
