@@ -116,6 +116,15 @@ Rgb bilinear(const KernelContext& k, const Words& w, std::uint32_t view, float u
 
 constexpr std::uint32_t kBatch = rhi::cpu::kPixelBatch, kSpan = 64;
 
+// The grid rows `upper` and `lower` of a view from column lo, span texels.
+void loadRowPair(const KernelContext& k, std::uint32_t view, std::int32_t lo, std::uint32_t span, std::int32_t upper,
+                 std::int32_t lower, float (*top)[kSpan], float (*bottom)[kSpan]) {
+    float* const topPlanes[4] = {top[0], top[1], top[2], top[3]};
+    float* const bottomPlanes[4] = {bottom[0], bottom[1], bottom[2], bottom[3]};
+    k.loadRow(view, lo, upper, span, topPlanes);
+    k.loadRow(view, lo, lower, span, bottomPlanes);
+}
+
 // bilinear() at (u[j], v) for the lanes j < count, into out: the two grid
 // rows the lanes read are loaded once (when the lanes' columns lie within
 // kSpan of each other; else each lane reads its own texels).
@@ -142,11 +151,7 @@ void bilinearRow(const KernelContext& k, const Words& w, std::uint32_t view, con
         return;
     }
     float top[4][kSpan], bottom[4][kSpan];
-    float* const topPlanes[4] = {top[0], top[1], top[2], top[3]};
-    float* const bottomPlanes[4] = {bottom[0], bottom[1], bottom[2], bottom[3]};
-    const auto span = static_cast<std::uint32_t>(hi - lo + 1);
-    k.loadRow(view, lo, cy(j), span, topPlanes);
-    k.loadRow(view, lo, cy(j + 1), span, bottomPlanes);
+    loadRowPair(k, view, lo, static_cast<std::uint32_t>(hi - lo + 1), cy(j), cy(j + 1), top, bottom);
     for (std::uint32_t n = 0; n < count; ++n) {
         const float f = fractions[n];
         const auto a = static_cast<std::uint32_t>(cx(columns[n]) - lo);
@@ -303,11 +308,7 @@ void foldBlurPixel(const KernelContext& k, PixelBatch& b) {
             continue;
         }
         float top[4][kSpan], bottom[4][kSpan];
-        float* const topPlanes[4] = {top[0], top[1], top[2], top[3]};
-        float* const bottomPlanes[4] = {bottom[0], bottom[1], bottom[2], bottom[3]};
-        const auto span = static_cast<std::uint32_t>(hi - lo + 1);
-        k.loadRow(view, lo, cy(j), span, topPlanes);
-        k.loadRow(view, lo, cy(j + 1), span, bottomPlanes);
+        loadRowPair(k, view, lo, static_cast<std::uint32_t>(hi - lo + 1), cy(j), cy(j + 1), top, bottom);
         for (std::uint32_t t = 0; t < 3; ++t) {
             const float f = weight[t] * weight[dy + 1];
             std::uint32_t n = 0;

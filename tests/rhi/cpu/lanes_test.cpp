@@ -18,6 +18,30 @@ namespace {
 
 std::uint32_t bits(float v) { return std::bit_cast<std::uint32_t>(v); }
 
+// A side x side texture of `format` from packed rows, left readable by kernels.
+std::shared_ptr<Texture> sampledPicture(Fixture& f, Format format, std::uint32_t side,
+                                        const std::vector<std::uint8_t>& packed, const char* name) {
+    Device& d = *f.device;
+    TextureDesc t;
+    t.format = format;
+    t.width = t.height = side;
+    t.usage = UseCopyDest | UseShaderRead;
+    t.initialUse = UseCopyDest;
+    t.name = name;
+    auto texture = d.createTexture(t);
+    const CopyLayout layout = d.copyLayout(format, side, side, 0);
+    const std::size_t row = packed.size() / side;
+    std::vector<std::uint8_t> staged(layout.offset + layout.bytes);
+    for (std::uint32_t y = 0; y < side; ++y)
+        std::memcpy(&staged[layout.offset + y * layout.rowPitch], &packed[y * row], row);
+    auto up = f.upload(staged.data(), staged.size(), "picture upload");
+    CommandList* list = d.createCommandList();
+    list->copyBufferToTexture(*texture, 0, *up, layout, 0, 0);
+    list->use(*texture, UseShaderRead, -1);
+    d.waitIdle(d.submit(list));
+    return texture;
+}
+
 // The one-pixel rule of point sampling with clamp: floor to an integer
 // clamped to +-10^9 (NaN gives -10^9), then clamped to [0, size).
 std::int32_t pointIndex(float u, std::int32_t size) {
@@ -233,22 +257,7 @@ TEST(CpuLanes, PointSampledBatchesReadEveryByteAsItsTexel) {
     });
     Fixture f;
     Device& d = *f.device;
-    TextureDesc t;
-    t.format = Format::RGBA8;
-    t.width = t.height = kSide;
-    t.usage = UseCopyDest | UseShaderRead;
-    t.initialUse = UseCopyDest;
-    t.name = "bytes";
-    auto source = d.createTexture(t);
-    const CopyLayout layout = d.copyLayout(Format::RGBA8, kSide, kSide, 0);
-    std::vector<std::uint8_t> staged(layout.offset + layout.bytes);
-    for (std::uint32_t y = 0; y < kSide; ++y)
-        std::memcpy(&staged[layout.offset + y * layout.rowPitch], &picture[y * kSide * 4], kSide * 4);
-    auto up = f.upload(staged.data(), staged.size(), "bytes upload");
-    CommandList* list = d.createCommandList();
-    list->copyBufferToTexture(*source, 0, *up, layout, 0, 0);
-    list->use(*source, UseShaderRead, -1);
-    d.waitIdle(d.submit(list));
+    auto source = sampledPicture(f, Format::RGBA8, kSide, picture, "bytes");
     auto set = d.createDescriptorSet(1, "views");
     const std::int8_t all = -1;
     set->set(0, source.get(), all, false);
@@ -333,27 +342,14 @@ TEST(CpuLanes, LinearSampledBatchesGiveEachSamplesBits) {
     constexpr std::uint32_t kSide = 40;
     Fixture f;
     Device& d = *f.device;
-    TextureDesc t;
-    t.format = Format::RGBA16F;
-    t.width = t.height = kSide;
-    t.usage = UseCopyDest | UseShaderRead;
-    t.initialUse = UseCopyDest;
-    t.name = "halves";
-    auto source = d.createTexture(t);
-    const CopyLayout layout = d.copyLayout(Format::RGBA16F, kSide, kSide, 0);
-    std::vector<std::uint8_t> staged(layout.offset + layout.bytes);
+    std::vector<std::uint8_t> halves(std::size_t{kSide} * kSide * 8);
     std::uint32_t state = 99;
-    for (std::uint32_t y = 0; y < kSide; ++y)
-        for (std::uint32_t x = 0; x < kSide * 4; ++x) {
-            state = state * 1664525u + 1013904223u;
-            const std::uint16_t h = halfFromFloat(static_cast<float>(state >> 8) / 4194304.0f - 1.0f);
-            std::memcpy(&staged[layout.offset + y * layout.rowPitch + x * 2], &h, 2);
-        }
-    auto up = f.upload(staged.data(), staged.size(), "halves upload");
-    CommandList* list = d.createCommandList();
-    list->copyBufferToTexture(*source, 0, *up, layout, 0, 0);
-    list->use(*source, UseShaderRead, -1);
-    d.waitIdle(d.submit(list));
+    for (std::size_t i = 0; i < halves.size(); i += 2) {
+        state = state * 1664525u + 1013904223u;
+        const std::uint16_t h = halfFromFloat(static_cast<float>(state >> 8) / 4194304.0f - 1.0f);
+        std::memcpy(&halves[i], &h, 2);
+    }
+    auto source = sampledPicture(f, Format::RGBA16F, kSide, halves, "halves");
     auto set = d.createDescriptorSet(1, "views");
     set->set(0, source.get(), -1, false);
     // 42 wide: batches of 16, 16 and 10 (two lanes past the groups of four).
