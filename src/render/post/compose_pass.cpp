@@ -23,8 +23,10 @@ void fullscreenVertex(const rhi::cpu::KernelContext&, const rhi::cpu::VertexInpu
 }
 
 void composePixel(const rhi::cpu::KernelContext& k, rhi::cpu::PixelBatch& b) {
-    const std::uint32_t base = k.constant(0, 0), flags = k.constant(0, 1);
-    const auto x0 = static_cast<std::int32_t>(k.constant(0, 2)), y0 = static_cast<std::int32_t>(k.constant(0, 3));
+    std::uint32_t words[4];
+    k.constants(0, 0, 4, words);
+    const std::uint32_t base = words[0], flags = words[1];
+    const auto x0 = static_cast<std::int32_t>(words[2]), y0 = static_cast<std::int32_t>(words[3]);
     const std::uint32_t picture = base + (flags & 0xFFu);
     std::uint32_t w = 0, h = 0, levels = 0;
     k.textureSize(picture, 0, w, h, levels);

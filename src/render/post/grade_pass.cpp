@@ -72,13 +72,15 @@ __m128 gradeLevels(__m128 c, float offset, float lift, bool curve, float p0, flo
 #endif
 
 void gradePixel(const KernelContext& k, PixelBatch& b) {
-    const std::uint32_t base = k.constant(0, 0);
-    const bool curve = k.constant(0, 1) != 0;
-    const float p0 = k.constantFloat(0, 2), p1 = k.constantFloat(0, 3);
+    std::uint32_t words[18];
+    k.constants(0, 0, 18, words);
+    const std::uint32_t base = words[0];
+    const bool curve = words[1] != 0;
+    const float p0 = asFloat(words[2]), p1 = asFloat(words[3]);
     float rows[3][3];
     for (std::uint32_t r = 0; r < 3; ++r)
-        for (std::uint32_t c = 0; c < 3; ++c) rows[r][c] = k.constantFloat(0, 4 + r * 4 + c);
-    const float offset = k.constantFloat(0, 16), lift = k.constantFloat(0, 17);
+        for (std::uint32_t c = 0; c < 3; ++c) rows[r][c] = asFloat(words[4 + r * 4 + c]);
+    const float offset = asFloat(words[16]), lift = asFloat(words[17]);
     float c[4][rhi::cpu::kPixelBatch];
     float* const planes[4] = {c[0], c[1], c[2], c[3]};
     k.loadRow(base, b.x, b.y, b.count, planes);

@@ -281,9 +281,11 @@ void taaBlend4(const YCoCg* means, const YCoCg* spreads, const float (*currents)
 // pixel's arithmetic is taaPixelByPixel's, in its order; four pixels at a
 // time in SSE2, the rest one by one.
 void taaPixel(const KernelContext& k, PixelBatch& b) {
-    const std::uint32_t base = k.constant(0, 0);
-    const auto W = static_cast<std::int32_t>(k.constant(0, 1)), H = static_cast<std::int32_t>(k.constant(0, 2));
-    const bool use = k.constant(0, 3) != 0;
+    std::uint32_t words[9];
+    k.constants(0, 0, 9, words);
+    const std::uint32_t base = words[0];
+    const auto W = static_cast<std::int32_t>(words[1]), H = static_cast<std::int32_t>(words[2]);
+    const bool use = words[3] != 0;
     if (!use) {
         float a[kBatch];
         float* const planes[4] = {b.colour[0][0], b.colour[0][1], b.colour[0][2], a};
@@ -296,9 +298,9 @@ void taaPixel(const KernelContext& k, PixelBatch& b) {
         taaPixelByPixel(k, b);
         return;
     }
-    const std::uint32_t read = k.constant(0, 4);
-    const float jx = k.constantFloat(0, 5), jy = k.constantFloat(0, 6);
-    const float weight = k.constantFloat(0, 7), clipScale = k.constantFloat(0, 8);
+    const std::uint32_t read = words[4];
+    const float jx = post::asFloat(words[5]), jy = post::asFloat(words[6]);
+    const float weight = post::asFloat(words[7]), clipScale = post::asFloat(words[8]);
     const Gaussians& gaussians = gaussiansOf(jx, jy);
     const float* const weights = gaussians.weights;
     const std::int32_t rows[3] = {std::clamp(y - 1, 0, H - 1), y, std::clamp(y + 1, 0, H - 1)};
