@@ -44,7 +44,22 @@ void composePixel(const rhi::cpu::KernelContext& k, rhi::cpu::PixelBatch& b) {
         mirror ? static_cast<std::int32_t>(w) - 1 - (qx0 + static_cast<std::int32_t>(b.count) - 1) : qx0;
     k.loadRow(picture, sceneX, qy, b.count, scenePlanes);
     const std::uint32_t last = b.count - 1;
-    for (std::uint32_t j = 0; j < b.count; ++j) {
+    std::uint32_t first = 0;
+#if defined(__SSE2__)
+    // Four pixels at a time where the scene is not mirrored: each lane the
+    // scalar one's operations.
+    const __m128 one = _mm_set1_ps(1.0f);
+    for (; !mirror && first + 4 <= b.count; first += 4) {
+        const __m128 keep = _mm_sub_ps(one, _mm_loadu_ps(hud[3] + first));
+        for (std::uint32_t c = 0; c < 3; ++c)
+            _mm_storeu_ps(
+                b.colour[0][c] + first,
+                post::clamp01Lanes(_mm_add_ps(_mm_mul_ps(post::clamp01Lanes(_mm_loadu_ps(scene[c] + first)), keep),
+                                              _mm_loadu_ps(hud[c] + first))));
+        _mm_storeu_ps(b.colour[0][3] + first, one);
+    }
+#endif
+    for (std::uint32_t j = first; j < b.count; ++j) {
         const std::uint32_t s = mirror ? last - j : j;
         const float keep = 1.0f - hud[3][j];
         b.colour[0][0][j] = clamp01(clamp01(scene[0][s]) * keep + hud[0][j]);

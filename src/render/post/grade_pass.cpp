@@ -39,12 +39,8 @@ float gradeLevel(float c, float offset, float lift, bool curve, float p0, float 
 // gradeLevel for four lanes: the same operations, selects in place of the
 // branches (NaN takes the branches' way), floor by truncation where that is
 // exact (|x| below 2^23, not zero) and x itself elsewhere.
-__m128 pick(__m128 mask, __m128 yes, __m128 no) { return _mm_or_ps(_mm_and_ps(mask, yes), _mm_andnot_ps(mask, no)); }
-
-__m128 clamp01Lanes(__m128 v) {
-    const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f);
-    return pick(_mm_cmplt_ps(v, zero), zero, pick(_mm_cmpgt_ps(v, one), one, v));
-}
+using post::clamp01Lanes;
+using post::pick;
 
 __m128 floorLanes(__m128 x) {
     const __m128 magnitude = _mm_andnot_ps(_mm_set1_ps(-0.0f), x);
