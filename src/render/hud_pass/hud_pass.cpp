@@ -11,6 +11,11 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace varnel::render {
 
@@ -91,14 +96,31 @@ enum class Output { Opaque, Alpha, Scale, Add };
 
 template <Output kind, bool quad> void hudPixel(const KernelContext& k, PixelBatch& b) {
     const std::uint32_t base = k.constant(0, 0);
+    // Flat values: the same at every corner, so exact up to the plane's
+    // rounding. A batch of one picture and filter samples it at once.
+    constexpr std::uint32_t kBatch = rhi::cpu::kPixelBatch;
+    std::int32_t textures[kBatch];
+    bool nearest[kBatch];
+    bool shared = b.count > 0;
     for (std::uint32_t j = 0; j < b.count; ++j) {
-        // Flat values: the same at every corner, so exact up to the plane's rounding.
-        const auto texture = static_cast<std::int32_t>(std::nearbyint(b.varyings[kTexture][j]));
+        textures[j] = static_cast<std::int32_t>(std::nearbyint(b.varyings[kTexture][j]));
+        nearest[j] = std::nearbyint(b.varyings[kFilter][j]) == 1.0f;
+        shared = shared && textures[j] == textures[0] && nearest[j] == nearest[0];
+    }
+    float texels[4][kBatch];
+    if (shared && textures[0] != -1)
+        k.sampleLevels(nearest[0] ? 0 : 2, base + static_cast<std::uint32_t>(textures[0]), b.varyings[kU],
+                       b.varyings[kV], 0.0f, b.count, texels);
+    for (std::uint32_t j = 0; j < b.count; ++j) {
+        const std::int32_t texture = textures[j];
         float c[4] = {b.varyings[kRed][j], b.varyings[kRed + 1][j], b.varyings[kRed + 2][j], b.varyings[kRed + 3][j]};
         if (texture != -1) {
-            const bool nearest = std::nearbyint(b.varyings[kFilter][j]) == 1.0f;
-            const rhi::cpu::Float4 t = k.sampleLevel(nearest ? 0 : 2, base + static_cast<std::uint32_t>(texture),
-                                                     b.varyings[kU][j], b.varyings[kV][j], 0.0f);
+            rhi::cpu::Float4 t;
+            if (shared)
+                t = {texels[0][j], texels[1][j], texels[2][j], texels[3][j]};
+            else
+                t = k.sampleLevel(nearest[j] ? 0 : 2, base + static_cast<std::uint32_t>(texture), b.varyings[kU][j],
+                                  b.varyings[kV][j], 0.0f);
             c[0] = c[0] * t.x;
             c[1] = c[1] * t.y;
             c[2] = c[2] * t.z;
@@ -131,9 +153,20 @@ template <Output kind, bool quad> void hudPixel(const KernelContext& k, PixelBat
     }
 }
 
+// The resolve's column covers of one draw, kept per thread: every row of
+// the target has the same ones. Made again when the draw's sizes change
+// (the vector grows only past the widest target seen).
+struct ColumnCovers {
+    std::uint32_t key[4] = {};
+    bool made = false;
+    std::vector<AreaCover> covers;
+};
+
 void resolvePixel(const KernelContext& k, PixelBatch& b) {
-    const std::uint32_t picture = k.constant(0, 0);
-    const float W = k.constantFloat(0, 1), H = k.constantFloat(0, 2), L = k.constantFloat(0, 4);
+    std::uint32_t words[5];
+    k.constants(0, 0, 5, words);
+    const std::uint32_t picture = words[0];
+    const float W = wordFloat(words[1]), H = wordFloat(words[2]), L = wordFloat(words[4]);
     std::uint32_t tw = 0, th = 0, levels = 0;
     k.textureSize(picture, 0, tw, th, levels);
     const float P = static_cast<float>(th);
@@ -145,30 +178,97 @@ void resolvePixel(const KernelContext& k, PixelBatch& b) {
     const float fx = extent / wp, fy = P / hp;
     const float py = static_cast<float>(b.y) + 0.5f;
     const AreaCover rows = areaCover((py - 0.5f - (H - hp) / 2.0f) * fy, fy, P);
+    const auto coverOf = [&](std::int32_t x) {
+        const float px = static_cast<float>(x) + 0.5f;
+        return areaCover((px - 0.5f - (W - wp) / 2.0f) * fx, fx, extent);
+    };
+    static thread_local ColumnCovers kept;
+    const std::uint32_t key[4] = {words[1], words[2], words[4], th};
+    const bool fromKept = b.x >= 0 && W >= 1.0f && W <= 65536.0f;
+    if (fromKept && (!kept.made || std::memcmp(key, kept.key, sizeof key) != 0)) {
+        const auto width = static_cast<std::size_t>(W);
+        kept.covers.resize(width);
+        for (std::size_t x = 0; x < width; ++x) kept.covers[x] = coverOf(static_cast<std::int32_t>(x));
+        std::memcpy(kept.key, key, sizeof key);
+        kept.made = true;
+    }
     // The batch's covers, and the columns they reach together: those of
     // each covered row are loaded once for the batch.
     constexpr std::uint32_t kBatch = rhi::cpu::kPixelBatch, kSpan = 8 * kBatch;
-    AreaCover covers[kBatch];
+    // Pointers to the kept covers (or to this thread's spares, made here):
+    // an array of covers would be cleared for every batch.
+    static thread_local AreaCover spare[kBatch];
+    const AreaCover* covers[kBatch];
     std::int32_t lo = 0, hi = 0;
     bool any = false;
     for (std::uint32_t j = 0; j < b.count; ++j) {
-        const float px = static_cast<float>(b.x + static_cast<std::int32_t>(j)) + 0.5f;
-        covers[j] = areaCover((px - 0.5f - (W - wp) / 2.0f) * fx, fx, extent);
-        if (covers[j].count == 0) continue;
-        const std::int32_t end = covers[j].first + static_cast<std::int32_t>(covers[j].count);
-        lo = any ? std::min(lo, covers[j].first) : covers[j].first;
+        const std::int32_t x = b.x + static_cast<std::int32_t>(j);
+        if (fromKept && static_cast<std::size_t>(x) < kept.covers.size()) {
+            covers[j] = &kept.covers[static_cast<std::size_t>(x)];
+        } else {
+            spare[j] = coverOf(x);
+            covers[j] = &spare[j];
+        }
+        if (covers[j]->count == 0) continue;
+        const std::int32_t end = covers[j]->first + static_cast<std::int32_t>(covers[j]->count);
+        lo = any ? std::min(lo, covers[j]->first) : covers[j]->first;
         hi = any ? std::max(hi, end) : end;
         any = true;
     }
     if (any && rows.count != 0 && static_cast<std::int64_t>(hi) - lo <= static_cast<std::int64_t>(kSpan)) {
-        float texels[8][4][kSpan];
+        alignas(16) float texels[8][4][kSpan];
         const auto span = static_cast<std::uint32_t>(hi - lo);
+        // Whether every texel the batch reads is a (positive) zero: the
+        // layer is mostly clear, and its weighted sums are then zeros.
+        std::uint32_t seen = 0;
         for (std::uint32_t r = 0; r < rows.count; ++r) {
             float* const planes[4] = {texels[r][0], texels[r][1], texels[r][2], texels[r][3]};
             k.loadRow(picture, lo, rows.first + static_cast<std::int32_t>(r), span, planes);
+            for (std::uint32_t c = 0; c < 4; ++c) {
+                std::uint32_t i = 0;
+#if defined(__SSE2__)
+                __m128i bits = _mm_setzero_si128();
+                for (; i + 4 <= span; i += 4)
+                    bits = _mm_or_si128(bits, _mm_castps_si128(_mm_load_ps(texels[r][c] + i)));
+                seen |=
+                    static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi32(bits, _mm_setzero_si128())) ^ 0xFFFF);
+#endif
+                for (; i < span; ++i) {
+                    std::uint32_t word;
+                    std::memcpy(&word, &texels[r][c][i], 4);
+                    seen |= word;
+                }
+            }
         }
+        if (seen == 0) {
+            for (std::uint32_t c = 0; c < 4; ++c) std::fill_n(b.colour[0][c], b.count, 0.0f);
+            return;
+        }
+#if defined(__SSE2__)
+        // The texels as runs of four components: each pixel's sums go a
+        // texel at a time in the four lanes, each lane the scalar sum.
+        alignas(16) float quads[8][kSpan][4];
+        for (std::uint32_t r = 0; r < rows.count; ++r)
+            for (std::uint32_t i = 0; i < span; ++i)
+                for (std::uint32_t c = 0; c < 4; ++c) quads[r][i][c] = texels[r][c][i];
         for (std::uint32_t j = 0; j < b.count; ++j) {
-            const AreaCover& cols = covers[j];
+            const AreaCover& cols = *covers[j];
+            __m128 sum = _mm_setzero_ps();
+            for (std::uint32_t r = 0; r < rows.count; ++r) {
+                __m128 row = _mm_setzero_ps();
+                const auto first = static_cast<std::uint32_t>(cols.first - lo);
+                for (std::uint32_t q = 0; q < cols.count; ++q)
+                    row = _mm_add_ps(row, _mm_mul_ps(_mm_set1_ps(cols.weight[q]), _mm_load_ps(quads[r][first + q])));
+                sum = _mm_add_ps(sum, _mm_mul_ps(_mm_set1_ps(rows.weight[r]), row));
+            }
+            alignas(16) float out[4];
+            _mm_store_ps(out, sum);
+            for (std::uint32_t c = 0; c < 4; ++c) b.colour[0][c][j] = out[c];
+        }
+        return;
+#else
+        for (std::uint32_t j = 0; j < b.count; ++j) {
+            const AreaCover& cols = *covers[j];
             float sum[4] = {0, 0, 0, 0};
             for (std::uint32_t r = 0; r < rows.count; ++r) {
                 float row[4] = {0, 0, 0, 0};
@@ -184,9 +284,10 @@ void resolvePixel(const KernelContext& k, PixelBatch& b) {
             for (std::uint32_t c = 0; c < 4; ++c) b.colour[0][c][j] = sum[c];
         }
         return;
+#endif
     }
     for (std::uint32_t j = 0; j < b.count; ++j) {
-        const AreaCover& cols = covers[j];
+        const AreaCover& cols = *covers[j];
         float sum[4] = {0, 0, 0, 0};
         for (std::uint32_t r = 0; r < rows.count; ++r) {
             float row[4] = {0, 0, 0, 0};

@@ -23,8 +23,10 @@ void fullscreenVertex(const rhi::cpu::KernelContext&, const rhi::cpu::VertexInpu
 }
 
 void composePixel(const rhi::cpu::KernelContext& k, rhi::cpu::PixelBatch& b) {
-    const std::uint32_t base = k.constant(0, 0), flags = k.constant(0, 1);
-    const auto x0 = static_cast<std::int32_t>(k.constant(0, 2)), y0 = static_cast<std::int32_t>(k.constant(0, 3));
+    std::uint32_t words[4];
+    k.constants(0, 0, 4, words);
+    const std::uint32_t base = words[0], flags = words[1];
+    const auto x0 = static_cast<std::int32_t>(words[2]), y0 = static_cast<std::int32_t>(words[3]);
     const std::uint32_t picture = base + (flags & 0xFFu);
     std::uint32_t w = 0, h = 0, levels = 0;
     k.textureSize(picture, 0, w, h, levels);
@@ -42,7 +44,22 @@ void composePixel(const rhi::cpu::KernelContext& k, rhi::cpu::PixelBatch& b) {
         mirror ? static_cast<std::int32_t>(w) - 1 - (qx0 + static_cast<std::int32_t>(b.count) - 1) : qx0;
     k.loadRow(picture, sceneX, qy, b.count, scenePlanes);
     const std::uint32_t last = b.count - 1;
-    for (std::uint32_t j = 0; j < b.count; ++j) {
+    std::uint32_t first = 0;
+#if defined(__SSE2__)
+    // Four pixels at a time where the scene is not mirrored: each lane the
+    // scalar one's operations.
+    const __m128 one = _mm_set1_ps(1.0f);
+    for (; !mirror && first + 4 <= b.count; first += 4) {
+        const __m128 keep = _mm_sub_ps(one, _mm_loadu_ps(hud[3] + first));
+        for (std::uint32_t c = 0; c < 3; ++c)
+            _mm_storeu_ps(
+                b.colour[0][c] + first,
+                post::clamp01Lanes(_mm_add_ps(_mm_mul_ps(post::clamp01Lanes(_mm_loadu_ps(scene[c] + first)), keep),
+                                              _mm_loadu_ps(hud[c] + first))));
+        _mm_storeu_ps(b.colour[0][3] + first, one);
+    }
+#endif
+    for (std::uint32_t j = first; j < b.count; ++j) {
         const std::uint32_t s = mirror ? last - j : j;
         const float keep = 1.0f - hud[3][j];
         b.colour[0][0][j] = clamp01(clamp01(scene[0][s]) * keep + hud[0][j]);

@@ -2,6 +2,7 @@
 
 #include "render/post/compose_pass.hpp"
 #include "render/post/post_kernel.hpp"
+#include "rhi/cpu/lanes.hpp"
 #include "rhi/error.hpp"
 
 #include <algorithm>
@@ -31,26 +32,31 @@ struct Words {
     std::int32_t gw, gh;
     std::uint32_t source, band;
     std::int32_t width, height; // the scene's size
+    mutable float alphas[9] = {};
+    mutable std::uint32_t known = 0;
 
     explicit Words(const KernelContext& k) {
-        base = k.constant(0, 0);
-        far = std::min(k.constant(0, 1), kMaxBands);
-        near = std::min(k.constant(0, 2), kMaxBands);
-        trip = k.constant(0, 3);
+        std::uint32_t v[28];
+        k.constants(0, 0, 28, v);
+        const auto asFloat = [](std::uint32_t word) { return post::asFloat(word); };
+        base = v[0];
+        far = std::min(v[1], kMaxBands);
+        near = std::min(v[2], kMaxBands);
+        trip = v[3];
         for (std::uint32_t i = 0; i < 4; ++i) {
-            farDepth[i] = k.constantFloat(0, 4 + i);
-            nearDepth[i] = k.constantFloat(0, 8 + i);
-            farAlpha[i] = k.constantFloat(0, 12 + i);
-            nearAlpha[i] = k.constantFloat(0, 16 + i);
+            farDepth[i] = asFloat(v[4 + i]);
+            nearDepth[i] = asFloat(v[8 + i]);
+            farAlpha[i] = asFloat(v[12 + i]);
+            nearAlpha[i] = asFloat(v[16 + i]);
         }
-        cw = k.constantFloat(0, 20);
-        ch = k.constantFloat(0, 21);
-        sx = k.constantFloat(0, 22);
-        sy = k.constantFloat(0, 23);
-        gw = static_cast<std::int32_t>(k.constant(0, 24));
-        gh = static_cast<std::int32_t>(k.constant(0, 25));
-        source = k.constant(0, 26);
-        band = k.constant(0, 27);
+        cw = asFloat(v[20]);
+        ch = asFloat(v[21]);
+        sx = asFloat(v[22]);
+        sy = asFloat(v[23]);
+        gw = static_cast<std::int32_t>(v[24]);
+        gh = static_cast<std::int32_t>(v[25]);
+        source = v[26];
+        band = v[27];
         std::uint32_t w = 0, h = 0, levels = 0;
         k.textureSize(base + kDepth, 0, w, h, levels); // the depth: the colour is a target in fold-up
         width = static_cast<std::int32_t>(w);
@@ -65,9 +71,14 @@ struct Words {
             if (d >= nearDepth[i]) b = i + 5;
         return b;
     }
+    // A band's alpha, rounded to a half once for the batch.
     float alphaOf(std::uint32_t b) const {
-        if (b == 0) return 0.0f;
-        return nearestHalf(b <= 4 ? farAlpha[b - 1] : nearAlpha[b - 5]);
+        if (b == 0 || b > 8) return 0.0f;
+        if ((known & (1u << b)) == 0) {
+            alphas[b] = nearestHalf(b <= 4 ? farAlpha[b - 1] : nearAlpha[b - 5]);
+            known |= 1u << b;
+        }
+        return alphas[b];
     }
     // The scene span of cell index g along an axis of cell size c and
     // `extent` pixels: [first, end).
@@ -105,6 +116,15 @@ Rgb bilinear(const KernelContext& k, const Words& w, std::uint32_t view, float u
 
 constexpr std::uint32_t kBatch = rhi::cpu::kPixelBatch, kSpan = 64;
 
+// The grid rows `upper` and `lower` of a view from column lo, span texels.
+void loadRowPair(const KernelContext& k, std::uint32_t view, std::int32_t lo, std::uint32_t span, std::int32_t upper,
+                 std::int32_t lower, float (*top)[kSpan], float (*bottom)[kSpan]) {
+    float* const topPlanes[4] = {top[0], top[1], top[2], top[3]};
+    float* const bottomPlanes[4] = {bottom[0], bottom[1], bottom[2], bottom[3]};
+    k.loadRow(view, lo, upper, span, topPlanes);
+    k.loadRow(view, lo, lower, span, bottomPlanes);
+}
+
 // bilinear() at (u[j], v) for the lanes j < count, into out: the two grid
 // rows the lanes read are loaded once (when the lanes' columns lie within
 // kSpan of each other; else each lane reads its own texels).
@@ -131,11 +151,7 @@ void bilinearRow(const KernelContext& k, const Words& w, std::uint32_t view, con
         return;
     }
     float top[4][kSpan], bottom[4][kSpan];
-    float* const topPlanes[4] = {top[0], top[1], top[2], top[3]};
-    float* const bottomPlanes[4] = {bottom[0], bottom[1], bottom[2], bottom[3]};
-    const auto span = static_cast<std::uint32_t>(hi - lo + 1);
-    k.loadRow(view, lo, cy(j), span, topPlanes);
-    k.loadRow(view, lo, cy(j + 1), span, bottomPlanes);
+    loadRowPair(k, view, lo, static_cast<std::uint32_t>(hi - lo + 1), cy(j), cy(j + 1), top, bottom);
     for (std::uint32_t n = 0; n < count; ++n) {
         const float f = fractions[n];
         const auto a = static_cast<std::uint32_t>(cx(columns[n]) - lo);
@@ -227,24 +243,111 @@ void foldDownPixel(const KernelContext& k, PixelBatch& b) {
 void foldBlurPixel(const KernelContext& k, PixelBatch& b) {
     const Words w(k);
     constexpr float weight[3] = {0.25f, 0.5f, 0.25f};
-    // The nine taps in each pixel's order, each for the whole batch.
-    Rgb sums[kBatch];
+    // The nine taps in each pixel's order, each for the whole batch. The
+    // three taps of a row read the same two grid rows: those are loaded once.
+    // Lanes go four at a time in SSE2, each with the scalar lane's operations.
+    float sums[3][kBatch] = {};
     const float gy = static_cast<float>(b.y);
-    for (std::int32_t dy = -1; dy <= 1; ++dy)
-        for (std::int32_t dx = -1; dx <= 1; ++dx) {
-            const float f = weight[dx + 1] * weight[dy + 1];
-            float u[kBatch];
-            for (std::uint32_t j = 0; j < b.count; ++j)
-                u[j] = static_cast<float>(b.x + static_cast<std::int32_t>(j)) + w.sx * static_cast<float>(dx);
-            Rgb taps[kBatch];
-            bilinearRow(k, w, w.base + w.source, u, gy + w.sy * static_cast<float>(dy), b.count, taps);
-            for (std::uint32_t j = 0; j < b.count; ++j) {
-                sums[j].r = sums[j].r + f * taps[j].r;
-                sums[j].g = sums[j].g + f * taps[j].g;
-                sums[j].b = sums[j].b + f * taps[j].b;
+    const std::uint32_t view = w.base + w.source;
+    const auto cx = [&](std::int32_t c) { return std::clamp(c, 0, w.gw - 1); };
+    const auto cy = [&](std::int32_t c) { return std::clamp(c, 0, w.gh - 1); };
+    if (b.count == 0) return;
+    for (std::int32_t dy = -1; dy <= 1; ++dy) {
+        const float v = gy + w.sy * static_cast<float>(dy);
+        const float fj = std::floor(v), g = v - fj;
+        const auto j = static_cast<std::int32_t>(fj);
+        // Each tap's columns (clamped) and fraction, and the columns the
+        // three taps reach together.
+        alignas(16) float fractions[3][kBatch];
+        alignas(16) std::int32_t columns[3][2][kBatch];
+        for (std::uint32_t t = 0; t < 3; ++t) {
+            const float shift = w.sx * static_cast<float>(static_cast<std::int32_t>(t) - 1);
+            std::uint32_t n = 0;
+#if defined(__SSE2__)
+            for (; n + 4 <= b.count; n += 4) {
+                const __m128i x =
+                    _mm_add_epi32(_mm_set1_epi32(b.x + static_cast<std::int32_t>(n)), _mm_setr_epi32(0, 1, 2, 3));
+                const __m128 u = _mm_add_ps(_mm_cvtepi32_ps(x), _mm_set1_ps(shift));
+                const __m128 fi = rhi::cpu::lanes::floors(u);
+                _mm_store_ps(fractions[t] + n, _mm_sub_ps(u, fi));
+                const __m128i i = _mm_cvttps_epi32(fi);
+                _mm_store_si128(reinterpret_cast<__m128i*>(columns[t][0] + n), rhi::cpu::lanes::clampInts(i, w.gw - 1));
+                _mm_store_si128(reinterpret_cast<__m128i*>(columns[t][1] + n),
+                                rhi::cpu::lanes::clampInts(_mm_add_epi32(i, _mm_set1_epi32(1)), w.gw - 1));
+            }
+#endif
+            for (; n < b.count; ++n) {
+                const float u = static_cast<float>(b.x + static_cast<std::int32_t>(n)) + shift;
+                const float fi = std::floor(u);
+                fractions[t][n] = u - fi;
+                const auto i = static_cast<std::int32_t>(fi);
+                columns[t][0][n] = cx(i);
+                columns[t][1][n] = cx(i + 1);
             }
         }
-    for (std::uint32_t j = 0; j < b.count; ++j) write(b, j, sums[j], 1.0f);
+        std::int32_t lo = columns[0][0][0], hi = columns[0][1][0];
+        for (std::uint32_t t = 0; t < 3; ++t)
+            for (std::uint32_t n = 0; n < b.count; ++n) {
+                lo = std::min(lo, columns[t][0][n]);
+                hi = std::max(hi, columns[t][1][n]);
+            }
+        if (static_cast<std::int64_t>(hi) - lo >= static_cast<std::int64_t>(kSpan)) {
+            for (std::int32_t dx = -1; dx <= 1; ++dx) {
+                const float f = weight[dx + 1] * weight[dy + 1];
+                float u[kBatch];
+                for (std::uint32_t n = 0; n < b.count; ++n)
+                    u[n] = static_cast<float>(b.x + static_cast<std::int32_t>(n)) + w.sx * static_cast<float>(dx);
+                Rgb taps[kBatch];
+                bilinearRow(k, w, view, u, v, b.count, taps);
+                for (std::uint32_t n = 0; n < b.count; ++n) {
+                    sums[0][n] = sums[0][n] + f * taps[n].r;
+                    sums[1][n] = sums[1][n] + f * taps[n].g;
+                    sums[2][n] = sums[2][n] + f * taps[n].b;
+                }
+            }
+            continue;
+        }
+        float top[4][kSpan], bottom[4][kSpan];
+        loadRowPair(k, view, lo, static_cast<std::uint32_t>(hi - lo + 1), cy(j), cy(j + 1), top, bottom);
+        for (std::uint32_t t = 0; t < 3; ++t) {
+            const float f = weight[t] * weight[dy + 1];
+            std::uint32_t n = 0;
+#if defined(__SSE2__)
+            const __m128 fv = _mm_set1_ps(f), gv = _mm_set1_ps(g);
+            for (; n + 4 <= b.count; n += 4) {
+                std::uint32_t a[4], c[4];
+                for (std::uint32_t q = 0; q < 4; ++q) {
+                    a[q] = static_cast<std::uint32_t>(columns[t][0][n + q] - lo);
+                    c[q] = static_cast<std::uint32_t>(columns[t][1][n + q] - lo);
+                }
+                const __m128 fx = _mm_load_ps(fractions[t] + n);
+                for (std::uint32_t q = 0; q < 3; ++q) {
+                    const float* up = top[q];
+                    const float* down = bottom[q];
+                    const __m128 p = _mm_setr_ps(up[a[0]], up[a[1]], up[a[2]], up[a[3]]);
+                    const __m128 s = _mm_setr_ps(up[c[0]], up[c[1]], up[c[2]], up[c[3]]);
+                    const __m128 r = _mm_setr_ps(down[a[0]], down[a[1]], down[a[2]], down[a[3]]);
+                    const __m128 e = _mm_setr_ps(down[c[0]], down[c[1]], down[c[2]], down[c[3]]);
+                    const __m128 upper = _mm_add_ps(p, _mm_mul_ps(_mm_sub_ps(s, p), fx));
+                    const __m128 lower = _mm_add_ps(r, _mm_mul_ps(_mm_sub_ps(e, r), fx));
+                    const __m128 mixed = _mm_add_ps(upper, _mm_mul_ps(_mm_sub_ps(lower, upper), gv));
+                    _mm_storeu_ps(sums[q] + n, _mm_add_ps(_mm_loadu_ps(sums[q] + n), _mm_mul_ps(fv, mixed)));
+                }
+            }
+#endif
+            for (; n < b.count; ++n) {
+                const float fx = fractions[t][n];
+                const auto a = static_cast<std::uint32_t>(columns[t][0][n] - lo);
+                const auto c = static_cast<std::uint32_t>(columns[t][1][n] - lo);
+                for (std::uint32_t q = 0; q < 3; ++q) {
+                    const float p = top[q][a], s = top[q][c], r = bottom[q][a], e = bottom[q][c];
+                    const float upper = p + (s - p) * fx, lower = r + (e - r) * fx;
+                    sums[q][n] = sums[q][n] + f * (upper + (lower - upper) * g);
+                }
+            }
+        }
+    }
+    for (std::uint32_t n = 0; n < b.count; ++n) write(b, n, {sums[0][n], sums[1][n], sums[2][n]}, 1.0f);
 }
 
 // Weights of the three neighbour cells g - 1, g, g + 1 for the pixels

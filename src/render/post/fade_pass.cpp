@@ -20,7 +20,9 @@ using rhi::cpu::KernelContext;
 using rhi::cpu::PixelBatch;
 
 void fadePixel(const KernelContext& k, PixelBatch& b) {
-    const float v[4] = {k.constantFloat(0, 0), k.constantFloat(0, 1), k.constantFloat(0, 2), k.constantFloat(0, 3)};
+    std::uint32_t words[4];
+    k.constants(0, 0, 4, words);
+    const float v[4] = {asFloat(words[0]), asFloat(words[1]), asFloat(words[2]), asFloat(words[3])};
     for (std::uint32_t j = 0; j < b.count; ++j)
         for (std::uint32_t c = 0; c < 4; ++c) b.colour[0][c][j] = v[c];
 }

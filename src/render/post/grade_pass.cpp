@@ -39,12 +39,8 @@ float gradeLevel(float c, float offset, float lift, bool curve, float p0, float 
 // gradeLevel for four lanes: the same operations, selects in place of the
 // branches (NaN takes the branches' way), floor by truncation where that is
 // exact (|x| below 2^23, not zero) and x itself elsewhere.
-__m128 pick(__m128 mask, __m128 yes, __m128 no) { return _mm_or_ps(_mm_and_ps(mask, yes), _mm_andnot_ps(mask, no)); }
-
-__m128 clamp01Lanes(__m128 v) {
-    const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f);
-    return pick(_mm_cmplt_ps(v, zero), zero, pick(_mm_cmpgt_ps(v, one), one, v));
-}
+using post::clamp01Lanes;
+using post::pick;
 
 __m128 floorLanes(__m128 x) {
     const __m128 magnitude = _mm_andnot_ps(_mm_set1_ps(-0.0f), x);
@@ -72,13 +68,15 @@ __m128 gradeLevels(__m128 c, float offset, float lift, bool curve, float p0, flo
 #endif
 
 void gradePixel(const KernelContext& k, PixelBatch& b) {
-    const std::uint32_t base = k.constant(0, 0);
-    const bool curve = k.constant(0, 1) != 0;
-    const float p0 = k.constantFloat(0, 2), p1 = k.constantFloat(0, 3);
+    std::uint32_t words[18];
+    k.constants(0, 0, 18, words);
+    const std::uint32_t base = words[0];
+    const bool curve = words[1] != 0;
+    const float p0 = asFloat(words[2]), p1 = asFloat(words[3]);
     float rows[3][3];
     for (std::uint32_t r = 0; r < 3; ++r)
-        for (std::uint32_t c = 0; c < 3; ++c) rows[r][c] = k.constantFloat(0, 4 + r * 4 + c);
-    const float offset = k.constantFloat(0, 16), lift = k.constantFloat(0, 17);
+        for (std::uint32_t c = 0; c < 3; ++c) rows[r][c] = asFloat(words[4 + r * 4 + c]);
+    const float offset = asFloat(words[16]), lift = asFloat(words[17]);
     float c[4][rhi::cpu::kPixelBatch];
     float* const planes[4] = {c[0], c[1], c[2], c[3]};
     k.loadRow(base, b.x, b.y, b.count, planes);

@@ -8,6 +8,10 @@
 #include <cstring>
 #include <memory>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace varnel::render::post {
 
 inline float asFloat(std::uint32_t word) {
@@ -23,6 +27,18 @@ inline std::uint32_t asWord(float value) {
 }
 
 inline float clamp01(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
+
+#if defined(__SSE2__)
+// mask ? yes : no, lane by lane.
+inline __m128 pick(__m128 mask, __m128 yes, __m128 no) {
+    return _mm_or_ps(_mm_and_ps(mask, yes), _mm_andnot_ps(mask, no));
+}
+// clamp01 for four lanes (a NaN stays NaN, as the branches leave it).
+inline __m128 clamp01Lanes(__m128 v) {
+    const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f);
+    return pick(_mm_cmplt_ps(v, zero), zero, pick(_mm_cmpgt_ps(v, one), one, v));
+}
+#endif
 
 // A layout of `words` root constants at register 0, visible to all stages.
 rhi::LayoutDesc constantsLayout(const char* name, std::uint8_t words);

@@ -9,6 +9,11 @@
 #include <cmath>
 #include <mutex>
 #include <string>
+#include <utility>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace varnel::render {
 
@@ -108,25 +113,179 @@ void taaPixelByPixel(const KernelContext& k, PixelBatch& b) {
 constexpr std::uint32_t kBatch = rhi::cpu::kPixelBatch;
 constexpr std::uint32_t kSpan = kBatch + 2; // a batch's texels and one each side
 
-// Three rows (y - 1, y and y + 1, clamped) of one view across a batch's span.
+// Three rows (y - 1, y and y + 1, clamped) of one view across a batch's
+// span: its first `components` planes.
 struct Rows {
     float t[3][4][kSpan];
     void load(const KernelContext& k, std::uint32_t index, std::int32_t x, const std::int32_t* rows,
-              std::uint32_t count) {
+              std::uint32_t count, std::uint32_t components) {
         for (std::uint32_t r = 0; r < 3; ++r) {
-            float* const planes[4] = {t[r][0], t[r][1], t[r][2], t[r][3]};
+            float* planes[4] = {t[r][0], t[r][1], t[r][2], t[r][3]};
+            for (std::uint32_t c = components; c < 4; ++c) planes[c] = nullptr;
             k.loadRow(index, x, rows[r], count, planes);
         }
     }
 };
 
+// The Gaussian weights of a jitter and their sum taken in the taps' order,
+// kept per thread: the jitter is the same for every batch of a draw.
+struct Gaussians {
+    std::uint32_t jx = 0, jy = 0;
+    bool made = false;
+    float weights[9] = {};
+    float sum = 0.0f;
+};
+
+const Gaussians& gaussiansOf(float jx, float jy) {
+    static thread_local Gaussians kept;
+    const std::uint32_t bx = asWord(jx), by = asWord(jy);
+    if (kept.made && kept.jx == bx && kept.jy == by) return kept;
+    kept.sum = 0.0f;
+    for (std::int32_t j = -1; j <= 1; ++j)
+        for (std::int32_t i = -1; i <= 1; ++i) {
+            const float di = static_cast<float>(i) - jx, dj = static_cast<float>(j) - jy;
+            const float g = taaExp(-2.29f * (di * di + dj * dj));
+            kept.weights[(j + 1) * 3 + (i + 1)] = g;
+            kept.sum = kept.sum + g;
+        }
+    kept.jx = bx;
+    kept.jy = by;
+    kept.made = true;
+    return kept;
+}
+
+#if defined(__SSE2__)
+// std::max(a, b) lane by lane, NaNs and signed zeros as it gives them:
+// (a < b) ? b : a is maxps with its operands swapped.
+inline __m128 maxOf(__m128 a, __m128 b) { return _mm_max_ps(b, a); }
+inline __m128 select(__m128 mask, __m128 a, __m128 b) { return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b)); }
+
+// Four pixels' neighbourhoods from lane n on, in SSE2: each lane's
+// operations are the scalar loop's, in its order (divisions by 2 and 4 are
+// the exact multiplies by 0.5 and 0.25). The rows' edge columns hold their
+// clamped neighbours.
+void taaNeighbourhood4(const Rows& colour, const Rows& depth, const Rows& reactive, const Rows& motion,
+                       const Gaussians& gaussians, std::uint32_t n, std::int32_t x, float fy, float W, float weight,
+                       YCoCg* means, YCoCg* spreads, float (*currents)[kBatch], float* u, float* v, float* blend) {
+    const __m128 quarter = _mm_set1_ps(0.25f), half = _mm_set1_ps(0.5f), zero = _mm_setzero_ps();
+    __m128 my = zero, mco = zero, mcg = zero, sy = zero, sco = zero, scg = zero;
+    __m128 cr = zero, cg = zero, cb = zero, react = zero;
+    __m128 best = _mm_loadu_ps(depth.t[1][0] + n + 1);
+    __m128 mx = _mm_loadu_ps(motion.t[1][0] + n + 1), mv = _mm_loadu_ps(motion.t[1][1] + n + 1);
+    for (std::uint32_t row = 0; row < 3; ++row)
+        for (std::uint32_t i = 0; i < 3; ++i) {
+            const std::uint32_t at = n + i;
+            const __m128 r = _mm_loadu_ps(colour.t[row][0] + at), g = _mm_loadu_ps(colour.t[row][1] + at),
+                         b = _mm_loadu_ps(colour.t[row][2] + at);
+            const __m128 ty =
+                _mm_add_ps(_mm_add_ps(_mm_mul_ps(r, quarter), _mm_mul_ps(g, half)), _mm_mul_ps(b, quarter));
+            const __m128 tco = _mm_mul_ps(_mm_sub_ps(r, b), half);
+            const __m128 tcg =
+                _mm_sub_ps(_mm_sub_ps(_mm_mul_ps(g, half), _mm_mul_ps(r, quarter)), _mm_mul_ps(b, quarter));
+            my = _mm_add_ps(my, ty);
+            mco = _mm_add_ps(mco, tco);
+            mcg = _mm_add_ps(mcg, tcg);
+            sy = _mm_add_ps(sy, _mm_mul_ps(ty, ty));
+            sco = _mm_add_ps(sco, _mm_mul_ps(tco, tco));
+            scg = _mm_add_ps(scg, _mm_mul_ps(tcg, tcg));
+            const __m128 w = _mm_set1_ps(gaussians.weights[row * 3 + i]);
+            cr = _mm_add_ps(cr, _mm_mul_ps(w, r));
+            cg = _mm_add_ps(cg, _mm_mul_ps(w, g));
+            cb = _mm_add_ps(cb, _mm_mul_ps(w, b));
+            const __m128 d = _mm_loadu_ps(depth.t[row][0] + at);
+            const __m128 deeper = _mm_cmpgt_ps(d, best);
+            best = select(deeper, d, best);
+            mx = select(deeper, _mm_loadu_ps(motion.t[row][0] + at), mx);
+            mv = select(deeper, _mm_loadu_ps(motion.t[row][1] + at), mv);
+            react = maxOf(react, _mm_loadu_ps(reactive.t[row][0] + at));
+        }
+    const __m128 nine = _mm_set1_ps(9.0f);
+    my = _mm_div_ps(my, nine);
+    mco = _mm_div_ps(mco, nine);
+    mcg = _mm_div_ps(mcg, nine);
+    const auto spread = [&](__m128 square, __m128 mean) {
+        return _mm_sqrt_ps(maxOf(_mm_sub_ps(_mm_div_ps(square, nine), _mm_mul_ps(mean, mean)), zero));
+    };
+    const __m128 py = spread(sy, my), pco = spread(sco, mco), pcg = spread(scg, mcg);
+    alignas(16) float lanes[6][4];
+    _mm_store_ps(lanes[0], my);
+    _mm_store_ps(lanes[1], mco);
+    _mm_store_ps(lanes[2], mcg);
+    _mm_store_ps(lanes[3], py);
+    _mm_store_ps(lanes[4], pco);
+    _mm_store_ps(lanes[5], pcg);
+    for (std::uint32_t q = 0; q < 4; ++q) {
+        means[n + q] = {lanes[0][q], lanes[1][q], lanes[2][q]};
+        spreads[n + q] = {lanes[3][q], lanes[4][q], lanes[5][q]};
+    }
+    const __m128 sum = _mm_set1_ps(gaussians.sum);
+    _mm_storeu_ps(currents[0] + n, _mm_div_ps(cr, sum));
+    _mm_storeu_ps(currents[1] + n, _mm_div_ps(cg, sum));
+    _mm_storeu_ps(currents[2] + n, _mm_div_ps(cb, sum));
+    const __m128 px =
+        _mm_cvtepi32_ps(_mm_add_epi32(_mm_set1_epi32(x + static_cast<std::int32_t>(n)), _mm_setr_epi32(0, 1, 2, 3)));
+    const __m128 uu = _mm_add_ps(_mm_div_ps(_mm_add_ps(px, half), _mm_set1_ps(W)), mx);
+    const __m128 vv = _mm_add_ps(_mm_set1_ps(fy), mv);
+    const __m128 one = _mm_set1_ps(1.0f);
+    const __m128 inside = _mm_and_ps(_mm_and_ps(_mm_cmpge_ps(uu, zero), _mm_cmple_ps(uu, one)),
+                                     _mm_and_ps(_mm_cmpge_ps(vv, zero), _mm_cmple_ps(vv, one)));
+    _mm_storeu_ps(u + n, uu);
+    _mm_storeu_ps(v + n, vv);
+    _mm_storeu_ps(blend + n, _mm_and_ps(inside, _mm_mul_ps(_mm_set1_ps(weight), _mm_sub_ps(one, react))));
+}
+
+// The history's clip and blend of four pixels from lane n on, as the scalar
+// loop does them.
+void taaBlend4(const YCoCg* means, const YCoCg* spreads, const float (*currents)[kBatch],
+               const float (*history)[kBatch], const float* blend, float clipScale, std::uint32_t n,
+               float (*out)[kBatch]) {
+    const __m128 quarter = _mm_set1_ps(0.25f), half = _mm_set1_ps(0.5f), zero = _mm_setzero_ps();
+    const __m128 sign = _mm_set1_ps(-0.0f), one = _mm_set1_ps(1.0f), least = _mm_set1_ps(0.0001f);
+    const __m128 scale = _mm_set1_ps(clipScale);
+    alignas(16) float lanes[6][4];
+    for (std::uint32_t q = 0; q < 4; ++q) {
+        lanes[0][q] = means[n + q].y;
+        lanes[1][q] = means[n + q].co;
+        lanes[2][q] = means[n + q].cg;
+        lanes[3][q] = spreads[n + q].y;
+        lanes[4][q] = spreads[n + q].co;
+        lanes[5][q] = spreads[n + q].cg;
+    }
+    const __m128 my = _mm_load_ps(lanes[0]), mco = _mm_load_ps(lanes[1]), mcg = _mm_load_ps(lanes[2]);
+    const __m128 r = _mm_loadu_ps(history[0] + n), g = _mm_loadu_ps(history[1] + n), b = _mm_loadu_ps(history[2] + n);
+    const __m128 hy = _mm_add_ps(_mm_add_ps(_mm_mul_ps(r, quarter), _mm_mul_ps(g, half)), _mm_mul_ps(b, quarter));
+    const __m128 hco = _mm_mul_ps(_mm_sub_ps(r, b), half);
+    const __m128 hcg = _mm_sub_ps(_mm_sub_ps(_mm_mul_ps(g, half), _mm_mul_ps(r, quarter)), _mm_mul_ps(b, quarter));
+    const __m128 dy = _mm_sub_ps(hy, my), dco = _mm_sub_ps(hco, mco), dcg = _mm_sub_ps(hcg, mcg);
+    const __m128 ey = maxOf(_mm_mul_ps(scale, _mm_load_ps(lanes[3])), least);
+    const __m128 eco = maxOf(_mm_mul_ps(scale, _mm_load_ps(lanes[4])), least);
+    const __m128 ecg = maxOf(_mm_mul_ps(scale, _mm_load_ps(lanes[5])), least);
+    const auto magnitude = [&](__m128 a) { return _mm_andnot_ps(sign, a); };
+    const __m128 t = maxOf(maxOf(_mm_div_ps(magnitude(dy), ey), _mm_div_ps(magnitude(dco), eco)),
+                           maxOf(_mm_div_ps(magnitude(dcg), ecg), one));
+    const __m128 cy = _mm_add_ps(my, _mm_div_ps(dy, t)), cco = _mm_add_ps(mco, _mm_div_ps(dco, t)),
+                 ccg = _mm_add_ps(mcg, _mm_div_ps(dcg, t));
+    const __m128 clipped[3] = {_mm_sub_ps(_mm_add_ps(cy, cco), ccg), _mm_add_ps(cy, ccg),
+                               _mm_sub_ps(_mm_sub_ps(cy, cco), ccg)};
+    const __m128 a = _mm_loadu_ps(blend + n);
+    for (std::uint32_t q = 0; q < 3; ++q) {
+        const __m128 current = _mm_loadu_ps(currents[q] + n);
+        _mm_storeu_ps(out[q] + n, maxOf(_mm_add_ps(current, _mm_mul_ps(a, _mm_sub_ps(clipped[q], current))), zero));
+    }
+    _mm_storeu_ps(out[3] + n, one);
+}
+#endif
+
 // The resolve of a batch inside the picture: the neighbourhoods' texels are
 // loaded once as rows and the history sampled for the batch at once. Each
-// pixel's arithmetic is taaPixelByPixel's, in its order.
+// pixel's arithmetic is taaPixelByPixel's, in its order; four pixels at a
+// time in SSE2, the rest one by one.
 void taaPixel(const KernelContext& k, PixelBatch& b) {
-    const std::uint32_t base = k.constant(0, 0);
-    const auto W = static_cast<std::int32_t>(k.constant(0, 1)), H = static_cast<std::int32_t>(k.constant(0, 2));
-    const bool use = k.constant(0, 3) != 0;
+    std::uint32_t words[9];
+    k.constants(0, 0, 9, words);
+    const std::uint32_t base = words[0];
+    const auto W = static_cast<std::int32_t>(words[1]), H = static_cast<std::int32_t>(words[2]);
+    const bool use = words[3] != 0;
     if (!use) {
         float a[kBatch];
         float* const planes[4] = {b.colour[0][0], b.colour[0][1], b.colour[0][2], a};
@@ -139,45 +298,55 @@ void taaPixel(const KernelContext& k, PixelBatch& b) {
         taaPixelByPixel(k, b);
         return;
     }
-    const std::uint32_t read = k.constant(0, 4);
-    const float jx = k.constantFloat(0, 5), jy = k.constantFloat(0, 6);
-    const float weight = k.constantFloat(0, 7), clipScale = k.constantFloat(0, 8);
-    float gaussians[9];
-    for (std::int32_t j = -1; j <= 1; ++j)
-        for (std::int32_t i = -1; i <= 1; ++i) {
-            const float di = static_cast<float>(i) - jx, dj = static_cast<float>(j) - jy;
-            gaussians[(j + 1) * 3 + (i + 1)] = taaExp(-2.29f * (di * di + dj * dj));
-        }
+    const std::uint32_t read = words[4];
+    const float jx = post::asFloat(words[5]), jy = post::asFloat(words[6]);
+    const float weight = post::asFloat(words[7]), clipScale = post::asFloat(words[8]);
+    const Gaussians& gaussians = gaussiansOf(jx, jy);
+    const float* const weights = gaussians.weights;
     const std::int32_t rows[3] = {std::clamp(y - 1, 0, H - 1), y, std::clamp(y + 1, 0, H - 1)};
     const std::int32_t left = b.x - 1;
     const std::uint32_t span = b.count + 2;
     Rows colour, depth, reactive, motion;
-    colour.load(k, base + kColour, left, rows, span);
-    depth.load(k, base + kDepth, left, rows, span);
-    reactive.load(k, base + kReactive, left, rows, span);
-    motion.load(k, base + kMotion, left, rows, span);
+    colour.load(k, base + kColour, left, rows, span, 4);
+    depth.load(k, base + kDepth, left, rows, span, 1);
+    reactive.load(k, base + kReactive, left, rows, span, 1);
+    motion.load(k, base + kMotion, left, rows, span, 2);
+    // The columns past the picture's edges hold their clamped neighbours.
+    const bool atLeft = left < 0, atRight = b.x + static_cast<std::int32_t>(b.count) >= W;
+    const std::pair<Rows*, std::uint32_t> loaded[4] = {{&colour, 3}, {&depth, 1}, {&reactive, 1}, {&motion, 2}};
+    for (const auto& [view, components] : loaded)
+        for (auto& row : view->t)
+            for (std::uint32_t c = 0; c < components && (atLeft || atRight); ++c) {
+                if (atLeft) row[c][0] = row[c][1];
+                if (atRight) row[c][span - 1] = row[c][span - 2];
+            }
     float u[kBatch] = {}, v[kBatch] = {}, blend[kBatch];
     YCoCg means[kBatch], spreads[kBatch];
     float currents[3][kBatch];
-    for (std::uint32_t n = 0; n < b.count; ++n) {
+    const float fy = (static_cast<float>(y) + 0.5f) / static_cast<float>(H);
+    std::uint32_t first = 0;
+#if defined(__SSE2__)
+    for (; first + 4 <= b.count; first += 4)
+        taaNeighbourhood4(colour, depth, reactive, motion, gaussians, first, b.x, fy, static_cast<float>(W), weight,
+                          means, spreads, currents, u, v, blend);
+#endif
+    for (std::uint32_t n = first; n < b.count; ++n) {
         const std::int32_t x = b.x + static_cast<std::int32_t>(n);
         YCoCg mean, square;
-        float current[3] = {0, 0, 0}, gaussian = 0.0f, react = 0.0f;
+        float current[3] = {0, 0, 0}, react = 0.0f;
         float bestDepth = depth.t[1][0][n + 1];
         std::uint32_t bestColumn = n + 1, bestRow = 1;
-        for (std::int32_t j = -1; j <= 1; ++j)
-            for (std::int32_t i = -1; i <= 1; ++i) {
-                const std::uint32_t column = static_cast<std::uint32_t>(std::clamp(x + i, 0, W - 1) - left);
-                const auto row = static_cast<std::uint32_t>(j + 1);
+        for (std::uint32_t row = 0; row < 3; ++row)
+            for (std::uint32_t i = 0; i < 3; ++i) {
+                const std::uint32_t column = n + i;
                 const float cx = colour.t[row][0][column], cy = colour.t[row][1][column], cz = colour.t[row][2][column];
                 const YCoCg t = toYCoCg(cx, cy, cz);
                 mean = {mean.y + t.y, mean.co + t.co, mean.cg + t.cg};
                 square = {square.y + t.y * t.y, square.co + t.co * t.co, square.cg + t.cg * t.cg};
-                const float g = gaussians[(j + 1) * 3 + (i + 1)];
+                const float g = weights[row * 3 + i];
                 current[0] = current[0] + g * cx;
                 current[1] = current[1] + g * cy;
                 current[2] = current[2] + g * cz;
-                gaussian = gaussian + g;
                 const float d = depth.t[row][0][column];
                 if (d > bestDepth) {
                     bestDepth = d;
@@ -191,15 +360,20 @@ void taaPixel(const KernelContext& k, PixelBatch& b) {
         spreads[n] = {std::sqrt(std::max(square.y / 9.0f - mean.y * mean.y, 0.0f)),
                       std::sqrt(std::max(square.co / 9.0f - mean.co * mean.co, 0.0f)),
                       std::sqrt(std::max(square.cg / 9.0f - mean.cg * mean.cg, 0.0f))};
-        for (std::uint32_t q = 0; q < 3; ++q) currents[q][n] = current[q] / gaussian;
+        for (std::uint32_t q = 0; q < 3; ++q) currents[q][n] = current[q] / gaussians.sum;
         u[n] = (static_cast<float>(x) + 0.5f) / static_cast<float>(W) + motion.t[bestRow][0][bestColumn];
-        v[n] = (static_cast<float>(y) + 0.5f) / static_cast<float>(H) + motion.t[bestRow][1][bestColumn];
+        v[n] = fy + motion.t[bestRow][1][bestColumn];
         const bool inside = u[n] >= 0.0f && u[n] <= 1.0f && v[n] >= 0.0f && v[n] <= 1.0f;
         blend[n] = inside ? weight * (1.0f - react) : 0.0f;
     }
     float history[4][kBatch];
     k.sampleLevels(2, base + kHistory + read, u, v, 0.0f, b.count, history);
-    for (std::uint32_t n = 0; n < b.count; ++n) {
+    first = 0;
+#if defined(__SSE2__)
+    for (; first + 4 <= b.count; first += 4)
+        taaBlend4(means, spreads, currents, history, blend, clipScale, first, b.colour[0]);
+#endif
+    for (std::uint32_t n = first; n < b.count; ++n) {
         const YCoCg mean = means[n], s = spreads[n];
         const YCoCg hy = toYCoCg(history[0][n], history[1][n], history[2][n]);
         const YCoCg d = {hy.y - mean.y, hy.co - mean.co, hy.cg - mean.cg};

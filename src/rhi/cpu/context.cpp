@@ -61,6 +61,19 @@ std::uint32_t Context::constant(std::uint8_t reg, std::uint32_t index) const {
     return word < kMaxRootWords ? run_->state.root[kind_][word] : 0;
 }
 
+void Context::constants(std::uint8_t reg, std::uint32_t index, std::uint32_t count, std::uint32_t* out) const {
+    const LayoutInfo* layout = run_->state.layout[kind_];
+    const std::int8_t parameter = layout == nullptr || reg >= kMaxRegisters ? -1 : layout->registerSlots[0][reg];
+    const std::uint32_t entry = parameter < 0 ? 0u : layout->desc.entries[parameter].count;
+    // Words [index, end) lie inside the entry and the root words; the rest give 0.
+    const std::uint64_t offset = parameter < 0 ? kMaxRootWords : layout->wordOffset[parameter];
+    const std::uint64_t end = std::min<std::uint64_t>(
+        {std::uint64_t{index} + count, entry, offset < kMaxRootWords ? kMaxRootWords - offset : 0});
+    const std::uint32_t inside = end > index ? static_cast<std::uint32_t>(end - index) : 0u;
+    if (inside > 0) std::memcpy(out, &run_->state.root[kind_][offset + index], std::size_t{inside} * 4);
+    std::fill(out + inside, out + count, 0u);
+}
+
 std::uint32_t Context::readWord(std::uint8_t reg, std::uint64_t byteOffset) const {
     if (reg >= kMaxRegisters) return 0;
     const RootBuffer& root = run_->state.rootBuffers[kind_][0][reg];
@@ -238,53 +251,77 @@ void Context::loadRow(std::uint32_t index, std::int32_t x, std::int32_t y, std::
         last = std::min<std::int64_t>(std::int64_t{x} + count, p->width);
     }
     if (last <= first) {
-        for (std::uint32_t c = 0; c < 4; ++c) std::fill_n(out[c], count, 0.0f);
+        for (std::uint32_t c = 0; c < 4; ++c)
+            if (out[c] != nullptr) std::fill_n(out[c], count, 0.0f);
         return;
     }
     const auto lead = static_cast<std::uint32_t>(first - x), inside = static_cast<std::uint32_t>(last - first);
     for (std::uint32_t c = 0; c < 4; ++c) {
+        if (out[c] == nullptr) continue;
         std::fill_n(out[c], lead, 0.0f);
         std::fill_n(out[c] + lead + inside, count - lead - inside, 0.0f);
     }
     const std::uint8_t* row = p->data.get() + std::size_t(y) * p->pitch;
-    float* const r = out[0] + lead;
-    float* const g = out[1] + lead;
-    float* const b = out[2] + lead;
-    float* const a = out[3] + lead;
+    float* const r = out[0] != nullptr ? out[0] + lead : nullptr;
+    float* const g = out[1] != nullptr ? out[1] + lead : nullptr;
+    float* const b = out[2] != nullptr ? out[2] + lead : nullptr;
+    float* const a = out[3] != nullptr ? out[3] + lead : nullptr;
+    const auto fill = [&](float* plane, float value) {
+        if (plane != nullptr) std::fill_n(plane, inside, value);
+    };
+    // A converter of `bytes` a texel that writes every plane it is given:
+    // null planes go to spare ones, a run of them at a time.
+    const auto planes = [&](std::uint32_t bytes, auto convert) {
+        if (r != nullptr && g != nullptr && b != nullptr && a != nullptr) {
+            convert(row + std::size_t(first) * bytes, inside, r, g, b, a);
+            return;
+        }
+        constexpr std::uint32_t kRun = 64;
+        float spare[4][kRun];
+        for (std::uint32_t done = 0; done < inside; done += kRun) {
+            const std::uint32_t n = std::min(kRun, inside - done);
+            convert(row + (std::size_t(first) + done) * bytes, n, r != nullptr ? r + done : spare[0],
+                    g != nullptr ? g + done : spare[1], b != nullptr ? b + done : spare[2],
+                    a != nullptr ? a + done : spare[3]);
+        }
+    };
     switch (v.texture->desc().format) {
         case Format::RGBA16F:
-            lanes::rgba16fToPlanes(row + std::size_t(first) * 8, inside, r, g, b, a);
+            planes(8, lanes::rgba16fToPlanes);
             return;
         case Format::RGBA8:
-            lanes::rgba8ToPlanes(row + std::size_t(first) * 4, inside, r, g, b, a);
+            planes(4, lanes::rgba8ToPlanes);
             return;
         case Format::RG16F:
-            lanes::rg16fToPlanes(row + std::size_t(first) * 4, inside, r, g);
-            std::fill_n(b, inside, 0.0f);
-            std::fill_n(a, inside, 1.0f);
+            planes(4, [](const std::uint8_t* at, std::uint32_t n, float* red, float* green, float*, float*) {
+                lanes::rg16fToPlanes(at, n, red, green);
+            });
+            fill(b, 0.0f);
+            fill(a, 1.0f);
             return;
         case Format::R32F:
         case Format::D32:
         case Format::D32S8:
-            std::memcpy(r, row + std::size_t(first) * 4, std::size_t{inside} * 4);
-            std::fill_n(g, inside, 0.0f);
-            std::fill_n(b, inside, 0.0f);
-            std::fill_n(a, inside, 1.0f);
+            if (r != nullptr) std::memcpy(r, row + std::size_t(first) * 4, std::size_t{inside} * 4);
+            fill(g, 0.0f);
+            fill(b, 0.0f);
+            fill(a, 1.0f);
             return;
         case Format::R8:
-            for (std::uint32_t i = 0; i < inside; ++i) r[i] = kUnormToFloat[row[std::size_t(first) + i]];
-            std::fill_n(g, inside, 0.0f);
-            std::fill_n(b, inside, 0.0f);
-            std::fill_n(a, inside, 1.0f);
+            if (r != nullptr)
+                for (std::uint32_t i = 0; i < inside; ++i) r[i] = kUnormToFloat[row[std::size_t(first) + i]];
+            fill(g, 0.0f);
+            fill(b, 0.0f);
+            fill(a, 1.0f);
             return;
         default:
             for (std::uint32_t i = 0; i < inside; ++i) {
                 const Float4 t = readTexel(*v.texture, static_cast<std::uint32_t>(p - v.texture->planes.data()),
                                            static_cast<std::uint32_t>(first) + i, static_cast<std::uint32_t>(y));
-                r[i] = t.x;
-                g[i] = t.y;
-                b[i] = t.z;
-                a[i] = t.w;
+                if (r != nullptr) r[i] = t.x;
+                if (g != nullptr) g[i] = t.y;
+                if (b != nullptr) b[i] = t.z;
+                if (a != nullptr) a[i] = t.w;
             }
     }
 }
@@ -476,11 +513,31 @@ void Context::sampleLevels(std::uint32_t sampler, std::uint32_t index, const flo
         constexpr std::int32_t kSpan = 2 * kPixelBatch + 2;
         const Plane& p = t.planes[first + l0];
         const auto w = static_cast<std::int32_t>(p.width), h = static_cast<std::int32_t>(p.height);
-        std::int32_t ax[kPixelBatch], bx[kPixelBatch], ay = 0, by = 0;
+        std::int32_t ax[kPixelBatch], bx[kPixelBatch], ry[kPixelBatch], sy[kPixelBatch];
         float fx[kPixelBatch], fy[kPixelBatch];
-        bool shared = true;
-        std::int32_t lo = 0, hi = 0;
-        for (std::uint32_t i = 0; i < count && shared; ++i) {
+        std::uint32_t i = 0;
+#if defined(__SSE2__)
+        // Four lanes at a time, each with the scalar lane's operations.
+        {
+            const __m128 fw = _mm_set1_ps(static_cast<float>(w)), fh = _mm_set1_ps(static_cast<float>(h));
+            const __m128 half = _mm_set1_ps(0.5f), steps = _mm_set1_ps(256.0f);
+            const __m128i one = _mm_set1_epi32(1);
+            for (; i + 4 <= count; i += 4) {
+                const __m128 x = _mm_sub_ps(_mm_mul_ps(_mm_loadu_ps(u + i), fw), half);
+                const __m128 y = _mm_sub_ps(_mm_mul_ps(_mm_loadu_ps(v + i), fh), half);
+                const __m128i x0 = lanes::floorsToInts(x), y0 = lanes::floorsToInts(y);
+                _mm_storeu_ps(fx + i,
+                              _mm_div_ps(lanes::floors(_mm_mul_ps(_mm_sub_ps(x, lanes::floors(x)), steps)), steps));
+                _mm_storeu_ps(fy + i,
+                              _mm_div_ps(lanes::floors(_mm_mul_ps(_mm_sub_ps(y, lanes::floors(y)), steps)), steps));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(ax + i), lanes::clampInts(x0, w - 1));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(bx + i), lanes::clampInts(_mm_add_epi32(x0, one), w - 1));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(ry + i), lanes::clampInts(y0, h - 1));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(sy + i), lanes::clampInts(_mm_add_epi32(y0, one), h - 1));
+            }
+        }
+#endif
+        for (; i < count; ++i) {
             const float x = u[i] * static_cast<float>(w) - 0.5f;
             const float y = v[i] * static_cast<float>(h) - 0.5f;
             const std::int32_t x0 = floorToInt(x), y0 = floorToInt(y);
@@ -488,14 +545,14 @@ void Context::sampleLevels(std::uint32_t sampler, std::uint32_t index, const flo
             fy[i] = std::floor((y - std::floor(y)) * 256.0f) / 256.0f;
             ax[i] = address(x0, w, false);
             bx[i] = address(x0 + 1, w, false);
-            const std::int32_t ry = address(y0, h, false), sy = address(y0 + 1, h, false);
-            if (i == 0) {
-                ay = ry;
-                by = sy;
-                lo = ax[i];
-                hi = bx[i];
-            }
-            shared = ry == ay && sy == by;
+            ry[i] = address(y0, h, false);
+            sy[i] = address(y0 + 1, h, false);
+        }
+        const std::int32_t ay = ry[0], by = sy[0];
+        bool shared = true;
+        std::int32_t lo = ax[0], hi = bx[0];
+        for (i = 0; i < count; ++i) {
+            shared = shared && ry[i] == ay && sy[i] == by;
             lo = std::min(lo, ax[i]);
             hi = std::max(hi, bx[i]);
         }
@@ -515,7 +572,29 @@ void Context::sampleLevels(std::uint32_t sampler, std::uint32_t index, const flo
                 lanes::rgba8ToPlanes(rowB + std::size_t(lo) * 4, span, lowerRow[0], lowerRow[1], lowerRow[2],
                                      lowerRow[3]);
             }
-            for (std::uint32_t i = 0; i < count; ++i) {
+            i = 0;
+#if defined(__SSE2__)
+            for (; i + 4 <= count; i += 4) {
+                std::uint32_t a[4], b[4];
+                for (std::uint32_t q = 0; q < 4; ++q) {
+                    a[q] = static_cast<std::uint32_t>(ax[i + q] - lo);
+                    b[q] = static_cast<std::uint32_t>(bx[i + q] - lo);
+                }
+                const __m128 f = _mm_loadu_ps(fx + i), g = _mm_loadu_ps(fy + i);
+                for (std::uint32_t c = 0; c < 4; ++c) {
+                    const float* up = upperRow[c];
+                    const float* down = lowerRow[c];
+                    const __m128 ua = _mm_setr_ps(up[a[0]], up[a[1]], up[a[2]], up[a[3]]);
+                    const __m128 ub = _mm_setr_ps(up[b[0]], up[b[1]], up[b[2]], up[b[3]]);
+                    const __m128 la = _mm_setr_ps(down[a[0]], down[a[1]], down[a[2]], down[a[3]]);
+                    const __m128 lb = _mm_setr_ps(down[b[0]], down[b[1]], down[b[2]], down[b[3]]);
+                    const __m128 upper = _mm_add_ps(ua, _mm_mul_ps(_mm_sub_ps(ub, ua), f));
+                    const __m128 lower = _mm_add_ps(la, _mm_mul_ps(_mm_sub_ps(lb, la), f));
+                    _mm_storeu_ps(out[c] + i, _mm_add_ps(upper, _mm_mul_ps(_mm_sub_ps(lower, upper), g)));
+                }
+            }
+#endif
+            for (; i < count; ++i) {
                 const auto a = static_cast<std::uint32_t>(ax[i] - lo), b = static_cast<std::uint32_t>(bx[i] - lo);
                 for (std::uint32_t c = 0; c < 4; ++c) {
                     const float upper = upperRow[c][a] + (upperRow[c][b] - upperRow[c][a]) * fx[i];

@@ -15,11 +15,14 @@ void KernelContext::loadRow(std::uint32_t index, std::int32_t x, std::int32_t y,
                             float* const out[4]) const {
     for (std::uint32_t i = 0; i < count; ++i) {
         const Float4 t = load(index, x + static_cast<std::int32_t>(i), y, 0);
-        out[0][i] = t.x;
-        out[1][i] = t.y;
-        out[2][i] = t.z;
-        out[3][i] = t.w;
+        const float values[4] = {t.x, t.y, t.z, t.w};
+        for (std::uint32_t c = 0; c < 4; ++c)
+            if (out[c] != nullptr) out[c][i] = values[c];
     }
+}
+
+void KernelContext::constants(std::uint8_t reg, std::uint32_t index, std::uint32_t count, std::uint32_t* out) const {
+    for (std::uint32_t i = 0; i < count; ++i) out[i] = constant(reg, index + i);
 }
 
 float KernelContext::constantFloat(std::uint8_t reg, std::uint32_t index) const {

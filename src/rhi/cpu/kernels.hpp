@@ -33,6 +33,9 @@ public:
     // Root constants at register b`reg`: the word `index` of the entry.
     virtual std::uint32_t constant(std::uint8_t reg, std::uint32_t index) const = 0;
     float constantFloat(std::uint8_t reg, std::uint32_t index) const;
+    // constant(reg, index + i) for i in [0, count), into out: a kernel reads
+    // its constants in one call.
+    virtual void constants(std::uint8_t reg, std::uint32_t index, std::uint32_t count, std::uint32_t* out) const;
     // Root buffers at t`reg` (read) and u`reg` (storage), by byte offset.
     virtual std::uint32_t readWord(std::uint8_t reg, std::uint64_t byteOffset) const = 0;
     virtual void storeWord(std::uint8_t reg, std::uint64_t byteOffset, std::uint32_t value) const = 0;
@@ -50,7 +53,8 @@ public:
     virtual void store(std::uint32_t index, std::int32_t x, std::int32_t y, const Float4& value) const = 0;
     // load(index, x + i, y, 0) for i in [0, count), into out[0..3][i] (the
     // components' planes): the view is found once for the run. Texels outside
-    // the level give 0, as load's do.
+    // the level give 0, as load's do. A null plane is not written (a kernel
+    // skips the components it does not read).
     virtual void loadRow(std::uint32_t index, std::int32_t x, std::int32_t y, std::uint32_t count,
                          float* const out[4]) const;
     // The width and height of a texture view's level `mip` (counted from the

@@ -200,6 +200,38 @@ inline __m128i halvesOfFloats(__m128 v) {
 }
 #endif
 
+#if defined(__SSE2__)
+// std::floor for four lanes: by truncation where that is exact (|x| below
+// 2^23, not zero), x itself elsewhere (larger values, zeros, infinities, NaN).
+inline __m128 floors(__m128 x) {
+    const __m128 magnitude = _mm_andnot_ps(_mm_set1_ps(-0.0f), x);
+    const __m128 exact =
+        _mm_and_ps(_mm_cmplt_ps(magnitude, _mm_set1_ps(8388608.0f)), _mm_cmpneq_ps(x, _mm_setzero_ps()));
+    const __m128 t = _mm_cvtepi32_ps(_mm_cvttps_epi32(x));
+    const __m128 down = _mm_cmpgt_ps(t, x);
+    const __m128 floored = _mm_or_ps(_mm_and_ps(down, _mm_sub_ps(t, _mm_set1_ps(1.0f))), _mm_andnot_ps(down, t));
+    return _mm_or_ps(_mm_and_ps(exact, floored), _mm_andnot_ps(exact, x));
+}
+
+// The floor as an integer clamped to +-10^9 (NaN gives -10^9), four lanes:
+// maxps gives its second operand for a NaN.
+inline __m128i floorsToInts(__m128 v) {
+    __m128 c = _mm_max_ps(v, _mm_set1_ps(-1.0e9f));
+    c = _mm_min_ps(c, _mm_set1_ps(1.0e9f));
+    const __m128i i = _mm_cvttps_epi32(c);
+    // A truncation above the value steps down one (the mask is -1).
+    return _mm_add_epi32(i, _mm_castps_si128(_mm_cmpgt_ps(_mm_cvtepi32_ps(i), c)));
+}
+
+// Integers clamped to [0, last], four lanes.
+inline __m128i clampInts(__m128i i, std::int32_t last) {
+    i = _mm_andnot_si128(_mm_cmplt_epi32(i, _mm_setzero_si128()), i);
+    const __m128i top = _mm_set1_epi32(last);
+    const __m128i over = _mm_cmpgt_epi32(i, top);
+    return _mm_or_si128(_mm_and_si128(over, top), _mm_andnot_si128(over, i));
+}
+#endif
+
 // `count` RGBA16F texels from `row` into four component planes.
 inline void rgba16fToPlanes(const std::uint8_t* row, std::uint32_t count, float* r, float* g, float* b, float* a) {
     std::uint32_t i = 0;
@@ -218,6 +250,29 @@ inline void rgba16fToPlanes(const std::uint8_t* row, std::uint32_t count, float*
             _mm_storeu_ps(g + i, t1);
             _mm_storeu_ps(b + i, t2);
             _mm_storeu_ps(a + i, t3);
+        }
+        if (i < count) {
+            // The last one to three texels, padded with zeros to four.
+            alignas(16) std::uint8_t rest[32] = {};
+            std::memcpy(rest, row + std::size_t{i} * 8, std::size_t{count - i} * 8);
+            const __m128i t01 = _mm_load_si128(reinterpret_cast<const __m128i*>(rest));
+            const __m128i t23 = _mm_load_si128(reinterpret_cast<const __m128i*>(rest + 16));
+            __m128 t0 = floatsOfHalves(_mm_unpacklo_epi16(t01, zero));
+            __m128 t1 = floatsOfHalves(_mm_unpackhi_epi16(t01, zero));
+            __m128 t2 = floatsOfHalves(_mm_unpacklo_epi16(t23, zero));
+            __m128 t3 = floatsOfHalves(_mm_unpackhi_epi16(t23, zero));
+            _MM_TRANSPOSE4_PS(t0, t1, t2, t3);
+            alignas(16) float planes[4][4];
+            _mm_store_ps(planes[0], t0);
+            _mm_store_ps(planes[1], t1);
+            _mm_store_ps(planes[2], t2);
+            _mm_store_ps(planes[3], t3);
+            const std::size_t n = count - i;
+            std::memcpy(r + i, planes[0], n * 4);
+            std::memcpy(g + i, planes[1], n * 4);
+            std::memcpy(b + i, planes[2], n * 4);
+            std::memcpy(a + i, planes[3], n * 4);
+            return;
         }
     }
 #endif
@@ -251,6 +306,23 @@ inline void planesToRgba16f(const float* r, const float* g, const float* b, cons
             _mm_storeu_si128(reinterpret_cast<__m128i*>(row + std::size_t{i} * 8 + 16),
                              pack(halvesOfFloats(t2), halvesOfFloats(t3)));
         }
+        if (i < count) {
+            // The last one to three texels, padded with zeros to four.
+            alignas(16) float planes[4][4] = {};
+            const std::size_t n = count - i;
+            std::memcpy(planes[0], r + i, n * 4);
+            std::memcpy(planes[1], g + i, n * 4);
+            std::memcpy(planes[2], b + i, n * 4);
+            std::memcpy(planes[3], a + i, n * 4);
+            __m128 t0 = _mm_load_ps(planes[0]), t1 = _mm_load_ps(planes[1]), t2 = _mm_load_ps(planes[2]),
+                   t3 = _mm_load_ps(planes[3]);
+            _MM_TRANSPOSE4_PS(t0, t1, t2, t3);
+            alignas(16) std::uint8_t rest[32];
+            _mm_store_si128(reinterpret_cast<__m128i*>(rest), pack(halvesOfFloats(t0), halvesOfFloats(t1)));
+            _mm_store_si128(reinterpret_cast<__m128i*>(rest + 16), pack(halvesOfFloats(t2), halvesOfFloats(t3)));
+            std::memcpy(row + std::size_t{i} * 8, rest, n * 8);
+            return;
+        }
     }
 #endif
     for (; i < count; ++i) {
@@ -271,6 +343,19 @@ inline void rg16fToPlanes(const std::uint8_t* row, std::uint32_t count, float* r
             const __m128 t23 = floatsOfHalves(_mm_unpackhi_epi16(t, zero));
             _mm_storeu_ps(r + i, _mm_shuffle_ps(t01, t23, _MM_SHUFFLE(2, 0, 2, 0)));
             _mm_storeu_ps(g + i, _mm_shuffle_ps(t01, t23, _MM_SHUFFLE(3, 1, 3, 1)));
+        }
+        if (i < count) {
+            alignas(16) std::uint8_t rest[16] = {};
+            std::memcpy(rest, row + std::size_t{i} * 4, std::size_t{count - i} * 4);
+            const __m128i t = _mm_load_si128(reinterpret_cast<const __m128i*>(rest));
+            const __m128 t01 = floatsOfHalves(_mm_unpacklo_epi16(t, zero));
+            const __m128 t23 = floatsOfHalves(_mm_unpackhi_epi16(t, zero));
+            alignas(16) float planes[2][4];
+            _mm_store_ps(planes[0], _mm_shuffle_ps(t01, t23, _MM_SHUFFLE(2, 0, 2, 0)));
+            _mm_store_ps(planes[1], _mm_shuffle_ps(t01, t23, _MM_SHUFFLE(3, 1, 3, 1)));
+            std::memcpy(r + i, planes[0], std::size_t{count - i} * 4);
+            std::memcpy(g + i, planes[1], std::size_t{count - i} * 4);
+            return;
         }
     }
 #endif

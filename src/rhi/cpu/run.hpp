@@ -44,6 +44,7 @@ public:
     void end();
 
     std::uint32_t constant(std::uint8_t reg, std::uint32_t index) const override;
+    void constants(std::uint8_t reg, std::uint32_t index, std::uint32_t count, std::uint32_t* out) const override;
     std::uint32_t readWord(std::uint8_t reg, std::uint64_t byteOffset) const override;
     void storeWord(std::uint8_t reg, std::uint64_t byteOffset, std::uint32_t value) const override;
     std::uint32_t heapWord(std::uint32_t index, std::uint64_t byteOffset) const override;

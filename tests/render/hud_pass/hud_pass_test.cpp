@@ -4,6 +4,9 @@
 #include "render/hud_pass/hud_pass.hpp"
 
 #include "../pass_fixtures.hpp"
+#include "core/hash.hpp"
+#include "render/frame/hud.hpp"
+#include "support/hud_art.hpp"
 #include "support/recording_device.hpp"
 
 #include <gmock/gmock.h>
@@ -258,6 +261,33 @@ TEST(HudPass, SnapsBandsAndRows) {
     const ResolveBand rows = layerRows(100, 120, 1920, 1080, 640);
     EXPECT_EQ(rows.first, static_cast<std::uint32_t>(std::floor(98.0f * 1080.0f / 448.0f) - 2.0f));
     EXPECT_EQ(layerPictureWidth(3, 640.5f), 1922u);
+}
+
+// The race HUD in its countdown on two odd 16:9 sizes (scales 1 and 2): the
+// pictures keep the bits the pass gave when each pixel found its own
+// columns (the hash of both, taken then).
+TEST(HudPass, KeepsItsBitsOnTheRaceHud) {
+    const assets::RaceHud art = ::varnel::test::hudArtFixture(0);
+    sim::HudFacts facts = ::varnel::test::hudFactsFixture(0);
+    facts.startCount = 180;
+    facts.lastEventCounter = 12;
+    HudLayer layer;
+    HudCallList calls;
+    ASSERT_TRUE(buildHud(layer, calls, facts, 3, art, 16.0f / 9.0f).ok);
+    std::unique_ptr<rhi::Device> device = test::cpuDevice(2);
+    std::shared_ptr<const HudSheets> sheets = makeHudSheets(*device, art.pictures);
+    HudPass pass(*device, sheets, 2);
+    std::uint64_t hash = core::kFnv1a64Basis;
+    for (const auto& [w, h] : {std::pair{853u, 480u}, std::pair{1283u, 722u}}) {
+        std::shared_ptr<rhi::Texture> target = makeHudTarget(*device, w, h);
+        rhi::CommandList* list = device->createCommandList();
+        ASSERT_TRUE(pass.record(*list, *target, layer, 0).ok);
+        device->waitIdle(device->submit(list));
+        const std::vector<std::uint8_t> bytes = test::readBytes(*device, *target);
+        hash = core::fnv1a64(bytes.data(), bytes.size(), hash);
+    }
+    EXPECT_EQ(test::deviceErrors(*device), "");
+    EXPECT_EQ(hash, 0x527036cff47f0cd5ull);
 }
 
 } // namespace

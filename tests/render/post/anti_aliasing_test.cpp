@@ -4,6 +4,7 @@
 #include "render/post/upscaler_pass.hpp"
 
 #include "../pass_fixtures.hpp"
+#include "core/hash.hpp"
 #include "support/recording_device.hpp"
 
 #include <gmock/gmock.h>
@@ -151,6 +152,57 @@ TEST(TaaPass, RefusesPlansItCannotResolve) {
     EXPECT_TRUE(pass.resolve(*list, {p}).ok);
     p.useHistory = 1;
     EXPECT_TRUE(pass.resolve(*list, {p}).ok);
+}
+
+// Uneven inputs on a size whose rows end in part batches: a resolve's bits
+// stay those the pass gave when it went one pixel at a time (the hash of both
+// pictures, the first and the one that blends it, taken then).
+TEST(TaaPass, KeepsItsBitsOnUnevenInputs) {
+    constexpr std::uint32_t w = 37, h = 9, n = w * h;
+    std::unique_ptr<rhi::Device> device = test::cpuDevice();
+    SceneTargets targets = makeSceneTargets(*device, w, h);
+    TaaPass pass(*device, targets);
+    std::uint32_t state = 12345;
+    const auto next = [&] {
+        state = state * 1664525u + 1013904223u;
+        return static_cast<float>(state >> 8) / 16777216.0f;
+    };
+    const auto fill = [&](float scale, float shift) {
+        Pixels p(n);
+        for (auto& t : p) t = {next() * scale + shift, next() * scale + shift, next() * scale + shift, 1.0f};
+        return p;
+    };
+    std::vector<float> depth(n);
+    for (float& d : depth) d = next() < 0.3f ? 0.5f : next();
+    std::vector<std::uint8_t> reactive(n);
+    for (auto& r : reactive) r = next() < 0.8f ? 0 : static_cast<std::uint8_t>(next() * 255.0f);
+    test::writeDepth(*device, *targets.depth, depth);
+    test::writeTexture(*device, *targets.reactive, reactive);
+    test::writeColour(*device, *targets.motion, fill(0.1f, -0.05f));
+    std::uint64_t hash = core::kFnv1a64Basis;
+    const auto resolve = [&](std::uint32_t use, std::uint32_t read, float jx, float jy) {
+        test::writeColour(*device, *targets.colour, fill(1.5f, 0.0f));
+        ResolvePlan p;
+        p.width = w;
+        p.height = h;
+        p.useHistory = use;
+        p.readIndex = read;
+        p.jitterX = jx;
+        p.jitterY = jy;
+        p.historyWeight = 0.9f;
+        p.clipScale = 1.25f;
+        p.next = {1, w, h, 0, 1 - read};
+        rhi::CommandList* list = device->createCommandList();
+        ASSERT_TRUE(pass.resolve(*list, ResolveInputs{p, 0.0f, {}, 1.0f, false}).ok);
+        device->waitIdle(device->submit(list));
+        const std::vector<std::uint8_t> bytes = test::readBytes(*device, *pass.output(p));
+        hash = core::fnv1a64(bytes.data(), bytes.size(), hash);
+    };
+    resolve(0, 0, 0.0f, 0.0f);
+    resolve(1, 1, 0.3f, -0.2f);
+    resolve(1, 0, -0.45f, 0.1f);
+    EXPECT_EQ(test::deviceErrors(*device), "");
+    EXPECT_EQ(hash, 0xe0e6f6e54032457eull);
 }
 
 TEST(TaaExp, FollowsTheLibrarysExp) {

@@ -4,6 +4,7 @@
 #include "render/post/dof_pass.hpp"
 
 #include "../pass_fixtures.hpp"
+#include "core/hash.hpp"
 #include "support/recording_device.hpp"
 
 #include <gtest/gtest.h>
@@ -154,6 +155,47 @@ TEST(DofPass, AlphaFollowsTheRoundTripsAndAStraddlingCellKeepsItsEdge) {
     const Pixels kept = s.run(std::vector<float>(16 * 448, 0.25f), oneFarBand(2, 0.0f));
     EXPECT_EQ(kept[77 * 16 + 3][0], 1.0f);
     EXPECT_EQ(kept[77 * 16 + 3][3], 1.0f);
+}
+
+// Uneven colours and depths over bands on both sides, at two zooms: the
+// picture keeps the bits the pass gave when each tap was read alone (the
+// hash of both pictures, taken then).
+TEST(DofPass, KeepsItsBitsOnUnevenInputs) {
+    constexpr std::uint32_t w = 45, h = 720;
+    std::unique_ptr<rhi::Device> device = test::cpuDevice(2);
+    SceneTargets targets = makeSceneTargets(*device, w, h);
+    DofPass pass(*device, targets);
+    std::uint32_t state = 777;
+    const auto next = [&] {
+        state = state * 1664525u + 1013904223u;
+        return static_cast<float>(state >> 8) / 16777216.0f;
+    };
+    DepthOfFieldPlanes planes;
+    planes.on = 3;
+    planes.farCount = 2;
+    planes.nearCount = 2;
+    planes.farPlanes = {0.4f, 0.2f, 0, 0};
+    planes.farAlphas = {0.5f, 0.75f, 0, 0};
+    planes.nearPlanes = {0.8f, 0.9f, 0, 0};
+    planes.nearAlphas = {0.25f, 0.6f, 0, 0};
+    std::uint64_t hash = core::kFnv1a64Basis;
+    for (const float zoom : {1.0f, 2.5f}) {
+        Pixels colour(std::size_t{w} * h);
+        for (auto& c : colour) c = {next() * 2.0f, next(), next(), 1.0f};
+        std::vector<float> depth(colour.size());
+        // Runs of one depth, so that cells are whole bands as well as mixed.
+        float d = 0.0f;
+        for (float& v : depth) v = next() < 0.1f ? (d = next()) : d;
+        test::writeColour(*device, *targets.colour, colour);
+        test::writeDepth(*device, *targets.depth, depth);
+        rhi::CommandList* list = device->createCommandList();
+        ASSERT_TRUE(pass.record(*list, planes, zoom).ok);
+        device->waitIdle(device->submit(list));
+        const std::vector<std::uint8_t> bytes = test::readBytes(*device, *targets.colour);
+        hash = core::fnv1a64(bytes.data(), bytes.size(), hash);
+    }
+    EXPECT_EQ(test::deviceErrors(*device), "");
+    EXPECT_EQ(hash, 0xd01716a1c072929full);
 }
 
 } // namespace

@@ -279,6 +279,24 @@ TEST(CpuDevice, KernelTagsAndPipelineRefusals) {
     EXPECT_EQ(refusal([&] { d.graphicsPipeline(noFormat); }), "graphicsPipeline: attribute 'POSITION' 0 has no format");
 }
 
+TEST(CpuDevice, ConstantsReadAtOnceStopAtTheRegistersEnd) {
+    Fixture f;
+    auto target = f.target(Format::RGBA8, 4, 4);
+    const float values[4] = {9.0f, 0.25f, 0.5f, 0.75f};
+    std::uint32_t words[4];
+    std::memcpy(words, values, sizeof words);
+    const std::vector<Vertex> tri = {{-1, -1, 0, 1, 0, 0, 0, 0}, {3, -1, 0, 1, 0, 0, 0, 0}, {-1, 3, 0, 1, 0, 0, 0, 0}};
+    f.draw(target.get(), nullptr, f.pipeline("t-consts-ps", Format::RGBA8), tri,
+           [&](CommandList& l) { l.setConstants(0, words, 4, 0); });
+    const std::vector<std::uint8_t> texels = f.read(*target);
+    ASSERT_EQ(texels.size(), 64u);
+    for (std::size_t i = 0; i < 64; i += 4)
+        EXPECT_EQ((std::vector<int>{texels[i], texels[i + 1], texels[i + 2], texels[i + 3]}),
+                  (std::vector<int>{64, 128, 191, 0}))
+            << i / 4;
+    EXPECT_TRUE(f.device->debugMessages().empty());
+}
+
 TEST(CpuDevice, ComputeGroupsWriteStorage) {
     for (unsigned threads : {1u, 3u}) {
         Fixture f(threads);

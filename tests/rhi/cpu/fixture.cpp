@@ -31,6 +31,17 @@ void constKernel(const KernelContext& k, PixelBatch& b) {
     }
 }
 
+// b0[1..4] in one read: the fourth is past the register's four words.
+void constantsKernel(const KernelContext& k, PixelBatch& b) {
+    std::uint32_t words[4];
+    k.constants(0, 1, 4, words);
+    for (std::uint32_t c = 0; c < 4; ++c) {
+        float v;
+        std::memcpy(&v, &words[c], 4);
+        for (std::uint32_t j = 0; j < b.count; ++j) b.colour[0][c][j] = v;
+    }
+}
+
 void stencilKernel(const KernelContext&, PixelBatch& b) {
     for (std::uint32_t j = 0; j < b.count; ++j) {
         b.stencilRef[j] = 7;
@@ -58,13 +69,14 @@ void fillKernel(const KernelContext& k, std::uint32_t x, std::uint32_t y, std::u
 void registerTestKernels() {
     static std::once_flag once;
     std::call_once(once, [] {
-        KernelInfo k[6];
+        KernelInfo k[7];
         k[0] = {"t-vs", Stage::Vertex, vertexKernel, nullptr, nullptr, 4, 0};
         k[1] = {"t-ps", Stage::Pixel, nullptr, colourKernel, nullptr, 0, 0};
         k[2] = {"t-const-ps", Stage::Pixel, nullptr, constKernel, nullptr, 0, 0};
         k[3] = {"t-stencil-ps", Stage::Pixel, nullptr, stencilKernel, nullptr, 0, KernelWritesStencil};
         k[4] = {"t-read-ps", Stage::Pixel, nullptr, readKernel, nullptr, 0, 0};
         k[5] = {"t-fill-cs", Stage::Compute, nullptr, nullptr, fillKernel, 0, KernelWritesStorage};
+        k[6] = {"t-consts-ps", Stage::Pixel, nullptr, constantsKernel, nullptr, 0, 0};
         registerKernels(k);
     });
 }

@@ -28,7 +28,8 @@ inline std::string refusal(const std::function<void()>& call) {
 // Kernels: "t-vs" takes attribute 0 as the clip position and attribute 1 as
 // four varyings; "t-ps" writes varyings 0-3 as the colour; "t-const-ps"
 // writes root constants b0[0..3]; "t-stencil-ps" writes the stencil reference
-// 7; "t-read-ps" samples heap index b0[0] (point); "t-fill-cs" stores each
+// 7; "t-consts-ps" writes b0[1..4] read at once (b0[4] is past the
+// register: 0); "t-read-ps" samples heap index b0[0] (point); "t-fill-cs" stores each
 // group's number at word x + y * 8 of root storage buffer u0.
 void registerTestKernels();
 

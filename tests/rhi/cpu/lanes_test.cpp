@@ -19,6 +19,30 @@ namespace {
 
 std::uint32_t bits(float v) { return std::bit_cast<std::uint32_t>(v); }
 
+// A side x side texture of `format` from packed rows, left readable by kernels.
+std::shared_ptr<Texture> sampledPicture(Fixture& f, Format format, std::uint32_t side,
+                                        const std::vector<std::uint8_t>& packed, const char* name) {
+    Device& d = *f.device;
+    TextureDesc t;
+    t.format = format;
+    t.width = t.height = side;
+    t.usage = UseCopyDest | UseShaderRead;
+    t.initialUse = UseCopyDest;
+    t.name = name;
+    auto texture = d.createTexture(t);
+    const CopyLayout layout = d.copyLayout(format, side, side, 0);
+    const std::size_t row = packed.size() / side;
+    std::vector<std::uint8_t> staged(layout.offset + layout.bytes);
+    for (std::uint32_t y = 0; y < side; ++y)
+        std::memcpy(&staged[layout.offset + y * layout.rowPitch], &packed[y * row], row);
+    auto up = f.upload(staged.data(), staged.size(), "picture upload");
+    CommandList* list = d.createCommandList();
+    list->copyBufferToTexture(*texture, 0, *up, layout, 0, 0);
+    list->use(*texture, UseShaderRead, -1);
+    d.waitIdle(d.submit(list));
+    return texture;
+}
+
 // The one-pixel rule of point sampling with clamp: floor to an integer
 // clamped to +-10^9 (NaN gives -10^9), then clamped to [0, size).
 std::int32_t pointIndex(float u, std::int32_t size) {
@@ -234,22 +258,7 @@ TEST(CpuLanes, PointSampledBatchesReadEveryByteAsItsTexel) {
     });
     Fixture f;
     Device& d = *f.device;
-    TextureDesc t;
-    t.format = Format::RGBA8;
-    t.width = t.height = kSide;
-    t.usage = UseCopyDest | UseShaderRead;
-    t.initialUse = UseCopyDest;
-    t.name = "bytes";
-    auto source = d.createTexture(t);
-    const CopyLayout layout = d.copyLayout(Format::RGBA8, kSide, kSide, 0);
-    std::vector<std::uint8_t> staged(layout.offset + layout.bytes);
-    for (std::uint32_t y = 0; y < kSide; ++y)
-        std::memcpy(&staged[layout.offset + y * layout.rowPitch], &picture[y * kSide * 4], kSide * 4);
-    auto up = f.upload(staged.data(), staged.size(), "bytes upload");
-    CommandList* list = d.createCommandList();
-    list->copyBufferToTexture(*source, 0, *up, layout, 0, 0);
-    list->use(*source, UseShaderRead, -1);
-    d.waitIdle(d.submit(list));
+    auto source = sampledPicture(f, Format::RGBA8, kSide, picture, "bytes");
     auto set = d.createDescriptorSet(1, "views");
     const std::int8_t all = -1;
     set->set(0, source.get(), all, false);
@@ -271,6 +280,138 @@ TEST(CpuLanes, PointSampledBatchesReadEveryByteAsItsTexel) {
                 }
     }
     EXPECT_TRUE(d.debugMessages().empty());
+}
+
+TEST(CpuLanes, LinearSampledBatchesGiveEachSamplesBits) {
+    // Each pixel of the target says whether the batch's linear samples of an
+    // RGBA16F picture (b0[0]) matched sampleLevel's, lane by lane, bit for
+    // bit. Rows take turns: plain coordinates across the picture's edges,
+    // a NaN or infinite v, all lanes at a huge or infinite u, a negative
+    // zero v, texel centres and their neighbours.
+    static std::once_flag once;
+    std::call_once(once, [] {
+        KernelInfo k{"t-linear-compare-ps",
+                     Stage::Pixel,
+                     nullptr,
+                     [](const KernelContext& context, PixelBatch& b) {
+                         const float inf = std::numeric_limits<float>::infinity();
+                         const float nan = std::numeric_limits<float>::quiet_NaN();
+                         float u[kPixelBatch], v[kPixelBatch];
+                         for (std::uint32_t j = 0; j < b.count; ++j) {
+                             const float x = static_cast<float>(b.x + static_cast<std::int32_t>(j));
+                             const float row = static_cast<float>(b.y) / 37.0f - 0.1f;
+                             u[j] = x / 37.0f - 0.07f;
+                             v[j] = row;
+                             switch (b.y % 7) {
+                                 case 1:
+                                     v[j] = b.y % 2 == 0 ? nan : inf;
+                                     break;
+                                 case 2:
+                                     u[j] = b.y % 3 == 0 ? 1.0e10f : inf;
+                                     break;
+                                 case 3:
+                                     u[j] = b.y % 3 == 0 ? -inf : nan;
+                                     break;
+                                 case 4:
+                                     v[j] = -0.0f;
+                                     break;
+                                 case 5:
+                                     u[j] = (x + 0.5f) / 40.0f + (j % 3 == 0 ? 1.0e-7f : 0.0f);
+                                     break;
+                                 case 6:
+                                     u[j] = std::nextafter(x / 40.0f, j % 2 == 0 ? inf : -inf);
+                                     break;
+                                 default:
+                                     break;
+                             }
+                         }
+                         float batch[4][kPixelBatch];
+                         const std::uint32_t index = context.constant(0, 0);
+                         context.sampleLevels(2, index, u, v, 0.0f, b.count, batch);
+                         for (std::uint32_t j = 0; j < b.count; ++j) {
+                             const Float4 one = context.sampleLevel(2, index, u[j], v[j], 0.0f);
+                             const bool same = bits(one.x) == bits(batch[0][j]) && bits(one.y) == bits(batch[1][j]) &&
+                                               bits(one.z) == bits(batch[2][j]) && bits(one.w) == bits(batch[3][j]);
+                             for (std::uint32_t c = 0; c < 4; ++c) b.colour[0][c][j] = same ? 1.0f : 0.0f;
+                         }
+                     },
+                     nullptr,
+                     0,
+                     0};
+        registerKernels({&k, 1});
+    });
+    constexpr std::uint32_t kSide = 40;
+    Fixture f;
+    Device& d = *f.device;
+    std::vector<std::uint8_t> halves(std::size_t{kSide} * kSide * 8);
+    std::uint32_t state = 99;
+    for (std::size_t i = 0; i < halves.size(); i += 2) {
+        state = state * 1664525u + 1013904223u;
+        const std::uint16_t h = halfFromFloat(static_cast<float>(state >> 8) / 4194304.0f - 1.0f);
+        std::memcpy(&halves[i], &h, 2);
+    }
+    auto source = sampledPicture(f, Format::RGBA16F, kSide, halves, "halves");
+    auto set = d.createDescriptorSet(1, "views");
+    set->set(0, source.get(), -1, false);
+    // 42 wide: batches of 16, 16 and 10 (two lanes past the groups of four).
+    auto target = f.target(Format::RGBA8, 42, 42, "matches");
+    const std::vector<Vertex> tri = {{-1, -1, 0, 1, 0, 0, 0, 0}, {3, -1, 0, 1, 0, 0, 0, 0}, {-1, 3, 0, 1, 0, 0, 0, 0}};
+    const std::uint32_t index = set->baseIndex();
+    f.draw(target.get(), nullptr, f.pipeline("t-linear-compare-ps", Format::RGBA8), tri,
+           [&](CommandList& l) { l.setConstants(0, &index, 1, 0); });
+    const auto matches = f.read(*target);
+    for (std::uint32_t i = 0; i < 42 * 42; ++i) ASSERT_EQ(matches[i * 4], 255) << "at " << i % 42 << "," << i / 42;
+    EXPECT_TRUE(d.debugMessages().empty());
+}
+
+TEST(CpuLanes, RowsSkipNullPlanesAndGiveTheLoadsBits) {
+    // The kernel loads a row of b0[0] from three texels left of its batch
+    // with the green and alpha planes null, and says per pixel whether red
+    // and blue are load()'s (zeros outside the picture).
+    static std::once_flag once;
+    std::call_once(once, [] {
+        KernelInfo k{"t-row-null-ps",
+                     Stage::Pixel,
+                     nullptr,
+                     [](const KernelContext& context, PixelBatch& b) {
+                         const std::uint32_t index = context.constant(0, 0);
+                         float red[kPixelBatch + 6], blue[kPixelBatch + 6];
+                         float* const planes[4] = {red, nullptr, blue, nullptr};
+                         context.loadRow(index, b.x - 3, b.y, b.count + 6, planes);
+                         bool same = true;
+                         for (std::uint32_t i = 0; i < b.count + 6; ++i) {
+                             const Float4 t = context.load(index, b.x - 3 + static_cast<std::int32_t>(i), b.y, 0);
+                             same = same && bits(t.x) == bits(red[i]) && bits(t.z) == bits(blue[i]);
+                         }
+                         for (std::uint32_t c = 0; c < 4; ++c)
+                             for (std::uint32_t j = 0; j < b.count; ++j) b.colour[0][c][j] = same ? 1.0f : 0.0f;
+                     },
+                     nullptr,
+                     0,
+                     0};
+        registerKernels({&k, 1});
+    });
+    for (const Format format : {Format::RGBA8, Format::RGBA16F, Format::RG16F, Format::R8}) {
+        Fixture f;
+        Device& d = *f.device;
+        auto source = f.target(format, 21, 3, "source");
+        f.clear(*source, 0.2f, 0.4f, 0.6f, 0.8f);
+        CommandList* list = d.createCommandList();
+        list->use(*source, UseShaderRead, -1);
+        d.waitIdle(d.submit(list));
+        auto set = d.createDescriptorSet(1, "views");
+        set->set(0, source.get(), -1, false);
+        auto target = f.target(Format::RGBA8, 21, 3, "matches");
+        const std::vector<Vertex> tri = {
+            {-1, -1, 0, 1, 0, 0, 0, 0}, {3, -1, 0, 1, 0, 0, 0, 0}, {-1, 3, 0, 1, 0, 0, 0, 0}};
+        const std::uint32_t index = set->baseIndex();
+        f.draw(target.get(), nullptr, f.pipeline("t-row-null-ps", Format::RGBA8), tri,
+               [&](CommandList& l) { l.setConstants(0, &index, 1, 0); });
+        const auto matches = f.read(*target);
+        for (std::uint32_t i = 0; i < 21 * 3; ++i)
+            ASSERT_EQ(matches[i * 4], 255) << "format " << static_cast<int>(format) << " at " << i;
+        EXPECT_TRUE(d.debugMessages().empty());
+    }
 }
 
 // Linear samples of RGBA8 batches, clamped and wrapped, against the same
