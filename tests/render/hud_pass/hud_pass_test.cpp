@@ -274,7 +274,7 @@ TEST(HudPass, KeepsItsBitsOnTheRaceHud) {
     HudLayer layer;
     HudCallList calls;
     ASSERT_TRUE(buildHud(layer, calls, facts, 3, art, 16.0f / 9.0f).ok);
-    std::unique_ptr<rhi::Device> device = test::cpuDevice(2);
+    std::unique_ptr<rhi::Device> device = fixtures::cpuDevice(2);
     std::shared_ptr<const HudSheets> sheets = makeHudSheets(*device, art.pictures);
     HudPass pass(*device, sheets, 2);
     std::uint64_t hash = core::kFnv1a64Basis;
@@ -283,10 +283,10 @@ TEST(HudPass, KeepsItsBitsOnTheRaceHud) {
         rhi::CommandList* list = device->createCommandList();
         ASSERT_TRUE(pass.record(*list, *target, layer, 0).ok);
         device->waitIdle(device->submit(list));
-        const std::vector<std::uint8_t> bytes = test::readBytes(*device, *target);
+        const std::vector<std::uint8_t> bytes = fixtures::readBytes(*device, *target);
         hash = core::fnv1a64(bytes.data(), bytes.size(), hash);
     }
-    EXPECT_EQ(test::deviceErrors(*device), "");
+    EXPECT_EQ(fixtures::deviceErrors(*device), "");
     EXPECT_EQ(hash, 0x527036cff47f0cd5ull);
 }
 

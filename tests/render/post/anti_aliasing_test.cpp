@@ -159,7 +159,7 @@ TEST(TaaPass, RefusesPlansItCannotResolve) {
 // pictures, the first and the one that blends it, taken then).
 TEST(TaaPass, KeepsItsBitsOnUnevenInputs) {
     constexpr std::uint32_t w = 37, h = 9, n = w * h;
-    std::unique_ptr<rhi::Device> device = test::cpuDevice();
+    std::unique_ptr<rhi::Device> device = fixtures::cpuDevice();
     SceneTargets targets = makeSceneTargets(*device, w, h);
     TaaPass pass(*device, targets);
     std::uint32_t state = 12345;
@@ -176,12 +176,12 @@ TEST(TaaPass, KeepsItsBitsOnUnevenInputs) {
     for (float& d : depth) d = next() < 0.3f ? 0.5f : next();
     std::vector<std::uint8_t> reactive(n);
     for (auto& r : reactive) r = next() < 0.8f ? 0 : static_cast<std::uint8_t>(next() * 255.0f);
-    test::writeDepth(*device, *targets.depth, depth);
-    test::writeTexture(*device, *targets.reactive, reactive);
-    test::writeColour(*device, *targets.motion, fill(0.1f, -0.05f));
+    fixtures::writeDepth(*device, *targets.depth, depth);
+    fixtures::writeTexture(*device, *targets.reactive, reactive);
+    fixtures::writeColour(*device, *targets.motion, fill(0.1f, -0.05f));
     std::uint64_t hash = core::kFnv1a64Basis;
     const auto resolve = [&](std::uint32_t use, std::uint32_t read, float jx, float jy) {
-        test::writeColour(*device, *targets.colour, fill(1.5f, 0.0f));
+        fixtures::writeColour(*device, *targets.colour, fill(1.5f, 0.0f));
         ResolvePlan p;
         p.width = w;
         p.height = h;
@@ -195,13 +195,13 @@ TEST(TaaPass, KeepsItsBitsOnUnevenInputs) {
         rhi::CommandList* list = device->createCommandList();
         ASSERT_TRUE(pass.resolve(*list, ResolveInputs{p, 0.0f, {}, 1.0f, false}).ok);
         device->waitIdle(device->submit(list));
-        const std::vector<std::uint8_t> bytes = test::readBytes(*device, *pass.output(p));
+        const std::vector<std::uint8_t> bytes = fixtures::readBytes(*device, *pass.output(p));
         hash = core::fnv1a64(bytes.data(), bytes.size(), hash);
     };
     resolve(0, 0, 0.0f, 0.0f);
     resolve(1, 1, 0.3f, -0.2f);
     resolve(1, 0, -0.45f, 0.1f);
-    EXPECT_EQ(test::deviceErrors(*device), "");
+    EXPECT_EQ(fixtures::deviceErrors(*device), "");
     EXPECT_EQ(hash, 0xe0e6f6e54032457eull);
 }
 

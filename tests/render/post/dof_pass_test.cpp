@@ -162,7 +162,7 @@ TEST(DofPass, AlphaFollowsTheRoundTripsAndAStraddlingCellKeepsItsEdge) {
 // hash of both pictures, taken then).
 TEST(DofPass, KeepsItsBitsOnUnevenInputs) {
     constexpr std::uint32_t w = 45, h = 720;
-    std::unique_ptr<rhi::Device> device = test::cpuDevice(2);
+    std::unique_ptr<rhi::Device> device = fixtures::cpuDevice(2);
     SceneTargets targets = makeSceneTargets(*device, w, h);
     DofPass pass(*device, targets);
     std::uint32_t state = 777;
@@ -186,15 +186,15 @@ TEST(DofPass, KeepsItsBitsOnUnevenInputs) {
         // Runs of one depth, so that cells are whole bands as well as mixed.
         float d = 0.0f;
         for (float& v : depth) v = next() < 0.1f ? (d = next()) : d;
-        test::writeColour(*device, *targets.colour, colour);
-        test::writeDepth(*device, *targets.depth, depth);
+        fixtures::writeColour(*device, *targets.colour, colour);
+        fixtures::writeDepth(*device, *targets.depth, depth);
         rhi::CommandList* list = device->createCommandList();
         ASSERT_TRUE(pass.record(*list, planes, zoom).ok);
         device->waitIdle(device->submit(list));
-        const std::vector<std::uint8_t> bytes = test::readBytes(*device, *targets.colour);
+        const std::vector<std::uint8_t> bytes = fixtures::readBytes(*device, *targets.colour);
         hash = core::fnv1a64(bytes.data(), bytes.size(), hash);
     }
-    EXPECT_EQ(test::deviceErrors(*device), "");
+    EXPECT_EQ(fixtures::deviceErrors(*device), "");
     EXPECT_EQ(hash, 0xd01716a1c072929full);
 }
 
