@@ -38,21 +38,46 @@ void resolvePixel(const KernelContext& k, PixelBatch& b) {
     const float py = static_cast<float>(b.y) + 0.5f;
     const float y0 = (py - 0.5f - H / 2.0f + (c / 448.0f) * sH - (sH - hp) / 2.0f) * fy;
     const AreaCover rows = areaCover(y0, fy, P);
+    // Each pixel's columns; the texels of a row are read at once for the
+    // whole run when its columns span at most kSpan texels, else pixel by
+    // pixel. Each pixel sums its texels row by row, column by column.
+    constexpr std::int32_t kSpan = 256;
+    AreaCover cols[rhi::cpu::kPixelBatch];
+    std::int32_t lo = 0, hi = 0;
     for (std::uint32_t j = 0; j < b.count; ++j) {
         const float px = static_cast<float>(b.x + static_cast<std::int32_t>(j)) + 0.5f;
         const float x0 = (px - 0.5f + (sW - W) / 2.0f - (sW - wp) / 2.0f) * fx;
-        const AreaCover cols = areaCover(x0, fx, pw);
-        float sum[3] = {0.0f, 0.0f, 0.0f};
-        for (std::uint32_t r = 0; r < rows.count; ++r)
-            for (std::uint32_t q = 0; q < cols.count; ++q) {
-                const rhi::cpu::Float4 t = k.load(picture, cols.first + static_cast<std::int32_t>(q),
-                                                  rows.first + static_cast<std::int32_t>(r), 0);
-                const float w = cols.weight[q] * rows.weight[r];
-                sum[0] = sum[0] + w * t.x;
-                sum[1] = sum[1] + w * t.y;
-                sum[2] = sum[2] + w * t.z;
+        cols[j] = areaCover(x0, fx, pw);
+        if (cols[j].count == 0) continue;
+        const std::int32_t end = cols[j].first + static_cast<std::int32_t>(cols[j].count);
+        lo = hi > lo ? std::min(lo, cols[j].first) : cols[j].first;
+        hi = std::max(hi, end);
+    }
+    const bool together = hi > lo && hi - lo <= kSpan;
+    float texels[4][kSpan];
+    float* const planes[4] = {texels[0], texels[1], texels[2], texels[3]};
+    float sum[3][rhi::cpu::kPixelBatch] = {};
+    for (std::uint32_t r = 0; r < rows.count; ++r) {
+        const std::int32_t y = rows.first + static_cast<std::int32_t>(r);
+        if (together) k.loadRow(picture, lo, y, static_cast<std::uint32_t>(hi - lo), planes);
+        for (std::uint32_t j = 0; j < b.count; ++j) {
+            const AreaCover& cover = cols[j];
+            if (cover.count == 0) continue;
+            std::uint32_t at = 0;
+            if (together)
+                at = static_cast<std::uint32_t>(cover.first - lo);
+            else
+                k.loadRow(picture, cover.first, y, cover.count, planes);
+            for (std::uint32_t q = 0; q < cover.count; ++q) {
+                const float w = cover.weight[q] * rows.weight[r];
+                sum[0][j] = sum[0][j] + w * texels[0][at + q];
+                sum[1][j] = sum[1][j] + w * texels[1][at + q];
+                sum[2][j] = sum[2][j] + w * texels[2][at + q];
             }
-        for (std::uint32_t q = 0; q < 3; ++q) b.colour[0][q][j] = sum[q];
+        }
+    }
+    for (std::uint32_t j = 0; j < b.count; ++j) {
+        for (std::uint32_t q = 0; q < 3; ++q) b.colour[0][q][j] = sum[q][j];
         b.colour[0][3][j] = 1.0f;
     }
 }
