@@ -134,12 +134,20 @@ void glowPixelTexels(const KernelContext& k, PixelBatch& b) {
 
 #if defined(__SSE2__)
 // glowPixelTexels eight pixels a lane group in 16-bit lanes (every product
-// fits: weights are at most 128, bytes at most 255, a strength at most 255),
-// each tap's row of texels read at once.
+// fits: weights are at most 128, bytes at most 255, a strength at most 255).
+// The three rows' texels are read and turned into bytes and weights once,
+// each row at once when it spans at most kGlowRow texels.
+constexpr std::int32_t kGlowRow = 64;
+
 struct GlowLanes {
     __m128i acc[3] = {_mm_setzero_si128(), _mm_setzero_si128(), _mm_setzero_si128()};
     __m128i last = _mm_setzero_si128();
     __m128i taken = _mm_setzero_si128();
+};
+
+// A row's texels as red, green and blue bytes and the weight.
+struct GlowRow {
+    alignas(16) std::int16_t lanes[4][kGlowRow] = {};
 };
 
 // floor(channel x 255 + 0.5) of eight channels in [0, 1] (truncation is floor there).
@@ -150,21 +158,30 @@ __m128i glowBytes(const float* channel) {
     return _mm_packs_epi32(lo, hi);
 }
 
-void glowTap(GlowLanes& lanes, const float (*planes)[rhi::cpu::kPixelBatch], std::uint32_t first, __m128i valid,
-             __m128i strength) {
-    const __m128i alpha = glowBytes(planes[3] + first);
-    // ((alpha x 128) | 127) / 255 as (v x 32897) >> 23, exact for v below 2^15.
-    const __m128i v = _mm_or_si128(_mm_slli_epi16(alpha, 7), _mm_set1_epi16(127));
-    const __m128i over = _mm_srli_epi16(_mm_mulhi_epu16(v, _mm_set1_epi16(static_cast<short>(32897))), 7);
-    __m128i weight = _mm_min_epi16(_mm_srli_epi16(_mm_mullo_epi16(over, strength), 7), _mm_set1_epi16(128));
-    weight = _mm_and_si128(weight, valid); // a weight of 0 leaves the colour as it is
+// The bytes and weights of the first `count` texels of the planes.
+void glowRow(GlowRow& row, const float (*planes)[kGlowRow], std::uint32_t count, __m128i strength) {
+    for (std::uint32_t i = 0; i < count; i += 8) {
+        for (std::uint32_t q = 0; q < 3; ++q)
+            _mm_store_si128(reinterpret_cast<__m128i*>(row.lanes[q] + i), glowBytes(planes[q] + i));
+        // ((alpha x 128) | 127) / 255 as (v x 32897) >> 23, exact for v below 2^15.
+        const __m128i v = _mm_or_si128(_mm_slli_epi16(glowBytes(planes[3] + i), 7), _mm_set1_epi16(127));
+        const __m128i over = _mm_srli_epi16(_mm_mulhi_epu16(v, _mm_set1_epi16(static_cast<short>(32897))), 7);
+        _mm_store_si128(reinterpret_cast<__m128i*>(row.lanes[3] + i),
+                        _mm_min_epi16(_mm_srli_epi16(_mm_mullo_epi16(over, strength), 7), _mm_set1_epi16(128)));
+    }
+}
+
+void glowTap(GlowLanes& lanes, const GlowRow& row, std::uint32_t first, __m128i valid) {
+    const auto at = [&](std::uint32_t q) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(row.lanes[q] + first));
+    };
+    const __m128i weight = _mm_and_si128(at(3), valid); // a weight of 0 leaves the colour as it is
     const __m128i zero = _mm_setzero_si128(), top = _mm_set1_epi16(255);
     for (std::uint32_t q = 0; q < 3; ++q) {
-        const __m128i c = glowBytes(planes[q] + first);
-        const __m128i step = _mm_srai_epi16(_mm_mullo_epi16(weight, _mm_sub_epi16(c, lanes.acc[q])), 7);
+        const __m128i step = _mm_srai_epi16(_mm_mullo_epi16(weight, _mm_sub_epi16(at(q), lanes.acc[q])), 7);
         lanes.acc[q] = _mm_min_epi16(_mm_max_epi16(_mm_add_epi16(lanes.acc[q], step), zero), top);
     }
-    lanes.last = _mm_or_si128(_mm_and_si128(valid, weight), _mm_andnot_si128(valid, lanes.last));
+    lanes.last = _mm_or_si128(weight, _mm_andnot_si128(valid, lanes.last));
     lanes.taken = _mm_or_si128(lanes.taken, valid);
 }
 
@@ -191,10 +208,25 @@ void glowPixel(const KernelContext& k, PixelBatch& b) {
     const std::uint32_t strength = k.constant(0, 6);
     static_assert(rhi::cpu::kPixelBatch == 16);
     if (strength > 255) return glowPixelTexels(k, b);
-    alignas(16) float planes[4][rhi::cpu::kPixelBatch] = {};
-    float* const rows[4] = {planes[0], planes[1], planes[2], planes[3]};
-    GlowLanes lanes[2];
     const __m128i strengths = _mm_set1_epi16(static_cast<short>(strength));
+    // One read a row spanning the three taps' texels (the lanes read a whole
+    // batch's width past each tap's first), else one a tap.
+    const bool together = std::int64_t{rhi::cpu::kPixelBatch} + 2 * std::int64_t{s} <= kGlowRow;
+    const std::uint32_t span = together ? b.count + 2 * static_cast<std::uint32_t>(s) : b.count;
+    alignas(16) float planes[4][kGlowRow] = {};
+    float* const into[4] = {planes[0], planes[1], planes[2], planes[3]};
+    GlowRow rows[3][3]; // [dy][dx], only [dy][0] when together
+    bool rowIn[3];
+    for (std::int32_t dy = -1; dy <= 1; ++dy) {
+        const std::int32_t y = b.y + dy * 2 * s;
+        rowIn[dy + 1] = y >= 0 && y < h;
+        if (!rowIn[dy + 1]) continue;
+        for (std::int32_t dx = -1; dx <= (together ? -1 : 1); ++dx) {
+            k.loadRow(previous, b.x + dx * s, y, span, into);
+            glowRow(rows[dy + 1][dx + 1], planes, span, strengths);
+        }
+    }
+    GlowLanes lanes[2];
     const __m128i lanesAt = _mm_setr_epi32(0, 1, 2, 3);
     for (std::int32_t dx = -1; dx <= 1; ++dx) {
         const std::int32_t x = b.x + dx * s;
@@ -209,12 +241,12 @@ void glowPixel(const KernelContext& k, PixelBatch& b) {
             }
             valid[g] = _mm_packs_epi32(m[0], m[1]);
         }
+        const std::uint32_t first = together ? static_cast<std::uint32_t>((dx + 1) * s) : 0u;
         for (std::int32_t dy = -1; dy <= 1; ++dy) {
-            const std::int32_t y = b.y + dy * 2 * s;
-            if (y < 0 || y >= h) continue;
-            k.loadRow(previous, x, y, b.count, rows);
-            glowTap(lanes[0], planes, 0, valid[0], strengths);
-            if (b.count > 8) glowTap(lanes[1], planes, 8, valid[1], strengths);
+            if (!rowIn[dy + 1]) continue;
+            const GlowRow& row = rows[dy + 1][together ? 0 : dx + 1];
+            glowTap(lanes[0], row, first, valid[0]);
+            if (b.count > 8) glowTap(lanes[1], row, first + 8, valid[1]);
         }
     }
     glowStore(lanes[0], b, 0);
