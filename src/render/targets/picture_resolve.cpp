@@ -92,7 +92,7 @@ AreaCover areaCover(float start, float size, float extent) {
     AreaCover c;
     const float a = std::max(start, 0.0f), b = std::min(start + size, extent);
     if (!(b > a)) return c;
-    c.first = static_cast<std::int32_t>(std::floor(a));
+    c.first = static_cast<std::int32_t>(a); // floor: 0 <= a < extent
     for (std::int32_t k = c.first; static_cast<float>(k) < b && c.count < 8; ++k) {
         const float lo = std::max(a, static_cast<float>(k)), hi = std::min(b, static_cast<float>(k + 1));
         c.weight[c.count++] = (hi - lo) / size;

@@ -145,9 +145,10 @@ struct GlowLanes {
     __m128i taken = _mm_setzero_si128();
 };
 
-// A row's texels as red, green and blue bytes and the weight.
+// A row's texels as red, green and blue bytes and the weight (written as
+// far as the taps read).
 struct GlowRow {
-    alignas(16) std::int16_t lanes[4][kGlowRow] = {};
+    alignas(16) std::int16_t lanes[4][kGlowRow];
 };
 
 // floor(channel x 255 + 0.5) of eight channels in [0, 1] (truncation is floor there).
@@ -213,6 +214,8 @@ void glowPixel(const KernelContext& k, PixelBatch& b) {
     // batch's width past each tap's first), else one a tap.
     const bool together = std::int64_t{rhi::cpu::kPixelBatch} + 2 * std::int64_t{s} <= kGlowRow;
     const std::uint32_t span = together ? b.count + 2 * static_cast<std::uint32_t>(s) : b.count;
+    const std::uint32_t width =
+        together ? rhi::cpu::kPixelBatch + 2 * static_cast<std::uint32_t>(s) : rhi::cpu::kPixelBatch;
     alignas(16) float planes[4][kGlowRow] = {};
     float* const into[4] = {planes[0], planes[1], planes[2], planes[3]};
     GlowRow rows[3][3]; // [dy][dx], only [dy][0] when together
@@ -223,7 +226,7 @@ void glowPixel(const KernelContext& k, PixelBatch& b) {
         if (!rowIn[dy + 1]) continue;
         for (std::int32_t dx = -1; dx <= (together ? -1 : 1); ++dx) {
             k.loadRow(previous, b.x + dx * s, y, span, into);
-            glowRow(rows[dy + 1][dx + 1], planes, span, strengths);
+            glowRow(rows[dy + 1][dx + 1], planes, width, strengths);
         }
     }
     GlowLanes lanes[2];
