@@ -8,6 +8,10 @@
 #include <cstring>
 #include <mutex>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace varnel::render::detail {
 
 namespace {
@@ -97,7 +101,10 @@ std::int32_t byteOf(float channel) { return static_cast<std::int32_t>(std::floor
 
 // Constants: 0 set base, 1 previous entry, 2 scale, 3 2 x scale, 4 width,
 // 5 height, 6 strength, 7 0; all whole numbers.
-void glowPixel(const KernelContext& k, PixelBatch& b) {
+//
+// Each pixel mixes in the nine texels around it, (dx, dy) in -1..1 with dx
+// outer, texel by texel; texels off the picture are skipped.
+void glowPixelTexels(const KernelContext& k, PixelBatch& b) {
     const std::uint32_t previous = k.constant(0, 0) + k.constant(0, 1);
     const auto s = static_cast<std::int32_t>(k.constant(0, 2));
     const auto w = static_cast<std::int32_t>(k.constant(0, 4)), h = static_cast<std::int32_t>(k.constant(0, 5));
@@ -123,6 +130,133 @@ void glowPixel(const KernelContext& k, PixelBatch& b) {
         for (std::uint32_t q = 0; q < 3; ++q) b.colour[0][q][j] = static_cast<float>(acc[q]) / 255.0f;
         b.colour[0][3][j] = taken ? static_cast<float>((lastWeight * 255 + 64) / 128) / 255.0f : 0.0f;
     }
+}
+
+#if defined(__SSE2__)
+// glowPixelTexels eight pixels a lane group in 16-bit lanes (every product
+// fits: weights are at most 128, bytes at most 255, a strength at most 255).
+// The three rows' texels are read and turned into bytes and weights once,
+// each row at once when it spans at most kGlowRow texels.
+constexpr std::int32_t kGlowRow = 64;
+
+struct GlowLanes {
+    __m128i acc[3] = {_mm_setzero_si128(), _mm_setzero_si128(), _mm_setzero_si128()};
+    __m128i last = _mm_setzero_si128();
+    __m128i taken = _mm_setzero_si128();
+};
+
+// A row's texels as red, green and blue bytes and the weight (written as
+// far as the taps read).
+struct GlowRow {
+    alignas(16) std::int16_t lanes[4][kGlowRow];
+};
+
+// floor(channel x 255 + 0.5) of eight channels in [0, 1] (truncation is floor there).
+__m128i glowBytes(const float* channel) {
+    const __m128 full = _mm_set1_ps(255.0f), half = _mm_set1_ps(0.5f);
+    const __m128i lo = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(_mm_load_ps(channel), full), half));
+    const __m128i hi = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(_mm_load_ps(channel + 4), full), half));
+    return _mm_packs_epi32(lo, hi);
+}
+
+// The bytes and weights of the first `count` texels of the planes.
+void glowRow(GlowRow& row, const float (*planes)[kGlowRow], std::uint32_t count, __m128i strength) {
+    for (std::uint32_t i = 0; i < count; i += 8) {
+        for (std::uint32_t q = 0; q < 3; ++q)
+            _mm_store_si128(reinterpret_cast<__m128i*>(row.lanes[q] + i), glowBytes(planes[q] + i));
+        // ((alpha x 128) | 127) / 255 as (v x 32897) >> 23, exact for v below 2^15.
+        const __m128i v = _mm_or_si128(_mm_slli_epi16(glowBytes(planes[3] + i), 7), _mm_set1_epi16(127));
+        const __m128i over = _mm_srli_epi16(_mm_mulhi_epu16(v, _mm_set1_epi16(static_cast<short>(32897))), 7);
+        _mm_store_si128(reinterpret_cast<__m128i*>(row.lanes[3] + i),
+                        _mm_min_epi16(_mm_srli_epi16(_mm_mullo_epi16(over, strength), 7), _mm_set1_epi16(128)));
+    }
+}
+
+void glowTap(GlowLanes& lanes, const GlowRow& row, std::uint32_t first, __m128i valid) {
+    const auto at = [&](std::uint32_t q) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(row.lanes[q] + first));
+    };
+    const __m128i weight = _mm_and_si128(at(3), valid); // a weight of 0 leaves the colour as it is
+    const __m128i zero = _mm_setzero_si128(), top = _mm_set1_epi16(255);
+    for (std::uint32_t q = 0; q < 3; ++q) {
+        const __m128i step = _mm_srai_epi16(_mm_mullo_epi16(weight, _mm_sub_epi16(at(q), lanes.acc[q])), 7);
+        lanes.acc[q] = _mm_min_epi16(_mm_max_epi16(_mm_add_epi16(lanes.acc[q], step), zero), top);
+    }
+    lanes.last = _mm_or_si128(weight, _mm_andnot_si128(valid, lanes.last));
+    lanes.taken = _mm_or_si128(lanes.taken, valid);
+}
+
+void glowStore(const GlowLanes& lanes, PixelBatch& b, std::uint32_t first) {
+    const __m128 full = _mm_set1_ps(255.0f);
+    const __m128i zero = _mm_setzero_si128();
+    const auto put = [&](float* to, __m128i words) {
+        _mm_storeu_ps(to, _mm_div_ps(_mm_cvtepi32_ps(_mm_unpacklo_epi16(words, zero)), full));
+        _mm_storeu_ps(to + 4, _mm_div_ps(_mm_cvtepi32_ps(_mm_unpackhi_epi16(words, zero)), full));
+    };
+    for (std::uint32_t q = 0; q < 3; ++q) put(b.colour[0][q] + first, lanes.acc[q]);
+    // (last x 255 + 64) / 128, 0 where no texel was taken.
+    const __m128i alpha =
+        _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(lanes.last, _mm_set1_epi16(255)), _mm_set1_epi16(64)), 7);
+    put(b.colour[0][3] + first, _mm_and_si128(alpha, lanes.taken));
+}
+#endif
+
+void glowPixel(const KernelContext& k, PixelBatch& b) {
+#if defined(__SSE2__)
+    const std::uint32_t previous = k.constant(0, 0) + k.constant(0, 1);
+    const auto s = static_cast<std::int32_t>(k.constant(0, 2));
+    const auto w = static_cast<std::int32_t>(k.constant(0, 4)), h = static_cast<std::int32_t>(k.constant(0, 5));
+    const std::uint32_t strength = k.constant(0, 6);
+    static_assert(rhi::cpu::kPixelBatch == 16);
+    if (strength > 255) return glowPixelTexels(k, b);
+    const __m128i strengths = _mm_set1_epi16(static_cast<short>(strength));
+    // One read a row spanning the three taps' texels (the lanes read a whole
+    // batch's width past each tap's first), else one a tap.
+    const bool together = std::int64_t{rhi::cpu::kPixelBatch} + 2 * std::int64_t{s} <= kGlowRow;
+    const std::uint32_t span = together ? b.count + 2 * static_cast<std::uint32_t>(s) : b.count;
+    const std::uint32_t width =
+        together ? rhi::cpu::kPixelBatch + 2 * static_cast<std::uint32_t>(s) : rhi::cpu::kPixelBatch;
+    alignas(16) float planes[4][kGlowRow] = {};
+    float* const into[4] = {planes[0], planes[1], planes[2], planes[3]};
+    GlowRow rows[3][3]; // [dy][dx], only [dy][0] when together
+    bool rowIn[3];
+    for (std::int32_t dy = -1; dy <= 1; ++dy) {
+        const std::int32_t y = b.y + dy * 2 * s;
+        rowIn[dy + 1] = y >= 0 && y < h;
+        if (!rowIn[dy + 1]) continue;
+        for (std::int32_t dx = -1; dx <= (together ? -1 : 1); ++dx) {
+            k.loadRow(previous, b.x + dx * s, y, span, into);
+            glowRow(rows[dy + 1][dx + 1], planes, width, strengths);
+        }
+    }
+    GlowLanes lanes[2];
+    const __m128i lanesAt = _mm_setr_epi32(0, 1, 2, 3);
+    for (std::int32_t dx = -1; dx <= 1; ++dx) {
+        const std::int32_t x = b.x + dx * s;
+        // Lanes whose texel x + lane lies in [0, w).
+        __m128i valid[2];
+        for (std::uint32_t g = 0; g < 2; ++g) {
+            __m128i m[2];
+            for (std::uint32_t i = 0; i < 2; ++i) {
+                const __m128i at = _mm_add_epi32(_mm_set1_epi32(x + static_cast<std::int32_t>(8 * g + 4 * i)), lanesAt);
+                m[i] =
+                    _mm_andnot_si128(_mm_cmplt_epi32(at, _mm_setzero_si128()), _mm_cmplt_epi32(at, _mm_set1_epi32(w)));
+            }
+            valid[g] = _mm_packs_epi32(m[0], m[1]);
+        }
+        const std::uint32_t first = together ? static_cast<std::uint32_t>((dx + 1) * s) : 0u;
+        for (std::int32_t dy = -1; dy <= 1; ++dy) {
+            if (!rowIn[dy + 1]) continue;
+            const GlowRow& row = rows[dy + 1][together ? 0 : dx + 1];
+            glowTap(lanes[0], row, first, valid[0]);
+            if (b.count > 8) glowTap(lanes[1], row, first + 8, valid[1]);
+        }
+    }
+    glowStore(lanes[0], b, 0);
+    if (b.count > 8) glowStore(lanes[1], b, 8);
+#else
+    glowPixelTexels(k, b);
+#endif
 }
 
 const rhi::LayoutDesc& modelLayout() {
