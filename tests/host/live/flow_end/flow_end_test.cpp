@@ -62,9 +62,6 @@ TEST_F(FlowEnd, TheDemoAfterTheTitlesTimeOut) {
     EXPECT_EQ(run.err.find("varnel: the demo cannot be loaded"), std::string::npos) << run.err;
     EXPECT_NE(run.out.find("; the flow ended in the demo\n"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find(" ticks, 0 of them the race's\n"), std::string::npos) << run.out;
-    // The demo's views have no camera yet on this disc: its pictures are black.
-    if (run.windowSeen && run.grab.width == 320u && test::flatGrab(run.grab))
-        GTEST_SKIP() << "the demo runs, but its held picture is one colour (no camera in the demo's views)";
     expectEnded(run, "the demo");
 }
 
