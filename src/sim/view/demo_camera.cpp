@@ -676,6 +676,12 @@ void demoCamera(DemoCameraState& demoState, ViewCamera& viewCamera, const ViewDa
     camera.position = p.position;
     camera.direction = p.angles;
     camera.projection = p.projection;
+    // Every view places the camera: a camera no race step placed before (the
+    // demo's, from its first tick) is placed now, a new placement.
+    if (camera.placed == 0) {
+        camera.placed = 1;
+        camera.placeCount += 1;
+    }
     camera.viewScale = constants.values[kViewScale];
     camera.factor = 1.0f;
     camera.viewMatrix = calls.viewMatrix(p.angles, p.position);

@@ -17,7 +17,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace varnel::host {
 namespace {
@@ -205,6 +208,30 @@ TEST_F(DiscOpeners, ADemoTakesItsVolumesAndNoAutopilot) {
     EXPECT_EQ(rotating.value.setUp.controls, defaultControls(0)) << "both pads' vibration off";
     EXPECT_EQ(rotating.value.session->simData().autopilot, 0) << "--autodrive is for the races of kind 0";
     EXPECT_NE(rotating.value.mixer, nullptr) << "every kind gets its mixer";
+}
+
+TEST_F(DiscOpeners, EveryDemoTheRotationCanPickLoads) {
+    // The disc's demo selector and car counts, as the flow's data reads them.
+    const RaceOptions options = test::discRaceOptions(disc(), true);
+    core::CounterClock clock;
+    auto flow = loadFlow(options, disc(), clock, {});
+    ASSERT_TRUE(flow.ok) << flow.error;
+    // Every pick of seven rotations from a fresh one: each demo entry 0 to 6
+    // with the variants its counter gives it.
+    sim::DemoRotation rotation = flow.value.demoRotation.rotation;
+    rotation.position = 7;
+    rotation.variantCounter = 0;
+    std::vector<std::pair<std::int32_t, std::int32_t>> seen;
+    for (int k = 0; k < 7 * 3; ++k) {
+        const sim::DemoPick pick = sim::nextDemo(rotation);
+        const std::pair<std::int32_t, std::int32_t> key{pick.entry, pick.variant};
+        if (std::find(seen.begin(), seen.end(), key) != seen.end()) continue;
+        seen.push_back(key);
+        const DemoRaceSpec spec = demoRaceSpec(pick, k, flow.value.screens.demoCarCounts);
+        auto race = loadDemoRace(options, disc(), clock, spec, {13, 13, 13});
+        EXPECT_TRUE(race.ok) << "course group " << pick.entry << " variant " << pick.variant << ": " << race.error;
+    }
+    EXPECT_GE(seen.size(), 7u) << "every group 0 to 6 is picked";
 }
 
 TEST_F(DiscOpeners, AVolumeStepBeyondTheTableFailsBeforeTheScene) {

@@ -583,7 +583,12 @@ TEST_F(DemoTick, AFaultLeavesTheStateAndTheViewsCameraAsTheyWere) {
 TEST_F(DemoTick, RecordViewsPlayTheirPickersShotAndFollowViewsPlaceOnTheCar) {
     // View 0: picker 1's entry of section 2 for car 1 at node 12 (0 to 31,
     // chained): the shot's place, its cut number, the node from the place.
+    ASSERT_EQ(camera.placed, 0);
+    const std::int32_t places = camera.placeCount;
     run();
+    // The demo's camera, placed by no race step before, is placed by its first view.
+    EXPECT_EQ(camera.placed, 1);
+    EXPECT_EQ(camera.placeCount, places + 1);
     EXPECT_EQ(camera.position, (Vec4{31.0f, state.picker1.value, 0.0f, 1.0f}));
     EXPECT_EQ(camera.direction, (Vec4{0.25f, 0.5f, 0.0f, 1.0f}));
     EXPECT_EQ(camera.viewMatrix[12], 31.0f);
@@ -597,6 +602,7 @@ TEST_F(DemoTick, RecordViewsPlayTheirPickersShotAndFollowViewsPlaceOnTheCar) {
     // and no cut number (the entry is not chained).
     state.view = 1;
     run();
+    EXPECT_EQ(camera.placeCount, places + 1) << "a placed camera is not placed again";
     EXPECT_EQ(camera.position, (Vec4{40.0f, 0.0f, 20.0f, 1.0f}));
     EXPECT_EQ(state.cut, 1);
     EXPECT_EQ(camera.cutCount, 2);

@@ -58,13 +58,11 @@ TEST_F(FlowEnd, TheTitle) {
 
 TEST_F(FlowEnd, TheDemoAfterTheTitlesTimeOut) {
     const test::HeldRun run = held(2400, "flow_demo");
-    // The synthetic disc holds the course of the default race's group only.
-    const std::size_t refused = run.err.find("varnel: the demo cannot be loaded, the title follows: ");
-    if (refused != std::string::npos)
-        GTEST_SKIP() << "the disc has no course for the demo's race: "
-                     << run.err.substr(refused, run.err.find('\n', refused) - refused);
-    expectEnded(run, "the demo");
+    // The synthetic disc carries a course for every demo the rotation picks.
+    EXPECT_EQ(run.err.find("varnel: the demo cannot be loaded"), std::string::npos) << run.err;
+    EXPECT_NE(run.out.find("; the flow ended in the demo\n"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find(" ticks, 0 of them the race's\n"), std::string::npos) << run.out;
+    expectEnded(run, "the demo");
 }
 
 TEST_F(FlowEnd, TheDefaultRaceAfterAStart) {
