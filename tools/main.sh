@@ -33,9 +33,12 @@ echo "-- the menus' data, from the folder and from the CHD image (the lines are 
 cmp "$work/menus-folder.txt" "$work/menus-chd.txt"
 
 echo "== varnel corvessa-synthetic.chd"
-# No release check from this script: it would ask the release host.
+# No release check from this script: it would ask the release host. After the
+# set-up the game's flow of screens runs in its window until it is closed: the
+# script closes it after 30 seconds with an interrupt, which ends the run as
+# closing the window does.
 status=0
-VARNEL_NO_UPDATE_CHECK=1 "$bin/varnel" "$work/corvessa-synthetic.chd" || status=$?
+VARNEL_NO_UPDATE_CHECK=1 timeout --preserve-status -s INT 30 "$bin/varnel" "$work/corvessa-synthetic.chd" || status=$?
 echo "== varnel exited with $status"
 
 echo "== varnel --race --headless --autodrive, the default race from the disc's folder"
