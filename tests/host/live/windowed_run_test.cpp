@@ -122,11 +122,12 @@ TEST_F(WindowedRun, AShownRaceIsGrabbedBackAndClosingTheWindowEndsIt) {
     const auto display = test::VirtualDisplay::start();
     if (display == nullptr) GTEST_SKIP() << "no Xvfb";
     test::TempDir out;
-    // The race's picture after 122 ticks, drawn by the run nobody plays: the
-    // first after the opening fade that is not one flat colour, small enough
-    // that the shown run draws its pictures up to it cheaply.
+    // The race's picture after 40 ticks, drawn by the run nobody plays: the
+    // intro's flyover once its opening fade has lifted (not one flat colour),
+    // early and small enough that the shown run draws its pictures up to it
+    // cheaply.
     const std::filesystem::path shot = out / "shot.png";
-    const ProgramRun drawn = run({"--shot", "121", "--size", "160x112", "--no-taa", "--out", shot.string()});
+    const ProgramRun drawn = run({"--shot", "39", "--size", "160x112", "--no-taa", "--out", shot.string()});
     ASSERT_EQ(drawn.exitCode, 0) << drawn.err;
     const std::vector<std::uint8_t> expected = readPngPixels(shot);
     ASSERT_EQ(expected.size(), 160u * 112u * 4u);
@@ -135,14 +136,14 @@ TEST_F(WindowedRun, AShownRaceIsGrabbedBackAndClosingTheWindowEndsIt) {
         flat = std::equal(&expected[i], &expected[i + 3], &expected[0]);
     ASSERT_FALSE(flat) << "the held picture shows the race, not the fade";
 
-    // The same race played in a shown window, held from its tick 122. SDL's
+    // The same race played in a shown window, held from its tick 40. SDL's
     // X11 and D-Bus libraries keep allocations to the end of the program.
     test::writeFile(out / "lsan.supp",
                     "leak:libdbus-1.so\nleak:libX11.so\nleak:libXext.so\nleak:libXi.so\nleak:libxcb.so\n");
     ::setenv("LSAN_OPTIONS", ("suppressions=" + (out / "lsan.supp").string()).c_str(), 1);
     const std::filesystem::path recording = out / "race.vrpl";
     Started program({VARNEL_PROGRAM, "--race", "--disc", disc(), "--size", "160x112", "--no-taa", "--no-focus-watch",
-                     "--settings-hold", "122:1000000", "--record", recording.string()},
+                     "--settings-hold", "40:1000000", "--record", recording.string()},
                     out / "out", out / "err");
     ASSERT_TRUE(program.running());
     std::uint64_t window = 0;
@@ -164,17 +165,17 @@ TEST_F(WindowedRun, AShownRaceIsGrabbedBackAndClosingTheWindowEndsIt) {
                                                       : out / "windowed_race.png"));
     ASSERT_EQ(grab.width, 160u);
     ASSERT_EQ(grab.height, 112u);
-    EXPECT_TRUE(grab.rgba == expected) << "the held picture is the race's picture after 122 ticks; seen:" << seen;
+    EXPECT_TRUE(grab.rgba == expected) << "the held picture is the race's picture after 40 ticks; seen:" << seen;
 
     ASSERT_TRUE(test::closeWindow(window));
     EXPECT_EQ(program.wait(120), 0) << test::readFile(out / "err");
     const std::string text = test::readFile(out / "out");
     const std::string err = test::readFile(out / "err");
     EXPECT_NE(text.find("windowed run: "), std::string::npos) << text;
-    EXPECT_NE(text.find(" 122 ticks, "), std::string::npos) << "held at tick 122: " << text;
-    EXPECT_NE(text.find("recorded 122 ticks to " + recording.string()), std::string::npos) << text;
+    EXPECT_NE(text.find(" 40 ticks, "), std::string::npos) << "held at tick 40: " << text;
+    EXPECT_NE(text.find("recorded 40 ticks to " + recording.string()), std::string::npos) << text;
     EXPECT_TRUE(std::filesystem::exists(recording));
-    EXPECT_NE(err.find("varnel: stopped by the user after 122 ticks"), std::string::npos) << err;
+    EXPECT_NE(err.find("varnel: stopped by the user after 40 ticks"), std::string::npos) << err;
 }
 
 TEST_F(WindowedRun, TheFlowHeldInItsLogoIsGrabbedAndClosingTheWindowNamesTheKind) {
