@@ -13,9 +13,8 @@ std::uint8_t CinematicFlowScreen::tick(const FlowTickInput& input, flow::ScreenC
                                            static_cast<std::uint8_t>(cinematicTicks_ % 2 == 0 ? 8 : 0)};
     ++cinematicTicks_;
     ui::CinematicServices services{context.randomState};
-    const view::CinematicFrame& stepped = run_->tick(pads, services);
-    frame_.musicEvents.assign(stepped.musicEvents.begin(), stepped.musicEvents.end());
-    frame_.ended = stepped.ended;
+    // The whole frame is the picture (a copy keeps the vectors' storage).
+    frame_ = run_->tick(pads, services);
     if (music_ != nullptr)
         for (const std::uint8_t event : frame_.musicEvents) music_->play(event);
     if (frame_.ended == 0) return 0;

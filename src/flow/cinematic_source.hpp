@@ -1,6 +1,6 @@
 #pragma once
-// What the logo and the title ask of the cinematic's background load. Least
-// version of the interface: the cinematic fills it in.
+// What the logo, the title and the loading wait ask of the cinematic's
+// background load. Least version of the interface: the cinematic fills it in.
 
 #include "core/outcome.hpp"
 
@@ -9,6 +9,8 @@ namespace varnel::host {
 class CinematicSource {
 public:
     virtual ~CinematicSource() = default;
+    // Starts the scene's load in the background.
+    virtual void load() = 0;
     // True once the load is done; with `wait` it finishes the load first.
     virtual bool ready(bool wait) = 0;
     // Takes the loaded cinematic into its stage.

@@ -30,7 +30,7 @@ void LoadingFlowScreen::begin(const flow::ScreenContext& context) {
         picture_ = LoadingPicture(data_, 180, 0, false);
     } else if (e == 3) {
         mode_ = 1;
-        if (cinematic_ != nullptr) cinematic_->ready(false);
+        if (cinematic_ != nullptr) cinematic_->load();
         spec_ = defaultSpec();
         picture_ = LoadingPicture(data_, 19, 0, true);
     } else {

@@ -43,7 +43,7 @@ bool MenuEntryFlowScreen::waitStep(flow::ScreenContext& context) {
             auto made = maker_(*got.value);
             if (!made.ok) {
                 failureText = made.error;
-            } else if (made.value.screen == nullptr) {
+            } else if (made.value.screen == nullptr || made.value.pictures == nullptr) {
                 failureText = "the menus' screen was not made";
             } else {
                 menus_ = std::move(made.value);
@@ -102,7 +102,7 @@ std::uint8_t MenuEntryFlowScreen::tick(const FlowTickInput& input, flow::ScreenC
 }
 
 ScreenPicture MenuEntryFlowScreen::picture(const LeadIn& leadIn) {
-    if (arrived_ && menusHeld() && menus_.pictures != nullptr) return menus_.pictures->picture(leadIn);
+    if (arrived_ && menusHeld()) return menus_.pictures->picture(leadIn);
     return {&frame_, flow::kLoadingPicture};
 }
 

@@ -32,7 +32,7 @@ public:
 
 class MenuEntryFlowScreen final : public flow::Screen, public ScreenPictureSource {
 public:
-    // The menus' screen and its pictures (null: the wait's picture stays).
+    // The menus' screen and its pictures; a pair without either is no screen.
     struct Menus {
         std::shared_ptr<flow::Screen> screen;
         ScreenPictureSource* pictures = nullptr;

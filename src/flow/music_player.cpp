@@ -78,7 +78,9 @@ std::uint8_t GameMusicPlayer::tick(const FlowTickInput& input, flow::ScreenConte
 }
 
 RacePicture GameMusicPlayer::picture(const LeadIn&) {
-    if (previewTicks_ == 0) return {};
+    // The flow draws the preview from the entry on, before the first tick; a
+    // player that cannot run leaves at its first tick and has no preview to show.
+    if (menus_ == nullptr || art_ == nullptr || row_ < 0) return {};
     RaceSession& session = demo_.session();
     return RacePicture{&session.previousFrame(), &session.currentFrame(), &demo_.stageData(), 1,
                        layerShown_ ? &overlay_ : nullptr};

@@ -21,8 +21,22 @@ public:
         if (ticks_ == 1) frame_.musicEvents = {0, 1};
         if (ticks_ == length_) frame_.musicEvents = {2};
         frame_.ended = ticks_ == length_ ? 1 : 0;
+        // What the pictures draw changes every tick.
+        frame_.barsShown = static_cast<std::uint8_t>(ticks_ & 1);
+        frame_.bannerLevel = static_cast<std::uint8_t>(40 * ticks_);
+        frame_.cellSlot = static_cast<std::uint16_t>(100 + ticks_);
+        frame_.cellGroups.assign(1, view::CinematicCellGroup{});
+        frame_.cellGroups[0].alpha = static_cast<std::uint8_t>(ticks_);
+        frame_.cellGroups[0].cells[127] = {1.0f, 2.0f, static_cast<float>(ticks_), 4.0f};
+        frame_.glints.assign(static_cast<std::size_t>(ticks_), view::CinematicGlint{0.5f, 1.5f, 2.0f, 3.0f});
+        frame_.cards.assign(1, view::CardPrimitive{1, 2, 1, static_cast<std::uint16_t>(ticks_), {}});
+        frame_.cards[0].vertices.assign(3, view::CardVertex{static_cast<float>(ticks_)});
+        if (given != nullptr) given->push_back(frame_);
         return frame_;
     }
+
+    // Where a copy of each frame given goes, or null.
+    std::vector<view::CinematicFrame>* given = nullptr;
 
 private:
     int length_;
@@ -35,6 +49,51 @@ struct Music final : CinematicStreamSink {
     void play(std::uint8_t event) override { events.push_back(event); }
     std::vector<std::uint8_t> events;
 };
+
+void expectSameFrame(const view::CinematicFrame& shown, const view::CinematicFrame& run) {
+    EXPECT_EQ(shown.musicEvents, run.musicEvents);
+    EXPECT_EQ(shown.ended, run.ended);
+    EXPECT_EQ(shown.barsShown, run.barsShown);
+    EXPECT_EQ(shown.bannerLevel, run.bannerLevel);
+    EXPECT_EQ(shown.cellSlot, run.cellSlot);
+    ASSERT_EQ(shown.cellGroups.size(), run.cellGroups.size());
+    for (std::size_t i = 0; i < run.cellGroups.size(); ++i) {
+        EXPECT_EQ(shown.cellGroups[i].alpha, run.cellGroups[i].alpha);
+        EXPECT_EQ(shown.cellGroups[i].cells, run.cellGroups[i].cells);
+    }
+    ASSERT_EQ(shown.glints.size(), run.glints.size());
+    for (std::size_t i = 0; i < run.glints.size(); ++i) EXPECT_EQ(shown.glints[i].x, run.glints[i].x);
+    ASSERT_EQ(shown.cards.size(), run.cards.size());
+    for (std::size_t i = 0; i < run.cards.size(); ++i) {
+        EXPECT_EQ(shown.cards[i].kind, run.cards[i].kind);
+        EXPECT_EQ(shown.cards[i].picture, run.cards[i].picture);
+        ASSERT_EQ(shown.cards[i].vertices.size(), run.cards[i].vertices.size());
+        for (std::size_t v = 0; v < run.cards[i].vertices.size(); ++v)
+            EXPECT_EQ(shown.cards[i].vertices[v].x, run.cards[i].vertices[v].x);
+    }
+}
+
+// The screen's picture is the whole frame of the run's tick (its bars, banner,
+// cells, glints and cards), not only its music and end, also after the run is freed.
+TEST(CinematicFlowScreen, ItsPictureIsTheRunsWholeFrame) {
+    std::vector<std::array<std::uint8_t, 4>> pads;
+    std::vector<view::CinematicFrame> given;
+    CinematicFlowScreen screen(
+        [&] {
+            auto run = std::make_unique<FakeRun>(3, pads);
+            run->given = &given;
+            return run;
+        },
+        nullptr);
+    std::uint32_t random = 1;
+    flow::ScreenContext context{&random, 3, 0, nullptr};
+    for (std::uint8_t tick = 1; tick <= 3; ++tick) {
+        SCOPED_TRACE(tick);
+        EXPECT_EQ(screen.tick(FlowTickInput{}, context), tick == 3 ? 1 : 0);
+        ASSERT_EQ(given.size(), tick);
+        expectSameFrame(screen.frame(), given.back());
+    }
+}
 
 TEST(CinematicFlowScreen, StepsARunPerVisitWithItsPadBytesAndMusic) {
     std::vector<std::array<std::uint8_t, 4>> pads;

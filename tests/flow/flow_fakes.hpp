@@ -2,6 +2,7 @@
 // The flow tests' demo source over one synthetic demo race, the player's
 // races that make the race stages' test race, and a one-letter loading wait.
 
+#include "flow/cinematic_source.hpp"
 #include "flow/loading_picture.hpp"
 #include "host/race/demo_stage.hpp"
 #include "host/race/player_races.hpp"
@@ -36,6 +37,31 @@ inline LoadingData letters() {
     data.scaleBase = 1.0f;
     return data;
 }
+
+// The cinematic's background load: ready after a number of asks, its
+// handover failing with a text when one is set.
+class FakeCinematic final : public CinematicSource {
+public:
+    void load() override { calls.push_back("load"); }
+    bool ready(bool wait) override {
+        calls.push_back(wait ? "ready wait" : "ready");
+        asks.push_back(wait);
+        return readyAfter >= 0 && static_cast<int>(asks.size()) > readyAfter;
+    }
+    core::Outcome<core::Done> finishLoad() override {
+        calls.push_back("finishLoad");
+        ++finished;
+        if (failText.empty()) return core::Done{};
+        return core::Outcome<core::Done>::failure(std::string(failText));
+    }
+    void release() override { ++released; }
+    int readyAfter = -1; // the ask after which it answers true (-1 never)
+    std::vector<bool> asks;
+    std::vector<std::string> calls;
+    int finished = 0;
+    int released = 0;
+    std::string failText;
+};
 
 // A demo source over one synthetic demo race; loads are ready when `loaded` is set.
 class FakeDemo final : public DemoSource {

@@ -150,6 +150,41 @@ TEST(LoadingFlowScreen, TheCinematicsWaitEndsOnItsNineteenthPictureWithWordThree
     EXPECT_EQ(wait.exitWord(), 3);
 }
 
+// The wait starts the cinematic's load once, steps its upload once a tick,
+// waits for it from the last picture on with that picture held, and hands
+// it over; a failed handover goes back to the title with 8.
+TEST(LoadingFlowScreen, TheCinematicsWaitLoadsItAndHoldsItsLastPictureUntilReady) {
+    FakeDemo demo;
+    testing::FakeCinematic cinematic;
+    cinematic.readyAfter = 21;
+    std::string failure;
+    LoadingFlowScreen wait(letters(), demo, nullptr, &failure, &cinematic);
+    Ticker t;
+    EXPECT_EQ(t.until(wait, 3), 22);
+    EXPECT_EQ(wait.exitWord(), 3);
+    EXPECT_EQ(wait.frame().tick, 19u);
+    EXPECT_EQ(wait.frame().done, 2);
+    std::vector<std::string> expected{"load"};
+    expected.insert(expected.end(), 18, "ready");
+    expected.insert(expected.end(), 4, "ready wait");
+    expected.push_back("finishLoad");
+    EXPECT_EQ(cinematic.calls, expected);
+    EXPECT_EQ(demo.choices, 0);
+
+    cinematic.calls.clear();
+    cinematic.asks.clear();
+    cinematic.readyAfter = 0;
+    cinematic.failText = "the scene pack is cut short";
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(t.until(wait, 3), 19);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "varnel: the cinematic cannot be loaded, the title follows: the scene pack is cut short\n");
+    EXPECT_EQ(wait.exitWord(), 8);
+    EXPECT_EQ(cinematic.calls.front(), "load");
+    EXPECT_EQ(cinematic.calls.back(), "finishLoad");
+    EXPECT_TRUE(failure.empty());
+}
+
 TEST(DemoFlowScreen, TheDemoRunsTheGamesRandomWordAndStartEndsItWithWordOne) {
     FakeDemo demo;
     DemoFlowScreen screen(demo);

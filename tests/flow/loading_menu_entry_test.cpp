@@ -111,13 +111,25 @@ struct Menus final : flow::Screen, ScreenPictureSource {
     int ticks = 0;
 };
 
+// What the menus maker hands back.
+enum class Made { both, nothing, screenOnly, picturesOnly };
+
 struct Entry {
-    explicit Entry(bool poll, bool withLoading = true, bool makeScreen = true) {
+    explicit Entry(bool poll, bool withLoading = true, Made made = Made::both) {
         menus = std::make_shared<Menus>();
         screen = std::make_unique<MenuEntryFlowScreen>(
             arrival,
-            [this, makeScreen](const MenuParts&) -> core::Outcome<MenuEntryFlowScreen::Menus> {
-                if (!makeScreen) return MenuEntryFlowScreen::Menus{};
+            [this, made](const MenuParts&) -> core::Outcome<MenuEntryFlowScreen::Menus> {
+                switch (made) {
+                    case Made::nothing:
+                        return MenuEntryFlowScreen::Menus{};
+                    case Made::screenOnly:
+                        return MenuEntryFlowScreen::Menus{menus, nullptr};
+                    case Made::picturesOnly:
+                        return MenuEntryFlowScreen::Menus{nullptr, menus.get()};
+                    case Made::both:
+                        break;
+                }
                 return MenuEntryFlowScreen::Menus{menus, menus.get()};
             },
             withLoading ? std::optional<LoadingData>(oneLetter()) : std::nullopt, nullptr, poll, &failure);
@@ -193,10 +205,16 @@ TEST(MenuEntryFlowScreen, AFailedLoadStopsTheFlowOnAnEmptyFrame) {
     EXPECT_EQ(failing.pictures.back(), 0u);
     EXPECT_EQ(failing.shown.variant, flow::kLoadingPicture);
     EXPECT_EQ(failing.shown.picture, &failing.screen->frame());
-    Entry noScreen(true, true, false);
-    tick = 0;
-    EXPECT_EQ(noScreen.run(tick, 0, 150), -1);
-    EXPECT_EQ(noScreen.failure, "the menus cannot be loaded: the menus' screen was not made");
+    // A maker that leaves out either half of the pair made no screen.
+    for (const Made made : {Made::nothing, Made::screenOnly, Made::picturesOnly}) {
+        SCOPED_TRACE(static_cast<int>(made));
+        Entry noScreen(true, true, made);
+        tick = 0;
+        EXPECT_EQ(noScreen.run(tick, 0, 150), -1);
+        EXPECT_EQ(noScreen.failure, "the menus cannot be loaded: the menus' screen was not made");
+        EXPECT_FALSE(noScreen.screen->menusHeld());
+        EXPECT_EQ(noScreen.menus->ticks, 0);
+    }
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "flow/logo_title_screens.hpp"
 
+#include "flow_fakes.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -9,6 +11,8 @@
 
 namespace varnel::host {
 namespace {
+
+using testing::FakeCinematic;
 
 // Writes every sound call down as a line.
 class SoundLog final : public ScreenSound {
@@ -33,25 +37,6 @@ public:
     std::vector<std::string> calls;
     int flushes = 0;
     int ends = 0;
-};
-
-class FakeCinematic final : public CinematicSource {
-public:
-    bool ready(bool wait) override {
-        asks.push_back(wait);
-        return readyAfter >= 0 && static_cast<int>(asks.size()) > readyAfter;
-    }
-    core::Outcome<core::Done> finishLoad() override {
-        ++finished;
-        if (failText.empty()) return core::Done{};
-        return core::Outcome<core::Done>::failure(std::string(failText));
-    }
-    void release() override { ++released; }
-    int readyAfter = -1; // the ask after which it answers true (-1 never)
-    std::vector<bool> asks;
-    int finished = 0;
-    int released = 0;
-    std::string failText;
 };
 
 // A demo source of which the title only closes the demo.

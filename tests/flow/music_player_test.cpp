@@ -70,6 +70,31 @@ TEST(GameMusicPlayer, WithoutTheMenusOrTheirMusicRoomItGoesBackAtOnce) {
     }
 }
 
+// The flow draws the music player's picture as soon as it enters it, before
+// its first tick: the preview race the menus chose, at its start, with no
+// layer over it yet; once a frame of the room ran, the room's layer.
+TEST(GameMusicPlayer, ItsPictureIsThePreviewFromTheEntryOn) {
+    testing::FakeDemo demo;
+    testing::FakeMenus menus({"music_room"});
+    MenuArtSet art;
+    GameMusicPlayer player(demo, true);
+    player.attach(menus, &art);
+    const LeadIn leadIn;
+    RacePicture picture = player.picture(leadIn);
+    EXPECT_EQ(picture.earlier, &demo.race->previousFrame());
+    EXPECT_EQ(picture.later, &demo.race->currentFrame());
+    EXPECT_EQ(picture.drawer, demo.drawer.get());
+    EXPECT_EQ(picture.ownCamera, 1);
+    EXPECT_EQ(picture.overlay, nullptr);
+    std::uint32_t random = 5;
+    flow::ScreenContext context{&random, 12, 7, nullptr};
+    ASSERT_EQ(player.tick(FlowTickInput{}, context), 0);
+    picture = player.picture(leadIn);
+    EXPECT_EQ(picture.later, &demo.race->currentFrame());
+    ASSERT_NE(picture.overlay, nullptr);
+    EXPECT_EQ(picture.overlay->trace, menus.callTrace());
+}
+
 // A demo source holding one synthetic preview race; its mixer is never asked for.
 class PreviewDemo final : public DemoSource {
 public:
