@@ -10,6 +10,7 @@
 #include "core/number_text.hpp"
 #include "flow/flow_lead.hpp"
 #include "flow/screen_data.hpp"
+#include "host/live/problem_dialog.hpp"
 #include "host/live/recorder_scene_gpu.hpp"
 #include "host/live/run_main.hpp"
 #include "host/live/runs.hpp"
@@ -65,7 +66,7 @@ double secondsSince(std::chrono::steady_clock::time_point t0) {
 class LiveRun {
 public:
     explicit LiveRun(const RaceOptions& options)
-        : options_(options), byHand_(playedByHand(options)), runOptions_(options) {
+        : options_(options), byHand_(playedByHand(options)), problems_(byHand_), runOptions_(options) {
         if (options.textureCompression || byHand_)
             textureEncoder_ = std::make_unique<render::DeviceTextureEncoder>(options.adapter);
     }
@@ -429,6 +430,7 @@ private:
         parts.presses = options_.presses;
         parts.menus = &menuLoader_;
         parts.pollMenus = byHand_ && options_.recordFlow.empty();
+        parts.problems = &problems_;
         auto lead = makeFlow(parts);
         if (!lead.ok) return Step::passOn(lead);
         flowLead_ = std::move(lead.value);
@@ -589,6 +591,7 @@ private:
 
     const RaceOptions& options_;
     bool byHand_;
+    DialogProblemSink problems_; // counts the races given up for want of memory
     RaceOptions runOptions_;
     std::unique_ptr<render::DeviceTextureEncoder> textureEncoder_;
     std::string recordPath_;
