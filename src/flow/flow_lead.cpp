@@ -92,7 +92,8 @@ FlowLead::FlowLead(const FlowParts& parts)
       loadingWords(parts.loadingWords.value_or(LoadingData{})), flow({}, parts.randomSeed), race_(parts.race) {
     if (parts.demo != nullptr) demo.emplace(*parts.demo);
     if (parts.loadingWords && parts.demo != nullptr)
-        loading.emplace(*parts.loadingWords, *parts.demo, parts.playerRaces, &flowError, parts.cinematicSource);
+        loading.emplace(*parts.loadingWords, *parts.demo, parts.playerRaces, &flowError, parts.cinematicSource,
+                        parts.problems);
     if (parts.playerRaces != nullptr && parts.musicWord != nullptr)
         raceSide = std::make_unique<RaceSide>(*parts.playerRaces, controls, parts.musicWord, &flowError, parts.quiet);
     if (parts.menus != nullptr) ending = std::make_unique<GameEnding>(parts.quiet);

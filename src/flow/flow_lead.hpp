@@ -49,7 +49,8 @@ struct FlowParts {
     MenuArrival* menus = nullptr;
     bool pollMenus = false;
     ScreenSound* screenSound = nullptr;
-    bool quiet = false; // the race side, the ending and the music player print nothing
+    ProblemSink* problems = nullptr; // where the loading wait reports a race given up for want of memory
+    bool quiet = false;              // the race side, the ending and the music player print nothing
 };
 
 // The race screens' view of the current tick's controls: the lead-in's.

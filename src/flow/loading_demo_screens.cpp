@@ -17,8 +17,9 @@ DemoRaceSpec defaultSpec() { return {0, 0, 0, 10, 186, 0, 0, 0, 0, 0, 0}; }
 } // namespace
 
 LoadingFlowScreen::LoadingFlowScreen(const LoadingData& data, DemoSource& demo, PlayerRaces* races,
-                                     std::string* failure, CinematicSource* cinematic)
-    : data_(data), demo_(demo), races_(races), failure_(failure), cinematic_(cinematic), spec_(defaultSpec()) {}
+                                     std::string* failure, CinematicSource* cinematic, ProblemSink* problems)
+    : data_(data), demo_(demo), races_(races), failure_(failure), cinematic_(cinematic), problems_(problems),
+      spec_(defaultSpec()) {}
 
 void LoadingFlowScreen::begin(const flow::ScreenContext& context) {
     started_ = true;
@@ -90,7 +91,12 @@ bool LoadingFlowScreen::raceStep() {
     const auto taken = races_->take();
     if (taken.ok) return true;
     failed_ = true;
-    if (failure_ != nullptr) {
+    if (taken.kind == core::kOutOfMemory && problems_ != nullptr) {
+        // The player is told and the flow goes on from the screen before.
+        std::fprintf(stderr, "varnel: the race cannot be loaded, the screen before it follows: %s\n",
+                     taken.error.c_str());
+        problems_->report("The race could not be loaded because the memory ran out.", taken.error);
+    } else if (failure_ != nullptr) {
         std::string text = "the race cannot be loaded: " + taken.error;
         keepFirstError(*failure_, text);
     } else {

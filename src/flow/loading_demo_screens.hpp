@@ -9,6 +9,7 @@
 #include "flow/screen.hpp"
 #include "host/race/demo_stage.hpp"
 #include "host/race/player_races.hpp"
+#include "host/race/problem_sink.hpp"
 
 #include <cstdint>
 #include <string>
@@ -17,10 +18,12 @@ namespace varnel::host {
 
 class LoadingFlowScreen final : public flow::Screen, public ScreenPictureSource {
 public:
-    // `races` and `cinematic` may be null; `failure` is the flow's first
-    // failure (not null).
+    // `races`, `cinematic` and `problems` may be null; `failure` is the
+    // flow's first failure (not null). A race load that ran out of memory
+    // goes to `problems` when there is a sink, and the flow goes back to the
+    // screen before the wait; any other failed race load ends the flow.
     LoadingFlowScreen(const LoadingData& data, DemoSource& demo, PlayerRaces* races, std::string* failure,
-                      CinematicSource* cinematic);
+                      CinematicSource* cinematic, ProblemSink* problems = nullptr);
     std::uint8_t tick(const FlowTickInput& input, flow::ScreenContext& context) override;
     // 8 after a failure or a wait cut short by start; 3 after the
     // cinematic's wait ended on its last picture; else 0.
@@ -41,6 +44,7 @@ private:
     PlayerRaces* races_;
     std::string* failure_;
     CinematicSource* cinematic_;
+    ProblemSink* problems_;
     DemoRaceSpec spec_{};
     bool started_ = false;
     bool failed_ = false;

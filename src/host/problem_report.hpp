@@ -1,6 +1,5 @@
 #pragma once
-// What ended a run, as the problem dialog after the run needs it, and the
-// sink through which a run reports problems it recovers from.
+// What ended a run, as the problem dialog after the run needs it.
 
 #include <cstdint>
 #include <exception>
@@ -19,13 +18,6 @@ struct ProblemReport {
 
     // Classifies a caught exception.
     static ProblemReport from(const std::exception& error);
-};
-
-// Receives problems a run recovers from (it goes on afterwards).
-class ProblemSink {
-public:
-    virtual ~ProblemSink() = default;
-    virtual void report(const std::string& text, const std::string& detail) = 0;
 };
 
 } // namespace varnel::host

@@ -115,7 +115,7 @@ public:
     core::Outcome<core::Done> retire() override { return core::Done{}; }
     bool ready() override { return loaded; }
     core::Outcome<core::Done> take() override {
-        if (!takeFailure.empty()) return core::Outcome<core::Done>::failure(std::string(takeFailure));
+        if (!takeFailure.empty()) return core::Outcome<core::Done>::failure(std::string(takeFailure), takeKind);
         stage_ = fakes::testStage();
         return core::Done{};
     }
@@ -128,6 +128,7 @@ public:
     std::vector<std::uint8_t> abandoned;
     bool loaded = true;
     std::string takeFailure;
+    std::int32_t takeKind = core::kPlainFailure; // of a failed take
     std::unique_ptr<RaceStage> stage_;
 };
 

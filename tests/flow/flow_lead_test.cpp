@@ -141,6 +141,39 @@ TEST(FlowLead, StartGoesThroughTheMenusAndTheLoadingWaitIntoTheRace) {
     EXPECT_EQ(whole.demo.choices, 0) << "no demo was asked for";
 }
 
+// The problems the run's sink is given.
+struct SinkOfProblems final : ProblemSink {
+    void report(const std::string& text, const std::string&) override { texts.push_back(text); }
+    std::vector<std::string> texts;
+};
+
+TEST(FlowLead, ARaceThatRanOutOfMemoryGoesToTheRunsSinkAndTheFlowBackToTheMenus) {
+    WholeFlow whole;
+    whole.races.takeFailure = "out of memory: the race's pictures";
+    whole.races.takeKind = core::kOutOfMemory;
+    SinkOfProblems problems;
+    FlowParts parts = whole.flow(400);
+    parts.problems = &problems;
+    FlowLead lead(parts);
+    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
+    tickUntilNot(lead, ScreenKind::logo, 2000);
+    tickUntilNot(lead, ScreenKind::title, 3000);
+    tickUntilNot(lead, ScreenKind::menus, 3000);
+    ASSERT_EQ(lead.flow.kind, ScreenKind::loadingWait);
+    tickUntilNot(lead, ScreenKind::loadingWait, 3000);
+    ::testing::internal::GetCapturedStdout();
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(lead.flow.kind, ScreenKind::menus) << "the screen before the wait";
+    EXPECT_EQ(lead.flow.lastExitWord, 8);
+    EXPECT_EQ(problems.texts, std::vector<std::string>{"The race could not be loaded because the memory ran out."});
+    EXPECT_TRUE(lead.flowError.empty()) << lead.flowError;
+    EXPECT_NE(err.find("varnel: the race cannot be loaded, the screen before it follows: out of memory: the race's "
+                       "pictures\n"),
+              std::string::npos)
+        << err;
+}
+
 TEST(FlowLead, TheTitlesTimeOutShowsTheDemoAndStartInTheDemoGoesBackToTheTitle) {
     WholeFlow whole;
     FlowLead lead(whole.flow(std::nullopt));

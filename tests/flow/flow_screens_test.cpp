@@ -12,6 +12,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace varnel::host {
@@ -106,6 +107,54 @@ TEST(LoadingFlowScreen, ARaceWaitShowsItsPicturesThenHoldsForTheLoad) {
     EXPECT_EQ(t.until(wait, 5), 181);
     EXPECT_EQ(wait.exitWord(), 8);
     EXPECT_EQ(failure, "the race cannot be loaded: no course");
+}
+
+// Problems as the windowed run's sink receives them.
+struct RecordedProblems final : ProblemSink {
+    void report(const std::string& text, const std::string& detail) override { reports.push_back({text, detail}); }
+    std::vector<std::pair<std::string, std::string>> reports;
+};
+
+TEST(LoadingFlowScreen, ARaceLoadOutOfMemoryGoesToTheProblemSinkAndTheFlowGoesBack) {
+    struct Case {
+        std::int32_t kind;
+        bool sink;
+        const char* flowFailure; // the flow's failure text afterwards
+        std::size_t reports;
+    };
+    const Case cases[] = {
+        {core::kOutOfMemory, true, "", 1},
+        // Without a sink nobody would hear of it: the flow ends with the text.
+        {core::kOutOfMemory, false, "the race cannot be loaded: out of memory: 40 MiB", 0},
+        {core::kPlainFailure, true, "the race cannot be loaded: out of memory: 40 MiB", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "kind " << c.kind << ", sink " << c.sink);
+        FakeDemo demo;
+        FakeRaces races;
+        races.takeFailure = "out of memory: 40 MiB";
+        races.takeKind = c.kind;
+        std::string failure;
+        RecordedProblems problems;
+        LoadingFlowScreen wait(letters(), demo, &races, &failure, nullptr, c.sink ? &problems : nullptr);
+        Ticker t;
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(t.until(wait, 9), 181);
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(wait.exitWord(), 8) << "back to the screen before the wait";
+        EXPECT_EQ(failure, c.flowFailure);
+        ASSERT_EQ(problems.reports.size(), c.reports);
+        if (c.reports == 0) continue;
+        EXPECT_EQ(problems.reports[0].first, "The race could not be loaded because the memory ran out.");
+        EXPECT_EQ(problems.reports[0].second, "out of memory: 40 MiB");
+        EXPECT_EQ(err, "varnel: the race cannot be loaded, the screen before it follows: out of memory: 40 MiB\n");
+
+        // The next visit loads again and reports nothing more.
+        races.takeFailure.clear();
+        EXPECT_EQ(t.until(wait, 9), 181);
+        EXPECT_EQ(wait.exitWord(), 0);
+        EXPECT_EQ(problems.reports.size(), 1u);
+    }
 }
 
 TEST(LoadingFlowScreen, DemoWaitsSeedTheRandomStateAndStartCutsThemShort) {

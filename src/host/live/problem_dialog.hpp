@@ -4,6 +4,7 @@
 // memory line they show.
 
 #include "host/problem_report.hpp"
+#include "host/race/problem_sink.hpp"
 
 #include <cstddef>
 #include <cstdint>

@@ -10,6 +10,7 @@
 #include "core/number_text.hpp"
 #include "flow/flow_lead.hpp"
 #include "flow/screen_data.hpp"
+#include "host/live/problem_dialog.hpp"
 #include "host/live/recorder_scene_gpu.hpp"
 #include "host/live/run_main.hpp"
 #include "host/live/runs.hpp"
@@ -18,6 +19,7 @@
 #include "host/live/runs/frame_log_file.hpp"
 #include "host/live/runs/frame_sinks.hpp"
 #include "host/live/screens/screen_pictures.hpp"
+#include "host/live/update_check.hpp"
 #include "host/live/window/pacing_choice.hpp"
 #include "host/live/window/precise_clock.hpp"
 #include "host/live/window/rumble.hpp"
@@ -65,7 +67,7 @@ double secondsSince(std::chrono::steady_clock::time_point t0) {
 class LiveRun {
 public:
     explicit LiveRun(const RaceOptions& options)
-        : options_(options), byHand_(playedByHand(options)), runOptions_(options) {
+        : options_(options), byHand_(playedByHand(options)), problems_(byHand_), runOptions_(options) {
         if (options.textureCompression || byHand_)
             textureEncoder_ = std::make_unique<render::DeviceTextureEncoder>(options.adapter);
     }
@@ -88,6 +90,8 @@ public:
     LiveRun& operator=(const LiveRun&) = delete;
 
     std::int32_t setUp() {
+        const Step checked = checkPlayFlow();
+        if (!checked.ok) return failRun(checked.error);
         const auto t0 = std::chrono::steady_clock::now();
         const Step opened = open();
         if (!opened.ok) return failRun(opened.error);
@@ -97,6 +101,21 @@ public:
     }
 
 private:
+    // The run's flow recording (--record-flow, --play-flow, or neither);
+    // the races take the extra chase camera it gives.
+    Step checkPlayFlow() {
+        auto opened = openFlowRecording(options_);
+        if (!opened.ok) return Step::passOn(opened);
+        flowRecording_ = std::move(opened.value);
+        const FlowRecording& flow = *flowRecording_;
+        if (flow.playing && flow.played.version != kProgramVersion)
+            std::printf("--play-flow: recorded by version %s, this is %s (the checkpoints say whether the flow still "
+                        "goes the same)\n",
+                        flow.played.version.c_str(), kProgramVersion);
+        runOptions_.extraChaseCamera = flow.extraChaseCamera;
+        return core::Done{};
+    }
+
     Step open() {
         for (Step (LiveRun::*step)() : {&LiveRun::openWindow, &LiveRun::loadFlow, &LiveRun::prepareScene,
                                         &LiveRun::openPresentation, &LiveRun::makeStages}) {
@@ -341,7 +360,7 @@ private:
         std::vector<render::FrameRecorder*> recorders{&*recorder_};
         if (secondRecorder_) recorders.push_back(secondRecorder_.get());
         windowHost_.emplace(*sdl_, *swapchain_, std::move(recorders), clock_, resizeAt, focusWatch, soundDevice_.get(),
-                            byHand_ && options_.rumble, pictureHook());
+                            byHand_ && options_.rumble, withFlowSave(pictureHook()));
         LivePacing* live = &*livePacing_;
         windowHost_->pacing = live;
         windowHost_->noteDisplayChange = [live](std::uint8_t kind, std::uint64_t picture) {
@@ -370,6 +389,18 @@ private:
             };
         }
         return {};
+    }
+
+    // The picture hook with, while a flow is recorded, its periodic save after it.
+    std::function<void(std::uint64_t)> withFlowSave(std::function<void(std::uint64_t)> stage) {
+        if (!flowRecording_->recording) return stage;
+        return [this, stage = std::move(stage), warned = false](std::uint64_t pictures) mutable {
+            if (stage) stage(pictures);
+            if (!flowLead_) return;
+            const auto now = std::chrono::steady_clock::now().time_since_epoch();
+            saveFlowIfDue(*flowRecording_, std::chrono::duration_cast<std::chrono::nanoseconds>(now).count(),
+                          flowLead_->flow.tickCount, warned);
+        };
     }
 
     Step makeStages() {
@@ -429,6 +460,9 @@ private:
         parts.presses = options_.presses;
         parts.menus = &menuLoader_;
         parts.pollMenus = byHand_ && options_.recordFlow.empty();
+        parts.problems = &problems_;
+        if (flowRecording_->playing) parts.playedTrack = &flowRecording_->played;
+        if (flowRecording_->recording) parts.recordedTrack = flowRecording_.get();
         auto lead = makeFlow(parts);
         if (!lead.ok) return Step::passOn(lead);
         flowLead_ = std::move(lead.value);
@@ -493,6 +527,7 @@ private:
         parts.holdBytes = holdBytes_;
         if (screenDrawer_) parts.screens = &*screenDrawer_;
         parts.presentFailure = &presentFailure_;
+        if (flowLead_) parts.flowEnd = flowRecording_->endTick(options_.flowShots);
         const auto ran = runMainLoop(parts);
         device_->waitIdle(device_->signal());
         log_->collect(true);
@@ -560,7 +595,12 @@ private:
         RaceStage* stage = player.stage();
         const std::uint64_t ticks = stage != nullptr ? stage->ticks() : 0;
         const std::uint64_t hash = stage != nullptr ? stage->replayHash() : 0;
+        const std::string flowCheck = endOfFlowCheck(*flowRecording_, flowLead_->leadIn, problems_.reported);
         if (!ran.ok) return failRun(ran.error);
+        // In the flow the loop's end text is the flow's failure, or the
+        // departure of a played flow from its recording.
+        if (!ran.value.endText.empty()) return failRun(ran.value.endText);
+        if (!flowCheck.empty()) return failRun(flowCheck);
         for (const std::string& path : player.savedPaths()) std::printf("recorded a race to %s\n", path.c_str());
         for (const std::string& warning : player.warnings()) std::fprintf(stderr, "warning: %s\n", warning.c_str());
         if (!player.recordError().empty()) return failRun("the recording: " + player.recordError());
@@ -589,6 +629,8 @@ private:
 
     const RaceOptions& options_;
     bool byHand_;
+    std::unique_ptr<FlowRecording> flowRecording_; // set by checkPlayFlow
+    DialogProblemSink problems_;                   // counts the races given up for want of memory
     RaceOptions runOptions_;
     std::unique_ptr<render::DeviceTextureEncoder> textureEncoder_;
     std::string recordPath_;
@@ -665,6 +707,38 @@ core::Outcome<RecordTargets> recordTargets(const RaceOptions& options, bool byHa
             std::fprintf(stderr, "warning: no folder for the player's files: the race is not recorded\n");
     }
     return targets;
+}
+
+void saveFlowIfDue(FlowRecording& recording, std::int64_t now, std::uint64_t flowTick, bool& warned) {
+    const auto saved = recording.saveIfDue(now, flowTick);
+    if (saved.ok || warned) return;
+    warned = true;
+    std::fprintf(stderr, "warning: %s\n", saved.error.c_str());
+}
+
+std::string replayEndCheck(const FlowRecording& recording, const LeadIn& leadIn) {
+    const std::vector<FlowCheckpoint>& changes = recording.played.checkpoints;
+    const std::uint64_t met = leadIn.checkpointsMet();
+    if (!recording.playing || !leadIn.endText().empty() || met >= changes.size()) return {};
+    const FlowCheckpoint& missed = changes[static_cast<std::size_t>(met)];
+    return "the replay ended at flow tick " + std::to_string(leadIn.flow->tickCount) +
+           " without the recording's change to mode " + std::to_string(static_cast<int>(missed.mode)) + " at tick " +
+           std::to_string(missed.tick) + " (" + std::to_string(changes.size() - met) + " checkpoints not met)";
+}
+
+std::string endOfFlowCheck(FlowRecording& recording, const LeadIn& leadIn, std::int32_t problems) {
+    if (recording.playing) {
+        // A run ended before its recording did (--ticks, a closed window) has nothing to answer for.
+        if (leadIn.flow->tickCount < recording.played.endTick) return {};
+        return replayEndCheck(recording, leadIn);
+    }
+    if (!recording.recording) return {};
+    if (problems != 0)
+        recording.noteUnreproducible("a race was given up for want of memory and the flow went back to the menus");
+    const auto saved = recording.save(leadIn.flow->tickCount);
+    if (!saved.ok) return saved.error;
+    std::printf("%s\n", reportFlowRecording(recording).c_str());
+    return {};
 }
 
 std::int32_t runWindowed(const RaceOptions& options, std::optional<ProblemReport>& report) {

@@ -125,6 +125,8 @@ public:
     // The flow's race ticks so far.
     std::uint64_t raceTicks() const { return raceTicks_; }
     const std::string& endText() const { return watch_.endText; }
+    // How many of a played flow's checkpoints the run has met.
+    std::uint64_t checkpointsMet() const { return watch_.matched; }
     // What the current tick's controls are (the race screen reads them).
     const std::optional<ControlState>& controls() const { return current_; }
 

@@ -3,6 +3,9 @@
 // one on a virtual X server is grabbed back while the run is held, and
 // closing the window ends the run with exit code 0 and its summary. The
 // game's flow in a shown window, held in its logo, is grabbed the same way.
+// A hidden flow recorded with --record-flow plays back the same with
+// --play-flow, and a recording that was changed is refused or stopped.
+#include "core/files.hpp"
 #include "host/live/child_process.hpp"
 #include "host/live/windowed_run.hpp"
 #include "support/held_run.hpp"
@@ -201,6 +204,168 @@ TEST_F(WindowedRun, TheFlowHeldInItsLogoIsGrabbedAndClosingTheWindowNamesTheKind
               std::string::npos)
         << held.out;
     EXPECT_NE(held.out.find(" ticks, 0 of them the race's\n"), std::string::npos) << held.out;
+}
+
+TEST_F(WindowedRun, AFlowRecordedInAHiddenWindowPlaysBackAndAChangedRecordingFails) {
+    test::TempDir out;
+    const std::string file = (out / "flow.vflw").string();
+    // Start on the title, the menus choose the default race, five of its ticks.
+    const ProgramRun recorded =
+        run({"--hidden", "--size", "160x112", "--press", "start@400", "--ticks", "5", "--record-flow", file}, false);
+    ASSERT_EQ(recorded.exitCode, 0) << recorded.err << recorded.out;
+    EXPECT_NE(recorded.out.find("\nrecorded the flow's controls ("), std::string::npos) << recorded.out;
+    EXPECT_NE(recorded.out.find(" ticks) to " + file + "\n"), std::string::npos) << recorded.out;
+    const auto bytes = core::readFileBytes(file);
+    ASSERT_TRUE(bytes.ok) << bytes.error;
+    const auto track = readFlowTrack(bytes.value);
+    ASSERT_TRUE(track.ok) << track.error;
+    ASSERT_GE(track.value.checkpoints.size(), 4u) << "the title, the menus, the wait and the race";
+    const std::string flowLine = "flow: " + std::to_string(track.value.endTick) + " ticks, 5 of them the race's\n";
+    EXPECT_NE(recorded.out.find(flowLine), std::string::npos) << recorded.out;
+    const std::string hash = test::textAfter(recorded.out, "resizes; replay hash ");
+
+    // Played back: the same ticks, screens and race.
+    const ProgramRun played = run({"--hidden", "--size", "160x112", "--play-flow", file}, false);
+    ASSERT_EQ(played.exitCode, 0) << played.err << played.out;
+    EXPECT_NE(played.out.find(flowLine), std::string::npos) << played.out;
+    EXPECT_NE(played.out.find("the flow ended in the race\n"), std::string::npos) << played.out;
+    EXPECT_EQ(test::textAfter(played.out, "resizes; replay hash "), hash) << played.out;
+    EXPECT_EQ(played.out.find("--play-flow: recorded by version"), std::string::npos) << "recorded by this version";
+
+    // A damaged byte is refused before the window opens.
+    std::vector<std::uint8_t> damaged = bytes.value;
+    damaged.back() ^= 1;
+    const std::string damagedFile = (out / "damaged.vflw").string();
+    test::writeFile(damagedFile, damaged);
+    const ProgramRun refused = run({"--hidden", "--size", "160x112", "--play-flow", damagedFile}, false);
+    EXPECT_EQ(refused.exitCode, 2);
+    EXPECT_EQ(refused.err,
+              "varnel: --play-flow " + damagedFile + ": the flow track's checksum differs: the file is damaged\n");
+    EXPECT_EQ(refused.out.find("set-up:"), std::string::npos) << refused.out;
+
+    // A recording changed whole, by another version: the note, then the
+    // run stops where the title's random state no longer agrees.
+    FlowTrack changed = track.value;
+    changed.version = "1.2.0";
+    FlowCheckpoint& title = changed.checkpoints[0];
+    title.randomWord ^= 1;
+    const std::string changedFile = (out / "changed.vflw").string();
+    test::writeFile(changedFile, writeFlowTrack(changed));
+    const ProgramRun departed = run({"--hidden", "--size", "160x112", "--play-flow", changedFile}, false);
+    EXPECT_EQ(departed.exitCode, 2) << departed.err << departed.out;
+    EXPECT_NE(departed.out.find("--play-flow: recorded by version 1.2.0, this is 1.3.1 (the checkpoints say whether "
+                                "the flow still goes the same)\n"),
+              std::string::npos)
+        << departed.out;
+    const std::string at = std::to_string(title.tick);
+    EXPECT_EQ(departed.err, "varnel: the replay diverged from the recording at flow tick " + at +
+                                ": the recording changes to mode 1 at tick " + at + " with random state " +
+                                std::to_string(title.randomWord) + ", the run changed to mode 1 with random state " +
+                                std::to_string(title.randomWord ^ 1) + "\n");
+    EXPECT_EQ(departed.out.find("windowed run:"), std::string::npos) << departed.out;
+}
+
+// A played flow's end against a run whose screen changes at ticks 10 and
+// 20 and stays from then on.
+struct PlayedFlow final : ScreenFlow {
+    void tick(const FlowTickInput&) override {
+        ++tickCount;
+        if (tickCount == 10) kind = ScreenKind::title;
+        if (tickCount == 20) kind = ScreenKind::menus;
+    }
+};
+
+TEST(FlowRecordingEnd, APlayedFlowAtItsEndHasMetEveryChangeOfScreen) {
+    struct Case {
+        std::uint64_t endTick;
+        std::vector<FlowCheckpoint> changes;
+        std::uint64_t ticks; // stepped
+        const char* text;
+    };
+    const std::vector<FlowCheckpoint> three{{10, 1, 0}, {20, 8, 0}, {30, 2, 0}};
+    const Case cases[] = {
+        {25, three, 25,
+         "the replay ended at flow tick 25 without the recording's change to mode 2 at tick 30 (1 "
+         "checkpoints not met)"},
+        {15, three, 15,
+         "the replay ended at flow tick 15 without the recording's change to mode 8 at tick 20 (2 "
+         "checkpoints not met)"},
+        // Ended before the recording did (--ticks): nothing is asked.
+        {40, three, 25, ""},
+        {25, {{10, 1, 0}, {20, 8, 0}}, 25, ""},
+        // The run already stopped where it departed (tick 31): no second text.
+        {31, three, 31, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "end " << c.endTick << ", " << c.ticks << " ticks");
+        FlowRecording recording;
+        recording.playing = true;
+        recording.played.endTick = c.endTick;
+        recording.played.checkpoints = c.changes;
+        PlayedFlow flow;
+        LeadIn leadIn;
+        leadIn.flow = &flow;
+        leadIn.played = &recording.played;
+        for (std::uint64_t i = 0; i < c.ticks; ++i) leadIn.tick(std::nullopt);
+        EXPECT_EQ(endOfFlowCheck(recording, leadIn, 0), c.text) << leadIn.endText();
+    }
+}
+
+TEST(FlowRecordingEnd, ARecordingIsSavedAtTheEndAndMarkedWhenARaceWasGivenUp) {
+    test::TempDir dir;
+    FlowRecording recording;
+    recording.recording = true;
+    recording.recordPath = (dir / "flow.vflw").string();
+    PlayedFlow flow;
+    flow.tickCount = 640;
+    LeadIn leadIn;
+    leadIn.flow = &flow;
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(endOfFlowCheck(recording, leadIn, 1), "");
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+              "recorded the flow's controls to " + recording.recordPath +
+                  ", which cannot be played again: a race was given up for want of memory and the flow went back to "
+                  "the menus\n");
+    const auto bytes = core::readFileBytes(recording.recordPath);
+    ASSERT_TRUE(bytes.ok) << bytes.error;
+    const auto track = readFlowTrack(bytes.value);
+    ASSERT_TRUE(track.ok) << track.error;
+    EXPECT_EQ(track.value.endTick, 640u);
+    EXPECT_EQ(track.value.unreproducible, "a race was given up for want of memory and the flow went back to the menus");
+
+    // The final save decides: a place that cannot be written (a file stands
+    // where its folder would be) fails the run, and no line is printed.
+    test::writeFile(dir / "blocker", "");
+    recording.recordPath = (dir / "blocker" / "flow.vflw").string();
+    ::testing::internal::CaptureStdout();
+    const std::string failed = endOfFlowCheck(recording, leadIn, 0);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(failed.rfind("--record-flow: ", 0), 0u) << failed;
+}
+
+TEST(FlowRecordingEnd, APeriodicSaveThatFailsWarnsOnce) {
+    test::TempDir dir;
+    FlowRecording recording;
+    recording.recording = true;
+    // A file stands where the recording's folder would be.
+    test::writeFile(dir / "gone", "");
+    recording.recordPath = (dir / "gone" / "flow.vflw").string();
+    bool warned = false;
+    const std::int64_t t0 = 1'000'000'000;
+    const std::int64_t twoMinutes = 120'000'000'000;
+    ::testing::internal::CaptureStderr();
+    for (int i = 0; i < 4; ++i) saveFlowIfDue(recording, t0 + i * twoMinutes, 60u * static_cast<unsigned>(i), warned);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(warned);
+    EXPECT_EQ(err.rfind("warning: --record-flow: ", 0), 0u) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+
+    // Once the place can be written the next due save goes through.
+    std::filesystem::remove(dir / "gone");
+    ::testing::internal::CaptureStderr();
+    saveFlowIfDue(recording, t0 + 4 * twoMinutes, 300, warned);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    EXPECT_TRUE(std::filesystem::exists(recording.recordPath));
 }
 
 TEST(FrameLatency, CountAndText) {
