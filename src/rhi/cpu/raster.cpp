@@ -328,10 +328,17 @@ struct TargetWriter {
             const float k = unorm ? clamp01(constant) : constant;
             for (std::uint32_t c = 0; c < 4; ++c) {
                 const bool alpha = c == 3;
+                const BlendFactor sourceFactor = alpha ? blend.srcAlpha : blend.srcColour;
+                const BlendFactor destFactor = alpha ? blend.dstAlpha : blend.dstColour;
+                // UNORM operands are finite and not below +0: times 1 or 0
+                // is the operand or +0, with no multiply.
+                const bool srcKnown = unorm && (sourceFactor == BlendFactor::One || sourceFactor == BlendFactor::Zero);
+                const bool dstKnown = unorm && (destFactor == BlendFactor::One || destFactor == BlendFactor::Zero);
                 float sf[kPixelBatch], df[kPixelBatch];
-                const float* srcFactor = factors(alpha ? blend.srcAlpha : blend.srcColour, src, dst, k, c, sf);
-                const float* dstFactor = factors(alpha ? blend.dstAlpha : blend.dstColour, src, dst, k, c, df);
-                lanes::blendLanes(alpha ? blend.alphaOp : blend.colourOp, unorm, src[c], srcFactor, dst[c], dstFactor,
+                const float* srcFactor = srcKnown ? nullptr : factors(sourceFactor, src, dst, k, c, sf);
+                const float* dstFactor = dstKnown ? nullptr : factors(destFactor, src, dst, k, c, df);
+                lanes::blendLanes(alpha ? blend.alphaOp : blend.colourOp, unorm, src[c], srcFactor,
+                                  sourceFactor == BlendFactor::One, dst[c], dstFactor, destFactor == BlendFactor::One,
                                   out[c]);
             }
         } else {
