@@ -375,10 +375,13 @@ inline void rgba8ToPlanes(const std::uint8_t* row, std::uint32_t count, float* r
     const __m128 scale = _mm_set1_ps(255.0f);
     const auto plane = [&](__m128i n) { return _mm_div_ps(_mm_cvtepi32_ps(n), scale); };
     for (; i + 4 <= count; i += 4) {
-        const __m128i t = _mm_setr_epi32(static_cast<std::int32_t>(loadTexel(row + std::size_t{i} * 4)),
-                                         static_cast<std::int32_t>(loadTexel(row + std::size_t{i} * 4 + 4)),
-                                         static_cast<std::int32_t>(loadTexel(row + std::size_t{i} * 4 + 8)),
-                                         static_cast<std::int32_t>(loadTexel(row + std::size_t{i} * 4 + 12)));
+        // Four neighbouring texels: one load where words are little-endian.
+        const __m128i t = std::endian::native == std::endian::little
+                              ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + std::size_t{i} * 4))
+                              : _mm_setr_epi32(static_cast<std::int32_t>(loadTexel(row + std::size_t{i} * 4)),
+                                               static_cast<std::int32_t>(loadTexel(row + std::size_t{i} * 4 + 4)),
+                                               static_cast<std::int32_t>(loadTexel(row + std::size_t{i} * 4 + 8)),
+                                               static_cast<std::int32_t>(loadTexel(row + std::size_t{i} * 4 + 12)));
         _mm_storeu_ps(r + i, plane(_mm_and_si128(t, mask)));
         _mm_storeu_ps(g + i, plane(_mm_and_si128(_mm_srli_epi32(t, 8), mask)));
         _mm_storeu_ps(b + i, plane(_mm_and_si128(_mm_srli_epi32(t, 16), mask)));
