@@ -677,6 +677,16 @@ template <bool SrcProduct, bool DstProduct>
 #endif
 }
 
+// One value in every lane of a batch.
+inline void splat(float value, float* out) {
+#if defined(__SSE2__)
+    const __m128 v = _mm_set1_ps(value);
+    for (std::uint32_t j = 0; j < kPixelBatch; j += 4) _mm_storeu_ps(out + j, v);
+#else
+    for (std::uint32_t j = 0; j < kPixelBatch; ++j) out[j] = value;
+#endif
+}
+
 // plane with one iq for the batch: (a0 + ax x fx) x iq.
 inline void planeOnce(float a0, float ax, const float* fx, float iq, float* out) {
 #if defined(__SSE2__)

@@ -723,10 +723,17 @@ void Rasteriser::span(Context& context, PixelBatch& b, TargetWriter* writers, co
             }
             const std::uint32_t varyings = derivatives ? 0 : varyingCount;
             for (std::uint32_t k = 0; k < varyings; ++k) {
-                if (flat)
-                    lanes::planeOnce(t.a0[k] + t.ay[k] * fy, t.ax[k], fx, once, b.varyings[k]);
+                const float a0 = t.a0[k] + t.ay[k] * fy;
+                // A varying flat across the row (a quad's colour, its slot):
+                // ax x fx is a zero for every finite fx, and a0 plus a zero
+                // is a0 but where a0 is itself a zero (-0 + +0 is +0), so
+                // lane 0's value is every lane's.
+                if (flat && t.ax[k] == 0.0f && a0 != 0.0f)
+                    lanes::splat((a0 + t.ax[k] * fx[0]) * once, b.varyings[k]);
+                else if (flat)
+                    lanes::planeOnce(a0, t.ax[k], fx, once, b.varyings[k]);
                 else
-                    lanes::plane(t.a0[k] + t.ay[k] * fy, t.ax[k], fx, iq, b.varyings[k]);
+                    lanes::plane(a0, t.ax[k], fx, iq, b.varyings[k]);
             }
             for (std::uint32_t k = 0; k < varyingCount && derivatives; ++k) {
                 const float a0 = t.a0[k] + t.ay[k] * fy, ax = t.ax[k], ay = t.ay[k];
