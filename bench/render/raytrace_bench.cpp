@@ -2,6 +2,13 @@
 // instances over 256 rows) beside its floor, a memcpy of the frame's
 // instance records: the goal is at most twice the floor. The recording
 // device stands in for a device with acceleration structures.
+//
+// The floor copies between two buffers aligned to 64 bytes. Where the
+// copy's ends fall is otherwise the allocator's choice, and glibc's memcpy
+// of this size (rep movsb) runs about 15 times slower on some processors
+// (AMD Zen here) when the destination sits 16 bytes past the source's
+// alignment: 67 us in place of 4.6 us for these 196,608 bytes. The floor
+// then measured that accident, not the records' bytes.
 
 #include "render/raytrace/ray_trace_scene.hpp"
 #include "support/recording_device.hpp"
@@ -10,6 +17,8 @@
 
 #include <chrono>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <vector>
 
 namespace {
@@ -20,6 +29,14 @@ using Clock = std::chrono::steady_clock;
 
 constexpr std::uint32_t kCapacity = 1024;
 constexpr std::uint16_t kRows = 256;
+
+struct AlignedBytes {
+    void operator()(std::uint8_t* p) const { ::operator delete[](p, std::align_val_t{64}); }
+};
+using Bytes = std::unique_ptr<std::uint8_t[], AlignedBytes>;
+Bytes alignedBytes(std::size_t n) {
+    return Bytes(static_cast<std::uint8_t*>(::operator new[](n, std::align_val_t{64})));
+}
 
 void BM_BuildTlasAgainstMemcpy(benchmark::State& state) {
     test::RecordingDevice device;
@@ -54,7 +71,10 @@ void BM_BuildTlasAgainstMemcpy(benchmark::State& state) {
         record.instances.push_back(instance);
     }
     record.lights.resize(96);
-    std::vector<std::uint8_t> copy(record.instances.size() * sizeof(RtInstance));
+    const std::size_t bytes = record.instances.size() * sizeof(RtInstance);
+    const Bytes from = alignedBytes(bytes), copy = alignedBytes(bytes);
+    std::memcpy(from.get(), record.instances.data(), bytes);
+    std::memset(copy.get(), 0, bytes);
     rhi::CommandList* list = device.createCommandList();
     double buildSeconds = 0, floorSeconds = 0;
     for (auto _ : state) {
@@ -62,8 +82,8 @@ void BM_BuildTlasAgainstMemcpy(benchmark::State& state) {
         const auto t0 = Clock::now();
         benchmark::DoNotOptimize(world->buildTlas(*list, record, 0));
         const auto t1 = Clock::now();
-        std::memcpy(copy.data(), record.instances.data(), copy.size());
-        benchmark::DoNotOptimize(copy.data());
+        std::memcpy(copy.get(), from.get(), bytes);
+        benchmark::DoNotOptimize(copy.get());
         benchmark::ClobberMemory();
         const auto t2 = Clock::now();
         buildSeconds += std::chrono::duration<double>(t1 - t0).count();

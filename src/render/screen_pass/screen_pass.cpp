@@ -49,6 +49,17 @@ void screenVertex(const KernelContext& k, const rhi::cpu::VertexInput& in, rhi::
 
 float clamp01(float v) { return v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f; }
 
+// std::lround (halves away from zero) without the library call where the
+// value is well inside an int: the truncation's remainder is exact there.
+std::int32_t roundToInt(float v) {
+    if (!(std::fabs(v) < 1073741824.0f)) return static_cast<std::int32_t>(std::lround(v)); // NaN too
+    auto i = static_cast<std::int32_t>(v);
+    const float rest = v - static_cast<float>(i);
+    if (rest >= 0.5f) ++i;
+    if (rest <= -0.5f) --i;
+    return i;
+}
+
 // The slot and flags are the quad's own, so one run of pixels (of one
 // triangle) shares them and its texels are fetched in one call. Every lane
 // of the batch is worked (lanes past the run hold the varyings' planes
@@ -58,8 +69,8 @@ void screenPixel(const KernelContext& k, PixelBatch& b) {
     constexpr std::uint32_t n = rhi::cpu::kPixelBatch;
     const std::uint32_t first = k.constant(0, 0);
     if (b.count == 0) return;
-    const std::int32_t slot = static_cast<std::int32_t>(std::lround(b.varyings[7][0]));
-    const std::uint32_t flags = static_cast<std::uint32_t>(std::lround(b.varyings[8][0]));
+    const std::int32_t slot = roundToInt(b.varyings[7][0]);
+    const std::uint32_t flags = static_cast<std::uint32_t>(roundToInt(b.varyings[8][0]));
     float* const out[4] = {b.colour[0][0], b.colour[0][1], b.colour[0][2], b.colour[0][3]};
     if (slot >= 0) {
         float u[n], v[n], texel[4][n];

@@ -26,6 +26,16 @@ void resolveVertex(const KernelContext&, const rhi::cpu::VertexInput& in, rhi::c
     out.position[3] = 1.0f;
 }
 
+// The covers of an output's first columns (room for 4K), kept by each
+// thread for the sizes it saw last; fixed room, so nothing is allocated
+// whichever worker first draws a resolve.
+constexpr std::uint32_t kCoveredColumns = 4096;
+struct ColumnCovers {
+    float key[4] = {-1.0f, -1.0f, -1.0f, -1.0f}; // output width, height, zoom, picture height
+    std::uint32_t count = 0;
+    AreaCover columns[kCoveredColumns];
+};
+
 void resolvePixel(const KernelContext& k, PixelBatch& b) {
     const std::uint32_t picture = k.constant(0, 0);
     const float W = k.constantFloat(0, 1), H = k.constantFloat(0, 2);
@@ -43,12 +53,29 @@ void resolvePixel(const KernelContext& k, PixelBatch& b) {
     const float y0 = (py - 0.5f - H / 2.0f + (c / 448.0f) * sH - (sH - hp) / 2.0f) * fy;
     const AreaCover rows = areaCover(y0, fy, P);
     const std::uint32_t count = b.count < rhi::cpu::kPixelBatch ? b.count : rhi::cpu::kPixelBatch;
-    AreaCover cols[rhi::cpu::kPixelBatch];
+    const auto column = [&](std::int32_t x) {
+        const float px = static_cast<float>(x) + 0.5f;
+        const float x0 = (px - 0.5f + (sW - W) / 2.0f - (sW - wp) / 2.0f) * fx;
+        return areaCover(x0, fx, pw);
+    };
+    // A column's cover is the same on every row: each worker keeps the
+    // covers of the output's columns for the sizes it saw last.
+    thread_local ColumnCovers covers;
+    const float key[4] = {W, H, s, P};
+    if (std::memcmp(key, covers.key, sizeof key) != 0) {
+        std::memcpy(covers.key, key, sizeof key);
+        const float width = W > 0.0f ? std::min(W, static_cast<float>(kCoveredColumns)) : 0.0f;
+        covers.count = static_cast<std::uint32_t>(width);
+        for (std::uint32_t x = 0; x < covers.count; ++x) covers.columns[x] = column(static_cast<std::int32_t>(x));
+    }
+    AreaCover made[rhi::cpu::kPixelBatch];
+    const AreaCover* cols = made;
+    if (b.x >= 0 && static_cast<std::uint32_t>(b.x) + count <= covers.count)
+        cols = covers.columns + b.x;
+    else
+        for (std::uint32_t j = 0; j < count; ++j) made[j] = column(b.x + static_cast<std::int32_t>(j));
     std::int32_t lo = 0, hi = 0; // the run's columns [lo, hi)
     for (std::uint32_t j = 0; j < count; ++j) {
-        const float px = static_cast<float>(b.x + static_cast<std::int32_t>(j)) + 0.5f;
-        const float x0 = (px - 0.5f + (sW - W) / 2.0f - (sW - wp) / 2.0f) * fx;
-        cols[j] = areaCover(x0, fx, pw);
         if (cols[j].count == 0) continue;
         const std::int32_t end = cols[j].first + static_cast<std::int32_t>(cols[j].count);
         lo = hi == lo ? cols[j].first : std::min(lo, cols[j].first);

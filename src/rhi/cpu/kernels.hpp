@@ -94,7 +94,9 @@ struct PixelBatch {
     std::uint32_t count = 0;
     std::uint32_t varyingCount = 0;
     bool frontFacing = true;
-    float varyings[kMaxVaryings][kPixelBatch];
+    // Aligned to a cache line, as are the planes after it (each a multiple
+    // of 64 bytes): a lane loop's 16-byte loads and stores never straddle two.
+    alignas(64) float varyings[kMaxVaryings][kPixelBatch];
     float ddx[kMaxVaryings][kPixelBatch];
     float ddy[kMaxVaryings][kPixelBatch];
     float depth[kPixelBatch];

@@ -375,10 +375,13 @@ inline void rgba8ToPlanes(const std::uint8_t* row, std::uint32_t count, float* r
     const __m128 scale = _mm_set1_ps(255.0f);
     const auto plane = [&](__m128i n) { return _mm_div_ps(_mm_cvtepi32_ps(n), scale); };
     for (; i + 4 <= count; i += 4) {
-        const __m128i t = _mm_setr_epi32(static_cast<std::int32_t>(loadTexel(row + std::size_t{i} * 4)),
-                                         static_cast<std::int32_t>(loadTexel(row + std::size_t{i} * 4 + 4)),
-                                         static_cast<std::int32_t>(loadTexel(row + std::size_t{i} * 4 + 8)),
-                                         static_cast<std::int32_t>(loadTexel(row + std::size_t{i} * 4 + 12)));
+        // Four neighbouring texels: one load where words are little-endian.
+        const __m128i t = std::endian::native == std::endian::little
+                              ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + std::size_t{i} * 4))
+                              : _mm_setr_epi32(static_cast<std::int32_t>(loadTexel(row + std::size_t{i} * 4)),
+                                               static_cast<std::int32_t>(loadTexel(row + std::size_t{i} * 4 + 4)),
+                                               static_cast<std::int32_t>(loadTexel(row + std::size_t{i} * 4 + 8)),
+                                               static_cast<std::int32_t>(loadTexel(row + std::size_t{i} * 4 + 12)));
         _mm_storeu_ps(r + i, plane(_mm_and_si128(t, mask)));
         _mm_storeu_ps(g + i, plane(_mm_and_si128(_mm_srli_epi32(t, 8), mask)));
         _mm_storeu_ps(b + i, plane(_mm_and_si128(_mm_srli_epi32(t, 16), mask)));
@@ -432,7 +435,8 @@ inline bool bilinearPlaces(std::int32_t w, std::int32_t h, bool wrap, const floa
                            BilinearPlaces& out) {
 #if defined(__SSE2__)
     const __m128 fw = _mm_set1_ps(static_cast<float>(w)), fh = _mm_set1_ps(static_cast<float>(h)),
-                 half = _mm_set1_ps(0.5f), limit = _mm_set1_ps(4194304.0f), steps = _mm_set1_ps(256.0f);
+                 half = _mm_set1_ps(0.5f), limit = _mm_set1_ps(4194304.0f), steps = _mm_set1_ps(256.0f),
+                 stepSize = _mm_set1_ps(1.0f / 256.0f);
     const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
     __m128 x[kPixelBatch / 4], y[kPixelBatch / 4];
     __m128 inside = _mm_castsi128_ps(_mm_set1_epi32(-1));
@@ -449,7 +453,8 @@ inline bool bilinearPlaces(std::int32_t w, std::int32_t h, bool wrap, const floa
         i = _mm_add_epi32(i, _mm_castps_si128(_mm_cmpgt_ps(_mm_cvtepi32_ps(i), a))); // -1 where truncation rose
         whole = i;
         const __m128 f = _mm_mul_ps(_mm_sub_ps(a, _mm_cvtepi32_ps(i)), steps); // 0 to 256: truncation is floor
-        _mm_store_ps(fraction, _mm_div_ps(_mm_cvtepi32_ps(_mm_cvttps_epi32(f)), steps));
+        // A whole number of steps over 256: times 2^-8 is the division, exactly.
+        _mm_store_ps(fraction, _mm_mul_ps(_mm_cvtepi32_ps(_mm_cvttps_epi32(f)), stepSize));
     };
     const bool pow2w = (w & (w - 1)) == 0, pow2h = (h & (h - 1)) == 0;
     const auto place = [&](__m128i i, std::int32_t size, bool pow2, std::int32_t* at) {
@@ -470,12 +475,24 @@ inline bool bilinearPlaces(std::int32_t w, std::int32_t h, bool wrap, const floa
         }
     };
     const __m128i one = _mm_set1_epi32(1);
+    // A batch of one v (a row across a picture drawn upright) has one y: its
+    // rows and fraction are worked out once. Equal v give equal y, bit for
+    // bit (+0 and -0 both give -0.5).
+    const bool oneRow = allEqual(v);
     for (std::uint32_t g = 0; g < kPixelBatch / 4; ++g) {
         __m128i ix, iy;
         split(x[g], ix, out.fx + 4 * g);
-        split(y[g], iy, out.fy + 4 * g);
         place(ix, w, pow2w, out.ax + 4 * g);
         place(_mm_add_epi32(ix, one), w, pow2w, out.bx + 4 * g);
+        if (oneRow && g > 0) {
+            _mm_store_ps(out.fy + 4 * g, _mm_load_ps(out.fy));
+            _mm_store_si128(reinterpret_cast<__m128i*>(out.ay + 4 * g),
+                            _mm_load_si128(reinterpret_cast<const __m128i*>(out.ay)));
+            _mm_store_si128(reinterpret_cast<__m128i*>(out.by + 4 * g),
+                            _mm_load_si128(reinterpret_cast<const __m128i*>(out.by)));
+            continue;
+        }
+        split(y[g], iy, out.fy + 4 * g);
         place(iy, h, pow2h, out.ay + 4 * g);
         place(_mm_add_epi32(iy, one), h, pow2h, out.by + 4 * g);
     }
@@ -607,26 +624,66 @@ inline void clamp01(const float* in, float* out) {
 #endif
 }
 
-// One component's blend for a batch: a = src x sf, b = dst x df, then a + b,
-// a - b or b - a by `op`, clamped to [0, 1] when `unorm`.
-inline void blendLanes(BlendOp op, bool unorm, const float* src, const float* sf, const float* dst, const float* df,
-                       float* out) {
 #if defined(__SSE2__)
+// blendLanes' loop with each product's kind fixed: a multiply, or a known
+// factor's operand masked to itself (factor 1) or to +0 (factor 0).
+template <bool SrcProduct, bool DstProduct>
+[[gnu::always_inline]] inline void blendLoop(BlendOp op, bool unorm, const float* src, const float* sf, __m128 srcKeep,
+                                             const float* dst, const float* df, __m128 dstKeep, float* out) {
     const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f);
     for (std::uint32_t j = 0; j < kPixelBatch; j += 4) {
-        const __m128 a = _mm_mul_ps(_mm_loadu_ps(src + j), _mm_loadu_ps(sf + j));
-        const __m128 b = _mm_mul_ps(_mm_loadu_ps(dst + j), _mm_loadu_ps(df + j));
+        __m128 a = _mm_loadu_ps(src + j), b = _mm_loadu_ps(dst + j);
+        if constexpr (SrcProduct)
+            a = _mm_mul_ps(a, _mm_loadu_ps(sf + j));
+        else
+            a = _mm_and_ps(a, srcKeep);
+        if constexpr (DstProduct)
+            b = _mm_mul_ps(b, _mm_loadu_ps(df + j));
+        else
+            b = _mm_and_ps(b, dstKeep);
         __m128 r = op == BlendOp::Subtract ? _mm_sub_ps(a, b)
                                            : (op == BlendOp::RevSubtract ? _mm_sub_ps(b, a) : _mm_add_ps(a, b));
         if (unorm) r = _mm_min_ps(_mm_max_ps(r, zero), one);
         _mm_storeu_ps(out + j, r);
     }
+}
+#endif
+
+// One component's blend for a batch: a = src x sf, b = dst x df, then a + b,
+// a - b or b - a by `op`, clamped to [0, 1] when `unorm`. A null factor is
+// `whole` 1 or else 0, and its product is the operand itself or +0, which
+// is the product's value when the operand is finite and not below +0 (UNORM
+// sources after their clamp, UNORM destinations): the caller's to know.
+[[gnu::always_inline]] inline void blendLanes(BlendOp op, bool unorm, const float* src, const float* sf, bool srcWhole,
+                                              const float* dst, const float* df, bool dstWhole, float* out) {
+#if defined(__SSE2__)
+    const __m128 all = _mm_castsi128_ps(_mm_set1_epi32(-1)), none = _mm_setzero_ps();
+    const __m128 srcKeep = srcWhole ? all : none, dstKeep = dstWhole ? all : none;
+    if (sf != nullptr && df != nullptr)
+        blendLoop<true, true>(op, unorm, src, sf, srcKeep, dst, df, dstKeep, out);
+    else if (sf != nullptr)
+        blendLoop<true, false>(op, unorm, src, sf, srcKeep, dst, df, dstKeep, out);
+    else if (df != nullptr)
+        blendLoop<false, true>(op, unorm, src, sf, srcKeep, dst, df, dstKeep, out);
+    else
+        blendLoop<false, false>(op, unorm, src, sf, srcKeep, dst, df, dstKeep, out);
 #else
     for (std::uint32_t j = 0; j < kPixelBatch; ++j) {
-        const float a = src[j] * sf[j], b = dst[j] * df[j];
+        const float a = sf != nullptr ? src[j] * sf[j] : (srcWhole ? src[j] : 0.0f);
+        const float b = df != nullptr ? dst[j] * df[j] : (dstWhole ? dst[j] : 0.0f);
         const float r = op == BlendOp::Subtract ? a - b : (op == BlendOp::RevSubtract ? b - a : a + b);
         out[j] = unorm ? (r > 0.0f ? (r < 1.0f ? r : 1.0f) : 0.0f) : r;
     }
+#endif
+}
+
+// One value in every lane of a batch.
+inline void splat(float value, float* out) {
+#if defined(__SSE2__)
+    const __m128 v = _mm_set1_ps(value);
+    for (std::uint32_t j = 0; j < kPixelBatch; j += 4) _mm_storeu_ps(out + j, v);
+#else
+    for (std::uint32_t j = 0; j < kPixelBatch; ++j) out[j] = value;
 #endif
 }
 

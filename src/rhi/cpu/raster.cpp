@@ -9,6 +9,7 @@
 #include "rhi/cpu/run.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <chrono>
 #include <cmath>
@@ -19,6 +20,10 @@ namespace varnel::rhi::cpu {
 namespace {
 
 constexpr std::int32_t kBandRows = 32;
+// The most vertices of one group of instances shaded in one pass.
+constexpr std::uint64_t kGroupVertices = 6144;
+// Groups of at most this many vertices are shaded by the calling thread.
+constexpr std::uint64_t kInlineVertices = 1024;
 constexpr float kMinW = 1.0f / 1048576.0f; // 2^-20
 constexpr float kGuard = 32768.0f;
 
@@ -323,10 +328,17 @@ struct TargetWriter {
             const float k = unorm ? clamp01(constant) : constant;
             for (std::uint32_t c = 0; c < 4; ++c) {
                 const bool alpha = c == 3;
+                const BlendFactor sourceFactor = alpha ? blend.srcAlpha : blend.srcColour;
+                const BlendFactor destFactor = alpha ? blend.dstAlpha : blend.dstColour;
+                // UNORM operands are finite and not below +0: times 1 or 0
+                // is the operand or +0, with no multiply.
+                const bool srcKnown = unorm && (sourceFactor == BlendFactor::One || sourceFactor == BlendFactor::Zero);
+                const bool dstKnown = unorm && (destFactor == BlendFactor::One || destFactor == BlendFactor::Zero);
                 float sf[kPixelBatch], df[kPixelBatch];
-                const float* srcFactor = factors(alpha ? blend.srcAlpha : blend.srcColour, src, dst, k, c, sf);
-                const float* dstFactor = factors(alpha ? blend.dstAlpha : blend.dstColour, src, dst, k, c, df);
-                lanes::blendLanes(alpha ? blend.alphaOp : blend.colourOp, unorm, src[c], srcFactor, dst[c], dstFactor,
+                const float* srcFactor = srcKnown ? nullptr : factors(sourceFactor, src, dst, k, c, sf);
+                const float* dstFactor = dstKnown ? nullptr : factors(destFactor, src, dst, k, c, df);
+                lanes::blendLanes(alpha ? blend.alphaOp : blend.colourOp, unorm, src[c], srcFactor,
+                                  sourceFactor == BlendFactor::One, dst[c], dstFactor, destFactor == BlendFactor::One,
                                   out[c]);
             }
         } else {
@@ -711,10 +723,17 @@ void Rasteriser::span(Context& context, PixelBatch& b, TargetWriter* writers, co
             }
             const std::uint32_t varyings = derivatives ? 0 : varyingCount;
             for (std::uint32_t k = 0; k < varyings; ++k) {
-                if (flat)
-                    lanes::planeOnce(t.a0[k] + t.ay[k] * fy, t.ax[k], fx, once, b.varyings[k]);
+                const float a0 = t.a0[k] + t.ay[k] * fy;
+                // A varying flat across the row (a quad's colour, its slot):
+                // ax x fx is a zero for every finite fx, and a0 plus a zero
+                // is a0 but where a0 is itself a zero (-0 + +0 is +0), so
+                // lane 0's value is every lane's.
+                if (flat && t.ax[k] == 0.0f && a0 != 0.0f)
+                    lanes::splat((a0 + t.ax[k] * fx[0]) * once, b.varyings[k]);
+                else if (flat)
+                    lanes::planeOnce(a0, t.ax[k], fx, once, b.varyings[k]);
                 else
-                    lanes::plane(t.a0[k] + t.ay[k] * fy, t.ax[k], fx, iq, b.varyings[k]);
+                    lanes::plane(a0, t.ax[k], fx, iq, b.varyings[k]);
             }
             for (std::uint32_t k = 0; k < varyingCount && derivatives; ++k) {
                 const float a0 = t.a0[k] + t.ay[k] * fy, ax = t.ax[k], ay = t.ay[k];
@@ -884,18 +903,28 @@ void rasterDraw(Run& run, const DrawCall& call) {
         if (!run.bufferAllows(*st.indexBuffer, kStateIndex, "read as an index buffer")) return;
     }
     const std::uint64_t vertices = call.count / 3 * 3;
-    scratch.vertices.resize(static_cast<std::size_t>(vertices));
+    // Instances go through in groups: each group's vertices are shaded in
+    // one pass, its triangles kept in instance order and its bands drawn in
+    // one pass, so a pixel meets the same triangles in the same order as
+    // instance by instance. A kernel that writes storage keeps groups of
+    // one (a later instance's vertices must see an earlier one's pixels).
+    const bool writes = ((p->ps->flags | p->vs->flags) & KernelWritesStorage) != 0;
+    const std::uint64_t group =
+        writes ? 1 : std::max<std::uint64_t>(1, std::min<std::uint64_t>(call.instances, kGroupVertices / vertices));
+    scratch.vertices.resize(static_cast<std::size_t>(vertices * group));
     for (auto& b : scratch.batches)
         for (std::uint32_t k = setup.varyings; k < kMaxVaryings; ++k)
             for (std::uint32_t j = 0; j < kPixelBatch; ++j) b.varyings[k][j] = b.ddx[k][j] = b.ddy[k][j] = 0.0f;
     Rasteriser raster(run, setup);
-    for (std::uint64_t instance = 0; instance < call.instances; ++instance) {
-        const auto instanceId = static_cast<std::uint32_t>(call.firstInstance + instance);
+    for (std::uint64_t firstOfGroup = 0; firstOfGroup < call.instances; firstOfGroup += group) {
+        const std::uint64_t instances = std::min<std::uint64_t>(group, call.instances - firstOfGroup);
         const auto shadeBody = [&](unsigned worker, std::uint64_t begin, std::uint64_t end) {
             Context& context = *device.contexts[worker];
             context.begin(run, 0);
             Float4* attributes = scratch.attributes.data() + std::size_t{worker} * kMaxAttributes;
-            for (std::uint64_t i = begin; i < end; ++i) {
+            for (std::uint64_t n = begin; n < end; ++n) {
+                const std::uint64_t i = n % vertices;
+                const auto instanceId = static_cast<std::uint32_t>(call.firstInstance + firstOfGroup + n / vertices);
                 std::uint32_t vertexId;
                 if (call.indexed) {
                     const std::uint64_t at = (std::uint64_t{call.first} + i) * 4;
@@ -943,7 +972,7 @@ void rasterDraw(Run& run, const DrawCall& call) {
                 in.instanceId = instanceId;
                 in.attributes = attributes;
                 in.attributeCount = static_cast<std::uint32_t>(p->attributes.size());
-                VertexOutput& out = scratch.vertices[static_cast<std::size_t>(i)];
+                VertexOutput& out = scratch.vertices[static_cast<std::size_t>(n)];
                 out = VertexOutput{};
                 p->vs->vertex(context, in, out);
                 for (std::uint32_t k = setup.varyings; k < kMaxVaryings; ++k) out.varyings[k] = 0.0f;
@@ -953,9 +982,14 @@ void rasterDraw(Run& run, const DrawCall& call) {
         // One pointer fits the function's own storage: no allocation per draw.
         const std::function<void(unsigned, std::uint64_t, std::uint64_t)> shade =
             [body = &shadeBody](unsigned w, std::uint64_t b, std::uint64_t e) { (*body)(w, b, e); };
-        device.workers.run(vertices, shade);
+        // A few vertices cost less than waking the workers: the calling
+        // thread shades them (each vertex's output is the same either way).
+        if (vertices * instances <= kInlineVertices)
+            shade(0, 0, vertices * instances);
+        else
+            device.workers.run(vertices * instances, shade);
         scratch.tris.clear();
-        for (std::uint64_t i = 0; i < vertices; i += 3) {
+        for (std::uint64_t i = 0; i < vertices * instances; i += 3) {
             ClipVertex v[3];
             for (int k = 0; k < 3; ++k) {
                 const VertexOutput& o = scratch.vertices[static_cast<std::size_t>(i) + static_cast<std::size_t>(k)];
@@ -965,18 +999,28 @@ void rasterDraw(Run& run, const DrawCall& call) {
             raster.triangle(v, scratch.tris);
         }
         if (scratch.tris.empty()) continue;
-        const std::int32_t firstBand = setup.rect[1] / kBandRows;
-        const std::int32_t lastBand = (setup.rect[3] - 1) / kBandRows;
-        const auto bandsBody = [&](unsigned worker, std::uint64_t begin, std::uint64_t end) {
+        // The bands the triangles reach, taken one at a time by whichever
+        // worker is free: a band is drawn whole by one worker, so the
+        // pixels do not depend on which worker takes it or how many there are.
+        std::int32_t top = scratch.tris.front().minY, bottom = scratch.tris.front().maxY;
+        for (const Tri& t : scratch.tris) {
+            top = std::min(top, t.minY);
+            bottom = std::max(bottom, t.maxY);
+        }
+        const std::int32_t firstBand = top / kBandRows;
+        const auto bandCount = static_cast<std::uint32_t>(bottom / kBandRows - firstBand + 1);
+        std::atomic<std::uint32_t> next{0};
+        const auto bandsBody = [&](unsigned worker, std::uint64_t, std::uint64_t) {
             Context& context = *device.contexts[worker];
             context.begin(run, 0);
-            for (std::uint64_t b = begin; b < end; ++b)
+            for (std::uint32_t b = next.fetch_add(1, std::memory_order_relaxed); b < bandCount;
+                 b = next.fetch_add(1, std::memory_order_relaxed))
                 raster.band(worker, (firstBand + static_cast<std::int32_t>(b)) * kBandRows, scratch.tris);
             context.end();
         };
         const std::function<void(unsigned, std::uint64_t, std::uint64_t)> bands =
             [body = &bandsBody](unsigned w, std::uint64_t b, std::uint64_t e) { (*body)(w, b, e); };
-        device.workers.run(static_cast<std::uint64_t>(lastBand - firstBand + 1), bands);
+        device.workers.run(std::min<std::uint64_t>(bandCount, device.workers.count()), bands);
     }
 }
 

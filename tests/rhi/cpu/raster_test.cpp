@@ -1,13 +1,17 @@
 // Raster rules: coverage of shared edges, the top-left rule, clipping, cull,
-// depth compares, stencil operations, blending against a scalar reference and
-// half conversion against the processor's F16C.
+// depth compares, stencil operations, blending against a scalar reference,
+// half conversion against the processor's F16C, and varyings flat across a
+// row keeping each pixel's bits.
 
 #include "fixture.hpp"
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstring>
 #include <immintrin.h>
+#include <mutex>
 
 namespace varnel::rhi::cpu::test {
 namespace {
@@ -400,6 +404,63 @@ TEST(CpuRaster, HalfWritesRoundTowardZeroAsF16C) {
     }
     for (float p : {65504.0f, 65519.0f, 65520.0f, 1e9f, -1e9f, INFINITY, -INFINITY, std::nanf(""), 1e-9f, -0.0f})
         EXPECT_EQ(halfFromFloat(p), f16c(p)) << p;
+}
+
+namespace flatrows {
+
+// Varying b0[0] of the batch as the colour, with and without derivatives.
+void varyingOut(const KernelContext& context, PixelBatch& b) {
+    const std::uint32_t k = context.constant(0, 0);
+    for (std::uint32_t j = 0; j < kPixelBatch; ++j) b.colour[0][0][j] = b.varyings[k][j];
+}
+
+} // namespace flatrows
+
+// Without derivatives a varying flat across a row is worked out once for the
+// batch; every pixel must keep the bits the per-pixel formula gives, zeros'
+// signs included: the same draw with derivatives works each pixel.
+TEST(CpuRaster, VaryingsFlatAcrossARowKeepEachPixelsBits) {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        const KernelInfo k[2] = {
+            {"t-varying-ps", Stage::Pixel, nullptr, flatrows::varyingOut, nullptr, 0, 0},
+            {"t-varying-flat-ps", Stage::Pixel, nullptr, flatrows::varyingOut, nullptr, 0, KernelNoDerivatives},
+        };
+        registerKernels(k);
+    });
+    Fixture f;
+    // w 2 at every corner (one 1/w for the triangle, not 1). Varying 0
+    // changes down only and passes through zero; 1 is -0 everywhere, 2 is
+    // +0 at the top and tiny below; 3 changes across (the full plane).
+    std::vector<std::vector<Vertex>> draws = {{{-2, -2, 0, 2, 1.0f, -0.0f, 0.0f, 0.5f},
+                                               {6, -2, 0, 2, 1.0f, -0.0f, 0.0f, 2.5f},
+                                               {-2, 6, 0, 2, -3.0f, -0.0f, 1e-38f, 0.5f}}};
+    // Triangles whose first corner is mid-target, turned eight ways: rows
+    // with pixels left and right of that corner, above and below it (a zero
+    // times those offsets takes either sign), every varying -0.
+    for (int turn = 0; turn < 8; ++turn) {
+        const float a = static_cast<float>(turn) * 0.785398f, b = a + 2.6f;
+        draws.push_back({{0, 0, 0, 2, -0.0f, -0.0f, -0.0f, -0.0f},
+                         {6 * std::cos(a), 6 * std::sin(a), 0, 2, -0.0f, -0.0f, -0.0f, -0.0f},
+                         {6 * std::cos(b), 6 * std::sin(b), 0, 2, -0.0f, -0.0f, -0.0f, -0.0f}});
+    }
+    for (const auto& tris : draws)
+        for (std::uint32_t k = 0; k < 4; ++k) {
+            std::vector<float> got[2];
+            for (int flat = 0; flat < 2; ++flat) {
+                auto target = f.target(Format::R32F, 37, 23, "varying");
+                f.clear(*target, 7, 0, 0, 0);
+                f.draw(target.get(), nullptr,
+                       f.pipeline(flat != 0 ? "t-varying-flat-ps" : "t-varying-ps", Format::R32F), tris,
+                       [&](CommandList& l) { l.setConstants(0, &k, 1, 0); });
+                got[flat] = f.readFloats(*target);
+            }
+            ASSERT_EQ(got[0].size(), got[1].size());
+            std::size_t mismatches = 0;
+            for (std::size_t i = 0; i < got[0].size(); ++i)
+                mismatches += std::bit_cast<std::uint32_t>(got[1][i]) != std::bit_cast<std::uint32_t>(got[0][i]);
+            EXPECT_EQ(mismatches, 0u) << "varying " << k << " of draw " << (&tris - draws.data());
+        }
 }
 
 } // namespace
