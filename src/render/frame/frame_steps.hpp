@@ -140,6 +140,31 @@ std::uint32_t chosenMaterial(const Scene& scene, const sim::ViewFacts& facts, st
 // The first of the other facts' objects with the key's id and serial.
 const sim::ObjectFacts* findObjectFacts(const sim::ViewFacts& other, const sim::ObjectFacts& key);
 
+// ---- The storage a picture needs ---------------------------------------------
+
+// The effect geometry a picture holds at most; the effect steps refuse a
+// frame that would need more.
+inline constexpr std::size_t kOwnVertexRoom = 65536;
+inline constexpr std::size_t kOwnIndexRoom = 131072;
+inline bool roomFor(const OwnGeometry& g, std::size_t vertices, std::size_t indices) {
+    return g.vertices.size() + vertices <= kOwnVertexRoom && g.indices.size() + indices <= kOwnIndexRoom;
+}
+
+// What a stream's storage is made ready to hold before its first picture, so
+// that a view reaching more of the course later in a race does not grow it:
+// the effect geometry's rooms, and the rows that follow the view's block
+// list (the blocks' two passes, the glow, the glares and the blinking strips)
+// as they are with every block of the course in view once.
+struct StreamRoom {
+    std::size_t ownVertices = 0;
+    std::size_t ownIndices = 0;
+    std::array<std::size_t, kStreamRows> rows{};
+};
+StreamRoom streamRoomOf(const Scene& scene);
+// Reserves the room in the stream's arrays; an array that holds enough
+// already is left as it is.
+void reserveStreamRoom(CommandStream& stream, const StreamRoom& room);
+
 // ---- Course blocks and lamps ---------------------------------------------------
 
 StepResult courseBlockDraws(CommandStream& stream, const Scene& scene, const sim::ViewFacts& facts);
