@@ -404,7 +404,7 @@ StepResult courseLamps(CommandStream& stream, const Scene& scene, const sim::Vie
         }
     }
     const LampView v = lampView(stream, facts);
-    const BlinkRamp ramp = blinkRamp();
+    static const BlinkRamp ramp = blinkRamp();
     static const CourseGlowShapes shapes;
     courseGlow(stream, scene, facts, v, shapes);
 
