@@ -532,7 +532,9 @@ core::Outcome<FrameView> buildFrame(const DrawRequest& request, const CachedView
                                settings.screenFillZoom,
                                request.extraSparks,
                                request.menuScene,
-                               request.turntableSweep};
+                               request.turntableSweep,
+                               hasPrevious ? &cachedView.carTransforms : nullptr,
+                               &view.cachedView.carTransforms};
     // A failure from here on hands the storage back to the spent stream.
     if (auto done = sceneFacts(stream, context, request); !done.ok) {
         failInto(result, request, std::move(done.error), done.kind);

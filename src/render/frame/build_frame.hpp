@@ -60,6 +60,7 @@ struct CachedView {
     std::uint8_t valid = 0;
     sim::ViewFacts facts;
     CameraHistory history;
+    CarTransformList carTransforms; // the race cars' transforms made from `facts`
 };
 
 // A built picture: its stream and the view's new cached record (valid).

@@ -230,7 +230,8 @@ void addDrawList(CommandStream& stream, std::size_t row, const CoursePass& list,
 }
 
 StepResult drawCar(CommandStream& stream, const Scene& scene, const sim::ViewFacts& facts, const sim::CarFacts& current,
-                   const sim::CarFacts& previous, std::uint32_t car, bool menu) {
+                   const sim::CarFacts& previous, std::uint32_t car, bool menu, const CarTransforms* remembered,
+                   CarTransforms* made) {
     if (car >= scene.carSets.size()) {
         return steps::refuse("car " + std::to_string(car) + " is in the race, and the scene has " +
                              std::to_string(scene.carSets.size()) + " cars");
@@ -265,6 +266,19 @@ StepResult drawCar(CommandStream& stream, const Scene& scene, const sim::ViewFac
     if (!menu) lit.lightKind = 0x40000000u | (car & 0xFFFFu);
     const std::uint32_t u = stream.pushLitConstants(lit);
 
+    if (&previous == &current) remembered = nullptr;
+    if (made != nullptr) made->made = 0;
+    // The transform k of the previous picture: remembered, or made now with `make`.
+    const auto before = [&](std::size_t k, const auto& make) -> Matrix16 {
+        if (remembered != nullptr && (remembered->made >> k & 1u) != 0) return remembered->matrices[k];
+        return make();
+    };
+    const auto keep = [&](std::size_t k, const Matrix16& now) {
+        if (made == nullptr) return;
+        made->matrices[k] = now;
+        made->made = static_cast<std::uint16_t>(made->made | 1u << k);
+    };
+
     std::array<std::uint32_t, 11> slots;
     slots.fill(kNone);
     for (const CarDraw& part : parts) {
@@ -275,41 +289,53 @@ StepResult drawCar(CommandStream& stream, const Scene& scene, const sim::ViewFac
         if (part.drawMode == 3 && mode == 0) continue;
         const std::uint32_t slot = carSlot(part.transformKind, part.transformIndex);
         if (slots[slot] == kNone) {
-            Matrix16 now, before;
+            Matrix16 now, then;
             if (slot >= 9) {
                 const HingeSlot& pivot = set.hinges[part.transformIndex];
-                before = pivotMatrix(pivotReference(previous), pivot, facts::pivotAngles(previous));
                 now = pivotMatrix(pivotReference(current), pivot, facts::pivotAngles(current));
+                then = before(
+                    slot, [&] { return pivotMatrix(pivotReference(previous), pivot, facts::pivotAngles(previous)); });
             } else {
                 now = nowWheels.part(part.transformKind, part.transformIndex);
-                before = &previous == &current ? now : beforeWheels.part(part.transformKind, part.transformIndex);
+                then = &previous == &current
+                           ? now
+                           : before(slot, [&] { return beforeWheels.part(part.transformKind, part.transformIndex); });
             }
-            slots[slot] = steps::addTransform(stream, menuMirror(menu, now), menuMirror(menu, before));
+            keep(slot, now);
+            slots[slot] = steps::addTransform(stream, menuMirror(menu, now), menuMirror(menu, then));
         }
         addPartDraws(stream, scene, current, part, slots[slot], u);
         if (mode != 0) addDrawList(stream, kCarEnvironmentRow, part.environment, slots[slot], {1, 1, 1, 1}, u);
     }
 
     if (!menu && (facts::shadowPose(current) == 0 || facts::shadowScale(current) > 0.0f)) {
-        const std::uint32_t t = steps::addTransform(stream, carShadowMatrix(current, set.wheelRadius),
-                                                    carShadowMatrix(previous, set.wheelRadius));
+        const Matrix16 now = carShadowMatrix(current, set.wheelRadius);
+        keep(kCarShadowTransform, now);
+        const std::uint32_t t = steps::addTransform(
+            stream, now, before(kCarShadowTransform, [&] { return carShadowMatrix(previous, set.wheelRadius); }));
         addDrawList(stream, kShadowsRow, set.shadow, t, {0.0f, 0.0f, 0.0f, 0.5f}, u);
     }
     return core::Done{};
 }
 
 StepResult raceCarDraws(CommandStream& stream, const Scene& scene, const sim::ViewFacts& current,
-                        const sim::ViewFacts* previous, float wideFactor) {
+                        const sim::ViewFacts* previous, float wideFactor, const CarTransformList* previousCars,
+                        CarTransformList* cars) {
     const std::uint32_t count = std::min<std::uint32_t>(current.carCount, sim::kFactsCars);
     for (std::uint32_t i = 0; i < count; ++i) {
         const sim::CarFacts& car = current.cars[i];
         if (!facts::carShown(car, wideFactor)) continue;
         const sim::CarFacts* before = &car;
+        const CarTransforms* remembered = nullptr;
         if (previous != nullptr && i < previous->carCount && i < sim::kFactsCars) {
             const sim::CarFacts& p = previous->cars[i];
-            if (facts::carShown(p, wideFactor) && facts::serial(p) == facts::serial(car)) before = &p;
+            if (facts::carShown(p, wideFactor) && facts::serial(p) == facts::serial(car)) {
+                before = &p;
+                if (previousCars != nullptr) remembered = &(*previousCars)[i];
+            }
         }
-        StepResult r = drawCar(stream, scene, current, car, *before, i, false);
+        StepResult r = drawCar(stream, scene, current, car, *before, i, false, remembered,
+                               cars != nullptr ? &(*cars)[i] : nullptr);
         if (!r.ok) return r;
     }
     return core::Done{};

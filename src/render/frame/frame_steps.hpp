@@ -76,6 +76,17 @@ struct MenuSceneFacts {
     std::vector<MenuModel> models;
 };
 
+// A race car's transforms in one picture, made once from its facts: the
+// eleven slots' world matrices (before the menus' mirror) and, as 11, its
+// shadow's. The view's cache keeps them, and the next picture, whose
+// "before" is this picture's facts, reads them in place of making them again.
+inline constexpr std::size_t kCarShadowTransform = 11;
+struct CarTransforms {
+    std::array<Matrix16, 12> matrices; // set only where `made` says so
+    std::uint16_t made = 0;            // bit k: matrices[k] holds transform k
+};
+using CarTransformList = std::array<CarTransforms, sim::kFactsCars>;
+
 // The working context of the scene steps, made by the frame builder: the
 // scene, the picture's interpolated facts, the previous picture's facts of
 // the same view (none when the scene serial changed), the output's width
@@ -90,6 +101,10 @@ struct SceneContext {
     std::span<const ExtraSpark> extraSparks;   // the request's extra sparks (empty: none)
     const MenuSceneFacts* menuScene = nullptr; // the request's menu scene, or none
     const Matrix16* turntableSweep = nullptr;  // the request's sweep matrix, or none
+    // The race cars' transforms of the previous picture (with `previous`),
+    // and those of this picture, each or both absent.
+    const CarTransformList* previousCars = nullptr;
+    CarTransformList* cars = nullptr;
 };
 
 using StepResult = core::Outcome<core::Done>;
@@ -139,6 +154,31 @@ Matrix16 placementWorld(const PropPlacement& piece);
 std::uint32_t chosenMaterial(const Scene& scene, const sim::ViewFacts& facts, std::uint32_t material);
 // The first of the other facts' objects with the key's id and serial.
 const sim::ObjectFacts* findObjectFacts(const sim::ViewFacts& other, const sim::ObjectFacts& key);
+
+// ---- The storage a picture needs ---------------------------------------------
+
+// The effect geometry a picture holds at most; the effect steps refuse a
+// frame that would need more.
+inline constexpr std::size_t kOwnVertexRoom = 65536;
+inline constexpr std::size_t kOwnIndexRoom = 131072;
+inline bool roomFor(const OwnGeometry& g, std::size_t vertices, std::size_t indices) {
+    return g.vertices.size() + vertices <= kOwnVertexRoom && g.indices.size() + indices <= kOwnIndexRoom;
+}
+
+// What a stream's storage is made ready to hold before its first picture, so
+// that a view reaching more of the course later in a race does not grow it:
+// the effect geometry's rooms, and the rows that follow the view's block
+// list (the blocks' two passes, the glow, the glares and the blinking strips)
+// as they are with every block of the course in view once.
+struct StreamRoom {
+    std::size_t ownVertices = 0;
+    std::size_t ownIndices = 0;
+    std::array<std::size_t, kStreamRows> rows{};
+};
+StreamRoom streamRoomOf(const Scene& scene);
+// Reserves the room in the stream's arrays; an array that holds enough
+// already is left as it is.
+void reserveStreamRoom(CommandStream& stream, const StreamRoom& room);
 
 // ---- Course blocks and lamps ---------------------------------------------------
 
@@ -236,10 +276,15 @@ float cameraBearing(const sim::ViewFacts& facts, const Matrix16& matrix);
 
 // ---- Cars ------------------------------------------------------------------------
 
+// `previousCars` (read only with `previous`) and `cars` as in SceneContext.
 StepResult raceCarDraws(CommandStream& stream, const Scene& scene, const sim::ViewFacts& current,
-                        const sim::ViewFacts* previous, float wideFactor);
+                        const sim::ViewFacts* previous, float wideFactor,
+                        const CarTransformList* previousCars = nullptr, CarTransformList* cars = nullptr);
+// `remembered` holds the transforms made from `previous` (not read when
+// previous is current); `made` receives those made from `current`.
 StepResult drawCar(CommandStream& stream, const Scene& scene, const sim::ViewFacts& facts, const sim::CarFacts& current,
-                   const sim::CarFacts& previous, std::uint32_t car, bool menu);
+                   const sim::CarFacts& previous, std::uint32_t car, bool menu,
+                   const CarTransforms* remembered = nullptr, CarTransforms* made = nullptr);
 Matrix16 partMatrix(const sim::CarFacts& car, std::uint8_t kind, std::uint8_t index);
 Matrix16 wheelMatrix(const sim::CarFacts& car, std::uint32_t wheel, bool spin);
 Matrix16 pivotMatrix(const Matrix16& reference, const HingeSlot& pivot, const std::array<float, 2>& angles);

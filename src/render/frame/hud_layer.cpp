@@ -2,6 +2,7 @@
 
 #include "core/hash.hpp"
 
+#include <algorithm>
 #include <cstddef>
 
 namespace varnel::render {
@@ -32,11 +33,25 @@ bool HudLayer::namesBoundPicture() const {
     return false;
 }
 
+namespace {
+
+// An assign that grows the storage as appending would: assign alone makes
+// it exactly as large as the source, so a layer one triangle longer each
+// picture (the countdown's ring) would allocate every picture.
+template <class T> void copyList(std::vector<T>& destination, const std::vector<T>& source) {
+    if (source.size() > destination.capacity()) {
+        destination.reserve(std::max(source.size(), 2 * destination.capacity()));
+    }
+    destination.assign(source.begin(), source.end());
+}
+
+} // namespace
+
 void copyHudLayer(HudLayer& destination, const HudLayer& source) {
     destination.width = source.width;
     if (&destination == &source) return;
-    destination.quads.assign(source.quads.begin(), source.quads.end());
-    destination.triangles.assign(source.triangles.begin(), source.triangles.end());
+    copyList(destination.quads, source.quads);
+    copyList(destination.triangles, source.triangles);
 }
 
 namespace {

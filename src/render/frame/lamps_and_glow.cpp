@@ -19,14 +19,8 @@ namespace varnel::render {
 
 namespace {
 
-constexpr std::size_t kOwnVertexRoom = 65536;
-constexpr std::size_t kOwnIndexRoom = 131072;
 constexpr std::uint32_t kGlareCap = 1024;
 constexpr std::uint32_t kGlowPointCap = 256;
-
-bool roomFor(const OwnGeometry& g, std::size_t vertices, std::size_t indices) {
-    return g.vertices.size() + vertices <= kOwnVertexRoom && g.indices.size() + indices <= kOwnIndexRoom;
-}
 
 DrawCommand effectCommand(std::uint32_t firstIndex, std::uint32_t count, std::uint32_t material) {
     DrawCommand c;
@@ -410,7 +404,7 @@ StepResult courseLamps(CommandStream& stream, const Scene& scene, const sim::Vie
         }
     }
     const LampView v = lampView(stream, facts);
-    const BlinkRamp ramp = blinkRamp();
+    static const BlinkRamp ramp = blinkRamp();
     static const CourseGlowShapes shapes;
     courseGlow(stream, scene, facts, v, shapes);
 
@@ -432,6 +426,36 @@ StepResult courseLamps(CommandStream& stream, const Scene& scene, const sim::Vie
         }
     }
     return blinkingStrips(stream, scene, facts, ramp);
+}
+
+StreamRoom streamRoomOf(const Scene& scene) {
+    StreamRoom room;
+    room.ownVertices = kOwnVertexRoom;
+    room.ownIndices = kOwnIndexRoom;
+    for (const std::array<CoursePass, 2>& passes : scene.blockPasses) {
+        room.rows[kCourse0Row] += passes[0].draws.size();
+        room.rows[kCourse1Row] += passes[1].draws.size();
+    }
+    std::size_t glows = 0;
+    std::size_t glares = 0;
+    std::size_t mostGlares = 0;
+    for (const BlockLamps& lamps : scene.blockLamps) {
+        glows += lamps.glows.size();
+        glares += lamps.glares.size();
+        mostGlares = std::max(mostGlares, lamps.glares.size());
+        room.rows[kCourseStripsRow] += lamps.blinkingStrips.size();
+    }
+    // The glow is one draw; the glares' cap is checked between blocks, so
+    // the last block's glares may all follow the cap's last but one.
+    room.rows[kCourseGlowRow] = glows != 0 ? 1 : 0;
+    room.rows[kCourseHaloRow] = std::min<std::size_t>(glares, kGlareCap - 1 + mostGlares);
+    return room;
+}
+
+void reserveStreamRoom(CommandStream& stream, const StreamRoom& room) {
+    stream.ownGeometry.vertices.reserve(room.ownVertices);
+    stream.ownGeometry.indices.reserve(room.ownIndices);
+    for (std::size_t row = 0; row < kStreamRows; ++row) stream.rows[row].reserve(room.rows[row]);
 }
 
 StepResult lightTrails(CommandStream& stream, const Scene& scene, const sim::ViewFacts& facts) {

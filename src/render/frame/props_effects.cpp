@@ -202,7 +202,8 @@ StepResult propsAndEffects(CommandStream& stream, const SceneContext& context) {
     if (r = sceneryLampGlow(stream, scene, facts); !r.ok) return r;
     if (r = carLampGlow(stream, scene, facts, context.wideFactor); !r.ok) return r;
     if (r = sceneryObjectDraws(stream, scene, facts, context.previous); !r.ok) return r;
-    return raceCarDraws(stream, scene, facts, context.previous, context.wideFactor);
+    return raceCarDraws(stream, scene, facts, context.previous, context.wideFactor,
+                        context.previous != nullptr ? context.previousCars : nullptr, context.cars);
 }
 
 } // namespace varnel::render

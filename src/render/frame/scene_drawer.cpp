@@ -36,7 +36,8 @@ void resetCachedView(CachedView& cache) {
 }
 
 SceneDrawer::SceneDrawer(Scene builtScene, TextureCropReport cropReport, assets::RaceHud art, const Settings& s)
-    : scene(std::move(builtScene)), crop(std::move(cropReport)), hudArt(std::move(art)), settings(s) {
+    : scene(std::move(builtScene)), crop(std::move(cropReport)), hudArt(std::move(art)), settings(s),
+      room_(streamRoomOf(scene)) {
     resetCachedView(singleCache);
     resetCachedView(secondCache);
     for (CachedView& cache : splitCaches) resetCachedView(cache);
@@ -266,6 +267,7 @@ Stream SceneDrawer::drawView(const sim::ViewFacts& earlier, const sim::ViewFacts
     request.menuScene = menuFloor;
     request.turntableSweep = turntableSweep;
     request.extraSparks = extras;
+    reserveStreamRoom(singleSpare, room_);
     auto built = buildFrame(request, layoutChange_ ? blankCache_ : singleCache, settings, scene);
     if (!built.ok) return Stream::failure(framePrefix("frame ", frameNumber) + built.error);
     if (character != nullptr) returnCharacterStorage(*character, singleStream);
@@ -286,6 +288,7 @@ Stream SceneDrawer::drawSecondPicture(const sim::ViewFacts& earlier, const sim::
     DrawRequest request = requestOf(cameraOn(earlier) ? earlier : later, later, weight, layer, &secondSpare);
     request.menuScene = menuFloor;
     request.turntableSweep = turntableSweep;
+    reserveStreamRoom(secondSpare, room_);
     auto built = buildFrame(request, secondCache, settings, scene);
     if (!built.ok) return Stream::failure(framePrefix("second picture, frame ", frameNumber) + built.error);
     std::swap(secondSpare, secondStream);
@@ -343,6 +346,7 @@ core::Outcome<core::Done> SceneDrawer::drawSplitView(std::uint32_t index, const 
     viewSettings.width = rect.width;
     viewSettings.height = rect.height;
     const DrawRequest request = requestOf(earlier, later, weight, &hudLayer_, &splitStreams[index]);
+    reserveStreamRoom(splitStreams[index], room_);
     auto built = buildFrame(request, cache, viewSettings, scene);
     if (!built.ok) return R::passOn(built);
     splitStreams[index] = std::move(built.value.stream);

@@ -137,6 +137,7 @@ private:
 
     HudLayer hudLayer_;
     HudCallList hudCalls_;
+    StreamRoom room_;           // reserved in a stream's storage before it is drawn into
     CachedView blankCache_;     // a reset cache, read while a layout change waits for success
     bool layoutChange_ = false; // the single view being drawn follows a split frame
 };

@@ -15,13 +15,6 @@ namespace varnel::render {
 
 namespace {
 
-constexpr std::size_t kOwnVertexRoom = 65536;
-constexpr std::size_t kOwnIndexRoom = 131072;
-
-bool roomFor(const OwnGeometry& g, std::size_t vertices, std::size_t indices) {
-    return g.vertices.size() + vertices <= kOwnVertexRoom && g.indices.size() + indices <= kOwnIndexRoom;
-}
-
 void appendQuadIndices(OwnGeometry& g, std::uint32_t base) {
     for (const std::uint32_t k : {0u, 1u, 2u, 2u, 1u, 3u}) g.indices.push_back(base + k);
 }

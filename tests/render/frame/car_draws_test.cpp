@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace varnel::render {
 namespace {
 
@@ -174,6 +176,54 @@ TEST(CarDraws, ShownCarsAndTheirPreviousEntries) {
     CommandStream jumped = cameraStream();
     ASSERT_TRUE(raceCarDraws(jumped, *scene, facts, &before, 1.0f).ok);
     EXPECT_EQ(jumped.transforms[1].previousWorld, jumped.transforms[1].world);
+}
+
+// The transforms a picture made are the next picture's "before": read where
+// that picture made them, worked out where it did not, never when the car
+// has no previous entry; the stream is the same either way.
+TEST(CarDraws, APicturesTransformsServeTheNextAsItsBefore) {
+    const auto scene = carScene();
+    sim::ViewFacts before = carFacts();
+    before.cars[0].body = translation(0, 0, 40);
+    for (int k = 0; k < 4; ++k) before.cars[0].wheels[k].angle = 0.3f * static_cast<float>(k + 1);
+    sim::ViewFacts facts = carFacts();
+    for (int k = 0; k < 4; ++k) facts.cars[0].wheels[k].angle = 0.5f * static_cast<float>(k + 1);
+
+    CarTransformList first;
+    CommandStream earlier = cameraStream();
+    ASSERT_TRUE(raceCarDraws(earlier, *scene, before, nullptr, 1.0f, nullptr, &first).ok);
+    EXPECT_EQ(first[0].made, 1u << 0 | 1u << 1 | 1u << 6 | 1u << kCarShadowTransform) << "body, wheel 0, hub 1, shadow";
+    EXPECT_EQ(first[1].made, 0u) << "no second car";
+
+    CommandStream alone = cameraStream();
+    ASSERT_TRUE(raceCarDraws(alone, *scene, facts, &before, 1.0f).ok);
+    CarTransformList second;
+    CommandStream remembered = cameraStream();
+    ASSERT_TRUE(raceCarDraws(remembered, *scene, facts, &before, 1.0f, &first, &second).ok);
+    ASSERT_EQ(remembered.transforms.size(), alone.transforms.size());
+    for (std::size_t t = 0; t < alone.transforms.size(); ++t) {
+        EXPECT_EQ(remembered.transforms[t].world, alone.transforms[t].world) << t;
+        EXPECT_EQ(remembered.transforms[t].previousWorld, alone.transforms[t].previousWorld) << t;
+        EXPECT_EQ(remembered.transforms[t].previousWorld, earlier.transforms[t].world) << t;
+    }
+    EXPECT_EQ(second[0].made, first[0].made);
+
+    // The record is what is read: a slot it does not hold is worked out.
+    CarTransformList marked = first;
+    marked[0].matrices[1][12] = 99.0f;
+    marked[0].matrices[6][12] = 99.0f;
+    marked[0].made = static_cast<std::uint16_t>(marked[0].made & ~(1u << 6));
+    CommandStream read = cameraStream();
+    ASSERT_TRUE(raceCarDraws(read, *scene, facts, &before, 1.0f, &marked, nullptr).ok);
+    std::vector<float> shifts;
+    for (const StreamTransform& t : read.transforms) shifts.push_back(t.previousWorld[12]);
+    EXPECT_EQ(std::count(shifts.begin(), shifts.end(), 99.0f), 1) << "wheel 0's, not hub 1's";
+
+    // A car that jumped has no before: the record is not read.
+    before.cars[0].jumps = 1;
+    CommandStream jumped = cameraStream();
+    ASSERT_TRUE(raceCarDraws(jumped, *scene, facts, &before, 1.0f, &marked, nullptr).ok);
+    for (const StreamTransform& t : jumped.transforms) EXPECT_EQ(t.previousWorld, t.world);
 }
 
 TEST(CarDraws, AWheelIndexPastTheFourWheelsTakesTheBodysSlot) {

@@ -1,12 +1,14 @@
 // The synthetic disc's two races through the scene drawer: every frame of
 // the first 600 ticks (the intro, the countdown and the start) is drawn from
-// the race's own scene and HUD art with no refusal, and the streams' digest
-// is the same on a second run.
+// the race's own scene and HUD art with no refusal, the streams' digest is
+// the same on a second run, and once the HUD has come in and grown to its
+// size no picture allocates, whatever part of the course comes into view.
 #include "render/frame/scene_drawer.hpp"
 
 #include "core/hash.hpp"
 #include "host/race/race_set_up.hpp"
 #include "load/run_assembly.hpp"
+#include "support/allocation_count.hpp"
 #include "support/disc_race.hpp"
 #include "support/process.hpp"
 #include "support/temp_dir.hpp"
@@ -25,7 +27,12 @@ struct RaceRun {
     std::uint32_t drawn = 0;
     std::uint32_t skipped = 0;
     std::uint32_t noProjection = 0;
+    std::uint64_t allocations = 0; // by the drawer, from kSteadyTick on
 };
+
+// The intro's cameras are done and the countdown's HUD has grown to its
+// size by this tick.
+constexpr std::uint64_t kSteadyTick = 200;
 
 RaceRun runRace(const std::filesystem::path& disc, const host::RaceSetUp& setUp, std::uint64_t ticks) {
     RaceRun run;
@@ -62,7 +69,11 @@ RaceRun runRace(const std::filesystem::path& disc, const host::RaceSetUp& setUp,
         EXPECT_EQ(result.kind, 0) << "tick " << tick << ": " << result.text;
         if (result.kind != 0) break;
         const sim::FrameFacts& frame = stage.session().currentFrame();
+        varnel::test::gAllocations = 0;
+        varnel::test::countAllocations(tick >= kSteadyTick);
         auto drawn = drawer.value->drawFrame(first ? frame : *previous, frame, 1.0f);
+        varnel::test::countAllocations(false);
+        run.allocations += varnel::test::takeAllocations();
         // The synthetic disc's intro camera gives a near plane (its zoom
         // factor) beyond its far plane (camera constant 9): the drawer
         // refuses those frames, and must refuse nothing else.
@@ -104,6 +115,7 @@ TEST(FrameOnTheDisc, BothRacesDrawTheirFirst600Ticks) {
                     race.name, run.drawn, run.skipped, run.noProjection, static_cast<unsigned long long>(run.streams));
         EXPECT_GT(run.drawn, 0u);
         EXPECT_GE(run.drawn + run.skipped + run.noProjection, 600u) << "a frame of two views builds two streams";
+        EXPECT_EQ(run.allocations, 0u) << "allocations drawing ticks " << kSteadyTick << " to 599";
         const RaceRun again = runRace(disc, race.setUp, 600);
         EXPECT_EQ(again.streams, run.streams);
     }

@@ -108,6 +108,28 @@ TEST(SceneDrawer, SixStreamsAreRecycledWithoutNewStorage) {
     EXPECT_EQ(drawer->frameNumber, 16u);
 }
 
+// A view that reaches more of the course than any picture before it (here
+// the second block, with its blinking strip, after pictures of the first
+// alone) draws into storage made ready for the whole course.
+TEST(SceneDrawer, MoreOfTheCourseInViewAllocatesNothing) {
+    auto drawer = makeDrawer();
+    auto frame = singleFrame();
+    frame->views[0].blockCount = 1;
+    frame->views[0].raceClock = 20; // the strip's first corner lit
+    for (int n = 0; n < 4; ++n) ASSERT_TRUE(drawer->drawFrame(*frame, *frame, 1.0f).ok);
+    EXPECT_TRUE(drawer->singleStream.rows[kCourseStripsRow].empty());
+    frame->views[0].blockCount = 2;
+    for (int n = 0; n < 2; ++n) {
+        varnel::test::gAllocations = 0;
+        varnel::test::gCounting = true;
+        const auto drawn = drawer->drawFrame(*frame, *frame, 1.0f);
+        varnel::test::gCounting = false;
+        ASSERT_TRUE(drawn.ok) << drawn.error;
+        EXPECT_EQ(drawn.value.streams[0]->rows[kCourseStripsRow].size(), 1u);
+        EXPECT_EQ(varnel::test::gAllocations.load(), 0u) << "picture " << n << " of both blocks";
+    }
+}
+
 TEST(SceneDrawer, SplitToSingleResetsTheCaches) {
     auto drawer = makeDrawer();
     auto split = splitFrame();
