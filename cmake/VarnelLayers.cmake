@@ -6,10 +6,11 @@
 # here before it is built. docs/architecture.md draws this list.
 set(VARNEL_LAYERS
   "varnel_core"                              # results, hashes, maths, files, bytes, threads
-  "varnel_race_modes varnel_render_settings varnel_sim_events varnel_sim_sound varnel_measure varnel_menu"
+  "varnel_race_modes varnel_render_settings varnel_sim_events varnel_sim_sound varnel_measure varnel_menu varnel_menu_kit"
                                              # records the command line reads, owned higher up; a
                                              # tick's events and sound commands; a car's box measures;
-                                             # the menus' records the career and the race share
+                                             # the menus' records the career and the race share; the
+                                             # menus' call trace that frame building hashes
   "varnel_config"                            # the settings file and the command line
   "varnel_disc varnel_gs"                    # file systems and disc images; graphics-memory emulation
   "varnel_game"                              # the game's executable, archive and packings

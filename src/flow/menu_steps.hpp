@@ -11,6 +11,7 @@
 
 #include "assets/menu/race_facts.hpp"
 #include "flow/screen.hpp"
+#include "ui/menu/kit/call_trace.hpp"
 
 #include <array>
 #include <cstddef>
@@ -63,18 +64,6 @@ private:
 void initMenuWork(MenuWork& work);
 // Clears the first word of the row's pool.
 void clearScreenPool(MenuWork& work, int row);
-
-namespace kit {
-// One menus frame's trace of the game's calls; the layer is built from it.
-struct CallTrace {
-    std::vector<std::uint32_t> calls;
-    std::vector<std::uint32_t> commands;
-    void clear() {
-        calls.clear();
-        commands.clear();
-    }
-};
-} // namespace kit
 
 // The call counters of a frame: counts by call key.
 using CallCounters = std::unordered_map<std::uint64_t, std::uint16_t>;

@@ -350,4 +350,30 @@ core::Outcome<std::uint64_t> checkFrameFacts(const sim::FrameFacts& frame) {
     return f.h;
 }
 
+std::uint64_t hashCallTrace(const ui::menu::kit::CallTrace& trace) {
+    Feed f;
+    f.put(static_cast<std::uint64_t>(trace.calls.size()));
+    for (const ui::menu::kit::CallRecord& call : trace.calls) {
+        f.put(call.kind);
+        f.put(call.zero);
+        f.put(call.intArgCount);
+        f.put(call.floatArgCount);
+        f.put(static_cast<std::uint8_t>(call.zero16 & 0xFF));
+        f.put(call.sequence);
+        f.put(call.site);
+        f.bytes(call.args, sizeof call.args);
+    }
+    f.put(static_cast<std::uint64_t>(trace.commands.size()));
+    for (const ui::menu::kit::CommandRecord& command : trace.commands) {
+        f.put(command.code);
+        f.put(command.value);
+        f.put(command.commandIndex);
+        f.bytes(command.words, sizeof command.words);
+        f.put(command.last);
+    }
+    f.put(static_cast<std::uint64_t>(trace.text.size()));
+    if (!trace.text.empty()) f.bytes(trace.text.data(), trace.text.size());
+    return f.h;
+}
+
 } // namespace varnel::render

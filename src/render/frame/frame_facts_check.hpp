@@ -6,6 +6,7 @@
 
 #include "core/outcome.hpp"
 #include "sim/facts/frame_facts.hpp"
+#include "ui/menu/kit/call_trace.hpp"
 
 #include <cstdint>
 
@@ -25,5 +26,9 @@ std::uint64_t hashViewScene(const sim::ViewFacts& view);
 bool viewsHoldOneScene(const sim::FrameFacts& frame);
 // The whole view, tag 34 first.
 std::uint64_t hashViewFacts(const sim::ViewFacts& view);
+// A menus frame's call trace, no tag: the calls, the commands and the text,
+// each count fed as 64 bits. A call's high zero byte and a command's next
+// call index are not fed.
+std::uint64_t hashCallTrace(const ui::menu::kit::CallTrace& trace);
 
 } // namespace varnel::render

@@ -122,5 +122,47 @@ TEST(FrameFactsCheck, DigestsReadOnlyTheFieldsInUse) {
     EXPECT_NE(hashViewFacts(frame->views[0]), hashViewScene(frame->views[0]));
 }
 
+// A trace's digest, worked byte by byte outside the program: counts as 64
+// bits, a call's low zero byte, a command without its next call index.
+TEST(FrameFactsCheck, CallTraceDigestFeedsTheRecordsFieldByField) {
+    ui::menu::kit::CallTrace trace;
+    EXPECT_EQ(hashCallTrace(trace), 0x81d23fd7003c2305u) << "three zero counts";
+
+    ui::menu::kit::CallRecord call;
+    call.kind = 3;
+    call.intArgCount = 2;
+    call.floatArgCount = 1;
+    call.sequence = 7;
+    call.site = 0x12345678;
+    for (int i = 0; i < 20; ++i) call.args[i] = i * -3;
+    trace.calls.push_back(call);
+    ui::menu::kit::CommandRecord command;
+    command.code = 0x21;
+    command.value = -5;
+    command.commandIndex = 4;
+    command.nextCallIndex = 9;
+    for (std::uint32_t i = 0; i < 8; ++i) command.words[i] = i + 1;
+    command.last = 0xDEADBEEF;
+    trace.commands.push_back(command);
+    trace.text = {'G', 'o'};
+    EXPECT_EQ(hashCallTrace(trace), 0x34b0e413ae085b60u);
+
+    // Not fed: the high byte of the call's 16-bit zero, the next call index.
+    ui::menu::kit::CallTrace other = trace;
+    other.calls[0].zero16 = 0xAB00;
+    other.commands[0].nextCallIndex = 300;
+    EXPECT_EQ(hashCallTrace(other), 0x34b0e413ae085b60u);
+    // Fed: the low byte of that zero, every argument, the last word, the text.
+    const auto differs = [&](auto change) {
+        ui::menu::kit::CallTrace changed = trace;
+        change(changed);
+        return hashCallTrace(changed) != hashCallTrace(trace);
+    };
+    EXPECT_TRUE(differs([](auto& t) { t.calls[0].zero16 = 1; }));
+    EXPECT_TRUE(differs([](auto& t) { t.calls[0].args[19] = 1; }));
+    EXPECT_TRUE(differs([](auto& t) { t.commands[0].last = 0; }));
+    EXPECT_TRUE(differs([](auto& t) { t.text.push_back('!'); }));
+}
+
 } // namespace
 } // namespace varnel::render
