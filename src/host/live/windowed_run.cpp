@@ -403,6 +403,19 @@ private:
                                                      [pictures] {
                                                          if (*pictures != nullptr) (*pictures)->releaseGpuObjects();
                                                      }});
+        // The settings menu's changes that reach the player's races. The menus'
+        // 3D scene painter takes texture filtering and compression too once
+        // the menus make one; the least menus make none.
+        PlayerStage* stage = playerStage_.get();
+        windowHost_->graphicsHook = [stage](GraphicsChoice choice, bool on) {
+            stage->updateGraphics(static_cast<std::uint32_t>(choice), on);
+            return true;
+        };
+        windowHost_->raceSwitchHook = [this](bool on) {
+            // The windowed run keeps no flow recording of its own yet.
+            return changeExtraChaseCamera(on, flowLead_ ? flowLead_->flow.tickCount : 0, nullptr, playerStage_.get());
+        };
+
         // The flow's 2D pictures: logo, title, loading waits and menus.
         auto art = ScreenPictures::loadArt(*device_, flowData_->screens);
         if (!art.ok) return Step::passOn(art);
