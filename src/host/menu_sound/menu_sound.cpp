@@ -443,6 +443,14 @@ void MenuSound::redirectOutput(std::vector<std::int16_t>* buffer) {
     savedSink_ = nullptr;
 }
 
+void MenuSound::setSink(audio::SampleRing* ring) {
+    checkTickJob();
+    if (redirected_)
+        savedSink_ = ring;
+    else
+        mixer_->sink = ring;
+}
+
 void MenuSound::setDjClips(const std::vector<audio::DjClip>& clips) {
     guarded("the DJ's clips", [&] {
         for (std::size_t i = 0; i < clips.size(); ++i) {
