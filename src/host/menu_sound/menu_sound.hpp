@@ -116,6 +116,7 @@ private:
     audio::SampleRing* savedSink_ = nullptr;
     bool redirected_ = false;
     sim::Events tickEvents_;
+    sim::Events jobEvents_; // the events the tick's job mixes
     std::string firstFailure_;
     core::JobThread tickJob_;
 };
