@@ -128,4 +128,14 @@ FlowLead::FlowLead(const FlowParts& parts)
     controls.leadIn = &leadIn;
 }
 
+bool changeExtraChaseCamera(bool on, std::uint64_t flowTicks, FlowRecording* recording, PlayerStage* stage) {
+    if (recording != nullptr)
+        recording->noteUnreproducible("the settings menu changed the extra chase camera at flow tick " +
+                                      std::to_string(flowTicks) +
+                                      ": the races it loads are not those of the recording's start");
+    if (stage == nullptr) return false;
+    stage->setExtraChaseCamera(on);
+    return true;
+}
+
 } // namespace varnel::host

@@ -17,6 +17,7 @@
 #include "flow/replay_offer.hpp"
 #include "flow/screen_flow.hpp"
 #include "host/race/lead_in.hpp"
+#include "host/race/player_stage.hpp"
 #include "host/race/race_controls.hpp"
 #include "replay/race_start.hpp"
 
@@ -116,5 +117,12 @@ private:
 
     RaceStart race_;
 };
+
+// The settings menu's change of the extra chase camera, as the windowed run
+// hooks it in: a flow being recorded notes (once) that the races it loads
+// from then on are not those of its start; the player stage, when the run
+// has one, takes the value for the races it loads next. False without a
+// player stage: the change then takes a restart.
+bool changeExtraChaseCamera(bool on, std::uint64_t flowTicks, FlowRecording* recording, PlayerStage* stage);
 
 } // namespace varnel::host

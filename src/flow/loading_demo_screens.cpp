@@ -156,6 +156,7 @@ std::uint8_t DemoFlowScreen::tick(const FlowTickInput& input, flow::ScreenContex
         return 1;
     }
     RaceSession& session = demo_.session();
+    if (demoTicks_ == 0 && context.cameraCarry != nullptr) session.setCarriedCamera(*context.cameraCarry);
     if (demoTicks_ == 0 && context.randomState != nullptr) {
         const auto carried = session.carryLibraryRandom(*context.randomState);
         if (!carried.ok) {
@@ -172,6 +173,7 @@ std::uint8_t DemoFlowScreen::tick(const FlowTickInput& input, flow::ScreenContex
     }
     ++demoTicks_;
     if (context.randomState != nullptr) *context.randomState = session.state().libraryRandom;
+    if (context.cameraCarry != nullptr) *context.cameraCarry = session.carriedCamera();
     if (ran.value) return startOver(input.start ? 1 : 0);
     return 0;
 }

@@ -48,6 +48,7 @@ std::uint8_t GameMusicPlayer::tick(const FlowTickInput& input, flow::ScreenConte
     if (previewTicks_ == 0) {
         message("the preview of course group " + std::to_string(spec[0]) + " at time " + std::to_string(spec[1]) +
                 " with " + std::to_string(spec[3]) + " cars");
+        if (context.cameraCarry != nullptr) session.setCarriedCamera(*context.cameraCarry);
         const core::Outcome<core::Done> carried = session.carryLibraryRandom(randomState);
         if (!carried.ok) {
             message(carried.error);
@@ -63,6 +64,7 @@ std::uint8_t GameMusicPlayer::tick(const FlowTickInput& input, flow::ScreenConte
     }
     previewTicks_ += 1;
     randomState = session.state().libraryRandom;
+    if (context.cameraCarry != nullptr) *context.cameraCarry = session.carriedCamera();
     const bool fading = fadeBefore == kFadingOut && session.view().fade.kind == kFadingOut &&
                         session.view().fade.ticksLeft == kFadeCount;
     const ui::menu::MenuResult result = menus_->stepMusicRoom(row_, input.padFrame, fading, context);

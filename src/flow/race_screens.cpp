@@ -43,6 +43,7 @@ bool PlayerRaceFlowScreen::beginRace(flow::ScreenContext& context) {
     }
     if (stage->ticks() != 0) return true;
     stage->waitIdle();
+    if (context.cameraCarry != nullptr) stage->session().setCarriedCamera(*context.cameraCarry);
     if (context.randomState != nullptr) {
         const auto carried = stage->session().carryLibraryRandomOnce(*context.randomState);
         if (!carried.ok) {
@@ -82,6 +83,7 @@ std::uint8_t PlayerRaceFlowScreen::tick(const FlowTickInput&, flow::ScreenContex
     TickResult result = stage.tick(controls);
     stage.waitIdle();
     if (context.randomState != nullptr) *context.randomState = stage.session().state().libraryRandom;
+    if (context.cameraCarry != nullptr) *context.cameraCarry = stage.session().carriedCamera();
     if (result.kind == 1 || result.kind == 2) {
         fail("the race ended: " + result.text);
         return finish(6);

@@ -195,5 +195,33 @@ TEST(FlowLead, TheTitlesTimeOutShowsTheDemoAndStartInTheDemoGoesBackToTheTitle) 
     EXPECT_EQ(lead.leadIn.raceTicks(), 0u);
 }
 
+// The settings menu's extra chase camera: a flow being recorded keeps the
+// first such note with its flow tick (a played one none); the player stage
+// takes the value for its next loads; without one the change is refused.
+TEST(FlowLead, TheExtraChaseCameraChangeIsNotedOnceAndReachesThePlayerStage) {
+    fakes::CountingGpu gpu;
+    core::CounterClock clock;
+    PlayerStage::Parts parts;
+    parts.gpu = &gpu;
+    parts.clock = &clock;
+    parts.interactive = false;
+    PlayerStage stage(std::move(parts));
+    FlowRecording recording;
+    recording.recording = true;
+    EXPECT_TRUE(changeExtraChaseCamera(true, 1234, &recording, &stage));
+    EXPECT_TRUE(stage.options().extraChaseCamera);
+    EXPECT_EQ(recording.recorded.unreproducible, "the settings menu changed the extra chase camera at flow tick 1234: "
+                                                 "the races it loads are not those of the recording's start");
+    EXPECT_TRUE(changeExtraChaseCamera(false, 2000, &recording, &stage));
+    EXPECT_FALSE(stage.options().extraChaseCamera);
+    EXPECT_NE(recording.recorded.unreproducible.find("flow tick 1234:"), std::string::npos) << "the first stays";
+
+    FlowRecording played;
+    played.playing = true;
+    EXPECT_FALSE(changeExtraChaseCamera(true, 5, &played, nullptr)) << "no player stage: a restart";
+    EXPECT_EQ(played.recorded.unreproducible, "");
+    EXPECT_FALSE(changeExtraChaseCamera(true, 5, nullptr, nullptr));
+}
+
 } // namespace
 } // namespace varnel::host

@@ -325,5 +325,42 @@ TEST(PlayerRaceFlowScreen, StartNeverReachesTheRaceAndAMissingRaceFails) {
     EXPECT_EQ(raceExitWord(4), 6);
 }
 
+// The demo and the player's race hand the flow's carried camera state to
+// their race before its first tick, and take the race's back after every
+// tick without handing the flow's in again.
+TEST(RaceScreens, TheCarriedCameraGoesIntoTheRaceOnceAndComesBackAfterEveryTick) {
+    const CarriedCamera given{1, 2, 3, 4, 5, 6, 7, 8};
+    const CarriedCamera moved{0, 0, 0xC0, 0x3F, 0, 0, 0x20, 0xC1}; // 1.5 and -10.0
+    FakeDemo demo;
+    DemoFlowScreen demoScreen(demo);
+    FakeRaces races;
+    ASSERT_TRUE(races.take().ok);
+    HeldStart controls;
+    std::string failure;
+    PlayerRaceFlowScreen raceScreen(races, controls, &failure);
+    struct Case {
+        const char* name;
+        flow::Screen* screen;
+        RaceSession* session;
+    };
+    for (const Case& c :
+         {Case{"demo", &demoScreen, &demo.session()}, Case{"player's race", &raceScreen, &races.stage()->session()}}) {
+        SCOPED_TRACE(c.name);
+        Ticker t;
+        CarriedCamera carry = given;
+        flow::ScreenContext first{&t.random, 9, t.flowTick++, &carry};
+        ASSERT_EQ(c.screen->tick(FlowTickInput{}, first), 0);
+        EXPECT_EQ(c.session->carriedCamera(), given) << "handed in before the first tick";
+        EXPECT_EQ(carry, given);
+        c.session->setCarriedCamera(moved);
+        carry = CarriedCamera{};
+        flow::ScreenContext second{&t.random, 9, t.flowTick++, &carry};
+        ASSERT_EQ(c.screen->tick(FlowTickInput{}, second), 0);
+        EXPECT_EQ(carry, moved) << "taken back after the tick";
+        EXPECT_EQ(c.session->carriedCamera(), moved) << "not handed in again";
+    }
+    EXPECT_TRUE(failure.empty()) << failure;
+}
+
 } // namespace
 } // namespace varnel::host

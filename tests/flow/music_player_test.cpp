@@ -190,5 +190,30 @@ TEST(GameMusicPlayer, PlaysTheSilentPreviewUnderTheRoomUntilItsFadeEnds) {
     EXPECT_GT(tick, 120u);
 }
 
+// The preview takes the flow's carried camera state before its first tick
+// and gives the race's back after every tick.
+TEST(GameMusicPlayer, ThePreviewCarriesTheRaceCamerasStateLikeTheDemo) {
+    PreviewDemo demo;
+    MusicRoom room;
+    MenuArtSet art;
+    GameMusicPlayer player(demo, false);
+    player.attach(room, &art);
+    std::uint32_t random = 0x1234;
+    const CarriedCamera given{8, 7, 6, 5, 4, 3, 2, 1};
+    const CarriedCamera moved{0, 0, 0x80, 0x3F, 0, 0, 0, 0x40}; // 1.0 and 2.0
+    CarriedCamera carry = given;
+    ::testing::internal::CaptureStderr();
+    flow::ScreenContext first{&random, 12, 0, &carry};
+    EXPECT_EQ(player.tick(FlowTickInput{}, first), 0);
+    EXPECT_EQ(demo.race->carriedCamera(), given);
+    demo.race->setCarriedCamera(moved);
+    carry = CarriedCamera{};
+    flow::ScreenContext second{&random, 12, 1, &carry};
+    EXPECT_EQ(player.tick(FlowTickInput{}, second), 0);
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(carry, moved);
+    EXPECT_EQ(demo.race->carriedCamera(), moved);
+}
+
 } // namespace
 } // namespace varnel::host

@@ -28,6 +28,7 @@
 #include "host/live/window/window_host.hpp"
 #include "host/live/window/window_surface.hpp"
 #include "host/live/window_log.hpp"
+#include "host/menu_sound/menu_sound_loading.hpp"
 #include "host/race/demo_stage.hpp"
 #include "host/race/headless_run.hpp"
 #include "host/race/main_loop.hpp"
@@ -83,6 +84,7 @@ public:
         rumbleRelay_.pointAt(nullptr);
         if (raceStage_ && raceStage_->mixer() != nullptr) raceStage_->mixer()->sink = nullptr;
         if (flowSound_ != nullptr) flowSound_->sink = nullptr;
+        if (menuSound_) menuSound_->setSink(nullptr);
         soundDevice_.reset();
     }
 
@@ -117,8 +119,8 @@ private:
     }
 
     Step open() {
-        for (Step (LiveRun::*step)() : {&LiveRun::openWindow, &LiveRun::loadFlow, &LiveRun::prepareScene,
-                                        &LiveRun::openPresentation, &LiveRun::makeStages}) {
+        for (Step (LiveRun::*step)() : {&LiveRun::openWindow, &LiveRun::startMenus, &LiveRun::loadFlow,
+                                        &LiveRun::prepareScene, &LiveRun::openPresentation, &LiveRun::makeStages}) {
             const Step done = (this->*step)();
             if (!done.ok) return done;
         }
@@ -160,6 +162,21 @@ private:
                     "lighting %s, anti_aliasing %s\n",
                     onOff(o.textureFiltering), onOff(o.textureCompression), onOff(o.rayShadows),
                     onOff(o.rayReflections), o.rtLighting ? "rt" : "game", antiAliasingName(o.antiAliasingKind));
+    }
+
+    // The menus' sound (the flow only): the screens' banks, the team voices
+    // and the music player's banks. The logo and the title play through it.
+    Step startMenus() {
+        if (!options_.flow) return core::Done{};
+        const auto t0 = std::chrono::steady_clock::now();
+        auto sound = loadMenuSound(discLocation(options_));
+        if (!sound.ok) return Step::passOn(sound);
+        menuSound_ = std::move(sound.value);
+        std::printf("menus' sound: the banks and the music from the disc in %.3f s\n", secondsSince(t0));
+        if (!menuSound_->musicPlayerNotice().empty())
+            std::printf("menus' sound: without the music player's sounds (%s)\n",
+                        menuSound_->musicPlayerNotice().c_str());
+        return core::Done{};
     }
 
     // The flow's data at its start (no race), or the command-line race.
@@ -328,6 +345,7 @@ private:
                     flowMixer->sink = ring_.get();
                     flowSound_ = flowMixer;
                 }
+                if (menuSound_) menuSound_->setSink(ring_.get());
             } else {
                 ring_.reset();
                 std::printf("sound: no audio device, the race runs silent (%s)\n", device.error.c_str());
@@ -434,6 +452,22 @@ private:
                                                      [pictures] {
                                                          if (*pictures != nullptr) (*pictures)->releaseGpuObjects();
                                                      }});
+        // The settings menu's changes that reach the player's races. The menus'
+        // 3D scene painter takes texture filtering and compression too once
+        // the menus make one; the least menus make none.
+        PlayerStage* stage = playerStage_.get();
+        windowHost_->graphicsHook = [stage](GraphicsChoice choice, bool on) {
+            stage->updateGraphics(static_cast<std::uint32_t>(choice), on);
+            return true;
+        };
+        windowHost_->raceSwitchHook = [this](bool on) {
+            // A recording that records notes that its races can no longer be
+            // reproduced from its start.
+            FlowRecording* recording = flowRecording_ && flowRecording_->recording ? flowRecording_.get() : nullptr;
+            return changeExtraChaseCamera(on, flowLead_ ? flowLead_->flow.tickCount : 0, recording,
+                                          playerStage_.get());
+        };
+
         // The flow's 2D pictures: logo, title, loading waits and menus.
         auto art = ScreenPictures::loadArt(*device_, flowData_->screens);
         if (!art.ok) return Step::passOn(art);
@@ -463,6 +497,7 @@ private:
         parts.problems = &problems_;
         if (flowRecording_->playing) parts.playedTrack = &flowRecording_->played;
         if (flowRecording_->recording) parts.recordedTrack = flowRecording_.get();
+        parts.screenSound = menuSound_.get();
         auto lead = makeFlow(parts);
         if (!lead.ok) return Step::passOn(lead);
         flowLead_ = std::move(lead.value);
@@ -528,6 +563,9 @@ private:
         if (screenDrawer_) parts.screens = &*screenDrawer_;
         parts.presentFailure = &presentFailure_;
         if (flowLead_) parts.flowEnd = flowRecording_->endTick(options_.flowShots);
+        // The menus' sound mixes on a job of its own: its last tick is done
+        // before the next screen's sound fills the ring.
+        if (menuSound_) parts.screenChanged = [sound = menuSound_.get()] { sound->waitTick(); };
         const auto ran = runMainLoop(parts);
         device_->waitIdle(device_->signal());
         log_->collect(true);
@@ -639,6 +677,7 @@ private:
     SdlHostPtr sdl_;
     RumbleRelay rumbleRelay_;
     std::optional<FlowData> flowData_;
+    std::unique_ptr<MenuSound> menuSound_; // the flow's
     std::unique_ptr<RaceStage> raceStage_;
     std::unique_ptr<rhi::Device> device_;
     std::unique_ptr<rhi::Swapchain> swapchain_;

@@ -131,15 +131,17 @@ void MenuSound::flushTick() {
 
 void MenuSound::endTick() {
     checkTickJob();
-    auto events = std::make_shared<sim::Events>();
-    if (firstFailure_.empty()) *events = std::move(tickEvents_);
+    // The tick's events become the job's and the job's last ones make room
+    // for the next tick: both lists keep their capacity, so a tick allocates
+    // nothing once they have grown.
+    std::swap(jobEvents_, tickEvents_);
     tickEvents_.clear();
+    if (!firstFailure_.empty()) jobEvents_.clear();
     if (redirected_) {
-        mixer_->runTick(*events);
+        mixer_->runTick(jobEvents_);
         return;
     }
-    audio::TickMixer* mixer = mixer_.get();
-    tickJob_.post([mixer, events] { mixer->runTick(*events); });
+    tickJob_.post([this] { mixer_->runTick(jobEvents_); });
 }
 
 void MenuSound::cue(std::int32_t group, std::int32_t level, std::int32_t ramp) {
@@ -441,6 +443,14 @@ void MenuSound::redirectOutput(std::vector<std::int16_t>* buffer) {
     mixer_->recorder = nullptr;
     if (savedSink_ != nullptr) mixer_->sink = savedSink_;
     savedSink_ = nullptr;
+}
+
+void MenuSound::setSink(audio::SampleRing* ring) {
+    checkTickJob();
+    if (redirected_)
+        savedSink_ = ring;
+    else
+        mixer_->sink = ring;
 }
 
 void MenuSound::setDjClips(const std::vector<audio::DjClip>& clips) {

@@ -75,6 +75,10 @@ public:
     // Appends each tick's samples to the buffer (mixed at once, on the
     // calling thread) instead of the device's ring; null ends it.
     void redirectOutput(std::vector<std::int16_t>* buffer);
+    // The ring the ticks are mixed into (none: no sound device), after the
+    // tick's job is done; while the output is redirected, the ring it goes
+    // back to. None clears both.
+    void setSink(audio::SampleRing* ring);
     // The music player's clips take the table's entries from 15 on.
     void setDjClips(const std::vector<audio::DjClip>& clips);
     // Waits for the tick's job.
@@ -112,6 +116,7 @@ private:
     audio::SampleRing* savedSink_ = nullptr;
     bool redirected_ = false;
     sim::Events tickEvents_;
+    sim::Events jobEvents_; // the events the tick's job mixes
     std::string firstFailure_;
     core::JobThread tickJob_;
 };

@@ -17,6 +17,7 @@
 #include "render/present/presenter.hpp"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -42,6 +43,10 @@ struct LoopParts {
     // A failure the presents leave (a picture that could not be shown): the
     // loop ends with it at the picture that left it.
     const std::string* presentFailure = nullptr;
+    // Called after a flow tick that changed the screen: the windowed run
+    // waits there for the menus' sound's last mixing job, so that the sample
+    // ring has one writer at a time.
+    std::function<void()> screenChanged;
 };
 
 struct LoopSummary {

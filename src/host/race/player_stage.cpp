@@ -49,7 +49,7 @@ void PlayerStage::setVolumeSteps(std::uint16_t firstTwo, std::uint8_t third) {
 
 void PlayerStage::start(const RaceStart& start) {
     if (musicWord_ != nullptr) *musicWord_ = static_cast<std::int32_t>(start.config.trackChoice);
-    if (stage_ != nullptr && !sceneDropped_ && stage_->ticks() == 0 && !stage_->closed()) {
+    if (stage_ != nullptr && !sceneDropped_ && !optionsChanged_ && stage_->ticks() == 0 && !stage_->closed()) {
         RaceStart copy = start;
         copy.volumeSteps = volumeSteps_;
         if (raceStartWords(copy) == raceStartWords(stage_->raceStart())) {
@@ -63,8 +63,20 @@ void PlayerStage::start(const RaceStart& start) {
     launch(start);
 }
 
+void PlayerStage::updateGraphics(std::uint32_t choice, bool on) {
+    const RaceOptions before = options_;
+    options_.setGraphicsToggle(choice, on);
+    if (!(options_ == before)) optionsChanged_ = true;
+}
+
+void PlayerStage::setExtraChaseCamera(bool on) {
+    if (options_.extraChaseCamera != on) optionsChanged_ = true;
+    options_.extraChaseCamera = on;
+}
+
 void PlayerStage::launch(const RaceStart& start) {
     launched_ = true;
+    optionsChanged_ = false;
     RaceStart copy = start;
     copy.volumeSteps = volumeSteps_;
     std::optional<std::vector<std::uint8_t>> block;

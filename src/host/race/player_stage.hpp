@@ -56,6 +56,14 @@ public:
     // At the end of the run: closes the running race and saves its recording.
     void closeRace();
 
+    // The settings menu's changes, for the races loaded from now on: a
+    // graphics toggle (numbered as RaceOptions::setGraphicsToggle numbers
+    // them) and the extra chase camera. A fresh race kept for a start of
+    // the same race is loaded anew after a change.
+    void updateGraphics(std::uint32_t choice, bool on);
+    void setExtraChaseCamera(bool on);
+    const RaceOptions& options() const { return options_; }
+
     std::uint32_t raceNumber() const { return raceNumber_; }
     std::uint32_t recordingCount() const { return recordingCount_; }
     const std::vector<std::string>& savedPaths() const { return savedPaths_; }
@@ -73,6 +81,7 @@ private:
     std::int32_t* musicWord_;
     bool launched_ = false;
     bool sceneDropped_ = false;
+    bool optionsChanged_ = false; // since the running stage was loaded
     RaceOptions options_;
     std::string disc_;
     std::uint8_t controlsChoice_;

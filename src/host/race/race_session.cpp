@@ -6,6 +6,7 @@
 #include "sim/race/race_tick.hpp"
 #include "sim/state/sim_fault.hpp"
 
+#include <cstring>
 #include <utility>
 
 namespace varnel::host {
@@ -190,6 +191,17 @@ std::optional<std::string> RaceSession::endAsWin() {
     if (answer.refused) return std::string(answer.message());
     wonWithDeveloperKey_ = true;
     return std::nullopt;
+}
+
+CarriedCamera RaceSession::carriedCamera() const {
+    static_assert(sizeof(view_.flyoverShake) == sizeof(CarriedCamera));
+    CarriedCamera carry{};
+    std::memcpy(carry.data(), view_.flyoverShake.data(), carry.size());
+    return carry;
+}
+
+void RaceSession::setCarriedCamera(const CarriedCamera& carry) {
+    std::memcpy(view_.flyoverShake.data(), carry.data(), carry.size());
 }
 
 void RaceSession::fadeOut() {

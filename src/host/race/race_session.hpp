@@ -51,6 +51,10 @@ sim::ViewSnapshotSource viewSnapshotSource(const sim::RaceConfig& config, const 
 // 2, 0x20003 1, 0x50001 4, anything else 0.
 int endReasonOf(std::int32_t endWord);
 
+// The race cameras' state carried from one race to the next: the flyover
+// camera's shake, two f32 in memory order (zero in a race of its own).
+using CarriedCamera = std::array<std::uint8_t, 8>;
+
 class RaceSession {
 public:
     RaceSession(const sim::RaceConfig& config, std::unique_ptr<sim::SimData> simData, const sim::ViewData& viewData);
@@ -68,6 +72,10 @@ public:
     std::optional<std::string> endAsWin();
     void fadeOut();
     core::Outcome<core::Done> restart();
+    // The flow hands the carried state in before a race's first tick and
+    // takes it back after every tick.
+    CarriedCamera carriedCamera() const;
+    void setCarriedCamera(const CarriedCamera& carry);
 
     TickHashes tickHashes() const;
     bool countdownStarted() const;

@@ -188,10 +188,15 @@ TEST_F(WindowedRun, TheFlowHeldInItsLogoIsGrabbedAndClosingTheWindowNamesTheKind
     test::writeFile(out / "lsan.supp",
                     "leak:libdbus-1.so\nleak:libX11.so\nleak:libXext.so\nleak:libXi.so\nleak:libxcb.so\n");
     ::setenv("LSAN_OPTIONS", ("suppressions=" + (out / "lsan.supp").string()).c_str(), 1);
+    // SDL's disk driver writes what the sound device plays into a file.
+    const std::filesystem::path played = out / "played.raw";
+    ::setenv("SDL_AUDIODRIVER", "disk", 1);
+    ::setenv("SDL_DISKAUDIOFILE", played.c_str(), 1);
     // The whole logo shows from flow tick 147 to 268.
     const test::HeldRun held = test::grabHeldRun({VARNEL_PROGRAM, "--disc", disc(), "--size", "320x224", "--no-taa",
                                                   "--no-focus-watch", "--settings-hold", "200:1000000"},
                                                  out.path(), "flow_logo");
+    ::unsetenv("SDL_DISKAUDIOFILE");
     ASSERT_TRUE(held.windowSeen) << held.err;
     ASSERT_EQ(held.grab.width, 320u) << "no two grabs a second apart matched: " << held.err;
     ASSERT_EQ(held.grab.height, 224u);
@@ -204,6 +209,12 @@ TEST_F(WindowedRun, TheFlowHeldInItsLogoIsGrabbedAndClosingTheWindowNamesTheKind
               std::string::npos)
         << held.out;
     EXPECT_NE(held.out.find(" ticks, 0 of them the race's\n"), std::string::npos) << held.out;
+    // The logo's voice pair, from the menus' sound, reached the device.
+    EXPECT_NE(held.out.find("\nmenus' sound: the banks and the music from the disc in "), std::string::npos)
+        << held.out;
+    const std::string sound = test::readFile(played);
+    EXPECT_TRUE(std::any_of(sound.begin(), sound.end(), [](char b) { return b != 0; }))
+        << sound.size() << " bytes, all silent";
 }
 
 TEST_F(WindowedRun, AFlowRecordedInAHiddenWindowPlaysBackAndAChangedRecordingFails) {

@@ -287,5 +287,25 @@ TEST(MenuSound, RedirectedOutputMixesAtOnceIntoTheBuffer) {
     EXPECT_EQ(sound->mixer().recorder, nullptr);
 }
 
+// The windowed run links the ring with setSink and clears it at its end:
+// while the output is redirected the ring is the one it goes back to, and
+// none clears that one too.
+TEST(MenuSound, TheRingSetWhileRedirectedIsTheOneTheOutputGoesBackTo) {
+    auto sound = fixtureMenuSound();
+    audio::SampleRing ring(8192, 2400);
+    sound->setSink(&ring);
+    EXPECT_EQ(sound->mixer().sink, &ring);
+    std::vector<std::int16_t> buffer;
+    sound->redirectOutput(&buffer);
+    sound->setSink(nullptr);
+    sound->redirectOutput(nullptr);
+    EXPECT_EQ(sound->mixer().sink, nullptr) << "cleared while redirected";
+    sound->redirectOutput(&buffer);
+    sound->setSink(&ring);
+    EXPECT_EQ(sound->mixer().sink, nullptr) << "the buffer is mixed into meanwhile";
+    sound->redirectOutput(nullptr);
+    EXPECT_EQ(sound->mixer().sink, &ring);
+}
+
 } // namespace
 } // namespace varnel::host

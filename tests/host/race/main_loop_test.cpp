@@ -352,6 +352,28 @@ TEST(MainLoop, PressStartAtReleasesStartForOneTickAtAChangeOfScreen) {
     EXPECT_EQ(flow.starts, (std::vector<bool>{false, true, true, false, true, true}));
 }
 
+// The screen-change hook runs once, right after the tick that changed the
+// screen and before the next.
+TEST(MainLoop, TheScreenChangeHookFollowsTheTickThatChangedTheScreen) {
+    FakeFlow flow;
+    flow.kind = ScreenKind::title;
+    flow.changeAt = 3;
+    flow.next = ScreenKind::loadingWait;
+    LeadIn leadIn;
+    leadIn.flow = &flow;
+    FakeScreenPicture pictures;
+    leadIn.screenPictures.fill(&pictures);
+    Rig rig;
+    rig.parts.leadIn = &leadIn;
+    std::vector<std::uint64_t> calledAt;
+    rig.parts.screenChanged = [&] { calledAt.push_back(flow.tickCount); };
+    rig.host.passes = 3;
+    rig.pacer.ticks = {2, 2, 2};
+    ASSERT_TRUE(runMainLoop(rig.parts).ok);
+    EXPECT_EQ(flow.tickCount, 6u);
+    EXPECT_EQ(calledAt, (std::vector<std::uint64_t>{3}));
+}
+
 TEST(MainLoop, TheFlowsFirstRaceTickCarriesItsRandomWordIntoTheRace) {
     FakeFlow flow;
     flow.kind = ScreenKind::race; // a race kind with no race screen: the loop's own race

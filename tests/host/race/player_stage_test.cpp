@@ -17,14 +17,16 @@ namespace {
 struct PlayerLoads {
     std::atomic<int> count = 0;
     std::vector<RaceStart> starts;
+    std::vector<RaceOptions> options;
     std::string failure;
 };
 
 PlayerStage::Loader playerLoaderInto(PlayerLoads& loads) {
-    return [&loads](const RaceStart& start, std::uint8_t, const RaceOptions&, const std::string&, const core::Clock&,
-                    const std::vector<std::uint8_t>*) -> core::Outcome<PreparedRace> {
+    return [&loads](const RaceStart& start, std::uint8_t, const RaceOptions& options, const std::string&,
+                    const core::Clock&, const std::vector<std::uint8_t>*) -> core::Outcome<PreparedRace> {
         ++loads.count;
         loads.starts.push_back(start);
+        loads.options.push_back(options);
         if (!loads.failure.empty()) return core::Outcome<PreparedRace>::failure(std::string(loads.failure));
         PreparedRace race;
         race.setUp.start = start;
@@ -90,6 +92,27 @@ TEST(PlayerStage, TheSameRaceKeepsAFreshDefaultStageAndAFreshLoadAfterATick) {
     EXPECT_EQ(rig.stage->recordingCount(), 0u) << "with no recording path nothing is saved";
     rig.stage->closeRace();
     EXPECT_TRUE(rig.stage->savedPaths().empty());
+}
+
+// The settings menu's changes reach the races loaded after them; the fresh
+// default race, made without them, is not kept for a start of the same race.
+TEST(PlayerStage, TheSettingsMenusChangesReachTheNextLoadedRace) {
+    PlayerRig rig;
+    const RaceStart same = rig.stage->stage()->raceStart();
+    rig.stage->setExtraChaseCamera(true);
+    rig.stage->updateGraphics(0, true);
+    rig.stage->start(same);
+    EXPECT_TRUE(rig.stage->launched());
+    ASSERT_TRUE(rig.stage->take().ok);
+    ASSERT_EQ(rig.loads.options.size(), 1u);
+    EXPECT_TRUE(rig.loads.options[0].extraChaseCamera);
+    EXPECT_TRUE(rig.loads.options[0].textureFiltering);
+    EXPECT_FALSE(rig.loads.options[0].textureCompression);
+
+    rig.stage->setExtraChaseCamera(true);
+    rig.stage->updateGraphics(0, true);
+    rig.stage->start(same);
+    EXPECT_FALSE(rig.stage->launched()) << "no change: the fresh race loaded with them is kept";
 }
 
 TEST(PlayerStage, RetireChecksTheMusicWord) {

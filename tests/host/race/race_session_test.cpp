@@ -169,6 +169,20 @@ TEST(RaceSession, LibraryRandomOnlyBeforeTheFirstTick) {
     EXPECT_EQ(session->config().viewGeneration, 2u);
 }
 
+// The carried camera state is the flyover camera's shake: zero in a race of
+// its own and after a restart, the two floats in memory order when handed in.
+TEST(RaceSession, TheCarriedCameraIsTheFlyoversShake) {
+    auto session = makeSession();
+    EXPECT_EQ(session->carriedCamera(), CarriedCamera{});
+    session->setCarriedCamera({0, 0, 0xC0, 0x3F, 0, 0, 0x20, 0xC1});
+    EXPECT_EQ(session->view().flyoverShake, (std::array<float, 2>{1.5f, -10.0f}));
+    ASSERT_TRUE(session->step(inputFor(0)).ok);
+    EXPECT_EQ(session->carriedCamera(), (CarriedCamera{0, 0, 0xC0, 0x3F, 0, 0, 0x20, 0xC1}))
+        << "the test course's flyover shots do not shake";
+    ASSERT_TRUE(session->restart().ok);
+    EXPECT_EQ(session->carriedCamera(), CarriedCamera{});
+}
+
 TEST(RaceSession, RestartReturnsToTheStateAfterConstruction) {
     auto config = defaultTestRaceConfig();
     config.mode = 8;

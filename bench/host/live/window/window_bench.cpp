@@ -10,6 +10,9 @@
 #include "host/live/window/controls.hpp"
 #include "host/live/window/sound_device.hpp"
 #include "host/live/window/window_surface.hpp"
+#include "host/menu_sound/menu_sound_loading.hpp"
+#include "support/process.hpp"
+#include "support/temp_dir.hpp"
 
 #include <SDL.h>
 #include <benchmark/benchmark.h>
@@ -116,18 +119,27 @@ void BM_pumpAndControls(benchmark::State& state) {
 }
 
 // The flow through the logo, the title (timing out into a menu entry whose
-// menus never arrive, so its Now Loading picture animates on) with
+// menus never arrive, so its Now Loading picture animates on), all three on
+// the menus' sound of the synthetic disc as in the windowed run, with
 // allocations counted per tick after the first 2,000.
 void BM_flowTick(benchmark::State& state) {
+    test::TempDir dir;
+    test::runProgram({VARNEL_MKDISC, VARNEL_DISC_DESCRIPTION, (dir / "disc").string()});
+    auto loaded = host::loadMenuSound(dir / "disc");
+    if (!loaded.ok) {
+        state.SkipWithError(loaded.error.c_str());
+        return;
+    }
+    host::MenuSound* sound = loaded.value.get();
     std::vector<host::LogoPointRow> points;
     for (std::uint8_t i = 0; i < 40; ++i) points.push_back({i, i * 30, i * 7, static_cast<std::uint8_t>(i % 6)});
     host::LogoConstants constants;
     constants.pivotY = 31000.0f;
     constants.expansion = 2.0f;
-    host::LogoFlowScreen logo(points, constants, nullptr, nullptr, nullptr);
+    host::LogoFlowScreen logo(points, constants, sound, nullptr, nullptr);
     host::TitleData titleData;
     titleData.delays = {0, 10, 20, 30};
-    host::TitleFlowScreen title(titleData, nullptr, std::nullopt);
+    host::TitleFlowScreen title(titleData, sound, std::nullopt);
     struct Never final : host::MenuArrival {
         void begin() override {}
         core::Outcome<std::shared_ptr<host::MenuParts>> poll() override { return std::shared_ptr<host::MenuParts>{}; }
@@ -141,7 +153,7 @@ void BM_flowTick(benchmark::State& state) {
     loading.scaleBase = 1.0f;
     host::MenuEntryFlowScreen menus(
         arrival, [](const host::MenuParts&) { return core::Outcome<host::MenuEntryFlowScreen::Menus>({}); }, loading,
-        nullptr, true, nullptr);
+        sound, true, nullptr);
     std::array<flow::Screen*, host::kScreenKinds> screens{};
     screens[static_cast<std::size_t>(host::ScreenKind::logo)] = &logo;
     screens[static_cast<std::size_t>(host::ScreenKind::title)] = &title;
@@ -161,6 +173,8 @@ void BM_flowTick(benchmark::State& state) {
     }
     state.counters["allocs_per_tick_after_warm_up"] = static_cast<double>(allocations) / static_cast<double>(counted);
     state.counters["ended_in_menus"] = flowOfScreens.kind == host::ScreenKind::menus ? 1 : 0;
+    sound->waitTick();
+    state.counters["sound_ticks_mixed"] = static_cast<double>(sound->mixer().ticks());
 }
 
 BENCHMARK(BM_presentWindow)->Name("presentWindow")->Iterations(300)->Unit(benchmark::kMicrosecond);
