@@ -464,8 +464,7 @@ private:
             // A recording that records notes that its races can no longer be
             // reproduced from its start.
             FlowRecording* recording = flowRecording_ && flowRecording_->recording ? flowRecording_.get() : nullptr;
-            return changeExtraChaseCamera(on, flowLead_ ? flowLead_->flow.tickCount : 0, recording,
-                                          playerStage_.get());
+            return changeExtraChaseCamera(on, flowLead_ ? flowLead_->flow.tickCount : 0, recording, playerStage_.get());
         };
 
         // The flow's 2D pictures: logo, title, loading waits and menus.
