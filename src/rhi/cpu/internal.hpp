@@ -26,11 +26,16 @@ namespace varnel::rhi::cpu {
 
 class DeviceImpl;
 
-// Zeroed storage from calloc: pages the system hands over already zeroed are
-// not written a second time, so a large buffer or texture costs no pass of
-// its own before its first use.
+// A resource's zeroed storage. Small blocks come from calloc; large ones
+// freed go to a store kept for the process (storeBlock), from which a block
+// of the same size is taken again and zeroed: a scene uploaded again, or
+// targets made again at the same size, reuse warm pages instead of asking
+// the system for new ones and faulting each in.
+void storeBlock(std::uint8_t* block, std::uint64_t bytes) noexcept;
+
 struct FreeBytes {
-    void operator()(std::uint8_t* p) const noexcept { std::free(p); }
+    std::uint64_t bytes = 0;
+    void operator()(std::uint8_t* p) const noexcept { storeBlock(p, bytes); }
 };
 using ZeroedBytes = std::unique_ptr<std::uint8_t[], FreeBytes>;
 
@@ -159,18 +164,21 @@ enum class Op : std::uint8_t {
 // One recorded command in 112 bytes: no operation reads both the 64-bit
 // words (buffer offsets and sizes) and the floats (clears, viewports,
 // blend factors); a copy's footprint keeps its offset in w[0] and its row
-// pitch in u[5].
+// pitch in u[5]. Only the operation and the scope are set when a command
+// is made: each recording call writes every field its operation's run
+// reads, and no other.
 struct Command {
-    Op op = Op::Barriers;
-    std::int32_t i[1]{};
-    const char* scope = nullptr; // the innermost open scope when recorded
-    std::uint32_t u[6]{};
+    Command(Op operation, const char* innermost) : op(operation), scope(innermost) {}
+    Op op;
+    std::int32_t i[1];
+    const char* scope; // the innermost open scope when recorded
+    std::uint32_t u[6];
     union {
-        std::uint64_t w[3]{};
+        std::uint64_t w[3];
         float f[6];
     };
-    Object* res[5]{};
-    const void* p = nullptr;
+    Object* res[5];
+    const void* p;
 };
 static_assert(sizeof(Command) == 112);
 
@@ -242,7 +250,11 @@ public:
 private:
     Command& add(Op op);
     void hold(Object& object);
-    void flush();
+    // Records the batched transitions, when there are any.
+    void flush() {
+        if (!batch_.empty()) flushBatch();
+    }
+    void flushBatch();
     void commit(Object& resource, bool texture, const std::vector<Transition>& transitions);
 
     DeviceImpl& device_;
