@@ -4,7 +4,6 @@
 #include "rhi/cpu/internal.hpp"
 
 #include <cmath>
-#include <cstring>
 
 namespace varnel::rhi::cpu {
 
@@ -37,7 +36,7 @@ void CommandListImpl::reset() {
     currentGraphics_ = false;
 }
 
-Command& CommandListImpl::add(Op op) { return commands.emplace_back(op, scope_); }
+Command& CommandListImpl::add(Op op) { return commands.emplace(op, scope_); }
 
 void CommandListImpl::hold(Object& object) {
     const Object*& slot = held_[(reinterpret_cast<std::uintptr_t>(&object) >> 6) % kHeldSlots];
@@ -130,10 +129,7 @@ void CommandListImpl::setConstants(std::uint8_t reg, const std::uint32_t* values
     c.u[0] = currentGraphics_ ? 0u : 1u;
     c.u[1] = current_->wordOffset[parameter] + offset;
     c.u[2] = count;
-    const std::size_t at = words.size();
-    c.u[3] = static_cast<std::uint32_t>(at);
-    words.resize(at + count);
-    if (count != 0) std::memcpy(words.data() + at, values, std::size_t{count} * 4);
+    c.u[3] = static_cast<std::uint32_t>(words.append(values, count));
 }
 
 void CommandListImpl::setBuffer(std::uint8_t reg, Buffer* buffer, std::uint64_t offset, std::uint8_t viewKind) {

@@ -14,12 +14,16 @@
 #include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <shared_mutex>
 #include <string>
 #include <thread>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace varnel::rhi::cpu {
@@ -182,6 +186,48 @@ struct Command {
 };
 static_assert(sizeof(Command) == 112);
 
+// A growing array of plain records (a list's commands and constant
+// words): an append is a few inline instructions, a growth one call out of
+// line, and clearing keeps the storage for the list's next recording.
+template <class T> class Records {
+    static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
+
+public:
+    Records() = default;
+    Records(const Records&) = delete;
+    Records& operator=(const Records&) = delete;
+    ~Records() { ::operator delete(data_); }
+
+    std::size_t size() const { return size_; }
+    const T& operator[](std::size_t i) const { return data_[i]; }
+    void clear() { size_ = 0; }
+    template <class... A> T& emplace(A&&... arguments) {
+        if (size_ == capacity_) grow(size_ + 1);
+        return *::new (static_cast<void*>(data_ + size_++)) T(std::forward<A>(arguments)...);
+    }
+    // Appends n records; returns the index of the first.
+    std::size_t append(const T* from, std::size_t n) {
+        if (capacity_ - size_ < n) grow(size_ + n);
+        const std::size_t at = size_;
+        if (n != 0) std::memcpy(static_cast<void*>(data_ + at), from, n * sizeof(T));
+        size_ += n;
+        return at;
+    }
+
+private:
+    [[gnu::noinline]] void grow(std::size_t least) {
+        std::size_t capacity = capacity_ == 0 ? 64 : 2 * capacity_;
+        while (capacity < least) capacity *= 2;
+        T* data = static_cast<T*>(::operator new(capacity * sizeof(T)));
+        if (size_ != 0) std::memcpy(static_cast<void*>(data), data_, size_ * sizeof(T));
+        ::operator delete(data_);
+        data_ = data;
+        capacity_ = capacity;
+    }
+    T* data_ = nullptr;
+    std::size_t size_ = 0, capacity_ = 0;
+};
+
 struct RecordedBarrier {
     Object* resource;
     bool texture;
@@ -238,9 +284,9 @@ public:
     void endScope() override;
 
     // Recorded state, read by the device's run.
-    std::vector<Command> commands;
+    Records<Command> commands;
     std::vector<RecordedBarrier> barriers;
-    std::vector<std::uint32_t> words;
+    Records<std::uint32_t> words;
     std::vector<VertexBufferBinding> bindings;
     std::vector<std::shared_ptr<Object>> keep;
     ScopeStack scopes;
