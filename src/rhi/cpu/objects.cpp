@@ -10,6 +10,13 @@
 #include <cstring>
 #include <new>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#else
+#define ASAN_POISON_MEMORY_REGION(address, size) ((void)(address), (void)(size))
+#define ASAN_UNPOISON_MEMORY_REGION(address, size) ((void)(address), (void)(size))
+#endif
+
 namespace varnel::rhi::cpu {
 
 namespace {
@@ -39,6 +46,7 @@ public:
                 blocks_[i] = blocks_.back();
                 blocks_.pop_back();
                 kept_ -= bytes;
+                ASAN_UNPOISON_MEMORY_REGION(block, bytes);
                 return block;
             }
         return nullptr;
@@ -49,6 +57,9 @@ public:
         if (kept_ + bytes > kMostKept || blocks_.size() == kMostBlocks) return false;
         blocks_.push_back({block, bytes});
         kept_ += bytes;
+        // A read of a destroyed resource's storage is still caught under
+        // AddressSanitizer.
+        ASAN_POISON_MEMORY_REGION(block, bytes);
         return true;
     }
 
