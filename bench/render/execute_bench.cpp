@@ -122,7 +122,8 @@ void recordStream(benchmark::State& state) {
     allocationsPerFrame(state, before, frames - 1);
     executor.noteGpuDone();
 }
-BENCHMARK(recordStream);
+// A fixed count, as the batches below: the list runs untimed each round.
+BENCHMARK(recordStream)->Iterations(2000);
 
 // The same recording eight times a timed round, each into a list of its
 // own, so that pausing the timer (two clock reads of the thread's time, each
