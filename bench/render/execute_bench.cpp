@@ -7,8 +7,11 @@
 // the scene's execution at 640 x 448 beside a memset of its targets, on 1
 // and all threads (figures). The scene is the synthetic disc's default race
 // (VARNEL_BINARY_DIR names the build folder whose mkdisc writes it), the
-// stream its course, sky and props from a camera above the ring. Each
-// reports allocations per frame after the warm-up. The whole race picture
+// stream its course, sky and props from a camera above the ring. The same
+// recording and its floor on the race's own stream of tick 600: the default
+// race prepared as a device run prepares it (640 x 448, the own TAA), stepped
+// to tick 600 and drawn by its scene drawer. Each reports allocations per
+// frame after the warm-up. The whole race picture
 // at 640 x 448 on all cores through the frame recorder (scene, post passes,
 // TAA with its history, the race HUD, compose): pictures a second (the goal
 // is the game's own 60), each pass's share of the device's time, beside a
@@ -16,10 +19,14 @@
 
 #include "counting_allocator.hpp"
 #include "execute_fixtures.hpp"
+#include "host/race/disc_race.hpp"
+#include "host/race/prepare_race.hpp"
+#include "host/race/race_stage.hpp"
 #include "load/run_assembly.hpp"
 #include "render/execute/executor.hpp"
 #include "render/execute/frame_recorder.hpp"
 #include "render/frame/hud.hpp"
+#include "render/frame/scene_drawer.hpp"
 #include "render/scene/build_scene.hpp"
 #include "rhi/cpu/device.hpp"
 #include "support/default_race_words.hpp"
@@ -32,6 +39,7 @@
 #include <array>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -114,12 +122,15 @@ void recordStream(benchmark::State& state) {
     allocationsPerFrame(state, before, frames - 1);
     executor.noteGpuDone();
 }
-BENCHMARK(recordStream);
+// A fixed count, as the batches below: the list runs untimed each round.
+BENCHMARK(recordStream)->Iterations(2000);
 
 // The same recording eight times a timed round, each into a list of its
 // own, so that pausing the timer (two clock reads of the thread's time, each
 // a system call) is paid once for eight streams; secondsPerStream is the
-// figure to set beside the floor.
+// figure to set beside the floor. A fixed 400 rounds: the lists run
+// between the rounds, untimed, and a run until the timed span reached the
+// library's minimum would take minutes.
 void recordStreamBatch(benchmark::State& state) {
     constexpr int kBatch = 8;
     auto device = rhi::cpu::makeDevice({}, 1);
@@ -149,7 +160,119 @@ void recordStreamBatch(benchmark::State& state) {
         benchmark::Counter(kBatch, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     executor.noteGpuDone();
 }
-BENCHMARK(recordStreamBatch);
+BENCHMARK(recordStreamBatch)->Iterations(400);
+
+// The default race stepped to tick 600 as a device run steps it, and the
+// stream its scene drawer draws for that tick. The stage stays open: the
+// drawer (and its stream, valid until its next drawing call) is the
+// stage's. The stream's output size is set to the 8 x 8 targets of the
+// benchmark, so that its execution between the timed rounds stays short;
+// recording reads the size only in its check.
+struct Tick600 {
+    varnel::test::TempDir dir;
+    std::unique_ptr<host::RaceStage> stage;
+    render::SceneDrawer* drawer = nullptr;
+    CommandStream* stream = nullptr;
+
+    Tick600() {
+        const auto disc = dir.path() / "disc";
+        if (!varnel::test::writeDemoDisc(disc))
+            throw std::runtime_error("set VARNEL_BINARY_DIR to the build folder that holds mkdisc");
+        host::RaceOptions options;
+        options.disc = disc.string();
+        options.headless = true;
+        options.threads = 2;
+        options.width = 640;
+        options.height = 448;
+        options.antiAliasing = true;
+        core::CounterClock clock;
+        auto prepared =
+            host::prepareRace(host::defaultDiscRaceSetUp(), options, disc.string(), clock, host::RaceKind::played, {});
+        if (!prepared.ok) throw std::runtime_error(prepared.error);
+        drawer = prepared.value.drawer.get();
+        stage = std::make_unique<host::RaceStage>(std::move(prepared.value), false);
+        auto previous = std::make_unique<sim::FrameFacts>();
+        for (std::uint64_t t = 1; t <= 600; ++t) {
+            const host::TickResult result = stage->tick(std::nullopt);
+            if (result.kind != 0) throw std::runtime_error(result.text);
+            const sim::FrameFacts& frame = stage->session().currentFrame();
+            auto drawn = drawer->drawFrame(t == 1 ? frame : *previous, frame, 1.0f);
+            *previous = frame;
+            if (t < 600) continue;
+            if (!drawn.ok || drawn.value.streams[0] == nullptr) throw std::runtime_error("tick 600 drew no stream");
+            stream = const_cast<CommandStream*>(drawn.value.streams[0]);
+        }
+        stream->camera.outputWidth = 8;
+        stream->camera.outputHeight = 8;
+    }
+};
+
+Tick600& tick600() {
+    static Tick600 race;
+    return race;
+}
+
+// What recording reads of a stream: its camera, transforms, lit constants,
+// own geometry and rows.
+std::size_t recordedBytes(const CommandStream& s) {
+    return streamBytes(s) + s.ownGeometry.vertices.size() * sizeof(OwnVertex) + s.ownGeometry.indices.size() * 4;
+}
+
+void tick600CopyFloor(benchmark::State& state) {
+    const CommandStream& stream = *tick600().stream;
+    std::vector<std::uint8_t> out(recordedBytes(stream));
+    std::size_t draws = 0;
+    for (const auto& row : stream.rows) draws += row.size();
+    for (auto _ : state) {
+        std::uint8_t* at = out.data();
+        const auto copy = [&](const void* from, std::size_t bytes) {
+            if (bytes != 0) std::memcpy(at, from, bytes);
+            at += bytes;
+        };
+        copy(&stream.camera, sizeof(StreamCamera));
+        copy(stream.transforms.data(), stream.transforms.size() * sizeof(StreamTransform));
+        copy(stream.litConstants.data(), stream.litConstants.size() * sizeof(LitConstants));
+        copy(stream.ownGeometry.vertices.data(), stream.ownGeometry.vertices.size() * sizeof(OwnVertex));
+        copy(stream.ownGeometry.indices.data(), stream.ownGeometry.indices.size() * 4);
+        for (const auto& row : stream.rows) copy(row.data(), row.size() * sizeof(DrawCommand));
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+    state.counters["stream_bytes"] = static_cast<double>(out.size());
+    state.counters["draws"] = static_cast<double>(draws);
+}
+BENCHMARK(tick600CopyFloor);
+
+// recordStreamBatch on tick 600's stream, against tick600CopyFloor.
+void recordTick600Batch(benchmark::State& state) {
+    constexpr int kBatch = 8;
+    Tick600& race = tick600();
+    auto device = rhi::cpu::makeDevice({}, 1);
+    Executor executor(*device, race.drawer->scene, 2);
+    const SceneTargets targets = makeSceneTargets(*device, 8, 8);
+    std::array<rhi::CommandList*, kBatch> lists{};
+    std::uint64_t rounds = 0, before = 0;
+    for (auto _ : state) {
+        for (rhi::CommandList*& list : lists) {
+            list = device->createCommandList();
+            const auto done = executor.recordStream(*list, *race.stream, targets, 0);
+            if (!done.ok) throw std::runtime_error(done.error);
+        }
+        state.PauseTiming();
+        std::uint64_t last = 0;
+        for (rhi::CommandList* list : lists) last = device->submit(list);
+        device->waitIdle(last);
+        if (rounds++ == 0) before = bench::allocationCount();
+        state.ResumeTiming();
+    }
+    state.counters["allocs_per_frame"] = rounds <= 1 ? 0.0
+                                                     : static_cast<double>(bench::allocationCount() - before) /
+                                                           static_cast<double>((rounds - 1) * kBatch);
+    state.counters["secondsPerStream"] =
+        benchmark::Counter(kBatch, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    executor.noteGpuDone();
+}
+BENCHMARK(recordTick600Batch)->Iterations(400);
 
 void uploadCopyFloor(benchmark::State& state) {
     auto device = rhi::cpu::makeDevice({}, 1);

@@ -524,6 +524,9 @@ struct Context {
     const CommandStream& stream;
     bool depthWritable = true;
     bool ownBound = false;
+    // The first heap index of the slot's scene set, the first word of every
+    // draw's constants.
+    std::uint32_t sceneSetBase = 0;
     // The ray-traced parts, when the frame asks for them.
     const PassSet* reflectionSet = nullptr;
     const PassSet* rtCourseSet = nullptr;
@@ -602,7 +605,7 @@ struct Context {
             state.blendConstant = p.blendConstant;
         }
         std::uint32_t words[12];
-        words[0] = slot.sceneSet->baseIndex();
+        words[0] = sceneSetBase;
         words[1] = static_cast<std::uint32_t>(c.material);
         words[2] = c.transform;
         words[3] = kind;
@@ -826,6 +829,7 @@ Result Executor::recordPart(rhi::CommandList& list, const CommandStream& stream,
     }
     if (first) list.use(*targets.depth, rhi::UseDepthWrite, -1);
     Context context{list, targets, st.scene, pipelines, slot, stream};
+    context.sceneSetBase = slot.sceneSet->baseIndex();
     if (reflections) context.reflectionSet = &pipelines.reflectionSet;
     if (rt.on != 0 && st.courseLight && st.bake) {
         context.rtCourseSet = &pipelines.rtCourseSet;

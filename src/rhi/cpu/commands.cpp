@@ -36,13 +36,7 @@ void CommandListImpl::reset() {
     currentGraphics_ = false;
 }
 
-Command& CommandListImpl::add(Op op) {
-    commands.emplace_back();
-    Command& c = commands.back();
-    c.op = op;
-    c.scope = scope_;
-    return c;
-}
+Command& CommandListImpl::add(Op op) { return commands.emplace(op, scope_); }
 
 void CommandListImpl::hold(Object& object) {
     const Object*& slot = held_[(reinterpret_cast<std::uintptr_t>(&object) >> 6) % kHeldSlots];
@@ -51,8 +45,7 @@ void CommandListImpl::hold(Object& object) {
     keep.push_back(object.shared_from_this());
 }
 
-void CommandListImpl::flush() {
-    if (batch_.empty()) return;
+void CommandListImpl::flushBatch() {
     const auto start = static_cast<std::uint32_t>(barriers.size());
     for (const auto& item : batch_.items()) {
         if (item.unordered) continue;
@@ -136,8 +129,7 @@ void CommandListImpl::setConstants(std::uint8_t reg, const std::uint32_t* values
     c.u[0] = currentGraphics_ ? 0u : 1u;
     c.u[1] = current_->wordOffset[parameter] + offset;
     c.u[2] = count;
-    c.u[3] = static_cast<std::uint32_t>(words.size());
-    words.insert(words.end(), values, values + count);
+    c.u[3] = static_cast<std::uint32_t>(words.append(values, count));
 }
 
 void CommandListImpl::setBuffer(std::uint8_t reg, Buffer* buffer, std::uint64_t offset, std::uint8_t viewKind) {
@@ -161,11 +153,10 @@ void CommandListImpl::setTargets(const Targets& targets) {
         c.res[count] = targets.colour[count].texture;
         ++count;
     }
+    for (std::uint32_t k = count; k < 4; ++k) c.res[k] = nullptr;
     c.u[0] = count;
-    if (targets.depth.texture != nullptr) {
-        hold(*targets.depth.texture);
-        c.res[4] = targets.depth.texture;
-    }
+    c.res[4] = targets.depth.texture;
+    if (targets.depth.texture != nullptr) hold(*targets.depth.texture);
     for (std::uint32_t i = 0; i < count; ++i)
         if (targets.colour[i].load == 1) clearColour(*targets.colour[i].texture, targets.colour[i].clear);
     if (targets.depth.texture != nullptr && targets.depth.load == 1)
@@ -257,6 +248,7 @@ void CommandListImpl::draw(std::uint32_t vertexCount, std::uint32_t firstVertex,
                            std::uint32_t firstInstance) {
     flush();
     Command& c = add(Op::Draw);
+    c.i[0] = 0;
     c.u[0] = vertexCount;
     c.u[1] = firstVertex;
     c.u[2] = instanceCount;
@@ -387,6 +379,7 @@ void CommandListImpl::copyTextureToBuffer(Buffer& destination, const CopyLayout&
     c.res[0] = &destination;
     c.res[1] = &source;
     c.u[0] = mip;
+    c.u[1] = c.u[2] = 0;
     c.u[3] = w;
     c.u[4] = h;
     c.w[0] = layout.offset;

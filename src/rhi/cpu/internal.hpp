@@ -14,23 +14,32 @@
 #include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <shared_mutex>
 #include <string>
 #include <thread>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace varnel::rhi::cpu {
 
 class DeviceImpl;
 
-// Zeroed storage from calloc: pages the system hands over already zeroed are
-// not written a second time, so a large buffer or texture costs no pass of
-// its own before its first use.
+// A resource's zeroed storage. Small blocks come from calloc; large ones
+// freed go to a store kept for the process (storeBlock), from which a block
+// of the same size is taken again and zeroed: a scene uploaded again, or
+// targets made again at the same size, reuse warm pages instead of asking
+// the system for new ones and faulting each in.
+void storeBlock(std::uint8_t* block, std::uint64_t bytes) noexcept;
+
 struct FreeBytes {
-    void operator()(std::uint8_t* p) const noexcept { std::free(p); }
+    std::uint64_t bytes = 0;
+    void operator()(std::uint8_t* p) const noexcept { storeBlock(p, bytes); }
 };
 using ZeroedBytes = std::unique_ptr<std::uint8_t[], FreeBytes>;
 
@@ -159,20 +168,65 @@ enum class Op : std::uint8_t {
 // One recorded command in 112 bytes: no operation reads both the 64-bit
 // words (buffer offsets and sizes) and the floats (clears, viewports,
 // blend factors); a copy's footprint keeps its offset in w[0] and its row
-// pitch in u[5].
+// pitch in u[5]. Only the operation and the scope are set when a command
+// is made: each recording call writes every field its operation's run
+// reads, and no other.
 struct Command {
-    Op op = Op::Barriers;
-    std::int32_t i[1]{};
-    const char* scope = nullptr; // the innermost open scope when recorded
-    std::uint32_t u[6]{};
+    Command(Op operation, const char* innermost) : op(operation), scope(innermost) {}
+    Op op;
+    std::int32_t i[1];
+    const char* scope; // the innermost open scope when recorded
+    std::uint32_t u[6];
     union {
-        std::uint64_t w[3]{};
+        std::uint64_t w[3];
         float f[6];
     };
-    Object* res[5]{};
-    const void* p = nullptr;
+    Object* res[5];
+    const void* p;
 };
 static_assert(sizeof(Command) == 112);
+
+// A growing array of plain records (a list's commands and constant
+// words): an append is a few inline instructions, a growth one call out of
+// line, and clearing keeps the storage for the list's next recording.
+template <class T> class Records {
+    static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
+
+public:
+    Records() = default;
+    Records(const Records&) = delete;
+    Records& operator=(const Records&) = delete;
+    ~Records() { ::operator delete(data_); }
+
+    std::size_t size() const { return size_; }
+    const T& operator[](std::size_t i) const { return data_[i]; }
+    void clear() { size_ = 0; }
+    template <class... A> T& emplace(A&&... arguments) {
+        if (size_ == capacity_) grow(size_ + 1);
+        return *::new (static_cast<void*>(data_ + size_++)) T(std::forward<A>(arguments)...);
+    }
+    // Appends n records; returns the index of the first.
+    std::size_t append(const T* from, std::size_t n) {
+        if (capacity_ - size_ < n) grow(size_ + n);
+        const std::size_t at = size_;
+        if (n != 0) std::memcpy(static_cast<void*>(data_ + at), from, n * sizeof(T));
+        size_ += n;
+        return at;
+    }
+
+private:
+    [[gnu::noinline]] void grow(std::size_t least) {
+        std::size_t capacity = capacity_ == 0 ? 64 : 2 * capacity_;
+        while (capacity < least) capacity *= 2;
+        T* data = static_cast<T*>(::operator new(capacity * sizeof(T)));
+        if (size_ != 0) std::memcpy(static_cast<void*>(data), data_, size_ * sizeof(T));
+        ::operator delete(data_);
+        data_ = data;
+        capacity_ = capacity;
+    }
+    T* data_ = nullptr;
+    std::size_t size_ = 0, capacity_ = 0;
+};
 
 struct RecordedBarrier {
     Object* resource;
@@ -230,9 +284,9 @@ public:
     void endScope() override;
 
     // Recorded state, read by the device's run.
-    std::vector<Command> commands;
+    Records<Command> commands;
     std::vector<RecordedBarrier> barriers;
-    std::vector<std::uint32_t> words;
+    Records<std::uint32_t> words;
     std::vector<VertexBufferBinding> bindings;
     std::vector<std::shared_ptr<Object>> keep;
     ScopeStack scopes;
@@ -242,7 +296,11 @@ public:
 private:
     Command& add(Op op);
     void hold(Object& object);
-    void flush();
+    // Records the batched transitions, when there are any.
+    void flush() {
+        if (!batch_.empty()) flushBatch();
+    }
+    void flushBatch();
     void commit(Object& resource, bool texture, const std::vector<Transition>& transitions);
 
     DeviceImpl& device_;

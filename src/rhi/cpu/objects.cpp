@@ -10,6 +10,13 @@
 #include <cstring>
 #include <new>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#else
+#define ASAN_POISON_MEMORY_REGION(address, size) ((void)(address), (void)(size))
+#define ASAN_UNPOISON_MEMORY_REGION(address, size) ((void)(address), (void)(size))
+#endif
+
 namespace varnel::rhi::cpu {
 
 namespace {
@@ -18,12 +25,80 @@ namespace {
 // the system.
 constexpr std::uint64_t kLargestAllocation = std::uint64_t{1} << 40;
 
+// The store of freed large blocks: blocks of 64 KiB to 64 MiB, at most
+// 128 MiB in all (a block past that is freed at once). Its own storage is
+// reserved once, so taking and storing allocate nothing.
+class BlockStore {
+public:
+    static constexpr std::uint64_t kSmallest = std::uint64_t{64} << 10;
+    static constexpr std::uint64_t kLargest = std::uint64_t{64} << 20;
+    static constexpr std::uint64_t kMostKept = std::uint64_t{128} << 20;
+    static constexpr std::size_t kMostBlocks = kMostKept / kSmallest;
+
+    BlockStore() { blocks_.reserve(kMostBlocks); }
+
+    // A kept block of exactly `bytes`, not zeroed; null when none is kept.
+    std::uint8_t* take(std::uint64_t bytes) {
+        std::lock_guard lock(mutex_);
+        for (std::size_t i = blocks_.size(); i-- > 0;)
+            if (blocks_[i].bytes == bytes) {
+                std::uint8_t* block = blocks_[i].block;
+                blocks_[i] = blocks_.back();
+                blocks_.pop_back();
+                kept_ -= bytes;
+                ASAN_UNPOISON_MEMORY_REGION(block, bytes);
+                return block;
+            }
+        return nullptr;
+    }
+    // False when the block is not kept (the caller frees it).
+    bool keep(std::uint8_t* block, std::uint64_t bytes) {
+        std::lock_guard lock(mutex_);
+        if (kept_ + bytes > kMostKept || blocks_.size() == kMostBlocks) return false;
+        blocks_.push_back({block, bytes});
+        kept_ += bytes;
+        // A read of a destroyed resource's storage is still caught under
+        // AddressSanitizer.
+        ASAN_POISON_MEMORY_REGION(block, bytes);
+        return true;
+    }
+
+private:
+    struct Kept {
+        std::uint8_t* block;
+        std::uint64_t bytes;
+    };
+    std::mutex mutex_;
+    std::vector<Kept> blocks_;
+    std::uint64_t kept_ = 0;
+};
+
+bool storedSize(std::uint64_t bytes) { return bytes >= BlockStore::kSmallest && bytes <= BlockStore::kLargest; }
+
+// Made once and never destroyed: storage may be freed by objects that
+// outlive every device, up to the process's exit.
+BlockStore& blockStore() {
+    static BlockStore* const store = new BlockStore;
+    return *store;
+}
+
 ZeroedBytes allocate(std::uint64_t bytes) {
     if (bytes > kLargestAllocation) return nullptr;
-    return ZeroedBytes(static_cast<std::uint8_t*>(std::calloc(static_cast<std::size_t>(bytes == 0 ? 1 : bytes), 1)));
+    if (storedSize(bytes))
+        if (std::uint8_t* block = blockStore().take(bytes)) {
+            std::memset(block, 0, static_cast<std::size_t>(bytes));
+            return ZeroedBytes(block, FreeBytes{bytes});
+        }
+    return ZeroedBytes(static_cast<std::uint8_t*>(std::calloc(static_cast<std::size_t>(bytes == 0 ? 1 : bytes), 1)),
+                       FreeBytes{bytes});
 }
 
 } // namespace
+
+void storeBlock(std::uint8_t* block, std::uint64_t bytes) noexcept {
+    if (block == nullptr) return;
+    if (!storedSize(bytes) || !blockStore().keep(block, bytes)) std::free(block);
+}
 
 BufferImpl::BufferImpl(const BufferDesc& desc, ZeroedBytes storage, std::int32_t state)
     : bytes(std::move(storage)), recordState(state), runState(state) {
