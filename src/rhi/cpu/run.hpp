@@ -76,13 +76,11 @@ public:
 
 private:
     const View& view(std::uint32_t index, bool storage) const {
-        // The view a kernel read last, asked for again for each batch of pixels.
-        if (!cache_.empty()) {
-            const View& last = cache_.back();
-            if (last.index == index && !storage &&
-                (last.kind == ViewKind::TextureRead || last.kind == ViewKind::BufferRead))
-                return last;
-        }
+        // The views a kernel reads, asked for again for each batch of pixels
+        // (a command resolves a few).
+        if (!storage)
+            for (const View& v : cache_)
+                if (v.index == index && (v.kind == ViewKind::TextureRead || v.kind == ViewKind::BufferRead)) return v;
         return resolve(index, storage);
     }
     const View& resolve(std::uint32_t index, bool storage) const;
