@@ -195,24 +195,40 @@ inline void halfPairsToPlanes(__m128i t, __m128& r, __m128& g) {
 // of its mantissa kept; below the smallest normal half: |v| x 2^24 truncated,
 // which is the shifted mantissa exactly (the multiply is exact).
 inline __m128i halvesOfFloats(__m128 v) {
+    const auto select = [](__m128i mask, __m128i yes, __m128i no) {
+        return _mm_or_si128(_mm_and_si128(mask, yes), _mm_andnot_si128(mask, no));
+    };
     const __m128i b = _mm_castps_si128(v);
     const __m128i sign = _mm_and_si128(_mm_srli_epi32(b, 16), _mm_set1_epi32(0x8000));
     const __m128i magnitude = _mm_and_si128(b, _mm_set1_epi32(0x7FFFFFFF));
-    const __m128i exponent = _mm_srli_epi32(magnitude, 23);
-    const __m128i mantissa = _mm_and_si128(b, _mm_set1_epi32(0x7FFFFF));
-    const __m128i normal = _mm_sub_epi32(_mm_srli_epi32(magnitude, 13), _mm_set1_epi32(112 << 10));
+    const __m128i top = _mm_srli_epi32(magnitude, 13);
     const __m128i small = _mm_cvttps_epi32(_mm_mul_ps(_mm_castsi128_ps(magnitude), _mm_set1_ps(16777216.0f)));
-    const __m128i nan = _mm_or_si128(_mm_set1_epi32(0x7E00), _mm_srli_epi32(mantissa, 13));
-    const __m128i isAllOnes = _mm_cmpeq_epi32(exponent, _mm_set1_epi32(0xFF));
-    const __m128i isNan = _mm_andnot_si128(_mm_cmpeq_epi32(mantissa, _mm_setzero_si128()), isAllOnes);
-    const __m128i isInf = _mm_andnot_si128(isNan, isAllOnes);
-    const __m128i isLarge = _mm_andnot_si128(isAllOnes, _mm_cmpgt_epi32(exponent, _mm_set1_epi32(142)));
-    const __m128i isSmall = _mm_cmplt_epi32(exponent, _mm_set1_epi32(113));
-    __m128i h = _mm_or_si128(_mm_and_si128(isSmall, small), _mm_andnot_si128(isSmall, normal));
-    h = _mm_or_si128(_mm_and_si128(isLarge, _mm_set1_epi32(0x7BFF)), _mm_andnot_si128(isLarge, h));
-    h = _mm_or_si128(_mm_and_si128(isInf, _mm_set1_epi32(0x7C00)), _mm_andnot_si128(isInf, h));
-    h = _mm_or_si128(_mm_and_si128(isNan, nan), _mm_andnot_si128(isNan, h));
+    // Below 2^-14 the subnormal; above, the exponent rebased under the
+    // mantissa's top, which past the largest half is 0x7C00 or more.
+    __m128i h = select(_mm_cmplt_epi32(magnitude, _mm_set1_epi32(0x38800000)), small,
+                       _mm_sub_epi32(top, _mm_set1_epi32(112 << 10)));
+    h = select(_mm_cmpgt_epi32(h, _mm_set1_epi32(0x7BFF)), _mm_set1_epi32(0x7BFF), h);
+    // An infinity or NaN: the all-ones exponent over the mantissa's top, a
+    // NaN's quiet bit set.
+    const __m128i isNan = _mm_cmpgt_epi32(magnitude, _mm_set1_epi32(0x7F800000));
+    const __m128i special =
+        _mm_or_si128(_mm_or_si128(_mm_and_si128(top, _mm_set1_epi32(0x3FF)), _mm_set1_epi32(0x7C00)),
+                     _mm_and_si128(isNan, _mm_set1_epi32(0x200)));
+    h = select(_mm_cmpgt_epi32(magnitude, _mm_set1_epi32(0x7F7FFFFF)), special, h);
     return _mm_or_si128(h, sign);
+}
+
+// Four texels' component planes to RGBA16F texels (two registers of two).
+inline void planesToHalfTexels(__m128 r, __m128 g, __m128 b, __m128 a, __m128i& t01, __m128i& t23) {
+    const auto pack = [](__m128i lo, __m128i hi) {
+        // Sign-extended from 16 bits, the signed pack keeps each half's bits.
+        return _mm_packs_epi32(_mm_srai_epi32(_mm_slli_epi32(lo, 16), 16), _mm_srai_epi32(_mm_slli_epi32(hi, 16), 16));
+    };
+    // r0-3 g0-3 and b0-3 a0-3, then interleaved: r0 b0 r1 b1 .., g0 a0 ..
+    const __m128i rg = pack(halvesOfFloats(r), halvesOfFloats(g)), ba = pack(halvesOfFloats(b), halvesOfFloats(a));
+    const __m128i rb = _mm_unpacklo_epi16(rg, ba), ga = _mm_unpackhi_epi16(rg, ba);
+    t01 = _mm_unpacklo_epi16(rb, ga);
+    t23 = _mm_unpackhi_epi16(rb, ga);
 }
 #endif
 
@@ -301,19 +317,12 @@ inline void planesToRgba16f(const float* r, const float* g, const float* b, cons
     std::uint32_t i = 0;
 #if defined(__SSE2__)
     if constexpr (std::endian::native == std::endian::little) {
-        const auto pack = [](__m128i lo, __m128i hi) {
-            // Sign-extended from 16 bits, the signed pack keeps each half's bits.
-            return _mm_packs_epi32(_mm_srai_epi32(_mm_slli_epi32(lo, 16), 16),
-                                   _mm_srai_epi32(_mm_slli_epi32(hi, 16), 16));
-        };
         for (; i + 4 <= count; i += 4) {
-            __m128 t0 = _mm_loadu_ps(r + i), t1 = _mm_loadu_ps(g + i), t2 = _mm_loadu_ps(b + i),
-                   t3 = _mm_loadu_ps(a + i);
-            _MM_TRANSPOSE4_PS(t0, t1, t2, t3);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(row + std::size_t{i} * 8),
-                             pack(halvesOfFloats(t0), halvesOfFloats(t1)));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(row + std::size_t{i} * 8 + 16),
-                             pack(halvesOfFloats(t2), halvesOfFloats(t3)));
+            __m128i t01, t23;
+            planesToHalfTexels(_mm_loadu_ps(r + i), _mm_loadu_ps(g + i), _mm_loadu_ps(b + i), _mm_loadu_ps(a + i), t01,
+                               t23);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(row + std::size_t{i} * 8), t01);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(row + std::size_t{i} * 8 + 16), t23);
         }
         if (i < count) {
             // The last one to three texels, padded with zeros to four.
@@ -323,12 +332,12 @@ inline void planesToRgba16f(const float* r, const float* g, const float* b, cons
             std::memcpy(planes[1], g + i, n * 4);
             std::memcpy(planes[2], b + i, n * 4);
             std::memcpy(planes[3], a + i, n * 4);
-            __m128 t0 = _mm_load_ps(planes[0]), t1 = _mm_load_ps(planes[1]), t2 = _mm_load_ps(planes[2]),
-                   t3 = _mm_load_ps(planes[3]);
-            _MM_TRANSPOSE4_PS(t0, t1, t2, t3);
+            __m128i t01, t23;
+            planesToHalfTexels(_mm_load_ps(planes[0]), _mm_load_ps(planes[1]), _mm_load_ps(planes[2]),
+                               _mm_load_ps(planes[3]), t01, t23);
             alignas(16) std::uint8_t rest[32];
-            _mm_store_si128(reinterpret_cast<__m128i*>(rest), pack(halvesOfFloats(t0), halvesOfFloats(t1)));
-            _mm_store_si128(reinterpret_cast<__m128i*>(rest + 16), pack(halvesOfFloats(t2), halvesOfFloats(t3)));
+            _mm_store_si128(reinterpret_cast<__m128i*>(rest), t01);
+            _mm_store_si128(reinterpret_cast<__m128i*>(rest + 16), t23);
             std::memcpy(row + std::size_t{i} * 8, rest, n * 8);
             return;
         }
