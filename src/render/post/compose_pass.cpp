@@ -46,16 +46,20 @@ void composePixel(const rhi::cpu::KernelContext& k, rhi::cpu::PixelBatch& b) {
     const std::uint32_t last = b.count - 1;
     std::uint32_t first = 0;
 #if defined(__SSE2__)
-    // Four pixels at a time where the scene is not mirrored: each lane the
-    // scalar one's operations.
+    // Four pixels at a time, each lane the scalar one's operations; a
+    // mirrored scene's four texels are read from the far end and reversed.
     const __m128 one = _mm_set1_ps(1.0f);
-    for (; !mirror && first + 4 <= b.count; first += 4) {
+    const auto sceneLanes = [&](std::uint32_t c, std::uint32_t j) {
+        if (!mirror) return _mm_loadu_ps(scene[c] + j);
+        const __m128 backwards = _mm_loadu_ps(scene[c] + (last - j - 3));
+        return _mm_shuffle_ps(backwards, backwards, _MM_SHUFFLE(0, 1, 2, 3));
+    };
+    for (; first + 4 <= b.count; first += 4) {
         const __m128 keep = _mm_sub_ps(one, _mm_loadu_ps(hud[3] + first));
         for (std::uint32_t c = 0; c < 3; ++c)
-            _mm_storeu_ps(
-                b.colour[0][c] + first,
-                post::clamp01Lanes(_mm_add_ps(_mm_mul_ps(post::clamp01Lanes(_mm_loadu_ps(scene[c] + first)), keep),
-                                              _mm_loadu_ps(hud[c] + first))));
+            _mm_storeu_ps(b.colour[0][c] + first,
+                          post::clamp01Lanes(_mm_add_ps(_mm_mul_ps(post::clamp01Lanes(sceneLanes(c, first)), keep),
+                                                        _mm_loadu_ps(hud[c] + first))));
         _mm_storeu_ps(b.colour[0][3] + first, one);
     }
 #endif

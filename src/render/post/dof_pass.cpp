@@ -498,12 +498,13 @@ void registerDofKernels() {
         using rhi::cpu::KernelInfo;
         using rhi::cpu::Stage;
         constexpr std::uint32_t plain = rhi::cpu::KernelNoDerivatives;
+        constexpr std::uint32_t rereads = plain | rhi::cpu::KernelRereadsRows;
         const KernelInfo kernels[] = {
             {"dof-fold-down-ps", Stage::Pixel, nullptr, foldDownPixel, nullptr, 0, plain},
-            {"dof-fold-blur-ps", Stage::Pixel, nullptr, foldBlurPixel, nullptr, 0, plain},
-            {"dof-fold-ps", Stage::Pixel, nullptr, foldPixel, nullptr, 0, plain},
+            {"dof-fold-blur-ps", Stage::Pixel, nullptr, foldBlurPixel, nullptr, 0, rereads},
+            {"dof-fold-ps", Stage::Pixel, nullptr, foldPixel, nullptr, 0, rereads},
             {"dof-fold-band-ps", Stage::Pixel, nullptr, foldBandPixel, nullptr, 0, plain},
-            {"dof-fold-up-ps", Stage::Pixel, nullptr, foldUpPixel, nullptr, 0, plain},
+            {"dof-fold-up-ps", Stage::Pixel, nullptr, foldUpPixel, nullptr, 0, rereads},
         };
         rhi::cpu::registerKernels(kernels);
     });

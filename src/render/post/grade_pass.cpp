@@ -4,6 +4,7 @@
 #include "rhi/error.hpp"
 
 #include <cmath>
+#include <cstring>
 #include <mutex>
 #include <string>
 
@@ -23,47 +24,66 @@ using post::clamp01;
 using rhi::cpu::KernelContext;
 using rhi::cpu::PixelBatch;
 
+// A quantised level through the curve.
+float curveLevel(float q, float p0, float p1) {
+    const float x = q / 255.0f;
+    q = std::floor(q * ((p0 * (1.0f - x) + p1 * x) * (1.0f - x) + x * x));
+    return q < 0.0f ? 0.0f : (q > 255.0f ? 255.0f : q);
+}
+
 float gradeLevel(float c, float offset, float lift, bool curve, float p0, float p1) {
     float v = clamp01(c + offset);
     v = v + (1.0f - v) * lift;
-    float q = std::floor(clamp01(v) * 255.0f + 0.5f);
-    if (curve) {
-        const float x = q / 255.0f;
-        q = std::floor(q * ((p0 * (1.0f - x) + p1 * x) * (1.0f - x) + x * x));
-        q = q < 0.0f ? 0.0f : (q > 255.0f ? 255.0f : q);
+    const float q = std::floor(clamp01(v) * 255.0f + 0.5f);
+    return curve ? curveLevel(q, p0, p1) : q;
+}
+
+// The colours (level / 255) of the 256 quantised levels through a draw's
+// curve, kept per thread: every batch of a draw has the same curve.
+struct Levels {
+    std::uint32_t key[3] = {};
+    bool made = false;
+    float colours[256] = {};
+};
+
+const Levels& levelsOf(bool curve, float p0, float p1) {
+    static thread_local Levels kept;
+    const std::uint32_t key[3] = {curve ? 1u : 0u, asWord(p0), asWord(p1)};
+    if (kept.made && std::memcmp(key, kept.key, sizeof key) == 0) return kept;
+    for (std::uint32_t i = 0; i < 256; ++i) {
+        const auto q = static_cast<float>(i);
+        kept.colours[i] = (curve ? curveLevel(q, p0, p1) : q) / 255.0f;
     }
-    return q;
+    std::memcpy(kept.key, key, sizeof key);
+    kept.made = true;
+    return kept;
 }
 
 #if defined(__SSE2__)
-// gradeLevel for four lanes: the same operations, selects in place of the
-// branches (NaN takes the branches' way), floor by truncation where that is
-// exact (|x| below 2^23, not zero) and x itself elsewhere.
 using post::clamp01Lanes;
-using post::pick;
 
-__m128 floorLanes(__m128 x) {
-    const __m128 magnitude = _mm_andnot_ps(_mm_set1_ps(-0.0f), x);
-    const __m128 exact =
-        _mm_and_ps(_mm_cmplt_ps(magnitude, _mm_set1_ps(8388608.0f)), _mm_cmpneq_ps(x, _mm_setzero_ps()));
-    const __m128 t = _mm_cvtepi32_ps(_mm_cvttps_epi32(x));
-    const __m128 floored = pick(_mm_cmpgt_ps(t, x), _mm_sub_ps(t, _mm_set1_ps(1.0f)), t);
-    return pick(exact, floored, x);
-}
-
-__m128 gradeLevels(__m128 c, float offset, float lift, bool curve, float p0, float p1) {
-    const __m128 one = _mm_set1_ps(1.0f), full = _mm_set1_ps(255.0f);
+// gradeLevel(c) / 255 for four lanes: the same operations up to the
+// quantised level (in [0.5, 255.5] before its floor, which truncation
+// gives), then the level's colour from the draw's table. A NaN lane takes
+// the scalar way.
+__m128 gradeColours(__m128 c, const float* colours, float offset, float lift, bool curve, float p0, float p1) {
+    const __m128 one = _mm_set1_ps(1.0f);
     __m128 v = clamp01Lanes(_mm_add_ps(c, _mm_set1_ps(offset)));
     v = _mm_add_ps(v, _mm_mul_ps(_mm_sub_ps(one, v), _mm_set1_ps(lift)));
-    __m128 q = floorLanes(_mm_add_ps(_mm_mul_ps(clamp01Lanes(v), full), _mm_set1_ps(0.5f)));
-    if (curve) {
-        const __m128 x = _mm_div_ps(q, full), rest = _mm_sub_ps(one, x);
-        const __m128 bend = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(p0), rest), _mm_mul_ps(_mm_set1_ps(p1), x));
-        q = floorLanes(_mm_mul_ps(q, _mm_add_ps(_mm_mul_ps(bend, rest), _mm_mul_ps(x, x))));
-        const __m128 zero = _mm_setzero_ps();
-        q = pick(_mm_cmplt_ps(q, zero), zero, pick(_mm_cmpgt_ps(q, full), full, q));
+    const __m128 s = _mm_add_ps(_mm_mul_ps(clamp01Lanes(v), _mm_set1_ps(255.0f)), _mm_set1_ps(0.5f));
+    alignas(16) std::int32_t level[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(level), _mm_cvttps_epi32(s));
+    alignas(16) float out[4];
+    const int nan = _mm_movemask_ps(_mm_cmpunord_ps(s, s));
+    if (nan != 0) {
+        alignas(16) float in[4];
+        _mm_store_ps(in, c);
+        for (std::uint32_t q = 0; q < 4; ++q)
+            out[q] = (nan >> q) & 1 ? gradeLevel(in[q], offset, lift, curve, p0, p1) / 255.0f
+                                    : colours[static_cast<std::uint32_t>(level[q]) & 255u];
+        return _mm_load_ps(out);
     }
-    return q;
+    return _mm_setr_ps(colours[level[0]], colours[level[1]], colours[level[2]], colours[level[3]]);
 }
 #endif
 
@@ -82,11 +102,11 @@ void gradePixel(const KernelContext& k, PixelBatch& b) {
     k.loadRow(base, b.x, b.y, b.count, planes);
     std::uint32_t j = 0;
 #if defined(__SSE2__)
-    const __m128 full = _mm_set1_ps(255.0f);
+    const float* const colours = levelsOf(curve, p0, p1).colours;
     for (; j + 4 <= b.count; j += 4) {
-        const __m128 q[3] = {_mm_div_ps(gradeLevels(_mm_loadu_ps(c[0] + j), offset, lift, curve, p0, p1), full),
-                             _mm_div_ps(gradeLevels(_mm_loadu_ps(c[1] + j), offset, lift, curve, p0, p1), full),
-                             _mm_div_ps(gradeLevels(_mm_loadu_ps(c[2] + j), offset, lift, curve, p0, p1), full)};
+        const __m128 q[3] = {gradeColours(_mm_loadu_ps(c[0] + j), colours, offset, lift, curve, p0, p1),
+                             gradeColours(_mm_loadu_ps(c[1] + j), colours, offset, lift, curve, p0, p1),
+                             gradeColours(_mm_loadu_ps(c[2] + j), colours, offset, lift, curve, p0, p1)};
         for (std::uint32_t out = 0; out < 3; ++out) {
             const __m128 sum = _mm_add_ps(
                 _mm_add_ps(_mm_mul_ps(_mm_set1_ps(rows[0][out]), q[0]), _mm_mul_ps(_mm_set1_ps(rows[1][out]), q[1])),

@@ -394,7 +394,8 @@ void registerTaaKernels() {
     static std::once_flag once;
     std::call_once(once, [] {
         const rhi::cpu::KernelInfo kernels[] = {
-            {"taa-ps", rhi::cpu::Stage::Pixel, nullptr, taaPixel, nullptr, 0, rhi::cpu::KernelNoDerivatives},
+            {"taa-ps", rhi::cpu::Stage::Pixel, nullptr, taaPixel, nullptr, 0,
+             rhi::cpu::KernelNoDerivatives | rhi::cpu::KernelRereadsRows},
         };
         rhi::cpu::registerKernels(kernels);
     });

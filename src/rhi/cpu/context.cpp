@@ -21,12 +21,100 @@ void Context::begin(Run& run, int kind) {
     cache_.clear();
     for (Unpacked& u : unpacked_) u.texture = nullptr;
     unpackedNext_ = 0;
+    forgetRows(nullptr);
+    const PipelineImpl* pipeline = run.state.pipeline;
+    keepsRows_ =
+        kind == 0 && pipeline != nullptr && pipeline->ps != nullptr && (pipeline->ps->flags & KernelRereadsRows) != 0;
 }
 
 void Context::end() {
     cache_.clear();
     for (Unpacked& u : unpacked_) u.texture = nullptr;
+    forgetRows(nullptr);
     run_ = nullptr;
+}
+
+namespace {
+
+// The components of a format whose rows the command may keep (0: none).
+std::uint32_t rowComponents(Format format) {
+    switch (format) {
+        case Format::RGBA16F:
+        case Format::RGBA8:
+            return 4;
+        case Format::RG16F:
+            return 2;
+        case Format::R8:
+            return 1;
+        default:
+            return 0;
+    }
+}
+
+// count floats from `from` to `to`, four at a time: the runs are short.
+void copyFloats(const float* from, std::uint32_t count, float* to) {
+    std::uint32_t i = 0;
+#if defined(__SSE2__)
+    for (; i + 4 <= count; i += 4) _mm_storeu_ps(to + i, _mm_loadu_ps(from + i));
+#endif
+    for (; i < count; ++i) to[i] = from[i];
+}
+
+} // namespace
+
+// Null forgets every row.
+void Context::forgetRows(const TextureImpl* texture) const {
+    if (!rowsHeld_) return;
+    rowsHeld_ = texture != nullptr;
+    for (RowSlot& slot : rows_)
+        if (texture == nullptr || slot.texture == texture) slot.texture = nullptr;
+}
+
+// Within one command no texture a kernel reads is written (a kernel's own
+// stores forget the rows of the texture they write), so a row converted
+// once serves the command's every batch.
+const float* Context::convertedRow(const TextureImpl& texture, std::uint32_t level, std::int32_t y, std::uint32_t first,
+                                   std::uint32_t count) const {
+    const std::uint32_t set = static_cast<std::uint32_t>(y) % kRowSets;
+    RowSlot* slot = nullptr;
+    for (std::uint32_t w = 0; w < kRowWays; ++w) {
+        RowSlot& s = rows_[set * kRowWays + w];
+        if (s.texture == &texture && s.level == level && s.y == y) {
+            slot = &s;
+            break;
+        }
+    }
+    const Plane& p = texture.planes[level];
+    if (slot == nullptr) {
+        slot = &rows_[set * kRowWays + rowsNext_[set]];
+        rowsNext_[set] = static_cast<std::uint8_t>((rowsNext_[set] + 1) % kRowWays);
+        slot->texture = &texture;
+        slot->level = level;
+        slot->y = y;
+        slot->converted = 0;
+        rowsHeld_ = true;
+        // Each slot grows to the widest level it holds: no allocation after that.
+        if (slot->planes.size() < std::size_t{p.width} * 4) slot->planes.resize(std::size_t{p.width} * 4);
+    }
+    const std::uint8_t* row = p.data.get() + std::size_t(y) * p.pitch;
+    float* const planes = slot->planes.data();
+    const std::size_t w = p.width;
+    const Format format = texture.desc().format;
+    for (std::uint32_t run = first / kRowRun; run <= (first + count - 1) / kRowRun; ++run) {
+        if ((slot->converted >> run) & 1u) continue;
+        const std::uint32_t at = run * kRowRun, n = std::min(kRowRun, p.width - at);
+        float* const r = planes + at;
+        if (format == Format::RGBA16F)
+            lanes::rgba16fToPlanes(row + std::size_t{at} * 8, n, r, r + w, r + 2 * w, r + 3 * w);
+        else if (format == Format::RGBA8)
+            lanes::rgba8ToPlanes(row + std::size_t{at} * 4, n, r, r + w, r + 2 * w, r + 3 * w);
+        else if (format == Format::RG16F)
+            lanes::rg16fToPlanes(row + std::size_t{at} * 4, n, r, r + w);
+        else
+            for (std::uint32_t i = 0; i < n; ++i) r[i] = kUnormToFloat[row[std::size_t{at} + i]];
+        slot->converted |= std::uint64_t{1} << run;
+    }
+    return planes;
 }
 
 // Within one command no texture a kernel samples is written, so a level
@@ -285,7 +373,18 @@ void Context::loadRow(std::uint32_t index, std::int32_t x, std::int32_t y, std::
                     a != nullptr ? a + done : spare[3]);
         }
     };
-    switch (v.texture->desc().format) {
+    const Format format = v.texture->desc().format;
+    const std::uint32_t components = rowComponents(format);
+    if (keepsRows_ && components != 0 && p->width <= 64 * kRowRun) {
+        const float* const cached = convertedRow(*v.texture, static_cast<std::uint32_t>(p - v.texture->planes.data()),
+                                                 y, static_cast<std::uint32_t>(first), inside);
+        float* const to[4] = {r, g, b, a};
+        for (std::uint32_t c = 0; c < components; ++c)
+            if (to[c] != nullptr) copyFloats(cached + std::size_t{c} * p->width + first, inside, to[c]);
+        for (std::uint32_t c = components; c < 4; ++c) fill(to[c], c == 3 ? 1.0f : 0.0f);
+        return;
+    }
+    switch (format) {
         case Format::RGBA16F:
             planes(8, lanes::rgba16fToPlanes);
             return;
@@ -350,6 +449,7 @@ void Context::store(std::uint32_t index, std::int32_t x, std::int32_t y, const F
     // A kernel that writes a texture it samples reads its own writes.
     for (Unpacked& u : unpacked_)
         if (u.texture == v.texture) u.texture = nullptr;
+    forgetRows(v.texture);
     writeTexel(*v.texture, level, static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y), value);
 }
 
@@ -558,10 +658,20 @@ void Context::sampleLevels(std::uint32_t sampler, std::uint32_t index, const flo
         }
         if (shared && hi - lo < kSpan) {
             float upperRow[4][kSpan], lowerRow[4][kSpan];
+            const float* tops[4] = {upperRow[0], upperRow[1], upperRow[2], upperRow[3]};
+            const float* bottoms[4] = {lowerRow[0], lowerRow[1], lowerRow[2], lowerRow[3]};
             const auto span = static_cast<std::uint32_t>(hi - lo + 1);
             const std::uint8_t* rowA = p.data.get() + std::size_t(ay) * p.pitch;
             const std::uint8_t* rowB = p.data.get() + std::size_t(by) * p.pitch;
-            if (format == Format::RGBA16F) {
+            if (keepsRows_ && p.width <= 64 * kRowRun) {
+                // The draw keeps its rows: each is converted once for it.
+                const float* const a = convertedRow(t, first + l0, ay, static_cast<std::uint32_t>(lo), span);
+                const float* const b = convertedRow(t, first + l0, by, static_cast<std::uint32_t>(lo), span);
+                for (std::uint32_t c = 0; c < 4; ++c) {
+                    tops[c] = a + std::size_t{c} * p.width + lo;
+                    bottoms[c] = b + std::size_t{c} * p.width + lo;
+                }
+            } else if (format == Format::RGBA16F) {
                 lanes::rgba16fToPlanes(rowA + std::size_t(lo) * 8, span, upperRow[0], upperRow[1], upperRow[2],
                                        upperRow[3]);
                 lanes::rgba16fToPlanes(rowB + std::size_t(lo) * 8, span, lowerRow[0], lowerRow[1], lowerRow[2],
@@ -582,8 +692,8 @@ void Context::sampleLevels(std::uint32_t sampler, std::uint32_t index, const flo
                 }
                 const __m128 f = _mm_loadu_ps(fx + i), g = _mm_loadu_ps(fy + i);
                 for (std::uint32_t c = 0; c < 4; ++c) {
-                    const float* up = upperRow[c];
-                    const float* down = lowerRow[c];
+                    const float* up = tops[c];
+                    const float* down = bottoms[c];
                     const __m128 ua = _mm_setr_ps(up[a[0]], up[a[1]], up[a[2]], up[a[3]]);
                     const __m128 ub = _mm_setr_ps(up[b[0]], up[b[1]], up[b[2]], up[b[3]]);
                     const __m128 la = _mm_setr_ps(down[a[0]], down[a[1]], down[a[2]], down[a[3]]);
@@ -597,9 +707,9 @@ void Context::sampleLevels(std::uint32_t sampler, std::uint32_t index, const flo
             for (; i < count; ++i) {
                 const auto a = static_cast<std::uint32_t>(ax[i] - lo), b = static_cast<std::uint32_t>(bx[i] - lo);
                 for (std::uint32_t c = 0; c < 4; ++c) {
-                    const float upper = upperRow[c][a] + (upperRow[c][b] - upperRow[c][a]) * fx[i];
-                    const float lower = lowerRow[c][a] + (lowerRow[c][b] - lowerRow[c][a]) * fx[i];
-                    out[c][i] = upper + (lower - upper) * fy[i];
+                    const float across = tops[c][a] + (tops[c][b] - tops[c][a]) * fx[i];
+                    const float below = bottoms[c][a] + (bottoms[c][b] - bottoms[c][a]) * fx[i];
+                    out[c][i] = across + (below - across) * fy[i];
                 }
             }
             return;

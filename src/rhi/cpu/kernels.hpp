@@ -119,6 +119,10 @@ enum KernelFlag : std::uint32_t {
     KernelWritesStorage = 4,  // writes storage views or buffers
     KernelReadsDepth = 8,     // reads PixelBatch::depth (filled anyway when the draw tests depth or stencil)
     KernelNoDerivatives = 16, // reads no ddx or ddy (left unwritten)
+    // Asks loadRow for the same rows again across its batches (a
+    // neighbourhood or a filter): the device may keep the rows it converted
+    // for the rest of the draw. The values are the same either way.
+    KernelRereadsRows = 32,
 };
 
 struct KernelInfo {

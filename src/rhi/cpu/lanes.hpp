@@ -154,24 +154,40 @@ template <typename At> [[gnu::always_inline]] inline void texelsToPlanes(const A
 #endif
 }
 
-// Halves to floats, exactly (floatFromHalf's bits): four at a time in SSE2.
-// A normal half moves its exponent and mantissa into place; an infinity or
-// NaN keeps its mantissa under the all-ones exponent; a subnormal half is
-// its mantissa times 2^-24, which a float holds exactly.
 #if defined(__SSE2__)
-inline __m128 floatsOfHalves(__m128i h) {
-    const __m128i sign = _mm_slli_epi32(_mm_and_si128(h, _mm_set1_epi32(0x8000)), 16);
-    const __m128i em = _mm_and_si128(h, _mm_set1_epi32(0x7FFF));
-    const __m128i exponent = _mm_and_si128(h, _mm_set1_epi32(0x7C00));
-    const __m128i shifted = _mm_slli_epi32(em, 13);
-    const __m128i normal = _mm_add_epi32(shifted, _mm_set1_epi32(0x38000000));
-    const __m128i special = _mm_add_epi32(shifted, _mm_set1_epi32(0x70000000));
-    const __m128i small = _mm_castps_si128(_mm_mul_ps(_mm_cvtepi32_ps(em), _mm_set1_ps(1.0f / 16777216.0f)));
-    const __m128i isSpecial = _mm_cmpeq_epi32(exponent, _mm_set1_epi32(0x7C00));
-    const __m128i isSmall = _mm_cmpeq_epi32(exponent, _mm_setzero_si128());
-    __m128i bits = _mm_or_si128(_mm_and_si128(isSpecial, special), _mm_andnot_si128(isSpecial, normal));
-    bits = _mm_or_si128(_mm_and_si128(isSmall, small), _mm_andnot_si128(isSmall, bits));
-    return _mm_castsi128_ps(_mm_or_si128(bits, sign));
+// Eight halves to floats, exactly (floatFromHalf's bits): the low four and
+// the high four. Each half's exponent and mantissa, placed 13 bits up, read
+// as a float 2^112 too small: the multiply by 2^112 is exact, for subnormal
+// halves too (their floats are subnormal, which SSE keeps). An infinity or
+// NaN gets the all-ones exponent over its mantissa.
+inline void floatsOfHalves8(__m128i h, __m128& low, __m128& high) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i sign = _mm_and_si128(h, _mm_set1_epi16(static_cast<short>(0x8000)));
+    const __m128i em = _mm_and_si128(h, _mm_set1_epi16(0x7FFF));
+    const __m128i special = _mm_cmpeq_epi16(_mm_and_si128(h, _mm_set1_epi16(0x7C00)), _mm_set1_epi16(0x7C00));
+    const __m128 scale = _mm_castsi128_ps(_mm_set1_epi32(0x77800000)); // 2^112
+    const __m128i ones = _mm_set1_epi32(0x7F800000);
+    const auto widen = [&](__m128i m, __m128i s, __m128i x) {
+        const __m128 f = _mm_mul_ps(_mm_castsi128_ps(_mm_srli_epi32(m, 3)), scale);
+        return _mm_castsi128_ps(_mm_or_si128(_mm_or_si128(_mm_castps_si128(f), s), _mm_and_si128(x, ones)));
+    };
+    low = widen(_mm_unpacklo_epi16(zero, em), _mm_unpacklo_epi16(zero, sign), _mm_unpacklo_epi16(special, special));
+    high = widen(_mm_unpackhi_epi16(zero, em), _mm_unpackhi_epi16(zero, sign), _mm_unpackhi_epi16(special, special));
+}
+
+// Four RGBA16F texels (two registers of two) to four component planes.
+inline void halfTexelsToPlanes(__m128i t01, __m128i t23, __m128& r, __m128& g, __m128& b, __m128& a) {
+    // The halves in component order first: r0-3 g0-3, b0-3 a0-3.
+    const __m128i even = _mm_unpacklo_epi16(t01, t23), odd = _mm_unpackhi_epi16(t01, t23);
+    floatsOfHalves8(_mm_unpacklo_epi16(even, odd), r, g);
+    floatsOfHalves8(_mm_unpackhi_epi16(even, odd), b, a);
+}
+
+// Four RG16F texels to the red and green planes.
+inline void halfPairsToPlanes(__m128i t, __m128& r, __m128& g) {
+    // r0 g0 r1 g1 r2 g2 r3 g3 to r0-3 g0-3.
+    const __m128i pairs = _mm_shufflehi_epi16(_mm_shufflelo_epi16(t, _MM_SHUFFLE(3, 1, 2, 0)), _MM_SHUFFLE(3, 1, 2, 0));
+    floatsOfHalves8(_mm_shuffle_epi32(pairs, _MM_SHUFFLE(3, 1, 2, 0)), r, g);
 }
 
 // Floats to halves rounding toward zero (halfFromFloat's bits), in the low
@@ -179,24 +195,40 @@ inline __m128 floatsOfHalves(__m128i h) {
 // of its mantissa kept; below the smallest normal half: |v| x 2^24 truncated,
 // which is the shifted mantissa exactly (the multiply is exact).
 inline __m128i halvesOfFloats(__m128 v) {
+    const auto select = [](__m128i mask, __m128i yes, __m128i no) {
+        return _mm_or_si128(_mm_and_si128(mask, yes), _mm_andnot_si128(mask, no));
+    };
     const __m128i b = _mm_castps_si128(v);
     const __m128i sign = _mm_and_si128(_mm_srli_epi32(b, 16), _mm_set1_epi32(0x8000));
     const __m128i magnitude = _mm_and_si128(b, _mm_set1_epi32(0x7FFFFFFF));
-    const __m128i exponent = _mm_srli_epi32(magnitude, 23);
-    const __m128i mantissa = _mm_and_si128(b, _mm_set1_epi32(0x7FFFFF));
-    const __m128i normal = _mm_sub_epi32(_mm_srli_epi32(magnitude, 13), _mm_set1_epi32(112 << 10));
+    const __m128i top = _mm_srli_epi32(magnitude, 13);
     const __m128i small = _mm_cvttps_epi32(_mm_mul_ps(_mm_castsi128_ps(magnitude), _mm_set1_ps(16777216.0f)));
-    const __m128i nan = _mm_or_si128(_mm_set1_epi32(0x7E00), _mm_srli_epi32(mantissa, 13));
-    const __m128i isAllOnes = _mm_cmpeq_epi32(exponent, _mm_set1_epi32(0xFF));
-    const __m128i isNan = _mm_andnot_si128(_mm_cmpeq_epi32(mantissa, _mm_setzero_si128()), isAllOnes);
-    const __m128i isInf = _mm_andnot_si128(isNan, isAllOnes);
-    const __m128i isLarge = _mm_andnot_si128(isAllOnes, _mm_cmpgt_epi32(exponent, _mm_set1_epi32(142)));
-    const __m128i isSmall = _mm_cmplt_epi32(exponent, _mm_set1_epi32(113));
-    __m128i h = _mm_or_si128(_mm_and_si128(isSmall, small), _mm_andnot_si128(isSmall, normal));
-    h = _mm_or_si128(_mm_and_si128(isLarge, _mm_set1_epi32(0x7BFF)), _mm_andnot_si128(isLarge, h));
-    h = _mm_or_si128(_mm_and_si128(isInf, _mm_set1_epi32(0x7C00)), _mm_andnot_si128(isInf, h));
-    h = _mm_or_si128(_mm_and_si128(isNan, nan), _mm_andnot_si128(isNan, h));
+    // Below 2^-14 the subnormal; above, the exponent rebased under the
+    // mantissa's top, which past the largest half is 0x7C00 or more.
+    __m128i h = select(_mm_cmplt_epi32(magnitude, _mm_set1_epi32(0x38800000)), small,
+                       _mm_sub_epi32(top, _mm_set1_epi32(112 << 10)));
+    h = select(_mm_cmpgt_epi32(h, _mm_set1_epi32(0x7BFF)), _mm_set1_epi32(0x7BFF), h);
+    // An infinity or NaN: the all-ones exponent over the mantissa's top, a
+    // NaN's quiet bit set.
+    const __m128i isNan = _mm_cmpgt_epi32(magnitude, _mm_set1_epi32(0x7F800000));
+    const __m128i special =
+        _mm_or_si128(_mm_or_si128(_mm_and_si128(top, _mm_set1_epi32(0x3FF)), _mm_set1_epi32(0x7C00)),
+                     _mm_and_si128(isNan, _mm_set1_epi32(0x200)));
+    h = select(_mm_cmpgt_epi32(magnitude, _mm_set1_epi32(0x7F7FFFFF)), special, h);
     return _mm_or_si128(h, sign);
+}
+
+// Four texels' component planes to RGBA16F texels (two registers of two).
+inline void planesToHalfTexels(__m128 r, __m128 g, __m128 b, __m128 a, __m128i& t01, __m128i& t23) {
+    const auto pack = [](__m128i lo, __m128i hi) {
+        // Sign-extended from 16 bits, the signed pack keeps each half's bits.
+        return _mm_packs_epi32(_mm_srai_epi32(_mm_slli_epi32(lo, 16), 16), _mm_srai_epi32(_mm_slli_epi32(hi, 16), 16));
+    };
+    // r0-3 g0-3 and b0-3 a0-3, then interleaved: r0 b0 r1 b1 .., g0 a0 ..
+    const __m128i rg = pack(halvesOfFloats(r), halvesOfFloats(g)), ba = pack(halvesOfFloats(b), halvesOfFloats(a));
+    const __m128i rb = _mm_unpacklo_epi16(rg, ba), ga = _mm_unpackhi_epi16(rg, ba);
+    t01 = _mm_unpacklo_epi16(rb, ga);
+    t23 = _mm_unpackhi_epi16(rb, ga);
 }
 #endif
 
@@ -237,15 +269,11 @@ inline void rgba16fToPlanes(const std::uint8_t* row, std::uint32_t count, float*
     std::uint32_t i = 0;
 #if defined(__SSE2__)
     if constexpr (std::endian::native == std::endian::little) {
-        const __m128i zero = _mm_setzero_si128();
         for (; i + 4 <= count; i += 4) {
             const __m128i t01 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + std::size_t{i} * 8));
             const __m128i t23 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + std::size_t{i} * 8 + 16));
-            __m128 t0 = floatsOfHalves(_mm_unpacklo_epi16(t01, zero));
-            __m128 t1 = floatsOfHalves(_mm_unpackhi_epi16(t01, zero));
-            __m128 t2 = floatsOfHalves(_mm_unpacklo_epi16(t23, zero));
-            __m128 t3 = floatsOfHalves(_mm_unpackhi_epi16(t23, zero));
-            _MM_TRANSPOSE4_PS(t0, t1, t2, t3);
+            __m128 t0, t1, t2, t3;
+            halfTexelsToPlanes(t01, t23, t0, t1, t2, t3);
             _mm_storeu_ps(r + i, t0);
             _mm_storeu_ps(g + i, t1);
             _mm_storeu_ps(b + i, t2);
@@ -257,11 +285,8 @@ inline void rgba16fToPlanes(const std::uint8_t* row, std::uint32_t count, float*
             std::memcpy(rest, row + std::size_t{i} * 8, std::size_t{count - i} * 8);
             const __m128i t01 = _mm_load_si128(reinterpret_cast<const __m128i*>(rest));
             const __m128i t23 = _mm_load_si128(reinterpret_cast<const __m128i*>(rest + 16));
-            __m128 t0 = floatsOfHalves(_mm_unpacklo_epi16(t01, zero));
-            __m128 t1 = floatsOfHalves(_mm_unpackhi_epi16(t01, zero));
-            __m128 t2 = floatsOfHalves(_mm_unpacklo_epi16(t23, zero));
-            __m128 t3 = floatsOfHalves(_mm_unpackhi_epi16(t23, zero));
-            _MM_TRANSPOSE4_PS(t0, t1, t2, t3);
+            __m128 t0, t1, t2, t3;
+            halfTexelsToPlanes(t01, t23, t0, t1, t2, t3);
             alignas(16) float planes[4][4];
             _mm_store_ps(planes[0], t0);
             _mm_store_ps(planes[1], t1);
@@ -292,19 +317,12 @@ inline void planesToRgba16f(const float* r, const float* g, const float* b, cons
     std::uint32_t i = 0;
 #if defined(__SSE2__)
     if constexpr (std::endian::native == std::endian::little) {
-        const auto pack = [](__m128i lo, __m128i hi) {
-            // Sign-extended from 16 bits, the signed pack keeps each half's bits.
-            return _mm_packs_epi32(_mm_srai_epi32(_mm_slli_epi32(lo, 16), 16),
-                                   _mm_srai_epi32(_mm_slli_epi32(hi, 16), 16));
-        };
         for (; i + 4 <= count; i += 4) {
-            __m128 t0 = _mm_loadu_ps(r + i), t1 = _mm_loadu_ps(g + i), t2 = _mm_loadu_ps(b + i),
-                   t3 = _mm_loadu_ps(a + i);
-            _MM_TRANSPOSE4_PS(t0, t1, t2, t3);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(row + std::size_t{i} * 8),
-                             pack(halvesOfFloats(t0), halvesOfFloats(t1)));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(row + std::size_t{i} * 8 + 16),
-                             pack(halvesOfFloats(t2), halvesOfFloats(t3)));
+            __m128i t01, t23;
+            planesToHalfTexels(_mm_loadu_ps(r + i), _mm_loadu_ps(g + i), _mm_loadu_ps(b + i), _mm_loadu_ps(a + i), t01,
+                               t23);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(row + std::size_t{i} * 8), t01);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(row + std::size_t{i} * 8 + 16), t23);
         }
         if (i < count) {
             // The last one to three texels, padded with zeros to four.
@@ -314,12 +332,12 @@ inline void planesToRgba16f(const float* r, const float* g, const float* b, cons
             std::memcpy(planes[1], g + i, n * 4);
             std::memcpy(planes[2], b + i, n * 4);
             std::memcpy(planes[3], a + i, n * 4);
-            __m128 t0 = _mm_load_ps(planes[0]), t1 = _mm_load_ps(planes[1]), t2 = _mm_load_ps(planes[2]),
-                   t3 = _mm_load_ps(planes[3]);
-            _MM_TRANSPOSE4_PS(t0, t1, t2, t3);
+            __m128i t01, t23;
+            planesToHalfTexels(_mm_load_ps(planes[0]), _mm_load_ps(planes[1]), _mm_load_ps(planes[2]),
+                               _mm_load_ps(planes[3]), t01, t23);
             alignas(16) std::uint8_t rest[32];
-            _mm_store_si128(reinterpret_cast<__m128i*>(rest), pack(halvesOfFloats(t0), halvesOfFloats(t1)));
-            _mm_store_si128(reinterpret_cast<__m128i*>(rest + 16), pack(halvesOfFloats(t2), halvesOfFloats(t3)));
+            _mm_store_si128(reinterpret_cast<__m128i*>(rest), t01);
+            _mm_store_si128(reinterpret_cast<__m128i*>(rest + 16), t23);
             std::memcpy(row + std::size_t{i} * 8, rest, n * 8);
             return;
         }
@@ -336,23 +354,22 @@ inline void rg16fToPlanes(const std::uint8_t* row, std::uint32_t count, float* r
     std::uint32_t i = 0;
 #if defined(__SSE2__)
     if constexpr (std::endian::native == std::endian::little) {
-        const __m128i zero = _mm_setzero_si128();
         for (; i + 4 <= count; i += 4) {
             const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + std::size_t{i} * 4));
-            const __m128 t01 = floatsOfHalves(_mm_unpacklo_epi16(t, zero));
-            const __m128 t23 = floatsOfHalves(_mm_unpackhi_epi16(t, zero));
-            _mm_storeu_ps(r + i, _mm_shuffle_ps(t01, t23, _MM_SHUFFLE(2, 0, 2, 0)));
-            _mm_storeu_ps(g + i, _mm_shuffle_ps(t01, t23, _MM_SHUFFLE(3, 1, 3, 1)));
+            __m128 red, green;
+            halfPairsToPlanes(t, red, green);
+            _mm_storeu_ps(r + i, red);
+            _mm_storeu_ps(g + i, green);
         }
         if (i < count) {
             alignas(16) std::uint8_t rest[16] = {};
             std::memcpy(rest, row + std::size_t{i} * 4, std::size_t{count - i} * 4);
             const __m128i t = _mm_load_si128(reinterpret_cast<const __m128i*>(rest));
-            const __m128 t01 = floatsOfHalves(_mm_unpacklo_epi16(t, zero));
-            const __m128 t23 = floatsOfHalves(_mm_unpackhi_epi16(t, zero));
+            __m128 red, green;
+            halfPairsToPlanes(t, red, green);
             alignas(16) float planes[2][4];
-            _mm_store_ps(planes[0], _mm_shuffle_ps(t01, t23, _MM_SHUFFLE(2, 0, 2, 0)));
-            _mm_store_ps(planes[1], _mm_shuffle_ps(t01, t23, _MM_SHUFFLE(3, 1, 3, 1)));
+            _mm_store_ps(planes[0], red);
+            _mm_store_ps(planes[1], green);
             std::memcpy(r + i, planes[0], std::size_t{count - i} * 4);
             std::memcpy(g + i, planes[1], std::size_t{count - i} * 4);
             return;
@@ -382,6 +399,15 @@ inline void rgba8ToPlanes(const std::uint8_t* row, std::uint32_t count, float* r
                                                static_cast<std::int32_t>(loadTexel(row + std::size_t{i} * 4 + 4)),
                                                static_cast<std::int32_t>(loadTexel(row + std::size_t{i} * 4 + 8)),
                                                static_cast<std::int32_t>(loadTexel(row + std::size_t{i} * 4 + 12)));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(t, _mm_setzero_si128())) == 0xFFFF) {
+            // Four clear texels (a HUD layer is mostly clear): 0 / 255 is +0.
+            const __m128 zero = _mm_setzero_ps();
+            _mm_storeu_ps(r + i, zero);
+            _mm_storeu_ps(g + i, zero);
+            _mm_storeu_ps(b + i, zero);
+            _mm_storeu_ps(a + i, zero);
+            continue;
+        }
         _mm_storeu_ps(r + i, plane(_mm_and_si128(t, mask)));
         _mm_storeu_ps(g + i, plane(_mm_and_si128(_mm_srli_epi32(t, 8), mask)));
         _mm_storeu_ps(b + i, plane(_mm_and_si128(_mm_srli_epi32(t, 16), mask)));

@@ -76,13 +76,11 @@ public:
 
 private:
     const View& view(std::uint32_t index, bool storage) const {
-        // The view a kernel read last, asked for again for each batch of pixels.
-        if (!cache_.empty()) {
-            const View& last = cache_.back();
-            if (last.index == index && !storage &&
-                (last.kind == ViewKind::TextureRead || last.kind == ViewKind::BufferRead))
-                return last;
-        }
+        // The views a kernel reads, asked for again for each batch of pixels
+        // (a command resolves a few).
+        if (!storage)
+            for (const View& v : cache_)
+                if (v.index == index && (v.kind == ViewKind::TextureRead || v.kind == ViewKind::BufferRead)) return v;
         return resolve(index, storage);
     }
     const View& resolve(std::uint32_t index, bool storage) const;
@@ -96,6 +94,27 @@ private:
     };
     mutable std::array<Unpacked, 4> unpacked_;
     mutable std::uint32_t unpackedNext_ = 0;
+    // Rows of RGBA16F, RGBA8 and RG16F levels converted to component planes
+    // once a draw whose pixel kernel rereads rows, in runs of kRowRun texels as kernels reach them: a
+    // kernel that reads neighbourhoods asks for each row several times.
+    // Slots are found by the row's y (kRowSets sets of kRowWays).
+    static constexpr std::uint32_t kRowRun = 64, kRowSets = 4, kRowWays = 8;
+    struct RowSlot {
+        const TextureImpl* texture = nullptr; // none: the slot is free
+        std::uint32_t level = 0;
+        std::int32_t y = 0;
+        std::uint64_t converted = 0; // a bit per run of kRowRun texels
+        std::vector<float> planes;   // the row's components, a plane of the level's width each
+    };
+    // The planes of row y of `level` (plane c at c x width), converted at
+    // least over [first, first + count).
+    const float* convertedRow(const TextureImpl& texture, std::uint32_t level, std::int32_t y, std::uint32_t first,
+                              std::uint32_t count) const;
+    void forgetRows(const TextureImpl* texture) const;
+    mutable std::array<RowSlot, kRowSets * kRowWays> rows_;
+    mutable std::array<std::uint8_t, kRowSets> rowsNext_{};
+    mutable bool rowsHeld_ = false; // a slot may hold a row
+    bool keepsRows_ = false;        // the draw's pixel kernel rereads rows
     Run* run_ = nullptr;
     int kind_ = 0;
     mutable std::vector<View> cache_;

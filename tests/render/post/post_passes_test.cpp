@@ -1,5 +1,6 @@
 // The post passes in pixels on the CPU reference device: grade, fade,
 // overlay, menu over and compose; their refusals record nothing.
+#include "core/hash.hpp"
 #include "render/hud_pass/hud_pass.hpp"
 #include "render/post/compose_pass.hpp"
 #include "render/post/fade_pass.hpp"
@@ -15,6 +16,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace varnel::render {
 namespace {
@@ -92,6 +94,50 @@ TEST(GradePass, QuantisesCurvesAndMixes) {
     // red 0 -> 0.25 -> 0.625 (level 159); blue 0.5 -> 0.75 -> 0.875 (level 223).
     EXPECT_NEAR(out[0][2], 159.0f / 255.0f, 0.0005f);
     EXPECT_NEAR(out[0][0], 223.0f / 255.0f, 0.0005f);
+}
+
+// Uneven colours (with NaNs, infinities and values past [0, 1]) on rows
+// that end in part batches: the grade's bits, with and without the curve,
+// stay those it gave when it computed every level lane by lane (the hash
+// of the three pictures taken then).
+TEST(GradePass, KeepsItsBitsOnUnevenInputs) {
+    constexpr std::uint32_t w = 37, h = 3;
+    std::unique_ptr<rhi::Device> device = fixtures::cpuDevice();
+    SceneTargets targets = makeSceneTargets(*device, w, h);
+    GradePass pass(*device, targets);
+    std::uint32_t state = 4242;
+    const auto next = [&] {
+        state = state * 1664525u + 1013904223u;
+        return static_cast<float>(state >> 8) / 16777216.0f;
+    };
+    const auto component = [&] {
+        const float pick = next();
+        if (pick < 0.03f) return std::numeric_limits<float>::quiet_NaN();
+        if (pick < 0.05f) return pick < 0.04f ? INFINITY : -INFINITY;
+        return next() * 1.8f - 0.3f;
+    };
+    ColourGrade curve = identityGrade();
+    curve.levelsOn = 1;
+    curve.levelScale = 0.7f;
+    curve.levelOffset = 1.3f;
+    curve.matrixRows = {Float4{0.8f, 0.15f, 0.1f, 0}, Float4{0.1f, 0.7f, 0.3f, 0}, Float4{0.2f, 0.1f, 0.9f, 0}};
+    ColourGrade lifted = curve;
+    lifted.levelsOn = 0;
+    lifted.mode = bits(-0.1f);
+    lifted.modeArgument = bits(0.3f);
+    std::uint64_t hash = core::kFnv1a64Basis;
+    for (const ColourGrade& grade : {identityGrade(), curve, lifted}) {
+        Pixels colours(w * h);
+        for (auto& p : colours) p = {component(), component(), component(), next()};
+        fixtures::writeColour(*device, *targets.colour, colours);
+        rhi::CommandList* list = device->createCommandList();
+        ASSERT_TRUE(pass.record(*list, grade).ok);
+        device->waitIdle(device->submit(list));
+        const std::vector<std::uint8_t> bytes = fixtures::readBytes(*device, *targets.colour);
+        hash = core::fnv1a64(bytes.data(), bytes.size(), hash);
+    }
+    EXPECT_EQ(fixtures::deviceErrors(*device), "");
+    EXPECT_EQ(hash, 0x4f6bece5fc0dca76ull);
 }
 
 TEST(PostPasses, RefusalsAndOffSettingsRecordNothing) {
@@ -253,6 +299,40 @@ TEST(ComposePass, LaysTheHudOverTheClampedSceneAndMirrorsOnlyTheScene) {
     EXPECT_EQ(got[4 * 1 + 0], 255); // column 1 keeps scene column 1, clamped
     EXPECT_EQ(got[4 * 2 + 0], 0);   // column 2: the opaque blue HUD hides the scene
     EXPECT_EQ(got[4 * 2 + 2], 255);
+    EXPECT_EQ(fixtures::deviceErrors(*device), "");
+}
+
+TEST(ComposePass, AMirroredSceneIsTheSceneReversed) {
+    // Under a clear HUD, each output column of a mirrored compose is the
+    // plain compose's column from the other end: rows of 37 pixels, whole
+    // batches, groups of four and a tail.
+    auto device = fixtures::cpuDevice();
+    constexpr std::uint32_t kWide = 37, kHigh = 2;
+    std::array<std::shared_ptr<rhi::Texture>, 2> pictures;
+    for (auto& p : pictures)
+        p = fixtures::makeTexture(*device, rhi::Format::RGBA16F, kWide, kHigh,
+                                  rhi::UseRenderTarget | rhi::UseShaderRead, "taa history");
+    std::vector<std::array<float, 4>> colours;
+    for (std::uint32_t i = 0; i < kWide * kHigh; ++i)
+        colours.push_back({static_cast<float>(i % 11) / 7.0f - 0.2f, static_cast<float>(i % 5) / 4.0f,
+                           static_cast<float>(i) / 80.0f, 1.0f});
+    fixtures::writeColour(*device, *pictures[0], colours);
+    auto hud = makeHudTarget(*device, kWide, kHigh);
+    fixtures::writeTexture(*device, *hud, std::vector<std::uint8_t>(kWide * kHigh * 4, 0));
+    ComposePass pass(*device, pictures, hud);
+    std::vector<std::uint8_t> got[2];
+    for (int mirrored = 0; mirrored < 2; ++mirrored) {
+        auto view = fixtures::makeTexture(*device, rhi::Format::RGBA8, kWide, kHigh, rhi::UseRenderTarget, "view");
+        rhi::CommandList* list = device->createCommandList();
+        ASSERT_TRUE(pass.record(*list, *pictures[0], *view, 0, 0, mirrored != 0).ok);
+        device->waitIdle(device->submit(list));
+        got[mirrored] = fixtures::readBytes(*device, *view);
+    }
+    for (std::uint32_t y = 0; y < kHigh; ++y)
+        for (std::uint32_t x = 0; x < kWide; ++x)
+            for (std::uint32_t c = 0; c < 4; ++c)
+                ASSERT_EQ(got[1][(y * kWide + x) * 4 + c], got[0][(y * kWide + (kWide - 1 - x)) * 4 + c])
+                    << x << ", " << y << ", " << c;
     EXPECT_EQ(fixtures::deviceErrors(*device), "");
 }
 

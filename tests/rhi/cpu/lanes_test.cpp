@@ -364,54 +364,59 @@ TEST(CpuLanes, LinearSampledBatchesGiveEachSamplesBits) {
     EXPECT_TRUE(d.debugMessages().empty());
 }
 
+// The kernel loads a row of b0[0] from three texels left of its batch with
+// the green and alpha planes null, and says per pixel whether red and blue
+// are load()'s (zeros outside the picture).
+void rowsMatchLoads(const KernelContext& context, PixelBatch& b) {
+    const std::uint32_t index = context.constant(0, 0);
+    float red[kPixelBatch + 6], blue[kPixelBatch + 6];
+    float* const planes[4] = {red, nullptr, blue, nullptr};
+    context.loadRow(index, b.x - 3, b.y, b.count + 6, planes);
+    bool same = true;
+    for (std::uint32_t i = 0; i < b.count + 6; ++i) {
+        const Float4 t = context.load(index, b.x - 3 + static_cast<std::int32_t>(i), b.y, 0);
+        same = same && bits(t.x) == bits(red[i]) && bits(t.z) == bits(blue[i]);
+    }
+    for (std::uint32_t c = 0; c < 4; ++c)
+        for (std::uint32_t j = 0; j < b.count; ++j) b.colour[0][c][j] = same ? 1.0f : 0.0f;
+}
+
 TEST(CpuLanes, RowsSkipNullPlanesAndGiveTheLoadsBits) {
-    // The kernel loads a row of b0[0] from three texels left of its batch
-    // with the green and alpha planes null, and says per pixel whether red
-    // and blue are load()'s (zeros outside the picture).
+    // Once converted for each call, once kept for the draw (rows of 150
+    // texels: runs kept in parts, the last one short).
     static std::once_flag once;
     std::call_once(once, [] {
-        KernelInfo k{"t-row-null-ps",
-                     Stage::Pixel,
-                     nullptr,
-                     [](const KernelContext& context, PixelBatch& b) {
-                         const std::uint32_t index = context.constant(0, 0);
-                         float red[kPixelBatch + 6], blue[kPixelBatch + 6];
-                         float* const planes[4] = {red, nullptr, blue, nullptr};
-                         context.loadRow(index, b.x - 3, b.y, b.count + 6, planes);
-                         bool same = true;
-                         for (std::uint32_t i = 0; i < b.count + 6; ++i) {
-                             const Float4 t = context.load(index, b.x - 3 + static_cast<std::int32_t>(i), b.y, 0);
-                             same = same && bits(t.x) == bits(red[i]) && bits(t.z) == bits(blue[i]);
-                         }
-                         for (std::uint32_t c = 0; c < 4; ++c)
-                             for (std::uint32_t j = 0; j < b.count; ++j) b.colour[0][c][j] = same ? 1.0f : 0.0f;
-                     },
-                     nullptr,
-                     0,
-                     0};
-        registerKernels({&k, 1});
+        const KernelInfo k[] = {
+            {"t-row-null-ps", Stage::Pixel, nullptr, rowsMatchLoads, nullptr, 0, 0},
+            {"t-row-kept-ps", Stage::Pixel, nullptr, rowsMatchLoads, nullptr, 0, KernelRereadsRows}};
+        registerKernels(k);
     });
-    for (const Format format : {Format::RGBA8, Format::RGBA16F, Format::RG16F, Format::R8}) {
-        Fixture f;
-        Device& d = *f.device;
-        auto source = f.target(format, 21, 3, "source");
-        f.clear(*source, 0.2f, 0.4f, 0.6f, 0.8f);
-        CommandList* list = d.createCommandList();
-        list->use(*source, UseShaderRead, -1);
-        d.waitIdle(d.submit(list));
-        auto set = d.createDescriptorSet(1, "views");
-        set->set(0, source.get(), -1, false);
-        auto target = f.target(Format::RGBA8, 21, 3, "matches");
-        const std::vector<Vertex> tri = {
-            {-1, -1, 0, 1, 0, 0, 0, 0}, {3, -1, 0, 1, 0, 0, 0, 0}, {-1, 3, 0, 1, 0, 0, 0, 0}};
-        const std::uint32_t index = set->baseIndex();
-        f.draw(target.get(), nullptr, f.pipeline("t-row-null-ps", Format::RGBA8), tri,
-               [&](CommandList& l) { l.setConstants(0, &index, 1, 0); });
-        const auto matches = f.read(*target);
-        for (std::uint32_t i = 0; i < 21 * 3; ++i)
-            ASSERT_EQ(matches[i * 4], 255) << "format " << static_cast<int>(format) << " at " << i;
-        EXPECT_TRUE(d.debugMessages().empty());
-    }
+    for (const char* kernel : {"t-row-null-ps", "t-row-kept-ps"})
+        for (const Format format : {Format::RGBA8, Format::RGBA16F, Format::RG16F, Format::R8}) {
+            Fixture f;
+            Device& d = *f.device;
+            constexpr std::uint32_t kWide = 150, kHigh = 5;
+            auto source = f.target(format, kWide, kHigh, "source");
+            // A gradient, so that a texel read from the wrong column shows.
+            const std::vector<Vertex> gradient = {
+                {-1, -1, 0, 1, 0, 0, 1, 0.2f}, {3, -1, 0, 1, 2, 0, 0, 1}, {-1, 3, 0, 1, 0, 2, 0.5f, 0}};
+            f.draw(source.get(), nullptr, f.pipeline("t-ps", format), gradient);
+            CommandList* list = d.createCommandList();
+            list->use(*source, UseShaderRead, -1);
+            d.waitIdle(d.submit(list));
+            auto set = d.createDescriptorSet(1, "views");
+            set->set(0, source.get(), -1, false);
+            auto target = f.target(Format::RGBA8, kWide, kHigh, "matches");
+            const std::vector<Vertex> tri = {
+                {-1, -1, 0, 1, 0, 0, 0, 0}, {3, -1, 0, 1, 0, 0, 0, 0}, {-1, 3, 0, 1, 0, 0, 0, 0}};
+            const std::uint32_t index = set->baseIndex();
+            f.draw(target.get(), nullptr, f.pipeline(kernel, Format::RGBA8), tri,
+                   [&](CommandList& l) { l.setConstants(0, &index, 1, 0); });
+            const auto matches = f.read(*target);
+            for (std::uint32_t i = 0; i < kWide * kHigh; ++i)
+                ASSERT_EQ(matches[i * 4], 255) << kernel << ", format " << static_cast<int>(format) << " at " << i;
+            EXPECT_TRUE(d.debugMessages().empty());
+        }
 }
 
 // Linear samples of RGBA8 batches, clamped and wrapped, against the same
