@@ -32,6 +32,24 @@ if(VARNEL_TSAN)
   add_link_options(-fsanitize=thread)
 endif()
 
+# The libraries' files compiled in batches (unity builds): each batch parses
+# the headers its files share once, which is most of a file's compile time.
+# A file's names at namespace scope (anonymous namespaces and static
+# functions included) must therefore differ from those of the other files of
+# its library. The code generated for a function is the same either way
+# (floating point is not contracted, and stays bit for bit).
+option(VARNEL_UNITY "Compile each library's files in batches (unity builds)" ON)
+set(VARNEL_UNITY_BATCH 8 CACHE STRING "Library files compiled together in one batch of a unity build")
+function(varnel_unity target)
+  if(VARNEL_UNITY)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${VARNEL_UNITY_BATCH})
+    # GCC takes every file but a batch's first for a header, where a class
+    # whose member's type lies in an anonymous namespace is a mistake; in a
+    # source file it is not.
+    target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+  endif()
+endfunction()
+
 # Adds a static library for one area of the program: every .cpp file in the
 # calling folder (not its sub-folders) and in each of the sub-folders named
 # by FOLDERS, plus any SOURCES named. A folder of headers alone makes an
@@ -46,6 +64,7 @@ function(varnel_library name)
   endforeach()
   if(found OR ARG_SOURCES)
     add_library(${name} STATIC ${found} ${ARG_SOURCES})
+    varnel_unity(${name})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
     target_link_libraries(${name} PUBLIC ${ARG_DEPS})
   else()

@@ -57,17 +57,17 @@ std::vector<SettingChoice> without(const std::vector<SettingChoice>& choices,
     return kept;
 }
 
-bool isBlankByte(char c) { return c == ' ' || c == '\t'; }
+bool isMenuBlankByte(char c) { return c == ' ' || c == '\t'; }
 
 // Whether the settings file gives the name back as written: the parser
 // trims the value and cuts it at a ';' or '#' after a blank. The writer puts
 // a blank after the '=', so a leading ';' or '#' would be cut as well.
 bool survivesSettingsFile(std::string_view name) {
-    if (name.empty() || isBlankByte(name.front()) || isBlankByte(name.back())) return false;
+    if (name.empty() || isMenuBlankByte(name.front()) || isMenuBlankByte(name.back())) return false;
     if (name.front() == ';' || name.front() == '#') return false;
     for (std::size_t i = 0; i < name.size(); ++i) {
         if (name[i] == '\r' || name[i] == '\n') return false;
-        if (i >= 1 && (name[i] == ';' || name[i] == '#') && isBlankByte(name[i - 1])) return false;
+        if (i >= 1 && (name[i] == ';' || name[i] == '#') && isMenuBlankByte(name[i - 1])) return false;
     }
     return true;
 }

@@ -16,7 +16,7 @@ namespace {
 constexpr std::int32_t kDemoMode = 8;
 constexpr std::int32_t kDemoClassWord = 0;
 constexpr std::int32_t kPreviewClassWord = 1;
-constexpr std::int32_t kGroups = 7;
+constexpr std::int32_t kScreenGroups = 7;
 
 ClassTableLookup lookupOf(const DiscGame& game) {
     return [&game](const ClassTableQuery& query) { return classTableEntry(game.image, query); };
@@ -31,7 +31,7 @@ std::string classEntryText(const std::string& name, std::uint32_t entry, const s
 Outcome<GroupCarCounts> chooseDemoFrom(const ClassTableLookup& lookup, const EntryReader& reader) {
     using Result = Outcome<GroupCarCounts>;
     GroupCarCounts counts{};
-    for (std::int32_t g = 0; g < kGroups; ++g) {
+    for (std::int32_t g = 0; g < kScreenGroups; ++g) {
         const std::string name = "the demo of group " + std::to_string(g);
         auto entry = lookup(ClassTableQuery{kDemoMode, 0, kDemoClassWord, g});
         if (!entry.ok) return Result::failure(name + ": " + entry.error);
@@ -53,7 +53,7 @@ Outcome<GroupCarCounts> chooseDemoFrom(const ClassTableLookup& lookup, const Ent
 Outcome<GroupCarCounts> musicPreviewFrom(const ClassTableLookup& lookup, const EntryReader& reader) {
     using Result = Outcome<GroupCarCounts>;
     GroupCarCounts counts{};
-    for (std::int32_t g = 0; g < kGroups; ++g) {
+    for (std::int32_t g = 0; g < kScreenGroups; ++g) {
         const std::string name = "the music player's preview of group " + std::to_string(g);
         auto entry = lookup(ClassTableQuery{kDemoMode, 0, kPreviewClassWord, g});
         if (!entry.ok) return Result::failure(name + ": " + entry.error);

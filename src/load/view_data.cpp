@@ -15,7 +15,7 @@ namespace varnel::load {
 using core::Outcome;
 
 namespace {
-constexpr std::uint32_t kDemoMode = 8;
+constexpr std::uint32_t kViewDemoMode = 8;
 constexpr std::size_t kProjectionScale = 8;
 constexpr std::size_t kCameraStart = 68;
 constexpr std::size_t kDemoViewConstant = 152;
@@ -68,7 +68,7 @@ Outcome<sim::ViewData> DiscGame::viewData(const host::RaceStart& words) const {
     const auto pack = archive.readUnpacked(row.sceneryPackFirstEntry + selection.group);
     if (!pack.ok) return Result::wrap("the scenery pack", pack);
     const SceneryFacts facts{group, sub, static_cast<std::uint8_t>(selection.reverse ? 1 : 0),
-                             static_cast<std::uint8_t>(selection.mode == kDemoMode ? 1 : 0), lightNodes};
+                             static_cast<std::uint8_t>(selection.mode == kViewDemoMode ? 1 : 0), lightNodes};
     auto scenery = readViewScenery(row, image, pack.value, facts);
     if (!scenery.ok) return Result::passOn(scenery);
     auto demo = readDemoShots(path.value);

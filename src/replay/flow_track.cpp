@@ -11,7 +11,7 @@ namespace varnel::host {
 using core::Outcome;
 
 namespace {
-constexpr std::uint32_t kVersion = 1;
+constexpr std::uint32_t kFlowTrackVersion = 1;
 constexpr std::size_t kHeaderSize = 16;
 constexpr std::uint64_t kMaxTick = std::numeric_limits<std::uint64_t>::max();
 } // namespace
@@ -42,7 +42,7 @@ std::vector<std::uint8_t> writeFlowTrack(const FlowTrack& track) {
     }
     core::ByteWriter file;
     file.putBytes(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>("VFLW"), 4));
-    file.putLe(kVersion, 4);
+    file.putLe(kFlowTrackVersion, 4);
     file.putLe(core::fnv1a64(body.bytes, core::kFnv1a64Basis), 8);
     file.putBytes(body.bytes);
     return std::move(file.bytes);
@@ -54,7 +54,7 @@ Outcome<FlowTrack> readFlowTrack(std::span<const std::uint8_t> bytes) {
     if (std::memcmp(bytes.data(), "VFLW", 4) != 0)
         return Result::failure("the flow track has the wrong magic: it is not a --record-flow file");
     const std::uint32_t version = core::loadLe32(bytes.data() + 4);
-    if (version != kVersion)
+    if (version != kFlowTrackVersion)
         return Result::failure("the flow track's version " + std::to_string(version) +
                                " is not known (this program reads 1)");
     const auto body = bytes.subspan(kHeaderSize);

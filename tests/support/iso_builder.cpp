@@ -21,7 +21,7 @@ namespace varnel::test {
 
 namespace {
 
-constexpr std::size_t kSector = 2048;
+constexpr std::size_t kIsoSector = 2048;
 
 void bothEndian32(std::uint8_t* p, std::uint32_t value) {
     storeLe(p, value, 4);
@@ -59,20 +59,20 @@ std::vector<std::uint8_t> isoRecordBytes(const IsoRecord& record) {
     return out;
 }
 
-IsoImage::IsoImage(std::uint32_t sectorCount) : bytes(static_cast<std::size_t>(sectorCount) * kSector) {}
+IsoImage::IsoImage(std::uint32_t sectorCount) : bytes(static_cast<std::size_t>(sectorCount) * kIsoSector) {}
 
 void IsoImage::primaryDescriptor(std::uint32_t rootExtent, std::uint32_t rootSize, std::uint8_t type,
                                  std::uint16_t blockSize) {
-    std::uint8_t* d = &bytes[16 * kSector];
+    std::uint8_t* d = &bytes[16 * kIsoSector];
     d[0] = type;
     std::memcpy(d + 1, "CD001", 5);
     d[6] = 1;
-    bothEndian32(d + 80, static_cast<std::uint32_t>(bytes.size() / kSector));
+    bothEndian32(d + 80, static_cast<std::uint32_t>(bytes.size() / kIsoSector));
     storeLe(d + 128, blockSize, 2);
     storeBe(d + 130, blockSize, 2);
     const auto root = isoRecordBytes(IsoRecord{std::string(1, '\0'), rootExtent, rootSize, kIsoDirectoryFlag, 0});
     std::memcpy(d + 156, root.data(), 34);
-    std::uint8_t* end = &bytes[17 * kSector];
+    std::uint8_t* end = &bytes[17 * kIsoSector];
     end[0] = 255;
     std::memcpy(end + 1, "CD001", 5);
     end[6] = 1;
@@ -82,20 +82,21 @@ std::uint32_t IsoImage::directorySize(const std::vector<IsoRecord>& records) {
     std::size_t position = 0;
     for (const IsoRecord& record : withDots(0, 0, 0, records)) {
         const std::size_t length = recordLength(record);
-        if (position % kSector + length > kSector) position += kSector - position % kSector;
+        if (position % kIsoSector + length > kIsoSector) position += kIsoSector - position % kIsoSector;
         position += length;
     }
-    return static_cast<std::uint32_t>(std::max<std::size_t>(1, (position + kSector - 1) / kSector) * kSector);
+    return static_cast<std::uint32_t>(std::max<std::size_t>(1, (position + kIsoSector - 1) / kIsoSector) * kIsoSector);
 }
 
 std::uint32_t IsoImage::directory(std::uint32_t extent, std::uint32_t parentExtent,
                                   const std::vector<IsoRecord>& records) {
     const std::uint32_t size = directorySize(records);
-    std::size_t position = static_cast<std::size_t>(extent) * kSector;
+    std::size_t position = static_cast<std::size_t>(extent) * kIsoSector;
     const std::size_t start = position;
     for (const IsoRecord& record : withDots(extent, size, parentExtent, records)) {
         const std::size_t length = recordLength(record);
-        if ((position - start) % kSector + length > kSector) position += kSector - (position - start) % kSector;
+        if ((position - start) % kIsoSector + length > kIsoSector)
+            position += kIsoSector - (position - start) % kIsoSector;
         const auto data = isoRecordBytes(record);
         if (position + data.size() > bytes.size()) throw std::out_of_range("directory runs past the image");
         std::memcpy(&bytes[position], data.data(), data.size());
@@ -105,7 +106,7 @@ std::uint32_t IsoImage::directory(std::uint32_t extent, std::uint32_t parentExte
 }
 
 void IsoImage::put(std::uint32_t sector, std::size_t offset, const std::vector<std::uint8_t>& data) {
-    std::memcpy(&bytes.at(static_cast<std::size_t>(sector) * kSector + offset), data.data(), data.size());
+    std::memcpy(&bytes.at(static_cast<std::size_t>(sector) * kIsoSector + offset), data.data(), data.size());
 }
 
 std::optional<std::vector<std::uint8_t>> makeIsoWithXorriso(const std::filesystem::path& tree,

@@ -12,7 +12,7 @@ using core::Outcome;
 
 namespace {
 
-std::string num(std::uint64_t v) { return std::to_string(v); }
+std::string courseNum(std::uint64_t v) { return std::to_string(v); }
 
 std::uint64_t listBytes(std::uint32_t length) { return (2 * std::uint64_t{length} + 11) & ~std::uint64_t{3}; }
 
@@ -41,19 +41,20 @@ Outcome<VisibilityLists> readVisibilityLists(const FileView& view, std::uint64_t
         list.length = static_cast<std::uint32_t>(copy.readUnsigned(at, 4));
         for (std::uint64_t k = 0; k < 4; ++k)
             list.counts[k] = static_cast<std::uint8_t>(copy.readUnsigned(at + 4 + k, 1));
-        if (copy.failed()) return failure("list " + num(i) + ": " + copy.error);
-        if (list.length > blockCount) return failure("list " + num(i) + " holds more blocks than the course has");
+        if (copy.failed()) return failure("list " + courseNum(i) + ": " + copy.error);
+        if (list.length > blockCount) return failure("list " + courseNum(i) + " holds more blocks than the course has");
         if (*std::max_element(list.counts.begin(), list.counts.end()) > list.length) {
-            return failure("list " + num(i) + " has a header count above its length");
+            return failure("list " + courseNum(i) + " has a header count above its length");
         }
         const auto body = copy.range(at + 8, 2 * std::uint64_t{list.length});
-        if (copy.failed()) return failure("list " + num(i) + ": " + copy.error);
+        if (copy.failed()) return failure("list " + courseNum(i) + ": " + copy.error);
         list.blocks.resize(list.length);
         core::ByteCursor blocks(body);
         for (std::uint32_t k = 0; k < list.length; ++k) {
             const std::uint16_t block = blocks.u16();
             if (block >= blockCount) {
-                return failure("list " + num(i) + " names block " + num(block) + " of " + num(blockCount));
+                return failure("list " + courseNum(i) + " names block " + courseNum(block) + " of " +
+                               courseNum(blockCount));
             }
             list.blocks[k] = block;
         }
@@ -64,7 +65,7 @@ Outcome<VisibilityLists> readVisibilityLists(const FileView& view, std::uint64_t
     for (std::uint32_t k = 0; k + 1 < count; ++k) {
         const std::uint32_t a = order[k];
         if (pointers[a] + listBytes(result.lists[a].length) != pointers[order[k + 1]]) {
-            return failure("list " + num(a) + " does not end where the next begins");
+            return failure("list " + courseNum(a) + " does not end where the next begins");
         }
     }
     const std::uint32_t z = order.back();
@@ -81,7 +82,7 @@ Outcome<CourseBlock> decodeCourseBlock(const FileView& view, std::uint64_t block
     CourseBlock block;
     std::vector<std::uint8_t> program;
     for (std::uint64_t p = 0; p < 4; ++p) {
-        const std::string context = "block " + num(b) + " pass " + num(p) + ": ";
+        const std::string context = "block " + courseNum(b) + " pass " + courseNum(p) + ": ";
         if (!copy.readReferenceTag(blockTable + 64 * b + 16 * p, model, program)) {
             return Result::failure(context + copy.error);
         }
@@ -108,7 +109,7 @@ void decodeBlockRun(const BlockWork& work, CostRun run, bool catchExceptions) {
         try {
             decode();
         } catch (...) {
-            (*work.errors)[b] = "block " + num(b) + ": " + currentExceptionText();
+            (*work.errors)[b] = "block " + courseNum(b) + ": " + currentExceptionText();
         }
     }
 }

@@ -23,7 +23,7 @@ struct SpriteSource {
     const HudImagePair* lit = nullptr; // none for a source without a lit pair
 };
 
-constexpr std::uint32_t kFirstSweepSprite = 225, kLastSweepSprite = 236;
+constexpr std::uint32_t kRaceHudFirstSweep = 225, kRaceHudLastSweep = 236;
 
 } // namespace
 
@@ -84,7 +84,7 @@ Outcome<Done> readHudSprites(const std::vector<TextureRecord>& records, const Re
         sprite.recordWords = {static_cast<std::uint16_t>(record.first), static_cast<std::uint16_t>(record.second),
                               static_cast<std::uint16_t>(record.x),     static_cast<std::uint16_t>(record.y),
                               static_cast<std::uint16_t>(record.width), static_cast<std::uint16_t>(record.height)};
-        const bool sweep = i >= kFirstSweepSprite && i <= kLastSweepSprite;
+        const bool sweep = i >= kRaceHudFirstSweep && i <= kRaceHudLastSweep;
         const std::uint32_t base = gs::decodeTex0(record.tex0).TBP0;
         Picture picture;
         const SpriteSource* holder = nullptr;

@@ -16,29 +16,29 @@ constexpr std::uint32_t kPsmt8 = 0x13;
 constexpr std::uint32_t kFirstTextureSection = 2;
 constexpr std::size_t kBufferTexels = std::size_t{kAtlasWidth} * kAtlasHeight;
 
-constexpr std::uint8_t kRgbaq = 0x01;
+constexpr std::uint8_t kTexRgbaq = 0x01;
 constexpr std::uint8_t kTex02 = 0x07;
-constexpr std::uint8_t kAlpha2 = 0x43;
-constexpr std::uint8_t kTest2 = 0x48;
-constexpr std::uint8_t kZbuf2 = 0x4f;
+constexpr std::uint8_t kTexAlpha2 = 0x43;
+constexpr std::uint8_t kTexTest2 = 0x48;
+constexpr std::uint8_t kTexZbuf2 = 0x4f;
 
-constexpr RegisterWrite kRecord0[] = {{0x2004608665321e80, kTex02}, {0x55001, kTest2}, {0x7f00000048, kAlpha2}};
+constexpr RegisterWrite kRecord0[] = {{0x2004608665321e80, kTex02}, {0x55001, kTexTest2}, {0x7f00000048, kTexAlpha2}};
 constexpr RegisterWrite kRecord1[] = {{0x2004620599322280, kTex02},
-                                      {0x547f7, kTest2},
-                                      {0x2800000058, kAlpha2},
-                                      {0x5a404040, kRgbaq},
-                                      {0x10100008c, kZbuf2}};
+                                      {0x547f7, kTexTest2},
+                                      {0x2800000058, kTexAlpha2},
+                                      {0x5a404040, kTexRgbaq},
+                                      {0x10100008c, kTexZbuf2}};
 constexpr RegisterWrite kRecord2[] = {
-    {0x2004348599321ec0, kTex02}, {0x50003, kTest2}, {0x7f00000058, kAlpha2}, {0x7f808080, kRgbaq}};
+    {0x2004348599321ec0, kTex02}, {0x50003, kTexTest2}, {0x7f00000058, kTexAlpha2}, {0x7f808080, kTexRgbaq}};
 constexpr RegisterWrite kRecord3[] = {
-    {0x2004360599322140, kTex02}, {0x50003, kTest2}, {0x7f00000058, kAlpha2}, {0x7f808080, kRgbaq}};
+    {0x2004360599322140, kTex02}, {0x50003, kTexTest2}, {0x7f00000058, kTexAlpha2}, {0x7f808080, kTexRgbaq}};
 constexpr RegisterWrite kRecord4[] = {
-    {0x2004350599322100, kTex02}, {0x50003, kTest2}, {0x4000000068, kAlpha2}, {0x7f808080, kRgbaq}};
+    {0x2004350599322100, kTex02}, {0x50003, kTexTest2}, {0x4000000068, kTexAlpha2}, {0x7f808080, kTexRgbaq}};
 constexpr RegisterWrite kRecord5[] = {
-    {0x2004368599321ee0, kTex02}, {0x50003, kTest2}, {0x7f00000058, kAlpha2}, {0x7f808080, kRgbaq}};
-constexpr RegisterWrite kRecord6[] = {{0x200430859d3220a0, kTex02}, {0x54003, kTest2}, {0x7f00000048, kAlpha2}};
+    {0x2004368599321ee0, kTex02}, {0x50003, kTexTest2}, {0x7f00000058, kTexAlpha2}, {0x7f808080, kTexRgbaq}};
+constexpr RegisterWrite kRecord6[] = {{0x200430859d3220a0, kTex02}, {0x54003, kTexTest2}, {0x7f00000048, kTexAlpha2}};
 constexpr RegisterWrite kRecord7[] = {
-    {0x2004360599322140, kTex02}, {0x547f7, kTest2}, {0x7f00000058, kAlpha2}, {0x7f808080, kRgbaq}};
+    {0x2004360599322140, kTex02}, {0x547f7, kTexTest2}, {0x7f00000058, kTexAlpha2}, {0x7f808080, kTexRgbaq}};
 
 constexpr CharacterRecord kRecords[] = {
     {0x1df9680, kRecord0, 512.0f, 512.0f}, {0x1de8350, kRecord1, 64.0f, 64.0f}, {0x1e249c0, kRecord2, 64.0f, 64.0f},

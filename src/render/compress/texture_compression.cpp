@@ -17,7 +17,7 @@ namespace varnel::render {
 
 namespace {
 
-std::uint64_t blocksOf(const SceneTextureLevel& level) {
+std::uint64_t levelBlocksOf(const SceneTextureLevel& level) {
     return std::uint64_t{(level.width + 3) / 4} * ((level.height + 3) / 4);
 }
 
@@ -146,7 +146,7 @@ SceneTexture compressedFrom(const SceneTexture& texture, std::vector<std::vector
     if (runs.size() != texture.levels.size())
         throw std::invalid_argument("compressedFrom: not one run of blocks a level");
     for (std::size_t i = 0; i < runs.size(); ++i)
-        if (runs[i].size() != blocksOf(texture.levels[i]) * 16)
+        if (runs[i].size() != levelBlocksOf(texture.levels[i]) * 16)
             throw std::invalid_argument("compressedFrom: a level's blocks are not its size");
     SceneTexture out = withCropOf(texture);
     out.levels.reserve(texture.levels.size());
@@ -206,7 +206,7 @@ TextureCompressionReport compressTextureTable(std::vector<SceneTexture>& table,
         bool fits = encoder != nullptr;
         if (fits)
             for (const SceneTextureLevel& level : table[position].levels)
-                if (blocksOf(level) > encoder->maxLevelBlocks()) {
+                if (levelBlocksOf(level) > encoder->maxLevelBlocks()) {
                     fits = false;
                     break;
                 }

@@ -15,7 +15,7 @@ using rhi::Format;
 
 [[noreturn]] void fail(const std::string& text) { rhi::refuse(VARNEL_RHI_HERE, "%s", text.c_str()); }
 
-std::string num(std::uint64_t v) { return std::to_string(v); }
+std::string gpuNum(std::uint64_t v) { return std::to_string(v); }
 
 // A picture without levels is staged as one transparent black texel.
 bool levelLess(const SceneTexture& t) { return t.levels.empty(); }
@@ -44,13 +44,13 @@ void checkTexture(rhi::Device& device, const Scene& scene, std::uint32_t i) {
         const SceneTextureLevel& l = t.levels[j];
         const std::uint32_t w = std::max(1u, j < 32 ? w0 >> j : 0u), h = std::max(1u, j < 32 ? h0 >> j : 0u);
         if (l.width != w || l.height != h || w0 == 0 || h0 == 0 || !levelHoldsData(t, l))
-            fail("texture " + num(i) + " level " + num(j) + " is not the halving chain of the first level");
+            fail("texture " + gpuNum(i) + " level " + gpuNum(j) + " is not the halving chain of the first level");
     }
     if (t.compressed) {
         if (w0 % 4 != 0 || h0 % 4 != 0)
-            fail("texture " + num(i) + " is compressed and its first level's sides are not multiples of 4");
+            fail("texture " + gpuNum(i) + " is compressed and its first level's sides are not multiples of 4");
         if (!device.supportsFormat(Format::BC7, rhi::FormatSampled))
-            fail("texture " + num(i) + " is compressed and the device does not sample BC7");
+            fail("texture " + gpuNum(i) + " is compressed and the device does not sample BC7");
     }
 }
 
@@ -142,14 +142,14 @@ StagedGpuScene buildGpuScene(rhi::Device& device, const Scene& scene, std::uint6
     for (std::uint32_t i = 0; i < scene.drawStates.size(); ++i) {
         const DrawState& s = scene.drawStates[i];
         if (s.texture != kNone && s.texture >= scene.pictures.size())
-            fail("material " + num(i) + " names texture " + num(s.texture) + ", and the scene has " +
-                 num(scene.pictures.size()));
+            fail("material " + gpuNum(i) + " names texture " + gpuNum(s.texture) + ", and the scene has " +
+                 gpuNum(scene.pictures.size()));
         if (s.texture != kNone) {
             const SceneTexture& t = scene.pictures[s.texture];
             if (t.wholeWidth != 0 &&
                 (t.cropX > 0xFFFF || t.cropY > 0xFFFF || t.wholeWidth > 0xFFFF || t.wholeHeight > 0xFFFF))
-                fail("material " + num(i) + "'s texture is cut at " + num(t.cropX) + ", " + num(t.cropY) + " of " +
-                     num(t.wholeWidth) + " x " + num(t.wholeHeight) + ": past the row's 16 bits");
+                fail("material " + gpuNum(i) + "'s texture is cut at " + gpuNum(t.cropX) + ", " + gpuNum(t.cropY) +
+                     " of " + gpuNum(t.wholeWidth) + " x " + gpuNum(t.wholeHeight) + ": past the row's 16 bits");
         }
         materials.push_back(gpuMaterial(s, scene.pictures));
     }
@@ -321,7 +321,7 @@ bool StagedGpuScene::uploadStep(rhi::CommandList& list, std::uint64_t budget) {
         rhi::CopyLayout layout;
         if (!reserve(up, Format::R8, 1, 1, layout)) {
             if (!up.regions.empty()) return false;
-            fail("the opaque alpha texel does not fit the upload ring of " + num(up.ringSize) + " bytes");
+            fail("the opaque alpha texel does not fit the upload ring of " + gpuNum(up.ringSize) + " bytes");
         }
         up.ring->mapped()[layout.offset] = 255;
         up.regions.push_back({layout.offset, layout.offset + layout.bytes, 0});
@@ -346,7 +346,7 @@ bool StagedGpuScene::uploadStep(rhi::CommandList& list, std::uint64_t budget) {
             level = target.level < t.levels.size() ? &t.levels[target.level] : nullptr;
             if (level == nullptr || level->width != target.width || level->height != target.height ||
                 !levelHoldsData(t, *level))
-                fail("texture " + num(i) + " level " + num(target.level) +
+                fail("texture " + gpuNum(i) + " level " + gpuNum(target.level) +
                      " has no texels to copy (released before its upload)");
         }
         if (target.level == 0) list.use(*target.texture, rhi::UseCopyDest, -1);
@@ -354,9 +354,10 @@ bool StagedGpuScene::uploadStep(rhi::CommandList& list, std::uint64_t budget) {
         if (!reserve(up, target.format, target.width, target.height, layout)) {
             if (!up.regions.empty()) return false;
             const rhi::CopyLayout alone = up.device->copyLayout(target.format, target.width, target.height, 0);
-            fail("texture " + num(i) + " level " + num(target.level) + (target.alphaPlane ? " (its alpha plane)" : "") +
-                 ", " + num(target.width) + " x " + num(target.height) + ": its copy layout of " + num(alone.bytes) +
-                 " bytes does not fit the upload ring of " + num(up.ringSize) + " bytes");
+            fail("texture " + gpuNum(i) + " level " + gpuNum(target.level) +
+                 (target.alphaPlane ? " (its alpha plane)" : "") + ", " + gpuNum(target.width) + " x " +
+                 gpuNum(target.height) + ": its copy layout of " + gpuNum(alone.bytes) +
+                 " bytes does not fit the upload ring of " + gpuNum(up.ringSize) + " bytes");
         }
         std::uint8_t* out = up.ring->mapped() + layout.offset;
         if (level == nullptr) {

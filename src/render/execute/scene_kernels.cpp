@@ -228,7 +228,7 @@ rhi::cpu::Float4 sampleTexture(const KernelContext& k, const TextureRead& t, flo
 }
 
 // The console's step of an alpha (128 = 1.0).
-std::int32_t alphaStep(float a) {
+std::int32_t kernelAlphaStep(float a) {
     if (!(a > 0.0f)) return 0;
     if (a > 2.0f) a = 2.0f;
     return static_cast<std::int32_t>(a * 128.0f + 0.5f);
@@ -237,7 +237,7 @@ std::int32_t alphaStep(float a) {
 bool alphaTestPasses(std::uint32_t word, float alpha) {
     if ((word & 1) == 0) return true;
     const std::uint32_t method = (word >> 1) & 7;
-    const std::int32_t ref = static_cast<std::int32_t>((word >> 8) & 0xFF), a = alphaStep(alpha);
+    const std::int32_t ref = static_cast<std::int32_t>((word >> 8) & 0xFF), a = kernelAlphaStep(alpha);
     switch (method) {
         case 0:
             return false;
@@ -348,7 +348,7 @@ void scenePixels(const KernelContext& k, PixelBatch& b, Body body) {
         }
         const float alpha = c[3];
         const bool passes = alphaTestPasses(words[8], alpha);
-        const bool opaque = alphaStep(alpha) >= 128;
+        const bool opaque = kernelAlphaStep(alpha) >= 128;
         bool drop = false;
         if ((test & 3) == 1 && !passes) drop = true;
         if ((test & 3) == 2 && passes) drop = true;

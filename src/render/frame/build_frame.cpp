@@ -28,7 +28,7 @@ constexpr float kPi = 3.1415927f;
 float blend(float previous, float current, float x) { return previous + (current - previous) * x; }
 
 // a x b for row vectors: each row of a through b, summed as the console sums.
-Matrix16 multiply(const Matrix16& a, const Matrix16& b) {
+Matrix16 frameMultiply(const Matrix16& a, const Matrix16& b) {
     Matrix16 out{};
     for (std::size_t r = 0; r < 4; ++r) {
         const core::Vector4 row{a[4 * r], a[4 * r + 1], a[4 * r + 2], a[4 * r + 3]};
@@ -277,12 +277,12 @@ ClipPair projectionOf(const sim::ViewFacts& facts, float a, float jx, float jy) 
     const Matrix16 projection{sx,    0.0f,  0.0f,       0.0f, 0.0f, sy,   0.0f,        0.0f,
                               xTerm, yTerm, depthScale, 1.0f, 0.0f, 0.0f, depthOffset, 0.0f};
     ClipPair out;
-    out.clip = multiply(view, projection);
+    out.clip = frameMultiply(view, projection);
     const float raised[3] = {0.0f, p[1] / 512.0f, 0.0f};
     view[12] = -dot3(raised, r0);
     view[13] = -dot3(raised, r1);
     view[14] = -dot3(raised, r2);
-    out.sky = multiply(view, projection);
+    out.sky = frameMultiply(view, projection);
     return out;
 }
 
@@ -311,10 +311,10 @@ CameraHistory buildCamera(CommandStream& stream, const DrawRequest& request, con
     ClipPair steady = projectionOf(facts, aspect, 0.0f, 0.0f);
     if (!(zoom == 1.0f && line == 224.0f)) {
         const Matrix16 fill = screenFillOf(zoom, line);
-        jittered.clip = multiply(jittered.clip, fill);
-        jittered.sky = multiply(jittered.sky, fill);
-        steady.clip = multiply(steady.clip, fill);
-        steady.sky = multiply(steady.sky, fill);
+        jittered.clip = frameMultiply(jittered.clip, fill);
+        jittered.sky = frameMultiply(jittered.sky, fill);
+        steady.clip = frameMultiply(steady.clip, fill);
+        steady.sky = frameMultiply(steady.sky, fill);
     }
     c.clip = jittered.clip;
     c.skyClip = jittered.sky;

@@ -28,7 +28,7 @@ namespace {
 
 constexpr std::uint32_t kViewFactsTag = 34;
 
-struct Feed {
+struct FactsFeed {
     std::uint64_t h = core::kFnv1a64Basis;
     template <class T> void put(const T& value) { h = core::fnv1a64(&value, sizeof value, h); }
     void bytes(const void* data, std::size_t count) { h = core::fnv1a64(data, count, h); }
@@ -37,7 +37,7 @@ struct Feed {
     }
 };
 
-void lightSet(Feed& f, const sim::LightFacts& light) {
+void lightSet(FactsFeed& f, const sim::LightFacts& light) {
     f.put(light.kind);
     const std::uint32_t count = std::min<std::uint32_t>(light.kind, 4);
     for (std::uint32_t k = 0; k < count; ++k) {
@@ -51,9 +51,9 @@ void lightSet(Feed& f, const sim::LightFacts& light) {
     f.each(light.ambient);
 }
 
-void matrix(Feed& f, const sim::Mat4& m) { f.each(m); }
+void matrix(FactsFeed& f, const sim::Mat4& m) { f.each(m); }
 
-void carShared(Feed& f, const sim::CarFacts& car) {
+void carShared(FactsFeed& f, const sim::CarFacts& car) {
     matrix(f, car.body);
     for (const sim::WheelFacts& w : car.wheels) {
         f.each(w.point);
@@ -83,7 +83,7 @@ void carShared(Feed& f, const sim::CarFacts& car) {
     }
 }
 
-void carView(Feed& f, const sim::CarFacts& car) {
+void carView(FactsFeed& f, const sim::CarFacts& car) {
     f.put(car.zero);
     f.put(car.drawn);
     if (car.defaultOne == 0) f.put(car.defaultOne);
@@ -109,7 +109,7 @@ void carView(Feed& f, const sim::CarFacts& car) {
     }
 }
 
-void pieceWords(Feed& f, const sim::StartSignalFacts& s) {
+void pieceWords(FactsFeed& f, const sim::StartSignalFacts& s) {
     f.put(s.fadeIn);
     f.put(s.fadeOut);
     f.put(s.blink);
@@ -120,7 +120,7 @@ void pieceWords(Feed& f, const sim::StartSignalFacts& s) {
     f.put(s.signalCar);
 }
 
-void hud(Feed& f, const sim::HudFacts& h) {
+void hud(FactsFeed& f, const sim::HudFacts& h) {
     f.put(h.kind);
     f.put(h.lapsShown);
     f.put(h.mode);
@@ -163,7 +163,7 @@ void hud(Feed& f, const sim::HudFacts& h) {
     f.put(h.shown);
 }
 
-void smoke(Feed& f, const sim::ViewFacts& v) {
+void smoke(FactsFeed& f, const sim::ViewFacts& v) {
     f.put(v.particleCount);
     const std::size_t count = std::min<std::size_t>(v.particleCount, sim::kFactsParticles);
     for (std::size_t k = 0; k < count; ++k) {
@@ -181,7 +181,7 @@ void smoke(Feed& f, const sim::ViewFacts& v) {
     }
 }
 
-void sparks(Feed& f, const sim::ViewFacts& v) {
+void sparks(FactsFeed& f, const sim::ViewFacts& v) {
     f.put(v.ringCount);
     const std::size_t count = std::min<std::size_t>(v.ringCount, sim::kFactsRing);
     for (std::size_t k = 0; k < count; ++k) {
@@ -192,7 +192,7 @@ void sparks(Feed& f, const sim::ViewFacts& v) {
     }
 }
 
-void objects(Feed& f, const sim::ViewFacts& v) {
+void objects(FactsFeed& f, const sim::ViewFacts& v) {
     f.put(v.objectCount);
     const std::size_t count = std::min<std::size_t>(v.objectCount, sim::kFactsObjects);
     for (std::size_t k = 0; k < count; ++k) {
@@ -225,7 +225,7 @@ void objects(Feed& f, const sim::ViewFacts& v) {
     }
 }
 
-void afterObjects(Feed& f, const sim::ViewFacts& v) {
+void afterObjects(FactsFeed& f, const sim::ViewFacts& v) {
     f.put(v.raceClock);
     f.put(v.flyoverState.first);
     f.each(v.flyoverState.words);
@@ -261,7 +261,7 @@ bool viewFactsFit(const sim::ViewFacts& v) {
 }
 
 std::uint64_t hashViewScene(const sim::ViewFacts& v) {
-    Feed f;
+    FactsFeed f;
     f.put(v.carCount);
     for (std::size_t k = 0; k < carsInUse(v); ++k) carShared(f, v.cars[k]);
     pieceWords(f, v.startSignal);
@@ -273,7 +273,7 @@ std::uint64_t hashViewScene(const sim::ViewFacts& v) {
 }
 
 std::uint64_t hashViewFacts(const sim::ViewFacts& v) {
-    Feed f;
+    FactsFeed f;
     f.put(kViewFactsTag);
     f.put(v.viewIndex);
     f.put(v.viewport[0]);
@@ -343,7 +343,7 @@ core::Outcome<std::uint64_t> checkFrameFacts(const sim::FrameFacts& frame) {
     if (!viewsHoldOneScene(frame)) {
         return Result::failure("the frame's " + std::to_string(count) + " views do not hold one scene");
     }
-    Feed f;
+    FactsFeed f;
     f.put(kViewFactsTag);
     f.put(frame.viewCount);
     for (std::uint32_t j = 0; j < count; ++j) f.put(hashViewFacts(frame.views[j]));

@@ -137,7 +137,7 @@ HudRgba colourOf(HudCompile& cx, const HudColour& colour) {
 
 constexpr HudRgba kRed{240.0f / 255.0f, 0.0f, 0.0f, 1.0f};
 constexpr HudRgba kBlack{0.0f, 0.0f, 0.0f, 0.59375f};
-constexpr HudRgba kGrey{112.0f / 255.0f, 112.0f / 255.0f, 112.0f / 255.0f, 1.0f};
+constexpr HudRgba kHudGrey{112.0f / 255.0f, 112.0f / 255.0f, 112.0f / 255.0f, 1.0f};
 constexpr HudRgba kOrange{0.8f, 0.125f, 0.04f, 1.0f};
 
 float toFloat(std::int64_t v) { return static_cast<float>(v); }
@@ -145,7 +145,7 @@ float toFloat(std::int64_t v) { return static_cast<float>(v); }
 void boxCall(HudCompile& cx, const BarBoxCall& c) {
     const float x = toFloat(c.x);
     const float y = toFloat(c.y);
-    line(cx.layer, x, y + 14.0f, 103.0f, kGrey);
+    line(cx.layer, x, y + 14.0f, 103.0f, kHudGrey);
     flatQuad(cx.layer, x, y, 3.0f, 13.0f, kRed);
     flatQuad(cx.layer, x + 3.0f, y, 97.0f, 13.0f, kBlack);
     flatQuad(cx.layer, x + 100.0f, y, 3.0f, 13.0f, kRed);
@@ -165,7 +165,7 @@ void boxCall(HudCompile& cx, const TabBoxCall& c) {
 void boxCall(HudCompile& cx, const RowBoxCall& c) {
     const float x = toFloat(c.x);
     const float y = toFloat(c.y);
-    line(cx.layer, x, y + 16.0f, 190.0f, kGrey);
+    line(cx.layer, x, y + 16.0f, 190.0f, kHudGrey);
     flatQuad(cx.layer, x, y, 3.0f, 15.0f, kRed);
     flatQuad(cx.layer, x + 3.0f, y, 187.0f, 15.0f, kBlack);
 }

@@ -15,7 +15,7 @@ namespace {
 
 using core::consoleWord;
 
-std::int32_t wrap32(std::int64_t v) { return static_cast<std::int32_t>(static_cast<std::uint32_t>(v)); }
+std::int32_t hudWrap32(std::int64_t v) { return static_cast<std::int32_t>(static_cast<std::uint32_t>(v)); }
 
 // Appends the decimal digits of v (not negative) to the buffer.
 char* putNumber(char* out, char* end, std::int64_t v) { return std::to_chars(out, end, v).ptr; }
@@ -27,19 +27,19 @@ char* putDigits(char* out, std::int64_t v, int count) {
     return out + count;
 }
 
-HudColour code(std::uint32_t c, std::uint32_t alpha) { return colourCode(c, alpha); }
+HudColour hudColourCode(std::uint32_t c, std::uint32_t alpha) { return colourCode(c, alpha); }
 
 } // namespace
 
 float hudCurve(const RampTable& curve, std::int64_t t, std::int64_t duration, std::int32_t scale) {
     if (t < 0) return 0.0f;
-    if (t >= duration) return static_cast<float>(wrap32(std::int64_t{curve[19]} * scale)) / 200.0f;
+    if (t >= duration) return static_cast<float>(hudWrap32(std::int64_t{curve[19]} * scale)) / 200.0f;
     const float x = static_cast<float>(t) * 19.0f / static_cast<float>(duration);
     const std::int32_t i = consoleWord(x);
     const std::int32_t f = -100 * i - consoleWord(-100.0f * x);
-    if (f == 0) return static_cast<float>(wrap32(std::int64_t{curve[i]} * scale)) / 200.0f;
+    if (f == 0) return static_cast<float>(hudWrap32(std::int64_t{curve[i]} * scale)) / 200.0f;
     const std::int64_t mix = std::int64_t{f} * curve[i + 1] + std::int64_t{100 - f} * curve[i];
-    return static_cast<float>(wrap32(wrap32(mix) * std::int64_t{scale})) / 20000.0f;
+    return static_cast<float>(hudWrap32(hudWrap32(mix) * std::int64_t{scale})) / 20000.0f;
 }
 
 float hudEnvelope(const RampTable& curve, std::int64_t t, std::int64_t rise, std::int64_t holdEnd, std::int64_t end,
@@ -97,9 +97,9 @@ void formatLapSeconds(HudCallList& list, const sim::HudFacts& facts, const HudLa
     const std::int64_t t = facts.event4Words[2];
     const std::int64_t ms = facts.event4Words[1];
     const auto a = static_cast<std::uint32_t>(hudAlphaOf(hudCurve(art.ramp, t, 30, 127)));
-    list.add(TextCall{16, 86, 372, HudText::view(art.labels[2]), code(234, a)});
-    list.add(LineCall{60, 386, 164, code(236, a)});
-    list.add(TextCall{15, 38, 395, HudText::view(art.labels[3]), code(234, a)});
+    list.add(TextCall{16, 86, 372, HudText::view(art.labels[2]), hudColourCode(234, a)});
+    list.add(LineCall{60, 386, 164, hudColourCode(236, a)});
+    list.add(TextCall{15, 38, 395, HudText::view(art.labels[3]), hudColourCode(234, a)});
     std::array<char, 48> buffer{};
     char* p = buffer.data();
     char* const end = buffer.data() + buffer.size();
@@ -111,7 +111,7 @@ void formatLapSeconds(HudCallList& list, const sim::HudFacts& facts, const HudLa
     if (rest < 0) *p++ = '-';
     p = putDigits(p, std::llabs(rest), 3);
     list.add(TextCall{16, 224, 414, HudText::copy({buffer.data(), static_cast<std::size_t>(p - buffer.data())}),
-                      code(232, a)});
+                      hudColourCode(232, a)});
     hudShadeBand(list, consoleWord(hudCurve(art.ramp, t, 30, 64)));
 }
 
@@ -120,25 +120,25 @@ void hudBanner(HudCallList& list, const sim::HudFacts& facts, const HudLayoutArt
     const HudText text = HudText::view(art.labels[8]);
     list.anchor = kAnchorCentre;
     if (t >= 30) {
-        list.add(MeshTextCall{4, 100, 246, text, code(224, 128)});
+        list.add(MeshTextCall{4, 100, 246, text, hudColourCode(224, 128)});
         const std::int32_t dx = consoleWord(hudCurve(art.ramp, t - 30, 30, 6));
         const std::int32_t dy = consoleWord(hudCurve(art.ramp, t - 30, 30, 2));
         const auto glow = static_cast<std::uint32_t>(hudAlphaOf(hudCurve(art.ramp, t - 30, 30, 64)));
-        list.add(MeshTextCall{5, 100 + dx, 246 + dy, text, code(224, glow)});
+        list.add(MeshTextCall{5, 100 + dx, 246 + dy, text, hudColourCode(224, glow)});
     } else {
         const auto middle = static_cast<std::uint32_t>(hudAlphaOf(hudCurve(art.ramp, t, 30, 96)));
         const auto outer = static_cast<std::uint32_t>(hudAlphaOf(hudCurve(art.ramp, t, 30, 48)));
         const auto first = static_cast<std::int32_t>(t + 70);
         const auto step = static_cast<std::int32_t>(30 - t);
-        list.add(MeshTextCall{3, first, 246, text, code(224, outer)});
-        list.add(MeshTextCall{3, first + step, 246, text, code(224, middle)});
-        list.add(MeshTextCall{3, first + 2 * step, 246, text, code(224, outer)});
+        list.add(MeshTextCall{3, first, 246, text, hudColourCode(224, outer)});
+        list.add(MeshTextCall{3, first + step, 246, text, hudColourCode(224, middle)});
+        list.add(MeshTextCall{3, first + 2 * step, 246, text, hudColourCode(224, outer)});
     }
     list.anchor = kAnchorStretch;
     const std::int32_t w = consoleWord(hudCurve(art.ramp, t, 30, 640));
     const auto opacity = static_cast<std::uint32_t>(consoleWord(hudCurve(art.ramp, t, 30, 127)));
-    list.add(LineCall{0, 254, w, code(224, opacity)});
-    list.add(LineCall{640 - w, 258, w, code(224, opacity)});
+    list.add(LineCall{0, 254, w, hudColourCode(224, opacity)});
+    list.add(LineCall{640 - w, 258, w, hudColourCode(224, opacity)});
 }
 
 namespace {
@@ -154,14 +154,14 @@ std::uint32_t gapOpacity(const RampTable& curve, std::int64_t t, std::int64_t ri
 
 SpriteCall gapSprite(std::int32_t sprite, std::int64_t x, std::int32_t y, std::int32_t cell, HudColour colour,
                      std::int32_t width = -1) {
-    return SpriteCall{sprite, wrap32(x), y, cell, 0, colour, width};
+    return SpriteCall{sprite, hudWrap32(x), y, cell, 0, colour, width};
 }
 
 } // namespace
 
 void hudGapCaption(HudCallList& list, const HudLayoutArt& art, std::uint32_t colour, std::uint32_t opacity) {
     if (opacity <= 1) return;
-    list.add(TextCall{15, 180 - art.nameWidth / 2, 412, HudText::view(art.labels[6]), code(colour, opacity)});
+    list.add(TextCall{15, 180 - art.nameWidth / 2, 412, HudText::view(art.labels[6]), hudColourCode(colour, opacity)});
 }
 
 void hudTimeGlyphs(HudCallList& list, std::int32_t signKind, std::int64_t milliseconds, std::uint32_t colour,
@@ -191,7 +191,7 @@ void hudTimeGlyphs(HudCallList& list, std::int32_t signKind, std::int64_t millis
     glyphs[n++] = static_cast<std::int32_t>(rest % 10);
     std::int32_t x = m > 9 ? 64 : 80;
     for (std::size_t k = 0; k < n; ++k) {
-        list.add(SpriteCall{273, x, 366, glyphs[k], 0, code(colour, opacity), -1});
+        list.add(SpriteCall{273, x, 366, glyphs[k], 0, hudColourCode(colour, opacity), -1});
         x += kGlyphAdvance[static_cast<std::size_t>(glyphs[k])];
     }
 }
@@ -213,7 +213,7 @@ bool hudTimeGap(HudCallList& list, const sim::HudFacts& facts, const HudLayoutAr
         hudGapCaption(list, art, 235, gapOpacity(curve, T - 120, 30, 210, 240));
         hudTimeGlyphs(list, 1, gap, 236, gapOpacity(curve, T - 180, 30, 150, 180));
         const std::uint32_t arrow = gapOpacity(curve, T - 150, 20, 180, 210);
-        if (arrow > 1) list.add(gapSprite(253, c + 4, 384, phaseCell, code(237, arrow)));
+        if (arrow > 1) list.add(gapSprite(253, c + 4, 384, phaseCell, hudColourCode(237, arrow)));
         const std::int64_t o = T - 156;
         const std::int64_t shift = o < 0 ? 0 : (7 * o) / 4;
         std::int64_t u = 514 - T;
@@ -221,9 +221,9 @@ bool hudTimeGap(HudCallList& list, const sim::HudFacts& facts, const HudLayoutAr
             const std::uint32_t v = gapOpacity(curve, o - 18 * i, 20, u, u + 30);
             const std::int64_t x = 294 + 30 * i - shift;
             if (v > 1) {
-                list.add(gapSprite(260, x, 388, 3, code(233, v)));
-                list.add(gapSprite(260, x, 388, 2, code(235, v)));
-                list.add(gapSprite(260, x, 388, phaseBit, code(220 + static_cast<std::uint32_t>(i), v)));
+                list.add(gapSprite(260, x, 388, 3, hudColourCode(233, v)));
+                list.add(gapSprite(260, x, 388, 2, hudColourCode(235, v)));
+                list.add(gapSprite(260, x, 388, phaseBit, hudColourCode(220 + static_cast<std::uint32_t>(i), v)));
             }
             u -= 18;
         }
@@ -239,7 +239,7 @@ bool hudTimeGap(HudCallList& list, const sim::HudFacts& facts, const HudLayoutAr
     hudGapCaption(list, art, 235, subtractFloor(subtractFloor(128, b), b));
     hudTimeGlyphs(list, 0, gap, 236, gapOpacity(curve, T - 150, 30, 180, 210));
     const std::uint32_t arrow = gapOpacity(curve, T - 150, 20, 180, 210);
-    if (arrow > 1) list.add(gapSprite(253, T < 237 ? 250 : 961 - 3 * T, 384, phaseCell, code(237, arrow)));
+    if (arrow > 1) list.add(gapSprite(253, T < 237 ? 250 : 961 - 3 * T, 384, phaseCell, hudColourCode(237, arrow)));
     std::int64_t s = 0;
     if (T >= 207 && T <= 236) {
         s = 217;
@@ -250,8 +250,8 @@ bool hudTimeGap(HudCallList& list, const sim::HudFacts& facts, const HudLayoutAr
     }
     const std::uint32_t bar = gapOpacity(curve, T - 150, 30, 180, 210);
     if (bar > 1) {
-        list.add(gapSprite(260, 254 - s, 386, 4, code(235, bar)));
-        list.add(gapSprite(260, 254 - s, 386, phaseBit, code(233, bar)));
+        list.add(gapSprite(260, 254 - s, 386, 4, hudColourCode(235, bar)));
+        list.add(gapSprite(260, 254 - s, 386, phaseBit, hudColourCode(233, bar)));
     }
     std::int64_t w = 0;
     if (T >= 237) {
@@ -261,7 +261,7 @@ bool hudTimeGap(HudCallList& list, const sim::HudFacts& facts, const HudLayoutAr
         w = s - 37;
     }
     const std::uint32_t strip = gapOpacity(curve, T - 120, 30, 117, 132);
-    if (strip > 1 && w != 0) list.add(gapSprite(258, 212 - s, 12, 0, code(234, strip), wrap32(w)));
+    if (strip > 1 && w != 0) list.add(gapSprite(258, 212 - s, 12, 0, hudColourCode(234, strip), hudWrap32(w)));
     return true;
 }
 

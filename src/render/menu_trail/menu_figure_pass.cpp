@@ -12,11 +12,11 @@ namespace varnel::render {
 
 namespace {
 
-using Recorded = core::Outcome<std::uint32_t>;
+using FigureRecorded = core::Outcome<std::uint32_t>;
 using rhi::cpu::KernelContext;
 using rhi::cpu::PixelBatch;
 
-float wordFloat(std::uint32_t w) {
+float figureWordFloat(std::uint32_t w) {
     float f;
     std::memcpy(&f, &w, 4);
     return f;
@@ -24,7 +24,7 @@ float wordFloat(std::uint32_t w) {
 
 void figureVertex(const KernelContext& k, const rhi::cpu::VertexInput& in, rhi::cpu::VertexOutput& out) {
     const std::uint64_t at = std::uint64_t{in.vertexId} * 8;
-    const float x = wordFloat(k.readWord(0, at)), y = wordFloat(k.readWord(0, at + 4));
+    const float x = figureWordFloat(k.readWord(0, at)), y = figureWordFloat(k.readWord(0, at + 4));
     const float scale = k.constantFloat(0, 0), w = k.constantFloat(0, 1), h = k.constantFloat(0, 2);
     const float offset = k.constantFloat(0, 3);
     out.position[0] = (offset + x) * scale / w * 2.0f - 1.0f;
@@ -51,7 +51,7 @@ void registerFigureKernels() {
     });
 }
 
-std::uint32_t checkedFrames(std::uint32_t framesInFlight) {
+std::uint32_t figureFrames(std::uint32_t framesInFlight) {
     if (framesInFlight == 0) rhi::refuse(VARNEL_RHI_HERE, "menu figure pass: no frame in flight");
     return framesInFlight;
 }
@@ -72,7 +72,7 @@ const rhi::LayoutDesc& menuFigureLayout() {
 }
 
 MenuFigurePass::MenuFigurePass(rhi::Device& device, std::uint32_t framesInFlight) : device_(device) {
-    checkedFrames(framesInFlight);
+    figureFrames(framesInFlight);
     registerFigureKernels();
     rhi::GraphicsPipelineDesc d;
     d.layout = &menuFigureLayout();
@@ -117,13 +117,13 @@ void MenuFigurePass::resize(std::uint32_t scale, std::uint32_t width) {
     drawn_ = false;
 }
 
-Recorded MenuFigurePass::record(rhi::CommandList& list, const Silhouette& figure, std::uint32_t scale,
-                                std::uint32_t slot) {
+FigureRecorded MenuFigurePass::record(rhi::CommandList& list, const Silhouette& figure, std::uint32_t scale,
+                                      std::uint32_t slot) {
     const std::size_t count = figure.triangles.size();
     if (count > kSilhouetteTriangles)
-        return Recorded::failure("menu figure pass: " + std::to_string(count) + " triangles are more than the " +
-                                 std::to_string(kSilhouetteTriangles) + " a figure takes");
-    if (scale == 0) return Recorded::failure("menu figure pass: a zero scale");
+        return FigureRecorded::failure("menu figure pass: " + std::to_string(count) + " triangles are more than the " +
+                                       std::to_string(kSilhouetteTriangles) + " a figure takes");
+    if (scale == 0) return FigureRecorded::failure("menu figure pass: a zero scale");
     resize(scale, menuLayerPictureWidth(figure.width));
     rhi::Buffer& buffer = *buffers_[slot % buffers_.size()];
     static_assert(sizeof(SilhouetteTriangle) == 24);

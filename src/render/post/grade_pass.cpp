@@ -132,7 +132,7 @@ void gradeCopyPixel(const KernelContext& k, PixelBatch& b) {
     k.loadRow(scratch, b.x, b.y, b.count, planes);
 }
 
-void registerPassKernels() {
+void registerGradeKernels() {
     static std::once_flag once;
     std::call_once(once, [] {
         const rhi::cpu::KernelInfo kernels[] = {
@@ -152,7 +152,7 @@ const rhi::LayoutDesc& gradeLayout() {
 } // namespace
 
 GradePass::GradePass(rhi::Device& device, const SceneTargets& targets) {
-    registerPassKernels();
+    registerGradeKernels();
     requireSoundTargets(targets);
     targets_ = targets;
     rhi::TextureDesc d;

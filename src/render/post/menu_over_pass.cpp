@@ -33,7 +33,7 @@ void menuOverPixel(const KernelContext& k, PixelBatch& b) {
     }
 }
 
-void registerPassKernels() {
+void registerMenuOverKernels() {
     static std::once_flag once;
     std::call_once(once, [] {
         const rhi::cpu::KernelInfo kernels[] = {
@@ -51,7 +51,7 @@ const rhi::LayoutDesc& menuOverLayout() {
 } // namespace
 
 MenuOverPass::MenuOverPass(rhi::Device& device, std::shared_ptr<rhi::Texture> picture, bool opaque) {
-    registerPassKernels();
+    registerMenuOverKernels();
     if (!picture || picture->desc().format != rhi::Format::RGBA8)
         rhi::refuse(VARNEL_RHI_HERE, "menu over: the picture is not RGBA8");
     picture_ = std::move(picture);

@@ -30,7 +30,7 @@ void overlayPixel(const KernelContext& k, PixelBatch& b) {
     }
 }
 
-void registerPassKernels() {
+void registerOverlayKernels() {
     static std::once_flag once;
     std::call_once(once, [] {
         const rhi::cpu::KernelInfo kernels[] = {
@@ -48,7 +48,7 @@ const rhi::LayoutDesc& overlayLayout() {
 } // namespace
 
 OverlayPass::OverlayPass(rhi::Device& device, const SceneTargets& targets, std::shared_ptr<rhi::Texture> picture) {
-    registerPassKernels();
+    registerOverlayKernels();
     requireSoundTargets(targets);
     if (!picture || picture->desc().format != rhi::Format::RGBA8 || picture->desc().width != targets.width ||
         picture->desc().height != targets.height)

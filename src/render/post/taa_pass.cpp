@@ -25,7 +25,7 @@ using post::asWord;
 using rhi::cpu::KernelContext;
 using rhi::cpu::PixelBatch;
 
-enum Entry : std::uint32_t { kColour = 0, kDepth = 1, kMotion = 2, kReactive = 3, kHistory = 4 };
+enum TaaEntry : std::uint32_t { kTaaColour = 0, kTaaDepth = 1, kTaaMotion = 2, kTaaReactive = 3, kTaaHistory = 4 };
 
 struct YCoCg {
     float y = 0, co = 0, cg = 0;
@@ -54,7 +54,7 @@ void taaPixelByPixel(const KernelContext& k, PixelBatch& b) {
     for (std::uint32_t n = 0; n < b.count; ++n) {
         const std::int32_t x = b.x + static_cast<std::int32_t>(n), y = b.y;
         if (!use) {
-            const rhi::cpu::Float4 c = k.load(base + kColour, x, y, 0);
+            const rhi::cpu::Float4 c = k.load(base + kTaaColour, x, y, 0);
             b.colour[0][0][n] = c.x;
             b.colour[0][1][n] = c.y;
             b.colour[0][2][n] = c.z;
@@ -63,12 +63,12 @@ void taaPixelByPixel(const KernelContext& k, PixelBatch& b) {
         }
         YCoCg mean, square;
         float current[3] = {0, 0, 0}, gaussian = 0.0f, reactive = 0.0f;
-        float bestDepth = k.load(base + kDepth, x, y, 0).x;
+        float bestDepth = k.load(base + kTaaDepth, x, y, 0).x;
         std::int32_t bestX = x, bestY = y;
         for (std::int32_t j = -1; j <= 1; ++j)
             for (std::int32_t i = -1; i <= 1; ++i) {
                 const std::int32_t sx = std::clamp(x + i, 0, W - 1), sy = std::clamp(y + j, 0, H - 1);
-                const rhi::cpu::Float4 c = k.load(base + kColour, sx, sy, 0);
+                const rhi::cpu::Float4 c = k.load(base + kTaaColour, sx, sy, 0);
                 const YCoCg v = toYCoCg(c.x, c.y, c.z);
                 mean = {mean.y + v.y, mean.co + v.co, mean.cg + v.cg};
                 square = {square.y + v.y * v.y, square.co + v.co * v.co, square.cg + v.cg * v.cg};
@@ -77,24 +77,24 @@ void taaPixelByPixel(const KernelContext& k, PixelBatch& b) {
                 current[1] = current[1] + g * c.y;
                 current[2] = current[2] + g * c.z;
                 gaussian = gaussian + g;
-                const float d = k.load(base + kDepth, sx, sy, 0).x;
+                const float d = k.load(base + kTaaDepth, sx, sy, 0).x;
                 if (d > bestDepth) {
                     bestDepth = d;
                     bestX = sx;
                     bestY = sy;
                 }
-                reactive = std::max(reactive, k.load(base + kReactive, sx, sy, 0).x);
+                reactive = std::max(reactive, k.load(base + kTaaReactive, sx, sy, 0).x);
             }
         mean = {mean.y / 9.0f, mean.co / 9.0f, mean.cg / 9.0f};
         const YCoCg s = {std::sqrt(std::max(square.y / 9.0f - mean.y * mean.y, 0.0f)),
                          std::sqrt(std::max(square.co / 9.0f - mean.co * mean.co, 0.0f)),
                          std::sqrt(std::max(square.cg / 9.0f - mean.cg * mean.cg, 0.0f))};
         for (float& c : current) c = c / gaussian;
-        const rhi::cpu::Float4 motion = k.load(base + kMotion, bestX, bestY, 0);
+        const rhi::cpu::Float4 motion = k.load(base + kTaaMotion, bestX, bestY, 0);
         const float u = (static_cast<float>(x) + 0.5f) / static_cast<float>(W) + motion.x;
         const float v = (static_cast<float>(y) + 0.5f) / static_cast<float>(H) + motion.y;
         const bool inside = u >= 0.0f && u <= 1.0f && v >= 0.0f && v <= 1.0f;
-        const rhi::cpu::Float4 h = k.sampleLevel(2, base + kHistory + read, u, v, 0.0f);
+        const rhi::cpu::Float4 h = k.sampleLevel(2, base + kTaaHistory + read, u, v, 0.0f);
         const YCoCg hy = toYCoCg(h.x, h.y, h.z);
         const YCoCg d = {hy.y - mean.y, hy.co - mean.co, hy.cg - mean.cg};
         const YCoCg e = {std::max(clipScale * s.y, 0.0001f), std::max(clipScale * s.co, 0.0001f),
@@ -110,13 +110,13 @@ void taaPixelByPixel(const KernelContext& k, PixelBatch& b) {
     }
 }
 
-constexpr std::uint32_t kBatch = rhi::cpu::kPixelBatch;
-constexpr std::uint32_t kSpan = kBatch + 2; // a batch's texels and one each side
+constexpr std::uint32_t kTaaBatch = rhi::cpu::kPixelBatch;
+constexpr std::uint32_t kTaaSpan = kTaaBatch + 2; // a batch's texels and one each side
 
 // Three rows (y - 1, y and y + 1, clamped) of one view across a batch's
 // span: its first `components` planes.
 struct Rows {
-    float t[3][4][kSpan];
+    float t[3][4][kTaaSpan];
     void load(const KernelContext& k, std::uint32_t index, std::int32_t x, const std::int32_t* rows,
               std::uint32_t count, std::uint32_t components) {
         for (std::uint32_t r = 0; r < 3; ++r) {
@@ -166,7 +166,7 @@ inline __m128 select(__m128 mask, __m128 a, __m128 b) { return _mm_or_ps(_mm_and
 // clamped neighbours.
 void taaNeighbourhood4(const Rows& colour, const Rows& depth, const Rows& reactive, const Rows& motion,
                        const Gaussians& gaussians, std::uint32_t n, std::int32_t x, float fy, float W, float weight,
-                       YCoCg* means, YCoCg* spreads, float (*currents)[kBatch], float* u, float* v, float* blend) {
+                       YCoCg* means, YCoCg* spreads, float (*currents)[kTaaBatch], float* u, float* v, float* blend) {
     const __m128 quarter = _mm_set1_ps(0.25f), half = _mm_set1_ps(0.5f), zero = _mm_setzero_ps();
     __m128 my = zero, mco = zero, mcg = zero, sy = zero, sco = zero, scg = zero;
     __m128 cr = zero, cg = zero, cb = zero, react = zero;
@@ -236,9 +236,9 @@ void taaNeighbourhood4(const Rows& colour, const Rows& depth, const Rows& reacti
 
 // The history's clip and blend of four pixels from lane n on, as the scalar
 // loop does them.
-void taaBlend4(const YCoCg* means, const YCoCg* spreads, const float (*currents)[kBatch],
-               const float (*history)[kBatch], const float* blend, float clipScale, std::uint32_t n,
-               float (*out)[kBatch]) {
+void taaBlend4(const YCoCg* means, const YCoCg* spreads, const float (*currents)[kTaaBatch],
+               const float (*history)[kTaaBatch], const float* blend, float clipScale, std::uint32_t n,
+               float (*out)[kTaaBatch]) {
     const __m128 quarter = _mm_set1_ps(0.25f), half = _mm_set1_ps(0.5f), zero = _mm_setzero_ps();
     const __m128 sign = _mm_set1_ps(-0.0f), one = _mm_set1_ps(1.0f), least = _mm_set1_ps(0.0001f);
     const __m128 scale = _mm_set1_ps(clipScale);
@@ -287,9 +287,9 @@ void taaPixel(const KernelContext& k, PixelBatch& b) {
     const auto W = static_cast<std::int32_t>(words[1]), H = static_cast<std::int32_t>(words[2]);
     const bool use = words[3] != 0;
     if (!use) {
-        float a[kBatch];
+        float a[kTaaBatch];
         float* const planes[4] = {b.colour[0][0], b.colour[0][1], b.colour[0][2], a};
-        k.loadRow(base + kColour, b.x, b.y, b.count, planes);
+        k.loadRow(base + kTaaColour, b.x, b.y, b.count, planes);
         for (std::uint32_t n = 0; n < b.count; ++n) b.colour[0][3][n] = 1.0f;
         return;
     }
@@ -307,10 +307,10 @@ void taaPixel(const KernelContext& k, PixelBatch& b) {
     const std::int32_t left = b.x - 1;
     const std::uint32_t span = b.count + 2;
     Rows colour, depth, reactive, motion;
-    colour.load(k, base + kColour, left, rows, span, 4);
-    depth.load(k, base + kDepth, left, rows, span, 1);
-    reactive.load(k, base + kReactive, left, rows, span, 1);
-    motion.load(k, base + kMotion, left, rows, span, 2);
+    colour.load(k, base + kTaaColour, left, rows, span, 4);
+    depth.load(k, base + kTaaDepth, left, rows, span, 1);
+    reactive.load(k, base + kTaaReactive, left, rows, span, 1);
+    motion.load(k, base + kTaaMotion, left, rows, span, 2);
     // The columns past the picture's edges hold their clamped neighbours.
     const bool atLeft = left < 0, atRight = b.x + static_cast<std::int32_t>(b.count) >= W;
     const std::pair<Rows*, std::uint32_t> loaded[4] = {{&colour, 3}, {&depth, 1}, {&reactive, 1}, {&motion, 2}};
@@ -320,9 +320,9 @@ void taaPixel(const KernelContext& k, PixelBatch& b) {
                 if (atLeft) row[c][0] = row[c][1];
                 if (atRight) row[c][span - 1] = row[c][span - 2];
             }
-    float u[kBatch] = {}, v[kBatch] = {}, blend[kBatch];
-    YCoCg means[kBatch], spreads[kBatch];
-    float currents[3][kBatch];
+    float u[kTaaBatch] = {}, v[kTaaBatch] = {}, blend[kTaaBatch];
+    YCoCg means[kTaaBatch], spreads[kTaaBatch];
+    float currents[3][kTaaBatch];
     const float fy = (static_cast<float>(y) + 0.5f) / static_cast<float>(H);
     std::uint32_t first = 0;
 #if defined(__SSE2__)
@@ -366,8 +366,8 @@ void taaPixel(const KernelContext& k, PixelBatch& b) {
         const bool inside = u[n] >= 0.0f && u[n] <= 1.0f && v[n] >= 0.0f && v[n] <= 1.0f;
         blend[n] = inside ? weight * (1.0f - react) : 0.0f;
     }
-    float history[4][kBatch];
-    k.sampleLevels(2, base + kHistory + read, u, v, 0.0f, b.count, history);
+    float history[4][kTaaBatch];
+    k.sampleLevels(2, base + kTaaHistory + read, u, v, 0.0f, b.count, history);
     first = 0;
 #if defined(__SSE2__)
     for (; first + 4 <= b.count; first += 4)
@@ -406,7 +406,7 @@ const rhi::LayoutDesc& taaLayout() {
     return layout;
 }
 
-std::string size(std::uint32_t w, std::uint32_t h) { return std::to_string(w) + "x" + std::to_string(h); }
+std::string taaSize(std::uint32_t w, std::uint32_t h) { return std::to_string(w) + "x" + std::to_string(h); }
 
 } // namespace
 
@@ -454,12 +454,12 @@ TaaPass::TaaPass(rhi::Device& device, const SceneTargets& targets) {
         histories_[i] = device.createTexture(d);
     }
     set_ = device.createDescriptorSet(6, "taa");
-    set_->set(kColour, targets_.colour.get(), -1, false);
-    set_->set(kDepth, targets_.depth.get(), -1, false);
-    set_->set(kMotion, targets_.motion.get(), -1, false);
-    set_->set(kReactive, targets_.reactive.get(), -1, false);
-    set_->set(kHistory, histories_[0].get(), -1, false);
-    set_->set(kHistory + 1, histories_[1].get(), -1, false);
+    set_->set(kTaaColour, targets_.colour.get(), -1, false);
+    set_->set(kTaaDepth, targets_.depth.get(), -1, false);
+    set_->set(kTaaMotion, targets_.motion.get(), -1, false);
+    set_->set(kTaaReactive, targets_.reactive.get(), -1, false);
+    set_->set(kTaaHistory, histories_[0].get(), -1, false);
+    set_->set(kTaaHistory + 1, histories_[1].get(), -1, false);
     registerTaaKernels();
     rhi::GraphicsPipelineDesc d = makeFullscreenShader(taaLayout(), rhi::cpu::kernelCode("taa-ps"));
     d.colourFormats[0] = rhi::Format::RGBA16F;
@@ -480,8 +480,8 @@ std::shared_ptr<rhi::Texture> TaaPass::output(const ResolvePlan& plan) const {
 Recorded TaaPass::resolve(rhi::CommandList& list, const ResolveInputs& inputs) {
     const ResolvePlan& p = inputs.plan;
     if (p.width != targets_.width || p.height != targets_.height)
-        return Recorded::failure("the plan was made for " + size(p.width, p.height) + " and the resolve is for " +
-                                 size(targets_.width, targets_.height));
+        return Recorded::failure("the plan was made for " + taaSize(p.width, p.height) + " and the resolve is for " +
+                                 taaSize(targets_.width, targets_.height));
     if (p.readIndex >= 2)
         return Recorded::failure("the plan reads history texture " + std::to_string(p.readIndex) +
                                  ", and there are two");

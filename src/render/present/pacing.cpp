@@ -5,7 +5,7 @@
 namespace varnel::render {
 
 namespace {
-constexpr std::int64_t kSecond = 1'000'000'000;
+constexpr std::int64_t kPacingSecond = 1'000'000'000;
 constexpr std::int64_t kCarryMax = 999'999'999;
 constexpr std::int64_t kStallCap = 66'666'667; // four ticks
 } // namespace
@@ -15,7 +15,7 @@ Pacing Pacing::ownClock(std::uint32_t rate) {
     p.kind = PacingKind::OwnClock;
     p.rate = std::max<std::uint32_t>(rate, 1);
     const std::int64_t r = p.rate;
-    p.period = (r * 30 + kSecond) / (r * 60);
+    p.period = (r * 30 + kPacingSecond) / (r * 60);
     return p;
 }
 
@@ -73,16 +73,16 @@ TimedPicture timePicture(const Pacing& p, const PacingHistory& h, std::int64_t n
         t.ticks = 1;
     } else if (p.catchUp != 0 && p.kind == PacingKind::DisplayTimed) {
         const std::int64_t e = std::min(elapsed, kStallCap) * 60 + h.carry;
-        const std::int64_t ticks = std::min<std::int64_t>(e / kSecond, 4);
+        const std::int64_t ticks = std::min<std::int64_t>(e / kPacingSecond, 4);
         t.ticks = static_cast<std::uint32_t>(ticks);
-        next.carry = std::min(e - ticks * kSecond, kCarryMax);
+        next.carry = std::min(e - ticks * kPacingSecond, kCarryMax);
     } else {
         std::int64_t step = elapsed;
         if (dropped > 0) step = p.period;
         if (p.kind == PacingKind::Unpaced) step = std::min(elapsed, p.period);
         std::int64_t e = step * 60 + h.carry;
         t.ticks = e > kCarryMax ? 1 : 0;
-        if (e >= kSecond) e -= kSecond;
+        if (e >= kPacingSecond) e -= kPacingSecond;
         next.carry = std::min(e, kCarryMax);
     }
     if (p.kind != PacingKind::OwnClock) t.alpha = static_cast<float>(static_cast<double>(next.carry) / 1e9);

@@ -13,7 +13,7 @@ std::int64_t floorDiv(std::int64_t a, std::int64_t b) {
     const std::int64_t q = a / b;
     return (a % b != 0 && ((a < 0) != (b < 0))) ? q - 1 : q;
 }
-std::int64_t absolute(std::int64_t v) { return v < 0 ? -v : v; }
+std::int64_t presentAbsolute(std::int64_t v) { return v < 0 ? -v : v; }
 } // namespace
 
 std::int64_t snapToDisplayGrid(std::int64_t next, std::int64_t period, std::int64_t now, bool lockValid,
@@ -24,8 +24,8 @@ std::int64_t snapToDisplayGrid(std::int64_t next, std::int64_t period, std::int6
     const std::int64_t r = d < period - d ? next : next - period;
     const std::int64_t k = (period / 2 + now - lockTime) / period;
     const std::int64_t expected = lockTarget + std::max<std::int64_t>(k, 1) * period;
-    const std::int64_t here = absolute(r - expected);
-    const std::int64_t later = absolute(r + period - expected);
+    const std::int64_t here = presentAbsolute(r - expected);
+    const std::int64_t later = presentAbsolute(r + period - expected);
     if (here < later) return r;
     if (later < here) return r + period;
     return next;
@@ -269,7 +269,7 @@ void SwapchainPresenter::present() {
             fallbackPending_ = true;
             useDisplayMode_ =
                 f.displayMode && f.displayMode->modePeriod > 0 &&
-                absolute(verdict.median - f.displayMode->modePeriod) * 100 <= 2 * f.displayMode->modePeriod;
+                presentAbsolute(verdict.median - f.displayMode->modePeriod) * 100 <= 2 * f.displayMode->modePeriod;
             PacingEvent event;
             event.kind = PacingEventKind::FellBack;
             event.a = reportedPeriod_;

@@ -14,7 +14,7 @@ std::uint32_t rgba(std::uint32_t rgb) {
     return ((rgb >> 16) & 0xFFu) | (rgb & 0xFF00u) | ((rgb & 0xFFu) << 16) | 0xFF000000u;
 }
 
-std::uint32_t bitsOf(float value) {
+std::uint32_t debugBitsOf(float value) {
     std::uint32_t bits;
     std::memcpy(&bits, &value, 4);
     return bits;
@@ -86,7 +86,7 @@ void RtDebugPass::record(rhi::CommandList& list, RayTraceScene& world, std::uint
     c[2] = height;
     c[3] = mode == 2 ? 1u : mode == 3 ? 2u : mode == 4 ? 3u : 0u;
     const Matrix16 inverse = invertMatrix4(s.camera.clipSteady);
-    for (std::size_t i = 0; i < 16; ++i) c[4 + i] = bitsOf(inverse[i]);
+    for (std::size_t i = 0; i < 16; ++i) c[4 + i] = debugBitsOf(inverse[i]);
     c[20] = paletteSet_ ? paletteSet_->baseIndex() : 0u;
     c[21] = mode == 4 ? paletteCount_ : 0u;
     list.beginScope("rt-debug");

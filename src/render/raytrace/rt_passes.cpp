@@ -11,7 +11,7 @@ namespace varnel::render {
 
 namespace {
 
-std::uint32_t bitsOf(float value) {
+std::uint32_t passBitsOf(float value) {
     std::uint32_t bits;
     std::memcpy(&bits, &value, 4);
     return bits;
@@ -60,7 +60,7 @@ std::shared_ptr<rhi::Pipeline> fullScreenPipeline(rhi::Device& device, const rhi
 }
 
 void putMatrix(std::uint32_t* at, const Matrix16& m) {
-    for (std::size_t i = 0; i < 16; ++i) at[i] = bitsOf(m[i]);
+    for (std::size_t i = 0; i < 16; ++i) at[i] = passBitsOf(m[i]);
 }
 
 void fullScreenTriangle(rhi::CommandList& list, const rhi::LayoutDesc& layout, rhi::Pipeline& pipeline,
@@ -145,13 +145,13 @@ void RtShadowPass::record(rhi::CommandList& list, RayTraceScene& world, std::uin
     c[2] = width;
     c[3] = height;
     putMatrix(c + 4, invertMatrix4(s.camera.clip));
-    for (int i = 0; i < 3; ++i) c[20 + i] = bitsOf(sun[static_cast<std::size_t>(i)]);
-    c[23] = bitsOf(0.5f);
-    for (int i = 0; i < 3; ++i) c[24 + i] = bitsOf(s.camera.cameraPosition[static_cast<std::size_t>(i)]);
-    c[27] = bitsOf(0.0005f);
-    c[28] = bitsOf(60000.0f);
-    c[29] = bitsOf(1.5f);
-    c[30] = bitsOf(0.3f);
+    for (int i = 0; i < 3; ++i) c[20 + i] = passBitsOf(sun[static_cast<std::size_t>(i)]);
+    c[23] = passBitsOf(0.5f);
+    for (int i = 0; i < 3; ++i) c[24 + i] = passBitsOf(s.camera.cameraPosition[static_cast<std::size_t>(i)]);
+    c[27] = passBitsOf(0.0005f);
+    c[28] = passBitsOf(60000.0f);
+    c[29] = passBitsOf(1.5f);
+    c[30] = passBitsOf(0.3f);
     list.beginScope("rt_shadows");
     list.useBuffer(*world.vertexBuffer(), rhi::UseVertexBuffer | rhi::UseShaderRead);
     list.useBuffer(*world.indexBuffer(), rhi::UseIndexBuffer | rhi::UseShaderRead);
@@ -182,18 +182,18 @@ void RtDynamicLightPass::record(rhi::CommandList& list, RayTraceScene& world, st
     c[2] = width;
     c[3] = height;
     putMatrix(c + 4, invertMatrix4(s.camera.clip));
-    for (int i = 0; i < 3; ++i) c[20 + i] = bitsOf(s.camera.cameraPosition[static_cast<std::size_t>(i)]);
-    c[24] = bitsOf(0.3f);
-    c[25] = bitsOf(64.0f);
+    for (int i = 0; i < 3; ++i) c[20 + i] = passBitsOf(s.camera.cameraPosition[static_cast<std::size_t>(i)]);
+    c[24] = passBitsOf(0.3f);
+    c[25] = passBitsOf(64.0f);
     c[28] = lightCount;
     c[29] = haveLamps ? static_cast<std::uint32_t>(lamps->items.size()) : 0u;
     c[30] = set.baseIndex() + 19;
     if (haveLamps) {
-        for (int i = 0; i < 3; ++i) c[32 + i] = bitsOf(lamps->origin[static_cast<std::size_t>(i)]);
-        c[35] = bitsOf(lamps->cellSize);
+        for (int i = 0; i < 3; ++i) c[32 + i] = passBitsOf(lamps->origin[static_cast<std::size_t>(i)]);
+        c[35] = passBitsOf(lamps->cellSize);
         for (int i = 0; i < 3; ++i) c[36 + i] = lamps->cellCounts[static_cast<std::size_t>(i)];
     } else {
-        c[35] = bitsOf(1.0f);
+        c[35] = passBitsOf(1.0f);
         c[36] = c[37] = c[38] = 1;
     }
     list.beginScope("rt_shadows");
@@ -249,16 +249,17 @@ std::unique_ptr<RtObjectLight> RtObjectLight::create(rhi::Device& device, RayTra
 
     auto& c = o->constants_;
     for (int i = 0; i < 3; ++i)
-        c[static_cast<std::size_t>(i)] = bitsOf(bake.skyAmbient[static_cast<std::size_t>(i)] * 1.15f);
-    c[3] = bitsOf(0.115f);
-    c[4] = bitsOf(0.092f);
-    c[5] = bitsOf(0.06325f);
+        c[static_cast<std::size_t>(i)] = passBitsOf(bake.skyAmbient[static_cast<std::size_t>(i)] * 1.15f);
+    c[3] = passBitsOf(0.115f);
+    c[4] = passBitsOf(0.092f);
+    c[5] = passBitsOf(0.06325f);
     const bool sun = bake.sunAtLoad;
-    c[6] = bitsOf(sun ? 0.322f : 0.0f);
-    c[7] = bitsOf(sun ? 0.3105f : 0.0f);
-    c[8] = bitsOf(sun ? 0.2875f : 0.0f);
-    for (int i = 0; i < 3; ++i) c[9 + static_cast<std::size_t>(i)] = bitsOf(grid.origin[static_cast<std::size_t>(i)]);
-    c[12] = bitsOf(grid.cellSize);
+    c[6] = passBitsOf(sun ? 0.322f : 0.0f);
+    c[7] = passBitsOf(sun ? 0.3105f : 0.0f);
+    c[8] = passBitsOf(sun ? 0.2875f : 0.0f);
+    for (int i = 0; i < 3; ++i)
+        c[9 + static_cast<std::size_t>(i)] = passBitsOf(grid.origin[static_cast<std::size_t>(i)]);
+    c[12] = passBitsOf(grid.cellSize);
     for (int i = 0; i < 3; ++i) c[13 + static_cast<std::size_t>(i)] = grid.cellCounts[static_cast<std::size_t>(i)];
     c[16] = static_cast<std::uint32_t>(grid.items.size());
     c[17] = kRtProbeDirections;
@@ -283,20 +284,20 @@ void RtObjectLight::updateProbes(rhi::CommandList& list, RayTraceScene& world, s
     c[4] = k[0];
     c[5] = k[1];
     c[6] = k[2];
-    c[7] = bitsOf(14.0f);
+    c[7] = passBitsOf(14.0f);
     c[8] = k[3];
     c[9] = k[4];
     c[10] = k[5];
-    c[11] = bitsOf(0.2f);
+    c[11] = passBitsOf(0.2f);
     for (int i = 0; i < 4; ++i) c[12 + i] = k[9 + static_cast<std::size_t>(i)];
     for (int i = 0; i < 3; ++i) c[16 + i] = k[13 + static_cast<std::size_t>(i)];
     c[19] = k[16];
-    c[20] = bitsOf(60000.0f);
-    c[21] = bitsOf(1.0f);
-    c[22] = bitsOf(1040.0f);
-    c[24] = bitsOf(0.05f);
-    c[25] = bitsOf(0.3f);
-    c[26] = bitsOf(5.5f);
+    c[20] = passBitsOf(60000.0f);
+    c[21] = passBitsOf(1.0f);
+    c[22] = passBitsOf(1040.0f);
+    c[24] = passBitsOf(0.05f);
+    c[25] = passBitsOf(0.3f);
+    c[26] = passBitsOf(5.5f);
     c[28] = k[6];
     c[29] = k[7];
     c[30] = k[8];

@@ -17,7 +17,7 @@ Vec sub(const Vec& a, const Vec& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b
 Vec cross(const Vec& a, const Vec& b) {
     return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
 }
-float dot(const Vec& a, const Vec& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+float occluderDot(const Vec& a, const Vec& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 
 struct Building {
     std::vector<CourseTriangle> vertices;
@@ -119,15 +119,15 @@ std::shared_ptr<RtCourseOccluder> RtCourseOccluder::build(const Scene& scene, co
 
 bool segmentHitsTriangle(const OccluderTriangle& tri, const Vec& origin, const Vec& direction, float limit) {
     const Vec p = cross(direction, tri.edge2);
-    const float det = dot(tri.edge1, p);
+    const float det = occluderDot(tri.edge1, p);
     if (std::fabs(det) < 1e-9f) return false;
     const Vec s = sub(origin, tri.origin);
-    const float u = dot(s, p) / det;
+    const float u = occluderDot(s, p) / det;
     if (!(u >= 0.0f && u <= 1.0f)) return false;
     const Vec q = cross(s, tri.edge1);
-    const float v = dot(direction, q) / det;
+    const float v = occluderDot(direction, q) / det;
     if (v < 0.0f || u + v > 1.0f) return false;
-    const float t = dot(tri.edge2, q) / det;
+    const float t = occluderDot(tri.edge2, q) / det;
     return t > 0.0f && t < limit;
 }
 

@@ -9,7 +9,7 @@ namespace varnel::render {
 namespace {
 
 // A mesh index and its draws, as a row takes them.
-struct Group {
+struct GeometryGroup {
     std::uint32_t mesh = 0;
     const std::vector<PassDraw>* draws = nullptr;
 };
@@ -28,10 +28,10 @@ class TableBuild {
 public:
     explicit TableBuild(const Scene& scene) : scene_(scene) {}
 
-    void addRow(std::uint64_t key, std::span<const Group> groups, bool takeBlended) {
+    void addRow(std::uint64_t key, std::span<const GeometryGroup> groups, bool takeBlended) {
         std::vector<RtGeometry> list;
         std::vector<RtMaterialRow> rowMaterials;
-        for (const Group& group : groups) {
+        for (const GeometryGroup& group : groups) {
             if (group.mesh >= scene_.meshes.size()) continue;
             const auto vertexCount = static_cast<std::uint32_t>(scene_.meshes[group.mesh].vertices.size());
             for (const PassDraw& draw : *group.draws) {
@@ -92,7 +92,7 @@ RtGeometryTable rtGeometryTable(const Scene& scene, std::int32_t carLevels) {
     build.table.geometries.reserve(rowBound(scene, levels));
 
     // The course: every block's two passes; its blended draws are not traced.
-    std::vector<Group> groups;
+    std::vector<GeometryGroup> groups;
     for (const auto& passes : scene.blockPasses)
         for (const CoursePass& pass : passes) groups.push_back({pass.mesh, &pass.draws});
     build.addRow(rtRowKey(0, 0, 0, 0), groups, false);
@@ -102,7 +102,7 @@ RtGeometryTable rtGeometryTable(const Scene& scene, std::int32_t carLevels) {
     for (std::size_t i = 0; i < scene.carSets.size(); ++i) {
         std::uint64_t most = 0;
         for (std::uint32_t j = 0; j < levels; ++j) {
-            std::array<std::vector<Group>, 11> slots;
+            std::array<std::vector<GeometryGroup>, 11> slots;
             for (const CarDraw& draw : scene.carSets[i].levels[j]) {
                 if (draw.flag != 0 || draw.drawMode == 2 || draw.drawMode == 3) continue;
                 std::uint32_t slot = 0;
@@ -129,7 +129,7 @@ RtGeometryTable rtGeometryTable(const Scene& scene, std::int32_t carLevels) {
 
     // The prop parts.
     for (std::size_t i = 0; i < scene.propParts.size(); ++i) {
-        const Group group{scene.propParts[i].mesh, &scene.propParts[i].draws};
+        const GeometryGroup group{scene.propParts[i].mesh, &scene.propParts[i].draws};
         build.addRow(rtRowKey(2, static_cast<std::uint16_t>(i), 0, 0), {&group, 1}, true);
     }
 
@@ -140,7 +140,7 @@ RtGeometryTable rtGeometryTable(const Scene& scene, std::int32_t carLevels) {
         if (!type.present) continue;
         anyScenery = true;
         for (std::size_t j = 0; j < type.draws.size(); ++j) {
-            const Group group{type.draws[j].pass.mesh, &type.draws[j].pass.draws};
+            const GeometryGroup group{type.draws[j].pass.mesh, &type.draws[j].pass.draws};
             build.addRow(rtRowKey(3, static_cast<std::uint16_t>(i), static_cast<std::uint16_t>(j), 0), {&group, 1},
                          true);
         }

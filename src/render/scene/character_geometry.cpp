@@ -13,7 +13,7 @@ using core::Outcome;
 
 namespace {
 
-std::string num(std::uint64_t v) { return std::to_string(v); }
+std::string characterNum(std::uint64_t v) { return std::to_string(v); }
 
 std::uint8_t selector(std::uint8_t v) { return v <= 1 ? v : 2; }
 
@@ -82,18 +82,18 @@ std::string checkCharacterPart(const assets::SkinnedPart& part, std::uint32_t nu
         for (float c : normal) {
             const float scaled = c * 4096.0f;
             if (!std::isfinite(scaled) || std::nearbyint(scaled) != scaled || std::nearbyint(scaled) / 4096.0f != c)
-                return "the normals of part " + num(number) + " are not integers over 4,096";
+                return "the normals of part " + characterNum(number) + " are not integers over 4,096";
         }
     }
     if (!part.skinGroups.empty()) {
         std::uint64_t covered = 0;
         for (const assets::SkinGroup& g : part.skinGroups) covered += g.vertexCount;
         if (covered < part.positions.size())
-            return "the skin groups of part " + num(number) +
+            return "the skin groups of part " + characterNum(number) +
                    " leave vertices uncovered (weight zero: w is zero and the CPU's 0 x infinity is a NaN of the "
                    "hardware's own bits)";
         if (part.weights.size() < covered)
-            return "the weights of part " + num(number) + " are fewer than the vertices its skin groups cover";
+            return "the weights of part " + characterNum(number) + " are fewer than the vertices its skin groups cover";
     }
     return {};
 }
@@ -148,7 +148,7 @@ Outcome<CharacterMesh> buildCharacterGeometry(const assets::CharacterPack& pack,
         for (const assets::PartStrip& strip : part.strips) {
             for (const assets::StripVertex& sv : strip.vertices) {
                 if (sv.position != sv.normal || sv.position >= r.slotCount)
-                    return Result::failure("a record of part " + num(i) +
+                    return Result::failure("a record of part " + characterNum(i) +
                                            " names a vertex for its position and another for its normal: the "
                                            "character's table has one slot for both");
                 SceneVertex v = slotVertex(r.firstSlot + sv.position, 1.0f);
@@ -164,7 +164,7 @@ Outcome<CharacterMesh> buildCharacterGeometry(const assets::CharacterPack& pack,
         if (reflection.present) {
             if (g.gpuProblem.empty() &&
                 !(powerOfTwoSize(reflection.textureWidth) && powerOfTwoSize(reflection.textureHeight)))
-                g.gpuProblem = "the reflection picture of part " + num(i) + " is " +
+                g.gpuProblem = "the reflection picture of part " + characterNum(i) + " is " +
                                sixDecimals(reflection.textureWidth) + " x " + sixDecimals(reflection.textureHeight) +
                                ", not a power of two in both sizes";
             const auto reflectionBase = static_cast<std::uint32_t>(mesh.vertices.size());

@@ -15,14 +15,14 @@ namespace gs = assets::gs;
 
 namespace {
 
-std::string num(std::uint64_t v) { return std::to_string(v); }
+std::string passNum(std::uint64_t v) { return std::to_string(v); }
 
 } // namespace
 
 Outcome<std::uint32_t> courseTextureIndex(const CourseTextureTable& table, const assets::TextureKey& key) {
     const auto at = std::lower_bound(table.keys.begin(), table.keys.end(), key, DrawStateLess{});
     if (at != table.keys.end() && *at == key) return static_cast<std::uint32_t>(at - table.keys.begin());
-    return Outcome<std::uint32_t>::failure("a draw names a texture (texels at block " + num(key.baseBlock) +
+    return Outcome<std::uint32_t>::failure("a draw names a texture (texels at block " + passNum(key.baseBlock) +
                                            ") that the course's texture table does not hold");
 }
 
@@ -148,8 +148,8 @@ Outcome<CoursePass> walkPass(SceneBuild& build, const gs::LiftedProgram& program
         switch (entry.kind) {
             case gs::BatchKind::strip: {
                 if (entry.index != named || entry.index >= strips)
-                    return Result::failure("the pass's batch order names strip range " + num(entry.index) +
-                                           " out of turn (the pass has " + num(strips) + ")");
+                    return Result::failure("the pass's batch order names strip range " + passNum(entry.index) +
+                                           " out of turn (the pass has " + passNum(strips) + ")");
                 ++named;
                 const gs::StripBatch& range = program.strips[entry.index];
                 auto texture = drawTexture(range.state, rangeHasTranslucentVertex(program, range), textures);
@@ -172,8 +172,8 @@ Outcome<CoursePass> walkPass(SceneBuild& build, const gs::LiftedProgram& program
             }
             case gs::BatchKind::billboard: {
                 if (entry.index >= program.billboards.size())
-                    return Result::failure("the pass's batch order names billboard batch " + num(entry.index) +
-                                           ", and the pass has " + num(program.billboards.size()));
+                    return Result::failure("the pass's batch order names billboard batch " + passNum(entry.index) +
+                                           ", and the pass has " + passNum(program.billboards.size()));
                 const gs::BillboardBatch& batch = program.billboards[entry.index];
                 auto texture = drawTexture(batch.state, false, textures);
                 if (!texture.ok) return Result::passOn(texture);
@@ -206,7 +206,7 @@ Outcome<CoursePass> walkPass(SceneBuild& build, const gs::LiftedProgram& program
         }
     }
     if (named != strips)
-        return Result::failure("the pass's batch order names " + num(named) + " of its " + num(strips) +
+        return Result::failure("the pass's batch order names " + passNum(named) + " of its " + passNum(strips) +
                                " strip ranges");
     CoursePass pass;
     pass.mesh = build.addMesh(std::move(mesh));
@@ -231,8 +231,8 @@ Outcome<Done> blockGlows(const gs::LiftedProgram& pass2, BlockLamps& lamps) {
     for (const gs::BatchEntry& entry : pass2.batches) {
         if (entry.kind != gs::BatchKind::glow) continue;
         if (entry.index >= pass2.glows.size())
-            return Outcome<Done>::failure("the pass's batch order names glow batch " + num(entry.index) +
-                                          ", and the pass has " + num(pass2.glows.size()));
+            return Outcome<Done>::failure("the pass's batch order names glow batch " + passNum(entry.index) +
+                                          ", and the pass has " + passNum(pass2.glows.size()));
         const gs::GlowBatch& batch = pass2.glows[entry.index];
         const std::uint32_t colour =
             static_cast<std::uint32_t>(batch.colour[0]) | static_cast<std::uint32_t>(batch.colour[1]) << 8 |
@@ -248,8 +248,8 @@ Outcome<Done> blockGlares(SceneBuild& build, const gs::LiftedProgram& pass3, con
     for (const gs::BatchEntry& entry : pass3.batches) {
         if (entry.kind != gs::BatchKind::sprite) continue;
         if (entry.index >= pass3.sprites.size())
-            return Outcome<Done>::failure("the pass's batch order names sprite " + num(entry.index) +
-                                          ", and the pass has " + num(pass3.sprites.size()));
+            return Outcome<Done>::failure("the pass's batch order names sprite " + passNum(entry.index) +
+                                          ", and the pass has " + passNum(pass3.sprites.size()));
         const gs::SpriteBatch& sprite = pass3.sprites[entry.index];
         auto texture = drawTexture(sprite.state, false, textures);
         if (!texture.ok) return Outcome<Done>::passOn(texture);
@@ -284,8 +284,8 @@ Outcome<Done> blinkingStrips(SceneBuild& build, const gs::LiftedProgram& pass3, 
     for (const gs::BatchEntry& entry : pass3.batches) {
         if (entry.kind != gs::BatchKind::strip || entry.program != 96) continue;
         if (entry.index >= pass3.strips.size())
-            return Outcome<Done>::failure("the pass's batch order names strip range " + num(entry.index) +
-                                          ", and the pass has " + num(pass3.strips.size()));
+            return Outcome<Done>::failure("the pass's batch order names strip range " + passNum(entry.index) +
+                                          ", and the pass has " + passNum(pass3.strips.size()));
         const gs::StripBatch& range = pass3.strips[entry.index];
         if (range.indexCount == 0) continue;
         auto texture = drawTexture(range.state, true, textures);
@@ -340,21 +340,21 @@ Outcome<Done> coursePasses(SceneBuild& build, const assets::CourseView& assets, 
         for (std::uint32_t m = 0; m < 2; ++m) {
             auto pass = courseBlockPass(build, blocks[b].passes[m], textures, courseDrawState, redrawnDrawState,
                                         assets.redrawTexture);
-            if (!pass.ok) return Outcome<Done>::wrap("course block " + num(b) + " pass " + num(m), pass);
+            if (!pass.ok) return Outcome<Done>::wrap("course block " + passNum(b) + " pass " + passNum(m), pass);
             passes[m] = std::move(pass.value);
         }
         scene.blockPasses.push_back(std::move(passes));
         auto lamps = blockLamps(build, blocks[b].passes[2], blocks[b].passes[3], textures);
-        if (!lamps.ok) return Outcome<Done>::wrap("course block " + num(b) + " lamps", lamps);
+        if (!lamps.ok) return Outcome<Done>::wrap("course block " + passNum(b) + " lamps", lamps);
         scene.blockLamps.push_back(std::move(lamps.value));
     }
     const auto& skies = assets.course.skyRecords;
     if (skies.size() > 3)
-        return Outcome<Done>::failure("the course has " + num(skies.size()) +
+        return Outcome<Done>::failure("the course has " + passNum(skies.size()) +
                                       " sky records, and the game draws 3 (docs/behaviour/course-draw-passes.md 1.1)");
     for (std::size_t i = 0; i < skies.size(); ++i) {
         auto pass = skyRecordPass(build, skies[i], textures, static_cast<std::uint32_t>(i));
-        if (!pass.ok) return Outcome<Done>::wrap("sky record " + num(i), pass);
+        if (!pass.ok) return Outcome<Done>::wrap("sky record " + passNum(i), pass);
         scene.skyPasses.push_back(std::move(pass.value));
     }
     return Done{};

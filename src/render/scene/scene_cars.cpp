@@ -14,7 +14,7 @@ using core::Outcome;
 
 namespace {
 
-std::string num(std::uint64_t v) { return std::to_string(v); }
+std::string carNum(std::uint64_t v) { return std::to_string(v); }
 
 } // namespace
 
@@ -122,8 +122,8 @@ DrawSelector drawSelector(const assets::LodDraw& record, const std::array<HingeS
 
 std::string carDrawContext(std::uint32_t position, const assets::CarEntry& car, std::uint32_t level,
                            const assets::LodDraw& record) {
-    return "car " + num(position) + " (model " + std::to_string(car.model) + ") at level " + num(level) + ": part " +
-           num(record.part) + " of the " + (record.set != 0 ? "wheel" : "body") + " set";
+    return "car " + carNum(position) + " (model " + std::to_string(car.model) + ") at level " + carNum(level) +
+           ": part " + carNum(record.part) + " of the " + (record.set != 0 ? "wheel" : "body") + " set";
 }
 
 namespace {
@@ -140,9 +140,10 @@ Outcome<std::vector<std::uint32_t>> carBatchTextures(const assets::CarEntry& car
         const auto found =
             assets::lodTextureIndex(car, level, static_cast<std::int32_t>(record.slot), range.state.texture);
         if (!found)
-            return Outcome<std::vector<std::uint32_t>>::failure(
-                context + " names a texture (texels at block " + num(range.state.texture.baseBlock) +
-                ") that its draw's state of the texture cache (" + num(record.slot) + " chains played) does not hold");
+            return Outcome<std::vector<std::uint32_t>>::failure(context + " names a texture (texels at block " +
+                                                                carNum(range.state.texture.baseBlock) +
+                                                                ") that its draw's state of the texture cache (" +
+                                                                carNum(record.slot) + " chains played) does not hold");
         textures.push_back(firstCarPicture + *found);
     }
     return textures;
@@ -165,7 +166,7 @@ Outcome<Done> carLevelDraws(SceneBuild& build, const assets::CourseView& assets,
         const auto& parts = wheels ? file.wheelParts.parts : file.bodyParts.parts;
         const std::string context = carDrawContext(position, car, level, record);
         if (record.part >= parts.size())
-            return Outcome<Done>::failure(context + ", which the model lacks (it has " + num(parts.size()) + ")");
+            return Outcome<Done>::failure(context + ", which the model lacks (it has " + carNum(parts.size()) + ")");
         const assets::ModelPart& part = parts[record.part];
         auto textures = carBatchTextures(car, level, record, part, firstCarPicture, context);
         if (!textures.ok) return Outcome<Done>::passOn(textures);
@@ -199,8 +200,8 @@ Outcome<std::vector<SweepDraw>> turntableSweep(const assets::CarFile& file, std:
         const auto& parts = wheels ? file.wheelParts.parts : file.bodyParts.parts;
         if (record.part >= parts.size())
             return Outcome<std::vector<SweepDraw>>::failure(
-                "model " + std::to_string(model) + "'s turntable sweep names part " + num(record.part) + " of the " +
-                (wheels ? "wheel" : "body") + " set, which has " + num(parts.size()));
+                "model " + std::to_string(model) + "'s turntable sweep names part " + carNum(record.part) + " of the " +
+                (wheels ? "wheel" : "body") + " set, which has " + carNum(parts.size()));
         const DrawSelector selector = drawSelector(record, hinges);
         const std::uint32_t mesh = (wheels ? draws.wheelMeshes : draws.bodyMeshes)[record.part];
         out.push_back(SweepDraw{selector.transformKind, selector.transformIndex,

@@ -19,7 +19,7 @@ std::uint64_t nowNs() {
             .count());
 }
 
-bool within(std::uint64_t offset, std::uint64_t bytes, std::uint64_t size) {
+bool runWithin(std::uint64_t offset, std::uint64_t bytes, std::uint64_t size) {
     return bytes <= size && offset <= size - bytes;
 }
 
@@ -455,7 +455,7 @@ void Run::executeIndirect(const Command& c) {
     const std::uint64_t stride = indirectStride(sig.constants);
     for (std::uint64_t k = 0; k < c.u[0]; ++k) {
         const std::uint64_t at = c.w[0] + k * stride; // k < 2^32 and stride < 2^12: no wrap
-        if (at < c.w[0] || !within(at, stride, args.desc().size)) {
+        if (at < c.w[0] || !runWithin(at, stride, args.desc().size)) {
             faultResource(message::kExecuteIndirectParameters, &args,
                           "holds no record %llu at byte %llu (records of %llu bytes)",
                           static_cast<unsigned long long>(k), static_cast<unsigned long long>(at),

@@ -6,10 +6,10 @@ namespace varnel::rhi::upscale {
 
 namespace {
 
-constexpr const char* kSource = "src/rhi/upscale/fsr2_upscaler";
+constexpr const char* kFsr2Source = "src/rhi/upscale/fsr2_upscaler";
 
-[[noreturn]] void refuse(const std::string& text, int line) {
-    raiseRhiError(kFailCode, text.c_str(), kSource, line, false, nullptr);
+[[noreturn]] void fsr2Refuse(const std::string& text, int line) {
+    raiseRhiError(kFailCode, text.c_str(), kFsr2Source, line, false, nullptr);
 }
 
 } // namespace
@@ -114,21 +114,22 @@ std::shared_ptr<FsrContext> FsrUpscaler::createFsrContext(std::uint32_t width, s
 void FsrUpscaler::record(UpscaleList& list, std::uint32_t viewId, const UpscaleInputs& inputs) {
     drainReleases();
     const auto found = views_.find(viewId);
-    if (found == views_.end() || found->second.width == 0) refuse("FSR 2: record before prepare", __LINE__);
+    if (found == views_.end() || found->second.width == 0) fsr2Refuse("FSR 2: record before prepare", __LINE__);
     FsrView& view = found->second;
     if (inputs.colour == nullptr || inputs.depth == nullptr || inputs.motion == nullptr || inputs.output == nullptr)
-        refuse("FSR 2: colour, depth, motion and output are required", __LINE__);
+        fsr2Refuse("FSR 2: colour, depth, motion and output are required", __LINE__);
     if (inputs.colour->width != view.width || inputs.colour->height != view.height ||
         inputs.output->width != view.width || inputs.output->height != view.height)
-        refuse("FSR 2: the inputs are not the size the view was prepared for (native mode: render size = output size)",
-               __LINE__);
+        fsr2Refuse(
+            "FSR 2: the inputs are not the size the view was prepared for (native mode: render size = output size)",
+            __LINE__);
 
     bool reset = inputs.reset != 0;
     if (view.recreate != 0) dropContext(view);
     if (!view.context) {
         std::string note;
         view.context = createFsrContext(view.width, view.height, note);
-        if (!view.context) refuse(note, __LINE__);
+        if (!view.context) fsr2Refuse(note, __LINE__);
         view.recreate = 0;
         reset = true;
     }
@@ -182,7 +183,7 @@ void FsrUpscaler::record(UpscaleList& list, std::uint32_t viewId, const UpscaleI
     list.restoreBindings();
     if (code != 0) {
         view.recreate = 1;
-        refuse("FSR 2: dispatch failed (" + std::to_string(code) + ")", __LINE__);
+        fsr2Refuse("FSR 2: dispatch failed (" + std::to_string(code) + ")", __LINE__);
     }
 }
 

@@ -14,8 +14,8 @@ namespace varnel::sim {
 
 namespace {
 
-constexpr float kPi = std::bit_cast<float>(0x40490FDBu);
-constexpr float kTwoPi = std::bit_cast<float>(0x40C90FDBu);
+constexpr float kComputerPi = std::bit_cast<float>(0x40490FDBu);
+constexpr float kComputerTwoPi = std::bit_cast<float>(0x40C90FDBu);
 
 constexpr std::uint32_t kAcceleratorShift = 8;
 constexpr std::uint32_t kBrakeShift = 11;
@@ -28,7 +28,7 @@ template <std::size_t N> std::array<float, N> constantRun(const SimData& simData
     return values;
 }
 
-Vec4 centreOf(const CourseRing& course, std::int64_t node) {
+Vec4 computerCentreOf(const CourseRing& course, std::int64_t node) {
     const CourseNode& record = courseNodeRecord(course, node);
     return {std::bit_cast<float>(record.position[0]), std::bit_cast<float>(record.position[1]),
             std::bit_cast<float>(record.position[2]), std::bit_cast<float>(record.position[3])};
@@ -78,8 +78,8 @@ NodeLine nodeLine(const CourseRing& course, std::int64_t node) {
 }
 
 float wrapAngle(float angle) {
-    if (angle > kPi) return angle - kTwoPi;
-    if (angle < -kPi) return angle + kTwoPi;
+    if (angle > kComputerPi) return angle - kComputerTwoPi;
+    if (angle < -kComputerPi) return angle + kComputerTwoPi;
     return angle;
 }
 
@@ -106,7 +106,7 @@ void lookAhead(TickFrame& frame, std::uint32_t carReference) {
     float a = wrapAngle(car.travelHeading + e);
     std::int32_t start = 0;
     if (facts.reverse == 0) {
-        a = wrapAngle(a + kPi);
+        a = wrapAngle(a + kComputerPi);
         start = truncatedWord(static_cast<float>(car.node) - d / 2.5f);
     } else {
         start = truncatedWord(static_cast<float>(car.node) + d / 2.5f);
@@ -361,8 +361,8 @@ void followAim(TickFrame& frame, std::uint32_t carReference) {
     const std::int64_t ja = facts.reverse != 0 ? ringIndex(std::int64_t{car.node} + 4 + n, n)
                                                : ringIndex(std::int64_t{car.node} - 4 + n, n);
     const std::int64_t jb = ringIndex(ja + 1, n);
-    Vec4 p0 = centreOf(course, ja);
-    Vec4 p1 = centreOf(course, jb);
+    Vec4 p0 = computerCentreOf(course, ja);
+    Vec4 p1 = computerCentreOf(course, jb);
     const float t = car.segmentFraction;
     const NodeCamber ca = nodeCamber(course, ja);
     const NodeCamber cb = nodeCamber(course, jb);

@@ -11,9 +11,9 @@ namespace varnel::sim {
 
 namespace {
 
-float constant(const SimData& simData, std::size_t word) { return simData.constantF32(word); }
+float laneConstant(const SimData& simData, std::size_t word) { return simData.constantF32(word); }
 
-float timeStepOf(const TickFrame& frame) { return constant(frame.simData, constants::timeStep); }
+float timeStepOf(const TickFrame& frame) { return laneConstant(frame.simData, constants::timeStep); }
 
 float frontDistance(const BodyRecord& body) { return body.corners[0][2]; }
 float rearDistance(const BodyRecord& body) { return body.corners[2][2]; }
@@ -77,8 +77,8 @@ void freeBand(TickFrame& frame, std::uint32_t carReference) {
     CarRecord& car = carRef(state, carReference);
     const BodyRecord& body = bodyRef(simData.bodies, carReference);
     const NodeCamber camber = nodeCamber(frame.course, car.node);
-    const float aheadFactor = constant(simData, constants::bandFactors + 0);
-    const float behindFactor = constant(simData, constants::bandFactors + 1);
+    const float aheadFactor = laneConstant(simData, constants::bandFactors + 0);
+    const float behindFactor = laneConstant(simData, constants::bandFactors + 1);
 
     float left = -(camber.wallLeft - 2.0f);
     float right = camber.wallRight - 2.0f;
@@ -119,10 +119,10 @@ void approachingCars(TickFrame& frame, std::uint32_t carReference) {
     const BodyRecord& body = bodyRef(simData.bodies, carReference);
     const bool listed = car.aheadCars[0] != 0;
     if (listed && car.keptCount > 2) raiseSimFault("approachingCars", "more than two soonest values are kept");
-    const float a0 = constant(simData, constants::approachTuning + 0);
-    const float a1 = constant(simData, constants::approachTuning + 1);
-    const float a2 = constant(simData, constants::approachTuning + 2);
-    const float a3 = constant(simData, constants::approachTuning + 3);
+    const float a0 = laneConstant(simData, constants::approachTuning + 0);
+    const float a1 = laneConstant(simData, constants::approachTuning + 1);
+    const float a2 = laneConstant(simData, constants::approachTuning + 2);
+    const float a3 = laneConstant(simData, constants::approachTuning + 3);
     const float k = timeStepOf(frame);
 
     float soonest = a0;
@@ -221,7 +221,7 @@ void chase(TickFrame& frame, std::uint32_t carReference) {
         leaderOffset = lead.lateralOffset;
     }
     if (!leaderMode(mode) || moveStarted(car) || car.gapTaken != 0) return;
-    if (!(car.turnTotal > constant(simData, constants::chaseTuning + 0))) return;
+    if (!(car.turnTotal > laneConstant(simData, constants::chaseTuning + 0))) return;
     const bool first = car.soonest > 0.0f ? (car.soonest > 1.5f && car.soonest < 4.0f) : car.soonest > -10.0f;
 
     const BodyRecord& body = bodyRef(simData.bodies, carReference);
@@ -233,7 +233,7 @@ void chase(TickFrame& frame, std::uint32_t carReference) {
         const std::int32_t gap = car.behindGaps[0];
         second = gap >= -4499;
         if (blocker && gap >= -1649 && std::fabs(car.lateralOffset - leaderOffset) <= 2.0f && car.brakeCounter == 0 &&
-            car.speed > constant(simData, constants::chaseTuning + 1)) {
+            car.speed > laneConstant(simData, constants::chaseTuning + 1)) {
             const auto threshold = static_cast<std::int32_t>(state.hub[hub::lapThreshold]);
             check = car.lapCount >= threshold && car.lapCountB >= 2 ? -60 : 60;
         }
@@ -296,17 +296,17 @@ void paceLine(TickFrame& frame, std::uint32_t carReference) {
     if (body.carKind == 17 && body.driverIndex == 3) {
         const std::uint32_t r = nextDraw(state.hub[hub::particleWord]);
         state.hub[hub::particleWord] = r;
-        if (static_cast<float>(r >> 16) / constant(simData, constants::effectDrawScale) < 0.25f) {
-            ParticleDraws draws{state.hub[hub::particleWord], constant(simData, constants::particleRandomScale)};
+        if (static_cast<float>(r >> 16) / laneConstant(simData, constants::effectDrawScale) < 0.25f) {
+            ParticleDraws draws{state.hub[hub::particleWord], laneConstant(simData, constants::particleRandomScale)};
             emitSmoke(frame, carReference, 2, true, draws);
             emitSmoke(frame, carReference, 3, true, draws);
         }
         return;
     }
-    const float enter = constant(simData, constants::paceTuning + 0);
-    const float leave = constant(simData, constants::paceTuning + 1);
-    const float targetA = constant(simData, constants::paceTuning + 2);
-    const float targetB = constant(simData, constants::paceTuning + 3);
+    const float enter = laneConstant(simData, constants::paceTuning + 0);
+    const float leave = laneConstant(simData, constants::paceTuning + 1);
+    const float targetA = laneConstant(simData, constants::paceTuning + 2);
+    const float targetB = laneConstant(simData, constants::paceTuning + 3);
     const float n = car.turnLeft + car.turnRight;
     float target = targetB;
     if (n < 0.0f) {
@@ -342,7 +342,7 @@ void wander(TickFrame& frame, std::uint32_t carReference) {
     car.driverSeed = r2;
     const float u1 = static_cast<float>(r1 >> 16) / scale;
     const float u2 = static_cast<float>(r2 >> 16) / scale;
-    car.wanderTarget = (u1 - 0.5f) * constant(frame.simData, constants::wanderWidth);
+    car.wanderTarget = (u1 - 0.5f) * laneConstant(frame.simData, constants::wanderWidth);
     setWanderTime(car, 1.0f);
     car.laneRun = 1.0f;
     car.laneStep = car.wanderTarget - car.wanderOffset;
@@ -351,7 +351,7 @@ void wander(TickFrame& frame, std::uint32_t carReference) {
 
 void gapPlanner(TickFrame& frame, std::uint32_t carReference) {
     CarRecord& car = carRef(frame.state, carReference);
-    const float reset = constant(frame.simData, constants::gapReset);
+    const float reset = laneConstant(frame.simData, constants::gapReset);
     car.keptCount = 0;
     car.keptLaterals = {reset, reset};
     car.laneStarted = 0;

@@ -31,18 +31,18 @@ void brakeStep(CarRecord& car, const SimData& simData, float brakeFactor, std::u
 
 namespace {
 
-constexpr float kPi = std::bit_cast<float>(0x40490FDBu);
-constexpr float kTwoPi = std::bit_cast<float>(0x40C90FDBu);
+constexpr float kPadPi = std::bit_cast<float>(0x40490FDBu);
+constexpr float kPadTwoPi = std::bit_cast<float>(0x40C90FDBu);
 
-float wrapOnce(float angle) {
-    if (angle > kPi) return angle - kTwoPi;
-    if (angle < -kPi) return angle + kTwoPi;
+float padWrapOnce(float angle) {
+    if (angle > kPadPi) return angle - kPadTwoPi;
+    if (angle < -kPadPi) return angle + kPadTwoPi;
     return angle;
 }
 
-float constant(const SimData& simData, std::size_t word) { return simData.constantF32(word); }
+float padConstant(const SimData& simData, std::size_t word) { return simData.constantF32(word); }
 
-template <std::size_t N> std::array<float, N> constantRun(const SimData& simData, std::size_t first) {
+template <std::size_t N> std::array<float, N> padConstantRun(const SimData& simData, std::size_t first) {
     std::array<float, N> values{};
     for (std::size_t i = 0; i < N; ++i) values[i] = simData.constantF32(first + i);
     return values;
@@ -186,7 +186,7 @@ void padSource(CarRecord& car, std::uint32_t player, const PadSourceFacts& facts
     // 3. The start's over-rev timer.
     const BodyRecord& body = bodyRef(simData.bodies, ref.car);
     const EngineData engineData = engineDataRef(simData, static_cast<std::uint32_t>(body.engineRef));
-    const float timeStep = constant(simData, constants::timeStep);
+    const float timeStep = padConstant(simData, constants::timeStep);
     {
         float timer = car.startTimer;
         float total = car.startTimerTotal;
@@ -225,12 +225,12 @@ void padSource(CarRecord& car, std::uint32_t player, const PadSourceFacts& facts
         float level = car.acceleratorLevel;
         float output = car.acceleratorOutput;
         if (bits != 0) {
-            level =
-                std::min(target, timeStep / constant(simData, constants::acceleratorRiseTime) + car.acceleratorLevel);
+            level = std::min(target,
+                             timeStep / padConstant(simData, constants::acceleratorRiseTime) + car.acceleratorLevel);
             output = car.shiftState == 1 ? 0.0f : level;
         } else if (car.shiftState == 2) {
-            output =
-                std::min(timeStep / constant(simData, constants::acceleratorCreepTime) + car.acceleratorOutput, 1.0f);
+            output = std::min(timeStep / padConstant(simData, constants::acceleratorCreepTime) + car.acceleratorOutput,
+                              1.0f);
         } else {
             level = 0.0f;
             output = 0.0f;
@@ -253,7 +253,7 @@ void padSource(CarRecord& car, std::uint32_t player, const PadSourceFacts& facts
         const float y = car.wheels[0].contactPoint[1];
         const float z = car.wheels[0].contactPoint[2];
         const float v = -f * body.mass * y / z;
-        const float limit = body.mass * 0.5f * constant(simData, constants::sideLoadScale) * handling.sideGrip;
+        const float limit = body.mass * 0.5f * padConstant(simData, constants::sideLoadScale) * handling.sideGrip;
         const float clamped = v < -limit ? -limit : (v > limit ? limit : v);
         car.sideLoad = clamped / limit;
     }
@@ -287,7 +287,7 @@ void padSource(CarRecord& car, std::uint32_t player, const PadSourceFacts& facts
     // 11. The pad's feedback.
     if (!(facts.playback != 0 && phase >= 4)) {
         if (player > 1) raiseSimFault("padFeedback", "a player beyond the pads the state holds");
-        padFeedback(state.pads[player], car, constantRun<3>(simData, constants::feedbackTuning), phase,
+        padFeedback(state.pads[player], car, padConstantRun<3>(simData, constants::feedbackTuning), phase,
                     facts.playback != 0, ref);
     }
 }
@@ -300,20 +300,20 @@ bool yawResponse(TickFrame& frame, std::uint32_t carReference, std::int32_t slid
     }
     const SimData& simData = frame.simData;
     const BodyRecord& body = bodyRef(simData.bodies, carReference);
-    const float t = constant(simData, constants::timeStep);
+    const float t = padConstant(simData, constants::timeStep);
     const float g = car.steerActive != 0
                         ? handlingRecord(simData, static_cast<std::uint32_t>(body.handlingRef)).responseTime
                         : 0.0f;
     if (car.steerActive != 0) {
-        const float c = wrapOnce(car.steer - car.yawSteer);
+        const float c = padWrapOnce(car.steer - car.yawSteer);
         car.yawSteer += g > t ? t * c / g : c;
     }
     std::uint32_t latch = car.slideLatch;
     if (car.driftTrigger == 0)
         latch = 0;
-    else if (latch == 0 && car.speed > constant(simData, constants::driftTuning + 1))
+    else if (latch == 0 && car.speed > padConstant(simData, constants::driftTuning + 1))
         car.slideMode = 1;
-    car.yawAssist = t * car.yawAssist / constant(simData, constants::driftTuning + 0);
+    car.yawAssist = t * car.yawAssist / padConstant(simData, constants::driftTuning + 0);
     car.slideLatch = car.immovable != 0 ? 1u : latch;
     return car.slideLatch != 0;
 }
@@ -322,9 +322,9 @@ void driftYaw(TickFrame& frame, std::uint32_t carReference) {
     CarRecord& car = carRef(frame.state, carReference);
     const SimData& simData = frame.simData;
     const BodyRecord& body = bodyRef(simData.bodies, carReference);
-    const auto tuning = constantRun<18>(simData, constants::driftTuning);
+    const auto tuning = padConstantRun<18>(simData, constants::driftTuning);
     const auto specRef = static_cast<std::uint32_t>(body.specRef);
-    const float t = constant(simData, constants::timeStep);
+    const float t = padConstant(simData, constants::timeStep);
     float y = car.yawSteer;
     const float s = car.driftAngle;
     const float c = car.steer;
@@ -358,7 +358,7 @@ void driftYaw(TickFrame& frame, std::uint32_t carReference) {
     if (std::fabs(y) > t * tuning[10]) y = y > 0.0f ? t * tuning[11] : -(t * tuning[12]);
     car.yawSteer = y;
 
-    const float a = wrapOnce(aimAtNode(frame, carReference, 2) - car.heading);
+    const float a = padWrapOnce(aimAtNode(frame, carReference, 2) - car.heading);
     if (car.wheelsOnGround == 0) {
         car.yawAssist = 0.0f;
     } else {

@@ -9,7 +9,7 @@ namespace varnel::sim {
 
 namespace {
 
-std::int32_t signedHub(const RaceState& race, std::size_t word) { return static_cast<std::int32_t>(race.hub[word]); }
+std::int32_t hudSignedHub(const RaceState& race, std::size_t word) { return static_cast<std::int32_t>(race.hub[word]); }
 
 // The car of a list word: numbers 1 to 14 only.
 const CarRecord* listedCar(const RaceState& race, std::uint32_t number) {
@@ -74,12 +74,12 @@ HudFacts buildHudFacts(HudFacts& state, const RaceState& race, const Events& eve
     }
 
     state.startCount = 0;
-    if (signedHub(race, hub::phase) > 0 && signedHub(race, hub::phaseTicks) < 600) {
-        const std::int32_t c = signedHub(race, hub::phaseTicks) - 180;
+    if (hudSignedHub(race, hub::phase) > 0 && hudSignedHub(race, hub::phaseTicks) < 600) {
+        const std::int32_t c = hudSignedHub(race, hub::phaseTicks) - 180;
         if (c >= 1 && c <= 282) state.startCount = static_cast<std::uint32_t>(c);
     }
 
-    const std::int32_t laps = signedHub(race, hub::lapThreshold);
+    const std::int32_t laps = hudSignedHub(race, hub::lapThreshold);
     state.hubWord576 = race.hub[hub::bestLap];
     state.lapsShown = static_cast<std::uint32_t>(std::clamp(laps, 0, 5));
     state.mode = static_cast<std::uint32_t>(raceModeFromHub(race));

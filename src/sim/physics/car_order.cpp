@@ -29,7 +29,9 @@ std::uint32_t unsignedWord(float value) {
     return static_cast<std::uint32_t>(value);
 }
 
-float constantAt(const SimData& simData, std::size_t word) { return std::bit_cast<float>(simData.constants.at(word)); }
+float orderConstantAt(const SimData& simData, std::size_t word) {
+    return std::bit_cast<float>(simData.constants.at(word));
+}
 
 std::uint32_t bitOf(const BodyRecord& body) { return 1u << (body.contactBit & 31u); }
 
@@ -98,7 +100,7 @@ bool edgesApart(Flat p, Flat q, Flat r, Flat t, float tolerance) {
 }
 
 // Once into -pi to pi.
-float wrapOnce(float angle) {
+float orderWrapOnce(float angle) {
     if (angle > 3.1415927f) return angle - 6.2831855f;
     if (angle < -3.1415927f) return angle + 6.2831855f;
     return angle;
@@ -276,7 +278,7 @@ void excursionMark(TickFrame& frame, std::uint32_t computerIndex) {
     const CarRecord& a = carRef(state, raceCar(state, players + computerIndex));
     const CarRecord& m = carRef(state, state.hub[hub::computerCars + computerIndex]);
     CarSoundFacts& sound = state.carSounds[computerIndex + 2];
-    const float threshold = constantAt(frame.simData, constants::driveThreshold);
+    const float threshold = orderConstantAt(frame.simData, constants::driveThreshold);
     sound.engineSet = a.acceleratorOutput > threshold ? 1 : 0;
     sound.load = a.acceleratorOutput;
     sound.position = a.position;
@@ -288,9 +290,9 @@ void excursionMark(TickFrame& frame, std::uint32_t computerIndex) {
     sound.speed = a.speed;
     if (m.dumpLevel != 0) sound.tyreByte = static_cast<std::uint8_t>(m.dumpLevel);
     if (m.swerveYaw != 0.0f && m.rearGrounded != 0) {
-        const float span = constantAt(frame.simData, constants::excursionConstants);
-        const float floor = constantAt(frame.simData, constants::excursionConstants + 1);
-        const float scale = constantAt(frame.simData, constants::excursionConstants + 2);
+        const float span = orderConstantAt(frame.simData, constants::excursionConstants);
+        const float floor = orderConstantAt(frame.simData, constants::excursionConstants + 1);
+        const float scale = orderConstantAt(frame.simData, constants::excursionConstants + 2);
         const float yaw = std::fabs(m.swerveYaw);
         const float share = (span < yaw ? span : yaw) / span;
         const float level = (floor < share ? share : floor) * scale;
@@ -307,11 +309,11 @@ void excursionMark(TickFrame& frame, std::uint32_t computerIndex) {
 ContactConstants readContactConstants(const SimData& simData) {
     ContactConstants out;
     const std::size_t at = constants::contactConstants;
-    out.cornerMargin = constantAt(simData, at);
-    out.edgeMargin = constantAt(simData, at + 1);
-    out.pushMargin = constantAt(simData, at + 2);
-    out.sideTolerance = constantAt(simData, at + 3);
-    for (std::size_t k = 0; k < 3; ++k) out.overlapTolerance[k] = constantAt(simData, at + 4 + k);
+    out.cornerMargin = orderConstantAt(simData, at);
+    out.edgeMargin = orderConstantAt(simData, at + 1);
+    out.pushMargin = orderConstantAt(simData, at + 2);
+    out.sideTolerance = orderConstantAt(simData, at + 3);
+    for (std::size_t k = 0; k < 3; ++k) out.overlapTolerance[k] = orderConstantAt(simData, at + 4 + k);
     return out;
 }
 
@@ -536,16 +538,16 @@ float courseHeadings(TickFrame& frame, std::uint32_t car) {
     c.frameHeading = tableAtan2(data.arctangent, c.frameVelocity[0], c.frameVelocity[2]);
     const Vec4 v = core::transformPoint(c.slopeFrame, c.velocity);
     c.heading = tableAtan2(data.arctangent, v[2], v[0]);
-    const float w = wrapOnce(c.heading - nodeHeading);
+    const float w = orderWrapOnce(c.heading - nodeHeading);
     const std::size_t at = constants::courseHeadingConstants;
-    float o = c.angles[1] + constantAt(data, at + 1);
-    if (o > constantAt(data, at + 2))
-        o = o - constantAt(data, at + 3);
-    else if (o < constantAt(data, at + 4))
-        o = o + constantAt(data, at + 5);
-    o = wrapOnce(o - nodeHeading);
-    c.forwardOnRing = constantAt(data, at) > std::fabs(w) ? 1 : 0;
-    c.courseFacing = constantAt(data, at + 6) > std::fabs(o) ? 1 : 0;
+    float o = c.angles[1] + orderConstantAt(data, at + 1);
+    if (o > orderConstantAt(data, at + 2))
+        o = o - orderConstantAt(data, at + 3);
+    else if (o < orderConstantAt(data, at + 4))
+        o = o + orderConstantAt(data, at + 5);
+    o = orderWrapOnce(o - nodeHeading);
+    c.forwardOnRing = orderConstantAt(data, at) > std::fabs(w) ? 1 : 0;
+    c.courseFacing = orderConstantAt(data, at + 6) > std::fabs(o) ? 1 : 0;
     c.courseHeight = courseLookUp(frame, c.position, c.node);
     return c.courseHeight;
 }
@@ -556,7 +558,7 @@ void carsInTurn(TickFrame& frame) {
     orderCars(state, frame.course.ringLength);
     const std::int32_t count = carTotal(state);
     if (count < 1) return;
-    const float scale = constantAt(frame.simData, constants::positionScale);
+    const float scale = orderConstantAt(frame.simData, constants::positionScale);
     auto k = static_cast<std::int32_t>(state.hub[hub::ringCursor]);
     static constexpr std::array<const char*, 6> kContactFaults{
         "",
@@ -612,7 +614,7 @@ void statusSlots(RaceState& state, const SimData& simData) {
         if (slot.ceiling < 0) break;
         const auto ceiling = static_cast<std::size_t>(slot.ceiling);
         if (ceiling >= 256) raiseSimFault("statusSlots", "a ceiling outside the table");
-        const float top = constantAt(simData, constants::ceilingTable + ceiling);
+        const float top = orderConstantAt(simData, constants::ceilingTable + ceiling);
         const float step = top * 0.0625f;
         if (slot.mode == 0 || slot.mode == 1) {
             if (slot.fadeA != 0)

@@ -13,7 +13,7 @@ namespace varnel::sim {
 
 namespace {
 
-constexpr std::uint32_t kWallEdge = 0x8000;
+constexpr std::uint32_t kProbeWallEdge = 0x8000;
 constexpr std::uint32_t kSurfaceBits = 0xF;
 constexpr std::int32_t kMiddleStrip = 2;
 constexpr std::int32_t kStrips = 5;
@@ -32,7 +32,7 @@ Vec4 crossPoint(const CourseNode& node, std::size_t k, float scale) {
             static_cast<float>(e[2]) * scale + lane(node, 2), 1.0f};
 }
 
-Vec4 cross(const Vec4& a, const Vec4& b) {
+Vec4 probeCross(const Vec4& a, const Vec4& b) {
     return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0], 0.0f};
 }
 
@@ -48,7 +48,7 @@ float placeSurface(const TickFrame& frame, CoursePlace& place, const CoursePoint
     const StripFound strip = stripSearch(place.toProbe, node, next, data.constantF32(constants::stripScale),
                                          data.constantF32(constants::stripTolerance), frame.course);
     const auto& [a, b, c, d] = strip.probeCorners;
-    Vec4 normal = cross(minus(d, a), minus(c, b));
+    Vec4 normal = probeCross(minus(d, a), minus(c, b));
     const CourseNode& here = courseNodeRecord(frame.course, node);
     place.surface = static_cast<std::int32_t>(edgeFlags(here, static_cast<std::size_t>(strip.strip)) & kSurfaceBits);
 
@@ -66,10 +66,10 @@ float placeSurface(const TickFrame& frame, CoursePlace& place, const CoursePoint
         const float weight = std::fabs(r);
         Vec4 bend;
         if (r >= 0.0f) {
-            const Vec4 m = cross(minus(b, a), minus(d, b));
+            const Vec4 m = probeCross(minus(b, a), minus(d, b));
             bend = {m[0] * r, m[1] * r, m[2] * r, m[3] * r};
         } else {
-            const Vec4 m = cross(minus(a, c), minus(b, a));
+            const Vec4 m = probeCross(minus(a, c), minus(b, a));
             bend = {m[0] * weight, m[1] * weight, m[2] * weight, m[3] * weight};
         }
         const float keep = 1.0f - weight;
@@ -153,10 +153,10 @@ StripFound stripSearch(const Mat4& toProbe, std::int32_t node, std::int32_t next
         const Vec4 cp = core::transformPoint(toProbe, c);
         const Vec4 dp = core::transformPoint(toProbe, d);
         // A' x (A' - C') and D' x (D' - B'), which reduce to C' x A' and B' x D'.
-        const Vec4 leftEdge = cross(cp, ap);
-        const Vec4 rightEdge = cross(bp, dp);
-        const bool leftWall = ((edgeFlags(here, left) | edgeFlags(ahead, left)) & kWallEdge) != 0;
-        const bool rightWall = ((edgeFlags(here, left + 1) | edgeFlags(ahead, left + 1)) & kWallEdge) != 0;
+        const Vec4 leftEdge = probeCross(cp, ap);
+        const Vec4 rightEdge = probeCross(bp, dp);
+        const bool leftWall = ((edgeFlags(here, left) | edgeFlags(ahead, left)) & kProbeWallEdge) != 0;
+        const bool rightWall = ((edgeFlags(here, left + 1) | edgeFlags(ahead, left + 1)) & kProbeWallEdge) != 0;
         found = {k, {a, b, c, d}, {ap, bp, cp, dp}, leftEdge, rightEdge};
         if (leftEdge[2] >= tolerance && rightEdge[2] >= tolerance) return found;
         if (k < 3 && leftEdge[2] < 0.0f && leftWall) return found;
@@ -211,7 +211,7 @@ ProbeFrame probeFrameOf(float directionFlat, float yaw, float pitch, const Vec4&
 
 QuadFrame quadFrame(const Vec4& a, const Vec4& b, const Vec4& c, const Vec4& d) {
     QuadFrame frame{minus(c, b), minus(d, a), {}};
-    frame.normal = normalizeDirection(cross(frame.diagonalCB, frame.diagonalDA));
+    frame.normal = normalizeDirection(probeCross(frame.diagonalCB, frame.diagonalDA));
     return frame;
 }
 

@@ -13,7 +13,9 @@ namespace varnel::sim {
 
 namespace {
 
-float constantAt(const SimData& simData, std::size_t word) { return std::bit_cast<float>(simData.constants.at(word)); }
+float particleConstantAt(const SimData& simData, std::size_t word) {
+    return std::bit_cast<float>(simData.constants.at(word));
+}
 
 std::uint32_t nextSeed(std::uint32_t seed) { return seed * 1103515245u + 12345u; }
 
@@ -59,10 +61,10 @@ void ageOne(ParticleRecord& p, RaceState& state, const SimData& simData, float t
         p.spinAngles[k] = static_cast<std::int16_t>(sum % 512);
     }
     const std::size_t motion = constants::particleMotion;
-    const float carPull = constantAt(simData, motion);
-    const float kickBase = constantAt(simData, motion + 1);
-    const float floorHeight = constantAt(simData, motion + 2);
-    const float drag = constantAt(simData, motion + 3);
+    const float carPull = particleConstantAt(simData, motion);
+    const float kickBase = particleConstantAt(simData, motion + 1);
+    const float floorHeight = particleConstantAt(simData, motion + 2);
+    const float drag = particleConstantAt(simData, motion + 3);
     const float halfWidth = body.corners[1][0];
     const float halfLength = body.corners[1][2];
     switch (p.phase) {
@@ -134,8 +136,8 @@ void drawSpinRates(ParticleRecord& particle, std::uint32_t& seed) {
 }
 
 void ageParticles(RaceState& state, const SimData& simData, std::uint32_t& seed) {
-    const float t = constantAt(simData, constants::timeStep);
-    ParticleDraws draws{seed, constantAt(simData, constants::particleRandomScale)};
+    const float t = particleConstantAt(simData, constants::timeStep);
+    ParticleDraws draws{seed, particleConstantAt(simData, constants::particleRandomScale)};
     for (ParticleRecord& particle : state.particlesA) ageOne(particle, state, simData, t, draws);
     for (ParticleRecord& particle : state.particlesB) ageOne(particle, state, simData, t, draws);
 }
@@ -155,7 +157,7 @@ void emitSmoke(TickFrame& frame, std::uint32_t car, std::uint32_t wheel, bool fl
     p.position[1] = p.position[1] + body.suspension.at(wheel).probeLift;
     const Vec4 unit = normalizeDirection(record.travel);
     p.velocity = {-unit[0], -unit[1], -unit[2], -unit[3]};
-    const float spread = constantAt(frame.simData, constants::smokeSpread);
+    const float spread = particleConstantAt(frame.simData, constants::smokeSpread);
     p.velocity[0] = p.velocity[0] + (draws.next() - 0.5f) * p.velocity[0] * spread;
     p.velocity[2] = p.velocity[2] + (draws.next() - 0.5f) * p.velocity[2] * spread;
     p.velocity[1] = p.velocity[1] - draws.next();
@@ -173,8 +175,8 @@ void emitFlames(TickFrame& frame, std::uint32_t car, ParticleDraws& draws) {
     const CarRecord& record = carRef(state, car);
     const BodyRecord& body = bodyRef(std::span<const BodyRecord>(frame.simData.bodies), car);
     const std::size_t classRow = constants::exhaustClasses + 5 * static_cast<std::size_t>(body.carKind);
-    const float flameLife = constantAt(frame.simData, constants::flameLife);
-    const float flameDrop = constantAt(frame.simData, constants::flameDrop);
+    const float flameLife = particleConstantAt(frame.simData, constants::flameLife);
+    const float flameDrop = particleConstantAt(frame.simData, constants::flameDrop);
     for (std::size_t slot = 0; slot < 4; ++slot) {
         const auto v = static_cast<std::int32_t>(frame.simData.constants.at(classRow + slot));
         if (v == 0) continue;
@@ -186,7 +188,7 @@ void emitFlames(TickFrame& frame, std::uint32_t car, ParticleDraws& draws) {
             p.life = life;
             p.lifeStart = life;
             const std::size_t at = constants::exhaustPoints + 4 * static_cast<std::size_t>(point - 1);
-            for (std::size_t k = 0; k < 4; ++k) p.position[k] = constantAt(frame.simData, at + k);
+            for (std::size_t k = 0; k < 4; ++k) p.position[k] = particleConstantAt(frame.simData, at + k);
             if (v < 0) p.position[0] = -p.position[0];
             p.position[2] = p.position[2] - draws.next() * flameDrop;
             const float vz = -4.0f - 3.0f * draws.next();
@@ -208,17 +210,18 @@ void runWheelSmoke(TickFrame& frame, std::uint32_t car) {
     const BodyRecord& body = bodyRef(std::span<const BodyRecord>(frame.simData.bodies), car);
     std::array<std::uint32_t, 6> listed{};
     std::size_t count = 0;
-    if (record.speed > constantAt(frame.simData, constants::smokeSpeed)) {
+    if (record.speed > particleConstantAt(frame.simData, constants::smokeSpeed)) {
         for (std::uint32_t w = 0; w < 4; ++w) {
             if (record.wheels[w].surface == 1 && record.wheels[w].onGround != 0) listed[count++] = w;
         }
     }
     if (body.computerDriven == 0 && record.slideMode == 1 &&
-        record.speed > constantAt(frame.simData, constants::driftSmokeSpeed)) {
+        record.speed > particleConstantAt(frame.simData, constants::driftSmokeSpeed)) {
         if (record.wheels[2].onGround != 0) listed[count++] = 2;
         if (record.wheels[3].onGround != 0) listed[count++] = 3;
     }
-    ParticleDraws draws{frame.state.hub[hub::particleWord], constantAt(frame.simData, constants::particleRandomScale)};
+    ParticleDraws draws{frame.state.hub[hub::particleWord],
+                        particleConstantAt(frame.simData, constants::particleRandomScale)};
     for (std::size_t k = 0; k < count; ++k) emitSmoke(frame, car, listed[k], false, draws);
 }
 
@@ -226,10 +229,10 @@ void runDumpTimer(TickFrame& frame, std::uint32_t car) {
     CarRecord& record = carRef(frame.state, car);
     const BodyRecord& body = bodyRef(std::span<const BodyRecord>(frame.simData.bodies), car);
     if (body.carKind < 0 || body.carKind > 17) raiseSimFault("dumpTimer", "a class outside the table");
-    const float t = constantAt(frame.simData, constants::timeStep);
+    const float t = particleConstantAt(frame.simData, constants::timeStep);
     const float flameTime =
-        constantAt(frame.simData, constants::exhaustClasses + 5 * static_cast<std::size_t>(body.carKind) + 4);
-    const float lift = constantAt(frame.simData, constants::liftLevel);
+        particleConstantAt(frame.simData, constants::exhaustClasses + 5 * static_cast<std::size_t>(body.carKind) + 4);
+    const float lift = particleConstantAt(frame.simData, constants::liftLevel);
     const float p = record.acceleratorOutput;
     float d = record.dumpTimer;
     if (p > 0.5f) {
@@ -248,7 +251,7 @@ void runDumpTimer(TickFrame& frame, std::uint32_t car) {
         d = d + t;
         if (record.dumpMark != 0) {
             ParticleDraws draws{frame.state.hub[hub::particleWord],
-                                constantAt(frame.simData, constants::particleRandomScale)};
+                                particleConstantAt(frame.simData, constants::particleRandomScale)};
             emitFlames(frame, car, draws);
         }
     }
@@ -259,7 +262,7 @@ void runSwerve(TickFrame& frame, std::uint32_t car) {
     CarRecord& record = carRef(frame.state, car);
     if (record.swervePlanned == 0) return;
     const std::int32_t n = frame.course.nodeCount();
-    const float t = constantAt(frame.simData, constants::timeStep);
+    const float t = particleConstantAt(frame.simData, constants::timeStep);
     std::int32_t e = record.node - record.swerveNode;
     if (e > n / 2)
         e -= n;
@@ -278,9 +281,9 @@ void runSwerve(TickFrame& frame, std::uint32_t car) {
         record.swerveYaw = a;
     }
     record.swerveProgress = record.swerveProgress + t;
-    if (record.speed > constantAt(frame.simData, constants::swerveSmokeSpeed)) {
+    if (record.speed > particleConstantAt(frame.simData, constants::swerveSmokeSpeed)) {
         ParticleDraws draws{frame.state.hub[hub::particleWord],
-                            constantAt(frame.simData, constants::particleRandomScale)};
+                            particleConstantAt(frame.simData, constants::particleRandomScale)};
         if (record.wheels[2].onGround != 0) emitSmoke(frame, car, 2, false, draws);
         if (record.wheels[3].onGround != 0) emitSmoke(frame, car, 3, false, draws);
     }

@@ -17,7 +17,7 @@ constexpr int kRendererDraws = 504;
 
 // 0 below 0 (and NaN), 255 from 2^32 on, else the low 8 bits of the
 // truncated value.
-std::int32_t levelByte(float x) {
+std::int32_t sparkLevelByte(float x) {
     if (!(x >= 0.0f)) return 0;
     if (x >= 4294967296.0f) return 255;
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(x) & 0xFFu);
@@ -40,7 +40,7 @@ void rumbleStep(const CarRecord& car, PadDriverRecord& pad, const RumbleTuning& 
     if (jolt < tuning.joltThreshold) {
         const float depth = -(jolt + tuning.joltOffset);
         const float clamped = tuning.joltRange < depth ? tuning.joltRange : depth;
-        PadVibration::request(pad, 0, levelByte(clamped * 200.0f / tuning.joltRange));
+        PadVibration::request(pad, 0, sparkLevelByte(clamped * 200.0f / tuning.joltRange));
     }
     if (car.immovable != 0 && playbackFlag != 1) PadVibration::request(pad, 2, 0);
     if (car.contactBits != 0 && playbackFlag != 1) {

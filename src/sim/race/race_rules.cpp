@@ -16,7 +16,7 @@ constexpr std::int32_t kRemainingCap = 5939;
 constexpr std::int32_t kShowTicks = 360;
 constexpr std::uint16_t kStart = 0x0800;
 
-std::int32_t word(const RaceState& state, std::size_t w) { return static_cast<std::int32_t>(state.hub[w]); }
+std::int32_t rulesWord(const RaceState& state, std::size_t w) { return static_cast<std::int32_t>(state.hub[w]); }
 void setWord(RaceState& state, std::size_t w, std::int64_t value) { state.hub[w] = static_cast<std::uint32_t>(value); }
 
 std::uint32_t nextRandom(RaceState& state) {
@@ -32,7 +32,7 @@ std::size_t lapSlot(const RaceState& state, std::size_t player, std::int32_t lap
     return lapRoom(state) * player + static_cast<std::size_t>((lap + 99) % 100);
 }
 
-std::int32_t phaseOf(const RaceState& state) { return word(state, hub::phase); }
+std::int32_t phaseOf(const RaceState& state) { return rulesWord(state, hub::phase); }
 
 void raceSound(RulesContext& context, std::int32_t sound) {
     RaceSoundContext sounds{context.state, context.simData, context.events, &context.state.libraryRandom,
@@ -64,13 +64,13 @@ void stepResult(std::int32_t result) {
 
 void lapCalls(RulesContext& context, CarRecord& car, std::uint32_t p, std::int32_t mode) {
     RaceState& s = context.state;
-    if (word(s, hub::leader) != static_cast<std::int32_t>(p)) return;
-    const std::int32_t laps = word(s, hub::lapThreshold);
+    if (rulesWord(s, hub::leader) != static_cast<std::int32_t>(p)) return;
+    const std::int32_t laps = rulesWord(s, hub::lapThreshold);
     if (laps == car.lapCount) {
         raceSound(context, mode == 0 ? (car.place == 0 ? 311 : 312) : 8007);
         return;
     }
-    if (phaseOf(s) >= 4 || word(s, hub::askedPhase) == 4) return;
+    if (phaseOf(s) >= 4 || rulesWord(s, hub::askedPhase) == 4) return;
     switch (laps - car.lapCount) {
         case 1:
             raceSound(context, 304);
@@ -104,7 +104,7 @@ void lapCalls(RulesContext& context, CarRecord& car, std::uint32_t p, std::int32
 void finishCall(RulesContext& context, std::uint32_t p, std::int32_t mode) {
     RaceState& s = context.state;
     if (mode == 0) {
-        const std::int32_t place = word(s, 594 + p);
+        const std::int32_t place = rulesWord(s, 594 + p);
         const auto qualifying = static_cast<std::int32_t>(context.laps.records->classWord);
         std::int32_t sound = 316;
         if (place == 0)
@@ -114,7 +114,7 @@ void finishCall(RulesContext& context, std::uint32_t p, std::int32_t mode) {
         else if (place >= 3 && place < qualifying)
             sound = 270;
         raceSound(context, sound);
-    } else if (word(s, hub::leader) == static_cast<std::int32_t>(p)) {
+    } else if (rulesWord(s, hub::leader) == static_cast<std::int32_t>(p)) {
         raceSound(context, 271);
     }
 }
@@ -206,7 +206,7 @@ std::int32_t sectorStep(RulesContext& context, CarRecord& car) {
     const std::uint32_t p = car.driverPad;
     if (!validPlayer(s, p)) return 1;
     const float scale = context.laps.lapTimeScale;
-    const std::int32_t g = word(s, hub::lapTable + lapSlot(s, p, lap));
+    const std::int32_t g = rulesWord(s, hub::lapTable + lapSlot(s, p, lap));
     const std::size_t at = 3 * p + static_cast<std::size_t>(sector);
     setWord(s, hub::sectorPassTimes + at, g);
     // The split's difference wraps as the console's word does.
@@ -215,15 +215,15 @@ std::int32_t sectorStep(RulesContext& context, CarRecord& car) {
                 ? g
                 : static_cast<std::int32_t>(static_cast<std::uint32_t>(g) - s.hub[hub::sectorPassTimes + at - 1]));
     const std::int32_t mode = raceModeFromHub(s);
-    const bool withinLaps = car.lapCount <= word(s, hub::lapThreshold);
+    const bool withinLaps = car.lapCount <= rulesWord(s, hub::lapThreshold);
     if (withinLaps && mode == 2) setWord(s, hub::gapTimer + 2 * p, kShowTicks);
     if (s.hub[hub::newBest] != 0) {
         for (std::size_t j = 0; j < 3; ++j) s.hub[hub::shownSections + j] = s.hub[hub::bestSections + j];
         s.hub[hub::newBest] = 0;
     }
     const std::size_t entry = hub::sectorPasses + sectorRoom(s) * p + static_cast<std::size_t>(k);
-    const std::int32_t q = word(s, entry);
-    const std::int32_t clock = word(s, hub::rulesClock);
+    const std::int32_t q = rulesWord(s, entry);
+    const std::int32_t clock = rulesWord(s, hub::rulesClock);
     if (q >= 1) {
         setWord(s, hub::aheadGap + 2 * p, lapTimeFromTicks(clock - q, scale, nextRandom(s)));
         if (withinLaps && (s.hub[hub::checkpointRace] == 0 || phaseOf(s) < 4))
@@ -233,11 +233,11 @@ std::int32_t sectorStep(RulesContext& context, CarRecord& car) {
         if (mode == 6) setWord(s, hub::sectorPasses + sectorRoom(s) * (1 - p) + static_cast<std::size_t>(k), clock);
     }
     setWord(s, hub::sectorTimer + p, kShowTicks);
-    if (s.hub[hub::checkpointRace] != 0 && phaseOf(s) < 4 && word(s, hub::askedPhase) != 4) {
-        const std::int32_t index = word(s, hub::timeLimitOn);
+    if (s.hub[hub::checkpointRace] != 0 && phaseOf(s) < 4 && rulesWord(s, hub::askedPhase) != 4) {
+        const std::int32_t index = rulesWord(s, hub::timeLimitOn);
         const auto& extensions = context.laps.records->timeExtensions;
         if (index >= 0 && static_cast<std::size_t>(index) < extensions.size()) {
-            const std::int64_t grown = std::int64_t{word(s, hub::remainingTime)} +
+            const std::int64_t grown = std::int64_t{rulesWord(s, hub::remainingTime)} +
                                        60 * std::int64_t{extensions[static_cast<std::size_t>(index)]};
             setWord(s, hub::remainingTime, std::min<std::int64_t>(grown, kRemainingCap));
             setWord(s, hub::timeLimitOn, index + 1);
@@ -261,7 +261,7 @@ std::int32_t playerLapStep(RulesContext& context, CarRecord& car) {
     if (lap >= 1 && phaseOf(s) < 4) {
         if (static_cast<std::size_t>(lap) > lapRoom(s)) return 2;
         const std::size_t slot = lapSlot(s, p, lap);
-        const std::int32_t ticks = std::min(word(s, hub::lapTicks + slot) + 1, kLapTickCap);
+        const std::int32_t ticks = std::min(rulesWord(s, hub::lapTicks + slot) + 1, kLapTickCap);
         setWord(s, hub::lapTicks + slot, ticks);
         setWord(s, hub::lapTable + slot, lapTimeFromTicks(ticks, scale, nextRandom(s)));
         std::uint32_t total = 0;
@@ -269,10 +269,10 @@ std::int32_t playerLapStep(RulesContext& context, CarRecord& car) {
         s.hub[hub::raceTimes + p] = total;
     }
     for (std::size_t w : {hub::gapTimer + 2 * p, hub::gapTimer + 2 * p + 1, hub::sectorTimer + p})
-        if (word(s, w) > 0) setWord(s, w, word(s, w) - 1);
+        if (rulesWord(s, w) > 0) setWord(s, w, rulesWord(s, w) - 1);
 
     if (p == 0 && mode != 6) {
-        const std::int32_t gate = word(s, hub::recordGate);
+        const std::int32_t gate = rulesWord(s, hub::recordGate);
         if (gate == 0) {
             const std::int32_t crossed = sectorCrossing(car, context.laps, 0);
             if (crossed != 0) {
@@ -284,9 +284,9 @@ std::int32_t playerLapStep(RulesContext& context, CarRecord& car) {
         } else if (car.contactBits != 0 || car.immovable != 0) {
             s.hub[hub::recordGate] = 0;
         } else {
-            setWord(s, hub::recordGate + 2, word(s, hub::rulesClock) - word(s, hub::recordGate + 1));
+            setWord(s, hub::recordGate + 2, rulesWord(s, hub::rulesClock) - rulesWord(s, hub::recordGate + 1));
             if (sectorCrossing(car, context.laps, gate) != 0) {
-                const std::int32_t time = lapTimeFromTicks(word(s, hub::recordGate + 2), scale, nextRandom(s));
+                const std::int32_t time = lapTimeFromTicks(rulesWord(s, hub::recordGate + 2), scale, nextRandom(s));
                 setWord(s, hub::recordGate + 3, time);
                 if (gate >= 1 && gate <= 4 &&
                     static_cast<std::int32_t>(context.laps.records->classRow[static_cast<std::size_t>(gate - 1)]) >=
@@ -298,7 +298,7 @@ std::int32_t playerLapStep(RulesContext& context, CarRecord& car) {
     }
 
     const std::int32_t before = lapCount(car, context.laps);
-    if (word(s, hub::lapThreshold) < car.lapCount && phaseOf(s) < 4) {
+    if (rulesWord(s, hub::lapThreshold) < car.lapCount && phaseOf(s) < 4) {
         call(context, context.calls.finishPlayers);
         s.endReason = 0x20003;
         finishCall(context, p, mode);
@@ -311,8 +311,8 @@ std::int32_t playerLapStep(RulesContext& context, CarRecord& car) {
         if (context.calls.lapFlag != nullptr) context.calls.lapFlag(context, static_cast<std::int32_t>(p));
         if (before >= 1) {
             if (static_cast<std::size_t>(before) > lapRoom(s)) return 2;
-            const std::int32_t t = word(s, hub::lapTable + lapSlot(s, p, before));
-            if (t <= word(s, hub::bestLap)) {
+            const std::int32_t t = rulesWord(s, hub::lapTable + lapSlot(s, p, before));
+            if (t <= rulesWord(s, hub::bestLap)) {
                 for (std::size_t j = 0; j < 3; ++j) {
                     s.hub[hub::shownSections + j] = s.hub[hub::bestSections + j];
                     s.hub[hub::bestSections + j] = s.hub[hub::splits + 3 * p + j];
@@ -320,7 +320,7 @@ std::int32_t playerLapStep(RulesContext& context, CarRecord& car) {
                 setWord(s, hub::bestLap, t);
                 s.hub[hub::newBest] = 1;
             }
-            const std::int32_t best = word(s, hub::bestLapTimes + p);
+            const std::int32_t best = rulesWord(s, hub::bestLapTimes + p);
             if (t <= best || best == 0) {
                 setWord(s, hub::bestLapTimes + p, t);
                 for (std::size_t j = 0; j < 3; ++j) s.hub[hub::bestSplits + 3 * p + j] = s.hub[hub::splits + 3 * p + j];
@@ -337,20 +337,20 @@ std::int32_t computerLapStep(RulesContext& context, CarRecord& car) {
     RaceState& s = context.state;
     lapCount(car, context.laps);
     if (static_cast<std::int32_t>(car.lapWords[1]) == car.lapCountB) return 0;
-    if (static_cast<std::int32_t>(car.lapWords[0]) > word(s, hub::lapThreshold)) return 0;
+    if (static_cast<std::int32_t>(car.lapWords[0]) > rulesWord(s, hub::lapThreshold)) return 0;
     const std::uint32_t players = s.hub[hub::playerCount];
     if (players > 2) return 1;
     const std::int64_t k =
         3 * std::int64_t{static_cast<std::int32_t>(car.lapWords[0])} - 3 + static_cast<std::int32_t>(car.lapWords[1]);
     if (players > 0 && (k < 0 || k >= static_cast<std::int64_t>(sectorRoom(s)))) return 2;
-    const std::int32_t clock = word(s, hub::rulesClock);
+    const std::int32_t clock = rulesWord(s, hub::rulesClock);
     for (std::uint32_t p = 0; p < players; ++p) {
         const std::size_t entry = hub::sectorPasses + sectorRoom(s) * p + static_cast<std::size_t>(k);
-        const std::int32_t e = word(s, entry);
+        const std::int32_t e = rulesWord(s, entry);
         if (e < 0) {
             setWord(s, hub::aheadGap + 2 * p + 1,
                     -std::int64_t{lapTimeFromTicks(clock + e, context.laps.lapTimeScale, nextRandom(s))});
-            if (word(s, hub::gapTimer + 2 * p) == 0 && car.lapCount <= word(s, hub::lapThreshold) &&
+            if (rulesWord(s, hub::gapTimer + 2 * p) == 0 && car.lapCount <= rulesWord(s, hub::lapThreshold) &&
                 (s.hub[hub::checkpointRace] == 0 || phaseOf(s) < 4))
                 setWord(s, hub::gapTimer + 2 * p + 1, kShowTicks);
         }
@@ -368,7 +368,7 @@ void replayLapCounts(RulesContext& context) {
         const std::int32_t before = lapCount(car, context.laps);
         if (before != car.lapCount && context.calls.lapFlag != nullptr)
             context.calls.lapFlag(context, static_cast<std::int32_t>(p));
-        if (car.lapCount > word(s, hub::lapThreshold) && phaseOf(s) < 4) s.hub[hub::askedPhase] = 4;
+        if (car.lapCount > rulesWord(s, hub::lapThreshold) && phaseOf(s) < 4) s.hub[hub::askedPhase] = 4;
     }
     for (std::uint32_t i = 0; i < s.hub[hub::computerCount]; ++i)
         lapCount(carRef(s, s.hub[hub::computerCars + i]), context.laps);
@@ -377,7 +377,7 @@ void replayLapCounts(RulesContext& context) {
 std::array<bool, 6> musicFlags(const RaceState& s) {
     std::array<bool, 6> flags{};
     if (s.hub[hub::paused] != 0 || s.hub[hub::askedPhase] != s.hub[hub::phase]) return flags;
-    const std::int32_t ticks = word(s, hub::phaseTicks);
+    const std::int32_t ticks = rulesWord(s, hub::phaseTicks);
     switch (phaseOf(s)) {
         case 0:
             flags[1] = ticks == 0;
@@ -390,11 +390,11 @@ std::array<bool, 6> musicFlags(const RaceState& s) {
             if (ticks >= 420) flags[2] = true;
             break;
         case 2:
-            flags[1] = word(s, hub::trackChoice) >= 0;
+            flags[1] = rulesWord(s, hub::trackChoice) >= 0;
             break;
         case 5:
             if (s.hub[hub::playbackFlag] == 0) {
-                const std::int32_t end = word(s, hub::endTicks);
+                const std::int32_t end = rulesWord(s, hub::endTicks);
                 if (end == 180) {
                     flags[4] = true;
                     flags[3] = s.endReason != 0x20003;
@@ -438,7 +438,7 @@ void rules(RaceState& state, const SimData& simData, Events& events, const RaceS
     std::int32_t pauser = (state.pads[0].pressed & kStart) != 0 ? 0 : -1;
     if (mode == 6 && (state.pads[1].pressed & kStart) != 0) pauser = 1;
     const std::int32_t phase = phaseOf(state);
-    if (pauser >= 0 && phase >= 1 && phase <= 3 && word(state, hub::countdown) < 1) {
+    if (pauser >= 0 && phase >= 1 && phase <= 3 && rulesWord(state, hub::countdown) < 1) {
         state.hub[hub::paused] = 1;
         setWord(state, hub::pausedBy, pauser);
         state.hub[hub::countdown] = 30;

@@ -192,7 +192,7 @@ namespace varnel::sim {
 
 namespace {
 
-std::int32_t word(const RaceState& state, std::size_t w) { return static_cast<std::int32_t>(state.hub[w]); }
+std::int32_t soundWord(const RaceState& state, std::size_t w) { return static_cast<std::int32_t>(state.hub[w]); }
 
 void setWord(RaceState& state, std::size_t w, std::int32_t value) { state.hub[w] = static_cast<std::uint32_t>(value); }
 
@@ -214,7 +214,7 @@ void requestRaceSound(RaceSoundContext& context, std::int32_t sound) {
     SoundDriver driver(context.state.soundDriver, tables);
     const RequestPlace place{&context.state.soundDriver.cars.place,
                              static_cast<std::uint8_t>(context.playerOnePresent != 0 ? 1 : 0),
-                             word(context.state, hub::reverse), context.simData.course.nodeCount()};
+                             soundWord(context.state, hub::reverse), context.simData.course.nodeCount()};
     driver.requestSound(place, sound, 65535, 0, context.random, context.events);
 }
 
@@ -271,13 +271,13 @@ AnnouncerDecision decideAnnouncer(const RaceSoundFacts& f, AnnouncerWords w) {
 RaceSoundFacts raceSoundFacts(const RaceState& state, const SimData& simData) {
     RaceSoundFacts f;
     f.mode = raceModeFromHub(state);
-    f.phase = word(state, hub::phase);
-    f.silent = word(state, kPlaybackWord) != 0;
-    f.laps = word(state, hub::lapThreshold);
-    f.finishCalled = word(state, kFinishCalled) != 0;
-    f.fadeAtFinish = word(state, kFadeAtFinish) != 0;
-    f.startNode = word(state, hub::startNode);
-    f.reverse = word(state, hub::reverse) != 0;
+    f.phase = soundWord(state, hub::phase);
+    f.silent = soundWord(state, kPlaybackWord) != 0;
+    f.laps = soundWord(state, hub::lapThreshold);
+    f.finishCalled = soundWord(state, kFinishCalled) != 0;
+    f.fadeAtFinish = soundWord(state, kFadeAtFinish) != 0;
+    f.startNode = soundWord(state, hub::startNode);
+    f.reverse = soundWord(state, hub::reverse) != 0;
     f.nodes = simData.course.nodeCount();
     return f;
 }
@@ -285,8 +285,8 @@ RaceSoundFacts raceSoundFacts(const RaceState& state, const SimData& simData) {
 void playerAnnouncer(RaceSoundContext& context, std::uint32_t player, const RaceSoundFacts& f) {
     if (player > 1) raiseSimFault("playerSound", "a player beyond the tables of the players' records");
     RaceState& state = context.state;
-    const AnnouncerWords words{word(state, kSecondPlace), word(state, kThirdPlace), word(state, kAnnouncerStage),
-                               word(state, kSamePlace + player)};
+    const AnnouncerWords words{soundWord(state, kSecondPlace), soundWord(state, kThirdPlace),
+                               soundWord(state, kAnnouncerStage), soundWord(state, kSamePlace + player)};
     const AnnouncerDecision decision = decideAnnouncer(f, words);
     if (decision.noNodes) raiseSimFault("playerSound", "the course has no nodes");
     setWord(state, kSecondPlace, decision.words.secondPlace);
@@ -297,7 +297,7 @@ void playerAnnouncer(RaceSoundContext& context, std::uint32_t player, const Race
         requestRaceSound(context, decision.sounds[static_cast<std::size_t>(i)]);
 
     // The finish call, on the race's words as they stand now.
-    const bool finishCalled = word(state, kFinishCalled) != 0;
+    const bool finishCalled = soundWord(state, kFinishCalled) != 0;
     if (f.mode == 3 || f.phase != 3 || f.silent || finishCalled || f.laps != f.lapsDone + 1 || f.lapMark != 2) return;
     if (f.nodes == 0) raiseSimFault("playerSound", "the course has no nodes");
     const std::int32_t d = f.reverse ? -200 : 200;
@@ -322,17 +322,18 @@ void carCountdown(RaceSoundContext& context, const CountdownFacts& car) {
     RaceState& state = context.state;
     context.events.simRecords.push_back({car.eventWord, 0});
     const std::size_t slot = kCountdownSlots + v;
-    const std::int32_t count = word(state, slot);
+    const std::int32_t count = soundWord(state, slot);
     setWord(state, slot, 0);
     const int mode = raceModeFromHub(state);
-    if (mode == 3 || word(state, kTimeLeft) <= 0) return;
-    if (car.facingA == car.facingB && car.facingA != word(state, hub::reverse) && word(state, hub::phase) < 4) {
+    if (mode == 3 || soundWord(state, kTimeLeft) <= 0) return;
+    if (car.facingA == car.facingB && car.facingA != soundWord(state, hub::reverse) &&
+        soundWord(state, hub::phase) < 4) {
         context.events.simRecords.push_back({car.eventWord, 1});
         setWord(state, slot, count + 1);
     }
-    if (mode == 6 || word(state, kPlaybackWord) != 0 || word(state, hub::phase) != 3) return;
-    const std::int32_t n = word(state, slot);
-    const std::int32_t t = word(state, kCountdownSlots + 2);
+    if (mode == 6 || soundWord(state, kPlaybackWord) != 0 || soundWord(state, hub::phase) != 3) return;
+    const std::int32_t n = soundWord(state, slot);
+    const std::int32_t t = soundWord(state, kCountdownSlots + 2);
     if (n > 0 && n % 600 == 300) {
         if (t == 0) {
             requestRaceSound(context, 8001);
@@ -425,11 +426,11 @@ void playerSound(RaceSoundContext& context, std::uint32_t player, const PlayerCa
     // The state facts.
     rowFacts(facts, words, constants);
     ViewNodeSlot& listener = state.viewNodes[player];
-    if (word(state, kPlaybackWord) == 0 && word(state, hub::phase) < 5) {
+    if (soundWord(state, kPlaybackWord) == 0 && soundWord(state, hub::phase) < 5) {
         const std::uint32_t touched = watched.contactBits;
         if (touched != 0)
-            listener.marker =
-                static_cast<std::uint8_t>(std::countr_zero(touched) + (word(state, hub::playerCount) == 1 ? 1 : 0));
+            listener.marker = static_cast<std::uint8_t>(std::countr_zero(touched) +
+                                                        (soundWord(state, hub::playerCount) == 1 ? 1 : 0));
         else if (words.wallFlag != 0)
             listener.marker = 99;
     }
@@ -439,7 +440,7 @@ void playerSound(RaceSoundContext& context, std::uint32_t player, const PlayerCa
     listener.value = driftFact(words.driftInput, words.driftSign, words.facing[0]);
     std::array<std::int32_t, 4> wheels{};
     for (std::size_t i = 0; i < 4; ++i) wheels[i] = watched.wheels[i].surface;
-    facts.surface = surfaceByte(words.surfaceFlag, wheels, word(state, hub::surfaceWord));
+    facts.surface = surfaceByte(words.surfaceFlag, wheels, soundWord(state, hub::surfaceWord));
 
     // The announcer and the finish call.
     RaceSoundFacts f = raceSoundFacts(state, context.simData);

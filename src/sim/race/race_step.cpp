@@ -33,7 +33,7 @@ constexpr std::int32_t kBeepGroup = 7;
 constexpr std::uint16_t kBeepRate = 48000;
 constexpr std::int16_t kBeepLevel = 32;
 
-std::int32_t signedWord(const RaceState& state, std::size_t index) {
+std::int32_t stepSignedWord(const RaceState& state, std::size_t index) {
     return static_cast<std::int32_t>(state.hub[index]);
 }
 
@@ -47,7 +47,7 @@ void stopVibration(PadDriverRecord& pad) {
     pad.patternStep = 0;
 }
 
-void setWord(RaceState& state, std::size_t index, std::int64_t value) {
+void stepSetWord(RaceState& state, std::size_t index, std::int64_t value) {
     state.hub[index] = static_cast<std::uint32_t>(value);
 }
 
@@ -147,7 +147,7 @@ void pauseStep(RaceState& state, const SimData& simData, Events& events, const P
             break;
     }
     const std::int32_t counter = static_cast<std::int32_t>(state.hub[hub::pauseClock] + 1u);
-    setWord(state, hub::pauseClock, counter > kPauseCounterLimit ? 1 : counter);
+    stepSetWord(state, hub::pauseClock, counter > kPauseCounterLimit ? 1 : counter);
     pauseMusic(state, simData, events, pause);
     endChecks(context);
 }
@@ -160,9 +160,9 @@ void finishPlayers(RulesContext& context) {
     const std::uint32_t players = std::min<std::uint32_t>(state.hub[hub::playerCount], 2);
     for (std::uint32_t p = 0; p < players; ++p) {
         const CarRecord& car = carRef(state, state.hub[hub::playerCars + p]);
-        setWord(state, hub::finishPlaces + p, car.place);
-        setWord(state, hub::finishLaps + p, car.lapCount);
-        setWord(state, hub::finishRankKeys + p, car.rankKey);
+        stepSetWord(state, hub::finishPlaces + p, car.place);
+        stepSetWord(state, hub::finishLaps + p, car.lapCount);
+        stepSetWord(state, hub::finishRankKeys + p, car.rankKey);
     }
     for (std::size_t w = 588; w <= 591; ++w) state.hub[w] = 0;
     for (std::uint32_t p = 0; p < players; ++p) {
@@ -176,9 +176,9 @@ void phaseStep(RulesContext& context) {
     auto& words = state.hub;
     if (words[hub::paused] != 0) return;
     if (words[stepword::askedPhase] == words[hub::phase]) {
-        switch (signedWord(state, hub::phase)) {
+        switch (stepSignedWord(state, hub::phase)) {
             case 1:
-                if (signedWord(state, hub::phaseTicks) >= kStartClock) {
+                if (stepSignedWord(state, hub::phaseTicks) >= kStartClock) {
                     words[hub::phase] = 2;
                     if (words[hub::carCount] > 14)
                         raiseSimFault("the rules", "the count of cars is beyond the list of the hub");
@@ -191,14 +191,14 @@ void phaseStep(RulesContext& context) {
                 words[hub::phase] = 3;
                 break;
             case 3:
-                if (words[hub::playbackFlag] == 0 && signedWord(state, hub::endTicks) == 240)
+                if (words[hub::playbackFlag] == 0 && stepSignedWord(state, hub::endTicks) == 240)
                     requestRulesSound(context, raceModeFromHub(state) == 0 ? 8008 : 270);
                 break;
             case 4:
                 words[hub::phase] = 5;
                 break;
             case 5:
-                if (signedWord(state, stepword::timer) <= 0) words[hub::phase] = 6;
+                if (stepSignedWord(state, stepword::timer) <= 0) words[hub::phase] = 6;
                 break;
             default:
                 break;
@@ -210,13 +210,13 @@ void phaseStep(RulesContext& context) {
     words[hub::rulesClock] += 1;
     words[hub::endTicks] += 1;
     words[stepword::askedPhase] = words[hub::phase];
-    const std::int32_t phase = signedWord(state, hub::phase);
+    const std::int32_t phase = stepSignedWord(state, hub::phase);
     if (phase >= 2 && phase <= 4) {
-        const std::int32_t remaining = signedWord(state, hub::remainingTime);
+        const std::int32_t remaining = stepSignedWord(state, hub::remainingTime);
         if (remaining >= 1) {
-            setWord(state, hub::remainingTime, remaining - 1);
-            setWord(state, hub::remainingTimeShown,
-                    lapTimeFromTicks(remaining - 1, context.laps.remainingTimeScale, nextRulesRandom(state)));
+            stepSetWord(state, hub::remainingTime, remaining - 1);
+            stepSetWord(state, hub::remainingTimeShown,
+                        lapTimeFromTicks(remaining - 1, context.laps.remainingTimeScale, nextRulesRandom(state)));
         } else {
             words[hub::remainingTimeShown] = 0;
         }
@@ -234,7 +234,7 @@ void endChecks(RulesContext& context) {
     countdownCallIndex(state) = static_cast<std::uint32_t>(index);
     hudDriverFacts(state, context.simData, context.events);
     if (state.endFlag != 0) return;
-    const std::int32_t phase = signedWord(state, hub::phase);
+    const std::int32_t phase = stepSignedWord(state, hub::phase);
     if (state.hub[hub::remainingTime] == 0 && phase < 4 && state.hub[stepword::askedPhase] != 4) {
         state.hub[hub::timeOutEnd] = 1;
         finishPlayers(context);
@@ -243,14 +243,14 @@ void endChecks(RulesContext& context) {
     if (raceModeFromHub(state) == 2 && state.hub[hub::playerCount] != 0) {
         const CarRecord& car = carRef(state, state.hub[hub::playerCars]);
         const std::int32_t facing = car.forwardOnRing;
-        if (car.lapCount == 0 && signedWord(state, hub::phase) < 4 && facing == car.courseFacing &&
-            facing != signedWord(state, hub::reverse)) {
+        if (car.lapCount == 0 && stepSignedWord(state, hub::phase) < 4 && facing == car.courseFacing &&
+            facing != stepSignedWord(state, hub::reverse)) {
             state.hub[hub::timeOutEnd] = 1;
             finishPlayers(context);
             state.endReason = kTimeOutEnd;
         }
     }
-    if (signedWord(state, hub::phase) == 6) endRace(state);
+    if (stepSignedWord(state, hub::phase) == 6) endRace(state);
 }
 
 bool flyoverStep(RaceState& state, const SimData& simData, Events& events) {
@@ -341,7 +341,7 @@ void armRaceStep(RaceState& state, ReplayRun* run) {
     } else if (words[hub::phase] == 4) {
         words[hub::tapeMode] = clockstate::stopped;
     }
-    if (signedWord(state, stepword::timer) > 0) words[stepword::timer] -= 1;
+    if (stepSignedWord(state, stepword::timer) > 0) words[stepword::timer] -= 1;
 }
 
 std::int32_t countdownCalls(RaceState& state, const SimData& simData, Events& events, std::int32_t& callIndex) {
@@ -350,8 +350,8 @@ std::int32_t countdownCalls(RaceState& state, const SimData& simData, Events& ev
         std::int32_t sound;
     };
     static constexpr std::array<Call, 4> kCalls{{{40, 300}, {110, 301}, {170, 302}, {240, 303}}};
-    const std::int32_t clock = signedWord(state, hub::phaseTicks);
-    if (signedWord(state, hub::phase) <= 0 || clock >= 600) return 0;
+    const std::int32_t clock = stepSignedWord(state, hub::phaseTicks);
+    if (stepSignedWord(state, hub::phase) <= 0 || clock >= 600) return 0;
     const std::int32_t k = clock - 180;
     if (k < 1 || k > 282) return 0;
     if (k == 1) callIndex = 0;
@@ -422,8 +422,8 @@ bool replayFadeStep(ReplayRun& run, const RaceState& state) {
         if (fade.ticksLeft == 0) fade.kind = 1;
     } else if (fade.kind == 1) {
         const std::int64_t toLimit =
-            std::int64_t{signedWord(state, hub::recordLimit)} - signedWord(state, hub::replayFrame);
-        if (signedWord(state, hub::phase) > 3 || startPressed(state.pads[0]) || toLimit <= kReplayFadeTicks) {
+            std::int64_t{stepSignedWord(state, hub::recordLimit)} - stepSignedWord(state, hub::replayFrame);
+        if (stepSignedWord(state, hub::phase) > 3 || startPressed(state.pads[0]) || toLimit <= kReplayFadeTicks) {
             fade.kind = 2;
             fade.ticksLeft = kReplayFadeTicks;
             fadeOutBegins = true;
@@ -437,7 +437,7 @@ bool replayFadeStep(ReplayRun& run, const RaceState& state) {
 void replayTick(RaceState& state, const SimData& simData, Events& events, ReplayRun& run,
                 const std::array<std::uint8_t, 48>& voiceStates) {
     if (run.playing == 0) throw SimFault("the replay: a tick of the handler with no replay playing");
-    if (signedWord(state, stepword::timer) > 0) state.hub[stepword::timer] -= 1;
+    if (stepSignedWord(state, stepword::timer) > 0) state.hub[stepword::timer] -= 1;
     runParticles(state, simData);
     runTickFrame(state, simData, events, &run);
     if (simData.course.ringLength < 1 || simData.course.nodeCount() < 1)

@@ -10,7 +10,7 @@ namespace varnel::sim {
 
 namespace {
 
-constexpr float kLargest = 3.4028235e38f;
+constexpr float kPlacementLargest = 3.4028235e38f;
 
 // The arctangent series of the elevation, for |s| up to 1.
 float series(float s) {
@@ -84,7 +84,7 @@ Placement placeSound(const Vec3f& listener, const Vec3f& listenerVelocity, const
     p.elevation = e;
 
     p.distance = std::sqrt(std::fabs(dy * dy + dx * dx + dz * dz));
-    const float n = p.distance == 0.0f ? kLargest : 1.0f / p.distance;
+    const float n = p.distance == 0.0f ? kPlacementLargest : 1.0f / p.distance;
     float vs = n * dy * sourceVelocity[1] + n * dx * sourceVelocity[0] + n * dz * sourceVelocity[2];
     vs = std::min(vs, words.real(13));
     float vl = n * dy * listenerVelocity[1] + n * dx * listenerVelocity[0] + n * dz * listenerVelocity[2];

@@ -24,7 +24,7 @@ float wrapBySet(float value, const CameraConstants& constants, std::size_t set) 
     return value;
 }
 
-float wrapAngle(float value) {
+float chaseWrapAngle(float value) {
     const float pi = std::bit_cast<float>(0x40490FDBu);
     const float turn = std::bit_cast<float>(0x40C90FDBu);
     if (value > pi) return value - turn;
@@ -112,8 +112,8 @@ Mat4 chaseRotation(const Vec4& angles) {
 
 Vec4 followAngles(Vec4& follow, const Vec4& followed, const CameraConstants& constants, float lateralInput) {
     namespace k = chaseconst;
-    const float dy = wrapBySet(wrapAngle(followed[0] - follow[0]), constants, k::yawStepWrap);
-    const float dp = wrapBySet(wrapAngle(followed[1] - follow[1]), constants, k::pitchStepWrap);
+    const float dy = wrapBySet(chaseWrapAngle(followed[0] - follow[0]), constants, k::yawStepWrap);
+    const float dp = wrapBySet(chaseWrapAngle(followed[1] - follow[1]), constants, k::pitchStepWrap);
     const float yaw = wrapBySet(dy * 0.125f + follow[0], constants, k::yawWrap);
     const float pitch = wrapBySet(follow[1] + dp * constant(constants, k::pitchFollow), constants, k::pitchWrap);
     const float roll = wrapBySet(follow[2] + 0.0f, constants, k::rollWrap);

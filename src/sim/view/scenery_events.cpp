@@ -11,7 +11,7 @@ namespace varnel::sim {
 
 namespace {
 
-constexpr const char* kStep = "scenery 0x239740";
+constexpr const char* kSceneryStep = "scenery 0x239740";
 
 // The glide choice of a wing beat's first frame: kind 2's rows, then kind 3's.
 constexpr std::array<std::uint8_t, 30> kGlideTable{1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0,
@@ -92,7 +92,7 @@ void startEvent(SceneryEventPool& pool, const ViewScenery& scenery, std::size_t 
     if (sub < 0 || sub > 2) {
         const std::string message =
             "a start on course sub " + std::to_string(sub) + ", and the events have light nodes for 0 to 2";
-        raiseSimFault(kStep, message.c_str());
+        raiseSimFault(kSceneryStep, message.c_str());
     }
     const SceneryObject& object = scenery.objects[s];
     std::size_t free = kScenerySlots;
@@ -322,7 +322,7 @@ void sceneryEvents(SceneryEventPool& pool, const ViewScenery& scenery, const Sce
         for (SceneryEventSlot& slot : pool.slots) slot.inUse = 0;
     }
     if (scenery.objects.empty()) return;
-    if (scenery.objects.size() > kScenerySlots) raiseSimFault(kStep, "more events than the pool has flags");
+    if (scenery.objects.size() > kScenerySlots) raiseSimFault(kSceneryStep, "more events than the pool has flags");
     if (pool.ready == 0) {
         pool.ready = 1;
         pool.scroll = scenery.sceneryFloat;

@@ -20,7 +20,7 @@ constexpr std::uint32_t kTableRecords = 256;
 constexpr std::uint64_t kIndexCount = std::uint64_t{kModePictureWidth} * kModePictureHeight;
 constexpr std::uint64_t kPaletteBytes = 1024;
 
-std::string n(std::uint64_t v) { return std::to_string(v); }
+std::string modeNum(std::uint64_t v) { return std::to_string(v); }
 
 // `count` bytes of `value`: a long run in one memset, a short one sixteen
 // bytes a store (the last store overlapping), which costs less than starting
@@ -93,13 +93,13 @@ core::Outcome<EndingPictureTable> readEndingPictureTable(const ExecutableImage& 
         table.maxWidth = std::max(table.maxWidth, width);
         table.maxHeight = std::max(table.maxHeight, height);
     }
-    return Result::failure("the ending's picture table has no end record in its first " + n(kTableRecords) +
+    return Result::failure("the ending's picture table has no end record in its first " + modeNum(kTableRecords) +
                            " records");
 }
 
 core::Outcome<PictureSheet> readEndingPicture(std::span<const std::uint8_t> pack, std::uint32_t number) {
     using Result = core::Outcome<PictureSheet>;
-    const std::string name = "the ending's picture " + n(number);
+    const std::string name = "the ending's picture " + modeNum(number);
     auto section = packSection(pack, number);
     if (!section.ok) return Result::wrap(name, section);
     return readPackedPictureEntry(section.value, name);
@@ -109,7 +109,7 @@ core::Outcome<std::vector<std::uint8_t>> readModePicturePack(const GameFiles& ga
     using Result = core::Outcome<std::vector<std::uint8_t>>;
     const std::uint32_t entry = game.release->modePictureEntry;
     auto bytes = game.archive->readUnpacked(entry);
-    if (!bytes.ok) return Result::wrap("entry " + n(entry), bytes);
+    if (!bytes.ok) return Result::wrap("entry " + modeNum(entry), bytes);
     return bytes;
 }
 
@@ -117,14 +117,15 @@ core::Outcome<ModePicture> readModePictures(std::span<const std::uint8_t> pack, 
                                             std::uint32_t frame) {
     using Result = core::Outcome<ModePicture>;
     if (item >= kModePictureItems || frame >= kModePictureFrames)
-        return Result::failure("the mode picture " + n(item) + " at frame " + n(frame) + " is outside the " +
-                               n(kModePictureItems) + " by " + n(kModePictureFrames) + " the loader holds");
+        return Result::failure("the mode picture " + modeNum(item) + " at frame " + modeNum(frame) +
+                               " is outside the " + modeNum(kModePictureItems) + " by " + modeNum(kModePictureFrames) +
+                               " the loader holds");
     auto section = packSection(pack, item + 3);
     if (!section.ok) return Result::passOn(section);
     const std::uint64_t s = static_cast<std::uint64_t>(section.value.data() - pack.data());
     const std::uint64_t size = pack.size();
     const std::uint64_t pointer = s + 4 + 4 * std::uint64_t{frame};
-    const std::string which = "item " + n(item) + " frame " + n(frame);
+    const std::string which = "item " + modeNum(item) + " frame " + modeNum(frame);
     if (s + 4 * (std::uint64_t{frame} + 2) > size || pointer + 4 > size)
         return Result::failure("the pointer of " + which + " lies outside the pack");
     const std::uint64_t offset = std::uint64_t{pack[pointer]} | std::uint64_t{pack[pointer + 1]} << 8 |
