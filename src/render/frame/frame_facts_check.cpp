@@ -351,7 +351,7 @@ core::Outcome<std::uint64_t> checkFrameFacts(const sim::FrameFacts& frame) {
 }
 
 std::uint64_t hashCallTrace(const ui::menu::kit::CallTrace& trace) {
-    Feed f;
+    FactsFeed f;
     f.put(static_cast<std::uint64_t>(trace.calls.size()));
     for (const ui::menu::kit::CallRecord& call : trace.calls) {
         f.put(call.kind);
