@@ -3,6 +3,7 @@
 // ported driver takes every call, and their sounds are mixed.
 #include "flow/logo_title_screens.hpp"
 #include "host/menu_sound/menu_sound_loading.hpp"
+#include "support/demo_disc_suite.hpp"
 #include "support/process.hpp"
 #include "support/temp_dir.hpp"
 
@@ -14,14 +15,8 @@
 
 namespace varnel::host::screen_sound_test {
 
-class ScreenSoundOnTheDisc : public ::testing::Test {
+class ScreenSoundOnTheDisc : public test::DemoDiscSuite {
 protected:
-    static void SetUpTestSuite() {
-        auto dir = std::make_unique<test::TempDir>();
-        if (!test::writeDemoDisc(dir->path() / "disc")) return;
-        dir_ = std::move(dir);
-    }
-    static void TearDownTestSuite() { dir_.reset(); }
     void SetUp() override {
         if (dir_ == nullptr) GTEST_SKIP() << "run through ctest, which names the build folder";
         auto loaded = loadMenuSound(dir_->path() / "disc");
@@ -37,7 +32,6 @@ protected:
         return std::any_of(begin, end, [](std::int16_t v) { return v != 0; });
     }
 
-    static inline std::unique_ptr<test::TempDir> dir_;
     std::unique_ptr<MenuSound> sound_;
     std::vector<std::int16_t> mixed_;
 };

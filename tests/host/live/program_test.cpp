@@ -3,6 +3,7 @@
 #include "config/command_line.hpp"
 #include "config/usage_text.hpp"
 #include "host/live/child_process.hpp"
+#include "support/demo_disc_suite.hpp"
 #include "support/process.hpp"
 #include "support/temp_dir.hpp"
 
@@ -58,14 +59,8 @@ TEST(Program, ARunThatIsNotBuiltEndsWithItsMessage) {
     EXPECT_NE(run.err.find("varnel: the menus shot (--menus --shot) is not built yet\n"), std::string::npos) << run.err;
 }
 
-class HeadlessProgram : public ::testing::Test {
+class HeadlessProgram : public test::DemoDiscSuite {
 protected:
-    static void SetUpTestSuite() {
-        auto dir = std::make_unique<test::TempDir>();
-        if (!test::writeDemoDisc(dir->path() / "disc")) return;
-        dir_ = std::move(dir);
-    }
-    static void TearDownTestSuite() { dir_.reset(); }
     void SetUp() override {
         if (dir_ == nullptr) GTEST_SKIP() << "run through ctest, which names the build folder";
     }
@@ -74,7 +69,6 @@ protected:
         arguments.insert(arguments.end(), more.begin(), more.end());
         return runProgram(arguments);
     }
-    static inline std::unique_ptr<test::TempDir> dir_;
 };
 
 TEST_F(HeadlessProgram, ExitCodesAndNoTicks) {

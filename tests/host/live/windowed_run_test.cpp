@@ -8,6 +8,7 @@
 #include "core/files.hpp"
 #include "host/live/child_process.hpp"
 #include "host/live/windowed_run.hpp"
+#include "support/demo_disc_suite.hpp"
 #include "support/held_run.hpp"
 #include "support/process.hpp"
 #include "support/temp_dir.hpp"
@@ -38,14 +39,8 @@ using test::ProgramRun;
 
 using test::Started;
 
-class WindowedRun : public ::testing::Test {
+class WindowedRun : public test::DemoDiscSuite {
 protected:
-    static void SetUpTestSuite() {
-        auto dir = std::make_unique<test::TempDir>();
-        if (!test::writeDemoDisc(dir->path() / "disc")) return;
-        dir_ = std::move(dir);
-    }
-    static void TearDownTestSuite() { dir_.reset(); }
     void SetUp() override {
         if (dir_ == nullptr) GTEST_SKIP() << "run through ctest, which names the build folder";
         ::setenv("SDL_AUDIODRIVER", "dummy", 1);
@@ -57,7 +52,6 @@ protected:
         arguments.insert(arguments.end(), more.begin(), more.end());
         return test::runCaptured(arguments, {{"SDL_VIDEODRIVER", "dummy"}, {"SDL_AUDIODRIVER", "dummy"}});
     }
-    static inline std::unique_ptr<test::TempDir> dir_;
 };
 
 TEST_F(WindowedRun, AHiddenWindowStepsTheHeadlessRace) {

@@ -3,6 +3,7 @@
 
 #include "assets/game/open_game.hpp"
 #include "host/menu_sound/menu_sound_loading.hpp"
+#include "support/demo_disc_suite.hpp"
 #include "support/process.hpp"
 #include "support/temp_dir.hpp"
 
@@ -14,14 +15,8 @@
 namespace varnel::host {
 namespace {
 
-class MenuSoundLoading : public testing::Test {
+class MenuSoundLoading : public test::DemoDiscSuite {
 protected:
-    static void SetUpTestSuite() {
-        auto dir = std::make_unique<test::TempDir>();
-        if (!test::writeDemoDisc(dir->path() / "disc")) return;
-        dir_ = std::move(dir);
-    }
-    static void TearDownTestSuite() { dir_.reset(); }
     void SetUp() override {
         if (dir_ == nullptr) GTEST_SKIP() << "run through ctest, which names the build folder";
     }
@@ -51,7 +46,6 @@ protected:
         return copy;
     }
 
-    static inline std::unique_ptr<test::TempDir> dir_;
     test::TempDir scratch_;
 };
 

@@ -8,6 +8,7 @@
 #include "core/number_text.hpp"
 #include "render/frame/frame_facts_check.hpp"
 #include "render/frame/scene_drawer.hpp"
+#include "support/demo_disc_suite.hpp"
 #include "support/disc_race.hpp"
 #include "support/process.hpp"
 #include "support/temp_dir.hpp"
@@ -19,14 +20,8 @@
 namespace varnel::host {
 namespace {
 
-class HeadlessTicks : public ::testing::Test {
+class HeadlessTicks : public test::DemoDiscSuite {
 protected:
-    static void SetUpTestSuite() {
-        auto dir = std::make_unique<test::TempDir>();
-        if (!test::writeDemoDisc(dir->path() / "disc")) return;
-        dir_ = std::move(dir);
-    }
-    static void TearDownTestSuite() { dir_.reset(); }
     void SetUp() override {
         if (dir_ == nullptr) GTEST_SKIP() << "run through ctest, which names the build folder";
     }
@@ -40,7 +35,6 @@ protected:
         core::CounterClock clock;
         return runHeadlessTicks(s.session(), *s.drawer(), s, ticks, clock, s.mixer());
     }
-    static inline std::unique_ptr<test::TempDir> dir_;
 };
 
 TEST_F(HeadlessTicks, ALimitOrATickCountOf0RunsNoTick) {

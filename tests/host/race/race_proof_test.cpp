@@ -5,6 +5,7 @@
 // run in the optimised builds (the ctest label race-end, tools/race-pins.sh).
 #include "host/race/race_stage.hpp"
 #include "host/race/replay_set_up.hpp"
+#include "support/demo_disc_suite.hpp"
 #include "support/race_ticks.hpp"
 
 #include "core/files.hpp"
@@ -27,14 +28,8 @@ constexpr std::uint64_t kProofTicks = 3000;
 // Enough for the autopilot to have taken the car off the grid.
 constexpr std::uint64_t kStartTicks = 900;
 
-class RaceProof : public ::testing::Test {
+class RaceProof : public test::DemoDiscSuite {
 protected:
-    static void SetUpTestSuite() {
-        auto dir = std::make_unique<test::TempDir>();
-        if (!test::writeDemoDisc(dir->path() / "disc")) return;
-        dir_ = std::move(dir);
-    }
-    static void TearDownTestSuite() { dir_.reset(); }
     void SetUp() override {
         if (dir_ == nullptr) GTEST_SKIP() << "run through ctest, which names the build folder";
     }
@@ -60,8 +55,6 @@ protected:
                     core::hex16(report.audioHash.value_or(0)).c_str());
         return report;
     }
-
-    static inline std::unique_ptr<test::TempDir> dir_;
 };
 
 TEST_F(RaceProof, TheDiscRaceIsPreparedAsACommandLineRaceIs) {

@@ -11,6 +11,7 @@
 #include "load/run_assembly.hpp"
 #include "render/scene/build_scene.hpp"
 #include "support/default_race_words.hpp"
+#include "support/demo_disc_suite.hpp"
 #include "support/disc_race.hpp"
 #include "support/process.hpp"
 #include "support/temp_dir.hpp"
@@ -135,19 +136,12 @@ TEST(RaceOpeners, NoDiscRefusesEveryOpenerBeforeAnythingIsRead) {
     EXPECT_EQ(replay.error.rfind("replay: ", 0), 0u) << replay.error;
 }
 
-class DiscOpeners : public ::testing::Test {
+class DiscOpeners : public test::DemoDiscSuite {
 protected:
-    static void SetUpTestSuite() {
-        auto dir = std::make_unique<test::TempDir>();
-        if (!test::writeDemoDisc(dir->path() / "disc")) return;
-        dir_ = std::move(dir);
-    }
-    static void TearDownTestSuite() { dir_.reset(); }
     void SetUp() override {
         if (dir_ == nullptr) GTEST_SKIP() << "run through ctest, which names the build folder";
     }
     static std::string disc() { return (dir_->path() / "disc").string(); }
-    static inline std::unique_ptr<test::TempDir> dir_;
 };
 
 TEST_F(DiscOpeners, TheCommandLineRaceIsTheDefaultRaceForItsTicksWithProgress) {

@@ -4,6 +4,7 @@
 // and the default race after Return held from the window's appearance.
 // Closing the window ends each run with exit code 0 and a summary naming
 // the screen the flow ended in.
+#include "support/demo_disc_suite.hpp"
 #include "support/held_run.hpp"
 #include "support/process.hpp"
 #include "support/temp_dir.hpp"
@@ -18,14 +19,8 @@
 namespace varnel {
 namespace {
 
-class FlowEnd : public ::testing::Test {
+class FlowEnd : public test::DemoDiscSuite {
 protected:
-    static void SetUpTestSuite() {
-        auto dir = std::make_unique<test::TempDir>();
-        if (!test::writeDemoDisc(dir->path() / "disc")) return;
-        dir_ = std::move(dir);
-    }
-    static void TearDownTestSuite() { dir_.reset(); }
     void SetUp() override {
         if (dir_ == nullptr) GTEST_SKIP() << "run through ctest, which names the build folder";
         display_ = test::VirtualDisplay::start();
@@ -47,7 +42,6 @@ protected:
         EXPECT_EQ(run.exitCode, 0) << run.err;
         EXPECT_NE(run.out.find("; the flow ended in " + kind + "\n"), std::string::npos) << run.out;
     }
-    static inline std::unique_ptr<test::TempDir> dir_;
     std::unique_ptr<test::VirtualDisplay> display_;
 };
 

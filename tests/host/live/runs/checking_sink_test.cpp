@@ -5,6 +5,7 @@
 
 #include "render/present/deterministic_presenter.hpp"
 #include "rhi/cpu/device.hpp"
+#include "support/demo_disc_suite.hpp"
 #include "support/disc_race.hpp"
 #include "support/process.hpp"
 #include "support/temp_dir.hpp"
@@ -38,14 +39,8 @@ render::TargetReadback passingTargets() {
     return back;
 }
 
-class CheckingSinks : public ::testing::Test {
+class CheckingSinks : public test::DemoDiscSuite {
 protected:
-    static void SetUpTestSuite() {
-        auto dir = std::make_unique<test::TempDir>();
-        if (!test::writeDemoDisc(dir->path() / "disc")) return;
-        dir_ = std::move(dir);
-    }
-    static void TearDownTestSuite() { dir_.reset(); }
     void SetUp() override {
         if (dir_ == nullptr) GTEST_SKIP() << "run through ctest, which names the build folder";
         auto options = test::discRaceOptions(dir_->path() / "disc", false);
@@ -78,7 +73,6 @@ protected:
         return stage_->drawer()->drawFrame(stage_->session().previousFrame(), stage_->session().currentFrame(), 1.0f);
     }
 
-    static inline std::unique_ptr<test::TempDir> dir_;
     core::CounterClock clock_;
     core::CounterClock counter_;
     std::unique_ptr<RaceStage> stage_;

@@ -9,6 +9,7 @@
 #include "core/number_text.hpp"
 #include "host/live/child_process.hpp"
 #include "support/course_builders.hpp"
+#include "support/demo_disc_suite.hpp"
 #include "support/disc_race.hpp"
 #include "support/process.hpp"
 #include "support/temp_dir.hpp"
@@ -40,14 +41,8 @@ std::vector<std::uint8_t> readPngPixels(const std::filesystem::path& path) {
     return pixels;
 }
 
-class DeviceRun : public ::testing::Test {
+class DeviceRun : public test::DemoDiscSuite {
 protected:
-    static void SetUpTestSuite() {
-        auto dir = std::make_unique<test::TempDir>();
-        if (!test::writeDemoDisc(dir->path() / "disc")) return;
-        dir_ = std::move(dir);
-    }
-    static void TearDownTestSuite() { dir_.reset(); }
     void SetUp() override {
         if (dir_ == nullptr) GTEST_SKIP() << "run through ctest, which names the build folder";
     }
@@ -58,7 +53,6 @@ protected:
         if (threads == nullptr) return test::runCaptured(arguments);
         return test::runCaptured(arguments, {{"VARNEL_DEVICE_THREADS", threads}});
     }
-    static inline std::unique_ptr<test::TempDir> dir_;
 };
 
 TEST_F(DeviceRun, AShotIsWrittenAndHashedTheSameForOneAndEightThreads) {

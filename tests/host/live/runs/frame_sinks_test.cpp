@@ -7,6 +7,7 @@
 #include "render/execute/read_back.hpp"
 #include "render/present/deterministic_presenter.hpp"
 #include "rhi/cpu/device.hpp"
+#include "support/demo_disc_suite.hpp"
 #include "support/disc_race.hpp"
 #include "support/process.hpp"
 #include "support/temp_dir.hpp"
@@ -21,15 +22,8 @@ namespace {
 
 constexpr std::uint32_t kW = 160, kH = 112;
 
-class FrameSinks : public ::testing::Test {
+class FrameSinks : public test::DemoDiscSuite {
 protected:
-    static void SetUpTestSuite() {
-        auto dir = std::make_unique<test::TempDir>();
-        if (!test::writeDemoDisc(dir->path() / "disc")) return;
-        dir_ = std::move(dir);
-    }
-    static void TearDownTestSuite() { dir_.reset(); }
-
     void SetUp() override {
         if (dir_ == nullptr) GTEST_SKIP() << "run through ctest, which names the build folder";
         RaceSetUp setUp = test::defaultDiscRaceSetUp();
@@ -78,7 +72,6 @@ protected:
             ShotRangeOut{out.string(), kW, kH});
     }
 
-    static inline std::unique_ptr<test::TempDir> dir_;
     core::CounterClock clock_;
     core::CounterClock counter_;
     std::unique_ptr<RaceStage> stage_;
