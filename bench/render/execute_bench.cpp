@@ -125,31 +125,25 @@ void recordStream(benchmark::State& state) {
 // A fixed count, as the batches below: the list runs untimed each round.
 BENCHMARK(recordStream)->Iterations(2000);
 
-// The same recording eight times a timed round, each into a list of its
+// The stream recorded eight times a timed round, each into a list of its
 // own, so that pausing the timer (two clock reads of the thread's time, each
 // a system call) is paid once for eight streams; secondsPerStream is the
-// figure to set beside the floor. A fixed 400 rounds: the lists run
-// between the rounds, untimed, and a run until the timed span reached the
-// library's minimum would take minutes.
-void recordStreamBatch(benchmark::State& state) {
+// figure to set beside the floor. The lists run between the rounds, untimed.
+void recordBatches(benchmark::State& state, rhi::Device& device, Executor& executor, const CommandStream& stream,
+                   const SceneTargets& targets) {
     constexpr int kBatch = 8;
-    auto device = rhi::cpu::makeDevice({}, 1);
-    Executor executor(*device, discScene(), 2);
-    const SceneTargets targets = makeSceneTargets(*device, 8, 8);
-    CommandStream stream;
-    render::fixtures::cameraStream(discScene(), stream, 8, 8);
     std::array<rhi::CommandList*, kBatch> lists{};
     std::uint64_t rounds = 0, before = 0;
     for (auto _ : state) {
         for (rhi::CommandList*& list : lists) {
-            list = device->createCommandList();
+            list = device.createCommandList();
             const auto done = executor.recordStream(*list, stream, targets, 0);
             if (!done.ok) throw std::runtime_error(done.error);
         }
         state.PauseTiming();
         std::uint64_t last = 0;
-        for (rhi::CommandList* list : lists) last = device->submit(list);
-        device->waitIdle(last);
+        for (rhi::CommandList* list : lists) last = device.submit(list);
+        device.waitIdle(last);
         if (rounds++ == 0) before = bench::allocationCount();
         state.ResumeTiming();
     }
@@ -159,6 +153,18 @@ void recordStreamBatch(benchmark::State& state) {
     state.counters["secondsPerStream"] =
         benchmark::Counter(kBatch, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     executor.noteGpuDone();
+}
+
+// The same recording in batches of eight (recordBatches). A fixed 400
+// rounds: the lists run between the rounds, untimed, and a run until the
+// timed span reached the library's minimum would take minutes.
+void recordStreamBatch(benchmark::State& state) {
+    auto device = rhi::cpu::makeDevice({}, 1);
+    Executor executor(*device, discScene(), 2);
+    const SceneTargets targets = makeSceneTargets(*device, 8, 8);
+    CommandStream stream;
+    render::fixtures::cameraStream(discScene(), stream, 8, 8);
+    recordBatches(state, *device, executor, stream, targets);
 }
 BENCHMARK(recordStreamBatch)->Iterations(400);
 
@@ -245,32 +251,11 @@ BENCHMARK(tick600CopyFloor);
 
 // recordStreamBatch on tick 600's stream, against tick600CopyFloor.
 void recordTick600Batch(benchmark::State& state) {
-    constexpr int kBatch = 8;
     Tick600& race = tick600();
     auto device = rhi::cpu::makeDevice({}, 1);
     Executor executor(*device, race.drawer->scene, 2);
     const SceneTargets targets = makeSceneTargets(*device, 8, 8);
-    std::array<rhi::CommandList*, kBatch> lists{};
-    std::uint64_t rounds = 0, before = 0;
-    for (auto _ : state) {
-        for (rhi::CommandList*& list : lists) {
-            list = device->createCommandList();
-            const auto done = executor.recordStream(*list, *race.stream, targets, 0);
-            if (!done.ok) throw std::runtime_error(done.error);
-        }
-        state.PauseTiming();
-        std::uint64_t last = 0;
-        for (rhi::CommandList* list : lists) last = device->submit(list);
-        device->waitIdle(last);
-        if (rounds++ == 0) before = bench::allocationCount();
-        state.ResumeTiming();
-    }
-    state.counters["allocs_per_frame"] = rounds <= 1 ? 0.0
-                                                     : static_cast<double>(bench::allocationCount() - before) /
-                                                           static_cast<double>((rounds - 1) * kBatch);
-    state.counters["secondsPerStream"] =
-        benchmark::Counter(kBatch, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-    executor.noteGpuDone();
+    recordBatches(state, *device, executor, *race.stream, targets);
 }
 BENCHMARK(recordTick600Batch)->Iterations(400);
 
