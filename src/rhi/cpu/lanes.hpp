@@ -703,6 +703,40 @@ template <bool SrcProduct, bool DstProduct>
 #endif
 }
 
+// A batch's red and green planes to RG16F texels (halfFromFloat), red the
+// low half of each word.
+inline void packRg16f(const float* r, const float* g, std::uint32_t* texels) {
+#if defined(__SSE2__)
+    for (std::uint32_t j = 0; j < kPixelBatch; j += 4) {
+        // halvesOfFloats leaves the upper 16 bits of each lane zero.
+        const __m128i red = halvesOfFloats(_mm_loadu_ps(r + j)), green = halvesOfFloats(_mm_loadu_ps(g + j));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(texels + j), _mm_or_si128(red, _mm_slli_epi32(green, 16)));
+    }
+#else
+    for (std::uint32_t j = 0; j < kPixelBatch; ++j)
+        texels[j] = std::uint32_t{halfFromFloat(r[j])} | std::uint32_t{halfFromFloat(g[j])} << 16;
+#endif
+}
+
+// A batch's plane to UNORM8 bytes (unorm8FromFloat's bits).
+inline void packR8(const float* v, std::uint8_t* bytes) {
+#if defined(__SSE2__)
+    const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f), scale = _mm_set1_ps(255.0f),
+                 half = _mm_set1_ps(0.5f);
+    __m128i words[4];
+    for (std::uint32_t j = 0; j < kPixelBatch; j += 4) {
+        __m128 x = _mm_max_ps(_mm_loadu_ps(v + j), zero); // NaN gives 0
+        x = _mm_min_ps(x, one);
+        words[j / 4] = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(x, scale), half));
+    }
+    // Each word is 0 to 255: the saturating packs keep it.
+    const __m128i packed = _mm_packus_epi16(_mm_packs_epi32(words[0], words[1]), _mm_packs_epi32(words[2], words[3]));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes), packed);
+#else
+    for (std::uint32_t j = 0; j < kPixelBatch; ++j) bytes[j] = static_cast<std::uint8_t>(unorm8Bits(v[j]));
+#endif
+}
+
 // One value in every lane of a batch.
 inline void splat(float value, float* out) {
 #if defined(__SSE2__)

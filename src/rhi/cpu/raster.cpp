@@ -294,6 +294,25 @@ struct TargetWriter {
             }
             return;
         }
+        // RG16F and R8 targets without blending whose mask keeps every
+        // component they hold (the scene's motion and reactive targets): the
+        // batch converted lanes at a time, the live texels stored.
+        if (blend.enable == 0 && format == Format::RG16F && (blend.writeMask & 3) == 3) {
+            const Plane& p = texture->planes[0];
+            std::uint8_t* row = p.data.get() + std::size_t{y} * p.pitch + std::size_t{x} * 4;
+            std::uint32_t texels[kPixelBatch];
+            lanes::packRg16f(colour[0], colour[1], texels);
+            storeLive(row, n, live, texels, 4);
+            return;
+        }
+        if (blend.enable == 0 && format == Format::R8 && (blend.writeMask & 1) == 1) {
+            const Plane& p = texture->planes[0];
+            std::uint8_t* row = p.data.get() + std::size_t{y} * p.pitch + x;
+            std::uint8_t texels[kPixelBatch];
+            lanes::packR8(colour[0], texels);
+            storeLive(row, n, live, texels, 1);
+            return;
+        }
         if (format == Format::RGBA16F || format == Format::RGBA8) {
             blendRun(x, y, n, live, colour);
             return;
@@ -302,6 +321,21 @@ struct TargetWriter {
             if ((live & (1u << j)) == 0) continue;
             const float c[4] = {colour[0][j], colour[1][j], colour[2][j], colour[3][j]};
             write(x + j, y, c);
+        }
+    }
+
+    // The live texels of a run of n from `texels` (`size` bytes each, as a
+    // little-endian word's low bytes) to `row`.
+    template <typename T>
+    static void storeLive(std::uint8_t* row, std::uint32_t n, std::uint32_t live, const T* texels, std::uint32_t size) {
+        if (std::endian::native == std::endian::little && live == (1u << n) - 1u) {
+            std::memcpy(row, texels, std::size_t{n} * size);
+            return;
+        }
+        for (std::uint32_t j = 0; j < n; ++j) {
+            if ((live & (1u << j)) == 0) continue;
+            for (std::uint32_t c = 0; c < size; ++c)
+                row[std::size_t{j} * size + c] = static_cast<std::uint8_t>(std::uint32_t{texels[j]} >> (8 * c));
         }
     }
 
