@@ -10,6 +10,11 @@
 #include <cstring>
 #include <mutex>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#include <xmmintrin.h>
+#endif
+
 namespace varnel::render {
 
 namespace {
@@ -38,20 +43,18 @@ float wordFloat(std::uint32_t w) {
     return f;
 }
 
-float cameraFloat(const KernelContext& k, std::uint32_t base, std::size_t offset) {
-    return wordFloat(k.heapWord(base + kCamera, offset));
-}
-
 struct Vec4 {
     float v[4] = {0, 0, 0, 0};
 };
 
 // p (row vector) x a matrix of sixteen words at `offset` of heap view `view`.
 Vec4 transform(const KernelContext& k, std::uint32_t view, std::uint64_t offset, const float p[4]) {
+    std::uint32_t words[16];
+    k.heapWords(view, offset, 16, words);
     Vec4 out;
     for (std::uint32_t c = 0; c < 4; ++c) {
         float sum = 0.0f;
-        for (std::uint32_t r = 0; r < 4; ++r) sum = sum + p[r] * wordFloat(k.heapWord(view, offset + (r * 4 + c) * 4));
+        for (std::uint32_t r = 0; r < 4; ++r) sum = sum + p[r] * wordFloat(words[r * 4 + c]);
         out.v[c] = sum;
     }
     return out;
@@ -258,14 +261,51 @@ bool alphaTestPasses(std::uint32_t word, float alpha) {
     }
 }
 
+// Motion, every lane of the batch (discarded pixels' values are never
+// stored): where the point was last picture, in halves of the screen; 0
+// where either w is 0.
+void motion(PixelBatch& b) {
+    const float* cx = b.varyings[kCurX];
+    const float* cy = b.varyings[kCurX + 1];
+    const float* cw = b.varyings[kCurX + 2];
+    const float* px = b.varyings[kPrevX];
+    const float* py = b.varyings[kPrevX + 1];
+    const float* pw = b.varyings[kPrevX + 2];
+#if defined(__SSE2__)
+    const __m128 zero = _mm_setzero_ps(), half = _mm_set1_ps(0.5f);
+    for (std::uint32_t j = 0; j < rhi::cpu::kPixelBatch; j += 4) {
+        const __m128 c = _mm_loadu_ps(cw + j), p = _mm_loadu_ps(pw + j);
+        // cw != 0 and pw != 0 (true for NaN, as the scalar test).
+        const __m128 both = _mm_and_ps(_mm_cmpneq_ps(c, zero), _mm_cmpneq_ps(p, zero));
+        const __m128 mx =
+            _mm_mul_ps(_mm_sub_ps(_mm_div_ps(_mm_loadu_ps(px + j), p), _mm_div_ps(_mm_loadu_ps(cx + j), c)), half);
+        const __m128 my =
+            _mm_mul_ps(_mm_sub_ps(_mm_div_ps(_mm_loadu_ps(cy + j), c), _mm_div_ps(_mm_loadu_ps(py + j), p)), half);
+        _mm_storeu_ps(b.colour[1][0] + j, _mm_and_ps(both, mx));
+        _mm_storeu_ps(b.colour[1][1] + j, _mm_and_ps(both, my));
+    }
+#else
+    for (std::uint32_t j = 0; j < rhi::cpu::kPixelBatch; ++j) {
+        float mx = 0.0f, my = 0.0f;
+        if (cw[j] != 0.0f && pw[j] != 0.0f) {
+            mx = (px[j] / pw[j] - cx[j] / cw[j]) * 0.5f;
+            my = (cy[j] / cw[j] - py[j] / pw[j]) * 0.5f;
+        }
+        b.colour[1][0][j] = mx;
+        b.colour[1][1][j] = my;
+    }
+#endif
+}
+
 enum class Body : std::uint8_t { Scene, StencilRef, Halo, Glare };
 
 void scenePixels(const KernelContext& k, PixelBatch& b, Body body) {
-    const std::uint32_t base = k.constant(0, 0), material = k.constant(0, 1);
-    const std::uint32_t kind = k.constant(0, 3) & 0xFF, lit = k.constant(0, 8), test = k.constant(0, 9);
+    std::uint32_t root[10];
+    k.constants(0, 0, 10, root);
+    const std::uint32_t base = root[0], material = root[1];
+    const std::uint32_t kind = root[3] & 0xFF, lit = root[8], test = root[9];
     std::uint32_t words[12];
-    for (std::uint32_t i = 0; i < 12; ++i)
-        words[i] = k.heapWord(base + kMaterials, std::uint64_t{material} * 48 + i * 4);
+    k.heapWords(base + kMaterials, std::uint64_t{material} * 48, 12, words);
     const std::uint32_t flags = words[1];
     const bool textured = (flags & 1) != 0 && (words[9] & 4) == 0;
     TextureRead t;
@@ -289,10 +329,14 @@ void scenePixels(const KernelContext& k, PixelBatch& b, Body body) {
         t.magnifyLinear = (flags & (1u << 5)) != 0;
         t.minifyLinear = (flags & (1u << 6)) != 0;
     }
-    const bool fog = (flags & 4) != 0 && cameraFloat(k, base, offsetof(StreamCamera, fogOn)) != 0.0f;
-    const float fogStart = cameraFloat(k, base, offsetof(StreamCamera, fogStart));
-    const float fogEnd = cameraFloat(k, base, offsetof(StreamCamera, fogEnd));
-    const std::uint32_t fogWord = k.heapWord(base + kCamera, offsetof(StreamCamera, fogColour));
+    // fogStart, fogEnd, fogOn, fogZero, fogColour: five words in a row.
+    static_assert(offsetof(StreamCamera, fogColour) == offsetof(StreamCamera, fogStart) + 16);
+    std::uint32_t fogWords[5];
+    k.heapWords(base + kCamera, offsetof(StreamCamera, fogStart), 5, fogWords);
+    const bool fog = (flags & 4) != 0 && wordFloat(fogWords[2]) != 0.0f;
+    const float fogStart = wordFloat(fogWords[0]);
+    const float fogEnd = wordFloat(fogWords[1]);
+    const std::uint32_t fogWord = fogWords[4];
     const float fogColour[3] = {static_cast<float>(fogWord & 0xFF) / 255.0f,
                                 static_cast<float>((fogWord >> 8) & 0xFF) / 255.0f,
                                 static_cast<float>((fogWord >> 16) & 0xFF) / 255.0f};
@@ -384,20 +428,12 @@ void scenePixels(const KernelContext& k, PixelBatch& b, Body body) {
             for (std::uint32_t q = 0; q < 3; ++q) c[q] = c[q] + (fogColour[q] - c[q]) * f;
         }
         for (std::uint32_t q = 0; q < 4; ++q) b.colour[0][q][j] = c[q];
-        // Motion: where the point was last picture, in halves of the screen.
-        const float cw = b.varyings[kCurX + 2][j], pw = b.varyings[kPrevX + 2][j];
-        float mx = 0.0f, my = 0.0f;
-        if (cw != 0.0f && pw != 0.0f) {
-            mx = (b.varyings[kPrevX][j] / pw - b.varyings[kCurX][j] / cw) * 0.5f;
-            my = (b.varyings[kCurX + 1][j] / cw - b.varyings[kPrevX + 1][j] / pw) * 0.5f;
-        }
-        b.colour[1][0][j] = mx;
-        b.colour[1][1][j] = my;
         b.colour[1][2][j] = 0.0f;
         b.colour[1][3][j] = 0.0f;
         b.colour[2][0][j] = blended ? std::clamp(alpha, 0.0f, 1.0f) : 0.0f;
         if (body == Body::StencilRef) b.stencilRef[j] = opaque ? 0x80 : 0;
     }
+    if (body == Body::Scene || body == Body::StencilRef) motion(b);
 }
 
 void scenePixel(const KernelContext& k, PixelBatch& b) { scenePixels(k, b, Body::Scene); }
@@ -430,19 +466,22 @@ void registerSceneKernels() {
     std::call_once(once, [] {
         using rhi::cpu::KernelInfo;
         using rhi::cpu::Stage;
-        constexpr std::uint32_t discards = rhi::cpu::KernelDiscards;
+        // The pixel kernels read the derivatives of the texture coordinates only
+        // (the halo none).
+        constexpr std::uint32_t uv = rhi::cpu::KernelDerivativesOfTwo;
+        constexpr std::uint32_t discards = rhi::cpu::KernelDiscards | uv;
         const KernelInfo kernels[] = {
             {"scene-vs", Stage::Vertex, sceneVertex, nullptr, nullptr, kVaryings, 0},
             {"scene-lean-ps", Stage::Pixel, nullptr, scenePixel, nullptr, 0, discards},
-            {"scene-lean-nd-ps", Stage::Pixel, nullptr, scenePixel, nullptr, 0, 0},
+            {"scene-lean-nd-ps", Stage::Pixel, nullptr, scenePixel, nullptr, 0, uv},
             {"scene-world-ps", Stage::Pixel, nullptr, scenePixel, nullptr, 0, discards},
-            {"scene-world-nd-ps", Stage::Pixel, nullptr, scenePixel, nullptr, 0, 0},
+            {"scene-world-nd-ps", Stage::Pixel, nullptr, scenePixel, nullptr, 0, uv},
             {"scene-world-simple-ps", Stage::Pixel, nullptr, scenePixel, nullptr, 0, discards},
-            {"scene-world-simple-nd-ps", Stage::Pixel, nullptr, scenePixel, nullptr, 0, 0},
+            {"scene-world-simple-nd-ps", Stage::Pixel, nullptr, scenePixel, nullptr, 0, uv},
             {"scene-sref-ps", Stage::Pixel, nullptr, stencilRefPixel, nullptr, 0,
              discards | rhi::cpu::KernelWritesStencil},
-            {"scene-halo-ps", Stage::Pixel, nullptr, haloPixel, nullptr, 0, 0},
-            {"scene-glare-ps", Stage::Pixel, nullptr, glarePixel, nullptr, 0, 0},
+            {"scene-halo-ps", Stage::Pixel, nullptr, haloPixel, nullptr, 0, rhi::cpu::KernelNoDerivatives},
+            {"scene-glare-ps", Stage::Pixel, nullptr, glarePixel, nullptr, 0, uv},
             {"background-fill-vs", Stage::Vertex, fillVertex, nullptr, nullptr, 0, 0},
             {"background-fill-ps", Stage::Pixel, nullptr, fillPixel, nullptr, 0, rhi::cpu::KernelNoDerivatives},
         };

@@ -291,6 +291,17 @@ std::uint32_t Context::heapWord(std::uint32_t index, std::uint64_t byteOffset) c
     return word;
 }
 
+void Context::heapWords(std::uint32_t index, std::uint64_t byteOffset, std::uint32_t count, std::uint32_t* out) const {
+    const View& v = view(index, false);
+    const bool readable = v.usable && v.buffer != nullptr;
+    const std::uint64_t limit = readable ? viewBytes(v) : 0;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const std::uint64_t at = byteOffset + 4ull * i;
+        out[i] = 0;
+        if (readable && at <= limit && limit - at >= 4) std::memcpy(&out[i], v.buffer->bytes.get() + at, 4);
+    }
+}
+
 void Context::heapStoreWord(std::uint32_t index, std::uint64_t byteOffset, std::uint32_t value) const {
     const View& v = view(index, true);
     if (!v.usable || v.buffer == nullptr) return;

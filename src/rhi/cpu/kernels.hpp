@@ -42,6 +42,12 @@ public:
     // Heap views by heap index: buffer words (raw: word index; structured:
     // element x stride + byte offset), texels and samples.
     virtual std::uint32_t heapWord(std::uint32_t index, std::uint64_t byteOffset) const = 0;
+    // heapWord(index, byteOffset + 4 x i) for i in [0, count), into out (a
+    // device may resolve the view once).
+    virtual void heapWords(std::uint32_t index, std::uint64_t byteOffset, std::uint32_t count,
+                           std::uint32_t* out) const {
+        for (std::uint32_t i = 0; i < count; ++i) out[i] = heapWord(index, byteOffset + 4ull * i);
+    }
     virtual void heapStoreWord(std::uint32_t index, std::uint64_t byteOffset, std::uint32_t value) const = 0;
     // `count` words at byteOffset, byteOffset + 4, ... of one view, each as
     // heapStoreWord stores it (a device may resolve the view once).
@@ -123,6 +129,9 @@ enum KernelFlag : std::uint32_t {
     // neighbourhood or a filter): the device may keep the rows it converted
     // for the rest of the draw. The values are the same either way.
     KernelRereadsRows = 32,
+    // Reads ddx and ddy of varyings 0 and 1 only (a texture's coordinates):
+    // the others' are left unwritten.
+    KernelDerivativesOfTwo = 64,
 };
 
 struct KernelInfo {

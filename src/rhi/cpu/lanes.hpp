@@ -737,6 +737,31 @@ inline void packR8(const float* v, std::uint8_t* bytes) {
 #endif
 }
 
+// Whether any of `count` halves at `at` is a signalling NaN (all-ones
+// exponent, a mantissa, its top bit clear).
+inline bool anySignallingHalf(const std::uint8_t* at, std::size_t count) {
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i exponent = _mm_set1_epi16(0x7C00), mantissa = _mm_set1_epi16(0x3FF), quiet = _mm_set1_epi16(0x200),
+                  zero = _mm_setzero_si128();
+    __m128i any = zero;
+    for (; i + 8 <= count; i += 8) {
+        const __m128i h = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + i * 2));
+        const __m128i special = _mm_cmpeq_epi16(_mm_and_si128(h, exponent), exponent);
+        const __m128i noMantissa = _mm_cmpeq_epi16(_mm_and_si128(h, mantissa), zero);
+        const __m128i notQuiet = _mm_cmpeq_epi16(_mm_and_si128(h, quiet), zero);
+        any = _mm_or_si128(any, _mm_andnot_si128(noMantissa, _mm_and_si128(special, notQuiet)));
+    }
+    if (_mm_movemask_epi8(any) != 0) return true;
+#endif
+    for (; i < count; ++i) {
+        std::uint16_t h;
+        std::memcpy(&h, at + i * 2, 2);
+        if ((h & 0x7C00u) == 0x7C00u && (h & 0x03FFu) != 0 && (h & 0x0200u) == 0) return true;
+    }
+    return false;
+}
+
 // One value in every lane of a batch.
 inline void splat(float value, float* out) {
 #if defined(__SSE2__)

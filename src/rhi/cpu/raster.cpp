@@ -462,6 +462,8 @@ struct TargetWriter {
         const Plane& p = texture->planes[0];
         std::uint8_t* row = p.data.get() + std::size_t{y} * p.pitch + std::size_t{x} * bytes;
         const std::uint32_t halves = bytes / 2;
+        // The common case: no signalling NaN in the run, nothing to change.
+        if (!lanes::anySignallingHalf(row, std::size_t{n} * halves)) return;
         for (std::uint32_t j = 0; j < n; ++j) {
             if ((live & (1u << j)) == 0) continue;
             for (std::uint32_t c = 0; c < halves; ++c) {
@@ -511,7 +513,8 @@ struct DrawSetup {
     std::int32_t rect[4]{}; // left, top, right, bottom (exclusive)
     std::uint32_t varyings = 0;
     bool depthTest = false, depthWrite = false, stencil = false, early = true, kernelStencil = false;
-    bool readsDepth = false, derivatives = true;
+    bool readsDepth = false;
+    std::uint32_t derivatives = 0; // the leading varyings whose ddx and ddy the kernel reads
     TextureImpl* depth = nullptr;
     TargetWriter writers[4];
     std::uint32_t targets = 0;
@@ -529,7 +532,13 @@ private:
     void emit(const ClipVertex& a, const ClipVertex& b, const ClipVertex& c, std::vector<Tri>& out);
     void span(Context& context, PixelBatch& batch, TargetWriter* writers, const Tri& t, std::int32_t y, std::int32_t x0,
               std::int32_t count);
-    bool depthStencil(const Tri& t, std::uint32_t x, std::uint32_t y, float z, std::uint8_t ref);
+    // The stencil and depth tests of the live pixels of a run of n at (x, y),
+    // with their writes: the pixels that pass. The stencil reference is
+    // refs[j], or `ref` for every pixel when refs is null.
+    std::uint32_t testRun(std::uint32_t x, std::uint32_t y, std::uint32_t n, std::uint32_t live, const float* z,
+                          const std::uint8_t* refs, std::uint8_t ref);
+    // The depth test alone (the live pixels that pass), with its writes.
+    std::uint32_t depthRun(std::uint32_t x, std::uint32_t y, std::uint32_t n, std::uint32_t live, const float* z);
 
     Run& run_;
     DrawSetup& s_;
@@ -674,36 +683,81 @@ void Rasteriser::emit(const ClipVertex& a, const ClipVertex& b, const ClipVertex
               static_cast<double>(v[o2]->v[q]) * iw[o2], t.a0[q], t.ax[q], t.ay[q]);
 }
 
-bool Rasteriser::depthStencil(const Tri& t, std::uint32_t x, std::uint32_t y, float z, std::uint8_t ref) {
-    (void)t;
+namespace {
+
+template <CompareOp Op>
+std::uint32_t depthLanes(float* d, std::uint32_t n, std::uint32_t live, const float* z, bool write) {
+    std::uint32_t pass = 0;
+    for (std::uint32_t j = 0; j < n; ++j) {
+        float current;
+        std::memcpy(&current, d + j, 4);
+        pass |= static_cast<std::uint32_t>(compare(Op, z[j], current)) << j;
+    }
+    live &= pass;
+    if (write)
+        for (std::uint32_t j = 0; j < n; ++j)
+            if ((live & (1u << j)) != 0) std::memcpy(d + j, z + j, 4);
+    return live;
+}
+
+} // namespace
+
+std::uint32_t Rasteriser::depthRun(std::uint32_t x, std::uint32_t y, std::uint32_t n, std::uint32_t live,
+                                   const float* z) {
+    if (!s_.depthTest) return live;
     const Plane& plane = s_.depth->planes[0];
     float* d = reinterpret_cast<float*>(plane.data.get() + std::size_t{y} * plane.pitch) + x;
-    const GraphicsPipelineDesc& g = p_.desc;
-    std::uint8_t* st = s_.stencil ? plane.stencil.get() + std::size_t{y} * plane.width + x : nullptr;
-    if (st != nullptr) {
-        const std::uint8_t value = *st;
-        const auto write = [&](StencilOp op) {
-            const std::uint8_t next = stencilOp(op, value, ref);
-            *st = static_cast<std::uint8_t>((value & ~g.stencilWriteMask) | (next & g.stencilWriteMask));
-        };
-        if (!compare<std::uint32_t>(g.stencilCompare, ref & g.stencilReadMask, value & g.stencilReadMask)) {
-            write(g.stencilFailOp);
-            return false;
-        }
-        float current;
-        std::memcpy(&current, d, 4);
-        if (s_.depthTest && !compare(g.depthCompare, z, current)) {
-            write(g.stencilDepthFailOp);
-            return false;
-        }
-        write(g.stencilPassOp);
-    } else if (s_.depthTest) {
-        float current;
-        std::memcpy(&current, d, 4);
-        if (!compare(g.depthCompare, z, current)) return false;
+    const bool write = s_.depthWrite;
+    switch (p_.desc.depthCompare) {
+        case CompareOp::Never:
+            return 0;
+        case CompareOp::Less:
+            return depthLanes<CompareOp::Less>(d, n, live, z, write);
+        case CompareOp::Equal:
+            return depthLanes<CompareOp::Equal>(d, n, live, z, write);
+        case CompareOp::LessEqual:
+            return depthLanes<CompareOp::LessEqual>(d, n, live, z, write);
+        case CompareOp::Greater:
+            return depthLanes<CompareOp::Greater>(d, n, live, z, write);
+        case CompareOp::NotEqual:
+            return depthLanes<CompareOp::NotEqual>(d, n, live, z, write);
+        case CompareOp::GreaterEqual:
+            return depthLanes<CompareOp::GreaterEqual>(d, n, live, z, write);
+        default:
+            return depthLanes<CompareOp::Always>(d, n, live, z, write);
     }
-    if (s_.depthTest && s_.depthWrite) std::memcpy(d, &z, 4);
-    return true;
+}
+
+std::uint32_t Rasteriser::testRun(std::uint32_t x, std::uint32_t y, std::uint32_t n, std::uint32_t live, const float* z,
+                                  const std::uint8_t* refs, std::uint8_t ref) {
+    if (!s_.stencil) return depthRun(x, y, n, live, z);
+    // Each pixel is tested on its own texels: first the stencil, whose
+    // failures take the fail operation; of those passing, the depth test's
+    // failures take the depth-fail operation and the rest the pass operation.
+    const GraphicsPipelineDesc& g = p_.desc;
+    const Plane& plane = s_.depth->planes[0];
+    std::uint8_t* st = plane.stencil.get() + std::size_t{y} * plane.width + x;
+    const std::uint8_t readMask = g.stencilReadMask, writeMask = g.stencilWriteMask;
+    std::uint32_t stencilPass = live;
+    if (g.stencilCompare != CompareOp::Always)
+        for (std::uint32_t j = 0; j < n; ++j) {
+            const std::uint8_t r = refs != nullptr ? refs[j] : ref;
+            if ((live & (1u << j)) != 0 && !compare<std::uint32_t>(g.stencilCompare, r & readMask, st[j] & readMask))
+                stencilPass &= ~(1u << j);
+        }
+    const std::uint32_t pass = depthRun(x, y, n, stencilPass, z);
+    if (writeMask == 0) return pass;
+    for (std::uint32_t j = 0; j < n; ++j) {
+        const std::uint32_t bit = 1u << j;
+        if ((live & bit) == 0) continue;
+        const StencilOp op = (stencilPass & bit) == 0 ? g.stencilFailOp
+                             : (pass & bit) == 0      ? g.stencilDepthFailOp
+                                                      : g.stencilPassOp;
+        const std::uint8_t value = st[j];
+        const std::uint8_t next = stencilOp(op, value, refs != nullptr ? refs[j] : ref);
+        st[j] = static_cast<std::uint8_t>((value & ~writeMask) | (next & writeMask));
+    }
+    return pass;
 }
 
 void Rasteriser::span(Context& context, PixelBatch& b, TargetWriter* writers, const Tri& t, std::int32_t y,
@@ -713,7 +767,8 @@ void Rasteriser::span(Context& context, PixelBatch& b, TargetWriter* writers, co
     const std::uint8_t ref = run_.state.stencilRef;
     // The draw's settings in locals: the kernel's writes through the batch
     // would otherwise make each loop read them again.
-    const bool early = s_.early, derivatives = s_.derivatives, kernelStencil = s_.kernelStencil;
+    const bool early = s_.early, kernelStencil = s_.kernelStencil;
+    const std::uint32_t derivatives = s_.derivatives;
     const bool readsDepth = s_.readsDepth;
     const std::uint32_t varyingCount = s_.varyings, targets = s_.targets;
     for (std::int32_t start = 0; start < count; start += static_cast<std::int32_t>(kPixelBatch)) {
@@ -733,10 +788,8 @@ void Rasteriser::span(Context& context, PixelBatch& b, TargetWriter* writers, co
             }
         }
         if (tests && early) {
-            for (std::uint32_t j = 0; j < n; ++j)
-                if (!depthStencil(t, static_cast<std::uint32_t>(bx) + j, static_cast<std::uint32_t>(y), b.depth[j],
-                                  ref))
-                    live &= ~(1u << j);
+            live =
+                testRun(static_cast<std::uint32_t>(bx), static_cast<std::uint32_t>(y), n, live, b.depth, nullptr, ref);
             if (live == 0) continue;
         }
         b.x = bx;
@@ -750,13 +803,14 @@ void Rasteriser::span(Context& context, PixelBatch& b, TargetWriter* writers, co
             const bool flat = t.qx == 0.0f && t.qy == 0.0f;
             const float once = t.once;
             if (flat) {
-                if (derivatives)
+                if (derivatives != 0)
                     for (std::uint32_t j = 0; j < kPixelBatch; ++j) iq[j] = once;
             } else {
                 for (std::uint32_t j = 0; j < kPixelBatch; ++j) iq[j] = 1.0f / (t.q0 + t.qx * fx[j] + t.qy * fy);
             }
-            const std::uint32_t varyings = derivatives ? 0 : varyingCount;
-            for (std::uint32_t k = 0; k < varyings; ++k) {
+            // Varyings without derivatives, then those with: each varying's
+            // values are the same bits either way.
+            for (std::uint32_t k = derivatives; k < varyingCount; ++k) {
                 const float a0 = t.a0[k] + t.ay[k] * fy;
                 // A varying flat across the row (a quad's colour, its slot):
                 // ax x fx is a zero for every finite fx, and a0 plus a zero
@@ -769,7 +823,7 @@ void Rasteriser::span(Context& context, PixelBatch& b, TargetWriter* writers, co
                 else
                     lanes::plane(a0, t.ax[k], fx, iq, b.varyings[k]);
             }
-            for (std::uint32_t k = 0; k < varyingCount && derivatives; ++k) {
+            for (std::uint32_t k = 0; k < derivatives; ++k) {
                 const float a0 = t.a0[k] + t.ay[k] * fy, ax = t.ax[k], ay = t.ay[k];
                 float* value = b.varyings[k];
                 float* dx = b.ddx[k];
@@ -784,14 +838,9 @@ void Rasteriser::span(Context& context, PixelBatch& b, TargetWriter* writers, co
         }
         p_.ps->pixel(context, b);
         live &= ~b.discard;
-        if (tests && !early) {
-            for (std::uint32_t j = 0; j < n; ++j) {
-                if ((live & (1u << j)) == 0) continue;
-                const std::uint8_t r = kernelStencil ? b.stencilRef[j] : ref;
-                if (!depthStencil(t, static_cast<std::uint32_t>(bx) + j, static_cast<std::uint32_t>(y), b.depth[j], r))
-                    live &= ~(1u << j);
-            }
-        }
+        if (tests && !early)
+            live = testRun(static_cast<std::uint32_t>(bx), static_cast<std::uint32_t>(y), n, live, b.depth,
+                           kernelStencil ? b.stencilRef : nullptr, ref);
         for (std::uint32_t k = 0; k < targets; ++k)
             writers[k].writeRun(static_cast<std::uint32_t>(bx), static_cast<std::uint32_t>(y), n, live, b.colour[k]);
     }
@@ -903,9 +952,11 @@ void rasterDraw(Run& run, const DrawCall& call) {
     }
     setup.kernelStencil = (p->ps->flags & KernelWritesStencil) != 0;
     setup.readsDepth = (p->ps->flags & KernelReadsDepth) != 0;
-    setup.derivatives = (p->ps->flags & KernelNoDerivatives) == 0;
-    setup.early = (p->ps->flags & (KernelDiscards | KernelWritesStencil | KernelWritesStorage)) == 0;
     setup.varyings = p->vs->varyings < kMaxVaryings ? p->vs->varyings : kMaxVaryings;
+    setup.derivatives = (p->ps->flags & KernelNoDerivatives) != 0      ? 0u
+                        : (p->ps->flags & KernelDerivativesOfTwo) != 0 ? std::min(2u, setup.varyings)
+                                                                       : setup.varyings;
+    setup.early = (p->ps->flags & (KernelDiscards | KernelWritesStencil | KernelWritesStorage)) == 0;
     const float* vp = st.viewport;
     setup.minDepth = vp[4] < vp[5] ? vp[4] : vp[5];
     setup.maxDepth = vp[4] < vp[5] ? vp[5] : vp[4];

@@ -48,6 +48,8 @@ public:
     std::uint32_t readWord(std::uint8_t reg, std::uint64_t byteOffset) const override;
     void storeWord(std::uint8_t reg, std::uint64_t byteOffset, std::uint32_t value) const override;
     std::uint32_t heapWord(std::uint32_t index, std::uint64_t byteOffset) const override;
+    void heapWords(std::uint32_t index, std::uint64_t byteOffset, std::uint32_t count,
+                   std::uint32_t* out) const override;
     void heapStoreWord(std::uint32_t index, std::uint64_t byteOffset, std::uint32_t value) const override;
     void heapStoreWords(std::uint32_t index, std::uint64_t byteOffset, const std::uint32_t* values,
                         std::uint32_t count) const override;
