@@ -1,6 +1,6 @@
 // The raster: vertex kernels, clipping in order (w, then depth, then the
 // guard band), the viewport transform in float32, snapping to 1/256 pixel
-// (half to even), integer edges with the top-left rule, then 32-row bands
+// (half to even), integer edges with the top-left rule, then 16-row bands
 // that each walk the draw's triangles in order and hand runs of pixels to
 // the pixel kernel; depth, stencil, blending and the target's conversion
 // follow per pixel.
@@ -19,7 +19,10 @@ namespace varnel::rhi::cpu {
 
 namespace {
 
-constexpr std::int32_t kBandRows = 32;
+constexpr std::int32_t kBandRows = 16;
+// Draws whose triangles' boxes hold fewer pixels are drawn by the calling
+// thread alone: waking the workers costs more.
+constexpr std::int64_t kInlinePixels = 4096;
 // The most vertices of one group of instances shaded in one pass.
 constexpr std::uint64_t kGroupVertices = 6144;
 // Groups of at most this many vertices are shaded by the calling thread.
@@ -1088,9 +1091,11 @@ void rasterDraw(Run& run, const DrawCall& call) {
         // worker is free: a band is drawn whole by one worker, so the
         // pixels do not depend on which worker takes it or how many there are.
         std::int32_t top = scratch.tris.front().minY, bottom = scratch.tris.front().maxY;
+        std::int64_t boxes = 0;
         for (const Tri& t : scratch.tris) {
             top = std::min(top, t.minY);
             bottom = std::max(bottom, t.maxY);
+            boxes += std::int64_t{t.maxX - t.minX + 1} * (t.maxY - t.minY + 1);
         }
         const std::int32_t firstBand = top / kBandRows;
         const auto bandCount = static_cast<std::uint32_t>(bottom / kBandRows - firstBand + 1);
@@ -1105,7 +1110,8 @@ void rasterDraw(Run& run, const DrawCall& call) {
         };
         const std::function<void(unsigned, std::uint64_t, std::uint64_t)> bands =
             [body = &bandsBody](unsigned w, std::uint64_t b, std::uint64_t e) { (*body)(w, b, e); };
-        device.workers.run(std::min<std::uint64_t>(bandCount, device.workers.count()), bands);
+        device.workers.run(boxes < kInlinePixels ? 1 : std::min<std::uint64_t>(bandCount, device.workers.count()),
+                           bands);
     }
 }
 
