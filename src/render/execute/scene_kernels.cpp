@@ -299,6 +299,124 @@ void motion(PixelBatch& b) {
 
 enum class Body : std::uint8_t { Scene, StencilRef, Halo, Glare };
 
+#if defined(__SSE2__)
+// What sceneLanes reads of the draw.
+struct LaneSetup {
+    const TextureRead* texture = nullptr; // null: untextured
+    std::uint32_t alphaWord = 0, testWord = 0, test = 0;
+    bool constantColour = false, fog = false, blended = false, stencilRef = false;
+    float constantScale = 1.0f, fogStart = 0.0f, fogEnd = 0.0f;
+    float fogColour[3]{};
+};
+
+__m128 selectPs(__m128 mask, __m128 yes, __m128 no) {
+    return _mm_or_ps(_mm_and_ps(mask, yes), _mm_andnot_ps(mask, no));
+}
+
+// std::clamp(v, 0, 1): v < 0 ? 0 : (1 < v ? 1 : v), NaN kept.
+__m128 clampUnit(__m128 v) {
+    const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f);
+    v = selectPs(_mm_cmplt_ps(v, zero), zero, v);
+    return selectPs(_mm_cmplt_ps(one, v), one, v);
+}
+
+// kernelAlphaStep of four alphas.
+__m128i alphaSteps(__m128 a) {
+    const __m128 positive = _mm_cmpgt_ps(a, _mm_setzero_ps()); // false for NaN
+    const __m128 capped = _mm_min_ps(a, _mm_set1_ps(2.0f));
+    const __m128i step = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(capped, _mm_set1_ps(128.0f)), _mm_set1_ps(0.5f)));
+    return _mm_and_si128(_mm_castps_si128(positive), step);
+}
+
+// alphaTestPasses of four steps: all ones where the test passes.
+__m128i alphaTestLanes(std::uint32_t word, __m128i a) {
+    const __m128i all = _mm_set1_epi32(-1);
+    if ((word & 1) == 0) return all;
+    const __m128i ref = _mm_set1_epi32(static_cast<std::int32_t>((word >> 8) & 0xFF));
+    switch ((word >> 1) & 7) {
+        case 0:
+            return _mm_setzero_si128();
+        case 2:
+            return _mm_cmplt_epi32(a, ref);
+        case 3:
+            return _mm_xor_si128(_mm_cmpgt_epi32(a, ref), all);
+        case 4:
+            return _mm_cmpeq_epi32(a, ref);
+        case 5:
+            return _mm_xor_si128(_mm_cmplt_epi32(a, ref), all);
+        case 6:
+            return _mm_cmpgt_epi32(a, ref);
+        case 7:
+            return _mm_xor_si128(_mm_cmpeq_epi32(a, ref), all);
+        default:
+            return all;
+    }
+}
+
+// The scene body of a row without lights for every lane of the batch:
+// texel x colour, alpha by word 9, the pass's discards, the constant
+// colour, fog, the reactive mask and the stencil mark. Lanes past the
+// batch's count are computed and never stored (their texels are zeros).
+void sceneLanes(const KernelContext& k, PixelBatch& b, const LaneSetup& s) {
+    constexpr std::uint32_t kLanes = rhi::cpu::kPixelBatch;
+    alignas(16) float texels[4][kLanes];
+    if (s.texture != nullptr) {
+        std::memset(texels, 0, sizeof texels);
+        for (std::uint32_t j = 0; j < b.count; ++j) {
+            const rhi::cpu::Float4 v = sampleTexture(k, *s.texture, b.varyings[kU][j], b.varyings[kV][j], b.ddx[kU][j],
+                                                     b.ddx[kV][j], b.ddy[kU][j], b.ddy[kV][j]);
+            texels[0][j] = v.x;
+            texels[1][j] = v.y;
+            texels[2][j] = v.z;
+            texels[3][j] = v.w;
+        }
+    }
+    const __m128i all = _mm_set1_epi32(-1), mark = _mm_set1_epi32(127);
+    const __m128 scale = _mm_set1_ps(s.constantScale), fogStart = _mm_set1_ps(s.fogStart),
+                 fogSpan = _mm_set1_ps(s.fogEnd - s.fogStart);
+    std::uint32_t discard = 0;
+    for (std::uint32_t j = 0; j < kLanes; j += 4) {
+        __m128 c[4];
+        for (std::uint32_t q = 0; q < 4; ++q) c[q] = _mm_loadu_ps(b.varyings[kRed + q] + j);
+        if (s.texture != nullptr) {
+            for (std::uint32_t q = 0; q < 3; ++q) c[q] = _mm_mul_ps(c[q], _mm_load_ps(texels[q] + j));
+            if ((s.alphaWord & 1) != 0)
+                c[3] = _mm_load_ps(texels[3] + j);
+            else if ((s.alphaWord & 2) != 0)
+                c[3] = _mm_mul_ps(c[3], _mm_load_ps(texels[3] + j));
+        }
+        const __m128 alpha = c[3];
+        const __m128i step = alphaSteps(alpha);
+        const __m128i passes = alphaTestLanes(s.testWord, step);
+        const __m128i opaque = _mm_cmpgt_epi32(step, mark);
+        __m128i drop = _mm_setzero_si128();
+        if ((s.test & 3) == 1) drop = _mm_or_si128(drop, _mm_xor_si128(passes, all));
+        if ((s.test & 3) == 2) drop = _mm_or_si128(drop, passes);
+        if ((s.test & kDiscardBelowOne) != 0) drop = _mm_or_si128(drop, _mm_xor_si128(opaque, all));
+        if ((s.test & kDiscardFromOne) != 0) drop = _mm_or_si128(drop, opaque);
+        discard |= static_cast<std::uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(drop))) << j;
+        if (s.constantColour)
+            for (std::uint32_t q = 0; q < 3; ++q) c[q] = _mm_mul_ps(c[q], scale);
+        if (s.fog) {
+            const __m128 f = clampUnit(_mm_div_ps(_mm_sub_ps(_mm_loadu_ps(b.varyings[kDepth] + j), fogStart), fogSpan));
+            for (std::uint32_t q = 0; q < 3; ++q)
+                c[q] = _mm_add_ps(c[q], _mm_mul_ps(_mm_sub_ps(_mm_set1_ps(s.fogColour[q]), c[q]), f));
+        }
+        for (std::uint32_t q = 0; q < 4; ++q) _mm_storeu_ps(b.colour[0][q] + j, c[q]);
+        _mm_storeu_ps(b.colour[1][2] + j, _mm_setzero_ps());
+        _mm_storeu_ps(b.colour[1][3] + j, _mm_setzero_ps());
+        _mm_storeu_ps(b.colour[2][0] + j, s.blended ? clampUnit(alpha) : _mm_setzero_ps());
+        if (s.stencilRef) {
+            alignas(16) std::int32_t marks[4];
+            _mm_store_si128(reinterpret_cast<__m128i*>(marks), _mm_and_si128(opaque, _mm_set1_epi32(0x80)));
+            for (std::uint32_t i = 0; i < 4; ++i) b.stencilRef[j + i] = static_cast<std::uint8_t>(marks[i]);
+        }
+    }
+    const std::uint32_t counted = b.count >= 32 ? 0xFFFFFFFFu : (1u << b.count) - 1u;
+    b.discard |= discard & counted;
+}
+#endif
+
 void scenePixels(const KernelContext& k, PixelBatch& b, Body body) {
     std::uint32_t root[10];
     k.constants(0, 0, 10, root);
@@ -364,6 +482,29 @@ void scenePixels(const KernelContext& k, PixelBatch& b, Body body) {
                     k.heapWord(base + kLit, litBase + offsetof(LitConstants, rtLightColours) + (l * 4 + c) * 4));
             }
     }
+
+#if defined(__SSE2__)
+    // Rows without lights: the batch in lanes (sceneLanes), the same
+    // operations per pixel as the loop below.
+    if ((body == Body::Scene || body == Body::StencilRef) && lights == 0) {
+        LaneSetup lane;
+        lane.texture = textured ? &t : nullptr;
+        lane.alphaWord = words[9];
+        lane.testWord = words[8];
+        lane.test = test;
+        lane.constantColour = constantColour;
+        lane.constantScale = constantScale;
+        lane.fog = fog && fogEnd > fogStart;
+        lane.fogStart = fogStart;
+        lane.fogEnd = fogEnd;
+        for (std::uint32_t q = 0; q < 3; ++q) lane.fogColour[q] = fogColour[q];
+        lane.blended = blended;
+        lane.stencilRef = body == Body::StencilRef;
+        sceneLanes(k, b, lane);
+        motion(b);
+        return;
+    }
+#endif
 
     for (std::uint32_t j = 0; j < b.count; ++j) {
         float c[4] = {b.varyings[kRed][j], b.varyings[kRed + 1][j], b.varyings[kRed + 2][j], b.varyings[kRed + 3][j]};

@@ -39,7 +39,10 @@ class Run;
 // per command and keeps them alive while it runs.
 class Context final : public KernelContext {
 public:
-    Context() = default;
+    // Room for the views of any command from the start: a worker meets a
+    // draw with more views first in a later picture (bands go to whichever
+    // worker is free), and growing then would allocate during a picture.
+    Context() { cache_.reserve(64); }
     void begin(Run& run, int kind);
     void end();
 
