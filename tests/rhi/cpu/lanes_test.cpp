@@ -506,6 +506,53 @@ TEST(CpuLanes, LinearSampledBatchesMatchOneSampleAtATime) {
     EXPECT_TRUE(d.debugMessages().empty());
 }
 
+TEST(CpuLanes, MotionAndMaskWritesGiveTheOneTexelBits) {
+    // RG16F and R8 batches against halfFromFloat and unorm8FromFloat: every
+    // float whose bits step through the exponents (with their neighbours),
+    // the ends, NaNs and infinities, each in red and, shifted, in green.
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    std::vector<float> values = {nan,    -nan,     std::bit_cast<float>(0x7F800001u),
+                                 -inf,   inf,      -0.0f,
+                                 0.0f,   65504.0f, 65520.0f,
+                                 1e-30f, -1e-30f,  1.0f,
+                                 0.5f,   2.0f};
+    for (std::uint32_t b = 0; b < 0x80000000u; b += 0x00391A57u) {
+        const float v = std::bit_cast<float>(b);
+        values.insert(values.end(), {v, -v, std::nextafter(v, 0.0f), std::nextafter(v, inf)});
+    }
+    while (values.size() % kPixelBatch != 0) values.push_back(0.25f);
+    for (std::size_t at = 0; at < values.size(); at += kPixelBatch) {
+        float red[kPixelBatch], green[kPixelBatch];
+        for (std::uint32_t j = 0; j < kPixelBatch; ++j) {
+            red[j] = values[at + j];
+            green[j] = values[at + (j + 7) % kPixelBatch];
+        }
+        std::uint32_t pairs[kPixelBatch];
+        std::uint8_t bytes[kPixelBatch];
+        lanes::packRg16f(red, green, pairs);
+        lanes::packR8(red, bytes);
+        for (std::uint32_t j = 0; j < kPixelBatch; ++j) {
+            ASSERT_EQ(pairs[j] & 0xFFFF, halfFromFloat(red[j])) << red[j];
+            ASSERT_EQ(pairs[j] >> 16, halfFromFloat(green[j])) << green[j];
+            ASSERT_EQ(bytes[j], unorm8FromFloat(red[j])) << red[j];
+        }
+    }
+
+    // A signalling NaN half found in a run of any length, at any place.
+    std::uint16_t run[24];
+    for (const std::uint16_t h : {0x7C01, 0xFD00, 0x7DFF}) // signalling: exponent all ones, quiet bit clear
+        for (std::size_t count = 1; count <= 24; ++count)
+            for (std::size_t place = 0; place < count; ++place) {
+                std::fill_n(run, 24, std::uint16_t{0x7E00}); // quiet NaNs, infinities and numbers are no match
+                run[(place + 1) % count] = 0x7C00;
+                run[place] = h;
+                EXPECT_TRUE(lanes::anySignallingHalf(reinterpret_cast<const std::uint8_t*>(run), count))
+                    << count << " " << place;
+                run[place] = 0x7C00;
+                EXPECT_FALSE(lanes::anySignallingHalf(reinterpret_cast<const std::uint8_t*>(run), count));
+            }
+}
+
 TEST(CpuLanes, AnUnwrittenTargetKeepsItsBitsButForQuietedNaNs) {
     // What writing back a read texel gave: the same half, a signalling NaN
     // made quiet.

@@ -254,6 +254,62 @@ TEST(CpuRaster, StencilOperationsOnBothFaces) {
     EXPECT_EQ(f.readFloats(*target)[0], 1.0f);
 }
 
+TEST(CpuRaster, StencilTakesTheDepthFailOrPassOperationPixelByPixel) {
+    // A slope in depth (x / 40) across runs of 16 and 4 pixels: the left
+    // half passes a Less test against 0.25 (pass operation: zero), the rest
+    // fails (depth-fail operation: replace with 9). Each pixel then holds 0
+    // or 9, the zeros all left of the nines; the depth is written where the
+    // test passed only.
+    Fixture f;
+    auto target = f.target(Format::R32F, 20, 2, "count");
+    auto depth = f.target(Format::D32S8, 20, 2, "stencil");
+    GraphicsPipelineDesc write = counting(f);
+    write.depthFormat = Format::D32S8;
+    write.depthTest = 1;
+    write.depthWrite = 1;
+    write.depthCompare = CompareOp::Less;
+    write.stencilTest = 1;
+    write.stencilCompare = CompareOp::Always;
+    write.stencilPassOp = StencilOp::Zero;
+    write.stencilDepthFailOp = StencilOp::Replace;
+    write.stencilFailOp = StencilOp::Invert; // never taken: the compare always passes
+    write.blend[0].writeMask = 0;
+    f.draw(target.get(), depth.get(), write, {at(0, 0, 20, 2, 0.0f), at(40, 0, 20, 2, 1.0f), at(0, 4, 20, 2, 0.0f)},
+           [&](CommandList& l) {
+               l.clearDepth(*depth, 0.25f, 5);
+               l.setStencilRef(9);
+           });
+    GraphicsPipelineDesc check = counting(f);
+    check.depthFormat = Format::D32S8;
+    check.stencilTest = 1;
+    check.stencilCompare = CompareOp::Equal;
+    const std::vector<Vertex> screen = {at(0, 0, 20, 2), at(40, 0, 20, 2), at(0, 4, 20, 2)};
+    f.clear(*target, 0, 0, 0, 0);
+    f.draw(target.get(), depth.get(), check, screen, [&](CommandList& l) { l.setStencilRef(0); });
+    const std::vector<float> zeros = f.readFloats(*target);
+    f.draw(target.get(), depth.get(), check, screen, [&](CommandList& l) { l.setStencilRef(9); });
+    const std::vector<float> both = f.readFloats(*target);
+    // The depth written: an Equal test at 0.25 passes only where it was kept.
+    GraphicsPipelineDesc kept = counting(f);
+    kept.depthFormat = Format::D32S8;
+    kept.depthTest = 1;
+    kept.depthCompare = CompareOp::Equal;
+    f.clear(*target, 0, 0, 0, 0);
+    f.draw(target.get(), depth.get(), kept, {at(0, 0, 20, 2, 0.25f), at(40, 0, 20, 2, 0.25f), at(0, 4, 20, 2, 0.25f)});
+    const std::vector<float> unchanged = f.readFloats(*target);
+    int passed = 0;
+    for (std::uint32_t y = 0; y < 2; ++y)
+        for (std::uint32_t x = 0; x < 20; ++x) {
+            const std::size_t i = std::size_t{y} * 20 + x;
+            EXPECT_EQ(both[i], 1.0f) << x << ", " << y;
+            EXPECT_EQ(unchanged[i], 1.0f - zeros[i]) << x << ", " << y;
+            if (x > 0) EXPECT_LE(zeros[i], zeros[i - 1]) << x << ", " << y;
+            passed += zeros[i] == 1.0f ? 1 : 0;
+        }
+    EXPECT_GT(passed, 4);
+    EXPECT_LT(passed, 36);
+}
+
 TEST(CpuRaster, StencilReferenceFromTheKernel) {
     DeviceOptions on;
     on.stencilRefMode = StencilRefMode::On;
