@@ -295,6 +295,10 @@ void Context::heapWords(std::uint32_t index, std::uint64_t byteOffset, std::uint
     const View& v = view(index, false);
     const bool readable = v.usable && v.buffer != nullptr;
     const std::uint64_t limit = readable ? viewBytes(v) : 0;
+    if (readable && byteOffset <= limit && limit - byteOffset >= 4ull * count) {
+        std::memcpy(out, v.buffer->bytes.get() + byteOffset, 4ull * count);
+        return;
+    }
     for (std::uint32_t i = 0; i < count; ++i) {
         const std::uint64_t at = byteOffset + 4ull * i;
         out[i] = 0;

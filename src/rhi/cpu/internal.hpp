@@ -332,6 +332,12 @@ public:
     unsigned count() const { return count_; }
     // Calls job(worker, begin, end) over contiguous ranges of [0, items).
     void run(std::uint64_t items, const std::function<void(unsigned, std::uint64_t, std::uint64_t)>& job);
+    // Calls job(worker) on the calling thread (worker 0) and on each worker
+    // that wakes while that call runs: the job claims its own pieces of
+    // work until none is left, so the work is done whoever joins, and a
+    // worker that wakes late (the machine busy) holds nobody up. Returns
+    // when every call made has returned.
+    void share(const std::function<void(unsigned)>& job);
 
 private:
     void loop(unsigned worker);
@@ -342,6 +348,11 @@ private:
     const std::function<void(unsigned, std::uint64_t, std::uint64_t)>* job_ = nullptr;
     std::uint64_t items_ = 0, generation_ = 0;
     unsigned remaining_ = 0;
+    // share(): its job, open while the calling thread's call runs, and the
+    // workers inside it.
+    const std::function<void(unsigned)>* shared_ = nullptr;
+    bool open_ = false;
+    unsigned inside_ = 0;
     bool stop_ = false;
 };
 

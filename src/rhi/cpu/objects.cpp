@@ -152,6 +152,25 @@ void Workers::run(std::uint64_t items, const std::function<void(unsigned, std::u
     job_ = nullptr;
 }
 
+void Workers::share(const std::function<void(unsigned)>& job) {
+    if (count_ == 1) {
+        job(0);
+        return;
+    }
+    {
+        std::lock_guard lock(mutex_);
+        shared_ = &job;
+        open_ = true;
+        ++generation_;
+    }
+    wake_.notify_all();
+    job(0);
+    std::unique_lock lock(mutex_);
+    open_ = false;
+    done_.wait(lock, [this] { return inside_ == 0; });
+    shared_ = nullptr;
+}
+
 void Workers::loop(unsigned worker) {
     std::uint64_t seen = 0;
     for (;;) {
@@ -162,6 +181,17 @@ void Workers::loop(unsigned worker) {
             wake_.wait(lock, [&] { return stop_ || generation_ != seen; });
             if (stop_) return;
             seen = generation_;
+            if (shared_ != nullptr) {
+                // A shared job: joined while open, else already done.
+                if (!open_) continue;
+                const std::function<void(unsigned)>* shared = shared_;
+                ++inside_;
+                lock.unlock();
+                (*shared)(worker);
+                lock.lock();
+                if (--inside_ == 0 && !open_) done_.notify_all();
+                continue;
+            }
             job = job_;
             items = items_;
         }

@@ -773,6 +773,7 @@ void Rasteriser::span(Context& context, PixelBatch& b, TargetWriter* writers, co
     const bool early = s_.early, kernelStencil = s_.kernelStencil;
     const std::uint32_t derivatives = s_.derivatives;
     const bool readsDepth = s_.readsDepth;
+    const float minDepth = s_.minDepth, maxDepth = s_.maxDepth;
     const std::uint32_t varyingCount = s_.varyings, targets = s_.targets;
     for (std::int32_t start = 0; start < count; start += static_cast<std::int32_t>(kPixelBatch)) {
         const std::uint32_t n = static_cast<std::uint32_t>(
@@ -784,9 +785,11 @@ void Rasteriser::span(Context& context, PixelBatch& b, TargetWriter* writers, co
         float fx[kPixelBatch];
         lanes::centres(bx, t.x0, fx);
         if (tests || readsDepth) {
+            // In locals: the stores to the batch could otherwise alias them.
+            const float z0 = t.z0, zx = t.zx, zy = t.zy, low = minDepth, high = maxDepth;
             for (std::uint32_t j = 0; j < kPixelBatch; ++j) {
-                float z = t.z0 + t.zx * fx[j] + t.zy * fy;
-                z = z < s_.minDepth ? s_.minDepth : (z > s_.maxDepth ? s_.maxDepth : z);
+                float z = z0 + zx * fx[j] + zy * fy;
+                z = z < low ? low : (z > high ? high : z);
                 b.depth[j] = z;
             }
         }
@@ -1100,7 +1103,7 @@ void rasterDraw(Run& run, const DrawCall& call) {
         const std::int32_t firstBand = top / kBandRows;
         const auto bandCount = static_cast<std::uint32_t>(bottom / kBandRows - firstBand + 1);
         std::atomic<std::uint32_t> next{0};
-        const auto bandsBody = [&](unsigned worker, std::uint64_t, std::uint64_t) {
+        const auto bandsBody = [&](unsigned worker) {
             Context& context = *device.contexts[worker];
             context.begin(run, 0);
             for (std::uint32_t b = next.fetch_add(1, std::memory_order_relaxed); b < bandCount;
@@ -1108,10 +1111,12 @@ void rasterDraw(Run& run, const DrawCall& call) {
                 raster.band(worker, (firstBand + static_cast<std::int32_t>(b)) * kBandRows, scratch.tris);
             context.end();
         };
-        const std::function<void(unsigned, std::uint64_t, std::uint64_t)> bands =
-            [body = &bandsBody](unsigned w, std::uint64_t b, std::uint64_t e) { (*body)(w, b, e); };
-        device.workers.run(boxes < kInlinePixels ? 1 : std::min<std::uint64_t>(bandCount, device.workers.count()),
-                           bands);
+        if (boxes < kInlinePixels || bandCount == 1) {
+            bandsBody(0);
+            continue;
+        }
+        const std::function<void(unsigned)> bands = [body = &bandsBody](unsigned w) { (*body)(w); };
+        device.workers.share(bands);
     }
 }
 

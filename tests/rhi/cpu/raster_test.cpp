@@ -303,7 +303,9 @@ TEST(CpuRaster, StencilTakesTheDepthFailOrPassOperationPixelByPixel) {
             const std::size_t i = std::size_t{y} * 20 + x;
             EXPECT_EQ(both[i], 1.0f) << x << ", " << y;
             EXPECT_EQ(unchanged[i], 1.0f - zeros[i]) << x << ", " << y;
-            if (x > 0) EXPECT_LE(zeros[i], zeros[i - 1]) << x << ", " << y;
+            if (x > 0) {
+                EXPECT_LE(zeros[i], zeros[i - 1]) << x << ", " << y;
+            }
             passed += zeros[i] == 1.0f ? 1 : 0;
         }
     EXPECT_GT(passed, 4);
