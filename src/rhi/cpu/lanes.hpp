@@ -202,6 +202,15 @@ inline __m128i halvesOfFloats(__m128 v) {
     const __m128i sign = _mm_and_si128(_mm_srli_epi32(b, 16), _mm_set1_epi32(0x8000));
     const __m128i magnitude = _mm_and_si128(b, _mm_set1_epi32(0x7FFFFFFF));
     const __m128i top = _mm_srli_epi32(magnitude, 13);
+    // The common case first: every lane a zero or a float whose half is
+    // normal (magnitude 2^-14 up to 0x477FFFFF, whose half is 0x7BFF), the
+    // exponent rebased under the mantissa's top, zeros kept.
+    const __m128i offset = _mm_sub_epi32(magnitude, _mm_set1_epi32(0x38800000));
+    const __m128i zero = _mm_cmpeq_epi32(magnitude, _mm_setzero_si128());
+    const __m128i normal =
+        _mm_and_si128(_mm_cmpgt_epi32(offset, _mm_set1_epi32(-1)), _mm_cmplt_epi32(offset, _mm_set1_epi32(0x0F000000)));
+    if (_mm_movemask_epi8(_mm_or_si128(zero, normal)) == 0xFFFF)
+        return _mm_or_si128(_mm_andnot_si128(zero, _mm_sub_epi32(top, _mm_set1_epi32(112 << 10))), sign);
     const __m128i small = _mm_cvttps_epi32(_mm_mul_ps(_mm_castsi128_ps(magnitude), _mm_set1_ps(16777216.0f)));
     // Below 2^-14 the subnormal; above, the exponent rebased under the
     // mantissa's top, which past the largest half is 0x7C00 or more.
