@@ -830,15 +830,15 @@ void Rasteriser::span(Context& context, PixelBatch& b, TargetWriter* writers, co
                     lanes::plane(a0, t.ax[k], fx, iq, b.varyings[k]);
             }
             for (std::uint32_t k = 0; k < derivatives; ++k) {
-                const float a0 = t.a0[k] + t.ay[k] * fy, ax = t.ax[k], ay = t.ay[k];
+                const float a0 = t.a0[k] + t.ay[k] * fy, ax = t.ax[k], ay = t.ay[k], qx = t.qx, qy = t.qy;
                 float* value = b.varyings[k];
                 float* dx = b.ddx[k];
                 float* dy = b.ddy[k];
                 for (std::uint32_t j = 0; j < kPixelBatch; ++j) {
                     const float v = (a0 + ax * fx[j]) * iq[j];
                     value[j] = v;
-                    dx[j] = (ax - v * t.qx) * iq[j];
-                    dy[j] = (ay - v * t.qy) * iq[j];
+                    dx[j] = (ax - v * qx) * iq[j];
+                    dy[j] = (ay - v * qy) * iq[j];
                 }
             }
         }
