@@ -192,6 +192,9 @@ void Workers::loop(unsigned worker) {
                 if (--inside_ == 0 && !open_) done_.notify_all();
                 continue;
             }
+            // Woken for a shared job that has ended: nothing runs now (a
+            // ranged job keeps job_ until every worker has taken its part).
+            if (job_ == nullptr) continue;
             job = job_;
             items = items_;
         }

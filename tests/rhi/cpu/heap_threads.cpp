@@ -3,12 +3,15 @@
 // ThreadSanitizer by `tools/build.sh tsan`).
 
 #include "fixture.hpp"
+#include "rhi/cpu/internal.hpp"
 #include "scene.hpp"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <thread>
+#include <vector>
 
 namespace varnel::rhi::cpu::test {
 namespace {
@@ -41,6 +44,30 @@ TEST(CpuDeviceThreads, WorkersReadTheHeapWhileAnotherThreadWritesIt) {
     writer.join();
     EXPECT_TRUE(d.debugMessages().empty());
     EXPECT_EQ(f.read(*target)[0], 255);
+}
+
+TEST(CpuDeviceThreads, SharedAndRangedJobsInTurnEachDoTheirWorkOnce) {
+    // Shared jobs (pieces claimed by whoever joins) and ranged ones back to
+    // back, with nothing between them: a worker that wakes after a shared
+    // job ended, or in the middle of one, joins what is running then or
+    // nothing, and every piece of each job is done exactly once.
+    Workers workers(8);
+    std::vector<std::atomic<int>> done(64);
+    for (int round = 0; round < 3000; ++round) {
+        for (auto& d : done) d.store(0);
+        std::atomic<std::uint32_t> next{0};
+        const std::function<void(unsigned)> shared = [&](unsigned) {
+            for (std::uint32_t i = next.fetch_add(1); i < 32; i = next.fetch_add(1)) done[i].fetch_add(1);
+        };
+        workers.share(shared);
+        const std::function<void(unsigned, std::uint64_t, std::uint64_t)> ranged = [&](unsigned, std::uint64_t begin,
+                                                                                       std::uint64_t end) {
+            for (std::uint64_t i = begin; i < end; ++i) done[32 + i].fetch_add(1);
+        };
+        workers.run(32, ranged);
+        for (std::size_t i = 0; i < done.size(); ++i)
+            ASSERT_EQ(done[i].load(), 1) << "piece " << i << " round " << round;
+    }
 }
 
 TEST(CpuDeviceThreads, TheSceneOnFourWorkers) { EXPECT_EQ(tools::drawScene(4).hash, 0xba94569af43b2cd7ull); }
