@@ -27,6 +27,13 @@ void Context::begin(Run& run, int kind) {
         kind == 0 && pipeline != nullptr && pipeline->ps != nullptr && (pipeline->ps->flags & KernelRereadsRows) != 0;
 }
 
+void Context::prepareRows(std::uint32_t width) {
+    if (width > 64 * kRowRun) return; // such rows are converted on each read
+    const std::size_t need = std::size_t{width} * 4;
+    for (RowSlot& slot : rows_)
+        if (slot.planes.size() < need) slot.planes.resize(need);
+}
+
 void Context::end() {
     cache_.clear();
     for (Unpacked& u : unpacked_) u.texture = nullptr;

@@ -1006,6 +1006,12 @@ void rasterDraw(Run& run, const DrawCall& call) {
     for (auto& b : scratch.batches)
         for (std::uint32_t k = setup.varyings; k < kMaxVaryings; ++k)
             for (std::uint32_t j = 0; j < kPixelBatch; ++j) b.varyings[k][j] = b.ddx[k][j] = b.ddy[k][j] = 0.0f;
+    if ((p->ps->flags & KernelRereadsRows) != 0) {
+        // The rows a kernel rereads are most often its targets' size.
+        std::uint32_t widest = 0;
+        for (std::uint32_t k = 0; k < formats; ++k) widest = std::max(widest, st.colour[k]->planes[0].width);
+        for (const auto& context : device.contexts) context->prepareRows(widest);
+    }
     Rasteriser raster(run, setup);
     for (std::uint64_t firstOfGroup = 0; firstOfGroup < call.instances; firstOfGroup += group) {
         const std::uint64_t instances = std::min<std::uint64_t>(group, call.instances - firstOfGroup);

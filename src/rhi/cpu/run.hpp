@@ -45,6 +45,11 @@ public:
     Context() { cache_.reserve(64); }
     void begin(Run& run, int kind);
     void end();
+    // Sizes every row slot for levels up to `width` texels wide, outside any
+    // command: called for each worker's context before a draw whose kernel
+    // rereads rows, so that the slots grow in the first picture, not in
+    // whichever later one a worker first takes such a band.
+    void prepareRows(std::uint32_t width);
 
     std::uint32_t constant(std::uint8_t reg, std::uint32_t index) const override;
     void constants(std::uint8_t reg, std::uint32_t index, std::uint32_t count, std::uint32_t* out) const override;
