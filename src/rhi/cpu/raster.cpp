@@ -3,7 +3,7 @@
 // (half to even), integer edges with the top-left rule, then 16-row bands
 // that each walk the draw's triangles in order and hand runs of pixels to
 // the pixel kernel; depth, stencil, blending and the target's conversion
-// follow per pixel.
+// follow over each run, with each pixel's own outcome.
 
 #include "rhi/cpu/lanes.hpp"
 #include "rhi/cpu/run.hpp"
