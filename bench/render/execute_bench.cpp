@@ -337,6 +337,8 @@ BENCHMARK(sceneExecution)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
+constexpr std::uint64_t kPictureWarmUp = 8;
+
 void racePicture(benchmark::State& state) {
     const unsigned threads = std::max(1u, std::min(16u, std::thread::hardware_concurrency()));
     auto device = rhi::cpu::makeDevice({}, threads);
@@ -371,9 +373,11 @@ void racePicture(benchmark::State& state) {
         times.clear();
         device->collectScopeTimes(times);
         for (const rhi::ScopeTime& t : times) scopes[t.name != nullptr ? t.name : "?"] += t.durationNanoseconds;
-        if (frames++ == 0) before = bench::allocationCount();
+        // Warm-up is the jitter's first two cycles: each history texture and
+        // worker's rows have then been met (later frames allocate nothing).
+        if (++frames == kPictureWarmUp) before = bench::allocationCount();
     }
-    allocationsPerFrame(state, before, frames - 1);
+    allocationsPerFrame(state, before, frames > kPictureWarmUp ? frames - kPictureWarmUp : 0);
     state.counters["pictures_per_second"] =
         benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
     const double whole = static_cast<double>(std::max<std::uint64_t>(scopes["frame_span"], 1));

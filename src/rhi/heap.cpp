@@ -4,7 +4,12 @@
 
 namespace varnel::rhi {
 
-HeapRuns::HeapRuns(std::uint32_t size) { free_.emplace_back(0u, size); }
+HeapRuns::HeapRuns(std::uint32_t size) {
+    // Room for the gaps a frame's sets leave as they come and go, so freeing
+    // allocates nothing in a running frame loop.
+    free_.reserve(kFreeRunsRoom);
+    free_.emplace_back(0u, size);
+}
 
 std::uint32_t HeapRuns::allocate(std::uint32_t count) {
     std::lock_guard lock(mutex_);

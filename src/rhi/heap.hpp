@@ -21,6 +21,7 @@ public:
     std::vector<std::pair<std::uint32_t, std::uint32_t>> runs() const;
 
 private:
+    static constexpr std::size_t kFreeRunsRoom = 256;
     mutable std::mutex mutex_;
     std::vector<std::pair<std::uint32_t, std::uint32_t>> free_;
 };

@@ -82,6 +82,7 @@ struct FrameRecorder::State {
     std::array<std::unique_ptr<SizedPasses>, 2> viewPasses;
     std::array<TaaHistory, 2> viewHistories;
     std::vector<std::uint64_t> slotFences;
+    std::vector<ScenePart> parts; // this frame's scene parts, kept for their room
     std::uint64_t frameCount = 0;
     FrameStats stats;
     std::uint64_t lastFence = 0;
@@ -271,7 +272,7 @@ struct FrameRecorder::State {
             stats.firstFence = slotFences[s];
             preGradeDrawn = true;
         }
-        const auto parts = planSceneParts(stream, maxParts, commandsPerPart);
+        planSceneParts(stream, maxParts, commandsPerPart, parts);
         std::uint64_t fence = 0;
         if (parts.size() < 2) {
             rhi::CommandList* list = device.createCommandList();

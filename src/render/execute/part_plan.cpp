@@ -28,16 +28,16 @@ std::uint64_t partCommandCount(const CommandStream& stream, const ScenePart& par
     return total;
 }
 
-std::vector<ScenePart> planSceneParts(const CommandStream& stream, std::uint32_t maxParts,
-                                      std::uint32_t commandsPerPart) {
+void planSceneParts(const CommandStream& stream, std::uint32_t maxParts, std::uint32_t commandsPerPart,
+                    std::vector<ScenePart>& parts) {
+    parts.clear();
     std::uint64_t total = 0;
     for (std::uint32_t r = 0; r < kStreamRows; ++r) total += stream.rows[r].size() * rowWeight(r);
     const std::uint64_t wanted = commandsPerPart != 0 ? total / commandsPerPart : maxParts;
-    std::vector<ScenePart> parts;
     const std::uint64_t n = std::min<std::uint64_t>(wanted, maxParts);
     if (stream.rayTracing.on != 0 || n <= 1) {
         parts.push_back(kWholeStream);
-        return parts;
+        return;
     }
     std::uint32_t startRow = 0, startCommand = 0;
     std::uint64_t done = 0;
@@ -52,7 +52,6 @@ std::vector<ScenePart> planSceneParts(const CommandStream& stream, std::uint32_t
             done += rowWeight(j);
         }
     parts.push_back({startRow, startCommand, 20, 0});
-    return parts;
 }
 
 } // namespace varnel::render

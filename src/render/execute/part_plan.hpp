@@ -20,8 +20,10 @@ struct ScenePart {
 
 inline constexpr ScenePart kWholeStream{0, 0, 20, 0};
 
-std::vector<ScenePart> planSceneParts(const CommandStream& stream, std::uint32_t maxParts,
-                                      std::uint32_t commandsPerPart);
+// The parts go into `parts`, emptied first: a caller that keeps the vector
+// between frames plans without allocating once it has room.
+void planSceneParts(const CommandStream& stream, std::uint32_t maxParts, std::uint32_t commandsPerPart,
+                    std::vector<ScenePart>& parts);
 std::span<const DrawCommand> partRowCommands(const CommandStream& stream, const ScenePart& part, std::uint32_t row);
 std::uint64_t partCommandCount(const CommandStream& stream, const ScenePart& part);
 

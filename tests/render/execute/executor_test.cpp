@@ -247,7 +247,8 @@ TEST(ScenePartPlan, Cases) {
     for (const Case& c : cases) {
         CommandStream stream;
         c.fill(stream);
-        const auto parts = planSceneParts(stream, c.maxParts, c.perPart);
+        std::vector<ScenePart> parts{{1, 2, 3, 4}}; // emptied first
+        planSceneParts(stream, c.maxParts, c.perPart, parts);
         EXPECT_EQ(parts, c.want) << c.what;
         std::uint64_t total = 0;
         for (const ScenePart& p : parts) total += partCommandCount(stream, p);
