@@ -6,6 +6,7 @@
 #include "rhi/error.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <mutex>
 #include <string>
@@ -116,52 +117,102 @@ Rgb bilinear(const KernelContext& k, const Words& w, std::uint32_t view, float u
 
 constexpr std::uint32_t kBatch = rhi::cpu::kPixelBatch, kSpan = 64;
 
-// The grid rows `upper` and `lower` of a view from column lo, span texels.
-void loadRowPair(const KernelContext& k, std::uint32_t view, std::int32_t lo, std::uint32_t span, std::int32_t upper,
-                 std::int32_t lower, float (*top)[kSpan], float (*bottom)[kSpan]) {
-    float* const topPlanes[4] = {top[0], top[1], top[2], top[3]};
-    float* const bottomPlanes[4] = {bottom[0], bottom[1], bottom[2], bottom[3]};
-    k.loadRow(view, lo, upper, span, topPlanes);
-    k.loadRow(view, lo, lower, span, bottomPlanes);
-}
+// The red, green and blue planes of the grid rows `upper` and `lower` of a
+// view from column lo, span texels (at most kSpan): pair[0] the upper row's,
+// pair[1] the lower's, in place or in `spare`.
+struct RowPair {
+    const float* pair[2][4];
+    float spare[2 * 3 * kSpan];
+    void load(const KernelContext& k, std::uint32_t view, std::int32_t lo, std::uint32_t span, std::int32_t upper,
+              std::int32_t lower) {
+        const std::int32_t ys[2] = {upper, lower};
+        k.rowPlanes(view, lo, ys, 2, span, 3, spare, pair);
+    }
+};
 
-// bilinear() at (u[j], v) for the lanes j < count, into out: the two grid
-// rows the lanes read are loaded once (when the lanes' columns lie within
-// kSpan of each other; else each lane reads its own texels).
+// bilinear() at (u[j], v) for the lanes j < count, into out[component][j]:
+// the two grid rows the lanes read are loaded once (when the lanes' columns
+// lie within kSpan of each other; else each lane reads its own texels).
+// Lanes go four at a time in SSE2, each with the scalar lane's operations.
 void bilinearRow(const KernelContext& k, const Words& w, std::uint32_t view, const float* u, float v,
-                 std::uint32_t count, Rgb* out) {
+                 std::uint32_t count, float (*out)[kBatch]) {
+    if (count == 0) return;
     const float fj = std::floor(v), g = v - fj;
     const auto j = static_cast<std::int32_t>(fj);
     const auto cx = [&](std::int32_t c) { return std::clamp(c, 0, w.gw - 1); };
     const auto cy = [&](std::int32_t c) { return std::clamp(c, 0, w.gh - 1); };
-    std::int32_t columns[kBatch];
-    float fractions[kBatch];
-    std::int32_t lo = 0, hi = 0;
-    for (std::uint32_t n = 0; n < count; ++n) {
+    // Each lane's two columns (clamped) and fraction.
+    alignas(16) std::int32_t left[kBatch], right[kBatch];
+    alignas(16) float fractions[kBatch];
+    std::uint32_t n = 0;
+#if defined(__SSE2__)
+    for (; n + 4 <= count; n += 4) {
+        const __m128 x = _mm_loadu_ps(u + n);
+        const __m128 fi = rhi::cpu::lanes::floors(x);
+        _mm_store_ps(fractions + n, _mm_sub_ps(x, fi));
+        const __m128i i = _mm_cvttps_epi32(fi);
+        _mm_store_si128(reinterpret_cast<__m128i*>(left + n), rhi::cpu::lanes::clampInts(i, w.gw - 1));
+        _mm_store_si128(reinterpret_cast<__m128i*>(right + n),
+                        rhi::cpu::lanes::clampInts(_mm_add_epi32(i, _mm_set1_epi32(1)), w.gw - 1));
+    }
+#endif
+    for (; n < count; ++n) {
         const float fi = std::floor(u[n]);
         fractions[n] = u[n] - fi;
-        columns[n] = static_cast<std::int32_t>(fi);
-        const std::int32_t a = cx(columns[n]), b = cx(columns[n] + 1);
-        lo = n == 0 ? a : std::min(lo, a);
-        hi = n == 0 ? b : std::max(hi, b);
+        const auto i = static_cast<std::int32_t>(fi);
+        left[n] = cx(i);
+        right[n] = cx(i + 1);
     }
-    if (count == 0) return;
+    std::int32_t lo = left[0], hi = right[0];
+    for (n = 0; n < count; ++n) {
+        lo = std::min(lo, left[n]);
+        hi = std::max(hi, right[n]);
+    }
     if (static_cast<std::int64_t>(hi) - lo >= static_cast<std::int64_t>(kSpan)) {
-        for (std::uint32_t n = 0; n < count; ++n) out[n] = bilinear(k, w, view, u[n], v);
+        for (n = 0; n < count; ++n) {
+            const Rgb c = bilinear(k, w, view, u[n], v);
+            out[0][n] = c.r;
+            out[1][n] = c.g;
+            out[2][n] = c.b;
+        }
         return;
     }
-    float top[4][kSpan], bottom[4][kSpan];
-    loadRowPair(k, view, lo, static_cast<std::uint32_t>(hi - lo + 1), cy(j), cy(j + 1), top, bottom);
-    for (std::uint32_t n = 0; n < count; ++n) {
+    RowPair rows;
+    rows.load(k, view, lo, static_cast<std::uint32_t>(hi - lo + 1), cy(j), cy(j + 1));
+    const float* const* top = rows.pair[0];
+    const float* const* bottom = rows.pair[1];
+    n = 0;
+#if defined(__SSE2__)
+    const __m128 gv = _mm_set1_ps(g);
+    for (; n + 4 <= count; n += 4) {
+        std::uint32_t a[4], b[4];
+        for (std::uint32_t q = 0; q < 4; ++q) {
+            a[q] = static_cast<std::uint32_t>(left[n + q] - lo);
+            b[q] = static_cast<std::uint32_t>(right[n + q] - lo);
+        }
+        const __m128 f = _mm_load_ps(fractions + n);
+        for (std::uint32_t c = 0; c < 3; ++c) {
+            const float* up = top[c];
+            const float* down = bottom[c];
+            const __m128 p = _mm_setr_ps(up[a[0]], up[a[1]], up[a[2]], up[a[3]]);
+            const __m128 q = _mm_setr_ps(up[b[0]], up[b[1]], up[b[2]], up[b[3]]);
+            const __m128 r = _mm_setr_ps(down[a[0]], down[a[1]], down[a[2]], down[a[3]]);
+            const __m128 t = _mm_setr_ps(down[b[0]], down[b[1]], down[b[2]], down[b[3]]);
+            const __m128 upper = _mm_add_ps(p, _mm_mul_ps(_mm_sub_ps(q, p), f));
+            const __m128 lower = _mm_add_ps(r, _mm_mul_ps(_mm_sub_ps(t, r), f));
+            _mm_storeu_ps(out[c] + n, _mm_add_ps(upper, _mm_mul_ps(_mm_sub_ps(lower, upper), gv)));
+        }
+    }
+#endif
+    for (; n < count; ++n) {
         const float f = fractions[n];
-        const auto a = static_cast<std::uint32_t>(cx(columns[n]) - lo);
-        const auto b = static_cast<std::uint32_t>(cx(columns[n] + 1) - lo);
-        const auto mix = [&](std::uint32_t c) {
+        const auto a = static_cast<std::uint32_t>(left[n] - lo);
+        const auto b = static_cast<std::uint32_t>(right[n] - lo);
+        for (std::uint32_t c = 0; c < 3; ++c) {
             const float p = top[c][a], q = top[c][b], r = bottom[c][a], s = bottom[c][b];
             const float upper = p + (q - p) * f, lower = r + (s - r) * f;
-            return upper + (lower - upper) * g;
-        };
-        out[n] = {mix(0), mix(1), mix(2)};
+            out[c][n] = upper + (lower - upper) * g;
+        }
     }
 }
 
@@ -297,18 +348,20 @@ void foldBlurPixel(const KernelContext& k, PixelBatch& b) {
                 float u[kBatch];
                 for (std::uint32_t n = 0; n < b.count; ++n)
                     u[n] = static_cast<float>(b.x + static_cast<std::int32_t>(n)) + w.sx * static_cast<float>(dx);
-                Rgb taps[kBatch];
+                float taps[3][kBatch];
                 bilinearRow(k, w, view, u, v, b.count, taps);
                 for (std::uint32_t n = 0; n < b.count; ++n) {
-                    sums[0][n] = sums[0][n] + f * taps[n].r;
-                    sums[1][n] = sums[1][n] + f * taps[n].g;
-                    sums[2][n] = sums[2][n] + f * taps[n].b;
+                    sums[0][n] = sums[0][n] + f * taps[0][n];
+                    sums[1][n] = sums[1][n] + f * taps[1][n];
+                    sums[2][n] = sums[2][n] + f * taps[2][n];
                 }
             }
             continue;
         }
-        float top[4][kSpan], bottom[4][kSpan];
-        loadRowPair(k, view, lo, static_cast<std::uint32_t>(hi - lo + 1), cy(j), cy(j + 1), top, bottom);
+        RowPair rows;
+        rows.load(k, view, lo, static_cast<std::uint32_t>(hi - lo + 1), cy(j), cy(j + 1));
+        const float* const* top = rows.pair[0];
+        const float* const* bottom = rows.pair[1];
         for (std::uint32_t t = 0; t < 3; ++t) {
             const float f = weight[t] * weight[dy + 1];
             std::uint32_t n = 0;
@@ -321,13 +374,21 @@ void foldBlurPixel(const KernelContext& k, PixelBatch& b) {
                     c[q] = static_cast<std::uint32_t>(columns[t][1][n + q] - lo);
                 }
                 const __m128 fx = _mm_load_ps(fractions[t] + n);
+                // Four neighbouring columns and the four right of them (a
+                // whole step between taps): two loads a row.
+                const bool along = a[1] == a[0] + 1 && a[2] == a[0] + 2 && a[3] == a[0] + 3 && c[0] == a[0] + 1 &&
+                                   c[1] == a[1] + 1 && c[2] == a[2] + 1 && c[3] == a[3] + 1;
                 for (std::uint32_t q = 0; q < 3; ++q) {
                     const float* up = top[q];
                     const float* down = bottom[q];
-                    const __m128 p = _mm_setr_ps(up[a[0]], up[a[1]], up[a[2]], up[a[3]]);
-                    const __m128 s = _mm_setr_ps(up[c[0]], up[c[1]], up[c[2]], up[c[3]]);
-                    const __m128 r = _mm_setr_ps(down[a[0]], down[a[1]], down[a[2]], down[a[3]]);
-                    const __m128 e = _mm_setr_ps(down[c[0]], down[c[1]], down[c[2]], down[c[3]]);
+                    const __m128 p =
+                        along ? _mm_loadu_ps(up + a[0]) : _mm_setr_ps(up[a[0]], up[a[1]], up[a[2]], up[a[3]]);
+                    const __m128 s =
+                        along ? _mm_loadu_ps(up + c[0]) : _mm_setr_ps(up[c[0]], up[c[1]], up[c[2]], up[c[3]]);
+                    const __m128 r =
+                        along ? _mm_loadu_ps(down + a[0]) : _mm_setr_ps(down[a[0]], down[a[1]], down[a[2]], down[a[3]]);
+                    const __m128 e =
+                        along ? _mm_loadu_ps(down + c[0]) : _mm_setr_ps(down[c[0]], down[c[1]], down[c[2]], down[c[3]]);
                     const __m128 upper = _mm_add_ps(p, _mm_mul_ps(_mm_sub_ps(s, p), fx));
                     const __m128 lower = _mm_add_ps(r, _mm_mul_ps(_mm_sub_ps(e, r), fx));
                     const __m128 mixed = _mm_add_ps(upper, _mm_mul_ps(_mm_sub_ps(lower, upper), gv));
@@ -374,18 +435,20 @@ void foldPixel(const KernelContext& k, PixelBatch& b) {
     neighbourWeights(b.y, y0, y1, w.ch, w.gh, rows);
     // The batch's cells, sources and the previous trip's three rows around
     // them (clamped to the grid), loaded as rows.
-    float grid[4][kBatch], source[4][kBatch], previousRows[3][4][kBatch + 2];
-    float* const gridPlanes[4] = {grid[0], grid[1], grid[2], grid[3]};
-    float* const sourcePlanes[4] = {source[0], source[1], source[2], source[3]};
-    k.loadRow(w.base + kGrid, b.x, b.y, b.count, gridPlanes);
-    k.loadRow(w.base + w.source, b.x, b.y, b.count, sourcePlanes);
+    const float* gridRow[1][4];
+    const float* sourceRow[1][4];
+    const float* previousRows[3][4];
+    float gridSpare[4 * kBatch], sourceSpare[3 * kBatch], previousSpare[3 * 3 * (kBatch + 2)];
+    k.rowPlanes(w.base + kGrid, b.x, &b.y, 1, b.count, 4, gridSpare, gridRow);
+    k.rowPlanes(w.base + w.source, b.x, &b.y, 1, b.count, 3, sourceSpare, sourceRow);
+    const float* const* grid = gridRow[0];
+    const float* const* source = sourceRow[0];
     const std::int32_t lo = std::clamp(b.x - 1, 0, w.gw - 1);
     const std::int32_t hi = std::clamp(b.x + static_cast<std::int32_t>(b.count), 0, w.gw - 1);
-    for (std::int32_t r = 0; r < 3; ++r) {
-        float* const planes[4] = {previousRows[r][0], previousRows[r][1], previousRows[r][2], previousRows[r][3]};
-        k.loadRow(w.base + kBlurred + trip - 1, lo, std::clamp(b.y - 1 + r, 0, w.gh - 1),
-                  static_cast<std::uint32_t>(hi - lo + 1), planes);
-    }
+    const std::int32_t ys[3] = {std::clamp(b.y - 1, 0, w.gh - 1), std::clamp(b.y, 0, w.gh - 1),
+                                std::clamp(b.y + 1, 0, w.gh - 1)};
+    k.rowPlanes(w.base + kBlurred + trip - 1, lo, ys, 3, static_cast<std::uint32_t>(hi - lo + 1), 3, previousSpare,
+                previousRows);
     for (std::uint32_t j = 0; j < b.count; ++j) {
         const std::int32_t gx = b.x + static_cast<std::int32_t>(j);
         const float a = grid[3][j];
@@ -460,36 +523,55 @@ void foldBandPixel(const KernelContext& k, PixelBatch& b) {
 void foldUpPixel(const KernelContext& k, PixelBatch& b) {
     const Words w(k);
     // The batch's depths as a row; each band's sum read for the batch once.
-    float depth[4][kBatch];
-    float* const planes[4] = {depth[0], depth[1], depth[2], depth[3]};
-    k.loadRow(w.base + kDepth, b.x, b.y, b.count, planes);
+    const float* depthRow[1][4];
+    float spare[kBatch];
+    k.rowPlanes(w.base + kDepth, b.x, &b.y, 1, b.count, 1, spare, depthRow);
+    const float* const depth = depthRow[0][0];
     std::uint32_t bands[kBatch];
     std::uint32_t present = 0;
-    float u[kBatch], v = 0.0f;
-    for (std::uint32_t j = 0; j < b.count; ++j) {
-        bands[j] = w.bandOf(depth[0][j]);
-        present |= 1u << bands[j];
-        gridPosition(w, b.x + static_cast<std::int32_t>(j), b.y, u[j], v);
+    alignas(16) float u[kBatch];
+    float v = 0.0f;
+    gridPosition(w, b.x, b.y, u[0], v);
+    std::uint32_t n = 0;
+#if defined(__SSE2__)
+    // gridPosition's u, four lanes at a time.
+    for (; n + 4 <= b.count; n += 4) {
+        const __m128i x = _mm_add_epi32(_mm_set1_epi32(b.x + static_cast<std::int32_t>(n)), _mm_setr_epi32(0, 1, 2, 3));
+        const __m128 centre = _mm_add_ps(_mm_cvtepi32_ps(x), _mm_set1_ps(0.5f));
+        _mm_store_ps(u + n, _mm_sub_ps(_mm_div_ps(centre, _mm_set1_ps(w.cw)), _mm_set1_ps(0.5f)));
     }
-    Rgb sums[kBatch];
+#endif
+    for (; n < b.count; ++n) gridPosition(w, b.x + static_cast<std::int32_t>(n), b.y, u[n], v);
+    for (std::uint32_t j = 0; j < b.count; ++j) {
+        bands[j] = w.bandOf(depth[j]);
+        present |= 1u << bands[j];
+    }
+    // A band's alpha kept through the round trips, once for the batch.
+    float keeps[9];
     for (std::uint32_t band = 1; band < 9; ++band) {
         if ((present & (1u << band)) == 0) continue;
-        Rgb read[kBatch];
-        bilinearRow(k, w, w.base + kBandSum + band - 1, u, v, b.count, read);
-        for (std::uint32_t j = 0; j < b.count; ++j)
-            if (bands[j] == band) sums[j] = read[j];
-    }
-    for (std::uint32_t j = 0; j < b.count; ++j) {
-        const std::uint32_t band = bands[j];
-        if (band == 0) {
-            write(b, j, {}, 1.0f);
-            continue;
-        }
         const float a = w.alphaOf(band);
         float keep = 1.0f;
         for (std::uint32_t t = 0; t < w.trip; ++t) keep = keep * (1.0f - a);
-        write(b, j, sums[j], keep);
+        keeps[band] = keep;
     }
+    float(*const colour)[kBatch] = b.colour[0];
+    if (std::has_single_bit(present) && present != 1u) {
+        // One band for the whole batch: its sum is the colour.
+        const auto band = static_cast<std::uint32_t>(std::countr_zero(present));
+        bilinearRow(k, w, w.base + kBandSum + band - 1, u, v, b.count, colour);
+        for (std::uint32_t j = 0; j < b.count; ++j) colour[3][j] = keeps[band];
+        return;
+    }
+    for (std::uint32_t band = 1; band < 9; ++band) {
+        if ((present & (1u << band)) == 0) continue;
+        float read[3][kBatch];
+        bilinearRow(k, w, w.base + kBandSum + band - 1, u, v, b.count, read);
+        for (std::uint32_t j = 0; j < b.count; ++j)
+            if (bands[j] == band) write(b, j, {read[0][j], read[1][j], read[2][j]}, keeps[band]);
+    }
+    for (std::uint32_t j = 0; j < b.count; ++j)
+        if (bands[j] == 0) write(b, j, {}, 1.0f);
 }
 
 void registerDofKernels() {
