@@ -194,6 +194,14 @@ void taaNeighbourhood4(const Rows& colour, const Rows& depth, const Rows& reacti
             sy = _mm_add_ps(sy, _mm_mul_ps(ty, ty));
             sco = _mm_add_ps(sco, _mm_mul_ps(tco, tco));
             scg = _mm_add_ps(scg, _mm_mul_ps(tcg, tcg));
+        }
+    // The rest in a second walk of the taps: the thirteen sums do not fit
+    // the sixteen registers together.
+    for (std::uint32_t row = 0; row < 3; ++row)
+        for (std::uint32_t i = 0; i < 3; ++i) {
+            const std::uint32_t at = n + i;
+            const __m128 r = _mm_loadu_ps(colour.t[row][0] + at), g = _mm_loadu_ps(colour.t[row][1] + at),
+                         b = _mm_loadu_ps(colour.t[row][2] + at);
             const __m128 w = _mm_set1_ps(gaussians.weights[row * 3 + i]);
             cr = _mm_add_ps(cr, _mm_mul_ps(w, r));
             cg = _mm_add_ps(cg, _mm_mul_ps(w, g));

@@ -73,15 +73,13 @@ void Context::forgetRows(const TextureImpl* texture) const {
         }
 }
 
-// Within one command no texture a kernel reads is written (a kernel's own
-// stores forget the rows of the texture they write), so a row converted
+// convertedRow's way for a row not at its hint or not converted over the
+// run. Within one command no texture a kernel reads is written (a kernel's
+// own stores forget the rows of the texture they write), so a row converted
 // once serves the command's every batch.
-const float* Context::convertedRow(const TextureImpl& texture, std::uint32_t level, std::int32_t y, std::uint32_t first,
-                                   std::uint32_t count) const {
+const float* Context::convertRow(const TextureImpl& texture, std::uint32_t level, std::int32_t y, std::uint32_t first,
+                                 std::uint32_t count, std::uint8_t& hint) const {
     const std::uint32_t set = static_cast<std::uint32_t>(y) % kRowSets;
-    const auto key = reinterpret_cast<std::uintptr_t>(&texture) >> 4;
-    std::uint8_t& hint =
-        rowHints_[((key * 0x9E3779B1u + static_cast<std::uint32_t>(y) * 0x85EBCA6Bu + level) >> 8) & 255u];
     RowSlot* slot = &rows_[hint];
     if (slot->texture != &texture || slot->level != level || slot->y != y) {
         slot = nullptr;

@@ -114,7 +114,24 @@ private:
     // The planes of row y of `level` (plane c at c x width), converted at
     // least over [first, first + count).
     const float* convertedRow(const TextureImpl& texture, std::uint32_t level, std::int32_t y, std::uint32_t first,
-                              std::uint32_t count) const;
+                              std::uint32_t count) const {
+        // Most asks find their row at its hint, converted already.
+        std::uint8_t& hint = rowHint(texture, level, y);
+        RowSlot& s = rows_[hint];
+        const std::uint64_t runs =
+            (std::uint64_t{2} << ((first + count - 1) / kRowRun)) - (std::uint64_t{1} << (first / kRowRun));
+        if (s.texture == &texture && s.level == level && s.y == y && (s.converted & runs) == runs) {
+            s.asked = ++rowsAsked_;
+            return s.planes.data();
+        }
+        return convertRow(texture, level, y, first, count, hint);
+    }
+    std::uint8_t& rowHint(const TextureImpl& texture, std::uint32_t level, std::int32_t y) const {
+        const auto key = reinterpret_cast<std::uintptr_t>(&texture) >> 4;
+        return rowHints_[((key * 0x9E3779B1u + static_cast<std::uint32_t>(y) * 0x85EBCA6Bu + level) >> 8) & 255u];
+    }
+    const float* convertRow(const TextureImpl& texture, std::uint32_t level, std::int32_t y, std::uint32_t first,
+                            std::uint32_t count, std::uint8_t& hint) const;
     void forgetRows(const TextureImpl* texture) const;
     mutable std::array<RowSlot, kRowSets * kRowWays> rows_;
     mutable std::uint64_t rowsAsked_ = 0;
