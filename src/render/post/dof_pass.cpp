@@ -294,55 +294,74 @@ void foldDownPixel(const KernelContext& k, PixelBatch& b) {
 void foldBlurPixel(const KernelContext& k, PixelBatch& b) {
     const Words w(k);
     constexpr float weight[3] = {0.25f, 0.5f, 0.25f};
-    // The nine taps in each pixel's order, each for the whole batch. The
-    // three taps of a row read the same two grid rows: those are loaded once.
-    // Lanes go four at a time in SSE2, each with the scalar lane's operations.
-    float sums[3][kBatch] = {};
+    // The nine taps in each pixel's order (rows dy, then columns t). A tap's
+    // columns and fraction are the same in every row; the grid rows the taps
+    // read are loaded once, and a row's mix across its two columns, made the
+    // same way for each pair of rows it is in, once. Lanes go four at a time
+    // in SSE2, each with the scalar lane's operations.
+    if (b.count == 0) return;
     const float gy = static_cast<float>(b.y);
     const std::uint32_t view = w.base + w.source;
     const auto cx = [&](std::int32_t c) { return std::clamp(c, 0, w.gw - 1); };
     const auto cy = [&](std::int32_t c) { return std::clamp(c, 0, w.gh - 1); };
-    if (b.count == 0) return;
+    // Each tap row's fraction and its two grid rows, as indices into `ys`.
+    float fractionsY[3];
+    std::uint32_t upper[3], lower[3];
+    std::int32_t ys[6];
+    std::uint32_t rowCount = 0;
+    const auto rowIndex = [&](std::int32_t y) {
+        for (std::uint32_t r = 0; r < rowCount; ++r)
+            if (ys[r] == y) return r;
+        ys[rowCount] = y;
+        return rowCount++;
+    };
     for (std::int32_t dy = -1; dy <= 1; ++dy) {
         const float v = gy + w.sy * static_cast<float>(dy);
-        const float fj = std::floor(v), g = v - fj;
+        const float fj = std::floor(v);
+        fractionsY[dy + 1] = v - fj;
         const auto j = static_cast<std::int32_t>(fj);
-        // Each tap's columns (clamped) and fraction, and the columns the
-        // three taps reach together.
-        alignas(16) float fractions[3][kBatch];
-        alignas(16) std::int32_t columns[3][2][kBatch];
-        for (std::uint32_t t = 0; t < 3; ++t) {
-            const float shift = w.sx * static_cast<float>(static_cast<std::int32_t>(t) - 1);
-            std::uint32_t n = 0;
+        upper[dy + 1] = rowIndex(cy(j));
+        lower[dy + 1] = rowIndex(cy(j + 1));
+    }
+    // Each tap column's lanes: columns (clamped) and fraction.
+    alignas(16) float fractions[3][kBatch];
+    alignas(16) std::int32_t columns[3][2][kBatch];
+    for (std::uint32_t t = 0; t < 3; ++t) {
+        const float shift = w.sx * static_cast<float>(static_cast<std::int32_t>(t) - 1);
+        std::uint32_t n = 0;
 #if defined(__SSE2__)
-            for (; n + 4 <= b.count; n += 4) {
-                const __m128i x =
-                    _mm_add_epi32(_mm_set1_epi32(b.x + static_cast<std::int32_t>(n)), _mm_setr_epi32(0, 1, 2, 3));
-                const __m128 u = _mm_add_ps(_mm_cvtepi32_ps(x), _mm_set1_ps(shift));
-                const __m128 fi = rhi::cpu::lanes::floors(u);
-                _mm_store_ps(fractions[t] + n, _mm_sub_ps(u, fi));
-                const __m128i i = _mm_cvttps_epi32(fi);
-                _mm_store_si128(reinterpret_cast<__m128i*>(columns[t][0] + n), rhi::cpu::lanes::clampInts(i, w.gw - 1));
-                _mm_store_si128(reinterpret_cast<__m128i*>(columns[t][1] + n),
-                                rhi::cpu::lanes::clampInts(_mm_add_epi32(i, _mm_set1_epi32(1)), w.gw - 1));
-            }
-#endif
-            for (; n < b.count; ++n) {
-                const float u = static_cast<float>(b.x + static_cast<std::int32_t>(n)) + shift;
-                const float fi = std::floor(u);
-                fractions[t][n] = u - fi;
-                const auto i = static_cast<std::int32_t>(fi);
-                columns[t][0][n] = cx(i);
-                columns[t][1][n] = cx(i + 1);
-            }
+        for (; n + 4 <= b.count; n += 4) {
+            const __m128i x =
+                _mm_add_epi32(_mm_set1_epi32(b.x + static_cast<std::int32_t>(n)), _mm_setr_epi32(0, 1, 2, 3));
+            const __m128 u = _mm_add_ps(_mm_cvtepi32_ps(x), _mm_set1_ps(shift));
+            const __m128 fi = rhi::cpu::lanes::floors(u);
+            _mm_store_ps(fractions[t] + n, _mm_sub_ps(u, fi));
+            const __m128i i = _mm_cvttps_epi32(fi);
+            _mm_store_si128(reinterpret_cast<__m128i*>(columns[t][0] + n), rhi::cpu::lanes::clampInts(i, w.gw - 1));
+            _mm_store_si128(reinterpret_cast<__m128i*>(columns[t][1] + n),
+                            rhi::cpu::lanes::clampInts(_mm_add_epi32(i, _mm_set1_epi32(1)), w.gw - 1));
         }
-        std::int32_t lo = columns[0][0][0], hi = columns[0][1][0];
-        for (std::uint32_t t = 0; t < 3; ++t)
-            for (std::uint32_t n = 0; n < b.count; ++n) {
-                lo = std::min(lo, columns[t][0][n]);
-                hi = std::max(hi, columns[t][1][n]);
-            }
-        if (static_cast<std::int64_t>(hi) - lo >= static_cast<std::int64_t>(kSpan)) {
+#endif
+        for (; n < b.count; ++n) {
+            const float u = static_cast<float>(b.x + static_cast<std::int32_t>(n)) + shift;
+            const float fi = std::floor(u);
+            fractions[t][n] = u - fi;
+            const auto i = static_cast<std::int32_t>(fi);
+            columns[t][0][n] = cx(i);
+            columns[t][1][n] = cx(i + 1);
+        }
+    }
+    std::int32_t lo = columns[0][0][0], hi = columns[0][1][0];
+    for (std::uint32_t t = 0; t < 3; ++t)
+        for (std::uint32_t n = 0; n < b.count; ++n) {
+            lo = std::min(lo, columns[t][0][n]);
+            hi = std::max(hi, columns[t][1][n]);
+        }
+    if (static_cast<std::int64_t>(hi) - lo >= static_cast<std::int64_t>(kSpan)) {
+        // Lanes too far apart for one span: each tap through bilinearRow.
+        float sums[3][kBatch] = {};
+        for (std::int32_t dy = -1; dy <= 1; ++dy) {
+            const float v = gy + w.sy * static_cast<float>(dy);
             for (std::int32_t dx = -1; dx <= 1; ++dx) {
                 const float f = weight[dx + 1] * weight[dy + 1];
                 float u[kBatch];
@@ -356,59 +375,78 @@ void foldBlurPixel(const KernelContext& k, PixelBatch& b) {
                     sums[2][n] = sums[2][n] + f * taps[2][n];
                 }
             }
-            continue;
         }
-        RowPair rows;
-        rows.load(k, view, lo, static_cast<std::uint32_t>(hi - lo + 1), cy(j), cy(j + 1));
-        const float* const* top = rows.pair[0];
-        const float* const* bottom = rows.pair[1];
-        for (std::uint32_t t = 0; t < 3; ++t) {
-            const float f = weight[t] * weight[dy + 1];
-            std::uint32_t n = 0;
+        for (std::uint32_t n = 0; n < b.count; ++n) write(b, n, {sums[0][n], sums[1][n], sums[2][n]}, 1.0f);
+        return;
+    }
+    const float* rows[6][4];
+    float spare[6 * 3 * kSpan];
+    k.rowPlanes(view, lo, ys, rowCount, static_cast<std::uint32_t>(hi - lo + 1), 3, spare, rows);
+    float(*const out)[kBatch] = b.colour[0];
+    std::uint32_t n = 0;
 #if defined(__SSE2__)
-            const __m128 fv = _mm_set1_ps(f), gv = _mm_set1_ps(g);
-            for (; n + 4 <= b.count; n += 4) {
-                std::uint32_t a[4], c[4];
-                for (std::uint32_t q = 0; q < 4; ++q) {
-                    a[q] = static_cast<std::uint32_t>(columns[t][0][n + q] - lo);
-                    c[q] = static_cast<std::uint32_t>(columns[t][1][n + q] - lo);
-                }
-                const __m128 fx = _mm_load_ps(fractions[t] + n);
-                // Four neighbouring columns and the four right of them (a
-                // whole step between taps): two loads a row.
-                const bool along = a[1] == a[0] + 1 && a[2] == a[0] + 2 && a[3] == a[0] + 3 && c[0] == a[0] + 1 &&
-                                   c[1] == a[1] + 1 && c[2] == a[2] + 1 && c[3] == a[3] + 1;
-                for (std::uint32_t q = 0; q < 3; ++q) {
-                    const float* up = top[q];
-                    const float* down = bottom[q];
+    for (; n + 4 <= b.count; n += 4) {
+        // The lanes' places in the span, and whether each tap column's are
+        // four neighbours with the four right of them (two loads a row).
+        std::uint32_t left[3][4], right[3][4];
+        bool along[3];
+        for (std::uint32_t t = 0; t < 3; ++t) {
+            for (std::uint32_t q = 0; q < 4; ++q) {
+                left[t][q] = static_cast<std::uint32_t>(columns[t][0][n + q] - lo);
+                right[t][q] = static_cast<std::uint32_t>(columns[t][1][n + q] - lo);
+            }
+            along[t] = left[t][1] == left[t][0] + 1 && left[t][2] == left[t][0] + 2 && left[t][3] == left[t][0] + 3 &&
+                       right[t][0] == left[t][0] + 1 && right[t][1] == left[t][1] + 1 &&
+                       right[t][2] == left[t][2] + 1 && right[t][3] == left[t][3] + 1;
+        }
+        for (std::uint32_t q = 0; q < 3; ++q) {
+            // Each row's mix across each tap column's two texels.
+            __m128 across[6][3];
+            for (std::uint32_t r = 0; r < rowCount; ++r) {
+                const float* row = rows[r][q];
+                for (std::uint32_t t = 0; t < 3; ++t) {
+                    const std::uint32_t* a = left[t];
+                    const std::uint32_t* c = right[t];
                     const __m128 p =
-                        along ? _mm_loadu_ps(up + a[0]) : _mm_setr_ps(up[a[0]], up[a[1]], up[a[2]], up[a[3]]);
+                        along[t] ? _mm_loadu_ps(row + a[0]) : _mm_setr_ps(row[a[0]], row[a[1]], row[a[2]], row[a[3]]);
                     const __m128 s =
-                        along ? _mm_loadu_ps(up + c[0]) : _mm_setr_ps(up[c[0]], up[c[1]], up[c[2]], up[c[3]]);
-                    const __m128 r =
-                        along ? _mm_loadu_ps(down + a[0]) : _mm_setr_ps(down[a[0]], down[a[1]], down[a[2]], down[a[3]]);
-                    const __m128 e =
-                        along ? _mm_loadu_ps(down + c[0]) : _mm_setr_ps(down[c[0]], down[c[1]], down[c[2]], down[c[3]]);
-                    const __m128 upper = _mm_add_ps(p, _mm_mul_ps(_mm_sub_ps(s, p), fx));
-                    const __m128 lower = _mm_add_ps(r, _mm_mul_ps(_mm_sub_ps(e, r), fx));
-                    const __m128 mixed = _mm_add_ps(upper, _mm_mul_ps(_mm_sub_ps(lower, upper), gv));
-                    _mm_storeu_ps(sums[q] + n, _mm_add_ps(_mm_loadu_ps(sums[q] + n), _mm_mul_ps(fv, mixed)));
+                        along[t] ? _mm_loadu_ps(row + c[0]) : _mm_setr_ps(row[c[0]], row[c[1]], row[c[2]], row[c[3]]);
+                    across[r][t] = _mm_add_ps(p, _mm_mul_ps(_mm_sub_ps(s, p), _mm_load_ps(fractions[t] + n)));
                 }
             }
+            __m128 sum = _mm_setzero_ps();
+            for (std::uint32_t dy = 0; dy < 3; ++dy) {
+                const __m128 g = _mm_set1_ps(fractionsY[dy]);
+                for (std::uint32_t t = 0; t < 3; ++t) {
+                    const __m128 up = across[upper[dy]][t], down = across[lower[dy]][t];
+                    const __m128 mixed = _mm_add_ps(up, _mm_mul_ps(_mm_sub_ps(down, up), g));
+                    sum = _mm_add_ps(sum, _mm_mul_ps(_mm_set1_ps(weight[t] * weight[dy]), mixed));
+                }
+            }
+            _mm_storeu_ps(out[q] + n, sum);
+        }
+        _mm_storeu_ps(out[3] + n, _mm_set1_ps(1.0f));
+    }
 #endif
-            for (; n < b.count; ++n) {
-                const float fx = fractions[t][n];
+    for (; n < b.count; ++n) {
+        float sum[3] = {0.0f, 0.0f, 0.0f};
+        for (std::uint32_t dy = 0; dy < 3; ++dy) {
+            const float g = fractionsY[dy];
+            for (std::uint32_t t = 0; t < 3; ++t) {
+                const float f = weight[t] * weight[dy], fx = fractions[t][n];
                 const auto a = static_cast<std::uint32_t>(columns[t][0][n] - lo);
                 const auto c = static_cast<std::uint32_t>(columns[t][1][n] - lo);
                 for (std::uint32_t q = 0; q < 3; ++q) {
-                    const float p = top[q][a], s = top[q][c], r = bottom[q][a], e = bottom[q][c];
-                    const float upper = p + (s - p) * fx, lower = r + (e - r) * fx;
-                    sums[q][n] = sums[q][n] + f * (upper + (lower - upper) * g);
+                    const float* top = rows[upper[dy]][q];
+                    const float* bottom = rows[lower[dy]][q];
+                    const float p = top[a], s = top[c], r = bottom[a], e = bottom[c];
+                    const float up = p + (s - p) * fx, down = r + (e - r) * fx;
+                    sum[q] = sum[q] + f * (up + (down - up) * g);
                 }
             }
         }
+        write(b, n, {sum[0], sum[1], sum[2]}, 1.0f);
     }
-    for (std::uint32_t n = 0; n < b.count; ++n) write(b, n, {sums[0][n], sums[1][n], sums[2][n]}, 1.0f);
 }
 
 // Weights of the three neighbour cells g - 1, g, g + 1 for the pixels
