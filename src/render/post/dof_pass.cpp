@@ -10,6 +10,7 @@
 #include <cmath>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace varnel::render {
 
@@ -464,6 +465,36 @@ void neighbourWeights(std::int32_t g, std::int32_t first, std::int32_t end, floa
     }
 }
 
+// Each grid column's scene span [x0, x1) and its three neighbour weights
+// (planes), kept per thread for a cell width, grid and scene width: the same
+// for every row of a draw.
+struct GridColumns {
+    std::uint32_t cw = 0;
+    std::int32_t gw = -1, width = -1;
+    std::vector<std::int32_t> x0, x1;
+    std::vector<float> weights[3];
+};
+
+const GridColumns& gridColumns(const Words& w) {
+    static thread_local GridColumns kept;
+    if (kept.cw == asWord(w.cw) && kept.gw == w.gw && kept.width == w.width) return kept;
+    const auto gw = static_cast<std::size_t>(std::max(w.gw, 0));
+    kept.x0.resize(gw);
+    kept.x1.resize(gw);
+    for (std::vector<float>& plane : kept.weights) plane.resize(gw);
+    for (std::int32_t g = 0; g < w.gw; ++g) {
+        const auto at = static_cast<std::size_t>(g);
+        Words::span(g, w.cw, w.width, kept.x0[at], kept.x1[at]);
+        float cols[3];
+        neighbourWeights(g, kept.x0[at], kept.x1[at], w.cw, w.gw, cols);
+        for (std::size_t c = 0; c < 3; ++c) kept.weights[c][at] = cols[c];
+    }
+    kept.cw = asWord(w.cw);
+    kept.gw = w.gw;
+    kept.width = w.width;
+    return kept;
+}
+
 void foldPixel(const KernelContext& k, PixelBatch& b) {
     const Words w(k);
     const std::uint32_t trip = w.trip;
@@ -471,6 +502,7 @@ void foldPixel(const KernelContext& k, PixelBatch& b) {
     Words::span(b.y, w.ch, w.height, y0, y1);
     float rows[3];
     neighbourWeights(b.y, y0, y1, w.ch, w.gh, rows);
+    const GridColumns& columns = gridColumns(w);
     // The batch's cells, sources and the previous trip's three rows around
     // them (clamped to the grid), loaded as rows.
     const float* gridRow[1][4];
@@ -487,18 +519,16 @@ void foldPixel(const KernelContext& k, PixelBatch& b) {
                                 std::clamp(b.y + 1, 0, w.gh - 1)};
     k.rowPlanes(w.base + kBlurred + trip - 1, lo, ys, 3, static_cast<std::uint32_t>(hi - lo + 1), 3, previousSpare,
                 previousRows);
-    for (std::uint32_t j = 0; j < b.count; ++j) {
+    const auto cell = [&](std::uint32_t j) {
         const std::int32_t gx = b.x + static_cast<std::int32_t>(j);
         const float a = grid[3][j];
-        std::int32_t x0, x1;
-        Words::span(gx, w.cw, w.width, x0, x1);
+        const auto g = static_cast<std::size_t>(gx);
+        const std::int32_t x0 = columns.x0[g], x1 = columns.x1[g];
         if (a >= 0.0f) {
-            float cols[3];
-            neighbourWeights(gx, x0, x1, w.cw, w.gw, cols);
             Rgb sum;
             for (std::int32_t r = 0; r < 3; ++r)
                 for (std::int32_t c = 0; c < 3; ++c) {
-                    const float f = rows[r] * cols[c];
+                    const float f = rows[r] * columns.weights[c][g];
                     const auto at = static_cast<std::uint32_t>(std::clamp(gx - 1 + c, 0, w.gw - 1) - lo);
                     const Rgb t = {previousRows[r][0][at], previousRows[r][1][at], previousRows[r][2][at]};
                     sum.r = sum.r + f * t.r;
@@ -511,7 +541,7 @@ void foldPixel(const KernelContext& k, PixelBatch& b) {
                 b, j,
                 {s.r * (1.0f - a) + sum.r / n * a, s.g * (1.0f - a) + sum.g / n * a, s.b * (1.0f - a) + sum.b / n * a},
                 1.0f);
-            continue;
+            return;
         }
         // A mixed or empty cell: every pixel's own round trips.
         std::int32_t px0 = x0, px1 = x1, py0 = y0, py1 = y1;
@@ -539,7 +569,47 @@ void foldPixel(const KernelContext& k, PixelBatch& b) {
             }
         const float n = static_cast<float>((px1 - px0) * (py1 - py0));
         write(b, j, {sum.r / n, sum.g / n, sum.b / n}, 1.0f);
+    };
+    std::uint32_t j = 0;
+#if defined(__SSE2__)
+    // Four cells at a time whose neighbours need no clamping, each lane with
+    // cell()'s operations in its order; a mixed or empty cell among them is
+    // made again by cell().
+    float(*const out)[kBatch] = b.colour[0];
+    for (; j + 4 <= b.count; j += 4) {
+        const std::int32_t gx = b.x + static_cast<std::int32_t>(j);
+        if (gx < 1 || gx + 4 > w.gw - 1) {
+            for (std::uint32_t q = 0; q < 4; ++q) cell(j + q);
+            continue;
+        }
+        const auto g = static_cast<std::size_t>(gx);
+        const auto at = static_cast<std::size_t>(gx - 1 - lo);
+        __m128 sr = _mm_setzero_ps(), sg = _mm_setzero_ps(), sb = _mm_setzero_ps();
+        for (std::uint32_t r = 0; r < 3; ++r)
+            for (std::uint32_t c = 0; c < 3; ++c) {
+                const __m128 f = _mm_mul_ps(_mm_set1_ps(rows[r]), _mm_loadu_ps(columns.weights[c].data() + g));
+                sr = _mm_add_ps(sr, _mm_mul_ps(f, _mm_loadu_ps(previousRows[r][0] + at + c)));
+                sg = _mm_add_ps(sg, _mm_mul_ps(f, _mm_loadu_ps(previousRows[r][1] + at + c)));
+                sb = _mm_add_ps(sb, _mm_mul_ps(f, _mm_loadu_ps(previousRows[r][2] + at + c)));
+            }
+        alignas(16) float cells[4];
+        for (std::size_t q = 0; q < 4; ++q)
+            cells[q] = static_cast<float>((columns.x1[g + q] - columns.x0[g + q]) * (y1 - y0));
+        const __m128 n = _mm_load_ps(cells), a = _mm_loadu_ps(grid[3] + j);
+        const __m128 keep = _mm_sub_ps(_mm_set1_ps(1.0f), a);
+        _mm_storeu_ps(out[0] + j,
+                      _mm_add_ps(_mm_mul_ps(_mm_loadu_ps(source[0] + j), keep), _mm_mul_ps(_mm_div_ps(sr, n), a)));
+        _mm_storeu_ps(out[1] + j,
+                      _mm_add_ps(_mm_mul_ps(_mm_loadu_ps(source[1] + j), keep), _mm_mul_ps(_mm_div_ps(sg, n), a)));
+        _mm_storeu_ps(out[2] + j,
+                      _mm_add_ps(_mm_mul_ps(_mm_loadu_ps(source[2] + j), keep), _mm_mul_ps(_mm_div_ps(sb, n), a)));
+        _mm_storeu_ps(out[3] + j, _mm_set1_ps(1.0f));
+        const int blended = _mm_movemask_ps(_mm_cmpge_ps(a, _mm_setzero_ps()));
+        for (std::uint32_t q = 0; q < 4; ++q)
+            if ((blended & (1 << q)) == 0) cell(j + q);
     }
+#endif
+    for (; j < b.count; ++j) cell(j);
 }
 
 void foldBandPixel(const KernelContext& k, PixelBatch& b) {
