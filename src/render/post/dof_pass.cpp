@@ -37,7 +37,9 @@ struct Words {
     mutable float alphas[9] = {};
     mutable std::uint32_t known = 0;
 
-    explicit Words(const KernelContext& k) {
+    // `scene`: find the scene's size too (the kernels that map cells to
+    // pixels ask for it).
+    explicit Words(const KernelContext& k, bool scene = true) {
         std::uint32_t v[28];
         k.constants(0, 0, 28, v);
         const auto asFloat = [](std::uint32_t word) { return post::asFloat(word); };
@@ -60,7 +62,7 @@ struct Words {
         source = v[26];
         band = v[27];
         std::uint32_t w = 0, h = 0, levels = 0;
-        k.textureSize(base + kDepth, 0, w, h, levels); // the depth: the colour is a target in fold-up
+        if (scene) k.textureSize(base + kDepth, 0, w, h, levels); // the depth: the colour is a target in fold-up
         width = static_cast<std::int32_t>(w);
         height = static_cast<std::int32_t>(h);
     }
@@ -293,7 +295,7 @@ void foldDownPixel(const KernelContext& k, PixelBatch& b) {
 }
 
 void foldBlurPixel(const KernelContext& k, PixelBatch& b) {
-    const Words w(k);
+    const Words w(k, false);
     constexpr float weight[3] = {0.25f, 0.5f, 0.25f};
     // The nine taps in each pixel's order (rows dy, then columns t). A tap's
     // columns and fraction are the same in every row; the grid rows the taps
@@ -613,23 +615,32 @@ void foldPixel(const KernelContext& k, PixelBatch& b) {
 }
 
 void foldBandPixel(const KernelContext& k, PixelBatch& b) {
-    const Words w(k);
+    const Words w(k, false);
     const float a = w.alphaOf(w.band);
-    Rgb sums[kBatch];
+    // The sums in the colour's planes, every lane of the batch (lanes past
+    // the count are never written out).
+    float(*const sums)[kBatch] = b.colour[0];
+    for (std::uint32_t q = 0; q < 3; ++q) std::fill_n(sums[q], kBatch, 0.0f);
     for (std::uint32_t t = 0; t < w.trip && t < kMaxTrips; ++t) {
-        float c[4][kBatch];
-        float* const planes[4] = {c[0], c[1], c[2], c[3]};
+        float c[3][kBatch] = {};
+        float* const planes[4] = {c[0], c[1], c[2], nullptr};
         k.loadRow(w.base + kBlurred + t, b.x, b.y, b.count, planes);
-        for (std::uint32_t j = 0; j < b.count; ++j) {
-            const Rgb s = sums[j];
-            sums[j] = {s.r * (1.0f - a) + c[0][j] * a, s.g * (1.0f - a) + c[1][j] * a, s.b * (1.0f - a) + c[2][j] * a};
+        for (std::uint32_t q = 0; q < 3; ++q) {
+            std::uint32_t j = 0;
+#if defined(__SSE2__)
+            const __m128 keep = _mm_set1_ps(1.0f - a), av = _mm_set1_ps(a);
+            for (; j < kBatch; j += 4)
+                _mm_storeu_ps(sums[q] + j, _mm_add_ps(_mm_mul_ps(_mm_loadu_ps(sums[q] + j), keep),
+                                                      _mm_mul_ps(_mm_loadu_ps(c[q] + j), av)));
+#endif
+            for (; j < kBatch; ++j) sums[q][j] = sums[q][j] * (1.0f - a) + c[q][j] * a;
         }
     }
-    for (std::uint32_t j = 0; j < b.count; ++j) write(b, j, sums[j], 1.0f);
+    std::fill_n(sums[3], kBatch, 1.0f);
 }
 
 void foldUpPixel(const KernelContext& k, PixelBatch& b) {
-    const Words w(k);
+    const Words w(k, false);
     // The batch's depths as a row; each band's sum read for the batch once.
     const float* depthRow[1][4];
     float spare[kBatch];
