@@ -75,11 +75,21 @@ struct Words {
             if (d >= nearDepth[i]) b = i + 5;
         return b;
     }
-    // A band's alpha, rounded to a half once for the batch.
+    // A band's alpha, rounded to a half once for the batch (and kept by the
+    // thread while the alpha's bits hold: batches of a draw share them).
     float alphaOf(std::uint32_t b) const {
         if (b == 0 || b > 8) return 0.0f;
         if ((known & (1u << b)) == 0) {
-            alphas[b] = nearestHalf(b <= 4 ? farAlpha[b - 1] : nearAlpha[b - 5]);
+            struct Rounded {
+                std::uint32_t word = 0;
+                float half = 0.0f;
+                bool made = false;
+            };
+            static thread_local Rounded rounded[9];
+            const float alpha = b <= 4 ? farAlpha[b - 1] : nearAlpha[b - 5];
+            Rounded& r = rounded[b];
+            if (!r.made || r.word != asWord(alpha)) r = {asWord(alpha), nearestHalf(alpha), true};
+            alphas[b] = r.half;
             known |= 1u << b;
         }
         return alphas[b];

@@ -177,7 +177,8 @@ void taaNeighbourhood4(const Rows& colour, const Rows& depth, const Rows& reacti
     __m128 my = zero, mco = zero, mcg = zero, sy = zero, sco = zero, scg = zero;
     __m128 cr = zero, cg = zero, cb = zero, react = zero;
     __m128 best = _mm_loadu_ps(depth.t[1][0] + n + 1);
-    __m128 mx = _mm_loadu_ps(motion.t[1][0] + n + 1), mv = _mm_loadu_ps(motion.t[1][1] + n + 1);
+    // The deepest tap so far (row x 3 + column): its motion is read once.
+    __m128i deepest = _mm_set1_epi32(4);
     for (std::uint32_t row = 0; row < 3; ++row)
         for (std::uint32_t i = 0; i < 3; ++i) {
             const std::uint32_t at = n + i;
@@ -209,8 +210,9 @@ void taaNeighbourhood4(const Rows& colour, const Rows& depth, const Rows& reacti
             const __m128 d = _mm_loadu_ps(depth.t[row][0] + at);
             const __m128 deeper = _mm_cmpgt_ps(d, best);
             best = select(deeper, d, best);
-            mx = select(deeper, _mm_loadu_ps(motion.t[row][0] + at), mx);
-            mv = select(deeper, _mm_loadu_ps(motion.t[row][1] + at), mv);
+            deepest =
+                _mm_or_si128(_mm_and_si128(_mm_castps_si128(deeper), _mm_set1_epi32(static_cast<int>(row * 3 + i))),
+                             _mm_andnot_si128(_mm_castps_si128(deeper), deepest));
             react = maxOf(react, _mm_loadu_ps(reactive.t[row][0] + at));
         }
     const __m128 nine = _mm_set1_ps(9.0f);
@@ -232,6 +234,16 @@ void taaNeighbourhood4(const Rows& colour, const Rows& depth, const Rows& reacti
     _mm_storeu_ps(currents[2] + n, _mm_div_ps(cb, sum));
     const __m128 px =
         _mm_cvtepi32_ps(_mm_add_epi32(_mm_set1_epi32(x + static_cast<std::int32_t>(n)), _mm_setr_epi32(0, 1, 2, 3)));
+    alignas(16) std::int32_t taps[4];
+    alignas(16) float motions[2][4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(taps), deepest);
+    for (std::uint32_t q = 0; q < 4; ++q) {
+        const auto row = static_cast<std::uint32_t>(taps[q]) / 3,
+                   column = n + q + static_cast<std::uint32_t>(taps[q]) % 3;
+        motions[0][q] = motion.t[row][0][column];
+        motions[1][q] = motion.t[row][1][column];
+    }
+    const __m128 mx = _mm_load_ps(motions[0]), mv = _mm_load_ps(motions[1]);
     const __m128 uu = _mm_add_ps(_mm_div_ps(_mm_add_ps(px, half), _mm_set1_ps(W)), mx);
     const __m128 vv = _mm_add_ps(_mm_set1_ps(fy), mv);
     const __m128 one = _mm_set1_ps(1.0f);
