@@ -241,36 +241,83 @@ void write(PixelBatch& b, std::uint32_t j, const Rgb& c, float alpha) {
     b.colour[0][3][j] = alpha;
 }
 
+// Weights of the three neighbour cells g - 1, g, g + 1 for the pixels
+// [first, end) of cell g along an axis.
+void neighbourWeights(std::int32_t g, std::int32_t first, std::int32_t end, float c, std::int32_t cells, float out[3]) {
+    out[0] = out[1] = out[2] = 0.0f;
+    const auto n = [&](std::int32_t cell) { return std::clamp(std::clamp(cell, 0, cells - 1) - g + 1, 0, 2); };
+    for (std::int32_t x = first; x < end; ++x) {
+        const float u = (static_cast<float>(x) + 0.5f) / c - 0.5f;
+        const float fi = std::floor(u);
+        const float f = u - fi;
+        const auto i = static_cast<std::int32_t>(fi);
+        out[n(i)] = out[n(i)] + (1.0f - f);
+        out[n(i + 1)] = out[n(i + 1)] + f;
+    }
+}
+
+// Each grid column's scene span [x0, x1) and its three neighbour weights
+// (planes), kept per thread for a cell width, grid and scene width: the same
+// for every row of a draw.
+struct GridColumns {
+    std::uint32_t cw = 0;
+    std::int32_t gw = -1, width = -1;
+    std::vector<std::int32_t> x0, x1;
+    std::vector<float> weights[3];
+};
+
+const GridColumns& gridColumns(const Words& w) {
+    static thread_local GridColumns kept;
+    if (kept.cw == asWord(w.cw) && kept.gw == w.gw && kept.width == w.width) return kept;
+    const auto gw = static_cast<std::size_t>(std::max(w.gw, 0));
+    kept.x0.resize(gw);
+    kept.x1.resize(gw);
+    for (std::vector<float>& plane : kept.weights) plane.resize(gw);
+    for (std::int32_t g = 0; g < w.gw; ++g) {
+        const auto at = static_cast<std::size_t>(g);
+        Words::span(g, w.cw, w.width, kept.x0[at], kept.x1[at]);
+        float cols[3];
+        neighbourWeights(g, kept.x0[at], kept.x1[at], w.cw, w.gw, cols);
+        for (std::size_t c = 0; c < 3; ++c) kept.weights[c][at] = cols[c];
+    }
+    kept.cw = asWord(w.cw);
+    kept.gw = w.gw;
+    kept.width = w.width;
+    return kept;
+}
+
 void foldDownPixel(const KernelContext& k, PixelBatch& b) {
     const Words w(k);
     std::int32_t y0, y1;
     Words::span(b.y, w.ch, w.height, y0, y1);
-    // The scene's rows under the batch's cells, loaded once when they fit.
+    const GridColumns& columns = gridColumns(w);
+    // The scene's rows under the batch's cells, read once when they fit.
     constexpr std::int32_t kRows = 8, kColumns = 64;
-    std::int32_t firsts[kBatch], ends[kBatch];
     std::int32_t lo = 0, hi = 0;
     bool any = false;
     for (std::uint32_t j = 0; j < b.count; ++j) {
-        Words::span(b.x + static_cast<std::int32_t>(j), w.cw, w.width, firsts[j], ends[j]);
-        if (ends[j] <= firsts[j]) continue;
-        lo = any ? std::min(lo, firsts[j]) : firsts[j];
-        hi = any ? std::max(hi, ends[j]) : ends[j];
+        const auto g = static_cast<std::size_t>(b.x) + j;
+        if (columns.x1[g] <= columns.x0[g]) continue;
+        lo = any ? std::min(lo, columns.x0[g]) : columns.x0[g];
+        hi = any ? std::max(hi, columns.x1[g]) : columns.x1[g];
         any = true;
     }
     const bool rows =
         any && y1 > y0 && static_cast<std::int64_t>(y1) - y0 <= kRows && static_cast<std::int64_t>(hi) - lo <= kColumns;
-    static thread_local float colours[kRows][4][kColumns], depths[kRows][4][kColumns];
-    if (rows)
-        for (std::int32_t y = y0; y < y1; ++y) {
-            float(*c)[kColumns] = colours[y - y0];
-            float(*d)[kColumns] = depths[y - y0];
-            float* const colourPlanes[4] = {c[0], c[1], c[2], c[3]};
-            float* const depthPlanes[4] = {d[0], d[1], d[2], d[3]};
-            k.loadRow(w.base + kColour, lo, y, static_cast<std::uint32_t>(hi - lo), colourPlanes);
-            k.loadRow(w.base + kDepth, lo, y, static_cast<std::uint32_t>(hi - lo), depthPlanes);
-        }
+    const float* colours[kRows][4];
+    const float* depths[kRows][4];
+    static thread_local float colourSpare[kRows * 3 * kColumns], depthSpare[kRows * kColumns];
+    if (rows) {
+        std::int32_t ys[kRows];
+        const auto count = static_cast<std::uint32_t>(y1 - y0);
+        for (std::uint32_t r = 0; r < count; ++r) ys[r] = y0 + static_cast<std::int32_t>(r);
+        const auto span = static_cast<std::uint32_t>(hi - lo);
+        k.rowPlanes(w.base + kColour, lo, ys, count, span, 3, colourSpare, colours);
+        k.rowPlanes(w.base + kDepth, lo, ys, count, span, 1, depthSpare, depths);
+    }
     for (std::uint32_t j = 0; j < b.count; ++j) {
-        const std::int32_t x0 = firsts[j], x1 = ends[j];
+        const auto g = static_cast<std::size_t>(b.x) + j;
+        const std::int32_t x0 = columns.x0[g], x1 = columns.x1[g];
         if (x1 <= x0 || y1 <= y0) {
             const std::int32_t px = std::clamp(x0, 0, w.width - 1), py = std::clamp(y0, 0, w.height - 1);
             write(b, j, texel(k, w.base + kColour, px, py), -1.0f);
@@ -460,51 +507,6 @@ void foldBlurPixel(const KernelContext& k, PixelBatch& b) {
         }
         write(b, n, {sum[0], sum[1], sum[2]}, 1.0f);
     }
-}
-
-// Weights of the three neighbour cells g - 1, g, g + 1 for the pixels
-// [first, end) of cell g along an axis.
-void neighbourWeights(std::int32_t g, std::int32_t first, std::int32_t end, float c, std::int32_t cells, float out[3]) {
-    out[0] = out[1] = out[2] = 0.0f;
-    const auto n = [&](std::int32_t cell) { return std::clamp(std::clamp(cell, 0, cells - 1) - g + 1, 0, 2); };
-    for (std::int32_t x = first; x < end; ++x) {
-        const float u = (static_cast<float>(x) + 0.5f) / c - 0.5f;
-        const float fi = std::floor(u);
-        const float f = u - fi;
-        const auto i = static_cast<std::int32_t>(fi);
-        out[n(i)] = out[n(i)] + (1.0f - f);
-        out[n(i + 1)] = out[n(i + 1)] + f;
-    }
-}
-
-// Each grid column's scene span [x0, x1) and its three neighbour weights
-// (planes), kept per thread for a cell width, grid and scene width: the same
-// for every row of a draw.
-struct GridColumns {
-    std::uint32_t cw = 0;
-    std::int32_t gw = -1, width = -1;
-    std::vector<std::int32_t> x0, x1;
-    std::vector<float> weights[3];
-};
-
-const GridColumns& gridColumns(const Words& w) {
-    static thread_local GridColumns kept;
-    if (kept.cw == asWord(w.cw) && kept.gw == w.gw && kept.width == w.width) return kept;
-    const auto gw = static_cast<std::size_t>(std::max(w.gw, 0));
-    kept.x0.resize(gw);
-    kept.x1.resize(gw);
-    for (std::vector<float>& plane : kept.weights) plane.resize(gw);
-    for (std::int32_t g = 0; g < w.gw; ++g) {
-        const auto at = static_cast<std::size_t>(g);
-        Words::span(g, w.cw, w.width, kept.x0[at], kept.x1[at]);
-        float cols[3];
-        neighbourWeights(g, kept.x0[at], kept.x1[at], w.cw, w.gw, cols);
-        for (std::size_t c = 0; c < 3; ++c) kept.weights[c][at] = cols[c];
-    }
-    kept.cw = asWord(w.cw);
-    kept.gw = w.gw;
-    kept.width = w.width;
-    return kept;
 }
 
 void foldPixel(const KernelContext& k, PixelBatch& b) {
@@ -711,7 +713,7 @@ void registerDofKernels() {
         constexpr std::uint32_t plain = rhi::cpu::KernelNoDerivatives;
         constexpr std::uint32_t rereads = plain | rhi::cpu::KernelRereadsRows;
         const KernelInfo kernels[] = {
-            {"dof-fold-down-ps", Stage::Pixel, nullptr, foldDownPixel, nullptr, 0, plain},
+            {"dof-fold-down-ps", Stage::Pixel, nullptr, foldDownPixel, nullptr, 0, rereads},
             {"dof-fold-blur-ps", Stage::Pixel, nullptr, foldBlurPixel, nullptr, 0, rereads},
             {"dof-fold-ps", Stage::Pixel, nullptr, foldPixel, nullptr, 0, rereads},
             {"dof-fold-band-ps", Stage::Pixel, nullptr, foldBandPixel, nullptr, 0, plain},
