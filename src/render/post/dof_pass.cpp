@@ -673,10 +673,24 @@ void foldUpPixel(const KernelContext& k, PixelBatch& b) {
     }
 #endif
     for (; n < b.count; ++n) gridPosition(w, b.x + static_cast<std::int32_t>(n), b.y, u[n], v);
-    for (std::uint32_t j = 0; j < b.count; ++j) {
-        bands[j] = w.bandOf(depth[j]);
-        present |= 1u << bands[j];
+    n = 0;
+#if defined(__SSE2__)
+    // bandOf, four lanes at a time (a NaN depth is in no band, as there).
+    for (; n + 4 <= b.count; n += 4) {
+        const __m128 d = _mm_loadu_ps(depth + n);
+        __m128i band = _mm_setzero_si128();
+        const auto choose = [&](__m128 in, std::uint32_t value) {
+            const __m128i mask = _mm_castps_si128(in);
+            band = _mm_or_si128(_mm_and_si128(mask, _mm_set1_epi32(static_cast<int>(value))),
+                                _mm_andnot_si128(mask, band));
+        };
+        for (std::uint32_t i = 0; i < w.far; ++i) choose(_mm_cmplt_ps(d, _mm_set1_ps(w.farDepth[i])), i + 1);
+        for (std::uint32_t i = 0; i < w.near; ++i) choose(_mm_cmpge_ps(d, _mm_set1_ps(w.nearDepth[i])), i + 5);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(bands + n), band);
     }
+#endif
+    for (; n < b.count; ++n) bands[n] = w.bandOf(depth[n]);
+    for (std::uint32_t j = 0; j < b.count; ++j) present |= 1u << bands[j];
     // A band's alpha kept through the round trips, once for the batch.
     float keeps[9];
     for (std::uint32_t band = 1; band < 9; ++band) {
