@@ -441,10 +441,31 @@ void foldBlurPixel(const KernelContext& k, PixelBatch& b) {
     }
     const float* rows[6][4];
     float spare[6 * 3 * kSpan];
-    k.rowPlanes(view, lo, ys, rowCount, static_cast<std::uint32_t>(hi - lo + 1), 3, spare, rows);
+    const auto span = static_cast<std::uint32_t>(hi - lo + 1);
+    k.rowPlanes(view, lo, ys, rowCount, span, 3, spare, rows);
     float(*const out)[kBatch] = b.colour[0];
     std::uint32_t n = 0;
 #if defined(__SSE2__)
+    // Taps on whole texels (every fraction +0, a whole step between taps at
+    // the zoom 1) over finite texels: each mix is its first texel's value (a
+    // zero's sign aside, which the sums, never -0, do not keep), so the sums
+    // add the texels themselves.
+    bool whole = fractionsY[0] == 0.0f && fractionsY[1] == 0.0f && fractionsY[2] == 0.0f;
+    for (std::uint32_t t = 0; t < 3 && whole; ++t)
+        for (std::uint32_t i = 0; i < b.count; ++i) whole = whole && fractions[t][i] == 0.0f;
+    if (whole) {
+        __m128 finite = _mm_castsi128_ps(_mm_set1_epi32(-1));
+        const __m128 sign = _mm_set1_ps(-0.0f), infinity = _mm_set1_ps(INFINITY);
+        for (std::uint32_t r = 0; r < rowCount; ++r)
+            for (std::uint32_t q = 0; q < 3; ++q) {
+                const float* row = rows[r][q];
+                std::uint32_t i = 0;
+                for (; i + 4 <= span; i += 4)
+                    finite = _mm_and_ps(finite, _mm_cmplt_ps(_mm_andnot_ps(sign, _mm_loadu_ps(row + i)), infinity));
+                for (; i < span; ++i) whole = whole && std::isfinite(row[i]);
+            }
+        whole = whole && _mm_movemask_ps(finite) == 0xF;
+    }
     for (; n + 4 <= b.count; n += 4) {
         // The lanes' places in the span, and whether each tap column's are
         // four neighbours with the four right of them (two loads a row).
@@ -458,6 +479,23 @@ void foldBlurPixel(const KernelContext& k, PixelBatch& b) {
             along[t] = left[t][1] == left[t][0] + 1 && left[t][2] == left[t][0] + 2 && left[t][3] == left[t][0] + 3 &&
                        right[t][0] == left[t][0] + 1 && right[t][1] == left[t][1] + 1 &&
                        right[t][2] == left[t][2] + 1 && right[t][3] == left[t][3] + 1;
+        }
+        if (whole) {
+            for (std::uint32_t q = 0; q < 3; ++q) {
+                __m128 sum = _mm_setzero_ps();
+                for (std::uint32_t dy = 0; dy < 3; ++dy) {
+                    const float* row = rows[upper[dy]][q];
+                    for (std::uint32_t t = 0; t < 3; ++t) {
+                        const std::uint32_t* a = left[t];
+                        const __m128 p = along[t] ? _mm_loadu_ps(row + a[0])
+                                                  : _mm_setr_ps(row[a[0]], row[a[1]], row[a[2]], row[a[3]]);
+                        sum = _mm_add_ps(sum, _mm_mul_ps(_mm_set1_ps(weight[t] * weight[dy]), p));
+                    }
+                }
+                _mm_storeu_ps(out[q] + n, sum);
+            }
+            _mm_storeu_ps(out[3] + n, _mm_set1_ps(1.0f));
+            continue;
         }
         for (std::uint32_t q = 0; q < 3; ++q) {
             // Each row's mix across each tap column's two texels.

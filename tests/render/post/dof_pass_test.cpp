@@ -198,5 +198,44 @@ TEST(DofPass, KeepsItsBitsOnUnevenInputs) {
     EXPECT_EQ(hash, 0xd01716a1c072929full);
 }
 
+// Infinities and NaNs in the scene colour reach the grid and its blurs:
+// the blur's taps on whole texels at the zoom 1 take them as the mixes do.
+// The hash was taken from the code before the blur added whole texels.
+TEST(DofPass, KeepsItsBitsThroughInfinitiesAndNaNs) {
+    constexpr std::uint32_t w = 45, h = 480; // cells of 1 x 2.14 pixels: taps a whole texel apart
+    std::unique_ptr<rhi::Device> device = fixtures::cpuDevice(1);
+    SceneTargets targets = makeSceneTargets(*device, w, h);
+    DofPass pass(*device, targets);
+    std::uint32_t state = 4242;
+    const auto next = [&] {
+        state = state * 1664525u + 1013904223u;
+        return static_cast<float>(state >> 8) / 16777216.0f;
+    };
+    DepthOfFieldPlanes planes;
+    planes.on = 2;
+    planes.farCount = 1;
+    planes.nearCount = 1;
+    planes.farPlanes = {0.5f, 0, 0, 0};
+    planes.farAlphas = {0.75f, 0, 0, 0};
+    planes.nearPlanes = {0.9f, 0, 0, 0};
+    planes.nearAlphas = {0.5f, 0, 0, 0};
+    Pixels colour(std::size_t{w} * h);
+    for (std::size_t i = 0; i < colour.size(); ++i) {
+        const float special = i % 97 == 5 ? INFINITY : (i % 131 == 7 ? NAN : (i % 149 == 3 ? -INFINITY : 0.0f));
+        colour[i] = {special != 0.0f ? special : next(), next(), next(), 1.0f};
+    }
+    std::vector<float> depth(colour.size());
+    float d = 0.0f;
+    for (float& v : depth) v = next() < 0.1f ? (d = next()) : d;
+    fixtures::writeColour(*device, *targets.colour, colour);
+    fixtures::writeDepth(*device, *targets.depth, depth);
+    rhi::CommandList* list = device->createCommandList();
+    ASSERT_TRUE(pass.record(*list, planes, 1.0f).ok);
+    device->waitIdle(device->submit(list));
+    const std::vector<std::uint8_t> bytes = fixtures::readBytes(*device, *targets.colour);
+    EXPECT_EQ(fixtures::deviceErrors(*device), "");
+    EXPECT_EQ(core::fnv1a64(bytes.data(), bytes.size(), core::kFnv1a64Basis), 0xb55c7660b407e88cull);
+}
+
 } // namespace
 } // namespace varnel::render
