@@ -6,9 +6,11 @@
 #include "rhi/error.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace varnel::render {
 
@@ -35,7 +37,9 @@ struct Words {
     mutable float alphas[9] = {};
     mutable std::uint32_t known = 0;
 
-    explicit Words(const KernelContext& k) {
+    // `scene`: find the scene's size too (the kernels that map cells to
+    // pixels ask for it).
+    explicit Words(const KernelContext& k, bool scene = true) {
         std::uint32_t v[28];
         k.constants(0, 0, 28, v);
         const auto asFloat = [](std::uint32_t word) { return post::asFloat(word); };
@@ -58,7 +62,7 @@ struct Words {
         source = v[26];
         band = v[27];
         std::uint32_t w = 0, h = 0, levels = 0;
-        k.textureSize(base + kDepth, 0, w, h, levels); // the depth: the colour is a target in fold-up
+        if (scene) k.textureSize(base + kDepth, 0, w, h, levels); // the depth: the colour is a target in fold-up
         width = static_cast<std::int32_t>(w);
         height = static_cast<std::int32_t>(h);
     }
@@ -71,11 +75,21 @@ struct Words {
             if (d >= nearDepth[i]) b = i + 5;
         return b;
     }
-    // A band's alpha, rounded to a half once for the batch.
+    // A band's alpha, rounded to a half once for the batch (and kept by the
+    // thread while the alpha's bits hold: batches of a draw share them).
     float alphaOf(std::uint32_t b) const {
         if (b == 0 || b > 8) return 0.0f;
         if ((known & (1u << b)) == 0) {
-            alphas[b] = nearestHalf(b <= 4 ? farAlpha[b - 1] : nearAlpha[b - 5]);
+            struct Rounded {
+                std::uint32_t word = 0;
+                float half = 0.0f;
+                bool made = false;
+            };
+            static thread_local Rounded rounded[9];
+            const float alpha = b <= 4 ? farAlpha[b - 1] : nearAlpha[b - 5];
+            Rounded& r = rounded[b];
+            if (!r.made || r.word != asWord(alpha)) r = {asWord(alpha), nearestHalf(alpha), true};
+            alphas[b] = r.half;
             known |= 1u << b;
         }
         return alphas[b];
@@ -116,52 +130,102 @@ Rgb bilinear(const KernelContext& k, const Words& w, std::uint32_t view, float u
 
 constexpr std::uint32_t kBatch = rhi::cpu::kPixelBatch, kSpan = 64;
 
-// The grid rows `upper` and `lower` of a view from column lo, span texels.
-void loadRowPair(const KernelContext& k, std::uint32_t view, std::int32_t lo, std::uint32_t span, std::int32_t upper,
-                 std::int32_t lower, float (*top)[kSpan], float (*bottom)[kSpan]) {
-    float* const topPlanes[4] = {top[0], top[1], top[2], top[3]};
-    float* const bottomPlanes[4] = {bottom[0], bottom[1], bottom[2], bottom[3]};
-    k.loadRow(view, lo, upper, span, topPlanes);
-    k.loadRow(view, lo, lower, span, bottomPlanes);
-}
+// The red, green and blue planes of the grid rows `upper` and `lower` of a
+// view from column lo, span texels (at most kSpan): pair[0] the upper row's,
+// pair[1] the lower's, in place or in `spare`.
+struct RowPair {
+    const float* pair[2][4];
+    float spare[2 * 3 * kSpan];
+    void load(const KernelContext& k, std::uint32_t view, std::int32_t lo, std::uint32_t span, std::int32_t upper,
+              std::int32_t lower) {
+        const std::int32_t ys[2] = {upper, lower};
+        k.rowPlanes(view, lo, ys, 2, span, 3, spare, pair);
+    }
+};
 
-// bilinear() at (u[j], v) for the lanes j < count, into out: the two grid
-// rows the lanes read are loaded once (when the lanes' columns lie within
-// kSpan of each other; else each lane reads its own texels).
+// bilinear() at (u[j], v) for the lanes j < count, into out[component][j]:
+// the two grid rows the lanes read are loaded once (when the lanes' columns
+// lie within kSpan of each other; else each lane reads its own texels).
+// Lanes go four at a time in SSE2, each with the scalar lane's operations.
 void bilinearRow(const KernelContext& k, const Words& w, std::uint32_t view, const float* u, float v,
-                 std::uint32_t count, Rgb* out) {
+                 std::uint32_t count, float (*out)[kBatch]) {
+    if (count == 0) return;
     const float fj = std::floor(v), g = v - fj;
     const auto j = static_cast<std::int32_t>(fj);
     const auto cx = [&](std::int32_t c) { return std::clamp(c, 0, w.gw - 1); };
     const auto cy = [&](std::int32_t c) { return std::clamp(c, 0, w.gh - 1); };
-    std::int32_t columns[kBatch];
-    float fractions[kBatch];
-    std::int32_t lo = 0, hi = 0;
-    for (std::uint32_t n = 0; n < count; ++n) {
+    // Each lane's two columns (clamped) and fraction.
+    alignas(16) std::int32_t left[kBatch], right[kBatch];
+    alignas(16) float fractions[kBatch];
+    std::uint32_t n = 0;
+#if defined(__SSE2__)
+    for (; n + 4 <= count; n += 4) {
+        const __m128 x = _mm_loadu_ps(u + n);
+        const __m128 fi = rhi::cpu::lanes::floors(x);
+        _mm_store_ps(fractions + n, _mm_sub_ps(x, fi));
+        const __m128i i = _mm_cvttps_epi32(fi);
+        _mm_store_si128(reinterpret_cast<__m128i*>(left + n), rhi::cpu::lanes::clampInts(i, w.gw - 1));
+        _mm_store_si128(reinterpret_cast<__m128i*>(right + n),
+                        rhi::cpu::lanes::clampInts(_mm_add_epi32(i, _mm_set1_epi32(1)), w.gw - 1));
+    }
+#endif
+    for (; n < count; ++n) {
         const float fi = std::floor(u[n]);
         fractions[n] = u[n] - fi;
-        columns[n] = static_cast<std::int32_t>(fi);
-        const std::int32_t a = cx(columns[n]), b = cx(columns[n] + 1);
-        lo = n == 0 ? a : std::min(lo, a);
-        hi = n == 0 ? b : std::max(hi, b);
+        const auto i = static_cast<std::int32_t>(fi);
+        left[n] = cx(i);
+        right[n] = cx(i + 1);
     }
-    if (count == 0) return;
+    std::int32_t lo = left[0], hi = right[0];
+    for (n = 0; n < count; ++n) {
+        lo = std::min(lo, left[n]);
+        hi = std::max(hi, right[n]);
+    }
     if (static_cast<std::int64_t>(hi) - lo >= static_cast<std::int64_t>(kSpan)) {
-        for (std::uint32_t n = 0; n < count; ++n) out[n] = bilinear(k, w, view, u[n], v);
+        for (n = 0; n < count; ++n) {
+            const Rgb c = bilinear(k, w, view, u[n], v);
+            out[0][n] = c.r;
+            out[1][n] = c.g;
+            out[2][n] = c.b;
+        }
         return;
     }
-    float top[4][kSpan], bottom[4][kSpan];
-    loadRowPair(k, view, lo, static_cast<std::uint32_t>(hi - lo + 1), cy(j), cy(j + 1), top, bottom);
-    for (std::uint32_t n = 0; n < count; ++n) {
+    RowPair rows;
+    rows.load(k, view, lo, static_cast<std::uint32_t>(hi - lo + 1), cy(j), cy(j + 1));
+    const float* const* top = rows.pair[0];
+    const float* const* bottom = rows.pair[1];
+    n = 0;
+#if defined(__SSE2__)
+    const __m128 gv = _mm_set1_ps(g);
+    for (; n + 4 <= count; n += 4) {
+        std::uint32_t a[4], b[4];
+        for (std::uint32_t q = 0; q < 4; ++q) {
+            a[q] = static_cast<std::uint32_t>(left[n + q] - lo);
+            b[q] = static_cast<std::uint32_t>(right[n + q] - lo);
+        }
+        const __m128 f = _mm_load_ps(fractions + n);
+        for (std::uint32_t c = 0; c < 3; ++c) {
+            const float* up = top[c];
+            const float* down = bottom[c];
+            const __m128 p = _mm_setr_ps(up[a[0]], up[a[1]], up[a[2]], up[a[3]]);
+            const __m128 q = _mm_setr_ps(up[b[0]], up[b[1]], up[b[2]], up[b[3]]);
+            const __m128 r = _mm_setr_ps(down[a[0]], down[a[1]], down[a[2]], down[a[3]]);
+            const __m128 t = _mm_setr_ps(down[b[0]], down[b[1]], down[b[2]], down[b[3]]);
+            const __m128 upper = _mm_add_ps(p, _mm_mul_ps(_mm_sub_ps(q, p), f));
+            const __m128 lower = _mm_add_ps(r, _mm_mul_ps(_mm_sub_ps(t, r), f));
+            _mm_storeu_ps(out[c] + n, _mm_add_ps(upper, _mm_mul_ps(_mm_sub_ps(lower, upper), gv)));
+        }
+    }
+#endif
+    for (; n < count; ++n) {
         const float f = fractions[n];
-        const auto a = static_cast<std::uint32_t>(cx(columns[n]) - lo);
-        const auto b = static_cast<std::uint32_t>(cx(columns[n] + 1) - lo);
-        const auto mix = [&](std::uint32_t c) {
+        const auto a = static_cast<std::uint32_t>(left[n] - lo);
+        const auto b = static_cast<std::uint32_t>(right[n] - lo);
+        for (std::uint32_t c = 0; c < 3; ++c) {
             const float p = top[c][a], q = top[c][b], r = bottom[c][a], s = bottom[c][b];
             const float upper = p + (q - p) * f, lower = r + (s - r) * f;
-            return upper + (lower - upper) * g;
-        };
-        out[n] = {mix(0), mix(1), mix(2)};
+            out[c][n] = upper + (lower - upper) * g;
+        }
     }
 }
 
@@ -177,36 +241,83 @@ void write(PixelBatch& b, std::uint32_t j, const Rgb& c, float alpha) {
     b.colour[0][3][j] = alpha;
 }
 
+// Weights of the three neighbour cells g - 1, g, g + 1 for the pixels
+// [first, end) of cell g along an axis.
+void neighbourWeights(std::int32_t g, std::int32_t first, std::int32_t end, float c, std::int32_t cells, float out[3]) {
+    out[0] = out[1] = out[2] = 0.0f;
+    const auto n = [&](std::int32_t cell) { return std::clamp(std::clamp(cell, 0, cells - 1) - g + 1, 0, 2); };
+    for (std::int32_t x = first; x < end; ++x) {
+        const float u = (static_cast<float>(x) + 0.5f) / c - 0.5f;
+        const float fi = std::floor(u);
+        const float f = u - fi;
+        const auto i = static_cast<std::int32_t>(fi);
+        out[n(i)] = out[n(i)] + (1.0f - f);
+        out[n(i + 1)] = out[n(i + 1)] + f;
+    }
+}
+
+// Each grid column's scene span [x0, x1) and its three neighbour weights
+// (planes), kept per thread for a cell width, grid and scene width: the same
+// for every row of a draw.
+struct GridColumns {
+    std::uint32_t cw = 0;
+    std::int32_t gw = -1, width = -1;
+    std::vector<std::int32_t> x0, x1;
+    std::vector<float> weights[3];
+};
+
+const GridColumns& gridColumns(const Words& w) {
+    static thread_local GridColumns kept;
+    if (kept.cw == asWord(w.cw) && kept.gw == w.gw && kept.width == w.width) return kept;
+    const auto gw = static_cast<std::size_t>(std::max(w.gw, 0));
+    kept.x0.resize(gw);
+    kept.x1.resize(gw);
+    for (std::vector<float>& plane : kept.weights) plane.resize(gw);
+    for (std::int32_t g = 0; g < w.gw; ++g) {
+        const auto at = static_cast<std::size_t>(g);
+        Words::span(g, w.cw, w.width, kept.x0[at], kept.x1[at]);
+        float cols[3];
+        neighbourWeights(g, kept.x0[at], kept.x1[at], w.cw, w.gw, cols);
+        for (std::size_t c = 0; c < 3; ++c) kept.weights[c][at] = cols[c];
+    }
+    kept.cw = asWord(w.cw);
+    kept.gw = w.gw;
+    kept.width = w.width;
+    return kept;
+}
+
 void foldDownPixel(const KernelContext& k, PixelBatch& b) {
     const Words w(k);
     std::int32_t y0, y1;
     Words::span(b.y, w.ch, w.height, y0, y1);
-    // The scene's rows under the batch's cells, loaded once when they fit.
+    const GridColumns& columns = gridColumns(w);
+    // The scene's rows under the batch's cells, read once when they fit.
     constexpr std::int32_t kRows = 8, kColumns = 64;
-    std::int32_t firsts[kBatch], ends[kBatch];
     std::int32_t lo = 0, hi = 0;
     bool any = false;
     for (std::uint32_t j = 0; j < b.count; ++j) {
-        Words::span(b.x + static_cast<std::int32_t>(j), w.cw, w.width, firsts[j], ends[j]);
-        if (ends[j] <= firsts[j]) continue;
-        lo = any ? std::min(lo, firsts[j]) : firsts[j];
-        hi = any ? std::max(hi, ends[j]) : ends[j];
+        const auto g = static_cast<std::size_t>(b.x) + j;
+        if (columns.x1[g] <= columns.x0[g]) continue;
+        lo = any ? std::min(lo, columns.x0[g]) : columns.x0[g];
+        hi = any ? std::max(hi, columns.x1[g]) : columns.x1[g];
         any = true;
     }
     const bool rows =
         any && y1 > y0 && static_cast<std::int64_t>(y1) - y0 <= kRows && static_cast<std::int64_t>(hi) - lo <= kColumns;
-    static thread_local float colours[kRows][4][kColumns], depths[kRows][4][kColumns];
-    if (rows)
-        for (std::int32_t y = y0; y < y1; ++y) {
-            float(*c)[kColumns] = colours[y - y0];
-            float(*d)[kColumns] = depths[y - y0];
-            float* const colourPlanes[4] = {c[0], c[1], c[2], c[3]};
-            float* const depthPlanes[4] = {d[0], d[1], d[2], d[3]};
-            k.loadRow(w.base + kColour, lo, y, static_cast<std::uint32_t>(hi - lo), colourPlanes);
-            k.loadRow(w.base + kDepth, lo, y, static_cast<std::uint32_t>(hi - lo), depthPlanes);
-        }
+    const float* colours[kRows][4];
+    const float* depths[kRows][4];
+    static thread_local float colourSpare[kRows * 3 * kColumns], depthSpare[kRows * kColumns];
+    if (rows) {
+        std::int32_t ys[kRows];
+        const auto count = static_cast<std::uint32_t>(y1 - y0);
+        for (std::uint32_t r = 0; r < count; ++r) ys[r] = y0 + static_cast<std::int32_t>(r);
+        const auto span = static_cast<std::uint32_t>(hi - lo);
+        k.rowPlanes(w.base + kColour, lo, ys, count, span, 3, colourSpare, colours);
+        k.rowPlanes(w.base + kDepth, lo, ys, count, span, 1, depthSpare, depths);
+    }
     for (std::uint32_t j = 0; j < b.count; ++j) {
-        const std::int32_t x0 = firsts[j], x1 = ends[j];
+        const auto g = static_cast<std::size_t>(b.x) + j;
+        const std::int32_t x0 = columns.x0[g], x1 = columns.x1[g];
         if (x1 <= x0 || y1 <= y0) {
             const std::int32_t px = std::clamp(x0, 0, w.width - 1), py = std::clamp(y0, 0, w.height - 1);
             write(b, j, texel(k, w.base + kColour, px, py), -1.0f);
@@ -241,127 +352,198 @@ void foldDownPixel(const KernelContext& k, PixelBatch& b) {
 }
 
 void foldBlurPixel(const KernelContext& k, PixelBatch& b) {
-    const Words w(k);
+    const Words w(k, false);
     constexpr float weight[3] = {0.25f, 0.5f, 0.25f};
-    // The nine taps in each pixel's order, each for the whole batch. The
-    // three taps of a row read the same two grid rows: those are loaded once.
-    // Lanes go four at a time in SSE2, each with the scalar lane's operations.
-    float sums[3][kBatch] = {};
+    // The nine taps in each pixel's order (rows dy, then columns t). A tap's
+    // columns and fraction are the same in every row; the grid rows the taps
+    // read are loaded once, and a row's mix across its two columns, made the
+    // same way for each pair of rows it is in, once. Lanes go four at a time
+    // in SSE2, each with the scalar lane's operations.
+    if (b.count == 0) return;
     const float gy = static_cast<float>(b.y);
     const std::uint32_t view = w.base + w.source;
     const auto cx = [&](std::int32_t c) { return std::clamp(c, 0, w.gw - 1); };
     const auto cy = [&](std::int32_t c) { return std::clamp(c, 0, w.gh - 1); };
-    if (b.count == 0) return;
+    // Each tap row's fraction and its two grid rows, as indices into `ys`.
+    float fractionsY[3];
+    std::uint32_t upper[3], lower[3];
+    std::int32_t ys[6];
+    std::uint32_t rowCount = 0;
+    const auto rowIndex = [&](std::int32_t y) {
+        for (std::uint32_t r = 0; r < rowCount; ++r)
+            if (ys[r] == y) return r;
+        ys[rowCount] = y;
+        return rowCount++;
+    };
     for (std::int32_t dy = -1; dy <= 1; ++dy) {
         const float v = gy + w.sy * static_cast<float>(dy);
-        const float fj = std::floor(v), g = v - fj;
+        const float fj = std::floor(v);
+        fractionsY[dy + 1] = v - fj;
         const auto j = static_cast<std::int32_t>(fj);
-        // Each tap's columns (clamped) and fraction, and the columns the
-        // three taps reach together.
-        alignas(16) float fractions[3][kBatch];
-        alignas(16) std::int32_t columns[3][2][kBatch];
-        for (std::uint32_t t = 0; t < 3; ++t) {
-            const float shift = w.sx * static_cast<float>(static_cast<std::int32_t>(t) - 1);
-            std::uint32_t n = 0;
+        upper[dy + 1] = rowIndex(cy(j));
+        lower[dy + 1] = rowIndex(cy(j + 1));
+    }
+    // Each tap column's lanes: columns (clamped) and fraction.
+    alignas(16) float fractions[3][kBatch];
+    alignas(16) std::int32_t columns[3][2][kBatch];
+    for (std::uint32_t t = 0; t < 3; ++t) {
+        const float shift = w.sx * static_cast<float>(static_cast<std::int32_t>(t) - 1);
+        std::uint32_t n = 0;
 #if defined(__SSE2__)
-            for (; n + 4 <= b.count; n += 4) {
-                const __m128i x =
-                    _mm_add_epi32(_mm_set1_epi32(b.x + static_cast<std::int32_t>(n)), _mm_setr_epi32(0, 1, 2, 3));
-                const __m128 u = _mm_add_ps(_mm_cvtepi32_ps(x), _mm_set1_ps(shift));
-                const __m128 fi = rhi::cpu::lanes::floors(u);
-                _mm_store_ps(fractions[t] + n, _mm_sub_ps(u, fi));
-                const __m128i i = _mm_cvttps_epi32(fi);
-                _mm_store_si128(reinterpret_cast<__m128i*>(columns[t][0] + n), rhi::cpu::lanes::clampInts(i, w.gw - 1));
-                _mm_store_si128(reinterpret_cast<__m128i*>(columns[t][1] + n),
-                                rhi::cpu::lanes::clampInts(_mm_add_epi32(i, _mm_set1_epi32(1)), w.gw - 1));
-            }
-#endif
-            for (; n < b.count; ++n) {
-                const float u = static_cast<float>(b.x + static_cast<std::int32_t>(n)) + shift;
-                const float fi = std::floor(u);
-                fractions[t][n] = u - fi;
-                const auto i = static_cast<std::int32_t>(fi);
-                columns[t][0][n] = cx(i);
-                columns[t][1][n] = cx(i + 1);
-            }
+        for (; n + 4 <= b.count; n += 4) {
+            const __m128i x =
+                _mm_add_epi32(_mm_set1_epi32(b.x + static_cast<std::int32_t>(n)), _mm_setr_epi32(0, 1, 2, 3));
+            const __m128 u = _mm_add_ps(_mm_cvtepi32_ps(x), _mm_set1_ps(shift));
+            const __m128 fi = rhi::cpu::lanes::floors(u);
+            _mm_store_ps(fractions[t] + n, _mm_sub_ps(u, fi));
+            const __m128i i = _mm_cvttps_epi32(fi);
+            _mm_store_si128(reinterpret_cast<__m128i*>(columns[t][0] + n), rhi::cpu::lanes::clampInts(i, w.gw - 1));
+            _mm_store_si128(reinterpret_cast<__m128i*>(columns[t][1] + n),
+                            rhi::cpu::lanes::clampInts(_mm_add_epi32(i, _mm_set1_epi32(1)), w.gw - 1));
         }
-        std::int32_t lo = columns[0][0][0], hi = columns[0][1][0];
-        for (std::uint32_t t = 0; t < 3; ++t)
-            for (std::uint32_t n = 0; n < b.count; ++n) {
-                lo = std::min(lo, columns[t][0][n]);
-                hi = std::max(hi, columns[t][1][n]);
-            }
-        if (static_cast<std::int64_t>(hi) - lo >= static_cast<std::int64_t>(kSpan)) {
+#endif
+        for (; n < b.count; ++n) {
+            const float u = static_cast<float>(b.x + static_cast<std::int32_t>(n)) + shift;
+            const float fi = std::floor(u);
+            fractions[t][n] = u - fi;
+            const auto i = static_cast<std::int32_t>(fi);
+            columns[t][0][n] = cx(i);
+            columns[t][1][n] = cx(i + 1);
+        }
+    }
+    std::int32_t lo = columns[0][0][0], hi = columns[0][1][0];
+    for (std::uint32_t t = 0; t < 3; ++t)
+        for (std::uint32_t n = 0; n < b.count; ++n) {
+            lo = std::min(lo, columns[t][0][n]);
+            hi = std::max(hi, columns[t][1][n]);
+        }
+    if (static_cast<std::int64_t>(hi) - lo >= static_cast<std::int64_t>(kSpan)) {
+        // Lanes too far apart for one span: each tap through bilinearRow.
+        float sums[3][kBatch] = {};
+        for (std::int32_t dy = -1; dy <= 1; ++dy) {
+            const float v = gy + w.sy * static_cast<float>(dy);
             for (std::int32_t dx = -1; dx <= 1; ++dx) {
                 const float f = weight[dx + 1] * weight[dy + 1];
                 float u[kBatch];
                 for (std::uint32_t n = 0; n < b.count; ++n)
                     u[n] = static_cast<float>(b.x + static_cast<std::int32_t>(n)) + w.sx * static_cast<float>(dx);
-                Rgb taps[kBatch];
+                float taps[3][kBatch];
                 bilinearRow(k, w, view, u, v, b.count, taps);
                 for (std::uint32_t n = 0; n < b.count; ++n) {
-                    sums[0][n] = sums[0][n] + f * taps[n].r;
-                    sums[1][n] = sums[1][n] + f * taps[n].g;
-                    sums[2][n] = sums[2][n] + f * taps[n].b;
+                    sums[0][n] = sums[0][n] + f * taps[0][n];
+                    sums[1][n] = sums[1][n] + f * taps[1][n];
+                    sums[2][n] = sums[2][n] + f * taps[2][n];
                 }
             }
+        }
+        for (std::uint32_t n = 0; n < b.count; ++n) write(b, n, {sums[0][n], sums[1][n], sums[2][n]}, 1.0f);
+        return;
+    }
+    const float* rows[6][4];
+    float spare[6 * 3 * kSpan];
+    const auto span = static_cast<std::uint32_t>(hi - lo + 1);
+    k.rowPlanes(view, lo, ys, rowCount, span, 3, spare, rows);
+    float(*const out)[kBatch] = b.colour[0];
+    std::uint32_t n = 0;
+#if defined(__SSE2__)
+    // Taps on whole texels (every fraction +0, a whole step between taps at
+    // the zoom 1) over finite texels: each mix is its first texel's value (a
+    // zero's sign aside, which the sums, never -0, do not keep), so the sums
+    // add the texels themselves.
+    bool whole = fractionsY[0] == 0.0f && fractionsY[1] == 0.0f && fractionsY[2] == 0.0f;
+    for (std::uint32_t t = 0; t < 3 && whole; ++t)
+        for (std::uint32_t i = 0; i < b.count; ++i) whole = whole && fractions[t][i] == 0.0f;
+    if (whole) {
+        __m128 finite = _mm_castsi128_ps(_mm_set1_epi32(-1));
+        const __m128 sign = _mm_set1_ps(-0.0f), infinity = _mm_set1_ps(INFINITY);
+        for (std::uint32_t r = 0; r < rowCount; ++r)
+            for (std::uint32_t q = 0; q < 3; ++q) {
+                const float* row = rows[r][q];
+                std::uint32_t i = 0;
+                for (; i + 4 <= span; i += 4)
+                    finite = _mm_and_ps(finite, _mm_cmplt_ps(_mm_andnot_ps(sign, _mm_loadu_ps(row + i)), infinity));
+                for (; i < span; ++i) whole = whole && std::isfinite(row[i]);
+            }
+        whole = whole && _mm_movemask_ps(finite) == 0xF;
+    }
+    for (; n + 4 <= b.count; n += 4) {
+        // The lanes' places in the span, and whether each tap column's are
+        // four neighbours with the four right of them (two loads a row).
+        std::uint32_t left[3][4], right[3][4];
+        bool along[3];
+        for (std::uint32_t t = 0; t < 3; ++t) {
+            for (std::uint32_t q = 0; q < 4; ++q) {
+                left[t][q] = static_cast<std::uint32_t>(columns[t][0][n + q] - lo);
+                right[t][q] = static_cast<std::uint32_t>(columns[t][1][n + q] - lo);
+            }
+            along[t] = left[t][1] == left[t][0] + 1 && left[t][2] == left[t][0] + 2 && left[t][3] == left[t][0] + 3 &&
+                       right[t][0] == left[t][0] + 1 && right[t][1] == left[t][1] + 1 &&
+                       right[t][2] == left[t][2] + 1 && right[t][3] == left[t][3] + 1;
+        }
+        if (whole) {
+            for (std::uint32_t q = 0; q < 3; ++q) {
+                __m128 sum = _mm_setzero_ps();
+                for (std::uint32_t dy = 0; dy < 3; ++dy) {
+                    const float* row = rows[upper[dy]][q];
+                    for (std::uint32_t t = 0; t < 3; ++t) {
+                        const std::uint32_t* a = left[t];
+                        const __m128 p = along[t] ? _mm_loadu_ps(row + a[0])
+                                                  : _mm_setr_ps(row[a[0]], row[a[1]], row[a[2]], row[a[3]]);
+                        sum = _mm_add_ps(sum, _mm_mul_ps(_mm_set1_ps(weight[t] * weight[dy]), p));
+                    }
+                }
+                _mm_storeu_ps(out[q] + n, sum);
+            }
+            _mm_storeu_ps(out[3] + n, _mm_set1_ps(1.0f));
             continue;
         }
-        float top[4][kSpan], bottom[4][kSpan];
-        loadRowPair(k, view, lo, static_cast<std::uint32_t>(hi - lo + 1), cy(j), cy(j + 1), top, bottom);
-        for (std::uint32_t t = 0; t < 3; ++t) {
-            const float f = weight[t] * weight[dy + 1];
-            std::uint32_t n = 0;
-#if defined(__SSE2__)
-            const __m128 fv = _mm_set1_ps(f), gv = _mm_set1_ps(g);
-            for (; n + 4 <= b.count; n += 4) {
-                std::uint32_t a[4], c[4];
-                for (std::uint32_t q = 0; q < 4; ++q) {
-                    a[q] = static_cast<std::uint32_t>(columns[t][0][n + q] - lo);
-                    c[q] = static_cast<std::uint32_t>(columns[t][1][n + q] - lo);
-                }
-                const __m128 fx = _mm_load_ps(fractions[t] + n);
-                for (std::uint32_t q = 0; q < 3; ++q) {
-                    const float* up = top[q];
-                    const float* down = bottom[q];
-                    const __m128 p = _mm_setr_ps(up[a[0]], up[a[1]], up[a[2]], up[a[3]]);
-                    const __m128 s = _mm_setr_ps(up[c[0]], up[c[1]], up[c[2]], up[c[3]]);
-                    const __m128 r = _mm_setr_ps(down[a[0]], down[a[1]], down[a[2]], down[a[3]]);
-                    const __m128 e = _mm_setr_ps(down[c[0]], down[c[1]], down[c[2]], down[c[3]]);
-                    const __m128 upper = _mm_add_ps(p, _mm_mul_ps(_mm_sub_ps(s, p), fx));
-                    const __m128 lower = _mm_add_ps(r, _mm_mul_ps(_mm_sub_ps(e, r), fx));
-                    const __m128 mixed = _mm_add_ps(upper, _mm_mul_ps(_mm_sub_ps(lower, upper), gv));
-                    _mm_storeu_ps(sums[q] + n, _mm_add_ps(_mm_loadu_ps(sums[q] + n), _mm_mul_ps(fv, mixed)));
+        for (std::uint32_t q = 0; q < 3; ++q) {
+            // Each row's mix across each tap column's two texels.
+            __m128 across[6][3];
+            for (std::uint32_t r = 0; r < rowCount; ++r) {
+                const float* row = rows[r][q];
+                for (std::uint32_t t = 0; t < 3; ++t) {
+                    const std::uint32_t* a = left[t];
+                    const std::uint32_t* c = right[t];
+                    const __m128 p =
+                        along[t] ? _mm_loadu_ps(row + a[0]) : _mm_setr_ps(row[a[0]], row[a[1]], row[a[2]], row[a[3]]);
+                    const __m128 s =
+                        along[t] ? _mm_loadu_ps(row + c[0]) : _mm_setr_ps(row[c[0]], row[c[1]], row[c[2]], row[c[3]]);
+                    across[r][t] = _mm_add_ps(p, _mm_mul_ps(_mm_sub_ps(s, p), _mm_load_ps(fractions[t] + n)));
                 }
             }
+            __m128 sum = _mm_setzero_ps();
+            for (std::uint32_t dy = 0; dy < 3; ++dy) {
+                const __m128 g = _mm_set1_ps(fractionsY[dy]);
+                for (std::uint32_t t = 0; t < 3; ++t) {
+                    const __m128 up = across[upper[dy]][t], down = across[lower[dy]][t];
+                    const __m128 mixed = _mm_add_ps(up, _mm_mul_ps(_mm_sub_ps(down, up), g));
+                    sum = _mm_add_ps(sum, _mm_mul_ps(_mm_set1_ps(weight[t] * weight[dy]), mixed));
+                }
+            }
+            _mm_storeu_ps(out[q] + n, sum);
+        }
+        _mm_storeu_ps(out[3] + n, _mm_set1_ps(1.0f));
+    }
 #endif
-            for (; n < b.count; ++n) {
-                const float fx = fractions[t][n];
+    for (; n < b.count; ++n) {
+        float sum[3] = {0.0f, 0.0f, 0.0f};
+        for (std::uint32_t dy = 0; dy < 3; ++dy) {
+            const float g = fractionsY[dy];
+            for (std::uint32_t t = 0; t < 3; ++t) {
+                const float f = weight[t] * weight[dy], fx = fractions[t][n];
                 const auto a = static_cast<std::uint32_t>(columns[t][0][n] - lo);
                 const auto c = static_cast<std::uint32_t>(columns[t][1][n] - lo);
                 for (std::uint32_t q = 0; q < 3; ++q) {
-                    const float p = top[q][a], s = top[q][c], r = bottom[q][a], e = bottom[q][c];
-                    const float upper = p + (s - p) * fx, lower = r + (e - r) * fx;
-                    sums[q][n] = sums[q][n] + f * (upper + (lower - upper) * g);
+                    const float* top = rows[upper[dy]][q];
+                    const float* bottom = rows[lower[dy]][q];
+                    const float p = top[a], s = top[c], r = bottom[a], e = bottom[c];
+                    const float up = p + (s - p) * fx, down = r + (e - r) * fx;
+                    sum[q] = sum[q] + f * (up + (down - up) * g);
                 }
             }
         }
-    }
-    for (std::uint32_t n = 0; n < b.count; ++n) write(b, n, {sums[0][n], sums[1][n], sums[2][n]}, 1.0f);
-}
-
-// Weights of the three neighbour cells g - 1, g, g + 1 for the pixels
-// [first, end) of cell g along an axis.
-void neighbourWeights(std::int32_t g, std::int32_t first, std::int32_t end, float c, std::int32_t cells, float out[3]) {
-    out[0] = out[1] = out[2] = 0.0f;
-    const auto n = [&](std::int32_t cell) { return std::clamp(std::clamp(cell, 0, cells - 1) - g + 1, 0, 2); };
-    for (std::int32_t x = first; x < end; ++x) {
-        const float u = (static_cast<float>(x) + 0.5f) / c - 0.5f;
-        const float fi = std::floor(u);
-        const float f = u - fi;
-        const auto i = static_cast<std::int32_t>(fi);
-        out[n(i)] = out[n(i)] + (1.0f - f);
-        out[n(i + 1)] = out[n(i + 1)] + f;
+        write(b, n, {sum[0], sum[1], sum[2]}, 1.0f);
     }
 }
 
@@ -372,32 +554,33 @@ void foldPixel(const KernelContext& k, PixelBatch& b) {
     Words::span(b.y, w.ch, w.height, y0, y1);
     float rows[3];
     neighbourWeights(b.y, y0, y1, w.ch, w.gh, rows);
+    const GridColumns& columns = gridColumns(w);
     // The batch's cells, sources and the previous trip's three rows around
     // them (clamped to the grid), loaded as rows.
-    float grid[4][kBatch], source[4][kBatch], previousRows[3][4][kBatch + 2];
-    float* const gridPlanes[4] = {grid[0], grid[1], grid[2], grid[3]};
-    float* const sourcePlanes[4] = {source[0], source[1], source[2], source[3]};
-    k.loadRow(w.base + kGrid, b.x, b.y, b.count, gridPlanes);
-    k.loadRow(w.base + w.source, b.x, b.y, b.count, sourcePlanes);
+    const float* gridRow[1][4];
+    const float* sourceRow[1][4];
+    const float* previousRows[3][4];
+    float gridSpare[4 * kBatch], sourceSpare[3 * kBatch], previousSpare[3 * 3 * (kBatch + 2)];
+    k.rowPlanes(w.base + kGrid, b.x, &b.y, 1, b.count, 4, gridSpare, gridRow);
+    k.rowPlanes(w.base + w.source, b.x, &b.y, 1, b.count, 3, sourceSpare, sourceRow);
+    const float* const* grid = gridRow[0];
+    const float* const* source = sourceRow[0];
     const std::int32_t lo = std::clamp(b.x - 1, 0, w.gw - 1);
     const std::int32_t hi = std::clamp(b.x + static_cast<std::int32_t>(b.count), 0, w.gw - 1);
-    for (std::int32_t r = 0; r < 3; ++r) {
-        float* const planes[4] = {previousRows[r][0], previousRows[r][1], previousRows[r][2], previousRows[r][3]};
-        k.loadRow(w.base + kBlurred + trip - 1, lo, std::clamp(b.y - 1 + r, 0, w.gh - 1),
-                  static_cast<std::uint32_t>(hi - lo + 1), planes);
-    }
-    for (std::uint32_t j = 0; j < b.count; ++j) {
+    const std::int32_t ys[3] = {std::clamp(b.y - 1, 0, w.gh - 1), std::clamp(b.y, 0, w.gh - 1),
+                                std::clamp(b.y + 1, 0, w.gh - 1)};
+    k.rowPlanes(w.base + kBlurred + trip - 1, lo, ys, 3, static_cast<std::uint32_t>(hi - lo + 1), 3, previousSpare,
+                previousRows);
+    const auto cell = [&](std::uint32_t j) {
         const std::int32_t gx = b.x + static_cast<std::int32_t>(j);
         const float a = grid[3][j];
-        std::int32_t x0, x1;
-        Words::span(gx, w.cw, w.width, x0, x1);
+        const auto g = static_cast<std::size_t>(gx);
+        const std::int32_t x0 = columns.x0[g], x1 = columns.x1[g];
         if (a >= 0.0f) {
-            float cols[3];
-            neighbourWeights(gx, x0, x1, w.cw, w.gw, cols);
             Rgb sum;
             for (std::int32_t r = 0; r < 3; ++r)
                 for (std::int32_t c = 0; c < 3; ++c) {
-                    const float f = rows[r] * cols[c];
+                    const float f = rows[r] * columns.weights[c][g];
                     const auto at = static_cast<std::uint32_t>(std::clamp(gx - 1 + c, 0, w.gw - 1) - lo);
                     const Rgb t = {previousRows[r][0][at], previousRows[r][1][at], previousRows[r][2][at]};
                     sum.r = sum.r + f * t.r;
@@ -410,7 +593,7 @@ void foldPixel(const KernelContext& k, PixelBatch& b) {
                 b, j,
                 {s.r * (1.0f - a) + sum.r / n * a, s.g * (1.0f - a) + sum.g / n * a, s.b * (1.0f - a) + sum.b / n * a},
                 1.0f);
-            continue;
+            return;
         }
         // A mixed or empty cell: every pixel's own round trips.
         std::int32_t px0 = x0, px1 = x1, py0 = y0, py1 = y1;
@@ -438,58 +621,140 @@ void foldPixel(const KernelContext& k, PixelBatch& b) {
             }
         const float n = static_cast<float>((px1 - px0) * (py1 - py0));
         write(b, j, {sum.r / n, sum.g / n, sum.b / n}, 1.0f);
+    };
+    std::uint32_t j = 0;
+#if defined(__SSE2__)
+    // Four cells at a time whose neighbours need no clamping, each lane with
+    // cell()'s operations in its order; a mixed or empty cell among them is
+    // made again by cell().
+    float(*const out)[kBatch] = b.colour[0];
+    for (; j + 4 <= b.count; j += 4) {
+        const std::int32_t gx = b.x + static_cast<std::int32_t>(j);
+        if (gx < 1 || gx + 4 > w.gw - 1) {
+            for (std::uint32_t q = 0; q < 4; ++q) cell(j + q);
+            continue;
+        }
+        const auto g = static_cast<std::size_t>(gx);
+        const auto at = static_cast<std::size_t>(gx - 1 - lo);
+        __m128 sr = _mm_setzero_ps(), sg = _mm_setzero_ps(), sb = _mm_setzero_ps();
+        for (std::uint32_t r = 0; r < 3; ++r)
+            for (std::uint32_t c = 0; c < 3; ++c) {
+                const __m128 f = _mm_mul_ps(_mm_set1_ps(rows[r]), _mm_loadu_ps(columns.weights[c].data() + g));
+                sr = _mm_add_ps(sr, _mm_mul_ps(f, _mm_loadu_ps(previousRows[r][0] + at + c)));
+                sg = _mm_add_ps(sg, _mm_mul_ps(f, _mm_loadu_ps(previousRows[r][1] + at + c)));
+                sb = _mm_add_ps(sb, _mm_mul_ps(f, _mm_loadu_ps(previousRows[r][2] + at + c)));
+            }
+        alignas(16) float cells[4];
+        for (std::size_t q = 0; q < 4; ++q)
+            cells[q] = static_cast<float>((columns.x1[g + q] - columns.x0[g + q]) * (y1 - y0));
+        const __m128 n = _mm_load_ps(cells), a = _mm_loadu_ps(grid[3] + j);
+        const __m128 keep = _mm_sub_ps(_mm_set1_ps(1.0f), a);
+        _mm_storeu_ps(out[0] + j,
+                      _mm_add_ps(_mm_mul_ps(_mm_loadu_ps(source[0] + j), keep), _mm_mul_ps(_mm_div_ps(sr, n), a)));
+        _mm_storeu_ps(out[1] + j,
+                      _mm_add_ps(_mm_mul_ps(_mm_loadu_ps(source[1] + j), keep), _mm_mul_ps(_mm_div_ps(sg, n), a)));
+        _mm_storeu_ps(out[2] + j,
+                      _mm_add_ps(_mm_mul_ps(_mm_loadu_ps(source[2] + j), keep), _mm_mul_ps(_mm_div_ps(sb, n), a)));
+        _mm_storeu_ps(out[3] + j, _mm_set1_ps(1.0f));
+        const int blended = _mm_movemask_ps(_mm_cmpge_ps(a, _mm_setzero_ps()));
+        for (std::uint32_t q = 0; q < 4; ++q)
+            if ((blended & (1 << q)) == 0) cell(j + q);
     }
+#endif
+    for (; j < b.count; ++j) cell(j);
 }
 
 void foldBandPixel(const KernelContext& k, PixelBatch& b) {
-    const Words w(k);
+    const Words w(k, false);
     const float a = w.alphaOf(w.band);
-    Rgb sums[kBatch];
+    // The sums in the colour's planes, every lane of the batch (lanes past
+    // the count are never written out).
+    float(*const sums)[kBatch] = b.colour[0];
+    for (std::uint32_t q = 0; q < 3; ++q) std::fill_n(sums[q], kBatch, 0.0f);
     for (std::uint32_t t = 0; t < w.trip && t < kMaxTrips; ++t) {
-        float c[4][kBatch];
-        float* const planes[4] = {c[0], c[1], c[2], c[3]};
+        float c[3][kBatch] = {};
+        float* const planes[4] = {c[0], c[1], c[2], nullptr};
         k.loadRow(w.base + kBlurred + t, b.x, b.y, b.count, planes);
-        for (std::uint32_t j = 0; j < b.count; ++j) {
-            const Rgb s = sums[j];
-            sums[j] = {s.r * (1.0f - a) + c[0][j] * a, s.g * (1.0f - a) + c[1][j] * a, s.b * (1.0f - a) + c[2][j] * a};
+        for (std::uint32_t q = 0; q < 3; ++q) {
+            std::uint32_t j = 0;
+#if defined(__SSE2__)
+            const __m128 keep = _mm_set1_ps(1.0f - a), av = _mm_set1_ps(a);
+            for (; j < kBatch; j += 4)
+                _mm_storeu_ps(sums[q] + j, _mm_add_ps(_mm_mul_ps(_mm_loadu_ps(sums[q] + j), keep),
+                                                      _mm_mul_ps(_mm_loadu_ps(c[q] + j), av)));
+#endif
+            for (; j < kBatch; ++j) sums[q][j] = sums[q][j] * (1.0f - a) + c[q][j] * a;
         }
     }
-    for (std::uint32_t j = 0; j < b.count; ++j) write(b, j, sums[j], 1.0f);
+    std::fill_n(sums[3], kBatch, 1.0f);
 }
 
 void foldUpPixel(const KernelContext& k, PixelBatch& b) {
-    const Words w(k);
+    const Words w(k, false);
     // The batch's depths as a row; each band's sum read for the batch once.
-    float depth[4][kBatch];
-    float* const planes[4] = {depth[0], depth[1], depth[2], depth[3]};
-    k.loadRow(w.base + kDepth, b.x, b.y, b.count, planes);
+    const float* depthRow[1][4];
+    float spare[kBatch];
+    k.rowPlanes(w.base + kDepth, b.x, &b.y, 1, b.count, 1, spare, depthRow);
+    const float* const depth = depthRow[0][0];
     std::uint32_t bands[kBatch];
     std::uint32_t present = 0;
-    float u[kBatch], v = 0.0f;
-    for (std::uint32_t j = 0; j < b.count; ++j) {
-        bands[j] = w.bandOf(depth[0][j]);
-        present |= 1u << bands[j];
-        gridPosition(w, b.x + static_cast<std::int32_t>(j), b.y, u[j], v);
+    alignas(16) float u[kBatch];
+    float v = 0.0f;
+    gridPosition(w, b.x, b.y, u[0], v);
+    std::uint32_t n = 0;
+#if defined(__SSE2__)
+    // gridPosition's u, four lanes at a time.
+    for (; n + 4 <= b.count; n += 4) {
+        const __m128i x = _mm_add_epi32(_mm_set1_epi32(b.x + static_cast<std::int32_t>(n)), _mm_setr_epi32(0, 1, 2, 3));
+        const __m128 centre = _mm_add_ps(_mm_cvtepi32_ps(x), _mm_set1_ps(0.5f));
+        _mm_store_ps(u + n, _mm_sub_ps(_mm_div_ps(centre, _mm_set1_ps(w.cw)), _mm_set1_ps(0.5f)));
     }
-    Rgb sums[kBatch];
+#endif
+    for (; n < b.count; ++n) gridPosition(w, b.x + static_cast<std::int32_t>(n), b.y, u[n], v);
+    n = 0;
+#if defined(__SSE2__)
+    // bandOf, four lanes at a time (a NaN depth is in no band, as there).
+    for (; n + 4 <= b.count; n += 4) {
+        const __m128 d = _mm_loadu_ps(depth + n);
+        __m128i band = _mm_setzero_si128();
+        const auto choose = [&](__m128 in, std::uint32_t value) {
+            const __m128i mask = _mm_castps_si128(in);
+            band = _mm_or_si128(_mm_and_si128(mask, _mm_set1_epi32(static_cast<int>(value))),
+                                _mm_andnot_si128(mask, band));
+        };
+        for (std::uint32_t i = 0; i < w.far; ++i) choose(_mm_cmplt_ps(d, _mm_set1_ps(w.farDepth[i])), i + 1);
+        for (std::uint32_t i = 0; i < w.near; ++i) choose(_mm_cmpge_ps(d, _mm_set1_ps(w.nearDepth[i])), i + 5);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(bands + n), band);
+    }
+#endif
+    for (; n < b.count; ++n) bands[n] = w.bandOf(depth[n]);
+    for (std::uint32_t j = 0; j < b.count; ++j) present |= 1u << bands[j];
+    // A band's alpha kept through the round trips, once for the batch.
+    float keeps[9];
     for (std::uint32_t band = 1; band < 9; ++band) {
         if ((present & (1u << band)) == 0) continue;
-        Rgb read[kBatch];
-        bilinearRow(k, w, w.base + kBandSum + band - 1, u, v, b.count, read);
-        for (std::uint32_t j = 0; j < b.count; ++j)
-            if (bands[j] == band) sums[j] = read[j];
-    }
-    for (std::uint32_t j = 0; j < b.count; ++j) {
-        const std::uint32_t band = bands[j];
-        if (band == 0) {
-            write(b, j, {}, 1.0f);
-            continue;
-        }
         const float a = w.alphaOf(band);
         float keep = 1.0f;
         for (std::uint32_t t = 0; t < w.trip; ++t) keep = keep * (1.0f - a);
-        write(b, j, sums[j], keep);
+        keeps[band] = keep;
     }
+    float(*const colour)[kBatch] = b.colour[0];
+    if (std::has_single_bit(present) && present != 1u) {
+        // One band for the whole batch: its sum is the colour.
+        const auto band = static_cast<std::uint32_t>(std::countr_zero(present));
+        bilinearRow(k, w, w.base + kBandSum + band - 1, u, v, b.count, colour);
+        for (std::uint32_t j = 0; j < b.count; ++j) colour[3][j] = keeps[band];
+        return;
+    }
+    for (std::uint32_t band = 1; band < 9; ++band) {
+        if ((present & (1u << band)) == 0) continue;
+        float read[3][kBatch];
+        bilinearRow(k, w, w.base + kBandSum + band - 1, u, v, b.count, read);
+        for (std::uint32_t j = 0; j < b.count; ++j)
+            if (bands[j] == band) write(b, j, {read[0][j], read[1][j], read[2][j]}, keeps[band]);
+    }
+    for (std::uint32_t j = 0; j < b.count; ++j)
+        if (bands[j] == 0) write(b, j, {}, 1.0f);
 }
 
 void registerDofKernels() {
@@ -500,7 +765,7 @@ void registerDofKernels() {
         constexpr std::uint32_t plain = rhi::cpu::KernelNoDerivatives;
         constexpr std::uint32_t rereads = plain | rhi::cpu::KernelRereadsRows;
         const KernelInfo kernels[] = {
-            {"dof-fold-down-ps", Stage::Pixel, nullptr, foldDownPixel, nullptr, 0, plain},
+            {"dof-fold-down-ps", Stage::Pixel, nullptr, foldDownPixel, nullptr, 0, rereads},
             {"dof-fold-blur-ps", Stage::Pixel, nullptr, foldBlurPixel, nullptr, 0, rereads},
             {"dof-fold-ps", Stage::Pixel, nullptr, foldPixel, nullptr, 0, rereads},
             {"dof-fold-band-ps", Stage::Pixel, nullptr, foldBandPixel, nullptr, 0, plain},

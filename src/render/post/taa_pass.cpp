@@ -114,16 +114,21 @@ constexpr std::uint32_t kTaaBatch = rhi::cpu::kPixelBatch;
 constexpr std::uint32_t kTaaSpan = kTaaBatch + 2; // a batch's texels and one each side
 
 // Three rows (y - 1, y and y + 1, clamped) of one view across a batch's
-// span: its first `components` planes.
+// span: its first `components` planes, t[row][component][column], in place
+// in the device's kept rows or loaded into `spare` (always for a span that
+// reaches past the picture).
 struct Rows {
-    float t[3][4][kTaaSpan];
+    const float* t[3][4];
+    float spare[3 * 4 * kTaaSpan];
+    std::uint32_t components = 0;
     void load(const KernelContext& k, std::uint32_t index, std::int32_t x, const std::int32_t* rows,
-              std::uint32_t count, std::uint32_t components) {
-        for (std::uint32_t r = 0; r < 3; ++r) {
-            float* planes[4] = {t[r][0], t[r][1], t[r][2], t[r][3]};
-            for (std::uint32_t c = components; c < 4; ++c) planes[c] = nullptr;
-            k.loadRow(index, x, rows[r], count, planes);
-        }
+              std::uint32_t count, std::uint32_t planes) {
+        components = planes;
+        k.rowPlanes(index, x, rows, 3, count, components, spare, t);
+    }
+    // A spare plane, to set the columns past the picture's edges.
+    float* edit(std::uint32_t row, std::uint32_t component, std::uint32_t count) {
+        return spare + (std::size_t{row} * components + component) * count;
     }
 };
 
@@ -166,12 +171,14 @@ inline __m128 select(__m128 mask, __m128 a, __m128 b) { return _mm_or_ps(_mm_and
 // clamped neighbours.
 void taaNeighbourhood4(const Rows& colour, const Rows& depth, const Rows& reactive, const Rows& motion,
                        const Gaussians& gaussians, std::uint32_t n, std::int32_t x, float fy, float W, float weight,
-                       YCoCg* means, YCoCg* spreads, float (*currents)[kTaaBatch], float* u, float* v, float* blend) {
+                       float (*means)[kTaaBatch], float (*spreads)[kTaaBatch], float (*currents)[kTaaBatch], float* u,
+                       float* v, float* blend) {
     const __m128 quarter = _mm_set1_ps(0.25f), half = _mm_set1_ps(0.5f), zero = _mm_setzero_ps();
     __m128 my = zero, mco = zero, mcg = zero, sy = zero, sco = zero, scg = zero;
     __m128 cr = zero, cg = zero, cb = zero, react = zero;
     __m128 best = _mm_loadu_ps(depth.t[1][0] + n + 1);
-    __m128 mx = _mm_loadu_ps(motion.t[1][0] + n + 1), mv = _mm_loadu_ps(motion.t[1][1] + n + 1);
+    // The deepest tap so far (row x 3 + column): its motion is read once.
+    __m128i deepest = _mm_set1_epi32(4);
     for (std::uint32_t row = 0; row < 3; ++row)
         for (std::uint32_t i = 0; i < 3; ++i) {
             const std::uint32_t at = n + i;
@@ -188,6 +195,14 @@ void taaNeighbourhood4(const Rows& colour, const Rows& depth, const Rows& reacti
             sy = _mm_add_ps(sy, _mm_mul_ps(ty, ty));
             sco = _mm_add_ps(sco, _mm_mul_ps(tco, tco));
             scg = _mm_add_ps(scg, _mm_mul_ps(tcg, tcg));
+        }
+    // The rest in a second walk of the taps: the thirteen sums do not fit
+    // the sixteen registers together.
+    for (std::uint32_t row = 0; row < 3; ++row)
+        for (std::uint32_t i = 0; i < 3; ++i) {
+            const std::uint32_t at = n + i;
+            const __m128 r = _mm_loadu_ps(colour.t[row][0] + at), g = _mm_loadu_ps(colour.t[row][1] + at),
+                         b = _mm_loadu_ps(colour.t[row][2] + at);
             const __m128 w = _mm_set1_ps(gaussians.weights[row * 3 + i]);
             cr = _mm_add_ps(cr, _mm_mul_ps(w, r));
             cg = _mm_add_ps(cg, _mm_mul_ps(w, g));
@@ -195,8 +210,9 @@ void taaNeighbourhood4(const Rows& colour, const Rows& depth, const Rows& reacti
             const __m128 d = _mm_loadu_ps(depth.t[row][0] + at);
             const __m128 deeper = _mm_cmpgt_ps(d, best);
             best = select(deeper, d, best);
-            mx = select(deeper, _mm_loadu_ps(motion.t[row][0] + at), mx);
-            mv = select(deeper, _mm_loadu_ps(motion.t[row][1] + at), mv);
+            deepest =
+                _mm_or_si128(_mm_and_si128(_mm_castps_si128(deeper), _mm_set1_epi32(static_cast<int>(row * 3 + i))),
+                             _mm_andnot_si128(_mm_castps_si128(deeper), deepest));
             react = maxOf(react, _mm_loadu_ps(reactive.t[row][0] + at));
         }
     const __m128 nine = _mm_set1_ps(9.0f);
@@ -206,24 +222,28 @@ void taaNeighbourhood4(const Rows& colour, const Rows& depth, const Rows& reacti
     const auto spread = [&](__m128 square, __m128 mean) {
         return _mm_sqrt_ps(maxOf(_mm_sub_ps(_mm_div_ps(square, nine), _mm_mul_ps(mean, mean)), zero));
     };
-    const __m128 py = spread(sy, my), pco = spread(sco, mco), pcg = spread(scg, mcg);
-    alignas(16) float lanes[6][4];
-    _mm_store_ps(lanes[0], my);
-    _mm_store_ps(lanes[1], mco);
-    _mm_store_ps(lanes[2], mcg);
-    _mm_store_ps(lanes[3], py);
-    _mm_store_ps(lanes[4], pco);
-    _mm_store_ps(lanes[5], pcg);
-    for (std::uint32_t q = 0; q < 4; ++q) {
-        means[n + q] = {lanes[0][q], lanes[1][q], lanes[2][q]};
-        spreads[n + q] = {lanes[3][q], lanes[4][q], lanes[5][q]};
-    }
+    _mm_store_ps(means[0] + n, my);
+    _mm_store_ps(means[1] + n, mco);
+    _mm_store_ps(means[2] + n, mcg);
+    _mm_store_ps(spreads[0] + n, spread(sy, my));
+    _mm_store_ps(spreads[1] + n, spread(sco, mco));
+    _mm_store_ps(spreads[2] + n, spread(scg, mcg));
     const __m128 sum = _mm_set1_ps(gaussians.sum);
     _mm_storeu_ps(currents[0] + n, _mm_div_ps(cr, sum));
     _mm_storeu_ps(currents[1] + n, _mm_div_ps(cg, sum));
     _mm_storeu_ps(currents[2] + n, _mm_div_ps(cb, sum));
     const __m128 px =
         _mm_cvtepi32_ps(_mm_add_epi32(_mm_set1_epi32(x + static_cast<std::int32_t>(n)), _mm_setr_epi32(0, 1, 2, 3)));
+    alignas(16) std::int32_t taps[4];
+    alignas(16) float motions[2][4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(taps), deepest);
+    for (std::uint32_t q = 0; q < 4; ++q) {
+        const auto row = static_cast<std::uint32_t>(taps[q]) / 3,
+                   column = n + q + static_cast<std::uint32_t>(taps[q]) % 3;
+        motions[0][q] = motion.t[row][0][column];
+        motions[1][q] = motion.t[row][1][column];
+    }
+    const __m128 mx = _mm_load_ps(motions[0]), mv = _mm_load_ps(motions[1]);
     const __m128 uu = _mm_add_ps(_mm_div_ps(_mm_add_ps(px, half), _mm_set1_ps(W)), mx);
     const __m128 vv = _mm_add_ps(_mm_set1_ps(fy), mv);
     const __m128 one = _mm_set1_ps(1.0f);
@@ -236,30 +256,21 @@ void taaNeighbourhood4(const Rows& colour, const Rows& depth, const Rows& reacti
 
 // The history's clip and blend of four pixels from lane n on, as the scalar
 // loop does them.
-void taaBlend4(const YCoCg* means, const YCoCg* spreads, const float (*currents)[kTaaBatch],
+void taaBlend4(const float (*means)[kTaaBatch], const float (*spreads)[kTaaBatch], const float (*currents)[kTaaBatch],
                const float (*history)[kTaaBatch], const float* blend, float clipScale, std::uint32_t n,
                float (*out)[kTaaBatch]) {
     const __m128 quarter = _mm_set1_ps(0.25f), half = _mm_set1_ps(0.5f), zero = _mm_setzero_ps();
     const __m128 sign = _mm_set1_ps(-0.0f), one = _mm_set1_ps(1.0f), least = _mm_set1_ps(0.0001f);
     const __m128 scale = _mm_set1_ps(clipScale);
-    alignas(16) float lanes[6][4];
-    for (std::uint32_t q = 0; q < 4; ++q) {
-        lanes[0][q] = means[n + q].y;
-        lanes[1][q] = means[n + q].co;
-        lanes[2][q] = means[n + q].cg;
-        lanes[3][q] = spreads[n + q].y;
-        lanes[4][q] = spreads[n + q].co;
-        lanes[5][q] = spreads[n + q].cg;
-    }
-    const __m128 my = _mm_load_ps(lanes[0]), mco = _mm_load_ps(lanes[1]), mcg = _mm_load_ps(lanes[2]);
+    const __m128 my = _mm_load_ps(means[0] + n), mco = _mm_load_ps(means[1] + n), mcg = _mm_load_ps(means[2] + n);
     const __m128 r = _mm_loadu_ps(history[0] + n), g = _mm_loadu_ps(history[1] + n), b = _mm_loadu_ps(history[2] + n);
     const __m128 hy = _mm_add_ps(_mm_add_ps(_mm_mul_ps(r, quarter), _mm_mul_ps(g, half)), _mm_mul_ps(b, quarter));
     const __m128 hco = _mm_mul_ps(_mm_sub_ps(r, b), half);
     const __m128 hcg = _mm_sub_ps(_mm_sub_ps(_mm_mul_ps(g, half), _mm_mul_ps(r, quarter)), _mm_mul_ps(b, quarter));
     const __m128 dy = _mm_sub_ps(hy, my), dco = _mm_sub_ps(hco, mco), dcg = _mm_sub_ps(hcg, mcg);
-    const __m128 ey = maxOf(_mm_mul_ps(scale, _mm_load_ps(lanes[3])), least);
-    const __m128 eco = maxOf(_mm_mul_ps(scale, _mm_load_ps(lanes[4])), least);
-    const __m128 ecg = maxOf(_mm_mul_ps(scale, _mm_load_ps(lanes[5])), least);
+    const __m128 ey = maxOf(_mm_mul_ps(scale, _mm_load_ps(spreads[0] + n)), least);
+    const __m128 eco = maxOf(_mm_mul_ps(scale, _mm_load_ps(spreads[1] + n)), least);
+    const __m128 ecg = maxOf(_mm_mul_ps(scale, _mm_load_ps(spreads[2] + n)), least);
     const auto magnitude = [&](__m128 a) { return _mm_andnot_ps(sign, a); };
     const __m128 t = maxOf(maxOf(_mm_div_ps(magnitude(dy), ey), _mm_div_ps(magnitude(dco), eco)),
                            maxOf(_mm_div_ps(magnitude(dcg), ecg), one));
@@ -307,22 +318,23 @@ void taaPixel(const KernelContext& k, PixelBatch& b) {
     const std::int32_t left = b.x - 1;
     const std::uint32_t span = b.count + 2;
     Rows colour, depth, reactive, motion;
-    colour.load(k, base + kTaaColour, left, rows, span, 4);
+    colour.load(k, base + kTaaColour, left, rows, span, 3);
     depth.load(k, base + kTaaDepth, left, rows, span, 1);
     reactive.load(k, base + kTaaReactive, left, rows, span, 1);
     motion.load(k, base + kTaaMotion, left, rows, span, 2);
     // The columns past the picture's edges hold their clamped neighbours.
     const bool atLeft = left < 0, atRight = b.x + static_cast<std::int32_t>(b.count) >= W;
     const std::pair<Rows*, std::uint32_t> loaded[4] = {{&colour, 3}, {&depth, 1}, {&reactive, 1}, {&motion, 2}};
-    for (const auto& [view, components] : loaded)
-        for (auto& row : view->t)
-            for (std::uint32_t c = 0; c < components && (atLeft || atRight); ++c) {
-                if (atLeft) row[c][0] = row[c][1];
-                if (atRight) row[c][span - 1] = row[c][span - 2];
-            }
-    float u[kTaaBatch] = {}, v[kTaaBatch] = {}, blend[kTaaBatch];
-    YCoCg means[kTaaBatch], spreads[kTaaBatch];
-    float currents[3][kTaaBatch];
+    if (atLeft || atRight)
+        for (const auto& [view, components] : loaded)
+            for (std::uint32_t r = 0; r < 3; ++r)
+                for (std::uint32_t c = 0; c < components; ++c) {
+                    float* const plane = view->edit(r, c, span);
+                    if (atLeft) plane[0] = plane[1];
+                    if (atRight) plane[span - 1] = plane[span - 2];
+                }
+    alignas(16) float u[kTaaBatch], v[kTaaBatch], blend[kTaaBatch];
+    alignas(16) float means[3][kTaaBatch], spreads[3][kTaaBatch], currents[3][kTaaBatch];
     const float fy = (static_cast<float>(y) + 0.5f) / static_cast<float>(H);
     std::uint32_t first = 0;
 #if defined(__SSE2__)
@@ -356,10 +368,12 @@ void taaPixel(const KernelContext& k, PixelBatch& b) {
                 react = std::max(react, reactive.t[row][0][column]);
             }
         mean = {mean.y / 9.0f, mean.co / 9.0f, mean.cg / 9.0f};
-        means[n] = mean;
-        spreads[n] = {std::sqrt(std::max(square.y / 9.0f - mean.y * mean.y, 0.0f)),
-                      std::sqrt(std::max(square.co / 9.0f - mean.co * mean.co, 0.0f)),
-                      std::sqrt(std::max(square.cg / 9.0f - mean.cg * mean.cg, 0.0f))};
+        means[0][n] = mean.y;
+        means[1][n] = mean.co;
+        means[2][n] = mean.cg;
+        spreads[0][n] = std::sqrt(std::max(square.y / 9.0f - mean.y * mean.y, 0.0f));
+        spreads[1][n] = std::sqrt(std::max(square.co / 9.0f - mean.co * mean.co, 0.0f));
+        spreads[2][n] = std::sqrt(std::max(square.cg / 9.0f - mean.cg * mean.cg, 0.0f));
         for (std::uint32_t q = 0; q < 3; ++q) currents[q][n] = current[q] / gaussians.sum;
         u[n] = (static_cast<float>(x) + 0.5f) / static_cast<float>(W) + motion.t[bestRow][0][bestColumn];
         v[n] = fy + motion.t[bestRow][1][bestColumn];
@@ -374,7 +388,7 @@ void taaPixel(const KernelContext& k, PixelBatch& b) {
         taaBlend4(means, spreads, currents, history, blend, clipScale, first, b.colour[0]);
 #endif
     for (std::uint32_t n = first; n < b.count; ++n) {
-        const YCoCg mean = means[n], s = spreads[n];
+        const YCoCg mean = {means[0][n], means[1][n], means[2][n]}, s = {spreads[0][n], spreads[1][n], spreads[2][n]};
         const YCoCg hy = toYCoCg(history[0][n], history[1][n], history[2][n]);
         const YCoCg d = {hy.y - mean.y, hy.co - mean.co, hy.cg - mean.cg};
         const YCoCg e = {std::max(clipScale * s.y, 0.0001f), std::max(clipScale * s.co, 0.0001f),

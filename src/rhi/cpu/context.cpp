@@ -74,27 +74,39 @@ void Context::forgetRows(const TextureImpl* texture) const {
     if (!rowsHeld_) return;
     rowsHeld_ = texture != nullptr;
     for (RowSlot& slot : rows_)
-        if (texture == nullptr || slot.texture == texture) slot.texture = nullptr;
+        if (texture == nullptr || slot.texture == texture) {
+            slot.texture = nullptr;
+            slot.asked = 0;
+        }
 }
 
-// Within one command no texture a kernel reads is written (a kernel's own
-// stores forget the rows of the texture they write), so a row converted
+// convertedRow's way for a row not at its hint or not converted over the
+// run. Within one command no texture a kernel reads is written (a kernel's
+// own stores forget the rows of the texture they write), so a row converted
 // once serves the command's every batch.
-const float* Context::convertedRow(const TextureImpl& texture, std::uint32_t level, std::int32_t y, std::uint32_t first,
-                                   std::uint32_t count) const {
+const float* Context::convertRow(const TextureImpl& texture, std::uint32_t level, std::int32_t y, std::uint32_t first,
+                                 std::uint32_t count, std::uint8_t& hint) const {
     const std::uint32_t set = static_cast<std::uint32_t>(y) % kRowSets;
-    RowSlot* slot = nullptr;
-    for (std::uint32_t w = 0; w < kRowWays; ++w) {
-        RowSlot& s = rows_[set * kRowWays + w];
-        if (s.texture == &texture && s.level == level && s.y == y) {
-            slot = &s;
-            break;
+    RowSlot* slot = &rows_[hint];
+    if (slot->texture != &texture || slot->level != level || slot->y != y) {
+        slot = nullptr;
+        RowSlot* oldest = &rows_[set * kRowWays];
+        for (std::uint32_t w = 0; w < kRowWays; ++w) {
+            RowSlot& s = rows_[set * kRowWays + w];
+            if (s.texture == &texture && s.level == level && s.y == y) {
+                slot = &s;
+                break;
+            }
+            if (s.asked < oldest->asked) oldest = &s;
         }
+        if (slot == nullptr) {
+            slot = oldest;
+            slot->texture = nullptr;
+        }
+        hint = static_cast<std::uint8_t>(slot - rows_.data());
     }
     const Plane& p = texture.planes[level];
-    if (slot == nullptr) {
-        slot = &rows_[set * kRowWays + rowsNext_[set]];
-        rowsNext_[set] = static_cast<std::uint8_t>((rowsNext_[set] + 1) % kRowWays);
+    if (slot->texture == nullptr) {
         slot->texture = &texture;
         slot->level = level;
         slot->y = y;
@@ -103,6 +115,7 @@ const float* Context::convertedRow(const TextureImpl& texture, std::uint32_t lev
         // Each slot grows to the widest level it holds: no allocation after that.
         if (slot->planes.size() < std::size_t{p.width} * 4) slot->planes.resize(std::size_t{p.width} * 4);
     }
+    slot->asked = ++rowsAsked_;
     const std::uint8_t* row = p.data.get() + std::size_t(y) * p.pitch;
     float* const planes = slot->planes.data();
     const std::size_t w = p.width;
@@ -447,6 +460,41 @@ void Context::loadRow(std::uint32_t index, std::int32_t x, std::int32_t y, std::
     }
 }
 
+void Context::rowPlanes(std::uint32_t index, std::int32_t x, const std::int32_t* ys, std::uint32_t rows,
+                        std::uint32_t count, std::uint32_t components, float* spare, const float* (*planes)[4]) const {
+    // In place: the draw keeps its rows and the run lies inside the level.
+    const TextureImpl* texture = nullptr;
+    const Plane* p = nullptr;
+    std::uint32_t level = 0;
+    bool raw = false; // a level of floats, read where it lies
+    if (keepsRows_ && count > 0 && x >= 0) {
+        const View& v = view(index, false);
+        level = v.mip >= 0 ? static_cast<std::uint32_t>(v.mip) : 0u;
+        if (v.usable && v.texture != nullptr && level < v.texture->planes.size()) {
+            const Format format = v.texture->desc().format;
+            raw = format == Format::R32F || format == Format::D32 || format == Format::D32S8;
+            texture = v.texture;
+            p = &v.texture->planes[level];
+            if (std::uint64_t{static_cast<std::uint32_t>(x)} + count > p->width ||
+                components > (raw ? 1u : rowComponents(format)) || (!raw && p->width > 64 * kRowRun))
+                p = nullptr;
+        }
+    }
+    for (std::uint32_t r = 0; r < rows; ++r) {
+        const std::int32_t y = ys[r];
+        if (p != nullptr && y >= 0 && static_cast<std::uint32_t>(y) < p->height) {
+            const float* kept = raw ? reinterpret_cast<const float*>(p->data.get() + std::size_t(y) * p->pitch)
+                                    : convertedRow(*texture, level, y, static_cast<std::uint32_t>(x), count);
+            kept += x;
+            for (std::uint32_t c = 0; c < 4; ++c)
+                planes[r][c] = c < components ? kept + std::size_t{c} * p->width : nullptr;
+            continue;
+        }
+        KernelContext::rowPlanes(index, x, &ys[r], 1, count, components, spare + std::size_t{r} * components * count,
+                                 &planes[r]);
+    }
+}
+
 bool Context::textureSize(std::uint32_t index, std::uint32_t mip, std::uint32_t& width, std::uint32_t& height,
                           std::uint32_t& levels) const {
     width = height = levels = 0;
@@ -713,6 +761,19 @@ void Context::sampleLevels(std::uint32_t sampler, std::uint32_t index, const flo
                     b[q] = static_cast<std::uint32_t>(bx[i + q] - lo);
                 }
                 const __m128 f = _mm_loadu_ps(fx + i), g = _mm_loadu_ps(fy + i);
+                // Four neighbouring columns and the four right of them (no
+                // motion, or the same for the four): two loads a row.
+                if (a[1] == a[0] + 1 && a[2] == a[0] + 2 && a[3] == a[0] + 3 && b[0] == a[0] + 1 && b[1] == a[1] + 1 &&
+                    b[2] == a[2] + 1 && b[3] == a[3] + 1) {
+                    for (std::uint32_t c = 0; c < 4; ++c) {
+                        const __m128 ua = _mm_loadu_ps(tops[c] + a[0]), ub = _mm_loadu_ps(tops[c] + b[0]);
+                        const __m128 la = _mm_loadu_ps(bottoms[c] + a[0]), lb = _mm_loadu_ps(bottoms[c] + b[0]);
+                        const __m128 upper = _mm_add_ps(ua, _mm_mul_ps(_mm_sub_ps(ub, ua), f));
+                        const __m128 lower = _mm_add_ps(la, _mm_mul_ps(_mm_sub_ps(lb, la), f));
+                        _mm_storeu_ps(out[c] + i, _mm_add_ps(upper, _mm_mul_ps(_mm_sub_ps(lower, upper), g)));
+                    }
+                    continue;
+                }
                 for (std::uint32_t c = 0; c < 4; ++c) {
                     const float* up = tops[c];
                     const float* down = bottoms[c];

@@ -21,6 +21,18 @@ void KernelContext::loadRow(std::uint32_t index, std::int32_t x, std::int32_t y,
     }
 }
 
+void KernelContext::rowPlanes(std::uint32_t index, std::int32_t x, const std::int32_t* ys, std::uint32_t rows,
+                              std::uint32_t count, std::uint32_t components, float* spare,
+                              const float* (*planes)[4]) const {
+    for (std::uint32_t r = 0; r < rows; ++r) {
+        float* out[4] = {nullptr, nullptr, nullptr, nullptr};
+        for (std::uint32_t c = 0; c < components && c < 4; ++c)
+            out[c] = spare + (std::size_t{r} * components + c) * count;
+        for (std::uint32_t c = 0; c < 4; ++c) planes[r][c] = out[c];
+        loadRow(index, x, ys[r], count, out);
+    }
+}
+
 void KernelContext::constants(std::uint8_t reg, std::uint32_t index, std::uint32_t count, std::uint32_t* out) const {
     for (std::uint32_t i = 0; i < count; ++i) out[i] = constant(reg, index + i);
 }

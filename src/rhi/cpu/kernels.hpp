@@ -63,6 +63,18 @@ public:
     // skips the components it does not read).
     virtual void loadRow(std::uint32_t index, std::int32_t x, std::int32_t y, std::uint32_t count,
                          float* const out[4]) const;
+    // The first `components` planes of the texels [x, x + count) of the rows
+    // ys[0..rows), with loadRow's values: planes[r][c][i] is component c of
+    // texel x + i of row ys[r]. For a kernel flagged KernelRereadsRows, a run
+    // inside the level may be read in place (the rows the device keeps for
+    // the draw, or the level's own floats): it stays as it is until the
+    // kernel returns, so long as its batch asks for at most 16 rows. Else
+    // (always for a run reaching past the level) the run is loaded into
+    // `spare` (row r's plane c at spare + (r x components + c) x count) and
+    // the planes point there. Planes past `components` are null.
+    virtual void rowPlanes(std::uint32_t index, std::int32_t x, const std::int32_t* ys, std::uint32_t rows,
+                           std::uint32_t count, std::uint32_t components, float* spare,
+                           const float* (*planes)[4]) const;
     // The width and height of a texture view's level `mip` (counted from the
     // view's first level) and the view's level count; false, and zeros, for
     // a view that is no texture or a level past its chain.

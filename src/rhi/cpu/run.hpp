@@ -67,6 +67,8 @@ public:
     void store(std::uint32_t index, std::int32_t x, std::int32_t y, const Float4& value) const override;
     void loadRow(std::uint32_t index, std::int32_t x, std::int32_t y, std::uint32_t count,
                  float* const out[4]) const override;
+    void rowPlanes(std::uint32_t index, std::int32_t x, const std::int32_t* ys, std::uint32_t rows, std::uint32_t count,
+                   std::uint32_t components, float* spare, const float* (*planes)[4]) const override;
     Float4 sample(std::uint32_t sampler, std::uint32_t index, float u, float v, float dudx, float dvdx, float dudy,
                   float dvdy) const override;
     Float4 sampleLevel(std::uint32_t sampler, std::uint32_t index, float u, float v, float level) const override;
@@ -107,22 +109,45 @@ private:
     // Rows of RGBA16F, RGBA8 and RG16F levels converted to component planes
     // once a draw whose pixel kernel rereads rows, in runs of kRowRun texels as kernels reach them: a
     // kernel that reads neighbourhoods asks for each row several times.
-    // Slots are found by the row's y (kRowSets sets of kRowWays).
-    static constexpr std::uint32_t kRowRun = 64, kRowSets = 4, kRowWays = 8;
+    // Slots are found by the row's y (kRowSets sets of kRowWays); a set
+    // gives up its least recently asked slot, so the 16 rows a batch asks for
+    // last stay where rowPlanes pointed.
+    static constexpr std::uint32_t kRowRun = 64, kRowSets = 4, kRowWays = 16;
     struct RowSlot {
         const TextureImpl* texture = nullptr; // none: the slot is free
         std::uint32_t level = 0;
         std::int32_t y = 0;
+        std::uint64_t asked = 0;     // rowsAsked_ when last asked for; 0 when free
         std::uint64_t converted = 0; // a bit per run of kRowRun texels
         std::vector<float> planes;   // the row's components, a plane of the level's width each
     };
     // The planes of row y of `level` (plane c at c x width), converted at
     // least over [first, first + count).
     const float* convertedRow(const TextureImpl& texture, std::uint32_t level, std::int32_t y, std::uint32_t first,
-                              std::uint32_t count) const;
+                              std::uint32_t count) const {
+        // Most asks find their row at its hint, converted already.
+        std::uint8_t& hint = rowHint(texture, level, y);
+        RowSlot& s = rows_[hint];
+        const std::uint64_t runs =
+            (std::uint64_t{2} << ((first + count - 1) / kRowRun)) - (std::uint64_t{1} << (first / kRowRun));
+        if (s.texture == &texture && s.level == level && s.y == y && (s.converted & runs) == runs) {
+            s.asked = ++rowsAsked_;
+            return s.planes.data();
+        }
+        return convertRow(texture, level, y, first, count, hint);
+    }
+    std::uint8_t& rowHint(const TextureImpl& texture, std::uint32_t level, std::int32_t y) const {
+        const auto key = reinterpret_cast<std::uintptr_t>(&texture) >> 4;
+        return rowHints_[((key * 0x9E3779B1u + static_cast<std::uint32_t>(y) * 0x85EBCA6Bu + level) >> 8) & 255u];
+    }
+    const float* convertRow(const TextureImpl& texture, std::uint32_t level, std::int32_t y, std::uint32_t first,
+                            std::uint32_t count, std::uint8_t& hint) const;
     void forgetRows(const TextureImpl* texture) const;
     mutable std::array<RowSlot, kRowSets * kRowWays> rows_;
-    mutable std::array<std::uint8_t, kRowSets> rowsNext_{};
+    mutable std::uint64_t rowsAsked_ = 0;
+    // The slot a row was last found in, by a hash of the row: most asks find
+    // their row there without walking the set.
+    mutable std::array<std::uint8_t, 256> rowHints_{};
     mutable bool rowsHeld_ = false; // a slot may hold a row
     bool keepsRows_ = false;        // the draw's pixel kernel rereads rows
     Run* run_ = nullptr;

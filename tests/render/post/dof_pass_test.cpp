@@ -157,45 +157,84 @@ TEST(DofPass, AlphaFollowsTheRoundTripsAndAStraddlingCellKeepsItsEdge) {
     EXPECT_EQ(kept[77 * 16 + 3][3], 1.0f);
 }
 
+// An uneven picture of the targets' size through the pass: each texel's
+// red from `red` (given the texel's index and `next`), green and blue from
+// `next`; depths in runs of one, so that cells are whole bands as well as
+// mixed. The result's bytes are folded into `hash`.
+template <typename Next, typename Red> void foldUneven(rhi::Device& device, const SceneTargets& targets, DofPass& pass,
+                                                       const DepthOfFieldPlanes& planes, float zoom, Next& next,
+                                                       Red red, std::uint64_t& hash) {
+    Pixels colour(std::size_t{targets.width} * targets.height);
+    for (std::size_t i = 0; i < colour.size(); ++i) colour[i] = {red(i), next(), next(), 1.0f};
+    std::vector<float> depth(colour.size());
+    float d = 0.0f;
+    for (float& v : depth) v = next() < 0.1f ? (d = next()) : d;
+    fixtures::writeColour(device, *targets.colour, colour);
+    fixtures::writeDepth(device, *targets.depth, depth);
+    rhi::CommandList* list = device.createCommandList();
+    ASSERT_TRUE(pass.record(*list, planes, zoom).ok);
+    device.waitIdle(device.submit(list));
+    const std::vector<std::uint8_t> bytes = fixtures::readBytes(device, *targets.colour);
+    hash = core::fnv1a64(bytes.data(), bytes.size(), hash);
+}
+
+DepthOfFieldPlanes unevenPlanes(std::uint32_t trips, std::uint32_t bands, Float4 farPlanes, Float4 farAlphas,
+                                Float4 nearPlanes, Float4 nearAlphas) {
+    DepthOfFieldPlanes planes;
+    planes.on = trips;
+    planes.farCount = bands;
+    planes.nearCount = bands;
+    planes.farPlanes = farPlanes;
+    planes.farAlphas = farAlphas;
+    planes.nearPlanes = nearPlanes;
+    planes.nearAlphas = nearAlphas;
+    return planes;
+}
+
+// A generator of floats in [0, 1) from a seed.
+auto unevenNumbers(std::uint32_t seed) {
+    return [state = seed]() mutable {
+        state = state * 1664525u + 1013904223u;
+        return static_cast<float>(state >> 8) / 16777216.0f;
+    };
+}
+
 // Uneven colours and depths over bands on both sides, at two zooms: the
 // picture keeps the bits the pass gave when each tap was read alone (the
 // hash of both pictures, taken then).
 TEST(DofPass, KeepsItsBitsOnUnevenInputs) {
-    constexpr std::uint32_t w = 45, h = 720;
     std::unique_ptr<rhi::Device> device = fixtures::cpuDevice(2);
-    SceneTargets targets = makeSceneTargets(*device, w, h);
+    SceneTargets targets = makeSceneTargets(*device, 45, 720);
     DofPass pass(*device, targets);
-    std::uint32_t state = 777;
-    const auto next = [&] {
-        state = state * 1664525u + 1013904223u;
-        return static_cast<float>(state >> 8) / 16777216.0f;
-    };
-    DepthOfFieldPlanes planes;
-    planes.on = 3;
-    planes.farCount = 2;
-    planes.nearCount = 2;
-    planes.farPlanes = {0.4f, 0.2f, 0, 0};
-    planes.farAlphas = {0.5f, 0.75f, 0, 0};
-    planes.nearPlanes = {0.8f, 0.9f, 0, 0};
-    planes.nearAlphas = {0.25f, 0.6f, 0, 0};
+    auto next = unevenNumbers(777);
+    const DepthOfFieldPlanes planes =
+        unevenPlanes(3, 2, {0.4f, 0.2f, 0, 0}, {0.5f, 0.75f, 0, 0}, {0.8f, 0.9f, 0, 0}, {0.25f, 0.6f, 0, 0});
     std::uint64_t hash = core::kFnv1a64Basis;
-    for (const float zoom : {1.0f, 2.5f}) {
-        Pixels colour(std::size_t{w} * h);
-        for (auto& c : colour) c = {next() * 2.0f, next(), next(), 1.0f};
-        std::vector<float> depth(colour.size());
-        // Runs of one depth, so that cells are whole bands as well as mixed.
-        float d = 0.0f;
-        for (float& v : depth) v = next() < 0.1f ? (d = next()) : d;
-        fixtures::writeColour(*device, *targets.colour, colour);
-        fixtures::writeDepth(*device, *targets.depth, depth);
-        rhi::CommandList* list = device->createCommandList();
-        ASSERT_TRUE(pass.record(*list, planes, zoom).ok);
-        device->waitIdle(device->submit(list));
-        const std::vector<std::uint8_t> bytes = fixtures::readBytes(*device, *targets.colour);
-        hash = core::fnv1a64(bytes.data(), bytes.size(), hash);
-    }
+    for (const float zoom : {1.0f, 2.5f})
+        foldUneven(
+            *device, targets, pass, planes, zoom, next, [&](std::size_t) { return next() * 2.0f; }, hash);
     EXPECT_EQ(fixtures::deviceErrors(*device), "");
     EXPECT_EQ(hash, 0xd01716a1c072929full);
+}
+
+// Infinities and NaNs in the scene colour reach the grid and its blurs:
+// the blur's taps on whole texels at the zoom 1 (cells of 1 x 2.14 pixels
+// at 480 lines) take them as the mixes do. The hash was taken from the code
+// before the blur added whole texels.
+TEST(DofPass, KeepsItsBitsThroughInfinitiesAndNaNs) {
+    std::unique_ptr<rhi::Device> device = fixtures::cpuDevice(1);
+    SceneTargets targets = makeSceneTargets(*device, 45, 480);
+    DofPass pass(*device, targets);
+    auto next = unevenNumbers(4242);
+    const DepthOfFieldPlanes planes =
+        unevenPlanes(2, 1, {0.5f, 0, 0, 0}, {0.75f, 0, 0, 0}, {0.9f, 0, 0, 0}, {0.5f, 0, 0, 0});
+    const auto red = [&](std::size_t i) {
+        return i % 97 == 5 ? INFINITY : (i % 131 == 7 ? NAN : (i % 149 == 3 ? -INFINITY : next()));
+    };
+    std::uint64_t hash = core::kFnv1a64Basis;
+    foldUneven(*device, targets, pass, planes, 1.0f, next, red, hash);
+    EXPECT_EQ(fixtures::deviceErrors(*device), "");
+    EXPECT_EQ(hash, 0xb55c7660b407e88cull);
 }
 
 } // namespace

@@ -377,6 +377,24 @@ void rowsMatchLoads(const KernelContext& context, PixelBatch& b) {
         const Float4 t = context.load(index, b.x - 3 + static_cast<std::int32_t>(i), b.y, 0);
         same = same && bits(t.x) == bits(red[i]) && bits(t.z) == bits(blue[i]);
     }
+    // rowPlanes: two rows (the second above the level for row 0), from
+    // inside the level and across its left edge, one plane and two (past an
+    // R8 or R32F level's one).
+    const std::int32_t ys[2] = {b.y, b.y - 1};
+    for (const std::int32_t x : {b.x, b.x - 3})
+        for (const std::uint32_t components : {1u, 2u}) {
+            float spare[2 * 2 * (kPixelBatch + 3)];
+            const float* held[2][4];
+            context.rowPlanes(index, x, ys, 2, b.count + 3, components, spare, held);
+            for (std::uint32_t r = 0; r < 2; ++r) {
+                same = same && held[r][2] == nullptr && held[r][3] == nullptr &&
+                       (components == 2) == (held[r][1] != nullptr);
+                for (std::uint32_t i = 0; same && i < b.count + 3; ++i) {
+                    const Float4 t = context.load(index, x + static_cast<std::int32_t>(i), ys[r], 0);
+                    same = bits(t.x) == bits(held[r][0][i]) && (components == 1 || bits(t.y) == bits(held[r][1][i]));
+                }
+            }
+        }
     for (std::uint32_t c = 0; c < 4; ++c)
         for (std::uint32_t j = 0; j < b.count; ++j) b.colour[0][c][j] = same ? 1.0f : 0.0f;
 }
@@ -392,7 +410,7 @@ TEST(CpuLanes, RowsSkipNullPlanesAndGiveTheLoadsBits) {
         registerKernels(k);
     });
     for (const char* kernel : {"t-row-null-ps", "t-row-kept-ps"})
-        for (const Format format : {Format::RGBA8, Format::RGBA16F, Format::RG16F, Format::R8}) {
+        for (const Format format : {Format::RGBA8, Format::RGBA16F, Format::RG16F, Format::R8, Format::R32F}) {
             Fixture f;
             Device& d = *f.device;
             constexpr std::uint32_t kWide = 150, kHigh = 5;
@@ -585,6 +603,57 @@ TEST(CpuLanes, AnUnwrittenTargetKeepsItsBitsButForQuietedNaNs) {
     std::uint16_t after[8];
     std::memcpy(after, bytes.data(), sizeof after);
     for (int i = 0; i < 8; ++i) EXPECT_EQ(after[i], kept[i]) << i;
+}
+
+// Each batch asks at once for 16 rows whose y are multiples of four, 15 of
+// them asked by the batch before and one not, and says per pixel whether
+// every row's red and green planes still hold load()'s values.
+void sixteenRowsStay(const KernelContext& context, PixelBatch& b) {
+    const std::uint32_t index = context.constant(0, 0);
+    const std::int32_t first = b.x / 16 + b.y * 3;
+    std::int32_t ys[16];
+    for (std::int32_t i = 0; i < 16; ++i) ys[i] = (first + i) % 32 * 4;
+    float spare[16 * 2 * kPixelBatch];
+    const float* planes[16][4];
+    context.rowPlanes(index, b.x, ys, 16, b.count, 2, spare, planes);
+    bool same = true;
+    for (std::uint32_t r = 0; r < 16; ++r)
+        for (std::uint32_t j = 0; j < b.count; ++j) {
+            const Float4 t = context.load(index, b.x + static_cast<std::int32_t>(j), ys[r], 0);
+            same = same && bits(t.x) == bits(planes[r][0][j]) && bits(t.y) == bits(planes[r][1][j]);
+        }
+    for (std::uint32_t c = 0; c < 4; ++c)
+        for (std::uint32_t j = 0; j < b.count; ++j) b.colour[0][c][j] = same ? 1.0f : 0.0f;
+}
+
+TEST(CpuLanes, SixteenRowsAskedAtOnceStayInPlace) {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        const KernelInfo k[] = {
+            {"t-rows-stay-ps", Stage::Pixel, nullptr, sixteenRowsStay, nullptr, 0, KernelRereadsRows}};
+        registerKernels(k);
+    });
+    Fixture f;
+    Device& d = *f.device;
+    constexpr std::uint32_t kWide = 150, kHigh = 128;
+    auto source = f.target(Format::RGBA16F, kWide, kHigh, "source");
+    // Red follows x, green y: a texel from another row or column shows.
+    const std::vector<Vertex> gradient = {
+        {-1, -1, 0, 1, 0, 0, 1, 0.2f}, {3, -1, 0, 1, 2, 0, 0, 1}, {-1, 3, 0, 1, 0, 2, 0.5f, 0}};
+    f.draw(source.get(), nullptr, f.pipeline("t-ps", Format::RGBA16F), gradient);
+    CommandList* list = d.createCommandList();
+    list->use(*source, UseShaderRead, -1);
+    d.waitIdle(d.submit(list));
+    auto set = d.createDescriptorSet(1, "views");
+    set->set(0, source.get(), -1, false);
+    auto target = f.target(Format::RGBA8, kWide, 3, "matches");
+    const std::vector<Vertex> tri = {{-1, -1, 0, 1, 0, 0, 0, 0}, {3, -1, 0, 1, 0, 0, 0, 0}, {-1, 3, 0, 1, 0, 0, 0, 0}};
+    const std::uint32_t index = set->baseIndex();
+    f.draw(target.get(), nullptr, f.pipeline("t-rows-stay-ps", Format::RGBA8), tri,
+           [&](CommandList& l) { l.setConstants(0, &index, 1, 0); });
+    const auto matches = f.read(*target);
+    for (std::uint32_t i = 0; i < kWide * 3; ++i) ASSERT_EQ(matches[i * 4], 255) << "at " << i;
+    EXPECT_TRUE(d.debugMessages().empty());
 }
 
 } // namespace
