@@ -19,6 +19,10 @@ bool wellFormed(const RgbaView& sheet) {
 
 void copyRows(std::uint8_t* mapped, const rhi::CopyLayout& at, const RgbaView& sheet) {
     const std::size_t row = std::size_t{sheet.width} * 4u;
+    if (at.rowPitch == row) { // rows that follow each other on both sides go as one block
+        core::copyBytes(mapped + at.offset, sheet.pixels, row * sheet.height);
+        return;
+    }
     for (std::uint32_t y = 0; y < sheet.height; ++y)
         core::copyBytes(mapped + at.offset + std::uint64_t{y} * at.rowPitch, sheet.pixels + row * y, row);
 }

@@ -54,7 +54,8 @@ using StorageBytes = std::unique_ptr<std::uint8_t[], FreeBytes>;
 class LazyZero {
 public:
     LazyZero() = default;
-    LazyZero(const LazyZero&) = delete;
+    // Moved only while its resource is made, before another thread sees it.
+    LazyZero(LazyZero&& other) noexcept : state_(other.state_.load(std::memory_order_relaxed)) {}
     LazyZero& operator=(const LazyZero&) = delete;
 
     bool pending() const { return state_.load(std::memory_order_acquire) != kDone; }
@@ -93,27 +94,25 @@ struct Plane {
     std::uint32_t rows = 0;              // rows of texels or blocks
     StorageBytes data;
     StorageBytes stencil; // D32S8: one byte per texel
+    LazyZero lazy;        // of data
 };
 
 struct TextureImpl final : Texture {
-    TextureImpl(const TextureDesc& desc, std::vector<Plane> planes, std::int32_t state, bool borrowed, bool unzeroed);
+    TextureImpl(const TextureDesc& desc, std::vector<Plane> planes, std::int32_t state, bool borrowed);
     std::uint64_t textureBytes() override { return bytes; }
     bool isBorrowed() const override { return borrowed; }
     // Zeroes a level's storage (every level's) if it was handed out
     // unzeroed and nothing has yet.
     void zeroed(std::uint32_t mip) {
-        if (lazy) lazy[mip].zero(planes[mip].data.get(), std::uint64_t{planes[mip].pitch} * planes[mip].rows);
+        Plane& p = planes[mip];
+        p.lazy.zero(p.data.get(), std::uint64_t{p.pitch} * p.rows);
     }
     void zeroed() {
-        if (lazy)
-            for (std::uint32_t m = 0; m < planes.size(); ++m) zeroed(m);
+        for (std::uint32_t m = 0; m < planes.size(); ++m) zeroed(m);
     }
     // A copy writes the whole level next.
-    void covered(std::uint32_t mip) {
-        if (lazy) lazy[mip].cover();
-    }
+    void covered(std::uint32_t mip) { planes[mip].lazy.cover(); }
     std::vector<Plane> planes;
-    std::unique_ptr<LazyZero[]> lazy; // a level each; null when made zeroed
     std::vector<std::int32_t> recordStates, runStates;
     bool borrowed = false;
     std::uint64_t bytes = 0;

@@ -131,13 +131,8 @@ BufferImpl::BufferImpl(const BufferDesc& desc, StorageBytes storage, std::int32_
     if (fixedState) mapped_ = bytes.get();
 }
 
-TextureImpl::TextureImpl(const TextureDesc& desc, std::vector<Plane> planeList, std::int32_t state, bool isBorrowed,
-                         bool unzeroed)
+TextureImpl::TextureImpl(const TextureDesc& desc, std::vector<Plane> planeList, std::int32_t state, bool isBorrowed)
     : planes(std::move(planeList)), borrowed(isBorrowed) {
-    if (unzeroed) {
-        lazy = std::make_unique<LazyZero[]>(planes.size());
-        for (std::size_t m = 0; m < planes.size(); ++m) lazy[m].markPending();
-    }
     desc_ = desc;
     recordStates.assign(planes.size(), state);
     runStates.assign(planes.size(), state);
@@ -361,6 +356,7 @@ std::shared_ptr<Texture> DeviceImpl::makeTexture(const TextureDesc& desc, bool b
         p.rows = (p.height + block.height - 1) / block.height;
         const std::uint64_t size = std::uint64_t{p.pitch} * p.rows;
         p.data = allocate(size, !lazy);
+        if (lazy) p.lazy.markPending();
         if (desc.format == Format::D32S8) p.stencil = allocate(std::uint64_t{p.width} * p.height, true);
         if (!p.data || (desc.format == Format::D32S8 && !p.stencil))
             raiseOutOfMemory(kOutOfMemory, desc.name != nullptr ? desc.name : "a texture", textureBytesOf(desc),
@@ -368,7 +364,7 @@ std::shared_ptr<Texture> DeviceImpl::makeTexture(const TextureDesc& desc, bool b
         total += size;
     }
     (void)total;
-    return std::make_shared<TextureImpl>(desc, std::move(planes), state, borrowed, lazy);
+    return std::make_shared<TextureImpl>(desc, std::move(planes), state, borrowed);
 }
 
 std::shared_ptr<Texture> DeviceImpl::createTexture(const TextureDesc& desc) {
