@@ -262,22 +262,36 @@ BENCHMARK(recordTick600Batch)->Iterations(400);
 void uploadCopyFloor(benchmark::State& state) {
     auto device = rhi::cpu::makeDevice({}, 1);
     const StagedGpuScene staged = buildGpuScene(*device, discScene(), kSceneRingBytes, nullptr);
-    std::vector<std::uint8_t> from(staged.uploadBytes()), to(staged.uploadBytes());
+    // Both blocks start on page boundaries: memcpy's `rep movsb` runs many
+    // times slower when the destination lies 1 to 63 bytes past the source
+    // modulo 4,096, which would slow the floor and flatter the ratio.
+    const std::size_t bytes = staged.uploadBytes();
+    std::vector<std::uint8_t> a(bytes + 4096), b(bytes + 4096);
+    const auto page = [](std::vector<std::uint8_t>& v) {
+        return v.data() + (4096 - reinterpret_cast<std::uintptr_t>(v.data()) % 4096) % 4096;
+    };
+    std::uint8_t* from = page(a);
+    std::uint8_t* to = page(b);
     for (auto _ : state) {
-        std::memcpy(to.data(), from.data(), from.size());
-        benchmark::DoNotOptimize(to.data());
+        std::memcpy(to, from, bytes);
+        benchmark::DoNotOptimize(to);
         benchmark::ClobberMemory();
     }
-    state.counters["upload_bytes"] = static_cast<double>(from.size());
+    state.counters["upload_bytes"] = static_cast<double>(bytes);
 }
 BENCHMARK(uploadCopyFloor);
 
+// makeGpuScene waits for its copies, so each scene is freed at once: the
+// retire list frees at its pace (a share of the time between drains), far
+// slower than a scene every fraction of a millisecond, and would pile them
+// up without end (a gigabyte in two seconds), each upload then writing
+// fresh, cold pages.
 void wholeUpload(benchmark::State& state) {
     auto device = rhi::cpu::makeDevice({}, 1);
     for (auto _ : state) {
         GpuScene scene = makeGpuScene(*device, discScene());
         benchmark::DoNotOptimize(scene.vertices.get());
-        retireGpuScene(scene, *device, device->signal());
+        scene = GpuScene{};
     }
 }
 BENCHMARK(wholeUpload);

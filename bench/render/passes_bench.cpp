@@ -75,11 +75,19 @@ struct Bench {
     }
 };
 
+// The floor's two blocks start on page boundaries: memcpy's `rep movsb` runs
+// many times slower when the destination lies 1 to 63 bytes past the source
+// modulo 4,096, which would slow the floor and flatter every ratio against it.
 void memcpyFloor(benchmark::State& state, std::size_t bytes) {
-    std::vector<std::uint8_t> a(bytes, 1), b(bytes);
+    std::vector<std::uint8_t> a(bytes + 4096, 1), b(bytes + 4096);
+    const auto page = [](std::vector<std::uint8_t>& v) {
+        return v.data() + (4096 - reinterpret_cast<std::uintptr_t>(v.data()) % 4096) % 4096;
+    };
+    std::uint8_t* from = page(a);
+    std::uint8_t* to = page(b);
     for (auto _ : state) {
-        std::memcpy(b.data(), a.data(), bytes);
-        benchmark::DoNotOptimize(b.data());
+        std::memcpy(to, from, bytes);
+        benchmark::DoNotOptimize(to);
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));

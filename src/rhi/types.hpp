@@ -125,6 +125,10 @@ struct BufferDesc {
     std::uint32_t usage = 0;
     std::uint32_t initialUse = 0;
     const char* name = nullptr;
+    // Upload memory only: the buffer may start with any bytes instead of
+    // zeros, for a maker that writes every byte the GPU will read (staging
+    // filled at once). A back end may zero it all the same.
+    bool unzeroed = false;
 };
 
 struct TextureDesc {

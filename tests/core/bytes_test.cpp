@@ -1,10 +1,13 @@
 #include "core/bytes.hpp"
+#include "core/copy_bytes.hpp"
 #include "support/byte_writer.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -185,6 +188,33 @@ TEST(ByteCursor, HugeOffsetsAndCountsFailWithoutWrapping) {
     ByteCursor empty;
     EXPECT_EQ(empty.u8(), 0);
     EXPECT_EQ(empty.error(), "read of 1 bytes at offset 0x0 is outside the data (0 bytes)");
+}
+
+// Every gap between destination and source modulo 4,096 from 0 to 127 (the
+// slow window of `rep movsb` and either side of it), for lengths below,
+// at and past the 2,048 bytes where the own path may start, and with a
+// tail that is not a whole 64 bytes: the bytes land where memcpy puts them
+// and the bytes either side stay.
+TEST(CopyBytes, CopiesEveryGapAndLength) {
+    std::vector<std::uint8_t> source(80'000);
+    for (std::size_t i = 0; i < source.size(); ++i) source[i] = static_cast<std::uint8_t>(i * 7 + i / 251);
+    std::vector<std::uint8_t> block(2 * source.size() + 8192);
+    const auto sourceAt = reinterpret_cast<std::uintptr_t>(source.data());
+    for (std::size_t bytes :
+         {std::size_t{100}, std::size_t{2047}, std::size_t{2048}, std::size_t{4096 + 17}, std::size_t{70'001}}) {
+        for (std::uintptr_t gap = 0; gap < 128; ++gap) {
+            std::fill(block.begin(), block.end(), std::uint8_t{0x5A});
+            // The first place in the block whose distance from the source is
+            // `gap` modulo 4,096, past a guard byte.
+            const auto blockAt = reinterpret_cast<std::uintptr_t>(block.data()) + 1;
+            const std::uintptr_t skip = (sourceAt + gap - blockAt) & 4095u;
+            std::uint8_t* destination = block.data() + 1 + skip;
+            copyBytes(destination, source.data(), bytes);
+            ASSERT_EQ(std::memcmp(destination, source.data(), bytes), 0) << bytes << " bytes, gap " << gap;
+            ASSERT_EQ(destination[-1], 0x5A) << bytes << " bytes, gap " << gap;
+            ASSERT_EQ(destination[bytes], 0x5A) << bytes << " bytes, gap " << gap;
+        }
+    }
 }
 
 } // namespace

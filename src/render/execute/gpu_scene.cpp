@@ -1,5 +1,6 @@
 #include "render/execute/gpu_scene.hpp"
 
+#include "core/copy_bytes.hpp"
 #include "render/raytrace/course_light_bake.hpp"
 #include "rhi/error.hpp"
 
@@ -171,12 +172,15 @@ StagedGpuScene buildGpuScene(rhi::Device& device, const Scene& scene, std::uint6
     g.vertices = deviceBuffer("scene vertices", up.vertexBytes, rhi::UseVertexBuffer);
     g.indices = deviceBuffer("scene indices", up.indexBytes, rhi::UseIndexBuffer);
     g.materials = deviceBuffer("scene materials", up.materialBytes, rhi::UseShaderRead);
+    // The staging and the ring start unzeroed: the copies read only bytes
+    // written here first.
     const auto staging = [&](const void* data, std::uint64_t bytes) {
         rhi::BufferDesc d;
         d.size = std::max<std::uint64_t>(bytes, 16);
         d.memory = rhi::MemoryKind::Upload;
         d.usage = rhi::UseCopySource;
         d.initialUse = rhi::UseCopySource;
+        d.unzeroed = true;
         return device.createBuffer(d, bytes != 0 ? data : nullptr, bytes);
     };
     up.vertexStaging = staging(nullptr, up.vertexBytes);
@@ -186,8 +190,8 @@ StagedGpuScene buildGpuScene(rhi::Device& device, const Scene& scene, std::uint6
     for (const SceneMesh& mesh : scene.meshes) {
         const std::size_t vertexBytes = mesh.vertices.size() * sizeof(SceneVertex);
         const std::size_t indexBytes = mesh.indices.size() * 4;
-        if (vertexBytes != 0) std::memcpy(vertexAt, mesh.vertices.data(), vertexBytes);
-        if (indexBytes != 0) std::memcpy(indexAt, mesh.indices.data(), indexBytes);
+        if (vertexBytes != 0) core::copyBytes(vertexAt, mesh.vertices.data(), vertexBytes);
+        if (indexBytes != 0) core::copyBytes(indexAt, mesh.indices.data(), indexBytes);
         vertexAt += vertexBytes;
         indexAt += indexBytes;
     }
@@ -197,6 +201,9 @@ StagedGpuScene buildGpuScene(rhi::Device& device, const Scene& scene, std::uint6
     up.copiesPerTexture = std::move(plan.copiesPerTexture);
     up.totalFootprint = plan.totalFootprint;
     up.largestFootprint = plan.largestFootprint;
+    std::uint64_t copies = 1; // the opaque alpha texel
+    for (const std::uint64_t c : up.copiesPerTexture) copies += c;
+    up.regions.reserve(copies); // never more regions than copies at once
     std::uint64_t size = std::min(std::max(ringBytes, 2 * up.largestFootprint), up.totalFootprint + 4096);
     if (ring && ring->desc().size >= std::max<std::uint64_t>(size, 16)) {
         up.ring = std::move(ring);
@@ -207,6 +214,7 @@ StagedGpuScene buildGpuScene(rhi::Device& device, const Scene& scene, std::uint6
         d.memory = rhi::MemoryKind::Upload;
         d.usage = rhi::UseCopySource;
         d.initialUse = rhi::UseCopySource;
+        d.unzeroed = true;
         up.ring = device.createBuffer(d, nullptr, 0);
         up.ringSize = d.size;
     }
@@ -364,17 +372,19 @@ bool StagedGpuScene::uploadStep(rhi::CommandList& list, std::uint64_t budget) {
             std::memset(out, 0, 4); // the level-less picture's one transparent texel
         } else if (target.alphaPlane) {
             for (std::uint32_t r = 0; r < target.height; ++r)
-                std::memcpy(out + std::uint64_t{r} * layout.rowPitch,
-                            level->alphaPlane.data() + std::size_t{r} * target.width, target.width);
+                core::copyBytes(out + std::uint64_t{r} * layout.rowPitch,
+                                level->alphaPlane.data() + std::size_t{r} * target.width, target.width);
         } else if (target.format == Format::BC7) {
             const std::uint32_t rowBytes = (target.width + 3) / 4 * 16;
             for (std::uint32_t r = 0; r < (target.height + 3) / 4; ++r)
-                std::memcpy(out + std::uint64_t{r} * layout.rowPitch, level->blocks.data() + std::size_t{r} * rowBytes,
-                            rowBytes);
+                core::copyBytes(out + std::uint64_t{r} * layout.rowPitch,
+                                level->blocks.data() + std::size_t{r} * rowBytes, rowBytes);
+        } else if (layout.rowPitch == std::uint64_t{target.width} * 4) {
+            core::copyBytes(out, level->texels.data(), std::size_t{target.width} * 4 * target.height);
         } else {
             for (std::uint32_t r = 0; r < target.height; ++r)
-                std::memcpy(out + std::uint64_t{r} * layout.rowPitch,
-                            level->texels.data() + std::size_t{r} * target.width, std::size_t{target.width} * 4);
+                core::copyBytes(out + std::uint64_t{r} * layout.rowPitch,
+                                level->texels.data() + std::size_t{r} * target.width, std::size_t{target.width} * 4);
         }
         up.regions.push_back({layout.offset, layout.offset + layout.bytes, 0});
         up.head = layout.offset + layout.bytes;
@@ -443,8 +453,10 @@ GpuScene makeGpuScene(rhi::Device& device, const Scene& scene) {
         staged.waitOldestUpload();
     }
     device.waitIdle(last);
-    for (auto& buffer : staged.takeUploadBuffers())
-        if (buffer) device.retire(std::move(buffer), last);
+    // The GPU is done with the upload buffers: they go at once, not by the
+    // retire list's pace, so that a scene made next can take their warm
+    // storage again.
+    for (auto& buffer : staged.takeUploadBuffers()) buffer.reset();
     return std::move(staged.scene);
 }
 

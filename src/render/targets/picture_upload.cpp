@@ -1,5 +1,6 @@
 #include "render/targets/picture_upload.hpp"
 
+#include "core/copy_bytes.hpp"
 #include "rhi/error.hpp"
 
 #include <algorithm>
@@ -18,8 +19,12 @@ bool wellFormed(const RgbaView& sheet) {
 
 void copyRows(std::uint8_t* mapped, const rhi::CopyLayout& at, const RgbaView& sheet) {
     const std::size_t row = std::size_t{sheet.width} * 4u;
+    if (at.rowPitch == row) { // rows that follow each other on both sides go as one block
+        core::copyBytes(mapped + at.offset, sheet.pixels, row * sheet.height);
+        return;
+    }
     for (std::uint32_t y = 0; y < sheet.height; ++y)
-        std::memcpy(mapped + at.offset + std::uint64_t{y} * at.rowPitch, sheet.pixels + row * y, row);
+        core::copyBytes(mapped + at.offset + std::uint64_t{y} * at.rowPitch, sheet.pixels + row * y, row);
 }
 
 std::shared_ptr<rhi::Buffer> makeStaging(rhi::Device& device, std::uint64_t bytes) {
@@ -29,6 +34,7 @@ std::shared_ptr<rhi::Buffer> makeStaging(rhi::Device& device, std::uint64_t byte
     d.usage = rhi::UseCopySource;
     d.initialUse = rhi::UseCopySource;
     d.name = nullptr;
+    d.unzeroed = true; // the copies read only the rows written into it
     return device.createBuffer(d, nullptr, 0);
 }
 
@@ -77,13 +83,17 @@ std::vector<std::shared_ptr<rhi::Texture>> PictureUpload::finish(bool wait) {
     rhi::CommandList* list = d.createCommandList();
     for (std::size_t i = 0; i < textures.size(); ++i) recordCopy(*list, *textures[i], *staging, footprints[i]);
     const std::uint64_t fence = d.submit(list);
-    d.retire(std::move(staging), fence);
-    staging.reset();
     std::vector<std::shared_ptr<rhi::Texture>> out = std::move(textures);
     textures.clear();
     footprints.clear();
     device = nullptr;
-    if (wait) d.waitIdle(fence);
+    // Waited for, the upload buffer goes at once rather than at the retire
+    // list's pace: uploads in a row would otherwise pile their buffers up.
+    if (wait)
+        d.waitIdle(fence);
+    else
+        d.retire(std::move(staging), fence);
+    staging.reset();
     return out;
 }
 

@@ -38,7 +38,7 @@ public:
 
     // Records every copy in one list and submits it; the upload buffer is
     // retired at that list's fence. With wait, returns once the copies are
-    // done. Returns the textures in the sheets' order (none for an empty
+    // done, the upload buffer freed. Returns the textures in the sheets' order (none for an empty
     // upload, which touches no device).
     std::vector<std::shared_ptr<rhi::Texture>> finish(bool wait);
     // Hands the textures and the buffer to the retire list at fence 0.

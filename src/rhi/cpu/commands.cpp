@@ -135,7 +135,10 @@ void CommandListImpl::setConstants(std::uint8_t reg, const std::uint32_t* values
 void CommandListImpl::setBuffer(std::uint8_t reg, Buffer* buffer, std::uint64_t offset, std::uint8_t viewKind) {
     registerParameter("setBuffer", current_,
                       viewKind == 0 ? LayoutEntryKind::ReadBuffer : LayoutEntryKind::StorageBuffer, reg);
-    if (buffer != nullptr) hold(*buffer);
+    if (buffer != nullptr) {
+        hold(*buffer);
+        static_cast<BufferImpl*>(buffer)->zeroed();
+    }
     Command& c = add(Op::SetRootBuffer);
     c.u[0] = currentGraphics_ ? 0u : 1u;
     c.u[1] = viewKind == 0 ? 0u : 1u;
@@ -150,13 +153,17 @@ void CommandListImpl::setTargets(const Targets& targets) {
     std::uint32_t count = 0;
     while (count < 4 && targets.colour[count].texture != nullptr) {
         hold(*targets.colour[count].texture);
+        static_cast<TextureImpl*>(targets.colour[count].texture)->zeroed();
         c.res[count] = targets.colour[count].texture;
         ++count;
     }
     for (std::uint32_t k = count; k < 4; ++k) c.res[k] = nullptr;
     c.u[0] = count;
     c.res[4] = targets.depth.texture;
-    if (targets.depth.texture != nullptr) hold(*targets.depth.texture);
+    if (targets.depth.texture != nullptr) {
+        hold(*targets.depth.texture);
+        static_cast<TextureImpl*>(targets.depth.texture)->zeroed();
+    }
     for (std::uint32_t i = 0; i < count; ++i)
         if (targets.colour[i].load == 1) clearColour(*targets.colour[i].texture, targets.colour[i].clear);
     if (targets.depth.texture != nullptr && targets.depth.load == 1)
@@ -166,6 +173,7 @@ void CommandListImpl::setTargets(const Targets& targets) {
 void CommandListImpl::clearColour(Texture& texture, const float components[4]) {
     flush();
     hold(texture);
+    static_cast<TextureImpl&>(texture).zeroed();
     Command& c = add(Op::ClearColour);
     c.res[0] = &texture;
     for (int i = 0; i < 4; ++i) c.f[i] = components[i];
@@ -174,6 +182,7 @@ void CommandListImpl::clearColour(Texture& texture, const float components[4]) {
 void CommandListImpl::clearDepth(Texture& texture, float depth, std::uint8_t stencil) {
     flush();
     hold(texture);
+    static_cast<TextureImpl&>(texture).zeroed();
     Command& c = add(Op::ClearDepth);
     c.res[0] = &texture;
     c.f[0] = depth;
@@ -221,12 +230,16 @@ void CommandListImpl::setVertexBuffers(std::uint32_t first, const VertexBufferBi
     c.u[2] = static_cast<std::uint32_t>(bindings.size());
     for (std::uint32_t i = 0; i < count; ++i) {
         bindings.push_back(list[i]);
-        if (list[i].buffer != nullptr) hold(*list[i].buffer);
+        if (list[i].buffer != nullptr) {
+            hold(*list[i].buffer);
+            static_cast<BufferImpl*>(list[i].buffer)->zeroed();
+        }
     }
 }
 
 void CommandListImpl::setIndexBuffer(Buffer& buffer, std::uint64_t offset, std::uint32_t size) {
     hold(buffer);
+    static_cast<BufferImpl&>(buffer).zeroed();
     Command& c = add(Op::IndexBuffer);
     c.res[0] = &buffer;
     c.w[0] = offset;
@@ -284,6 +297,7 @@ void CommandListImpl::executeIndirect(IndirectSignature& signature, std::uint32_
     flush();
     hold(signature);
     hold(arguments);
+    static_cast<BufferImpl&>(arguments).zeroed();
     Command& c = add(Op::ExecuteIndirect);
     c.res[0] = &signature;
     c.res[1] = &arguments;
@@ -304,6 +318,9 @@ void CommandListImpl::copyBuffer(Buffer& destination, std::uint64_t destinationO
     flush();
     hold(destination);
     hold(source);
+    // A copy into the whole buffer needs no zeroing before it: its run marks the buffer written.
+    if (!(destinationOffset == 0 && bytes == destination.desc().size)) static_cast<BufferImpl&>(destination).zeroed();
+    static_cast<BufferImpl&>(source).zeroed();
     Command& c = add(Op::CopyBuffer);
     c.res[0] = &destination;
     c.res[1] = &source;
@@ -352,10 +369,14 @@ void checkFootprint(const char* operation, const TextureImpl& t, std::uint32_t m
 void CommandListImpl::copyBufferToTexture(Texture& destination, std::uint32_t mip, Buffer& source,
                                           const CopyLayout& layout, std::uint32_t x, std::uint32_t y) {
     std::uint32_t w = 0, h = 0;
-    checkFootprint("copyBufferToTexture", static_cast<TextureImpl&>(destination), mip, source, layout, x, y, w, h);
+    auto& t = static_cast<TextureImpl&>(destination);
+    checkFootprint("copyBufferToTexture", t, mip, source, layout, x, y, w, h);
     flush();
     hold(destination);
     hold(source);
+    // A copy into the whole level needs no zeroing before it: its run marks the level written.
+    if (!coversLevel(t, mip, x, y, w, h)) t.zeroed(mip);
+    static_cast<BufferImpl&>(source).zeroed();
     Command& c = add(Op::CopyBufferToTexture);
     c.res[0] = &destination;
     c.res[1] = &source;
@@ -375,6 +396,8 @@ void CommandListImpl::copyTextureToBuffer(Buffer& destination, const CopyLayout&
     flush();
     hold(destination);
     hold(source);
+    static_cast<BufferImpl&>(destination).zeroed();
+    static_cast<TextureImpl&>(source).zeroed(mip);
     Command& c = add(Op::CopyTextureToBuffer);
     c.res[0] = &destination;
     c.res[1] = &source;
@@ -408,6 +431,8 @@ void CommandListImpl::copyTexture(Texture& destination, std::uint32_t x, std::ui
     flush();
     hold(destination);
     hold(source);
+    d.zeroed(0);
+    s.zeroed(0);
     Command& c = add(Op::CopyTexture);
     c.res[0] = &destination;
     c.res[1] = &source;

@@ -11,6 +11,7 @@
 #include "rhi/usage.hpp"
 
 #include <array>
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
@@ -30,22 +31,58 @@ namespace varnel::rhi::cpu {
 
 class DeviceImpl;
 
-// A resource's zeroed storage. Small blocks come from calloc; large ones
-// freed go to a store kept for the process (storeBlock), from which a block
-// of the same size is taken again and zeroed: a scene uploaded again, or
-// targets made again at the same size, reuse warm pages instead of asking
-// the system for new ones and faulting each in.
+// A resource's storage, zeroed at once or (device memory) before its first
+// read (LazyZero). Small blocks come from the C heap; large ones freed go
+// to a store kept for the process (storeBlock), from which a block of the
+// same size is taken again: a scene uploaded again, or targets made again
+// at the same size, reuse warm pages instead of asking the system for new
+// ones and faulting each in.
 void storeBlock(std::uint8_t* block, std::uint64_t bytes) noexcept;
 
 struct FreeBytes {
     std::uint64_t bytes = 0;
     void operator()(std::uint8_t* p) const noexcept { storeBlock(p, bytes); }
 };
-using ZeroedBytes = std::unique_ptr<std::uint8_t[], FreeBytes>;
+using StorageBytes = std::unique_ptr<std::uint8_t[], FreeBytes>;
+
+// A device-memory resource's storage is handed out unzeroed and zeroed at
+// the first use that could read it: a binding, a descriptor, a target, a
+// clear or a copy from it, or a copy into part of it. A copy that writes it
+// whole, run first, leaves nothing to zero: an upload writes each byte once
+// instead of twice. The state goes pending -> zeroing -> done once; a
+// thread finding another zeroing waits for it.
+class LazyZero {
+public:
+    LazyZero() = default;
+    // Moved only while its resource is made, before another thread sees it.
+    LazyZero(LazyZero&& other) noexcept : state_(other.state_.load(std::memory_order_relaxed)) {}
+    LazyZero& operator=(const LazyZero&) = delete;
+
+    bool pending() const { return state_.load(std::memory_order_acquire) != kDone; }
+    // Zeroes the bytes unless done.
+    void zero(std::uint8_t* bytes, std::uint64_t size) {
+        if (pending()) zeroSlow(bytes, size);
+    }
+    // A copy writes every byte next: nothing needs zeroing any more.
+    void cover() {
+        if (pending()) coverSlow();
+    }
+    // On making the resource, before anything else sees it.
+    void markPending() { state_.store(kPending, std::memory_order_relaxed); }
+
+private:
+    static constexpr std::uint8_t kDone = 0, kPending = 1, kZeroing = 2;
+    void zeroSlow(std::uint8_t* bytes, std::uint64_t size);
+    void coverSlow();
+    std::atomic<std::uint8_t> state_{kDone};
+};
 
 struct BufferImpl final : Buffer {
-    BufferImpl(const BufferDesc& desc, ZeroedBytes storage, std::int32_t state);
-    ZeroedBytes bytes;
+    BufferImpl(const BufferDesc& desc, StorageBytes storage, std::int32_t state, bool unzeroed);
+    // Zeroes the storage if it was handed out unzeroed and nothing has yet.
+    void zeroed() { lazy.zero(bytes.get(), desc_.size); }
+    StorageBytes bytes;
+    LazyZero lazy;
     std::string name;
     std::int32_t recordState = 0, runState = 0;
     bool fixedState = false; // upload and read-back memory
@@ -55,20 +92,38 @@ struct Plane {
     std::uint32_t width = 0, height = 0; // texels
     std::uint32_t pitch = 0;             // bytes from one row (of blocks) to the next
     std::uint32_t rows = 0;              // rows of texels or blocks
-    ZeroedBytes data;
-    ZeroedBytes stencil; // D32S8: one byte per texel
+    StorageBytes data;
+    StorageBytes stencil; // D32S8: one byte per texel
+    LazyZero lazy;        // of data
 };
 
 struct TextureImpl final : Texture {
     TextureImpl(const TextureDesc& desc, std::vector<Plane> planes, std::int32_t state, bool borrowed);
     std::uint64_t textureBytes() override { return bytes; }
     bool isBorrowed() const override { return borrowed; }
+    // Zeroes a level's storage (every level's) if it was handed out
+    // unzeroed and nothing has yet.
+    void zeroed(std::uint32_t mip) {
+        Plane& p = planes[mip];
+        p.lazy.zero(p.data.get(), std::uint64_t{p.pitch} * p.rows);
+    }
+    void zeroed() {
+        for (std::uint32_t m = 0; m < planes.size(); ++m) zeroed(m);
+    }
+    // A copy writes the whole level next.
+    void covered(std::uint32_t mip) { planes[mip].lazy.cover(); }
     std::vector<Plane> planes;
     std::vector<std::int32_t> recordStates, runStates;
     bool borrowed = false;
     std::uint64_t bytes = 0;
     const char* nameOr() const { return desc_.name != nullptr ? desc_.name : "?"; }
 };
+
+// Whether a w x h copy at (x, y) writes every byte of the level.
+inline bool coversLevel(const TextureImpl& t, std::uint32_t mip, std::uint32_t x, std::uint32_t y, std::uint32_t w,
+                        std::uint32_t h) {
+    return x == 0 && y == 0 && w >= t.planes[mip].width && h >= t.planes[mip].height;
+}
 
 struct TimestampImpl final : TimestampSet {
     explicit TimestampImpl(std::uint32_t count) : written(count), resolved(count) {}

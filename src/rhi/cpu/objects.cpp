@@ -5,6 +5,8 @@
 #include "rhi/cpu/internal.hpp"
 #include "rhi/cpu/run.hpp"
 
+#include "core/copy_bytes.hpp"
+
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -82,26 +84,46 @@ BlockStore& blockStore() {
     return *store;
 }
 
-ZeroedBytes allocate(std::uint64_t bytes) {
+// Zeroed unless `zero` is false (the caller zeroes it before any read).
+StorageBytes allocate(std::uint64_t bytes, bool zero) {
     if (bytes > kLargestAllocation) return nullptr;
     if (storedSize(bytes))
         if (std::uint8_t* block = blockStore().take(bytes)) {
-            std::memset(block, 0, static_cast<std::size_t>(bytes));
-            return ZeroedBytes(block, FreeBytes{bytes});
+            if (zero) std::memset(block, 0, static_cast<std::size_t>(bytes));
+            return StorageBytes(block, FreeBytes{bytes});
         }
-    return ZeroedBytes(static_cast<std::uint8_t*>(std::calloc(static_cast<std::size_t>(bytes == 0 ? 1 : bytes), 1)),
-                       FreeBytes{bytes});
+    const auto size = static_cast<std::size_t>(bytes == 0 ? 1 : bytes);
+    return StorageBytes(static_cast<std::uint8_t*>(zero ? std::calloc(size, 1) : std::malloc(size)), FreeBytes{bytes});
 }
 
 } // namespace
+
+void LazyZero::zeroSlow(std::uint8_t* bytes, std::uint64_t size) {
+    std::uint8_t expected = kPending;
+    if (state_.compare_exchange_strong(expected, kZeroing, std::memory_order_acquire)) {
+        std::memset(bytes, 0, static_cast<std::size_t>(size));
+        state_.store(kDone, std::memory_order_release);
+        return;
+    }
+    while (state_.load(std::memory_order_acquire) != kDone) std::this_thread::yield();
+}
+
+void LazyZero::coverSlow() {
+    std::uint8_t expected = kPending;
+    if (state_.compare_exchange_strong(expected, kDone, std::memory_order_acq_rel)) return;
+    while (state_.load(std::memory_order_acquire) != kDone) std::this_thread::yield();
+}
+
+namespace {} // namespace
 
 void storeBlock(std::uint8_t* block, std::uint64_t bytes) noexcept {
     if (block == nullptr) return;
     if (!storedSize(bytes) || !blockStore().keep(block, bytes)) std::free(block);
 }
 
-BufferImpl::BufferImpl(const BufferDesc& desc, ZeroedBytes storage, std::int32_t state)
+BufferImpl::BufferImpl(const BufferDesc& desc, StorageBytes storage, std::int32_t state, bool unzeroed)
     : bytes(std::move(storage)), recordState(state), runState(state) {
+    if (unzeroed) lazy.markPending();
     desc_ = desc;
     name = desc.name != nullptr ? desc.name : "";
     desc_.name = name.empty() ? nullptr : name.c_str();
@@ -232,6 +254,7 @@ public:
             e.kind = storage ? ViewKind::TextureStorage : ViewKind::TextureRead;
             e.mip = mip;
             e.resource = texture->shared_from_this();
+            static_cast<TextureImpl*>(texture)->zeroed();
         }
         write(index, std::move(e));
     }
@@ -244,6 +267,7 @@ public:
         } else {
             e.kind = unordered ? ViewKind::BufferStorage : ViewKind::BufferRead;
             e.resource = buffer->shared_from_this();
+            static_cast<BufferImpl*>(buffer)->zeroed();
         }
         e.elements = elements;
         e.stride = stride;
@@ -314,7 +338,14 @@ bool DeviceImpl::supportsFormat(Format format, std::uint32_t bits) {
 std::shared_ptr<Buffer> DeviceImpl::createBuffer(const BufferDesc& desc, const void* data, std::uint64_t bytes) {
     const char* name = desc.name != nullptr ? desc.name : "a buffer";
     if (desc.size == 0) refuseWith(kInvalidArg, VARNEL_RHI_HERE, "createBuffer '%s': a buffer of 0 bytes", name);
-    auto storage = allocate(desc.size);
+    // Device memory is zeroed before its first read (LazyZero); upload
+    // memory given its first bytes is zeroed past them only, and asked
+    // unzeroed, not at all.
+    const bool lazy = desc.memory == MemoryKind::Gpu;
+    const bool upload = desc.memory == MemoryKind::Upload;
+    const std::uint64_t given = upload && data != nullptr ? (bytes < desc.size ? bytes : desc.size) : 0;
+    const bool unzeroed = upload && desc.unzeroed;
+    auto storage = allocate(desc.size, !lazy && !unzeroed && given == 0);
     if (!storage) raiseOutOfMemory(kOutOfMemory, name, desc.size, VARNEL_RHI_HERE);
     std::int32_t state = kStateCommon;
     if (desc.memory == MemoryKind::Upload)
@@ -323,9 +354,11 @@ std::shared_ptr<Buffer> DeviceImpl::createBuffer(const BufferDesc& desc, const v
         state = kStateCopyDest;
     else if (desc.initialUse != 0)
         state = resourceState(desc.initialUse);
-    if (desc.memory == MemoryKind::Upload && data != nullptr && bytes != 0)
-        std::memcpy(storage.get(), data, static_cast<std::size_t>(bytes < desc.size ? bytes : desc.size));
-    return std::make_shared<BufferImpl>(desc, std::move(storage), state);
+    if (given != 0) {
+        core::copyBytes(storage.get(), data, static_cast<std::size_t>(given));
+        if (!unzeroed) std::memset(storage.get() + given, 0, static_cast<std::size_t>(desc.size - given));
+    }
+    return std::make_shared<BufferImpl>(desc, std::move(storage), state, lazy);
 }
 
 std::shared_ptr<Texture> DeviceImpl::makeTexture(const TextureDesc& desc, bool borrowed, std::int32_t state) {
@@ -342,6 +375,9 @@ std::shared_ptr<Texture> DeviceImpl::makeTexture(const TextureDesc& desc, bool b
     if (mips > chain)
         refuseWith(kInvalidArg, VARNEL_RHI_HERE, "createTexture '%s': %u mips are past the chain of %u", name, mips,
                    chain);
+    // Zeroed before their first read (LazyZero), except depth-stencil
+    // targets and swap chain buffers.
+    const bool lazy = !borrowed && desc.format != Format::D32S8;
     std::vector<Plane> planes(mips);
     std::uint64_t total = 0;
     for (std::uint32_t m = 0; m < mips; ++m) {
@@ -352,8 +388,9 @@ std::shared_ptr<Texture> DeviceImpl::makeTexture(const TextureDesc& desc, bool b
         p.pitch = (p.width + block.width - 1) / block.width * elementBytes;
         p.rows = (p.height + block.height - 1) / block.height;
         const std::uint64_t size = std::uint64_t{p.pitch} * p.rows;
-        p.data = allocate(size);
-        if (desc.format == Format::D32S8) p.stencil = allocate(std::uint64_t{p.width} * p.height);
+        p.data = allocate(size, !lazy);
+        if (lazy) p.lazy.markPending();
+        if (desc.format == Format::D32S8) p.stencil = allocate(std::uint64_t{p.width} * p.height, true);
         if (!p.data || (desc.format == Format::D32S8 && !p.stencil))
             raiseOutOfMemory(kOutOfMemory, desc.name != nullptr ? desc.name : "a texture", textureBytesOf(desc),
                              VARNEL_RHI_HERE);

@@ -4,6 +4,8 @@
 
 #include "rhi/cpu/run.hpp"
 
+#include "core/copy_bytes.hpp"
+
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -350,7 +352,11 @@ void Run::runOne(const Command& c) {
             auto& src = *static_cast<BufferImpl*>(c.res[1]);
             if (!bufferAllows(d, kStateCopyDest, "copied into") || !bufferAllows(src, kStateCopySource, "copied from"))
                 break;
-            std::memmove(d.bytes.get() + c.w[0], src.bytes.get() + c.w[1], static_cast<std::size_t>(c.w[2]));
+            if (c.w[0] == 0 && c.w[2] == d.desc().size) d.lazy.cover();
+            if (&d == &src)
+                std::memmove(d.bytes.get() + c.w[0], src.bytes.get() + c.w[1], static_cast<std::size_t>(c.w[2]));
+            else
+                core::copyBytes(d.bytes.get() + c.w[0], src.bytes.get() + c.w[1], static_cast<std::size_t>(c.w[2]));
             break;
         }
         case Op::CopyBufferToTexture:
@@ -369,14 +375,20 @@ void Run::runOne(const Command& c) {
             const Plane& p = t.planes[c.u[0]];
             const std::size_t rowBytes = (c.u[3] + block.width - 1) / block.width * element;
             const std::uint32_t rows = (c.u[4] + block.height - 1) / block.height;
-            for (std::uint32_t r = 0; r < rows; ++r) {
-                std::uint8_t* texels =
-                    p.data.get() + std::size_t{c.u[2] / block.height + r} * p.pitch + c.u[1] / block.width * element;
-                std::uint8_t* bytes = b.bytes.get() + c.w[0] + std::uint64_t{r} * c.u[5];
+            if (in && coversLevel(t, c.u[0], c.u[1], c.u[2], c.u[3], c.u[4])) t.covered(c.u[0]);
+            std::uint8_t* texels =
+                p.data.get() + std::size_t{c.u[2] / block.height} * p.pitch + c.u[1] / block.width * element;
+            std::uint8_t* bytes = b.bytes.get() + c.w[0];
+            // Rows that follow each other on both sides go as one block.
+            const bool packed = rowBytes == p.pitch && rowBytes == c.u[5];
+            const std::size_t blockBytes = packed ? rowBytes * rows : rowBytes;
+            for (std::uint32_t r = 0, n = packed ? 1 : rows; r < n; ++r) {
                 if (in)
-                    std::memcpy(texels, bytes, rowBytes);
+                    core::copyBytes(texels, bytes, blockBytes);
                 else
-                    std::memcpy(bytes, texels, rowBytes);
+                    core::copyBytes(bytes, texels, blockBytes);
+                texels += p.pitch;
+                bytes += c.u[5];
             }
             break;
         }

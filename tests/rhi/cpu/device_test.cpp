@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -177,6 +178,126 @@ TEST(CpuDevice, StorageTakenAgainReadsZero) {
     list->copyTextureToBuffer(*back, d.copyLayout(Format::RGBA8, 256, 256, 0), *fresh, 0);
     d.waitIdle(d.submit(list));
     EXPECT_EQ(std::memcmp(back->mapped(), zeros.data(), kBytes), 0);
+    EXPECT_TRUE(d.debugMessages().empty());
+}
+
+// Device memory is handed out unzeroed and zeroed before its first read,
+// unless a copy writing it whole runs first. Over blocks taken again from
+// destroyed resources (bytes 0xCD): a buffer copied into in part reads zero
+// around the copy; of a texture whose mip 0 is copied whole, mip 1 reads
+// zero around a block copied into it; a read-back recorded after a whole copy but submitted before it
+// reads zero and one after it the copy; an upload buffer given its first
+// bytes reads zero past them, and one asked unzeroed passes on what was
+// written into it.
+TEST(CpuDevice, DeviceMemoryReadsZeroUntilWritten) {
+    Fixture f;
+    Device& d = *f.device;
+    constexpr std::uint32_t kSide = 256;
+    constexpr std::uint64_t kBytes = kSide * kSide * 4;
+    const std::vector<std::uint8_t> stale(kBytes, 0xCD), zeros(kBytes, 0);
+    BufferDesc gpu;
+    gpu.size = kBytes;
+    gpu.usage = UseCopyDest | UseCopySource;
+    gpu.initialUse = UseCopyDest;
+    TextureDesc td;
+    td.format = Format::RGBA8;
+    td.width = td.height = kSide;
+    td.mips = 2;
+    td.usage = UseCopyDest | UseCopySource;
+    td.initialUse = UseCopyDest;
+    CopyLayout mips[2];
+    d.copyLayoutChain(Format::RGBA8, kSide, kSide, 2, 0, mips);
+    const auto staleStorage = [&] {
+        auto buffer = d.createBuffer(gpu, nullptr, 0);
+        auto texture = d.createTexture(td);
+        auto from = f.upload(stale.data(), kBytes, "stale");
+        CommandList* list = d.createCommandList();
+        list->copyBuffer(*buffer, 0, *from, 0, kBytes);
+        for (std::uint32_t m = 0; m < 2; ++m)
+            list->copyBufferToTexture(*texture, m, *from, d.copyLayout(Format::RGBA8, kSide >> m, kSide >> m, 0), 0, 0);
+        d.waitIdle(d.submit(list));
+    };
+    BufferDesc rd;
+    rd.size = kBytes;
+    rd.memory = MemoryKind::Readback;
+    const auto readBack = [&](Texture& texture, std::uint32_t mip) {
+        auto back = d.createBuffer(rd, nullptr, 0);
+        CommandList* list = d.createCommandList();
+        list->use(texture, UseCopySource, -1);
+        list->copyTextureToBuffer(*back, d.copyLayout(Format::RGBA8, kSide >> mip, kSide >> mip, 0), texture, mip);
+        d.waitIdle(d.submit(list));
+        return std::vector<std::uint8_t>(back->mapped(), back->mapped() + (kBytes >> (2 * mip)));
+    };
+
+    staleStorage();
+    {
+        auto buffer = d.createBuffer(gpu, nullptr, 0);
+        const std::vector<std::uint8_t> part(16, 0xEE);
+        auto back = d.createBuffer(rd, nullptr, 0);
+        CommandList* list = d.createCommandList();
+        list->copyBuffer(*buffer, 100, *f.upload(part.data(), part.size(), "part"), 0, part.size());
+        d.waitIdle(d.submit(list));
+        list = d.createCommandList();
+        list->useBuffer(*buffer, UseCopySource);
+        list->copyBuffer(*back, 0, *buffer, 0, kBytes);
+        d.waitIdle(d.submit(list));
+        std::vector<std::uint8_t> expected(kBytes, 0);
+        std::fill_n(expected.begin() + 100, part.size(), std::uint8_t{0xEE});
+        EXPECT_EQ(std::memcmp(back->mapped(), expected.data(), kBytes), 0);
+    }
+
+    staleStorage();
+    {
+        auto texture = d.createTexture(td);
+        const std::vector<std::uint8_t> whole(kBytes, 0xEE);
+        CommandList* list = d.createCommandList();
+        auto from = f.upload(whole.data(), kBytes, "whole");
+        list->copyBufferToTexture(*texture, 0, *from, mips[0], 0, 0);
+        list->copyBufferToTexture(*texture, 1, *from, d.copyLayout(Format::RGBA8, 16, 16, 0), 16, 16);
+        d.waitIdle(d.submit(list));
+        EXPECT_EQ(readBack(*texture, 0), whole);
+        std::vector<std::uint8_t> block(kBytes / 4, 0);
+        for (std::uint32_t y = 16; y < 32; ++y) std::fill_n(block.begin() + (y * 128 + 16) * 4, 16 * 4, 0xEE);
+        EXPECT_EQ(readBack(*texture, 1), block);
+    }
+
+    staleStorage();
+    {
+        td.mips = 1;
+        auto texture = d.createTexture(td);
+        const std::vector<std::uint8_t> whole(kBytes, 0xEE);
+        CommandList* copy = d.createCommandList();
+        copy->copyBufferToTexture(*texture, 0, *f.upload(whole.data(), kBytes, "whole"), mips[0], 0, 0);
+        auto early = d.createBuffer(rd, nullptr, 0);
+        CommandList* read = d.createCommandList();
+        read->use(*texture, UseCopySource, -1);
+        read->copyTextureToBuffer(*early, mips[0], *texture, 0);
+        read->use(*texture, UseCopyDest, -1);
+        d.waitIdle(d.submit(read));
+        d.waitIdle(d.submit(copy));
+        EXPECT_EQ(std::memcmp(early->mapped(), zeros.data(), kBytes), 0);
+        EXPECT_EQ(readBack(*texture, 0), whole);
+    }
+
+    BufferDesc up;
+    up.size = kBytes;
+    up.memory = MemoryKind::Upload;
+    { auto written = d.createBuffer(up, stale.data(), kBytes); }
+    const std::uint8_t head[10] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+    auto given = d.createBuffer(up, head, sizeof head);
+    EXPECT_EQ(std::memcmp(given->mapped(), head, sizeof head), 0);
+    EXPECT_EQ(std::memcmp(given->mapped() + sizeof head, zeros.data(), kBytes - sizeof head), 0);
+    up.unzeroed = true;
+    auto unzeroed = d.createBuffer(up, nullptr, 0);
+    std::memset(unzeroed->mapped(), 0x3C, kBytes);
+    auto buffer = d.createBuffer(gpu, nullptr, 0);
+    auto back = d.createBuffer(rd, nullptr, 0);
+    CommandList* list = d.createCommandList();
+    list->copyBuffer(*buffer, 0, *unzeroed, 0, kBytes);
+    list->useBuffer(*buffer, UseCopySource);
+    list->copyBuffer(*back, 0, *buffer, 0, kBytes);
+    d.waitIdle(d.submit(list));
+    EXPECT_EQ(std::memcmp(back->mapped(), std::vector<std::uint8_t>(kBytes, 0x3C).data(), kBytes), 0);
     EXPECT_TRUE(d.debugMessages().empty());
 }
 
