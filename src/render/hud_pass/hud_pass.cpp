@@ -6,6 +6,7 @@
 #include "rhi/error.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -153,71 +154,202 @@ template <Output kind, bool quad> void hudPixel(const KernelContext& k, PixelBat
     }
 }
 
-// The resolve's column covers of one draw, kept per thread: every row of
-// the target has the same ones. Made again when the draw's sizes change
-// (the vector grows only past the widest target seen).
-struct ColumnCovers {
+// The resolve's fit of one draw (its constants and the layer picture's
+// height), kept per thread: every row of the target has the same column
+// covers, every batch of columns from a multiple of kPixelBatch reaches the
+// same columns, and a row's batches share its row cover. Made again when
+// the draw's sizes change (the vectors grow only past the widest target
+// seen).
+struct ResolveFit {
     std::uint32_t key[4] = {};
     bool made = false;
-    std::vector<AreaCover> covers;
+    float hp = 0, wp = 0, extent = 0, fx = 0, fy = 0;
+    std::vector<AreaCover> covers; // a column's cover, for widths of 1 to 65536
+    struct Reach {
+        std::int32_t lo = 0, hi = 0; // columns [lo, hi) reached by a covered one
+        bool any = false;
+    };
+    std::vector<Reach> reaches; // batch i: columns [i kPixelBatch, its end or the width's)
+    std::int32_t rowY = 0;
+    bool rowMade = false;
+    AreaCover rows;
 };
+
+#if defined(__SSE2__)
+// The resolve's weighted sums over the layer's texels as runs of four
+// components from column lo: each pixel's sums go a texel at a time in the
+// four lanes, each lane the scalar sum.
+void sumQuads(const float (*quads)[8 * rhi::cpu::kPixelBatch][4], const AreaCover& rows, const AreaCover* covers,
+              std::int32_t lo, PixelBatch& b) {
+    for (std::uint32_t j = 0; j < b.count; ++j) {
+        const AreaCover& cols = covers[j];
+        __m128 sum = _mm_setzero_ps();
+        for (std::uint32_t r = 0; r < rows.count; ++r) {
+            __m128 row = _mm_setzero_ps();
+            const auto first = static_cast<std::uint32_t>(cols.first - lo);
+            for (std::uint32_t q = 0; q < cols.count; ++q)
+                row = _mm_add_ps(row, _mm_mul_ps(_mm_set1_ps(cols.weight[q]), _mm_load_ps(quads[r][first + q])));
+            sum = _mm_add_ps(sum, _mm_mul_ps(_mm_set1_ps(rows.weight[r]), row));
+        }
+        alignas(16) float out[4];
+        _mm_store_ps(out, sum);
+        for (std::uint32_t c = 0; c < 4; ++c) b.colour[0][c][j] = out[c];
+    }
+}
+#endif
 
 void resolvePixel(const KernelContext& k, PixelBatch& b) {
     std::uint32_t words[5];
     k.constants(0, 0, 5, words);
     const std::uint32_t picture = words[0];
     const float W = wordFloat(words[1]), H = wordFloat(words[2]), L = wordFloat(words[4]);
-    std::uint32_t tw = 0, th = 0, levels = 0;
-    k.textureSize(picture, 0, tw, th, levels);
+    // The layer picture's texels (its height from them, when they are given).
+    const rhi::cpu::LevelTexels layer = k.levelTexels(picture);
+    std::uint32_t tw = layer.width, th = layer.height, levels = 0;
+    if (layer.data == nullptr) k.textureSize(picture, 0, tw, th, levels);
     const float P = static_cast<float>(th);
-    const float fitted = W * 480.0f / L;
-    const float hp = fitted < H * 0.99609375f ? fitted : H;
-    float wp = hp / 480.0f * L;
-    if (wp < W && W - wp < hp / 480.0f) wp = W;
-    const float extent = L / 448.0f * P;
-    const float fx = extent / wp, fy = P / hp;
-    const float py = static_cast<float>(b.y) + 0.5f;
-    const AreaCover rows = areaCover((py - 0.5f - (H - hp) / 2.0f) * fy, fy, P);
-    const auto coverOf = [&](std::int32_t x) {
-        const float px = static_cast<float>(x) + 0.5f;
-        return areaCover((px - 0.5f - (W - wp) / 2.0f) * fx, fx, extent);
-    };
-    static thread_local ColumnCovers kept;
-    const std::uint32_t key[4] = {words[1], words[2], words[4], th};
-    const bool fromKept = b.x >= 0 && W >= 1.0f && W <= 65536.0f;
-    if (fromKept && (!kept.made || std::memcmp(key, kept.key, sizeof key) != 0)) {
-        const auto width = static_cast<std::size_t>(W);
-        kept.covers.resize(width);
-        for (std::size_t x = 0; x < width; ++x) kept.covers[x] = coverOf(static_cast<std::int32_t>(x));
-        std::memcpy(kept.key, key, sizeof key);
-        kept.made = true;
-    }
-    // The batch's covers, and the columns they reach together: those of
-    // each covered row are loaded once for the batch.
     constexpr std::uint32_t kBatch = rhi::cpu::kPixelBatch, kSpan = 8 * kBatch;
-    // Pointers to the kept covers (or to this thread's spares, made here):
-    // an array of covers would be cleared for every batch.
+    static thread_local ResolveFit fit;
+    const std::uint32_t key[4] = {words[1], words[2], words[4], th};
+    const bool keeps = W >= 1.0f && W <= 65536.0f;
+    if (!fit.made || std::memcmp(key, fit.key, sizeof key) != 0) {
+        const float fitted = W * 480.0f / L;
+        fit.hp = fitted < H * 0.99609375f ? fitted : H;
+        fit.wp = fit.hp / 480.0f * L;
+        if (fit.wp < W && W - fit.wp < fit.hp / 480.0f) fit.wp = W;
+        fit.extent = L / 448.0f * P;
+        fit.fx = fit.extent / fit.wp;
+        fit.fy = P / fit.hp;
+        fit.covers.clear();
+        fit.reaches.clear();
+        if (keeps) {
+            const auto width = static_cast<std::size_t>(W);
+            fit.covers.resize(width);
+            for (std::size_t x = 0; x < width; ++x) {
+                const float px = static_cast<float>(x) + 0.5f;
+                fit.covers[x] = areaCover((px - 0.5f - (W - fit.wp) / 2.0f) * fit.fx, fit.fx, fit.extent);
+            }
+            fit.reaches.resize((width + kBatch - 1) / kBatch);
+            for (std::size_t i = 0; i < fit.reaches.size(); ++i) {
+                ResolveFit::Reach& reach = fit.reaches[i];
+                reach = {};
+                for (std::size_t x = i * kBatch; x < std::min(width, i * kBatch + kBatch); ++x) {
+                    const AreaCover& c = fit.covers[x];
+                    if (c.count == 0) continue;
+                    const std::int32_t end = c.first + static_cast<std::int32_t>(c.count);
+                    reach.lo = reach.any ? std::min(reach.lo, c.first) : c.first;
+                    reach.hi = reach.any ? std::max(reach.hi, end) : end;
+                    reach.any = true;
+                }
+            }
+        }
+        std::memcpy(fit.key, key, sizeof key);
+        fit.made = true;
+        fit.rowMade = false;
+    }
+    const float hp = fit.hp, wp = fit.wp, extent = fit.extent, fx = fit.fx, fy = fit.fy;
+    if (!fit.rowMade || fit.rowY != b.y) {
+        const float py = static_cast<float>(b.y) + 0.5f;
+        fit.rows = areaCover((py - 0.5f - (H - hp) / 2.0f) * fy, fy, P);
+        fit.rowY = b.y;
+        fit.rowMade = true;
+    }
+    const AreaCover& rows = fit.rows;
+    // The batch's covers, and the columns they reach together: those of
+    // each covered row are loaded once for the batch. The kept covers, or
+    // this thread's spares made here (an array of covers would be cleared
+    // for every batch).
     static thread_local AreaCover spare[kBatch];
-    const AreaCover* covers[kBatch];
+    const AreaCover* covers = spare;
     std::int32_t lo = 0, hi = 0;
     bool any = false;
-    for (std::uint32_t j = 0; j < b.count; ++j) {
-        const std::int32_t x = b.x + static_cast<std::int32_t>(j);
-        if (fromKept && static_cast<std::size_t>(x) < kept.covers.size()) {
-            covers[j] = &kept.covers[static_cast<std::size_t>(x)];
-        } else {
-            spare[j] = coverOf(x);
-            covers[j] = &spare[j];
+    const bool fromKept = b.x >= 0 && keeps;
+    const auto at = static_cast<std::size_t>(b.x);
+    if (fromKept && at % kBatch == 0 && at < fit.covers.size() &&
+        b.count == std::min<std::size_t>(kBatch, fit.covers.size() - at)) {
+        const ResolveFit::Reach& reach = fit.reaches[at / kBatch];
+        lo = reach.lo;
+        hi = reach.hi;
+        any = reach.any;
+        covers = &fit.covers[at];
+    } else {
+        for (std::uint32_t j = 0; j < b.count; ++j) {
+            const std::int32_t x = b.x + static_cast<std::int32_t>(j);
+            if (fromKept && static_cast<std::size_t>(x) < fit.covers.size()) {
+                spare[j] = fit.covers[static_cast<std::size_t>(x)];
+            } else {
+                const float px = static_cast<float>(x) + 0.5f;
+                spare[j] = areaCover((px - 0.5f - (W - wp) / 2.0f) * fx, fx, extent);
+            }
+            if (spare[j].count == 0) continue;
+            const std::int32_t end = spare[j].first + static_cast<std::int32_t>(spare[j].count);
+            lo = any ? std::min(lo, spare[j].first) : spare[j].first;
+            hi = any ? std::max(hi, end) : end;
+            any = true;
         }
-        if (covers[j]->count == 0) continue;
-        const std::int32_t end = covers[j]->first + static_cast<std::int32_t>(covers[j]->count);
-        lo = any ? std::min(lo, covers[j]->first) : covers[j]->first;
-        hi = any ? std::max(hi, end) : end;
-        any = true;
     }
     if (any && rows.count != 0 && static_cast<std::int64_t>(hi) - lo <= static_cast<std::int64_t>(kSpan)) {
         alignas(16) float texels[8][4][kSpan];
         const auto span = static_cast<std::uint32_t>(hi - lo);
+#if defined(__SSE2__)
+        // The layer's RGBA8 rows as bytes: a run of clear texels is found on
+        // them, and drawn ones become runs of four components (n / 255) with
+        // no planes between.
+        const std::uint8_t* bytes[8] = {};
+        bool direct = std::endian::native == std::endian::little && layer.format == rhi::Format::RGBA8;
+        for (std::uint32_t r = 0; r < rows.count && direct; ++r) {
+            bytes[r] = layer.row(lo, rows.first + static_cast<std::int32_t>(r), span);
+            direct = bytes[r] != nullptr;
+        }
+        if (direct) {
+            __m128i seen = _mm_setzero_si128();
+            std::uint32_t tail = 0;
+            for (std::uint32_t r = 0; r < rows.count; ++r) {
+                std::uint32_t i = 0;
+                for (; i + 4 <= span; i += 4)
+                    seen = _mm_or_si128(seen, _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes[r] + i * 4)));
+                if (i == span) continue;
+                if (span >= 4) { // the last four texels, some seen already
+                    seen = _mm_or_si128(seen,
+                                        _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes[r] + (span - 4) * 4)));
+                    continue;
+                }
+                for (; i < span; ++i) {
+                    std::uint32_t texel;
+                    std::memcpy(&texel, bytes[r] + i * 4, 4);
+                    tail |= texel;
+                }
+            }
+            if (tail == 0 && _mm_movemask_epi8(_mm_cmpeq_epi8(seen, _mm_setzero_si128())) == 0xFFFF) {
+                k.zeroColour(b);
+                return;
+            }
+            alignas(16) float quads[8][kSpan][4];
+            const __m128i zero = _mm_setzero_si128();
+            const __m128 scale = _mm_set1_ps(255.0f);
+            const auto quad = [&](__m128i ints, float* to) {
+                _mm_store_ps(to, _mm_div_ps(_mm_cvtepi32_ps(ints), scale));
+            };
+            for (std::uint32_t r = 0; r < rows.count; ++r) {
+                std::uint32_t i = 0;
+                for (; i + 4 <= span; i += 4) {
+                    const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes[r] + i * 4));
+                    const __m128i low = _mm_unpacklo_epi8(t, zero), high = _mm_unpackhi_epi8(t, zero);
+                    quad(_mm_unpacklo_epi16(low, zero), quads[r][i]);
+                    quad(_mm_unpackhi_epi16(low, zero), quads[r][i + 1]);
+                    quad(_mm_unpacklo_epi16(high, zero), quads[r][i + 2]);
+                    quad(_mm_unpackhi_epi16(high, zero), quads[r][i + 3]);
+                }
+                for (; i < span; ++i) {
+                    std::int32_t texel;
+                    std::memcpy(&texel, bytes[r] + i * 4, 4);
+                    quad(_mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(texel), zero), zero), quads[r][i]);
+                }
+            }
+            sumQuads(quads, rows, covers, lo, b);
+            return;
+        }
+#endif
         // Whether every texel the batch reads is a (positive) zero: the
         // layer is mostly clear, and its weighted sums are then zeros.
         std::uint32_t seen = 0;
@@ -245,30 +377,16 @@ void resolvePixel(const KernelContext& k, PixelBatch& b) {
             return;
         }
 #if defined(__SSE2__)
-        // The texels as runs of four components: each pixel's sums go a
-        // texel at a time in the four lanes, each lane the scalar sum.
+        // The texels as runs of four components.
         alignas(16) float quads[8][kSpan][4];
         for (std::uint32_t r = 0; r < rows.count; ++r)
             for (std::uint32_t i = 0; i < span; ++i)
                 for (std::uint32_t c = 0; c < 4; ++c) quads[r][i][c] = texels[r][c][i];
-        for (std::uint32_t j = 0; j < b.count; ++j) {
-            const AreaCover& cols = *covers[j];
-            __m128 sum = _mm_setzero_ps();
-            for (std::uint32_t r = 0; r < rows.count; ++r) {
-                __m128 row = _mm_setzero_ps();
-                const auto first = static_cast<std::uint32_t>(cols.first - lo);
-                for (std::uint32_t q = 0; q < cols.count; ++q)
-                    row = _mm_add_ps(row, _mm_mul_ps(_mm_set1_ps(cols.weight[q]), _mm_load_ps(quads[r][first + q])));
-                sum = _mm_add_ps(sum, _mm_mul_ps(_mm_set1_ps(rows.weight[r]), row));
-            }
-            alignas(16) float out[4];
-            _mm_store_ps(out, sum);
-            for (std::uint32_t c = 0; c < 4; ++c) b.colour[0][c][j] = out[c];
-        }
+        sumQuads(quads, rows, covers, lo, b);
         return;
 #else
         for (std::uint32_t j = 0; j < b.count; ++j) {
-            const AreaCover& cols = *covers[j];
+            const AreaCover& cols = covers[j];
             float sum[4] = {0, 0, 0, 0};
             for (std::uint32_t r = 0; r < rows.count; ++r) {
                 float row[4] = {0, 0, 0, 0};
@@ -287,7 +405,7 @@ void resolvePixel(const KernelContext& k, PixelBatch& b) {
 #endif
     }
     for (std::uint32_t j = 0; j < b.count; ++j) {
-        const AreaCover& cols = *covers[j];
+        const AreaCover& cols = covers[j];
         float sum[4] = {0, 0, 0, 0};
         for (std::uint32_t r = 0; r < rows.count; ++r) {
             float row[4] = {0, 0, 0, 0};

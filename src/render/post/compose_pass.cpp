@@ -1,8 +1,10 @@
 #include "render/post/compose_pass.hpp"
 
 #include "render/post/post_kernel.hpp"
+#include "rhi/cpu/lanes.hpp"
 #include "rhi/error.hpp"
 
+#include <bit>
 #include <mutex>
 #include <string>
 
@@ -28,40 +30,95 @@ void composePixel(const rhi::cpu::KernelContext& k, rhi::cpu::PixelBatch& b) {
     const std::uint32_t base = words[0], flags = words[1];
     const auto x0 = static_cast<std::int32_t>(words[2]), y0 = static_cast<std::int32_t>(words[3]);
     const std::uint32_t picture = base + (flags & 0xFFu);
-    std::uint32_t w = 0, h = 0, levels = 0;
-    k.textureSize(picture, 0, w, h, levels);
+    const bool mirror = (flags & 256u) != 0;
+    // The pictures' texels, for the path of their own formats below.
+    const rhi::cpu::LevelTexels hudLevel = k.levelTexels(base + 2), sceneLevel = k.levelTexels(picture);
+    std::uint32_t w = sceneLevel.width, h = 0, levels = 0;
+    if (mirror && sceneLevel.data == nullptr) k.textureSize(picture, 0, w, h, levels);
     const std::int32_t qy = b.y - y0;
     const std::int32_t qx0 = b.x - x0;
-    const bool mirror = (flags & 256u) != 0;
     // The batch's HUD texels and scene texels as rows; a mirrored scene row is
     // read from its far end and walked backwards.
     constexpr std::uint32_t kBatch = rhi::cpu::kPixelBatch;
-    float hud[4][kBatch], scene[4][kBatch];
-    float* const hudPlanes[4] = {hud[0], hud[1], hud[2], hud[3]};
-    float* const scenePlanes[4] = {scene[0], scene[1], scene[2], scene[3]};
-    k.loadRow(base + 2, qx0, qy, b.count, hudPlanes);
+    alignas(16) float hud[4][kBatch], scene[4][kBatch];
     const std::int32_t sceneX =
         mirror ? static_cast<std::int32_t>(w) - 1 - (qx0 + static_cast<std::int32_t>(b.count) - 1) : qx0;
-    k.loadRow(picture, sceneX, qy, b.count, scenePlanes);
     const std::uint32_t last = b.count - 1;
     std::uint32_t first = 0;
 #if defined(__SSE2__)
     // Four pixels at a time, each lane the scalar one's operations; a
     // mirrored scene's four texels are read from the far end and reversed.
     const __m128 one = _mm_set1_ps(1.0f);
-    const auto sceneLanes = [&](std::uint32_t c, std::uint32_t j) {
-        if (!mirror) return _mm_loadu_ps(scene[c] + j);
-        const __m128 backwards = _mm_loadu_ps(scene[c] + (last - j - 3));
-        return _mm_shuffle_ps(backwards, backwards, _MM_SHUFFLE(0, 1, 2, 3));
-    };
-    for (; first + 4 <= b.count; first += 4) {
-        const __m128 keep = _mm_sub_ps(one, _mm_loadu_ps(hud[3] + first));
+    const auto compose = [&](const __m128(&s)[4], const __m128(&o)[4], std::uint32_t j) {
+        const __m128 keep = _mm_sub_ps(one, o[3]);
         for (std::uint32_t c = 0; c < 3; ++c)
-            _mm_storeu_ps(b.colour[0][c] + first,
-                          post::clamp01Lanes(_mm_add_ps(_mm_mul_ps(post::clamp01Lanes(sceneLanes(c, first)), keep),
-                                                        _mm_loadu_ps(hud[c] + first))));
-        _mm_storeu_ps(b.colour[0][3] + first, one);
+            _mm_storeu_ps(b.colour[0][c] + j,
+                          post::clamp01Lanes(_mm_add_ps(_mm_mul_ps(post::clamp01Lanes(s[c]), keep), o[c])));
+        _mm_storeu_ps(b.colour[0][3] + j, one);
+    };
+    const std::uint8_t* hudTexels = hudLevel.format == rhi::Format::RGBA8 ? hudLevel.row(qx0, qy, b.count) : nullptr;
+    const std::uint8_t* sceneTexels =
+        sceneLevel.format == rhi::Format::RGBA16F ? sceneLevel.row(sceneX, qy, b.count) : nullptr;
+    if (hudTexels != nullptr && sceneTexels != nullptr && std::endian::native == std::endian::little) {
+        // Straight from the rows' bytes: four clear HUD texels (most of a
+        // HUD) are zeros with no division.
+        const __m128i byte = _mm_set1_epi32(0xFF);
+        const __m128 scale = _mm_set1_ps(255.0f);
+        for (; first + 4 <= b.count; first += 4) {
+            const std::uint8_t* at = sceneTexels + std::size_t{mirror ? last - first - 3 : first} * 8;
+            __m128 t[4];
+            rhi::cpu::lanes::halfTexelsToPlanes(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)),
+                                                _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16)), t[0], t[1],
+                                                t[2], t[3]);
+            if (mirror)
+                for (__m128& v : t) v = _mm_shuffle_ps(v, v, _MM_SHUFFLE(0, 1, 2, 3));
+            const __m128i o = _mm_loadu_si128(reinterpret_cast<const __m128i*>(hudTexels + std::size_t{first} * 4));
+            if (_mm_movemask_epi8(_mm_cmpeq_epi32(o, _mm_setzero_si128())) == 0xFFFF) {
+                // Under clear HUD texels the scene times 1 plus +0: its
+                // clamp, a zero made +0; the second clamp changes nothing.
+                for (std::uint32_t c = 0; c < 3; ++c)
+                    _mm_storeu_ps(b.colour[0][c] + first, _mm_add_ps(post::clamp01Lanes(t[c]), _mm_setzero_ps()));
+                _mm_storeu_ps(b.colour[0][3] + first, one);
+                continue;
+            }
+            __m128 over[4];
+            for (int c = 0; c < 3; ++c)
+                over[c] =
+                    _mm_div_ps(_mm_cvtepi32_ps(_mm_and_si128(_mm_srl_epi32(o, _mm_cvtsi32_si128(8 * c)), byte)), scale);
+            over[3] = _mm_div_ps(_mm_cvtepi32_ps(_mm_srli_epi32(o, 24)), scale);
+            compose(t, over, first);
+        }
+        if (first == b.count) return;
+        // The last one to three pixels: their texels as planes for the scalar way.
+        const std::uint32_t rest = b.count - first, from = mirror ? 0u : first;
+        rhi::cpu::lanes::rgba8ToPlanes(hudTexels + std::size_t{first} * 4, rest, hud[0] + first, hud[1] + first,
+                                       hud[2] + first, hud[3] + first);
+        rhi::cpu::lanes::rgba16fToPlanes(sceneTexels + std::size_t{from} * 8, rest, scene[0] + from, scene[1] + from,
+                                         scene[2] + from, scene[3] + from);
+    } else {
+        float* const hudPlanes[4] = {hud[0], hud[1], hud[2], hud[3]};
+        float* const scenePlanes[4] = {scene[0], scene[1], scene[2], scene[3]};
+        k.loadRow(base + 2, qx0, qy, b.count, hudPlanes);
+        k.loadRow(picture, sceneX, qy, b.count, scenePlanes);
+        for (; first + 4 <= b.count; first += 4) {
+            __m128 s[4], o[4];
+            for (std::uint32_t c = 0; c < 4; ++c) {
+                o[c] = _mm_load_ps(hud[c] + first);
+                if (!mirror) {
+                    s[c] = _mm_load_ps(scene[c] + first);
+                    continue;
+                }
+                const __m128 backwards = _mm_loadu_ps(scene[c] + (last - first - 3));
+                s[c] = _mm_shuffle_ps(backwards, backwards, _MM_SHUFFLE(0, 1, 2, 3));
+            }
+            compose(s, o, first);
+        }
     }
+#else
+    float* const hudPlanes[4] = {hud[0], hud[1], hud[2], hud[3]};
+    float* const scenePlanes[4] = {scene[0], scene[1], scene[2], scene[3]};
+    k.loadRow(base + 2, qx0, qy, b.count, hudPlanes);
+    k.loadRow(picture, sceneX, qy, b.count, scenePlanes);
 #endif
     for (std::uint32_t j = first; j < b.count; ++j) {
         const std::uint32_t s = mirror ? last - j : j;

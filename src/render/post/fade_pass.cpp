@@ -3,6 +3,7 @@
 #include "render/post/post_kernel.hpp"
 #include "rhi/error.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <mutex>
 #include <string>
@@ -23,8 +24,7 @@ void fadePixel(const KernelContext& k, PixelBatch& b) {
     std::uint32_t words[4];
     k.constants(0, 0, 4, words);
     const float v[4] = {asFloat(words[0]), asFloat(words[1]), asFloat(words[2]), asFloat(words[3])};
-    for (std::uint32_t j = 0; j < b.count; ++j)
-        for (std::uint32_t c = 0; c < 4; ++c) b.colour[0][c][j] = v[c];
+    for (std::uint32_t c = 0; c < 4; ++c) std::fill_n(b.colour[0][c], rhi::cpu::kPixelBatch, v[c]);
 }
 
 void registerPassKernels() {

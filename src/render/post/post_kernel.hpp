@@ -33,11 +33,10 @@ inline float clamp01(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); 
 inline __m128 pick(__m128 mask, __m128 yes, __m128 no) {
     return _mm_or_ps(_mm_and_ps(mask, yes), _mm_andnot_ps(mask, no));
 }
-// clamp01 for four lanes (a NaN stays NaN, as the branches leave it).
-inline __m128 clamp01Lanes(__m128 v) {
-    const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f);
-    return pick(_mm_cmplt_ps(v, zero), zero, pick(_mm_cmpgt_ps(v, one), one, v));
-}
+// clamp01 for four lanes (a NaN stays NaN, as the branches leave it):
+// maxps and minps give their second operand where either is NaN, and
+// max(+0, -0) is -0, as v < 0 leaves it.
+inline __m128 clamp01Lanes(__m128 v) { return _mm_min_ps(_mm_set1_ps(1.0f), _mm_max_ps(_mm_setzero_ps(), v)); }
 #endif
 
 // A layout of `words` root constants at register 0, visible to all stages.

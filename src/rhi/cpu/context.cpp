@@ -22,6 +22,7 @@ void Context::begin(Run& run, int kind) {
     for (Unpacked& u : unpacked_) u.texture = nullptr;
     unpackedNext_ = 0;
     forgetRows(nullptr);
+    copied_ = nullptr;
     const PipelineImpl* pipeline = run.state.pipeline;
     keepsRows_ =
         kind == 0 && pipeline != nullptr && pipeline->ps != nullptr && (pipeline->ps->flags & KernelRereadsRows) != 0;
@@ -493,6 +494,57 @@ void Context::rowPlanes(std::uint32_t index, std::int32_t x, const std::int32_t*
         KernelContext::rowPlanes(index, x, &ys[r], 1, count, components, spare + std::size_t{r} * components * count,
                                  &planes[r]);
     }
+}
+
+LevelTexels Context::levelTexels(std::uint32_t index) const {
+    const View& v = view(index, false);
+    if (!v.usable || v.texture == nullptr) return {};
+    const std::uint32_t level = v.mip >= 0 ? static_cast<std::uint32_t>(v.mip) : 0u;
+    if (level >= v.texture->planes.size()) return {};
+    const Plane& p = v.texture->planes[level];
+    LevelTexels out;
+    switch (v.texture->desc().format) {
+        case Format::R8:
+            out.bytes = 1;
+            break;
+        case Format::R32F:
+        case Format::RG16F:
+        case Format::RGBA8:
+        case Format::D32:
+            out.bytes = 4;
+            break;
+        case Format::RGBA16F:
+            out.bytes = 8;
+            break;
+        default: // blocks, or a depth with its stencil
+            return {};
+    }
+    out.data = p.data.get();
+    out.pitch = p.pitch;
+    out.width = p.width;
+    out.height = p.height;
+    out.format = v.texture->desc().format;
+    return out;
+}
+
+void Context::copyRow(std::uint32_t index, std::int32_t x, std::int32_t y, PixelBatch& batch) const {
+    const LevelTexels level = kind_ == 0 ? levelTexels(index) : LevelTexels{};
+    const std::uint8_t* texels = level.format == Format::RGBA16F ? level.row(x, y, batch.count) : nullptr;
+    if (texels != nullptr) {
+        copied_ = texels;
+        return;
+    }
+    KernelContext::copyRow(index, x, y, batch);
+}
+
+const std::uint8_t Context::kZeroed[1] = {0};
+
+void Context::zeroColour(PixelBatch& batch) const {
+    if (kind_ == 0) {
+        copied_ = kZeroed;
+        return;
+    }
+    KernelContext::zeroColour(batch);
 }
 
 bool Context::textureSize(std::uint32_t index, std::uint32_t mip, std::uint32_t& width, std::uint32_t& height,

@@ -33,6 +33,18 @@ void KernelContext::rowPlanes(std::uint32_t index, std::int32_t x, const std::in
     }
 }
 
+LevelTexels KernelContext::levelTexels(std::uint32_t) const { return {}; }
+
+void KernelContext::copyRow(std::uint32_t index, std::int32_t x, std::int32_t y, PixelBatch& batch) const {
+    float* const planes[4] = {batch.colour[0][0], batch.colour[0][1], batch.colour[0][2], batch.colour[0][3]};
+    loadRow(index, x, y, batch.count, planes);
+}
+
+void KernelContext::zeroColour(PixelBatch& batch) const {
+    for (auto& plane : batch.colour[0])
+        for (float& v : plane) v = 0.0f;
+}
+
 void KernelContext::constants(std::uint8_t reg, std::uint32_t index, std::uint32_t count, std::uint32_t* out) const {
     for (std::uint32_t i = 0; i < count; ++i) out[i] = constant(reg, index + i);
 }

@@ -24,6 +24,25 @@ struct Float4 {
     float x = 0, y = 0, z = 0, w = 0;
 };
 
+struct PixelBatch;
+
+// A texture level's texels: rows of `width` texels of `format` (`bytes` a
+// texel), `pitch` bytes apart.
+struct LevelTexels {
+    const std::uint8_t* data = nullptr;
+    std::size_t pitch = 0;
+    std::uint32_t width = 0, height = 0, bytes = 0;
+    Format format = Format::None;
+    // Texel (x, y) where [x, x + count) of row y lies inside the level;
+    // null otherwise.
+    const std::uint8_t* row(std::int32_t x, std::int32_t y, std::uint32_t count) const {
+        if (data == nullptr || x < 0 || y < 0 || static_cast<std::uint32_t>(y) >= height ||
+            std::uint64_t(static_cast<std::uint32_t>(x)) + count > width)
+            return nullptr;
+        return data + static_cast<std::size_t>(y) * pitch + static_cast<std::size_t>(x) * bytes;
+    }
+};
+
 // What a kernel reads and writes besides its inputs. Reads of absent
 // registers, views or elements give 0; writes to them are dropped (the device
 // reports the faults the validation names).
@@ -75,6 +94,19 @@ public:
     virtual void rowPlanes(std::uint32_t index, std::int32_t x, const std::int32_t* ys, std::uint32_t rows,
                            std::uint32_t count, std::uint32_t components, float* spare,
                            const float* (*planes)[4]) const;
+    // The texels of a texture view's first level as the device holds them,
+    // for a kernel with a path of its own for their format: it reads them
+    // as loadRow converts them. No data where the view is not a readable
+    // texture of plain texels (loadRow gives the values).
+    virtual LevelTexels levelTexels(std::uint32_t index) const;
+    // Colour 0 of `batch` as loadRow(index, x, y, batch.count) gives it, for
+    // a kernel that copies texels to its target: a device may instead note
+    // the texels and write their bytes where that gives the same bits (the
+    // batch's colour 0 is then left unwritten).
+    virtual void copyRow(std::uint32_t index, std::int32_t x, std::int32_t y, PixelBatch& batch) const;
+    // Colour 0 of `batch` all +0 (a kernel that finds nothing to draw): a
+    // device may write the zeros without converting them.
+    virtual void zeroColour(PixelBatch& batch) const;
     // The width and height of a texture view's level `mip` (counted from the
     // view's first level) and the view's level count; false, and zeros, for
     // a view that is no texture or a level past its chain.

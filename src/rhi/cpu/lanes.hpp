@@ -227,17 +227,48 @@ inline __m128i halvesOfFloats(__m128 v) {
     return _mm_or_si128(h, sign);
 }
 
+// halvesOfFloats where every lane is a zero or its magnitude lies in
+// [2^-14, 2^16) (a normal half or past the largest below 2^16, which
+// truncates to 0x7BFF): the magnitude times 2^-112 is exact and a normal
+// float, whose exponent is the half's and whose mantissa's top ten bits are
+// the half's; zeros stay zeros. Lanes outside that range are not this.
+inline __m128i normalHalvesOfFloats(__m128 v) {
+    const __m128 signBit = _mm_set1_ps(-0.0f);
+    const __m128i scaled = _mm_castps_si128(_mm_mul_ps(_mm_andnot_ps(signBit, v), _mm_set1_ps(0x1p-112f)));
+    const __m128i sign = _mm_srli_epi32(_mm_castps_si128(_mm_and_ps(signBit, v)), 16);
+    return _mm_or_si128(_mm_srli_epi32(scaled, 13), sign);
+}
+
+// All-ones lanes where v is a zero or its magnitude lies in [2^-14, 2^16)
+// (NaN is not).
+inline __m128 normalHalfLanes(__m128 v) {
+    const __m128 magnitude = _mm_andnot_ps(_mm_set1_ps(-0.0f), v);
+    return _mm_and_ps(
+        _mm_cmplt_ps(magnitude, _mm_set1_ps(65536.0f)),
+        _mm_or_ps(_mm_cmpge_ps(magnitude, _mm_set1_ps(0x1p-14f)), _mm_cmpeq_ps(magnitude, _mm_setzero_ps())));
+}
+
 // Four texels' component planes to RGBA16F texels (two registers of two).
 inline void planesToHalfTexels(__m128 r, __m128 g, __m128 b, __m128 a, __m128i& t01, __m128i& t23) {
-    const auto pack = [](__m128i lo, __m128i hi) {
-        // Sign-extended from 16 bits, the signed pack keeps each half's bits.
-        return _mm_packs_epi32(_mm_srai_epi32(_mm_slli_epi32(lo, 16), 16), _mm_srai_epi32(_mm_slli_epi32(hi, 16), 16));
-    };
-    // r0-3 g0-3 and b0-3 a0-3, then interleaved: r0 b0 r1 b1 .., g0 a0 ..
-    const __m128i rg = pack(halvesOfFloats(r), halvesOfFloats(g)), ba = pack(halvesOfFloats(b), halvesOfFloats(a));
-    const __m128i rb = _mm_unpacklo_epi16(rg, ba), ga = _mm_unpackhi_epi16(rg, ba);
-    t01 = _mm_unpacklo_epi16(rb, ga);
-    t23 = _mm_unpackhi_epi16(rb, ga);
+    // Each half in the low 16 bits of its lane, the high 16 clear: red and
+    // green share a word, blue and alpha the next, and the words interleave.
+    __m128i hr, hg, hb, ha;
+    const __m128 normal = _mm_and_ps(_mm_and_ps(normalHalfLanes(r), normalHalfLanes(g)),
+                                     _mm_and_ps(normalHalfLanes(b), normalHalfLanes(a)));
+    if (_mm_movemask_ps(normal) == 0xF) {
+        hr = normalHalvesOfFloats(r);
+        hg = normalHalvesOfFloats(g);
+        hb = normalHalvesOfFloats(b);
+        ha = normalHalvesOfFloats(a);
+    } else {
+        hr = halvesOfFloats(r);
+        hg = halvesOfFloats(g);
+        hb = halvesOfFloats(b);
+        ha = halvesOfFloats(a);
+    }
+    const __m128i rg = _mm_or_si128(hr, _mm_slli_epi32(hg, 16)), ba = _mm_or_si128(hb, _mm_slli_epi32(ha, 16));
+    t01 = _mm_unpacklo_epi32(rg, ba);
+    t23 = _mm_unpackhi_epi32(rg, ba);
 }
 #endif
 
@@ -356,6 +387,47 @@ inline void planesToRgba16f(const float* r, const float* g, const float* b, cons
         const std::uint16_t h[4] = {halfFromFloat(r[i]), halfFromFloat(g[i]), halfFromFloat(b[i]), halfFromFloat(a[i])};
         std::memcpy(row + std::size_t{i} * 8, h, 8);
     }
+}
+
+// A half through a float and back: itself, but that a NaN comes back quiet.
+inline std::uint16_t roundTripHalf(std::uint16_t h) {
+    const bool nan = (h & 0x7C00u) == 0x7C00u && (h & 0x03FFu) != 0;
+    return nan ? static_cast<std::uint16_t>(h | 0x0200u) : h;
+}
+
+// `count` RGBA16F texels of `from` over those of `row`, the components of
+// `mask` (bit c for component c) taken from `from` and the others kept:
+// each half as it comes back through a float (roundTripHalf; a half made
+// from a float is its own round trip).
+inline void maskRgba16f(const std::uint8_t* from, std::uint32_t count, std::uint32_t mask, std::uint8_t* row) {
+    std::uint32_t i = 0;
+#if defined(__SSE2__)
+    if constexpr (std::endian::native == std::endian::little) {
+        const auto lane = [&](std::uint32_t c) { return (mask >> c) & 1u ? -1 : 0; };
+        const __m128i take =
+            _mm_setr_epi16(static_cast<short>(lane(0)), static_cast<short>(lane(1)), static_cast<short>(lane(2)),
+                           static_cast<short>(lane(3)), static_cast<short>(lane(0)), static_cast<short>(lane(1)),
+                           static_cast<short>(lane(2)), static_cast<short>(lane(3)));
+        const __m128i exponent = _mm_set1_epi16(0x7C00), mantissa = _mm_set1_epi16(0x03FF),
+                      quiet = _mm_set1_epi16(0x0200), zero = _mm_setzero_si128();
+        for (; i + 2 <= count; i += 2) {
+            const __m128i fresh = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + std::size_t{i} * 8));
+            const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + std::size_t{i} * 8));
+            const __m128i h = _mm_or_si128(_mm_and_si128(take, fresh), _mm_andnot_si128(take, old));
+            const __m128i nan = _mm_andnot_si128(_mm_cmpeq_epi16(_mm_and_si128(h, mantissa), zero),
+                                                 _mm_cmpeq_epi16(_mm_and_si128(h, exponent), exponent));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(row + std::size_t{i} * 8),
+                             _mm_or_si128(h, _mm_and_si128(nan, quiet)));
+        }
+    }
+#endif
+    for (; i < count; ++i)
+        for (std::uint32_t c = 0; c < 4; ++c) {
+            std::uint16_t h;
+            std::memcpy(&h, ((mask >> c) & 1u ? from : row) + std::size_t{i} * 8 + c * 2, 2);
+            h = roundTripHalf(h);
+            std::memcpy(row + std::size_t{i} * 8 + c * 2, &h, 2);
+        }
 }
 
 // `count` RG16F texels from `row` into the red and green planes.

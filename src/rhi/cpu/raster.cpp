@@ -316,6 +316,15 @@ struct TargetWriter {
             storeLive(row, n, live, texels, 1);
             return;
         }
+        if (format == Format::RGBA16F && blend.enable == 0) {
+            // Some components written, none blended: the written ones
+            // converted, the others' halves kept (blendRun's bits, with no
+            // conversion of the target's texels).
+            alignas(16) std::uint8_t texels[kPixelBatch * 8];
+            lanes::planesToRgba16f(colour[0], colour[1], colour[2], colour[3], n, texels);
+            maskRun(x, y, n, live, texels);
+            return;
+        }
         if (format == Format::RGBA16F || format == Format::RGBA8) {
             blendRun(x, y, n, live, colour);
             return;
@@ -342,6 +351,51 @@ struct TargetWriter {
         }
     }
 
+    // RGBA16F texels over a run of the target's without blend: the live
+    // ones' components of the write mask taken, the others kept
+    // (lanes::maskRgba16f).
+    void maskRun(std::uint32_t x, std::uint32_t y, std::uint32_t n, std::uint32_t live, const std::uint8_t* texels) {
+        const Plane& p = texture->planes[0];
+        std::uint8_t* row = p.data.get() + std::size_t{y} * p.pitch + std::size_t{x} * 8;
+        const std::uint32_t mask = blend.writeMask & 0xFu;
+        if (live == (1u << n) - 1u) {
+            lanes::maskRgba16f(texels, n, mask, row);
+            return;
+        }
+        for (std::uint32_t j = 0; j < n; ++j)
+            if ((live & (1u << j)) != 0)
+                lanes::maskRgba16f(texels + std::size_t{j} * 8, 1, mask, row + std::size_t{j} * 8);
+    }
+
+    // writeRun for a colour of RGBA16F texels noted by the kernel's copyRow
+    // (`planes`: the batch's colour, unwritten). Onto RGBA16F without blend,
+    // each half written or kept is the half itself, but that a NaN comes
+    // back quiet, as it does through a float; elsewhere the texels become
+    // the planes first.
+    void writeCopied(std::uint32_t x, std::uint32_t y, std::uint32_t n, std::uint32_t live, const std::uint8_t* texels,
+                     float (*planes)[kPixelBatch]) {
+        const std::uint32_t mask = blend.writeMask & 0xFu;
+        if (texels == Context::kZeroed) {
+            // zeroColour: +0 is the zero bytes of either format written plainly.
+            if (blend.enable == 0 && mask == 0xF && live == (1u << n) - 1u &&
+                (format == Format::RGBA8 || format == Format::RGBA16F)) {
+                const Plane& p = texture->planes[0];
+                std::memset(p.data.get() + std::size_t{y} * p.pitch + std::size_t{x} * bytes, 0,
+                            std::size_t{n} * bytes);
+                return;
+            }
+            for (std::uint32_t c = 0; c < 4; ++c) lanes::splat(0.0f, planes[c]);
+            writeRun(x, y, n, live, planes);
+            return;
+        }
+        if (format == Format::RGBA16F && blend.enable == 0 && mask != 0) {
+            maskRun(x, y, n, live, texels);
+            return;
+        }
+        lanes::rgba16fToPlanes(texels, n, planes[0], planes[1], planes[2], planes[3]);
+        writeRun(x, y, n, live, planes);
+    }
+
     // write() for a run of RGBA16F or RGBA8 texels, component plane by plane:
     // the same operations per texel (clamps of UNORM values, the factors,
     // the operation, the mask, the conversion) in lanes. Lanes past n are
@@ -352,7 +406,8 @@ struct TargetWriter {
         std::uint8_t* row = p.data.get() + std::size_t{y} * p.pitch + std::size_t{x} * bytes;
         const bool unorm = format == Format::RGBA8;
         float dst[4][kPixelBatch], src[4][kPixelBatch], out[4][kPixelBatch];
-        if (n < kPixelBatch) std::memset(dst, 0, sizeof dst);
+        if (n < kPixelBatch)
+            for (auto& plane : dst) lanes::splat(0.0f, plane);
         if (unorm)
             lanes::rgba8ToPlanes(row, n, dst[0], dst[1], dst[2], dst[3]);
         else
@@ -363,6 +418,10 @@ struct TargetWriter {
             std::memcpy(src, colour, sizeof src);
         if (blend.enable != 0) {
             const float k = unorm ? clamp01(constant) : constant;
+            // 1 - source alpha, the factor most blends use for several
+            // components, made once for the run.
+            float inverseAlpha[kPixelBatch];
+            bool inverseMade = false;
             for (std::uint32_t c = 0; c < 4; ++c) {
                 const bool alpha = c == 3;
                 const BlendFactor sourceFactor = alpha ? blend.srcAlpha : blend.srcColour;
@@ -372,8 +431,15 @@ struct TargetWriter {
                 const bool srcKnown = unorm && (sourceFactor == BlendFactor::One || sourceFactor == BlendFactor::Zero);
                 const bool dstKnown = unorm && (destFactor == BlendFactor::One || destFactor == BlendFactor::Zero);
                 float sf[kPixelBatch], df[kPixelBatch];
-                const float* srcFactor = srcKnown ? nullptr : factors(sourceFactor, src, dst, k, c, sf);
-                const float* dstFactor = dstKnown ? nullptr : factors(destFactor, src, dst, k, c, df);
+                const auto factorOf = [&](BlendFactor f, bool known, float* spare) -> const float* {
+                    if (known) return nullptr;
+                    if (f != BlendFactor::InvSrcAlpha) return factors(f, src, dst, k, c, spare);
+                    if (!inverseMade) factors(f, src, dst, k, c, inverseAlpha);
+                    inverseMade = true;
+                    return inverseAlpha;
+                };
+                const float* srcFactor = factorOf(sourceFactor, srcKnown, sf);
+                const float* dstFactor = factorOf(destFactor, dstKnown, df);
                 lanes::blendLanes(alpha ? blend.alphaOp : blend.colourOp, unorm, src[c], srcFactor,
                                   sourceFactor == BlendFactor::One, dst[c], dstFactor, destFactor == BlendFactor::One,
                                   out[c]);
@@ -843,11 +909,18 @@ void Rasteriser::span(Context& context, PixelBatch& b, TargetWriter* writers, co
             }
         }
         p_.ps->pixel(context, b);
+        const std::uint8_t* copied = context.takeCopied();
         live &= ~b.discard;
         if (tests && !early)
             live = testRun(static_cast<std::uint32_t>(bx), static_cast<std::uint32_t>(y), n, live, b.depth,
                            kernelStencil ? b.stencilRef : nullptr, ref);
-        for (std::uint32_t k = 0; k < targets; ++k)
+        std::uint32_t first = 0;
+        if (copied != nullptr && targets > 0) {
+            writers[0].writeCopied(static_cast<std::uint32_t>(bx), static_cast<std::uint32_t>(y), n, live, copied,
+                                   b.colour[0]);
+            first = 1;
+        }
+        for (std::uint32_t k = first; k < targets; ++k)
             writers[k].writeRun(static_cast<std::uint32_t>(bx), static_cast<std::uint32_t>(y), n, live, b.colour[k]);
     }
 }

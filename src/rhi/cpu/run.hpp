@@ -69,6 +69,18 @@ public:
                  float* const out[4]) const override;
     void rowPlanes(std::uint32_t index, std::int32_t x, const std::int32_t* ys, std::uint32_t rows, std::uint32_t count,
                    std::uint32_t components, float* spare, const float* (*planes)[4]) const override;
+    LevelTexels levelTexels(std::uint32_t index) const override;
+    void copyRow(std::uint32_t index, std::int32_t x, std::int32_t y, PixelBatch& batch) const override;
+    void zeroColour(PixelBatch& batch) const override;
+    // The RGBA16F texels the last copyRow noted for colour 0 (null: none,
+    // the planes hold the colour), or kZeroed for zeroColour's note; taking
+    // them clears the note.
+    const std::uint8_t* takeCopied() {
+        const std::uint8_t* copied = copied_;
+        copied_ = nullptr;
+        return copied;
+    }
+    static const std::uint8_t kZeroed[1];
     Float4 sample(std::uint32_t sampler, std::uint32_t index, float u, float v, float dudx, float dvdx, float dudy,
                   float dvdy) const override;
     Float4 sampleLevel(std::uint32_t sampler, std::uint32_t index, float u, float v, float level) const override;
@@ -150,6 +162,7 @@ private:
     mutable std::array<std::uint8_t, 256> rowHints_{};
     mutable bool rowsHeld_ = false; // a slot may hold a row
     bool keepsRows_ = false;        // the draw's pixel kernel rereads rows
+    mutable const std::uint8_t* copied_ = nullptr;
     Run* run_ = nullptr;
     int kind_ = 0;
     mutable std::vector<View> cache_;

@@ -336,6 +336,54 @@ TEST(ComposePass, AMirroredSceneIsTheSceneReversed) {
     EXPECT_EQ(fixtures::deviceErrors(*device), "");
 }
 
+// Scenes with NaNs, infinities and values past [0, 1] under HUDs of clear
+// and drawn texels mixed, in rows of 37 (whole batches, groups of four and
+// a tail), placed at an offset and mirrored: the bits stay those the
+// compose gave when it loaded both rows as planes (the hash of the two
+// outputs taken then).
+TEST(ComposePass, KeepsItsBitsOnUnevenInputs) {
+    auto device = fixtures::cpuDevice();
+    constexpr std::uint32_t kWide = 37, kHigh = 3;
+    std::uint32_t state = 777;
+    const auto next = [&] {
+        state = state * 1664525u + 1013904223u;
+        return state >> 8;
+    };
+    const auto component = [&] {
+        const std::uint32_t pick = next() % 100;
+        if (pick < 3) return std::numeric_limits<float>::quiet_NaN();
+        if (pick < 5) return pick < 4 ? INFINITY : -INFINITY;
+        return static_cast<float>(next() % 1000) / 500.0f - 0.4f;
+    };
+    std::array<std::shared_ptr<rhi::Texture>, 2> pictures;
+    for (auto& p : pictures)
+        p = fixtures::makeTexture(*device, rhi::Format::RGBA16F, kWide, kHigh,
+                                  rhi::UseRenderTarget | rhi::UseShaderRead, "taa history");
+    Pixels colours(kWide * kHigh);
+    for (auto& p : colours) p = {component(), component(), component(), component()};
+    fixtures::writeColour(*device, *pictures[1], colours);
+    std::vector<std::uint8_t> layer(kWide * kHigh * 4, 0);
+    for (std::size_t i = 0; i < layer.size(); i += 4)
+        if (next() % 5 < 2)
+            for (std::size_t c = 0; c < 4; ++c) layer[i + c] = static_cast<std::uint8_t>(next());
+    auto hud = makeHudTarget(*device, kWide, kHigh);
+    fixtures::writeTexture(*device, *hud, layer);
+    ComposePass pass(*device, pictures, hud);
+    std::uint64_t hash = core::kFnv1a64Basis;
+    for (const bool mirrored : {false, true}) {
+        const std::uint32_t x = mirrored ? 0 : 2, y = mirrored ? 0 : 1;
+        auto output = fixtures::makeTexture(*device, rhi::Format::RGBA8, kWide + 2 * x, kHigh + 2 * y,
+                                            rhi::UseRenderTarget, "output");
+        rhi::CommandList* list = device->createCommandList();
+        ASSERT_TRUE(pass.record(*list, *pictures[1], *output, x, y, mirrored).ok);
+        device->waitIdle(device->submit(list));
+        const std::vector<std::uint8_t> bytes = fixtures::readBytes(*device, *output);
+        hash = core::fnv1a64(bytes.data(), bytes.size(), hash);
+    }
+    EXPECT_EQ(fixtures::deviceErrors(*device), "");
+    EXPECT_EQ(hash, 0xecbcb60b3c7a2407ull);
+}
+
 TEST(ComposePass, RefusesWhatItWasNotMadeFor) {
     ::varnel::test::RecordingDevice device;
     const auto picture = [&](std::uint32_t w, rhi::Format f) {

@@ -19,28 +19,35 @@ namespace {
 
 std::uint32_t bits(float v) { return std::bit_cast<std::uint32_t>(v); }
 
-// A side x side texture of `format` from packed rows, left readable by kernels.
-std::shared_ptr<Texture> sampledPicture(Fixture& f, Format format, std::uint32_t side,
-                                        const std::vector<std::uint8_t>& packed, const char* name) {
+// A w x h texture of `format` holding `packed` rows, in `use`.
+std::shared_ptr<Texture> filledTexture(Fixture& f, Format format, std::uint32_t w, std::uint32_t h,
+                                       const std::vector<std::uint8_t>& packed, std::uint32_t use, const char* name) {
     Device& d = *f.device;
     TextureDesc t;
     t.format = format;
-    t.width = t.height = side;
-    t.usage = UseCopyDest | UseShaderRead;
+    t.width = w;
+    t.height = h;
+    t.usage = UseCopyDest | UseCopySource | UseShaderRead | UseRenderTarget;
     t.initialUse = UseCopyDest;
     t.name = name;
     auto texture = d.createTexture(t);
-    const CopyLayout layout = d.copyLayout(format, side, side, 0);
-    const std::size_t row = packed.size() / side;
+    const CopyLayout layout = d.copyLayout(format, w, h, 0);
+    const std::size_t row = packed.size() / h;
     std::vector<std::uint8_t> staged(layout.offset + layout.bytes);
-    for (std::uint32_t y = 0; y < side; ++y)
+    for (std::uint32_t y = 0; y < h; ++y)
         std::memcpy(&staged[layout.offset + y * layout.rowPitch], &packed[y * row], row);
-    auto up = f.upload(staged.data(), staged.size(), "picture upload");
+    auto up = f.upload(staged.data(), staged.size(), "texels");
     CommandList* list = d.createCommandList();
     list->copyBufferToTexture(*texture, 0, *up, layout, 0, 0);
-    list->use(*texture, UseShaderRead, -1);
+    list->use(*texture, use, -1);
     d.waitIdle(d.submit(list));
     return texture;
+}
+
+// A side x side texture of `format` from packed rows, left readable by kernels.
+std::shared_ptr<Texture> sampledPicture(Fixture& f, Format format, std::uint32_t side,
+                                        const std::vector<std::uint8_t>& packed, const char* name) {
+    return filledTexture(f, format, side, side, packed, UseShaderRead, name);
 }
 
 // The one-pixel rule of point sampling with clamp: floor to an integer
@@ -433,6 +440,97 @@ TEST(CpuLanes, RowsSkipNullPlanesAndGiveTheLoadsBits) {
             const auto matches = f.read(*target);
             for (std::uint32_t i = 0; i < kWide * kHigh; ++i)
                 ASSERT_EQ(matches[i * 4], 255) << kernel << ", format " << static_cast<int>(format) << " at " << i;
+            EXPECT_TRUE(d.debugMessages().empty());
+        }
+}
+
+// Colour 0 from row y of heap index b0[0], b0[1] texels along (a run that
+// may reach past the picture), every other pixel discarded when b0[2] is
+// set: copied (copyRow) or loaded (loadRow); with b0[3] set, zeros noted
+// (zeroColour) or written.
+void copiedRow(const KernelContext& context, PixelBatch& b) {
+    std::uint32_t words[4];
+    context.constants(0, 0, 4, words);
+    if (words[3] != 0)
+        context.zeroColour(b);
+    else
+        context.copyRow(words[0], b.x + static_cast<std::int32_t>(words[1]), b.y, b);
+    b.discard = words[2] != 0 ? 0x5555u : 0u;
+}
+
+void loadedRow(const KernelContext& context, PixelBatch& b) {
+    std::uint32_t words[4];
+    context.constants(0, 0, 4, words);
+    float* const planes[4] = {b.colour[0][0], b.colour[0][1], b.colour[0][2], b.colour[0][3]};
+    context.loadRow(words[0], b.x + static_cast<std::int32_t>(words[1]), b.y, b.count, planes);
+    if (words[3] != 0)
+        for (auto& plane : b.colour[0])
+            for (float& v : plane) v = 0.0f;
+    b.discard = words[2] != 0 ? 0x5555u : 0u;
+}
+
+TEST(CpuLanes, CopiedRowsWriteWhatLoadedRowsWrite) {
+    // Halves of every kind (signalling and quiet NaNs, infinities,
+    // subnormals, zeros of both signs) in the source and in the targets'
+    // texels, rows of 37 (batches that end short): a copied row written
+    // plainly, under a mask, blended, into RGBA8, with discards and from
+    // runs reaching past the picture gives the loaded row's bytes; noted
+    // zeros give written zeros' bytes.
+    static std::once_flag once;
+    std::call_once(once, [] {
+        const KernelInfo k[] = {{"t-copied-row-ps", Stage::Pixel, nullptr, copiedRow, nullptr, 0, KernelDiscards},
+                                {"t-loaded-row-ps", Stage::Pixel, nullptr, loadedRow, nullptr, 0, KernelDiscards}};
+        registerKernels(k);
+    });
+    constexpr std::uint32_t kWide = 37, kHigh = 2;
+    const std::uint16_t kinds[] = {0x7C01, 0x7E05, 0xFD23, 0x7C00, 0xFC00, 0x0001, 0x83FF, 0x0000,
+                                   0x8000, 0x3C00, 0x3555, 0x7BFF, 0xC8A1, 0x0400, 0x2E66, 0xB800};
+    std::vector<std::uint8_t> source(kWide * kHigh * 8), under(kWide * kHigh * 8);
+    for (std::size_t i = 0; i < source.size() / 2; ++i) {
+        const std::uint16_t a = kinds[(i * 7 + i / 5) % 16], b = kinds[(i * 11 + 3) % 16];
+        std::memcpy(&source[i * 2], &a, 2);
+        std::memcpy(&under[i * 2], &b, 2);
+    }
+    struct Case {
+        Format format;
+        std::uint8_t mask;
+        bool blend;
+        std::int32_t along;
+        bool discards;
+    };
+    const Case cases[] = {{Format::RGBA16F, 0xF, false, 0, false},  {Format::RGBA16F, 0x7, false, 0, false},
+                          {Format::RGBA16F, 0x5, false, 0, true},   {Format::RGBA16F, 0x7, true, 0, false},
+                          {Format::RGBA16F, 0xF, false, -3, false}, {Format::RGBA16F, 0x8, false, 5, true},
+                          {Format::RGBA8, 0xF, false, 0, false},    {Format::RGBA8, 0x7, true, 0, true}};
+    for (const Case& c : cases)
+        for (const std::uint32_t zeros : {0u, 1u}) {
+            Fixture f;
+            Device& d = *f.device;
+            auto picture = filledTexture(f, Format::RGBA16F, kWide, kHigh, source, UseShaderRead, "source");
+            auto set = d.createDescriptorSet(1, "views");
+            set->set(0, picture.get(), -1, false);
+            const std::uint32_t words[4] = {set->baseIndex(), static_cast<std::uint32_t>(c.along), c.discards ? 1u : 0u,
+                                            zeros};
+            std::vector<std::uint8_t> bytes[2];
+            for (const char* kernel : {"t-copied-row-ps", "t-loaded-row-ps"}) {
+                std::vector<std::uint8_t> start = under;
+                if (c.format == Format::RGBA8) start.resize(under.size() / 2);
+                auto target = filledTexture(f, c.format, kWide, kHigh, start, UseRenderTarget, "target");
+                GraphicsPipelineDesc p = f.pipeline(kernel, c.format);
+                p.blend[0].writeMask = c.mask;
+                if (c.blend) {
+                    p.blend[0].enable = 1;
+                    p.blend[0].srcColour = BlendFactor::SrcAlpha;
+                    p.blend[0].dstColour = BlendFactor::InvSrcAlpha;
+                }
+                const std::vector<Vertex> tri = {
+                    {-1, -1, 0, 1, 0, 0, 0, 0}, {3, -1, 0, 1, 0, 0, 0, 0}, {-1, 3, 0, 1, 0, 0, 0, 0}};
+                f.draw(target.get(), nullptr, p, tri, [&](CommandList& l) { l.setConstants(0, words, 4, 0); });
+                bytes[kernel[2] == 'c' ? 0 : 1] = f.read(*target);
+            }
+            EXPECT_EQ(bytes[0], bytes[1]) << "format " << static_cast<int>(c.format) << " mask " << int{c.mask}
+                                          << " blend " << c.blend << " along " << c.along << " zeros " << zeros;
+            EXPECT_NE(bytes[0], under) << "nothing was written";
             EXPECT_TRUE(d.debugMessages().empty());
         }
 }
