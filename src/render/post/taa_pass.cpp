@@ -12,7 +12,7 @@
 #include <utility>
 
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace varnel::render {
@@ -285,6 +285,231 @@ void taaBlend4(const float (*means)[kTaaBatch], const float (*spreads)[kTaaBatch
     }
     _mm_storeu_ps(out[3] + n, one);
 }
+
+// The same two steps eight pixels at a time, for processors with AVX2:
+// each lane's operations are again the scalar loop's, in its order (no
+// fused multiply-adds: the target adds none, and contraction is off).
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256 maxOf8(__m256 a, __m256 b) { return _mm256_max_ps(b, a); }
+// sqrt(max(square / 9 - mean x mean, 0)).
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256 spread8(__m256 square, __m256 mean) {
+    return _mm256_sqrt_ps(maxOf8(_mm256_sub_ps(_mm256_div_ps(square, _mm256_set1_ps(9.0f)), _mm256_mul_ps(mean, mean)),
+                                 _mm256_setzero_ps()));
+}
+
+[[gnu::target("avx2")]] void taaNeighbourhoods8(const Rows& colour, const Rows& depth, const Rows& reactive,
+                                                const Rows& motion, const Gaussians& gaussians, std::uint32_t groups,
+                                                std::int32_t x, float fy, float W, float weight,
+                                                float (*means)[kTaaBatch], float (*spreads)[kTaaBatch],
+                                                float (*currents)[kTaaBatch], float* u, float* v, float* blend) {
+    const __m256 quarter = _mm256_set1_ps(0.25f), half = _mm256_set1_ps(0.5f), zero = _mm256_setzero_ps();
+    const __m256 nine = _mm256_set1_ps(9.0f), one = _mm256_set1_ps(1.0f), sum = _mm256_set1_ps(gaussians.sum);
+    for (std::uint32_t n = 0; n < groups * 8; n += 8) {
+        __m256 my = zero, mco = zero, mcg = zero, sy = zero, sco = zero, scg = zero;
+        for (std::uint32_t row = 0; row < 3; ++row)
+            for (std::uint32_t i = 0; i < 3; ++i) {
+                const std::uint32_t at = n + i;
+                const __m256 r = _mm256_loadu_ps(colour.t[row][0] + at), g = _mm256_loadu_ps(colour.t[row][1] + at),
+                             b = _mm256_loadu_ps(colour.t[row][2] + at);
+                const __m256 rq = _mm256_mul_ps(r, quarter), gh = _mm256_mul_ps(g, half),
+                             bq = _mm256_mul_ps(b, quarter);
+                const __m256 ty = _mm256_add_ps(_mm256_add_ps(rq, gh), bq);
+                const __m256 tco = _mm256_mul_ps(_mm256_sub_ps(r, b), half);
+                const __m256 tcg = _mm256_sub_ps(_mm256_sub_ps(gh, rq), bq);
+                my = _mm256_add_ps(my, ty);
+                mco = _mm256_add_ps(mco, tco);
+                mcg = _mm256_add_ps(mcg, tcg);
+                sy = _mm256_add_ps(sy, _mm256_mul_ps(ty, ty));
+                sco = _mm256_add_ps(sco, _mm256_mul_ps(tco, tco));
+                scg = _mm256_add_ps(scg, _mm256_mul_ps(tcg, tcg));
+            }
+        my = _mm256_div_ps(my, nine);
+        mco = _mm256_div_ps(mco, nine);
+        mcg = _mm256_div_ps(mcg, nine);
+        _mm256_storeu_ps(means[0] + n, my);
+        _mm256_storeu_ps(means[1] + n, mco);
+        _mm256_storeu_ps(means[2] + n, mcg);
+        _mm256_storeu_ps(spreads[0] + n, spread8(sy, my));
+        _mm256_storeu_ps(spreads[1] + n, spread8(sco, mco));
+        _mm256_storeu_ps(spreads[2] + n, spread8(scg, mcg));
+        __m256 cr = zero, cg = zero, cb = zero, react = zero;
+        __m256 best = _mm256_loadu_ps(depth.t[1][0] + n + 1);
+        __m256 deepest = _mm256_castsi256_ps(_mm256_set1_epi32(4));
+        for (std::uint32_t row = 0; row < 3; ++row)
+            for (std::uint32_t i = 0; i < 3; ++i) {
+                const std::uint32_t at = n + i;
+                const __m256 w = _mm256_set1_ps(gaussians.weights[row * 3 + i]);
+                cr = _mm256_add_ps(cr, _mm256_mul_ps(w, _mm256_loadu_ps(colour.t[row][0] + at)));
+                cg = _mm256_add_ps(cg, _mm256_mul_ps(w, _mm256_loadu_ps(colour.t[row][1] + at)));
+                cb = _mm256_add_ps(cb, _mm256_mul_ps(w, _mm256_loadu_ps(colour.t[row][2] + at)));
+                const __m256 d = _mm256_loadu_ps(depth.t[row][0] + at);
+                const __m256 deeper = _mm256_cmp_ps(d, best, _CMP_GT_OQ);
+                best = _mm256_blendv_ps(best, d, deeper);
+                deepest = _mm256_blendv_ps(
+                    deepest, _mm256_castsi256_ps(_mm256_set1_epi32(static_cast<int>(row * 3 + i))), deeper);
+                react = maxOf8(react, _mm256_loadu_ps(reactive.t[row][0] + at));
+            }
+        _mm256_storeu_ps(currents[0] + n, _mm256_div_ps(cr, sum));
+        _mm256_storeu_ps(currents[1] + n, _mm256_div_ps(cg, sum));
+        _mm256_storeu_ps(currents[2] + n, _mm256_div_ps(cb, sum));
+        alignas(32) std::int32_t taps[8];
+        alignas(32) float motions[2][8];
+        _mm256_store_ps(reinterpret_cast<float*>(taps), deepest);
+        for (std::uint32_t q = 0; q < 8; ++q) {
+            const auto row = static_cast<std::uint32_t>(taps[q]) / 3,
+                       column = n + q + static_cast<std::uint32_t>(taps[q]) % 3;
+            motions[0][q] = motion.t[row][0][column];
+            motions[1][q] = motion.t[row][1][column];
+        }
+        const __m256 px = _mm256_cvtepi32_ps(_mm256_add_epi32(_mm256_set1_epi32(x + static_cast<std::int32_t>(n)),
+                                                              _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7)));
+        const __m256 uu =
+            _mm256_add_ps(_mm256_div_ps(_mm256_add_ps(px, half), _mm256_set1_ps(W)), _mm256_load_ps(motions[0]));
+        const __m256 vv = _mm256_add_ps(_mm256_set1_ps(fy), _mm256_load_ps(motions[1]));
+        const __m256 inside =
+            _mm256_and_ps(_mm256_and_ps(_mm256_cmp_ps(uu, zero, _CMP_GE_OQ), _mm256_cmp_ps(uu, one, _CMP_LE_OQ)),
+                          _mm256_and_ps(_mm256_cmp_ps(vv, zero, _CMP_GE_OQ), _mm256_cmp_ps(vv, one, _CMP_LE_OQ)));
+        _mm256_storeu_ps(u + n, uu);
+        _mm256_storeu_ps(v + n, vv);
+        _mm256_storeu_ps(blend + n,
+                         _mm256_and_ps(inside, _mm256_mul_ps(_mm256_set1_ps(weight), _mm256_sub_ps(one, react))));
+    }
+}
+
+[[gnu::target("avx2")]] void taaBlends8(const float (*means)[kTaaBatch], const float (*spreads)[kTaaBatch],
+                                        const float (*currents)[kTaaBatch], const float (*history)[kTaaBatch],
+                                        const float* blend, float clipScale, std::uint32_t groups,
+                                        float (*out)[kTaaBatch]) {
+    const __m256 quarter = _mm256_set1_ps(0.25f), half = _mm256_set1_ps(0.5f), zero = _mm256_setzero_ps();
+    const __m256 sign = _mm256_set1_ps(-0.0f), one = _mm256_set1_ps(1.0f), least = _mm256_set1_ps(0.0001f);
+    const __m256 scale = _mm256_set1_ps(clipScale);
+    for (std::uint32_t n = 0; n < groups * 8; n += 8) {
+        const __m256 my = _mm256_loadu_ps(means[0] + n), mco = _mm256_loadu_ps(means[1] + n),
+                     mcg = _mm256_loadu_ps(means[2] + n);
+        const __m256 r = _mm256_loadu_ps(history[0] + n), g = _mm256_loadu_ps(history[1] + n),
+                     b = _mm256_loadu_ps(history[2] + n);
+        const __m256 rq = _mm256_mul_ps(r, quarter), gh = _mm256_mul_ps(g, half), bq = _mm256_mul_ps(b, quarter);
+        const __m256 hy = _mm256_add_ps(_mm256_add_ps(rq, gh), bq);
+        const __m256 hco = _mm256_mul_ps(_mm256_sub_ps(r, b), half);
+        const __m256 hcg = _mm256_sub_ps(_mm256_sub_ps(gh, rq), bq);
+        const __m256 dy = _mm256_sub_ps(hy, my), dco = _mm256_sub_ps(hco, mco), dcg = _mm256_sub_ps(hcg, mcg);
+        const __m256 ey = maxOf8(_mm256_mul_ps(scale, _mm256_loadu_ps(spreads[0] + n)), least);
+        const __m256 eco = maxOf8(_mm256_mul_ps(scale, _mm256_loadu_ps(spreads[1] + n)), least);
+        const __m256 ecg = maxOf8(_mm256_mul_ps(scale, _mm256_loadu_ps(spreads[2] + n)), least);
+        const __m256 t = maxOf8(
+            maxOf8(_mm256_div_ps(_mm256_andnot_ps(sign, dy), ey), _mm256_div_ps(_mm256_andnot_ps(sign, dco), eco)),
+            maxOf8(_mm256_div_ps(_mm256_andnot_ps(sign, dcg), ecg), one));
+        const __m256 cy = _mm256_add_ps(my, _mm256_div_ps(dy, t)), cco = _mm256_add_ps(mco, _mm256_div_ps(dco, t)),
+                     ccg = _mm256_add_ps(mcg, _mm256_div_ps(dcg, t));
+        const __m256 clipped[3] = {_mm256_sub_ps(_mm256_add_ps(cy, cco), ccg), _mm256_add_ps(cy, ccg),
+                                   _mm256_sub_ps(_mm256_sub_ps(cy, cco), ccg)};
+        const __m256 a = _mm256_loadu_ps(blend + n);
+        for (std::uint32_t q = 0; q < 3; ++q) {
+            const __m256 current = _mm256_loadu_ps(currents[q] + n);
+            _mm256_storeu_ps(
+                out[q] + n, maxOf8(_mm256_add_ps(current, _mm256_mul_ps(a, _mm256_sub_ps(clipped[q], current))), zero));
+        }
+        _mm256_storeu_ps(out[3] + n, one);
+    }
+}
+
+// The history sampled linearly with clamp at (u, v) for `groups` groups of
+// eight pixels, as the device's sampler gives it (the texel offsets and
+// fractions cut to 1/256 as it finds them, each lane mixed as it mixes),
+// into out's red, green and blue. The history is W x H with one level (the
+// pass makes it the targets' size and resolves no plan of another). Taken
+// where every lane's coordinates lie within [-1, 2] (no NaN or far motion),
+// both rows are the same for the batch and its texels span at most
+// kTaaHistorySpan columns; false, with nothing written, elsewhere.
+constexpr std::uint32_t kTaaHistorySpan = 64;
+
+// Integers clamped to [0, last].
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i clampInts8(__m256i i, __m256i last) {
+    return _mm256_min_epi32(_mm256_max_epi32(i, _mm256_setzero_si256()), last);
+}
+
+[[gnu::target("avx2")]] bool taaHistories8(const KernelContext& k, std::uint32_t index, std::int32_t W, std::int32_t H,
+                                           const float* u, const float* v, std::uint32_t groups,
+                                           float (*out)[kTaaBatch]) {
+    if (groups == 0 || groups > kTaaBatch / 8) return false;
+    const __m256 low = _mm256_set1_ps(-1.0f), high = _mm256_set1_ps(2.0f), half = _mm256_set1_ps(0.5f);
+    const __m256 steps = _mm256_set1_ps(256.0f), fw = _mm256_set1_ps(static_cast<float>(W)),
+                 fh = _mm256_set1_ps(static_cast<float>(H));
+    const __m256i zero = _mm256_setzero_si256(), one = _mm256_set1_epi32(1), lastX = _mm256_set1_epi32(W - 1),
+                  lastY = _mm256_set1_epi32(H - 1);
+    alignas(32) std::int32_t ax[kTaaBatch], bx[kTaaBatch];
+    alignas(32) float fx[kTaaBatch], fy[kTaaBatch];
+    __m256i ry = zero, sy = zero;
+    for (std::uint32_t g = 0; g < groups; ++g) {
+        const __m256 uu = _mm256_loadu_ps(u + g * 8), vv = _mm256_loadu_ps(v + g * 8);
+        const __m256 fits =
+            _mm256_and_ps(_mm256_and_ps(_mm256_cmp_ps(uu, low, _CMP_GE_OQ), _mm256_cmp_ps(uu, high, _CMP_LE_OQ)),
+                          _mm256_and_ps(_mm256_cmp_ps(vv, low, _CMP_GE_OQ), _mm256_cmp_ps(vv, high, _CMP_LE_OQ)));
+        if (_mm256_movemask_ps(fits) != 0xff) return false;
+        // Small and finite: the floors are exact, as the sampler's.
+        const __m256 x = _mm256_sub_ps(_mm256_mul_ps(uu, fw), half), y = _mm256_sub_ps(_mm256_mul_ps(vv, fh), half);
+        const __m256 xf = _mm256_floor_ps(x), yf = _mm256_floor_ps(y);
+        _mm256_store_ps(fx + g * 8, _mm256_div_ps(_mm256_floor_ps(_mm256_mul_ps(_mm256_sub_ps(x, xf), steps)), steps));
+        _mm256_store_ps(fy + g * 8, _mm256_div_ps(_mm256_floor_ps(_mm256_mul_ps(_mm256_sub_ps(y, yf), steps)), steps));
+        const __m256i x0 = _mm256_cvttps_epi32(xf), y0 = _mm256_cvttps_epi32(yf);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(ax + g * 8), clampInts8(x0, lastX));
+        _mm256_store_si256(reinterpret_cast<__m256i*>(bx + g * 8), clampInts8(_mm256_add_epi32(x0, one), lastX));
+        const __m256i r = clampInts8(y0, lastY), s = clampInts8(_mm256_add_epi32(y0, one), lastY);
+        if (g == 0) {
+            ry = _mm256_set1_epi32(_mm256_cvtsi256_si32(r));
+            sy = _mm256_set1_epi32(_mm256_cvtsi256_si32(s));
+        }
+        const __m256i same = _mm256_and_si256(_mm256_cmpeq_epi32(r, ry), _mm256_cmpeq_epi32(s, sy));
+        if (_mm256_movemask_epi8(same) != -1) return false;
+    }
+    std::int32_t lo = ax[0], hi = bx[0];
+    for (std::uint32_t i = 0; i < groups * 8; ++i) {
+        lo = std::min(lo, ax[i]);
+        hi = std::max(hi, bx[i]);
+    }
+    const auto span = static_cast<std::uint32_t>(hi - lo + 1);
+    if (span > kTaaHistorySpan) return false;
+    const std::int32_t rows[2] = {_mm256_cvtsi256_si32(ry), _mm256_cvtsi256_si32(sy)};
+    float spare[2 * 3 * kTaaHistorySpan];
+    const float* t[2][4];
+    k.rowPlanes(index, lo, rows, 2, span, 3, spare, t);
+    const __m256i steps8 = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), from = _mm256_set1_epi32(lo);
+    for (std::uint32_t g = 0; g < groups; ++g) {
+        const __m256i a = _mm256_sub_epi32(_mm256_load_si256(reinterpret_cast<const __m256i*>(ax + g * 8)), from);
+        const __m256i b = _mm256_sub_epi32(_mm256_load_si256(reinterpret_cast<const __m256i*>(bx + g * 8)), from);
+        const __m256 f = _mm256_load_ps(fx + g * 8), h = _mm256_load_ps(fy + g * 8);
+        const std::int32_t first = _mm256_cvtsi256_si32(a);
+        // Eight neighbouring columns and the eight right of them (no motion,
+        // or the same for the eight): two loads a row.
+        const __m256i runs = _mm256_and_si256(_mm256_cmpeq_epi32(a, _mm256_add_epi32(_mm256_set1_epi32(first), steps8)),
+                                              _mm256_cmpeq_epi32(b, _mm256_add_epi32(a, one)));
+        const bool run = _mm256_movemask_epi8(runs) == -1;
+        for (std::uint32_t c = 0; c < 3; ++c) {
+            const float* const up = t[0][c];
+            const float* const down = t[1][c];
+            __m256 ua, ub, la, lb;
+            if (run) {
+                ua = _mm256_loadu_ps(up + first);
+                ub = _mm256_loadu_ps(up + first + 1);
+                la = _mm256_loadu_ps(down + first);
+                lb = _mm256_loadu_ps(down + first + 1);
+            } else {
+                ua = _mm256_i32gather_ps(up, a, 4);
+                ub = _mm256_i32gather_ps(up, b, 4);
+                la = _mm256_i32gather_ps(down, a, 4);
+                lb = _mm256_i32gather_ps(down, b, 4);
+            }
+            const __m256 upper = _mm256_add_ps(ua, _mm256_mul_ps(_mm256_sub_ps(ub, ua), f));
+            const __m256 lower = _mm256_add_ps(la, _mm256_mul_ps(_mm256_sub_ps(lb, la), f));
+            _mm256_storeu_ps(out[c] + g * 8, _mm256_add_ps(upper, _mm256_mul_ps(_mm256_sub_ps(lower, upper), h)));
+        }
+    }
+    return true;
+}
+
+bool haveWideLanes() {
+    static const bool have = __builtin_cpu_supports("avx2");
+    return have;
+}
 #endif
 
 // The resolve of a batch inside the picture: the neighbourhoods' texels are
@@ -338,6 +563,12 @@ void taaPixel(const KernelContext& k, PixelBatch& b) {
     const float fy = (static_cast<float>(y) + 0.5f) / static_cast<float>(H);
     std::uint32_t first = 0;
 #if defined(__SSE2__)
+    const bool wide = haveWideLanes();
+    if (wide) {
+        taaNeighbourhoods8(colour, depth, reactive, motion, gaussians, b.count / 8, b.x, fy, static_cast<float>(W),
+                           weight, means, spreads, currents, u, v, blend);
+        first = b.count / 8 * 8;
+    }
     for (; first + 4 <= b.count; first += 4)
         taaNeighbourhood4(colour, depth, reactive, motion, gaussians, first, b.x, fy, static_cast<float>(W), weight,
                           means, spreads, currents, u, v, blend);
@@ -380,10 +611,17 @@ void taaPixel(const KernelContext& k, PixelBatch& b) {
         const bool inside = u[n] >= 0.0f && u[n] <= 1.0f && v[n] >= 0.0f && v[n] <= 1.0f;
         blend[n] = inside ? weight * (1.0f - react) : 0.0f;
     }
-    float history[4][kTaaBatch];
-    k.sampleLevels(2, base + kTaaHistory + read, u, v, 0.0f, b.count, history);
+    alignas(32) float history[4][kTaaBatch];
+#if defined(__SSE2__)
+    if (!wide || b.count % 8 != 0 || !taaHistories8(k, base + kTaaHistory + read, W, H, u, v, b.count / 8, history))
+#endif
+        k.sampleLevels(2, base + kTaaHistory + read, u, v, 0.0f, b.count, history);
     first = 0;
 #if defined(__SSE2__)
+    if (wide) {
+        taaBlends8(means, spreads, currents, history, blend, clipScale, b.count / 8, b.colour[0]);
+        first = b.count / 8 * 8;
+    }
     for (; first + 4 <= b.count; first += 4)
         taaBlend4(means, spreads, currents, history, blend, clipScale, first, b.colour[0]);
 #endif

@@ -155,54 +155,78 @@ TEST(TaaPass, RefusesPlansItCannotResolve) {
 }
 
 // Uneven inputs on a size whose rows end in part batches: a resolve's bits
-// stay those the pass gave when it went one pixel at a time (the hash of both
-// pictures, the first and the one that blends it, taken then).
+// stay those the pass gave when it went one pixel at a time (the hash of the
+// three pictures, the first and the two that blend it, taken then). The
+// motions move each pixel's history read anywhere, by the same amount
+// everywhere (whole batches read one run of history texels), across only
+// (batches share their history rows, not their columns) and far outside in
+// places (coordinates the history's own read does not take).
 TEST(TaaPass, KeepsItsBitsOnUnevenInputs) {
     constexpr std::uint32_t w = 37, h = 9, n = w * h;
-    std::unique_ptr<rhi::Device> device = fixtures::cpuDevice();
-    SceneTargets targets = makeSceneTargets(*device, w, h);
-    TaaPass pass(*device, targets);
-    std::uint32_t state = 12345;
-    const auto next = [&] {
-        state = state * 1664525u + 1013904223u;
-        return static_cast<float>(state >> 8) / 16777216.0f;
+    struct Case {
+        const char* name;
+        int motion; // 0 uneven, 1 the same, 2 across only, 3 far in places
+        std::uint64_t hash;
     };
-    const auto fill = [&](float scale, float shift) {
-        Pixels p(n);
-        for (auto& t : p) t = {next() * scale + shift, next() * scale + shift, next() * scale + shift, 1.0f};
-        return p;
+    const Case cases[] = {
+        {"uneven motion", 0, 0xe0e6f6e54032457eull},
+        {"the same motion everywhere", 1, 0xa21538bcb617817eull},
+        {"motion across only", 2, 0x8d6682f1c2650d8aull},
+        {"far motion in places", 3, 0xbc4ce0a107d838f3ull},
     };
-    std::vector<float> depth(n);
-    for (float& d : depth) d = next() < 0.3f ? 0.5f : next();
-    std::vector<std::uint8_t> reactive(n);
-    for (auto& r : reactive) r = next() < 0.8f ? 0 : static_cast<std::uint8_t>(next() * 255.0f);
-    fixtures::writeDepth(*device, *targets.depth, depth);
-    fixtures::writeTexture(*device, *targets.reactive, reactive);
-    fixtures::writeColour(*device, *targets.motion, fill(0.1f, -0.05f));
-    std::uint64_t hash = core::kFnv1a64Basis;
-    const auto resolve = [&](std::uint32_t use, std::uint32_t read, float jx, float jy) {
-        fixtures::writeColour(*device, *targets.colour, fill(1.5f, 0.0f));
-        ResolvePlan p;
-        p.width = w;
-        p.height = h;
-        p.useHistory = use;
-        p.readIndex = read;
-        p.jitterX = jx;
-        p.jitterY = jy;
-        p.historyWeight = 0.9f;
-        p.clipScale = 1.25f;
-        p.next = {1, w, h, 0, 1 - read};
-        rhi::CommandList* list = device->createCommandList();
-        ASSERT_TRUE(pass.resolve(*list, ResolveInputs{p, 0.0f, {}, 1.0f, false}).ok);
-        device->waitIdle(device->submit(list));
-        const std::vector<std::uint8_t> bytes = fixtures::readBytes(*device, *pass.output(p));
-        hash = core::fnv1a64(bytes.data(), bytes.size(), hash);
-    };
-    resolve(0, 0, 0.0f, 0.0f);
-    resolve(1, 1, 0.3f, -0.2f);
-    resolve(1, 0, -0.45f, 0.1f);
-    EXPECT_EQ(fixtures::deviceErrors(*device), "");
-    EXPECT_EQ(hash, 0xe0e6f6e54032457eull);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<rhi::Device> device = fixtures::cpuDevice();
+        SceneTargets targets = makeSceneTargets(*device, w, h);
+        TaaPass pass(*device, targets);
+        std::uint32_t state = 12345;
+        const auto next = [&] {
+            state = state * 1664525u + 1013904223u;
+            return static_cast<float>(state >> 8) / 16777216.0f;
+        };
+        const auto fill = [&](float scale, float shift) {
+            Pixels p(n);
+            for (auto& t : p) t = {next() * scale + shift, next() * scale + shift, next() * scale + shift, 1.0f};
+            return p;
+        };
+        std::vector<float> depth(n);
+        for (float& d : depth) d = next() < 0.3f ? 0.5f : next();
+        std::vector<std::uint8_t> reactive(n);
+        for (auto& r : reactive) r = next() < 0.8f ? 0 : static_cast<std::uint8_t>(next() * 255.0f);
+        fixtures::writeDepth(*device, *targets.depth, depth);
+        fixtures::writeTexture(*device, *targets.reactive, reactive);
+        Pixels motion = c.motion == 1 ? Pixels(n, {0.02f, -0.03f, 0.0f, 1.0f}) : fill(0.1f, -0.05f);
+        for (std::size_t i = 0; i < n; ++i) {
+            if (c.motion == 2) motion[i][1] = 0.0f;
+            if (c.motion == 3)
+                motion[i] = i % 7 == 3 ? std::array<float, 4>{3.0f, -0.5f, 0, 1} : std::array<float, 4>{};
+        }
+        fixtures::writeColour(*device, *targets.motion, motion);
+        std::uint64_t hash = core::kFnv1a64Basis;
+        const auto resolve = [&](std::uint32_t use, std::uint32_t read, float jx, float jy) {
+            fixtures::writeColour(*device, *targets.colour, fill(1.5f, 0.0f));
+            ResolvePlan p;
+            p.width = w;
+            p.height = h;
+            p.useHistory = use;
+            p.readIndex = read;
+            p.jitterX = jx;
+            p.jitterY = jy;
+            p.historyWeight = 0.9f;
+            p.clipScale = 1.25f;
+            p.next = {1, w, h, 0, 1 - read};
+            rhi::CommandList* list = device->createCommandList();
+            ASSERT_TRUE(pass.resolve(*list, ResolveInputs{p, 0.0f, {}, 1.0f, false}).ok);
+            device->waitIdle(device->submit(list));
+            const std::vector<std::uint8_t> bytes = fixtures::readBytes(*device, *pass.output(p));
+            hash = core::fnv1a64(bytes.data(), bytes.size(), hash);
+        };
+        resolve(0, 0, 0.0f, 0.0f);
+        resolve(1, 1, 0.3f, -0.2f);
+        resolve(1, 0, -0.45f, 0.1f);
+        EXPECT_EQ(fixtures::deviceErrors(*device), "");
+        EXPECT_EQ(hash, c.hash) << std::hex << hash;
+    }
 }
 
 TEST(TaaExp, FollowsTheLibrarysExp) {
