@@ -305,7 +305,9 @@ void taaBlend4(const float (*means)[kTaaBatch], const float (*spreads)[kTaaBatch
     const __m256 nine = _mm256_set1_ps(9.0f), one = _mm256_set1_ps(1.0f), sum = _mm256_set1_ps(gaussians.sum);
     for (std::uint32_t n = 0; n < groups * 8; n += 8) {
         __m256 my = zero, mco = zero, mcg = zero, sy = zero, sco = zero, scg = zero;
+#pragma GCC unroll 3
         for (std::uint32_t row = 0; row < 3; ++row)
+#pragma GCC unroll 3
             for (std::uint32_t i = 0; i < 3; ++i) {
                 const std::uint32_t at = n + i;
                 const __m256 r = _mm256_loadu_ps(colour.t[row][0] + at), g = _mm256_loadu_ps(colour.t[row][1] + at),
@@ -331,10 +333,14 @@ void taaBlend4(const float (*means)[kTaaBatch], const float (*spreads)[kTaaBatch
         _mm256_storeu_ps(spreads[0] + n, spread8(sy, my));
         _mm256_storeu_ps(spreads[1] + n, spread8(sco, mco));
         _mm256_storeu_ps(spreads[2] + n, spread8(scg, mcg));
+        // The deepest tap's motion carried along as the depth is: the
+        // lanes' reads of it need no gather.
         __m256 cr = zero, cg = zero, cb = zero, react = zero;
         __m256 best = _mm256_loadu_ps(depth.t[1][0] + n + 1);
-        __m256 deepest = _mm256_castsi256_ps(_mm256_set1_epi32(4));
+        __m256 mx = _mm256_loadu_ps(motion.t[1][0] + n + 1), mv = _mm256_loadu_ps(motion.t[1][1] + n + 1);
+#pragma GCC unroll 3
         for (std::uint32_t row = 0; row < 3; ++row)
+#pragma GCC unroll 3
             for (std::uint32_t i = 0; i < 3; ++i) {
                 const std::uint32_t at = n + i;
                 const __m256 w = _mm256_set1_ps(gaussians.weights[row * 3 + i]);
@@ -344,27 +350,17 @@ void taaBlend4(const float (*means)[kTaaBatch], const float (*spreads)[kTaaBatch
                 const __m256 d = _mm256_loadu_ps(depth.t[row][0] + at);
                 const __m256 deeper = _mm256_cmp_ps(d, best, _CMP_GT_OQ);
                 best = _mm256_blendv_ps(best, d, deeper);
-                deepest = _mm256_blendv_ps(
-                    deepest, _mm256_castsi256_ps(_mm256_set1_epi32(static_cast<int>(row * 3 + i))), deeper);
+                mx = _mm256_blendv_ps(mx, _mm256_loadu_ps(motion.t[row][0] + at), deeper);
+                mv = _mm256_blendv_ps(mv, _mm256_loadu_ps(motion.t[row][1] + at), deeper);
                 react = maxOf8(react, _mm256_loadu_ps(reactive.t[row][0] + at));
             }
         _mm256_storeu_ps(currents[0] + n, _mm256_div_ps(cr, sum));
         _mm256_storeu_ps(currents[1] + n, _mm256_div_ps(cg, sum));
         _mm256_storeu_ps(currents[2] + n, _mm256_div_ps(cb, sum));
-        alignas(32) std::int32_t taps[8];
-        alignas(32) float motions[2][8];
-        _mm256_store_ps(reinterpret_cast<float*>(taps), deepest);
-        for (std::uint32_t q = 0; q < 8; ++q) {
-            const auto row = static_cast<std::uint32_t>(taps[q]) / 3,
-                       column = n + q + static_cast<std::uint32_t>(taps[q]) % 3;
-            motions[0][q] = motion.t[row][0][column];
-            motions[1][q] = motion.t[row][1][column];
-        }
         const __m256 px = _mm256_cvtepi32_ps(_mm256_add_epi32(_mm256_set1_epi32(x + static_cast<std::int32_t>(n)),
                                                               _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7)));
-        const __m256 uu =
-            _mm256_add_ps(_mm256_div_ps(_mm256_add_ps(px, half), _mm256_set1_ps(W)), _mm256_load_ps(motions[0]));
-        const __m256 vv = _mm256_add_ps(_mm256_set1_ps(fy), _mm256_load_ps(motions[1]));
+        const __m256 uu = _mm256_add_ps(_mm256_div_ps(_mm256_add_ps(px, half), _mm256_set1_ps(W)), mx);
+        const __m256 vv = _mm256_add_ps(_mm256_set1_ps(fy), mv);
         const __m256 inside =
             _mm256_and_ps(_mm256_and_ps(_mm256_cmp_ps(uu, zero, _CMP_GE_OQ), _mm256_cmp_ps(uu, one, _CMP_LE_OQ)),
                           _mm256_and_ps(_mm256_cmp_ps(vv, zero, _CMP_GE_OQ), _mm256_cmp_ps(vv, one, _CMP_LE_OQ)));
