@@ -131,17 +131,43 @@ Rgb bilinear(const KernelContext& k, const Words& w, std::uint32_t view, float u
 constexpr std::uint32_t kBatch = rhi::cpu::kPixelBatch, kSpan = 64;
 
 // The red, green and blue planes of the grid rows `upper` and `lower` of a
-// view from column lo, span texels (at most kSpan): pair[0] the upper row's,
-// pair[1] the lower's, in place or in `spare`.
+// view from column lo, span texels (at most kSpan + 3): pair[0] the upper
+// row's, pair[1] the lower's, in place or in `spare`.
 struct RowPair {
     const float* pair[2][4];
-    float spare[2 * 3 * kSpan];
+    float spare[2 * 3 * (kSpan + 3)];
     void load(const KernelContext& k, std::uint32_t view, std::int32_t lo, std::uint32_t span, std::int32_t upper,
               std::int32_t lower) {
         const std::int32_t ys[2] = {upper, lower};
         k.rowPlanes(view, lo, ys, 2, span, 3, spare, pair);
     }
 };
+
+#if defined(__SSE2__)
+// Four lanes of a row's plane whose texels are from[o0], from[o1], from[o2]
+// and from[o3], the offsets counting up by 0 or 1 from o0 = 0: `steps` has
+// bit i - 1 set where o(i) is o(i - 1) + 1.
+template <std::uint32_t steps> __m128 stepped(const float* from) {
+    constexpr int o1 = steps & 1u, o2 = o1 + ((steps >> 1) & 1u), o3 = o2 + ((steps >> 2) & 1u);
+    const __m128 v = _mm_loadu_ps(from);
+    return _mm_shuffle_ps(v, v, _MM_SHUFFLE(o3, o2, o1, 0));
+}
+
+// bilinearRow's mixes of four lanes whose left texels are top[c][a + o(q)]
+// and right ones the texels after them (offsets as stepped's).
+template <std::uint32_t steps> void bilinearSteps(const float* const* top, const float* const* bottom, std::uint32_t a,
+                                                  __m128 f, __m128 g, float (*out)[kBatch], std::uint32_t n) {
+    for (std::uint32_t c = 0; c < 3; ++c) {
+        const float* up = top[c] + a;
+        const float* down = bottom[c] + a;
+        const __m128 p = stepped<steps>(up), q = stepped<steps>(up + 1);
+        const __m128 r = stepped<steps>(down), t = stepped<steps>(down + 1);
+        const __m128 upper = _mm_add_ps(p, _mm_mul_ps(_mm_sub_ps(q, p), f));
+        const __m128 lower = _mm_add_ps(r, _mm_mul_ps(_mm_sub_ps(t, r), f));
+        _mm_storeu_ps(out[c] + n, _mm_add_ps(upper, _mm_mul_ps(_mm_sub_ps(lower, upper), g)));
+    }
+}
+#endif
 
 // bilinear() at (u[j], v) for the lanes j < count, into out[component][j]:
 // the two grid rows the lanes read are loaded once (when the lanes' columns
@@ -190,8 +216,11 @@ void bilinearRow(const KernelContext& k, const Words& w, std::uint32_t view, con
         }
         return;
     }
+    // Three texels past the lanes' where the grid has them: four lanes
+    // reading neighbouring texels load them four at a time.
+    const auto span = static_cast<std::uint32_t>(std::min(hi + 3, std::max(hi, w.gw - 1)) - lo + 1);
     RowPair rows;
-    rows.load(k, view, lo, static_cast<std::uint32_t>(hi - lo + 1), cy(j), cy(j + 1));
+    rows.load(k, view, lo, span, cy(j), cy(j + 1));
     const float* const* top = rows.pair[0];
     const float* const* bottom = rows.pair[1];
     n = 0;
@@ -204,6 +233,39 @@ void bilinearRow(const KernelContext& k, const Words& w, std::uint32_t view, con
             b[q] = static_cast<std::uint32_t>(right[n + q] - lo);
         }
         const __m128 f = _mm_load_ps(fractions + n);
+        // Each right texel the one after its left, the left ones counting
+        // up by 0 or 1, and the four after the first inside the span.
+        const std::uint32_t d1 = a[1] - a[0], d2 = a[2] - a[1], d3 = a[3] - a[2];
+        if (d1 <= 1 && d2 <= 1 && d3 <= 1 && b[0] == a[0] + 1 && b[1] == a[1] + 1 && b[2] == a[2] + 1 &&
+            b[3] == a[3] + 1 && a[0] + 5 <= span) {
+            switch (d1 | d2 << 1 | d3 << 2) {
+                case 0:
+                    bilinearSteps<0>(top, bottom, a[0], f, gv, out, n);
+                    break;
+                case 1:
+                    bilinearSteps<1>(top, bottom, a[0], f, gv, out, n);
+                    break;
+                case 2:
+                    bilinearSteps<2>(top, bottom, a[0], f, gv, out, n);
+                    break;
+                case 3:
+                    bilinearSteps<3>(top, bottom, a[0], f, gv, out, n);
+                    break;
+                case 4:
+                    bilinearSteps<4>(top, bottom, a[0], f, gv, out, n);
+                    break;
+                case 5:
+                    bilinearSteps<5>(top, bottom, a[0], f, gv, out, n);
+                    break;
+                case 6:
+                    bilinearSteps<6>(top, bottom, a[0], f, gv, out, n);
+                    break;
+                default:
+                    bilinearSteps<7>(top, bottom, a[0], f, gv, out, n);
+                    break;
+            }
+            continue;
+        }
         for (std::uint32_t c = 0; c < 3; ++c) {
             const float* up = top[c];
             const float* down = bottom[c];
@@ -307,14 +369,71 @@ void foldDownPixel(const KernelContext& k, PixelBatch& b) {
     const float* colours[kRows][4];
     const float* depths[kRows][4];
     static thread_local float colourSpare[kRows * 3 * kColumns], depthSpare[kRows * kColumns];
+    // The colour's half texels read where they lie, when the device has
+    // them: each texel is read by one cell only.
+    rhi::cpu::LevelTexels texels;
+#if defined(__SSE2__)
+    if (rows) texels = k.levelTexels(w.base + kColour);
+    if (texels.format != rhi::Format::RGBA16F ||
+        texels.row(lo, y1 - 1, static_cast<std::uint32_t>(hi - lo)) == nullptr || y0 < 0)
+        texels.data = nullptr;
+#endif
     if (rows) {
         std::int32_t ys[kRows];
         const auto count = static_cast<std::uint32_t>(y1 - y0);
         for (std::uint32_t r = 0; r < count; ++r) ys[r] = y0 + static_cast<std::int32_t>(r);
         const auto span = static_cast<std::uint32_t>(hi - lo);
-        k.rowPlanes(w.base + kColour, lo, ys, count, span, 3, colourSpare, colours);
+        if (texels.data == nullptr) k.rowPlanes(w.base + kColour, lo, ys, count, span, 3, colourSpare, colours);
         k.rowPlanes(w.base + kDepth, lo, ys, count, span, 1, depthSpare, depths);
     }
+#if defined(__SSE2__)
+    if (texels.data != nullptr) {
+        // A cell's red, green and blue sums as three lanes of one register
+        // (the fourth, alpha's, unused), each lane the scalar sum's adds in
+        // its order; the halves become floats as loadRow makes them.
+        for (std::uint32_t j = 0; j < b.count; ++j) {
+            const auto g = static_cast<std::size_t>(b.x) + j;
+            const std::int32_t x0 = columns.x0[g], x1 = columns.x1[g];
+            if (x1 <= x0) {
+                const std::int32_t px = std::clamp(x0, 0, w.width - 1), py = std::clamp(y0, 0, w.height - 1);
+                write(b, j, texel(k, w.base + kColour, px, py), -1.0f);
+                continue;
+            }
+            __m128 sum = _mm_setzero_ps();
+            float zmin = INFINITY, zmax = -INFINITY;
+            for (std::int32_t y = y0; y < y1; ++y) {
+                const std::uint8_t* at = texels.data + static_cast<std::size_t>(y) * texels.pitch;
+                std::int32_t x = x0;
+                __m128 low, high;
+                for (; x + 2 <= x1; x += 2) {
+                    const __m128i h =
+                        _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + static_cast<std::size_t>(x) * 8));
+                    rhi::cpu::lanes::floatsOfHalves8(h, low, high);
+                    sum = _mm_add_ps(_mm_add_ps(sum, low), high);
+                }
+                if (x < x1) {
+                    const __m128i h =
+                        _mm_loadl_epi64(reinterpret_cast<const __m128i*>(at + static_cast<std::size_t>(x) * 8));
+                    rhi::cpu::lanes::floatsOfHalves8(h, low, high);
+                    sum = _mm_add_ps(sum, low);
+                }
+                const float* d = depths[y - y0][0];
+                for (x = x0; x < x1; ++x) {
+                    zmin = std::min(zmin, d[x - lo]);
+                    zmax = std::max(zmax, d[x - lo]);
+                }
+            }
+            alignas(16) float mean[4];
+            _mm_store_ps(mean, _mm_div_ps(sum, _mm_set1_ps(static_cast<float>((x1 - x0) * (y1 - y0)))));
+            bool mixed = false;
+            for (std::uint32_t i = 0; i < w.far; ++i) mixed = mixed || (zmin < w.farDepth[i] && w.farDepth[i] <= zmax);
+            for (std::uint32_t i = 0; i < w.near; ++i)
+                mixed = mixed || (zmin < w.nearDepth[i] && w.nearDepth[i] <= zmax);
+            write(b, j, {mean[0], mean[1], mean[2]}, mixed ? -1.0f : w.alphaOf(w.bandOf(zmin)));
+        }
+        return;
+    }
+#endif
     for (std::uint32_t j = 0; j < b.count; ++j) {
         const auto g = static_cast<std::size_t>(b.x) + j;
         const std::int32_t x0 = columns.x0[g], x1 = columns.x1[g];
@@ -351,9 +470,95 @@ void foldDownPixel(const KernelContext& k, PixelBatch& b) {
     }
 }
 
+constexpr float kBlurWeight[3] = {0.25f, 0.5f, 0.25f};
+
+// foldBlurPixel where the taps lie a whole cell apart (sx and sy 1, the zoom
+// 1): every tap sits on a texel (fractions +0), so over finite texels each
+// bilinear mix is its first texel (a zero's sign aside, which the sums,
+// never -0, do not keep) and the sums add the texels themselves. False,
+// with nothing written, when a texel the taps would mix is not finite.
+bool foldBlurWhole(const KernelContext& k, const Words& w, std::uint32_t view, PixelBatch& b) {
+    const std::int32_t gw = w.gw;
+    const auto cx = [&](std::int32_t c) { return std::clamp(c, 0, gw - 1); };
+    const auto cy = [&](std::int32_t c) { return std::clamp(c, 0, w.gh - 1); };
+    // Rows y - 1 .. y + 1 are the taps' upper rows, y .. y + 2 their lower;
+    // columns x - 1 .. x + count + 1 likewise.
+    const std::int32_t ys[4] = {cy(b.y - 1), cy(b.y), cy(b.y + 1), cy(b.y + 2)};
+    const std::int32_t lo = cx(b.x - 1), hi = cx(b.x + static_cast<std::int32_t>(b.count) + 1);
+    const auto span = static_cast<std::uint32_t>(hi - lo + 1);
+    const float* rows[4][4];
+    float spare[4 * 3 * (kBatch + 3)];
+    k.rowPlanes(view, lo, ys, 4, span, 3, spare, rows);
+    std::uint32_t i = 0;
+#if defined(__SSE2__)
+    __m128 finite = _mm_castsi128_ps(_mm_set1_epi32(-1));
+    const __m128 sign = _mm_set1_ps(-0.0f), infinity = _mm_set1_ps(INFINITY);
+    for (std::uint32_t r = 0; r < 4; ++r)
+        for (std::uint32_t q = 0; q < 3; ++q) {
+            const float* row = rows[r][q];
+            for (i = 0; i + 4 <= span; i += 4)
+                finite = _mm_and_ps(finite, _mm_cmplt_ps(_mm_andnot_ps(sign, _mm_loadu_ps(row + i)), infinity));
+            if (i < span && span >= 4) {
+                const __m128 last = _mm_loadu_ps(row + span - 4);
+                finite = _mm_and_ps(finite, _mm_cmplt_ps(_mm_andnot_ps(sign, last), infinity));
+            }
+        }
+    if (span < 4 || _mm_movemask_ps(finite) != 0xF) {
+        for (std::uint32_t r = 0; r < 4; ++r)
+            for (std::uint32_t q = 0; q < 3; ++q)
+                for (i = 0; i < span; ++i)
+                    if (!std::isfinite(rows[r][q][i])) return false;
+    }
+#else
+    for (std::uint32_t r = 0; r < 4; ++r)
+        for (std::uint32_t q = 0; q < 3; ++q)
+            for (i = 0; i < span; ++i)
+                if (!std::isfinite(rows[r][q][i])) return false;
+#endif
+    float(*const out)[kBatch] = b.colour[0];
+    const auto lane = [&](std::uint32_t n) {
+        const std::int32_t x = b.x + static_cast<std::int32_t>(n);
+        std::uint32_t at[3];
+        for (std::int32_t t = 0; t < 3; ++t) at[t] = static_cast<std::uint32_t>(cx(x + t - 1) - lo);
+        for (std::uint32_t q = 0; q < 3; ++q) {
+            float sum = 0.0f;
+            for (std::uint32_t dy = 0; dy < 3; ++dy)
+                for (std::uint32_t t = 0; t < 3; ++t) sum = sum + kBlurWeight[t] * kBlurWeight[dy] * rows[dy][q][at[t]];
+            out[q][n] = sum;
+        }
+        out[3][n] = 1.0f;
+    };
+    std::uint32_t n = 0;
+#if defined(__SSE2__)
+    for (; n + 4 <= b.count; n += 4) {
+        // Lane 0's left tap to lane 3's right one, none clamped: the taps
+        // are neighbouring texels.
+        const std::int32_t first = b.x + static_cast<std::int32_t>(n) - 1;
+        if (first < 0 || first + 6 > gw) {
+            for (std::uint32_t q = 0; q < 4; ++q) lane(n + q);
+            continue;
+        }
+        const auto at = static_cast<std::uint32_t>(first - lo);
+        for (std::uint32_t q = 0; q < 3; ++q) {
+            __m128 sum = _mm_setzero_ps();
+            for (std::uint32_t dy = 0; dy < 3; ++dy) {
+                const float* row = rows[dy][q] + at;
+                for (std::uint32_t t = 0; t < 3; ++t)
+                    sum = _mm_add_ps(sum,
+                                     _mm_mul_ps(_mm_set1_ps(kBlurWeight[t] * kBlurWeight[dy]), _mm_loadu_ps(row + t)));
+            }
+            _mm_storeu_ps(out[q] + n, sum);
+        }
+        _mm_storeu_ps(out[3] + n, _mm_set1_ps(1.0f));
+    }
+#endif
+    for (; n < b.count; ++n) lane(n);
+    return true;
+}
+
 void foldBlurPixel(const KernelContext& k, PixelBatch& b) {
     const Words w(k, false);
-    constexpr float weight[3] = {0.25f, 0.5f, 0.25f};
+    constexpr const float* weight = kBlurWeight;
     // The nine taps in each pixel's order (rows dy, then columns t). A tap's
     // columns and fraction are the same in every row; the grid rows the taps
     // read are loaded once, and a row's mix across its two columns, made the
@@ -362,6 +567,7 @@ void foldBlurPixel(const KernelContext& k, PixelBatch& b) {
     if (b.count == 0) return;
     const float gy = static_cast<float>(b.y);
     const std::uint32_t view = w.base + w.source;
+    if (w.sx == 1.0f && w.sy == 1.0f && b.count <= kBatch && foldBlurWhole(k, w, view, b)) return;
     const auto cx = [&](std::int32_t c) { return std::clamp(c, 0, w.gw - 1); };
     const auto cy = [&](std::int32_t c) { return std::clamp(c, 0, w.gh - 1); };
     // Each tap row's fraction and its two grid rows, as indices into `ys`.
@@ -672,7 +878,9 @@ void foldBandPixel(const KernelContext& k, PixelBatch& b) {
     float(*const sums)[kBatch] = b.colour[0];
     for (std::uint32_t q = 0; q < 3; ++q) std::fill_n(sums[q], kBatch, 0.0f);
     for (std::uint32_t t = 0; t < w.trip && t < kMaxTrips; ++t) {
-        float c[3][kBatch] = {};
+        float c[3][kBatch];
+        for (std::uint32_t q = 0; q < 3; ++q)
+            for (std::uint32_t j = b.count; j < kBatch; ++j) c[q][j] = 0.0f;
         float* const planes[4] = {c[0], c[1], c[2], nullptr};
         k.loadRow(w.base + kBlurred + t, b.x, b.y, b.count, planes);
         for (std::uint32_t q = 0; q < 3; ++q) {
