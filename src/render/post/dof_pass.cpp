@@ -878,11 +878,19 @@ void foldBandPixel(const KernelContext& k, PixelBatch& b) {
     float(*const sums)[kBatch] = b.colour[0];
     for (std::uint32_t q = 0; q < 3; ++q) std::fill_n(sums[q], kBatch, 0.0f);
     for (std::uint32_t t = 0; t < w.trip && t < kMaxTrips; ++t) {
-        float c[3][kBatch];
+        float c[4][kBatch];
         for (std::uint32_t q = 0; q < 3; ++q)
             for (std::uint32_t j = b.count; j < kBatch; ++j) c[q][j] = 0.0f;
-        float* const planes[4] = {c[0], c[1], c[2], nullptr};
-        k.loadRow(w.base + kBlurred + t, b.x, b.y, b.count, planes);
+        // The trip's half texels converted where they lie (loadRow's values).
+        const rhi::cpu::LevelTexels level = k.levelTexels(w.base + kBlurred + t);
+        const std::uint8_t* texels =
+            level.format == rhi::Format::RGBA16F && b.count <= kBatch ? level.row(b.x, b.y, b.count) : nullptr;
+        if (texels != nullptr) {
+            rhi::cpu::lanes::rgba16fToPlanes(texels, b.count, c[0], c[1], c[2], c[3]);
+        } else {
+            float* const planes[4] = {c[0], c[1], c[2], nullptr};
+            k.loadRow(w.base + kBlurred + t, b.x, b.y, b.count, planes);
+        }
         for (std::uint32_t q = 0; q < 3; ++q) {
             std::uint32_t j = 0;
 #if defined(__SSE2__)
