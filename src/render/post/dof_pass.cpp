@@ -905,6 +905,150 @@ void foldBandPixel(const KernelContext& k, PixelBatch& b) {
     std::fill_n(sums[3], kBatch, 1.0f);
 }
 
+// Each scene column's grid columns (clamped) and fraction along the grid
+// (gridPosition's u, as bilinear() takes them), with, for the four columns
+// from each, stepped's bits where their left columns count up by 0 or 1 with
+// each right column the one after its left (else 8): kept per thread for a
+// cell width and grid, as far as the draws have reached.
+struct SceneColumns {
+    std::uint32_t cw = 0;
+    std::int32_t gw = -1;
+    std::vector<std::int32_t> left, right;
+    std::vector<float> fraction;
+    std::vector<std::uint8_t> steps;
+};
+
+const SceneColumns& sceneColumns(const Words& w, std::int32_t end) {
+    static thread_local SceneColumns kept;
+    if (kept.cw != asWord(w.cw) || kept.gw != w.gw) {
+        kept.left.clear();
+        kept.right.clear();
+        kept.fraction.clear();
+        kept.steps.clear();
+        kept.cw = asWord(w.cw);
+        kept.gw = w.gw;
+    }
+    const auto need = static_cast<std::size_t>(std::max(end, 0)) + 3;
+    if (kept.left.size() >= need) return kept;
+    const std::size_t from = kept.left.size();
+    kept.left.resize(need);
+    kept.right.resize(need);
+    kept.fraction.resize(need);
+    kept.steps.resize(need);
+    for (std::size_t x = from; x < need; ++x) {
+        float u, v;
+        gridPosition(w, static_cast<std::int32_t>(x), 0, u, v);
+        const float fi = std::floor(u);
+        kept.fraction[x] = u - fi;
+        const auto i = static_cast<std::int32_t>(fi);
+        kept.left[x] = std::clamp(i, 0, w.gw - 1);
+        kept.right[x] = std::clamp(i + 1, 0, w.gw - 1);
+    }
+    // Steps for the columns whose four are all known (the last three's wait
+    // for a wider draw; they are never asked for before then).
+    for (std::size_t x = from >= 3 ? from - 3 : 0; x + 3 < need; ++x) {
+        std::uint32_t bits = 0;
+        bool stepped = true;
+        for (std::size_t q = 0; q < 4; ++q) {
+            stepped = stepped && kept.right[x + q] == kept.left[x + q] + 1;
+            if (q == 0) continue;
+            const std::int32_t d = kept.left[x + q] - kept.left[x + q - 1];
+            stepped = stepped && (d == 0 || d == 1);
+            bits |= static_cast<std::uint32_t>(d == 1) << (q - 1);
+        }
+        kept.steps[x] = static_cast<std::uint8_t>(stepped ? bits : 8u);
+    }
+    return kept;
+}
+
+#if defined(__SSE2__)
+void bilinearStepped(std::uint32_t steps, const float* const* top, const float* const* bottom, std::uint32_t a,
+                     __m128 f, __m128 g, float (*out)[kBatch], std::uint32_t n) {
+    switch (steps) {
+        case 0:
+            return bilinearSteps<0>(top, bottom, a, f, g, out, n);
+        case 1:
+            return bilinearSteps<1>(top, bottom, a, f, g, out, n);
+        case 2:
+            return bilinearSteps<2>(top, bottom, a, f, g, out, n);
+        case 3:
+            return bilinearSteps<3>(top, bottom, a, f, g, out, n);
+        case 4:
+            return bilinearSteps<4>(top, bottom, a, f, g, out, n);
+        case 5:
+            return bilinearSteps<5>(top, bottom, a, f, g, out, n);
+        case 6:
+            return bilinearSteps<6>(top, bottom, a, f, g, out, n);
+        default:
+            return bilinearSteps<7>(top, bottom, a, f, g, out, n);
+    }
+}
+#endif
+
+// bilinearRow at the scene columns [x, x + count) of a row at grid row v,
+// the columns' places from the table. False, with nothing read, when the
+// lanes' columns lie kSpan or more apart.
+bool bilinearScene(const KernelContext& k, const Words& w, const SceneColumns& columns, std::uint32_t view,
+                   std::int32_t x, std::uint32_t count, float v, float (*out)[kBatch]) {
+    if (count == 0 || x < 0) return count == 0;
+    const auto first = static_cast<std::size_t>(x);
+    const std::int32_t* const left = columns.left.data() + first;
+    const std::int32_t* const right = columns.right.data() + first;
+    const float* const fractions = columns.fraction.data() + first;
+    // The columns count up with x: the first lane's left is the least, the
+    // last's right the greatest.
+    const std::int32_t lo = left[0], hi = right[count - 1];
+    if (static_cast<std::int64_t>(hi) - lo >= static_cast<std::int64_t>(kSpan)) return false;
+    const float fj = std::floor(v), g = v - fj;
+    const auto j = static_cast<std::int32_t>(fj);
+    const auto cy = [&](std::int32_t c) { return std::clamp(c, 0, w.gh - 1); };
+    const auto span = static_cast<std::uint32_t>(std::min(hi + 3, std::max(hi, w.gw - 1)) - lo + 1);
+    RowPair rows;
+    rows.load(k, view, lo, span, cy(j), cy(j + 1));
+    const float* const* top = rows.pair[0];
+    const float* const* bottom = rows.pair[1];
+    std::uint32_t n = 0;
+#if defined(__SSE2__)
+    const __m128 gv = _mm_set1_ps(g);
+    for (; n + 4 <= count; n += 4) {
+        const __m128 f = _mm_loadu_ps(fractions + n);
+        const auto a0 = static_cast<std::uint32_t>(left[n] - lo);
+        const std::uint32_t steps = columns.steps[first + n];
+        if (steps < 8 && a0 + 5 <= span) {
+            bilinearStepped(steps, top, bottom, a0, f, gv, out, n);
+            continue;
+        }
+        std::uint32_t a[4], c[4];
+        for (std::uint32_t q = 0; q < 4; ++q) {
+            a[q] = static_cast<std::uint32_t>(left[n + q] - lo);
+            c[q] = static_cast<std::uint32_t>(right[n + q] - lo);
+        }
+        for (std::uint32_t p = 0; p < 3; ++p) {
+            const float* up = top[p];
+            const float* down = bottom[p];
+            const __m128 s0 = _mm_setr_ps(up[a[0]], up[a[1]], up[a[2]], up[a[3]]);
+            const __m128 s1 = _mm_setr_ps(up[c[0]], up[c[1]], up[c[2]], up[c[3]]);
+            const __m128 s2 = _mm_setr_ps(down[a[0]], down[a[1]], down[a[2]], down[a[3]]);
+            const __m128 s3 = _mm_setr_ps(down[c[0]], down[c[1]], down[c[2]], down[c[3]]);
+            const __m128 upper = _mm_add_ps(s0, _mm_mul_ps(_mm_sub_ps(s1, s0), f));
+            const __m128 lower = _mm_add_ps(s2, _mm_mul_ps(_mm_sub_ps(s3, s2), f));
+            _mm_storeu_ps(out[p] + n, _mm_add_ps(upper, _mm_mul_ps(_mm_sub_ps(lower, upper), gv)));
+        }
+    }
+#endif
+    for (; n < count; ++n) {
+        const float f = fractions[n];
+        const auto a = static_cast<std::uint32_t>(left[n] - lo);
+        const auto c = static_cast<std::uint32_t>(right[n] - lo);
+        for (std::uint32_t p = 0; p < 3; ++p) {
+            const float s0 = top[p][a], s1 = top[p][c], s2 = bottom[p][a], s3 = bottom[p][c];
+            const float upper = s0 + (s1 - s0) * f, lower = s2 + (s3 - s2) * f;
+            out[p][n] = upper + (lower - upper) * g;
+        }
+    }
+    return true;
+}
+
 void foldUpPixel(const KernelContext& k, PixelBatch& b) {
     const Words w(k, false);
     // The batch's depths as a row; each band's sum read for the batch once.
@@ -914,37 +1058,48 @@ void foldUpPixel(const KernelContext& k, PixelBatch& b) {
     const float* const depth = depthRow[0][0];
     std::uint32_t bands[kBatch];
     std::uint32_t present = 0;
-    alignas(16) float u[kBatch];
     float v = 0.0f;
-    gridPosition(w, b.x, b.y, u[0], v);
+    {
+        float u0;
+        gridPosition(w, b.x, b.y, u0, v);
+    }
+    // The band sums read at the batch's columns: from the kept columns, or
+    // (lanes too far apart for one span) at gridPosition's u lane by lane.
+    const SceneColumns& columns = sceneColumns(w, b.x + static_cast<std::int32_t>(b.count));
+    const auto read = [&](std::uint32_t view, float(*out)[kBatch]) {
+        if (bilinearScene(k, w, columns, view, b.x, b.count, v, out)) return;
+        alignas(16) float u[kBatch];
+        for (std::uint32_t n = 0; n < b.count; ++n) gridPosition(w, b.x + static_cast<std::int32_t>(n), b.y, u[n], v);
+        bilinearRow(k, w, view, u, v, b.count, out);
+    };
     std::uint32_t n = 0;
 #if defined(__SSE2__)
-    // gridPosition's u, four lanes at a time.
-    for (; n + 4 <= b.count; n += 4) {
-        const __m128i x = _mm_add_epi32(_mm_set1_epi32(b.x + static_cast<std::int32_t>(n)), _mm_setr_epi32(0, 1, 2, 3));
-        const __m128 centre = _mm_add_ps(_mm_cvtepi32_ps(x), _mm_set1_ps(0.5f));
-        _mm_store_ps(u + n, _mm_sub_ps(_mm_div_ps(centre, _mm_set1_ps(w.cw)), _mm_set1_ps(0.5f)));
-    }
-#endif
-    for (; n < b.count; ++n) gridPosition(w, b.x + static_cast<std::int32_t>(n), b.y, u[n], v);
-    n = 0;
-#if defined(__SSE2__)
-    // bandOf, four lanes at a time (a NaN depth is in no band, as there).
+    // bandOf, four lanes at a time (a NaN depth is in no band, as there),
+    // with each lane's band as a bit of `present`.
+    __m128i bits = _mm_setzero_si128();
     for (; n + 4 <= b.count; n += 4) {
         const __m128 d = _mm_loadu_ps(depth + n);
-        __m128i band = _mm_setzero_si128();
+        __m128i band = _mm_setzero_si128(), bit = _mm_set1_epi32(1);
         const auto choose = [&](__m128 in, std::uint32_t value) {
             const __m128i mask = _mm_castps_si128(in);
             band = _mm_or_si128(_mm_and_si128(mask, _mm_set1_epi32(static_cast<int>(value))),
                                 _mm_andnot_si128(mask, band));
+            bit = _mm_or_si128(_mm_and_si128(mask, _mm_set1_epi32(static_cast<int>(1u << value))),
+                               _mm_andnot_si128(mask, bit));
         };
         for (std::uint32_t i = 0; i < w.far; ++i) choose(_mm_cmplt_ps(d, _mm_set1_ps(w.farDepth[i])), i + 1);
         for (std::uint32_t i = 0; i < w.near; ++i) choose(_mm_cmpge_ps(d, _mm_set1_ps(w.nearDepth[i])), i + 5);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(bands + n), band);
+        bits = _mm_or_si128(bits, bit);
     }
+    bits = _mm_or_si128(bits, _mm_shuffle_epi32(bits, _MM_SHUFFLE(1, 0, 3, 2)));
+    bits = _mm_or_si128(bits, _mm_shuffle_epi32(bits, _MM_SHUFFLE(2, 3, 0, 1)));
+    present = n > 0 ? static_cast<std::uint32_t>(_mm_cvtsi128_si32(bits)) : 0u;
 #endif
-    for (; n < b.count; ++n) bands[n] = w.bandOf(depth[n]);
-    for (std::uint32_t j = 0; j < b.count; ++j) present |= 1u << bands[j];
+    for (std::uint32_t j = n; j < b.count; ++j) {
+        bands[j] = w.bandOf(depth[j]);
+        present |= 1u << bands[j];
+    }
     // A band's alpha kept through the round trips, once for the batch.
     float keeps[9];
     for (std::uint32_t band = 1; band < 9; ++band) {
@@ -958,16 +1113,16 @@ void foldUpPixel(const KernelContext& k, PixelBatch& b) {
     if (std::has_single_bit(present) && present != 1u) {
         // One band for the whole batch: its sum is the colour.
         const auto band = static_cast<std::uint32_t>(std::countr_zero(present));
-        bilinearRow(k, w, w.base + kBandSum + band - 1, u, v, b.count, colour);
+        read(w.base + kBandSum + band - 1, colour);
         for (std::uint32_t j = 0; j < b.count; ++j) colour[3][j] = keeps[band];
         return;
     }
     for (std::uint32_t band = 1; band < 9; ++band) {
         if ((present & (1u << band)) == 0) continue;
-        float read[3][kBatch];
-        bilinearRow(k, w, w.base + kBandSum + band - 1, u, v, b.count, read);
+        float sums[3][kBatch];
+        read(w.base + kBandSum + band - 1, sums);
         for (std::uint32_t j = 0; j < b.count; ++j)
-            if (bands[j] == band) write(b, j, {read[0][j], read[1][j], read[2][j]}, keeps[band]);
+            if (bands[j] == band) write(b, j, {sums[0][j], sums[1][j], sums[2][j]}, keeps[band]);
     }
     for (std::uint32_t j = 0; j < b.count; ++j)
         if (bands[j] == 0) write(b, j, {}, 1.0f);
