@@ -131,17 +131,43 @@ Rgb bilinear(const KernelContext& k, const Words& w, std::uint32_t view, float u
 constexpr std::uint32_t kBatch = rhi::cpu::kPixelBatch, kSpan = 64;
 
 // The red, green and blue planes of the grid rows `upper` and `lower` of a
-// view from column lo, span texels (at most kSpan): pair[0] the upper row's,
-// pair[1] the lower's, in place or in `spare`.
+// view from column lo, span texels (at most kSpan + 3): pair[0] the upper
+// row's, pair[1] the lower's, in place or in `spare`.
 struct RowPair {
     const float* pair[2][4];
-    float spare[2 * 3 * kSpan];
+    float spare[2 * 3 * (kSpan + 3)];
     void load(const KernelContext& k, std::uint32_t view, std::int32_t lo, std::uint32_t span, std::int32_t upper,
               std::int32_t lower) {
         const std::int32_t ys[2] = {upper, lower};
         k.rowPlanes(view, lo, ys, 2, span, 3, spare, pair);
     }
 };
+
+#if defined(__SSE2__)
+// Four lanes of a row's plane whose texels are from[o0], from[o1], from[o2]
+// and from[o3], the offsets counting up by 0 or 1 from o0 = 0: `steps` has
+// bit i - 1 set where o(i) is o(i - 1) + 1.
+template <std::uint32_t steps> __m128 stepped(const float* from) {
+    constexpr int o1 = steps & 1u, o2 = o1 + ((steps >> 1) & 1u), o3 = o2 + ((steps >> 2) & 1u);
+    const __m128 v = _mm_loadu_ps(from);
+    return _mm_shuffle_ps(v, v, _MM_SHUFFLE(o3, o2, o1, 0));
+}
+
+// bilinearRow's mixes of four lanes whose left texels are top[c][a + o(q)]
+// and right ones the texels after them (offsets as stepped's).
+template <std::uint32_t steps> void bilinearSteps(const float* const* top, const float* const* bottom, std::uint32_t a,
+                                                  __m128 f, __m128 g, float (*out)[kBatch], std::uint32_t n) {
+    for (std::uint32_t c = 0; c < 3; ++c) {
+        const float* up = top[c] + a;
+        const float* down = bottom[c] + a;
+        const __m128 p = stepped<steps>(up), q = stepped<steps>(up + 1);
+        const __m128 r = stepped<steps>(down), t = stepped<steps>(down + 1);
+        const __m128 upper = _mm_add_ps(p, _mm_mul_ps(_mm_sub_ps(q, p), f));
+        const __m128 lower = _mm_add_ps(r, _mm_mul_ps(_mm_sub_ps(t, r), f));
+        _mm_storeu_ps(out[c] + n, _mm_add_ps(upper, _mm_mul_ps(_mm_sub_ps(lower, upper), g)));
+    }
+}
+#endif
 
 // bilinear() at (u[j], v) for the lanes j < count, into out[component][j]:
 // the two grid rows the lanes read are loaded once (when the lanes' columns
@@ -190,8 +216,11 @@ void bilinearRow(const KernelContext& k, const Words& w, std::uint32_t view, con
         }
         return;
     }
+    // Three texels past the lanes' where the grid has them: four lanes
+    // reading neighbouring texels load them four at a time.
+    const auto span = static_cast<std::uint32_t>(std::min(hi + 3, std::max(hi, w.gw - 1)) - lo + 1);
     RowPair rows;
-    rows.load(k, view, lo, static_cast<std::uint32_t>(hi - lo + 1), cy(j), cy(j + 1));
+    rows.load(k, view, lo, span, cy(j), cy(j + 1));
     const float* const* top = rows.pair[0];
     const float* const* bottom = rows.pair[1];
     n = 0;
@@ -204,6 +233,39 @@ void bilinearRow(const KernelContext& k, const Words& w, std::uint32_t view, con
             b[q] = static_cast<std::uint32_t>(right[n + q] - lo);
         }
         const __m128 f = _mm_load_ps(fractions + n);
+        // Each right texel the one after its left, the left ones counting
+        // up by 0 or 1, and the four after the first inside the span.
+        const std::uint32_t d1 = a[1] - a[0], d2 = a[2] - a[1], d3 = a[3] - a[2];
+        if (d1 <= 1 && d2 <= 1 && d3 <= 1 && b[0] == a[0] + 1 && b[1] == a[1] + 1 && b[2] == a[2] + 1 &&
+            b[3] == a[3] + 1 && a[0] + 5 <= span) {
+            switch (d1 | d2 << 1 | d3 << 2) {
+                case 0:
+                    bilinearSteps<0>(top, bottom, a[0], f, gv, out, n);
+                    break;
+                case 1:
+                    bilinearSteps<1>(top, bottom, a[0], f, gv, out, n);
+                    break;
+                case 2:
+                    bilinearSteps<2>(top, bottom, a[0], f, gv, out, n);
+                    break;
+                case 3:
+                    bilinearSteps<3>(top, bottom, a[0], f, gv, out, n);
+                    break;
+                case 4:
+                    bilinearSteps<4>(top, bottom, a[0], f, gv, out, n);
+                    break;
+                case 5:
+                    bilinearSteps<5>(top, bottom, a[0], f, gv, out, n);
+                    break;
+                case 6:
+                    bilinearSteps<6>(top, bottom, a[0], f, gv, out, n);
+                    break;
+                default:
+                    bilinearSteps<7>(top, bottom, a[0], f, gv, out, n);
+                    break;
+            }
+            continue;
+        }
         for (std::uint32_t c = 0; c < 3; ++c) {
             const float* up = top[c];
             const float* down = bottom[c];
@@ -307,14 +369,71 @@ void foldDownPixel(const KernelContext& k, PixelBatch& b) {
     const float* colours[kRows][4];
     const float* depths[kRows][4];
     static thread_local float colourSpare[kRows * 3 * kColumns], depthSpare[kRows * kColumns];
+    // The colour's half texels read where they lie, when the device has
+    // them: each texel is read by one cell only.
+    rhi::cpu::LevelTexels texels;
+#if defined(__SSE2__)
+    if (rows) texels = k.levelTexels(w.base + kColour);
+    if (texels.format != rhi::Format::RGBA16F ||
+        texels.row(lo, y1 - 1, static_cast<std::uint32_t>(hi - lo)) == nullptr || y0 < 0)
+        texels.data = nullptr;
+#endif
     if (rows) {
         std::int32_t ys[kRows];
         const auto count = static_cast<std::uint32_t>(y1 - y0);
         for (std::uint32_t r = 0; r < count; ++r) ys[r] = y0 + static_cast<std::int32_t>(r);
         const auto span = static_cast<std::uint32_t>(hi - lo);
-        k.rowPlanes(w.base + kColour, lo, ys, count, span, 3, colourSpare, colours);
+        if (texels.data == nullptr) k.rowPlanes(w.base + kColour, lo, ys, count, span, 3, colourSpare, colours);
         k.rowPlanes(w.base + kDepth, lo, ys, count, span, 1, depthSpare, depths);
     }
+#if defined(__SSE2__)
+    if (texels.data != nullptr) {
+        // A cell's red, green and blue sums as three lanes of one register
+        // (the fourth, alpha's, unused), each lane the scalar sum's adds in
+        // its order; the halves become floats as loadRow makes them.
+        for (std::uint32_t j = 0; j < b.count; ++j) {
+            const auto g = static_cast<std::size_t>(b.x) + j;
+            const std::int32_t x0 = columns.x0[g], x1 = columns.x1[g];
+            if (x1 <= x0) {
+                const std::int32_t px = std::clamp(x0, 0, w.width - 1), py = std::clamp(y0, 0, w.height - 1);
+                write(b, j, texel(k, w.base + kColour, px, py), -1.0f);
+                continue;
+            }
+            __m128 sum = _mm_setzero_ps();
+            float zmin = INFINITY, zmax = -INFINITY;
+            for (std::int32_t y = y0; y < y1; ++y) {
+                const std::uint8_t* at = texels.data + static_cast<std::size_t>(y) * texels.pitch;
+                std::int32_t x = x0;
+                __m128 low, high;
+                for (; x + 2 <= x1; x += 2) {
+                    const __m128i h =
+                        _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + static_cast<std::size_t>(x) * 8));
+                    rhi::cpu::lanes::floatsOfHalves8(h, low, high);
+                    sum = _mm_add_ps(_mm_add_ps(sum, low), high);
+                }
+                if (x < x1) {
+                    const __m128i h =
+                        _mm_loadl_epi64(reinterpret_cast<const __m128i*>(at + static_cast<std::size_t>(x) * 8));
+                    rhi::cpu::lanes::floatsOfHalves8(h, low, high);
+                    sum = _mm_add_ps(sum, low);
+                }
+                const float* d = depths[y - y0][0];
+                for (x = x0; x < x1; ++x) {
+                    zmin = std::min(zmin, d[x - lo]);
+                    zmax = std::max(zmax, d[x - lo]);
+                }
+            }
+            alignas(16) float mean[4];
+            _mm_store_ps(mean, _mm_div_ps(sum, _mm_set1_ps(static_cast<float>((x1 - x0) * (y1 - y0)))));
+            bool mixed = false;
+            for (std::uint32_t i = 0; i < w.far; ++i) mixed = mixed || (zmin < w.farDepth[i] && w.farDepth[i] <= zmax);
+            for (std::uint32_t i = 0; i < w.near; ++i)
+                mixed = mixed || (zmin < w.nearDepth[i] && w.nearDepth[i] <= zmax);
+            write(b, j, {mean[0], mean[1], mean[2]}, mixed ? -1.0f : w.alphaOf(w.bandOf(zmin)));
+        }
+        return;
+    }
+#endif
     for (std::uint32_t j = 0; j < b.count; ++j) {
         const auto g = static_cast<std::size_t>(b.x) + j;
         const std::int32_t x0 = columns.x0[g], x1 = columns.x1[g];
@@ -351,9 +470,95 @@ void foldDownPixel(const KernelContext& k, PixelBatch& b) {
     }
 }
 
+constexpr float kBlurWeight[3] = {0.25f, 0.5f, 0.25f};
+
+// foldBlurPixel where the taps lie a whole cell apart (sx and sy 1, the zoom
+// 1): every tap sits on a texel (fractions +0), so over finite texels each
+// bilinear mix is its first texel (a zero's sign aside, which the sums,
+// never -0, do not keep) and the sums add the texels themselves. False,
+// with nothing written, when a texel the taps would mix is not finite.
+bool foldBlurWhole(const KernelContext& k, const Words& w, std::uint32_t view, PixelBatch& b) {
+    const std::int32_t gw = w.gw;
+    const auto cx = [&](std::int32_t c) { return std::clamp(c, 0, gw - 1); };
+    const auto cy = [&](std::int32_t c) { return std::clamp(c, 0, w.gh - 1); };
+    // Rows y - 1 .. y + 1 are the taps' upper rows, y .. y + 2 their lower;
+    // columns x - 1 .. x + count + 1 likewise.
+    const std::int32_t ys[4] = {cy(b.y - 1), cy(b.y), cy(b.y + 1), cy(b.y + 2)};
+    const std::int32_t lo = cx(b.x - 1), hi = cx(b.x + static_cast<std::int32_t>(b.count) + 1);
+    const auto span = static_cast<std::uint32_t>(hi - lo + 1);
+    const float* rows[4][4];
+    float spare[4 * 3 * (kBatch + 3)];
+    k.rowPlanes(view, lo, ys, 4, span, 3, spare, rows);
+    std::uint32_t i = 0;
+#if defined(__SSE2__)
+    __m128 finite = _mm_castsi128_ps(_mm_set1_epi32(-1));
+    const __m128 sign = _mm_set1_ps(-0.0f), infinity = _mm_set1_ps(INFINITY);
+    for (std::uint32_t r = 0; r < 4; ++r)
+        for (std::uint32_t q = 0; q < 3; ++q) {
+            const float* row = rows[r][q];
+            for (i = 0; i + 4 <= span; i += 4)
+                finite = _mm_and_ps(finite, _mm_cmplt_ps(_mm_andnot_ps(sign, _mm_loadu_ps(row + i)), infinity));
+            if (i < span && span >= 4) {
+                const __m128 last = _mm_loadu_ps(row + span - 4);
+                finite = _mm_and_ps(finite, _mm_cmplt_ps(_mm_andnot_ps(sign, last), infinity));
+            }
+        }
+    if (span < 4 || _mm_movemask_ps(finite) != 0xF) {
+        for (std::uint32_t r = 0; r < 4; ++r)
+            for (std::uint32_t q = 0; q < 3; ++q)
+                for (i = 0; i < span; ++i)
+                    if (!std::isfinite(rows[r][q][i])) return false;
+    }
+#else
+    for (std::uint32_t r = 0; r < 4; ++r)
+        for (std::uint32_t q = 0; q < 3; ++q)
+            for (i = 0; i < span; ++i)
+                if (!std::isfinite(rows[r][q][i])) return false;
+#endif
+    float(*const out)[kBatch] = b.colour[0];
+    const auto lane = [&](std::uint32_t n) {
+        const std::int32_t x = b.x + static_cast<std::int32_t>(n);
+        std::uint32_t at[3];
+        for (std::int32_t t = 0; t < 3; ++t) at[t] = static_cast<std::uint32_t>(cx(x + t - 1) - lo);
+        for (std::uint32_t q = 0; q < 3; ++q) {
+            float sum = 0.0f;
+            for (std::uint32_t dy = 0; dy < 3; ++dy)
+                for (std::uint32_t t = 0; t < 3; ++t) sum = sum + kBlurWeight[t] * kBlurWeight[dy] * rows[dy][q][at[t]];
+            out[q][n] = sum;
+        }
+        out[3][n] = 1.0f;
+    };
+    std::uint32_t n = 0;
+#if defined(__SSE2__)
+    for (; n + 4 <= b.count; n += 4) {
+        // Lane 0's left tap to lane 3's right one, none clamped: the taps
+        // are neighbouring texels.
+        const std::int32_t first = b.x + static_cast<std::int32_t>(n) - 1;
+        if (first < 0 || first + 6 > gw) {
+            for (std::uint32_t q = 0; q < 4; ++q) lane(n + q);
+            continue;
+        }
+        const auto at = static_cast<std::uint32_t>(first - lo);
+        for (std::uint32_t q = 0; q < 3; ++q) {
+            __m128 sum = _mm_setzero_ps();
+            for (std::uint32_t dy = 0; dy < 3; ++dy) {
+                const float* row = rows[dy][q] + at;
+                for (std::uint32_t t = 0; t < 3; ++t)
+                    sum = _mm_add_ps(sum,
+                                     _mm_mul_ps(_mm_set1_ps(kBlurWeight[t] * kBlurWeight[dy]), _mm_loadu_ps(row + t)));
+            }
+            _mm_storeu_ps(out[q] + n, sum);
+        }
+        _mm_storeu_ps(out[3] + n, _mm_set1_ps(1.0f));
+    }
+#endif
+    for (; n < b.count; ++n) lane(n);
+    return true;
+}
+
 void foldBlurPixel(const KernelContext& k, PixelBatch& b) {
     const Words w(k, false);
-    constexpr float weight[3] = {0.25f, 0.5f, 0.25f};
+    constexpr const float* weight = kBlurWeight;
     // The nine taps in each pixel's order (rows dy, then columns t). A tap's
     // columns and fraction are the same in every row; the grid rows the taps
     // read are loaded once, and a row's mix across its two columns, made the
@@ -362,6 +567,7 @@ void foldBlurPixel(const KernelContext& k, PixelBatch& b) {
     if (b.count == 0) return;
     const float gy = static_cast<float>(b.y);
     const std::uint32_t view = w.base + w.source;
+    if (w.sx == 1.0f && w.sy == 1.0f && b.count <= kBatch && foldBlurWhole(k, w, view, b)) return;
     const auto cx = [&](std::int32_t c) { return std::clamp(c, 0, w.gw - 1); };
     const auto cy = [&](std::int32_t c) { return std::clamp(c, 0, w.gh - 1); };
     // Each tap row's fraction and its two grid rows, as indices into `ys`.
@@ -672,9 +878,19 @@ void foldBandPixel(const KernelContext& k, PixelBatch& b) {
     float(*const sums)[kBatch] = b.colour[0];
     for (std::uint32_t q = 0; q < 3; ++q) std::fill_n(sums[q], kBatch, 0.0f);
     for (std::uint32_t t = 0; t < w.trip && t < kMaxTrips; ++t) {
-        float c[3][kBatch] = {};
-        float* const planes[4] = {c[0], c[1], c[2], nullptr};
-        k.loadRow(w.base + kBlurred + t, b.x, b.y, b.count, planes);
+        float c[4][kBatch];
+        for (std::uint32_t q = 0; q < 3; ++q)
+            for (std::uint32_t j = b.count; j < kBatch; ++j) c[q][j] = 0.0f;
+        // The trip's half texels converted where they lie (loadRow's values).
+        const rhi::cpu::LevelTexels level = k.levelTexels(w.base + kBlurred + t);
+        const std::uint8_t* texels =
+            level.format == rhi::Format::RGBA16F && b.count <= kBatch ? level.row(b.x, b.y, b.count) : nullptr;
+        if (texels != nullptr) {
+            rhi::cpu::lanes::rgba16fToPlanes(texels, b.count, c[0], c[1], c[2], c[3]);
+        } else {
+            float* const planes[4] = {c[0], c[1], c[2], nullptr};
+            k.loadRow(w.base + kBlurred + t, b.x, b.y, b.count, planes);
+        }
         for (std::uint32_t q = 0; q < 3; ++q) {
             std::uint32_t j = 0;
 #if defined(__SSE2__)
@@ -689,6 +905,150 @@ void foldBandPixel(const KernelContext& k, PixelBatch& b) {
     std::fill_n(sums[3], kBatch, 1.0f);
 }
 
+// Each scene column's grid columns (clamped) and fraction along the grid
+// (gridPosition's u, as bilinear() takes them), with, for the four columns
+// from each, stepped's bits where their left columns count up by 0 or 1 with
+// each right column the one after its left (else 8): kept per thread for a
+// cell width and grid, as far as the draws have reached.
+struct SceneColumns {
+    std::uint32_t cw = 0;
+    std::int32_t gw = -1;
+    std::vector<std::int32_t> left, right;
+    std::vector<float> fraction;
+    std::vector<std::uint8_t> steps;
+};
+
+const SceneColumns& sceneColumns(const Words& w, std::int32_t end) {
+    static thread_local SceneColumns kept;
+    if (kept.cw != asWord(w.cw) || kept.gw != w.gw) {
+        kept.left.clear();
+        kept.right.clear();
+        kept.fraction.clear();
+        kept.steps.clear();
+        kept.cw = asWord(w.cw);
+        kept.gw = w.gw;
+    }
+    const auto need = static_cast<std::size_t>(std::max(end, 0)) + 3;
+    if (kept.left.size() >= need) return kept;
+    const std::size_t from = kept.left.size();
+    kept.left.resize(need);
+    kept.right.resize(need);
+    kept.fraction.resize(need);
+    kept.steps.resize(need);
+    for (std::size_t x = from; x < need; ++x) {
+        float u, v;
+        gridPosition(w, static_cast<std::int32_t>(x), 0, u, v);
+        const float fi = std::floor(u);
+        kept.fraction[x] = u - fi;
+        const auto i = static_cast<std::int32_t>(fi);
+        kept.left[x] = std::clamp(i, 0, w.gw - 1);
+        kept.right[x] = std::clamp(i + 1, 0, w.gw - 1);
+    }
+    // Steps for the columns whose four are all known (the last three's wait
+    // for a wider draw; they are never asked for before then).
+    for (std::size_t x = from >= 3 ? from - 3 : 0; x + 3 < need; ++x) {
+        std::uint32_t bits = 0;
+        bool stepped = true;
+        for (std::size_t q = 0; q < 4; ++q) {
+            stepped = stepped && kept.right[x + q] == kept.left[x + q] + 1;
+            if (q == 0) continue;
+            const std::int32_t d = kept.left[x + q] - kept.left[x + q - 1];
+            stepped = stepped && (d == 0 || d == 1);
+            bits |= static_cast<std::uint32_t>(d == 1) << (q - 1);
+        }
+        kept.steps[x] = static_cast<std::uint8_t>(stepped ? bits : 8u);
+    }
+    return kept;
+}
+
+#if defined(__SSE2__)
+void bilinearStepped(std::uint32_t steps, const float* const* top, const float* const* bottom, std::uint32_t a,
+                     __m128 f, __m128 g, float (*out)[kBatch], std::uint32_t n) {
+    switch (steps) {
+        case 0:
+            return bilinearSteps<0>(top, bottom, a, f, g, out, n);
+        case 1:
+            return bilinearSteps<1>(top, bottom, a, f, g, out, n);
+        case 2:
+            return bilinearSteps<2>(top, bottom, a, f, g, out, n);
+        case 3:
+            return bilinearSteps<3>(top, bottom, a, f, g, out, n);
+        case 4:
+            return bilinearSteps<4>(top, bottom, a, f, g, out, n);
+        case 5:
+            return bilinearSteps<5>(top, bottom, a, f, g, out, n);
+        case 6:
+            return bilinearSteps<6>(top, bottom, a, f, g, out, n);
+        default:
+            return bilinearSteps<7>(top, bottom, a, f, g, out, n);
+    }
+}
+#endif
+
+// bilinearRow at the scene columns [x, x + count) of a row at grid row v,
+// the columns' places from the table. False, with nothing read, when the
+// lanes' columns lie kSpan or more apart.
+bool bilinearScene(const KernelContext& k, const Words& w, const SceneColumns& columns, std::uint32_t view,
+                   std::int32_t x, std::uint32_t count, float v, float (*out)[kBatch]) {
+    if (count == 0 || x < 0) return count == 0;
+    const auto first = static_cast<std::size_t>(x);
+    const std::int32_t* const left = columns.left.data() + first;
+    const std::int32_t* const right = columns.right.data() + first;
+    const float* const fractions = columns.fraction.data() + first;
+    // The columns count up with x: the first lane's left is the least, the
+    // last's right the greatest.
+    const std::int32_t lo = left[0], hi = right[count - 1];
+    if (static_cast<std::int64_t>(hi) - lo >= static_cast<std::int64_t>(kSpan)) return false;
+    const float fj = std::floor(v), g = v - fj;
+    const auto j = static_cast<std::int32_t>(fj);
+    const auto cy = [&](std::int32_t c) { return std::clamp(c, 0, w.gh - 1); };
+    const auto span = static_cast<std::uint32_t>(std::min(hi + 3, std::max(hi, w.gw - 1)) - lo + 1);
+    RowPair rows;
+    rows.load(k, view, lo, span, cy(j), cy(j + 1));
+    const float* const* top = rows.pair[0];
+    const float* const* bottom = rows.pair[1];
+    std::uint32_t n = 0;
+#if defined(__SSE2__)
+    const __m128 gv = _mm_set1_ps(g);
+    for (; n + 4 <= count; n += 4) {
+        const __m128 f = _mm_loadu_ps(fractions + n);
+        const auto a0 = static_cast<std::uint32_t>(left[n] - lo);
+        const std::uint32_t steps = columns.steps[first + n];
+        if (steps < 8 && a0 + 5 <= span) {
+            bilinearStepped(steps, top, bottom, a0, f, gv, out, n);
+            continue;
+        }
+        std::uint32_t a[4], c[4];
+        for (std::uint32_t q = 0; q < 4; ++q) {
+            a[q] = static_cast<std::uint32_t>(left[n + q] - lo);
+            c[q] = static_cast<std::uint32_t>(right[n + q] - lo);
+        }
+        for (std::uint32_t p = 0; p < 3; ++p) {
+            const float* up = top[p];
+            const float* down = bottom[p];
+            const __m128 s0 = _mm_setr_ps(up[a[0]], up[a[1]], up[a[2]], up[a[3]]);
+            const __m128 s1 = _mm_setr_ps(up[c[0]], up[c[1]], up[c[2]], up[c[3]]);
+            const __m128 s2 = _mm_setr_ps(down[a[0]], down[a[1]], down[a[2]], down[a[3]]);
+            const __m128 s3 = _mm_setr_ps(down[c[0]], down[c[1]], down[c[2]], down[c[3]]);
+            const __m128 upper = _mm_add_ps(s0, _mm_mul_ps(_mm_sub_ps(s1, s0), f));
+            const __m128 lower = _mm_add_ps(s2, _mm_mul_ps(_mm_sub_ps(s3, s2), f));
+            _mm_storeu_ps(out[p] + n, _mm_add_ps(upper, _mm_mul_ps(_mm_sub_ps(lower, upper), gv)));
+        }
+    }
+#endif
+    for (; n < count; ++n) {
+        const float f = fractions[n];
+        const auto a = static_cast<std::uint32_t>(left[n] - lo);
+        const auto c = static_cast<std::uint32_t>(right[n] - lo);
+        for (std::uint32_t p = 0; p < 3; ++p) {
+            const float s0 = top[p][a], s1 = top[p][c], s2 = bottom[p][a], s3 = bottom[p][c];
+            const float upper = s0 + (s1 - s0) * f, lower = s2 + (s3 - s2) * f;
+            out[p][n] = upper + (lower - upper) * g;
+        }
+    }
+    return true;
+}
+
 void foldUpPixel(const KernelContext& k, PixelBatch& b) {
     const Words w(k, false);
     // The batch's depths as a row; each band's sum read for the batch once.
@@ -698,37 +1058,48 @@ void foldUpPixel(const KernelContext& k, PixelBatch& b) {
     const float* const depth = depthRow[0][0];
     std::uint32_t bands[kBatch];
     std::uint32_t present = 0;
-    alignas(16) float u[kBatch];
     float v = 0.0f;
-    gridPosition(w, b.x, b.y, u[0], v);
+    {
+        float u0;
+        gridPosition(w, b.x, b.y, u0, v);
+    }
+    // The band sums read at the batch's columns: from the kept columns, or
+    // (lanes too far apart for one span) at gridPosition's u lane by lane.
+    const SceneColumns& columns = sceneColumns(w, b.x + static_cast<std::int32_t>(b.count));
+    const auto read = [&](std::uint32_t view, float(*out)[kBatch]) {
+        if (bilinearScene(k, w, columns, view, b.x, b.count, v, out)) return;
+        alignas(16) float u[kBatch];
+        for (std::uint32_t n = 0; n < b.count; ++n) gridPosition(w, b.x + static_cast<std::int32_t>(n), b.y, u[n], v);
+        bilinearRow(k, w, view, u, v, b.count, out);
+    };
     std::uint32_t n = 0;
 #if defined(__SSE2__)
-    // gridPosition's u, four lanes at a time.
-    for (; n + 4 <= b.count; n += 4) {
-        const __m128i x = _mm_add_epi32(_mm_set1_epi32(b.x + static_cast<std::int32_t>(n)), _mm_setr_epi32(0, 1, 2, 3));
-        const __m128 centre = _mm_add_ps(_mm_cvtepi32_ps(x), _mm_set1_ps(0.5f));
-        _mm_store_ps(u + n, _mm_sub_ps(_mm_div_ps(centre, _mm_set1_ps(w.cw)), _mm_set1_ps(0.5f)));
-    }
-#endif
-    for (; n < b.count; ++n) gridPosition(w, b.x + static_cast<std::int32_t>(n), b.y, u[n], v);
-    n = 0;
-#if defined(__SSE2__)
-    // bandOf, four lanes at a time (a NaN depth is in no band, as there).
+    // bandOf, four lanes at a time (a NaN depth is in no band, as there),
+    // with each lane's band as a bit of `present`.
+    __m128i bits = _mm_setzero_si128();
     for (; n + 4 <= b.count; n += 4) {
         const __m128 d = _mm_loadu_ps(depth + n);
-        __m128i band = _mm_setzero_si128();
+        __m128i band = _mm_setzero_si128(), bit = _mm_set1_epi32(1);
         const auto choose = [&](__m128 in, std::uint32_t value) {
             const __m128i mask = _mm_castps_si128(in);
             band = _mm_or_si128(_mm_and_si128(mask, _mm_set1_epi32(static_cast<int>(value))),
                                 _mm_andnot_si128(mask, band));
+            bit = _mm_or_si128(_mm_and_si128(mask, _mm_set1_epi32(static_cast<int>(1u << value))),
+                               _mm_andnot_si128(mask, bit));
         };
         for (std::uint32_t i = 0; i < w.far; ++i) choose(_mm_cmplt_ps(d, _mm_set1_ps(w.farDepth[i])), i + 1);
         for (std::uint32_t i = 0; i < w.near; ++i) choose(_mm_cmpge_ps(d, _mm_set1_ps(w.nearDepth[i])), i + 5);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(bands + n), band);
+        bits = _mm_or_si128(bits, bit);
     }
+    bits = _mm_or_si128(bits, _mm_shuffle_epi32(bits, _MM_SHUFFLE(1, 0, 3, 2)));
+    bits = _mm_or_si128(bits, _mm_shuffle_epi32(bits, _MM_SHUFFLE(2, 3, 0, 1)));
+    present = n > 0 ? static_cast<std::uint32_t>(_mm_cvtsi128_si32(bits)) : 0u;
 #endif
-    for (; n < b.count; ++n) bands[n] = w.bandOf(depth[n]);
-    for (std::uint32_t j = 0; j < b.count; ++j) present |= 1u << bands[j];
+    for (std::uint32_t j = n; j < b.count; ++j) {
+        bands[j] = w.bandOf(depth[j]);
+        present |= 1u << bands[j];
+    }
     // A band's alpha kept through the round trips, once for the batch.
     float keeps[9];
     for (std::uint32_t band = 1; band < 9; ++band) {
@@ -742,16 +1113,16 @@ void foldUpPixel(const KernelContext& k, PixelBatch& b) {
     if (std::has_single_bit(present) && present != 1u) {
         // One band for the whole batch: its sum is the colour.
         const auto band = static_cast<std::uint32_t>(std::countr_zero(present));
-        bilinearRow(k, w, w.base + kBandSum + band - 1, u, v, b.count, colour);
+        read(w.base + kBandSum + band - 1, colour);
         for (std::uint32_t j = 0; j < b.count; ++j) colour[3][j] = keeps[band];
         return;
     }
     for (std::uint32_t band = 1; band < 9; ++band) {
         if ((present & (1u << band)) == 0) continue;
-        float read[3][kBatch];
-        bilinearRow(k, w, w.base + kBandSum + band - 1, u, v, b.count, read);
+        float sums[3][kBatch];
+        read(w.base + kBandSum + band - 1, sums);
         for (std::uint32_t j = 0; j < b.count; ++j)
-            if (bands[j] == band) write(b, j, {read[0][j], read[1][j], read[2][j]}, keeps[band]);
+            if (bands[j] == band) write(b, j, {sums[0][j], sums[1][j], sums[2][j]}, keeps[band]);
     }
     for (std::uint32_t j = 0; j < b.count; ++j)
         if (bands[j] == 0) write(b, j, {}, 1.0f);
