@@ -30,10 +30,12 @@ public:
                 std::shared_ptr<rhi::Texture> hudTarget);
     ~ComposePass();
 
-    // The pictures' rectangle placed at (x, y) of the target.
+    // The pictures' rectangle placed at (x, y) of the target: a view of a
+    // split frame, mirrored as its stream asks.
     core::Outcome<core::Done> record(rhi::CommandList& list, rhi::Texture& picture, rhi::Texture& target,
                                      std::uint32_t x, std::uint32_t y, bool mirror);
-    // A view of a split frame: the target is exactly the pictures' size.
+    // The whole output: the target is exactly the pictures' size, never
+    // mirrored.
     core::Outcome<core::Done> recordView(rhi::CommandList& list, rhi::Texture& picture, rhi::Texture& target);
 
 private:
