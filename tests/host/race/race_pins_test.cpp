@@ -27,9 +27,9 @@ TEST(RacePins, ThePinsFileNamesEveryPin) {
     if (std::getenv("VARNEL_BINARY_DIR") == nullptr) GTEST_SKIP() << "run through ctest, which names the build folder";
     for (const char* name : {"default.600.replay", "default.600.audio", "free.600.replay", "free.600.audio",
                              "default.end.ticks", "default.end.kind", "default.end.reason", "default.end.replay",
-                             "default.end.audio", "default.600.picture", "default.600.graded"})
+                             "default.end.audio", "default.600.picture", "default.600.graded", "default.600.scene"})
         EXPECT_EQ(pins.count(name), 1u) << name;
-    EXPECT_EQ(pins.size(), 11u);
+    EXPECT_EQ(pins.size(), 12u);
 }
 
 TEST(RacePins, TheDiscRacesFirst600TicksGiveThePinnedHashes) {

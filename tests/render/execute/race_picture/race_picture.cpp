@@ -26,10 +26,21 @@ namespace {
 
 using Result = core::Outcome<RacePicture>;
 
+void keepSceneColour(const std::vector<std::uint8_t>& halves, RacePicture& picture) {
+    picture.sceneRgba.resize(halves.size() / 2);
+    for (std::size_t i = 0; i < picture.sceneRgba.size(); ++i) {
+        std::uint16_t h;
+        std::memcpy(&h, &halves[i * 2], 2);
+        const float v = std::clamp(rhi::cpu::floatFromHalf(h), 0.0f, 1.0f);
+        picture.sceneRgba[i] = static_cast<std::uint8_t>(std::lround(v * 255.0f));
+    }
+    picture.sceneDigest = core::fnv1a64(picture.sceneRgba, core::kFnv1a64Basis);
+}
+
 } // namespace
 
 Result drawRacePicture(const std::filesystem::path& disc, std::uint64_t tick, unsigned threads, bool staged,
-                       const StreamChange& change) {
+                       const StreamChange& change, bool antiAliasing) {
     // The default race as a command-line race prepares it: two reader
     // threads, the picture's size, the own anti-aliasing with its jitter.
     host::RaceOptions options;
@@ -38,7 +49,7 @@ Result drawRacePicture(const std::filesystem::path& disc, std::uint64_t tick, un
     options.threads = 2;
     options.width = kPictureWidth;
     options.height = kPictureHeight;
-    options.antiAliasing = true;
+    options.antiAliasing = antiAliasing;
     core::CounterClock loadClock;
     auto prepared =
         host::prepareRace(host::defaultDiscRaceSetUp(), options, disc.string(), loadClock, host::RaceKind::played, {});
@@ -89,6 +100,7 @@ Result drawRacePicture(const std::filesystem::path& disc, std::uint64_t tick, un
         const auto recorded = recorder.record(drawn.value, *output, rhi::UseShaderRead);
         if (!recorded.ok) return Result::failure("the frame of tick " + std::to_string(t) + ": " + recorded.error);
         const render::TargetReadback back = recorder.readBackTargets();
+        if (t == tick) keepSceneColour(back.colour, picture);
         if (!picture.checks.empty() || drawn.value.streams[0] == nullptr) continue;
         render::UpscalerCheckInputs in;
         in.width = back.width;

@@ -6,7 +6,7 @@
 // race HUD's sheets (no ray tracing; two frame slots), each resolve blending
 // the picture before; the output read back as it would be shown. Every
 // picture's read-back targets go through the checks of the resolve inputs
-// and the HUD target.
+// and the HUD target. The last picture's scene colour is kept beside it.
 
 #include "core/outcome.hpp"
 #include "render/frame/command_stream.hpp"
@@ -28,6 +28,10 @@ struct RacePicture {
     std::vector<std::uint8_t> rgba; // rows from the top
     std::uint64_t digest = 0;       // FNV-1a 64 of rgba
     std::string checks;             // the first failed check ("picture N: ..."), empty when all passed
+    // The last picture's scene colour before the passes after the scene:
+    // each component clamped to 0..1, x 255, rounded; and its FNV-1a 64.
+    std::vector<std::uint8_t> sceneRgba;
+    std::uint64_t sceneDigest = 0;
 };
 
 // Changes the last tick's stream before it is recorded (a test's grade,
@@ -35,8 +39,10 @@ struct RacePicture {
 using StreamChange = std::function<void(render::CommandStream&)>;
 
 // `threads` device threads (1 to 16); `staged` uploads the scene in 8 MiB
-// steps through a staged scene instead of at once.
+// steps through a staged scene instead of at once; `antiAliasing` false
+// prepares the race with the own TAA's pass but the anti-aliasing setting
+// off (no jitter, no history).
 core::Outcome<RacePicture> drawRacePicture(const std::filesystem::path& disc, std::uint64_t tick, unsigned threads,
-                                           bool staged, const StreamChange& change = {});
+                                           bool staged, const StreamChange& change = {}, bool antiAliasing = true);
 
 } // namespace varnel::tools

@@ -2,8 +2,9 @@
 // recorder on the CPU reference device, in the optimised builds only (whole
 // pictures of a race stepped 600 ticks; ctest label race-end): its pinned
 // digest (tests/pins/race_pins.txt), the same bits for 1 and 8 device
-// threads and for the scene staged in 8 MiB steps and uploaded at once, and
-// the same tick graded, faded and blurred.
+// threads and for the scene staged in 8 MiB steps and uploaded at once, the
+// scene colour alone with anti-aliasing off, and the same tick graded, faded
+// and blurred.
 #include "race_picture.hpp"
 
 #include "support/process.hpp"
@@ -42,6 +43,30 @@ TEST(RacePicture, Tick600GivesItsPinForOneAndEightThreadsAndTheStagedUpload) {
     EXPECT_EQ(staged.value.digest, one.value.digest) << "staged in steps and uploaded at once";
     std::printf("the default race's picture at tick 600: digest %s\n", core::hex16(one.value.digest).c_str());
     EXPECT_EQ(core::hex16(one.value.digest), pins.at("default.600.picture"));
+}
+
+// The scene pass's own picture: tick 600's scene colour as the device run
+// draws it by default (the own TAA's pass with anti-aliasing off), before
+// the passes after the scene; the same bits for 1 and 8 threads.
+TEST(RacePicture, Tick600SceneColourWithAntiAliasingOff) {
+    varnel::test::TempDir dir;
+    if (!varnel::test::writeDemoDisc(dir.path() / "disc"))
+        GTEST_SKIP() << "run through ctest, which names the build folder";
+    const auto disc = dir.path() / "disc";
+    const auto pins = varnel::test::readRacePins();
+    ASSERT_FALSE(pins.empty());
+    const auto one = tools::drawRacePicture(disc, 600, 1, false, {}, false);
+    ASSERT_TRUE(one.ok) << one.error;
+    const auto eight = tools::drawRacePicture(disc, 600, 8, false, {}, false);
+    ASSERT_TRUE(eight.ok) << eight.error;
+    ASSERT_EQ(one.value.sceneRgba.size(), std::size_t{640} * 448 * 4);
+    EXPECT_EQ(eight.value.sceneDigest, one.value.sceneDigest) << "1 and 8 threads";
+    std::printf("the default race's scene colour at tick 600, anti-aliasing off: digest %s\n",
+                core::hex16(one.value.sceneDigest).c_str());
+    EXPECT_EQ(core::hex16(one.value.sceneDigest), pins.at("default.600.scene"));
+    if (const char* keep = std::getenv("VARNEL_KEEP_PICTURES"))
+        EXPECT_TRUE(
+            core::writePng(std::filesystem::path(keep) / "race600-scene.png", 640, 448, one.value.sceneRgba).ok);
 }
 
 // The same tick with a grade of saturation 0.5, a half black fade and a
