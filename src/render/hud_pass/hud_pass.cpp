@@ -93,17 +93,48 @@ void resolveVertex(const KernelContext&, const rhi::cpu::VertexInput& in, rhi::c
 
 enum class Output { Opaque, Alpha, Scale, Add };
 
+// std::nearbyint of a varying's `count` values into `out` (kPixelBatch
+// long): once where they all have the same bits, as the flat ones (picture,
+// filter, alpha reference) mostly do.
+void rounded(const float* values, std::uint32_t count, float* out) {
+    constexpr std::uint32_t kBatch = rhi::cpu::kPixelBatch;
+    std::uint32_t same = 0; // a bit per value with the first one's bits
+#if defined(__SSE2__)
+    const __m128i first = _mm_set1_epi32(static_cast<std::int32_t>(std::bit_cast<std::uint32_t>(values[0])));
+    for (std::uint32_t j = 0; j < kBatch; j += 4) {
+        const __m128i v = _mm_castps_si128(_mm_loadu_ps(values + j));
+        same |= static_cast<std::uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(v, first)))) << j;
+    }
+#else
+    for (std::uint32_t j = 0; j < kBatch; ++j)
+        same |= static_cast<std::uint32_t>(std::bit_cast<std::uint32_t>(values[j]) ==
+                                           std::bit_cast<std::uint32_t>(values[0]))
+                << j;
+#endif
+    const std::uint32_t counted = count >= 32 ? ~0u : (1u << count) - 1u;
+    if ((same & counted) == counted) {
+        const float value = std::nearbyint(values[0]);
+        for (std::uint32_t j = 0; j < kBatch; ++j) out[j] = value; // past count too: a loop of fixed length
+        return;
+    }
+    for (std::uint32_t j = 0; j < count; ++j) out[j] = std::nearbyint(values[j]);
+}
+
 template <Output kind, bool quad> void hudPixel(const KernelContext& k, PixelBatch& b) {
     const std::uint32_t base = k.constant(0, 0);
     // Flat values: the same at every corner, so exact up to the plane's
     // rounding. A batch of one picture and filter samples it at once.
     constexpr std::uint32_t kBatch = rhi::cpu::kPixelBatch;
+    float pictures[kBatch], filters[kBatch], references[kBatch];
+    rounded(b.varyings[kTexture], b.count, pictures);
+    rounded(b.varyings[kFilter], b.count, filters);
+    if (quad) rounded(b.varyings[kAlphaRef], b.count, references);
     std::int32_t textures[kBatch];
     bool nearest[kBatch];
     bool shared = b.count > 0;
     for (std::uint32_t j = 0; j < b.count; ++j) {
-        textures[j] = static_cast<std::int32_t>(std::nearbyint(b.varyings[kTexture][j]));
-        nearest[j] = std::nearbyint(b.varyings[kFilter][j]) == 1.0f;
+        textures[j] = static_cast<std::int32_t>(pictures[j]);
+        nearest[j] = filters[j] == 1.0f;
         shared = shared && textures[j] == textures[0] && nearest[j] == nearest[0];
     }
     float texels[4][kBatch];
@@ -126,7 +157,7 @@ template <Output kind, bool quad> void hudPixel(const KernelContext& k, PixelBat
             c[3] = c[3] * t.w;
         }
         if (quad) {
-            const float reference = std::nearbyint(b.varyings[kAlphaRef][j]);
+            const float reference = references[j];
             if (reference >= 0.0f && std::nearbyint(c[3] * 128.0f) > reference) {
                 b.discard |= 1u << j;
                 continue;
