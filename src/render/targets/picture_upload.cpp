@@ -119,7 +119,8 @@ PictureUpload uploadPictures(rhi::Device& device, std::span<const RgbaView> shee
     }
     // Made into locals first: a throw releases what was made. Room for each
     // sheet to move on by a placement or two: where its copy into the buffer
-    // would take the slow way, it goes at the next placement instead.
+    // would take the slow way, it goes at the next placement instead (the
+    // layout is made again only then).
     const std::uint64_t room = std::uint64_t{1024} * sheets.size();
     std::shared_ptr<rhi::Buffer> staging = makeStaging(device, offset + room);
     std::uint8_t* const mapped = staging->mapped();
@@ -135,7 +136,10 @@ PictureUpload uploadPictures(rhi::Device& device, std::span<const RgbaView> shee
         }
         return at;
     };
-    if (place(true) > offset + room) place(false);
+    bool near = false;
+    for (std::size_t i = 0; i < sheets.size(); ++i)
+        near = near || copiesNear(mapped + footprints[i].offset, sheets[i].pixels);
+    if (near && place(true) > offset + room) place(false);
     std::vector<std::shared_ptr<rhi::Texture>> textures;
     textures.reserve(sheets.size());
     for (std::size_t i = 0; i < sheets.size(); ++i) {
