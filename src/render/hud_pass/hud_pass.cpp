@@ -28,8 +28,6 @@ using rhi::cpu::KernelContext;
 using rhi::cpu::PixelBatch;
 
 constexpr std::uint32_t kBoundLimit = 2;
-constexpr std::size_t kBandQuads = 16;
-constexpr std::uint32_t kBandLimit = 4;
 
 // Varyings of the HUD vertex kernels.
 enum Varying : std::uint32_t { kU = 0, kV = 1, kRed = 2, kTexture = 6, kFilter = 7, kAlphaRef = 8, kVaryings = 9 };
@@ -95,17 +93,48 @@ void resolveVertex(const KernelContext&, const rhi::cpu::VertexInput& in, rhi::c
 
 enum class Output { Opaque, Alpha, Scale, Add };
 
+// std::nearbyint of a varying's `count` values into `out` (kPixelBatch
+// long): once where they all have the same bits, as the flat ones (picture,
+// filter, alpha reference) mostly do.
+void rounded(const float* values, std::uint32_t count, float* out) {
+    constexpr std::uint32_t kBatch = rhi::cpu::kPixelBatch;
+    std::uint32_t same = 0; // a bit per value with the first one's bits
+#if defined(__SSE2__)
+    const __m128i first = _mm_set1_epi32(static_cast<std::int32_t>(std::bit_cast<std::uint32_t>(values[0])));
+    for (std::uint32_t j = 0; j < kBatch; j += 4) {
+        const __m128i v = _mm_castps_si128(_mm_loadu_ps(values + j));
+        same |= static_cast<std::uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(v, first)))) << j;
+    }
+#else
+    for (std::uint32_t j = 0; j < kBatch; ++j)
+        same |= static_cast<std::uint32_t>(std::bit_cast<std::uint32_t>(values[j]) ==
+                                           std::bit_cast<std::uint32_t>(values[0]))
+                << j;
+#endif
+    const std::uint32_t counted = count >= 32 ? ~0u : (1u << count) - 1u;
+    if ((same & counted) == counted) {
+        const float value = std::nearbyint(values[0]);
+        for (std::uint32_t j = 0; j < kBatch; ++j) out[j] = value; // past count too: a loop of fixed length
+        return;
+    }
+    for (std::uint32_t j = 0; j < count; ++j) out[j] = std::nearbyint(values[j]);
+}
+
 template <Output kind, bool quad> void hudPixel(const KernelContext& k, PixelBatch& b) {
     const std::uint32_t base = k.constant(0, 0);
     // Flat values: the same at every corner, so exact up to the plane's
     // rounding. A batch of one picture and filter samples it at once.
     constexpr std::uint32_t kBatch = rhi::cpu::kPixelBatch;
+    float pictures[kBatch], filters[kBatch], references[kBatch];
+    rounded(b.varyings[kTexture], b.count, pictures);
+    rounded(b.varyings[kFilter], b.count, filters);
+    if (quad) rounded(b.varyings[kAlphaRef], b.count, references);
     std::int32_t textures[kBatch];
     bool nearest[kBatch];
     bool shared = b.count > 0;
     for (std::uint32_t j = 0; j < b.count; ++j) {
-        textures[j] = static_cast<std::int32_t>(std::nearbyint(b.varyings[kTexture][j]));
-        nearest[j] = std::nearbyint(b.varyings[kFilter][j]) == 1.0f;
+        textures[j] = static_cast<std::int32_t>(pictures[j]);
+        nearest[j] = filters[j] == 1.0f;
         shared = shared && textures[j] == textures[0] && nearest[j] == nearest[0];
     }
     float texels[4][kBatch];
@@ -128,7 +157,7 @@ template <Output kind, bool quad> void hudPixel(const KernelContext& k, PixelBat
             c[3] = c[3] * t.w;
         }
         if (quad) {
-            const float reference = std::nearbyint(b.varyings[kAlphaRef][j]);
+            const float reference = references[j];
             if (reference >= 0.0f && std::nearbyint(c[3] * 128.0f) > reference) {
                 b.discard |= 1u << j;
                 continue;
@@ -538,41 +567,96 @@ std::uint32_t layerPictureWidth(std::uint32_t scale, float layerWidth) {
     return static_cast<std::uint32_t>(std::ceil(static_cast<float>(scale) * layerWidth));
 }
 
-ResolveBand layerRows(float top, float bottom, std::uint32_t width, std::uint32_t height, float layerWidth) {
+ResolveBox layerBox(float left, float top, float right, float bottom, std::uint32_t width, std::uint32_t height,
+                    float layerWidth) {
+    // The resolve's fit: layer units to target rows and columns.
     const float W = static_cast<float>(width), H = static_cast<float>(height);
     float hp = W * 480.0f / layerWidth;
     if (!(H * 0.99609375f > hp)) hp = H;
+    float wp = hp / 480.0f * layerWidth;
+    if (wp < W && W - wp < hp / 480.0f) wp = W;
     const float l = hp / 448.0f, bar = (H - hp) * 0.5f;
-    const float first = std::clamp(std::floor((top - 2.0f) * l + bar) - 2.0f, 0.0f, H);
-    const float end = std::clamp(std::ceil((bottom + 2.0f) * l + bar) + 2.0f, 0.0f, H);
-    if (!(end > first)) return {};
-    return {static_cast<std::uint32_t>(first), static_cast<std::uint32_t>(end)};
+    const float c = wp / layerWidth, side = (W - wp) * 0.5f;
+    const float y0 = std::clamp(std::floor((top - 2.0f) * l + bar) - 2.0f, 0.0f, H);
+    const float y1 = std::clamp(std::ceil((bottom + 2.0f) * l + bar) + 2.0f, 0.0f, H);
+    const float x0 = std::clamp(std::floor((left - 2.0f) * c + side) - 2.0f, 0.0f, W);
+    const float x1 = std::clamp(std::ceil((right + 2.0f) * c + side) + 2.0f, 0.0f, W);
+    if (!(y1 > y0) || !(x1 > x0)) return {};
+    // Whole batches of the resolve's pixels: their columns' covers are kept.
+    constexpr std::uint32_t kBatch = rhi::cpu::kPixelBatch;
+    const auto first = static_cast<std::uint32_t>(x0) / kBatch * kBatch;
+    const auto end = static_cast<std::uint32_t>(x1);
+    return {first, static_cast<std::uint32_t>(y0), std::min(width, (end + kBatch - 1) / kBatch * kBatch),
+            static_cast<std::uint32_t>(y1)};
 }
 
-std::optional<ResolveBands> planResolveBands(const HudLayer& layer, std::uint32_t width, std::uint32_t height) {
-    if (!layer.triangles.empty() || layer.quads.size() > kBandQuads) return std::nullopt;
-    std::array<ResolveBand, kBandQuads> spans{};
-    std::size_t kept = 0;
-    for (const HudQuad& q : layer.quads) {
-        if (q.angle != 0.0f) return std::nullopt;
-        const ResolveBand rows =
-            layerRows(std::min(q.y, q.y + q.h), std::max(q.y, q.y + q.h), width, height, layer.width);
-        if (rows.first != rows.end) spans[kept++] = rows;
-    }
-    std::sort(spans.begin(), spans.begin() + static_cast<std::ptrdiff_t>(kept),
-              [](const ResolveBand& a, const ResolveBand& b) { return a.first < b.first; });
-    ResolveBands out;
-    std::uint64_t rows = 0;
-    for (std::size_t i = 0; i < kept; ++i) {
-        if (out.count > 0 && spans[i].first <= out.bands[out.count - 1].end) {
-            out.bands[out.count - 1].end = std::max(out.bands[out.count - 1].end, spans[i].end);
-            continue;
+std::optional<ResolveBoxes> planResolveBoxes(const HudLayer& layer, std::uint32_t width, std::uint32_t height) {
+    // The target as a grid of at most 64 x 64 tiles, a tile whole batches of
+    // the resolve's pixels wide; a bit per tile the layer reaches.
+    constexpr std::uint32_t kGrid = 64, kBatch = rhi::cpu::kPixelBatch;
+    const std::uint32_t tileWidth = std::max(kBatch, (width + kGrid * kBatch - 1) / (kGrid * kBatch) * kBatch);
+    const std::uint32_t tileHeight = std::max(16u, (height + kGrid - 1) / kGrid);
+    std::uint64_t reached[kGrid] = {};
+    const auto add = [&](const float* xs, const float* ys, std::uint32_t corners) {
+        float left = xs[0], right = xs[0], top = ys[0], bottom = ys[0];
+        for (std::uint32_t i = 0; i < corners; ++i) {
+            if (std::isnan(xs[i]) || std::isnan(ys[i])) return false;
+            left = std::min(left, xs[i]);
+            right = std::max(right, xs[i]);
+            top = std::min(top, ys[i]);
+            bottom = std::max(bottom, ys[i]);
         }
-        if (out.count == kBandLimit) return std::nullopt;
-        out.bands[out.count++] = spans[i];
+        const ResolveBox box = layerBox(left, top, right, bottom, width, height, layer.width);
+        if (box.x1 <= box.x0 || box.y1 <= box.y0) return true;
+        const std::uint32_t c0 = box.x0 / tileWidth, c1 = (box.x1 + tileWidth - 1) / tileWidth;
+        const std::uint64_t columns = (c1 - c0 == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << (c1 - c0)) - 1) << c0;
+        for (std::uint32_t r = box.y0 / tileHeight; r * tileHeight < box.y1; ++r) reached[r] |= columns;
+        return true;
+    };
+    for (const HudQuad& q : layer.quads) {
+        float xs[4], ys[4];
+        for (std::uint32_t i = 0; i < 4; ++i) {
+            const float cx = static_cast<float>(i & 1u), cy = static_cast<float>(i >> 1);
+            if (q.angle == 0.0f) {
+                xs[i] = q.x + cx * q.w;
+                ys[i] = q.y + cy * q.h;
+                continue;
+            }
+            // The quad's vertex kernel's corner.
+            const float px = cx * q.w + (q.x - q.pivotX), py = cy * q.h + (q.y - q.pivotY);
+            const float c = std::cos(q.angle), s = std::sin(q.angle);
+            xs[i] = c * px - s * py + q.pivotX;
+            ys[i] = s * px + c * py + q.pivotY;
+        }
+        if (!add(xs, ys, 4)) return std::nullopt;
     }
-    for (std::uint32_t i = 0; i < out.count; ++i) rows += out.bands[i].end - out.bands[i].first;
-    if (rows * 2 > height) return std::nullopt;
+    for (const HudTriangle& t : layer.triangles) {
+        const float xs[3] = {t.positions[0], t.positions[2], t.positions[4]};
+        const float ys[3] = {t.positions[1], t.positions[3], t.positions[5]};
+        if (!add(xs, ys, 3)) return std::nullopt;
+    }
+    // Each row's runs of reached tiles; a run the row above had too makes
+    // that box taller.
+    ResolveBoxes out;
+    for (std::uint32_t r = 0; r * tileHeight < height; ++r) {
+        const std::uint32_t y0 = r * tileHeight, y1 = std::min(height, y0 + tileHeight);
+        std::uint64_t bits = reached[r];
+        while (bits != 0) {
+            const auto c0 = static_cast<std::uint32_t>(std::countr_zero(bits));
+            const auto run = static_cast<std::uint32_t>(std::countr_one(bits >> c0));
+            bits = c0 + run >= 64 ? 0 : bits & ~(((std::uint64_t{1} << run) - 1) << c0);
+            const std::uint32_t x0 = c0 * tileWidth, x1 = std::min(width, (c0 + run) * tileWidth);
+            bool taller = false;
+            for (std::uint32_t i = 0; i < out.count && !taller; ++i) {
+                ResolveBox& b = out.boxes[i];
+                taller = b.x0 == x0 && b.x1 == x1 && b.y1 == y0;
+                if (taller) b.y1 = y1;
+            }
+            if (taller) continue;
+            if (out.count == kResolveBoxLimit) return std::nullopt;
+            out.boxes[out.count++] = {x0, y0, x1, y1};
+        }
+    }
     return out;
 }
 
@@ -819,10 +903,11 @@ Recorded HudPass::record(rhi::CommandList& list, rhi::Texture& target, const Hud
     std::memcpy(&resolveWords[2], &H, 4);
     std::memcpy(&resolveWords[4], &L, 4);
     list.setConstants(0, resolveWords, 5, 0);
-    if (const std::optional<ResolveBands> bands = planResolveBands(layer, td.width, td.height)) {
-        for (std::uint32_t i = 0; i < bands->count; ++i) {
-            list.setScissor(0, static_cast<std::int32_t>(bands->bands[i].first), tw,
-                            static_cast<std::int32_t>(bands->bands[i].end));
+    if (const std::optional<ResolveBoxes> boxes = planResolveBoxes(layer, td.width, td.height)) {
+        for (std::uint32_t i = 0; i < boxes->count; ++i) {
+            const ResolveBox& box = boxes->boxes[i];
+            list.setScissor(static_cast<std::int32_t>(box.x0), static_cast<std::int32_t>(box.y0),
+                            static_cast<std::int32_t>(box.x1), static_cast<std::int32_t>(box.y1));
             list.draw(3, 0, 1, 0);
         }
         list.setScissor(0, 0, tw, th);

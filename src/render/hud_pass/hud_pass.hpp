@@ -51,23 +51,32 @@ inline constexpr std::uint32_t kHudQuadBytes = 80;
 inline constexpr std::uint32_t kHudTriangleBytes = 112;
 inline constexpr std::uint32_t kLayerPictureWidthLimit = 16384;
 
-// Rows [first, end) of a target.
-struct ResolveBand {
-    std::uint32_t first = 0;
-    std::uint32_t end = 0;
+// Pixels [x0, x1) x [y0, y1) of a target.
+struct ResolveBox {
+    std::uint32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
 };
-struct ResolveBands {
-    std::array<ResolveBand, 4> bands{};
+inline constexpr std::uint32_t kResolveBoxLimit = 64;
+// Boxes that do not overlap.
+struct ResolveBoxes {
+    std::array<ResolveBox, kResolveBoxLimit> boxes{};
     std::uint32_t count = 0;
 };
 
-// The rows a few unrotated quads cover on a W x H target (none for an empty
-// layer); nothing when the layer has triangles, more than 16 quads, a
-// rotated quad, more than 4 bands, or bands over half the target.
-std::optional<ResolveBands> planResolveBands(const HudLayer& layer, std::uint32_t width, std::uint32_t height);
-// The target rows of layer lines top to bottom, widened by 2 lines and 2
-// rows each way and kept inside the target.
-ResolveBand layerRows(float top, float bottom, std::uint32_t width, std::uint32_t height, float layerWidth);
+// The parts of a W x H target the layer's quads and triangles can reach
+// through the resolve (none for an empty layer): outside them the resolve
+// reads only clear texels and gives zeros, as the target's clear does. The
+// target is taken as at most 64 x 64 tiles (each a multiple of 16 pixels
+// wide and at least 16 rows tall); a box is a run of reached tiles in a
+// row, made taller over the rows with the same run. Nothing when a corner
+// is NaN or there would be more than kResolveBoxLimit boxes (the whole
+// target is resolved then).
+std::optional<ResolveBoxes> planResolveBoxes(const HudLayer& layer, std::uint32_t width, std::uint32_t height);
+// The target pixels of the layer's units [left, right] x [top, bottom],
+// widened by 2 units and 2 pixels each way, its columns out to multiples of
+// 16, and kept inside the target (empty when it misses it; the layer's
+// units as NaN are not taken).
+ResolveBox layerBox(float left, float top, float right, float bottom, std::uint32_t width, std::uint32_t height,
+                    float layerWidth);
 // Snaps an unrotated quad's edges to whole units, at least one unit wide
 // unless empty: per axis a = ceil(x - 0.5), e = ceil(x + w - 0.5).
 void snapQuadRect(float& x, float& w);

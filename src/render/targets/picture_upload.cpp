@@ -44,6 +44,15 @@ void recordCopy(rhi::CommandList& list, rhi::Texture& texture, rhi::Buffer& stag
     list.use(texture, rhi::UseShaderRead, -1);
 }
 
+// Whether a block copied from `source` to `destination` would take the slow
+// way of core::copyBytes: the destination 1 to 63 bytes past the source
+// modulo 4,096.
+bool copiesNear(const std::uint8_t* destination, const std::uint8_t* source) {
+    const std::uintptr_t gap =
+        (reinterpret_cast<std::uintptr_t>(destination) - reinterpret_cast<std::uintptr_t>(source)) & 4095u;
+    return gap != 0 && gap < 64;
+}
+
 } // namespace
 
 PictureUpload::PictureUpload(PictureUpload&& other) noexcept
@@ -108,12 +117,33 @@ PictureUpload uploadPictures(rhi::Device& device, std::span<const RgbaView> shee
         device.copyLayoutChain(rhi::Format::RGBA8, sheets[i].width, sheets[i].height, 1, offset, &footprints[i]);
         offset = footprints[i].offset + footprints[i].bytes;
     }
-    // Made into locals first: a throw releases what was made.
-    std::shared_ptr<rhi::Buffer> staging = makeStaging(device, offset);
+    // Made into locals first: a throw releases what was made. Room for each
+    // sheet to move on by a placement or two: where its copy into the buffer
+    // would take the slow way, it goes at the next placement instead (the
+    // layout is made again only then).
+    const std::uint64_t room = std::uint64_t{1024} * sheets.size();
+    std::shared_ptr<rhi::Buffer> staging = makeStaging(device, offset + room);
+    std::uint8_t* const mapped = staging->mapped();
+    const auto place = [&](bool apart) {
+        std::uint64_t at = 0;
+        for (std::size_t i = 0; i < sheets.size(); ++i) {
+            const RgbaView& sheet = sheets[i];
+            device.copyLayoutChain(rhi::Format::RGBA8, sheet.width, sheet.height, 1, at, &footprints[i]);
+            if (apart && copiesNear(mapped + footprints[i].offset, sheet.pixels))
+                device.copyLayoutChain(rhi::Format::RGBA8, sheet.width, sheet.height, 1, footprints[i].offset + 64,
+                                       &footprints[i]);
+            at = footprints[i].offset + footprints[i].bytes;
+        }
+        return at;
+    };
+    bool near = false;
+    for (std::size_t i = 0; i < sheets.size(); ++i)
+        near = near || copiesNear(mapped + footprints[i].offset, sheets[i].pixels);
+    if (near && place(true) > offset + room) place(false);
     std::vector<std::shared_ptr<rhi::Texture>> textures;
     textures.reserve(sheets.size());
     for (std::size_t i = 0; i < sheets.size(); ++i) {
-        copyRows(staging->mapped(), footprints[i], sheets[i]);
+        copyRows(mapped, footprints[i], sheets[i]);
         rhi::TextureDesc d;
         d.format = rhi::Format::RGBA8;
         d.width = sheets[i].width;

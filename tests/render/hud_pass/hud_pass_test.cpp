@@ -1,6 +1,6 @@
 // The HUD pass: its refusals (recording nothing), capacities, the order of
 // triangles among quads, the alpha test and the scale blend in pixels, the
-// band plan, snapping and the layer picture's life.
+// resolve's boxes, snapping and the layer picture's life.
 #include "render/hud_pass/hud_pass.hpp"
 
 #include "../pass_fixtures.hpp"
@@ -12,6 +12,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace varnel::render {
@@ -224,7 +225,7 @@ TEST(HudPass, TheLayerPictureLivesWhileItsScaleAndWidthHold) {
     EXPECT_EQ(pass.layerPicture(0), nullptr);
 }
 
-TEST(HudPass, SnapsBandsAndRows) {
+TEST(HudPass, SnapsQuadsAndPlansResolveBoxes) {
     struct Snap {
         float x, w, x2, w2;
     };
@@ -235,32 +236,134 @@ TEST(HudPass, SnapsBandsAndRows) {
         EXPECT_EQ(x, s.x2) << s.x;
         EXPECT_EQ(w, s.w2) << s.x;
     }
+    // On 1920 x 1080 a 640-unit layer is 1440 columns from column 240: a
+    // unit is 2.25 columns and 1080 / 448 rows.
+    const ResolveBox box = layerBox(100, 100, 120, 120, 1920, 1080, 640);
+    EXPECT_EQ(box.y0, static_cast<std::uint32_t>(std::floor(98.0f * 1080.0f / 448.0f) - 2.0f));
+    EXPECT_EQ(box.y1, static_cast<std::uint32_t>(std::ceil(122.0f * 1080.0f / 448.0f) + 2.0f));
+    EXPECT_EQ(box.x0, 448u); // 98 x 2.25 + 240 = 460.5, less 2 and out to a multiple of 16
+    EXPECT_EQ(box.x1, 528u); // 122 x 2.25 + 240 = 514.5, plus 2
+    const ResolveBox edge = layerBox(630, 440, 900, 500, 1920, 1080, 640);
+    EXPECT_EQ(edge.x1, 1920u);
+    EXPECT_EQ(edge.y1, 1080u);
+    const ResolveBox off = layerBox(-200, 10, -150, 20, 1920, 1080, 640); // past the bar at the left
+    EXPECT_EQ(off.x1, off.x0);
+
+    const auto overlap = [](const ResolveBox& a, const ResolveBox& b) {
+        return a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1;
+    };
+    // Every box's columns whole batches, inside the target, none overlapping.
+    const auto sound = [&](const ResolveBoxes& plan, std::uint32_t w, std::uint32_t h) {
+        for (std::uint32_t i = 0; i < plan.count; ++i) {
+            const ResolveBox& b = plan.boxes[i];
+            EXPECT_EQ(b.x0 % 16, 0u);
+            EXPECT_TRUE(b.x1 % 16 == 0 || b.x1 == w);
+            EXPECT_TRUE(b.x0 < b.x1 && b.x1 <= w && b.y0 < b.y1 && b.y1 <= h);
+            for (std::uint32_t j = 0; j < i; ++j) EXPECT_FALSE(overlap(b, plan.boxes[j])) << i << " and " << j;
+        }
+    };
+    const auto holds = [](const ResolveBoxes& plan, const ResolveBox& inner) {
+        // Each row of `inner` lies in the boxes.
+        for (std::uint32_t y = inner.y0; y < inner.y1; ++y) {
+            std::uint32_t covered = 0;
+            for (std::uint32_t i = 0; i < plan.count; ++i) {
+                const ResolveBox& b = plan.boxes[i];
+                if (y >= b.y0 && y < b.y1)
+                    covered += std::min(b.x1, inner.x1) > std::max(b.x0, inner.x0)
+                                   ? std::min(b.x1, inner.x1) - std::max(b.x0, inner.x0)
+                                   : 0u;
+            }
+            if (covered != inner.x1 - inner.x0) return false;
+        }
+        return true;
+    };
     HudLayer layer;
-    auto bands = planResolveBands(layer, 640, 448);
-    ASSERT_TRUE(bands);
-    EXPECT_EQ(bands->count, 0u);
-    layer.quads = {quad(100, 0, 50, 20, 1)};
-    bands = planResolveBands(layer, 640, 448);
-    ASSERT_TRUE(bands);
-    ASSERT_EQ(bands->count, 1u);
-    EXPECT_EQ(bands->bands[0].first, 0u);
-    EXPECT_EQ(bands->bands[0].end, 24u);
-    layer.quads[0].angle = 0.1f;
-    EXPECT_FALSE(planResolveBands(layer, 640, 448));
-    layer.quads.assign(17, quad(100, 0, 50, 20, 1));
-    EXPECT_FALSE(planResolveBands(layer, 640, 448));
-    layer.quads = {quad(0, 0, 10, 300, 1)}; // over half the target
-    EXPECT_FALSE(planResolveBands(layer, 640, 448));
-    layer.quads = {quad(0, 10, 10, 10, 1), quad(0, 400, 10, -20, 1), quad(0, 12, 5, 5, 1)};
-    bands = planResolveBands(layer, 640, 448);
-    ASSERT_TRUE(bands);
-    ASSERT_EQ(bands->count, 2u);
-    EXPECT_EQ(bands->bands[0].first, 6u);
-    EXPECT_EQ(bands->bands[1].end, 404u);
-    // On 1920 x 1080 a line is 1080 / 448 rows.
-    const ResolveBand rows = layerRows(100, 120, 1920, 1080, 640);
-    EXPECT_EQ(rows.first, static_cast<std::uint32_t>(std::floor(98.0f * 1080.0f / 448.0f) - 2.0f));
-    EXPECT_EQ(layerPictureWidth(3, 640.5f), 1922u);
+    auto plan = planResolveBoxes(layer, 640, 448);
+    ASSERT_TRUE(plan);
+    EXPECT_EQ(plan->count, 0u);
+    // Two quads far apart, a triangle and a rotated quad.
+    layer.quads = {quad(100, 0, 50, 20, 1), quad(500, 300, -20, 40, 1)};
+    layer.triangles = {triangle(300, 1, kAfterAllQuads)};
+    layer.quads.push_back(quad(200, 200, 40, 10, 1));
+    layer.quads.back().angle = 0.5f;
+    layer.quads.back().pivotX = 220;
+    layer.quads.back().pivotY = 205;
+    plan = planResolveBoxes(layer, 640, 448);
+    ASSERT_TRUE(plan);
+    EXPECT_GE(plan->count, 4u);
+    sound(*plan, 640, 448);
+    EXPECT_TRUE(holds(*plan, layerBox(100, 0, 150, 20, 640, 448, 640)));
+    EXPECT_TRUE(holds(*plan, layerBox(480, 300, 500, 340, 640, 448, 640)));
+    EXPECT_TRUE(holds(*plan, layerBox(300, 0, 330, 20, 640, 448, 640)));
+    // The rotated quad's corners reach 200.05 to 239.95 across and 191.02 to 218.98 down.
+    EXPECT_TRUE(holds(*plan, layerBox(200.1f, 191.1f, 239.9f, 218.9f, 640, 448, 640)));
+    EXPECT_FALSE(holds(*plan, layerBox(0, 100, 640, 110, 640, 448, 640)));
+    // A NaN corner leaves the whole target to resolve; so do more boxes than the plan holds.
+    layer.triangles[0].positions[3] = NAN;
+    EXPECT_FALSE(planResolveBoxes(layer, 640, 448));
+    HudLayer scattered;
+    for (int y = 0; y < 7; ++y)
+        for (int x = 0; x < 10; ++x)
+            scattered.quads.push_back(quad(static_cast<float>(x * 64), static_cast<float>(y * 64), 2, 2, 1));
+    EXPECT_FALSE(planResolveBoxes(scattered, 640, 448));
+    scattered.quads.resize(32);
+    plan = planResolveBoxes(scattered, 640, 448);
+    ASSERT_TRUE(plan);
+    sound(*plan, 640, 448);
+}
+
+// The resolve over the plan's boxes gives the target the whole target's
+// resolve gives it: a quad at NaN draws nothing and leaves no plan. Layers
+// with edges near the boxes' (the layer's ends, a sub-unit quad widened by
+// its snap, slants, a rotation), on targets with bars at the sides and at
+// the top and bottom.
+TEST(HudPass, ResolvesBoxesAsTheWholeTarget) {
+    std::unique_ptr<rhi::Device> device = fixtures::cpuDevice(2);
+    std::shared_ptr<const HudSheets> sheets = makeHudSheets(*device, {});
+    HudPass pass(*device, sheets, 2);
+    struct Case {
+        const char* what;
+        HudLayer layer;
+    };
+    std::vector<Case> cases;
+    HudLayer ends;
+    ends.quads = {quad(620, 430, 20, 18, 0.8f), quad(0, 0, 3, 448, 0.5f, kBlendAlpha)};
+    ends.quads.back().colour[3] = 0.7f;
+    cases.push_back({"the layer's ends", ends});
+    HudLayer small;
+    small.quads = {quad(300.4f, 200.6f, 0.2f, 0.2f, 1.0f), quad(100.49f, 50.51f, 1.02f, 0.98f, 0.6f)};
+    cases.push_back({"sub-unit quads", small});
+    HudLayer slants;
+    slants.triangles = {triangle(17.3f, 0.9f, kAfterAllQuads), triangle(603.7f, 0.3f, kAfterAllQuads)};
+    const float thin[6] = {10.5f, 100.25f, 630.75f, 101.0f, 10.5f, 101.5f};
+    slants.triangles.push_back(triangle(0, 0.7f, kAfterAllQuads));
+    std::copy(thin, thin + 6, slants.triangles.back().positions);
+    cases.push_back({"slants", slants});
+    HudLayer turned;
+    turned.quads = {quad(400, 300, 90, 6, 1.0f)};
+    turned.quads[0].angle = 2.2f;
+    turned.quads[0].pivotX = 400;
+    turned.quads[0].pivotY = 303;
+    cases.push_back({"a rotated quad", turned});
+    for (const auto& [w, h] : {std::pair{853u, 480u}, std::pair{640u, 400u}, std::pair{641u, 479u}}) {
+        std::shared_ptr<rhi::Texture> target = makeHudTarget(*device, w, h);
+        const auto draw = [&](const HudLayer& layer) {
+            rhi::CommandList* list = device->createCommandList();
+            EXPECT_TRUE(pass.record(*list, *target, layer, 0).ok);
+            device->waitIdle(device->submit(list));
+            return fixtures::readBytes(*device, *target);
+        };
+        for (const Case& c : cases) {
+            ASSERT_TRUE(planResolveBoxes(c.layer, w, h)) << c.what;
+            const std::vector<std::uint8_t> boxed = draw(c.layer);
+            HudLayer whole = c.layer;
+            whole.quads.push_back(quad(NAN, 0, 1, 1, 1));
+            ASSERT_FALSE(planResolveBoxes(whole, w, h));
+            EXPECT_EQ(boxed, draw(whole)) << c.what << " on " << w << " x " << h;
+            EXPECT_TRUE(std::any_of(boxed.begin(), boxed.end(), [](std::uint8_t b) { return b != 0; })) << c.what;
+        }
+    }
+    EXPECT_EQ(fixtures::deviceErrors(*device), "");
 }
 
 // The race HUD in its countdown on two odd 16:9 sizes (scales 1 and 2): the

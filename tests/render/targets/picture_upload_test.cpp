@@ -10,6 +10,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 namespace varnel::render {
@@ -120,6 +121,39 @@ TEST(PictureUpload, CopiesEverySheetInOneSubmission) {
     EXPECT_THAT(raised([&] { updatePicture(*device, *textures[0], view(narrow, 2, 2)); }),
                 StartsWith("updatePicture: the picture is not RGBA8 of the texture's size"));
     EXPECT_EQ(fixtures::readBytes(*device, *textures[0]), c);
+    EXPECT_EQ(fixtures::deviceErrors(*device), "");
+}
+
+// A sheet copied into the upload buffer 1 to 63 bytes past where it lies
+// modulo 4,096 takes core::copyBytes' slow way: the sheet goes a placement
+// further on instead. Sources at every 16 bytes of a page, each upload's
+// sheets whole in the buffer, apart, and copied right.
+TEST(PictureUpload, PlacesSheetsWhereTheirCopiesRunAtFullSpeed) {
+    auto device = fixtures::cpuDevice();
+    const auto pattern = sheetBytes(64, 64, 5), small = sheetBytes(3, 2, 1);
+    std::vector<std::uint8_t> backing(pattern.size() + 4096);
+    for (std::size_t shift = 0; shift < 4096; shift += 16) {
+        std::uint8_t* at = backing.data() + shift;
+        std::copy(pattern.begin(), pattern.end(), at);
+        const RgbaView sheets[] = {view(small, 3, 2), {64, 64, at, pattern.size()}, {64, 64, at, pattern.size()}};
+        PictureUpload upload = uploadPictures(*device, sheets, "hud sheet");
+        ASSERT_EQ(upload.footprints.size(), 3u);
+        const std::uint8_t* mapped = upload.staging->mapped();
+        for (std::size_t i = 1; i < 3; ++i) {
+            const rhi::CopyLayout& f = upload.footprints[i];
+            const std::uintptr_t gap =
+                (reinterpret_cast<std::uintptr_t>(mapped + f.offset) - reinterpret_cast<std::uintptr_t>(at)) & 4095u;
+            EXPECT_TRUE(gap == 0 || gap >= 64) << "shift " << shift << " sheet " << i << " gap " << gap;
+            EXPECT_EQ(f.offset % 512, 0u);
+            EXPECT_GE(f.offset, upload.footprints[i - 1].offset + upload.footprints[i - 1].bytes);
+        }
+        EXPECT_LE(upload.footprints[2].offset + upload.footprints[2].bytes, upload.staging->desc().size);
+        const auto textures = upload.finish(true);
+        ASSERT_EQ(textures.size(), 3u);
+        EXPECT_EQ(fixtures::readBytes(*device, *textures[0]), small);
+        EXPECT_EQ(fixtures::readBytes(*device, *textures[1]), pattern) << "shift " << shift;
+        EXPECT_EQ(fixtures::readBytes(*device, *textures[2]), pattern) << "shift " << shift;
+    }
     EXPECT_EQ(fixtures::deviceErrors(*device), "");
 }
 
