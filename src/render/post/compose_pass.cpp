@@ -24,6 +24,26 @@ void fullscreenVertex(const rhi::cpu::KernelContext&, const rhi::cpu::VertexInpu
     out.position[3] = 1.0f;
 }
 
+#if defined(__SSE2__)
+// Four RGBA16F texels' red, green and blue as planes (lanes::halfTexelsToPlanes'
+// bits); the scene's alpha is never read, so t[3] is +0 in place of it.
+inline void sceneColours(__m128i t01, __m128i t23, __m128 (&t)[4]) {
+    const __m128i even = _mm_unpacklo_epi16(t01, t23), odd = _mm_unpackhi_epi16(t01, t23);
+    rhi::cpu::lanes::floatsOfHalves8(_mm_unpacklo_epi16(even, odd), t[0], t[1]);
+    // The blue halves alone: floatsOfHalves8's low four lanes.
+    const __m128i h = _mm_unpackhi_epi16(even, odd);
+    const __m128i special = _mm_cmpeq_epi16(_mm_and_si128(h, _mm_set1_epi16(0x7C00)), _mm_set1_epi16(0x7C00));
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i em = _mm_unpacklo_epi16(zero, _mm_and_si128(h, _mm_set1_epi16(0x7FFF)));
+    const __m128i sign = _mm_unpacklo_epi16(zero, _mm_and_si128(h, _mm_set1_epi16(static_cast<short>(0x8000))));
+    const __m128 f = _mm_mul_ps(_mm_castsi128_ps(_mm_srli_epi32(em, 3)), _mm_castsi128_ps(_mm_set1_epi32(0x77800000)));
+    t[2] =
+        _mm_castsi128_ps(_mm_or_si128(_mm_or_si128(_mm_castps_si128(f), sign),
+                                      _mm_and_si128(_mm_unpacklo_epi16(special, special), _mm_set1_epi32(0x7F800000))));
+    t[3] = _mm_setzero_ps();
+}
+#endif
+
 void composePixel(const rhi::cpu::KernelContext& k, rhi::cpu::PixelBatch& b) {
     std::uint32_t words[4];
     k.constants(0, 0, 4, words);
@@ -67,11 +87,10 @@ void composePixel(const rhi::cpu::KernelContext& k, rhi::cpu::PixelBatch& b) {
         for (; first + 4 <= b.count; first += 4) {
             const std::uint8_t* at = sceneTexels + std::size_t{mirror ? last - first - 3 : first} * 8;
             __m128 t[4];
-            rhi::cpu::lanes::halfTexelsToPlanes(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)),
-                                                _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16)), t[0], t[1],
-                                                t[2], t[3]);
+            sceneColours(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)),
+                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16)), t);
             if (mirror)
-                for (__m128& v : t) v = _mm_shuffle_ps(v, v, _MM_SHUFFLE(0, 1, 2, 3));
+                for (std::uint32_t c = 0; c < 3; ++c) t[c] = _mm_shuffle_ps(t[c], t[c], _MM_SHUFFLE(0, 1, 2, 3));
             const __m128i o = _mm_loadu_si128(reinterpret_cast<const __m128i*>(hudTexels + std::size_t{first} * 4));
             if (_mm_movemask_epi8(_mm_cmpeq_epi32(o, _mm_setzero_si128())) == 0xFFFF) {
                 // Under clear HUD texels the scene times 1 plus +0: its
