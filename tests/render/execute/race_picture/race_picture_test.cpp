@@ -64,9 +64,10 @@ TEST(RacePicture, Tick600SceneColourWithAntiAliasingOff) {
     std::printf("the default race's scene colour at tick 600, anti-aliasing off: digest %s\n",
                 core::hex16(one.value.sceneDigest).c_str());
     EXPECT_EQ(core::hex16(one.value.sceneDigest), pins.at("default.600.scene"));
-    if (const char* keep = std::getenv("VARNEL_KEEP_PICTURES"))
-        EXPECT_TRUE(
-            core::writePng(std::filesystem::path(keep) / "race600-scene.png", 640, 448, one.value.sceneRgba).ok);
+    if (const char* keep = std::getenv("VARNEL_KEEP_PICTURES")) {
+        const auto png = std::filesystem::path(keep) / "race600-scene.png";
+        EXPECT_TRUE(core::writePng(png, 640, 448, one.value.sceneRgba).ok);
+    }
 }
 
 // The same tick with a grade of saturation 0.5, a half black fade and a
