@@ -109,6 +109,15 @@ public:
                              std::uint32_t instanceCount, std::uint32_t firstInstance) = 0;
     virtual void draw(std::uint32_t vertexCount, std::uint32_t firstVertex, std::uint32_t instanceCount,
                       std::uint32_t firstInstance) = 0;
+    // setPipeline, setStencilRef and setConstants (each as IndexedDrawWith
+    // says), then drawIndexed of one instance: what those calls record, in
+    // one call for the many small draws of a pass.
+    virtual void drawIndexedWith(const IndexedDrawWith& d) {
+        if (d.pipeline != nullptr) setPipeline(*d.pipeline);
+        if (d.stencilRef >= 0) setStencilRef(static_cast<std::uint8_t>(d.stencilRef));
+        if (d.constantCount != 0) setConstants(d.reg, d.constants, d.constantCount, 0);
+        drawIndexed(d.indexCount, d.firstIndex, d.baseVertex, 1, 0);
+    }
     virtual void dispatch(std::uint32_t x, std::uint32_t y, std::uint32_t z) = 0;
     virtual void buildAccel(AccelStruct& structure, bool update) = 0;
     virtual void accelBarrier(AccelStruct& structure) = 0;

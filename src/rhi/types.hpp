@@ -14,6 +14,7 @@ namespace varnel::rhi {
 class Texture;
 class Buffer;
 class Object;
+class Pipeline;
 
 // The generic failure code of the interface's own refusals.
 inline constexpr std::int32_t kFail = static_cast<std::int32_t>(0x80004005u);
@@ -306,6 +307,19 @@ struct VertexBufferBinding {
     std::uint64_t offset = 0;
     std::uint32_t size = 0;
     std::uint32_t stride = 0;
+};
+
+// One indexed draw of many alike (CommandList::drawIndexedWith): the state
+// that changes from one to the next and the draw.
+struct IndexedDrawWith {
+    Pipeline* pipeline = nullptr; // set first, unless null
+    std::int32_t stencilRef = -1; // set next, unless negative (0 to 255)
+    const std::uint32_t* constants = nullptr;
+    std::uint32_t constantCount = 0; // root constants of register `reg` from its word 0
+    std::uint8_t reg = 0;
+    std::uint32_t indexCount = 0;
+    std::uint32_t firstIndex = 0;
+    std::int32_t baseVertex = 0;
 };
 
 struct CopyRect {

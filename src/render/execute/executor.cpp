@@ -592,12 +592,13 @@ struct Context {
 
     void drawCommand(const DrawCommand& c, const Float4& tint, std::uint8_t kind, const ScenePass& p,
                      PassState& state) {
+        rhi::IndexedDrawWith d;
         if (p.pipeline.get() != state.pipeline) {
-            list.setPipeline(*p.pipeline);
-            state.pipeline = p.pipeline.get();
+            d.pipeline = p.pipeline.get();
+            state.pipeline = d.pipeline;
         }
         if (p.stencilFromShader == 0 && p.markRef != state.stencilRef) {
-            list.setStencilRef(p.markRef);
+            d.stencilRef = p.markRef;
             state.stencilRef = p.markRef;
         }
         if (p.blendConstant != state.blendConstant) {
@@ -613,15 +614,19 @@ struct Context {
         words[8] = c.lit;
         words[9] = p.shaderTest;
         std::memcpy(&words[10], c.uvShift.data(), 8);
-        list.setConstants(0, words, 12, 0);
+        d.constants = words;
+        d.constantCount = 12;
         const bool own = c.mesh == -1;
         if (own != ownBound) bindGeometry(own);
+        d.indexCount = c.indexCount;
         if (own) {
-            list.drawIndexed(c.indexCount, c.firstIndex, 0, 1, 0);
+            d.firstIndex = c.firstIndex;
         } else {
             const MeshRange& m = scene.meshes[static_cast<std::size_t>(c.mesh)];
-            list.drawIndexed(c.indexCount, m.firstIndex + c.firstIndex, static_cast<std::int32_t>(m.firstVertex), 1, 0);
+            d.firstIndex = m.firstIndex + c.firstIndex;
+            d.baseVertex = static_cast<std::int32_t>(m.firstVertex);
         }
+        list.drawIndexedWith(d);
     }
 
     // A car body part split into triangle runs: the opaque runs once, in
@@ -762,7 +767,11 @@ Result Executor::recordPart(rhi::CommandList& list, const CommandStream& stream,
             }
             slot.sceneSet->setBuffer(kEntryCharacter, table, st.scene.characterSlots, 40, false);
         }
-        slot.sceneSet->set(kEntryDepth, targets.depth.get(), all, false);
+        const std::weak_ptr<rhi::Texture>& named = slot.depthInSet;
+        if (named.expired() || named.owner_before(targets.depth) || targets.depth.owner_before(named)) {
+            slot.sceneSet->set(kEntryDepth, targets.depth.get(), all, false);
+            slot.depthInSet = targets.depth;
+        }
         if (rt.on != 0) {
             (void)st.world->buildTlas(list, rt, slotIndex);
             if (st.rtDebugMode != 0)

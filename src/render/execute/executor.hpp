@@ -35,6 +35,10 @@ public:
     struct FrameSlot {
         std::shared_ptr<rhi::Buffer> constants, transforms, litConstants, ownVertices, ownIndices, characterTable;
         std::shared_ptr<rhi::DescriptorSet> sceneSet;
+        // The depth texture the scene set's depth entry names (by owner: a
+        // texture made later at the same address is another), so that a
+        // recording into the same targets writes the entry once.
+        std::weak_ptr<rhi::Texture> depthInSet;
         void write(const CommandStream& stream);
     };
 

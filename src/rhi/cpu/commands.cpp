@@ -257,6 +257,44 @@ void CommandListImpl::drawIndexed(std::uint32_t indexCount, std::uint32_t firstI
     c.u[3] = firstInstance;
 }
 
+void CommandListImpl::drawIndexedWith(const IndexedDrawWith& d) {
+    // Every refusal before anything is recorded: the constants are checked
+    // against the layout the pipeline brings.
+    auto* p = static_cast<PipelineImpl*>(d.pipeline);
+    const LayoutInfo* layout = p != nullptr ? p->layout : current_;
+    const bool graphics = p != nullptr ? !p->compute : currentGraphics_;
+    std::uint32_t rootWord = 0;
+    if (d.constantCount != 0) {
+        if (layout == nullptr || layout != constantsLayout_ || d.reg != constantsRegister_) {
+            constantsParameter_ = registerParameter("setConstants", layout, LayoutEntryKind::Constants, d.reg);
+            constantsLayout_ = layout;
+            constantsRegister_ = d.reg;
+        }
+        const std::uint32_t parameter = constantsParameter_;
+        if (d.constantCount > layout->desc.entries[parameter].count)
+            checkConstantsRange(*layout, parameter, d.reg, d.constantCount, 0);
+        rootWord = layout->wordOffset[parameter];
+    }
+    if (p != nullptr) {
+        hold(*p);
+        boundLayout_[graphics ? 0 : 1] = layout;
+        current_ = layout;
+        currentGraphics_ = graphics;
+    }
+    flush();
+    Command& c = add(Op::DrawIndexedWith);
+    c.res[0] = p;
+    c.w[0] = rootWord | (graphics ? 0u : std::uint64_t{1} << 32);
+    c.w[1] = d.stencilRef >= 0 ? 0x100u | static_cast<std::uint8_t>(d.stencilRef) : 0u;
+    c.u[4] = d.constantCount;
+    c.u[5] = static_cast<std::uint32_t>(words.append(d.constants, d.constantCount));
+    c.u[0] = d.indexCount;
+    c.u[1] = d.firstIndex;
+    c.i[0] = d.baseVertex;
+    c.u[2] = 1;
+    c.u[3] = 0;
+}
+
 void CommandListImpl::draw(std::uint32_t vertexCount, std::uint32_t firstVertex, std::uint32_t instanceCount,
                            std::uint32_t firstInstance) {
     flush();

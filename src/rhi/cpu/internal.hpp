@@ -217,7 +217,12 @@ enum class Op : std::uint8_t {
     WriteTimestamp,
     ResolveTimestamps,
     BeginScope,
-    EndScope
+    EndScope,
+    // drawIndexedWith: a pipeline (res[0], unless null), a stencil reference
+    // (w[1] bit 8 set: its low byte), root constants (w[0]: bit 32 set for
+    // compute, the first root word below; u[4] words from words[u[5]]) and
+    // the indexed draw's fields as DrawIndexed's.
+    DrawIndexedWith
 };
 
 // One recorded command in 112 bytes: no operation reads both the 64-bit
@@ -316,6 +321,7 @@ public:
     void setIndexBuffer(Buffer& buffer, std::uint64_t offset, std::uint32_t size) override;
     void drawIndexed(std::uint32_t indexCount, std::uint32_t firstIndex, std::int32_t baseVertex,
                      std::uint32_t instanceCount, std::uint32_t firstInstance) override;
+    void drawIndexedWith(const IndexedDrawWith& d) override;
     void draw(std::uint32_t vertexCount, std::uint32_t firstVertex, std::uint32_t instanceCount,
               std::uint32_t firstInstance) override;
     void dispatch(std::uint32_t x, std::uint32_t y, std::uint32_t z) override;

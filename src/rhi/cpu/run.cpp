@@ -79,6 +79,8 @@ const char* operationName(Op op) {
             return "beginScope";
         case Op::EndScope:
             return "endScope";
+        case Op::DrawIndexedWith:
+            return "drawIndexed";
     }
     return "?";
 }
@@ -341,6 +343,20 @@ void Run::runOne(const Command& c) {
         case Op::DrawIndexed:
             draw(c, true);
             break;
+        case Op::DrawIndexedWith: {
+            if (c.res[0] != nullptr) {
+                const auto* p = static_cast<const PipelineImpl*>(c.res[0]);
+                s.pipeline = p;
+                s.layout[p->compute ? 1 : 0] = p->layout;
+            }
+            if ((c.w[1] & 0x100u) != 0) s.stencilRef = static_cast<std::uint8_t>(c.w[1]);
+            const auto kind = static_cast<std::uint32_t>(c.w[0] >> 32);
+            const auto first = static_cast<std::uint32_t>(c.w[0]);
+            for (std::uint32_t k = 0; k < c.u[4] && first + k < kMaxRootWords; ++k)
+                s.root[kind][first + k] = list.words[c.u[5] + k];
+            draw(c, true);
+            break;
+        }
         case Op::Dispatch:
             dispatch(c);
             break;

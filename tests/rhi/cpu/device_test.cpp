@@ -462,6 +462,82 @@ TEST(CpuDevice, ConstantsReadAtOnceStopAtTheRegistersEnd) {
     EXPECT_TRUE(f.device->debugMessages().empty());
 }
 
+// drawIndexedWith records what setPipeline, setStencilRef, setConstants and
+// drawIndexed record: two draws through one index buffer (the second at its
+// own first index and base vertex, keeping the first's pipeline) give the
+// picture the separate calls give. A refused one records nothing, not even
+// its pipeline.
+TEST(CpuDevice, DrawIndexedWithDrawsAsTheCallsItStandsFor) {
+    Fixture f;
+    const GraphicsPipelineDesc desc = f.pipeline("t-consts-ps", Format::RGBA8);
+    auto pso = f.device->graphicsPipeline(desc);
+    const std::vector<Vertex> corners = {{-1, -1, 0, 1, 0, 0, 0, 0}, {0, -1, 0, 1, 0, 0, 0, 0},
+                                         {-1, 3, 0, 1, 0, 0, 0, 0},  {0, -1, 0, 1, 0, 0, 0, 0},
+                                         {3, -1, 0, 1, 0, 0, 0, 0},  {3, 3, 0, 1, 0, 0, 0, 0}};
+    const std::uint32_t indices[6] = {0, 1, 2, 0, 1, 2};
+    auto vb = f.upload(corners.data(), corners.size() * sizeof(Vertex));
+    auto ib = f.upload(indices, sizeof indices, "indices");
+    const float left[4] = {0.0f, 0.25f, 0.5f, 0.75f}, right[4] = {0.0f, 1.0f, 0.0f, 0.5f};
+    std::uint32_t words[2][4];
+    std::memcpy(words[0], left, sizeof left);
+    std::memcpy(words[1], right, sizeof right);
+    std::vector<std::uint8_t> pictures[2];
+    for (int fused = 0; fused < 2; ++fused) {
+        auto target = f.target(Format::RGBA8, 4, 4);
+        CommandList* list = f.device->createCommandList();
+        Targets t;
+        t.colour[0].texture = target.get();
+        list->setTargets(t);
+        list->setViewport(0, 0, 4, 4, 0, 1);
+        list->setScissor(0, 0, 4, 4);
+        const VertexBufferBinding binding{vb.get(), 0, static_cast<std::uint32_t>(corners.size() * sizeof(Vertex)),
+                                          sizeof(Vertex)};
+        list->setVertexBuffers(0, &binding, 1);
+        list->setIndexBuffer(*ib, 0, sizeof indices);
+        for (std::uint32_t k = 0; k < 2; ++k) {
+            IndexedDrawWith d;
+            d.pipeline = k == 0 ? pso.get() : nullptr;
+            d.stencilRef = k == 0 ? 7 : -1;
+            d.constants = words[k];
+            d.constantCount = 4;
+            d.indexCount = 3;
+            d.firstIndex = 3 * k;
+            d.baseVertex = static_cast<std::int32_t>(3 * k);
+            if (fused == 1) {
+                list->drawIndexedWith(d);
+                continue;
+            }
+            if (d.pipeline != nullptr) list->setPipeline(*d.pipeline);
+            if (d.stencilRef >= 0) list->setStencilRef(static_cast<std::uint8_t>(d.stencilRef));
+            list->setConstants(0, d.constants, 4, 0);
+            list->drawIndexed(3, d.firstIndex, d.baseVertex, 1, 0);
+        }
+        f.device->waitIdle(f.device->submit(list));
+        pictures[fused] = f.read(*target);
+    }
+    EXPECT_EQ(pictures[0], pictures[1]);
+    const auto texels = [&](std::vector<int> colour) {
+        int n = 0;
+        for (std::size_t i = 0; i < pictures[1].size(); i += 4)
+            n += std::vector<int>{pictures[1][i], pictures[1][i + 1], pictures[1][i + 2], pictures[1][i + 3]} == colour;
+        return n;
+    };
+    EXPECT_GT(texels({64, 128, 191, 0}), 0);
+    EXPECT_GT(texels({255, 0, 128, 0}), 0);
+    EXPECT_TRUE(f.device->debugMessages().empty());
+
+    CommandList* list = f.device->createCommandList();
+    IndexedDrawWith tooMany;
+    tooMany.pipeline = pso.get();
+    tooMany.constants = words[0];
+    tooMany.constantCount = 5;
+    EXPECT_EQ(refusal([&] { list->drawIndexedWith(tooMany); }),
+              "setConstants: 5 values at offset 0 are past the 4 of register 0 in layout 'test'");
+    EXPECT_EQ(refusal([&] { list->setConstants(0, words[0], 1, 0); }),
+              "setConstants: register 0 is not in layout '(none bound)'");
+    f.device->waitIdle(f.device->submit(list));
+}
+
 TEST(CpuDevice, ComputeGroupsWriteStorage) {
     for (unsigned threads : {1u, 3u}) {
         Fixture f(threads);
