@@ -1,12 +1,10 @@
 // The race on a device as the program runs it, on the synthetic disc's
-// default race at 160 x 112: its report lines, its pictures read back by
-// libpng, its WAV against the headless run's audio hash, the same bits for
-// 1 and 8 device threads, its exit codes and its refusals before anything
-// is loaded.
+// default race at 160 x 112: its exit codes and its refusals before
+// anything is loaded, a checked picture that fails, and a sound file asked
+// of a race without sound. Its shots, ranges and checked pictures drawn
+// whole run in the optimised builds (tests/host/live/runs_end).
 #include "host/live/runs/device_run.hpp"
 
-#include "core/hash.hpp"
-#include "core/number_text.hpp"
 #include "host/live/child_process.hpp"
 #include "support/course_builders.hpp"
 #include "support/demo_disc_suite.hpp"
@@ -15,31 +13,17 @@
 #include "support/temp_dir.hpp"
 
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <sys/wait.h>
 
 #include <cstring>
 #include <filesystem>
 #include <memory>
-#include <regex>
 
 namespace varnel::host::live {
 namespace {
 
 using test::ProgramRun;
-
-std::vector<std::uint8_t> readPngPixels(const std::filesystem::path& path) {
-    const std::string file = test::readFile(path);
-    png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_memory(&image, file.data(), file.size())) return {};
-    image.format = PNG_FORMAT_RGBA;
-    std::vector<std::uint8_t> pixels(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) return {};
-    return pixels;
-}
 
 class DeviceRun : public test::DemoDiscSuite {
 protected:
@@ -54,75 +38,6 @@ protected:
         return test::runCaptured(arguments, {{"VARNEL_DEVICE_THREADS", threads}});
     }
 };
-
-TEST_F(DeviceRun, AShotIsWrittenAndHashedTheSameForOneAndEightThreads) {
-    test::TempDir out;
-    std::vector<std::string> hashes, replays;
-    for (const char* threads : {"1", "8", "8"}) {
-        const auto png = out / (std::string("shot-") + threads + ".png");
-        std::filesystem::remove(png);
-        const ProgramRun r = run({"--shot", "120", "--size", "160x112", "--out", png.string()}, threads);
-        ASSERT_EQ(r.exitCode, 0) << r.err << r.out;
-        EXPECT_NE(r.out.find("\ndevice: "), std::string::npos) << r.out;
-        EXPECT_NE(r.out.find(", 160x112, "), std::string::npos) << r.out;
-        const std::string replay =
-            test::textAfter(r.out, "deterministic run: 121 pictures drawn (0 with no camera), 121 ticks; replay hash ");
-        ASSERT_EQ(replay.size(), 16u) << r.out;
-        const std::string shot = test::textAfter(r.out, "shot: tick 120, " + png.string() + ", 160x112 on ");
-        ASSERT_FALSE(shot.empty()) << r.out;
-        const std::string hash = test::textAfter(shot + "\n", ", pixel hash ");
-        ASSERT_EQ(hash.size(), 16u) << shot;
-        // libpng reads the file back to the bytes the printed hash is of.
-        const auto pixels = readPngPixels(png);
-        ASSERT_EQ(pixels.size(), 160u * 112 * 4);
-        EXPECT_EQ(core::hex16(core::fnv1a64(pixels, core::kFnv1a64Basis)), hash);
-        hashes.push_back(hash);
-        replays.push_back(replay);
-    }
-    EXPECT_EQ(hashes[0], hashes[1]);
-    EXPECT_EQ(hashes[1], hashes[2]);
-    EXPECT_EQ(replays[0], replays[1]);
-
-    // The replay hash is the headless run's, and --expect compares it.
-    const ProgramRun headless = run({"--headless", "--ticks", "121"});
-    EXPECT_NE(headless.out.find("replay hash " + replays[0] + "\n"), std::string::npos) << headless.out;
-    const ProgramRun equal = run({"--deterministic", "--size", "160x112", "--ticks", "121", "--expect", replays[0]});
-    EXPECT_EQ(equal.exitCode, 0) << equal.err;
-    const ProgramRun other =
-        run({"--deterministic", "--size", "160x112", "--ticks", "121", "--expect", "0123456789abcdef"});
-    EXPECT_EQ(other.exitCode, 1) << other.err;
-    EXPECT_NE(other.err.find("not the expected 0123456789abcdef"), std::string::npos) << other.err;
-}
-
-TEST_F(DeviceRun, ARangeWritesEachTicksPictureAndTheRacesSound) {
-    test::TempDir out;
-    const ProgramRun r = run({"--shot-range", "0-29", "--size", "160x112", "--out", (out / "frames").string(),
-                              "--sound-out", (out / "race.wav").string()});
-    ASSERT_EQ(r.exitCode, 0) << r.err << r.out;
-    for (int t = 0; t < 30; ++t) {
-        char name[32];
-        std::snprintf(name, sizeof name, "frames-%06d.png", t);
-        EXPECT_TRUE(std::filesystem::exists(out / name)) << name;
-    }
-    EXPECT_FALSE(std::filesystem::exists(out / "frames-000030.png"));
-    EXPECT_NE(r.out.find("shot range: ticks 0 to 29, 30 pictures to " + (out / "frames-000000.png").string() +
-                         ", 160x112 (0 black: no camera), first pixel hash "),
-              std::string::npos)
-        << r.out;
-    EXPECT_NE(r.out.find("sound out: 48000 samples (24000 stereo frames, 0.50 s, 30 ticks) of 16-bit stereo at 48000 "
-                         "Hz to " +
-                         (out / "race.wav").string() + "\n"),
-              std::string::npos)
-        << r.out;
-    // The WAV's data bytes hash to the audio hash of the headless run of as many ticks.
-    const ProgramRun headless = run({"--headless", "--ticks", "30"});
-    const std::string audio = test::textAfter(headless.out, "sound: 30 ticks, audio hash ");
-    ASSERT_EQ(audio.size(), 16u) << headless.out;
-    const std::string wav = test::readFile(out / "race.wav");
-    ASSERT_EQ(wav.size(), 44u + 30 * 3200);
-    EXPECT_EQ(core::hex16(core::fnv1a64(wav.data() + 44, wav.size() - 44, core::kFnv1a64Basis)), audio);
-    EXPECT_NE(r.out.find("sound: 30 ticks, audio hash " + audio + "\n"), std::string::npos) << r.out;
-}
 
 TEST_F(DeviceRun, OutputsThatCannotBeWrittenAndTicksPastTheRaceFailFirst) {
     test::TempDir out;
@@ -165,18 +80,6 @@ TEST_F(DeviceRun, OutputsThatCannotBeWrittenAndTicksPastTheRaceFailFirst) {
     }();
     EXPECT_EQ(noDisc.exitCode, 2);
     EXPECT_EQ(noDisc.err.rfind("varnel: --shot: ", 0), 0u) << noDisc.err;
-}
-
-TEST_F(DeviceRun, TheIntroPassesTheResolvesChecksFromItsFirstPicture) {
-    // The race opens on its flyover, under the intro's fade (alpha 127/128 at
-    // first): the camera looks along the ring road, so the colour is more
-    // than one value from picture 0 on.
-    const ProgramRun r = run({"--deterministic", "--size", "160x112", "--ticks", "30", "--check-inputs"});
-    ASSERT_EQ(r.exitCode, 0) << r.err << r.out;
-    EXPECT_NE(r.out.find("\ninputs of the temporal resolve checked on 30 pictures: the colour with light and a "
-                         "picture, the vectors numbers, the projection jittered, the HUD a race HUD\n"),
-              std::string::npos)
-        << r.out;
 }
 
 TEST_F(DeviceRun, ACheckedPictureThatFailsEndsTheRunWithItsText) {

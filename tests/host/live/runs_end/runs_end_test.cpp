@@ -1,0 +1,317 @@
+// The program's runs that draw many pictures, in the optimised builds only
+// (under the sanitizers on a machine of two cores each took minutes, and a
+// shown window's first picture could come after the test had stopped
+// waiting): the race on a device at 160 x 112, its pictures read back by
+// libpng, its WAV against the headless run's audio hash, the same bits for
+// 1 and 8 device threads, its checked intro; the windowed run on a virtual
+// X server, grabbed back while the run is held, closing the window ending
+// the run with exit code 0 and its summary; the game's flow held in its
+// logo, grabbed the same way; a hidden flow recorded with --record-flow
+// played back the same with --play-flow, and a recording that was changed
+// refused or stopped.
+#include "core/files.hpp"
+#include "core/hash.hpp"
+#include "core/number_text.hpp"
+#include "host/live/child_process.hpp"
+#include "replay/flow_track.hpp"
+#include "support/demo_disc_suite.hpp"
+#include "support/held_run.hpp"
+#include "support/process.hpp"
+#include "support/temp_dir.hpp"
+#include "support/x_display.hpp"
+
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace varnel::host::live {
+namespace {
+
+using test::ProgramRun;
+using test::Started;
+
+std::vector<std::uint8_t> readPngPixels(const std::filesystem::path& path) {
+    const std::string file = test::readFile(path);
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&image, file.data(), file.size())) return {};
+    image.format = PNG_FORMAT_RGBA;
+    std::vector<std::uint8_t> pixels(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) return {};
+    return pixels;
+}
+
+std::string firstPixel(const test::Grab& grab) {
+    if (grab.rgba.size() < 3) return "none";
+    return std::to_string(grab.rgba[0]) + "," + std::to_string(grab.rgba[1]) + "," + std::to_string(grab.rgba[2]);
+}
+
+class DeviceRun : public test::DemoDiscSuite {
+protected:
+    void SetUp() override {
+        if (dir_ == nullptr) GTEST_SKIP() << "run through ctest, which names the build folder";
+    }
+    static std::string disc() { return (dir_->path() / "disc").string(); }
+    static ProgramRun run(std::vector<std::string> more, const char* threads = nullptr) {
+        std::vector<std::string> arguments{VARNEL_PROGRAM, "--race", "--disc", disc()};
+        arguments.insert(arguments.end(), more.begin(), more.end());
+        if (threads == nullptr) return test::runCaptured(arguments);
+        return test::runCaptured(arguments, {{"VARNEL_DEVICE_THREADS", threads}});
+    }
+};
+
+class WindowedRun : public test::DemoDiscSuite {
+protected:
+    void SetUp() override {
+        if (dir_ == nullptr) GTEST_SKIP() << "run through ctest, which names the build folder";
+        ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+    }
+    static std::string disc() { return (dir_->path() / "disc").string(); }
+    static ProgramRun run(std::vector<std::string> more, bool race = true) {
+        std::vector<std::string> arguments{VARNEL_PROGRAM, "--disc", disc()};
+        if (race) arguments.push_back("--race");
+        arguments.insert(arguments.end(), more.begin(), more.end());
+        return test::runCaptured(arguments, {{"SDL_VIDEODRIVER", "dummy"}, {"SDL_AUDIODRIVER", "dummy"}});
+    }
+};
+
+TEST_F(DeviceRun, AShotIsWrittenAndHashedTheSameForOneAndEightThreads) {
+    test::TempDir out;
+    std::vector<std::string> hashes, replays;
+    for (const char* threads : {"1", "8", "8"}) {
+        const auto png = out / (std::string("shot-") + threads + ".png");
+        std::filesystem::remove(png);
+        const ProgramRun r = run({"--shot", "120", "--size", "160x112", "--out", png.string()}, threads);
+        ASSERT_EQ(r.exitCode, 0) << r.err << r.out;
+        EXPECT_NE(r.out.find("\ndevice: "), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find(", 160x112, "), std::string::npos) << r.out;
+        const std::string replay =
+            test::textAfter(r.out, "deterministic run: 121 pictures drawn (0 with no camera), 121 ticks; replay hash ");
+        ASSERT_EQ(replay.size(), 16u) << r.out;
+        const std::string shot = test::textAfter(r.out, "shot: tick 120, " + png.string() + ", 160x112 on ");
+        ASSERT_FALSE(shot.empty()) << r.out;
+        const std::string hash = test::textAfter(shot + "\n", ", pixel hash ");
+        ASSERT_EQ(hash.size(), 16u) << shot;
+        // libpng reads the file back to the bytes the printed hash is of.
+        const auto pixels = readPngPixels(png);
+        ASSERT_EQ(pixels.size(), 160u * 112 * 4);
+        EXPECT_EQ(core::hex16(core::fnv1a64(pixels, core::kFnv1a64Basis)), hash);
+        hashes.push_back(hash);
+        replays.push_back(replay);
+    }
+    EXPECT_EQ(hashes[0], hashes[1]);
+    EXPECT_EQ(hashes[1], hashes[2]);
+    EXPECT_EQ(replays[0], replays[1]);
+
+    // The replay hash is the headless run's, and --expect compares it.
+    const ProgramRun headless = run({"--headless", "--ticks", "121"});
+    EXPECT_NE(headless.out.find("replay hash " + replays[0] + "\n"), std::string::npos) << headless.out;
+    const ProgramRun equal = run({"--deterministic", "--size", "160x112", "--ticks", "121", "--expect", replays[0]});
+    EXPECT_EQ(equal.exitCode, 0) << equal.err;
+    const ProgramRun other =
+        run({"--deterministic", "--size", "160x112", "--ticks", "121", "--expect", "0123456789abcdef"});
+    EXPECT_EQ(other.exitCode, 1) << other.err;
+    EXPECT_NE(other.err.find("not the expected 0123456789abcdef"), std::string::npos) << other.err;
+}
+
+TEST_F(DeviceRun, ARangeWritesEachTicksPictureAndTheRacesSound) {
+    test::TempDir out;
+    const ProgramRun r = run({"--shot-range", "0-29", "--size", "160x112", "--out", (out / "frames").string(),
+                              "--sound-out", (out / "race.wav").string()});
+    ASSERT_EQ(r.exitCode, 0) << r.err << r.out;
+    for (int t = 0; t < 30; ++t) {
+        char name[32];
+        std::snprintf(name, sizeof name, "frames-%06d.png", t);
+        EXPECT_TRUE(std::filesystem::exists(out / name)) << name;
+    }
+    EXPECT_FALSE(std::filesystem::exists(out / "frames-000030.png"));
+    EXPECT_NE(r.out.find("shot range: ticks 0 to 29, 30 pictures to " + (out / "frames-000000.png").string() +
+                         ", 160x112 (0 black: no camera), first pixel hash "),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("sound out: 48000 samples (24000 stereo frames, 0.50 s, 30 ticks) of 16-bit stereo at 48000 "
+                         "Hz to " +
+                         (out / "race.wav").string() + "\n"),
+              std::string::npos)
+        << r.out;
+    // The WAV's data bytes hash to the audio hash of the headless run of as many ticks.
+    const ProgramRun headless = run({"--headless", "--ticks", "30"});
+    const std::string audio = test::textAfter(headless.out, "sound: 30 ticks, audio hash ");
+    ASSERT_EQ(audio.size(), 16u) << headless.out;
+    const std::string wav = test::readFile(out / "race.wav");
+    ASSERT_EQ(wav.size(), 44u + 30 * 3200);
+    EXPECT_EQ(core::hex16(core::fnv1a64(wav.data() + 44, wav.size() - 44, core::kFnv1a64Basis)), audio);
+    EXPECT_NE(r.out.find("sound: 30 ticks, audio hash " + audio + "\n"), std::string::npos) << r.out;
+}
+
+TEST_F(DeviceRun, TheIntroPassesTheResolvesChecksFromItsFirstPicture) {
+    // The race opens on its flyover, under the intro's fade (alpha 127/128 at
+    // first): the camera looks along the ring road, so the colour is more
+    // than one value from picture 0 on.
+    const ProgramRun r = run({"--deterministic", "--size", "160x112", "--ticks", "30", "--check-inputs"});
+    ASSERT_EQ(r.exitCode, 0) << r.err << r.out;
+    EXPECT_NE(r.out.find("\ninputs of the temporal resolve checked on 30 pictures: the colour with light and a "
+                         "picture, the vectors numbers, the projection jittered, the HUD a race HUD\n"),
+              std::string::npos)
+        << r.out;
+}
+
+TEST_F(WindowedRun, AShownRaceIsGrabbedBackAndClosingTheWindowEndsIt) {
+    const auto display = test::VirtualDisplay::start();
+    if (display == nullptr) GTEST_SKIP() << "no Xvfb";
+    test::TempDir out;
+    // The race's picture after 40 ticks, drawn by the run nobody plays: the
+    // intro's flyover once its opening fade has lifted (not one flat colour),
+    // early and small enough that the shown run draws its pictures up to it
+    // cheaply.
+    const std::filesystem::path shot = out / "shot.png";
+    const ProgramRun drawn = run({"--shot", "39", "--size", "160x112", "--no-taa", "--out", shot.string()});
+    ASSERT_EQ(drawn.exitCode, 0) << drawn.err;
+    const std::vector<std::uint8_t> expected = readPngPixels(shot);
+    ASSERT_EQ(expected.size(), 160u * 112u * 4u);
+    bool flat = true;
+    for (std::size_t i = 4; i < expected.size() && flat; i += 4)
+        flat = std::equal(&expected[i], &expected[i + 3], &expected[0]);
+    ASSERT_FALSE(flat) << "the held picture shows the race, not the fade";
+
+    // The same race played in a shown window, held from its tick 40.
+    const std::filesystem::path recording = out / "race.vrpl";
+    Started program({VARNEL_PROGRAM, "--race", "--disc", disc(), "--size", "160x112", "--no-taa", "--no-focus-watch",
+                     "--settings-hold", "40:1000000", "--record", recording.string()},
+                    out / "out", out / "err");
+    ASSERT_TRUE(program.running());
+    std::uint64_t window = 0;
+    for (int i = 0; i < 1200 && window == 0; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        window = test::findWindow("Varnel");
+    }
+    ASSERT_NE(window, 0u) << test::readFile(out / "err");
+    test::Grab grab;
+    std::string seen;
+    for (int i = 0; i < 900; ++i) {
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        grab = test::grabWindow(window);
+        seen += " " + firstPixel(grab);
+        if (grab.rgba == expected) break;
+    }
+    const char* keep = std::getenv("VARNEL_KEEP_GRABS");
+    EXPECT_TRUE(test::writeGrab(grab, keep != nullptr ? std::filesystem::path(keep) / "windowed_race.png"
+                                                      : out / "windowed_race.png"));
+    ASSERT_EQ(grab.width, 160u);
+    ASSERT_EQ(grab.height, 112u);
+    EXPECT_TRUE(grab.rgba == expected) << "the held picture is the race's picture after 40 ticks; seen:" << seen;
+
+    ASSERT_TRUE(test::closeWindow(window));
+    EXPECT_EQ(program.wait(120), 0) << test::readFile(out / "err");
+    const std::string text = test::readFile(out / "out");
+    const std::string err = test::readFile(out / "err");
+    EXPECT_NE(text.find("windowed run: "), std::string::npos) << text;
+    EXPECT_NE(text.find(" 40 ticks, "), std::string::npos) << "held at tick 40: " << text;
+    EXPECT_NE(text.find("recorded 40 ticks to " + recording.string()), std::string::npos) << text;
+    EXPECT_TRUE(std::filesystem::exists(recording));
+    EXPECT_NE(err.find("varnel: stopped by the user after 40 ticks"), std::string::npos) << err;
+}
+
+TEST_F(WindowedRun, TheFlowHeldInItsLogoIsGrabbedAndClosingTheWindowNamesTheKind) {
+    const auto display = test::VirtualDisplay::start();
+    if (display == nullptr) GTEST_SKIP() << "no Xvfb";
+    test::TempDir out;
+    // SDL's disk driver writes what the sound device plays into a file.
+    const std::filesystem::path played = out / "played.raw";
+    ::setenv("SDL_AUDIODRIVER", "disk", 1);
+    ::setenv("SDL_DISKAUDIOFILE", played.c_str(), 1);
+    // The whole logo shows from flow tick 147 to 268.
+    const test::HeldRun held = test::grabHeldRun({VARNEL_PROGRAM, "--disc", disc(), "--size", "320x224", "--no-taa",
+                                                  "--no-focus-watch", "--settings-hold", "200:1000000"},
+                                                 out.path(), "flow_logo");
+    ::unsetenv("SDL_DISKAUDIOFILE");
+    ASSERT_TRUE(held.windowSeen) << held.err;
+    ASSERT_EQ(held.grab.width, 320u) << "no two grabs a second apart matched: " << held.err;
+    ASSERT_EQ(held.grab.height, 224u);
+    EXPECT_FALSE(test::flatGrab(held.grab));
+    EXPECT_NE(held.out.find("\nsettings hold: held at flow tick 200 for 1000000 pictures\n"), std::string::npos)
+        << held.out;
+    EXPECT_EQ(held.exitCode, 0) << held.err;
+    EXPECT_NE(held.out.find("the player's race in place: 0 ticks, replay hash 0000000000000000; 0 races recorded; "
+                            "the flow ended in the logo\n"),
+              std::string::npos)
+        << held.out;
+    EXPECT_NE(held.out.find(" ticks, 0 of them the race's\n"), std::string::npos) << held.out;
+    // The logo's voice pair, from the menus' sound, reached the device.
+    EXPECT_NE(held.out.find("\nmenus' sound: the banks and the music from the disc in "), std::string::npos)
+        << held.out;
+    const std::string sound = test::readFile(played);
+    EXPECT_TRUE(std::any_of(sound.begin(), sound.end(), [](char b) { return b != 0; }))
+        << sound.size() << " bytes, all silent";
+}
+
+TEST_F(WindowedRun, AFlowRecordedInAHiddenWindowPlaysBackAndAChangedRecordingFails) {
+    test::TempDir out;
+    const std::string file = (out / "flow.vflw").string();
+    // Start on the title, the menus choose the default race, five of its ticks.
+    const ProgramRun recorded =
+        run({"--hidden", "--size", "160x112", "--press", "start@400", "--ticks", "5", "--record-flow", file}, false);
+    ASSERT_EQ(recorded.exitCode, 0) << recorded.err << recorded.out;
+    EXPECT_NE(recorded.out.find("\nrecorded the flow's controls ("), std::string::npos) << recorded.out;
+    EXPECT_NE(recorded.out.find(" ticks) to " + file + "\n"), std::string::npos) << recorded.out;
+    const auto bytes = core::readFileBytes(file);
+    ASSERT_TRUE(bytes.ok) << bytes.error;
+    const auto track = readFlowTrack(bytes.value);
+    ASSERT_TRUE(track.ok) << track.error;
+    ASSERT_GE(track.value.checkpoints.size(), 4u) << "the title, the menus, the wait and the race";
+    const std::string flowLine = "flow: " + std::to_string(track.value.endTick) + " ticks, 5 of them the race's\n";
+    EXPECT_NE(recorded.out.find(flowLine), std::string::npos) << recorded.out;
+    const std::string hash = test::textAfter(recorded.out, "resizes; replay hash ");
+
+    // Played back: the same ticks, screens and race.
+    const ProgramRun played = run({"--hidden", "--size", "160x112", "--play-flow", file}, false);
+    ASSERT_EQ(played.exitCode, 0) << played.err << played.out;
+    EXPECT_NE(played.out.find(flowLine), std::string::npos) << played.out;
+    EXPECT_NE(played.out.find("the flow ended in the race\n"), std::string::npos) << played.out;
+    EXPECT_EQ(test::textAfter(played.out, "resizes; replay hash "), hash) << played.out;
+    EXPECT_EQ(played.out.find("--play-flow: recorded by version"), std::string::npos) << "recorded by this version";
+
+    // A damaged byte is refused before the window opens.
+    std::vector<std::uint8_t> damaged = bytes.value;
+    damaged.back() ^= 1;
+    const std::string damagedFile = (out / "damaged.vflw").string();
+    test::writeFile(damagedFile, damaged);
+    const ProgramRun refused = run({"--hidden", "--size", "160x112", "--play-flow", damagedFile}, false);
+    EXPECT_EQ(refused.exitCode, 2);
+    EXPECT_EQ(refused.err,
+              "varnel: --play-flow " + damagedFile + ": the flow track's checksum differs: the file is damaged\n");
+    EXPECT_EQ(refused.out.find("set-up:"), std::string::npos) << refused.out;
+
+    // A recording changed whole, by another version: the note, then the
+    // run stops where the title's random state no longer agrees.
+    FlowTrack changed = track.value;
+    changed.version = "1.2.0";
+    FlowCheckpoint& title = changed.checkpoints[0];
+    title.randomWord ^= 1;
+    const std::string changedFile = (out / "changed.vflw").string();
+    test::writeFile(changedFile, writeFlowTrack(changed));
+    const ProgramRun departed = run({"--hidden", "--size", "160x112", "--play-flow", changedFile}, false);
+    EXPECT_EQ(departed.exitCode, 2) << departed.err << departed.out;
+    EXPECT_NE(departed.out.find("--play-flow: recorded by version 1.2.0, this is 1.3.1 (the checkpoints say whether "
+                                "the flow still goes the same)\n"),
+              std::string::npos)
+        << departed.out;
+    const std::string at = std::to_string(title.tick);
+    EXPECT_EQ(departed.err, "varnel: the replay diverged from the recording at flow tick " + at +
+                                ": the recording changes to mode 1 at tick " + at + " with random state " +
+                                std::to_string(title.randomWord) + ", the run changed to mode 1 with random state " +
+                                std::to_string(title.randomWord ^ 1) + "\n");
+    EXPECT_EQ(departed.out.find("windowed run:"), std::string::npos) << departed.out;
+}
+
+} // namespace
+} // namespace varnel::host::live
