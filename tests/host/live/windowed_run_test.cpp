@@ -6,6 +6,7 @@
 // flow's end and the flow recording's saves.
 #include "core/files.hpp"
 #include "host/live/child_process.hpp"
+#include "host/live/program_runs.hpp"
 #include "host/live/windowed_run.hpp"
 #include "support/demo_disc_suite.hpp"
 #include "support/process.hpp"
@@ -31,20 +32,7 @@ namespace {
 
 using test::ProgramRun;
 
-class WindowedRun : public test::DemoDiscSuite {
-protected:
-    void SetUp() override {
-        if (dir_ == nullptr) GTEST_SKIP() << "run through ctest, which names the build folder";
-        ::setenv("SDL_AUDIODRIVER", "dummy", 1);
-    }
-    static std::string disc() { return (dir_->path() / "disc").string(); }
-    static ProgramRun run(std::vector<std::string> more, bool race = true) {
-        std::vector<std::string> arguments{VARNEL_PROGRAM, "--disc", disc()};
-        if (race) arguments.push_back("--race");
-        arguments.insert(arguments.end(), more.begin(), more.end());
-        return test::runCaptured(arguments, {{"SDL_VIDEODRIVER", "dummy"}, {"SDL_AUDIODRIVER", "dummy"}});
-    }
-};
+class WindowedRun : public test::WindowedRunSuite {};
 
 TEST_F(WindowedRun, AHiddenWindowStepsTheHeadlessRace) {
     const ProgramRun headless = run({"--headless", "--ticks", "24"});

@@ -6,6 +6,7 @@
 #include "host/live/runs/device_run.hpp"
 
 #include "host/live/child_process.hpp"
+#include "host/live/program_runs.hpp"
 #include "support/course_builders.hpp"
 #include "support/demo_disc_suite.hpp"
 #include "support/disc_race.hpp"
@@ -25,19 +26,7 @@ namespace {
 
 using test::ProgramRun;
 
-class DeviceRun : public test::DemoDiscSuite {
-protected:
-    void SetUp() override {
-        if (dir_ == nullptr) GTEST_SKIP() << "run through ctest, which names the build folder";
-    }
-    static std::string disc() { return (dir_->path() / "disc").string(); }
-    static ProgramRun run(std::vector<std::string> more, const char* threads = nullptr) {
-        std::vector<std::string> arguments{VARNEL_PROGRAM, "--race", "--disc", disc()};
-        arguments.insert(arguments.end(), more.begin(), more.end());
-        if (threads == nullptr) return test::runCaptured(arguments);
-        return test::runCaptured(arguments, {{"VARNEL_DEVICE_THREADS", threads}});
-    }
-};
+class DeviceRun : public test::DeviceRunSuite {};
 
 TEST_F(DeviceRun, OutputsThatCannotBeWrittenAndTicksPastTheRaceFailFirst) {
     test::TempDir out;

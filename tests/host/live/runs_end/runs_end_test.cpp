@@ -13,6 +13,7 @@
 #include "core/hash.hpp"
 #include "core/number_text.hpp"
 #include "host/live/child_process.hpp"
+#include "host/live/program_runs.hpp"
 #include "replay/flow_track.hpp"
 #include "support/demo_disc_suite.hpp"
 #include "support/held_run.hpp"
@@ -55,34 +56,9 @@ std::string firstPixel(const test::Grab& grab) {
     return std::to_string(grab.rgba[0]) + "," + std::to_string(grab.rgba[1]) + "," + std::to_string(grab.rgba[2]);
 }
 
-class DeviceRun : public test::DemoDiscSuite {
-protected:
-    void SetUp() override {
-        if (dir_ == nullptr) GTEST_SKIP() << "run through ctest, which names the build folder";
-    }
-    static std::string disc() { return (dir_->path() / "disc").string(); }
-    static ProgramRun run(std::vector<std::string> more, const char* threads = nullptr) {
-        std::vector<std::string> arguments{VARNEL_PROGRAM, "--race", "--disc", disc()};
-        arguments.insert(arguments.end(), more.begin(), more.end());
-        if (threads == nullptr) return test::runCaptured(arguments);
-        return test::runCaptured(arguments, {{"VARNEL_DEVICE_THREADS", threads}});
-    }
-};
+class DeviceRun : public test::DeviceRunSuite {};
 
-class WindowedRun : public test::DemoDiscSuite {
-protected:
-    void SetUp() override {
-        if (dir_ == nullptr) GTEST_SKIP() << "run through ctest, which names the build folder";
-        ::setenv("SDL_AUDIODRIVER", "dummy", 1);
-    }
-    static std::string disc() { return (dir_->path() / "disc").string(); }
-    static ProgramRun run(std::vector<std::string> more, bool race = true) {
-        std::vector<std::string> arguments{VARNEL_PROGRAM, "--disc", disc()};
-        if (race) arguments.push_back("--race");
-        arguments.insert(arguments.end(), more.begin(), more.end());
-        return test::runCaptured(arguments, {{"SDL_VIDEODRIVER", "dummy"}, {"SDL_AUDIODRIVER", "dummy"}});
-    }
-};
+class WindowedRun : public test::WindowedRunSuite {};
 
 TEST_F(DeviceRun, AShotIsWrittenAndHashedTheSameForOneAndEightThreads) {
     test::TempDir out;

@@ -7,6 +7,7 @@
 // and blurred.
 #include "race_picture.hpp"
 
+#include "support/demo_disc_suite.hpp"
 #include "support/process.hpp"
 #include "support/race_pins.hpp"
 #include "support/temp_dir.hpp"
@@ -23,13 +24,20 @@
 namespace varnel::render {
 namespace {
 
-TEST(RacePicture, Tick600GivesItsPinForOneAndEightThreadsAndTheStagedUpload) {
-    varnel::test::TempDir dir;
-    if (!varnel::test::writeDemoDisc(dir.path() / "disc"))
-        GTEST_SKIP() << "run through ctest, which names the build folder";
-    const auto disc = dir.path() / "disc";
-    const auto pins = varnel::test::readRacePins();
-    ASSERT_FALSE(pins.empty());
+// The synthetic disc, written once for the suite, and the pins.
+class RacePicture : public varnel::test::DemoDiscSuite {
+protected:
+    void SetUp() override {
+        if (dir_ == nullptr) GTEST_SKIP() << "run through ctest, which names the build folder";
+        pins = varnel::test::readRacePins();
+        ASSERT_FALSE(pins.empty());
+        disc = dir_->path() / "disc";
+    }
+    std::filesystem::path disc;
+    decltype(varnel::test::readRacePins()) pins;
+};
+
+TEST_F(RacePicture, Tick600GivesItsPinForOneAndEightThreadsAndTheStagedUpload) {
     const auto one = tools::drawRacePicture(disc, 600, 1, false);
     ASSERT_TRUE(one.ok) << one.error;
     EXPECT_EQ(one.value.width, 640u);
@@ -48,13 +56,7 @@ TEST(RacePicture, Tick600GivesItsPinForOneAndEightThreadsAndTheStagedUpload) {
 // The scene pass's own picture: tick 600's scene colour as the device run
 // draws it by default (the own TAA's pass with anti-aliasing off), before
 // the passes after the scene; the same bits for 1 and 8 threads.
-TEST(RacePicture, Tick600SceneColourWithAntiAliasingOff) {
-    varnel::test::TempDir dir;
-    if (!varnel::test::writeDemoDisc(dir.path() / "disc"))
-        GTEST_SKIP() << "run through ctest, which names the build folder";
-    const auto disc = dir.path() / "disc";
-    const auto pins = varnel::test::readRacePins();
-    ASSERT_FALSE(pins.empty());
+TEST_F(RacePicture, Tick600SceneColourWithAntiAliasingOff) {
     const auto one = tools::drawRacePicture(disc, 600, 1, false, {}, false);
     ASSERT_TRUE(one.ok) << one.error;
     const auto eight = tools::drawRacePicture(disc, 600, 8, false, {}, false);
@@ -73,13 +75,7 @@ TEST(RacePicture, Tick600SceneColourWithAntiAliasingOff) {
 // The same tick with a grade of saturation 0.5, a half black fade and a
 // depth of field of two round trips: still checked sound, and another picture.
 // VARNEL_KEEP_PICTURES names a folder to keep both PNGs in.
-TEST(RacePicture, GradeFadeAndDepthOfFieldGoThroughTheRecorder) {
-    varnel::test::TempDir dir;
-    if (!varnel::test::writeDemoDisc(dir.path() / "disc"))
-        GTEST_SKIP() << "run through ctest, which names the build folder";
-    const auto disc = dir.path() / "disc";
-    const auto pins = varnel::test::readRacePins();
-    ASSERT_FALSE(pins.empty());
+TEST_F(RacePicture, GradeFadeAndDepthOfFieldGoThroughTheRecorder) {
     const auto plain = tools::drawRacePicture(disc, 600, 8, false);
     ASSERT_TRUE(plain.ok) << plain.error;
     const auto finished = tools::drawRacePicture(disc, 600, 8, false, [](CommandStream& s) {
