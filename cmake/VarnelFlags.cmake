@@ -40,9 +40,67 @@ endif()
 # (floating point is not contracted, and stays bit for bit).
 option(VARNEL_UNITY "Compile each library's files in batches (unity builds)" ON)
 set(VARNEL_UNITY_BATCH 8 CACHE STRING "Library files compiled together in one batch of a unity build")
+
+# Compiles a target's .cpp files of the source tree in batches of `size`:
+# each batch is a file in the build folder that includes its sources by
+# paths relative to itself. CMake's own unity builds include them by
+# absolute paths, which put the checkout's folder into every batch, so that
+# the compiler cache shared between checkouts (CCACHE_BASEDIR) never found
+# a batch compiled in another checkout, nor CI's clone one compiled here.
+# Call it once all the target's sources are given.
+function(varnel_batch_sources target size)
+  get_target_property(sources ${target} SOURCES)
+  get_target_property(source_dir ${target} SOURCE_DIR)
+  set(dir ${CMAKE_CURRENT_BINARY_DIR}/${target}.batches)
+  set(kept)
+  set(batched)
+  foreach(source IN LISTS sources)
+    if(source MATCHES "\\$<")
+      list(APPEND kept ${source})
+      continue()
+    endif()
+    cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${source_dir} NORMALIZE OUTPUT_VARIABLE path)
+    cmake_path(IS_PREFIX PROJECT_SOURCE_DIR ${path} NORMALIZE in_tree)
+    cmake_path(IS_PREFIX PROJECT_BINARY_DIR ${path} NORMALIZE generated)
+    if(in_tree AND NOT generated AND path MATCHES "\\.cpp$")
+      list(APPEND batched ${path})
+    else()
+      list(APPEND kept ${source})
+    endif()
+  endforeach()
+  list(LENGTH batched count)
+  set(first 0)
+  set(made)
+  while(first LESS count)
+    list(SUBLIST batched ${first} ${size} files)
+    list(LENGTH files in_batch)
+    if(in_batch EQUAL 1)
+      list(APPEND kept ${files})
+    else()
+      math(EXPR number "${first} / ${size}")
+      set(text "/* Made by CMake (varnel_batch_sources): ${target}'s files ${first} on. */\n")
+      foreach(file IN LISTS files)
+        file(RELATIVE_PATH relative ${dir} ${file})
+        string(APPEND text "#include \"${relative}\"\n")
+      endforeach()
+      set(batch ${dir}/batch_${number}.cpp)
+      # Written only when its text changes, so that a new configure does not
+      # make every batch out of date.
+      file(CONFIGURE OUTPUT ${batch} CONTENT "${text}" @ONLY)
+      list(APPEND made ${batch})
+    endif()
+    math(EXPR first "${first} + ${size}")
+  endwhile()
+  set_property(TARGET ${target} PROPERTY SOURCES ${kept} ${made})
+endfunction()
+
+# A library's files in batches (VARNEL_UNITY); its own sources stay in its
+# property VARNEL_SOURCES either way.
 function(varnel_unity target)
+  get_target_property(sources ${target} SOURCES)
+  set_property(TARGET ${target} PROPERTY VARNEL_SOURCES ${sources})
   if(VARNEL_UNITY)
-    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${VARNEL_UNITY_BATCH})
+    varnel_batch_sources(${target} ${VARNEL_UNITY_BATCH})
     # GCC takes every file but a batch's first for a header, where a class
     # whose member's type lies in an anonymous namespace is a mistake; in a
     # source file it is not.
