@@ -170,20 +170,34 @@ int windows() {
     const char* title = "Varnel: first start";
     auto window = varnel::host::ProgressWindow::open(title, "Unpacking the game's files from your disc image");
     std::printf("progress %s\n", window->shown() ? "shown" : "none");
-    if (std::getenv("VARNEL_TEST_CLICK_CANCEL") != nullptr) {
-        const std::string pattern = std::string("^") + title + "$";
+    // A click can land before the window takes input (a loaded machine maps
+    // it late), so the press is made again every three seconds until one
+    // cancels.
+    const bool clickCancel = std::getenv("VARNEL_TEST_CLICK_CANCEL") != nullptr;
+    const std::string pattern = std::string("^") + title + "$";
+    pid_t presser = 0;
+    const auto press = [&] {
+        if (presser != 0) {
+            ::kill(presser, SIGKILL);
+            ::waitpid(presser, nullptr, 0);
+            presser = 0;
+        }
         const char* argv[] = {"xdotool", "search", "--sync", "--name", pattern.c_str(), "mousemove", "--window", "%1",
                               "200",     "90",     "click",  "1",      nullptr};
-        pid_t child = 0;
-        ::posix_spawnp(&child, "xdotool", nullptr, nullptr, const_cast<char**>(argv), environ);
-    }
+        ::posix_spawnp(&presser, "xdotool", nullptr, nullptr, const_cast<char**>(argv), environ);
+    };
     // A loaded machine can take seconds to find the window and click.
-    const int pumps = std::getenv("VARNEL_TEST_CLICK_CANCEL") != nullptr ? 6000 : 500;
+    const int pumps = clickCancel ? 6000 : 500;
     int pumped = 0;
     bool goOn = true;
     for (; goOn && pumped < pumps; ++pumped) {
+        if (clickCancel && pumped % 300 == 0) press();
         goOn = window->pump(static_cast<std::uint64_t>(pumped % 100), 100);
         ::usleep(10000);
+    }
+    if (presser != 0) {
+        ::kill(presser, SIGKILL);
+        ::waitpid(presser, nullptr, 0);
     }
     std::printf("%s\n", goOn ? "finished" : "cancelled");
     varnel::host::ProgressWindow::close(std::move(window));
