@@ -389,8 +389,8 @@ void Run::runOne(const Command& c) {
             const FormatBlock block = formatBlock(t.desc().format);
             const std::size_t element = t.desc().format == Format::D32S8 ? 4u : block.bytes;
             const Plane& p = t.planes[c.u[0]];
-            const std::size_t rowBytes = (c.u[3] + block.width - 1) / block.width * element;
-            const std::uint32_t rows = (c.u[4] + block.height - 1) / block.height;
+            const std::size_t rowBytes = wholeBlocks(c.u[3], block.width) * element;
+            const auto rows = static_cast<std::uint32_t>(wholeBlocks(c.u[4], block.height));
             if (in && coversLevel(t, c.u[0], c.u[1], c.u[2], c.u[3], c.u[4])) t.covered(c.u[0]);
             std::uint8_t* texels =
                 p.data.get() + std::size_t{c.u[2] / block.height} * p.pitch + c.u[1] / block.width * element;
