@@ -131,11 +131,10 @@ BufferImpl::BufferImpl(const BufferDesc& desc, StorageBytes storage, std::int32_
     if (fixedState) mapped_ = bytes.get();
 }
 
-TextureImpl::TextureImpl(const TextureDesc& desc, std::vector<Plane> planeList, std::int32_t state, bool isBorrowed)
-    : planes(std::move(planeList)), borrowed(isBorrowed) {
+TextureImpl::TextureImpl(const TextureDesc& desc, std::uint32_t levels, std::int32_t state, bool isBorrowed)
+    : planes(levels), recordStates(levels), runStates(levels), borrowed(isBorrowed) {
     desc_ = desc;
-    recordStates.assign(planes.size(), state);
-    runStates.assign(planes.size(), state);
+    for (std::uint32_t m = 0; m < levels; ++m) recordStates[m] = runStates[m] = state;
     bytes = textureBytesOf(desc);
 }
 
@@ -378,26 +377,27 @@ std::shared_ptr<Texture> DeviceImpl::makeTexture(const TextureDesc& desc, bool b
     // Zeroed before their first read (LazyZero), except depth-stencil
     // targets and swap chain buffers.
     const bool lazy = !borrowed && desc.format != Format::D32S8;
-    std::vector<Plane> planes(mips);
-    std::uint64_t total = 0;
+    auto texture = std::make_shared<TextureImpl>(desc, mips, state, borrowed);
     for (std::uint32_t m = 0; m < mips; ++m) {
-        Plane& p = planes[m];
+        Plane& p = texture->planes[m];
         p.width = desc.width >> m != 0 ? desc.width >> m : 1;
         p.height = desc.height >> m != 0 ? desc.height >> m : 1;
         const std::uint32_t elementBytes = desc.format == Format::D32S8 ? 4u : block.bytes;
-        p.pitch = (p.width + block.width - 1) / block.width * elementBytes;
-        p.rows = (p.height + block.height - 1) / block.height;
-        const std::uint64_t size = std::uint64_t{p.pitch} * p.rows;
-        p.data = allocate(size, !lazy);
+        p.pitch = static_cast<std::uint32_t>(wholeBlocks(p.width, block.width)) * elementBytes;
+        p.rows = static_cast<std::uint32_t>(wholeBlocks(p.height, block.height));
+        p.data = allocate(std::uint64_t{p.pitch} * p.rows, !lazy);
         if (lazy) p.lazy.markPending();
-        if (desc.format == Format::D32S8) p.stencil = allocate(std::uint64_t{p.width} * p.height, true);
-        if (!p.data || (desc.format == Format::D32S8 && !p.stencil))
+        if (!p.data)
             raiseOutOfMemory(kOutOfMemory, desc.name != nullptr ? desc.name : "a texture", textureBytesOf(desc),
                              VARNEL_RHI_HERE);
-        total += size;
     }
-    (void)total;
-    return std::make_shared<TextureImpl>(desc, std::move(planes), state, borrowed);
+    if (desc.format == Format::D32S8) {
+        texture->stencil = allocate(std::uint64_t{desc.width} * desc.height, true);
+        if (!texture->stencil)
+            raiseOutOfMemory(kOutOfMemory, desc.name != nullptr ? desc.name : "a texture", textureBytesOf(desc),
+                             VARNEL_RHI_HERE);
+    }
+    return texture;
 }
 
 std::shared_ptr<Texture> DeviceImpl::createTexture(const TextureDesc& desc) {

@@ -312,7 +312,7 @@ void Run::runOne(const Command& c) {
             const Plane& p = t.planes[0];
             auto* d = reinterpret_cast<float*>(p.data.get());
             for (std::size_t k = 0, n = std::size_t{p.width} * p.height; k < n; ++k) std::memcpy(d + k, &c.f[0], 4);
-            if (p.stencil) std::memset(p.stencil.get(), static_cast<int>(c.u[0]), std::size_t{p.width} * p.height);
+            if (t.stencil) std::memset(t.stencil.get(), static_cast<int>(c.u[0]), std::size_t{p.width} * p.height);
             break;
         }
         case Op::Viewport:
@@ -420,10 +420,9 @@ void Run::runOne(const Command& c) {
                              src.planes[0].data.get() + std::size_t{c.u[3] + r} * src.planes[0].pitch +
                                  c.u[2] * element,
                              c.u[4] * element);
-                if (d.planes[0].stencil)
-                    std::memmove(d.planes[0].stencil.get() + std::size_t{c.u[1] + r} * d.planes[0].width + c.u[0],
-                                 src.planes[0].stencil.get() + std::size_t{c.u[3] + r} * src.planes[0].width + c.u[2],
-                                 c.u[4]);
+                if (d.stencil)
+                    std::memmove(d.stencil.get() + std::size_t{c.u[1] + r} * d.planes[0].width + c.u[0],
+                                 src.stencil.get() + std::size_t{c.u[3] + r} * src.planes[0].width + c.u[2], c.u[4]);
             }
             break;
         }
