@@ -33,11 +33,11 @@ namespace varnel::rhi::cpu {
 class DeviceImpl;
 
 // A resource's storage, zeroed at once or (device memory) before its first
-// read (LazyZero). Small blocks come from the C heap; large ones freed go
-// to a store kept for the process (storeBlock), from which a block of the
-// same size is taken again: a scene uploaded again, or targets made again
-// at the same size, reuse warm pages instead of asking the system for new
-// ones and faulting each in.
+// read (LazyZero). Blocks below 4 KiB come from the C heap; larger ones
+// freed go to stores kept for the process (storeBlock), from which a block
+// of the same size is taken again: a scene uploaded again, or targets or
+// pictures made again at the same size, reuse warm pages instead of asking
+// the system for new ones and faulting each in.
 void storeBlock(std::uint8_t* block, std::uint64_t bytes) noexcept;
 
 struct FreeBytes {

@@ -27,18 +27,17 @@ namespace {
 // the system.
 constexpr std::uint64_t kLargestAllocation = std::uint64_t{1} << 40;
 
-// The store of freed large blocks: blocks of 64 KiB to 64 MiB, at most
-// 128 MiB in all (a block past that is freed at once). Its own storage is
-// reserved once, so taking and storing allocate nothing.
+// A store of freed blocks of one range of sizes, at most `mostBlocks`
+// blocks and `mostKept` bytes in all (a block past that is freed at once).
+// Its own storage is reserved once, so taking and storing allocate nothing.
 class BlockStore {
 public:
-    static constexpr std::uint64_t kSmallest = std::uint64_t{64} << 10;
-    static constexpr std::uint64_t kLargest = std::uint64_t{64} << 20;
-    static constexpr std::uint64_t kMostKept = std::uint64_t{128} << 20;
-    static constexpr std::size_t kMostBlocks = kMostKept / kSmallest;
+    BlockStore(std::uint64_t smallest, std::uint64_t largest, std::uint64_t mostKept, std::size_t mostBlocks)
+        : smallest_(smallest), largest_(largest), mostKept_(mostKept), mostBlocks_(mostBlocks) {
+        blocks_.reserve(mostBlocks);
+    }
 
-    BlockStore() { blocks_.reserve(kMostBlocks); }
-
+    bool holds(std::uint64_t bytes) const { return bytes >= smallest_ && bytes <= largest_; }
     // A kept block of exactly `bytes`, not zeroed; null when none is kept.
     std::uint8_t* take(std::uint64_t bytes) {
         std::lock_guard lock(mutex_);
@@ -56,7 +55,7 @@ public:
     // False when the block is not kept (the caller frees it).
     bool keep(std::uint8_t* block, std::uint64_t bytes) {
         std::lock_guard lock(mutex_);
-        if (kept_ + bytes > kMostKept || blocks_.size() == kMostBlocks) return false;
+        if (kept_ + bytes > mostKept_ || blocks_.size() == mostBlocks_) return false;
         blocks_.push_back({block, bytes});
         kept_ += bytes;
         // A read of a destroyed resource's storage is still caught under
@@ -70,25 +69,33 @@ private:
         std::uint8_t* block;
         std::uint64_t bytes;
     };
+    const std::uint64_t smallest_, largest_, mostKept_;
+    const std::size_t mostBlocks_;
     std::mutex mutex_;
     std::vector<Kept> blocks_;
     std::uint64_t kept_ = 0;
 };
 
-bool storedSize(std::uint64_t bytes) { return bytes >= BlockStore::kSmallest && bytes <= BlockStore::kLargest; }
-
-// Made once and never destroyed: storage may be freed by objects that
-// outlive every device, up to the process's exit.
-BlockStore& blockStore() {
-    static BlockStore* const store = new BlockStore;
-    return *store;
+// The store for a block of `bytes`, null for sizes kept by none. Large
+// blocks, 64 KiB to 64 MiB, at most 128 MiB in all; small ones, 4 KiB up
+// to 64 KiB (a small texture's level, say), at most 64 and 2 MiB in all, so
+// that finding one walks a short list. Made once and never destroyed:
+// storage may be freed by objects that outlive every device, up to the
+// process's exit.
+BlockStore* storeFor(std::uint64_t bytes) {
+    static BlockStore* const large =
+        new BlockStore(std::uint64_t{64} << 10, std::uint64_t{64} << 20, std::uint64_t{128} << 20, 2048);
+    static BlockStore* const small =
+        new BlockStore(std::uint64_t{4} << 10, (std::uint64_t{64} << 10) - 1, std::uint64_t{2} << 20, 64);
+    if (large->holds(bytes)) return large;
+    return small->holds(bytes) ? small : nullptr;
 }
 
 // Zeroed unless `zero` is false (the caller zeroes it before any read).
 StorageBytes allocate(std::uint64_t bytes, bool zero) {
     if (bytes > kLargestAllocation) return nullptr;
-    if (storedSize(bytes))
-        if (std::uint8_t* block = blockStore().take(bytes)) {
+    if (BlockStore* store = storeFor(bytes))
+        if (std::uint8_t* block = store->take(bytes)) {
             if (zero) std::memset(block, 0, static_cast<std::size_t>(bytes));
             return StorageBytes(block, FreeBytes{bytes});
         }
@@ -118,7 +125,8 @@ namespace {} // namespace
 
 void storeBlock(std::uint8_t* block, std::uint64_t bytes) noexcept {
     if (block == nullptr) return;
-    if (!storedSize(bytes) || !blockStore().keep(block, bytes)) std::free(block);
+    BlockStore* store = storeFor(bytes);
+    if (store == nullptr || !store->keep(block, bytes)) std::free(block);
 }
 
 BufferImpl::BufferImpl(const BufferDesc& desc, StorageBytes storage, std::int32_t state, bool unzeroed)
