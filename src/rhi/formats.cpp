@@ -4,42 +4,7 @@
 
 namespace varnel::rhi {
 
-FormatBlock formatBlock(Format format) {
-    switch (format) {
-        case Format::R8:
-            return {1, 1, 1, 0, false};
-        case Format::R32F:
-        case Format::RG16F:
-        case Format::RGBA8:
-            return {4, 1, 1, 0, false};
-        case Format::RGBA16F:
-            return {8, 1, 1, 0, false};
-        case Format::D32:
-            return {4, 1, 1, 1, false};
-        case Format::D32S8:
-            return {8, 1, 1, 1, false};
-        case Format::BC1:
-        case Format::BC4:
-            return {8, 4, 4, 0, true};
-        case Format::BC7:
-            return {16, 4, 4, 0, true};
-        case Format::None:
-            break;
-    }
-    return {0, 1, 1, 0, false};
-}
-
 bool isDepthFormat(Format format) { return format == Format::D32 || format == Format::D32S8; }
-
-std::uint32_t fullChainLevels(std::uint32_t width, std::uint32_t height) {
-    std::uint32_t side = width > height ? width : height;
-    std::uint32_t levels = 1;
-    while (side > 1) {
-        side >>= 1;
-        ++levels;
-    }
-    return levels;
-}
 
 namespace {
 
@@ -52,8 +17,8 @@ bool footprint(Format format, std::uint32_t width, std::uint32_t height, std::ui
     const FormatBlock block = formatBlock(format);
     if (block.bytes == 0 || width == 0 || height == 0 || width > kMaxTextureSide || height > kMaxTextureSide)
         return false;
-    const std::uint32_t blocksWide = (width + block.width - 1) / block.width;
-    const std::uint32_t rows = (height + block.height - 1) / block.height;
+    const auto blocksWide = static_cast<std::uint32_t>(wholeBlocks(width, block.width));
+    const auto rows = static_cast<std::uint32_t>(wholeBlocks(height, block.height));
     const std::uint64_t rowBytes = std::uint64_t{blocksWide} * block.bytes;
     out.offset = offset;
     out.rowPitch = static_cast<std::uint32_t>(alignUp(rowBytes, kRowPitchAlignment));
@@ -113,8 +78,8 @@ std::uint64_t textureBytesOf(const TextureDesc& desc) {
     for (std::uint32_t level = 0; level < levels && level < 32; ++level) {
         const std::uint64_t w = desc.width >> level != 0 ? desc.width >> level : 1;
         const std::uint64_t h = desc.height >> level != 0 ? desc.height >> level : 1;
-        const std::uint64_t blocksWide = (w + block.width - 1) / block.width;
-        const std::uint64_t rows = (h + block.height - 1) / block.height;
+        const std::uint64_t blocksWide = wholeBlocks(w, block.width);
+        const std::uint64_t rows = wholeBlocks(h, block.height);
         total = alignUp(total, kPlacementAlignment) + alignUp(blocksWide * block.bytes, kRowPitchAlignment) * rows;
     }
     return alignUp(total, 65536);

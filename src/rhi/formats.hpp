@@ -13,7 +13,37 @@ inline constexpr std::uint32_t kRowPitchAlignment = 256;
 inline constexpr std::uint64_t kPlacementAlignment = 512;
 inline constexpr std::uint32_t kMaxTextureSide = 16384;
 
-FormatBlock formatBlock(Format format);
+// Inline: the device's recording and copies ask it for every command.
+constexpr FormatBlock formatBlock(Format format) {
+    switch (format) {
+        case Format::R8:
+            return {1, 1, 1, 0, false};
+        case Format::R32F:
+        case Format::RG16F:
+        case Format::RGBA8:
+            return {4, 1, 1, 0, false};
+        case Format::RGBA16F:
+            return {8, 1, 1, 0, false};
+        case Format::D32:
+            return {4, 1, 1, 1, false};
+        case Format::D32S8:
+            return {8, 1, 1, 1, false};
+        case Format::BC1:
+        case Format::BC4:
+            return {8, 4, 4, 0, true};
+        case Format::BC7:
+            return {16, 4, 4, 0, true};
+        case Format::None:
+            break;
+    }
+    return {0, 1, 1, 0, false};
+}
+// `texels` along one side in whole blocks of `side` texels (4 for the
+// compressed formats), without a division for the formats of a texel a
+// block: the device's level layouts and copies ask for it on every call.
+constexpr std::uint64_t wholeBlocks(std::uint64_t texels, std::uint32_t side) {
+    return side == 1 ? texels : (texels + side - 1) / side;
+}
 bool isDepthFormat(Format format);
 // The native resource, shader-view and depth-view format codes (0 unknown);
 // constant, so a back end can check its own names against them.
@@ -58,7 +88,15 @@ constexpr std::uint32_t depthViewFormat(Format format) {
 }
 
 // The number of levels of a full chain of a width x height texture.
-std::uint32_t fullChainLevels(std::uint32_t width, std::uint32_t height);
+constexpr std::uint32_t fullChainLevels(std::uint32_t width, std::uint32_t height) {
+    std::uint32_t side = width > height ? width : height;
+    std::uint32_t levels = 1;
+    while (side > 1) {
+        side >>= 1;
+        ++levels;
+    }
+    return levels;
+}
 
 // The footprint of one level ("copyLayout": compressed sizes rounded up to
 // whole blocks). Refused for depth formats and sizes without a footprint.

@@ -26,6 +26,11 @@ void RetireList::drain(std::uint64_t completed) {
     std::vector<std::shared_ptr<Object>> release;
     {
         std::lock_guard lock(mutex_);
+        // Nothing to free: the credit for the time since the last reading
+        // comes whole to the next drain that frees something (it is capped
+        // at the budget either way).
+        const bool noneCompleted = head_ == entries_.size() || entries_[head_].first > completed;
+        if (noneCompleted && paced_.empty() && havePrevious_) return;
         release.swap(spare_);
         std::size_t end = head_;
         while (end < entries_.size() && entries_[end].first <= completed) ++end;

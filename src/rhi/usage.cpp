@@ -17,7 +17,7 @@ std::int32_t resourceState(std::uint32_t bits) {
     return state;
 }
 
-void planTextureUse(std::vector<std::int32_t>& states, std::int32_t after, std::int32_t subresource,
+void planTextureUse(std::span<std::int32_t> states, std::int32_t after, std::int32_t subresource,
                     std::vector<Transition>& out) {
     const auto count = static_cast<std::int32_t>(states.size());
     if (subresource >= 0 && count >= 2) {

@@ -5,6 +5,7 @@
 #include "rhi/types.hpp"
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 namespace varnel::rhi {
@@ -30,7 +31,7 @@ std::int32_t resourceState(std::uint32_t bits);
 
 // Plans the transitions of `use` on a texture with one state per
 // subresource (mip level) and updates the states.
-void planTextureUse(std::vector<std::int32_t>& states, std::int32_t after, std::int32_t subresource,
+void planTextureUse(std::span<std::int32_t> states, std::int32_t after, std::int32_t subresource,
                     std::vector<Transition>& out);
 
 // The transitions waiting to be recorded. Adding one whose resource already

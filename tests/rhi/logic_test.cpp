@@ -329,6 +329,17 @@ TEST(RhiRetire, PacingOnAFakeClock) {
     EXPECT_GT(list.stats().freed, 0u);
     EXPECT_EQ(list.stats().pacedPasses, 1u);
 
+    // A picture's time passed over drains with nothing to free is credit
+    // all the same for the next drain that has some.
+    RetireList idle(0.5, [&] { return now; });
+    destroyed = 0;
+    idle.drain(0);
+    now += 16667000;
+    idle.drain(0);
+    for (int i = 0; i < 3; ++i) idle.push(std::make_shared<Counted>(ObjectKind::Buffer, destroyed), 1);
+    idle.drain(1);
+    EXPECT_EQ(destroyed, 3);
+
     RetireList sets(0.0, [&] { return now; });
     destroyed = 0;
     for (int i = 0; i < 70; ++i) sets.push(std::make_shared<Counted>(ObjectKind::DescriptorSet, destroyed), 2);

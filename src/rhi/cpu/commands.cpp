@@ -383,15 +383,15 @@ void checkFootprint(const char* operation, const TextureImpl& t, std::uint32_t m
     const FormatBlock block = formatBlock(t.desc().format);
     w = layout.width != 0 ? layout.width : p.width;
     h = layout.width != 0 ? layout.height : p.height;
-    const std::uint64_t paddedW = (std::uint64_t{p.width} + block.width - 1) / block.width * block.width;
-    const std::uint64_t paddedH = (std::uint64_t{p.height} + block.height - 1) / block.height * block.height;
+    const std::uint64_t paddedW = wholeBlocks(p.width, block.width) * block.width;
+    const std::uint64_t paddedH = wholeBlocks(p.height, block.height) * block.height;
     if (std::uint64_t{x} + w > paddedW || std::uint64_t{y} + h > paddedH || x % block.width != 0 ||
         y % block.height != 0 || w == 0 || h == 0)
         refuse(VARNEL_RHI_HERE, "%s: a %u x %u region at (%u, %u) is outside mip %u (%u x %u) of texture '%s'",
                operation, w, h, x, y, mip, p.width, p.height, nameOf(t));
     const std::uint64_t elementBytes = t.desc().format == Format::D32S8 ? 4u : block.bytes;
-    const std::uint64_t rowBytes = (std::uint64_t{w} + block.width - 1) / block.width * elementBytes;
-    const std::uint64_t rows = (std::uint64_t{h} + block.height - 1) / block.height;
+    const std::uint64_t rowBytes = wholeBlocks(w, block.width) * elementBytes;
+    const std::uint64_t rows = wholeBlocks(h, block.height);
     if (layout.rowPitch < rowBytes)
         refuse(VARNEL_RHI_HERE, "%s: a row pitch of %u is below the %llu bytes of a row", operation, layout.rowPitch,
                static_cast<unsigned long long>(rowBytes));

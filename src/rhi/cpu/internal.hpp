@@ -13,6 +13,7 @@
 #include <array>
 #include <atomic>
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -32,11 +33,11 @@ namespace varnel::rhi::cpu {
 class DeviceImpl;
 
 // A resource's storage, zeroed at once or (device memory) before its first
-// read (LazyZero). Small blocks come from the C heap; large ones freed go
-// to a store kept for the process (storeBlock), from which a block of the
-// same size is taken again: a scene uploaded again, or targets made again
-// at the same size, reuse warm pages instead of asking the system for new
-// ones and faulting each in.
+// read (LazyZero). Blocks below 4 KiB come from the C heap; larger ones
+// freed go to stores kept for the process (storeBlock), from which a block
+// of the same size is taken again: a scene uploaded again, or targets or
+// pictures made again at the same size, reuse warm pages instead of asking
+// the system for new ones and faulting each in.
 void storeBlock(std::uint8_t* block, std::uint64_t bytes) noexcept;
 
 struct FreeBytes {
@@ -93,12 +94,38 @@ struct Plane {
     std::uint32_t pitch = 0;             // bytes from one row (of blocks) to the next
     std::uint32_t rows = 0;              // rows of texels or blocks
     StorageBytes data;
-    StorageBytes stencil; // D32S8: one byte per texel
-    LazyZero lazy;        // of data
+    LazyZero lazy; // of data
+};
+
+// The most levels a texture has: the full chain of the largest side.
+inline constexpr std::uint32_t kMaxLevels = fullChainLevels(kMaxTextureSide, 1);
+
+// A record for each of a texture's levels, held inside the texture: making
+// a texture asks the heap for its object and its levels' storage only.
+// Only the texture's levels are made and destroyed.
+template <class T> class Levels {
+public:
+    explicit Levels(std::uint32_t count) : count_(count) { std::uninitialized_value_construct_n(data(), count); }
+    Levels(const Levels&) = delete;
+    Levels& operator=(const Levels&) = delete;
+    ~Levels() { std::destroy_n(data(), count_); }
+
+    std::size_t size() const { return count_; }
+    T& operator[](std::size_t level) { return data()[level]; }
+    const T& operator[](std::size_t level) const { return data()[level]; }
+    T* data() { return std::launder(reinterpret_cast<T*>(items_)); }
+    const T* data() const { return std::launder(reinterpret_cast<const T*>(items_)); }
+    T* begin() { return data(); }
+    T* end() { return data() + count_; }
+
+private:
+    alignas(T) std::byte items_[sizeof(T) * kMaxLevels];
+    std::uint32_t count_;
 };
 
 struct TextureImpl final : Texture {
-    TextureImpl(const TextureDesc& desc, std::vector<Plane> planes, std::int32_t state, bool borrowed);
+    // The levels' storage is the maker's to give.
+    TextureImpl(const TextureDesc& desc, std::uint32_t levels, std::int32_t state, bool borrowed);
     std::uint64_t textureBytes() override { return bytes; }
     bool isBorrowed() const override { return borrowed; }
     // Zeroes a level's storage (every level's) if it was handed out
@@ -112,8 +139,9 @@ struct TextureImpl final : Texture {
     }
     // A copy writes the whole level next.
     void covered(std::uint32_t mip) { planes[mip].lazy.cover(); }
-    std::vector<Plane> planes;
-    std::vector<std::int32_t> recordStates, runStates;
+    Levels<Plane> planes;
+    Levels<std::int32_t> recordStates, runStates;
+    StorageBytes stencil; // D32S8 (one level): one byte per texel
     bool borrowed = false;
     std::uint64_t bytes = 0;
     const char* nameOr() const { return desc_.name != nullptr ? desc_.name : "?"; }

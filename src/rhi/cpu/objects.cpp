@@ -27,18 +27,17 @@ namespace {
 // the system.
 constexpr std::uint64_t kLargestAllocation = std::uint64_t{1} << 40;
 
-// The store of freed large blocks: blocks of 64 KiB to 64 MiB, at most
-// 128 MiB in all (a block past that is freed at once). Its own storage is
-// reserved once, so taking and storing allocate nothing.
+// A store of freed blocks of one range of sizes, at most `mostBlocks`
+// blocks and `mostKept` bytes in all (a block past that is freed at once).
+// Its own storage is reserved once, so taking and storing allocate nothing.
 class BlockStore {
 public:
-    static constexpr std::uint64_t kSmallest = std::uint64_t{64} << 10;
-    static constexpr std::uint64_t kLargest = std::uint64_t{64} << 20;
-    static constexpr std::uint64_t kMostKept = std::uint64_t{128} << 20;
-    static constexpr std::size_t kMostBlocks = kMostKept / kSmallest;
+    BlockStore(std::uint64_t smallest, std::uint64_t largest, std::uint64_t mostKept, std::size_t mostBlocks)
+        : smallest_(smallest), largest_(largest), mostKept_(mostKept), mostBlocks_(mostBlocks) {
+        blocks_.reserve(mostBlocks);
+    }
 
-    BlockStore() { blocks_.reserve(kMostBlocks); }
-
+    bool holds(std::uint64_t bytes) const { return bytes >= smallest_ && bytes <= largest_; }
     // A kept block of exactly `bytes`, not zeroed; null when none is kept.
     std::uint8_t* take(std::uint64_t bytes) {
         std::lock_guard lock(mutex_);
@@ -56,7 +55,7 @@ public:
     // False when the block is not kept (the caller frees it).
     bool keep(std::uint8_t* block, std::uint64_t bytes) {
         std::lock_guard lock(mutex_);
-        if (kept_ + bytes > kMostKept || blocks_.size() == kMostBlocks) return false;
+        if (kept_ + bytes > mostKept_ || blocks_.size() == mostBlocks_) return false;
         blocks_.push_back({block, bytes});
         kept_ += bytes;
         // A read of a destroyed resource's storage is still caught under
@@ -70,25 +69,33 @@ private:
         std::uint8_t* block;
         std::uint64_t bytes;
     };
+    const std::uint64_t smallest_, largest_, mostKept_;
+    const std::size_t mostBlocks_;
     std::mutex mutex_;
     std::vector<Kept> blocks_;
     std::uint64_t kept_ = 0;
 };
 
-bool storedSize(std::uint64_t bytes) { return bytes >= BlockStore::kSmallest && bytes <= BlockStore::kLargest; }
-
-// Made once and never destroyed: storage may be freed by objects that
-// outlive every device, up to the process's exit.
-BlockStore& blockStore() {
-    static BlockStore* const store = new BlockStore;
-    return *store;
+// The store for a block of `bytes`, null for sizes kept by none. Large
+// blocks, 64 KiB to 64 MiB, at most 128 MiB in all; small ones, 4 KiB up
+// to 64 KiB (a small texture's level, say), at most 64 and 2 MiB in all, so
+// that finding one walks a short list. Made once and never destroyed:
+// storage may be freed by objects that outlive every device, up to the
+// process's exit.
+BlockStore* storeFor(std::uint64_t bytes) {
+    static BlockStore* const large =
+        new BlockStore(std::uint64_t{64} << 10, std::uint64_t{64} << 20, std::uint64_t{128} << 20, 2048);
+    static BlockStore* const small =
+        new BlockStore(std::uint64_t{4} << 10, (std::uint64_t{64} << 10) - 1, std::uint64_t{2} << 20, 64);
+    if (large->holds(bytes)) return large;
+    return small->holds(bytes) ? small : nullptr;
 }
 
 // Zeroed unless `zero` is false (the caller zeroes it before any read).
 StorageBytes allocate(std::uint64_t bytes, bool zero) {
     if (bytes > kLargestAllocation) return nullptr;
-    if (storedSize(bytes))
-        if (std::uint8_t* block = blockStore().take(bytes)) {
+    if (BlockStore* store = storeFor(bytes))
+        if (std::uint8_t* block = store->take(bytes)) {
             if (zero) std::memset(block, 0, static_cast<std::size_t>(bytes));
             return StorageBytes(block, FreeBytes{bytes});
         }
@@ -118,7 +125,8 @@ namespace {} // namespace
 
 void storeBlock(std::uint8_t* block, std::uint64_t bytes) noexcept {
     if (block == nullptr) return;
-    if (!storedSize(bytes) || !blockStore().keep(block, bytes)) std::free(block);
+    BlockStore* store = storeFor(bytes);
+    if (store == nullptr || !store->keep(block, bytes)) std::free(block);
 }
 
 BufferImpl::BufferImpl(const BufferDesc& desc, StorageBytes storage, std::int32_t state, bool unzeroed)
@@ -131,11 +139,10 @@ BufferImpl::BufferImpl(const BufferDesc& desc, StorageBytes storage, std::int32_
     if (fixedState) mapped_ = bytes.get();
 }
 
-TextureImpl::TextureImpl(const TextureDesc& desc, std::vector<Plane> planeList, std::int32_t state, bool isBorrowed)
-    : planes(std::move(planeList)), borrowed(isBorrowed) {
+TextureImpl::TextureImpl(const TextureDesc& desc, std::uint32_t levels, std::int32_t state, bool isBorrowed)
+    : planes(levels), recordStates(levels), runStates(levels), borrowed(isBorrowed) {
     desc_ = desc;
-    recordStates.assign(planes.size(), state);
-    runStates.assign(planes.size(), state);
+    for (std::uint32_t m = 0; m < levels; ++m) recordStates[m] = runStates[m] = state;
     bytes = textureBytesOf(desc);
 }
 
@@ -378,26 +385,27 @@ std::shared_ptr<Texture> DeviceImpl::makeTexture(const TextureDesc& desc, bool b
     // Zeroed before their first read (LazyZero), except depth-stencil
     // targets and swap chain buffers.
     const bool lazy = !borrowed && desc.format != Format::D32S8;
-    std::vector<Plane> planes(mips);
-    std::uint64_t total = 0;
+    auto texture = std::make_shared<TextureImpl>(desc, mips, state, borrowed);
     for (std::uint32_t m = 0; m < mips; ++m) {
-        Plane& p = planes[m];
+        Plane& p = texture->planes[m];
         p.width = desc.width >> m != 0 ? desc.width >> m : 1;
         p.height = desc.height >> m != 0 ? desc.height >> m : 1;
         const std::uint32_t elementBytes = desc.format == Format::D32S8 ? 4u : block.bytes;
-        p.pitch = (p.width + block.width - 1) / block.width * elementBytes;
-        p.rows = (p.height + block.height - 1) / block.height;
-        const std::uint64_t size = std::uint64_t{p.pitch} * p.rows;
-        p.data = allocate(size, !lazy);
+        p.pitch = static_cast<std::uint32_t>(wholeBlocks(p.width, block.width)) * elementBytes;
+        p.rows = static_cast<std::uint32_t>(wholeBlocks(p.height, block.height));
+        p.data = allocate(std::uint64_t{p.pitch} * p.rows, !lazy);
         if (lazy) p.lazy.markPending();
-        if (desc.format == Format::D32S8) p.stencil = allocate(std::uint64_t{p.width} * p.height, true);
-        if (!p.data || (desc.format == Format::D32S8 && !p.stencil))
+        if (!p.data)
             raiseOutOfMemory(kOutOfMemory, desc.name != nullptr ? desc.name : "a texture", textureBytesOf(desc),
                              VARNEL_RHI_HERE);
-        total += size;
     }
-    (void)total;
-    return std::make_shared<TextureImpl>(desc, std::move(planes), state, borrowed);
+    if (desc.format == Format::D32S8) {
+        texture->stencil = allocate(std::uint64_t{desc.width} * desc.height, true);
+        if (!texture->stencil)
+            raiseOutOfMemory(kOutOfMemory, desc.name != nullptr ? desc.name : "a texture", textureBytesOf(desc),
+                             VARNEL_RHI_HERE);
+    }
+    return texture;
 }
 
 std::shared_ptr<Texture> DeviceImpl::createTexture(const TextureDesc& desc) {

@@ -805,7 +805,7 @@ std::uint32_t Rasteriser::testRun(std::uint32_t x, std::uint32_t y, std::uint32_
     // failures take the depth-fail operation and the rest the pass operation.
     const GraphicsPipelineDesc& g = p_.desc;
     const Plane& plane = s_.depth->planes[0];
-    std::uint8_t* st = plane.stencil.get() + std::size_t{y} * plane.width + x;
+    std::uint8_t* st = s_.depth->stencil.get() + std::size_t{y} * plane.width + x;
     const std::uint8_t readMask = g.stencilReadMask, writeMask = g.stencilWriteMask;
     std::uint32_t stencilPass = live;
     if (g.stencilCompare != CompareOp::Always)

@@ -312,7 +312,7 @@ void Run::runOne(const Command& c) {
             const Plane& p = t.planes[0];
             auto* d = reinterpret_cast<float*>(p.data.get());
             for (std::size_t k = 0, n = std::size_t{p.width} * p.height; k < n; ++k) std::memcpy(d + k, &c.f[0], 4);
-            if (p.stencil) std::memset(p.stencil.get(), static_cast<int>(c.u[0]), std::size_t{p.width} * p.height);
+            if (t.stencil) std::memset(t.stencil.get(), static_cast<int>(c.u[0]), std::size_t{p.width} * p.height);
             break;
         }
         case Op::Viewport:
@@ -389,8 +389,8 @@ void Run::runOne(const Command& c) {
             const FormatBlock block = formatBlock(t.desc().format);
             const std::size_t element = t.desc().format == Format::D32S8 ? 4u : block.bytes;
             const Plane& p = t.planes[c.u[0]];
-            const std::size_t rowBytes = (c.u[3] + block.width - 1) / block.width * element;
-            const std::uint32_t rows = (c.u[4] + block.height - 1) / block.height;
+            const std::size_t rowBytes = wholeBlocks(c.u[3], block.width) * element;
+            const auto rows = static_cast<std::uint32_t>(wholeBlocks(c.u[4], block.height));
             if (in && coversLevel(t, c.u[0], c.u[1], c.u[2], c.u[3], c.u[4])) t.covered(c.u[0]);
             std::uint8_t* texels =
                 p.data.get() + std::size_t{c.u[2] / block.height} * p.pitch + c.u[1] / block.width * element;
@@ -420,10 +420,9 @@ void Run::runOne(const Command& c) {
                              src.planes[0].data.get() + std::size_t{c.u[3] + r} * src.planes[0].pitch +
                                  c.u[2] * element,
                              c.u[4] * element);
-                if (d.planes[0].stencil)
-                    std::memmove(d.planes[0].stencil.get() + std::size_t{c.u[1] + r} * d.planes[0].width + c.u[0],
-                                 src.planes[0].stencil.get() + std::size_t{c.u[3] + r} * src.planes[0].width + c.u[2],
-                                 c.u[4]);
+                if (d.stencil)
+                    std::memmove(d.stencil.get() + std::size_t{c.u[1] + r} * d.planes[0].width + c.u[0],
+                                 src.stencil.get() + std::size_t{c.u[3] + r} * src.planes[0].width + c.u[2], c.u[4]);
             }
             break;
         }

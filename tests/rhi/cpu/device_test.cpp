@@ -139,46 +139,50 @@ TEST(CpuDevice, CopiesRoundTripByFootprint) {
     EXPECT_TRUE(d.debugMessages().empty());
 }
 
-// Large blocks of destroyed resources are kept and taken again: whatever
-// the last owner wrote, a new resource reads zero.
+// Blocks of destroyed resources are kept and taken again, large ones (a
+// 256 x 256 level) and small ones (64 x 64): whatever the last owner wrote,
+// a new resource reads zero.
 TEST(CpuDevice, StorageTakenAgainReadsZero) {
-    Fixture f;
-    Device& d = *f.device;
-    constexpr std::uint64_t kBytes = 256 * 256 * 4;
-    BufferDesc b;
-    b.size = kBytes;
-    b.memory = MemoryKind::Upload;
-    auto first = d.createBuffer(b, nullptr, 0);
-    const std::uint8_t* was = first->mapped();
-    std::memset(first->mapped(), 0xAB, kBytes);
-    first.reset();
-    auto second = d.createBuffer(b, nullptr, 0);
-    EXPECT_EQ(second->mapped(), was) << "the destroyed buffer's block is taken again";
-    const std::vector<std::uint8_t> zeros(kBytes, 0);
-    EXPECT_EQ(std::memcmp(second->mapped(), zeros.data(), kBytes), 0);
+    for (const std::uint32_t side : {256u, 64u}) {
+        SCOPED_TRACE(side);
+        Fixture f;
+        Device& d = *f.device;
+        const std::uint64_t bytes = std::uint64_t{side} * side * 4;
+        BufferDesc b;
+        b.size = bytes;
+        b.memory = MemoryKind::Upload;
+        auto first = d.createBuffer(b, nullptr, 0);
+        const std::uint8_t* was = first->mapped();
+        std::memset(first->mapped(), 0xAB, bytes);
+        first.reset();
+        auto second = d.createBuffer(b, nullptr, 0);
+        EXPECT_EQ(second->mapped(), was) << "the destroyed buffer's block is taken again";
+        const std::vector<std::uint8_t> zeros(bytes, 0);
+        EXPECT_EQ(std::memcmp(second->mapped(), zeros.data(), bytes), 0);
 
-    TextureDesc t;
-    t.format = Format::RGBA8;
-    t.width = t.height = 256;
-    t.usage = UseCopyDest | UseCopySource;
-    t.initialUse = UseCopyDest;
-    auto written = d.createTexture(t);
-    CommandList* list = d.createCommandList();
-    list->copyBufferToTexture(*written, 0, *f.upload(std::vector<std::uint8_t>(kBytes, 0xCD).data(), kBytes, "cd"),
-                              d.copyLayout(Format::RGBA8, 256, 256, 0), 0, 0);
-    d.waitIdle(d.submit(list));
-    written.reset();
-    auto fresh = d.createTexture(t);
-    BufferDesc rd;
-    rd.size = kBytes;
-    rd.memory = MemoryKind::Readback;
-    auto back = d.createBuffer(rd, nullptr, 0);
-    list = d.createCommandList();
-    list->use(*fresh, UseCopySource, -1);
-    list->copyTextureToBuffer(*back, d.copyLayout(Format::RGBA8, 256, 256, 0), *fresh, 0);
-    d.waitIdle(d.submit(list));
-    EXPECT_EQ(std::memcmp(back->mapped(), zeros.data(), kBytes), 0);
-    EXPECT_TRUE(d.debugMessages().empty());
+        TextureDesc t;
+        t.format = Format::RGBA8;
+        t.width = t.height = side;
+        t.usage = UseCopyDest | UseCopySource;
+        t.initialUse = UseCopyDest;
+        auto written = d.createTexture(t);
+        CommandList* list = d.createCommandList();
+        list->copyBufferToTexture(*written, 0, *f.upload(std::vector<std::uint8_t>(bytes, 0xCD).data(), bytes, "cd"),
+                                  d.copyLayout(Format::RGBA8, side, side, 0), 0, 0);
+        d.waitIdle(d.submit(list));
+        written.reset();
+        auto fresh = d.createTexture(t);
+        BufferDesc rd;
+        rd.size = bytes;
+        rd.memory = MemoryKind::Readback;
+        auto back = d.createBuffer(rd, nullptr, 0);
+        list = d.createCommandList();
+        list->use(*fresh, UseCopySource, -1);
+        list->copyTextureToBuffer(*back, d.copyLayout(Format::RGBA8, side, side, 0), *fresh, 0);
+        d.waitIdle(d.submit(list));
+        EXPECT_EQ(std::memcmp(back->mapped(), zeros.data(), bytes), 0);
+        EXPECT_TRUE(d.debugMessages().empty());
+    }
 }
 
 // Device memory is handed out unzeroed and zeroed before its first read,
