@@ -26,6 +26,7 @@ void CommandListImpl::reset() {
     draws.clear();
     drawPipelines.clear();
     drawRun_ = 0;
+    runLayout_ = nullptr;
     bindings.clear();
     keep.clear();
     scopes.reset();
@@ -261,12 +262,54 @@ void CommandListImpl::drawIndexed(std::uint32_t indexCount, std::uint32_t firstI
     c.u[3] = firstInstance;
 }
 
+inline void CommandListImpl::bindDrawPipeline(PipelineImpl& p, const LayoutInfo* layout, bool graphics) {
+    hold(p);
+    boundLayout_[graphics ? 0 : 1] = layout;
+    current_ = layout;
+    currentGraphics_ = graphics;
+}
+
+inline void CommandListImpl::addRunDraw(const IndexedDrawWith& d, const PipelineImpl* p) {
+    ++commands[drawRun_ - 1].u[1];
+    DrawRecord& r = draws.next();
+    r.indexCount = d.indexCount;
+    r.firstIndex = d.firstIndex;
+    r.baseVertex = d.baseVertex;
+    r.pipeline = 0;
+    if (p != nullptr) {
+        drawPipelines.emplace(p);
+        r.pipeline = static_cast<std::uint16_t>(drawPipelines.size());
+    }
+    r.stencilRef = static_cast<std::uint8_t>(d.stencilRef);
+    r.setsStencil = d.stencilRef >= 0 ? 1 : 0;
+    // A whole record's words go as one block.
+    if (d.constantCount == kDrawRecordWords)
+        std::memcpy(r.constants, d.constants, sizeof r.constants);
+    else if (d.constantCount != 0)
+        std::memcpy(r.constants, d.constants, std::size_t{d.constantCount} * 4);
+}
+
 void CommandListImpl::drawIndexedWith(const IndexedDrawWith& d) {
-    // Every refusal before anything is recorded: the constants are checked
-    // against the layout the pipeline brings.
     auto* p = static_cast<PipelineImpl*>(d.pipeline);
     const LayoutInfo* layout = p != nullptr ? p->layout : current_;
     const bool graphics = p != nullptr ? !p->compute : currentGraphics_;
+    // The many draws of a pass: the next of the run that is the list's last
+    // command, its constants those of a draw of the run already checked (the
+    // same layout, register, count and root), no transitions waiting.
+    if (drawRun_ != 0 && drawRun_ == commands.size() && layout == runLayout_ && d.reg == runRegister_ &&
+        d.constantCount == runCount_ && graphics == runGraphics_ && batch_.empty() &&
+        (p == nullptr || drawPipelines.size() < kMaxDrawPipelines)) {
+        if (p != nullptr) bindDrawPipeline(*p, layout, graphics);
+        addRunDraw(d, p);
+        return;
+    }
+    drawIndexedWithChecked(d, p, layout, graphics);
+}
+
+void CommandListImpl::drawIndexedWithChecked(const IndexedDrawWith& d, PipelineImpl* p, const LayoutInfo* layout,
+                                             bool graphics) {
+    // Every refusal before anything is recorded: the constants are checked
+    // against the layout the pipeline brings.
     std::uint32_t rootWord = 0;
     if (d.constantCount != 0) {
         if (layout == nullptr || layout != constantsLayout_ || d.reg != constantsRegister_)
@@ -275,44 +318,27 @@ void CommandListImpl::drawIndexedWith(const IndexedDrawWith& d) {
             checkConstantsRange(*layout, constantsParameter_, d.reg, d.constantCount, 0);
         rootWord = constantsRootWord_;
     }
-    if (p != nullptr) {
-        hold(*p);
-        boundLayout_[graphics ? 0 : 1] = layout;
-        current_ = layout;
-        currentGraphics_ = graphics;
-    }
+    if (p != nullptr) bindDrawPipeline(*p, layout, graphics);
     flush();
     if (d.constantCount <= kDrawRecordWords && (p == nullptr || drawPipelines.size() < kMaxDrawPipelines)) {
         // The run the last command is, when the constants go where its
         // draws' go; else a new run.
-        const std::uint32_t key = 0x1000000u | rootWord | d.constantCount << 8 | (graphics ? 0u : 0x10000u);
-        if (drawRun_ == 0 || drawRun_ != commands.size() || key != drawRunKey_) {
+        const std::uint32_t kind = graphics ? 0u : 1u;
+        const Command* last = drawRun_ != 0 && drawRun_ == commands.size() ? &commands[drawRun_ - 1] : nullptr;
+        if (last == nullptr || last->u[2] != rootWord || last->u[3] != d.constantCount || last->u[4] != kind) {
             Command& c = add(Op::DrawRun);
             c.u[0] = static_cast<std::uint32_t>(draws.size());
             c.u[1] = 0;
             c.u[2] = rootWord;
             c.u[3] = d.constantCount;
-            c.u[4] = graphics ? 0u : 1u;
+            c.u[4] = kind;
             drawRun_ = commands.size();
-            drawRunKey_ = key;
         }
-        ++commands[drawRun_ - 1].u[1];
-        DrawRecord& r = draws.next();
-        r.indexCount = d.indexCount;
-        r.firstIndex = d.firstIndex;
-        r.baseVertex = d.baseVertex;
-        r.pipeline = 0;
-        if (p != nullptr) {
-            drawPipelines.emplace(p);
-            r.pipeline = static_cast<std::uint16_t>(drawPipelines.size());
-        }
-        r.stencilRef = static_cast<std::uint8_t>(d.stencilRef);
-        r.setsStencil = d.stencilRef >= 0 ? 1 : 0;
-        // A whole record's words go as one block.
-        if (d.constantCount == kDrawRecordWords)
-            std::memcpy(r.constants, d.constants, sizeof r.constants);
-        else if (d.constantCount != 0)
-            std::memcpy(r.constants, d.constants, std::size_t{d.constantCount} * 4);
+        runLayout_ = layout;
+        runRegister_ = d.reg;
+        runCount_ = d.constantCount;
+        runGraphics_ = graphics;
+        addRunDraw(d, p);
         return;
     }
     Command& c = add(Op::DrawIndexedWith);

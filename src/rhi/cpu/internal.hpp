@@ -400,6 +400,15 @@ private:
     // Finds the constants entry of the register in the layout (refused
     // when there is none) for setConstants' look-up below.
     void findConstants(const LayoutInfo* layout, std::uint8_t reg);
+    // drawIndexedWith checked against the layout, joining the last run or
+    // starting one (or a DrawIndexedWith, when the draw fits no record);
+    // kept out of the calls that join a run without checks.
+    [[gnu::noinline]] void drawIndexedWithChecked(const IndexedDrawWith& d, PipelineImpl* p, const LayoutInfo* layout,
+                                                  bool graphics);
+    // Holds the draw's pipeline and binds its layout.
+    [[gnu::always_inline]] void bindDrawPipeline(PipelineImpl& p, const LayoutInfo* layout, bool graphics);
+    // The draw as the next record of the run drawRun_ names.
+    [[gnu::always_inline]] void addRunDraw(const IndexedDrawWith& d, const PipelineImpl* p);
     // Records the batched transitions, when there are any.
     void flush() {
         if (!batch_.empty()) flushBatch();
@@ -430,10 +439,13 @@ private:
     const LayoutInfo* current_ = nullptr;
     bool currentGraphics_ = false;
     // The DrawRun a following draw may join: its command's index plus one
-    // (0: none), while it is the list's last command, and where its draws'
-    // constants go (root word, count, root).
+    // (0: none), while it is the list's last command; and the layout,
+    // register, count and root of its last draw's constants, checked.
     std::size_t drawRun_ = 0;
-    std::uint32_t drawRunKey_ = 0;
+    const LayoutInfo* runLayout_ = nullptr;
+    std::uint8_t runRegister_ = 0;
+    std::uint32_t runCount_ = 0;
+    bool runGraphics_ = false;
 };
 
 // Runs ranges of work on the device's threads (the caller is worker 0).
