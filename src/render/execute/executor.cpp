@@ -515,6 +515,14 @@ struct BetweenRows {
 
 using PassSet = std::vector<MaterialPasses>;
 
+// The draw a command's passes share and its constants: the scene set's
+// first heap index, material, transform, row kind, tint, lit constants,
+// the pass's shader test and the texture shift.
+struct CommandDraw {
+    rhi::IndexedDrawWith draw;
+    std::uint32_t words[12];
+};
+
 struct Context {
     rhi::CommandList& list;
     const SceneTargets& targets;
@@ -590,9 +598,35 @@ struct Context {
         bindGeometry(ownBound);
     }
 
-    void drawCommand(const DrawCommand& c, const Float4& tint, std::uint8_t kind, const ScenePass& p,
-                     PassState& state) {
-        rhi::IndexedDrawWith d;
+    // A command's draw and constants, set once for all its passes: the
+    // draw's words but the pass's own (word 9) and its geometry bound.
+    void prepareDraw(const DrawCommand& c, const Float4& tint, CommandDraw& draw) {
+        std::uint32_t* words = draw.words;
+        words[1] = static_cast<std::uint32_t>(c.material);
+        words[2] = c.transform;
+        std::memcpy(&words[4], tint.data(), 16);
+        words[8] = c.lit;
+        std::memcpy(&words[10], c.uvShift.data(), 8);
+        const bool own = c.mesh == -1;
+        if (own != ownBound) bindGeometry(own);
+        rhi::IndexedDrawWith& d = draw.draw;
+        d.indexCount = c.indexCount;
+        if (own) {
+            d.firstIndex = c.firstIndex;
+            d.baseVertex = 0;
+        } else {
+            const MeshRange& m = scene.meshes[static_cast<std::size_t>(c.mesh)];
+            d.firstIndex = m.firstIndex + c.firstIndex;
+            d.baseVertex = static_cast<std::int32_t>(m.firstVertex);
+        }
+    }
+
+    // One pass of a prepared draw: the pipeline, stencil reference and
+    // blend factor where they change from the row's last draw.
+    void drawPass(CommandDraw& draw, const ScenePass& p, PassState& state) {
+        rhi::IndexedDrawWith& d = draw.draw;
+        d.pipeline = nullptr;
+        d.stencilRef = -1;
         if (p.pipeline.get() != state.pipeline) {
             d.pipeline = p.pipeline.get();
             state.pipeline = d.pipeline;
@@ -605,34 +639,27 @@ struct Context {
             list.setBlendFactor(static_cast<float>(p.blendConstant) / 128.0f);
             state.blendConstant = p.blendConstant;
         }
-        std::uint32_t words[12];
-        words[0] = sceneSetBase;
-        words[1] = static_cast<std::uint32_t>(c.material);
-        words[2] = c.transform;
-        words[3] = kind;
-        std::memcpy(&words[4], tint.data(), 16);
-        words[8] = c.lit;
-        words[9] = p.shaderTest;
-        std::memcpy(&words[10], c.uvShift.data(), 8);
-        d.constants = words;
-        d.constantCount = 12;
-        const bool own = c.mesh == -1;
-        if (own != ownBound) bindGeometry(own);
-        d.indexCount = c.indexCount;
-        if (own) {
-            d.firstIndex = c.firstIndex;
-        } else {
-            const MeshRange& m = scene.meshes[static_cast<std::size_t>(c.mesh)];
-            d.firstIndex = m.firstIndex + c.firstIndex;
-            d.baseVertex = static_cast<std::int32_t>(m.firstVertex);
-        }
+        draw.words[9] = p.shaderTest;
         list.drawIndexedWith(d);
+    }
+
+    // Each of the passes that has a pipeline, the draw prepared at the first.
+    void drawPasses(const DrawCommand& c, const Float4& tint, const MaterialPasses& passes, CommandDraw& draw,
+                    PassState& state) {
+        bool prepared = false;
+        for (std::uint32_t i = 0; i < passes.count; ++i) {
+            const ScenePass& p = passes.passes[i];
+            if (!p.pipeline) continue;
+            if (!prepared) prepareDraw(c, tint, draw);
+            prepared = true;
+            drawPass(draw, p, state);
+        }
     }
 
     // A car body part split into triangle runs: the opaque runs once, in
     // the place of the material's single pass, the rest with every pass.
     // False when the part has no split of its own.
-    bool drawCarBody(const DrawCommand& c, std::uint8_t kind, const MaterialPasses& passes, PassState& state) {
+    bool drawCarBody(const DrawCommand& c, const MaterialPasses& passes, CommandDraw& draw, PassState& state) {
         const std::uint64_t key = (std::uint64_t(static_cast<std::uint32_t>(c.mesh)) << 32) | c.firstIndex;
         const auto found = pipelines.objectPrebuiltDraws.find(key);
         if (found == pipelines.objectPrebuiltDraws.end()) return false;
@@ -647,7 +674,8 @@ struct Context {
                 if (!p.pipeline) continue;
                 run.firstIndex = r.firstIndex;
                 run.indexCount = r.indexCount;
-                drawCommand(run, c.tint, kind, p, state);
+                prepareDraw(run, c.tint, draw);
+                drawPass(draw, p, state);
             }
         }
         return true;
@@ -663,6 +691,11 @@ struct Context {
         const bool skyCourse = row < 3 && !pipelines.worldPrebuiltDraws.empty();
         const bool carBodies = row == kCarBodiesRow && given == nullptr && !pipelines.objectPrebuiltDraws.empty();
         PassState state;
+        CommandDraw draw;
+        draw.draw.constants = draw.words;
+        draw.draw.constantCount = 12;
+        draw.words[0] = sceneSetBase;
+        draw.words[3] = kind;
         for (const DrawCommand& c : commands) {
             const MaterialPasses* passes = nullptr;
             const auto m = static_cast<std::size_t>(c.material);
@@ -678,14 +711,12 @@ struct Context {
                     // material's albedo factor.
                     const float a = m < albedoFactors->size() ? (*albedoFactors)[m] : 0.0f;
                     const Float4 tint{c.tint[0] * a, c.tint[1] * a, c.tint[2] * a, c.tint[3]};
-                    const MaterialPasses& lit = (*rtCourseSet)[m];
-                    for (std::uint32_t i = 0; i < lit.count; ++i)
-                        if (lit.passes[i].pipeline) drawCommand(c, tint, kind, lit.passes[i], state);
+                    drawPasses(c, tint, (*rtCourseSet)[m], draw, state);
                     continue;
                 }
                 if (m >= set.size()) continue; // a scene without pipelines (the placeholder) draws nothing
                 if (carBodies && !world && c.mesh >= 0 && c.uvShift[0] == 0.0f && c.uvShift[1] == 0.0f &&
-                    drawCarBody(c, kind, set[m], state))
+                    drawCarBody(c, set[m], draw, state))
                     continue;
                 passes = &set[m];
                 if (passes->count == 0 && world) passes = &pipelines.objectSet[m];
@@ -698,8 +729,7 @@ struct Context {
                         passes = &found->second.passes;
                 }
             }
-            for (std::uint32_t i = 0; i < passes->count; ++i)
-                if (passes->passes[i].pipeline) drawCommand(c, c.tint, kind, passes->passes[i], state);
+            drawPasses(c, c.tint, *passes, draw, state);
         }
     }
 

@@ -23,6 +23,10 @@ void CommandListImpl::reset() {
     commands.clear();
     barriers.clear();
     words.clear();
+    draws.clear();
+    drawPipelines.clear();
+    drawRun_ = 0;
+    runLayout_ = nullptr;
     bindings.clear();
     keep.clear();
     scopes.reset();
@@ -38,9 +42,7 @@ void CommandListImpl::reset() {
 
 Command& CommandListImpl::add(Op op) { return commands.emplace(op, scope_); }
 
-void CommandListImpl::hold(Object& object) {
-    const Object*& slot = held_[(reinterpret_cast<std::uintptr_t>(&object) >> 6) % kHeldSlots];
-    if (slot == &object) return;
+void CommandListImpl::holdFirst(Object& object, const Object*& slot) {
     slot = &object;
     keep.push_back(object.shared_from_this());
 }
@@ -117,19 +119,22 @@ void CommandListImpl::setPipeline(Pipeline& pipeline) {
 
 void CommandListImpl::setConstants(std::uint8_t reg, const std::uint32_t* values, std::uint32_t count,
                                    std::uint32_t offset) {
-    if (current_ == nullptr || current_ != constantsLayout_ || reg != constantsRegister_) {
-        constantsParameter_ = registerParameter("setConstants", current_, LayoutEntryKind::Constants, reg);
-        constantsLayout_ = current_;
-        constantsRegister_ = reg;
-    }
-    const std::uint32_t parameter = constantsParameter_;
-    if (std::uint64_t{offset} + count > current_->desc.entries[parameter].count)
-        checkConstantsRange(*current_, parameter, reg, count, offset);
+    if (current_ == nullptr || current_ != constantsLayout_ || reg != constantsRegister_) findConstants(current_, reg);
+    if (std::uint64_t{offset} + count > constantsRoom_)
+        checkConstantsRange(*current_, constantsParameter_, reg, count, offset);
     Command& c = add(Op::SetConstants);
     c.u[0] = currentGraphics_ ? 0u : 1u;
-    c.u[1] = current_->wordOffset[parameter] + offset;
+    c.u[1] = constantsRootWord_ + offset;
     c.u[2] = count;
     c.u[3] = static_cast<std::uint32_t>(words.append(values, count));
+}
+
+void CommandListImpl::findConstants(const LayoutInfo* layout, std::uint8_t reg) {
+    constantsParameter_ = registerParameter("setConstants", layout, LayoutEntryKind::Constants, reg);
+    constantsLayout_ = layout;
+    constantsRegister_ = reg;
+    constantsRoom_ = layout->desc.entries[constantsParameter_].count;
+    constantsRootWord_ = layout->wordOffset[constantsParameter_];
 }
 
 void CommandListImpl::setBuffer(std::uint8_t reg, Buffer* buffer, std::uint64_t offset, std::uint8_t viewKind) {
@@ -257,31 +262,85 @@ void CommandListImpl::drawIndexed(std::uint32_t indexCount, std::uint32_t firstI
     c.u[3] = firstInstance;
 }
 
+inline void CommandListImpl::bindDrawPipeline(PipelineImpl& p, const LayoutInfo* layout, bool graphics) {
+    hold(p);
+    boundLayout_[graphics ? 0 : 1] = layout;
+    current_ = layout;
+    currentGraphics_ = graphics;
+}
+
+inline void CommandListImpl::addRunDraw(const IndexedDrawWith& d, const PipelineImpl* p) {
+    ++commands[drawRun_ - 1].u[1];
+    DrawRecord& r = draws.next();
+    r.indexCount = d.indexCount;
+    r.firstIndex = d.firstIndex;
+    r.baseVertex = d.baseVertex;
+    r.pipeline = 0;
+    if (p != nullptr) {
+        drawPipelines.emplace(p);
+        r.pipeline = static_cast<std::uint16_t>(drawPipelines.size());
+    }
+    r.stencilRef = static_cast<std::uint8_t>(d.stencilRef);
+    r.setsStencil = d.stencilRef >= 0 ? 1 : 0;
+    // A whole record's words go as one block.
+    if (d.constantCount == kDrawRecordWords)
+        std::memcpy(r.constants, d.constants, sizeof r.constants);
+    else if (d.constantCount != 0)
+        std::memcpy(r.constants, d.constants, std::size_t{d.constantCount} * 4);
+}
+
 void CommandListImpl::drawIndexedWith(const IndexedDrawWith& d) {
-    // Every refusal before anything is recorded: the constants are checked
-    // against the layout the pipeline brings.
     auto* p = static_cast<PipelineImpl*>(d.pipeline);
     const LayoutInfo* layout = p != nullptr ? p->layout : current_;
     const bool graphics = p != nullptr ? !p->compute : currentGraphics_;
+    // The many draws of a pass: the next of the run that is the list's last
+    // command, its constants those of a draw of the run already checked (the
+    // same layout, register, count and root), no transitions waiting.
+    if (drawRun_ != 0 && drawRun_ == commands.size() && layout == runLayout_ && d.reg == runRegister_ &&
+        d.constantCount == runCount_ && graphics == runGraphics_ && batch_.empty() &&
+        (p == nullptr || drawPipelines.size() < kMaxDrawPipelines)) {
+        if (p != nullptr) bindDrawPipeline(*p, layout, graphics);
+        addRunDraw(d, p);
+        return;
+    }
+    drawIndexedWithChecked(d, p, layout, graphics);
+}
+
+void CommandListImpl::drawIndexedWithChecked(const IndexedDrawWith& d, PipelineImpl* p, const LayoutInfo* layout,
+                                             bool graphics) {
+    // Every refusal before anything is recorded: the constants are checked
+    // against the layout the pipeline brings.
     std::uint32_t rootWord = 0;
     if (d.constantCount != 0) {
-        if (layout == nullptr || layout != constantsLayout_ || d.reg != constantsRegister_) {
-            constantsParameter_ = registerParameter("setConstants", layout, LayoutEntryKind::Constants, d.reg);
-            constantsLayout_ = layout;
-            constantsRegister_ = d.reg;
-        }
-        const std::uint32_t parameter = constantsParameter_;
-        if (d.constantCount > layout->desc.entries[parameter].count)
-            checkConstantsRange(*layout, parameter, d.reg, d.constantCount, 0);
-        rootWord = layout->wordOffset[parameter];
+        if (layout == nullptr || layout != constantsLayout_ || d.reg != constantsRegister_)
+            findConstants(layout, d.reg);
+        if (d.constantCount > constantsRoom_)
+            checkConstantsRange(*layout, constantsParameter_, d.reg, d.constantCount, 0);
+        rootWord = constantsRootWord_;
     }
-    if (p != nullptr) {
-        hold(*p);
-        boundLayout_[graphics ? 0 : 1] = layout;
-        current_ = layout;
-        currentGraphics_ = graphics;
-    }
+    if (p != nullptr) bindDrawPipeline(*p, layout, graphics);
     flush();
+    if (d.constantCount <= kDrawRecordWords && (p == nullptr || drawPipelines.size() < kMaxDrawPipelines)) {
+        // The run the last command is, when the constants go where its
+        // draws' go; else a new run.
+        const std::uint32_t kind = graphics ? 0u : 1u;
+        const Command* last = drawRun_ != 0 && drawRun_ == commands.size() ? &commands[drawRun_ - 1] : nullptr;
+        if (last == nullptr || last->u[2] != rootWord || last->u[3] != d.constantCount || last->u[4] != kind) {
+            Command& c = add(Op::DrawRun);
+            c.u[0] = static_cast<std::uint32_t>(draws.size());
+            c.u[1] = 0;
+            c.u[2] = rootWord;
+            c.u[3] = d.constantCount;
+            c.u[4] = kind;
+            drawRun_ = commands.size();
+        }
+        runLayout_ = layout;
+        runRegister_ = d.reg;
+        runCount_ = d.constantCount;
+        runGraphics_ = graphics;
+        addRunDraw(d, p);
+        return;
+    }
     Command& c = add(Op::DrawIndexedWith);
     c.res[0] = p;
     c.w[0] = rootWord | (graphics ? 0u : std::uint64_t{1} << 32);

@@ -250,8 +250,33 @@ enum class Op : std::uint8_t {
     // (w[1] bit 8 set: its low byte), root constants (w[0]: bit 32 set for
     // compute, the first root word below; u[4] words from words[u[5]]) and
     // the indexed draw's fields as DrawIndexed's.
-    DrawIndexedWith
+    DrawIndexedWith,
+    // drawIndexedWith calls recorded one after another, each a DrawRecord:
+    // u[1] draws from draws[u[0]], each setting u[3] root constants from
+    // root word u[2] of the graphics (u[4] 0) or compute root. A draw whose
+    // constants go elsewhere starts a run of its own; one with more than a
+    // record holds (or past the list's room for pipelines) is a
+    // DrawIndexedWith. Each draw of a run counts as a command of its own in
+    // the run's fault reports.
+    DrawRun
 };
+
+// A DrawRun's draw in one cache line, for the many small draws of a pass:
+// the pipeline it sets (drawPipelines[pipeline - 1]; 0 sets none), the
+// stencil reference (when setsStencil is 1), the indexed draw of one
+// instance and its root constants.
+inline constexpr std::uint32_t kDrawRecordWords = 12;
+inline constexpr std::size_t kMaxDrawPipelines = 0xFFFF;
+struct DrawRecord {
+    std::uint32_t indexCount;
+    std::uint32_t firstIndex;
+    std::int32_t baseVertex;
+    std::uint16_t pipeline;
+    std::uint8_t stencilRef;
+    std::uint8_t setsStencil;
+    std::uint32_t constants[kDrawRecordWords];
+};
+static_assert(sizeof(DrawRecord) == 64);
 
 // One recorded command in 112 bytes: no operation reads both the 64-bit
 // words (buffer offsets and sizes) and the floats (clears, viewports,
@@ -288,7 +313,13 @@ public:
 
     std::size_t size() const { return size_; }
     const T& operator[](std::size_t i) const { return data_[i]; }
+    T& operator[](std::size_t i) { return data_[i]; }
     void clear() { size_ = 0; }
+    // Appends a record left unset, for the caller to fill.
+    T& next() {
+        if (size_ == capacity_) grow(size_ + 1);
+        return *::new (static_cast<void*>(data_ + size_++)) T;
+    }
     template <class... A> T& emplace(A&&... arguments) {
         if (size_ == capacity_) grow(size_ + 1);
         return *::new (static_cast<void*>(data_ + size_++)) T(std::forward<A>(arguments)...);
@@ -376,6 +407,8 @@ public:
     Records<Command> commands;
     std::vector<RecordedBarrier> barriers;
     Records<std::uint32_t> words;
+    Records<DrawRecord> draws;
+    Records<const PipelineImpl*> drawPipelines; // a pipeline for each draw record that sets one
     std::vector<VertexBufferBinding> bindings;
     std::vector<std::shared_ptr<Object>> keep;
     ScopeStack scopes;
@@ -384,7 +417,26 @@ public:
 
 private:
     Command& add(Op op);
-    void hold(Object& object);
+    // Holds the object until the list has run: a look-up by a hash of its
+    // address, and a reference taken only the first time.
+    void hold(Object& object) {
+        const std::uint64_t address = reinterpret_cast<std::uintptr_t>(&object);
+        const Object*& slot = held_[(address * 0x9E3779B97F4A7C15u) >> (64 - kHeldSlotBits)];
+        if (slot != &object) holdFirst(object, slot);
+    }
+    void holdFirst(Object& object, const Object*& slot);
+    // Finds the constants entry of the register in the layout (refused
+    // when there is none) for setConstants' look-up below.
+    void findConstants(const LayoutInfo* layout, std::uint8_t reg);
+    // drawIndexedWith checked against the layout, joining the last run or
+    // starting one (or a DrawIndexedWith, when the draw fits no record);
+    // kept out of the calls that join a run without checks.
+    [[gnu::noinline]] void drawIndexedWithChecked(const IndexedDrawWith& d, PipelineImpl* p, const LayoutInfo* layout,
+                                                  bool graphics);
+    // Holds the draw's pipeline and binds its layout.
+    [[gnu::always_inline]] void bindDrawPipeline(PipelineImpl& p, const LayoutInfo* layout, bool graphics);
+    // The draw as the next record of the run drawRun_ names.
+    [[gnu::always_inline]] void addRunDraw(const IndexedDrawWith& d, const PipelineImpl* p);
     // Records the batched transitions, when there are any.
     void flush() {
         if (!batch_.empty()) flushBatch();
@@ -393,15 +445,20 @@ private:
     void commit(Object& resource, bool texture, const std::vector<Transition>& transitions);
 
     DeviceImpl& device_;
-    // Objects already in `keep`, by a hash of their address: a pipeline
-    // set again and again is held once. An entry stays valid while the
-    // list holds the object, so its address cannot be reused.
-    static constexpr std::size_t kHeldSlots = 32;
-    const Object* held_[kHeldSlots]{};
-    // setConstants' last register lookup: the layout, register and parameter.
+    // Objects already in `keep`, by a multiplicative hash of their address
+    // (objects made alike lie at even strides, which a plain modulus folds
+    // onto few slots): a pipeline set again and again is held once. An
+    // entry stays valid while the list holds the object, so its address
+    // cannot be reused.
+    static constexpr unsigned kHeldSlotBits = 7;
+    const Object* held_[std::size_t{1} << kHeldSlotBits]{};
+    // setConstants' last register lookup: the layout, register and
+    // parameter, the entry's count of words and its first root word.
     const LayoutInfo* constantsLayout_ = nullptr;
     std::uint8_t constantsRegister_ = 0;
     std::uint32_t constantsParameter_ = 0;
+    std::uint32_t constantsRoom_ = 0;
+    std::uint32_t constantsRootWord_ = 0;
     // The innermost open scope's name, kept beside the stack for add().
     const char* scope_ = nullptr;
     BarrierBatch batch_;
@@ -409,6 +466,14 @@ private:
     const LayoutInfo* boundLayout_[2] = {nullptr, nullptr};
     const LayoutInfo* current_ = nullptr;
     bool currentGraphics_ = false;
+    // The DrawRun a following draw may join: its command's index plus one
+    // (0: none), while it is the list's last command; and the layout,
+    // register, count and root of its last draw's constants, checked.
+    std::size_t drawRun_ = 0;
+    const LayoutInfo* runLayout_ = nullptr;
+    std::uint8_t runRegister_ = 0;
+    std::uint32_t runCount_ = 0;
+    bool runGraphics_ = false;
 };
 
 // Runs ranges of work on the device's threads (the caller is worker 0).

@@ -80,6 +80,7 @@ const char* operationName(Op op) {
         case Op::EndScope:
             return "endScope";
         case Op::DrawIndexedWith:
+        case Op::DrawRun:
             return "drawIndexed";
     }
     return "?";
@@ -231,9 +232,11 @@ bool Run::bufferAllows(BufferImpl& b, std::int32_t wanted, const char* what) {
 // ---------------------------------------------------------------- the run
 
 void Run::execute() {
-    for (std::uint32_t i = 0; i < list.commands.size(); ++i) {
+    // A run of draws counts as a command for each of its draws.
+    for (std::uint32_t i = 0, ordinal = 0; i < list.commands.size(); ++i) {
         const Command& c = list.commands[i];
-        command = i;
+        command = ordinal;
+        ordinal += c.op == Op::DrawRun ? c.u[1] : 1;
         operation = operationName(c.op);
         scope = c.scope;
         reported_.clear();
@@ -357,6 +360,9 @@ void Run::runOne(const Command& c) {
             draw(c, true);
             break;
         }
+        case Op::DrawRun:
+            drawRun(c);
+            break;
         case Op::Dispatch:
             dispatch(c);
             break;
@@ -452,6 +458,33 @@ void Run::draw(const Command& c, bool indexed) {
     call.instances = c.u[2];
     call.firstInstance = c.u[3];
     rasterDraw(*this, call);
+}
+
+void Run::drawRun(const Command& c) {
+    RunState& s = state;
+    const std::uint32_t first = c.u[2], count = c.u[3], kind = c.u[4];
+    for (std::uint32_t k = 0; k < c.u[1]; ++k) {
+        if (k != 0) {
+            ++command;
+            reported_.clear();
+        }
+        const DrawRecord& r = list.draws[c.u[0] + k];
+        if (r.pipeline != 0) {
+            const PipelineImpl* p = list.drawPipelines[r.pipeline - 1];
+            s.pipeline = p;
+            s.layout[p->compute ? 1 : 0] = p->layout;
+        }
+        if (r.setsStencil != 0) s.stencilRef = r.stencilRef;
+        for (std::uint32_t w = 0; w < count && first + w < kMaxRootWords; ++w) s.root[kind][first + w] = r.constants[w];
+        DrawCall call;
+        call.indexed = true;
+        call.count = r.indexCount;
+        call.first = r.firstIndex;
+        call.baseVertex = r.baseVertex;
+        call.instances = 1;
+        call.firstInstance = 0;
+        rasterDraw(*this, call);
+    }
 }
 
 void Run::dispatch(const Command& c) {

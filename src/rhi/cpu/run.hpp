@@ -225,6 +225,7 @@ private:
     std::vector<std::string> reported_; // the current command's faults, each reported once
     void runOne(const Command& c);
     void draw(const Command& c, bool indexed);
+    void drawRun(const Command& c);
     void dispatch(const Command& c);
     void executeIndirect(const Command& c);
 };

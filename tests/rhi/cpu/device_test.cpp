@@ -680,6 +680,28 @@ TEST(CpuDeviceValidation, DrawsWithoutStateOrWithOtherFormats) {
     // layer draws nothing without them and says nothing), the format mismatch.
     const std::int32_t ids[] = {1045, 0, 0, 613};
     for (std::size_t k = 0; k < 4; ++k) EXPECT_EQ(messages[k].id, ids[k]) << k;
+
+    // drawIndexedWith calls one after another are recorded together, and
+    // each draw is still a command of its own in the reports: the second
+    // and third share the fault's text and keep their own numbers, and the
+    // command after them counts them both.
+    list = d.createCommandList();
+    IndexedDrawWith draw;
+    draw.indexCount = 3;
+    list->drawIndexedWith(draw);
+    draw.pipeline = pso.get();
+    list->drawIndexedWith(draw);
+    draw.pipeline = nullptr;
+    list->drawIndexedWith(draw);
+    list->setViewport(0, 0, 4, 4, 0, 1);
+    list->drawIndexedWith(draw);
+    d.submit(list);
+    const auto fused = d.debugMessages();
+    ASSERT_EQ(fused.size(), 4u);
+    EXPECT_EQ(fused[0].text, "drawIndexed #0 in scope '(none)': no graphics pipeline is set");
+    EXPECT_EQ(fused[1].text, "drawIndexed #1 in scope '(none)': no viewport is set");
+    EXPECT_EQ(fused[2].text, "drawIndexed #2 in scope '(none)': no viewport is set");
+    EXPECT_EQ(fused[3].text, "drawIndexed #4 in scope '(none)': no scissor is set");
 }
 
 TEST(CpuDeviceValidation, VertexReadsPastTheBufferReadZero) {
