@@ -3,6 +3,7 @@
 
 #include "host/launch_windows.hpp"
 
+#include "host/message_box/message_box.hpp"
 #include "host/splash_model.hpp"
 
 #include <SDL.h>
@@ -28,6 +29,11 @@ public:
         const char* wayland = std::getenv("WAYLAND_DISPLAY");
         if ((x11 == nullptr || *x11 == '\0') && (wayland == nullptr || *wayland == '\0')) return;
         ok_ = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+        if (ok_ && !core::sdlVideoShowsWindows()) {
+            // The display could not be reached: a window would be one nobody sees.
+            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+            ok_ = false;
+        }
         if (ok_) ttf_ = TTF_Init() == 0;
     }
     ~SdlVideo() {

@@ -72,8 +72,11 @@ std::unique_ptr<VirtualDisplay> VirtualDisplay::start(std::uint32_t width, std::
             ::dup2(quiet, 1);
             ::dup2(quiet, 2);
         }
+        // -noreset: without it the server resets each time its last client
+        // leaves, and a client connecting during the reset is refused (a
+        // program that closes one SDL window and opens the next meets it).
         ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
-                 static_cast<char*>(nullptr));
+                 "-noreset", static_cast<char*>(nullptr));
         ::_exit(127);
     }
     ::close(fds[1]);

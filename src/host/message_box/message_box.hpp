@@ -41,6 +41,12 @@ MessageBoxShower& sdlMessageBoxShower();
 
 // True when DISPLAY or WAYLAND_DISPLAY names a display.
 bool displayNamed();
+// Whether the video driver SDL started shows windows to anybody. When the
+// display named cannot be reached SDL falls back by itself to its offscreen
+// or dummy driver, whose windows nobody sees and nobody can click; those
+// count as showing nothing unless SDL_VIDEODRIVER names them. Call it
+// with SDL's video started.
+bool sdlVideoShowsWindows();
 
 int showMessage(const std::string& title, const std::string& text, unsigned flags);
 bool askYesNo(const std::string& title, const std::string& text);

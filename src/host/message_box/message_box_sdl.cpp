@@ -5,6 +5,9 @@
 
 #include <SDL.h>
 
+#include <cstdlib>
+#include <string_view>
+
 namespace varnel::core {
 
 namespace {
@@ -42,6 +45,15 @@ public:
 };
 
 } // namespace
+
+bool sdlVideoShowsWindows() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver == nullptr) return false;
+    const std::string_view name(driver);
+    if (name != "offscreen" && name != "dummy") return true;
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
+    return asked != nullptr && std::string_view(asked).find(name) != std::string_view::npos;
+}
 
 MessageBoxShower& sdlMessageBoxShower() {
     static SdlShower shower;

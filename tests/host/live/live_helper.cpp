@@ -187,7 +187,7 @@ int windows() {
         ::posix_spawnp(&presser, "xdotool", nullptr, nullptr, const_cast<char**>(argv), environ);
     };
     // A loaded machine can take seconds to find the window and click.
-    const int pumps = clickCancel ? 6000 : 500;
+    const int pumps = !window->shown() ? 1 : clickCancel ? 6000 : 500;
     int pumped = 0;
     bool goOn = true;
     for (; goOn && pumped < pumps; ++pumped) {

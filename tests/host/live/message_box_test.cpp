@@ -2,7 +2,9 @@
 
 #include "child_process.hpp"
 #include "recording_shower.hpp"
+#include "support/process.hpp"
 #include "support/temp_dir.hpp"
+#include "support/x_display.hpp"
 
 #include <gtest/gtest.h>
 
@@ -56,8 +58,9 @@ TEST(MessageBoxes, WithoutADisplayABoxIsARefusal) {
 }
 
 TEST(MessageBoxes, ABoxOpensOnAnXServerAndCanBeAnswered) {
-    if (!std::filesystem::exists("/usr/bin/xvfb-run") || !std::filesystem::exists("/usr/bin/xdotool"))
-        GTEST_SKIP() << "xvfb-run or xdotool is not installed";
+    if (!test::haveTool("xdotool")) GTEST_SKIP() << "xdotool is not installed";
+    auto x = test::VirtualDisplay::start(640, 480);
+    if (x == nullptr) GTEST_SKIP() << "Xvfb does not start";
     test::TempDir dir;
     test::ChildSetup setup;
     setup.out = test::Descriptor::File;
@@ -65,9 +68,8 @@ TEST(MessageBoxes, ABoxOpensOnAnXServerAndCanBeAnswered) {
     setup.err = test::Descriptor::File;
     setup.errFile = dir / "err.txt";
     setup.environment.emplace_back("VARNEL_TEST_PRESS_RETURN", "1");
-    const test::ChildResult child = test::runChild({"/usr/bin/xvfb-run", "-a", "-s", "-screen 0 640x480x24",
-                                                    test::liveHelper(), "box", "Varnel: smoke", "Start?", "yesno"},
-                                                   setup);
+    const test::ChildResult child =
+        test::runChild({test::liveHelper(), "box", "Varnel: smoke", "Start?", "yesno"}, setup);
     std::ifstream out(dir / "out.txt");
     std::stringstream text;
     text << out.rdbuf();
@@ -85,17 +87,33 @@ namespace {
 // The launch splash and the progress window open on a virtual display,
 // advance, and close; a press of Cancel stops the pumping.
 TEST(LaunchWindowsSmoke, OpenAdvanceCancelAndClose) {
-    if (!std::filesystem::exists("/usr/bin/xvfb-run") || !std::filesystem::exists("/usr/bin/xdotool"))
-        GTEST_SKIP() << "xvfb-run or xdotool is not installed";
+    if (!test::haveTool("xdotool")) GTEST_SKIP() << "xdotool is not installed";
+    auto x = test::VirtualDisplay::start();
+    if (x == nullptr) GTEST_SKIP() << "Xvfb does not start";
     test::TempDir dir;
     test::ChildSetup setup = test::streamsToFiles(dir / "out.txt", dir / "err.txt");
     setup.environment.emplace_back("VARNEL_TEST_CLICK_CANCEL", "1");
     // The display libraries SDL loads and unloads keep a few allocations to
     // the end; they are not ours to free.
     setup.environment.emplace_back("ASAN_OPTIONS", "detect_leaks=0");
-    const test::ChildResult child = test::runChild({"/usr/bin/xvfb-run", "-a", test::liveHelper(), "windows"}, setup);
+    const test::ChildResult child = test::runChild({test::liveHelper(), "windows"}, setup);
     EXPECT_TRUE(WIFEXITED(child.status) && WEXITSTATUS(child.status) == 0);
     EXPECT_EQ(test::readFile(dir / "out.txt"), "splash shown\nprogress shown\ncancelled\n")
+        << test::readFile(dir / "err.txt");
+}
+
+// A display that cannot be reached shows neither window: SDL would fall
+// back to its offscreen driver, where the progress window's Cancel could
+// never be pressed.
+TEST(LaunchWindowsSmoke, AnUnreachableDisplayShowsNothing) {
+    test::TempDir dir;
+    test::ChildSetup setup = test::streamsToFiles(dir / "out.txt", dir / "err.txt");
+    setup.environment.emplace_back("DISPLAY", ":9871"); // no server there
+    setup.environment.emplace_back("ASAN_OPTIONS", "detect_leaks=0");
+    const test::ChildResult child = test::runChild(
+        {"/usr/bin/env", "-u", "WAYLAND_DISPLAY", "-u", "SDL_VIDEODRIVER", test::liveHelper(), "windows"}, setup);
+    EXPECT_TRUE(WIFEXITED(child.status) && WEXITSTATUS(child.status) == 0);
+    EXPECT_EQ(test::readFile(dir / "out.txt"), "splash none\nprogress none\nfinished\n")
         << test::readFile(dir / "err.txt");
 }
 

@@ -1,5 +1,7 @@
 #include "host/live/window/sdl_host.hpp"
 
+#include "host/message_box/message_box.hpp"
+
 #include <SDL.h>
 
 #include <cstdio>
@@ -114,6 +116,10 @@ core::Outcome<SdlHostPtr> openSdlHost(const std::string& title, std::uint32_t wi
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER) != 0)
         return Result::failure(std::string("SDL could not start its video and gamepad systems: ") + SDL_GetError());
     host->sdlStarted = true;
+    if (!core::sdlVideoShowsWindows())
+        return Result::failure(
+            std::string("SDL could not reach a display to open the window on (it fell back to its ") +
+            SDL_GetCurrentVideoDriver() + " driver, whose windows nobody sees)");
     std::optional<SDL_DisplayMode> mode;
     if ((fullscreenResolution & 0xFFFFFFFFu) != 0 && (fullscreenResolution >> 32) != 0)
         mode = findFullscreenMode(0, fullscreenResolution, host->notes);

@@ -62,6 +62,24 @@ TEST(SdlHost, FullScreenResolutionNotes) {
     }
 }
 
+// SDL falls back to its offscreen driver when the display named cannot be
+// reached; the game does not run in a window nobody sees.
+TEST(SdlHost, AnUnreachableDisplayIsAFailure) {
+    ::unsetenv("SDL_VIDEODRIVER");
+    ::unsetenv("WAYLAND_DISPLAY");
+    const char* display = std::getenv("DISPLAY");
+    const std::string saved = display != nullptr ? display : "";
+    ::setenv("DISPLAY", ":9871", 1); // no server there
+    auto opened = openSdlHost("unseen", 320, 224, false, 0);
+    if (display != nullptr)
+        ::setenv("DISPLAY", saved.c_str(), 1);
+    else
+        ::unsetenv("DISPLAY");
+    ASSERT_FALSE(opened.ok);
+    EXPECT_NE(opened.error.find("SDL could not reach a display to open the window on"), std::string::npos)
+        << opened.error;
+}
+
 TEST(SdlHost, ReportPeriodAndHandle) {
     ::setenv("SDL_VIDEODRIVER", "dummy", 1);
     auto opened = openSdlHost("report", 320, 224, false, 0);
