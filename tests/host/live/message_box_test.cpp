@@ -104,14 +104,16 @@ TEST(LaunchWindowsSmoke, OpenAdvanceCancelAndClose) {
 
 // A display that cannot be reached shows neither window: SDL would fall
 // back to its offscreen driver, where the progress window's Cancel could
-// never be pressed.
+// never be pressed. (No Wayland either: without XDG_RUNTIME_DIR SDL finds
+// no compositor's socket.)
 TEST(LaunchWindowsSmoke, AnUnreachableDisplayShowsNothing) {
     test::TempDir dir;
     test::ChildSetup setup = test::streamsToFiles(dir / "out.txt", dir / "err.txt");
     setup.environment.emplace_back("DISPLAY", ":9871"); // no server there
     setup.environment.emplace_back("ASAN_OPTIONS", "detect_leaks=0");
-    const test::ChildResult child = test::runChild(
-        {"/usr/bin/env", "-u", "WAYLAND_DISPLAY", "-u", "SDL_VIDEODRIVER", test::liveHelper(), "windows"}, setup);
+    const test::ChildResult child = test::runChild({"/usr/bin/env", "-u", "WAYLAND_DISPLAY", "-u", "XDG_RUNTIME_DIR",
+                                                    "-u", "SDL_VIDEODRIVER", test::liveHelper(), "windows"},
+                                                   setup);
     EXPECT_TRUE(WIFEXITED(child.status) && WEXITSTATUS(child.status) == 0);
     EXPECT_EQ(test::readFile(dir / "out.txt"), "splash none\nprogress none\nfinished\n")
         << test::readFile(dir / "err.txt");

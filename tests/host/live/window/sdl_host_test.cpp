@@ -13,6 +13,8 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 #include <thread>
 
 // (The display libraries' leak suppressions are in window_test.cpp.)
@@ -62,19 +64,39 @@ TEST(SdlHost, FullScreenResolutionNotes) {
     }
 }
 
+// An environment variable set (or, with null, unset) for one scope.
+class ScopedVariable {
+public:
+    ScopedVariable(const char* name, const char* value) : name_(name) {
+        if (const char* was = std::getenv(name)) was_ = was;
+        if (value != nullptr)
+            ::setenv(name, value, 1);
+        else
+            ::unsetenv(name);
+    }
+    ~ScopedVariable() {
+        if (was_)
+            ::setenv(name_.c_str(), was_->c_str(), 1);
+        else
+            ::unsetenv(name_.c_str());
+    }
+    ScopedVariable(const ScopedVariable&) = delete;
+    ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+private:
+    std::string name_;
+    std::optional<std::string> was_;
+};
+
 // SDL falls back to its offscreen driver when the display named cannot be
-// reached; the game does not run in a window nobody sees.
+// reached; the game does not run in a window nobody sees. (No Wayland
+// either: without XDG_RUNTIME_DIR SDL finds no compositor's socket.)
 TEST(SdlHost, AnUnreachableDisplayIsAFailure) {
-    ::unsetenv("SDL_VIDEODRIVER");
-    ::unsetenv("WAYLAND_DISPLAY");
-    const char* display = std::getenv("DISPLAY");
-    const std::string saved = display != nullptr ? display : "";
-    ::setenv("DISPLAY", ":9871", 1); // no server there
+    const ScopedVariable driver("SDL_VIDEODRIVER", nullptr);
+    const ScopedVariable wayland("WAYLAND_DISPLAY", nullptr);
+    const ScopedVariable runtime("XDG_RUNTIME_DIR", nullptr);
+    const ScopedVariable display("DISPLAY", ":9871"); // no server there
     auto opened = openSdlHost("unseen", 320, 224, false, 0);
-    if (display != nullptr)
-        ::setenv("DISPLAY", saved.c_str(), 1);
-    else
-        ::unsetenv("DISPLAY");
     ASSERT_FALSE(opened.ok);
     EXPECT_NE(opened.error.find("SDL could not reach a display to open the window on"), std::string::npos)
         << opened.error;
