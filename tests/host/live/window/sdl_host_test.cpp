@@ -4,6 +4,7 @@
 #include "host/live/window/controls.hpp"
 
 #include "support/process.hpp"
+#include "support/scoped_variable.hpp"
 #include "support/x_display.hpp"
 
 #include <SDL.h>
@@ -13,7 +14,6 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <string>
 #include <thread>
 
@@ -64,38 +64,14 @@ TEST(SdlHost, FullScreenResolutionNotes) {
     }
 }
 
-// An environment variable set (or, with null, unset) for one scope.
-class ScopedVariable {
-public:
-    ScopedVariable(const char* name, const char* value) : name_(name) {
-        if (const char* was = std::getenv(name)) was_ = was;
-        if (value != nullptr)
-            ::setenv(name, value, 1);
-        else
-            ::unsetenv(name);
-    }
-    ~ScopedVariable() {
-        if (was_)
-            ::setenv(name_.c_str(), was_->c_str(), 1);
-        else
-            ::unsetenv(name_.c_str());
-    }
-    ScopedVariable(const ScopedVariable&) = delete;
-    ScopedVariable& operator=(const ScopedVariable&) = delete;
-
-private:
-    std::string name_;
-    std::optional<std::string> was_;
-};
-
 // SDL falls back to its offscreen driver when the display named cannot be
 // reached; the game does not run in a window nobody sees. (No Wayland
 // either: without XDG_RUNTIME_DIR SDL finds no compositor's socket.)
 TEST(SdlHost, AnUnreachableDisplayIsAFailure) {
-    const ScopedVariable driver("SDL_VIDEODRIVER", nullptr);
-    const ScopedVariable wayland("WAYLAND_DISPLAY", nullptr);
-    const ScopedVariable runtime("XDG_RUNTIME_DIR", nullptr);
-    const ScopedVariable display("DISPLAY", ":9871"); // no server there
+    const test::ScopedVariable driver("SDL_VIDEODRIVER", nullptr);
+    const test::ScopedVariable wayland("WAYLAND_DISPLAY", nullptr);
+    const test::ScopedVariable runtime("XDG_RUNTIME_DIR", nullptr);
+    const test::ScopedVariable display("DISPLAY", ":9871"); // no server there
     auto opened = openSdlHost("unseen", 320, 224, false, 0);
     ASSERT_FALSE(opened.ok);
     EXPECT_NE(opened.error.find("SDL could not reach a display to open the window on"), std::string::npos)
