@@ -118,6 +118,12 @@ public:
         if (d.constantCount != 0) setConstants(d.reg, d.constants, d.constantCount, 0);
         drawIndexed(d.indexCount, d.firstIndex, d.baseVertex, 1, 0);
     }
+    // The draw once for each of its passes, in order: what as many
+    // drawIndexedWith calls record, each with its pass's pipeline and
+    // stencil reference (d's are not read) and with d's constants but word
+    // `passWord` (below d.constantCount), which is the pass's word.
+    virtual void drawIndexedPasses(const IndexedDrawWith& d, std::uint32_t passWord, const DrawPass* passes,
+                                   std::uint32_t count);
     virtual void dispatch(std::uint32_t x, std::uint32_t y, std::uint32_t z) = 0;
     virtual void buildAccel(AccelStruct& structure, bool update) = 0;
     virtual void accelBarrier(AccelStruct& structure) = 0;

@@ -322,6 +322,16 @@ struct IndexedDrawWith {
     std::int32_t baseVertex = 0;
 };
 
+// One of the passes of a draw drawn several times over
+// (CommandList::drawIndexedPasses): the pipeline set first, unless null;
+// the stencil reference set next, unless negative (0 to 255); and the value
+// of the constant word in which the passes differ.
+struct DrawPass {
+    Pipeline* pipeline = nullptr;
+    std::int32_t stencilRef = -1;
+    std::uint32_t word = 0;
+};
+
 struct CopyRect {
     std::uint32_t left = 0, top = 0, right = 0, bottom = 0;
 };

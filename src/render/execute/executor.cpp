@@ -643,17 +643,39 @@ struct Context {
         list.drawIndexedWith(d);
     }
 
-    // Each of the passes that has a pipeline, the draw prepared at the first.
+    // Each of the passes that has a pipeline, the draw prepared at the first
+    // and drawn once for all of them; a change of blend factor between two
+    // passes is set between them.
     void drawPasses(const DrawCommand& c, const Float4& tint, const MaterialPasses& passes, CommandDraw& draw,
                     PassState& state) {
+        std::array<rhi::DrawPass, 4> given;
+        std::uint32_t count = 0;
         bool prepared = false;
         for (std::uint32_t i = 0; i < passes.count; ++i) {
             const ScenePass& p = passes.passes[i];
             if (!p.pipeline) continue;
             if (!prepared) prepareDraw(c, tint, draw);
             prepared = true;
-            drawPass(draw, p, state);
+            if (p.blendConstant != state.blendConstant) {
+                if (count != 0) list.drawIndexedPasses(draw.draw, 9, given.data(), count);
+                count = 0;
+                list.setBlendFactor(static_cast<float>(p.blendConstant) / 128.0f);
+                state.blendConstant = p.blendConstant;
+            }
+            rhi::DrawPass& g = given[count++];
+            g.pipeline = nullptr;
+            g.stencilRef = -1;
+            if (p.pipeline.get() != state.pipeline) {
+                g.pipeline = p.pipeline.get();
+                state.pipeline = g.pipeline;
+            }
+            if (p.stencilFromShader == 0 && p.markRef != state.stencilRef) {
+                g.stencilRef = p.markRef;
+                state.stencilRef = p.markRef;
+            }
+            g.word = p.shaderTest;
         }
+        if (count != 0) list.drawIndexedPasses(draw.draw, 9, given.data(), count);
     }
 
     // A car body part split into triangle runs: the opaque runs once, in

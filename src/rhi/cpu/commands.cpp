@@ -24,6 +24,7 @@ void CommandListImpl::reset() {
     barriers.clear();
     words.clear();
     draws.clear();
+    passes.clear();
     drawPipelines.clear();
     drawRun_ = 0;
     runLayout_ = nullptr;
@@ -270,7 +271,9 @@ inline void CommandListImpl::bindDrawPipeline(PipelineImpl& p, const LayoutInfo*
 }
 
 inline void CommandListImpl::addRunDraw(const IndexedDrawWith& d, const PipelineImpl* p) {
-    ++commands[drawRun_ - 1].u[1];
+    Command& run = commands[drawRun_ - 1];
+    ++run.u[1];
+    ++run.w[0];
     DrawRecord& r = draws.next();
     r.indexCount = d.indexCount;
     r.firstIndex = d.firstIndex;
@@ -281,7 +284,7 @@ inline void CommandListImpl::addRunDraw(const IndexedDrawWith& d, const Pipeline
         r.pipeline = static_cast<std::uint16_t>(drawPipelines.size());
     }
     r.stencilRef = static_cast<std::uint8_t>(d.stencilRef);
-    r.setsStencil = d.stencilRef >= 0 ? 1 : 0;
+    r.flags = d.stencilRef >= 0 ? 1 : 0;
     // A whole record's words go as one block.
     if (d.constantCount == kDrawRecordWords)
         std::memcpy(r.constants, d.constants, sizeof r.constants);
@@ -304,6 +307,58 @@ void CommandListImpl::drawIndexedWith(const IndexedDrawWith& d) {
         return;
     }
     drawIndexedWithChecked(d, p, layout, graphics);
+}
+
+void CommandListImpl::drawIndexedPasses(const IndexedDrawWith& d, std::uint32_t passWord, const DrawPass* given,
+                                        std::uint32_t count) {
+    // All the passes as one record of the run that is the list's last
+    // command, when each draw would join it as drawIndexedWith's does: the
+    // layout of every pass's pipeline the run's, its constants those of the
+    // run's draws, no transitions waiting, and room for the pipelines.
+    bool joins = drawRun_ != 0 && drawRun_ == commands.size() && d.reg == runRegister_ &&
+                 d.constantCount == runCount_ && passWord < d.constantCount && count != 0 &&
+                 count <= kMaxRecordPasses && batch_.empty() && drawPipelines.size() + count <= kMaxDrawPipelines;
+    const LayoutInfo* layout = current_;
+    bool graphics = currentGraphics_;
+    for (std::uint32_t i = 0; joins && i < count; ++i) {
+        if (const auto* p = static_cast<const PipelineImpl*>(given[i].pipeline)) {
+            layout = p->layout;
+            graphics = !p->compute;
+        }
+        joins = layout == runLayout_ && graphics == runGraphics_;
+    }
+    if (!joins) {
+        CommandList::drawIndexedPasses(d, passWord, given, count);
+        return;
+    }
+    Command& run = commands[drawRun_ - 1];
+    ++run.u[1];
+    run.w[0] += count;
+    DrawRecord& r = draws.next();
+    r.indexCount = d.indexCount;
+    r.firstIndex = d.firstIndex;
+    r.baseVertex = d.baseVertex;
+    r.pipeline = 0;
+    r.stencilRef = static_cast<std::uint8_t>(passWord);
+    r.flags = static_cast<std::uint8_t>(count << 1);
+    if (d.constantCount == kDrawRecordWords)
+        std::memcpy(r.constants, d.constants, sizeof r.constants);
+    else if (d.constantCount != 0)
+        std::memcpy(r.constants, d.constants, std::size_t{d.constantCount} * 4);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const DrawPass& g = given[i];
+        PassRecord& q = passes.next();
+        q.pipeline = 0;
+        if (g.pipeline != nullptr) {
+            auto& p = *static_cast<PipelineImpl*>(g.pipeline);
+            bindDrawPipeline(p, p.layout, !p.compute);
+            drawPipelines.emplace(&p);
+            q.pipeline = static_cast<std::uint16_t>(drawPipelines.size());
+        }
+        q.stencilRef = static_cast<std::uint8_t>(g.stencilRef);
+        q.setsStencil = g.stencilRef >= 0 ? 1 : 0;
+        q.word = g.word;
+    }
 }
 
 void CommandListImpl::drawIndexedWithChecked(const IndexedDrawWith& d, PipelineImpl* p, const LayoutInfo* layout,
@@ -332,6 +387,8 @@ void CommandListImpl::drawIndexedWithChecked(const IndexedDrawWith& d, PipelineI
             c.u[2] = rootWord;
             c.u[3] = d.constantCount;
             c.u[4] = kind;
+            c.u[5] = static_cast<std::uint32_t>(passes.size());
+            c.w[0] = 0;
             drawRun_ = commands.size();
         }
         runLayout_ = layout;

@@ -251,32 +251,49 @@ enum class Op : std::uint8_t {
     // compute, the first root word below; u[4] words from words[u[5]]) and
     // the indexed draw's fields as DrawIndexed's.
     DrawIndexedWith,
-    // drawIndexedWith calls recorded one after another, each a DrawRecord:
-    // u[1] draws from draws[u[0]], each setting u[3] root constants from
-    // root word u[2] of the graphics (u[4] 0) or compute root. A draw whose
-    // constants go elsewhere starts a run of its own; one with more than a
-    // record holds (or past the list's room for pipelines) is a
-    // DrawIndexedWith. Each draw of a run counts as a command of its own in
-    // the run's fault reports.
+    // drawIndexedWith calls recorded one after another, each a DrawRecord
+    // (a drawIndexedPasses call one record for all its passes): u[1]
+    // records from draws[u[0]], w[0] draws in all, each setting u[3] root
+    // constants from root word u[2] of the graphics (u[4] 0) or compute
+    // root; the passes' records from passes[u[5]]. A draw whose constants go
+    // elsewhere starts a run of its own; one with more than a record holds
+    // (or past the list's room for pipelines) is a DrawIndexedWith. Each
+    // draw of a run counts as a command of its own in the run's fault
+    // reports.
     DrawRun
 };
 
 // A DrawRun's draw in one cache line, for the many small draws of a pass:
 // the pipeline it sets (drawPipelines[pipeline - 1]; 0 sets none), the
-// stencil reference (when setsStencil is 1), the indexed draw of one
-// instance and its root constants.
+// stencil reference (when flags bit 0 is set), the indexed draw of one
+// instance and its root constants. Flags bits 1 to 7 count the passes of a
+// draw drawn once for each (0: a draw of its own); such a record sets no
+// pipeline or stencil reference itself, its passes' records do, and its
+// stencilRef byte is the constant word the passes replace.
 inline constexpr std::uint32_t kDrawRecordWords = 12;
 inline constexpr std::size_t kMaxDrawPipelines = 0xFFFF;
+inline constexpr std::uint32_t kMaxRecordPasses = 127;
 struct DrawRecord {
     std::uint32_t indexCount;
     std::uint32_t firstIndex;
     std::int32_t baseVertex;
     std::uint16_t pipeline;
     std::uint8_t stencilRef;
-    std::uint8_t setsStencil;
+    std::uint8_t flags;
     std::uint32_t constants[kDrawRecordWords];
 };
 static_assert(sizeof(DrawRecord) == 64);
+
+// One pass of a DrawRecord: its pipeline (as DrawRecord's), its stencil
+// reference (when setsStencil is 1) and the value of the record's pass
+// word.
+struct PassRecord {
+    std::uint16_t pipeline;
+    std::uint8_t stencilRef;
+    std::uint8_t setsStencil;
+    std::uint32_t word;
+};
+static_assert(sizeof(PassRecord) == 8);
 
 // One recorded command in 112 bytes: no operation reads both the 64-bit
 // words (buffer offsets and sizes) and the floats (clears, viewports,
@@ -381,6 +398,8 @@ public:
     void drawIndexed(std::uint32_t indexCount, std::uint32_t firstIndex, std::int32_t baseVertex,
                      std::uint32_t instanceCount, std::uint32_t firstInstance) override;
     void drawIndexedWith(const IndexedDrawWith& d) override;
+    void drawIndexedPasses(const IndexedDrawWith& d, std::uint32_t passWord, const DrawPass* passes,
+                           std::uint32_t count) override;
     void draw(std::uint32_t vertexCount, std::uint32_t firstVertex, std::uint32_t instanceCount,
               std::uint32_t firstInstance) override;
     void dispatch(std::uint32_t x, std::uint32_t y, std::uint32_t z) override;
@@ -408,6 +427,7 @@ public:
     std::vector<RecordedBarrier> barriers;
     Records<std::uint32_t> words;
     Records<DrawRecord> draws;
+    Records<PassRecord> passes;
     Records<const PipelineImpl*> drawPipelines; // a pipeline for each draw record that sets one
     std::vector<VertexBufferBinding> bindings;
     std::vector<std::shared_ptr<Object>> keep;

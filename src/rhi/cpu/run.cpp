@@ -236,7 +236,7 @@ void Run::execute() {
     for (std::uint32_t i = 0, ordinal = 0; i < list.commands.size(); ++i) {
         const Command& c = list.commands[i];
         command = ordinal;
-        ordinal += c.op == Op::DrawRun ? c.u[1] : 1;
+        ordinal += c.op == Op::DrawRun ? static_cast<std::uint32_t>(c.w[0]) : 1;
         operation = operationName(c.op);
         scope = c.scope;
         reported_.clear();
@@ -463,27 +463,47 @@ void Run::draw(const Command& c, bool indexed) {
 void Run::drawRun(const Command& c) {
     RunState& s = state;
     const std::uint32_t first = c.u[2], count = c.u[3], kind = c.u[4];
-    for (std::uint32_t k = 0; k < c.u[1]; ++k) {
-        if (k != 0) {
+    const auto setPipeline = [&](std::uint16_t index) {
+        const PipelineImpl* p = list.drawPipelines[index - 1];
+        s.pipeline = p;
+        s.layout[p->compute ? 1 : 0] = p->layout;
+    };
+    DrawCall call;
+    call.indexed = true;
+    call.instances = 1;
+    call.firstInstance = 0;
+    bool later = false;
+    const auto draw = [&](const DrawRecord& r) {
+        // Each draw after the run's first is a command of its own.
+        if (later) {
             ++command;
             reported_.clear();
         }
-        const DrawRecord& r = list.draws[c.u[0] + k];
-        if (r.pipeline != 0) {
-            const PipelineImpl* p = list.drawPipelines[r.pipeline - 1];
-            s.pipeline = p;
-            s.layout[p->compute ? 1 : 0] = p->layout;
-        }
-        if (r.setsStencil != 0) s.stencilRef = r.stencilRef;
-        for (std::uint32_t w = 0; w < count && first + w < kMaxRootWords; ++w) s.root[kind][first + w] = r.constants[w];
-        DrawCall call;
-        call.indexed = true;
+        later = true;
         call.count = r.indexCount;
         call.first = r.firstIndex;
         call.baseVertex = r.baseVertex;
-        call.instances = 1;
-        call.firstInstance = 0;
         rasterDraw(*this, call);
+    };
+    std::size_t pass = c.u[5];
+    for (std::uint32_t k = 0; k < c.u[1]; ++k) {
+        const DrawRecord& r = list.draws[c.u[0] + k];
+        if (r.pipeline != 0) setPipeline(r.pipeline);
+        for (std::uint32_t w = 0; w < count && first + w < kMaxRootWords; ++w) s.root[kind][first + w] = r.constants[w];
+        const std::uint32_t passes = r.flags >> 1;
+        if (passes == 0) {
+            if ((r.flags & 1) != 0) s.stencilRef = r.stencilRef;
+            draw(r);
+            continue;
+        }
+        const std::uint32_t word = first + r.stencilRef;
+        for (std::uint32_t j = 0; j < passes; ++j) {
+            const PassRecord& q = list.passes[pass++];
+            if (q.pipeline != 0) setPipeline(q.pipeline);
+            if (q.setsStencil != 0) s.stencilRef = q.stencilRef;
+            if (word < kMaxRootWords) s.root[kind][word] = q.word;
+            draw(r);
+        }
     }
 }
 

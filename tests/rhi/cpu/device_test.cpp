@@ -542,6 +542,104 @@ TEST(CpuDevice, DrawIndexedWithDrawsAsTheCallsItStandsFor) {
     f.device->waitIdle(f.device->submit(list));
 }
 
+// drawIndexedPasses records what its drawIndexedWith calls record: passes
+// of two pipelines (one adding colour, one drawing only where the stencil
+// holds its reference), each setting its stencil reference where it says
+// so and its own word of the draw's constants. It joins a run of draws,
+// and after a viewport (no run to join) it starts one; colour and stencil
+// come out as those of the calls.
+TEST(CpuDevice, DrawIndexedPassesDrawsAsItsCalls) {
+    Fixture f;
+    GraphicsPipelineDesc add = f.pipeline("t-consts-ps", Format::RGBA8, Format::D32S8);
+    add.blend[0].enable = 1;
+    add.blend[0].dstColour = BlendFactor::One;
+    add.blend[0].dstAlpha = BlendFactor::One;
+    add.stencilTest = 1;
+    add.stencilPassOp = StencilOp::Replace;
+    GraphicsPipelineDesc equal = add;
+    equal.stencilPassOp = StencilOp::Keep;
+    equal.stencilCompare = CompareOp::Equal;
+    auto adding = f.device->graphicsPipeline(add);
+    auto onEqual = f.device->graphicsPipeline(equal);
+    const std::vector<Vertex> corners = {
+        {-1, -1, 0, 1, 0, 0, 0, 0}, {3, -1, 0, 1, 0, 0, 0, 0}, {-1, 3, 0, 1, 0, 0, 0, 0}};
+    const std::uint32_t indices[3] = {0, 1, 2};
+    auto vb = f.upload(corners.data(), corners.size() * sizeof(Vertex));
+    auto ib = f.upload(indices, sizeof indices, "indices");
+    const auto bits = [](float v) {
+        std::uint32_t w;
+        std::memcpy(&w, &v, 4);
+        return w;
+    };
+    const std::uint32_t words[4] = {0, bits(0.125f), bits(0.0f), bits(0.03125f)};
+    // Pass 1 keeps the pipeline, pass 2 draws where the stencil holds 9
+    // (which pass 1 wrote), pass 3 adds again and writes 5.
+    const DrawPass passes[3] = {{nullptr, 9, bits(0.0625f)}, {onEqual.get(), -1, bits(0.125f)}, {adding.get(), 5, 0}};
+    std::vector<std::uint8_t> colours[2];
+    for (int fused = 0; fused < 2; ++fused) {
+        auto target = f.target(Format::RGBA8, 4, 4);
+        auto depth = f.target(Format::D32S8, 4, 4, "depth");
+        CommandList* list = f.device->createCommandList();
+        Targets t;
+        t.colour[0].texture = target.get();
+        t.colour[0].load = 1;
+        t.depth.texture = depth.get();
+        t.depth.load = 1;
+        list->setTargets(t);
+        list->setViewport(0, 0, 4, 4, 0, 1);
+        list->setScissor(0, 0, 4, 4);
+        const VertexBufferBinding binding{vb.get(), 0, static_cast<std::uint32_t>(corners.size() * sizeof(Vertex)),
+                                          sizeof(Vertex)};
+        list->setVertexBuffers(0, &binding, 1);
+        list->setIndexBuffer(*ib, 0, sizeof indices);
+        IndexedDrawWith d;
+        d.pipeline = adding.get();
+        d.stencilRef = 3;
+        d.constants = words;
+        d.constantCount = 4;
+        d.indexCount = 3;
+        list->drawIndexedWith(d); // starts the run the first passes join
+        for (int time = 0; time < 2; ++time) {
+            if (time == 1) list->setViewport(0, 0, 4, 4, 0, 1);
+            if (fused == 1) {
+                list->drawIndexedPasses(d, 2, passes, 3);
+                continue;
+            }
+            std::uint32_t own[4];
+            std::memcpy(own, words, sizeof own);
+            for (const DrawPass& p : passes) {
+                IndexedDrawWith one = d;
+                one.pipeline = p.pipeline;
+                one.stencilRef = p.stencilRef;
+                own[2] = p.word;
+                one.constants = own;
+                list->drawIndexedWith(one);
+            }
+        }
+        // The stencil holds 5 (the last pass's): a draw where it does adds
+        // the red that fills the channel.
+        const std::uint32_t probe[4] = {0, bits(0.125f), 0, 0};
+        IndexedDrawWith last = d;
+        last.pipeline = onEqual.get();
+        last.stencilRef = 5;
+        last.constants = probe;
+        list->drawIndexedWith(last);
+        list->endTargets();
+        f.device->waitIdle(f.device->submit(list));
+        colours[fused] = f.read(*target);
+    }
+    EXPECT_EQ(colours[0], colours[1]);
+    // Red 0.125 from each of the eight draws; green 0.0625 (pass 1) and
+    // 0.125 (pass 2) twice over; blue 0.03125 from each of the seven before
+    // the probe.
+    ASSERT_EQ(colours[1].size(), 64u);
+    for (std::size_t i = 0; i < 64; i += 4)
+        EXPECT_EQ((std::vector<int>{colours[1][i], colours[1][i + 1], colours[1][i + 2], colours[1][i + 3]}),
+                  (std::vector<int>{255, 96, 56, 0}))
+            << i / 4;
+    EXPECT_TRUE(f.device->debugMessages().empty());
+}
+
 TEST(CpuDevice, ComputeGroupsWriteStorage) {
     for (unsigned threads : {1u, 3u}) {
         Fixture f(threads);
@@ -702,6 +800,26 @@ TEST(CpuDeviceValidation, DrawsWithoutStateOrWithOtherFormats) {
     EXPECT_EQ(fused[1].text, "drawIndexed #1 in scope '(none)': no viewport is set");
     EXPECT_EQ(fused[2].text, "drawIndexed #2 in scope '(none)': no viewport is set");
     EXPECT_EQ(fused[3].text, "drawIndexed #4 in scope '(none)': no scissor is set");
+
+    // drawIndexedPasses joins them in one record and each of its passes is
+    // a command of its own.
+    list = d.createCommandList();
+    const std::uint32_t four[4] = {};
+    draw.pipeline = pso.get();
+    draw.constants = four;
+    draw.constantCount = 4;
+    list->drawIndexedWith(draw);
+    const DrawPass twice[2] = {{nullptr, -1, 0}, {pso.get(), 1, 0}};
+    list->drawIndexedPasses(draw, 0, twice, 2);
+    list->setViewport(0, 0, 4, 4, 0, 1);
+    list->drawIndexedWith(draw);
+    d.submit(list);
+    const auto passes = d.debugMessages();
+    ASSERT_EQ(passes.size(), 4u);
+    EXPECT_EQ(passes[0].text, "drawIndexed #0 in scope '(none)': no viewport is set");
+    EXPECT_EQ(passes[1].text, "drawIndexed #1 in scope '(none)': no viewport is set");
+    EXPECT_EQ(passes[2].text, "drawIndexed #2 in scope '(none)': no viewport is set");
+    EXPECT_EQ(passes[3].text, "drawIndexed #4 in scope '(none)': no scissor is set");
 }
 
 TEST(CpuDeviceValidation, VertexReadsPastTheBufferReadZero) {
