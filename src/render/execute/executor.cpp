@@ -545,6 +545,8 @@ struct Context {
     const PassSet* rtLitReflectionSet = nullptr;
     BetweenRows shadowsBeforeLitRows;
     BetweenRows passesBeforeShadowRow;
+    // The passes of the draw being recorded.
+    std::array<rhi::DrawPass, 4> given;
 
     void runBetweenRows(BetweenRows& step) {
         list.endTargets();
@@ -644,38 +646,39 @@ struct Context {
     }
 
     // Each of the passes that has a pipeline, the draw prepared at the first
-    // and drawn once for all of them; a change of blend factor between two
-    // passes is set between them.
+    // and drawn once for all of them, each pass setting the pipeline and
+    // stencil reference where they change; a change of blend factor
+    // between two passes is set between them.
     void drawPasses(const DrawCommand& c, const Float4& tint, const MaterialPasses& passes, CommandDraw& draw,
                     PassState& state) {
-        std::array<rhi::DrawPass, 4> given;
+        const ScenePass* p = passes.passes.data();
+        const ScenePass* const end = p + passes.count;
+        while (p != end && !p->pipeline) ++p;
+        if (p == end) return;
+        prepareDraw(c, tint, draw);
+        rhi::Pipeline* pipeline = state.pipeline;
+        int stencil = state.stencilRef;
         std::uint32_t count = 0;
-        bool prepared = false;
-        for (std::uint32_t i = 0; i < passes.count; ++i) {
-            const ScenePass& p = passes.passes[i];
-            if (!p.pipeline) continue;
-            if (!prepared) prepareDraw(c, tint, draw);
-            prepared = true;
-            if (p.blendConstant != state.blendConstant) {
+        for (; p != end; ++p) {
+            rhi::Pipeline* const own = p->pipeline.get();
+            if (own == nullptr) continue;
+            if (p->blendConstant != state.blendConstant) [[unlikely]] {
                 if (count != 0) list.drawIndexedPasses(draw.draw, 9, given.data(), count);
                 count = 0;
-                list.setBlendFactor(static_cast<float>(p.blendConstant) / 128.0f);
-                state.blendConstant = p.blendConstant;
+                list.setBlendFactor(static_cast<float>(p->blendConstant) / 128.0f);
+                state.blendConstant = p->blendConstant;
             }
+            const int ref = p->stencilFromShader == 0 ? p->markRef : stencil;
             rhi::DrawPass& g = given[count++];
-            g.pipeline = nullptr;
-            g.stencilRef = -1;
-            if (p.pipeline.get() != state.pipeline) {
-                g.pipeline = p.pipeline.get();
-                state.pipeline = g.pipeline;
-            }
-            if (p.stencilFromShader == 0 && p.markRef != state.stencilRef) {
-                g.stencilRef = p.markRef;
-                state.stencilRef = p.markRef;
-            }
-            g.word = p.shaderTest;
+            g.pipeline = own != pipeline ? own : nullptr;
+            g.stencilRef = ref != stencil ? ref : -1;
+            g.word = p->shaderTest;
+            pipeline = own;
+            stencil = ref;
         }
-        if (count != 0) list.drawIndexedPasses(draw.draw, 9, given.data(), count);
+        state.pipeline = pipeline;
+        state.stencilRef = stencil;
+        list.drawIndexedPasses(draw.draw, 9, given.data(), count);
     }
 
     // A car body part split into triangle runs: the opaque runs once, in

@@ -313,20 +313,16 @@ void CommandListImpl::drawIndexedPasses(const IndexedDrawWith& d, std::uint32_t 
                                         std::uint32_t count) {
     // All the passes as one record of the run that is the list's last
     // command, when each draw would join it as drawIndexedWith's does: the
-    // layout of every pass's pipeline the run's, its constants those of the
-    // run's draws, no transitions waiting, and room for the pipelines.
+    // layout of every pass's pipeline the run's (a first pass without one
+    // keeps the list's), its constants those of the run's draws, no
+    // transitions waiting, and room for the pipelines.
     bool joins = drawRun_ != 0 && drawRun_ == commands.size() && d.reg == runRegister_ &&
-                 d.constantCount == runCount_ && passWord < d.constantCount && count != 0 &&
-                 count <= kMaxRecordPasses && batch_.empty() && drawPipelines.size() + count <= kMaxDrawPipelines;
-    const LayoutInfo* layout = current_;
-    bool graphics = currentGraphics_;
-    for (std::uint32_t i = 0; joins && i < count; ++i) {
-        if (const auto* p = static_cast<const PipelineImpl*>(given[i].pipeline)) {
-            layout = p->layout;
-            graphics = !p->compute;
-        }
-        joins = layout == runLayout_ && graphics == runGraphics_;
-    }
+                 d.constantCount == runCount_ && passWord < d.constantCount && count - 1 < kMaxRecordPasses &&
+                 batch_.empty() && drawPipelines.size() + count <= kMaxDrawPipelines &&
+                 (given[0].pipeline != nullptr || (current_ == runLayout_ && currentGraphics_ == runGraphics_));
+    for (std::uint32_t i = 0; joins && i < count; ++i)
+        if (const auto* p = static_cast<const PipelineImpl*>(given[i].pipeline))
+            joins = p->layout == runLayout_ && p->compute != runGraphics_;
     if (!joins) {
         CommandList::drawIndexedPasses(d, passWord, given, count);
         return;
@@ -343,21 +339,31 @@ void CommandListImpl::drawIndexedPasses(const IndexedDrawWith& d, std::uint32_t 
     r.flags = static_cast<std::uint8_t>(count << 1);
     if (d.constantCount == kDrawRecordWords)
         std::memcpy(r.constants, d.constants, sizeof r.constants);
-    else if (d.constantCount != 0)
+    else
         std::memcpy(r.constants, d.constants, std::size_t{d.constantCount} * 4);
-    for (std::uint32_t i = 0; i < count; ++i) {
+    PassRecord* q = passes.extend(count);
+    const PipelineImpl** held = drawPipelines.extend(count);
+    std::size_t pipelines = drawPipelines.size() - count;
+    const PipelineImpl* last = nullptr;
+    for (std::uint32_t i = 0; i < count; ++i, ++q) {
         const DrawPass& g = given[i];
-        PassRecord& q = passes.next();
-        q.pipeline = 0;
+        q->pipeline = 0;
         if (g.pipeline != nullptr) {
             auto& p = *static_cast<PipelineImpl*>(g.pipeline);
-            bindDrawPipeline(p, p.layout, !p.compute);
-            drawPipelines.emplace(&p);
-            q.pipeline = static_cast<std::uint16_t>(drawPipelines.size());
+            hold(p);
+            *held++ = &p;
+            q->pipeline = static_cast<std::uint16_t>(++pipelines);
+            last = &p;
         }
-        q.stencilRef = static_cast<std::uint8_t>(g.stencilRef);
-        q.setsStencil = g.stencilRef >= 0 ? 1 : 0;
-        q.word = g.word;
+        q->stencilRef = static_cast<std::uint8_t>(g.stencilRef);
+        q->setsStencil = g.stencilRef >= 0 ? 1 : 0;
+        q->word = g.word;
+    }
+    drawPipelines.shrink(pipelines);
+    if (last != nullptr) {
+        boundLayout_[runGraphics_ ? 0 : 1] = runLayout_;
+        current_ = runLayout_;
+        currentGraphics_ = runGraphics_;
     }
 }
 

@@ -332,6 +332,8 @@ public:
     const T& operator[](std::size_t i) const { return data_[i]; }
     T& operator[](std::size_t i) { return data_[i]; }
     void clear() { size_ = 0; }
+    // Drops the records from n on.
+    void shrink(std::size_t n) { size_ = n < size_ ? n : size_; }
     // Appends a record left unset, for the caller to fill.
     T& next() {
         if (size_ == capacity_) grow(size_ + 1);
@@ -340,6 +342,13 @@ public:
     template <class... A> T& emplace(A&&... arguments) {
         if (size_ == capacity_) grow(size_ + 1);
         return *::new (static_cast<void*>(data_ + size_++)) T(std::forward<A>(arguments)...);
+    }
+    // Appends n records left unset; returns the first.
+    T* extend(std::size_t n) {
+        if (capacity_ - size_ < n) grow(size_ + n);
+        T* first = data_ + size_;
+        size_ += n;
+        return first;
     }
     // Appends n records; returns the index of the first.
     std::size_t append(const T* from, std::size_t n) {
