@@ -224,27 +224,41 @@ std::size_t recordedBytes(const CommandStream& s) {
     return streamBytes(s) + s.ownGeometry.vertices.size() * sizeof(OwnVertex) + s.ownGeometry.indices.size() * 4;
 }
 
+// The stream's bytes gathered once into one block and copied to another,
+// both starting on page boundaries: copied from the stream's own vectors,
+// the floor moved by a fifth from build to build with where the heap put
+// them (memcpy slows when source and destination lie a few bytes apart
+// modulo 4,096), which moved the ratio with it.
 void tick600CopyFloor(benchmark::State& state) {
     const CommandStream& stream = *tick600().stream;
-    std::vector<std::uint8_t> out(recordedBytes(stream));
+    const std::size_t bytes = recordedBytes(stream);
+    std::vector<std::uint8_t> a(bytes + 4096), b(bytes + 4096);
+    const auto page = [](std::vector<std::uint8_t>& v) {
+        return v.data() + (4096 - reinterpret_cast<std::uintptr_t>(v.data()) % 4096) % 4096;
+    };
+    std::uint8_t* from = page(a);
+    std::uint8_t* to = page(b);
+    std::uint8_t* at = from;
+    const auto gather = [&](const void* part, std::size_t n) {
+        if (n != 0) std::memcpy(at, part, n);
+        at += n;
+    };
+    gather(&stream.camera, sizeof(StreamCamera));
+    gather(stream.transforms.data(), stream.transforms.size() * sizeof(StreamTransform));
+    gather(stream.litConstants.data(), stream.litConstants.size() * sizeof(LitConstants));
+    gather(stream.ownGeometry.vertices.data(), stream.ownGeometry.vertices.size() * sizeof(OwnVertex));
+    gather(stream.ownGeometry.indices.data(), stream.ownGeometry.indices.size() * 4);
     std::size_t draws = 0;
-    for (const auto& row : stream.rows) draws += row.size();
+    for (const auto& row : stream.rows) {
+        gather(row.data(), row.size() * sizeof(DrawCommand));
+        draws += row.size();
+    }
     for (auto _ : state) {
-        std::uint8_t* at = out.data();
-        const auto copy = [&](const void* from, std::size_t bytes) {
-            if (bytes != 0) std::memcpy(at, from, bytes);
-            at += bytes;
-        };
-        copy(&stream.camera, sizeof(StreamCamera));
-        copy(stream.transforms.data(), stream.transforms.size() * sizeof(StreamTransform));
-        copy(stream.litConstants.data(), stream.litConstants.size() * sizeof(LitConstants));
-        copy(stream.ownGeometry.vertices.data(), stream.ownGeometry.vertices.size() * sizeof(OwnVertex));
-        copy(stream.ownGeometry.indices.data(), stream.ownGeometry.indices.size() * 4);
-        for (const auto& row : stream.rows) copy(row.data(), row.size() * sizeof(DrawCommand));
-        benchmark::DoNotOptimize(out.data());
+        std::memcpy(to, from, bytes);
+        benchmark::DoNotOptimize(to);
         benchmark::ClobberMemory();
     }
-    state.counters["stream_bytes"] = static_cast<double>(out.size());
+    state.counters["stream_bytes"] = static_cast<double>(bytes);
     state.counters["draws"] = static_cast<double>(draws);
 }
 BENCHMARK(tick600CopyFloor);
