@@ -623,36 +623,16 @@ struct Context {
         }
     }
 
-    // One pass of a prepared draw: the pipeline, stencil reference and
-    // blend factor where they change from the row's last draw.
-    void drawPass(CommandDraw& draw, const ScenePass& p, PassState& state) {
-        rhi::IndexedDrawWith& d = draw.draw;
-        d.pipeline = nullptr;
-        d.stencilRef = -1;
-        if (p.pipeline.get() != state.pipeline) {
-            d.pipeline = p.pipeline.get();
-            state.pipeline = d.pipeline;
-        }
-        if (p.stencilFromShader == 0 && p.markRef != state.stencilRef) {
-            d.stencilRef = p.markRef;
-            state.stencilRef = p.markRef;
-        }
-        if (p.blendConstant != state.blendConstant) {
-            list.setBlendFactor(static_cast<float>(p.blendConstant) / 128.0f);
-            state.blendConstant = p.blendConstant;
-        }
-        draw.words[9] = p.shaderTest;
-        list.drawIndexedWith(d);
-    }
-
     // Each of the passes that has a pipeline, the draw prepared at the first
     // and drawn once for all of them, each pass setting the pipeline and
     // stencil reference where they change; a change of blend factor
     // between two passes is set between them.
     void drawPasses(const DrawCommand& c, const Float4& tint, const MaterialPasses& passes, CommandDraw& draw,
                     PassState& state) {
-        const ScenePass* p = passes.passes.data();
-        const ScenePass* const end = p + passes.count;
+        drawPasses(c, tint, passes.passes.data(), passes.passes.data() + passes.count, draw, state);
+    }
+    void drawPasses(const DrawCommand& c, const Float4& tint, const ScenePass* p, const ScenePass* const end,
+                    CommandDraw& draw, PassState& state) {
         while (p != end && !p->pipeline) ++p;
         if (p == end) return;
         prepareDraw(c, tint, draw);
@@ -696,11 +676,9 @@ struct Context {
                 const bool opaque = r.opaque != 0;
                 if (opaque && i != entry.singlePass) continue;
                 const ScenePass& p = opaque ? entry.opaque : passes.passes[i];
-                if (!p.pipeline) continue;
                 run.firstIndex = r.firstIndex;
                 run.indexCount = r.indexCount;
-                prepareDraw(run, c.tint, draw);
-                drawPass(draw, p, state);
+                drawPasses(run, c.tint, &p, &p + 1, draw, state);
             }
         }
         return true;

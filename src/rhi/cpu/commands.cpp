@@ -270,26 +270,31 @@ inline void CommandListImpl::bindDrawPipeline(PipelineImpl& p, const LayoutInfo*
     currentGraphics_ = graphics;
 }
 
-inline void CommandListImpl::addRunDraw(const IndexedDrawWith& d, const PipelineImpl* p) {
+inline DrawRecord& CommandListImpl::addRunRecord(const IndexedDrawWith& d, std::uint32_t drawCount) {
     Command& run = commands[drawRun_ - 1];
     ++run.u[1];
-    ++run.w[0];
+    run.w[0] += drawCount;
     DrawRecord& r = draws.next();
     r.indexCount = d.indexCount;
     r.firstIndex = d.firstIndex;
     r.baseVertex = d.baseVertex;
     r.pipeline = 0;
+    // A whole record's words go as one block.
+    if (d.constantCount == kDrawRecordWords)
+        std::memcpy(r.constants, d.constants, sizeof r.constants);
+    else if (d.constantCount != 0)
+        std::memcpy(r.constants, d.constants, std::size_t{d.constantCount} * 4);
+    return r;
+}
+
+inline void CommandListImpl::addRunDraw(const IndexedDrawWith& d, const PipelineImpl* p) {
+    DrawRecord& r = addRunRecord(d, 1);
     if (p != nullptr) {
         drawPipelines.emplace(p);
         r.pipeline = static_cast<std::uint16_t>(drawPipelines.size());
     }
     r.stencilRef = static_cast<std::uint8_t>(d.stencilRef);
     r.flags = d.stencilRef >= 0 ? 1 : 0;
-    // A whole record's words go as one block.
-    if (d.constantCount == kDrawRecordWords)
-        std::memcpy(r.constants, d.constants, sizeof r.constants);
-    else if (d.constantCount != 0)
-        std::memcpy(r.constants, d.constants, std::size_t{d.constantCount} * 4);
 }
 
 void CommandListImpl::drawIndexedWith(const IndexedDrawWith& d) {
@@ -327,24 +332,13 @@ void CommandListImpl::drawIndexedPasses(const IndexedDrawWith& d, std::uint32_t 
         CommandList::drawIndexedPasses(d, passWord, given, count);
         return;
     }
-    Command& run = commands[drawRun_ - 1];
-    ++run.u[1];
-    run.w[0] += count;
-    DrawRecord& r = draws.next();
-    r.indexCount = d.indexCount;
-    r.firstIndex = d.firstIndex;
-    r.baseVertex = d.baseVertex;
-    r.pipeline = 0;
+    DrawRecord& r = addRunRecord(d, count);
     r.stencilRef = static_cast<std::uint8_t>(passWord);
     r.flags = static_cast<std::uint8_t>(count << 1);
-    if (d.constantCount == kDrawRecordWords)
-        std::memcpy(r.constants, d.constants, sizeof r.constants);
-    else
-        std::memcpy(r.constants, d.constants, std::size_t{d.constantCount} * 4);
     PassRecord* q = passes.extend(count);
     const PipelineImpl** held = drawPipelines.extend(count);
     std::size_t pipelines = drawPipelines.size() - count;
-    const PipelineImpl* last = nullptr;
+    bool bound = false;
     for (std::uint32_t i = 0; i < count; ++i, ++q) {
         const DrawPass& g = given[i];
         q->pipeline = 0;
@@ -353,14 +347,14 @@ void CommandListImpl::drawIndexedPasses(const IndexedDrawWith& d, std::uint32_t 
             hold(p);
             *held++ = &p;
             q->pipeline = static_cast<std::uint16_t>(++pipelines);
-            last = &p;
+            bound = true;
         }
         q->stencilRef = static_cast<std::uint8_t>(g.stencilRef);
         q->setsStencil = g.stencilRef >= 0 ? 1 : 0;
         q->word = g.word;
     }
     drawPipelines.shrink(pipelines);
-    if (last != nullptr) {
+    if (bound) {
         boundLayout_[runGraphics_ ? 0 : 1] = runLayout_;
         current_ = runLayout_;
         currentGraphics_ = runGraphics_;

@@ -464,6 +464,9 @@ private:
                                                   bool graphics);
     // Holds the draw's pipeline and binds its layout.
     [[gnu::always_inline]] void bindDrawPipeline(PipelineImpl& p, const LayoutInfo* layout, bool graphics);
+    // The next record of the run drawRun_ names, counting drawCount draws:
+    // its indexed draw and constants, no pipeline.
+    [[gnu::always_inline]] DrawRecord& addRunRecord(const IndexedDrawWith& d, std::uint32_t drawCount);
     // The draw as the next record of the run drawRun_ names.
     [[gnu::always_inline]] void addRunDraw(const IndexedDrawWith& d, const PipelineImpl* p);
     // Records the batched transitions, when there are any.

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace varnel::rhi::cpu::test {
@@ -794,12 +795,15 @@ TEST(CpuDeviceValidation, DrawsWithoutStateOrWithOtherFormats) {
     list->setViewport(0, 0, 4, 4, 0, 1);
     list->drawIndexedWith(draw);
     d.submit(list);
-    const auto fused = d.debugMessages();
-    ASSERT_EQ(fused.size(), 4u);
-    EXPECT_EQ(fused[0].text, "drawIndexed #0 in scope '(none)': no graphics pipeline is set");
-    EXPECT_EQ(fused[1].text, "drawIndexed #1 in scope '(none)': no viewport is set");
-    EXPECT_EQ(fused[2].text, "drawIndexed #2 in scope '(none)': no viewport is set");
-    EXPECT_EQ(fused[3].text, "drawIndexed #4 in scope '(none)': no scissor is set");
+    const auto texts = [&] {
+        std::vector<std::string> out;
+        for (const DebugMessage& m : d.debugMessages()) out.push_back(m.text);
+        return out;
+    };
+    EXPECT_EQ(texts(), (std::vector<std::string>{"drawIndexed #0 in scope '(none)': no graphics pipeline is set",
+                                                 "drawIndexed #1 in scope '(none)': no viewport is set",
+                                                 "drawIndexed #2 in scope '(none)': no viewport is set",
+                                                 "drawIndexed #4 in scope '(none)': no scissor is set"}));
 
     // drawIndexedPasses joins them in one record and each of its passes is
     // a command of its own.
@@ -814,12 +818,10 @@ TEST(CpuDeviceValidation, DrawsWithoutStateOrWithOtherFormats) {
     list->setViewport(0, 0, 4, 4, 0, 1);
     list->drawIndexedWith(draw);
     d.submit(list);
-    const auto passes = d.debugMessages();
-    ASSERT_EQ(passes.size(), 4u);
-    EXPECT_EQ(passes[0].text, "drawIndexed #0 in scope '(none)': no viewport is set");
-    EXPECT_EQ(passes[1].text, "drawIndexed #1 in scope '(none)': no viewport is set");
-    EXPECT_EQ(passes[2].text, "drawIndexed #2 in scope '(none)': no viewport is set");
-    EXPECT_EQ(passes[3].text, "drawIndexed #4 in scope '(none)': no scissor is set");
+    EXPECT_EQ(texts(), (std::vector<std::string>{"drawIndexed #0 in scope '(none)': no viewport is set",
+                                                 "drawIndexed #1 in scope '(none)': no viewport is set",
+                                                 "drawIndexed #2 in scope '(none)': no viewport is set",
+                                                 "drawIndexed #4 in scope '(none)': no scissor is set"}));
 }
 
 TEST(CpuDeviceValidation, VertexReadsPastTheBufferReadZero) {
