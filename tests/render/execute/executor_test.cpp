@@ -378,5 +378,50 @@ TEST(ScenePass, CarBodiesSplitIntoTriangleRuns) {
     }
 }
 
+// Draws whose passes are alike (a material drawn again, from the state the
+// last one left) set only what changes, as the first of them does: the
+// calls of a row of one marked material's draws around another material's.
+TEST(ScenePass, AlikePassesSetOnlyWhatChanges) {
+    ::varnel::test::RecordingDevice device;
+    const Scene scene = fixtures::carPartScene();
+    Executor executor(device, scene, 1);
+    const SceneTargets targets = makeSceneTargets(device, 16, 8);
+    CommandStream stream;
+    fixtures::plainStream(stream, 16, 8);
+    stream.litConstants.push_back({});
+    for (const std::int32_t m : {1, 1, 1, 0, 1, 1}) stream.rows[6].push_back(fixtures::quadDraw(m));
+    device.log.clear();
+    rhi::CommandList* list = device.createCommandList();
+    ASSERT_TRUE(executor.recordStream(*list, stream, targets, 0).ok);
+    std::vector<std::string> calls;
+    bool row = false;
+    for (const auto& line : device.log) {
+        // The row's calls follow the background fill's draw.
+        if (!row) {
+            row = line == "list.draw 3 0 1 0";
+            continue;
+        }
+        if (line.rfind("list.setConstants", 0) == 0)
+            calls.push_back("word 9 " + line.substr(line.size() - 3 * 9 + 1, 8)); // of twelve, each " %08x"
+        else if (line.rfind("list.setPipeline", 0) == 0 || line.rfind("list.setStencilRef", 0) == 0 ||
+                 line.rfind("list.drawIndexed", 0) == 0)
+            calls.push_back(line.substr(5));
+    }
+    // Material 1 draws two passes on one pipeline: below alpha 1.0 marking
+    // 128 (shader test 4), then from 1.0 marking 0 (test 8). Material 0
+    // draws one pass on a pipeline of its own.
+    const std::vector<std::string> first = {"setStencilRef 128", "word 9 00000004", "drawIndexed 6 0 0 1 0",
+                                            "setStencilRef 0",   "word 9 00000008", "drawIndexed 6 0 0 1 0"};
+    std::vector<std::string> expected = {"setPipeline"};
+    for (int i = 0; i < 3; ++i) expected.insert(expected.end(), first.begin(), first.end());
+    for (const char* line :
+         {"setPipeline", "setStencilRef 128", "word 9 00000000", "drawIndexed 6 0 0 1 0", "setPipeline",
+          "word 9 00000004", "drawIndexed 6 0 0 1 0", "setStencilRef 0", "word 9 00000008", "drawIndexed 6 0 0 1 0"})
+        expected.push_back(line);
+    expected.insert(expected.end(), first.begin(), first.end());
+    EXPECT_EQ(calls, expected);
+    executor.noteGpuDone();
+}
+
 } // namespace
 } // namespace varnel::render

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -547,8 +548,9 @@ TEST(CpuDevice, DrawIndexedWithDrawsAsTheCallsItStandsFor) {
 // of two pipelines (one adding colour, one drawing only where the stencil
 // holds its reference), each setting its stencil reference where it says
 // so and its own word of the draw's constants. It joins a run of draws,
-// and after a viewport (no run to join) it starts one; colour and stencil
-// come out as those of the calls.
+// joins it again with the same passes and then with passes that differ
+// from those only in a word, and after a viewport (no run to join) it
+// starts one; colour and stencil come out as those of the calls.
 TEST(CpuDevice, DrawIndexedPassesDrawsAsItsCalls) {
     Fixture f;
     GraphicsPipelineDesc add = f.pipeline("t-consts-ps", Format::RGBA8, Format::D32S8);
@@ -576,6 +578,7 @@ TEST(CpuDevice, DrawIndexedPassesDrawsAsItsCalls) {
     // Pass 1 keeps the pipeline, pass 2 draws where the stencil holds 9
     // (which pass 1 wrote), pass 3 adds again and writes 5.
     const DrawPass passes[3] = {{nullptr, 9, bits(0.0625f)}, {onEqual.get(), -1, bits(0.125f)}, {adding.get(), 5, 0}};
+    const DrawPass variant[3] = {{nullptr, 9, 0}, {onEqual.get(), -1, bits(0.125f)}, {adding.get(), 5, 0}};
     std::vector<std::uint8_t> colours[2];
     for (int fused = 0; fused < 2; ++fused) {
         auto target = f.target(Format::RGBA8, 4, 4);
@@ -600,15 +603,16 @@ TEST(CpuDevice, DrawIndexedPassesDrawsAsItsCalls) {
         d.constantCount = 4;
         d.indexCount = 3;
         list->drawIndexedWith(d); // starts the run the first passes join
-        for (int time = 0; time < 2; ++time) {
-            if (time == 1) list->setViewport(0, 0, 4, 4, 0, 1);
+        for (int time = 0; time < 4; ++time) {
+            if (time == 3) list->setViewport(0, 0, 4, 4, 0, 1);
+            const DrawPass* these = time == 2 ? variant : passes;
             if (fused == 1) {
-                list->drawIndexedPasses(d, 2, passes, 3);
+                list->drawIndexedPasses(d, 2, these, 3);
                 continue;
             }
             std::uint32_t own[4];
             std::memcpy(own, words, sizeof own);
-            for (const DrawPass& p : passes) {
+            for (const DrawPass& p : std::span(these, 3)) {
                 IndexedDrawWith one = d;
                 one.pipeline = p.pipeline;
                 one.stencilRef = p.stencilRef;
@@ -630,13 +634,15 @@ TEST(CpuDevice, DrawIndexedPassesDrawsAsItsCalls) {
         colours[fused] = f.read(*target);
     }
     EXPECT_EQ(colours[0], colours[1]);
-    // Red 0.125 from each of the eight draws; green 0.0625 (pass 1) and
-    // 0.125 (pass 2) twice over; blue 0.03125 from each of the seven before
-    // the probe.
+    // Red 0.125 from each of the fourteen draws; green 0.0625 (pass 1,
+    // 15.9 of 255) and 0.125 (pass 2, 31.9) in each call but the variant,
+    // whose pass 1 adds none, each sum stored rounded: 16, 48, 64, 96, 96,
+    // 128, 144, 176; blue 0.03125 (8.0) from each of the thirteen before the
+    // probe.
     ASSERT_EQ(colours[1].size(), 64u);
     for (std::size_t i = 0; i < 64; i += 4)
         EXPECT_EQ((std::vector<int>{colours[1][i], colours[1][i + 1], colours[1][i + 2], colours[1][i + 3]}),
-                  (std::vector<int>{255, 96, 56, 0}))
+                  (std::vector<int>{255, 176, 104, 0}))
             << i / 4;
     EXPECT_TRUE(f.device->debugMessages().empty());
 }
