@@ -468,6 +468,18 @@ TEST(CpuDevice, ConstantsReadAtOnceStopAtTheRegistersEnd) {
     EXPECT_TRUE(f.device->debugMessages().empty());
 }
 
+// The viewport and scissor of a 4 x 4 target, the vertex buffer of that
+// many Vertex records and the index buffer of that many bytes.
+void drawOnto4x4(CommandList& list, Buffer& vertices, std::size_t vertexCount, Buffer& indices,
+                 std::uint32_t indexBytes) {
+    list.setViewport(0, 0, 4, 4, 0, 1);
+    list.setScissor(0, 0, 4, 4);
+    const VertexBufferBinding binding{&vertices, 0, static_cast<std::uint32_t>(vertexCount * sizeof(Vertex)),
+                                      sizeof(Vertex)};
+    list.setVertexBuffers(0, &binding, 1);
+    list.setIndexBuffer(indices, 0, indexBytes);
+}
+
 // drawIndexedWith records what setPipeline, setStencilRef, setConstants and
 // drawIndexed record: two draws through one index buffer (the second at its
 // own first index and base vertex, keeping the first's pipeline) give the
@@ -494,12 +506,7 @@ TEST(CpuDevice, DrawIndexedWithDrawsAsTheCallsItStandsFor) {
         Targets t;
         t.colour[0].texture = target.get();
         list->setTargets(t);
-        list->setViewport(0, 0, 4, 4, 0, 1);
-        list->setScissor(0, 0, 4, 4);
-        const VertexBufferBinding binding{vb.get(), 0, static_cast<std::uint32_t>(corners.size() * sizeof(Vertex)),
-                                          sizeof(Vertex)};
-        list->setVertexBuffers(0, &binding, 1);
-        list->setIndexBuffer(*ib, 0, sizeof indices);
+        drawOnto4x4(*list, *vb, corners.size(), *ib, sizeof indices);
         for (std::uint32_t k = 0; k < 2; ++k) {
             IndexedDrawWith d;
             d.pipeline = k == 0 ? pso.get() : nullptr;
@@ -590,12 +597,7 @@ TEST(CpuDevice, DrawIndexedPassesDrawsAsItsCalls) {
         t.depth.texture = depth.get();
         t.depth.load = 1;
         list->setTargets(t);
-        list->setViewport(0, 0, 4, 4, 0, 1);
-        list->setScissor(0, 0, 4, 4);
-        const VertexBufferBinding binding{vb.get(), 0, static_cast<std::uint32_t>(corners.size() * sizeof(Vertex)),
-                                          sizeof(Vertex)};
-        list->setVertexBuffers(0, &binding, 1);
-        list->setIndexBuffer(*ib, 0, sizeof indices);
+        drawOnto4x4(*list, *vb, corners.size(), *ib, sizeof indices);
         IndexedDrawWith d;
         d.pipeline = adding.get();
         d.stencilRef = 3;
