@@ -34,6 +34,7 @@ void CommandListImpl::reset() {
     scope_ = nullptr;
     constantsLayout_ = nullptr;
     for (const Object*& h : held_) h = nullptr;
+    for (std::uint16_t& e : heldPipeline_) e = 0;
     batch_.clear();
     pending_.clear();
     boundLayout_[0] = boundLayout_[1] = nullptr;
@@ -43,8 +44,9 @@ void CommandListImpl::reset() {
 
 Command& CommandListImpl::add(Op op) { return commands.emplace(op, scope_); }
 
-void CommandListImpl::holdFirst(Object& object, const Object*& slot) {
-    slot = &object;
+void CommandListImpl::holdFirst(Object& object, std::size_t h) {
+    held_[h] = &object;
+    heldPipeline_[h] = 0;
     keep.push_back(object.shared_from_this());
 }
 
@@ -287,12 +289,9 @@ inline DrawRecord& CommandListImpl::addRunRecord(const IndexedDrawWith& d, std::
     return r;
 }
 
-inline void CommandListImpl::addRunDraw(const IndexedDrawWith& d, const PipelineImpl* p) {
+inline void CommandListImpl::addRunDraw(const IndexedDrawWith& d, PipelineImpl* p) {
     DrawRecord& r = addRunRecord(d, 1);
-    if (p != nullptr) {
-        drawPipelines.emplace(p);
-        r.pipeline = static_cast<std::uint16_t>(drawPipelines.size());
-    }
+    if (p != nullptr) r.pipeline = drawPipeline(*p);
     r.stencilRef = static_cast<std::uint8_t>(d.stencilRef);
     r.flags = d.stencilRef >= 0 ? 1 : 0;
 }
@@ -336,24 +335,18 @@ void CommandListImpl::drawIndexedPasses(const IndexedDrawWith& d, std::uint32_t 
     r.stencilRef = static_cast<std::uint8_t>(passWord);
     r.flags = static_cast<std::uint8_t>(count << 1);
     PassRecord* q = passes.extend(count);
-    const PipelineImpl** held = drawPipelines.extend(count);
-    std::size_t pipelines = drawPipelines.size() - count;
     bool bound = false;
     for (std::uint32_t i = 0; i < count; ++i, ++q) {
         const DrawPass& g = given[i];
         q->pipeline = 0;
         if (g.pipeline != nullptr) {
-            auto& p = *static_cast<PipelineImpl*>(g.pipeline);
-            hold(p);
-            *held++ = &p;
-            q->pipeline = static_cast<std::uint16_t>(++pipelines);
+            q->pipeline = drawPipeline(*static_cast<PipelineImpl*>(g.pipeline));
             bound = true;
         }
         q->stencilRef = static_cast<std::uint8_t>(g.stencilRef);
         q->setsStencil = g.stencilRef >= 0 ? 1 : 0;
         q->word = g.word;
     }
-    drawPipelines.shrink(pipelines);
     if (bound) {
         boundLayout_[runGraphics_ ? 0 : 1] = runLayout_;
         current_ = runLayout_;

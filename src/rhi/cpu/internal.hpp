@@ -437,7 +437,9 @@ public:
     Records<std::uint32_t> words;
     Records<DrawRecord> draws;
     Records<PassRecord> passes;
-    Records<const PipelineImpl*> drawPipelines; // a pipeline for each draw record that sets one
+    // The pipelines the draw records set, each once while it keeps its
+    // slot in held_ (see drawPipeline).
+    Records<const PipelineImpl*> drawPipelines;
     std::vector<VertexBufferBinding> bindings;
     std::vector<std::shared_ptr<Object>> keep;
     ScopeStack scopes;
@@ -448,12 +450,28 @@ private:
     Command& add(Op op);
     // Holds the object until the list has run: a look-up by a hash of its
     // address, and a reference taken only the first time.
-    void hold(Object& object) {
+    static std::size_t heldSlot(const Object& object) {
         const std::uint64_t address = reinterpret_cast<std::uintptr_t>(&object);
-        const Object*& slot = held_[(address * 0x9E3779B97F4A7C15u) >> (64 - kHeldSlotBits)];
-        if (slot != &object) holdFirst(object, slot);
+        return (address * 0x9E3779B97F4A7C15u) >> (64 - kHeldSlotBits);
     }
-    void holdFirst(Object& object, const Object*& slot);
+    void hold(Object& object) {
+        const std::size_t h = heldSlot(object);
+        if (held_[h] != &object) holdFirst(object, h);
+    }
+    void holdFirst(Object& object, std::size_t h);
+    // Holds the pipeline and gives its entry in drawPipelines (from 1), made
+    // the first time and kept beside its slot in held_: the draws that set
+    // one pipeline share one entry while no other object takes the slot.
+    std::uint16_t drawPipeline(PipelineImpl& p) {
+        const std::size_t h = heldSlot(p);
+        if (held_[h] != &p) holdFirst(p, h);
+        std::uint16_t& entry = heldPipeline_[h];
+        if (entry == 0) {
+            drawPipelines.emplace(&p);
+            entry = static_cast<std::uint16_t>(drawPipelines.size());
+        }
+        return entry;
+    }
     // Finds the constants entry of the register in the layout (refused
     // when there is none) for setConstants' look-up below.
     void findConstants(const LayoutInfo* layout, std::uint8_t reg);
@@ -468,7 +486,7 @@ private:
     // its indexed draw and constants, no pipeline.
     [[gnu::always_inline]] DrawRecord& addRunRecord(const IndexedDrawWith& d, std::uint32_t drawCount);
     // The draw as the next record of the run drawRun_ names.
-    [[gnu::always_inline]] void addRunDraw(const IndexedDrawWith& d, const PipelineImpl* p);
+    [[gnu::always_inline]] void addRunDraw(const IndexedDrawWith& d, PipelineImpl* p);
     // Records the batched transitions, when there are any.
     void flush() {
         if (!batch_.empty()) flushBatch();
@@ -484,6 +502,9 @@ private:
     // cannot be reused.
     static constexpr unsigned kHeldSlotBits = 7;
     const Object* held_[std::size_t{1} << kHeldSlotBits]{};
+    // The entry in drawPipelines of the pipeline in each slot of held_ (0:
+    // none yet, or no pipeline).
+    std::uint16_t heldPipeline_[std::size_t{1} << kHeldSlotBits]{};
     // setConstants' last register lookup: the layout, register and
     // parameter, the entry's count of words and its first root word.
     const LayoutInfo* constantsLayout_ = nullptr;

@@ -480,6 +480,16 @@ void drawOnto4x4(CommandList& list, Buffer& vertices, std::size_t vertexCount, B
     list.setIndexBuffer(indices, 0, indexBytes);
 }
 
+// Each texel of a 4 x 4 RGBA8 picture: its first channels are colour's.
+void expectEveryTexel(const std::vector<std::uint8_t>& picture, const std::vector<int>& colour) {
+    ASSERT_EQ(picture.size(), 64u);
+    for (std::size_t i = 0; i < 64; i += 4)
+        EXPECT_EQ(std::vector<int>(picture.begin() + static_cast<std::ptrdiff_t>(i),
+                                   picture.begin() + static_cast<std::ptrdiff_t>(i + colour.size())),
+                  colour)
+            << i / 4;
+}
+
 // drawIndexedWith records what setPipeline, setStencilRef, setConstants and
 // drawIndexed record: two draws through one index buffer (the second at its
 // own first index and base vertex, keeping the first's pipeline) give the
@@ -641,11 +651,70 @@ TEST(CpuDevice, DrawIndexedPassesDrawsAsItsCalls) {
     // whose pass 1 adds none, each sum stored rounded: 16, 48, 64, 96, 96,
     // 128, 144, 176; blue 0.03125 (8.0) from each of the thirteen before the
     // probe.
-    ASSERT_EQ(colours[1].size(), 64u);
-    for (std::size_t i = 0; i < 64; i += 4)
-        EXPECT_EQ((std::vector<int>{colours[1][i], colours[1][i + 1], colours[1][i + 2], colours[1][i + 3]}),
-                  (std::vector<int>{255, 176, 104, 0}))
-            << i / 4;
+    expectEveryTexel(colours[1], {255, 176, 104, 0});
+    EXPECT_TRUE(f.device->debugMessages().empty());
+}
+
+// Draw records name their pipelines through a table the list keeps beside
+// the objects it holds. Two hundred pipelines, more than that table has
+// slots, so that later ones take the slots of earlier ones: each draw
+// (through drawIndexedWith and drawIndexedPasses in turn, each setting its
+// own pipeline) adds 1/255 to the channels its pipeline's write mask keeps,
+// and every channel counts the draws whose mask keeps it, as when each
+// pipeline is set by setPipeline.
+TEST(CpuDevice, EachDrawSetsItsOwnPipelinePastTheHeldTable) {
+    Fixture f;
+    constexpr int kPipelines = 200;
+    std::vector<std::shared_ptr<Pipeline>> pipelines;
+    int expected[3] = {0, 0, 0};
+    for (int k = 0; k < kPipelines; ++k) {
+        GraphicsPipelineDesc desc = f.pipeline("t-consts-ps", Format::RGBA8);
+        desc.blend[0].enable = 1;
+        desc.blend[0].dstColour = BlendFactor::One;
+        desc.blend[0].writeMask = static_cast<std::uint8_t>(1 + k * 5 % 7);
+        for (int c = 0; c < 3; ++c) expected[c] += desc.blend[0].writeMask >> c & 1;
+        pipelines.push_back(f.device->graphicsPipeline(desc));
+    }
+    const std::vector<Vertex> corners = {
+        {-1, -1, 0, 1, 0, 0, 0, 0}, {3, -1, 0, 1, 0, 0, 0, 0}, {-1, 3, 0, 1, 0, 0, 0, 0}};
+    const std::uint32_t indices[3] = {0, 1, 2};
+    auto vb = f.upload(corners.data(), corners.size() * sizeof(Vertex));
+    auto ib = f.upload(indices, sizeof indices, "indices");
+    const float step = 1.0f / 255.0f;
+    std::uint32_t words[4] = {0, 0, 0, 0};
+    for (int c = 1; c < 4; ++c) std::memcpy(&words[c], &step, 4);
+    std::vector<std::uint8_t> colours[2];
+    for (int fused = 0; fused < 2; ++fused) {
+        auto target = f.target(Format::RGBA8, 4, 4);
+        CommandList* list = f.device->createCommandList();
+        Targets t;
+        t.colour[0].texture = target.get();
+        t.colour[0].load = 1;
+        list->setTargets(t);
+        drawOnto4x4(*list, *vb, corners.size(), *ib, sizeof indices);
+        for (int k = 0; k < kPipelines; ++k) {
+            IndexedDrawWith d;
+            d.constants = words;
+            d.constantCount = 4;
+            d.indexCount = 3;
+            if (fused == 0) {
+                list->setPipeline(*pipelines[static_cast<std::size_t>(k)]);
+                list->setConstants(0, words, 4, 0);
+                list->drawIndexed(3, 0, 0, 1, 0);
+            } else if (k % 2 == 0) {
+                d.pipeline = pipelines[static_cast<std::size_t>(k)].get();
+                list->drawIndexedWith(d);
+            } else {
+                const DrawPass pass{pipelines[static_cast<std::size_t>(k)].get(), -1, words[2]};
+                list->drawIndexedPasses(d, 2, &pass, 1);
+            }
+        }
+        list->endTargets();
+        f.device->waitIdle(f.device->submit(list));
+        colours[fused] = f.read(*target);
+    }
+    EXPECT_EQ(colours[0], colours[1]);
+    expectEveryTexel(colours[1], {expected[0], expected[1], expected[2]});
     EXPECT_TRUE(f.device->debugMessages().empty());
 }
 
