@@ -1,11 +1,13 @@
 // Render execution on the CPU reference device, each against a floor timed
 // in the same run: recording a stream (check, slot write, its rows into a
 // list; the list then runs on 8 x 8 targets) beside a memcpy of the
-// stream's bytes (goal: at most 16x); the scene's whole upload beside a
-// memcpy of its uploadBytes (goal: at most 3x); the background fill at
-// 1280 x 720 beside a memset of the scene targets (goal: at most 40x); and
-// the scene's execution at 640 x 448 beside a memset of its targets, on 1
-// and all threads (figures). The scene is the synthetic disc's default race
+// stream's bytes (goal: at most 16x, with the caches as the memcpy finds
+// them: recordTick600Batch/Warmed's timesFloor, see recordBatches); the
+// scene's whole upload beside a memcpy of its uploadBytes (goal: at most
+// 3x); the background fill at 1280 x 720 beside a memset of the scene
+// targets (goal: at most 40x); and the scene's execution at 640 x 448
+// beside a memset of its targets, on 1 and all threads (figures). The
+// scene is the synthetic disc's default race
 // (VARNEL_BINARY_DIR names the build folder whose mkdisc writes it), the
 // stream its course, sky and props from a camera above the ring. The same
 // recording and its floor on the race's own stream of tick 600: the default
@@ -37,6 +39,7 @@
 #include <benchmark/benchmark.h>
 
 #include <array>
+#include <chrono>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -125,33 +128,115 @@ void recordStream(benchmark::State& state) {
 // A fixed count, as the batches below: the list runs untimed each round.
 BENCHMARK(recordStream)->Iterations(2000);
 
+// What recording reads of a stream: its camera, transforms, lit constants,
+// own geometry and rows.
+std::size_t recordedBytes(const CommandStream& s) {
+    return streamBytes(s) + s.ownGeometry.vertices.size() * sizeof(OwnVertex) + s.ownGeometry.indices.size() * 4;
+}
+
+// The recording's floor: the bytes recording reads of a stream, gathered
+// once into one block and copied to another, both starting on page
+// boundaries. Copied from the stream's own vectors, the floor moved by a
+// fifth from build to build with where the heap put them (memcpy slows
+// when source and destination lie a few bytes apart modulo 4,096), which
+// moved the ratio with it.
+struct StreamCopy {
+    explicit StreamCopy(const CommandStream& stream)
+        : bytes(recordedBytes(stream)), a(bytes + 4096), b(bytes + 4096), from(page(a)), to(page(b)) {
+        std::uint8_t* at = from;
+        const auto gather = [&](const void* part, std::size_t n) {
+            if (n != 0) std::memcpy(at, part, n);
+            at += n;
+        };
+        gather(&stream.camera, sizeof(StreamCamera));
+        gather(stream.transforms.data(), stream.transforms.size() * sizeof(StreamTransform));
+        gather(stream.litConstants.data(), stream.litConstants.size() * sizeof(LitConstants));
+        gather(stream.ownGeometry.vertices.data(), stream.ownGeometry.vertices.size() * sizeof(OwnVertex));
+        gather(stream.ownGeometry.indices.data(), stream.ownGeometry.indices.size() * 4);
+        for (const auto& row : stream.rows) {
+            gather(row.data(), row.size() * sizeof(DrawCommand));
+            draws += row.size();
+        }
+    }
+    void copy() {
+        std::memcpy(to, from, bytes);
+        benchmark::DoNotOptimize(to);
+        benchmark::ClobberMemory();
+    }
+    static std::uint8_t* page(std::vector<std::uint8_t>& v) {
+        return v.data() + (4096 - reinterpret_cast<std::uintptr_t>(v.data()) % 4096) % 4096;
+    }
+
+    std::size_t bytes, draws = 0;
+    std::vector<std::uint8_t> a, b;
+    std::uint8_t* from;
+    std::uint8_t* to;
+};
+
 // The stream recorded eight times a timed round, each into a list of its
 // own, so that pausing the timer (two clock reads of the thread's time, each
 // a system call) is paid once for eight streams; secondsPerStream is the
 // figure to set beside the floor. The lists run between the rounds, untimed.
+//
+// This device runs a list on the core that recorded it: each run (tens of
+// milliseconds on tick 600's stream, even on 8 x 8 targets) streams the
+// scene's vertices and the rasteriser's code through the core's caches
+// and its page tables' cache, and leaves the stream, the scene's tables,
+// the pipelines and the recording's own code cold for the round's first
+// recording, which then takes three times as long as the others. A GPU
+// runs the lists elsewhere and leaves those where they were. warmed: one
+// more stream is recorded untimed once the lists have run (its list runs
+// with the next round's), so that the timed recordings find the caches as
+// a GPU would leave them, the state the floor's memcpy runs in. The lists'
+// own records stay as their runs left them.
+//
+// floor: the floor is also timed in each round, in the pause, between the
+// recordings' rounds (a copy untimed, then kFloorCopies), and timesFloor
+// sets the recording beside it. Timed minutes apart, as tick600CopyFloor
+// and the recording are, the ratio moved by a fifth from run to run with
+// the load the machine's other guests put on its caches and memory.
 void recordBatches(benchmark::State& state, rhi::Device& device, Executor& executor, const CommandStream& stream,
-                   const SceneTargets& targets) {
-    constexpr int kBatch = 8;
+                   const SceneTargets& targets, bool warmed, StreamCopy* floor) {
+    constexpr int kBatch = 8, kFloorCopies = 32;
+    using Clock = std::chrono::steady_clock;
     std::array<rhi::CommandList*, kBatch> lists{};
+    rhi::CommandList* spare = nullptr;
+    const auto record = [&](rhi::CommandList*& list) {
+        list = device.createCommandList();
+        const auto done = executor.recordStream(*list, stream, targets, 0);
+        if (!done.ok) throw std::runtime_error(done.error);
+    };
+    if (warmed) record(spare);
     std::uint64_t rounds = 0, before = 0;
+    Clock::duration recording{}, copying{};
     for (auto _ : state) {
-        for (rhi::CommandList*& list : lists) {
-            list = device.createCommandList();
-            const auto done = executor.recordStream(*list, stream, targets, 0);
-            if (!done.ok) throw std::runtime_error(done.error);
-        }
+        const Clock::time_point start = Clock::now();
+        for (rhi::CommandList*& list : lists) record(list);
+        recording += Clock::now() - start;
         state.PauseTiming();
+        if (floor != nullptr) {
+            floor->copy();
+            const Clock::time_point copies = Clock::now();
+            for (int k = 0; k < kFloorCopies; ++k) floor->copy();
+            copying += Clock::now() - copies;
+        }
         std::uint64_t last = 0;
+        if (spare != nullptr) device.submit(spare);
         for (rhi::CommandList* list : lists) last = device.submit(list);
         device.waitIdle(last);
+        if (warmed) record(spare);
         if (rounds++ == 0) before = bench::allocationCount();
         state.ResumeTiming();
     }
+    if (spare != nullptr) device.waitIdle(device.submit(spare));
     state.counters["allocs_per_frame"] = rounds <= 1 ? 0.0
                                                      : static_cast<double>(bench::allocationCount() - before) /
                                                            static_cast<double>((rounds - 1) * kBatch);
     state.counters["secondsPerStream"] =
         benchmark::Counter(kBatch, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    if (floor != nullptr && copying.count() > 0)
+        state.counters["timesFloor"] = std::chrono::duration<double>(recording).count() / kBatch /
+                                       (std::chrono::duration<double>(copying).count() / kFloorCopies);
     executor.noteGpuDone();
 }
 
@@ -164,7 +249,7 @@ void recordStreamBatch(benchmark::State& state) {
     const SceneTargets targets = makeSceneTargets(*device, 8, 8);
     CommandStream stream;
     render::fixtures::cameraStream(discScene(), stream, 8, 8);
-    recordBatches(state, *device, executor, stream, targets);
+    recordBatches(state, *device, executor, stream, targets, false, nullptr);
 }
 BENCHMARK(recordStreamBatch)->Iterations(400);
 
@@ -218,60 +303,27 @@ Tick600& tick600() {
     return race;
 }
 
-// What recording reads of a stream: its camera, transforms, lit constants,
-// own geometry and rows.
-std::size_t recordedBytes(const CommandStream& s) {
-    return streamBytes(s) + s.ownGeometry.vertices.size() * sizeof(OwnVertex) + s.ownGeometry.indices.size() * 4;
-}
-
-// The stream's bytes gathered once into one block and copied to another,
-// both starting on page boundaries: copied from the stream's own vectors,
-// the floor moved by a fifth from build to build with where the heap put
-// them (memcpy slows when source and destination lie a few bytes apart
-// modulo 4,096), which moved the ratio with it.
 void tick600CopyFloor(benchmark::State& state) {
-    const CommandStream& stream = *tick600().stream;
-    const std::size_t bytes = recordedBytes(stream);
-    std::vector<std::uint8_t> a(bytes + 4096), b(bytes + 4096);
-    const auto page = [](std::vector<std::uint8_t>& v) {
-        return v.data() + (4096 - reinterpret_cast<std::uintptr_t>(v.data()) % 4096) % 4096;
-    };
-    std::uint8_t* from = page(a);
-    std::uint8_t* to = page(b);
-    std::uint8_t* at = from;
-    const auto gather = [&](const void* part, std::size_t n) {
-        if (n != 0) std::memcpy(at, part, n);
-        at += n;
-    };
-    gather(&stream.camera, sizeof(StreamCamera));
-    gather(stream.transforms.data(), stream.transforms.size() * sizeof(StreamTransform));
-    gather(stream.litConstants.data(), stream.litConstants.size() * sizeof(LitConstants));
-    gather(stream.ownGeometry.vertices.data(), stream.ownGeometry.vertices.size() * sizeof(OwnVertex));
-    gather(stream.ownGeometry.indices.data(), stream.ownGeometry.indices.size() * 4);
-    std::size_t draws = 0;
-    for (const auto& row : stream.rows) {
-        gather(row.data(), row.size() * sizeof(DrawCommand));
-        draws += row.size();
-    }
-    for (auto _ : state) {
-        std::memcpy(to, from, bytes);
-        benchmark::DoNotOptimize(to);
-        benchmark::ClobberMemory();
-    }
-    state.counters["stream_bytes"] = static_cast<double>(bytes);
-    state.counters["draws"] = static_cast<double>(draws);
+    StreamCopy floor(*tick600().stream);
+    for (auto _ : state) floor.copy();
+    state.counters["stream_bytes"] = static_cast<double>(floor.bytes);
+    state.counters["draws"] = static_cast<double>(floor.draws);
 }
 BENCHMARK(tick600CopyFloor);
 
-// recordStreamBatch on tick 600's stream, against tick600CopyFloor.
-void recordTick600Batch(benchmark::State& state) {
+// recordStreamBatch on tick 600's stream, against tick600CopyFloor: with
+// the round's first recording after the lists' runs (Cold), and with the
+// caches as a GPU leaves them (Warmed).
+void recordTick600Batch(benchmark::State& state, bool warmed) {
     Tick600& race = tick600();
     auto device = rhi::cpu::makeDevice({}, 1);
     Executor executor(*device, race.drawer->scene, 2);
     const SceneTargets targets = makeSceneTargets(*device, 8, 8);
-    recordBatches(state, *device, executor, *race.stream, targets);
+    StreamCopy floor(*race.stream);
+    recordBatches(state, *device, executor, *race.stream, targets, warmed, &floor);
 }
-BENCHMARK(recordTick600Batch)->Iterations(400);
+BENCHMARK_CAPTURE(recordTick600Batch, Cold, false)->Iterations(400);
+BENCHMARK_CAPTURE(recordTick600Batch, Warmed, true)->Iterations(400);
 
 void uploadCopyFloor(benchmark::State& state) {
     auto device = rhi::cpu::makeDevice({}, 1);
