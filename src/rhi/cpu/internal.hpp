@@ -316,17 +316,51 @@ struct Command {
 };
 static_assert(sizeof(Command) == 112);
 
+// The storage of the command lists' records: blocks of 4 KiB times a
+// power of two, cut from 2 MiB regions that the kernel is asked to back
+// with huge pages, so that the records of all the lists in flight lie on a
+// page or two and recording them walks few page tables. A block given back
+// waits for the next list that asks for its size; blocks larger than a
+// region come from the heap. Shared by the lists of one device, which may
+// grow on several threads at once.
+class RecordStore {
+public:
+    RecordStore() = default;
+    RecordStore(const RecordStore&) = delete;
+    RecordStore& operator=(const RecordStore&) = delete;
+    ~RecordStore();
+
+    // A block of at least bytes; granted: its size.
+    void* take(std::size_t bytes, std::size_t& granted);
+    // A block take gave, with the size it granted.
+    void give(void* block, std::size_t bytes);
+
+private:
+    static constexpr std::size_t kSmallest = 4096, kRegion = std::size_t{2} << 20;
+    static constexpr unsigned kClasses = 10; // 4 KiB to 2 MiB
+    static unsigned sizeClass(std::size_t bytes);
+
+    std::mutex mutex_;
+    std::vector<void*> free_[kClasses];
+    std::vector<void*> regions_;
+    std::byte* next_ = nullptr;
+    std::size_t left_ = 0;
+};
+
 // A growing array of plain records (a list's commands and constant
 // words): an append is a few inline instructions, a growth one call out of
 // line, and clearing keeps the storage for the list's next recording.
 template <class T> class Records {
     static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
+    static_assert(sizeof(T) <= 2048, "a block holds two records at least");
 
 public:
-    Records() = default;
+    explicit Records(RecordStore& store) : store_(store) {}
     Records(const Records&) = delete;
     Records& operator=(const Records&) = delete;
-    ~Records() { ::operator delete(data_); }
+    ~Records() {
+        if (data_ != nullptr) store_.give(data_, capacity_ * sizeof(T));
+    }
 
     std::size_t size() const { return size_; }
     const T& operator[](std::size_t i) const { return data_[i]; }
@@ -361,14 +395,14 @@ public:
 
 private:
     [[gnu::noinline]] void grow(std::size_t least) {
-        std::size_t capacity = capacity_ == 0 ? 64 : 2 * capacity_;
-        while (capacity < least) capacity *= 2;
-        T* data = static_cast<T*>(::operator new(capacity * sizeof(T)));
+        std::size_t granted = 0;
+        T* data = static_cast<T*>(store_.take((least > 2 * capacity_ ? least : 2 * capacity_) * sizeof(T), granted));
         if (size_ != 0) std::memcpy(static_cast<void*>(data), data_, size_ * sizeof(T));
-        ::operator delete(data_);
+        if (data_ != nullptr) store_.give(data_, capacity_ * sizeof(T));
         data_ = data;
-        capacity_ = capacity;
+        capacity_ = granted / sizeof(T);
     }
+    RecordStore& store_;
     T* data_ = nullptr;
     std::size_t size_ = 0, capacity_ = 0;
 };
@@ -381,7 +415,8 @@ struct RecordedBarrier {
 
 class CommandListImpl final : public CommandList {
 public:
-    explicit CommandListImpl(DeviceImpl& device) : device_(device) {}
+    CommandListImpl(DeviceImpl& device, RecordStore& store)
+        : commands(store), words(store), draws(store), passes(store), drawPipelines(store), device_(device) {}
     void reset();
     // Closing records the batched transitions.
     void close() { flush(); }
@@ -646,6 +681,7 @@ private:
     DebugSink sink_;
     std::uint64_t faultsThisSubmit_ = 0;
     std::mutex poolMutex_;
+    RecordStore records_; // before the lists, which give their blocks back to it
     std::vector<std::unique_ptr<CommandListImpl>> lists_;
     std::vector<CommandListImpl*> free_;
     std::mutex submitMutex_;

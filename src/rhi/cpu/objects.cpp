@@ -500,7 +500,7 @@ CommandList* DeviceImpl::createCommandList() {
     {
         std::lock_guard lock(poolMutex_);
         if (free_.empty()) {
-            lists_.push_back(std::make_unique<CommandListImpl>(*this));
+            lists_.push_back(std::make_unique<CommandListImpl>(*this, records_));
             free_.push_back(lists_.back().get());
         }
         list = free_.back();
