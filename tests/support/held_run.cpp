@@ -73,7 +73,7 @@ HeldRun grabHeldRun(const std::vector<std::string>& arguments, const std::filesy
             // shown, has the focus.
             for (int i = 0; i < 300 && grabWindow(window).rgba.empty(); ++i)
                 std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            focusWindow(window);
+            focusWindowAndWait(window);
             sendKey(window, "keydown", key);
         }
         int waited = 0;

@@ -190,6 +190,24 @@ bool focusWindow(std::uint64_t window) {
     return true;
 }
 
+bool focusWindowAndWait(std::uint64_t window, int seconds) {
+    Display* display = openDisplay();
+    if (display == nullptr) return false;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    bool there = false;
+    while (!there && std::chrono::steady_clock::now() < until) {
+        XSetInputFocus(display, static_cast<Window>(window), RevertToNone, CurrentTime);
+        XSync(display, False);
+        Window focus = None;
+        int revert = 0;
+        XGetInputFocus(display, &focus, &revert);
+        there = focus == static_cast<Window>(window);
+        if (!there) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    XCloseDisplay(display);
+    return there;
+}
+
 bool sendKey(std::uint64_t window, const std::string& action, const std::string& key) {
     return runQuietly("xdotool " + action + " --window " + std::to_string(window) + " " + key);
 }

@@ -46,6 +46,10 @@ bool writeGrab(const Grab& grab, const std::filesystem::path& path);
 bool closeWindow(std::uint64_t window);
 // Gives the window the input focus (0: no window has it).
 bool focusWindow(std::uint64_t window);
+// Gives the window the input focus and waits, asking again, until the server
+// reports it there (keys sent after it reach a window that takes input);
+// false when it is not there within `seconds`.
+bool focusWindowAndWait(std::uint64_t window, int seconds = 60);
 // xdotool keydown or keyup (`action`) of a key name ("space", "Return", "alt+Return") into the window.
 bool sendKey(std::uint64_t window, const std::string& action, const std::string& key);
 

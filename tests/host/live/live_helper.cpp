@@ -15,6 +15,7 @@
 #include "host/live/relaunch.hpp"
 #include "host/message_box/message_box.hpp"
 
+#include <chrono>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
@@ -118,38 +119,55 @@ int relaunch(int argc, char** argv) {
     return started ? 3 : 4;
 }
 
-// Presses Return in the box once it shows, as a player would: a small shell
-// loop finds the box's window by its title, gives it the input focus and
-// sends Return, every 300 ms until the helper stops it (a press before the
-// box is mapped finds no window). It is a process, not a thread: SDL shows the
-// box from a forked child, and a thread allocating at the fork can leave the
-// child's allocator locked. A box that never answers has the loop kill the
-// helper rather than leave the test waiting for ever.
-pid_t startPressingReturn(const std::string& title) {
+// Presses into a window as a player would, once it takes input: a small
+// shell loop waits until a window of that title is mapped, gives it the input
+// focus and waits until the server reports the focus there, then runs the
+// xdotool command `press` ("$w" names the window), and does it all again a
+// second later until the helper stops it: a press that lands before the
+// window reads its input is made again. Each round goes to the log named by
+// VARNEL_TEST_PRESS_LOG, for the test to show when the press never answered.
+// A window that never answers within 150 seconds has the loop kill the
+// helper rather than leave the test waiting for ever. It is a process, not a
+// thread: SDL shows a box from a forked child, and a thread allocating at the
+// fork can leave the child's allocator locked.
+pid_t startPresser(const std::string& title, const char* press) {
     const std::string pattern = "^" + title + "$";
-    const char* argv[] = {"sh",
-                          "-c",
-                          "i=0; while [ $i -lt 100 ]; do"
-                          " xdotool search --onlyvisible --name \"$1\" windowfocus %1 key Return 2>/dev/null;"
-                          " sleep 0.3; i=$((i+1)); done; kill -9 $PPID",
-                          "presser",
-                          pattern.c_str(),
-                          nullptr};
+    const char* log = std::getenv("VARNEL_TEST_PRESS_LOG");
+    const char* argv[] = {
+        "sh",
+        "-c",
+        "pattern=$1; log=$2; press=$3; end=$(( $(date +%s) + 150 )); round=0;"
+        " while [ \"$(date +%s)\" -lt $end ]; do round=$((round + 1));"
+        "  w=$(timeout 10 xdotool search --sync --onlyvisible --name \"$pattern\" 2>/dev/null | head -n 1);"
+        "  if [ -z \"$w\" ]; then echo \"round $round: no window yet\" >>\"$log\"; continue; fi;"
+        "  if ! timeout 10 xdotool windowfocus --sync \"$w\" 2>>\"$log\"; then"
+        "   echo \"round $round: window $w takes no focus yet\" >>\"$log\"; sleep 0.5; continue; fi;"
+        "  if eval \"xdotool $press\" 2>>\"$log\"; then echo \"round $round: $press into $w\" >>\"$log\"; fi;"
+        "  sleep 1; done;"
+        " echo \"no answer within 150 s\" >>\"$log\"; kill -9 $PPID",
+        "presser",
+        pattern.c_str(),
+        log != nullptr ? log : "/dev/null",
+        press,
+        nullptr};
     pid_t child = 0;
     if (::posix_spawnp(&child, "sh", nullptr, nullptr, const_cast<char**>(argv), environ) != 0) return 0;
     return child;
 }
 
+void stopPresser(pid_t presser) {
+    if (presser <= 0) return;
+    ::kill(presser, SIGKILL);
+    ::waitpid(presser, nullptr, 0);
+}
+
 int box(char** argv) {
-    const pid_t presser = std::getenv("VARNEL_TEST_PRESS_RETURN") != nullptr ? startPressingReturn(argv[2]) : 0;
+    const pid_t presser = std::getenv("VARNEL_TEST_PRESS_RETURN") != nullptr ? startPresser(argv[2], "key Return") : 0;
     const bool yesNo = std::strcmp(argv[4], "yesno") == 0;
     const int answer =
         yesNo ? (varnel::core::askYesNo(argv[2], argv[3]) ? varnel::core::kButtonYes : varnel::core::kButtonNo)
               : varnel::core::showNotice(argv[2], argv[3], false);
-    if (presser > 0) {
-        ::kill(presser, SIGKILL);
-        ::waitpid(presser, nullptr, 0);
-    }
+    stopPresser(presser);
     std::printf("answer %d\n", answer);
     return 0;
 }
@@ -170,35 +188,21 @@ int windows() {
     const char* title = "Varnel: first start";
     auto window = varnel::host::ProgressWindow::open(title, "Unpacking the game's files from your disc image");
     std::printf("progress %s\n", window->shown() ? "shown" : "none");
-    // A click can land before the window takes input (a loaded machine maps
-    // it late), so the press is made again every three seconds until one
-    // cancels.
-    const bool clickCancel = std::getenv("VARNEL_TEST_CLICK_CANCEL") != nullptr;
-    const std::string pattern = std::string("^") + title + "$";
-    pid_t presser = 0;
-    const auto press = [&] {
-        if (presser != 0) {
-            ::kill(presser, SIGKILL);
-            ::waitpid(presser, nullptr, 0);
-            presser = 0;
-        }
-        const char* argv[] = {"xdotool", "search", "--sync", "--name", pattern.c_str(), "mousemove", "--window", "%1",
-                              "200",     "90",     "click",  "1",      nullptr};
-        ::posix_spawnp(&presser, "xdotool", nullptr, nullptr, const_cast<char**>(argv), environ);
-    };
-    // A loaded machine can take seconds to find the window and click.
-    const int pumps = !window->shown() ? 1 : clickCancel ? 6000 : 500;
-    int pumped = 0;
+    // The presser clicks Cancel once the window takes input, and again until
+    // a click lands; a loaded machine can take many seconds to map the
+    // window.
+    const bool clickCancel = std::getenv("VARNEL_TEST_CLICK_CANCEL") != nullptr && window->shown();
+    const pid_t presser = clickCancel ? startPresser(title, "mousemove --window \"$w\" 200 90 click 1") : 0;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(clickCancel ? 160 : 0);
+    std::uint64_t pumped = 0;
     bool goOn = true;
-    for (; goOn && pumped < pumps; ++pumped) {
-        if (clickCancel && pumped % 300 == 0) press();
-        goOn = window->pump(static_cast<std::uint64_t>(pumped % 100), 100);
+    // Without a window one pump; else 500, and with a click to wait for
+    // until it cancels or the time is up.
+    do {
+        goOn = window->pump(pumped++ % 100, 100);
         ::usleep(10000);
-    }
-    if (presser != 0) {
-        ::kill(presser, SIGKILL);
-        ::waitpid(presser, nullptr, 0);
-    }
+    } while (goOn && window->shown() && (pumped < 500 || std::chrono::steady_clock::now() < until));
+    stopPresser(presser);
     std::printf("%s\n", goOn ? "finished" : "cancelled");
     varnel::host::ProgressWindow::close(std::move(window));
     return 0;

@@ -68,6 +68,7 @@ TEST(MessageBoxes, ABoxOpensOnAnXServerAndCanBeAnswered) {
     setup.err = test::Descriptor::File;
     setup.errFile = dir / "err.txt";
     setup.environment.emplace_back("VARNEL_TEST_PRESS_RETURN", "1");
+    setup.environment.emplace_back("VARNEL_TEST_PRESS_LOG", (dir / "presses.txt").string());
     const test::ChildResult child =
         test::runChild({test::liveHelper(), "box", "Varnel: smoke", "Start?", "yesno"}, setup);
     std::ifstream out(dir / "out.txt");
@@ -75,7 +76,8 @@ TEST(MessageBoxes, ABoxOpensOnAnXServerAndCanBeAnswered) {
     text << out.rdbuf();
     EXPECT_TRUE(WIFEXITED(child.status) && WEXITSTATUS(child.status) == 0);
     // Return presses the default button, Yes.
-    EXPECT_EQ(text.str(), "answer 6\n") << test::readFile(dir / "err.txt");
+    EXPECT_EQ(text.str(), "answer 6\n") << test::readFile(dir / "err.txt") << "presses:\n"
+                                        << test::readFile(dir / "presses.txt");
 }
 
 } // namespace
@@ -93,13 +95,15 @@ TEST(LaunchWindowsSmoke, OpenAdvanceCancelAndClose) {
     test::TempDir dir;
     test::ChildSetup setup = test::streamsToFiles(dir / "out.txt", dir / "err.txt");
     setup.environment.emplace_back("VARNEL_TEST_CLICK_CANCEL", "1");
+    setup.environment.emplace_back("VARNEL_TEST_PRESS_LOG", (dir / "presses.txt").string());
     // The display libraries SDL loads and unloads keep a few allocations to
     // the end; they are not ours to free.
     setup.environment.emplace_back("ASAN_OPTIONS", "detect_leaks=0");
     const test::ChildResult child = test::runChild({test::liveHelper(), "windows"}, setup);
     EXPECT_TRUE(WIFEXITED(child.status) && WEXITSTATUS(child.status) == 0);
     EXPECT_EQ(test::readFile(dir / "out.txt"), "splash shown\nprogress shown\ncancelled\n")
-        << test::readFile(dir / "err.txt");
+        << test::readFile(dir / "err.txt") << "presses:\n"
+        << test::readFile(dir / "presses.txt");
 }
 
 // A display that cannot be reached shows neither window: SDL would fall

@@ -190,7 +190,7 @@ TEST(SdlHost, LeavingFullScreenRestoresTheSizeOnce) {
     SdlHost& host = *opened.value;
     showWindow(host);
     const auto settle = [&](std::pair<int, int> size) {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (std::chrono::steady_clock::now() < until) {
             pumpEvents(host, false);
             if (windowSize(host) == size) return true;

@@ -14,6 +14,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <functional>
 
@@ -215,8 +216,11 @@ TEST(WindowHost, AMinimisedWindowAnswersKind2UntilItHasASizeAgain) {
         return core::Done{};
     };
     showWindow(sdl);
+    // Pumps until the check holds, for up to 30 seconds (a loaded machine
+    // can take seconds to deliver an event).
     const auto until = [&](const std::function<bool()>& check) {
-        for (int i = 0; i < 600; ++i) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (std::chrono::steady_clock::now() < end) {
             host.pump(0, false);
             if (check()) return true;
             SDL_Delay(5);
@@ -267,8 +271,11 @@ TEST(WindowHost, LosingTheFocusSuspendsAndPausesTheSound) {
     WaitLog clock;
     WindowHost host(sdl, swapchain, {}, clock, {}, true, sound.value.get(), true, {});
     showWindow(sdl);
+    // Pumps until the check holds, for up to 30 seconds (a loaded machine
+    // can take seconds to deliver an event).
     const auto until = [&](const std::function<bool()>& check) {
-        for (int i = 0; i < 600; ++i) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (std::chrono::steady_clock::now() < end) {
             host.pump(0, false);
             if (check()) return true;
             SDL_Delay(5);

@@ -78,9 +78,10 @@ protected:
         host.reset();
         x.reset();
     }
-    // Pumps until the check holds, for up to three seconds.
+    // Pumps until the check holds, for up to 30 seconds (a loaded machine
+    // can take seconds to deliver an event).
     bool pumpUntil(const std::function<bool()>& check) {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (std::chrono::steady_clock::now() < until) {
             pumpEvents(*host, false);
             if (check()) return true;
