@@ -19,8 +19,13 @@ set(VARNEL_LAYERS
   "varnel_course"                            # course data and the course view
   "varnel_hud"                               # HUD, screen and cinematic data (the city reads courses)
   "varnel_menu_data"                         # the menus' data (the pictures' search reads the HUD's tables)
+  "varnel_menu_tables varnel_character"      # the menus' tables and strings out of the executable and their
+                                             # text bank (src/host/menu_tables); the character's maths: bone
+                                             # matrices and animation cursors, skinning on the processor,
+                                             # shot camera and figure poses, the figure animation
+                                             # (src/ui/character), for the menus' art and the cinematic
   "varnel_assets"                            # every data reader, for the layers above
-  "varnel_sim_sound_driver"                        # the ported sound driver
+  "varnel_sim_sound_driver"                  # the ported sound driver
   "varnel_sim"                               # the race simulation
   "varnel_career varnel_replay"              # career, replay and recorded-flow files
   "varnel_audio"                             # sound driver, mixer and sound data
@@ -49,10 +54,16 @@ set(VARNEL_LAYERS
   "varnel_render_screen_pass"                # the screen pass, its frame ring and the 2D screens' draw lists
   "varnel_render_menu_trail varnel_render_logo_pass"
                                              # the 2D screens' passes on the frame ring
+  "varnel_menu_layer"                        # the menu layer and the menus' art set (src/render/menu)
   "varnel_render_menus"                      # the menus' recorder and dissolve
+  "varnel_menu_screens"                      # the ported menus: their kit, registry and dispatcher, the
+                                             # handlers and second-level routines, the music room
+                                             # (src/ui/menu: kit/, screens/, music_room/)
   "varnel_flow varnel_screen_pictures"       # flow screens; the flow's pictures that are no race picture
-  "varnel_ui"                                # menus and the cinematic's services
+  "varnel_ui"                                # the cinematic's and the title's services
   "varnel_host"                              # race stages and sessions, disc set-up, host services
+  "varnel_menu_scene varnel_cinematic"       # the menus' 3D scene beneath the menu layer (src/host/menu_scene);
+                                             # the cinematic's scene, stage and pictures (src/ui/cinematic)
   "varnel_runs varnel_window varnel_host_windows"
                                              # runs nobody plays and their sinks; the windowed run; the
                                              # DLSS installer's Windows ties (the Windows build)
