@@ -4,8 +4,8 @@
 // most 20 times the copy, with no allocation per frame.
 
 #include "counting_allocator.hpp"
-#include "host/race/race_set_up.hpp"
 #include "host/race/race_stage.hpp"
+#include "host/race/setup/race_set_up.hpp"
 #include "load/run_assembly.hpp"
 #include "render/frame/build_frame.hpp"
 #include "render/frame/hud.hpp"

@@ -1,8 +1,8 @@
 #include "flow/loading_demo_screens.hpp"
 
 #include "flow/menu_steps.hpp"
+#include "host/race/demo_tick.hpp"
 #include "host/race/race_session.hpp"
-#include "host/race/race_setups.hpp"
 #include "render/frame/scene_drawer.hpp"
 #include "sim/state/race_state.hpp"
 

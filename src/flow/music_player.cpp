@@ -1,7 +1,7 @@
 #include "flow/music_player.hpp"
 
+#include "host/race/demo_tick.hpp"
 #include "host/race/race_session.hpp"
-#include "host/race/race_setups.hpp"
 
 #include <cstdio>
 

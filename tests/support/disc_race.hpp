@@ -6,7 +6,7 @@
 #include "config/race_options.hpp"
 #include "core/clock.hpp"
 #include "host/race/disc_race.hpp"
-#include "host/race/prepare_race.hpp"
+#include "host/race/setup/race_load.hpp"
 
 #include <filesystem>
 

@@ -1,7 +1,7 @@
 #include "host/race/demo_stage.hpp"
 
-#include "host/race/race_setups.hpp"
-#include "host/race/run_openers.hpp"
+#include "host/race/setup/race_openers.hpp"
+#include "host/race/setup/race_start_words.hpp"
 #include "render/frame/scene_drawer.hpp"
 #include "replay/race_start.hpp"
 

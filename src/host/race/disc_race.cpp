@@ -1,6 +1,6 @@
 #include "host/race/disc_race.hpp"
 
-#include "host/race/replay_set_up.hpp"
+#include "host/race/setup/replay_set_up.hpp"
 
 #include <utility>
 

@@ -3,7 +3,7 @@
 // benchmarks and the race pins run: the designed default race and the free
 // run on its course.
 
-#include "host/race/race_set_up.hpp"
+#include "host/race/setup/race_set_up.hpp"
 
 namespace varnel::host {
 

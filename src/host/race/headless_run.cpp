@@ -4,7 +4,7 @@
 #include "core/clock.hpp"
 #include "core/number_text.hpp"
 #include "host/race/race_presses.hpp"
-#include "host/race/run_openers.hpp"
+#include "host/race/setup/race_openers.hpp"
 #include "load/load_times.hpp"
 #include "render/frame/scene_drawer.hpp"
 

@@ -1,7 +1,7 @@
 #include "host/race/player_stage.hpp"
 
-#include "host/race/race_set_up.hpp"
-#include "host/race/run_openers.hpp"
+#include "host/race/setup/race_openers.hpp"
+#include "host/race/setup/race_start_words.hpp"
 #include "render/frame/scene_drawer.hpp"
 #include "replay/controls_block.hpp"
 #include "replay/last_race.hpp"

@@ -3,7 +3,7 @@
 #include "core/hash.hpp"
 #include "host/race/pad_words.hpp"
 #include "host/race/race_presses.hpp"
-#include "load/race_preparation.hpp"
+#include "load/sound_ramp_steps.hpp"
 #include "replay/replay_checker.hpp"
 #include "sim/sound_driver/sound_driver.hpp"
 #include "sim/state/sim_fault.hpp"

@@ -5,7 +5,7 @@
 // the drivers' constants and the cars' engines as the disc gives them.
 
 #include "core/clock.hpp"
-#include "host/race/session_inputs.hpp"
+#include "host/race/setup/session_opening.hpp"
 #include "load/run_assembly.hpp"
 #include "sim/race/race_tick.hpp"
 #include "support/default_race_words.hpp"

@@ -4,7 +4,7 @@
 // and a load's failure.
 #include "host/race/demo_stage.hpp"
 
-#include "host/race/race_setups.hpp"
+#include "host/race/setup/race_start_words.hpp"
 #include "render/frame/scene_drawer.hpp"
 #include "stage_fakes.hpp"
 

@@ -4,7 +4,7 @@
 // stage to the same replay hash. The whole race, to its end, is pinned and
 // run in the optimised builds (the ctest label race-end, tools/race-pins.sh).
 #include "host/race/race_stage.hpp"
-#include "host/race/replay_set_up.hpp"
+#include "host/race/setup/replay_set_up.hpp"
 #include "support/demo_disc_suite.hpp"
 #include "support/race_ticks.hpp"
 

@@ -1,6 +1,6 @@
 // The stage's recorder and the stage playing a recorded file.
-#include "host/race/race_setups.hpp"
 #include "host/race/race_stage.hpp"
+#include "host/race/setup/race_start_words.hpp"
 
 #include "replay/replay_contents.hpp"
 #include "support/sim_builders.hpp"

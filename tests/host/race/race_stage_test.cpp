@@ -1,6 +1,6 @@
 #include "host/race/pad_words.hpp"
-#include "host/race/race_setups.hpp"
 #include "host/race/race_stage.hpp"
+#include "host/race/setup/race_start_words.hpp"
 
 #include "core/hash.hpp"
 #include "support/sim_builders.hpp"

@@ -2,9 +2,9 @@
 // A device of the tests' own making for the stages that load races through a
 // race swap: it counts staged scenes and dropped scenes and uploads at once.
 
-#include "host/race/race_setups.hpp"
 #include "host/race/race_stage.hpp"
 #include "host/race/scene_gpu.hpp"
+#include "host/race/setup/race_start_words.hpp"
 #include "render/frame/scene_drawer.hpp"
 #include "support/sim_builders.hpp"
 

@@ -6,7 +6,7 @@
 #include "render/frame/scene_drawer.hpp"
 
 #include "core/hash.hpp"
-#include "host/race/race_set_up.hpp"
+#include "host/race/setup/race_set_up.hpp"
 #include "load/run_assembly.hpp"
 #include "support/allocation_count.hpp"
 #include "support/disc_race.hpp"

@@ -7,7 +7,7 @@
 
 #include "core/hash.hpp"
 
-#include "host/race/race_set_up.hpp"
+#include "host/race/setup/race_set_up.hpp"
 #include "load/game_operations.hpp"
 #include "support/disc_race.hpp"
 #include "support/process.hpp"

@@ -1,8 +1,10 @@
-#include "host/race/run_openers.hpp"
+// The race openers and the flow's opener.
 
-#include "host/race/prepare_race.hpp"
-#include "host/race/race_setups.hpp"
-#include "host/race/replay_set_up.hpp"
+#include "host/race/setup/race_openers.hpp"
+
+#include "host/race/setup/race_load.hpp"
+#include "host/race/setup/race_start_words.hpp"
+#include "host/race/setup/replay_set_up.hpp"
 #include "host/race_modes/race_modes.hpp"
 #include "load/run_assembly.hpp"
 

@@ -1,4 +1,6 @@
-#include "host/race/session_inputs.hpp"
+// The race session's configuration and its opening.
+
+#include "host/race/setup/session_opening.hpp"
 
 #include "core/byte_writer.hpp"
 #include "load/run_assembly.hpp"

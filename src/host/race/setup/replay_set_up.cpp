@@ -1,7 +1,9 @@
-#include "host/race/replay_set_up.hpp"
+// A run's race set-up from a replay path, or from the given words.
+
+#include "host/race/setup/replay_set_up.hpp"
 
 #include "core/files.hpp"
-#include "host/race/race_setups.hpp"
+#include "host/race/setup/race_start_words.hpp"
 #include "replay/replay_contents.hpp"
 
 #include <memory>

@@ -1,7 +1,10 @@
 #pragma once
-// A race's set-up as one stage of a run hands it to the next: which race is
-// run, the two pads' controller set-ups, the replay it plays back, how long
-// the run lasts and what the command line and the recorder add.
+// What a run gives its race (the second step of a race's set-up, after the
+// openers of race_openers.hpp read the options): the race's set-up as one
+// stage of a run hands it to the next (which race is run, the two pads'
+// controller set-ups, the replay it plays back, how long the run lasts and
+// what the command line and the recorder add), the copies that change one
+// of its parts, and the HUD it chooses.
 
 #include "core/outcome.hpp"
 #include "replay/race_start.hpp"
@@ -9,7 +12,6 @@
 
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <span>
 #include <vector>
@@ -47,11 +49,14 @@ RaceStart newRaceStartRecord();
 // newRaceSetUp with the race start words and the two set-ups copied in.
 RaceSetUp raceSetUpFrom(const RaceStart& start, const std::array<sim::ControllerSetUp, 2>& controls);
 
-// The two set-ups of a race: those of the controls block when there is one
-// (its vibration-off words replaced by the switch's), else the defaults. The
-// vibration-off word is 0 when the switch is 1, else 1. A block that is not
-// a controls block gives the defaults as well.
-std::array<sim::ControllerSetUp, 2> raceControls(std::uint8_t vibration, const std::vector<std::uint8_t>* block);
+// A copy whose camera cycle is set when `on` is and the set-up plays no
+// recorded race, else clear.
+RaceSetUp withSecondPad(const RaceSetUp& setUp, bool on);
+// A copy whose camera options byte is `options`, unless the set-up plays a
+// recorded race, which keeps the recording's byte.
+RaceSetUp withFlagByte(const RaceSetUp& setUp, std::uint8_t options);
+// A copy whose race press schedule is `presses`.
+RaceSetUp withRacePresses(const RaceSetUp& setUp, std::vector<std::uint64_t> presses);
 
 // The race's HUD kind and the two players' cars it was chosen from.
 struct HudChoice {
@@ -66,9 +71,5 @@ struct HudChoice {
 // The two-player race (mode 6) has HUD kind 27; any other race the kind of
 // the first player's car. Failure: "the HUD's kind: " and the cause.
 core::Outcome<HudChoice> chooseRaceHud(const RaceSetUp& setUp);
-
-// A progress callback for one stage of a load: x becomes from + (to - from) x
-// of the parent's bar. An empty parent gives an empty callback.
-std::function<void(float)> progressPart(std::function<void(float)> parent, float from, float to);
 
 } // namespace varnel::host

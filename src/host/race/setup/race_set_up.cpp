@@ -1,8 +1,8 @@
-#include "host/race/race_set_up.hpp"
+// The race's set-up: the cleared set-up, its copies and the HUD it chooses.
+
+#include "host/race/setup/race_set_up.hpp"
 
 #include "assets/hud/hud_kinds.hpp"
-#include "host/race/race_setups.hpp"
-#include "replay/controls_block.hpp"
 
 #include <utility>
 
@@ -19,14 +19,22 @@ RaceSetUp raceSetUpFrom(const RaceStart& start, const std::array<sim::Controller
     return setUp;
 }
 
-std::array<sim::ControllerSetUp, 2> raceControls(std::uint8_t vibration, const std::vector<std::uint8_t>* block) {
-    if (block != nullptr) {
-        if (auto setUps = controlsBlockFrom(*block)) {
-            for (sim::ControllerSetUp& setUp : *setUps) setUp.vibrationOff = vibration == 1 ? 0 : 1;
-            return *setUps;
-        }
-    }
-    return defaultControls(vibration);
+RaceSetUp withSecondPad(const RaceSetUp& setUp, bool on) {
+    RaceSetUp copy = setUp;
+    copy.cameraCycle = on && !setUp.replay ? 1 : 0;
+    return copy;
+}
+
+RaceSetUp withFlagByte(const RaceSetUp& setUp, std::uint8_t options) {
+    RaceSetUp copy = setUp;
+    if (!setUp.replay) copy.start.cameraOptions = options;
+    return copy;
+}
+
+RaceSetUp withRacePresses(const RaceSetUp& setUp, std::vector<std::uint64_t> presses) {
+    RaceSetUp copy = setUp;
+    copy.racePresses = std::move(presses);
+    return copy;
 }
 
 core::Outcome<HudChoice> chooseRaceHud(const RaceSetUp& setUp) {
@@ -42,11 +50,6 @@ core::Outcome<HudChoice> chooseRaceHud(const RaceSetUp& setUp) {
     if (!kind.ok) return core::Outcome<HudChoice>::wrap("the HUD's kind", kind);
     choice.kind = static_cast<std::uint32_t>(kind.value);
     return choice;
-}
-
-std::function<void(float)> progressPart(std::function<void(float)> parent, float from, float to) {
-    if (!parent) return {};
-    return [parent = std::move(parent), from, to](float x) { parent(from + (to - from) * x); };
 }
 
 } // namespace varnel::host

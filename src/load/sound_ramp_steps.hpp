@@ -1,7 +1,6 @@
 #pragma once
-// What the race preparation settles before a race runs and the race stage
-// settles again while it runs: the options' volume steps of the race's
-// sound ramps.
+// The options' volume steps of the race's sound ramps, which the race load
+// settles before a race runs and the race stage settles again while it runs.
 
 #include "core/outcome.hpp"
 #include "sim/sound/sound_tables.hpp"

@@ -3,9 +3,9 @@
 // synthetic disc's races as each opener loads them, and the race's material
 // table.
 #include "host/race/material_table.hpp"
-#include "host/race/prepare_race.hpp"
-#include "host/race/race_setups.hpp"
-#include "host/race/run_openers.hpp"
+#include "host/race/setup/race_load.hpp"
+#include "host/race/setup/race_openers.hpp"
+#include "host/race/setup/race_start_words.hpp"
 
 #include "load/disc_game.hpp"
 #include "load/run_assembly.hpp"
@@ -25,53 +25,6 @@
 
 namespace varnel::host {
 namespace {
-
-TEST(RaceModeWords, TheRowsBecomeRaceStartWords) {
-    const auto row = [](const char* name) { return raceModeTable()[*raceModeIndex(name)]; };
-    struct Case {
-        const char* row;
-        bool reverse;
-        std::int32_t timeOfDay;
-        std::int32_t laps;
-        std::uint32_t courseSub;
-        bool reversed;
-        std::uint32_t lapCount;
-        std::uint32_t bestLap;
-        std::uint32_t firstSection;
-    };
-    const Case cases[] = {
-        {"grand-prix", false, 7, 0, 2, false, 1, 59765, 0x7FFFFFFF},
-        {"grand-prix", true, -1, 12, 0, true, 9, 59765, 0x7FFFFFFF},
-        {"oval", true, 2, 5, 1, false, 3, 59765, 0x7FFFFFFF},
-        {"free-run", false, 0, 9, 0, false, 3, 54765, 0x7FFFFFFF},
-        {"free-run", true, 0, 1, 0, true, 3, 0, 0x7FFFFFFF},
-        {"trial-99", false, 0, 3, 0, false, 99, 599999, 0x7FFFFFFF},
-        {"time-attack", true, 1, 2, 1, true, 2, 55765, 19188},
-        {"time-attack", false, 1, 2, 1, false, 2, 54765, 17733},
-        {"two-players", false, 0, 3, 0, false, 3, 54765, 0x7FFFFFFF},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.row);
-        const RaceModeRow& r = row(c.row);
-        const RaceStart words = raceSetupForMode(r, c.reverse, c.timeOfDay, c.laps);
-        EXPECT_EQ(words.selection.mode, r.mode);
-        EXPECT_EQ(words.config.mode, r.mode);
-        EXPECT_EQ(words.selection.courseSub, c.courseSub);
-        EXPECT_EQ(words.config.courseSub, c.courseSub);
-        EXPECT_EQ(words.selection.reverse, c.reversed);
-        EXPECT_EQ(words.config.reverse, c.reversed ? 1u : 0u);
-        EXPECT_EQ(words.config.lapThreshold, c.lapCount);
-        EXPECT_EQ(words.config.surfaceWord, r.group);
-        EXPECT_EQ(words.selection.carCount, r.carCount);
-        EXPECT_EQ(words.config.carCount, r.carCount);
-        EXPECT_EQ(words.selection.computerCars, r.computerCars);
-        EXPECT_EQ(words.selection.playerCount, r.playerCount);
-        EXPECT_EQ(words.config.checkpointRace, r.checkpointRace != 0 ? 1u : 0u);
-        EXPECT_EQ(words.config.bestLap, c.bestLap);
-        EXPECT_EQ(words.config.bestSections[0], c.firstSection);
-        EXPECT_EQ(words.players[1].number, r.mode == 6 ? 8u : 0u) << "the two-player rows start from their own default";
-    }
-}
 
 TEST(RaceModeWords, TheSwitchesAskForWordsOnlyWhenGiven) {
     RaceOptions options;

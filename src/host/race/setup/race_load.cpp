@@ -1,10 +1,11 @@
-#include "host/race/prepare_race.hpp"
+// The race load: from a race's set-up to the race prepared for its stage.
+
+#include "host/race/setup/race_load.hpp"
 
 #include "host/race/material_table.hpp"
-#include "host/race/race_setups.hpp"
-#include "host/race/session_inputs.hpp"
-#include "load/race_preparation.hpp"
+#include "host/race/setup/session_opening.hpp"
 #include "load/run_assembly.hpp"
+#include "load/sound_ramp_steps.hpp"
 #include "render/frame/scene_drawer.hpp"
 #include "render/rtdata/light_direction.hpp"
 #include "sim/physics/course_lookup.hpp"
@@ -70,6 +71,11 @@ void lightStations(render::SceneDrawer& drawer, const RaceSession& session, cons
 }
 
 } // namespace
+
+std::function<void(float)> progressPart(std::function<void(float)> parent, float from, float to) {
+    if (!parent) return {};
+    return [parent = std::move(parent), from, to](float x) { parent(from + (to - from) * x); };
+}
 
 render::Settings raceRenderSettings(const RaceOptions& options) {
     render::Settings settings;

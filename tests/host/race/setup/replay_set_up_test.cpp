@@ -1,7 +1,7 @@
-#include "host/race/replay_set_up.hpp"
+#include "host/race/setup/replay_set_up.hpp"
 
 #include "core/files.hpp"
-#include "host/race/race_setups.hpp"
+#include "host/race/setup/race_start_words.hpp"
 #include "replay/race_recording.hpp"
 #include "replay/replay_contents.hpp"
 #include "support/temp_dir.hpp"

@@ -1,11 +1,12 @@
 #pragma once
-// What a race's session is made from once the race is assembled: the
-// race's configuration out of its set-up, its HUD choice, its sound tables
-// and the cars' models, with the view's options behind it.
+// The last step of a race's set-up, once the race load (race_load.hpp) has
+// the race assembled: the session's configuration out of the race's set-up,
+// its HUD choice, its sound tables and the cars' models, with the view's
+// options behind it, and the race session opened on it.
 
 #include "core/outcome.hpp"
 #include "host/race/race_session.hpp"
-#include "host/race/race_set_up.hpp"
+#include "host/race/setup/race_set_up.hpp"
 #include "load/run_assembly.hpp"
 #include "sim/sound/sound_tables.hpp"
 #include "sim/state/race_records.hpp"

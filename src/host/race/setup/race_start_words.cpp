@@ -1,10 +1,10 @@
-#include "host/race/race_setups.hpp"
+// The race start words and controller set-ups the program builds by itself.
 
-#include "host/race/pad_words.hpp"
-#include "host/race/race_stage.hpp"
+#include "host/race/setup/race_start_words.hpp"
+
+#include "replay/controls_block.hpp"
 
 #include <algorithm>
-#include <utility>
 
 namespace varnel::host {
 
@@ -30,6 +30,16 @@ std::array<sim::ControllerSetUp, 2> defaultControls(std::uint8_t vibration) {
 }
 
 std::array<sim::ControllerSetUp, 2> defaultControls() { return defaultControls(0); }
+
+std::array<sim::ControllerSetUp, 2> raceControls(std::uint8_t vibration, const std::vector<std::uint8_t>* block) {
+    if (block != nullptr) {
+        if (auto setUps = controlsBlockFrom(*block)) {
+            for (sim::ControllerSetUp& setUp : *setUps) setUp.vibrationOff = vibration == 1 ? 0 : 1;
+            return *setUps;
+        }
+    }
+    return defaultControls(vibration);
+}
 
 std::uint32_t bestLapFor(const RaceSelection& selection) {
     if (selection.menuClass != 0) return 56765;
@@ -158,33 +168,6 @@ RaceStart demoSetUpDefaults(const std::array<std::uint32_t, 11>& entry) {
     start.frameWordStart = entry[9];
     start.volumeSteps = {13, 13, 13};
     return start;
-}
-
-RaceSetUp withSecondPad(const RaceSetUp& setUp, bool on) {
-    RaceSetUp copy = setUp;
-    copy.cameraCycle = on && !setUp.replay ? 1 : 0;
-    return copy;
-}
-
-RaceSetUp withFlagByte(const RaceSetUp& setUp, std::uint8_t options) {
-    RaceSetUp copy = setUp;
-    if (!setUp.replay) copy.start.cameraOptions = options;
-    return copy;
-}
-
-RaceSetUp withRacePresses(const RaceSetUp& setUp, std::vector<std::uint64_t> presses) {
-    RaceSetUp copy = setUp;
-    copy.racePresses = std::move(presses);
-    return copy;
-}
-
-core::Outcome<bool> runDemoTick(RaceSession& session, audio::TickMixer* mixer, std::uint32_t first,
-                                std::uint32_t second, bool skip) {
-    sim::TickInput input = sim::TickInput::make(first, neutralPads(false), second);
-    if (mixer != nullptr) fillMixerReport(input, mixer->report());
-    auto result = session.stepDemo(input, skip);
-    if (result.ok && mixer != nullptr) mixer->runTick(session.tickEvents());
-    return result;
 }
 
 } // namespace varnel::host

@@ -1,4 +1,4 @@
-#include "host/race/session_inputs.hpp"
+#include "host/race/setup/session_opening.hpp"
 
 #include "core/clock.hpp"
 #include "replay/replay_contents.hpp"
@@ -31,7 +31,7 @@ RaceSetUp distinctSetUp() {
     return setUp;
 }
 
-TEST(SessionInputs, EveryWordOfTheConfigurationComesFromItsSource) {
+TEST(SessionOpening, EveryWordOfTheConfigurationComesFromItsSource) {
     const RaceSetUp setUp = distinctSetUp();
     sim::SoundTables sound;
     const std::array<std::uint8_t, 14> models{3, 1, 4, 1, 5, 9, 2, 6, 5, 3, 5, 8, 9, 7};
@@ -63,7 +63,7 @@ TEST(SessionInputs, EveryWordOfTheConfigurationComesFromItsSource) {
     EXPECT_EQ(config.viewOptionBytes, (std::array<std::uint8_t, 2>{1, 1}));
 }
 
-TEST(SessionInputs, OnlyAFreshRaceWithoutReplayTakesTheTablesLibraryWord) {
+TEST(SessionOpening, OnlyAFreshRaceWithoutReplayTakesTheTablesLibraryWord) {
     sim::SoundTables read;
     read.present = 1;
     read.randomWord = 0x5EED5EEDu;

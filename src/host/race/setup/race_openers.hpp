@@ -1,7 +1,12 @@
 #pragma once
-// The race openers: each makes a race's set-up its own way (the command
-// line's race, a race whose start words a caller holds, an attract-mode
-// demo, a race the menus chose) and ends in the one race load.
+// A race's set-up starts here, from the run's options: what the options say
+// of the pads' vibration and of reproducing the run, the race start words
+// the command line asks for, and the openers. Each race opener makes the
+// race's set-up its own way (the command line's race, a race whose start
+// words a caller holds, an attract-mode demo, a race the menus chose: words
+// of race_start_words.hpp or replay_set_up.hpp into the set-up of
+// race_set_up.hpp) and ends in the one race load (race_load.hpp). The flow's
+// opener gives the windowed game its data with no race.
 
 #include "config/race_options.hpp"
 #include "core/clock.hpp"

@@ -1,14 +1,16 @@
 #pragma once
-// The load every race opener ends in: the set-up adjusted for the race's
-// kind, the HUD chosen, the race assembled from the disc, the volume steps
-// checked, the scene drawer built, the material table read when asked, the
-// race session made and the mixer given its sound banks.
+// The race's data from its set-up (the third step of a race's set-up, the
+// load every opener of race_openers.hpp ends in): the set-up adjusted for the
+// race's kind, the HUD chosen, the race assembled from the disc
+// (load/run_assembly.hpp), the volume steps checked, the scene drawer built,
+// the material table read when asked, the race session opened
+// (session_opening.hpp) and the mixer given its sound banks.
 
 #include "config/race_options.hpp"
 #include "core/clock.hpp"
 #include "core/outcome.hpp"
-#include "host/race/race_set_up.hpp"
 #include "host/race/race_stage.hpp"
+#include "host/race/setup/race_set_up.hpp"
 #include "render/settings/settings.hpp"
 
 #include <cstdint>
@@ -21,6 +23,10 @@ namespace varnel::host {
 // rotating attract-mode demo; 2 a demo started by entry and variant (no
 // cars' sound).
 enum class RaceKind : std::uint8_t { played = 0, demo = 1, chosenDemo = 2 };
+
+// A progress callback for one stage of a load: x becomes from + (to - from) x
+// of the parent's bar. An empty parent gives an empty callback.
+std::function<void(float)> progressPart(std::function<void(float)> parent, float from, float to);
 
 // The renderer's settings a race's drawer starts with: the --size output,
 // the TAA choice, camera jitter over eight phases, the five graphics

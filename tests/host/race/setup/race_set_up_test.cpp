@@ -1,10 +1,11 @@
-#include "host/race/race_set_up.hpp"
+#include "host/race/setup/race_set_up.hpp"
 
-#include "host/race/race_setups.hpp"
-#include "replay/controls_block.hpp"
+#include "host/race/setup/race_start_words.hpp"
+#include "replay/replay_contents.hpp"
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 namespace varnel::host {
@@ -51,41 +52,6 @@ TEST(RaceSetUp, FromWordsAndControlsCopiesBoth) {
     EXPECT_EQ(setUp.tickCount, 0u);
 }
 
-TEST(RaceSetUp, RaceControlsReplaceBothVibrationWords) {
-    std::array<SetUpRecordBytes, 2> records{};
-    for (std::size_t p = 0; p < 2; ++p)
-        for (std::size_t k = 0; k < 64; ++k) records[p][k] = static_cast<std::uint8_t>(k + 9 * p + 2);
-    const std::vector<std::uint8_t> block = controlsBlockOf(records);
-    const auto fromBlock = controlsBlockFrom(block);
-    ASSERT_TRUE(fromBlock.has_value());
-    for (std::uint8_t vibration : {0, 1, 2}) {
-        const auto setUps = raceControls(vibration, &block);
-        for (std::size_t p = 0; p < 2; ++p) {
-            EXPECT_EQ(setUps[p].vibrationOff, vibration == 1 ? 0u : 1u) << int(vibration);
-            sim::ControllerSetUp expected = (*fromBlock)[p];
-            expected.vibrationOff = setUps[p].vibrationOff;
-            EXPECT_EQ(setUps[p], expected);
-        }
-    }
-    // No block, or one that is not a controls block: the defaults.
-    EXPECT_EQ(raceControls(1, nullptr), defaultControls(1));
-    EXPECT_EQ(raceControls(0, nullptr), defaultControls(0));
-    const std::vector<std::uint8_t> shortBlock(183, 0xEE);
-    EXPECT_EQ(raceControls(1, &shortBlock), defaultControls(1));
-}
-
-TEST(RaceSetUp, ProgressPartScalesIntoItsShare) {
-    std::vector<float> seen;
-    const auto part = progressPart([&](float x) { seen.push_back(x); }, 0.25f, 0.75f);
-    for (float x : {0.0f, 0.5f, 1.0f}) part(x);
-    EXPECT_EQ(seen, (std::vector<float>{0.25f, 0.5f, 0.75f}));
-    // A part of a part.
-    seen.clear();
-    progressPart(part, 0.0f, 0.5f)(1.0f);
-    EXPECT_EQ(seen, (std::vector<float>{0.5f}));
-    EXPECT_FALSE(progressPart({}, 0.0f, 0.96f));
-}
-
 TEST(RaceSetUp, TheHudIsTheFirstPlayersCarsUnlessTwoPlayersRace) {
     struct Case {
         std::uint32_t mode;
@@ -120,6 +86,46 @@ TEST(RaceSetUp, TheHudIsTheFirstPlayersCarsUnlessTwoPlayersRace) {
         }
         EXPECT_EQ(chosen.value, (HudChoice{c.kind, c.carClass, c.variant, 4, 1}));
     }
+}
+
+// A set-up that plays a recorded race.
+RaceSetUp withReplay(RaceSetUp setUp) {
+    setUp.replay = std::make_shared<const PadDriverReplay>();
+    return setUp;
+}
+
+TEST(RaceSetUp, DerivedSetUpsKeepARecordedRace) {
+    RaceSetUp plain;
+    plain.start = defaultRaceConfig();
+    plain.controls = defaultControls();
+    plain.tickCount = 3600;
+    RaceSetUp recorded = withReplay(plain);
+    recorded.start.cameraOptions = 1;
+
+    struct Case {
+        bool replay;
+        bool secondPad;
+        std::uint8_t cycle;
+    };
+    for (const Case& c : {Case{false, true, 1}, Case{false, false, 0}, Case{true, true, 0}, Case{true, false, 0}}) {
+        RaceSetUp from = c.replay ? recorded : plain;
+        from.cameraCycle = 1 - c.cycle; // the builder sets it either way
+        const RaceSetUp made = withSecondPad(from, c.secondPad);
+        EXPECT_EQ(made.cameraCycle, c.cycle) << c.replay << c.secondPad;
+        EXPECT_EQ(made.start, from.start);
+        EXPECT_EQ(made.replay, from.replay);
+        EXPECT_EQ(made.tickCount, 3600u);
+    }
+
+    EXPECT_EQ(withFlagByte(plain, 1).start.cameraOptions, 1);
+    EXPECT_EQ(withFlagByte(withFlagByte(plain, 1), 0).start.cameraOptions, 0);
+    EXPECT_EQ(withFlagByte(recorded, 0).start.cameraOptions, 1) << "the recording's byte stays";
+    EXPECT_EQ(withFlagByte(recorded, 0).start.config, recorded.start.config);
+
+    const RaceSetUp pressed = withRacePresses(recorded, {10, 900});
+    EXPECT_EQ(pressed.racePresses, (std::vector<std::uint64_t>{10, 900}));
+    EXPECT_EQ(pressed.replay, recorded.replay);
+    EXPECT_TRUE(withRacePresses(pressed, {}).racePresses.empty());
 }
 
 } // namespace

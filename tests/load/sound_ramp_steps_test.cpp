@@ -1,4 +1,4 @@
-#include "load/race_preparation.hpp"
+#include "load/sound_ramp_steps.hpp"
 
 #include <gtest/gtest.h>
 

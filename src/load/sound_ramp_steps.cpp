@@ -1,4 +1,6 @@
-#include "load/race_preparation.hpp"
+// The volume steps of the race's sound ramps, checked and stored.
+
+#include "load/sound_ramp_steps.hpp"
 
 #include <string>
 

@@ -4,7 +4,7 @@
 // path, the given race (or the default one) for 3,600 ticks.
 
 #include "core/outcome.hpp"
-#include "host/race/race_set_up.hpp"
+#include "host/race/setup/race_set_up.hpp"
 #include "replay/race_start.hpp"
 
 #include <cstdint>
