@@ -36,7 +36,9 @@ TEST(CpuRecordStore, BlocksFitDoNotOverlapAndComeBack) {
     const std::size_t sizes[] = {4096, 4096, 8192, 131072, kMiB, kMiB, 4096, 2 * kMiB, 2 * kMiB + 1};
     for (std::size_t i = 0; i < taken.size(); ++i) {
         EXPECT_EQ(taken[i].size, sizes[i]) << taken[i].ask;
-        if (i + 1 < taken.size()) EXPECT_EQ(reinterpret_cast<std::uintptr_t>(taken[i].at) % 4096, 0u);
+        if (i + 1 < taken.size()) {
+            EXPECT_EQ(reinterpret_cast<std::uintptr_t>(taken[i].at) % 4096, 0u);
+        }
         for (std::size_t j = 0; j < i; ++j)
             EXPECT_TRUE(taken[i].at + taken[i].size <= taken[j].at || taken[j].at + taken[j].size <= taken[i].at)
                 << taken[i].ask << " and " << taken[j].ask;
