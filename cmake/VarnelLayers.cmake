@@ -50,6 +50,7 @@ set(VARNEL_LAYERS
   "varnel_render_menu_trail varnel_render_logo_pass"
                                              # the 2D screens' passes on the frame ring
   "varnel_render_menus"                      # the menus' recorder and dissolve
+  "varnel_shaders"                           # the CPU device's kernels by name, the shaders the passes name
   "varnel_flow varnel_screen_pictures"       # flow screens; the flow's pictures that are no race picture
   "varnel_ui"                                # menus and the cinematic's services
   "varnel_host"                              # race stages and sessions, disc set-up, host services
