@@ -1,0 +1,2 @@
+#include "render/pass/pass.hpp"
+#include "rhi/cpu/kernels.hpp"
