@@ -4,7 +4,6 @@
 #include "rhi/shader.hpp"
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 #include <limits>
 #include <stdexcept>

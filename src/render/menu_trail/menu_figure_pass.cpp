@@ -5,7 +5,6 @@
 #include "rhi/shader.hpp"
 
 #include <cstring>
-#include <mutex>
 #include <string>
 
 namespace varnel::render {

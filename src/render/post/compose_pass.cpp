@@ -4,8 +4,6 @@
 #include "rhi/error.hpp"
 #include "rhi/shader.hpp"
 
-#include <bit>
-#include <mutex>
 #include <string>
 
 namespace varnel::render {
@@ -14,7 +12,6 @@ namespace {
 
 using core::Done;
 using Recorded = core::Outcome<Done>;
-using post::clamp01;
 
 const rhi::LayoutDesc& composeLayout() {
     static const rhi::LayoutDesc layout = post::constantsLayout("compose", 4);

@@ -2,15 +2,11 @@
 
 #include "render/post/compose_pass.hpp"
 #include "render/post/post_kernel.hpp"
-#include "rhi/error.hpp"
 #include "rhi/shader.hpp"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
-#include <mutex>
 #include <string>
-#include <vector>
 
 namespace varnel::render {
 
@@ -19,7 +15,6 @@ namespace {
 using core::Done;
 using Recorded = core::Outcome<Done>;
 using post::asWord;
-using post::nearestHalf;
 
 using namespace dof;
 

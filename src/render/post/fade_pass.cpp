@@ -1,12 +1,6 @@
 #include "render/post/fade_pass.hpp"
 
 #include "render/post/post_kernel.hpp"
-#include "rhi/error.hpp"
-
-#include <algorithm>
-#include <cmath>
-#include <mutex>
-#include <string>
 
 namespace varnel::render {
 
@@ -14,9 +8,7 @@ namespace {
 
 using core::Done;
 using Recorded = core::Outcome<Done>;
-using post::asFloat;
 using post::asWord;
-using post::clamp01;
 
 const rhi::LayoutDesc& fadeLayout() {
     static const rhi::LayoutDesc layout = post::constantsLayout("fade", 4);

@@ -1,18 +1,6 @@
 #include "render/post/grade_pass.hpp"
 
 #include "render/post/post_kernel.hpp"
-#include "rhi/error.hpp"
-
-#include <bit>
-#include <cmath>
-#include <cstring>
-#include <mutex>
-#include <string>
-#include <vector>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace varnel::render {
 
@@ -22,7 +10,6 @@ using core::Done;
 using Recorded = core::Outcome<Done>;
 using post::asFloat;
 using post::asWord;
-using post::clamp01;
 
 const rhi::LayoutDesc& gradeLayout() {
     static const rhi::LayoutDesc layout = post::constantsLayout("grade", 20);

@@ -3,8 +3,6 @@
 #include "render/post/post_kernel.hpp"
 #include "rhi/error.hpp"
 
-#include <cmath>
-#include <mutex>
 #include <string>
 
 namespace varnel::render {
@@ -13,9 +11,7 @@ namespace {
 
 using core::Done;
 using Recorded = core::Outcome<Done>;
-using post::asFloat;
 using post::asWord;
-using post::clamp01;
 
 const rhi::LayoutDesc& menuOverLayout() {
     static const rhi::LayoutDesc layout = post::constantsLayout("menu-over", 3);

@@ -3,19 +3,12 @@
 #include "render/post/post_kernel.hpp"
 #include "rhi/error.hpp"
 
-#include <cmath>
-#include <mutex>
-#include <string>
-
 namespace varnel::render {
 
 namespace {
 
 using core::Done;
 using Recorded = core::Outcome<Done>;
-using post::asFloat;
-using post::asWord;
-using post::clamp01;
 
 const rhi::LayoutDesc& overlayLayout() {
     static const rhi::LayoutDesc layout = post::constantsLayout("overlay", 1);

@@ -3,18 +3,11 @@
 #include "render/post/compose_pass.hpp"
 #include "render/post/post_kernel.hpp"
 #include "render/post/upscaler_pass.hpp"
-#include "rhi/error.hpp"
 #include "rhi/shader.hpp"
 
-#include <algorithm>
 #include <cmath>
-#include <mutex>
 #include <string>
 #include <utility>
-
-#if defined(__SSE2__)
-#include <immintrin.h>
-#endif
 
 namespace varnel::render {
 

@@ -4,10 +4,8 @@
 #include "rhi/shader.hpp"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <mutex>
 
 namespace varnel::render {
 

@@ -4,11 +4,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <mutex>
-
-#if defined(__SSE2__)
-#include <xmmintrin.h>
-#endif
 
 namespace varnel::render {
 

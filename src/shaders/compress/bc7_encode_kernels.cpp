@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <cstring>
 #include <exception>
-#include <stdexcept>
 
 namespace varnel::shaders::bc7 {
 

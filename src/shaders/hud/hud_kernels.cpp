@@ -7,15 +7,11 @@
 
 #include "render/targets/picture_resolve.hpp"
 #include "render/targets/picture_upload.hpp"
-#include "rhi/error.hpp"
 
 #include <algorithm>
 #include <bit>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
-#include <mutex>
-#include <string>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -29,7 +25,6 @@ namespace {
 using namespace render;
 using namespace render::hud;
 using core::Done;
-using Recorded = core::Outcome<Done>;
 using rhi::cpu::KernelContext;
 using rhi::cpu::PixelBatch;
 

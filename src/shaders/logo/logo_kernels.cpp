@@ -7,14 +7,9 @@
 
 #include "render/targets/picture_resolve.hpp"
 #include "render/targets/picture_upload.hpp"
-#include "rhi/error.hpp"
 
-#include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
-#include <mutex>
-#include <string>
 
 namespace varnel::shaders::logo {
 
@@ -22,7 +17,6 @@ namespace {
 
 using namespace render;
 using core::Done;
-using Recorded = core::Outcome<Done>;
 using rhi::cpu::KernelContext;
 using rhi::cpu::PixelBatch;
 

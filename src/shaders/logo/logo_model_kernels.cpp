@@ -6,12 +6,9 @@
 #include "rhi/cpu/kernels.hpp"
 #include "shaders/groups.hpp"
 
-#include "rhi/error.hpp"
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <mutex>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>

@@ -7,11 +7,8 @@
 #include "shaders/groups.hpp"
 
 #include "render/post/post_kernel.hpp"
-#include "rhi/error.hpp"
 
 #include <bit>
-#include <mutex>
-#include <string>
 
 namespace varnel::shaders::compose {
 
@@ -19,7 +16,6 @@ namespace {
 
 using namespace render;
 using core::Done;
-using Recorded = core::Outcome<Done>;
 using post::clamp01;
 
 void fullscreenVertex(const rhi::cpu::KernelContext&, const rhi::cpu::VertexInput& in, rhi::cpu::VertexOutput& out) {

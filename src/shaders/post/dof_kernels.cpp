@@ -8,13 +8,10 @@
 
 #include "render/post/compose_pass.hpp"
 #include "render/post/post_kernel.hpp"
-#include "rhi/error.hpp"
 
 #include <algorithm>
 #include <bit>
 #include <cmath>
-#include <mutex>
-#include <string>
 #include <vector>
 
 namespace varnel::shaders::dof {
@@ -24,7 +21,6 @@ namespace {
 using namespace render;
 using namespace render::dof;
 using core::Done;
-using Recorded = core::Outcome<Done>;
 using post::asWord;
 using post::nearestHalf;
 using rhi::cpu::KernelContext;

@@ -5,12 +5,8 @@
 #include "shaders/groups.hpp"
 
 #include "render/post/post_kernel.hpp"
-#include "rhi/error.hpp"
 
 #include <algorithm>
-#include <cmath>
-#include <mutex>
-#include <string>
 
 namespace varnel::shaders::fade {
 
@@ -18,10 +14,7 @@ namespace {
 
 using namespace render;
 using core::Done;
-using Recorded = core::Outcome<Done>;
 using post::asFloat;
-using post::asWord;
-using post::clamp01;
 using rhi::cpu::KernelContext;
 using rhi::cpu::PixelBatch;
 

@@ -7,13 +7,10 @@
 #include "shaders/groups.hpp"
 
 #include "render/post/post_kernel.hpp"
-#include "rhi/error.hpp"
 
 #include <bit>
 #include <cmath>
 #include <cstring>
-#include <mutex>
-#include <string>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -26,7 +23,6 @@ namespace {
 
 using namespace render;
 using core::Done;
-using Recorded = core::Outcome<Done>;
 using post::asFloat;
 using post::asWord;
 using post::clamp01;

@@ -5,11 +5,6 @@
 #include "shaders/groups.hpp"
 
 #include "render/post/post_kernel.hpp"
-#include "rhi/error.hpp"
-
-#include <cmath>
-#include <mutex>
-#include <string>
 
 namespace varnel::shaders::overlay {
 
@@ -17,10 +12,6 @@ namespace {
 
 using namespace render;
 using core::Done;
-using Recorded = core::Outcome<Done>;
-using post::asFloat;
-using post::asWord;
-using post::clamp01;
 using rhi::cpu::KernelContext;
 using rhi::cpu::PixelBatch;
 

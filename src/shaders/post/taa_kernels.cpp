@@ -7,12 +7,9 @@
 #include "render/post/compose_pass.hpp"
 #include "render/post/post_kernel.hpp"
 #include "render/post/upscaler_pass.hpp"
-#include "rhi/error.hpp"
 
 #include <algorithm>
 #include <cmath>
-#include <mutex>
-#include <string>
 #include <utility>
 
 #if defined(__SSE2__)
@@ -25,7 +22,6 @@ namespace {
 
 using namespace render;
 using core::Done;
-using Recorded = core::Outcome<Done>;
 using post::asWord;
 using rhi::cpu::KernelContext;
 using rhi::cpu::PixelBatch;

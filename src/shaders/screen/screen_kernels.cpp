@@ -5,13 +5,8 @@
 #include "rhi/cpu/kernels.hpp"
 #include "shaders/groups.hpp"
 
-#include "rhi/error.hpp"
-
-#include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
-#include <mutex>
 
 namespace varnel::shaders::screen {
 
@@ -19,7 +14,6 @@ namespace {
 
 using namespace render;
 using core::Done;
-using Recorded = core::Outcome<Done>;
 using rhi::cpu::KernelContext;
 using rhi::cpu::PixelBatch;
 

@@ -11,8 +11,6 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include <stdexcept>
-#include <string>
 
 namespace varnel::shaders::skin {
 
@@ -20,7 +18,6 @@ namespace {
 
 using namespace render;
 using namespace render::skin;
-using Result = core::Outcome<core::Done>;
 
 // ---- the "character-skin" kernel ---------------------------------------------
 //

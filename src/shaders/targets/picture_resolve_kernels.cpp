@@ -6,9 +6,7 @@
 #include "shaders/groups.hpp"
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
-#include <mutex>
 
 #if defined(__SSE2__)
 #include <xmmintrin.h>

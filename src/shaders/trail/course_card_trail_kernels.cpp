@@ -5,12 +5,8 @@
 #include "rhi/cpu/kernels.hpp"
 #include "shaders/groups.hpp"
 
-#include "rhi/error.hpp"
-
 #include <cmath>
 #include <cstring>
-#include <mutex>
-#include <string>
 
 namespace varnel::shaders::trail {
 
@@ -18,7 +14,6 @@ namespace {
 
 using namespace render;
 using core::Done;
-using Recorded = core::Outcome<Done>;
 using rhi::cpu::KernelContext;
 using rhi::cpu::PixelBatch;
 

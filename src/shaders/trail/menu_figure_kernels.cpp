@@ -6,18 +6,14 @@
 #include "shaders/groups.hpp"
 
 #include "render/menu_trail/course_card_trail_pass.hpp"
-#include "rhi/error.hpp"
 
 #include <cstring>
-#include <mutex>
-#include <string>
 
 namespace varnel::shaders::figure {
 
 namespace {
 
 using namespace render;
-using FigureRecorded = core::Outcome<std::uint32_t>;
 using rhi::cpu::KernelContext;
 using rhi::cpu::PixelBatch;
 
