@@ -1,5 +1,5 @@
-#include "shaders/cpu_kernels.hpp"
 
+#include "shaders/cpu_kernels.hpp"
 #include "shaders/groups.hpp"
 
 #include <mutex>

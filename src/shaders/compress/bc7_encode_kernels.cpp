@@ -2,10 +2,9 @@
 // encodes it (render/compress/device_texture_encoder.hpp).
 
 #include "render/compress/device_texture_encoder.hpp"
+#include "render/compress/texture_compression.hpp"
 #include "rhi/cpu/kernels.hpp"
 #include "shaders/groups.hpp"
-
-#include "render/compress/texture_compression.hpp"
 
 #include <algorithm>
 #include <cstring>

@@ -2,11 +2,10 @@
 // the four outputs, and the layer picture's resolve (render/hud_pass/hud_pass.hpp says what they draw).
 
 #include "render/hud_pass/hud_pass.hpp"
-#include "rhi/cpu/kernels.hpp"
-#include "shaders/groups.hpp"
-
 #include "render/targets/picture_resolve.hpp"
 #include "render/targets/picture_upload.hpp"
+#include "rhi/cpu/kernels.hpp"
+#include "shaders/groups.hpp"
 
 #include <algorithm>
 #include <bit>
@@ -24,11 +23,10 @@ namespace {
 
 using namespace render;
 using namespace render::hud;
-using core::Done;
 using rhi::cpu::KernelContext;
 using rhi::cpu::PixelBatch;
 
-static_assert(hud::kResolveBatch == rhi::cpu::kPixelBatch);
+static_assert(render::hud::kResolveBatch == rhi::cpu::kPixelBatch);
 
 // Varyings of the HUD vertex kernels.
 enum Varying : std::uint32_t { kU = 0, kV = 1, kRed = 2, kTexture = 6, kFilter = 7, kAlphaRef = 8, kVaryings = 9 };

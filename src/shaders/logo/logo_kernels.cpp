@@ -2,11 +2,10 @@
 // (render/logo_pass/logo_pass.hpp says what they draw).
 
 #include "render/logo_pass/logo_pass.hpp"
-#include "rhi/cpu/kernels.hpp"
-#include "shaders/groups.hpp"
-
 #include "render/targets/picture_resolve.hpp"
 #include "render/targets/picture_upload.hpp"
+#include "rhi/cpu/kernels.hpp"
+#include "shaders/groups.hpp"
 
 #include <cmath>
 #include <cstring>
@@ -16,7 +15,6 @@ namespace varnel::shaders::logo {
 namespace {
 
 using namespace render;
-using core::Done;
 using rhi::cpu::KernelContext;
 using rhi::cpu::PixelBatch;
 

@@ -2,11 +2,10 @@
 // (render/post/compose_pass.hpp says what they compute).
 
 #include "render/post/compose_pass.hpp"
+#include "render/post/post_kernel.hpp"
 #include "rhi/cpu/kernels.hpp"
 #include "rhi/cpu/lanes.hpp"
 #include "shaders/groups.hpp"
-
-#include "render/post/post_kernel.hpp"
 
 #include <bit>
 
@@ -15,7 +14,6 @@ namespace varnel::shaders::compose {
 namespace {
 
 using namespace render;
-using core::Done;
 using post::clamp01;
 
 void fullscreenVertex(const rhi::cpu::KernelContext&, const rhi::cpu::VertexInput& in, rhi::cpu::VertexOutput& out) {

@@ -1,13 +1,12 @@
 // The depth of field's five pixel kernels ("dof-fold-down-ps", "dof-fold-blur-ps", "dof-fold-ps",
 // "dof-fold-band-ps", "dof-fold-up-ps") on the CPU device (render/post/dof_pass.hpp says what they compute).
 
+#include "render/post/compose_pass.hpp"
 #include "render/post/dof_pass.hpp"
+#include "render/post/post_kernel.hpp"
 #include "rhi/cpu/kernels.hpp"
 #include "rhi/cpu/lanes.hpp"
 #include "shaders/groups.hpp"
-
-#include "render/post/compose_pass.hpp"
-#include "render/post/post_kernel.hpp"
 
 #include <algorithm>
 #include <bit>
@@ -20,7 +19,6 @@ namespace {
 
 using namespace render;
 using namespace render::dof;
-using core::Done;
 using post::asWord;
 using post::nearestHalf;
 using rhi::cpu::KernelContext;

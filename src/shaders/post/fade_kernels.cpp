@@ -1,10 +1,9 @@
 // The screen fade's pixel kernel "fade-ps" on the CPU device (render/post/fade_pass.hpp says what it draws).
 
 #include "render/post/fade_pass.hpp"
+#include "render/post/post_kernel.hpp"
 #include "rhi/cpu/kernels.hpp"
 #include "shaders/groups.hpp"
-
-#include "render/post/post_kernel.hpp"
 
 #include <algorithm>
 
@@ -13,7 +12,6 @@ namespace varnel::shaders::fade {
 namespace {
 
 using namespace render;
-using core::Done;
 using post::asFloat;
 using rhi::cpu::KernelContext;
 using rhi::cpu::PixelBatch;

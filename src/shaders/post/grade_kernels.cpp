@@ -2,11 +2,10 @@
 // (render/post/grade_pass.hpp says what they compute).
 
 #include "render/post/grade_pass.hpp"
+#include "render/post/post_kernel.hpp"
 #include "rhi/cpu/kernels.hpp"
 #include "rhi/cpu/lanes.hpp"
 #include "shaders/groups.hpp"
-
-#include "render/post/post_kernel.hpp"
 
 #include <bit>
 #include <cmath>
@@ -22,7 +21,6 @@ namespace varnel::shaders::grade {
 namespace {
 
 using namespace render;
-using core::Done;
 using post::asFloat;
 using post::asWord;
 using post::clamp01;

@@ -1,17 +1,15 @@
 // The menus' layer over the output, "menu-over-ps", on the CPU device (render/post/menu_over_pass.hpp).
 
 #include "render/post/menu_over_pass.hpp"
+#include "render/post/post_kernel.hpp"
 #include "rhi/cpu/kernels.hpp"
 #include "shaders/groups.hpp"
-
-#include "render/post/post_kernel.hpp"
 
 namespace varnel::shaders::menu_over {
 
 namespace {
 
 using namespace render;
-using core::Done;
 using rhi::cpu::KernelContext;
 using rhi::cpu::PixelBatch;
 

@@ -1,17 +1,15 @@
 // The overlay's pixel kernel "overlay-ps" on the CPU device (render/post/overlay_pass.hpp).
 
 #include "render/post/overlay_pass.hpp"
+#include "render/post/post_kernel.hpp"
 #include "rhi/cpu/kernels.hpp"
 #include "shaders/groups.hpp"
-
-#include "render/post/post_kernel.hpp"
 
 namespace varnel::shaders::overlay {
 
 namespace {
 
 using namespace render;
-using core::Done;
 using rhi::cpu::KernelContext;
 using rhi::cpu::PixelBatch;
 

@@ -1,12 +1,11 @@
 // The own TAA's resolve, "taa-ps", on the CPU device (render/post/taa_pass.hpp says what it computes).
 
-#include "render/post/taa_pass.hpp"
-#include "rhi/cpu/kernels.hpp"
-#include "shaders/groups.hpp"
-
 #include "render/post/compose_pass.hpp"
 #include "render/post/post_kernel.hpp"
+#include "render/post/taa_pass.hpp"
 #include "render/post/upscaler_pass.hpp"
+#include "rhi/cpu/kernels.hpp"
+#include "shaders/groups.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -21,7 +20,6 @@ namespace varnel::shaders::taa {
 namespace {
 
 using namespace render;
-using core::Done;
 using post::asWord;
 using rhi::cpu::KernelContext;
 using rhi::cpu::PixelBatch;

@@ -13,7 +13,6 @@ namespace varnel::shaders::screen {
 namespace {
 
 using namespace render;
-using core::Done;
 using rhi::cpu::KernelContext;
 using rhi::cpu::PixelBatch;
 

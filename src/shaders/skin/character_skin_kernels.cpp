@@ -1,11 +1,10 @@
 // The character's skinning kernel "character-skin" on the CPU device
 // (render/execute/character_skin.hpp says what it computes).
 
+#include "core/contract.hpp"
 #include "render/execute/character_skin.hpp"
 #include "rhi/cpu/kernels.hpp"
 #include "shaders/groups.hpp"
-
-#include "core/contract.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -1,11 +1,10 @@
 // The menu figure's silhouette kernels "figure-vs" and "figure-ps" on the CPU device
 // (render/menu_trail/menu_figure_pass.hpp says what they draw).
 
+#include "render/menu_trail/course_card_trail_pass.hpp"
 #include "render/menu_trail/menu_figure_pass.hpp"
 #include "rhi/cpu/kernels.hpp"
 #include "shaders/groups.hpp"
-
-#include "render/menu_trail/course_card_trail_pass.hpp"
 
 #include <cstring>
 

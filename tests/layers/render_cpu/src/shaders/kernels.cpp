@@ -1,2 +1,2 @@
-#include "render/pass/pass.hpp"
 #include "rhi/cpu/kernels.hpp"
+#include "render/pass/pass.hpp"
