@@ -1,7 +1,9 @@
 # Checks every #include "..." of the program's sources against the libraries'
 # links: a file may include headers of its own library and of the libraries
 # its library reaches through links (which VarnelLayers.cmake keeps
-# downward). Run as
+# downward). Besides, no file under src/render includes a header of the CPU
+# reference device (rhi/cpu/), whatever its library reaches: a pass names its
+# shaders (rhi::shaderByName) and the kernels live in src/shaders. Run as
 #   cmake -DSOURCE_DIR=<top> -DGRAPH=<graph file> -P VarnelIncludeCheck.cmake
 # The graph file names each library's folder and what it reaches.
 cmake_minimum_required(VERSION 3.25)
@@ -33,6 +35,12 @@ foreach(source IN LISTS sources)
     string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]+)\".*$" "\\1" header "${line}")
     if(NOT EXISTS ${SOURCE_DIR}/src/${header})
       continue() # a header beside the file or outside src/
+    endif()
+    if(source MATCHES "^src/render/" AND header MATCHES "^rhi/cpu/")
+      string(CONCAT problem "${source} includes ${header} of the CPU device: a pass names its shaders "
+                    "(rhi::shaderByName), whose kernels live in src/shaders")
+      list(APPEND problems "${problem}")
+      continue()
     endif()
     library_of("src/${header}" theirs)
     if(theirs STREQUAL "")

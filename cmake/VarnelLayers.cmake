@@ -56,6 +56,7 @@ set(VARNEL_LAYERS
                                              # the 2D screens' passes on the frame ring
   "varnel_menu_layer"                        # the menu layer and the menus' art set (src/render/menu)
   "varnel_render_menus"                      # the menus' recorder and dissolve
+  "varnel_shaders"                           # the CPU device's kernels by name, the shaders the passes name
   "varnel_menu_screens"                      # the ported menus: their kit, registry and dispatcher, the
                                              # handlers and second-level routines, the music room
                                              # (src/ui/menu: kit/, screens/, music_room/)

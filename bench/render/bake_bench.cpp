@@ -11,6 +11,7 @@
 #include "render/rtdata/ray_tracing_setup.hpp"
 #include "render/scene/build_scene.hpp"
 #include "render/scene/texture_mips.hpp"
+#include "shaders/cpu_kernels.hpp"
 #include "support/scene_builders.hpp"
 
 #include <benchmark/benchmark.h>
@@ -88,6 +89,7 @@ void BM_CompressSceneTextures(benchmark::State& state) {
         return copy.pictures;
     }();
     const auto workers = static_cast<std::uint32_t>(state.range(0));
+    shaders::registerCpuKernels(); // as the program does before it makes a device
     DeviceTextureEncoder encoder("");
     TextureEncoder* gpu = state.range(1) != 0 ? &encoder : nullptr;
     std::uint64_t onGpu = 0;

@@ -4,7 +4,7 @@
 // most three times the floor.
 
 #include "render/execute/character_skin.hpp"
-#include "rhi/cpu/device.hpp"
+#include "support/cpu_device.hpp"
 #include "ui/character_skinning.hpp"
 
 #include <benchmark/benchmark.h>
@@ -50,7 +50,7 @@ void BM_SkinPassAgainstProcessor(benchmark::State& state) {
     data.runs = {{0, kVertices, {1, 2, 0, 0}, 1, 1}};
     data.parts[0] = {kVertices, 0, 0, 0, kVertices, 0, 1};
     data.slotCount = kVertices;
-    auto device = rhi::cpu::makeDevice({}, 1);
+    auto device = varnel::test::cpuDevice({}, 1);
     CharacterSkinPass pass(*device, std::move(data), 1, false);
     StreamCharacter character;
     CharacterSkinPart part;

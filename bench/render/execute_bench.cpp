@@ -30,7 +30,7 @@
 #include "render/frame/hud.hpp"
 #include "render/frame/scene_drawer.hpp"
 #include "render/scene/build_scene.hpp"
-#include "rhi/cpu/device.hpp"
+#include "support/cpu_device.hpp"
 #include "support/default_race_words.hpp"
 #include "support/hud_art.hpp"
 #include "support/process.hpp"
@@ -107,7 +107,7 @@ void streamCopyFloor(benchmark::State& state) {
 BENCHMARK(streamCopyFloor);
 
 void recordStream(benchmark::State& state) {
-    auto device = rhi::cpu::makeDevice({}, 1);
+    auto device = varnel::test::cpuDevice({}, 1);
     Executor executor(*device, discScene(), 2);
     const SceneTargets targets = makeSceneTargets(*device, 8, 8);
     CommandStream stream;
@@ -244,7 +244,7 @@ void recordBatches(benchmark::State& state, rhi::Device& device, Executor& execu
 // rounds: the lists run between the rounds, untimed, and a run until the
 // timed span reached the library's minimum would take minutes.
 void recordStreamBatch(benchmark::State& state) {
-    auto device = rhi::cpu::makeDevice({}, 1);
+    auto device = varnel::test::cpuDevice({}, 1);
     Executor executor(*device, discScene(), 2);
     const SceneTargets targets = makeSceneTargets(*device, 8, 8);
     CommandStream stream;
@@ -316,7 +316,7 @@ BENCHMARK(tick600CopyFloor);
 // caches as a GPU leaves them (Warmed).
 void recordTick600Batch(benchmark::State& state, bool warmed) {
     Tick600& race = tick600();
-    auto device = rhi::cpu::makeDevice({}, 1);
+    auto device = varnel::test::cpuDevice({}, 1);
     Executor executor(*device, race.drawer->scene, 2);
     const SceneTargets targets = makeSceneTargets(*device, 8, 8);
     StreamCopy floor(*race.stream);
@@ -326,7 +326,7 @@ BENCHMARK_CAPTURE(recordTick600Batch, Cold, false)->Iterations(400);
 BENCHMARK_CAPTURE(recordTick600Batch, Warmed, true)->Iterations(400);
 
 void uploadCopyFloor(benchmark::State& state) {
-    auto device = rhi::cpu::makeDevice({}, 1);
+    auto device = varnel::test::cpuDevice({}, 1);
     const StagedGpuScene staged = buildGpuScene(*device, discScene(), kSceneRingBytes, nullptr);
     // Both blocks start on page boundaries: memcpy's `rep movsb` runs many
     // times slower when the destination lies 1 to 63 bytes past the source
@@ -353,7 +353,7 @@ BENCHMARK(uploadCopyFloor);
 // up without end (a gigabyte in two seconds), each upload then writing
 // fresh, cold pages.
 void wholeUpload(benchmark::State& state) {
-    auto device = rhi::cpu::makeDevice({}, 1);
+    auto device = varnel::test::cpuDevice({}, 1);
     for (auto _ : state) {
         GpuScene scene = makeGpuScene(*device, discScene());
         benchmark::DoNotOptimize(scene.vertices.get());
@@ -375,7 +375,7 @@ void targetsMemsetFloor(benchmark::State& state) {
 BENCHMARK(targetsMemsetFloor)->Args({1280, 720})->Args({640, 448})->Unit(benchmark::kMillisecond);
 
 void backgroundFill(benchmark::State& state) {
-    auto device = rhi::cpu::makeDevice({}, 1);
+    auto device = varnel::test::cpuDevice({}, 1);
     Executor executor(*device, makeEmptyScene(), 1);
     const SceneTargets targets = makeSceneTargets(*device, 1280, 720);
     CommandStream stream;
@@ -395,7 +395,7 @@ BENCHMARK(backgroundFill)->Unit(benchmark::kMillisecond);
 
 void sceneExecution(benchmark::State& state) {
     const auto threads = static_cast<unsigned>(state.range(0));
-    auto device = rhi::cpu::makeDevice({}, threads);
+    auto device = varnel::test::cpuDevice({}, threads);
     Executor executor(*device, discScene(), 1);
     const SceneTargets targets = makeSceneTargets(*device, 640, 448);
     CommandStream stream;
@@ -421,7 +421,7 @@ constexpr std::uint64_t kPictureWarmUp = 8;
 
 void racePicture(benchmark::State& state) {
     const unsigned threads = std::max(1u, std::min(16u, std::thread::hardware_concurrency()));
-    auto device = rhi::cpu::makeDevice({}, threads);
+    auto device = varnel::test::cpuDevice({}, threads);
     const assets::RaceHud art = varnel::test::hudArtFixture(0);
     core::CounterClock clock;
     FrameRecorder recorder(*device, discScene(), art.pictures, 640, 448, clock, AntiAliasing::taa, 2, nullptr);

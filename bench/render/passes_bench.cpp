@@ -20,7 +20,7 @@
 #include "render/post/overlay_pass.hpp"
 #include "render/post/taa_pass.hpp"
 #include "render/targets/picture_upload.hpp"
-#include "rhi/cpu/device.hpp"
+#include "support/cpu_device.hpp"
 #include "support/hud_art.hpp"
 
 #include <benchmark/benchmark.h>
@@ -39,7 +39,7 @@ constexpr std::uint32_t kW = 1280, kH = 720;
 
 // One device thread and the view's targets, filled with a gradient.
 struct Bench {
-    std::unique_ptr<rhi::Device> device = rhi::cpu::makeDevice({}, 1);
+    std::unique_ptr<rhi::Device> device = varnel::test::cpuDevice({}, 1);
     SceneTargets targets = makeSceneTargets(*device, kW, kH);
 
     Bench() {
@@ -205,7 +205,7 @@ void BM_MemcpySheetsFloor(benchmark::State& state) { memcpyFloor(state, sheetByt
 BENCHMARK(BM_MemcpySheetsFloor)->Unit(benchmark::kMicrosecond);
 
 void BM_UploadSheets(benchmark::State& state) {
-    auto device = rhi::cpu::makeDevice({}, 1);
+    auto device = varnel::test::cpuDevice({}, 1);
     const RaceHud hud;
     std::vector<RgbaView> views;
     for (const auto& p : hud.art.pictures) views.push_back({p.width, p.height, p.rgba.data(), p.rgba.size()});

@@ -79,6 +79,11 @@ void checkConstantsRange(const LayoutInfo& layout, std::uint32_t parameter, std:
 }
 
 void checkShader(const ShaderCode& code, const char* caller) {
+    if (code.byName) {
+        if (code.name == nullptr || code.name[0] == 0)
+            refuse(VARNEL_RHI_HERE, "%s: a shader by name has no name", caller);
+        return;
+    }
     if (code.bytecode == nullptr || code.size == 0)
         refuse(VARNEL_RHI_HERE, "%s: shader '%s' has no bytecode", caller, code.name != nullptr ? code.name : "?");
 }

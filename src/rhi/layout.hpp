@@ -52,7 +52,8 @@ std::uint32_t registerParameter(const char* operation, const LayoutInfo* current
 void checkConstantsRange(const LayoutInfo& layout, std::uint32_t parameter, std::uint32_t reg, std::uint32_t count,
                          std::uint32_t offset);
 
-// "%s: shader '%s' has no bytecode".
+// A shader by name passes (its back end resolves it); else "%s: shader '%s'
+// has no bytecode" when it has none.
 void checkShader(const ShaderCode& code, const char* caller);
 void checkGraphicsPipeline(const GraphicsPipelineDesc& desc);
 // The root-parameter index of the constants register; the record stride is

@@ -174,11 +174,15 @@ struct LayoutDesc {
 };
 
 // Pipelines.
+// A shader as bytecode, or by name alone (shaderByName, rhi/shader.hpp): the
+// back end then supplies the shader of that name for the slot it is given in
+// (vs, ps or computePipeline).
 struct ShaderCode {
     const char* name = nullptr;
     std::uint8_t stage = 0; // 0 vertex, 1 pixel, 2 compute
     const void* bytecode = nullptr;
     std::uint64_t size = 0;
+    bool byName = false; // no bytecode: the back end resolves `name`
 };
 
 enum class AttributeFormat : std::uint8_t { Float = 0, Float2 = 1, Float3 = 2, Float4 = 3, Unorm8x4 = 4 };

@@ -1,9 +1,9 @@
 #include "pass_fixtures.hpp"
 
 #include "render/execute/read_back.hpp"
-#include "rhi/cpu/device.hpp"
 #include "rhi/cpu/kernels.hpp"
 #include "rhi/formats.hpp"
+#include "support/cpu_device.hpp"
 
 #include <cmath>
 #include <cstring>
@@ -64,7 +64,7 @@ void copyIn(rhi::Device& device, rhi::Texture& texture, const std::uint8_t* byte
 
 } // namespace
 
-std::unique_ptr<rhi::Device> cpuDevice(unsigned threads) { return rhi::cpu::makeDevice({}, threads); }
+std::unique_ptr<rhi::Device> cpuDevice(unsigned threads) { return varnel::test::cpuDevice({}, threads); }
 
 std::shared_ptr<rhi::Texture> makeTexture(rhi::Device& device, rhi::Format format, std::uint32_t width,
                                           std::uint32_t height, std::uint32_t usage, const char* name) {

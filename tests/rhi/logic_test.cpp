@@ -9,6 +9,7 @@
 #include "rhi/heap.hpp"
 #include "rhi/layout.hpp"
 #include "rhi/retire.hpp"
+#include "rhi/shader.hpp"
 #include "rhi/usage.hpp"
 
 #include <gtest/gtest.h>
@@ -263,6 +264,13 @@ TEST(RhiPipeline, Checks) {
                   checkShader({"c", 2, nullptr, 0}, "computePipeline");
               }),
               "computePipeline: shader 'c' has no bytecode");
+    // A shader by name carries no bytecode: its back end resolves the name.
+    GraphicsPipelineDesc named = d;
+    named.vs = shaderByName("v");
+    named.ps = shaderByName("p");
+    EXPECT_NO_THROW(checkGraphicsPipeline(named));
+    named.ps = shaderByName(nullptr);
+    EXPECT_EQ(refusal([&] { checkGraphicsPipeline(named); }), "graphicsPipeline ps: a shader by name has no name");
 }
 
 TEST(RhiScopes, NestingAndCountLimits) {

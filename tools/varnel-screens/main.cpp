@@ -20,6 +20,7 @@
 #include "load/game_operations.hpp"
 #include "render/execute/read_back.hpp"
 #include "rhi/cpu/device.hpp"
+#include "shaders/cpu_kernels.hpp"
 
 #include <cstdio>
 #include <filesystem>
@@ -91,6 +92,7 @@ struct Shot {
 // Plays the screens and draws the chosen ticks on a device of `threads`.
 std::vector<Shot> drawAll(const load::ScreensData& screens, unsigned threads) {
     std::vector<Shot> shots;
+    shaders::registerCpuKernels();
     for (const Size& size : kSizes) {
         auto device = rhi::cpu::makeDevice({}, threads);
         auto pictures = host::live::ScreenPictures::loadArt(*device, screens);

@@ -12,7 +12,7 @@
 #include "counting_allocator.hpp"
 #include "render/execute/read_back.hpp"
 #include "render/targets/target_checks.hpp"
-#include "rhi/cpu/device.hpp"
+#include "support/cpu_device.hpp"
 
 #include <benchmark/benchmark.h>
 #include <zlib.h>
@@ -55,7 +55,7 @@ constexpr std::uint32_t kW = 640, kH = 448;
 
 // A written picture of a range: the target read back, hashed and encoded.
 void BM_RangePicture(benchmark::State& state) {
-    auto device = rhi::cpu::makeDevice({}, 1);
+    auto device = varnel::test::cpuDevice({}, 1);
     rhi::TextureDesc d;
     d.format = rhi::Format::RGBA8;
     d.width = kW;
@@ -83,7 +83,7 @@ void BM_RangePicture(benchmark::State& state) {
 // The range sink's whole write of a picture, the file included: its
 // allocations per picture after warm-up (the file's name and path).
 void BM_RangePictureFile(benchmark::State& state) {
-    auto device = rhi::cpu::makeDevice({}, 1);
+    auto device = varnel::test::cpuDevice({}, 1);
     rhi::TextureDesc d;
     d.format = rhi::Format::RGBA8;
     d.width = kW;

@@ -10,7 +10,7 @@
 #include "render/logo_pass/logo_pass.hpp"
 #include "render/screen_pass/screen_lists.hpp"
 #include "render/screen_pass/screen_pass.hpp"
-#include "rhi/cpu/device.hpp"
+#include "support/cpu_device.hpp"
 #include "support/screen_art_builders.hpp"
 
 #include <benchmark/benchmark.h>
@@ -54,7 +54,7 @@ view::TitleFrame titleFrame() {
 }
 
 void BM_TitlePictureAgainstMemcpy(benchmark::State& state) {
-    auto device = rhi::cpu::makeDevice({}, static_cast<unsigned>(state.range(0)));
+    auto device = varnel::test::cpuDevice({}, static_cast<unsigned>(state.range(0)));
     auto pictures = loadTitlePictures(titleEntries());
     ScreenPass pass(*device, pictures.value->sheets, 2);
     rhi::TextureDesc d;
@@ -127,7 +127,7 @@ BENCHMARK(BM_CheckPrimitivesAgainstMemcpy)->Unit(benchmark::kMicrosecond);
 void BM_LogoFieldAllocations(benchmark::State& state) {
     auto file = assets::readLogoPack(varnel::test::screens::screenArtLogoFile());
     auto art = loadLogoArt(file.value, 512.0f, 1.0f);
-    auto device = rhi::cpu::makeDevice({}, static_cast<unsigned>(state.range(0)));
+    auto device = varnel::test::cpuDevice({}, static_cast<unsigned>(state.range(0)));
     LogoPass pass(*device, *art.value, 2);
     rhi::TextureDesc d;
     d.format = rhi::Format::RGBA8;

@@ -1,7 +1,7 @@
 #include "render/compress/device_texture_encoder.hpp"
 
 #include "render/compress/texture_compression.hpp"
-#include "rhi/cpu/kernels.hpp"
+#include "rhi/shader.hpp"
 
 #include <algorithm>
 #include <cstring>
@@ -12,19 +12,7 @@ namespace varnel::render {
 
 namespace {
 
-constexpr std::uint64_t kBlocksPerGroup = 64;
-
-// Root constants at register 0, set before each level's dispatch.
-enum Constant : std::uint32_t {
-    SetBase = 0,
-    Width = 1,
-    Height = 2,
-    FirstTexel = 3,
-    FirstByte = 4,
-    BlocksPerRow = 5,
-    BlockCount = 6,
-    ConstantCount = 7
-};
+using namespace bc7;
 
 std::uint64_t blocksOf(const SceneTextureLevel& level) {
     return std::uint64_t{(level.width + 3) / 4} * ((level.height + 3) / 4);
@@ -38,73 +26,16 @@ rhi::LayoutDesc encodeLayout() {
     return layout;
 }
 
-// One thread group: 64 blocks of the level, each as the processor encodes it
-// (edges clamped, alpha 255, the first option set, then mode 1 only).
-void encodeGroup(const rhi::cpu::KernelContext& k, std::uint32_t group, std::uint32_t, std::uint32_t) {
-    static const Bc7BlockOptions first = textureBlockOptions(TextureCompressionOptions{}.effort, false);
-    static const Bc7BlockOptions second = textureBlockOptions(TextureCompressionOptions{}.effort, true);
-    const std::uint32_t base = k.constant(0, SetBase);
-    const std::uint32_t width = k.constant(0, Width);
-    const std::uint32_t height = k.constant(0, Height);
-    const std::uint64_t firstTexel = k.constant(0, FirstTexel);
-    const std::uint64_t firstByte = k.constant(0, FirstByte);
-    const std::uint32_t across = k.constant(0, BlocksPerRow);
-    const std::uint64_t count = k.constant(0, BlockCount);
-    if (width == 0 || height == 0 || across == 0) return;
-    const std::uint64_t begin = std::uint64_t{group} * kBlocksPerGroup;
-    const std::uint64_t end = std::min(begin + kBlocksPerGroup, count);
-    for (std::uint64_t b = begin; b < end; ++b) {
-        const auto row = static_cast<std::uint32_t>(b / across);
-        const auto column = static_cast<std::uint32_t>(b % across);
-        Bc7Pixels pixels;
-        for (std::uint32_t y = 0; y < 4; ++y)
-            for (std::uint32_t x = 0; x < 4; ++x) {
-                const std::uint32_t tx = std::min(4 * column + x, width - 1);
-                const std::uint32_t ty = std::min(4 * row + y, height - 1);
-                pixels[y * 4 + x] = k.heapWord(base, (firstTexel + std::uint64_t{ty} * width + tx) * 4);
-            }
-        Bc7Block block{};
-        try {
-            block = encodeOpaqueBlock(pixels, first, second);
-        } catch (const std::exception&) {
-            // Never met (mode 1 has no alpha); the block stays zero.
-        }
-        for (std::uint32_t w = 0; w < 4; ++w) {
-            std::uint32_t word;
-            std::memcpy(&word, block.data() + 4 * w, 4);
-            k.heapStoreWord(base + 1, firstByte + b * 16 + 4 * w, word);
-        }
-    }
-}
-
 std::unique_ptr<rhi::Device> runBackendDevice(const rhi::DeviceOptions& options) {
     return rhi::Device::create(rhi::builtInBackend(), options);
 }
 
 } // namespace
 
-void registerBc7EncodeKernel() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        buildBc7Tables();
-        rhi::cpu::KernelInfo info;
-        info.name = kBc7EncodeShader;
-        info.stage = rhi::cpu::Stage::Compute;
-        info.compute = encodeGroup;
-        info.flags = rhi::cpu::KernelWritesStorage;
-        rhi::cpu::registerKernels({&info, 1});
-    });
-}
-
 Bc7EncodePipeline::Bc7EncodePipeline(rhi::Device& device) : device(device) {
-    // The CPU device runs the registered kernel; another back end brings its
-    // own compiled shader of that name.
-    rhi::ShaderCode code{kBc7EncodeShader, 2, nullptr, 0};
-    if (device.backend() == rhi::Backend::Cpu) {
-        registerBc7EncodeKernel();
-        code = rhi::cpu::kernelCode(kBc7EncodeShader);
-    }
-    pipeline = device.computePipeline(encodeLayout(), code);
+    // The back end supplies the shader of that name (the CPU device its
+    // registered kernel).
+    pipeline = device.computePipeline(encodeLayout(), rhi::shaderByName(kBc7EncodeShader));
 }
 
 DeviceTextureEncoder::DeviceTextureEncoder(std::string adapter)

@@ -2,8 +2,9 @@
 // The GPU BC7 encoder: texture levels encoded by the compute shader
 // "bc7-encode" on a device of its own (the build's run back end), apart from
 // the device that draws. On the CPU reference device the shader is a C++
-// kernel that encodes each block as the processor's compression does, so
-// both give the same bytes.
+// kernel (src/shaders/compress) that encodes each block as the processor's
+// compression does, so both give the same bytes; the process registers it
+// (shaders::registerCpuKernels) before the first encode.
 
 #include "render/compress/texture_encoder.hpp"
 #include "rhi/device.hpp"
@@ -35,10 +36,25 @@ struct Bc7EncodePipeline {
     std::array<Bc7EncodeSlot, 2> slots;
 };
 
-// The registered name of the CPU device's kernel and its pipeline layout.
+// The shader's name and its pipeline layout's.
 inline constexpr const char* kBc7EncodeShader = "bc7-encode";
-// Registers the CPU reference device's "bc7-encode" kernel (once per process).
-void registerBc7EncodeKernel();
+
+// The records the encoder and its shader share.
+namespace bc7 {
+// Blocks one thread group encodes.
+inline constexpr std::uint64_t kBlocksPerGroup = 64;
+// Root constants at register 0, set before each level's dispatch.
+enum Constant : std::uint32_t {
+    SetBase = 0,
+    Width = 1,
+    Height = 2,
+    FirstTexel = 3,
+    FirstByte = 4,
+    BlocksPerRow = 5,
+    BlockCount = 6,
+    ConstantCount = 7
+};
+} // namespace bc7
 
 class DeviceTextureEncoder : public TextureEncoder {
 public:

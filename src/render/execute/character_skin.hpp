@@ -12,10 +12,31 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <vector>
 
 namespace varnel::render {
+
+// The records the pass and its kernel share: the bytes of a job, of the
+// matrices, of one matrix list and of a skinned row; a float's bits.
+namespace skin {
+inline constexpr std::uint64_t kJobBytes = 96;
+inline constexpr std::uint64_t kMatricesBytes = 16'448;
+inline constexpr std::uint64_t kMatrixListBytes = 4'096;
+inline constexpr std::uint64_t kRowBytes = 40;
+
+inline std::uint32_t bitsOf(float v) {
+    std::uint32_t b;
+    std::memcpy(&b, &v, 4);
+    return b;
+}
+inline float floatOf(std::uint32_t b) {
+    float v;
+    std::memcpy(&v, &b, 4);
+    return v;
+}
+} // namespace skin
 
 inline constexpr std::uint32_t kSkinPartCount = 45; // 44 parts and the shadow's
 inline constexpr std::uint32_t kSkinJobs = 64;

@@ -1,8 +1,7 @@
 #include "render/execute/pipelines.hpp"
 
-#include "render/execute/scene_kernels.hpp"
-#include "rhi/cpu/kernels.hpp"
 #include "rhi/error.hpp"
+#include "rhi/shader.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -483,11 +482,10 @@ const char* scenePixelShader(const ScenePipelineKey& key) {
 }
 
 rhi::GraphicsPipelineDesc sceneShaderDesc(const ScenePipelineKey& key) {
-    registerSceneKernels();
     rhi::GraphicsPipelineDesc d;
     d.layout = &sceneLayout();
-    d.vs = rhi::cpu::kernelCode(sceneVertexShader(key));
-    d.ps = rhi::cpu::kernelCode(scenePixelShader(key));
+    d.vs = rhi::shaderByName(sceneVertexShader(key));
+    d.ps = rhi::shaderByName(scenePixelShader(key));
     d.attributes = kAttributes;
     d.attributeCount = key.bakedLight != 0 ? 7 : 5;
     d.colourFormats[0] = rhi::Format::RGBA16F;
@@ -709,7 +707,7 @@ std::vector<MaterialPasses> materialPassSet(rhi::Device& device, const std::vect
 
 std::shared_ptr<rhi::Pipeline> glowPipeline(rhi::Device& device, const char* pixelShader) {
     rhi::GraphicsPipelineDesc d = sceneShaderDesc({});
-    d.ps = rhi::cpu::kernelCode(pixelShader);
+    d.ps = rhi::shaderByName(pixelShader);
     d.blend[0] = {1,
                   rhi::BlendFactor::One,
                   rhi::BlendFactor::One,
@@ -950,11 +948,10 @@ const rhi::LayoutDesc& backgroundFillLayout() {
 }
 
 std::shared_ptr<rhi::Pipeline> makeBackgroundFill(rhi::Device& device) {
-    registerSceneKernels();
     rhi::GraphicsPipelineDesc d;
     d.layout = &backgroundFillLayout();
-    d.vs = rhi::cpu::kernelCode("background-fill-vs");
-    d.ps = rhi::cpu::kernelCode("background-fill-ps");
+    d.vs = rhi::shaderByName("background-fill-vs");
+    d.ps = rhi::shaderByName("background-fill-ps");
     d.colourFormats[0] = rhi::Format::RGBA16F;
     d.colourFormats[1] = rhi::Format::RG16F;
     d.colourFormats[2] = rhi::Format::R8;

@@ -51,6 +51,15 @@ inline constexpr std::uint32_t kHudQuadBytes = 80;
 inline constexpr std::uint32_t kHudTriangleBytes = 112;
 inline constexpr std::uint32_t kLayerPictureWidthLimit = 16384;
 
+// The records the pass and its kernels share.
+namespace hud {
+// Pictures bound to a layer besides the sheets.
+inline constexpr std::uint32_t kBoundLimit = 2;
+// The pixels the CPU device hands a pixel kernel at once: the resolve boxes
+// cover whole runs of them (its kernels check the device's count).
+inline constexpr std::uint32_t kResolveBatch = 16;
+} // namespace hud
+
 // Pixels [x0, x1) x [y0, y1) of a target.
 struct ResolveBox {
     std::uint32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;

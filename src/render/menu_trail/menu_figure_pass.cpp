@@ -1,11 +1,10 @@
 #include "render/menu_trail/menu_figure_pass.hpp"
 
 #include "render/menu_trail/course_card_trail_pass.hpp"
-#include "rhi/cpu/kernels.hpp"
 #include "rhi/error.hpp"
+#include "rhi/shader.hpp"
 
 #include <cstring>
-#include <mutex>
 #include <string>
 
 namespace varnel::render {
@@ -13,43 +12,6 @@ namespace varnel::render {
 namespace {
 
 using FigureRecorded = core::Outcome<std::uint32_t>;
-using rhi::cpu::KernelContext;
-using rhi::cpu::PixelBatch;
-
-float figureWordFloat(std::uint32_t w) {
-    float f;
-    std::memcpy(&f, &w, 4);
-    return f;
-}
-
-void figureVertex(const KernelContext& k, const rhi::cpu::VertexInput& in, rhi::cpu::VertexOutput& out) {
-    const std::uint64_t at = std::uint64_t{in.vertexId} * 8;
-    const float x = figureWordFloat(k.readWord(0, at)), y = figureWordFloat(k.readWord(0, at + 4));
-    const float scale = k.constantFloat(0, 0), w = k.constantFloat(0, 1), h = k.constantFloat(0, 2);
-    const float offset = k.constantFloat(0, 3);
-    out.position[0] = (offset + x) * scale / w * 2.0f - 1.0f;
-    out.position[1] = 1.0f - scale * y / h * 2.0f;
-    out.position[2] = 0.0f;
-    out.position[3] = 1.0f;
-}
-
-void figurePixel(const KernelContext&, PixelBatch& b) {
-    for (std::uint32_t q = 0; q < 4; ++q)
-        for (std::uint32_t j = 0; j < b.count; ++j) b.colour[0][q][j] = 1.0f;
-}
-
-void registerFigureKernels() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        using rhi::cpu::KernelInfo;
-        using rhi::cpu::Stage;
-        const KernelInfo kernels[] = {
-            {"figure-vs", Stage::Vertex, figureVertex, nullptr, nullptr, 0, 0},
-            {"figure-ps", Stage::Pixel, nullptr, figurePixel, nullptr, 0, rhi::cpu::KernelNoDerivatives},
-        };
-        rhi::cpu::registerKernels(kernels);
-    });
-}
 
 std::uint32_t figureFrames(std::uint32_t framesInFlight) {
     if (framesInFlight == 0) rhi::refuse(VARNEL_RHI_HERE, "menu figure pass: no frame in flight");
@@ -73,11 +35,10 @@ const rhi::LayoutDesc& menuFigureLayout() {
 
 MenuFigurePass::MenuFigurePass(rhi::Device& device, std::uint32_t framesInFlight) : device_(device) {
     figureFrames(framesInFlight);
-    registerFigureKernels();
     rhi::GraphicsPipelineDesc d;
     d.layout = &menuFigureLayout();
-    d.vs = rhi::cpu::kernelCode("figure-vs");
-    d.ps = rhi::cpu::kernelCode("figure-ps");
+    d.vs = rhi::shaderByName("figure-vs");
+    d.ps = rhi::shaderByName("figure-ps");
     d.colourFormats[0] = rhi::Format::RGBA8;
     d.cull = rhi::CullMode::None;
     pipeline_ = device.graphicsPipeline(d);

@@ -32,6 +32,14 @@
 
 namespace varnel::render {
 
+// The records the pass and its kernels share: the limits, the set's
+// entries and the five pipelines.
+namespace dof {
+constexpr std::uint32_t kMaxTrips = 7, kMaxBands = 4;
+enum Entry : std::uint32_t { kColour = 0, kDepth = 1, kGrid = 2, kMean = 3, kBlurred = 5, kBandSum = 12 };
+enum Pipe : std::uint32_t { kFoldDown = 0, kFoldBlur = 1, kFold = 2, kFoldBand = 3, kFoldUp = 4 };
+} // namespace dof
+
 struct DofGrid {
     float cw = 1.0f, ch = 1.0f; // cell size in scene pixels
     float sx = 1.0f, sy = 1.0f; // tap spacing in cells

@@ -1,12 +1,6 @@
 #include "render/post/fade_pass.hpp"
 
 #include "render/post/post_kernel.hpp"
-#include "rhi/error.hpp"
-
-#include <algorithm>
-#include <cmath>
-#include <mutex>
-#include <string>
 
 namespace varnel::render {
 
@@ -14,28 +8,7 @@ namespace {
 
 using core::Done;
 using Recorded = core::Outcome<Done>;
-using post::asFloat;
 using post::asWord;
-using post::clamp01;
-using rhi::cpu::KernelContext;
-using rhi::cpu::PixelBatch;
-
-void fadePixel(const KernelContext& k, PixelBatch& b) {
-    std::uint32_t words[4];
-    k.constants(0, 0, 4, words);
-    const float v[4] = {asFloat(words[0]), asFloat(words[1]), asFloat(words[2]), asFloat(words[3])};
-    for (std::uint32_t c = 0; c < 4; ++c) std::fill_n(b.colour[0][c], rhi::cpu::kPixelBatch, v[c]);
-}
-
-void registerPassKernels() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        const rhi::cpu::KernelInfo kernels[] = {
-            {"fade-ps", rhi::cpu::Stage::Pixel, nullptr, fadePixel, nullptr, 0, rhi::cpu::KernelNoDerivatives},
-        };
-        rhi::cpu::registerKernels(kernels);
-    });
-}
 
 const rhi::LayoutDesc& fadeLayout() {
     static const rhi::LayoutDesc layout = post::constantsLayout("fade", 4);
@@ -45,7 +18,6 @@ const rhi::LayoutDesc& fadeLayout() {
 } // namespace
 
 FadePass::FadePass(rhi::Device& device, const SceneTargets& targets) {
-    registerPassKernels();
     requireSoundTargets(targets);
     targets_ = targets;
     pipeline_ =

@@ -3,8 +3,6 @@
 #include "render/post/post_kernel.hpp"
 #include "rhi/error.hpp"
 
-#include <cmath>
-#include <mutex>
 #include <string>
 
 namespace varnel::render {
@@ -13,35 +11,7 @@ namespace {
 
 using core::Done;
 using Recorded = core::Outcome<Done>;
-using post::asFloat;
 using post::asWord;
-using post::clamp01;
-using rhi::cpu::KernelContext;
-using rhi::cpu::PixelBatch;
-
-void menuOverPixel(const KernelContext& k, PixelBatch& b) {
-    const std::uint32_t picture = k.constant(0, 0);
-    const float alpha = k.constantFloat(0, 1);
-    const bool opaque = k.constant(0, 2) != 0;
-    for (std::uint32_t j = 0; j < b.count; ++j) {
-        const rhi::cpu::Float4 t = k.load(picture, b.x + static_cast<std::int32_t>(j), b.y, 0);
-        const float a = opaque ? 1.0f : t.w;
-        b.colour[0][0][j] = t.x * alpha;
-        b.colour[0][1][j] = t.y * alpha;
-        b.colour[0][2][j] = t.z * alpha;
-        b.colour[0][3][j] = a * alpha;
-    }
-}
-
-void registerMenuOverKernels() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        const rhi::cpu::KernelInfo kernels[] = {
-            {"menu-over-ps", rhi::cpu::Stage::Pixel, nullptr, menuOverPixel, nullptr, 0, rhi::cpu::KernelNoDerivatives},
-        };
-        rhi::cpu::registerKernels(kernels);
-    });
-}
 
 const rhi::LayoutDesc& menuOverLayout() {
     static const rhi::LayoutDesc layout = post::constantsLayout("menu-over", 3);
@@ -51,7 +21,6 @@ const rhi::LayoutDesc& menuOverLayout() {
 } // namespace
 
 MenuOverPass::MenuOverPass(rhi::Device& device, std::shared_ptr<rhi::Texture> picture, bool opaque) {
-    registerMenuOverKernels();
     if (!picture || picture->desc().format != rhi::Format::RGBA8)
         rhi::refuse(VARNEL_RHI_HERE, "menu over: the picture is not RGBA8");
     picture_ = std::move(picture);

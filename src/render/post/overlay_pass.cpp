@@ -3,42 +3,12 @@
 #include "render/post/post_kernel.hpp"
 #include "rhi/error.hpp"
 
-#include <cmath>
-#include <mutex>
-#include <string>
-
 namespace varnel::render {
 
 namespace {
 
 using core::Done;
 using Recorded = core::Outcome<Done>;
-using post::asFloat;
-using post::asWord;
-using post::clamp01;
-using rhi::cpu::KernelContext;
-using rhi::cpu::PixelBatch;
-
-void overlayPixel(const KernelContext& k, PixelBatch& b) {
-    const std::uint32_t picture = k.constant(0, 0);
-    for (std::uint32_t j = 0; j < b.count; ++j) {
-        const rhi::cpu::Float4 t = k.load(picture, b.x + static_cast<std::int32_t>(j), b.y, 0);
-        b.colour[0][0][j] = t.x;
-        b.colour[0][1][j] = t.y;
-        b.colour[0][2][j] = t.z;
-        b.colour[0][3][j] = t.w;
-    }
-}
-
-void registerOverlayKernels() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        const rhi::cpu::KernelInfo kernels[] = {
-            {"overlay-ps", rhi::cpu::Stage::Pixel, nullptr, overlayPixel, nullptr, 0, rhi::cpu::KernelNoDerivatives},
-        };
-        rhi::cpu::registerKernels(kernels);
-    });
-}
 
 const rhi::LayoutDesc& overlayLayout() {
     static const rhi::LayoutDesc layout = post::constantsLayout("overlay", 1);
@@ -48,7 +18,6 @@ const rhi::LayoutDesc& overlayLayout() {
 } // namespace
 
 OverlayPass::OverlayPass(rhi::Device& device, const SceneTargets& targets, std::shared_ptr<rhi::Texture> picture) {
-    registerOverlayKernels();
     requireSoundTargets(targets);
     if (!picture || picture->desc().format != rhi::Format::RGBA8 || picture->desc().width != targets.width ||
         picture->desc().height != targets.height)

@@ -1,6 +1,7 @@
 #include "render/post/post_kernel.hpp"
 
 #include "render/post/compose_pass.hpp"
+#include "rhi/shader.hpp"
 
 #include <cmath>
 
@@ -37,7 +38,7 @@ void drawFullscreen(rhi::CommandList& list, rhi::Texture& target, std::uint32_t 
 
 std::shared_ptr<rhi::Pipeline> fullscreenPipeline(rhi::Device& device, const rhi::LayoutDesc& layout, const char* pixel,
                                                   rhi::Format format, const rhi::TargetBlend& blend) {
-    rhi::GraphicsPipelineDesc d = makeFullscreenShader(layout, rhi::cpu::kernelCode(pixel));
+    rhi::GraphicsPipelineDesc d = makeFullscreenShader(layout, rhi::shaderByName(pixel));
     d.colourFormats[0] = format;
     d.blend[0] = blend;
     return device.graphicsPipeline(d);

@@ -1,7 +1,6 @@
 #pragma once
 // Small helpers the post passes' kernels and pipelines share.
 
-#include "rhi/cpu/kernels.hpp"
 #include "rhi/device.hpp"
 
 #include <cstdint>

@@ -11,6 +11,9 @@
 
 namespace varnel::render {
 
+// The entries of the pass's set: the scene targets, then the two histories.
+enum TaaEntry : std::uint32_t { kTaaColour = 0, kTaaDepth = 1, kTaaMotion = 2, kTaaReactive = 3, kTaaHistory = 4 };
+
 class TaaPass final : public AntiAliasingPass {
 public:
     TaaPass(rhi::Device& device, const SceneTargets& targets);

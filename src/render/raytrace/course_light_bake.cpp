@@ -1,7 +1,7 @@
 #include "render/raytrace/course_light_bake.hpp"
 
 #include "core/contract.hpp"
-#include "rhi/cpu/kernels.hpp"
+#include "rhi/shader.hpp"
 
 #include <algorithm>
 #include <chrono>
@@ -143,8 +143,8 @@ std::shared_ptr<rhi::Buffer> bakeCourseLight(rhi::Device& device, RayTraceScene&
     set->setBuffer(8, emitters.get(), atLeastOne(bake.emitterTriangles.size() / 4), 16, false);
     set->setBuffer(9, &tunnelWeights, atLeastOne(n), 4, false);
 
-    auto bakePipeline = device.computePipeline(rtBakeLayout(), rhi::cpu::kernelCode("rt-bake-cs"));
-    auto bouncePipeline = device.computePipeline(rtBakeLayout(), rhi::cpu::kernelCode("rt-bake-bounce-cs"));
+    auto bakePipeline = device.computePipeline(rtBakeLayout(), rhi::shaderByName("rt-bake-cs"));
+    auto bouncePipeline = device.computePipeline(rtBakeLayout(), rhi::shaderByName("rt-bake-bounce-cs"));
     const auto constants = rtBakeConstants(bake, world.slotSet(0).baseIndex(), set->baseIndex(), n);
 
     // The course alone, where it stands.

@@ -1,7 +1,7 @@
 #include "render/raytrace/rt_debug.hpp"
 
 #include "render/raytrace/rt_passes.hpp"
-#include "rhi/cpu/kernels.hpp"
+#include "rhi/shader.hpp"
 
 #include <cstdio>
 #include <cstring>
@@ -35,7 +35,7 @@ const rhi::LayoutDesc& rtDebugLayout() {
 
 std::shared_ptr<RtDebugPass> RtDebugPass::create(rhi::Device& device) {
     std::shared_ptr<RtDebugPass> p(new RtDebugPass(device));
-    p->pipeline_ = device.computePipeline(rtDebugLayout(), rhi::cpu::kernelCode("rt-debug-cs"));
+    p->pipeline_ = device.computePipeline(rtDebugLayout(), rhi::shaderByName("rt-debug-cs"));
     return p;
 }
 

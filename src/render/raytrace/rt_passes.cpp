@@ -1,7 +1,7 @@
 #include "render/raytrace/rt_passes.hpp"
 
 #include "render/rtdata/material_signals.hpp"
-#include "rhi/cpu/kernels.hpp"
+#include "rhi/shader.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -32,8 +32,8 @@ std::shared_ptr<rhi::Pipeline> fullScreenPipeline(rhi::Device& device, const rhi
                                                   const char* ps, rhi::Format colour0, rhi::Format colour1) {
     rhi::GraphicsPipelineDesc d;
     d.layout = &layout;
-    d.vs = rhi::cpu::kernelCode(vs);
-    d.ps = rhi::cpu::kernelCode(ps);
+    d.vs = rhi::shaderByName(vs);
+    d.ps = rhi::shaderByName(ps);
     d.colourFormats[0] = colour0;
     d.colourFormats[1] = colour1;
     d.blend[0] = {1,
@@ -209,7 +209,7 @@ void RtDynamicLightPass::record(rhi::CommandList& list, RayTraceScene& world, st
 }
 
 RtProbePass::RtProbePass(rhi::Device& device) : RtPipelinePass(device) {
-    pipeline_ = device.computePipeline(rtProbeLayout(), rhi::cpu::kernelCode("rt-probe-cs"));
+    pipeline_ = device.computePipeline(rtProbeLayout(), rhi::shaderByName("rt-probe-cs"));
 }
 
 std::unique_ptr<RtObjectLight> RtObjectLight::create(rhi::Device& device, RayTraceScene& world,

@@ -39,7 +39,4 @@ struct AreaCover {
 };
 AreaCover areaCover(float start, float size, float extent);
 
-// Registers "picture-resolve-vs" and "picture-resolve-ps" once per process.
-void registerPictureResolveKernels();
-
 } // namespace varnel::render

@@ -102,6 +102,16 @@ const KernelInfo* findKernel(const ShaderCode& code, Stage stage) {
     return &found->second;
 }
 
+const KernelInfo* findKernel(const char* name, Stage stage) {
+    if (name == nullptr) return nullptr;
+    Registry& r = registry();
+    std::lock_guard lock(r.mutex);
+    const auto found = r.byTag.find(nameTag(name));
+    if (found == r.byTag.end() || found->second.stage != stage || std::strcmp(found->second.name, name) != 0)
+        return nullptr;
+    return &found->second;
+}
+
 ShaderCode kernelCode(const char* name) {
     Registry& r = registry();
     std::lock_guard lock(r.mutex);

@@ -1,7 +1,8 @@
 #pragma once
 // Kernels of the CPU reference device: C++ functions registered by name in
-// place of compiled shaders. A pipeline's ShaderCode carries a 16-byte tag
-// (kernelCode) naming the kernel; the device finds it in the registry.
+// place of compiled shaders. A pipeline's ShaderCode names the kernel
+// (rhi::shaderByName, the kernel of the slot's stage) or carries a 16-byte
+// tag (kernelCode); the device finds it in the registry.
 //
 // A kernel reaches only its context: root constants and root buffers, the
 // descriptor heap's views and the six samplers s0-s5.
@@ -193,6 +194,9 @@ struct KernelInfo {
 void registerKernels(std::span<const KernelInfo> kernels);
 // The registered kernel of a tag, or null.
 const KernelInfo* findKernel(const ShaderCode& code, Stage stage);
+// The registered kernel named `name` of that stage, or null (a shader by
+// name, rhi::shaderByName).
+const KernelInfo* findKernel(const char* name, Stage stage);
 // A ShaderCode naming the kernel `name` (its registered stage; 0 when none is
 // registered): 16 bytes {"VKRN", low 32 bits of the name's FNV-1a 64, stage,
 // version 1}. The bytes live for the process.

@@ -314,7 +314,20 @@ const char* stageWord(Stage stage) {
     return "?";
 }
 
+// `caller` is "graphicsPipeline vs", "graphicsPipeline ps" or
+// "computePipeline"; a shader by name is refused in the call's own name.
 const KernelInfo* kernelFor(const ShaderCode& code, Stage stage, const char* caller) {
+    if (code.byName) {
+        const KernelInfo* named = findKernel(code.name, stage);
+        if (named == nullptr) {
+            const char* space = std::strchr(caller, ' ');
+            const int callLength =
+                space != nullptr ? static_cast<int>(space - caller) : static_cast<int>(std::strlen(caller));
+            refuse(VARNEL_RHI_HERE, "%.*s: the CPU device has no %s kernel '%s'", callLength, caller, stageWord(stage),
+                   code.name);
+        }
+        return named;
+    }
     const KernelInfo* kernel = findKernel(code, stage);
     if (kernel == nullptr)
         refuse(VARNEL_RHI_HERE, "%s: shader '%s' has no %s kernel on the CPU reference device", caller,

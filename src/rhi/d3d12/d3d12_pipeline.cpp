@@ -29,6 +29,7 @@ const RootSignature& RootSignatureCache::get(const LayoutDesc& desc) {
 
 std::shared_ptr<Pipeline> DeviceImpl::computePipeline(const LayoutDesc& layout, const ShaderCode& code) {
     checkShader(code, "computePipeline");
+    requireShaderBytes(code, "computePipeline");
     const RootSignature& root = roots_->get(layout);
     const D3D12_COMPUTE_PIPELINE_STATE_DESC pd = computePipelineDesc(code, root.sig.Get());
     auto p = std::make_shared<PipelineImpl>();
@@ -39,6 +40,8 @@ std::shared_ptr<Pipeline> DeviceImpl::computePipeline(const LayoutDesc& layout, 
 
 std::shared_ptr<Pipeline> DeviceImpl::graphicsPipeline(const GraphicsPipelineDesc& desc) {
     checkGraphicsPipeline(desc);
+    requireShaderBytes(desc.vs, "graphicsPipeline vs");
+    requireShaderBytes(desc.ps, "graphicsPipeline ps");
     const RootSignature& root = roots_->get(*desc.layout);
     PipelineParts parts;
     graphicsPipelineDesc(desc, root.sig.Get(), parts);

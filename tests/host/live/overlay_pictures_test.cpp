@@ -3,8 +3,7 @@
 // menu's revision moved, and a failed read printed once.
 
 #include "host/live/overlay_pictures.hpp"
-
-#include "rhi/cpu/device.hpp"
+#include "support/cpu_device.hpp"
 
 #include <gtest/gtest.h>
 
@@ -35,7 +34,7 @@ struct FakeRead {
 };
 
 TEST(OverlayPictures, ReadsOnceWithoutWaitingAndPaintsOnlyWhenTheRevisionMoves) {
-    auto device = rhi::cpu::makeDevice({}, 1);
+    auto device = varnel::test::cpuDevice({}, 1);
     SettingsMenu menu;
     FakeRead read;
     std::promise<bool> open;
@@ -83,7 +82,7 @@ TEST(OverlayPictures, ReadsOnceWithoutWaitingAndPaintsOnlyWhenTheRevisionMoves) 
 }
 
 TEST(OverlayPictures, WaitStartsTheReadAndBlocksUntilItEnds) {
-    auto device = rhi::cpu::makeDevice({}, 1);
+    auto device = varnel::test::cpuDevice({}, 1);
     SettingsMenu menu;
     FakeRead read;
     std::promise<bool> open;
@@ -102,7 +101,7 @@ TEST(OverlayPictures, WaitStartsTheReadAndBlocksUntilItEnds) {
 }
 
 TEST(OverlayPictures, AFailedReadIsPrintedOnceAndNeverShown) {
-    auto device = rhi::cpu::makeDevice({}, 1);
+    auto device = varnel::test::cpuDevice({}, 1);
     SettingsMenu menu;
     menu.open = true;
     menu.revision = 1;
@@ -138,7 +137,7 @@ TEST(OverlayPictures, AFailedReadIsPrintedOnceAndNeverShown) {
 TEST(OverlayPictures, UntilTheMenusLandTheReadFailsWithItsText) {
     SettingsMenu menu;
     OverlayPictures pictures("/disc", 1, menu);
-    auto device = rhi::cpu::makeDevice({}, 1);
+    auto device = varnel::test::cpuDevice({}, 1);
     EXPECT_EQ(pictures.wait(*device).error, "the settings menu's pictures: the menus' art is not read yet");
 }
 

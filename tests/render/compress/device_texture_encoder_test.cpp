@@ -7,6 +7,7 @@
 #include "render/scene/texture_mips.hpp"
 
 #include "render/disc_scenes.hpp"
+#include "shaders/cpu_kernels.hpp"
 #include "support/recording_device.hpp"
 
 #include <gtest/gtest.h>
@@ -170,6 +171,7 @@ TEST(DeviceTextureEncoder, TheCpuDeviceGivesTheProcessorsBytes) {
     int made = 0;
     DeviceTextureEncoder encoder("", [&](const rhi::DeviceOptions& options) {
         ++made;
+        shaders::registerCpuKernels();
         return rhi::Device::create(rhi::builtInBackend(), options);
     });
     for (int round = 0; round < 2; ++round) {
@@ -185,6 +187,7 @@ TEST(DeviceTextureEncoder, BothDiscRacesCompressAsOnTheProcessor) {
     auto processor = fixtures::discRaceScenes(true);
     if (!processor) GTEST_SKIP() << "run through ctest, which names the build folder";
     auto device = fixtures::discRaceScenes(true);
+    shaders::registerCpuKernels(); // as the program does before it makes a device
     DeviceTextureEncoder encoder("");
     for (std::size_t r = 0; r < processor->size(); ++r) {
         SCOPED_TRACE((*processor)[r].name);

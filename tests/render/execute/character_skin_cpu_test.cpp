@@ -3,7 +3,7 @@
 // of two skin groups, a rigid part, the shadow) gives the same rows bit for
 // bit, with 1 and 8 device threads.
 #include "render/execute/character_skin.hpp"
-#include "rhi/cpu/device.hpp"
+#include "support/cpu_device.hpp"
 #include "ui/character_skinning.hpp"
 
 #include <gtest/gtest.h>
@@ -213,7 +213,7 @@ TEST(CharacterSkinOnTheCpuDevice, RowsEqualTheProcessorsSkinningBitForBit) {
     const Character character;
     for (const unsigned threads : {1u, 8u})
         for (const bool objectSpace : {false, true}) {
-            auto device = rhi::cpu::makeDevice({}, threads);
+            auto device = varnel::test::cpuDevice({}, threads);
             CharacterSkinPass pass(*device, character.data(), 2, false);
             const auto rows = pass.readBack(character.stream(objectSpace));
             ASSERT_TRUE(rows.ok) << rows.error;
@@ -275,7 +275,7 @@ TEST(CharacterSkinOnTheCpuDevice, APartOfManyRunsEqualsTheProcessor) {
     stream.skinParts.push_back(encodeSkinPart(part));
     stream.matrices = fixture.matrices;
     stream.tints = fixture.tints;
-    auto device = rhi::cpu::makeDevice({}, 1);
+    auto device = varnel::test::cpuDevice({}, 1);
     CharacterSkinPass pass(*device, std::move(data), 1, false);
     const auto rows = pass.readBack(stream);
     ASSERT_TRUE(rows.ok) << rows.error;

@@ -5,7 +5,7 @@
 #include "ui/character_skin_data.hpp"
 
 #include "render/scene/character_geometry.hpp"
-#include "rhi/cpu/device.hpp"
+#include "support/cpu_device.hpp"
 #include "support/scene_characters.hpp"
 #include "ui/character_skinning.hpp"
 
@@ -292,7 +292,7 @@ TEST(CharacterSkinData, TheDiscCharacterSkinnedOnTheCpuDeviceEqualsTheProcessor)
     for (const unsigned threads : {1u, 8u}) {
         auto built = ui::buildCharacterSkinData(*disc.pack, geometry);
         ASSERT_TRUE(built.ok) << built.error;
-        auto device = rhi::cpu::makeDevice({}, threads);
+        auto device = varnel::test::cpuDevice({}, threads);
         CharacterSkinPass pass(*device, std::move(built.value), 2, false);
         const StreamCharacter character = picture.stream();
         ASSERT_TRUE(pass.checkParts(character).ok);

@@ -4,9 +4,9 @@
 #include "render/execute/read_back.hpp"
 
 #include "execute_fixtures.hpp"
-#include "rhi/cpu/device.hpp"
 #include "rhi/cpu/kernels.hpp"
 #include "rhi/error.hpp"
+#include "support/cpu_device.hpp"
 
 #include <gtest/gtest.h>
 
@@ -55,7 +55,7 @@ DrawState markOverlay() {
 }
 
 TEST(CpuScenePass, BackgroundAndATexturedQuad) {
-    auto device = rhi::cpu::makeDevice({}, 1);
+    auto device = varnel::test::cpuDevice({}, 1);
     const Scene scene = fixtures::quadScene();
     CommandStream stream;
     fixtures::plainStream(stream, kW, kH);
@@ -108,8 +108,8 @@ TEST(CpuScenePass, SplitPassesAndShaderStencilLeaveTheSameMarks) {
     rhi::DeviceOptions off, on;
     off.stencilRefMode = rhi::StencilRefMode::Off;
     on.stencilRefMode = rhi::StencilRefMode::On;
-    auto split = rhi::cpu::makeDevice(off, 1);
-    auto shader = rhi::cpu::makeDevice(on, 1);
+    auto split = varnel::test::cpuDevice(off, 1);
+    auto shader = varnel::test::cpuDevice(on, 1);
     ASSERT_FALSE(split->features().stencilRefFromShader);
     ASSERT_TRUE(shader->features().stencilRefFromShader);
     const Drawn a = draw(*split, scene, stream);
@@ -146,8 +146,8 @@ TEST(CpuScenePass, CarSplitDrawsWhatTheWholePassesDraw) {
     }
     rhi::DeviceOptions off, on;
     on.carSplitSet = on.carSplit = true;
-    auto whole = rhi::cpu::makeDevice(off, 1);
-    auto split = rhi::cpu::makeDevice(on, 1);
+    auto whole = varnel::test::cpuDevice(off, 1);
+    auto split = varnel::test::cpuDevice(on, 1);
     ASSERT_TRUE(split->features().carSplit);
     const Drawn a = draw(*whole, scene, stream);
     const Drawn b = draw(*split, scene, stream);
@@ -164,7 +164,7 @@ TEST(CpuScenePass, CarSplitDrawsWhatTheWholePassesDraw) {
 }
 
 TEST(ReadBack, SizesAndRefusals) {
-    auto device = rhi::cpu::makeDevice({}, 1);
+    auto device = varnel::test::cpuDevice({}, 1);
     rhi::TextureDesc d;
     d.format = rhi::Format::RGBA16F;
     d.width = 3;
@@ -186,7 +186,7 @@ TEST(ReadBack, SizesAndRefusals) {
 // A kept read-back answers what a fresh one does, picture after picture, for
 // a texture that changed, a larger one and a smaller one after it.
 TEST(ReadBack, AKeptReadBackReadsWhatAFreshOneDoes) {
-    auto device = rhi::cpu::makeDevice({}, 1);
+    auto device = varnel::test::cpuDevice({}, 1);
     const auto cleared = [&device](std::uint32_t w, std::uint32_t h, float red) {
         rhi::TextureDesc d;
         d.format = rhi::Format::RGBA8;

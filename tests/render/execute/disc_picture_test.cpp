@@ -9,8 +9,8 @@
 #include "core/png.hpp"
 #include "execute_fixtures.hpp"
 #include "render/disc_scenes.hpp"
-#include "rhi/cpu/device.hpp"
 #include "rhi/cpu/kernels.hpp"
+#include "support/cpu_device.hpp"
 
 #include <gtest/gtest.h>
 
@@ -53,7 +53,7 @@ TEST(DiscPicture, OneAndEightThreadsAndTheStagedUploadDrawTheSameBits) {
 
     std::vector<Picture> pictures;
     for (const auto& [threads, staged] : {std::pair{1u, false}, std::pair{8u, false}, std::pair{1u, true}}) {
-        auto device = rhi::cpu::makeDevice({}, threads);
+        auto device = varnel::test::cpuDevice({}, threads);
         const Scene empty = makeEmptyScene();
         Executor executor(*device, staged ? empty : scene, 1);
         if (staged) {

@@ -2,8 +2,8 @@
 // the ring.
 #include "render/execute/gpu_scene.hpp"
 
-#include "rhi/cpu/device.hpp"
 #include "rhi/error.hpp"
+#include "support/cpu_device.hpp"
 #include "support/recording_device.hpp"
 
 #include <gtest/gtest.h>
@@ -154,7 +154,7 @@ TEST(GpuScene, ChecksRefuseBadScenes) {
     EXPECT_EQ(build(scene), "");
 
     // The CPU device samples no BC7.
-    auto cpu = rhi::cpu::makeDevice({}, 1);
+    auto cpu = varnel::test::cpuDevice({}, 1);
     scene.pictures[0] = compressedTexture(8, 8);
     const std::string cpuRefusal = refusal([&] { (void)buildGpuScene(*cpu, scene, kSceneRingBytes, nullptr); });
     EXPECT_NE(cpuRefusal.find("texture 0 is compressed and the device does not sample BC7"), std::string::npos);

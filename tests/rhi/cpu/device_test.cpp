@@ -3,6 +3,7 @@
 
 #include "fixture.hpp"
 #include "rhi/formats.hpp"
+#include "rhi/shader.hpp"
 
 #include <gtest/gtest.h>
 
@@ -448,6 +449,55 @@ TEST(CpuDevice, KernelTagsAndPipelineRefusals) {
     noFormat.attributes = odd;
     noFormat.attributeCount = 1;
     EXPECT_EQ(refusal([&] { d.graphicsPipeline(noFormat); }), "graphicsPipeline: attribute 'POSITION' 0 has no format");
+}
+
+TEST(CpuDevice, ShadersByNameFindTheKernelOfTheSlotsStage) {
+    Fixture f;
+    Device& d = *f.device;
+    // A named pipeline draws as its tag form does.
+    const std::vector<Vertex> tri = {{-1, -1, 0, 1, 0.25f, 0.5f, 0.75f, 1},
+                                     {3, -1, 0, 1, 0.25f, 0.5f, 0.75f, 1},
+                                     {-1, 3, 0, 1, 0.25f, 0.5f, 0.75f, 1}};
+    GraphicsPipelineDesc named = f.pipeline("t-ps", Format::RGBA8);
+    named.vs = shaderByName("t-vs");
+    named.ps = shaderByName("t-ps");
+    auto byTag = f.target(Format::RGBA8, 4, 4, "by tag");
+    auto byName = f.target(Format::RGBA8, 4, 4, "by name");
+    f.draw(byTag.get(), nullptr, f.pipeline("t-ps", Format::RGBA8), tri);
+    f.draw(byName.get(), nullptr, named, tri);
+    EXPECT_EQ(f.read(*byName), f.read(*byTag));
+    EXPECT_EQ(f.read(*byName)[1], 128);
+    EXPECT_NO_THROW(d.computePipeline(f.layout, shaderByName("t-fill-cs")));
+
+    // A name without a kernel of the slot's stage is refused, naming the
+    // shader and the stage.
+    struct Case {
+        const char* vs;
+        const char* ps;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"t-vs", "no-such-kernel", "graphicsPipeline: the CPU device has no pixel kernel 'no-such-kernel'"},
+        {"t-ps", "t-ps", "graphicsPipeline: the CPU device has no vertex kernel 't-ps'"},
+        {"t-vs", "t-vs", "graphicsPipeline: the CPU device has no pixel kernel 't-vs'"},
+        {"t-vs", "t-fill-cs", "graphicsPipeline: the CPU device has no pixel kernel 't-fill-cs'"},
+        {"t-vs", "", "graphicsPipeline ps: a shader by name has no name"},
+    };
+    for (const Case& c : cases) {
+        GraphicsPipelineDesc desc = named;
+        desc.vs = shaderByName(c.vs);
+        desc.ps = shaderByName(c.ps);
+        EXPECT_EQ(refusal([&] { d.graphicsPipeline(desc); }), c.message) << c.vs << " " << c.ps;
+    }
+    EXPECT_EQ(refusal([&] { d.computePipeline(f.layout, shaderByName("t-ps")); }),
+              "computePipeline: the CPU device has no compute kernel 't-ps'");
+    EXPECT_EQ(refusal([&] { d.computePipeline(f.layout, shaderByName("taa-ps")); }),
+              "computePipeline: the CPU device has no compute kernel 'taa-ps'");
+    // A name given without shaderByName is a label: the code still has no
+    // bytecode.
+    const ShaderCode nameless{"t-ps", 1, nullptr, 0};
+    EXPECT_EQ(refusal([&] { d.computePipeline(f.layout, nameless); }),
+              "computePipeline: shader 't-ps' has no bytecode");
 }
 
 TEST(CpuDevice, ConstantsReadAtOnceStopAtTheRegistersEnd) {

@@ -4,11 +4,14 @@
 #include "rhi/d3d12/translate/struct_call.hpp"
 #include "rhi/d3d12/translate/translate.hpp"
 #include "rhi/diagnostics.hpp"
+#include "rhi/error.hpp"
+#include "rhi/shader.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cfloat>
 #include <string>
+#include <utility>
 
 namespace varnel::rhi::d3d12 {
 namespace {
@@ -321,6 +324,26 @@ TEST(D3d12Decisions, BindlessAccessAndAdapterNotes) {
     EXPECT_EQ(noAdapterText(notes),
               "no graphics adapter can run Varnel (First GPU: no Direct3D 12 device (0x887A0004); Second GPU: no "
               "Direct3D 12 device (0x887A0004))");
+}
+
+TEST(D3d12Decisions, AShaderByNameIsRefusedNamingItAndBytesPass) {
+    const auto refusal = [](const ShaderCode& code, const char* caller) -> std::pair<std::string, std::int32_t> {
+        try {
+            requireShaderBytes(code, caller);
+        } catch (const Error& e) {
+            const std::string what = e.what();
+            return {what.substr(0, what.find(" failed: ")), e.hr};
+        }
+        return {"no throw", 0};
+    };
+    EXPECT_EQ(refusal(shaderByName("taa-ps"), "graphicsPipeline ps"),
+              std::make_pair(std::string("graphicsPipeline ps: the Direct3D 12 back end has no shader container for "
+                                         "'taa-ps'"),
+                             kUnsupported));
+    EXPECT_EQ(refusal(shaderByName("bc7-encode"), "computePipeline").first,
+              "computePipeline: the Direct3D 12 back end has no shader container for 'bc7-encode'");
+    const char bytes[4] = {};
+    EXPECT_EQ(refusal({"taa-ps", 1, bytes, 4}, "graphicsPipeline ps").first, "no throw");
 }
 
 TEST(D3d12Decisions, FormatSupportBitsAndFeatures) {

@@ -18,6 +18,7 @@
 #include "render/present/deterministic_presenter.hpp"
 #include "render/raytrace/rt_debug.hpp"
 #include "rhi/error.hpp"
+#include "shaders/cpu_kernels.hpp"
 
 #include <cstdio>
 #include <utility>
@@ -132,6 +133,7 @@ core::Outcome<std::unique_ptr<rhi::Device>> openRunDevice(const RaceOptions& opt
     dlss::addSignerCheck(d);
     if (!note.empty()) std::printf("%s\n", note.c_str());
     try {
+        shaders::registerCpuKernels();
         return Result(rhi::Device::create(rhi::builtInBackend(), d));
     } catch (const rhi::Error& error) {
         return Result::failure(std::string("no graphics device: ") + error.what());

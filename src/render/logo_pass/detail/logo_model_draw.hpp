@@ -57,6 +57,4 @@ private:
     std::shared_ptr<rhi::Pipeline> pipeline_;
 };
 
-void registerLogoModelKernels();
-
 } // namespace varnel::render::detail

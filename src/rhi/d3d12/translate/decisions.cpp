@@ -1,5 +1,7 @@
 #include "rhi/d3d12/translate/decisions.hpp"
 
+#include "rhi/error.hpp"
+
 #include <cstdio>
 
 namespace varnel::rhi::d3d12 {
@@ -8,6 +10,12 @@ std::uint32_t highestShaderModel(const std::function<bool(std::uint32_t model)>&
     for (std::uint32_t model = 0x68; model >= 0x60; --model)
         if (answers(model)) return model;
     return 0;
+}
+
+void requireShaderBytes(const ShaderCode& code, const char* caller) {
+    if (code.byName)
+        refuseWith(kUnsupported, VARNEL_RHI_HERE, "%s: the Direct3D 12 back end has no shader container for '%s'",
+                   caller, code.name != nullptr ? code.name : "?");
 }
 
 bool checkBindless(bool optionsRead, std::int32_t tier, std::uint32_t shaderModel, std::string& text) {

@@ -2,7 +2,8 @@
 // The device's decisions over the answers Direct3D 12 and DXGI gave:
 // whether an adapter has bindless access, the notes of adapters that made no
 // device, the format support bits, the features, adapter names, and the
-// device-removed data read into the lost-device report's records.
+// device-removed data read into the lost-device report's records; and the
+// refusal of a shader by name.
 
 #include "rhi/d3d12/translate/native.hpp"
 #include "rhi/diagnostics.hpp"
@@ -29,6 +30,12 @@ bool checkBindless(bool optionsRead, std::int32_t tier, std::uint32_t shaderMode
 void addAdapterNote(std::string& notes, const std::string& name, std::int32_t code);
 // "no graphics adapter can run Varnel (<notes or none found>)".
 std::string noAdapterText(const std::string& notes);
+
+// This back end has no shader containers yet: a shader by name
+// (rhi::shaderByName) is refused with kUnsupported, "<caller>: the Direct3D
+// 12 back end has no shader container for '<name>'"; bytecode given as
+// bytes passes. `caller` names the call and slot ("graphicsPipeline ps").
+void requireShaderBytes(const ShaderCode& code, const char* caller);
 
 // The support words of the format query against our FormatUse bits.
 bool formatSupports(std::uint32_t support1, std::uint32_t support2, std::uint32_t bits);

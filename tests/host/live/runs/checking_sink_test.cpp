@@ -4,7 +4,7 @@
 #include "host/live/runs/checking_sink.hpp"
 
 #include "render/present/deterministic_presenter.hpp"
-#include "rhi/cpu/device.hpp"
+#include "support/cpu_device.hpp"
 #include "support/demo_disc_suite.hpp"
 #include "support/disc_race.hpp"
 #include "support/process.hpp"
@@ -51,7 +51,7 @@ protected:
                                 RaceKind::played, {});
         ASSERT_TRUE(race.ok) << race.error;
         stage_ = std::make_unique<RaceStage>(std::move(race.value), false);
-        device_ = rhi::cpu::makeDevice({}, 2);
+        device_ = varnel::test::cpuDevice({}, 2);
         recorder_ = std::make_unique<render::FrameRecorder>(*device_, stage_->drawer()->scene,
                                                             stage_->drawer()->hudArt.pictures, kW, kH, clock_,
                                                             render::AntiAliasing::taa, 2, nullptr);

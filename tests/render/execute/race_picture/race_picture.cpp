@@ -11,8 +11,8 @@
 #include "render/execute/read_back.hpp"
 #include "render/frame/scene_drawer.hpp"
 #include "render/targets/target_checks.hpp"
-#include "rhi/cpu/device.hpp"
 #include "rhi/cpu/kernels.hpp"
+#include "support/cpu_device.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -56,7 +56,7 @@ Result drawRacePicture(const std::filesystem::path& disc, std::uint64_t tick, un
     if (!prepared.ok) return Result::passOn(prepared);
     render::SceneDrawer& drawer = *prepared.value.drawer;
 
-    auto device = rhi::cpu::makeDevice({}, threads);
+    auto device = varnel::test::cpuDevice({}, threads);
     core::CounterClock clock;
     const render::Scene empty = render::makeEmptyScene();
     render::FrameRecorder recorder(*device, staged ? empty : drawer.scene, drawer.hudArt.pictures, kPictureWidth,

@@ -1,0 +1,1 @@
+#include "rhi/cpu/kernels.hpp"

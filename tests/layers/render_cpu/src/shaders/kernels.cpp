@@ -1,0 +1,2 @@
+#include "rhi/cpu/kernels.hpp"
+#include "render/pass/pass.hpp"
