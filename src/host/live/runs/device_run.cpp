@@ -202,7 +202,7 @@ const char* antiAliasingName(std::uint8_t kind) {
 
 // ---- the run ----------------------------------------------------------------
 
-std::int32_t runDeviceRace(const RaceOptions& options, const DllFolderHooks& hooks) {
+std::int32_t runCommandLineRace(const RaceOptions& options, const DllFolderHooks& hooks) {
     if (options.settingsMenuAt) return failRun("--settings-menu-at: the settings menu is not built yet");
     if (options.shotRange) {
         const auto probed = core::probeWritable(shotFileName(options.out, options.shotRange->first));
