@@ -102,7 +102,7 @@ private:
     }
 
     Step openPresentation() {
-        PresentedSound sound;
+        PresentationParts sound;
         sound.flowMixer = flowData_->musicMixer.get();
         sound.menuSound = menuSound_.get();
         sound.second = secondRecorder_.get();

@@ -82,7 +82,7 @@ private:
     }
 
     Step openPresentation() {
-        PresentedSound sound;
+        PresentationParts sound;
         sound.race = raceStage_.get();
         return live::openPresentation(window_, sound, pictureHook(window_));
     }

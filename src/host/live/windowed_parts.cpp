@@ -176,7 +176,7 @@ void printDeviceLines(const WindowedParts& w, std::chrono::steady_clock::time_po
     printAntiAliasingLine(w.gpu, w.options.playedAntiAliasing(), true);
 }
 
-WindowedStep openPresentation(WindowedParts& w, const PresentedSound& sound,
+WindowedStep openPresentation(WindowedParts& w, const PresentationParts& sound,
                               std::function<void(std::uint64_t)> pictureHook) {
     const RaceOptions& options = w.options;
     // Pacing and presenter.

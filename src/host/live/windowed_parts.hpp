@@ -46,9 +46,10 @@ struct HoldScript {
     std::uint64_t count = 0;
 };
 
-// In the order they are made; the run's own parts that the recorder or the
-// window host use stand before or after them in the run as their lifetimes
-// ask.
+// What both windowed runs hold, in the order it is made (and destroyed in
+// the reverse order). A run declares what its first recorder draws before
+// these parts, and what draws on the device or ticks into the sound ring
+// after them.
 struct WindowedParts {
     explicit WindowedParts(const RaceOptions& options);
     WindowedParts(const WindowedParts&) = delete;
@@ -81,7 +82,7 @@ struct WindowedParts {
 double secondsSince(std::chrono::steady_clock::time_point t0);
 
 // The first step of a run's end: waits for the device, when there is one (a
-// device that fails then is let go), and the race's motors no longer reach
+// device that fails then is let go), and the races' motors no longer reach
 // the window host. The run then unlinks its mixers and closes the sound
 // device before anything else goes.
 void stopDrawing(WindowedParts& w);
@@ -102,8 +103,9 @@ WindowedStep openDeviceAndSwapchain(WindowedParts& w, const RecorderScene& drawn
 // The device line, the device facts and the anti-aliasing line.
 void printDeviceLines(const WindowedParts& w, std::chrono::steady_clock::time_point t0);
 
-// What the presentation links beside the window's parts.
-struct PresentedSound {
+// The run's own parts the presentation links: the sound it plays and the
+// flow's second recorder.
+struct PresentationParts {
     RaceStage* race = nullptr;               // the command-line race, waited for before its sound is asked
     audio::TickMixer* flowMixer = nullptr;   // the flow's music mixer
     MenuSound* menuSound = nullptr;          // the flow's menus' sound
@@ -111,7 +113,7 @@ struct PresentedSound {
 };
 // The pacing and presenter, the sound device, the window shown, the frame
 // log, the drawing sink and the window host with `pictureHook`.
-WindowedStep openPresentation(WindowedParts& w, const PresentedSound& sound,
+WindowedStep openPresentation(WindowedParts& w, const PresentationParts& sound,
                               std::function<void(std::uint64_t)> pictureHook);
 // The picture hook of --remove-device-at or --live-rate; else empty.
 std::function<void(std::uint64_t)> pictureHook(WindowedParts& w);
