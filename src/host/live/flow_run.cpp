@@ -271,11 +271,12 @@ private:
     DialogProblemSink problems_; // counts the races given up for want of memory
     std::optional<FlowData> flowData_;
     std::unique_ptr<MenuSound> menuSound_;
-    std::shared_ptr<render::FrameTargetPool> targetPool_ = std::make_shared<render::FrameTargetPool>();
     render::Scene firstScene_ = render::makeEmptyScene();
     render::Scene secondScene_ = render::makeEmptyScene();
     WindowedParts window_;
-    // After them: what draws on the device and what the flow lead holds.
+    // After them: what holds the device's objects or draws on the device,
+    // and what the flow lead holds.
+    std::shared_ptr<render::FrameTargetPool> targetPool_ = std::make_shared<render::FrameTargetPool>();
     std::unique_ptr<render::FrameRecorder> secondRecorder_;
     LeadIn* leadIn_ = nullptr; // the flow lead's
     std::optional<RecorderSceneGpu> demoGpu_;
