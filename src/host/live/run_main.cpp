@@ -11,10 +11,10 @@
 #include "host/live/problem_dialog.hpp"
 #include "host/live/relaunch.hpp"
 #include "host/live/runs.hpp"
+#include "host/live/runs/run_guard.hpp"
 #include "host/live/update_check.hpp"
 #include "host/settings_menu_state.hpp"
 #include "load/run_environment.hpp"
-#include "rhi/error.hpp"
 
 #include <cstdio>
 #include <cstring>
@@ -23,26 +23,6 @@
 namespace varnel::host::live {
 
 bool onMacOs() { return false; }
-
-std::int32_t reportRunFailure(const std::exception& error, const char* prefix, std::optional<ProblemReport>& report) {
-    ProblemReport problem = ProblemReport::from(error);
-    std::fprintf(stderr, "varnel: %s%s\n", prefix, problem.text.c_str());
-    if (!problem.detail.empty()) std::fprintf(stderr, "%s", problem.detail.c_str());
-    report = std::move(problem);
-    return 2;
-}
-
-std::int32_t runGuarded(const RunBody& body, const RaceOptions& options, std::optional<ProblemReport>& report) {
-    try {
-        return body(options);
-    } catch (const rhi::Error& error) {
-        return reportRunFailure(error, "the graphics device: ", report);
-    } catch (const core::DeviceLostError& error) {
-        return reportRunFailure(error, "the graphics device: ", report);
-    } catch (const std::exception& error) {
-        return reportRunFailure(error, "internal error: ", report);
-    }
-}
 
 namespace {
 

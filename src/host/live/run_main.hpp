@@ -1,7 +1,6 @@
 #pragma once
 // Where the process starts and ends: the entry that prepares the process,
-// the run-main that turns the arguments into one run, and the guard every
-// run someone may watch runs under.
+// and the run-main that turns the arguments into one run.
 
 #include "config/race_options.hpp"
 #include "host/live/launch_files.hpp"
@@ -9,8 +8,6 @@
 #include "host/problem_report.hpp"
 
 #include <cstdint>
-#include <exception>
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -31,14 +28,9 @@ struct RunOutcome {
     RunOutcome& operator=(const RunOutcome&) = delete;
 };
 
-using RunBody = std::function<std::int32_t(const RaceOptions&)>;
-
 // The process entry proper: returns the process exit code.
 int varnelMain(int argc, char** argv);
 RunOutcome runMain(int argc, char** argv, LaunchFiles& files);
-// Calls the body; an escaped exception becomes exit code 2 and the report.
-std::int32_t runGuarded(const RunBody& body, const RaceOptions& options, std::optional<ProblemReport>& report);
-std::int32_t reportRunFailure(const std::exception& error, const char* prefix, std::optional<ProblemReport>& report);
 bool onMacOs();
 
 } // namespace varnel::host::live

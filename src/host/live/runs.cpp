@@ -1,12 +1,14 @@
-// The kinds of run whose subsystems are not built yet end with a clear
+// The run-main's entries of the menus shot and of the race on a device, each
+// under the run guard. The menus shot is not built yet: it ends with a clear
 // message and exit code 2.
 
 #include "host/live/runs.hpp"
-#include "host/live/run_main.hpp"
 
 #include "host/live/dll_search.hpp"
 #include "host/live/dlss_choice.hpp"
 #include "host/live/runs/device_run.hpp"
+#include "host/live/runs/fail_run.hpp"
+#include "host/live/runs/run_guard.hpp"
 
 namespace varnel::host {
 
@@ -25,7 +27,7 @@ std::int32_t runMenusShot(const RaceOptions& options, std::optional<ProblemRepor
 std::int32_t runDeviceRace(const RaceOptions& options, std::optional<ProblemReport>& report) {
     return runGuarded(
         [](const RaceOptions& o) {
-            return live::runDeviceRace(o, DllFolderHooks{dlssDirectoryFor, addDllFolder});
+            return runCommandLineRace(o, DllFolderHooks{dlssDirectoryFor, addDllFolder});
         },
         options, report);
 }

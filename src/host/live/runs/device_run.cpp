@@ -5,6 +5,7 @@
 #include "core/number_text.hpp"
 #include "host/dlss_release.hpp"
 #include "host/live/runs/checking_sink.hpp"
+#include "host/live/runs/device_opening.hpp"
 #include "host/live/runs/fail_run.hpp"
 #include "host/live/runs/shots.hpp"
 #include "host/live/runs/sound_out.hpp"
@@ -42,13 +43,6 @@ private:
     rhi::Device& device_;
     bool report_;
 };
-
-// The scene's own mip levels: one record per level of every picture.
-std::uint64_t sceneMipLevels(const render::Scene& scene) {
-    std::uint64_t levels = 0;
-    for (const render::SceneTexture& picture : scene.pictures) levels += picture.levels.size();
-    return levels;
-}
 
 } // namespace
 
@@ -204,7 +198,7 @@ const char* antiAliasingName(std::uint8_t kind) {
 
 // ---- the run ----------------------------------------------------------------
 
-std::int32_t runDeviceRace(const RaceOptions& options, const DllFolderHooks& hooks) {
+std::int32_t runCommandLineRace(const RaceOptions& options, const DllFolderHooks& hooks) {
     if (options.settingsMenuAt) return failRun("--settings-menu-at: the settings menu is not built yet");
     if (options.shotRange) {
         const auto probed = core::probeWritable(shotFileName(options.out, options.shotRange->first));
@@ -233,68 +227,61 @@ std::int32_t runPrepared(core::Outcome<PreparedRace> prepared, const RaceOptions
     const auto presses = checkRacePresses(prepared.value.setUp.racePresses, prepared.value.setUp.start, limit.value);
     if (!presses.ok) return failRun(presses.error);
 
-    auto opened = openRunDevice(options, hooks);
-    if (!opened.ok) return failRun(opened.error);
-    rhi::Device& device = *opened.value;
-    rhi::TextureDesc td;
-    td.format = rhi::Format::RGBA8;
-    td.width = options.width;
-    td.height = options.height;
-    td.mips = 1;
-    td.usage = rhi::UseRenderTarget | rhi::UseCopySource;
-    td.initialUse = rhi::UseRenderTarget;
-    td.clearColour[3] = 1.0f;
-    td.name = "deterministic target";
-    const std::shared_ptr<rhi::Texture> target = device.createTexture(td);
-
+    // The target, the race's stage and its sound capture are made once the
+    // device is open, before the recorder.
+    DeviceAndRecorder opened;
+    std::shared_ptr<rhi::Texture> target;
     std::optional<render::MaterialTable> materials = prepared.value.materials;
     RunOutputs outputs(options, materials.has_value());
-    RaceStage stage(std::move(prepared.value), false);
-    render::SceneDrawer& drawer = *stage.drawer();
-    if (!options.soundOut.empty()) {
-        (void)stage.replayHash(); // waits for the stage's job thread
-        if (stage.mixer() == nullptr) return failRun("--sound-out: the race has no sound");
-        stage.mixer()->recorder = &outputs.samples();
-    }
-
+    std::optional<RaceStage> raceStage;
     std::unique_ptr<render::DeviceTextureEncoder> encoder;
     if (options.textureCompression) encoder = std::make_unique<render::DeviceTextureEncoder>(options.adapter);
-    const TextureEncoding encoding{device.supportsFormat(rhi::Format::BC7, rhi::FormatSampled), encoder.get()};
-    const rhi::DeviceFeatures features = device.features();
-    const auto world = setUpRayTracing(drawer, features.rayTracing, true, encoding);
-    if (!world.ok) return failRun(world.error);
-
-    const auto asked = static_cast<render::AntiAliasing>(options.playedAntiAliasing());
-    render::FrameRecorder recorder(device, drawer.scene, drawer.hudArt.pictures, options.width, options.height, clock,
-                                   asked, 2, nullptr);
+    DeviceOpening opening;
+    opening.hooks = hooks;
+    opening.clock = &clock;
+    opening.makeTarget = [&](rhi::Device& device) -> core::Outcome<RecorderScene> {
+        rhi::TextureDesc td;
+        td.format = rhi::Format::RGBA8;
+        td.width = options.width;
+        td.height = options.height;
+        td.mips = 1;
+        td.usage = rhi::UseRenderTarget | rhi::UseCopySource;
+        td.initialUse = rhi::UseRenderTarget;
+        td.clearColour[3] = 1.0f;
+        td.name = "deterministic target";
+        target = device.createTexture(td);
+        RaceStage& stage = raceStage.emplace(std::move(prepared.value), false);
+        if (!options.soundOut.empty()) {
+            (void)stage.replayHash(); // waits for the stage's job thread
+            if (stage.mixer() == nullptr)
+                return core::Outcome<RecorderScene>::failure("--sound-out: the race has no sound");
+            stage.mixer()->recorder = &outputs.samples();
+        }
+        RecorderScene drawn;
+        drawn.race = stage.drawer();
+        drawn.width = options.width;
+        drawn.height = options.height;
+        return drawn;
+    };
+    opening.mustReproduce = true;
+    opening.encoder = encoder.get();
+    opening.startsRayTracing = true;
+    opening.materials = materials ? &*materials : nullptr;
+    opening.sceneParts = options.sceneParts;
+    const auto openedAll = openDeviceAndRecorder(options, opening, opened);
+    if (!openedAll.ok) return failRun(openedAll.error);
+    rhi::Device& device = *opened.device;
+    RaceStage& stage = *raceStage;
+    render::SceneDrawer& drawer = *stage.drawer();
+    render::FrameRecorder& recorder = *opened.recorder;
     recorder.setPictureSeconds(1.0f / (static_cast<float>(pictures) * 60.0f));
-    startRayTracing(recorder, drawer.scene, world.value, materials ? &*materials : nullptr);
-    if (options.sceneParts) recorder.setPartPlan(*options.sceneParts, options.scenePartWeight);
-
-    const bool reflections = world.value.flags.reflections;
-    const bool filtering = drawer.settings.textureFiltering;
-    if (reflections || filtering) {
-        const std::uint64_t inScene = sceneMipLevels(drawer.scene);
-        const std::uint64_t onGpu = recorder.gpuMipLevels();
-        for (const auto& [on, name] :
-             {std::pair{reflections, "ray-traced reflections"}, std::pair{filtering, "texture filtering"}})
-            if (on)
-                std::printf("%s: the scene's pictures hold %llu mip levels on the GPU, %llu in the scene\n", name,
-                            static_cast<Count>(onGpu), static_cast<Count>(inScene));
-        if (inScene != onGpu)
-            core::contractViolated("the scene was uploaded before its mip levels (ray-traced reflections, texture "
-                                   "filtering) were made");
-    }
-    drawer.clearDrawLists();
 
     DebugReportGuard report(device, options.debugReport);
-    if (recorder.antiAliasing() != asked)
-        std::printf("anti-aliasing: %s was asked for and is not available (%s): the own TAA is used\n",
-                    antiAliasingName(options.playedAntiAliasing()), recorder.antiAliasingNote().c_str());
+    printAntiAliasingLine(opened, options.playedAntiAliasing(), false);
     std::printf("device: %s, %ux%u, %zu pipelines, %u pictures to a tick on a counter clock\n",
                 device.adapterName().c_str(), options.width, options.height,
                 static_cast<std::size_t>(recorder.pipelineCount()), pictures);
-    std::printf("%s\n", deviceFacts(features.stencilRefFromShader, recorder.shaderStencilRef()).c_str());
+    std::printf("%s\n", deviceFacts(device.features().stencilRefFromShader, recorder.shaderStencilRef()).c_str());
 
     core::CounterClock counter(0);
     render::DeterministicPresenter presenter(render::Pacing::ownClock(pictures), counter, target);
@@ -316,7 +303,7 @@ std::int32_t runPrepared(core::Outcome<PreparedRace> prepared, const RaceOptions
     if (!ran.ok) return failRun(ran.error);
     const LoopSummary& summary = ran.value;
     device.waitIdle(device.signal());
-    if (recorder.antiAliasing() != asked)
+    if (recorder.antiAliasing() != opened.asked)
         std::printf("anti-aliasing: fell back to the own TAA during the run (%s)\n",
                     recorder.antiAliasingNote().c_str());
     std::printf("deterministic run: %llu pictures drawn (%llu with no camera), %llu ticks; replay hash %s\n",

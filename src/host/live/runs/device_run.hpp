@@ -109,8 +109,10 @@ std::string sunCheckLine(const render::RtSceneState& state);
 // "dlaa", "fsr" or "taa".
 const char* antiAliasingName(std::uint8_t kind);
 
-// The run for a race given on the command line; its exit code.
-std::int32_t runDeviceRace(const RaceOptions& options, const DllFolderHooks& hooks);
+// The device run of the race the command line names: checks that its
+// outputs can be written, loads the race and runs it; its exit code. (The
+// run-main's runDeviceRace calls it under the run guard.)
+std::int32_t runCommandLineRace(const RaceOptions& options, const DllFolderHooks& hooks);
 // The run itself over a loaded (or failed) race.
 std::int32_t runPrepared(core::Outcome<PreparedRace> prepared, const RaceOptions& options, SteadyClock& clock,
                          const DllFolderHooks& hooks);

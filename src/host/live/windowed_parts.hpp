@@ -1,0 +1,138 @@
+#pragma once
+// What both windowed runs (the flow of screens and the race the command
+// line names) open and play with, and the steps they share: the window, the
+// device with its first recorder and the swap chain, the presentation (the
+// presenter, the sound device, the frame log, the drawing sink and the window
+// host), the main loop and the lines every windowed run ends with. Each run
+// adds its own parts (flow_run.cpp, race_run.cpp).
+
+#include "config/race_options.hpp"
+#include "core/outcome.hpp"
+#include "host/live/runs/device_opening.hpp"
+#include "host/live/runs/frame_sinks.hpp"
+#include "host/live/window/pacing_choice.hpp"
+#include "host/live/window/precise_clock.hpp"
+#include "host/live/window/rumble.hpp"
+#include "host/live/window/sdl_host.hpp"
+#include "host/live/window/sound_device.hpp"
+#include "host/live/window/window_host.hpp"
+#include "host/live/window_log.hpp"
+#include "host/live/windowed_run.hpp"
+#include "host/menu_sound/menu_sound.hpp"
+#include "host/race/main_loop.hpp"
+#include "host/race/race_stage.hpp"
+#include "render/compress/device_texture_encoder.hpp"
+#include "render/present/swapchain_presenter.hpp"
+#include "replay/flow_recording.hpp"
+#include "rhi/device.hpp"
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+
+namespace varnel::host::live {
+
+using WindowedStep = core::Outcome<core::Done>;
+
+// --settings-hold: the run held for a number of pictures from a tick.
+struct HoldScript {
+    std::uint64_t tick = 0;
+    std::uint64_t pictures = 0;
+    std::uint8_t state = 0; // 0 waiting, 1 holding, 2 done
+    std::uint64_t count = 0;
+};
+
+// What both windowed runs hold, in the order it is made (and destroyed in
+// the reverse order). A run declares what its first recorder draws before
+// these parts, and what draws on the device or ticks into the sound ring
+// after them.
+struct WindowedParts {
+    explicit WindowedParts(const RaceOptions& options);
+    WindowedParts(const WindowedParts&) = delete;
+    WindowedParts& operator=(const WindowedParts&) = delete;
+
+    const RaceOptions& options;
+    bool byHand;
+    std::unique_ptr<FlowRecording> flowRecording; // set by checkPlayFlow
+    RaceOptions runOptions;                       // the window's size, the flow's threads, the extra chase camera
+    std::unique_ptr<render::DeviceTextureEncoder> textureEncoder;
+    RecordTargets targets;
+    PreciseClock clock;
+    SdlHostPtr sdl;
+    RumbleRelay rumbleRelay;
+    DeviceAndRecorder gpu; // the device and the first recorder
+    std::unique_ptr<rhi::Swapchain> swapchain;
+    std::string presentFailure;
+    std::optional<render::SwapchainPresenter> presenter;
+    std::optional<LivePacing> livePacing;
+    std::unique_ptr<audio::SampleRing> ring;
+    SoundDevicePtr soundDevice;
+    audio::TickMixer* flowSound = nullptr; // the flow's mixer once linked to the sound device
+    std::optional<Log> log;
+    std::optional<RecorderSink> sink;
+    std::optional<WindowHost> windowHost;
+    std::uint8_t holdBytes[2] = {0, 0};
+    std::optional<HoldScript> hold;
+};
+
+double secondsSince(std::chrono::steady_clock::time_point t0);
+
+// The first step of a run's end: waits for the device, when there is one (a
+// device that fails then is let go), and the races' motors no longer reach
+// the window host. The run then unlinks its mixers and closes the sound
+// device before anything else goes.
+void stopDrawing(WindowedParts& w);
+
+// Checks the run's flow recording, opens the steps in order (the first
+// failure ends the run with its text), prints the set-up time and plays.
+std::int32_t openAndPlay(WindowedParts& w, std::span<const std::function<WindowedStep()>> steps,
+                         const std::function<std::int32_t()>& play);
+
+// The record targets, the SDL window and the options copy's window size.
+WindowedStep openWindow(WindowedParts& w);
+
+// The device, the swap chain (the frame latency, the size and tearing
+// checks, the upscaler's fall-back report) and the first recorder over
+// `drawn`'s scene at the swap chain's size; `opening` brings the run's own
+// choices (fitViews, the rest is filled here).
+WindowedStep openDeviceAndSwapchain(WindowedParts& w, const RecorderScene& drawn, DeviceOpening opening);
+// The device line, the device facts and the anti-aliasing line.
+void printDeviceLines(const WindowedParts& w, std::chrono::steady_clock::time_point t0);
+
+// The run's own parts the presentation links: the sound it plays and the
+// flow's second recorder.
+struct PresentationParts {
+    RaceStage* race = nullptr;               // the command-line race, waited for before its sound is asked
+    audio::TickMixer* flowMixer = nullptr;   // the flow's music mixer
+    MenuSound* menuSound = nullptr;          // the flow's menus' sound
+    render::FrameRecorder* second = nullptr; // the flow's second recorder
+};
+// The pacing and presenter, the sound device, the window shown, the frame
+// log, the drawing sink and the window host with `pictureHook`.
+WindowedStep openPresentation(WindowedParts& w, const PresentationParts& sound,
+                              std::function<void(std::uint64_t)> pictureHook);
+// The picture hook of --remove-device-at or --live-rate; else empty.
+std::function<void(std::uint64_t)> pictureHook(WindowedParts& w);
+
+// --settings-hold armed on the window host's pump, the tick read from
+// `tick` and named as `what` ("flow", "race").
+void armHoldScript(WindowedParts& w, std::function<std::uint64_t()> tick, const char* what);
+// The loop parts every windowed run fills alike.
+LoopParts windowedLoopParts(WindowedParts& w);
+// Runs the main loop, waits for the GPU and closes the frame log; the log's
+// failure text goes to `logFailure`.
+core::Outcome<LoopSummary> runWindowedLoop(WindowedParts& w, const LoopParts& parts, std::string& logFailure);
+// The lines every windowed run ends with, and its exit code.
+std::int32_t printRunLines(const WindowedParts& w, const LoopSummary& loop, std::uint64_t ticks, std::uint64_t hash,
+                           const std::string& logFailure);
+
+// The two windowed runs: the flow of screens, and the race the command line
+// names; their exit codes.
+std::int32_t runFlow(const RaceOptions& options);
+std::int32_t runWindowedRace(const RaceOptions& options);
+
+} // namespace varnel::host::live
