@@ -77,7 +77,9 @@ Executor::Executor(rhi::Device& device, const Scene& scene, std::uint32_t frameS
 }
 
 Executor::~Executor() {
-    if (state_ && released_ == 0) {
+    // A lost device runs nothing more and refuses a signal: there is nothing
+    // to wait for, and a refusal escaping here would end the program.
+    if (state_ && released_ == 0 && state_->device.removedReason() == 0) {
         rhi::Device& device = state_->device;
         device.waitIdle(device.signal());
     }

@@ -78,6 +78,17 @@ TEST_F(WindowedRun, OpeningFailuresEndWithCodeTwo) {
     EXPECT_NE(menu.err.find("--settings-menu-at: the settings menu is not built yet"), std::string::npos) << menu.err;
 }
 
+// A device lost in the middle of a race ends the run with the device's
+// report and exit code 2, not with an exception escaping the run's close.
+TEST_F(WindowedRun, ADeviceLostInTheRaceEndsItWithCodeTwo) {
+    const ProgramRun r = run({"--hidden", "--ticks", "30", "--size", "160x112", "--remove-device-at", "10"});
+    EXPECT_EQ(r.exitCode, 2) << r.err << r.out;
+    EXPECT_NE(r.err.find("varnel: the graphics device: "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("\nthe device was lost: DXGI_ERROR_DEVICE_REMOVED (0x887A0005)\n"), std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.err.find("terminate called"), std::string::npos) << r.err;
+}
+
 // A played flow's end against a run whose screen changes at ticks 10 and
 // 20 and stays from then on.
 struct PlayedFlow final : ScreenFlow {

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 
 #include <cstring>
 
@@ -214,6 +215,18 @@ TEST(ReadBack, AKeptReadBackReadsWhatAFreshOneDoes) {
         EXPECT_TRUE(std::equal(again.begin(), again.end(), fresh.begin(), fresh.end())) << c.w << "x" << c.h;
         EXPECT_EQ(again[0], static_cast<std::uint8_t>(c.red * 255.0f + 0.5f));
     }
+}
+
+// An executor whose device was lost meanwhile goes without asking the
+// device for a fence: a lost device refuses one, and a refusal escaping the
+// destructor would end the program.
+TEST(CpuScenePass, AnExecutorGoesQuietlyOnceItsDeviceIsLost) {
+    auto device = varnel::test::cpuDevice({}, 1);
+    const Scene scene = fixtures::quadScene();
+    auto executor = std::make_unique<Executor>(*device, scene, 2);
+    ASSERT_TRUE(device->removeDevice());
+    EXPECT_THROW(device->signal(), rhi::Error);
+    EXPECT_NO_THROW(executor.reset());
 }
 
 } // namespace
