@@ -1,7 +1,7 @@
 // Raster rules: coverage of shared edges, the top-left rule, clipping, cull,
-// depth compares, stencil operations and write masks, blending against a scalar reference,
-// half conversion against the processor's F16C, and varyings flat across a
-// row keeping each pixel's bits.
+// depth compares, stencil operations and write masks, blending against a
+// scalar reference, half conversion against the processor's F16C, and
+// varyings flat across a row keeping each pixel's bits.
 
 #include "fixture.hpp"
 

@@ -204,9 +204,10 @@ TEST(SceneKernels, TheFootprintPicksItsLevelAtAndAroundTheBounds) {
             s.maxLevel = c.maxLevel;
             const float du = c.ax * 8.0f / 64.0f, dv = c.ay * 8.0f / 64.0f;
             const std::vector<SceneTexel> drawn = drawQuad(s, levelColours(), {0.0f, du, 0.0f, 0.0f, dv}, row);
-            for (std::size_t i = 0; i < drawn.size(); ++i)
-                ASSERT_EQ(drawn[i].red, 30 * c.level + 10) << "footprint " << c.ax << ", " << c.ay << " last "
-                                                           << int(c.maxLevel) << " row " << row << " pixel " << i;
+            std::size_t other = 0; // pixels of another level
+            for (const SceneTexel& p : drawn) other += p.red == 30 * c.level + 10 ? 0 : 1;
+            EXPECT_EQ(other, 0u) << "footprint " << c.ax << ", " << c.ay << " last " << int(c.maxLevel) << " row "
+                                 << row << ": level " << (drawn[0].red - 10) / 30 << " at the first pixel";
         }
     // Without the material's levels, level 0 whatever the footprint.
     DrawState flat = texturedState();
