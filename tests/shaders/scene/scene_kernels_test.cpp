@@ -14,7 +14,6 @@
 #include <array>
 #include <cmath>
 #include <cstring>
-#include <string>
 
 namespace varnel::render {
 namespace {
@@ -25,7 +24,7 @@ constexpr std::uint32_t kSceneW = 16, kSceneH = 8, kQuadX = 4, kQuadY = 2;
 
 // The row kinds the kernel takes each way: "course0" (no lights, the lanes)
 // and "props" (lit, with one light: the loop).
-constexpr std::size_t kUnlitRow = 1, kLitRow = 6;
+constexpr std::size_t kCourseRow = 1, kPropsRow = 6;
 
 // The texture coordinates at the quad's four corners: u0 at its left, u1 at
 // its right, v0 at its top, v1 at its bottom; vx added to v across it (a
@@ -34,9 +33,9 @@ struct QuadUv {
     float u0 = 0, u1 = 1, v0 = 0, v1 = 1, vx = 0;
 };
 
-// The colour target's red, green and alpha bytes (rounded from the halves).
+// The colour target's red and green bytes (rounded from the halves).
 struct SceneTexel {
-    int red = 0, green = 0, alpha = 0;
+    int red = 0, green = 0;
 };
 
 int byteOfHalf(const std::vector<std::uint8_t>& bytes, std::size_t texel, std::uint32_t c) {
@@ -59,7 +58,7 @@ std::vector<SceneTexel> drawQuad(const DrawState& state, const SceneTexture& tex
     CommandStream stream;
     fixtures::plainStream(stream, kSceneW, kSceneH);
     DrawCommand draw = fixtures::quadDraw(0);
-    if (row == kLitRow) {
+    if (row == kPropsRow) {
         // One light the normal (0, 0, 0) does not face and an ambient of 1:
         // the colour is the unlit one, through the lit loop.
         LitConstants lit;
@@ -85,7 +84,7 @@ std::vector<SceneTexel> drawQuad(const DrawState& state, const SceneTexture& tex
     for (std::uint32_t y = kQuadY; y < kQuadY + 4; ++y)
         for (std::uint32_t x = kQuadX; x < kQuadX + 8; ++x) {
             const std::size_t at = std::size_t{y} * kSceneW + x;
-            out.push_back({byteOfHalf(colour, at, 0), byteOfHalf(colour, at, 1), byteOfHalf(colour, at, 3)});
+            out.push_back({byteOfHalf(colour, at, 0), byteOfHalf(colour, at, 1)});
         }
     return out;
 }
@@ -140,7 +139,7 @@ TEST(SceneKernels, EachWrapModeReadsItsTexel) {
                  {"region clamp, region repeat", kRegionClamp, kRegionRepeat},
                  {"region repeat, region clamp", kRegionRepeat, kRegionClamp},
                  {"region clamp, clamp", kRegionClamp, kClamp}};
-    for (const std::size_t row : {kUnlitRow, kLitRow})
+    for (const std::size_t row : {kCourseRow, kPropsRow})
         for (const auto& c : cases) {
             DrawState s = texturedState();
             s.wrapU = c.u;
@@ -197,7 +196,7 @@ TEST(SceneKernels, TheFootprintPicksItsLevelAtAndAroundTheBounds) {
         {16.0f, 0.0f, 2, 2},  // the material's last level
         {0.5f, 0.0f, 6, 0},   // magnified
     };
-    for (const std::size_t row : {kUnlitRow, kLitRow})
+    for (const std::size_t row : {kCourseRow, kPropsRow})
         for (const auto& c : cases) {
             DrawState s = texturedState();
             s.mipmapped = 1;
@@ -212,7 +211,7 @@ TEST(SceneKernels, TheFootprintPicksItsLevelAtAndAroundTheBounds) {
     // Without the material's levels, level 0 whatever the footprint.
     DrawState flat = texturedState();
     flat.maxLevel = 6;
-    const std::vector<SceneTexel> drawn = drawQuad(flat, levelColours(), {0.0f, 2.0f, 0.0f, 0.0f, 2.0f}, kUnlitRow);
+    const std::vector<SceneTexel> drawn = drawQuad(flat, levelColours(), {0.0f, 2.0f, 0.0f, 0.0f, 2.0f}, kCourseRow);
     EXPECT_EQ(drawn[0].red, 10);
 }
 
@@ -236,7 +235,7 @@ TEST(SceneKernels, TheAlphaTestComparesTheConsolesSteps) {
         {"equal", 4, {false, true, true, false}},    {"greater or equal", 5, {false, true, true, true}},
         {"greater", 6, {false, false, false, true}}, {"not equal", 7, {true, false, false, true}},
     };
-    for (const std::size_t row : {kUnlitRow, kLitRow})
+    for (const std::size_t row : {kCourseRow, kPropsRow})
         for (const auto& c : cases) {
             DrawState s = texturedState();
             s.textureAlpha = 1;
