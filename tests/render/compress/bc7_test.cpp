@@ -1,3 +1,4 @@
+#include "core/hash.hpp"
 #include "render/compress/bc7.hpp"
 #include "render/compress/pil_decoder.hpp"
 
@@ -6,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace varnel::render {
@@ -66,6 +68,16 @@ std::vector<Bc7Pixels> encoderFixtures() {
                             rgb(128, 64, 33), rgb(1, 254, 127)})
         out.push_back(oneColour(c));
     return out;
+}
+
+// One colour moved by -1, 0 or +1 in each channel, pixel by pixel.
+Bc7Pixels nearlyOneColour(std::uint32_t r, std::uint32_t g, std::uint32_t b, std::uint32_t spread) {
+    Bc7Pixels p;
+    for (std::uint32_t i = 0; i < 16; ++i) {
+        const auto moved = [&](std::uint32_t v, std::uint32_t k) { return v + (i * k) % (2 * spread + 1) - spread; };
+        p[i] = rgb(moved(r, 7), moved(g, 5), moved(b, 3));
+    }
+    return p;
 }
 
 std::uint32_t channel(std::uint32_t word, int c) { return (word >> (8 * c)) & 0xFFu; }
@@ -183,6 +195,76 @@ TEST(Bc7Codec, EncodingStaysCloseToTheSource) {
     }
     std::printf("mean squared error of the smooth and two-colour fixtures: %.2f\n", double(squared) / double(count));
     EXPECT_LT(double(squared) / double(count), 30.0);
+}
+
+std::string blockHex(const Bc7Block& block) {
+    static const char digits[] = "0123456789abcdef";
+    std::string text;
+    for (const std::uint8_t byte : block) {
+        text += digits[byte >> 4];
+        text += digits[byte & 15];
+    }
+    return text;
+}
+
+// The encoder's choices, pinned: the bytes it writes for a few blocks of
+// each path of its search (mode 6 at each effort, mode 1's partition search
+// and its one-colour subsets, mode 1 alone), then a digest of every block it
+// writes for the fixtures at every effort with both option sets. The error
+// bounds above hold for many encoders; these hold for this one (a candidate
+// dropped or tried in another order changes them).
+TEST(Bc7Codec, EncoderWritesThePinnedBlocks) {
+    const std::vector<Bc7Pixels> fixtures = encoderFixtures();
+    // Fixtures 0 to 199 are noise, 200 to 263 gradients, 264 to 327 two
+    // colours split by partition 0 to 63, then one colour each; then blocks
+    // of one colour moved by up to 1 or 2 in each channel.
+    const struct {
+        const char* what;
+        Bc7Pixels pixels;
+        std::uint32_t effort;
+        bool mode1Only;
+        unsigned mode;
+        const char* bytes;
+    } cases[] = {
+        {"noise 5, effort 0", fixtures[5], 0, false, 6, "40417e68f34afe7fed75dd700295a17f"},
+        {"noise 5, effort 4", fixtures[5], 4, false, 6, "40c1be38033ffe7fed75cd710295a18f"},
+        {"noise 151, effort 0: mode 6", fixtures[151], 0, false, 6, "40c15f52c667feffab3ca95faa01cabb"},
+        {"noise 151, effort 2: mode 1", fixtures[151], 2, false, 1, "62ec391768a7133a60d6664ab827bec6"},
+        {"noise 174, effort 0", fixtures[174], 0, false, 6, "c03b01cbfb59ff7f03e64db5f511cd5f"},
+        {"noise 0, effort 0", fixtures[0], 0, false, 1, "4270f5a43c70fe9cd8dc8211b1731f99"},
+        {"noise 0, effort 1", fixtures[0], 1, false, 1, "42aff5a43c70fedbd8dc8211b1731f99"},
+        {"noise 0, effort 2", fixtures[0], 2, false, 1, "42edf5a43870fe9cd8dc821170731f99"},
+        {"gradient 10, effort 2", fixtures[210], 2, false, 1, "220e1341d0b665f83efc9664dbdafe3f"},
+        {"gradient 60, effort 1", fixtures[260], 1, false, 1, "023d3f08293da353d549805b2ac9c90e"},
+        {"two colours by partition 1", fixtures[265], 2, false, 6, "40459f5c6801ff7f00f000f000f000f0"},
+        {"one odd colour", fixtures[331], 2, false, 6, "c04241a1783cfeff1311111111111111"},
+        {"one colour of mixed parities", fixtures[333], 2, false, 1, "02944ff9400ee4400774284992244992"},
+        {"noise 83, mode 1 alone, effort 0", fixtures[83], 0, true, 1, "0ab8f165255dc48164e8d4fbbb9403e5"},
+        {"noise 83, mode 1 alone, effort 1", fixtures[83], 1, true, 1, "0a39807d240e0b01a50b26c404651cda"},
+        {"noise 83, mode 1 alone, effort 2", fixtures[83], 2, true, 1, "0aff115a614de04044fc48fbb21603dc"},
+        {"noise 83, mode 1 alone, effort 4", fixtures[83], 4, true, 1, "0a3f105a9f4ee00045fc48dbb21603dc"},
+        {"two colours by partition 1, mode 1 alone", fixtures[265], 2, true, 1, "0680e4ffad0f24874ff9284992244992"},
+        // Mode 1's subsets of one colour, the fitted endpoints or the mean's.
+        {"nearly (10, 21, 30), mode 1 alone", nearlyOneColour(10, 21, 30, 1), 2, true, 1,
+         "22401210c0441880761c2a4992244d9a"},
+        {"nearly (77, 150, 201), mode 1 alone", nearlyOneColour(77, 150, 201, 1), 2, true, 1,
+         "22c22ffcdddeedaddffa284992244992"},
+        {"nearly (128, 64, 33), mode 1 alone, effort 0", nearlyOneColour(128, 64, 33, 2), 0, true, 1,
+         "1294ff81c0fd3c4077202a495225556a"},
+    };
+    for (const auto& c : cases) {
+        const Bc7Block block = encodeBc7Block(c.pixels, textureBlockOptions(c.effort, c.mode1Only));
+        EXPECT_EQ(bc7BlockMode(block), c.mode) << c.what;
+        EXPECT_EQ(blockHex(block), c.bytes) << c.what;
+    }
+    std::uint64_t digest = core::kFnv1a64Basis;
+    for (std::uint32_t effort = 0; effort <= 4; ++effort)
+        for (const bool mode1Only : {false, true})
+            for (const Bc7Pixels& pixels : fixtures) {
+                const Bc7Block block = encodeBc7Block(pixels, textureBlockOptions(effort, mode1Only));
+                digest = core::fnv1a64(block.data(), block.size(), digest);
+            }
+    EXPECT_EQ(digest, 0x8b7de00a91f12eeaull);
 }
 
 // The decoder against PIL: random blocks of every mode, and every block the

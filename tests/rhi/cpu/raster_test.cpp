@@ -1,7 +1,7 @@
 // Raster rules: coverage of shared edges, the top-left rule, clipping, cull,
-// depth compares, stencil operations, blending against a scalar reference,
-// half conversion against the processor's F16C, and varyings flat across a
-// row keeping each pixel's bits.
+// depth compares, stencil operations and write masks, blending against a
+// scalar reference, half conversion against the processor's F16C, and
+// varyings flat across a row keeping each pixel's bits.
 
 #include "fixture.hpp"
 
@@ -252,6 +252,50 @@ TEST(CpuRaster, StencilOperationsOnBothFaces) {
         l.setStencilRef(0x03);
     });
     EXPECT_EQ(f.readFloats(*target)[0], 1.0f);
+}
+
+// A write mask keeps the bits outside it (the shadow volumes count in the
+// low seven bits under 0x7F and keep the mark in the eighth): each case's
+// operation on its start value, then (start & ~mask) | (result & mask).
+TEST(CpuRaster, StencilWritesOnlyTheBitsOfTheWriteMask) {
+    Fixture f;
+    auto target = f.target(Format::R32F, 2, 2, "count");
+    auto depth = f.target(Format::D32S8, 2, 2, "stencil");
+    const struct {
+        StencilOp op;
+        std::uint8_t mask, start, ref, result;
+    } cases[] = {{StencilOp::Replace, 0x7F, 0x80, 0x05, 0x85},
+                 {StencilOp::Replace, 0x7F, 0x00, 0xFF, 0x7F},
+                 {StencilOp::Zero, 0x7F, 0xFF, 0, 0x80},
+                 {StencilOp::Invert, 0x7F, 0x85, 0, 0xFA},
+                 {StencilOp::IncrementSaturate, 0x7F, 0x7F, 0, 0x00}, // 0x80's low bits
+                 {StencilOp::IncrementSaturate, 0x7F, 0x85, 0, 0x86},
+                 {StencilOp::DecrementSaturate, 0x7F, 0x80, 0, 0xFF}, // 0x7F under the kept mark
+                 {StencilOp::Replace, 0x0F, 0xA5, 0x3C, 0xAC},
+                 {StencilOp::Replace, 0xF0, 0xA5, 0x3C, 0x35},
+                 {StencilOp::Replace, 0x00, 0x12, 0x34, 0x12}};
+    const std::vector<Vertex> tri = {at(0, 0, 2, 2), at(4, 0, 2, 2), at(0, 4, 2, 2)};
+    for (const auto& c : cases) {
+        GraphicsPipelineDesc write = counting(f);
+        write.depthFormat = Format::D32S8;
+        write.stencilTest = 1;
+        write.stencilCompare = CompareOp::Always;
+        write.stencilPassOp = c.op;
+        write.stencilWriteMask = c.mask;
+        write.blend[0].writeMask = 0;
+        GraphicsPipelineDesc check = counting(f);
+        check.depthFormat = Format::D32S8;
+        check.stencilTest = 1;
+        check.stencilCompare = CompareOp::Equal;
+        f.clear(*target, 0, 0, 0, 0);
+        f.draw(target.get(), depth.get(), write, tri, [&](CommandList& l) {
+            l.clearDepth(*depth, 1.0f, c.start);
+            l.setStencilRef(c.ref);
+        });
+        f.draw(target.get(), depth.get(), check, tri, [&](CommandList& l) { l.setStencilRef(c.result); });
+        EXPECT_EQ(f.readFloats(*target)[0], 1.0f)
+            << "operation " << static_cast<int>(c.op) << " mask " << std::hex << int(c.mask) << " on " << int(c.start);
+    }
 }
 
 TEST(CpuRaster, StencilTakesTheDepthFailOrPassOperationPixelByPixel) {
