@@ -1,6 +1,7 @@
 // The built program run as a player or a script would run it.
 
 #include "config/command_line.hpp"
+#include "config/picture_memory.hpp"
 #include "config/usage_text.hpp"
 #include "core/files.hpp"
 #include "host/live/child_process.hpp"
@@ -174,6 +175,37 @@ TEST_F(HeadlessProgram, TheDiscsTextReachesTheTerminalWrittenOut) {
             EXPECT_EQ(run.err, "varnel-inspect: " + refusal + "\n");
             EXPECT_EQ(run.out, "");
         }
+    }
+}
+
+TEST_F(HeadlessProgram, SizesAreRefusedWithTheirRangeAndAHeadlessRunDrawsNone) {
+    for (const char* size : {"0x5", "16385x16384", "640 x480"}) {
+        const ProgramRun bad = runProgram({"--race", "--shot", "1", "--size", size, "--disc", "/no/disc"});
+        EXPECT_EQ(bad.exitCode, 2);
+        EXPECT_EQ(bad.err.rfind(
+                      "varnel: the value of --size is not WxH, each side 1 to 16384: " + std::string(size) + "\n", 0),
+                  0u)
+            << bad.err;
+    }
+    // The largest size in a run that draws nothing needs no memory for pictures.
+    const ProgramRun largest = headless({"--ticks", "0", "--size", "16384x16384"});
+    EXPECT_EQ(largest.exitCode, 0) << largest.err;
+}
+
+TEST(Program, ASizeTheMachineCannotHoldIsRefusedBeforeTheDiscIsOpened) {
+    if (pictureRunBytes(16384, 16384) <= machineMemoryBytes())
+        GTEST_SKIP() << "this machine holds the pictures of the largest size";
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"--race", "--shot", "1", "--size", "16384x16384", "--disc", "/no/disc"},
+          std::vector<std::string>{"--race", "--size", "16384x16384", "--disc", "/no/disc"}}) {
+        const ProgramRun run = runProgram(arguments);
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_EQ(lastLineOf(run.err).rfind("varnel: pictures of 16384x16384 need about 17.1 GiB of memory, and this "
+                                            "machine has ",
+                                            0),
+                  0u)
+            << run.err;
+        EXPECT_EQ(run.err.find("/no/disc"), std::string::npos) << "the disc is never opened";
     }
 }
 
