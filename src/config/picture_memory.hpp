@@ -11,10 +11,10 @@ namespace varnel::host {
 
 // The bytes a run that draws at width x height holds at its peak: about
 // 128 MiB for the program and the race, and 68 bytes a pixel for the
-// pictures (the scene's targets, the temporal history, the HUD's target and
-// the picture read back): a little above the peaks a shot and a hidden
-// windowed run were measured at, 2048x2048 to 8192x8192 (4.2 GiB at the
-// last), and 17.1 GiB at 16384x16384.
+// pictures (the render targets and what is read back of them): a little
+// above the peaks a shot and a hidden windowed run were measured at on the
+// CPU device, 2048x2048 to 8192x8192 (4.2 GiB at the last); 17.1 GiB at
+// 16384x16384.
 std::uint64_t pictureRunBytes(std::uint32_t width, std::uint32_t height);
 
 // The machine's memory: its physical pages times their size; 0 when the
