@@ -242,7 +242,8 @@ OptionStep parseWindowOption(ArgumentCursor& cursor, ParseState& state) {
     std::uint64_t count = 0;
     if (argument == "--size") {
         if (!takeValue(cursor, value)) return needsValue(cursor);
-        if (!readSize(value, options.width, options.height)) return refused("the value of --size is not WxH: ", value);
+        if (!readSize(value, options.width, options.height))
+            return refused("the value of --size is not WxH, each side 1 to 16384: ", value);
         state.sizeGiven = true;
         return taken();
     }
@@ -254,8 +255,8 @@ OptionStep parseWindowOption(ArgumentCursor& cursor, ParseState& state) {
         cursor.index += 2;
         ResizeAt resize;
         if (!readCount(pictures, resize.pictures) || !readSize(size, resize.width, resize.height))
-            return refused("--resize-at wants a picture count and WxH: " + std::string(pictures) + " " +
-                           std::string(size));
+            return refused("--resize-at wants a picture count and WxH, each side 1 to 16384: " + std::string(pictures) +
+                           " " + std::string(size));
         options.resizeAt = resize;
         return taken();
     }

@@ -53,16 +53,66 @@ std::string escapeControls(std::string_view text) {
     return out;
 }
 
+namespace {
+
+// The length of the UTF-8 sequence of a character at `at` that a terminal
+// may be sent as it stands: 1 to 4, or 0 for a byte that starts no whole,
+// shortest-form sequence of a character (a stray continuation byte, a cut
+// sequence, an overlong form, a surrogate, a value past U+10FFFF) or that
+// starts a C1 control (U+0080 to U+009F), which some terminals obey.
+std::size_t printableSequenceLength(std::string_view text, std::size_t at) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned lead = byte(at);
+    std::size_t length = 0;
+    unsigned low = 0x80; // the range of the second byte
+    unsigned high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        if (lead == 0xC2) low = 0xA0;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        if (lead == 0xE0) low = 0xA0;
+        if (lead == 0xED) high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        if (lead == 0xF0) low = 0x90;
+        if (lead == 0xF4) high = 0x8F;
+    } else {
+        return 0;
+    }
+    if (text.size() - at < length) return 0;
+    if (byte(at + 1) < low || byte(at + 1) > high) return 0;
+    for (std::size_t i = 2; i < length; ++i)
+        if ((byte(at + i) & 0xC0) != 0x80) return 0;
+    return length;
+}
+
+} // namespace
+
 std::string shownText(std::string_view text, std::size_t limit) {
     std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const auto b = static_cast<unsigned char>(text[i]);
-        // A UTF-8 continuation byte stays with the sequence it ends.
-        if (out.size() >= limit && (b & 0xC0) != 0x80) {
+    std::size_t at = 0;
+    while (at < text.size()) {
+        // The cut falls between characters, never inside an escape or a
+        // UTF-8 sequence.
+        if (out.size() >= limit) {
             out += "... (" + std::to_string(text.size()) + " bytes)";
             return out;
         }
-        out += escapeControls(text.substr(i, 1));
+        const auto b = static_cast<unsigned char>(text[at]);
+        if (b < 0x80) {
+            out += escapeControls(text.substr(at, 1));
+            ++at;
+            continue;
+        }
+        const std::size_t length = printableSequenceLength(text, at);
+        if (length == 0) {
+            out += formatText("\\x%02X", b);
+            ++at;
+            continue;
+        }
+        out.append(text.substr(at, length));
+        at += length;
     }
     return out;
 }

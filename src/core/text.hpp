@@ -15,8 +15,11 @@ std::string formatText(const char* format, ...) __attribute__((format(printf, 1,
 // split the line nor cut it short.
 std::string escapeControls(std::string_view text);
 
-// A text of outside input as a message shows it: its control bytes written
-// out as escapeControls does, and cut where the shown text passes `limit`
+// A text of outside input (a disc, a settings file) as a message shows it:
+// its control bytes written out as escapeControls does, and each byte that is
+// not part of a well-formed UTF-8 character, or that encodes a C1 control
+// (U+0080 to U+009F), written as "\x" and two hex digits, so that what
+// reaches a terminal is plain text; cut where the shown text passes `limit`
 // characters (never inside an escape or a UTF-8 sequence), the cut marked
 // "... (N bytes)" with the input's whole size.
 std::string shownText(std::string_view text, std::size_t limit = 80);

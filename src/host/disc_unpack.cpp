@@ -66,6 +66,12 @@ void passSeam(std::string_view point) {
     if (unpackSeam()) unpackSeam()(point);
 }
 
+// A file the unpack writes, in a message: its name is the disc's, so bytes
+// that are not UTF-8 are written out as well as control bytes.
+std::string destinationText(const fs::path& destination) {
+    return core::shownText(pathText(destination), std::string::npos);
+}
+
 std::string tooMuchText(std::uint64_t mostBytes) {
     return "the disc's files add up to more than the " + std::to_string(mostBytes) +
            " bytes of data the image holds (its files share their bytes: the image is damaged or made to "
@@ -81,7 +87,7 @@ Outcome<Done> collectDiscFiles(assets::FileSystem& disc, const std::string& fold
         if (!writableName(entry.name) || (folder.empty() && rootNameTheManifestCannotCarry(entry.name)) ||
             !seen.insert(entry.name).second)
             return Outcome<Done>::failure("the disc names a file Varnel will not write: '" +
-                                          core::escapeControls(entry.name) + "'");
+                                          core::shownText(entry.name) + "'");
         std::string path = folder.empty() ? entry.name : folder + "/" + entry.name;
         if (entry.isDirectory) {
             if (auto inner = collectDiscFiles(disc, path, files, budget); !inner.ok) return inner;
@@ -237,14 +243,14 @@ WrittenFile writeFromDisc(assets::FileSystem& disc, const DiscFile& file, const 
     WrittenFile result;
     FdGuard out{::open(destination.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644)};
     if (out.fd < 0) {
-        result.error = "cannot make " + pathText(destination) + ": " + core::systemErrorText(errno);
+        result.error = "cannot make " + destinationText(destination) + ": " + core::systemErrorText(errno);
         return result;
     }
     // A lack of space keeps the plain question; another error is named.
     const auto writeFailure = [&destination](int error) {
         if (error == 0 || error == ENOSPC || error == EDQUOT || error == EFBIG)
-            return "cannot write " + pathText(destination) + " (is the disk full?)";
-        return "cannot write " + pathText(destination) + ": " + core::systemErrorText(error);
+            return "cannot write " + destinationText(destination) + " (is the disk full?)";
+        return "cannot write " + destinationText(destination) + ": " + core::systemErrorText(error);
     };
     std::vector<std::uint8_t> buffer(static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, file.size)));
     core::Sha256 written;
@@ -278,9 +284,10 @@ WrittenFile writeFromDisc(assets::FileSystem& disc, const DiscFile& file, const 
 
 std::string checkWrittenFile(const fs::path& destination, std::uint64_t size, const std::string& expected,
                              const std::atomic<bool>* stop) {
-    if (auto flushed = core::flushFileToDisk(destination); !flushed.ok) return std::move(flushed.error);
+    if (auto flushed = core::flushFileToDisk(destination); !flushed.ok)
+        return core::shownText(flushed.error, std::string::npos);
 
-    const std::string mismatch = pathText(destination) + " does not read back as it was written";
+    const std::string mismatch = destinationText(destination) + " does not read back as it was written";
     FdGuard in{::open(destination.c_str(), O_RDONLY | O_CLOEXEC)};
     if (in.fd < 0) return mismatch;
     std::vector<std::uint8_t> buffer(static_cast<std::size_t>(std::clamp<std::uint64_t>(size, 4096, kChunk)));

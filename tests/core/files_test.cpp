@@ -123,6 +123,40 @@ TEST(ShownText, ControlBytesAreWrittenOutAndALongTextIsCutPast80Characters) {
     EXPECT_EQ(shownText(std::string(79, 'a') + "\xC3\xA9z"), std::string(79, 'a') + "\xC3\xA9... (82 bytes)");
 }
 
+TEST(ShownText, BytesThatAreNotWellFormedUtf8AreWrittenOutAsHex) {
+    struct Case {
+        std::string in;
+        std::string shown;
+    };
+    const Case cases[] = {
+        // Well-formed characters of two, three and four bytes stay as they are.
+        {"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x8F\x81", "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x8F\x81"},
+        {"\xC2\xA0\xED\x9F\xBF\xEF\xBF\xBF\xF4\x8F\xBF\xBF", "\xC2\xA0\xED\x9F\xBF\xEF\xBF\xBF\xF4\x8F\xBF\xBF"},
+        // A Latin-1 byte, a stray continuation byte, bytes that start nothing.
+        {"caf\xE9", "caf\\xE9"},
+        {"a\x80z", "a\\x80z"},
+        {"\xFF\xFE\xF5\xC0\xC1", "\\xFF\\xFE\\xF5\\xC0\\xC1"},
+        // A sequence cut short, at the end or by an ASCII byte.
+        {"a\xC3", "a\\xC3"},
+        {"\xE2\x82z", "\\xE2\\x82z"},
+        {"\xF0\x9F\x8F", "\\xF0\\x9F\\x8F"},
+        // Overlong forms (of '/' and of NUL), a surrogate, a value past U+10FFFF.
+        {"\xC0\xAF\xE0\x80\xAF", "\\xC0\\xAF\\xE0\\x80\\xAF"},
+        {"\xC0\x80", "\\xC0\\x80"},
+        {"\xED\xA0\x80", "\\xED\\xA0\\x80"},
+        {"\xF4\x90\x80\x80", "\\xF4\\x90\\x80\\x80"},
+        // C1 controls, which some terminals obey: U+009B is a one-byte CSI.
+        {"\xC2\x9B"
+         "31m\xC2\x80",
+         "\\xC2\\x9B31m\\xC2\\x80"},
+        // Mixed with control bytes, whose escapes stay as escapeControls writes them.
+        {std::string("\x1B\xE9\0\x07", 4), "\\x1B\\xE9\\0\\x07"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(shownText(c.in), c.shown) << ::testing::PrintToString(c.in);
+    // An escaped byte is one unit for the cut, as a character is.
+    EXPECT_EQ(shownText(std::string(79, 'a') + "\xFF\xFFz"), std::string(79, 'a') + "\\xFF... (82 bytes)");
+}
+
 TEST(FileErrors, NameTheSystemsErrorInWords) {
     TempDir dir;
     fs::create_directory(dir / "taken");

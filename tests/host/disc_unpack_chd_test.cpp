@@ -209,5 +209,15 @@ TEST(UnpackChecks, AStoppedCheckEndsEarly) {
     EXPECT_EQ(checkWrittenFile(dir / "f.bin", 100000, good, &stop), "the check was stopped");
 }
 
+TEST(UnpackChecks, AWrittenNameThatIsNotUtf8IsWrittenOutInTheMessage) {
+    // The file's name is the disc's: its bytes must not reach the terminal raw.
+    TempDir dir;
+    test::writeFile(dir / "caf\xE9.bin", "z");
+    EXPECT_EQ(checkWrittenFile(dir / "caf\xE9.bin", 2, std::string(64, '0')),
+              core::pathText(dir.path()) + "/caf\\xE9.bin does not read back as it was written");
+    EXPECT_EQ(checkWrittenFile(dir / "gone\x9B.bin", 1, std::string(64, '0')),
+              "cannot open " + core::pathText(dir.path()) + "/gone\\x9B.bin: No such file or directory to flush it");
+}
+
 } // namespace
 } // namespace varnel::host

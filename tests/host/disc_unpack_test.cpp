@@ -142,6 +142,8 @@ TEST(Unpack, RefusesNamesItWillNotWrite) {
         {"DATA/LINE\nFEED", "LINE\\nFEED"},
         {std::string("DATA/NUL\0X", 10), "NUL\\0X"},
         {"DATA/BACK\\SLASH", "BACK\\SLASH"},
+        // Bytes that are not UTF-8 are written out beside the control bytes.
+        {"DATA/ESC\x1B[2J\xFF", "ESC\\x1B[2J\\xFF"},
         // Names at the root that a manifest line cannot carry back, so the
         // next start would refuse what this one wrote.
         {"  LEADING.BIN", "  LEADING.BIN"},

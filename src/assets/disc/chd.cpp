@@ -8,6 +8,7 @@
 #include "assets/disc/chd_read_ahead.hpp"
 #include "core/bytes.hpp"
 #include "core/files.hpp"
+#include "core/text.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -544,7 +545,8 @@ core::Outcome<ChdTrack> trackFromMetadata(std::string_view text) {
         }
     }
     if (!known) {
-        return Result::failure("the first track of the CHD is '" + type + "', not a data track this reads");
+        return Result::failure("the first track of the CHD is '" + core::shownText(type) +
+                               "', not a data track this reads");
     }
     std::uint32_t frames = 0;
     if (!parseDecimal(trackField(fields, "FRAMES"), frames)) {

@@ -64,7 +64,7 @@ core::Outcome<std::vector<std::string>> checkPath(std::string_view path) {
     };
     const auto refuse = [&](const char* reason) {
         std::string text = "path '";
-        text.append(path).append("' ").append(reason);
+        text.append(core::shownText(path)).append("' ").append(reason);
         return Result::failure(std::move(text));
     };
 

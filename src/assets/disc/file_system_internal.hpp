@@ -4,6 +4,7 @@
 
 #include "assets/disc/file_system.hpp"
 #include "core/files.hpp"
+#include "core/text.hpp"
 
 #include <algorithm>
 #include <cstdint>
@@ -14,10 +15,11 @@
 
 namespace varnel::assets {
 
-// "'" + the path as the caller passed it + the tail.
+// "'" + the path as the caller passed it + the tail. A path may hold names
+// read from the disc, so it is shown as outside text is (core::shownText).
 inline std::string quotedPath(std::string_view path, std::string_view tail) {
     std::string text = "'";
-    text.append(path).append(tail);
+    text.append(core::shownText(path)).append(tail);
     return text;
 }
 

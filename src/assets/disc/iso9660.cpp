@@ -3,6 +3,7 @@
 #include "assets/disc/file_system_internal.hpp"
 #include "core/bytes.hpp"
 #include "core/files.hpp"
+#include "core/text.hpp"
 
 #include <algorithm>
 #include <mutex>
@@ -109,7 +110,7 @@ public:
             const bool whole = piece == kSectorSize;
             auto sectorOk = reader->readSector(sector, whole ? out.subspan(done, kSectorSize)
                                                              : std::span<std::uint8_t>(sectorBuffer));
-            if (!sectorOk.ok) return Result::failure(std::string(path) + ": " + sectorOk.error);
+            if (!sectorOk.ok) return Result::failure(core::shownText(path) + ": " + sectorOk.error);
             if (!whole) std::copy_n(sectorBuffer.begin() + within, piece, out.data() + done);
             done += piece;
         }
@@ -150,7 +151,9 @@ private:
 
     Outcome<Done> walk(const std::string& path, IsoNode node, std::set<std::uint32_t>& ancestors, int depth) {
         using Result = Outcome<Done>;
-        const std::string label = path.empty() ? std::string("the root directory") : "directory '" + path + "'";
+        // The names come from the disc: the messages show them as outside text.
+        const std::string label =
+            path.empty() ? std::string("the root directory") : "directory '" + core::shownText(path) + "'";
         if (depth > kMaxDepth)
             return Result::failure(label + " is nested deeper than " + std::to_string(kMaxDepth) + " levels");
         if (node.size == 0 || node.size > kMaxDirectorySize)
@@ -198,7 +201,7 @@ private:
             // A leading separator is dropped by the path rules, so the one
             // component must also be the whole name.
             if (!checked.ok || checked.value.size() != 1 || checked.value[0] != name)
-                return Result::failure(label + ": '" + name +
+                return Result::failure(label + ": '" + core::shownText(name) +
                                        "' is not a name this reads (empty, or with a separator, a ':' or a control "
                                        "character)");
             IsoNode child;
@@ -207,8 +210,9 @@ private:
             child.extent = fields.u32At(2);
             child.size = fields.u32At(10);
             if (!child.isDirectory && !fitsImage(child))
-                return Result::failure(label + ": '" + name + "' (sector " + std::to_string(child.extent) + ", " +
-                                       std::to_string(child.size) + " bytes) is outside the image");
+                return Result::failure(label + ": '" + core::shownText(name) + "' (sector " +
+                                       std::to_string(child.extent) + ", " + std::to_string(child.size) +
+                                       " bytes) is outside the image");
 
             if (auto counted = countEntry(); !counted.ok) return counted;
             node.entries.push_back(DirEntry{name, child.isDirectory, child.isDirectory ? 0u : child.size});
@@ -218,7 +222,7 @@ private:
                 continue;
             }
             if (!index.try_emplace(core::lowerAscii(childPath), std::move(child)).second)
-                return Result::failure(label + ": '" + name + "' is listed twice");
+                return Result::failure(label + ": '" + core::shownText(name) + "' is listed twice");
         }
 
         if (!index.try_emplace(core::lowerAscii(path), std::move(node)).second)

@@ -2,6 +2,7 @@
 
 #include "assets/game/archive.hpp"
 #include "core/files.hpp"
+#include "core/text.hpp"
 
 namespace varnel::assets {
 
@@ -71,15 +72,17 @@ Outcome<const ReleaseRow*> findReleaseRow(std::string_view systemCnf) {
     for (const ReleaseRow& row : kReleaseTable) {
         if (core::lowerAscii(row.bootFile) == lowered) return &row;
     }
-    return Outcome<const ReleaseRow*>::failure("the disc boots '" + name.value +
+    return Outcome<const ReleaseRow*>::failure("the disc boots '" + core::shownText(name.value) +
                                                "', which is not a release this program knows");
 }
 
 Outcome<std::uint64_t> statGameFile(FileSystem& files, std::string_view path) {
     auto found = files.stat(path);
     if (!found.ok) return Outcome<std::uint64_t>::passOn(found);
-    if (!found.value) return Outcome<std::uint64_t>::failure("'" + std::string(path) + "' is not there");
-    if (found.value->isDirectory) return Outcome<std::uint64_t>::failure("'" + std::string(path) + "' is a directory");
+    // The path may be a name read from the disc.
+    if (!found.value) return Outcome<std::uint64_t>::failure("'" + core::shownText(path) + "' is not there");
+    if (found.value->isDirectory)
+        return Outcome<std::uint64_t>::failure("'" + core::shownText(path) + "' is a directory");
     return found.value->size;
 }
 
@@ -88,9 +91,9 @@ Outcome<Done> readGameFileAt(FileSystem& files, std::string_view path, std::uint
     auto read = files.read(path, offset, out);
     if (!read.ok) return Outcome<Done>::passOn(read);
     if (read.value < out.size()) {
-        return Outcome<Done>::failure("'" + std::string(path) + "' ends " + std::to_string(out.size() - read.value) +
-                                      " byte(s) short of a read of " + std::to_string(out.size()) + " at offset " +
-                                      std::to_string(offset));
+        return Outcome<Done>::failure("'" + core::shownText(path) + "' ends " +
+                                      std::to_string(out.size() - read.value) + " byte(s) short of a read of " +
+                                      std::to_string(out.size()) + " at offset " + std::to_string(offset));
     }
     return Done{};
 }

@@ -1,6 +1,7 @@
 #include "host/live/run_main.hpp"
 
 #include "config/command_line.hpp"
+#include "config/picture_memory.hpp"
 #include "config/settings_file.hpp"
 #include "config/settings_merge.hpp"
 #include "config/usage_text.hpp"
@@ -71,6 +72,7 @@ RunOutcome runMain(int argc, char** argv, LaunchFiles& files) {
         return endedBeforeTheRun(failRun(environment.error), false);
     if (auto recording = checkRecordOptions(options); !recording.ok)
         return endedBeforeTheRun(failRun(recording.error), false);
+    if (auto memory = checkPictureMemory(options); !memory.ok) return endedBeforeTheRun(failRun(memory.error), false);
 
     const LaunchPolicy policy = launchPolicyFor(options, !chdPath.empty());
     if (auto settled = settleLaunchFiles(files, options, policy); !settled.ok)

@@ -265,6 +265,9 @@ TEST(ChdReader, TrackMetadataDecidesTheSectors) {
         {"TYPE:AUDIO FRAMES:1000", "the first track of the CHD is 'AUDIO', not a data track this reads"},
         {"TYPE:MODE2_FORM2 FRAMES:1000", "the first track of the CHD is 'MODE2_FORM2', not a data track this reads"},
         {"FRAMES:1000", "the first track of the CHD is '', not a data track this reads"},
+        // The image's text is written out, not sent to the terminal.
+        {"TYPE:\x1B]0;X\x07\xFF FRAMES:1000",
+         "the first track of the CHD is '\\x1B]0;X\\x07\\xFF', not a data track this reads"},
         {"TYPE:MODE1  FRAMES:7 FRAMES:1000 junk", "", 1000, 0, 0},
     };
     for (const Case& c : cases) {

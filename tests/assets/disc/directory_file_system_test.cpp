@@ -93,7 +93,7 @@ TEST_F(FolderFileSystem, ReadsUpToTheEndAndRefusesBeyondIt) {
     EXPECT_EQ(folder->read("DATA/../SYSTEM.CNF", 0, out).error,
               "path 'DATA/../SYSTEM.CNF' has a '.' or '..' component");
     EXPECT_EQ(folder->stat(std::string("SYSTEM.CNF\0X", 12)).error,
-              std::string("path 'SYSTEM.CNF") + '\0' + "X' has a control character in a component");
+              "path 'SYSTEM.CNF\\0X' has a control character in a component");
 }
 
 // An open file is found once (in any case) and read by offset as read reads

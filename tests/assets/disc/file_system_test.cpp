@@ -67,11 +67,12 @@ TEST(CheckPath, RefusesWithThePathQuotedAsGiven) {
         {"C:/A", "path 'C:/A' has a ':' in a component"},
         {"A/B:", "path 'A/B:' has a ':' in a component"},
         {"FILE.BIN:stream", "path 'FILE.BIN:stream' has a ':' in a component"},
-        // A NUL would cut a host path short; other control bytes are refused alike.
-        {std::string("A\0B", 3), std::string("path 'A") + '\0' + "B' has a control character in a component"},
-        {"A/B\n", "path 'A/B\n' has a control character in a component"},
-        {"\x1F", "path '\x1F' has a control character in a component"},
-        {"A\x7F", "path 'A\x7F' has a control character in a component"},
+        // A NUL would cut a host path short; other control bytes are refused alike,
+        // and the message writes them out.
+        {std::string("A\0B", 3), "path 'A\\0B' has a control character in a component"},
+        {"A/B\n", "path 'A/B\\n' has a control character in a component"},
+        {"\x1F", "path '\\x1F' has a control character in a component"},
+        {"A\x7F", "path 'A\\x7F' has a control character in a component"},
         // The first fault met decides.
         {"A:/./", "path 'A:/./' has a ':' in a component"},
         {"./A:", "path './A:' has a '.' or '..' component"},

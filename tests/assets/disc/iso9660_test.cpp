@@ -263,8 +263,11 @@ TEST(Iso9660, RefusesNamesAndRecordsItDoesNotRead) {
         {{isoFile("/AB;1", 30, 1)}, "the root directory: '/AB' is not a name this reads"},
         {{isoFile("\\AB", 30, 1)}, "the root directory: '\\AB' is not a name this reads"},
         {{isoFile("..", 30, 1)}, "the root directory: '.' is not a name this reads"},
-        {{isoFile(std::string("A\0B", 3), 30, 1)}, std::string("the root directory: 'A\0B' is not a name", 39)},
-        {{isoFile("TAB\t;1", 30, 1)}, "the root directory: 'TAB\t' is not a name this reads"},
+        // The disc's bytes are written out in the message, not sent to the terminal.
+        {{isoFile(std::string("A\0B", 3), 30, 1)}, "the root directory: 'A\\0B' is not a name this reads"},
+        {{isoFile("TAB\t;1", 30, 1)}, "the root directory: 'TAB\\t' is not a name this reads"},
+        {{isoFile("\x1B[31mRED\x07;1", 30, 1)}, "the root directory: '\\x1B[31mRED\\x07' is not a name this reads"},
+        {{isoFile("A\xE9;1", 30, 1), isoFile("a\xE9;1", 31, 1)}, "the root directory: 'a\\xE9' is listed twice"},
         {{IsoRecord{"PART;1", 30, 1, test::kIsoMultiExtentFlag, 0}},
          "the root directory: a file in several extents is not read"},
         {{isoFile("A;1", 30, 1), isoFile("a;1", 31, 1)}, "the root directory: 'a' is listed twice"},
@@ -274,6 +277,8 @@ TEST(Iso9660, RefusesNamesAndRecordsItDoesNotRead) {
          "directory 'DATA' has the name of another file or directory"},
         {{isoDirectory("DATA", 21), isoDirectory("data", 22)},
          "directory 'data' has the name of another file or directory"},
+        {{isoDirectory("D\xE9", 21), isoDirectory("d\xE9", 22)},
+         "directory 'd\\xE9' has the name of another file or directory"},
     };
     for (const auto& c : cases) {
         IsoImage image = imageWithRoot(c.records);

@@ -60,6 +60,32 @@ TEST(FindReleaseRow, MatchesTheBootFileWithoutRegardToCase) {
     EXPECT_EQ(findReleaseRow("nothing").error, "SYSTEM.CNF has no BOOT2 line");
 }
 
+TEST(FindReleaseRow, TheBootNameOfAnUnknownDiscIsShownAsPlainText) {
+    // The name as SYSTEM.CNF spells it, and as the refusal shows it: control
+    // bytes and bytes that are not UTF-8 written out, a NUL too (it would cut
+    // the message short where it is printed), a long name cut.
+    const struct {
+        std::string name;
+        std::string shown;
+    } cases[] = {
+        {"\x1B[31mSXPR_275.14\x1B[0m\x07", "\\x1B[31mSXPR_275.14\\x1B[0m\\x07"},
+        {std::string("SXPR\0_275.14", 12), "SXPR\\0_275.14"},
+        {"SXPR_275.14\xFF\xC3", "SXPR_275.14\\xFF\\xC3"},
+        {"\xC2\x9B"
+         "2J",
+         "\\xC2\\x9B2J"},
+        {"S\xC3\xA9\xE2\x82\xAC", "S\xC3\xA9\xE2\x82\xAC"},
+        {"\tTAB", "\\tTAB"},
+        {std::string(90, 'N'), std::string(80, 'N') + "... (90 bytes)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.name));
+        const auto row = findReleaseRow("BOOT2 = cdrom0:\\" + c.name + ";1\r\n");
+        ASSERT_FALSE(row.ok);
+        EXPECT_EQ(row.error, "the disc boots '" + c.shown + "', which is not a release this program knows");
+    }
+}
+
 TEST(IdentifyRelease, AcceptsASystemCnfOfUpTo65536Bytes) {
     std::string text = "BOOT2 = cdrom0:\\SXPR_275.14;1\n";
     text.resize(65536, ' ');

@@ -1,7 +1,9 @@
 // The built program run as a player or a script would run it.
 
 #include "config/command_line.hpp"
+#include "config/picture_memory.hpp"
 #include "config/usage_text.hpp"
+#include "core/files.hpp"
 #include "host/live/child_process.hpp"
 #include "support/demo_disc_suite.hpp"
 #include "support/process.hpp"
@@ -16,6 +18,7 @@
 namespace varnel::host::live {
 namespace {
 
+namespace fs = std::filesystem;
 using test::ProgramRun;
 
 ProgramRun runProgram(std::vector<std::string> arguments) {
@@ -114,6 +117,96 @@ TEST_F(HeadlessProgram, ExitCodesAndNoTicks) {
                             "4)\n"),
               std::string::npos)
         << late.err;
+}
+
+// The last line a program wrote on a stream.
+std::string lastLineOf(std::string text) {
+    if (text.ends_with('\n')) text.pop_back();
+    const std::size_t start = text.rfind('\n');
+    return start == std::string::npos ? text : text.substr(start + 1);
+}
+
+// A byte a terminal would act on or misread: a control byte other than the
+// line feed, or one outside ASCII (every text of these discs is ASCII once
+// shown).
+bool rawByteIn(const std::string& text) {
+    for (const char c : text) {
+        const auto b = static_cast<unsigned char>(c);
+        if ((b < 0x20 && b != '\n') || b >= 0x7F) return true;
+    }
+    return false;
+}
+
+TEST_F(HeadlessProgram, TheDiscsTextReachesTheTerminalWrittenOut) {
+    // The synthetic disc with the boot name of its SYSTEM.CNF replaced; both
+    // programs refuse the disc and quote the name as plain text.
+    test::TempDir copy;
+    const fs::path disc = copy / "disc";
+    fs::copy(dir_->path() / "disc", disc, fs::copy_options::recursive);
+    const struct {
+        std::string bootName;
+        std::string shown;
+    } cases[] = {
+        {"\x1B[31mSXPR_275.14\x1B[0m\x07", "\\x1B[31mSXPR_275.14\\x1B[0m\\x07"},
+        {"SXPR_\xFF\xFE"
+         "275.14\xC3",
+         "SXPR_\\xFF\\xFE275.14\\xC3"},
+        {std::string("SXPR\0_275.14 and more", 21), "SXPR\\0_275.14 and more"},
+        {"\xC2\x9B"
+         "2J\r",
+         "\\xC2\\x9B2J"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shown);
+        test::writeFile(disc / "SYSTEM.CNF", "BOOT2 = cdrom0:\\" + c.bootName + ";1\r\nVER = 1.00\r\n");
+        const std::string refusal =
+            core::pathText(disc) + ": the disc boots '" + c.shown + "', which is not a release this program knows";
+
+        const ProgramRun race = runProgram({"--race", "--headless", "--ticks", "1", "--disc", disc.string()});
+        EXPECT_EQ(race.exitCode, 2);
+        EXPECT_EQ(lastLineOf(race.err), "varnel: the disc: opening the disc: " + refusal) << race.err;
+        EXPECT_FALSE(rawByteIn(race.err)) << ::testing::PrintToString(race.err);
+
+        for (const std::vector<std::string>& inspect :
+             {std::vector<std::string>{VARNEL_INSPECT, disc.string()},
+              std::vector<std::string>{VARNEL_INSPECT, disc.string(), "--menus"}}) {
+            const ProgramRun run = test::runCaptured(inspect);
+            EXPECT_EQ(run.exitCode, 2);
+            EXPECT_EQ(run.err, "varnel-inspect: " + refusal + "\n");
+            EXPECT_EQ(run.out, "");
+        }
+    }
+}
+
+TEST_F(HeadlessProgram, SizesAreRefusedWithTheirRangeAndAHeadlessRunDrawsNone) {
+    for (const char* size : {"0x5", "16385x16384", "640 x480"}) {
+        const ProgramRun bad = runProgram({"--race", "--shot", "1", "--size", size, "--disc", "/no/disc"});
+        EXPECT_EQ(bad.exitCode, 2);
+        EXPECT_EQ(bad.err.rfind(
+                      "varnel: the value of --size is not WxH, each side 1 to 16384: " + std::string(size) + "\n", 0),
+                  0u)
+            << bad.err;
+    }
+    // The largest size in a run that draws nothing needs no memory for pictures.
+    const ProgramRun largest = headless({"--ticks", "0", "--size", "16384x16384"});
+    EXPECT_EQ(largest.exitCode, 0) << largest.err;
+}
+
+TEST(Program, ASizeTheMachineCannotHoldIsRefusedBeforeTheDiscIsOpened) {
+    if (pictureRunBytes(16384, 16384) <= machineMemoryBytes())
+        GTEST_SKIP() << "this machine holds the pictures of the largest size";
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"--race", "--shot", "1", "--size", "16384x16384", "--disc", "/no/disc"},
+          std::vector<std::string>{"--race", "--size", "16384x16384", "--disc", "/no/disc"}}) {
+        const ProgramRun run = runProgram(arguments);
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_EQ(lastLineOf(run.err).rfind("varnel: pictures of 16384x16384 need about 17.1 GiB of memory, and this "
+                                            "machine has ",
+                                            0),
+                  0u)
+            << run.err;
+        EXPECT_EQ(run.err.find("/no/disc"), std::string::npos) << "the disc is never opened";
+    }
 }
 
 TEST(Program, NoticesOfTheDeveloperSwitchesPrecedeTheRun) {

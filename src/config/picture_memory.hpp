@@ -1,0 +1,31 @@
+#pragma once
+// The memory a run's pictures take, and the refusal of a size whose pictures
+// the machine cannot hold, made before the disc is opened.
+
+#include "config/race_options.hpp"
+#include "core/outcome.hpp"
+
+#include <cstdint>
+
+namespace varnel::host {
+
+// The bytes a run that draws at width x height holds at its peak: about
+// 128 MiB for the program and the race, and 68 bytes a pixel for the
+// pictures (the render targets and what is read back of them): a little
+// above the peaks a shot and a hidden windowed run were measured at on the
+// CPU device, 2048x2048 to 8192x8192 (4.2 GiB at the last); 17.1 GiB at
+// 16384x16384.
+std::uint64_t pictureRunBytes(std::uint32_t width, std::uint32_t height);
+
+// The machine's memory: its physical pages times their size; 0 when the
+// system does not say.
+std::uint64_t machineMemoryBytes();
+
+// Refuses a run whose --size, or the size of its --resize-at, needs more
+// memory than `machineBytes` (0: unknown, nothing refused). A headless run
+// draws nothing and is never refused.
+core::Outcome<core::Done> checkPictureMemory(const RaceOptions& options, std::uint64_t machineBytes);
+// The same against this machine's memory.
+core::Outcome<core::Done> checkPictureMemory(const RaceOptions& options);
+
+} // namespace varnel::host
