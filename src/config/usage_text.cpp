@@ -80,7 +80,7 @@ constexpr std::string_view kBeforeJumps =
     "(refused: the screen to start in); --jump ";
 
 constexpr std::string_view kAfterJumps =
-    " draws a menus' picture with no race (with --menus --shot T --shots ...);\n"
+    " (refused with the menus shot: a menus' picture with no race, with --menus --shot T --shots ...);\n"
     "  --save <file> (refused: the career in a Varnel career file; varneltool save-presets makes three); --menus "
     "--shot "
     "T [--out file.png] [--size WxH] [--press BUTTON@TICK]... (refused: the menus alone on the deterministic run, pads "

@@ -385,8 +385,8 @@ TEST(UsageText, BoundLinesAndCount) {
     EXPECT_TRUE(lines[2].starts_with("       varnel <disc.chd> [options]: the first start"));
     EXPECT_EQ(lines[55], "exit codes: 0 ran (and equal when expected), 1 a different hash or a refusal by the "
                          "simulation, 2 an error (usage, disc, replay, load)");
-    EXPECT_NE(text.find("--jump standings|duel|duel-fifth|duel-lost|eat-it|trial99|turntable|turntable-engine draws a "
-                        "menus' picture with no race"),
+    EXPECT_NE(text.find("--jump standings|duel|duel-fifth|duel-lost|eat-it|trial99|turntable|turntable-engine (refused "
+                        "with the menus shot: a menus' picture with no race"),
               std::string::npos);
     for (const std::string& line : lines) EXPECT_EQ(line.find("varnel.exe"), std::string::npos) << line;
     EXPECT_EQ(&usageText(), &text);
