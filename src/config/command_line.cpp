@@ -39,6 +39,27 @@ std::string jumpList(std::string_view separator) {
 
 namespace {
 
+// A lone argument that is not a replay but a disc the player meant to start
+// with: what it is and the way to give it.
+std::string discTakenForReplay(std::string_view argument) {
+    const std::string name(argument);
+    std::error_code ec;
+    if (std::filesystem::is_directory(core::pathFromUtf8(name), ec))
+        return name +
+               " is a folder, not a replay: a folder of the game's files is the disc, named with --disc (varnel "
+               "--disc " +
+               name + ")";
+    const std::string lowered = core::lowerAscii(argument);
+    if (lowered.size() > 4 && lowered.ends_with(".iso")) {
+        const std::string stem = name.substr(0, name.size() - 4);
+        return name + " is an ISO image, which Varnel does not read: make a CHD of it (chdman createcd -i " + name +
+               " -o " + stem + ".chd, then varnel " + stem +
+               ".chd) or copy the disc's files into a folder (varnel "
+               "--disc FOLDER)";
+    }
+    return {};
+}
+
 OptionStep parseArgument(ArgumentCursor& cursor, ParseState& state) {
     using Group = OptionStep (*)(ArgumentCursor&, ParseState&);
     static constexpr Group groups[] = {parseRaceModeOption, parseRunOption,   parseWindowOption,
@@ -69,7 +90,8 @@ core::Outcome<ParsedCommandLine> parseCommandLine(const std::vector<std::string_
         }
         if (argument.empty() || (argument.size() > 1 && argument.starts_with("--")) ||
             !state.options.replayFile.empty())
-            return parseFailure("unknown argument " + std::string(argument));
+            return parseFailure("unknown argument " + std::string(argument) + " (varnel --help lists the options)");
+        if (std::string disc = discTakenForReplay(argument); !disc.empty()) return parseFailure(std::move(disc));
         state.options.replayFile.assign(argument);
     }
     if (std::string message = runCrossChecks(state); !message.empty()) return parseFailure(std::move(message));

@@ -38,6 +38,15 @@ private:
     std::unique_ptr<assets::GameFiles> game_;
 };
 
+// Whether the image fails its own checks (a file cut short or bytes changed),
+// as opposed to a whole image that is not one this program reads.
+bool imageDamaged(std::string_view failure) {
+    for (const std::string_view sign :
+         {"damaged", "outside the file", "does not match", "cannot read the hunk map", "cannot read the file"})
+        if (failure.find(sign) != std::string_view::npos) return true;
+    return false;
+}
+
 DiscChoice failChoice(DiscChoice choice, std::string failure) {
     choice.failed = true;
     choice.failure = std::move(failure);
@@ -63,10 +72,23 @@ DiscChoice unpack(DiscChoice choice, const fs::path& chd, const fs::path& unpack
     // Texts from the disc may quote its names: their control bytes are written
     // out so that a line feed cannot split the message nor a NUL cut it.
     if (!opened.ok) opened.error = core::escapeControls(opened.error);
+    // The settings file may be made before this: what the refusal keeps from
+    // being written is the unpack.
+    if (!opened.ok && imageDamaged(opened.error)) {
+        ui.tell("Varnel: the disc image is damaged",
+                pathText(chd) +
+                    "\nis damaged or incomplete: a copy or a download that stopped early, or a file changed since, "
+                    "does this.\n\nMake the CHD from your disc again, or copy it again, then start Varnel with it. "
+                    "Nothing was unpacked.\n\n(" +
+                    opened.error + ")",
+                true);
+        return failChoice(std::move(choice),
+                          "the disc image is damaged or incomplete (" + opened.error + "): make or copy it again");
+    }
     if (!opened.ok) {
         ui.tell("Varnel: not the game's disc",
                 pathText(chd) + "\nis not a disc image Varnel can use: " + opened.error +
-                    "\n\nVarnel reads Corvessa, USA release (SXPR-27514), as a CHD file. Nothing was written.",
+                    "\n\nVarnel reads Corvessa, USA release (SXPR-27514), as a CHD file. Nothing was unpacked.",
                 true);
         return failChoice(std::move(choice), "not a disc image Varnel can use: " + opened.error);
     }
@@ -129,9 +151,9 @@ DiscChoice chooseDisc(const DiscRequest& request, DiscSetupUi& ui, const DiscOpe
 
     // 5. Asking.
     if (request.mayAsk) {
-        if (!ui.confirmFirstStart(unpackFolder)) return failChoice(std::move(choice), "no disc was chosen");
+        if (!ui.confirmFirstStart(unpackFolder)) return failChoice(std::move(choice), kNoDiscChosen);
         const std::optional<fs::path> chd = ui.chooseChd();
-        if (!chd) return failChoice(std::move(choice), "no disc was chosen");
+        if (!chd) return failChoice(std::move(choice), kNoDiscChosen);
         return unpack(std::move(choice), *chd, unpackFolder, ui, opener);
     }
     // 6. No disc; the caller decides what the run does without one.

@@ -32,6 +32,9 @@ struct DiscChoice {
     DiscChoice& operator=(const DiscChoice&) = delete;
 };
 
+// The failure when the player declined the first start or closed the chooser.
+inline constexpr const char* kNoDiscChosen = "no disc was chosen";
+
 using DiscOpener = std::function<core::Outcome<std::unique_ptr<assets::FileSystem>>(const std::filesystem::path&)>;
 
 DiscChoice chooseDisc(const DiscRequest& request, DiscSetupUi& ui, const DiscOpener& opener);

@@ -111,6 +111,9 @@ std::optional<std::filesystem::path> SystemDiscSetupUi::chooseChd() {
 }
 
 bool SystemDiscSetupUi::confirmFirstStart(const std::filesystem::path& unpackFolder) {
+    // Without a display there is no box and nothing to press: the question is
+    // not asked, and the run's error names the ways to give the disc.
+    if (!core::displayNamed()) return false;
     const std::string text =
         "To play, Varnel needs the game's files from your own disc: Corvessa for the PlayStation 2, the USA release "
         "(SXPR-27514), as a CHD disc image.\n\nVarnel checks the image, then unpacks the files once (about 650 MB) "

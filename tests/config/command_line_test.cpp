@@ -38,10 +38,19 @@ INSTANTIATE_TEST_SUITE_P(
     ParserAndGroups, Refusals,
     ::testing::Values(
         // The parser's own refusals.
-        RefusalCase{{"a.vrpl", "b.vrpl"}, "unknown argument b.vrpl"}, RefusalCase{{""}, "unknown argument "},
-        RefusalCase{{"--race", "--help"}, "unknown argument --help"},
-        RefusalCase{{"--race", "--size=800x600"}, "unknown argument --size=800x600"},
-        RefusalCase{{"--race", "--"}, "unknown argument --"},
+        RefusalCase{{"a.vrpl", "b.vrpl"}, "unknown argument b.vrpl (varnel --help lists the options)"},
+        RefusalCase{{""}, "unknown argument  (varnel --help lists the options)"},
+        RefusalCase{{"--race", "--help"}, "unknown argument --help (varnel --help lists the options)"},
+        RefusalCase{{"--race", "--size=800x600"}, "unknown argument --size=800x600 (varnel --help lists the options)"},
+        RefusalCase{{"--race", "--"}, "unknown argument -- (varnel --help lists the options)"},
+        // A disc given where a replay goes: what it is and how to give it.
+        RefusalCase{{"/"},
+                    "/ is a folder, not a replay: a folder of the game's files is the disc, named with --disc "
+                    "(varnel --disc /)"},
+        RefusalCase{{"--race", "Corvessa.ISO"},
+                    "Corvessa.ISO is an ISO image, which Varnel does not read: make a CHD of it (chdman createcd -i "
+                    "Corvessa.ISO -o Corvessa.chd, then varnel Corvessa.chd) or copy the disc's files into a folder "
+                    "(varnel --disc FOLDER)"},
         RefusalCase{{"--race", "--ticks"}, "the argument --ticks needs a value"},
         RefusalCase{{"--ticks", "--race"}, "the value of --ticks is not a count: --race"},
         RefusalCase{{"--race", "--disc"}, "the argument --disc needs a value"},
@@ -380,8 +389,8 @@ TEST(UsageText, BoundLinesAndCount) {
     EXPECT_TRUE(lines[2].starts_with("       varnel <disc.chd> [options]: the first start"));
     EXPECT_EQ(lines[55], "exit codes: 0 ran (and equal when expected), 1 a different hash or a refusal by the "
                          "simulation, 2 an error (usage, disc, replay, load)");
-    EXPECT_NE(text.find("--jump standings|duel|duel-fifth|duel-lost|eat-it|trial99|turntable|turntable-engine draws a "
-                        "menus' picture with no race"),
+    EXPECT_NE(text.find("--jump standings|duel|duel-fifth|duel-lost|eat-it|trial99|turntable|turntable-engine (refused "
+                        "with the menus shot: a menus' picture with no race"),
               std::string::npos);
     for (const std::string& line : lines) EXPECT_EQ(line.find("varnel.exe"), std::string::npos) << line;
     EXPECT_EQ(&usageText(), &text);

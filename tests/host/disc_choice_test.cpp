@@ -49,6 +49,8 @@ Outcome<std::unique_ptr<assets::FileSystem>> fakeOpener(const fs::path& path) {
     using Result = Outcome<std::unique_ptr<assets::FileSystem>>;
     if (path.filename() == "feed.chd")
         return Result::failure(std::string("the root directory: 'A\nB\0C' is not a name this reads", 52));
+    if (path.filename() == "short.chd")
+        return Result::failure("short.chd: not a CHD this can read (the hunk map is damaged (outside the file))");
     if (path.filename() != "good.chd") return Result::failure("'SYSTEM.CNF' is not on the disc");
     return Result(std::unique_ptr<assets::FileSystem>(smallDisc()));
 }
@@ -174,6 +176,13 @@ TEST(DiscChoice, RefusalsAndCancels) {
          "other.chd",
          "not a disc image Varnel can use: 'SYSTEM.CNF' is not on the disc",
          {"confirm disc", "choose", "error Varnel: not the game's disc"}},
+        // An image cut short is named so, and is not taken for another game's.
+        {"cut short",
+         true,
+         "short.chd",
+         "the disc image is damaged or incomplete (short.chd: not a CHD this can read (the hunk map is damaged "
+         "(outside the file))): make or copy it again",
+         {"confirm disc", "choose", "error Varnel: the disc image is damaged"}},
         // A name from the disc with a line feed and a NUL stays one whole line.
         {"a name with a line feed",
          true,

@@ -1,5 +1,6 @@
 #include "host/live/launch_files.hpp"
 
+#include "assets/disc/directory_file_system.hpp"
 #include "config/settings_file.hpp"
 #include "config/settings_merge.hpp"
 #include "core/files.hpp"
@@ -16,9 +17,32 @@
 namespace varnel::host::live {
 
 namespace fs = std::filesystem;
+
 using core::Done;
 using core::Outcome;
 using core::pathText;
+
+namespace {
+
+// The way out of a run that found no disc and was given none.
+constexpr const char* kNamingTheDisc =
+    "name the disc with --disc <CHD or folder>, VARNEL_DISC_FOLDER or VARNEL_DISC_CHD";
+
+// A folder given as the disc holds the disc's files, SYSTEM.CNF at its top:
+// the refusal of one that does not, or nothing.
+std::string notTheGamesFolder(const fs::path& disc) {
+    std::error_code ec;
+    if (!fs::is_directory(disc, ec)) return {};
+    auto folder = assets::openFolder(disc);
+    if (!folder.ok) return {};
+    auto found = folder.value->stat("SYSTEM.CNF");
+    if (!found.ok || found.value) return {};
+    return pathText(disc) +
+           " is not the game's disc: a folder of the disc's files has SYSTEM.CNF at its top, and this one has none; "
+           "name the folder the disc's files were copied into, or the disc's CHD";
+}
+
+} // namespace
 
 LaunchFiles readLaunchFiles() {
     LaunchFiles files;
@@ -127,6 +151,8 @@ Outcome<Done> setUpDisc(LaunchFiles& files, RaceOptions& options, const LaunchPo
     DiscSetupUi& ui = policy.showDialogs ? static_cast<DiscSetupUi&>(system) : quiet;
     DiscChoice choice = chooseDisc(request, ui, DiscOpener(openCheckedDisc));
     for (const std::string& line : choice.report) std::printf("%s\n", line.c_str());
+    if (choice.failed && choice.failure == kNoDiscChosen)
+        return Outcome<Done>::failure("the disc is not set up: " + choice.failure + "; " + kNamingTheDisc);
     if (choice.failed) return Outcome<Done>::failure("the disc is not set up: " + choice.failure);
     if (choice.setting && policy.writePlayerFiles) {
         const fs::path settingsPath = files.folder / "varnel.ini";
@@ -136,6 +162,8 @@ Outcome<Done> setUpDisc(LaunchFiles& files, RaceOptions& options, const LaunchPo
         else
             std::fprintf(stderr, "warning: %s\n", saved.error.c_str());
     }
+    if (std::string refusal = notTheGamesFolder(choice.path); !refusal.empty())
+        return Outcome<Done>::failure(std::move(refusal));
     options.disc = narrowPathSetting(choice.path, "disc");
     return Done{};
 }

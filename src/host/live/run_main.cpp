@@ -64,10 +64,12 @@ RunOutcome runMain(int argc, char** argv, LaunchFiles& files) {
     const std::string chdPath = takeChdArgument(arguments);
     auto parsed = parseCommandLine(arguments);
     if (!parsed.ok) {
-        std::fprintf(stderr, "varnel: %s\n%s", parsed.error.c_str(), usageText().c_str());
-        return endedBeforeTheRun(2, false);
+        // The error alone, so that it is the last line the player sees.
+        return endedBeforeTheRun(failRun(parsed.error), false);
     }
     RaceOptions options = parsed.value.options;
+    if (const std::string unbuilt = unbuiltOption(options); !unbuilt.empty())
+        return endedBeforeTheRun(failRun(unbuilt), false);
     if (auto environment = readEnvironmentOptions(options); !environment.ok)
         return endedBeforeTheRun(failRun(environment.error), false);
     if (auto recording = checkRecordOptions(options); !recording.ok)

@@ -1,6 +1,6 @@
 // The run-main's entries of the menus shot and of the race on a device, each
 // under the run guard. The menus shot is not built yet: it ends with a clear
-// message and exit code 2.
+// message and exit code 2, as do the options whose runs are not built.
 
 #include "host/live/runs.hpp"
 
@@ -19,6 +19,16 @@ std::int32_t notBuilt(const char* what) { return live::failRun(std::string(what)
 } // namespace
 
 namespace live {
+
+std::string unbuiltOption(const RaceOptions& options) {
+    if (!options.flowShots.empty())
+        return "--flow-shots (the window's pictures of a hidden flow's ticks) is not built yet";
+    if (!options.save.empty()) return "--save (a career file the menus show) is not built yet";
+    if (!options.screen.empty()) return "--screen (the menus' screen a run starts in) is not built yet";
+    if (options.menusStates)
+        return "--menus-states (a line at each change of the menus' screen or state) is not built yet";
+    return {};
+}
 
 std::int32_t runMenusShot(const RaceOptions& options, std::optional<ProblemReport>& report) {
     return runGuarded([](const RaceOptions&) { return notBuilt("the menus shot (--menus --shot)"); }, options, report);

@@ -7,10 +7,14 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 namespace varnel::host {
 
 namespace live {
+// The message of the first option given whose run is not built yet (it ends
+// the run with exit code 2 before anything is read or written), or nothing.
+std::string unbuiltOption(const RaceOptions& options);
 // --menus with --shot: the menus' pictures at chosen ticks.
 std::int32_t runMenusShot(const RaceOptions& options, std::optional<ProblemReport>& report);
 // --deterministic: a race on a graphics device on a counter clock.

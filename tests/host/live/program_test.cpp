@@ -13,6 +13,7 @@
 
 #include <sys/wait.h>
 
+#include <fstream>
 #include <memory>
 
 namespace varnel::host::live {
@@ -47,7 +48,8 @@ TEST(Program, VersionHelpAndRefusals) {
     const ProgramRun bad = runProgram({"--bogus"});
     EXPECT_EQ(bad.exitCode, 2);
     EXPECT_EQ(bad.out, "Varnel 1.3.1\n");
-    EXPECT_EQ(bad.err, "varnel: unknown argument --bogus\n" + usageText());
+    // The error alone: a list of options after it would scroll it away.
+    EXPECT_EQ(bad.err, "varnel: unknown argument --bogus (varnel --help lists the options)\n");
 
     // "--version" counts only as the first argument.
     const ProgramRun later = runProgram({"--race", "--version"});
@@ -56,6 +58,7 @@ TEST(Program, VersionHelpAndRefusals) {
 
 TEST(Program, ARunThatIsNotBuiltEndsWithItsMessage) {
     test::TempDir disc;
+    std::ofstream(disc / "SYSTEM.CNF") << "BOOT2 = cdrom0:\\SXPR_275.14;1\n";
     const ProgramRun run = runProgram({"--menus", "--deterministic", "--shot", "5", "--disc", disc.path().string()});
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_NE(run.out.find("player's files: "), std::string::npos) << run.out;
@@ -211,6 +214,7 @@ TEST(Program, ASizeTheMachineCannotHoldIsRefusedBeforeTheDiscIsOpened) {
 
 TEST(Program, NoticesOfTheDeveloperSwitchesPrecedeTheRun) {
     test::TempDir disc;
+    std::ofstream(disc / "SYSTEM.CNF") << "BOOT2 = cdrom0:\\SXPR_275.14;1\n";
     const ProgramRun run =
         runProgram({"--dev-win-key", "--hidden", "--press-start-at", "5", "--disc", disc.path().string()});
     EXPECT_NE(run.out.find("\ndeveloper: --dev-win-key is on: F9 in a race ends it as a win in first place (the race "

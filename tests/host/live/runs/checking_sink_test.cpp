@@ -18,7 +18,7 @@
 namespace varnel::host::live {
 namespace {
 
-constexpr std::uint32_t kW = 160, kH = 112;
+constexpr std::uint32_t kCheckW = 160, kCheckH = 112;
 
 // Targets as a read-back gives them, 8 x 8, whose resolve inputs pass: a lit
 // colour of two values, still vectors, no reactive mask; the HUD target empty.
@@ -44,8 +44,8 @@ protected:
     void SetUp() override {
         if (dir_ == nullptr) GTEST_SKIP() << "run through ctest, which names the build folder";
         auto options = test::discRaceOptions(dir_->path() / "disc", false);
-        options.width = kW;
-        options.height = kH;
+        options.width = kCheckW;
+        options.height = kCheckH;
         core::CounterClock loadClock;
         auto race = prepareRace(test::defaultDiscRaceSetUp(), options, (dir_->path() / "disc").string(), loadClock,
                                 RaceKind::played, {});
@@ -53,12 +53,12 @@ protected:
         stage_ = std::make_unique<RaceStage>(std::move(race.value), false);
         device_ = varnel::test::cpuDevice({}, 2);
         recorder_ = std::make_unique<render::FrameRecorder>(*device_, stage_->drawer()->scene,
-                                                            stage_->drawer()->hudArt.pictures, kW, kH, clock_,
+                                                            stage_->drawer()->hudArt.pictures, kCheckW, kCheckH, clock_,
                                                             render::AntiAliasing::taa, 2, nullptr);
         rhi::TextureDesc d;
         d.format = rhi::Format::RGBA8;
-        d.width = kW;
-        d.height = kH;
+        d.width = kCheckW;
+        d.height = kCheckH;
         d.usage = rhi::UseRenderTarget | rhi::UseCopySource;
         d.initialUse = rhi::UseRenderTarget;
         d.clearColour[3] = 1.0f;
