@@ -6,6 +6,9 @@
 #include "flow/screen_data.hpp"
 
 #include "flow_fakes.hpp"
+#include "host/race/setup/race_start_words.hpp"
+#include "replay/controls_block.hpp"
+#include "sim/drivers/controller_set_up.hpp"
 #include "sim/state/race_state.hpp"
 
 #include <gtest/gtest.h>
@@ -268,7 +271,14 @@ TEST(MenuFlowScreen, StartFromTheTitleChoosesTheRunsRaceAnythingElseGoesBack) {
     EXPECT_EQ(menus.exitWord(), 9);
     ASSERT_EQ(races.starts.size(), 1u);
     EXPECT_EQ(races.starts[0].config.lapThreshold, 5u);
-    EXPECT_EQ(races.blocks, (std::vector<ControlsBlock>{ControlsBlock{}}));
+    // The game's default controller set-up, the command-line race's: the
+    // view and the gears have their buttons in the flow's race too.
+    ASSERT_EQ(races.blocks.size(), 1u);
+    const auto handed = controlsBlockFrom(races.blocks[0]);
+    ASSERT_TRUE(handed.has_value());
+    const auto defaults = defaultControls();
+    for (std::size_t player = 0; player < 2; ++player)
+        EXPECT_EQ(sim::bytesOf((*handed)[player]), sim::bytesOf(defaults[player])) << "player " << player;
     EXPECT_EQ(races.volumes, (std::vector<std::uint32_t>{0}));
     for (const std::uint8_t from : {4, 6, 7, 12}) {
         EXPECT_EQ(t.until(menus, from), 1);

@@ -415,6 +415,44 @@ void putCameraConstants(SyntheticDisc& disc) {
     disc.putFloat(0x332688, 0.5f);
 }
 
+// ---- Race camera constants ----
+
+void putRaceCameraConstants(SyntheticDisc& disc) {
+    constexpr float pi = 3.1415927f;
+    constexpr float twoPi = 6.2831855f;
+    const auto at = [&](std::size_t index, float value) {
+        disc.putFloat(0x3326B4 + 4 * static_cast<std::uint32_t>(index - 22), value);
+    };
+    const auto wrapSet = [&](std::size_t first) {
+        const std::array<float, 4> set = {pi, twoPi, -pi, twoPi};
+        for (std::size_t k = 0; k < 4; ++k) at(first + k, set[k]);
+    };
+    // The chase view (camera constants 23 to 48): angle wraps at +-pi for
+    // the yaw and pitch steps, the yaw, pitch and roll; the pitch follows an
+    // eighth of its step a tick as the yaw does; the camera 6 behind the
+    // followed height and 1.5 above it, the probe at the camera's place, and
+    // a wall's overlap pulling it in one for one.
+    for (const std::size_t first : {23u, 27u, 31u, 35u, 39u}) wrapSet(first);
+    at(43, 0.125f);
+    at(44, 6.0f);
+    at(45, 0.0f);
+    at(46, 0.0f);
+    at(47, 1.0f);
+    at(48, -1.5f);
+    // The low view (50 to 58): level, its heading wrapped at +-pi, no roll.
+    at(50, 0.0f);
+    wrapSet(51);
+    for (const std::size_t index : {55u, 56u, 57u, 58u}) at(index, 0.0f);
+    // The rear view (61 to 66): 6 ahead of the car and 1.5 up, facing back
+    // (half a turn on the heading, wrapped at +-pi).
+    at(61, 6.0f);
+    at(62, pi);
+    at(63, twoPi);
+    at(64, -pi);
+    at(65, twoPi);
+    at(66, 1.5f);
+}
+
 // ---- Demo camera constants ----
 
 void putDemoCameraConstants(SyntheticDisc& disc) {

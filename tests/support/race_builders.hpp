@@ -91,6 +91,10 @@ void putRankWord(SyntheticDisc& disc, std::uint32_t menuClass, std::uint32_t rou
 
 // The camera's 153 constants at their addresses: value i is 1 + i / 8.
 void putCameraConstants(SyntheticDisc& disc);
+// The race camera's chase, low and rear views (camera constants 23 to 66)
+// over putCameraConstants' fillers: angle wraps at pi, the follow rate, the
+// reach and heights, so that every view keeps its heading within a turn.
+void putRaceCameraConstants(SyntheticDisc& disc);
 // Demo camera: the free views' constants (camera constants 69 to 150 and
 // 153) over putCameraConstants' fillers: the views' mode words 5 and 6,
 // turn rates, angle wraps at pi, the orbit's radius and easing limits, and

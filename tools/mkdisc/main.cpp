@@ -194,6 +194,8 @@ void apply(SyntheticDisc& disc, const std::string& line, const fs::path& base) {
     } else if (command == "race-tables") {
         varnel::test::race::putRaceTables(disc);
         varnel::test::putPadTables(disc, varnel::test::defaultPadTables());
+        // The race camera's chase, low and rear views read camera constants 23 to 66.
+        varnel::test::race::putRaceCameraConstants(disc);
         // The demo camera's free views read camera constants 69 to 150 and 153.
         varnel::test::race::putDemoCameraConstants(disc);
     } else if (command == "light-file" || command == "course-geometry") {

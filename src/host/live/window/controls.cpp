@@ -137,6 +137,10 @@ bool pumpEvents(SdlHost& host, bool escapeEnds) {
                 const SDL_Keycode sym = event.key.keysym.sym;
                 if (escapeEnds && sym == SDLK_ESCAPE) result = false;
                 const bool alt = (event.key.keysym.mod & KMOD_ALT) != 0;
+                // Alt+Enter is the full-screen switch, not Start.
+                const SDL_Scancode code = event.key.keysym.scancode;
+                if (event.key.repeat == 0 && !(isEnter(sym) && alt) && code >= 0 && code < SDL_NUM_SCANCODES)
+                    host.pressedSinceRead[static_cast<std::size_t>(code)] = 1;
                 if (event.key.repeat == 0 && (sym == SDLK_F11 || (isEnter(sym) && alt))) {
                     toggleFullscreen(host);
                     if (isEnter(sym)) host.enterHeld = true;
@@ -291,15 +295,23 @@ ControlState readControls(SdlHost& host) {
     ControlState state = ControlState::neutral();
     auto& f = state.fields;
     const Uint8* keys = SDL_GetKeyboardState(nullptr);
-    const auto down = [keys](SDL_Scancode code) { return static_cast<std::uint8_t>(keys[code] != 0 ? 1 : 0); };
+    // Held now, or pressed since the last read.
+    const auto down = [keys, &host](SDL_Scancode code) {
+        return static_cast<std::uint8_t>(keys[code] != 0 || host.pressedSinceRead[code] != 0 ? 1 : 0);
+    };
     f[control::left] = down(SDL_SCANCODE_LEFT) | down(SDL_SCANCODE_A);
     f[control::right] = down(SDL_SCANCODE_RIGHT) | down(SDL_SCANCODE_D);
     f[control::up] = down(SDL_SCANCODE_UP) | down(SDL_SCANCODE_W);
     f[control::down] = down(SDL_SCANCODE_DOWN) | down(SDL_SCANCODE_S);
     f[control::crossPressure] = f[control::up] != 0 ? 255 : 0;
     f[control::squarePressure] = f[control::down] != 0 ? 255 : 0;
-    const bool alt = down(SDL_SCANCODE_LALT) != 0 || down(SDL_SCANCODE_RALT) != 0;
-    const bool enter = (down(SDL_SCANCODE_RETURN) != 0 || down(SDL_SCANCODE_KP_ENTER) != 0) && !alt && !host.enterHeld;
+    // An Enter held now counts without Alt and unless it switched full
+    // screen; one pressed since the last read was not Alt+Enter (the pump
+    // keeps none of those).
+    const bool alt = keys[SDL_SCANCODE_LALT] != 0 || keys[SDL_SCANCODE_RALT] != 0;
+    const bool enter =
+        ((keys[SDL_SCANCODE_RETURN] != 0 || keys[SDL_SCANCODE_KP_ENTER] != 0) && !alt && !host.enterHeld) ||
+        host.pressedSinceRead[SDL_SCANCODE_RETURN] != 0 || host.pressedSinceRead[SDL_SCANCODE_KP_ENTER] != 0;
     const std::uint8_t start = (down(SDL_SCANCODE_SPACE) != 0 || enter) ? 1 : 0;
     f[control::start] = start;
     f[control::confirm] = start;
@@ -329,6 +341,7 @@ ControlState readControls(SdlHost& host) {
     f[control::p2L1] = down(SDL_SCANCODE_U);
     f[control::p2R1] = down(SDL_SCANCODE_O);
     f[control::p2L2] = down(SDL_SCANCODE_N);
+    host.pressedSinceRead.fill(0);
     if (host.gamepads[1] != nullptr) {
         f[control::secondPad] = 1;
         addSecondPad(readGamepad(host.gamepads[1]), host.padLayout, state);

@@ -9,6 +9,8 @@
 
 #include <SDL.h>
 
+#include <array>
+
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -82,6 +84,9 @@ struct SdlHost {
     std::vector<std::uint8_t> menuKeys;
     bool browsing = false;
     std::int32_t stickLatch[2] = {0, 0};
+    // Keys pressed since the controls were last read, by scancode: a key
+    // pressed and let go between two reads still counts once.
+    std::array<std::uint8_t, SDL_NUM_SCANCODES> pressedSinceRead{};
 };
 
 struct SdlHostDeleter {

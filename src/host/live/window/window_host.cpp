@@ -86,6 +86,8 @@ void WindowHost::setHeld(bool held) {
     if (soundDevice_ != nullptr) holdSoundDevice(*soundDevice_, held);
     // A release leaves the motors to the next tick's word.
     if (held) setWantedMotors(sdl_, 0);
+    // The keys pressed while the game was held were the settings menu's.
+    if (!held) sdl_.pressedSinceRead.fill(0);
 }
 
 ControlState WindowHost::controls() { return readControls(sdl_); }

@@ -4,6 +4,8 @@
 
 #include "host/live/window/window_host.hpp"
 
+#include "host/live/window/controls.hpp"
+
 #include "render/execute/frame_recorder.hpp"
 #include "render/scene/scene.hpp"
 #include "support/process.hpp"
@@ -140,6 +142,30 @@ TEST(WindowHost, ResizesOnceAtThePictureAskedFor) {
     EXPECT_EQ(pixelWidth(*h.sdl), 320u);
     EXPECT_EQ(h.pictures, (std::vector<std::uint64_t>{298, 299, 301, 302, 400}));
     EXPECT_EQ(host.lastPicture(), 400u);
+}
+
+// A key pressed and let go while the game is held (the settings menu's
+// Enter) does not reach the game's first tick after the hold; one pressed
+// before the hold is read as usual.
+TEST(WindowHost, KeysPressedWhileHeldStayOutOfTheGame) {
+    Host h;
+    WindowHost host = h.make({}, false);
+    const auto tapSpace = [&] {
+        for (const Uint32 type : {Uint32{SDL_KEYDOWN}, Uint32{SDL_KEYUP}}) {
+            SDL_Event event{};
+            event.type = type;
+            event.key.keysym.scancode = SDL_SCANCODE_SPACE;
+            event.key.keysym.sym = SDLK_SPACE;
+            ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
+        }
+        ASSERT_TRUE(pumpEvents(*h.sdl, false));
+    };
+    tapSpace();
+    EXPECT_EQ(host.controls().fields[control::start], 1);
+    host.setHeld(true);
+    tapSpace();
+    host.setHeld(false);
+    EXPECT_EQ(host.controls().fields[control::start], 0);
 }
 
 TEST(WindowHost, IdleWaitHoldsMotorsAndSettings) {

@@ -3,11 +3,14 @@
 // run to its rules' end (its set-up's tick count raised to 40,000, past the
 // player's last lap and the ten minutes of its time limit), and both races'
 // first 600 ticks; each
-// against its pins (tests/pins/race_pins.txt).
+// against its pins (tests/pins/race_pins.txt). And the default race to its
+// end with the view button pressed all the way round, under each camera
+// setting.
 #include "host/race/race_stage.hpp"
 #include "support/race_ticks.hpp"
 
 #include "core/number_text.hpp"
+#include "host/race/setup/race_set_up.hpp"
 #include "support/disc_race.hpp"
 #include "support/process.hpp"
 #include "support/race_pins.hpp"
@@ -17,6 +20,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 namespace varnel::host {
 namespace {
@@ -63,6 +67,53 @@ TEST(RaceEnd, TheDiscRacesGiveTheirPins) {
     EXPECT_EQ(std::to_string(whole.endReason), pins.at("default.end.reason"));
     EXPECT_EQ(core::hex16(whole.replayHash), pins.at("default.end.replay"));
     EXPECT_EQ(core::hex16(whole.audioHash.value_or(0)), pins.at("default.end.audio"));
+}
+
+// Every view the race camera has, held at every place of every lap: the
+// view button pressed every 347 ticks from the flyover's end to the race's
+// end, with the view change toggling the chase view (the default), stepping
+// through all four modes (the developer's camera cycle) and with the extra
+// chase camera. The race ends as it ends without the presses (the view is
+// no part of the race), and each setting shows its own pictures.
+TEST(RaceEnd, EveryViewHoldsThroughTheWholeRace) {
+    test::TempDir dir;
+    if (!test::writeDemoDisc(dir.path() / "disc")) GTEST_SKIP() << "run through ctest, which names the build folder";
+    const auto pins = test::readRacePins();
+    ASSERT_FALSE(pins.empty());
+    std::vector<std::uint64_t> presses;
+    for (std::uint64_t tick = 760; tick < 40000; tick += 347) presses.push_back(tick);
+
+    const struct {
+        const char* name;
+        bool cycle;
+        bool extraChase;
+    } cameras[] = {{"the view toggling the chase view", false, false},
+                   {"the view stepping through all four modes", true, false},
+                   {"the extra chase camera", false, true}};
+    std::vector<std::uint64_t> viewHashes;
+    for (const auto& camera : cameras) {
+        SCOPED_TRACE(camera.name);
+        RaceSetUp setUp = withRacePresses(defaultDiscRaceSetUp(), presses);
+        setUp.tickCount = 40000;
+        RaceOptions options = test::discRaceOptions(dir.path() / "disc", true);
+        options.debugCameraCycle = camera.cycle;
+        options.extraChaseCamera = camera.extraChase;
+        core::CounterClock clock;
+        auto prepared =
+            prepareRace(std::move(setUp), options, (dir.path() / "disc").string(), clock, RaceKind::played, {});
+        ASSERT_TRUE(prepared.ok) << prepared.error;
+        RaceStage stage(std::move(prepared.value), false);
+        const test::RaceTicks whole = test::stepRace(stage, 40000);
+        stage.close();
+        std::printf("%s: %llu ticks, end kind %d; view facts hash %s\n", camera.name,
+                    static_cast<unsigned long long>(whole.ticks), whole.endKind,
+                    core::hex16(whole.viewFactsHash).c_str());
+        EXPECT_EQ(whole.endKind, 3) << whole.text;
+        EXPECT_EQ(std::to_string(whole.ticks), pins.at("default.end.ticks"));
+        viewHashes.push_back(whole.viewFactsHash);
+    }
+    EXPECT_NE(viewHashes[0], viewHashes[1]);
+    EXPECT_NE(viewHashes[0], viewHashes[2]);
 }
 
 } // namespace
