@@ -57,8 +57,21 @@ bool flatGrab(const Grab& grab) {
     return true;
 }
 
+namespace {
+
+// The largest difference of one byte between two grabs (256 when their
+// sizes differ).
+int largestGrabDifference(const Grab& a, const Grab& b) {
+    if (a.width != b.width || a.rgba.size() != b.rgba.size()) return 256;
+    int largest = 0;
+    for (std::size_t i = 0; i < a.rgba.size(); ++i) largest = std::max(largest, std::abs(a.rgba[i] - b.rgba[i]));
+    return largest;
+}
+
+} // namespace
+
 HeldRun grabHeldRun(const std::vector<std::string>& arguments, const std::filesystem::path& folder,
-                    const std::string& name, const std::string& key, int seconds) {
+                    const std::string& name, const std::string& key, int seconds, int tolerance) {
     HeldRun run;
     Started program(arguments, folder / (name + ".out"), folder / (name + ".err"));
     std::uint64_t window = 0;
@@ -85,7 +98,7 @@ HeldRun grabHeldRun(const std::vector<std::string>& arguments, const std::filesy
         for (int i = waited / 10; i < seconds; ++i) {
             std::this_thread::sleep_for(std::chrono::seconds(1));
             Grab grab = grabWindow(window);
-            if (!grab.rgba.empty() && grab.rgba == last.rgba) {
+            if (!grab.rgba.empty() && !last.rgba.empty() && largestGrabDifference(grab, last) <= tolerance) {
                 run.grab = std::move(grab);
                 break;
             }

@@ -42,11 +42,12 @@ struct HeldRun {
 // Runs `arguments` (the program first; the run held by --settings-hold)
 // with its streams in `folder`, holds `key` down from the window's
 // appearance when one is named, waits for the run's word that it is held,
-// grabs the held picture (two grabs a second apart that match) into
-// `folder`/`name`.png (or into $VARNEL_KEEP_GRABS when set), closes the
-// window and waits for the program's end.
+// grabs the held picture (two grabs a second apart that match: no byte
+// differs by more than `tolerance`) into `folder`/`name`.png (or into
+// $VARNEL_KEEP_GRABS when set), closes the window and waits for the
+// program's end.
 HeldRun grabHeldRun(const std::vector<std::string>& arguments, const std::filesystem::path& folder,
-                    const std::string& name, const std::string& key = "", int seconds = 600);
+                    const std::string& name, const std::string& key = "", int seconds = 600, int tolerance = 0);
 
 // True when every pixel of the grab has the first one's colour.
 bool flatGrab(const Grab& grab);

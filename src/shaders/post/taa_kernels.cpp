@@ -32,6 +32,13 @@ YCoCg toYCoCg(float r, float g, float b) {
     return {r / 4.0f + g / 2.0f + b / 4.0f, (r - b) / 2.0f, g / 2.0f - r / 4.0f - b / 4.0f};
 }
 
+// The clipped history, or the current colour where the history gives no
+// number: a NaN or an infinity (a read at a NaN or infinite motion, or a
+// history that holds one) would pass through any weight, even 0, into the
+// next history and from there, through the linear reads, over the whole
+// picture for good. A finite history is kept as it is, bit for bit.
+inline float heldBack(float clipped, float current) { return std::isfinite(clipped) ? clipped : current; }
+
 // One pixel at a time, each texel loaded where it lies: batches that reach
 // past the picture's edges.
 void taaPixelByPixel(const KernelContext& k, PixelBatch& b) {
@@ -99,8 +106,9 @@ void taaPixelByPixel(const KernelContext& k, PixelBatch& b) {
         const float t =
             std::max(std::max(std::fabs(d.y) / e.y, std::fabs(d.co) / e.co), std::max(std::fabs(d.cg) / e.cg, 1.0f));
         const YCoCg c = {mean.y + d.y / t, mean.co + d.co / t, mean.cg + d.cg / t};
-        const float clipped[3] = {c.y + c.co - c.cg, c.y + c.cg, c.y - c.co - c.cg};
         const float a = inside ? weight * (1.0f - reactive) : 0.0f;
+        const float clipped[3] = {heldBack(c.y + c.co - c.cg, current[0]), heldBack(c.y + c.cg, current[1]),
+                                  heldBack(c.y - c.co - c.cg, current[2])};
         for (std::uint32_t q = 0; q < 3; ++q)
             b.colour[0][q][n] = std::max(current[q] + a * (clipped[q] - current[q]), 0.0f);
         b.colour[0][3][n] = 1.0f;
@@ -278,7 +286,10 @@ void taaBlend4(const float (*means)[kTaaBatch], const float (*spreads)[kTaaBatch
     const __m128 a = _mm_loadu_ps(blend + n);
     for (std::uint32_t q = 0; q < 3; ++q) {
         const __m128 current = _mm_loadu_ps(currents[q] + n);
-        _mm_storeu_ps(out[q] + n, maxOf(_mm_add_ps(current, _mm_mul_ps(a, _mm_sub_ps(clipped[q], current))), zero));
+        // heldBack: x - x is 0 for a finite x alone.
+        const __m128 finite = _mm_cmpeq_ps(_mm_sub_ps(clipped[q], clipped[q]), zero);
+        const __m128 kept = select(finite, clipped[q], current);
+        _mm_storeu_ps(out[q] + n, maxOf(_mm_add_ps(current, _mm_mul_ps(a, _mm_sub_ps(kept, current))), zero));
     }
     _mm_storeu_ps(out[3] + n, one);
 }
@@ -398,8 +409,10 @@ void taaBlend4(const float (*means)[kTaaBatch], const float (*spreads)[kTaaBatch
         const __m256 a = _mm256_loadu_ps(blend + n);
         for (std::uint32_t q = 0; q < 3; ++q) {
             const __m256 current = _mm256_loadu_ps(currents[q] + n);
-            _mm256_storeu_ps(
-                out[q] + n, maxOf8(_mm256_add_ps(current, _mm256_mul_ps(a, _mm256_sub_ps(clipped[q], current))), zero));
+            const __m256 finite = _mm256_cmp_ps(_mm256_sub_ps(clipped[q], clipped[q]), zero, _CMP_EQ_OQ);
+            const __m256 kept = _mm256_blendv_ps(current, clipped[q], finite);
+            _mm256_storeu_ps(out[q] + n,
+                             maxOf8(_mm256_add_ps(current, _mm256_mul_ps(a, _mm256_sub_ps(kept, current))), zero));
         }
         _mm256_storeu_ps(out[3] + n, one);
     }
@@ -627,7 +640,8 @@ void taaPixel(const KernelContext& k, PixelBatch& b) {
         const float t =
             std::max(std::max(std::fabs(d.y) / e.y, std::fabs(d.co) / e.co), std::max(std::fabs(d.cg) / e.cg, 1.0f));
         const YCoCg c = {mean.y + d.y / t, mean.co + d.co / t, mean.cg + d.cg / t};
-        const float clipped[3] = {c.y + c.co - c.cg, c.y + c.cg, c.y - c.co - c.cg};
+        const float clipped[3] = {heldBack(c.y + c.co - c.cg, currents[0][n]), heldBack(c.y + c.cg, currents[1][n]),
+                                  heldBack(c.y - c.co - c.cg, currents[2][n])};
         const float a = blend[n];
         for (std::uint32_t q = 0; q < 3; ++q)
             b.colour[0][q][n] = std::max(currents[q][n] + a * (clipped[q] - currents[q][n]), 0.0f);

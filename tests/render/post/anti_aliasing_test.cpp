@@ -229,6 +229,80 @@ TEST(TaaPass, KeepsItsBitsOnUnevenInputs) {
     }
 }
 
+// Inputs that once stuck: a picture whose motion is NaN (the previous
+// camera's matrix held NaNs) or infinite (a motion past the RG16F range), or
+// a history holding a NaN (a scene colour that held one). A NaN or an
+// infinity read from the history passed through the blend's weight, even 0,
+// into the next history, and the linear reads of that one spread it until
+// the whole picture was black for good. The picture with such inputs shows
+// the scene colour where the history gives no number, and the next picture
+// is the one a run with clean inputs gives, bit for bit. On a size whose
+// rows end in part batches, so that every way through the kernel is taken.
+struct StuckRun {
+    Pixels second, third;
+};
+
+StuckRun runOfThree(float motion, bool nanInColour) {
+    constexpr std::uint32_t w = 37, h = 3, n = w * h;
+    std::unique_ptr<rhi::Device> device = fixtures::cpuDevice();
+    SceneTargets targets = makeSceneTargets(*device, w, h);
+    TaaPass pass(*device, targets);
+    fixtures::writeDepth(*device, *targets.depth, std::vector<float>(n, 0.5f));
+    fixtures::writeTexture(*device, *targets.reactive, std::vector<std::uint8_t>(n, 0));
+    const auto resolve = [&](std::uint32_t use, std::uint32_t read, const Pixels& colour, float move) {
+        fixtures::writeColour(*device, *targets.colour, colour);
+        fixtures::writeColour(*device, *targets.motion, Pixels(n, {move, move, 0, 0}));
+        ResolvePlan p;
+        p.width = w;
+        p.height = h;
+        p.useHistory = use;
+        p.readIndex = read;
+        p.jitterX = 0.25f;
+        p.jitterY = -0.125f;
+        p.historyWeight = 0.9f;
+        p.clipScale = 1.25f;
+        p.next = {1, w, h, 0, 1 - read};
+        rhi::CommandList* list = device->createCommandList();
+        EXPECT_TRUE(pass.resolve(*list, ResolveInputs{p, 0.0f, {}, 1.0f, false}).ok);
+        device->waitIdle(device->submit(list));
+        return fixtures::readColour(*device, *pass.output(p));
+    };
+    Pixels first(n, {0.5f, 0.25f, 0.125f, 1.0f});
+    if (nanInColour) first[w + 17] = {std::nanf(""), std::nanf(""), std::nanf(""), 1.0f};
+    resolve(0, 0, first, 0.0f);
+    StuckRun run;
+    run.second = resolve(1, 1, Pixels(n, {0.5f, 0.25f, 0.125f, 1.0f}), motion);
+    Pixels third(n);
+    for (std::size_t i = 0; i < n; ++i) third[i] = {0.25f + 0.01f * static_cast<float>(i % 7), 0.3f, 0.125f, 1.0f};
+    run.third = resolve(1, 0, third, 0.0f);
+    EXPECT_EQ(fixtures::deviceErrors(*device), "");
+    return run;
+}
+
+TEST(TaaPass, ANonFiniteMotionOrHistoryLeavesAtOnce) {
+    struct Case {
+        const char* name;
+        float motion;     // of the second picture, everywhere
+        bool nanInColour; // the first picture's colour has a NaN in one pixel
+    };
+    const Case cases[] = {
+        {"NaN motion", std::nanf(""), false},
+        {"infinite motion", INFINITY, false},
+        {"minus infinite motion", -INFINITY, false},
+        {"a NaN in the history", 0.0f, true},
+    };
+    const StuckRun clean = runOfThree(0.0f, false);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const StuckRun run = runOfThree(c.motion, c.nanInColour);
+        for (std::size_t i = 0; i < run.second.size(); ++i) {
+            EXPECT_EQ(run.second[i], (std::array<float, 4>{0.5f, 0.25f, 0.125f, 1.0f}))
+                << "second picture, pixel " << i;
+            EXPECT_EQ(run.third[i], clean.third[i]) << "third picture, pixel " << i;
+        }
+    }
+}
+
 TEST(TaaExp, FollowsTheLibrarysExp) {
     for (float x = -12.0f; x <= 0.0f; x += 0.0137f) {
         const float want = std::exp(x);

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace varnel {
 namespace {
@@ -27,11 +28,18 @@ protected:
         if (display_ == nullptr) GTEST_SKIP() << "no Xvfb";
         ::setenv("SDL_AUDIODRIVER", "dummy", 1);
     }
-    // The flow held from flow tick `tick`, grabbed as `name`.
-    static test::HeldRun held(std::uint64_t tick, const std::string& name, const std::string& key = "") {
-        return test::grabHeldRun({VARNEL_PROGRAM, "--disc", (dir_->path() / "disc").string(), "--size", "320x224",
-                                  "--no-taa", "--no-focus-watch", "--settings-hold", std::to_string(tick) + ":1000000"},
-                                 dir_->path(), name, key);
+    // The flow held from flow tick `tick`, grabbed as `name`; without the
+    // TAA unless `taa` (the player's default). A held picture with the TAA
+    // still moves with the jitter's eight phases (edges by up to half the
+    // range): it is taken when a grab falls on the phase of the one a
+    // second before, within a few levels of it.
+    static test::HeldRun held(std::uint64_t tick, const std::string& name, const std::string& key = "",
+                              bool taa = false) {
+        std::vector<std::string> arguments = {
+            VARNEL_PROGRAM,     "--disc",          (dir_->path() / "disc").string(), "--size", "320x224",
+            "--no-focus-watch", "--settings-hold", std::to_string(tick) + ":1000000"};
+        if (!taa) arguments.insert(arguments.begin() + 5, "--no-taa");
+        return test::grabHeldRun(arguments, dir_->path(), name, key, 600, taa ? 8 : 0);
     }
     static void expectEnded(const test::HeldRun& run, const std::string& kind) {
         ASSERT_TRUE(run.windowSeen) << run.err;
@@ -56,6 +64,15 @@ TEST_F(FlowEnd, TheDemoAfterTheTitlesTimeOut) {
     EXPECT_EQ(run.err.find("varnel: the demo cannot be loaded"), std::string::npos) << run.err;
     EXPECT_NE(run.out.find("; the flow ended in the demo\n"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find(" ticks, 0 of them the race's\n"), std::string::npos) << run.out;
+    expectEnded(run, "the demo");
+}
+
+// The player's default settings resolve the demo through the TAA. The
+// demo's first picture has a camera of no numbers, so the next one's motion
+// is NaN everywhere: the history must not keep that.
+TEST_F(FlowEnd, TheDemoWithTheTaa) {
+    const test::HeldRun run = held(2400, "flow_demo_taa", "", true);
+    EXPECT_NE(run.out.find("; the flow ended in the demo\n"), std::string::npos) << run.out;
     expectEnded(run, "the demo");
 }
 
