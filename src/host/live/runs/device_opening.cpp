@@ -65,7 +65,7 @@ core::Outcome<core::Done> openDeviceAndRecorder(const RaceOptions& options, cons
         opened.recorder.emplace(gpu, *drawn.scene, drawn.sheets, drawn.width, drawn.height, *opening.clock,
                                 opened.asked, 2, drawn.pool);
     render::FrameRecorder& recorder = *opened.recorder;
-    if (opening.startsRayTracing) startRayTracing(recorder, drawn.race->scene, world, opening.materials);
+    if (drawn.race != nullptr) startRayTracing(recorder, drawn.race->scene, world, opening.materials);
     if (opening.sceneParts) recorder.setPartPlan(*opening.sceneParts, options.scenePartWeight);
     if (opening.fitViews) opening.fitViews(recorder);
 

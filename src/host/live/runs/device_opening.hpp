@@ -49,10 +49,8 @@ struct DeviceOpening {
     // being dropped with a note.
     bool mustReproduce = true;
     render::TextureEncoder* encoder = nullptr;
-    // The race's ray-traced world handed to the recorder (startRayTracing),
-    // with the material-class view when a table is given. The windowed race
-    // does not hand it over.
-    bool startsRayTracing = false;
+    // The material-class view of the race's ray-traced world, given to the
+    // recorder with the world when a table is given.
     const render::MaterialTable* materials = nullptr;
     // The recorder's scene part plan with the options' part weight; none
     // keeps the recorder's own.
@@ -72,7 +70,8 @@ struct DeviceAndRecorder {
 
 // Opens the device (openRunDevice), makes the target, sets up the race's
 // ray tracing (setUpRayTracing), makes the recorder with the options' played
-// anti-aliasing and 2 frame slots, and checks that the race's scene went to
+// anti-aliasing and 2 frame slots, hands a race's ray-traced world to it
+// (startRayTracing: nothing when ray tracing is off), and checks that the race's scene went to
 // the GPU with all its mip levels (a contract failure when it did not); the
 // first failure is the answer. What was made stays in `opened` when a later
 // step fails or throws, so that the run releases it in its own order (its

@@ -265,7 +265,6 @@ std::int32_t runPrepared(core::Outcome<PreparedRace> prepared, const RaceOptions
     };
     opening.mustReproduce = true;
     opening.encoder = encoder.get();
-    opening.startsRayTracing = true;
     opening.materials = materials ? &*materials : nullptr;
     opening.sceneParts = options.sceneParts;
     const auto openedAll = openDeviceAndRecorder(options, opening, opened);
