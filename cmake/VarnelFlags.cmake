@@ -18,6 +18,17 @@ if(NOT CMAKE_SYSTEM_PROCESSOR MATCHES "x86_64|AMD64")
   message(FATAL_ERROR "Varnel's bit-exact maths is only checked on x86-64")
 endif()
 
+# LLVM's linker where there is one (not for the Windows cross build): it
+# links the sanitized test programs about five times faster than GNU ld. The
+# code linked is the same.
+if(NOT WIN32)
+  include(CheckLinkerFlag)
+  check_linker_flag(CXX -fuse-ld=lld VARNEL_HAS_LLD)
+  if(VARNEL_HAS_LLD)
+    add_link_options(-fuse-ld=lld)
+  endif()
+endif()
+
 if(VARNEL_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer
                       -fno-sanitize-recover=undefined)
