@@ -198,20 +198,26 @@ const char* antiAliasingName(std::uint8_t kind) {
 
 // ---- the run ----------------------------------------------------------------
 
-std::int32_t runCommandLineRace(const RaceOptions& options, const DllFolderHooks& hooks) {
-    if (options.settingsMenuAt) return failRun("--settings-menu-at: the settings menu is not built yet");
+core::Outcome<core::Done> probeRunOutputs(const RaceOptions& options) {
+    using Result = core::Outcome<core::Done>;
     if (options.shotRange) {
         const auto probed = core::probeWritable(shotFileName(options.out, options.shotRange->first));
-        if (!probed.ok) return failRun("--shot-range: " + probed.error);
+        if (!probed.ok) return Result::failure("--shot-range: " + probed.error);
     }
     if (options.shot) {
         const auto probed = core::probeWritable(options.out);
-        if (!probed.ok) return failRun("--shot: " + probed.error);
+        if (!probed.ok) return Result::failure("--shot: " + probed.error);
     }
     if (!options.soundOut.empty()) {
         const auto probed = core::probeWritable(options.soundOut);
-        if (!probed.ok) return failRun("--sound-out: " + probed.error);
+        if (!probed.ok) return Result::failure("--sound-out: " + probed.error);
     }
+    return core::Done{};
+}
+
+std::int32_t runCommandLineRace(const RaceOptions& options, const DllFolderHooks& hooks) {
+    if (options.settingsMenuAt) return failRun("--settings-menu-at: the settings menu is not built yet");
+    if (auto probed = probeRunOutputs(options); !probed.ok) return failRun(probed.error);
     SteadyClock clock;
     const std::string disc = discLocation(options);
     return runPrepared(loadCommandLineRace(options, disc, clock, {}), options, clock, hooks);
