@@ -91,7 +91,8 @@ std::int32_t headlessRun(const RaceOptions& options) {
     std::printf("%s\n", printLoadTimes(race, options.threads).c_str());
 
     const std::uint64_t runTicks = std::min(options.ticks, race.setUp.tickCount);
-    const auto presses = checkRacePresses(race.setUp.racePresses, race.setUp.start, runTicks);
+    const auto presses =
+        checkRacePresses(race.setUp.racePresses, race.setUp.start, race.session->simData().introShotsEnd, runTicks);
     if (!presses.ok) return failed(presses.error);
 
     const bool replay = race.setUp.replay != nullptr;

@@ -255,6 +255,12 @@ TEST_F(PlayerMessages, EachRunKindGivesAFaultOneExitCodeAndNamesWhatIsWrong) {
         {{"--race", "--headless", "--disc", "@camera"}, {}, 2, camera, true},
         {with({"--race", "--disc", "@camera", "--shot", "100", "--out", "@folder/shot.png"}), {}, 2, camera, true},
         {with({"--race", "--disc", "@camera", "--deterministic", "--ticks", "100"}), {}, 2, camera, true},
+        // A race with no replay runs 3,600 ticks, however many --ticks asks.
+        {{"--race", "--headless", "--disc", "@disc", "--ticks", "5000", "--race-press", "view@4000"},
+         {},
+         2,
+         "varnel: --race-press view@4000 is past the run's last tick (the run steps 3600 ticks, 0 to 3599)",
+         true},
         // Output files that cannot be written: before the load.
         {{"--race", "--disc", "@disc", "--shot", "5", "--out", "@folder"},
          {},

@@ -243,7 +243,8 @@ std::int32_t runPrepared(core::Outcome<PreparedRace> prepared, const RaceOptions
     std::printf("%s\n", printLoadTimes(prepared.value, options.threads).c_str());
     const auto limit = checkShotRange(options, prepared.value.setUp.tickCount);
     if (!limit.ok) return failRun(limit.error);
-    const auto presses = checkRacePresses(prepared.value.setUp.racePresses, prepared.value.setUp.start, limit.value);
+    const auto presses = checkRacePresses(prepared.value.setUp.racePresses, prepared.value.setUp.start,
+                                          prepared.value.session->simData().introShotsEnd, limit.value);
     if (!presses.ok) return failRun(presses.error);
 
     // The target, the race's stage and its sound capture are made once the
