@@ -318,12 +318,35 @@ Outcome<Done> flushFileToDisk(const fs::path& path) {
 
 Outcome<Done> probeWritable(const std::string& path) {
     const fs::path target(path);
-    if (auto made = makeParentFolder(target); !made.ok) return made;
-    const fs::path temporary = randomTempSibling(target);
-    auto written = writeTempFile(temporary, {}, false);
     std::error_code ec;
-    fs::remove(temporary, ec);
-    return written;
+    const fs::file_status status = fs::status(target, ec);
+    if (fs::is_directory(status))
+        return Outcome<Done>::failure("cannot write " + pathText(target) + ": it is a folder, not a file");
+    if (auto made = makeParentFolder(target); !made.ok) return made;
+    // The folder must take a new file (the atomic writers write a sibling
+    // first), and a file that is there must open for writing as it stands
+    // (nothing is cut). The refusal names the file the run would write.
+    const fs::path sibling = randomTempSibling(target);
+    int fd = -1;
+    int error = withRetries([&] {
+        fd = ::open(sibling.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        return fd < 0 ? errno : 0;
+    });
+    if (fd < 0) {
+        const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+        return Outcome<Done>::failure("cannot write " + pathText(target) + ": no file can be made in " +
+                                      pathText(folder) + " (" + systemText(error) + ")");
+    }
+    ::close(fd);
+    fs::remove(sibling, ec);
+    if (!fs::exists(status)) return Done{};
+    error = withRetries([&] {
+        fd = ::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        return fd < 0 ? errno : 0;
+    });
+    if (fd < 0) return Outcome<Done>::failure(fileErrorText("cannot write", target, error));
+    ::close(fd);
+    return Done{};
 }
 
 bool canWriteFolder(const fs::path& folder) {

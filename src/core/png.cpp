@@ -1,6 +1,7 @@
 #include "core/png.hpp"
 
 #include "core/files.hpp"
+#include "core/text.hpp"
 
 #include <cerrno>
 #include <cstring>
@@ -41,13 +42,16 @@ std::uint32_t chunkCrc(const std::uint8_t* typeAt, std::size_t dataSize) {
 }
 
 Outcome<Done> writeWhole(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
-    const auto failure = [&path] {
-        return Outcome<Done>::failure("writePng: cannot write " + narrowPathText(path).value_or(pathText(path)));
+    const auto failure = [&path](int error) {
+        return Outcome<Done>::failure("writePng: cannot write " + narrowPathText(path).value_or(pathText(path)) + ": " +
+                                      systemErrorText(error));
     };
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) return failure();
+    if (fd < 0) return failure(errno);
     const bool written = writeAll(fd, bytes);
-    if (::close(fd) != 0 || !written) return failure();
+    const int writeError = written ? 0 : errno;
+    if (::close(fd) != 0 && written) return failure(errno);
+    if (!written) return failure(writeError);
     return Done{};
 }
 

@@ -211,6 +211,18 @@ std::vector<std::string> listAdapters();
 // reference device elsewhere).
 Backend builtInBackend();
 
+// The CPU device's drawing threads as VARNEL_DEVICE_THREADS's text asks for
+// them: count 0 when it is unset or empty (the processor count, at most 16),
+// else its count of 1 to 16 in decimal digits; any other text is not valid.
+// A run reads it before it loads anything, so that a bad value is refused
+// first.
+inline constexpr unsigned kMostDeviceThreads = 16;
+struct DeviceThreadsAsked {
+    bool valid = true;
+    unsigned count = 0;
+};
+DeviceThreadsAsked deviceThreadsAsked(const char* text);
+
 } // namespace varnel::rhi
 
 namespace varnel::render {

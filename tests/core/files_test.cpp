@@ -181,6 +181,34 @@ TEST(Folders, ProbesLeaveNothingBehind) {
     EXPECT_TRUE(namesIn(dir.path()) == std::vector<std::string>{"out"});
 }
 
+// A run's output refused before the run names the file it would write and
+// why; a file that is there is left as it was.
+TEST(Folders, AProbeNamesTheFileAndTheReason) {
+    TempDir dir;
+    fs::create_directories(dir / "folder");
+    test::writeFile(dir / "kept.png", "old picture");
+    struct Case {
+        std::string path;
+        std::string error; // empty: writable
+    };
+    const std::vector<Case> cases = {
+        {(dir / "kept.png").string(), ""},
+        {(dir / "new.png").string(), ""},
+        {(dir / "folder").string(), "cannot write " + (dir / "folder").string() + ": it is a folder, not a file"},
+        {(dir / "folder").string() + "/",
+         "cannot write " + (dir / "folder").string() + "/: it is a folder, not a file"},
+        {"/proc/version", "cannot write /proc/version: no file can be made in /proc (No such file or directory)"},
+        {"/proc/shot.png", "cannot write /proc/shot.png: no file can be made in /proc (No such file or directory)"},
+    };
+    for (const Case& c : cases) {
+        const auto probed = probeWritable(c.path);
+        EXPECT_EQ(probed.ok, c.error.empty()) << c.path;
+        EXPECT_EQ(probed.ok ? std::string() : probed.error, c.error) << c.path;
+    }
+    EXPECT_EQ(test::readFile(dir / "kept.png"), "old picture");
+    EXPECT_TRUE(namesIn(dir.path()) == (std::vector<std::string>{"folder", "kept.png"}));
+}
+
 // Runs body in a child process and returns its exit code.
 template <class Body> int inChild(Body body) {
     const pid_t pid = ::fork();

@@ -155,8 +155,14 @@ TEST(WritePng, AMissingFolderFailsAndIsNotMade) {
     const auto result = writePng(path, 1, 1, std::vector<std::uint8_t>{1, 2, 3, 4});
     EXPECT_FALSE(result.ok);
     EXPECT_EQ(result.kind, kPlainFailure);
-    EXPECT_EQ(result.error, "writePng: cannot write " + path.string());
+    EXPECT_EQ(result.error, "writePng: cannot write " + path.string() + ": No such file or directory");
     EXPECT_FALSE(fs::exists(dir / "missing"));
+}
+
+TEST(WritePng, AFolderInThePlaceOfTheFileIsRefusedWithTheReason) {
+    TempDir dir;
+    const auto result = writePng(dir.path(), 1, 1, std::vector<std::uint8_t>{1, 2, 3, 4});
+    EXPECT_EQ(result.error, "writePng: cannot write " + dir.path().string() + ": Is a directory");
 }
 
 TEST(WritePng, ReplacesAnExistingFile) {

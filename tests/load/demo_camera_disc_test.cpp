@@ -85,13 +85,10 @@ TEST(DemoCameraDisc, TheDemoCameraShowsTheDiscsRaceInEveryView) {
         sim::DemoCameraInput input;
         input.nextView = tick % 120 == 0 && tick > 0 ? 1 : 0;
         sim::demoCamera(demo, camera, view.value, *state, data, input, tick);
-        // The disc's demo shots hold placeholder floats (rolls of hundreds of
-        // radians), so only the views placed here are checked for finite
-        // values; the record views' node must still lie on the ring.
-        if (demo.view >= 2) {
-            for (float lane : camera.position) ASSERT_TRUE(std::isfinite(lane)) << tick;
-            for (float lane : camera.viewMatrix) ASSERT_TRUE(std::isfinite(lane)) << tick;
-        }
+        // Every view, the record views' shots of the disc among them, places
+        // the camera with numbers; the views' node lies on the ring.
+        for (float lane : camera.position) ASSERT_TRUE(std::isfinite(lane)) << tick;
+        for (float lane : camera.viewMatrix) ASSERT_TRUE(std::isfinite(lane)) << tick;
         ASSERT_GE(demo.courseNode, 0) << tick;
         ASSERT_LT(demo.courseNode, nodes) << tick;
         ASSERT_EQ(demo.view, static_cast<std::int32_t>(tick / 120)) << tick;

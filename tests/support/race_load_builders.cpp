@@ -100,6 +100,41 @@ std::vector<course::FlyoverShot> flyoverShots() {
     return shots;
 }
 
+// A shot of the demo's record views: the camera above and behind the
+// followed car looking ahead of it along the lanes (points counted from the
+// car's node), zoom 360 and roll 0, so that the demo's first tick, which
+// plays one before the follow view holds the camera, has a camera of
+// numbers. Its entry's words are the demo's own scale: 4 nodes of lead-in,
+// easing 0.5 and 0.5, 60 ticks. Kind bit 0 gives it a second point (lower
+// and closer, the camera easing down to it), bit 1 the block of cut words.
+std::vector<std::uint8_t> demoShotBody(std::uint32_t kind) {
+    using P = course::FlyoverPoint;
+    const P cameraA{4, 12.0f, -96.0f, 0.02f};
+    const P cameraB{4, 8.0f, -48.0f, 0.0f};
+    const P target{4, -6.0f, -16.0f, 0.0f};
+    std::vector<std::uint8_t> body;
+    const auto putPoint = [&body](const P& camera, const P& aim) {
+        course::putFloats(body, {camera.x, camera.y, camera.z, 360.0f, aim.x, aim.y, aim.z, 0.0f});
+    };
+    if ((kind & 1) != 0) {
+        for (const P* point : {&cameraA, &target, &cameraB, &target}) put32(body, point->kind);
+        putPoint(cameraA, target);
+        putPoint(cameraB, target);
+        course::putFloats(body, {4.0f, 0.5f, 0.5f, 60.0f});
+    } else {
+        put32(body, cameraA.kind);
+        put32(body, target.kind);
+        course::putFloats(body, {4.0f, 0.5f});
+        putPoint(cameraA, target);
+    }
+    if ((kind & 2) != 0) {
+        put16(body, 7);
+        put16(body, 8);
+        for (int i = 0; i < 7; ++i) putF32(body, 0.0f);
+    }
+    return body;
+}
+
 } // namespace
 
 std::vector<std::uint8_t> raceCameraPath(std::span<const std::uint16_t> introEnds, std::uint32_t demoShots) {
@@ -114,7 +149,8 @@ std::vector<std::uint8_t> raceCameraPath(std::span<const std::uint16_t> introEnd
     }
     std::vector<course::CameraShotSpec> demo;
     for (std::uint32_t k = 0; k < demoShots; ++k)
-        demo.push_back({k % 4, static_cast<std::uint16_t>(k), static_cast<std::uint16_t>(100 + k)});
+        demo.push_back(
+            {k % 4, static_cast<std::uint16_t>(k), static_cast<std::uint16_t>(100 + k), demoShotBody(k % 4)});
     return course::cameraPathFile({course::cameraPathSection(intro), course::cameraPathSection(demo),
                                    course::cameraPathSection(demo), course::cameraPathSection(demo)});
 }

@@ -6,6 +6,7 @@
 #include "config/disc_location.hpp"
 #include "host/live/runs/fail_run.hpp"
 #include "host/live/windowed_parts.hpp"
+#include "host/race/data_at_fault.hpp"
 #include "host/race/headless_run.hpp"
 #include "host/race/setup/race_openers.hpp"
 #include "replay/last_race.hpp"
@@ -113,7 +114,7 @@ private:
             recorded = recordingResult(window_.targets.record, window_.targets.lastRace, 0, stage.recording());
         const std::uint64_t ticks = stage.ticks();
         const std::uint64_t hash = stage.replayHash();
-        if (!ran.ok) return failRun(ran.error);
+        if (!ran.ok) return failRun(withDataAtFault(ran.error, stage.setUpStart()));
         for (const std::string& path : recorded.written)
             std::printf("recorded %llu ticks to %s\n", static_cast<Count>(ticks), path.c_str());
         for (const std::string& warning : recorded.warnings) std::fprintf(stderr, "warning: %s\n", warning.c_str());

@@ -6,18 +6,22 @@
 #include "config/settings_merge.hpp"
 #include "config/usage_text.hpp"
 #include "core/outcome.hpp"
+#include "core/text.hpp"
 #include "host/live/console.hpp"
 #include "host/live/crash.hpp"
 #include "host/live/dll_search.hpp"
 #include "host/live/problem_dialog.hpp"
 #include "host/live/relaunch.hpp"
 #include "host/live/runs.hpp"
+#include "host/live/runs/device_run.hpp"
 #include "host/live/runs/run_guard.hpp"
 #include "host/live/update_check.hpp"
 #include "host/settings_menu_state.hpp"
 #include "load/run_environment.hpp"
+#include "rhi/device.hpp"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string_view>
 
@@ -47,6 +51,16 @@ void printNotices(const RaceOptions& options) {
                     "recorded)\n");
 }
 
+// A bad VARNEL_DEVICE_THREADS is refused before the disc is opened, not
+// when the device is made after the load.
+std::string deviceThreadsRefusal() {
+    const char* text = std::getenv("VARNEL_DEVICE_THREADS");
+    if (rhi::deviceThreadsAsked(text).valid) return {};
+    const std::string most = std::to_string(rhi::kMostDeviceThreads);
+    return "VARNEL_DEVICE_THREADS is '" + core::shownText(text) + "', not a number of drawing threads from 1 to " +
+           most + ": set it to one, or unset it to draw on every processor (up to " + most + ")";
+}
+
 } // namespace
 
 RunOutcome runMain(int argc, char** argv, LaunchFiles& files) {
@@ -72,9 +86,16 @@ RunOutcome runMain(int argc, char** argv, LaunchFiles& files) {
         return endedBeforeTheRun(failRun(unbuilt), false);
     if (auto environment = readEnvironmentOptions(options); !environment.ok)
         return endedBeforeTheRun(failRun(environment.error), false);
+    if (const std::string threads = deviceThreadsRefusal(); !threads.empty())
+        return endedBeforeTheRun(failRun(threads), false);
     if (auto recording = checkRecordOptions(options); !recording.ok)
         return endedBeforeTheRun(failRun(recording.error), false);
     if (auto memory = checkPictureMemory(options); !memory.ok) return endedBeforeTheRun(failRun(memory.error), false);
+    // The race's output files are checked before anything is written or
+    // unpacked, not after the race is drawn.
+    if (!(options.menus && options.shot))
+        if (auto outputs = probeRunOutputs(options); !outputs.ok)
+            return endedBeforeTheRun(failRun(outputs.error), false);
 
     const LaunchPolicy policy = launchPolicyFor(options, !chdPath.empty());
     if (auto settled = settleLaunchFiles(files, options, policy); !settled.ok)

@@ -3,6 +3,7 @@
 #include "config/disc_location.hpp"
 #include "core/clock.hpp"
 #include "core/number_text.hpp"
+#include "host/race/data_at_fault.hpp"
 #include "host/race/race_presses.hpp"
 #include "host/race/setup/race_openers.hpp"
 #include "load/load_times.hpp"
@@ -90,14 +91,16 @@ std::int32_t headlessRun(const RaceOptions& options) {
     std::printf("%s\n", printLoadTimes(race, options.threads).c_str());
 
     const std::uint64_t runTicks = std::min(options.ticks, race.setUp.tickCount);
-    const auto presses = checkRacePresses(race.setUp.racePresses, race.setUp.start, runTicks);
+    const auto presses =
+        checkRacePresses(race.setUp.racePresses, race.setUp.start, race.session->simData().introShotsEnd, runTicks);
     if (!presses.ok) return failed(presses.error);
 
     const bool replay = race.setUp.replay != nullptr;
+    const RaceStart start = race.setUp.start;
     RaceStage stage(std::move(race), false);
     auto ran = runHeadlessTicks(stage.session(), *stage.drawer(), stage, options.ticks, clock, stage.mixer());
     stage.close();
-    if (!ran.ok) return failed(ran.error);
+    if (!ran.ok) return failed(withDataAtFault(ran.error, start));
     const HeadlessResult& result = ran.value;
     printHeadlessReport(result, replay, options);
     if (stage.mixer() != nullptr) std::printf("%s\n", stage.mixer()->runLine().c_str());

@@ -1,6 +1,7 @@
 #include "host/race/race_presses.hpp"
 
 #include "host/race/scripted_controls.hpp"
+#include "sim/race/race_step.hpp"
 
 #include <algorithm>
 #include <cstdio>
@@ -33,8 +34,12 @@ RacePressTexts parseRacePresses(std::span<const std::uint64_t> presses, std::uin
 }
 
 core::Outcome<core::Done> checkRacePresses(std::span<const std::uint64_t> presses, const RaceStart& race,
-                                           std::uint64_t runTicks) {
-    const std::uint64_t flyover = race.introTicks != 0 ? race.introTicks : 720;
+                                           std::uint32_t introShotsEnd, std::uint64_t runTicks) {
+    // A race set up without a replay records no intro: its flyover is the
+    // one the course's camera path makes (121 ticks on the synthetic disc).
+    std::uint64_t flyover = race.introTicks;
+    if (flyover == 0) flyover = sim::flyoverTicks(introShotsEnd);
+    if (flyover == 0) flyover = 720;
     auto texts = parseRacePresses(presses, runTicks, flyover, race.config.mode == 6);
     if (!texts.error.empty()) return core::Outcome<core::Done>::failure(std::move(texts.error));
     if (!texts.warning.empty()) std::printf("warning: %s\n", texts.warning.c_str());

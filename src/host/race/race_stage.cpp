@@ -1,6 +1,7 @@
 #include "host/race/race_stage.hpp"
 
 #include "core/hash.hpp"
+#include "host/race/data_at_fault.hpp"
 #include "host/race/pad_words.hpp"
 #include "host/race/race_presses.hpp"
 #include "load/sound_ramp_steps.hpp"
@@ -143,7 +144,7 @@ TickResult RaceStage::stepSession(RaceSession& session, RaceStage& stage, std::u
     }
 
     const auto stepped = session.step(input);
-    if (!stepped.ok) return stopped(1, stepped.error);
+    if (!stepped.ok) return stopped(1, withDataAtFault(stepped.error, stage.race_.setUp.start));
     if (stage.race_.setUp.replay) {
         if (auto failed = checkRaceStartRecord(stage.race_.setUp.start.introTicks, session.countdownStarted(), tick))
             return stopped(2, std::move(*failed));

@@ -116,6 +116,7 @@ public:
     audio::TickMixer* mixer() { return race_.mixer.get(); }
     // The race's tick count from its set-up: a run steps at most this many.
     std::uint64_t tickLimit() const { return race_.setUp.tickCount; }
+    const RaceStart& setUpStart() const { return race_.setUp.start; }
     const PreparedRace& prepared() const { return race_; }
     render::SceneDrawer* drawer() { return race_.drawer.get(); }
     const std::array<std::uint8_t, 3>& volumeSteps() const { return volumeSteps_; }

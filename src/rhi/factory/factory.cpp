@@ -15,16 +15,16 @@ namespace varnel::rhi {
 
 namespace {
 
+static_assert(kMostDeviceThreads == cpu::kMaxDeviceThreads);
+
 // VARNEL_DEVICE_THREADS (1 to 16) when set, else the processor count (at
 // most 16).
 unsigned deviceThreads() {
-    if (const char* text = std::getenv("VARNEL_DEVICE_THREADS"); text != nullptr && *text != 0) {
-        char* end = nullptr;
-        const unsigned long value = std::strtoul(text, &end, 10);
-        if (*end != 0 || value < 1 || value > cpu::kMaxDeviceThreads)
-            refuse(VARNEL_RHI_HERE, "Device::create: VARNEL_DEVICE_THREADS is '%s'; it is a count of 1 to 16", text);
-        return static_cast<unsigned>(value);
-    }
+    const char* text = std::getenv("VARNEL_DEVICE_THREADS");
+    const DeviceThreadsAsked asked = deviceThreadsAsked(text);
+    if (!asked.valid)
+        refuse(VARNEL_RHI_HERE, "Device::create: VARNEL_DEVICE_THREADS is '%s'; it is a count of 1 to 16", text);
+    if (asked.count != 0) return asked.count;
     const unsigned processors = std::thread::hardware_concurrency();
     if (processors == 0) return 1;
     return processors < cpu::kMaxDeviceThreads ? processors : cpu::kMaxDeviceThreads;

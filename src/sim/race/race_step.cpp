@@ -253,6 +253,11 @@ void endChecks(RulesContext& context) {
     if (stepSignedWord(state, hub::phase) == 6) endRace(state);
 }
 
+std::uint64_t flyoverTicks(std::uint32_t introShotsEnd) {
+    if (introShotsEnd < 30) return 0;
+    return std::max<std::uint64_t>(introShotsEnd, kFlyoverFadeTicks) + 1;
+}
+
 bool flyoverStep(RaceState& state, const SimData& simData, Events& events) {
     if (state.hub[hub::phase] != 0) return false;
     const bool skip = startPressed(state.pads[0]) || (raceModeFromHub(state) == 6 && startPressed(state.pads[1]));

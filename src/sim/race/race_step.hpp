@@ -65,6 +65,12 @@ enum class FlyoverKind : std::uint8_t { running = 0, fadeStarts = 1, fading = 2,
 // answers false). Appends the tick's lead-in record and, when the fade is
 // done, asks for the countdown.
 bool flyoverStep(RaceState& state, const SimData& simData, Events& events);
+// The ticks the race-start flyover lasts when Start does not skip it, from
+// the tick its intro shots end at: its 120-tick fade starts where the end
+// leaves room for it (at once for an end before tick 120), and the race's
+// next phase comes at the tick after the fade's last. Intro shots that end
+// before tick 30 never fade by themselves: 0.
+std::uint64_t flyoverTicks(std::uint32_t introShotsEnd);
 
 // One tick of the race clock.
 void raceClockStep(RaceState& state);

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 
 namespace varnel::host::live {
@@ -34,15 +35,18 @@ protected:
         std::ofstream(dir / "notgame" / "README.TXT") << "holiday pictures\n";
         std::ofstream(dir / "image.iso") << "an ISO image\n";
     }
-    ProgramRun run(std::vector<std::string> arguments) const {
+    ProgramRun run(std::vector<std::string> arguments,
+                   const std::vector<std::pair<std::string, std::string>>& extra = {}) const {
         arguments.insert(arguments.begin(), (dir / "program" / "varnel").string());
-        return test::runCaptured(arguments, {{"DISPLAY", ""},
-                                             {"WAYLAND_DISPLAY", ""},
-                                             {"VARNEL_DISC_FOLDER", ""},
-                                             {"VARNEL_DISC_CHD", ""},
-                                             {"VARNEL_NO_UPDATE_CHECK", "1"},
-                                             {"SDL_VIDEODRIVER", "dummy"},
-                                             {"SDL_AUDIODRIVER", "dummy"}});
+        std::vector<std::pair<std::string, std::string>> environment = {{"DISPLAY", ""},
+                                                                        {"WAYLAND_DISPLAY", ""},
+                                                                        {"VARNEL_DISC_FOLDER", ""},
+                                                                        {"VARNEL_DISC_CHD", ""},
+                                                                        {"VARNEL_NO_UPDATE_CHECK", "1"},
+                                                                        {"SDL_VIDEODRIVER", "dummy"},
+                                                                        {"SDL_AUDIODRIVER", "dummy"}};
+        environment.insert(environment.end(), extra.begin(), extra.end());
+        return test::runCaptured(arguments, environment);
     }
     std::string path(const char* name) const { return (dir / name).string(); }
 
@@ -143,6 +147,183 @@ TEST_F(PlayerMessages, EachRefusalEndsOnWhatWasWrongAndTheWayOut) {
         EXPECT_FALSE(fs::exists(dir / "program" / "disc")) << shown;
         EXPECT_FALSE(fs::exists(dir / "program" / "disc.part")) << shown;
     }
+}
+
+// The synthetic disc made by mkdisc into `folder`.
+void makeDemoDisc(const fs::path& folder) {
+    const char* binary = std::getenv("VARNEL_BINARY_DIR");
+    ASSERT_NE(binary, nullptr) << "run through ctest, which names the build folder";
+    const fs::path build(binary);
+    test::runProgram({(build / "mkdisc").string(), (build / "../../tools/demo/disc.txt").string(), folder.string()});
+    ASSERT_TRUE(fs::exists(folder / "SYSTEM.CNF"));
+}
+
+// A copy of the disc whose archive entry has every word that reads as a
+// float of a plausible size (a biased exponent of 101 to 159) set to 1e30,
+// as a disc damaged in its numbers. The entry is stored unpacked.
+void damageFloats(const fs::path& disc, const fs::path& copy, std::uint32_t entry) {
+    fs::copy(disc, copy, fs::copy_options::recursive);
+    const std::string executable = test::readFile(copy / "SXPR_275.14");
+    const auto word = [&](std::size_t at) {
+        std::uint32_t value = 0;
+        std::memcpy(&value, executable.data() + at, 4);
+        return value;
+    };
+    const std::size_t row = 0x10D258 + 16 * std::size_t{entry};
+    ASSERT_LE(row + 16, executable.size());
+    const std::size_t start = std::size_t{word(row)} * 2048;
+    const std::size_t stored = word(row + 8);
+    ASSERT_EQ(stored, word(row + 12)) << "entry " << entry << " is packed";
+    std::string archive = test::readFile(copy / "T7.ALL");
+    ASSERT_LE(start + stored, archive.size());
+    const float huge = 1e30f;
+    std::size_t changed = 0;
+    for (std::size_t at = start; at + 4 <= start + stored; at += 4) {
+        std::uint32_t value = 0;
+        std::memcpy(&value, archive.data() + at, 4);
+        const std::uint32_t exponent = (value >> 23) & 0xFF;
+        if (exponent <= 100 || exponent >= 160) continue;
+        std::memcpy(archive.data() + at, &huge, 4);
+        ++changed;
+    }
+    ASSERT_GT(changed, 0u);
+    std::ofstream(copy / "T7.ALL", std::ios::binary | std::ios::trunc) << archive;
+}
+
+struct RunCase {
+    std::vector<std::string> arguments; // "@name" is the path of that file or folder of the fixture
+    std::vector<std::pair<std::string, std::string>> environment;
+    int exitCode;
+    std::string lastLine; // "@name" likewise
+    bool loads;           // the race is loaded before the refusal
+};
+
+std::string withFixture(std::string text, const fs::path& dir) {
+    for (const char* name : {"course", "camera", "disc", "folder"}) {
+        const std::string marker = std::string("@") + name;
+        for (std::size_t at = text.find(marker); at != std::string::npos; at = text.find(marker, at))
+            text.replace(at, marker.size(), (dir / name).string());
+    }
+    return text;
+}
+
+// One fault, one exit code, whatever the run: a routine of the race refusing
+// damaged data stops the race early (1) and names the data; a frame that
+// cannot be drawn is an error (2). Output files and the environment are
+// refused before the disc is opened, naming the file and the reason.
+TEST_F(PlayerMessages, EachRunKindGivesAFaultOneExitCodeAndNamesWhatIsWrong) {
+    ASSERT_NO_FATAL_FAILURE(makeDemoDisc(dir / "disc"));
+    ASSERT_NO_FATAL_FAILURE(damageFloats(dir / "disc", dir / "course", 255)); // group 2's course pack
+    ASSERT_NO_FATAL_FAILURE(damageFloats(dir / "disc", dir / "camera", 470)); // its camera path
+    fs::create_directories(dir / "folder");
+
+    const std::string course = "a function refused at tick 0: courseLookUp: the point is in no segment; the data "
+                               "at fault: the course data (the course pack of group 2, sub 0) is damaged or not the "
+                               "game's";
+    const std::string camera = "varnel: frame 0: the camera has no projection (planes or field of view out of "
+                               "range); the data at fault: the camera path of group 2, sub 0 (the race-start "
+                               "flyover's shots) is damaged or not the game's";
+    const std::string threads = "varnel: VARNEL_DEVICE_THREADS is '%', not a number of drawing threads from 1 to "
+                                "16: set it to one, or unset it to draw on every processor (up to 16)";
+    const auto threadsText = [&threads](const std::string& value) {
+        std::string text = threads;
+        text.replace(text.find('%'), 1, value);
+        return text;
+    };
+    const std::vector<std::string> small = {"--size", "160x112"};
+    const auto with = [&small](std::vector<std::string> arguments) {
+        arguments.insert(arguments.end(), small.begin(), small.end());
+        return arguments;
+    };
+    const std::vector<RunCase> cases = {
+        {{"--race", "--headless", "--disc", "@course"}, {}, 1, "varnel: the race stopped early: " + course, true},
+        {with({"--race", "--disc", "@course", "--shot", "100", "--out", "@folder/shot.png"}),
+         {},
+         1,
+         "varnel: --shot 100: the race stopped first: " + course,
+         true},
+        {with({"--race", "--disc", "@course", "--shot-range", "0-100", "--out", "@folder/range"}),
+         {},
+         1,
+         "varnel: --shot-range 0-100: the race stopped first: " + course,
+         true},
+        {with({"--race", "--disc", "@course", "--deterministic", "--ticks", "100"}),
+         {},
+         1,
+         "varnel: the race stopped early: " + course,
+         true},
+        {{"--race", "--headless", "--disc", "@camera"}, {}, 2, camera, true},
+        {with({"--race", "--disc", "@camera", "--shot", "100", "--out", "@folder/shot.png"}), {}, 2, camera, true},
+        {with({"--race", "--disc", "@camera", "--deterministic", "--ticks", "100"}), {}, 2, camera, true},
+        // A race with no replay runs 3,600 ticks, however many --ticks asks.
+        {{"--race", "--headless", "--disc", "@disc", "--ticks", "5000", "--race-press", "view@4000"},
+         {},
+         2,
+         "varnel: --race-press view@4000 is past the run's last tick (the run steps 3600 ticks, 0 to 3599)",
+         true},
+        // Output files that cannot be written: before the load.
+        {{"--race", "--disc", "@disc", "--shot", "5", "--out", "@folder"},
+         {},
+         2,
+         "varnel: --shot: cannot write @folder: it is a folder, not a file",
+         false},
+        {{"--race", "--disc", "@disc", "--shot", "5", "--out", "/proc/version"},
+         {},
+         2,
+         "varnel: --shot: cannot write /proc/version: no file can be made in /proc (No such file or directory)",
+         false},
+        {{"--race", "--disc", "@disc", "--shot-range", "0-5", "--out", "/proc/race"},
+         {},
+         2,
+         "varnel: --shot-range: cannot write /proc/race-000000.png: no file can be made in /proc (No such file or "
+         "directory)",
+         false},
+        {{"--race", "--disc", "@disc", "--shot", "5", "--out", "@folder/shot.png", "--sound-out", "@folder"},
+         {},
+         2,
+         "varnel: --sound-out: cannot write @folder: it is a folder, not a file",
+         false},
+        // A bad device thread count: before the load, in every run.
+        {{"--race", "--disc", "@disc", "--shot", "5", "--out", "@folder/shot.png"},
+         {{"VARNEL_DEVICE_THREADS", "abc"}},
+         2,
+         threadsText("abc"),
+         false},
+        {{"--race", "--disc", "@disc", "--shot", "5", "--out", "@folder/shot.png"},
+         {{"VARNEL_DEVICE_THREADS", "17"}},
+         2,
+         threadsText("17"),
+         false},
+        {{"--race", "--disc", "@disc", "--shot", "5", "--out", "@folder/shot.png"},
+         {{"VARNEL_DEVICE_THREADS", "0"}},
+         2,
+         threadsText("0"),
+         false},
+        {{"--race", "--headless", "--disc", "@disc", "--ticks", "5"},
+         {{"VARNEL_DEVICE_THREADS", "-3"}},
+         2,
+         threadsText("-3"),
+         false},
+        {{"--race", "--headless", "--disc", "@disc", "--ticks", "5"},
+         {{"VARNEL_DEVICE_THREADS", "4\x1b[31m"}},
+         2,
+         threadsText("4\\x1B[31m"),
+         false},
+    };
+    for (const RunCase& c : cases) {
+        std::vector<std::string> arguments;
+        std::string shown;
+        for (const std::string& argument : c.arguments) {
+            arguments.push_back(withFixture(argument, dir.path()));
+            shown += argument + " ";
+        }
+        const ProgramRun result = run(arguments, c.environment);
+        EXPECT_EQ(result.exitCode, c.exitCode) << shown << result.err;
+        EXPECT_EQ(lastLine(result.err), withFixture(c.lastLine, dir.path())) << shown << result.err;
+        EXPECT_EQ(result.out.find("\nload: ") != std::string::npos, c.loads) << shown << result.out;
+    }
+    // No refusal before the load left a file where the run would write.
+    EXPECT_FALSE(fs::exists(dir / "folder" / "shot.png"));
 }
 
 TEST_F(PlayerMessages, WithoutADisplayTheFirstStartAsksNothingItCannotAsk) {

@@ -1,6 +1,7 @@
 #include "host/race/race_presses.hpp"
 
 #include "host/race/setup/race_start_words.hpp"
+#include "sim/race/race_step.hpp"
 
 #include <gtest/gtest.h>
 
@@ -61,9 +62,17 @@ TEST(RacePresses, Texts) {
 TEST(RacePresses, CheckAgainstTheRace) {
     RaceStart race = defaultRaceConfig();
     const std::vector<std::uint64_t> presses{1000};
-    EXPECT_TRUE(checkRacePresses(presses, race, 3000).ok);
+    EXPECT_TRUE(checkRacePresses(presses, race, 120, 3000).ok);
     race.config.mode = 6;
-    EXPECT_FALSE(checkRacePresses(presses, race, 3000).ok);
+    EXPECT_FALSE(checkRacePresses(presses, race, 120, 3000).ok);
+}
+
+// The flyover's length: its fade of 120 ticks ends at the intro shots' end,
+// or at tick 120 when they end sooner; shots ending before tick 30 never fade.
+TEST(RacePresses, TheFlyoverLastsAsItsIntroShotsAndFadeMakeIt) {
+    const std::pair<std::uint32_t, std::uint64_t> cases[] = {{0, 0},     {29, 0},    {30, 121},  {119, 121},
+                                                             {120, 121}, {121, 122}, {600, 601}, {719, 720}};
+    for (const auto& [end, ticks] : cases) EXPECT_EQ(sim::flyoverTicks(end), ticks) << end;
 }
 
 TEST(RacePresses, DueForThreeTicks) {

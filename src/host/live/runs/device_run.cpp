@@ -9,6 +9,7 @@
 #include "host/live/runs/fail_run.hpp"
 #include "host/live/runs/shots.hpp"
 #include "host/live/runs/sound_out.hpp"
+#include "host/race/data_at_fault.hpp"
 #include "host/race/headless_run.hpp"
 #include "host/race/main_loop.hpp"
 #include "host/race/race_presses.hpp"
@@ -48,6 +49,18 @@ private:
 
 // ---- RunOutputs -------------------------------------------------------------
 
+namespace {
+
+// A race that stops before the shot's tick is a race that stopped early,
+// with the exit code the headless run gives it (1); the option that waited
+// for the tick is named first.
+std::int32_t stoppedFirst(const std::string& prefix, const std::string& endText) {
+    std::fprintf(stderr, "varnel: %s: the race stopped first: %s\n", prefix.c_str(), endText.c_str());
+    return 1;
+}
+
+} // namespace
+
 FrameSink& RunOutputs::sinkOver(FrameSink& inner, rhi::Device& device, rhi::Texture& target, const RaceStage& stage,
                                 std::uint32_t pictures) {
     if (!options_.shotRange) return inner;
@@ -61,7 +74,7 @@ std::int32_t RunOutputs::writeShot(rhi::Device& device, rhi::Texture& target, rh
                                    const LoopSummary& loop) {
     const std::uint64_t tick = *options_.shot;
     const std::string prefix = "--shot " + std::to_string(tick);
-    if (!loop.endText.empty()) return failRun(prefix + ": the race stopped first: " + loop.endText);
+    if (!loop.endText.empty()) return stoppedFirst(prefix, loop.endText);
     if (loop.raceTicks != tick + 1 || loop.pictures == 0)
         return failRun(prefix + ": no picture of that tick was drawn");
     if (materialView_ && materialPicture == nullptr)
@@ -78,7 +91,7 @@ std::int32_t RunOutputs::writeShot(rhi::Device& device, rhi::Texture& target, rh
 std::int32_t RunOutputs::reportShotRange(const LoopSummary& loop) {
     const TickRange& r = *options_.shotRange;
     const std::string prefix = "--shot-range " + shotRangeText(r);
-    if (!loop.endText.empty()) return failRun(prefix + ": the race stopped first: " + loop.endText);
+    if (!loop.endText.empty()) return stoppedFirst(prefix, loop.endText);
     const std::uint64_t written = range_ ? range_->written() : 0;
     if (loop.raceTicks == r.last + 1 && written == r.last - r.first + 1) {
         std::printf("shot range: ticks %llu to %llu, %llu pictures to %s, %ux%u (%llu black: no camera), first pixel "
@@ -198,20 +211,26 @@ const char* antiAliasingName(std::uint8_t kind) {
 
 // ---- the run ----------------------------------------------------------------
 
-std::int32_t runCommandLineRace(const RaceOptions& options, const DllFolderHooks& hooks) {
-    if (options.settingsMenuAt) return failRun("--settings-menu-at: the settings menu is not built yet");
+core::Outcome<core::Done> probeRunOutputs(const RaceOptions& options) {
+    using Result = core::Outcome<core::Done>;
     if (options.shotRange) {
         const auto probed = core::probeWritable(shotFileName(options.out, options.shotRange->first));
-        if (!probed.ok) return failRun("--shot-range: " + probed.error);
+        if (!probed.ok) return Result::failure("--shot-range: " + probed.error);
     }
     if (options.shot) {
         const auto probed = core::probeWritable(options.out);
-        if (!probed.ok) return failRun("--shot: " + probed.error);
+        if (!probed.ok) return Result::failure("--shot: " + probed.error);
     }
     if (!options.soundOut.empty()) {
         const auto probed = core::probeWritable(options.soundOut);
-        if (!probed.ok) return failRun("--sound-out: " + probed.error);
+        if (!probed.ok) return Result::failure("--sound-out: " + probed.error);
     }
+    return core::Done{};
+}
+
+std::int32_t runCommandLineRace(const RaceOptions& options, const DllFolderHooks& hooks) {
+    if (options.settingsMenuAt) return failRun("--settings-menu-at: the settings menu is not built yet");
+    if (auto probed = probeRunOutputs(options); !probed.ok) return failRun(probed.error);
     SteadyClock clock;
     const std::string disc = discLocation(options);
     return runPrepared(loadCommandLineRace(options, disc, clock, {}), options, clock, hooks);
@@ -224,7 +243,8 @@ std::int32_t runPrepared(core::Outcome<PreparedRace> prepared, const RaceOptions
     std::printf("%s\n", printLoadTimes(prepared.value, options.threads).c_str());
     const auto limit = checkShotRange(options, prepared.value.setUp.tickCount);
     if (!limit.ok) return failRun(limit.error);
-    const auto presses = checkRacePresses(prepared.value.setUp.racePresses, prepared.value.setUp.start, limit.value);
+    const auto presses = checkRacePresses(prepared.value.setUp.racePresses, prepared.value.setUp.start,
+                                          prepared.value.session->simData().introShotsEnd, limit.value);
     if (!presses.ok) return failRun(presses.error);
 
     // The target, the race's stage and its sound capture are made once the
@@ -299,7 +319,7 @@ std::int32_t runPrepared(core::Outcome<PreparedRace> prepared, const RaceOptions
     parts.clock = &clock;
     parts.tickLimit = limit.value;
     const auto ran = runMainLoop(parts);
-    if (!ran.ok) return failRun(ran.error);
+    if (!ran.ok) return failRun(withDataAtFault(ran.error, stage.setUpStart()));
     const LoopSummary& summary = ran.value;
     device.waitIdle(device.signal());
     if (recorder.antiAliasing() != opened.asked)

@@ -109,6 +109,11 @@ std::string sunCheckLine(const render::RtSceneState& state);
 // "dlaa", "fsr" or "taa".
 const char* antiAliasingName(std::uint8_t kind);
 
+// The deterministic run's output files (--shot's and --shot-range's first
+// picture, --sound-out) can be written: the refusal names the option, the
+// file and the reason. The run-main asks before the disc is opened.
+core::Outcome<core::Done> probeRunOutputs(const RaceOptions& options);
+
 // The device run of the race the command line names: checks that its
 // outputs can be written, loads the race and runs it; its exit code. (The
 // run-main's runDeviceRace calls it under the run guard.)
