@@ -45,6 +45,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <thread>
 
 namespace {
@@ -497,6 +498,11 @@ void tick600Picture(benchmark::State& state) {
     od.name = "picture";
     auto output = device->createTexture(od);
     const StreamCamera camera = stream.camera;
+    // Keyed by the names' text without making strings of them: a long
+    // name's string would count as the picture's allocation.
+    std::map<std::string, std::uint64_t, std::less<>> scopes;
+    std::vector<rhi::ScopeTime> times;
+    times.reserve(256);
     std::uint64_t frames = 0, before = 0;
     for (auto _ : state) {
         ++stream.camera.frameNumber;
@@ -504,10 +510,26 @@ void tick600Picture(benchmark::State& state) {
         const auto fence = recorder.recordView(stream, *output, rhi::UseShaderRead);
         if (!fence.ok) throw std::runtime_error(fence.error);
         device->waitIdle(fence.value);
+        times.clear();
+        device->collectScopeTimes(times);
+        for (const rhi::ScopeTime& t : times) {
+            const std::string_view name = t.name != nullptr ? t.name : "?";
+            auto at = scopes.find(name);
+            if (at == scopes.end()) at = scopes.emplace(std::string(name), 0).first;
+            at->second += t.durationNanoseconds;
+        }
         if (++frames == kPictureWarmUp) before = bench::allocationCount();
     }
     stream.camera = camera;
     allocationsPerFrame(state, before, frames > kPictureWarmUp ? frames - kPictureWarmUp : 0);
+    const auto spent = [&](const char* scope) {
+        const auto at = scopes.find(std::string_view(scope));
+        return at == scopes.end() ? std::uint64_t{0} : at->second;
+    };
+    const double whole = static_cast<double>(std::max<std::uint64_t>(spent("frame_span"), 1));
+    for (const char* scope : {"scene", "post", "resolve", "hud", "compose"})
+        state.counters[std::string("share_") + scope] = static_cast<double>(spent(scope)) / whole;
+    state.counters["device_ms"] = whole / 1e6 / static_cast<double>(std::max<std::uint64_t>(frames, 1));
     state.counters["pictures_per_second"] =
         benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
     state.counters["ticks_ratio"] = benchmark::Counter(static_cast<double>(frames) / 60.0, benchmark::Counter::kIsRate);
