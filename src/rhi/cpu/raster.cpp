@@ -1236,14 +1236,22 @@ void rasterFlush(Run& run) {
         scratch.workerTris.resize(workers);
         scratch.workerVertices.resize(workers);
     }
-    // A group's most vertices: no allocation in a later batch.
-    for (unsigned w = 0; w < workers; ++w)
-        if (scratch.workerVertices[w].size() < kGroupVertices) scratch.workerVertices[w].resize(kGroupVertices);
     // The batch's triangles, each draw's together at a place it claims; room
     // for an eighth more than the draws' own (clipping makes more), and when
     // that is not enough the batch is set up again in a larger room.
     const std::uint64_t own = scratch.pendingVertices / 3;
     const auto room = [](std::uint64_t n) { return static_cast<std::size_t>(n + n / 8 + 64); };
+    // Room for a group's most vertices and for the largest draw's triangles
+    // in every worker, whichever draws it takes: no allocation in a later batch.
+    std::uint64_t largest = 0;
+    for (std::size_t i = 0; i < draws; ++i) {
+        const PendingDraw& d = scratch.pending[i];
+        largest = std::max<std::uint64_t>(largest, std::uint64_t{d.call.count / 3} * d.call.instances);
+    }
+    for (unsigned w = 0; w < workers; ++w) {
+        if (scratch.workerVertices[w].size() < kGroupVertices) scratch.workerVertices[w].resize(kGroupVertices);
+        if (scratch.workerTris[w].capacity() < room(largest)) scratch.workerTris[w].reserve(room(largest));
+    }
     if (scratch.batchTris.size() < room(own)) scratch.batchTris.resize(room(own));
     // The vertex stage and each draw's set-up, a draw at a time to whichever
     // worker is free: a draw's triangles are the same whoever makes them.
