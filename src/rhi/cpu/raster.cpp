@@ -25,6 +25,8 @@ constexpr std::int32_t kBandRows = 16;
 // Draws whose triangles' boxes hold fewer pixels are drawn by the calling
 // thread alone: waking the workers costs more.
 constexpr std::int64_t kInlinePixels = 4096;
+// The vertices a range of indices remembers it has shaded (by id).
+constexpr std::uint32_t kRecentVertices = 64;
 // The most vertices of one group of instances shaded in one pass.
 constexpr std::uint64_t kGroupVertices = 6144;
 // Groups of at most this many vertices are shaded by the calling thread.
@@ -1020,6 +1022,15 @@ void shadeVertices(Run& run, const RunState& st, const DrawSetup& setup, const D
                    Float4* attributes, std::uint64_t vertices, std::uint64_t firstOfGroup, std::uint64_t begin,
                    std::uint64_t end, VertexOutput* out) {
     const PipelineImpl* p = setup.pipeline;
+    // An index met again in the range takes the output its vertex gave
+    // (a vertex kernel without storage writes is a function of its vertex,
+    // instance and the draw's state): the vertices recently shaded, by id.
+    struct Shaded {
+        std::uint32_t vertexId = 0, instanceId = 0;
+        std::uint64_t n = ~std::uint64_t{0};
+    };
+    Shaded recent[kRecentVertices];
+    const bool reuse = call.indexed && (p->vs->flags & KernelWritesStorage) == 0;
     for (std::uint64_t n = begin; n < end; ++n) {
         const std::uint64_t i = n % vertices;
         const auto instanceId = static_cast<std::uint32_t>(call.firstInstance + firstOfGroup + n / vertices);
@@ -1036,6 +1047,15 @@ void shadeVertices(Run& run, const RunState& st, const DrawSetup& setup, const D
             vertexId = index + static_cast<std::uint32_t>(call.baseVertex);
         } else {
             vertexId = static_cast<std::uint32_t>(call.first + i);
+        }
+        Shaded& seen = recent[vertexId % kRecentVertices];
+        if (reuse) {
+            if (seen.n != ~std::uint64_t{0} && seen.vertexId == vertexId && seen.instanceId == instanceId) {
+                std::memcpy(static_cast<void*>(&out[static_cast<std::size_t>(n)]),
+                            &out[static_cast<std::size_t>(seen.n)], sizeof(VertexOutput));
+                continue;
+            }
+            seen = {vertexId, instanceId, n};
         }
         for (std::size_t a = 0; a < p->attributes.size(); ++a) {
             const VertexAttribute& attr = p->attributes[a];
