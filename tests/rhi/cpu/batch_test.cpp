@@ -1,6 +1,7 @@
 // Draws batched in one list: the same bits as each drawn by a list of its
 // own, at any thread count, each with the state it was recorded with; a
-// batched draw's faults name its own command.
+// batched draw's faults name its own command. Indices met again in a draw
+// take their own vertex's output.
 
 #include "fixture.hpp"
 
@@ -139,6 +140,57 @@ TEST(CpuBatch, DrawsOfOneListGiveTheBitsOfOneListEachAtEveryThreadCount) {
         return Drawn{f.read(*target), {}};
     }();
     EXPECT_NE(apart.pixels, none.pixels);
+}
+
+// Indices met again in a draw: each instance's vertices are its own, and a
+// vertex is told from another of the same remembered slot (0 and 64).
+TEST(CpuBatch, IndexedInstancesMeetingAnIndexAgainTakeTheirOwnVertex) {
+    Fixture f;
+    auto target = f.target(Format::R32F, 16, 16);
+    f.clear(*target, 0, 0, 0, 0);
+    // Vertex 64 is the quad's fourth corner; 3 is off the target.
+    std::vector<float> positions(65 * 4, 0.0f);
+    const float corners[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+    for (int k = 0; k < 3; ++k) {
+        positions[static_cast<std::size_t>(k) * 4] = corners[k][0];
+        positions[static_cast<std::size_t>(k) * 4 + 1] = corners[k][1];
+    }
+    positions[3 * 4] = 5.0f;
+    positions[3 * 4 + 1] = 5.0f;
+    positions[64 * 4] = corners[3][0];
+    positions[64 * 4 + 1] = corners[3][1];
+    for (std::size_t v = 0; v < 65; ++v) {
+        positions[v * 4 + 2] = 0.5f;
+        positions[v * 4 + 3] = 1.0f;
+    }
+    const float colours[3][4] = {{1, 0, 0, 0}, {2, 0, 0, 0}, {4, 0, 0, 0}};
+    const std::uint32_t indices[6] = {0, 1, 2, 0, 2, 64};
+    auto vb = f.upload(positions.data(), positions.size() * 4);
+    auto ib = f.upload(colours, sizeof colours, "instances");
+    auto indexBuffer = f.upload(indices, sizeof indices, "indices");
+    const VertexAttribute attributes[2] = {{"POSITION", 0, AttributeFormat::Float4, 0, 0, 0},
+                                           {"COLOR", 0, AttributeFormat::Float4, 1, 0, 1}};
+    GraphicsPipelineDesc desc = f.pipeline("t-ps", Format::R32F);
+    desc.attributes = attributes;
+    desc.blend[0] = {
+        1, BlendFactor::One, BlendFactor::One, BlendFactor::One, BlendFactor::One, BlendOp::Add, BlendOp::Add, 0xF};
+    auto pso = f.device->graphicsPipeline(desc);
+    CommandList* list = f.device->createCommandList();
+    Targets t;
+    t.colour[0].texture = target.get();
+    list->setTargets(t);
+    list->setViewport(0, 0, 16, 16, 0, 1);
+    list->setScissor(0, 0, 16, 16);
+    list->setPipeline(*pso);
+    const VertexBufferBinding bindings[2] = {{vb.get(), 0, static_cast<std::uint32_t>(positions.size() * 4), 16},
+                                             {ib.get(), 0, sizeof colours, 16}};
+    list->setVertexBuffers(0, bindings, 2);
+    list->setIndexBuffer(*indexBuffer, 0, sizeof indices);
+    list->drawIndexed(6, 0, 0, 3, 0);
+    f.device->waitIdle(f.device->submit(list));
+    const auto red = f.readFloats(*target);
+    for (std::size_t k = 0; k < red.size(); ++k) ASSERT_EQ(red[k], 7.0f) << "pixel " << k;
+    EXPECT_TRUE(f.device->debugMessages().empty());
 }
 
 } // namespace
