@@ -1368,9 +1368,15 @@ void rasterFlush(Run& run) {
                 scratch.binEntries[scratch.binFill[tile]++] = static_cast<std::uint32_t>(k);
             });
     }
-    // The tiles, one at a time to whichever worker is free: a tile is drawn
-    // whole by one worker in the draws' order, so its pixels do not depend
-    // on which worker takes it or how many there are.
+    // The tiles, one at a time to whichever worker is free, those with the
+    // most triangles first (the last taken are the shortest): a tile is
+    // drawn whole by one worker in the draws' order, so its pixels do not
+    // depend on which worker takes it, when, or how many there are.
+    std::sort(scratch.liveTiles.begin(), scratch.liveTiles.end(), [&](std::uint32_t a, std::uint32_t b) {
+        const std::uint32_t na = scratch.binStart[a + 1] - scratch.binStart[a];
+        const std::uint32_t nb = scratch.binStart[b + 1] - scratch.binStart[b];
+        return na != nb ? na > nb : a < b;
+    });
     std::atomic<std::size_t> nextTile{0};
     const std::size_t live = scratch.liveTiles.size();
     const auto tilesBody = [&](unsigned worker) {
