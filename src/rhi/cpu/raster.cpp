@@ -1097,6 +1097,28 @@ void shadeVertices(Run& run, const RunState& st, const DrawSetup& setup, const D
 
 void drawNow(Run& run, DrawSetup& setup, const DrawCall& call, std::uint64_t vertices);
 
+// The state a draw's kernels read: all but the compute half of the root
+// arguments, which a graphics kernel never reads.
+void copyGraphicsState(RunState& to, const RunState& from) {
+    to.pipeline = from.pipeline;
+    to.layout[0] = from.layout[0];
+    std::memcpy(to.root[0], from.root[0], sizeof to.root[0]);
+    std::memcpy(static_cast<void*>(to.rootBuffers[0]), from.rootBuffers[0], sizeof to.rootBuffers[0]);
+    to.viewportSet = from.viewportSet;
+    to.scissorSet = from.scissorSet;
+    std::memcpy(to.viewport, from.viewport, sizeof to.viewport);
+    std::memcpy(to.scissor, from.scissor, sizeof to.scissor);
+    to.stencilRef = from.stencilRef;
+    to.blendFactor = from.blendFactor;
+    std::memcpy(static_cast<void*>(to.vertexBuffers), from.vertexBuffers, sizeof to.vertexBuffers);
+    to.indexBuffer = from.indexBuffer;
+    to.indexOffset = from.indexOffset;
+    to.indexSize = from.indexSize;
+    std::memcpy(static_cast<void*>(to.colour), from.colour, sizeof to.colour);
+    to.colourCount = from.colourCount;
+    to.depth = from.depth;
+}
+
 } // namespace
 
 void rasterDraw(Run& run, const DrawCall& call) {
@@ -1216,7 +1238,7 @@ void rasterDraw(Run& run, const DrawCall& call) {
         if (scratch.pendingCount == kBatchDraws || scratch.pendingVertices + shaded > kBatchVertices) rasterFlush(run);
         if (scratch.pending.size() == scratch.pendingCount) scratch.pending.emplace_back();
         PendingDraw& d = scratch.pending[scratch.pendingCount++];
-        d.state = st;
+        copyGraphicsState(d.state, st);
         d.setup = setup;
         d.call = call;
         d.origin = run.here();
@@ -1233,8 +1255,8 @@ namespace {
 
 // Clears a worker's pixel batch's varyings, and their derivatives, from
 // `first` on: a kernel that reads past the draw's varyings reads zeros.
-void clearVaryings(PixelBatch& b, std::uint32_t first) {
-    for (std::uint32_t k = first; k < kMaxVaryings; ++k)
+void clearVaryings(PixelBatch& b, std::uint32_t first, std::uint32_t end = kMaxVaryings) {
+    for (std::uint32_t k = first; k < end; ++k)
         for (std::uint32_t j = 0; j < kPixelBatch; ++j) b.varyings[k][j] = b.ddx[k][j] = b.ddy[k][j] = 0.0f;
 }
 
@@ -1385,6 +1407,9 @@ void rasterFlush(Run& run) {
         PixelBatch& batch = scratch.batches[worker];
         TargetWriter writers[4];
         bool begun = false;
+        // The batch's varyings from `dirty` on are zeros (past a draw's
+        // varyings spans write none); at first nothing is known.
+        std::uint32_t dirty = kMaxVaryings;
         for (std::size_t i = nextTile.fetch_add(1, std::memory_order_relaxed); i < live;
              i = nextTile.fetch_add(1, std::memory_order_relaxed)) {
             const std::uint32_t tile = scratch.liveTiles[i];
@@ -1406,7 +1431,8 @@ void rasterFlush(Run& run) {
                     begun = true;
                     raster.emplace(run, d.state, d.setup);
                     for (std::uint32_t k = 0; k < d.setup.targets; ++k) writers[k] = d.setup.writers[k];
-                    clearVaryings(batch, d.setup.varyings);
+                    if (dirty > d.setup.varyings) clearVaryings(batch, d.setup.varyings, dirty);
+                    dirty = d.setup.varyings;
                 }
                 raster->rows(context, batch, writers, t, std::max(t.minY, top), std::min(t.maxY, last),
                              std::max(t.minX, left), std::min(t.maxX, end));

@@ -14,6 +14,9 @@ struct RootBuffer {
     std::uint64_t offset = 0;
 };
 
+// A draw waiting in a batch keeps a copy of every field but the compute
+// half (raster.cpp's copyGraphicsState names each: a field added here is
+// added there).
 struct RunState {
     const PipelineImpl* pipeline = nullptr;
     const LayoutInfo* layout[2] = {nullptr, nullptr}; // graphics, compute
