@@ -1,9 +1,10 @@
 // The raster: vertex kernels, clipping in order (w, then depth, then the
 // guard band), the viewport transform in float32, snapping to 1/256 pixel
-// (half to even), integer edges with the top-left rule, then 16-row bands
-// that each walk the draw's triangles in order and hand runs of pixels to
-// the pixel kernel; depth, stencil, blending and the target's conversion
-// follow over each run, with each pixel's own outcome.
+// (half to even), integer edges with the top-left rule, then screen tiles
+// (a list's batch of draws) or 16-row bands (a draw drawn at once) that
+// each walk their triangles in the order of the draws and hand runs of
+// pixels to the pixel kernel; depth, stencil, blending and the target's
+// conversion follow over each run, with each pixel's own outcome.
 
 #include "rhi/cpu/lanes.hpp"
 #include "rhi/cpu/run.hpp"
