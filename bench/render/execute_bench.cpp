@@ -45,6 +45,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <thread>
 
 namespace {
@@ -265,7 +266,9 @@ struct Tick600 {
     render::SceneDrawer* drawer = nullptr;
     CommandStream* stream = nullptr;
 
-    Tick600() {
+    // shrink: the stream's output size becomes 8 x 8 (the recording's
+    // benchmarks); otherwise it stays the race's own width x height.
+    explicit Tick600(std::uint32_t width = 640, std::uint32_t height = 448, bool shrink = true) {
         const auto disc = dir.path() / "disc";
         if (!varnel::test::writeDemoDisc(disc))
             throw std::runtime_error("set VARNEL_BINARY_DIR to the build folder that holds mkdisc");
@@ -273,8 +276,8 @@ struct Tick600 {
         options.disc = disc.string();
         options.headless = true;
         options.threads = 2;
-        options.width = 640;
-        options.height = 448;
+        options.width = width;
+        options.height = height;
         options.antiAliasing = true;
         core::CounterClock clock;
         auto prepared =
@@ -293,6 +296,7 @@ struct Tick600 {
             if (!drawn.ok || drawn.value.streams[0] == nullptr) throw std::runtime_error("tick 600 drew no stream");
             stream = const_cast<CommandStream*>(drawn.value.streams[0]);
         }
+        if (!shrink) return;
         stream->camera.outputWidth = 8;
         stream->camera.outputHeight = 8;
     }
@@ -466,5 +470,77 @@ void racePicture(benchmark::State& state) {
     (void)recorder.noteGpuDone();
 }
 BENCHMARK(racePicture)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The race's own picture of tick 600 (its stream, HUD layer and HUD art, the
+// own TAA with its history) through the frame recorder, at the race's size
+// on a given count of device threads: pictures a second, and ticks_ratio, the
+// pictures a second over the game's 60 ticks a second (the goal is 1.0 at
+// 640 x 448 on 8 threads, 0.5 at 1280 x 720). The simulation's own cost is
+// apart: each picture redraws the one stream.
+void tick600Picture(benchmark::State& state) {
+    const auto width = static_cast<std::uint32_t>(state.range(0));
+    const auto height = static_cast<std::uint32_t>(state.range(1));
+    const auto threads = static_cast<unsigned>(state.range(2));
+    static std::map<std::uint64_t, std::unique_ptr<Tick600>> races;
+    std::unique_ptr<Tick600>& race = races[std::uint64_t{width} << 32 | height];
+    if (!race) race = std::make_unique<Tick600>(width, height, false);
+    CommandStream& stream = *race->stream;
+    auto device = varnel::test::cpuDevice({}, threads);
+    core::CounterClock clock;
+    FrameRecorder recorder(*device, race->drawer->scene, race->drawer->hudArt.pictures, width, height, clock,
+                           AntiAliasing::taa, 2, nullptr);
+    recorder.setPictureSeconds(1.0f / 60.0f);
+    rhi::TextureDesc od;
+    od.format = rhi::Format::RGBA8;
+    od.width = width;
+    od.height = height;
+    od.usage = rhi::UseRenderTarget | rhi::UseShaderRead;
+    od.name = "picture";
+    auto output = device->createTexture(od);
+    const StreamCamera camera = stream.camera;
+    // Keyed by the names' text without making strings of them: a long
+    // name's string would count as the picture's allocation.
+    std::map<std::string, std::uint64_t, std::less<>> scopes;
+    std::vector<rhi::ScopeTime> times;
+    times.reserve(256);
+    std::uint64_t frames = 0, before = 0;
+    for (auto _ : state) {
+        ++stream.camera.frameNumber;
+        stream.camera.historyValid = frames == 0 ? camera.historyValid : 1;
+        const auto fence = recorder.recordView(stream, *output, rhi::UseShaderRead);
+        if (!fence.ok) throw std::runtime_error(fence.error);
+        device->waitIdle(fence.value);
+        times.clear();
+        device->collectScopeTimes(times);
+        for (const rhi::ScopeTime& t : times) {
+            const std::string_view name = t.name != nullptr ? t.name : "?";
+            auto at = scopes.find(name);
+            if (at == scopes.end()) at = scopes.emplace(std::string(name), 0).first;
+            at->second += t.durationNanoseconds;
+        }
+        if (++frames == kPictureWarmUp) before = bench::allocationCount();
+    }
+    stream.camera = camera;
+    allocationsPerFrame(state, before, frames > kPictureWarmUp ? frames - kPictureWarmUp : 0);
+    const auto spent = [&](const char* scope) {
+        const auto at = scopes.find(std::string_view(scope));
+        return at == scopes.end() ? std::uint64_t{0} : at->second;
+    };
+    const double whole = static_cast<double>(std::max<std::uint64_t>(spent("frame_span"), 1));
+    for (const char* scope : {"scene", "post", "resolve", "hud", "compose"})
+        state.counters[std::string("share_") + scope] = static_cast<double>(spent(scope)) / whole;
+    state.counters["device_ms"] = whole / 1e6 / static_cast<double>(std::max<std::uint64_t>(frames, 1));
+    state.counters["pictures_per_second"] =
+        benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
+    state.counters["ticks_ratio"] = benchmark::Counter(static_cast<double>(frames) / 60.0, benchmark::Counter::kIsRate);
+    (void)recorder.noteGpuDone();
+}
+BENCHMARK(tick600Picture)
+    ->Args({640, 448, 1})
+    ->Args({640, 448, 8})
+    ->Args({1280, 720, 1})
+    ->Args({1280, 720, 8})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 } // namespace

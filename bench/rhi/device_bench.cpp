@@ -3,8 +3,9 @@
 // RGBA16F target against a memset of its bytes; a full-screen constant kernel
 // into it against the same memset; a textured full-screen pass RGBA8 ->
 // RGBA8 against a memcpy of the target; upload, copy in, copy out and read
-// of 1280 x 720 RGBA8 against two memcpys. Allocations per repeated frame
-// after warm-up are counted.
+// of 1280 x 720 RGBA8 against two memcpys; a list of small one-triangle
+// draws, a draw's cost end to end against a memcpy of its records.
+// Allocations per repeated frame after warm-up are counted.
 
 #include "counting_allocator.hpp"
 #include "rhi/cpu/device.hpp"
@@ -55,11 +56,23 @@ void positionVertex(const rhi::cpu::KernelContext&, const rhi::cpu::VertexInput&
     out.position[3] = 1.0f;
 }
 
+// A triangle of a few pixels in cell b0[0] of a grid of 16-pixel cells.
+void smallVertex(const rhi::cpu::KernelContext& k, const rhi::cpu::VertexInput& in, rhi::cpu::VertexOutput& out) {
+    const std::uint32_t cell = k.constant(0, 0);
+    const float x = static_cast<float>(cell % (kWidth / 16) * 16 + (in.vertexId == 1 ? 4 : 0));
+    const float y = static_cast<float>(cell / (kWidth / 16) % (kHeight / 16) * 16 + (in.vertexId == 2 ? 4 : 0));
+    out.position[0] = x / kWidth * 2.0f - 1.0f;
+    out.position[1] = 1.0f - y / kHeight * 2.0f;
+    out.position[2] = 0.0f;
+    out.position[3] = 1.0f;
+}
+
 void registerBenchKernels() {
     static std::once_flag once;
     std::call_once(once, [] {
         using rhi::cpu::Stage;
-        rhi::cpu::KernelInfo k[4];
+        rhi::cpu::KernelInfo k[5];
+        k[4] = {"bench-small-vs", Stage::Vertex, smallVertex, nullptr, nullptr, 0, 0};
         k[3] = {"bench-position-vs", Stage::Vertex, positionVertex, nullptr, nullptr, 0, 0};
         k[0] = {"bench-fullscreen-vs", Stage::Vertex, fullscreenVertex, nullptr, nullptr, 2, 0};
         k[1] = {"bench-constant-ps", Stage::Pixel, nullptr, constantPixel, nullptr, 0, 0};
@@ -236,6 +249,48 @@ void BM_uploadAndReadBack(benchmark::State& state) {
     report(state, seconds, floor, allocations, static_cast<double>(state.iterations()));
 }
 
+// A list of kSmallDraws one-triangle draws of a few pixels each, its own
+// constant a draw, recorded, submitted and drawn: the time a draw, end to
+// end, beside a memcpy of 64 bytes a draw (the size of a draw's records,
+// its constant and its draw).
+constexpr std::uint32_t kSmallDraws = 2000;
+
+void BM_smallDraws(benchmark::State& state) {
+    Rig rig(static_cast<unsigned>(state.range(0)));
+    auto target = rig.texture(rhi::Format::RGBA16F, rhi::UseRenderTarget, rhi::UseRenderTarget);
+    auto pso = rig.pipeline("bench-small-vs", "bench-constant-ps", rhi::Format::RGBA16F);
+    std::vector<std::uint8_t> a(std::size_t{kSmallDraws} * 64, 5), b(a.size());
+    auto frame = [&] {
+        rhi::CommandList* list = rig.device->createCommandList();
+        rhi::Targets t;
+        t.colour[0].texture = target.get();
+        list->setTargets(t);
+        list->setViewport(0, 0, kWidth, kHeight, 0, 1);
+        list->setScissor(0, 0, kWidth, kHeight);
+        list->setPipeline(*pso);
+        for (std::uint32_t d = 0; d < kSmallDraws; ++d) {
+            list->setConstants(0, &d, 1, 0);
+            list->draw(3, 0, 1, 0);
+        }
+        rig.device->submit(list);
+    };
+    frame();
+    double seconds = 1e9;
+    std::uint64_t allocations = 0;
+    for (auto _ : state) {
+        const std::uint64_t before = bench::allocationCount();
+        seconds = std::min(seconds, fastest(1, frame));
+        allocations += bench::allocationCount() - before;
+    }
+    const double floor = fastest(20, [&] {
+        std::memcpy(b.data(), a.data(), a.size());
+        benchmark::DoNotOptimize(b.data());
+    });
+    report(state, seconds, floor, allocations, static_cast<double>(state.iterations()));
+    state.counters["ns_per_draw"] = seconds * 1e9 / kSmallDraws;
+}
+
+BENCHMARK(BM_smallDraws)->Name("smallDraws")->Arg(1)->Arg(8)->Iterations(30)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_clearColour)->Name("clearColour")->Arg(1)->Arg(2)->Iterations(30)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_constantKernel)->Name("constantKernel")->Arg(1)->Arg(2)->Iterations(30)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_texturedPass)->Name("texturedPass")->Arg(1)->Arg(2)->Iterations(30)->Unit(benchmark::kMillisecond);

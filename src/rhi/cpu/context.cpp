@@ -15,17 +15,30 @@ namespace {
 constexpr std::size_t kUnpackedTexels = 16384;
 } // namespace
 
-void Context::begin(Run& run, int kind) {
+void Context::begin(Run& run, int kind, const RunState* state) {
     run_ = &run;
+    state_ = state != nullptr ? state : &run.state;
     kind_ = kind;
     cache_.clear();
     for (Unpacked& u : unpacked_) u.texture = nullptr;
     unpackedNext_ = 0;
     forgetRows(nullptr);
     copied_ = nullptr;
-    const PipelineImpl* pipeline = run.state.pipeline;
+    const PipelineImpl* pipeline = state_->pipeline;
     keepsRows_ =
         kind == 0 && pipeline != nullptr && pipeline->ps != nullptr && (pipeline->ps->flags & KernelRereadsRows) != 0;
+}
+
+void Context::rebind(const RunState& state) {
+    state_ = &state;
+    // The draw's views resolve again (each draw reports its own faults);
+    // the levels unpacked and rows converted stay: no barrier, copy or
+    // storage write lies between the draws of a batch.
+    cache_.clear();
+    copied_ = nullptr;
+    const PipelineImpl* pipeline = state.pipeline;
+    keepsRows_ =
+        kind_ == 0 && pipeline != nullptr && pipeline->ps != nullptr && (pipeline->ps->flags & KernelRereadsRows) != 0;
 }
 
 void Context::prepareRows(std::uint32_t width) {
@@ -40,6 +53,7 @@ void Context::end() {
     for (Unpacked& u : unpacked_) u.texture = nullptr;
     forgetRows(nullptr);
     run_ = nullptr;
+    state_ = nullptr;
 }
 
 namespace {
@@ -162,16 +176,16 @@ const float* Context::unpackedRgba8(const TextureImpl& texture, std::uint32_t le
 }
 
 std::uint32_t Context::constant(std::uint8_t reg, std::uint32_t index) const {
-    const LayoutInfo* layout = run_->state.layout[kind_];
+    const LayoutInfo* layout = state_->layout[kind_];
     if (layout == nullptr || reg >= kMaxRegisters) return 0;
     const std::int8_t parameter = layout->registerSlots[0][reg];
     if (parameter < 0 || index >= layout->desc.entries[parameter].count) return 0;
     const std::uint32_t word = layout->wordOffset[parameter] + index;
-    return word < kMaxRootWords ? run_->state.root[kind_][word] : 0;
+    return word < kMaxRootWords ? state_->root[kind_][word] : 0;
 }
 
 void Context::constants(std::uint8_t reg, std::uint32_t index, std::uint32_t count, std::uint32_t* out) const {
-    const LayoutInfo* layout = run_->state.layout[kind_];
+    const LayoutInfo* layout = state_->layout[kind_];
     const std::int8_t parameter = layout == nullptr || reg >= kMaxRegisters ? -1 : layout->registerSlots[0][reg];
     const std::uint32_t entry = parameter < 0 ? 0u : layout->desc.entries[parameter].count;
     // Words [index, end) lie inside the entry and the root words; the rest give 0.
@@ -179,13 +193,13 @@ void Context::constants(std::uint8_t reg, std::uint32_t index, std::uint32_t cou
     const std::uint64_t end = std::min<std::uint64_t>(
         {std::uint64_t{index} + count, entry, offset < kMaxRootWords ? kMaxRootWords - offset : 0});
     const std::uint32_t inside = end > index ? static_cast<std::uint32_t>(end - index) : 0u;
-    if (inside > 0) std::memcpy(out, &run_->state.root[kind_][offset + index], std::size_t{inside} * 4);
+    if (inside > 0) std::memcpy(out, &state_->root[kind_][offset + index], std::size_t{inside} * 4);
     std::fill(out + inside, out + count, 0u);
 }
 
 std::uint32_t Context::readWord(std::uint8_t reg, std::uint64_t byteOffset) const {
     if (reg >= kMaxRegisters) return 0;
-    const RootBuffer& root = run_->state.rootBuffers[kind_][0][reg];
+    const RootBuffer& root = state_->rootBuffers[kind_][0][reg];
     if (root.buffer == nullptr) {
         run_->fault(message::kRootShaderResourceViewNotSet, "a kernel reads root buffer t%u, which is not set", reg);
         return 0;
@@ -206,7 +220,7 @@ std::uint32_t Context::readWord(std::uint8_t reg, std::uint64_t byteOffset) cons
 
 void Context::storeWord(std::uint8_t reg, std::uint64_t byteOffset, std::uint32_t value) const {
     if (reg >= kMaxRegisters) return;
-    const RootBuffer& root = run_->state.rootBuffers[kind_][1][reg];
+    const RootBuffer& root = state_->rootBuffers[kind_][1][reg];
     if (root.buffer == nullptr) {
         run_->fault(message::kRootUnorderedAccessViewNotSet, "a kernel writes root buffer u%u, which is not set", reg);
         return;

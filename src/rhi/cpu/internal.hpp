@@ -572,7 +572,8 @@ public:
     explicit Workers(unsigned count);
     ~Workers();
     unsigned count() const { return count_; }
-    // Calls job(worker, begin, end) over contiguous ranges of [0, items).
+    // Calls job(worker, begin, end) over ranges of [0, items), each range
+    // taken by whichever worker is free (share()), every item once.
     void run(std::uint64_t items, const std::function<void(unsigned, std::uint64_t, std::uint64_t)>& job);
     // Calls job(worker) on the calling thread (worker 0) and on each worker
     // that wakes while that call runs: the job claims its own pieces of
@@ -587,9 +588,7 @@ private:
     std::vector<std::thread> threads_;
     std::mutex mutex_;
     std::condition_variable wake_, done_;
-    const std::function<void(unsigned, std::uint64_t, std::uint64_t)>* job_ = nullptr;
-    std::uint64_t items_ = 0, generation_ = 0;
-    unsigned remaining_ = 0;
+    std::uint64_t generation_ = 0;
     // share(): its job, open while the calling thread's call runs, and the
     // workers inside it.
     const std::function<void(unsigned)>* shared_ = nullptr;

@@ -7,6 +7,8 @@
 
 #include "core/copy_bytes.hpp"
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -167,18 +169,17 @@ void Workers::run(std::uint64_t items, const std::function<void(unsigned, std::u
         job(0, 0, items);
         return;
     }
-    {
-        std::lock_guard lock(mutex_);
-        job_ = &job;
-        items_ = items;
-        remaining_ = count_ - 1;
-        ++generation_;
-    }
-    wake_.notify_all();
-    job(0, 0, items / count_);
-    std::unique_lock lock(mutex_);
-    done_.wait(lock, [this] { return remaining_ == 0; });
-    job_ = nullptr;
+    // Ranges of an eighth of a worker's share, claimed by whoever is free:
+    // a worker the machine holds up holds up one range, not a share.
+    const std::uint64_t range = std::max<std::uint64_t>(1, items / (std::uint64_t{count_} * 8));
+    std::atomic<std::uint64_t> next{0};
+    const auto body = [&](unsigned worker) {
+        for (std::uint64_t begin = next.fetch_add(range, std::memory_order_relaxed); begin < items;
+             begin = next.fetch_add(range, std::memory_order_relaxed))
+            job(worker, begin, std::min(items, begin + range));
+    };
+    const std::function<void(unsigned)> shared = [b = &body](unsigned worker) { (*b)(worker); };
+    share(shared);
 }
 
 void Workers::share(const std::function<void(unsigned)>& job) {
@@ -202,38 +203,19 @@ void Workers::share(const std::function<void(unsigned)>& job) {
 
 void Workers::loop(unsigned worker) {
     std::uint64_t seen = 0;
+    std::unique_lock lock(mutex_);
     for (;;) {
-        const std::function<void(unsigned, std::uint64_t, std::uint64_t)>* job;
-        std::uint64_t items;
-        {
-            std::unique_lock lock(mutex_);
-            wake_.wait(lock, [&] { return stop_ || generation_ != seen; });
-            if (stop_) return;
-            seen = generation_;
-            if (shared_ != nullptr) {
-                // A shared job: joined while open, else already done.
-                if (!open_) continue;
-                const std::function<void(unsigned)>* shared = shared_;
-                ++inside_;
-                lock.unlock();
-                (*shared)(worker);
-                lock.lock();
-                if (--inside_ == 0 && !open_) done_.notify_all();
-                continue;
-            }
-            // Woken for a shared job that has ended: nothing runs now (a
-            // ranged job keeps job_ until every worker has taken its part).
-            if (job_ == nullptr) continue;
-            job = job_;
-            items = items_;
-        }
-        const std::uint64_t begin = items * worker / count_;
-        const std::uint64_t end = items * (worker + 1) / count_;
-        if (begin < end) (*job)(worker, begin, end);
-        {
-            std::lock_guard lock(mutex_);
-            if (--remaining_ == 0) done_.notify_all();
-        }
+        wake_.wait(lock, [&] { return stop_ || generation_ != seen; });
+        if (stop_) return;
+        seen = generation_;
+        // A shared job: joined while open, else already done.
+        if (shared_ == nullptr || !open_) continue;
+        const std::function<void(unsigned)>* shared = shared_;
+        ++inside_;
+        lock.unlock();
+        (*shared)(worker);
+        lock.lock();
+        if (--inside_ == 0 && !open_) done_.notify_all();
     }
 }
 

@@ -1,9 +1,10 @@
 // The raster: vertex kernels, clipping in order (w, then depth, then the
 // guard band), the viewport transform in float32, snapping to 1/256 pixel
-// (half to even), integer edges with the top-left rule, then 16-row bands
-// that each walk the draw's triangles in order and hand runs of pixels to
-// the pixel kernel; depth, stencil, blending and the target's conversion
-// follow over each run, with each pixel's own outcome.
+// (half to even), integer edges with the top-left rule, then screen tiles
+// (a list's batch of draws) or 16-row bands (a draw drawn at once) that
+// each walk their triangles in the order of the draws and hand runs of
+// pixels to the pixel kernel; depth, stencil, blending and the target's
+// conversion follow over each run, with each pixel's own outcome.
 
 #include "rhi/cpu/lanes.hpp"
 #include "rhi/cpu/run.hpp"
@@ -14,6 +15,8 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <optional>
 
 namespace varnel::rhi::cpu {
 
@@ -23,10 +26,17 @@ constexpr std::int32_t kBandRows = 16;
 // Draws whose triangles' boxes hold fewer pixels are drawn by the calling
 // thread alone: waking the workers costs more.
 constexpr std::int64_t kInlinePixels = 4096;
+// The vertices a range of indices remembers it has shaded (by id).
+constexpr std::uint32_t kRecentVertices = 64;
 // The most vertices of one group of instances shaded in one pass.
 constexpr std::uint64_t kGroupVertices = 6144;
 // Groups of at most this many vertices are shaded by the calling thread.
 constexpr std::uint64_t kInlineVertices = 1024;
+// The batch's screen tiles are squares of this many pixels.
+constexpr std::int32_t kTileSize = 64;
+// A batch is drawn once it holds this many draws or would shade more vertices.
+constexpr std::size_t kBatchDraws = 4096;
+constexpr std::uint64_t kBatchVertices = std::uint64_t{1} << 18;
 constexpr float kMinW = 1.0f / 1048576.0f; // 2^-20
 constexpr float kGuard = 32768.0f;
 
@@ -46,6 +56,7 @@ struct Tri {
     float q0, qx, qy;
     float once; // 1 / q0, the one w of a triangle whose 1/w is flat
     float a0[kMaxVaryings], ax[kMaxVaryings], ay[kMaxVaryings];
+    std::uint32_t draw; // the batch's draw it belongs to
 };
 
 std::int64_t floorDiv(std::int64_t a, std::int64_t b) { // b > 0
@@ -152,25 +163,6 @@ std::uint64_t steadyClockNs() {
         std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
             .count());
 }
-
-struct RasterScratch {
-    std::vector<VertexOutput> vertices;
-    std::vector<Tri> tris;
-    std::vector<PixelBatch> batches; // one per worker
-    std::vector<Float4> attributes;  // per worker, kMaxAttributes each
-};
-
-DeviceImpl::DeviceImpl(const DeviceOptions& o, unsigned threads)
-    : options(o), workers(threads), retire_(o.retireBudgetMs, steadyClockNs), sink_(o.debugReportOnly) {
-    features_.rayTracing = false;
-    features_.stencilRefFromShader = o.stencilRefMode == StencilRefMode::On;
-    features_.carSplit = o.carSplitSet && o.carSplit;
-    features_.timestampFrequency = 1000000000ull;
-    for (unsigned w = 0; w < workers.count(); ++w) contexts.push_back(std::make_unique<Context>());
-    scopeRecords_.reserve(kKeptScopeRecordCount);
-}
-
-DeviceImpl::~DeviceImpl() = default;
 
 namespace {
 
@@ -590,12 +582,63 @@ struct DrawSetup {
     float minDepth = 0, maxDepth = 1;
 };
 
+} // namespace
+
+// A draw waiting in the batch: the state it was recorded with, its set-up,
+// the command it reports its faults by, and where its triangles went.
+struct PendingDraw {
+    RunState state;
+    DrawSetup setup;
+    DrawCall call;
+    FaultOrigin origin;
+    std::size_t firstTri = 0, endTri = 0; // its triangles in the batch's
+};
+
+// Scratch kept by the device between draws.
+struct RasterScratch {
+    std::vector<VertexOutput> vertices;
+    std::vector<Tri> tris;
+    std::vector<PixelBatch> batches; // one per worker
+    std::vector<Float4> attributes;  // per worker, kMaxAttributes each
+    // The batch: its draws (the first pendingCount), the vertices they shade.
+    std::vector<PendingDraw> pending;
+    std::size_t pendingCount = 0;
+    std::uint64_t pendingVertices = 0;
+    // Each worker's shaded vertices and a draw's triangles while a batch is
+    // set up; the batch's triangles (its size the room they have).
+    std::vector<std::vector<VertexOutput>> workerVertices;
+    std::vector<std::vector<Tri>> workerTris;
+    std::vector<Tri> batchTris;
+    // The tiles' bins: tile k's triangles are binEntries[binStart[k],
+    // binStart[k + 1]), in the order of their draws; the tiles that hold any.
+    std::vector<std::uint32_t> binStart, binFill, binEntries;
+    std::vector<std::uint32_t> liveTiles;
+};
+
+DeviceImpl::DeviceImpl(const DeviceOptions& o, unsigned threads)
+    : options(o), workers(threads), retire_(o.retireBudgetMs, steadyClockNs), sink_(o.debugReportOnly) {
+    features_.rayTracing = false;
+    features_.stencilRefFromShader = o.stencilRefMode == StencilRefMode::On;
+    features_.carSplit = o.carSplitSet && o.carSplit;
+    features_.timestampFrequency = 1000000000ull;
+    for (unsigned w = 0; w < workers.count(); ++w) contexts.push_back(std::make_unique<Context>());
+    scopeRecords_.reserve(kKeptScopeRecordCount);
+}
+
+DeviceImpl::~DeviceImpl() = default;
+
+namespace {
+
 class Rasteriser {
 public:
-    Rasteriser(Run& run, DrawSetup& setup) : run_(run), s_(setup), p_(*setup.pipeline) {}
+    Rasteriser(Run& run, const RunState& state, const DrawSetup& setup)
+        : run_(run), st_(state), s_(setup), p_(*setup.pipeline) {}
 
     void triangle(const ClipVertex* v, std::vector<Tri>& out);
     void band(unsigned worker, std::int32_t top, const std::vector<Tri>& tris);
+    // Rows [top, bottom] of a triangle, its pixels in columns [left, right].
+    void rows(Context& context, PixelBatch& batch, TargetWriter* writers, const Tri& t, std::int32_t top,
+              std::int32_t bottom, std::int32_t left, std::int32_t right);
 
 private:
     void emit(const ClipVertex& a, const ClipVertex& b, const ClipVertex& c, std::vector<Tri>& out);
@@ -610,12 +653,13 @@ private:
     std::uint32_t depthRun(std::uint32_t x, std::uint32_t y, std::uint32_t n, std::uint32_t live, const float* z);
 
     Run& run_;
-    DrawSetup& s_;
+    const RunState& st_;
+    const DrawSetup& s_;
     const PipelineImpl& p_;
 };
 
 void Rasteriser::triangle(const ClipVertex* v, std::vector<Tri>& out) {
-    const float* vp = run_.state.viewport;
+    const float* vp = st_.viewport;
     const float gx = kGuard / (vp[2] * 0.5f), gy = kGuard / (vp[3] * 0.5f);
     const bool depthClip = p_.desc.depthClip != 0;
     auto distance = [&](const ClipVertex& c, int plane) -> float {
@@ -675,7 +719,7 @@ void Rasteriser::triangle(const ClipVertex* v, std::vector<Tri>& out) {
 
 void Rasteriser::emit(const ClipVertex& a, const ClipVertex& b, const ClipVertex& c, std::vector<Tri>& out) {
     const ClipVertex* v[3] = {&a, &b, &c};
-    const float* vp = run_.state.viewport;
+    const float* vp = st_.viewport;
     float sx[3], sy[3], sz[3], iw[3];
     std::int64_t X[3], Y[3];
     for (int k = 0; k < 3; ++k) {
@@ -833,7 +877,7 @@ void Rasteriser::span(Context& context, PixelBatch& b, TargetWriter* writers, co
                       std::int32_t x0, std::int32_t count) {
     const float fy = static_cast<float>(y) + 0.5f - t.y0;
     const bool tests = s_.depthTest || s_.stencil;
-    const std::uint8_t ref = run_.state.stencilRef;
+    const std::uint8_t ref = st_.stencilRef;
     // The draw's settings in locals: the kernel's writes through the batch
     // would otherwise make each loop read them again.
     const bool early = s_.early, kernelStencil = s_.kernelStencil;
@@ -933,36 +977,147 @@ void Rasteriser::band(unsigned worker, std::int32_t top, const std::vector<Tri>&
     const std::int32_t bottom = top + kBandRows;
     for (const Tri& t : tris) {
         if (t.maxY < top || t.minY >= bottom) continue;
-        const std::int32_t y0 = t.minY > top ? t.minY : top;
-        const std::int32_t y1 = t.maxY < bottom - 1 ? t.maxY : bottom - 1;
-        for (std::int32_t y = y0; y <= y1; ++y) {
-            std::int64_t lo = t.minX, hi = t.maxX;
-            const std::int64_t py = std::int64_t{y} * 256 + 128;
-            for (int e = 0; e < 3 && lo <= hi; ++e) {
-                const std::int64_t ax = t.X[e], ay = t.Y[e], dx = t.dx[e], dy = t.dy[e];
-                const std::int64_t k = dx * (py - ay) + dy * ax - 128 * dy;
-                const std::int64_t a = -256 * dy;
-                const std::int64_t need = t.topLeft[e] ? 0 : 1;
-                if (a > 0) {
-                    const std::int64_t m = ceilDiv(need - k, a);
-                    lo = m > lo ? m : lo;
-                } else if (a < 0) {
-                    const std::int64_t m = floorDiv(k - need, -a);
-                    hi = m < hi ? m : hi;
-                } else if (k < need) {
-                    hi = lo - 1;
-                }
-            }
-            if (lo > hi) continue;
-            span(context, batch, writers, t, y, static_cast<std::int32_t>(lo), static_cast<std::int32_t>(hi - lo + 1));
-        }
+        rows(context, batch, writers, t, t.minY > top ? t.minY : top, t.maxY < bottom - 1 ? t.maxY : bottom - 1, t.minX,
+             t.maxX);
     }
 }
+
+void Rasteriser::rows(Context& context, PixelBatch& batch, TargetWriter* writers, const Tri& t, std::int32_t y0,
+                      std::int32_t y1, std::int32_t left, std::int32_t right) {
+    for (std::int32_t y = y0; y <= y1; ++y) {
+        std::int64_t lo = left, hi = right;
+        const std::int64_t py = std::int64_t{y} * 256 + 128;
+        for (int e = 0; e < 3 && lo <= hi; ++e) {
+            const std::int64_t ax = t.X[e], ay = t.Y[e], dx = t.dx[e], dy = t.dy[e];
+            const std::int64_t k = dx * (py - ay) + dy * ax - 128 * dy;
+            const std::int64_t a = -256 * dy;
+            const std::int64_t need = t.topLeft[e] ? 0 : 1;
+            if (a > 0) {
+                const std::int64_t m = ceilDiv(need - k, a);
+                lo = m > lo ? m : lo;
+            } else if (a < 0) {
+                const std::int64_t m = floorDiv(k - need, -a);
+                hi = m < hi ? m : hi;
+            } else if (k < need) {
+                hi = lo - 1;
+            }
+        }
+        if (lo > hi) continue;
+        span(context, batch, writers, t, y, static_cast<std::int32_t>(lo), static_cast<std::int32_t>(hi - lo + 1));
+    }
+}
+
+} // namespace
+
+namespace {
 
 float attributeFloat(const std::uint8_t* at) {
     float v;
     std::memcpy(&v, at, 4);
     return v;
+}
+
+// Vertices [begin, end) of a group of a draw's instances (the group's
+// first instance firstOfGroup), to out[n] for vertex n of the group.
+void shadeVertices(Run& run, const RunState& st, const DrawSetup& setup, const DrawCall& call, Context& context,
+                   Float4* attributes, std::uint64_t vertices, std::uint64_t firstOfGroup, std::uint64_t begin,
+                   std::uint64_t end, VertexOutput* out) {
+    const PipelineImpl* p = setup.pipeline;
+    // An index met again in the range takes the output its vertex gave
+    // (a vertex kernel without storage writes is a function of its vertex,
+    // instance and the draw's state): the vertices recently shaded, by id.
+    struct Shaded {
+        std::uint32_t vertexId = 0, instanceId = 0;
+        std::uint64_t n = ~std::uint64_t{0};
+    };
+    Shaded recent[kRecentVertices];
+    const bool reuse = call.indexed && (p->vs->flags & KernelWritesStorage) == 0;
+    for (std::uint64_t n = begin; n < end; ++n) {
+        const std::uint64_t i = n % vertices;
+        const auto instanceId = static_cast<std::uint32_t>(call.firstInstance + firstOfGroup + n / vertices);
+        std::uint32_t vertexId;
+        if (call.indexed) {
+            const std::uint64_t at = (std::uint64_t{call.first} + i) * 4;
+            std::uint32_t index = 0;
+            const std::uint64_t size = st.indexBuffer->desc().size;
+            if (at + 4 > st.indexSize || st.indexOffset > size || at + 4 > size - st.indexOffset)
+                run.faultResource(message::kIndexBufferTooSmall, st.indexBuffer, "is read past its end (index %llu)",
+                                  static_cast<unsigned long long>(std::uint64_t{call.first} + i));
+            else
+                std::memcpy(&index, st.indexBuffer->bytes.get() + st.indexOffset + at, 4);
+            vertexId = index + static_cast<std::uint32_t>(call.baseVertex);
+        } else {
+            vertexId = static_cast<std::uint32_t>(call.first + i);
+        }
+        Shaded& seen = recent[vertexId % kRecentVertices];
+        if (reuse) {
+            if (seen.n != ~std::uint64_t{0} && seen.vertexId == vertexId && seen.instanceId == instanceId) {
+                std::memcpy(static_cast<void*>(&out[static_cast<std::size_t>(n)]),
+                            &out[static_cast<std::size_t>(seen.n)], sizeof(VertexOutput));
+                continue;
+            }
+            seen = {vertexId, instanceId, n};
+        }
+        for (std::size_t a = 0; a < p->attributes.size(); ++a) {
+            const VertexAttribute& attr = p->attributes[a];
+            const VertexBufferBinding& bind = st.vertexBuffers[attr.slot];
+            auto* buffer = static_cast<BufferImpl*>(bind.buffer);
+            static constexpr std::uint32_t sizes[] = {4, 8, 12, 16, 4};
+            const std::uint32_t bytes = sizes[static_cast<std::uint8_t>(attr.format)];
+            const std::uint64_t element = attr.perInstance != 0 ? instanceId : vertexId;
+            const std::uint64_t at = element * bind.stride + attr.offset;
+            const std::uint64_t size = buffer->desc().size;
+            Float4 value{0, 0, 0, 1};
+            if (at + bytes > bind.size || bind.offset > size || at + bytes > size - bind.offset) {
+                run.faultResource(
+                    message::kVertexBufferTooSmall, buffer, "is read past its end (attribute '%s', element %llu)",
+                    attr.semantic != nullptr ? attr.semantic : "?", static_cast<unsigned long long>(element));
+                value.w = 0;
+            } else {
+                const std::uint8_t* src = buffer->bytes.get() + bind.offset + at;
+                if (attr.format == AttributeFormat::Unorm8x4) {
+                    value = {src[0] / 255.0f, src[1] / 255.0f, src[2] / 255.0f, src[3] / 255.0f};
+                } else {
+                    float* c = &value.x;
+                    for (std::uint32_t q = 0; q < bytes / 4; ++q) c[q] = attributeFloat(src + q * 4);
+                }
+            }
+            attributes[a] = value;
+        }
+        VertexInput in;
+        in.vertexId = vertexId;
+        in.instanceId = instanceId;
+        in.attributes = attributes;
+        in.attributeCount = static_cast<std::uint32_t>(p->attributes.size());
+        VertexOutput& o = out[static_cast<std::size_t>(n)];
+        o = VertexOutput{};
+        p->vs->vertex(context, in, o);
+        for (std::uint32_t k = setup.varyings; k < kMaxVaryings; ++k) o.varyings[k] = 0.0f;
+    }
+}
+
+void drawNow(Run& run, DrawSetup& setup, const DrawCall& call, std::uint64_t vertices);
+
+// The state a draw's kernels read: all but the compute half of the root
+// arguments, which a graphics kernel never reads.
+void copyGraphicsState(RunState& to, const RunState& from) {
+    to.pipeline = from.pipeline;
+    to.layout[0] = from.layout[0];
+    std::memcpy(to.root[0], from.root[0], sizeof to.root[0]);
+    std::memcpy(static_cast<void*>(to.rootBuffers[0]), from.rootBuffers[0], sizeof to.rootBuffers[0]);
+    to.viewportSet = from.viewportSet;
+    to.scissorSet = from.scissorSet;
+    std::memcpy(to.viewport, from.viewport, sizeof to.viewport);
+    std::memcpy(to.scissor, from.scissor, sizeof to.scissor);
+    to.stencilRef = from.stencilRef;
+    to.blendFactor = from.blendFactor;
+    std::memcpy(static_cast<void*>(to.vertexBuffers), from.vertexBuffers, sizeof to.vertexBuffers);
+    to.indexBuffer = from.indexBuffer;
+    to.indexOffset = from.indexOffset;
+    to.indexSize = from.indexSize;
+    std::memcpy(static_cast<void*>(to.colour), from.colour, sizeof to.colour);
+    to.colourCount = from.colourCount;
+    to.depth = from.depth;
 }
 
 } // namespace
@@ -1067,6 +1222,241 @@ void rasterDraw(Run& run, const DrawCall& call) {
         if (!run.bufferAllows(*st.indexBuffer, kStateIndex, "read as an index buffer")) return;
     }
     const std::uint64_t vertices = call.count / 3 * 3;
+    if ((p->ps->flags & KernelRereadsRows) != 0) {
+        // The rows a kernel rereads are most often its targets' size.
+        std::uint32_t widest = 0;
+        for (std::uint32_t k = 0; k < formats; ++k) widest = std::max(widest, st.colour[k]->planes[0].width);
+        for (const auto& context : device.contexts) context->prepareRows(widest);
+    }
+    // A draw that writes storage, whose vertices fill more than a group, or
+    // whose kernel rereads rows (a pass over the whole target, whose rows
+    // are converted once a band rather than again at each tile's edge) is
+    // drawn now, after the batch before it; the others join the batch.
+    const bool writes = ((p->ps->flags | p->vs->flags) & KernelWritesStorage) != 0;
+    const bool rereads = (p->ps->flags & KernelRereadsRows) != 0;
+    const std::uint64_t shaded = vertices * call.instances;
+    if (!writes && !rereads && call.instances <= kGroupVertices && shaded <= kGroupVertices) {
+        if (scratch.pendingCount == kBatchDraws || scratch.pendingVertices + shaded > kBatchVertices) rasterFlush(run);
+        if (scratch.pending.size() == scratch.pendingCount) scratch.pending.emplace_back();
+        PendingDraw& d = scratch.pending[scratch.pendingCount++];
+        copyGraphicsState(d.state, st);
+        d.setup = setup;
+        d.call = call;
+        d.origin = run.here();
+        scratch.pendingVertices += shaded;
+        return;
+    }
+    rasterFlush(run);
+    drawNow(run, setup, call, vertices);
+}
+
+bool rasterPending(const DeviceImpl& device) { return device.scratch && device.scratch->pendingCount != 0; }
+
+namespace {
+
+// Clears a worker's pixel batch's varyings, and their derivatives, from
+// `first` on: a kernel that reads past the draw's varyings reads zeros.
+void clearVaryings(PixelBatch& b, std::uint32_t first, std::uint32_t end = kMaxVaryings) {
+    for (std::uint32_t k = first; k < end; ++k)
+        for (std::uint32_t j = 0; j < kPixelBatch; ++j) b.varyings[k][j] = b.ddx[k][j] = b.ddy[k][j] = 0.0f;
+}
+
+// Sets the thread's fault origin for a job and clears it after: the workers
+// outlive the job.
+struct OriginScope {
+    ~OriginScope() { Run::origin = nullptr; }
+};
+
+} // namespace
+
+void rasterFlush(Run& run) {
+    DeviceImpl& device = run.device;
+    if (!device.scratch || device.scratch->pendingCount == 0) return;
+    RasterScratch& scratch = *device.scratch;
+    const std::size_t draws = scratch.pendingCount;
+    const unsigned workers = device.workers.count();
+    if (scratch.workerTris.size() < workers) {
+        scratch.workerTris.resize(workers);
+        scratch.workerVertices.resize(workers);
+    }
+    // The batch's triangles, each draw's together at a place it claims; room
+    // for an eighth more than the draws' own (clipping makes more), and when
+    // that is not enough the batch is set up again in a larger room.
+    const std::uint64_t own = scratch.pendingVertices / 3;
+    const auto room = [](std::uint64_t n) { return static_cast<std::size_t>(n + n / 8 + 64); };
+    // Room for a group's most vertices and for the largest draw's triangles
+    // in every worker, whichever draws it takes: no allocation in a later batch.
+    std::uint64_t largest = 0;
+    for (std::size_t i = 0; i < draws; ++i) {
+        const PendingDraw& d = scratch.pending[i];
+        largest = std::max<std::uint64_t>(largest, std::uint64_t{d.call.count / 3} * d.call.instances);
+    }
+    for (unsigned w = 0; w < workers; ++w) {
+        if (scratch.workerVertices[w].size() < kGroupVertices) scratch.workerVertices[w].resize(kGroupVertices);
+        if (scratch.workerTris[w].capacity() < room(largest)) scratch.workerTris[w].reserve(room(largest));
+    }
+    if (scratch.batchTris.size() < room(own)) scratch.batchTris.resize(room(own));
+    // The vertex stage and each draw's set-up, a draw at a time to whichever
+    // worker is free: a draw's triangles are the same whoever makes them.
+    std::atomic<std::size_t> nextDraw{0}, claimed{0};
+    const auto setUpBody = [&](unsigned worker) {
+        OriginScope scope;
+        Context& context = *device.contexts[worker];
+        Float4* attributes = scratch.attributes.data() + std::size_t{worker} * kMaxAttributes;
+        std::vector<Tri>& tris = scratch.workerTris[worker];
+        VertexOutput* out = scratch.workerVertices[worker].data();
+        bool begun = false;
+        for (std::size_t i = nextDraw.fetch_add(1, std::memory_order_relaxed); i < draws;
+             i = nextDraw.fetch_add(1, std::memory_order_relaxed)) {
+            PendingDraw& d = scratch.pending[i];
+            Run::origin = &d.origin;
+            if (begun)
+                context.rebind(d.state);
+            else
+                context.begin(run, 0, &d.state);
+            begun = true;
+            const std::uint64_t vertices = d.call.count / 3 * 3;
+            const std::uint64_t shaded = vertices * d.call.instances;
+            shadeVertices(run, d.state, d.setup, d.call, context, attributes, vertices, 0, 0, shaded, out);
+            Rasteriser raster(run, d.state, d.setup);
+            tris.clear();
+            for (std::uint64_t v = 0; v < shaded; v += 3) {
+                ClipVertex c[3];
+                for (int k = 0; k < 3; ++k) {
+                    const VertexOutput& o = out[static_cast<std::size_t>(v) + static_cast<std::size_t>(k)];
+                    std::memcpy(c[k].p, o.position, sizeof c[k].p);
+                    std::memcpy(c[k].v, o.varyings, sizeof c[k].v);
+                }
+                raster.triangle(c, tris);
+            }
+            for (Tri& t : tris) t.draw = static_cast<std::uint32_t>(i);
+            const std::size_t at = claimed.fetch_add(tris.size(), std::memory_order_relaxed);
+            d.firstTri = at;
+            d.endTri = at + tris.size();
+            if (d.endTri <= scratch.batchTris.size() && !tris.empty())
+                std::memcpy(static_cast<void*>(scratch.batchTris.data() + at), tris.data(), tris.size() * sizeof(Tri));
+        }
+        if (begun) context.end();
+    };
+    const std::function<void(unsigned)> setUp = [body = &setUpBody](unsigned w) { (*body)(w); };
+    for (;;) {
+        if (scratch.pendingVertices <= kInlineVertices || draws == 1)
+            setUp(0);
+        else
+            device.workers.share(setUp);
+        const std::size_t made = claimed.load(std::memory_order_relaxed);
+        if (made <= scratch.batchTris.size()) break;
+        scratch.batchTris.resize(room(made));
+        nextDraw.store(0, std::memory_order_relaxed);
+        claimed.store(0, std::memory_order_relaxed);
+    }
+    // The tiles' bins, each in the order of the draws and of their
+    // triangles: counted, then filled.
+    std::int32_t right = 0, bottom = 0;
+    for (std::size_t i = 0; i < draws; ++i) {
+        right = std::max(right, scratch.pending[i].setup.rect[2]);
+        bottom = std::max(bottom, scratch.pending[i].setup.rect[3]);
+    }
+    const std::int32_t across = (right + kTileSize - 1) / kTileSize, down = (bottom + kTileSize - 1) / kTileSize;
+    const auto tiles = static_cast<std::size_t>(across) * static_cast<std::size_t>(down);
+    if (scratch.binStart.size() < tiles + 1) scratch.binStart.resize(tiles + 1);
+    std::fill_n(scratch.binStart.begin(), tiles + 1, 0u);
+    std::int64_t boxes = 0;
+    const auto eachTile = [&](const Tri& t, auto&& f) {
+        for (std::int32_t ty = t.minY / kTileSize; ty <= t.maxY / kTileSize; ++ty)
+            for (std::int32_t tx = t.minX / kTileSize; tx <= t.maxX / kTileSize; ++tx)
+                f(static_cast<std::size_t>(ty) * static_cast<std::size_t>(across) + static_cast<std::size_t>(tx));
+    };
+    for (std::size_t i = 0; i < draws; ++i) {
+        const PendingDraw& d = scratch.pending[i];
+        for (std::size_t k = d.firstTri; k < d.endTri; ++k) {
+            const Tri& t = scratch.batchTris[k];
+            boxes += std::int64_t{t.maxX - t.minX + 1} * (t.maxY - t.minY + 1);
+            eachTile(t, [&](std::size_t tile) { ++scratch.binStart[tile + 1]; });
+        }
+    }
+    scratch.liveTiles.clear();
+    for (std::size_t k = 0; k < tiles; ++k) {
+        if (scratch.binStart[k + 1] != 0) scratch.liveTiles.push_back(static_cast<std::uint32_t>(k));
+        scratch.binStart[k + 1] += scratch.binStart[k];
+    }
+    const std::size_t entries = scratch.binStart[tiles];
+    if (scratch.binEntries.size() < entries) scratch.binEntries.resize(entries + entries / 8);
+    if (scratch.binFill.size() < tiles) scratch.binFill.resize(tiles);
+    std::copy_n(scratch.binStart.begin(), tiles, scratch.binFill.begin());
+    for (std::size_t i = 0; i < draws; ++i) {
+        const PendingDraw& d = scratch.pending[i];
+        for (std::size_t k = d.firstTri; k < d.endTri; ++k)
+            eachTile(scratch.batchTris[k], [&](std::size_t tile) {
+                scratch.binEntries[scratch.binFill[tile]++] = static_cast<std::uint32_t>(k);
+            });
+    }
+    // The tiles, one at a time to whichever worker is free, those with the
+    // most triangles first (the last taken are the shortest): a tile is
+    // drawn whole by one worker in the draws' order, so its pixels do not
+    // depend on which worker takes it, when, or how many there are.
+    std::sort(scratch.liveTiles.begin(), scratch.liveTiles.end(), [&](std::uint32_t a, std::uint32_t b) {
+        const std::uint32_t na = scratch.binStart[a + 1] - scratch.binStart[a];
+        const std::uint32_t nb = scratch.binStart[b + 1] - scratch.binStart[b];
+        return na != nb ? na > nb : a < b;
+    });
+    std::atomic<std::size_t> nextTile{0};
+    const std::size_t live = scratch.liveTiles.size();
+    const auto tilesBody = [&](unsigned worker) {
+        OriginScope scope;
+        Context& context = *device.contexts[worker];
+        PixelBatch& batch = scratch.batches[worker];
+        TargetWriter writers[4];
+        bool begun = false;
+        // The batch's varyings from `dirty` on are zeros (past a draw's
+        // varyings spans write none); at first nothing is known.
+        std::uint32_t dirty = kMaxVaryings;
+        for (std::size_t i = nextTile.fetch_add(1, std::memory_order_relaxed); i < live;
+             i = nextTile.fetch_add(1, std::memory_order_relaxed)) {
+            const std::uint32_t tile = scratch.liveTiles[i];
+            const std::int32_t left = static_cast<std::int32_t>(tile % static_cast<std::uint32_t>(across)) * kTileSize;
+            const std::int32_t top = static_cast<std::int32_t>(tile / static_cast<std::uint32_t>(across)) * kTileSize;
+            const std::int32_t last = top + kTileSize - 1, end = left + kTileSize - 1;
+            std::uint32_t current = 0xFFFFFFFFu;
+            std::optional<Rasteriser> raster;
+            for (std::uint32_t e = scratch.binStart[tile]; e < scratch.binStart[tile + 1]; ++e) {
+                const Tri& t = scratch.batchTris[scratch.binEntries[e]];
+                if (t.draw != current) {
+                    current = t.draw;
+                    const PendingDraw& d = scratch.pending[current];
+                    Run::origin = &d.origin;
+                    if (begun)
+                        context.rebind(d.state);
+                    else
+                        context.begin(run, 0, &d.state);
+                    begun = true;
+                    raster.emplace(run, d.state, d.setup);
+                    for (std::uint32_t k = 0; k < d.setup.targets; ++k) writers[k] = d.setup.writers[k];
+                    if (dirty > d.setup.varyings) clearVaryings(batch, d.setup.varyings, dirty);
+                    dirty = d.setup.varyings;
+                }
+                raster->rows(context, batch, writers, t, std::max(t.minY, top), std::min(t.maxY, last),
+                             std::max(t.minX, left), std::min(t.maxX, end));
+            }
+        }
+        if (begun) context.end();
+    };
+    const std::function<void(unsigned)> tilesJob = [body = &tilesBody](unsigned w) { (*body)(w); };
+    if (boxes < kInlinePixels || live <= 1)
+        tilesJob(0);
+    else
+        device.workers.share(tilesJob);
+    scratch.pendingCount = 0;
+    scratch.pendingVertices = 0;
+}
+
+namespace {
+
+void drawNow(Run& run, DrawSetup& setup, const DrawCall& call, std::uint64_t vertices) {
+    DeviceImpl& device = run.device;
+    RasterScratch& scratch = *device.scratch;
+    const RunState& st = run.state;
+    const PipelineImpl* p = setup.pipeline;
     // Instances go through in groups: each group's vertices are shaded in
     // one pass, its triangles kept in instance order and its bands drawn in
     // one pass, so a pixel meets the same triangles in the same order as
@@ -1076,77 +1466,16 @@ void rasterDraw(Run& run, const DrawCall& call) {
     const std::uint64_t group =
         writes ? 1 : std::max<std::uint64_t>(1, std::min<std::uint64_t>(call.instances, kGroupVertices / vertices));
     scratch.vertices.resize(static_cast<std::size_t>(vertices * group));
-    for (auto& b : scratch.batches)
-        for (std::uint32_t k = setup.varyings; k < kMaxVaryings; ++k)
-            for (std::uint32_t j = 0; j < kPixelBatch; ++j) b.varyings[k][j] = b.ddx[k][j] = b.ddy[k][j] = 0.0f;
-    if ((p->ps->flags & KernelRereadsRows) != 0) {
-        // The rows a kernel rereads are most often its targets' size.
-        std::uint32_t widest = 0;
-        for (std::uint32_t k = 0; k < formats; ++k) widest = std::max(widest, st.colour[k]->planes[0].width);
-        for (const auto& context : device.contexts) context->prepareRows(widest);
-    }
-    Rasteriser raster(run, setup);
+    for (auto& b : scratch.batches) clearVaryings(b, setup.varyings);
+    Rasteriser raster(run, st, setup);
     for (std::uint64_t firstOfGroup = 0; firstOfGroup < call.instances; firstOfGroup += group) {
         const std::uint64_t instances = std::min<std::uint64_t>(group, call.instances - firstOfGroup);
         const auto shadeBody = [&](unsigned worker, std::uint64_t begin, std::uint64_t end) {
             Context& context = *device.contexts[worker];
             context.begin(run, 0);
             Float4* attributes = scratch.attributes.data() + std::size_t{worker} * kMaxAttributes;
-            for (std::uint64_t n = begin; n < end; ++n) {
-                const std::uint64_t i = n % vertices;
-                const auto instanceId = static_cast<std::uint32_t>(call.firstInstance + firstOfGroup + n / vertices);
-                std::uint32_t vertexId;
-                if (call.indexed) {
-                    const std::uint64_t at = (std::uint64_t{call.first} + i) * 4;
-                    std::uint32_t index = 0;
-                    const std::uint64_t size = st.indexBuffer->desc().size;
-                    if (at + 4 > st.indexSize || st.indexOffset > size || at + 4 > size - st.indexOffset)
-                        run.faultResource(message::kIndexBufferTooSmall, st.indexBuffer,
-                                          "is read past its end (index %llu)",
-                                          static_cast<unsigned long long>(std::uint64_t{call.first} + i));
-                    else
-                        std::memcpy(&index, st.indexBuffer->bytes.get() + st.indexOffset + at, 4);
-                    vertexId = index + static_cast<std::uint32_t>(call.baseVertex);
-                } else {
-                    vertexId = static_cast<std::uint32_t>(call.first + i);
-                }
-                for (std::size_t a = 0; a < p->attributes.size(); ++a) {
-                    const VertexAttribute& attr = p->attributes[a];
-                    const VertexBufferBinding& bind = st.vertexBuffers[attr.slot];
-                    auto* buffer = static_cast<BufferImpl*>(bind.buffer);
-                    static constexpr std::uint32_t sizes[] = {4, 8, 12, 16, 4};
-                    const std::uint32_t bytes = sizes[static_cast<std::uint8_t>(attr.format)];
-                    const std::uint64_t element = attr.perInstance != 0 ? instanceId : vertexId;
-                    const std::uint64_t at = element * bind.stride + attr.offset;
-                    const std::uint64_t size = buffer->desc().size;
-                    Float4 value{0, 0, 0, 1};
-                    if (at + bytes > bind.size || bind.offset > size || at + bytes > size - bind.offset) {
-                        run.faultResource(message::kVertexBufferTooSmall, buffer,
-                                          "is read past its end (attribute '%s', element %llu)",
-                                          attr.semantic != nullptr ? attr.semantic : "?",
-                                          static_cast<unsigned long long>(element));
-                        value.w = 0;
-                    } else {
-                        const std::uint8_t* src = buffer->bytes.get() + bind.offset + at;
-                        if (attr.format == AttributeFormat::Unorm8x4) {
-                            value = {src[0] / 255.0f, src[1] / 255.0f, src[2] / 255.0f, src[3] / 255.0f};
-                        } else {
-                            float* c = &value.x;
-                            for (std::uint32_t q = 0; q < bytes / 4; ++q) c[q] = attributeFloat(src + q * 4);
-                        }
-                    }
-                    attributes[a] = value;
-                }
-                VertexInput in;
-                in.vertexId = vertexId;
-                in.instanceId = instanceId;
-                in.attributes = attributes;
-                in.attributeCount = static_cast<std::uint32_t>(p->attributes.size());
-                VertexOutput& out = scratch.vertices[static_cast<std::size_t>(n)];
-                out = VertexOutput{};
-                p->vs->vertex(context, in, out);
-                for (std::uint32_t k = setup.varyings; k < kMaxVaryings; ++k) out.varyings[k] = 0.0f;
-            }
+            shadeVertices(run, st, setup, call, context, attributes, vertices, firstOfGroup, begin, end,
+                          scratch.vertices.data());
             context.end();
         };
         // One pointer fits the function's own storage: no allocation per draw.
@@ -1198,5 +1527,7 @@ void rasterDraw(Run& run, const DrawCall& call) {
         device.workers.share(bands);
     }
 }
+
+} // namespace
 
 } // namespace varnel::rhi::cpu

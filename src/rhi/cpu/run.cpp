@@ -86,6 +86,32 @@ const char* operationName(Op op) {
     return "?";
 }
 
+// Commands that leave the batched draws waiting: state a draw copies and
+// draws themselves.
+bool joinsBatch(Op op) {
+    switch (op) {
+        case Op::SetLayout:
+        case Op::SetPipeline:
+        case Op::SetConstants:
+        case Op::SetRootBuffer:
+        case Op::SetTargets:
+        case Op::Viewport:
+        case Op::Scissor:
+        case Op::StencilRef:
+        case Op::BlendFactor:
+        case Op::VertexBuffers:
+        case Op::IndexBuffer:
+        case Op::Draw:
+        case Op::DrawIndexed:
+        case Op::DrawIndexedWith:
+        case Op::DrawRun:
+        case Op::ExecuteIndirect:
+            return true;
+        default:
+            return false;
+    }
+}
+
 } // namespace
 
 // ---------------------------------------------------------------- texels
@@ -165,12 +191,15 @@ void writeTexel(TextureImpl& t, std::uint32_t mip, std::uint32_t x, std::uint32_
 
 // ---------------------------------------------------------------- faults
 
+thread_local const FaultOrigin* Run::origin = nullptr;
+
 void Run::vfault(std::int32_t id, const char* format, va_list args) {
     char what[400];
     std::vsnprintf(what, sizeof what, format, args);
     char text[600];
-    std::snprintf(text, sizeof text, "%s #%u in scope '%s': %s", operation, command,
-                  scope != nullptr ? scope : "(none)", what);
+    const FaultOrigin at = origin != nullptr ? *origin : here();
+    std::snprintf(text, sizeof text, "%s #%u in scope '%s': %s", at.operation, at.command,
+                  at.scope != nullptr ? at.scope : "(none)", what);
     std::lock_guard lock(faultMutex_);
     for (const auto& seen : reported_)
         if (seen == text) return;
@@ -235,13 +264,20 @@ void Run::execute() {
     // A run of draws counts as a command for each of its draws.
     for (std::uint32_t i = 0, ordinal = 0; i < list.commands.size(); ++i) {
         const Command& c = list.commands[i];
+        // The batched draws are drawn before any command that reads or
+        // writes what they draw, times them or ends the list.
+        if (!joinsBatch(c.op)) rasterFlush(*this);
         command = ordinal;
         ordinal += c.op == Op::DrawRun ? static_cast<std::uint32_t>(c.w[0]) : 1;
         operation = operationName(c.op);
         scope = c.scope;
-        reported_.clear();
+        // A fault's text names its command, so faults seen once per
+        // command are seen once over the batch's commands too.
+        if (!rasterPending(device)) reported_.clear();
         runOne(c);
     }
+    rasterFlush(*this);
+    reported_.clear();
 }
 
 void Run::runOne(const Command& c) {

@@ -14,6 +14,9 @@ struct RootBuffer {
     std::uint64_t offset = 0;
 };
 
+// A draw waiting in a batch keeps a copy of every field but the compute
+// half (raster.cpp's copyGraphicsState names each: a field added here is
+// added there).
 struct RunState {
     const PipelineImpl* pipeline = nullptr;
     const LayoutInfo* layout[2] = {nullptr, nullptr}; // graphics, compute
@@ -43,7 +46,12 @@ public:
     // draw with more views first in a later picture (bands go to whichever
     // worker is free), and growing then would allocate during a picture.
     Context() { cache_.reserve(64); }
-    void begin(Run& run, int kind);
+    // The command's bound state is the run's own unless `state` is given
+    // (a draw deferred to a batch keeps its own copy).
+    void begin(Run& run, int kind, const RunState* state = nullptr);
+    // The next draw of a batch, begun already: its bound state; the views,
+    // levels and rows already made stay.
+    void rebind(const RunState& state);
     void end();
     // Sizes every row slot for levels up to `width` texels wide, outside any
     // command: called for each worker's context before a draw whose kernel
@@ -164,6 +172,7 @@ private:
     bool keepsRows_ = false;        // the draw's pixel kernel rereads rows
     mutable const std::uint8_t* copied_ = nullptr;
     Run* run_ = nullptr;
+    const RunState* state_ = nullptr;
     int kind_ = 0;
     mutable std::vector<View> cache_;
 };
@@ -196,6 +205,14 @@ inline constexpr std::int32_t kRootUnorderedAccessViewNotSet = 994;
 inline constexpr std::int32_t kPipelineStateNotSet = 1045;
 } // namespace message
 
+// The command a deferred draw's faults are reported by: the command that
+// recorded the draw, not the one being run when its work is done.
+struct FaultOrigin {
+    std::uint32_t command = 0;
+    const char* operation = "";
+    const char* scope = nullptr;
+};
+
 class Run {
 public:
     Run(DeviceImpl& device, CommandListImpl& list) : device(device), list(list) {}
@@ -218,6 +235,10 @@ public:
     std::uint32_t command = 0;
     const char* operation = "";
     const char* scope = nullptr;
+    // Set by a thread doing a deferred draw's work: its faults name the
+    // draw's command.
+    static thread_local const FaultOrigin* origin;
+    FaultOrigin here() const { return {command, operation, scope}; }
 
 private:
     void vfault(std::int32_t id, const char* format, va_list args);
@@ -237,7 +258,12 @@ struct DrawCall {
     std::int32_t baseVertex = 0;
     std::uint32_t instances = 0, firstInstance = 0;
 };
+// A draw without storage writes waits in the device's batch; a flush draws
+// the batch in screen tiles, each tile's triangles in the order of their
+// draws (raster.cpp).
 void rasterDraw(Run& run, const DrawCall& call);
+void rasterFlush(Run& run);
+bool rasterPending(const DeviceImpl& device);
 
 // n / 255 for each byte n (the same bits as the division).
 extern const std::array<float, 256> kUnormToFloat;

@@ -210,14 +210,16 @@ TEST(HudPass, TheLayerPictureLivesWhileItsScaleAndWidthHold) {
     rhi::CommandList* list = device.createCommandList();
     HudLayer layer;
     device.log.clear();
+    // Whether a picture is made again shows in the device's calls (a new
+    // picture may take the address of the one it replaces).
     ASSERT_TRUE(pass.record(*list, *small, layer, 0).ok);
-    const rhi::Texture* first = pass.layerPicture(0);
+    EXPECT_EQ(device.calls("createTexture").size(), 1u);
     ASSERT_TRUE(pass.record(*list, *small, layer, 2).ok); // slot 2 of 2 is slot 0
-    EXPECT_EQ(pass.layerPicture(0), first);
     EXPECT_EQ(device.calls("createTexture").size(), 1u);
     EXPECT_TRUE(device.calls("retire").empty());
+    EXPECT_EQ(pass.layerPicture(0)->desc().width, 640u);
     ASSERT_TRUE(pass.record(*list, *large, layer, 0).ok); // scale 3: 1920 x 1344
-    EXPECT_NE(pass.layerPicture(0), first);
+    EXPECT_EQ(device.calls("createTexture").size(), 2u);
     EXPECT_EQ(pass.layerPicture(0)->desc().width, 1920u);
     EXPECT_EQ(pass.layerPicture(0)->desc().height, 1344u);
     EXPECT_EQ(device.calls("retire").size(), 2u); // the old picture and its set

@@ -1,8 +1,8 @@
 // The default race's tick 600 drawn through the scene drawer and the frame
 // recorder on the CPU reference device, in the optimised builds only (whole
 // pictures of a race stepped 600 ticks; ctest label race-end): its pinned
-// digest (tests/pins/race_pins.txt), the same bits for 1 and 8 device
-// threads and for the scene staged in 8 MiB steps and uploaded at once, the
+// digest (tests/pins/race_pins.txt), the same bits for 1, 2, 4, 8 and 16
+// device threads and for the scene staged in 8 MiB steps and uploaded at once, the
 // scene colour alone with anti-aliasing off, and the same tick graded, faded
 // and blurred.
 #include "race_picture.hpp"
@@ -37,15 +37,17 @@ protected:
     decltype(varnel::test::readRacePins()) pins;
 };
 
-TEST_F(RacePicture, Tick600GivesItsPinForOneAndEightThreadsAndTheStagedUpload) {
+TEST_F(RacePicture, Tick600GivesItsPinForOneToSixteenThreadsAndTheStagedUpload) {
     const auto one = tools::drawRacePicture(disc, 600, 1, false);
     ASSERT_TRUE(one.ok) << one.error;
     EXPECT_EQ(one.value.width, 640u);
     EXPECT_EQ(one.value.height, 448u);
     EXPECT_EQ(one.value.checks, "") << "the resolve inputs and the HUD target of every picture drawn";
-    const auto eight = tools::drawRacePicture(disc, 600, 8, false);
-    ASSERT_TRUE(eight.ok) << eight.error;
-    EXPECT_EQ(eight.value.digest, one.value.digest) << "1 and 8 threads";
+    for (const unsigned threads : {2u, 4u, 8u, 16u}) {
+        const auto again = tools::drawRacePicture(disc, 600, threads, false);
+        ASSERT_TRUE(again.ok) << again.error;
+        EXPECT_EQ(again.value.digest, one.value.digest) << "1 and " << threads << " threads";
+    }
     const auto staged = tools::drawRacePicture(disc, 600, 1, true);
     ASSERT_TRUE(staged.ok) << staged.error;
     EXPECT_EQ(staged.value.digest, one.value.digest) << "staged in steps and uploaded at once";

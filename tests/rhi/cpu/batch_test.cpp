@@ -1,0 +1,197 @@
+// Draws batched in one list: the same bits as each drawn by a list of its
+// own, at any thread count, each with the state it was recorded with; a
+// batched draw's faults name its own command. Indices met again in a draw
+// take their own vertex's output.
+
+#include "fixture.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace varnel::rhi::cpu::test {
+namespace {
+
+constexpr std::uint32_t kWidth = 200, kHeight = 136; // tiles cut at both edges
+constexpr int kDraws = 40;
+constexpr int kFaultingDraw = 17;
+constexpr std::uint32_t kUnwrittenIndex = 123456;
+
+struct BatchScene {
+    std::vector<Vertex> vertices;
+    std::vector<std::uint32_t> firsts, counts;
+    std::vector<std::array<float, 4>> colours;
+};
+
+// Overlapping triangles over and past the target, of every size from a
+// pixel to the whole target; draws of two pipelines in turn, blended over
+// what is there (the order of draws shows in every overlap).
+BatchScene batchScene() {
+    BatchScene s;
+    std::uint32_t seed = 12345;
+    const auto next = [&] {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<float>(seed >> 8) / 16777216.0f;
+    };
+    for (int d = 0; d < kDraws; ++d) {
+        s.firsts.push_back(static_cast<std::uint32_t>(s.vertices.size()));
+        const int triangles = 1 + d % 7;
+        const float size = d % 9 == 0 ? 2.4f : (d % 3 == 0 ? 0.03f : 0.6f);
+        for (int t = 0; t < triangles; ++t) {
+            const float cx = next() * 2.4f - 1.2f, cy = next() * 2.4f - 1.2f;
+            for (int k = 0; k < 3; ++k)
+                s.vertices.push_back({cx + (next() - 0.5f) * size, cy + (next() - 0.5f) * size, next(), 1.0f, next(),
+                                      next(), next(), next()});
+        }
+        s.counts.push_back(static_cast<std::uint32_t>(triangles * 3));
+        s.colours.push_back({next(), next(), next(), next()});
+    }
+    return s;
+}
+
+struct Drawn {
+    std::vector<std::uint8_t> pixels;
+    std::vector<std::string> messages;
+};
+
+// The scene's draws into an RGBA16F target cleared first, all in one list
+// (batched) or each in a list of its own.
+Drawn drawBatchScene(unsigned threads, bool oneList) {
+    DeviceOptions reportOnly;
+    reportOnly.debugReportOnly = true;
+    Fixture f(threads, reportOnly);
+    const BatchScene s = batchScene();
+    auto target = f.target(Format::RGBA16F, kWidth, kHeight);
+    f.clear(*target, 0.1f, 0.2f, 0.3f, 1.0f);
+    GraphicsPipelineDesc over = f.pipeline("t-const-ps", Format::RGBA16F);
+    over.blend[0] = {1,
+                     BlendFactor::SrcAlpha,
+                     BlendFactor::InvSrcAlpha,
+                     BlendFactor::One,
+                     BlendFactor::InvSrcAlpha,
+                     BlendOp::Add,
+                     BlendOp::Add,
+                     0xF};
+    GraphicsPipelineDesc under = f.pipeline("t-ps", Format::RGBA16F);
+    under.blend[0] = {1,
+                      BlendFactor::InvDstAlpha,
+                      BlendFactor::One,
+                      BlendFactor::One,
+                      BlendFactor::One,
+                      BlendOp::RevSubtract,
+                      BlendOp::Add,
+                      0xB};
+    const GraphicsPipelineDesc read = f.pipeline("t-read-ps", Format::RGBA16F);
+    auto overPso = f.device->graphicsPipeline(over);
+    auto underPso = f.device->graphicsPipeline(under);
+    auto readPso = f.device->graphicsPipeline(read);
+    auto vb = f.upload(s.vertices.data(), s.vertices.size() * sizeof(Vertex));
+    const VertexBufferBinding binding{vb.get(), 0, static_cast<std::uint32_t>(s.vertices.size() * sizeof(Vertex)),
+                                      sizeof(Vertex)};
+    CommandList* list = nullptr;
+    const auto open = [&] {
+        list = f.device->createCommandList();
+        Targets t;
+        t.colour[0].texture = target.get();
+        list->setTargets(t);
+        list->setViewport(0, 0, kWidth, kHeight, 0, 1);
+        list->setScissor(0, 0, kWidth, kHeight);
+        list->setVertexBuffers(0, &binding, 1);
+    };
+    const auto submit = [&] { f.device->waitIdle(f.device->submit(list)); };
+    open();
+    for (int d = 0; d < kDraws; ++d) {
+        if (oneList && d > 0) {
+            submit();
+            open();
+        }
+        Pipeline& pso = d == kFaultingDraw ? *readPso : (d % 2 == 0 ? *overPso : *underPso);
+        list->setPipeline(pso);
+        std::uint32_t words[4];
+        std::memcpy(words, s.colours[static_cast<std::size_t>(d)].data(), 16);
+        if (d == kFaultingDraw) words[0] = kUnwrittenIndex;
+        list->setConstants(0, words, 4, 0);
+        list->draw(s.counts[static_cast<std::size_t>(d)], s.firsts[static_cast<std::size_t>(d)], 1, 0);
+    }
+    submit();
+    Drawn out;
+    out.pixels = f.read(*target);
+    for (const DebugMessage& m : f.device->debugMessages()) out.messages.push_back(m.text);
+    return out;
+}
+
+TEST(CpuBatch, DrawsOfOneListGiveTheBitsOfOneListEachAtEveryThreadCount) {
+    const Drawn apart = drawBatchScene(1, true);
+    // The list's commands before a draw: four of state, then three a draw.
+    const std::string fault = "draw #" + std::to_string(4 + kFaultingDraw * 3 + 2) + " in scope '(none)': heap index " +
+                              std::to_string(kUnwrittenIndex) + " is read or written but was never written";
+    for (unsigned threads : {1u, 2u, 4u, 8u, 16u}) {
+        const Drawn batched = drawBatchScene(threads, false);
+        EXPECT_EQ(batched.pixels, apart.pixels) << threads << " threads";
+        EXPECT_EQ(batched.messages, std::vector<std::string>{fault}) << threads << " threads";
+    }
+    // The draws do overlap: the picture is not the clear's.
+    const Drawn none = [] {
+        Fixture f;
+        auto target = f.target(Format::RGBA16F, kWidth, kHeight);
+        f.clear(*target, 0.1f, 0.2f, 0.3f, 1.0f);
+        return Drawn{f.read(*target), {}};
+    }();
+    EXPECT_NE(apart.pixels, none.pixels);
+}
+
+// Indices met again in a draw: each instance's vertices are its own, and a
+// vertex is told from another of the same remembered slot (0 and 64).
+TEST(CpuBatch, IndexedInstancesMeetingAnIndexAgainTakeTheirOwnVertex) {
+    Fixture f;
+    auto target = f.target(Format::R32F, 16, 16);
+    f.clear(*target, 0, 0, 0, 0);
+    // Vertex 64 is the quad's fourth corner; 3 is off the target.
+    std::vector<float> positions(65 * 4, 0.0f);
+    const float corners[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+    for (int k = 0; k < 3; ++k) {
+        positions[static_cast<std::size_t>(k) * 4] = corners[k][0];
+        positions[static_cast<std::size_t>(k) * 4 + 1] = corners[k][1];
+    }
+    positions[3 * 4] = 5.0f;
+    positions[3 * 4 + 1] = 5.0f;
+    positions[64 * 4] = corners[3][0];
+    positions[64 * 4 + 1] = corners[3][1];
+    for (std::size_t v = 0; v < 65; ++v) {
+        positions[v * 4 + 2] = 0.5f;
+        positions[v * 4 + 3] = 1.0f;
+    }
+    const float colours[3][4] = {{1, 0, 0, 0}, {2, 0, 0, 0}, {4, 0, 0, 0}};
+    const std::uint32_t indices[6] = {0, 1, 2, 0, 2, 64};
+    auto vb = f.upload(positions.data(), positions.size() * 4);
+    auto ib = f.upload(colours, sizeof colours, "instances");
+    auto indexBuffer = f.upload(indices, sizeof indices, "indices");
+    const VertexAttribute attributes[2] = {{"POSITION", 0, AttributeFormat::Float4, 0, 0, 0},
+                                           {"COLOR", 0, AttributeFormat::Float4, 1, 0, 1}};
+    GraphicsPipelineDesc desc = f.pipeline("t-ps", Format::R32F);
+    desc.attributes = attributes;
+    desc.blend[0] = {
+        1, BlendFactor::One, BlendFactor::One, BlendFactor::One, BlendFactor::One, BlendOp::Add, BlendOp::Add, 0xF};
+    auto pso = f.device->graphicsPipeline(desc);
+    CommandList* list = f.device->createCommandList();
+    Targets t;
+    t.colour[0].texture = target.get();
+    list->setTargets(t);
+    list->setViewport(0, 0, 16, 16, 0, 1);
+    list->setScissor(0, 0, 16, 16);
+    list->setPipeline(*pso);
+    const VertexBufferBinding bindings[2] = {{vb.get(), 0, static_cast<std::uint32_t>(positions.size() * 4), 16},
+                                             {ib.get(), 0, sizeof colours, 16}};
+    list->setVertexBuffers(0, bindings, 2);
+    list->setIndexBuffer(*indexBuffer, 0, sizeof indices);
+    list->drawIndexed(6, 0, 0, 3, 0);
+    f.device->waitIdle(f.device->submit(list));
+    const auto red = f.readFloats(*target);
+    for (std::size_t k = 0; k < red.size(); ++k) ASSERT_EQ(red[k], 7.0f) << "pixel " << k;
+    EXPECT_TRUE(f.device->debugMessages().empty());
+}
+
+} // namespace
+} // namespace varnel::rhi::cpu::test
