@@ -153,6 +153,15 @@ void drawCells(Face& face, Page& page, const std::string& text, std::uint32_t x,
     }
 }
 
+// A word in a box w by h at (x, y), from its left edge.
+void drawWord(Face& face, Page& page, const std::string& word, std::uint32_t x, std::uint32_t y, std::uint32_t w,
+              std::uint32_t h, std::uint32_t pixels) {
+    face.size(pixels);
+    std::int64_t pen = x;
+    const std::int64_t baseline = y + h - h / 6;
+    for (const char c : word) pen += face.draw(c, page, pen, baseline, x, y, x + w, y + h);
+}
+
 // The mesh font: character 33 + k is mesh k, one four-vertex strip for
 // every run of inked pixels of a row. A pixel is 20 units; the glyphs stand
 // on the line y = -140 and reach up to y = -420 (14 pixels).
@@ -165,7 +174,8 @@ hud::Bytes meshGlyphs(Face& face, std::array<float, 95>& advances) {
     for (std::uint32_t k = 0; k < 95; ++k) {
         const char c = static_cast<char>(32 + k);
         const auto r = face.raster(c);
-        advances[k] = static_cast<float>(r.advance * kMeshPixel) / 16.0f;
+        // The pen moves by the mean of two neighbours' advances and 90 units.
+        advances[k] = static_cast<float>(std::max(0, r.advance * kMeshPixel - 90));
         if (k == 0) continue;
         std::vector<std::vector<hud::Vertex>> strips;
         for (std::size_t j = 0; j < r.rows.size(); ++j) {
@@ -236,10 +246,6 @@ void addHudLettering(varnel::test::SyntheticDisc& disc, const std::filesystem::p
     drawCells(face, sheet, "0123456789", 0, 10, 10, 14, 5, 13);
     drawCells(face, sheet, "0123456789/", 0, 38, 8, 12, 11, 11);
     const std::uint64_t sheetTex0 = emit::tex0(common, 2, emit::kPSMT8, 7, 6, common + 64);
-    hud::Bytes sheetBytes = texelsOf(sheet, common, 2);
-    const hud::Bytes sheetPalette = emit::paletteTransfer(common + 64, palette);
-    sheetBytes.insert(sheetBytes.end(), sheetPalette.begin(), sheetPalette.end());
-    sections[2] = hud::hudChain(sheetBytes, true);
     const struct {
         std::uint32_t sprite;
         std::uint16_t u, v, w, h;
@@ -247,12 +253,38 @@ void addHudLettering(varnel::test::SyntheticDisc& disc, const std::filesystem::p
     for (const auto& c : cells) {
         disc.putBytes(row.hudSpriteTable + 24 * c.sprite, hud::textureRecord(sheetTex0, {0, 0, c.u, c.v, c.w, c.h}));
     }
+    // The labels the layout places at their records' offsets: beside the
+    // course map, the lap count, over the lap rows and on the left tabs.
+    const struct {
+        std::uint32_t sprite;
+        const char* word;
+        std::int16_t x, y;
+        std::uint16_t u, v;
+    } labels[] = {{237, "POS", 100, 2, 50, 10},   {242, "LAP", 420, 30, 89, 10}, {243, "LAP", 420, 30, 50, 19},
+                  {244, "LAPS", 470, 80, 89, 19}, {246, "BEST", 6, 98, 50, 28},  {248, "LAST", 6, 134, 89, 28},
+                  {249, "TIME", 6, 170, 0, 50}};
+    for (const auto& l : labels) {
+        drawWord(face, sheet, l.word, l.u, l.v, 39, 9, 9);
+        disc.putBytes(row.hudSpriteTable + 24 * l.sprite,
+                      hud::textureRecord(sheetTex0, {static_cast<std::uint16_t>(l.x), static_cast<std::uint16_t>(l.y),
+                                                     l.u, l.v, 39, 9}));
+    }
 
-    // The mesh font.
+    hud::Bytes sheetBytes = texelsOf(sheet, common, 2);
+    const hud::Bytes sheetPalette = emit::paletteTransfer(common + 64, palette);
+    sheetBytes.insert(sheetBytes.end(), sheetPalette.begin(), sheetPalette.end());
+    sections[2] = hud::hudChain(sheetBytes, true);
+
+    // The mesh font, which the menus' letters share: the HUD's glyph pack,
+    // the three letter packs and the five advance tables (the first of them
+    // the HUD's).
     std::array<float, 95> advances{};
     sections[0] = meshGlyphs(face, advances);
-    for (std::uint32_t k = 0; k < 95; ++k) disc.putFloat(row.glyphTable + 4 * k, advances[k]);
     disc.setEntry(row.hudCommonEntry, hud::pack(sections));
+    for (std::uint32_t i = 0; i < row.letterEntryCount; ++i) disc.setEntry(row.letterFirstEntry + i, sections[0]);
+    for (std::uint32_t set = 0; set < 5; ++set) {
+        for (std::uint32_t k = 0; k < 95; ++k) disc.putFloat(row.letterAdvanceTables + 380 * set + 4 * k, advances[k]);
+    }
 }
 
 } // namespace varnel::mkdisc

@@ -20,8 +20,9 @@
 //   bytes ADDRESS FILE                  a file's bytes at a game address
 //   file NAME FILE                      another file of the disc (or SYSTEM.CNF)
 //   hud                                 the synthetic race HUD: its archive entries and tables
-//   hud-lettering FONT                  the HUD's text fonts, digit sheets and mesh font drawn from
-//                                       an outline font file (after hud)
+//   lettering FONT                      the HUD's text fonts and digit sheets and the mesh font of the
+//                                       HUD and the menus' letters, drawn from an outline font file
+//                                       (after hud and menu-art)
 //   menus                               the menus' sprite tables, box rows, chains and title plates (after hud)
 //   menu-art                            the rest of the menus' data: mode pictures, turntable paths, layout,
 //                                       tables, opening, letters, models, lattice, ending, course cards
@@ -141,7 +142,7 @@ void apply(SyntheticDisc& disc, const std::string& line, const fs::path& base) {
         disc.setFile(name, readBytes(base / next()));
     } else if (command == "hud") {
         varnel::test::hud::addSyntheticHud(disc);
-    } else if (command == "hud-lettering") {
+    } else if (command == "lettering") {
         varnel::mkdisc::addHudLettering(disc, base / next());
     } else if (command == "menus") {
         varnel::test::menu::addSyntheticMenus(disc);
