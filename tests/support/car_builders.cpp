@@ -368,8 +368,9 @@ CarStrip carBodyPart(std::uint32_t model, std::uint32_t part) {
         // A hub, on the outer face of its wheel: the left wheels (even) face -x.
         const float side = (part - 6) % 2 == 0 ? -1.0f : 1.0f;
         strip.cylinder(0.125f * side, 0.15625f * side, 0.1875f, 8);
-    } else if (part == 14) {
-        // A wing over the tail.
+    } else if (part == 14 && model < 16) {
+        // A wing over the tail (models 16 and 17 draw part 14 as a hinged
+        // piece, a flap as below).
         strip.box({-0.5f, -0.625f, -2.0f}, {0.5f, -0.5625f, -1.75f});
     } else {
         // A flap hanging back from its hinge.

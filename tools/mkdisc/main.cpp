@@ -20,6 +20,9 @@
 //   bytes ADDRESS FILE                  a file's bytes at a game address
 //   file NAME FILE                      another file of the disc (or SYSTEM.CNF)
 //   hud                                 the synthetic race HUD: its archive entries and tables
+//   lettering FONT                      the HUD's text fonts and digit sheets and the mesh font of the
+//                                       HUD and the menus' letters, drawn from an outline font file
+//                                       (after hud and menu-art)
 //   menus                               the menus' sprite tables, box rows, chains and title plates (after hud)
 //   menu-art                            the rest of the menus' data: mode pictures, turntable paths, layout,
 //                                       tables, opening, letters, models, lattice, ending, course cards
@@ -59,6 +62,7 @@
 //                                       m mod n, the bank of the (m mod n)-th ENGINEBANK) and the
 //                                       archive rows the sound reads; after the clips and
 //                                       streams, whose sectors the rows give
+#include "hud_font.hpp"
 #include "support/car_builders.hpp"
 #include "support/character_builders.hpp"
 #include "support/course_view_disc.hpp"
@@ -138,6 +142,8 @@ void apply(SyntheticDisc& disc, const std::string& line, const fs::path& base) {
         disc.setFile(name, readBytes(base / next()));
     } else if (command == "hud") {
         varnel::test::hud::addSyntheticHud(disc);
+    } else if (command == "lettering") {
+        varnel::mkdisc::addHudLettering(disc, base / next());
     } else if (command == "menus") {
         varnel::test::menu::addSyntheticMenus(disc);
     } else if (command == "menu-art") {

@@ -176,8 +176,9 @@ struct StreamRoom {
     std::array<std::size_t, kStreamRows> rows{};
 };
 StreamRoom streamRoomOf(const Scene& scene);
-// Reserves the room in the stream's arrays; an array that holds enough
-// already is left as it is.
+// Reserves the room in the stream's arrays and the HUD layer's whole
+// capacity (kLayerQuads quads, kLayerTriangles triangles); an array that
+// holds enough already is left as it is.
 void reserveStreamRoom(CommandStream& stream, const StreamRoom& room);
 
 // ---- Course blocks and lamps ---------------------------------------------------

@@ -456,6 +456,11 @@ void reserveStreamRoom(CommandStream& stream, const StreamRoom& room) {
     stream.ownGeometry.vertices.reserve(room.ownVertices);
     stream.ownGeometry.indices.reserve(room.ownIndices);
     for (std::size_t row = 0; row < kStreamRows; ++row) stream.rows[row].reserve(room.rows[row]);
+    // The HUD layer's whole capacity: a text seen first late in a race (a
+    // banner's mesh letters are hundreds of triangles) then takes no new
+    // storage.
+    stream.layer.quads.reserve(kLayerQuads);
+    stream.layer.triangles.reserve(kLayerTriangles);
 }
 
 StepResult lightTrails(CommandStream& stream, const Scene& scene, const sim::ViewFacts& facts) {

@@ -38,6 +38,10 @@ void resetCachedView(CachedView& cache) {
 SceneDrawer::SceneDrawer(Scene builtScene, TextureCropReport cropReport, assets::RaceHud art, const Settings& s)
     : scene(std::move(builtScene)), crop(std::move(cropReport)), hudArt(std::move(art)), settings(s),
       room_(streamRoomOf(scene)) {
+    // The HUD is built into this layer each picture: it holds the layer's
+    // whole capacity from the start.
+    hudLayer_.quads.reserve(kLayerQuads);
+    hudLayer_.triangles.reserve(kLayerTriangles);
     resetCachedView(singleCache);
     resetCachedView(secondCache);
     for (CachedView& cache : splitCaches) resetCachedView(cache);

@@ -1,4 +1,5 @@
 #include "assets/model/car_file.hpp"
+#include "assets/model/car_levels.hpp"
 
 #include "core/text.hpp"
 #include "support/car_builders.hpp"
@@ -75,6 +76,27 @@ TEST(CarFile, TheSyntheticCarsPartsAreSolids) {
             EXPECT_LE(std::abs(v.position[0]), 2.0f) << model;
             const float radius = std::sqrt(v.position[1] * v.position[1] + v.position[2] * v.position[2]);
             EXPECT_TRUE(radius >= 5.0f && radius < 5.76f) << model << " " << radius;
+        }
+    }
+}
+
+// The pieces a model draws on a hinge (its fixed draw list's kind-5 parts)
+// are modelled about the hinge, which the car set places at the pivot and
+// turns: every point lies within half a metre (8 world units) of the
+// origin. A wing modelled at the tail would swing up off the car.
+TEST(CarFile, TheSyntheticCarsHingedPiecesHangFromTheirHinges) {
+    for (std::uint32_t model = 0; model < 18; ++model) {
+        const Bytes bytes = test::cars::syntheticCarFile(model);
+        auto file = readCarFile(FileView(bytes, 0, 0));
+        ASSERT_TRUE(file.ok) << file.error;
+        for (const LodDraw& draw : fixedDrawList(model)) {
+            if (draw.kind != 5) continue;
+            ASSERT_LT(draw.part, file.value.bodyParts.parts.size()) << model;
+            for (const PartVertex& v : file.value.bodyParts.parts[draw.part].vertices) {
+                const float r = std::sqrt(v.position[0] * v.position[0] + v.position[1] * v.position[1] +
+                                          v.position[2] * v.position[2]);
+                EXPECT_LE(r, 8.0f) << "model " << model << " part " << draw.part;
+            }
         }
     }
 }
