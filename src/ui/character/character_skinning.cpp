@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace varnel::ui {
@@ -14,63 +15,97 @@ using Lanes = float __attribute__((vector_size(16)));
 constexpr std::size_t kLaneWidth = 4;
 constexpr std::size_t kLaneGroups = kSkinBatch / kLaneWidth;
 
-using LaneArray = std::array<Lanes, kLaneGroups>;
+// One value of each vertex of a batch, read and written four at a time.
+struct alignas(16) BatchArray {
+    std::array<float, kSkinBatch> v{};
+    Lanes get(std::size_t g) const {
+        Lanes l;
+        std::memcpy(&l, v.data() + kLaneWidth * g, sizeof l);
+        return l;
+    }
+    void put(std::size_t g, Lanes l) { std::memcpy(v.data() + kLaneWidth * g, &l, sizeof l); }
+};
 
 // The scratch of one batch, structure of arrays.
 struct VertexBatch {
-    std::array<LaneArray, 3> loaded{};
-    std::array<LaneArray, 4> weight{};
-    std::array<std::array<LaneArray, 4>, 4> slot{}; // [bone slot][component]
-    std::array<LaneArray, 4> blended{};
+    std::array<BatchArray, 3> loaded{};
+    std::array<BatchArray, 4> weight{};
+    std::array<std::array<BatchArray, 4>, 4> slot{}; // [bone slot][component]
+    std::array<BatchArray, 4> blended{};
     std::size_t groups = 0; // lane groups in use
     std::size_t count = 0;  // vertices in use
 };
 
 enum class Loading { Positions, Normals };
 
-void setLane(LaneArray& a, std::size_t i, float v) { a[i / kLaneWidth][i % kLaneWidth] = v; }
-float lane(const LaneArray& a, std::size_t i) { return a[i / kLaneWidth][i % kLaneWidth]; }
-
 void loadBatch(const PartSkinInput& in, const SkinSpan& span, std::size_t first, std::size_t count, Loading what,
                VertexBatch& b) {
     b.count = count;
     b.groups = (count + kLaneWidth - 1) / kLaneWidth;
     const bool blend = !in.positionsB.empty();
-    for (std::size_t i = 0; i < count; ++i) {
-        const std::size_t v = first + i;
-        for (std::size_t c = 0; c < 3; ++c) {
-            float value;
-            if (what == Loading::Positions) {
-                const float a = static_cast<float>(in.positionsA[v][c]);
-                value = blend ? (static_cast<float>(in.positionsB[v][c]) * in.weightB + a * in.weightA) * in.scale
-                              : a * in.scale;
-            } else {
-                value = blend ? in.normalsB[v][c] * in.weightB + in.normalsA[v][c] * in.weightA : in.normalsA[v][c];
+    float* x = b.loaded[0].v.data();
+    float* y = b.loaded[1].v.data();
+    float* z = b.loaded[2].v.data();
+    if (what == Loading::Positions) {
+        const auto* a = in.positionsA.data() + first;
+        if (blend) {
+            const auto* bb = in.positionsB.data() + first;
+            const float wa = in.weightA, wb = in.weightB, scale = in.scale;
+            for (std::size_t i = 0; i < count; ++i) {
+                x[i] = (static_cast<float>(bb[i][0]) * wb + static_cast<float>(a[i][0]) * wa) * scale;
+                y[i] = (static_cast<float>(bb[i][1]) * wb + static_cast<float>(a[i][1]) * wa) * scale;
+                z[i] = (static_cast<float>(bb[i][2]) * wb + static_cast<float>(a[i][2]) * wa) * scale;
             }
-            setLane(b.loaded[c], i, value);
+        } else {
+            const float scale = in.scale;
+            for (std::size_t i = 0; i < count; ++i) {
+                x[i] = static_cast<float>(a[i][0]) * scale;
+                y[i] = static_cast<float>(a[i][1]) * scale;
+                z[i] = static_cast<float>(a[i][2]) * scale;
+            }
         }
-        const bool weighted = span.weights != 0 && v < in.weights.size();
-        for (std::size_t k = 0; k < 4; ++k) {
-            float w = weighted ? static_cast<float>(in.weights[v][k]) : 0.0f;
-            if (what == Loading::Normals) w = w * 0.003921569f;
-            setLane(b.weight[k], i, w);
+    } else {
+        const auto* a = in.normalsA.data() + first;
+        if (blend) {
+            const auto* bb = in.normalsB.data() + first;
+            const float wa = in.weightA, wb = in.weightB;
+            for (std::size_t i = 0; i < count; ++i) {
+                x[i] = bb[i][0] * wb + a[i][0] * wa;
+                y[i] = bb[i][1] * wb + a[i][1] * wa;
+                z[i] = bb[i][2] * wb + a[i][2] * wa;
+            }
+        } else {
+            for (std::size_t i = 0; i < count; ++i) {
+                x[i] = a[i][0];
+                y[i] = a[i][1];
+                z[i] = a[i][2];
+            }
         }
+    }
+    // Weights past the weight count read as zero.
+    std::size_t weighted = 0;
+    if (span.weights != 0 && first < in.weights.size()) weighted = std::min(count, in.weights.size() - first);
+    const auto* w = in.weights.data() + (weighted != 0 ? first : 0);
+    for (std::size_t k = 0; k < 4; ++k) {
+        float* out = b.weight[k].v.data();
+        if (what == Loading::Positions)
+            for (std::size_t i = 0; i < weighted; ++i) out[i] = static_cast<float>(w[i][k]);
+        else
+            for (std::size_t i = 0; i < weighted; ++i) out[i] = static_cast<float>(w[i][k]) * 0.003921569f;
+        for (std::size_t i = weighted; i < b.groups * kLaneWidth; ++i) out[i] = 0.0f;
     }
     // The lanes past the last vertex hold zeros, never read back.
-    for (std::size_t i = count; i < b.groups * kLaneWidth; ++i) {
-        for (LaneArray& a : b.loaded) setLane(a, i, 0.0f);
-        for (LaneArray& a : b.weight) setLane(a, i, 0.0f);
-    }
+    for (std::size_t i = count; i < b.groups * kLaneWidth; ++i) x[i] = y[i] = z[i] = 0.0f;
 }
 
 // dst[j] = ((x M[0][j] + y M[1][j]) + z M[2][j]) + h M[3][j].
 void transformBatch(const Matrix4& m, float h, std::size_t components, const VertexBatch& b,
-                    std::array<LaneArray, 4>& dst) {
+                    std::array<BatchArray, 4>& dst) {
     for (std::size_t j = 0; j < components; ++j) {
         const float mx = m[j], my = m[4 + j], mz = m[8 + j];
         const float hm = h * m[12 + j];
         for (std::size_t g = 0; g < b.groups; ++g)
-            dst[j][g] = ((b.loaded[0][g] * mx + b.loaded[1][g] * my) + b.loaded[2][g] * mz) + hm;
+            dst[j].put(g, ((b.loaded[0].get(g) * mx + b.loaded[1].get(g) * my) + b.loaded[2].get(g) * mz) + hm);
     }
 }
 
@@ -96,8 +131,9 @@ void skinBatch(const SkinSpan& span, std::span<const Matrix4> matrices, float h,
     const auto& t3 = b.slot[source[3]];
     for (std::size_t j = 0; j < components; ++j)
         for (std::size_t g = 0; g < b.groups; ++g)
-            b.blended[j][g] = ((b.weight[0][g] * t0[j][g] + b.weight[1][g] * t1[j][g]) + b.weight[2][g] * t2[j][g]) +
-                              b.weight[3][g] * t3[j][g];
+            b.blended[j].put(g, ((b.weight[0].get(g) * t0[j].get(g) + b.weight[1].get(g) * t1[j].get(g)) +
+                                 b.weight[2].get(g) * t2[j].get(g)) +
+                                    b.weight[3].get(g) * t3[j].get(g));
 }
 
 // The spans of a part one at a time, without a list of them.
@@ -159,29 +195,32 @@ void appendSkinSpans(std::span<const SkinGroupRecord> groups, std::uint32_t n, s
 void skinPositions(const PartSkinInput& in, std::span<const Matrix4> matrices, std::vector<std::array<float, 4>>& out) {
     out.resize(in.positionsA.size());
     eachBatch(in, matrices, Loading::Positions, [&](const VertexBatch& b, std::size_t first) {
-        for (std::size_t i = 0; i < b.count; ++i)
-            out[first + i] = {lane(b.blended[0], i), lane(b.blended[1], i), lane(b.blended[2], i),
-                              lane(b.blended[3], i)};
+        const float* x = b.blended[0].v.data();
+        const float* y = b.blended[1].v.data();
+        const float* z = b.blended[2].v.data();
+        const float* w = b.blended[3].v.data();
+        auto* o = out.data() + first;
+        for (std::size_t i = 0; i < b.count; ++i) o[i] = {x[i], y[i], z[i], w[i]};
     });
 }
 
 void lightVertices(const PartSkinInput& in, std::span<const Matrix4> matrices, const Matrix4& l,
                    std::vector<std::array<std::int32_t, 4>>& out) {
     out.resize(in.positionsA.size());
-    LaneArray value{};
+    std::array<BatchArray, 4> value{};
+    std::array<BatchArray, 3> intensity{};
     eachBatch(in, matrices, Loading::Normals, [&](const VertexBatch& b, std::size_t first) {
         const Lanes zero = lanesOf(0.0f);
-        std::array<LaneArray, 3> intensity{};
         for (std::size_t c = 0; c < 3; ++c)
             for (std::size_t g = 0; g < b.groups; ++g) {
-                const Lanes m = b.blended[c][g];
-                intensity[c][g] = m > zero ? m * m : zero;
+                const Lanes m = b.blended[c].get(g);
+                intensity[c].put(g, m > zero ? m * m : zero);
             }
         for (std::size_t c = 0; c < 4; ++c) {
             const float l0 = l[c], l1 = l[4 + c], l2 = l[8 + c];
             const float l3 = 1.0f * l[12 + c];
             for (std::size_t g = 0; g < b.groups; ++g) {
-                const Lanes v = ((intensity[0][g] * l0 + intensity[1][g] * l1) + intensity[2][g] * l2) + l3;
+                const Lanes v = ((intensity[0].get(g) * l0 + intensity[1].get(g) * l1) + intensity[2].get(g) * l2) + l3;
                 Lanes m;
                 if (c < 3) {
                     m = v * 255.0f;
@@ -193,10 +232,19 @@ void lightVertices(const PartSkinInput& in, std::span<const Matrix4> matrices, c
                     const Lanes floor = lanesOf(255.0f);
                     m = m > floor ? m : floor;
                 }
-                value[g] = m;
+                value[c].put(g, m);
             }
-            for (std::size_t i = 0; i < b.count; ++i) out[first + i][c] = saturatedWord(lane(value, i));
         }
+        // The first three lie in 0..255 and convert exactly; the fourth may
+        // be past the words' range.
+        const float* r = value[0].v.data();
+        const float* gr = value[1].v.data();
+        const float* bl = value[2].v.data();
+        const float* a = value[3].v.data();
+        auto* o = out.data() + first;
+        for (std::size_t i = 0; i < b.count; ++i)
+            o[i] = {static_cast<std::int32_t>(r[i]), static_cast<std::int32_t>(gr[i]), static_cast<std::int32_t>(bl[i]),
+                    saturatedWord(a[i])};
     });
 }
 
@@ -204,8 +252,10 @@ void reflectionCoordinates(const PartSkinInput& in, std::span<const Matrix4> mat
                            float halfHeight, std::vector<std::array<float, 2>>& out) {
     out.resize(in.positionsA.size());
     eachBatch(in, matrices, Loading::Normals, [&](const VertexBatch& b, std::size_t first) {
-        for (std::size_t i = 0; i < b.count; ++i)
-            out[first + i] = {(lane(b.blended[0], i) + 1.0f) * halfWidth, (lane(b.blended[1], i) + 1.0f) * halfHeight};
+        const float* x = b.blended[0].v.data();
+        const float* y = b.blended[1].v.data();
+        auto* o = out.data() + first;
+        for (std::size_t i = 0; i < b.count; ++i) o[i] = {(x[i] + 1.0f) * halfWidth, (y[i] + 1.0f) * halfHeight};
     });
 }
 
