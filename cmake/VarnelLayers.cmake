@@ -24,7 +24,8 @@ set(VARNEL_LAYERS
                                              # matrices and animation cursors, skinning on the processor,
                                              # shot camera and figure poses, the figure animation
                                              # (src/ui/character), for the menus' art and the cinematic
-  "varnel_assets"                            # every data reader, for the layers above
+  "varnel_assets varnel_cinematic_run"       # every data reader, for the layers above; the cinematic's
+                                             # data out of the game and its script check (src/ui/cinematic_run)
   "varnel_sim_sound_driver"                  # the ported sound driver
   "varnel_sim"                               # the race simulation
   "varnel_career varnel_replay"              # career, replay and recorded-flow files
