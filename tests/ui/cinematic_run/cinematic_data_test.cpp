@@ -30,8 +30,19 @@ TEST(CinematicData, TheSyntheticDiscsCinematicReadsAndPassesItsCheck) {
     const CinematicState& s = data.value.state;
     const auto checked = checkCinematicScript(s);
     EXPECT_TRUE(checked.ok) << checked.error;
-    ASSERT_FALSE(s.script.empty());
-    EXPECT_EQ(s.script.back().opcode, 6);
+    // Camera shot 1 of 240 rows, card 0 of 120 ticks, shot 13 and shot 2 of
+    // 420 rows each: twenty seconds.
+    const std::vector<std::pair<int, int>> script = {{3, 0x800B}, {4, 1}, {5, 0}, {4, 6}, {5, 0},
+                                                     {4, 13},     {5, 0}, {4, 2}, {5, 0}, {6, 0}};
+    ASSERT_EQ(s.script.size(), script.size());
+    for (std::size_t k = 0; k < script.size(); ++k) {
+        EXPECT_EQ(s.script[k].opcode, script[k].first) << k;
+        EXPECT_EQ(s.script[k].argument, script[k].second) << k;
+    }
+    EXPECT_EQ(s.shots[1].rows.size(), 240u);
+    EXPECT_EQ(s.shots[13].rows.size(), 420u);
+    EXPECT_EQ(s.shots[2].rows.size(), 420u);
+    EXPECT_EQ(s.shots[1].rows[0].focalLength, 320.0f);
     // Shot 6 names card section 142 and shot 39 section 146: cards 0 and 4.
     EXPECT_EQ(s.shots[6].kind, 2);
     EXPECT_EQ(s.shots[6].card, 0);
