@@ -25,7 +25,7 @@ set(VARNEL_LAYERS
                                              # shot camera and figure poses, the figure animation
                                              # (src/ui/character), for the menus' art and the cinematic
   "varnel_assets varnel_cinematic_run"       # every data reader, for the layers above; the cinematic's
-                                             # data out of the game, its script check and its cards (src/ui/cinematic_run)
+                                             # data out of the game, its script check, cards and effects (src/ui/cinematic_run)
   "varnel_sim_sound_driver"                  # the ported sound driver
   "varnel_sim"                               # the race simulation
   "varnel_career varnel_replay"              # career, replay and recorded-flow files
