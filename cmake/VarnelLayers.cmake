@@ -24,7 +24,8 @@ set(VARNEL_LAYERS
                                              # matrices and animation cursors, skinning on the processor,
                                              # shot camera and figure poses, the figure animation
                                              # (src/ui/character), for the menus' art and the cinematic
-  "varnel_assets"                            # every data reader, for the layers above
+  "varnel_assets varnel_cinematic_run"       # every data reader, for the layers above; the cinematic's
+                                             # data out of the game, its script check, cards and effects (src/ui/cinematic_run)
   "varnel_sim_sound_driver"                  # the ported sound driver
   "varnel_sim"                               # the race simulation
   "varnel_career varnel_replay"              # career, replay and recorded-flow files
@@ -64,7 +65,8 @@ set(VARNEL_LAYERS
   "varnel_ui"                                # the cinematic's and the title's services
   "varnel_host"                              # race stages and sessions, disc set-up, host services
   "varnel_menu_scene varnel_cinematic"       # the menus' 3D scene beneath the menu layer (src/host/menu_scene);
-                                             # the cinematic's scene, stage and pictures (src/ui/cinematic)
+                                             # the cinematic's scene, stage and pictures (src/ui/cinematic;
+                                             # so far the source and run of its plan without a scene)
   "varnel_runs varnel_window varnel_host_windows"
                                              # runs nobody plays and their sinks; the windowed run; the
                                              # DLSS installer's Windows ties (the Windows build)

@@ -1,11 +1,14 @@
 // The character skin pass on the CPU reference device (one picture of 4,096
 // skinned and lit vertices, submitted and read back) beside its floor, the
-// processor's skinning and lighting of the same vertices: the goal is at
-// most three times the floor.
+// processor's batched skinning and lighting of the same vertices: the goal
+// is at most three times the floor. And the processor's batches beside the
+// one-vertex form over the same vertices: at most half its time, with the
+// same bits.
 
 #include "render/execute/character_skin.hpp"
 #include "support/cpu_device.hpp"
-#include "ui/character_skinning.hpp"
+#include "support/skinning_reference.hpp"
+#include "ui/character/character_skinning.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -83,5 +86,72 @@ void BM_SkinPassAgainstProcessor(benchmark::State& state) {
     state.counters["passOverProcessor"] = passSeconds / floorSeconds;
 }
 BENCHMARK(BM_SkinPassAgainstProcessor)->Unit(benchmark::kMicrosecond);
+
+void BM_BatchesAgainstOneVertex(benchmark::State& state) {
+    std::vector<std::array<std::int16_t, 3>> positions(kVertices), others(kVertices);
+    std::vector<std::array<float, 3>> normals(kVertices), otherNormals(kVertices);
+    std::vector<std::array<std::uint8_t, 4>> weights(kVertices);
+    std::uint32_t seed = 11;
+    const auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+    for (std::uint32_t v = 0; v < kVertices; ++v) {
+        for (std::size_t c = 0; c < 3; ++c) {
+            positions[v][c] = static_cast<std::int16_t>(next() % 2000) - 1000;
+            others[v][c] = static_cast<std::int16_t>(next() % 2000) - 1000;
+            normals[v][c] = static_cast<float>(static_cast<std::int32_t>(next() % 8192) - 4096) * 0.00024414063f;
+            otherNormals[v][c] = static_cast<float>(static_cast<std::int32_t>(next() % 8192) - 4096) * 0.00024414063f;
+        }
+        const auto a = static_cast<std::uint8_t>(next() % 256);
+        weights[v] = {a, static_cast<std::uint8_t>(255 - a), 0, 0};
+    }
+    // Sixteen groups of 256 with three distinct bones each, as a body part's.
+    std::vector<ui::SkinGroupRecord> groups;
+    for (std::int16_t g = 0; g < 16; ++g)
+        groups.push_back({{g, static_cast<std::int16_t>(g + 1), static_cast<std::int16_t>(g + 2), -1}, 256});
+    std::vector<ui::Matrix4> bones(64);
+    for (std::size_t b = 0; b < bones.size(); ++b) {
+        const float t = static_cast<float>(b);
+        bones[b] = {0.8f, 0.1f, -0.2f, 0, -0.1f, 0.9f, 0.3f, 0, 0.2f, -0.3f, 0.85f, 0, t, 2 * t, -t, 1};
+    }
+    const ui::Matrix4 colours = {0.5f, 0, 0, 0, 0, 0.5f, 0, 0, 0, 0, 0.5f, 0, 0.1f, 0.1f, 0.1f, 0.1f};
+    ui::PartSkinInput input;
+    input.positionsA = positions;
+    input.positionsB = others;
+    input.normalsA = normals;
+    input.normalsB = otherNormals;
+    input.weightA = 0.25f;
+    input.weightB = 0.75f;
+    input.scale = 1.5f;
+    input.skinGroups = groups;
+    input.weights = weights;
+    std::vector<std::array<float, 4>> skinned, skinnedOne;
+    std::vector<std::array<std::int32_t, 4>> lit, litOne;
+    std::vector<std::array<float, 2>> uv, uvOne;
+    double batchSeconds = 0, oneSeconds = 0;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        ui::skinPositions(input, bones, skinned);
+        ui::lightVertices(input, bones, colours, lit);
+        ui::reflectionCoordinates(input, bones, 64.0f, 32.0f, uv);
+        benchmark::DoNotOptimize(skinned.data());
+        benchmark::DoNotOptimize(lit.data());
+        benchmark::DoNotOptimize(uv.data());
+        const auto t1 = Clock::now();
+        test::one_vertex::skinPositions(input, bones, skinnedOne);
+        test::one_vertex::lightVertices(input, bones, colours, litOne);
+        test::one_vertex::reflectionCoordinates(input, bones, 64.0f, 32.0f, uvOne);
+        benchmark::DoNotOptimize(skinnedOne.data());
+        benchmark::DoNotOptimize(litOne.data());
+        benchmark::DoNotOptimize(uvOne.data());
+        const auto t2 = Clock::now();
+        batchSeconds += std::chrono::duration<double>(t1 - t0).count();
+        oneSeconds += std::chrono::duration<double>(t2 - t1).count();
+    }
+    const bool same = std::memcmp(skinned.data(), skinnedOne.data(), kVertices * sizeof(skinned[0])) == 0 &&
+                      std::memcmp(lit.data(), litOne.data(), kVertices * sizeof(lit[0])) == 0 &&
+                      std::memcmp(uv.data(), uvOne.data(), kVertices * sizeof(uv[0])) == 0;
+    if (!same) state.SkipWithError("the batches differ from the one-vertex form");
+    state.counters["batchesOverOneVertex"] = batchSeconds / oneSeconds;
+}
+BENCHMARK(BM_BatchesAgainstOneVertex)->Unit(benchmark::kMicrosecond);
 
 } // namespace

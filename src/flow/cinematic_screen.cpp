@@ -4,6 +4,22 @@
 
 namespace varnel::host {
 
+namespace {
+
+// The flow's answers to the cinematic: it may start at once, and it draws
+// from the flow's own random word.
+class FlowCinematicServices final : public ui::CinematicServices {
+public:
+    explicit FlowCinematicServices(std::uint32_t* random) : random_(random) {}
+    bool mayStart() override { return true; }
+    std::uint32_t* randomState() override { return random_; }
+
+private:
+    std::uint32_t* random_;
+};
+
+} // namespace
+
 CinematicFlowScreen::CinematicFlowScreen(RunMaker makeRun, CinematicStreamSink* music)
     : makeRun_(std::move(makeRun)), music_(music) {}
 
@@ -12,7 +28,7 @@ std::uint8_t CinematicFlowScreen::tick(const FlowTickInput& input, flow::ScreenC
     const std::array<std::uint8_t, 4> pads{static_cast<std::uint8_t>(input.start ? 1 : 0), input.keyQ, input.keyE,
                                            static_cast<std::uint8_t>(cinematicTicks_ % 2 == 0 ? 8 : 0)};
     ++cinematicTicks_;
-    ui::CinematicServices services{context.randomState};
+    FlowCinematicServices services(context.randomState);
     // The whole frame is the picture (a copy keeps the vectors' storage).
     frame_ = run_->tick(pads, services);
     if (music_ != nullptr)

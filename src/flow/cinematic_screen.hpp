@@ -5,21 +5,13 @@
 
 #include "flow/screen.hpp"
 #include "render/frame/screen_frames.hpp"
+#include "ui/cinematic_run/cinematic_run.hpp"
 
 #include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
-
-namespace varnel::ui {
-
-// What the cinematic's script asks of the game. Least version.
-struct CinematicServices {
-    std::uint32_t* randomState = nullptr;
-};
-
-} // namespace varnel::ui
 
 namespace varnel::host {
 

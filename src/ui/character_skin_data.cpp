@@ -1,7 +1,7 @@
 #include "ui/character_skin_data.hpp"
 
 #include "core/hash.hpp"
-#include "ui/character_skinning.hpp"
+#include "ui/character/character_skinning.hpp"
 
 #include <cmath>
 #include <cstring>

@@ -16,7 +16,7 @@ public:
                                      ui::CinematicServices& services) override {
         pads_.push_back(pads);
         ++ticks_;
-        *services.randomState = *services.randomState * 1103515245u + 12345u;
+        *services.randomState() = *services.randomState() * 1103515245u + 12345u;
         frame_.musicEvents.clear();
         if (ticks_ == 1) frame_.musicEvents = {0, 1};
         if (ticks_ == length_) frame_.musicEvents = {2};

@@ -6,6 +6,7 @@
 #include "support/packers.hpp"
 
 #include "assets/hud/cinematic_tables.hpp"
+#include "core/maths.hpp"
 
 #include <bit>
 
@@ -452,7 +453,10 @@ Bytes figurePack() { return hud::pack(figurePackSections()); }
 
 void addSyntheticCinematicTables(SyntheticDisc& disc) {
     const assets::ReleaseRow& row = disc.row();
-    const std::uint16_t script[] = {3, 0x8001, 4, 1, 5, 4, 6, 5, 6};
+    // Camera shot 1 (its flags run the camera, pose the figures and count
+    // the card's ticks), card 0, shot 13 with its sparks, shot 2 with its
+    // flare, then End.
+    const std::uint16_t script[] = {3, 0x800B, 4, 1, 5, 4, 6, 5, 4, 13, 5, 4, 2, 5, 6};
     for (std::uint32_t k = 0; k < std::size(script); ++k) disc.put16(row.cinematicScriptTable + 2 * k, script[k]);
     const auto& projection = row.cinematicProjectionTables;
     for (std::uint32_t e = 0; e < 6; ++e) disc.putFloat(projection[1 + e], 1.0f + static_cast<float>(e));
@@ -519,12 +523,44 @@ void addSyntheticCinematicTables(SyntheticDisc& disc) {
     }
 }
 
+Bytes orbitCameraSection(std::uint32_t rows, float radius, float height, float turn, float start) {
+    std::vector<std::array<float, 16>> out;
+    for (std::uint32_t r = 0; r < rows; ++r) {
+        // The angle stays within (-pi, pi] for the console's sine.
+        float a = start + turn * static_cast<float>(r) / static_cast<float>(rows);
+        while (a > 3.1415927f) a -= 6.2831855f;
+        while (a < -3.1415927f) a += 6.2831855f;
+        const core::SineCosine sc = core::sinCos(a);
+        std::array<float, 16> row{};
+        row[0] = radius * sc.cosine;
+        row[1] = height;
+        row[2] = radius * sc.sine;
+        row[3] = 320.0f;
+        row[4] = 0.0f;
+        row[5] = 4.0f;
+        row[6] = 0.0f;
+        row[8] = row[0];
+        row[9] = height + 10.0f;
+        row[10] = row[2];
+        out.push_back(row);
+    }
+    return cameraSection(out);
+}
+
+Bytes cinematicCharacterPack() {
+    std::vector<Bytes> s = characterPackSections();
+    s[108] = orbitCameraSection(240, 60.0f, 12.0f, 1.5f, 0.0f);
+    s[109] = orbitCameraSection(420, 80.0f, 20.0f, -2.0f, 1.0f);
+    s[118] = orbitCameraSection(420, 40.0f, 6.0f, 3.0f, -2.0f);
+    return hud::pack(s);
+}
+
 void addSyntheticCinematic(SyntheticDisc& disc) {
     const assets::ReleaseRow& row = disc.row();
     addSyntheticCinematicTables(disc);
     addCharacterPartModes(disc);
     disc.setEntry(row.cinematicEntry, cityPack());
-    disc.setEntry(row.cinematicEntry2, characterPack());
+    disc.setEntry(row.cinematicEntry2, cinematicCharacterPack());
     disc.setEntry(row.menuFigureEntry, figurePack());
 }
 

@@ -149,8 +149,9 @@ Bytes figurePack();
 std::vector<Bytes> cityPackSections(std::uint32_t nodes = 4);
 Bytes cityPack();
 
-// The cinematic's executable tables at the row's addresses: a script (3 0x8001,
-// 4 1, 5, 4 6, 5, 6) and, in each view, every 3D shot's records (the shot's
+// The cinematic's executable tables at the row's addresses: a script (3 0x800B,
+// 4 1, 5, 4 6, 5, 4 13, 5, 4 2, 5, 6: about twenty seconds of shots 1, 6,
+// 13 and 2) and, in each view, every 3D shot's records (the shot's
 // depth record: rectangle s, 1, 2, 3 and round trips s % 17; its grade: s and
 // 0.5 to 2.5), the records shared by the four views; and every staged shot's
 // records at its staging row's addresses: hide tables whose word k is 1 when
@@ -164,6 +165,10 @@ Bytes cityPack();
 void addSyntheticCinematicTables(SyntheticDisc& disc);
 // Where the shared depth and grade records lie (44 bytes a 3D shot, in shot order).
 inline constexpr std::uint32_t kSyntheticShotRecords = 0x2F9760;
+// The character pack of the disc: the well-formed pack whose camera sections
+// 108, 109 and 118 (shots 1, 2 and 13) orbit the origin in 240, 420 and 420
+// rows.
+Bytes cinematicCharacterPack();
 // The cinematic's entries (the city pack, the character pack and the figure
 // pack), its tables and the character's part modes.
 void addSyntheticCinematic(SyntheticDisc& disc);

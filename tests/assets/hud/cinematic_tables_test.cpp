@@ -123,7 +123,7 @@ TEST(CinematicViews, ReadsEveryThreeDShotsRecordsInEachView) {
     EXPECT_EQ(views.value.views[0][6].grade.words[0], 0.0f);
     auto script = readCinematicScript(d.disc.executableImage(), d.disc.row());
     ASSERT_TRUE(script.ok) << script.error;
-    EXPECT_EQ(script.value.size(), 6u);
+    EXPECT_EQ(script.value.size(), 10u);
 }
 
 TEST(CinematicViews, EachShotHasRecordsExactlyWhenItIsThreeD) {

@@ -4,7 +4,7 @@
 // bit, with 1 and 8 device threads.
 #include "render/execute/character_skin.hpp"
 #include "support/cpu_device.hpp"
-#include "ui/character_skinning.hpp"
+#include "ui/character/character_skinning.hpp"
 
 #include <gtest/gtest.h>
 
@@ -309,6 +309,82 @@ TEST(CharacterSkinOnTheCpuDevice, APartOfManyRunsEqualsTheProcessor) {
                                                         0,
                                                         0};
         EXPECT_EQ(rows.value[v], expected) << "vertex " << v;
+    }
+}
+
+TEST(CharacterSkinOnTheCpuDevice, SpansAroundTheBatchSizeEqualTheProcessor) {
+    // One skin group of 130 (a full batch and two), 1, 127, 128 and 256
+    // vertices, then two vertices after it, skinned and lit by the pass and
+    // by the processor's batches.
+    Character fixture;
+    std::vector<ui::Matrix4> bones(fixture.matrices[0].begin(), fixture.matrices[0].end());
+    std::vector<ui::Matrix4> light(fixture.matrices[1].begin(), fixture.matrices[1].end());
+    ui::Matrix4 colours{};
+    for (std::size_t r = 0; r < 4; ++r)
+        for (std::size_t c = 0; c < 4; ++c) colours[r * 4 + c] = fixture.tints[r][c];
+    for (const std::uint32_t grouped : {130u, 1u, 127u, 128u, 256u}) {
+        Numbers n;
+        const std::uint32_t count = grouped + 2;
+        std::vector<std::array<std::int16_t, 3>> positions, normals;
+        std::vector<std::array<float, 3>> unitNormals;
+        std::vector<std::array<std::uint8_t, 4>> weights;
+        for (std::uint32_t v = 0; v < count; ++v) {
+            positions.push_back({n.i16(-900, 900), n.i16(-900, 900), n.i16(-900, 900)});
+            normals.push_back({n.i16(-4096, 4096), n.i16(-4096, 4096), n.i16(-4096, 4096)});
+            unitNormals.push_back({normals.back()[0] * 0.00024414063f, normals.back()[1] * 0.00024414063f,
+                                   normals.back()[2] * 0.00024414063f});
+            const auto a = static_cast<std::uint8_t>(n.next() % 256);
+            weights.push_back({a, static_cast<std::uint8_t>(255 - a), 0, 0});
+        }
+        const std::vector<ui::SkinGroupRecord> groups = {{{4, 9, 4, -1}, grouped}};
+        std::vector<ui::SkinSpan> spans;
+        ui::appendSkinSpans(groups, count, 3, spans);
+        CharacterSkinData data;
+        data.positions = positions;
+        data.normals = normals;
+        for (const auto& w : weights) {
+            std::uint32_t word;
+            std::memcpy(&word, w.data(), 4);
+            data.weights.push_back(word);
+        }
+        for (const auto& sp : spans)
+            data.runs.push_back({static_cast<std::uint32_t>(sp.first), static_cast<std::uint32_t>(sp.count), sp.bones,
+                                 sp.skinned, sp.weights});
+        data.parts[0] = {count, 0, 0, 0, count, 0, static_cast<std::uint32_t>(spans.size())};
+        data.slotCount = count;
+        StreamCharacter stream;
+        CharacterSkinPart part;
+        part.factors = {1.0f, 0.0f, 0.75f};
+        part.lit = 1;
+        stream.skinParts.push_back(encodeSkinPart(part));
+        stream.matrices = fixture.matrices;
+        stream.tints = fixture.tints;
+        auto device = varnel::test::cpuDevice({}, 1);
+        CharacterSkinPass pass(*device, std::move(data), 1, false);
+        const auto rows = pass.readBack(stream);
+        ASSERT_TRUE(rows.ok) << rows.error;
+
+        ui::PartSkinInput in;
+        in.positionsA = positions;
+        in.normalsA = unitNormals;
+        in.scale = 0.75f;
+        in.skinGroups = groups;
+        in.weights = weights;
+        in.defaultBone = 3;
+        std::vector<std::array<float, 4>> p;
+        ui::skinPositions(in, bones, p);
+        std::vector<std::array<std::int32_t, 4>> lit;
+        ui::lightVertices(in, light, colours, lit);
+        // Rows past the group divide by a w of 0: compare the lit channels
+        // there and every channel within the group.
+        for (std::uint32_t v = 0; v < count; ++v) {
+            const float inverse = 1.0f / p[v][3];
+            for (std::size_t c = 0; c < 3 && v < grouped; ++c)
+                EXPECT_EQ(rows.value[v][c], bitsOf(p[v][c] * inverse)) << grouped << " grouped, vertex " << v;
+            for (std::size_t c = 0; c < 4; ++c)
+                EXPECT_EQ(rows.value[v][4 + c], bitsOf(static_cast<float>(lit[v][c]) * 0.0078125f))
+                    << grouped << " grouped, vertex " << v;
+        }
     }
 }
 

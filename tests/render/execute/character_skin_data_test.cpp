@@ -7,7 +7,7 @@
 #include "render/scene/character_geometry.hpp"
 #include "support/cpu_device.hpp"
 #include "support/scene_characters.hpp"
-#include "ui/character_skinning.hpp"
+#include "ui/character/character_skinning.hpp"
 
 #include <gtest/gtest.h>
 

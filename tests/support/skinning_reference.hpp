@@ -1,27 +1,31 @@
-#include "ui/character_skinning.hpp"
+#pragma once
+// The character's skinning one vertex at a time, each vertex through the
+// whole pipeline before the next: the reference the batched skinning must
+// equal bit for bit.
 
-#include <algorithm>
+#include "ui/character/character_skinning.hpp"
+
 #include <cmath>
 #include <limits>
 
-namespace varnel::ui {
+namespace varnel::test::one_vertex {
 
-namespace {
+using ui::Matrix4;
+using ui::PartSkinInput;
+using ui::SkinSpan;
 
-// The loaded vector of vertex v: blended and scaled positions, or blended
-// normals, with the span's weights (raw for positions, over 255 for normals).
 struct Loaded {
     std::array<float, 3> v{};
     std::array<float, 4> weights{};
 };
 
-std::array<float, 4> transform(const Matrix4& m, const std::array<float, 3>& v, float h) {
+inline std::array<float, 4> transform(const Matrix4& m, const std::array<float, 3>& v, float h) {
     std::array<float, 4> out{};
     for (std::size_t j = 0; j < 4; ++j) out[j] = ((v[0] * m[j] + v[1] * m[4 + j]) + v[2] * m[8 + j]) + h * m[12 + j];
     return out;
 }
 
-std::array<float, 4> skin(const SkinSpan& span, std::span<const Matrix4> matrices, const Loaded& l, float h) {
+inline std::array<float, 4> skin(const SkinSpan& span, std::span<const Matrix4> matrices, const Loaded& l, float h) {
     if (span.skinned == 0) return transform(matrices[span.bones[0]], l.v, h);
     std::array<std::array<float, 4>, 4> t{};
     for (std::size_t s = 0; s < 4; ++s) {
@@ -39,14 +43,14 @@ std::array<float, 4> skin(const SkinSpan& span, std::span<const Matrix4> matrice
     return out;
 }
 
-std::array<float, 4> rawWeights(const PartSkinInput& in, const SkinSpan& span, std::size_t v) {
+inline std::array<float, 4> rawWeights(const PartSkinInput& in, const SkinSpan& span, std::size_t v) {
     std::array<float, 4> w{};
     if (span.weights != 0 && v < in.weights.size())
         for (std::size_t k = 0; k < 4; ++k) w[k] = static_cast<float>(in.weights[v][k]);
     return w;
 }
 
-Loaded position(const PartSkinInput& in, const SkinSpan& span, std::size_t v) {
+inline Loaded position(const PartSkinInput& in, const SkinSpan& span, std::size_t v) {
     Loaded l;
     for (std::size_t c = 0; c < 3; ++c) {
         const float a = static_cast<float>(in.positionsA[v][c]);
@@ -58,7 +62,7 @@ Loaded position(const PartSkinInput& in, const SkinSpan& span, std::size_t v) {
     return l;
 }
 
-Loaded normal(const PartSkinInput& in, const SkinSpan& span, std::size_t v) {
+inline Loaded normal(const PartSkinInput& in, const SkinSpan& span, std::size_t v) {
     Loaded l;
     for (std::size_t c = 0; c < 3; ++c)
         l.v[c] =
@@ -70,48 +74,27 @@ Loaded normal(const PartSkinInput& in, const SkinSpan& span, std::size_t v) {
 
 template <class Each> void eachVertex(const PartSkinInput& in, Each&& each) {
     std::vector<SkinSpan> spans;
-    appendSkinSpans(in.skinGroups, static_cast<std::uint32_t>(in.positionsA.size()),
-                    static_cast<std::uint16_t>(in.defaultBone), spans);
+    ui::appendSkinSpans(in.skinGroups, static_cast<std::uint32_t>(in.positionsA.size()),
+                        static_cast<std::uint16_t>(in.defaultBone), spans);
     for (const SkinSpan& span : spans)
         for (std::uint64_t v = span.first; v < span.first + span.count; ++v) each(span, static_cast<std::size_t>(v));
 }
 
-std::int32_t toInt(float m) {
+inline std::int32_t toInt(float m) {
     if (!(std::fabs(m) < 2147483648.0f))
         return std::signbit(m) ? std::numeric_limits<std::int32_t>::min() : std::numeric_limits<std::int32_t>::max();
     return static_cast<std::int32_t>(m);
 }
 
-} // namespace
-
-void appendSkinSpans(std::span<const SkinGroupRecord> groups, std::uint32_t n, std::uint16_t defaultBone,
-                     std::vector<SkinSpan>& spans) {
-    if (groups.empty()) {
-        spans.push_back({0, n, {defaultBone, 0, 0, 0}, 0, 0});
-        return;
-    }
-    std::uint64_t start = 0;
-    for (const SkinGroupRecord& g : groups) {
-        SkinSpan s;
-        s.first = start;
-        s.count = std::min<std::uint64_t>(n - start, g.count);
-        for (std::size_t k = 0; k < 4; ++k) s.bones[k] = g.bones[k] < 0 ? 0 : static_cast<std::uint16_t>(g.bones[k]);
-        s.skinned = 1;
-        s.weights = 1;
-        spans.push_back(s);
-        start += s.count;
-    }
-    if (start < n) spans.push_back({start, n - start, {0, 0, 0, 0}, 1, 0});
-}
-
-void skinPositions(const PartSkinInput& in, std::span<const Matrix4> matrices, std::vector<std::array<float, 4>>& out) {
+inline void skinPositions(const PartSkinInput& in, std::span<const Matrix4> matrices,
+                          std::vector<std::array<float, 4>>& out) {
     out.resize(in.positionsA.size());
     eachVertex(
         in, [&](const SkinSpan& span, std::size_t v) { out[v] = skin(span, matrices, position(in, span, v), 1.0f); });
 }
 
-void lightVertices(const PartSkinInput& in, std::span<const Matrix4> matrices, const Matrix4& l,
-                   std::vector<std::array<std::int32_t, 4>>& out) {
+inline void lightVertices(const PartSkinInput& in, std::span<const Matrix4> matrices, const Matrix4& l,
+                          std::vector<std::array<std::int32_t, 4>>& out) {
     out.resize(in.positionsA.size());
     eachVertex(in, [&](const SkinSpan& span, std::size_t v) {
         const std::array<float, 4> n = skin(span, matrices, normal(in, span, v), 0.0f);
@@ -134,8 +117,8 @@ void lightVertices(const PartSkinInput& in, std::span<const Matrix4> matrices, c
     });
 }
 
-void reflectionCoordinates(const PartSkinInput& in, std::span<const Matrix4> matrices, float halfWidth,
-                           float halfHeight, std::vector<std::array<float, 2>>& out) {
+inline void reflectionCoordinates(const PartSkinInput& in, std::span<const Matrix4> matrices, float halfWidth,
+                                  float halfHeight, std::vector<std::array<float, 2>>& out) {
     out.resize(in.positionsA.size());
     eachVertex(in, [&](const SkinSpan& span, std::size_t v) {
         const std::array<float, 4> n = skin(span, matrices, normal(in, span, v), 0.0f);
@@ -143,4 +126,4 @@ void reflectionCoordinates(const PartSkinInput& in, std::span<const Matrix4> mat
     });
 }
 
-} // namespace varnel::ui
+} // namespace varnel::test::one_vertex

@@ -2,7 +2,11 @@
 // The character's skinning on the processor: per vertex the skinned
 // position, the lit colour or the reflection coordinates of a part, in the
 // order of operations the GPU skin pass computes too, so that both give the
-// same bits.
+// same bits. The work goes span by span, and within a span in batches of up
+// to 128 vertices held as separate arrays of x, y, z, w and weights, four
+// vertices a step; a batch gives the bits one vertex at a time would.
+
+#include "ui/character/bone_matrices.hpp"
 
 #include <array>
 #include <cstdint>
@@ -39,13 +43,14 @@ struct SkinSpan {
     std::uint8_t weights = 0;
 };
 
-using Matrix4 = std::array<float, 16>; // row-major, row vectors
+inline constexpr std::size_t kSkinBatch = 128;
 
 // The spans of a part: one per skin group, one more for vertices after the
 // last group (no weights), or one rigid span by the default bone.
 void appendSkinSpans(std::span<const SkinGroupRecord> groups, std::uint32_t vertexCount, std::uint16_t defaultBone,
                      std::vector<SkinSpan>& spans);
 
+// Each resizes out to the vertex count (keeping its capacity) and fills it.
 void skinPositions(const PartSkinInput& input, std::span<const Matrix4> matrices,
                    std::vector<std::array<float, 4>>& out);
 void lightVertices(const PartSkinInput& input, std::span<const Matrix4> matrices, const Matrix4& lightColours,

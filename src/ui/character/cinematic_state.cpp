@@ -1,0 +1,7 @@
+#include "ui/character/cinematic_state.hpp"
+
+namespace varnel::ui {
+
+void initCinematicState(CinematicState& state) { state = CinematicState{}; }
+
+} // namespace varnel::ui

@@ -1,0 +1,52 @@
+#pragma once
+// The cinematic for the flow without its scene. Least version: the source
+// reads the cinematic's plan (its script, tables and figure) out of the game
+// and checks its script when the load finishes; the run steps the checked
+// plan for the flow's cinematic screen, handing on its music events and its
+// end.
+
+#include "flow/cinematic_screen.hpp"
+#include "flow/cinematic_source.hpp"
+#include "ui/cinematic_run/cinematic_data.hpp"
+#include "ui/cinematic_run/cinematic_run.hpp"
+
+#include <memory>
+#include <optional>
+
+namespace varnel::assets {
+class GameFiles;
+} // namespace varnel::assets
+
+namespace varnel::host {
+
+class CinematicPlanSource final : public CinematicSource {
+public:
+    // The game's files must outlive the source.
+    explicit CinematicPlanSource(const assets::GameFiles& game) : game_(game) {}
+    void load() override {}
+    void release() override { plan_.reset(); }
+    bool ready(bool) override { return true; }
+    // "the cinematic's plan: " and the reader's or the script check's text
+    // when the plan cannot be shown.
+    core::Outcome<core::Done> finishLoad() override;
+    // The checked plan, or null.
+    const ui::CinematicState* plan() const { return plan_ ? &*plan_ : nullptr; }
+
+private:
+    const assets::GameFiles& game_;
+    std::optional<ui::CinematicState> plan_;
+};
+
+// The run of a checked plan as the flow's cinematic screen steps it.
+class CinematicPlanRun final : public CinematicRun {
+public:
+    explicit CinematicPlanRun(const ui::CinematicState& plan);
+    const view::CinematicFrame& tick(const std::array<std::uint8_t, 4>& pads, ui::CinematicServices& services) override;
+    const ui::CinematicFrame& runFrame() const { return run_.frame(); }
+
+private:
+    ui::CinematicRun run_;
+    view::CinematicFrame frame_;
+};
+
+} // namespace varnel::host
