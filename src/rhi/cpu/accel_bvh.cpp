@@ -161,11 +161,12 @@ private:
 
 bool finite3(const float* v) { return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]); }
 
-// The ray against a box, for the traversals: entry distance, or false.
+// The ray against a box, for the traversals: the slabs' distances from
+// the inverse direction (an axis the ray runs along gives infinities, or
+// not-a-number for an origin on the slab's plane: no bound from that axis).
 struct BoxRay {
     float origin[3];
     float inverse[3];
-    bool zero[3];
     float tMin;
 };
 
@@ -173,33 +174,28 @@ BoxRay boxRayOf(const float origin[3], const float direction[3], float tMin) {
     BoxRay r;
     for (int a = 0; a < 3; ++a) {
         r.origin[a] = origin[a];
-        r.zero[a] = direction[a] == 0.0f;
-        r.inverse[a] = r.zero[a] ? 0.0f : 1.0f / direction[a];
+        r.inverse[a] = 1.0f / direction[a];
     }
     r.tMin = tMin;
     return r;
 }
 
-// Conservative: the far distance is widened by a few rounding steps, so a
-// point of the box that the ray reaches is never left out.
-bool enterBox(const BoxRay& r, const float lo[3], const float hi[3], float tMax, float& entry) {
+// Conservative: the interval is widened by a few rounding steps at both
+// ends, so a point of the box that the ray reaches is never left out.
+inline bool enterBox(const BoxRay& r, const float lo[3], const float hi[3], float tMax, float& entry) {
     float tNear = r.tMin, tFar = tMax;
     for (int a = 0; a < 3; ++a) {
-        if (r.zero[a]) {
-            if (r.origin[a] < lo[a] || r.origin[a] > hi[a]) return false;
-            continue;
-        }
-        float t0 = (lo[a] - r.origin[a]) * r.inverse[a];
-        float t1 = (hi[a] - r.origin[a]) * r.inverse[a];
-        if (t0 > t1) std::swap(t0, t1);
-        t1 = t1 * 1.0000005f + 1e-30f;
-        t0 = t0 - std::fabs(t0) * 5e-7f - 1e-30f;
-        if (t0 > tNear) tNear = t0;
-        if (t1 < tFar) tFar = t1;
-        if (!(tNear <= tFar)) return false;
+        const float t0 = (lo[a] - r.origin[a]) * r.inverse[a];
+        const float t1 = (hi[a] - r.origin[a]) * r.inverse[a];
+        if (std::isnan(t0) || std::isnan(t1)) continue; // on a slab's plane, along it
+        const float near = t0 < t1 ? t0 : t1, far = t0 < t1 ? t1 : t0;
+        if (near > tNear) tNear = near;
+        if (far < tFar) tFar = far;
     }
+    tFar = tFar * 1.0000005f + 1e-30f;
+    tNear = tNear - std::fabs(tNear) * 5e-7f - 1e-30f;
     entry = tNear;
-    return true;
+    return tNear <= tFar;
 }
 
 // Whether candidate (t, instance, geometry, primitive) beats the best.
