@@ -54,6 +54,7 @@ public:
         nodes_.clear();
         if (items_.empty()) return {};
         nodes_.reserve(2 * items_.size());
+        scratch_.resize(items_.size());
         nodes_.push_back({});
         split(0, 0, static_cast<std::uint32_t>(items_.size()), 0);
         return std::move(nodes_);
@@ -143,11 +144,17 @@ private:
         const float extent = centres.hi[bestAxis] - centres.lo[bestAxis];
         const float scale = static_cast<float>(kBins) / extent;
         const float lo = centres.lo[bestAxis];
-        auto* first = items_.data() + begin;
-        auto* middle = std::stable_partition(first, items_.data() + end, [&](const BuildItem& item) {
-            return binOf(item.centre[bestAxis], lo, scale) <= bestBin;
-        });
-        return begin + static_cast<std::uint32_t>(middle - first);
+        // A stable partition of our own through one scratch array: the same
+        // order from any standard library.
+        std::uint32_t left = begin, right = 0;
+        for (std::uint32_t i = begin; i < end; ++i) {
+            if (binOf(items_[i].centre[bestAxis], lo, scale) <= bestBin)
+                items_[left++] = items_[i];
+            else
+                scratch_[right++] = items_[i];
+        }
+        std::copy(scratch_.begin(), scratch_.begin() + right, items_.begin() + left);
+        return left;
     }
     static std::uint32_t binOf(float centre, float lo, float scale) {
         const float f = (centre - lo) * scale;
@@ -156,6 +163,7 @@ private:
         return b < kBins ? b : kBins - 1;
     }
     std::vector<BuildItem>& items_;
+    std::vector<BuildItem> scratch_;
     std::vector<BvhNode> nodes_;
 };
 
