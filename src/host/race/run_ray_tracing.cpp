@@ -8,7 +8,10 @@ namespace varnel::host::live {
 core::Outcome<RtWorld> setUpRayTracing(render::SceneDrawer& drawer, bool rayQueries, bool mustReproduce,
                                        const TextureEncoding& encoding, bool shadowsOnly) {
     std::string note;
-    if (shadowsOnly && rayQueries && (drawer.settings.rtLighting || drawer.settings.rayReflections)) {
+    // A scene with no course to trace turns ray tracing off silently: no
+    // note for it.
+    if (shadowsOnly && rayQueries && !drawer.scene.blockPasses.empty() &&
+        (drawer.settings.rtLighting || drawer.settings.rayReflections)) {
         note = drawer.settings.rtLighting && drawer.settings.rayReflections
                    ? "lighting is game and ray-traced reflections are off: the CPU reference device traces the sun's "
                      "shadows only"
