@@ -156,8 +156,8 @@ std::uint32_t runTopLevelBuild(AccelImpl& a, std::uint32_t& firstBad) {
     a.instances->zeroed();
     const std::uint8_t* bytes = a.instances->bytes.get();
     const std::uint64_t records = std::min<std::uint64_t>(a.instanceCount, a.instances->desc().size / 64);
-    std::vector<TopLevelInstance> list;
-    list.reserve(records);
+    std::vector<TopLevelInstance>& list = a.topScratch.input;
+    list.clear();
     std::uint32_t bad = 0;
     for (std::uint64_t k = 0; k < records; ++k) {
         const InstanceRecord r = readInstanceRecord(bytes + 64 * k);
@@ -166,16 +166,16 @@ std::uint32_t runTopLevelBuild(AccelImpl& a, std::uint32_t& firstBad) {
             if (bad++ == 0) firstBad = static_cast<std::uint32_t>(k);
             continue;
         }
-        TopLevelInstance inst;
+        TopLevelInstance& inst = list.emplace_back();
         std::memcpy(inst.objectToWorld, r.transform, sizeof inst.objectToWorld);
         inst.instanceId = r.id;
         inst.mask = r.mask;
         inst.flags = r.flags;
         inst.index = static_cast<std::uint32_t>(k);
         inst.bottom = b->bottom;
-        list.push_back(std::move(inst));
     }
-    a.top = buildTopLevel(std::move(list), a.instanceCount);
+    if (!a.top) a.top = std::make_unique<TopLevelData>();
+    rebuildTopLevel(*a.top, a.instanceCount, a.topScratch);
     return bad;
 }
 

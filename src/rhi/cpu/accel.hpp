@@ -36,7 +36,10 @@ struct AccelImpl final : AccelStruct {
     std::vector<std::pair<std::uint64_t, const AccelImpl*>> bottomLevels; // by address
     std::vector<std::shared_ptr<Object>> keep;
     std::shared_ptr<const BottomLevelData> bottom;
-    std::shared_ptr<const TopLevelData> top;
+    // A top level is rebuilt in place (the device runs one list at a time,
+    // so no kernel reads it meanwhile), in room kept from build to build.
+    std::unique_ptr<TopLevelData> top;
+    TopLevelScratch topScratch;
 };
 
 // The device's factories (createBlas, createTlas, createCompactedBlas).

@@ -20,10 +20,7 @@ constexpr std::uint32_t kLeafItems = 4;
 constexpr std::uint32_t kMaxBuildDepth = 60;
 constexpr std::uint32_t kTraceStack = 128;
 
-struct BuildItem {
-    float lo[3], hi[3], centre[3];
-    std::uint32_t id;
-};
+using BuildItem = BvhBuildItem;
 
 float surfaceArea(const float lo[3], const float hi[3]) {
     const float dx = hi[0] - lo[0], dy = hi[1] - lo[1], dz = hi[2] - lo[2];
@@ -49,15 +46,17 @@ struct Box {
 // node 0. Deterministic: the same items give the same nodes.
 class BinnedBuilder {
 public:
-    explicit BinnedBuilder(std::vector<BuildItem>& items) : items_(items) {}
-    std::vector<BvhNode> build() {
+    // The nodes go into `nodes` and the partitions through `scratch`, both
+    // kept by the caller (a rebuild reuses their room).
+    BinnedBuilder(std::vector<BuildItem>& items, std::vector<BuildItem>& scratch, std::vector<BvhNode>& nodes)
+        : items_(items), scratch_(scratch), nodes_(nodes) {}
+    void build() {
         nodes_.clear();
-        if (items_.empty()) return {};
+        if (items_.empty()) return;
         nodes_.reserve(2 * items_.size());
-        scratch_.resize(items_.size());
+        if (scratch_.size() < items_.size()) scratch_.resize(items_.size());
         nodes_.push_back({});
         split(0, 0, static_cast<std::uint32_t>(items_.size()), 0);
-        return std::move(nodes_);
     }
 
 private:
@@ -163,8 +162,8 @@ private:
         return b < kBins ? b : kBins - 1;
     }
     std::vector<BuildItem>& items_;
-    std::vector<BuildItem> scratch_;
-    std::vector<BvhNode> nodes_;
+    std::vector<BuildItem>& scratch_;
+    std::vector<BvhNode>& nodes_;
 };
 
 bool finite3(const float* v) { return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]); }
@@ -357,7 +356,8 @@ std::shared_ptr<const BottomLevelData> buildBottomLevel(const BvhGeometryInput* 
         }
         item.id = static_cast<std::uint32_t>(i);
     }
-    data->nodes = BinnedBuilder(items).build();
+    std::vector<BuildItem> scratch;
+    BinnedBuilder(items, scratch, data->nodes).build();
     data->triangles.reserve(items.size());
     for (const BuildItem& item : items) data->triangles.push_back(all[item.id]);
     return data;
@@ -378,10 +378,20 @@ InstanceRecord readInstanceRecord(const std::uint8_t* bytes) {
 
 std::shared_ptr<const TopLevelData> buildTopLevel(std::vector<TopLevelInstance>&& input, std::uint32_t recordCount) {
     auto data = std::make_shared<TopLevelData>();
+    TopLevelScratch scratch;
+    scratch.input = std::move(input);
+    rebuildTopLevel(*data, recordCount, scratch);
+    return data;
+}
+
+void rebuildTopLevel(TopLevelData& out, std::uint32_t recordCount, TopLevelScratch& scratch) {
+    TopLevelData* data = &out;
     data->instanceCount = recordCount;
-    std::vector<TopLevelInstance> kept;
-    std::vector<BuildItem> items;
-    for (TopLevelInstance& inst : input) {
+    std::vector<TopLevelInstance>& kept = scratch.kept;
+    std::vector<BuildItem>& items = scratch.items;
+    kept.clear();
+    items.clear();
+    for (TopLevelInstance& inst : scratch.input) {
         if (inst.mask == 0 || !inst.bottom || inst.bottom->nodes.empty()) continue;
         const float* m = inst.objectToWorld;
         bool finite = true;
@@ -428,10 +438,10 @@ std::shared_ptr<const TopLevelData> buildTopLevel(std::vector<TopLevelInstance>&
         kept.push_back(std::move(inst));
         items.push_back(item);
     }
-    data->nodes = BinnedBuilder(items).build();
-    data->instances.reserve(items.size());
+    BinnedBuilder(items, scratch.partition, data->nodes).build();
+    data->instances.clear();
     for (const BuildItem& item : items) data->instances.push_back(std::move(kept[item.id]));
-    return data;
+    scratch.input.clear();
 }
 
 bool shearRay(const float origin[3], const float direction[3], float tMin, float tMax, ShearedRay& out) {

@@ -69,9 +69,25 @@ struct InstanceRecord {
 };
 InstanceRecord readInstanceRecord(const std::uint8_t* bytes);
 
+// An item of a build: its box, its box's centre and its index.
+struct BvhBuildItem {
+    float lo[3], hi[3], centre[3];
+    std::uint32_t id;
+};
+
+// What a top level's rebuild works in, kept between builds so that a
+// rebuild of as many instances allocates nothing: `input` holds the
+// instances to build (emptied by the build).
+struct TopLevelScratch {
+    std::vector<TopLevelInstance> input, kept;
+    std::vector<BvhBuildItem> items, partition;
+};
+
 // Instances with mask 0, without a bottom level or with a singular or
 // non-finite transform are kept out of the hierarchy.
 std::shared_ptr<const TopLevelData> buildTopLevel(std::vector<TopLevelInstance>&& instances, std::uint32_t recordCount);
+// The same build into `out`, reusing its room and the scratch's.
+void rebuildTopLevel(TopLevelData& out, std::uint32_t recordCount, TopLevelScratch& scratch);
 
 // The triangle test: false for a miss; a hit fills t, the barycentrics and
 // the facing (det > 0: clockwise seen from the origin).

@@ -4,6 +4,7 @@
 // first-hit searches and rays that cannot hit.
 
 #include "rhi/cpu/accel_bvh.hpp"
+#include "support/allocation_count.hpp"
 #include "support/ray_reference.hpp"
 
 #include <gtest/gtest.h>
@@ -344,6 +345,49 @@ TEST(CpuRayQuery, InstanceRecordLayout) {
     EXPECT_EQ(r.contribution, 0x654321u);
     EXPECT_EQ(r.flags, 0xCDu);
     EXPECT_EQ(r.address, address);
+}
+
+} // namespace
+} // namespace varnel::rhi::cpu::test
+
+namespace varnel::rhi::cpu::test {
+namespace {
+
+// A top level rebuilt in place each frame: after the first build, a rebuild
+// of as many instances allocates nothing, and answers as a fresh build of
+// the moved instances does.
+TEST(CpuRayQuery, TopLevelRebuildsInPlaceWithoutAllocating) {
+    std::mt19937 g(11);
+    auto b = bottomOf({randomTriangles(g, 300, 3.0f, 0.5f)});
+    const auto instancesAt = [&](float shift) {
+        std::vector<TopLevelInstance> list;
+        for (std::uint32_t i = 0; i < 64; ++i) {
+            const float place[12] = {1, 0, 0, 8.0f * static_cast<float>(i % 8) + shift, 0, 1, 0, 0,
+                                     0, 0, 1, 8.0f * static_cast<float>(i / 8)};
+            list.push_back(instanceOf(b, i, place));
+        }
+        return list;
+    };
+    TopLevelData top;
+    TopLevelScratch scratch;
+    scratch.input = instancesAt(0.0f);
+    rebuildTopLevel(top, 64, scratch);
+    for (float shift : {1.5f, -2.0f, 0.25f}) {
+        std::vector<TopLevelInstance> moved = instancesAt(shift);
+        varnel::test::takeAllocations();
+        varnel::test::countAllocations(true);
+        // The records into the kept input, then the build.
+        for (TopLevelInstance& inst : moved) scratch.input.push_back(inst);
+        rebuildTopLevel(top, 64, scratch);
+        varnel::test::countAllocations(false);
+        EXPECT_EQ(varnel::test::takeAllocations(), 0u) << shift;
+        const auto fresh = buildTopLevel(instancesAt(shift), 64);
+        for (int r = 0; r < 2000; ++r) {
+            const RayDesc ray = rayOf(uniform(g, -4, 68), uniform(g, -4, 4), uniform(g, -4, 68), uniform(g, -1, 1),
+                                      uniform(g, -1, 1), uniform(g, -1, 1));
+            ASSERT_TRUE(sameAnswer(traceRay(&top, ray, 0, 0xFF), traceRay(fresh.get(), ray, 0, 0xFF))) << r;
+        }
+    }
 }
 
 } // namespace
