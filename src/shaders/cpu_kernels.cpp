@@ -20,6 +20,7 @@ void registerCpuKernels() {
         registerMenuOverKernels();
         registerOverlayKernels();
         registerTaaKernels();
+        registerRayTraceKernels();
         registerSceneKernels();
         registerScreenKernels();
         registerSkinKernel();

@@ -19,6 +19,8 @@ void registerGradeKernels();    // "grade-ps", "grade-copy-ps"
 void registerMenuOverKernels(); // "menu-over-ps"
 void registerOverlayKernels();  // "overlay-ps"
 void registerTaaKernels();      // "taa-ps"
+// raytrace/
+void registerRayTraceKernels(); // the ray-traced passes' kernels ("rt-shadow-vs", "rt-shadow-ps", "rt-debug-cs", ...)
 // scene/
 void registerSceneKernels(); // "scene-vs", the scene's pixel kernels, the background fill
 // screen/

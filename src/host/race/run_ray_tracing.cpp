@@ -6,9 +6,24 @@
 namespace varnel::host::live {
 
 core::Outcome<RtWorld> setUpRayTracing(render::SceneDrawer& drawer, bool rayQueries, bool mustReproduce,
-                                       const TextureEncoding& encoding) {
+                                       const TextureEncoding& encoding, bool shadowsOnly) {
     std::string note;
-    const render::RtOptions flags = drawer.prepareLighting(rayQueries, &note);
+    // A scene with no course to trace turns ray tracing off silently: no
+    // note for it.
+    if (shadowsOnly && rayQueries && !drawer.scene.blockPasses.empty() &&
+        (drawer.settings.rtLighting || drawer.settings.rayReflections)) {
+        note = drawer.settings.rtLighting && drawer.settings.rayReflections
+                   ? "lighting is game and ray-traced reflections are off: the CPU reference device traces the sun's "
+                     "shadows only"
+               : drawer.settings.rtLighting
+                   ? "lighting is game: the CPU reference device traces the sun's shadows only"
+                   : "ray-traced reflections are off: the CPU reference device traces the sun's shadows only";
+        drawer.settings.rtLighting = false;
+        drawer.settings.rayReflections = false;
+    }
+    std::string refusal;
+    const render::RtOptions flags = drawer.prepareLighting(rayQueries, &refusal);
+    if (!refusal.empty()) note = note.empty() ? refusal : note + "; " + refusal;
     if (!note.empty()) {
         if (mustReproduce)
             return core::Outcome<RtWorld>::failure(note + ": --ray-shadows, --ray-reflections and --rt-lighting are "

@@ -31,8 +31,11 @@ struct TextureEncoding {
 // Refuses, with `mustReproduce`, a run whose asked ray-traced features were
 // dropped ("<note>: --ray-shadows, --ray-reflections and --rt-lighting are
 // not dropped in a run that must be reproducible"); otherwise prints the
-// note. Then compresses the scene's textures with the encoding.
+// note. Then compresses the scene's textures with the encoding. A device
+// that traces `shadowsOnly` (the CPU reference device: it has the shadow
+// and debug view kernels, not the ray-traced lighting's or reflections')
+// drops the lighting and the reflections with a note of its own.
 core::Outcome<RtWorld> setUpRayTracing(render::SceneDrawer& drawer, bool rayQueries, bool mustReproduce,
-                                       const TextureEncoding& encoding);
+                                       const TextureEncoding& encoding, bool shadowsOnly = false);
 
 } // namespace varnel::host::live

@@ -1,6 +1,7 @@
 // Recording: every refusal is thrown at once, before anything is recorded;
 // the commands and their transitions run at submit.
 
+#include "rhi/cpu/accel.hpp"
 #include "rhi/cpu/internal.hpp"
 
 #include <cmath>
@@ -425,18 +426,47 @@ void CommandListImpl::dispatch(std::uint32_t x, std::uint32_t y, std::uint32_t z
     c.u[2] = z;
 }
 
-void CommandListImpl::buildAccel(AccelStruct&, bool) {
-    refuse(VARNEL_RHI_HERE, "buildAccel without raytracing support");
+namespace {
+// A structure this device made, or refused in the call's name.
+AccelImpl& ownAccel(AccelStruct& structure, const char* call) {
+    auto* a = dynamic_cast<AccelImpl*>(&structure);
+    if (a == nullptr) refuse(VARNEL_RHI_HERE, "%s: the structure was not made by the CPU device", call);
+    return *a;
+}
+} // namespace
+
+void CommandListImpl::buildAccel(AccelStruct& structure, bool update) {
+    AccelImpl& a = ownAccel(structure, "buildAccel");
+    checkBuild(a, update);
+    if (a.topLevel) checkInstances(a);
+    flush();
+    hold(structure);
+    Command& c = add(Op::BuildAccel);
+    c.res[0] = &structure;
+    c.u[0] = update ? 1u : 0u;
 }
 
+// The device runs a list's commands in order: a build is complete for
+// whatever the list records after it.
 void CommandListImpl::accelBarrier(AccelStruct&) {}
 
-void CommandListImpl::queryCompactedSize(AccelStruct&) {
-    refuse(VARNEL_RHI_HERE, "queryCompactedSize on a structure made without allowCompaction");
+void CommandListImpl::queryCompactedSize(AccelStruct& structure) {
+    AccelImpl& a = ownAccel(structure, "queryCompactedSize");
+    if (!a.allowCompaction) refuse(VARNEL_RHI_HERE, "queryCompactedSize on a structure made without allowCompaction");
+    flush();
+    hold(structure);
+    Command& c = add(Op::QueryCompactedSize);
+    c.res[0] = &structure;
 }
 
-void CommandListImpl::compactAccel(AccelStruct&, AccelStruct&) {
-    refuse(VARNEL_RHI_HERE, "compactAccel without raytracing support");
+void CommandListImpl::compactAccel(AccelStruct& destination, AccelStruct& source) {
+    checkCompact(ownAccel(destination, "compactAccel"), ownAccel(source, "compactAccel"));
+    flush();
+    hold(destination);
+    hold(source);
+    Command& c = add(Op::CompactAccel);
+    c.res[0] = &destination;
+    c.res[1] = &source;
 }
 
 void CommandListImpl::executeIndirect(IndirectSignature& signature, std::uint32_t maxCount, Buffer& arguments,

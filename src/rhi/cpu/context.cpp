@@ -4,6 +4,8 @@
 #include "rhi/cpu/lanes.hpp"
 #include "rhi/cpu/run.hpp"
 
+#include "rhi/cpu/accel.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -268,6 +270,13 @@ const Context::View& Context::resolve(std::uint32_t index, bool storage) const {
     out.holder = entry.resource.lock();
     if (!out.holder) {
         run_->fault(message::kInvalidResource, "heap index %u names a destroyed resource", index);
+        return out;
+    }
+    if (entry.kind == ViewKind::Accel) {
+        out.usable = !storage;
+        if (storage)
+            run_->fault(message::kDescriptorTypeMismatch,
+                        "heap index %u is an acceleration-structure view, used as a storage view", index);
         return out;
     }
     const bool isStorage = entry.kind == ViewKind::TextureStorage || entry.kind == ViewKind::BufferStorage;
@@ -883,6 +892,13 @@ Float4 Context::sample(std::uint32_t sampler, std::uint32_t index, float u, floa
     const float lx = ax * ax + ay * ay, ly = bx * bx + by * by;
     const float lod = log2Bits(lx > ly ? lx : ly) * 0.5f;
     return sampleLevel(sampler, index, u, v, lod);
+}
+
+const TopLevelData* Context::topLevel(std::uint32_t index) const {
+    const View& v = resolve(index, false);
+    if (v.kind != ViewKind::Accel || !v.usable) return nullptr;
+    const auto& a = static_cast<const AccelImpl&>(*v.holder);
+    return a.topLevel ? a.top.get() : nullptr;
 }
 
 } // namespace varnel::rhi::cpu

@@ -165,7 +165,8 @@ enum class ViewKind : std::uint8_t {
     BufferRead,
     BufferStorage,
     NullRead,
-    NullStorage
+    NullStorage,
+    Accel // a top-level structure for ray queries
 };
 
 struct HeapEntry {
@@ -260,7 +261,12 @@ enum class Op : std::uint8_t {
     // (or past the list's room for pipelines) is a DrawIndexedWith. Each
     // draw of a run counts as a command of its own in the run's fault
     // reports.
-    DrawRun
+    DrawRun,
+    // Acceleration structures: res[0] the structure (u[0] 1 for an update);
+    // a size read-back of res[0]; a compacting copy from res[1] into res[0].
+    BuildAccel,
+    QueryCompactedSize,
+    CompactAccel
 };
 
 // A DrawRun's draw in one cache line, for the many small draws of a pass:
@@ -626,9 +632,9 @@ public:
     std::uint64_t textureBytes(const TextureDesc& desc) override { return textureBytesOf(desc); }
     std::shared_ptr<DescriptorSet> createDescriptorSet(std::uint32_t entries, const char* label) override;
     std::shared_ptr<TimestampSet> createTimestamps(std::uint32_t queries) override;
-    std::shared_ptr<AccelStruct> createBlas(const BlasDesc&) override { return nullptr; }
-    std::shared_ptr<AccelStruct> createTlas(const TlasDesc&) override { return nullptr; }
-    std::shared_ptr<AccelStruct> createCompactedBlas(AccelStruct&) override { return nullptr; }
+    std::shared_ptr<AccelStruct> createBlas(const BlasDesc& desc) override;
+    std::shared_ptr<AccelStruct> createTlas(const TlasDesc& desc) override;
+    std::shared_ptr<AccelStruct> createCompactedBlas(AccelStruct& source) override;
     TemporalUpscaler* createUpscaler(bool dlss, std::string& note) override;
     void readTimestamps(TimestampSet& set, std::uint32_t first, std::uint32_t count, std::uint64_t* out) override;
     CopyLayout copyLayout(Format format, std::uint32_t width, std::uint32_t height, std::uint64_t offset) override {

@@ -35,6 +35,8 @@ void KernelContext::rowPlanes(std::uint32_t index, std::int32_t x, const std::in
 
 LevelTexels KernelContext::levelTexels(std::uint32_t) const { return {}; }
 
+const TopLevelData* KernelContext::topLevel(std::uint32_t) const { return nullptr; }
+
 void KernelContext::copyRow(std::uint32_t index, std::int32_t x, std::int32_t y, PixelBatch& batch) const {
     float* const planes[4] = {batch.colour[0][0], batch.colour[0][1], batch.colour[0][2], batch.colour[0][3]};
     loadRow(index, x, y, batch.count, planes);

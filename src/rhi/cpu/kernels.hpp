@@ -26,6 +26,7 @@ struct Float4 {
 };
 
 struct PixelBatch;
+struct TopLevelData;
 
 // A texture level's texels: rows of `width` texels of `format` (`bytes` a
 // texel), `pitch` bytes apart.
@@ -123,6 +124,10 @@ public:
     // out[component][i]: the view is resolved once for the run of pixels.
     virtual void sampleLevels(std::uint32_t sampler, std::uint32_t index, const float* u, const float* v, float level,
                               std::uint32_t count, float (*out)[16]) const = 0;
+    // The top-level structure of an acceleration-structure view as its last
+    // build left it (ray_query.hpp traces it); null for any other view, an
+    // unbuilt structure or a null view.
+    virtual const TopLevelData* topLevel(std::uint32_t index) const;
 };
 
 struct VertexInput {

@@ -2,6 +2,7 @@
 // itself: resources in host memory, the view heap, pipelines, the queue,
 // fences and the retire list.
 
+#include "rhi/cpu/accel.hpp"
 #include "rhi/cpu/internal.hpp"
 #include "rhi/cpu/run.hpp"
 
@@ -262,10 +263,14 @@ public:
         e.stride = stride;
         write(index, std::move(e));
     }
-    void setAccel(std::uint32_t index, AccelStruct*) override {
+    void setAccel(std::uint32_t index, AccelStruct* structure) override {
         check("setAccel", index);
         HeapEntry e;
         e.kind = ViewKind::NullRead;
+        if (structure != nullptr) {
+            e.kind = ViewKind::Accel;
+            e.resource = structure->shared_from_this();
+        }
         write(index, std::move(e));
     }
     std::uint32_t baseIndex() const override { return base_; }
@@ -698,5 +703,9 @@ std::unique_ptr<Swapchain> makeSwapchain(Device& device, const SwapchainDesc& de
                    "Swapchain::create: the device's backend has no swap chain built into this program");
     return std::make_unique<SwapchainImpl>(*cpu, desc);
 }
+
+std::shared_ptr<AccelStruct> DeviceImpl::createBlas(const BlasDesc& desc) { return makeBlas(desc); }
+std::shared_ptr<AccelStruct> DeviceImpl::createTlas(const TlasDesc& desc) { return makeTlas(desc); }
+std::shared_ptr<AccelStruct> DeviceImpl::createCompactedBlas(AccelStruct& source) { return makeCompactedBlas(source); }
 
 } // namespace varnel::rhi::cpu

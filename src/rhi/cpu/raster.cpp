@@ -617,7 +617,7 @@ struct RasterScratch {
 
 DeviceImpl::DeviceImpl(const DeviceOptions& o, unsigned threads)
     : options(o), workers(threads), retire_(o.retireBudgetMs, steadyClockNs), sink_(o.debugReportOnly) {
-    features_.rayTracing = false;
+    features_.rayTracing = true;
     features_.stencilRefFromShader = o.stencilRefMode == StencilRefMode::On;
     features_.carSplit = o.carSplitSet && o.carSplit;
     features_.timestampFrequency = 1000000000ull;

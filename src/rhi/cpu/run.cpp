@@ -4,6 +4,8 @@
 
 #include "rhi/cpu/run.hpp"
 
+#include "rhi/cpu/accel.hpp"
+
 #include "core/copy_bytes.hpp"
 
 #include <chrono>
@@ -82,6 +84,12 @@ const char* operationName(Op op) {
         case Op::DrawIndexedWith:
         case Op::DrawRun:
             return "drawIndexed";
+        case Op::BuildAccel:
+            return "buildAccel";
+        case Op::QueryCompactedSize:
+            return "queryCompactedSize";
+        case Op::CompactAccel:
+            return "compactAccel";
     }
     return "?";
 }
@@ -402,6 +410,31 @@ void Run::runOne(const Command& c) {
         case Op::Dispatch:
             dispatch(c);
             break;
+        case Op::BuildAccel: {
+            auto& a = *static_cast<AccelImpl*>(c.res[0]);
+            if (!a.topLevel) {
+                runBottomLevelBuild(a);
+                break;
+            }
+            std::uint32_t first = 0;
+            if (const std::uint32_t bad = runTopLevelBuild(a, first); bad != 0)
+                faultResource(message::kInvalidResource, &a,
+                              "has %u instances that name no built bottom-level structure it keeps alive (the first "
+                              "is instance %u): they are left out",
+                              bad, first);
+            break;
+        }
+        case Op::QueryCompactedSize: {
+            auto& a = *static_cast<AccelImpl*>(c.res[0]);
+            a.sizeRead.store(a.postBuild, std::memory_order_release);
+            break;
+        }
+        case Op::CompactAccel: {
+            auto& d = *static_cast<AccelImpl*>(c.res[0]);
+            const auto& src = *static_cast<const AccelImpl*>(c.res[1]);
+            d.bottom = src.bottom;
+            break;
+        }
         case Op::ExecuteIndirect:
             executeIndirect(c);
             break;

@@ -92,6 +92,7 @@ public:
     Float4 sample(std::uint32_t sampler, std::uint32_t index, float u, float v, float dudx, float dvdx, float dudy,
                   float dvdy) const override;
     Float4 sampleLevel(std::uint32_t sampler, std::uint32_t index, float u, float v, float level) const override;
+    const TopLevelData* topLevel(std::uint32_t index) const override;
     void sampleLevels(std::uint32_t sampler, std::uint32_t index, const float* u, const float* v, float level,
                       std::uint32_t count, float (*out)[16]) const override;
 

@@ -23,7 +23,7 @@ TEST(CpuDevice, Answers) {
     Device& d = *f.device;
     EXPECT_EQ(d.backend(), Backend::Cpu);
     EXPECT_EQ(d.adapterName(), "Varnel CPU reference device");
-    EXPECT_FALSE(d.features().rayTracing);
+    EXPECT_TRUE(d.features().rayTracing);
     EXPECT_FALSE(d.features().stencilRefFromShader);
     EXPECT_EQ(d.features().timestampFrequency, 1000000000u);
     EXPECT_FALSE(d.memoryInfo().valid);
@@ -40,8 +40,6 @@ TEST(CpuDevice, Answers) {
     EXPECT_EQ(note, "DLSS: none on the CPU reference device (the own TAA is used)");
     EXPECT_EQ(d.createUpscaler(false, note), nullptr);
     EXPECT_EQ(note, "FSR 2: none on the CPU reference device (the own TAA is used)");
-    EXPECT_EQ(d.createBlas({}), nullptr);
-    EXPECT_EQ(d.createTlas({}), nullptr);
     DeviceOptions on;
     on.stencilRefMode = StencilRefMode::On;
     EXPECT_TRUE(makeDevice(on, 1)->features().stencilRefFromShader);
@@ -365,8 +363,13 @@ TEST(CpuDevice, RecordTimeRangeRefusals) {
         std::uint64_t scratchBytes() const override { return 0; }
         std::uint64_t compactedSize() const override { return 0; }
     } none;
-    EXPECT_EQ(refusal([&] { list->buildAccel(none, false); }), "buildAccel without raytracing support");
-    EXPECT_EQ(refusal([&] { list->compactAccel(none, none); }), "compactAccel without raytracing support");
+    EXPECT_EQ(refusal([&] { list->buildAccel(none, false); }),
+              "buildAccel: the structure was not made by the CPU device");
+    EXPECT_EQ(refusal([&] { list->compactAccel(none, none); }),
+              "compactAccel: the structure was not made by the CPU device");
+    EXPECT_EQ(refusal([&] { list->queryCompactedSize(none); }),
+              "queryCompactedSize: the structure was not made by the CPU device");
+    EXPECT_EQ(d.createCompactedBlas(none), nullptr);
     list->beginScope("open");
     EXPECT_EQ(refusal([&] { d.submit(list); }),
               "submit: a scope is still open (every beginScope needs its endScope); the list was not submitted");

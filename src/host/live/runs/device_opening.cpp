@@ -52,7 +52,8 @@ core::Outcome<core::Done> openDeviceAndRecorder(const RaceOptions& options, cons
     RtWorld world;
     if (drawn.race != nullptr) {
         const TextureEncoding encoding{gpu.supportsFormat(rhi::Format::BC7, rhi::FormatSampled), opening.encoder};
-        auto made = setUpRayTracing(*drawn.race, gpu.features().rayTracing, opening.mustReproduce, encoding);
+        auto made = setUpRayTracing(*drawn.race, gpu.features().rayTracing, opening.mustReproduce, encoding,
+                                    gpu.backend() == rhi::Backend::Cpu);
         if (!made.ok) return Step::passOn(made);
         world = std::move(made.value);
     }

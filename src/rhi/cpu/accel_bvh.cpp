@@ -1,0 +1,575 @@
+// Binned surface-area builds of the two levels, the watertight triangle
+// test and the traversals: the closest hit is chosen by (t, instance index,
+// geometry index, primitive index), so a node is skipped only when its box
+// starts past the best hit's distance.
+
+#include "rhi/cpu/accel_bvh.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <utility>
+
+namespace varnel::rhi::cpu {
+
+namespace {
+
+constexpr std::uint32_t kBins = 16;
+constexpr std::uint32_t kLeafItems = 4;
+constexpr std::uint32_t kMaxBuildDepth = 60;
+constexpr std::uint32_t kTraceStack = 128;
+
+using BuildItem = BvhBuildItem;
+
+float surfaceArea(const float lo[3], const float hi[3]) {
+    const float dx = hi[0] - lo[0], dy = hi[1] - lo[1], dz = hi[2] - lo[2];
+    if (!(dx >= 0.0f)) return 0.0f;
+    return dx * dy + dy * dz + dz * dx;
+}
+
+struct Box {
+    float lo[3] = {std::numeric_limits<float>::infinity(), std::numeric_limits<float>::infinity(),
+                   std::numeric_limits<float>::infinity()};
+    float hi[3] = {-std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                   -std::numeric_limits<float>::infinity()};
+    void add(const float l[3], const float h[3]) {
+        for (int a = 0; a < 3; ++a) {
+            lo[a] = std::min(lo[a], l[a]);
+            hi[a] = std::max(hi[a], h[a]);
+        }
+    }
+    void addPoint(const float p[3]) { add(p, p); }
+};
+
+// Builds nodes over items[begin, end), reordering the items; the root is
+// node 0. Deterministic: the same items give the same nodes.
+class BinnedBuilder {
+public:
+    // The nodes go into `nodes` and the partitions through `scratch`, both
+    // kept by the caller (a rebuild reuses their room).
+    BinnedBuilder(std::vector<BuildItem>& items, std::vector<BuildItem>& scratch, std::vector<BvhNode>& nodes)
+        : items_(items), scratch_(scratch), nodes_(nodes) {}
+    void build() {
+        nodes_.clear();
+        if (items_.empty()) return;
+        nodes_.reserve(2 * items_.size());
+        if (scratch_.size() < items_.size()) scratch_.resize(items_.size());
+        nodes_.push_back({});
+        split(0, 0, static_cast<std::uint32_t>(items_.size()), 0);
+    }
+
+private:
+    void makeLeaf(std::uint32_t node, std::uint32_t begin, std::uint32_t end) {
+        nodes_[node].first = begin;
+        nodes_[node].count = end - begin;
+    }
+    void split(std::uint32_t node, std::uint32_t begin, std::uint32_t end, std::uint32_t depth) {
+        Box bounds, centres;
+        for (std::uint32_t i = begin; i < end; ++i) {
+            bounds.add(items_[i].lo, items_[i].hi);
+            centres.addPoint(items_[i].centre);
+        }
+        std::memcpy(nodes_[node].lo, bounds.lo, sizeof bounds.lo);
+        std::memcpy(nodes_[node].hi, bounds.hi, sizeof bounds.hi);
+        const std::uint32_t n = end - begin;
+        if (n <= 2) return makeLeaf(node, begin, end);
+        std::uint32_t mid = begin;
+        if (depth < kMaxBuildDepth) mid = bestSplit(begin, end, bounds, centres);
+        if (mid == begin || mid == end) {
+            if (n <= kLeafItems && depth < kMaxBuildDepth) return makeLeaf(node, begin, end);
+            // Centres that bins cannot part (or a hierarchy grown too deep):
+            // halves in the items' order.
+            mid = begin + n / 2;
+        } else if (mid == kLeafSplit) {
+            return makeLeaf(node, begin, end);
+        }
+        const auto left = static_cast<std::uint32_t>(nodes_.size());
+        nodes_.push_back({});
+        nodes_.push_back({});
+        nodes_[node].first = left;
+        nodes_[node].count = 0;
+        split(left, begin, mid, depth + 1);
+        split(left + 1, mid, end, depth + 1);
+    }
+    static constexpr std::uint32_t kLeafSplit = 0xFFFFFFFFu;
+    // The partition point of the cheapest binned split, begin when none
+    // parts the items, kLeafSplit when a leaf costs less.
+    std::uint32_t bestSplit(std::uint32_t begin, std::uint32_t end, const Box& bounds, const Box& centres) {
+        float bestCost = std::numeric_limits<float>::infinity();
+        int bestAxis = -1;
+        std::uint32_t bestBin = 0;
+        for (int a = 0; a < 3; ++a) {
+            const float extent = centres.hi[a] - centres.lo[a];
+            if (!(extent > 0.0f)) continue;
+            const float scale = static_cast<float>(kBins) / extent;
+            Box bins[kBins];
+            std::uint32_t counts[kBins] = {};
+            for (std::uint32_t i = begin; i < end; ++i) {
+                const std::uint32_t b = binOf(items_[i].centre[a], centres.lo[a], scale);
+                bins[b].add(items_[i].lo, items_[i].hi);
+                ++counts[b];
+            }
+            float rightArea[kBins];
+            std::uint32_t rightCount[kBins];
+            Box right;
+            std::uint32_t rc = 0;
+            for (std::uint32_t b = kBins - 1; b > 0; --b) {
+                right.add(bins[b].lo, bins[b].hi);
+                rc += counts[b];
+                rightArea[b] = surfaceArea(right.lo, right.hi);
+                rightCount[b] = rc;
+            }
+            Box left;
+            std::uint32_t lc = 0;
+            for (std::uint32_t b = 0; b + 1 < kBins; ++b) {
+                left.add(bins[b].lo, bins[b].hi);
+                lc += counts[b];
+                if (lc == 0 || rightCount[b + 1] == 0) continue;
+                const float cost = surfaceArea(left.lo, left.hi) * static_cast<float>(lc) +
+                                   rightArea[b + 1] * static_cast<float>(rightCount[b + 1]);
+                if (cost < bestCost) {
+                    bestCost = cost;
+                    bestAxis = a;
+                    bestBin = b;
+                }
+            }
+        }
+        if (bestAxis < 0) return begin;
+        const std::uint32_t n = end - begin;
+        const float leafCost = surfaceArea(bounds.lo, bounds.hi) * static_cast<float>(n);
+        // A traversal step costs about one item test.
+        if (n <= kLeafItems && !(bestCost + surfaceArea(bounds.lo, bounds.hi) < leafCost)) return kLeafSplit;
+        const float extent = centres.hi[bestAxis] - centres.lo[bestAxis];
+        const float scale = static_cast<float>(kBins) / extent;
+        const float lo = centres.lo[bestAxis];
+        // A stable partition of our own through one scratch array: the same
+        // order from any standard library.
+        std::uint32_t left = begin, right = 0;
+        for (std::uint32_t i = begin; i < end; ++i) {
+            if (binOf(items_[i].centre[bestAxis], lo, scale) <= bestBin)
+                items_[left++] = items_[i];
+            else
+                scratch_[right++] = items_[i];
+        }
+        std::copy(scratch_.begin(), scratch_.begin() + right, items_.begin() + left);
+        return left;
+    }
+    static std::uint32_t binOf(float centre, float lo, float scale) {
+        const float f = (centre - lo) * scale;
+        if (!(f > 0.0f)) return 0;
+        const auto b = static_cast<std::uint32_t>(f);
+        return b < kBins ? b : kBins - 1;
+    }
+    std::vector<BuildItem>& items_;
+    std::vector<BuildItem>& scratch_;
+    std::vector<BvhNode>& nodes_;
+};
+
+bool finite3(const float* v) { return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]); }
+
+// The ray against a box, for the traversals: the slabs' distances from
+// the inverse direction (an axis the ray runs along gives infinities, or
+// not-a-number for an origin on the slab's plane: no bound from that axis).
+struct BoxRay {
+    float origin[3];
+    float inverse[3];
+    float tMin;
+};
+
+BoxRay boxRayOf(const float origin[3], const float direction[3], float tMin) {
+    BoxRay r;
+    for (int a = 0; a < 3; ++a) {
+        r.origin[a] = origin[a];
+        r.inverse[a] = 1.0f / direction[a];
+    }
+    r.tMin = tMin;
+    return r;
+}
+
+// Conservative: the interval is widened by a few rounding steps at both
+// ends, so a point of the box that the ray reaches is never left out.
+inline bool enterBox(const BoxRay& r, const float lo[3], const float hi[3], float tMax, float& entry) {
+    float tNear = r.tMin, tFar = tMax;
+    for (int a = 0; a < 3; ++a) {
+        const float t0 = (lo[a] - r.origin[a]) * r.inverse[a];
+        const float t1 = (hi[a] - r.origin[a]) * r.inverse[a];
+        if (std::isnan(t0) || std::isnan(t1)) continue; // on a slab's plane, along it
+        const float near = t0 < t1 ? t0 : t1, far = t0 < t1 ? t1 : t0;
+        if (near > tNear) tNear = near;
+        if (far < tFar) tFar = far;
+    }
+    tFar = tFar * 1.0000005f + 1e-30f;
+    tNear = tNear - std::fabs(tNear) * 5e-7f - 1e-30f;
+    entry = tNear;
+    return tNear <= tFar;
+}
+
+// Whether candidate (t, instance, geometry, primitive) beats the best.
+bool beats(float t, std::uint32_t instance, std::uint32_t geometry, std::uint32_t primitive, const RayHit& best) {
+    if (!best.hit) return true;
+    if (t != best.t) return t < best.t;
+    if (instance != best.instanceIndex) return instance < best.instanceIndex;
+    if (geometry != best.geometryIndex) return geometry < best.geometryIndex;
+    return primitive < best.primitiveIndex;
+}
+
+// Whether a node entered at `entry` may hold a hit that beats the best.
+bool worthEntering(float entry, const RayHit& best) { return !best.hit || entry <= best.t; }
+
+// The triangle's verdict under the ray's and the instance's flags.
+bool accepted(const BvhTriangle& tri, const TopLevelInstance& inst, std::uint32_t flags, bool clockwise) {
+    bool opaque = tri.opaque != 0;
+    if ((inst.flags & InstanceForceOpaque) != 0) opaque = true;
+    if ((inst.flags & InstanceForceNonOpaque) != 0) opaque = false;
+    if ((flags & RayForceOpaque) != 0) opaque = true;
+    if ((flags & RayForceNonOpaque) != 0) opaque = false;
+    if ((flags & RayCullOpaque) != 0 && opaque) return false;
+    if ((flags & RayCullNonOpaque) != 0 && !opaque) return false;
+    if ((inst.flags & InstanceCullDisable) == 0) {
+        const bool front = clockwise != ((inst.flags & InstanceFrontCounterClockwise) != 0);
+        if ((flags & RayCullBackFacing) != 0 && !front) return false;
+        if ((flags & RayCullFrontFacing) != 0 && front) return false;
+    }
+    return true;
+}
+
+void commit(RayHit& best, const TopLevelInstance& inst, const BvhTriangle& tri, float t, float b1, float b2,
+            bool clockwise) {
+    best.hit = true;
+    best.t = t;
+    best.barycentrics[0] = b1;
+    best.barycentrics[1] = b2;
+    best.primitiveIndex = tri.primitive;
+    best.geometryIndex = tri.geometry;
+    best.instanceIndex = inst.index;
+    best.instanceId = inst.instanceId;
+    best.frontFace = clockwise != ((inst.flags & InstanceFrontCounterClockwise) != 0);
+    std::memcpy(best.objectToWorld, inst.objectToWorld, sizeof best.objectToWorld);
+}
+
+bool validRay(const RayDesc& ray) {
+    if (!finite3(ray.origin) || !finite3(ray.direction)) return false;
+    if (ray.direction[0] == 0.0f && ray.direction[1] == 0.0f && ray.direction[2] == 0.0f) return false;
+    if (std::isnan(ray.tMin) || std::isnan(ray.tMax) || !(ray.tMin <= ray.tMax)) return false;
+    return true;
+}
+
+// One instance's bottom level; true when the search ends (a first hit
+// accepted).
+bool traceBottom(const TopLevelInstance& inst, const RayDesc& ray, std::uint32_t flags, RayHit& best) {
+    const BottomLevelData& b = *inst.bottom;
+    if (b.nodes.empty()) return false;
+    float origin[3], direction[3];
+    rayToObject(inst, ray, origin, direction);
+    ShearedRay sheared;
+    if (!shearRay(origin, direction, ray.tMin, ray.tMax, sheared)) return false;
+    const BoxRay boxRay = boxRayOf(origin, direction, ray.tMin);
+    std::uint32_t stack[kTraceStack];
+    std::uint32_t top = 0;
+    float entry = 0;
+    if (!enterBox(boxRay, b.nodes[0].lo, b.nodes[0].hi, ray.tMax, entry)) return false;
+    stack[top++] = 0;
+    while (top != 0) {
+        const BvhNode& node = b.nodes[stack[--top]];
+        if (node.count != 0) {
+            for (std::uint32_t i = node.first; i < node.first + node.count; ++i) {
+                const BvhTriangle& tri = b.triangles[i];
+                float t, b1, b2;
+                bool clockwise;
+                if (!hitTriangle(sheared, tri.v, t, b1, b2, clockwise)) continue;
+                if (!accepted(tri, inst, flags, clockwise)) continue;
+                if (!beats(t, inst.index, tri.geometry, tri.primitive, best)) continue;
+                commit(best, inst, tri, t, b1, b2, clockwise);
+                if ((flags & RayAcceptFirstHit) != 0) return true;
+            }
+            continue;
+        }
+        const BvhNode& l = b.nodes[node.first];
+        const BvhNode& r = b.nodes[node.first + 1];
+        const float tMax = best.hit ? best.t : ray.tMax;
+        float el = 0, er = 0;
+        const bool hl = enterBox(boxRay, l.lo, l.hi, tMax, el) && worthEntering(el, best);
+        const bool hr = enterBox(boxRay, r.lo, r.hi, tMax, er) && worthEntering(er, best);
+        if (hl && hr && top + 2 <= kTraceStack) {
+            // The nearer child is taken first.
+            if (el <= er) {
+                stack[top++] = node.first + 1;
+                stack[top++] = node.first;
+            } else {
+                stack[top++] = node.first;
+                stack[top++] = node.first + 1;
+            }
+        } else if (hl && top < kTraceStack) {
+            stack[top++] = node.first;
+        } else if (hr && top < kTraceStack) {
+            stack[top++] = node.first + 1;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+std::shared_ptr<const BottomLevelData> buildBottomLevel(const BvhGeometryInput* geometries, std::uint32_t count) {
+    auto data = std::make_shared<BottomLevelData>();
+    std::vector<BvhTriangle> all;
+    for (std::uint32_t g = 0; g < count; ++g) {
+        const BvhGeometryInput& in = geometries[g];
+        const std::uint32_t triangles = (in.indices != nullptr ? in.indexCount : in.vertexCount) / 3;
+        for (std::uint32_t p = 0; p < triangles; ++p) {
+            BvhTriangle tri{};
+            bool usable = true;
+            for (int k = 0; k < 3 && usable; ++k) {
+                const std::uint32_t v = in.indices != nullptr ? in.indices[3 * p + k] : 3 * p + k;
+                if (v >= in.vertexCount) {
+                    usable = false;
+                    break;
+                }
+                std::memcpy(tri.v[k], in.vertices + std::uint64_t{v} * in.vertexStride, 12);
+                usable = finite3(tri.v[k]);
+            }
+            if (!usable) continue;
+            // No area, measured in double: a degenerate triangle is never hit.
+            const double e1[3] = {double(tri.v[1][0]) - tri.v[0][0], double(tri.v[1][1]) - tri.v[0][1],
+                                  double(tri.v[1][2]) - tri.v[0][2]};
+            const double e2[3] = {double(tri.v[2][0]) - tri.v[0][0], double(tri.v[2][1]) - tri.v[0][1],
+                                  double(tri.v[2][2]) - tri.v[0][2]};
+            const double cx = e1[1] * e2[2] - e1[2] * e2[1], cy = e1[2] * e2[0] - e1[0] * e2[2],
+                         cz = e1[0] * e2[1] - e1[1] * e2[0];
+            if (cx == 0.0 && cy == 0.0 && cz == 0.0) continue;
+            tri.geometry = g;
+            tri.primitive = p;
+            tri.opaque = in.opaque ? 1 : 0;
+            all.push_back(tri);
+        }
+    }
+    std::vector<BuildItem> items(all.size());
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        Box box;
+        for (const auto& v : all[i].v) box.addPoint(v);
+        BuildItem& item = items[i];
+        for (int a = 0; a < 3; ++a) {
+            item.lo[a] = box.lo[a];
+            item.hi[a] = box.hi[a];
+            item.centre[a] = box.lo[a] * 0.5f + box.hi[a] * 0.5f;
+        }
+        item.id = static_cast<std::uint32_t>(i);
+    }
+    std::vector<BuildItem> scratch;
+    BinnedBuilder(items, scratch, data->nodes).build();
+    data->triangles.reserve(items.size());
+    for (const BuildItem& item : items) data->triangles.push_back(all[item.id]);
+    return data;
+}
+
+InstanceRecord readInstanceRecord(const std::uint8_t* bytes) {
+    InstanceRecord r;
+    std::memcpy(r.transform, bytes, 48);
+    std::uint32_t w[2];
+    std::memcpy(w, bytes + 48, 8);
+    r.id = w[0] & 0xFFFFFFu;
+    r.mask = w[0] >> 24;
+    r.contribution = w[1] & 0xFFFFFFu;
+    r.flags = w[1] >> 24;
+    std::memcpy(&r.address, bytes + 56, 8);
+    return r;
+}
+
+std::shared_ptr<const TopLevelData> buildTopLevel(std::vector<TopLevelInstance>&& input, std::uint32_t recordCount) {
+    auto data = std::make_shared<TopLevelData>();
+    TopLevelScratch scratch;
+    scratch.input = std::move(input);
+    rebuildTopLevel(*data, recordCount, scratch);
+    return data;
+}
+
+void rebuildTopLevel(TopLevelData& out, std::uint32_t recordCount, TopLevelScratch& scratch) {
+    TopLevelData* data = &out;
+    data->instanceCount = recordCount;
+    std::vector<TopLevelInstance>& kept = scratch.kept;
+    std::vector<BuildItem>& items = scratch.items;
+    kept.clear();
+    items.clear();
+    for (TopLevelInstance& inst : scratch.input) {
+        if (inst.mask == 0 || !inst.bottom || inst.bottom->nodes.empty()) continue;
+        const float* m = inst.objectToWorld;
+        bool finite = true;
+        for (int k = 0; k < 12; ++k) finite = finite && std::isfinite(m[k]);
+        if (!finite) continue;
+        // The inverse in double, kept in float.
+        const double a = m[0], b = m[1], c = m[2], d = m[4], e = m[5], f = m[6], g = m[8], h = m[9], i = m[10];
+        const double A = e * i - f * h, B = -(d * i - f * g), C = d * h - e * g;
+        const double det = a * A + b * B + c * C;
+        if (!(std::fabs(det) > 1e-30) || !std::isfinite(det)) continue;
+        const double inv[9] = {A / det, -(b * i - c * h) / det, (b * f - c * e) / det,
+                               B / det, (a * i - c * g) / det,  -(a * f - c * d) / det,
+                               C / det, -(a * h - b * g) / det, (a * e - b * d) / det};
+        const double t[3] = {m[3], m[7], m[11]};
+        for (int r = 0; r < 3; ++r) {
+            for (int k = 0; k < 3; ++k) inst.worldToObject[r * 4 + k] = static_cast<float>(inv[r * 3 + k]);
+            inst.worldToObject[r * 4 + 3] =
+                static_cast<float>(-(inv[r * 3] * t[0] + inv[r * 3 + 1] * t[1] + inv[r * 3 + 2] * t[2]));
+        }
+        // The world box of the bottom level's box, widened so that rounding
+        // in the ray's transform never leaves a hit outside it.
+        const BvhNode& root = inst.bottom->nodes[0];
+        double lo[3] = {1e300, 1e300, 1e300}, hi[3] = {-1e300, -1e300, -1e300};
+        for (int corner = 0; corner < 8; ++corner) {
+            const double p[3] = {(corner & 1) ? root.hi[0] : root.lo[0], (corner & 2) ? root.hi[1] : root.lo[1],
+                                 (corner & 4) ? root.hi[2] : root.lo[2]};
+            for (int r = 0; r < 3; ++r) {
+                const double w = double(m[r * 4]) * p[0] + double(m[r * 4 + 1]) * p[1] + double(m[r * 4 + 2]) * p[2] +
+                                 double(m[r * 4 + 3]);
+                lo[r] = std::min(lo[r], w);
+                hi[r] = std::max(hi[r], w);
+            }
+        }
+        double span = 0;
+        for (int r = 0; r < 3; ++r) span = std::max({span, std::fabs(lo[r]), std::fabs(hi[r])});
+        const double pad = span * 1e-5 + 1e-20;
+        BuildItem item;
+        for (int r = 0; r < 3; ++r) {
+            item.lo[r] = static_cast<float>(lo[r] - pad);
+            item.hi[r] = static_cast<float>(hi[r] + pad);
+            item.centre[r] = item.lo[r] * 0.5f + item.hi[r] * 0.5f;
+        }
+        item.id = static_cast<std::uint32_t>(kept.size());
+        kept.push_back(std::move(inst));
+        items.push_back(item);
+    }
+    BinnedBuilder(items, scratch.partition, data->nodes).build();
+    data->instances.clear();
+    for (const BuildItem& item : items) data->instances.push_back(std::move(kept[item.id]));
+    scratch.input.clear();
+}
+
+bool shearRay(const float origin[3], const float direction[3], float tMin, float tMax, ShearedRay& out) {
+    if (!finite3(origin) || !finite3(direction)) return false;
+    const float ax = std::fabs(direction[0]), ay = std::fabs(direction[1]), az = std::fabs(direction[2]);
+    std::uint32_t kz = 0;
+    if (ay > ax) kz = 1;
+    if (az > (kz == 0 ? ax : ay)) kz = 2;
+    if (direction[kz] == 0.0f) return false;
+    std::uint32_t kx = (kz + 1) % 3, ky = (kx + 1) % 3;
+    if (direction[kz] < 0.0f) std::swap(kx, ky);
+    for (int a = 0; a < 3; ++a) out.origin[a] = origin[a];
+    out.kx = kx;
+    out.ky = ky;
+    out.kz = kz;
+    out.sx = direction[kx] / direction[kz];
+    out.sy = direction[ky] / direction[kz];
+    out.sz = 1.0f / direction[kz];
+    out.tMin = tMin;
+    out.tMax = tMax;
+    return true;
+}
+
+bool hitTriangle(const ShearedRay& r, const float (&v)[3][3], float& t, float& b1, float& b2, bool& clockwise) {
+    const float* o = r.origin;
+    const float a[3] = {v[0][0] - o[0], v[0][1] - o[1], v[0][2] - o[2]};
+    const float b[3] = {v[1][0] - o[0], v[1][1] - o[1], v[1][2] - o[2]};
+    const float c[3] = {v[2][0] - o[0], v[2][1] - o[1], v[2][2] - o[2]};
+    const float axs = a[r.kx] - r.sx * a[r.kz], ays = a[r.ky] - r.sy * a[r.kz];
+    const float bxs = b[r.kx] - r.sx * b[r.kz], bys = b[r.ky] - r.sy * b[r.kz];
+    const float cxs = c[r.kx] - r.sx * c[r.kz], cys = c[r.ky] - r.sy * c[r.kz];
+    float u = cxs * bys - cys * bxs;
+    float w1 = axs * cys - ays * cxs;
+    float w2 = bxs * ays - bys * axs;
+    if (u == 0.0f || w1 == 0.0f || w2 == 0.0f) {
+        // On an edge in float: decided in double, so that of two triangles
+        // that share the edge exactly one is hit.
+        u = static_cast<float>(double(cxs) * double(bys) - double(cys) * double(bxs));
+        w1 = static_cast<float>(double(axs) * double(cys) - double(ays) * double(cxs));
+        w2 = static_cast<float>(double(bxs) * double(ays) - double(bys) * double(axs));
+    }
+    if ((u < 0.0f || w1 < 0.0f || w2 < 0.0f) && (u > 0.0f || w1 > 0.0f || w2 > 0.0f)) return false;
+    const float det = u + w1 + w2;
+    if (det == 0.0f || !std::isfinite(det)) return false;
+    const float az = r.sz * a[r.kz], bz = r.sz * b[r.kz], cz = r.sz * c[r.kz];
+    const float tScaled = u * az + w1 * bz + w2 * cz;
+    const float inverse = 1.0f / det;
+    const float hit = tScaled * inverse;
+    if (!(hit >= r.tMin && hit <= r.tMax)) return false;
+    t = hit;
+    b1 = w1 * inverse;
+    b2 = w2 * inverse;
+    clockwise = det > 0.0f;
+    return true;
+}
+
+void rayToObject(const TopLevelInstance& inst, const RayDesc& ray, float origin[3], float direction[3]) {
+    const float* m = inst.worldToObject;
+    for (int r = 0; r < 3; ++r) {
+        origin[r] =
+            m[r * 4] * ray.origin[0] + m[r * 4 + 1] * ray.origin[1] + m[r * 4 + 2] * ray.origin[2] + m[r * 4 + 3];
+        direction[r] = m[r * 4] * ray.direction[0] + m[r * 4 + 1] * ray.direction[1] + m[r * 4 + 2] * ray.direction[2];
+    }
+}
+
+RayHit traceRay(const TopLevelData* s, const RayDesc& ray, std::uint32_t flags, std::uint32_t mask) {
+    RayHit best;
+    if (s == nullptr || s->nodes.empty() || !validRay(ray) || (flags & RaySkipTriangles) != 0) return best;
+    mask &= 0xFFu;
+    const BoxRay boxRay = boxRayOf(ray.origin, ray.direction, ray.tMin);
+    std::uint32_t stack[kTraceStack];
+    std::uint32_t top = 0;
+    float entry = 0;
+    if (!enterBox(boxRay, s->nodes[0].lo, s->nodes[0].hi, ray.tMax, entry)) return best;
+    stack[top++] = 0;
+    while (top != 0) {
+        const BvhNode& node = s->nodes[stack[--top]];
+        if (node.count != 0) {
+            for (std::uint32_t i = node.first; i < node.first + node.count; ++i) {
+                const TopLevelInstance& inst = s->instances[i];
+                if ((inst.mask & mask) == 0) continue;
+                if (traceBottom(inst, ray, flags, best)) return best;
+            }
+            continue;
+        }
+        const BvhNode& l = s->nodes[node.first];
+        const BvhNode& r = s->nodes[node.first + 1];
+        const float tMax = best.hit ? best.t : ray.tMax;
+        float el = 0, er = 0;
+        const bool hl = enterBox(boxRay, l.lo, l.hi, tMax, el) && worthEntering(el, best);
+        const bool hr = enterBox(boxRay, r.lo, r.hi, tMax, er) && worthEntering(er, best);
+        if (hl && hr && top + 2 <= kTraceStack) {
+            if (el <= er) {
+                stack[top++] = node.first + 1;
+                stack[top++] = node.first;
+            } else {
+                stack[top++] = node.first;
+                stack[top++] = node.first + 1;
+            }
+        } else if (hl && top < kTraceStack) {
+            stack[top++] = node.first;
+        } else if (hr && top < kTraceStack) {
+            stack[top++] = node.first + 1;
+        }
+    }
+    return best;
+}
+
+RayHit traceBruteForce(const TopLevelData& s, const RayDesc& ray, std::uint32_t flags, std::uint32_t mask) {
+    RayHit best;
+    if (!validRay(ray) || (flags & RaySkipTriangles) != 0) return best;
+    for (const TopLevelInstance& inst : s.instances) {
+        if ((inst.mask & mask & 0xFFu) == 0) continue;
+        float origin[3], direction[3];
+        rayToObject(inst, ray, origin, direction);
+        ShearedRay sheared;
+        if (!shearRay(origin, direction, ray.tMin, ray.tMax, sheared)) continue;
+        for (const BvhTriangle& tri : inst.bottom->triangles) {
+            float t, b1, b2;
+            bool clockwise;
+            if (!hitTriangle(sheared, tri.v, t, b1, b2, clockwise)) continue;
+            if (!accepted(tri, inst, flags, clockwise)) continue;
+            if (!beats(t, inst.index, tri.geometry, tri.primitive, best)) continue;
+            commit(best, inst, tri, t, b1, b2, clockwise);
+            if ((flags & RayAcceptFirstHit) != 0) return best;
+        }
+    }
+    return best;
+}
+
+} // namespace varnel::rhi::cpu

@@ -1,0 +1,109 @@
+#pragma once
+// The CPU device's bounding-volume hierarchies: a bottom level over
+// triangles and a top level over instances of bottom levels, each built
+// with binned surface-area splits, and the triangle test both traversals
+// and the brute-force reference share (a watertight test: a ray through a
+// shared edge or vertex hits one of the triangles that meet there).
+
+#include "rhi/cpu/ray_query.hpp"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace varnel::rhi::cpu {
+
+struct BvhNode {
+    float lo[3];
+    std::uint32_t first; // a leaf's first item, an inner node's first child (the second follows it)
+    float hi[3];
+    std::uint32_t count; // a leaf's items, 0 for an inner node
+};
+static_assert(sizeof(BvhNode) == 32);
+
+// One triangle as the bottom level keeps it.
+struct BvhTriangle {
+    float v[3][3];
+    std::uint32_t geometry, primitive;
+    std::uint8_t opaque;
+};
+
+struct BottomLevelData {
+    std::vector<BvhNode> nodes; // empty: nothing to hit
+    std::vector<BvhTriangle> triangles;
+    std::uint64_t bytes() const { return 64 + nodes.size() * sizeof(BvhNode) + triangles.size() * 48; }
+};
+
+// A triangle of a geometry, as the build reads it: three float positions.
+struct BvhGeometryInput {
+    const std::uint8_t* vertices = nullptr;
+    std::uint32_t vertexCount = 0, vertexStride = 0;
+    const std::uint32_t* indices = nullptr; // null: the vertices three by three
+    std::uint32_t indexCount = 0;
+    bool opaque = true;
+};
+
+// Triangles with a non-finite position, an index past the vertices or no
+// area are left out: they are never hit.
+std::shared_ptr<const BottomLevelData> buildBottomLevel(const BvhGeometryInput* geometries, std::uint32_t count);
+
+struct TopLevelInstance {
+    float objectToWorld[12];
+    float worldToObject[12];
+    std::uint32_t instanceId = 0, mask = 0, flags = 0, index = 0;
+    std::shared_ptr<const BottomLevelData> bottom;
+};
+
+struct TopLevelData {
+    std::vector<BvhNode> nodes;
+    std::vector<TopLevelInstance> instances; // in the order of the leaves' items
+    std::uint32_t instanceCount = 0;         // records read, traced or not
+    std::uint64_t bytes() const { return 64 + nodes.size() * sizeof(BvhNode) + instances.size() * 112; }
+};
+
+// The 64-byte instance record as the native layout has it.
+struct InstanceRecord {
+    float transform[12];
+    std::uint32_t id = 0, mask = 0, contribution = 0, flags = 0;
+    std::uint64_t address = 0;
+};
+InstanceRecord readInstanceRecord(const std::uint8_t* bytes);
+
+// An item of a build: its box, its box's centre and its index.
+struct BvhBuildItem {
+    float lo[3], hi[3], centre[3];
+    std::uint32_t id;
+};
+
+// What a top level's rebuild works in, kept between builds so that a
+// rebuild of as many instances allocates nothing: `input` holds the
+// instances to build (emptied by the build).
+struct TopLevelScratch {
+    std::vector<TopLevelInstance> input, kept;
+    std::vector<BvhBuildItem> items, partition;
+};
+
+// Instances with mask 0, without a bottom level or with a singular or
+// non-finite transform are kept out of the hierarchy.
+std::shared_ptr<const TopLevelData> buildTopLevel(std::vector<TopLevelInstance>&& instances, std::uint32_t recordCount);
+// The same build into `out`, reusing its room and the scratch's.
+void rebuildTopLevel(TopLevelData& out, std::uint32_t recordCount, TopLevelScratch& scratch);
+
+// The triangle test: false for a miss; a hit fills t, the barycentrics and
+// the facing (det > 0: clockwise seen from the origin).
+struct ShearedRay {
+    float origin[3];
+    std::uint32_t kx, ky, kz;
+    float sx, sy, sz;
+    float tMin, tMax;
+};
+bool shearRay(const float origin[3], const float direction[3], float tMin, float tMax, ShearedRay& out);
+bool hitTriangle(const ShearedRay& ray, const float (&v)[3][3], float& t, float& b1, float& b2, bool& clockwise);
+
+// World-to-object of one instance: the ray in the bottom level's space.
+void rayToObject(const TopLevelInstance& instance, const RayDesc& ray, float origin[3], float direction[3]);
+
+// The reference: every instance, every triangle, no hierarchy.
+RayHit traceBruteForce(const TopLevelData& structure, const RayDesc& ray, std::uint32_t flags, std::uint32_t mask);
+
+} // namespace varnel::rhi::cpu

@@ -1,0 +1,193 @@
+// The ray-traced passes' kernels on the CPU device, tracing through the
+// frame slot's "ray tracing" set (entry 0 the top-level structure):
+// - "rt-shadow-vs" / "rt-dynamic-vs": one full-screen triangle.
+// - "rt-shadow-ps": each pixel's point, rebuilt from the scene depth and
+//   the inverse clip matrix, sends one ray toward the sun (accept the first
+//   hit); a blocked pixel multiplies the scene colour by 1 - darkness and
+//   adds the reactive amount to the mask, a sky pixel (depth 0) is left.
+// - "rt-debug-cs": the view's primary rays from the inverse steady clip
+//   matrix; a hit is coloured by the shader mode (0 the instance, 1 the
+//   instance's kind, 2 the barycentrics, 3 the material's palette entry), a
+//   miss 050505.
+
+#include "rhi/cpu/kernels.hpp"
+#include "rhi/cpu/ray_query.hpp"
+#include "shaders/groups.hpp"
+
+#include <cmath>
+#include <cstring>
+
+namespace varnel::shaders::raytrace {
+
+namespace {
+
+using rhi::cpu::Float4;
+using rhi::cpu::KernelContext;
+using rhi::cpu::PixelBatch;
+using rhi::cpu::RayDesc;
+using rhi::cpu::RayHit;
+using rhi::cpu::VertexInput;
+using rhi::cpu::VertexOutput;
+
+float asFloat(std::uint32_t word) {
+    float f;
+    std::memcpy(&f, &word, 4);
+    return f;
+}
+
+// Entries of the slot's "ray tracing" set.
+constexpr std::uint32_t kSetTopLevel = 0, kSetRows = 3, kSetInstanceInfo = 4, kSetDebugTarget = 5;
+
+void fullScreenVertex(const KernelContext&, const VertexInput& in, VertexOutput& out) {
+    const std::uint32_t v = in.vertexId % 3;
+    out.position[0] = v == 2 ? 3.0f : -1.0f;
+    out.position[1] = v == 1 ? 3.0f : -1.0f;
+    out.position[2] = 0.0f;
+    out.position[3] = 1.0f;
+}
+
+// (x, y, z, 1) x m, row vectors, divided by w; false when w is 0 or the
+// point is not finite.
+bool unproject(const float m[16], float x, float y, float z, float out[3]) {
+    const float p[4] = {x, y, z, 1.0f};
+    float r[4];
+    for (int c = 0; c < 4; ++c) {
+        float sum = 0.0f;
+        for (int k = 0; k < 4; ++k) sum = sum + p[k] * m[k * 4 + c];
+        r[c] = sum;
+    }
+    if (r[3] == 0.0f) return false;
+    const float inverse = 1.0f / r[3];
+    for (int c = 0; c < 3; ++c) out[c] = r[c] * inverse;
+    return std::isfinite(out[0]) && std::isfinite(out[1]) && std::isfinite(out[2]);
+}
+
+void shadowPixel(const KernelContext& k, PixelBatch& b) {
+    std::uint32_t w[32];
+    k.constants(0, 0, 32, w);
+    const std::uint32_t setBase = w[0], depthView = w[1];
+    const float width = static_cast<float>(w[2]), height = static_cast<float>(w[3]);
+    float inverseClip[16];
+    for (int i = 0; i < 16; ++i) inverseClip[i] = asFloat(w[4 + i]);
+    const float sun[3] = {asFloat(w[20]), asFloat(w[21]), asFloat(w[22])};
+    const float darkness = asFloat(w[23]);
+    const float camera[3] = {asFloat(w[24]), asFloat(w[25]), asFloat(w[26])};
+    const float relativeBias = asFloat(w[27]), reach = asFloat(w[28]), bias = asFloat(w[29]);
+    const float reactive = asFloat(w[30]);
+    const rhi::cpu::TopLevelData* world = k.topLevel(setBase + kSetTopLevel);
+    const float lit = 1.0f, shaded = 1.0f - darkness;
+    for (std::uint32_t i = 0; i < b.count; ++i) {
+        const std::int32_t px = b.x + static_cast<std::int32_t>(i);
+        const float depth = k.load(depthView, px, b.y, 0).x;
+        float factor = lit;
+        if (depth > 0.0f && width > 0.0f && height > 0.0f) {
+            const float nx = (static_cast<float>(px) + 0.5f) / width * 2.0f - 1.0f;
+            const float ny = 1.0f - (static_cast<float>(b.y) + 0.5f) / height * 2.0f;
+            float point[3];
+            if (unproject(inverseClip, nx, ny, depth, point)) {
+                const float d[3] = {point[0] - camera[0], point[1] - camera[1], point[2] - camera[2]};
+                const float distance = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+                const float lift = bias + distance * relativeBias;
+                RayDesc ray;
+                for (int c = 0; c < 3; ++c) {
+                    ray.origin[c] = point[c] + sun[c] * lift;
+                    ray.direction[c] = sun[c];
+                }
+                ray.tMin = 0.0f;
+                ray.tMax = reach;
+                const RayHit hit =
+                    traceRay(world, ray, rhi::cpu::RayAcceptFirstHit | rhi::cpu::RaySkipClosestHit, 0xFF);
+                if (hit.hit) factor = shaded;
+            }
+        }
+        for (std::uint32_t c = 0; c < 4; ++c) b.colour[0][c][i] = factor;
+        const float mask = factor == lit ? 0.0f : reactive;
+        for (std::uint32_t c = 0; c < 4; ++c) b.colour[1][c][i] = mask;
+    }
+}
+
+std::uint32_t hashColour(std::uint32_t v) {
+    v = v * 0x9E3779B1u;
+    v ^= v >> 15;
+    v = v * 0x85EBCA77u;
+    v ^= v >> 13;
+    return v | 0x404040u;
+}
+
+Float4 colourOf(std::uint32_t rgb) {
+    return {static_cast<float>(rgb >> 16 & 0xFF) / 255.0f, static_cast<float>(rgb >> 8 & 0xFF) / 255.0f,
+            static_cast<float>(rgb & 0xFF) / 255.0f, 1.0f};
+}
+
+// The palette words are RGBA8, red in the lowest byte.
+Float4 paletteColour(std::uint32_t word) {
+    return {static_cast<float>(word & 0xFF) / 255.0f, static_cast<float>(word >> 8 & 0xFF) / 255.0f,
+            static_cast<float>(word >> 16 & 0xFF) / 255.0f, 1.0f};
+}
+
+void debugGroup(const KernelContext& k, std::uint32_t gx, std::uint32_t gy, std::uint32_t) {
+    std::uint32_t w[22];
+    k.constants(0, 0, 22, w);
+    const std::uint32_t setBase = w[0], width = w[1], height = w[2], mode = w[3];
+    float inverseClip[16];
+    for (int i = 0; i < 16; ++i) inverseClip[i] = asFloat(w[4 + i]);
+    const std::uint32_t palette = w[20], paletteCount = w[21]; // no palette: count 0
+    const rhi::cpu::TopLevelData* world = k.topLevel(setBase + kSetTopLevel);
+    for (std::uint32_t ty = 0; ty < 8; ++ty)
+        for (std::uint32_t tx = 0; tx < 8; ++tx) {
+            const std::uint32_t x = gx * 8 + tx, y = gy * 8 + ty;
+            if (x >= width || y >= height) continue;
+            const float nx = (static_cast<float>(x) + 0.5f) / static_cast<float>(width) * 2.0f - 1.0f;
+            const float ny = 1.0f - (static_cast<float>(y) + 0.5f) / static_cast<float>(height) * 2.0f;
+            // Depth runs from 1 at the near plane toward 0 far away.
+            float nearPoint[3], farPoint[3];
+            Float4 out = colourOf(0x050505);
+            if (unproject(inverseClip, nx, ny, 1.0f, nearPoint) && unproject(inverseClip, nx, ny, 0.5f, farPoint)) {
+                RayDesc ray;
+                for (int c = 0; c < 3; ++c) {
+                    ray.origin[c] = nearPoint[c];
+                    ray.direction[c] = farPoint[c] - nearPoint[c];
+                }
+                ray.tMin = 0.0f;
+                ray.tMax = 1e30f;
+                const RayHit hit = traceRay(world, ray, 0, 0xFF);
+                if (hit.hit) {
+                    if (mode == 0) {
+                        out = colourOf(hashColour(hit.instanceIndex));
+                    } else if (mode == 1) {
+                        const std::uint32_t kind = k.heapWord(setBase + kSetInstanceInfo, 16ull * hit.instanceIndex);
+                        static constexpr std::uint32_t kKinds[4] = {0x808080, 0xDC2828, 0x28A03C, 0x3C78FF};
+                        out = colourOf(kKinds[kind & 3]);
+                    } else if (mode == 2) {
+                        out = {hit.barycentrics[0], hit.barycentrics[1],
+                               1.0f - hit.barycentrics[0] - hit.barycentrics[1], 1.0f};
+                    } else {
+                        const std::uint32_t row = hit.instanceId + hit.geometryIndex;
+                        const std::uint32_t material = k.heapWord(setBase + kSetRows, 16ull * row + 8);
+                        out = material < paletteCount ? paletteColour(k.heapWord(palette, 4ull * material))
+                                                      : colourOf(0x808000);
+                    }
+                }
+            }
+            k.store(setBase + kSetDebugTarget, static_cast<std::int32_t>(x), static_cast<std::int32_t>(y), out);
+        }
+}
+
+} // namespace
+
+} // namespace varnel::shaders::raytrace
+
+namespace varnel::shaders {
+
+void registerRayTraceKernels() {
+    using namespace raytrace;
+    using rhi::cpu::Stage;
+    const rhi::cpu::KernelInfo kernels[] = {
+        {"rt-shadow-vs", Stage::Vertex, fullScreenVertex, nullptr, nullptr, 0, 0},
+        {"rt-shadow-ps", Stage::Pixel, nullptr, shadowPixel, nullptr, 0, rhi::cpu::KernelNoDerivatives},
+        {"rt-debug-cs", Stage::Compute, nullptr, nullptr, debugGroup, 0, rhi::cpu::KernelWritesStorage},
+    };
+    rhi::cpu::registerKernels(kernels);
+}
+
+} // namespace varnel::shaders

@@ -1,0 +1,394 @@
+// Ray queries over the CPU device's hierarchies against loops over every
+// triangle: in float with the same triangle test (the answers' bits) and in
+// double (hit or miss and the winner), the tie rule, masks, cull flags,
+// first-hit searches and rays that cannot hit.
+
+#include "rhi/cpu/accel_bvh.hpp"
+#include "support/allocation_count.hpp"
+#include "support/ray_reference.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <vector>
+
+namespace varnel::rhi::cpu::test {
+namespace {
+
+using varnel::test::Reference;
+using varnel::test::referenceTrace;
+using varnel::test::sameAnswer;
+
+constexpr float kInf = std::numeric_limits<float>::infinity();
+
+struct Mesh {
+    std::vector<float> positions; // x, y, z
+    std::vector<std::uint32_t> indices;
+};
+
+std::shared_ptr<const BottomLevelData> bottomOf(const std::vector<Mesh>& meshes, bool opaque = true) {
+    std::vector<BvhGeometryInput> in;
+    for (const Mesh& m : meshes) {
+        BvhGeometryInput g;
+        g.vertices = reinterpret_cast<const std::uint8_t*>(m.positions.data());
+        g.vertexCount = static_cast<std::uint32_t>(m.positions.size() / 3);
+        g.vertexStride = 12;
+        g.indices = m.indices.empty() ? nullptr : m.indices.data();
+        g.indexCount = static_cast<std::uint32_t>(m.indices.size());
+        g.opaque = opaque;
+        in.push_back(g);
+    }
+    return buildBottomLevel(in.data(), static_cast<std::uint32_t>(in.size()));
+}
+
+TopLevelInstance instanceOf(std::shared_ptr<const BottomLevelData> bottom, std::uint32_t index,
+                            const float transform[12], std::uint32_t mask = 0xFF, std::uint32_t flags = 0) {
+    TopLevelInstance i;
+    std::memcpy(i.objectToWorld, transform, 48);
+    i.index = index;
+    i.instanceId = 100 + index;
+    i.mask = mask;
+    i.flags = flags;
+    i.bottom = std::move(bottom);
+    return i;
+}
+
+constexpr float kUnit[12] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0};
+
+RayDesc rayOf(float ox, float oy, float oz, float dx, float dy, float dz, float tMin = 0, float tMax = kInf) {
+    RayDesc r;
+    r.origin[0] = ox;
+    r.origin[1] = oy;
+    r.origin[2] = oz;
+    r.direction[0] = dx;
+    r.direction[1] = dy;
+    r.direction[2] = dz;
+    r.tMin = tMin;
+    r.tMax = tMax;
+    return r;
+}
+
+float uniform(std::mt19937& g, float lo, float hi) {
+    return lo + (hi - lo) * static_cast<float>(g() >> 8) * (1.0f / 16777216.0f);
+}
+
+Mesh randomTriangles(std::mt19937& g, std::uint32_t count, float extent, float size) {
+    Mesh m;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const float c[3] = {uniform(g, -extent, extent), uniform(g, -extent, extent), uniform(g, -extent, extent)};
+        for (int v = 0; v < 3; ++v)
+            for (int k = 0; k < 3; ++k) m.positions.push_back(c[k] + uniform(g, -size, size));
+    }
+    return m;
+}
+
+// Random rays over a world of random triangles in three instances (one
+// rotated, scaled and moved, two sharing a bottom level of two geometries,
+// one of them indexed), with masks: every answer the brute-force loop's
+// bits, and the double reference's winner wherever rounding cannot decide.
+// 100,000 rays in two halves (each its own mask pair).
+void randomRaysAgainstTheLoops(std::uint32_t seed, std::uint32_t maskA, std::uint32_t maskB) {
+    std::mt19937 g(20261228);
+    std::vector<Mesh> first{randomTriangles(g, 1200, 10.0f, 1.0f)};
+    Mesh second = randomTriangles(g, 400, 6.0f, 2.0f);
+    // Indexed: the same triangles through an index list, reversed.
+    Mesh indexed;
+    indexed.positions = second.positions;
+    for (std::uint32_t t = 0; t < 400; ++t)
+        for (std::uint32_t k = 0; k < 3; ++k) indexed.indices.push_back(3 * (399 - t) + k);
+    std::vector<Mesh> both{randomTriangles(g, 600, 8.0f, 1.5f), indexed};
+    auto a = bottomOf(first), b = bottomOf(both);
+    const float turned[12] = {0.0f, -2.0f, 0.0f, 3.0f, 1.5f, 0.0f, 0.0f, -1.0f, 0.0f, 0.0f, 0.5f, 2.0f};
+    const float moved[12] = {1, 0, 0, 4.0f, 0, 1, 0, 0, 0, 0, 1, -3.0f};
+    std::vector<TopLevelInstance> list;
+    list.push_back(instanceOf(a, 0, kUnit, 0x01));
+    list.push_back(instanceOf(b, 1, turned, 0x03));
+    list.push_back(instanceOf(b, 2, moved, 0x04));
+    auto world = buildTopLevel(std::move(list), 3);
+    ASSERT_EQ(world->instances.size(), 3u);
+
+    g.seed(seed);
+    std::uint32_t hits = 0, ambiguous = 0, mismatches = 0;
+    constexpr std::uint32_t kRays = 50000;
+    for (std::uint32_t r = 0; r < kRays; ++r) {
+        RayDesc ray = rayOf(uniform(g, -14, 14), uniform(g, -14, 14), uniform(g, -14, 14), uniform(g, -1, 1),
+                            uniform(g, -1, 1), uniform(g, -1, 1));
+        ray.tMin = (r % 3 == 0) ? uniform(g, 0.0f, 2.0f) : 0.0f;
+        ray.tMax = (r % 5 == 0) ? uniform(g, 2.0f, 20.0f) : kInf;
+        const std::uint32_t mask = r % 2 == 0 ? maskA : maskB;
+        const RayHit fast = traceRay(world.get(), ray, 0, mask);
+        const RayHit slow = traceBruteForce(*world, ray, 0, mask);
+        ASSERT_TRUE(sameAnswer(fast, slow)) << "ray " << r;
+        const Reference ref = referenceTrace(*world, ray, mask);
+        if (ref.ambiguous) {
+            ++ambiguous;
+            continue;
+        }
+        hits += fast.hit ? 1 : 0;
+        const bool same = fast.hit == ref.hit &&
+                          (!ref.hit || (fast.instanceIndex == ref.instance && fast.geometryIndex == ref.geometry &&
+                                        fast.primitiveIndex == ref.primitive));
+        if (!same) {
+            ++mismatches;
+            ADD_FAILURE() << "ray " << r << ": hit " << fast.hit << " t " << fast.t << " vs the reference's " << ref.hit
+                          << " t " << ref.t;
+        }
+    }
+    EXPECT_EQ(mismatches, 0u);
+    // The world is dense enough that many rays hit, and rounding decides few.
+    EXPECT_GT(hits, kRays / 5);
+    EXPECT_LT(ambiguous, kRays / 100);
+}
+
+TEST(CpuRayQuery, RandomRaysMatchTheBruteForceLoops) { randomRaysAgainstTheLoops(1, 0xFF, 0x01); }
+TEST(CpuRayQuery, RandomRaysMatchTheBruteForceLoopsUnderMasks) { randomRaysAgainstTheLoops(2, 0x06, 0x04); }
+
+// A quad of two triangles: a ray through the shared diagonal hits exactly
+// one of them; the winding decides the face; the cull flags follow it and
+// the instance's flags turn it round or off.
+TEST(CpuRayQuery, QuadFacesEdgesAndCullFlags) {
+    Mesh quad{{0, 0, 0, 0, 1, 0, 1, 1, 0, 1, 0, 0}, {0, 1, 2, 0, 2, 3}};
+    auto b = bottomOf({quad});
+    std::vector<TopLevelInstance> one;
+    one.push_back(instanceOf(b, 0, kUnit));
+    auto world = buildTopLevel(std::move(one), 1);
+    // Along +z the quad is clockwise: the front.
+    for (float x : {0.1f, 0.25f, 0.5f, 0.75f, 0.9f}) {
+        const RayHit diagonal = traceRay(world.get(), rayOf(x, x, -1, 0, 0, 1), 0, 0xFF);
+        ASSERT_TRUE(diagonal.hit) << x;
+        EXPECT_EQ(diagonal.t, 1.0f);
+        EXPECT_TRUE(diagonal.frontFace);
+    }
+    struct Case {
+        float dz;
+        std::uint32_t rayFlags, instanceFlags;
+        bool hit, front;
+    };
+    const Case cases[] = {
+        {1, 0, 0, true, true},
+        {-1, 0, 0, true, false},
+        {1, RayCullBackFacing, 0, true, true},
+        {-1, RayCullBackFacing, 0, false, false},
+        {1, RayCullFrontFacing, 0, false, false},
+        {-1, RayCullFrontFacing, 0, true, false},
+        {1, RayCullFrontFacing, InstanceFrontCounterClockwise, true, false},
+        {-1, RayCullFrontFacing, InstanceFrontCounterClockwise, false, false},
+        {1, RayCullFrontFacing, InstanceCullDisable, true, true},
+        {1, RayCullOpaque, 0, false, false},
+        {1, RayCullNonOpaque, 0, true, true},
+        {1, RayCullOpaque, InstanceForceNonOpaque, true, true},
+        {1, RayCullOpaque | RayForceNonOpaque, 0, true, true},
+        {1, RaySkipTriangles, 0, false, false},
+        {1, RayAcceptFirstHit | RaySkipClosestHit, 0, true, true},
+    };
+    for (const Case& c : cases) {
+        std::vector<TopLevelInstance> list;
+        list.push_back(instanceOf(b, 0, kUnit, 0xFF, c.instanceFlags));
+        auto w = buildTopLevel(std::move(list), 1);
+        const RayHit h = traceRay(w.get(), rayOf(0.3f, 0.6f, c.dz > 0 ? -1.0f : 1.0f, 0, 0, c.dz), c.rayFlags, 0xFF);
+        EXPECT_EQ(h.hit, c.hit) << c.dz << " " << c.rayFlags << " " << c.instanceFlags;
+        if (h.hit && c.hit) {
+            EXPECT_EQ(h.frontFace, c.front) << c.dz << " " << c.rayFlags << " " << c.instanceFlags;
+            // (0.3, 0.6) in triangle 0 (0, 1, 2): weights of vertices 1 and 2.
+            EXPECT_EQ(h.primitiveIndex, 0u);
+            EXPECT_FLOAT_EQ(h.barycentrics[0], 0.3f);
+            EXPECT_FLOAT_EQ(h.barycentrics[1], 0.3f);
+        }
+    }
+    // A shared edge is watertight: rays across the diagonal in tiny steps
+    // all hit one triangle or the other.
+    for (int k = -50; k <= 50; ++k) {
+        const float x = 0.5f + static_cast<float>(k) * 1e-7f;
+        EXPECT_TRUE(traceRay(world.get(), rayOf(x, 0.5f, -1, 0, 0, 1), 0, 0xFF).hit) << k;
+    }
+}
+
+// Overlapping triangles at one distance: the lower instance index wins,
+// then the lower geometry index, then the lower primitive index, in any
+// order of the items and the hierarchy.
+TEST(CpuRayQuery, TiesGoToTheLowerInstanceGeometryAndPrimitive) {
+    const std::vector<float> tri{0, 0, 2, 0, 4, 2, 4, 0, 2};
+    Mesh twice{tri, {}};
+    twice.positions.insert(twice.positions.end(), tri.begin(), tri.end()); // primitives 0 and 1 equal
+    auto oneGeometry = bottomOf({twice});
+    auto twoGeometries = bottomOf({Mesh{tri, {}}, Mesh{tri, {}}});
+    const RayDesc ray = rayOf(1, 1, 0, 0, 0, 1);
+    {
+        std::vector<TopLevelInstance> l;
+        l.push_back(instanceOf(oneGeometry, 0, kUnit));
+        auto w = buildTopLevel(std::move(l), 1);
+        const RayHit h = traceRay(w.get(), ray, 0, 0xFF);
+        ASSERT_TRUE(h.hit);
+        EXPECT_EQ(h.primitiveIndex, 0u);
+    }
+    {
+        std::vector<TopLevelInstance> l;
+        l.push_back(instanceOf(twoGeometries, 0, kUnit));
+        auto w = buildTopLevel(std::move(l), 1);
+        const RayHit h = traceRay(w.get(), ray, 0, 0xFF);
+        ASSERT_TRUE(h.hit);
+        EXPECT_EQ(h.geometryIndex, 0u);
+    }
+    // Instances listed high index first and many of them: the leaves hold
+    // them in another order, the answer is still instance 3 (mask 0 drops
+    // 0 to 2).
+    std::vector<TopLevelInstance> l;
+    for (std::uint32_t i = 40; i-- > 0;) l.push_back(instanceOf(twoGeometries, i, kUnit, i < 3 ? 0x00 : 0x10));
+    auto w = buildTopLevel(std::move(l), 40);
+    const RayHit h = traceRay(w.get(), ray, 0, 0x10);
+    ASSERT_TRUE(h.hit);
+    EXPECT_EQ(h.instanceIndex, 3u);
+    EXPECT_EQ(h.instanceId, 103u);
+    EXPECT_EQ(h.geometryIndex, 0u);
+    EXPECT_TRUE(sameAnswer(h, traceBruteForce(*w, ray, 0, 0x10)));
+    EXPECT_FALSE(traceRay(w.get(), ray, 0, 0x01).hit);
+}
+
+// A first-hit search finds a hit wherever one exists, and a real one.
+TEST(CpuRayQuery, AcceptFirstHitFindsAHitWhenOneExists) {
+    std::mt19937 g(7);
+    auto b = bottomOf({randomTriangles(g, 2000, 5.0f, 0.7f)});
+    std::vector<TopLevelInstance> l;
+    l.push_back(instanceOf(b, 0, kUnit));
+    auto w = buildTopLevel(std::move(l), 1);
+    for (int r = 0; r < 5000; ++r) {
+        const RayDesc ray = rayOf(uniform(g, -6, 6), uniform(g, -6, 6), uniform(g, -6, 6), uniform(g, -1, 1),
+                                  uniform(g, -1, 1), uniform(g, -1, 1));
+        const RayHit closest = traceRay(w.get(), ray, 0, 0xFF);
+        const RayHit first = traceRay(w.get(), ray, RayAcceptFirstHit, 0xFF);
+        ASSERT_EQ(first.hit, closest.hit) << r;
+        if (!first.hit) continue;
+        EXPECT_GE(first.t, closest.t);
+        // The first hit is a hit of that triangle on its own.
+        const BvhTriangle* tri = nullptr;
+        for (const BvhTriangle& t : b->triangles)
+            if (t.primitive == first.primitiveIndex) tri = &t;
+        ASSERT_NE(tri, nullptr);
+        ShearedRay s;
+        ASSERT_TRUE(shearRay(ray.origin, ray.direction, ray.tMin, ray.tMax, s));
+        float t, b1, b2;
+        bool cw;
+        ASSERT_TRUE(hitTriangle(s, tri->v, t, b1, b2, cw));
+        EXPECT_EQ(t, first.t);
+    }
+}
+
+// Rays that cannot hit: in the triangle's plane, zero or non-finite
+// directions, non-finite origins, empty intervals; triangles that cannot be
+// hit: no area, non-finite, indices past the vertices.
+TEST(CpuRayQuery, DegenerateRaysAndTrianglesNeverHit) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    Mesh good{{0, 0, 0, 0, 1, 0, 1, 0, 0}, {}};
+    Mesh bad{{0,    0, 1, 1, 1, 1, 2, 2, 1,  // collinear
+              0,    0, 2, 0, 0, 2, 1, 0, 2,  // two equal vertices
+              nan,  0, 3, 0, 1, 3, 1, 0, 3,  // not a number
+              kInf, 0, 4, 0, 1, 4, 1, 0, 4,  // infinite
+              0,    0, 5, 0, 1, 5, 1, 0, 5}, // indexed past the vertices below
+             {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 99}};
+    auto b = bottomOf({good, bad});
+    EXPECT_EQ(b->triangles.size(), 1u);
+    std::vector<TopLevelInstance> l;
+    l.push_back(instanceOf(b, 0, kUnit));
+    auto w = buildTopLevel(std::move(l), 1);
+    for (float z : {1.0f, 2.0f, 3.0f, 4.0f, 5.0f})
+        EXPECT_FALSE(traceRay(w.get(), rayOf(0.2f, 0.2f, z - 0.5f, 0, 0, 1, 0, 0.9f), 0, 0xFF).hit) << z;
+    EXPECT_TRUE(traceRay(w.get(), rayOf(0.2f, 0.2f, -1, 0, 0, 1), 0, 0xFF).hit);
+    const RayDesc misses[] = {
+        rayOf(-1, 0.2f, 0, 1, 0, 0),                // in the plane, through the triangle
+        rayOf(0.2f, 0.2f, 0, 1, 1, 0),              // in the plane, from inside it
+        rayOf(0.2f, 0.2f, -1, 0, 0, 0),             // no direction
+        rayOf(0.2f, 0.2f, -1, 0, 0, nan),           // a direction not a number
+        rayOf(0.2f, 0.2f, -1, kInf, 0, 1),          // an infinite direction
+        rayOf(nan, 0.2f, -1, 0, 0, 1),              // an origin not a number
+        rayOf(0.2f, 0.2f, -1, 0, 0, 1, 2.0f, 1.0f), // an empty interval
+        rayOf(0.2f, 0.2f, -1, 0, 0, 1, 0, 0.5f),    // the triangle past its end
+        rayOf(0.2f, 0.2f, -1, 0, 0, 1, nan, 5.0f),  // t-min not a number
+    };
+    for (const RayDesc& r : misses) {
+        EXPECT_FALSE(traceRay(w.get(), r, 0, 0xFF).hit);
+        EXPECT_FALSE(traceBruteForce(*w, r, 0, 0xFF).hit);
+    }
+    EXPECT_FALSE(traceRay(nullptr, rayOf(0.2f, 0.2f, -1, 0, 0, 1), 0, 0xFF).hit);
+    // A singular instance transform is never hit; an empty bottom level
+    // neither.
+    const float flat[12] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0};
+    std::vector<TopLevelInstance> odd;
+    odd.push_back(instanceOf(b, 0, flat));
+    odd.push_back(instanceOf(bottomOf({}), 1, kUnit));
+    auto none = buildTopLevel(std::move(odd), 2);
+    EXPECT_TRUE(none->instances.empty());
+    EXPECT_FALSE(traceRay(none.get(), rayOf(0.2f, 0.2f, -1, 0, 0, 1), 0, 0xFF).hit);
+}
+
+// The native record's fields where the layout puts them.
+TEST(CpuRayQuery, InstanceRecordLayout) {
+    std::uint8_t bytes[64];
+    for (int k = 0; k < 12; ++k) {
+        const float v = static_cast<float>(k) + 0.5f;
+        std::memcpy(bytes + 4 * k, &v, 4);
+    }
+    const std::uint32_t w0 = 0xAB123456u, w1 = 0xCD654321u;
+    const std::uint64_t address = 0x0123456789ABCDEFull;
+    std::memcpy(bytes + 48, &w0, 4);
+    std::memcpy(bytes + 52, &w1, 4);
+    std::memcpy(bytes + 56, &address, 8);
+    const InstanceRecord r = readInstanceRecord(bytes);
+    EXPECT_EQ(r.transform[0], 0.5f);
+    EXPECT_EQ(r.transform[3], 3.5f); // row 0's translation
+    EXPECT_EQ(r.transform[11], 11.5f);
+    EXPECT_EQ(r.id, 0x123456u);
+    EXPECT_EQ(r.mask, 0xABu);
+    EXPECT_EQ(r.contribution, 0x654321u);
+    EXPECT_EQ(r.flags, 0xCDu);
+    EXPECT_EQ(r.address, address);
+}
+
+} // namespace
+} // namespace varnel::rhi::cpu::test
+
+namespace varnel::rhi::cpu::test {
+namespace {
+
+// A top level rebuilt in place each frame: after the first build, a rebuild
+// of as many instances allocates nothing, and answers as a fresh build of
+// the moved instances does.
+TEST(CpuRayQuery, TopLevelRebuildsInPlaceWithoutAllocating) {
+    std::mt19937 g(11);
+    auto b = bottomOf({randomTriangles(g, 300, 3.0f, 0.5f)});
+    const auto instancesAt = [&](float shift) {
+        std::vector<TopLevelInstance> list;
+        for (std::uint32_t i = 0; i < 64; ++i) {
+            const float place[12] = {1, 0, 0, 8.0f * static_cast<float>(i % 8) + shift, 0, 1, 0, 0,
+                                     0, 0, 1, 8.0f * static_cast<float>(i / 8)};
+            list.push_back(instanceOf(b, i, place));
+        }
+        return list;
+    };
+    TopLevelData top;
+    TopLevelScratch scratch;
+    scratch.input = instancesAt(0.0f);
+    rebuildTopLevel(top, 64, scratch);
+    for (float shift : {1.5f, -2.0f, 0.25f}) {
+        std::vector<TopLevelInstance> moved = instancesAt(shift);
+        varnel::test::takeAllocations();
+        varnel::test::countAllocations(true);
+        // The records into the kept input, then the build.
+        for (TopLevelInstance& inst : moved) scratch.input.push_back(inst);
+        rebuildTopLevel(top, 64, scratch);
+        varnel::test::countAllocations(false);
+        EXPECT_EQ(varnel::test::takeAllocations(), 0u) << shift;
+        const auto fresh = buildTopLevel(instancesAt(shift), 64);
+        for (int r = 0; r < 2000; ++r) {
+            const RayDesc ray = rayOf(uniform(g, -4, 68), uniform(g, -4, 4), uniform(g, -4, 68), uniform(g, -1, 1),
+                                      uniform(g, -1, 1), uniform(g, -1, 1));
+            ASSERT_TRUE(sameAnswer(traceRay(&top, ray, 0, 0xFF), traceRay(fresh.get(), ray, 0, 0xFF))) << r;
+        }
+    }
+}
+
+} // namespace
+} // namespace varnel::rhi::cpu::test

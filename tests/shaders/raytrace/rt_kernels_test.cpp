@@ -1,0 +1,110 @@
+// The ray-traced shadow pass in pixels on the CPU device: a floor rebuilt
+// from the depth target under a roof in the world; the pixels whose ray
+// toward the sun meets the roof are darkened and marked reactive, the
+// others left as they were.
+#include "render/execute/read_back.hpp"
+#include "render/raytrace/ray_trace_scene.hpp"
+#include "render/raytrace/rt_passes.hpp"
+#include "render/targets/scene_targets.hpp"
+
+#include "render/pass_fixtures.hpp"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstring>
+
+namespace varnel::render {
+namespace {
+
+constexpr std::uint32_t kSide = 16;
+
+std::shared_ptr<rhi::Buffer> sceneBuffer(rhi::Device& d, const void* data, std::uint64_t bytes, const char* name) {
+    rhi::BufferDesc b;
+    b.size = bytes;
+    b.memory = rhi::MemoryKind::Upload; // device memory takes no first bytes
+    b.usage = rhi::UseVertexBuffer | rhi::UseIndexBuffer | rhi::UseShaderRead | rhi::UseComputeRead;
+    b.initialUse = rhi::UseShaderRead;
+    b.name = name;
+    return d.createBuffer(b, data, bytes);
+}
+
+// A roof over x, z in [-2, 2] at height y = `height`, as the scene's
+// 60-byte vertices (the position first).
+std::unique_ptr<RayTraceScene> roofWorld(rhi::Device& d, float height) {
+    std::vector<std::uint8_t> vertices(4 * 60, 0);
+    const float corners[4][3] = {{-2, height, -2}, {2, height, -2}, {2, height, 2}, {-2, height, 2}};
+    for (int v = 0; v < 4; ++v) std::memcpy(vertices.data() + 60 * v, corners[v], 12);
+    const std::uint32_t indices[6] = {0, 1, 2, 0, 2, 3};
+    RtGeometryTable t;
+    t.geometries = {{{0, 0, 6, 4, 1, {}}}};
+    t.materials = {{0, 0, 0, 0}};
+    t.rows = {{0, 0}};
+    t.rowOfKey = {{rtRowKey(0, 0, 0, 0), 0}};
+    t.instanceCapacity = 2;
+    RtSceneBuffers b;
+    b.vertices = sceneBuffer(d, vertices.data(), vertices.size(), "scene vertices");
+    b.indices = sceneBuffer(d, indices, sizeof indices, "scene indices");
+    b.meshes = {{0, 0}};
+    return RayTraceScene::createFinished(d, std::move(t), std::move(b), 1);
+}
+
+TEST(RtShadowKernels, DarkenWhereTheRoofHidesTheSun) {
+    for (unsigned threads : {1u, 4u}) {
+        std::unique_ptr<rhi::Device> device = fixtures::cpuDevice(threads);
+        ASSERT_TRUE(device->features().rayTracing);
+        auto world = roofWorld(*device, 5.0f);
+        const SceneTargets targets = makeSceneTargets(*device, kSide, kSide);
+        // A camera looking down at the floor y = 0 (row vectors): x = X / 8,
+        // y = Z / 8, depth 0.5 + Y / 100; every pixel's depth 0.5.
+        CommandStream stream;
+        stream.camera.clip = {0.125f, 0, 0, 0, 0, 0, 0.01f, 0, 0, 0.125f, 0, 0, 0, 0, 0.5f, 1};
+        stream.camera.cameraPosition = {0, 10, 0, 0};
+        RayTracingRecord record;
+        record.on = 1;
+        RtInstance course;
+        course.world = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+        record.instances.push_back(course);
+        std::vector<std::array<float, 4>> scene(kSide * kSide, {0.75f, 0.5f, 0.25f, 1.0f});
+        fixtures::writeColour(*device, *targets.colour, scene);
+        auto depthSet = device->createDescriptorSet(1, "depth");
+        depthSet->set(0, targets.depth.get(), -1, false);
+
+        RtShadowPass pass(*device, rhi::Format::RGBA16F, rhi::Format::R8);
+        rhi::CommandList* list = device->createCommandList();
+        list->use(*targets.depth, rhi::UseDepthWrite, -1);
+        list->clearDepth(*targets.depth, 0.5f, 0);
+        list->use(*targets.reactive, rhi::UseRenderTarget, -1);
+        const float zero[4] = {0, 0, 0, 0};
+        list->clearColour(*targets.reactive, zero);
+        world->buildTlas(*list, record, 0);
+        pass.record(*list, *world, 0, stream, {0.0f, 1.0f, 0.0f, 0.0f}, *targets.colour, *targets.reactive,
+                    *targets.depth, depthSet->baseIndex(), kSide, kSide);
+        device->waitIdle(device->submit(list));
+        EXPECT_EQ(fixtures::deviceErrors(*device), "");
+        const auto out = fixtures::readColour(*device, *targets.colour);
+        const std::vector<std::uint8_t> mask = readBackTexture(*device, *targets.reactive);
+        ASSERT_EQ(out.size(), scene.size());
+        std::uint32_t shaded = 0;
+        for (std::uint32_t y = 0; y < kSide; ++y)
+            for (std::uint32_t x = 0; x < kSide; ++x) {
+                // The pixel's floor point: X, Z = 8 x the centre's NDC.
+                const float X = ((static_cast<float>(x) + 0.5f) / kSide * 2 - 1) * 8;
+                const float Z = (1 - (static_cast<float>(y) + 0.5f) / kSide * 2) * 8;
+                const bool under = X > -2 && X < 2 && Z > -2 && Z < 2;
+                const std::size_t i = y * kSide + x;
+                const float f = under ? 0.5f : 1.0f;
+                SCOPED_TRACE(testing::Message() << threads << " threads, pixel " << x << ", " << y);
+                EXPECT_EQ(out[i][0], 0.75f * f);
+                EXPECT_EQ(out[i][1], 0.5f * f);
+                EXPECT_EQ(out[i][2], 0.25f * f);
+                EXPECT_EQ(out[i][3], 1.0f);         // alpha is not written
+                EXPECT_EQ(mask[i], under ? 77 : 0); // 0.3 as UNORM8
+                shaded += under ? 1 : 0;
+            }
+        EXPECT_EQ(shaded, 16u); // a 2 x 2-unit square of pixels of 1 unit
+    }
+}
+
+} // namespace
+} // namespace varnel::render
