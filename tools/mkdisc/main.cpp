@@ -21,9 +21,14 @@
 //   file NAME FILE                      another file of the disc (or SYSTEM.CNF)
 //   hud                                 the synthetic race HUD: its archive entries and tables
 //   menus                               the menus' sprite tables, box rows, chains and title plates (after hud)
-//   menu-art                            the rest of the menus' data: mode pictures, turntable paths, layout,
+//   menu-art                            the rest of the menus' data: mode pictures, turntable paths,
 //                                       tables, opening, letters, models, lattice, ending, course cards
 //                                       (entries 1070 to 1083) and name letters (after menus; last)
+//   menu-text-banks                     the menus' texts: the layout entry's banks (information lines,
+//                                       prompts, messages, the race-side notes, each entry numbered)
+//                                       and the race modes' banks (entries 528 to 535)
+//   new-record                          the fresh career's routine at its address: its constants, the
+//                                       names, texts and tables it copies
 //   screens                             the logo file and words, title, loading screen, demo selector
 //   screen-art                          the screens' art over them: the logo's letters and atlas, the
 //                                       title's pictures and sprites, the Now Loading letters (after screens)
@@ -64,6 +69,7 @@
 #include "support/course_view_disc.hpp"
 #include "support/hud_builders.hpp"
 #include "support/menu_builders.hpp"
+#include "support/menu_text_builders.hpp"
 #include "support/packers.hpp"
 #include "support/race_builders.hpp"
 #include "support/race_load_builders.hpp"
@@ -142,6 +148,10 @@ void apply(SyntheticDisc& disc, const std::string& line, const fs::path& base) {
         varnel::test::menu::addSyntheticMenus(disc);
     } else if (command == "menu-art") {
         varnel::test::menu::addSyntheticMenuArt(disc);
+    } else if (command == "menu-text-banks") {
+        varnel::test::menu::addSyntheticMenuTextBanks(disc);
+    } else if (command == "new-record") {
+        varnel::test::menu::addSyntheticNewRecord(disc);
     } else if (command == "screens") {
         varnel::test::hud::addSyntheticScreens(disc);
     } else if (command == "screen-art") {

@@ -10,6 +10,7 @@
 #include "support/gs_emit.hpp"
 #include "support/hud_builders.hpp"
 #include "support/menu_builders.hpp"
+#include "support/menu_text_builders.hpp"
 #include "support/synthetic_disc.hpp"
 
 #include <gtest/gtest.h>
@@ -217,8 +218,8 @@ SyntheticDisc newRecordDisc(ReleaseRow& row) {
 TEST(NewRecord, ProvenRoutineConstantsTablesAndTexts) {
     ReleaseRow row;
     SyntheticDisc disc = newRecordDisc(row);
-    EXPECT_EQ(readNewRecordDefaults(disc.executableImage(), disc.row()).error,
-              "the new-record initialiser at 0x27A3E8: the release row holds no digest of it");
+    // The release row knows no digest: the routine passes by its shape.
+    EXPECT_TRUE(readNewRecordDefaults(disc.executableImage(), disc.row()).ok);
     auto read = readNewRecordDefaults(disc.executableImage(), row);
     ASSERT_TRUE(read.ok) << read.error;
     const NewRecordConstants& r = read.value;
@@ -281,6 +282,87 @@ TEST(NewRecord, ProvenRoutineConstantsTablesAndTexts) {
                   static_cast<unsigned long long>(actual),
                   static_cast<unsigned long long>(*row.newRecordRoutineDigest));
     EXPECT_EQ(readNewRecordDefaults(flipped.executableImage(), row).error, expected);
+}
+
+// Without a digest the routine is proven by its shape; each check has its own text.
+TEST(NewRecord, ShapeChecksOverTheSyntheticRoutine) {
+    SyntheticDisc disc;
+    test::menu::addSyntheticNewRecord(disc);
+    const ReleaseRow& row = disc.row();
+    ASSERT_FALSE(row.newRecordRoutineDigest);
+    auto read = readNewRecordDefaults(disc.executableImage(), row);
+    ASSERT_TRUE(read.ok) << read.error;
+    const std::vector<std::uint32_t> constants = test::menu::syntheticNewRecordConstants();
+    EXPECT_EQ(read.value.stage, constants[0]);
+    EXPECT_EQ(static_cast<std::uint32_t>(read.value.baseD), constants[11]); // a `lui` and its `ori`
+    EXPECT_EQ(read.value.wordD, constants[21]);
+    EXPECT_EQ(std::string(read.value.names[0].data()), "ARDEN");
+    EXPECT_EQ(read.value.playerName, "DRIVER");
+    EXPECT_EQ(read.value.blockTexts[2], "MASTER");
+    EXPECT_EQ(newRecordShapeNote(row),
+              "the new-record initialiser at 0x27A3E8 was checked by its shape (852 instructions, its return and its "
+              "22 constant sites): its digest is not known for this release");
+
+    const std::uint32_t end = row.newRecordRoutine + 4 * row.newRecordRoutineWords;
+    struct Case {
+        void (*change)(SyntheticDisc&, ReleaseRow&, std::uint32_t end);
+        std::string error;
+    };
+    const Case cases[] = {
+        {[](SyntheticDisc&, ReleaseRow& w, std::uint32_t) { w.newRecordRoutineWords = 2; },
+         "the new-record initialiser at 0x27A3E8 (2 instructions) is not in the executable"},
+        {[](SyntheticDisc&, ReleaseRow& w, std::uint32_t) { w.newRecordRoutineWords = 0x100000; },
+         "the new-record initialiser at 0x27A3E8 (1048576 instructions) is not in the executable"},
+        {[](SyntheticDisc& d, ReleaseRow&, std::uint32_t e) {
+             d.put32(e - 12, 0);
+             d.put32(e - 8, kMipsReturn);
+         },
+         "the new-record initialiser at 0x27A3E8 does not return where its length says"},
+        {[](SyntheticDisc&, ReleaseRow& w, std::uint32_t e) { w.newRecordSites[5].first = e; },
+         "the new-record initialiser at 0x27A3E8: its constant site 0x27B138 lies outside it"},
+        {[](SyntheticDisc&, ReleaseRow& w, std::uint32_t) { w.newRecordSites[17].last = 0x27A3E4; },
+         "the new-record initialiser at 0x27A3E8: its constant site 0x27A3E4 lies outside it"},
+        // An `addiu` or `ori` site holding a `lui`.
+        {[](SyntheticDisc& d, ReleaseRow& w, std::uint32_t) { d.put32(w.newRecordSites[1].first, kLui | 8u << 16); },
+         "the new-record initialiser's constants: the word at 0x27A7D0 is not an `addiu` or `ori`"},
+        // A pair whose first word is no `lui`.
+        {[](SyntheticDisc& d, ReleaseRow& w, std::uint32_t) {
+             d.put32(w.newRecordSites[11].first, kAddiu | 8u << 16 | 1);
+         },
+         "the new-record initialiser's constants: the word at 0x27AF94 is not a `lui` and its `ori`"},
+        // A pair whose `ori` works on another register.
+        {[](SyntheticDisc& d, ReleaseRow& w, std::uint32_t) {
+             d.put32(w.newRecordSites[17].last, kOri | 30u << 21 | 30u << 16 | 1);
+         },
+         "the new-record initialiser's constants: the word at 0x27B048 is not a `lui` and its `ori`"},
+        // A pair whose second word is no `ori`.
+        {[](SyntheticDisc& d, ReleaseRow& w, std::uint32_t) {
+             const std::uint32_t lui = d.executableImage().span(w.newRecordSites[21].first, 4)[2] & 31u;
+             d.put32(w.newRecordSites[21].last, kAddiu | lui << 21 | lui << 16 | 1);
+         },
+         "the new-record initialiser's constants: the word at 0x27B0B8 is not a `lui` and its `ori`"},
+        // A known digest that differs still refuses.
+        {[](SyntheticDisc&, ReleaseRow& w, std::uint32_t) { w.newRecordRoutineDigest = 1; }, "digest"},
+    };
+    for (const Case& c : cases) {
+        SyntheticDisc d = disc;
+        ReleaseRow changed = row;
+        c.change(d, changed, end);
+        auto failed = readNewRecordDefaults(d.executableImage(), changed);
+        ASSERT_FALSE(failed.ok) << c.error;
+        if (c.error == "digest") {
+            EXPECT_EQ(failed.error.rfind("the new-record initialiser at 0x27A3E8 hashes to ", 0), 0u) << failed.error;
+            EXPECT_NE(failed.error.find(", not the release row's 0000000000000001: this is not the executable"),
+                      std::string::npos)
+                << failed.error;
+        } else {
+            EXPECT_EQ(failed.error, c.error);
+        }
+    }
+    // A row that knows the digest says nothing of the shape.
+    ReleaseRow known = row;
+    known.newRecordRoutineDigest = 1;
+    EXPECT_EQ(newRecordShapeNote(known), "");
 }
 
 // ---- the ending -----------------------------------------------------------------
