@@ -2,6 +2,7 @@
 #include "assets/menu/readers/menu_tables.hpp"
 #include "assets/menu/readers/mode_pictures.hpp"
 #include "assets/menu/readers/turntable.hpp"
+#include "assets/menu/readers/turntable_switches.hpp"
 #include "support/byte_writer.hpp"
 #include "support/hud_builders.hpp"
 #include "support/menu_builders.hpp"
@@ -294,6 +295,105 @@ TEST(RaceSideTables, WordsHalvesValueAndTheReleaseNamingNone) {
     EXPECT_EQ(readRaceSideTables(image, none).error, "the race-side tables: the release names none");
     none.raceSideHalfCount = 360;
     EXPECT_EQ(readRaceSideTables(image, none).error.rfind("the race-side tables: executable: a read of", 0), 0u);
+}
+
+// ---- turntable switches and frame counts ------------------------------------------
+
+TurntablePath switchPath(std::array<std::uint8_t, 3> initial, std::vector<TurntableSwitchEvent> events) {
+    TurntablePath p;
+    p.initialSwitches = initial;
+    p.events = std::move(events);
+    return p;
+}
+
+TEST(TurntableSwitches, StartLevelsAndTheTimedRamp) {
+    // No frame: the start levels.
+    const TurntableSwitchState start = stepTurntableSwitches(switchPath({2, 0, 1}, {}), 0, 16.0f);
+    EXPECT_EQ(start.timedLevel, 255);
+    EXPECT_EQ(start.firstLevel, 255);
+    EXPECT_EQ(start.thirdLevel, 255);
+    EXPECT_EQ(start.mixedLevel, 48);
+    EXPECT_EQ(start.secondLevel, 0);
+    EXPECT_EQ(start.timer, 16.0f);
+
+    // Switch 0 from 0 to 2 at frame 1: the timer first, then the timed level.
+    const TurntablePath up = switchPath({0, 0, 0}, {{1, 0, 2}});
+    struct Row {
+        std::int32_t frames;
+        float timer;
+        std::int32_t timed;
+        std::int32_t first;
+        std::int32_t mixed;
+    };
+    const Row rows[] = {
+        {1, 1.0f, 0, 32, 32},     {2, 2.0f, 0, 64, 48},      {15, 15.0f, 0, 255, 48},   {16, 16.0f, 0, 255, 48},
+        {17, 16.0f, 32, 255, 48}, {23, 16.0f, 224, 255, 48}, {24, 16.0f, 255, 255, 48},
+    };
+    for (const Row& r : rows) {
+        const TurntableSwitchState s = stepTurntableSwitches(up, r.frames, 16.0f);
+        EXPECT_EQ(s.timer, r.timer) << r.frames;
+        EXPECT_EQ(s.timedLevel, r.timed) << r.frames;
+        EXPECT_EQ(s.firstLevel, r.first) << r.frames;
+        EXPECT_EQ(s.mixedLevel, r.mixed) << r.frames;
+        EXPECT_EQ(s.switches[0], 2) << r.frames;
+    }
+
+    // Switch 0 from 2 to 0: the timed level falls to 0 first, only then the timer.
+    const TurntablePath down = switchPath({2, 0, 0}, {{1, 0, 0}});
+    const std::pair<std::int32_t, float> falls[] = {{1, 16.0f}, {7, 16.0f}, {8, 16.0f}, {9, 15.0f}, {10, 14.0f}};
+    for (const auto& [frames, timer] : falls) {
+        const TurntableSwitchState s = stepTurntableSwitches(down, frames, 16.0f);
+        EXPECT_EQ(s.timer, timer) << frames;
+        EXPECT_EQ(s.timedLevel, std::max(0, 255 - 32 * frames)) << frames;
+    }
+}
+
+TEST(TurntableSwitches, LaterEventWinsAndTheColourWords) {
+    // Two events for switch 1 at frame 1: the later one (0) wins.
+    const TurntablePath twice = switchPath({1, 0, 0}, {{1, 1, 1}, {1, 1, 0}, {3, 2, 1}});
+    const TurntableSwitchState s = stepTurntableSwitches(twice, 3, 8.0f);
+    EXPECT_EQ(s.switches[1], 0);
+    EXPECT_EQ(s.secondLevel, 0);
+    EXPECT_EQ(s.mixedLevel, 48); // moves 32 toward 48 and holds there
+    EXPECT_EQ(s.thirdLevel, 32);
+    EXPECT_EQ(s.switches[2], 1);
+    // Above 48 with switch 0 on: back down to 48, never below.
+    const TurntablePath off = switchPath({1, 1, 0}, {{1, 1, 0}});
+    EXPECT_EQ(stepTurntableSwitches(off, 1, 8.0f).mixedLevel, 223);
+    EXPECT_EQ(stepTurntableSwitches(off, 6, 8.0f).mixedLevel, 63);
+    EXPECT_EQ(stepTurntableSwitches(off, 7, 8.0f).mixedLevel, 48);
+    EXPECT_EQ(stepTurntableSwitches(off, 9, 8.0f).mixedLevel, 48);
+    // An unknown value of switch 0 leaves its levels alone.
+    const TurntablePath odd = switchPath({1, 0, 0}, {{1, 0, 7}});
+    EXPECT_EQ(stepTurntableSwitches(odd, 4, 8.0f).firstLevel, 255);
+
+    // A path without a switch track: every level 0.
+    const std::array<std::uint32_t, 7> none = turntableSwitchColours(TurntablePath{}, 50, 16.0f);
+    EXPECT_EQ(none, (std::array<std::uint32_t, 7>{0x80000000u, 0x80000000u, 0x80000000u, 0x80000000u, 0x80000000u,
+                                                  0x00FFFFFFu, 0x80000000u}));
+    const std::array<std::uint32_t, 7> lit = turntableSwitchColours(switchPath({2, 0, 1}, {}), 0, 16.0f);
+    EXPECT_EQ(lit, (std::array<std::uint32_t, 7>{0x80FFFFFFu, 0x80303030u, 0x80000000u, 0x80FFFFFFu, 0x80FFFFFFu,
+                                                 0x00FFFFFFu, 0x80000000u}));
+}
+
+TEST(TurntableSwitches, FrameCountsOfTheSyntheticPaths) {
+    SyntheticDisc disc;
+    disc.setEntry(900, test::menu::turntablePathWithTrack(30));
+    disc.setEntry(901, test::menu::turntablePath({20, 40}, 2));
+    auto game = GameFiles::create(disc.fileSystem(), disc.row());
+    ASSERT_TRUE(game.ok) << game.error;
+    auto withTrack = readTurntableShots(*game.value, 900, true);
+    ASSERT_TRUE(withTrack.ok) << withTrack.error;
+    auto counted = turntableFrameCount(*game.value, 900, true);
+    ASSERT_TRUE(counted.ok);
+    EXPECT_EQ(counted.value, withTrack.value.frameCount());
+    auto shots = turntableFrameCount(*game.value, 901, false);
+    ASSERT_TRUE(shots.ok) << shots.error;
+    EXPECT_EQ(shots.value, 60u);
+    auto bad = turntableFrameCount(*game.value, 902, false);
+    auto direct = readTurntableShots(*game.value, 902, false);
+    ASSERT_FALSE(bad.ok);
+    EXPECT_EQ(bad.error, direct.error);
 }
 
 } // namespace
