@@ -217,7 +217,7 @@ struct ReleaseRow {
     std::array<std::uint32_t, 2> menuArtPair;
     std::uint32_t menuArtCount;
     std::array<std::uint32_t, 2> menuArtPair2;
-    std::array<std::uint32_t, 4> menuFlowWords;
+    std::array<std::uint32_t, 5> menuFlowWords; // the host menu services' words
     std::uint32_t menuFlowCount;
     std::uint32_t chainOrPackEntry; // read before the HUD's chain entry (hudCommonEntry)
     std::uint32_t modePictureEntry; // the mode pictures' pack

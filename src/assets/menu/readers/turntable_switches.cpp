@@ -1,5 +1,7 @@
 #include "assets/menu/readers/turntable_switches.hpp"
 
+#include "assets/game/game_files.hpp"
+
 #include <algorithm>
 
 namespace varnel::assets {
@@ -16,6 +18,23 @@ core::Outcome<std::uint32_t> turntableFrameCount(const GameFiles& game, std::uin
     auto path = readTurntableShots(game, entry, withSwitchTrack);
     if (!path.ok) return core::Outcome<std::uint32_t>::passOn(path);
     return withSwitchTrack ? path.value.frameCount() : path.value.shotFrameCount();
+}
+
+core::Outcome<TurntableCounts> loadTurntableCounts(const GameFiles& game) {
+    using Result = core::Outcome<TurntableCounts>;
+    const ReleaseRow& row = *game.release;
+    TurntableCounts counts;
+    for (std::uint32_t k = 0; k < row.turntableCarPathCount; ++k) {
+        auto frames = turntableFrameCount(game, row.turntableCarPathFirst + k, true);
+        if (!frames.ok) return Result::passOn(frames);
+        counts.carPathFrames.push_back(frames.value);
+    }
+    for (std::uint32_t k = 0; k < row.turntableEnginePathCount; ++k) {
+        auto frames = turntableFrameCount(game, row.turntableEnginePathFirst + k, false);
+        if (!frames.ok) return Result::passOn(frames);
+        counts.enginePathFrames.push_back(frames.value);
+    }
+    return counts;
 }
 
 TurntableSwitchState stepTurntableSwitches(const TurntablePath& path, std::int32_t frames, float span) {

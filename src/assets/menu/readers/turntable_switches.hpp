@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 namespace varnel::assets {
 
@@ -23,11 +24,20 @@ struct TurntableSwitchState {
     std::array<std::uint8_t, 3> switches{};
 };
 
+// Every turntable path's frames: the cars' with their switch tracks, the engines' without.
+struct TurntableCounts {
+    std::vector<std::uint32_t> carPathFrames;
+    std::vector<std::uint32_t> enginePathFrames;
+};
+
 // The path's frames: with its switch track the advances' sum, without it the shots' frames' sum.
 core::Outcome<std::uint32_t> turntableFrameCount(const GameFiles& game, std::uint32_t entry, bool withSwitchTrack);
 
 // The levels after `frames` frames (none when below 1), each frame ramping by
 // 32 toward its switch's value; `span` is the timer's length.
+// Counts every path of the release; the first path that does not read fails them all.
+core::Outcome<TurntableCounts> loadTurntableCounts(const GameFiles& game);
+
 TurntableSwitchState stepTurntableSwitches(const TurntablePath& path, std::int32_t frames, float span);
 
 // The levels as colour words (bytes R, G, B, A): the timed, mixed, second,
