@@ -4,6 +4,7 @@
 //
 //   mkdisc DESCRIPTION OUTPUT-FOLDER
 //   mkdisc DESCRIPTION --chd OUTPUT.chd
+//   mkdisc --career PRESET DISC OUTPUT.vcar [--slot N]   (career_preset.hpp)
 //
 // The description holds one command a line; '#' starts a comment. Numbers
 // are decimal or 0x hexadecimal; files are named relative to the description.
@@ -64,6 +65,7 @@
 //                                       m mod n, the bank of the (m mod n)-th ENGINEBANK) and the
 //                                       archive rows the sound reads; after the clips and
 //                                       streams, whose sectors the rows give
+#include "career_preset.hpp"
 #include "support/car_builders.hpp"
 #include "support/character_builders.hpp"
 #include "support/course_view_disc.hpp"
@@ -262,6 +264,7 @@ void apply(SyntheticDisc& disc, const std::string& line, const fs::path& base) {
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc >= 2 && std::string(argv[1]) == "--career") return mkdisc::writeCareerPreset(argc - 2, argv + 2);
     const bool chd = argc == 4 && std::string(argv[2]) == "--chd";
     if (argc != 3 && !chd) {
         std::cerr << "usage: mkdisc DESCRIPTION OUTPUT-FOLDER\n       mkdisc DESCRIPTION --chd OUTPUT.chd\n";
