@@ -31,14 +31,6 @@ core::Outcome<LatticeWords> readLatticeWords(const assets::ExecutableImage& imag
     return w;
 }
 
-core::Outcome<ModePicturePack> modePictures(const assets::GameFiles& game, std::uint32_t sheet) {
-    auto pack = assets::readModePicturePack(game);
-    if (!pack.ok) return core::Outcome<ModePicturePack>::wrap("the mode pictures", pack);
-    return ModePicturePack{std::move(pack.value), sheet};
-}
-
-assets::RgbaSheet blankModeBand() { return {640, 160, std::vector<std::uint8_t>(640 * 160 * 4, 0)}; }
-
 core::Outcome<std::unique_ptr<MenuAssets>> loadMenuAssets(const std::string& discPath, std::uint32_t threads,
                                                           std::stop_token stop) {
     using Result = core::Outcome<std::unique_ptr<MenuAssets>>;
@@ -86,10 +78,10 @@ core::Outcome<std::unique_ptr<MenuAssets>> loadMenuAssets(const std::string& dis
     }
     if (words.ok) a->latticeWords = words.value;
 
-    auto band = modePictures(files, static_cast<std::uint32_t>(sheets.size()));
+    auto band = assets::modePictures(files, static_cast<std::uint32_t>(sheets.size()));
     if (band.ok) {
-        sheets.push_back(blankModeBand());
-        a->modePack = std::make_unique<ModePicturePack>(std::move(band.value));
+        sheets.push_back(assets::blankModeBand());
+        a->modePack = std::make_unique<assets::ModePicturePack>(std::move(band.value));
     } else {
         sayMissing("menus: no mode band (%s)\n", band.error);
     }

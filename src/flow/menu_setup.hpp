@@ -13,6 +13,7 @@
 #include "assets/menu/readers/letters.hpp"
 #include "assets/menu/readers/menu_pictures.hpp"
 #include "assets/menu/readers/menu_tables.hpp"
+#include "assets/menu/readers/mode_band.hpp"
 #include "assets/menu/readers/opening.hpp"
 #include "assets/menu/readers/turntable_switches.hpp"
 #include "career/career_file.hpp"
@@ -42,15 +43,6 @@ struct LatticeWords {
 core::Outcome<LatticeWords> readLatticeWords(const assets::ExecutableImage& image,
                                              const std::vector<std::uint32_t>& colours);
 
-// The mode band's pictures: the whole pack, and the menus' sheet the band fills.
-struct ModePicturePack {
-    std::vector<std::uint8_t> bytes;
-    std::uint32_t sheet = 0;
-};
-core::Outcome<ModePicturePack> modePictures(const assets::GameFiles& game, std::uint32_t sheet);
-// The band's blank sheet: 640 x 160, every byte zero.
-assets::RgbaSheet blankModeBand();
-
 struct MenuAssets {
     std::string discPath;
     std::unique_ptr<assets::GameFiles> game;
@@ -58,7 +50,7 @@ struct MenuAssets {
     assets::MenuPictures pictures; // with the sheets the load appends
     std::unique_ptr<MenuTables> tables;
     std::unique_ptr<MenuTextBank> textBank; // null without the information line
-    std::unique_ptr<ModePicturePack> modePack;
+    std::unique_ptr<assets::ModePicturePack> modePack;
     std::unique_ptr<assets::TurntableCounts> turntableCounts;
     // The pieces the menus' art takes, kept with the sheet indices they start at.
     std::int32_t latticeSheet = -1;

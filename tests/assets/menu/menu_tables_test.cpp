@@ -1,9 +1,11 @@
 #include "assets/game/game_files.hpp"
 #include "assets/menu/readers/menu_tables.hpp"
+#include "assets/menu/readers/mode_band.hpp"
 #include "assets/menu/readers/mode_pictures.hpp"
 #include "assets/menu/readers/turntable.hpp"
 #include "assets/menu/readers/turntable_switches.hpp"
 #include "support/byte_writer.hpp"
+#include "support/gs_emit.hpp"
 #include "support/hud_builders.hpp"
 #include "support/menu_builders.hpp"
 #include "support/synthetic_disc.hpp"
@@ -394,6 +396,107 @@ TEST(TurntableSwitches, FrameCountsOfTheSyntheticPaths) {
     auto direct = readTurntableShots(*game.value, 902, false);
     ASSERT_FALSE(bad.ok);
     EXPECT_EQ(bad.error, direct.error);
+}
+
+// ---- the mode band's marks and the ending's sheets -----------------------------------
+
+TEST(ModeBand, TheFramesMark) {
+    auto command = [](std::uint16_t code, std::uint32_t a = 0, std::uint32_t b = 0) {
+        ui::menu::kit::CommandRecord r;
+        r.code = code;
+        r.words[0] = a;
+        r.words[1] = b;
+        return r;
+    };
+    struct Case {
+        std::vector<ui::menu::kit::CommandRecord> commands;
+        ModeBandMark mark;
+    };
+    const Case cases[] = {
+        {{command(0x200, 13, 59), command(0x200, 2, 3)}, {13, 59, false, true}},
+        {{command(0x201), command(7), command(0x200, 4, 5)}, {4, 5, true, true}},
+        {{command(0x200, 4, 5), command(0x201)}, {4, 5, true, true}},
+        {{command(0x201), command(0x1FF, 1, 1)}, {0, 0, false, false}},
+        {{}, {0, 0, false, false}},
+    };
+    for (std::size_t k = 0; k < std::size(cases); ++k) {
+        ui::menu::kit::CallTrace trace;
+        trace.commands = cases[k].commands;
+        const ModeBandMark m = menuShotMarks(trace);
+        EXPECT_EQ(m.item, cases[k].mark.item) << k;
+        EXPECT_EQ(m.frame, cases[k].mark.frame) << k;
+        EXPECT_EQ(m.swapped, cases[k].mark.swapped) << k;
+        EXPECT_EQ(m.present, cases[k].mark.present) << k;
+    }
+    // The synthetic pack's picture for its mark, and a mark it does not hold.
+    const ModePicturePack pack{modePack(test::menu::modeFrame(0)), 9};
+    auto picture = pack.picture({13, 59, false, true});
+    ASSERT_TRUE(picture.ok) << picture.error;
+    EXPECT_EQ(picture.value.width, 640u);
+    EXPECT_FALSE(pack.picture({13, 58, false, true}).ok);
+    const RgbaSheet blank = blankModeBand();
+    EXPECT_EQ(blank.rgba, Bytes(640 * 160 * 4, 0));
+}
+
+TEST(EndingSheets, APictureIsReadOncePerChangeAndCutToThePage) {
+    const test::hud::IndexedTexture t{.tbp = 0x3C00, .tbw = 2, .tw = 5, .th = 5, .cbp = 0x3C80, .seed = 13};
+    Bytes chain = t.texels(0, 0, 32, 8);
+    const Bytes palette = t.palette();
+    chain.insert(chain.end(), palette.begin(), palette.end());
+    std::vector<Bytes> sections(8);
+    sections[7] = test::gs::packPicture(test::gs::dmaChain(chain));
+    const Bytes pack = test::hud::pack(sections);
+    auto whole = readEndingPicture(pack, 7);
+    ASSERT_TRUE(whole.ok) << whole.error;
+    const RgbaSheet& read = whole.value.canvas;
+    ASSERT_EQ(read.width, 32u);
+    ASSERT_EQ(read.height, 8u);
+
+    // Pages 20 pixels narrower and 12 rows taller than the picture.
+    const EndingPages pages{pack, 12, 20, 40};
+    auto page = pages.picture(7);
+    ASSERT_TRUE(page.ok) << page.error;
+    ASSERT_EQ(page.value.width, 12u);
+    ASSERT_EQ(page.value.height, 20u);
+    for (std::uint32_t y = 0; y < 20; ++y) {
+        const auto row = page.value.rgba.begin() + static_cast<std::ptrdiff_t>(48 * y);
+        if (y < 8) {
+            const auto from = read.rgba.begin() + static_cast<std::ptrdiff_t>(128 * y);
+            EXPECT_TRUE(std::equal(row, row + 48, from)) << y;
+        } else {
+            EXPECT_TRUE(std::all_of(row, row + 48, [](std::uint8_t b) { return b == 0; })) << y;
+        }
+    }
+
+    auto call = [](std::int32_t first, std::int32_t picture, std::int32_t slot) {
+        ui::menu::kit::CallRecord r;
+        r.kind = 130;
+        r.args[0] = static_cast<std::int32_t>(kEndingPictureRoutine);
+        r.args[1] = first;
+        r.args[16] = picture;
+        r.args[17] = slot;
+        return r;
+    };
+    EndingSheetSlots slots;
+    slots.pages = &pages;
+    const std::vector<ui::menu::kit::CallRecord> frame = {call(1, 7, 1), call(0x100, 7, 0), call(1, 7, 3)};
+    auto first = endingSheetUpdates(slots, frame);
+    ASSERT_EQ(first.size(), 1u); // the low byte 0 and the slot word 3 ask nothing
+    EXPECT_EQ(first[0].sheet, 41u);
+    EXPECT_EQ(first[0].picture.rgba, page.value.rgba);
+    EXPECT_TRUE(endingSheetUpdates(slots, frame).empty());
+    EXPECT_EQ(slots.asked, 1u);
+
+    // A picture that does not read: counted once, a blank page in its sheet.
+    ::testing::internal::CaptureStderr();
+    auto failed = endingSheetUpdates(slots, std::vector<ui::menu::kit::CallRecord>{call(1, 5, 2), call(1, 5, 2)});
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    ASSERT_EQ(failed.size(), 1u);
+    EXPECT_EQ(failed[0].sheet, 42u);
+    EXPECT_EQ(failed[0].picture.rgba, Bytes(12 * 20 * 4, 0));
+    EXPECT_EQ(slots.failed, 1u);
+    EXPECT_EQ(slots.asked, 2u);
+    EXPECT_EQ(err.rfind("ending: the ending's picture 5", 0), 0u) << err;
 }
 
 } // namespace
