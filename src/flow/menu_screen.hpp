@@ -88,7 +88,8 @@ public:
         DemoSource* demo = nullptr;
         RaceControls* controls = nullptr;
         const LoadingData* loadingWords = nullptr;
-        RaceStart race; // the race the menus choose
+        RaceStart race;                   // the race the menus choose
+        const MenuParts* menus = nullptr; // what the menus' load handed over
     };
     explicit MenuFlowScreen(Parts parts);
 
@@ -114,6 +115,7 @@ public:
     HostMenuServices& services() override { return services_; }
     bool hasSound() const override { return false; }
     MenuArtSet& artSet() { return art_; }
+    const MenuParts* menus() const { return parts_.menus; }
 
 private:
     Parts parts_;

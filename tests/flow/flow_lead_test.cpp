@@ -135,6 +135,7 @@ TEST(FlowLead, StartGoesThroughTheMenusAndTheLoadingWaitIntoTheRace) {
     EXPECT_EQ(tickUntilNot(lead, ScreenKind::menus, 3000), 432u + 94u + 1u);
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), "race chosen: the default race\n");
     ASSERT_NE(lead.menuScreen, nullptr);
+    EXPECT_EQ(lead.menuScreen->menus(), whole.menus.poll().value) << "the menus' screen holds the arrived parts";
     ASSERT_NE(lead.raceSide->gameResults, nullptr) << "the menus' arrival attached the results";
     EXPECT_EQ(lead.raceSide->results.attached(), lead.raceSide->gameResults.get());
     EXPECT_EQ(lead.raceSide->pause.attached(), lead.raceSide->gamePause.get());
