@@ -52,6 +52,8 @@ public:
     core::Outcome<const MenuParts*> poll() override;
     core::Outcome<const MenuParts*> wait() override;
 
+    // Asks the load to stop (its picture replay gives up at its next batch); a second request does nothing.
+    void requestStop() { stopSource_.request_stop(); }
     // Both are set before the gate maker runs.
     double workSeconds() const { return workSeconds_; }
     double waitSeconds() const { return waitSeconds_; }

@@ -1,10 +1,12 @@
 #include "flow/menu_setup.hpp"
 
 #include "assets/game/open_game.hpp"
+#include "assets/menu/readers/ending_art.hpp"
 #include "assets/menu/readers/lattice.hpp"
 #include "assets/menu/readers/mode_pictures.hpp"
 #include "assets/menu/readers/new_record.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 
@@ -29,6 +31,36 @@ core::Outcome<LatticeWords> readLatticeWords(const assets::ExecutableImage& imag
                 0.0f, d,    104.0f, e,       0.0f,    0.0f, 0.0f,        0.0f,  0.0f,     0.0f, -1800.0f};
     w.colour = colours.size() > 125 ? colours[125] : 0;
     return w;
+}
+
+void loadEndingArt(MenuAssets& a) {
+    auto ending = assets::readEndingPack(*a.game, a.exe);
+    if (!ending.ok) {
+        sayMissing("menus: no ending art (%s)\n", ending.error);
+        return;
+    }
+    std::vector<assets::RgbaSheet>& sheets = a.pictures.pictures;
+    auto pages = std::make_unique<assets::EndingPages>();
+    pages->pack = std::move(ending.value.pack);
+    pages->width = ending.value.pictureTable.maxWidth;
+    pages->height = ending.value.pictureTable.maxHeight;
+    pages->firstTexture = static_cast<std::uint32_t>(sheets.size());
+    for (int k = 0; k < 3; ++k) sheets.push_back(pages->blankPicture());
+    a.endingPages = std::move(pages);
+    constexpr std::int32_t kStaffRollFonts[] = {18, 19, 21, 22};
+    for (const assets::MenuFont& font : a.pictures.fonts) {
+        if (std::find(std::begin(kStaffRollFonts), std::end(kStaffRollFonts), font.font.number) ==
+            std::end(kStaffRollFonts))
+            continue;
+        auto grid = assets::readFontGrid(ending.value.fontAtlas, font.font);
+        if (!grid.ok) {
+            std::fprintf(stderr, "menus: the staff roll's font %d: %s\n", font.font.number, grid.error.c_str());
+            continue;
+        }
+        sheets.push_back(std::move(grid.value));
+    }
+    for (assets::RunPicture& run : ending.value.pictureRun) sheets.push_back(std::move(run.picture));
+    sheets.push_back(assets::makeEndingGridTexture());
 }
 
 core::Outcome<std::unique_ptr<MenuAssets>> loadMenuAssets(const std::string& discPath, std::uint32_t threads,
@@ -100,11 +132,24 @@ core::Outcome<std::unique_ptr<MenuAssets>> loadMenuAssets(const std::string& dis
         sayMissing("menus: no opening pictures (%s)\n", opening.error);
     }
 
+    loadEndingArt(*a);
+
     if (letters.ok) {
         a->letters = std::move(letters.value);
     } else {
         sayMissing("menus: no 3D letters (%s)\n", letters.error);
     }
+
+    const float* projection = a->latticeWords ? a->latticeWords->values.data() : nullptr;
+    assets::CourseCardLoad cards =
+        assets::loadCourseCards(files, a->exe, projection, a->latticeWords && a->latticeWords->flag);
+    ui::menu::kit::KitTables& kit = a->tables->kit();
+    for (std::size_t k = 0; k < 14; ++k) {
+        kit.cardWords[k] = cards.nodeCounts[k];
+        kit.cardSlots[k].word = cards.visibility[k].pointsPerRow;
+        kit.cardSlots[k].list.assign(cards.visibility[k].rowMasks.begin(), cards.visibility[k].rowMasks.end());
+    }
+    a->courseCards = std::move(cards.cards);
 
     auto counts = assets::loadTurntableCounts(files);
     if (counts.ok) {

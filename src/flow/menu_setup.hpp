@@ -9,6 +9,7 @@
 
 #include "assets/game/executable.hpp"
 #include "assets/game/game_files.hpp"
+#include "assets/menu/readers/course_card_loads.hpp"
 #include "assets/menu/readers/lattice.hpp"
 #include "assets/menu/readers/letters.hpp"
 #include "assets/menu/readers/menu_pictures.hpp"
@@ -51,6 +52,8 @@ struct MenuAssets {
     std::unique_ptr<MenuTables> tables;
     std::unique_ptr<MenuTextBank> textBank; // null without the information line
     std::unique_ptr<assets::ModePicturePack> modePack;
+    std::unique_ptr<assets::EndingPages> endingPages;
+    std::unique_ptr<assets::CourseCards> courseCards; // null without the cards' view
     std::unique_ptr<assets::TurntableCounts> turntableCounts;
     // The pieces the menus' art takes, kept with the sheet indices they start at.
     std::int32_t latticeSheet = -1;
@@ -62,6 +65,10 @@ struct MenuAssets {
     std::optional<assets::ModelsSqueeze> roundModels;
     std::optional<assets::RaceSideTables> raceSideTables;
 };
+
+// The ending's pages, the staff roll's fonts 18, 19, 21 and 22, the
+// picture run and the grid, appended to the sheets in that order.
+void loadEndingArt(MenuAssets& assets);
 
 // `threads` is the picture replay's (0 is 1); the stop token reaches only the replay.
 core::Outcome<std::unique_ptr<MenuAssets>> loadMenuAssets(const std::string& discPath, std::uint32_t threads,

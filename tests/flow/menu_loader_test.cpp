@@ -2,6 +2,7 @@
 // the career's cases on temporary files, and the assets' sheets on the
 // synthetic disc.
 #include "flow/menu_screen.hpp"
+#include "assets/menu/readers/ending_art.hpp"
 #include "flow/menu_setup.hpp"
 #include "support/demo_disc_suite.hpp"
 #include "support/menu_text_builders.hpp"
@@ -321,13 +322,31 @@ TEST_F(MenuAssetsOnTheDisc, SheetOrderIndicesAndTheLatticeColour) {
     const std::string err = ::testing::internal::GetCapturedStderr();
     ASSERT_TRUE(loaded.ok) << loaded.error;
     const MenuAssets& a = *loaded.value;
-    EXPECT_EQ(err, "") << "every piece reads";
+    // Every piece reads; of the staff roll's fonts the synthetic disc's
+    // ending atlas holds no grid.
+    EXPECT_EQ(err, "menus: the staff roll's font 18: no cell of the texture holds font 18's grid\n");
     // The replay's sheets, the lattice, the blank band, the thirteen opening sheets.
     const auto& sheets = a.pictures.pictures;
     ASSERT_GE(a.latticeSheet, 1);
     EXPECT_EQ(a.modePack->sheet, static_cast<std::uint32_t>(a.latticeSheet) + 1);
     EXPECT_EQ(a.openingSheet, a.latticeSheet + 2);
-    EXPECT_EQ(sheets.size(), static_cast<std::size_t>(a.openingSheet) + 13);
+    // Then the ending: three blank pages, the staff roll's fonts that read
+    // (none), the picture run's two pictures and the grid, last.
+    ASSERT_NE(a.endingPages, nullptr);
+    const std::size_t pages = a.endingPages->firstTexture;
+    EXPECT_EQ(pages, static_cast<std::size_t>(a.openingSheet) + 13);
+    ASSERT_EQ(sheets.size(), pages + 3 + 2 + 1);
+    for (std::size_t k = pages; k < pages + 3; ++k) {
+        EXPECT_EQ(sheets[k].width, a.endingPages->width);
+        EXPECT_EQ(sheets[k].rgba, a.endingPages->blankPicture().rgba);
+    }
+    EXPECT_EQ(sheets.back().width, assets::kEndingGridWidth);
+    EXPECT_EQ(sheets.back().height, assets::kEndingGridHeight);
+    // The course cards with their view, and their counts in the kit's tables.
+    ASSERT_NE(a.courseCards, nullptr);
+    EXPECT_EQ(a.courseCards->projection[0], 512.0f);
+    EXPECT_EQ(a.tables->kit().cardWords[0], 6u);
+    EXPECT_EQ(a.tables->kit().cardSlots[13].list.size(), 3u);
     EXPECT_EQ(sheets[static_cast<std::size_t>(a.latticeSheet)].rgba, a.lattice->rgba);
     const auto& band = sheets[a.modePack->sheet];
     EXPECT_EQ(band.width, 640u);

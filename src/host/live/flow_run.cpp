@@ -34,6 +34,8 @@ public:
     explicit FlowRun(const RaceOptions& options) : problems_(playedByHand(options)), window_(options) {}
 
     ~FlowRun() {
+        // The menus' load first: its worker gives up while the rest goes down.
+        if (menuLoader_) menuLoader_->requestStop();
         stopDrawing(window_);
         if (window_.flowSound != nullptr) window_.flowSound->sink = nullptr;
         if (menuSound_) menuSound_->setSink(nullptr);

@@ -1,4 +1,5 @@
 #include "assets/game/game_files.hpp"
+#include "assets/menu/readers/course_card_loads.hpp"
 #include "assets/menu/readers/course_cards.hpp"
 #include "assets/menu/readers/ending_art.hpp"
 #include "assets/menu/readers/lattice.hpp"
@@ -15,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <limits>
 
 namespace varnel::assets {
@@ -498,6 +500,80 @@ TEST(CourseCards, ScenesCountsAndTheirRefusals) {
     disc.setEntry(1134, Bytes(257, 0));
     EXPECT_EQ(readNameLetterPlaces(*gameOf(disc)).error,
               "entry 1134: the name letters' places: 257 bytes are not whole records of 0x100");
+}
+
+// ---- the course cards as the menus keep them ---------------------------------------
+
+TEST(CourseCardLoads, MeshStripsPartsAndTheRoutesFirstPart) {
+    CourseCardScene scene;
+    scene.track.nodes.resize(2);
+    scene.track.nodes[1].place = {std::bit_cast<std::uint32_t>(1.5f), std::bit_cast<std::uint32_t>(-2.0f),
+                                  std::bit_cast<std::uint32_t>(3.0f), 0};
+    scene.pointsPerRow = 4;
+    const ModelVertex v{};
+    // Base: a part of two strips (3 and 4 vertices); parts: two parts of one strip each.
+    scene.baseModel.parts = {{std::vector<ModelVertex>(3, v), std::vector<ModelVertex>(4, v)}};
+    scene.partsModel.parts = {{std::vector<ModelVertex>(5, v)}, {std::vector<ModelVertex>(2, v)}};
+    // A route of three parts: only the first one's strips are taken.
+    const RouteVertex r{};
+    scene.route.parts = {{std::vector<RouteVertex>(3, r), std::vector<RouteVertex>(2, r)},
+                         {std::vector<RouteVertex>(9, r)},
+                         {std::vector<RouteVertex>(7, r)}};
+    const CourseCardMesh m = makeCourseCardMesh(scene);
+    ASSERT_EQ(m.pathPoints.size(), 2u);
+    EXPECT_EQ(m.pathPoints[1], (std::array<float, 3>{1.5f, -2.0f, 3.0f}));
+    EXPECT_EQ(m.stripStarts, (std::vector<std::uint32_t>{0, 3, 7, 12, 14}));
+    EXPECT_EQ(m.baseParts, (std::vector<std::pair<std::uint32_t, std::uint32_t>>{{0, 2}}));
+    EXPECT_EQ(m.partParts, (std::vector<std::pair<std::uint32_t, std::uint32_t>>{{2, 3}, {3, 4}}));
+    EXPECT_EQ(m.vertices.size(), 14u);
+    EXPECT_EQ(m.routeVertices.size(), 5u);
+    EXPECT_EQ(m.routeStripStarts, (std::vector<std::uint32_t>{0, 3, 5}));
+}
+
+TEST(CourseCardLoads, ACardThatFailsAloneAndTheViewWithoutProjection) {
+    SyntheticDisc disc;
+    const ReleaseRow& row = disc.row();
+    for (std::uint32_t k = 0; k < 14; ++k) {
+        disc.put32(row.courseCardTable + 8 * k, test::menu::kCourseCardFirstEntry + k);
+        Bytes visibility = test::menu::cardVisibility(3, 2);
+        if (k == 2) {
+            visibility[8] = 0x34; // the first row's bytes 0 and 1
+            visibility[9] = 0x12;
+        }
+        disc.setEntry(test::menu::kCourseCardFirstEntry + k,
+                      k == 5 ? Bytes{1, 2, 3} : test::menu::courseCardScene(6, visibility));
+    }
+    for (std::size_t k = 0; k < 3; ++k) disc.putFloat(row.courseCardViewWords[k], 2.0f + static_cast<float>(k));
+    const ExecutableImage image = disc.executableImage();
+    auto game = gameOf(disc);
+    std::array<float, 9> projection{};
+    projection.fill(7.0f);
+
+    ::testing::internal::CaptureStderr();
+    CourseCardLoad load = loadCourseCards(*game, image, projection.data(), true);
+    std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err.rfind("menus: no course card scene 5 (", 0), 0u) << err;
+    EXPECT_NE(err.find("menus: the course card's name letters are not drawn ("), std::string::npos) << err;
+    ASSERT_NE(load.cards, nullptr);
+    for (std::uint32_t k = 0; k < 14; ++k) {
+        EXPECT_EQ(load.nodeCounts[k], k == 5 ? 0u : 6u) << k;
+        EXPECT_EQ(load.cards->meshes[k].vertices.empty(), k == 5) << k;
+        EXPECT_EQ(load.visibility[k].rowMasks.size(), k == 5 ? 0u : 3u) << k;
+    }
+    EXPECT_EQ(load.visibility[2].rowMasks[0], 0x1234);
+    EXPECT_EQ(load.cards->projection[0], 512.0f);
+    EXPECT_EQ(load.cards->projection[8], 7.0f);
+    EXPECT_EQ(load.cards->projectionFlag, 1);
+    EXPECT_EQ(load.cards->viewConstants, (std::array<float, 3>{2.0f, 3.0f, 4.0f}));
+
+    // Without a projection every scene is still read, then the cards are dropped.
+    ::testing::internal::CaptureStderr();
+    CourseCardLoad none = loadCourseCards(*game, image, nullptr, false);
+    err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(none.cards, nullptr);
+    EXPECT_EQ(none.nodeCounts[13], 6u);
+    EXPECT_NE(err.find("menus: the course card's view is not drawn (no projection)\n"), std::string::npos) << err;
+    EXPECT_LT(err.find("menus: no course card scene 5"), err.find("view is not drawn"));
 }
 
 } // namespace
