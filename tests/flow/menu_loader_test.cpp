@@ -1,8 +1,8 @@
 // The menus' background loader over loads of our own, and the menus' setup:
 // the career's cases on temporary files, and the assets' sheets on the
 // synthetic disc.
-#include "flow/menu_screen.hpp"
 #include "assets/menu/readers/ending_art.hpp"
+#include "flow/menu_screen.hpp"
 #include "flow/menu_setup.hpp"
 #include "support/demo_disc_suite.hpp"
 #include "support/menu_text_builders.hpp"
