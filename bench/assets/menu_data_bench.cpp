@@ -5,21 +5,37 @@
 //   same chains (3x), and with 2 threads against 1 (0.7x);
 // - a mode frame's decode against a memset of 103,424 bytes (3x), a course
 //   card's parse against a memcpy of the entry (3x).
+// - the menus' whole load (loadMenusCareer) against its readers called one
+//   after another in the same run (at most 1.2x), with 1 and 8 threads;
+// - a plain string's text and width through the menu tables, which allocate
+//   nothing after the first call (the allocations are counted).
 // Compare the pairs' times printed by one run.
 
 #include "assets/game/executable.hpp"
 #include "assets/game/game_files.hpp"
+#include "assets/game/open_game.hpp"
 #include "assets/gs/chain_interpreter.hpp"
 #include "assets/gs/gif_stream.hpp"
 #include "assets/menu/readers/course_cards.hpp"
+#include "assets/menu/readers/lattice.hpp"
+#include "assets/menu/readers/letters.hpp"
 #include "assets/menu/readers/menu_pictures.hpp"
 #include "assets/menu/readers/mode_pictures.hpp"
+#include "assets/menu/readers/new_record.hpp"
+#include "assets/menu/readers/opening.hpp"
+#include "assets/menu/readers/turntable_switches.hpp"
 #include "assets/menu/readers/twin_replay.hpp"
+#include "counting_allocator.hpp"
+#include "flow/menu_setup.hpp"
+#include "host/menu_tables/menu_tables.hpp"
+#include "host/menu_tables/menu_text_bank.hpp"
 #include "support/byte_writer.hpp"
 #include "support/course_builders.hpp"
 #include "support/hud_builders.hpp"
 #include "support/menu_builders.hpp"
+#include "support/menu_text_builders.hpp"
 #include "support/synthetic_disc.hpp"
+#include "support/temp_dir.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -193,5 +209,101 @@ void BM_CourseCardParse(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_CourseCardParse);
+
+// ---- the menus' whole load --------------------------------------------------------
+
+// The menus' data of the synthetic disc, as a folder: the HUD, the menus'
+// pictures, texts, new-record routine and art.
+struct MenusDisc {
+    test::TempDir dir;
+    std::string path;
+    MenusDisc() {
+        test::SyntheticDisc disc;
+        test::hud::addSyntheticHud(disc);
+        test::menu::addSyntheticMenus(disc);
+        test::menu::addSyntheticMenuTextBanks(disc);
+        test::menu::addSyntheticNewRecord(disc);
+        test::menu::addSyntheticMenuArt(disc);
+        path = (dir.path() / "disc").string();
+        disc.writeFolder(path);
+    }
+};
+
+MenusDisc& menusDisc() {
+    static MenusDisc disc;
+    return disc;
+}
+
+void BM_LoadMenusCareer(benchmark::State& state) {
+    const std::string& disc = menusDisc().path;
+    host::RaceOptions options;
+    options.threads = static_cast<std::uint32_t>(state.range(0));
+    for (auto _ : state) {
+        auto setup = host::loadMenusCareer(options, disc, "", {});
+        if (!setup.ok) state.SkipWithError(setup.error.c_str());
+        benchmark::DoNotOptimize(setup.value.get());
+    }
+}
+BENCHMARK(BM_LoadMenusCareer)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The floor: the same readers, one after another, results dropped.
+void BM_FloorMenusReadersOneByOne(benchmark::State& state) {
+    const std::string& disc = menusDisc().path;
+    const auto threads = static_cast<std::uint32_t>(state.range(0));
+    for (auto _ : state) {
+        auto game = assets::openGame(disc, {});
+        if (!game.ok) {
+            state.SkipWithError(game.error.c_str());
+            break;
+        }
+        const assets::GameFiles& g = *game.value;
+        const assets::ReleaseRow& row = *g.release;
+        auto boot = assets::readGameFile(*g.files, row.bootFile);
+        auto exe = assets::parseExecutable(std::move(boot.value));
+        const assets::ExecutableImage& image = exe.value;
+        auto pictures = assets::readMenuPictures(g, image, threads, {});
+        auto tables = host::MenuTables::make(image, row);
+        auto bank = host::MenuTextBank::make(g);
+        auto lattice = assets::readLatticeTexture(g, image);
+        auto words = host::readLatticeWords(image, pictures.value.colours);
+        auto letters = assets::readLetterTables(g, image);
+        auto mode = assets::readModePicturePack(g);
+        auto opening = assets::readOpeningPictures(g);
+        auto sprites = assets::readOpeningSpriteTables(image, row, opening.value);
+        auto counts = assets::loadTurntableCounts(g);
+        auto models = assets::readModelsSqueeze(g, image);
+        auto side = assets::readRaceSideTables(image, row);
+        auto constants = assets::readNewRecordDefaults(image, row);
+        auto defaults = career::newCareerRecord(constants.value);
+        benchmark::DoNotOptimize(pictures.value.pictures.data());
+        benchmark::DoNotOptimize(defaults.value.records.data());
+    }
+}
+BENCHMARK(BM_FloorMenusReadersOneByOne)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A plain string's text and width: the allocations after the first call are counted.
+void BM_MenuTablesPlainText(benchmark::State& state) {
+    test::SyntheticDisc disc;
+    disc.putFloat(disc.row().menuTables[1], 4.0f);
+    disc.putString(0x2F1000, "Lap 3");
+    const assets::ExecutableImage image = disc.executableImage();
+    auto tables = host::MenuTables::make(image, disc.row());
+    if (!tables.ok) {
+        state.SkipWithError(tables.error.c_str());
+        return;
+    }
+    host::MenuTables& t = *tables.value;
+    benchmark::DoNotOptimize(t.textWidth(0, 0x2F1000));
+    const std::uint64_t before = bench::allocationCount();
+    for (auto _ : state) {
+        std::string text = t.resolveText(0x2F1000, {});
+        benchmark::DoNotOptimize(text.data());
+        benchmark::DoNotOptimize(t.textWidth(3, 0x2F1000));
+    }
+    const std::uint64_t allocations = bench::allocationCount() - before;
+    state.counters["allocations"] = static_cast<double>(allocations);
+    if (allocations != 0) state.SkipWithError("a plain string's text or width allocated");
+}
+BENCHMARK(BM_MenuTablesPlainText);
 
 } // namespace

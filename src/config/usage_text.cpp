@@ -83,7 +83,7 @@ constexpr std::string_view kBeforeJumps =
 
 constexpr std::string_view kAfterJumps =
     " (refused with the menus shot: a menus' picture with no race, with --menus --shot T --shots ...);\n"
-    "  --save <file> (refused: the career in a Varnel career file; varneltool save-presets makes three); --menus "
+    "  --save <file> (the career in a Varnel career file; mkdisc --career PRESET DISC FILE makes one); --menus "
     "--shot "
     "T [--out file.png] [--size WxH] [--press BUTTON@TICK]... (refused: the menus alone on the deterministic run, pads "
     "from the --press script).\n"

@@ -54,9 +54,10 @@ std::unique_ptr<MenuEntryFlowScreen> FlowLead::menuEntryFor(const FlowParts& par
                                                  parts.pollMenus, &flowError);
 }
 
-core::Outcome<MenuEntryFlowScreen::Menus> FlowLead::menusArrived(const MenuParts&, PlayerRaces* races,
+core::Outcome<MenuEntryFlowScreen::Menus> FlowLead::menusArrived(const MenuParts& menus, PlayerRaces* races,
                                                                  DemoSource* demoSource) {
     MenuFlowScreen::Parts parts;
+    parts.menus = &menus;
     parts.races = races;
     parts.demo = demoSource;
     parts.controls = &controls;

@@ -4,30 +4,60 @@
 // length whenever the title hands over by start), makes the menus' screen
 // from the arrived parts and then passes every tick to it.
 
+#include "assets/menu/readers/turntable_switches.hpp"
+#include "career/career_file.hpp"
+#include "career/career_record.hpp"
 #include "core/outcome.hpp"
 #include "flow/loading_picture.hpp"
 #include "flow/screen.hpp"
 #include "host/menu_sound/screen_sound.hpp"
 
+#include <array>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace varnel::host {
 
-// What the menus' background load hands over. Least version: the menus fill it in.
-struct MenuParts {};
+class MenuArtSet;
+class MenuSound;
+class MenuTables;
+class MenuTextBank;
+struct MenuCarGate;
 
-// The menus' background load. Least version of the interface: the menus fill it in.
+// What the menus' background load hands over: everything it points to is
+// owned by the loader's setup or by the loader's owner.
+struct MenuParts {
+    MenuTables* tables = nullptr;
+    MenuArtSet* art = nullptr;      // null until the menus' art set is built
+    MenuArtSet* pauseArt = nullptr; // the race's pause's; null the same way
+    std::vector<std::uint32_t> colours;
+    career::CareerRecord record{};
+    bool recordFromSave = false;
+    bool browse = false;
+    std::string screen;
+    career::SaveStore* store = nullptr; // null when the run keeps no career
+    MenuSound* sound = nullptr;
+    MenuTextBank* textBank = nullptr; // null without the information line
+    bool menusStates = false;
+    const MenuCarGate* gate = nullptr;
+    const assets::TurntableCounts* turntableCounts = nullptr;
+    std::array<std::uint32_t, 5> serviceWords{}; // the release's words for the host menu services
+};
+
+// The menus' background load, known to the flow by this interface.
 class MenuArrival {
 public:
     virtual ~MenuArrival() = default;
+    // Starts the load if it has not started.
     virtual void begin() = 0;
-    // The parts once arrived, null while the load goes on.
-    virtual core::Outcome<std::shared_ptr<MenuParts>> poll() = 0;
-    // Waits for the parts.
-    virtual core::Outcome<std::shared_ptr<MenuParts>> wait() = 0;
+    // The parts once arrived, null while the load goes on; never waits.
+    virtual core::Outcome<const MenuParts*> poll() = 0;
+    // Waits for the parts: never null.
+    virtual core::Outcome<const MenuParts*> wait() = 0;
 };
 
 class MenuEntryFlowScreen final : public flow::Screen, public ScreenPictureSource {

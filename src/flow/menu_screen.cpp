@@ -58,4 +58,99 @@ ui::menu::MenuResult MenuFlowScreen::stepRaceSide(int, const Pads&, std::uint32_
     return notPorted();
 }
 
+// ---- the menus' background loader ---------------------------------------------------
+
+MenuLoader::MenuLoader(const RaceOptions& options, std::string discPath, std::string careerPath, MenuSound* sound,
+                       GateMaker makeGate, Load load)
+    : options_(options), discPath_(std::move(discPath)), careerPath_(std::move(careerPath)), sound_(sound),
+      makeGate_(std::move(makeGate)), load_(std::move(load)) {}
+
+MenuLoader::~MenuLoader() {
+    stopSource_.request_stop();
+    if (future_.valid()) future_.wait();
+}
+
+void MenuLoader::begin() {
+    if (begun_) return;
+    begun_ = true;
+    // The task holds copies only: the worker never touches the loader.
+    future_ = std::async(std::launch::async, [options = options_, disc = discPath_, career = careerPath_, load = load_,
+                                              stop = stopSource_.get_token()]() mutable {
+        const auto t0 = Clock::now();
+        Worked worked{core::Outcome<std::unique_ptr<MenuSetup>>::failure("the menus' setup: no load"), 0.0};
+        try {
+            worked.setup = load(options, disc, career, std::move(stop));
+        } catch (const std::exception& e) {
+            worked.setup =
+                core::Outcome<std::unique_ptr<MenuSetup>>::failure(std::string("the menus' setup: ") + e.what());
+        }
+        worked.seconds = std::chrono::duration<double>(Clock::now() - t0).count();
+        return worked;
+    });
+}
+
+void MenuLoader::ask() {
+    begin();
+    if (!asked_) {
+        askedAt_ = Clock::now();
+        asked_ = true;
+    }
+}
+
+core::Outcome<const MenuParts*> MenuLoader::poll() {
+    using Result = core::Outcome<const MenuParts*>;
+    ask();
+    if (!failure_.empty()) return Result::failure(std::string(failure_));
+    if (parts_) return Result(&*parts_);
+    if (!future_.valid()) throw std::future_error(std::future_errc::no_state);
+    if (future_.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return Result(nullptr);
+    return take();
+}
+
+core::Outcome<const MenuParts*> MenuLoader::wait() {
+    using Result = core::Outcome<const MenuParts*>;
+    ask();
+    if (!failure_.empty()) return Result::failure(std::string(failure_));
+    if (parts_) return Result(&*parts_);
+    return take();
+}
+
+core::Outcome<const MenuParts*> MenuLoader::take() {
+    using Result = core::Outcome<const MenuParts*>;
+    std::future<Worked> future = std::move(future_);
+    if (!future.valid()) throw std::future_error(std::future_errc::no_state);
+    Worked worked = future.get();
+    workSeconds_ = worked.seconds;
+    waitSeconds_ = std::chrono::duration<double>(Clock::now() - askedAt_).count();
+    if (!worked.setup.ok) {
+        failure_ = worked.setup.error;
+        return Result::failure(std::string(failure_));
+    }
+    setup_ = std::move(worked.setup.value);
+    core::Outcome<const MenuCarGate*> gate =
+        makeGate_ ? makeGate_(*setup_) : core::Outcome<const MenuCarGate*>(nullptr);
+    if (!gate.ok) {
+        failure_ = gate.error;
+        return Result::failure(std::string(failure_));
+    }
+    MenuParts p;
+    if (MenuAssets* a = setup_->assets.get()) {
+        p.tables = a->tables.get();
+        p.colours = a->pictures.colours;
+        p.textBank = a->textBank.get();
+        p.turntableCounts = a->turntableCounts.get();
+        if (a->game) p.serviceWords = a->game->release->menuFlowWords;
+    }
+    p.record = setup_->record;
+    p.recordFromSave = setup_->recordFromSave;
+    p.store = setup_->store.get();
+    p.browse = options_.browse;
+    p.screen = options_.screen;
+    p.menusStates = options_.menusStates;
+    p.sound = sound_;
+    p.gate = gate.value;
+    parts_ = std::move(p);
+    return Result(&*parts_);
+}
+
 } // namespace varnel::host

@@ -1,31 +1,85 @@
 #pragma once
-// The menus in the flow. Least versions, named so, until the game's menus
-// land: the menus' background loader hands over empty parts at once, and
-// the menus' flow screen chooses the run's race when the title handed over
+// The menus in the flow: the menus' background loader, and the menus' flow
+// screen's least version, named so, until the game's menus land: it chooses the run's race when the title handed over
 // by start and goes back to the title otherwise. The steps the race side,
 // the ending and the music player ask of it answer "not ported".
 
 #include "flow/loading_picture.hpp"
 #include "flow/menu_entry.hpp"
+#include "flow/menu_setup.hpp"
 #include "flow/menu_steps.hpp"
 #include "flow/screen.hpp"
 #include "host/race/player_races.hpp"
 #include "host/race/race_controls.hpp"
 #include "replay/race_start.hpp"
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
+#include <future>
 #include <memory>
+#include <optional>
+#include <stop_token>
+#include <string>
 
 namespace varnel::host {
 
 class DemoSource;
 
-// Least version of the menus' background loader: the parts arrive at once, empty.
+// The menus' background loader: the whole load (`loadMenusCareer`) runs
+// once on a worker from the first question, and arrives as the menus' parts.
+// Its destructor asks the load to stop (only the picture replay listens) and
+// waits for the worker.
 class MenuLoader final : public MenuArrival {
 public:
-    void begin() override {}
-    core::Outcome<std::shared_ptr<MenuParts>> poll() override { return std::make_shared<MenuParts>(); }
-    core::Outcome<std::shared_ptr<MenuParts>> wait() override { return std::make_shared<MenuParts>(); }
+    // What the worker answers: the setup, and its own time.
+    struct Worked {
+        core::Outcome<std::unique_ptr<MenuSetup>> setup;
+        double seconds = 0;
+    };
+    using GateMaker = std::function<core::Outcome<const MenuCarGate*>(MenuSetup&)>;
+    // The load the worker runs; `loadMenusCareer` unless a test gives another.
+    using Load = std::function<core::Outcome<std::unique_ptr<MenuSetup>>(const RaceOptions&, const std::string&,
+                                                                         const std::string&, std::stop_token)>;
+
+    MenuLoader(const RaceOptions& options, std::string discPath, std::string careerPath, MenuSound* sound,
+               GateMaker makeGate, Load load = loadMenusCareer);
+    ~MenuLoader() override;
+    MenuLoader(const MenuLoader&) = delete;
+    MenuLoader& operator=(const MenuLoader&) = delete;
+
+    void begin() override;
+    core::Outcome<const MenuParts*> poll() override;
+    core::Outcome<const MenuParts*> wait() override;
+
+    // Asks the load to stop (its picture replay gives up at its next batch); a second request does nothing.
+    void requestStop() { stopSource_.request_stop(); }
+    // Both are set before the gate maker runs.
+    double workSeconds() const { return workSeconds_; }
+    double waitSeconds() const { return waitSeconds_; }
+    const MenuSetup* setup() const { return setup_.get(); }
+
+private:
+    using Clock = std::chrono::steady_clock;
+    void ask();
+    core::Outcome<const MenuParts*> take();
+
+    RaceOptions options_;
+    std::string discPath_;
+    std::string careerPath_;
+    MenuSound* sound_;
+    GateMaker makeGate_;
+    Load load_;
+    std::stop_source stopSource_;
+    bool begun_ = false;
+    std::future<Worked> future_;
+    Clock::time_point askedAt_{};
+    bool asked_ = false;
+    double workSeconds_ = 0;
+    double waitSeconds_ = 0;
+    std::unique_ptr<MenuSetup> setup_;
+    std::optional<MenuParts> parts_;
+    std::string failure_;
 };
 
 // Least version of the menus' flow screen.
@@ -36,7 +90,8 @@ public:
         DemoSource* demo = nullptr;
         RaceControls* controls = nullptr;
         const LoadingData* loadingWords = nullptr;
-        RaceStart race; // the race the menus choose
+        RaceStart race;                   // the race the menus choose
+        const MenuParts* menus = nullptr; // what the menus' load handed over
     };
     explicit MenuFlowScreen(Parts parts);
 
@@ -62,6 +117,7 @@ public:
     HostMenuServices& services() override { return services_; }
     bool hasSound() const override { return false; }
     MenuArtSet& artSet() { return art_; }
+    const MenuParts* menus() const { return parts_.menus; }
 
 private:
     Parts parts_;

@@ -88,8 +88,19 @@ struct WholeFlow {
     Parts parts;
     testing::FakeDemo demo;
     testing::FakeRaces races;
-    MenuLoader menus;
+    // The menus' loader over a load that gives an empty setup at once.
+    MenuLoader menus{RaceOptions{},
+                     "",
+                     "",
+                     nullptr,
+                     {},
+                     [](const RaceOptions&, const std::string&, const std::string&, std::stop_token) {
+                         return core::Outcome<std::unique_ptr<MenuSetup>>(std::make_unique<MenuSetup>());
+                     }};
     std::int32_t musicWord = -1;
+    // The menus are there before the flow first asks, so that its ticks do
+    // not hang on the worker's timing.
+    WholeFlow() { EXPECT_TRUE(menus.wait().ok); }
     FlowParts flow(std::optional<std::uint64_t> pressStartAt) {
         FlowParts p = parts.flow();
         p.pressStartAt = pressStartAt;
@@ -124,6 +135,7 @@ TEST(FlowLead, StartGoesThroughTheMenusAndTheLoadingWaitIntoTheRace) {
     EXPECT_EQ(tickUntilNot(lead, ScreenKind::menus, 3000), 432u + 94u + 1u);
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), "race chosen: the default race\n");
     ASSERT_NE(lead.menuScreen, nullptr);
+    EXPECT_EQ(lead.menuScreen->menus(), whole.menus.poll().value) << "the menus' screen holds the arrived parts";
     ASSERT_NE(lead.raceSide->gameResults, nullptr) << "the menus' arrival attached the results";
     EXPECT_EQ(lead.raceSide->results.attached(), lead.raceSide->gameResults.get());
     EXPECT_EQ(lead.raceSide->pause.attached(), lead.raceSide->gamePause.get());

@@ -88,17 +88,18 @@ TEST(LoadingPicture, StartLimitAndEndings) {
 
 struct FakeArrival final : MenuArrival {
     void begin() override { ++begun; }
-    core::Outcome<std::shared_ptr<MenuParts>> poll() override {
+    core::Outcome<const MenuParts*> poll() override {
         ++polls;
-        if (!failText.empty()) return core::Outcome<std::shared_ptr<MenuParts>>::failure(std::string(failText));
-        return polls > arriveAfterPolls ? std::make_shared<MenuParts>() : nullptr;
+        if (!failText.empty()) return core::Outcome<const MenuParts*>::failure(std::string(failText));
+        return polls > arriveAfterPolls ? &parts : nullptr;
     }
-    core::Outcome<std::shared_ptr<MenuParts>> wait() override {
+    core::Outcome<const MenuParts*> wait() override {
         ++waits;
-        return std::make_shared<MenuParts>();
+        return &parts;
     }
     int begun = 0, polls = 0, waits = 0, arriveAfterPolls = 0;
     std::string failText;
+    MenuParts parts;
 };
 
 struct Menus final : flow::Screen, ScreenPictureSource {

@@ -210,9 +210,6 @@ void addSyntheticMenuArt(SyntheticDisc& disc) {
     for (std::uint32_t k = 0; k < row.turntableEnginePathCount; ++k)
         setFreshEntry(disc, row.turntableEnginePathFirst + k, turntablePath({20 + k, 40}, 2));
 
-    // The layout entry: three sections.
-    setFreshEntry(disc, row.menuLayoutEntry, hud::pack({Bytes{1, 2}, Bytes{}, Bytes{3}}));
-
     // The menus' tables: a positive divisor and the two texts. The gauge's
     // steps are the HUD's fade table and the letter advances the letters'
     // tables below: the same bytes, written once.

@@ -77,7 +77,7 @@ void putTextureWordBuild(SyntheticDisc& disc, std::uint32_t address, std::uint64
 inline constexpr std::uint32_t kCourseCardFirstEntry = 1070;
 
 // The rest of the menus' data: the mode picture pack, the turntable paths,
-// the layout entry, the menus' tables, the opening's 13 pictures and its
+// the menus' tables, the opening's 13 pictures and its
 // sprite tables, the letters and round models, the lattice's register, the
 // ending's pack, picture table and title cards, the course cards and the
 // name letters' places. Refuses an entry another builder already set.

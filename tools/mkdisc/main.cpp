@@ -4,6 +4,7 @@
 //
 //   mkdisc DESCRIPTION OUTPUT-FOLDER
 //   mkdisc DESCRIPTION --chd OUTPUT.chd
+//   mkdisc --career PRESET DISC OUTPUT.vcar [--slot N]   (career_preset.hpp)
 //
 // The description holds one command a line; '#' starts a comment. Numbers
 // are decimal or 0x hexadecimal; files are named relative to the description.
@@ -24,9 +25,14 @@
 //                                       HUD and the menus' letters, drawn from an outline font file
 //                                       (after hud and menu-art)
 //   menus                               the menus' sprite tables, box rows, chains and title plates (after hud)
-//   menu-art                            the rest of the menus' data: mode pictures, turntable paths, layout,
+//   menu-art                            the rest of the menus' data: mode pictures, turntable paths,
 //                                       tables, opening, letters, models, lattice, ending, course cards
 //                                       (entries 1070 to 1083) and name letters (after menus; last)
+//   menu-text-banks                     the menus' texts: the layout entry's banks (information lines,
+//                                       prompts, messages, the race-side notes, each entry numbered)
+//                                       and the race modes' banks (entries 528 to 535)
+//   new-record                          the fresh career's routine at its address: its constants, the
+//                                       names, texts and tables it copies
 //   screens                             the logo file and words, title, loading screen, demo selector
 //   screen-art                          the screens' art over them: the logo's letters and atlas, the
 //                                       title's pictures and sprites, the Now Loading letters (after screens)
@@ -62,12 +68,14 @@
 //                                       m mod n, the bank of the (m mod n)-th ENGINEBANK) and the
 //                                       archive rows the sound reads; after the clips and
 //                                       streams, whose sectors the rows give
+#include "career_preset.hpp"
 #include "hud_font.hpp"
 #include "support/car_builders.hpp"
 #include "support/character_builders.hpp"
 #include "support/course_view_disc.hpp"
 #include "support/hud_builders.hpp"
 #include "support/menu_builders.hpp"
+#include "support/menu_text_builders.hpp"
 #include "support/packers.hpp"
 #include "support/race_builders.hpp"
 #include "support/race_load_builders.hpp"
@@ -148,6 +156,10 @@ void apply(SyntheticDisc& disc, const std::string& line, const fs::path& base) {
         varnel::test::menu::addSyntheticMenus(disc);
     } else if (command == "menu-art") {
         varnel::test::menu::addSyntheticMenuArt(disc);
+    } else if (command == "menu-text-banks") {
+        varnel::test::menu::addSyntheticMenuTextBanks(disc);
+    } else if (command == "new-record") {
+        varnel::test::menu::addSyntheticNewRecord(disc);
     } else if (command == "screens") {
         varnel::test::hud::addSyntheticScreens(disc);
     } else if (command == "screen-art") {
@@ -258,6 +270,7 @@ void apply(SyntheticDisc& disc, const std::string& line, const fs::path& base) {
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc >= 2 && std::string(argv[1]) == "--career") return mkdisc::writeCareerPreset(argc - 2, argv + 2);
     const bool chd = argc == 4 && std::string(argv[2]) == "--chd";
     if (argc != 3 && !chd) {
         std::cerr << "usage: mkdisc DESCRIPTION OUTPUT-FOLDER\n       mkdisc DESCRIPTION --chd OUTPUT.chd\n";

@@ -16,6 +16,7 @@
 #include "assets/menu/readers/turntable.hpp"
 #include "core/hash.hpp"
 #include "core/number_text.hpp"
+#include "host/menu_tables/menu_text_bank.hpp"
 
 #include <cstdio>
 #include <string>
@@ -100,6 +101,14 @@ int printMenusLines(const char* disc) {
                                 " read, " + n(frames) + " frames" + (pathError.empty() ? "" : " (" + pathError + ")"));
     auto layout = assets::readMenuLayoutEntries(game);
     if (!failed("layout entries", layout)) line("layout entries", n(layout.value.sections.size()) + " sections");
+    auto bank = host::MenuTextBank::make(game);
+    if (!failed("text bank", bank)) {
+        std::size_t empty = 0;
+        for (const auto& b : bank.value.modeBanks) empty += b.size() < 2;
+        line("text bank", n(bank.value.layoutBanks.size()) + " layout banks, " + n(bank.value.modeBanks.size()) +
+                              " mode banks (" + n(empty) + " empty), " + n(bank.value.entryCount()) +
+                              " entries in the first");
+    }
     auto tables = assets::readMenuTables(image, row);
     if (!failed("menu tables", tables))
         line("menu tables",
@@ -128,7 +137,11 @@ int printMenusLines(const char* disc) {
         line("dot lattice",
              "128 x 154, fnv1a64 " + core::hex16(core::fnv1a64(lattice.value.rgba, core::kFnv1a64Basis)));
     auto record = assets::readNewRecordDefaults(image, row);
-    if (!failed("new-record initialiser", record)) line("new-record initialiser", "read");
+    if (!failed("new-record initialiser", record)) {
+        line("new-record initialiser", "read, the player " + record.value.playerName);
+        if (const std::string note = assets::newRecordShapeNote(row); !note.empty())
+            std::printf("menus: %s\n", note.c_str());
+    }
     auto ending = assets::readEndingPack(game, image);
     if (!failed("ending art", ending))
         line("ending art", n(ending.value.pictureRun.size()) + " run pictures, " +

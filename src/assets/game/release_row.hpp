@@ -207,6 +207,8 @@ struct ReleaseRow {
     std::uint32_t colourTableEntry;
     std::uint32_t colourTableCount; // the colour table's byte offset in its entry
     std::uint32_t menuLayoutEntry;
+    std::uint32_t menuModeBankFirst; // the menus' text banks of the race modes: consecutive entries
+    std::uint32_t menuModeBankCount;
     std::uint32_t menuChainEntry;                  // the first whole-chain entry of the menus' pictures
     std::array<std::uint32_t, 6> menuChainEntries; // the other whole-chain entries, after menuChainEntry
     // Entries each a chain or a pack of chains: the first nine runs; the tenth is no chain source.
@@ -215,7 +217,7 @@ struct ReleaseRow {
     std::array<std::uint32_t, 2> menuArtPair;
     std::uint32_t menuArtCount;
     std::array<std::uint32_t, 2> menuArtPair2;
-    std::array<std::uint32_t, 4> menuFlowWords;
+    std::array<std::uint32_t, 5> menuFlowWords; // the host menu services' words
     std::uint32_t menuFlowCount;
     std::uint32_t chainOrPackEntry; // read before the HUD's chain entry (hudCommonEntry)
     std::uint32_t modePictureEntry; // the mode pictures' pack

@@ -34,6 +34,8 @@ public:
     explicit FlowRun(const RaceOptions& options) : problems_(playedByHand(options)), window_(options) {}
 
     ~FlowRun() {
+        // The menus' load first: its worker gives up while the rest goes down.
+        if (menuLoader_) menuLoader_->requestStop();
         stopDrawing(window_);
         if (window_.flowSound != nullptr) window_.flowSound->sink = nullptr;
         if (menuSound_) menuSound_->setSink(nullptr);
@@ -66,6 +68,19 @@ private:
         if (!menuSound_->musicPlayerNotice().empty())
             std::printf("menus' sound: without the music player's sounds (%s)\n",
                         menuSound_->musicPlayerNotice().c_str());
+        // The menus' loader: its load starts at the menus' entry. The gate
+        // maker runs on the loop thread once the load is there.
+        const std::string career = window_.flowRecording ? window_.flowRecording->careerPath : std::string();
+        menuLoader_ = std::make_unique<MenuLoader>(
+            window_.options, discLocation(window_.options), career, menuSound_.get(),
+            [this](MenuSetup& setup) -> core::Outcome<const MenuCarGate*> {
+                const assets::MenuPictures& pictures = setup.assets->pictures;
+                std::printf("menus: %zu sprites, %zu fonts and the tables from the disc in %.3f s (the worker's own "
+                            "load, started at the menus' entry; the entry waited %.3f s for it); the career is %s\n",
+                            pictures.menuSprites.size(), pictures.fonts.size(), menuLoader_->workSeconds(),
+                            menuLoader_->waitSeconds(), setup.careerText.c_str());
+                return nullptr;
+            });
         return core::Done{};
     }
 
@@ -190,7 +205,7 @@ private:
         parts.musicWord = &musicWord_;
         parts.race = commandLineRaceWords(options).value_or(defaultRaceConfig());
         parts.presses = options.presses;
-        parts.menus = &menuLoader_;
+        parts.menus = menuLoader_.get();
         parts.pollMenus = byHand && options.recordFlow.empty();
         parts.problems = &problems_;
         if (window_.flowRecording->playing) parts.playedTrack = &window_.flowRecording->played;
@@ -291,7 +306,7 @@ private:
     std::vector<LogoPointRow> logoPoints_;
     LogoConstants logoConstants_;
     TitleData titleData_;
-    MenuLoader menuLoader_;
+    std::unique_ptr<MenuLoader> menuLoader_;
     std::unique_ptr<FlowLead> flowLead_;
 };
 

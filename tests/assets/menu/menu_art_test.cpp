@@ -1,4 +1,5 @@
 #include "assets/game/game_files.hpp"
+#include "assets/menu/readers/course_card_loads.hpp"
 #include "assets/menu/readers/course_cards.hpp"
 #include "assets/menu/readers/ending_art.hpp"
 #include "assets/menu/readers/lattice.hpp"
@@ -10,10 +11,12 @@
 #include "support/gs_emit.hpp"
 #include "support/hud_builders.hpp"
 #include "support/menu_builders.hpp"
+#include "support/menu_text_builders.hpp"
 #include "support/synthetic_disc.hpp"
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <limits>
 
 namespace varnel::assets {
@@ -217,8 +220,8 @@ SyntheticDisc newRecordDisc(ReleaseRow& row) {
 TEST(NewRecord, ProvenRoutineConstantsTablesAndTexts) {
     ReleaseRow row;
     SyntheticDisc disc = newRecordDisc(row);
-    EXPECT_EQ(readNewRecordDefaults(disc.executableImage(), disc.row()).error,
-              "the new-record initialiser at 0x27A3E8: the release row holds no digest of it");
+    // The release row knows no digest: the routine passes by its shape.
+    EXPECT_TRUE(readNewRecordDefaults(disc.executableImage(), disc.row()).ok);
     auto read = readNewRecordDefaults(disc.executableImage(), row);
     ASSERT_TRUE(read.ok) << read.error;
     const NewRecordConstants& r = read.value;
@@ -281,6 +284,87 @@ TEST(NewRecord, ProvenRoutineConstantsTablesAndTexts) {
                   static_cast<unsigned long long>(actual),
                   static_cast<unsigned long long>(*row.newRecordRoutineDigest));
     EXPECT_EQ(readNewRecordDefaults(flipped.executableImage(), row).error, expected);
+}
+
+// Without a digest the routine is proven by its shape; each check has its own text.
+TEST(NewRecord, ShapeChecksOverTheSyntheticRoutine) {
+    SyntheticDisc disc;
+    test::menu::addSyntheticNewRecord(disc);
+    const ReleaseRow& row = disc.row();
+    ASSERT_FALSE(row.newRecordRoutineDigest);
+    auto read = readNewRecordDefaults(disc.executableImage(), row);
+    ASSERT_TRUE(read.ok) << read.error;
+    const std::vector<std::uint32_t> constants = test::menu::syntheticNewRecordConstants();
+    EXPECT_EQ(read.value.stage, constants[0]);
+    EXPECT_EQ(static_cast<std::uint32_t>(read.value.baseD), constants[11]); // a `lui` and its `ori`
+    EXPECT_EQ(read.value.wordD, constants[21]);
+    EXPECT_EQ(std::string(read.value.names[0].data()), "ARDEN");
+    EXPECT_EQ(read.value.playerName, "DRIVER");
+    EXPECT_EQ(read.value.blockTexts[2], "MASTER");
+    EXPECT_EQ(newRecordShapeNote(row),
+              "the new-record initialiser at 0x27A3E8 was checked by its shape (852 instructions, its return and its "
+              "22 constant sites): its digest is not known for this release");
+
+    const std::uint32_t end = row.newRecordRoutine + 4 * row.newRecordRoutineWords;
+    struct Case {
+        void (*change)(SyntheticDisc&, ReleaseRow&, std::uint32_t end);
+        std::string error;
+    };
+    const Case cases[] = {
+        {[](SyntheticDisc&, ReleaseRow& w, std::uint32_t) { w.newRecordRoutineWords = 2; },
+         "the new-record initialiser at 0x27A3E8 (2 instructions) is not in the executable"},
+        {[](SyntheticDisc&, ReleaseRow& w, std::uint32_t) { w.newRecordRoutineWords = 0x100000; },
+         "the new-record initialiser at 0x27A3E8 (1048576 instructions) is not in the executable"},
+        {[](SyntheticDisc& d, ReleaseRow&, std::uint32_t e) {
+             d.put32(e - 12, 0);
+             d.put32(e - 8, kMipsReturn);
+         },
+         "the new-record initialiser at 0x27A3E8 does not return where its length says"},
+        {[](SyntheticDisc&, ReleaseRow& w, std::uint32_t e) { w.newRecordSites[5].first = e; },
+         "the new-record initialiser at 0x27A3E8: its constant site 0x27B138 lies outside it"},
+        {[](SyntheticDisc&, ReleaseRow& w, std::uint32_t) { w.newRecordSites[17].last = 0x27A3E4; },
+         "the new-record initialiser at 0x27A3E8: its constant site 0x27A3E4 lies outside it"},
+        // An `addiu` or `ori` site holding a `lui`.
+        {[](SyntheticDisc& d, ReleaseRow& w, std::uint32_t) { d.put32(w.newRecordSites[1].first, kLui | 8u << 16); },
+         "the new-record initialiser's constants: the word at 0x27A7D0 is not an `addiu` or `ori`"},
+        // A pair whose first word is no `lui`.
+        {[](SyntheticDisc& d, ReleaseRow& w, std::uint32_t) {
+             d.put32(w.newRecordSites[11].first, kAddiu | 8u << 16 | 1);
+         },
+         "the new-record initialiser's constants: the word at 0x27AF94 is not a `lui` and its `ori`"},
+        // A pair whose `ori` works on another register.
+        {[](SyntheticDisc& d, ReleaseRow& w, std::uint32_t) {
+             d.put32(w.newRecordSites[17].last, kOri | 30u << 21 | 30u << 16 | 1);
+         },
+         "the new-record initialiser's constants: the word at 0x27B048 is not a `lui` and its `ori`"},
+        // A pair whose second word is no `ori`.
+        {[](SyntheticDisc& d, ReleaseRow& w, std::uint32_t) {
+             const std::uint32_t lui = d.executableImage().span(w.newRecordSites[21].first, 4)[2] & 31u;
+             d.put32(w.newRecordSites[21].last, kAddiu | lui << 21 | lui << 16 | 1);
+         },
+         "the new-record initialiser's constants: the word at 0x27B0B8 is not a `lui` and its `ori`"},
+        // A known digest that differs still refuses.
+        {[](SyntheticDisc&, ReleaseRow& w, std::uint32_t) { w.newRecordRoutineDigest = 1; }, "digest"},
+    };
+    for (const Case& c : cases) {
+        SyntheticDisc d = disc;
+        ReleaseRow changed = row;
+        c.change(d, changed, end);
+        auto failed = readNewRecordDefaults(d.executableImage(), changed);
+        ASSERT_FALSE(failed.ok) << c.error;
+        if (c.error == "digest") {
+            EXPECT_EQ(failed.error.rfind("the new-record initialiser at 0x27A3E8 hashes to ", 0), 0u) << failed.error;
+            EXPECT_NE(failed.error.find(", not the release row's 0000000000000001: this is not the executable"),
+                      std::string::npos)
+                << failed.error;
+        } else {
+            EXPECT_EQ(failed.error, c.error);
+        }
+    }
+    // A row that knows the digest says nothing of the shape.
+    ReleaseRow known = row;
+    known.newRecordRoutineDigest = 1;
+    EXPECT_EQ(newRecordShapeNote(known), "");
 }
 
 // ---- the ending -----------------------------------------------------------------
@@ -416,6 +500,80 @@ TEST(CourseCards, ScenesCountsAndTheirRefusals) {
     disc.setEntry(1134, Bytes(257, 0));
     EXPECT_EQ(readNameLetterPlaces(*gameOf(disc)).error,
               "entry 1134: the name letters' places: 257 bytes are not whole records of 0x100");
+}
+
+// ---- the course cards as the menus keep them ---------------------------------------
+
+TEST(CourseCardLoads, MeshStripsPartsAndTheRoutesFirstPart) {
+    CourseCardScene scene;
+    scene.track.nodes.resize(2);
+    scene.track.nodes[1].place = {std::bit_cast<std::uint32_t>(1.5f), std::bit_cast<std::uint32_t>(-2.0f),
+                                  std::bit_cast<std::uint32_t>(3.0f), 0};
+    scene.pointsPerRow = 4;
+    const ModelVertex v{};
+    // Base: a part of two strips (3 and 4 vertices); parts: two parts of one strip each.
+    scene.baseModel.parts = {{std::vector<ModelVertex>(3, v), std::vector<ModelVertex>(4, v)}};
+    scene.partsModel.parts = {{std::vector<ModelVertex>(5, v)}, {std::vector<ModelVertex>(2, v)}};
+    // A route of three parts: only the first one's strips are taken.
+    const RouteVertex r{};
+    scene.route.parts = {{std::vector<RouteVertex>(3, r), std::vector<RouteVertex>(2, r)},
+                         {std::vector<RouteVertex>(9, r)},
+                         {std::vector<RouteVertex>(7, r)}};
+    const CourseCardMesh m = makeCourseCardMesh(scene);
+    ASSERT_EQ(m.pathPoints.size(), 2u);
+    EXPECT_EQ(m.pathPoints[1], (std::array<float, 3>{1.5f, -2.0f, 3.0f}));
+    EXPECT_EQ(m.stripStarts, (std::vector<std::uint32_t>{0, 3, 7, 12, 14}));
+    EXPECT_EQ(m.baseParts, (std::vector<std::pair<std::uint32_t, std::uint32_t>>{{0, 2}}));
+    EXPECT_EQ(m.partParts, (std::vector<std::pair<std::uint32_t, std::uint32_t>>{{2, 3}, {3, 4}}));
+    EXPECT_EQ(m.vertices.size(), 14u);
+    EXPECT_EQ(m.routeVertices.size(), 5u);
+    EXPECT_EQ(m.routeStripStarts, (std::vector<std::uint32_t>{0, 3, 5}));
+}
+
+TEST(CourseCardLoads, ACardThatFailsAloneAndTheViewWithoutProjection) {
+    SyntheticDisc disc;
+    const ReleaseRow& row = disc.row();
+    for (std::uint32_t k = 0; k < 14; ++k) {
+        disc.put32(row.courseCardTable + 8 * k, test::menu::kCourseCardFirstEntry + k);
+        Bytes visibility = test::menu::cardVisibility(3, 2);
+        if (k == 2) {
+            visibility[8] = 0x34; // the first row's bytes 0 and 1
+            visibility[9] = 0x12;
+        }
+        disc.setEntry(test::menu::kCourseCardFirstEntry + k,
+                      k == 5 ? Bytes{1, 2, 3} : test::menu::courseCardScene(6, visibility));
+    }
+    for (std::size_t k = 0; k < 3; ++k) disc.putFloat(row.courseCardViewWords[k], 2.0f + static_cast<float>(k));
+    const ExecutableImage image = disc.executableImage();
+    auto game = gameOf(disc);
+    std::array<float, 9> projection{};
+    projection.fill(7.0f);
+
+    ::testing::internal::CaptureStderr();
+    CourseCardLoad load = loadCourseCards(*game, image, projection.data(), true);
+    std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err.rfind("menus: no course card scene 5 (", 0), 0u) << err;
+    EXPECT_NE(err.find("menus: the course card's name letters are not drawn ("), std::string::npos) << err;
+    ASSERT_NE(load.cards, nullptr);
+    for (std::uint32_t k = 0; k < 14; ++k) {
+        EXPECT_EQ(load.nodeCounts[k], k == 5 ? 0u : 6u) << k;
+        EXPECT_EQ(load.cards->meshes[k].vertices.empty(), k == 5) << k;
+        EXPECT_EQ(load.visibility[k].rowMasks.size(), k == 5 ? 0u : 3u) << k;
+    }
+    EXPECT_EQ(load.visibility[2].rowMasks[0], 0x1234);
+    EXPECT_EQ(load.cards->projection[0], 512.0f);
+    EXPECT_EQ(load.cards->projection[8], 7.0f);
+    EXPECT_EQ(load.cards->projectionFlag, 1);
+    EXPECT_EQ(load.cards->viewConstants, (std::array<float, 3>{2.0f, 3.0f, 4.0f}));
+
+    // Without a projection every scene is still read, then the cards are dropped.
+    ::testing::internal::CaptureStderr();
+    CourseCardLoad none = loadCourseCards(*game, image, nullptr, false);
+    err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(none.cards, nullptr);
+    EXPECT_EQ(none.nodeCounts[13], 6u);
+    EXPECT_NE(err.find("menus: the course card's view is not drawn (no projection)\n"), std::string::npos) << err;
+    EXPECT_LT(err.find("menus: no course card scene 5"), err.find("view is not drawn"));
 }
 
 } // namespace

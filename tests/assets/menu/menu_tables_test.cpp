@@ -1,8 +1,11 @@
 #include "assets/game/game_files.hpp"
 #include "assets/menu/readers/menu_tables.hpp"
+#include "assets/menu/readers/mode_band.hpp"
 #include "assets/menu/readers/mode_pictures.hpp"
 #include "assets/menu/readers/turntable.hpp"
+#include "assets/menu/readers/turntable_switches.hpp"
 #include "support/byte_writer.hpp"
+#include "support/gs_emit.hpp"
 #include "support/hud_builders.hpp"
 #include "support/menu_builders.hpp"
 #include "support/synthetic_disc.hpp"
@@ -294,6 +297,206 @@ TEST(RaceSideTables, WordsHalvesValueAndTheReleaseNamingNone) {
     EXPECT_EQ(readRaceSideTables(image, none).error, "the race-side tables: the release names none");
     none.raceSideHalfCount = 360;
     EXPECT_EQ(readRaceSideTables(image, none).error.rfind("the race-side tables: executable: a read of", 0), 0u);
+}
+
+// ---- turntable switches and frame counts ------------------------------------------
+
+TurntablePath switchPath(std::array<std::uint8_t, 3> initial, std::vector<TurntableSwitchEvent> events) {
+    TurntablePath p;
+    p.initialSwitches = initial;
+    p.events = std::move(events);
+    return p;
+}
+
+TEST(TurntableSwitches, StartLevelsAndTheTimedRamp) {
+    // No frame: the start levels.
+    const TurntableSwitchState start = stepTurntableSwitches(switchPath({2, 0, 1}, {}), 0, 16.0f);
+    EXPECT_EQ(start.timedLevel, 255);
+    EXPECT_EQ(start.firstLevel, 255);
+    EXPECT_EQ(start.thirdLevel, 255);
+    EXPECT_EQ(start.mixedLevel, 48);
+    EXPECT_EQ(start.secondLevel, 0);
+    EXPECT_EQ(start.timer, 16.0f);
+
+    // Switch 0 from 0 to 2 at frame 1: the timer first, then the timed level.
+    const TurntablePath up = switchPath({0, 0, 0}, {{1, 0, 2}});
+    struct Row {
+        std::int32_t frames;
+        float timer;
+        std::int32_t timed;
+        std::int32_t first;
+        std::int32_t mixed;
+    };
+    const Row rows[] = {
+        {1, 1.0f, 0, 32, 32},     {2, 2.0f, 0, 64, 48},      {15, 15.0f, 0, 255, 48},   {16, 16.0f, 0, 255, 48},
+        {17, 16.0f, 32, 255, 48}, {23, 16.0f, 224, 255, 48}, {24, 16.0f, 255, 255, 48},
+    };
+    for (const Row& r : rows) {
+        const TurntableSwitchState s = stepTurntableSwitches(up, r.frames, 16.0f);
+        EXPECT_EQ(s.timer, r.timer) << r.frames;
+        EXPECT_EQ(s.timedLevel, r.timed) << r.frames;
+        EXPECT_EQ(s.firstLevel, r.first) << r.frames;
+        EXPECT_EQ(s.mixedLevel, r.mixed) << r.frames;
+        EXPECT_EQ(s.switches[0], 2) << r.frames;
+    }
+
+    // Switch 0 from 2 to 0: the timed level falls to 0 first, only then the timer.
+    const TurntablePath down = switchPath({2, 0, 0}, {{1, 0, 0}});
+    const std::pair<std::int32_t, float> falls[] = {{1, 16.0f}, {7, 16.0f}, {8, 16.0f}, {9, 15.0f}, {10, 14.0f}};
+    for (const auto& [frames, timer] : falls) {
+        const TurntableSwitchState s = stepTurntableSwitches(down, frames, 16.0f);
+        EXPECT_EQ(s.timer, timer) << frames;
+        EXPECT_EQ(s.timedLevel, std::max(0, 255 - 32 * frames)) << frames;
+    }
+}
+
+TEST(TurntableSwitches, LaterEventWinsAndTheColourWords) {
+    // Two events for switch 1 at frame 1: the later one (0) wins.
+    const TurntablePath twice = switchPath({1, 0, 0}, {{1, 1, 1}, {1, 1, 0}, {3, 2, 1}});
+    const TurntableSwitchState s = stepTurntableSwitches(twice, 3, 8.0f);
+    EXPECT_EQ(s.switches[1], 0);
+    EXPECT_EQ(s.secondLevel, 0);
+    EXPECT_EQ(s.mixedLevel, 48); // moves 32 toward 48 and holds there
+    EXPECT_EQ(s.thirdLevel, 32);
+    EXPECT_EQ(s.switches[2], 1);
+    // Above 48 with switch 0 on: back down to 48, never below.
+    const TurntablePath off = switchPath({1, 1, 0}, {{1, 1, 0}});
+    EXPECT_EQ(stepTurntableSwitches(off, 1, 8.0f).mixedLevel, 223);
+    EXPECT_EQ(stepTurntableSwitches(off, 6, 8.0f).mixedLevel, 63);
+    EXPECT_EQ(stepTurntableSwitches(off, 7, 8.0f).mixedLevel, 48);
+    EXPECT_EQ(stepTurntableSwitches(off, 9, 8.0f).mixedLevel, 48);
+    // An unknown value of switch 0 leaves its levels alone.
+    const TurntablePath odd = switchPath({1, 0, 0}, {{1, 0, 7}});
+    EXPECT_EQ(stepTurntableSwitches(odd, 4, 8.0f).firstLevel, 255);
+
+    // A path without a switch track: every level 0.
+    const std::array<std::uint32_t, 7> none = turntableSwitchColours(TurntablePath{}, 50, 16.0f);
+    EXPECT_EQ(none, (std::array<std::uint32_t, 7>{0x80000000u, 0x80000000u, 0x80000000u, 0x80000000u, 0x80000000u,
+                                                  0x00FFFFFFu, 0x80000000u}));
+    const std::array<std::uint32_t, 7> lit = turntableSwitchColours(switchPath({2, 0, 1}, {}), 0, 16.0f);
+    EXPECT_EQ(lit, (std::array<std::uint32_t, 7>{0x80FFFFFFu, 0x80303030u, 0x80000000u, 0x80FFFFFFu, 0x80FFFFFFu,
+                                                 0x00FFFFFFu, 0x80000000u}));
+}
+
+TEST(TurntableSwitches, FrameCountsOfTheSyntheticPaths) {
+    SyntheticDisc disc;
+    disc.setEntry(900, test::menu::turntablePathWithTrack(30));
+    disc.setEntry(901, test::menu::turntablePath({20, 40}, 2));
+    auto game = GameFiles::create(disc.fileSystem(), disc.row());
+    ASSERT_TRUE(game.ok) << game.error;
+    auto withTrack = readTurntableShots(*game.value, 900, true);
+    ASSERT_TRUE(withTrack.ok) << withTrack.error;
+    auto counted = turntableFrameCount(*game.value, 900, true);
+    ASSERT_TRUE(counted.ok);
+    EXPECT_EQ(counted.value, withTrack.value.frameCount());
+    auto shots = turntableFrameCount(*game.value, 901, false);
+    ASSERT_TRUE(shots.ok) << shots.error;
+    EXPECT_EQ(shots.value, 60u);
+    auto bad = turntableFrameCount(*game.value, 902, false);
+    auto direct = readTurntableShots(*game.value, 902, false);
+    ASSERT_FALSE(bad.ok);
+    EXPECT_EQ(bad.error, direct.error);
+}
+
+// ---- the mode band's marks and the ending's sheets -----------------------------------
+
+TEST(ModeBand, TheFramesMark) {
+    auto command = [](std::uint16_t code, std::uint32_t a = 0, std::uint32_t b = 0) {
+        ui::menu::kit::CommandRecord r;
+        r.code = code;
+        r.words[0] = a;
+        r.words[1] = b;
+        return r;
+    };
+    struct Case {
+        std::vector<ui::menu::kit::CommandRecord> commands;
+        ModeBandMark mark;
+    };
+    const Case cases[] = {
+        {{command(0x200, 13, 59), command(0x200, 2, 3)}, {13, 59, false, true}},
+        {{command(0x201), command(7), command(0x200, 4, 5)}, {4, 5, true, true}},
+        {{command(0x200, 4, 5), command(0x201)}, {4, 5, true, true}},
+        {{command(0x201), command(0x1FF, 1, 1)}, {0, 0, false, false}},
+        {{}, {0, 0, false, false}},
+    };
+    for (std::size_t k = 0; k < std::size(cases); ++k) {
+        ui::menu::kit::CallTrace trace;
+        trace.commands = cases[k].commands;
+        const ModeBandMark m = menuShotMarks(trace);
+        EXPECT_EQ(m.item, cases[k].mark.item) << k;
+        EXPECT_EQ(m.frame, cases[k].mark.frame) << k;
+        EXPECT_EQ(m.swapped, cases[k].mark.swapped) << k;
+        EXPECT_EQ(m.present, cases[k].mark.present) << k;
+    }
+    // The synthetic pack's picture for its mark, and a mark it does not hold.
+    const ModePicturePack pack{modePack(test::menu::modeFrame(0)), 9};
+    auto picture = pack.picture({13, 59, false, true});
+    ASSERT_TRUE(picture.ok) << picture.error;
+    EXPECT_EQ(picture.value.width, 640u);
+    EXPECT_FALSE(pack.picture({13, 58, false, true}).ok);
+    const RgbaSheet blank = blankModeBand();
+    EXPECT_EQ(blank.rgba, Bytes(640 * 160 * 4, 0));
+}
+
+TEST(EndingSheets, APictureIsReadOncePerChangeAndCutToThePage) {
+    const test::hud::IndexedTexture t{.tbp = 0x3C00, .tbw = 2, .tw = 5, .th = 5, .cbp = 0x3C80, .seed = 13};
+    Bytes chain = t.texels(0, 0, 32, 8);
+    const Bytes palette = t.palette();
+    chain.insert(chain.end(), palette.begin(), palette.end());
+    std::vector<Bytes> sections(8);
+    sections[7] = test::gs::packPicture(test::gs::dmaChain(chain));
+    const Bytes pack = test::hud::pack(sections);
+    auto whole = readEndingPicture(pack, 7);
+    ASSERT_TRUE(whole.ok) << whole.error;
+    const RgbaSheet& read = whole.value.canvas;
+    ASSERT_EQ(read.width, 32u);
+    ASSERT_EQ(read.height, 8u);
+
+    // Pages 20 pixels narrower and 12 rows taller than the picture.
+    const EndingPages pages{pack, 12, 20, 40};
+    auto page = pages.picture(7);
+    ASSERT_TRUE(page.ok) << page.error;
+    ASSERT_EQ(page.value.width, 12u);
+    ASSERT_EQ(page.value.height, 20u);
+    for (std::uint32_t y = 0; y < 20; ++y) {
+        const auto row = page.value.rgba.begin() + static_cast<std::ptrdiff_t>(48 * y);
+        if (y < 8) {
+            const auto from = read.rgba.begin() + static_cast<std::ptrdiff_t>(128 * y);
+            EXPECT_TRUE(std::equal(row, row + 48, from)) << y;
+        } else {
+            EXPECT_TRUE(std::all_of(row, row + 48, [](std::uint8_t b) { return b == 0; })) << y;
+        }
+    }
+
+    auto call = [](std::int32_t first, std::int32_t picture, std::int32_t slot) {
+        ui::menu::kit::CallRecord r;
+        r.kind = 130;
+        r.args[0] = static_cast<std::int32_t>(kEndingPictureRoutine);
+        r.args[1] = first;
+        r.args[16] = picture;
+        r.args[17] = slot;
+        return r;
+    };
+    EndingSheetSlots slots;
+    slots.pages = &pages;
+    const std::vector<ui::menu::kit::CallRecord> frame = {call(1, 7, 1), call(0x100, 7, 0), call(1, 7, 3)};
+    auto first = endingSheetUpdates(slots, frame);
+    ASSERT_EQ(first.size(), 1u); // the low byte 0 and the slot word 3 ask nothing
+    EXPECT_EQ(first[0].sheet, 41u);
+    EXPECT_EQ(first[0].picture.rgba, page.value.rgba);
+    EXPECT_TRUE(endingSheetUpdates(slots, frame).empty());
+    EXPECT_EQ(slots.asked, 1u);
+
+    // A picture that does not read: counted once, a blank page in its sheet.
+    ::testing::internal::CaptureStderr();
+    auto failed = endingSheetUpdates(slots, std::vector<ui::menu::kit::CallRecord>{call(1, 5, 2), call(1, 5, 2)});
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    ASSERT_EQ(failed.size(), 1u);
+    EXPECT_EQ(failed[0].sheet, 42u);
+    EXPECT_EQ(failed[0].picture.rgba, Bytes(12 * 20 * 4, 0));
+    EXPECT_EQ(slots.failed, 1u);
+    EXPECT_EQ(slots.asked, 2u);
+    EXPECT_EQ(err.rfind("ending: the ending's picture 5", 0), 0u) << err;
 }
 
 } // namespace

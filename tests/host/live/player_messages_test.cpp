@@ -110,7 +110,11 @@ TEST_F(PlayerMessages, EachRefusalEndsOnWhatWasWrongAndTheWayOut) {
         {{"--hidden", "--press-start-at", "1", "--flow-shots", "5"},
          "varnel: --flow-shots (the window's pictures of a hidden flow's ticks) is not built yet",
          false},
-        {{"--save", "career.vcar"}, "varnel: --save (a career file the menus show) is not built yet", false},
+        // --save is the menus' (the flow's): a race refuses it.
+        {{"--race", "--save", "career.vcar"},
+         "varnel: --browse, --screen, --jump, --save and --menus-states are options of the game's menus (the flow, "
+         "and --menus --shot): not of --race",
+         false},
         {{"--screen", "title"}, "varnel: --screen (the menus' screen a run starts in) is not built yet", false},
         {{"--menus-states"},
          "varnel: --menus-states (a line at each change of the menus' screen or state) is not built yet",

@@ -22,22 +22,36 @@ template <std::size_t N> void readWords(ExeCursor& c, std::uint32_t address, std
 core::Outcome<NewRecordConstants> readNewRecordDefaults(const ExecutableImage& image, const ReleaseRow& row) {
     using Result = core::Outcome<NewRecordConstants>;
     const std::string routine = "the new-record initialiser at " + hexText(row.newRecordRoutine);
-    // A routine the row cannot prove is not read at all.
-    if (!row.newRecordRoutineDigest) return Result::failure(routine + ": the release row holds no digest of it");
     const std::uint32_t length = row.newRecordRoutineWords;
     const std::span<const std::uint8_t> code = length < 3 || length > 0x3FFFFFFFu
                                                    ? std::span<const std::uint8_t>{}
                                                    : image.span(row.newRecordRoutine, 4 * length);
     if (code.empty())
         return Result::failure(routine + " (" + std::to_string(length) + " instructions) is not in the executable");
-    const std::uint64_t digest = core::fnv1a64(code, kFnvBasis);
-    if (digest != *row.newRecordRoutineDigest)
-        return Result::failure(routine + " hashes to " + core::hex16(digest) + ", not the release row's " +
-                               core::hex16(*row.newRecordRoutineDigest) +
-                               ": this is not the executable the row describes");
+    if (row.newRecordRoutineDigest) {
+        const std::uint64_t digest = core::fnv1a64(code, kFnvBasis);
+        if (digest != *row.newRecordRoutineDigest)
+            return Result::failure(routine + " hashes to " + core::hex16(digest) + ", not the release row's " +
+                                   core::hex16(*row.newRecordRoutineDigest) +
+                                   ": this is not the executable the row describes");
+    }
     std::uint32_t ret = 0;
     std::memcpy(&ret, code.data() + 4 * (length - 3), 4);
     if (ret != kMipsReturn) return Result::failure(routine + " does not return where its length says");
+    if (!row.newRecordRoutineDigest) {
+        // Without a digest the routine is proven by its shape: every constant
+        // site lies inside it (the opcodes are checked as they are read).
+        const std::uint64_t start = row.newRecordRoutine;
+        const std::uint64_t end = start + 4 * std::uint64_t{length};
+        auto inside = [&](std::uint32_t at) { return at >= start && std::uint64_t{at} + 4 <= end; };
+        for (const ConstantSite site : row.newRecordSites) {
+            const bool pair = site.last != 0;
+            for (const std::uint32_t at : {site.first, pair ? site.last : site.first}) {
+                if (!inside(at))
+                    return Result::failure(routine + ": its constant site " + hexText(at) + " lies outside it");
+            }
+        }
+    }
 
     ExeCursor c(image);
     MipsConstantReader constants(c);
@@ -80,6 +94,13 @@ core::Outcome<NewRecordConstants> readNewRecordDefaults(const ExecutableImage& i
         (t == 0 ? r.playerName : r.blockTexts[t - 1]) = std::move(text.value);
     }
     return r;
+}
+
+std::string newRecordShapeNote(const ReleaseRow& row) {
+    if (row.newRecordRoutineDigest) return {};
+    return "the new-record initialiser at " + hexText(row.newRecordRoutine) + " was checked by its shape (" +
+           std::to_string(row.newRecordRoutineWords) + " instructions, its return and its " +
+           std::to_string(row.newRecordSites.size()) + " constant sites): its digest is not known for this release";
 }
 
 } // namespace varnel::assets

@@ -1,0 +1,380 @@
+// The menus' background loader over loads of our own, and the menus' setup:
+// the career's cases on temporary files, and the assets' sheets on the
+// synthetic disc.
+#include "assets/menu/readers/ending_art.hpp"
+#include "flow/menu_screen.hpp"
+#include "flow/menu_setup.hpp"
+#include "support/demo_disc_suite.hpp"
+#include "support/menu_text_builders.hpp"
+#include "support/synthetic_disc.hpp"
+#include "support/temp_dir.hpp"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+namespace varnel::host::menu_loader_test {
+namespace {
+
+using namespace std::chrono_literals;
+using Setup = core::Outcome<std::unique_ptr<MenuSetup>>;
+
+// A load of `batches` batches of `each` that listens to the stop between
+// batches when `listens`, then runs `tail` more without listening.
+struct FakeLoad {
+    std::atomic<int> calls{0};
+    std::atomic<int> batchesDone{0};
+    std::atomic<bool> release{true};
+    int batches = 1;
+    std::chrono::milliseconds each{1};
+    std::chrono::milliseconds tail{0};
+    std::string failure;
+    bool throws = false;
+
+    MenuLoader::Load load() {
+        return [this](const RaceOptions&, const std::string&, const std::string&, std::stop_token stop) -> Setup {
+            ++calls;
+            while (!release) std::this_thread::sleep_for(1ms);
+            for (int b = 0; b < batches; ++b) {
+                if (stop.stop_requested()) return Setup::failure("the menus' pictures: stopped");
+                std::this_thread::sleep_for(each);
+                ++batchesDone;
+            }
+            std::this_thread::sleep_for(tail);
+            if (throws) throw std::runtime_error("no memory left");
+            if (!failure.empty()) return Setup::failure(std::string(failure));
+            auto setup = std::make_unique<MenuSetup>();
+            setup->careerText = "a fresh record";
+            return Setup(std::move(setup));
+        };
+    }
+};
+
+TEST(MenuLoader, PollWaitGateAndFailures) {
+    struct Case {
+        const char* name;
+        std::string failure;
+        bool throws;
+        bool withGate;
+        bool gateFails;
+        std::string expected; // empty: the parts arrive
+    };
+    const Case cases[] = {
+        {"arrives", "", false, true, false, ""},
+        {"no gate maker", "", false, false, false, ""},
+        {"the load fails", "the menus' disc: no such folder", false, true, false, "the menus' disc: no such folder"},
+        {"the load throws", "", true, true, false, "the menus' setup: no memory left"},
+        {"the gate fails", "", false, true, true, "the menus' scene: no painter"},
+    };
+    static const int gateWord = 7;
+    const auto* gate = reinterpret_cast<const MenuCarGate*>(&gateWord);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeLoad fake;
+        fake.failure = c.failure;
+        fake.throws = c.throws;
+        fake.release = false;
+        int gateRuns = 0;
+        MenuLoader::GateMaker maker;
+        if (c.withGate) {
+            maker = [&](MenuSetup& setup) -> core::Outcome<const MenuCarGate*> {
+                ++gateRuns;
+                EXPECT_EQ(setup.careerText, "a fresh record");
+                if (c.gateFails) return core::Outcome<const MenuCarGate*>::failure("the menus' scene: no painter");
+                return gate;
+            };
+        }
+        RaceOptions options;
+        options.browse = true;
+        options.screen = "options";
+        MenuLoader loader(options, "disc", "", nullptr, maker, fake.load());
+        // A loader never begun: the first poll starts it and answers null.
+        auto first = loader.poll();
+        ASSERT_TRUE(first.ok);
+        EXPECT_EQ(first.value, nullptr);
+        fake.release = true;
+        auto waited = loader.wait();
+        EXPECT_EQ(fake.calls, 1);
+        if (c.expected.empty()) {
+            ASSERT_TRUE(waited.ok) << waited.error;
+            ASSERT_NE(waited.value, nullptr);
+            for (int k = 0; k < 3; ++k) {
+                auto polled = loader.poll();
+                auto again = loader.wait();
+                ASSERT_TRUE(polled.ok && again.ok);
+                EXPECT_EQ(polled.value, waited.value);
+                EXPECT_EQ(again.value, waited.value);
+            }
+            EXPECT_EQ(gateRuns, c.withGate ? 1 : 0);
+            EXPECT_EQ(waited.value->gate, c.withGate ? gate : nullptr);
+            EXPECT_TRUE(waited.value->browse);
+            EXPECT_EQ(waited.value->screen, "options");
+        } else {
+            for (int k = 0; k < 3; ++k) {
+                auto polled = loader.poll();
+                auto again = k == 0 ? std::move(waited) : loader.wait();
+                EXPECT_FALSE(polled.ok);
+                EXPECT_FALSE(again.ok);
+                EXPECT_EQ(polled.error, c.expected);
+                EXPECT_EQ(again.error, c.expected);
+                EXPECT_EQ(polled.kind, 0);
+            }
+            EXPECT_EQ(gateRuns, c.gateFails ? 1 : 0);
+            // A gate that failed leaves the loaded setup kept.
+            EXPECT_EQ(loader.setup() != nullptr, c.gateFails);
+        }
+    }
+}
+
+TEST(MenuLoader, DestructionStopsTheReplayOrWaitsForTheLoad) {
+    using Clock = std::chrono::steady_clock;
+    // Never begun: at once, the load never called.
+    {
+        FakeLoad fake;
+        const auto t0 = Clock::now();
+        { MenuLoader loader(RaceOptions{}, "", "", nullptr, {}, fake.load()); }
+        EXPECT_LT(Clock::now() - t0, 50ms);
+        EXPECT_EQ(fake.calls, 0);
+    }
+    // During the replay: it notices the stop at its next batch.
+    {
+        FakeLoad fake;
+        fake.batches = 1000;
+        fake.each = 2ms;
+        auto loader =
+            std::make_unique<MenuLoader>(RaceOptions{}, "", "", nullptr, MenuLoader::GateMaker{}, fake.load());
+        loader->begin();
+        while (fake.batchesDone < 3) std::this_thread::sleep_for(1ms);
+        loader.reset();
+        EXPECT_LT(fake.batchesDone, 100);
+    }
+    // Past the replay: only when the whole load has ended.
+    {
+        FakeLoad fake;
+        fake.tail = 150ms;
+        auto loader =
+            std::make_unique<MenuLoader>(RaceOptions{}, "", "", nullptr, MenuLoader::GateMaker{}, fake.load());
+        loader->begin();
+        while (fake.batchesDone < 1) std::this_thread::sleep_for(1ms);
+        const auto t0 = Clock::now();
+        loader.reset();
+        EXPECT_GE(Clock::now() - t0, 100ms);
+    }
+}
+
+TEST(MenuLoader, WaitSecondsCountFromTheFirstQuestion) {
+    // A wait as the first question: about the worker's own time, not the time since construction.
+    {
+        FakeLoad fake;
+        fake.tail = 40ms;
+        MenuLoader loader(RaceOptions{}, "", "", nullptr, {}, fake.load());
+        std::this_thread::sleep_for(150ms);
+        ASSERT_TRUE(loader.wait().ok);
+        EXPECT_GE(loader.workSeconds(), 0.035);
+        EXPECT_LT(loader.waitSeconds(), 0.12);
+        EXPECT_GE(loader.waitSeconds() + 0.01, loader.workSeconds());
+    }
+    // A poll that finds the result ready: the time since the first poll.
+    {
+        FakeLoad fake;
+        MenuLoader loader(RaceOptions{}, "", "", nullptr, {}, fake.load());
+        const auto first = loader.poll();
+        ASSERT_TRUE(first.ok);
+        std::this_thread::sleep_for(120ms);
+        auto polled = loader.poll();
+        ASSERT_TRUE(polled.ok);
+        ASSERT_NE(polled.value, nullptr);
+        EXPECT_GE(loader.waitSeconds(), 0.11);
+        EXPECT_LT(loader.workSeconds(), 0.1);
+    }
+}
+
+// ---- the career ------------------------------------------------------------------
+
+// Assets light enough for the career: the executable with the new-record
+// routine and the menus' tables, the game for its release row.
+std::unique_ptr<MenuAssets> careerAssets() {
+    test::SyntheticDisc disc;
+    test::menu::addSyntheticNewRecord(disc);
+    disc.putFloat(disc.row().menuTables[1], 4.0f);
+    auto a = std::make_unique<MenuAssets>();
+    auto game = assets::GameFiles::create(disc.fileSystem(), disc.row());
+    EXPECT_TRUE(game.ok) << game.error;
+    a->game = std::move(game.value);
+    a->exe = disc.executableImage();
+    auto tables = MenuTables::make(a->exe, disc.row());
+    EXPECT_TRUE(tables.ok) << tables.error;
+    a->tables = std::move(tables.value);
+    return a;
+}
+
+career::CareerRecord namedRecord(const char* name, std::int8_t difficulty) {
+    career::CareerRecord r{};
+    std::strncpy(r.name.data(), name, r.name.size() - 1);
+    r.difficulty = difficulty;
+    return r;
+}
+
+void writeSlots(const std::filesystem::path& path, std::initializer_list<int> used) {
+    career::CareerSlots slots;
+    for (int s : used) {
+        slots.slots[static_cast<std::size_t>(s)].used = true;
+        slots.slots[static_cast<std::size_t>(s)].record = namedRecord(s == 0 ? "FIRST" : "SECOND", 1);
+    }
+    test::writeFile(path, career::writeCareerFile(slots));
+}
+
+TEST(MenuCareer, TheStartingRecordAndItsText) {
+    test::TempDir dir;
+    const std::string second = (dir / "second.vcar").string();
+    const std::string both = (dir / "both.vcar").string();
+    const std::string damaged = (dir / "damaged.vcar").string();
+    writeSlots(second, {1});
+    writeSlots(both, {0, 1});
+    test::writeFile(damaged, std::string("VCAR but not a career"));
+    struct Case {
+        std::string save;
+        std::string career;
+        std::string text; // empty: the load fails with `failure`
+        bool fromSave;
+        std::string name;
+        std::string failure;
+    };
+    const Case cases[] = {
+        {"", "", "a fresh record", false, "", ""},
+        {"", (dir / "none.vcar").string(), "a fresh record", false, "", ""},
+        {"", second, second + " (entry 2)", true, "SECOND", ""},
+        {"", damaged, "a fresh record", false, "", ""}, // unreadable: every slot answers 2
+        {both, second, both, true, "FIRST", ""},
+        {second, "", "", false, "", "--save " + second + ": slot is empty"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.save + " | " + c.career);
+        RaceOptions options;
+        options.save = c.save;
+        ::testing::internal::CaptureStderr();
+        auto setup = setUpCareer(careerAssets(), options, c.career);
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        if (c.text.empty()) {
+            ASSERT_FALSE(setup.ok);
+            EXPECT_EQ(setup.error, c.failure);
+            continue;
+        }
+        ASSERT_TRUE(setup.ok) << setup.error;
+        const MenuSetup& s = *setup.value;
+        EXPECT_EQ(s.careerText, c.text);
+        EXPECT_EQ(s.recordFromSave, c.fromSave);
+        EXPECT_EQ(std::string(s.record.name.data()), c.name);
+        EXPECT_EQ(s.store != nullptr, !c.save.empty() || !c.career.empty());
+        // The shape line comes once per load.
+        const std::string line = "menus: the new-record initialiser at 0x27A3E8 was checked by its shape";
+        EXPECT_EQ(err.find(line), 0u) << err;
+        EXPECT_EQ(err.find(line, 1), std::string::npos) << err;
+        const auto& defaults = s.assets->tables->ext().careerDefaults;
+        ASSERT_NE(defaults, nullptr);
+        for (std::int8_t d = 0; d < 3; ++d) {
+            const career::CareerRecord& r = defaults->records[static_cast<std::size_t>(d)];
+            EXPECT_EQ(r.difficulty, d);
+            // With --save the defaults are that record three times.
+            EXPECT_EQ(std::string(r.name.data()), c.save.empty() ? "DRIVER" : c.name);
+        }
+    }
+}
+
+// A store whose used slot does not load.
+struct DamagedStore final : career::SaveStore {
+    std::uint8_t slotState(std::uint32_t slot) override { return slot == 1 ? 1 : 0; }
+    core::Outcome<career::CareerRecord> load(std::uint32_t) override {
+        return core::Outcome<career::CareerRecord>::failure("career file checksum differs");
+    }
+    core::Outcome<core::Done> store(std::uint32_t, const career::CareerRecord&) override { return core::Done{}; }
+    std::uint8_t storeByte() override { return 0; }
+    bool cannotRead() override { return false; }
+    core::Outcome<core::Done> keepFolder() override { return core::Done{}; }
+};
+
+TEST(MenuCareer, FirstUsedEntryAndTheDefaultsRefusal) {
+    DamagedStore damaged;
+    const UsedEntry used = firstUsedEntry(damaged);
+    EXPECT_FALSE(used.found);
+    EXPECT_EQ(used.text, "entry 2: career file checksum differs");
+
+    // A routine that does not pass its checks fails the defaults.
+    test::SyntheticDisc disc;
+    test::menu::addSyntheticNewRecord(disc);
+    disc.put32(disc.row().newRecordRoutine + 4 * (disc.row().newRecordRoutineWords - 3), 0);
+    auto defaults = makeRecordDefaults(disc.executableImage(), disc.row());
+    ASSERT_FALSE(defaults.ok);
+    EXPECT_EQ(defaults.error, "the new record's defaults: the new-record initialiser at 0x27A3E8 does not return "
+                              "where its length says");
+}
+
+// ---- the assets on the synthetic disc -------------------------------------------
+
+class MenuAssetsOnTheDisc : public test::DemoDiscSuite {};
+
+TEST_F(MenuAssetsOnTheDisc, SheetOrderIndicesAndTheLatticeColour) {
+    if (dir_ == nullptr) GTEST_SKIP() << "run through ctest, which names the build folder";
+    ::testing::internal::CaptureStderr();
+    auto loaded = loadMenuAssets((dir_->path() / "disc").string(), 2, {});
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(loaded.ok) << loaded.error;
+    const MenuAssets& a = *loaded.value;
+    // Every piece reads; of the staff roll's fonts the synthetic disc's
+    // ending atlas holds no grid.
+    EXPECT_EQ(err, "menus: the staff roll's font 18: no cell of the texture holds font 18's grid\n");
+    // The replay's sheets, the lattice, the blank band, the thirteen opening sheets.
+    const auto& sheets = a.pictures.pictures;
+    ASSERT_GE(a.latticeSheet, 1);
+    EXPECT_EQ(a.modePack->sheet, static_cast<std::uint32_t>(a.latticeSheet) + 1);
+    EXPECT_EQ(a.openingSheet, a.latticeSheet + 2);
+    // Then the ending: three blank pages, the staff roll's fonts that read
+    // (none), the picture run's two pictures and the grid, last.
+    ASSERT_NE(a.endingPages, nullptr);
+    const std::size_t pages = a.endingPages->firstTexture;
+    EXPECT_EQ(pages, static_cast<std::size_t>(a.openingSheet) + 13);
+    ASSERT_EQ(sheets.size(), pages + 3 + 2 + 1);
+    for (std::size_t k = pages; k < pages + 3; ++k) {
+        EXPECT_EQ(sheets[k].width, a.endingPages->width);
+        EXPECT_EQ(sheets[k].rgba, a.endingPages->blankPicture().rgba);
+    }
+    EXPECT_EQ(sheets.back().width, assets::kEndingGridWidth);
+    EXPECT_EQ(sheets.back().height, assets::kEndingGridHeight);
+    // The course cards with their view, and their counts in the kit's tables.
+    ASSERT_NE(a.courseCards, nullptr);
+    EXPECT_EQ(a.courseCards->projection[0], 512.0f);
+    EXPECT_EQ(a.tables->kit().cardWords[0], 6u);
+    EXPECT_EQ(a.tables->kit().cardSlots[13].list.size(), 3u);
+    EXPECT_EQ(sheets[static_cast<std::size_t>(a.latticeSheet)].rgba, a.lattice->rgba);
+    const auto& band = sheets[a.modePack->sheet];
+    EXPECT_EQ(band.width, 640u);
+    EXPECT_EQ(band.height, 160u);
+    EXPECT_EQ(band.rgba, std::vector<std::uint8_t>(640 * 160 * 4, 0));
+    ASSERT_NE(a.textBank, nullptr);
+    EXPECT_EQ(a.tables->kit().textBank, a.textBank.get());
+    ASSERT_NE(a.turntableCounts, nullptr);
+    EXPECT_EQ(a.turntableCounts->carPathFrames.size(), 21u);
+
+    // The disc that does not hold the game.
+    auto none = loadMenuAssets((dir_->path() / "nothing").string(), 1, {});
+    ASSERT_FALSE(none.ok);
+    EXPECT_EQ(none.error.rfind("the menus' disc: ", 0), 0u) << none.error;
+}
+
+TEST(MenuAssets, TheLatticeWordsColour125) {
+    test::SyntheticDisc disc;
+    const assets::ExecutableImage image = disc.executableImage();
+    std::vector<std::uint32_t> colours(125, 0xAB);
+    auto words = readLatticeWords(image, colours);
+    ASSERT_TRUE(words.ok) << words.error;
+    EXPECT_EQ(words.value.colour, 0u);
+    colours.push_back(0x12345678u);
+    EXPECT_EQ(readLatticeWords(image, colours).value.colour, 0x12345678u);
+    EXPECT_EQ(words.value.values[22], -1800.0f);
+    EXPECT_FALSE(words.value.flag);
+}
+
+} // namespace
+} // namespace varnel::host::menu_loader_test

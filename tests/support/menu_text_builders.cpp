@@ -1,0 +1,164 @@
+#include "support/menu_text_builders.hpp"
+
+#include "support/hud_builders.hpp"
+
+#include <array>
+#include <stdexcept>
+
+namespace varnel::test::menu {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+void putLe(Bytes& out, std::size_t at, std::uint32_t value, std::size_t width) {
+    for (std::size_t k = 0; k < width; ++k) out[at + k] = static_cast<std::uint8_t>(value >> (8 * k));
+}
+
+// The race modes of each mode word, as the command line names them.
+constexpr std::array<const char*, 8> kModeNames{"grand-prix and oval",
+                                                "duel and battle-royal",
+                                                "time-attack",
+                                                "free-run",
+                                                "trial-99",
+                                                "chomper",
+                                                "two-players and two-players-cars",
+                                                "no race mode of its own"};
+
+// Fails when a byte of the executable's span is not zero: another builder's code or data.
+void requireFree(const assets::ExecutableImage& image, std::uint32_t address, std::uint32_t count, const char* what) {
+    for (std::uint8_t b : image.span(address, count))
+        if (b != 0) throw std::logic_error(std::string("the new-record routine: ") + what + " is already written");
+}
+
+constexpr std::uint32_t kAddiu = 9u << 26, kOri = 13u << 26, kLui = 15u << 26;
+
+} // namespace
+
+Bytes textBank(const std::vector<std::string>& entries) {
+    std::size_t size = 4 + 4 * entries.size();
+    for (const std::string& e : entries) size += 2 * e.size();
+    Bytes out(size, 0);
+    putLe(out, 0, static_cast<std::uint32_t>(entries.size()), 2);
+    std::size_t at = 4 + 4 * entries.size();
+    for (std::size_t k = 0; k < entries.size(); ++k) {
+        putLe(out, 4 + 4 * k, static_cast<std::uint32_t>(at), 4);
+        for (char c : entries[k]) {
+            putLe(out, at, static_cast<std::uint8_t>(c), 2);
+            at += 2;
+        }
+    }
+    return out;
+}
+
+std::vector<std::vector<std::string>> syntheticLayoutTexts() {
+    const std::vector<std::vector<std::string>> words = {
+        // Bank 0: the information line under the menus.
+        {"Choose a race mode", "Choose a course", "Choose a car", "Set the number of laps", "Change the settings",
+         "Listen to the music", "Watch the last replay", "Go back to the title"},
+        // Bank 1: prompts.
+        {"Press start", "Press the button to go on", "Yes or no?", "Save the career?", "Enter your name",
+         "Choose a slot"},
+        // Bank 2: messages, with the numbers the screens pass.
+        {"Lap %d of %d", "Place %d", "%d points", "Slot %d is empty", "The career is saved",
+         "The career could not be saved", "Race %d is open"},
+        // Bank 3: the race-side screens' notes.
+        {"The race is paused", "Retry the race", "Leave the race", "Watch the replay", "Your best time"},
+    };
+    std::vector<std::vector<std::string>> banks;
+    for (std::size_t b = 0; b < words.size(); ++b) {
+        std::vector<std::string> bank;
+        for (std::size_t e = 0; e < words[b].size(); ++e)
+            bank.push_back(std::to_string(b) + "." + std::to_string(e) + " " + words[b][e]);
+        banks.push_back(std::move(bank));
+    }
+    return banks;
+}
+
+std::vector<std::string> syntheticModeTexts(std::uint32_t mode) {
+    const std::string name = mode < kModeNames.size() ? kModeNames[mode] : "no race mode";
+    const std::string head = "M" + std::to_string(mode) + ".";
+    return {head + "0 Mode word " + std::to_string(mode) + ": " + name, head + "1 " + name + ": race %d",
+            head + "2 " + name + ": %d laps", head + "3 " + name + ": the race is over"};
+}
+
+void addSyntheticMenuTextBanks(SyntheticDisc& disc) {
+    const assets::ReleaseRow& row = disc.row();
+    auto fresh = [&](std::uint32_t entry, Bytes bytes) {
+        if (disc.archiveRow(entry).storedSize != 0)
+            throw std::logic_error("the menus' text banks: entry " + std::to_string(entry) + " is already set");
+        disc.setEntry(entry, std::move(bytes));
+    };
+    std::vector<Bytes> layout;
+    for (const auto& bank : syntheticLayoutTexts()) layout.push_back(textBank(bank));
+    fresh(row.menuLayoutEntry, hud::pack(layout));
+    for (std::uint32_t k = 0; k < row.menuModeBankCount; ++k)
+        fresh(row.menuModeBankFirst + k, textBank(syntheticModeTexts(k)));
+}
+
+std::vector<std::uint32_t> syntheticNewRecordConstants() {
+    // stage, countdown, car won, the four rival courses, steps A, B and C/D,
+    // bases C and D, the triple, base and step R, base and step P, the
+    // multiplier, words C and D.
+    return {1,       3,  0,  2,  3,    4,   5,       150,   120, 200,  6000,
+            0x12345, 10, 20, 30, 5000, 250, 0x10000, 0x400, 3,   0x7F, 0xABCDEF};
+}
+
+void addSyntheticNewRecord(SyntheticDisc& disc) {
+    const assets::ReleaseRow& row = disc.row();
+    const std::uint32_t words = row.newRecordRoutineWords;
+    {
+        const assets::ExecutableImage image = disc.executableImage();
+        requireFree(image, row.newRecordRoutine, 4 * words, "the routine's span");
+        requireFree(image, row.newRecordShortTexts, 81, "the names");
+        for (std::uint32_t t : row.newRecordTexts) requireFree(image, t, 8, "a text");
+        requireFree(image, row.newRecordByteBlock, 36, "the colours");
+        for (std::uint32_t t = 0; t < 4; ++t)
+            requireFree(image, row.newRecordWordTables[t], t < 2 ? 16 : 28, "a word table");
+        for (std::uint32_t r = 0; r < 9; ++r) requireFree(image, row.newRecordRows[r], r < 6 ? 168 : 504, "a row");
+        requireFree(image, row.newRecordWordsD, 4 * 15, "the fifteen words D");
+        requireFree(image, row.newRecordWordsE, 4 * 15, "the fifteen words E");
+    }
+    for (std::uint32_t k = 0; k < words; ++k) disc.put32(row.newRecordRoutine + 4 * k, 0);
+    disc.put32(row.newRecordRoutine + 4 * (words - 3), 0x03E00008u); // jr ra
+    const std::vector<std::uint32_t> constants = syntheticNewRecordConstants();
+    for (std::size_t s = 0; s < row.newRecordSites.size(); ++s) {
+        const assets::ConstantSite site = row.newRecordSites[s];
+        const std::uint32_t v = constants[s];
+        const std::uint32_t reg = 8 + static_cast<std::uint32_t>(s % 8);
+        if (site.last != 0) {
+            disc.put32(site.first, kLui | reg << 16 | (v >> 16));
+            disc.put32(site.last, kOri | reg << 21 | reg << 16 | (v & 0xFFFF));
+        } else {
+            // Even sites load by `ori`, odd ones by `addiu`; every value fits either.
+            disc.put32(site.first, (s % 2 == 0 ? kOri : kAddiu) | reg << 16 | (v & 0xFFFF));
+        }
+    }
+    const char* names[9] = {"ARDEN", "BOLTON", "CASSIAN", "DELACRO", "EMBER", "FENWICK", "GARROW", "HOLLIS", "IVERSEN"};
+    for (std::uint32_t n = 0; n < 9; ++n) disc.putString(row.newRecordShortTexts + 9 * n, names[n]);
+    disc.putString(row.newRecordTexts[0], "DRIVER");
+    disc.putString(row.newRecordTexts[1], "CLUB");
+    disc.putString(row.newRecordTexts[2], "PRO");
+    disc.putString(row.newRecordTexts[3], "MASTER");
+    for (std::uint32_t k = 0; k < 36; ++k) disc.put8(row.newRecordByteBlock + k, static_cast<std::uint8_t>(40 + 5 * k));
+    for (std::uint32_t k = 0; k < 4; ++k) {
+        disc.put32(row.newRecordWordTables[0] + 4 * k, 100 + k);
+        disc.put32(row.newRecordWordTables[1] + 4 * k, 200 + k);
+    }
+    for (std::uint32_t k = 0; k < 7; ++k) {
+        disc.put32(row.newRecordWordTables[2] + 4 * k, 300 + k);
+        disc.put32(row.newRecordWordTables[3] + 4 * k, 400 + k);
+    }
+    for (std::uint32_t d = 0; d < 3; ++d) {
+        for (std::uint32_t k = 0; k < 42; ++k) {
+            disc.put32(row.newRecordRows[d] + 4 * k, 9000 + 1000 * d + 10 * k);
+            disc.put32(row.newRecordRows[3 + d] + 4 * k, 4000 + 1000 * d + 10 * k);
+        }
+        for (std::uint32_t k = 0; k < 126; ++k) disc.put32(row.newRecordRows[6 + d] + 4 * k, 100 * d + k);
+    }
+    for (std::uint32_t k = 0; k < 15; ++k) {
+        disc.put32(row.newRecordWordsD + 4 * k, 7000 + 100 * k);
+        disc.put32(row.newRecordWordsE + 4 * k, 3000 + 100 * k);
+    }
+}
+
+} // namespace varnel::test::menu

@@ -1,0 +1,12 @@
+#pragma once
+// mkdisc --career PRESET DISC OUTPUT.vcar [--slot N]: a career file whose
+// record is the one a new career starts from on that disc (the game's
+// new-record routine over the disc's executable), under a preset.
+//   fresh   a named record at difficulty 1, in slot 0 (or slot N)
+
+namespace mkdisc {
+
+// The exit code; argv starts after "--career".
+int writeCareerPreset(int argc, char** argv);
+
+} // namespace mkdisc
