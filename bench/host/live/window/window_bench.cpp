@@ -142,8 +142,8 @@ void BM_flowTick(benchmark::State& state) {
     host::TitleFlowScreen title(titleData, sound, std::nullopt);
     struct Never final : host::MenuArrival {
         void begin() override {}
-        core::Outcome<std::shared_ptr<host::MenuParts>> poll() override { return std::shared_ptr<host::MenuParts>{}; }
-        core::Outcome<std::shared_ptr<host::MenuParts>> wait() override { return std::shared_ptr<host::MenuParts>{}; }
+        core::Outcome<const host::MenuParts*> poll() override { return static_cast<const host::MenuParts*>(nullptr); }
+        core::Outcome<const host::MenuParts*> wait() override { return static_cast<const host::MenuParts*>(nullptr); }
     } arrival;
     host::LoadingData loading;
     for (std::size_t i = 0; i < loading.letters.size(); ++i)
