@@ -42,6 +42,8 @@
 //                                       right-wall makes every node's right edge a wall, lines gives every
 //                                       node a driving line for the computer drivers
 //   class-table ENTRY MODEL...          a class table of 15 records whose models repeat the list given
+//   mode-tables                         the line-up tables of the duels and Chomper (entries 212 to 214) and
+//                                       the time limits of the timed oval and the 99 trial (244, 245)
 //   race-tables                         the race's executable tables: constants, camera constants (the demo
 //                                       camera's free views' among them), arctangent table, rank table,
 //                                       class table list, the players' car sheets and the pad
@@ -67,6 +69,7 @@
 #include "support/packers.hpp"
 #include "support/race_builders.hpp"
 #include "support/race_load_builders.hpp"
+#include "support/race_mode_disc.hpp"
 #include "support/screen_art_builders.hpp"
 #include "support/sound_disc.hpp"
 #include "support/synthetic_disc.hpp"
@@ -191,6 +194,8 @@ void apply(SyntheticDisc& disc, const std::string& line, const fs::path& base) {
         for (std::string word; words >> word;) models.push_back(static_cast<std::int32_t>(number(word)));
         if (models.empty()) throw std::runtime_error("class-table needs at least one model");
         disc.setEntry(entry, varnel::test::race::classTable(12, models));
+    } else if (command == "mode-tables") {
+        varnel::test::racemodes::putRaceModeTables(disc);
     } else if (command == "race-tables") {
         varnel::test::race::putRaceTables(disc);
         varnel::test::putPadTables(disc, varnel::test::defaultPadTables());
