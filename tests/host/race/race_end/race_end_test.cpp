@@ -128,8 +128,10 @@ TEST(RaceEnd, EveryViewHoldsThroughTheWholeRace) {
 // of the class table the mode names (the disc's tables repeat different
 // model lists), the duels and Chomper their line-up table (record 0 is 1 and
 // 100), the timed oval and the 99 trial their time limit of difficulty 1
-// (90 seconds), and the night its course sub. Each race is its own: no two
-// replay hashes agree, and the night's pictures differ from the day's.
+// (90 seconds), and the night its course sub. Every view of the last frame
+// (both of the two-player races' split views) draws blocks of the course.
+// Each race is its own: no two replay hashes agree, and the night's
+// pictures differ from the day's.
 TEST(RaceEnd, EveryRaceModeRunsFromTheDisc) {
     test::TempDir dir;
     if (!test::writeDemoDisc(dir.path() / "disc")) GTEST_SKIP() << "run through ctest, which names the build folder";
@@ -185,6 +187,10 @@ TEST(RaceEnd, EveryRaceModeRunsFromTheDisc) {
         EXPECT_EQ(data.timeLimit, race.timeLimit);
         EXPECT_EQ(data.lineUpTable[0], (race.lineUpTable ? sim::LineUpTableEntry{1, 100} : sim::LineUpTableEntry{}));
         EXPECT_EQ(state.hub[sim::hub::courseSub], race.courseSub);
+        const sim::FrameFacts& frame = stage.session().currentFrame();
+        EXPECT_EQ(frame.viewCount, race.players);
+        for (std::uint8_t v = 0; v < frame.viewCount && v < frame.views.size(); ++v)
+            EXPECT_GT(frame.views[v].blockCount, 0u) << "view " << int{v} << " draws no course";
         EXPECT_TRUE(replayHashes.insert(first.replayHash).second) << "another race's replay hash";
         if (std::string(race.mode) == "grand-prix") grandPrixViews.push_back(first.viewFactsHash);
         stage.close();
