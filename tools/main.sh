@@ -12,7 +12,8 @@
 # view facts, command stream and audio hashes; then the same race on the CPU
 # reference device on a counter clock: tick 600 as a PNG (varnel --race
 # --shot 600) and the first 600 ticks as PNGs with the race's sound as a WAV
-# (--shot-range 0-599 --sound-out).
+# (--shot-range 0-599 --sound-out), and tick 600 of the two-player race and
+# of the default race at night.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/tools/build.sh" release
@@ -53,4 +54,9 @@ VARNEL_NO_UPDATE_CHECK=1 "$bin/varnel" --race --disc "$work/folder" --shot 600 -
 echo "== varnel --race --shot-range 0-599 --sound-out, its first ten seconds as pictures and sound"
 VARNEL_NO_UPDATE_CHECK=1 "$bin/varnel" --race --disc "$work/folder" --shot-range 0-599 --out "$work/shots/race" \
   --sound-out "$work/shots/race.wav"
+echo "== varnel --race --two-players --shot 600 and --time-of-day night --shot 600, a split-screen race and the night"
+VARNEL_NO_UPDATE_CHECK=1 "$bin/varnel" --race --disc "$work/folder" --two-players --shot 600 \
+  --out "$work/shots/two-players.png"
+VARNEL_NO_UPDATE_CHECK=1 "$bin/varnel" --race --disc "$work/folder" --time-of-day night --shot 600 \
+  --out "$work/shots/night.png"
 echo "== the race on a device exited with 0"

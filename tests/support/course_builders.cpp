@@ -235,8 +235,10 @@ Bytes courseModelSection(const CourseModelSpec& spec) {
         set32(m, table + 4 * i, static_cast<std::uint32_t>(m.size()));
         const auto& list = spec.lists[i];
         put32(m, static_cast<std::uint32_t>(list.size()));
+        // The counts of the rear view and of the two-player race's split
+        // views: every block, as the whole view draws; no flags.
         put8(m, static_cast<std::uint8_t>(list.size()));
-        put8(m, 0);
+        put8(m, static_cast<std::uint8_t>(list.size()));
         put8(m, 0);
         put8(m, 0);
         for (std::uint16_t b : list) put16(m, b);

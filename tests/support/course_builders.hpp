@@ -102,7 +102,7 @@ inline ProgramSpec nopProgram(std::uint32_t quadwords) {
 
 struct CourseModelSpec {
     std::uint16_t nodeBase = 0;
-    // 8 lists per section, in table order; each list's counts are {length, 0, 0, 0}.
+    // 8 lists per section, in table order; each list's counts are {length, length, 0, 0}.
     std::vector<std::vector<std::uint16_t>> lists;
     std::vector<std::array<ProgramSpec, 4>> blocks;
 };

@@ -86,14 +86,19 @@ course::ProgramSpec programOf(const lift::VifWriter& w) {
 
 Bytes texturePacket(std::uint64_t tex0) { return lift::writesPacket({{0x06, tex0}}); }
 
-course::ProgramSpec blockPass0(std::uint32_t half) {
+std::array<std::uint8_t, 3> shaded(std::array<std::uint8_t, 3> colour, const CourseLook& look) {
+    for (std::uint8_t& c : colour) c = static_cast<std::uint8_t>(std::lround(c * look.shade));
+    return colour;
+}
+
+course::ProgramSpec blockPass0(std::uint32_t half, const CourseLook& look) {
     lift::VifWriter w;
     w.direct(texturePacket(roadTex0()));
     // The road, textured with the top-left corner of the road texture.
-    stripOf(w, band(half, kRoadInner, 0.0, kRoadOuter, 0.0, {64, 64, 64}, 0.25), true);
+    stripOf(w, band(half, kRoadInner, 0.0, kRoadOuter, 0.0, shaded({64, 64, 64}, look), 0.25), true);
     // The ground inside and outside the road.
-    stripOf(w, band(half, 30.0, 0.0, kRoadInner, 0.0, {30, 80, 30}, 1.0), false);
-    stripOf(w, band(half, kRoadOuter, 0.0, 127.0, 0.0, {36, 72, 28}, 1.0), false);
+    stripOf(w, band(half, 30.0, 0.0, kRoadInner, 0.0, shaded({30, 80, 30}, look), 1.0), false);
+    stripOf(w, band(half, kRoadOuter, 0.0, 127.0, 0.0, shaded({36, 72, 28}, look), 1.0), false);
     if (half != 0) return programOf(w);
     // Trees beside the start: billboards 3 wide and 5 high at three anchors.
     const std::array<std::int16_t, 12> corners = {s16(-1.5), s16(-5), 0, s16(1.5), s16(-5), 0,
@@ -103,17 +108,17 @@ course::ProgramSpec blockPass0(std::uint32_t half) {
     lift::billboardCorners(w, corners, uv);
     lift::billboardRun(w, 3, 3, true, false, {s16(66), 0, s16(6), s16(94), 0, s16(10), s16(95), 0, s16(-14)});
     // A building outside the road with a window, which the window glass redraws.
-    stripOf(w, uprightQuad(100.0, 0.0, 10.0, 0.0, 6.0, {90, 90, 100}), false);
-    stripOf(w, uprightQuad(99.9, 0.0, 3.0, 2.0, 4.0, {40, 60, 90}), false);
+    stripOf(w, uprightQuad(100.0, 0.0, 10.0, 0.0, 6.0, shaded({90, 90, 100}, look)), false);
+    stripOf(w, uprightQuad(99.9, 0.0, 3.0, 2.0, 4.0, look.window), false);
     w.mscal(4);
     lift::redrawRun(w, 4, {0, 0, 4096, 0, 0, 4096, 4096, 4096});
     return programOf(w);
 }
 
-course::ProgramSpec blockPass1(std::uint32_t half) {
+course::ProgramSpec blockPass1(std::uint32_t half, const CourseLook& look) {
     // The wall along the road's outer edge, 1.5 high.
     lift::VifWriter w;
-    stripOf(w, band(half, kRoadOuter, 0.0, kRoadOuter, -1.5, {100, 100, 110}, 1.0), false);
+    stripOf(w, band(half, kRoadOuter, 0.0, kRoadOuter, -1.5, shaded({100, 100, 110}, look), 1.0), false);
     return programOf(w);
 }
 
@@ -175,15 +180,17 @@ Bytes textureChain() {
     return emit::dmaChain(gif);
 }
 
-course::CourseModelSpec courseModel(std::uint32_t sections) {
+CourseLook nightLook() { return {0.25, {230, 190, 90}, {8, 10, 28}, {1, 2, 6}}; }
+
+course::CourseModelSpec courseModel(std::uint32_t sections, const CourseLook& look) {
     course::CourseModelSpec model = course::simpleCourseModel(2);
     model.lists.assign(8 * std::size_t{sections}, std::vector<std::uint16_t>{0, 1});
     for (std::uint32_t b = 0; b < 2; ++b)
-        model.blocks[b] = {blockPass0(b), blockPass1(b), blockPass2(b), blockPass3(b)};
+        model.blocks[b] = {blockPass0(b, look), blockPass1(b, look), blockPass2(b), blockPass3(b)};
     return model;
 }
 
-course::ProgramSpec skyProgram() {
+course::ProgramSpec skyProgram(const CourseLook& look) {
     // A band of sky 500 world units out, from the horizon up to 1500 (some
     // 72 degrees up).
     lift::VifWriter w;
@@ -193,8 +200,7 @@ course::ProgramSpec skyProgram() {
         for (int edge = 0; edge < 2; ++edge) {
             sky.points.insert(sky.points.end(), {skyS16(500 * std::cos(angle)), skyS16(edge == 0 ? 0 : -1500),
                                                  skyS16(500 * std::sin(angle))});
-            const std::array<std::uint8_t, 3> colour =
-                edge == 0 ? std::array<std::uint8_t, 3>{100, 112, 128} : std::array<std::uint8_t, 3>{50, 80, 128};
+            const std::array<std::uint8_t, 3> colour = edge == 0 ? look.skyLow : look.skyHigh;
             sky.rgb.insert(sky.rgb.end(), colour.begin(), colour.end());
         }
     }

@@ -6,6 +6,7 @@
 
 #include "support/course_builders.hpp"
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -17,9 +18,20 @@ using Bytes = std::vector<std::uint8_t>;
 std::uint64_t roadTex0();
 // The course file's texture chain: the redraw texture and the road texture.
 Bytes textureChain();
+// The colours of a time of day: the day's as the course is built; the
+// night's ground, road and walls a quarter as bright, the building's window
+// lit and the sky a dark blue going black.
+struct CourseLook {
+    double shade = 1.0; // the ground's, road's, building's and walls' vertex colours scaled
+    std::array<std::uint8_t, 3> window{40, 60, 90};
+    std::array<std::uint8_t, 3> skyLow{100, 112, 128};
+    std::array<std::uint8_t, 3> skyHigh{50, 80, 128};
+};
+CourseLook nightLook();
+
 // Block 0 holds the half of the ring from angle 0 to pi, block 1 the rest.
-course::CourseModelSpec courseModel(std::uint32_t sections);
-course::ProgramSpec skyProgram();
+course::CourseModelSpec courseModel(std::uint32_t sections, const CourseLook& look = {});
+course::ProgramSpec skyProgram(const CourseLook& look = {});
 // The props file's part set: twenty parts of real triangles, textured with a
 // corner of the road texture.
 Bytes propsPartSet();

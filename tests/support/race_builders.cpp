@@ -607,10 +607,11 @@ constexpr std::uint32_t kViewFogFrames = 0x3A0100;
 constexpr std::uint32_t kViewReflectionRows = 0x3A1000;
 } // namespace
 
-Bytes courseGeometry(std::uint32_t nodes) {
+Bytes courseGeometry(std::uint32_t nodes, bool night) {
     const std::uint32_t sections = (nodes + kNodesPerSection - 1) / kNodesPerSection;
+    const disccourse::CourseLook look = night ? disccourse::nightLook() : disccourse::CourseLook{};
     // The ring road's two blocks, the sky band and the texture chain the course view reads with the course.
-    return course::courseFile(disccourse::courseModel(sections), {disccourse::skyProgram()},
+    return course::courseFile(disccourse::courseModel(sections, look), {disccourse::skyProgram(look)},
                               disccourse::textureChain());
 }
 

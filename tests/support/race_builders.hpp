@@ -151,8 +151,9 @@ void putReflectionTables(SyntheticDisc& disc, std::span<const std::uint32_t> gro
 // ---- course view data -------------------------------------------------------------
 
 // A course file of two blocks whose model has ceil(nodes / 20) sections of
-// eight visibility lists, each naming both blocks, and one sky record.
-Bytes courseGeometry(std::uint32_t nodes);
+// eight visibility lists, each naming both blocks, and one sky record; the
+// night's colours with `night`.
+Bytes courseGeometry(std::uint32_t nodes, bool night = false);
 // The light file of lightFileParts(nodes) at `entry`, every course key's
 // table byte naming it, and a tint scale of our own.
 void putLightFileOf(SyntheticDisc& disc, std::uint32_t entry, std::uint32_t nodes);

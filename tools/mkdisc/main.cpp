@@ -51,6 +51,14 @@
 //                                       right-wall makes every node's right edge a wall, lines gives every
 //                                       node a driving line for the computer drivers
 //   class-table ENTRY MODEL...          a class table of 15 records whose models repeat the list given
+//   mode-tables                         the line-up tables of the duels and Chomper (entries 212 to 214) and
+//                                       the time limits of the timed oval and the 99 trial (244, 245)
+//   course-geometry ENTRY NODES [night] a course file of the ring road (a course view's), in the night's
+//                                       colours with night
+//   light-file ENTRY NODES              the light file of every course key, as the entry
+//   night-lighting ENTRY NODES          the night's light file as the entry and a fog row of its own, for
+//                                       every night course key (3 x group + 2; after light-file and
+//                                       view-tables)
 //   race-tables                         the race's executable tables: constants, camera constants (the demo
 //                                       camera's free views' among them), arctangent table, rank table,
 //                                       class table list, the players' car sheets and the pad
@@ -76,9 +84,11 @@
 #include "support/hud_builders.hpp"
 #include "support/menu_builders.hpp"
 #include "support/menu_text_builders.hpp"
+#include "support/night_disc.hpp"
 #include "support/packers.hpp"
 #include "support/race_builders.hpp"
 #include "support/race_load_builders.hpp"
+#include "support/race_mode_disc.hpp"
 #include "support/screen_art_builders.hpp"
 #include "support/sound_disc.hpp"
 #include "support/synthetic_disc.hpp"
@@ -209,6 +219,8 @@ void apply(SyntheticDisc& disc, const std::string& line, const fs::path& base) {
         for (std::string word; words >> word;) models.push_back(static_cast<std::int32_t>(number(word)));
         if (models.empty()) throw std::runtime_error("class-table needs at least one model");
         disc.setEntry(entry, varnel::test::race::classTable(12, models));
+    } else if (command == "mode-tables") {
+        varnel::test::racemodes::putRaceModeTables(disc);
     } else if (command == "race-tables") {
         varnel::test::race::putRaceTables(disc);
         varnel::test::putPadTables(disc, varnel::test::defaultPadTables());
@@ -216,15 +228,21 @@ void apply(SyntheticDisc& disc, const std::string& line, const fs::path& base) {
         varnel::test::race::putRaceCameraConstants(disc);
         // The demo camera's free views read camera constants 69 to 150 and 153.
         varnel::test::race::putDemoCameraConstants(disc);
-    } else if (command == "light-file" || command == "course-geometry") {
-        // The course view data's light file and course file.
+    } else if (command == "light-file" || command == "course-geometry" || command == "night-lighting") {
+        // The course view data's light file and course file, and the night's light file and fog.
         const std::uint32_t entry = number(next());
         const std::uint32_t nodes = number(next());
         if (nodes > 100000) throw std::runtime_error(command + ": at most 100000 nodes");
         if (command == "light-file") {
             varnel::test::race::putLightFileOf(disc, entry, nodes);
+        } else if (command == "night-lighting") {
+            varnel::test::night::putNightLighting(disc, entry, nodes);
         } else {
-            disc.setEntry(entry, varnel::test::race::courseGeometry(nodes));
+            std::string look;
+            words >> look;
+            if (!look.empty() && look != "night")
+                throw std::runtime_error("course-geometry: the option after the nodes is night, not " + look);
+            disc.setEntry(entry, varnel::test::race::courseGeometry(nodes, look == "night"));
         }
     } else if (command == "view-tables") {
         const std::uint32_t group = number(next());

@@ -5,12 +5,15 @@
 // first 600 ticks; each
 // against its pins (tests/pins/race_pins.txt). And the default race to its
 // end with the view button pressed all the way round, under each camera
-// setting.
+// setting; and every race mode of the command line, the two-player race and
+// the night, 600 ticks each.
 #include "host/race/race_stage.hpp"
 #include "support/race_ticks.hpp"
 
 #include "core/number_text.hpp"
+#include "host/race/setup/race_openers.hpp"
 #include "host/race/setup/race_set_up.hpp"
+#include "host/race_modes/race_modes.hpp"
 #include "support/disc_race.hpp"
 #include "support/process.hpp"
 #include "support/race_pins.hpp"
@@ -20,6 +23,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <set>
 #include <vector>
 
 namespace varnel::host {
@@ -114,6 +118,86 @@ TEST(RaceEnd, EveryViewHoldsThroughTheWholeRace) {
     }
     EXPECT_NE(viewHashes[0], viewHashes[1]);
     EXPECT_NE(viewHashes[0], viewHashes[2]);
+}
+
+// Every race of the command line's --mode (and the two-player race, and
+// the default race at night) loads from the synthetic disc and runs its
+// first 600 ticks, autodriven, as varnel --race --headless --mode runs it:
+// no refusal, no early end. (The time attack loads too, but its rule that
+// ends it when the car faces the wrong way before its first lap ends it on
+// this disc, whose ring nodes carry no heading.) Each reads its own mode's data: the cars of the
+// line-up are the players' and the class records the mode's rules pick out
+// of the class table the mode names (the disc's tables repeat different
+// model lists), the duels and Chomper their line-up table (record 0 is 1 and
+// 100), the timed oval and the 99 trial their time limit of difficulty 1
+// (90 seconds), and the night its course sub. Every view of the last frame
+// (both of the two-player races' split views) draws blocks of the course.
+// Each race is its own: no two replay hashes agree, and the night's
+// pictures differ from the day's.
+TEST(RaceEnd, EveryRaceModeRunsFromTheDisc) {
+    test::TempDir dir;
+    if (!test::writeDemoDisc(dir.path() / "disc")) GTEST_SKIP() << "run through ctest, which names the build folder";
+    const std::string disc = (dir.path() / "disc").string();
+
+    const struct {
+        const char* mode;
+        std::int32_t timeOfDay;           // -1 not given
+        std::vector<std::uint8_t> models; // line-up order, the players' first (menu class 0: model 0)
+        std::uint32_t players;
+        std::uint32_t computerCars;
+        std::uint8_t timeLimit;
+        bool lineUpTable;
+        std::uint32_t courseSub;
+    } races[] = {
+        {"grand-prix", -1, {0, 4, 5, 6, 9, 14, 17, 4, 5, 6, 9, 14, 17, 4}, 1, 13, 0, false, 0},
+        {"grand-prix", 2, {0, 4, 5, 6, 9, 14, 17, 4, 5, 6, 9, 14, 17, 4}, 1, 13, 0, false, 2},
+        {"oval", -1, {0, 1, 3, 5, 7, 12, 16, 1, 3, 5, 7, 12, 16, 1}, 1, 13, 90, false, 1},
+        {"duel", -1, {0, 2}, 1, 1, 0, true, 0},
+        {"battle-royal", -1, {0, 13, 15, 17, 0}, 1, 4, 0, true, 1},
+        {"free-run", -1, {0}, 1, 0, 0, false, 0},
+        {"trial-99", -1, {0, 3, 6, 9, 12, 15, 3, 6, 9, 12, 15, 3, 6, 9}, 1, 13, 90, false, 0},
+        {"chomper", -1, {0, 2, 8, 10, 11}, 1, 4, 0, true, 0},
+        {"two-players", -1, {0, 0}, 2, 0, 0, false, 0},
+        {"two-players-cars", -1, {0, 0, 5, 7, 11, 13}, 2, 4, 0, false, 0},
+    };
+    std::set<std::uint64_t> replayHashes;
+    std::vector<std::uint64_t> grandPrixViews;
+    for (const auto& race : races) {
+        SCOPED_TRACE(std::string(race.mode) + (race.timeOfDay == 2 ? " at night" : ""));
+        RaceOptions options = test::discRaceOptions(dir.path() / "disc", true);
+        options.mode = raceModeIndex(race.mode);
+        ASSERT_TRUE(options.mode.has_value());
+        if (race.timeOfDay >= 0) options.timeOfDay = race.timeOfDay;
+        core::CounterClock clock;
+        auto prepared = loadCommandLineRace(options, disc, clock, {});
+        ASSERT_TRUE(prepared.ok) << prepared.error;
+        RaceStage stage(std::move(prepared.value), false);
+        const test::RaceTicks first = test::stepRace(stage, 600);
+        const sim::RaceState& state = stage.session().state();
+        const sim::SimData& data = stage.session().simData();
+        std::printf("%s%s, 600 ticks: replay hash %s, view facts hash %s\n", race.mode,
+                    race.timeOfDay == 2 ? " at night" : "", core::hex16(first.replayHash).c_str(),
+                    core::hex16(first.viewFactsHash).c_str());
+        EXPECT_EQ(first.ticks, 600u) << first.text;
+        EXPECT_EQ(first.endKind, 0) << first.text;
+        const auto cars = static_cast<std::uint32_t>(race.models.size());
+        EXPECT_EQ(state.hub[sim::hub::carCount], cars);
+        EXPECT_EQ(state.hub[sim::hub::playerCount], race.players);
+        EXPECT_EQ(state.hub[sim::hub::computerCount], race.computerCars);
+        EXPECT_EQ(std::vector<std::uint8_t>(data.carModels.begin(), data.carModels.begin() + cars), race.models);
+        EXPECT_EQ(data.timeLimit, race.timeLimit);
+        EXPECT_EQ(data.lineUpTable[0], (race.lineUpTable ? sim::LineUpTableEntry{1, 100} : sim::LineUpTableEntry{}));
+        EXPECT_EQ(state.hub[sim::hub::courseSub], race.courseSub);
+        const sim::FrameFacts& frame = stage.session().currentFrame();
+        EXPECT_EQ(frame.viewCount, race.players);
+        for (std::uint8_t v = 0; v < frame.viewCount && v < frame.views.size(); ++v)
+            EXPECT_GT(frame.views[v].blockCount, 0u) << "view " << int{v} << " draws no course";
+        EXPECT_TRUE(replayHashes.insert(first.replayHash).second) << "another race's replay hash";
+        if (std::string(race.mode) == "grand-prix") grandPrixViews.push_back(first.viewFactsHash);
+        stage.close();
+    }
+    ASSERT_EQ(grandPrixViews.size(), 2u);
+    EXPECT_NE(grandPrixViews[0], grandPrixViews[1]) << "the night draws as the day";
 }
 
 } // namespace
