@@ -428,12 +428,14 @@ TEST(ModeBand, TheFramesMark) {
         EXPECT_EQ(m.swapped, cases[k].mark.swapped) << k;
         EXPECT_EQ(m.present, cases[k].mark.present) << k;
     }
-    // The synthetic pack's picture for its mark, and a mark it does not hold.
+    // The synthetic pack's picture for its mark, and marks past the items
+    // and frames the loader holds.
     const ModePicturePack pack{modePack(test::menu::modeFrame(0)), 9};
     auto picture = pack.picture({13, 59, false, true});
     ASSERT_TRUE(picture.ok) << picture.error;
     EXPECT_EQ(picture.value.width, 640u);
-    EXPECT_FALSE(pack.picture({13, 58, false, true}).ok);
+    EXPECT_FALSE(pack.picture({14, 59, false, true}).ok);
+    EXPECT_FALSE(pack.picture({13, 60, false, true}).ok);
     const RgbaSheet blank = blankModeBand();
     EXPECT_EQ(blank.rgba, Bytes(640 * 160 * 4, 0));
 }
