@@ -263,7 +263,10 @@ void bakeGroup(const KernelContext& k, std::uint32_t gx, std::uint32_t, std::uin
                 const float reachOf = falloff(distance, lampRadius);
                 if (!(reachOf > 0.0f) || !normalise(toward)) return;
                 const float facing = dot(normal, toward);
-                if (!(facing > 0.0f) || blocked(world, origin, toward, distance - lampLift)) return;
+                // The lamp's own fixture is not in the way: the ray stops short
+                // of it by the lift, or half way for a lamp that near.
+                const float reachTo = std::max(distance - lampLift, distance * 0.5f);
+                if (!(facing > 0.0f) || blocked(world, origin, toward, reachTo)) return;
                 for (int q = 0; q < 3; ++q) direct[q] = direct[q] + wordBits(w[4 + q]) * lampScale * reachOf * facing;
             });
             nearItems(k, emitters, bake + kBakeEmitterCells, bake + kBakeEmitterIndices, p, lampLimit,
