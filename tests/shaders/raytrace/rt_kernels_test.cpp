@@ -1,7 +1,9 @@
 // The ray-traced shadow pass in pixels on the CPU device: a floor rebuilt
 // from the depth target under a roof in the world; the pixels whose ray
 // toward the sun meets the roof are darkened and marked reactive, the
-// others left as they were.
+// others left as they were. The dynamic light pass over the same floor: a
+// street lamp over the roof brightens the lit pixels it reaches, not the
+// ones the roof hides it from nor the pixels without scene light.
 #include "render/execute/read_back.hpp"
 #include "render/raytrace/ray_trace_scene.hpp"
 #include "render/raytrace/rt_passes.hpp"
@@ -104,6 +106,82 @@ TEST(RtShadowKernels, DarkenWhereTheRoofHidesTheSun) {
             }
         EXPECT_EQ(shaded, 16u); // a 2 x 2-unit square of pixels of 1 unit
     }
+}
+
+TEST(RtDynamicLightKernels, TheLampBrightensWhatItReaches) {
+    std::vector<std::array<float, 4>> byThreads[2];
+    for (unsigned threads : {1u, 4u}) {
+        SCOPED_TRACE(testing::Message() << threads << " threads");
+        std::unique_ptr<rhi::Device> device = fixtures::cpuDevice(threads);
+        auto world = roofWorld(*device, 5.0f);
+        const SceneTargets targets = makeSceneTargets(*device, kSide, kSide);
+        CommandStream stream;
+        stream.camera.clip = {0.125f, 0, 0, 0, 0, 0, 0.01f, 0, 0, 0.125f, 0, 0, 0, 0, 0.5f, 1};
+        stream.camera.cameraPosition = {0, 10, 0, 0};
+        RayTracingRecord record;
+        record.on = 1;
+        RtInstance course;
+        course.world = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+        record.instances.push_back(course);
+        const std::vector<std::array<float, 4>> scene(kSide * kSide, {0.75f, 0.5f, 0.25f, 1.0f});
+        fixtures::writeColour(*device, *targets.colour, scene);
+        // Scene light on the left half only (pixels x 0 to 7).
+        rhi::TextureDesc lightDesc;
+        lightDesc.format = rhi::Format::RGBA16F;
+        lightDesc.width = kSide;
+        lightDesc.height = kSide;
+        lightDesc.mips = 1;
+        lightDesc.usage = rhi::UseRenderTarget | rhi::UseShaderRead;
+        lightDesc.name = "rt scene light";
+        auto sceneLight = device->createTexture(lightDesc);
+        std::vector<std::array<float, 4>> received(kSide * kSide, {0, 0, 0, 0});
+        for (std::uint32_t y = 0; y < kSide; ++y)
+            for (std::uint32_t x = 0; x < kSide / 2; ++x) received[y * kSide + x] = {0.5f, 0.5f, 0.5f, 1.0f};
+        fixtures::writeColour(*device, *sceneLight, received);
+        auto depthSet = device->createDescriptorSet(1, "depth");
+        depthSet->set(0, targets.depth.get(), -1, false);
+        RtLightingBake bake;
+        bake.streetLamps = lampGrid(std::vector<Lamp>{{0.0f, 8.0f, 0.0f, 1.0f, 1.0f, 1.0f}}, 1040.0f);
+        auto objectLight = RtObjectLight::create(*device, *world, bake, 2);
+
+        RtDynamicLightPass pass(*device, rhi::Format::RGBA16F, rhi::Format::R8);
+        rhi::CommandList* list = device->createCommandList();
+        list->use(*targets.depth, rhi::UseDepthWrite, -1);
+        list->clearDepth(*targets.depth, 0.5f, 0);
+        list->use(*targets.reactive, rhi::UseRenderTarget, -1);
+        const float zero[4] = {0, 0, 0, 0};
+        list->clearColour(*targets.reactive, zero);
+        world->buildTlas(*list, record, 0);
+        pass.record(*list, *world, 0, stream, 0, &bake.streetLamps, *targets.colour, *targets.reactive, *sceneLight,
+                    *targets.depth, depthSet->baseIndex(), kSide, kSide);
+        device->waitIdle(device->submit(list));
+        EXPECT_EQ(fixtures::deviceErrors(*device), "");
+        const auto out = fixtures::readColour(*device, *targets.colour);
+        const std::vector<std::uint8_t> mask = readBackTexture(*device, *targets.reactive);
+        ASSERT_EQ(out.size(), scene.size());
+        for (std::uint32_t y = 0; y < kSide; ++y)
+            for (std::uint32_t x = 0; x < kSide; ++x) {
+                SCOPED_TRACE(testing::Message() << "pixel " << x << ", " << y);
+                const std::size_t i = y * kSide + x;
+                EXPECT_EQ(mask[i], 0);
+                // The right half has no scene light; the middle's floor
+                // (within 2.5 units of the lamp's foot) is under the roof.
+                const float X = ((static_cast<float>(x) + 0.5f) / kSide * 2 - 1) * 8;
+                const float Z = (1 - (static_cast<float>(y) + 0.5f) / kSide * 2) * 8;
+                const bool unlit = x >= kSide / 2;
+                const bool hidden = X > -2.5f && X < 2.5f && Z > -2.5f && Z < 2.5f;
+                const bool reached = !unlit && (X < -6.0f || Z < -6.0f || Z > 6.0f);
+                if (unlit || hidden) {
+                    EXPECT_EQ(out[i], scene[i]);
+                } else if (reached) {
+                    EXPECT_GT(out[i][0], 0.75f * 1.2f);
+                    EXPECT_NEAR(out[i][1] / out[i][0], 0.5f / 0.75f, 2e-3f); // a white lamp keeps the hue
+                    EXPECT_EQ(out[i][3], 1.0f);
+                }
+            }
+        byThreads[threads == 1 ? 0 : 1] = out;
+    }
+    EXPECT_EQ(byThreads[0], byThreads[1]);
 }
 
 } // namespace
