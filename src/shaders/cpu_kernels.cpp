@@ -21,6 +21,7 @@ void registerCpuKernels() {
         registerOverlayKernels();
         registerTaaKernels();
         registerRayTraceKernels();
+        registerRayLightKernels();
         registerSceneKernels();
         registerScreenKernels();
         registerSkinKernel();

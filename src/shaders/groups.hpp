@@ -21,6 +21,7 @@ void registerOverlayKernels();  // "overlay-ps"
 void registerTaaKernels();      // "taa-ps"
 // raytrace/
 void registerRayTraceKernels(); // the ray-traced passes' kernels ("rt-shadow-vs", "rt-shadow-ps", "rt-debug-cs", ...)
+void registerRayLightKernels(); // the ray-traced lighting's ("rt-bake-cs", "rt-bake-bounce-cs", "rt-probe-cs", ...)
 // scene/
 void registerSceneKernels(); // "scene-vs", the scene's pixel kernels, the background fill
 // screen/

@@ -63,7 +63,7 @@ RecorderSceneGpu::RecorderSceneGpu(rhi::Device& device, render::FrameRecorder& r
 RecorderSceneGpu::~RecorderSceneGpu() = default;
 
 // 2: ray queries on the CPU reference device, which traces the sun's
-// shadows only.
+// shadows and the lighting, not the reflections.
 std::uint8_t RecorderSceneGpu::deviceFlag() {
     if (!device_.features().rayTracing) return 0;
     return device_.backend() == rhi::Backend::Cpu ? 2 : 1;

@@ -6,19 +6,13 @@
 namespace varnel::host::live {
 
 core::Outcome<RtWorld> setUpRayTracing(render::SceneDrawer& drawer, bool rayQueries, bool mustReproduce,
-                                       const TextureEncoding& encoding, bool shadowsOnly) {
+                                       const TextureEncoding& encoding, bool noReflections) {
     std::string note;
     // A scene with no course to trace turns ray tracing off silently: no
     // note for it.
-    if (shadowsOnly && rayQueries && !drawer.scene.blockPasses.empty() &&
-        (drawer.settings.rtLighting || drawer.settings.rayReflections)) {
-        note = drawer.settings.rtLighting && drawer.settings.rayReflections
-                   ? "lighting is game and ray-traced reflections are off: the CPU reference device traces the sun's "
-                     "shadows only"
-               : drawer.settings.rtLighting
-                   ? "lighting is game: the CPU reference device traces the sun's shadows only"
-                   : "ray-traced reflections are off: the CPU reference device traces the sun's shadows only";
-        drawer.settings.rtLighting = false;
+    if (noReflections && rayQueries && !drawer.scene.blockPasses.empty() && drawer.settings.rayReflections) {
+        note = "ray-traced reflections are off: the CPU reference device traces the sun's shadows and the lighting "
+               "only";
         drawer.settings.rayReflections = false;
     }
     std::string refusal;

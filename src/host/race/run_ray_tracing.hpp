@@ -32,10 +32,10 @@ struct TextureEncoding {
 // dropped ("<note>: --ray-shadows, --ray-reflections and --rt-lighting are
 // not dropped in a run that must be reproducible"); otherwise prints the
 // note. Then compresses the scene's textures with the encoding. A device
-// that traces `shadowsOnly` (the CPU reference device: it has the shadow
-// and debug view kernels, not the ray-traced lighting's or reflections')
-// drops the lighting and the reflections with a note of its own.
+// with `noReflections` (the CPU reference device: it has the shadows', the
+// lighting's and the debug view's kernels, not the reflections') drops the
+// reflections with a note of its own.
 core::Outcome<RtWorld> setUpRayTracing(render::SceneDrawer& drawer, bool rayQueries, bool mustReproduce,
-                                       const TextureEncoding& encoding, bool shadowsOnly = false);
+                                       const TextureEncoding& encoding, bool noReflections = false);
 
 } // namespace varnel::host::live

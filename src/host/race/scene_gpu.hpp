@@ -32,7 +32,7 @@ class SceneGpu {
 public:
     virtual ~SceneGpu() = default;
     // 0: no ray queries; 1: ray queries; 2: ray queries for the sun's
-    // shadows only (the CPU reference device).
+    // shadows and the lighting, not the reflections (the CPU reference device).
     virtual std::uint8_t deviceFlag() = 0;
     virtual std::shared_ptr<DeviceBuffer> makeBuffer() = 0;
     virtual std::unique_ptr<PreparedScene> stage(render::SceneDrawer& drawer) = 0;

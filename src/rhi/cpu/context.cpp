@@ -358,6 +358,18 @@ void Context::heapStoreWord(std::uint32_t index, std::uint64_t byteOffset, std::
     std::memcpy(v.buffer->bytes.get() + byteOffset, &value, 4);
 }
 
+void Context::heapStorageWords(std::uint32_t index, std::uint64_t byteOffset, std::uint32_t count,
+                               std::uint32_t* out) const {
+    const View& v = view(index, true);
+    const bool readable = v.usable && v.buffer != nullptr;
+    const std::uint64_t limit = readable ? viewBytes(v) : 0;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const std::uint64_t at = byteOffset + 4ull * i;
+        out[i] = 0;
+        if (readable && at <= limit && limit - at >= 4) std::memcpy(&out[i], v.buffer->bytes.get() + at, 4);
+    }
+}
+
 void Context::heapStoreWords(std::uint32_t index, std::uint64_t byteOffset, const std::uint32_t* values,
                              std::uint32_t count) const {
     const View& v = view(index, true);

@@ -70,6 +70,15 @@ public:
         for (std::uint32_t i = 0; i < count; ++i) out[i] = heapWord(index, byteOffset + 4ull * i);
     }
     virtual void heapStoreWord(std::uint32_t index, std::uint64_t byteOffset, std::uint32_t value) const = 0;
+    // Words read back through a storage view (what a kernel or an earlier
+    // dispatch wrote there), as heapWords reads a shader-read view: 0 for
+    // what lies outside the view. Zeros on a device without storage reads.
+    virtual void heapStorageWords(std::uint32_t index, std::uint64_t byteOffset, std::uint32_t count,
+                                  std::uint32_t* out) const {
+        (void)index;
+        (void)byteOffset;
+        for (std::uint32_t i = 0; i < count; ++i) out[i] = 0;
+    }
     // `count` words at byteOffset, byteOffset + 4, ... of one view, each as
     // heapStoreWord stores it (a device may resolve the view once).
     virtual void heapStoreWords(std::uint32_t index, std::uint64_t byteOffset, const std::uint32_t* values,

@@ -1149,7 +1149,10 @@ void rasterDraw(Run& run, const DrawCall& call) {
     const GraphicsPipelineDesc& g = p->desc;
     std::uint32_t formats = 0;
     while (formats < 4 && g.colourFormats[formats] != Format::None) ++formats;
-    bool match = formats == st.colourCount;
+    // The pipeline's targets are the first bound ones; targets bound past
+    // them are left as they are (a pass that binds a target some of its
+    // draws do not write).
+    bool match = formats <= st.colourCount;
     for (std::uint32_t k = 0; match && k < formats; ++k)
         match = st.colour[k] != nullptr && st.colour[k]->desc().format == g.colourFormats[k];
     if (g.depthFormat != Format::None) match = match && st.depth != nullptr && st.depth->desc().format == g.depthFormat;

@@ -67,6 +67,8 @@ public:
     void heapWords(std::uint32_t index, std::uint64_t byteOffset, std::uint32_t count,
                    std::uint32_t* out) const override;
     void heapStoreWord(std::uint32_t index, std::uint64_t byteOffset, std::uint32_t value) const override;
+    void heapStorageWords(std::uint32_t index, std::uint64_t byteOffset, std::uint32_t count,
+                          std::uint32_t* out) const override;
     void heapStoreWords(std::uint32_t index, std::uint64_t byteOffset, const std::uint32_t* values,
                         std::uint32_t count) const override;
     Float4 load(std::uint32_t index, std::int32_t x, std::int32_t y, std::uint32_t mip) const override;

@@ -617,6 +617,64 @@ void stencilRefPixel(const KernelContext& k, PixelBatch& b) { scenePixels(k, b, 
 void haloPixel(const KernelContext& k, PixelBatch& b) { scenePixels(k, b, Body::Halo); }
 void glarePixel(const KernelContext& k, PixelBatch& b) { scenePixels(k, b, Body::Glare); }
 
+// The ray-traced lighting's scene variants. "scene-lit-vs": the course lit
+// by the bake, its colour the tint times the vertex's baked light (direct and
+// sky, then bounce: the second stream), the vertex colour's alpha kept; the
+// light also goes on to the pixel. "scene-obj-vs": an object's light from
+// its probe (written at its transform index by the probe pass) along the
+// turned normal, for the pixel; its colour as "scene-vs" gives it. Their
+// pixel shaders, "scene-lit-ps" and "scene-obj-ps", are the scene's, and
+// write that light (alpha 1 where the light is known) to the fourth target,
+// the scene light the dynamic light pass reads.
+enum LightVarying : std::uint32_t { kLight = kVaryings, kLightKnown = kVaryings + 3, kLitVaryings = kVaryings + 4 };
+
+void litVertex(const KernelContext& k, const rhi::cpu::VertexInput& in, rhi::cpu::VertexOutput& out) {
+    sceneVertex(k, in, out);
+    const rhi::cpu::Float4& direct = in.attributes[5];
+    const rhi::cpu::Float4& bounce = in.attributes[6];
+    const float light[3] = {direct.x + bounce.x, direct.y + bounce.y, direct.z + bounce.z};
+    for (std::uint32_t q = 0; q < 3; ++q) {
+        out.varyings[kRed + q] = light[q] * k.constantFloat(0, 4 + q);
+        out.varyings[kLight + q] = light[q];
+    }
+    out.varyings[kLightKnown] = 1.0f;
+}
+
+void objectVertex(const KernelContext& k, const rhi::cpu::VertexInput& in, rhi::cpu::VertexOutput& out) {
+    sceneVertex(k, in, out);
+    const std::uint32_t base = k.constant(0, 0), t = k.constant(0, 2), lit = k.constant(0, 8);
+    const std::uint64_t litBase = std::uint64_t{lit} * sizeof(LitConstants);
+    const std::uint32_t worldSet = k.heapWord(base + kLit, litBase + offsetof(LitConstants, rtSetBase));
+    for (std::uint32_t q = 0; q < 4; ++q) out.varyings[kLight + q] = 0.0f;
+    if (worldSet == 0) return;
+    std::uint32_t probe[22];
+    k.heapWords(worldSet - 1 + 16, 112ull * t, 22, probe);
+    if (wordFloat(probe[21]) == 0.0f) return;
+    float n[3] = {out.varyings[kNormal], out.varyings[kNormal + 1], out.varyings[kNormal + 2]};
+    const float l2 = dot3(n, n);
+    if (!(l2 > 0.0f)) return;
+    float light[3] = {0, 0, 0};
+    for (std::uint32_t a = 0; a < 3; ++a) {
+        const float share = n[a] * n[a] / l2;
+        const std::uint32_t side = n[a] >= 0.0f ? 2 * a : 2 * a + 1;
+        for (std::uint32_t q = 0; q < 3; ++q) light[q] = light[q] + share * wordFloat(probe[side * 3 + q]);
+    }
+    for (std::uint32_t q = 0; q < 3; ++q) out.varyings[kLight + q] = light[q];
+    out.varyings[kLightKnown] = 1.0f;
+}
+
+void lightTarget(PixelBatch& b) {
+    for (std::uint32_t j = 0; j < b.count; ++j) {
+        for (std::uint32_t q = 0; q < 3; ++q) b.colour[3][q][j] = b.varyings[kLight + q][j];
+        b.colour[3][3][j] = b.varyings[kLightKnown][j];
+    }
+}
+
+void litPixel(const KernelContext& k, PixelBatch& b) {
+    scenePixels(k, b, Body::Scene);
+    lightTarget(b);
+}
+
 void fillVertex(const KernelContext&, const rhi::cpu::VertexInput& in, rhi::cpu::VertexOutput& out) {
     out.position[0] = in.vertexId == 1 ? 3.0f : -1.0f;
     out.position[1] = in.vertexId == 2 ? 3.0f : -1.0f;
@@ -660,6 +718,10 @@ void registerSceneKernels() {
         {"scene-sref-ps", Stage::Pixel, nullptr, stencilRefPixel, nullptr, 0, discards | rhi::cpu::KernelWritesStencil},
         {"scene-halo-ps", Stage::Pixel, nullptr, haloPixel, nullptr, 0, rhi::cpu::KernelNoDerivatives},
         {"scene-glare-ps", Stage::Pixel, nullptr, glarePixel, nullptr, 0, uv},
+        {"scene-lit-vs", Stage::Vertex, litVertex, nullptr, nullptr, kLitVaryings, 0},
+        {"scene-lit-ps", Stage::Pixel, nullptr, litPixel, nullptr, 0, discards},
+        {"scene-obj-vs", Stage::Vertex, objectVertex, nullptr, nullptr, kLitVaryings, 0},
+        {"scene-obj-ps", Stage::Pixel, nullptr, litPixel, nullptr, 0, discards},
         {"background-fill-vs", Stage::Vertex, fillVertex, nullptr, nullptr, 0, 0},
         {"background-fill-ps", Stage::Pixel, nullptr, fillPixel, nullptr, 0, rhi::cpu::KernelNoDerivatives},
     };

@@ -1,7 +1,7 @@
-// The run's ray-tracing step on the synthetic disc's course: a device that
-// traces the sun's shadows only drops the ray-traced lighting and
-// reflections with a note (a reproducible run refuses the drop) and keeps
-// the shadows; a device with every kernel keeps what was asked.
+// The run's ray-tracing step on the synthetic disc's course: a device
+// without the reflections' kernels drops the ray-traced reflections with a
+// note (a reproducible run refuses the drop) and keeps the shadows and the
+// lighting; a device with every kernel keeps what was asked.
 #include "host/race/run_ray_tracing.hpp"
 #include "host/race/setup/race_set_up.hpp"
 
@@ -14,11 +14,11 @@
 namespace varnel::host {
 namespace {
 
-TEST(RunRayTracing, ADeviceTracingShadowsOnlyDropsLightingAndReflections) {
+TEST(RunRayTracing, ADeviceWithoutReflectionsDropsThemAndKeepsTheLighting) {
     test::TempDir dir;
     if (!test::writeDemoDisc(dir.path() / "disc")) GTEST_SKIP() << "run through ctest, which names the build folder";
     const struct {
-        bool shadows, reflections, lighting, shadowsOnly, reproducible;
+        bool shadows, reflections, lighting, noReflections, reproducible;
         const char* failure; // empty: the step passes
         bool shadowsKept, reflectionsKept, lightingKept;
     } cases[] = {
@@ -26,19 +26,21 @@ TEST(RunRayTracing, ADeviceTracingShadowsOnlyDropsLightingAndReflections) {
         {false, true, false, false, true, "", false, true, false},
         {false, false, true, false, true, "", true, false, true},
         {true, true, false, true, false, "", true, false, false},
-        {false, false, true, true, false, "", false, false, false},
+        {false, false, true, true, false, "", true, false, true},
+        {false, false, true, true, true, "", true, false, true},
+        {false, true, true, true, false, "", true, false, true},
         {false, true, true, true, true,
-         "lighting is game and ray-traced reflections are off: the CPU reference device traces the sun's shadows "
-         "only: --ray-shadows, --ray-reflections and --rt-lighting are not dropped in a run that must be "
-         "reproducible",
+         "ray-traced reflections are off: the CPU reference device traces the sun's shadows and the lighting only: "
+         "--ray-shadows, --ray-reflections and --rt-lighting are not dropped in a run that must be reproducible",
          false, false, false},
         {false, true, false, true, true,
-         "ray-traced reflections are off: the CPU reference device traces the sun's shadows only: --ray-shadows, "
-         "--ray-reflections and --rt-lighting are not dropped in a run that must be reproducible",
+         "ray-traced reflections are off: the CPU reference device traces the sun's shadows and the lighting only: "
+         "--ray-shadows, --ray-reflections and --rt-lighting are not dropped in a run that must be reproducible",
          false, false, false},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.shadows << c.reflections << c.lighting << c.shadowsOnly << c.reproducible);
+        SCOPED_TRACE(testing::Message() << c.shadows << c.reflections << c.lighting << c.noReflections
+                                        << c.reproducible);
         RaceOptions options = test::discRaceOptions(dir.path() / "disc", true);
         options.rayShadows = c.shadows;
         options.rayReflections = c.reflections;
@@ -48,8 +50,8 @@ TEST(RunRayTracing, ADeviceTracingShadowsOnlyDropsLightingAndReflections) {
                                     RaceKind::played, {});
         ASSERT_TRUE(prepared.ok) << prepared.error;
         ASSERT_NE(prepared.value.drawer, nullptr);
-        const auto world =
-            live::setUpRayTracing(*prepared.value.drawer, true, c.reproducible, live::TextureEncoding{}, c.shadowsOnly);
+        const auto world = live::setUpRayTracing(*prepared.value.drawer, true, c.reproducible, live::TextureEncoding{},
+                                                 c.noReflections);
         if (c.failure[0] != 0) {
             ASSERT_FALSE(world.ok);
             EXPECT_EQ(world.error, c.failure);

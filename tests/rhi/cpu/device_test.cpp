@@ -954,6 +954,64 @@ TEST(CpuDeviceValidation, DrawsWithoutStateOrWithOtherFormats) {
                                                  "drawIndexed #4 in scope '(none)': no scissor is set"}));
 }
 
+// A pass may bind a target some of its draws do not write: a pipeline of
+// fewer targets draws into the first bound ones and leaves the rest; the
+// formats it names must still be the bound ones, and a pipeline of more
+// targets than are bound is refused.
+TEST(CpuDeviceValidation, APipelineDrawsIntoTheFirstOfMoreBoundTargets) {
+    DeviceOptions reportOnly;
+    reportOnly.debugReportOnly = true;
+    const std::vector<Vertex> tri = {{-1, -1, 0, 1, 1, 0, 0, 1}, {3, -1, 0, 1, 1, 0, 0, 1}, {-1, 3, 0, 1, 1, 0, 0, 1}};
+    const struct {
+        std::uint32_t formats;
+        Format format;
+        std::uint32_t bound;
+        bool drawn;
+    } cases[] = {{1, Format::RGBA8, 2, true},
+                 {1, Format::RGBA8, 1, true},
+                 {1, Format::RGBA16F, 2, false},
+                 {2, Format::RGBA8, 1, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.formats << " formats, " << c.bound << " bound");
+        Fixture f(1, reportOnly);
+        Device& d = *f.device;
+        auto first = f.target(Format::RGBA8, 4, 4, "first");
+        auto second = f.target(Format::RGBA8, 4, 4, "second");
+        f.clear(*first, 0, 0, 0, 0);
+        f.clear(*second, 0, 0, 1, 1);
+        auto vb = f.upload(tri.data(), tri.size() * sizeof(Vertex));
+        const VertexBufferBinding binding{vb.get(), 0, static_cast<std::uint32_t>(tri.size() * sizeof(Vertex)),
+                                          sizeof(Vertex)};
+        GraphicsPipelineDesc desc = f.pipeline("t-ps", c.format);
+        if (c.formats == 2) desc.colourFormats[1] = Format::RGBA8;
+        auto pso = d.graphicsPipeline(desc);
+        CommandList* list = d.createCommandList();
+        Targets t;
+        t.colour[0].texture = first.get();
+        if (c.bound == 2) t.colour[1].texture = second.get();
+        list->setTargets(t);
+        list->setViewport(0, 0, 4, 4, 0, 1);
+        list->setScissor(0, 0, 4, 4);
+        list->setPipeline(*pso);
+        list->setVertexBuffers(0, &binding, 1);
+        list->draw(3, 0, 1, 0);
+        d.waitIdle(d.submit(list));
+        const auto messages = d.debugMessages();
+        if (c.drawn) {
+            EXPECT_TRUE(messages.empty());
+        } else {
+            ASSERT_EQ(messages.size(), 1u);
+            EXPECT_EQ(messages[0].text, "draw #5 in scope '(none)': the bound targets' formats are not the pipeline's");
+        }
+        const auto a = f.read(*first), b = f.read(*second);
+        for (std::size_t i = 0; i < a.size(); i += 4) {
+            EXPECT_EQ(a[i], c.drawn ? 255 : 0);
+            EXPECT_EQ(b[i + 2], 255); // the second target keeps its clear
+            EXPECT_EQ(b[i], 0);
+        }
+    }
+}
+
 TEST(CpuDeviceValidation, VertexReadsPastTheBufferReadZero) {
     DeviceOptions reportOnly;
     reportOnly.debugReportOnly = true;
