@@ -10,6 +10,7 @@ void registerCpuKernels() {
     static std::once_flag once;
     std::call_once(once, [] {
         registerBc7EncodeKernel();
+        registerBc7Decoder();
         registerHudKernels();
         registerLogoKernels();
         registerLogoModelKernels();

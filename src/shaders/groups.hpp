@@ -6,6 +6,7 @@ namespace varnel::shaders {
 
 // compress/
 void registerBc7EncodeKernel(); // "bc7-encode"
+void registerBc7Decoder();      // the CPU device's BC7 reads (the codec's decoder)
 // hud/
 void registerHudKernels(); // the HUD pass's vertex, pixel and resolve kernels
 // logo/

@@ -292,7 +292,7 @@ const Context::View& Context::resolve(std::uint32_t index, bool storage) const {
                                 index);
             return out;
         }
-        if (formatBlock(out.texture->desc().format).compressed) {
+        if (formatBlock(out.texture->desc().format).compressed && (storage || !out.texture->planes[0].decoded)) {
             run_->faultResource(message::kInvalidResource, out.texture,
                                 "is block-compressed and is never sampled (heap index %u)", index);
             return out;

@@ -95,6 +95,10 @@ struct Plane {
     std::uint32_t rows = 0;              // rows of texels or blocks
     StorageBytes data;
     LazyZero lazy; // of data
+    // A level of blocks the device decodes (BC7): its texels as RGBA8, rows
+    // of width x 4 bytes, written by each copy into the level. Zeros until
+    // then, as a block of zeros decodes.
+    StorageBytes decoded;
 };
 
 // The most levels a texture has: the full chain of the largest side.

@@ -3,6 +3,7 @@
 #include "core/hash.hpp"
 
 #include <array>
+#include <atomic>
 #include <cstring>
 #include <deque>
 #include <mutex>
@@ -174,6 +175,18 @@ float floatFromHalf(std::uint16_t half) {
     float value;
     std::memcpy(&value, &bits, sizeof value);
     return value;
+}
+
+namespace {
+std::atomic<BlockDecoder> bc7Decoder{nullptr};
+} // namespace
+
+void registerBlockDecoder(Format format, BlockDecoder decoder) {
+    if (format == Format::BC7) bc7Decoder.store(decoder, std::memory_order_release);
+}
+
+BlockDecoder blockDecoder(Format format) {
+    return format == Format::BC7 ? bc7Decoder.load(std::memory_order_acquire) : nullptr;
 }
 
 } // namespace varnel::rhi::cpu

@@ -216,6 +216,16 @@ const KernelInfo* findKernel(const char* name, Stage stage);
 // version 1}. The bytes live for the process.
 ShaderCode kernelCode(const char* name);
 
+// Decodes one 4 x 4 block of a block-compressed format into its sixteen
+// texels in row order, RGBA8 words (red in bits 0 to 7).
+using BlockDecoder = void (*)(const std::uint8_t* block, std::uint32_t texels[16]);
+// Gives the device its decoder for `format` (BC7 only; a null one takes it
+// back). With one, textures of the format are sampled: a copy into a level
+// decodes the blocks it writes, and reads see the decoded texels as RGBA8.
+// Registered before the first device is made.
+void registerBlockDecoder(Format format, BlockDecoder decoder);
+BlockDecoder blockDecoder(Format format);
+
 // Converts to a half rounding toward zero (overflow gives +-65504, NaN stays
 // NaN), and back.
 std::uint16_t halfFromFloat(float value);

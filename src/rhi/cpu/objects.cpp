@@ -337,6 +337,8 @@ bool DeviceImpl::supportsFormat(Format format, std::uint32_t bits) {
         case Format::D32:
         case Format::D32S8:
             return (bits & ~std::uint32_t{FormatSampled}) == 0;
+        case Format::BC7:
+            return blockDecoder(format) != nullptr && (bits & ~std::uint32_t{FormatSampled}) == 0;
         default:
             return false;
     }
@@ -395,7 +397,9 @@ std::shared_ptr<Texture> DeviceImpl::makeTexture(const TextureDesc& desc, bool b
         p.rows = static_cast<std::uint32_t>(wholeBlocks(p.height, block.height));
         p.data = allocate(std::uint64_t{p.pitch} * p.rows, !lazy);
         if (lazy) p.lazy.markPending();
-        if (!p.data)
+        if (block.compressed && blockDecoder(desc.format) != nullptr)
+            p.decoded = allocate(std::uint64_t{p.width} * p.height * 4, true);
+        if (!p.data || (block.compressed && blockDecoder(desc.format) != nullptr && !p.decoded))
             raiseOutOfMemory(kOutOfMemory, desc.name != nullptr ? desc.name : "a texture", textureBytesOf(desc),
                              VARNEL_RHI_HERE);
     }

@@ -641,7 +641,10 @@ public:
               std::int32_t bottom, std::int32_t left, std::int32_t right);
 
 private:
-    void emit(const ClipVertex& a, const ClipVertex& b, const ClipVertex& c, std::vector<Tri>& out);
+    // `source`: the three vertices of the triangle a clipped piece was cut
+    // from (null for a triangle drawn whole), whose plane gives its depth.
+    void emit(const ClipVertex& a, const ClipVertex& b, const ClipVertex& c, std::vector<Tri>& out,
+              const ClipVertex* source = nullptr);
     void span(Context& context, PixelBatch& batch, TargetWriter* writers, const Tri& t, std::int32_t y, std::int32_t x0,
               std::int32_t count);
     // The stencil and depth tests of the live pixels of a run of n at (x, y),
@@ -714,10 +717,49 @@ void Rasteriser::triangle(const ClipVertex* v, std::vector<Tri>& out) {
         count = made;
         from = 1 - from;
     }
-    for (int k = 1; k + 1 < count; ++k) emit(polygon[from][0], polygon[from][k], polygon[from][k + 1], out);
+    for (int k = 1; k + 1 < count; ++k) emit(polygon[from][0], polygon[from][k], polygon[from][k + 1], out, v);
 }
 
-void Rasteriser::emit(const ClipVertex& a, const ClipVertex& b, const ClipVertex& c, std::vector<Tri>& out) {
+namespace {
+
+// The depth plane of a clipped piece from the homogeneous plane of the
+// triangle it was cut from: with l the 4-vector orthogonal to its three
+// clip positions, l . (x, y, z, w) = 0 over the triangle, so z / w =
+// -(lx x / w + ly y / w + lw) / lz exactly, whatever the cut vertices'
+// rounding. The plane's base at the screen point (x0, y0) and its slopes a
+// pixel; false (nothing written) for a plane seen edge on.
+bool sourceDepthPlane(const ClipVertex* v, const float* vp, double x0, double y0, float& base, float& gx, float& gy) {
+    double m[3][4];
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 4; ++c) m[r][c] = v[r].p[c];
+    // l_c: the signed 3 x 3 minors without column c.
+    const auto minor = [&](int skip) {
+        int cols[3], n = 0;
+        for (int c = 0; c < 4; ++c)
+            if (c != skip) cols[n++] = c;
+        const auto at = [&](int r, int k) { return m[r][cols[k]]; };
+        return at(0, 0) * (at(1, 1) * at(2, 2) - at(1, 2) * at(2, 1)) -
+               at(0, 1) * (at(1, 0) * at(2, 2) - at(1, 2) * at(2, 0)) +
+               at(0, 2) * (at(1, 0) * at(2, 1) - at(1, 1) * at(2, 0));
+    };
+    const double lx = minor(0), ly = -minor(1), lz = minor(2), lw = -minor(3);
+    const double scale = std::fabs(lx) + std::fabs(ly) + std::fabs(lz) + std::fabs(lw);
+    if (!(std::fabs(lz) > scale * 1e-12)) return false;
+    // Screen to normalised coordinates: nx = (sx - vp0) 2 / vp2 - 1, ny = 1 - (sy - vp1) 2 / vp3.
+    const double ax = 2.0 / vp[2], ay = -2.0 / vp[3];
+    const double nx = (x0 - vp[0]) * ax - 1.0, ny = 1.0 - (y0 - vp[1]) * 2.0 / vp[3];
+    const double range = static_cast<double>(vp[5]) - vp[4];
+    const double z = -(lx * nx + ly * ny + lw) / lz;
+    base = static_cast<float>(vp[4] + z * range);
+    gx = static_cast<float>(-(lx / lz) * ax * range);
+    gy = static_cast<float>(-(ly / lz) * ay * range);
+    return std::isfinite(base) && std::isfinite(gx) && std::isfinite(gy);
+}
+
+} // namespace
+
+void Rasteriser::emit(const ClipVertex& a, const ClipVertex& b, const ClipVertex& c, std::vector<Tri>& out,
+                      const ClipVertex* source) {
     const ClipVertex* v[3] = {&a, &b, &c};
     const float* vp = st_.viewport;
     float sx[3], sy[3], sz[3], iw[3];
@@ -788,7 +830,9 @@ void Rasteriser::emit(const ClipVertex& a, const ClipVertex& b, const ClipVertex
         gx = static_cast<float>((d1 * y2 - d2 * y1) / det);
         gy = static_cast<float>((d2 * x1 - d1 * x2) / det);
     };
-    plane(sz[o0], sz[o1], sz[o2], t.z0, t.zx, t.zy);
+    if (source == nullptr || !sourceDepthPlane(source, vp, static_cast<double>(t.X[0]) / 256.0,
+                                               static_cast<double>(t.Y[0]) / 256.0, t.z0, t.zx, t.zy))
+        plane(sz[o0], sz[o1], sz[o2], t.z0, t.zx, t.zy);
     plane(iw[o0], iw[o1], iw[o2], t.q0, t.qx, t.qy);
     t.once = 1.0f / t.q0;
     for (std::uint32_t q = 0; q < s_.varyings; ++q)

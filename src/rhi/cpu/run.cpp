@@ -124,6 +124,25 @@ bool joinsBatch(Op op) {
 
 // ---------------------------------------------------------------- texels
 
+void decodeBlocks(const TextureImpl& t, std::uint32_t mip, std::uint32_t x, std::uint32_t y, std::uint32_t w,
+                  std::uint32_t h) {
+    const BlockDecoder decode = blockDecoder(t.desc().format);
+    const Plane& p = t.planes[mip];
+    if (decode == nullptr || !p.decoded) return;
+    const std::uint32_t bx0 = x / 4, by0 = y / 4;
+    const std::uint32_t bx1 = std::min((x + w + 3) / 4, (p.width + 3) / 4);
+    const std::uint32_t by1 = std::min((y + h + 3) / 4, (p.height + 3) / 4);
+    for (std::uint32_t by = by0; by < by1; ++by)
+        for (std::uint32_t bx = bx0; bx < bx1; ++bx) {
+            std::uint32_t texels[16];
+            decode(p.data.get() + std::size_t{by} * p.pitch + std::size_t{bx} * 16, texels);
+            for (std::uint32_t j = 0; j < 4 && by * 4 + j < p.height; ++j)
+                for (std::uint32_t i = 0; i < 4 && bx * 4 + i < p.width; ++i)
+                    std::memcpy(p.decoded.get() + ((std::size_t{by} * 4 + j) * p.width + bx * 4 + i) * 4,
+                                &texels[j * 4 + i], 4);
+        }
+}
+
 const std::array<float, 256> kUnormToFloat = [] {
     std::array<float, 256> table{};
     for (int n = 0; n < 256; ++n) table[static_cast<std::size_t>(n)] = static_cast<float>(n) / 255.0f;
@@ -156,6 +175,11 @@ Float4 readTexel(const TextureImpl& t, std::uint32_t mip, std::uint32_t x, std::
             std::uint16_t h[4];
             std::memcpy(h, at + std::size_t{x} * 8, 8);
             return {floatFromHalf(h[0]), floatFromHalf(h[1]), floatFromHalf(h[2]), floatFromHalf(h[3])};
+        }
+        case Format::BC7: {
+            if (!p.decoded) return {};
+            const std::uint8_t* q = p.decoded.get() + (std::size_t{y} * p.width + x) * 4;
+            return {kUnormToFloat[q[0]], kUnormToFloat[q[1]], kUnormToFloat[q[2]], kUnormToFloat[q[3]]};
         }
         default:
             return {};
@@ -481,6 +505,7 @@ void Run::runOne(const Command& c) {
                 texels += p.pitch;
                 bytes += c.u[5];
             }
+            if (in && p.decoded) decodeBlocks(t, c.u[0], c.u[1], c.u[2], c.u[3], c.u[4]);
             break;
         }
         case Op::CopyTexture: {

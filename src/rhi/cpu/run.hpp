@@ -273,6 +273,10 @@ extern const std::array<float, 256> kUnormToFloat;
 
 // Texel access shared by the kernels' context, clears and the raster.
 Float4 readTexel(const TextureImpl& texture, std::uint32_t mip, std::uint32_t x, std::uint32_t y);
+// Decodes the blocks a copy of w x h texels at (x, y) wrote into level `mip`
+// of a texture the device decodes, into the level's decoded texels.
+void decodeBlocks(const TextureImpl& texture, std::uint32_t mip, std::uint32_t x, std::uint32_t y, std::uint32_t w,
+                  std::uint32_t h);
 void writeTexel(TextureImpl& texture, std::uint32_t mip, std::uint32_t x, std::uint32_t y, const Float4& value);
 
 } // namespace varnel::rhi::cpu

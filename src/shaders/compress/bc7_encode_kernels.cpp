@@ -1,6 +1,7 @@
 // The GPU texture encoder's kernel "bc7-encode" on the CPU device: each block as the processor
-// encodes it (render/compress/device_texture_encoder.hpp).
+// encodes it (render/compress/device_texture_encoder.hpp); and the device's BC7 reads, by the codec's decoder.
 
+#include "render/compress/bc7.hpp"
 #include "render/compress/device_texture_encoder.hpp"
 #include "render/compress/texture_compression.hpp"
 #include "rhi/cpu/kernels.hpp"
@@ -71,6 +72,15 @@ void registerBc7EncodeKernel() {
     info.compute = encodeGroup;
     info.flags = rhi::cpu::KernelWritesStorage;
     rhi::cpu::registerKernels({&info, 1});
+}
+
+void registerBc7Decoder() {
+    rhi::cpu::registerBlockDecoder(rhi::Format::BC7, [](const std::uint8_t* block, std::uint32_t texels[16]) {
+        render::Bc7Block b;
+        std::memcpy(b.data(), block, b.size());
+        const render::Bc7Pixels pixels = render::decodeBc7Block(b).pixels;
+        std::memcpy(texels, pixels.data(), sizeof pixels);
+    });
 }
 
 } // namespace varnel::shaders

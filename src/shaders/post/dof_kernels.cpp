@@ -1125,6 +1125,17 @@ void foldUpPixel(const KernelContext& k, PixelBatch& b) {
         if (bands[j] == 0) write(b, j, {}, 1.0f);
 }
 
+// A kernel whose NaNs leave as one quiet NaN: a sum or product of two NaNs
+// gives one operand's bits, and the compiler may put either operand first,
+// so a NaN's sign and payload would differ between builds.
+template <void (*body)(const KernelContext&, PixelBatch&)> void exactNaNs(const KernelContext& k, PixelBatch& b) {
+    body(k, b);
+    constexpr std::uint32_t kQuietNaN = 0x7FC00000u;
+    for (auto& plane : b.colour[0])
+        for (std::uint32_t j = 0; j < b.count; ++j)
+            if (plane[j] != plane[j]) plane[j] = std::bit_cast<float>(kQuietNaN);
+}
+
 } // namespace
 
 } // namespace varnel::shaders::dof
@@ -1138,11 +1149,11 @@ void registerDofKernels() {
     constexpr std::uint32_t plain = rhi::cpu::KernelNoDerivatives;
     constexpr std::uint32_t rereads = plain | rhi::cpu::KernelRereadsRows;
     const KernelInfo kernels[] = {
-        {"dof-fold-down-ps", Stage::Pixel, nullptr, foldDownPixel, nullptr, 0, rereads},
-        {"dof-fold-blur-ps", Stage::Pixel, nullptr, foldBlurPixel, nullptr, 0, rereads},
-        {"dof-fold-ps", Stage::Pixel, nullptr, foldPixel, nullptr, 0, rereads},
-        {"dof-fold-band-ps", Stage::Pixel, nullptr, foldBandPixel, nullptr, 0, plain},
-        {"dof-fold-up-ps", Stage::Pixel, nullptr, foldUpPixel, nullptr, 0, rereads},
+        {"dof-fold-down-ps", Stage::Pixel, nullptr, exactNaNs<foldDownPixel>, nullptr, 0, rereads},
+        {"dof-fold-blur-ps", Stage::Pixel, nullptr, exactNaNs<foldBlurPixel>, nullptr, 0, rereads},
+        {"dof-fold-ps", Stage::Pixel, nullptr, exactNaNs<foldPixel>, nullptr, 0, rereads},
+        {"dof-fold-band-ps", Stage::Pixel, nullptr, exactNaNs<foldBandPixel>, nullptr, 0, plain},
+        {"dof-fold-up-ps", Stage::Pixel, nullptr, exactNaNs<foldUpPixel>, nullptr, 0, rereads},
     };
     rhi::cpu::registerKernels(kernels);
 }

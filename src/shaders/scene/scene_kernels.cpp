@@ -18,7 +18,10 @@
 // - pixel: the texel by the material's wraps, regions and cut (words 2 to 5,
 //   10, 11), at the level the coordinates' footprint picks up to word 6 when
 //   the material samples levels (bit 7), bilinear when its filter byte for
-//   that level says linear (bits 5 and 6); the alpha plane of a compressed
+//   that level says linear (bits 5 and 6); at the level word 7 fixes when
+//   it is not 0; anisotropically (bit 12: up to 16 trilinear probes along
+//   the footprint's longer axis over the chain up to word 6), trilinear at
+//   the fixed level when there is one; the alpha plane of a compressed
 //   texture; texel x colour, alpha by word 9; the pass's shader test (1, 2,
 //   flags 4 and 8) against word 8 discards; fog (word 1 bit 2) mixes toward
 //   the fog colour between fogStart and fogEnd of view depth; lit rows
@@ -187,7 +190,8 @@ struct TextureRead {
     std::uint32_t wholeWidth = 0, wholeHeight = 0, cutX = 0, cutY = 0;
     std::uint32_t wrapU = 0, wrapV = 0, regionU = 0, regionV = 0;
     std::uint32_t maxLevel = 0;
-    bool mips = false, magnifyLinear = false, minifyLinear = false, alphaPlane = false;
+    float fixedLevel = 0.0f; // the level the game fixes (0: the footprint's)
+    bool mips = false, magnifyLinear = false, minifyLinear = false, alphaPlane = false, anisotropic = false;
 };
 
 std::int32_t wrapCoordinate(std::int32_t x, std::uint32_t mode, std::uint32_t region, std::uint32_t level,
@@ -236,17 +240,10 @@ std::uint32_t pickLevel(float length2, std::uint32_t last) {
     return level;
 }
 
-rhi::cpu::Float4 sampleTexture(const KernelContext& k, const TextureRead& t, float u, float v, float dudx, float dvdx,
-                               float dudy, float dvdy) {
+// One read of level `level` at (u, v), bilinear or the nearest texel.
+rhi::cpu::Float4 levelRead(const KernelContext& k, const TextureRead& t, float u, float v, std::uint32_t level,
+                           bool linear) {
     const float W = static_cast<float>(t.wholeWidth), H = static_cast<float>(t.wholeHeight);
-    std::uint32_t level = 0;
-    const float ax = dudx * W, ay = dvdx * H, bx = dudy * W, by = dvdy * H;
-    const float length2 = std::max(ax * ax + ay * ay, bx * bx + by * by);
-    if (t.mips) {
-        const std::uint32_t last = std::min(t.maxLevel, t.levels == 0 ? 0u : t.levels - 1);
-        level = pickLevel(length2, last);
-    }
-    const bool linear = level == 0 && length2 <= 1.0f ? t.magnifyLinear : t.minifyLinear;
     const float scale = 1.0f / static_cast<float>(1u << level);
     const float x = u * W * scale, y = v * H * scale;
     if (!(x > -1.0e9f && x < 1.0e9f && y > -1.0e9f && y < 1.0e9f)) return {};
@@ -263,6 +260,81 @@ rhi::cpu::Float4 sampleTexture(const KernelContext& k, const TextureRead& t, flo
         return top + (bottom - top) * wy;
     };
     return {mix(a.x, b.x, c.x, d.x), mix(a.y, b.y, c.y, d.y), mix(a.z, b.z, c.z, d.z), mix(a.w, b.w, c.w, d.w)};
+}
+
+// log2 from a float's bits: the exponent plus the mantissa's top eight bits
+// as a fraction (piecewise linear, as filtering hardware takes it).
+float levelLog2(float x) {
+    if (!(x > 0.0f)) return -128.0f;
+    if (x > 3.0e38f) return 128.0f;
+    std::uint32_t bits;
+    std::memcpy(&bits, &x, 4);
+    const auto exponent = static_cast<std::int32_t>((bits >> 23) & 0xFF) - 127;
+    const auto fraction = static_cast<std::int32_t>((bits >> 15) & 0xFF);
+    return static_cast<float>(exponent) + static_cast<float>(fraction) / 256.0f;
+}
+
+// Bilinear reads of the two levels around `lod` (clamped to [0, last]),
+// mixed by its fraction in steps of 1/256.
+rhi::cpu::Float4 trilinear(const KernelContext& k, const TextureRead& t, float u, float v, float lod,
+                           std::uint32_t last) {
+    lod = std::clamp(lod, 0.0f, static_cast<float>(last));
+    const auto l0 = static_cast<std::uint32_t>(lod);
+    const float f = std::floor((lod - static_cast<float>(l0)) * 256.0f) / 256.0f;
+    const rhi::cpu::Float4 a = levelRead(k, t, u, v, l0, true);
+    if (f == 0.0f || l0 >= last) return a;
+    const rhi::cpu::Float4 b = levelRead(k, t, u, v, l0 + 1, true);
+    return {a.x + (b.x - a.x) * f, a.y + (b.y - a.y) * f, a.z + (b.z - a.z) * f, a.w + (b.w - a.w) * f};
+}
+
+// The most probes of an anisotropic read.
+constexpr std::uint32_t kMaxAnisotropy = 16;
+
+// An anisotropic read: the footprint's longer axis (level-0 texels) over
+// its shorter gives the probes, N = min(ceil(major / minor), 16); each is a
+// trilinear read at log2(major / N), spaced evenly along the longer axis
+// and averaged.
+rhi::cpu::Float4 anisotropicRead(const KernelContext& k, const TextureRead& t, float u, float v, float dudx, float dvdx,
+                                 float dudy, float dvdy, std::uint32_t last) {
+    const float W = static_cast<float>(t.wholeWidth), H = static_cast<float>(t.wholeHeight);
+    const float ax = dudx * W, ay = dvdx * H, bx = dudy * W, by = dvdy * H;
+    const float lx = std::sqrt(ax * ax + ay * ay), ly = std::sqrt(bx * bx + by * by);
+    const bool alongX = lx >= ly;
+    const float major = alongX ? lx : ly, minor = alongX ? ly : lx;
+    if (!(major > 0.0f) || !(major < 1.0e30f)) return trilinear(k, t, u, v, levelLog2(major), last);
+    float ratio = minor > 0.0f ? std::ceil(major / minor) : static_cast<float>(kMaxAnisotropy);
+    ratio = std::min(ratio, static_cast<float>(kMaxAnisotropy));
+    const auto probes = static_cast<std::uint32_t>(ratio);
+    const float lod = levelLog2(major / ratio);
+    const float du = alongX ? dudx : dudy, dv = alongX ? dvdx : dvdy;
+    rhi::cpu::Float4 sum;
+    for (std::uint32_t i = 0; i < probes; ++i) {
+        const float step = (static_cast<float>(i) + 0.5f) / ratio - 0.5f;
+        const rhi::cpu::Float4 s = trilinear(k, t, u + du * step, v + dv * step, lod, last);
+        sum = {sum.x + s.x, sum.y + s.y, sum.z + s.z, sum.w + s.w};
+    }
+    return {sum.x / ratio, sum.y / ratio, sum.z / ratio, sum.w / ratio};
+}
+
+rhi::cpu::Float4 sampleTexture(const KernelContext& k, const TextureRead& t, float u, float v, float dudx, float dvdx,
+                               float dudy, float dvdy) {
+    const float W = static_cast<float>(t.wholeWidth), H = static_cast<float>(t.wholeHeight);
+    const std::uint32_t last = std::min(t.maxLevel, t.levels == 0 ? 0u : t.levels - 1);
+    // A level the game fixes: that level (nearest), the magnifying filter
+    // at or below 0; trilinear over the chain for an anisotropic read.
+    if (t.fixedLevel != 0.0f) {
+        if (t.anisotropic) return trilinear(k, t, u, v, t.fixedLevel, last);
+        const float nearest = std::floor(std::clamp(t.fixedLevel, 0.0f, 255.0f) + 0.5f);
+        const std::uint32_t level = t.mips ? std::min(static_cast<std::uint32_t>(nearest), last) : 0u;
+        return levelRead(k, t, u, v, level, t.fixedLevel <= 0.0f ? t.magnifyLinear : t.minifyLinear);
+    }
+    if (t.anisotropic) return anisotropicRead(k, t, u, v, dudx, dvdx, dudy, dvdy, last);
+    std::uint32_t level = 0;
+    const float ax = dudx * W, ay = dvdx * H, bx = dudy * W, by = dvdy * H;
+    const float length2 = std::max(ax * ax + ay * ay, bx * bx + by * by);
+    if (t.mips) level = pickLevel(length2, last);
+    const bool linear = level == 0 && length2 <= 1.0f ? t.magnifyLinear : t.minifyLinear;
+    return levelRead(k, t, u, v, level, linear);
 }
 
 // The console's step of an alpha (128 = 1.0).
@@ -481,6 +553,9 @@ void scenePixels(const KernelContext& k, PixelBatch& b, Body body) {
         t.mips = (flags & (1u << 7)) != 0;
         t.magnifyLinear = (flags & (1u << 5)) != 0;
         t.minifyLinear = (flags & (1u << 6)) != 0;
+        t.anisotropic = (flags & (1u << 12)) != 0;
+        t.fixedLevel = wordFloat(words[7]);
+        if (!(t.fixedLevel == t.fixedLevel)) t.fixedLevel = 0.0f;
     }
     // fogStart, fogEnd, fogOn, fogZero, fogColour: five words in a row.
     static_assert(offsetof(StreamCamera, fogColour) == offsetof(StreamCamera, fogStart) + 16);

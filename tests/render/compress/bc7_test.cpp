@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace varnel::render {
@@ -301,6 +303,209 @@ TEST(Bc7Codec, DecoderAgreesWithPil) {
         }
     }
     EXPECT_EQ(mismatches, 0);
+}
+
+// The codec's decoder against a second one written here from the format's
+// description (modes, bit fields, partition and anchor tables,
+// interpolation weights): every texel of random blocks of each mode, every
+// partition of the partitioned modes, and the blocks the encoder writes.
+namespace second {
+
+struct ModeShape {
+    unsigned subsets, partitionBits, rotationBits, selectorBits, colourBits, alphaBits, endpointPBits, sharedPBits,
+        indexBits, secondIndexBits;
+};
+
+constexpr ModeShape kShapes[8] = {
+    {3, 4, 0, 0, 4, 0, 1, 0, 3, 0}, {2, 6, 0, 0, 6, 0, 0, 1, 3, 0}, {3, 6, 0, 0, 5, 0, 0, 0, 2, 0},
+    {2, 6, 0, 0, 7, 0, 1, 0, 2, 0}, {1, 0, 2, 1, 5, 6, 0, 0, 2, 3}, {1, 0, 2, 0, 7, 8, 0, 0, 2, 2},
+    {1, 0, 0, 0, 7, 7, 1, 0, 4, 0}, {2, 6, 0, 0, 5, 5, 1, 0, 2, 0},
+};
+
+// Subset of pixel i: bit i of the two-subset masks, bits 2i and 2i + 1 of
+// the three-subset words.
+constexpr std::uint16_t kTwo[64] = {
+    0xCCCC, 0x8888, 0xEEEE, 0xECC8, 0xC880, 0xFEEC, 0xFEC8, 0xEC80, 0xC800, 0xFFEC, 0xFE80, 0xE800, 0xFFE8,
+    0xFF00, 0xFFF0, 0xF000, 0xF710, 0x008E, 0x7100, 0x08CE, 0x008C, 0x7310, 0x3100, 0x8CCE, 0x088C, 0x3110,
+    0x6666, 0x366C, 0x17E8, 0x0FF0, 0x718E, 0x399C, 0xAAAA, 0xF0F0, 0x5A5A, 0x33CC, 0x3C3C, 0x55AA, 0x9696,
+    0xA55A, 0x73CE, 0x13C8, 0x324C, 0x3BDC, 0x6996, 0xC33C, 0x9966, 0x0660, 0x0272, 0x04E4, 0x4E40, 0x2720,
+    0xC936, 0x936C, 0x39C6, 0x639C, 0x9336, 0x9CC6, 0x817E, 0xE718, 0xCCF0, 0x0FCC, 0x7744, 0xEE22,
+};
+constexpr std::uint32_t kThree[64] = {
+    0xAA685050, 0x6A5A5040, 0x5A5A4200, 0x5450A0A8, 0xA5A50000, 0xA0A05050, 0x5555A0A0, 0x5A5A5050,
+    0xAA550000, 0xAA555500, 0xAAAA5500, 0x90909090, 0x94949494, 0xA4A4A4A4, 0xA9A59450, 0x2A0A4250,
+    0xA5945040, 0x0A425054, 0xA5A5A500, 0x55A0A0A0, 0xA8A85454, 0x6A6A4040, 0xA4A45000, 0x1A1A0500,
+    0x0050A4A4, 0xAAA59090, 0x14696914, 0x69691400, 0xA08585A0, 0xAA821414, 0x50A4A450, 0x6A5A0200,
+    0xA9A58000, 0x5090A0A8, 0xA8A09050, 0x24242424, 0x00AA5500, 0x24924924, 0x24499224, 0x50A50A50,
+    0x500AA550, 0xAAAA4444, 0x66660000, 0xA5A0A5A0, 0x50A050A0, 0x69286928, 0x44AAAA44, 0x66666600,
+    0xAA444444, 0x54A854A8, 0x95809580, 0x96969600, 0xA85454A8, 0x80959580, 0xAA141414, 0x96960000,
+    0xAAAA1414, 0xA05050A0, 0xA0A5A5A0, 0x96000000, 0x40804080, 0xA9A8A9A8, 0xAAAAAA44, 0x2A4A5254,
+};
+// The anchor pixel of subset 1 of the two-subset partitions, and of subsets
+// 1 and 2 of the three-subset ones (subset 0's is pixel 0).
+constexpr std::uint8_t kAnchorTwo[64] = {
+    15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 2,  8, 2,  2, 8,
+    8,  15, 2,  8,  2,  2,  8,  8,  2,  2,  15, 15, 6,  8,  2,  8,  15, 15, 2, 8,  2, 2,
+    2,  15, 15, 6,  6,  2,  6,  8,  15, 15, 2,  2,  15, 15, 15, 15, 15, 2,  2, 15,
+};
+constexpr std::uint8_t kAnchorThreeA[64] = {
+    3, 3,  15, 15, 8, 3,  15, 15, 8,  8, 6,  6, 6,  5,  3,  3,  3, 3,  8, 15, 3, 3, 6, 10, 5, 8,  8, 6,  8,  5,  15, 15,
+    8, 15, 3,  5,  6, 10, 8,  15, 15, 3, 15, 5, 15, 15, 15, 15, 3, 15, 5, 5,  5, 8, 5, 10, 5, 10, 8, 13, 15, 12, 3,  3,
+};
+constexpr std::uint8_t kAnchorThreeB[64] = {
+    15, 8, 8, 3,  15, 15, 3,  8,  15, 15, 15, 15, 15, 15, 15, 8,  15, 8,  15, 3,  15, 8,
+    15, 8, 3, 15, 6,  10, 15, 15, 10, 8,  15, 3,  15, 10, 10, 8,  9,  10, 6,  15, 8,  15,
+    3,  6, 6, 8,  15, 3,  15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 3,  15, 15, 8,
+};
+
+constexpr std::uint8_t kWeights2[4] = {0, 21, 43, 64};
+constexpr std::uint8_t kWeights3[8] = {0, 9, 18, 27, 37, 46, 55, 64};
+constexpr std::uint8_t kWeights4[16] = {0, 4, 9, 13, 17, 21, 26, 30, 34, 38, 43, 47, 51, 55, 60, 64};
+
+const std::uint8_t* weightsOf(unsigned bits) { return bits == 2 ? kWeights2 : bits == 3 ? kWeights3 : kWeights4; }
+
+// The block's bits from the least significant bit of byte 0 on.
+class Bits {
+public:
+    explicit Bits(const Bc7Block& b) : block_(b) {}
+    unsigned take(unsigned count) {
+        unsigned v = 0;
+        for (unsigned i = 0; i < count; ++i, ++at_) v |= ((block_[at_ / 8] >> (at_ % 8)) & 1u) << i;
+        return v;
+    }
+
+private:
+    const Bc7Block& block_;
+    unsigned at_ = 0;
+};
+
+unsigned subsetOf(unsigned subsets, unsigned partition, unsigned pixel) {
+    if (subsets == 2) return (kTwo[partition] >> pixel) & 1u;
+    if (subsets == 3) return (kThree[partition] >> (2 * pixel)) & 3u;
+    return 0;
+}
+
+bool isAnchor(unsigned subsets, unsigned partition, unsigned pixel) {
+    if (pixel == 0) return true;
+    if (subsets == 2) return pixel == kAnchorTwo[partition];
+    if (subsets == 3) return pixel == kAnchorThreeA[partition] || pixel == kAnchorThreeB[partition];
+    return false;
+}
+
+// A component of `bits` bits widened to 8 by repeating its top bits.
+unsigned widen(unsigned v, unsigned bits) { return (v << (8 - bits)) | (v >> (2 * bits - 8)); }
+
+Bc7Pixels decode(const Bc7Block& block) {
+    Bc7Pixels out{};
+    unsigned mode = 0;
+    while (mode < 8 && ((block[0] >> mode) & 1u) == 0) ++mode;
+    if (mode == 8) return out; // no mode: (0, 0, 0, 0) everywhere
+    const ModeShape& m = kShapes[mode];
+    Bits bits(block);
+    bits.take(mode + 1);
+    const unsigned partition = bits.take(m.partitionBits);
+    const unsigned rotation = bits.take(m.rotationBits);
+    const unsigned selector = bits.take(m.selectorBits);
+    const unsigned endpoints = m.subsets * 2;
+    unsigned e[6][4] = {};
+    for (unsigned c = 0; c < 3; ++c)
+        for (unsigned k = 0; k < endpoints; ++k) e[k][c] = bits.take(m.colourBits);
+    for (unsigned k = 0; k < endpoints; ++k) e[k][3] = m.alphaBits != 0 ? bits.take(m.alphaBits) : 0;
+    unsigned colourBits = m.colourBits, alphaBits = m.alphaBits;
+    if (m.endpointPBits != 0 || m.sharedPBits != 0) {
+        unsigned p[6] = {};
+        if (m.endpointPBits != 0)
+            for (unsigned k = 0; k < endpoints; ++k) p[k] = bits.take(1);
+        else
+            for (unsigned s = 0; s < m.subsets; ++s) p[2 * s] = p[2 * s + 1] = bits.take(1);
+        for (unsigned k = 0; k < endpoints; ++k)
+            for (unsigned c = 0; c < 4; ++c) e[k][c] = (e[k][c] << 1) | p[k];
+        ++colourBits;
+        if (alphaBits != 0) ++alphaBits;
+    }
+    for (unsigned k = 0; k < endpoints; ++k) {
+        for (unsigned c = 0; c < 3; ++c) e[k][c] = widen(e[k][c], colourBits);
+        e[k][3] = alphaBits != 0 ? widen(e[k][3], alphaBits) : 255;
+    }
+    unsigned first[16], second[16] = {};
+    for (unsigned i = 0; i < 16; ++i) first[i] = bits.take(m.indexBits - (isAnchor(m.subsets, partition, i) ? 1 : 0));
+    if (m.secondIndexBits != 0)
+        for (unsigned i = 0; i < 16; ++i) second[i] = bits.take(m.secondIndexBits - (i == 0 ? 1 : 0));
+    for (unsigned i = 0; i < 16; ++i) {
+        const unsigned s = subsetOf(m.subsets, partition, i);
+        const unsigned* a = e[2 * s];
+        const unsigned* b = e[2 * s + 1];
+        unsigned colourIndex = first[i], colourIndexBits = m.indexBits;
+        unsigned alphaIndex = first[i], alphaIndexBits = m.indexBits;
+        if (m.secondIndexBits != 0) {
+            alphaIndex = second[i];
+            alphaIndexBits = m.secondIndexBits;
+            if (selector == 1) {
+                std::swap(colourIndex, alphaIndex);
+                std::swap(colourIndexBits, alphaIndexBits);
+            }
+        }
+        unsigned texel[4];
+        for (unsigned c = 0; c < 4; ++c) {
+            const unsigned w = c < 3 ? weightsOf(colourIndexBits)[colourIndex] : weightsOf(alphaIndexBits)[alphaIndex];
+            texel[c] = ((64 - w) * a[c] + w * b[c] + 32) >> 6;
+        }
+        if (rotation != 0) std::swap(texel[3], texel[rotation - 1]);
+        out[i] = texel[0] | texel[1] << 8 | texel[2] << 16 | texel[3] << 24;
+    }
+    return out;
+}
+
+} // namespace second
+
+TEST(Bc7Codec, DecoderAgreesWithASecondDecoderOnEveryTexel) {
+    std::vector<Bc7Block> blocks;
+    std::mt19937 random(60);
+    for (unsigned mode = 0; mode < 8; ++mode)
+        for (int k = 0; k < 2000; ++k) {
+            Bc7Block block;
+            for (auto& byte : block) byte = static_cast<std::uint8_t>(random());
+            block[0] = static_cast<std::uint8_t>((block[0] & ~((2u << mode) - 1)) | (1u << mode));
+            blocks.push_back(block);
+        }
+    // Every partition of each partitioned mode, with random bits elsewhere.
+    for (const unsigned mode : {0u, 1u, 2u, 3u, 7u})
+        for (unsigned p = 0; p < (mode == 0 ? 16u : 64u); ++p) {
+            Bc7Block block;
+            for (auto& byte : block) byte = static_cast<std::uint8_t>(random());
+            const unsigned low = (1u << mode) | (p << (mode + 1));
+            const unsigned width = mode + 1 + (mode == 0 ? 4 : 6);
+            const unsigned mask = (1u << width) - 1u;
+            const unsigned word = (block[0] | block[1] << 8) & ~mask;
+            block[0] = static_cast<std::uint8_t>(word | low);
+            block[1] = static_cast<std::uint8_t>((word | low) >> 8);
+            blocks.push_back(block);
+        }
+    // The blocks the encoder writes for a ramp, a two-colour split and noise.
+    std::array<Bc7Pixels, 3> pictures{};
+    for (unsigned i = 0; i < 16; ++i) {
+        pictures[0][i] = (i * 16) | (255 - i * 16) << 8 | (i * 5) << 16 | 0xFF000000u;
+        pictures[1][i] = (i % 4 < 2) ? 0xFF2040E0u : 0xFFE08020u;
+        pictures[2][i] = static_cast<std::uint32_t>(random()) | 0xFF000000u;
+    }
+    for (const Bc7Pixels& p : pictures)
+        for (std::uint32_t effort = 0; effort <= 4; ++effort)
+            for (const bool mode1Only : {false, true})
+                blocks.push_back(encodeBc7Block(p, textureBlockOptions(effort, mode1Only)));
+    Bc7Block none{};
+    blocks.push_back(none);
+
+    int shown = 0;
+    for (const Bc7Block& block : blocks) {
+        const Bc7Pixels ours = decodeBc7Block(block).pixels, theirs = second::decode(block);
+        if (ours == theirs) continue;
+        for (unsigned i = 0; i < 16 && shown < 12; ++i)
+            if (ours[i] != theirs[i]) {
+                ++shown;
+                ADD_FAILURE() << "mode " << bc7BlockMode(block) << " texel " << i << ": the codec " << std::hex
+                              << ours[i] << ", the second decoder " << theirs[i];
+            }
+    }
 }
 
 } // namespace

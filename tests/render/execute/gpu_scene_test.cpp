@@ -2,6 +2,7 @@
 // the ring.
 #include "render/execute/gpu_scene.hpp"
 
+#include "rhi/cpu/kernels.hpp"
 #include "rhi/error.hpp"
 #include "support/cpu_device.hpp"
 #include "support/recording_device.hpp"
@@ -153,11 +154,17 @@ TEST(GpuScene, ChecksRefuseBadScenes) {
     scene.pictures[0] = rgbaTexture(6, 4, 1);
     EXPECT_EQ(build(scene), "");
 
-    // The CPU device samples no BC7.
+    // A device that samples no BC7 (the CPU device without its decoder)
+    // refuses a compressed texture; with the decoder it takes it.
     auto cpu = varnel::test::cpuDevice({}, 1);
     scene.pictures[0] = compressedTexture(8, 8);
+    const rhi::cpu::BlockDecoder decoder = rhi::cpu::blockDecoder(rhi::Format::BC7);
+    ASSERT_NE(decoder, nullptr);
+    rhi::cpu::registerBlockDecoder(rhi::Format::BC7, nullptr);
     const std::string cpuRefusal = refusal([&] { (void)buildGpuScene(*cpu, scene, kSceneRingBytes, nullptr); });
+    rhi::cpu::registerBlockDecoder(rhi::Format::BC7, decoder);
     EXPECT_NE(cpuRefusal.find("texture 0 is compressed and the device does not sample BC7"), std::string::npos);
+    EXPECT_EQ(refusal([&] { (void)buildGpuScene(*cpu, scene, kSceneRingBytes, nullptr); }), "");
 }
 
 TEST(GpuScene, CompressedTexturesUploadWithTheirAlphaPlanes) {

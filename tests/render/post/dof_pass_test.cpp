@@ -220,7 +220,8 @@ TEST(DofPass, KeepsItsBitsOnUnevenInputs) {
 // Infinities and NaNs in the scene colour reach the grid and its blurs:
 // the blur's taps on whole texels at the zoom 1 (cells of 1 x 2.14 pixels
 // at 480 lines) take them as the mixes do. The hash was taken from the code
-// before the blur added whole texels.
+// before the blur added whole texels, with every NaN the kernels give as
+// one quiet NaN (the same in every build).
 TEST(DofPass, KeepsItsBitsThroughInfinitiesAndNaNs) {
     std::unique_ptr<rhi::Device> device = fixtures::cpuDevice(1);
     SceneTargets targets = makeSceneTargets(*device, 45, 480);
@@ -234,7 +235,7 @@ TEST(DofPass, KeepsItsBitsThroughInfinitiesAndNaNs) {
     std::uint64_t hash = core::kFnv1a64Basis;
     foldUneven(*device, targets, pass, planes, 1.0f, next, red, hash);
     EXPECT_EQ(fixtures::deviceErrors(*device), "");
-    EXPECT_EQ(hash, 0xb55c7660b407e88cull);
+    EXPECT_EQ(hash, 0xab5f940a7e3aaf0cull);
 }
 
 } // namespace

@@ -1,12 +1,15 @@
 // Raster rules: coverage of shared edges, the top-left rule, clipping, cull,
 // depth compares, stencil operations and write masks, blending against a
-// scalar reference, half conversion against the processor's F16C, and
-// varyings flat across a row keeping each pixel's bits.
+// scalar reference, half conversion against the processor's F16C,
+// varyings flat across a row keeping each pixel's bits, and the depth of
+// the pieces of triangles cut at the near plane.
 
 #include "fixture.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -563,6 +566,100 @@ TEST(CpuRaster, VaryingsFlatAcrossARowKeepEachPixelsBits) {
                 mismatches += std::bit_cast<std::uint32_t>(got[1][i]) != std::bit_cast<std::uint32_t>(got[0][i]);
             EXPECT_EQ(mismatches, 0u) << "varying " << k << " of draw " << (&tris - draws.data());
         }
+}
+
+// Triangles cut at the near plane: each piece's depth, pixel by pixel, lies
+// within 1e-5 of the exact plane of the whole triangle (its homogeneous
+// plane in double precision), so the pieces of one triangle agree with each
+// other and with the geometry beside them; each pixel is covered once.
+// "t-depth-ps": each pixel's depth as its red.
+void depthAsRed(const KernelContext&, PixelBatch& b) {
+    for (std::uint32_t j = 0; j < b.count; ++j) {
+        b.colour[0][0][j] = b.depth[j];
+        b.colour[0][1][j] = b.colour[0][2][j] = 0.0f;
+        b.colour[0][3][j] = 1.0f;
+    }
+}
+
+TEST(CpuRaster, ClippedPiecesKeepTheWholeTrianglesDepthPlane) {
+    constexpr std::uint32_t kSide = 96;
+    const KernelInfo depthKernel{
+        "t-depth-ps", Stage::Pixel, nullptr, depthAsRed, nullptr, 0, KernelReadsDepth | KernelNoDerivatives};
+    registerKernels({&depthKernel, 1});
+    Fixture f;
+    auto target = f.target(Format::R32F, kSide, kSide, "count");
+    auto depthRed = f.target(Format::R32F, kSide, kSide, "depth as red");
+    auto depth = f.target(Format::D32, kSide, kSide, "depth");
+    // View-space corners through a perspective of near 0.1 and far 100
+    // (depth 0 at the near plane, clip w the view distance).
+    constexpr double kNear = 0.1, kFar = 100.0;
+    const auto project = [](double x, double y, double z) {
+        const double scale = kFar / (kFar - kNear);
+        return std::array<double, 4>{x, y, (z - kNear) * scale, z};
+    };
+    const struct {
+        const char* what;
+        double corners[3][3];
+    } cases[] = {
+        {"a long sliver from before the near plane", {{-2.0, -0.5, 0.05}, {2.0, -0.5, 0.06}, {0.1, -0.49, 3.0}}},
+        {"the road under the eye", {{-5.0, -1.0, 0.01}, {5.0, -1.0, 0.01}, {0.0, -1.0, 40.0}}},
+        {"a corner behind the eye", {{-1.0, 1.0, -1.0}, {1.0, 1.0, 2.0}, {0.0, -1.0, 2.0}}},
+        {"a wall seen nearly edge on", {{0.3, -1.0, 0.05}, {0.3, 1.0, 0.05}, {0.31, 0.0, 10.0}}},
+        {"a sliver along the near plane", {{-1.0, -0.05, 0.09}, {1.0, -0.05, 0.11}, {1.0, -0.045, 0.12}}},
+    };
+    for (const auto& c : cases) {
+        std::array<double, 4> clip[3];
+        std::vector<Vertex> v;
+        for (int k = 0; k < 3; ++k) {
+            clip[k] = project(c.corners[k][0], c.corners[k][1], c.corners[k][2]);
+            v.push_back({static_cast<float>(clip[k][0]), static_cast<float>(clip[k][1]), static_cast<float>(clip[k][2]),
+                         static_cast<float>(clip[k][3]), 1, 1, 1, 1});
+            for (int q = 0; q < 4; ++q) clip[k][q] = (&v.back().x)[q]; // the plane of the floats drawn
+        }
+        // l orthogonal to the three clip positions: z / w = -(lx x / w + ly y / w + lw) / lz.
+        const auto minor = [&](int skip) {
+            int cols[3], n = 0;
+            for (int q = 0; q < 4; ++q)
+                if (q != skip) cols[n++] = q;
+            const auto m = [&](int r, int k) { return clip[r][cols[k]]; };
+            return m(0, 0) * (m(1, 1) * m(2, 2) - m(1, 2) * m(2, 1)) -
+                   m(0, 1) * (m(1, 0) * m(2, 2) - m(1, 2) * m(2, 0)) +
+                   m(0, 2) * (m(1, 0) * m(2, 1) - m(1, 1) * m(2, 0));
+        };
+        const double lx = minor(0), ly = -minor(1), lz = minor(2), lw = -minor(3);
+        f.clear(*target, 0, 0, 0, 0);
+        GraphicsPipelineDesc p = counting(f);
+        p.depthClip = 1;
+        p.depthFormat = Format::D32;
+        p.depthTest = 1;
+        p.depthWrite = 1;
+        p.depthCompare = CompareOp::Always;
+        f.draw(target.get(), depth.get(), p, v, [&](CommandList& l) { l.clearDepth(*depth, 1.0f, 0); });
+        GraphicsPipelineDesc d = f.pipeline("t-depth-ps", Format::R32F, Format::D32);
+        d.depthClip = 1;
+        d.depthTest = 1;
+        d.depthWrite = 1;
+        d.depthCompare = CompareOp::Always;
+        f.draw(depthRed.get(), depth.get(), d, v, [&](CommandList& l) { l.clearDepth(*depth, 1.0f, 0); });
+        const std::vector<float> counts = f.readFloats(*target), depths = f.readFloats(*depthRed);
+        double worst = 0.0;
+        int covered = 0;
+        for (std::uint32_t y = 0; y < kSide; ++y)
+            for (std::uint32_t x = 0; x < kSide; ++x) {
+                // The count of pieces drawn (the colour 1 through the
+                // perspective's interpolation: within 1e-5 of it).
+                const float n = counts[y * kSide + x];
+                ASSERT_TRUE(n == 0.0f || std::fabs(n - 1.0f) < 1e-5f)
+                    << c.what << ": pixel " << x << ", " << y << " drawn " << n;
+                if (n == 0.0f) continue;
+                ++covered;
+                const double nx = (x + 0.5) / kSide * 2.0 - 1.0, ny = 1.0 - (y + 0.5) / kSide * 2.0;
+                const double exact = std::clamp(-(lx * nx + ly * ny + lw) / lz, 0.0, 1.0);
+                worst = std::max(worst, std::fabs(depths[y * kSide + x] - exact));
+            }
+        EXPECT_GT(covered, 0) << c.what;
+        EXPECT_LE(worst, 1e-5) << c.what << ": the largest distance from the exact plane";
+    }
 }
 
 } // namespace

@@ -1,7 +1,10 @@
 // The scene's pixel kernels in pixels, drawn by the executor on the CPU
 // device: the texel each wrap mode reads, the level a footprint picks at and
-// around the levels' bounds, and the alpha test's steps, on an unlit row
-// (the kernel's lanes) and on a lit row with a light (its pixel loop).
+// around the levels' bounds, the level a material fixes, the probes of an
+// anisotropic read, a BC7 texture's texels and the alpha test's steps, on an
+// unlit row (the kernel's lanes) and on a lit row with a light (its pixel
+// loop).
+#include "render/compress/bc7.hpp"
 #include "render/execute/executor.hpp"
 #include "render/execute/read_back.hpp"
 
@@ -14,6 +17,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <random>
 
 namespace varnel::render {
 namespace {
@@ -247,6 +251,117 @@ TEST(SceneKernels, TheAlphaTestComparesTheConsolesSteps) {
                 EXPECT_EQ(drawn[8 + x].red, c.passes[x / 2] ? 255 : 0x40)
                     << c.what << " row " << row << " column " << x;
         }
+}
+
+TEST(SceneKernels, AFixedLevelIsReadWhateverTheFootprint) {
+    // The footprint is 16 texels a pixel (level 4 by its own pick): a level
+    // the material fixes wins, the nearest level to it up to the material's
+    // last; at or below 0 level 0; without the material's levels, level 0.
+    // An anisotropic read mixes the two levels around it.
+    const struct {
+        float fixed;
+        std::uint8_t maxLevel, mipmapped, anisotropic;
+        int red;
+    } cases[] = {
+        {1.0f, 6, 1, 0, 40},  {2.4f, 6, 1, 0, 70},  {2.5f, 6, 1, 0, 100}, {2.6f, 6, 1, 0, 100},
+        {9.0f, 6, 1, 0, 190}, {5.0f, 2, 1, 0, 70},  {-1.0f, 6, 1, 0, 10}, {3.0f, 6, 0, 0, 10},
+        {1.5f, 6, 0, 1, 55},  {3.0f, 6, 0, 1, 100}, {0.25f, 6, 0, 1, 18},
+    };
+    for (const std::size_t row : {kCourseRow, kPropsRow})
+        for (const auto& c : cases) {
+            DrawState s = texturedState();
+            s.mipmapped = c.mipmapped;
+            s.anisotropic = c.anisotropic;
+            s.maxLevel = c.maxLevel;
+            s.fixedLevel = c.fixed;
+            const std::vector<SceneTexel> drawn =
+                drawQuad(s, levelColours(), {0.0f, 16.0f * 8.0f / 64.0f, 0.0f, 0.0f, 0.0f}, row);
+            for (const SceneTexel& p : drawn)
+                ASSERT_NEAR(p.red, c.red, c.anisotropic != 0 ? 1 : 0)
+                    << "fixed " << c.fixed << " last " << int(c.maxLevel) << " row " << row;
+        }
+}
+
+TEST(SceneKernels, AnAnisotropicReadTakesItsProbesAlongTheLongerAxis) {
+    // The footprint's axes (level-0 texels): along x (ax, ay) a pixel, along
+    // y (0, by). N = min(ceil(major / minor), 16) probes, each at level
+    // log2(major / N), the fraction in steps of 1/256 mixing two levels.
+    const struct {
+        float ax, ay, by;
+        int red; // of the level colours: 30 level + 10
+    } cases[] = {
+        {16.0f, 0.0f, 1.0f, 10},   // 16 probes at level 0 (level 4 isotropically)
+        {64.0f, 0.0f, 1.0f, 70},   // 16 probes at level 2
+        {48.0f, 0.0f, 1.0f, 55},   // 16 probes at log2 3: levels 1 and 2 halved
+        {8.0f, 0.0f, 2.0f, 40},    // 4 probes at level 1
+        {4.0f, 0.0f, 4.0f, 70},    // round: 1 probe at level 2
+        {3.0f, 0.0f, 1.0f, 10},    // 3 probes at level 0
+        {16.0f, 0.0f, 0.0f, 10},   // no minor axis: 16 probes
+        {1.0f, 0.0f, 16.0f, 10},   // the longer axis along y
+        {0.5f, 0.0f, 0.5f, 10},    // magnified
+        {400.0f, 0.0f, 1.0f, 147}, // log2 25 = 4 + 0.5625: levels 4 and 5
+    };
+    for (const std::size_t row : {kCourseRow, kPropsRow})
+        for (const auto& c : cases) {
+            DrawState s = texturedState();
+            s.anisotropic = 1;
+            s.maxLevel = 6;
+            const float du = c.ax * 8.0f / 64.0f, vx = c.ay * 8.0f / 64.0f, dv = c.by * 4.0f / 64.0f;
+            const std::vector<SceneTexel> drawn = drawQuad(s, levelColours(), {0.0f, du, 0.0f, dv, vx}, row);
+            for (const SceneTexel& p : drawn)
+                ASSERT_NEAR(p.red, c.red, 1) << "footprint " << c.ax << ", " << c.ay << " / " << c.by << " row " << row;
+        }
+    // The probes average along the longer axis: columns of one texel,
+    // alternately black and white, under a 16-texel footprint give grey
+    // where the nearest texel would give black or white.
+    SceneTexture stripes;
+    SceneTextureLevel level;
+    level.width = level.height = 64;
+    for (std::uint32_t y = 0; y < 64; ++y)
+        for (std::uint32_t x = 0; x < 64; ++x)
+            level.texels.push_back(x % 2 == 0 ? rgba(0, 0, 0, 255) : rgba(255, 255, 255, 255));
+    stripes.levels = {level};
+    DrawState s = texturedState();
+    s.anisotropic = 1;
+    const std::vector<SceneTexel> drawn = drawQuad(s, stripes, {0.0f, 2.0f, 0.0f, 1.0f / 16.0f, 0.0f}, kCourseRow);
+    for (const SceneTexel& p : drawn) EXPECT_NEAR(p.red, 128, 1);
+    s.anisotropic = 0;
+    const std::vector<SceneTexel> nearest = drawQuad(s, stripes, {0.0f, 2.0f, 0.0f, 1.0f / 16.0f, 0.0f}, kCourseRow);
+    for (const SceneTexel& p : nearest) EXPECT_TRUE(p.red == 0 || p.red == 255) << p.red;
+}
+
+TEST(SceneKernels, ABc7TextureReadsTheTexelsItsBlocksDecodeTo) {
+    // An 8 x 4 texture of two blocks of each mode, its alpha plane beside:
+    // the quad's 8 x 4 pixels read its texels one to one (nearest), the
+    // colour what the codec decodes, the alpha the plane's.
+    std::mt19937 random(7);
+    for (unsigned mode = 0; mode < 8; ++mode) {
+        SceneTextureLevel level;
+        level.width = 8;
+        level.height = 4;
+        Bc7Block blocks[2];
+        for (Bc7Block& b : blocks) {
+            for (auto& byte : b) byte = static_cast<std::uint8_t>(random());
+            b[0] = static_cast<std::uint8_t>((b[0] & ~((2u << mode) - 1)) | (1u << mode));
+            level.blocks.insert(level.blocks.end(), b.begin(), b.end());
+        }
+        for (std::uint32_t i = 0; i < 32; ++i) level.alphaPlane.push_back(static_cast<std::uint8_t>(i * 8));
+        SceneTexture texture;
+        texture.levels = {level};
+        texture.compressed = true;
+        DrawState s = texturedState();
+        s.textureAlpha = 1;
+        s.decal = 1;
+        const std::vector<SceneTexel> drawn = drawQuad(s, texture, {}, kCourseRow);
+        for (std::uint32_t y = 0; y < 4; ++y)
+            for (std::uint32_t x = 0; x < 8; ++x) {
+                const std::uint32_t texel = decodeBc7Block(blocks[x / 4]).pixels[y * 4 + x % 4];
+                const SceneTexel& p = drawn[y * 8 + x];
+                EXPECT_EQ(p.red, static_cast<int>(texel & 0xFF)) << "mode " << mode << " at " << x << ", " << y;
+                EXPECT_EQ(p.green, static_cast<int>((texel >> 8) & 0xFF))
+                    << "mode " << mode << " at " << x << ", " << y;
+            }
+    }
 }
 
 } // namespace

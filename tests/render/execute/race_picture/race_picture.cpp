@@ -40,7 +40,7 @@ void keepSceneColour(const std::vector<std::uint8_t>& halves, RacePicture& pictu
 } // namespace
 
 Result drawRacePicture(const std::filesystem::path& disc, std::uint64_t tick, unsigned threads, bool staged,
-                       const StreamChange& change, bool antiAliasing) {
+                       const StreamChange& change, bool antiAliasing, bool playersTextures) {
     // The default race as a command-line race prepares it: two reader
     // threads, the picture's size, the own anti-aliasing with its jitter.
     host::RaceOptions options;
@@ -50,11 +50,17 @@ Result drawRacePicture(const std::filesystem::path& disc, std::uint64_t tick, un
     options.width = kPictureWidth;
     options.height = kPictureHeight;
     options.antiAliasing = antiAliasing;
+    options.textureFiltering = playersTextures;
+    options.textureCompression = playersTextures;
     core::CounterClock loadClock;
     auto prepared =
         host::prepareRace(host::defaultDiscRaceSetUp(), options, disc.string(), loadClock, host::RaceKind::played, {});
     if (!prepared.ok) return Result::passOn(prepared);
     render::SceneDrawer& drawer = *prepared.value.drawer;
+    if (playersTextures) {
+        drawer.prepareLighting(false);
+        drawer.compressTextures(render::CompressionDevice{true, nullptr});
+    }
 
     auto device = varnel::test::cpuDevice({}, threads);
     core::CounterClock clock;

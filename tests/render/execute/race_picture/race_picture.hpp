@@ -41,8 +41,11 @@ using StreamChange = std::function<void(render::CommandStream&)>;
 // `threads` device threads (1 to 16); `staged` uploads the scene in 8 MiB
 // steps through a staged scene instead of at once; `antiAliasing` false
 // prepares the race with the own TAA's pass but the anti-aliasing setting
-// off (no jitter, no history).
+// off (no jitter, no history); `playersTextures` turns texture filtering and
+// compression on, as a player's settings have them (the textures encoded on
+// the processor).
 core::Outcome<RacePicture> drawRacePicture(const std::filesystem::path& disc, std::uint64_t tick, unsigned threads,
-                                           bool staged, const StreamChange& change = {}, bool antiAliasing = true);
+                                           bool staged, const StreamChange& change = {}, bool antiAliasing = true,
+                                           bool playersTextures = false);
 
 } // namespace varnel::tools

@@ -74,6 +74,27 @@ TEST_F(RacePicture, Tick600SceneColourWithAntiAliasingOff) {
     }
 }
 
+// The same tick with a player's texture settings (16x anisotropic filtering
+// over full chains, BC7 textures): the same bits for 1 and 8 threads,
+// another picture than the command line's. VARNEL_KEEP_PICTURES names a
+// folder to keep it in.
+TEST_F(RacePicture, Tick600WithThePlayersTextureFilteringAndCompression) {
+    const auto one = tools::drawRacePicture(disc, 600, 1, false, {}, true, true);
+    ASSERT_TRUE(one.ok) << one.error;
+    EXPECT_EQ(one.value.checks, "");
+    const auto eight = tools::drawRacePicture(disc, 600, 8, false, {}, true, true);
+    ASSERT_TRUE(eight.ok) << eight.error;
+    EXPECT_EQ(eight.value.digest, one.value.digest) << "1 and 8 threads";
+    std::printf("the default race's picture at tick 600 with the player's texture settings: digest %s\n",
+                core::hex16(one.value.digest).c_str());
+    EXPECT_NE(core::hex16(one.value.digest), pins.at("default.600.picture"));
+    EXPECT_EQ(core::hex16(one.value.digest), pins.at("default.600.players-textures"));
+    if (const char* keep = std::getenv("VARNEL_KEEP_PICTURES")) {
+        const auto png = std::filesystem::path(keep) / "race600-players-textures.png";
+        EXPECT_TRUE(core::writePng(png, one.value.width, one.value.height, one.value.rgba).ok);
+    }
+}
+
 // The same tick with a grade of saturation 0.5, a half black fade and a
 // depth of field of two round trips: still checked sound, and another picture.
 // VARNEL_KEEP_PICTURES names a folder to keep both PNGs in.
