@@ -189,6 +189,15 @@ core::Outcome<std::unique_ptr<MenuAssets>> loadMenuAssets(const std::string& dis
         sayMissing("menus: no turntable frame counts (%s)\n", counts.error);
     }
 
+    auto figure = loadMenuFigure(files, a->exe);
+    if (figure.ok) {
+        a->figure = std::move(figure.value);
+        kit.figurePoseCounts = a->figure->setPoseCounts;
+        art.setFigure(a->figure.get());
+    } else {
+        sayMissing("menus: no silhouette (%s)\n", figure.error);
+    }
+
     auto models = assets::readModelsSqueeze(files, a->exe);
     if (models.ok) {
         loadRoundModels(art, models.value);

@@ -21,6 +21,7 @@
 #include "career/career_record.hpp"
 #include "config/race_options.hpp"
 #include "core/outcome.hpp"
+#include "flow/menu_figure.hpp"
 #include "host/menu_tables/menu_tables.hpp"
 #include "host/menu_tables/menu_text_bank.hpp"
 #include "render/menu/menu_art_set.hpp"
@@ -58,6 +59,7 @@ struct MenuAssets {
     std::unique_ptr<MenuArtSet> pauseArt;             // the race's pause's
     std::unique_ptr<assets::CourseCards> courseCards; // null without the cards' view
     std::unique_ptr<assets::TurntableCounts> turntableCounts;
+    std::unique_ptr<MenuFigure> figure; // null without the silhouette
     // Where the lattice's and the opening's sheets start; -1 without them.
     std::int32_t latticeSheet = -1;
     std::int32_t openingSheet = -1;

@@ -365,6 +365,11 @@ TEST_F(MenuAssetsOnTheDisc, SheetOrderIndicesAndTheLatticeColour) {
     EXPECT_EQ(art.courseCards, a.courseCards.get());
     EXPECT_EQ(art.letterScale, 0.75f);
     EXPECT_FALSE(art.roundModels.models.empty());
+    // The figure, its pose counts in the kit's tables, the art set pointed at it.
+    ASSERT_NE(a.figure, nullptr);
+    EXPECT_EQ(a.tables->kit().figurePoseCounts, a.figure->setPoseCounts);
+    EXPECT_NE(a.figure->setPoseCounts[0], 0u);
+    EXPECT_EQ(a.art->figure(), a.figure.get());
     // The pause's set has the letters and the music player's art.
     EXPECT_EQ(a.pauseArt->art().letterScale, 0.75f);
     EXPECT_EQ(a.pauseArt->art().hud.present, 1);
