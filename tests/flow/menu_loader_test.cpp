@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <thread>
 
 namespace varnel::host::menu_loader_test {
@@ -347,6 +348,15 @@ TEST_F(MenuAssetsOnTheDisc, SheetOrderIndicesAndTheLatticeColour) {
     EXPECT_EQ(art.lattice.picture, static_cast<std::uint32_t>(ref(static_cast<std::size_t>(a.latticeSheet))));
     EXPECT_EQ(art.lattice.width, assets::kLatticeWidth);
     EXPECT_TRUE(a.art->latticeLoaded());
+    // The lattice's block: the 23 drawing floats and the colour word, byte for byte.
+    auto latticeWords = readLatticeWords(a.exe, a.pictures.colours);
+    ASSERT_TRUE(latticeWords.ok) << latticeWords.error;
+    const LatticeBlock& block = a.art->lattice();
+    EXPECT_EQ(std::memcmp(block.bytes.data(), latticeWords.value.values.data(), 92), 0);
+    std::uint32_t colour = 0;
+    std::memcpy(&colour, block.bytes.data() + 92, 4);
+    EXPECT_EQ(colour, latticeWords.value.colour);
+    EXPECT_EQ(block.word, latticeWords.value.flag ? 1u : 0u);
     ASSERT_EQ(art.modeBand.first.size(), 840u);
     EXPECT_EQ(art.modeBand.first[0], ref(a.modePack->sheet));
     EXPECT_EQ(art.modeBand.band, 42u);
