@@ -19,14 +19,17 @@ RaceSide::RaceSide(PlayerRaces& races, FlowControls& controls, std::int32_t* mus
       quiet_(quiet) {}
 
 void RaceSide::attach(MenuFlowScreen& menus) {
-    auto results = std::make_unique<GameResults>(menus, races_, resultsRace, &menus.artSet(), failure_, true, quiet_);
+    auto results = std::make_unique<GameResults>(menus, races_, resultsRace, menus.artSet(), failure_, true, quiet_);
     this->results.attach(results.get());
     gameResults = std::move(results);
 
     GamePause::Parts parts;
     parts.tables = &menus.kitTables();
-    parts.art = &menus.artSet();
-    parts.career = menus.career();
+    parts.art = menus.pauseArtSet();
+    if (const MenuParts* arrived = menus.menus()) {
+        parts.colourWords = arrived->colours;
+        parts.career = &arrived->record;
+    }
     parts.musicWord = musicWord_;
     parts.quiet = quiet_;
     parts.quit = [&menus](const QuitLeave& leave) {
@@ -38,7 +41,7 @@ void RaceSide::attach(MenuFlowScreen& menus) {
     auto paused = std::make_unique<GamePause>(std::move(parts));
     pause.attach(paused.get());
     gamePause = std::move(paused);
-    replayOffer = std::make_unique<ReplayOffer>(menus, &menus.artSet());
+    replayOffer = std::make_unique<ReplayOffer>(menus, menus.artSet());
 }
 
 std::unique_ptr<MenuEntryFlowScreen> FlowLead::menuEntryFor(const FlowParts& parts) {
@@ -64,8 +67,8 @@ core::Outcome<MenuEntryFlowScreen::Menus> FlowLead::menusArrived(const MenuParts
     parts.loadingWords = loading ? &loadingWords : nullptr;
     parts.race = race_;
     menuScreen = std::make_shared<MenuFlowScreen>(std::move(parts));
-    if (ending) ending->attach(*menuScreen, &menuScreen->artSet());
-    if (musicPlayer) musicPlayer->attach(*menuScreen, &menuScreen->artSet());
+    if (ending) ending->attach(*menuScreen, menuScreen->artSet());
+    if (musicPlayer) musicPlayer->attach(*menuScreen, menuScreen->artSet());
     if (raceSide) raceSide->attach(*menuScreen);
     return MenuEntryFlowScreen::Menus{menuScreen, menuScreen.get()};
 }

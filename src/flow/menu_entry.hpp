@@ -32,7 +32,7 @@ struct MenuCarGate;
 // owned by the loader's setup or by the loader's owner.
 struct MenuParts {
     MenuTables* tables = nullptr;
-    MenuArtSet* art = nullptr;      // null until the menus' art set is built
+    MenuArtSet* art = nullptr;      // the menus' art set; null without the menus' assets
     MenuArtSet* pauseArt = nullptr; // the race's pause's; null the same way
     std::vector<std::uint32_t> colours;
     career::CareerRecord record{};

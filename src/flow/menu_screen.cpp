@@ -136,6 +136,8 @@ core::Outcome<const MenuParts*> MenuLoader::take() {
     MenuParts p;
     if (MenuAssets* a = setup_->assets.get()) {
         p.tables = a->tables.get();
+        p.art = a->art.get();
+        p.pauseArt = a->pauseArt.get();
         p.colours = a->pictures.colours;
         p.textBank = a->textBank.get();
         p.turntableCounts = a->turntableCounts.get();

@@ -116,7 +116,9 @@ public:
     ui::menu::MenuWork& work() override { return work_; }
     HostMenuServices& services() override { return services_; }
     bool hasSound() const override { return false; }
-    MenuArtSet& artSet() { return art_; }
+    // The menus' art set and the pause's, from the arrived parts; null without them.
+    MenuArtSet* artSet() const { return parts_.menus != nullptr ? parts_.menus->art : nullptr; }
+    MenuArtSet* pauseArtSet() const { return parts_.menus != nullptr ? parts_.menus->pauseArt : nullptr; }
     const MenuParts* menus() const { return parts_.menus; }
 
 private:
@@ -125,7 +127,6 @@ private:
     ui::menu::kit::CallTrace trace_;
     ui::menu::MenuWork work_;
     HostMenuServices services_;
-    MenuArtSet art_;
     std::uint8_t exit_ = 0;
     view::LoadingFrame frame_;
 };

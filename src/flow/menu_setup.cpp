@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 
 namespace varnel::host {
@@ -15,6 +16,17 @@ namespace {
 
 // An optional piece that did not read.
 void sayMissing(const char* format, const std::string& text) { std::fprintf(stderr, format, text.c_str()); }
+
+// The lattice's drawing values as the art set's block: the 23 floats and the
+// colour word, byte for byte, then the flag.
+LatticeBlock latticeBlock(const LatticeWords& words) {
+    LatticeBlock block;
+    static_assert(sizeof(words.values) + sizeof(words.colour) == sizeof(block.bytes));
+    std::memcpy(block.bytes.data(), words.values.data(), sizeof(words.values));
+    std::memcpy(block.bytes.data() + sizeof(words.values), &words.colour, sizeof(words.colour));
+    block.word = words.flag ? 1u : 0u;
+    return block;
+}
 
 } // namespace
 
@@ -45,9 +57,13 @@ void loadEndingArt(MenuAssets& a) {
     pages->width = ending.value.pictureTable.maxWidth;
     pages->height = ending.value.pictureTable.maxHeight;
     pages->firstTexture = static_cast<std::uint32_t>(sheets.size());
+    if (a.art)
+        loadEndingTitle(*a.art, static_cast<std::int32_t>(pages->firstTexture),
+                        static_cast<std::uint16_t>(pages->width), static_cast<std::uint16_t>(pages->height));
     for (int k = 0; k < 3; ++k) sheets.push_back(pages->blankPicture());
     a.endingPages = std::move(pages);
     constexpr std::int32_t kStaffRollFonts[] = {18, 19, 21, 22};
+    std::vector<std::pair<std::int32_t, std::int32_t>> staffRoll;
     for (const assets::MenuFont& font : a.pictures.fonts) {
         if (std::find(std::begin(kStaffRollFonts), std::end(kStaffRollFonts), font.font.number) ==
             std::end(kStaffRollFonts))
@@ -57,7 +73,13 @@ void loadEndingArt(MenuAssets& a) {
             std::fprintf(stderr, "menus: the staff roll's font %d: %s\n", font.font.number, grid.error.c_str());
             continue;
         }
+        staffRoll.emplace_back(font.font.number, static_cast<std::int32_t>(sheets.size()));
         sheets.push_back(std::move(grid.value));
+    }
+    if (a.art) {
+        loadStaffRollFont(*a.art, staffRoll);
+        loadEndingArt(*a.art, ending.value.titleCards, a.game->release->titleCardRows, ending.value.pictureRun,
+                      static_cast<std::int32_t>(sheets.size()));
     }
     for (assets::RunPicture& run : ending.value.pictureRun) sheets.push_back(std::move(run.picture));
     sheets.push_back(assets::makeEndingGridTexture());
@@ -104,14 +126,14 @@ core::Outcome<std::unique_ptr<MenuAssets>> loadMenuAssets(const std::string& dis
     if (lattice.ok && words.ok) {
         a->latticeSheet = static_cast<std::int32_t>(sheets.size());
         sheets.push_back({lattice.value.width, lattice.value.height, lattice.value.rgba});
-        a->lattice = std::move(lattice.value);
     } else {
         sayMissing("menus: no dot lattice (%s)\n", !lattice.ok ? lattice.error : words.error);
     }
-    if (words.ok) a->latticeWords = words.value;
 
     auto band = assets::modePictures(files, static_cast<std::uint32_t>(sheets.size()));
+    std::int32_t bandSheet = -1;
     if (band.ok) {
+        bandSheet = static_cast<std::int32_t>(sheets.size());
         sheets.push_back(assets::blankModeBand());
         a->modePack = std::make_unique<assets::ModePicturePack>(std::move(band.value));
     } else {
@@ -119,14 +141,18 @@ core::Outcome<std::unique_ptr<MenuAssets>> loadMenuAssets(const std::string& dis
     }
 
     auto opening = assets::readOpeningPictures(files);
+    a->art = std::make_unique<MenuArtSet>(&a->pictures, a->tables.get());
+    MenuArtSet& art = *a->art;
     if (opening.ok) {
+        std::optional<assets::OpeningSpriteTables> spriteTables;
         auto sprites = assets::readOpeningSpriteTables(a->exe, row, opening.value);
         if (sprites.ok) {
-            a->openingSprites = std::move(sprites.value);
+            spriteTables = std::move(sprites.value);
         } else {
             sayMissing("menus: no opening sprites (%s)\n", sprites.error);
         }
         a->openingSheet = static_cast<std::int32_t>(sheets.size());
+        loadOpeningArt(art, a->openingSheet, std::move(spriteTables));
         for (auto& sheet : opening.value.sheets) sheets.push_back(std::move(sheet.canvas));
     } else {
         sayMissing("menus: no opening pictures (%s)\n", opening.error);
@@ -134,15 +160,19 @@ core::Outcome<std::unique_ptr<MenuAssets>> loadMenuAssets(const std::string& dis
 
     loadEndingArt(*a);
 
+    if (bandSheet >= 0) loadModeBand(art, row.droppedCellsSprite, bandSheet);
+    if (a->latticeSheet >= 0)
+        loadLattice(art, lattice.value.width, lattice.value.height, a->latticeSheet, 0.6f, latticeBlock(words.value));
     if (letters.ok) {
-        a->letters = std::move(letters.value);
+        loadLetters3D(art, letters.value);
     } else {
         sayMissing("menus: no 3D letters (%s)\n", letters.error);
     }
+    loadHudSpriteWords(art);
+    art.applyReleaseConstants(menuArtConstants(row));
 
-    const float* projection = a->latticeWords ? a->latticeWords->values.data() : nullptr;
-    assets::CourseCardLoad cards =
-        assets::loadCourseCards(files, a->exe, projection, a->latticeWords && a->latticeWords->flag);
+    const float* projection = words.ok ? words.value.values.data() : nullptr;
+    assets::CourseCardLoad cards = assets::loadCourseCards(files, a->exe, projection, words.ok && words.value.flag);
     ui::menu::kit::KitTables& kit = a->tables->kit();
     for (std::size_t k = 0; k < 14; ++k) {
         kit.cardWords[k] = cards.nodeCounts[k];
@@ -150,6 +180,7 @@ core::Outcome<std::unique_ptr<MenuAssets>> loadMenuAssets(const std::string& dis
         kit.cardSlots[k].list.assign(cards.visibility[k].rowMasks.begin(), cards.visibility[k].rowMasks.end());
     }
     a->courseCards = std::move(cards.cards);
+    art.art().courseCards = a->courseCards.get();
 
     auto counts = assets::loadTurntableCounts(files);
     if (counts.ok) {
@@ -158,16 +189,33 @@ core::Outcome<std::unique_ptr<MenuAssets>> loadMenuAssets(const std::string& dis
         sayMissing("menus: no turntable frame counts (%s)\n", counts.error);
     }
 
+    auto figure = loadMenuFigure(files, a->exe);
+    if (figure.ok) {
+        a->figure = std::move(figure.value);
+        kit.figurePoseCounts = a->figure->setPoseCounts;
+        art.setFigure(a->figure.get());
+    } else {
+        sayMissing("menus: no silhouette (%s)\n", figure.error);
+    }
+
     auto models = assets::readModelsSqueeze(files, a->exe);
     if (models.ok) {
-        a->roundModels = std::move(models.value);
+        loadRoundModels(art, models.value);
     } else {
         sayMissing("menus: no round models (%s)\n", models.error);
     }
 
+    a->pauseArt = std::make_unique<MenuArtSet>(&a->pictures, a->tables.get());
+    if (letters.ok) loadLetters3D(*a->pauseArt, letters.value);
     auto side = assets::readRaceSideTables(a->exe, row);
     if (side.ok) {
-        a->raceSideTables = std::move(side.value);
+        auto hud = a->game->archive->readUnpacked(row.hudCommonEntry);
+        core::Outcome<assets::GlyphPack> glyphs =
+            hud.ok ? assets::readGlyphPack(hud.value, a->exe, row) : core::Outcome<assets::GlyphPack>::passOn(hud);
+        if (!glyphs.ok) sayMissing("menus: no 3D letters in the race's pause (%s)\n", glyphs.error);
+        a->pauseArt->loadMusicPlayerArt(side.value, static_cast<std::int32_t>(row.hudCommonEntry),
+                                        {row.musicPlayerEntry, row.musicPlayerCount, row.musicPlayerCount2},
+                                        glyphs.ok ? &glyphs.value : nullptr);
     } else {
         sayMissing("menus: the race's pause helpers have no tables (%s)\n", side.error);
     }

@@ -21,8 +21,10 @@
 #include "career/career_record.hpp"
 #include "config/race_options.hpp"
 #include "core/outcome.hpp"
+#include "flow/menu_figure.hpp"
 #include "host/menu_tables/menu_tables.hpp"
 #include "host/menu_tables/menu_text_bank.hpp"
+#include "render/menu/menu_art_set.hpp"
 
 #include <array>
 #include <cstdint>
@@ -53,21 +55,19 @@ struct MenuAssets {
     std::unique_ptr<MenuTextBank> textBank; // null without the information line
     std::unique_ptr<assets::ModePicturePack> modePack;
     std::unique_ptr<assets::EndingPages> endingPages;
+    std::unique_ptr<MenuArtSet> art;                  // the menus' art set
+    std::unique_ptr<MenuArtSet> pauseArt;             // the race's pause's
     std::unique_ptr<assets::CourseCards> courseCards; // null without the cards' view
     std::unique_ptr<assets::TurntableCounts> turntableCounts;
-    // The pieces the menus' art takes, kept with the sheet indices they start at.
+    std::unique_ptr<MenuFigure> figure; // null without the silhouette
+    // Where the lattice's and the opening's sheets start; -1 without them.
     std::int32_t latticeSheet = -1;
     std::int32_t openingSheet = -1;
-    std::optional<assets::LatticeTexture> lattice;
-    std::optional<LatticeWords> latticeWords;
-    std::optional<assets::LetterTables> letters;
-    std::optional<assets::OpeningSpriteTables> openingSprites;
-    std::optional<assets::ModelsSqueeze> roundModels;
-    std::optional<assets::RaceSideTables> raceSideTables;
 };
 
 // The ending's pages, the staff roll's fonts 18, 19, 21 and 22, the
-// picture run and the grid, appended to the sheets in that order.
+// picture run and the grid, appended to the sheets in that order; the art
+// set (when made) takes the pages' title, the fonts and the run.
 void loadEndingArt(MenuAssets& assets);
 
 // `threads` is the picture replay's (0 is 1); the stop token reaches only the replay.

@@ -39,8 +39,6 @@ std::uint32_t HostMenuServices::random() {
     return word & 0x7FFFFFFFu;
 }
 
-void MenuArtSet::buildScreenLayer(const ui::menu::kit::CallTrace&, std::uint32_t) {}
-
 void keepFirstError(std::string& kept, std::string& incoming) {
     if (kept.empty()) kept = std::move(incoming);
     incoming.clear();

@@ -6,11 +6,11 @@
 // services, and the steps of the menus' flow screen.
 //
 // Least versions: no screen of the game's menus is ported yet, so the game's
-// registry has no rows and the art set builds empty layers. The menus fill
-// these in when they land.
+// registry has no rows. The menus fill these in when they land.
 
 #include "assets/menu/race_facts.hpp"
 #include "flow/screen.hpp"
+#include "render/menu/menu_art_set.hpp"
 #include "ui/menu/kit/call_trace.hpp"
 
 #include <array>
@@ -87,14 +87,6 @@ struct HostMenuServices {
     void resetRace() {}
     // The next random number, 31 bits.
     std::uint32_t random();
-};
-
-// The menus' art; builds a menus frame's 2D layer from its call trace.
-// Least version: the layer is empty, for no screen of the menus is ported yet.
-class MenuArtSet {
-public:
-    virtual ~MenuArtSet() = default;
-    void buildScreenLayer(const ui::menu::kit::CallTrace& trace, std::uint32_t key);
 };
 
 } // namespace varnel::host

@@ -99,6 +99,7 @@ public:
     std::size_t workWord(std::size_t index) const { return ui::menu::MenuWork::poolStart(row_) + index; }
     const ui::menu::MenuWork& work() const { return work_; }
     std::uint64_t frames() const { return frames_; }
+    const Parts& parts() const { return parts_; }
 
 private:
     RacePauseResult resultOf(const ui::menu::MenuResult& result);

@@ -88,14 +88,21 @@ struct WholeFlow {
     Parts parts;
     testing::FakeDemo demo;
     testing::FakeRaces races;
-    // The menus' loader over a load that gives an empty setup at once.
+    // The menus' loader over a load that gives at once a setup of two art
+    // sets, three colours and a record.
     MenuLoader menus{RaceOptions{},
                      "",
                      "",
                      nullptr,
                      {},
                      [](const RaceOptions&, const std::string&, const std::string&, std::stop_token) {
-                         return core::Outcome<std::unique_ptr<MenuSetup>>(std::make_unique<MenuSetup>());
+                         auto setup = std::make_unique<MenuSetup>();
+                         setup->assets = std::make_unique<MenuAssets>();
+                         setup->assets->art = std::make_unique<MenuArtSet>(nullptr, nullptr);
+                         setup->assets->pauseArt = std::make_unique<MenuArtSet>(nullptr, nullptr);
+                         setup->assets->pictures.colours = {7, 8, 9};
+                         setup->record.difficulty = 2;
+                         return core::Outcome<std::unique_ptr<MenuSetup>>(std::move(setup));
                      }};
     std::int32_t musicWord = -1;
     // The menus are there before the flow first asks, so that its ticks do
@@ -139,6 +146,16 @@ TEST(FlowLead, StartGoesThroughTheMenusAndTheLoadingWaitIntoTheRace) {
     ASSERT_NE(lead.raceSide->gameResults, nullptr) << "the menus' arrival attached the results";
     EXPECT_EQ(lead.raceSide->results.attached(), lead.raceSide->gameResults.get());
     EXPECT_EQ(lead.raceSide->pause.attached(), lead.raceSide->gamePause.get());
+    // The pause draws with the pause's art set, the colours and the record the menus' load handed over.
+    const MenuParts& arrived = *whole.menus.poll().value;
+    ASSERT_NE(arrived.pauseArt, nullptr);
+    EXPECT_NE(arrived.art, arrived.pauseArt);
+    EXPECT_EQ(lead.menuScreen->artSet(), arrived.art);
+    const GamePause::Parts& pause = lead.raceSide->gamePause->parts();
+    EXPECT_EQ(pause.art, arrived.pauseArt);
+    EXPECT_EQ(pause.colourWords, (std::vector<std::uint32_t>{7, 8, 9}));
+    ASSERT_NE(pause.career, nullptr);
+    EXPECT_EQ(pause.career->difficulty, 2);
     ASSERT_EQ(whole.races.starts.size(), 1u);
     EXPECT_EQ(lead.flow.kind, ScreenKind::loadingWait);
     EXPECT_EQ(lead.flow.lastExitWord, 9);

@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <thread>
 
 namespace varnel::host::menu_loader_test {
@@ -322,20 +323,67 @@ TEST_F(MenuAssetsOnTheDisc, SheetOrderIndicesAndTheLatticeColour) {
     const std::string err = ::testing::internal::GetCapturedStderr();
     ASSERT_TRUE(loaded.ok) << loaded.error;
     const MenuAssets& a = *loaded.value;
-    // Every piece reads; of the staff roll's fonts the synthetic disc's
-    // ending atlas holds no grid.
-    EXPECT_EQ(err, "menus: the staff roll's font 18: no cell of the texture holds font 18's grid\n");
+    // Every piece reads, the staff roll's font 18 with its grid.
+    EXPECT_EQ(err, "");
     // The replay's sheets, the lattice, the blank band, the thirteen opening sheets.
     const auto& sheets = a.pictures.pictures;
     ASSERT_GE(a.latticeSheet, 1);
     EXPECT_EQ(a.modePack->sheet, static_cast<std::uint32_t>(a.latticeSheet) + 1);
     EXPECT_EQ(a.openingSheet, a.latticeSheet + 2);
-    // Then the ending: three blank pages, the staff roll's fonts that read
-    // (none), the picture run's two pictures and the grid, last.
+    // Then the ending: three blank pages, the staff roll's font 18, the
+    // picture run's two pictures and the grid, last.
     ASSERT_NE(a.endingPages, nullptr);
     const std::size_t pages = a.endingPages->firstTexture;
     EXPECT_EQ(pages, static_cast<std::size_t>(a.openingSheet) + 13);
-    ASSERT_EQ(sheets.size(), pages + 3 + 2 + 1);
+    ASSERT_EQ(sheets.size(), pages + 3 + 1 + 2 + 1);
+    EXPECT_EQ(sheets[pages + 3].width, 64u);
+    EXPECT_EQ(sheets[pages + 3].height, 96u);
+
+    // The art set names exactly those sheets.
+    ASSERT_NE(a.art, nullptr);
+    ASSERT_NE(a.pauseArt, nullptr);
+    const MenuArt& art = a.art->art();
+    auto ref = [](std::size_t index) { return pictureReference(static_cast<std::int32_t>(index)); };
+    EXPECT_EQ(art.opening.firstSheet, ref(static_cast<std::size_t>(a.openingSheet)));
+    EXPECT_EQ(art.lattice.picture, static_cast<std::uint32_t>(ref(static_cast<std::size_t>(a.latticeSheet))));
+    EXPECT_EQ(art.lattice.width, assets::kLatticeWidth);
+    EXPECT_TRUE(a.art->latticeLoaded());
+    // The lattice's block: the 23 drawing floats and the colour word, byte for byte.
+    auto latticeWords = readLatticeWords(a.exe, a.pictures.colours);
+    ASSERT_TRUE(latticeWords.ok) << latticeWords.error;
+    const LatticeBlock& block = a.art->lattice();
+    EXPECT_EQ(std::memcmp(block.bytes.data(), latticeWords.value.values.data(), 92), 0);
+    std::uint32_t colour = 0;
+    std::memcpy(&colour, block.bytes.data() + 92, 4);
+    EXPECT_EQ(colour, latticeWords.value.colour);
+    EXPECT_EQ(block.word, latticeWords.value.flag ? 1u : 0u);
+    ASSERT_EQ(art.modeBand.first.size(), 840u);
+    EXPECT_EQ(art.modeBand.first[0], ref(a.modePack->sheet));
+    EXPECT_EQ(art.modeBand.band, 42u);
+    for (std::size_t k = 0; k < 3; ++k)
+        EXPECT_EQ(art.endingTitle[k].picture, static_cast<std::uint32_t>(ref(pages + k))) << k;
+    ASSERT_EQ(art.staffRollFonts.count(18), 1u);
+    EXPECT_EQ(art.staffRollFonts.at(18).picture, ref(pages + 3));
+    ASSERT_EQ(art.ending.cards.size(), 2u);
+    EXPECT_EQ(art.ending.cards[0].picture, ref(pages + 4));
+    EXPECT_EQ(art.ending.cards[1].picture, ref(pages + 5));
+    EXPECT_EQ(art.ending.backdrop, ref(pages + 6));
+    EXPECT_EQ(art.ending.boxTableBase, 0x304218u);
+    EXPECT_EQ(art.fonts.size(), kArtFonts);
+    EXPECT_EQ(art.sprites.size(), a.pictures.menuSprites.size());
+    EXPECT_EQ(art.variants.size(), a.pictures.menuSprites.size());
+    EXPECT_EQ(art.courseCards, a.courseCards.get());
+    EXPECT_EQ(art.letterScale, 0.75f);
+    EXPECT_FALSE(art.roundModels.models.empty());
+    // The figure, its pose counts in the kit's tables, the art set pointed at it.
+    ASSERT_NE(a.figure, nullptr);
+    EXPECT_EQ(a.tables->kit().figurePoseCounts, a.figure->setPoseCounts);
+    EXPECT_NE(a.figure->setPoseCounts[0], 0u);
+    EXPECT_EQ(a.art->figure(), a.figure.get());
+    // The pause's set has the letters and the music player's art.
+    EXPECT_EQ(a.pauseArt->art().letterScale, 0.75f);
+    EXPECT_EQ(a.pauseArt->art().hud.present, 1);
+    EXPECT_EQ(a.pauseArt->art().hud.fontAlternatives.size(), kArtFonts);
     for (std::size_t k = pages; k < pages + 3; ++k) {
         EXPECT_EQ(sheets[k].width, a.endingPages->width);
         EXPECT_EQ(sheets[k].rgba, a.endingPages->blankPicture().rgba);
@@ -347,7 +395,9 @@ TEST_F(MenuAssetsOnTheDisc, SheetOrderIndicesAndTheLatticeColour) {
     EXPECT_EQ(a.courseCards->projection[0], 512.0f);
     EXPECT_EQ(a.tables->kit().cardWords[0], 6u);
     EXPECT_EQ(a.tables->kit().cardSlots[13].list.size(), 3u);
-    EXPECT_EQ(sheets[static_cast<std::size_t>(a.latticeSheet)].rgba, a.lattice->rgba);
+    auto latticeTexture = assets::readLatticeTexture(*a.game, a.exe);
+    ASSERT_TRUE(latticeTexture.ok) << latticeTexture.error;
+    EXPECT_EQ(sheets[static_cast<std::size_t>(a.latticeSheet)].rgba, latticeTexture.value.rgba);
     const auto& band = sheets[a.modePack->sheet];
     EXPECT_EQ(band.width, 640u);
     EXPECT_EQ(band.height, 160u);

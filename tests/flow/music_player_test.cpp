@@ -49,7 +49,7 @@ TEST(GameMusicPlayer, WithoutTheMenusOrTheirMusicRoomItGoesBackAtOnce) {
         UntouchedDemo demo;
         testing::FakeMenus menus(c.rows);
         menus.sound = true;
-        MenuArtSet art;
+        MenuArtSet art(nullptr, nullptr);
         GameMusicPlayer player(demo, false);
         if (c.attached) player.attach(menus, c.art ? &art : nullptr);
         EXPECT_EQ(player.hasSound(), c.attached);
@@ -76,7 +76,7 @@ TEST(GameMusicPlayer, WithoutTheMenusOrTheirMusicRoomItGoesBackAtOnce) {
 TEST(GameMusicPlayer, ItsPictureIsThePreviewFromTheEntryOn) {
     testing::FakeDemo demo;
     testing::FakeMenus menus({"music_room"});
-    MenuArtSet art;
+    MenuArtSet art(nullptr, nullptr);
     GameMusicPlayer player(demo, true);
     player.attach(menus, &art);
     const LeadIn leadIn;
@@ -160,7 +160,7 @@ private:
 TEST(GameMusicPlayer, PlaysTheSilentPreviewUnderTheRoomUntilItsFadeEnds) {
     PreviewDemo demo;
     MusicRoom room;
-    MenuArtSet art;
+    MenuArtSet art(nullptr, nullptr);
     GameMusicPlayer player(demo, false);
     player.attach(room, &art);
     std::uint32_t random = 0x1234;
@@ -195,7 +195,7 @@ TEST(GameMusicPlayer, PlaysTheSilentPreviewUnderTheRoomUntilItsFadeEnds) {
 TEST(GameMusicPlayer, ThePreviewCarriesTheRaceCamerasStateLikeTheDemo) {
     PreviewDemo demo;
     MusicRoom room;
-    MenuArtSet art;
+    MenuArtSet art(nullptr, nullptr);
     GameMusicPlayer player(demo, false);
     player.attach(room, &art);
     std::uint32_t random = 0x1234;

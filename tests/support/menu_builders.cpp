@@ -183,6 +183,8 @@ void putTextureWordBuild(SyntheticDisc& disc, std::uint32_t address, std::uint64
 
 namespace {
 
+const IndexedTexture kEndingAtlas{.tbp = 0x3D00, .tbw = 2, .tw = 6, .th = 6, .cbp = 0x3D80, .seed = 17};
+
 // An entry of the menus' art; another builder's entry is never overwritten.
 void setFreshEntry(SyntheticDisc& disc, std::uint32_t entry, Bytes bytes) {
     if (disc.archiveRow(entry).storedSize != 0)
@@ -197,6 +199,15 @@ Bytes openingSheet(const IndexedTexture& t, Cell c) {
 }
 
 } // namespace
+
+Bytes endingPack(const Bytes& atlasUploads) {
+    std::vector<Bytes> ending(58, Bytes{});
+    const IndexedTexture run{.tbp = 0x3C00, .tbw = 2, .tw = 5, .th = 5, .cbp = 0x3C80, .seed = 13};
+    ending[56] =
+        emit::dmaChain(cat({run.texels(0, 0, 16, 16), run.palette(), run.texels(16, 0, 16, 8), run.palette()}));
+    ending[57] = emit::dmaChain(cat({kEndingAtlas.texels(0, 0, 64, 64), kEndingAtlas.palette(), atlasUploads}));
+    return hud::pack(ending);
+}
 
 void addSyntheticMenuArt(SyntheticDisc& disc) {
     const assets::ReleaseRow& row = disc.row();
@@ -282,14 +293,9 @@ void addSyntheticMenuArt(SyntheticDisc& disc) {
         disc.put16(r + 48, static_cast<std::uint16_t>(endingRows[i][1]));
         disc.put16(r + 56, static_cast<std::uint16_t>(endingRows[i][2]));
     }
-    std::vector<Bytes> ending(58, Bytes{});
-    const IndexedTexture run{.tbp = 0x3C00, .tbw = 2, .tw = 5, .th = 5, .cbp = 0x3C80, .seed = 13};
-    const IndexedTexture atlas{.tbp = 0x3D00, .tbw = 2, .tw = 6, .th = 6, .cbp = 0x3D80, .seed = 17};
-    ending[56] =
-        emit::dmaChain(cat({run.texels(0, 0, 16, 16), run.palette(), run.texels(16, 0, 16, 8), run.palette()}));
-    ending[57] = emit::dmaChain(cat({atlas.texels(0, 0, 64, 64), atlas.palette()}));
-    setFreshEntry(disc, row.endingPack, hud::pack(ending));
-    for (const assets::ConstantSite site : row.textureWordSites) putTextureWordBuild(disc, site.first, atlas.tex0());
+    setFreshEntry(disc, row.endingPack, endingPack({}));
+    for (const assets::ConstantSite site : row.textureWordSites)
+        putTextureWordBuild(disc, site.first, kEndingAtlas.tex0());
 
     // The course cards: fourteen scenes of six-node paths.
     for (std::uint32_t k = 0; k < 14; ++k) {

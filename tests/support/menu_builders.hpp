@@ -83,5 +83,9 @@ inline constexpr std::uint32_t kCourseCardFirstEntry = 1070;
 // name letters' places. Refuses an entry another builder already set.
 // Expects addSyntheticMenus first.
 void addSyntheticMenuArt(SyntheticDisc& disc);
+// The ending's pack of the menus' art: its picture run (section 56) and its
+// font atlas (section 57), with `atlasUploads` (GS transfers) after the
+// atlas's own texture.
+Bytes endingPack(const Bytes& atlasUploads);
 
 } // namespace varnel::test::menu

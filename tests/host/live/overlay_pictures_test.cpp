@@ -27,7 +27,7 @@ struct FakeRead {
             if (!gate.get()) return OverlayPictures::ArtResult::failure(std::string(failure));
             auto art = std::make_unique<OverlayArt>();
             art->sheets.push_back({2, 2, std::vector<std::uint8_t>(16, 255)});
-            art->artSet = std::make_unique<MenuArtSet>();
+            art->artSet = std::make_unique<MenuArtSet>(nullptr, nullptr);
             return OverlayPictures::ArtResult(std::move(art));
         };
     }

@@ -56,7 +56,7 @@ struct NoRaces final : host::PlayerRaces {
 
 void BM_raceSideScreens(benchmark::State& state) {
     QuietMenus menus;
-    host::MenuArtSet art;
+    host::MenuArtSet art(nullptr, nullptr);
     // A pause whose screen draws and answers nothing.
     ui::menu::KitTables pauseTables;
     pauseTables.rows.push_back({"pause_game", [](ui::menu::MenuResult& out, ui::menu::Kit& kit, int row) {
