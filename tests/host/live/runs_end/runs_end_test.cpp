@@ -233,9 +233,11 @@ TEST_F(WindowedRun, TheFlowHeldInItsLogoIsGrabbedAndClosingTheWindowNamesTheKind
 TEST_F(WindowedRun, AFlowRecordedInAHiddenWindowPlaysBackAndAChangedRecordingFails) {
     test::TempDir out;
     const std::string file = (out / "flow.vflw").string();
-    // Start on the title, the menus choose the default race, five of its ticks.
-    const ProgramRun recorded =
-        run({"--hidden", "--size", "160x112", "--press", "start@400", "--ticks", "5", "--record-flow", file}, false);
+    // Start in the cinematic skips it, a second Start on the title; the menus
+    // choose the default race, five of its ticks.
+    const ProgramRun recorded = run({"--hidden", "--size", "160x112", "--press", "start@400", "--press", "start@500",
+                                     "--ticks", "5", "--record-flow", file},
+                                    false);
     ASSERT_EQ(recorded.exitCode, 0) << recorded.err << recorded.out;
     EXPECT_NE(recorded.out.find("\nrecorded the flow's controls ("), std::string::npos) << recorded.out;
     EXPECT_NE(recorded.out.find(" ticks) to " + file + "\n"), std::string::npos) << recorded.out;
@@ -243,7 +245,7 @@ TEST_F(WindowedRun, AFlowRecordedInAHiddenWindowPlaysBackAndAChangedRecordingFai
     ASSERT_TRUE(bytes.ok) << bytes.error;
     const auto track = readFlowTrack(bytes.value);
     ASSERT_TRUE(track.ok) << track.error;
-    ASSERT_GE(track.value.checkpoints.size(), 4u) << "the title, the menus, the wait and the race";
+    ASSERT_GE(track.value.checkpoints.size(), 5u) << "the cinematic, the title, the menus, the wait and the race";
     const std::string flowLine = "flow: " + std::to_string(track.value.endTick) + " ticks, 5 of them the race's\n";
     EXPECT_NE(recorded.out.find(flowLine), std::string::npos) << recorded.out;
     const std::string hash = test::textAfter(recorded.out, "resizes; replay hash ");
