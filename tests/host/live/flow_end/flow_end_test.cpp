@@ -47,7 +47,9 @@ protected:
         ASSERT_TRUE(run.windowSeen) << run.err;
         ASSERT_EQ(run.grab.width, 320u) << "no two grabs a second apart matched: " << run.err << run.out;
         EXPECT_EQ(run.grab.height, 224u);
-        if (drawn) EXPECT_FALSE(test::flatGrab(run.grab)) << "the held picture shows " << kind;
+        if (drawn) {
+            EXPECT_FALSE(test::flatGrab(run.grab)) << "the held picture shows " << kind;
+        }
         EXPECT_NE(run.out.find("\nsettings hold: held at flow tick "), std::string::npos) << run.out;
         EXPECT_EQ(run.exitCode, 0) << run.err;
         EXPECT_NE(run.out.find("; the flow ended in " + kind + "\n"), std::string::npos) << run.out;
