@@ -38,11 +38,12 @@ cmp "$work/menus-folder.txt" "$work/menus-chd.txt"
 
 echo "== varnel corvessa-synthetic.chd"
 # No release check from this script: it would ask the release host. After the
-# set-up the game's flow of screens runs in its window until it is closed: the
-# script closes it after 30 seconds with an interrupt, which ends the run as
-# closing the window does.
+# set-up the game's flow of screens (the logo, the cinematic of about 20
+# seconds, the title) runs in its window until it is closed: the script
+# closes it after 45 seconds with an interrupt, which ends the run as closing
+# the window does.
 status=0
-VARNEL_NO_UPDATE_CHECK=1 timeout --preserve-status -s INT 30 "$bin/varnel" "$work/corvessa-synthetic.chd" || status=$?
+VARNEL_NO_UPDATE_CHECK=1 timeout --preserve-status -s INT 45 "$bin/varnel" "$work/corvessa-synthetic.chd" || status=$?
 echo "== varnel exited with $status"
 
 echo "== varnel --race --headless --autodrive, the default race from the disc's folder"

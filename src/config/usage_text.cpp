@@ -6,8 +6,9 @@ namespace varnel::host {
 namespace {
 
 constexpr std::string_view kBeforeJumps =
-    "usage: varnel [--press-start-at N] [windowed options]: the game from its start in a window (the logo, the title, "
-    "the demo after its time-out, the title again, the default race after a Start; Enter or Space is Start)\n"
+    "usage: varnel [--press-start-at N] [windowed options]: the game from its start in a window (the logo, the "
+    "cinematic, the title, the demo after its time-out, the title again, the default race after a Start; Enter or "
+    "Space is Start)\n"
     "       varnel --race [replay.vrpl] [--headless] [--disc <CHD or folder>] [--expect <replay hash>] [--ticks N] "
     "[--threads N] [--size WxH]\n"
     "       varnel <disc.chd> [options]: the first start with the CHD given first (checked, and unpacked once into "

@@ -25,6 +25,7 @@ CinematicFlowScreen::CinematicFlowScreen(RunMaker makeRun, CinematicStreamSink* 
 
 std::uint8_t CinematicFlowScreen::tick(const FlowTickInput& input, flow::ScreenContext& context) {
     if (run_ == nullptr) run_ = makeRun_();
+    if (run_ == nullptr) return 1;
     const std::array<std::uint8_t, 4> pads{static_cast<std::uint8_t>(input.start ? 1 : 0), input.keyQ, input.keyE,
                                            static_cast<std::uint8_t>(cinematicTicks_ % 2 == 0 ? 8 : 0)};
     ++cinematicTicks_;

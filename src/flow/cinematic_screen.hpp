@@ -4,6 +4,7 @@
 // passed on, and freed when the cinematic ends (the title follows).
 
 #include "flow/screen.hpp"
+#include "load/cinematic_music.hpp"
 #include "render/frame/screen_frames.hpp"
 #include "ui/cinematic_run/cinematic_run.hpp"
 
@@ -23,15 +24,10 @@ public:
                                              ui::CinematicServices& services) = 0;
 };
 
-// Receives the cinematic's music events. Least version of the interface.
-class CinematicStreamSink {
-public:
-    virtual ~CinematicStreamSink() = default;
-    virtual void play(std::uint8_t event) = 0;
-};
-
 class CinematicFlowScreen final : public flow::Screen, public ScreenPictureSource {
 public:
+    // Makes the run of a visit; null when there is no cinematic to show, and
+    // the visit then ends on its first tick.
     using RunMaker = std::function<std::unique_ptr<CinematicRun>()>;
     // `music` may be null.
     CinematicFlowScreen(RunMaker makeRun, CinematicStreamSink* music);

@@ -7,9 +7,12 @@ namespace varnel::host {
 namespace {
 constexpr std::size_t at(ScreenKind kind) { return static_cast<std::size_t>(kind); }
 
+// The cinematic's source, when the run has the cinematic's screen.
+CinematicSource* cinematicOf(const FlowParts& parts) { return parts.cinematicRun ? parts.cinematicSource : nullptr; }
+
 std::optional<Attraction> attractionOf(const FlowParts& parts) {
     if (parts.demo == nullptr) return std::nullopt;
-    return Attraction{parts.demo, parts.cinematicSource};
+    return Attraction{parts.demo, cinematicOf(parts)};
 }
 } // namespace
 
@@ -77,6 +80,7 @@ std::array<flow::Screen*, kScreenKinds> FlowLead::screens(FlowLead& lead) {
     std::array<flow::Screen*, kScreenKinds> s{};
     s[at(ScreenKind::logo)] = &lead.logo;
     s[at(ScreenKind::title)] = &lead.title;
+    s[at(ScreenKind::cinematic)] = lead.cinematic.get();
     if (lead.loading) s[at(ScreenKind::loadingWait)] = &*lead.loading;
     if (lead.demo) s[at(ScreenKind::demo)] = &*lead.demo;
     if (lead.raceSide) {
@@ -91,12 +95,14 @@ std::array<flow::Screen*, kScreenKinds> FlowLead::screens(FlowLead& lead) {
 }
 
 FlowLead::FlowLead(const FlowParts& parts)
-    : logo(*parts.logoPoints, *parts.logoConstants, parts.screenSound, nullptr, &flowError),
+    : logo(*parts.logoPoints, *parts.logoConstants, parts.screenSound, cinematicOf(parts), parts.quiet),
       title(*parts.title, parts.screenSound, attractionOf(parts)),
       loadingWords(parts.loadingWords.value_or(LoadingData{})), flow({}, parts.randomSeed), race_(parts.race) {
+    if (cinematicOf(parts) != nullptr)
+        cinematic = std::make_unique<CinematicFlowScreen>(parts.cinematicRun, parts.cinematicMusic);
     if (parts.demo != nullptr) demo.emplace(*parts.demo);
     if (parts.loadingWords && parts.demo != nullptr)
-        loading.emplace(*parts.loadingWords, *parts.demo, parts.playerRaces, &flowError, parts.cinematicSource,
+        loading.emplace(*parts.loadingWords, *parts.demo, parts.playerRaces, &flowError, cinematicOf(parts),
                         parts.problems);
     if (parts.playerRaces != nullptr && parts.musicWord != nullptr)
         raceSide = std::make_unique<RaceSide>(*parts.playerRaces, controls, parts.musicWord, &flowError, parts.quiet);
@@ -110,6 +116,7 @@ FlowLead::FlowLead(const FlowParts& parts)
     leadIn.pressStartAt = parts.pressStartAt;
     leadIn.screenPictures[at(ScreenKind::logo)] = &logo;
     leadIn.screenPictures[at(ScreenKind::title)] = &title;
+    leadIn.screenPictures[at(ScreenKind::cinematic)] = cinematic.get();
     if (loading) leadIn.screenPictures[at(ScreenKind::loadingWait)] = &*loading;
     if (raceSide) leadIn.screenPictures[at(ScreenKind::results)] = &raceSide->results;
     leadIn.screenPictures[at(ScreenKind::menus)] = menuEntry.get();

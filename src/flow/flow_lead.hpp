@@ -3,8 +3,10 @@
 // that steps them, the lead-in through which the main loop feeds the flow,
 // and the controls through which the race screens read the tick's controls.
 // Built once from the parts a run has; a piece a run lacks is null there.
-// The cinematic's screen joins when the run has a cinematic to show.
+// The cinematic's screen joins when the run has a cinematic to show: its
+// source and the maker of its runs.
 
+#include "flow/cinematic_screen.hpp"
 #include "flow/game_ending.hpp"
 #include "flow/game_results.hpp"
 #include "flow/loading_demo_screens.hpp"
@@ -41,6 +43,8 @@ struct FlowParts {
     std::optional<LoadingData> loadingWords;   // the Now Loading wait's
     DemoSource* demo = nullptr;
     CinematicSource* cinematicSource = nullptr;
+    CinematicFlowScreen::RunMaker cinematicRun; // with the source, the cinematic's screen
+    CinematicStreamSink* cinematicMusic = nullptr;
     PlayerRaces* playerRaces = nullptr;
     std::int32_t* musicWord = nullptr;
     RaceStart race; // the race the menus choose
@@ -51,7 +55,7 @@ struct FlowParts {
     bool pollMenus = false;
     ScreenSound* screenSound = nullptr;
     ProblemSink* problems = nullptr; // where the loading wait reports a race given up for want of memory
-    bool quiet = false;              // the race side, the ending and the music player print nothing
+    bool quiet = false;              // the logo, the race side, the ending and the music player print nothing
 };
 
 // The race screens' view of the current tick's controls: the lead-in's.
@@ -98,6 +102,7 @@ public:
 
     LogoFlowScreen logo;
     TitleFlowScreen title;
+    std::unique_ptr<CinematicFlowScreen> cinematic;
     std::optional<DemoFlowScreen> demo;
     std::string flowError; // the flow's first failure; ends the run
     std::optional<LoadingFlowScreen> loading;

@@ -1,12 +1,13 @@
 #include "flow/logo_title_screens.hpp"
 
+#include <cstdio>
 #include <utility>
 
 namespace varnel::host {
 
 LogoFlowScreen::LogoFlowScreen(const std::vector<LogoPointRow>& points, const LogoConstants& constants,
-                               ScreenSound* sound, CinematicSource* cinematic, std::string* failure)
-    : sequence_(points, constants), sound_(sound), cinematic_(cinematic), failure_(failure) {
+                               ScreenSound* sound, CinematicSource* cinematic, bool quiet)
+    : sequence_(points, constants), sound_(sound), cinematic_(cinematic), quiet_(quiet) {
     frame_.streaks.reserve(points.size());
     frame_.points.reserve(points.size());
     frame_.events.reserve(2);
@@ -44,8 +45,11 @@ std::uint8_t LogoFlowScreen::tick(const FlowTickInput&, flow::ScreenContext&) {
     holding_ = false;
     if (cinematic_ != nullptr) {
         const auto loaded = cinematic_->finishLoad();
-        if (!loaded.ok && failure_ != nullptr && failure_->empty())
-            *failure_ = "the cinematic cannot be loaded: " + loaded.error;
+        refusal_.clear();
+        if (!loaded.ok) {
+            refusal_ = "varnel: the cinematic cannot be loaded, the title follows: " + loaded.error;
+            if (!quiet_) std::fprintf(stderr, "%s\n", refusal_.c_str());
+        }
     }
     return 1;
 }

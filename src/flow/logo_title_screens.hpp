@@ -19,12 +19,17 @@ namespace varnel::host {
 
 class LogoFlowScreen final : public flow::Screen, public ScreenPictureSource {
 public:
-    // `sound` and `cinematic` may be null; `failure` is the flow's failure
-    // text, which keeps its first text.
+    // `sound` and `cinematic` may be null. A cinematic that cannot be
+    // loaded is reported on standard error unless `quiet`, and the title
+    // follows the logo.
     LogoFlowScreen(const std::vector<LogoPointRow>& points, const LogoConstants& constants, ScreenSound* sound,
-                   CinematicSource* cinematic, std::string* failure);
+                   CinematicSource* cinematic, bool quiet = false);
     std::uint8_t tick(const FlowTickInput& input, flow::ScreenContext& context) override;
-    std::uint8_t exitWord() override { return 0; }
+    // 0: the cinematic follows when the flow has one, else the title; 1: the
+    // cinematic could not be loaded and the title follows.
+    std::uint8_t exitWord() override { return refusal_.empty() ? 0 : 1; }
+    // The report of the cinematic's load that failed, or empty.
+    const std::string& refusal() const { return refusal_; }
     ScreenPicture picture(const LeadIn&) override { return {&frame_, flow::kLogoPicture}; }
     const view::LogoFrame& frame() const { return frame_; }
 
@@ -33,7 +38,8 @@ private:
     view::LogoFrame frame_;
     ScreenSound* sound_;
     CinematicSource* cinematic_;
-    std::string* failure_;
+    bool quiet_;
+    std::string refusal_;
     bool soundStarted_ = false;
     bool holding_ = false;
 };

@@ -71,7 +71,7 @@ ScreenKind ScreenFlow::next(std::uint8_t word) const {
     const auto either = [this](K wanted, K otherwise) { return has(wanted) ? wanted : otherwise; };
     switch (kind) {
         case K::logo:
-            return either(K::cinematic, K::title);
+            return word == 0 ? either(K::cinematic, K::title) : K::title;
         case K::title:
             if (word == 1) return either(K::menus, K::race);
             if (word == 3 && has(K::cinematic)) return either(K::loadingWait, K::cinematic);

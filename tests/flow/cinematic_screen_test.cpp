@@ -127,5 +127,25 @@ TEST(CinematicFlowScreen, StepsARunPerVisitWithItsPadBytesAndMusic) {
     EXPECT_EQ(random, expected);
 }
 
+// A visit with no cinematic to show (its load failed) ends on its first
+// tick with no music.
+TEST(CinematicFlowScreen, AVisitWithoutARunEndsAtOnce) {
+    int asked = 0;
+    Music music;
+    CinematicFlowScreen screen(
+        [&]() -> std::unique_ptr<CinematicRun> {
+            ++asked;
+            return nullptr;
+        },
+        &music);
+    std::uint32_t random = 1;
+    flow::ScreenContext context{&random, 0, 0, nullptr};
+    EXPECT_EQ(screen.tick(FlowTickInput{}, context), 1);
+    EXPECT_EQ(screen.tick(FlowTickInput{}, context), 1);
+    EXPECT_EQ(asked, 2) << "each visit asks again";
+    EXPECT_TRUE(music.events.empty());
+    EXPECT_EQ(random, 1u);
+}
+
 } // namespace
 } // namespace varnel::host

@@ -171,6 +171,120 @@ TEST(FlowLead, StartGoesThroughTheMenusAndTheLoadingWaitIntoTheRace) {
 }
 
 // The problems the run's sink is given.
+// A cinematic of `length` ticks that a start press skips, with the music
+// events of the game's: prepared and started on its first tick, stopped on
+// its last.
+class SkippableCinematicRun final : public CinematicRun {
+public:
+    SkippableCinematicRun(int length, int& made) : length_(length) { ++made; }
+    const view::CinematicFrame& tick(const std::array<std::uint8_t, 4>& pads, ui::CinematicServices&) override {
+        ++ticks_;
+        frame_.musicEvents.clear();
+        if (ticks_ == 1) frame_.musicEvents = {0, 1};
+        const bool last = ticks_ == length_ || pads[0] != 0;
+        if (last) frame_.musicEvents.push_back(2);
+        frame_.ended = last ? 1 : 0;
+        return frame_;
+    }
+
+private:
+    int length_;
+    int ticks_ = 0;
+    view::CinematicFrame frame_;
+};
+
+struct HeardMusic final : CinematicStreamSink {
+    void play(std::uint8_t event) override { events.push_back(event); }
+    std::vector<std::uint8_t> events;
+};
+
+// A flow with a cinematic of 100 ticks after the logo.
+struct CinematicFlow {
+    Parts parts;
+    testing::FakeCinematic source;
+    HeardMusic music;
+    int made = 0;
+    CinematicFlow() { source.readyAfter = 0; }
+    FlowParts flow() {
+        FlowParts p = parts.flow();
+        p.cinematicSource = &source;
+        p.cinematicRun = [this] { return std::make_unique<SkippableCinematicRun>(100, made); };
+        p.cinematicMusic = &music;
+        return p;
+    }
+};
+
+TEST(FlowLead, TheCinematicPlaysBetweenTheLogoAndTheTitleWithItsMusic) {
+    CinematicFlow c;
+    FlowLead lead(c.flow());
+    ASSERT_NE(lead.cinematic, nullptr);
+    EXPECT_TRUE(lead.flow.has(ScreenKind::cinematic));
+    EXPECT_EQ(lead.leadIn.screenPictures[static_cast<std::size_t>(ScreenKind::cinematic)], lead.cinematic.get());
+    EXPECT_FALSE(lead.leadIn.ownSound[static_cast<std::size_t>(ScreenKind::cinematic)])
+        << "the cinematic's music mixes on the flow's tick";
+
+    EXPECT_EQ(tickUntilNot(lead, ScreenKind::logo, 2000), 333u);
+    EXPECT_EQ(c.source.finished, 1) << "the logo's end takes the cinematic's load";
+    ASSERT_EQ(lead.flow.kind, ScreenKind::cinematic);
+    EXPECT_TRUE(c.music.events.empty());
+    EXPECT_EQ(tickUntilNot(lead, ScreenKind::cinematic, 2000), 333u + 100u);
+    EXPECT_EQ(lead.flow.kind, ScreenKind::title);
+    EXPECT_EQ(c.made, 1);
+    EXPECT_EQ(c.music.events, (std::vector<std::uint8_t>{0, 1, 2}));
+    EXPECT_TRUE(lead.flowError.empty()) << lead.flowError;
+}
+
+// Start held from inside the cinematic skips it on that tick; the title
+// sees the press again only after a tick without it, as a second start.
+TEST(FlowLead, AStartInTheCinematicSkipsToTheTitle) {
+    CinematicFlow c;
+    FlowParts flow = c.flow();
+    flow.pressStartAt = 350;
+    FlowLead lead(flow);
+    EXPECT_EQ(tickUntilNot(lead, ScreenKind::logo, 2000), 333u);
+    EXPECT_EQ(tickUntilNot(lead, ScreenKind::cinematic, 2000), 351u);
+    ASSERT_EQ(lead.flow.kind, ScreenKind::title);
+    EXPECT_EQ(c.music.events, (std::vector<std::uint8_t>{0, 1, 2}));
+    // Released on flow tick 351, pressed again from 352; the title's opening
+    // wait takes its first eight ticks, so the press counts from flow tick
+    // 359 and the title leaves 32 ticks later.
+    EXPECT_EQ(tickUntilNot(lead, ScreenKind::title, 3000), 359u + 32u);
+    EXPECT_EQ(lead.flow.lastExitWord, 1);
+}
+
+// A cinematic whose load fails is reported, and the title follows the logo:
+// the flow goes on.
+TEST(FlowLead, ACinematicThatCannotBeLoadedGoesFromTheLogoToTheTitle) {
+    CinematicFlow c;
+    c.source.failText = "the cinematic's plan: script step 1: the script ends inside a shot";
+    FlowLead lead(c.flow());
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(tickUntilNot(lead, ScreenKind::logo, 2000), 333u);
+    const std::string line = "varnel: the cinematic cannot be loaded, the title follows: the cinematic's plan: "
+                             "script step 1: the script ends inside a shot";
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), line + "\n");
+    EXPECT_EQ(lead.flow.kind, ScreenKind::title);
+    EXPECT_EQ(lead.logo.refusal(), line);
+    for (int i = 0; i < 200; ++i) lead.leadIn.tick(std::nullopt);
+    EXPECT_EQ(lead.flow.kind, ScreenKind::title);
+    EXPECT_EQ(c.made, 0) << "no run of a cinematic that was not loaded";
+    EXPECT_TRUE(c.music.events.empty());
+    EXPECT_TRUE(lead.flowError.empty()) << lead.flowError;
+}
+
+// Without a maker of its runs the source alone makes no cinematic screen.
+TEST(FlowLead, ASourceWithoutRunsMakesNoCinematic) {
+    CinematicFlow c;
+    FlowParts flow = c.flow();
+    flow.cinematicRun = nullptr;
+    FlowLead lead(flow);
+    EXPECT_EQ(lead.cinematic, nullptr);
+    EXPECT_FALSE(lead.flow.has(ScreenKind::cinematic));
+    EXPECT_EQ(tickUntilNot(lead, ScreenKind::logo, 2000), 333u);
+    EXPECT_EQ(lead.flow.kind, ScreenKind::title);
+    EXPECT_EQ(c.source.finished, 0);
+}
+
 struct SinkOfProblems final : ProblemSink {
     void report(const std::string& text, const std::string&) override { texts.push_back(text); }
     std::vector<std::string> texts;

@@ -73,8 +73,7 @@ flow::ScreenContext context() { return flow::ScreenContext{}; }
 
 TEST(LogoFlowScreen, EndsOnTick333WithItsSoundAndTheOverlayFadingIn) {
     SoundLog sound;
-    std::string failure;
-    LogoFlowScreen logo({{1, 100, 50, 2}}, logoConstants(), &sound, nullptr, &failure);
+    LogoFlowScreen logo({{1, 100, 50, 2}}, logoConstants(), &sound, nullptr);
     auto ctx = context();
     int tick = 0;
     std::vector<std::uint8_t> overlay;
@@ -102,7 +101,7 @@ TEST(LogoFlowScreen, EndsOnTick333WithItsSoundAndTheOverlayFadingIn) {
     }
     EXPECT_EQ(tick, 333);
     EXPECT_EQ(logo.exitWord(), 0);
-    EXPECT_TRUE(failure.empty());
+    EXPECT_TRUE(logo.refusal().empty());
     EXPECT_EQ(overlay, (std::vector<std::uint8_t>{0, 13, 26, 39, 52, 64, 77, 90, 103, 116, 128}));
     // The middle letter lands on the 61st step of the letters, 1 and 3 four
     // steps later, 0 and 4 eight; each fell to a drop of 0 in its last
@@ -120,8 +119,7 @@ TEST(LogoFlowScreen, HoldsItsLastFrameForALateCinematic) {
     FakeCinematic cinematic;
     cinematic.readyAfter = 340;
     cinematic.failText = "the city pack is cut short";
-    std::string failure;
-    LogoFlowScreen logo({}, logoConstants(), &sound, &cinematic, &failure);
+    LogoFlowScreen logo({}, logoConstants(), &sound, &cinematic, true);
     auto ctx = context();
     int tick = 0;
     while (logo.tick({}, ctx) == 0) ASSERT_LT(++tick, 400);
@@ -137,13 +135,18 @@ TEST(LogoFlowScreen, HoldsItsLastFrameForALateCinematic) {
     EXPECT_EQ(sound.flushes, 341);
     EXPECT_EQ(sound.ends, 341);
     EXPECT_EQ(cinematic.finished, 1);
-    EXPECT_EQ(failure, "the cinematic cannot be loaded: the city pack is cut short");
-    // The flow keeps its first failure.
-    failure = "an earlier failure";
-    LogoFlowScreen again({}, logoConstants(), nullptr, &cinematic, &failure);
-    cinematic.readyAfter = 0;
+    // A cinematic that cannot be loaded is no failure of the flow: the
+    // title follows (exit word 1) with the reason on standard error.
+    EXPECT_EQ(logo.refusal(), "varnel: the cinematic cannot be loaded, the title follows: the city pack is cut short");
+    EXPECT_EQ(logo.exitWord(), 1);
+    // A load that finishes keeps the cinematic next (exit word 0).
+    FakeCinematic loads;
+    loads.readyAfter = 0;
+    LogoFlowScreen again({}, logoConstants(), nullptr, &loads);
     while (again.tick({}, ctx) == 0) {}
-    EXPECT_EQ(failure, "an earlier failure");
+    EXPECT_EQ(loads.finished, 1);
+    EXPECT_TRUE(again.refusal().empty());
+    EXPECT_EQ(again.exitWord(), 0);
 }
 
 TitleData titleData() {

@@ -89,6 +89,7 @@ TEST(ScreenFlow, TransitionTable) {
     const Case cases[] = {
         {"logo to cinematic to title", kWhole, {0, 0}, {K::cinematic, K::title}, 0},
         {"logo to title without a cinematic", kNoCinematic, {0}, {K::title}, 0},
+        {"a cinematic that cannot be loaded: logo to title", kWhole, {1}, {K::title}, 1},
         {"title time-out 3 loads the cinematic", kWhole, {0, 0, 3}, {K::cinematic, K::title, K::loadingWait}, 3},
         {"title time-out 3 without a cinematic loads a demo", kNoCinematic, {0, 3}, {K::title, K::loadingWait}, 2},
         {"the wait then the cinematic, then the title",

@@ -39,8 +39,7 @@ protected:
 TEST_F(ScreenSoundOnTheDisc, TheLogosVoicePairSoundsOnceItStarts) {
     LogoConstants constants;
     constants.expansion = 2.0f;
-    std::string failure;
-    LogoFlowScreen logo({{1, 100, 50, 2}}, constants, sound_.get(), nullptr, &failure);
+    LogoFlowScreen logo({{1, 100, 50, 2}}, constants, sound_.get(), nullptr);
     flow::ScreenContext context{};
     int ticks = 0;
     while (logo.tick({}, context) == 0) ASSERT_LT(++ticks, 400);

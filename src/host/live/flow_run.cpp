@@ -4,6 +4,7 @@
 // pictures and the flow lead with every flow screen; then the main loop and
 // the flow's summary.
 
+#include "assets/game/open_game.hpp"
 #include "config/disc_location.hpp"
 #include "core/number_text.hpp"
 #include "flow/flow_lead.hpp"
@@ -19,6 +20,7 @@
 #include "host/race/setup/race_openers.hpp"
 #include "host/race/setup/race_start_words.hpp"
 #include "render/execute/executor.hpp"
+#include "ui/cinematic/cinematic_plan.hpp"
 
 #include <array>
 #include <chrono>
@@ -211,10 +213,29 @@ private:
         if (window_.flowRecording->playing) parts.playedTrack = &window_.flowRecording->played;
         if (window_.flowRecording->recording) parts.recordedTrack = window_.flowRecording.get();
         parts.screenSound = menuSound_.get();
+        const Step cinematic = makeCinematic(disc, parts);
+        if (!cinematic.ok) return cinematic;
         auto lead = makeFlow(parts);
         if (!lead.ok) return Step::passOn(lead);
         flowLead_ = std::move(lead.value);
         leadIn_ = &flowLead_->leadIn;
+        return core::Done{};
+    }
+
+    // The cinematic after the logo: its plan read and checked as the logo
+    // ends, its runs over the checked plan, its music events to the music's
+    // mixer when the disc has the music.
+    Step makeCinematic(const std::string& disc, FlowParts& parts) {
+        auto game = assets::openGame(std::filesystem::path(disc), {});
+        if (!game.ok) return Step::wrap("the cinematic", game);
+        cinematicGame_ = std::move(game.value);
+        cinematicSource_ = std::make_unique<CinematicPlanSource>(*cinematicGame_);
+        parts.cinematicSource = cinematicSource_.get();
+        parts.cinematicRun = [source = cinematicSource_.get()]() -> std::unique_ptr<CinematicRun> {
+            if (source->plan() == nullptr) return nullptr;
+            return std::make_unique<CinematicPlanRun>(*source->plan());
+        };
+        parts.cinematicMusic = flowData_->music.get();
         return core::Done{};
     }
 
@@ -278,6 +299,8 @@ private:
         }
         std::printf("flow: %llu ticks, %llu of them the race's\n", static_cast<Count>(screens.tickCount),
                     static_cast<Count>(flowLead_->leadIn.raceTicks()));
+        // The cinematic's music: its events and what its mixer sent the device.
+        if (flowData_->musicMixer) std::printf("%s\n", flowData_->musicMixer->flowSoundReport().c_str());
         return printRunLines(window_, loop, ticks, hash, logFailure);
     }
 
@@ -307,6 +330,8 @@ private:
     LogoConstants logoConstants_;
     TitleData titleData_;
     std::unique_ptr<MenuLoader> menuLoader_;
+    std::unique_ptr<assets::GameFiles> cinematicGame_;
+    std::unique_ptr<CinematicPlanSource> cinematicSource_;
     std::unique_ptr<FlowLead> flowLead_;
 };
 

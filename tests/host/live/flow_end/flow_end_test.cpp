@@ -1,7 +1,9 @@
 // The game's flow on the synthetic disc in a shown window on a virtual X
 // server, each run held at a flow tick and grabbed once two grabs a second
-// apart match: the title, the attract-mode demo after the title's time-out,
-// and the default race after Return held from the window's appearance.
+// apart match: the cinematic after the logo, the title after the
+// cinematic's end, the attract-mode demo after the title's time-out, and the
+// default race after Return held from the window's appearance (which skips
+// the cinematic).
 // Closing the window ends each run with exit code 0 and a summary naming
 // the screen the flow ended in.
 #include "support/demo_disc_suite.hpp"
@@ -41,11 +43,13 @@ protected:
         if (!taa) arguments.insert(arguments.begin() + 5, "--no-taa");
         return test::grabHeldRun(arguments, dir_->path(), name, key, 600, taa ? 8 : 0);
     }
-    static void expectEnded(const test::HeldRun& run, const std::string& kind) {
+    static void expectEnded(const test::HeldRun& run, const std::string& kind, bool drawn = true) {
         ASSERT_TRUE(run.windowSeen) << run.err;
         ASSERT_EQ(run.grab.width, 320u) << "no two grabs a second apart matched: " << run.err << run.out;
         EXPECT_EQ(run.grab.height, 224u);
-        EXPECT_FALSE(test::flatGrab(run.grab)) << "the held picture shows " << kind;
+        if (drawn) {
+            EXPECT_FALSE(test::flatGrab(run.grab)) << "the held picture shows " << kind;
+        }
         EXPECT_NE(run.out.find("\nsettings hold: held at flow tick "), std::string::npos) << run.out;
         EXPECT_EQ(run.exitCode, 0) << run.err;
         EXPECT_NE(run.out.find("; the flow ended in " + kind + "\n"), std::string::npos) << run.out;
@@ -53,13 +57,36 @@ protected:
     std::unique_ptr<test::VirtualDisplay> display_;
 };
 
-TEST_F(FlowEnd, TheTitle) {
-    const test::HeldRun run = held(700, "flow_title");
+// The synthetic disc's cinematic runs from flow tick 333 (the logo's end)
+// to 1540. Its pictures come with its scene: until then the held picture is
+// one colour, and what shows the cinematic is its music, prepared and
+// started through the flow's music mixer into the sound device.
+TEST_F(FlowEnd, TheCinematicWithItsMusic) {
+    const test::HeldRun run = held(700, "flow_cinematic");
+    expectEnded(run, "the cinematic", false);
+    EXPECT_EQ(run.err.find("the cinematic cannot be loaded"), std::string::npos) << run.err;
+    const std::size_t events = run.out.find("\nflow sound: prepare at tick ");
+    ASSERT_NE(events, std::string::npos) << run.out;
+    const std::string report = run.out.substr(events + 1);
+    EXPECT_NE(report.find("; start at tick "), std::string::npos) << report;
+    EXPECT_EQ(report.find("; stop at tick "), std::string::npos) << "held inside the cinematic: " << report;
+    EXPECT_EQ(report.find("\nsound: 0 ticks"), std::string::npos) << "the music mixer never ticked: " << report;
+    EXPECT_NE(report.find("stream starts"), std::string::npos) << report;
+    EXPECT_EQ(report.find(" 0 stream starts"), std::string::npos) << "the music never started: " << report;
+    EXPECT_EQ(report.find("a stream playing in 0 blocks"), std::string::npos) << "no music was mixed: " << report;
+    EXPECT_NE(report.find("; device: "), std::string::npos) << "the music reached no sound device: " << report;
+}
+
+TEST_F(FlowEnd, TheTitleAfterTheCinematicsEnd) {
+    const test::HeldRun run = held(1900, "flow_title");
     expectEnded(run, "the title");
+    const std::size_t events = run.out.find("\nflow sound: prepare at tick ");
+    ASSERT_NE(events, std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("; stop at tick ", events), std::string::npos) << "the cinematic's end stops its music";
 }
 
 TEST_F(FlowEnd, TheDemoAfterTheTitlesTimeOut) {
-    const test::HeldRun run = held(2400, "flow_demo");
+    const test::HeldRun run = held(3600, "flow_demo");
     // The synthetic disc carries a course for every demo the rotation picks.
     EXPECT_EQ(run.err.find("varnel: the demo cannot be loaded"), std::string::npos) << run.err;
     EXPECT_NE(run.out.find("; the flow ended in the demo\n"), std::string::npos) << run.out;
@@ -71,7 +98,7 @@ TEST_F(FlowEnd, TheDemoAfterTheTitlesTimeOut) {
 // demo's first picture has a camera of no numbers, so the next one's motion
 // is NaN everywhere: the history must not keep that.
 TEST_F(FlowEnd, TheDemoWithTheTaa) {
-    const test::HeldRun run = held(2400, "flow_demo_taa", "", true);
+    const test::HeldRun run = held(3600, "flow_demo_taa", "", true);
     EXPECT_NE(run.out.find("; the flow ended in the demo\n"), std::string::npos) << run.out;
     expectEnded(run, "the demo");
 }

@@ -233,9 +233,11 @@ TEST_F(WindowedRun, TheFlowHeldInItsLogoIsGrabbedAndClosingTheWindowNamesTheKind
 TEST_F(WindowedRun, AFlowRecordedInAHiddenWindowPlaysBackAndAChangedRecordingFails) {
     test::TempDir out;
     const std::string file = (out / "flow.vflw").string();
-    // Start on the title, the menus choose the default race, five of its ticks.
-    const ProgramRun recorded =
-        run({"--hidden", "--size", "160x112", "--press", "start@400", "--ticks", "5", "--record-flow", file}, false);
+    // Start in the cinematic skips it, a second Start on the title; the menus
+    // choose the default race, five of its ticks.
+    const ProgramRun recorded = run({"--hidden", "--size", "160x112", "--press", "start@400", "--press", "start@500",
+                                     "--ticks", "5", "--record-flow", file},
+                                    false);
     ASSERT_EQ(recorded.exitCode, 0) << recorded.err << recorded.out;
     EXPECT_NE(recorded.out.find("\nrecorded the flow's controls ("), std::string::npos) << recorded.out;
     EXPECT_NE(recorded.out.find(" ticks) to " + file + "\n"), std::string::npos) << recorded.out;
@@ -243,7 +245,7 @@ TEST_F(WindowedRun, AFlowRecordedInAHiddenWindowPlaysBackAndAChangedRecordingFai
     ASSERT_TRUE(bytes.ok) << bytes.error;
     const auto track = readFlowTrack(bytes.value);
     ASSERT_TRUE(track.ok) << track.error;
-    ASSERT_GE(track.value.checkpoints.size(), 4u) << "the title, the menus, the wait and the race";
+    ASSERT_GE(track.value.checkpoints.size(), 5u) << "the cinematic, the title, the menus, the wait and the race";
     const std::string flowLine = "flow: " + std::to_string(track.value.endTick) + " ticks, 5 of them the race's\n";
     EXPECT_NE(recorded.out.find(flowLine), std::string::npos) << recorded.out;
     const std::string hash = test::textAfter(recorded.out, "resizes; replay hash ");
@@ -268,11 +270,12 @@ TEST_F(WindowedRun, AFlowRecordedInAHiddenWindowPlaysBackAndAChangedRecordingFai
     EXPECT_EQ(refused.out.find("set-up:"), std::string::npos) << refused.out;
 
     // A recording changed whole, by another version: the note, then the
-    // run stops where the title's random state no longer agrees.
+    // run stops where the random state at the change to the cinematic (the
+    // first checkpoint, mode 4) no longer agrees.
     FlowTrack changed = track.value;
     changed.version = "1.2.0";
-    FlowCheckpoint& title = changed.checkpoints[0];
-    title.randomWord ^= 1;
+    FlowCheckpoint& cinematic = changed.checkpoints[0];
+    cinematic.randomWord ^= 1;
     const std::string changedFile = (out / "changed.vflw").string();
     test::writeFile(changedFile, writeFlowTrack(changed));
     const ProgramRun departed = run({"--hidden", "--size", "160x112", "--play-flow", changedFile}, false);
@@ -281,11 +284,12 @@ TEST_F(WindowedRun, AFlowRecordedInAHiddenWindowPlaysBackAndAChangedRecordingFai
                                 "the flow still goes the same)\n"),
               std::string::npos)
         << departed.out;
-    const std::string at = std::to_string(title.tick);
+    const std::string at = std::to_string(cinematic.tick);
     EXPECT_EQ(departed.err, "varnel: the replay diverged from the recording at flow tick " + at +
-                                ": the recording changes to mode 1 at tick " + at + " with random state " +
-                                std::to_string(title.randomWord) + ", the run changed to mode 1 with random state " +
-                                std::to_string(title.randomWord ^ 1) + "\n");
+                                ": the recording changes to mode 4 at tick " + at + " with random state " +
+                                std::to_string(cinematic.randomWord) +
+                                ", the run changed to mode 4 with random state " +
+                                std::to_string(cinematic.randomWord ^ 1) + "\n");
     EXPECT_EQ(departed.out.find("windowed run:"), std::string::npos) << departed.out;
 }
 
