@@ -159,10 +159,13 @@ TEST_F(WindowedRun, AShownRaceIsGrabbedBackAndClosingTheWindowEndsIt) {
         flat = std::equal(&expected[i], &expected[i + 3], &expected[0]);
     ASSERT_FALSE(flat) << "the held picture shows the race, not the fade";
 
-    // The same race played in a shown window, held from its tick 40.
+    // The same race played in a shown window, held from its tick 40, with
+    // the shot's texture settings (a run played by hand takes the player's,
+    // which filter and compress the textures).
     const std::filesystem::path recording = out / "race.vrpl";
     Started program({VARNEL_PROGRAM, "--race", "--disc", disc(), "--size", "160x112", "--no-taa", "--no-focus-watch",
-                     "--settings-hold", "40:1000000", "--record", recording.string()},
+                     "--texture-filtering", "off", "--texture-compression", "off", "--settings-hold", "40:1000000",
+                     "--record", recording.string()},
                     out / "out", out / "err");
     ASSERT_TRUE(program.running());
     std::uint64_t window = 0;
