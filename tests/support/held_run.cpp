@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <thread>
+#include <vector>
 
 extern char** environ;
 
@@ -68,10 +69,18 @@ int largestGrabDifference(const Grab& a, const Grab& b) {
     return largest;
 }
 
+// How many bytes of two grabs of one size differ by more than `tolerance`.
+std::size_t bytesBeyond(const Grab& a, const Grab& b, int tolerance) {
+    if (a.rgba.size() != b.rgba.size()) return a.rgba.size();
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < a.rgba.size(); ++i) count += std::abs(a.rgba[i] - b.rgba[i]) > tolerance ? 1 : 0;
+    return count;
+}
+
 } // namespace
 
 HeldRun grabHeldRun(const std::vector<std::string>& arguments, const std::filesystem::path& folder,
-                    const std::string& name, const std::string& key, int seconds, int tolerance) {
+                    const std::string& name, const std::string& key, int seconds, int tolerance, std::size_t outliers) {
     HeldRun run;
     Started program(arguments, folder / (name + ".out"), folder / (name + ".err"));
     std::uint64_t window = 0;
@@ -94,15 +103,31 @@ HeldRun grabHeldRun(const std::vector<std::string>& arguments, const std::filesy
             if (readFile(folder / (name + ".out")).find("\nsettings hold: held at ") != std::string::npos) break;
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
-        Grab last;
-        for (int i = waited / 10; i < seconds; ++i) {
+        // A held picture may cycle through a few phases (the TAA's jitter
+        // has eight); the grabs are a second apart, which on a steady clock
+        // is the same number of pictures each time, so the grab just before
+        // can be on another phase at every try. Each grab is compared with
+        // the last `kept` ones: of nine grabs, two share a phase.
+        constexpr std::size_t kept = 16;
+        std::vector<Grab> earlier;
+        for (int i = waited / 10; i < seconds && run.grab.rgba.empty(); ++i) {
             std::this_thread::sleep_for(std::chrono::seconds(1));
             Grab grab = grabWindow(window);
-            if (!grab.rgba.empty() && !last.rgba.empty() && largestGrabDifference(grab, last) <= tolerance) {
-                run.grab = std::move(grab);
-                break;
+            if (grab.rgba.empty()) continue;
+            for (const Grab& before : earlier) {
+                const int difference = largestGrabDifference(grab, before);
+                if (difference < run.closest) {
+                    run.closest = difference;
+                    run.closestBytes = bytesBeyond(grab, before, tolerance);
+                }
+                if (difference <= tolerance || (outliers != 0 && bytesBeyond(grab, before, tolerance) <= outliers)) {
+                    run.grab = std::move(grab);
+                    break;
+                }
             }
-            last = std::move(grab);
+            if (!run.grab.rgba.empty()) break;
+            if (earlier.size() == kept) earlier.erase(earlier.begin());
+            earlier.push_back(std::move(grab));
         }
         if (!key.empty()) sendKey(window, "keyup", key);
         const char* keep = std::getenv("VARNEL_KEEP_GRABS");

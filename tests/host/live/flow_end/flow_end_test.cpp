@@ -33,19 +33,24 @@ protected:
     // The flow held from flow tick `tick`, grabbed as `name`; without the
     // TAA unless `taa` (the player's default). A held picture with the TAA
     // still moves with the jitter's eight phases (edges by up to half the
-    // range): it is taken when a grab falls on the phase of the one a
-    // second before, within a few levels of it.
+    // range): it is taken when a grab falls on the phase of one of the
+    // grabs before it, within a few levels of it. A few edge pixels of the
+    // history never settle into the jitter's period (a held demo grab
+    // differs from its closest one by up to about 20 levels in some 14 to
+    // 30 bytes of 286,720): up to 128 bytes may lie beyond the few levels.
     static test::HeldRun held(std::uint64_t tick, const std::string& name, const std::string& key = "",
                               bool taa = false) {
         std::vector<std::string> arguments = {
             VARNEL_PROGRAM,     "--disc",          (dir_->path() / "disc").string(), "--size", "320x224",
             "--no-focus-watch", "--settings-hold", std::to_string(tick) + ":1000000"};
         if (!taa) arguments.insert(arguments.begin() + 5, "--no-taa");
-        return test::grabHeldRun(arguments, dir_->path(), name, key, 600, taa ? 8 : 0);
+        return test::grabHeldRun(arguments, dir_->path(), name, key, 600, taa ? 8 : 0, taa ? 128 : 0);
     }
     static void expectEnded(const test::HeldRun& run, const std::string& kind, bool drawn = true) {
         ASSERT_TRUE(run.windowSeen) << run.err;
-        ASSERT_EQ(run.grab.width, 320u) << "no two grabs a second apart matched: " << run.err << run.out;
+        ASSERT_EQ(run.grab.width, 320u) << "no two grabs a second apart matched (the closest two differed by up to "
+                                        << run.closest << " levels, in " << run.closestBytes
+                                        << " bytes beyond the tolerance): " << run.err << run.out;
         EXPECT_EQ(run.grab.height, 224u);
         if (drawn) {
             EXPECT_FALSE(test::flatGrab(run.grab)) << "the held picture shows " << kind;
