@@ -74,10 +74,15 @@ Bytes ringCoursePack(std::uint32_t n, std::uint32_t group, bool rightWall, bool 
         set32(s[0], segment, static_cast<std::uint32_t>(kLengthWord));
         const float length = std::hypot(next.x - p.x, next.z - p.z);
         setF32(s[0], segment + 28, length);
+        // The node's heading: the segment's direction as atan2 of its z and
+        // x, towards the next node, so against the race's way round; a car
+        // whose travel and yaw lie within a quarter turn of it faces the
+        // wrong way.
+        const auto direction = static_cast<float>(std::atan2(next.z - p.z, next.x - p.x));
+        setF32(s[0], segment + 4, direction);
         if (!drivingLines) continue;
         // The drivers' room and direction: walls 7 either side, the segment's
-        // direction as atan2 of its z and x.
-        const auto direction = static_cast<float>(std::atan2(next.z - p.z, next.x - p.x));
+        // direction.
         // The road's half widths left and right, out to the cross points.
         setF32(s[0], segment + 8, kRoadHalfWidth);
         setF32(s[0], segment + 12, kRoadHalfWidth);

@@ -123,9 +123,7 @@ TEST(RaceEnd, EveryViewHoldsThroughTheWholeRace) {
 // Every race of the command line's --mode (and the two-player race, and
 // the default race at night) loads from the synthetic disc and runs its
 // first 600 ticks, autodriven, as varnel --race --headless --mode runs it:
-// no refusal, no early end. (The time attack loads too, but its rule that
-// ends it when the car faces the wrong way before its first lap ends it on
-// this disc, whose ring nodes carry no heading.) Each reads its own mode's data: the cars of the
+// no refusal, no early end. Each reads its own mode's data: the cars of the
 // line-up are the players' and the class records the mode's rules pick out
 // of the class table the mode names (the disc's tables repeat different
 // model lists), the duels and Chomper their line-up table (record 0 is 1 and
@@ -154,6 +152,7 @@ TEST(RaceEnd, EveryRaceModeRunsFromTheDisc) {
         {"oval", -1, {0, 1, 3, 5, 7, 12, 16, 1, 3, 5, 7, 12, 16, 1}, 1, 13, 90, false, 1},
         {"duel", -1, {0, 2}, 1, 1, 0, true, 0},
         {"battle-royal", -1, {0, 13, 15, 17, 0}, 1, 4, 0, true, 1},
+        {"time-attack", -1, {0}, 1, 0, 0, false, 0},
         {"free-run", -1, {0}, 1, 0, 0, false, 0},
         {"trial-99", -1, {0, 3, 6, 9, 12, 15, 3, 6, 9, 12, 15, 3, 6, 9}, 1, 13, 90, false, 0},
         {"chomper", -1, {0, 2, 8, 10, 11}, 1, 4, 0, true, 0},
