@@ -38,8 +38,10 @@ std::int32_t wrappingDifference(std::int32_t a, std::int32_t b) {
 
 // The curve's value at t of T scaled by S: the steps between the records.
 float easeValue(const KitTables& tables, std::int32_t t, std::int32_t duration, std::int32_t scale) {
+    // Only a product t x 19 past 2^31 (wrapped, as the game's) puts i off the
+    // curve; such a step reads 0 rather than past the table.
     const auto step = [&](std::int32_t i) {
-        return static_cast<std::int32_t>(tables.gauge[static_cast<std::size_t>(i)]);
+        return i >= 0 && i < 20 ? static_cast<std::int32_t>(tables.gauge[static_cast<std::size_t>(i)]) : 0;
     };
     if (t < 0) return 0.0f;
     if (t >= duration) return static_cast<float>(wrappingProduct(step(19), scale)) / 200.0f;
