@@ -384,6 +384,34 @@ TEST_F(MenuAssetsOnTheDisc, SheetOrderIndicesAndTheLatticeColour) {
     EXPECT_EQ(a.pauseArt->art().letterScale, 0.75f);
     EXPECT_EQ(a.pauseArt->art().hud.present, 1);
     EXPECT_EQ(a.pauseArt->art().hud.fontAlternatives.size(), kArtFonts);
+    // Both sets' pause sprite: the race side's box row with the three title
+    // plates the disc uploads; the pause's window over the seven course
+    // pictures from sprite 34, and the panel pictures of set 525.
+    for (const MenuArtSet* set : {a.art.get(), a.pauseArt.get()}) {
+        const HudSpriteSection& hud = set->art().hud;
+        EXPECT_EQ(hud.pauseSprite.width, 16);
+        EXPECT_EQ(hud.pauseSprite.height, 8);
+        ASSERT_EQ(hud.references.size(), 24u);
+        for (std::size_t k = 0; k < 24; ++k)
+            EXPECT_EQ(hud.references[k], k < 3 ? ref(static_cast<std::size_t>(a.pictures.titlePlatePictures[k])) : -1)
+                << k;
+    }
+    const HudSpriteSection& pauseHud = a.pauseArt->art().hud;
+    EXPECT_EQ(pauseHud.windowRow, 34u);
+    ASSERT_EQ(pauseHud.windowPictures.size(), 7u);
+    for (std::size_t k = 0; k < 7; ++k) {
+        ASSERT_GE(a.pictures.courseFilePictures[k], 0) << k;
+        EXPECT_EQ(pauseHud.windowPictures[k], ref(static_cast<std::size_t>(a.pictures.courseFilePictures[k]))) << k;
+    }
+    ASSERT_EQ(pauseHud.panelPictures.size(), a.pictures.menuSprites.size());
+    std::int32_t panel = -1;
+    for (const assets::PictureUse& use : a.pictures.menuSprites[0].cellUses)
+        if (assets::sourceEntry(a.pictures.sources[static_cast<std::size_t>(use.source)]) == 525u)
+            panel = static_cast<std::int32_t>(ref(static_cast<std::size_t>(use.picture)));
+    EXPECT_NE(panel, -1) << "chain 525 writes the menus' texture";
+    EXPECT_EQ(pauseHud.panelPictures[0], panel);
+    EXPECT_EQ(pauseHud.panelPictures[10], -1) << "sprite 10 is the second texture's, which 525 does not write";
+    EXPECT_EQ(art.hud.windowRow, 0xFFFFFFFFu) << "the menus' set takes the pause sprite's words only";
     for (std::size_t k = pages; k < pages + 3; ++k) {
         EXPECT_EQ(sheets[k].width, a.endingPages->width);
         EXPECT_EQ(sheets[k].rgba, a.endingPages->blankPicture().rgba);
