@@ -5,6 +5,7 @@
 #include "assets/menu/readers/lattice.hpp"
 #include "assets/menu/readers/mode_pictures.hpp"
 #include "assets/menu/readers/new_record.hpp"
+#include "flow/overlay_assets.hpp"
 
 #include <algorithm>
 #include <cstdio>
@@ -141,7 +142,7 @@ core::Outcome<std::unique_ptr<MenuAssets>> loadMenuAssets(const std::string& dis
     }
 
     auto opening = assets::readOpeningPictures(files);
-    a->art = std::make_unique<MenuArtSet>(&a->pictures, a->tables.get());
+    a->art = makeArtSet(a->pictures, a->tables.get());
     MenuArtSet& art = *a->art;
     if (opening.ok) {
         std::optional<assets::OpeningSpriteTables> spriteTables;
@@ -205,7 +206,7 @@ core::Outcome<std::unique_ptr<MenuAssets>> loadMenuAssets(const std::string& dis
         sayMissing("menus: no round models (%s)\n", models.error);
     }
 
-    a->pauseArt = std::make_unique<MenuArtSet>(&a->pictures, a->tables.get());
+    a->pauseArt = makeArtSet(a->pictures, a->tables.get());
     if (letters.ok) loadLetters3D(*a->pauseArt, letters.value);
     auto side = assets::readRaceSideTables(a->exe, row);
     if (side.ok) {
