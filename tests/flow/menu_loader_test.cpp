@@ -11,9 +11,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <thread>
 
 namespace varnel::host::menu_loader_test {
@@ -439,6 +443,131 @@ TEST_F(MenuAssetsOnTheDisc, SheetOrderIndicesAndTheLatticeColour) {
     auto none = loadMenuAssets((dir_->path() / "nothing").string(), 1, {});
     ASSERT_FALSE(none.ok);
     EXPECT_EQ(none.error.rfind("the menus' disc: ", 0), 0u) << none.error;
+}
+
+// The synthetic disc copied, with one optional piece taken out of its
+// executable: an archive entry emptied (its row keeps its sectors, so the
+// table still reads), an entry that does not read (its unpacked size one
+// more than it stores: a packing its bytes are not) or a word of code zeroed.
+struct DiscPatch {
+    enum Kind { Entry, Unreadable, Word } kind;
+    std::uint32_t value; // the entry, or the word's address
+};
+
+std::filesystem::path patchedDisc(const std::filesystem::path& from, const std::filesystem::path& to,
+                                  const DiscPatch& patch) {
+    std::filesystem::create_directories(to);
+    for (const auto& file : std::filesystem::directory_iterator(from))
+        std::filesystem::copy_file(file.path(), to / file.path().filename());
+    const assets::ReleaseRow& row = assets::kReleaseTable[0];
+    const std::filesystem::path exePath = to / std::string(row.bootFile);
+    std::fstream exe(exePath, std::ios::in | std::ios::out | std::ios::binary);
+    std::uint64_t offset = 0;
+    std::vector<char> bytes(4, 0);
+    if (patch.kind == DiscPatch::Entry) {
+        offset = row.archiveTableOffset + 16ull * patch.value + 8; // stored and unpacked sizes
+        bytes.assign(8, 0);
+    } else if (patch.kind == DiscPatch::Unreadable) {
+        offset = row.archiveTableOffset + 16ull * patch.value + 8;
+        std::uint32_t stored = 0;
+        exe.seekg(static_cast<std::streamoff>(offset));
+        exe.read(reinterpret_cast<char*>(&stored), 4);
+        stored += 1;
+        std::memcpy(bytes.data(), &stored, 4);
+        offset += 4;
+    } else {
+        std::vector<std::uint8_t> file((std::istreambuf_iterator<char>(exe)), std::istreambuf_iterator<char>());
+        auto image = assets::parseExecutable(std::move(file));
+        EXPECT_TRUE(image.ok) << image.error;
+        for (const auto& segment : image.value.segments)
+            if (patch.value >= segment.address && patch.value + 4 <= segment.address + segment.fileSize)
+                offset = segment.fileOffset + (patch.value - segment.address);
+        EXPECT_NE(offset, 0u) << "the word lies in the executable's bytes";
+    }
+    exe.clear();
+    exe.seekp(static_cast<std::streamoff>(offset));
+    exe.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    EXPECT_TRUE(exe.good());
+    return to;
+}
+
+// Each optional piece taken out in turn: its one line, the load goes on,
+// and the sheets after it move up.
+TEST_F(MenuAssetsOnTheDisc, EachOptionalPieceTakenOutPrintsItsLineAndShiftsTheLaterSheets) {
+    if (dir_ == nullptr) GTEST_SKIP() << "run through ctest, which names the build folder";
+    auto whole = loadMenuAssets((dir_->path() / "disc").string(), 2, {});
+    ASSERT_TRUE(whole.ok) << whole.error;
+    const MenuAssets& w = *whole.value;
+    const assets::ReleaseRow& row = assets::kReleaseTable[0];
+    struct Case {
+        const char* name;
+        DiscPatch patch;
+        const char* line; // the start of the one line on standard error
+        std::int32_t lattice, band, opening, pages;
+    };
+    const std::int32_t l = w.latticeSheet;
+    const std::int32_t pages = static_cast<std::int32_t>(w.endingPages->firstTexture);
+    const Case cases[] = {
+        {"information line",
+         {DiscPatch::Entry, row.menuLayoutEntry},
+         "menus: no information line (",
+         l,
+         l + 1,
+         l + 2,
+         pages},
+        {"lattice", {DiscPatch::Word, row.latticeRegisterBuild}, "menus: no dot lattice (", -1, l, l + 1, pages - 1},
+        {"mode band", {DiscPatch::Unreadable, row.modePictureEntry}, "menus: no mode band (", l, -1, l + 1, pages - 1},
+        {"opening",
+         {DiscPatch::Entry, row.openingPictureEntry},
+         "menus: no opening pictures (",
+         l,
+         l + 1,
+         -1,
+         pages - 13},
+        {"letters", {DiscPatch::Entry, row.letterFirstEntry}, "menus: no 3D letters (", l, l + 1, l + 2, pages},
+        {"turntable counts",
+         {DiscPatch::Entry, row.turntableCarPathFirst},
+         "menus: no turntable frame counts (",
+         l,
+         l + 1,
+         l + 2,
+         pages},
+        {"figure", {DiscPatch::Entry, row.menuFigureEntry}, "menus: no silhouette (", l, l + 1, l + 2, pages},
+        {"round models",
+         {DiscPatch::Entry, row.modelsSqueezeEntry},
+         "menus: no round models (",
+         l,
+         l + 1,
+         l + 2,
+         pages},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto disc =
+            patchedDisc(dir_->path() / "disc", dir_->path() / ("patched-" + std::to_string(n++)), c.patch);
+        ::testing::internal::CaptureStderr();
+        auto loaded = loadMenuAssets(disc.string(), 2, {});
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        std::filesystem::remove_all(disc);
+        ASSERT_TRUE(loaded.ok) << loaded.error;
+        const MenuAssets& a = *loaded.value;
+        EXPECT_EQ(err.rfind(c.line, 0), 0u) << err;
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+        EXPECT_EQ(a.latticeSheet, c.lattice);
+        EXPECT_EQ(a.modePack ? static_cast<std::int32_t>(a.modePack->sheet) : -1, c.band);
+        EXPECT_EQ(a.openingSheet, c.opening);
+        ASSERT_NE(a.endingPages, nullptr);
+        EXPECT_EQ(static_cast<std::int32_t>(a.endingPages->firstTexture), c.pages);
+        // The art set names the sheets where they now are.
+        EXPECT_EQ(a.art->art().opening.firstSheet, pictureReference(c.opening));
+        EXPECT_EQ(a.art->art().endingTitle[0].picture, static_cast<std::uint32_t>(pictureReference(c.pages)));
+        EXPECT_EQ(a.art->latticeLoaded(), c.lattice >= 0);
+        if (c.band >= 0)
+            EXPECT_EQ(a.art->art().modeBand.first[0], pictureReference(c.band));
+        else
+            EXPECT_TRUE(a.art->art().modeBand.first.empty());
+    }
 }
 
 TEST(MenuAssets, TheLatticeWordsColour125) {
