@@ -24,10 +24,11 @@ HelperReferences referencesBySet(const MenuArtSet& set, const std::vector<Use>& 
 
 HudSprite hudSpriteOf(const MenuArtSet& set, const assets::MenuSprite& row, std::int32_t helperSet) {
     HudSprite s;
-    s.x = row.texture.x;
-    s.y = row.texture.y;
-    s.width = row.texture.width;
-    s.height = row.texture.height;
+    const RectangleWords r = rectangleWords(row.texture);
+    s.x = r.x;
+    s.y = r.y;
+    s.width = r.width;
+    s.height = r.height;
     s.pictures = referencesBySet(set, row.cellUses, helperSet);
     return s;
 }
@@ -163,7 +164,7 @@ void loadHudSpriteWords(MenuArtSet& set) {
     hud.references.clear();
     const assets::MenuPictures* pictures = set.pictures();
     if (pictures == nullptr) return;
-    const assets::TextureRecord& box = pictures->raceSideBoxRow;
+    const RectangleWords box = rectangleWords(pictures->raceSideBoxRow);
     hud.pauseSprite.x = box.x;
     hud.pauseSprite.y = box.y;
     hud.pauseSprite.width = box.width;
@@ -195,10 +196,11 @@ void MenuArtSet::loadMusicPlayerArt(const assets::RaceSideTables& tables, std::i
             const assets::MenuSprite& row = rows[plain + boxes + k];
             MusicRow m;
             m.box = static_cast<std::int32_t>(pictures_->musicBoxRows[k]);
-            m.x = row.texture.x;
-            m.y = row.texture.y;
-            m.width = row.texture.width;
-            m.height = row.texture.height;
+            const RectangleWords r = rectangleWords(row.texture);
+            m.x = r.x;
+            m.y = r.y;
+            m.width = r.width;
+            m.height = r.height;
             for (const assets::PictureUse& use : row.cellUses) {
                 std::int32_t set = 0;
                 std::int32_t place = 0;

@@ -458,7 +458,7 @@ TEST(MenuArtLoaders, HudSpriteWordsFromTheBoxRowAndTheTitlePlates) {
     boxSprite.width = 16;
     boxSprite.height = 8;
     const Case cases[] = {
-        {"plates found and not", {0x1234, 271, 2, 3, 4, 16, 8}, {5, -1, 0}, boxSprite, {ref(5), -1, ref(0)}},
+        {"plates found and not", {0x1234, 3, 4, 30, 40, 16, 8}, {5, -1, 0}, boxSprite, {ref(5), -1, ref(0)}},
         {"no box row, no plates", {}, {}, HudSprite{}, {}},
     };
     for (const Case& c : cases) {
@@ -499,7 +499,7 @@ TEST(MenuArtLoaders, MusicPlayerArtPanelPicturesAndTheWindow) {
         f.pictures.courseChainEntry = c.panelSet;
         f.pictures.firstCourseSprite = c.firstCourseSprite;
         f.pictures.courseFilePictures = {9, -1, 11};
-        f.pictures.raceSideBoxRow = {0, 0, 0, 1, 2, 16, 8};
+        f.pictures.raceSideBoxRow = {0, 1, 2, 30, 40, 16, 8};
         f.pictures.titlePlatePictures = {-1, 12};
         MenuArtSet set(&f.pictures, nullptr);
         set.loadMusicPlayerArt(f.tables, 524, {521, 8, 3}, nullptr);
@@ -513,6 +513,29 @@ TEST(MenuArtLoaders, MusicPlayerArtPanelPicturesAndTheWindow) {
         // The helper set's places of the rows are unchanged by the panel set.
         EXPECT_EQ(hud.rowPlaces[0][8], ref(60));
     }
+}
+
+// Every sprite of the art stands where its record's two leading words say,
+// with its cell's size: the menus' sprites, the HUD rows, the music rows
+// and the pause sprite alike (the cell's place in its texture is the
+// pictures' search's, not the art's).
+TEST(MenuArtLoaders, RectangleWordsAreTheLeadingWordsAndTheCellsSize) {
+    const assets::TextureRecord record{0x1234, 5, 6, 70, 80, 9, 10};
+    PauseFixture f;
+    for (assets::MenuSprite& row : f.pictures.raceSideSprites) row.texture = record;
+    f.pictures.menuSprites[0].texture = record;
+    f.pictures.raceSideBoxRow = record;
+    MenuArtSet set(&f.pictures, nullptr);
+    set.loadMusicPlayerArt(f.tables, 524, {521, 8, 3}, nullptr);
+    const MenuArt& art = set.art();
+    const ArtSprite& s = art.sprites[0];
+    EXPECT_EQ((std::array<std::int16_t, 4>{s.r0, s.r1, s.r2, s.r3}), (std::array<std::int16_t, 4>{5, 6, 9, 10}));
+    const auto words = [](const auto& r) { return std::array<std::int16_t, 4>{r.x, r.y, r.width, r.height}; };
+    const std::array<std::int16_t, 4> expected{5, 6, 9, 10};
+    EXPECT_EQ(words(art.hud.hudSprites[0]), expected);
+    EXPECT_EQ(words(art.hud.boxRows[0].sprite), expected);
+    EXPECT_EQ(words(art.hud.musicRows[0]), expected);
+    EXPECT_EQ(words(art.hud.pauseSprite), expected);
 }
 
 } // namespace
