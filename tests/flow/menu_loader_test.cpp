@@ -504,6 +504,7 @@ TEST_F(MenuAssetsOnTheDisc, EachOptionalPieceTakenOutPrintsItsLineAndShiftsTheLa
         DiscPatch patch;
         const char* line; // the start of the one line on standard error
         std::int32_t lattice, band, opening, pages;
+        void (*also)(const MenuAssets&) = nullptr;
     };
     const std::int32_t l = w.latticeSheet;
     const std::int32_t pages = static_cast<std::int32_t>(w.endingPages->firstTexture);
@@ -524,7 +525,29 @@ TEST_F(MenuAssetsOnTheDisc, EachOptionalPieceTakenOutPrintsItsLineAndShiftsTheLa
          l + 1,
          -1,
          pages - 13},
-        {"letters", {DiscPatch::Entry, row.letterFirstEntry}, "menus: no 3D letters (", l, l + 1, l + 2, pages},
+        {"opening sprites",
+         {DiscPatch::Word, row.openingSpriteTables[0] + 4},
+         "menus: no opening sprites (",
+         l,
+         l + 1,
+         l + 2,
+         pages,
+         [](const MenuAssets& a) {
+             EXPECT_FALSE(a.art->art().opening.sprites.has_value()) << "the opening without its sprite tables";
+         }},
+        {"letters",
+         {DiscPatch::Entry, row.letterFirstEntry},
+         "menus: no 3D letters (",
+         l,
+         l + 1,
+         l + 2,
+         pages,
+         [](const MenuAssets& a) {
+             for (const MenuArtSet* set : {a.art.get(), a.pauseArt.get()}) {
+                 EXPECT_TRUE(set->art().letterSets[0].letters.empty()) << "no letters in either set";
+                 EXPECT_EQ(set->art().letterScale, 1.0f);
+             }
+         }},
         {"turntable counts",
          {DiscPatch::Entry, row.turntableCarPathFirst},
          "menus: no turntable frame counts (",
@@ -563,10 +586,12 @@ TEST_F(MenuAssetsOnTheDisc, EachOptionalPieceTakenOutPrintsItsLineAndShiftsTheLa
         EXPECT_EQ(a.art->art().opening.firstSheet, pictureReference(c.opening));
         EXPECT_EQ(a.art->art().endingTitle[0].picture, static_cast<std::uint32_t>(pictureReference(c.pages)));
         EXPECT_EQ(a.art->latticeLoaded(), c.lattice >= 0);
-        if (c.band >= 0)
+        if (c.band >= 0) {
             EXPECT_EQ(a.art->art().modeBand.first[0], pictureReference(c.band));
-        else
+        } else {
             EXPECT_TRUE(a.art->art().modeBand.first.empty());
+        }
+        if (c.also != nullptr) c.also(a);
     }
 }
 
