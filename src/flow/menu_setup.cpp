@@ -97,11 +97,19 @@ core::Outcome<std::unique_ptr<MenuAssets>> loadMenuAssets(const std::string& dis
     if (!boot.ok) return Result::wrap("the menus' executable", boot);
     auto exe = assets::parseExecutable(std::move(boot.value));
     if (!exe.ok) return Result::wrap("the menus' executable", exe);
+    return makeMenuAssets(discPath, std::move(game.value), std::move(exe.value), threads, std::move(stop));
+}
 
+core::Outcome<std::unique_ptr<MenuAssets>> makeMenuAssets(const std::string& discPath,
+                                                          std::unique_ptr<assets::GameFiles> game,
+                                                          assets::ExecutableImage exe, std::uint32_t threads,
+                                                          std::stop_token stop) {
+    using Result = core::Outcome<std::unique_ptr<MenuAssets>>;
     auto a = std::make_unique<MenuAssets>();
     a->discPath = discPath;
-    a->game = std::move(game.value);
-    a->exe = std::move(exe.value);
+    a->game = std::move(game);
+    a->exe = std::move(exe);
+    const assets::ReleaseRow& row = *a->game->release;
     const assets::GameFiles& files = *a->game;
 
     auto pictures = assets::readMenuPictures(files, a->exe, threads, std::move(stop));

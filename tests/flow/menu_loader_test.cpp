@@ -1,6 +1,7 @@
 // The menus' background loader over loads of our own, and the menus' setup:
 // the career's cases on temporary files, and the assets' sheets on the
 // synthetic disc.
+#include "assets/game/open_game.hpp"
 #include "assets/menu/readers/ending_art.hpp"
 #include "flow/menu_screen.hpp"
 #include "flow/menu_setup.hpp"
@@ -593,6 +594,44 @@ TEST_F(MenuAssetsOnTheDisc, EachOptionalPieceTakenOutPrintsItsLineAndShiftsTheLa
         }
         if (c.also != nullptr) c.also(a);
     }
+}
+
+// Without the race-side tables: their one line, the pause without the
+// music player's art (its letters still there), and the load goes on.
+TEST_F(MenuAssetsOnTheDisc, WithoutTheRaceSideTablesThePauseHasNoMusicPlayersArt) {
+    if (dir_ == nullptr) GTEST_SKIP() << "run through ctest, which names the build folder";
+    const std::string disc = (dir_->path() / "disc").string();
+    auto game = assets::openGame(disc, {});
+    ASSERT_TRUE(game.ok) << game.error;
+    const assets::ReleaseRow& row = *game.value->release;
+    auto boot = assets::readGameFile(*game.value->files, row.bootFile);
+    ASSERT_TRUE(boot.ok) << boot.error;
+    auto exe = assets::parseExecutable(std::move(boot.value));
+    ASSERT_TRUE(exe.ok) << exe.error;
+    // The segment that holds the tables' first word, cut in two around it.
+    std::vector<assets::ExecutableImage::Segment> segments;
+    for (const auto& s : exe.value.segments) {
+        const std::uint32_t at = row.raceSideWords;
+        if (at < s.address || at + 4 > s.address + s.fileSize) {
+            segments.push_back(s);
+            continue;
+        }
+        const std::uint32_t before = at - s.address;
+        if (before > 0) segments.push_back({s.address, s.fileOffset, before, before});
+        if (s.fileSize > before + 4)
+            segments.push_back({at + 4, s.fileOffset + before + 4, s.fileSize - before - 4, s.memorySize - before - 4});
+    }
+    exe.value.segments = std::move(segments);
+    ::testing::internal::CaptureStderr();
+    auto loaded = makeMenuAssets(disc, std::move(game.value), std::move(exe.value), 2, {});
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(loaded.ok) << loaded.error;
+    EXPECT_EQ(err.rfind("menus: the race's pause helpers have no tables (the race-side tables: ", 0), 0u) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    const HudSpriteSection& hud = loaded.value->pauseArt->art().hud;
+    EXPECT_EQ(hud.present, 0);
+    EXPECT_TRUE(hud.musicRows.empty());
+    EXPECT_FALSE(loaded.value->pauseArt->art().letterSets[0].letters.empty()) << "the letters still read";
 }
 
 TEST(MenuAssets, TheLatticeWordsColour125) {
