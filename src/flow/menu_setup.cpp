@@ -5,6 +5,7 @@
 #include "assets/menu/readers/lattice.hpp"
 #include "assets/menu/readers/mode_pictures.hpp"
 #include "assets/menu/readers/new_record.hpp"
+#include "flow/overlay_assets.hpp"
 
 #include <algorithm>
 #include <cstdio>
@@ -96,11 +97,19 @@ core::Outcome<std::unique_ptr<MenuAssets>> loadMenuAssets(const std::string& dis
     if (!boot.ok) return Result::wrap("the menus' executable", boot);
     auto exe = assets::parseExecutable(std::move(boot.value));
     if (!exe.ok) return Result::wrap("the menus' executable", exe);
+    return makeMenuAssets(discPath, std::move(game.value), std::move(exe.value), threads, std::move(stop));
+}
 
+core::Outcome<std::unique_ptr<MenuAssets>> makeMenuAssets(const std::string& discPath,
+                                                          std::unique_ptr<assets::GameFiles> game,
+                                                          assets::ExecutableImage exe, std::uint32_t threads,
+                                                          std::stop_token stop) {
+    using Result = core::Outcome<std::unique_ptr<MenuAssets>>;
     auto a = std::make_unique<MenuAssets>();
     a->discPath = discPath;
-    a->game = std::move(game.value);
-    a->exe = std::move(exe.value);
+    a->game = std::move(game);
+    a->exe = std::move(exe);
+    const assets::ReleaseRow& row = *a->game->release;
     const assets::GameFiles& files = *a->game;
 
     auto pictures = assets::readMenuPictures(files, a->exe, threads, std::move(stop));
@@ -141,7 +150,7 @@ core::Outcome<std::unique_ptr<MenuAssets>> loadMenuAssets(const std::string& dis
     }
 
     auto opening = assets::readOpeningPictures(files);
-    a->art = std::make_unique<MenuArtSet>(&a->pictures, a->tables.get());
+    a->art = makeArtSet(a->pictures, a->tables.get());
     MenuArtSet& art = *a->art;
     if (opening.ok) {
         std::optional<assets::OpeningSpriteTables> spriteTables;
@@ -205,7 +214,7 @@ core::Outcome<std::unique_ptr<MenuAssets>> loadMenuAssets(const std::string& dis
         sayMissing("menus: no round models (%s)\n", models.error);
     }
 
-    a->pauseArt = std::make_unique<MenuArtSet>(&a->pictures, a->tables.get());
+    a->pauseArt = makeArtSet(a->pictures, a->tables.get());
     if (letters.ok) loadLetters3D(*a->pauseArt, letters.value);
     auto side = assets::readRaceSideTables(a->exe, row);
     if (side.ok) {

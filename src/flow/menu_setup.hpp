@@ -73,6 +73,11 @@ void loadEndingArt(MenuAssets& assets);
 // `threads` is the picture replay's (0 is 1); the stop token reaches only the replay.
 core::Outcome<std::unique_ptr<MenuAssets>> loadMenuAssets(const std::string& discPath, std::uint32_t threads,
                                                           std::stop_token stop);
+// The load's steps after the executable, over a game already opened.
+core::Outcome<std::unique_ptr<MenuAssets>> makeMenuAssets(const std::string& discPath,
+                                                          std::unique_ptr<assets::GameFiles> game,
+                                                          assets::ExecutableImage exe, std::uint32_t threads,
+                                                          std::stop_token stop);
 
 struct MenuSetup {
     std::unique_ptr<MenuAssets> assets;

@@ -2,11 +2,6 @@
 
 namespace varnel::host {
 
-core::Outcome<std::unique_ptr<OverlayArt>> loadOverlayAssets(const std::filesystem::path&, int, std::stop_token) {
-    return core::Outcome<std::unique_ptr<OverlayArt>>::failure(
-        "the settings menu's pictures: the menus' art is not read yet");
-}
-
 void paintSettingsPage(ui::menu::kit::CallTrace& trace, const SettingsMenuView& view, const OverlayPage&) {
     // The title and the selected row, until the page's layout lands.
     ui::menu::kit::CallRecord title;

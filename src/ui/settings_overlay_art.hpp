@@ -1,20 +1,14 @@
 #pragma once
-// What the settings overlay's pictures read, paint and hand on, as far as
-// the menus have them so far: the settings menu's open flag, revision and
-// view, and the overlay's art with its loader and page painter (the call
+// What the settings overlay's pictures paint and hand on, as far as the
+// settings menu has them so far: its open flag, revision and view, and the
+// page painter over the overlay's art (flow/overlay_assets.hpp; the call
 // trace a page is painted into and the menus' art set are the flow's menus
-// pieces). Least versions: the menus fill them in when they land (the loader
-// fails with its text until then).
+// pieces). Least versions: the settings menu fills them in when it lands.
 
-#include "assets/gs/picture.hpp"
-#include "core/outcome.hpp"
 #include "flow/menu_steps.hpp"
+#include "flow/overlay_assets.hpp"
 
 #include <cstdint>
-#include <filesystem>
-#include <memory>
-#include <stop_token>
-#include <vector>
 
 namespace varnel::host {
 
@@ -32,23 +26,6 @@ public:
     std::uint64_t revision = 0;
     SettingsMenuView view;
 };
-
-// The overlay's fonts and button pictures for the page painter.
-struct OverlayPage {};
-
-// The settings menu's pictures as read from the disc: the sheet pictures
-// the recorder uploads, the art set for its layer and the page's resources.
-struct OverlayArt {
-    std::vector<assets::RgbaSheet> sheets;
-    std::unique_ptr<MenuArtSet> artSet;
-    OverlayPage page;
-};
-
-// Reads the settings menu's pictures (a background task's body). Until the
-// menus' readers land it fails with "the settings menu's pictures: the
-// menus' art is not read yet".
-core::Outcome<std::unique_ptr<OverlayArt>> loadOverlayAssets(const std::filesystem::path& disc, int readerThreads,
-                                                             std::stop_token stop);
 
 // Paints the settings page into the trace (a fresh painter over an emptied
 // trace each time).

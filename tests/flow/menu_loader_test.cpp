@@ -1,6 +1,7 @@
 // The menus' background loader over loads of our own, and the menus' setup:
 // the career's cases on temporary files, and the assets' sheets on the
 // synthetic disc.
+#include "assets/game/open_game.hpp"
 #include "assets/menu/readers/ending_art.hpp"
 #include "flow/menu_screen.hpp"
 #include "flow/menu_setup.hpp"
@@ -11,9 +12,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <thread>
 
 namespace varnel::host::menu_loader_test {
@@ -384,6 +389,34 @@ TEST_F(MenuAssetsOnTheDisc, SheetOrderIndicesAndTheLatticeColour) {
     EXPECT_EQ(a.pauseArt->art().letterScale, 0.75f);
     EXPECT_EQ(a.pauseArt->art().hud.present, 1);
     EXPECT_EQ(a.pauseArt->art().hud.fontAlternatives.size(), kArtFonts);
+    // Both sets' pause sprite: the race side's box row with the three title
+    // plates the disc uploads; the pause's window over the seven course
+    // pictures from sprite 34, and the panel pictures of set 525.
+    for (const MenuArtSet* set : {a.art.get(), a.pauseArt.get()}) {
+        const HudSpriteSection& hud = set->art().hud;
+        EXPECT_EQ(hud.pauseSprite.width, 16);
+        EXPECT_EQ(hud.pauseSprite.height, 8);
+        ASSERT_EQ(hud.references.size(), 24u);
+        for (std::size_t k = 0; k < 24; ++k)
+            EXPECT_EQ(hud.references[k], k < 3 ? ref(static_cast<std::size_t>(a.pictures.titlePlatePictures[k])) : -1)
+                << k;
+    }
+    const HudSpriteSection& pauseHud = a.pauseArt->art().hud;
+    EXPECT_EQ(pauseHud.windowRow, 34u);
+    ASSERT_EQ(pauseHud.windowPictures.size(), 7u);
+    for (std::size_t k = 0; k < 7; ++k) {
+        ASSERT_GE(a.pictures.courseFilePictures[k], 0) << k;
+        EXPECT_EQ(pauseHud.windowPictures[k], ref(static_cast<std::size_t>(a.pictures.courseFilePictures[k]))) << k;
+    }
+    ASSERT_EQ(pauseHud.panelPictures.size(), a.pictures.menuSprites.size());
+    std::int32_t panel = -1;
+    for (const assets::PictureUse& use : a.pictures.menuSprites[0].cellUses)
+        if (assets::sourceEntry(a.pictures.sources[static_cast<std::size_t>(use.source)]) == 525u)
+            panel = static_cast<std::int32_t>(ref(static_cast<std::size_t>(use.picture)));
+    EXPECT_NE(panel, -1) << "chain 525 writes the menus' texture";
+    EXPECT_EQ(pauseHud.panelPictures[0], panel);
+    EXPECT_EQ(pauseHud.panelPictures[10], -1) << "sprite 10 is the second texture's, which 525 does not write";
+    EXPECT_EQ(art.hud.windowRow, 0xFFFFFFFFu) << "the menus' set takes the pause sprite's words only";
     for (std::size_t k = pages; k < pages + 3; ++k) {
         EXPECT_EQ(sheets[k].width, a.endingPages->width);
         EXPECT_EQ(sheets[k].rgba, a.endingPages->blankPicture().rgba);
@@ -411,6 +444,194 @@ TEST_F(MenuAssetsOnTheDisc, SheetOrderIndicesAndTheLatticeColour) {
     auto none = loadMenuAssets((dir_->path() / "nothing").string(), 1, {});
     ASSERT_FALSE(none.ok);
     EXPECT_EQ(none.error.rfind("the menus' disc: ", 0), 0u) << none.error;
+}
+
+// The synthetic disc copied, with one optional piece taken out of its
+// executable: an archive entry emptied (its row keeps its sectors, so the
+// table still reads), an entry that does not read (its unpacked size one
+// more than it stores: a packing its bytes are not) or a word of code zeroed.
+struct DiscPatch {
+    enum Kind { Entry, Unreadable, Word } kind;
+    std::uint32_t value; // the entry, or the word's address
+};
+
+std::filesystem::path patchedDisc(const std::filesystem::path& from, const std::filesystem::path& to,
+                                  const DiscPatch& patch) {
+    std::filesystem::create_directories(to);
+    for (const auto& file : std::filesystem::directory_iterator(from))
+        std::filesystem::copy_file(file.path(), to / file.path().filename());
+    const assets::ReleaseRow& row = assets::kReleaseTable[0];
+    const std::filesystem::path exePath = to / std::string(row.bootFile);
+    std::fstream exe(exePath, std::ios::in | std::ios::out | std::ios::binary);
+    std::uint64_t offset = 0;
+    std::vector<char> bytes(4, 0);
+    if (patch.kind == DiscPatch::Entry) {
+        offset = row.archiveTableOffset + 16ull * patch.value + 8; // stored and unpacked sizes
+        bytes.assign(8, 0);
+    } else if (patch.kind == DiscPatch::Unreadable) {
+        offset = row.archiveTableOffset + 16ull * patch.value + 8;
+        std::uint32_t stored = 0;
+        exe.seekg(static_cast<std::streamoff>(offset));
+        exe.read(reinterpret_cast<char*>(&stored), 4);
+        stored += 1;
+        std::memcpy(bytes.data(), &stored, 4);
+        offset += 4;
+    } else {
+        std::vector<std::uint8_t> file((std::istreambuf_iterator<char>(exe)), std::istreambuf_iterator<char>());
+        auto image = assets::parseExecutable(std::move(file));
+        EXPECT_TRUE(image.ok) << image.error;
+        for (const auto& segment : image.value.segments)
+            if (patch.value >= segment.address && patch.value + 4 <= segment.address + segment.fileSize)
+                offset = segment.fileOffset + (patch.value - segment.address);
+        EXPECT_NE(offset, 0u) << "the word lies in the executable's bytes";
+    }
+    exe.clear();
+    exe.seekp(static_cast<std::streamoff>(offset));
+    exe.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    EXPECT_TRUE(exe.good());
+    return to;
+}
+
+// Each optional piece taken out in turn: its one line, the load goes on,
+// and the sheets after it move up.
+TEST_F(MenuAssetsOnTheDisc, EachOptionalPieceTakenOutPrintsItsLineAndShiftsTheLaterSheets) {
+    if (dir_ == nullptr) GTEST_SKIP() << "run through ctest, which names the build folder";
+    auto whole = loadMenuAssets((dir_->path() / "disc").string(), 2, {});
+    ASSERT_TRUE(whole.ok) << whole.error;
+    const MenuAssets& w = *whole.value;
+    const assets::ReleaseRow& row = assets::kReleaseTable[0];
+    struct Case {
+        const char* name;
+        DiscPatch patch;
+        const char* line; // the start of the one line on standard error
+        std::int32_t lattice, band, opening, pages;
+        void (*also)(const MenuAssets&) = nullptr;
+    };
+    const std::int32_t l = w.latticeSheet;
+    const std::int32_t pages = static_cast<std::int32_t>(w.endingPages->firstTexture);
+    const Case cases[] = {
+        {"information line",
+         {DiscPatch::Entry, row.menuLayoutEntry},
+         "menus: no information line (",
+         l,
+         l + 1,
+         l + 2,
+         pages},
+        {"lattice", {DiscPatch::Word, row.latticeRegisterBuild}, "menus: no dot lattice (", -1, l, l + 1, pages - 1},
+        {"mode band", {DiscPatch::Unreadable, row.modePictureEntry}, "menus: no mode band (", l, -1, l + 1, pages - 1},
+        {"opening",
+         {DiscPatch::Entry, row.openingPictureEntry},
+         "menus: no opening pictures (",
+         l,
+         l + 1,
+         -1,
+         pages - 13},
+        {"opening sprites",
+         {DiscPatch::Word, row.openingSpriteTables[0] + 4},
+         "menus: no opening sprites (",
+         l,
+         l + 1,
+         l + 2,
+         pages,
+         [](const MenuAssets& a) {
+             EXPECT_FALSE(a.art->art().opening.sprites.has_value()) << "the opening without its sprite tables";
+         }},
+        {"letters",
+         {DiscPatch::Entry, row.letterFirstEntry},
+         "menus: no 3D letters (",
+         l,
+         l + 1,
+         l + 2,
+         pages,
+         [](const MenuAssets& a) {
+             for (const MenuArtSet* set : {a.art.get(), a.pauseArt.get()}) {
+                 EXPECT_TRUE(set->art().letterSets[0].letters.empty()) << "no letters in either set";
+                 EXPECT_EQ(set->art().letterScale, 1.0f);
+             }
+         }},
+        {"turntable counts",
+         {DiscPatch::Entry, row.turntableCarPathFirst},
+         "menus: no turntable frame counts (",
+         l,
+         l + 1,
+         l + 2,
+         pages},
+        {"figure", {DiscPatch::Entry, row.menuFigureEntry}, "menus: no silhouette (", l, l + 1, l + 2, pages},
+        {"round models",
+         {DiscPatch::Entry, row.modelsSqueezeEntry},
+         "menus: no round models (",
+         l,
+         l + 1,
+         l + 2,
+         pages},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto disc =
+            patchedDisc(dir_->path() / "disc", dir_->path() / ("patched-" + std::to_string(n++)), c.patch);
+        ::testing::internal::CaptureStderr();
+        auto loaded = loadMenuAssets(disc.string(), 2, {});
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        std::filesystem::remove_all(disc);
+        ASSERT_TRUE(loaded.ok) << loaded.error;
+        const MenuAssets& a = *loaded.value;
+        EXPECT_EQ(err.rfind(c.line, 0), 0u) << err;
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+        EXPECT_EQ(a.latticeSheet, c.lattice);
+        EXPECT_EQ(a.modePack ? static_cast<std::int32_t>(a.modePack->sheet) : -1, c.band);
+        EXPECT_EQ(a.openingSheet, c.opening);
+        ASSERT_NE(a.endingPages, nullptr);
+        EXPECT_EQ(static_cast<std::int32_t>(a.endingPages->firstTexture), c.pages);
+        // The art set names the sheets where they now are.
+        EXPECT_EQ(a.art->art().opening.firstSheet, pictureReference(c.opening));
+        EXPECT_EQ(a.art->art().endingTitle[0].picture, static_cast<std::uint32_t>(pictureReference(c.pages)));
+        EXPECT_EQ(a.art->latticeLoaded(), c.lattice >= 0);
+        if (c.band >= 0) {
+            EXPECT_EQ(a.art->art().modeBand.first[0], pictureReference(c.band));
+        } else {
+            EXPECT_TRUE(a.art->art().modeBand.first.empty());
+        }
+        if (c.also != nullptr) c.also(a);
+    }
+}
+
+// Without the race-side tables: their one line, the pause without the
+// music player's art (its letters still there), and the load goes on.
+TEST_F(MenuAssetsOnTheDisc, WithoutTheRaceSideTablesThePauseHasNoMusicPlayersArt) {
+    if (dir_ == nullptr) GTEST_SKIP() << "run through ctest, which names the build folder";
+    const std::string disc = (dir_->path() / "disc").string();
+    auto game = assets::openGame(disc, {});
+    ASSERT_TRUE(game.ok) << game.error;
+    const assets::ReleaseRow& row = *game.value->release;
+    auto boot = assets::readGameFile(*game.value->files, row.bootFile);
+    ASSERT_TRUE(boot.ok) << boot.error;
+    auto exe = assets::parseExecutable(std::move(boot.value));
+    ASSERT_TRUE(exe.ok) << exe.error;
+    // The segment that holds the tables' first word, cut in two around it.
+    std::vector<assets::ExecutableImage::Segment> segments;
+    for (const auto& s : exe.value.segments) {
+        const std::uint32_t at = row.raceSideWords;
+        if (at < s.address || at + 4 > s.address + s.fileSize) {
+            segments.push_back(s);
+            continue;
+        }
+        const std::uint32_t before = at - s.address;
+        if (before > 0) segments.push_back({s.address, s.fileOffset, before, before});
+        if (s.fileSize > before + 4)
+            segments.push_back({at + 4, s.fileOffset + before + 4, s.fileSize - before - 4, s.memorySize - before - 4});
+    }
+    exe.value.segments = std::move(segments);
+    ::testing::internal::CaptureStderr();
+    auto loaded = makeMenuAssets(disc, std::move(game.value), std::move(exe.value), 2, {});
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(loaded.ok) << loaded.error;
+    EXPECT_EQ(err.rfind("menus: the race's pause helpers have no tables (the race-side tables: ", 0), 0u) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    const HudSpriteSection& hud = loaded.value->pauseArt->art().hud;
+    EXPECT_EQ(hud.present, 0);
+    EXPECT_TRUE(hud.musicRows.empty());
+    EXPECT_FALSE(loaded.value->pauseArt->art().letterSets[0].letters.empty()) << "the letters still read";
 }
 
 TEST(MenuAssets, TheLatticeWordsColour125) {

@@ -138,7 +138,9 @@ std::vector<Bytes> hudCommonSections() {
     return sections;
 }
 
-Bytes courseMapFile(const IndexedTexture& map) { return pack({hudChain(map.upload()), Bytes(16, 0)}); }
+Bytes courseMapFile(const IndexedTexture& map, Bytes second) {
+    return pack({hudChain(map.upload()), std::move(second)});
+}
 
 void addSyntheticHud(SyntheticDisc& disc) {
     const assets::ReleaseRow& row = disc.row();

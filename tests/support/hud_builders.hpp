@@ -90,8 +90,9 @@ SyntheticHudLayout syntheticHudLayout();
 // The eight sections of the synthetic HUD common file (0 glyph pack; 2, 3, 5
 // and 7 chains; the others empty).
 std::vector<Bytes> hudCommonSections();
-// A course map file: a pack whose section 0 uploads the map.
-Bytes courseMapFile(const IndexedTexture& map);
+// A course map file: a pack whose section 0 uploads the map; section 1
+// (the menus' course picture) is `second`, 16 zero bytes when not given.
+Bytes courseMapFile(const IndexedTexture& map, Bytes second = Bytes(16, 0));
 
 // Writes the whole synthetic HUD: every kind 0 to 27 reads, with every
 // course group 0 to 6 (7 has a map but no marker row) and ranks 0 to 23.

@@ -47,6 +47,10 @@ SyntheticMenusLayout syntheticMenusLayout() {
     return l;
 }
 
+IndexedTexture coursePicture(std::uint32_t course) {
+    return IndexedTexture{.tbp = 0x2C00, .tbw = 2, .tw = 5, .th = 5, .cbp = 0x2C80, .seed = 40 + course};
+}
+
 void addSyntheticMenus(SyntheticDisc& disc) {
     const assets::ReleaseRow& row = disc.row();
     const SyntheticMenusLayout l = syntheticMenusLayout();
@@ -84,6 +88,16 @@ void addSyntheticMenus(SyntheticDisc& disc) {
         disc.setEntry(row.menuChainEntries[k], k == 0 ? wholeChain(l.second) : wholeChain(l.menus));
     for (std::uint32_t k = 0; k < l.titlePlatesWritten; ++k)
         disc.setEntry(row.titlePlateFirstEntry + k, wholeChain(l.plate));
+    // The course files are the HUD's course map files: section 1 of each
+    // uploads its course picture where sprite 34 + k names it.
+    if (row.coursePictureFirstEntry != row.hudCourseMapEntry || row.coursePictureSection != 1)
+        throw std::logic_error("the course pictures are not the course maps' section 1");
+    const hud::SyntheticHudLayout hudLayout = hud::syntheticHudLayout();
+    for (std::uint32_t k = 0; k < row.coursePictureCount && k < hudLayout.maps.size(); ++k) {
+        disc.putBytes(row.menuSpriteTable + 24 * (row.firstCourseSprite + k), record(coursePicture(k), l.courseCell));
+        disc.setEntry(row.coursePictureFirstEntry + k,
+                      hud::courseMapFile(hudLayout.maps[k], wholeChain(coursePicture(k))));
+    }
 }
 
 // ---- the menus' art ------------------------------------------------------------

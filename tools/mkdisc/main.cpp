@@ -24,7 +24,8 @@
 //   lettering FONT                      the HUD's text fonts and digit sheets and the mesh font of the
 //                                       HUD and the menus' letters, drawn from an outline font file
 //                                       (after hud and menu-art)
-//   menus                               the menus' sprite tables, box rows, chains and title plates (after hud)
+//   menus                               the menus' sprite tables, box rows, chains, title plates and course
+//                                       pictures (after hud)
 //   menu-art                            the rest of the menus' data: mode pictures, turntable paths,
 //                                       tables, opening, letters, models, lattice, ending, course cards
 //                                       (entries 1070 to 1083) and name letters (after menus; last)

@@ -75,9 +75,12 @@ int printMenusLines(const char* disc) {
             found += !s.cellUses.empty() || !s.stripUses.empty() || !s.columnUses.empty();
         std::size_t plates = 0;
         for (std::int32_t k : p.titlePlatePictures) plates += k >= 0;
+        std::size_t courses = 0;
+        for (std::int32_t k : p.courseFilePictures) courses += k >= 0;
         line("pictures", n(p.sources.size()) + " sources, " + n(p.pictures.size()) + " pictures, " + n(found) + " of " +
                              n(p.menuSprites.size()) + " sprites found, " + n(p.fonts.size()) + " fonts, " + n(plates) +
-                             " title plates, fnv1a64 " + core::hex16(hashSheets(core::kFnv1a64Basis, p.pictures)));
+                             " title plates, " + n(courses) + " course pictures, fnv1a64 " +
+                             core::hex16(hashSheets(core::kFnv1a64Basis, p.pictures)));
     }
     auto mode = assets::readModePicturePack(game);
     if (!failed("mode pictures", mode)) line("mode pictures", n(mode.value.size()) + " bytes of pack");

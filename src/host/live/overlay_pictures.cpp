@@ -50,7 +50,7 @@ Finished OverlayPictures::finish(ArtResult result, rhi::Device& device) {
         recorder_.reset();
         ready_ = false;
     }
-    recorder_ = render::makeMenuRecorder(device, art_->sheets, 1);
+    recorder_ = render::makeMenuRecorder(device, art_->pictures.pictures, 1);
     ready_ = true;
     const auto nanoseconds =
         std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - startTime_).count();
@@ -70,7 +70,7 @@ OverlayLayer OverlayPictures::overlay() {
     }
     layer.showing = true;
     layer.frame.trace = &trace_;
-    layer.frame.artSet = art_->artSet.get();
+    layer.frame.artSet = art_->art.get();
     layer.frame.recorder = recorder_.get();
     layer.frame.rebuild = changed;
     return layer;

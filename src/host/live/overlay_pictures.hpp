@@ -47,6 +47,8 @@ public:
     // painted again only when the menu's revision moved.
     OverlayLayer overlay() override;
 
+    // The art the page is painted from once ready (the art set, the page), else null.
+    const OverlayArt* art() const { return ready_ ? art_.get() : nullptr; }
     bool started() const { return started_; }
     bool ready() const { return ready_; }
     bool failed() const { return failed_; }

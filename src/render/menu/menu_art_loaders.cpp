@@ -24,10 +24,11 @@ HelperReferences referencesBySet(const MenuArtSet& set, const std::vector<Use>& 
 
 HudSprite hudSpriteOf(const MenuArtSet& set, const assets::MenuSprite& row, std::int32_t helperSet) {
     HudSprite s;
-    s.x = row.texture.x;
-    s.y = row.texture.y;
-    s.width = row.texture.width;
-    s.height = row.texture.height;
+    const RectangleWords r = rectangleWords(row.texture);
+    s.x = r.x;
+    s.y = r.y;
+    s.width = r.width;
+    s.height = r.height;
     s.pictures = referencesBySet(set, row.cellUses, helperSet);
     return s;
 }
@@ -155,12 +156,21 @@ void loadRoundModels(MenuArtSet& set, const assets::ModelsSqueeze& models) {
     set.art().roundModels = std::move(r);
 }
 
-// The menu pictures keep no pause sprite words and no reference list of
-// their own: the pause sprite stays without pictures and the list empty.
+// The pause sprite is the race side's box row (the cell the title plates
+// were searched for) and its reference list the title plates' pictures.
 void loadHudSpriteWords(MenuArtSet& set) {
     HudSpriteSection& hud = set.art().hud;
     hud.pauseSprite = HudSprite{};
     hud.references.clear();
+    const assets::MenuPictures* pictures = set.pictures();
+    if (pictures == nullptr) return;
+    const RectangleWords box = rectangleWords(pictures->raceSideBoxRow);
+    hud.pauseSprite.x = box.x;
+    hud.pauseSprite.y = box.y;
+    hud.pauseSprite.width = box.width;
+    hud.pauseSprite.height = box.height;
+    hud.references.reserve(pictures->titlePlatePictures.size());
+    for (const std::int32_t cell : pictures->titlePlatePictures) hud.references.push_back(pictureReference(cell));
 }
 
 void MenuArtSet::loadMusicPlayerArt(const assets::RaceSideTables& tables, std::int32_t helperSet,
@@ -186,10 +196,11 @@ void MenuArtSet::loadMusicPlayerArt(const assets::RaceSideTables& tables, std::i
             const assets::MenuSprite& row = rows[plain + boxes + k];
             MusicRow m;
             m.box = static_cast<std::int32_t>(pictures_->musicBoxRows[k]);
-            m.x = row.texture.x;
-            m.y = row.texture.y;
-            m.width = row.texture.width;
-            m.height = row.texture.height;
+            const RectangleWords r = rectangleWords(row.texture);
+            m.x = r.x;
+            m.y = r.y;
+            m.width = r.width;
+            m.height = r.height;
             for (const assets::PictureUse& use : row.cellUses) {
                 std::int32_t set = 0;
                 std::int32_t place = 0;
@@ -205,16 +216,31 @@ void MenuArtSet::loadMusicPlayerArt(const assets::RaceSideTables& tables, std::i
             if (font.font.number >= 0 && font.font.number < static_cast<std::int32_t>(kArtFonts))
                 hud.fontAlternatives[static_cast<std::size_t>(font.font.number)] =
                     referencesBySet(*this, font.uses, helperSet);
+        // The panel set is the course chain's entry; 0 names none.
+        const std::uint32_t panelSet = pictures_->courseChainEntry;
         for (const assets::MenuSprite& row : pictures_->menuSprites) {
             hud.rowPlaces.push_back(referencesBySet(*this, row.cellUses, helperSet));
-            // The menu pictures name no panel set: no row has a panel picture.
-            hud.panelPictures.push_back(-1);
+            std::int32_t panel = -1;
+            if (panelSet != 0)
+                for (const assets::PictureUse& use : row.cellUses) {
+                    std::int32_t set = 0;
+                    std::int32_t place = 0;
+                    if (upload(use.source, set, place) && static_cast<std::uint32_t>(set) == panelSet)
+                        panel = pictureReference(use.picture);
+                }
+            hud.panelPictures.push_back(panel);
         }
         for (const std::uint32_t c : pictures_->colours) hud.colours.push_back(static_cast<std::int32_t>(c));
     }
     art_.hud = std::move(hud);
     loadHudSpriteWords(*this);
     HudSpriteSection& h = art_.hud;
+    if (pictures_ != nullptr) {
+        // The window stands for the course pictures' sprite rows, from the first course sprite on.
+        h.windowRow = static_cast<std::uint32_t>(pictures_->firstCourseSprite);
+        for (const std::int32_t cell : pictures_->courseFilePictures)
+            h.windowPictures.push_back(pictureReference(cell));
+    }
     h.charWidths.assign(tables.words.begin(), tables.words.end());
     for (const std::uint16_t half : tables.halves) h.sines.push_back(static_cast<std::int16_t>(half));
     h.letterScale = tables.value;

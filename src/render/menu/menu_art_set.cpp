@@ -18,6 +18,10 @@ std::int32_t candidateRank(std::int32_t set, const std::vector<std::int32_t>& li
 
 } // namespace
 
+RectangleWords rectangleWords(const assets::TextureRecord& record) {
+    return {record.first, record.second, record.width, record.height};
+}
+
 std::int32_t pictureReference(std::int32_t cell) {
     if (cell < 0) return -1;
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(cell) + 0x80000000u);
@@ -101,10 +105,11 @@ void MenuArtSet::resolveSprites(const std::vector<std::int32_t>& list) {
         sprites.reserve(pictures_->menuSprites.size());
         for (const assets::MenuSprite& row : pictures_->menuSprites) {
             ArtSprite s;
-            s.r0 = row.texture.x;
-            s.r1 = row.texture.y;
-            s.r2 = row.texture.width;
-            s.r3 = row.texture.height;
+            const RectangleWords r = rectangleWords(row.texture);
+            s.r0 = r.x;
+            s.r1 = r.y;
+            s.r2 = r.width;
+            s.r3 = r.height;
             if (!row.cellUses.empty()) s.primary = choose(row.cellUses);
             if (!row.stripUses.empty()) {
                 s.second = choose(row.stripUses);

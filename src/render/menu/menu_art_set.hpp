@@ -44,6 +44,14 @@ struct MenuFigure;
 // Picture cell `cell` as a reference; a negative cell is none.
 std::int32_t pictureReference(std::int32_t cell);
 
+// A sprite row's four rectangle words: where the sprite stands (the
+// record's two leading words, which the pictures' search leaves unread) and
+// the size of its cell.
+struct RectangleWords {
+    std::int16_t x = 0, y = 0, width = 0, height = 0;
+};
+RectangleWords rectangleWords(const assets::TextureRecord& record);
+
 // ---- the builder's art ---------------------------------------------------------------
 
 struct ArtSprite {

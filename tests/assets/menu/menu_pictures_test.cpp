@@ -336,7 +336,19 @@ TEST(MenuPictures, TheSyntheticDiscReadsAlikeWithOneAndSixteenThreads) {
     EXPECT_EQ(p.titlePlatePictures[3], -1);
     EXPECT_EQ(p.firstCourseSprite, 34);
     EXPECT_EQ(p.courseChainEntry, 525u);
-    EXPECT_EQ(p.courseFilePictures, std::vector<std::int32_t>(7, -1));
+    // Each course file's section 1 shows its own course picture in sprite 34 + k's cell.
+    ASSERT_EQ(p.courseFilePictures.size(), 7u);
+    for (std::size_t k = 0; k < 7; ++k) {
+        SCOPED_TRACE(k);
+        ASSERT_GE(p.courseFilePictures[k], 0);
+        const RgbaSheet& course = p.pictures[static_cast<std::size_t>(p.courseFilePictures[k])];
+        EXPECT_EQ(course.width, 16u);
+        EXPECT_EQ(course.height, 16u);
+        if (k > 0) {
+            EXPECT_NE(course.rgba, p.pictures[static_cast<std::size_t>(p.courseFilePictures[k - 1])].rgba);
+        }
+        EXPECT_TRUE(p.menuSprites[34 + k].cellUses.empty()) << "no chain source writes the course pictures' texture";
+    }
     // The race-side rows 2 to 5 of the second texture, found by chain 760.
     EXPECT_EQ(p.raceSideSprites[2].cellUses.size(), 1u);
     // The title plate's picture is the box row's 16 x 8 cell.

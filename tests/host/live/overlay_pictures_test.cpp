@@ -4,6 +4,7 @@
 
 #include "host/live/overlay_pictures.hpp"
 #include "support/cpu_device.hpp"
+#include "support/demo_disc_suite.hpp"
 
 #include <gtest/gtest.h>
 
@@ -26,8 +27,8 @@ struct FakeRead {
             EXPECT_EQ(threads, 3);
             if (!gate.get()) return OverlayPictures::ArtResult::failure(std::string(failure));
             auto art = std::make_unique<OverlayArt>();
-            art->sheets.push_back({2, 2, std::vector<std::uint8_t>(16, 255)});
-            art->artSet = std::make_unique<MenuArtSet>(nullptr, nullptr);
+            art->pictures.pictures.push_back({2, 2, std::vector<std::uint8_t>(16, 255)});
+            art->art = std::make_unique<MenuArtSet>(nullptr, nullptr);
             return OverlayPictures::ArtResult(std::move(art));
         };
     }
@@ -134,11 +135,39 @@ TEST(OverlayPictures, AFailedReadIsPrintedOnceAndNeverShown) {
     }
 }
 
-TEST(OverlayPictures, UntilTheMenusLandTheReadFailsWithItsText) {
-    SettingsMenu menu;
-    OverlayPictures pictures("/disc", 1, menu);
+class OverlayPicturesOnTheDisc : public test::DemoDiscSuite {};
+
+// The default read is the overlay's assets: on the synthetic disc the art
+// set and the page reach the layer and the painter; a folder without the
+// game fails with the disc's text.
+TEST_F(OverlayPicturesOnTheDisc, TheDefaultReadHandsTheArtToTheLayerAndThePainter) {
+    if (dir_ == nullptr) GTEST_SKIP() << "run through ctest, which names the build folder";
     auto device = varnel::test::cpuDevice({}, 1);
-    EXPECT_EQ(pictures.wait(*device).error, "the settings menu's pictures: the menus' art is not read yet");
+    SettingsMenu menu;
+    {
+        OverlayPictures pictures(dir_->path() / "nothing", 1, menu);
+        const auto waited = pictures.wait(*device);
+        EXPECT_EQ(waited.error.rfind("the settings menu's disc: ", 0), 0u) << waited.error;
+        EXPECT_EQ(pictures.art(), nullptr);
+    }
+    OverlayPictures pictures(dir_->path() / "disc", 2, menu);
+    testing::internal::CaptureStdout();
+    const auto waited = pictures.wait(*device);
+    testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(waited.ok) << waited.error;
+    const OverlayArt* art = pictures.art();
+    ASSERT_NE(art, nullptr);
+    ASSERT_NE(art->art, nullptr);
+    EXPECT_EQ(art->art->pictures(), &art->pictures);
+    EXPECT_FALSE(art->pictures.pictures.empty());
+    const OverlayPage page = makeOverlayPage(*art->art, art->page.glyphs, art->page.hintSprites);
+    EXPECT_EQ(art->page.cells, page.cells);
+    menu.open = true;
+    menu.revision = 1;
+    const OverlayLayer layer = pictures.overlay();
+    ASSERT_TRUE(layer.showing);
+    EXPECT_EQ(layer.frame.artSet, art->art.get());
+    EXPECT_NE(layer.frame.recorder, nullptr);
 }
 
 } // namespace

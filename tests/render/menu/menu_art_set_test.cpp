@@ -442,5 +442,101 @@ TEST(MenuArtLoaders, MusicPlayerWithFiveFilesDrawsThree) {
     EXPECT_EQ(set.art().hud.musicRows[0].files, (std::array<std::int32_t, 3>{ref(30), ref(31), -1}));
 }
 
+// The pause sprite is the race side's box row and its list the title plates'
+// pictures; loaded again, the words are replaced, not added to.
+TEST(MenuArtLoaders, HudSpriteWordsFromTheBoxRowAndTheTitlePlates) {
+    struct Case {
+        const char* name;
+        assets::TextureRecord box;
+        std::vector<std::int32_t> plates;
+        HudSprite pause;
+        std::vector<std::int32_t> references;
+    };
+    HudSprite boxSprite;
+    boxSprite.x = 3;
+    boxSprite.y = 4;
+    boxSprite.width = 16;
+    boxSprite.height = 8;
+    const Case cases[] = {
+        {"plates found and not", {0x1234, 3, 4, 30, 40, 16, 8}, {5, -1, 0}, boxSprite, {ref(5), -1, ref(0)}},
+        {"no box row, no plates", {}, {}, HudSprite{}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        assets::MenuPictures pictures;
+        pictures.raceSideBoxRow = c.box;
+        pictures.titlePlatePictures = c.plates;
+        MenuArtSet set(&pictures, nullptr);
+        loadHudSpriteWords(set);
+        loadHudSpriteWords(set);
+        const HudSpriteSection& hud = set.art().hud;
+        EXPECT_EQ(hud.pauseSprite, c.pause);
+        EXPECT_EQ(hud.references, c.references);
+        EXPECT_EQ(hud.present, 0) << "the menus' set is not the whole section";
+    }
+}
+
+// The race's pause set: its panel pictures by the course chain's set, the
+// window over the course pictures, and the pause sprite's words as well.
+TEST(MenuArtLoaders, MusicPlayerArtPanelPicturesAndTheWindow) {
+    struct Case {
+        const char* name;
+        std::uint32_t panelSet;
+        std::int32_t firstCourseSprite;
+        std::vector<std::int32_t> panels;
+        std::uint32_t windowRow;
+    };
+    const Case cases[] = {
+        {"the last candidate of the set", 525, 34, {ref(62), -1}, 34},
+        {"a set no upload belongs to", 526, 34, {-1, -1}, 34},
+        {"no panel set, no course sprite", 0, -1, {-1, -1}, 0xFFFFFFFFu},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PauseFixture f;
+        // Source 7 is set 525 (a whole entry), source 1 set 524.
+        f.pictures.menuSprites = {spriteWith({{7, 61}, {1, 60}, {7, 62}}), spriteWith({{1, 63}})};
+        f.pictures.courseChainEntry = c.panelSet;
+        f.pictures.firstCourseSprite = c.firstCourseSprite;
+        f.pictures.courseFilePictures = {9, -1, 11};
+        f.pictures.raceSideBoxRow = {0, 1, 2, 30, 40, 16, 8};
+        f.pictures.titlePlatePictures = {-1, 12};
+        MenuArtSet set(&f.pictures, nullptr);
+        set.loadMusicPlayerArt(f.tables, 524, {521, 8, 3}, nullptr);
+        const HudSpriteSection& hud = set.art().hud;
+        EXPECT_EQ(hud.panelPictures, c.panels);
+        EXPECT_EQ(hud.windowRow, c.windowRow);
+        EXPECT_EQ(hud.windowPictures, (std::vector<std::int32_t>{ref(9), -1, ref(11)}));
+        EXPECT_EQ(hud.pauseSprite.width, 16);
+        EXPECT_EQ(hud.pauseSprite.x, 1);
+        EXPECT_EQ(hud.references, (std::vector<std::int32_t>{-1, ref(12)}));
+        // The helper set's places of the rows are unchanged by the panel set.
+        EXPECT_EQ(hud.rowPlaces[0][8], ref(60));
+    }
+}
+
+// Every sprite of the art stands where its record's two leading words say,
+// with its cell's size: the menus' sprites, the HUD rows, the music rows
+// and the pause sprite alike (the cell's place in its texture is the
+// pictures' search's, not the art's).
+TEST(MenuArtLoaders, RectangleWordsAreTheLeadingWordsAndTheCellsSize) {
+    const assets::TextureRecord record{0x1234, 5, 6, 70, 80, 9, 10};
+    PauseFixture f;
+    for (assets::MenuSprite& row : f.pictures.raceSideSprites) row.texture = record;
+    f.pictures.menuSprites[0].texture = record;
+    f.pictures.raceSideBoxRow = record;
+    MenuArtSet set(&f.pictures, nullptr);
+    set.loadMusicPlayerArt(f.tables, 524, {521, 8, 3}, nullptr);
+    const MenuArt& art = set.art();
+    const ArtSprite& s = art.sprites[0];
+    EXPECT_EQ((std::array<std::int16_t, 4>{s.r0, s.r1, s.r2, s.r3}), (std::array<std::int16_t, 4>{5, 6, 9, 10}));
+    const auto words = [](const auto& r) { return std::array<std::int16_t, 4>{r.x, r.y, r.width, r.height}; };
+    const std::array<std::int16_t, 4> expected{5, 6, 9, 10};
+    EXPECT_EQ(words(art.hud.hudSprites[0]), expected);
+    EXPECT_EQ(words(art.hud.boxRows[0].sprite), expected);
+    EXPECT_EQ(words(art.hud.musicRows[0]), expected);
+    EXPECT_EQ(words(art.hud.pauseSprite), expected);
+}
+
 } // namespace
 } // namespace varnel::host

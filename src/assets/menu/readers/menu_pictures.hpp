@@ -78,10 +78,15 @@ struct MenuPictures {
     std::vector<std::uint32_t> resultsBoxRows; // HUD sprite-table indices of the appended rows
     std::vector<std::uint32_t> musicBoxRows;
     MenuSprite extraSprite;
+    // The menus' art draws the race pause's sprite with the box row's
+    // rectangle and the title plates' pictures.
     TextureRecord raceSideBoxRow;                 // all zero when the release has none; the title plates' cell
     std::vector<std::int32_t> titlePlatePictures; // -1 where not found
-    std::vector<std::int32_t> courseFilePictures;
+    // The art's window: the course pictures stand for the sprite rows from
+    // the first course sprite on.
+    std::vector<std::int32_t> courseFilePictures; // -1 where not found
     std::int32_t firstCourseSprite = -1;
+    // The picture set whose cells are the sprite rows' panel pictures.
     std::uint32_t courseChainEntry = 0;
 };
 

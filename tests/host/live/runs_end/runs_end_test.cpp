@@ -233,6 +233,56 @@ TEST_F(WindowedRun, TheFlowHeldInItsLogoIsGrabbedAndClosingTheWindowNamesTheKind
         << sound.size() << " bytes, all silent";
 }
 
+// The menus' load in a hidden window (Start skips the cinematic, a second
+// Start on the title enters the menus, which go on to the default race):
+// what it read and where the career came from, the new-record routine's
+// shape line, and a --save file whose first slot is empty refused.
+TEST_F(WindowedRun, TheMenusLoadSaysWhatItReadAndWhereTheCareerCameFrom) {
+    test::TempDir out;
+    const std::string mkdisc = (std::filesystem::path(std::getenv("VARNEL_BINARY_DIR")) / "mkdisc").string();
+    const std::string fresh = (out / "career-fresh.vcar").string();
+    const std::string second = (out / "career-second.vcar").string();
+    test::runProgram({mkdisc, "--career", "fresh", disc(), fresh});
+    test::runProgram({mkdisc, "--career", "fresh", disc(), second, "--slot", "1"});
+    const std::string shape = "menus: the new-record initialiser at 0x27A3E8 was checked by its shape (852 "
+                              "instructions, its return and its 22 constant sites): its digest is not known for "
+                              "this release\n";
+    struct Case {
+        const char* name;
+        std::string save;
+        int exitCode;
+        std::string career; // the menus' line's end; empty: no menus' line
+        std::string refusal;
+    };
+    const Case cases[] = {
+        {"no --save", "", 0, "; the career is a fresh record\n", ""},
+        {"slot 0 used", fresh, 0, "; the career is " + fresh + "\n", ""},
+        {"slot 0 empty", second, 2, "", "varnel: the menus cannot be loaded: --save " + second + ": slot is empty\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> arguments{"--hidden", "--size",    "160x112", "--press", "start@400",
+                                           "--press",  "start@500", "--ticks", "5"};
+        if (!c.save.empty()) arguments.insert(arguments.end(), {"--save", c.save});
+        const ProgramRun r = run(arguments, false);
+        EXPECT_EQ(r.exitCode, c.exitCode) << r.err << r.out;
+        const std::size_t line = r.out.find("\nmenus: 223 sprites, 3 fonts and the tables from the disc in ");
+        if (c.career.empty()) {
+            EXPECT_EQ(line, std::string::npos) << r.out;
+            EXPECT_NE(r.err.find(c.refusal), std::string::npos) << r.err;
+            continue;
+        }
+        ASSERT_NE(line, std::string::npos) << r.out;
+        EXPECT_NE(r.out.find(" (the worker's own load, started at the menus' entry; the entry waited ", line),
+                  std::string::npos)
+            << r.out;
+        EXPECT_EQ(r.out.substr(r.out.find('\n', line + 1) - c.career.size() + 1, c.career.size()), c.career) << r.out;
+        const std::size_t first = r.err.find(shape);
+        EXPECT_NE(first, std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find(shape, first + 1), std::string::npos) << "once per load";
+    }
+}
+
 TEST_F(WindowedRun, AFlowRecordedInAHiddenWindowPlaysBackAndAChangedRecordingFails) {
     test::TempDir out;
     const std::string file = (out / "flow.vflw").string();
