@@ -2,15 +2,18 @@
 // its refusals, the title's placement, each kind of picture, and the same
 // bits from 1 and 8 device threads.
 
+#include "assets/game/open_game.hpp"
 #include "host/live/screens/screen_pictures.hpp"
 #include "load/disc_game.hpp"
 #include "load/game_operations.hpp"
 #include "render/pass_fixtures.hpp"
+#include "support/demo_disc_suite.hpp"
 #include "support/hud_builders.hpp"
 #include "support/screen_art_builders.hpp"
 #include "support/synthetic_disc.hpp"
 #include "support/temp_dir.hpp"
 #include "ui/cinematic_run/card_primitives.hpp"
+#include "ui/cinematic_run/cinematic_data.hpp"
 
 #include <gtest/gtest.h>
 
@@ -232,6 +235,67 @@ TEST(ScreenPictures, DrawsTheRunsCards) {
     ASSERT_TRUE(pictures.draw({&card, 3}, true, *out, rhi::UseCopySource).ok);
     const auto black = readBytes(*device, *out);
     for (std::size_t i = 0; i < black.size(); i += 4) ASSERT_EQ(black[i] + black[i + 1] + black[i + 2], 0);
+    EXPECT_EQ(render::fixtures::deviceErrors(*device), "");
+}
+
+class DemoDiscCards : public test::DemoDiscSuite {};
+
+// The demo disc's card reads: its title in white in the middle and its line
+// of text below it, each a band of ink across part of the picture's width,
+// over the plane's blue words.
+TEST_F(DemoDiscCards, TheCardShowsItsTitleAndItsLine) {
+    if (dir_ == nullptr) GTEST_SKIP() << "run through ctest, which names the build folder";
+    auto game = assets::openGame(dir_->path() / "disc", {});
+    ASSERT_TRUE(game.ok) << game.error;
+    auto data = ui::readCinematicData(*game.value);
+    ASSERT_TRUE(data.ok) << data.error;
+    struct Services final : ui::CinematicServices {
+        bool mayStart() override { return true; }
+        std::uint32_t* randomState() override { return &random; }
+        std::uint32_t random = 1;
+    } services;
+    ui::CinematicRun run;
+    run.init(data.value.state);
+    const ui::CinematicFrame* card = nullptr;
+    for (std::uint32_t step = 0; step < 2000 && card == nullptr; ++step) {
+        const ui::CinematicFrame& f = run.tick({0, 0, 0, static_cast<std::uint8_t>(step % 2 == 0 ? 8 : 0)}, services);
+        if (f.shotKind == 2 && f.cardTick == 80 && !f.cardPrimitives.empty()) card = &f;
+        ASSERT_FALSE(f.done) << "no card tick 80 before the end";
+    }
+    ASSERT_NE(card, nullptr);
+
+    auto device = cpuDevice();
+    auto loaded = ScreenPictures::loadArt(*device, artScreens());
+    ASSERT_TRUE(loaded.ok) << loaded.error;
+    loaded.value->setCardPictures(&data.value.cardPictures);
+    auto out = output(*device);
+    auto drawn = loaded.value->draw({card, 3}, true, *out, rhi::UseCopySource);
+    ASSERT_TRUE(drawn.ok) << drawn.error;
+    const auto bytes = readBytes(*device, *out);
+    // Ink: red, which neither the gradient nor the plane's blue words carry.
+    // The title's band about line 226, the line's about 336.
+    const auto inkIn = [&](std::size_t top, std::size_t bottom, std::size_t& left, std::size_t& right) {
+        std::uint64_t ink = 0;
+        left = 640;
+        right = 0;
+        for (std::size_t y = top; y < bottom; ++y)
+            for (std::size_t x = 0; x < 640; ++x) {
+                const std::uint8_t* p = &bytes[(y * 640 + x) * 4];
+                if (p[0] > 120) {
+                    ++ink;
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                }
+            }
+        return ink;
+    };
+    std::size_t left = 0, right = 0;
+    EXPECT_GT(inkIn(190, 262, left, right), 1500u);
+    EXPECT_LT(left, 260u);
+    EXPECT_GT(right, 380u);
+    EXPECT_GT(inkIn(316, 356, left, right), 300u);
+    EXPECT_GT(right, 400u);
+    EXPECT_EQ(inkIn(46, 120, left, right), 0u) << "nothing above the title";
     EXPECT_EQ(render::fixtures::deviceErrors(*device), "");
 }
 
