@@ -30,11 +30,11 @@ std::uint8_t CinematicFlowScreen::tick(const FlowTickInput& input, flow::ScreenC
                                            static_cast<std::uint8_t>(cinematicTicks_ % 2 == 0 ? 8 : 0)};
     ++cinematicTicks_;
     FlowCinematicServices services(context.randomState);
-    // The whole frame is the picture (a copy keeps the vectors' storage).
-    frame_ = run_->tick(pads, services);
+    // The whole frame is the picture (the copy keeps the vectors' storage).
+    frame_.assign(run_->tick(pads, services));
     if (music_ != nullptr)
         for (const std::uint8_t event : frame_.musicEvents) music_->play(event);
-    if (frame_.ended == 0) return 0;
+    if (!frame_.done) return 0;
     run_.reset();
     cinematicTicks_ = 0;
     return 1;

@@ -5,7 +5,6 @@
 
 #include "flow/screen.hpp"
 #include "load/cinematic_music.hpp"
-#include "render/frame/screen_frames.hpp"
 #include "ui/cinematic_run/cinematic_run.hpp"
 
 #include <array>
@@ -20,8 +19,8 @@ namespace varnel::host {
 class CinematicRun {
 public:
     virtual ~CinematicRun() = default;
-    virtual const view::CinematicFrame& tick(const std::array<std::uint8_t, 4>& pads,
-                                             ui::CinematicServices& services) = 0;
+    virtual const ui::CinematicFrame& tick(const std::array<std::uint8_t, 4>& pads,
+                                           ui::CinematicServices& services) = 0;
 };
 
 class CinematicFlowScreen final : public flow::Screen, public ScreenPictureSource {
@@ -34,14 +33,15 @@ public:
     std::uint8_t tick(const FlowTickInput& input, flow::ScreenContext& context) override;
     std::uint8_t exitWord() override { return 0; }
     ScreenPicture picture(const LeadIn&) override { return {&frame_, flow::kCinematicPicture}; }
-    const view::CinematicFrame& frame() const { return frame_; }
+    // The kept copy of the last tick's frame, which the pictures draw.
+    const ui::CinematicFrame& frame() const { return frame_; }
 
 private:
     RunMaker makeRun_;
     CinematicStreamSink* music_;
     std::unique_ptr<CinematicRun> run_;
     std::uint32_t cinematicTicks_ = 0;
-    view::CinematicFrame frame_;
+    ui::CinematicFrame frame_;
 };
 
 } // namespace varnel::host

@@ -12,37 +12,40 @@ namespace {
 class FakeRun final : public CinematicRun {
 public:
     FakeRun(int length, std::vector<std::array<std::uint8_t, 4>>& pads) : length_(length), pads_(pads) {}
-    const view::CinematicFrame& tick(const std::array<std::uint8_t, 4>& pads,
-                                     ui::CinematicServices& services) override {
+    const ui::CinematicFrame& tick(const std::array<std::uint8_t, 4>& pads, ui::CinematicServices& services) override {
         pads_.push_back(pads);
         ++ticks_;
         *services.randomState() = *services.randomState() * 1103515245u + 12345u;
         frame_.musicEvents.clear();
         if (ticks_ == 1) frame_.musicEvents = {0, 1};
         if (ticks_ == length_) frame_.musicEvents = {2};
-        frame_.ended = ticks_ == length_ ? 1 : 0;
+        frame_.done = ticks_ == length_;
         // What the pictures draw changes every tick.
-        frame_.barsShown = static_cast<std::uint8_t>(ticks_ & 1);
-        frame_.bannerLevel = static_cast<std::uint8_t>(40 * ticks_);
-        frame_.cellSlot = static_cast<std::uint16_t>(100 + ticks_);
-        frame_.cellGroups.assign(1, view::CinematicCellGroup{});
-        frame_.cellGroups[0].alpha = static_cast<std::uint8_t>(ticks_);
-        frame_.cellGroups[0].cells[127] = {1.0f, 2.0f, static_cast<float>(ticks_), 4.0f};
-        frame_.glints.assign(static_cast<std::size_t>(ticks_), view::CinematicGlint{0.5f, 1.5f, 2.0f, 3.0f});
-        frame_.cards.assign(1, view::CardPrimitive{1, 2, 1, static_cast<std::uint16_t>(ticks_), {}});
-        frame_.cards[0].vertices.assign(3, view::CardVertex{static_cast<float>(ticks_)});
+        frame_.tick = static_cast<std::uint32_t>(ticks_);
+        frame_.shotKind = static_cast<std::uint8_t>(1 + (ticks_ & 1));
+        frame_.cardTick = static_cast<std::uint16_t>(40 * ticks_);
+        frame_.flash = static_cast<std::uint8_t>(ticks_);
+        frame_.figures[1].posed = ticks_ == 2;
+        frame_.figures[1].bones[9][13] = static_cast<float>(ticks_);
+        frame_.particles.assign(1, ui::ParticleLayer{});
+        frame_.particles[0].alpha = static_cast<std::uint8_t>(ticks_);
+        frame_.particles[0].particles[31][3][0] = static_cast<float>(ticks_);
+        frame_.flares.assign(static_cast<std::size_t>(ticks_), ui::FlareSprite{0.5f, 1.5f, 2.0f, 3.0f});
+        frame_.sparks.assign(static_cast<std::size_t>(4 - ticks_), ui::SparkRecord{});
+        frame_.cardPrimitives.assign(1, ui::CinematicPrimitive{1, 2, 1, static_cast<std::uint16_t>(ticks_), {}});
+        frame_.cardPrimitives[0].vertices.assign(3, ui::CinematicVertex{static_cast<float>(ticks_)});
         if (given != nullptr) given->push_back(frame_);
         return frame_;
     }
 
     // Where a copy of each frame given goes, or null.
-    std::vector<view::CinematicFrame>* given = nullptr;
+    std::vector<ui::CinematicFrame>* given = nullptr;
 
 private:
     int length_;
     int ticks_ = 0;
     std::vector<std::array<std::uint8_t, 4>>& pads_;
-    view::CinematicFrame frame_;
+    ui::CinematicFrame frame_;
 };
 
 struct Music final : CinematicStreamSink {
@@ -50,34 +53,38 @@ struct Music final : CinematicStreamSink {
     std::vector<std::uint8_t> events;
 };
 
-void expectSameFrame(const view::CinematicFrame& shown, const view::CinematicFrame& run) {
+void expectSameFrame(const ui::CinematicFrame& shown, const ui::CinematicFrame& run) {
     EXPECT_EQ(shown.musicEvents, run.musicEvents);
-    EXPECT_EQ(shown.ended, run.ended);
-    EXPECT_EQ(shown.barsShown, run.barsShown);
-    EXPECT_EQ(shown.bannerLevel, run.bannerLevel);
-    EXPECT_EQ(shown.cellSlot, run.cellSlot);
-    ASSERT_EQ(shown.cellGroups.size(), run.cellGroups.size());
-    for (std::size_t i = 0; i < run.cellGroups.size(); ++i) {
-        EXPECT_EQ(shown.cellGroups[i].alpha, run.cellGroups[i].alpha);
-        EXPECT_EQ(shown.cellGroups[i].cells, run.cellGroups[i].cells);
+    EXPECT_EQ(shown.done, run.done);
+    EXPECT_EQ(shown.tick, run.tick);
+    EXPECT_EQ(shown.shotKind, run.shotKind);
+    EXPECT_EQ(shown.cardTick, run.cardTick);
+    EXPECT_EQ(shown.flash, run.flash);
+    EXPECT_EQ(shown.figures[1].posed, run.figures[1].posed);
+    EXPECT_EQ(shown.figures[1].bones[9][13], run.figures[1].bones[9][13]);
+    ASSERT_EQ(shown.particles.size(), run.particles.size());
+    for (std::size_t i = 0; i < run.particles.size(); ++i) {
+        EXPECT_EQ(shown.particles[i].alpha, run.particles[i].alpha);
+        EXPECT_EQ(shown.particles[i].particles[31][3][0], run.particles[i].particles[31][3][0]);
     }
-    ASSERT_EQ(shown.glints.size(), run.glints.size());
-    for (std::size_t i = 0; i < run.glints.size(); ++i) EXPECT_EQ(shown.glints[i].x, run.glints[i].x);
-    ASSERT_EQ(shown.cards.size(), run.cards.size());
-    for (std::size_t i = 0; i < run.cards.size(); ++i) {
-        EXPECT_EQ(shown.cards[i].kind, run.cards[i].kind);
-        EXPECT_EQ(shown.cards[i].picture, run.cards[i].picture);
-        ASSERT_EQ(shown.cards[i].vertices.size(), run.cards[i].vertices.size());
-        for (std::size_t v = 0; v < run.cards[i].vertices.size(); ++v)
-            EXPECT_EQ(shown.cards[i].vertices[v].x, run.cards[i].vertices[v].x);
+    ASSERT_EQ(shown.flares.size(), run.flares.size());
+    for (std::size_t i = 0; i < run.flares.size(); ++i) EXPECT_EQ(shown.flares[i].x, run.flares[i].x);
+    EXPECT_EQ(shown.sparks.size(), run.sparks.size());
+    ASSERT_EQ(shown.cardPrimitives.size(), run.cardPrimitives.size());
+    for (std::size_t i = 0; i < run.cardPrimitives.size(); ++i) {
+        EXPECT_EQ(shown.cardPrimitives[i].kind, run.cardPrimitives[i].kind);
+        EXPECT_EQ(shown.cardPrimitives[i].picture, run.cardPrimitives[i].picture);
+        ASSERT_EQ(shown.cardPrimitives[i].vertices.size(), run.cardPrimitives[i].vertices.size());
+        for (std::size_t v = 0; v < run.cardPrimitives[i].vertices.size(); ++v)
+            EXPECT_EQ(shown.cardPrimitives[i].vertices[v].x, run.cardPrimitives[i].vertices[v].x);
     }
 }
 
-// The screen's picture is the whole frame of the run's tick (its bars, banner,
-// cells, glints and cards), not only its music and end, also after the run is freed.
+// The screen's picture is the whole frame of the run's tick (its shot, poses,
+// effects and cards), not only its music and end, also after the run is freed.
 TEST(CinematicFlowScreen, ItsPictureIsTheRunsWholeFrame) {
     std::vector<std::array<std::uint8_t, 4>> pads;
-    std::vector<view::CinematicFrame> given;
+    std::vector<ui::CinematicFrame> given;
     CinematicFlowScreen screen(
         [&] {
             auto run = std::make_unique<FakeRun>(3, pads);
@@ -111,7 +118,7 @@ TEST(CinematicFlowScreen, StepsARunPerVisitWithItsPadBytesAndMusic) {
     EXPECT_EQ(screen.tick(FlowTickInput{}, context), 0);
     EXPECT_EQ(screen.tick(FlowTickInput{}, context), 1);
     EXPECT_EQ(screen.exitWord(), 0);
-    EXPECT_EQ(screen.frame().ended, 1);
+    EXPECT_TRUE(screen.frame().done);
     const ScreenPicture shown = screen.picture(LeadIn{});
     EXPECT_EQ(shown.picture, &screen.frame());
     EXPECT_EQ(shown.variant, flow::kCinematicPicture);

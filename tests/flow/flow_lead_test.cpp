@@ -177,20 +177,20 @@ TEST(FlowLead, StartGoesThroughTheMenusAndTheLoadingWaitIntoTheRace) {
 class SkippableCinematicRun final : public CinematicRun {
 public:
     SkippableCinematicRun(int length, int& made) : length_(length) { ++made; }
-    const view::CinematicFrame& tick(const std::array<std::uint8_t, 4>& pads, ui::CinematicServices&) override {
+    const ui::CinematicFrame& tick(const std::array<std::uint8_t, 4>& pads, ui::CinematicServices&) override {
         ++ticks_;
         frame_.musicEvents.clear();
         if (ticks_ == 1) frame_.musicEvents = {0, 1};
         const bool last = ticks_ == length_ || pads[0] != 0;
         if (last) frame_.musicEvents.push_back(2);
-        frame_.ended = last ? 1 : 0;
+        frame_.done = last;
         return frame_;
     }
 
 private:
     int length_;
     int ticks_ = 0;
-    view::CinematicFrame frame_;
+    ui::CinematicFrame frame_;
 };
 
 struct HeardMusic final : CinematicStreamSink {

@@ -547,13 +547,15 @@ Bytes orbitCameraSection(std::uint32_t rows, float radius, float height, float t
     return cameraSection(out);
 }
 
-Bytes cinematicCharacterPack() {
+std::vector<Bytes> cinematicCharacterPackSections() {
     std::vector<Bytes> s = characterPackSections();
     s[108] = orbitCameraSection(240, 60.0f, 12.0f, 1.5f, 0.0f);
     s[109] = orbitCameraSection(420, 80.0f, 20.0f, -2.0f, 1.0f);
     s[118] = orbitCameraSection(420, 40.0f, 6.0f, 3.0f, -2.0f);
-    return hud::pack(s);
+    return s;
 }
+
+Bytes cinematicCharacterPack() { return hud::pack(cinematicCharacterPackSections()); }
 
 void addSyntheticCinematic(SyntheticDisc& disc) {
     const assets::ReleaseRow& row = disc.row();

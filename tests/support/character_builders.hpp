@@ -169,6 +169,8 @@ inline constexpr std::uint32_t kSyntheticShotRecords = 0x2F9760;
 // 108, 109 and 118 (shots 1, 2 and 13) orbit the origin in 240, 420 and 420
 // rows.
 Bytes cinematicCharacterPack();
+// Its sections, for a builder that replaces some.
+std::vector<Bytes> cinematicCharacterPackSections();
 // The cinematic's entries (the city pack, the character pack and the figure
 // pack), its tables and the character's part modes.
 void addSyntheticCinematic(SyntheticDisc& disc);

@@ -1,8 +1,11 @@
 #include "hud_font.hpp"
 
+#include "assets/hud/cinematic_tables.hpp"
+#include "support/character_builders.hpp"
 #include "support/gs_emit.hpp"
 #include "support/hud_builders.hpp"
 #include "support/menu_builders.hpp"
+#include "support/packers.hpp"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -223,6 +226,116 @@ void addStaffRollGrid(varnel::test::SyntheticDisc& disc, Face& face, const TextF
     disc.setEntry(disc.row().endingPack, varnel::test::menu::endingPack(upload));
 }
 
+// A line of text centred in the page at a pixel size, smaller when it would
+// not fit, its baseline a fifth of the page's height above its bottom.
+void drawCentred(Face& face, Page& page, const std::string& text, std::uint32_t pixels) {
+    std::int64_t width = 0;
+    for (;; --pixels) {
+        face.size(pixels);
+        width = 0;
+        for (const char c : text) width += face.raster(c).advance;
+        if (width + 8 <= static_cast<std::int64_t>(page.width) || pixels <= 8) break;
+    }
+    std::int64_t pen = (static_cast<std::int64_t>(page.width) - width) / 2;
+    const std::int64_t baseline = page.height - page.height / 5;
+    for (const char c : text) pen += face.draw(c, page, pen, baseline, 0, 0, page.width, page.height);
+}
+
+// The cinematic's five cards read: each a 256 x 64 title picture and a
+// 256 x 32 line of text in white over nothing (the coverage as alpha), with
+// the card tables' cells framing them: the plane shows the title, the first
+// table's first cell the line growing into place, the second table's cells
+// the title sliding together from tick 16, and from tick 40 the third
+// table's rows the title in the middle and the line below it (card 4: above
+// it too). The card words make a plane that ripples and settles, layers that
+// shrink from twice their size to theirs before tick 40 and grow slowly
+// after, and the loading screen's four keys (the same sixteen words).
+void addCardLettering(varnel::test::SyntheticDisc& disc, Face& face) {
+    const assets::ReleaseRow& row = disc.row();
+    if (disc.archiveRow(row.cinematicEntry2).unpackedSize == 0) return;
+    static constexpr const char* kTitles[5] = {"NIGHT RUN", "FULL THROTTLE", "RIVALS", "THE LAST LAP", "START"};
+    static constexpr const char* kLines[5] = {"THE CITY NEVER SLEEPS", "EVERY CORNER COUNTS", "THIRTEEN CARS, ONE LINE",
+                                              "NOTHING LEFT TO SAVE", "AND THE TITLE FOLLOWS"};
+    const std::vector<std::uint32_t> palette = coveragePalette();
+    std::vector<hud::Bytes> sections = varnel::test::character::cinematicCharacterPackSections();
+    std::array<std::uint64_t, 5> titleTex0{}, lineTex0{};
+    for (std::uint32_t c = 0; c < 5; ++c) {
+        const std::uint32_t title = 0x800 + 0x200 * c, line = title + 0x100;
+        Page titlePage(256, 64), linePage(256, 32);
+        drawCentred(face, titlePage, kTitles[c], 40);
+        drawCentred(face, linePage, kLines[c], 20);
+        hud::Bytes chain = texelsOf(titlePage, title, 4);
+        for (const hud::Bytes& part : {emit::paletteTransfer(title + 0x80, palette), texelsOf(linePage, line, 4),
+                                       emit::paletteTransfer(line + 0x80, palette)})
+            chain.insert(chain.end(), part.begin(), part.end());
+        sections[142 + c] = varnel::test::packHuffmanStream(hud::hudChain(chain));
+        titleTex0[c] = emit::tex0(title, 4, emit::kPSMT8, 8, 6, title + 0x80);
+        lineTex0[c] = emit::tex0(line, 4, emit::kPSMT8, 8, 5, line + 0x80);
+    }
+    disc.setEntry(row.cinematicEntry2, hud::pack(sections));
+
+    // The cells: 12.4 texels of the pictures, anchored at their middles; the
+    // first table about the screen's middle (0x8000, 0x8010), the second and
+    // third from the card area's top left (y in frame lines from line 46).
+    struct Cell {
+        std::uint64_t tex0;
+        std::array<std::uint16_t, 9> words; // u, v, w, h, anchor x, y, place x, y, start tick
+    };
+    const auto titleCell = [](std::uint64_t tex0, std::uint16_t px, std::uint16_t py) {
+        return Cell{tex0, {0, 0, 4096, 1024, 2048, 512, px, py, 0}};
+    };
+    const auto lineCell = [](std::uint64_t tex0, std::uint16_t px, std::uint16_t py, std::uint16_t start) {
+        return Cell{tex0, {0, 0, 4096, 512, 2048, 256, px, py, start}};
+    };
+    std::uint32_t at = row.cardTable3;
+    const auto put = [&](const Cell& cell) {
+        disc.put64(at, cell.tex0);
+        for (std::uint32_t k = 0; k < 9; ++k) disc.put16(at + 8 + 2 * k, cell.words[k]);
+        at += 32;
+    };
+    for (std::uint32_t c = 0; c < 5; ++c) {
+        const auto& n = assets::cardTableCounts[c];
+        // Only the first cell of the first table ever starts.
+        for (std::uint32_t i = 0; i < n.first; ++i)
+            put(lineCell(lineTex0[c], 0x8000, 0x8010 + 0x480, i == 0 ? 0 : 0x7FFF));
+        put(titleCell(titleTex0[c], 0, 0));
+        for (std::uint32_t i = 0; i < n.second; ++i) put(titleCell(titleTex0[c], 320 * 16, 180 * 16));
+        const std::uint16_t rows[3] = {180 * 16, 290 * 16, 70 * 16};
+        for (std::uint32_t i = 0; i < n.third; ++i)
+            put(i == 0 ? titleCell(titleTex0[c], 320 * 16, rows[0]) : lineCell(lineTex0[c], 320 * 16, rows[i], 0));
+    }
+
+    std::array<float, 56> w{};
+    w[0] = 0.004f; // the ripple: radial rate, angle limit, decay per tick
+    w[1] = 1.5f;
+    w[2] = 1.0f;
+    w[3] = 0.1f;    // card 0's veil swing
+    w[4] = 1000.0f; // far plane and depth range
+    w[5] = 0.5f;
+    w[6] = -210.0f; // the plane's grid: first row, column width, row height
+    w[7] = 640.0f / 15.0f;
+    w[8] = 16.0f;
+    w[9] = 0.005f; // card 0: plane scale rate, grid start x
+    w[10] = 320.0f;
+    for (const std::size_t k : {11u, 14u, 17u}) w[k] = 1.0f / 120.0f; // cards 1 to 3: pose blend rate
+    w[13] = 1.0f;                                                     // plane scales of cards 1 and 2
+    w[16] = 1.0f;
+    w[19] = 0.005f; // card 4: plane scale rate, grid start x
+    w[20] = 320.0f;
+    for (std::size_t c = 0; c < 5; ++c) {
+        w[21 + 3 * c] = -0.025f; // from twice the size at tick 0 to once at 40
+        w[22 + 3 * c] = 0.002f;  // then slowly growing
+        w[23 + 3 * c] = -0.025f;
+    }
+    w[36] = 0.1f; // card 4's last cells: swing rate, base, x addend, y factor
+    w[37] = 1.0f;
+    w[39] = 1.0f;
+    const float keys[16] = {1, 1, 0, 0, 1.5f, 1.5f, 10, 10, 1.2f, 1.2f, 10, 20, 1, 1, 10, 30};
+    std::copy(std::begin(keys), std::end(keys), w.begin() + 40);
+    for (std::uint32_t k = 0; k < 40; ++k) disc.putFloat(row.cardTable + 4 + 4 * k, w[k]);
+    for (std::uint32_t k = 0; k < 16; ++k) disc.putFloat(row.cardTable2 + 4 * k, w[40 + k]);
+}
+
 } // namespace
 
 void addHudLettering(varnel::test::SyntheticDisc& disc, const std::filesystem::path& fontFile) {
@@ -308,6 +421,7 @@ void addHudLettering(varnel::test::SyntheticDisc& disc, const std::filesystem::p
     for (std::uint32_t set = 0; set < 5; ++set) {
         for (std::uint32_t k = 0; k < 95; ++k) disc.putFloat(row.letterAdvanceTables + 380 * set + 4 * k, advances[k]);
     }
+    addCardLettering(disc, face);
 }
 
 } // namespace varnel::mkdisc

@@ -1,7 +1,8 @@
 #pragma once
 // The race HUD's lettering drawn from an outline font file: the text fonts'
 // pages, the digit sheets of the HUD's sprites and the mesh font's glyphs,
-// written over what the synthetic HUD put there (after it).
+// written over what the synthetic HUD put there (after it); and, on a disc
+// with the cinematic, its cards' words.
 
 #include "support/synthetic_disc.hpp"
 

@@ -231,6 +231,7 @@ private:
         cinematicGame_ = std::move(game.value);
         cinematicSource_ = std::make_unique<CinematicPlanSource>(*cinematicGame_);
         parts.cinematicSource = cinematicSource_.get();
+        screenPictures_->setCardPictures(&cinematicSource_->cardPictures());
         parts.cinematicRun = [source = cinematicSource_.get()]() -> std::unique_ptr<CinematicRun> {
             if (source->plan() == nullptr) return nullptr;
             return std::make_unique<CinematicPlanRun>(*source->plan());

@@ -1,6 +1,7 @@
 #pragma once
 // The records the flow screens leave each tick and the screen pictures draw:
-// the logo's, the title's, the Now Loading wait's and the cinematic's frames.
+// the logo's, the title's and the Now Loading wait's frames (the cinematic's
+// is its run's own).
 // They sit low so that the 2D passes below the flow can read them.
 
 #include <array>
@@ -103,53 +104,6 @@ struct LoadingFrame {
     std::vector<LoadingLayer> layers;
     // 0 going on, 1 the wait is over, 2 over on its last picture, 3 cut short by start.
     std::uint8_t done = 0;
-};
-
-// A vertex of a card: screen units, texels (of the card picture, or of the
-// picture so far counted as 640 x 224), a colour of bytes and whether it
-// completes a drawn triangle (as the console's strip vertices do).
-struct CardVertex {
-    float x = 0.0f, y = 0.0f;
-    float u = 0.0f, v = 0.0f;
-    std::uint8_t r = 0, g = 0, b = 0, a = 0;
-    std::uint8_t draws = 0;
-};
-
-// One of a shot's 2D primitives: kind 1 a sprite, else a strip of
-// triangles; blend 0 over, 1 add, 2 subtract; texture 0 none, 1 a card
-// picture, 2 the picture drawn so far.
-struct CardPrimitive {
-    std::uint8_t kind = 0;
-    std::uint8_t blend = 0;
-    std::uint8_t texture = 0;
-    std::uint16_t picture = 0;
-    std::vector<CardVertex> vertices;
-};
-
-struct CinematicGlint {
-    float x = 0.0f, y = 0.0f; // the centre
-    float w = 0.0f, h = 0.0f; // the half size
-    std::uint8_t r = 0, g = 0, b = 0, a = 0;
-    std::uint16_t slot = 0;
-};
-
-struct CinematicCellGroup {
-    std::uint8_t alpha = 0, r = 0, g = 0, b = 0;
-    std::array<std::array<float, 4>, 128> cells{}; // x0, y0, x1, y1
-};
-
-// A tick of the cinematic as the flow and the screen pictures read it.
-// Least version: the cinematic fills in what its pictures draw.
-struct CinematicFrame {
-    // 0 prepare, 1 start, 2 stop the music.
-    std::vector<std::uint8_t> musicEvents;
-    std::uint8_t ended = 0;
-    std::uint8_t barsShown = 0;
-    std::uint8_t bannerLevel = 0; // 128 opaque, 0 no banner
-    std::vector<CinematicCellGroup> cellGroups;
-    std::uint16_t cellSlot = 0;
-    std::vector<CinematicGlint> glints;
-    std::vector<CardPrimitive> cards;
 };
 
 } // namespace varnel::view

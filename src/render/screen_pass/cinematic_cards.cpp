@@ -31,7 +31,7 @@ std::int32_t slotPicture(const CinematicPictureTable& table, std::uint16_t slot)
 
 } // namespace
 
-ScreenCorner cardPrimitiveCorner(const view::CardVertex& v, float width, float height, float divisor,
+ScreenCorner cardPrimitiveCorner(const ui::CinematicVertex& v, float width, float height, float divisor,
                                  std::uint8_t blendCode) {
     ScreenCorner c;
     c.x = v.x;
@@ -46,14 +46,13 @@ ScreenCorner cardPrimitiveCorner(const view::CardVertex& v, float width, float h
     return c;
 }
 
-core::Outcome<ScreenDrawList> buildCardPrimitives(const view::CinematicFrame& frame,
-                                                  std::span<const RgbaView> pictures) {
+core::Outcome<ScreenDrawList> buildCardPrimitives(const ui::CinematicFrame& frame, std::span<const RgbaView> pictures) {
     using Result = core::Outcome<ScreenDrawList>;
     ScreenDrawList list;
     list.top = 46.0f;
     list.bottom = 408.0f;
-    for (std::size_t i = 0; i < frame.cards.size(); ++i) {
-        const view::CardPrimitive& card = frame.cards[i];
+    for (std::size_t i = 0; i < frame.cardPrimitives.size(); ++i) {
+        const ui::CinematicPrimitive& card = frame.cardPrimitives[i];
         ScreenPrimitive p = newScreenPrimitive();
         p.blend = card.blend == 1 ? ScreenAdd : card.blend == 2 ? ScreenSubtract : ScreenOver;
         float width = 1.0f, height = 1.0f, divisor = 128.0f;
@@ -116,12 +115,12 @@ float characterLayerWidth(float aspect) {
     return width;
 }
 
-HudLayer buildCharacterScreen(const view::CinematicFrame& frame, float aspect, const CinematicPictureTable& table,
+HudLayer buildCharacterScreen(const CharacterScreenRecords& records, float aspect, const CinematicPictureTable& table,
                               const PicturePlacement& placement) {
     HudLayer layer;
     layer.width = characterLayerWidth(aspect);
     const float s = placement.zoom, m = placement.centreLine;
-    if (frame.barsShown != 0) {
+    if (records.barsShown != 0) {
         static constexpr float kBars[2][2] = {{0.0f, 46.0f}, {406.0f, 448.0f}};
         const float texture[4] = {0.0f, 0.0f, 1.0f, 1.0f}, black[4] = {0.0f, 0.0f, 0.0f, 1.0f};
         for (const auto& bar : kBars) {
@@ -130,28 +129,28 @@ HudLayer buildCharacterScreen(const view::CinematicFrame& frame, float aspect, c
         }
     }
     const std::size_t first = layer.quads.size();
-    addCinematicBanner(layer, frame, table);
+    addCinematicBanner(layer, records, table);
     placeCharacterLayer(layer, placement, first);
     return layer;
 }
 
-HudLayer buildCharacterOverlay(const view::CinematicFrame& frame, float aspect, const CinematicPictureTable& table,
+HudLayer buildCharacterOverlay(const CharacterScreenRecords& records, float aspect, const CinematicPictureTable& table,
                                const PicturePlacement& placement) {
     HudLayer layer;
     layer.width = characterLayerWidth(aspect);
-    addCinematicGrid(layer, frame, table);
+    addCinematicGrid(layer, records, table);
     placeCharacterLayer(layer, placement, 0);
     return layer;
 }
 
-void addCinematicBanner(HudLayer& layer, const view::CinematicFrame& frame, const CinematicPictureTable& table) {
-    if (frame.bannerLevel != 0 && table.banner != -1) {
+void addCinematicBanner(HudLayer& layer, const CharacterScreenRecords& records, const CinematicPictureTable& table) {
+    if (records.bannerLevel != 0 && table.banner != -1) {
         const float texture[4] = {0.0f, 0.0f, 1.0f, 1.0f};
-        const float colour[4] = {1.0f, 1.0f, 1.0f, static_cast<float>(frame.bannerLevel) / 128.0f};
+        const float colour[4] = {1.0f, 1.0f, 1.0f, static_cast<float>(records.bannerLevel) / 128.0f};
         layer.quads.push_back(layerQuad(152.0f, 196.0f, 512.0f, 56.0f, texture, table.banner, colour, kBlendAlpha));
     }
     const float texture[4] = {0.9921875f, 0.9921875f, 0.0078125f, 0.0078125f};
-    for (const view::CinematicGlint& g : frame.glints) {
+    for (const CinematicGlint& g : records.glints) {
         const std::int32_t picture = slotPicture(table, g.slot);
         if (picture == -1) continue;
         const float colour[4] = {static_cast<float>(g.r) / 128.0f, static_cast<float>(g.g) / 128.0f,
@@ -163,11 +162,11 @@ void addCinematicBanner(HudLayer& layer, const view::CinematicFrame& frame, cons
     }
 }
 
-void addCinematicGrid(HudLayer& layer, const view::CinematicFrame& frame, const CinematicPictureTable& table) {
-    const std::int32_t picture = slotPicture(table, frame.cellSlot);
+void addCinematicGrid(HudLayer& layer, const CharacterScreenRecords& records, const CinematicPictureTable& table) {
+    const std::int32_t picture = slotPicture(table, records.cellSlot);
     if (picture == -1) return;
     const float texture[4] = {0.03125f, 0.03125f, 0.96875f, 0.96875f};
-    for (const view::CinematicCellGroup& group : frame.cellGroups) {
+    for (const CinematicCellGroup& group : records.cellGroups) {
         const float colour[4] = {static_cast<float>(group.r) / 128.0f, static_cast<float>(group.g) / 128.0f,
                                  static_cast<float>(group.b) / 128.0f, static_cast<float>(group.alpha) / 128.0f};
         for (const auto& cell : group.cells)

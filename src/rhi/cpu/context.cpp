@@ -375,6 +375,10 @@ void Context::heapStoreWords(std::uint32_t index, std::uint64_t byteOffset, cons
     const View& v = view(index, true);
     if (!v.usable || v.buffer == nullptr) return;
     const std::uint64_t limit = viewBytes(v);
+    if (byteOffset <= limit && limit - byteOffset >= 4ull * count) {
+        std::memcpy(v.buffer->bytes.get() + byteOffset, values, 4ull * count);
+        return;
+    }
     for (std::uint32_t i = 0; i < count; ++i) {
         const std::uint64_t at = byteOffset + 4ull * i;
         if (at > limit || limit - at < 4) continue;

@@ -12,6 +12,7 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace varnel::assets {
 class GameFiles;
@@ -24,29 +25,34 @@ public:
     // The game's files must outlive the source.
     explicit CinematicPlanSource(const assets::GameFiles& game) : game_(game) {}
     void load() override {}
-    void release() override { plan_.reset(); }
+    void release() override {
+        plan_.reset();
+        cardPictures_.clear();
+    }
     bool ready(bool) override { return true; }
     // "the cinematic's plan: " and the reader's or the script check's text
     // when the plan cannot be shown.
     core::Outcome<core::Done> finishLoad() override;
     // The checked plan, or null.
     const ui::CinematicState* plan() const { return plan_ ? &*plan_ : nullptr; }
+    // The cards' pictures of the checked plan (empty without one); the
+    // vector stays where it is from load to load.
+    const std::vector<ui::CardPicture>& cardPictures() const { return cardPictures_; }
 
 private:
     const assets::GameFiles& game_;
     std::optional<ui::CinematicState> plan_;
+    std::vector<ui::CardPicture> cardPictures_;
 };
 
 // The run of a checked plan as the flow's cinematic screen steps it.
 class CinematicPlanRun final : public CinematicRun {
 public:
     explicit CinematicPlanRun(const ui::CinematicState& plan);
-    const view::CinematicFrame& tick(const std::array<std::uint8_t, 4>& pads, ui::CinematicServices& services) override;
-    const ui::CinematicFrame& runFrame() const { return run_.frame(); }
+    const ui::CinematicFrame& tick(const std::array<std::uint8_t, 4>& pads, ui::CinematicServices& services) override;
 
 private:
     ui::CinematicRun run_;
-    view::CinematicFrame frame_;
 };
 
 } // namespace varnel::host

@@ -315,16 +315,24 @@ TEST(CharacterSkinOnTheCpuDevice, APartOfManyRunsEqualsTheProcessor) {
 TEST(CharacterSkinOnTheCpuDevice, SpansAroundTheBatchSizeEqualTheProcessor) {
     // One skin group of 130 (a full batch and two), 1, 127, 128 and 256
     // vertices, then two vertices after it, skinned and lit by the pass and
-    // by the processor's batches.
+    // by the processor's batches; and a group of 130 whose part's weights end
+    // at vertex 70, inside a thread group of 64: the words after them (in the
+    // pass's list, another part's) read as zeros.
     Character fixture;
     std::vector<ui::Matrix4> bones(fixture.matrices[0].begin(), fixture.matrices[0].end());
     std::vector<ui::Matrix4> light(fixture.matrices[1].begin(), fixture.matrices[1].end());
     ui::Matrix4 colours{};
     for (std::size_t r = 0; r < 4; ++r)
         for (std::size_t c = 0; c < 4; ++c) colours[r * 4 + c] = fixture.tints[r][c];
-    for (const std::uint32_t grouped : {130u, 1u, 127u, 128u, 256u}) {
+    struct Case {
+        std::uint32_t grouped;
+        std::uint32_t weighted; // vertices with weights; all when 0
+    };
+    for (const Case& shape : {Case{130, 0}, Case{1, 0}, Case{127, 0}, Case{128, 0}, Case{256, 0}, Case{130, 70}}) {
+        const std::uint32_t grouped = shape.grouped;
         Numbers n;
         const std::uint32_t count = grouped + 2;
+        const std::uint32_t weighted = shape.weighted != 0 ? shape.weighted : count;
         std::vector<std::array<std::int16_t, 3>> positions, normals;
         std::vector<std::array<float, 3>> unitNormals;
         std::vector<std::array<std::uint8_t, 4>> weights;
@@ -350,7 +358,7 @@ TEST(CharacterSkinOnTheCpuDevice, SpansAroundTheBatchSizeEqualTheProcessor) {
         for (const auto& sp : spans)
             data.runs.push_back({static_cast<std::uint32_t>(sp.first), static_cast<std::uint32_t>(sp.count), sp.bones,
                                  sp.skinned, sp.weights});
-        data.parts[0] = {count, 0, 0, 0, count, 0, static_cast<std::uint32_t>(spans.size())};
+        data.parts[0] = {count, 0, 0, 0, weighted, 0, static_cast<std::uint32_t>(spans.size())};
         data.slotCount = count;
         StreamCharacter stream;
         CharacterSkinPart part;
@@ -369,17 +377,17 @@ TEST(CharacterSkinOnTheCpuDevice, SpansAroundTheBatchSizeEqualTheProcessor) {
         in.normalsA = unitNormals;
         in.scale = 0.75f;
         in.skinGroups = groups;
-        in.weights = weights;
+        in.weights = std::span(weights).first(weighted);
         in.defaultBone = 3;
         std::vector<std::array<float, 4>> p;
         ui::skinPositions(in, bones, p);
         std::vector<std::array<std::int32_t, 4>> lit;
         ui::lightVertices(in, light, colours, lit);
-        // Rows past the group divide by a w of 0: compare the lit channels
-        // there and every channel within the group.
+        // Rows past the group or the weights divide by a w of 0: compare the
+        // lit channels there and every channel within both.
         for (std::uint32_t v = 0; v < count; ++v) {
             const float inverse = 1.0f / p[v][3];
-            for (std::size_t c = 0; c < 3 && v < grouped; ++c)
+            for (std::size_t c = 0; c < 3 && v < grouped && v < weighted; ++c)
                 EXPECT_EQ(rows.value[v][c], bitsOf(p[v][c] * inverse)) << grouped << " grouped, vertex " << v;
             for (std::size_t c = 0; c < 4; ++c)
                 EXPECT_EQ(rows.value[v][4 + c], bitsOf(static_cast<float>(lit[v][c]) * 0.0078125f))

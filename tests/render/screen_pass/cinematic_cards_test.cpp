@@ -9,25 +9,25 @@
 namespace varnel::render {
 namespace {
 
-view::CardVertex vertex(float x, float y, std::uint8_t draws = 1, std::uint8_t colour = 128) {
+ui::CinematicVertex vertex(float x, float y, std::uint8_t draws = 1, std::uint8_t colour = 128) {
     return {x, y, x / 2, y / 2, colour, colour, colour, 64, draws};
 }
 
 std::vector<RgbaView> pictures(std::size_t n) { return std::vector<RgbaView>(n, RgbaView{32, 16, nullptr, 0}); }
 
 TEST(CinematicCards, RefusalsNameThePrimitive) {
-    view::CinematicFrame f;
-    f.cards.resize(4);
-    f.cards[3].kind = 1;
-    f.cards[3].vertices = {vertex(0, 0)};
+    ui::CinematicFrame f;
+    f.cardPrimitives.resize(4);
+    f.cardPrimitives[3].kind = 1;
+    f.cardPrimitives[3].vertices = {vertex(0, 0)};
     EXPECT_EQ(buildCardPrimitives(f, pictures(5)).error, "card primitive 3 is a sprite of 1 vertices");
-    f.cards[3].vertices.push_back(vertex(10, 10));
-    f.cards[1].texture = 1;
-    f.cards[1].picture = 5;
+    f.cardPrimitives[3].vertices.push_back(vertex(10, 10));
+    f.cardPrimitives[1].texture = 1;
+    f.cardPrimitives[1].picture = 5;
     EXPECT_EQ(buildCardPrimitives(f, pictures(5)).error, "card primitive 1 names picture 5 of 5");
     auto missing = pictures(5);
     missing[2].width = 0;
-    f.cards[1].picture = 2;
+    f.cardPrimitives[1].picture = 2;
     EXPECT_EQ(buildCardPrimitives(f, missing).error, "card primitive 1 names picture 2 of 5");
     auto list = buildCardPrimitives(f, pictures(5));
     ASSERT_TRUE(list.ok) << list.error;
@@ -36,21 +36,21 @@ TEST(CinematicCards, RefusalsNameThePrimitive) {
 }
 
 TEST(CinematicCards, SpritesAndStrips) {
-    view::CinematicFrame f;
-    view::CardPrimitive sprite;
+    ui::CinematicFrame f;
+    ui::CinematicPrimitive sprite;
     sprite.kind = 1;
     sprite.texture = 1;
     sprite.picture = 0;
     sprite.blend = 1;
     sprite.vertices = {vertex(10, 20, 1, 10), vertex(42, 36, 1, 128)};
-    view::CardPrimitive strip;
+    ui::CinematicPrimitive strip;
     strip.texture = 2;
     strip.vertices = {vertex(0, 0), vertex(10, 0), vertex(0, 10), vertex(10, 10), vertex(0, 20)};
-    view::CardPrimitive two;
+    ui::CinematicPrimitive two;
     two.vertices = {vertex(0, 0), vertex(1, 1)};
-    view::CardPrimitive skipped;
+    ui::CinematicPrimitive skipped;
     skipped.vertices = {vertex(0, 0), vertex(10, 0), vertex(0, 10, 0), vertex(10, 10, 1)};
-    f.cards = {sprite, strip, two, skipped};
+    f.cardPrimitives = {sprite, strip, two, skipped};
     auto list = buildCardPrimitives(f, pictures(1));
     ASSERT_TRUE(list.ok) << list.error;
     const auto& p = list.value.primitives;
@@ -79,12 +79,70 @@ TEST(CinematicCards, SpritesAndStrips) {
     EXPECT_EQ(p[3].corners[0].y, 0.0f);
 }
 
+// The run's blend bytes: 1 adds, 2 subtracts, 0 and the ghosts' 3 draw over;
+// alpha counts (over 128) whenever the byte is not 0.
+TEST(CinematicCards, BlendBytes) {
+    struct Case {
+        std::uint8_t blend;
+        std::uint8_t mode;
+        float alpha;
+    };
+    const Case cases[] = {
+        {0, ScreenOver, 1.0f}, {1, ScreenAdd, 0.5f}, {2, ScreenSubtract, 0.5f}, {3, ScreenOver, 0.5f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int{c.blend});
+        ui::CinematicFrame f;
+        f.cardPrimitives.resize(1);
+        f.cardPrimitives[0].kind = 1;
+        f.cardPrimitives[0].blend = c.blend;
+        f.cardPrimitives[0].vertices = {vertex(0, 0), vertex(640, 448)};
+        auto list = buildCardPrimitives(f, {});
+        ASSERT_TRUE(list.ok) << list.error;
+        ASSERT_EQ(list.value.primitives.size(), 1u);
+        EXPECT_EQ(list.value.primitives[0].blend, c.mode);
+        EXPECT_EQ(list.value.primitives[0].corners[3].a, c.alpha);
+    }
+}
+
+// A card the run paints reaches the list whole: card 0 at tick 0 is its
+// gradient, 15 plane strips of 21 quads less the ones no vertex draws, the
+// veil and 4 ghosts, then its cells.
+TEST(CinematicCards, ThePaintedCardReachesTheList) {
+    ui::CardWords words{};
+    for (std::size_t k = 0; k < words.size(); ++k) words[k] = 0.25f * static_cast<float>(k);
+    words[4] = 1000.0f; // a far plane beyond the plane's depth
+    words[5] = 0.5f;
+    std::array<ui::CardTables, ui::kCinematicCardCount> tables{};
+    tables[0].plane.picture = 1;
+    ui::CinematicFrame f;
+    ui::paintCard(words, tables, 0, 0, 8, f.cardPrimitives);
+    ASSERT_GE(f.cardPrimitives.size(), 1u + 15u + 1u + 4u);
+    auto list = buildCardPrimitives(f, pictures(2));
+    ASSERT_TRUE(list.ok) << list.error;
+    std::size_t quads = 0;
+    for (std::size_t i = 1; i <= 15; ++i) {
+        const auto& strip = f.cardPrimitives[i].vertices;
+        ASSERT_EQ(strip.size(), 44u);
+        for (std::size_t k = 0; 2 * k + 2 < strip.size(); ++k)
+            if (strip[2 * k + 2].draws != 0 || strip[2 * k + 3].draws != 0) ++quads;
+    }
+    EXPECT_EQ(list.value.primitives.size(), 1 + quads + 1 + 4 + (f.cardPrimitives.size() - 21));
+    const auto& gradient = list.value.primitives[0];
+    EXPECT_EQ(gradient.image, kScreenNoImage);
+    EXPECT_EQ(gradient.corners[0].y, 46.0f);
+    EXPECT_EQ(gradient.corners[3].b, 240.0f / 255.0f); // the bottom colour 0x80F0C000, untextured
+    const auto& ghost = list.value.primitives[1 + quads + 1];
+    EXPECT_EQ(ghost.image, kScreenPictureSoFar);
+    EXPECT_EQ(ghost.blend, ScreenOver);
+    EXPECT_EQ(ghost.corners[0].x, -2.0f);
+}
+
 TEST(CharacterScreen, LayerWidthBarsBannerGlintsAndCells) {
     EXPECT_FLOAT_EQ(characterLayerWidth(16.0f / 9.0f), 853.3333f);
     EXPECT_EQ(characterLayerWidth(1.0f), 640.0f);
     EXPECT_EQ(characterLayerWidth(8.0f), 3200.0f);
 
-    view::CinematicFrame f;
+    CharacterScreenRecords f;
     f.barsShown = 1;
     f.bannerLevel = 64;
     f.glints = {{100, 200, 8, 4, 128, 64, 32, 128, 1}, {0, 0, 1, 1, 1, 1, 1, 1, 7}};

@@ -36,8 +36,16 @@ TEST(CinematicPlanSource, ReadsAndChecksThePlan) {
     ASSERT_TRUE(loaded.ok) << loaded.error;
     ASSERT_NE(source.plan(), nullptr);
     EXPECT_EQ(source.plan()->script.size(), 10u);
+    // The cards' pictures come with the plan, and go with it.
+    const std::vector<ui::CardPicture>* cards = &source.cardPictures();
+    ASSERT_FALSE(cards->empty());
+    for (const ui::CardPicture& p : *cards) EXPECT_EQ(p.rgba.size(), std::size_t{4} * p.width * p.height);
     source.release();
     EXPECT_EQ(source.plan(), nullptr);
+    EXPECT_TRUE(source.cardPictures().empty());
+    ASSERT_TRUE(source.finishLoad().ok);
+    EXPECT_EQ(&source.cardPictures(), cards);
+    EXPECT_FALSE(cards->empty());
 }
 
 TEST(CinematicPlanSource, ARefusedScriptOrAMissingPackSaysWhy) {
@@ -85,18 +93,31 @@ TEST(CinematicPlanRun, StepsTheDiscsCinematicWithItsMusicToItsEndOrAStart) {
         CinematicPlanRun run(*source.plan());
         PlanServices services;
         std::vector<std::uint8_t> music;
-        std::uint32_t steps = 0;
+        std::uint32_t steps = 0, cardFrames = 0;
+        const ui::CinematicFrame* last = nullptr;
         for (; steps < 2000; ++steps) {
             // A Start a second into the shots skips.
             const std::uint8_t start = skip && steps == 66 ? 1 : 0;
-            const view::CinematicFrame& f = run.tick({start, 0, 0, 0}, services);
+            const ui::CinematicFrame& f = run.tick({start, 0, 0, 0}, services);
             music.insert(music.end(), f.musicEvents.begin(), f.musicEvents.end());
-            if (f.ended != 0) break;
+            // The cards the run paints name pictures the plan holds.
+            if (f.shotKind == 2 && !f.cardPrimitives.empty()) ++cardFrames;
+            for (const ui::CinematicPrimitive& p : f.cardPrimitives) {
+                if (p.texture == 1) {
+                    ASSERT_LT(p.picture, source.cardPictures().size()) << "step " << steps;
+                }
+            }
+            last = &f;
+            if (f.done) break;
         }
         EXPECT_EQ(steps, skip ? 66u : 1206u);
         EXPECT_EQ(music, (std::vector<std::uint8_t>{0, 1, 2}));
-        EXPECT_TRUE(run.runFrame().done);
-        EXPECT_EQ(run.runFrame().phase, 2);
+        ASSERT_NE(last, nullptr);
+        EXPECT_TRUE(last->done);
+        EXPECT_EQ(last->phase, 2);
+        if (!skip) {
+            EXPECT_GT(cardFrames, 0u);
+        }
     }
 }
 

@@ -1,5 +1,7 @@
 #include "host/live/screens/screen_pictures.hpp"
 
+#include "render/screen_pass/cinematic_cards.hpp"
+
 #include <algorithm>
 #include <string>
 #include <utility>
@@ -32,6 +34,7 @@ core::Outcome<std::unique_ptr<ScreenPictures>> ScreenPictures::loadArt(rhi::Devi
     auto title = render::loadTitlePictures(screens.title.pictures);
     if (!title.ok) return Result::failure("the title's pictures: " + title.error);
     std::unique_ptr<ScreenPictures> pictures(new ScreenPictures());
+    pictures->device_ = &device;
     pictures->logoArt_ = std::move(art.value);
     pictures->titlePictures_ = std::move(title.value);
     pictures->loadingPictures_ = render::makeLoadingPictures(screens.loadingScreen);
@@ -84,10 +87,14 @@ core::Outcome<std::uint64_t> ScreenPictures::draw(const ScreenPicture& picture, 
             result = screenPass_->record(list.value, output, finalUsage, {1.0f, 224.0f});
             break;
         }
-        case kCinematic:
-            // The cinematic's pictures are not given yet: a blank picture.
-            result = blank(output, finalUsage);
+        case kCinematic: {
+            // A card is drawn; the cinematic's scene is not given yet: its
+            // other shots are a blank picture.
+            const auto& frame = *static_cast<const ui::CinematicFrame*>(picture.picture);
+            result = frame.shotKind == 2 && !frame.cardPrimitives.empty() ? drawCard(frame, output, finalUsage)
+                                                                          : blank(output, finalUsage);
             break;
+        }
         case kMenus: {
             // The menus' recorder is not given yet: the pause cannot be drawn,
             // a menus picture is blank.
@@ -106,10 +113,33 @@ core::Outcome<std::uint64_t> ScreenPictures::draw(const ScreenPicture& picture, 
     return result;
 }
 
+core::Outcome<std::uint64_t> ScreenPictures::drawCard(const ui::CinematicFrame& frame, rhi::Texture& output,
+                                                      std::uint32_t finalUsage) {
+    using Result = core::Outcome<std::uint64_t>;
+    if (!cardsPass_) {
+        if (cardPictures_ == nullptr || cardPictures_->empty())
+            return Result::failure("the cinematic's cards are not in place");
+        cardViews_.clear();
+        for (const ui::CardPicture& p : *cardPictures_)
+            cardViews_.push_back({p.width, p.height, p.rgba.data(), p.rgba.size()});
+        cardsPass_ = std::make_unique<render::ScreenPass>(*device_, cardViews_, kFramesInFlight);
+        // The pass holds the pixels now; only the sizes are read again.
+        for (render::RgbaView& view : cardViews_) {
+            view.pixels = nullptr;
+            view.bytes = 0;
+        }
+    }
+    auto list = render::buildCardPrimitives(frame, cardViews_);
+    if (!list.ok) return Result::failure("the card: " + list.error);
+    return cardsPass_->record(list.value, output, finalUsage,
+                              titlePlacement(output.desc().width, output.desc().height));
+}
+
 void ScreenPictures::releaseGpuObjects() {
     logoPass_->dropPictures();
     titlePass_->dropPictures();
     screenPass_->dropPictures();
+    if (cardsPass_) cardsPass_->dropPictures();
 }
 
 } // namespace varnel::host::live

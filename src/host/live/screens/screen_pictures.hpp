@@ -1,7 +1,7 @@
 #pragma once
 // Every picture of the flow that is not a race picture: the opening logo,
-// the title, the Now Loading wait, the cinematic (a blank picture until the
-// cinematic's pictures are given) and the menus (a blank picture, or the
+// the title, the Now Loading wait, the cinematic (its cards; its other shots
+// a blank picture until the cinematic's scene is given) and the menus (a blank picture, or the
 // pause's failure, until the menus' recorder is given). Each draw records
 // and submits the picture's work into the output and answers its fence.
 
@@ -13,9 +13,12 @@
 #include "render/screen_pass/screen_lists.hpp"
 #include "render/screen_pass/screen_pass.hpp"
 #include "rhi/device.hpp"
+#include "ui/cinematic_run/cinematic_data.hpp"
+#include "ui/cinematic_run/cinematic_run.hpp"
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace varnel::render {
 struct FrameStats;
@@ -39,6 +42,10 @@ public:
     ScreenPictures(const ScreenPictures&) = delete;
     ScreenPictures& operator=(const ScreenPictures&) = delete;
 
+    // The cinematic's card pictures, read when the first card is drawn (the
+    // cards' pass then holds them for the pictures' life); must outlive the
+    // pictures.
+    void setCardPictures(const std::vector<ui::CardPicture>* pictures) { cardPictures_ = pictures; }
     // `fresh`: ticks came before this picture (a new game state).
     core::Outcome<std::uint64_t> draw(const ScreenPicture& picture, bool fresh, rhi::Texture& output,
                                       std::uint32_t finalUsage);
@@ -57,6 +64,12 @@ public:
 private:
     ScreenPictures() = default;
     core::Outcome<std::uint64_t> blank(rhi::Texture& output, std::uint32_t finalUsage);
+    // Failures: "the cinematic's cards are not in place", "the card: " and
+    // the list's refusal.
+    core::Outcome<std::uint64_t> drawCard(const ui::CinematicFrame& frame, rhi::Texture& output,
+                                          std::uint32_t finalUsage);
+
+    rhi::Device* device_ = nullptr;
 
     std::unique_ptr<render::LogoArt> logoArt_;
     std::unique_ptr<render::LogoPass> logoPass_;
@@ -64,6 +77,9 @@ private:
     std::unique_ptr<render::ScreenPass> titlePass_;
     std::unique_ptr<render::LoadingPictures> loadingPictures_;
     std::unique_ptr<render::ScreenPass> screenPass_;
+    const std::vector<ui::CardPicture>* cardPictures_ = nullptr;
+    std::vector<render::RgbaView> cardViews_; // their sizes only, once the pass holds them
+    std::unique_ptr<render::ScreenPass> cardsPass_;
     bool lastWasCinematic_ = false;
     render::ScreenDrawList list_;
     render::ScreenDrawList empty_;

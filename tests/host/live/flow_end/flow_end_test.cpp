@@ -63,9 +63,10 @@ protected:
 };
 
 // The synthetic disc's cinematic runs from flow tick 333 (the logo's end)
-// to 1540. Its pictures come with its scene: until then the held picture is
-// one colour, and what shows the cinematic is its music, prepared and
-// started through the flow's music mixer into the sound device.
+// to 1540; its card shows from about 579 to 698. Its camera shots' pictures
+// come with its scene: until then the picture held at 700 (shot 13) is one
+// colour, and what shows the cinematic is its music, prepared and started
+// through the flow's music mixer into the sound device.
 TEST_F(FlowEnd, TheCinematicWithItsMusic) {
     const test::HeldRun run = held(700, "flow_cinematic");
     expectEnded(run, "the cinematic", false);
