@@ -9,6 +9,7 @@
 
 #include "rhi/types.hpp"
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 
@@ -139,12 +140,18 @@ public:
     virtual const TopLevelData* topLevel(std::uint32_t index) const;
 };
 
+// Bytes of a draw's state a vertex kernel's prepare may write.
+inline constexpr std::size_t kVertexStateBytes = 512;
+
 struct VertexInput {
     std::uint32_t vertexId = 0, instanceId = 0;
     // The pipeline's attributes in order, each widened to four floats
     // (missing components 0, 0, 0, 1; Unorm8x4 as n / 255).
     const Float4* attributes = nullptr;
     std::uint32_t attributeCount = 0;
+    // What the kernel's prepare wrote for this draw (kVertexStateBytes,
+    // aligned to 16); null for a kernel without one.
+    const void* prepared = nullptr;
 };
 
 struct VertexOutput {
@@ -173,6 +180,12 @@ struct PixelBatch {
 };
 
 using VertexKernel = void (*)(const KernelContext& context, const VertexInput& in, VertexOutput& out);
+// What a vertex kernel reads the same for every vertex of a draw (its
+// constants, matrices, the state derived from them), read once before the
+// draw's vertices into `state` (kVertexStateBytes): the draw's vertices
+// then find it at VertexInput::prepared. The context is the draw's, as its
+// vertices see it.
+using VertexPrepare = void (*)(const KernelContext& context, void* state);
 using PixelKernel = void (*)(const KernelContext& context, PixelBatch& batch);
 // One thread group (x, y, z); the kernel walks its own threads.
 using ComputeKernel = void (*)(const KernelContext& context, std::uint32_t x, std::uint32_t y, std::uint32_t z);
@@ -201,6 +214,7 @@ struct KernelInfo {
     ComputeKernel compute = nullptr;
     std::uint32_t varyings = 0; // a vertex kernel's varyings (at most 32)
     std::uint32_t flags = 0;
+    VertexPrepare prepare = nullptr; // a vertex kernel's, or none
 };
 
 // Adds kernels to the process's registry (a name registered again replaces

@@ -1076,6 +1076,8 @@ void shadeVertices(Run& run, const RunState& st, const DrawSetup& setup, const D
     };
     Shaded recent[kRecentVertices];
     const bool reuse = call.indexed && (p->vs->flags & KernelWritesStorage) == 0;
+    alignas(16) unsigned char prepared[kVertexStateBytes];
+    if (p->vs->prepare != nullptr && begin < end) p->vs->prepare(context, prepared);
     for (std::uint64_t n = begin; n < end; ++n) {
         const std::uint64_t i = n % vertices;
         const auto instanceId = static_cast<std::uint32_t>(call.firstInstance + firstOfGroup + n / vertices);
@@ -1133,6 +1135,7 @@ void shadeVertices(Run& run, const RunState& st, const DrawSetup& setup, const D
         in.instanceId = instanceId;
         in.attributes = attributes;
         in.attributeCount = static_cast<std::uint32_t>(p->attributes.size());
+        in.prepared = p->vs->prepare != nullptr ? prepared : nullptr;
         VertexOutput& o = out[static_cast<std::size_t>(n)];
         o = VertexOutput{};
         p->vs->vertex(context, in, o);

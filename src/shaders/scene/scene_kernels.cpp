@@ -46,6 +46,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <new>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -85,22 +86,15 @@ struct Vec4 {
     float v[4] = {0, 0, 0, 0};
 };
 
-// p (row vector) x a matrix of sixteen words at `offset` of heap view `view`.
-Vec4 transform(const KernelContext& k, std::uint32_t view, std::uint64_t offset, const float p[4]) {
-    std::uint32_t words[16];
-    k.heapWords(view, offset, 16, words);
+// p (row vector) x a matrix of sixteen floats.
+Vec4 transform(const float m[16], const float p[4]) {
     Vec4 out;
     for (std::uint32_t c = 0; c < 4; ++c) {
         float sum = 0.0f;
-        for (std::uint32_t r = 0; r < 4; ++r) sum = sum + p[r] * wordFloat(words[r * 4 + c]);
+        for (std::uint32_t r = 0; r < 4; ++r) sum = sum + p[r] * m[r * 4 + c];
         out.v[c] = sum;
     }
     return out;
-}
-
-// A matrix's column c, rows 0 to 2.
-void column(const KernelContext& k, std::uint32_t view, std::uint64_t offset, std::uint32_t c, float out[3]) {
-    for (std::uint32_t r = 0; r < 3; ++r) out[r] = wordFloat(k.heapWord(view, offset + (r * 4 + c) * 4));
 }
 
 float dot3(const float a[3], const float b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
@@ -114,56 +108,89 @@ void axis(const float col[3], const float depthAxis[3], float sign, float out[3]
     for (std::uint32_t i = 0; i < 3; ++i) out[i] = a[i] * inverse;
 }
 
-void sceneVertex(const KernelContext& k, const rhi::cpu::VertexInput& in, rhi::cpu::VertexOutput& out) {
-    const std::uint32_t base = k.constant(0, 0), material = k.constant(0, 1), t = k.constant(0, 2);
-    const std::uint32_t kind = k.constant(0, 3) & 0xFF;
+// What "scene-vs" reads the same for every vertex of a draw: the draw's
+// world matrices, the camera's three clips of its row, a billboard's camera
+// axes, the tint and the uv shift.
+struct SceneDraw {
+    float world[16], previousWorld[16], clip[16], steady[16], previous[16];
+    float right[3], up[3], depthAxis[3];
+    float tint[4], uvShift[2];
+    bool billboard = false;
+};
+static_assert(sizeof(SceneDraw) <= rhi::cpu::kVertexStateBytes && alignof(SceneDraw) <= 16);
+
+void matrixWords(const KernelContext& k, std::uint32_t view, std::uint64_t offset, float m[16]) {
+    std::uint32_t words[16];
+    k.heapWords(view, offset, 16, words);
+    std::memcpy(m, words, sizeof words);
+}
+
+void prepareSceneDraw(const KernelContext& k, void* state) {
+    SceneDraw& d = *new (state) SceneDraw;
+    std::uint32_t root[12];
+    k.constants(0, 0, 12, root);
+    const std::uint32_t base = root[0], material = root[1], t = root[2];
+    const std::uint32_t kind = root[3] & 0xFF;
     const std::uint32_t flags = k.heapWord(base + kMaterials, std::uint64_t{material} * 48 + 4);
     const std::uint64_t world = std::uint64_t{t} * sizeof(StreamTransform);
-    const std::uint64_t previousWorld = world + offsetof(StreamTransform, previousWorld);
     const bool sky = kind == 1;
     const std::size_t clip = sky ? offsetof(StreamCamera, skyClip) : offsetof(StreamCamera, clip);
     const std::size_t steady = sky ? offsetof(StreamCamera, skyClipSteady) : offsetof(StreamCamera, clipSteady);
     const std::size_t previous =
         sky ? offsetof(StreamCamera, previousSkyClipSteady) : offsetof(StreamCamera, previousClipSteady);
+    matrixWords(k, base + kTransforms, world, d.world);
+    matrixWords(k, base + kTransforms, world + offsetof(StreamTransform, previousWorld), d.previousWorld);
+    matrixWords(k, base + kCamera, clip, d.clip);
+    matrixWords(k, base + kCamera, steady, d.steady);
+    matrixWords(k, base + kCamera, previous, d.previous);
+    for (std::uint32_t q = 0; q < 4; ++q) d.tint[q] = wordFloat(root[4 + q]);
+    d.uvShift[0] = wordFloat(root[10]);
+    d.uvShift[1] = wordFloat(root[11]);
+    d.billboard = (flags & (1u << 11)) != 0;
+    if (!d.billboard) return;
+    // The corner goes along the camera's axes: the clip matrix's depth
+    // column is the view axis; its first two columns, with that taken out,
+    // are the screen's right and (negated) down.
+    float c0[3], c1[3], c3[3];
+    for (std::uint32_t r = 0; r < 3; ++r) {
+        c0[r] = d.clip[r * 4 + 0];
+        c1[r] = d.clip[r * 4 + 1];
+        c3[r] = d.clip[r * 4 + 3];
+    }
+    const float l2 = dot3(c3, c3);
+    const float inverse = l2 > 0.0f ? 1.0f / std::sqrt(l2) : 0.0f;
+    for (std::uint32_t i = 0; i < 3; ++i) d.depthAxis[i] = c3[i] * inverse;
+    axis(c0, d.depthAxis, 1.0f, d.right);
+    axis(c1, d.depthAxis, -1.0f, d.up);
+}
 
+void sceneVertex(const KernelContext&, const rhi::cpu::VertexInput& in, rhi::cpu::VertexOutput& out) {
+    const SceneDraw& d = *static_cast<const SceneDraw*>(in.prepared);
     const rhi::cpu::Float4& a = in.attributes[0];
     const float p[4] = {a.x, a.y, a.z, 1.0f};
-    Vec4 w = transform(k, base + kTransforms, world, p);
-    Vec4 pw = transform(k, base + kTransforms, previousWorld, p);
+    Vec4 w = transform(d.world, p);
+    Vec4 pw = transform(d.previousWorld, p);
     const rhi::cpu::Float4& corner = in.attributes[1];
-    const bool billboard = (flags & (1u << 11)) != 0;
-    if (billboard) {
-        // The corner along the camera's axes: the clip matrix's depth column
-        // is the view axis; its first two columns, with that taken out, are
-        // the screen's right and (negated) down.
-        float c0[3], c1[3], c3[3], depthAxis[3], right[3], up[3];
-        column(k, base + kCamera, clip, 0, c0);
-        column(k, base + kCamera, clip, 1, c1);
-        column(k, base + kCamera, clip, 3, c3);
-        const float l2 = dot3(c3, c3);
-        const float inverse = l2 > 0.0f ? 1.0f / std::sqrt(l2) : 0.0f;
-        for (std::uint32_t i = 0; i < 3; ++i) depthAxis[i] = c3[i] * inverse;
-        axis(c0, depthAxis, 1.0f, right);
-        axis(c1, depthAxis, -1.0f, up);
+    if (d.billboard) {
         for (std::uint32_t i = 0; i < 3; ++i) {
-            const float offset = corner.x * right[i] + corner.y * up[i] + corner.z * depthAxis[i];
+            const float offset = corner.x * d.right[i] + corner.y * d.up[i] + corner.z * d.depthAxis[i];
             w.v[i] = w.v[i] + offset;
             pw.v[i] = pw.v[i] + offset;
         }
     }
-    const Vec4 position = transform(k, base + kCamera, clip, w.v);
-    const Vec4 now = transform(k, base + kCamera, steady, w.v);
-    const Vec4 before = transform(k, base + kCamera, previous, pw.v);
+    const Vec4 position = transform(d.clip, w.v);
+    const Vec4 now = transform(d.steady, w.v);
+    const Vec4 before = transform(d.previous, pw.v);
     for (std::uint32_t i = 0; i < 4; ++i) out.position[i] = position.v[i];
 
     const rhi::cpu::Float4& colour = in.attributes[2];
     const rhi::cpu::Float4& uv = in.attributes[3];
-    out.varyings[kU] = uv.x + k.constantFloat(0, 10);
-    out.varyings[kV] = uv.y + k.constantFloat(0, 11);
-    out.varyings[kRed + 0] = colour.x * k.constantFloat(0, 4);
-    out.varyings[kRed + 1] = colour.y * k.constantFloat(0, 5);
-    out.varyings[kRed + 2] = colour.z * k.constantFloat(0, 6);
-    out.varyings[kRed + 3] = colour.w * k.constantFloat(0, 7);
+    out.varyings[kU] = uv.x + d.uvShift[0];
+    out.varyings[kV] = uv.y + d.uvShift[1];
+    out.varyings[kRed + 0] = colour.x * d.tint[0];
+    out.varyings[kRed + 1] = colour.y * d.tint[1];
+    out.varyings[kRed + 2] = colour.z * d.tint[2];
+    out.varyings[kRed + 3] = colour.w * d.tint[3];
     out.varyings[kDepth] = position.v[3];
     out.varyings[kCurX + 0] = now.v[0];
     out.varyings[kCurX + 1] = now.v[1];
@@ -172,12 +199,11 @@ void sceneVertex(const KernelContext& k, const rhi::cpu::VertexInput& in, rhi::c
     out.varyings[kPrevX + 1] = before.v[1];
     out.varyings[kPrevX + 2] = before.v[3];
     // The normal turned by the world matrix (its rows 0 to 2).
-    if (!billboard) {
+    if (!d.billboard) {
+        const float n[3] = {corner.x, corner.y, corner.z};
         for (std::uint32_t c = 0; c < 3; ++c) {
             float sum = 0.0f;
-            const float n[3] = {corner.x, corner.y, corner.z};
-            for (std::uint32_t r = 0; r < 3; ++r)
-                sum = sum + n[r] * wordFloat(k.heapWord(base + kTransforms, world + (r * 4 + c) * 4));
+            for (std::uint32_t r = 0; r < 3; ++r) sum = sum + n[r] * d.world[r * 4 + c];
             out.varyings[kNormal + c] = sum;
         }
     }
@@ -783,7 +809,7 @@ void registerSceneKernels() {
     constexpr std::uint32_t uv = rhi::cpu::KernelDerivativesOfTwo;
     constexpr std::uint32_t discards = rhi::cpu::KernelDiscards | uv;
     const KernelInfo kernels[] = {
-        {"scene-vs", Stage::Vertex, sceneVertex, nullptr, nullptr, kVaryings, 0},
+        {"scene-vs", Stage::Vertex, sceneVertex, nullptr, nullptr, kVaryings, 0, prepareSceneDraw},
         {"scene-lean-ps", Stage::Pixel, nullptr, scenePixel, nullptr, 0, discards},
         {"scene-lean-nd-ps", Stage::Pixel, nullptr, scenePixel, nullptr, 0, uv},
         {"scene-world-ps", Stage::Pixel, nullptr, scenePixel, nullptr, 0, discards},
@@ -793,9 +819,9 @@ void registerSceneKernels() {
         {"scene-sref-ps", Stage::Pixel, nullptr, stencilRefPixel, nullptr, 0, discards | rhi::cpu::KernelWritesStencil},
         {"scene-halo-ps", Stage::Pixel, nullptr, haloPixel, nullptr, 0, rhi::cpu::KernelNoDerivatives},
         {"scene-glare-ps", Stage::Pixel, nullptr, glarePixel, nullptr, 0, uv},
-        {"scene-lit-vs", Stage::Vertex, litVertex, nullptr, nullptr, kLitVaryings, 0},
+        {"scene-lit-vs", Stage::Vertex, litVertex, nullptr, nullptr, kLitVaryings, 0, prepareSceneDraw},
         {"scene-lit-ps", Stage::Pixel, nullptr, litPixel, nullptr, 0, discards},
-        {"scene-obj-vs", Stage::Vertex, objectVertex, nullptr, nullptr, kLitVaryings, 0},
+        {"scene-obj-vs", Stage::Vertex, objectVertex, nullptr, nullptr, kLitVaryings, 0, prepareSceneDraw},
         {"scene-obj-ps", Stage::Pixel, nullptr, litPixel, nullptr, 0, discards},
         {"background-fill-vs", Stage::Vertex, fillVertex, nullptr, nullptr, 0, 0},
         {"background-fill-ps", Stage::Pixel, nullptr, fillPixel, nullptr, 0, rhi::cpu::KernelNoDerivatives},
