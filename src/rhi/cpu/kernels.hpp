@@ -111,6 +111,12 @@ public:
     // as loadRow converts them. No data where the view is not a readable
     // texture of plain texels (loadRow gives the values).
     virtual LevelTexels levelTexels(std::uint32_t index) const;
+    // The texels load(index, x, y, mip) reads, for a kernel that reads many
+    // of a level: R8 and RGBA8 levels as they are, a BC7 level as its
+    // decoded RGBA8 texels (format RGBA8). No data for other formats, a view
+    // that is no readable texture or a level load gives zeros for (load
+    // gives the values).
+    virtual LevelTexels mipTexels(std::uint32_t index, std::uint32_t mip) const;
     // Colour 0 of `batch` as loadRow(index, x, y, batch.count) gives it, for
     // a kernel that copies texels to its target: a device may instead note
     // the texels and write their bytes where that gives the same bits (the

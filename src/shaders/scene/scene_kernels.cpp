@@ -43,6 +43,7 @@
 #include "shaders/groups.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -209,6 +210,33 @@ void sceneVertex(const KernelContext&, const rhi::cpu::VertexInput& in, rhi::cpu
     }
 }
 
+// A level's texels as the device holds them (bytes 0: none, read through
+// KernelContext::load).
+struct HeldLevel {
+    const std::uint8_t* data;
+    std::size_t pitch;
+    std::uint32_t width, height, bytes;
+};
+
+// The levels a read holds the texels of.
+constexpr std::uint32_t kHeldLevels = 16;
+
+// A level's addressing (the whole texture's size at the level, the cut's
+// corner, the stored size, the wrap regions) and its texels.
+struct LevelAt {
+    std::int32_t wholeW, wholeH, cutX, cutY, w, h, loU, hiU, loV, hiV;
+    std::int32_t maskW, maskH; // the whole size - 1 where it is a power of two, else -1
+    HeldLevel colour, alpha;
+    bool direct; // colour (and alpha plane) read in place, else through load
+};
+
+// Byte n as n / 255, the device's conversion.
+const std::array<float, 256> kSceneByteFloats = [] {
+    std::array<float, 256> table{};
+    for (int n = 0; n < 256; ++n) table[static_cast<std::size_t>(n)] = static_cast<float>(n) / 255.0f;
+    return table;
+}();
+
 // One texture's reading state for a run of pixels.
 struct TextureRead {
     std::uint32_t colour = 0, alpha = 0;             // heap indices
@@ -218,12 +246,32 @@ struct TextureRead {
     std::uint32_t maxLevel = 0;
     float fixedLevel = 0.0f; // the level the game fixes (0: the footprint's)
     bool mips = false, magnifyLinear = false, minifyLinear = false, alphaPlane = false, anisotropic = false;
+    // Each level's texels and addressing, made at its first read (bit l of
+    // `held`: level l's).
+    mutable std::uint32_t held = 0;
+    mutable LevelAt levelAt[kHeldLevels];
 };
 
-std::int32_t wrapCoordinate(std::int32_t x, std::uint32_t mode, std::uint32_t region, std::uint32_t level,
-                            std::int32_t size) {
-    const std::int32_t lo = static_cast<std::int32_t>((region & 0xFFFF) >> level);
-    const std::int32_t hi = static_cast<std::int32_t>((region >> 16) >> level);
+HeldLevel holdLevel(const KernelContext& k, std::uint32_t index, std::uint32_t level) {
+    const rhi::cpu::LevelTexels l = k.mipTexels(index, level);
+    const bool plain = l.data != nullptr && (l.format == rhi::Format::RGBA8 || l.format == rhi::Format::R8);
+    return {l.data, l.pitch, l.width, l.height, plain ? l.bytes : 0u};
+}
+
+// load's texel (x, y) of a held level (x, y >= 0).
+rhi::cpu::Float4 heldTexel(const HeldLevel& l, std::int32_t x, std::int32_t y) {
+    if (static_cast<std::uint32_t>(x) >= l.width || static_cast<std::uint32_t>(y) >= l.height) return {};
+    const std::uint8_t* at = l.data + static_cast<std::size_t>(y) * l.pitch + static_cast<std::size_t>(x) * l.bytes;
+    if (l.bytes == 1) return {kSceneByteFloats[at[0]], 0.0f, 0.0f, 1.0f};
+    return {kSceneByteFloats[at[0]], kSceneByteFloats[at[1]], kSceneByteFloats[at[2]], kSceneByteFloats[at[3]]};
+}
+
+// x by a wrap mode (0 and 3 repeat, 3 through the region's mask and
+// offset; 1 clamp; 2 clamp to the region [lo, hi]) onto [0, size). `mask`
+// is size - 1 where size is a power of two (the remainder is then the low
+// bits), else -1.
+std::int32_t wrapCoordinate(std::int32_t x, std::uint32_t mode, std::int32_t lo, std::int32_t hi, std::int32_t size,
+                            std::int32_t mask) {
     switch (mode) {
         case 1:
             return std::clamp(x, 0, size - 1);
@@ -235,20 +283,57 @@ std::int32_t wrapCoordinate(std::int32_t x, std::uint32_t mode, std::uint32_t re
         default:
             break;
     }
+    if (mask >= 0) return x & mask;
     const std::int32_t m = x % size;
     return m < 0 ? m + size : m;
 }
 
-rhi::cpu::Float4 texel(const KernelContext& k, const TextureRead& t, std::int32_t x, std::int32_t y,
+LevelAt makeLevel(const KernelContext& k, const TextureRead& t, std::uint32_t level) {
+    LevelAt l;
+    l.wholeW = std::max<std::int32_t>(1, static_cast<std::int32_t>(t.wholeWidth >> level));
+    l.wholeH = std::max<std::int32_t>(1, static_cast<std::int32_t>(t.wholeHeight >> level));
+    l.cutX = static_cast<std::int32_t>(t.cutX >> level);
+    l.cutY = static_cast<std::int32_t>(t.cutY >> level);
+    l.w = std::max<std::int32_t>(1, static_cast<std::int32_t>(t.width >> level));
+    l.h = std::max<std::int32_t>(1, static_cast<std::int32_t>(t.height >> level));
+    l.loU = static_cast<std::int32_t>((t.regionU & 0xFFFF) >> level);
+    l.hiU = static_cast<std::int32_t>((t.regionU >> 16) >> level);
+    l.loV = static_cast<std::int32_t>((t.regionV & 0xFFFF) >> level);
+    l.hiV = static_cast<std::int32_t>((t.regionV >> 16) >> level);
+    l.maskW = (l.wholeW & (l.wholeW - 1)) == 0 ? l.wholeW - 1 : -1;
+    l.maskH = (l.wholeH & (l.wholeH - 1)) == 0 ? l.wholeH - 1 : -1;
+    l.colour = holdLevel(k, t.colour, level);
+    l.alpha = t.alphaPlane ? holdLevel(k, t.alpha, level) : HeldLevel{nullptr, 0, 0, 0, 0};
+    l.direct = l.colour.bytes != 0 && (!t.alphaPlane || l.alpha.bytes != 0);
+    return l;
+}
+
+const LevelAt& heldLevel(const KernelContext& k, const TextureRead& t, std::uint32_t level) {
+    if ((t.held & (1u << level)) == 0) {
+        t.levelAt[level] = makeLevel(k, t, level);
+        t.held |= 1u << level;
+    }
+    return t.levelAt[level];
+}
+
+// A texel column and row of level `level` by the texture's wraps and cut.
+std::int32_t columnAt(const TextureRead& t, const LevelAt& l, std::int32_t x) {
+    return std::clamp(wrapCoordinate(x, t.wrapU, l.loU, l.hiU, l.wholeW, l.maskW) - l.cutX, 0, l.w - 1);
+}
+
+std::int32_t rowAt(const TextureRead& t, const LevelAt& l, std::int32_t y) {
+    return std::clamp(wrapCoordinate(y, t.wrapV, l.loV, l.hiV, l.wholeH, l.maskH) - l.cutY, 0, l.h - 1);
+}
+
+// The stored texel (x, y) of level `level` (a column and row of columnAt
+// and rowAt).
+rhi::cpu::Float4 fetch(const KernelContext& k, const TextureRead& t, const LevelAt& l, std::int32_t x, std::int32_t y,
                        std::uint32_t level) {
-    const std::int32_t wholeW = std::max<std::int32_t>(1, static_cast<std::int32_t>(t.wholeWidth >> level));
-    const std::int32_t wholeH = std::max<std::int32_t>(1, static_cast<std::int32_t>(t.wholeHeight >> level));
-    x = wrapCoordinate(x, t.wrapU, t.regionU, level, wholeW) - static_cast<std::int32_t>(t.cutX >> level);
-    y = wrapCoordinate(y, t.wrapV, t.regionV, level, wholeH) - static_cast<std::int32_t>(t.cutY >> level);
-    const std::int32_t w = std::max<std::int32_t>(1, static_cast<std::int32_t>(t.width >> level));
-    const std::int32_t h = std::max<std::int32_t>(1, static_cast<std::int32_t>(t.height >> level));
-    x = std::clamp(x, 0, w - 1);
-    y = std::clamp(y, 0, h - 1);
+    if (l.direct) {
+        rhi::cpu::Float4 c = heldTexel(l.colour, x, y);
+        if (t.alphaPlane) c.w = heldTexel(l.alpha, x, y).x;
+        return c;
+    }
     rhi::cpu::Float4 c = k.load(t.colour, x, y, level);
     if (t.alphaPlane) c.w = k.load(t.alpha, x, y, level).x;
     return c;
@@ -273,14 +358,20 @@ rhi::cpu::Float4 levelRead(const KernelContext& k, const TextureRead& t, float u
     const float scale = 1.0f / static_cast<float>(1u << level);
     const float x = u * W * scale, y = v * H * scale;
     if (!(x > -1.0e9f && x < 1.0e9f && y > -1.0e9f && y < 1.0e9f)) return {};
+    LevelAt spare;
+    if (level >= kHeldLevels) spare = makeLevel(k, t, level);
+    const LevelAt& l = level < kHeldLevels ? heldLevel(k, t, level) : spare;
     if (!linear)
-        return texel(k, t, static_cast<std::int32_t>(std::floor(x)), static_cast<std::int32_t>(std::floor(y)), level);
+        return fetch(k, t, l, columnAt(t, l, static_cast<std::int32_t>(std::floor(x))),
+                     rowAt(t, l, static_cast<std::int32_t>(std::floor(y))), level);
     const float fx = x - 0.5f, fy = y - 0.5f;
     const float x0 = std::floor(fx), y0 = std::floor(fy);
     const float wx = fx - x0, wy = fy - y0;
     const auto ix = static_cast<std::int32_t>(x0), iy = static_cast<std::int32_t>(y0);
-    const rhi::cpu::Float4 a = texel(k, t, ix, iy, level), b = texel(k, t, ix + 1, iy, level);
-    const rhi::cpu::Float4 c = texel(k, t, ix, iy + 1, level), d = texel(k, t, ix + 1, iy + 1, level);
+    const std::int32_t x0c = columnAt(t, l, ix), x1c = columnAt(t, l, ix + 1);
+    const std::int32_t y0r = rowAt(t, l, iy), y1r = rowAt(t, l, iy + 1);
+    const rhi::cpu::Float4 a = fetch(k, t, l, x0c, y0r, level), b = fetch(k, t, l, x1c, y0r, level);
+    const rhi::cpu::Float4 c = fetch(k, t, l, x0c, y1r, level), d = fetch(k, t, l, x1c, y1r, level);
     const auto mix = [&](float p, float q, float r, float s) {
         const float top = p + (q - p) * wx, bottom = r + (s - r) * wx;
         return top + (bottom - top) * wy;
