@@ -258,20 +258,50 @@ HeldLevel holdLevel(const KernelContext& k, std::uint32_t index, std::uint32_t l
     return {l.data, l.pitch, l.width, l.height, plain ? l.bytes : 0u};
 }
 
-// load's texel (x, y) of a held level (x, y >= 0).
-rhi::cpu::Float4 heldTexel(const HeldLevel& l, std::int32_t x, std::int32_t y) {
-    if (static_cast<std::uint32_t>(x) >= l.width || static_cast<std::uint32_t>(y) >= l.height) return {};
-    const std::uint8_t* at = l.data + static_cast<std::size_t>(y) * l.pitch + static_cast<std::size_t>(x) * l.bytes;
-    if (l.bytes == 1) return {kSceneByteFloats[at[0]], 0.0f, 0.0f, 1.0f};
-    return {kSceneByteFloats[at[0]], kSceneByteFloats[at[1]], kSceneByteFloats[at[2]], kSceneByteFloats[at[3]]};
+// A texel's four components worked on at once, in an SSE2 register where
+// the processor has it: each lane's operation is the scalar one.
+#if defined(__SSE2__)
+struct Quad {
+    __m128 v;
+};
+[[gnu::always_inline]] inline Quad quadOf(float x, float y, float z, float w) { return {_mm_setr_ps(x, y, z, w)}; }
+[[gnu::always_inline]] inline Quad quadZero() { return {_mm_setzero_ps()}; }
+[[gnu::always_inline]] inline Quad operator+(Quad a, Quad b) { return {_mm_add_ps(a.v, b.v)}; }
+[[gnu::always_inline]] inline Quad operator-(Quad a, Quad b) { return {_mm_sub_ps(a.v, b.v)}; }
+[[gnu::always_inline]] inline Quad operator*(Quad a, float s) { return {_mm_mul_ps(a.v, _mm_set1_ps(s))}; }
+[[gnu::always_inline]] inline Quad operator/(Quad a, float s) { return {_mm_div_ps(a.v, _mm_set1_ps(s))}; }
+[[gnu::always_inline]] inline rhi::cpu::Float4 float4Of(Quad q) {
+    alignas(16) float f[4];
+    _mm_store_ps(f, q.v);
+    return {f[0], f[1], f[2], f[3]};
+}
+#else
+struct Quad {
+    float v[4];
+};
+inline Quad quadOf(float x, float y, float z, float w) { return {{x, y, z, w}}; }
+inline Quad quadZero() { return {{0.0f, 0.0f, 0.0f, 0.0f}}; }
+inline Quad operator+(Quad a, Quad b) { return {{a.v[0] + b.v[0], a.v[1] + b.v[1], a.v[2] + b.v[2], a.v[3] + b.v[3]}}; }
+inline Quad operator-(Quad a, Quad b) { return {{a.v[0] - b.v[0], a.v[1] - b.v[1], a.v[2] - b.v[2], a.v[3] - b.v[3]}}; }
+inline Quad operator*(Quad a, float s) { return {{a.v[0] * s, a.v[1] * s, a.v[2] * s, a.v[3] * s}}; }
+inline Quad operator/(Quad a, float s) { return {{a.v[0] / s, a.v[1] / s, a.v[2] / s, a.v[3] / s}}; }
+inline rhi::cpu::Float4 float4Of(Quad q) { return {q.v[0], q.v[1], q.v[2], q.v[3]}; }
+#endif
+[[gnu::always_inline]] inline Quad quadOf(const rhi::cpu::Float4& f) { return quadOf(f.x, f.y, f.z, f.w); }
+
+// Where load's texel (x, y) of a held level lies (x, y >= 0); null where
+// load gives zeros.
+[[gnu::always_inline]] inline const std::uint8_t* heldAt(const HeldLevel& l, std::int32_t x, std::int32_t y) {
+    if (static_cast<std::uint32_t>(x) >= l.width || static_cast<std::uint32_t>(y) >= l.height) return nullptr;
+    return l.data + static_cast<std::size_t>(y) * l.pitch + static_cast<std::size_t>(x) * l.bytes;
 }
 
 // x by a wrap mode (0 and 3 repeat, 3 through the region's mask and
 // offset; 1 clamp; 2 clamp to the region [lo, hi]) onto [0, size). `mask`
 // is size - 1 where size is a power of two (the remainder is then the low
 // bits), else -1.
-std::int32_t wrapCoordinate(std::int32_t x, std::uint32_t mode, std::int32_t lo, std::int32_t hi, std::int32_t size,
-                            std::int32_t mask) {
+[[gnu::always_inline]] inline std::int32_t wrapCoordinate(std::int32_t x, std::uint32_t mode, std::int32_t lo,
+                                                          std::int32_t hi, std::int32_t size, std::int32_t mask) {
     switch (mode) {
         case 1:
             return std::clamp(x, 0, size - 1);
@@ -317,26 +347,40 @@ const LevelAt& heldLevel(const KernelContext& k, const TextureRead& t, std::uint
 }
 
 // A texel column and row of level `level` by the texture's wraps and cut.
-std::int32_t columnAt(const TextureRead& t, const LevelAt& l, std::int32_t x) {
+[[gnu::always_inline]] inline std::int32_t columnAt(const TextureRead& t, const LevelAt& l, std::int32_t x) {
     return std::clamp(wrapCoordinate(x, t.wrapU, l.loU, l.hiU, l.wholeW, l.maskW) - l.cutX, 0, l.w - 1);
 }
 
-std::int32_t rowAt(const TextureRead& t, const LevelAt& l, std::int32_t y) {
+[[gnu::always_inline]] inline std::int32_t rowAt(const TextureRead& t, const LevelAt& l, std::int32_t y) {
     return std::clamp(wrapCoordinate(y, t.wrapV, l.loV, l.hiV, l.wholeH, l.maskH) - l.cutY, 0, l.h - 1);
 }
 
 // The stored texel (x, y) of level `level` (a column and row of columnAt
-// and rowAt).
-rhi::cpu::Float4 fetch(const KernelContext& k, const TextureRead& t, const LevelAt& l, std::int32_t x, std::int32_t y,
-                       std::uint32_t level) {
+// and rowAt), as load reads it.
+[[gnu::always_inline]] inline Quad fetch(const KernelContext& k, const TextureRead& t, const LevelAt& l, std::int32_t x,
+                                         std::int32_t y, std::uint32_t level) {
     if (l.direct) {
-        rhi::cpu::Float4 c = heldTexel(l.colour, x, y);
-        if (t.alphaPlane) c.w = heldTexel(l.alpha, x, y).x;
-        return c;
+        const std::uint8_t* c = heldAt(l.colour, x, y);
+        float r = 0.0f, g = 0.0f, b = 0.0f, a = 0.0f;
+        if (c != nullptr && l.colour.bytes == 4) {
+            r = kSceneByteFloats[c[0]];
+            g = kSceneByteFloats[c[1]];
+            b = kSceneByteFloats[c[2]];
+            a = kSceneByteFloats[c[3]];
+        } else if (c != nullptr) {
+            r = kSceneByteFloats[c[0]];
+            a = 1.0f;
+        }
+        if (t.alphaPlane) {
+            // The plane's first component (R8: its byte; RGBA8: its red).
+            const std::uint8_t* p = heldAt(l.alpha, x, y);
+            a = p != nullptr ? kSceneByteFloats[p[0]] : 0.0f;
+        }
+        return quadOf(r, g, b, a);
     }
     rhi::cpu::Float4 c = k.load(t.colour, x, y, level);
     if (t.alphaPlane) c.w = k.load(t.alpha, x, y, level).x;
-    return c;
+    return quadOf(c);
 }
 
 // The level a footprint of squared length `length2` (level-0 texels) picks:
@@ -352,12 +396,11 @@ std::uint32_t pickLevel(float length2, std::uint32_t last) {
 }
 
 // One read of level `level` at (u, v), bilinear or the nearest texel.
-rhi::cpu::Float4 levelRead(const KernelContext& k, const TextureRead& t, float u, float v, std::uint32_t level,
-                           bool linear) {
+Quad levelRead(const KernelContext& k, const TextureRead& t, float u, float v, std::uint32_t level, bool linear) {
     const float W = static_cast<float>(t.wholeWidth), H = static_cast<float>(t.wholeHeight);
     const float scale = 1.0f / static_cast<float>(1u << level);
     const float x = u * W * scale, y = v * H * scale;
-    if (!(x > -1.0e9f && x < 1.0e9f && y > -1.0e9f && y < 1.0e9f)) return {};
+    if (!(x > -1.0e9f && x < 1.0e9f && y > -1.0e9f && y < 1.0e9f)) return quadZero();
     LevelAt spare;
     if (level >= kHeldLevels) spare = makeLevel(k, t, level);
     const LevelAt& l = level < kHeldLevels ? heldLevel(k, t, level) : spare;
@@ -370,13 +413,11 @@ rhi::cpu::Float4 levelRead(const KernelContext& k, const TextureRead& t, float u
     const auto ix = static_cast<std::int32_t>(x0), iy = static_cast<std::int32_t>(y0);
     const std::int32_t x0c = columnAt(t, l, ix), x1c = columnAt(t, l, ix + 1);
     const std::int32_t y0r = rowAt(t, l, iy), y1r = rowAt(t, l, iy + 1);
-    const rhi::cpu::Float4 a = fetch(k, t, l, x0c, y0r, level), b = fetch(k, t, l, x1c, y0r, level);
-    const rhi::cpu::Float4 c = fetch(k, t, l, x0c, y1r, level), d = fetch(k, t, l, x1c, y1r, level);
-    const auto mix = [&](float p, float q, float r, float s) {
-        const float top = p + (q - p) * wx, bottom = r + (s - r) * wx;
-        return top + (bottom - top) * wy;
-    };
-    return {mix(a.x, b.x, c.x, d.x), mix(a.y, b.y, c.y, d.y), mix(a.z, b.z, c.z, d.z), mix(a.w, b.w, c.w, d.w)};
+    const Quad a = fetch(k, t, l, x0c, y0r, level), b = fetch(k, t, l, x1c, y0r, level);
+    const Quad c = fetch(k, t, l, x0c, y1r, level), d = fetch(k, t, l, x1c, y1r, level);
+    // top = a + (b - a) wx, bottom = c + (d - c) wx, then top + (bottom - top) wy.
+    const Quad top = a + (b - a) * wx, bottom = c + (d - c) * wx;
+    return top + (bottom - top) * wy;
 }
 
 // log2 from a float's bits: the exponent plus the mantissa's top eight bits
@@ -393,15 +434,14 @@ float levelLog2(float x) {
 
 // Bilinear reads of the two levels around `lod` (clamped to [0, last]),
 // mixed by its fraction in steps of 1/256.
-rhi::cpu::Float4 trilinear(const KernelContext& k, const TextureRead& t, float u, float v, float lod,
-                           std::uint32_t last) {
+Quad trilinear(const KernelContext& k, const TextureRead& t, float u, float v, float lod, std::uint32_t last) {
     lod = std::clamp(lod, 0.0f, static_cast<float>(last));
     const auto l0 = static_cast<std::uint32_t>(lod);
     const float f = std::floor((lod - static_cast<float>(l0)) * 256.0f) / 256.0f;
-    const rhi::cpu::Float4 a = levelRead(k, t, u, v, l0, true);
+    const Quad a = levelRead(k, t, u, v, l0, true);
     if (f == 0.0f || l0 >= last) return a;
-    const rhi::cpu::Float4 b = levelRead(k, t, u, v, l0 + 1, true);
-    return {a.x + (b.x - a.x) * f, a.y + (b.y - a.y) * f, a.z + (b.z - a.z) * f, a.w + (b.w - a.w) * f};
+    const Quad b = levelRead(k, t, u, v, l0 + 1, true);
+    return a + (b - a) * f;
 }
 
 // The most probes of an anisotropic read.
@@ -411,8 +451,8 @@ constexpr std::uint32_t kMaxAnisotropy = 16;
 // its shorter gives the probes, N = min(ceil(major / minor), 16); each is a
 // trilinear read at log2(major / N), spaced evenly along the longer axis
 // and averaged.
-rhi::cpu::Float4 anisotropicRead(const KernelContext& k, const TextureRead& t, float u, float v, float dudx, float dvdx,
-                                 float dudy, float dvdy, std::uint32_t last) {
+Quad anisotropicRead(const KernelContext& k, const TextureRead& t, float u, float v, float dudx, float dvdx, float dudy,
+                     float dvdy, std::uint32_t last) {
     const float W = static_cast<float>(t.wholeWidth), H = static_cast<float>(t.wholeHeight);
     const float ax = dudx * W, ay = dvdx * H, bx = dudy * W, by = dvdy * H;
     const float lx = std::sqrt(ax * ax + ay * ay), ly = std::sqrt(bx * bx + by * by);
@@ -424,13 +464,12 @@ rhi::cpu::Float4 anisotropicRead(const KernelContext& k, const TextureRead& t, f
     const auto probes = static_cast<std::uint32_t>(ratio);
     const float lod = levelLog2(major / ratio);
     const float du = alongX ? dudx : dudy, dv = alongX ? dvdx : dvdy;
-    rhi::cpu::Float4 sum;
+    Quad sum = quadZero();
     for (std::uint32_t i = 0; i < probes; ++i) {
         const float step = (static_cast<float>(i) + 0.5f) / ratio - 0.5f;
-        const rhi::cpu::Float4 s = trilinear(k, t, u + du * step, v + dv * step, lod, last);
-        sum = {sum.x + s.x, sum.y + s.y, sum.z + s.z, sum.w + s.w};
+        sum = sum + trilinear(k, t, u + du * step, v + dv * step, lod, last);
     }
-    return {sum.x / ratio, sum.y / ratio, sum.z / ratio, sum.w / ratio};
+    return sum / ratio;
 }
 
 rhi::cpu::Float4 sampleTexture(const KernelContext& k, const TextureRead& t, float u, float v, float dudx, float dvdx,
@@ -440,18 +479,18 @@ rhi::cpu::Float4 sampleTexture(const KernelContext& k, const TextureRead& t, flo
     // A level the game fixes: that level (nearest), the magnifying filter
     // at or below 0; trilinear over the chain for an anisotropic read.
     if (t.fixedLevel != 0.0f) {
-        if (t.anisotropic) return trilinear(k, t, u, v, t.fixedLevel, last);
+        if (t.anisotropic) return float4Of(trilinear(k, t, u, v, t.fixedLevel, last));
         const float nearest = std::floor(std::clamp(t.fixedLevel, 0.0f, 255.0f) + 0.5f);
         const std::uint32_t level = t.mips ? std::min(static_cast<std::uint32_t>(nearest), last) : 0u;
-        return levelRead(k, t, u, v, level, t.fixedLevel <= 0.0f ? t.magnifyLinear : t.minifyLinear);
+        return float4Of(levelRead(k, t, u, v, level, t.fixedLevel <= 0.0f ? t.magnifyLinear : t.minifyLinear));
     }
-    if (t.anisotropic) return anisotropicRead(k, t, u, v, dudx, dvdx, dudy, dvdy, last);
+    if (t.anisotropic) return float4Of(anisotropicRead(k, t, u, v, dudx, dvdx, dudy, dvdy, last));
     std::uint32_t level = 0;
     const float ax = dudx * W, ay = dvdx * H, bx = dudy * W, by = dvdy * H;
     const float length2 = std::max(ax * ax + ay * ay, bx * bx + by * by);
     if (t.mips) level = pickLevel(length2, last);
     const bool linear = level == 0 && length2 <= 1.0f ? t.magnifyLinear : t.minifyLinear;
-    return levelRead(k, t, u, v, level, linear);
+    return float4Of(levelRead(k, t, u, v, level, linear));
 }
 
 // The console's step of an alpha (128 = 1.0).
