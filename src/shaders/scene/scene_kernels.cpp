@@ -289,6 +289,19 @@ inline rhi::cpu::Float4 float4Of(Quad q) { return {q.v[0], q.v[1], q.v[2], q.v[3
 #endif
 [[gnu::always_inline]] inline Quad quadOf(const rhi::cpu::Float4& f) { return quadOf(f.x, f.y, f.z, f.w); }
 
+// An RGBA8 texel's bytes as load converts them, n / 255.
+[[gnu::always_inline]] inline Quad rgba8Quad(const std::uint8_t* at) {
+#if defined(__SSE2__)
+    std::int32_t word;
+    std::memcpy(&word, at, 4);
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i n = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(word), zero), zero);
+    return {_mm_div_ps(_mm_cvtepi32_ps(n), _mm_set1_ps(255.0f))};
+#else
+    return quadOf(kSceneByteFloats[at[0]], kSceneByteFloats[at[1]], kSceneByteFloats[at[2]], kSceneByteFloats[at[3]]);
+#endif
+}
+
 // Where load's texel (x, y) of a held level lies (x, y >= 0); null where
 // load gives zeros.
 [[gnu::always_inline]] inline const std::uint8_t* heldAt(const HeldLevel& l, std::int32_t x, std::int32_t y) {
@@ -413,11 +426,22 @@ Quad levelRead(const KernelContext& k, const TextureRead& t, float u, float v, s
     const auto ix = static_cast<std::int32_t>(x0), iy = static_cast<std::int32_t>(y0);
     const std::int32_t x0c = columnAt(t, l, ix), x1c = columnAt(t, l, ix + 1);
     const std::int32_t y0r = rowAt(t, l, iy), y1r = rowAt(t, l, iy + 1);
-    const Quad a = fetch(k, t, l, x0c, y0r, level), b = fetch(k, t, l, x1c, y0r, level);
-    const Quad c = fetch(k, t, l, x0c, y1r, level), d = fetch(k, t, l, x1c, y1r, level);
-    // top = a + (b - a) wx, bottom = c + (d - c) wx, then top + (bottom - top) wy.
-    const Quad top = a + (b - a) * wx, bottom = c + (d - c) * wx;
-    return top + (bottom - top) * wy;
+    const auto mix = [&](Quad a, Quad b, Quad c, Quad d) {
+        // top = a + (b - a) wx, bottom = c + (d - c) wx, then top + (bottom - top) wy.
+        const Quad top = a + (b - a) * wx, bottom = c + (d - c) * wx;
+        return top + (bottom - top) * wy;
+    };
+    const HeldLevel& h = l.colour;
+    if (l.direct && h.bytes == 4 && !t.alphaPlane && static_cast<std::uint32_t>(std::max(x0c, x1c)) < h.width &&
+        static_cast<std::uint32_t>(std::max(y0r, y1r)) < h.height) {
+        // An RGBA8 level's four texels inside it, straight from its rows.
+        const std::uint8_t* top = h.data + static_cast<std::size_t>(y0r) * h.pitch;
+        const std::uint8_t* bottom = h.data + static_cast<std::size_t>(y1r) * h.pitch;
+        const std::size_t left = static_cast<std::size_t>(x0c) * 4, right = static_cast<std::size_t>(x1c) * 4;
+        return mix(rgba8Quad(top + left), rgba8Quad(top + right), rgba8Quad(bottom + left), rgba8Quad(bottom + right));
+    }
+    return mix(fetch(k, t, l, x0c, y0r, level), fetch(k, t, l, x1c, y0r, level), fetch(k, t, l, x0c, y1r, level),
+               fetch(k, t, l, x1c, y1r, level));
 }
 
 // log2 from a float's bits: the exponent plus the mantissa's top eight bits
