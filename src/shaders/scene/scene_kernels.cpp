@@ -759,17 +759,20 @@ void scenePixels(const KernelContext& k, PixelBatch& b, Body body) {
     float ambient[3] = {0, 0, 0};
     float direction[4][3]{}, lightColour[4][3]{};
     if (litRow && body == Body::Scene) {
-        lights = std::min<std::uint32_t>(4, k.heapWord(base + kLit, litBase + offsetof(LitConstants, litLightCount)));
-        environmentMode = k.heapWord(base + kLit, litBase + offsetof(LitConstants, environmentMode));
-        environmentPicture = k.heapWord(base + kLit, litBase + offsetof(LitConstants, environmentPictures));
-        for (std::uint32_t c = 0; c < 3; ++c)
-            ambient[c] = wordFloat(k.heapWord(base + kLit, litBase + offsetof(LitConstants, rtAmbient) + c * 4));
+        // The block's words from the environment mode to its end, in one read.
+        constexpr std::size_t first = offsetof(LitConstants, environmentMode);
+        constexpr std::uint32_t count = (sizeof(LitConstants) - first) / 4;
+        const auto at = [](std::size_t offset) { return (offset - first) / 4; };
+        std::uint32_t block[count];
+        k.heapWords(base + kLit, litBase + first, count, block);
+        lights = std::min<std::uint32_t>(4, block[at(offsetof(LitConstants, litLightCount))]);
+        environmentMode = block[at(offsetof(LitConstants, environmentMode))];
+        environmentPicture = block[at(offsetof(LitConstants, environmentPictures))];
+        for (std::uint32_t c = 0; c < 3; ++c) ambient[c] = wordFloat(block[at(offsetof(LitConstants, rtAmbient)) + c]);
         for (std::uint32_t l = 0; l < lights; ++l)
             for (std::uint32_t c = 0; c < 3; ++c) {
-                direction[l][c] = wordFloat(
-                    k.heapWord(base + kLit, litBase + offsetof(LitConstants, rtLightDirections) + (l * 4 + c) * 4));
-                lightColour[l][c] = wordFloat(
-                    k.heapWord(base + kLit, litBase + offsetof(LitConstants, rtLightColours) + (l * 4 + c) * 4));
+                direction[l][c] = wordFloat(block[at(offsetof(LitConstants, rtLightDirections)) + l * 4 + c]);
+                lightColour[l][c] = wordFloat(block[at(offsetof(LitConstants, rtLightColours)) + l * 4 + c]);
             }
     }
 
