@@ -408,15 +408,13 @@ std::uint32_t pickLevel(float length2, std::uint32_t last) {
     return level;
 }
 
-// One read of level `level` at (u, v), bilinear or the nearest texel.
-Quad levelRead(const KernelContext& k, const TextureRead& t, float u, float v, std::uint32_t level, bool linear) {
+// One read at (u, v) of level `level` (its addressing l, its scale
+// 1 / 2^level), bilinear or the nearest texel.
+[[gnu::always_inline]] inline Quad levelReadAt(const KernelContext& k, const TextureRead& t, const LevelAt& l, float u,
+                                               float v, std::uint32_t level, float scale, bool linear) {
     const float W = static_cast<float>(t.wholeWidth), H = static_cast<float>(t.wholeHeight);
-    const float scale = 1.0f / static_cast<float>(1u << level);
     const float x = u * W * scale, y = v * H * scale;
     if (!(x > -1.0e9f && x < 1.0e9f && y > -1.0e9f && y < 1.0e9f)) return quadZero();
-    LevelAt spare;
-    if (level >= kHeldLevels) spare = makeLevel(k, t, level);
-    const LevelAt& l = level < kHeldLevels ? heldLevel(k, t, level) : spare;
     if (!linear)
         return fetch(k, t, l, columnAt(t, l, static_cast<std::int32_t>(std::floor(x))),
                      rowAt(t, l, static_cast<std::int32_t>(std::floor(y))), level);
@@ -444,6 +442,16 @@ Quad levelRead(const KernelContext& k, const TextureRead& t, float u, float v, s
                fetch(k, t, l, x1c, y1r, level));
 }
 
+float levelScale(std::uint32_t level) { return 1.0f / static_cast<float>(1u << level); }
+
+// One read of level `level` at (u, v), bilinear or the nearest texel.
+Quad levelRead(const KernelContext& k, const TextureRead& t, float u, float v, std::uint32_t level, bool linear) {
+    LevelAt spare;
+    if (level >= kHeldLevels) spare = makeLevel(k, t, level);
+    const LevelAt& l = level < kHeldLevels ? heldLevel(k, t, level) : spare;
+    return levelReadAt(k, t, l, u, v, level, levelScale(level), linear);
+}
+
 // log2 from a float's bits: the exponent plus the mantissa's top eight bits
 // as a fraction (piecewise linear, as filtering hardware takes it).
 float levelLog2(float x) {
@@ -458,10 +466,21 @@ float levelLog2(float x) {
 
 // Bilinear reads of the two levels around `lod` (clamped to [0, last]),
 // mixed by its fraction in steps of 1/256.
-Quad trilinear(const KernelContext& k, const TextureRead& t, float u, float v, float lod, std::uint32_t last) {
+// The two levels of a trilinear read at `lod` (clamped to [0, last]) and
+// the fraction mixing them, in steps of 1/256.
+struct TrilinearLevels {
+    std::uint32_t l0;
+    float f;
+};
+
+TrilinearLevels trilinearLevels(float lod, std::uint32_t last) {
     lod = std::clamp(lod, 0.0f, static_cast<float>(last));
     const auto l0 = static_cast<std::uint32_t>(lod);
-    const float f = std::floor((lod - static_cast<float>(l0)) * 256.0f) / 256.0f;
+    return {l0, std::floor((lod - static_cast<float>(l0)) * 256.0f) / 256.0f};
+}
+
+Quad trilinear(const KernelContext& k, const TextureRead& t, float u, float v, float lod, std::uint32_t last) {
+    const auto [l0, f] = trilinearLevels(lod, last);
     const Quad a = levelRead(k, t, u, v, l0, true);
     if (f == 0.0f || l0 >= last) return a;
     const Quad b = levelRead(k, t, u, v, l0 + 1, true);
@@ -489,6 +508,21 @@ Quad anisotropicRead(const KernelContext& k, const TextureRead& t, float u, floa
     const float lod = levelLog2(major / ratio);
     const float du = alongX ? dudx : dudy, dv = alongX ? dvdx : dvdy;
     Quad sum = quadZero();
+    const auto [l0, f] = trilinearLevels(lod, last);
+    if (l0 + 1 < kHeldLevels) {
+        // trilinear's reads, each level's addressing and scale found once.
+        const bool both = f != 0.0f && l0 < last;
+        const LevelAt& near = heldLevel(k, t, l0);
+        const LevelAt& far = heldLevel(k, t, both ? l0 + 1 : l0);
+        const float nearScale = levelScale(l0), farScale = levelScale(l0 + 1);
+        for (std::uint32_t i = 0; i < probes; ++i) {
+            const float step = (static_cast<float>(i) + 0.5f) / ratio - 0.5f;
+            const float pu = u + du * step, pv = v + dv * step;
+            const Quad a = levelReadAt(k, t, near, pu, pv, l0, nearScale, true);
+            sum = sum + (both ? a + (levelReadAt(k, t, far, pu, pv, l0 + 1, farScale, true) - a) * f : a);
+        }
+        return sum / ratio;
+    }
     for (std::uint32_t i = 0; i < probes; ++i) {
         const float step = (static_cast<float>(i) + 0.5f) / ratio - 0.5f;
         sum = sum + trilinear(k, t, u + du * step, v + dv * step, lod, last);
