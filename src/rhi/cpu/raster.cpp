@@ -33,7 +33,7 @@ constexpr std::uint64_t kGroupVertices = 6144;
 // Groups of at most this many vertices are shaded by the calling thread.
 constexpr std::uint64_t kInlineVertices = 1024;
 // The batch's screen tiles are squares of this many pixels.
-constexpr std::int32_t kTileSize = 64;
+constexpr std::int32_t kTileSize = 32;
 // A batch is drawn once it holds this many draws or would shade more vertices.
 constexpr std::size_t kBatchDraws = 4096;
 constexpr std::uint64_t kBatchVertices = std::uint64_t{1} << 18;
