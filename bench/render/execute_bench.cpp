@@ -268,7 +268,9 @@ struct Tick600 {
 
     // shrink: the stream's output size becomes 8 x 8 (the recording's
     // benchmarks); otherwise it stays the race's own width x height.
-    explicit Tick600(std::uint32_t width = 640, std::uint32_t height = 448, bool shrink = true) {
+    // player: the player's default settings (texture filtering and
+    // compression on) in place of the command line's (both off).
+    explicit Tick600(std::uint32_t width = 640, std::uint32_t height = 448, bool shrink = true, bool player = false) {
         const auto disc = dir.path() / "disc";
         if (!varnel::test::writeDemoDisc(disc))
             throw std::runtime_error("set VARNEL_BINARY_DIR to the build folder that holds mkdisc");
@@ -279,11 +281,18 @@ struct Tick600 {
         options.width = width;
         options.height = height;
         options.antiAliasing = true;
+        options.textureFiltering = player;
+        options.textureCompression = player;
         core::CounterClock clock;
         auto prepared =
             host::prepareRace(host::defaultDiscRaceSetUp(), options, disc.string(), clock, host::RaceKind::played, {});
         if (!prepared.ok) throw std::runtime_error(prepared.error);
         drawer = prepared.value.drawer.get();
+        // As a device run does before the scene goes to the device: the
+        // filtering's mip levels and anisotropic reads, the BC7 pictures
+        // (encoded on the processor).
+        drawer->filterTextures();
+        drawer->compressTextures(render::CompressionDevice{true, nullptr});
         stage = std::make_unique<host::RaceStage>(std::move(prepared.value), false);
         auto previous = std::make_unique<sim::FrameFacts>();
         for (std::uint64_t t = 1; t <= 600; ++t) {
@@ -481,9 +490,10 @@ void tick600Picture(benchmark::State& state) {
     const auto width = static_cast<std::uint32_t>(state.range(0));
     const auto height = static_cast<std::uint32_t>(state.range(1));
     const auto threads = static_cast<unsigned>(state.range(2));
+    const bool player = state.range(3) != 0;
     static std::map<std::uint64_t, std::unique_ptr<Tick600>> races;
-    std::unique_ptr<Tick600>& race = races[std::uint64_t{width} << 32 | height];
-    if (!race) race = std::make_unique<Tick600>(width, height, false);
+    std::unique_ptr<Tick600>& race = races[std::uint64_t{width} << 32 | height << 1 | (player ? 1u : 0u)];
+    if (!race) race = std::make_unique<Tick600>(width, height, false, player);
     CommandStream& stream = *race->stream;
     auto device = varnel::test::cpuDevice({}, threads);
     core::CounterClock clock;
@@ -536,10 +546,13 @@ void tick600Picture(benchmark::State& state) {
     (void)recorder.noteGpuDone();
 }
 BENCHMARK(tick600Picture)
-    ->Args({640, 448, 1})
-    ->Args({640, 448, 8})
-    ->Args({1280, 720, 1})
-    ->Args({1280, 720, 8})
+    ->ArgNames({"w", "h", "threads", "player"})
+    ->Args({640, 448, 1, 0})
+    ->Args({640, 448, 8, 0})
+    ->Args({1280, 720, 1, 0})
+    ->Args({1280, 720, 8, 0})
+    ->Args({640, 448, 1, 1})
+    ->Args({640, 448, 8, 1})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

@@ -535,6 +535,42 @@ void Context::rowPlanes(std::uint32_t index, std::int32_t x, const std::int32_t*
     }
 }
 
+LevelTexels Context::mipTexels(std::uint32_t index, std::uint32_t mip) const {
+    const View& v = view(index, false);
+    if (!v.usable || v.texture == nullptr) return {};
+    // The level load reads.
+    const std::uint64_t level = v.mip >= 0 ? std::uint64_t(v.mip) + mip : mip;
+    if (level >= v.texture->planes.size() || (v.mip >= 0 && mip != 0)) return {};
+    const Plane& p = v.texture->planes[level];
+    LevelTexels out;
+    switch (v.texture->desc().format) {
+        case Format::R8:
+            out.data = p.data.get();
+            out.pitch = p.pitch;
+            out.bytes = 1;
+            out.format = Format::R8;
+            break;
+        case Format::RGBA8:
+            out.data = p.data.get();
+            out.pitch = p.pitch;
+            out.bytes = 4;
+            out.format = Format::RGBA8;
+            break;
+        case Format::BC7:
+            if (!p.decoded) return {};
+            out.data = p.decoded.get();
+            out.pitch = std::size_t{p.width} * 4;
+            out.bytes = 4;
+            out.format = Format::RGBA8;
+            break;
+        default:
+            return {};
+    }
+    out.width = p.width;
+    out.height = p.height;
+    return out;
+}
+
 LevelTexels Context::levelTexels(std::uint32_t index) const {
     const View& v = view(index, false);
     if (!v.usable || v.texture == nullptr) return {};

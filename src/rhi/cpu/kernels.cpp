@@ -36,6 +36,8 @@ void KernelContext::rowPlanes(std::uint32_t index, std::int32_t x, const std::in
 
 LevelTexels KernelContext::levelTexels(std::uint32_t) const { return {}; }
 
+LevelTexels KernelContext::mipTexels(std::uint32_t, std::uint32_t) const { return {}; }
+
 const TopLevelData* KernelContext::topLevel(std::uint32_t) const { return nullptr; }
 
 void KernelContext::copyRow(std::uint32_t index, std::int32_t x, std::int32_t y, PixelBatch& batch) const {

@@ -9,6 +9,7 @@
 
 #include "rhi/types.hpp"
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 
@@ -110,6 +111,12 @@ public:
     // as loadRow converts them. No data where the view is not a readable
     // texture of plain texels (loadRow gives the values).
     virtual LevelTexels levelTexels(std::uint32_t index) const;
+    // The texels load(index, x, y, mip) reads, for a kernel that reads many
+    // of a level: R8 and RGBA8 levels as they are, a BC7 level as its
+    // decoded RGBA8 texels (format RGBA8). No data for other formats, a view
+    // that is no readable texture or a level load gives zeros for (load
+    // gives the values).
+    virtual LevelTexels mipTexels(std::uint32_t index, std::uint32_t mip) const;
     // Colour 0 of `batch` as loadRow(index, x, y, batch.count) gives it, for
     // a kernel that copies texels to its target: a device may instead note
     // the texels and write their bytes where that gives the same bits (the
@@ -139,12 +146,18 @@ public:
     virtual const TopLevelData* topLevel(std::uint32_t index) const;
 };
 
+// Bytes of a draw's state a vertex kernel's prepare may write.
+inline constexpr std::size_t kVertexStateBytes = 512;
+
 struct VertexInput {
     std::uint32_t vertexId = 0, instanceId = 0;
     // The pipeline's attributes in order, each widened to four floats
     // (missing components 0, 0, 0, 1; Unorm8x4 as n / 255).
     const Float4* attributes = nullptr;
     std::uint32_t attributeCount = 0;
+    // What the kernel's prepare wrote for this draw (kVertexStateBytes,
+    // aligned to 16); null for a kernel without one.
+    const void* prepared = nullptr;
 };
 
 struct VertexOutput {
@@ -173,6 +186,12 @@ struct PixelBatch {
 };
 
 using VertexKernel = void (*)(const KernelContext& context, const VertexInput& in, VertexOutput& out);
+// What a vertex kernel reads the same for every vertex of a draw (its
+// constants, matrices, the state derived from them), read once before the
+// draw's vertices into `state` (kVertexStateBytes): the draw's vertices
+// then find it at VertexInput::prepared. The context is the draw's, as its
+// vertices see it.
+using VertexPrepare = void (*)(const KernelContext& context, void* state);
 using PixelKernel = void (*)(const KernelContext& context, PixelBatch& batch);
 // One thread group (x, y, z); the kernel walks its own threads.
 using ComputeKernel = void (*)(const KernelContext& context, std::uint32_t x, std::uint32_t y, std::uint32_t z);
@@ -201,6 +220,7 @@ struct KernelInfo {
     ComputeKernel compute = nullptr;
     std::uint32_t varyings = 0; // a vertex kernel's varyings (at most 32)
     std::uint32_t flags = 0;
+    VertexPrepare prepare = nullptr; // a vertex kernel's, or none
 };
 
 // Adds kernels to the process's registry (a name registered again replaces

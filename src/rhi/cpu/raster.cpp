@@ -33,7 +33,7 @@ constexpr std::uint64_t kGroupVertices = 6144;
 // Groups of at most this many vertices are shaded by the calling thread.
 constexpr std::uint64_t kInlineVertices = 1024;
 // The batch's screen tiles are squares of this many pixels.
-constexpr std::int32_t kTileSize = 64;
+constexpr std::int32_t kTileSize = 32;
 // A batch is drawn once it holds this many draws or would shade more vertices.
 constexpr std::size_t kBatchDraws = 4096;
 constexpr std::uint64_t kBatchVertices = std::uint64_t{1} << 18;
@@ -1076,6 +1076,8 @@ void shadeVertices(Run& run, const RunState& st, const DrawSetup& setup, const D
     };
     Shaded recent[kRecentVertices];
     const bool reuse = call.indexed && (p->vs->flags & KernelWritesStorage) == 0;
+    alignas(16) unsigned char prepared[kVertexStateBytes];
+    if (p->vs->prepare != nullptr && begin < end) p->vs->prepare(context, prepared);
     for (std::uint64_t n = begin; n < end; ++n) {
         const std::uint64_t i = n % vertices;
         const auto instanceId = static_cast<std::uint32_t>(call.firstInstance + firstOfGroup + n / vertices);
@@ -1133,6 +1135,7 @@ void shadeVertices(Run& run, const RunState& st, const DrawSetup& setup, const D
         in.instanceId = instanceId;
         in.attributes = attributes;
         in.attributeCount = static_cast<std::uint32_t>(p->attributes.size());
+        in.prepared = p->vs->prepare != nullptr ? prepared : nullptr;
         VertexOutput& o = out[static_cast<std::size_t>(n)];
         o = VertexOutput{};
         p->vs->vertex(context, in, o);

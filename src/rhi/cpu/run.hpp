@@ -80,6 +80,7 @@ public:
     void rowPlanes(std::uint32_t index, std::int32_t x, const std::int32_t* ys, std::uint32_t rows, std::uint32_t count,
                    std::uint32_t components, float* spare, const float* (*planes)[4]) const override;
     LevelTexels levelTexels(std::uint32_t index) const override;
+    LevelTexels mipTexels(std::uint32_t index, std::uint32_t mip) const override;
     void copyRow(std::uint32_t index, std::int32_t x, std::int32_t y, PixelBatch& batch) const override;
     void zeroColour(PixelBatch& batch) const override;
     // The RGBA16F texels the last copyRow noted for colour 0 (null: none,

@@ -43,9 +43,11 @@
 #include "shaders/groups.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <new>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -85,22 +87,15 @@ struct Vec4 {
     float v[4] = {0, 0, 0, 0};
 };
 
-// p (row vector) x a matrix of sixteen words at `offset` of heap view `view`.
-Vec4 transform(const KernelContext& k, std::uint32_t view, std::uint64_t offset, const float p[4]) {
-    std::uint32_t words[16];
-    k.heapWords(view, offset, 16, words);
+// p (row vector) x a matrix of sixteen floats.
+Vec4 transform(const float m[16], const float p[4]) {
     Vec4 out;
     for (std::uint32_t c = 0; c < 4; ++c) {
         float sum = 0.0f;
-        for (std::uint32_t r = 0; r < 4; ++r) sum = sum + p[r] * wordFloat(words[r * 4 + c]);
+        for (std::uint32_t r = 0; r < 4; ++r) sum = sum + p[r] * m[r * 4 + c];
         out.v[c] = sum;
     }
     return out;
-}
-
-// A matrix's column c, rows 0 to 2.
-void column(const KernelContext& k, std::uint32_t view, std::uint64_t offset, std::uint32_t c, float out[3]) {
-    for (std::uint32_t r = 0; r < 3; ++r) out[r] = wordFloat(k.heapWord(view, offset + (r * 4 + c) * 4));
 }
 
 float dot3(const float a[3], const float b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
@@ -114,56 +109,89 @@ void axis(const float col[3], const float depthAxis[3], float sign, float out[3]
     for (std::uint32_t i = 0; i < 3; ++i) out[i] = a[i] * inverse;
 }
 
-void sceneVertex(const KernelContext& k, const rhi::cpu::VertexInput& in, rhi::cpu::VertexOutput& out) {
-    const std::uint32_t base = k.constant(0, 0), material = k.constant(0, 1), t = k.constant(0, 2);
-    const std::uint32_t kind = k.constant(0, 3) & 0xFF;
+// What "scene-vs" reads the same for every vertex of a draw: the draw's
+// world matrices, the camera's three clips of its row, a billboard's camera
+// axes, the tint and the uv shift.
+struct SceneDraw {
+    float world[16], previousWorld[16], clip[16], steady[16], previous[16];
+    float right[3], up[3], depthAxis[3];
+    float tint[4], uvShift[2];
+    bool billboard = false;
+};
+static_assert(sizeof(SceneDraw) <= rhi::cpu::kVertexStateBytes && alignof(SceneDraw) <= 16);
+
+void matrixWords(const KernelContext& k, std::uint32_t view, std::uint64_t offset, float m[16]) {
+    std::uint32_t words[16];
+    k.heapWords(view, offset, 16, words);
+    std::memcpy(m, words, sizeof words);
+}
+
+void prepareSceneDraw(const KernelContext& k, void* state) {
+    SceneDraw& d = *new (state) SceneDraw;
+    std::uint32_t root[12];
+    k.constants(0, 0, 12, root);
+    const std::uint32_t base = root[0], material = root[1], t = root[2];
+    const std::uint32_t kind = root[3] & 0xFF;
     const std::uint32_t flags = k.heapWord(base + kMaterials, std::uint64_t{material} * 48 + 4);
     const std::uint64_t world = std::uint64_t{t} * sizeof(StreamTransform);
-    const std::uint64_t previousWorld = world + offsetof(StreamTransform, previousWorld);
     const bool sky = kind == 1;
     const std::size_t clip = sky ? offsetof(StreamCamera, skyClip) : offsetof(StreamCamera, clip);
     const std::size_t steady = sky ? offsetof(StreamCamera, skyClipSteady) : offsetof(StreamCamera, clipSteady);
     const std::size_t previous =
         sky ? offsetof(StreamCamera, previousSkyClipSteady) : offsetof(StreamCamera, previousClipSteady);
+    matrixWords(k, base + kTransforms, world, d.world);
+    matrixWords(k, base + kTransforms, world + offsetof(StreamTransform, previousWorld), d.previousWorld);
+    matrixWords(k, base + kCamera, clip, d.clip);
+    matrixWords(k, base + kCamera, steady, d.steady);
+    matrixWords(k, base + kCamera, previous, d.previous);
+    for (std::uint32_t q = 0; q < 4; ++q) d.tint[q] = wordFloat(root[4 + q]);
+    d.uvShift[0] = wordFloat(root[10]);
+    d.uvShift[1] = wordFloat(root[11]);
+    d.billboard = (flags & (1u << 11)) != 0;
+    if (!d.billboard) return;
+    // The corner goes along the camera's axes: the clip matrix's depth
+    // column is the view axis; its first two columns, with that taken out,
+    // are the screen's right and (negated) down.
+    float c0[3], c1[3], c3[3];
+    for (std::uint32_t r = 0; r < 3; ++r) {
+        c0[r] = d.clip[r * 4 + 0];
+        c1[r] = d.clip[r * 4 + 1];
+        c3[r] = d.clip[r * 4 + 3];
+    }
+    const float l2 = dot3(c3, c3);
+    const float inverse = l2 > 0.0f ? 1.0f / std::sqrt(l2) : 0.0f;
+    for (std::uint32_t i = 0; i < 3; ++i) d.depthAxis[i] = c3[i] * inverse;
+    axis(c0, d.depthAxis, 1.0f, d.right);
+    axis(c1, d.depthAxis, -1.0f, d.up);
+}
 
+void sceneVertex(const KernelContext&, const rhi::cpu::VertexInput& in, rhi::cpu::VertexOutput& out) {
+    const SceneDraw& d = *static_cast<const SceneDraw*>(in.prepared);
     const rhi::cpu::Float4& a = in.attributes[0];
     const float p[4] = {a.x, a.y, a.z, 1.0f};
-    Vec4 w = transform(k, base + kTransforms, world, p);
-    Vec4 pw = transform(k, base + kTransforms, previousWorld, p);
+    Vec4 w = transform(d.world, p);
+    Vec4 pw = transform(d.previousWorld, p);
     const rhi::cpu::Float4& corner = in.attributes[1];
-    const bool billboard = (flags & (1u << 11)) != 0;
-    if (billboard) {
-        // The corner along the camera's axes: the clip matrix's depth column
-        // is the view axis; its first two columns, with that taken out, are
-        // the screen's right and (negated) down.
-        float c0[3], c1[3], c3[3], depthAxis[3], right[3], up[3];
-        column(k, base + kCamera, clip, 0, c0);
-        column(k, base + kCamera, clip, 1, c1);
-        column(k, base + kCamera, clip, 3, c3);
-        const float l2 = dot3(c3, c3);
-        const float inverse = l2 > 0.0f ? 1.0f / std::sqrt(l2) : 0.0f;
-        for (std::uint32_t i = 0; i < 3; ++i) depthAxis[i] = c3[i] * inverse;
-        axis(c0, depthAxis, 1.0f, right);
-        axis(c1, depthAxis, -1.0f, up);
+    if (d.billboard) {
         for (std::uint32_t i = 0; i < 3; ++i) {
-            const float offset = corner.x * right[i] + corner.y * up[i] + corner.z * depthAxis[i];
+            const float offset = corner.x * d.right[i] + corner.y * d.up[i] + corner.z * d.depthAxis[i];
             w.v[i] = w.v[i] + offset;
             pw.v[i] = pw.v[i] + offset;
         }
     }
-    const Vec4 position = transform(k, base + kCamera, clip, w.v);
-    const Vec4 now = transform(k, base + kCamera, steady, w.v);
-    const Vec4 before = transform(k, base + kCamera, previous, pw.v);
+    const Vec4 position = transform(d.clip, w.v);
+    const Vec4 now = transform(d.steady, w.v);
+    const Vec4 before = transform(d.previous, pw.v);
     for (std::uint32_t i = 0; i < 4; ++i) out.position[i] = position.v[i];
 
     const rhi::cpu::Float4& colour = in.attributes[2];
     const rhi::cpu::Float4& uv = in.attributes[3];
-    out.varyings[kU] = uv.x + k.constantFloat(0, 10);
-    out.varyings[kV] = uv.y + k.constantFloat(0, 11);
-    out.varyings[kRed + 0] = colour.x * k.constantFloat(0, 4);
-    out.varyings[kRed + 1] = colour.y * k.constantFloat(0, 5);
-    out.varyings[kRed + 2] = colour.z * k.constantFloat(0, 6);
-    out.varyings[kRed + 3] = colour.w * k.constantFloat(0, 7);
+    out.varyings[kU] = uv.x + d.uvShift[0];
+    out.varyings[kV] = uv.y + d.uvShift[1];
+    out.varyings[kRed + 0] = colour.x * d.tint[0];
+    out.varyings[kRed + 1] = colour.y * d.tint[1];
+    out.varyings[kRed + 2] = colour.z * d.tint[2];
+    out.varyings[kRed + 3] = colour.w * d.tint[3];
     out.varyings[kDepth] = position.v[3];
     out.varyings[kCurX + 0] = now.v[0];
     out.varyings[kCurX + 1] = now.v[1];
@@ -172,16 +200,42 @@ void sceneVertex(const KernelContext& k, const rhi::cpu::VertexInput& in, rhi::c
     out.varyings[kPrevX + 1] = before.v[1];
     out.varyings[kPrevX + 2] = before.v[3];
     // The normal turned by the world matrix (its rows 0 to 2).
-    if (!billboard) {
+    if (!d.billboard) {
+        const float n[3] = {corner.x, corner.y, corner.z};
         for (std::uint32_t c = 0; c < 3; ++c) {
             float sum = 0.0f;
-            const float n[3] = {corner.x, corner.y, corner.z};
-            for (std::uint32_t r = 0; r < 3; ++r)
-                sum = sum + n[r] * wordFloat(k.heapWord(base + kTransforms, world + (r * 4 + c) * 4));
+            for (std::uint32_t r = 0; r < 3; ++r) sum = sum + n[r] * d.world[r * 4 + c];
             out.varyings[kNormal + c] = sum;
         }
     }
 }
+
+// A level's texels as the device holds them (bytes 0: none, read through
+// KernelContext::load).
+struct HeldLevel {
+    const std::uint8_t* data;
+    std::size_t pitch;
+    std::uint32_t width, height, bytes;
+};
+
+// The levels a read holds the texels of.
+constexpr std::uint32_t kHeldLevels = 16;
+
+// A level's addressing (the whole texture's size at the level, the cut's
+// corner, the stored size, the wrap regions) and its texels.
+struct LevelAt {
+    std::int32_t wholeW, wholeH, cutX, cutY, w, h, loU, hiU, loV, hiV;
+    std::int32_t maskW, maskH; // the whole size - 1 where it is a power of two, else -1
+    HeldLevel colour, alpha;
+    bool direct; // colour (and alpha plane) read in place, else through load
+};
+
+// Byte n as n / 255, the device's conversion.
+const std::array<float, 256> kSceneByteFloats = [] {
+    std::array<float, 256> table{};
+    for (int n = 0; n < 256; ++n) table[static_cast<std::size_t>(n)] = static_cast<float>(n) / 255.0f;
+    return table;
+}();
 
 // One texture's reading state for a run of pixels.
 struct TextureRead {
@@ -192,12 +246,75 @@ struct TextureRead {
     std::uint32_t maxLevel = 0;
     float fixedLevel = 0.0f; // the level the game fixes (0: the footprint's)
     bool mips = false, magnifyLinear = false, minifyLinear = false, alphaPlane = false, anisotropic = false;
+    // Each level's texels and addressing, made at its first read (bit l of
+    // `held`: level l's).
+    mutable std::uint32_t held = 0;
+    mutable LevelAt levelAt[kHeldLevels];
 };
 
-std::int32_t wrapCoordinate(std::int32_t x, std::uint32_t mode, std::uint32_t region, std::uint32_t level,
-                            std::int32_t size) {
-    const std::int32_t lo = static_cast<std::int32_t>((region & 0xFFFF) >> level);
-    const std::int32_t hi = static_cast<std::int32_t>((region >> 16) >> level);
+HeldLevel holdLevel(const KernelContext& k, std::uint32_t index, std::uint32_t level) {
+    const rhi::cpu::LevelTexels l = k.mipTexels(index, level);
+    const bool plain = l.data != nullptr && (l.format == rhi::Format::RGBA8 || l.format == rhi::Format::R8);
+    return {l.data, l.pitch, l.width, l.height, plain ? l.bytes : 0u};
+}
+
+// A texel's four components worked on at once, in an SSE2 register where
+// the processor has it: each lane's operation is the scalar one.
+#if defined(__SSE2__)
+struct Quad {
+    __m128 v;
+};
+[[gnu::always_inline]] inline Quad quadOf(float x, float y, float z, float w) { return {_mm_setr_ps(x, y, z, w)}; }
+[[gnu::always_inline]] inline Quad quadZero() { return {_mm_setzero_ps()}; }
+[[gnu::always_inline]] inline Quad operator+(Quad a, Quad b) { return {_mm_add_ps(a.v, b.v)}; }
+[[gnu::always_inline]] inline Quad operator-(Quad a, Quad b) { return {_mm_sub_ps(a.v, b.v)}; }
+[[gnu::always_inline]] inline Quad operator*(Quad a, float s) { return {_mm_mul_ps(a.v, _mm_set1_ps(s))}; }
+[[gnu::always_inline]] inline Quad operator/(Quad a, float s) { return {_mm_div_ps(a.v, _mm_set1_ps(s))}; }
+[[gnu::always_inline]] inline rhi::cpu::Float4 float4Of(Quad q) {
+    alignas(16) float f[4];
+    _mm_store_ps(f, q.v);
+    return {f[0], f[1], f[2], f[3]};
+}
+#else
+struct Quad {
+    float v[4];
+};
+inline Quad quadOf(float x, float y, float z, float w) { return {{x, y, z, w}}; }
+inline Quad quadZero() { return {{0.0f, 0.0f, 0.0f, 0.0f}}; }
+inline Quad operator+(Quad a, Quad b) { return {{a.v[0] + b.v[0], a.v[1] + b.v[1], a.v[2] + b.v[2], a.v[3] + b.v[3]}}; }
+inline Quad operator-(Quad a, Quad b) { return {{a.v[0] - b.v[0], a.v[1] - b.v[1], a.v[2] - b.v[2], a.v[3] - b.v[3]}}; }
+inline Quad operator*(Quad a, float s) { return {{a.v[0] * s, a.v[1] * s, a.v[2] * s, a.v[3] * s}}; }
+inline Quad operator/(Quad a, float s) { return {{a.v[0] / s, a.v[1] / s, a.v[2] / s, a.v[3] / s}}; }
+inline rhi::cpu::Float4 float4Of(Quad q) { return {q.v[0], q.v[1], q.v[2], q.v[3]}; }
+#endif
+[[gnu::always_inline]] inline Quad quadOf(const rhi::cpu::Float4& f) { return quadOf(f.x, f.y, f.z, f.w); }
+
+// An RGBA8 texel's bytes as load converts them, n / 255.
+[[gnu::always_inline]] inline Quad rgba8Quad(const std::uint8_t* at) {
+#if defined(__SSE2__)
+    std::int32_t word;
+    std::memcpy(&word, at, 4);
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i n = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(word), zero), zero);
+    return {_mm_div_ps(_mm_cvtepi32_ps(n), _mm_set1_ps(255.0f))};
+#else
+    return quadOf(kSceneByteFloats[at[0]], kSceneByteFloats[at[1]], kSceneByteFloats[at[2]], kSceneByteFloats[at[3]]);
+#endif
+}
+
+// Where load's texel (x, y) of a held level lies (x, y >= 0); null where
+// load gives zeros.
+[[gnu::always_inline]] inline const std::uint8_t* heldAt(const HeldLevel& l, std::int32_t x, std::int32_t y) {
+    if (static_cast<std::uint32_t>(x) >= l.width || static_cast<std::uint32_t>(y) >= l.height) return nullptr;
+    return l.data + static_cast<std::size_t>(y) * l.pitch + static_cast<std::size_t>(x) * l.bytes;
+}
+
+// x by a wrap mode (0 and 3 repeat, 3 through the region's mask and
+// offset; 1 clamp; 2 clamp to the region [lo, hi]) onto [0, size). `mask`
+// is size - 1 where size is a power of two (the remainder is then the low
+// bits), else -1.
+[[gnu::always_inline]] inline std::int32_t wrapCoordinate(std::int32_t x, std::uint32_t mode, std::int32_t lo,
+                                                          std::int32_t hi, std::int32_t size, std::int32_t mask) {
     switch (mode) {
         case 1:
             return std::clamp(x, 0, size - 1);
@@ -209,23 +326,74 @@ std::int32_t wrapCoordinate(std::int32_t x, std::uint32_t mode, std::uint32_t re
         default:
             break;
     }
+    if (mask >= 0) return x & mask;
     const std::int32_t m = x % size;
     return m < 0 ? m + size : m;
 }
 
-rhi::cpu::Float4 texel(const KernelContext& k, const TextureRead& t, std::int32_t x, std::int32_t y,
-                       std::uint32_t level) {
-    const std::int32_t wholeW = std::max<std::int32_t>(1, static_cast<std::int32_t>(t.wholeWidth >> level));
-    const std::int32_t wholeH = std::max<std::int32_t>(1, static_cast<std::int32_t>(t.wholeHeight >> level));
-    x = wrapCoordinate(x, t.wrapU, t.regionU, level, wholeW) - static_cast<std::int32_t>(t.cutX >> level);
-    y = wrapCoordinate(y, t.wrapV, t.regionV, level, wholeH) - static_cast<std::int32_t>(t.cutY >> level);
-    const std::int32_t w = std::max<std::int32_t>(1, static_cast<std::int32_t>(t.width >> level));
-    const std::int32_t h = std::max<std::int32_t>(1, static_cast<std::int32_t>(t.height >> level));
-    x = std::clamp(x, 0, w - 1);
-    y = std::clamp(y, 0, h - 1);
+LevelAt makeLevel(const KernelContext& k, const TextureRead& t, std::uint32_t level) {
+    LevelAt l;
+    l.wholeW = std::max<std::int32_t>(1, static_cast<std::int32_t>(t.wholeWidth >> level));
+    l.wholeH = std::max<std::int32_t>(1, static_cast<std::int32_t>(t.wholeHeight >> level));
+    l.cutX = static_cast<std::int32_t>(t.cutX >> level);
+    l.cutY = static_cast<std::int32_t>(t.cutY >> level);
+    l.w = std::max<std::int32_t>(1, static_cast<std::int32_t>(t.width >> level));
+    l.h = std::max<std::int32_t>(1, static_cast<std::int32_t>(t.height >> level));
+    l.loU = static_cast<std::int32_t>((t.regionU & 0xFFFF) >> level);
+    l.hiU = static_cast<std::int32_t>((t.regionU >> 16) >> level);
+    l.loV = static_cast<std::int32_t>((t.regionV & 0xFFFF) >> level);
+    l.hiV = static_cast<std::int32_t>((t.regionV >> 16) >> level);
+    l.maskW = (l.wholeW & (l.wholeW - 1)) == 0 ? l.wholeW - 1 : -1;
+    l.maskH = (l.wholeH & (l.wholeH - 1)) == 0 ? l.wholeH - 1 : -1;
+    l.colour = holdLevel(k, t.colour, level);
+    l.alpha = t.alphaPlane ? holdLevel(k, t.alpha, level) : HeldLevel{nullptr, 0, 0, 0, 0};
+    l.direct = l.colour.bytes != 0 && (!t.alphaPlane || l.alpha.bytes != 0);
+    return l;
+}
+
+const LevelAt& heldLevel(const KernelContext& k, const TextureRead& t, std::uint32_t level) {
+    if ((t.held & (1u << level)) == 0) {
+        t.levelAt[level] = makeLevel(k, t, level);
+        t.held |= 1u << level;
+    }
+    return t.levelAt[level];
+}
+
+// A texel column and row of level `level` by the texture's wraps and cut.
+[[gnu::always_inline]] inline std::int32_t columnAt(const TextureRead& t, const LevelAt& l, std::int32_t x) {
+    return std::clamp(wrapCoordinate(x, t.wrapU, l.loU, l.hiU, l.wholeW, l.maskW) - l.cutX, 0, l.w - 1);
+}
+
+[[gnu::always_inline]] inline std::int32_t rowAt(const TextureRead& t, const LevelAt& l, std::int32_t y) {
+    return std::clamp(wrapCoordinate(y, t.wrapV, l.loV, l.hiV, l.wholeH, l.maskH) - l.cutY, 0, l.h - 1);
+}
+
+// The stored texel (x, y) of level `level` (a column and row of columnAt
+// and rowAt), as load reads it.
+[[gnu::always_inline]] inline Quad fetch(const KernelContext& k, const TextureRead& t, const LevelAt& l, std::int32_t x,
+                                         std::int32_t y, std::uint32_t level) {
+    if (l.direct) {
+        const std::uint8_t* c = heldAt(l.colour, x, y);
+        float r = 0.0f, g = 0.0f, b = 0.0f, a = 0.0f;
+        if (c != nullptr && l.colour.bytes == 4) {
+            r = kSceneByteFloats[c[0]];
+            g = kSceneByteFloats[c[1]];
+            b = kSceneByteFloats[c[2]];
+            a = kSceneByteFloats[c[3]];
+        } else if (c != nullptr) {
+            r = kSceneByteFloats[c[0]];
+            a = 1.0f;
+        }
+        if (t.alphaPlane) {
+            // The plane's first component (R8: its byte; RGBA8: its red).
+            const std::uint8_t* p = heldAt(l.alpha, x, y);
+            a = p != nullptr ? kSceneByteFloats[p[0]] : 0.0f;
+        }
+        return quadOf(r, g, b, a);
+    }
     rhi::cpu::Float4 c = k.load(t.colour, x, y, level);
     if (t.alphaPlane) c.w = k.load(t.alpha, x, y, level).x;
-    return c;
+    return quadOf(c);
 }
 
 // The level a footprint of squared length `length2` (level-0 texels) picks:
@@ -240,26 +408,48 @@ std::uint32_t pickLevel(float length2, std::uint32_t last) {
     return level;
 }
 
-// One read of level `level` at (u, v), bilinear or the nearest texel.
-rhi::cpu::Float4 levelRead(const KernelContext& k, const TextureRead& t, float u, float v, std::uint32_t level,
-                           bool linear) {
+// One read at (u, v) of level `level` (its addressing l, its scale
+// 1 / 2^level), bilinear or the nearest texel.
+[[gnu::always_inline]] inline Quad levelReadAt(const KernelContext& k, const TextureRead& t, const LevelAt& l, float u,
+                                               float v, std::uint32_t level, float scale, bool linear) {
     const float W = static_cast<float>(t.wholeWidth), H = static_cast<float>(t.wholeHeight);
-    const float scale = 1.0f / static_cast<float>(1u << level);
     const float x = u * W * scale, y = v * H * scale;
-    if (!(x > -1.0e9f && x < 1.0e9f && y > -1.0e9f && y < 1.0e9f)) return {};
+    if (!(x > -1.0e9f && x < 1.0e9f && y > -1.0e9f && y < 1.0e9f)) return quadZero();
     if (!linear)
-        return texel(k, t, static_cast<std::int32_t>(std::floor(x)), static_cast<std::int32_t>(std::floor(y)), level);
+        return fetch(k, t, l, columnAt(t, l, static_cast<std::int32_t>(std::floor(x))),
+                     rowAt(t, l, static_cast<std::int32_t>(std::floor(y))), level);
     const float fx = x - 0.5f, fy = y - 0.5f;
     const float x0 = std::floor(fx), y0 = std::floor(fy);
     const float wx = fx - x0, wy = fy - y0;
     const auto ix = static_cast<std::int32_t>(x0), iy = static_cast<std::int32_t>(y0);
-    const rhi::cpu::Float4 a = texel(k, t, ix, iy, level), b = texel(k, t, ix + 1, iy, level);
-    const rhi::cpu::Float4 c = texel(k, t, ix, iy + 1, level), d = texel(k, t, ix + 1, iy + 1, level);
-    const auto mix = [&](float p, float q, float r, float s) {
-        const float top = p + (q - p) * wx, bottom = r + (s - r) * wx;
+    const std::int32_t x0c = columnAt(t, l, ix), x1c = columnAt(t, l, ix + 1);
+    const std::int32_t y0r = rowAt(t, l, iy), y1r = rowAt(t, l, iy + 1);
+    const auto mix = [&](Quad a, Quad b, Quad c, Quad d) {
+        // top = a + (b - a) wx, bottom = c + (d - c) wx, then top + (bottom - top) wy.
+        const Quad top = a + (b - a) * wx, bottom = c + (d - c) * wx;
         return top + (bottom - top) * wy;
     };
-    return {mix(a.x, b.x, c.x, d.x), mix(a.y, b.y, c.y, d.y), mix(a.z, b.z, c.z, d.z), mix(a.w, b.w, c.w, d.w)};
+    const HeldLevel& h = l.colour;
+    if (l.direct && h.bytes == 4 && !t.alphaPlane && static_cast<std::uint32_t>(std::max(x0c, x1c)) < h.width &&
+        static_cast<std::uint32_t>(std::max(y0r, y1r)) < h.height) {
+        // An RGBA8 level's four texels inside it, straight from its rows.
+        const std::uint8_t* top = h.data + static_cast<std::size_t>(y0r) * h.pitch;
+        const std::uint8_t* bottom = h.data + static_cast<std::size_t>(y1r) * h.pitch;
+        const std::size_t left = static_cast<std::size_t>(x0c) * 4, right = static_cast<std::size_t>(x1c) * 4;
+        return mix(rgba8Quad(top + left), rgba8Quad(top + right), rgba8Quad(bottom + left), rgba8Quad(bottom + right));
+    }
+    return mix(fetch(k, t, l, x0c, y0r, level), fetch(k, t, l, x1c, y0r, level), fetch(k, t, l, x0c, y1r, level),
+               fetch(k, t, l, x1c, y1r, level));
+}
+
+float levelScale(std::uint32_t level) { return 1.0f / static_cast<float>(1u << level); }
+
+// One read of level `level` at (u, v), bilinear or the nearest texel.
+Quad levelRead(const KernelContext& k, const TextureRead& t, float u, float v, std::uint32_t level, bool linear) {
+    LevelAt spare;
+    if (level >= kHeldLevels) spare = makeLevel(k, t, level);
+    const LevelAt& l = level < kHeldLevels ? heldLevel(k, t, level) : spare;
+    return levelReadAt(k, t, l, u, v, level, levelScale(level), linear);
 }
 
 // log2 from a float's bits: the exponent plus the mantissa's top eight bits
@@ -276,15 +466,25 @@ float levelLog2(float x) {
 
 // Bilinear reads of the two levels around `lod` (clamped to [0, last]),
 // mixed by its fraction in steps of 1/256.
-rhi::cpu::Float4 trilinear(const KernelContext& k, const TextureRead& t, float u, float v, float lod,
-                           std::uint32_t last) {
+// The two levels of a trilinear read at `lod` (clamped to [0, last]) and
+// the fraction mixing them, in steps of 1/256.
+struct TrilinearLevels {
+    std::uint32_t l0;
+    float f;
+};
+
+TrilinearLevels trilinearLevels(float lod, std::uint32_t last) {
     lod = std::clamp(lod, 0.0f, static_cast<float>(last));
     const auto l0 = static_cast<std::uint32_t>(lod);
-    const float f = std::floor((lod - static_cast<float>(l0)) * 256.0f) / 256.0f;
-    const rhi::cpu::Float4 a = levelRead(k, t, u, v, l0, true);
+    return {l0, std::floor((lod - static_cast<float>(l0)) * 256.0f) / 256.0f};
+}
+
+Quad trilinear(const KernelContext& k, const TextureRead& t, float u, float v, float lod, std::uint32_t last) {
+    const auto [l0, f] = trilinearLevels(lod, last);
+    const Quad a = levelRead(k, t, u, v, l0, true);
     if (f == 0.0f || l0 >= last) return a;
-    const rhi::cpu::Float4 b = levelRead(k, t, u, v, l0 + 1, true);
-    return {a.x + (b.x - a.x) * f, a.y + (b.y - a.y) * f, a.z + (b.z - a.z) * f, a.w + (b.w - a.w) * f};
+    const Quad b = levelRead(k, t, u, v, l0 + 1, true);
+    return a + (b - a) * f;
 }
 
 // The most probes of an anisotropic read.
@@ -294,8 +494,8 @@ constexpr std::uint32_t kMaxAnisotropy = 16;
 // its shorter gives the probes, N = min(ceil(major / minor), 16); each is a
 // trilinear read at log2(major / N), spaced evenly along the longer axis
 // and averaged.
-rhi::cpu::Float4 anisotropicRead(const KernelContext& k, const TextureRead& t, float u, float v, float dudx, float dvdx,
-                                 float dudy, float dvdy, std::uint32_t last) {
+Quad anisotropicRead(const KernelContext& k, const TextureRead& t, float u, float v, float dudx, float dvdx, float dudy,
+                     float dvdy, std::uint32_t last) {
     const float W = static_cast<float>(t.wholeWidth), H = static_cast<float>(t.wholeHeight);
     const float ax = dudx * W, ay = dvdx * H, bx = dudy * W, by = dvdy * H;
     const float lx = std::sqrt(ax * ax + ay * ay), ly = std::sqrt(bx * bx + by * by);
@@ -307,13 +507,27 @@ rhi::cpu::Float4 anisotropicRead(const KernelContext& k, const TextureRead& t, f
     const auto probes = static_cast<std::uint32_t>(ratio);
     const float lod = levelLog2(major / ratio);
     const float du = alongX ? dudx : dudy, dv = alongX ? dvdx : dvdy;
-    rhi::cpu::Float4 sum;
+    Quad sum = quadZero();
+    const auto [l0, f] = trilinearLevels(lod, last);
+    if (l0 + 1 < kHeldLevels) {
+        // trilinear's reads, each level's addressing and scale found once.
+        const bool both = f != 0.0f && l0 < last;
+        const LevelAt& near = heldLevel(k, t, l0);
+        const LevelAt& far = heldLevel(k, t, both ? l0 + 1 : l0);
+        const float nearScale = levelScale(l0), farScale = levelScale(l0 + 1);
+        for (std::uint32_t i = 0; i < probes; ++i) {
+            const float step = (static_cast<float>(i) + 0.5f) / ratio - 0.5f;
+            const float pu = u + du * step, pv = v + dv * step;
+            const Quad a = levelReadAt(k, t, near, pu, pv, l0, nearScale, true);
+            sum = sum + (both ? a + (levelReadAt(k, t, far, pu, pv, l0 + 1, farScale, true) - a) * f : a);
+        }
+        return sum / ratio;
+    }
     for (std::uint32_t i = 0; i < probes; ++i) {
         const float step = (static_cast<float>(i) + 0.5f) / ratio - 0.5f;
-        const rhi::cpu::Float4 s = trilinear(k, t, u + du * step, v + dv * step, lod, last);
-        sum = {sum.x + s.x, sum.y + s.y, sum.z + s.z, sum.w + s.w};
+        sum = sum + trilinear(k, t, u + du * step, v + dv * step, lod, last);
     }
-    return {sum.x / ratio, sum.y / ratio, sum.z / ratio, sum.w / ratio};
+    return sum / ratio;
 }
 
 rhi::cpu::Float4 sampleTexture(const KernelContext& k, const TextureRead& t, float u, float v, float dudx, float dvdx,
@@ -323,18 +537,18 @@ rhi::cpu::Float4 sampleTexture(const KernelContext& k, const TextureRead& t, flo
     // A level the game fixes: that level (nearest), the magnifying filter
     // at or below 0; trilinear over the chain for an anisotropic read.
     if (t.fixedLevel != 0.0f) {
-        if (t.anisotropic) return trilinear(k, t, u, v, t.fixedLevel, last);
+        if (t.anisotropic) return float4Of(trilinear(k, t, u, v, t.fixedLevel, last));
         const float nearest = std::floor(std::clamp(t.fixedLevel, 0.0f, 255.0f) + 0.5f);
         const std::uint32_t level = t.mips ? std::min(static_cast<std::uint32_t>(nearest), last) : 0u;
-        return levelRead(k, t, u, v, level, t.fixedLevel <= 0.0f ? t.magnifyLinear : t.minifyLinear);
+        return float4Of(levelRead(k, t, u, v, level, t.fixedLevel <= 0.0f ? t.magnifyLinear : t.minifyLinear));
     }
-    if (t.anisotropic) return anisotropicRead(k, t, u, v, dudx, dvdx, dudy, dvdy, last);
+    if (t.anisotropic) return float4Of(anisotropicRead(k, t, u, v, dudx, dvdx, dudy, dvdy, last));
     std::uint32_t level = 0;
     const float ax = dudx * W, ay = dvdx * H, bx = dudy * W, by = dvdy * H;
     const float length2 = std::max(ax * ax + ay * ay, bx * bx + by * by);
     if (t.mips) level = pickLevel(length2, last);
     const bool linear = level == 0 && length2 <= 1.0f ? t.magnifyLinear : t.minifyLinear;
-    return levelRead(k, t, u, v, level, linear);
+    return float4Of(levelRead(k, t, u, v, level, linear));
 }
 
 // The console's step of an alpha (128 = 1.0).
@@ -579,17 +793,20 @@ void scenePixels(const KernelContext& k, PixelBatch& b, Body body) {
     float ambient[3] = {0, 0, 0};
     float direction[4][3]{}, lightColour[4][3]{};
     if (litRow && body == Body::Scene) {
-        lights = std::min<std::uint32_t>(4, k.heapWord(base + kLit, litBase + offsetof(LitConstants, litLightCount)));
-        environmentMode = k.heapWord(base + kLit, litBase + offsetof(LitConstants, environmentMode));
-        environmentPicture = k.heapWord(base + kLit, litBase + offsetof(LitConstants, environmentPictures));
-        for (std::uint32_t c = 0; c < 3; ++c)
-            ambient[c] = wordFloat(k.heapWord(base + kLit, litBase + offsetof(LitConstants, rtAmbient) + c * 4));
+        // The block's words from the environment mode to its end, in one read.
+        constexpr std::size_t first = offsetof(LitConstants, environmentMode);
+        constexpr std::uint32_t count = (sizeof(LitConstants) - first) / 4;
+        const auto at = [](std::size_t offset) { return (offset - first) / 4; };
+        std::uint32_t block[count];
+        k.heapWords(base + kLit, litBase + first, count, block);
+        lights = std::min<std::uint32_t>(4, block[at(offsetof(LitConstants, litLightCount))]);
+        environmentMode = block[at(offsetof(LitConstants, environmentMode))];
+        environmentPicture = block[at(offsetof(LitConstants, environmentPictures))];
+        for (std::uint32_t c = 0; c < 3; ++c) ambient[c] = wordFloat(block[at(offsetof(LitConstants, rtAmbient)) + c]);
         for (std::uint32_t l = 0; l < lights; ++l)
             for (std::uint32_t c = 0; c < 3; ++c) {
-                direction[l][c] = wordFloat(
-                    k.heapWord(base + kLit, litBase + offsetof(LitConstants, rtLightDirections) + (l * 4 + c) * 4));
-                lightColour[l][c] = wordFloat(
-                    k.heapWord(base + kLit, litBase + offsetof(LitConstants, rtLightColours) + (l * 4 + c) * 4));
+                direction[l][c] = wordFloat(block[at(offsetof(LitConstants, rtLightDirections)) + l * 4 + c]);
+                lightColour[l][c] = wordFloat(block[at(offsetof(LitConstants, rtLightColours)) + l * 4 + c]);
             }
     }
 
@@ -783,7 +1000,7 @@ void registerSceneKernels() {
     constexpr std::uint32_t uv = rhi::cpu::KernelDerivativesOfTwo;
     constexpr std::uint32_t discards = rhi::cpu::KernelDiscards | uv;
     const KernelInfo kernels[] = {
-        {"scene-vs", Stage::Vertex, sceneVertex, nullptr, nullptr, kVaryings, 0},
+        {"scene-vs", Stage::Vertex, sceneVertex, nullptr, nullptr, kVaryings, 0, prepareSceneDraw},
         {"scene-lean-ps", Stage::Pixel, nullptr, scenePixel, nullptr, 0, discards},
         {"scene-lean-nd-ps", Stage::Pixel, nullptr, scenePixel, nullptr, 0, uv},
         {"scene-world-ps", Stage::Pixel, nullptr, scenePixel, nullptr, 0, discards},
@@ -793,9 +1010,9 @@ void registerSceneKernels() {
         {"scene-sref-ps", Stage::Pixel, nullptr, stencilRefPixel, nullptr, 0, discards | rhi::cpu::KernelWritesStencil},
         {"scene-halo-ps", Stage::Pixel, nullptr, haloPixel, nullptr, 0, rhi::cpu::KernelNoDerivatives},
         {"scene-glare-ps", Stage::Pixel, nullptr, glarePixel, nullptr, 0, uv},
-        {"scene-lit-vs", Stage::Vertex, litVertex, nullptr, nullptr, kLitVaryings, 0},
+        {"scene-lit-vs", Stage::Vertex, litVertex, nullptr, nullptr, kLitVaryings, 0, prepareSceneDraw},
         {"scene-lit-ps", Stage::Pixel, nullptr, litPixel, nullptr, 0, discards},
-        {"scene-obj-vs", Stage::Vertex, objectVertex, nullptr, nullptr, kLitVaryings, 0},
+        {"scene-obj-vs", Stage::Vertex, objectVertex, nullptr, nullptr, kLitVaryings, 0, prepareSceneDraw},
         {"scene-obj-ps", Stage::Pixel, nullptr, litPixel, nullptr, 0, discards},
         {"background-fill-vs", Stage::Vertex, fillVertex, nullptr, nullptr, 0, 0},
         {"background-fill-ps", Stage::Pixel, nullptr, fillPixel, nullptr, 0, rhi::cpu::KernelNoDerivatives},

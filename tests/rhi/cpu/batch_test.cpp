@@ -142,6 +142,51 @@ TEST(CpuBatch, DrawsOfOneListGiveTheBitsOfOneListEachAtEveryThreadCount) {
     EXPECT_NE(apart.pixels, none.pixels);
 }
 
+// The draws' colour read once a draw by the vertex kernel's prepare
+// ("t-prep-vs") or at every pixel ("t-const-ps"): one picture, each batched
+// draw with its own constants, at every thread count.
+TEST(CpuBatch, APreparedVertexStateIsEachDrawsOwn) {
+    const BatchScene s = batchScene();
+    const auto drawAll = [&](unsigned threads, bool prepared) {
+        Fixture f(threads);
+        auto target = f.target(Format::RGBA16F, kWidth, kHeight);
+        f.clear(*target, 0.1f, 0.2f, 0.3f, 1.0f);
+        GraphicsPipelineDesc desc = f.pipeline(prepared ? "t-ps" : "t-const-ps", Format::RGBA16F);
+        if (prepared) desc.vs = kernelCode("t-prep-vs");
+        desc.blend[0] = {1,
+                         BlendFactor::SrcAlpha,
+                         BlendFactor::InvSrcAlpha,
+                         BlendFactor::One,
+                         BlendFactor::InvSrcAlpha,
+                         BlendOp::Add,
+                         BlendOp::Add,
+                         0xF};
+        auto pso = f.device->graphicsPipeline(desc);
+        auto vb = f.upload(s.vertices.data(), s.vertices.size() * sizeof(Vertex));
+        const VertexBufferBinding binding{vb.get(), 0, static_cast<std::uint32_t>(s.vertices.size() * sizeof(Vertex)),
+                                          sizeof(Vertex)};
+        CommandList* list = f.device->createCommandList();
+        Targets t;
+        t.colour[0].texture = target.get();
+        list->setTargets(t);
+        list->setViewport(0, 0, kWidth, kHeight, 0, 1);
+        list->setScissor(0, 0, kWidth, kHeight);
+        list->setVertexBuffers(0, &binding, 1);
+        list->setPipeline(*pso);
+        for (int d = 0; d < kDraws; ++d) {
+            std::uint32_t words[4];
+            std::memcpy(words, s.colours[static_cast<std::size_t>(d)].data(), 16);
+            list->setConstants(0, words, 4, 0);
+            list->draw(s.counts[static_cast<std::size_t>(d)], s.firsts[static_cast<std::size_t>(d)], 1, 0);
+        }
+        f.device->waitIdle(f.device->submit(list));
+        EXPECT_TRUE(f.device->debugMessages().empty());
+        return f.read(*target);
+    };
+    const std::vector<std::uint8_t> perPixel = drawAll(1, false);
+    for (unsigned threads : {1u, 2u, 8u, 16u}) EXPECT_EQ(drawAll(threads, true), perPixel) << threads << " threads";
+}
+
 // Indices met again in a draw: each instance's vertices are its own, and a
 // vertex is told from another of the same remembered slot (0 and 64).
 TEST(CpuBatch, IndexedInstancesMeetingAnIndexAgainTakeTheirOwnVertex) {

@@ -19,6 +19,15 @@ void vertexKernel(const KernelContext&, const VertexInput& in, VertexOutput& out
     out.varyings[3] = in.attributes[1].w;
 }
 
+// "t-prep-vs": the position as "t-vs" takes it, the colour b0[0..3] as its
+// prepare read it for the draw.
+void prepareConstants(const KernelContext& k, void* state) { k.constants(0, 0, 4, static_cast<std::uint32_t*>(state)); }
+
+void preparedVertexKernel(const KernelContext&, const VertexInput& in, VertexOutput& out) {
+    for (std::uint32_t c = 0; c < 4; ++c) out.position[c] = (&in.attributes[0].x)[c];
+    std::memcpy(out.varyings, in.prepared, 16);
+}
+
 void colourKernel(const KernelContext&, PixelBatch& b) {
     for (std::uint32_t c = 0; c < 4; ++c)
         for (std::uint32_t j = 0; j < b.count; ++j) b.colour[0][c][j] = b.varyings[c][j];
@@ -69,7 +78,7 @@ void fillKernel(const KernelContext& k, std::uint32_t x, std::uint32_t y, std::u
 void registerTestKernels() {
     static std::once_flag once;
     std::call_once(once, [] {
-        KernelInfo k[7];
+        KernelInfo k[8];
         k[0] = {"t-vs", Stage::Vertex, vertexKernel, nullptr, nullptr, 4, 0};
         k[1] = {"t-ps", Stage::Pixel, nullptr, colourKernel, nullptr, 0, 0};
         k[2] = {"t-const-ps", Stage::Pixel, nullptr, constKernel, nullptr, 0, 0};
@@ -77,6 +86,7 @@ void registerTestKernels() {
         k[4] = {"t-read-ps", Stage::Pixel, nullptr, readKernel, nullptr, 0, 0};
         k[5] = {"t-fill-cs", Stage::Compute, nullptr, nullptr, fillKernel, 0, KernelWritesStorage};
         k[6] = {"t-consts-ps", Stage::Pixel, nullptr, constantsKernel, nullptr, 0, 0};
+        k[7] = {"t-prep-vs", Stage::Vertex, preparedVertexKernel, nullptr, nullptr, 4, 0, prepareConstants};
         registerKernels(k);
     });
 }

@@ -30,7 +30,9 @@ inline std::string refusal(const std::function<void()>& call) {
 // writes root constants b0[0..3]; "t-stencil-ps" writes the stencil reference
 // 7; "t-consts-ps" writes b0[1..4] read at once (b0[4] is past the
 // register: 0); "t-read-ps" samples heap index b0[0] (point); "t-fill-cs" stores each
-// group's number at word x + y * 8 of root storage buffer u0.
+// group's number at word x + y * 8 of root storage buffer u0; "t-prep-vs"
+// takes the position as "t-vs" does and, as its four varyings, b0[0..3] read
+// by its prepare once for the draw.
 void registerTestKernels();
 
 // A clip-space triangle list drawn by "t-vs" + a pixel kernel.

@@ -1,5 +1,6 @@
 // The scene's pixel kernels in pixels, drawn by the executor on the CPU
-// device: the texel each wrap mode reads, the level a footprint picks at and
+// device: the texel each wrap mode reads (repeat over a width that is no
+// power of two too), the level a footprint picks at and
 // around the levels' bounds, the level a material fixes, the probes of an
 // anisotropic read, a BC7 texture's texels and the alpha test's steps, on an
 // unlit row (the kernel's lanes) and on a lit row with a light (its pixel
@@ -161,6 +162,30 @@ TEST(SceneKernels, EachWrapModeReadsItsTexel) {
                     EXPECT_EQ(p.green, 40 * rows[c.v][y] + 10) << c.what << " row " << row << " at " << x << ", " << y;
                 }
         }
+}
+
+TEST(SceneKernels, RepeatWrapsAWidthThatIsNoPowerOfTwo) {
+    // A 3 x 4 texture, u from -1 to 2: the columns' centres on texel x
+    // -2.44, -1.31, -0.19, 0.94, 2.06, 3.19, 4.31, 5.44, taken modulo 3.
+    SceneTexture t = namedTexels();
+    SceneTextureLevel& level = t.levels[0];
+    level.width = 3;
+    level.texels.clear();
+    for (std::uint32_t y = 0; y < 4; ++y)
+        for (std::uint32_t x = 0; x < 3; ++x) level.texels.push_back(rgba(40 * x + 10, 40 * y + 10, 0, 255));
+    const std::array<int, 8> columns = {0, 1, 2, 0, 2, 0, 1, 2};
+    const std::array<int, 4> rows = {0, 0, 3, 3};
+    DrawState s = texturedState();
+    s.wrapU = 0;
+    s.wrapV = 1;
+    for (const std::size_t row : {kCourseRow, kPropsRow}) {
+        const std::vector<SceneTexel> drawn = drawQuad(s, t, {-1, 2, -1, 2, 0}, row);
+        for (std::uint32_t y = 0; y < 4; ++y)
+            for (std::uint32_t x = 0; x < 8; ++x) {
+                EXPECT_EQ(drawn[y * 8 + x].red, 40 * columns[x] + 10) << "row " << row << " at " << x << ", " << y;
+                EXPECT_EQ(drawn[y * 8 + x].green, 40 * rows[y] + 10) << "row " << row << " at " << x << ", " << y;
+            }
+    }
 }
 
 // A 64 x 64 texture of seven levels, level k one colour: red 30 k + 10.

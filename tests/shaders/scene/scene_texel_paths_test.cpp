@@ -1,0 +1,207 @@
+// The scene pixel kernel called directly on a context of the test's own:
+// a texture's texels read in place (mipTexels) give the bits of the same
+// texels read one at a time through load, for random textures (powers of
+// two and not, cut, with an alpha plane or without, full chains), every wrap
+// mode, the filters, the fixed level and anisotropic reads, and random
+// coordinates and footprints (NaN and infinities among them).
+#include "render/execute/pipelines.hpp"
+#include "render/frame/command_stream.hpp"
+#include "rhi/cpu/kernels.hpp"
+#include "shaders/cpu_kernels.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <vector>
+
+namespace varnel::shaders {
+namespace {
+
+using rhi::cpu::Float4;
+using rhi::cpu::PixelBatch;
+
+std::uint32_t floatWord(float f) {
+    std::uint32_t w;
+    std::memcpy(&w, &f, 4);
+    return w;
+}
+
+// One texture of the draw: its levels' texels, RGBA8 (colour) or R8 (the
+// alpha plane).
+struct TestTexture {
+    std::uint32_t width = 0, height = 0, bytes = 4;
+    std::vector<std::vector<std::uint8_t>> levels;
+};
+
+// The scene set at heap index 0: the material at [0], the camera at [2],
+// the colour texture at [6] and its alpha plane at [7].
+class PathContext final : public rhi::cpu::KernelContext {
+public:
+    std::uint32_t material[12]{};
+    std::uint32_t root[12]{};
+    TestTexture colour, alpha;
+    bool inPlace = false;
+
+    std::uint32_t constant(std::uint8_t reg, std::uint32_t index) const override {
+        return reg == 0 && index < 12 ? root[index] : 0u;
+    }
+    std::uint32_t readWord(std::uint8_t, std::uint64_t) const override { return 0; }
+    void storeWord(std::uint8_t, std::uint64_t, std::uint32_t) const override {}
+    std::uint32_t heapWord(std::uint32_t index, std::uint64_t byteOffset) const override {
+        if (index == 0 && byteOffset % 4 == 0 && byteOffset / 4 < 12) return material[byteOffset / 4];
+        // The lit constants: four lights, their directions, colours and the
+        // ambient all 0.5 (no environment picture).
+        if (index == 3) return floatWord(0.5f);
+        return 0; // the camera: fog off
+    }
+    void heapStoreWord(std::uint32_t, std::uint64_t, std::uint32_t) const override {}
+    Float4 load(std::uint32_t index, std::int32_t x, std::int32_t y, std::uint32_t mip) const override {
+        const TestTexture* t = texture(index);
+        std::uint32_t w = 0, h = 0;
+        if (t == nullptr || mip >= t->levels.size()) return {};
+        size(*t, mip, w, h);
+        if (x < 0 || y < 0 || static_cast<std::uint32_t>(x) >= w || static_cast<std::uint32_t>(y) >= h) return {};
+        const std::uint8_t* at =
+            t->levels[mip].data() + (std::size_t{static_cast<std::uint32_t>(y)} * w + x) * t->bytes;
+        if (t->bytes == 1) return {static_cast<float>(at[0]) / 255.0f, 0.0f, 0.0f, 1.0f};
+        return {static_cast<float>(at[0]) / 255.0f, static_cast<float>(at[1]) / 255.0f,
+                static_cast<float>(at[2]) / 255.0f, static_cast<float>(at[3]) / 255.0f};
+    }
+    rhi::cpu::LevelTexels mipTexels(std::uint32_t index, std::uint32_t mip) const override {
+        const TestTexture* t = texture(index);
+        if (!inPlace || t == nullptr || mip >= t->levels.size()) return {};
+        rhi::cpu::LevelTexels l;
+        size(*t, mip, l.width, l.height);
+        l.data = t->levels[mip].data();
+        l.bytes = t->bytes;
+        l.pitch = std::size_t{l.width} * t->bytes;
+        l.format = t->bytes == 1 ? rhi::Format::R8 : rhi::Format::RGBA8;
+        return l;
+    }
+    void store(std::uint32_t, std::int32_t, std::int32_t, const Float4&) const override {}
+    bool textureSize(std::uint32_t index, std::uint32_t mip, std::uint32_t& width, std::uint32_t& height,
+                     std::uint32_t& levels) const override {
+        const TestTexture* t = texture(index);
+        width = height = levels = 0;
+        if (t == nullptr || mip >= t->levels.size()) return false;
+        size(*t, mip, width, height);
+        levels = static_cast<std::uint32_t>(t->levels.size());
+        return true;
+    }
+    Float4 sample(std::uint32_t, std::uint32_t, float, float, float, float, float, float) const override { return {}; }
+    Float4 sampleLevel(std::uint32_t, std::uint32_t, float, float, float) const override { return {}; }
+    void sampleLevels(std::uint32_t, std::uint32_t, const float*, const float*, float, std::uint32_t,
+                      float (*)[16]) const override {}
+
+private:
+    const TestTexture* texture(std::uint32_t index) const {
+        if (index == 6) return &colour;
+        if (index == 7 && !alpha.levels.empty()) return &alpha;
+        return nullptr;
+    }
+    static void size(const TestTexture& t, std::uint32_t mip, std::uint32_t& w, std::uint32_t& h) {
+        w = std::max(1u, t.width >> mip);
+        h = std::max(1u, t.height >> mip);
+    }
+};
+
+TestTexture randomTexture(std::mt19937& random, std::uint32_t width, std::uint32_t height, std::uint32_t bytes) {
+    TestTexture t;
+    t.width = width;
+    t.height = height;
+    t.bytes = bytes;
+    for (std::uint32_t w = width, h = height;; w = std::max(1u, w / 2), h = std::max(1u, h / 2)) {
+        std::vector<std::uint8_t> level(std::size_t{w} * h * bytes);
+        for (std::uint8_t& b : level) b = static_cast<std::uint8_t>(random());
+        t.levels.push_back(std::move(level));
+        if (w == 1 && h == 1) break;
+    }
+    return t;
+}
+
+float wordFloat(std::uint32_t w) {
+    float f;
+    std::memcpy(&f, &w, 4);
+    return f;
+}
+
+TEST(SceneTexelPaths, TexelsReadInPlaceGiveTheBitsOfLoad) {
+    registerCpuKernels();
+    const rhi::cpu::KernelInfo* kernel = rhi::cpu::findKernel("scene-world-ps", rhi::cpu::Stage::Pixel);
+    ASSERT_NE(kernel, nullptr);
+    std::mt19937 random(60);
+    const auto uniform = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(random); };
+    const std::uint32_t sizes[] = {1, 3, 4, 7, 8, 12, 16, 33, 64};
+    const float odd[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                         -std::numeric_limits<float>::infinity(), 3.0e9f, 0.0f};
+    std::uint32_t aniso = 0, lit = 0;
+    for (int c = 0; c < 600; ++c) {
+        PathContext k;
+        const std::uint32_t w = sizes[random() % 9], h = sizes[random() % 9];
+        k.colour = randomTexture(random, w, h, 4);
+        if (random() % 3 == 0) k.alpha = randomTexture(random, w, h, 1);
+        std::uint32_t* m = k.material;
+        m[1] =
+            1u | (random() % 2) << 5 | (random() % 2) << 6 | (random() % 2) << 7 | (random() % 3 == 0 ? 0u : 1u << 12);
+        m[2] = random() % 4;
+        m[3] = random() % 4;
+        const auto region = [&](std::uint32_t size) {
+            const std::uint32_t lo = random() % size, hi = random() % size;
+            return lo | hi << 16;
+        };
+        m[4] = region(w);
+        m[5] = region(h);
+        m[6] = random() % 8;
+        if (random() % 5 == 0) m[7] = floatWord(uniform(-1.0f, 6.0f));
+        m[9] = 1; // alpha from the texel
+        if (random() % 3 == 0) {
+            // A cut: the stored texels a part of a whole twice or four times as large.
+            const std::uint32_t wholeW = w * (1u + random() % 4), wholeH = h * (1u + random() % 4);
+            m[10] = (random() % (wholeW - w + 1)) | (random() % (wholeH - h + 1)) << 16;
+            m[11] = wholeW | wholeH << 16;
+        }
+        aniso += (m[1] >> 12) & 1;
+        PixelBatch batch;
+        batch.count = rhi::cpu::kPixelBatch;
+        for (std::uint32_t j = 0; j < batch.count; ++j) {
+            batch.varyings[0][j] = uniform(-3.0f, 3.0f);
+            batch.varyings[1][j] = uniform(-3.0f, 3.0f);
+            for (std::uint32_t q = 2; q < 6; ++q) batch.varyings[q][j] = 1.0f;
+            const float scale = std::exp2(uniform(-10.0f, 1.0f));
+            for (std::uint32_t q = 0; q < 2; ++q) {
+                batch.ddx[q][j] = uniform(-1.0f, 1.0f) * scale;
+                batch.ddy[q][j] = uniform(-1.0f, 1.0f) * scale * (random() % 4 == 0 ? 1.0e-3f : 1.0f);
+            }
+            if (random() % 40 == 0) batch.varyings[random() % 2][j] = odd[random() % 5];
+            if (random() % 40 == 0) batch.ddx[random() % 2][j] = odd[random() % 5];
+            batch.varyings[9][j] = batch.varyings[12][j] = 1.0f;                                 // the motion's w
+            for (std::uint32_t q = 13; q < 16; ++q) batch.varyings[q][j] = uniform(-1.0f, 1.0f); // the normal
+        }
+        // The lanes' body (no lights), and the lit loop (a lit row) on every
+        // fourth.
+        if (c % 4 == 3) {
+            k.root[3] = 2;
+            ++lit;
+        }
+        for (std::uint32_t q = 4; q < 8; ++q) k.root[q] = floatWord(1.0f);
+        PixelBatch byLoad = batch, inPlace = batch;
+        k.inPlace = false;
+        kernel->pixel(k, byLoad);
+        k.inPlace = true;
+        kernel->pixel(k, inPlace);
+        for (std::uint32_t q = 0; q < 4; ++q)
+            for (std::uint32_t j = 0; j < batch.count; ++j)
+                ASSERT_EQ(floatWord(inPlace.colour[0][q][j]), floatWord(byLoad.colour[0][q][j]))
+                    << "case " << c << " component " << q << " pixel " << j << " (" << w << " x " << h << ", flags "
+                    << m[1] << ", wraps " << m[2] << " " << m[3] << ", fixed " << wordFloat(m[7]) << ")";
+        ASSERT_EQ(inPlace.discard, byLoad.discard) << "case " << c;
+    }
+    EXPECT_GT(aniso, 300u);
+    EXPECT_GT(lit, 100u);
+}
+
+} // namespace
+} // namespace varnel::shaders
