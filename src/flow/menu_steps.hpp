@@ -9,6 +9,7 @@
 // registry has no rows. The menus fill these in when they land.
 
 #include "assets/menu/race_facts.hpp"
+#include "flow/host_menu_services.hpp"
 #include "flow/screen.hpp"
 #include "render/menu/menu_art_set.hpp"
 #include "ui/menu/kit/call_trace.hpp"
@@ -73,23 +74,6 @@ CallCounters makeCallCounters();
 struct KitTables;
 
 } // namespace varnel::ui::menu
-
-namespace varnel::host {
-
-// The host's services to a menus frame: the game's random numbers (its
-// linear congruential generator on the word pointed at), the menus' sound,
-// and the countdown (how many of the game's countdown queries answer 0 next).
-struct HostMenuServices {
-    std::uint32_t* randomWord = nullptr;
-    MenuSound* sound = nullptr;
-    std::uint32_t countdown = 0;
-    // Forgets what the last race left; nothing is kept per race yet.
-    void resetRace() {}
-    // The next random number, 31 bits.
-    std::uint32_t random();
-};
-
-} // namespace varnel::host
 
 namespace varnel::ui::menu {
 

@@ -60,7 +60,7 @@ void BM_raceSideScreens(benchmark::State& state) {
     // A pause whose screen draws and answers nothing.
     ui::menu::KitTables pauseTables;
     pauseTables.rows.push_back({"pause_game", [](ui::menu::MenuResult& out, ui::menu::Kit& kit, int row) {
-                                    kit.work.pool(row, 1) += kit.services.random() & 1;
+                                    kit.work.pool(row, 1) += static_cast<std::uint32_t>(kit.services.nextRandom()) & 1u;
                                     out = {};
                                 }});
     std::int32_t music = 2;
