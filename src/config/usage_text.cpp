@@ -7,7 +7,7 @@ namespace {
 
 constexpr std::string_view kBeforeJumps =
     "usage: varnel [--press-start-at N] [windowed options]: the game from its start in a window (the logo, the "
-    "cinematic, the title, the demo after its time-out, the title again, the default race after a Start; Enter or "
+    "cinematic, the title, the demo after its time-out, the title again, the menus after a Start; Enter or "
     "Space is Start)\n"
     "       varnel --race [replay.vrpl] [--headless] [--disc <CHD or folder>] [--expect <replay hash>] [--ticks N] "
     "[--threads N] [--size WxH]\n"

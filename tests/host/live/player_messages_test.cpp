@@ -103,8 +103,8 @@ TEST_F(PlayerMessages, EachRefusalEndsOnWhatWasWrongAndTheWayOut) {
         {{"--bogus"}, "varnel: unknown argument --bogus (varnel --help lists the options)", false},
         {{"--headless"},
          "varnel: --headless, --deterministic, --shot, --expect and a replay are options of --race (--shot and "
-         "--deterministic also of --menus); without it varnel starts at the logo in a window and runs the default "
-         "race after the title",
+         "--deterministic also of --menus); without it varnel starts at the logo in a window and shows the menus "
+         "after the title",
          false},
         // Options whose runs are not built refuse before anything is written.
         {{"--hidden", "--press-start-at", "1", "--flow-shots", "5"},
