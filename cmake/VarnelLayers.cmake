@@ -6,11 +6,13 @@
 # here before it is built. docs/architecture.md draws this list.
 set(VARNEL_LAYERS
   "varnel_core"                              # results, hashes, maths, files, bytes, threads
-  "varnel_race_modes varnel_render_settings varnel_sim_events varnel_sim_sound varnel_measure varnel_menu varnel_menu_kit"
+  "varnel_race_modes varnel_render_settings varnel_sim_events varnel_sim_sound varnel_measure varnel_menu"
                                              # records the command line reads, owned higher up; a
                                              # tick's events and sound commands; a car's box measures;
-                                             # the menus' records the career and the race share; the
-                                             # menus' call trace that frame building hashes
+                                             # the menus' records the career and the race share
+  "varnel_career"                            # the career record, its save image and rules, the career file
+  "varnel_menu_kit"                          # the menus' kit: the call trace that frame building hashes,
+                                             # the work image, the menu result and the kit's primitives
   "varnel_config"                            # the settings file and the command line
   "varnel_disc varnel_gs"                    # file systems and disc images; graphics-memory emulation
   "varnel_game"                              # the game's executable, archive and packings
@@ -28,7 +30,7 @@ set(VARNEL_LAYERS
                                              # data out of the game, its script check, cards and effects (src/ui/cinematic_run)
   "varnel_sim_sound_driver"                  # the ported sound driver
   "varnel_sim"                               # the race simulation
-  "varnel_career varnel_replay"              # career, replay and recorded-flow files
+  "varnel_replay"                            # replay and recorded-flow files
   "varnel_audio"                             # sound driver, mixer and sound data
   "varnel_load"                              # race loading: the race's data from the disc and the executable
   "varnel_rhi varnel_message_box varnel_menu_sound"

@@ -48,7 +48,7 @@ std::uint8_t GameEnding::tick(const FlowTickInput& input, flow::ScreenContext& c
     if (art_ != nullptr && picture_.trace != nullptr) art_->buildScreenLayer(*picture_.trace, kEndingLayerKey);
 
     if (result.kind == 2) {
-        const auto code = static_cast<std::uint32_t>(result.code);
+        const auto code = result.word(1);
         if (code == kCreditsWord) {
             stepWord_ = kCreditsWord;
             return 0;
@@ -57,11 +57,12 @@ std::uint8_t GameEnding::tick(const FlowTickInput& input, flow::ScreenContext& c
             menus_->services().countdown = kBackCountdown;
             return 1;
         }
-        report("a handler ended with a word the host does not know (" + std::to_string(result.code) + ")");
+        report("a handler ended with a word the host does not know (" +
+               std::to_string(static_cast<std::int32_t>(result.word(1))) + ")");
         return 1;
     }
     if (result.kind == 3) {
-        report("the ending reached a part that is not ported (state " + std::to_string(result.state) + ")");
+        report("the ending reached a part that is not ported (state " + std::to_string(result.word(4)) + ")");
         return 1;
     }
     return 0;

@@ -109,13 +109,13 @@ std::uint8_t GameResults::tick(const FlowTickInput& input, flow::ScreenContext& 
     if (art_ != nullptr && picture_.trace != nullptr) art_->buildScreenLayer(*picture_.trace, kResultsLayerKey);
 
     if (result.kind == 3) {
-        report(result.reason + 1000, "the results reached a part that is not ported (state " +
-                                         std::to_string(result.state) + ", reason " + std::to_string(result.reason) +
-                                         "); back to the menus");
+        report(result.word(3) + 1000, "the results reached a part that is not ported (state " +
+                                          std::to_string(result.word(4)) + ", reason " +
+                                          std::to_string(result.word(3)) + "); back to the menus");
         return leave(kNotPorted);
     }
-    if (result.kind != 2 || result.code == 1) return 0;
-    switch (result.code) {
+    if (result.kind != 2 || static_cast<std::int32_t>(result.word(1)) == 1) return 0;
+    switch (static_cast<std::int32_t>(result.word(1))) {
         case 2: {
             const std::array<std::uint8_t, 3> bytes = optionBytesFromFacts(menus_.career());
             races_.setVolumeSteps(static_cast<std::uint16_t>(bytes[0] | bytes[1] << 8), bytes[2]);
@@ -141,8 +141,9 @@ std::uint8_t GameResults::tick(const FlowTickInput& input, flow::ScreenContext& 
         case 5:
             return leave(kToMenus);
         default:
-            report(static_cast<std::uint32_t>(result.code), "the results ended with a code the host does not know (" +
-                                                                std::to_string(result.code) + "); the results go on");
+            report(result.word(1), "the results ended with a code the host does not know (" +
+                                       std::to_string(static_cast<std::int32_t>(result.word(1))) +
+                                       "); the results go on");
             return 0;
     }
 }

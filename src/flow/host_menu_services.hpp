@@ -5,6 +5,8 @@
 // the 3D scene's readiness), the list of pictures the game asked for, and
 // the game's random generator. A call it cannot carry out is reported once.
 
+#include "ui/menu/kit/kit.hpp"
+
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -46,22 +48,22 @@ struct KeptPictureRequest {
 };
 KeptPictureRequest keptPictureRequestOf(const std::array<std::uint32_t, 5>& words);
 
-class HostMenuServices {
+class HostMenuServices final : public ui::menu::MenuServices {
 public:
     using Args = std::span<const std::int32_t>;
 
     HostMenuServices() = default;
     HostMenuServices(MenuSound* sound, bool quiet, KeptPictureRequest kept);
-    virtual ~HostMenuServices() = default;
+    ~HostMenuServices() override = default;
     HostMenuServices(const HostMenuServices&) = delete;
     HostMenuServices& operator=(const HostMenuServices&) = delete;
 
     // Carries out the routine the menus call from `site`; its answer.
-    virtual std::int32_t callRoutine(std::uint32_t site, std::uint32_t routine, Args args);
+    std::int32_t callRoutine(std::uint32_t site, std::uint32_t routine, Args args) override;
     // The game's generator on the seed word; 0 without one.
-    virtual std::int32_t nextRandom();
+    std::int32_t nextRandom() override;
     // Answers a routine whose result the menus wait on.
-    virtual std::int32_t queryRoutine(std::uint32_t site, std::uint32_t routine, Args args);
+    std::int32_t queryRoutine(std::uint32_t site, std::uint32_t routine, Args args) override;
 
     // Keeps the text and, unless quiet, prints it as a "menus: " line.
     void report(std::string text);

@@ -12,7 +12,7 @@ namespace varnel::host {
 
 namespace {
 // The menus' answer to every step they have not ported.
-ui::menu::MenuResult notPorted() { return {3, 0, 0, 0}; }
+ui::menu::MenuResult notPorted() { return {3, {}}; }
 
 // The game's default controller set-up of both players as the menus hand it over.
 ControlsBlock defaultControlsBlock() {

@@ -1,9 +1,9 @@
 #pragma once
 // What the game's screens outside the menus' own flow (the pause, the replay
-// offer, the results, the ending and the music player) use of the menus: a
-// frame's result, the menus' work image, the screen registry's rows, the
-// call trace, the art set that builds a 2D layer from it, the host's menu
-// services, and the steps of the menus' flow screen.
+// offer, the results, the ending and the music player) use of the menus
+// besides the kit's records: the screen registry's rows, the art set that
+// builds a 2D layer from the call trace, the host's menu services, and the
+// steps of the menus' flow screen.
 //
 // Least versions: no screen of the game's menus is ported yet, so the game's
 // registry has no rows. The menus fill these in when they land.
@@ -12,84 +12,20 @@
 #include "flow/host_menu_services.hpp"
 #include "flow/screen.hpp"
 #include "render/menu/menu_art_set.hpp"
-#include "ui/menu/kit/call_trace.hpp"
+#include "ui/menu/kit/kit.hpp"
 
 #include <array>
-#include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
-namespace varnel::career {
-struct CareerRecord;
-}
-namespace varnel::host {
-class MenuSound;
-}
-
 namespace varnel::ui::menu {
-
-// One frame's outcome: kind 0 nothing, 1 race chosen, 2 exit with `code`, 3
-// not ported (with the race-side row's reason and state).
-struct MenuResult {
-    std::uint8_t kind = 0;
-    std::int32_t code = 0;
-    std::uint32_t reason = 0;
-    std::uint32_t state = 0;
-};
-
-// The menus' work image: 84,588 bytes read as 32-bit words. Registry row r
-// has a pool of 256 words from word 579 + 256 r.
-class MenuWork {
-public:
-    static constexpr std::size_t kBytes = 84588;
-    static constexpr std::size_t kWords = kBytes / 4;
-    static constexpr std::size_t kPoolStart = 579;
-    static constexpr std::size_t kPoolWords = 256;
-
-    // A new image with the start values.
-    MenuWork();
-    std::uint32_t& word(std::size_t index) { return words_.at(index); }
-    std::uint32_t word(std::size_t index) const { return words_.at(index); }
-    std::uint32_t& pool(int row, std::size_t index) { return word(poolStart(row) + index); }
-    static std::size_t poolStart(int row) { return kPoolStart + kPoolWords * static_cast<std::size_t>(row); }
-
-private:
-    std::vector<std::uint32_t> words_;
-};
-
-// Every byte zero but the start values of a new image.
-void initMenuWork(MenuWork& work);
-// Clears the first word of the row's pool.
-void clearScreenPool(MenuWork& work, int row);
-
-// The call counters of a frame: counts by call key.
-using CallCounters = std::unordered_map<std::uint64_t, std::uint16_t>;
-// Eight buckets, a maximum load factor of 1.
-CallCounters makeCallCounters();
-
-struct KitTables;
-
-} // namespace varnel::ui::menu
-
-namespace varnel::ui::menu {
-
-// What a registry row's handler works on for one frame.
-struct Kit {
-    MenuWork& work;
-    const std::array<flow::PadWords, 2>& pads;
-    host::HostMenuServices& services;
-    KitTables& tables;
-    kit::CallTrace& trace;
-    CallCounters& counters;
-    const career::CareerRecord* career = nullptr;
-};
 
 // One ported screen: it fills the result from one frame of the row.
-using ScreenHandler = std::function<void(MenuResult& result, Kit& kit, int row)>;
+using ScreenHandler = std::function<void(MenuResult& result, kit::Kit& kit, int row)>;
 struct ScreenRow {
     std::string name;
     ScreenHandler handler;

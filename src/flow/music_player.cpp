@@ -74,7 +74,7 @@ std::uint8_t GameMusicPlayer::tick(const FlowTickInput& input, flow::ScreenConte
     if (trace != nullptr) art_->buildScreenLayer(*trace, kMusicRoomLayerKey);
     overlay_ = MenusFrame{trace, art_, nullptr, true};
     layerShown_ = true;
-    if (result.code == kFadeOutCode) session.fadeOut();
+    if (static_cast<std::int32_t>(result.word(1)) == kFadeOutCode) session.fadeOut();
     if (ran.value) return end();
     return 0;
 }

@@ -19,7 +19,8 @@ constexpr std::uint8_t kEscape = 11;
 
 } // namespace
 
-GamePause::GamePause(Parts parts) : parts_(std::move(parts)), counters_(ui::menu::makeCallCounters()) {
+GamePause::GamePause(Parts parts) : parts_(std::move(parts)) {
+    if (parts_.career != nullptr) career_ = *parts_.career;
     layer_ = MenuScenePicture{&trace_, parts_.art, true};
     row_ = parts_.tables != nullptr ? ui::menu::findScreenRowByName(*parts_.tables, "pause_game") : -1;
     hasRow_ = row_ >= 0;
@@ -75,7 +76,12 @@ RacePauseResult GamePause::runFrame(const PauseFacts& facts) {
 
     ui::menu::MenuResult result;
     if (hasRow_ && parts_.tables->rows[static_cast<std::size_t>(row_)].handler) {
-        ui::menu::Kit kit{work_, pads_, services_, *parts_.tables, trace_, counters_, parts_.career};
+        ui::menu::kit::KitServices kitServices;
+        kitServices.trace = &trace_;
+        kitServices.services = &services_;
+        kitServices.counters = &counters_;
+        kitServices.career = parts_.career != nullptr ? &career_ : nullptr;
+        ui::menu::kit::Kit kit{&work_, &pads_, &kitServices, 0};
         parts_.tables->rows[static_cast<std::size_t>(row_)].handler(result, kit, row_);
     } else {
         result.kind = 3;
@@ -91,17 +97,17 @@ RacePauseResult GamePause::runFrame(const PauseFacts& facts) {
 }
 
 RacePauseResult GamePause::resultOf(const ui::menu::MenuResult& result) {
-    if (result.kind == 0) return result.code == 16 ? RacePauseResult{3, 16, -1} : RacePauseResult{0, 0, -1};
-    if (result.kind == 2 && result.code == 4) {
+    if (result.kind == 0) return result.word(1) == 16 ? RacePauseResult{3, 16, -1} : RacePauseResult{0, 0, -1};
+    if (result.kind == 2 && result.word(1) == 4) {
         if (parts_.quit) parts_.quit(QuitLeave{work_.word(1), work_.word(10), work_.word(28)});
         return {1, 4, -1};
     }
-    if (result.kind == 2 && result.code == 0) return {1, 0, static_cast<std::int32_t>(work_.pool(row_, 8))};
-    if (result.kind == 2 && result.code == 2) return {1, 2, -1};
+    if (result.kind == 2 && result.word(1) == 0) return {1, 0, static_cast<std::int32_t>(work_.pool(row_, 8))};
+    if (result.kind == 2 && result.word(1) == 2) return {1, 2, -1};
     if (result.kind == 3) return {2, 0, -1};
     if (!reported_ && !parts_.quiet)
         std::fprintf(stderr, "pause: the screen ended with a result the race does not know (%u); the pause goes on\n",
-                     static_cast<unsigned>(result.code));
+                     static_cast<unsigned>(result.word(1)));
     reported_ = true;
     return {0, 0, -1};
 }

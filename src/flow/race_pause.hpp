@@ -111,6 +111,8 @@ private:
     ui::menu::kit::CallTrace trace_;
     ui::menu::CallCounters counters_;
     HostMenuServices services_;
+    // The pause's copy of the menus' career record, which its screens may change.
+    career::CareerRecord career_{};
     std::uint32_t random_ = 0;
     MenuScenePicture layer_;
     // The row of "pause_game"; without one every frame is not ported.

@@ -115,7 +115,7 @@ TEST(GameResults, EachResultKindGivesItsExitAndEachReportIsPrintedOnce) {
         EXPECT_EQ(failure, c.failure);
         EXPECT_EQ(menus.entered, 2);
         EXPECT_EQ(menus.left, c.done ? 2 : 0);
-        EXPECT_EQ(races.retired, c.result.code == 2 && c.result.kind == 2 ? 2 : 0);
+        EXPECT_EQ(races.retired, c.result.word(1) == 2 && c.result.kind == 2 ? 2 : 0);
         EXPECT_EQ(results.scene().trace, menus.callTrace());
         EXPECT_TRUE(race.requests.empty());
     }

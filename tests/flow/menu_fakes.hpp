@@ -66,10 +66,15 @@ private:
     HostMenuServices services_;
 };
 
-// A result of kind `kind` with `code`.
+// A result of kind `kind` with `code` in word 1, and the race side's
+// reason and state of a kind 3 in words 3 and 4.
 inline ui::menu::MenuResult menuResult(std::uint8_t kind, std::int32_t code = 0, std::uint32_t reason = 0,
                                        std::uint32_t state = 0) {
-    return ui::menu::MenuResult{kind, code, reason, state};
+    ui::menu::MenuResult result{kind, {}};
+    result.word(1) = static_cast<std::uint32_t>(code);
+    result.word(3) = reason;
+    result.word(4) = state;
+    return result;
 }
 
 } // namespace varnel::host::testing

@@ -127,7 +127,7 @@ public:
         fadings.push_back(fading);
         *context.randomState = *context.randomState * 1103515245u + 12345u;
         drawn = *context.randomState;
-        return {0, rows.size() == 3 ? -99 : 0};
+        return {0, {rows.size() == 3 ? static_cast<std::uint32_t>(-99) : 0u}};
     }
     ui::menu::MenuResult stepRaceSide(int, const Pads&, std::uint32_t, const ui::menu::RaceFacts&, flow::ScreenContext&,
                                       std::uint8_t) override {

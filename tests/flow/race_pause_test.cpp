@@ -23,15 +23,15 @@ struct PauseRegistry {
 
     PauseRegistry() {
         tables.rows.push_back({"other", {}});
-        tables.rows.push_back({"pause_game", [this](MenuResult& out, ui::menu::Kit& kit, int row) {
-                                   seen = {kit.work.word(64),    kit.work.word(106),   kit.work.word(107),
-                                           kit.work.word(109),   kit.work.word(21059), kit.work.word(21059 + 87),
-                                           kit.work.pool(row, 8)};
-                                   EXPECT_EQ(kit.tables.trace, &kit.trace);
-                                   kit.work.pool(row, 8) = music;
-                                   kit.work.word(1) = 21;
-                                   kit.work.word(10) = 22;
-                                   kit.work.word(28) = 23;
+        tables.rows.push_back({"pause_game", [this](MenuResult& out, ui::menu::kit::Kit& kit, int row) {
+                                   ui::menu::MenuWork& work = *kit.work;
+                                   seen = {work.word(64),    work.word(106),        work.word(107),   work.word(109),
+                                           work.word(21059), work.word(21059 + 87), work.pool(row, 8)};
+                                   EXPECT_EQ(tables.trace, kit.services->trace);
+                                   work.pool(row, 8) = music;
+                                   work.word(1) = 21;
+                                   work.word(10) = 22;
+                                   work.word(28) = 23;
                                    out = result;
                                }});
     }
@@ -49,7 +49,7 @@ TEST(GamePause, TurnsEachResultKindIntoTheRacesAnswerAndReportsAnUnknownOneOnce)
         {{2, 9}, {0, 0, -1}, false}, {{3, 0}, {2, 0, -1}, false},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.result.kind) + "/" + std::to_string(c.result.code));
+        SCOPED_TRACE(std::to_string(c.result.kind) + "/" + std::to_string(c.result.word(1)));
         PauseRegistry registry;
         registry.result = c.result;
         registry.music = 7;
@@ -67,9 +67,9 @@ TEST(GamePause, TurnsEachResultKindIntoTheRacesAnswerAndReportsAnUnknownOneOnce)
         EXPECT_EQ(pause.runFrame(facts), c.expected);
         EXPECT_EQ(pause.runFrame(facts), c.expected);
         const std::string err = ::testing::internal::GetCapturedStderr();
-        const bool unknown = c.result.kind == 1 || (c.result.kind == 2 && c.result.code == 9);
+        const bool unknown = c.result.kind == 1 || (c.result.kind == 2 && c.result.word(1) == 9);
         EXPECT_EQ(err, unknown ? "pause: the screen ended with a result the race does not know (" +
-                                     std::to_string(c.result.code) + "); the pause goes on\n"
+                                     std::to_string(c.result.word(1)) + "); the pause goes on\n"
                                : "");
         // The music word as the pause left it; the open put the game's in.
         EXPECT_EQ(registry.seen, (std::vector<std::uint32_t>{0x20001, 5, 6, 1, 0xA0, 0xA7, 7}));
@@ -142,9 +142,10 @@ TEST(GamePause, TheMenusSoundIsThePausesOnlyWhileAttached) {
     auto sound = fixtureMenuSound();
     std::vector<MenuSound*> seen;
     ui::menu::KitTables tables;
-    tables.rows.push_back({"pause_game", [&](MenuResult&, ui::menu::Kit& kit, int) {
-                               seen.push_back(kit.services.sound);
-                               if (kit.services.sound != nullptr) kit.services.sound->cue(10, 100, 0);
+    tables.rows.push_back({"pause_game", [&](MenuResult&, ui::menu::kit::Kit& kit, int) {
+                               MenuSound* played = static_cast<HostMenuServices*>(kit.services->services)->sound;
+                               seen.push_back(played);
+                               if (played != nullptr) played->cue(10, 100, 0);
                            }});
     std::int32_t music = -1;
     GamePause pause({&tables, nullptr, {}, nullptr, &music, false, sound.get(), {}});

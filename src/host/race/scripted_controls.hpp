@@ -7,33 +7,12 @@
 
 #include "config/race_options.hpp"
 #include "replay/control_state.hpp"
+#include "ui/menu/kit/pad_words.hpp"
 
 #include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
-
-namespace varnel::flow {
-
-// One player's pad input of a tick as the ported game reads it. Button bits
-// are the DualShock's: up 0x1000, right 0x2000, down 0x4000, left 0x8000,
-// start 0x0800, cross 0x0040, circle 0x0020, triangle 0x0010, square 0x0080.
-struct PadWords {
-    std::uint16_t now = 0;
-    std::uint16_t previous = 0;
-    std::uint16_t pressed = 0;
-    std::uint16_t released = 0;
-    std::uint16_t repeat = 0;
-    std::uint16_t repeatCounter = 0;
-    std::uint16_t decide = 0; // pressed & 0x0840
-    std::uint16_t cancel = 0; // pressed & 0x0010
-    std::uint16_t cross = 0;  // pressed & 0x0040
-    std::uint16_t cancelAgain = 0;
-    std::uint32_t mode = 0;
-    bool operator==(const PadWords&) const = default;
-};
-
-} // namespace varnel::flow
 
 namespace varnel::host {
 

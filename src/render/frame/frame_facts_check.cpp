@@ -355,7 +355,7 @@ std::uint64_t hashCallTrace(const ui::menu::kit::CallTrace& trace) {
     f.put(static_cast<std::uint64_t>(trace.calls.size()));
     for (const ui::menu::kit::CallRecord& call : trace.calls) {
         f.put(call.kind);
-        f.put(call.zero);
+        f.put(call.reserved);
         f.put(call.intArgCount);
         f.put(call.floatArgCount);
         f.put(static_cast<std::uint8_t>(call.zero16 & 0xFF));
@@ -367,9 +367,9 @@ std::uint64_t hashCallTrace(const ui::menu::kit::CallTrace& trace) {
     for (const ui::menu::kit::CommandRecord& command : trace.commands) {
         f.put(command.code);
         f.put(command.value);
-        f.put(command.commandIndex);
+        f.put(command.index);
         f.bytes(command.words, sizeof command.words);
-        f.put(command.last);
+        f.put(command.callIndex);
     }
     f.put(static_cast<std::uint64_t>(trace.text.size()));
     if (!trace.text.empty()) f.bytes(trace.text.data(), trace.text.size());

@@ -123,7 +123,8 @@ TEST(FrameFactsCheck, DigestsReadOnlyTheFieldsInUse) {
 }
 
 // A trace's digest, worked byte by byte outside the program: counts as 64
-// bits, a call's low zero byte, a command without its next call index.
+// bits, a call's low zero byte, a command's fields with their own widths and
+// none of the padding after its code and its index.
 TEST(FrameFactsCheck, CallTraceDigestFeedsTheRecordsFieldByField) {
     ui::menu::kit::CallTrace trace;
     EXPECT_EQ(hashCallTrace(trace), 0x81d23fd7003c2305u) << "three zero counts";
@@ -139,20 +140,22 @@ TEST(FrameFactsCheck, CallTraceDigestFeedsTheRecordsFieldByField) {
     ui::menu::kit::CommandRecord command;
     command.code = 0x21;
     command.value = -5;
-    command.commandIndex = 4;
-    command.nextCallIndex = 9;
-    for (std::uint32_t i = 0; i < 8; ++i) command.words[i] = i + 1;
-    command.last = 0xDEADBEEF;
+    command.index = 4;
+    for (std::int32_t i = 0; i < 8; ++i) command.words[i] = i + 1;
+    command.callIndex = 0xDEADBEEF;
     trace.commands.push_back(command);
     trace.text = {'G', 'o'};
     EXPECT_EQ(hashCallTrace(trace), 0x34b0e413ae085b60u);
 
-    // Not fed: the high byte of the call's 16-bit zero, the next call index.
+    // Not fed: the high byte of the call's 16-bit zero, the padding bytes.
     ui::menu::kit::CallTrace other = trace;
     other.calls[0].zero16 = 0xAB00;
-    other.commands[0].nextCallIndex = 300;
+    auto* raw = reinterpret_cast<unsigned char*>(&other.commands[0]);
+    raw[2] = raw[3] = 0x5A;   // after the code
+    raw[10] = raw[11] = 0xA5; // after the index
     EXPECT_EQ(hashCallTrace(other), 0x34b0e413ae085b60u);
-    // Fed: the low byte of that zero, every argument, the last word, the text.
+    // Fed: the low byte of that zero, every argument, the index, the call
+    // index, the text.
     const auto differs = [&](auto change) {
         ui::menu::kit::CallTrace changed = trace;
         change(changed);
@@ -160,7 +163,8 @@ TEST(FrameFactsCheck, CallTraceDigestFeedsTheRecordsFieldByField) {
     };
     EXPECT_TRUE(differs([](auto& t) { t.calls[0].zero16 = 1; }));
     EXPECT_TRUE(differs([](auto& t) { t.calls[0].args[19] = 1; }));
-    EXPECT_TRUE(differs([](auto& t) { t.commands[0].last = 0; }));
+    EXPECT_TRUE(differs([](auto& t) { t.commands[0].index = 5; }));
+    EXPECT_TRUE(differs([](auto& t) { t.commands[0].callIndex = 0; }));
     EXPECT_TRUE(differs([](auto& t) { t.text.push_back('!'); }));
 }
 

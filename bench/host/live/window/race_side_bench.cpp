@@ -59,8 +59,9 @@ void BM_raceSideScreens(benchmark::State& state) {
     host::MenuArtSet art(nullptr, nullptr);
     // A pause whose screen draws and answers nothing.
     ui::menu::KitTables pauseTables;
-    pauseTables.rows.push_back({"pause_game", [](ui::menu::MenuResult& out, ui::menu::Kit& kit, int row) {
-                                    kit.work.pool(row, 1) += static_cast<std::uint32_t>(kit.services.nextRandom()) & 1u;
+    pauseTables.rows.push_back({"pause_game", [](ui::menu::MenuResult& out, ui::menu::kit::Kit& kit, int row) {
+                                    kit.work->pool(row, 1) +=
+                                        static_cast<std::uint32_t>(kit.services->services->nextRandom()) & 1;
                                     out = {};
                                 }});
     std::int32_t music = 2;

@@ -1,0 +1,223 @@
+#pragma once
+// The kit every ported screen handler works through. A handler never draws,
+// plays or calls anything itself: each primitive appends a record to the
+// frame's call trace, reads or writes the menus' work image, or asks the
+// host through `MenuServices`. Every primitive that records or calls takes
+// the game's call site, a game code address, first: with the record's kind
+// it is the record's identity.
+
+#include "ui/menu/kit/call_counters.hpp"
+#include "ui/menu/kit/call_trace.hpp"
+#include "ui/menu/kit/kit_tables.hpp"
+#include "ui/menu/kit/menu_result.hpp"
+#include "ui/menu/kit/menu_work.hpp"
+#include "ui/menu/kit/pad_words.hpp"
+
+#include "career/career_record.hpp"
+
+#include <array>
+#include <cstdint>
+#include <initializer_list>
+#include <span>
+
+namespace varnel::career {
+class SaveStore;
+}
+
+namespace varnel::ui::menu {
+
+// The host's answers to the game routines the menus name by address.
+class MenuServices {
+public:
+    virtual ~MenuServices() = default;
+    // Carries the routine out now (sounds, music, settings); `site` is for
+    // messages only.
+    virtual std::int32_t callRoutine(std::uint32_t site, std::uint32_t routine, std::span<const std::int32_t> args) = 0;
+    // The game's random generator.
+    virtual std::int32_t nextRandom() = 0;
+    // Answers a routine the screens wait on (card, loader and countdown states).
+    virtual std::int32_t queryRoutine(std::uint32_t site, std::uint32_t routine,
+                                      std::span<const std::int32_t> args) = 0;
+};
+
+} // namespace varnel::ui::menu
+
+namespace varnel::ui::menu::kit {
+
+// What the host hands a frame: the trace it records into, the host's
+// services, the menus' tables, the frame's call counters, the current career
+// record, the two save stores (either may be absent) and the host's two
+// 92-byte controller layouts (or none).
+struct KitServices {
+    CallTrace* trace = nullptr;
+    MenuServices* services = nullptr;
+    const KitTables* tables = nullptr;
+    CallCounters* counters = nullptr;
+    career::CareerRecord* career = nullptr;
+    career::SaveStore* saveStore = nullptr;
+    const std::array<std::uint8_t, 184>* controllerLayouts = nullptr;
+    career::SaveStore* secondSaveStore = nullptr;
+};
+
+using Pads = std::array<flow::PadWords, 2>;
+
+// The game's value animator: a value that runs from its origin by a step each
+// frame within a range, stopping at the edge, or, reversed, coming back once.
+// Six words in this order wherever a screen keeps one.
+struct Animator {
+    static constexpr std::uint32_t kArmed = 1;
+    static constexpr std::uint32_t kRunning = 2;
+    static constexpr std::uint32_t kFinished = 4;
+    static constexpr std::uint32_t kReversed = 8;
+
+    std::uint32_t flags = 0;
+    std::int32_t value = 0;
+    std::int32_t origin = 0;
+    std::int32_t step = 0;
+    std::int32_t min = 0;
+    std::int32_t max = 0;
+
+    // The six words from `words` on.
+    static Animator at(const std::uint32_t* words);
+    void storeAt(std::uint32_t* words) const;
+    void copyTo(Animator& to) const { to = *this; }
+    // One frame of the run.
+    void advance();
+    bool operator==(const Animator&) const = default;
+};
+inline void copyAnimator(Animator& to, const Animator& from) { to = from; }
+
+// The course data loader's progress: its step, the two words of its poll,
+// and the flag it raises when the data is in (none when null).
+struct CourseLoad {
+    std::int32_t step = 0;
+    std::int32_t counter = 0;
+    std::int32_t request = 0;
+    std::int32_t* done = nullptr;
+};
+
+struct Kit {
+    MenuWork* work = nullptr;
+    const Pads* pads = nullptr;
+    KitServices* services = nullptr;
+    std::uint8_t overlayDrawn = 0;
+
+    // ---- the call trace
+    // Records the call: its sequence is the count of earlier records of the
+    // frame with the same kind and site; at most 20 ints. The record stays
+    // valid until the next one is appended.
+    CallRecord* recordCall(std::uint8_t kind, std::uint32_t site, std::span<const std::int32_t> ints);
+    CallRecord* recordCall(std::uint8_t kind, std::uint32_t site, std::initializer_list<std::int32_t> ints) {
+        return recordCall(kind, site, std::span<const std::int32_t>(ints.begin(), ints.size()));
+    }
+    // A marker (kind 128) with its eight raw words.
+    void recordMarker(std::uint32_t site, const std::array<std::int32_t, 8>& words);
+    CommandRecord& beginCommand(std::uint16_t code, std::int32_t value);
+    CommandRecord& commandFloats(std::uint16_t code, std::int32_t value, std::span<const std::int32_t> words);
+    CommandRecord& commandPair(std::uint16_t code, std::int32_t value, std::int32_t a, std::int32_t b);
+    CallTrace& trace() { return *services->trace; }
+
+    // ---- colour words, screen changes, fades and the game's memory
+    // Colour word w: 0..255 are work words 138 + w, 256..319 work words
+    // 149 + w; any other index names no word (null).
+    std::uint32_t* colourWord(std::int32_t w);
+    std::uint32_t readWord(std::uint32_t site, std::int32_t w);
+    // Lowers the word's alpha by the step (a negative step raises it, to at
+    // most 255; a step of 0 keeps the word).
+    void fadeWord(std::uint32_t site, std::int32_t w, std::int32_t step);
+    void saveWord(std::uint32_t site, std::int32_t slot, std::int32_t w);
+    void restoreWord(std::uint32_t site, std::int32_t slot, std::int32_t w);
+    // Work word 4 := screen, word 0 := group unless it is -1; reset 1 clears
+    // the state, the screen-local words, the phase and both selections.
+    void setScreen(std::uint32_t site, std::int32_t screen, std::int32_t group, std::int32_t reset);
+    // One step of the fade from black: 2 on the first step, 1 on the last, else 0.
+    std::int32_t fadeInStep(std::uint32_t site);
+    // One step of the fade to black: true on the last.
+    bool fadeOutStep(std::uint32_t site);
+    // The game's random number from the seed in work word 65: bits 16..31 of
+    // the new seed.
+    std::uint32_t nextRandom();
+    // The window onto the game's memory at 0x1E2D100..0x1E2D207.
+    std::uint32_t readWordAt(std::uint32_t address);
+    std::uint32_t readHalfAt(std::uint32_t address);
+    void writeHalfAt(std::uint32_t address, std::uint32_t value);
+    // The current career record as its save image, and one of its bytes by
+    // its game address (0x1E2D160 on).
+    career::SaveImage careerImage() const;
+    std::uint8_t careerByte(std::uint32_t address) const;
+
+    // ---- input, easing and times
+    // The player's decide (cue 2) and cancel (cue 1) edges.
+    std::uint16_t decidePressed(std::uint32_t site, std::int32_t player);
+    std::uint16_t cancelPressed(std::uint32_t site, std::int32_t player);
+    // Moves the selection over n items: flags bit 0 the horizontal one
+    // (words 11/13), else the vertical one (12/14); bit 1 forbids wrapping.
+    // Plays the cue after a move unless it is -1.
+    bool moveCursor(std::uint32_t site, std::int32_t n, std::int32_t flags, std::int32_t player, std::int32_t cue);
+    // The ease curve's value at t of T, scaled by S.
+    float ease(std::uint32_t site, std::int32_t t, std::int32_t duration, std::int32_t scale);
+    // Rise until a, hold until b, fall until e.
+    float envelope(std::uint32_t site, std::int32_t t, std::int32_t riseEnd, std::int32_t fallStart, std::int32_t end,
+                   std::int32_t scale);
+    void noteTime(std::uint32_t site, std::int32_t milliseconds);
+    // The time as minutes, seconds and milliseconds in the game's format text.
+    std::uint32_t splitTime(std::uint32_t site, std::int32_t milliseconds);
+
+    // ---- game routines and the executable
+    std::int32_t callGame(std::uint32_t site, std::uint32_t routine, std::span<const std::int32_t> ints = {});
+    std::int32_t callGame(std::uint32_t site, std::uint32_t routine, std::initializer_list<std::int32_t> ints) {
+        return callGame(site, routine, std::span<const std::int32_t>(ints.begin(), ints.size()));
+    }
+    std::int32_t queryGame(std::uint32_t site, std::uint32_t routine, std::span<const std::int32_t> ints = {});
+    std::int32_t queryGame(std::uint32_t site, std::uint32_t routine, std::initializer_list<std::int32_t> ints) {
+        return queryGame(site, routine, std::span<const std::int32_t>(ints.begin(), ints.size()));
+    }
+    // Records the routine with up to seven ints and four floats.
+    CallRecord* recordGameCall(std::uint32_t site, std::uint32_t routine, std::span<const std::int32_t> ints,
+                               std::span<const float> floats = {});
+    CallRecord* recordGameCallWords(std::uint32_t site, std::uint32_t routine,
+                                    const std::array<std::int32_t, 4>& words);
+    // Records (a, b, c), then asks the picture loader whether the item is ready (1).
+    std::int32_t queryAndRecord(std::uint32_t site, std::int32_t a, std::int32_t b, std::int32_t c);
+    // One poll of a game request: true while it is still running.
+    bool pollGameCall(std::int32_t& counter, std::int32_t& request, std::int32_t value);
+    std::uint32_t exeByte(std::uint32_t address);
+    std::uint32_t exeHalf(std::uint32_t address);
+    std::uint32_t exeWord(std::uint32_t address);
+    float exeFloat(std::uint32_t address);
+    // The title picture of the current race mode.
+    std::uint32_t modeTitleIndex();
+
+    // ---- shared game steps
+    void prepareMusicPlayer();
+    bool releaseMusicBanks();
+    void ensureMenuMusic(std::uint32_t siteQuery, std::uint32_t siteStart);
+    void introVoice(const std::array<std::uint32_t, 2>& sites, std::int32_t cue, std::uint32_t frame,
+                    std::uint32_t stateLimit);
+    std::int32_t careerTypeCount();
+    // One step of the course data loader; true when the whole load is done.
+    bool courseLoadStep(CourseLoad& state, std::int32_t type, std::int32_t a, std::int32_t b);
+
+    // ---- animators (each recorded as a call of the game's routine)
+    std::int32_t animatorSetup(std::uint32_t site, std::int32_t number, Animator& animator, std::int32_t origin,
+                               std::int32_t min, std::int32_t max, std::int32_t step);
+    std::int32_t animatorRestart(std::uint32_t site, std::int32_t number, Animator& animator);
+    std::int32_t animatorForward(std::uint32_t site, std::int32_t number, Animator& animator);
+    std::int32_t animatorReverse(std::uint32_t site, std::int32_t number, Animator& animator);
+    void animatorStop(std::uint32_t site, std::int32_t number, Animator& animator);
+    std::int32_t animatorState(std::uint32_t site, std::int32_t number, const Animator& animator);
+    std::int32_t animatorValue(std::uint32_t site, std::int32_t number, const Animator& animator);
+    std::int32_t animatorRelease(std::uint32_t site, std::int32_t number, Animator& animator);
+    std::int32_t animatorClear(std::uint32_t site, Animator& animator);
+    // Advances the animator, then the hint strip's slide.
+    void animatorTick(std::uint32_t site, Animator& animator);
+};
+
+// Byte (address - 0x1E2D160) of the image, 0 past its end.
+std::uint8_t careerImageByte(const career::SaveImage& image, std::uint32_t address);
+// The title picture of a race mode from explicit values.
+std::uint32_t modeTitleIndexOf(std::uint32_t mode, std::uint32_t a, std::uint32_t b);
+// The race-chosen result from a runner's eight choice words.
+MenuResult buildRaceChoice(const Kit& kit, const std::array<std::uint32_t, 8>& words);
+
+} // namespace varnel::ui::menu::kit
