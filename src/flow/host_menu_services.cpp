@@ -262,7 +262,7 @@ void HostMenuServices::requestPictures(PictureRequest request) {
     pictureRequests_.push_back(request);
     nextList_.clear();
     for (const PictureRequest& r : pictureRequests_)
-        for (std::uint32_t k = 0; k < r.count; ++k) nextList_.push_back(r.first + k);
+        for (std::uint32_t k = 0; k < r.count; ++k) nextList_.push_back(static_cast<std::int32_t>(r.first + k));
     if (nextList_ != pictureList_) {
         std::swap(pictureList_, nextList_);
         ++pictureListChanges_;

@@ -69,7 +69,7 @@ public:
     void report(std::string text);
     void clearPictureRequests();
 
-    const std::vector<std::uint32_t>& pictureList() const { return pictureList_; }
+    const std::vector<std::int32_t>& pictureList() const { return pictureList_; }
     std::uint64_t pictureListChanges() const { return pictureListChanges_; }
     const std::vector<PictureRequest>& pictureRequests() const { return pictureRequests_; }
     const std::vector<std::string>& messages() const { return messages_; }
@@ -101,8 +101,8 @@ private:
     std::set<std::int32_t> refusedSounds_;
     std::set<std::int32_t> missingBanks_;
     std::vector<PictureRequest> pictureRequests_;
-    std::vector<std::uint32_t> pictureList_;
-    std::vector<std::uint32_t> nextList_;
+    std::vector<std::int32_t> pictureList_; // picture numbers, as the art set takes them
+    std::vector<std::int32_t> nextList_;
     std::uint64_t pictureListChanges_ = 0;
     std::vector<std::string> messages_;
 };

@@ -24,17 +24,19 @@
 
 namespace varnel::ui::menu {
 
-// One ported screen: it fills the result from one frame of the row.
-using ScreenHandler = std::function<void(MenuResult& result, kit::Kit& kit, int row)>;
-struct ScreenRow {
+// One host-called row as the race-side screens run it: it fills the result
+// from one frame of the row.
+using HostRowHandler = std::function<void(MenuResult& result, kit::Kit& kit, int row)>;
+struct HostRow {
     std::string name;
-    ScreenHandler handler;
+    HostRowHandler handler;
 };
 
-// The menus' tables: the screen registry's rows, and the trace the frame
-// being run draws into (null between frames).
+// The rows the race-side screens, the ending and the music player call by
+// name (none until those rows are ported), and the trace the frame being run
+// draws into (null between frames).
 struct KitTables {
-    std::vector<ScreenRow> rows;
+    std::vector<HostRow> rows;
     kit::CallTrace* trace = nullptr;
 };
 

@@ -95,7 +95,7 @@ TEST(HostMenuServices, PictureRequestsKeepOnePerKeyAndRangeButTheReleasesPair) {
     struct Case {
         const char* what;
         std::vector<PictureRequest> requests; // {key, first, count}
-        std::vector<std::uint32_t> list;
+        std::vector<std::int32_t> list;
         std::uint64_t changes;
         std::size_t kept;
     };
@@ -110,7 +110,7 @@ TEST(HostMenuServices, PictureRequestsKeepOnePerKeyAndRangeButTheReleasesPair) {
         {"another pair of key 2 replaces the release's", {{2, 887, 9}, {2, 745, 1}}, {745}, 2, 1},
         {"the same range replaces", {{1, 10, 2}, {3, 10, 2}}, {10, 11}, 1, 1},
         {"a count of 0 is kept without numbers", {{1, 10, 2}, {4, 30, 0}}, {10, 11}, 1, 2},
-        {"numbers wrap at 32 bits", {{1, 0xFFFFFFFFu, 2}}, {0xFFFFFFFFu, 0}, 1, 1},
+        {"numbers wrap at 32 bits", {{1, 0xFFFFFFFFu, 2}}, {-1, 0}, 1, 1},
     };
     for (const Case& c : cases) {
         HostMenuServices s(nullptr, true, keptPictureRequestOf({2, 887, 9, 744, 1}));
