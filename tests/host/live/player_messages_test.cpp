@@ -115,10 +115,6 @@ TEST_F(PlayerMessages, EachRefusalEndsOnWhatWasWrongAndTheWayOut) {
          "varnel: --browse, --screen, --jump, --save and --menus-states are options of the game's menus (the flow, "
          "and --menus --shot): not of --race",
          false},
-        {{"--screen", "title"}, "varnel: --screen (the menus' screen a run starts in) is not built yet", false},
-        {{"--menus-states"},
-         "varnel: --menus-states (a line at each change of the menus' screen or state) is not built yet",
-         false},
     };
 
     // A CHD cut short inside its hunk map, as a download that stopped early.

@@ -6,9 +6,9 @@
 // 1 and 8 device threads, its checked intro; the windowed run on a virtual
 // X server, grabbed back while the run is held, closing the window ending
 // the run with exit code 0 and its summary; the game's flow held in its
-// logo, grabbed the same way; a hidden flow recorded with --record-flow
-// played back the same with --play-flow, and a recording that was changed
-// refused or stopped.
+// logo, grabbed the same way; a flow recorded with --record-flow in a shown
+// window and closed in the menus, played back hidden the same with
+// --play-flow, and a recording that was changed refused or stopped.
 #include "core/files.hpp"
 #include "core/hash.hpp"
 #include "core/number_text.hpp"
@@ -233,31 +233,37 @@ TEST_F(WindowedRun, TheFlowHeldInItsLogoIsGrabbedAndClosingTheWindowNamesTheKind
         << sound.size() << " bytes, all silent";
 }
 
-TEST_F(WindowedRun, AFlowRecordedInAHiddenWindowPlaysBackAndAChangedRecordingFails) {
+TEST_F(WindowedRun, AFlowRecordedInAShownWindowPlaysBackAndAChangedRecordingFails) {
+    const auto display = test::VirtualDisplay::start();
+    if (display == nullptr) GTEST_SKIP() << "no Xvfb";
     test::TempDir out;
     const std::string file = (out / "flow.vflw").string();
-    // Start in the cinematic skips it, a second Start on the title; the menus
-    // choose the default race, five of its ticks.
-    const ProgramRun recorded = run({"--hidden", "--size", "160x112", "--press", "start@400", "--press", "start@500",
-                                     "--ticks", "5", "--record-flow", file},
-                                    false);
+    // Return held from the window's appearance skips the cinematic and
+    // leaves the title for the menus, which have no end of their own: the
+    // window is closed in the menus, held at flow tick 900.
+    const test::HeldRun recorded =
+        test::grabHeldRun({VARNEL_PROGRAM, "--disc", disc(), "--size", "160x112", "--no-taa", "--no-focus-watch",
+                           "--settings-hold", "900:1000000", "--record-flow", file},
+                          out.path(), "flow_recorded", "Return");
+    ASSERT_TRUE(recorded.windowSeen) << recorded.err;
     ASSERT_EQ(recorded.exitCode, 0) << recorded.err << recorded.out;
+    EXPECT_NE(recorded.out.find("the flow ended in the menus\n"), std::string::npos) << recorded.out;
     EXPECT_NE(recorded.out.find("\nrecorded the flow's controls ("), std::string::npos) << recorded.out;
     EXPECT_NE(recorded.out.find(" ticks) to " + file + "\n"), std::string::npos) << recorded.out;
     const auto bytes = core::readFileBytes(file);
     ASSERT_TRUE(bytes.ok) << bytes.error;
     const auto track = readFlowTrack(bytes.value);
     ASSERT_TRUE(track.ok) << track.error;
-    ASSERT_GE(track.value.checkpoints.size(), 5u) << "the cinematic, the title, the menus, the wait and the race";
-    const std::string flowLine = "flow: " + std::to_string(track.value.endTick) + " ticks, 5 of them the race's\n";
+    ASSERT_GE(track.value.checkpoints.size(), 3u) << "the cinematic, the title and the menus";
+    const std::string flowLine = "flow: " + std::to_string(track.value.endTick) + " ticks, 0 of them the race's\n";
     EXPECT_NE(recorded.out.find(flowLine), std::string::npos) << recorded.out;
     const std::string hash = test::textAfter(recorded.out, "resizes; replay hash ");
 
-    // Played back: the same ticks, screens and race.
+    // Played back hidden to its end: the same ticks and screens.
     const ProgramRun played = run({"--hidden", "--size", "160x112", "--play-flow", file}, false);
     ASSERT_EQ(played.exitCode, 0) << played.err << played.out;
     EXPECT_NE(played.out.find(flowLine), std::string::npos) << played.out;
-    EXPECT_NE(played.out.find("the flow ended in the race\n"), std::string::npos) << played.out;
+    EXPECT_NE(played.out.find("the flow ended in the menus\n"), std::string::npos) << played.out;
     EXPECT_EQ(test::textAfter(played.out, "resizes; replay hash "), hash) << played.out;
     EXPECT_EQ(played.out.find("--play-flow: recorded by version"), std::string::npos) << "recorded by this version";
 
