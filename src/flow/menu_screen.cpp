@@ -3,6 +3,7 @@
 #include "career/career_rules.hpp"
 #include "host/menu_sound/menu_sound.hpp"
 #include "host/menu_tables/menu_tables.hpp"
+#include "host/menu_tables/menu_text_bank.hpp"
 #include "ui/menu/kit/screen_registry.hpp"
 
 #include "host/race/setup/race_start_words.hpp"
@@ -150,9 +151,17 @@ MenuFlowScreen::MenuFlowScreen(Parts parts) : parts_(std::move(parts)), work_(st
     }
     picture_ = {&trace_, artSet(), false};
     padSetUps_ = defaultPadSetUps();
+    // The bank types its messages from the message id the screens keep in work word 488.
+    if (m != nullptr && m->textBank != nullptr)
+        m->textBank->messageWord = reinterpret_cast<const std::int32_t*>(&work_->word(488));
 }
 
-MenuFlowScreen::~MenuFlowScreen() = default;
+MenuFlowScreen::~MenuFlowScreen() {
+    if (parts_.menus != nullptr && parts_.menus->textBank != nullptr) {
+        parts_.menus->textBank->messageWord = nullptr;
+        parts_.menus->textBank->forcedBank = MenuTextBank::kNoForcedBank;
+    }
+}
 
 void MenuFlowScreen::logLine(const std::string& text) {
     if (parts_.quiet) return;

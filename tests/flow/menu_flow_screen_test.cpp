@@ -3,7 +3,9 @@
 #include "flow/menu_screen.hpp"
 
 #include "flow_fakes.hpp"
+#include "host/menu_tables/menu_tables.hpp"
 #include "render/frame/frame_facts_check.hpp"
+#include "support/demo_disc_suite.hpp"
 #include "ui/menu/kit/screen_registry.hpp"
 
 #include <gtest/gtest.h>
@@ -246,6 +248,37 @@ TEST(MenuFlowScreen, TheStateLogNamesAPairWithoutARowWithAQuestionMark) {
               "menus: tick 1 (flow 501): ? group 4 screen 27 state 3 sub 0 selection 0,-1\n")
         << "quiet does not silence the state log";
     EXPECT_EQ(menus.notPortedText(), "NOT PORTED: ? (group 4, screen 27)");
+}
+
+class MenusOnTheDisc : public test::DemoDiscSuite {};
+
+// On the synthetic disc the boot takes the new record of difficulty 0 from
+// the executable's initialiser and the host's controller layouts into it.
+TEST_F(MenusOnTheDisc, TheBootTakesTheNewRecordsDefaultsAndTheControllerLayouts) {
+    if (dir_ == nullptr) GTEST_SKIP() << "run through ctest, which names the build folder";
+    ::testing::internal::CaptureStderr();
+    auto setup = loadMenusCareer(RaceOptions{}, (dir_->path() / "disc").string(), "", {});
+    ::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(setup.ok) << setup.error;
+    MenuTables& tables = *setup.value->assets->tables;
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(tables.data().firstText.data())), "NEW DRIVER");
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(tables.data().secondText.data())), "ROOKIE");
+    const auto defaults = tables.ext().careerDefaults;
+    ASSERT_NE(defaults, nullptr);
+
+    MenusRig rig;
+    rig.menus.tables = &tables;
+    rig.menus.record = setup.value->record;
+    rig.menus.record.name = {'O', 'L', 'D'};
+    MenuFlowScreen& menus = rig.make();
+    rig.tick();
+    const career::CareerRecord& booted = *menus.career();
+    EXPECT_EQ(booted.name, defaults->records[0].name);
+    EXPECT_NE(booted.name[0], '\0');
+    EXPECT_EQ(booted.difficulty, 0);
+    EXPECT_EQ(booted.controlBlocks, menus.padSetUps());
+    EXPECT_NE(booted.controlBlocks, (std::array<std::uint8_t, 184>{})) << "the layouts reached the record";
+    EXPECT_EQ(booted.optionBytes, (std::array<std::uint8_t, 4>{0x00, 0x0C, 0x0C, 0x0C}));
 }
 
 } // namespace

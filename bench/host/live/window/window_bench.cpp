@@ -136,7 +136,7 @@ void BM_flowTick(benchmark::State& state) {
     host::LogoConstants constants;
     constants.pivotY = 31000.0f;
     constants.expansion = 2.0f;
-    host::LogoFlowScreen logo(points, constants, sound, nullptr, nullptr);
+    host::LogoFlowScreen logo(points, constants, sound, nullptr);
     host::TitleData titleData;
     titleData.delays = {0, 10, 20, 30};
     host::TitleFlowScreen title(titleData, sound, std::nullopt);
