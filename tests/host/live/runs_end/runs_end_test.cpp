@@ -240,12 +240,36 @@ TEST_F(WindowedRun, AFlowRecordedInAShownWindowPlaysBackAndAChangedRecordingFail
     const std::string file = (out / "flow.vflw").string();
     // Return held from the window's appearance skips the cinematic and
     // leaves the title for the menus, which have no end of their own: the
-    // window is closed in the menus, held at flow tick 900.
-    const test::HeldRun recorded =
-        test::grabHeldRun({VARNEL_PROGRAM, "--disc", disc(), "--size", "160x112", "--no-taa", "--no-focus-watch",
-                           "--settings-hold", "900:1000000", "--record-flow", file},
-                          out.path(), "flow_recorded", "Return");
-    ASSERT_TRUE(recorded.windowSeen) << recorded.err;
+    // window is closed in the menus, once they said their main menu is not
+    // ported.
+    ProgramRun recorded;
+    {
+        Started program({VARNEL_PROGRAM, "--disc", disc(), "--size", "160x112", "--no-taa", "--no-focus-watch",
+                         "--record-flow", file},
+                        out / "recorded.out", out / "recorded.err");
+        ASSERT_TRUE(program.running());
+        std::uint64_t window = 0;
+        for (int i = 0; i < 1200 && window == 0; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            window = test::findWindow("Varnel");
+        }
+        ASSERT_NE(window, 0u) << test::readFile(out / "recorded.err");
+        for (int i = 0; i < 300 && test::grabWindow(window).rgba.empty(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        test::focusWindowAndWait(window);
+        test::sendKey(window, "keydown", "Return");
+        bool inMenus = false;
+        for (int i = 0; i < 6000 && !inMenus && program.wait(0) == -1; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            inMenus = test::readFile(out / "recorded.err").find("menus: NOT PORTED: main_menu") != std::string::npos;
+        }
+        test::sendKey(window, "keyup", "Return");
+        EXPECT_TRUE(inMenus) << test::readFile(out / "recorded.err");
+        ASSERT_TRUE(test::closeWindow(window));
+        recorded.exitCode = program.wait(120);
+        recorded.out = test::readFile(out / "recorded.out");
+        recorded.err = test::readFile(out / "recorded.err");
+    }
     ASSERT_EQ(recorded.exitCode, 0) << recorded.err << recorded.out;
     EXPECT_NE(recorded.out.find("the flow ended in the menus\n"), std::string::npos) << recorded.out;
     EXPECT_NE(recorded.out.find("\nrecorded the flow's controls ("), std::string::npos) << recorded.out;
