@@ -60,9 +60,9 @@ set(VARNEL_LAYERS
   "varnel_menu_layer"                        # the menu layer and the menus' art set (src/render/menu)
   "varnel_render_menus"                      # the menus' recorder and dissolve
   "varnel_shaders"                           # the CPU device's kernels by name, the shaders the passes name
-  "varnel_menu_screens"                      # the ported menus: their kit, registry and dispatcher, the
-                                             # handlers and second-level routines, the music room
-                                             # (src/ui/menu: kit/, screens/, music_room/)
+  "varnel_menu_screens"                      # the ported menus over the kit (varnel_menu_kit): their
+                                             # registry and dispatcher, the handlers and second-level
+                                             # routines, the music room (src/ui/menu: screens/, music_room/)
   "varnel_flow varnel_screen_pictures"       # flow screens; the flow's pictures that are no race picture
   "varnel_ui"                                # the cinematic's and the title's services
   "varnel_host"                              # race stages and sessions, disc set-up, host services

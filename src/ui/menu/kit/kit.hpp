@@ -141,8 +141,8 @@ struct Kit {
     std::uint32_t readWordAt(std::uint32_t address);
     std::uint32_t readHalfAt(std::uint32_t address);
     void writeHalfAt(std::uint32_t address, std::uint32_t value);
-    // The current career record as its save image, and one of its bytes by
-    // its game address (0x1E2D160 on).
+    // The current career record as its save image (all zero without a
+    // record), and one of its bytes by its game address (0x1E2D160 on).
     career::SaveImage careerImage() const;
     std::uint8_t careerByte(std::uint32_t address) const;
 
