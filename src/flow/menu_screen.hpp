@@ -155,6 +155,9 @@ public:
     // The trace the picture draws: the frame's, or its copy with the overlay texts.
     const ui::menu::kit::CallTrace& shownTrace() const { return *picture_.trace; }
     const std::array<std::uint8_t, 184>& padSetUps() const { return padSetUps_; }
+    // What a frame's result does: true when the menus leave (exit word 8 or
+    // 10); a race chosen is refused until the menus' race request is ported.
+    bool handleResult(const ui::menu::MenuResult& result);
 
 private:
     struct NotPortedKey {
@@ -162,7 +165,6 @@ private:
         auto operator<=>(const NotPortedKey&) const = default;
     };
     bool menuFrame(const FlowTickInput& input, flow::ScreenContext& context);
-    bool handleResult(const ui::menu::MenuResult& result);
     void raceNotAvailable(const std::string& text);
     void restartMenus();
     void jumpToRow(std::int32_t row);

@@ -250,6 +250,50 @@ TEST(MenuFlowScreen, TheStateLogNamesAPairWithoutARowWithAQuestionMark) {
     EXPECT_EQ(menus.notPortedText(), "NOT PORTED: ? (group 4, screen 27)");
 }
 
+ui::menu::MenuResult resultOf(std::uint8_t kind, std::uint32_t word1) {
+    ui::menu::MenuResult r;
+    r.kind = kind;
+    r.word(1) = word1;
+    return r;
+}
+
+TEST(MenuFlowScreen, ExitCodesLeaveOrAreSaidOnceAndAChosenRaceIsRefused) {
+    struct Case {
+        ui::menu::MenuResult result;
+        bool done;
+        std::uint8_t exitWord;
+        const char* said; // after "menus: ", once for two results; empty for none
+    };
+    const std::vector<Case> cases = {
+        {resultOf(0, 0), false, 0, ""},
+        {resultOf(2, 0), true, 8, ""},
+        {resultOf(2, 1), true, 10, ""},
+        {resultOf(2, 2), false, 0, "the music player is not running in this run; back to the options menu"},
+        {resultOf(2, 7), false, 0, "the menus' exit code 7 is not one the host knows; the menus go on"},
+        {resultOf(1, 5), false, 0,
+         "RACE NOT AVAILABLE: the menus' race request is not ported yet; back to the main menu"},
+    };
+    for (const Case& c : cases) {
+        MenusRig rig;
+        MenuFlowScreen& menus = rig.make(false);
+        ::testing::internal::CaptureStderr();
+        rig.tick();
+        rig.tick(0); // the main menu's not-ported frame: the menus start again
+        ::testing::internal::GetCapturedStderr();
+        rig.tick(0); // the boot
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(menus.handleResult(c.result), c.done) << c.said;
+        EXPECT_EQ(menus.handleResult(c.result), c.done) << c.said;
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(err, *c.said == '\0' ? std::string() : std::string("menus: ") + c.said + "\n");
+        EXPECT_EQ(menus.exitWord(), c.exitWord) << c.said;
+        const bool refused = c.result.kind == 1;
+        EXPECT_EQ(menus.work().word(0), refused ? 0u : 2u) << "a refused race starts the menus again";
+        EXPECT_EQ(menus.notPortedText(), refused ? "RACE NOT AVAILABLE: the menus' race request is not ported yet"
+                                                 : "NOT PORTED: main_menu (group 2, screen 4)");
+    }
+}
+
 class MenusOnTheDisc : public test::DemoDiscSuite {};
 
 // On the synthetic disc the boot takes the new record of difficulty 0 from
