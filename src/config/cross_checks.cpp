@@ -95,8 +95,8 @@ std::string checkFlowRun(ParseState& state, bool race, bool menusShot) {
     if (race) return {};
     if (o.headless || (!menusShot && (o.shot || o.deterministic)) || !o.replayFile.empty() || !o.expect.empty())
         return "--headless, --deterministic, --shot, --expect and a replay are options of --race (--shot and "
-               "--deterministic also of --menus); without it varnel starts at the logo in a window and runs the "
-               "default race after the title";
+               "--deterministic also of --menus); without it varnel starts at the logo in a window and shows the "
+               "menus after the title";
     if (!o.presses.empty() && !o.hidden && !menusShot)
         return "--press is for a window that is never shown (--hidden): in a window someone plays, it would be ignored";
     if (o.hidden && !o.pressStartAt && o.presses.empty() && o.playFlow.empty())

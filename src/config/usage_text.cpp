@@ -7,7 +7,7 @@ namespace {
 
 constexpr std::string_view kBeforeJumps =
     "usage: varnel [--press-start-at N] [windowed options]: the game from its start in a window (the logo, the "
-    "cinematic, the title, the demo after its time-out, the title again, the default race after a Start; Enter or "
+    "cinematic, the title, the demo after its time-out, the title again, the menus after a Start; Enter or "
     "Space is Start)\n"
     "       varnel --race [replay.vrpl] [--headless] [--disc <CHD or folder>] [--expect <replay hash>] [--ticks N] "
     "[--threads N] [--size WxH]\n"
@@ -77,10 +77,10 @@ constexpr std::string_view kBeforeJumps =
     "to shot.png), the run stopping after B; a tick with no camera is written black and said once.\n"
     "  --sound-out file.wav: the race's mixed sound of every tick, 16-bit stereo at 48 kHz; the sample count and the "
     "file are printed.\n"
-    "The flow's title Start leads to the game's menus as far as they are ported; --menus is accepted there and changes "
-    "nothing. Not built yet: the screen browser of --browse\n"
+    "The flow's title Start leads to the game's menus as far as they are ported (a screen not ported yet says so and "
+    "the menus go back to the main menu); --menus is accepted there and changes nothing. --browse: the screen browser\n"
     "  (F1 and F2 the screen before and after, F3 hold, F4 one tick, F5 enter again, an overlay line); --screen <name> "
-    "(refused: the screen to start in); --jump ";
+    "(the menus' screen to start in); --jump ";
 
 constexpr std::string_view kAfterJumps =
     " (refused with the menus shot: a menus' picture with no race, with --menus --shot T --shots ...);\n"
@@ -88,7 +88,7 @@ constexpr std::string_view kAfterJumps =
     "--shot "
     "T [--out file.png] [--size WxH] [--press BUTTON@TICK]... (refused: the menus alone on the deterministic run, pads "
     "from the --press script).\n"
-    "--menus-states (refused, not built yet): a line whenever the machine's screen or state changes.\n"
+    "--menus-states: a line whenever the menus' screen or state changes.\n"
     "--shots T1,T2,...: the pictures of those menus ticks of one run, each to <--out stem>-<tick>.png.\n"
     "--flow-shots T1,T2,... (a hidden flow; refused, not built yet): the window's picture after each of those flow "
     "ticks.\n"

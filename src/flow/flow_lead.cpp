@@ -68,7 +68,7 @@ core::Outcome<MenuEntryFlowScreen::Menus> FlowLead::menusArrived(const MenuParts
     parts.demo = demoSource;
     parts.controls = &controls;
     parts.loadingWords = loading ? &loadingWords : nullptr;
-    parts.race = race_;
+    parts.quiet = quiet_;
     menuScreen = std::make_shared<MenuFlowScreen>(std::move(parts));
     if (ending) ending->attach(*menuScreen, menuScreen->artSet());
     if (musicPlayer) musicPlayer->attach(*menuScreen, menuScreen->artSet());
@@ -97,7 +97,7 @@ std::array<flow::Screen*, kScreenKinds> FlowLead::screens(FlowLead& lead) {
 FlowLead::FlowLead(const FlowParts& parts)
     : logo(*parts.logoPoints, *parts.logoConstants, parts.screenSound, cinematicOf(parts), parts.quiet),
       title(*parts.title, parts.screenSound, attractionOf(parts)),
-      loadingWords(parts.loadingWords.value_or(LoadingData{})), flow({}, parts.randomSeed), race_(parts.race) {
+      loadingWords(parts.loadingWords.value_or(LoadingData{})), flow({}, parts.randomSeed), quiet_(parts.quiet) {
     if (cinematicOf(parts) != nullptr)
         cinematic = std::make_unique<CinematicFlowScreen>(parts.cinematicRun, parts.cinematicMusic);
     if (parts.demo != nullptr) demo.emplace(*parts.demo);

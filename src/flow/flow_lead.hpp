@@ -47,7 +47,6 @@ struct FlowParts {
     CinematicStreamSink* cinematicMusic = nullptr;
     PlayerRaces* playerRaces = nullptr;
     std::int32_t* musicWord = nullptr;
-    RaceStart race; // the race the menus choose
     std::span<const Press> presses;
     const FlowTrack* playedTrack = nullptr;
     FlowRecording* recordedTrack = nullptr;
@@ -120,7 +119,7 @@ private:
     static std::array<flow::Screen*, kScreenKinds> screens(FlowLead& lead);
     std::unique_ptr<MenuEntryFlowScreen> menuEntryFor(const FlowParts& parts);
 
-    RaceStart race_;
+    bool quiet_;
 };
 
 // The settings menu's change of the extra chase camera, as the windowed run

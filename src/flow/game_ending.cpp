@@ -11,7 +11,7 @@ constexpr std::uint32_t kSetupWord = 0x60003;
 constexpr std::uint32_t kCreditsWord = 0x60004;
 constexpr std::uint32_t kEndingDone = 0x50001;
 // The countdown the menus set when they come back from the music player.
-constexpr std::uint32_t kBackCountdown = 92;
+constexpr std::int32_t kBackCountdown = 92;
 
 } // namespace
 

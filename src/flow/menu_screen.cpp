@@ -1,5 +1,11 @@
 #include "flow/menu_screen.hpp"
 
+#include "career/career_rules.hpp"
+#include "host/menu_sound/menu_sound.hpp"
+#include "host/menu_tables/menu_tables.hpp"
+#include "host/menu_tables/menu_text_bank.hpp"
+#include "ui/menu/kit/screen_registry.hpp"
+
 #include "host/race/setup/race_start_words.hpp"
 #include "replay/controls_block.hpp"
 #include "sim/drivers/controller_set_up.hpp"
@@ -11,40 +17,404 @@
 namespace varnel::host {
 
 namespace {
-// The menus' answer to every step they have not ported.
-ui::menu::MenuResult notPorted() { return {3, {}}; }
 
-// The game's default controller set-up of both players as the menus hand it over.
-ControlsBlock defaultControlsBlock() {
+constexpr std::uint32_t kNotPortedTicks = 180;
+constexpr std::int32_t kBackCountdown = 92;
+constexpr std::size_t kMenuColourWordsAt = 138;
+constexpr std::size_t kHostColourWords = 256;
+// The browser's keys F1 to F5 in the flow's controls.
+constexpr std::size_t kBrowserKeys = 20;
+constexpr std::uint32_t kOverlaySite = 0xF00000;
+constexpr std::uint32_t kDefaultTurntableFrames = 0x4B0;
+
+// The game's default controller set-ups of both pads in the career record's
+// 92-byte form.
+std::array<std::uint8_t, 184> defaultPadSetUps() {
     const auto setUps = defaultControls();
-    const std::vector<std::uint8_t> bytes = controlsBlockOf({sim::bytesOf(setUps[0]), sim::bytesOf(setUps[1])});
-    ControlsBlock block{};
-    std::copy_n(bytes.begin(), block.size(), block.begin());
-    return block;
+    std::array<std::uint8_t, 184> bytes{};
+    for (std::size_t player = 0; player < 2; ++player) {
+        const auto one = sim::bytesOf(setUps[player]);
+        std::copy_n(one.begin(), std::min<std::size_t>(one.size(), 92), bytes.begin() + 92 * player);
+    }
+    return bytes;
+}
+
+// The kit's pad of one player: the tick's words with the pad kind, for the
+// first player 4 for a digital pad and 6 for an analogue one, for the second -1.
+flow::PadWords kitPadOf(const flow::PadWords& pad, std::size_t player) {
+    flow::PadWords k = pad;
+    k.mode = player == 0 ? (pad.mode == 0 ? 4u : 6u) : 0xFFFFFFFFu;
+    return k;
+}
+
+// A text call record of the status overlay, its text appended to the trace.
+void appendOverlayText(ui::menu::kit::CallTrace& trace, std::int32_t x, std::int32_t y, const std::string& text,
+                       std::uint16_t sequence) {
+    const auto offset = static_cast<std::uint32_t>(trace.text.size());
+    trace.text.insert(trace.text.end(), text.begin(), text.end());
+    trace.text.push_back(0);
+    ui::menu::kit::CallRecord r{};
+    r.kind = 2;
+    r.intArgCount = 5;
+    r.sequence = sequence;
+    r.site = kOverlaySite;
+    r.args[0] = 3;
+    r.args[1] = x;
+    r.args[2] = y;
+    r.args[3] = static_cast<std::int32_t>(0x40000000u | (offset & 0x3FFFFFFFu));
+    r.args[4] = static_cast<std::int32_t>(0x80FFFFFFu);
+    trace.calls.push_back(r);
+}
+
+// The answer of the steps whose rows are not ported yet.
+ui::menu::MenuResult notPorted() {
+    ui::menu::MenuResult result;
+    result.kind = 3;
+    return result;
+}
+
+void copyTrace(ui::menu::kit::CallTrace& to, const ui::menu::kit::CallTrace& from) {
+    to.calls.assign(from.calls.begin(), from.calls.end());
+    to.commands.assign(from.commands.begin(), from.commands.end());
+    to.text.assign(from.text.begin(), from.text.end());
 }
 
 } // namespace
 
-MenuFlowScreen::MenuFlowScreen(Parts parts) : parts_(std::move(parts)) {}
+// ---- the screen browser ---------------------------------------------------------------
 
-std::uint8_t MenuFlowScreen::tick(const FlowTickInput&, flow::ScreenContext& context) {
-    if (context.lastExitWord != 1) {
-        exit_ = 8;
+ScreenBrowser ScreenBrowser::build() {
+    ScreenBrowser b;
+    const auto rows = ui::menu::screenRows();
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        if (rows[i].kind == 0 && rows[i].group != 255 && rows[i].screen != 255)
+            b.rows.push_back(static_cast<std::uint32_t>(i));
+    return b;
+}
+
+bool ScreenBrowser::find(std::string_view name) {
+    const auto table = ui::menu::screenRows();
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        if (name == table[rows[i]].name) {
+            index = static_cast<std::int32_t>(i);
+            return true;
+        }
+    return false;
+}
+
+ScreenBrowser::Step ScreenBrowser::step(const std::array<std::uint8_t, 5>& keys) {
+    auto pressed = [&](std::size_t k) { return keys[k] != 0 && previous[k] == 0; };
+    const auto n = static_cast<std::int32_t>(rows.size());
+    Step s;
+    s.jump = false;
+    if (n > 0) {
+        if (pressed(1)) {
+            index = index < 0 ? 0 : (index + 1) % n;
+            s.jump = true;
+        } else if (pressed(0)) {
+            index = index < 0 ? n - 1 : (index + n - 1) % n;
+            s.jump = true;
+        }
+    }
+    if (!s.jump && pressed(4) && index >= 0) s.jump = true;
+    if (pressed(2)) held = !held;
+    s.run = !held || pressed(3);
+    if (s.jump) s.run = true;
+    previous = keys;
+    return s;
+}
+
+// ---- the menus' flow screen ----------------------------------------------------------
+
+MenuFlowScreen::MenuFlowScreen(Parts parts) : parts_(std::move(parts)), work_(std::make_unique<ui::menu::MenuWork>()) {
+    const MenuParts* m = parts_.menus;
+    if (m != nullptr) {
+        recordCopy_ = m->record;
+        sound_ = m->sound;
+    }
+    services_.sound = sound_;
+    services_.quiet = parts_.quiet;
+    if (m != nullptr) {
+        services_.keptRequest = keptPictureRequestOf(m->serviceWords);
+        services_.carGate = m->gate;
+    }
+    const std::string screen = m != nullptr ? m->screen : std::string();
+    std::string name = screen;
+    if (!name.empty() && ui::menu::isEndingScreen(name)) {
+        jumpToEnding_ = true;
+        name.clear();
+    }
+    if ((m != nullptr && m->browse) || !name.empty()) {
+        browser_ = ScreenBrowser::build();
+        if (!name.empty() && !browser_->find(name))
+            logLine("--screen " + name + ": no screen of that name is reached by the dispatcher; the main menu starts");
+    }
+    picture_ = {&trace_, artSet(), false};
+    padSetUps_ = defaultPadSetUps();
+    // The bank types its messages from the message id the screens keep in work word 488.
+    if (m != nullptr && m->textBank != nullptr)
+        m->textBank->messageWord = reinterpret_cast<const std::int32_t*>(&work_->word(488));
+}
+
+MenuFlowScreen::~MenuFlowScreen() {
+    if (parts_.menus != nullptr && parts_.menus->textBank != nullptr) {
+        parts_.menus->textBank->messageWord = nullptr;
+        parts_.menus->textBank->forcedBank = MenuTextBank::kNoForcedBank;
+    }
+}
+
+void MenuFlowScreen::logLine(const std::string& text) {
+    if (parts_.quiet) return;
+    std::fprintf(stderr, "menus: %s\n", text.c_str());
+    std::fflush(stderr);
+}
+
+ScreenPicture MenuFlowScreen::picture(const LeadIn&) { return {&picture_, flow::kMenuScenePicture}; }
+
+void MenuFlowScreen::restartMenus() {
+    ui::menu::initMenuWork(*work_);
+    if (parts_.menus != nullptr) {
+        const auto& colours = parts_.menus->colours;
+        const std::size_t n = std::min(colours.size(), kHostColourWords);
+        for (std::size_t i = 0; i < n; ++i) work_->word(kMenuColourWordsAt + i) = colours[i];
+    }
+    services_.clearPictureRequests();
+}
+
+void MenuFlowScreen::jumpToRow(std::int32_t row) {
+    if (row < 0) return;
+    restartMenus();
+    const ui::menu::ScreenRow& r = ui::menu::screenRows()[static_cast<std::size_t>(row)];
+    work_->word(0) = r.group;
+    work_->word(4) = r.screen;
+    work_->word(1) = 0;
+    work_->word(3) = (r.extra >> 16) & 0xFFu;
+    notPortedText_.clear();
+    notPortedTimer_ = 0;
+}
+
+std::uint8_t MenuFlowScreen::tick(const FlowTickInput& input, flow::ScreenContext& context) {
+    if (entered_ && context.flowTick == lastFlowTick_ + 1) {
+        lastFlowTick_ = context.flowTick;
+    } else {
+        lastFlowTick_ = context.flowTick;
+        const std::uint8_t last = context.lastExitWord;
+        fromRace_ = entered_ && (last == 4 || last == 5 || last == 6 || last == 7 || last == 11);
+        if (last == 12) services_.countdown = kBackCountdown;
+        if (!entered_ || last == 1) {
+            restartMenus();
+            entered_ = true;
+            browserStarted_ = false;
+        }
+        if (sound_ != nullptr) {
+            sound_->setUp();
+            sound_->setReverbDepth(0, 8191, 8191, -1);
+            sound_->setReverbDepth(1, 8191, 8191, -1);
+        }
+    }
+    if (jumpToEnding_) {
+        jumpToEnding_ = false;
+        exit_ = 10;
         return 1;
     }
-    std::printf("race chosen: the default race\n");
-    std::fflush(stdout);
-    if (parts_.races != nullptr) {
-        // The menus hand over the career's controller set-up; standing in
-        // for them, the game's default one (the command-line race's), so
-        // that the race's buttons, the view and the gears among them, reach
-        // the flow's race as they reach the command-line race.
-        parts_.races->setControlsBlock(defaultControlsBlock());
-        parts_.races->setVolumeSteps(0, 0);
-        parts_.races->start(parts_.race);
+    if (browser_ && !browserStarted_) {
+        browserStarted_ = true;
+        if (browser_->index >= 0) jumpToRow(static_cast<std::int32_t>(browser_->rows[browser_->index]));
     }
-    exit_ = 9;
-    return 1;
+    bool run = true;
+    if (parts_.menus != nullptr && parts_.menus->browse && browser_ && parts_.controls != nullptr) {
+        if (const auto& controls = parts_.controls->controls()) {
+            std::array<std::uint8_t, 5> keys{};
+            std::copy_n(controls->fields.begin() + kBrowserKeys, keys.size(), keys.begin());
+            const ScreenBrowser::Step step = browser_->step(keys);
+            run = step.run;
+            if (step.jump) jumpToRow(static_cast<std::int32_t>(browser_->rows[browser_->index]));
+        }
+    }
+    if (sound_ != nullptr) {
+        sound_->randomWord = context.randomState;
+        sound_->flushTick();
+    }
+    const bool done = run && menuFrame(input, context);
+    if (sound_ != nullptr) {
+        if (done) {
+            sound_->clearTickEvents();
+            sound_->endTick();
+            sound_->waitTick();
+        } else {
+            sound_->endTick();
+        }
+        sound_->randomWord = nullptr;
+    }
+    statusLine();
+    return done ? 1 : 0;
+}
+
+void MenuFlowScreen::writeHostWords() {
+    ui::menu::MenuWork& w = *work_;
+    w.word(64) = 0x50001;
+    const std::uint64_t n = frameCount_;
+    w.word(66) = static_cast<std::uint32_t>(n * 0x4B0000u) + static_cast<std::uint32_t>((n * 0x9E3779B1ull) >> 12);
+    std::uint32_t frames = kDefaultTurntableFrames;
+    const bool engine = w.word(2) == 2;
+    const std::uint32_t car = recordCopy_.lastCar & 0x1Fu;
+    bool found = false;
+    std::uint32_t index = 0;
+    if (parts_.menus != nullptr && parts_.menus->tables != nullptr) {
+        const auto& row = parts_.menus->tables->data().halfRows[car];
+        index = engine ? row[1] : row[0];
+        if (const assets::TurntableCounts* counts = parts_.menus->turntableCounts) {
+            const auto& list = engine ? counts->enginePathFrames : counts->carPathFrames;
+            if (index < list.size()) {
+                frames = list[index];
+                found = true;
+            }
+        }
+    }
+    if (!found && !turntableWarned_ && !parts_.quiet) {
+        turntableWarned_ = true;
+        std::fprintf(stderr, "menus: no turntable frame count for %s %u: the status report runs to 0x4B0\n",
+                     engine ? "engine" : "car model", index);
+        std::fflush(stderr);
+    }
+    w.word(67) = frames;
+    w.word(68) = 0x4C41590A;
+    w.word(69) = 0x4C415900;
+    w.word(70) = 0x4C415909;
+    w.word(71) = 0x4C415901;
+    w.word(105) = 0x4C41590D;
+    w.word(110) = 0x4C415908;
+    w.word(111) = 0x4C41590B;
+    w.word(112) = 0x4C41590E;
+    w.word(113) = 0x4C41590C;
+    for (std::uint32_t k = 0; k < 5; ++k) w.word(114 + k) = 0x4C415902 + k;
+    w.word(137) = 0x4C415907;
+}
+
+bool MenuFlowScreen::menuFrame(const FlowTickInput& input, flow::ScreenContext& context) {
+    exit_ = 0;
+    const ui::menu::kit::Pads pads{kitPadOf(input.padFrame[0], 0), kitPadOf(input.padFrame[1], 1)};
+    writeHostWords();
+    services_.seed = context.randomState;
+    services_.callsThisFrame = 0;
+    MenuTables* tables = parts_.menus != nullptr ? parts_.menus->tables : nullptr;
+    if (tables != nullptr) tables->setFrameText(&trace_.text);
+    career::SaveStore* store = parts_.menus != nullptr ? parts_.menus->store : nullptr;
+    ui::menu::kit::KitServices kitServices{&trace_,     &services_,   tables != nullptr ? &tables->kit() : nullptr,
+                                           &counters_,  &recordCopy_, store,
+                                           &padSetUps_, store};
+    const std::uint32_t layerKey = (work_->word(0) << 16) | work_->word(4);
+    const bool boot = work_->word(0) == 0;
+    std::optional<career::CareerRecord> kept;
+    if (boot && parts_.menus != nullptr && parts_.menus->recordFromSave) kept = recordCopy_;
+    const ui::menu::MenuResult result = ui::menu::runMenuFrame(*work_, pads, kitServices);
+    if (kept) recordCopy_ = *kept;
+    if (std::any_of(recordCopy_.controlBlocks.begin(), recordCopy_.controlBlocks.end(),
+                    [](std::uint8_t b) { return b != 0; }))
+        padSetUps_ = recordCopy_.controlBlocks;
+    if (sound_ != nullptr) {
+        const career::CareerRaceFacts facts = career::raceFactsFromCareer(recordCopy_);
+        for (std::int32_t ramp = 0; ramp < 3; ++ramp)
+            sound_->setOptionLevel(ramp, facts.optionBytes[static_cast<std::size_t>(ramp)]);
+        sound_->setStereoWord(facts.flagWord);
+    }
+    if (tables != nullptr) tables->setFrameText(nullptr);
+    services_.seed = nullptr;
+    if (MenuArtSet* art = artSet()) {
+        art->selectPictures(services_.pictureList(), services_.pictureListChanges());
+        art->buildScreenLayer(trace_, layerKey);
+    }
+    ++frameCount_;
+    if (parts_.menus != nullptr && parts_.menus->menusStates) {
+        const ui::menu::MenuWork& w = *work_;
+        const std::array<std::int64_t, 6> now{w.word(0), w.word(4), w.word(1), w.word(10), w.word(11), w.word(12)};
+        if (now != lastLogged_) {
+            lastLogged_ = now;
+            std::fprintf(
+                stderr, "menus: tick %llu (flow %llu): %s group %u screen %u state %u sub %d selection %d,%d\n",
+                static_cast<unsigned long long>(frameCount_ - 1), static_cast<unsigned long long>(context.flowTick),
+                ui::menu::screenNameOf(w.word(0), w.word(4)), w.word(0), w.word(4), w.word(1),
+                static_cast<int>(w.word(10)), static_cast<int>(w.word(11)), static_cast<int>(w.word(12)));
+            std::fflush(stderr);
+        }
+    }
+    const bool done = handleResult(result);
+    fromRace_ = false;
+    return done;
+}
+
+bool MenuFlowScreen::handleResult(const ui::menu::MenuResult& result) {
+    switch (result.kind) {
+        case 3: {
+            const std::uint32_t group = result.word(1), screen = result.word(2), prelude = result.word(3);
+            char text[160];
+            std::snprintf(text, sizeof text, "NOT PORTED: %s (group %u, screen %u%s)",
+                          ui::menu::screenNameOf(group, screen), group, screen,
+                          prelude != 0 ? ", prelude word set" : "");
+            notPortedText_ = text;
+            notPortedTimer_ = kNotPortedTicks;
+            const bool browse = parts_.menus != nullptr && parts_.menus->browse;
+            if (notPortedSaid_.insert({group, screen, prelude}).second)
+                logLine(browse ? notPortedText_ : notPortedText_ + "; back to the main menu");
+            if (!browse) restartMenus();
+            return false;
+        }
+        case 2: {
+            const std::uint32_t code = result.word(1);
+            if (code == 0 || code == 1) {
+                exit_ = code == 0 ? 8 : 10;
+                return true;
+            }
+            if (exitCodesSaid_.insert(code).second)
+                logLine(code == 2 ? std::string("the music player is not running in this run; back to the options menu")
+                                  : "the menus' exit code " + std::to_string(code) +
+                                        " is not one the host knows; the menus go on");
+            return false;
+        }
+        case 1:
+            if (fromRace_) {
+                fromRace_ = false;
+                logLine("the race is over; the Grand Prix's standings and next round are not ported: back to the main "
+                        "menu");
+                restartMenus();
+                return false;
+            }
+            raceNotAvailable("the menus' race request is not ported yet");
+            return false;
+        default:
+            return false;
+    }
+}
+
+void MenuFlowScreen::raceNotAvailable(const std::string& text) {
+    notPortedText_ = "RACE NOT AVAILABLE: " + text;
+    notPortedTimer_ = kNotPortedTicks;
+    if (refusalsSaid_.insert(text).second) logLine(notPortedText_ + "; back to the main menu");
+    restartMenus();
+}
+
+void MenuFlowScreen::statusLine() {
+    overlayText_.clear();
+    const std::uint32_t shown = notPortedTimer_;
+    if (notPortedTimer_ > 0) --notPortedTimer_;
+    const bool browse = parts_.menus != nullptr && parts_.menus->browse;
+    if (!browse && shown == 0) {
+        picture_.trace = &trace_;
+        return;
+    }
+    copyTrace(displayTrace_, trace_);
+    if (browse) {
+        const ui::menu::MenuWork& w = *work_;
+        char text[200];
+        std::snprintf(text, sizeof text, "%s  g%u s%u st%u  calls %zu  sound %llu  scenes %zu%s",
+                      ui::menu::screenNameOf(w.word(0), w.word(4)), w.word(0), w.word(4), w.word(1),
+                      trace_.calls.size(), static_cast<unsigned long long>(services_.callsThisFrame),
+                      trace_.commands.size(), browser_ && browser_->held ? "  PAUSED" : "");
+        overlayText_ = text;
+        appendOverlayText(displayTrace_, 4, 4, overlayText_, 0);
+    }
+    if (shown != 0) appendOverlayText(displayTrace_, 4, browse ? 20 : 4, notPortedText_, browse ? 1 : 0);
+    picture_.trace = &displayTrace_;
 }
 
 ui::menu::MenuResult MenuFlowScreen::stepHandler(int, const Pads&, std::uint32_t, flow::ScreenContext&) {

@@ -1,8 +1,6 @@
 #pragma once
 // The menus in the flow: the menus' background loader, and the menus' flow
-// screen's least version, named so, until the game's menus land: it chooses the run's race when the title handed over
-// by start and goes back to the title otherwise. The steps the race side,
-// the ending and the music player ask of it answer "not ported".
+// screen that runs the game's ported menus one frame a tick.
 
 #include "flow/loading_picture.hpp"
 #include "flow/menu_entry.hpp"
@@ -13,14 +11,18 @@
 #include "host/race/race_controls.hpp"
 #include "replay/race_start.hpp"
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <functional>
 #include <future>
 #include <memory>
 #include <optional>
+#include <set>
 #include <stop_token>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace varnel::host {
 
@@ -82,25 +84,49 @@ private:
     std::string failure_;
 };
 
-// Least version of the menus' flow screen.
+// The developer's screen browser: the kind-0 rows a group and screen reach,
+// a current one (-1 none), and held (one frame per F4 press).
+struct ScreenBrowser {
+    std::vector<std::uint32_t> rows;
+    std::int32_t index = -1;
+    bool held = false;
+    std::array<std::uint8_t, 5> previous{}; // F1 to F5 at the last step
+
+    static ScreenBrowser build();
+    // Makes the entry of that row name current; false when none has it.
+    bool find(std::string_view name);
+    struct Step {
+        bool jump = false;
+        bool run = true;
+    };
+    // One tick of the keys F1 to F5.
+    Step step(const std::array<std::uint8_t, 5>& keys);
+};
+
+// The menus in the flow: every tick one menu frame through the dispatcher,
+// with the menus' sound around it and the host's answers to the game's
+// routines; a frame's result becomes the flow's next step. A screen that is
+// not ported says so once, shows it for 180 ticks and the menus start again
+// at the main menu. The steps the race side, the ending and the music
+// player ask of it answer not ported until their rows are ported.
 class MenuFlowScreen final : public flow::Screen, public ScreenPictureSource, public MenuSteps {
 public:
     struct Parts {
-        PlayerRaces* races = nullptr; // null: a chosen race goes nowhere
+        PlayerRaces* races = nullptr; // null: this run has no races to load
         DemoSource* demo = nullptr;
-        RaceControls* controls = nullptr;
+        RaceControls* controls = nullptr; // the browser's keys; may be null
         const LoadingData* loadingWords = nullptr;
-        RaceStart race;                   // the race the menus choose
         const MenuParts* menus = nullptr; // what the menus' load handed over
+        bool quiet = false;               // no "menus: " lines
     };
     explicit MenuFlowScreen(Parts parts);
+    ~MenuFlowScreen() override;
+    MenuFlowScreen(const MenuFlowScreen&) = delete;
+    MenuFlowScreen& operator=(const MenuFlowScreen&) = delete;
 
-    // Entered from the title by start: chooses the race and ends with 9;
-    // entered from anywhere else: ends with 8 (back to the title).
     std::uint8_t tick(const FlowTickInput& input, flow::ScreenContext& context) override;
     std::uint8_t exitWord() override { return exit_; }
-    // An empty loading picture.
-    ScreenPicture picture(const LeadIn&) override { return {&frame_, flow::kLoadingPicture}; }
+    ScreenPicture picture(const LeadIn&) override;
 
     ui::menu::MenuResult stepHandler(int row, const Pads& pads, std::uint32_t word,
                                      flow::ScreenContext& context) override;
@@ -112,23 +138,69 @@ public:
     const ui::menu::KitTables& tables() const override { return tables_; }
     ui::menu::KitTables& kitTables() { return tables_; }
     const ui::menu::kit::CallTrace* callTrace() const override { return &trace_; }
-    const career::CareerRecord* career() const override { return nullptr; }
-    ui::menu::MenuWork& work() override { return work_; }
+    const career::CareerRecord* career() const override { return &recordCopy_; }
+    ui::menu::MenuWork& work() override { return *work_; }
     HostMenuServices& services() override { return services_; }
-    bool hasSound() const override { return false; }
+    bool hasSound() const override { return sound_ != nullptr; }
     // The menus' art set and the pause's, from the arrived parts; null without them.
     MenuArtSet* artSet() const { return parts_.menus != nullptr ? parts_.menus->art : nullptr; }
     MenuArtSet* pauseArtSet() const { return parts_.menus != nullptr ? parts_.menus->pauseArt : nullptr; }
     const MenuParts* menus() const { return parts_.menus; }
 
+    const std::optional<ScreenBrowser>& browser() const { return browser_; }
+    const std::string& overlayText() const { return overlayText_; }
+    const std::string& notPortedText() const { return notPortedText_; }
+    std::uint32_t notPortedTimer() const { return notPortedTimer_; }
+    std::uint64_t frameCount() const { return frameCount_; }
+    // The trace the picture draws: the frame's, or its copy with the overlay texts.
+    const ui::menu::kit::CallTrace& shownTrace() const { return *picture_.trace; }
+    const std::array<std::uint8_t, 184>& padSetUps() const { return padSetUps_; }
+    // What a frame's result does: true when the menus leave (exit word 8 or
+    // 10); a race chosen is refused until the menus' race request is ported.
+    bool handleResult(const ui::menu::MenuResult& result);
+
 private:
+    struct NotPortedKey {
+        std::uint32_t group, screen, prelude;
+        auto operator<=>(const NotPortedKey&) const = default;
+    };
+    bool menuFrame(const FlowTickInput& input, flow::ScreenContext& context);
+    void raceNotAvailable(const std::string& text);
+    void restartMenus();
+    void jumpToRow(std::int32_t row);
+    void statusLine();
+    void writeHostWords();
+    void logLine(const std::string& text);
+
     Parts parts_;
+    MenuSound* sound_ = nullptr;
     ui::menu::KitTables tables_;
+    std::unique_ptr<ui::menu::MenuWork> work_;
+    career::CareerRecord recordCopy_{};
     ui::menu::kit::CallTrace trace_;
-    ui::menu::MenuWork work_;
+    ui::menu::kit::CallTrace displayTrace_;
+    ui::menu::CallCounters counters_;
     HostMenuServices services_;
-    std::uint8_t exit_ = 0;
+    std::optional<ScreenBrowser> browser_;
+    MenuScenePicture picture_;
     view::LoadingFrame frame_;
+    std::uint8_t exit_ = 0;
+    std::uint64_t frameCount_ = 0;
+    bool entered_ = false;
+    bool jumpToEnding_ = false;
+    bool browserStarted_ = false;
+    std::uint64_t lastFlowTick_ = 0;
+    bool fromRace_ = false;
+    std::string overlayText_;
+    std::string notPortedText_;
+    std::uint32_t notPortedTimer_ = 0;
+    std::set<NotPortedKey> notPortedSaid_;
+    std::set<std::uint32_t> exitCodesSaid_;
+    std::set<std::string> refusalsSaid_;
+    bool noRacesSaid_ = false;
+    bool turntableWarned_ = false;
+    std::array<std::uint8_t, 184> padSetUps_{};
+    std::array<std::int64_t, 6> lastLogged_{-1, 0, 0, 0, 0, 0};
 };
 
 } // namespace varnel::host

@@ -12,13 +12,6 @@ int findScreenRowByName(const KitTables& tables, std::string_view name) {
 
 namespace varnel::host {
 
-std::uint32_t HostMenuServices::random() {
-    std::uint32_t local = 0;
-    std::uint32_t& word = randomWord != nullptr ? *randomWord : local;
-    word = word * 1103515245u + 12345u;
-    return word & 0x7FFFFFFFu;
-}
-
 void keepFirstError(std::string& kept, std::string& incoming) {
     if (kept.empty()) kept = std::move(incoming);
     incoming.clear();

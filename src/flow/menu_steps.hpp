@@ -9,6 +9,7 @@
 // registry has no rows. The menus fill these in when they land.
 
 #include "assets/menu/race_facts.hpp"
+#include "flow/host_menu_services.hpp"
 #include "flow/screen.hpp"
 #include "render/menu/menu_art_set.hpp"
 #include "ui/menu/kit/kit.hpp"
@@ -21,46 +22,21 @@
 #include <string_view>
 #include <vector>
 
-namespace varnel::host {
-class MenuSound;
-}
-
-namespace varnel::host {
-
-// The host's services to a menus frame: the game's random numbers (its
-// linear congruential generator on the word pointed at), the menus' sound,
-// and the countdown (how many of the game's countdown queries answer 0 next).
-// Least version: no routine is carried out (each answers 0) and every query
-// answers 1.
-struct HostMenuServices final : ui::menu::MenuServices {
-    std::uint32_t* randomWord = nullptr;
-    MenuSound* sound = nullptr;
-    std::uint32_t countdown = 0;
-    // Forgets what the last race left; nothing is kept per race yet.
-    void resetRace() {}
-    // The next random number, 31 bits.
-    std::uint32_t random();
-
-    std::int32_t callRoutine(std::uint32_t, std::uint32_t, std::span<const std::int32_t>) override { return 0; }
-    std::int32_t nextRandom() override { return static_cast<std::int32_t>(random()); }
-    std::int32_t queryRoutine(std::uint32_t, std::uint32_t, std::span<const std::int32_t>) override { return 1; }
-};
-
-} // namespace varnel::host
-
 namespace varnel::ui::menu {
 
-// One ported screen: it fills the result from one frame of the row.
-using ScreenHandler = std::function<void(MenuResult& result, kit::Kit& kit, int row)>;
-struct ScreenRow {
+// One host-called row as the race-side screens run it: it fills the result
+// from one frame of the row.
+using HostRowHandler = std::function<void(MenuResult& result, kit::Kit& kit, int row)>;
+struct HostRow {
     std::string name;
-    ScreenHandler handler;
+    HostRowHandler handler;
 };
 
-// The menus' tables: the screen registry's rows, and the trace the frame
-// being run draws into (null between frames).
+// The rows the race-side screens, the ending and the music player call by
+// name (none until those rows are ported), and the trace the frame being run
+// draws into (null between frames).
 struct KitTables {
-    std::vector<ScreenRow> rows;
+    std::vector<HostRow> rows;
     kit::CallTrace* trace = nullptr;
 };
 

@@ -35,7 +35,6 @@ void GamePause::enter() {
     const std::size_t n = std::min(parts_.colourWords.size(), kMaxColourWords);
     for (std::size_t i = 0; i < n; ++i) work_.word(kColourWordsAt + i) = parts_.colourWords[i];
     work_.word(88) = 3;
-    services_.resetRace();
     layerShown_ = false;
 }
 
@@ -68,7 +67,7 @@ RacePauseResult GamePause::runFrame(const PauseFacts& facts) {
 
     trace_.clear();
     counters_.clear();
-    services_.randomWord = &random_;
+    services_.seed = &random_;
     ui::menu::kit::CallTrace* tracedBefore = nullptr;
     if (parts_.tables != nullptr) {
         tracedBefore = parts_.tables->trace;
@@ -89,7 +88,7 @@ RacePauseResult GamePause::runFrame(const PauseFacts& facts) {
     }
 
     if (parts_.tables != nullptr) parts_.tables->trace = tracedBefore;
-    services_.randomWord = nullptr;
+    services_.seed = nullptr;
     if (parts_.art != nullptr) parts_.art->buildScreenLayer(trace_, kPauseLayerKey);
     frames_ += 1;
     layerShown_ = true;

@@ -71,12 +71,12 @@ INSTANTIATE_TEST_SUITE_P(
                   "--press-start-at and --press are options of the flow (varnel without --race)"},
         CheckCase{{"--headless"},
                   "--headless, --deterministic, --shot, --expect and a replay are options of --race (--shot and "
-                  "--deterministic also of --menus); without it varnel starts at the logo in a window and runs the "
-                  "default race after the title"},
+                  "--deterministic also of --menus); without it varnel starts at the logo in a window and shows the "
+                  "menus after the title"},
         CheckCase{{"race.vrpl"},
                   "--headless, --deterministic, --shot, --expect and a replay are options of --race (--shot and "
-                  "--deterministic also of --menus); without it varnel starts at the logo in a window and runs the "
-                  "default race after the title"},
+                  "--deterministic also of --menus); without it varnel starts at the logo in a window and shows the "
+                  "menus after the title"},
         CheckCase{{"--press", "start@1"},
                   "--press is for a window that is never shown (--hidden): in a window someone plays, it would be "
                   "ignored"},

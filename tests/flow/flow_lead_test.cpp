@@ -81,9 +81,9 @@ TEST(FlowLead, TheRaceScreensReadTheLeadInsControls) {
     EXPECT_EQ(*controls.controls(), live);
 }
 
-// Every screen a run with a demo, the player's races and the least menus
-// has: start from the title goes through the menus' wait and the menus,
-// which choose the run's race; the loading wait loads it and the race plays.
+// Every screen a run with a demo, the player's races and the menus has:
+// start from the title goes through the menus' wait into the menus; a race
+// the player's races start goes through the loading wait into the race.
 struct WholeFlow {
     Parts parts;
     testing::FakeDemo demo;
@@ -115,13 +115,20 @@ struct WholeFlow {
         p.demo = &demo;
         p.playerRaces = &races;
         p.musicWord = &musicWord;
-        p.race = defaultRaceConfig();
         p.menus = &menus;
         p.pollMenus = true;
         p.quiet = true;
         return p;
     }
 };
+
+// What the menus' race request does once the menus start a race: the race
+// starts in the player's races and the menus leave with word 9.
+void raceFromTheMenus(FlowLead& lead, WholeFlow& whole) {
+    whole.races.start(defaultRaceConfig());
+    lead.flow.kind = ScreenKind::loadingWait;
+    lead.flow.lastExitWord = 9;
+}
 
 TEST(FlowLead, StartGoesThroughTheMenusAndTheLoadingWaitIntoTheRace) {
     WholeFlow whole;
@@ -136,11 +143,15 @@ TEST(FlowLead, StartGoesThroughTheMenusAndTheLoadingWaitIntoTheRace) {
     EXPECT_EQ(tickUntilNot(lead, ScreenKind::logo, 2000), 333u);
     EXPECT_EQ(tickUntilNot(lead, ScreenKind::title, 3000), 432u);
     ASSERT_EQ(lead.flow.kind, ScreenKind::menus);
-    // The menus' wait of 92 pictures and 2 more, then the menus' first tick
-    // chooses the race.
+    // The menus' wait of 92 pictures and 2 more, then the menus run a frame
+    // a tick and stay.
     ::testing::internal::CaptureStdout();
-    EXPECT_EQ(tickUntilNot(lead, ScreenKind::menus, 3000), 432u + 94u + 1u);
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "race chosen: the default race\n");
+    EXPECT_EQ(tickUntilNot(lead, ScreenKind::menus, 1000), 1000u);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(lead.flow.kind, ScreenKind::menus);
+    ASSERT_NE(lead.menuScreen, nullptr);
+    EXPECT_EQ(lead.menuScreen->frameCount(), 1000u - 432u - 94u);
+    EXPECT_TRUE(whole.races.starts.empty()) << "the menus choose no race yet";
     ASSERT_NE(lead.menuScreen, nullptr);
     EXPECT_EQ(lead.menuScreen->menus(), whole.menus.poll().value) << "the menus' screen holds the arrived parts";
     ASSERT_NE(lead.raceSide->gameResults, nullptr) << "the menus' arrival attached the results";
@@ -156,11 +167,10 @@ TEST(FlowLead, StartGoesThroughTheMenusAndTheLoadingWaitIntoTheRace) {
     EXPECT_EQ(pause.colourWords, (std::vector<std::uint32_t>{7, 8, 9}));
     ASSERT_NE(pause.career, nullptr);
     EXPECT_EQ(pause.career->difficulty, 2);
+    raceFromTheMenus(lead, whole);
     ASSERT_EQ(whole.races.starts.size(), 1u);
-    EXPECT_EQ(lead.flow.kind, ScreenKind::loadingWait);
-    EXPECT_EQ(lead.flow.lastExitWord, 9);
     // The race's wait: 180 pictures and its closing tick.
-    EXPECT_EQ(tickUntilNot(lead, ScreenKind::loadingWait, 3000), 527u + 181u);
+    EXPECT_EQ(tickUntilNot(lead, ScreenKind::loadingWait, 3000), 1000u + 181u);
     ASSERT_EQ(lead.flow.kind, ScreenKind::race);
     for (int i = 0; i < 20; ++i) lead.leadIn.tick(ControlState::neutral());
     EXPECT_EQ(lead.flow.kind, ScreenKind::race);
@@ -302,8 +312,8 @@ TEST(FlowLead, ARaceThatRanOutOfMemoryGoesToTheRunsSinkAndTheFlowBackToTheMenus)
     ::testing::internal::CaptureStderr();
     tickUntilNot(lead, ScreenKind::logo, 2000);
     tickUntilNot(lead, ScreenKind::title, 3000);
-    tickUntilNot(lead, ScreenKind::menus, 3000);
-    ASSERT_EQ(lead.flow.kind, ScreenKind::loadingWait);
+    tickUntilNot(lead, ScreenKind::menus, 700);
+    raceFromTheMenus(lead, whole);
     tickUntilNot(lead, ScreenKind::loadingWait, 3000);
     ::testing::internal::GetCapturedStdout();
     const std::string err = ::testing::internal::GetCapturedStderr();

@@ -257,40 +257,26 @@ TEST(DemoFlowScreen, TheDemoRunsTheGamesRandomWordAndStartEndsItWithWordOne) {
     EXPECT_FALSE(screen.skipped());
 }
 
-TEST(MenuFlowScreen, StartFromTheTitleChoosesTheRunsRaceAnythingElseGoesBack) {
+TEST(MenuFlowScreen, StartFromTheTitleLeadsToTheMenusWhichChooseNoRaceYet) {
     FakeRaces races;
+    const MenuParts arrived;
     MenuFlowScreen::Parts parts;
     parts.races = &races;
-    parts.race = defaultRaceConfig();
-    parts.race.config.lapThreshold = 5;
+    parts.menus = &arrived;
+    parts.quiet = true;
     MenuFlowScreen menus(parts);
     Ticker t;
     ::testing::internal::CaptureStdout();
-    EXPECT_EQ(t.until(menus, 1), 1);
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "race chosen: the default race\n");
-    EXPECT_EQ(menus.exitWord(), 9);
-    ASSERT_EQ(races.starts.size(), 1u);
-    EXPECT_EQ(races.starts[0].config.lapThreshold, 5u);
-    // The game's default controller set-up, the command-line race's: the
-    // view and the gears have their buttons in the flow's race too.
-    ASSERT_EQ(races.blocks.size(), 1u);
-    const auto handed = controlsBlockFrom(races.blocks[0]);
-    ASSERT_TRUE(handed.has_value());
-    const auto defaults = defaultControls();
-    for (std::size_t player = 0; player < 2; ++player)
-        EXPECT_EQ(sim::bytesOf((*handed)[player]), sim::bytesOf(defaults[player])) << "player " << player;
-    EXPECT_EQ(races.volumes, (std::vector<std::uint32_t>{0}));
-    for (const std::uint8_t from : {4, 6, 7, 12}) {
-        EXPECT_EQ(t.until(menus, from), 1);
-        EXPECT_EQ(menus.exitWord(), 8) << int{from};
-    }
-    EXPECT_EQ(races.starts.size(), 1u);
+    EXPECT_EQ(t.until(menus, 1, false, 300), 0) << "the menus go on";
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+    EXPECT_TRUE(races.starts.empty());
+    EXPECT_TRUE(races.blocks.empty());
+    EXPECT_EQ(menus.frameCount(), 300u);
     flow::ScreenContext context{&t.random, 0, 0, nullptr};
     const MenuSteps::Pads pads{};
     EXPECT_EQ(menus.stepRaceSide(0, pads, 0, {}, context, 0).kind, 3) << "not ported";
     EXPECT_EQ(menus.stepHandler(0, pads, 0, context).kind, 3);
     EXPECT_EQ(menus.stepMusicRoom(0, pads, false, context).kind, 3);
-    EXPECT_EQ(menus.picture(LeadIn{}).variant, flow::kLoadingPicture);
 }
 
 // Controls with the first player's Start held down.

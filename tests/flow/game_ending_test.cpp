@@ -36,7 +36,7 @@ TEST(GameEnding, ShowsTheSetupUntilTheCreditsThenTheCreditsUntilTheEnd) {
         EXPECT_EQ(menus.steps[i].row, expected[i].first) << i;
         EXPECT_EQ(menus.steps[i].word, expected[i].second) << i;
     }
-    EXPECT_EQ(menus.services().countdown, 92u);
+    EXPECT_EQ(menus.services().countdown, 92);
     EXPECT_EQ(ending.exitWord(), 0);
     const LeadIn leadIn;
     EXPECT_EQ(ending.picture(leadIn).variant, flow::kMenuScenePicture);

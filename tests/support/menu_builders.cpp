@@ -240,8 +240,8 @@ void addSyntheticMenuArt(SyntheticDisc& disc) {
     // tables below: the same bytes, written once.
     const auto& tables = row.menuTables;
     disc.putFloat(tables[1], 4.0f);
-    disc.putBytes(tables[8], Bytes{'M', 'E', 'N', 'U', 0});
-    disc.putBytes(tables[9], Bytes{'S', 'E', 'T', 0});
+    disc.putBytes(tables[8], Bytes{'N', 'E', 'W', ' ', 'D', 'R', 'I', 'V', 'E', 'R', 0});
+    disc.putBytes(tables[9], Bytes{'R', 'O', 'O', 'K', 'I', 'E', 0});
 
     // The opening: sheet 0 holds every sprite of the tables (palette block
     // 100), sheet 1 the title plate and sheet 2 the closing line (both at

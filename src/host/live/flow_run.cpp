@@ -205,7 +205,6 @@ private:
         parts.demo = demoStage_.get();
         parts.playerRaces = raceHooks_.get();
         parts.musicWord = &musicWord_;
-        parts.race = commandLineRaceWords(options).value_or(defaultRaceConfig());
         parts.presses = options.presses;
         parts.menus = menuLoader_.get();
         parts.pollMenus = byHand && options.recordFlow.empty();

@@ -23,9 +23,6 @@ namespace live {
 std::string unbuiltOption(const RaceOptions& options) {
     if (!options.flowShots.empty())
         return "--flow-shots (the window's pictures of a hidden flow's ticks) is not built yet";
-    if (!options.screen.empty()) return "--screen (the menus' screen a run starts in) is not built yet";
-    if (options.menusStates)
-        return "--menus-states (a line at each change of the menus' screen or state) is not built yet";
     return {};
 }
 

@@ -103,8 +103,8 @@ TEST_F(PlayerMessages, EachRefusalEndsOnWhatWasWrongAndTheWayOut) {
         {{"--bogus"}, "varnel: unknown argument --bogus (varnel --help lists the options)", false},
         {{"--headless"},
          "varnel: --headless, --deterministic, --shot, --expect and a replay are options of --race (--shot and "
-         "--deterministic also of --menus); without it varnel starts at the logo in a window and runs the default "
-         "race after the title",
+         "--deterministic also of --menus); without it varnel starts at the logo in a window and shows the menus "
+         "after the title",
          false},
         // Options whose runs are not built refuse before anything is written.
         {{"--hidden", "--press-start-at", "1", "--flow-shots", "5"},
@@ -114,10 +114,6 @@ TEST_F(PlayerMessages, EachRefusalEndsOnWhatWasWrongAndTheWayOut) {
         {{"--race", "--save", "career.vcar"},
          "varnel: --browse, --screen, --jump, --save and --menus-states are options of the game's menus (the flow, "
          "and --menus --shot): not of --race",
-         false},
-        {{"--screen", "title"}, "varnel: --screen (the menus' screen a run starts in) is not built yet", false},
-        {{"--menus-states"},
-         "varnel: --menus-states (a line at each change of the menus' screen or state) is not built yet",
          false},
     };
 

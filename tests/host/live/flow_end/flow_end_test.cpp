@@ -2,8 +2,8 @@
 // server, each run held at a flow tick and grabbed once two grabs a second
 // apart match: the cinematic after the logo, the title after the
 // cinematic's end, the attract-mode demo after the title's time-out, and the
-// default race after Return held from the window's appearance (which skips
-// the cinematic).
+// menus after Return held from the window's appearance (which skips the
+// cinematic).
 // Closing the window ends each run with exit code 0 and a summary naming
 // the screen the flow ended in.
 #include "support/demo_disc_suite.hpp"
@@ -39,11 +39,12 @@ protected:
     // differs from its closest one by up to about 20 levels in some 14 to
     // 30 bytes of 286,720): up to 128 bytes may lie beyond the few levels.
     static test::HeldRun held(std::uint64_t tick, const std::string& name, const std::string& key = "",
-                              bool taa = false) {
+                              bool taa = false, const std::vector<std::string>& extra = {}) {
         std::vector<std::string> arguments = {
             VARNEL_PROGRAM,     "--disc",          (dir_->path() / "disc").string(), "--size", "320x224",
             "--no-focus-watch", "--settings-hold", std::to_string(tick) + ":1000000"};
         if (!taa) arguments.insert(arguments.begin() + 5, "--no-taa");
+        arguments.insert(arguments.end(), extra.begin(), extra.end());
         return test::grabHeldRun(arguments, dir_->path(), name, key, 600, taa ? 8 : 0, taa ? 128 : 0);
     }
     static void expectEnded(const test::HeldRun& run, const std::string& kind, bool drawn = true) {
@@ -109,11 +110,43 @@ TEST_F(FlowEnd, TheDemoWithTheTaa) {
     expectEnded(run, "the demo");
 }
 
-TEST_F(FlowEnd, TheDefaultRaceAfterAStart) {
-    const test::HeldRun run = held(1500, "flow_race", "Return");
-    expectEnded(run, "the race");
-    EXPECT_NE(run.out.find("race chosen: the default race\n"), std::string::npos) << run.out;
-    EXPECT_EQ(run.out.find(" ticks, 0 of them the race's\n"), std::string::npos) << "the race has ticked: " << run.out;
+// The number of times `part` is in `text`.
+std::size_t countOf(const std::string& text, const std::string& part) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
+    return n;
+}
+
+// Start leads to the menus: the boot and the main menu, which is not ported
+// yet, so the menus go back to the boot every other tick. Nothing is drawn
+// in the menus yet.
+TEST_F(FlowEnd, TheMenusAfterAStart) {
+    const test::HeldRun run = held(900, "flow_menus", "Return", false, {"--menus-states"});
+    expectEnded(run, "the menus", false);
+    EXPECT_EQ(countOf(run.err, "menus: tick "), 1u) << run.err;
+    const std::size_t state = run.err.find("menus: tick ");
+    ASSERT_NE(state, std::string::npos) << run.err;
+    const std::string line = run.err.substr(state, run.err.find('\n', state) - state);
+    EXPECT_TRUE(line.starts_with("menus: tick 0 (flow ")) << line;
+    EXPECT_TRUE(line.ends_with("): main_menu group 2 screen 4 state 0 sub 0 selection 0,0")) << line;
+    EXPECT_EQ(countOf(run.err, "menus: NOT PORTED: "), 1u) << run.err;
+    EXPECT_NE(run.err.find("menus: NOT PORTED: main_menu (group 2, screen 4); back to the main menu\n"),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(run.out.find("race chosen"), std::string::npos) << run.out;
+}
+
+// The browser keeps a screen that is not ported (no way back), and a start
+// screen of no row's name starts at the main menu.
+TEST_F(FlowEnd, TheMenusUnderTheBrowserWithAStartScreenOfNoName) {
+    const test::HeldRun run = held(900, "flow_menus_browse", "Return", false, {"--browse", "--screen", "nosuch"});
+    expectEnded(run, "the menus", false);
+    EXPECT_NE(run.err.find("menus: --screen nosuch: no screen of that name is reached by the dispatcher; the main "
+                           "menu starts\n"),
+              std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find("menus: NOT PORTED: main_menu (group 2, screen 4)\n"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("; back to the main menu"), std::string::npos) << "no restart: " << run.err;
 }
 
 } // namespace

@@ -6,9 +6,9 @@
 // 1 and 8 device threads, its checked intro; the windowed run on a virtual
 // X server, grabbed back while the run is held, closing the window ending
 // the run with exit code 0 and its summary; the game's flow held in its
-// logo, grabbed the same way; a hidden flow recorded with --record-flow
-// played back the same with --play-flow, and a recording that was changed
-// refused or stopped.
+// logo, grabbed the same way; a flow recorded with --record-flow in a shown
+// window and closed in the menus, played back hidden the same with
+// --play-flow, and a recording that was changed refused or stopped.
 #include "core/files.hpp"
 #include "core/hash.hpp"
 #include "core/number_text.hpp"
@@ -54,6 +54,42 @@ std::vector<std::uint8_t> readPngPixels(const std::filesystem::path& path) {
 std::string firstPixel(const test::Grab& grab) {
     if (grab.rgba.size() < 3) return "none";
     return std::to_string(grab.rgba[0]) + "," + std::to_string(grab.rgba[1]) + "," + std::to_string(grab.rgba[2]);
+}
+
+// `arguments` (the program first) in a shown window with Return held from
+// its appearance, until the menus' load has said what it read (or the
+// program ended): the window is then closed. Its streams go to `stem`.out
+// and `stem`.err.
+ProgramRun menusLoaded(const std::vector<std::string>& arguments, const std::filesystem::path& stem) {
+    const std::filesystem::path outFile = stem.string() + ".out";
+    const std::filesystem::path errFile = stem.string() + ".err";
+    ProgramRun r;
+    Started program(arguments, outFile, errFile);
+    std::uint64_t window = 0;
+    for (int i = 0; i < 1200 && window == 0 && program.wait(0) == -1; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        window = test::findWindow("Varnel");
+    }
+    if (window != 0) {
+        for (int i = 0; i < 300 && test::grabWindow(window).rgba.empty(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        test::focusWindowAndWait(window);
+        test::sendKey(window, "keydown", "Return");
+        for (int i = 0; i < 6000 && program.wait(0) == -1; ++i) {
+            if (test::readFile(outFile).find("\nmenus: ") != std::string::npos &&
+                test::readFile(outFile).find("; the career is ") != std::string::npos)
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        if (program.wait(0) == -1) {
+            test::sendKey(window, "keyup", "Return");
+            test::closeWindow(window);
+        }
+    }
+    r.exitCode = program.wait(120);
+    r.out = test::readFile(outFile);
+    r.err = test::readFile(errFile);
+    return r;
 }
 
 class DeviceRun : public test::DeviceRunSuite {};
@@ -233,11 +269,15 @@ TEST_F(WindowedRun, TheFlowHeldInItsLogoIsGrabbedAndClosingTheWindowNamesTheKind
         << sound.size() << " bytes, all silent";
 }
 
-// The menus' load in a hidden window (Start skips the cinematic, a second
-// Start on the title enters the menus, which go on to the default race):
-// what it read and where the career came from, the new-record routine's
-// shape line, and a --save file whose first slot is empty refused.
+// The menus' load in a shown window on a virtual X server (Return held
+// from the window's appearance skips the cinematic and leaves the title for
+// the menus, which have no end of their own: the window is closed once the
+// load has said what it read): what it read and where the career came from,
+// the new-record routine's shape line, and a --save file whose first slot is
+// empty refused.
 TEST_F(WindowedRun, TheMenusLoadSaysWhatItReadAndWhereTheCareerCameFrom) {
+    const auto display = test::VirtualDisplay::start();
+    if (display == nullptr) GTEST_SKIP() << "no Xvfb";
     test::TempDir out;
     const std::string mkdisc = (std::filesystem::path(std::getenv("VARNEL_BINARY_DIR")) / "mkdisc").string();
     const std::string fresh = (out / "career-fresh.vcar").string();
@@ -261,10 +301,10 @@ TEST_F(WindowedRun, TheMenusLoadSaysWhatItReadAndWhereTheCareerCameFrom) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::vector<std::string> arguments{"--hidden", "--size",    "160x112", "--press", "start@400",
-                                           "--press",  "start@500", "--ticks", "5"};
+        std::vector<std::string> arguments{VARNEL_PROGRAM, "--disc",          disc(), "--size", "160x112",
+                                           "--no-taa",     "--no-focus-watch"};
         if (!c.save.empty()) arguments.insert(arguments.end(), {"--save", c.save});
-        const ProgramRun r = run(arguments, false);
+        const ProgramRun r = menusLoaded(arguments, out.path() / "menus");
         EXPECT_EQ(r.exitCode, c.exitCode) << r.err << r.out;
         const std::size_t line = r.out.find("\nmenus: 223 sprites, 3 fonts and the tables from the disc in ");
         if (c.career.empty()) {
@@ -283,31 +323,61 @@ TEST_F(WindowedRun, TheMenusLoadSaysWhatItReadAndWhereTheCareerCameFrom) {
     }
 }
 
-TEST_F(WindowedRun, AFlowRecordedInAHiddenWindowPlaysBackAndAChangedRecordingFails) {
+TEST_F(WindowedRun, AFlowRecordedInAShownWindowPlaysBackAndAChangedRecordingFails) {
+    const auto display = test::VirtualDisplay::start();
+    if (display == nullptr) GTEST_SKIP() << "no Xvfb";
     test::TempDir out;
     const std::string file = (out / "flow.vflw").string();
-    // Start in the cinematic skips it, a second Start on the title; the menus
-    // choose the default race, five of its ticks.
-    const ProgramRun recorded = run({"--hidden", "--size", "160x112", "--press", "start@400", "--press", "start@500",
-                                     "--ticks", "5", "--record-flow", file},
-                                    false);
+    // Return held from the window's appearance skips the cinematic and
+    // leaves the title for the menus, which have no end of their own: the
+    // window is closed in the menus, once they said their main menu is not
+    // ported.
+    ProgramRun recorded;
+    {
+        Started program({VARNEL_PROGRAM, "--disc", disc(), "--size", "160x112", "--no-taa", "--no-focus-watch",
+                         "--record-flow", file},
+                        out / "recorded.out", out / "recorded.err");
+        ASSERT_TRUE(program.running());
+        std::uint64_t window = 0;
+        for (int i = 0; i < 1200 && window == 0; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            window = test::findWindow("Varnel");
+        }
+        ASSERT_NE(window, 0u) << test::readFile(out / "recorded.err");
+        for (int i = 0; i < 300 && test::grabWindow(window).rgba.empty(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        test::focusWindowAndWait(window);
+        test::sendKey(window, "keydown", "Return");
+        bool inMenus = false;
+        for (int i = 0; i < 6000 && !inMenus && program.wait(0) == -1; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            inMenus = test::readFile(out / "recorded.err").find("menus: NOT PORTED: main_menu") != std::string::npos;
+        }
+        test::sendKey(window, "keyup", "Return");
+        EXPECT_TRUE(inMenus) << test::readFile(out / "recorded.err");
+        ASSERT_TRUE(test::closeWindow(window));
+        recorded.exitCode = program.wait(120);
+        recorded.out = test::readFile(out / "recorded.out");
+        recorded.err = test::readFile(out / "recorded.err");
+    }
     ASSERT_EQ(recorded.exitCode, 0) << recorded.err << recorded.out;
+    EXPECT_NE(recorded.out.find("the flow ended in the menus\n"), std::string::npos) << recorded.out;
     EXPECT_NE(recorded.out.find("\nrecorded the flow's controls ("), std::string::npos) << recorded.out;
     EXPECT_NE(recorded.out.find(" ticks) to " + file + "\n"), std::string::npos) << recorded.out;
     const auto bytes = core::readFileBytes(file);
     ASSERT_TRUE(bytes.ok) << bytes.error;
     const auto track = readFlowTrack(bytes.value);
     ASSERT_TRUE(track.ok) << track.error;
-    ASSERT_GE(track.value.checkpoints.size(), 5u) << "the cinematic, the title, the menus, the wait and the race";
-    const std::string flowLine = "flow: " + std::to_string(track.value.endTick) + " ticks, 5 of them the race's\n";
+    ASSERT_GE(track.value.checkpoints.size(), 3u) << "the cinematic, the title and the menus";
+    const std::string flowLine = "flow: " + std::to_string(track.value.endTick) + " ticks, 0 of them the race's\n";
     EXPECT_NE(recorded.out.find(flowLine), std::string::npos) << recorded.out;
     const std::string hash = test::textAfter(recorded.out, "resizes; replay hash ");
 
-    // Played back: the same ticks, screens and race.
+    // Played back hidden to its end: the same ticks and screens.
     const ProgramRun played = run({"--hidden", "--size", "160x112", "--play-flow", file}, false);
     ASSERT_EQ(played.exitCode, 0) << played.err << played.out;
     EXPECT_NE(played.out.find(flowLine), std::string::npos) << played.out;
-    EXPECT_NE(played.out.find("the flow ended in the race\n"), std::string::npos) << played.out;
+    EXPECT_NE(played.out.find("the flow ended in the menus\n"), std::string::npos) << played.out;
     EXPECT_EQ(test::textAfter(played.out, "resizes; replay hash "), hash) << played.out;
     EXPECT_EQ(played.out.find("--play-flow: recorded by version"), std::string::npos) << "recorded by this version";
 

@@ -1,0 +1,167 @@
+#include "ui/menu/kit/screen_registry.hpp"
+
+#include "career/career_file.hpp"
+
+namespace varnel::ui::menu {
+namespace {
+
+// The answer of every row whose handler is not ported yet: its group and
+// screen, and the prelude word it was reached with.
+MenuResult rowNotPorted(kit::Kit& kit, std::size_t row) {
+    MenuResult result;
+    result.kind = 3;
+    result.word(1) = screenRows()[row].group;
+    result.word(2) = screenRows()[row].screen;
+    result.word(3) = kit.work->word(3);
+    return result;
+}
+
+constexpr std::uint8_t kByName = 255;
+
+constexpr ScreenRow top(std::uint8_t group, std::uint8_t screen, const char* name, std::uint32_t extra = 0) {
+    return {group, screen, rowNotPorted, 0, name, extra};
+}
+constexpr ScreenRow vsState(const char* name, std::uint32_t state) { return {2, 13, rowNotPorted, 1, name, state}; }
+constexpr ScreenRow named(std::uint8_t kind, const char* name) {
+    return {kByName, kByName, rowNotPorted, kind, name, 0};
+}
+
+constexpr std::uint32_t kPreludeFour = 0x40000;
+
+constexpr std::array<ScreenRow, kScreenRows> kRows = {{
+    top(2, 4, "main_menu"),
+    top(2, 5, "options_menu"),
+    top(2, 6, "controller1_setup"),
+    top(2, 7, "controller2_setup"),
+    top(2, 8, "sound_setup"),
+    top(2, 9, "screen_position"),
+    top(2, 10, "brightness"),
+    top(2, 11, "music_player"),
+    top(2, 12, "load_game"),
+    top(2, 13, "vs_entry"),
+    top(3, 17, "new_entry_load"),
+    top(3, 18, "new_entry_difficulty"),
+    top(3, 19, "new_entry_names"),
+    top(3, 20, "status_report"),
+    top(3, 21, "mode_carousel", kPreludeFour),
+    top(3, 22, "factory", kPreludeFour),
+    top(3, 23, "garage", kPreludeFour),
+    top(3, 24, "records_report", kPreludeFour),
+    top(3, 25, "memory_card", kPreludeFour),
+    top(4, 26, "race_mode_list", kPreludeFour),
+    top(5, 27, "runner_grand_prix"),
+    top(5, 28, "runner_duel"),
+    top(5, 29, "runner_time_attack"),
+    top(5, 30, "mode_slot_empty"),
+    top(5, 31, "runner_free_run"),
+    top(5, 32, "runner_99_trial"),
+    top(5, 33, "runner_eat_it"),
+    vsState("vs_state_00", 0),
+    vsState("vs_state_01", 1),
+    vsState("vs_state_02", 2),
+    vsState("vs_state_03", 3),
+    vsState("vs_state_04", 4),
+    vsState("vs_state_05", 5),
+    vsState("vs_state_06", 6),
+    vsState("vs_state_07", 7),
+    vsState("vs_state_08", 8),
+    vsState("vs_state_09", 9),
+    vsState("vs_state_10", 10),
+    vsState("vs_state_11", 11),
+    vsState("vs_state_12", 12),
+    vsState("vs_state_13", 13),
+    named(2, "select_car"),
+    named(2, "select_class_round"),
+    named(2, "select_course"),
+    named(2, "duel_pairing"),
+    named(2, "trial99_champion"),
+    named(2, "rankings"),
+    named(3, "pause_game"),
+    named(3, "results_dispatch"),
+    named(3, "results_gp_round"),
+    named(3, "results_gp_standings"),
+    named(3, "results_duel"),
+    named(3, "results_trial99"),
+    named(3, "results_eat_it"),
+    named(3, "results_two_players"),
+    named(3, "replay_offer"),
+    named(4, "ending_setup"),
+    named(4, "ending_credits"),
+    named(3, "music_room"),
+}};
+
+// The frame's markers: its start and its end.
+constexpr std::uint32_t kStartMarkerSite = 0x24D2DC;
+constexpr std::uint32_t kEndMarkerSite = 0x21DF9C;
+constexpr std::array<std::int32_t, 8> kStartMarker = {1, 6, 64, 1, 0, 0, 1, 2};
+constexpr std::array<std::int32_t, 8> kEndMarker = {1, 0, 0, 1, 0, 0, 1, 3};
+constexpr std::uint32_t kBootSite = 0x24F034;
+
+// The prelude step of the screens that open with one (prelude modes 1 to 4)
+// comes with the main menu; until then it draws nothing, and the row's own
+// not-ported answer carries the prelude word.
+void runPrelude(kit::Kit&) {}
+
+} // namespace
+
+std::span<const ScreenRow, kScreenRows> screenRows() { return kRows; }
+
+int findScreenRow(std::uint32_t group, std::uint32_t screen) {
+    for (std::size_t i = 0; i < kRows.size(); ++i)
+        if (kRows[i].kind == 0 && kRows[i].group == group && kRows[i].screen == screen) return static_cast<int>(i);
+    return -1;
+}
+
+unsigned findScreenRowByName(std::string_view name) {
+    for (std::size_t i = 0; i < kRows.size(); ++i)
+        if (name == kRows[i].name) return static_cast<unsigned>(i);
+    return kNoScreenRow;
+}
+
+bool isEndingScreen(std::string_view name) {
+    const unsigned row = findScreenRowByName(name);
+    return row != kNoScreenRow && kRows[row].kind == 4;
+}
+
+const char* screenNameOf(std::uint32_t group, std::uint32_t screen) {
+    const int row = findScreenRow(group, screen);
+    return row < 0 ? "?" : kRows[static_cast<std::size_t>(row)].name;
+}
+
+MenuResult dispatchMenuFrame(kit::Kit& kit) {
+    MenuWork& work = *kit.work;
+    work.word(5) += 1;
+    if (work.word(3) != 0) runPrelude(kit);
+    if (work.word(0) == 0) {
+        bootMenus(kit);
+        std::uint32_t selection = work.word(12);
+        // The game's folder is there: a career file at the path, readable or not.
+        career::SaveStore* store = kit.services->saveStore;
+        if (store != nullptr && store->cannotRead()) selection = 3;
+        kit.setScreen(kBootSite, 4, 2, 1);
+        work.word(3) = 0;
+        work.word(12) = selection;
+        return {};
+    }
+    const int row = findScreenRow(work.word(0), work.word(4));
+    if (row < 0) {
+        MenuResult result;
+        result.kind = 3;
+        result.word(1) = work.word(0);
+        result.word(2) = work.word(4);
+        return result;
+    }
+    return kRows[static_cast<std::size_t>(row)].handler(kit, static_cast<std::size_t>(row));
+}
+
+MenuResult runMenuFrame(MenuWork& work, const kit::Pads& pads, kit::KitServices& services) {
+    services.trace->clear();
+    services.counters->clear();
+    kit::Kit kit{&work, &pads, &services, 0};
+    kit.recordMarker(kStartMarkerSite, kStartMarker);
+    const MenuResult result = dispatchMenuFrame(kit);
+    kit.recordMarker(kEndMarkerSite, kEndMarker);
+    return result;
+}
+
+} // namespace varnel::ui::menu

@@ -1,0 +1,329 @@
+// The menus' flow screen: one menu frame a tick, the not-ported overlay and
+// restart, the start screen, the screen browser and the state log.
+#include "flow/menu_screen.hpp"
+
+#include "flow_fakes.hpp"
+#include "host/menu_tables/menu_tables.hpp"
+#include "render/frame/frame_facts_check.hpp"
+#include "support/demo_disc_suite.hpp"
+#include "ui/menu/kit/screen_registry.hpp"
+
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+namespace varnel::host {
+namespace {
+
+// The browser's keys F1 to F5 as the flow's controls give them.
+class BrowserKeys final : public RaceControls {
+public:
+    BrowserKeys() : state_(ControlState::neutral()) {}
+    const std::optional<ControlState>& controls() override { return state_; }
+    // Down for this tick only when `down`.
+    void set(std::size_t key, bool down) { state_->fields[20 + key] = down ? 1 : 0; }
+    void release() {
+        for (std::size_t k = 0; k < 5; ++k) set(k, false);
+    }
+
+private:
+    std::optional<ControlState> state_;
+};
+
+// The lines of `text` that begin with one of the prefixes.
+std::string linesStarting(const std::string& text, std::initializer_list<const char*> prefixes) {
+    std::string kept;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const std::size_t end = text.find('\n', at);
+        const std::string line = text.substr(at, end == std::string::npos ? std::string::npos : end + 1 - at);
+        for (const char* prefix : prefixes)
+            if (line.starts_with(prefix)) kept += line;
+        at = end == std::string::npos ? text.size() : end + 1;
+    }
+    return kept;
+}
+
+struct MenusRig {
+    MenuParts menus;
+    BrowserKeys keys;
+    std::uint32_t random = 5;
+    std::uint64_t flowTick = 500;
+    std::unique_ptr<MenuFlowScreen> screen;
+
+    MenuFlowScreen& make(bool quiet = true) {
+        MenuFlowScreen::Parts parts;
+        parts.menus = &menus;
+        parts.controls = &keys;
+        parts.quiet = quiet;
+        screen = std::make_unique<MenuFlowScreen>(parts);
+        return *screen;
+    }
+    std::uint8_t tick(std::uint8_t lastExitWord = 1) {
+        flow::ScreenContext context{&random, lastExitWord, flowTick++, nullptr};
+        return screen->tick(FlowTickInput{}, context);
+    }
+    // A tick with one browser key down; the keys are released after it.
+    void down(std::size_t key) {
+        keys.set(key, true);
+        tick(0);
+        keys.release();
+    }
+    // A press: a tick with the key down, then one with every key up.
+    void press(std::size_t key) {
+        down(key);
+        tick(0);
+    }
+    std::string rowName() const {
+        const ui::menu::MenuWork& w = screen->work();
+        return ui::menu::screenNameOf(w.word(0), w.word(4));
+    }
+};
+
+TEST(MenuFlowScreen, StartLeadsToTheBootAndTheMainMenuWhichIsNotPortedYet) {
+    MenusRig rig;
+    rig.menus.menusStates = true;
+    MenuFlowScreen& menus = rig.make(false);
+    ::testing::internal::CaptureStderr();
+    for (int n = 0; n < 12; ++n) EXPECT_EQ(rig.tick(n == 0 ? 1 : 0), 0) << "the menus go on, tick " << n;
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(linesStarting(err, {"menus: tick", "menus: NOT"}),
+              "menus: tick 0 (flow 500): main_menu group 2 screen 4 state 0 sub 0 selection 0,0\n"
+              "menus: NOT PORTED: main_menu (group 2, screen 4); back to the main menu\n")
+        << "one state line and the not-ported line once, though the boot and the main menu alternate";
+    EXPECT_EQ(linesStarting(err, {"menus: sound not played"}),
+              "menus: sound not played (the menus' banks are not loaded): function 0x2993E0, from 0x27A1E8\n"
+              "menus: sound not played (the menus' banks are not loaded): function 0x2993C8, from 0x27A220\n")
+        << "six boots without a sound, each missing routine said once";
+    EXPECT_EQ(menus.frameCount(), 12u);
+    EXPECT_EQ(menus.notPortedText(), "NOT PORTED: main_menu (group 2, screen 4)");
+    EXPECT_EQ(menus.work().word(0), 0u) << "the last tick was the main menu's: the menus start again";
+    // The overlay text is drawn over the frame's trace as a kind-2 record.
+    const auto& shown = menus.shownTrace();
+    ASSERT_FALSE(shown.calls.empty());
+    const auto& text = shown.calls.back();
+    EXPECT_EQ(text.kind, 2);
+    EXPECT_EQ(text.site, 0xF00000u);
+    EXPECT_EQ(std::vector<std::int32_t>(text.args, text.args + 5),
+              (std::vector<std::int32_t>{3, 4, 4, static_cast<std::int32_t>(0x40000000u | (shown.text.size() - 42)),
+                                         static_cast<std::int32_t>(0x80FFFFFFu)}));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(shown.text.data()) + shown.text.size() - 42),
+              menus.notPortedText());
+    EXPECT_EQ(menus.picture(LeadIn{}).variant, flow::kMenuScenePicture);
+}
+
+TEST(MenuFlowScreen, TheBootFramesTraceIsPinned) {
+    // The boot frame's records: the frame's start marker, the screen change
+    // to the main menu (screen 4, group 2, reset) and the end marker.
+    MenusRig rig;
+    MenuFlowScreen& menus = rig.make();
+    rig.tick();
+    // Checked against a digest of those three records made apart from the
+    // program: a change here needs the reason in its commit.
+    EXPECT_EQ(render::hashCallTrace(*menus.callTrace()), 0x1ACF34965C9BC71Bull);
+}
+
+TEST(MenuFlowScreen, ScreenOptionJumpsEndsOrSaysItHasNoSuchScreen) {
+    {
+        MenusRig rig;
+        rig.menus.screen = "ending_credits";
+        MenuFlowScreen& menus = rig.make();
+        EXPECT_EQ(rig.tick(), 1);
+        EXPECT_EQ(menus.exitWord(), 10);
+        EXPECT_EQ(menus.frameCount(), 0u) << "before any frame";
+    }
+    {
+        MenusRig rig;
+        rig.menus.screen = "garage";
+        MenuFlowScreen& menus = rig.make();
+        EXPECT_EQ(rig.tick(), 0);
+        EXPECT_EQ(menus.frameCount(), 1u);
+        EXPECT_EQ(menus.notPortedText(), "NOT PORTED: garage (group 3, screen 23, prelude word set)")
+            << "the jump set the row's group, screen and prelude mode 4";
+        EXPECT_EQ(menus.work().word(0), 0u) << "back to the boot";
+    }
+    {
+        MenusRig rig;
+        rig.menus.screen = "nosuch";
+        ::testing::internal::CaptureStderr();
+        MenuFlowScreen& menus = rig.make(false);
+        rig.tick();
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(
+            err.substr(0, err.find('\n') + 1),
+            "menus: --screen nosuch: no screen of that name is reached by the dispatcher; the main menu starts\n");
+        EXPECT_EQ(menus.work().word(0), 2u) << "the boot frame ran";
+        EXPECT_EQ(menus.work().word(4), 4u);
+    }
+}
+
+TEST(MenuFlowScreen, TheBrowserHoldsStepsAndWrapsOverTheDispatchedRows) {
+    MenusRig rig;
+    rig.menus.browse = true;
+    MenuFlowScreen& menus = rig.make();
+    ASSERT_TRUE(menus.browser().has_value());
+    const std::size_t n = menus.browser()->rows.size();
+    EXPECT_EQ(n, 27u) << "the kind-0 rows with a group and a screen";
+
+    rig.tick();
+    rig.tick(0);
+    EXPECT_EQ(menus.frameCount(), 2u);
+    EXPECT_EQ(rig.rowName(), "main_menu") << "under --browse a not-ported screen stays";
+    EXPECT_EQ(menus.overlayText(), "main_menu  g2 s4 st0  calls 2  sound 0  scenes 0");
+
+    rig.press(0); // F1 with no current row: the last
+    EXPECT_EQ(menus.browser()->index, static_cast<std::int32_t>(n - 1));
+    EXPECT_EQ(rig.rowName(), "runner_eat_it");
+    rig.press(1); // F2 on the last row: the first
+    EXPECT_EQ(menus.browser()->index, 0);
+    EXPECT_EQ(rig.rowName(), "main_menu");
+
+    rig.press(2); // F3 holds
+    const std::uint64_t held = menus.frameCount();
+    for (int k = 0; k < 5; ++k) rig.tick();
+    EXPECT_EQ(menus.frameCount(), held) << "no frame while held";
+    EXPECT_TRUE(menus.overlayText().ends_with("  PAUSED")) << menus.overlayText();
+    rig.press(3); // F4: exactly one frame
+    EXPECT_EQ(menus.frameCount(), held + 1);
+    rig.tick();
+    EXPECT_EQ(menus.frameCount(), held + 1);
+    rig.press(4); // F5 enters the row again, and a jump runs its frame
+    EXPECT_EQ(menus.frameCount(), held + 2);
+}
+
+TEST(MenuFlowScreen, TheNotPortedTextShowsFor180TicksAndIsSaidOnce) {
+    MenusRig rig;
+    rig.menus.browse = true;
+    MenuFlowScreen& menus = rig.make(false);
+    ::testing::internal::CaptureStderr();
+    rig.press(2); // held: no frame
+    rig.press(3); // the boot
+    rig.down(3);  // the main menu: not ported
+    int shown = 1;
+    while (menus.notPortedTimer() > 0 && shown < 400) {
+        rig.tick();
+        const auto& trace = menus.shownTrace();
+        if (!trace.calls.empty() && trace.calls.back().args[2] == 20) ++shown;
+    }
+    EXPECT_EQ(shown, 180);
+    rig.tick();
+    EXPECT_EQ(menus.shownTrace().calls.back().args[2], 4) << "only the status line";
+    rig.down(3); // the main menu again: shown again, not said again
+    EXPECT_EQ(menus.notPortedTimer(), 179u);
+    EXPECT_EQ(linesStarting(::testing::internal::GetCapturedStderr(), {"menus: NOT"}),
+              "menus: NOT PORTED: main_menu (group 2, screen 4)\n")
+        << "under --browse without the way back";
+}
+
+TEST(MenuFlowScreen, ARecordFromASaveSurvivesTheBootAndSetUpsLeaveTheDefaults) {
+    for (const bool fromSave : {true, false}) {
+        MenusRig rig;
+        rig.menus.record.name = {'S', 'A', 'V', 'E', 'D'};
+        rig.menus.record.eventCount = 2;
+        rig.menus.recordFromSave = fromSave;
+        MenuFlowScreen& menus = rig.make();
+        const auto defaults = menus.padSetUps();
+        rig.tick();
+        EXPECT_EQ(menus.career()->name[0], fromSave ? 'S' : '\0') << fromSave;
+        EXPECT_EQ(menus.career()->eventCount, fromSave ? 2 : 0) << fromSave;
+        EXPECT_EQ(menus.padSetUps(), defaults) << "set-ups all zero in the record leave the defaults";
+        EXPECT_NE(defaults, (std::array<std::uint8_t, 184>{}));
+    }
+}
+
+TEST(MenuFlowScreen, TheStateLogNamesAPairWithoutARowWithAQuestionMark) {
+    MenusRig rig;
+    rig.menus.menusStates = true;
+    MenuFlowScreen& menus = rig.make();
+    rig.tick();
+    menus.work().word(0) = 4;
+    menus.work().word(4) = 27;
+    menus.work().word(1) = 3;
+    menus.work().word(12) = static_cast<std::uint32_t>(-1);
+    ::testing::internal::CaptureStderr();
+    rig.tick(0);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "menus: tick 1 (flow 501): ? group 4 screen 27 state 3 sub 0 selection 0,-1\n")
+        << "quiet does not silence the state log";
+    EXPECT_EQ(menus.notPortedText(), "NOT PORTED: ? (group 4, screen 27)");
+}
+
+ui::menu::MenuResult resultOf(std::uint8_t kind, std::uint32_t word1) {
+    ui::menu::MenuResult r;
+    r.kind = kind;
+    r.word(1) = word1;
+    return r;
+}
+
+TEST(MenuFlowScreen, ExitCodesLeaveOrAreSaidOnceAndAChosenRaceIsRefused) {
+    struct Case {
+        ui::menu::MenuResult result;
+        bool done;
+        std::uint8_t exitWord;
+        const char* said; // after "menus: ", once for two results; empty for none
+    };
+    const std::vector<Case> cases = {
+        {resultOf(0, 0), false, 0, ""},
+        {resultOf(2, 0), true, 8, ""},
+        {resultOf(2, 1), true, 10, ""},
+        {resultOf(2, 2), false, 0, "the music player is not running in this run; back to the options menu"},
+        {resultOf(2, 7), false, 0, "the menus' exit code 7 is not one the host knows; the menus go on"},
+        {resultOf(1, 5), false, 0,
+         "RACE NOT AVAILABLE: the menus' race request is not ported yet; back to the main menu"},
+    };
+    for (const Case& c : cases) {
+        MenusRig rig;
+        MenuFlowScreen& menus = rig.make(false);
+        ::testing::internal::CaptureStderr();
+        rig.tick();
+        rig.tick(0); // the main menu's not-ported frame: the menus start again
+        ::testing::internal::GetCapturedStderr();
+        rig.tick(0); // the boot
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(menus.handleResult(c.result), c.done) << c.said;
+        EXPECT_EQ(menus.handleResult(c.result), c.done) << c.said;
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(err, *c.said == '\0' ? std::string() : std::string("menus: ") + c.said + "\n");
+        EXPECT_EQ(menus.exitWord(), c.exitWord) << c.said;
+        const bool refused = c.result.kind == 1;
+        EXPECT_EQ(menus.work().word(0), refused ? 0u : 2u) << "a refused race starts the menus again";
+        EXPECT_EQ(menus.notPortedText(), refused ? "RACE NOT AVAILABLE: the menus' race request is not ported yet"
+                                                 : "NOT PORTED: main_menu (group 2, screen 4)");
+    }
+}
+
+class MenusOnTheDisc : public test::DemoDiscSuite {};
+
+// On the synthetic disc the boot takes the new record of difficulty 0 from
+// the executable's initialiser and the host's controller layouts into it.
+TEST_F(MenusOnTheDisc, TheBootTakesTheNewRecordsDefaultsAndTheControllerLayouts) {
+    if (dir_ == nullptr) GTEST_SKIP() << "run through ctest, which names the build folder";
+    ::testing::internal::CaptureStderr();
+    auto setup = loadMenusCareer(RaceOptions{}, (dir_->path() / "disc").string(), "", {});
+    ::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(setup.ok) << setup.error;
+    MenuTables& tables = *setup.value->assets->tables;
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(tables.data().firstText.data())), "NEW DRIVER");
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(tables.data().secondText.data())), "ROOKIE");
+    const auto defaults = tables.ext().careerDefaults;
+    ASSERT_NE(defaults, nullptr);
+
+    MenusRig rig;
+    rig.menus.tables = &tables;
+    rig.menus.record = setup.value->record;
+    rig.menus.record.name = {'O', 'L', 'D'};
+    MenuFlowScreen& menus = rig.make();
+    rig.tick();
+    const career::CareerRecord& booted = *menus.career();
+    EXPECT_EQ(booted.name, defaults->records[0].name);
+    EXPECT_NE(booted.name[0], '\0');
+    EXPECT_EQ(booted.difficulty, 0);
+    EXPECT_EQ(booted.controlBlocks, menus.padSetUps());
+    EXPECT_NE(booted.controlBlocks, (std::array<std::uint8_t, 184>{})) << "the layouts reached the record";
+    EXPECT_EQ(booted.optionBytes, (std::array<std::uint8_t, 4>{0x00, 0x0C, 0x0C, 0x0C}));
+}
+
+} // namespace
+} // namespace varnel::host
