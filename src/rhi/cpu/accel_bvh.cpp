@@ -217,6 +217,33 @@ bool beats(float t, std::uint32_t instance, std::uint32_t geometry, std::uint32_
 // Whether a node entered at `entry` may hold a hit that beats the best.
 bool worthEntering(float entry, const RayHit& best) { return !best.hit || entry <= best.t; }
 
+// Pushes the children of inner node `node` (of `nodes`) that the ray enters
+// short of the best hit, or of tMax before one, onto the traversal's stack:
+// the nearer taken first (the left one at equal entries), none past the
+// stack's room.
+void pushChildren(const BvhNode* nodes, const BvhNode& node, const BoxRay& boxRay, float tMax, const RayHit& best,
+                  std::uint32_t (&stack)[kTraceStack], std::uint32_t& top) {
+    const BvhNode& l = nodes[node.first];
+    const BvhNode& r = nodes[node.first + 1];
+    const float reach = best.hit ? best.t : tMax;
+    float el = 0, er = 0;
+    const bool hl = enterBox(boxRay, l.lo, l.hi, reach, el) && worthEntering(el, best);
+    const bool hr = enterBox(boxRay, r.lo, r.hi, reach, er) && worthEntering(er, best);
+    if (hl && hr && top + 2 <= kTraceStack) {
+        if (el <= er) {
+            stack[top++] = node.first + 1;
+            stack[top++] = node.first;
+        } else {
+            stack[top++] = node.first;
+            stack[top++] = node.first + 1;
+        }
+    } else if (hl && top < kTraceStack) {
+        stack[top++] = node.first;
+    } else if (hr && top < kTraceStack) {
+        stack[top++] = node.first + 1;
+    }
+}
+
 // The triangle's verdict under the ray's and the instance's flags.
 bool accepted(const BvhTriangle& tri, const TopLevelInstance& inst, std::uint32_t flags, bool clockwise) {
     bool opaque = tri.opaque != 0;
@@ -285,26 +312,7 @@ bool traceBottom(const TopLevelInstance& inst, const RayDesc& ray, std::uint32_t
             }
             continue;
         }
-        const BvhNode& l = b.nodes[node.first];
-        const BvhNode& r = b.nodes[node.first + 1];
-        const float tMax = best.hit ? best.t : ray.tMax;
-        float el = 0, er = 0;
-        const bool hl = enterBox(boxRay, l.lo, l.hi, tMax, el) && worthEntering(el, best);
-        const bool hr = enterBox(boxRay, r.lo, r.hi, tMax, er) && worthEntering(er, best);
-        if (hl && hr && top + 2 <= kTraceStack) {
-            // The nearer child is taken first.
-            if (el <= er) {
-                stack[top++] = node.first + 1;
-                stack[top++] = node.first;
-            } else {
-                stack[top++] = node.first;
-                stack[top++] = node.first + 1;
-            }
-        } else if (hl && top < kTraceStack) {
-            stack[top++] = node.first;
-        } else if (hr && top < kTraceStack) {
-            stack[top++] = node.first + 1;
-        }
+        pushChildren(b.nodes.data(), node, boxRay, ray.tMax, best, stack, top);
     }
     return false;
 }
@@ -527,25 +535,7 @@ RayHit traceRay(const TopLevelData* s, const RayDesc& ray, std::uint32_t flags, 
             }
             continue;
         }
-        const BvhNode& l = s->nodes[node.first];
-        const BvhNode& r = s->nodes[node.first + 1];
-        const float tMax = best.hit ? best.t : ray.tMax;
-        float el = 0, er = 0;
-        const bool hl = enterBox(boxRay, l.lo, l.hi, tMax, el) && worthEntering(el, best);
-        const bool hr = enterBox(boxRay, r.lo, r.hi, tMax, er) && worthEntering(er, best);
-        if (hl && hr && top + 2 <= kTraceStack) {
-            if (el <= er) {
-                stack[top++] = node.first + 1;
-                stack[top++] = node.first;
-            } else {
-                stack[top++] = node.first;
-                stack[top++] = node.first + 1;
-            }
-        } else if (hl && top < kTraceStack) {
-            stack[top++] = node.first;
-        } else if (hr && top < kTraceStack) {
-            stack[top++] = node.first + 1;
-        }
+        pushChildren(s->nodes.data(), node, boxRay, ray.tMax, best, stack, top);
     }
     return best;
 }
