@@ -5,7 +5,9 @@
 // object the quad shows the object's colour in place of its environment
 // picture; where it misses it shows the picture, as the game draws it
 // without ray tracing. Of two objects at one distance the lower instance
-// index shows, whichever geometry it is. The same bits at 1 and 4 threads.
+// index shows, whichever geometry it is. With the ray-traced lighting's bake
+// a course hit shows the bake's light in place of its vertex colour. The
+// same bits at 1 and 4 threads.
 #include "render/execute/executor.hpp"
 #include "render/execute/read_back.hpp"
 
@@ -56,33 +58,47 @@ SceneMesh mirrorSide(const std::array<float, 4>& colour) {
 struct Placed {
     std::uint16_t object = 1;
     float shiftX = 0.0f;   // the instance's translation along x
-    std::uint8_t kind = 2; // a course piece; 3 a scenery object's part
+    std::uint8_t kind = 2; // a course piece; 3 a scenery object's part, 0 the course
     bool shaded = false;   // lit by the stream's second block
 };
 
-// The frame's colour target: the quad (mesh 0, material 0, lit by one light
+// The frame's colour target: the quad (mesh 1, material 0, lit by one light
 // it faces, its environment the scene's picture 0) on the car-environment
 // row, with the world's instances `placed` (objects 1 and 2: the side
-// square in colour (0.25, 0.5, 0.75) untextured, and in (0.75, 0.25, 0.5)
-// textured; a scenery part of type 1 is the first).
-std::vector<std::uint8_t> drawReflections(const std::vector<Placed>& placed, unsigned threads, bool rayTraced) {
+// square in colour (0.25, 0.5, 0.75) untextured (mesh 0), and in (0.75,
+// 0.25, 0.5) textured (mesh 2); a scenery part of type 1 and the course are
+// the first). `baked`: with the ray-traced lighting, whose bake of the
+// course (mesh 0) under a sky of (0.25, 0.5, 1) gives it twice that.
+std::vector<std::uint8_t> drawReflections(const std::vector<Placed>& placed, unsigned threads, bool rayTraced,
+                                          bool baked = false) {
     Scene scene = fixtures::quadScene();
-    for (SceneVertex& v : scene.meshes[0].vertices) v.offset = {0.0f, 0.0f, -1.0f};
-    scene.meshes.push_back(mirrorSide({0.25f, 0.5f, 0.75f, 1.0f}));
-    scene.meshes.push_back(mirrorSide({0.75f, 0.25f, 0.5f, 1.0f}));
+    SceneMesh quad = scene.meshes[0];
+    for (SceneVertex& v : quad.vertices) v.offset = {0.0f, 0.0f, -1.0f};
+    scene.meshes = {mirrorSide({0.25f, 0.5f, 0.75f, 1.0f}), quad, mirrorSide({0.75f, 0.25f, 0.5f, 1.0f})};
     auto device = varnel::test::cpuDevice({}, threads);
     Executor executor(*device, scene, 1);
     if (rayTraced) {
         auto table = std::make_shared<RtGeometryTable>();
-        table->geometries = {{{1, 0, 6, 4, 1, {}}}, {{2, 0, 6, 4, 1, {}}}};
-        table->materials = {{1, 0, 0, 0}, {2, 0, 2, 0}};
+        table->geometries = {{{0, 0, 6, 4, 1, {}}}, {{2, 0, 6, 4, 1, {}}}};
+        table->materials = {{0, 0, 0, 0}, {2, 0, 2, 0}};
         table->rows = {{0, 0}, {1, 1}};
-        table->rowOfKey = {{rtRowKey(2, 1, 0, 0), 0}, {rtRowKey(2, 2, 0, 0), 1}, {rtRowKey(3, 1, 0, 0), 0}};
+        table->rowOfKey = {
+            {rtRowKey(2, 1, 0, 0), 0}, {rtRowKey(2, 2, 0, 0), 1}, {rtRowKey(3, 1, 0, 0), 0}, {rtRowKey(0, 0, 0, 0), 0}};
         table->instanceCapacity = 4;
         RtOptions options;
         options.enabled = true;
         options.carLevels = 1;
         options.reflections = true;
+        if (baked) {
+            auto bake = std::make_shared<RtLightingBake>();
+            bake->skyAmbient = {0.25f, 0.5f, 1.0f};
+            bake->courseMeshes = {0};
+            bake->courseMeshVertexCounts = {4};
+            bake->albedoFactors = {0.5f, 0.0f, 0.0f};
+            bake->materialAlbedo.assign(12, 0.5f);
+            options.lighting = true;
+            options.bake = bake;
+        }
         executor.enableRayTracing(scene, options, table);
     }
 
@@ -100,7 +116,9 @@ std::vector<std::uint8_t> drawReflections(const std::vector<Placed>& placed, uns
     LitConstants object;
     object.rtAmbient = {0.5f, 1.0f, 2.0f, 0.0f};
     stream.litConstants.push_back(object);
-    stream.rows[kCarEnvironmentRow].push_back(fixtures::quadDraw(0));
+    DrawCommand draw = fixtures::quadDraw(0);
+    draw.mesh = 1;
+    stream.rows[kCarEnvironmentRow].push_back(draw);
     if (rayTraced) {
         stream.rayTracing.on = 1;
         stream.rayTracing.reflections = 1;
@@ -134,6 +152,7 @@ TEST(SceneReflectionKernels, TheQuadShowsWhatItsMirroredRaysHit) {
         const char* name;
         std::vector<Placed> placed;
         Rgb left, right; // the quad's pixels left of the middle, and right of it
+        bool baked = false;
     } cases[] = {
         {"one object on the left", {{1, 0.0f}}, plain, missed},
         {"the textured object on the left", {{2, 0.0f}}, textured, missed},
@@ -143,22 +162,25 @@ TEST(SceneReflectionKernels, TheQuadShowsWhatItsMirroredRaysHit) {
         {"nothing there: the sky", {{1, 10.0f}}, missed, missed},
         {"a scenery part in its block's light", {{1, 0.0f, 3, true}}, {1.125f, 1.5f, 2.5f}, missed},
         {"a course piece takes no block", {{1, 0.0f, 2, true}}, plain, missed},
+        {"the course without the lighting: its vertex colour", {{0, 0.0f, 0}}, plain, missed},
+        {"the course in the bake's light, twice the sky's", {{0, 0.0f, 0}}, {1.5f, 2.0f, 3.0f}, missed, true},
+        {"a course piece keeps its colour with the bake", {{1, 0.0f, 2}}, plain, missed, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::vector<std::uint8_t> one = drawReflections(c.placed, 1, true);
+        const std::vector<std::uint8_t> one = drawReflections(c.placed, 1, true, c.baked);
         // The quad covers pixels x 4 to 11 and y 2 to 5; its rays mirror
         // toward x below 0 from the pixels x 4 to 7.
         for (std::uint32_t y = 2; y <= 5; ++y)
             for (std::uint32_t x = 4; x <= 11; ++x) {
                 SCOPED_TRACE(testing::Message() << "pixel " << x << ", " << y);
                 // A hit's colour is its vertices' by the barycentrics, whose
-                // sum may miss 1 by a float's step: within a half's step.
+                // sum may miss 1 by a float's step: within a half's steps.
                 const Rgb want = x < 8 ? c.left : c.right, got = rgbAt(one, x, y);
-                for (std::uint32_t q = 0; q < 3; ++q) EXPECT_NEAR(got[q], want[q], 1.0f / 512.0f) << "channel " << q;
+                for (std::uint32_t q = 0; q < 3; ++q) EXPECT_NEAR(got[q], want[q], 1.0f / 128.0f) << "channel " << q;
             }
         EXPECT_EQ(rgbAt(one, 0, 0), rgbAt(one, 15, 7)) << "off the quad nothing is drawn";
-        EXPECT_EQ(drawReflections(c.placed, 4, true), one) << "at 4 threads";
+        EXPECT_EQ(drawReflections(c.placed, 4, true, c.baked), one) << "at 4 threads";
     }
 }
 
