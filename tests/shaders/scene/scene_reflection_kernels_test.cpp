@@ -6,8 +6,8 @@
 // picture; where it misses it shows the picture, as the game draws it
 // without ray tracing. Of two objects at one distance the lower instance
 // index shows, whichever geometry it is. With the ray-traced lighting's bake
-// a course hit shows the bake's light in place of its vertex colour. The
-// same bits at 1 and 4 threads.
+// a course hit shows the bake's light in place of its vertex colour, drawn
+// in the objects' light or not. The same bits at 1 and 4 threads.
 #include "render/execute/executor.hpp"
 #include "render/execute/read_back.hpp"
 
@@ -67,10 +67,13 @@ struct Placed {
 // row, with the world's instances `placed` (objects 1 and 2: the side
 // square in colour (0.25, 0.5, 0.75) untextured (mesh 0), and in (0.75,
 // 0.25, 0.5) textured (mesh 2); a scenery part of type 1 and the course are
-// the first). `baked`: with the ray-traced lighting, whose bake of the
-// course (mesh 0) under a sky of (0.25, 0.5, 1) gives it twice that.
+// the first). With the ray-traced lighting its bake of the course (mesh 0)
+// under a sky of (0.25, 0.5, 1) gives the course twice that; with the
+// objects lit by it too the quad is drawn with the objects' light.
+enum class Lighting { game, baked, objectsLit };
+
 std::vector<std::uint8_t> drawReflections(const std::vector<Placed>& placed, unsigned threads, bool rayTraced,
-                                          bool baked = false) {
+                                          Lighting lighting = Lighting::game) {
     Scene scene = fixtures::quadScene();
     SceneMesh quad = scene.meshes[0];
     for (SceneVertex& v : quad.vertices) v.offset = {0.0f, 0.0f, -1.0f};
@@ -89,7 +92,7 @@ std::vector<std::uint8_t> drawReflections(const std::vector<Placed>& placed, uns
         options.enabled = true;
         options.carLevels = 1;
         options.reflections = true;
-        if (baked) {
+        if (lighting != Lighting::game) {
             auto bake = std::make_shared<RtLightingBake>();
             bake->skyAmbient = {0.25f, 0.5f, 1.0f};
             bake->courseMeshes = {0};
@@ -122,6 +125,7 @@ std::vector<std::uint8_t> drawReflections(const std::vector<Placed>& placed, uns
     if (rayTraced) {
         stream.rayTracing.on = 1;
         stream.rayTracing.reflections = 1;
+        stream.rayTracing.litConstantsLit = lighting == Lighting::objectsLit ? 1 : 0;
         for (const Placed& p : placed) {
             RtInstance instance;
             instance.kind = p.kind;
@@ -152,7 +156,7 @@ TEST(SceneReflectionKernels, TheQuadShowsWhatItsMirroredRaysHit) {
         const char* name;
         std::vector<Placed> placed;
         Rgb left, right; // the quad's pixels left of the middle, and right of it
-        bool baked = false;
+        Lighting lighting = Lighting::game;
     } cases[] = {
         {"one object on the left", {{1, 0.0f}}, plain, missed},
         {"the textured object on the left", {{2, 0.0f}}, textured, missed},
@@ -163,12 +167,17 @@ TEST(SceneReflectionKernels, TheQuadShowsWhatItsMirroredRaysHit) {
         {"a scenery part in its block's light", {{1, 0.0f, 3, true}}, {1.125f, 1.5f, 2.5f}, missed},
         {"a course piece takes no block", {{1, 0.0f, 2, true}}, plain, missed},
         {"the course without the lighting: its vertex colour", {{0, 0.0f, 0}}, plain, missed},
-        {"the course in the bake's light, twice the sky's", {{0, 0.0f, 0}}, {1.5f, 2.0f, 3.0f}, missed, true},
-        {"a course piece keeps its colour with the bake", {{1, 0.0f, 2}}, plain, missed, true},
+        {"the course in the bake's light, twice the sky's",
+         {{0, 0.0f, 0}},
+         {1.5f, 2.0f, 3.0f},
+         missed,
+         Lighting::baked},
+        {"the same drawn in the objects' light", {{0, 0.0f, 0}}, {1.5f, 2.0f, 3.0f}, missed, Lighting::objectsLit},
+        {"a course piece keeps its colour with the bake", {{1, 0.0f, 2}}, plain, missed, Lighting::baked},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::vector<std::uint8_t> one = drawReflections(c.placed, 1, true, c.baked);
+        const std::vector<std::uint8_t> one = drawReflections(c.placed, 1, true, c.lighting);
         // The quad covers pixels x 4 to 11 and y 2 to 5; its rays mirror
         // toward x below 0 from the pixels x 4 to 7.
         for (std::uint32_t y = 2; y <= 5; ++y)
@@ -180,7 +189,7 @@ TEST(SceneReflectionKernels, TheQuadShowsWhatItsMirroredRaysHit) {
                 for (std::uint32_t q = 0; q < 3; ++q) EXPECT_NEAR(got[q], want[q], 1.0f / 128.0f) << "channel " << q;
             }
         EXPECT_EQ(rgbAt(one, 0, 0), rgbAt(one, 15, 7)) << "off the quad nothing is drawn";
-        EXPECT_EQ(drawReflections(c.placed, 4, true, c.baked), one) << "at 4 threads";
+        EXPECT_EQ(drawReflections(c.placed, 4, true, c.lighting), one) << "at 4 threads";
     }
 }
 
