@@ -251,8 +251,9 @@ bool worthEntering(float entry, const RayHit& best) { return !best.hit || entry 
 // short of the best hit, or of tMax before one, onto the traversal's stack:
 // the nearer taken first (the left one at equal entries), none past the
 // stack's room.
-void pushChildren(const BvhNode* nodes, const BvhNode& node, const BoxRay& boxRay, float tMax, const RayHit& best,
-                  std::uint32_t (&stack)[kTraceStack], std::uint32_t& top) {
+[[gnu::always_inline]] inline void pushChildren(const BvhNode* nodes, const BvhNode& node, const BoxRay& boxRay,
+                                                float tMax, const RayHit& best, std::uint32_t (&stack)[kTraceStack],
+                                                std::uint32_t& top) {
     const BvhNode& l = nodes[node.first];
     const BvhNode& r = nodes[node.first + 1];
     const float reach = best.hit ? best.t : tMax;
