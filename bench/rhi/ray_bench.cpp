@@ -10,7 +10,8 @@
 //   SSE2 kernels, one scene of the same instances) is the peer.
 // - BM_BuildBottomLevel: the height field's bottom level against a memcpy
 //   of its vertex bytes; BM_BuildTopLevel1024: a top level of 1,024
-//   instances against a memcpy of their records.
+//   instances rebuilt from their records in its kept room, as the device
+//   rebuilds a frame's, against a memcpy of the records.
 
 #include "rhi/cpu/accel_bvh.hpp"
 
@@ -316,31 +317,33 @@ void BM_BuildTopLevel1024(benchmark::State& state) {
     std::mt19937 g(9);
     std::uniform_real_distribution<float> at(0.0f, 2000.0f);
     std::vector<std::uint8_t> records(1024 * 64);
-    std::vector<TopLevelInstance> base;
     for (std::uint32_t i = 0; i < 1024; ++i) {
-        TopLevelInstance t;
         const float m[12] = {1, 0, 0, at(g), 0, 1, 0, at(g) * 0.01f, 0, 0, 1, at(g)};
-        std::memcpy(t.objectToWorld, m, 48);
         std::memcpy(records.data() + 64 * i, m, 48);
-        t.mask = 0xFF;
-        t.index = i;
-        t.bottom = w.boxLevel;
-        base.push_back(t);
+        const std::uint32_t idMask = i | 0xFF000000u;
+        std::memcpy(records.data() + 64 * i + 48, &idMask, 4);
     }
+    // A frame's rebuild, as the device runs it: the records read into the
+    // structure's kept room, then the hierarchy rebuilt in place.
+    TopLevelData top;
+    TopLevelScratch scratch;
     double build = 1e9, floor = 1e9;
     for (auto _ : state) {
         const auto t0 = Clock::now();
-        // What a build reads: the records, then the hierarchy.
-        std::vector<TopLevelInstance> list;
-        list.reserve(1024);
+        std::vector<TopLevelInstance>& list = scratch.input;
+        list.clear();
         for (std::uint32_t i = 0; i < 1024; ++i) {
             const InstanceRecord r = readInstanceRecord(records.data() + 64 * i);
-            TopLevelInstance t = base[i];
-            std::memcpy(t.objectToWorld, r.transform, 48);
-            list.push_back(std::move(t));
+            TopLevelInstance& t = list.emplace_back();
+            std::memcpy(t.objectToWorld, r.transform, sizeof t.objectToWorld);
+            t.instanceId = r.id;
+            t.mask = r.mask;
+            t.flags = r.flags;
+            t.index = i;
+            t.bottom = w.boxLevel;
         }
-        auto top = buildTopLevel(std::move(list), 1024);
-        benchmark::DoNotOptimize(top);
+        rebuildTopLevel(top, 1024, scratch);
+        benchmark::DoNotOptimize(top.nodes.data());
         build = std::min(build, std::chrono::duration<double>(Clock::now() - t0).count());
         floor = std::min(floor, copyFloor(records.data(), records.size()));
     }

@@ -62,12 +62,7 @@ RecorderSceneGpu::RecorderSceneGpu(rhi::Device& device, render::FrameRecorder& r
 
 RecorderSceneGpu::~RecorderSceneGpu() = default;
 
-// 2: ray queries on the CPU reference device, which traces the sun's
-// shadows and the lighting, not the reflections.
-std::uint8_t RecorderSceneGpu::deviceFlag() {
-    if (!device_.features().rayTracing) return 0;
-    return device_.backend() == rhi::Backend::Cpu ? 2 : 1;
-}
+std::uint8_t RecorderSceneGpu::deviceFlag() { return device_.features().rayTracing ? 1 : 0; }
 
 std::unique_ptr<PreparedScene> RecorderSceneGpu::stage(render::SceneDrawer& drawer) {
     return translated([&]() -> std::unique_ptr<PreparedScene> {

@@ -40,8 +40,7 @@ core::Outcome<Loaded> swapJob(const RaceSwap::Loader& loader, SceneGpu* gpu, boo
 
 core::Outcome<core::Done> setUpRayTracing(render::SceneDrawer& drawer, std::uint8_t deviceFlag, bool reproducible,
                                           const std::shared_ptr<DeviceBuffer>&) {
-    const auto world =
-        live::setUpRayTracing(drawer, deviceFlag != 0, reproducible, live::TextureEncoding{}, deviceFlag == 2);
+    const auto world = live::setUpRayTracing(drawer, deviceFlag != 0, reproducible, live::TextureEncoding{});
     if (!world.ok) return core::Outcome<core::Done>::passOn(world);
     return core::Done{};
 }

@@ -31,11 +31,8 @@ struct TextureEncoding {
 // Refuses, with `mustReproduce`, a run whose asked ray-traced features were
 // dropped ("<note>: --ray-shadows, --ray-reflections and --rt-lighting are
 // not dropped in a run that must be reproducible"); otherwise prints the
-// note. Then compresses the scene's textures with the encoding. A device
-// with `noReflections` (the CPU reference device: it has the shadows', the
-// lighting's and the debug view's kernels, not the reflections') drops the
-// reflections with a note of its own.
+// note. Then compresses the scene's textures with the encoding.
 core::Outcome<RtWorld> setUpRayTracing(render::SceneDrawer& drawer, bool rayQueries, bool mustReproduce,
-                                       const TextureEncoding& encoding, bool noReflections = false);
+                                       const TextureEncoding& encoding);
 
 } // namespace varnel::host::live

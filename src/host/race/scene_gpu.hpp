@@ -31,8 +31,7 @@ public:
 class SceneGpu {
 public:
     virtual ~SceneGpu() = default;
-    // 0: no ray queries; 1: ray queries; 2: ray queries for the sun's
-    // shadows and the lighting, not the reflections (the CPU reference device).
+    // 0: no ray queries; 1: ray queries.
     virtual std::uint8_t deviceFlag() = 0;
     virtual std::shared_ptr<DeviceBuffer> makeBuffer() = 0;
     virtual std::unique_ptr<PreparedScene> stage(render::SceneDrawer& drawer) = 0;

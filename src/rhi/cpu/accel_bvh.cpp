@@ -33,10 +33,13 @@ struct Box {
                    std::numeric_limits<float>::infinity()};
     float hi[3] = {-std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
                    -std::numeric_limits<float>::infinity()};
+    // std::min and std::max by value (their results, with the compares
+    // made into selects rather than branches).
     void add(const float l[3], const float h[3]) {
         for (int a = 0; a < 3; ++a) {
-            lo[a] = std::min(lo[a], l[a]);
-            hi[a] = std::max(hi[a], h[a]);
+            const float low = l[a], high = h[a], curLo = lo[a], curHi = hi[a];
+            lo[a] = low < curLo ? low : curLo;
+            hi[a] = curHi < high ? high : curHi;
         }
     }
     void addPoint(const float p[3]) { add(p, p); }
@@ -99,39 +102,61 @@ private:
         float bestCost = std::numeric_limits<float>::infinity();
         int bestAxis = -1;
         std::uint32_t bestBin = 0;
+        // The items binned along every axis that parts their centres, in
+        // one pass over them.
+        bool parts[3];
+        float scales[3];
         for (int a = 0; a < 3; ++a) {
             const float extent = centres.hi[a] - centres.lo[a];
-            if (!(extent > 0.0f)) continue;
-            const float scale = static_cast<float>(kBins) / extent;
-            Box bins[kBins];
-            std::uint32_t counts[kBins] = {};
-            for (std::uint32_t i = begin; i < end; ++i) {
-                const std::uint32_t b = binOf(items_[i].centre[a], centres.lo[a], scale);
-                bins[b].add(items_[i].lo, items_[i].hi);
-                ++counts[b];
+            parts[a] = extent > 0.0f;
+            scales[a] = parts[a] ? static_cast<float>(kBins) / extent : 0.0f;
+        }
+        Box binsOf[3][kBins];
+        std::uint32_t countsOf[3][kBins] = {};
+        for (std::uint32_t i = begin; i < end; ++i) {
+            const BuildItem& item = items_[i];
+            for (int a = 0; a < 3; ++a) {
+                if (!parts[a]) continue;
+                const std::uint32_t b = binOf(item.centre[a], centres.lo[a], scales[a]);
+                binsOf[a][b].add(item.lo, item.hi);
+                ++countsOf[a][b];
+            }
+        }
+        for (int a = 0; a < 3; ++a) {
+            if (!parts[a]) continue;
+            const Box* bins = binsOf[a];
+            const std::uint32_t* counts = countsOf[a];
+            // The sweeps visit the bins that hold items only: a split after an
+            // empty bin costs what the split after the bin before it costs
+            // (the same boxes either side), and the first of equal costs wins.
+            std::uint32_t used[kBins];
+            std::uint32_t usedCount = 0;
+            for (std::uint32_t b = 0; b < kBins; ++b) {
+                used[usedCount] = b;
+                usedCount += counts[b] != 0 ? 1 : 0;
             }
             float rightArea[kBins];
             std::uint32_t rightCount[kBins];
             Box right;
             std::uint32_t rc = 0;
-            for (std::uint32_t b = kBins - 1; b > 0; --b) {
-                right.add(bins[b].lo, bins[b].hi);
-                rc += counts[b];
-                rightArea[b] = surfaceArea(right.lo, right.hi);
-                rightCount[b] = rc;
+            if (usedCount < 2) continue;
+            for (std::uint32_t i = usedCount - 1; i > 0; --i) {
+                right.add(bins[used[i]].lo, bins[used[i]].hi);
+                rc += counts[used[i]];
+                rightArea[i] = surfaceArea(right.lo, right.hi);
+                rightCount[i] = rc;
             }
             Box left;
             std::uint32_t lc = 0;
-            for (std::uint32_t b = 0; b + 1 < kBins; ++b) {
-                left.add(bins[b].lo, bins[b].hi);
-                lc += counts[b];
-                if (lc == 0 || rightCount[b + 1] == 0) continue;
+            for (std::uint32_t i = 0; i + 1 < usedCount; ++i) {
+                left.add(bins[used[i]].lo, bins[used[i]].hi);
+                lc += counts[used[i]];
                 const float cost = surfaceArea(left.lo, left.hi) * static_cast<float>(lc) +
-                                   rightArea[b + 1] * static_cast<float>(rightCount[b + 1]);
+                                   rightArea[i + 1] * static_cast<float>(rightCount[i + 1]);
                 if (cost < bestCost) {
                     bestCost = cost;
                     bestAxis = a;
-                    bestBin = b;
+                    bestBin = used[i];
                 }
             }
         }
@@ -145,12 +170,17 @@ private:
         const float lo = centres.lo[bestAxis];
         // A stable partition of our own through one scratch array: the same
         // order from any standard library.
+        // Each item is written to both places and only the side it goes to
+        // advances (no branch on the side): the left one's slot has already
+        // been read.
         std::uint32_t left = begin, right = 0;
         for (std::uint32_t i = begin; i < end; ++i) {
-            if (binOf(items_[i].centre[bestAxis], lo, scale) <= bestBin)
-                items_[left++] = items_[i];
-            else
-                scratch_[right++] = items_[i];
+            const BuildItem item = items_[i];
+            const std::uint32_t goesLeft = binOf(item.centre[bestAxis], lo, scale) <= bestBin ? 1 : 0;
+            items_[left] = item;
+            scratch_[right] = item;
+            left += goesLeft;
+            right += 1 - goesLeft;
         }
         std::copy(scratch_.begin(), scratch_.begin() + right, items_.begin() + left);
         return left;
@@ -216,6 +246,34 @@ bool beats(float t, std::uint32_t instance, std::uint32_t geometry, std::uint32_
 
 // Whether a node entered at `entry` may hold a hit that beats the best.
 bool worthEntering(float entry, const RayHit& best) { return !best.hit || entry <= best.t; }
+
+// Pushes the children of inner node `node` (of `nodes`) that the ray enters
+// short of the best hit, or of tMax before one, onto the traversal's stack:
+// the nearer taken first (the left one at equal entries), none past the
+// stack's room.
+[[gnu::always_inline]] inline void pushChildren(const BvhNode* nodes, const BvhNode& node, const BoxRay& boxRay,
+                                                float tMax, const RayHit& best, std::uint32_t (&stack)[kTraceStack],
+                                                std::uint32_t& top) {
+    const BvhNode& l = nodes[node.first];
+    const BvhNode& r = nodes[node.first + 1];
+    const float reach = best.hit ? best.t : tMax;
+    float el = 0, er = 0;
+    const bool hl = enterBox(boxRay, l.lo, l.hi, reach, el) && worthEntering(el, best);
+    const bool hr = enterBox(boxRay, r.lo, r.hi, reach, er) && worthEntering(er, best);
+    if (hl && hr && top + 2 <= kTraceStack) {
+        if (el <= er) {
+            stack[top++] = node.first + 1;
+            stack[top++] = node.first;
+        } else {
+            stack[top++] = node.first;
+            stack[top++] = node.first + 1;
+        }
+    } else if (hl && top < kTraceStack) {
+        stack[top++] = node.first;
+    } else if (hr && top < kTraceStack) {
+        stack[top++] = node.first + 1;
+    }
+}
 
 // The triangle's verdict under the ray's and the instance's flags.
 bool accepted(const BvhTriangle& tri, const TopLevelInstance& inst, std::uint32_t flags, bool clockwise) {
@@ -285,26 +343,7 @@ bool traceBottom(const TopLevelInstance& inst, const RayDesc& ray, std::uint32_t
             }
             continue;
         }
-        const BvhNode& l = b.nodes[node.first];
-        const BvhNode& r = b.nodes[node.first + 1];
-        const float tMax = best.hit ? best.t : ray.tMax;
-        float el = 0, er = 0;
-        const bool hl = enterBox(boxRay, l.lo, l.hi, tMax, el) && worthEntering(el, best);
-        const bool hr = enterBox(boxRay, r.lo, r.hi, tMax, er) && worthEntering(er, best);
-        if (hl && hr && top + 2 <= kTraceStack) {
-            // The nearer child is taken first.
-            if (el <= er) {
-                stack[top++] = node.first + 1;
-                stack[top++] = node.first;
-            } else {
-                stack[top++] = node.first;
-                stack[top++] = node.first + 1;
-            }
-        } else if (hl && top < kTraceStack) {
-            stack[top++] = node.first;
-        } else if (hr && top < kTraceStack) {
-            stack[top++] = node.first + 1;
-        }
+        pushChildren(b.nodes.data(), node, boxRay, ray.tMax, best, stack, top);
     }
     return false;
 }
@@ -413,17 +452,22 @@ void rebuildTopLevel(TopLevelData& out, std::uint32_t recordCount, TopLevelScrat
         }
         // The world box of the bottom level's box, widened so that rounding
         // in the ray's transform never leaves a hit outside it.
+        // Each row's least and greatest over the eight corners, term by
+        // term: the products of floats are exact in double and every sum's
+        // rounding keeps order, so the sums of the terms' least (greatest)
+        // are the corners' least (greatest).
         const BvhNode& root = inst.bottom->nodes[0];
-        double lo[3] = {1e300, 1e300, 1e300}, hi[3] = {-1e300, -1e300, -1e300};
-        for (int corner = 0; corner < 8; ++corner) {
-            const double p[3] = {(corner & 1) ? root.hi[0] : root.lo[0], (corner & 2) ? root.hi[1] : root.lo[1],
-                                 (corner & 4) ? root.hi[2] : root.lo[2]};
-            for (int r = 0; r < 3; ++r) {
-                const double w = double(m[r * 4]) * p[0] + double(m[r * 4 + 1]) * p[1] + double(m[r * 4 + 2]) * p[2] +
-                                 double(m[r * 4 + 3]);
-                lo[r] = std::min(lo[r], w);
-                hi[r] = std::max(hi[r], w);
+        double lo[3], hi[3];
+        for (int r = 0; r < 3; ++r) {
+            double low[3], high[3];
+            for (int k = 0; k < 3; ++k) {
+                const double atLo = double(m[r * 4 + k]) * double(root.lo[k]);
+                const double atHi = double(m[r * 4 + k]) * double(root.hi[k]);
+                low[k] = atHi < atLo ? atHi : atLo;
+                high[k] = atLo < atHi ? atHi : atLo;
             }
+            lo[r] = low[0] + low[1] + low[2] + double(m[r * 4 + 3]);
+            hi[r] = high[0] + high[1] + high[2] + double(m[r * 4 + 3]);
         }
         double span = 0;
         for (int r = 0; r < 3; ++r) span = std::max({span, std::fabs(lo[r]), std::fabs(hi[r])});
@@ -527,25 +571,7 @@ RayHit traceRay(const TopLevelData* s, const RayDesc& ray, std::uint32_t flags, 
             }
             continue;
         }
-        const BvhNode& l = s->nodes[node.first];
-        const BvhNode& r = s->nodes[node.first + 1];
-        const float tMax = best.hit ? best.t : ray.tMax;
-        float el = 0, er = 0;
-        const bool hl = enterBox(boxRay, l.lo, l.hi, tMax, el) && worthEntering(el, best);
-        const bool hr = enterBox(boxRay, r.lo, r.hi, tMax, er) && worthEntering(er, best);
-        if (hl && hr && top + 2 <= kTraceStack) {
-            if (el <= er) {
-                stack[top++] = node.first + 1;
-                stack[top++] = node.first;
-            } else {
-                stack[top++] = node.first;
-                stack[top++] = node.first + 1;
-            }
-        } else if (hl && top < kTraceStack) {
-            stack[top++] = node.first;
-        } else if (hr && top < kTraceStack) {
-            stack[top++] = node.first + 1;
-        }
+        pushChildren(s->nodes.data(), node, boxRay, ray.tMax, best, stack, top);
     }
     return best;
 }

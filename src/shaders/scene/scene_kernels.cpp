@@ -2,7 +2,10 @@
 // "scene-vs"; the pixel shaders "scene-lean-ps", "scene-lean-nd-ps",
 // "scene-world-ps", "scene-world-nd-ps", "scene-world-simple-ps",
 // "scene-world-simple-nd-ps" (one body), "scene-sref-ps", "scene-halo-ps",
-// "scene-glare-ps"; and "background-fill-vs", "background-fill-ps".
+// "scene-glare-ps"; the ray-traced lighting's "scene-lit-vs", "scene-lit-ps",
+// "scene-obj-vs", "scene-obj-ps"; the reflections' "scene-rt-vs",
+// "scene-rt-ps", "scene-rt-hits-ps", "scene-obj-rt-ps"; and
+// "background-fill-vs", "background-fill-ps".
 //
 // What they compute, within the scene layout's twelve root constants ([0]
 // the "scene" set's first heap index, [1] material, [2] transform, [3] row
@@ -28,7 +31,10 @@
 //   (kinds 2, 3 and 7) light the normal with the lit constants' lights and
 //   ambient (when they have lights) and add the environment picture of
 //   modes 1 to 5; the motion target gets the screen motion, the reactive
-//   mask the alpha of blended draws (word 1 bit 10), else 0.
+//   mask the alpha of blended draws (word 1 bit 10), else 0. The
+//   reflections' pixel shaders trace the view ray mirrored about the normal
+//   where a lit row adds its environment: a hit's colour takes the place of
+//   the picture's (its alpha still weighs it); a miss shows the picture.
 //   "scene-sref-ps" writes the mark as the stencil reference: 0x80 where the
 //   alpha is 1.0 or more (in the console's steps of 1/128), else 0.
 // - "scene-halo-ps": the colour times its alpha, fading from the quad's
@@ -40,6 +46,7 @@
 #include "render/execute/pipelines.hpp"
 #include "render/frame/command_stream.hpp"
 #include "rhi/cpu/kernels.hpp"
+#include "rhi/cpu/ray_query.hpp"
 #include "shaders/groups.hpp"
 
 #include <algorithm>
@@ -72,6 +79,16 @@ enum Varying : std::uint32_t {
     kPrevX = 10,  // previous steady clip x, y, w
     kNormal = 13, // to 15
     kVaryings = 16
+};
+
+// Varyings the ray-traced lighting's and reflections' vertex kernels add:
+// the light of the point (and whether it is known), then its world position.
+enum RtVarying : std::uint32_t {
+    kLight = kVaryings,
+    kLightKnown = kVaryings + 3,
+    kLitVaryings = kVaryings + 4,
+    kWorld = kLitVaryings, // to kWorld + 2
+    kRtVaryings = kWorld + 3
 };
 
 // Set entries.
@@ -165,7 +182,8 @@ void prepareSceneDraw(const KernelContext& k, void* state) {
     axis(c1, d.depthAxis, -1.0f, d.up);
 }
 
-void sceneVertex(const KernelContext&, const rhi::cpu::VertexInput& in, rhi::cpu::VertexOutput& out) {
+// "scene-vs", and the point's world position into `worldPoint`.
+void sceneVertexAt(const rhi::cpu::VertexInput& in, rhi::cpu::VertexOutput& out, float worldPoint[3]) {
     const SceneDraw& d = *static_cast<const SceneDraw*>(in.prepared);
     const rhi::cpu::Float4& a = in.attributes[0];
     const float p[4] = {a.x, a.y, a.z, 1.0f};
@@ -179,6 +197,7 @@ void sceneVertex(const KernelContext&, const rhi::cpu::VertexInput& in, rhi::cpu
             pw.v[i] = pw.v[i] + offset;
         }
     }
+    for (std::uint32_t i = 0; i < 3; ++i) worldPoint[i] = w.v[i];
     const Vec4 position = transform(d.clip, w.v);
     const Vec4 now = transform(d.steady, w.v);
     const Vec4 before = transform(d.previous, pw.v);
@@ -208,6 +227,11 @@ void sceneVertex(const KernelContext&, const rhi::cpu::VertexInput& in, rhi::cpu
             out.varyings[kNormal + c] = sum;
         }
     }
+}
+
+void sceneVertex(const KernelContext&, const rhi::cpu::VertexInput& in, rhi::cpu::VertexOutput& out) {
+    float world[3];
+    sceneVertexAt(in, out, world);
 }
 
 // A level's texels as the device holds them (bytes 0: none, read through
@@ -618,7 +642,11 @@ void motion(PixelBatch& b) {
 #endif
 }
 
-enum class Body : std::uint8_t { Scene, StencilRef, Halo, Glare };
+// Traced and TracedHits are the scene's body whose environment shows what a
+// reflection ray hits (TracedHits: the course's hits in the bake's light).
+enum class Body : std::uint8_t { Scene, StencilRef, Halo, Glare, Traced, TracedHits };
+
+bool sceneBody(Body body) { return body == Body::Scene || body == Body::Traced || body == Body::TracedHits; }
 
 #if defined(__SSE2__)
 // What sceneLanes reads of the draw.
@@ -738,16 +766,11 @@ void sceneLanes(const KernelContext& k, PixelBatch& b, const LaneSetup& s) {
 }
 #endif
 
-void scenePixels(const KernelContext& k, PixelBatch& b, Body body) {
-    std::uint32_t root[10];
-    k.constants(0, 0, 10, root);
-    const std::uint32_t base = root[0], material = root[1];
-    const std::uint32_t kind = root[3] & 0xFF, lit = root[8], test = root[9];
-    std::uint32_t words[12];
-    k.heapWords(base + kMaterials, std::uint64_t{material} * 48, 12, words);
+// The texture of a GPU material (its twelve words), read as the scene's
+// pixels read it; false for an untextured material.
+bool textureOf(const KernelContext& k, std::uint32_t base, const std::uint32_t words[12], TextureRead& t) {
     const std::uint32_t flags = words[1];
     const bool textured = (flags & 1) != 0 && (words[9] & 4) == 0;
-    TextureRead t;
     if (textured) {
         t.colour = base + kTextures + 2 * words[0];
         t.alpha = t.colour + 1;
@@ -771,6 +794,152 @@ void scenePixels(const KernelContext& k, PixelBatch& b, Body body) {
         t.fixedLevel = wordFloat(words[7]);
         if (!(t.fixedLevel == t.fixedLevel)) t.fixedLevel = 0.0f;
     }
+    return textured;
+}
+
+// Entries of the frame's "ray tracing" set.
+constexpr std::uint32_t kWorldTop = 0, kWorldVertices = 1, kWorldIndices = 2, kWorldRows = 3, kWorldInfo = 4,
+                        kWorldShading = 7, kWorldMaterials = 8, kWorldCourseLight = 9;
+// How far a reflection ray reaches, and its lift off the surface: 1.5 units
+// and 1/2000 of the distance from the camera.
+constexpr float kReflectionReach = 60000.0f, kReflectionLift = 1.5f, kReflectionRelativeLift = 0.0005f;
+
+// What a draw's reflection rays trace: the world through the lit
+// constants' set (none when they name none).
+struct Tracing {
+    const rhi::cpu::TopLevelData* world = nullptr;
+    std::uint32_t worldBase = 0, sceneBase = 0;
+    float camera[3] = {0, 0, 0};
+    bool bakedCourse = false; // course hits take the bake's light
+};
+
+// The colour at a reflection ray's closest hit: the hit material's texel
+// (level 0) x the vertex colour by the barycentrics; a course hit in the
+// bake's light takes that light for the vertex colour, an object hit with
+// a shading block is lit by its lights and ambient along the turned normal.
+// False for a miss.
+bool tracedColour(const KernelContext& k, const Tracing& tr, const float origin[3], const float direction[3],
+                  float out[3]) {
+    rhi::cpu::RayDesc ray;
+    for (std::uint32_t q = 0; q < 3; ++q) {
+        ray.origin[q] = origin[q];
+        ray.direction[q] = direction[q];
+    }
+    ray.tMin = 0.0f;
+    ray.tMax = kReflectionReach;
+    const rhi::cpu::RayHit hit = rhi::cpu::traceRay(tr.world, ray, 0, 0xFF);
+    if (!hit.hit) return false;
+    const std::uint32_t wb = tr.worldBase;
+    std::uint32_t row[3];
+    k.heapWords(wb + kWorldRows, 16 * (std::uint64_t{hit.instanceId} + hit.geometryIndex), 3, row);
+    const auto firstVertex = static_cast<std::int64_t>(static_cast<std::int32_t>(row[0]));
+    const float weight[3] = {1.0f - hit.barycentrics[0] - hit.barycentrics[1], hit.barycentrics[0],
+                             hit.barycentrics[1]};
+    float colour[3] = {0, 0, 0}, uv[2] = {0, 0}, normal[3] = {0, 0, 0}, baked[3] = {0, 0, 0};
+    for (std::uint32_t c = 0; c < 3; ++c) {
+        const std::uint64_t slot = std::uint64_t{row[1]} + 3ull * hit.primitiveIndex + c;
+        const std::int64_t v = firstVertex + k.heapWord(wb + kWorldIndices, 4 * slot);
+        // A vertex outside the buffer reads as zeros.
+        const std::uint64_t vertex = v < 0 || v > 0xFFFFFFFFll ? 0xFFFFFFFFull : static_cast<std::uint64_t>(v);
+        std::uint32_t w[12];
+        k.heapWords(wb + kWorldVertices, 60 * vertex, 12, w);
+        for (std::uint32_t q = 0; q < 3; ++q) {
+            normal[q] = normal[q] + weight[c] * wordFloat(w[3 + q]);
+            colour[q] = colour[q] + weight[c] * wordFloat(w[6 + q]);
+        }
+        uv[0] = uv[0] + weight[c] * wordFloat(w[10]);
+        uv[1] = uv[1] + weight[c] * wordFloat(w[11]);
+        if (tr.bakedCourse) {
+            std::uint32_t l[6];
+            k.heapWords(wb + kWorldCourseLight, 24 * vertex, 6, l);
+            for (std::uint32_t q = 0; q < 3; ++q)
+                baked[q] = baked[q] + weight[c] * (wordFloat(l[q]) + wordFloat(l[3 + q]));
+        }
+    }
+    const std::uint32_t kind = k.heapWord(wb + kWorldInfo, 16ull * hit.instanceIndex) & 0xFF;
+    if (tr.bakedCourse && kind == 0)
+        for (std::uint32_t q = 0; q < 3; ++q) colour[q] = baked[q];
+    // The material this frame draws the row's as (its animated replacement).
+    const std::uint32_t material = k.heapWord(wb + kWorldMaterials, 4ull * row[2]);
+    std::uint32_t words[12];
+    k.heapWords(tr.sceneBase + kMaterials, std::uint64_t{material} * 48, 12, words);
+    TextureRead t;
+    if (textureOf(k, tr.sceneBase, words, t)) {
+        const rhi::cpu::Float4 s = float4Of(levelRead(k, t, uv[0], uv[1], 0, t.magnifyLinear));
+        colour[0] = colour[0] * s.x;
+        colour[1] = colour[1] * s.y;
+        colour[2] = colour[2] * s.z;
+    }
+    const std::uint32_t shading = k.heapWord(wb + kWorldShading, 128ull * hit.instanceIndex);
+    if ((kind == 1 || kind == 3) && shading != 0xFFFFFFFFu) {
+        // The normal turned by the instance's basis (columns 0 to 2 of its
+        // rows).
+        float n[3];
+        for (std::uint32_t r = 0; r < 3; ++r)
+            n[r] = hit.objectToWorld[r * 4] * normal[0] + hit.objectToWorld[r * 4 + 1] * normal[1] +
+                   hit.objectToWorld[r * 4 + 2] * normal[2];
+        const float l2 = dot3(n, n);
+        const float inverse = l2 > 0.0f ? 1.0f / std::sqrt(l2) : 0.0f;
+        for (float& x : n) x = x * inverse;
+        const std::uint64_t block = std::uint64_t{shading} * sizeof(LitConstants);
+        std::uint32_t lit[sizeof(LitConstants) / 4];
+        k.heapWords(tr.sceneBase + kLit, block, sizeof(LitConstants) / 4, lit);
+        const auto at = [&](std::size_t offset, std::uint32_t i) { return wordFloat(lit[offset / 4 + i]); };
+        const std::uint32_t lights = std::min<std::uint32_t>(4, lit[offsetof(LitConstants, litLightCount) / 4]);
+        float light[3];
+        for (std::uint32_t q = 0; q < 3; ++q) light[q] = at(offsetof(LitConstants, rtAmbient), q);
+        for (std::uint32_t l = 0; l < lights; ++l) {
+            const float d[3] = {at(offsetof(LitConstants, rtLightDirections), l * 4),
+                                at(offsetof(LitConstants, rtLightDirections), l * 4 + 1),
+                                at(offsetof(LitConstants, rtLightDirections), l * 4 + 2)};
+            const float facing = std::max(0.0f, dot3(n, d));
+            for (std::uint32_t q = 0; q < 3; ++q)
+                light[q] = light[q] + facing * at(offsetof(LitConstants, rtLightColours), l * 4 + q);
+        }
+        for (std::uint32_t q = 0; q < 3; ++q) colour[q] = colour[q] * light[q];
+    }
+    for (std::uint32_t q = 0; q < 3; ++q) out[q] = colour[q];
+    return true;
+}
+
+// The reflection at a pixel of world point p with unit normal n: the ray
+// from the camera to p mirrored about n (turned toward the camera), from p
+// lifted along it. The colour it hits replaces `seen`'s; a miss, a zero
+// normal or a point at the camera leaves it (the environment the game
+// shows).
+void reflect(const KernelContext& k, const Tracing& tr, const float p[3], const float n[3], rhi::cpu::Float4& seen) {
+    float view[3] = {p[0] - tr.camera[0], p[1] - tr.camera[1], p[2] - tr.camera[2]};
+    const float distance2 = dot3(view, view);
+    if (!(distance2 > 0.0f) || !(dot3(n, n) > 0.0f) || !std::isfinite(distance2)) return;
+    const float distance = std::sqrt(distance2);
+    for (float& x : view) x = x / distance;
+    float m[3] = {n[0], n[1], n[2]};
+    if (dot3(view, m) > 0.0f)
+        for (float& x : m) x = -x;
+    const float along = dot3(view, m);
+    const float lift = kReflectionLift + distance * kReflectionRelativeLift;
+    float origin[3], direction[3];
+    for (std::uint32_t q = 0; q < 3; ++q) {
+        direction[q] = view[q] - 2.0f * along * m[q];
+        origin[q] = p[q] + m[q] * lift;
+    }
+    float colour[3];
+    if (!tracedColour(k, tr, origin, direction, colour)) return;
+    seen.x = colour[0];
+    seen.y = colour[1];
+    seen.z = colour[2];
+}
+
+void scenePixels(const KernelContext& k, PixelBatch& b, Body body) {
+    std::uint32_t root[10];
+    k.constants(0, 0, 10, root);
+    const std::uint32_t base = root[0], material = root[1];
+    const std::uint32_t kind = root[3] & 0xFF, lit = root[8], test = root[9];
+    std::uint32_t words[12];
+    k.heapWords(base + kMaterials, std::uint64_t{material} * 48, 12, words);
+    const std::uint32_t flags = words[1];
+    TextureRead t;
+    const bool textured = textureOf(k, base, words, t);
     // fogStart, fogEnd, fogOn, fogZero, fogColour: five words in a row.
     static_assert(offsetof(StreamCamera, fogColour) == offsetof(StreamCamera, fogStart) + 16);
     std::uint32_t fogWords[5];
@@ -792,7 +961,7 @@ void scenePixels(const KernelContext& k, PixelBatch& b, Body body) {
     std::uint32_t lights = 0, environmentMode = 0, environmentPicture = 0;
     float ambient[3] = {0, 0, 0};
     float direction[4][3]{}, lightColour[4][3]{};
-    if (litRow && body == Body::Scene) {
+    if (litRow && sceneBody(body)) {
         // The block's words from the environment mode to its end, in one read.
         constexpr std::size_t first = offsetof(LitConstants, environmentMode);
         constexpr std::uint32_t count = (sizeof(LitConstants) - first) / 4;
@@ -810,10 +979,27 @@ void scenePixels(const KernelContext& k, PixelBatch& b, Body body) {
             }
     }
 
+    // Reflection rays where the row shows an environment.
+    Tracing tracing;
+    const bool traced = (body == Body::Traced || body == Body::TracedHits) && lights != 0 && environmentMode >= 1 &&
+                        environmentMode <= 5;
+    if (traced) {
+        const std::uint32_t worldSet = k.heapWord(base + kLit, litBase + offsetof(LitConstants, rtSetBase));
+        if (worldSet != 0) {
+            tracing.worldBase = worldSet - 1;
+            tracing.world = k.topLevel(tracing.worldBase + kWorldTop);
+        }
+        tracing.sceneBase = base;
+        std::uint32_t camera[3];
+        k.heapWords(base + kCamera, offsetof(StreamCamera, cameraPosition), 3, camera);
+        for (std::uint32_t q = 0; q < 3; ++q) tracing.camera[q] = wordFloat(camera[q]);
+        tracing.bakedCourse = body == Body::TracedHits;
+    }
+
 #if defined(__SSE2__)
     // Rows without lights: the batch in lanes (sceneLanes), the same
     // operations per pixel as the loop below.
-    if ((body == Body::Scene || body == Body::StencilRef) && lights == 0) {
+    if ((sceneBody(body) || body == Body::StencilRef) && lights == 0) {
         LaneSetup lane;
         lane.texture = textured ? &t : nullptr;
         lane.alphaWord = words[9];
@@ -872,7 +1058,7 @@ void scenePixels(const KernelContext& k, PixelBatch& b, Body body) {
         }
         if (constantColour)
             for (std::uint32_t q = 0; q < 3; ++q) c[q] = c[q] * constantScale;
-        if (litRow && body == Body::Scene && lights != 0) {
+        if (litRow && sceneBody(body) && lights != 0) {
             float n[3] = {b.varyings[kNormal][j], b.varyings[kNormal + 1][j], b.varyings[kNormal + 2][j]};
             const float l2 = dot3(n, n);
             const float inverse = l2 > 0.0f ? 1.0f / std::sqrt(l2) : 0.0f;
@@ -885,7 +1071,11 @@ void scenePixels(const KernelContext& k, PixelBatch& b, Body body) {
             for (std::uint32_t q = 0; q < 3; ++q) c[q] = c[q] * light[q];
             if (environmentMode >= 1 && environmentMode <= 5) {
                 const float eu = n[0] * 0.5f + 0.5f, ev = n[1] * 0.5f + 0.5f;
-                const rhi::cpu::Float4 e = k.sampleLevel(2, base + kTextures + 2 * environmentPicture, eu, ev, 0.0f);
+                rhi::cpu::Float4 e = k.sampleLevel(2, base + kTextures + 2 * environmentPicture, eu, ev, 0.0f);
+                if (traced) {
+                    const float p[3] = {b.varyings[kWorld][j], b.varyings[kWorld + 1][j], b.varyings[kWorld + 2][j]};
+                    reflect(k, tracing, p, n, e);
+                }
                 c[0] = c[0] + e.x * e.w;
                 c[1] = c[1] + e.y * e.w;
                 c[2] = c[2] + e.z * e.w;
@@ -901,7 +1091,7 @@ void scenePixels(const KernelContext& k, PixelBatch& b, Body body) {
         b.colour[2][0][j] = blended ? std::clamp(alpha, 0.0f, 1.0f) : 0.0f;
         if (body == Body::StencilRef) b.stencilRef[j] = opaque ? 0x80 : 0;
     }
-    if (body == Body::Scene || body == Body::StencilRef) motion(b);
+    if (sceneBody(body) || body == Body::StencilRef) motion(b);
 }
 
 void scenePixel(const KernelContext& k, PixelBatch& b) { scenePixels(k, b, Body::Scene); }
@@ -918,7 +1108,6 @@ void glarePixel(const KernelContext& k, PixelBatch& b) { scenePixels(k, b, Body:
 // pixel shaders, "scene-lit-ps" and "scene-obj-ps", are the scene's, and
 // write that light (alpha 1 where the light is known) to the fourth target,
 // the scene light the dynamic light pass reads.
-enum LightVarying : std::uint32_t { kLight = kVaryings, kLightKnown = kVaryings + 3, kLitVaryings = kVaryings + 4 };
 
 void litVertex(const KernelContext& k, const rhi::cpu::VertexInput& in, rhi::cpu::VertexOutput& out) {
     sceneVertex(k, in, out);
@@ -933,7 +1122,7 @@ void litVertex(const KernelContext& k, const rhi::cpu::VertexInput& in, rhi::cpu
 }
 
 void objectVertex(const KernelContext& k, const rhi::cpu::VertexInput& in, rhi::cpu::VertexOutput& out) {
-    sceneVertex(k, in, out);
+    sceneVertexAt(in, out, out.varyings + kWorld);
     const std::uint32_t base = k.constant(0, 0), t = k.constant(0, 2), lit = k.constant(0, 8);
     const std::uint64_t litBase = std::uint64_t{lit} * sizeof(LitConstants);
     const std::uint32_t worldSet = k.heapWord(base + kLit, litBase + offsetof(LitConstants, rtSetBase));
@@ -964,6 +1153,24 @@ void lightTarget(PixelBatch& b) {
 
 void litPixel(const KernelContext& k, PixelBatch& b) {
     scenePixels(k, b, Body::Scene);
+    lightTarget(b);
+}
+
+// The reflections' variants. "scene-rt-vs": "scene-vs" with the point's
+// world position (the light unknown); "scene-obj-vs" gives it too. Their
+// pixel shaders are the scene's, the environment of a lit row showing what
+// its reflection ray hits where it hits: "scene-rt-ps", "scene-rt-hits-ps"
+// (course hits in the bake's light) and "scene-obj-rt-ps" (that with the
+// object's light on to the fourth target, as "scene-obj-ps").
+void tracedVertex(const KernelContext&, const rhi::cpu::VertexInput& in, rhi::cpu::VertexOutput& out) {
+    sceneVertexAt(in, out, out.varyings + kWorld);
+    for (std::uint32_t q = 0; q < 4; ++q) out.varyings[kLight + q] = 0.0f;
+}
+
+void tracedPixel(const KernelContext& k, PixelBatch& b) { scenePixels(k, b, Body::Traced); }
+void tracedHitsPixel(const KernelContext& k, PixelBatch& b) { scenePixels(k, b, Body::TracedHits); }
+void tracedObjectPixel(const KernelContext& k, PixelBatch& b) {
+    scenePixels(k, b, Body::TracedHits);
     lightTarget(b);
 }
 
@@ -1012,8 +1219,12 @@ void registerSceneKernels() {
         {"scene-glare-ps", Stage::Pixel, nullptr, glarePixel, nullptr, 0, uv},
         {"scene-lit-vs", Stage::Vertex, litVertex, nullptr, nullptr, kLitVaryings, 0, prepareSceneDraw},
         {"scene-lit-ps", Stage::Pixel, nullptr, litPixel, nullptr, 0, discards},
-        {"scene-obj-vs", Stage::Vertex, objectVertex, nullptr, nullptr, kLitVaryings, 0, prepareSceneDraw},
+        {"scene-obj-vs", Stage::Vertex, objectVertex, nullptr, nullptr, kRtVaryings, 0, prepareSceneDraw},
         {"scene-obj-ps", Stage::Pixel, nullptr, litPixel, nullptr, 0, discards},
+        {"scene-rt-vs", Stage::Vertex, tracedVertex, nullptr, nullptr, kRtVaryings, 0, prepareSceneDraw},
+        {"scene-rt-ps", Stage::Pixel, nullptr, tracedPixel, nullptr, 0, discards},
+        {"scene-rt-hits-ps", Stage::Pixel, nullptr, tracedHitsPixel, nullptr, 0, discards},
+        {"scene-obj-rt-ps", Stage::Pixel, nullptr, tracedObjectPixel, nullptr, 0, discards},
         {"background-fill-vs", Stage::Vertex, fillVertex, nullptr, nullptr, 0, 0},
         {"background-fill-ps", Stage::Pixel, nullptr, fillPixel, nullptr, 0, rhi::cpu::KernelNoDerivatives},
     };

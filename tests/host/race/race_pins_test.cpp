@@ -25,12 +25,13 @@ constexpr std::uint64_t kPinnedTicks = 600;
 TEST(RacePins, ThePinsFileNamesEveryPin) {
     const auto pins = test::readRacePins();
     if (std::getenv("VARNEL_BINARY_DIR") == nullptr) GTEST_SKIP() << "run through ctest, which names the build folder";
-    for (const char* name : {"default.600.replay", "default.600.audio", "free.600.replay", "free.600.audio",
-                             "default.end.ticks", "default.end.kind", "default.end.reason", "default.end.replay",
-                             "default.end.audio", "default.600.picture", "default.600.graded", "default.600.scene",
-                             "default.600.rt-debug", "default.600.rt-lighting", "default.600.players-textures"})
+    for (const char* name :
+         {"default.600.replay", "default.600.audio", "free.600.replay", "free.600.audio", "default.end.ticks",
+          "default.end.kind", "default.end.reason", "default.end.replay", "default.end.audio", "default.600.picture",
+          "default.600.graded", "default.600.scene", "default.600.rt-debug", "default.600.rt-lighting",
+          "default.600.rt-reflections", "default.600.players-textures"})
         EXPECT_EQ(pins.count(name), 1u) << name;
-    EXPECT_EQ(pins.size(), 15u);
+    EXPECT_EQ(pins.size(), 16u);
 }
 
 TEST(RacePins, TheDiscRacesFirst600TicksGiveThePinnedHashes) {

@@ -1,7 +1,7 @@
-// The run's ray-tracing step on the synthetic disc's course: a device
-// without the reflections' kernels drops the ray-traced reflections with a
-// note (a reproducible run refuses the drop) and keeps the shadows and the
-// lighting; a device with every kernel keeps what was asked.
+// The run's ray-tracing step on the synthetic disc's course: a device with
+// ray queries keeps every ray-traced feature asked for, the reflections too,
+// in a run that must be reproducible as in one that need not; a device
+// without them keeps none and says so, which a reproducible run refuses.
 #include "host/race/run_ray_tracing.hpp"
 #include "host/race/setup/race_set_up.hpp"
 
@@ -14,33 +14,25 @@
 namespace varnel::host {
 namespace {
 
-TEST(RunRayTracing, ADeviceWithoutReflectionsDropsThemAndKeepsTheLighting) {
+TEST(RunRayTracing, ADeviceWithRayQueriesKeepsWhatWasAsked) {
     test::TempDir dir;
     if (!test::writeDemoDisc(dir.path() / "disc")) GTEST_SKIP() << "run through ctest, which names the build folder";
     const struct {
-        bool shadows, reflections, lighting, noReflections, reproducible;
-        const char* failure; // empty: the step passes
+        bool shadows, reflections, lighting, rayQueries, reproducible;
+        bool refused; // the step fails: the features were dropped in a reproducible run
         bool shadowsKept, reflectionsKept, lightingKept;
     } cases[] = {
-        {true, false, false, true, true, "", true, false, false},
-        {false, true, false, false, true, "", false, true, false},
-        {false, false, true, false, true, "", true, false, true},
-        {true, true, false, true, false, "", true, false, false},
-        {false, false, true, true, false, "", true, false, true},
-        {false, false, true, true, true, "", true, false, true},
-        {false, true, true, true, false, "", true, false, true},
-        {false, true, true, true, true,
-         "ray-traced reflections are off: the CPU reference device traces the sun's shadows and the lighting only: "
-         "--ray-shadows, --ray-reflections and --rt-lighting are not dropped in a run that must be reproducible",
-         false, false, false},
-        {false, true, false, true, true,
-         "ray-traced reflections are off: the CPU reference device traces the sun's shadows and the lighting only: "
-         "--ray-shadows, --ray-reflections and --rt-lighting are not dropped in a run that must be reproducible",
-         false, false, false},
+        {true, false, false, true, true, false, true, false, false},
+        {false, true, false, true, true, false, false, true, false},
+        {false, false, true, true, true, false, true, false, true},
+        {true, true, false, true, false, false, true, true, false},
+        {false, true, true, true, true, false, true, true, true},
+        {false, true, true, true, false, false, true, true, true},
+        {false, true, false, false, false, false, false, false, false},
+        {false, true, true, false, true, true, false, false, false},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.shadows << c.reflections << c.lighting << c.noReflections
-                                        << c.reproducible);
+        SCOPED_TRACE(testing::Message() << c.shadows << c.reflections << c.lighting << c.rayQueries << c.reproducible);
         RaceOptions options = test::discRaceOptions(dir.path() / "disc", true);
         options.rayShadows = c.shadows;
         options.rayReflections = c.reflections;
@@ -50,11 +42,13 @@ TEST(RunRayTracing, ADeviceWithoutReflectionsDropsThemAndKeepsTheLighting) {
                                     RaceKind::played, {});
         ASSERT_TRUE(prepared.ok) << prepared.error;
         ASSERT_NE(prepared.value.drawer, nullptr);
-        const auto world = live::setUpRayTracing(*prepared.value.drawer, true, c.reproducible, live::TextureEncoding{},
-                                                 c.noReflections);
-        if (c.failure[0] != 0) {
+        const auto world =
+            live::setUpRayTracing(*prepared.value.drawer, c.rayQueries, c.reproducible, live::TextureEncoding{});
+        if (c.refused) {
             ASSERT_FALSE(world.ok);
-            EXPECT_EQ(world.error, c.failure);
+            EXPECT_EQ(world.error, "lighting is game: the adapter has no ray queries (DXR 1.1), so the ray-traced "
+                                   "lighting is off: --ray-shadows, --ray-reflections and --rt-lighting are not "
+                                   "dropped in a run that must be reproducible");
             continue;
         }
         ASSERT_TRUE(world.ok) << world.error;

@@ -52,8 +52,7 @@ core::Outcome<core::Done> openDeviceAndRecorder(const RaceOptions& options, cons
     RtWorld world;
     if (drawn.race != nullptr) {
         const TextureEncoding encoding{gpu.supportsFormat(rhi::Format::BC7, rhi::FormatSampled), opening.encoder};
-        auto made = setUpRayTracing(*drawn.race, gpu.features().rayTracing, opening.mustReproduce, encoding,
-                                    gpu.backend() == rhi::Backend::Cpu);
+        auto made = setUpRayTracing(*drawn.race, gpu.features().rayTracing, opening.mustReproduce, encoding);
         if (!made.ok) return Step::passOn(made);
         world = std::move(made.value);
     }
