@@ -15,7 +15,11 @@
 
 namespace varnel::host {
 
-// The cinematic's script stepped once a tick. Least version of the interface.
+// The cinematic's script stepped once a tick: the checked plan's
+// `ui::CinematicRun` (`CinematicPlanRun`), or a test's scripted frames. A
+// visit makes its run at its first tick (the run's init over the plan, live)
+// and frees it at the frame's `done` (its frame's vectors released, not
+// live), so a second visit starts the script afresh.
 class CinematicRun {
 public:
     virtual ~CinematicRun() = default;
