@@ -57,8 +57,8 @@ std::string firstPixel(const test::Grab& grab) {
 }
 
 // `arguments` (the program first) in a shown window with Return held from
-// its appearance, until the menus' load has said what it read (or the
-// program ended): the window is then closed. Its streams go to `stem`.out
+// its appearance, until the menus run (or the program ended): the window is
+// then closed. Its streams go to `stem`.out
 // and `stem`.err.
 ProgramRun menusLoaded(const std::vector<std::string>& arguments, const std::filesystem::path& stem) {
     const std::filesystem::path outFile = stem.string() + ".out";
@@ -76,9 +76,9 @@ ProgramRun menusLoaded(const std::vector<std::string>& arguments, const std::fil
         test::focusWindowAndWait(window);
         test::sendKey(window, "keydown", "Return");
         for (int i = 0; i < 6000 && program.wait(0) == -1; ++i) {
-            if (test::readFile(outFile).find("\nmenus: ") != std::string::npos &&
-                test::readFile(outFile).find("; the career is ") != std::string::npos)
-                break;
+            // Said on standard error (not buffered) once the menus run, so
+            // after the load's line.
+            if (test::readFile(errFile).find("menus: NOT PORTED: main_menu") != std::string::npos) break;
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
         if (program.wait(0) == -1) {
@@ -272,7 +272,7 @@ TEST_F(WindowedRun, TheFlowHeldInItsLogoIsGrabbedAndClosingTheWindowNamesTheKind
 // The menus' load in a shown window on a virtual X server (Return held
 // from the window's appearance skips the cinematic and leaves the title for
 // the menus, which have no end of their own: the window is closed once the
-// load has said what it read): what it read and where the career came from,
+// menus run): what it read and where the career came from,
 // the new-record routine's shape line, and a --save file whose first slot is
 // empty refused.
 TEST_F(WindowedRun, TheMenusLoadSaysWhatItReadAndWhereTheCareerCameFrom) {
