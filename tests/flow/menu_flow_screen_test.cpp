@@ -6,7 +6,7 @@
 #include "host/menu_tables/menu_tables.hpp"
 #include "render/frame/frame_facts_check.hpp"
 #include "support/demo_disc_suite.hpp"
-#include "ui/menu/kit/screen_registry.hpp"
+#include "ui/menu/screens/screen_registry.hpp"
 
 #include <gtest/gtest.h>
 

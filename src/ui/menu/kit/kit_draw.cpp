@@ -18,6 +18,9 @@ constexpr std::int32_t kPlainMask = 0xFFFFFF;
 
 std::int32_t asInt(std::uint32_t value) { return static_cast<std::int32_t>(value); }
 std::int32_t floatBits(float value) { return std::bit_cast<std::int32_t>(value); }
+std::int32_t drawDifference(std::int32_t a, std::int32_t b) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) - static_cast<std::uint32_t>(b));
+}
 std::int32_t drawSum(std::int32_t a, std::int32_t b) {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
 }
@@ -144,7 +147,7 @@ void Kit::drawGrowingLine(std::int32_t& counter, std::uint32_t easeSite, std::ui
     const std::int32_t x = core::consoleWord(ease(easeSite, e, 18, 315));
     const std::uint32_t colour0 = readWord(colourSiteA, 243);
     const std::uint32_t colour1 = readWord(colourSiteB, 243);
-    drawLine(lineSite, drawSum(320, -x), 128, drawSum(x, 320), 128, colour0, colour1, kPlainMask);
+    drawLine(lineSite, drawDifference(320, x), 128, drawSum(x, 320), 128, colour0, colour1, kPlainMask);
 }
 
 } // namespace varnel::ui::menu::kit

@@ -2,6 +2,7 @@
 // the hint strip at the foot of the screen, the overlay's frame, the
 // career's header and the typed prompt.
 
+#include "core/maths.hpp"
 #include "ui/menu/kit/kit.hpp"
 
 #include <bit>
@@ -31,6 +32,9 @@ constexpr std::uint32_t kHeaderLineSite = 0x274700;
 constexpr std::uint32_t kHeaderWidthSite = 0x2747A0;
 constexpr std::uint32_t kHeaderFigureSite = 0x2747C0;
 
+std::int32_t stripDifference(std::int32_t a, std::int32_t b) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) - static_cast<std::uint32_t>(b));
+}
 std::int32_t stripSum(std::int32_t a, std::int32_t b) {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
 }
@@ -204,8 +208,8 @@ void Kit::hintStripStep() {
         w.word(472) = w.word(473);
         if ((slide.flags & Animator::kArmed) != 0) {
             if ((slide.flags & Animator::kReversed) != 0) {
-                slide.step = stripSum(0, -slide.step);
-                slide.origin = stripSum(stripSum(slide.max, slide.min), -slide.origin);
+                slide.step = stripDifference(0, slide.step);
+                slide.origin = stripDifference(stripSum(slide.max, slide.min), slide.origin);
                 slide.flags &= ~Animator::kReversed;
             }
             slide.flags = (slide.flags & ~Animator::kFinished) | Animator::kRunning;
@@ -258,7 +262,7 @@ void Kit::drawPreludeHeader() {
     drawLetters(kHeaderNameSite, name, 0xB300, c, 36.0f, size, 0);
     const FormatArgument count{0, image[120], 0};
     const std::uint32_t countText = trace().appendFormat(0x334088, std::span<const FormatArgument>(&count, 1));
-    drawText(kHeaderCountSite, 1, stripSum(static_cast<std::int32_t>(c), -108), 21, countText, *colourWord(251));
+    drawText(kHeaderCountSite, 1, stripDifference(core::consoleWord(c), 108), 21, countText, *colourWord(251));
     const auto signedByte = static_cast<std::int64_t>(static_cast<std::int8_t>(image[126]));
     const auto s = static_cast<std::uint32_t>(static_cast<std::uint64_t>(signedByte) % 3u);
     const auto carColour = [&](std::uint32_t k) {
@@ -289,7 +293,7 @@ void Kit::drawPreludeHeader() {
     const std::array<std::uint32_t, 3> joined = {0x32CD60, figure, 0x3340A0};
     const std::uint32_t text = trace().appendConcat(joined);
     const std::int32_t width = textWidth(kHeaderWidthSite, 4, text);
-    drawText(kHeaderFigureSite, 5, stripSum(620, -width), 54, text, *colourWord(251));
+    drawText(kHeaderFigureSite, 5, stripDifference(620, width), 54, text, *colourWord(251));
 }
 
 void Kit::runPrelude() {

@@ -1,6 +1,7 @@
-#include "ui/menu/kit/screen_registry.hpp"
+#include "ui/menu/screens/screen_registry.hpp"
 
 #include "career/career_file.hpp"
+#include "ui/menu/screens/main_menu.hpp"
 
 namespace varnel::ui::menu {
 namespace {
@@ -29,7 +30,7 @@ constexpr ScreenRow named(std::uint8_t kind, const char* name) {
 constexpr std::uint32_t kPreludeFour = 0x40000;
 
 constexpr std::array<ScreenRow, kScreenRows> kRows = {{
-    top(2, 4, "main_menu"),
+    {2, 4, mainMenu, 0, "main_menu", 0},
     top(2, 5, "options_menu"),
     top(2, 6, "controller1_setup"),
     top(2, 7, "controller2_setup"),
