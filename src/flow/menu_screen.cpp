@@ -4,7 +4,7 @@
 #include "host/menu_sound/menu_sound.hpp"
 #include "host/menu_tables/menu_tables.hpp"
 #include "host/menu_tables/menu_text_bank.hpp"
-#include "ui/menu/kit/screen_registry.hpp"
+#include "ui/menu/screens/screen_registry.hpp"
 
 #include "host/race/setup/race_start_words.hpp"
 #include "replay/controls_block.hpp"

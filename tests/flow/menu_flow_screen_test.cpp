@@ -6,7 +6,7 @@
 #include "host/menu_tables/menu_tables.hpp"
 #include "render/frame/frame_facts_check.hpp"
 #include "support/demo_disc_suite.hpp"
-#include "ui/menu/kit/screen_registry.hpp"
+#include "ui/menu/screens/screen_registry.hpp"
 
 #include <gtest/gtest.h>
 
@@ -82,7 +82,7 @@ struct MenusRig {
     }
 };
 
-TEST(MenuFlowScreen, StartLeadsToTheBootAndTheMainMenuWhichIsNotPortedYet) {
+TEST(MenuFlowScreen, StartLeadsToTheBootAndTheMainMenuWhichRuns) {
     MenusRig rig;
     rig.menus.menusStates = true;
     MenuFlowScreen& menus = rig.make(false);
@@ -90,28 +90,44 @@ TEST(MenuFlowScreen, StartLeadsToTheBootAndTheMainMenuWhichIsNotPortedYet) {
     for (int n = 0; n < 12; ++n) EXPECT_EQ(rig.tick(n == 0 ? 1 : 0), 0) << "the menus go on, tick " << n;
     const std::string err = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(linesStarting(err, {"menus: tick", "menus: NOT"}),
-              "menus: tick 0 (flow 500): main_menu group 2 screen 4 state 0 sub 0 selection 0,0\n"
-              "menus: NOT PORTED: main_menu (group 2, screen 4); back to the main menu\n")
-        << "one state line and the not-ported line once, though the boot and the main menu alternate";
+              "menus: tick 0 (flow 500): main_menu group 2 screen 4 state 0 sub 0 selection 0,0\n")
+        << "one state line: the main menu stays on its screen and is ported";
     EXPECT_EQ(linesStarting(err, {"menus: sound not played"}),
               "menus: sound not played (the menus' banks are not loaded): function 0x2993E0, from 0x27A1E8\n"
-              "menus: sound not played (the menus' banks are not loaded): function 0x2993C8, from 0x27A220\n")
-        << "six boots without a sound, each missing routine said once";
+              "menus: sound not played (the menus' banks are not loaded): function 0x2993C8, from 0x27A220\n"
+              "menus: sound not played (the menus' banks are not loaded): function 0x2A1008, from 0x24D730\n"
+              "menus: sound not played (the menus' banks are not loaded): function 0x2A1118, from 0x24D730\n")
+        << "one boot, then the main menu asks for its music once; each missing routine said once";
     EXPECT_EQ(menus.frameCount(), 12u);
-    EXPECT_EQ(menus.notPortedText(), "NOT PORTED: main_menu (group 2, screen 4)");
-    EXPECT_EQ(menus.work().word(0), 0u) << "the last tick was the main menu's: the menus start again";
+    EXPECT_EQ(menus.notPortedText(), "");
+    EXPECT_EQ(menus.work().word(0), 2u) << "still on the main menu";
+    EXPECT_EQ(menus.work().word(4), 4u);
+    const auto& shown = menus.shownTrace();
+    ASSERT_FALSE(shown.calls.empty());
+    EXPECT_EQ(shown.calls.back().kind, 128) << "the frame's end marker closes the main menu's trace";
+    EXPECT_EQ(shown.calls.back().site, 0x21DF9Cu);
+    EXPECT_EQ(menus.picture(LeadIn{}).variant, flow::kMenuScenePicture);
+}
+
+TEST(MenuFlowScreen, ANotPortedScreenDrawsItsTextOverTheFrame) {
+    MenusRig rig;
+    rig.menus.screen = "options_menu";
+    MenuFlowScreen& menus = rig.make();
+    rig.tick();
+    EXPECT_EQ(menus.notPortedText(), "NOT PORTED: options_menu (group 2, screen 5)");
+    EXPECT_EQ(menus.work().word(0), 0u) << "the menus start again";
     // The overlay text is drawn over the frame's trace as a kind-2 record.
     const auto& shown = menus.shownTrace();
     ASSERT_FALSE(shown.calls.empty());
     const auto& text = shown.calls.back();
+    const std::size_t length = menus.notPortedText().size() + 1;
     EXPECT_EQ(text.kind, 2);
     EXPECT_EQ(text.site, 0xF00000u);
     EXPECT_EQ(std::vector<std::int32_t>(text.args, text.args + 5),
-              (std::vector<std::int32_t>{3, 4, 4, static_cast<std::int32_t>(0x40000000u | (shown.text.size() - 42)),
+              (std::vector<std::int32_t>{3, 4, 4, static_cast<std::int32_t>(0x40000000u | (shown.text.size() - length)),
                                          static_cast<std::int32_t>(0x80FFFFFFu)}));
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(shown.text.data()) + shown.text.size() - 42),
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(shown.text.data()) + shown.text.size() - length),
               menus.notPortedText());
-    EXPECT_EQ(menus.picture(LeadIn{}).variant, flow::kMenuScenePicture);
 }
 
 TEST(MenuFlowScreen, TheBootFramesTraceIsPinned) {
@@ -170,8 +186,8 @@ TEST(MenuFlowScreen, TheBrowserHoldsStepsAndWrapsOverTheDispatchedRows) {
     rig.tick();
     rig.tick(0);
     EXPECT_EQ(menus.frameCount(), 2u);
-    EXPECT_EQ(rig.rowName(), "main_menu") << "under --browse a not-ported screen stays";
-    EXPECT_EQ(menus.overlayText(), "main_menu  g2 s4 st0  calls 2  sound 0  scenes 0");
+    EXPECT_EQ(rig.rowName(), "main_menu") << "under --browse the main menu runs";
+    EXPECT_EQ(menus.overlayText(), "main_menu  g2 s4 st0  calls 617  sound 2  scenes 2");
 
     rig.press(0); // F1 with no current row: the last
     EXPECT_EQ(menus.browser()->index, static_cast<std::int32_t>(n - 1));
@@ -199,8 +215,8 @@ TEST(MenuFlowScreen, TheNotPortedTextShowsFor180TicksAndIsSaidOnce) {
     MenuFlowScreen& menus = rig.make(false);
     ::testing::internal::CaptureStderr();
     rig.press(2); // held: no frame
-    rig.press(3); // the boot
-    rig.down(3);  // the main menu: not ported
+    rig.press(1); // F2 with no current row: the first, the main menu
+    rig.down(1);  // the next: the options menu, not ported
     int shown = 1;
     while (menus.notPortedTimer() > 0 && shown < 400) {
         rig.tick();
@@ -210,10 +226,10 @@ TEST(MenuFlowScreen, TheNotPortedTextShowsFor180TicksAndIsSaidOnce) {
     EXPECT_EQ(shown, 180);
     rig.tick();
     EXPECT_EQ(menus.shownTrace().calls.back().args[2], 4) << "only the status line";
-    rig.down(3); // the main menu again: shown again, not said again
+    rig.down(3); // the options menu again: shown again, not said again
     EXPECT_EQ(menus.notPortedTimer(), 179u);
     EXPECT_EQ(linesStarting(::testing::internal::GetCapturedStderr(), {"menus: NOT"}),
-              "menus: NOT PORTED: main_menu (group 2, screen 4)\n")
+              "menus: NOT PORTED: options_menu (group 2, screen 5)\n")
         << "under --browse without the way back";
 }
 
@@ -275,10 +291,10 @@ TEST(MenuFlowScreen, ExitCodesLeaveOrAreSaidOnceAndAChosenRaceIsRefused) {
     };
     for (const Case& c : cases) {
         MenusRig rig;
+        rig.menus.screen = "options_menu";
         MenuFlowScreen& menus = rig.make(false);
         ::testing::internal::CaptureStderr();
-        rig.tick();
-        rig.tick(0); // the main menu's not-ported frame: the menus start again
+        rig.tick(); // the options menu's not-ported frame: the menus start again
         ::testing::internal::GetCapturedStderr();
         rig.tick(0); // the boot
         ::testing::internal::CaptureStderr();
@@ -290,7 +306,7 @@ TEST(MenuFlowScreen, ExitCodesLeaveOrAreSaidOnceAndAChosenRaceIsRefused) {
         const bool refused = c.result.kind == 1;
         EXPECT_EQ(menus.work().word(0), refused ? 0u : 2u) << "a refused race starts the menus again";
         EXPECT_EQ(menus.notPortedText(), refused ? "RACE NOT AVAILABLE: the menus' race request is not ported yet"
-                                                 : "NOT PORTED: main_menu (group 2, screen 4)");
+                                                 : "NOT PORTED: options_menu (group 2, screen 5)");
     }
 }
 

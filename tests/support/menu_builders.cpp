@@ -4,7 +4,9 @@
 #include "support/byte_writer.hpp"
 #include "support/course_builders.hpp"
 #include "support/gs_emit.hpp"
+#include "support/mips_words.hpp"
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 
@@ -322,6 +324,77 @@ void addSyntheticMenuArt(SyntheticDisc& disc) {
     for (std::uint32_t p = 0; p < 2; ++p)
         for (std::uint32_t r = 0; r < 16; ++r) setF32(places, 256 * p + 16 * r, static_cast<float>(10 * p + r));
     setFreshEntry(disc, row.nameLetterPlacesEntry, std::move(places));
+}
+
+namespace {
+
+// The main menu's scrolling column: twenty readable lines of 56 bytes.
+constexpr const char* kColumnLines[20] = {
+    "VARNEL RUNS THE RACES AS NATIVE CODE",
+    "ONE TICK OF THE GAME EVERY SIXTIETH",
+    "OF A SECOND, THE SAME ON EVERY MACHINE",
+    "THE MENUS RECORD WHAT THEY DRAW",
+    "AND THE MENU LAYER PAINTS IT",
+    "A CALL TRACE A FRAME, HASHED",
+    "SO THAT A PICTURE REPEATS",
+    "AT ANY NUMBER OF THREADS",
+    "THE SOUND IS MIXED ON THE HOST",
+    "FROM THE BANKS OF THE DISC",
+    "REPLAYS PLAY BACK BIT FOR BIT",
+    "THE RACE PINS SAY SO",
+    "PICTURES ARE LOOKED AT",
+    "BY THEIR OWN DEVELOPERS",
+    "THE TESTS CATCH REAL FAULTS",
+    "A FEW STRONG ONES A BEHAVIOUR",
+    "THIS DISC IS OUR OWN INVENTION",
+    "NO BYTE OF IT COMES FROM A GAME",
+    "PRESS DECIDE TO GO ON",
+    "THANK YOU FOR PLAYING",
+};
+
+// The column's five captions, the inline labels 1 to 5 of its routine.
+constexpr const char* kColumnCaptions[5] = {"THE MENUS", "THE LAYER", "THE HOST", "THE CHECKS", "THE DISC"};
+
+} // namespace
+
+void addSyntheticMenuExe(SyntheticDisc& disc) {
+    for (std::uint32_t i = 0; i < 20; ++i) {
+        Bytes row(56, 0);
+        const std::string line = kColumnLines[i];
+        std::copy(line.begin(), line.end(), row.begin());
+        disc.putBytes(0x32D478 + 56 * i, row);
+    }
+    disc.putString(0x3340B8, "MAIN MENU");
+    disc.putString(0x32D8D8, "MAIN MENU");
+    disc.putString(0x32D8E8, "CHOOSE WHERE TO GO");
+    disc.putString(0x32D920, "%d:%02d.%03d");
+
+    // The labels: each caption's characters four at a time built by lui and
+    // addiu and stored into the frame at 16 bytes a label.
+    std::vector<std::uint32_t> code = {mips::addiu(mips::kSp, mips::kSp, -128)};
+    for (std::uint32_t k = 0; k < 5; ++k) {
+        std::string caption = kColumnCaptions[k];
+        caption.resize((caption.size() / 4 + 1) * 4, '\0');
+        for (std::uint32_t at = 0; at < caption.size(); at += 4) {
+            std::uint32_t word = 0;
+            for (std::uint32_t b = 0; b < 4; ++b)
+                word |= static_cast<std::uint32_t>(static_cast<std::uint8_t>(caption[at + b])) << (8 * b);
+            code.push_back(mips::lui(8, word >> 16));
+            code.push_back(mips::addiu(8, 8, static_cast<std::int32_t>(word & 0xFFFF)));
+            code.push_back(mips::sw(8, static_cast<std::int32_t>(16 * (k + 1) + at), mips::kSp));
+        }
+    }
+    code.push_back(mips::jr(mips::kRa));
+    code.push_back(mips::addiu(mips::kSp, mips::kSp, 128));
+    for (std::size_t i = 0; i < code.size(); ++i) disc.put32(0x275E78 + 4 * static_cast<std::uint32_t>(i), code[i]);
+
+    // The hint strip's captions.
+    disc.putString(0x3302E0, "MOVE");
+    disc.putString(0x3302F0, "PRESS START");
+    disc.putString(0x330328, "BACK");
+    disc.putString(0x330338, "RETURN");
+    disc.putString(0x330350, "DECIDE");
+    disc.putString(0x3349B8, "CHOOSE");
 }
 
 } // namespace varnel::test::menu

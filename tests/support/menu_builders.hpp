@@ -89,6 +89,10 @@ inline constexpr std::uint32_t kCourseCardFirstEntry = 1070;
 // name letters' places. Refuses an entry another builder already set.
 // Expects addSyntheticMenus first.
 void addSyntheticMenuArt(SyntheticDisc& disc);
+// The executable's words the main menu reads: its column's twenty rows, the
+// title and subtitle, the column's captions as the inline labels of its
+// routine, the time format and the hint strip's captions.
+void addSyntheticMenuExe(SyntheticDisc& disc);
 // The ending's pack of the menus' art: its picture run (section 56) and its
 // font atlas (section 57), with `atlasUploads` (GS transfers) after the
 // atlas's own texture.

@@ -60,6 +60,11 @@ std::int32_t FakeTextBank::charAt(std::uint32_t entry, std::uint32_t index) cons
     return entries[entry][index];
 }
 
+std::int32_t FakeTextMetrics::textWidth(std::uint32_t font, std::uint32_t handle) {
+    const auto found = widths.find({font, handle});
+    return found != widths.end() ? found->second : otherwise;
+}
+
 std::uint8_t FakeSaveStore::slotState(std::uint32_t slot) { return slot < 3 && slots[slot] ? 1 : 0; }
 
 core::Outcome<career::CareerRecord> FakeSaveStore::load(std::uint32_t slot) {
@@ -83,6 +88,7 @@ MenuHarness::MenuHarness() {
     ext.reader = &exe;
     tables.ext = &ext;
     tables.textBank = &textBank;
+    tables.metrics = &metrics;
     kitServices.trace = &trace;
     kitServices.services = &services;
     kitServices.tables = &tables;

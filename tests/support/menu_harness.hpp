@@ -71,6 +71,14 @@ public:
     std::vector<std::u16string> entries;
 };
 
+// Text widths by (font, text value); every other text is `otherwise` wide.
+class FakeTextMetrics final : public ui::menu::TextMetrics {
+public:
+    std::int32_t textWidth(std::uint32_t font, std::uint32_t handle) override;
+    std::map<std::pair<std::uint32_t, std::uint32_t>, std::int32_t> widths;
+    std::int32_t otherwise = 0;
+};
+
 // A card of three slots held in memory; `present` is whether its folder is there.
 class FakeSaveStore final : public career::SaveStore {
 public:
@@ -95,6 +103,7 @@ struct MenuHarness {
     FakeMenuServices services;
     SparseExe exe;
     FakeTextBank textBank;
+    FakeTextMetrics metrics;
     FakeSaveStore store;
     ui::menu::kit::ext::ExtTables ext;
     ui::menu::kit::KitTables tables;

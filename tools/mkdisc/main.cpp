@@ -167,6 +167,8 @@ void apply(SyntheticDisc& disc, const std::string& line, const fs::path& base) {
         varnel::test::menu::addSyntheticMenus(disc);
     } else if (command == "menu-art") {
         varnel::test::menu::addSyntheticMenuArt(disc);
+    } else if (command == "menu-exe") {
+        varnel::test::menu::addSyntheticMenuExe(disc);
     } else if (command == "menu-text-banks") {
         varnel::test::menu::addSyntheticMenuTextBanks(disc);
     } else if (command == "new-record") {

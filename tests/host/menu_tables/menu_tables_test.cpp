@@ -1,5 +1,6 @@
 #include "host/menu_tables/menu_tables.hpp"
 
+#include "support/menu_builders.hpp"
 #include "support/synthetic_disc.hpp"
 
 #include <gtest/gtest.h>
@@ -275,6 +276,33 @@ TEST(MenuTables, MakeFillsTheKitAndTheReaderCountsMisses) {
     EXPECT_EQ(t.reader().misses(), 2);
     EXPECT_EQ(t.reader().firstMissAddress(), 0x10u);
     EXPECT_EQ(t.firstUnansweredRead(), "the executable's word at 0x10");
+}
+
+// The main menu's words of the synthetic executable read as the menu's texts:
+// the column's rows, its captions through the routine's inline labels, the
+// title and the hint strip's captions.
+TEST(MenuTables, TheSyntheticMainMenuTextsRead) {
+    test::SyntheticDisc disc;
+    test::menu::addSyntheticMenuExe(disc);
+    const assets::ExecutableImage image = disc.executableImage();
+    MenuTables tables(image, {});
+    struct Case {
+        std::uint32_t handle;
+        const char* text;
+    };
+    const Case cases[] = {
+        {0x80000000u | 0x32D478u, "VARNEL RUNS THE RACES AS NATIVE CODE"},
+        {0x80000000u | (0x32D478u + 56u * 19u), "THANK YOU FOR PLAYING"},
+        {ui::menu::kit::routineLabel(1, 0x275E78), "THE MENUS"},
+        {ui::menu::kit::routineLabel(3, 0x275E78), "THE HOST"},
+        {ui::menu::kit::routineLabel(5, 0x275E78), "THE DISC"},
+        {0x32D8D8, "MAIN MENU"},
+        {0x32D8E8, "CHOOSE WHERE TO GO"},
+        {0x32D920, "%d:%02d.%03d"},
+        {0x330350, "DECIDE"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(tables.resolveText(c.handle, {}), c.text) << std::hex << c.handle;
+    EXPECT_EQ(tables.resolveText(ui::menu::kit::routineLabel(6, 0x275E78), {}), "") << "five captions only";
 }
 
 } // namespace

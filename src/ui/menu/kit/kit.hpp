@@ -96,6 +96,25 @@ struct CourseLoad {
     std::int32_t* done = nullptr;
 };
 
+// The typed message's state, 16-bit fields in work words 569..575.
+struct MessageState {
+    std::uint32_t typingAddress = 0; // the next character's game address
+    std::uint16_t progress = 0;      // 16 x the characters shown
+    std::uint16_t shownId = 0;
+    std::uint16_t stage = 0; // 0 restart pending, 1 typing
+    std::uint16_t speed = 0;
+    std::uint16_t page = 0;
+    std::uint16_t morePages = 0;
+    std::uint16_t currentId = 0;
+    std::uint16_t x = 0;
+    std::uint16_t y = 0;
+    std::uint16_t pageLastSeen = 0;
+    std::uint32_t colour = 0;
+
+    static MessageState at(const MenuWork& work);
+    void storeAt(MenuWork& work) const;
+};
+
 struct Kit {
     MenuWork* work = nullptr;
     const Pads* pads = nullptr;
@@ -163,6 +182,75 @@ struct Kit {
     // The time as minutes, seconds and milliseconds in the game's format text.
     std::uint32_t splitTime(std::uint32_t site, std::int32_t milliseconds);
 
+    // ---- drawing (each appends records the menu layer draws in order)
+    // Kind 14; the position and size go into args 16..19.
+    void drawQuad(std::uint32_t site, std::int32_t picture, std::int32_t x, std::int32_t y, std::int32_t w,
+                  std::int32_t h, std::uint32_t colour, std::int32_t mask, std::int32_t blend);
+    void drawSprite(std::uint32_t site, std::int32_t sprite, std::int32_t x, std::int32_t y, std::int32_t mask,
+                    std::int32_t blend, std::uint32_t colour);
+    // Kind 17 at the site, then the sprite itself (kind 4) at the variant's own site.
+    void drawSpriteVariant(std::uint32_t site, std::int32_t sprite, std::int32_t x, std::int32_t y,
+                           std::int32_t variant, std::uint32_t colour);
+    void drawText(std::uint32_t site, std::int32_t font, std::int32_t x, std::int32_t y, std::uint32_t text,
+                  std::uint32_t colour);
+    // Kind 9, then the text in colour A, then in colour B two pixels right and down.
+    void drawTextTwice(std::uint32_t site, std::int32_t font, std::int32_t x, std::int32_t y, std::uint32_t text,
+                       std::uint32_t colourA, std::uint32_t colourB);
+    // The text's width in the font; 0 without metrics.
+    std::int32_t textWidth(std::uint32_t site, std::int32_t font, std::uint32_t text);
+    void drawArrow(std::uint32_t site, std::int32_t x, std::int32_t y, std::int32_t size, std::int32_t direction,
+                   std::uint32_t colour);
+    void drawLine(std::uint32_t site, std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1,
+                  std::uint32_t colour0, std::uint32_t colour1, std::int32_t mask);
+    // A line drawn over the main menu's scene (kind 129).
+    void drawLineFront(std::uint32_t site, std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1,
+                       std::uint32_t colour0, std::uint32_t colour1, std::int32_t mask);
+    // Text in the 3D letter meshes; position and size as float bits in args 16..18.
+    void drawLetters(std::uint32_t site, std::uint32_t text, std::int32_t flags, float x, float y, float size,
+                     std::int32_t mode);
+    void drawLettersAt(std::uint32_t site, std::uint32_t text, std::int32_t flags, float x, float y, float size);
+    // The line from character k of the source cut to its first n characters.
+    void drawTextSlice(std::uint32_t site, std::int32_t font, std::int32_t x, std::int32_t y, std::uint32_t source,
+                       std::int32_t n, std::uint32_t colour, std::int32_t k);
+    // Recorded only: always 0.
+    std::int32_t textSliceWidth(std::uint32_t site, std::int32_t font, std::uint32_t source, std::int32_t n,
+                                std::int32_t k);
+    void markScene(std::uint32_t site);
+    // The game's picture routine with a picture block and a frame.
+    void drawPictureCall(std::uint32_t site, std::int32_t block, std::int32_t frame);
+    // A numbered page's caption and its one-character number: sites for the
+    // colour, the caption and the two letter records; labels the caption text
+    // and the addresses of the letters' size and the digit's x.
+    void drawCaptionDigit(const std::array<std::uint32_t, 4>& sites, const std::array<std::uint32_t, 3>& labels,
+                          std::int32_t colourWord, char character);
+    // The text in font 8 centred on the 640-wide screen, in colour word 251.
+    void drawCentredText(std::uint32_t text, std::int32_t y, std::uint32_t widthSite, std::uint32_t colourSite,
+                         std::uint32_t textSite);
+    // The rule at y 128 growing from the centre over 18 frames of the counter.
+    void drawGrowingLine(std::int32_t& counter, std::uint32_t easeSite, std::uint32_t colourSiteA,
+                         std::uint32_t colourSiteB, std::uint32_t lineSite);
+
+    // ---- messages, prompts, the hint strip and the prelude
+    // One frame of typing message `id` at the foot of the screen.
+    void showMessage(std::uint32_t site, std::int32_t id);
+    void startMessage(std::uint32_t site, std::int32_t id);
+    // Moves to the message's next page when it has one.
+    bool nextMessagePage();
+    void resetMessageLine();
+    void setPrompt(std::uint32_t site, std::int32_t id);
+    // prompt1 for the counter's first 121 frames while word 11 is set, then
+    // promptBase + word 11.
+    void setPromptTimed(std::int32_t& counter, std::uint32_t site1, std::int32_t prompt1, std::uint32_t site2,
+                        std::int32_t promptBase);
+    bool preludeActive() const;
+    // The hint strip at the foot of the screen: its slide, colours and layout.
+    void hintStripStep();
+    void drawPreludeOverlay();
+    // The current career's name, count, car colours and figure at the top.
+    void drawPreludeHeader();
+    // The prelude of work word 3's mode; modes 0 and 5 (and any other) draw nothing.
+    void runPrelude();
+
     // ---- game routines and the executable
     std::int32_t callGame(std::uint32_t site, std::uint32_t routine, std::span<const std::int32_t> ints = {});
     std::int32_t callGame(std::uint32_t site, std::uint32_t routine, std::initializer_list<std::int32_t> ints) {
@@ -213,6 +301,15 @@ struct Kit {
     void animatorTick(std::uint32_t site, Animator& animator);
 };
 
+// Fills the message line from the shown entry's page, its placeholders
+// filled from the career and the game's words.
+void expandMessageLine(Kit& kit, const TextBank& bank, MessageState& state);
+// Character i of the message line (0 past its 160).
+std::uint16_t messageLineChar(const MenuWork& work, std::size_t i);
+// Minus half the letter meshes' width of the text (its first character not
+// counted, the terminator's advance counted).
+float letterStringHalfWidth(const KitTables& tables, std::span<const std::uint8_t> text, std::uint8_t terminator,
+                            float size);
 // Byte (address - 0x1E2D160) of the image, 0 past its end.
 std::uint8_t careerImageByte(const career::SaveImage& image, std::uint32_t address);
 // The title picture of a race mode from explicit values.

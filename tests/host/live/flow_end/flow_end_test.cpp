@@ -117,27 +117,30 @@ std::size_t countOf(const std::string& text, const std::string& part) {
     return n;
 }
 
-// Start leads to the menus: the boot and the main menu, which is not ported
-// yet, so the menus go back to the boot every other tick. Nothing is drawn
-// in the menus yet.
+// Start leads to the menus: the boot and the main menu, which runs. The
+// state lines show its arrival, its cursor set on the status report (the
+// fresh record has a name) and the end of its fade-in; the held Return gives
+// no new decide, so it stays.
 TEST_F(FlowEnd, TheMenusAfterAStart) {
     const test::HeldRun run = held(900, "flow_menus", "Return", false, {"--menus-states"});
     expectEnded(run, "the menus", false);
-    EXPECT_EQ(countOf(run.err, "menus: tick "), 1u) << run.err;
-    const std::size_t state = run.err.find("menus: tick ");
-    ASSERT_NE(state, std::string::npos) << run.err;
-    const std::string line = run.err.substr(state, run.err.find('\n', state) - state);
-    EXPECT_TRUE(line.starts_with("menus: tick 0 (flow ")) << line;
-    EXPECT_TRUE(line.ends_with("): main_menu group 2 screen 4 state 0 sub 0 selection 0,0")) << line;
-    EXPECT_EQ(countOf(run.err, "menus: NOT PORTED: "), 1u) << run.err;
-    EXPECT_NE(run.err.find("menus: NOT PORTED: main_menu (group 2, screen 4); back to the main menu\n"),
-              std::string::npos)
-        << run.err;
+    std::vector<std::string> lines;
+    for (std::size_t at = run.err.find("menus: tick "); at != std::string::npos;
+         at = run.err.find("menus: tick ", at + 1))
+        lines.push_back(run.err.substr(at, run.err.find('\n', at) - at));
+    ASSERT_EQ(lines.size(), 3u) << run.err;
+    EXPECT_TRUE(lines[0].starts_with("menus: tick 0 (flow ")) << lines[0];
+    EXPECT_TRUE(lines[0].ends_with("): main_menu group 2 screen 4 state 0 sub 0 selection 0,0")) << lines[0];
+    EXPECT_TRUE(lines[1].starts_with("menus: tick 1 (flow ")) << lines[1];
+    EXPECT_TRUE(lines[1].ends_with("): main_menu group 2 screen 4 state 0 sub 0 selection 0,1")) << lines[1];
+    EXPECT_TRUE(lines[2].starts_with("menus: tick 32 (flow ")) << lines[2];
+    EXPECT_TRUE(lines[2].ends_with("): main_menu group 2 screen 4 state 0 sub 1 selection 0,1")) << lines[2];
+    EXPECT_EQ(countOf(run.err, "menus: NOT PORTED: "), 0u) << run.err;
     EXPECT_EQ(run.out.find("race chosen"), std::string::npos) << run.out;
 }
 
-// The browser keeps a screen that is not ported (no way back), and a start
-// screen of no row's name starts at the main menu.
+// A start screen of no row's name starts at the main menu, which runs under
+// the browser too.
 TEST_F(FlowEnd, TheMenusUnderTheBrowserWithAStartScreenOfNoName) {
     const test::HeldRun run = held(900, "flow_menus_browse", "Return", false, {"--browse", "--screen", "nosuch"});
     expectEnded(run, "the menus", false);
@@ -145,7 +148,7 @@ TEST_F(FlowEnd, TheMenusUnderTheBrowserWithAStartScreenOfNoName) {
                            "menu starts\n"),
               std::string::npos)
         << run.err;
-    EXPECT_NE(run.err.find("menus: NOT PORTED: main_menu (group 2, screen 4)\n"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("menus: NOT PORTED: "), std::string::npos) << run.err;
     EXPECT_EQ(run.err.find("; back to the main menu"), std::string::npos) << "no restart: " << run.err;
 }
 

@@ -335,7 +335,7 @@ TEST_F(WindowedRun, AFlowRecordedInAShownWindowPlaysBackAndAChangedRecordingFail
     ProgramRun recorded;
     {
         Started program({VARNEL_PROGRAM, "--disc", disc(), "--size", "160x112", "--no-taa", "--no-focus-watch",
-                         "--record-flow", file},
+                         "--record-flow", file, "--menus-states"},
                         out / "recorded.out", out / "recorded.err");
         ASSERT_TRUE(program.running());
         std::uint64_t window = 0;
@@ -351,7 +351,8 @@ TEST_F(WindowedRun, AFlowRecordedInAShownWindowPlaysBackAndAChangedRecordingFail
         bool inMenus = false;
         for (int i = 0; i < 6000 && !inMenus && program.wait(0) == -1; ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            inMenus = test::readFile(out / "recorded.err").find("menus: NOT PORTED: main_menu") != std::string::npos;
+            inMenus =
+                test::readFile(out / "recorded.err").find("): main_menu group 2 screen 4 state") != std::string::npos;
         }
         test::sendKey(window, "keyup", "Return");
         EXPECT_TRUE(inMenus) << test::readFile(out / "recorded.err");

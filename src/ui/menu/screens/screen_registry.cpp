@@ -1,6 +1,7 @@
-#include "ui/menu/kit/screen_registry.hpp"
+#include "ui/menu/screens/screen_registry.hpp"
 
 #include "career/career_file.hpp"
+#include "ui/menu/screens/main_menu.hpp"
 
 namespace varnel::ui::menu {
 namespace {
@@ -29,7 +30,7 @@ constexpr ScreenRow named(std::uint8_t kind, const char* name) {
 constexpr std::uint32_t kPreludeFour = 0x40000;
 
 constexpr std::array<ScreenRow, kScreenRows> kRows = {{
-    top(2, 4, "main_menu"),
+    {2, 4, mainMenu, 0, "main_menu", 0},
     top(2, 5, "options_menu"),
     top(2, 6, "controller1_setup"),
     top(2, 7, "controller2_setup"),
@@ -97,11 +98,6 @@ constexpr std::array<std::int32_t, 8> kStartMarker = {1, 6, 64, 1, 0, 0, 1, 2};
 constexpr std::array<std::int32_t, 8> kEndMarker = {1, 0, 0, 1, 0, 0, 1, 3};
 constexpr std::uint32_t kBootSite = 0x24F034;
 
-// The prelude step of the screens that open with one (prelude modes 1 to 4)
-// comes with the main menu; until then it draws nothing, and the row's own
-// not-ported answer carries the prelude word.
-void runPrelude(kit::Kit&) {}
-
 } // namespace
 
 std::span<const ScreenRow, kScreenRows> screenRows() { return kRows; }
@@ -131,7 +127,7 @@ const char* screenNameOf(std::uint32_t group, std::uint32_t screen) {
 MenuResult dispatchMenuFrame(kit::Kit& kit) {
     MenuWork& work = *kit.work;
     work.word(5) += 1;
-    if (work.word(3) != 0) runPrelude(kit);
+    if (work.word(3) != 0) kit.runPrelude();
     if (work.word(0) == 0) {
         bootMenus(kit);
         std::uint32_t selection = work.word(12);

@@ -1,5 +1,5 @@
 #include "career/career_record.hpp"
-#include "ui/menu/kit/screen_registry.hpp"
+#include "ui/menu/screens/screen_registry.hpp"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 // The screen registry, the dispatcher's menu frame and the menu boot.
 
-#include "ui/menu/kit/screen_registry.hpp"
+#include "ui/menu/screens/screen_registry.hpp"
 
 #include "support/menu_harness.hpp"
 
@@ -72,12 +72,12 @@ TEST(ScreenRegistry, AFreshImageBootsInItsFirstFrameAndReachesTheMainMenuInTheSe
     EXPECT_EQ(h.services.of(0x2993E0).size(), 3u) << "the boot told the sound settings";
 
     const MenuResult second = runMenuFrame(h.work, h.pads, h.kitServices);
-    EXPECT_EQ(second.kind, 3) << "main_menu is not ported yet";
-    EXPECT_EQ(second.word(1), 2u);
-    EXPECT_EQ(second.word(2), 4u);
-    EXPECT_EQ(second.word(3), 0u);
+    EXPECT_EQ(second, MenuResult{}) << "the main menu runs and answers nothing";
     EXPECT_EQ(h.work.word(5), 2u);
-    EXPECT_EQ(h.trace.calls.size(), 2u) << "the trace is emptied at each frame";
+    ASSERT_GE(h.trace.calls.size(), 2u);
+    EXPECT_EQ(h.trace.calls[1].kind, kit::kinds::fadeInStep) << "the trace is emptied at each frame";
+    ASSERT_EQ(h.trace.commands.size(), 2u) << "the main menu's set-up and slideshow";
+    EXPECT_EQ(h.trace.commands[0].code, 0x101);
     EXPECT_EQ(h.services.of(0x2993E0).size(), 3u) << "booted once";
 }
 
