@@ -178,9 +178,8 @@ void MenuArtSet::buildScreenLayer(const ui::menu::kit::CallTrace& trace, std::ui
     carry_.spans = std::move(nextCarry_.spans);
     nextCarry_.spans.clear();
     if (carry_.screenKey != key) carry_.spans.clear();
-    MenuLayerResult result;
-    build(result, trace, 640.0f);
-    nextCarry_ = render::menu::makeLayerCarry(result.spans, key);
+    build(screenResult_, trace, 640.0f);
+    nextCarry_ = render::menu::makeLayerCarry(screenResult_.spans, key);
 }
 
 void MenuArtSet::buildLayer(MenuLayerResult& result, const ui::menu::kit::CallTrace& trace, float width) {

@@ -276,6 +276,7 @@ private:
     LatticeBlock lattice_;
     LayerCarry carry_;
     LayerCarry nextCarry_;
+    MenuLayerResult screenResult_; // the tick's build at 640, kept for its storage
     const MenuFigure* figure_ = nullptr;
     TrailWorkspace workspace_;
     bool latticeLoaded_ = false;

@@ -102,7 +102,9 @@ std::int32_t blockAddressEntry(std::uint32_t address, std::int32_t frame) {
 }
 
 // Unmatched entries of `expected`: each drawn value answers one equal expected site.
-std::uint64_t unmatchedSites(const std::vector<std::uint32_t>& expected, std::vector<std::uint32_t> drawn) {
+std::uint64_t unmatchedSites(const std::vector<std::uint32_t>& expected, const std::vector<std::uint32_t>& answers,
+                             std::vector<std::uint32_t>& drawn) {
+    drawn.assign(answers.begin(), answers.end());
     std::uint64_t missing = 0;
     for (const std::uint32_t site : expected) {
         auto at = std::find(drawn.begin(), drawn.end(), site);
@@ -122,9 +124,7 @@ std::int64_t saturatingInt(float v) {
     return static_cast<std::int64_t>(std::trunc(v));
 }
 
-struct LatticeVertex {
-    float x, y, z, u, v, alpha;
-};
+using LatticeVertex = LatticeCorner;
 
 float blockFloat(const host::LatticeBlock& block, std::size_t at) {
     float v = 0;
@@ -136,7 +136,21 @@ class MenuLayerBuilder {
 public:
     MenuLayerBuilder(MenuLayerResult& result, const CallTrace& trace, const host::MenuArt& art,
                      const TextLookup& lookup, float width, const host::LatticeBlock* lattice)
-        : trace_(trace), art_(art), lookup_(lookup), result_(result), lattice_(lattice), width_(width) {}
+        : trace_(trace), art_(art), lookup_(lookup), result_(result), lattice_(lattice), width_(width),
+          scratch_(result.scratch), textEnds_(scratch_.textEnds), callBlocks_(scratch_.callBlocks),
+          blockList_(scratch_.blockList), blockPositions_(scratch_.blockPositions), expectedA_(scratch_.expectedA),
+          drawnA_(scratch_.drawnA), expectedB_(scratch_.expectedB), drawnB_(scratch_.drawnB), words_(scratch_.words),
+          wordReads_(scratch_.wordReads) {
+        textEnds_.clear();
+        blockList_.clear();
+        blockPositions_.clear();
+        expectedA_.clear();
+        drawnA_.clear();
+        expectedB_.clear();
+        drawnB_.clear();
+        words_.clear();
+        wordReads_.clear();
+    }
 
     void prepare();
     void applyCall(const CallRecord& call, std::uint32_t index);
@@ -174,21 +188,22 @@ private:
     const host::LatticeBlock* lattice_;
     float width_;
     bool setupScreen_ = false;
-    std::vector<std::pair<float, float>> textEnds_;
+    MenuLayerScratch& scratch_;
+    std::vector<std::pair<float, float>>& textEnds_;
     std::uint32_t variantSprite_ = 0xFFFFFFFFu;
     std::int32_t variantWidth_ = 0;
     std::uint32_t callIndex_ = 0xFFFFFFFFu;
     std::uint32_t order_ = 0;
     std::uint64_t commandKey_ = 0;
-    std::vector<std::uint32_t> callBlocks_;
+    std::vector<std::uint32_t>& callBlocks_;
     bool blockMode_ = false;
     bool blockListOn_ = false;
-    std::vector<std::int32_t> blockList_;
-    std::vector<std::uint32_t> blockPositions_;
-    std::vector<std::uint32_t> expectedA_, drawnA_, expectedB_, drawnB_;
-    std::vector<std::uint32_t> words_;
+    std::vector<std::int32_t>& blockList_;
+    std::vector<std::uint32_t>& blockPositions_;
+    std::vector<std::uint32_t>&expectedA_, &drawnA_, &expectedB_, &drawnB_;
+    std::vector<std::uint32_t>& words_;
     std::array<std::uint32_t, 11> saveSlots_{};
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> wordReads_;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>>& wordReads_;
     bool restartSeen_ = false;
 };
 
@@ -236,7 +251,6 @@ void MenuLayerBuilder::prepare() {
         }
         blockList_.push_back(-1);
     }
-    words_.reserve(std::max(art_.colours.size(), kColourWordsLeast));
     for (const std::int32_t w : art_.colours) words_.push_back(static_cast<std::uint32_t>(w));
     if (words_.size() < kColourWordsLeast) words_.resize(kColourWordsLeast, 0u);
 }
@@ -567,18 +581,21 @@ void MenuLayerBuilder::text(const CallRecord& call) {
         }
     }
     const std::span<const std::uint8_t> bytes(trace_.text);
-    std::string s;
+    std::string& s = scratch_.line;
+    s.clear();
     const std::uint32_t start = static_cast<std::uint32_t>(call.args[3]) - ui::menu::kit::kSlice;
     if (start < 1024) {
-        std::string whole = formatTextRecord(static_cast<std::uint32_t>(call.args[16]), bytes, lookup_);
+        std::string& whole = scratch_.whole;
+        whole.clear();
+        appendTextRecord(whole, static_cast<std::uint32_t>(call.args[16]), bytes, lookup_, scratch_.buffers);
         const std::uint32_t limit = static_cast<std::uint32_t>(call.args[17]);
         if (whole.size() > limit) whole.resize(limit);
         if (start < whole.size()) {
             const std::size_t end = whole.find('\n', start);
-            s = whole.substr(start, end == std::string::npos ? std::string::npos : end - start);
+            s.assign(whole, start, end == std::string::npos ? std::string::npos : end - start);
         }
     } else {
-        s = formatTextRecord(static_cast<std::uint32_t>(call.args[3]), bytes, lookup_);
+        appendTextRecord(s, static_cast<std::uint32_t>(call.args[3]), bytes, lookup_, scratch_.buffers);
     }
     if (s.empty()) {
         ++result_.emptyTexts;
@@ -766,7 +783,9 @@ void MenuLayerBuilder::letters(const CallRecord& call) {
         ++result_.flatLetters;
         return;
     }
-    const std::string s = formatTextRecord(static_cast<std::uint32_t>(call.args[0]), trace_.text, lookup_);
+    std::string& s = scratch_.line;
+    s.clear();
+    appendTextRecord(s, static_cast<std::uint32_t>(call.args[0]), trace_.text, lookup_, scratch_.buffers);
     const host::ArtLetterSet& letters = art_.letterSets[set];
     auto printable = [](std::uint8_t c) { return c >= 32 && c <= 126; };
     auto advance = [&](std::uint8_t c) { return letters.advances[c - 32]; };
@@ -909,7 +928,7 @@ void MenuLayerBuilder::lattice(const CallRecord& call) {
     const float b = static_cast<float>(colourWord >> 16 & 0xFFu) * 0.0078125f;
     const float A = static_cast<float>(art.width);
     const float B = static_cast<float>(art.height);
-    std::vector<std::array<LatticeVertex, 4>> cells;
+    std::vector<std::array<LatticeVertex, 4>>& cells = scratch_.cells;
     const float reach = -(width_ - kGameWidth);
     for (std::int32_t n = 0; n <= 40; ++n) {
         latticeCells(n, m, cells);
@@ -1015,7 +1034,8 @@ void MenuLayerBuilder::applyCommand(const CommandRecord& command) {
 }
 
 void MenuLayerBuilder::finishCalls() {
-    const std::uint64_t missing = unmatchedSites(expectedA_, drawnA_) + unmatchedSites(expectedB_, drawnB_);
+    const std::uint64_t missing =
+        unmatchedSites(expectedA_, drawnA_, scratch_.answered) + unmatchedSites(expectedB_, drawnB_, scratch_.answered);
     if (missing > 0) result_.unhandled[ui::menu::kit::kinds::gameCall] += missing;
     result_.trailRestart = restartSeen_ ? 1 : 0;
     result_.trailWidth = width_;
@@ -1024,7 +1044,8 @@ void MenuLayerBuilder::finishCalls() {
 void MenuLayerBuilder::finish() {
     std::vector<LayerSpan>& spans = result_.spans;
     const bool trailPresent = std::any_of(spans.begin(), spans.end(), [](const LayerSpan& s) { return s.trailMark; });
-    std::vector<std::uint32_t> barriers;
+    std::vector<std::uint32_t>& barriers = scratch_.barriers;
+    barriers.clear();
     if (!trailPresent)
         for (const LayerSpan& s : spans)
             if (s.barrier) barriers.push_back(s.order);
@@ -1032,9 +1053,11 @@ void MenuLayerBuilder::finish() {
     auto rank = [&](const LayerSpan& s) {
         return static_cast<std::size_t>(std::lower_bound(barriers.begin(), barriers.end(), s.order) - barriers.begin());
     };
-    std::vector<std::size_t> indices(spans.size());
+    std::vector<std::size_t>& indices = scratch_.sortOrder;
+    indices.resize(spans.size());
     for (std::size_t k = 0; k < indices.size(); ++k) indices[k] = k;
-    std::stable_sort(indices.begin(), indices.end(), [&](std::size_t a, std::size_t b) {
+    // The last key makes the order total, so a plain sort is stable.
+    std::sort(indices.begin(), indices.end(), [&](std::size_t a, std::size_t b) {
         const LayerSpan& x = spans[a];
         const LayerSpan& y = spans[b];
         const std::size_t rx = rank(x), ry = rank(y);
@@ -1044,11 +1067,14 @@ void MenuLayerBuilder::finish() {
         if (x.order != y.order) return x.order > y.order;
         return a > b;
     });
-    std::vector<HudQuad> quads;
-    std::vector<HudTriangle> triangles;
+    std::vector<HudQuad>& quads = scratch_.quads;
+    std::vector<HudTriangle>& triangles = scratch_.triangles;
+    std::vector<LayerSpan>& sorted = scratch_.spans;
+    quads.clear();
+    triangles.clear();
+    sorted.clear();
     quads.reserve(result_.layer.quads.size());
     triangles.reserve(result_.layer.triangles.size());
-    std::vector<LayerSpan> sorted;
     sorted.reserve(spans.size());
     for (const std::size_t k : indices) {
         LayerSpan s = spans[k];
@@ -1065,9 +1091,10 @@ void MenuLayerBuilder::finish() {
         s.firstTriangle = firstTriangle;
         sorted.push_back(s);
     }
-    result_.layer.quads = std::move(quads);
-    result_.layer.triangles = std::move(triangles);
-    spans = std::move(sorted);
+    // Swapped, so both lists keep their storage for the next build.
+    result_.layer.quads.swap(quads);
+    result_.layer.triangles.swap(triangles);
+    spans.swap(sorted);
 }
 
 } // namespace

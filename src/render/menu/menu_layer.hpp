@@ -19,6 +19,7 @@
 #include <span>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace varnel::host {
@@ -72,6 +73,39 @@ struct LayerPiece {
     std::uint8_t barrier = 0;
 };
 
+// A dot lattice cell's corner on the layer.
+struct LatticeCorner {
+    float x, y, z, u, v, alpha;
+};
+
+// The text expander's kept strings, one per nesting level.
+using TextBuffers = std::array<std::string, 10>;
+
+// The builder's working lists, kept with the result so that a result built
+// again and again keeps their storage.
+struct MenuLayerScratch {
+    std::vector<HudQuad> quads;
+    std::vector<HudTriangle> triangles;
+    std::vector<LayerSpan> spans;
+    std::vector<std::size_t> sortOrder;
+    std::vector<std::uint32_t> barriers;
+    std::vector<std::pair<float, float>> textEnds;
+    std::vector<std::uint32_t> callBlocks;
+    std::vector<std::int32_t> blockList;
+    std::vector<std::uint32_t> blockPositions;
+    std::vector<std::uint32_t> expectedA, drawnA, expectedB, drawnB, answered;
+    std::vector<std::uint32_t> words;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> wordReads;
+    std::vector<std::array<LatticeCorner, 4>> cells;
+    std::string line, whole;
+    TextBuffers buffers;
+    // Widening's groups.
+    std::vector<std::size_t> groups;
+    std::vector<std::pair<std::size_t, std::size_t>> rowPairs;
+    std::vector<std::uint8_t> modes, seen;
+    std::vector<float> left, right;
+};
+
 struct MenuLayerResult {
     HudLayer layer;
     std::vector<LayerSpan> spans;
@@ -104,6 +138,7 @@ struct MenuLayerResult {
     std::int32_t trailWordA = 0;
     std::int32_t trailWordB = 0;
     float trailWidth = 640.0f;
+    MenuLayerScratch scratch;
 
     // Every member back to its start, keeping the lists' storage.
     void reset(float width);
@@ -126,6 +161,7 @@ float menuLayerWidth(std::uint32_t width, std::uint32_t height);
 
 void widenLayer(MenuLayerResult& result, const LayerCarry* carry);
 void classifySpans(std::span<LayerSpan> spans);
+void classifySpans(std::span<LayerSpan> spans, MenuLayerScratch& scratch);
 float spanAnchor(const LayerSpan& span, const LayerCarry* carry);
 LayerCarry makeLayerCarry(std::span<const LayerSpan> spans, std::uint32_t screenKey);
 // How far a thing of that mode moves on a layer of that width.
@@ -141,6 +177,9 @@ std::string expandText(std::uint32_t word, std::span<const std::uint8_t> text, c
                        std::int32_t depth);
 std::string expandFormat(std::span<const std::uint8_t> text, std::size_t position, const TextLookup& lookup,
                          std::int32_t depth);
+// formatTextRecord appended to `out`, the format texts in the kept buffers.
+void appendTextRecord(std::string& out, std::uint32_t word, std::span<const std::uint8_t> text,
+                      const TextLookup& lookup, TextBuffers& buffers);
 
 // ---- matrices --------------------------------------------------------------------------------
 

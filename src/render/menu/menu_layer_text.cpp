@@ -27,42 +27,21 @@ std::int32_t readDigits(const std::string& s, std::size_t& at) {
 
 } // namespace
 
-std::string formatTextRecord(std::uint32_t word, std::span<const std::uint8_t> text, const TextLookup& lookup) {
-    return expandText(word, text, lookup, 0);
-}
+namespace {
 
-std::string expandText(std::uint32_t word, std::span<const std::uint8_t> text, const TextLookup& lookup,
-                       std::int32_t depth) {
-    if (depth >= kTextDepthLimit) return {};
-    if (static_cast<std::int32_t>(word) < 0x40000000) return lookup ? lookup(word) : std::string();
-    const std::size_t o = word & 0x3FFFFFFFu;
-    if (o >= text.size()) return {};
-    if (text[o] == 1) return expandFormat(text, o + 1, lookup, depth);
-    if (text[o] == 2) {
-        if (o + 1 >= text.size()) return {};
-        const std::size_t n = text[o + 1];
-        std::string out;
-        for (std::size_t i = 0; i < n; ++i) {
-            const std::size_t at = o + 2 + 4 * i;
-            if (at + 4 > text.size()) break;
-            out += expandText(readWord32(text, at), text, lookup, depth + 1);
-        }
-        return out;
-    }
-    std::size_t end = o;
-    while (end < text.size() && text[end] != 0) ++end;
-    return std::string(reinterpret_cast<const char*>(text.data() + o), end - o);
-}
+void appendExpanded(std::string& out, std::uint32_t word, std::span<const std::uint8_t> text, const TextLookup& lookup,
+                    std::int32_t depth, TextBuffers& buffers);
 
-std::string expandFormat(std::span<const std::uint8_t> text, std::size_t p, const TextLookup& lookup,
-                         std::int32_t depth) {
-    if (p + 5 > text.size()) return {};
+void appendFormat(std::string& out, std::span<const std::uint8_t> text, std::size_t p, const TextLookup& lookup,
+                  std::int32_t depth, TextBuffers& buffers) {
+    if (p + 5 > text.size()) return;
     const std::uint32_t format = readWord32(text, p);
     const std::size_t n = text[p + 4];
-    if (p + 5 + 5 * n > text.size()) return {};
+    if (p + 5 + 5 * n > text.size()) return;
     ++depth;
-    const std::string f = expandText(format, text, lookup, depth);
-    std::string out;
+    std::string& f = buffers[static_cast<std::size_t>(depth)];
+    f.clear();
+    appendExpanded(f, format, text, lookup, depth, buffers);
     std::size_t cursor = 0;
     std::size_t at = 0;
     while (at < f.size()) {
@@ -104,7 +83,7 @@ std::string expandFormat(std::span<const std::uint8_t> text, std::size_t p, cons
         } else if ((conversion == 's' || conversion == 'd' || conversion == 'c') && left) {
             ++cursor;
             if (conversion == 's') {
-                out += expandText(value, text, lookup, depth);
+                appendExpanded(out, value, text, lookup, depth, buffers);
             } else if (conversion == 'c') {
                 out += static_cast<char>(value & 0xFFu);
             } else {
@@ -115,6 +94,60 @@ std::string expandFormat(std::span<const std::uint8_t> text, std::size_t p, cons
             }
         }
     }
+}
+
+void appendExpanded(std::string& out, std::uint32_t word, std::span<const std::uint8_t> text, const TextLookup& lookup,
+                    std::int32_t depth, TextBuffers& buffers) {
+    if (depth >= kTextDepthLimit) return;
+    if (static_cast<std::int32_t>(word) < 0x40000000) {
+        if (lookup) out += lookup(word);
+        return;
+    }
+    const std::size_t o = word & 0x3FFFFFFFu;
+    if (o >= text.size()) return;
+    if (text[o] == 1) {
+        appendFormat(out, text, o + 1, lookup, depth, buffers);
+        return;
+    }
+    if (text[o] == 2) {
+        if (o + 1 >= text.size()) return;
+        const std::size_t n = text[o + 1];
+        for (std::size_t i = 0; i < n; ++i) {
+            const std::size_t at = o + 2 + 4 * i;
+            if (at + 4 > text.size()) break;
+            appendExpanded(out, readWord32(text, at), text, lookup, depth + 1, buffers);
+        }
+        return;
+    }
+    std::size_t end = o;
+    while (end < text.size() && text[end] != 0) ++end;
+    out.append(reinterpret_cast<const char*>(text.data() + o), end - o);
+}
+
+} // namespace
+
+void appendTextRecord(std::string& out, std::uint32_t word, std::span<const std::uint8_t> text,
+                      const TextLookup& lookup, TextBuffers& buffers) {
+    appendExpanded(out, word, text, lookup, 0, buffers);
+}
+
+std::string formatTextRecord(std::uint32_t word, std::span<const std::uint8_t> text, const TextLookup& lookup) {
+    return expandText(word, text, lookup, 0);
+}
+
+std::string expandText(std::uint32_t word, std::span<const std::uint8_t> text, const TextLookup& lookup,
+                       std::int32_t depth) {
+    std::string out;
+    TextBuffers buffers;
+    appendExpanded(out, word, text, lookup, depth, buffers);
+    return out;
+}
+
+std::string expandFormat(std::span<const std::uint8_t> text, std::size_t position, const TextLookup& lookup,
+                         std::int32_t depth) {
+    std::string out;
+    TextBuffers buffers;
+    if (depth < kTextDepthLimit) appendFormat(out, text, position, lookup, depth, buffers);
     return out;
 }
 

@@ -31,8 +31,11 @@ float modeAnchor(std::uint8_t mode) {
 }
 
 struct SpanGroups {
-    std::vector<std::size_t> parent;
-    explicit SpanGroups(std::size_t n) : parent(n) { std::iota(parent.begin(), parent.end(), std::size_t{0}); }
+    std::vector<std::size_t>& parent;
+    SpanGroups(std::vector<std::size_t>& kept, std::size_t n) : parent(kept) {
+        parent.resize(n);
+        std::iota(parent.begin(), parent.end(), std::size_t{0});
+    }
     std::size_t find(std::size_t i) {
         while (parent[i] != i) {
             parent[i] = parent[parent[i]];
@@ -56,8 +59,13 @@ float bandShift(std::uint8_t mode, float width) {
 }
 
 void classifySpans(std::span<LayerSpan> spans) {
+    MenuLayerScratch scratch;
+    classifySpans(spans, scratch);
+}
+
+void classifySpans(std::span<LayerSpan> spans, MenuLayerScratch& scratch) {
     const std::size_t n = spans.size();
-    SpanGroups groups(n);
+    SpanGroups groups(scratch.groups, n);
     auto open = [&](std::size_t i) { return spans[i].mode == kSpanUnplaced && !isWide(spans[i]); };
     for (std::size_t i = 0; i < n; ++i) {
         if (!open(i)) continue;
@@ -83,7 +91,8 @@ void classifySpans(std::span<LayerSpan> spans) {
                 groups.join(lead, s);
         }
     }
-    std::vector<std::pair<std::size_t, std::size_t>> rowPairs;
+    std::vector<std::pair<std::size_t, std::size_t>>& rowPairs = scratch.rowPairs;
+    rowPairs.clear();
     for (std::size_t i = 0; i < n; ++i) {
         if (!open(i)) continue;
         for (std::size_t j = 0; j < n; ++j) {
@@ -93,9 +102,14 @@ void classifySpans(std::span<LayerSpan> spans) {
             if (a.maxX <= b.minX && a.minY < b.maxY && a.maxY > b.minY) rowPairs.emplace_back(i, j);
         }
     }
-    std::vector<std::uint8_t> modes(n, kSpanUnplaced);
-    std::vector<float> left(n), right(n);
-    std::vector<std::uint8_t> seen(n);
+    std::vector<std::uint8_t>& modes = scratch.modes;
+    std::vector<std::uint8_t>& seen = scratch.seen;
+    std::vector<float>& left = scratch.left;
+    std::vector<float>& right = scratch.right;
+    modes.assign(n, kSpanUnplaced);
+    seen.assign(n, 0);
+    left.assign(n, 0.0f);
+    right.assign(n, 0.0f);
     for (;;) {
         std::fill(seen.begin(), seen.end(), std::uint8_t{0});
         for (std::size_t i = 0; i < n; ++i) {
@@ -148,7 +162,7 @@ float spanAnchor(const LayerSpan& span, const LayerCarry* carry) {
 
 void widenLayer(MenuLayerResult& result, const LayerCarry* carry) {
     std::vector<LayerSpan>& spans = result.spans;
-    classifySpans(spans);
+    classifySpans(spans, result.scratch);
     for (LayerSpan& s : spans) s.anchor = s.mode == kSpanStretched ? -1.0f : spanAnchor(s, carry);
     if (carry != nullptr) {
         for (bool changed = true; changed;) {
