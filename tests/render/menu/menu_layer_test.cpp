@@ -397,6 +397,35 @@ TEST(MenuLayerTexts, CharactersLandWhereTheFontPutsThem) {
     EXPECT_EQ(q.vBottom, 1.0f);
 }
 
+TEST(MenuLayerTexts, AFontShowsThePictureOfItsBlock) {
+    // Block k's alternative of font 3 is picture 0x80000100 + k; block 5 has none.
+    const auto alternative = [](std::int32_t k) { return static_cast<std::int32_t>(0x80000100u) + k; };
+    const struct {
+        const char* name;
+        std::vector<std::int32_t> before, after; // args[1] of block choices before and after the text
+        std::int32_t picture;
+    } cases[] = {
+        {"no block choice after it: block 4", {}, {}, alternative(4)},
+        {"a choice before it does not count", {2}, {}, alternative(4)},
+        {"the first choice after it", {}, {2, 7}, alternative(2)},
+        {"a choice past 8 is passed over", {}, {9, 1}, alternative(1)},
+        {"a block with no alternative keeps the font's picture", {}, {5}, kSheet},
+    };
+    for (const auto& c : cases) {
+        host::MenuArt art = artWithFont(3);
+        art.hud.fontAlternatives.assign(host::kArtFonts, host::HelperReferences{-1, -1, -1, -1, -1, -1, -1, -1, -1});
+        for (std::int32_t k = 0; k < 9; ++k)
+            if (k != 5) art.hud.fontAlternatives[3][static_cast<std::size_t>(k)] = alternative(k);
+        CallTrace trace;
+        for (const std::int32_t b : c.before) addCall(trace, kinds::gameCall, 9, {0x2583A0, b});
+        addCall(trace, kinds::drawText, 1, {3, 0, 0, handleOf(trace, "A")});
+        for (const std::int32_t b : c.after) addCall(trace, kinds::gameCall, 9, {0x2583A0, b});
+        const MenuLayerResult r = buildAt(trace, art, 640.0f);
+        ASSERT_EQ(r.layer.quads.size(), 1u) << c.name;
+        EXPECT_EQ(r.layer.quads[0].picture, c.picture) << c.name;
+    }
+}
+
 TEST(MenuLayerTexts, MissingFontsAndEmptyTextsAreCounted) {
     const host::MenuArt art = artWithFont(3);
     CallTrace trace;
