@@ -353,6 +353,43 @@ TEST(MenuLayerSprites, AVariantWidthLastsOneSprite) {
     EXPECT_EQ(full.colour[3], 1.0f);
 }
 
+TEST(MenuLayerSprites, TheModeBandReachesBothEdgesOfAWideLayer) {
+    host::MenuArt art;
+    art.sprites.resize(3);
+    art.sprites[2] = {1, 1, 640, 40, -1, -1, 0, -1, 0};
+    art.modeBand.band = 2;
+    art.modeBand.first.assign(840, -1);
+    art.modeBand.second.assign(840, -1);
+    art.modeBand.first[1 * 60 + 2] = kSheet;
+    art.modeBand.second[1 * 60 + 2] = kSheet + 1;
+    const struct {
+        const char* name;
+        std::vector<std::uint16_t> commands;
+        float width;
+        std::vector<std::array<float, 2>> spans; // x and width of each quad after widening
+        std::int32_t picture;
+        std::uint64_t misses;
+    } cases[] = {
+        {"at 640 one quad", {0x200}, 640.0f, {{0, 640}}, kSheet, 0},
+        {"at 853 three quads from edge to edge", {0x200}, 853.0f, {{0, 106}, {106, 640}, {746, 107}}, kSheet, 0},
+        {"a 0x201 command picks the second list", {0x200, 0x201}, 640.0f, {{0, 640}}, kSheet + 1, 0},
+        {"without a 0x200 command nothing", {}, 853.0f, {}, 0, 1},
+    };
+    for (const auto& c : cases) {
+        CallTrace trace;
+        addCall(trace, kinds::drawSprite, 1, {2, 0, 100, 0, 0, static_cast<std::int32_t>(0x80808080u)});
+        for (const std::uint16_t code : c.commands) ui::menu::kit::commandPair(trace, code, 0, 1, 2);
+        const MenuLayerResult r = buildAt(trace, art, c.width);
+        EXPECT_EQ(r.wideSpriteMisses, c.misses) << c.name;
+        ASSERT_EQ(r.layer.quads.size(), c.spans.size()) << c.name;
+        for (std::size_t k = 0; k < c.spans.size(); ++k) {
+            EXPECT_EQ(r.layer.quads[k].x, c.spans[k][0]) << c.name << " " << k;
+            EXPECT_EQ(r.layer.quads[k].w, c.spans[k][1]) << c.name << " " << k;
+            EXPECT_EQ(r.layer.quads[k].picture, c.picture) << c.name;
+        }
+    }
+}
+
 TEST(MenuLayerTexts, CharactersLandWhereTheFontPutsThem) {
     const struct {
         const char* name;
