@@ -353,6 +353,46 @@ TEST(MenuLayerSprites, AVariantWidthLastsOneSprite) {
     EXPECT_EQ(full.colour[3], 1.0f);
 }
 
+TEST(MenuLayerSprites, ASpriteShowsThePictureOfTheBlockAddressedNearIt) {
+    // Block addresses of routine 0x21F980: 0x1E30798 + 4k names variant k,
+    // 0x1E30AE8 + 4k helper place k, 0xFFFFA998 the panel picture.
+    const auto variant = [](std::int32_t k) { return static_cast<std::int32_t>(0x80000200u) + k; };
+    const auto place = [](std::int32_t k) { return static_cast<std::int32_t>(0x80000300u) + k; };
+    const std::int32_t panel = static_cast<std::int32_t>(0x80000400u);
+    const struct {
+        const char* name;
+        std::vector<std::uint32_t> before, after;
+        std::int32_t picture;
+    } cases[] = {
+        {"a variant addressed before it", {0x1E30798 + 12}, {}, variant(3)},
+        {"the address after it comes first", {0x1E30798 + 12}, {0x1E30798 + 20}, variant(5)},
+        {"a helper place", {}, {0x1E30AE8 + 8}, place(2)},
+        {"the panel picture", {0xFFFFA998u}, {}, panel},
+        {"an unknown address keeps the primary", {0x1234}, {}, kSheet},
+    };
+    for (const auto& c : cases) {
+        host::MenuArt art;
+        art.sprites.resize(2);
+        art.sprites[1] = {1, 1, 16, 16, kSheet, -1, 0, -1, 0};
+        art.variants.resize(2);
+        for (auto& row : art.variants) row.fill(-1);
+        for (std::int32_t k = 0; k < 24; ++k) art.variants[1][static_cast<std::size_t>(k)] = variant(k);
+        art.hud.rowPlaces.assign(2, host::HelperReferences{-1, -1, -1, -1, -1, -1, -1, -1, -1});
+        for (std::int32_t k = 0; k < 9; ++k) art.hud.rowPlaces[1][static_cast<std::size_t>(k)] = place(k);
+        art.hud.panelPictures = {-1, panel};
+        CallTrace trace;
+        const auto address = [&](std::uint32_t a) {
+            addCall(trace, kinds::gameCall, 9, {0x21F980, static_cast<std::int32_t>(a)}).intArgCount = 2;
+        };
+        for (const std::uint32_t a : c.before) address(a);
+        addCall(trace, kinds::drawSprite, 1, {1, 0, 0});
+        for (const std::uint32_t a : c.after) address(a);
+        const MenuLayerResult r = buildAt(trace, art, 640.0f);
+        ASSERT_EQ(r.layer.quads.size(), 1u) << c.name;
+        EXPECT_EQ(r.layer.quads[0].picture, c.picture) << c.name;
+    }
+}
+
 TEST(MenuLayerSprites, TheModeBandReachesBothEdgesOfAWideLayer) {
     host::MenuArt art;
     art.sprites.resize(3);
