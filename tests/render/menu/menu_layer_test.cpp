@@ -588,6 +588,47 @@ TEST(MenuLayerArrows, TipAndBaseByDirection) {
     EXPECT_EQ(buildAt(trace, {}, 640.0f).layer.triangles.size(), 1u);
 }
 
+TEST(MenuLayerLetters, LettersAdvanceSlantAndCentre) {
+    // Letter '!' is one triangle (0, 0), (16, 0), (0, 16); every advance and the closing width are 10.
+    const struct {
+        const char* name;
+        std::string text;
+        std::int32_t flags, centre;
+        std::vector<float> firstX; // each triangle's first corner x
+        float thirdX;              // the first triangle's third corner x
+        std::uint64_t bad;
+    } cases[] = {
+        {"two letters 6.25 apart", "!!", 0, 0, {100.0f, 106.25f}, 100.0f, 0},
+        {"a space advances and draws nothing", "! !", 0, 0, {100.0f, 112.5f}, 100.0f, 0},
+        {"centred on x", "!!", 0, 1, {93.75f, 100.0f}, 93.75f, 0},
+        {"slant 2 pulls the top corner left by y / 2", "!", 2, 0, {100.0f}, 99.5f, 0},
+        {"a character that cannot print stops the text", "!\x01!", 0, 0, {100.0f}, 100.0f, 1},
+    };
+    for (const auto& c : cases) {
+        host::MenuArt art;
+        art.colours.assign(8, static_cast<std::int32_t>(0x80FFFFFFu));
+        host::ArtLetterSet& set = art.letterSets[0];
+        set.letters.resize(1);
+        set.letters[0].push_back({0, 16, 0, 0, 0, 16, 0, 0, 0});
+        set.advances.fill(10.0f);
+        set.closing = 10.0f;
+        CallTrace trace;
+        CallRecord& l = addCall(trace, kinds::drawLettersAt, 1, {handleOf(trace, c.text), c.flags});
+        l.args[16] = floatWord(100.0f);
+        l.args[17] = floatWord(50.0f);
+        l.args[18] = floatWord(1.0f);
+        l.args[19] = c.centre;
+        const MenuLayerResult r = buildAt(trace, art, 640.0f);
+        EXPECT_EQ(r.badCharacters, c.bad) << c.name;
+        ASSERT_EQ(r.layer.triangles.size(), c.firstX.size()) << c.name;
+        for (std::size_t k = 0; k < c.firstX.size(); ++k)
+            EXPECT_EQ(r.layer.triangles[k].positions[0], c.firstX[k]) << c.name << " " << k;
+        EXPECT_EQ(r.layer.triangles[0].positions[4], c.thirdX) << c.name;
+        EXPECT_EQ(r.layer.triangles[0].positions[5], 51.0f) << c.name;
+        EXPECT_EQ(r.badColourWords, 0u) << c.name;
+    }
+}
+
 TEST(MenuLayerLetters, FlatAndRefusedLetterTexts) {
     const struct {
         const char* name;
