@@ -178,9 +178,8 @@ void MenuArtSet::buildScreenLayer(const ui::menu::kit::CallTrace& trace, std::ui
     carry_.spans = std::move(nextCarry_.spans);
     nextCarry_.spans.clear();
     if (carry_.screenKey != key) carry_.spans.clear();
-    MenuLayerResult result;
-    build(result, trace, 640.0f);
-    nextCarry_ = makeLayerCarry(result, key);
+    build(screenResult_, trace, 640.0f);
+    nextCarry_ = render::menu::makeLayerCarry(screenResult_.spans, key);
 }
 
 void MenuArtSet::buildLayer(MenuLayerResult& result, const ui::menu::kit::CallTrace& trace, float width) {
@@ -189,11 +188,9 @@ void MenuArtSet::buildLayer(MenuLayerResult& result, const ui::menu::kit::CallTr
 
 void MenuArtSet::build(MenuLayerResult& result, const ui::menu::kit::CallTrace& trace, float width) {
     const ui::menu::kit::CallTrace texts = tables_ != nullptr ? tables_->collectTexts(trace) : trace;
-    // The figure's sheet picture comes with the figure's pose; none until then.
-    const std::int32_t figurePicture = -1;
     const TextLookup lookup = tables_ != nullptr ? TextLookup(tables_->lookup()) : TextLookup();
-    buildMenuLayer(result, texts, art_, lookup, width, latticeLoaded_ ? &lattice_ : nullptr, carry_, workspace_,
-                   figurePicture);
+    render::menu::buildMenuLayer(result, texts, art_, lookup, width, latticeLoaded_ ? &lattice_ : nullptr, &carry_,
+                                 &workspace_, figure_);
 }
 
 void MenuArtSet::applyReleaseConstants(const MenuArtConstants& c) {
@@ -223,18 +220,6 @@ void MenuArtSet::loadSpriteVariants(std::int32_t variantSet) {
         }
         art_.variants.push_back(v);
     }
-}
-
-void buildMenuLayer(MenuLayerResult& result, const ui::menu::kit::CallTrace& texts, const MenuArt&, const TextLookup&,
-                    float, const LatticeBlock*, const LayerCarry&, TrailWorkspace&, std::int32_t) {
-    for (const ui::menu::kit::CallRecord& call : texts.calls) ++result.unhandled[call.kind];
-}
-
-LayerCarry makeLayerCarry(const MenuLayerResult& result, std::uint32_t screenKey) {
-    LayerCarry carry;
-    carry.screenKey = screenKey;
-    for (const LayerSpan& span : result.spans) carry.spans[span.key] = {span.anchor, span.minX, span.minY};
-    return carry;
 }
 
 } // namespace varnel::host

@@ -19,6 +19,7 @@
 #include "assets/menu/readers/menu_pictures.hpp"
 #include "assets/menu/readers/menu_tables.hpp"
 #include "assets/menu/readers/opening.hpp"
+#include "render/menu/menu_layer.hpp"
 #include "ui/menu/kit/call_trace.hpp"
 
 #include <array>
@@ -194,12 +195,6 @@ struct LatticeBlock {
     std::uint32_t word = 0;
 };
 
-// What a build leaves for the next: per span key, anchor and minimum x and y.
-struct LayerCarry {
-    std::uint32_t screenKey = 0;
-    std::unordered_map<std::uint64_t, std::array<float, 3>> spans;
-};
-
 // The course card trail's last computation, handed to every build.
 struct TrailWorkspace {
     std::array<std::uint32_t, 5> words = {0, 0, 1, 0, 0};
@@ -209,27 +204,11 @@ struct TrailWorkspace {
         std::pair{std::vector<std::int32_t>{}, std::vector<std::int32_t>{0}}};
 };
 
-// ---- the layer ------------------------------------------------------------------------
-
-struct LayerSpan {
-    std::uint64_t key = 0;
-    float anchor = 0, minX = 0, minY = 0;
-};
-
-struct MenuLayerResult {
-    std::vector<LayerSpan> spans;
-    // The frame's calls the builder drew nothing for, counted by call kind.
-    std::array<std::uint32_t, 256> unhandled{};
-};
-
-using TextLookup = std::function<std::string(unsigned int)>;
-
-// Least builder until the menu layer lands: it draws nothing and counts
-// every call record of the trace in `unhandled` by its kind.
-void buildMenuLayer(MenuLayerResult& result, const ui::menu::kit::CallTrace& texts, const MenuArt& art,
-                    const TextLookup& lookup, float width, const LatticeBlock* lattice, const LayerCarry& carry,
-                    TrailWorkspace& workspace, std::int32_t figurePicture);
-LayerCarry makeLayerCarry(const MenuLayerResult& result, std::uint32_t screenKey);
+// The layer the art set builds (src/render/menu/menu_layer.hpp).
+using render::menu::LayerCarry;
+using render::menu::LayerSpan;
+using render::menu::MenuLayerResult;
+using render::menu::TextLookup;
 
 // ---- the art set ----------------------------------------------------------------------
 
@@ -297,6 +276,7 @@ private:
     LatticeBlock lattice_;
     LayerCarry carry_;
     LayerCarry nextCarry_;
+    MenuLayerResult screenResult_; // the tick's build at 640, kept for its storage
     const MenuFigure* figure_ = nullptr;
     TrailWorkspace workspace_;
     bool latticeLoaded_ = false;

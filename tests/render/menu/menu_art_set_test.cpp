@@ -240,7 +240,7 @@ TEST(MenuArtSet, SpriteVariantsByPlaceInTheVariantSet) {
     EXPECT_EQ(set.art().variants[0][23], -1);
 }
 
-TEST(MenuArtSet, TheLeastBuilderCountsEveryRecordByKind) {
+TEST(MenuArtSet, TheLayerCountsTheRecordsItCannotDrawByKind) {
     MenuArtSet set(nullptr, nullptr);
     ui::menu::kit::CallTrace trace;
     for (std::uint8_t kind : {130, 17, 130, 2}) {
@@ -250,9 +250,10 @@ TEST(MenuArtSet, TheLeastBuilderCountsEveryRecordByKind) {
     }
     MenuLayerResult result;
     set.buildLayer(result, trace, 853.0f);
-    EXPECT_EQ(result.unhandled[130], 2u);
-    EXPECT_EQ(result.unhandled[17], 1u);
-    EXPECT_EQ(result.unhandled[2], 1u);
+    EXPECT_EQ(result.unhandled[130], 2u); // game routines, without the pause art
+    EXPECT_EQ(result.unhandled[17], 0u);  // a variant draws nothing itself
+    EXPECT_EQ(result.unhandled[2], 1u);   // a text in a font with no picture
+    EXPECT_EQ(result.layer.width, 853.0f);
     EXPECT_EQ(result.unhandled[0], 0u);
     // The screen build keeps what it leaves under the tick's key.
     set.buildScreenLayer(trace, 0xFF0025);

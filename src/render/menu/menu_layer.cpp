@@ -1,0 +1,1138 @@
+#include "render/menu/menu_layer.hpp"
+
+#include "render/menu/menu_art_set.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace varnel::render::menu {
+namespace {
+
+using ui::menu::kit::CallRecord;
+using ui::menu::kit::CallTrace;
+using ui::menu::kit::CommandRecord;
+
+constexpr float kGameWidth = 640.0f;
+constexpr float kMaxLayerWidth = 3200.0f;
+constexpr std::size_t kColourWordsLeast = 320;
+
+constexpr std::int32_t kPictureBlockRoutine = 0x2583A0;
+constexpr std::int32_t kBlockAddressRoutine = 0x21F980;
+constexpr std::int32_t kPictureRequestRoutine = 0x258350;
+constexpr std::int32_t kCourseChoiceRoutine = 0x27DF70;
+
+std::int16_t low16(std::int32_t v) { return static_cast<std::int16_t>(static_cast<std::uint32_t>(v) & 0xFFFFu); }
+
+// Sums and products as the game's 32-bit registers make them.
+std::int32_t wrapAdd(std::int32_t a, std::int32_t b) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
+}
+std::int32_t wrapMul(std::int32_t a, std::int32_t b) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) * static_cast<std::uint32_t>(b));
+}
+
+void byteColour(std::uint32_t c, float out[4]) {
+    out[0] = static_cast<float>(c & 0xFFu) / 255.0f;
+    out[1] = static_cast<float>(c >> 8 & 0xFFu) / 255.0f;
+    out[2] = static_cast<float>(c >> 16 & 0xFFu) / 255.0f;
+    out[3] = std::min(static_cast<float>(c >> 24) * 0.0078125f, 1.0f);
+}
+
+void consoleColour(std::uint32_t c, float out[4]) {
+    out[0] = static_cast<float>(c & 0xFFu) * 0.0078125f;
+    out[1] = static_cast<float>(c >> 8 & 0xFFu) * 0.0078125f;
+    out[2] = static_cast<float>(c >> 16 & 0xFFu) * 0.0078125f;
+    out[3] = std::min(static_cast<float>(c >> 24) * 0.0078125f, 1.0f);
+}
+
+HudQuad layerQuad(float x, float y, float w, float h, std::int32_t picture, std::uint8_t pipeline,
+                  std::uint8_t second) {
+    HudQuad q;
+    q.x = x;
+    q.y = y;
+    q.w = w;
+    q.h = h;
+    q.uLeft = 0.0f;
+    q.vTop = 0.0f;
+    q.uRight = 1.0f;
+    q.vBottom = 1.0f;
+    q.picture = picture;
+    q.blend = pipeline;
+    q.filter = second;
+    return q;
+}
+
+// The class of a game routine for the layer.
+int routineClass(std::int32_t routine) {
+    static constexpr std::int32_t panels[] = {0x21E968, 0x252CC0, 0x259D98, 0x25A110, 0x25B028, 0x25B2F8,
+                                              0x25B588, 0x25B730, 0x25B868, 0x25B960, 0x25FFF0, 0x2A5450};
+    static constexpr std::int32_t silent[] = {0x2993E0, 0x2993C8, 0x29A370, 0x2A5E20, 0x2A5E90, 0x2A5FB8,
+                                              0x2A5F90, 0x211AA0, 0x2B6678, 0x2B6720, 0x2B69E8, 0x2B6AA0,
+                                              0x2B6AC0, 0x2C2B58, 0x2C2FF8, 0x28B990, 0x251240, 0x25C7E8};
+    if (std::find(std::begin(panels), std::end(panels), routine) != std::end(panels)) return 0;
+    if (routine == 0x258CD8) return 1;
+    if (routine == kBlockAddressRoutine || routine == kPictureRequestRoutine || routine == kPictureBlockRoutine)
+        return 2;
+    if (routine == 0x2581B8 || routine == 0x258220 || routine == 0x258298) return 3;
+    if (std::find(std::begin(silent), std::end(silent), routine) != std::end(silent)) return 4;
+    return 5;
+}
+
+bool isPictureRequest(const CallRecord& call) {
+    return call.kind == ui::menu::kit::kinds::gameCall && call.args[0] == kPictureRequestRoutine &&
+           (static_cast<std::uint32_t>(call.args[16]) & 0xF000u) == 0;
+}
+
+bool isStaffRollSite(std::uint32_t site) {
+    return site == 0x247608 || site == 0x247624 || site == 0x247640 || site == 0x24765C;
+}
+
+// The picture-block entry of routine 0x21F980 by its block address and frame.
+std::int32_t blockAddressEntry(std::uint32_t address, std::int32_t frame) {
+    if (address >= 0x1E30AE8u && address < 0x1E30AE8u + 32 && (address - 0x1E30AE8u) % 4 == 0)
+        return static_cast<std::int32_t>((address - 0x1E30AE8u) / 4);
+    if (address == 0x1E30674u) return 8;
+    if (address == 0xFFFFA998u) return 0x3000;
+    if (address == 0x1E307A4u && frame != 0) return wrapAdd(frame, -1) | 0x1000;
+    if (address >= 0x1E30798u && address < 0x1E30798u + 96 && (address - 0x1E30798u) % 4 == 0)
+        return 0x2000 | static_cast<std::int32_t>((address - 0x1E30798u) / 4);
+    return -1;
+}
+
+// Unmatched entries of `expected`: each drawn value answers one equal expected site.
+std::uint64_t unmatchedSites(const std::vector<std::uint32_t>& expected, const std::vector<std::uint32_t>& answers,
+                             std::vector<std::uint32_t>& drawn) {
+    drawn.assign(answers.begin(), answers.end());
+    std::uint64_t missing = 0;
+    for (const std::uint32_t site : expected) {
+        auto at = std::find(drawn.begin(), drawn.end(), site);
+        if (at == drawn.end())
+            ++missing;
+        else
+            drawn.erase(at);
+    }
+    return missing;
+}
+
+// A float to a 32-bit integer as the console converts it: toward zero,
+// held at the limits.
+std::int64_t saturatingInt(float v) {
+    if (v >= 2147483648.0f) return std::numeric_limits<std::int32_t>::max();
+    if (v <= -2147483648.0f) return std::numeric_limits<std::int32_t>::min();
+    return static_cast<std::int64_t>(std::trunc(v));
+}
+
+using LatticeVertex = LatticeCorner;
+
+float blockFloat(const host::LatticeBlock& block, std::size_t at) {
+    float v = 0;
+    std::memcpy(&v, block.bytes.data() + at, sizeof v);
+    return v;
+}
+
+class MenuLayerBuilder {
+public:
+    MenuLayerBuilder(MenuLayerResult& result, const CallTrace& trace, const host::MenuArt& art,
+                     const TextLookup& lookup, float width, const host::LatticeBlock* lattice)
+        : trace_(trace), art_(art), lookup_(lookup), result_(result), lattice_(lattice), width_(width),
+          scratch_(result.scratch), textEnds_(scratch_.textEnds), callBlocks_(scratch_.callBlocks),
+          blockList_(scratch_.blockList), blockPositions_(scratch_.blockPositions), expectedA_(scratch_.expectedA),
+          drawnA_(scratch_.drawnA), expectedB_(scratch_.expectedB), drawnB_(scratch_.drawnB), words_(scratch_.words),
+          wordReads_(scratch_.wordReads) {
+        textEnds_.clear();
+        blockList_.clear();
+        blockPositions_.clear();
+        expectedA_.clear();
+        drawnA_.clear();
+        expectedB_.clear();
+        drawnB_.clear();
+        words_.clear();
+        wordReads_.clear();
+    }
+
+    void prepare();
+    void applyCall(const CallRecord& call, std::uint32_t index);
+    void applyCommand(const CommandRecord& command);
+    void finishCalls();
+    void finish();
+
+private:
+    std::size_t quadCount() const { return result_.layer.quads.size(); }
+    std::size_t triangleCount() const { return result_.layer.triangles.size(); }
+    void addSpan(std::size_t quadsBefore, std::size_t trianglesBefore, const CallRecord& record, std::uint8_t mode,
+                 std::uint32_t value);
+    bool addTriangle(const HudTriangle& t);
+    std::int32_t pictureByBlock(std::size_t row, std::int32_t fallback) const;
+
+    void fadeWord(const CallRecord& call);
+    void plainQuad(const CallRecord& call);
+    void sprite(const CallRecord& call);
+    void modeBand(const CallRecord& call, const host::ArtSprite& row);
+    void text(const CallRecord& call);
+    void line(const CallRecord& call);
+    void arrow(const CallRecord& call);
+    void letters(const CallRecord& call);
+    void letterTriangle(const host::TriangleRecord& r, std::int32_t slant, float scale, float x0, float y0, float size,
+                        std::int32_t base);
+    void messageCharacter(const CallRecord& call);
+    void lattice(const CallRecord& call);
+    void latticeCells(std::int32_t n, const LayerMatrix& m, std::vector<std::array<LatticeVertex, 4>>& cells) const;
+    void gameCall(const CallRecord& call);
+
+    const CallTrace& trace_;
+    const host::MenuArt& art_;
+    const TextLookup& lookup_;
+    MenuLayerResult& result_;
+    const host::LatticeBlock* lattice_;
+    float width_;
+    bool setupScreen_ = false;
+    MenuLayerScratch& scratch_;
+    std::vector<std::pair<float, float>>& textEnds_;
+    std::uint32_t variantSprite_ = 0xFFFFFFFFu;
+    std::int32_t variantWidth_ = 0;
+    std::uint32_t callIndex_ = 0xFFFFFFFFu;
+    std::uint32_t order_ = 0;
+    std::uint64_t commandKey_ = 0;
+    std::vector<std::uint32_t>& callBlocks_;
+    bool blockMode_ = false;
+    bool blockListOn_ = false;
+    std::vector<std::int32_t>& blockList_;
+    std::vector<std::uint32_t>& blockPositions_;
+    std::vector<std::uint32_t>&expectedA_, &drawnA_, &expectedB_, &drawnB_;
+    std::vector<std::uint32_t>& words_;
+    std::array<std::uint32_t, 11> saveSlots_{};
+    std::vector<std::pair<std::uint32_t, std::uint32_t>>& wordReads_;
+    bool restartSeen_ = false;
+};
+
+void MenuLayerBuilder::prepare() {
+    const std::vector<CallRecord>& calls = trace_.calls;
+    setupScreen_ = std::any_of(trace_.commands.begin(), trace_.commands.end(),
+                               [](const CommandRecord& c) { return c.code == 0x100; });
+    // A call shows the picture block of the first block choice at or after it.
+    callBlocks_.assign(calls.size(), 4);
+    std::uint32_t block = 4;
+    for (std::size_t i = calls.size(); i-- > 0;) {
+        const CallRecord& c = calls[i];
+        if (c.kind == ui::menu::kit::kinds::gameCall && c.args[0] == kPictureBlockRoutine &&
+            static_cast<std::uint32_t>(c.args[1]) < 9)
+            block = static_cast<std::uint32_t>(c.args[1]);
+        callBlocks_[i] = block;
+    }
+    const host::HudSpriteSection& hud = art_.hud;
+    blockMode_ =
+        hud.present != 0 && std::any_of(calls.begin(), calls.end(), [](const CallRecord& c) {
+            return c.kind == ui::menu::kit::kinds::gameCall && !isPictureRequest(c) && routineClass(c.args[0]) < 3;
+        });
+    auto musicRequest = [&](const CallRecord& c) {
+        return isPictureRequest(c) && static_cast<std::uint32_t>(c.args[16]) - hud.musicRequestBase <= 2u;
+    };
+    const bool addressed = std::any_of(calls.begin(), calls.end(), [](const CallRecord& c) {
+        return c.kind == ui::menu::kit::kinds::gameCall && c.args[0] == kBlockAddressRoutine && c.intArgCount > 1;
+    });
+    blockListOn_ = (!art_.variants.empty() && addressed) ||
+                   (blockMode_ && !hud.musicRows.empty() && std::any_of(calls.begin(), calls.end(), musicRequest));
+    if (blockListOn_) {
+        blockPositions_.resize(calls.size());
+        for (std::size_t i = 0; i < calls.size(); ++i) {
+            const CallRecord& c = calls[i];
+            blockPositions_[i] = static_cast<std::uint32_t>(blockList_.size());
+            if (c.kind == ui::menu::kit::kinds::gameCall && c.args[0] == kPictureBlockRoutine) {
+                const std::int32_t b = c.intArgCount < 2 ? c.args[16] : c.args[1];
+                blockList_.push_back(static_cast<std::uint32_t>(b) < 9 ? b : -1);
+            } else if (c.kind == ui::menu::kit::kinds::gameCall && c.args[0] == kBlockAddressRoutine &&
+                       c.intArgCount > 1) {
+                blockList_.push_back(blockAddressEntry(static_cast<std::uint32_t>(c.args[1]), c.args[16]));
+            } else if (blockMode_ && !hud.musicRows.empty() && musicRequest(c)) {
+                blockList_.push_back(c.args[16] | 0x4000);
+            }
+        }
+        blockList_.push_back(-1);
+    }
+    for (const std::int32_t w : art_.colours) words_.push_back(static_cast<std::uint32_t>(w));
+    if (words_.size() < kColourWordsLeast) words_.resize(kColourWordsLeast, 0u);
+}
+
+std::int32_t MenuLayerBuilder::pictureByBlock(std::size_t row, std::int32_t fallback) const {
+    if (!blockListOn_ || callIndex_ >= blockPositions_.size() || blockList_.empty()) return fallback;
+    const host::HudSpriteSection& hud = art_.hud;
+    const std::size_t n = blockList_.size();
+    const std::size_t p = blockPositions_[callIndex_];
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::int32_t e = blockList_[(p + n - i % n) % n];
+        std::int32_t found = -1;
+        if (e >= 0 && e < 9) {
+            if (row < hud.rowPlaces.size()) found = hud.rowPlaces[row][static_cast<std::size_t>(e)];
+        } else if (e == 0x3000) {
+            if (row < hud.panelPictures.size()) found = hud.panelPictures[row];
+        } else if ((e & ~0xFF) == 0x2000) {
+            const std::uint32_t k = static_cast<std::uint32_t>(e & 0xFF);
+            const std::uint32_t windowRow = hud.windowRow;
+            if (k >= 7 && k <= 13 && windowRow != 0xFFFFFFFFu && windowRow + (k - 7) == row &&
+                k - 7 < hud.windowPictures.size())
+                found = hud.windowPictures[k - 7];
+            else if (k < 24 && row < art_.variants.size())
+                found = art_.variants[row][k];
+        }
+        if (found != -1) return found;
+    }
+    return fallback;
+}
+
+void MenuLayerBuilder::addSpan(std::size_t quadsBefore, std::size_t trianglesBefore, const CallRecord& record,
+                               std::uint8_t mode, std::uint32_t value) {
+    const std::size_t q = quadCount();
+    const std::size_t t = triangleCount();
+    if (q == quadsBefore && t == trianglesBefore) return;
+    LayerSpan s;
+    if (setupScreen_)
+        s.mode = kSpanCentre;
+    else if (record.kind == ui::menu::kit::kinds::drawText && isStaffRollSite(record.site))
+        s.mode = kSpanCentre;
+    else
+        s.mode = mode;
+    if (callIndex_ < trace_.calls.size()) {
+        const CallRecord& c = trace_.calls[callIndex_];
+        s.key = static_cast<std::uint64_t>(c.site) << 24 | static_cast<std::uint64_t>(c.kind) << 16 | c.sequence;
+    } else {
+        s.key = commandKey_;
+    }
+    bool first = true;
+    auto grow = [&](float x, float y) {
+        if (first) {
+            s.minX = s.maxX = x;
+            s.minY = s.maxY = y;
+            first = false;
+            return;
+        }
+        s.minX = std::min(s.minX, x);
+        s.maxX = std::max(s.maxX, x);
+        s.minY = std::min(s.minY, y);
+        s.maxY = std::max(s.maxY, y);
+    };
+    for (std::size_t k = quadsBefore; k < q; ++k) {
+        const HudQuad& quad = result_.layer.quads[k];
+        grow(std::min(quad.x, quad.x + quad.w), std::min(quad.y, quad.y + quad.h));
+        grow(std::max(quad.x, quad.x + quad.w), std::max(quad.y, quad.y + quad.h));
+    }
+    for (std::size_t k = trianglesBefore; k < t; ++k)
+        for (int v = 0; v < 3; ++v)
+            grow(result_.layer.triangles[k].positions[2 * v], result_.layer.triangles[k].positions[2 * v + 1]);
+    s.firstQuad = quadsBefore;
+    s.quadCount = q - quadsBefore;
+    s.firstTriangle = trianglesBefore;
+    s.triangleCount = t - trianglesBefore;
+    s.callIndex = callIndex_;
+    s.order = order_;
+    s.value = value;
+    result_.spans.push_back(s);
+}
+
+bool MenuLayerBuilder::addTriangle(const HudTriangle& t) {
+    if (triangleCount() >= kLayerTriangles) {
+        ++result_.droppedTriangles;
+        return false;
+    }
+    result_.layer.triangles.push_back(t);
+    return true;
+}
+
+void MenuLayerBuilder::applyCall(const CallRecord& call, std::uint32_t index) {
+    namespace k = ui::menu::kit::kinds;
+    callIndex_ = index;
+    order_ = wrapAdd(wrapMul(static_cast<std::int32_t>(index), 2), 1);
+    switch (call.kind) {
+        case k::readWord: {
+            const std::uint32_t n = static_cast<std::uint32_t>(call.args[0]);
+            if (n < words_.size()) {
+                auto at =
+                    std::find_if(wordReads_.begin(), wordReads_.end(), [&](const auto& e) { return e.first == n; });
+                if (at != wordReads_.end())
+                    at->second = words_[n];
+                else
+                    wordReads_.emplace_back(n, words_[n]);
+            }
+            break;
+        }
+        case k::drawText:
+            text(call);
+            break;
+        case k::fadeWord:
+            fadeWord(call);
+            break;
+        case k::drawSprite:
+            sprite(call);
+            break;
+        case k::saveWord: {
+            const std::uint32_t slot = static_cast<std::uint32_t>(call.args[0]);
+            const std::uint32_t w = static_cast<std::uint32_t>(call.args[1]);
+            if (slot <= 10) saveSlots_[slot] = w < words_.size() ? words_[w] : 0u;
+            break;
+        }
+        case k::restoreWord: {
+            const std::uint32_t slot = static_cast<std::uint32_t>(call.args[0]);
+            const std::uint32_t w = static_cast<std::uint32_t>(call.args[1]);
+            if (slot <= 10 && w < words_.size()) words_[w] = saveSlots_[slot];
+            break;
+        }
+        case k::drawLine:
+        case k::drawLineFront:
+            line(call);
+            break;
+        case k::drawQuad:
+            plainQuad(call);
+            break;
+        case k::drawLetters:
+        case k::drawLettersAt:
+            letters(call);
+            break;
+        case k::drawSpriteVariant:
+            variantSprite_ = static_cast<std::uint32_t>(call.args[0]);
+            variantWidth_ = low16(call.args[3]);
+            break;
+        case k::drawArrow:
+            arrow(call);
+            break;
+        case k::typedCharacter:
+            messageCharacter(call);
+            break;
+        case k::gameCall:
+            gameCall(call);
+            break;
+        case k::markScene:
+            lattice(call);
+            break;
+        default:
+            break;
+    }
+}
+
+// ---- colour words, quads, sprites and texts ------------------------------------------------
+
+void MenuLayerBuilder::fadeWord(const CallRecord& call) {
+    const std::uint32_t w = static_cast<std::uint32_t>(call.args[0]);
+    if (w >= words_.size()) return;
+    if (w >= 256 && w < 320 && call.args[17] == 1) {
+        words_[w] = static_cast<std::uint32_t>(call.args[16]);
+        return;
+    }
+    const std::int64_t s = call.args[1];
+    if (s == 0) return;
+    const std::uint32_t d = words_[w];
+    const std::int64_t a = d >> 24;
+    const std::int64_t alpha = a < s ? 0 : std::min<std::int64_t>(a - s, 255);
+    words_[w] = static_cast<std::uint32_t>(alpha) << 24 | (d & 0xFFFFFFu);
+}
+
+void MenuLayerBuilder::plainQuad(const CallRecord& call) {
+    const float x = static_cast<float>(call.args[16]);
+    const float y = static_cast<float>(call.args[17]);
+    const float w = static_cast<float>(call.args[18]);
+    const float h = static_cast<float>(call.args[19]);
+    // A negative side (a title narrower than its band) is empty too, never a mirrored quad.
+    if ((call.args[18] == 0 && call.args[19] == 0) || call.args[18] < 0 || call.args[19] < 0) {
+        ++result_.emptyQuads;
+        return;
+    }
+    const std::size_t q0 = quadCount();
+    const std::size_t t0 = triangleCount();
+    HudQuad q = layerQuad(x, y, w, h, kNoPicture, call.args[3] != 0 ? 1 : 0, 0);
+    byteColour(static_cast<std::uint32_t>(call.args[1]), q.colour);
+    result_.layer.quads.push_back(q);
+    addSpan(q0, t0, call, call.reserved, blockMode_ ? 2u : static_cast<std::uint32_t>(call.args[2]));
+}
+
+void MenuLayerBuilder::sprite(const CallRecord& call) {
+    const std::uint32_t c = static_cast<std::uint32_t>(call.args[0]);
+    const bool overridden = variantSprite_ == c;
+    const std::int32_t override = variantWidth_;
+    variantSprite_ = 0xFFFFFFFFu;
+    const bool inTable = c < art_.sprites.size();
+    if (inTable && c == art_.modeBand.band) {
+        modeBand(call, art_.sprites[c]);
+        return;
+    }
+    if (!inTable) {
+        ++result_.missingSprites;
+        return;
+    }
+    const host::ArtSprite& row = art_.sprites[c];
+    std::int32_t picture = row.primary;
+    if (blockListOn_) picture = pictureByBlock(c, picture);
+    if (picture == -1 && row.second == -1) {
+        ++result_.missingSprites;
+        return;
+    }
+    const std::int32_t w = overridden && override >= 0 ? override : row.r2;
+    const std::int32_t x = low16(call.args[1]);
+    const std::int32_t y = low16(call.args[2]);
+    HudQuad q = layerQuad(static_cast<float>(x + row.r0 - 1), static_cast<float>(y + row.r1 - 1), static_cast<float>(w),
+                          static_cast<float>(row.r3), picture, call.args[4] != 0 ? 1 : 0, 1);
+    q.uRight = row.r2 <= 0 ? 1.0f : static_cast<float>(w) / static_cast<float>(row.r2);
+    const std::int64_t frame = call.args[16];
+    if (row.second != -1) {
+        const std::int64_t length = row.stripLength;
+        if (length <= 0 || frame + w > length) {
+            ++result_.stripOverruns;
+            return;
+        }
+        q.picture = row.second;
+        q.uLeft = static_cast<float>(frame) / static_cast<float>(length);
+        q.uRight = static_cast<float>(frame + w) / static_cast<float>(length);
+    } else if (frame != 0) {
+        ++result_.stripOverruns;
+        return;
+    }
+    consoleColour(static_cast<std::uint32_t>(call.args[5]), q.colour);
+    const std::size_t q0 = quadCount();
+    const std::size_t t0 = triangleCount();
+    result_.layer.quads.push_back(q);
+    addSpan(q0, t0, call, call.reserved, static_cast<std::uint32_t>(call.args[3]));
+}
+
+void MenuLayerBuilder::modeBand(const CallRecord& call, const host::ArtSprite& row) {
+    const host::ModeBandArt& band = art_.modeBand;
+    const CommandRecord* choice = nullptr;
+    bool second = false;
+    for (const CommandRecord& c : trace_.commands) {
+        if (c.code == 0x200 && choice == nullptr) choice = &c;
+        if (c.code == 0x201) second = true;
+    }
+    std::int32_t picture = -1;
+    if (choice != nullptr && static_cast<std::uint32_t>(choice->words[0]) < 14 &&
+        static_cast<std::uint32_t>(choice->words[1]) < 60) {
+        const std::size_t at =
+            static_cast<std::size_t>(choice->words[0]) * 60 + static_cast<std::size_t>(choice->words[1]);
+        const std::vector<std::int32_t>& list = second ? band.second : band.first;
+        if (at < list.size()) picture = list[at];
+    }
+    if (picture == -1) {
+        ++result_.wideSpriteMisses;
+        return;
+    }
+    const float u = static_cast<float>(low16(call.args[1]) + row.r0 - 1);
+    const float v = static_cast<float>(low16(call.args[2]) + row.r1 - 1);
+    const float r2 = static_cast<float>(row.r2);
+    HudQuad q = layerQuad(u, v, r2, static_cast<float>(row.r3), picture, call.args[4] != 0 ? 1 : 0, 1);
+    consoleColour(static_cast<std::uint32_t>(call.args[5]), q.colour);
+    const std::size_t q0 = quadCount();
+    const std::size_t t0 = triangleCount();
+    const float g = bandShift(kSpanCentre, width_);
+    if (width_ > kGameWidth && row.r2 > 0) {
+        if (g > 0) {
+            HudQuad left = q;
+            left.x = u - g;
+            left.w = g;
+            left.uLeft = 0.0f;
+            left.uRight = 1.0f / r2;
+            result_.layer.quads.push_back(left);
+        }
+        result_.layer.quads.push_back(q);
+        const float rest = width_ - (u + g + r2);
+        if (rest > 0) {
+            HudQuad right = q;
+            right.x = u + r2;
+            right.w = rest;
+            right.uLeft = 1.0f - 1.0f / r2;
+            right.uRight = 1.0f;
+            result_.layer.quads.push_back(right);
+        }
+    } else {
+        result_.layer.quads.push_back(q);
+    }
+    addSpan(q0, t0, call, kSpanCentre, static_cast<std::uint32_t>(call.args[3]));
+}
+
+void MenuLayerBuilder::text(const CallRecord& call) {
+    const std::int32_t f = call.args[0];
+    const std::int32_t c = f <= 100 ? f : f - 100;
+    const host::ArtFont* font = nullptr;
+    const bool staffRoll = isStaffRollSite(call.site);
+    if (staffRoll) {
+        auto at = art_.staffRollFonts.find(static_cast<std::uint32_t>(c));
+        if (at != art_.staffRollFonts.end()) font = &at->second;
+    } else if (c >= 0 && static_cast<std::size_t>(c) < art_.fonts.size()) {
+        font = &art_.fonts[static_cast<std::size_t>(c)];
+    }
+    if (font == nullptr || font->picture == -1 || font->columns <= 0) {
+        ++result_.unhandled[ui::menu::kit::kinds::drawText];
+        return;
+    }
+    std::int32_t picture = font->picture;
+    const std::size_t fontIndex = static_cast<std::size_t>(c);
+    if (!staffRoll && fontIndex < art_.hud.fontAlternatives.size()) {
+        const host::HelperReferences& alternatives = art_.hud.fontAlternatives[fontIndex];
+        if (blockListOn_) {
+            if (callIndex_ < blockPositions_.size() && !blockList_.empty()) {
+                const std::size_t n = blockList_.size();
+                const std::size_t p = blockPositions_[callIndex_];
+                for (std::size_t i = 0; i < n; ++i) {
+                    const std::int32_t e = blockList_[(p + n - i) % n];
+                    if (e >= 0 && e < 9 && alternatives[static_cast<std::size_t>(e)] != -1) {
+                        picture = alternatives[static_cast<std::size_t>(e)];
+                        break;
+                    }
+                }
+            }
+        } else if (callIndex_ < callBlocks_.size() && alternatives[callBlocks_[callIndex_]] != -1) {
+            picture = alternatives[callBlocks_[callIndex_]];
+        }
+    }
+    const std::span<const std::uint8_t> bytes(trace_.text);
+    std::string& s = scratch_.line;
+    s.clear();
+    const std::uint32_t start = static_cast<std::uint32_t>(call.args[3]) - ui::menu::kit::kSlice;
+    if (start < 1024) {
+        std::string& whole = scratch_.whole;
+        whole.clear();
+        appendTextRecord(whole, static_cast<std::uint32_t>(call.args[16]), bytes, lookup_, scratch_.buffers);
+        const std::uint32_t limit = static_cast<std::uint32_t>(call.args[17]);
+        if (whole.size() > limit) whole.resize(limit);
+        if (start < whole.size()) {
+            const std::size_t end = whole.find('\n', start);
+            s.assign(whole, start, end == std::string::npos ? std::string::npos : end - start);
+        }
+    } else {
+        appendTextRecord(s, static_cast<std::uint32_t>(call.args[3]), bytes, lookup_, scratch_.buffers);
+    }
+    if (s.empty()) {
+        ++result_.emptyTexts;
+        return;
+    }
+    const std::int32_t g = font->columns;
+    const float cellW = static_cast<float>(font->cellW);
+    const float cellH = static_cast<float>(font->cellH);
+    const float sheetW = static_cast<float>(g * font->cellW);
+    const float sheetH = static_cast<float>((g + 95) / g * font->cellH);
+    float x = static_cast<float>(low16(call.args[1]));
+    float y = static_cast<float>(low16(call.args[2]));
+    if (f > 100) {
+        x = std::floor(x * 0.0625f + 0.5f);
+        y = std::floor(y * 0.125f + 0.5f);
+    }
+    const float startY = y;
+    float colour[4];
+    consoleColour(static_cast<std::uint32_t>(call.args[4]), colour);
+    const std::size_t q0 = quadCount();
+    const std::size_t t0 = triangleCount();
+    result_.layer.quads.reserve(q0 + s.size());
+    bool fixed = false;
+    for (const char byte : s) {
+        const std::uint8_t ch = static_cast<std::uint8_t>(byte);
+        if (ch == 7) {
+            fixed = !fixed;
+            continue;
+        }
+        if (ch == 10) {
+            x = 100.0f;
+            y += cellH;
+            continue;
+        }
+        if (ch < 32 || ch > 127) {
+            ++result_.badCharacters;
+            continue;
+        }
+        const float a = static_cast<float>(font->advances[ch - 32]);
+        const std::int32_t col = (ch - 32) % g;
+        const std::int32_t row = (ch - 32) / g;
+        HudQuad q = layerQuad(fixed ? x + (cellW - a) * 0.5f : x, y, cellW, cellH, picture, staffRoll ? 2 : 1, 1);
+        q.uLeft = static_cast<float>(col) * cellW / sheetW;
+        q.uRight = static_cast<float>(col + 1) * cellW / sheetW;
+        q.vTop = static_cast<float>(row) * cellH / sheetH;
+        q.vBottom = static_cast<float>(row + 1) * cellH / sheetH;
+        std::copy(colour, colour + 4, q.colour);
+        result_.layer.quads.push_back(q);
+        x += fixed ? cellW - 4.0f : a;
+    }
+    textEnds_.emplace_back(startY, x);
+    addSpan(q0, t0, call, call.reserved, 0xFFFFFFu);
+}
+
+// ---- lines, arrows, letters, messages and the lattice ------------------------------------------
+
+void MenuLayerBuilder::line(const CallRecord& call) {
+    const std::int32_t x0 = low16(call.args[0]);
+    const std::int32_t y0 = low16(call.args[1]);
+    const std::int32_t x1 = low16(call.args[2]);
+    const std::int32_t y1 = low16(call.args[3]);
+    const float dx = static_cast<float>(x1 - x0);
+    const float dy = static_cast<float>(y1 - y0);
+    const float dxx = dx * dx;
+    const float dyy = dy * dy;
+    const float len = std::sqrt(dxx + dyy);
+    if (len == 0.0f) return;
+    const std::uint32_t c0 = static_cast<std::uint32_t>(call.args[4]);
+    const std::uint32_t c1 = static_cast<std::uint32_t>(call.args[5]);
+    const std::size_t q0 = quadCount();
+    const std::size_t t0 = triangleCount();
+    if ((y0 == y1 || x0 == x1) && c0 == c1) {
+        const bool horizontal = y0 == y1;
+        HudQuad q = layerQuad(static_cast<float>(std::min(x0, x1)), static_cast<float>(std::min(y0, y1)),
+                              horizontal ? std::fabs(dx) : 1.0f, horizontal ? 2.0f : std::fabs(dy), kNoPicture, 1, 0);
+        byteColour(c0, q.colour);
+        result_.layer.quads.push_back(q);
+    } else {
+        const float nx = -dy / len * 0.5f;
+        const float ny = dx / len * 0.5f;
+        const float fx0 = static_cast<float>(x0), fy0 = static_cast<float>(y0);
+        const float fx1 = static_cast<float>(x1), fy1 = static_cast<float>(y1);
+        float a[4], b[4];
+        byteColour(c0, a);
+        byteColour(c1, b);
+        HudTriangle t = kBlankTriangle;
+        t.blend = 1;
+        const float p1[6] = {fx0 + nx, fy0 + ny, fx0 - nx, fy0 - ny, fx1 + nx, fy1 + ny};
+        std::copy(p1, p1 + 6, t.positions);
+        std::copy(a, a + 4, t.colours);
+        std::copy(a, a + 4, t.colours + 4);
+        std::copy(b, b + 4, t.colours + 8);
+        result_.layer.triangles.push_back(t);
+        const float p2[6] = {fx0 - nx, fy0 - ny, fx1 - nx, fy1 - ny, fx1 + nx, fy1 + ny};
+        std::copy(p2, p2 + 6, t.positions);
+        std::copy(a, a + 4, t.colours);
+        std::copy(b, b + 4, t.colours + 4);
+        std::copy(b, b + 4, t.colours + 8);
+        result_.layer.triangles.push_back(t);
+    }
+    addSpan(q0, t0, call, call.reserved, static_cast<std::uint32_t>(call.args[6]));
+}
+
+void MenuLayerBuilder::arrow(const CallRecord& call) {
+    const std::int32_t b = call.args[2];
+    const std::int32_t direction = call.args[3];
+    if (b <= 0 || static_cast<std::uint32_t>(direction) > 3) {
+        ++result_.unhandled[ui::menu::kit::kinds::drawArrow];
+        return;
+    }
+    const std::int32_t x = low16(call.args[0]);
+    const std::int32_t y = low16(call.args[1]);
+    std::int32_t e = 0;
+    switch (direction) {
+        case 0:
+            e = wrapMul(b, -5) / 6;
+            break;
+        case 1:
+            e = wrapMul(b, 5) / 6;
+            break;
+        case 2:
+            e = -b;
+            break;
+        default:
+            e = b;
+            break;
+    }
+    const std::int32_t h = b / 2;
+    std::int32_t p[6];
+    if (direction <= 1) {
+        const std::int32_t v[6] = {x, wrapAdd(y, e), wrapAdd(x, -h), y, wrapAdd(x, h), y};
+        std::copy(v, v + 6, p);
+    } else {
+        const std::int32_t v[6] = {wrapAdd(x, e), y, x, wrapAdd(y, -h), x, wrapAdd(y, h)};
+        std::copy(v, v + 6, p);
+    }
+    const std::size_t q0 = quadCount();
+    const std::size_t t0 = triangleCount();
+    HudTriangle t = kBlankTriangle;
+    t.blend = 0;
+    for (int k = 0; k < 6; ++k) t.positions[k] = static_cast<float>(p[k]);
+    float colour[4];
+    byteColour(static_cast<std::uint32_t>(call.args[4]), colour);
+    for (int k = 0; k < 3; ++k) std::copy(colour, colour + 4, t.colours + 4 * k);
+    addTriangle(t);
+    addSpan(q0, t0, call, call.reserved, 0xFFFFFFu);
+}
+
+void MenuLayerBuilder::letterTriangle(const host::TriangleRecord& r, std::int32_t slant, float scale, float x0,
+                                      float y0, float size, std::int32_t base) {
+    const std::int32_t xs[3] = {r.x0, r.x1, r.x2};
+    const std::int32_t ys[3] = {r.y0, r.y1, r.y2};
+    const std::uint16_t cs[3] = {static_cast<std::uint16_t>(r.c0), static_cast<std::uint16_t>(r.c1),
+                                 static_cast<std::uint16_t>(r.c2)};
+    HudTriangle t = kBlankTriangle;
+    t.blend = 1;
+    for (int i = 0; i < 3; ++i) {
+        std::int32_t xi = xs[i];
+        if (slant != 0) xi -= ys[i] / slant;
+        t.positions[2 * i] = static_cast<float>(xi) * 0.0625f * size + x0;
+        t.positions[2 * i + 1] = static_cast<float>(ys[i]) * scale * 0.0625f * size + y0;
+        const std::int64_t word = static_cast<std::int64_t>(base) + cs[i];
+        if (word >= 0 && static_cast<std::uint64_t>(word) < words_.size())
+            byteColour(words_[static_cast<std::size_t>(word)], t.colours + 4 * i);
+        else
+            ++result_.badColourWords;
+    }
+    addTriangle(t);
+}
+
+void MenuLayerBuilder::letters(const CallRecord& call) {
+    const std::uint32_t flags = static_cast<std::uint32_t>(call.args[1]);
+    if ((flags & 1u) != 0 || (flags & 0xFu) == 3 || flags >= 0x50000u) {
+        ++result_.unhandled[call.kind];
+        return;
+    }
+    const std::size_t set = flags >> 16;
+    const std::int32_t slant = static_cast<std::int32_t>(flags & 0xFu);
+    const std::int32_t base = static_cast<std::int32_t>(flags >> 8 & 0xFFu);
+    float x, y, size;
+    std::memcpy(&x, &call.args[16], sizeof x);
+    std::memcpy(&y, &call.args[17], sizeof y);
+    std::memcpy(&size, &call.args[18], sizeof size);
+    if (!(size > 0.0f)) {
+        ++result_.flatLetters;
+        return;
+    }
+    std::string& s = scratch_.line;
+    s.clear();
+    appendTextRecord(s, static_cast<std::uint32_t>(call.args[0]), trace_.text, lookup_, scratch_.buffers);
+    const host::ArtLetterSet& letters = art_.letterSets[set];
+    auto printable = [](std::uint8_t c) { return c >= 32 && c <= 126; };
+    auto advance = [&](std::uint8_t c) { return letters.advances[c - 32]; };
+    if (call.args[19] == 1) {
+        float sum = 0.0f;
+        for (std::size_t k = 1; k < s.size(); ++k) {
+            const std::uint8_t c = static_cast<std::uint8_t>(s[k]);
+            if (printable(c)) sum += (advance(c) + 90.0f) * size * 0.0625f;
+        }
+        if (!s.empty()) sum += (letters.closing + 90.0f) * size * 0.0625f;
+        x -= sum / 2.0f;
+    }
+    const float gap = set == 4 ? 18.0f : 180.0f;
+    const std::size_t q0 = quadCount();
+    const std::size_t t0 = triangleCount();
+    for (std::size_t k = 0; k < s.size(); ++k) {
+        const std::uint8_t c = static_cast<std::uint8_t>(s[k]);
+        if (!printable(c)) {
+            ++result_.badCharacters;
+            break;
+        }
+        if (c != ' ' && static_cast<std::size_t>(c - 33) < letters.letters.size())
+            for (const host::TriangleRecord& r : letters.letters[c - 33])
+                letterTriangle(r, slant, art_.letterScale, x, y, size, base);
+        if (k + 1 < s.size()) {
+            const std::uint8_t next = static_cast<std::uint8_t>(s[k + 1]);
+            if (!printable(next)) {
+                ++result_.badCharacters;
+                break;
+            }
+            x += (advance(next) + advance(c) + gap) * size * 0.03125f;
+        }
+    }
+    addSpan(q0, t0, call, call.reserved, 0xFFFFFFu);
+}
+
+void MenuLayerBuilder::messageCharacter(const CallRecord& call) {
+    if (art_.sprites.empty()) {
+        ++result_.unhandled[ui::menu::kit::kinds::typedCharacter];
+        return;
+    }
+    const host::ArtSprite& sheet = art_.sprites[0];
+    std::int32_t picture = sheet.primary;
+    if (blockListOn_) picture = pictureByBlock(0, picture);
+    if (picture == -1 || sheet.r2 <= 0 || sheet.r3 <= 0) {
+        ++result_.unhandled[ui::menu::kit::kinds::typedCharacter];
+        return;
+    }
+    const std::uint32_t d = static_cast<std::uint32_t>(call.args[0]);
+    const std::int64_t col = d & 0x1Fu;
+    const std::int64_t row = d >> 5;
+    if ((col + 1) * 16 > sheet.r2 || (row + 1) * 16 > sheet.r3) {
+        ++result_.badCharacters;
+        return;
+    }
+    const float r2 = static_cast<float>(sheet.r2);
+    const float r3 = static_cast<float>(sheet.r3);
+    HudQuad q = layerQuad(static_cast<float>(low16(call.args[1])), static_cast<float>(low16(call.args[2])), 16.0f,
+                          16.0f, picture, 1, 1);
+    q.uLeft = static_cast<float>(col * 16) / r2;
+    q.uRight = static_cast<float>((col + 1) * 16) / r2;
+    q.vTop = static_cast<float>(row * 16) / r3;
+    q.vBottom = static_cast<float>((row + 1) * 16) / r3;
+    consoleColour(static_cast<std::uint32_t>(call.args[3]), q.colour);
+    const std::size_t q0 = quadCount();
+    const std::size_t t0 = triangleCount();
+    result_.layer.quads.push_back(q);
+    const std::size_t before = result_.spans.size();
+    addSpan(q0, t0, call, call.reserved, 0xFFFFFFu);
+    if (result_.spans.size() > before) {
+        LayerSpan& s = result_.spans.back();
+        s.maxX = std::max(s.maxX, 600.0f);
+        s.minX = std::min(s.minX, 30.0f);
+        if (s.maxX - s.minX >= 576.0f) s.minX = s.maxX - 575.0f;
+    }
+}
+
+void MenuLayerBuilder::latticeCells(std::int32_t n, const LayerMatrix& m,
+                                    std::vector<std::array<LatticeVertex, 4>>& cells) const {
+    cells.clear();
+    const float factor = art_.lattice.factor;
+    for (std::int32_t i = -4; i <= 3; ++i)
+        for (std::int32_t j = -n - 4; j <= 3; ++j) {
+            std::array<LatticeVertex, 4> cell{};
+            bool kept = true;
+            for (std::int32_t k = 0; k < 4 && kept; ++k) {
+                const float X = static_cast<float>(102 * i + 102 * (k & 1));
+                const float Y = static_cast<float>(128 * j + 128 * (k >> 1));
+                float v[4];
+                for (int c = 0; c < 4; ++c) {
+                    const float a = Y * m[0 + c];
+                    const float b = X * m[4 + c];
+                    v[c] = a + b + m[12 + c];
+                }
+                if (!(v[3] > 0.001f) || !std::isfinite(v[0]) || !std::isfinite(v[1]) || !std::isfinite(v[2])) {
+                    kept = false;
+                    break;
+                }
+                LatticeVertex& out = cell[static_cast<std::size_t>(k)];
+                out.x = snapSixteenth(v[0] / v[3]) - 1728.0f;
+                out.y = (snapSixteenth(v[1] / v[3]) - 1936.0f) * 2.0f;
+                out.z = snapSixteenth(v[2] / v[3]);
+                const std::int64_t depth = saturatingInt(out.z);
+                out.alpha = static_cast<float>(std::clamp<std::int64_t>(depth - 220, 0, 128));
+                out.u = static_cast<float>(128 * (k & 1));
+                out.v = factor * 256.0f * static_cast<float>(k >> 1);
+            }
+            if (kept) cells.push_back(cell);
+        }
+}
+
+void MenuLayerBuilder::lattice(const CallRecord& call) {
+    const host::LatticeArt& art = art_.lattice;
+    if (lattice_ == nullptr || art.picture == 0xFFFFFFFFu || art.width == 0 || art.height == 0) {
+        ++result_.unhandled[ui::menu::kit::kinds::markScene];
+        return;
+    }
+    const host::LatticeBlock& block = *lattice_;
+    std::array<float, 9> projection;
+    for (std::size_t k = 0; k < 9; ++k) projection[k] = blockFloat(block, 4 * k);
+    std::array<float, 7> camera;
+    for (std::size_t k = 0; k < 7; ++k) camera[k] = blockFloat(block, 36 + 4 * k);
+    LayerMatrix local;
+    identityMatrix(local);
+    rotationZ(local, local, blockFloat(block, 72));
+    rotationY(local, local, blockFloat(block, 68));
+    rotationX(local, local, blockFloat(block, 64));
+    local[12] = local[12] + blockFloat(block, 80);
+    local[13] = local[13] + blockFloat(block, 84);
+    local[14] = local[14] + blockFloat(block, 88);
+    LayerMatrix view, proj, lv, m;
+    viewMatrix(view, camera);
+    projectionMatrix(proj, projection, block.word != 0);
+    mulMatrix(lv, local, view);
+    mulMatrix(m, lv, proj);
+    std::uint32_t colourWord = 0;
+    std::memcpy(&colourWord, block.bytes.data() + 92, sizeof colourWord);
+    const float r = static_cast<float>(colourWord & 0xFFu) * 0.0078125f;
+    const float g = static_cast<float>(colourWord >> 8 & 0xFFu) * 0.0078125f;
+    const float b = static_cast<float>(colourWord >> 16 & 0xFFu) * 0.0078125f;
+    const float A = static_cast<float>(art.width);
+    const float B = static_cast<float>(art.height);
+    std::vector<std::array<LatticeVertex, 4>>& cells = scratch_.cells;
+    const float reach = -(width_ - kGameWidth);
+    for (std::int32_t n = 0; n <= 40; ++n) {
+        latticeCells(n, m, cells);
+        float least = std::numeric_limits<float>::infinity();
+        for (const auto& cell : cells)
+            for (const LatticeVertex& v : cell) least = std::min(least, v.x);
+        if (least <= reach) break;
+    }
+    const std::size_t q0 = quadCount();
+    const std::size_t t0 = triangleCount();
+    float deepest = 0.0f;
+    const std::int32_t picture = static_cast<std::int32_t>(art.picture);
+    for (const auto& cell : cells) {
+        bool inside = true;
+        for (const LatticeVertex& v : cell)
+            if (!(std::fabs(v.x) < 1000000.0f) || !(std::fabs(v.y) < 1000000.0f)) inside = false;
+        if (!inside) continue;
+        for (const LatticeVertex& v : cell) deepest = std::max(deepest, v.z);
+        static constexpr int corners[2][3] = {{0, 1, 2}, {1, 2, 3}};
+        for (const auto& triple : corners) {
+            HudTriangle t = kBlankTriangle;
+            t.blend = 1;
+            t.picture = picture;
+            for (int k = 0; k < 3; ++k) {
+                const LatticeVertex& v = cell[static_cast<std::size_t>(triple[k])];
+                t.positions[2 * k] = v.x;
+                t.positions[2 * k + 1] = v.y;
+                t.uvs[2 * k] = v.u / A;
+                t.uvs[2 * k + 1] = v.v / B;
+                const float c[4] = {r, g, b, v.alpha * 0.0078125f};
+                std::copy(c, c + 4, t.colours + 4 * k);
+            }
+            addTriangle(t);
+        }
+    }
+    const float truncated = std::trunc(deepest);
+    const std::uint32_t value = truncated < 4294967296.0f ? static_cast<std::uint32_t>(truncated) : 0xFFFFFFFFu;
+    addSpan(q0, t0, call, kSpanRight, value);
+}
+
+// ---- game calls and commands ------------------------------------------------------------------
+
+void MenuLayerBuilder::gameCall(const CallRecord& call) {
+    const std::int32_t routine = call.args[0];
+    static constexpr std::int32_t quiet[] = {0x21FD98, 0x238890, 0x246E70, 0x246F08,
+                                             0x246FF0, 0x247100, 0x247560, 0x247690};
+    if (std::find(std::begin(quiet), std::end(quiet), routine) != std::end(quiet)) return;
+    if (routine == kCourseChoiceRoutine) {
+        restartSeen_ = true;
+        return;
+    }
+    // The routines the layer will draw itself are not built yet: counted.
+    static constexpr std::int32_t drawn[] = {0x238578, 0x2389A0, 0x238E48, 0x2432F0, 0x2460D0, 0x2465F8, 0x246660,
+                                             0x246A58, 0x246C88, 0x2471D8, 0x24C208, 0x27C248, 0x2BAEF8};
+    if (std::find(std::begin(drawn), std::end(drawn), routine) != std::end(drawn) || art_.hud.present == 0) {
+        ++result_.unhandled[ui::menu::kit::kinds::gameCall];
+        return;
+    }
+    switch (routineClass(routine)) {
+        case 1:
+            expectedA_.push_back(call.site);
+            break;
+        case 2:
+        case 3:
+            ++result_.pictureSelections;
+            break;
+        case 4:
+            ++result_.ignoredCalls;
+            break;
+        case 5:
+            expectedB_.push_back(call.site);
+            break;
+        default:
+            ++result_.unhandled[ui::menu::kit::kinds::gameCall];
+            break;
+    }
+}
+
+void MenuLayerBuilder::applyCommand(const CommandRecord& command) {
+    order_ = static_cast<std::uint32_t>(wrapMul(static_cast<std::int32_t>(command.callIndex), 2));
+    callIndex_ = 0xFFFFFFFFu;
+    commandKey_ = 0x8000000000000000ull | static_cast<std::uint64_t>(static_cast<std::uint32_t>(command.value)) << 16 |
+                  command.index;
+    switch (command.code) {
+        case 0x100:
+        case 0x102:
+        case 0x400:
+        case 0x401:
+        case 0x501:
+        case 0xA00:
+        case 0xA01:
+        case 0xA02:
+            ++result_.unhandledCommands;
+            break;
+        case 0x800:
+        case 0x801:
+        case 0x803:
+            if (art_.hud.present != 0) ++result_.unhandledCommands;
+            break;
+        default:
+            break;
+    }
+}
+
+void MenuLayerBuilder::finishCalls() {
+    const std::uint64_t missing =
+        unmatchedSites(expectedA_, drawnA_, scratch_.answered) + unmatchedSites(expectedB_, drawnB_, scratch_.answered);
+    if (missing > 0) result_.unhandled[ui::menu::kit::kinds::gameCall] += missing;
+    result_.trailRestart = restartSeen_ ? 1 : 0;
+    result_.trailWidth = width_;
+}
+
+void MenuLayerBuilder::finish() {
+    std::vector<LayerSpan>& spans = result_.spans;
+    const bool trailPresent = std::any_of(spans.begin(), spans.end(), [](const LayerSpan& s) { return s.trailMark; });
+    std::vector<std::uint32_t>& barriers = scratch_.barriers;
+    barriers.clear();
+    if (!trailPresent)
+        for (const LayerSpan& s : spans)
+            if (s.barrier) barriers.push_back(s.order);
+    std::sort(barriers.begin(), barriers.end());
+    auto rank = [&](const LayerSpan& s) {
+        return static_cast<std::size_t>(std::lower_bound(barriers.begin(), barriers.end(), s.order) - barriers.begin());
+    };
+    std::vector<std::size_t>& indices = scratch_.sortOrder;
+    indices.resize(spans.size());
+    for (std::size_t k = 0; k < indices.size(); ++k) indices[k] = k;
+    // The last key makes the order total, so a plain sort is stable.
+    std::sort(indices.begin(), indices.end(), [&](std::size_t a, std::size_t b) {
+        const LayerSpan& x = spans[a];
+        const LayerSpan& y = spans[b];
+        const std::size_t rx = rank(x), ry = rank(y);
+        if (rx != ry) return rx > ry;
+        if (!trailPresent && x.barrier != y.barrier) return x.barrier > y.barrier;
+        if (x.value != y.value) return x.value < y.value;
+        if (x.order != y.order) return x.order > y.order;
+        return a > b;
+    });
+    std::vector<HudQuad>& quads = scratch_.quads;
+    std::vector<HudTriangle>& triangles = scratch_.triangles;
+    std::vector<LayerSpan>& sorted = scratch_.spans;
+    quads.clear();
+    triangles.clear();
+    sorted.clear();
+    quads.reserve(result_.layer.quads.size());
+    triangles.reserve(result_.layer.triangles.size());
+    sorted.reserve(spans.size());
+    for (const std::size_t k : indices) {
+        LayerSpan s = spans[k];
+        const std::size_t firstQuad = quads.size();
+        quads.insert(quads.end(), result_.layer.quads.begin() + static_cast<std::ptrdiff_t>(s.firstQuad),
+                     result_.layer.quads.begin() + static_cast<std::ptrdiff_t>(s.firstQuad + s.quadCount));
+        const std::size_t firstTriangle = triangles.size();
+        for (std::size_t t = 0; t < s.triangleCount; ++t) {
+            HudTriangle tri = result_.layer.triangles[s.firstTriangle + t];
+            tri.quadsBefore = static_cast<std::uint32_t>(quads.size());
+            triangles.push_back(tri);
+        }
+        s.firstQuad = firstQuad;
+        s.firstTriangle = firstTriangle;
+        sorted.push_back(s);
+    }
+    // Swapped, so both lists keep their storage for the next build.
+    result_.layer.quads.swap(quads);
+    result_.layer.triangles.swap(triangles);
+    spans.swap(sorted);
+}
+
+} // namespace
+
+void MenuLayerResult::reset(float width) {
+    layer.clear(width);
+    spans.clear();
+    unhandled.fill(0);
+    unhandledCommands = emptyTexts = undrawnPictures = endingMisses = missingSprites = emptyQuads = flatLetters =
+        droppedTriangles = badColourWords = stripOverruns = wideSpriteMisses = trailStrips = figureEntries =
+            missingFigures = badGlyphTexts = badGlyphs = badCharacters = pictureSelections = ignoredCalls = 0;
+    figureWidth = 640.0f;
+    figureShift = 0.0f;
+    trailOn = trailRestart = 0;
+    trailWordA = trailWordB = 0;
+    trailWidth = width;
+}
+
+float menuLayerWidth(std::uint32_t width, std::uint32_t height) {
+    if (width == 0 || height == 0) return kGameWidth;
+    const float x = std::round(static_cast<float>(width) / static_cast<float>(height) * 480.0f);
+    return std::min(std::max(x, kGameWidth), kMaxLayerWidth);
+}
+
+void buildMenuLayer(MenuLayerResult& result, const CallTrace& trace, const host::MenuArt& art, const TextLookup& lookup,
+                    float width, const host::LatticeBlock* lattice, const LayerCarry* carry, host::TrailWorkspace*,
+                    const host::MenuFigure*) {
+    const bool accepted = width >= kGameWidth && width <= kMaxLayerWidth && std::floor(width) == width;
+    const float w = accepted ? width : kGameWidth;
+    result.reset(w);
+    MenuLayerBuilder builder(result, trace, art, lookup, w, lattice);
+    builder.prepare();
+    for (std::size_t i = 0; i < trace.calls.size(); ++i)
+        builder.applyCall(trace.calls[i], static_cast<std::uint32_t>(i));
+    for (const CommandRecord& command : trace.commands) builder.applyCommand(command);
+    builder.finishCalls();
+    builder.finish();
+    widenLayer(result, carry);
+}
+
+} // namespace varnel::render::menu

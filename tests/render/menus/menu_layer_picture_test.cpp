@@ -1,0 +1,171 @@
+// One menus frame's layer built from its call trace and drawn by the menus'
+// recorder on the CPU reference device at a 16:9 size: the stretched bar
+// reaches both edges and the texts inside it move with it as one centred
+// block, the list moves to the middle, and the hint strip's left caption
+// stays at the left edge while its right one moves to the right edge.
+
+#include "render/menu/menu_art_set.hpp"
+#include "render/menus/menu_recorder.hpp"
+
+#include "render/pass_fixtures.hpp"
+
+#include <gtest/gtest.h>
+
+#include "core/png.hpp"
+
+#include <array>
+#include <cstdlib>
+#include <filesystem>
+#include <string_view>
+
+namespace varnel::render {
+namespace {
+
+constexpr std::uint32_t kShotWidth = 1280, kShotHeight = 720;
+
+// Three-by-five glyphs of the letters and digits, a row of three bits each.
+constexpr std::array<std::array<std::uint8_t, 5>, 36> kGlyphRows = {{
+    {2, 5, 7, 5, 5}, {6, 5, 6, 5, 6}, {3, 4, 4, 4, 3}, {6, 5, 5, 5, 6}, {7, 4, 6, 4, 7}, {7, 4, 6, 4, 4},
+    {3, 4, 5, 5, 3}, {5, 5, 7, 5, 5}, {7, 2, 2, 2, 7}, {1, 1, 1, 5, 2}, {5, 5, 6, 5, 5}, {4, 4, 4, 4, 7},
+    {5, 7, 7, 5, 5}, {6, 5, 5, 5, 5}, {2, 5, 5, 5, 2}, {6, 5, 6, 4, 4}, {2, 5, 5, 6, 3}, {6, 5, 6, 5, 5},
+    {3, 4, 2, 1, 6}, {7, 2, 2, 2, 2}, {5, 5, 5, 5, 7}, {5, 5, 5, 5, 2}, {5, 5, 7, 7, 5}, {5, 5, 2, 5, 5},
+    {5, 5, 2, 2, 2}, {7, 1, 2, 4, 7}, {7, 5, 5, 5, 7}, {2, 6, 2, 2, 7}, {6, 1, 2, 4, 7}, {6, 1, 2, 1, 6},
+    {5, 5, 7, 1, 1}, {7, 4, 6, 1, 6}, {3, 4, 6, 5, 2}, {7, 1, 2, 2, 2}, {2, 5, 2, 5, 2}, {2, 5, 3, 1, 6},
+}};
+
+// A font sheet of 16 columns of 16 x 20 cells for characters 32..127, the
+// glyphs drawn three pixels to a bit, white on clear.
+assets::RgbaSheet fontSheet() {
+    assets::RgbaSheet s;
+    s.width = 256;
+    s.height = 120;
+    s.rgba.assign(std::size_t{s.width} * s.height * 4, 0);
+    for (int ch = 32; ch < 128; ++ch) {
+        int glyph = -1;
+        if (ch >= 'A' && ch <= 'Z') glyph = ch - 'A';
+        if (ch >= '0' && ch <= '9') glyph = 26 + ch - '0';
+        if (glyph < 0) continue;
+        const int cx = (ch - 32) % 16 * 16 + 2;
+        const int cy = (ch - 32) / 16 * 20 + 2;
+        for (int row = 0; row < 5; ++row)
+            for (int bit = 0; bit < 3; ++bit) {
+                if ((kGlyphRows[static_cast<std::size_t>(glyph)][static_cast<std::size_t>(row)] >> (2 - bit) & 1) == 0)
+                    continue;
+                for (int y = 0; y < 3; ++y)
+                    for (int x = 0; x < 3; ++x) {
+                        const std::size_t at = (static_cast<std::size_t>(cy + row * 3 + y) * s.width +
+                                                static_cast<std::size_t>(cx + bit * 3 + x)) *
+                                               4;
+                        s.rgba[at] = s.rgba[at + 1] = s.rgba[at + 2] = s.rgba[at + 3] = 255;
+                    }
+            }
+    }
+    return s;
+}
+
+ui::menu::kit::CallRecord& record(ui::menu::kit::CallTrace& trace, std::uint8_t kind, std::uint32_t site,
+                                  std::initializer_list<std::int32_t> args) {
+    ui::menu::kit::CallRecord c;
+    c.kind = kind;
+    c.site = site;
+    std::size_t k = 0;
+    for (const std::int32_t a : args) c.args[k++] = a;
+    trace.calls.push_back(c);
+    return trace.calls.back();
+}
+
+void text(ui::menu::kit::CallTrace& trace, std::uint32_t site, std::int32_t x, std::int32_t y, std::string_view s,
+          std::uint32_t colour) {
+    const auto handle = static_cast<std::int32_t>(trace.appendText(std::span<const char>(s.data(), s.size())));
+    record(trace, ui::menu::kit::kinds::drawText, site, {3, x, y, handle, static_cast<std::int32_t>(colour)});
+}
+
+void quad(ui::menu::kit::CallTrace& trace, std::uint32_t site, std::int32_t x, std::int32_t y, std::int32_t w,
+          std::int32_t h, std::uint32_t colour) {
+    auto& c = record(trace, ui::menu::kit::kinds::drawQuad, site, {0, static_cast<std::int32_t>(colour), 0});
+    c.args[16] = x;
+    c.args[17] = y;
+    c.args[18] = w;
+    c.args[19] = h;
+}
+
+TEST(MenuLayerPicture, AWideMenusFrameKeepsItsBlocksTogether) {
+    host::MenuArt art;
+    art.fonts.resize(host::kArtFonts);
+    host::ArtFont& font = art.fonts[3];
+    font.cellW = 16;
+    font.cellH = 20;
+    font.columns = 16;
+    font.advances.fill(12);
+    font.picture = sheetPicture(0);
+
+    ui::menu::kit::CallTrace trace;
+    quad(trace, 0x10, 0, 20, 640, 50, 0x80602010u); // the title bar: a panel, stretched
+    quad(trace, 0x11, 0, 400, 640, 2, 0x80A0A0A0u); // a rule across: stretched
+    // Inside the bar the two texts are one block with it, spanning the middle.
+    text(trace, 0x20, 40, 36, "MAIN MENU", 0x80808080u);
+    text(trace, 0x21, 540, 36, "V 853", 0x80208080u);
+    // The hint strip: a left and a right caption.
+    text(trace, 0x22, 40, 420, "BACK", 0x80808080u);
+    text(trace, 0x23, 540, 420, "SELECT", 0x80808080u);
+    const char* entries[] = {"RACE", "GARAGE", "OPTIONS"};
+    for (std::int32_t k = 0; k < 3; ++k)
+        text(trace, 0x30, 270, 160 + 40 * k, entries[k], k == 1 ? 0x80108080u : 0x80808080u);
+    // The cursor: an arrow pointing right at the second entry and a two-coloured line under it.
+    record(trace, ui::menu::kit::kinds::drawArrow, 0x40, {256, 210, 12, 3, static_cast<std::int32_t>(0x8000C0FFu)});
+    record(trace, ui::menu::kit::kinds::drawLine, 0x41,
+           {270, 232, 370, 232, static_cast<std::int32_t>(0x800000FFu), static_cast<std::int32_t>(0x80FF0000u), 0});
+
+    const float width = menu::menuLayerWidth(kShotWidth, kShotHeight);
+    ASSERT_EQ(width, 853.0f);
+    menu::MenuLayerResult layer;
+    menu::buildMenuLayer(layer, trace, art, {}, width, nullptr, nullptr, nullptr, nullptr);
+    EXPECT_TRUE(layer.layer.fits());
+    EXPECT_TRUE(layer.layer.trianglesInOrder());
+    EXPECT_EQ(layer.unhandled[ui::menu::kit::kinds::drawText], 0u);
+
+    auto device = fixtures::cpuDevice(2);
+    const std::vector<assets::RgbaSheet> sheets = {fontSheet()};
+    auto recorder = makeMenuRecorder(*device, sheets, 1);
+    auto output = fixtures::makeTexture(*device, rhi::Format::RGBA8, kShotWidth, kShotHeight,
+                                        rhi::UseRenderTarget | rhi::UseShaderRead | rhi::UseCopyDest, "output");
+    const auto done = recorder->record(layer.layer, true, *output, rhi::UseShaderRead);
+    ASSERT_TRUE(done.ok) << done.error;
+    EXPECT_EQ(fixtures::deviceErrors(*device), "");
+    const auto bytes = fixtures::readBytes(*device, *output);
+    const auto pixel = [&](std::uint32_t x, std::uint32_t y) {
+        const std::size_t i = (std::size_t{y} * kShotWidth + x) * 4;
+        return std::array<int, 3>{bytes[i], bytes[i + 1], bytes[i + 2]};
+    };
+    const float unitX = static_cast<float>(kShotWidth) / width;
+    const float unitY = static_cast<float>(kShotHeight) / 448.0f;
+    const auto at = [&](float layerX, float layerY) {
+        return pixel(static_cast<std::uint32_t>(layerX * unitX), static_cast<std::uint32_t>(layerY * unitY));
+    };
+    // The bar reaches both edges of the picture.
+    EXPECT_EQ(at(2, 24), at(850, 24));
+    EXPECT_NE(at(2, 24), (std::array<int, 3>{0, 0, 0}));
+    // The bar's texts moved by 106 with it: only the bar where the title was laid out.
+    const auto bar = at(2, 24);
+    bool titleMoved = true;
+    for (float x = 40; x < 140; x += 1) titleMoved = titleMoved && at(x, 44) == bar;
+    EXPECT_TRUE(titleMoved);
+    const auto lit = [&](float from, float to, float y) {
+        bool any = false;
+        for (float x = from; x < to; x += 1) any = any || at(x, y) != std::array<int, 3>{0, 0, 0};
+        return any;
+    };
+    EXPECT_TRUE(lit(146, 200, 44));
+    // The hint strip: the left caption stays, the right one moved by 213.
+    EXPECT_TRUE(lit(40, 90, 430));
+    EXPECT_FALSE(lit(530, 620, 430));
+    EXPECT_TRUE(lit(753, 820, 430));
+
+    if (const char* keep = std::getenv("VARNEL_KEEP_PICTURES")) {
+        EXPECT_TRUE(
+            core::writePng(std::filesystem::path(keep) / "menu-layer-853.png", kShotWidth, kShotHeight, bytes).ok);
+    }
+}
+
+} // namespace
+} // namespace varnel::render
