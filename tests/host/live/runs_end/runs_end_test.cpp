@@ -56,9 +56,9 @@ std::string firstPixel(const test::Grab& grab) {
     return std::to_string(grab.rgba[0]) + "," + std::to_string(grab.rgba[1]) + "," + std::to_string(grab.rgba[2]);
 }
 
-// `arguments` (the program first) in a shown window with Return held from
-// its appearance, until the menus run (or the program ended): the window is
-// then closed. Its streams go to `stem`.out
+// `arguments` (the program first, with --menus-states) in a shown window
+// with Return held from its appearance, until the main menu runs (or the
+// program ended): the window is then closed. Its streams go to `stem`.out
 // and `stem`.err.
 ProgramRun menusLoaded(const std::vector<std::string>& arguments, const std::filesystem::path& stem) {
     const std::filesystem::path outFile = stem.string() + ".out";
@@ -76,9 +76,10 @@ ProgramRun menusLoaded(const std::vector<std::string>& arguments, const std::fil
         test::focusWindowAndWait(window);
         test::sendKey(window, "keydown", "Return");
         for (int i = 0; i < 6000 && program.wait(0) == -1; ++i) {
-            // Said on standard error (not buffered) once the menus run, so
-            // after the load's line.
-            if (test::readFile(errFile).find("menus: NOT PORTED: main_menu") != std::string::npos) break;
+            // The main menu's state line (--menus-states), said on standard
+            // error (not buffered) once the menus run, so after the load's
+            // line.
+            if (test::readFile(errFile).find("): main_menu group 2 screen 4 state") != std::string::npos) break;
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
         if (program.wait(0) == -1) {
@@ -301,8 +302,8 @@ TEST_F(WindowedRun, TheMenusLoadSaysWhatItReadAndWhereTheCareerCameFrom) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::vector<std::string> arguments{VARNEL_PROGRAM, "--disc",          disc(), "--size", "160x112",
-                                           "--no-taa",     "--no-focus-watch"};
+        std::vector<std::string> arguments{VARNEL_PROGRAM, "--disc",           disc(),          "--size", "160x112",
+                                           "--no-taa",     "--no-focus-watch", "--menus-states"};
         if (!c.save.empty()) arguments.insert(arguments.end(), {"--save", c.save});
         const ProgramRun r = menusLoaded(arguments, out.path() / "menus");
         EXPECT_EQ(r.exitCode, c.exitCode) << r.err << r.out;
