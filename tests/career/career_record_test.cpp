@@ -57,7 +57,11 @@ TEST(SaveImage, FieldsSitAtTheirOffsets) {
     r.triplesE[2][2] = 0x71;
     r.ranking[4].time = 0x81;
     r.marksB[7] = 0x91;
+    r.controlBlocks[0] = 0xA2;
     r.controlBlocks[183] = 0xA1;
+    r.factsWordA = 0x12;
+    r.factsWordB = 0x13;
+    r.optionBytes[0] = 0xB2;
     r.optionBytes[3] = 0xB1;
     r.events[29].kind = 0xC1;
     r.eventCount = 0xD1;
@@ -87,7 +91,14 @@ TEST(SaveImage, FieldsSitAtTheirOffsets) {
                  {8484 + 32, 0x71},
                  {8520 + 64, 0x81},
                  {8663, 0x91},
+                 // The controller layouts, screen offsets and sound bytes the
+                 // menus' boot writes (record bytes 8652, 8836, 8840, 8844)
+                 // sit 12 bytes later in the image.
+                 {8664, 0xA2},
                  {8847, 0xA1},
+                 {8848, 0x12},
+                 {8852, 0x13},
+                 {8856, 0xB2},
                  {8859, 0xB1},
                  {8983, 0xC1},
                  {8984, 0xD1},
