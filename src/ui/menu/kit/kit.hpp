@@ -283,6 +283,9 @@ struct Kit {
     void introVoice(const std::array<std::uint32_t, 2>& sites, std::int32_t cue, std::uint32_t frame,
                     std::uint32_t stateLimit);
     std::int32_t careerTypeCount();
+    // After a runner's car choice: the message of work word 64 + n, back to
+    // the runner's first state.
+    void afterCarChoice(std::uint32_t site, std::int32_t n);
     // One step of the course data loader; true when the whole load is done.
     bool courseLoadStep(CourseLoad& state, std::int32_t type, std::int32_t a, std::int32_t b);
 

@@ -144,6 +144,13 @@ void Kit::introVoice(const std::array<std::uint32_t, 2>& sites, std::int32_t cue
     callGame(sites[1], 0x2A0A50, {cue, 0xFFFF, 3});
 }
 
+void Kit::afterCarChoice(std::uint32_t site, std::int32_t n) {
+    startMessage(site, static_cast<std::int32_t>(work->word(static_cast<std::size_t>(64 + n))));
+    work->word(2) = 0;
+    work->word(13) = work->word(11);
+    work->word(7) = 0;
+}
+
 std::int32_t Kit::careerTypeCount() {
     const career::SaveImage image = careerImage();
     const std::uint8_t types = careerImageByte(image, 0x1E2D17E);

@@ -93,6 +93,26 @@ TEST(KitCalls, TheIntroVoicePlaysOnItsFrameOnly) {
     }
 }
 
+// After the car choice the runner types the message its word names and
+// starts its states again.
+TEST(KitCalls, AfterTheCarChoiceTheMessageOfItsWordStarts) {
+    MenuHarness h;
+    h.work.word(66) = 23;
+    h.work.word(2) = 11;
+    h.work.word(7) = 5;
+    h.work.word(11) = 4;
+    h.work.word(13) = 9;
+    const std::size_t before = h.trace.calls.size();
+    h.kit.afterCarChoice(0x252000, 2);
+    ASSERT_EQ(h.trace.calls.size(), before + 1);
+    EXPECT_EQ(h.trace.calls.back().site, 0x252000u);
+    EXPECT_EQ(h.trace.calls.back().args[0], 23);
+    EXPECT_EQ(h.work.word(488), 23u);
+    EXPECT_EQ(h.work.word(2), 0u);
+    EXPECT_EQ(h.work.word(7), 0u);
+    EXPECT_EQ(h.work.word(13), 4u);
+}
+
 // The type count reads the career's image: the byte at 0x1E2D17E (image 30,
 // the record's byte 27) and the eight signed bytes from 0x1E2D1DA (image
 // 122..129, the record's bytes 111..118).
