@@ -31,20 +31,6 @@ namespace {
 
 using Count = unsigned long long;
 
-// Every return after the device is open waits for it and, with
-// --debug-report, reports its debug layer.
-class DebugReportGuard {
-public:
-    DebugReportGuard(rhi::Device& device, bool report) : device_(device), report_(report) {}
-    ~DebugReportGuard() { debugLayerReport(device_, report_); }
-    DebugReportGuard(const DebugReportGuard&) = delete;
-    DebugReportGuard& operator=(const DebugReportGuard&) = delete;
-
-private:
-    rhi::Device& device_;
-    bool report_;
-};
-
 } // namespace
 
 // ---- RunOutputs -------------------------------------------------------------

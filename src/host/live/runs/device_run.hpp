@@ -97,6 +97,20 @@ std::string deviceFacts(bool offered, bool used);
 // Waits for the device; with `report`, writes its debug messages and their
 // counts to standard error.
 void debugLayerReport(rhi::Device& device, bool report);
+
+// Every return after the device is open waits for it and, with
+// --debug-report, reports its debug layer.
+class DebugReportGuard {
+public:
+    DebugReportGuard(rhi::Device& device, bool report) : device_(device), report_(report) {}
+    ~DebugReportGuard() { debugLayerReport(device_, report_); }
+    DebugReportGuard(const DebugReportGuard&) = delete;
+    DebugReportGuard& operator=(const DebugReportGuard&) = delete;
+
+private:
+    rhi::Device& device_;
+    bool report_;
+};
 // Hands the scene's ray-traced world to the recorder and prints its lighting
 // bake's figures; with a material table also the material-class debug view,
 // its legend, the table's counts and its unclassified names. Nothing without
