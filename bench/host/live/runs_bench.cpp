@@ -239,15 +239,7 @@ struct MenusAndRace {
         render::SceneDrawer& drawer = *stage->drawer();
         recorder = std::make_unique<render::FrameRecorder>(*device, drawer.scene, drawer.hudArt.pictures, kW, kH, clock,
                                                            render::AntiAliasing::taa, 2, nullptr);
-        rhi::TextureDesc d;
-        d.format = rhi::Format::RGBA8;
-        d.width = kW;
-        d.height = kH;
-        d.usage = rhi::UseRenderTarget | rhi::UseCopySource;
-        d.initialUse = rhi::UseRenderTarget;
-        d.clearColour[3] = 1.0f;
-        d.name = "race picture";
-        target = device->createTexture(d);
+        target = host::live::makeRunTarget(*device, kW, kH, "race picture");
         for (std::uint64_t t = 1; t <= 120; ++t) {
             const host::TickResult result = stage->tick(std::nullopt);
             if (result.kind != 0) throw std::runtime_error(result.text);

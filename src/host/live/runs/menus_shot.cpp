@@ -1,7 +1,6 @@
 #include "host/live/runs/menus_shot.hpp"
 
 #include "config/disc_location.hpp"
-#include "core/files.hpp"
 #include "core/number_text.hpp"
 #include "flow/menu_setup.hpp"
 #include "flow/screen.hpp"
@@ -35,19 +34,6 @@ const MenuScenePicture& scenePicture(MenuScreens& screens) {
 
 std::uint64_t notDrawn(const render::menu::MenuLayerResult& layer) {
     return std::accumulate(layer.unhandled.begin(), layer.unhandled.end(), std::uint64_t{0});
-}
-
-// The output files can be written: the shot's, or the first of --shots.
-core::Outcome<core::Done> probeShotFiles(const RaceOptions& options) {
-    using Result = core::Outcome<core::Done>;
-    if (options.shots.empty()) {
-        const auto probed = core::probeWritable(options.out);
-        if (!probed.ok) return Result::failure("--shot: " + probed.error);
-        return core::Done{};
-    }
-    const auto probed = core::probeWritable(shotFileName(options.out, std::to_string(options.shots.front())));
-    if (!probed.ok) return Result::failure("--shots: " + probed.error);
-    return core::Done{};
 }
 
 // The single shot's lines after its picture was written.
@@ -114,7 +100,7 @@ std::int32_t writeMenusShotTick(const RaceOptions& options, MenuScreens& screens
 }
 
 std::int32_t menusShotRun(const RaceOptions& options) {
-    if (auto probed = probeShotFiles(options); !probed.ok) return failRun(probed.error);
+    if (auto probed = probeRunOutputs(options); !probed.ok) return failRun(probed.error);
     auto loaded = loadMenusCareer(options, discLocation(options), std::string(), {});
     if (!loaded.ok) return failRun(loaded.error);
     MenuSetup& setup = *loaded.value;

@@ -44,16 +44,7 @@ core::Outcome<std::unique_ptr<MenusShotTarget>> menusShotTarget(const RaceOption
     t.device_ = std::move(device.value);
     t.guard_.emplace(*t.device_, false);
 
-    rhi::TextureDesc td;
-    td.format = rhi::Format::RGBA8;
-    td.width = options.width;
-    td.height = options.height;
-    td.mips = 1;
-    td.usage = rhi::UseRenderTarget | rhi::UseCopySource;
-    td.initialUse = rhi::UseRenderTarget;
-    td.clearColour[3] = 1.0f;
-    td.name = "menus shot target";
-    t.target_ = t.device_->createTexture(td);
+    t.target_ = makeRunTarget(*t.device_, options.width, options.height, "menus shot target");
 
     t.recorder_ = render::makeMenuRecorder(*t.device_, assets.pictures.pictures, 1);
     auto painter =
