@@ -13,7 +13,9 @@
 # reference device on a counter clock: tick 600 as a PNG (varnel --race
 # --shot 600) and the first 600 ticks as PNGs with the race's sound as a WAV
 # (--shot-range 0-599 --sound-out), and tick 600 of the two-player race and
-# of the default race at night.
+# of the default race at night; last, beside the race's, the game's main
+# menu drawn alone on the same device at menus tick 120 (varnel --menus
+# --shot 120).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/tools/build.sh" release
@@ -61,3 +63,7 @@ VARNEL_NO_UPDATE_CHECK=1 "$bin/varnel" --race --disc "$work/folder" --two-player
 VARNEL_NO_UPDATE_CHECK=1 "$bin/varnel" --race --disc "$work/folder" --time-of-day night --shot 600 \
   --out "$work/shots/night.png"
 echo "== the race on a device exited with 0"
+
+echo "== varnel --menus --shot 120, the main menu drawn on the CPU reference device"
+VARNEL_NO_UPDATE_CHECK=1 "$bin/varnel" --menus --shot 120 --disc "$work/folder" --out "$work/shots/menu.png"
+echo "== the menus shot exited with 0"

@@ -485,6 +485,28 @@ core::Outcome<const MenuParts*> MenuLoader::wait() {
     return take();
 }
 
+MenuParts menuPartsOf(const MenuSetup& setup, const RaceOptions& options, MenuSound* sound, const MenuCarGate* gate) {
+    MenuParts p;
+    if (MenuAssets* a = setup.assets.get()) {
+        p.tables = a->tables.get();
+        p.art = a->art.get();
+        p.pauseArt = a->pauseArt.get();
+        p.colours = a->pictures.colours;
+        p.textBank = a->textBank.get();
+        p.turntableCounts = a->turntableCounts.get();
+        if (a->game) p.serviceWords = a->game->release->menuFlowWords;
+    }
+    p.record = setup.record;
+    p.recordFromSave = setup.recordFromSave;
+    p.store = setup.store.get();
+    p.browse = options.browse;
+    p.screen = options.screen;
+    p.menusStates = options.menusStates;
+    p.sound = sound;
+    p.gate = gate;
+    return p;
+}
+
 core::Outcome<const MenuParts*> MenuLoader::take() {
     using Result = core::Outcome<const MenuParts*>;
     std::future<Worked> future = std::move(future_);
@@ -503,25 +525,7 @@ core::Outcome<const MenuParts*> MenuLoader::take() {
         failure_ = gate.error;
         return Result::failure(std::string(failure_));
     }
-    MenuParts p;
-    if (MenuAssets* a = setup_->assets.get()) {
-        p.tables = a->tables.get();
-        p.art = a->art.get();
-        p.pauseArt = a->pauseArt.get();
-        p.colours = a->pictures.colours;
-        p.textBank = a->textBank.get();
-        p.turntableCounts = a->turntableCounts.get();
-        if (a->game) p.serviceWords = a->game->release->menuFlowWords;
-    }
-    p.record = setup_->record;
-    p.recordFromSave = setup_->recordFromSave;
-    p.store = setup_->store.get();
-    p.browse = options_.browse;
-    p.screen = options_.screen;
-    p.menusStates = options_.menusStates;
-    p.sound = sound_;
-    p.gate = gate.value;
-    parts_ = std::move(p);
+    parts_ = menuPartsOf(*setup_, options_, sound_, gate.value);
     return Result(&*parts_);
 }
 

@@ -28,6 +28,11 @@ namespace varnel::host {
 
 class DemoSource;
 
+// What the menus' flow screen is given of a finished load: the setup's
+// tables, art sets, text bank, career and store, the options' screen
+// choices, the sound and the car gate (either may be null).
+MenuParts menuPartsOf(const MenuSetup& setup, const RaceOptions& options, MenuSound* sound, const MenuCarGate* gate);
+
 // The menus' background loader: the whole load (`loadMenusCareer`) runs
 // once on a worker from the first question, and arrives as the menus' parts.
 // Its destructor asks the load to stop (only the picture replay listens) and

@@ -341,5 +341,39 @@ TEST_F(MenusOnTheDisc, TheBootTakesTheNewRecordsDefaultsAndTheControllerLayouts)
     EXPECT_EQ(booted.optionBytes, (std::array<std::uint8_t, 4>{0x00, 0x0C, 0x0C, 0x0C}));
 }
 
+// The main menu's frame at menus tick 120 on the synthetic disc, the menus
+// loaded as the menus shot loads them (tables, art set, text bank, the fresh
+// record; without their sound, which leaves the frame the same) and stepped
+// from their first tick with the flow's word 0 and no presses (the menus
+// shot prints this hash as its frame hash): 617 calls (224 scanlines, the 20-row scrolling column drawn
+// twice, the title bar's and the subtitle's texts and bands, the five
+// entries' sprites with the logo, corner marks, rules and the cursor mark),
+// one scene request (the figure's 0x102). Checked against a listing of that
+// frame read apart from the program: a change here needs the reason in its
+// commit.
+TEST_F(MenusOnTheDisc, TheMainMenusTraceAtTick120IsPinned) {
+    if (dir_ == nullptr) GTEST_SKIP() << "run through ctest, which names the build folder";
+    ::testing::internal::CaptureStderr();
+    auto setup = loadMenusCareer(RaceOptions{}, (dir_->path() / "disc").string(), "", {});
+    ::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(setup.ok) << setup.error;
+    const MenuParts parts = menuPartsOf(*setup.value, RaceOptions{}, nullptr, nullptr);
+    MenuFlowScreen::Parts screenParts;
+    screenParts.menus = &parts;
+    screenParts.quiet = true;
+    MenuFlowScreen menus(screenParts);
+    std::uint32_t random = 0;
+    for (std::uint64_t tick = 0; tick <= 120; ++tick) {
+        flow::ScreenContext context{&random, static_cast<std::uint8_t>(tick == 0 ? 1 : 0), tick, nullptr};
+        ASSERT_EQ(menus.tick(FlowTickInput{}, context), 0) << tick;
+    }
+    EXPECT_EQ(menus.work().word(0), 2u);
+    EXPECT_EQ(menus.work().word(4), 4u);
+    const ui::menu::kit::CallTrace& trace = *menus.callTrace();
+    EXPECT_EQ(trace.calls.size(), 617u);
+    EXPECT_EQ(trace.commands.size(), 1u);
+    EXPECT_EQ(render::hashCallTrace(trace), 0xE2770A1045075129ull);
+}
+
 } // namespace
 } // namespace varnel::host

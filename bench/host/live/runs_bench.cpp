@@ -3,9 +3,24 @@
 // its draw (read-back, pixel hash, PNG encoding) against a floor of a copy,
 // FNV-1a and the PNG floor (a copy, CRC-32 and Adler-32) over the picture,
 // with allocations per picture (and the whole write with its file); the
-// checking sink's checks of a read-back against a memcmp of its bytes.
+// checking sink's checks of a read-back against a memcmp of its bytes; a
+// menus shot's picture of the main menu at 640 x 448 (its layer built,
+// drawn, read back, hashed and written) beside the race's picture of the
+// same tick at that size on the same device (drawn by the frame recorder,
+// read back, hashed and written), timed in turn in one loop.
+#include "host/live/runs/device_run.hpp"
+#include "host/live/runs/menus_shot_target.hpp"
 #include "host/live/runs/shots.hpp"
 #include "host/live/runs/sound_out.hpp"
+
+#include "flow/menu_screens.hpp"
+#include "flow/menu_setup.hpp"
+#include "host/race/disc_race.hpp"
+#include "host/race/race_stage.hpp"
+#include "host/race/setup/race_load.hpp"
+#include "render/execute/frame_recorder.hpp"
+#include "support/process.hpp"
+#include "support/temp_dir.hpp"
 
 #include "core/hash.hpp"
 #include "core/png.hpp"
@@ -17,8 +32,10 @@
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -169,6 +186,115 @@ void BM_CheckingSinkFloor(benchmark::State& state) {
 
 BENCHMARK(BM_CheckingSinkChecks)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CheckingSinkFloor)->Unit(benchmark::kMicrosecond);
+
+// The main menu at menus tick 120 and the default race at its tick 120,
+// both from the synthetic disc (VARNEL_BINARY_DIR names the build folder
+// whose mkdisc writes it), each drawn into a 640 x 448 target of a device
+// the run's way opens it.
+struct MenusAndRace {
+    varnel::test::TempDir dir;
+    host::RaceOptions options;
+    std::unique_ptr<host::MenuSetup> setup;
+    host::MenuParts parts;
+    std::unique_ptr<host::MenuScreens> screens;
+    std::unique_ptr<host::live::MenusShotTarget> menus;
+    std::unique_ptr<rhi::Device> device;
+    std::unique_ptr<host::RaceStage> stage;
+    std::unique_ptr<render::FrameRecorder> recorder;
+    std::shared_ptr<rhi::Texture> target;
+    const render::CommandStream* stream = nullptr;
+    core::CounterClock clock;
+
+    MenusAndRace() {
+        const auto disc = dir.path() / "disc";
+        if (!varnel::test::writeDemoDisc(disc))
+            throw std::runtime_error("set VARNEL_BINARY_DIR to the build folder that holds mkdisc");
+        options.disc = disc.string();
+        options.width = kW;
+        options.height = kH;
+        options.deterministic = true;
+        options.antiAliasing = false; // as a shot run draws
+        options.menus = true;
+        auto loaded = host::loadMenusCareer(options, disc.string(), std::string(), {});
+        if (!loaded.ok) throw std::runtime_error(loaded.error);
+        setup = std::move(loaded.value);
+        parts = host::menuPartsOf(*setup, options, nullptr, nullptr);
+        host::MenuFlowScreen::Parts screenParts;
+        screenParts.menus = &parts;
+        screenParts.quiet = true;
+        screens = std::make_unique<host::MenuScreens>(screenParts, 0);
+        for (std::uint64_t t = 0; t <= 120; ++t) (void)screens->step(std::nullopt);
+        auto made = host::live::menusShotTarget(options, *setup->assets, true, false);
+        if (!made.ok) throw std::runtime_error(made.error);
+        menus = std::move(made.value);
+
+        options.menus = false;
+        auto race =
+            host::prepareRace(host::defaultDiscRaceSetUp(), options, disc.string(), clock, host::RaceKind::played, {});
+        if (!race.ok) throw std::runtime_error(race.error);
+        stage = std::make_unique<host::RaceStage>(std::move(race.value), false);
+        auto opened = host::live::openRunDevice(options, {});
+        if (!opened.ok) throw std::runtime_error(opened.error);
+        device = std::move(opened.value);
+        render::SceneDrawer& drawer = *stage->drawer();
+        recorder = std::make_unique<render::FrameRecorder>(*device, drawer.scene, drawer.hudArt.pictures, kW, kH, clock,
+                                                           render::AntiAliasing::taa, 2, nullptr);
+        target = host::live::makeRunTarget(*device, kW, kH, "race picture");
+        for (std::uint64_t t = 1; t <= 120; ++t) {
+            const host::TickResult result = stage->tick(std::nullopt);
+            if (result.kind != 0) throw std::runtime_error(result.text);
+        }
+        auto drawn = drawer.drawFrame(stage->session().previousFrame(), stage->session().currentFrame(), 1.0f);
+        if (!drawn.ok || drawn.value.streams[0] == nullptr) throw std::runtime_error("tick 120 drew no stream");
+        stream = drawn.value.streams[0];
+    }
+    ~MenusAndRace() {
+        if (stage) stage->close();
+    }
+    const host::MenuScenePicture& menuPicture() {
+        return *static_cast<const host::MenuScenePicture*>(screens->picture().picture);
+    }
+};
+
+void BM_MenusShotOverRacePicture(benchmark::State& state) {
+    MenusAndRace both;
+    const std::string menuPath = (both.dir.path() / "menu.png").string();
+    const std::string racePath = (both.dir.path() / "race.png").string();
+    host::live::PictureWriter writer;
+    const auto racePicture = [&] {
+        const auto fence = both.recorder->recordView(*both.stream, *both.target, rhi::UseCopySource);
+        if (!fence.ok) throw std::runtime_error(fence.error);
+        const auto hash = writer.write(*both.device, *both.target, kW, kH, racePath);
+        if (!hash.ok) throw std::runtime_error(hash.error);
+        benchmark::DoNotOptimize(hash.value);
+    };
+    const auto menuPicture = [&] {
+        const auto shot = both.menus->shoot(both.menuPicture(), menuPath);
+        if (!shot.ok) throw std::runtime_error(shot.error);
+        benchmark::DoNotOptimize(shot.value.pixelHash);
+    };
+    for (int i = 0; i < 3; ++i) { // warm-up
+        racePicture();
+        menuPicture();
+    }
+    using Clock = std::chrono::steady_clock;
+    Clock::duration menus{}, race{};
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        menuPicture();
+        const auto t1 = Clock::now();
+        racePicture();
+        menus += t1 - t0;
+        race += Clock::now() - t1;
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["menus_ms"] = std::chrono::duration<double, std::milli>(menus).count() / n;
+    state.counters["race_ms"] = std::chrono::duration<double, std::milli>(race).count() / n;
+    state.counters["menus_over_race"] =
+        std::chrono::duration<double>(menus).count() / std::chrono::duration<double>(race).count();
+}
+
+BENCHMARK(BM_MenusShotOverRacePicture)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 BENCHMARK(BM_RangePicture)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RangePictureFloor)->Unit(benchmark::kMicrosecond);

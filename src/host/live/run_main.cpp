@@ -93,9 +93,7 @@ RunOutcome runMain(int argc, char** argv, LaunchFiles& files) {
     if (auto memory = checkPictureMemory(options); !memory.ok) return endedBeforeTheRun(failRun(memory.error), false);
     // The race's output files are checked before anything is written or
     // unpacked, not after the race is drawn.
-    if (!(options.menus && options.shot))
-        if (auto outputs = probeRunOutputs(options); !outputs.ok)
-            return endedBeforeTheRun(failRun(outputs.error), false);
+    if (auto outputs = probeRunOutputs(options); !outputs.ok) return endedBeforeTheRun(failRun(outputs.error), false);
 
     const LaunchPolicy policy = launchPolicyFor(options, !chdPath.empty());
     if (auto settled = settleLaunchFiles(files, options, policy); !settled.ok)

@@ -1,6 +1,7 @@
 // The run-main's entries of the menus shot and of the race on a device, each
-// under the run guard. The menus shot is not built yet: it ends with a clear
-// message and exit code 2, as do the options whose runs are not built.
+// under the run guard. The menus shot's jumps and its chosen race are not
+// built yet: they end with a clear message and exit code 2, as do the
+// options whose runs are not built.
 
 #include "host/live/runs.hpp"
 
@@ -8,6 +9,7 @@
 #include "host/live/dlss_choice.hpp"
 #include "host/live/runs/device_run.hpp"
 #include "host/live/runs/fail_run.hpp"
+#include "host/live/runs/menus_shot.hpp"
 #include "host/live/runs/run_guard.hpp"
 
 namespace varnel::host {
@@ -27,7 +29,13 @@ std::string unbuiltOption(const RaceOptions& options) {
 }
 
 std::int32_t runMenusShot(const RaceOptions& options, std::optional<ProblemReport>& report) {
-    return runGuarded([](const RaceOptions&) { return notBuilt("the menus shot (--menus --shot)"); }, options, report);
+    return runGuarded(
+        [](const RaceOptions& o) {
+            if (o.jump) return notBuilt("--jump (a results or turntable picture with no race)");
+            if (o.shotRace) return notBuilt("--shot-race (the race the menus choose, run on the device)");
+            return menusShotRun(o);
+        },
+        options, report);
 }
 
 std::int32_t runDeviceRace(const RaceOptions& options, std::optional<ProblemReport>& report) {

@@ -283,6 +283,17 @@ TEST_F(PlayerMessages, EachRunKindGivesAFaultOneExitCodeAndNamesWhatIsWrong) {
          2,
          "varnel: --sound-out: cannot write @folder: it is a folder, not a file",
          false},
+        // The menus shot's picture, and the first of its --shots.
+        {{"--menus", "--disc", "@disc", "--shot", "5", "--out", "@folder"},
+         {},
+         2,
+         "varnel: --shot: cannot write @folder: it is a folder, not a file",
+         false},
+        {{"--menus", "--disc", "@disc", "--shot", "5", "--shots", "3,1", "--out", "/proc/menu"},
+         {},
+         2,
+         "varnel: --shots: cannot write /proc/menu-3.png: no file can be made in /proc (No such file or directory)",
+         false},
         // A bad device thread count: before the load, in every run.
         {{"--race", "--disc", "@disc", "--shot", "5", "--out", "@folder/shot.png"},
          {{"VARNEL_DEVICE_THREADS", "abc"}},

@@ -59,10 +59,24 @@ TEST(Program, VersionHelpAndRefusals) {
 TEST(Program, ARunThatIsNotBuiltEndsWithItsMessage) {
     test::TempDir disc;
     std::ofstream(disc / "SYSTEM.CNF") << "BOOT2 = cdrom0:\\SXPR_275.14;1\n";
-    const ProgramRun run = runProgram({"--menus", "--deterministic", "--shot", "5", "--disc", disc.path().string()});
-    EXPECT_EQ(run.exitCode, 2);
-    EXPECT_NE(run.out.find("player's files: "), std::string::npos) << run.out;
-    EXPECT_NE(run.err.find("varnel: the menus shot (--menus --shot) is not built yet\n"), std::string::npos) << run.err;
+    // The menus shot's jumps and its chosen race refuse before the menus load.
+    const struct {
+        std::vector<std::string> arguments;
+        const char* said;
+    } cases[] = {
+        {{"--menus", "--deterministic", "--shot", "5", "--shots", "1", "--jump", "duel"},
+         "varnel: --jump (a results or turntable picture with no race) is not built yet\n"},
+        {{"--menus", "--shot", "5", "--shot-race", "3"},
+         "varnel: --shot-race (the race the menus choose, run on the device) is not built yet\n"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> arguments = c.arguments;
+        arguments.insert(arguments.end(), {"--disc", disc.path().string()});
+        const ProgramRun run = runProgram(arguments);
+        EXPECT_EQ(run.exitCode, 2) << c.said;
+        EXPECT_NE(run.out.find("player's files: "), std::string::npos) << run.out;
+        EXPECT_NE(run.err.find(c.said), std::string::npos) << run.err;
+    }
 }
 
 class HeadlessProgram : public test::DemoDiscSuite {

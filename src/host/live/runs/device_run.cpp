@@ -31,20 +31,6 @@ namespace {
 
 using Count = unsigned long long;
 
-// Every return after the device is open waits for it and, with
-// --debug-report, reports its debug layer.
-class DebugReportGuard {
-public:
-    DebugReportGuard(rhi::Device& device, bool report) : device_(device), report_(report) {}
-    ~DebugReportGuard() { debugLayerReport(device_, report_); }
-    DebugReportGuard(const DebugReportGuard&) = delete;
-    DebugReportGuard& operator=(const DebugReportGuard&) = delete;
-
-private:
-    rhi::Device& device_;
-    bool report_;
-};
-
 } // namespace
 
 // ---- RunOutputs -------------------------------------------------------------
@@ -147,6 +133,20 @@ core::Outcome<std::unique_ptr<rhi::Device>> openRunDevice(const RaceOptions& opt
     }
 }
 
+std::shared_ptr<rhi::Texture> makeRunTarget(rhi::Device& device, std::uint32_t width, std::uint32_t height,
+                                            const char* name) {
+    rhi::TextureDesc td;
+    td.format = rhi::Format::RGBA8;
+    td.width = width;
+    td.height = height;
+    td.mips = 1;
+    td.usage = rhi::UseRenderTarget | rhi::UseCopySource;
+    td.initialUse = rhi::UseRenderTarget;
+    td.clearColour[3] = 1.0f;
+    td.name = name;
+    return device.createTexture(td);
+}
+
 std::string deviceFacts(bool offered, bool used) {
     const char* answer = used ? "yes" : offered ? "no (the driver said yes and refused the pipeline)" : "no";
     return std::string("stencil reference from the shader: ") + answer;
@@ -217,7 +217,10 @@ core::Outcome<core::Done> probeRunOutputs(const RaceOptions& options) {
         const auto probed = core::probeWritable(shotFileName(options.out, options.shotRange->first));
         if (!probed.ok) return Result::failure("--shot-range: " + probed.error);
     }
-    if (options.shot) {
+    if (options.menus && !options.shots.empty()) {
+        const auto probed = core::probeWritable(shotFileName(options.out, std::to_string(options.shots.front())));
+        if (!probed.ok) return Result::failure("--shots: " + probed.error);
+    } else if (options.shot) {
         const auto probed = core::probeWritable(options.out);
         if (!probed.ok) return Result::failure("--shot: " + probed.error);
     }
@@ -260,16 +263,7 @@ std::int32_t runPrepared(core::Outcome<PreparedRace> prepared, const RaceOptions
     opening.hooks = hooks;
     opening.clock = &clock;
     opening.makeTarget = [&](rhi::Device& device) -> core::Outcome<RecorderScene> {
-        rhi::TextureDesc td;
-        td.format = rhi::Format::RGBA8;
-        td.width = options.width;
-        td.height = options.height;
-        td.mips = 1;
-        td.usage = rhi::UseRenderTarget | rhi::UseCopySource;
-        td.initialUse = rhi::UseRenderTarget;
-        td.clearColour[3] = 1.0f;
-        td.name = "deterministic target";
-        target = device.createTexture(td);
+        target = makeRunTarget(device, options.width, options.height, "deterministic target");
         RaceStage& stage = raceStage.emplace(std::move(prepared.value), false);
         if (!options.soundOut.empty()) {
             (void)stage.replayHash(); // waits for the stage's job thread

@@ -91,12 +91,30 @@ public:
 // Opens the build's device for a run; "no graphics device: " and the
 // error's text when it cannot.
 core::Outcome<std::unique_ptr<rhi::Device>> openRunDevice(const RaceOptions& options, const DllFolderHooks& hooks);
+// The offscreen RGBA8 target of a run nobody plays: drawn into, then copied
+// back; cleared to opaque black.
+std::shared_ptr<rhi::Texture> makeRunTarget(rhi::Device& device, std::uint32_t width, std::uint32_t height,
+                                            const char* name);
 // "stencil reference from the shader: yes", "no (the driver said yes and
 // refused the pipeline)" or "no".
 std::string deviceFacts(bool offered, bool used);
 // Waits for the device; with `report`, writes its debug messages and their
 // counts to standard error.
 void debugLayerReport(rhi::Device& device, bool report);
+
+// Every return after the device is open waits for it and, with
+// --debug-report, reports its debug layer.
+class DebugReportGuard {
+public:
+    DebugReportGuard(rhi::Device& device, bool report) : device_(device), report_(report) {}
+    ~DebugReportGuard() { debugLayerReport(device_, report_); }
+    DebugReportGuard(const DebugReportGuard&) = delete;
+    DebugReportGuard& operator=(const DebugReportGuard&) = delete;
+
+private:
+    rhi::Device& device_;
+    bool report_;
+};
 // Hands the scene's ray-traced world to the recorder and prints its lighting
 // bake's figures; with a material table also the material-class debug view,
 // its legend, the table's counts and its unclassified names. Nothing without
@@ -110,8 +128,9 @@ std::string sunCheckLine(const render::RtSceneState& state);
 const char* antiAliasingName(std::uint8_t kind);
 
 // The deterministic run's output files (--shot's and --shot-range's first
-// picture, --sound-out) can be written: the refusal names the option, the
-// file and the reason. The run-main asks before the disc is opened.
+// picture, the menus shot's first --shots picture, --sound-out) can be
+// written: the refusal names the option, the file and the reason. The
+// run-main asks before the disc is opened.
 core::Outcome<core::Done> probeRunOutputs(const RaceOptions& options);
 
 // The device run of the race the command line names: checks that its

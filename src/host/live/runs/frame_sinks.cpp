@@ -2,6 +2,8 @@
 
 #include "core/hash.hpp"
 #include "host/live/runs/shots.hpp"
+#include "render/menu/menu_art_set.hpp"
+#include "render/menus/menu_recorder.hpp"
 
 #include <cstdio>
 #include <utility>
@@ -59,9 +61,23 @@ Fenced RecorderSink::drawScreen(const ScreenPicture&, std::uint8_t) {
     return Fenced::failure("the sink has no pictures of the screens");
 }
 
-Fenced RecorderSink::drawMenus(const MenusFrame&) {
+Fenced RecorderSink::drawMenus(const MenusFrame& frame) {
     lastNotFrameRecorder_ = false;
-    return Fenced::failure("the sink has no recorder for the menus' layer");
+    if (frame.recorder == nullptr) return Fenced::failure("the sink has no recorder for the menus' layer");
+    rhi::Texture& target = presenter_.target();
+    const float width = render::menu::menuLayerWidth(target.desc().width, target.desc().height);
+    if (frame.rebuild || !menusLayerHeld_ || menusLayerWidth_ != width) {
+        if (frame.trace == nullptr || frame.artSet == nullptr)
+            return Fenced::failure("the menus' layer: the frame has no call trace or art set to build it from");
+        frame.artSet->buildLayer(menusLayer_, *frame.trace, width);
+        menusLayerHeld_ = true;
+        menusLayerWidth_ = width;
+    }
+    // Laid over what the picture holds already (the menus over the race).
+    Fenced drawn =
+        frame.recorder->record(menusLayer_.layer, nullptr, nullptr, frame.rebuild, false, target, targetUse_);
+    lastNotFrameRecorder_ = drawn.ok;
+    return drawn;
 }
 
 // ---- ShotRangeSink ----------------------------------------------------------

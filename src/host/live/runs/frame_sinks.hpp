@@ -10,6 +10,7 @@
 #include "host/live/runs/shots.hpp"
 #include "host/race/frame_sink.hpp"
 #include "render/execute/frame_recorder.hpp"
+#include "render/menu/menu_layer.hpp"
 #include "render/present/presenter.hpp"
 #include "rhi/device.hpp"
 
@@ -39,6 +40,10 @@ public:
     std::uint64_t lastHudFence() const override { return lastNotFrameRecorder_ ? 0 : figures_[5]; }
 
     render::FrameRecorder& current() const { return *current_; }
+    // The menus' layer the sink holds (built for `menusLayerWidth`), if any.
+    bool holdsMenusLayer() const { return menusLayerHeld_; }
+    float menusLayerWidth() const { return menusLayerWidth_; }
+    const render::menu::MenuLayerResult& menusLayer() const { return menusLayer_; }
 
 private:
     core::Outcome<render::FrameRecorder*> pick(std::uint8_t kind);
@@ -51,6 +56,9 @@ private:
     bool lastNotFrameRecorder_ = false;
     render::Presenter& presenter_;
     rhi::Use targetUse_;
+    render::menu::MenuLayerResult menusLayer_;
+    bool menusLayerHeld_ = false;
+    float menusLayerWidth_ = 0;
 };
 
 // Where a range's pictures go: the --out text (the stem of the names) and

@@ -4,7 +4,10 @@
 
 #include "core/hash.hpp"
 #include "host/live/runs/shots.hpp"
+#include "render/execute/executor.hpp"
 #include "render/execute/read_back.hpp"
+#include "render/menu/menu_art_set.hpp"
+#include "render/menus/menu_recorder.hpp"
 #include "render/present/deterministic_presenter.hpp"
 #include "support/cpu_device.hpp"
 #include "support/demo_disc_suite.hpp"
@@ -168,6 +171,105 @@ TEST_F(FrameSinks, AFailedWriteEndsWithItsTextAndAFailedDrawPassesThroughUncount
     const auto demo = sink.drawFacts(render::FrameViews{}, kDemoScene);
     ASSERT_FALSE(demo.ok);
     EXPECT_EQ(demo.error, "the sink has no recorder for the demo's scene");
+}
+
+// A presenter whose target the test changes between pictures.
+class SwitchedPresenter final : public render::Presenter {
+public:
+    render::PictureTiming pace() override { return {}; }
+    void present() override {}
+    void restart() override {}
+    rhi::Texture& target() override { return *target_; }
+    std::shared_ptr<rhi::Texture> target_;
+};
+
+std::shared_ptr<rhi::Texture> menusTarget(rhi::Device& device, std::uint32_t width, std::uint32_t height) {
+    rhi::TextureDesc d;
+    d.format = rhi::Format::RGBA8;
+    d.width = width;
+    d.height = height;
+    d.usage = rhi::UseRenderTarget | rhi::UseCopySource;
+    d.initialUse = rhi::UseRenderTarget;
+    d.name = "menus' target";
+    return device.createTexture(d);
+}
+
+// The menus' layer (the settings overlay's) over the picture drawn before
+// it: built at the target's layer width, kept while the width and the frame
+// stay, built again for a new width or when the frame asks.
+TEST(RecorderSinkMenus, TheLayerIsBuiltForTheTargetsWidthAndKeptUntilItChanges) {
+    auto device = varnel::test::cpuDevice({}, 1);
+    core::CounterClock clock;
+    const render::Scene scene = render::makeEmptyScene();
+    render::FrameRecorder race(*device, scene, {}, 160, 120, clock, render::AntiAliasing::taa, 2, nullptr);
+    SwitchedPresenter presenter;
+    presenter.target_ = menusTarget(*device, 160, 120);
+    RecorderSink sink(race, nullptr, presenter, rhi::UseCopySource);
+    auto menuRecorder = render::makeMenuRecorder(*device, {}, 1);
+    MenuArtSet art(nullptr, nullptr);
+    ui::menu::kit::CallTrace trace;
+    const auto addQuad = [&trace](std::int32_t x, std::uint32_t colour) {
+        ui::menu::kit::CallRecord quad;
+        quad.kind = ui::menu::kit::kinds::drawQuad;
+        quad.site = 0x10 + static_cast<std::uint32_t>(trace.calls.size());
+        quad.args[1] = static_cast<std::int32_t>(colour);
+        quad.args[16] = x;
+        quad.args[17] = 200;
+        quad.args[18] = 40;
+        quad.args[19] = 40;
+        trace.calls.push_back(quad);
+    };
+    addQuad(300, 0x800000FFu); // red
+
+    EXPECT_EQ(sink.drawMenus(MenusFrame{&trace, &art, nullptr, false}).error,
+              "the sink has no recorder for the menus' layer");
+    EXPECT_FALSE(sink.holdsMenusLayer());
+
+    // A white picture under the menus: the layer is laid over it, not over black.
+    render::menu::MenuLayerResult white;
+    white.reset(640.0f);
+    render::HudQuad all;
+    all.w = 640;
+    all.h = 448;
+    white.layer.quads.push_back(all);
+    ASSERT_TRUE(menuRecorder->record(white.layer, true, *presenter.target_, rhi::UseRenderTarget).ok);
+
+    const struct Step {
+        std::uint32_t width, height; // the target's
+        bool rebuild;
+        bool addQuad; // to the trace before the picture
+        float layerWidth;
+        std::size_t quads;
+    } steps[] = {
+        {160, 120, false, false, 640.0f, 1}, // nothing held: built
+        {160, 120, false, true, 640.0f, 1},  // the same width, no rebuild: kept
+        {224, 120, false, false, 896.0f, 2}, // a wider target: built again
+        {224, 120, false, true, 896.0f, 2},  // kept
+        {224, 120, true, false, 896.0f, 3},  // the frame asks: built again
+    };
+    std::int32_t x = 360;
+    bool first = true;
+    for (const Step& step : steps) {
+        if (step.addQuad) addQuad(x += 60, 0x8000FF00u);
+        if (presenter.target_->desc().width != step.width)
+            presenter.target_ = menusTarget(*device, step.width, step.height);
+        const auto drawn = sink.drawMenus(MenusFrame{&trace, &art, menuRecorder.get(), step.rebuild});
+        ASSERT_TRUE(drawn.ok) << drawn.error;
+        EXPECT_TRUE(sink.holdsMenusLayer());
+        EXPECT_EQ(sink.menusLayerWidth(), step.layerWidth) << step.width;
+        EXPECT_EQ(sink.menusLayer().layer.quads.size(), step.quads) << step.width << " " << step.rebuild;
+        EXPECT_EQ(sink.lastHudFence(), 0u) << "the menus' recorder drew it";
+        if (!first) continue;
+        first = false;
+        render::TextureReadBack readBack;
+        const auto rgba = readBack.read(*device, *presenter.target_);
+        const auto pixel = [&](std::uint32_t px, std::uint32_t py) {
+            const std::size_t i = (std::size_t{py} * 160 + px) * 4;
+            return std::vector<int>{rgba[i], rgba[i + 1], rgba[i + 2]};
+        };
+        EXPECT_EQ(pixel(5, 5), (std::vector<int>{255, 255, 255})) << "the picture under the layer stays";
+        EXPECT_EQ(pixel(80, 58), (std::vector<int>{255, 0, 0})) << "the quad at (300..340, 200..240)";
+    }
 }
 
 } // namespace

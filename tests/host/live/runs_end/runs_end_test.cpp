@@ -8,7 +8,9 @@
 // the run with exit code 0 and its summary; the game's flow held in its
 // logo, grabbed the same way; a flow recorded with --record-flow in a shown
 // window and closed in the menus, played back hidden the same with
-// --play-flow, and a recording that was changed refused or stopped.
+// --play-flow, and a recording that was changed refused or stopped; the
+// menus shot of the main menu, the same picture at any thread count, and
+// shots of one run that follow its press script.
 #include "core/files.hpp"
 #include "core/hash.hpp"
 #include "core/number_text.hpp"
@@ -92,6 +94,9 @@ ProgramRun menusLoaded(const std::vector<std::string>& arguments, const std::fil
     r.err = test::readFile(errFile);
     return r;
 }
+
+// The main menu's trace at menus tick 120 (the menus' flow screen test pins it).
+constexpr const char* kMainMenuTick120 = "e2770a1045075129";
 
 class DeviceRun : public test::DeviceRunSuite {};
 
@@ -416,6 +421,98 @@ TEST_F(WindowedRun, AFlowRecordedInAShownWindowPlaysBackAndAChangedRecordingFail
                                 ", the run changed to mode 4 with random state " +
                                 std::to_string(cinematic.randomWord ^ 1) + "\n");
     EXPECT_EQ(departed.out.find("windowed run:"), std::string::npos) << departed.out;
+}
+
+// The menus shot (--menus --shot): the menus alone on the CPU reference
+// device, stepped from a --press script.
+class MenusShot : public test::DemoDiscSuite {
+protected:
+    void SetUp() override {
+        if (dir_ == nullptr) GTEST_SKIP() << "run through ctest, which names the build folder";
+    }
+    // varnel --menus --disc DISC MORE..., with `threads` device threads when given.
+    static ProgramRun run(std::vector<std::string> more, const char* threads = nullptr) {
+        std::vector<std::string> arguments{VARNEL_PROGRAM, "--menus", "--disc", (dir_->path() / "disc").string()};
+        arguments.insert(arguments.end(), more.begin(), more.end());
+        if (threads == nullptr) return test::runCaptured(arguments);
+        return test::runCaptured(arguments, {{"VARNEL_DEVICE_THREADS", threads}});
+    }
+    // The pixel hash of a written picture's rows, as libpng reads them.
+    static std::string fileHash(const std::filesystem::path& png) {
+        const auto pixels = readPngPixels(png);
+        EXPECT_EQ(pixels.size(), 640u * 448 * 4) << png;
+        return core::hex16(core::fnv1a64(pixels, core::kFnv1a64Basis));
+    }
+};
+
+TEST_F(MenusShot, TheMainMenuAtTick120IsTheSamePictureTwiceAndAtOneAndEightThreads) {
+    test::TempDir out;
+    std::vector<std::string> pixels;
+    for (const char* threads : {static_cast<const char*>(nullptr), static_cast<const char*>(nullptr), "1", "8"}) {
+        const auto png = out / "menu.png";
+        std::filesystem::remove(png);
+        const ProgramRun r = run({"--shot", "120", "--out", png.string()}, threads);
+        ASSERT_EQ(r.exitCode, 0) << r.err << r.out;
+        const std::string menus = test::textAfter(r.out, "menus shot: tick 120 (group 2, screen 4, state 0), ");
+        // The main menu's frame: its calls and its one command (the figure's 0x102).
+        EXPECT_EQ(menus.rfind("617 calls, 1 scene requests, ", 0), 0u) << r.out;
+        EXPECT_TRUE(menus.ends_with(", the career is a fresh record")) << r.out;
+        EXPECT_NE(menus.find(" quads, 0 triangles, "), std::string::npos) << menus;
+        const std::string shot = test::textAfter(r.out, "shot: " + png.string() + ", 640x448 on ");
+        ASSERT_FALSE(shot.empty()) << r.out;
+        const std::string hash = test::textAfter(shot + "\n", ", pixel hash ", ',');
+        ASSERT_EQ(hash.size(), 16u) << shot;
+        // The frame hash is the pinned trace of the main menu at tick 120.
+        EXPECT_TRUE(shot.ends_with(", frame hash " + std::string(kMainMenuTick120))) << shot;
+        EXPECT_EQ(fileHash(png), hash) << "the hash is of the rows the file holds";
+        pixels.push_back(hash);
+    }
+    EXPECT_EQ(pixels[0], pixels[1]);
+    EXPECT_EQ(pixels[0], pixels[2]) << "1 device thread";
+    EXPECT_EQ(pixels[0], pixels[3]) << "8 device threads";
+}
+
+TEST_F(MenusShot, ShotsOfOneRunFollowThePressScript) {
+    test::TempDir out;
+    const struct {
+        std::vector<std::string> arguments;
+        std::vector<std::uint64_t> ticks;
+        std::vector<const char*> said; // on standard error, in this order
+    } cases[] = {
+        // Down at 130 moves the cursor from the second entry to the third.
+        {{"--shot", "140", "--shots", "125,140", "--press", "down@130"},
+         {125, 140},
+         {"menus: tick 1 (flow 1): main_menu group 2 screen 4 state 0 sub 0 selection 0,1\n",
+          "menus: tick 130 (flow 130): main_menu group 2 screen 4 state 0 sub 1 selection 0,2\n"}},
+        // Deciding the second entry leads to a screen not ported: its overlay,
+        // and the menus start again at the main menu.
+        {{"--shot", "260", "--shots", "260", "--press", "confirm@200"},
+         {260},
+         {"menus: tick 231 (flow 231): status_report group 3 screen 20 state 0 sub 0 selection 0,0\n",
+          "menus: NOT PORTED: status_report (group 3, screen 20, prelude word set); back to the main menu\n",
+          "menus: tick 233 (flow 233): main_menu group 2 screen 4 state 0 sub 0 selection 0,0\n"}},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        const std::string stem = (out / ("run" + std::to_string(n++))).string();
+        std::vector<std::string> arguments = c.arguments;
+        arguments.insert(arguments.end(), {"--out", stem + ".png", "--menus-states"});
+        const ProgramRun r = run(arguments);
+        ASSERT_EQ(r.exitCode, 0) << r.err << r.out;
+        std::size_t at = 0;
+        for (const char* line : c.said) {
+            at = r.err.find(line, at);
+            EXPECT_NE(at, std::string::npos) << line << r.err;
+        }
+        for (const std::uint64_t tick : c.ticks) {
+            const std::string file = stem + "-" + std::to_string(tick) + ".png";
+            const std::string hash =
+                test::textAfter(r.out, "shots: tick " + std::to_string(tick) + " (group 2, screen 4, state 0) " + file +
+                                           " pixel hash ");
+            ASSERT_EQ(hash.size(), 16u) << r.out;
+            EXPECT_EQ(fileHash(file), hash) << file;
+        }
+    }
 }
 
 } // namespace

@@ -1,0 +1,24 @@
+#pragma once
+// The menus shot (--menus --shot T): the game's ported menus alone, loaded
+// once on the run's thread, stepped one tick a loop pass from the --press
+// script with no title, window or pacing, and the picture of menus tick T
+// drawn offscreen on the run's device and written as a PNG with its pixel
+// hash; with --shots T1,T2,... the pictures of several ticks of one run.
+
+#include "config/race_options.hpp"
+#include "flow/menu_screens.hpp"
+#include "host/live/runs/menus_shot_target.hpp"
+
+#include <cstdint>
+
+namespace varnel::host::live {
+
+// The run: its exit code (0 done, 2 a failure, said on standard error).
+std::int32_t menusShotRun(const RaceOptions& options);
+
+// The picture of tick `tick` to <--out stem>-<tick>.png and its line; 0, or
+// 2 after the failure was said.
+std::int32_t writeMenusShotTick(const RaceOptions& options, MenuScreens& screens, MenusShotTarget& target,
+                                std::uint64_t tick);
+
+} // namespace varnel::host::live

@@ -1,0 +1,130 @@
+#pragma once
+// The menus' scene painter: draws one menus picture into an output (the 3D
+// scene of the menus' pages under the menus' 2D layer) and tells the menus,
+// through the car gate, whether the car they are about to show is on
+// screen.
+//
+// This is the painter's least form: the 3D scene (the platform, the cars,
+// their builds in the background and the turntable) comes later, in its
+// place here. Until then every picture is the 2D layer alone, recorded by
+// the menu recorder over the output cleared to opaque black; the gate
+// answers "not built yet" (readiness 0, every row -1); the part plan, the
+// shared target pool and the texture switches are kept for the scene's
+// recorders; and the figures of the last 3D picture stay empty.
+
+#include "core/clock.hpp"
+#include "core/outcome.hpp"
+#include "flow/host_menu_services.hpp"
+#include "host/race/frame_sink.hpp"
+#include "render/menu/menu_layer.hpp"
+#include "rhi/device.hpp"
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+namespace varnel::render {
+class FrameTargetPool;
+class MenuRecorder;
+class TextureEncoder;
+} // namespace varnel::render
+
+namespace varnel::host {
+struct MenuAssets;
+}
+
+namespace varnel::host::live {
+
+class MenuScenePainter final : public MenuCarGate {
+public:
+    // The holder of the menu recorder is the caller's (it may replace the
+    // recorder between pictures); the painter only reads it.
+    using RecorderHolder = const std::unique_ptr<render::MenuRecorder>;
+    // Answers the layer to draw; called at most once a picture.
+    using LayerSource = std::function<const render::menu::MenuLayerResult&()>;
+
+    MenuScenePainter(rhi::Device& device, const MenuAssets& assets, RecorderHolder& recorder, const core::Clock& clock,
+                     std::int32_t threads, std::uint8_t antiAliasing, bool waitMode);
+    MenuScenePainter(const MenuScenePainter&) = delete;
+    MenuScenePainter& operator=(const MenuScenePainter&) = delete;
+
+    // 2 for a row of 14 or more or a row that is not gated; else 1 when the
+    // row shows that car, 0 when not (a row not ready shows only car -1).
+    std::int32_t carShown(std::int32_t row, std::int32_t car) const override;
+    std::int32_t readiness() const override { return readiness_; }
+
+    // Draws the picture with its layer into the output and leaves the output
+    // in `finalUse`; `fresh` goes to the menu recorder. The fence of the
+    // picture's last list.
+    core::Outcome<std::uint64_t> draw(const MenuScenePicture& picture, const render::menu::MenuLayerResult& layer,
+                                      rhi::Texture& output, std::uint32_t finalUse, bool fresh);
+    // The same with the layer asked of `layer` only when it is drawn.
+    core::Outcome<std::uint64_t> drawFrom(const MenuScenePicture& picture, const LayerSource& layer,
+                                          rhi::Texture& output, std::uint32_t finalUse, bool fresh);
+
+    void setPartPlan(std::uint32_t maxParts, std::uint32_t commandsPerPart);
+    void sharePool(std::shared_ptr<render::FrameTargetPool> pool);
+    // Lets go of every car set before a race loads.
+    core::Outcome<core::Done> dropSets();
+    void setTextureFiltering(bool on) { textureFiltering_ = on; }
+    // The encoder is the caller's and may be null.
+    void setTextureCompression(bool on, render::TextureEncoder* encoder) {
+        textureCompression_ = on;
+        encoder_ = encoder;
+    }
+
+    // The last 3D picture's figures, its stream's draw count and weight:
+    // valid only while `lastFrameValid`.
+    bool lastFrameValid() const { return lastFrameValid_; }
+    const std::array<std::uint64_t, 6>& lastFrame() const { return lastFrame_; }
+    std::uint64_t lastDraws() const { return lastDraws_; }
+    std::uint64_t lastWeight() const { return lastWeight_; }
+
+    std::uint32_t maxParts() const { return maxParts_; }
+    std::uint32_t commandsPerPart() const { return commandsPerPart_; }
+    const std::shared_ptr<render::FrameTargetPool>& pool() const { return pool_; }
+    bool textureFiltering() const { return textureFiltering_; }
+    bool textureCompression() const { return textureCompression_; }
+    render::TextureEncoder* encoder() const { return encoder_; }
+    bool waitMode() const { return waitMode_; }
+    rhi::Device& device() const { return device_; }
+    const MenuAssets& assets() const { return assets_; }
+    const core::Clock& clock() const { return clock_; }
+    std::int32_t threads() const { return threads_; }
+    std::uint8_t antiAliasing() const { return antiAliasing_; }
+
+private:
+    core::Outcome<const render::menu::MenuLayerResult*> checkLayerWidth(const LayerSource& layer,
+                                                                        const rhi::Texture& output) const;
+
+    rhi::Device& device_;
+    const MenuAssets& assets_;
+    RecorderHolder& menuRecorder_;
+    const core::Clock& clock_;
+    std::int32_t threads_;
+    bool waitMode_;
+    std::uint8_t antiAliasing_;
+    std::array<std::int32_t, 14> rows_;
+    std::int32_t readiness_ = 0;
+    std::uint32_t maxParts_ = 1;
+    std::uint32_t commandsPerPart_ = 400;
+    bool textureFiltering_ = false;
+    bool textureCompression_ = false;
+    render::TextureEncoder* encoder_ = nullptr;
+    std::array<std::uint64_t, 6> lastFrame_{};
+    bool lastFrameValid_ = false;
+    std::uint64_t lastDraws_ = 0;
+    std::uint64_t lastWeight_ = 0;
+    std::shared_ptr<render::FrameTargetPool> pool_;
+};
+
+// The painter for a device and the menus' assets; `width` and `height` are
+// the size the scene's first recorder is made for (0 makes none yet).
+core::Outcome<std::unique_ptr<MenuScenePainter>> makeMenuScenePainter(rhi::Device& device, const MenuAssets& assets,
+                                                                      MenuScenePainter::RecorderHolder& recorder,
+                                                                      const core::Clock& clock, std::int32_t threads,
+                                                                      std::uint8_t antiAliasing, bool waitMode,
+                                                                      std::uint32_t width, std::uint32_t height);
+
+} // namespace varnel::host::live
