@@ -2,13 +2,15 @@
 // the entries' words, the logo and the marks as sprite pictures, the fonts
 // the main menu and the not-ported overlay write with, every character of
 // them inked, the typed messages' glyphs under every code of the text
-// banks, and the slideshow's durations from the figure's pose counts.
+// banks and a prompt typed from them, and the slideshow's durations from the
+// figure's pose counts.
 #include "flow/menu_figure.hpp"
 #include "flow/menu_setup.hpp"
 #include "host/menu_tables/menu_tables.hpp"
 #include "host/menu_tables/menu_text_bank.hpp"
 #include "support/character_builders.hpp"
 #include "support/demo_disc_suite.hpp"
+#include "support/menu_harness.hpp"
 #include "support/menu_text_builders.hpp"
 #include "ui/menu/kit/call_trace.hpp"
 
@@ -189,6 +191,39 @@ TEST_F(MainMenuArtOnTheDisc, TheTextBanksTypeWordsFromTheGlyphSheet) {
     }
     bank.forcedBank = MenuTextBank::kNoForcedBank;
     bank.messageWord = nullptr;
+}
+
+// A prompt typed by the kit from the disc's bank: each character a glyph of
+// the sheet, the pen moved by the disc's advances, and the layer drawing
+// every one of them.
+TEST_F(MainMenuArtOnTheDisc, APromptTypesItsWordsAcrossTheLine) {
+    test::menu::MenuHarness h;
+    h.kitServices.tables = &assets_->tables->kit();
+    const std::string prompt = test::menu::syntheticLayoutTexts()[0][3];
+    // Eleven sixteenths of a character a frame: the whole line by frame 40.
+    for (int frame = 0; frame < 48; ++frame) {
+        h.newFrame();
+        h.kit.showMessage(0x24EFAC, 3);
+    }
+    auto glyphs = assets::readInformationLineGlyphs(assets_->exe);
+    ASSERT_TRUE(glyphs.ok) << glyphs.error;
+    const auto typed = h.recordsOf(ui::menu::kit::kinds::typedCharacter);
+    std::string shown;
+    std::int32_t pen = 30;
+    for (const ui::menu::kit::CallRecord& r : typed) {
+        shown.push_back(static_cast<char>(32 + r.args[0]));
+        EXPECT_EQ(r.args[1], pen) << shown;
+        EXPECT_EQ(r.args[2], 374);
+        pen += glyphs.value.advances.at(static_cast<std::size_t>(r.args[0]));
+    }
+    EXPECT_EQ(shown, prompt);
+    EXPECT_LT(pen, 607) << "one line";
+
+    render::menu::MenuLayerResult layer;
+    assets_->art->buildLayer(layer, h.trace, 640.0f);
+    EXPECT_EQ(layer.badCharacters, 0u);
+    EXPECT_EQ(layer.unhandled[ui::menu::kit::kinds::typedCharacter], 0u);
+    EXPECT_GE(layer.layer.quads.size(), typed.size());
 }
 
 TEST_F(MainMenuArtOnTheDisc, TheSlideshowShowsEachPictureForItsSetsPoses) {
