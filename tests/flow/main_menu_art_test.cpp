@@ -62,7 +62,7 @@ protected:
 };
 
 // The printable characters every font carries, space aside.
-const std::string kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789.,:;!?'\"-+()/&%#*=<>[]";
+const std::string kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789.,:;!?'\"-+()/&%#*=<>[]_";
 
 TEST_F(MainMenuArtOnTheDisc, EveryEntryTheLogoAndTheMarksHaveAPictureOfTheirOwn) {
     const MenuArt& art = assets_->art->art();

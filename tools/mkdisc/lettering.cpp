@@ -87,12 +87,13 @@ Bytes texelsOf(const Page& page, std::uint32_t tbp, std::uint32_t tbw) {
 }
 
 void drawTextFont(Face& face, const TextFont& f, Page& page, std::array<std::uint8_t, 96>& advances,
-                  std::uint32_t glyphs) {
+                  std::uint32_t glyphs, std::uint32_t below) {
     face.size(f.pixels);
     advances.fill(static_cast<std::uint8_t>(f.cellWidth / 2));
+    const std::uint32_t descent = below != 0 ? below : f.cellHeight / 5;
     for (std::uint32_t k = 0; k < glyphs && k < 96; ++k) {
         const std::int64_t x0 = f.gridX + (k % f.columns) * f.cellWidth, y0 = f.gridY + (k / f.columns) * f.cellHeight;
-        const std::int64_t baseline = y0 + f.cellHeight - f.cellHeight / 5;
+        const std::int64_t baseline = y0 + f.cellHeight - descent;
         const std::int32_t advance =
             face.draw(static_cast<char>(32 + k), page, x0, baseline, x0, y0, x0 + f.cellWidth, y0 + f.cellHeight);
         advances[k] = static_cast<std::uint8_t>(std::clamp<std::int32_t>(advance + 1, 1, f.cellWidth));

@@ -72,10 +72,11 @@ struct TextFont {
     std::uint32_t gridX, gridY, cellWidth, cellHeight, columns, pixels;
 };
 // Draws the first `glyphs` characters from 32 (64: 32 to 95, 96: 32 to 127)
-// into their cells, and measures the advance of all 96; a character not
-// drawn keeps half a cell.
+// into their cells on a baseline `below` rows above a cell's bottom (0: a
+// fifth of the cell), and measures their advances; a character not drawn
+// keeps half a cell.
 void drawTextFont(Face& face, const TextFont& f, Page& page, std::array<std::uint8_t, 96>& advances,
-                  std::uint32_t glyphs = 64);
+                  std::uint32_t glyphs = 64, std::uint32_t below = 0);
 // The font's row of the font table (the page's TEX0, the grid's corner) and
 // its cell set (cell size, columns, the 96 advances).
 void putTextFont(varnel::test::SyntheticDisc& disc, const TextFont& f, std::uint64_t tex0,

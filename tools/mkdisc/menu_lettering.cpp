@@ -74,7 +74,7 @@ void drawGlyphSheet(Face& face, Page& page, std::array<std::uint16_t, varnel::te
     face.size(14);
     for (std::uint32_t g = 0; g < advances.size(); ++g) {
         const std::int64_t x0 = kGlyphSheet.x + 16 * (g % 32), y0 = kGlyphSheet.y + 16 * (g / 32);
-        const std::int32_t advance = face.draw(static_cast<char>(32 + g), page, x0, y0 + 13, x0, y0, x0 + 16, y0 + 16);
+        const std::int32_t advance = face.draw(static_cast<char>(32 + g), page, x0, y0 + 12, x0, y0, x0 + 16, y0 + 16);
         advances[g] = static_cast<std::uint16_t>(std::clamp<std::int32_t>(advance + 1, 1, 16));
     }
 }
@@ -117,7 +117,8 @@ void addMenuLettering(varnel::test::SyntheticDisc& disc, Face& face, const TextF
         throw std::logic_error("the menus' fonts 3 and 6: not the cell sets 3 and 6");
     for (const TextFont& f : fonts) {
         std::array<std::uint8_t, 96> advances{};
-        drawTextFont(face, f, page, advances, 96);
+        // A quarter of the cell below the baseline: room for the underscore and the descenders.
+        drawTextFont(face, f, page, advances, 96, (f.cellHeight + 3) / 4);
         putTextFont(disc, f, tex0, advances);
     }
 
