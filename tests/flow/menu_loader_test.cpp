@@ -409,12 +409,14 @@ TEST_F(MenuAssetsOnTheDisc, SheetOrderIndicesAndTheLatticeColour) {
         EXPECT_EQ(pauseHud.windowPictures[k], ref(static_cast<std::size_t>(a.pictures.courseFilePictures[k]))) << k;
     }
     ASSERT_EQ(pauseHud.panelPictures.size(), a.pictures.menuSprites.size());
+    // Sprite 1 lies on the menus' texture (sprite 0 is the typed messages'
+    // glyph sheet on the main menu's page).
     std::int32_t panel = -1;
-    for (const assets::PictureUse& use : a.pictures.menuSprites[0].cellUses)
+    for (const assets::PictureUse& use : a.pictures.menuSprites[1].cellUses)
         if (assets::sourceEntry(a.pictures.sources[static_cast<std::size_t>(use.source)]) == 525u)
             panel = static_cast<std::int32_t>(ref(static_cast<std::size_t>(use.picture)));
     EXPECT_NE(panel, -1) << "chain 525 writes the menus' texture";
-    EXPECT_EQ(pauseHud.panelPictures[0], panel);
+    EXPECT_EQ(pauseHud.panelPictures[1], panel);
     EXPECT_EQ(pauseHud.panelPictures[10], -1) << "sprite 10 is the second texture's, which 525 does not write";
     EXPECT_EQ(art.hud.windowRow, 0xFFFFFFFFu) << "the menus' set takes the pause sprite's words only";
     for (std::size_t k = pages; k < pages + 3; ++k) {

@@ -335,6 +335,10 @@ std::vector<Bytes> characterPackSections(std::uint32_t frames) {
 }
 
 std::vector<Bytes> figurePackSections(std::uint32_t frames) {
+    return figurePackSections(std::array<std::uint32_t, 5>{frames, frames, frames, frames, frames});
+}
+
+std::vector<Bytes> figurePackSections(const std::array<std::uint32_t, 5>& frames) {
     std::vector<Bytes> s(16);
     s[0] = fySection({skinnedTriangle({60, 0, 0xffff, 1}), rigidTriangle(5)}, 1.5f, 99);
     s[1] = Bytes{0xde, 0xad};
@@ -342,8 +346,8 @@ std::vector<Bytes> figurePackSections(std::uint32_t frames) {
     s[3] = restOffsets(61);
     s[4] = restOffsets(61);
     for (std::uint32_t k = 0; k < 5; ++k) {
-        s[5 + k] = rotationTrack(61, frames);
-        s[10 + k] = translationTrack(7, frames);
+        s[5 + k] = rotationTrack(61, frames[k]);
+        s[10 + k] = translationTrack(7, frames[k]);
     }
     s[15] = cameraSection({cameraRow(1.0f), cameraRow(2.0f), cameraRow(3.0f)});
     return s;
@@ -563,7 +567,7 @@ void addSyntheticCinematic(SyntheticDisc& disc) {
     addCharacterPartModes(disc);
     disc.setEntry(row.cinematicEntry, cityPack());
     disc.setEntry(row.cinematicEntry2, cinematicCharacterPack());
-    disc.setEntry(row.menuFigureEntry, figurePack());
+    disc.setEntry(row.menuFigureEntry, hud::pack(figurePackSections(kMenuFigurePoseCounts)));
 }
 
 } // namespace varnel::test::character

@@ -139,8 +139,13 @@ void addCharacterPartModes(SyntheticDisc& disc);
 // as characterPartTex0 says, a one-part shadow, the two texture sections, 32 "FZ" sets, the two skeletons with their 19
 // and 14 track pairs of `frames` frames, and 32 camera sections of two rows.
 std::vector<Bytes> characterPackSections(std::uint32_t frames = 2);
-// The 16 sections of a well-formed figure pack.
+// The 16 sections of a well-formed figure pack, each of its five sets of
+// `frames` poses, or set k of frames[k] poses.
 std::vector<Bytes> figurePackSections(std::uint32_t frames = 2);
+std::vector<Bytes> figurePackSections(const std::array<std::uint32_t, 5>& frames);
+// The synthetic disc's figure pack: its five sets' pose counts are the main
+// menu's slideshow durations, each picture shown 100 to 300 frames.
+inline constexpr std::array<std::uint32_t, 5> kMenuFigurePoseCounts = {100, 150, 200, 250, 300};
 Bytes characterPack();
 Bytes figurePack();
 // The 23 sections of a city pack: a track of `nodes` nodes, ten course models

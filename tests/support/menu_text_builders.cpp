@@ -34,17 +34,61 @@ constexpr std::uint32_t kAddiu = 9u << 26, kOri = 13u << 26, kLui = 15u << 26;
 
 } // namespace
 
-Bytes textBank(const std::vector<std::string>& entries) {
+Bytes textBank(const std::vector<std::vector<std::uint16_t>>& entries) {
     std::size_t size = 4 + 4 * entries.size();
-    for (const std::string& e : entries) size += 2 * e.size();
+    for (const auto& e : entries) size += 2 * e.size();
     Bytes out(size, 0);
     putLe(out, 0, static_cast<std::uint32_t>(entries.size()), 2);
     std::size_t at = 4 + 4 * entries.size();
     for (std::size_t k = 0; k < entries.size(); ++k) {
         putLe(out, 4 + 4 * k, static_cast<std::uint32_t>(at), 4);
-        for (char c : entries[k]) {
-            putLe(out, at, static_cast<std::uint8_t>(c), 2);
+        for (const std::uint16_t c : entries[k]) {
+            putLe(out, at, c, 2);
             at += 2;
+        }
+    }
+    return out;
+}
+
+Bytes textBank(const std::vector<std::string>& entries) {
+    std::vector<std::vector<std::uint16_t>> codes;
+    for (const std::string& e : entries) {
+        std::vector<std::uint16_t>& c = codes.emplace_back();
+        for (const char ch : e) c.push_back(static_cast<std::uint8_t>(ch));
+    }
+    return textBank(codes);
+}
+
+std::vector<std::uint16_t> messageCodes(const std::string& text) {
+    std::vector<std::uint16_t> out;
+    for (const char ch : text) {
+        const auto c = static_cast<std::uint8_t>(ch);
+        if (c == '%') {
+            out.push_back(37);
+        } else if (c == '\n') {
+            out.push_back(1);
+        } else if (c >= 32 && c < 32 + kMessageGlyphs) {
+            out.push_back(static_cast<std::uint16_t>(c - 32 + kMessageGlyphCode));
+        } else {
+            throw std::logic_error("a message's character " + std::to_string(c) + " has no glyph");
+        }
+    }
+    out.push_back(0);
+    return out;
+}
+
+std::string messageText(const std::vector<std::uint16_t>& codes) {
+    std::string out;
+    for (const std::uint16_t c : codes) {
+        if (c == 0) break;
+        if (c == 37) {
+            out.push_back('%');
+        } else if (c == 1) {
+            out.push_back('\n');
+        } else if (c >= kMessageGlyphCode && c < kMessageGlyphCode + kMessageGlyphs) {
+            out.push_back(static_cast<char>(c - kMessageGlyphCode + 32));
+        } else {
+            out.push_back('?');
         }
     }
     return out;
@@ -58,9 +102,9 @@ std::vector<std::vector<std::string>> syntheticLayoutTexts() {
         // Bank 1: prompts.
         {"Press start", "Press the button to go on", "Yes or no?", "Save the career?", "Enter your name",
          "Choose a slot"},
-        // Bank 2: messages, with the numbers the screens pass.
-        {"Lap %d of %d", "Place %d", "%d points", "Slot %d is empty", "The career is saved",
-         "The career could not be saved", "Race %d is open"},
+        // Bank 2: messages, two of them of two pages.
+        {"The race is won%Well driven", "Your place is kept", "The points are added", "This slot is empty",
+         "The career is saved%Press the button to go on", "The career could not be saved", "A new race is open"},
         // Bank 3: the race-side screens' notes.
         {"The race is paused", "Retry the race", "Leave the race", "Watch the replay", "Your best time"},
     };
@@ -77,8 +121,8 @@ std::vector<std::vector<std::string>> syntheticLayoutTexts() {
 std::vector<std::string> syntheticModeTexts(std::uint32_t mode) {
     const std::string name = mode < kModeNames.size() ? kModeNames[mode] : "no race mode";
     const std::string head = "M" + std::to_string(mode) + ".";
-    return {head + "0 Mode word " + std::to_string(mode) + ": " + name, head + "1 " + name + ": race %d",
-            head + "2 " + name + ": %d laps", head + "3 " + name + ": the race is over"};
+    return {head + "0 Mode word " + std::to_string(mode) + ": " + name, head + "1 " + name + ": the next race",
+            head + "2 " + name + ": the laps to drive", head + "3 " + name + ": the race is over"};
 }
 
 void addSyntheticMenuTextBanks(SyntheticDisc& disc) {
@@ -88,11 +132,16 @@ void addSyntheticMenuTextBanks(SyntheticDisc& disc) {
             throw std::logic_error("the menus' text banks: entry " + std::to_string(entry) + " is already set");
         disc.setEntry(entry, std::move(bytes));
     };
+    const auto codes = [](const std::vector<std::string>& texts) {
+        std::vector<std::vector<std::uint16_t>> out;
+        for (const std::string& t : texts) out.push_back(messageCodes(t));
+        return textBank(out);
+    };
     std::vector<Bytes> layout;
-    for (const auto& bank : syntheticLayoutTexts()) layout.push_back(textBank(bank));
+    for (const auto& bank : syntheticLayoutTexts()) layout.push_back(codes(bank));
     fresh(row.menuLayoutEntry, hud::pack(layout));
     for (std::uint32_t k = 0; k < row.menuModeBankCount; ++k)
-        fresh(row.menuModeBankFirst + k, textBank(syntheticModeTexts(k)));
+        fresh(row.menuModeBankFirst + k, codes(syntheticModeTexts(k)));
 }
 
 std::vector<std::uint32_t> syntheticNewRecordConstants() {

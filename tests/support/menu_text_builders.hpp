@@ -15,12 +15,27 @@ namespace varnel::test::menu {
 // characters as 16-bit words (no terminator: an entry ends where the next
 // begins).
 std::vector<std::uint8_t> textBank(const std::vector<std::string>& entries);
+std::vector<std::uint8_t> textBank(const std::vector<std::vector<std::uint16_t>>& entries);
 
-// The layout banks of the synthetic disc, in pack order. Every entry starts
-// with its bank and entry number ("2.5 ...") so that a picture names it;
-// "%d" stands where the screens pass a number.
+// The typed messages' codes of the synthetic disc: character c (32 to 127)
+// is glyph c - 32 of the messages' glyph sheet, code c + 32; a '%' ends a
+// page and a line feed breaks the line (codes 37 and 1); a 0 ends the
+// entry, which the bank's next entry would otherwise continue. Other
+// characters are refused.
+inline constexpr std::uint16_t kMessageGlyphCode = 64; // the code of glyph 0
+inline constexpr std::uint32_t kMessageGlyphs = 96;    // glyph g shows character 32 + g
+std::vector<std::uint16_t> messageCodes(const std::string& text);
+// The readable text of codes up to the first 0: glyphs as their
+// characters, 37 as '%', 1 as a line feed, any other code as '?'.
+std::string messageText(const std::vector<std::uint16_t>& codes);
+
+// The layout banks of the synthetic disc, in pack order, readable: the bank
+// holds their message codes. Every entry starts with its bank and entry
+// number ("2.5 ...") so that a picture names it; a '%' splits an entry into
+// pages.
 std::vector<std::vector<std::string>> syntheticLayoutTexts();
-// The mode bank of race mode word `mode` (0 to 7), each entry naming the mode.
+// The mode bank of race mode word `mode` (0 to 7), each entry naming the
+// mode, readable as the layout banks are.
 std::vector<std::string> syntheticModeTexts(std::uint32_t mode);
 
 // The layout entry and the release row's mode banks. Refuses an entry

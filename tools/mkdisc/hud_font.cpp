@@ -7,14 +7,12 @@
 #include "support/menu_builders.hpp"
 #include "support/packers.hpp"
 
-#include <ft2build.h>
-#include FT_FREETYPE_H
+#include "lettering.hpp"
+#include "menu_lettering.hpp"
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <memory>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -23,148 +21,6 @@ namespace {
 
 namespace emit = varnel::test::gs;
 namespace hud = varnel::test::hud;
-using Bytes = std::vector<std::uint8_t>;
-
-// An 8-bit page: texel values are the glyphs' coverage, 0 to 255.
-struct Page {
-    std::uint32_t width = 0;
-    std::uint32_t height = 0;
-    std::vector<std::uint32_t> texels;
-
-    Page(std::uint32_t w, std::uint32_t h) : width(w), height(h), texels(std::size_t{w} * h, 0) {}
-    void mark(std::int64_t x, std::int64_t y, std::uint32_t value) {
-        if (x < 0 || y < 0 || x >= width || y >= height) return;
-        std::uint32_t& t = texels[static_cast<std::size_t>(y) * width + static_cast<std::size_t>(x)];
-        t = std::max(t, value);
-    }
-};
-
-// A face at one pixel size; glyphs are rendered with grey levels.
-class Face {
-public:
-    Face(const std::filesystem::path& file) {
-        if (FT_Init_FreeType(&library_) != 0) throw std::runtime_error("the font library does not start");
-        if (FT_New_Face(library_, file.c_str(), 0, &face_) != 0) {
-            FT_Done_FreeType(library_);
-            throw std::runtime_error("cannot read the font " + file.string());
-        }
-    }
-    ~Face() {
-        FT_Done_Face(face_);
-        FT_Done_FreeType(library_);
-    }
-    Face(const Face&) = delete;
-    Face& operator=(const Face&) = delete;
-
-    void size(std::uint32_t pixels) {
-        if (FT_Set_Pixel_Sizes(face_, 0, pixels) != 0) throw std::runtime_error("the font has no size to draw with");
-    }
-    // Draws the character with its origin (baseline, pen) at (x, y) of the
-    // page, inside the box [x0, x1) x [y0, y1); returns its advance in pixels.
-    std::int32_t draw(char c, Page& page, std::int64_t x, std::int64_t y, std::int64_t x0, std::int64_t y0,
-                      std::int64_t x1, std::int64_t y1) {
-        if (FT_Load_Char(face_, static_cast<unsigned char>(c), FT_LOAD_RENDER) != 0) return 0;
-        const FT_GlyphSlot g = face_->glyph;
-        const FT_Bitmap& b = g->bitmap;
-        for (std::uint32_t r = 0; r < b.rows; ++r) {
-            for (std::uint32_t k = 0; k < b.width; ++k) {
-                const std::int64_t px = x + g->bitmap_left + k, py = y - g->bitmap_top + r;
-                if (px < x0 || py < y0 || px >= x1 || py >= y1) continue;
-                page.mark(px, py, b.buffer[static_cast<std::size_t>(r) * static_cast<std::size_t>(b.pitch) + k]);
-            }
-        }
-        return static_cast<std::int32_t>(g->advance.x >> 6);
-    }
-    // The glyph's coverage as a grid of rows (top row first) and the left
-    // and top of the grid relative to the origin.
-    struct Raster {
-        std::vector<std::vector<std::uint8_t>> rows;
-        std::int32_t left = 0;
-        std::int32_t top = 0;
-        std::int32_t advance = 0;
-    };
-    Raster raster(char c) {
-        Raster out;
-        if (FT_Load_Char(face_, static_cast<unsigned char>(c), FT_LOAD_RENDER) != 0) return out;
-        const FT_GlyphSlot g = face_->glyph;
-        const FT_Bitmap& b = g->bitmap;
-        out.left = g->bitmap_left;
-        out.top = g->bitmap_top;
-        out.advance = static_cast<std::int32_t>(g->advance.x >> 6);
-        for (std::uint32_t r = 0; r < b.rows; ++r) {
-            const std::uint8_t* row = b.buffer + static_cast<std::ptrdiff_t>(r) * b.pitch;
-            out.rows.emplace_back(row, row + b.width);
-        }
-        return out;
-    }
-
-private:
-    FT_Library library_ = nullptr;
-    FT_Face face_ = nullptr;
-};
-
-// Palette entry v: white at alpha v / 255 of the console's full 0x80.
-std::vector<std::uint32_t> coveragePalette() {
-    std::vector<std::uint32_t> entries(256);
-    for (std::uint32_t v = 0; v < 256; ++v) entries[v] = ((v * 128 + 127) / 255) << 24 | 0x00FFFFFFu;
-    return entries;
-}
-
-Bytes texelsOf(const Page& page, std::uint32_t tbp, std::uint32_t tbw) {
-    return emit::imageTransfer(tbp, tbw, emit::kPSMT8, 0, 0, page.width, page.height, page.texels);
-}
-
-// A text font: the characters 32 to 95 on a grid of cells, the advance of
-// each.
-struct TextFont {
-    std::uint32_t number;
-    std::uint32_t gridX, gridY, cellWidth, cellHeight, columns, pixels;
-};
-
-void drawTextFont(Face& face, const TextFont& f, Page& page, std::array<std::uint8_t, 96>& advances) {
-    face.size(f.pixels);
-    advances.fill(static_cast<std::uint8_t>(f.cellWidth / 2));
-    for (std::uint32_t k = 0; k < 64; ++k) {
-        const std::int64_t x0 = f.gridX + (k % f.columns) * f.cellWidth, y0 = f.gridY + (k / f.columns) * f.cellHeight;
-        const std::int64_t baseline = y0 + f.cellHeight - f.cellHeight / 5;
-        const std::int32_t advance =
-            face.draw(static_cast<char>(32 + k), page, x0, baseline, x0, y0, x0 + f.cellWidth, y0 + f.cellHeight);
-        advances[k] = static_cast<std::uint8_t>(std::clamp<std::int32_t>(advance + 1, 1, f.cellWidth));
-    }
-}
-
-// A row of digit cells for the HUD's sprites: cell c (from column 0) holds
-// the character text[c] in a cell w by h at (x, y) + (c % columns, c /
-// columns) cells.
-void drawCells(Face& face, Page& page, const std::string& text, std::uint32_t x, std::uint32_t y, std::uint32_t w,
-               std::uint32_t h, std::uint32_t columns, std::uint32_t pixels) {
-    face.size(pixels);
-    for (std::size_t c = 0; c < text.size(); ++c) {
-        if (text[c] == ' ') continue;
-        const std::int64_t x0 = x + (c % columns) * w, y0 = y + (c / columns) * h;
-        const auto r = face.raster(text[c]);
-        const std::int64_t inkWidth = r.rows.empty() ? 0 : static_cast<std::int64_t>(r.rows[0].size());
-        const std::int64_t left = x0 + (static_cast<std::int64_t>(w) - inkWidth) / 2;
-        const std::int64_t baseline = y0 + h - h / 6;
-        for (std::size_t j = 0; j < r.rows.size(); ++j) {
-            for (std::size_t i = 0; i < r.rows[j].size(); ++i) {
-                const std::int64_t px = left + static_cast<std::int64_t>(i);
-                const std::int64_t py = baseline - r.top + static_cast<std::int64_t>(j);
-                if (px < x0 || py < y0 || px >= x0 + w || py >= y0 + h) continue;
-                page.mark(px, py, r.rows[j][i]);
-            }
-        }
-    }
-}
-
-// A word in a box w by h at (x, y), from its left edge.
-void drawWord(Face& face, Page& page, const std::string& word, std::uint32_t x, std::uint32_t y, std::uint32_t w,
-              std::uint32_t h, std::uint32_t pixels) {
-    face.size(pixels);
-    std::int64_t pen = x;
-    const std::int64_t baseline = y + h - h / 6;
-    for (const char c : word) pen += face.draw(c, page, pen, baseline, x, y, x + w, y + h);
-}
 
 // The mesh font: character 33 + k is mesh k, one four-vertex strip for
 // every run of inked pixels of a row. A pixel is 20 units; the glyphs stand
@@ -224,21 +80,6 @@ void addStaffRollGrid(varnel::test::SyntheticDisc& disc, Face& face, const TextF
     const hud::Bytes gridPalette = emit::paletteTransfer(paletteBase, palette);
     upload.insert(upload.end(), gridPalette.begin(), gridPalette.end());
     disc.setEntry(disc.row().endingPack, varnel::test::menu::endingPack(upload));
-}
-
-// A line of text centred in the page at a pixel size, smaller when it would
-// not fit, its baseline a fifth of the page's height above its bottom.
-void drawCentred(Face& face, Page& page, const std::string& text, std::uint32_t pixels) {
-    std::int64_t width = 0;
-    for (;; --pixels) {
-        face.size(pixels);
-        width = 0;
-        for (const char c : text) width += face.raster(c).advance;
-        if (width + 8 <= static_cast<std::int64_t>(page.width) || pixels <= 8) break;
-    }
-    std::int64_t pen = (static_cast<std::int64_t>(page.width) - width) / 2;
-    const std::int64_t baseline = page.height - page.height / 5;
-    for (const char c : text) pen += face.draw(c, page, pen, baseline, 0, 0, page.width, page.height);
 }
 
 // The cinematic's five cards read: each a 256 x 64 title picture and a
@@ -354,15 +195,7 @@ void addHudLettering(varnel::test::SyntheticDisc& disc, const std::filesystem::p
     for (const TextFont& f : fonts) {
         std::array<std::uint8_t, 96> advances{};
         drawTextFont(face, f, f.number == 18 ? twoPlayerPage : textPage, advances);
-        const std::uint32_t entry = row.hudFontTables[0] + 16 * f.number;
-        disc.put64(entry, f.number == 18 ? twoPlayerTex0 : textTex0);
-        disc.put16(entry + 8, static_cast<std::uint16_t>(f.gridX));
-        disc.put16(entry + 10, static_cast<std::uint16_t>(f.gridY));
-        const std::uint32_t set = f.number % 12;
-        disc.put16(row.hudFontTables[1] + 2 * set, static_cast<std::uint16_t>(f.cellWidth));
-        disc.put16(row.hudFontTables[2] + 2 * set, static_cast<std::uint16_t>(f.cellHeight));
-        disc.put16(row.hudFontTables[3] + 2 * set, static_cast<std::uint16_t>(f.columns));
-        for (std::uint32_t k = 0; k < 96; ++k) disc.put8(row.hudFontTables[4] + 96 * set + k, advances[k]);
+        putTextFont(disc, f, f.number == 18 ? twoPlayerTex0 : textTex0, advances);
     }
     hud::Bytes text = texelsOf(textPage, 0x1000, 2);
     const hud::Bytes textPalette = emit::paletteTransfer(0x1080, palette);
@@ -422,6 +255,8 @@ void addHudLettering(varnel::test::SyntheticDisc& disc, const std::filesystem::p
         for (std::uint32_t k = 0; k < 95; ++k) disc.putFloat(row.letterAdvanceTables + 380 * set + 4 * k, advances[k]);
     }
     addCardLettering(disc, face);
+    // The menus' lettering, on a disc with the menus' sprite tables.
+    if (disc.archiveRow(row.menuChainEntry).storedSize != 0) addMenuLettering(disc, face, fonts[1], fonts[2]);
 }
 
 } // namespace varnel::mkdisc

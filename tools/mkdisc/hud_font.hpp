@@ -1,8 +1,9 @@
 #pragma once
 // The race HUD's lettering drawn from an outline font file: the text fonts'
 // pages, the digit sheets of the HUD's sprites and the mesh font's glyphs,
-// written over what the synthetic HUD put there (after it); and, on a disc
-// with the cinematic, its cards' words.
+// written over what the synthetic HUD put there (after it); on a disc with
+// the cinematic, its cards' words; and on a disc with the menus, the main
+// menu's lettering (menu_lettering.hpp).
 
 #include "support/synthetic_disc.hpp"
 

@@ -22,8 +22,10 @@
 //   file NAME FILE                      another file of the disc (or SYSTEM.CNF)
 //   hud                                 the synthetic race HUD: its archive entries and tables
 //   lettering FONT                      the HUD's text fonts and digit sheets and the mesh font of the
-//                                       HUD and the menus' letters, drawn from an outline font file
-//                                       (after hud and menu-art)
+//                                       HUD and the menus' letters, drawn from an outline font file,
+//                                       and with the menus the main menu's words, logo and marks, the
+//                                       menus' fonts 2, 3, 5 and 6 and the typed messages' glyphs
+//                                       (after hud, menus and menu-art)
 //   menus                               the menus' sprite tables, box rows, chains, title plates and course
 //                                       pictures (after hud)
 //   menu-art                            the rest of the menus' data: mode pictures, turntable paths,

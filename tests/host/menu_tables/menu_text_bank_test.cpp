@@ -95,17 +95,19 @@ TEST(MenuTextBank, MakeReadsTheSyntheticBanks) {
     const auto texts = test::menu::syntheticLayoutTexts();
     ASSERT_EQ(bank.layoutBanks.size(), texts.size());
     ASSERT_EQ(bank.modeBanks.size(), 8u);
+    // The entries hold message codes, which read back as the texts.
     auto entryText = [&](std::uint32_t k) {
-        std::string s;
+        std::vector<std::uint16_t> codes;
         for (std::uint32_t i = 0; bank.charAt(k, i) != 0 && i < 200; ++i)
-            s.push_back(static_cast<char>(bank.charAt(k, i)));
-        return s;
+            codes.push_back(static_cast<std::uint16_t>(bank.charAt(k, i)));
+        return test::menu::messageText(codes);
     };
     EXPECT_EQ(bank.entryCount(), static_cast<std::int32_t>(texts[0].size()));
-    EXPECT_EQ(entryText(0).rfind("0.0 Choose a race mode", 0), 0u);
+    EXPECT_EQ(entryText(0), "0.0 Choose a race mode");
+    EXPECT_EQ(bank.charAt(0, 0), '0' + 32) << "a glyph code, not the character";
     std::int32_t word = static_cast<std::int32_t>(MenuTextBank::kMessageBase + 2);
     bank.messageWord = &word;
-    EXPECT_EQ(entryText(0).rfind("2.0 Lap %d of %d", 0), 0u);
+    EXPECT_EQ(entryText(0), "2.0 The race is won%Well driven");
     bank.forcedBank = 6;
     EXPECT_NE(entryText(0).find("two-players"), std::string::npos);
     bank.forcedBank = 3;

@@ -2,17 +2,26 @@
 // recorder on the CPU reference device at a 16:9 size: the stretched bar
 // reaches both edges and the texts inside it move with it as one centred
 // block, the list moves to the middle, and the hint strip's left caption
-// stays at the left edge while its right one moves to the right edge.
+// stays at the left edge while its right one moves to the right edge. And
+// the main menu as it runs on the synthetic disc, drawn from the disc's art:
+// its words, logo, marks and texts inked where the main menu places them,
+// with the not-ported overlay's line over it.
 
+#include "config/race_options.hpp"
+#include "flow/menu_entry.hpp"
+#include "flow/menu_screen.hpp"
+#include "flow/menu_setup.hpp"
 #include "render/menu/menu_art_set.hpp"
 #include "render/menus/menu_recorder.hpp"
 
 #include "render/pass_fixtures.hpp"
+#include "support/demo_disc_suite.hpp"
 
 #include <gtest/gtest.h>
 
 #include "core/png.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <filesystem>
@@ -164,6 +173,110 @@ TEST(MenuLayerPicture, AWideMenusFrameKeepsItsBlocksTogether) {
     if (const char* keep = std::getenv("VARNEL_KEEP_PICTURES")) {
         EXPECT_TRUE(
             core::writePng(std::filesystem::path(keep) / "menu-layer-853.png", kShotWidth, kShotHeight, bytes).ok);
+    }
+}
+
+class MenuLayerPictureOfTheDisc : public test::DemoDiscSuite {};
+
+// The main menu run on the disc's menus for `ticks` ticks (the boot's first),
+// its shown frame's layer built at 640 and drawn at 640 x 448.
+struct MainMenuShot {
+    std::vector<std::uint8_t> rgba;
+    menu::MenuLayerResult layer;
+    std::string notPorted;
+};
+
+MainMenuShot shootMainMenu(const host::MenuSetup& setup, const std::string& screen, std::uint32_t ticks) {
+    MainMenuShot shot;
+    host::MenuAssets& a = *setup.assets;
+    host::MenuParts parts;
+    parts.tables = a.tables.get();
+    parts.art = a.art.get();
+    parts.pauseArt = a.pauseArt.get();
+    parts.colours = a.pictures.colours;
+    parts.textBank = a.textBank.get();
+    parts.turntableCounts = a.turntableCounts.get();
+    parts.serviceWords = a.game->release->menuFlowWords;
+    parts.record = setup.record;
+    parts.screen = screen;
+    host::MenuFlowScreen::Parts flowParts;
+    flowParts.menus = &parts;
+    flowParts.quiet = true;
+    host::MenuFlowScreen menus(flowParts);
+    std::uint32_t random = 5;
+    ::testing::internal::CaptureStderr();
+    for (std::uint32_t t = 0; t < ticks; ++t) {
+        flow::ScreenContext context{&random, static_cast<std::uint8_t>(t == 0 ? 1 : 0), 500 + t, nullptr};
+        menus.tick(host::FlowTickInput{}, context);
+    }
+    ::testing::internal::GetCapturedStderr();
+    shot.notPorted = menus.notPortedText();
+    a.art->buildLayer(shot.layer, menus.shownTrace(), 640.0f);
+
+    auto device = fixtures::cpuDevice(2);
+    auto recorder = makeMenuRecorder(*device, a.pictures.pictures, 1);
+    auto output = fixtures::makeTexture(*device, rhi::Format::RGBA8, 640, 448,
+                                        rhi::UseRenderTarget | rhi::UseShaderRead | rhi::UseCopyDest, "output");
+    const auto done = recorder->record(shot.layer.layer, true, *output, rhi::UseShaderRead);
+    EXPECT_TRUE(done.ok) << done.error;
+    EXPECT_EQ(fixtures::deviceErrors(*device), "");
+    shot.rgba = fixtures::readBytes(*device, *output);
+    return shot;
+}
+
+// Pixels of the box near white: ink over the disc's grey scanlines.
+std::uint32_t lit(const std::vector<std::uint8_t>& rgba, std::uint32_t x0, std::uint32_t y0, std::uint32_t x1,
+                  std::uint32_t y1) {
+    std::uint32_t n = 0;
+    for (std::uint32_t y = y0; y < y1; ++y)
+        for (std::uint32_t x = x0; x < x1; ++x) {
+            const std::uint8_t* p = &rgba[(std::size_t{y} * 640 + x) * 4];
+            if (std::min({p[0], p[1], p[2]}) > 200) ++n;
+        }
+    return n;
+}
+
+TEST_F(MenuLayerPictureOfTheDisc, TheMainMenuDrawsItsWordsAndTextsFromTheDisc) {
+    if (dir_ == nullptr) GTEST_SKIP() << "run through ctest, which names the build folder";
+    ::testing::internal::CaptureStderr();
+    auto setup = host::loadMenusCareer(host::RaceOptions{}, (dir_->path() / "disc").string(), "", {});
+    ::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(setup.ok) << setup.error;
+
+    const MainMenuShot menu = shootMainMenu(*setup.value, "", 120);
+    EXPECT_EQ(menu.notPorted, "");
+    // Every text of the frame found its font and characters.
+    EXPECT_EQ(menu.layer.unhandled[ui::menu::kit::kinds::drawText], 0u);
+    EXPECT_EQ(menu.layer.badCharacters, 0u);
+    EXPECT_EQ(menu.layer.emptyTexts, 0u);
+    const auto& rgba = menu.rgba;
+    // The fresh career is loaded: the cursor on entry 1, its word across the
+    // left at y 210; the other four's words on the right; the logo above
+    // them. (The layer's 640 units span the picture's middle 600 pixels.)
+    EXPECT_GT(lit(rgba, 40, 210, 300, 250), 400u) << "the selected entry";
+    for (const std::uint32_t i : {0u, 2u, 3u, 4u}) {
+        const std::uint32_t y = 153 + 60 * i;
+        EXPECT_GT(lit(rgba, 480, y, 640, y + 24), 60u) << "entry " << i;
+        // (Entry 4's row on the left is the column's, which scrolls up from the bottom.)
+        if (i < 4) {
+            EXPECT_EQ(lit(rgba, 40, y - 3, 300, y + 37), 0u) << "entry " << i << " is not selected";
+        }
+    }
+    EXPECT_GT(lit(rgba, 470, 62, 640, 110), 300u) << "the logo";
+    EXPECT_GT(lit(rgba, 20, 13, 220, 37), 150u) << "the title in font 2";
+    EXPECT_GT(lit(rgba, 90, 38, 300, 50), 40u) << "the subtitle in font 6";
+    EXPECT_GT(lit(rgba, 20, 400, 400, 448), 100u) << "the column's rows in font 105";
+
+    // The options menu is not ported: the menus start again with its line
+    // in font 3 across the top-left corner, over the main menu.
+    const MainMenuShot over = shootMainMenu(*setup.value, "options_menu", 30);
+    EXPECT_EQ(over.notPorted, "NOT PORTED: options_menu (group 2, screen 5)");
+    EXPECT_EQ(over.layer.unhandled[ui::menu::kit::kinds::drawText], 0u);
+    EXPECT_GT(lit(over.rgba, 4, 2, 340, 16), 200u) << "the overlay's line";
+
+    if (const char* keep = std::getenv("VARNEL_KEEP_PICTURES")) {
+        EXPECT_TRUE(core::writePng(std::filesystem::path(keep) / "main-menu-disc.png", 640, 448, menu.rgba).ok);
+        EXPECT_TRUE(core::writePng(std::filesystem::path(keep) / "main-menu-not-ported.png", 640, 448, over.rgba).ok);
     }
 }
 

@@ -1,0 +1,242 @@
+// The main menu's art as the menus' load reads it from the synthetic disc:
+// the entries' words, the logo and the marks as sprite pictures, the fonts
+// the main menu and the not-ported overlay write with, every character of
+// them inked, the typed messages' glyphs under every code of the text
+// banks and a prompt typed from them, and the slideshow's durations from the
+// figure's pose counts.
+#include "flow/menu_figure.hpp"
+#include "flow/menu_setup.hpp"
+#include "host/menu_tables/menu_tables.hpp"
+#include "host/menu_tables/menu_text_bank.hpp"
+#include "support/character_builders.hpp"
+#include "support/demo_disc_suite.hpp"
+#include "support/menu_harness.hpp"
+#include "support/menu_text_builders.hpp"
+#include "ui/menu/kit/call_trace.hpp"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+namespace varnel::host {
+namespace {
+
+class MainMenuArtOnTheDisc : public test::DemoDiscSuite {
+protected:
+    static void SetUpTestSuite() {
+        DemoDiscSuite::SetUpTestSuite();
+        if (dir_ == nullptr) return;
+        ::testing::internal::CaptureStderr();
+        auto loaded = loadMenuAssets((dir_->path() / "disc").string(), 2, {});
+        ::testing::internal::GetCapturedStderr();
+        if (loaded.ok) assets_ = std::move(loaded.value);
+        loadError_ = loaded.error;
+    }
+    static void TearDownTestSuite() {
+        assets_.reset();
+        DemoDiscSuite::TearDownTestSuite();
+    }
+    void SetUp() override {
+        if (dir_ == nullptr) GTEST_SKIP() << "run through ctest, which names the build folder";
+        ASSERT_NE(assets_, nullptr) << loadError_;
+    }
+
+    static const assets::RgbaSheet& sheetOf(std::int32_t reference) {
+        return assets_->pictures.pictures.at(static_cast<std::uint32_t>(reference) - 0x80000000u);
+    }
+    // Texels of the rectangle whose alpha is not zero.
+    static std::uint32_t ink(const assets::RgbaSheet& s, std::uint32_t x, std::uint32_t y, std::uint32_t w,
+                             std::uint32_t h) {
+        std::uint32_t n = 0;
+        for (std::uint32_t j = y; j < y + h && j < s.height; ++j)
+            for (std::uint32_t i = x; i < x + w && i < s.width; ++i)
+                if (s.rgba[(std::size_t{j} * s.width + i) * 4 + 3] != 0) ++n;
+        return n;
+    }
+    static std::uint32_t ink(const assets::RgbaSheet& s) { return ink(s, 0, 0, s.width, s.height); }
+
+    static inline std::unique_ptr<MenuAssets> assets_;
+    static inline std::string loadError_;
+};
+
+// The printable characters every font carries, space aside.
+const std::string kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789.,:;!?'\"-+()/&%#*=<>[]_";
+
+TEST_F(MainMenuArtOnTheDisc, EveryEntryTheLogoAndTheMarksHaveAPictureOfTheirOwn) {
+    const MenuArt& art = assets_->art->art();
+    struct Case {
+        std::uint32_t sprite;
+        const char* what;
+        bool solid = false; // a bar of full ink
+    };
+    const Case cases[] = {
+        {151, "entry 0 selected"},     {152, "entry 1 selected"},
+        {153, "entry 2 selected"},     {154, "entry 3 selected"},
+        {155, "entry 4 selected"},     {157, "entry 0 not selected"},
+        {158, "entry 1 not selected"}, {159, "entry 2 not selected"},
+        {160, "entry 3 not selected"}, {161, "entry 4 not selected"},
+        {162, "the corner mark"},      {163, "the rule", true},
+        {164, "the cursor mark"},      {165, "the logo"},
+    };
+    std::set<std::vector<std::uint8_t>> seen;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_LT(c.sprite, art.sprites.size());
+        const ArtSprite& s = art.sprites[c.sprite];
+        ASSERT_NE(s.primary, -1);
+        const assets::RgbaSheet& sheet = sheetOf(s.primary);
+        EXPECT_EQ(static_cast<std::int32_t>(sheet.width), s.r2);
+        EXPECT_EQ(static_cast<std::int32_t>(sheet.height), s.r3);
+        // Drawn where the main menu places it: the rectangle's corner words are 1.
+        EXPECT_EQ(s.r0, 1);
+        EXPECT_EQ(s.r1, 1);
+        EXPECT_GT(ink(sheet), sheet.width * sheet.height / 40) << "inked";
+        if (c.solid) {
+            EXPECT_EQ(ink(sheet), sheet.width * sheet.height) << "a bar";
+        } else {
+            EXPECT_LT(ink(sheet), sheet.width * sheet.height * 3 / 4) << "a word or a mark, not a block";
+        }
+        EXPECT_TRUE(seen.insert(sheet.rgba).second) << "a picture of its own";
+    }
+    // A selected entry spans the left of the screen, one not selected fits
+    // between x 500 and the right edge.
+    for (std::uint32_t i = 0; i < 5; ++i) {
+        EXPECT_GT(art.sprites[151 + i].r2, 300) << i;
+        EXPECT_LE(art.sprites[157 + i].r2, 140) << i;
+    }
+}
+
+TEST_F(MainMenuArtOnTheDisc, TheMenusFontsCarryEveryCharacterInked) {
+    const MenuArt& art = assets_->art->art();
+    MenuTables& tables = *assets_->tables;
+    // 2: the title; 3: the hint strip and the not-ported overlay; 5: the
+    // column (drawn as font 105); 6: the subtitle.
+    for (const std::int32_t number : {2, 3, 5, 6}) {
+        SCOPED_TRACE("font " + std::to_string(number));
+        const ArtFont& f = art.fonts.at(static_cast<std::size_t>(number));
+        ASSERT_NE(f.picture, -1);
+        ASSERT_GT(f.columns, 0);
+        const assets::RgbaSheet& sheet = sheetOf(f.picture);
+        const auto cellW = static_cast<std::uint32_t>(f.cellW), cellH = static_cast<std::uint32_t>(f.cellH);
+        const auto columns = static_cast<std::uint32_t>(f.columns);
+        ASSERT_EQ(sheet.width, columns * cellW);
+        ASSERT_EQ(sheet.height, (columns + 95) / columns * cellH);
+        for (const char c : kAlphabet) {
+            const std::uint32_t k = static_cast<std::uint32_t>(c) - 32;
+            EXPECT_GE(ink(sheet, k % columns * cellW, k / columns * cellH, cellW, cellH), 3u) << "'" << c << "'";
+            EXPECT_GT(f.advances[k], 1) << "'" << c << "'";
+            EXPECT_LE(f.advances[k], f.cellW) << "'" << c << "'";
+        }
+        EXPECT_EQ(ink(sheet, 0, 0, cellW, cellH), 0u) << "the space is blank";
+        EXPECT_GT(f.advances[0], 1) << "the space advances";
+        // The menus' text routine measures with the same advances.
+        const std::string word = "Main Menu 2";
+        std::int32_t sum = 0;
+        for (const char c : word) sum += f.advances[static_cast<std::size_t>(c - 32)];
+        const std::vector<std::uint8_t> text(word.c_str(), word.c_str() + word.size() + 1);
+        tables.setFrameText(&text);
+        EXPECT_EQ(tables.textWidth(static_cast<std::uint32_t>(number), 0x40000000u), sum);
+        tables.setFrameText(nullptr);
+    }
+}
+
+TEST_F(MainMenuArtOnTheDisc, TheTextBanksTypeWordsFromTheGlyphSheet) {
+    ASSERT_NE(assets_->textBank, nullptr);
+    MenuTextBank& bank = *assets_->textBank;
+    const MenuArt& art = assets_->art->art();
+    // Sprite 0 is the glyph sheet: 32 columns of 16 x 16 cells.
+    const ArtSprite& sheetSprite = art.sprites.at(0);
+    ASSERT_NE(sheetSprite.primary, -1);
+    const assets::RgbaSheet& sheet = sheetOf(sheetSprite.primary);
+    ASSERT_EQ(sheet.width, 512u);
+    ASSERT_GE(sheet.height, 16u * ((test::menu::kMessageGlyphs + 31) / 32));
+    for (const char c : kAlphabet) {
+        const std::uint32_t g = static_cast<std::uint32_t>(c) - 32;
+        EXPECT_GE(ink(sheet, 16 * (g % 32), 16 * (g / 32), 16, 16), 3u) << "'" << c << "'";
+    }
+    auto glyphs = assets::readInformationLineGlyphs(assets_->exe);
+    ASSERT_TRUE(glyphs.ok) << glyphs.error;
+    for (std::uint32_t k = 0; k < test::menu::kMessageGlyphs; ++k) {
+        // A character's glyph (the career name's too) is its number less 32,
+        // and every glyph advances the pen within its cell.
+        EXPECT_EQ(glyphs.value.glyphOfCharacter[k], k);
+        ASSERT_LT(k, glyphs.value.advances.size());
+        EXPECT_GE(glyphs.value.advances[k], 2u) << k;
+        EXPECT_LE(glyphs.value.advances[k], 16u) << k;
+    }
+
+    // Every entry of every bank: glyph codes, page ends and line breaks
+    // only, reading as the words the disc's description gives.
+    const auto entryText = [&](std::uint32_t k) {
+        std::vector<std::uint16_t> codes;
+        for (std::uint32_t i = 0; bank.charAt(k, i) != 0 && i < 4096; ++i)
+            codes.push_back(static_cast<std::uint16_t>(bank.charAt(k, i)));
+        return test::menu::messageText(codes);
+    };
+    std::int32_t word = 0;
+    bank.messageWord = &word;
+    const auto layout = test::menu::syntheticLayoutTexts();
+    for (std::uint32_t b = 0; b < layout.size(); ++b) {
+        word = b == 0 ? 0 : static_cast<std::int32_t>(MenuTextBank::kMessageBase + b);
+        ASSERT_EQ(bank.entryCount(), static_cast<std::int32_t>(layout[b].size())) << "bank " << b;
+        for (std::uint32_t e = 0; e < layout[b].size(); ++e) EXPECT_EQ(entryText(e), layout[b][e]);
+    }
+    for (std::uint32_t m = 0; m < bank.modeBanks.size(); ++m) {
+        bank.forcedBank = m;
+        const auto texts = test::menu::syntheticModeTexts(m);
+        ASSERT_EQ(bank.entryCount(), static_cast<std::int32_t>(texts.size())) << "mode " << m;
+        for (std::uint32_t e = 0; e < texts.size(); ++e) EXPECT_EQ(entryText(e), texts[e]);
+    }
+    bank.forcedBank = MenuTextBank::kNoForcedBank;
+    bank.messageWord = nullptr;
+}
+
+// A prompt typed by the kit from the disc's bank: each character a glyph of
+// the sheet, the pen moved by the disc's advances, and the layer drawing
+// every one of them.
+TEST_F(MainMenuArtOnTheDisc, APromptTypesItsWordsAcrossTheLine) {
+    test::menu::MenuHarness h;
+    h.kitServices.tables = &assets_->tables->kit();
+    const std::string prompt = test::menu::syntheticLayoutTexts()[0][3];
+    // Eleven sixteenths of a character a frame: the whole line by frame 40.
+    for (int frame = 0; frame < 48; ++frame) {
+        h.newFrame();
+        h.kit.showMessage(0x24EFAC, 3);
+    }
+    auto glyphs = assets::readInformationLineGlyphs(assets_->exe);
+    ASSERT_TRUE(glyphs.ok) << glyphs.error;
+    const auto typed = h.recordsOf(ui::menu::kit::kinds::typedCharacter);
+    std::string shown;
+    std::int32_t pen = 30;
+    for (const ui::menu::kit::CallRecord& r : typed) {
+        shown.push_back(static_cast<char>(32 + r.args[0]));
+        EXPECT_EQ(r.args[1], pen) << shown;
+        EXPECT_EQ(r.args[2], 374);
+        pen += glyphs.value.advances.at(static_cast<std::size_t>(r.args[0]));
+    }
+    EXPECT_EQ(shown, prompt);
+    EXPECT_LT(pen, 607) << "one line";
+
+    render::menu::MenuLayerResult layer;
+    assets_->art->buildLayer(layer, h.trace, 640.0f);
+    EXPECT_EQ(layer.badCharacters, 0u);
+    EXPECT_EQ(layer.unhandled[ui::menu::kit::kinds::typedCharacter], 0u);
+    EXPECT_GE(layer.layer.quads.size(), typed.size());
+}
+
+TEST_F(MainMenuArtOnTheDisc, TheSlideshowShowsEachPictureForItsSetsPoses) {
+    ASSERT_NE(assets_->figure, nullptr);
+    EXPECT_EQ(assets_->figure->setPoseCounts, test::character::kMenuFigurePoseCounts);
+    EXPECT_EQ(assets_->tables->kit().figurePoseCounts, assets_->figure->setPoseCounts);
+    for (const std::uint32_t d : assets_->figure->setPoseCounts) {
+        // Long enough to fade in over 48 frames and out over 48; never 0,
+        // which would advance the picture every frame.
+        EXPECT_GE(d, 100u);
+        EXPECT_LE(d, 300u);
+    }
+}
+
+} // namespace
+} // namespace varnel::host

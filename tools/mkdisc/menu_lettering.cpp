@@ -1,0 +1,141 @@
+#include "menu_lettering.hpp"
+
+#include "support/gs_emit.hpp"
+#include "support/hud_builders.hpp"
+#include "support/menu_text_builders.hpp"
+
+#include <algorithm>
+#include <array>
+#include <stdexcept>
+#include <string>
+
+namespace varnel::mkdisc {
+namespace {
+
+namespace emit = varnel::test::gs;
+namespace hud = varnel::test::hud;
+
+// The page: 512 x 512 texels at block 0x3000 (buffer width 512), its
+// palette at 0x3E00; no other picture set of the menus writes there.
+constexpr std::uint32_t kPageBlock = 0x3000, kPageBufferWidth = 8, kPaletteBlock = 0x3E00, kPageSide = 512;
+// A picture set of the main menu's group, written by no other line of the disc.
+constexpr std::uint32_t kPageEntry = 887;
+
+struct Cell {
+    std::uint16_t x, y, w, h;
+};
+
+// The five entries: selected at (0, y - 3) across the left of the screen,
+// not selected at (500, y) on its right.
+constexpr const char* kSelected[5] = {"NEW ENTRY", "STATUS", "VERSUS", "LOAD", "OPTIONS"};
+constexpr const char* kNotSelected[5] = {"New entry", "Status", "Versus", "Load", "Options"};
+constexpr Cell selectedCell(std::uint32_t i) { return {0, static_cast<std::uint16_t>(40 * i), 448, 40}; }
+constexpr Cell notSelectedCell(std::uint32_t i) { return {0, static_cast<std::uint16_t>(200 + 24 * i), 136, 24}; }
+constexpr Cell kLogo{136, 200, 152, 48};
+constexpr Cell kCorner{288, 200, 16, 16};
+constexpr Cell kCursor{304, 200, 16, 16};
+constexpr Cell kRule{320, 200, 96, 3};
+// The typed messages' glyph sheet: 32 columns of 16 x 16 cells, glyph g
+// (character 32 + g) at column g mod 32, row g / 32.
+constexpr Cell kGlyphSheet{0, 464, 512, 48};
+
+constexpr std::uint32_t kSelectedSprite = 151, kNotSelectedSprite = 157, kCornerSprite = 162, kRuleSprite = 163,
+                        kCursorSprite = 164, kLogoSprite = 165;
+// The executable's glyph tables of the typed messages: a glyph's advance
+// (16 bits) and a character's glyph (16 bits in 4 bytes, from character 32).
+constexpr std::uint32_t kGlyphAdvances = 0x307330, kCharacterGlyphs = 0x32B1E8;
+
+void putSprite(varnel::test::SyntheticDisc& disc, std::uint32_t sprite, std::uint64_t tex0, Cell c) {
+    // The rectangle's first two words 1: the sprite stands where it is drawn.
+    disc.putBytes(disc.row().menuSpriteTable + 24 * sprite, hud::textureRecord(tex0, {1, 1, c.x, c.y, c.w, c.h}));
+}
+
+void drawSelected(Face& face, Page& page, const std::string& word, Cell c) {
+    drawWord(face, page, word, c.x + 40, c.y, c.w - 40, c.h - 6, 30);
+    // A bar under the word from the screen's edge.
+    face.size(30);
+    page.fill(c.x, c.y + c.h - 5, 56 + face.width(word), 3);
+}
+
+void drawCorner(Page& page, Cell c) {
+    page.fill(c.x, c.y, c.w, 2);
+    page.fill(c.x, c.y, 2, c.h);
+}
+
+// A triangle pointing right, its tip at the middle of the cell's right edge.
+void drawCursor(Page& page, Cell c) {
+    for (std::int64_t j = 0; j < c.h; ++j) {
+        const std::int64_t fromMiddle = j < c.h / 2 ? c.h / 2 - 1 - j : j - c.h / 2;
+        page.fill(c.x, c.y + j, c.w - 2 * fromMiddle, 1);
+    }
+}
+
+void drawGlyphSheet(Face& face, Page& page, std::array<std::uint16_t, varnel::test::menu::kMessageGlyphs>& advances) {
+    face.size(14);
+    for (std::uint32_t g = 0; g < advances.size(); ++g) {
+        const std::int64_t x0 = kGlyphSheet.x + 16 * (g % 32), y0 = kGlyphSheet.y + 16 * (g / 32);
+        const std::int32_t advance = face.draw(static_cast<char>(32 + g), page, x0, y0 + 12, x0, y0, x0 + 16, y0 + 16);
+        advances[g] = static_cast<std::uint16_t>(std::clamp<std::int32_t>(advance + 1, 1, 16));
+    }
+}
+
+} // namespace
+
+void addMenuLettering(varnel::test::SyntheticDisc& disc, Face& face, const TextFont& setOfFont3,
+                      const TextFont& setOfFont6) {
+    if (disc.archiveRow(kPageEntry).storedSize != 0)
+        throw std::logic_error("the main menu's lettering: entry " + std::to_string(kPageEntry) + " is already set");
+    Page page(kPageSide, kPageSide);
+    const std::uint64_t tex0 = emit::tex0(kPageBlock, kPageBufferWidth, emit::kPSMT8, 9, 9, kPaletteBlock);
+
+    for (std::uint32_t i = 0; i < 5; ++i) {
+        drawSelected(face, page, kSelected[i], selectedCell(i));
+        putSprite(disc, kSelectedSprite + i, tex0, selectedCell(i));
+        const Cell n = notSelectedCell(i);
+        drawWord(face, page, kNotSelected[i], n.x + 4, n.y, n.w - 4, n.h, 18);
+        putSprite(disc, kNotSelectedSprite + i, tex0, n);
+    }
+    drawCentredIn(face, page, "VARNEL", kLogo.x, kLogo.y, kLogo.w, kLogo.h, 40);
+    putSprite(disc, kLogoSprite, tex0, kLogo);
+    drawCorner(page, kCorner);
+    putSprite(disc, kCornerSprite, tex0, kCorner);
+    drawCursor(page, kCursor);
+    putSprite(disc, kCursorSprite, tex0, kCursor);
+    page.fill(kRule.x, kRule.y, kRule.w, kRule.h);
+    putSprite(disc, kRuleSprite, tex0, kRule);
+
+    // The fonts, every character from 32 to 127: 2 (the title) and 5 (the
+    // column's, drawn as font 105) in cell sets of their own, 3 and 6 in
+    // those of the HUD's fonts 15 and 18.
+    const TextFont fonts[] = {
+        {2, 0, 320, 20, 24, 16, 19},
+        {5, 320, 320, 8, 12, 16, 11},
+        {3, 320, 392, setOfFont3.cellWidth, setOfFont3.cellHeight, setOfFont3.columns, setOfFont3.pixels},
+        {6, 448, 320, setOfFont6.cellWidth, setOfFont6.cellHeight, setOfFont6.columns, setOfFont6.pixels},
+    };
+    if (setOfFont3.number % 12 != 3 || setOfFont6.number % 12 != 6)
+        throw std::logic_error("the menus' fonts 3 and 6: not the cell sets 3 and 6");
+    for (const TextFont& f : fonts) {
+        std::array<std::uint8_t, 96> advances{};
+        // A quarter of the cell below the baseline: room for the underscore and the descenders.
+        drawTextFont(face, f, page, advances, 96, (f.cellHeight + 3) / 4);
+        putTextFont(disc, f, tex0, advances);
+    }
+
+    // The typed messages: sprite 0 is their glyph sheet, a character's glyph
+    // is its number less 32 (the text bank's codes, support/menu_text_builders.hpp).
+    std::array<std::uint16_t, varnel::test::menu::kMessageGlyphs> advances{};
+    drawGlyphSheet(face, page, advances);
+    putSprite(disc, 0, tex0, kGlyphSheet);
+    for (std::uint32_t g = 0; g < advances.size(); ++g) {
+        disc.put16(kGlyphAdvances + 2 * g, advances[g]);
+        disc.put32(kCharacterGlyphs + 4 * g, g);
+    }
+
+    Bytes chain = texelsOf(page, kPageBlock, kPageBufferWidth);
+    const Bytes palette = emit::paletteTransfer(kPaletteBlock, coveragePalette());
+    chain.insert(chain.end(), palette.begin(), palette.end());
+    disc.setEntry(kPageEntry, hud::hudChain(chain));
+}
+
+} // namespace varnel::mkdisc

@@ -1,0 +1,20 @@
+#pragma once
+// The main menu's lettering on the synthetic disc: one 512 x 512 page of
+// coverage (entry 887, a picture set of the main menu's group) that holds
+// the five entries' names as words (sprites 151 to 155 selected, 157 to 161
+// not), the logo (165), the corner mark (162), the rule (163) and the cursor
+// mark (164), the menus' text fonts 2, 3, 5 and 6 with every character from
+// 32 to 127, and the typed messages' glyph sheet (sprite 0) with the
+// executable's glyph tables that map the text bank's codes onto it.
+
+#include "lettering.hpp"
+
+namespace varnel::mkdisc {
+
+// The menus' fonts 3 and 6 share their cell sets with the HUD's fonts 15
+// and 18: they are drawn in the same cells at the same size. Expects the
+// menus' sprite tables (menus) before it.
+void addMenuLettering(varnel::test::SyntheticDisc& disc, Face& face, const TextFont& setOfFont3,
+                      const TextFont& setOfFont6);
+
+} // namespace varnel::mkdisc
