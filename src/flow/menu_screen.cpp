@@ -315,15 +315,20 @@ bool MenuFlowScreen::menuFrame(const FlowTickInput& input, flow::ScreenContext& 
     std::optional<career::CareerRecord> kept;
     if (boot && parts_.menus != nullptr && parts_.menus->recordFromSave) kept = recordCopy_;
     const ui::menu::MenuResult result = ui::menu::runMenuFrame(*work_, pads, kitServices);
-    if (kept) recordCopy_ = *kept;
-    if (std::any_of(recordCopy_.controlBlocks.begin(), recordCopy_.controlBlocks.end(),
-                    [](std::uint8_t b) { return b != 0; }))
-        padSetUps_ = recordCopy_.controlBlocks;
-    if (sound_ != nullptr) {
-        const career::CareerRaceFacts facts = career::raceFactsFromCareer(recordCopy_);
-        for (std::int32_t ramp = 0; ramp < 3; ++ramp)
-            sound_->setOptionLevel(ramp, facts.optionBytes[static_cast<std::size_t>(ramp)]);
-        sound_->setStereoWord(facts.flagWord);
+    // Only the boot frame of a record from the card hands the record's pad
+    // set-ups and sound options on: setting the levels every frame would
+    // undo every fade of the menus' music.
+    if (kept) {
+        recordCopy_ = *kept;
+        if (std::any_of(recordCopy_.controlBlocks.begin(), recordCopy_.controlBlocks.end(),
+                        [](std::uint8_t b) { return b != 0; }))
+            padSetUps_ = recordCopy_.controlBlocks;
+        if (sound_ != nullptr) {
+            const career::CareerRaceFacts facts = career::raceFactsFromCareer(recordCopy_);
+            for (std::int32_t ramp = 0; ramp < 3; ++ramp)
+                sound_->setOptionLevel(ramp, facts.optionBytes[static_cast<std::size_t>(ramp)]);
+            sound_->setStereoWord(facts.flagWord);
+        }
     }
     if (tables != nullptr) tables->setFrameText(nullptr);
     services_.seed = nullptr;

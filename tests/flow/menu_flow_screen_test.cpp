@@ -3,6 +3,7 @@
 #include "flow/menu_screen.hpp"
 
 #include "flow_fakes.hpp"
+#include "host/menu_sound/menu_sound_fixture.hpp"
 #include "host/menu_tables/menu_tables.hpp"
 #include "render/frame/frame_facts_check.hpp"
 #include "support/demo_disc_suite.hpp"
@@ -83,6 +84,23 @@ struct MenusRig {
         return ui::menu::screenNameOf(w.word(0), w.word(4));
     }
 };
+
+// The record's sound options reach the menus' sound on the boot frame of a
+// record from the card only: a fade started later runs its course.
+TEST(MenuFlowScreen, AFadeOfTheMenusMusicIsNotUndoneByTheNextFrames) {
+    auto sound = makeMenuSound(test::driverTables(), fixtureBanks(), test::mixerFixture());
+    sound->setOptionLevel(2, 12);
+    MenusRig rig;
+    rig.menus.sound = sound.get();
+    rig.make();
+    rig.tick();
+    const std::int32_t playing = sound->rampLevel(2);
+    ASSERT_GT(playing, 0);
+    sound->startRamp(2, 0, 40);
+    for (int frame = 0; frame < 10; ++frame) rig.tick(0);
+    EXPECT_LT(sound->rampLevel(2), playing) << "the music fades";
+    EXPECT_EQ(sound->state().ramps[2].target, 0);
+}
 
 TEST(MenuFlowScreen, StartLeadsToTheBootAndTheMainMenuWhichRuns) {
     MenusRig rig;
