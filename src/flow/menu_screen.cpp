@@ -4,6 +4,8 @@
 #include "host/menu_sound/menu_sound.hpp"
 #include "host/menu_tables/menu_tables.hpp"
 #include "host/menu_tables/menu_text_bank.hpp"
+#include "host/race/demo_stage.hpp"
+#include "sim/state/sim_fault.hpp"
 #include "ui/menu/screens/screen_registry.hpp"
 
 #include "host/race/setup/race_start_words.hpp"
@@ -134,6 +136,11 @@ MenuFlowScreen::MenuFlowScreen(Parts parts) : parts_(std::move(parts)), work_(st
     }
     services_.sound = sound_;
     services_.quiet = parts_.quiet;
+    if (parts_.demo != nullptr) {
+        preview_ = {parts_.demo, sound_, false, false, false, {}};
+        hasPreview_ = true;
+        services_.raceLoaderHook = [this] { return musicPlayerStep(); };
+    }
     if (m != nullptr) {
         services_.keptRequest = keptPictureRequestOf(m->serviceWords);
         services_.carGate = m->gate;
@@ -200,7 +207,7 @@ std::uint8_t MenuFlowScreen::tick(const FlowTickInput& input, flow::ScreenContex
         lastFlowTick_ = context.flowTick;
         const std::uint8_t last = context.lastExitWord;
         fromRace_ = entered_ && (last == 4 || last == 5 || last == 6 || last == 7 || last == 11);
-        if (last == 12) services_.countdown = kBackCountdown;
+        if (last == 12) stopPreview();
         if (!entered_ || last == 1) {
             restartMenus();
             entered_ = true;
@@ -308,15 +315,20 @@ bool MenuFlowScreen::menuFrame(const FlowTickInput& input, flow::ScreenContext& 
     std::optional<career::CareerRecord> kept;
     if (boot && parts_.menus != nullptr && parts_.menus->recordFromSave) kept = recordCopy_;
     const ui::menu::MenuResult result = ui::menu::runMenuFrame(*work_, pads, kitServices);
-    if (kept) recordCopy_ = *kept;
-    if (std::any_of(recordCopy_.controlBlocks.begin(), recordCopy_.controlBlocks.end(),
-                    [](std::uint8_t b) { return b != 0; }))
-        padSetUps_ = recordCopy_.controlBlocks;
-    if (sound_ != nullptr) {
-        const career::CareerRaceFacts facts = career::raceFactsFromCareer(recordCopy_);
-        for (std::int32_t ramp = 0; ramp < 3; ++ramp)
-            sound_->setOptionLevel(ramp, facts.optionBytes[static_cast<std::size_t>(ramp)]);
-        sound_->setStereoWord(facts.flagWord);
+    // Only the boot frame of a record from the card hands the record's pad
+    // set-ups and sound options on: setting the levels every frame would
+    // undo every fade of the menus' music.
+    if (kept) {
+        recordCopy_ = *kept;
+        if (std::any_of(recordCopy_.controlBlocks.begin(), recordCopy_.controlBlocks.end(),
+                        [](std::uint8_t b) { return b != 0; }))
+            padSetUps_ = recordCopy_.controlBlocks;
+        if (sound_ != nullptr) {
+            const career::CareerRaceFacts facts = career::raceFactsFromCareer(recordCopy_);
+            for (std::int32_t ramp = 0; ramp < 3; ++ramp)
+                sound_->setOptionLevel(ramp, facts.optionBytes[static_cast<std::size_t>(ramp)]);
+            sound_->setStereoWord(facts.flagWord);
+        }
     }
     if (tables != nullptr) tables->setFrameText(nullptr);
     services_.seed = nullptr;
@@ -365,6 +377,14 @@ bool MenuFlowScreen::handleResult(const ui::menu::MenuResult& result) {
                 exit_ = code == 0 ? 8 : 10;
                 return true;
             }
+            if (code == 2 && hasPreview_) {
+                if (preview_.taken) {
+                    exit_ = 12;
+                    return true;
+                }
+                stopPreview();
+                return false;
+            }
             if (exitCodesSaid_.insert(code).second)
                 logLine(code == 2 ? std::string("the music player is not running in this run; back to the options menu")
                                   : "the menus' exit code " + std::to_string(code) +
@@ -384,6 +404,43 @@ bool MenuFlowScreen::handleResult(const ui::menu::MenuResult& result) {
         default:
             return false;
     }
+}
+
+// Back from the music player, or its screens left before the preview was
+// taken: the preview is undone and the menus' countdown runs again.
+void MenuFlowScreen::stopPreview() {
+    if (hasPreview_) preview_.stop();
+    musicPlayerSaid_ = false;
+    services_.countdown = kBackCountdown;
+}
+
+int MenuFlowScreen::musicPlayerStep() {
+    const unsigned player = ui::menu::findScreenRowByName("music_player");
+    const unsigned room = ui::menu::findScreenRowByName("music_room");
+    if (player == ui::menu::kNoScreenRow || room == ui::menu::kNoScreenRow) return 1;
+    const int playerRow = static_cast<int>(player);
+    const std::uint32_t variant = work_->pool(playerRow, 0);
+    const std::uint32_t mode = work_->pool(playerRow, 1);
+    const std::uint32_t kind = work_->pool(playerRow, 2);
+    if (sim::raceModeOf(mode) == 8 && kind == 1) {
+        switch (musicPlayerPreview(preview_, previewGroup_, variant)) {
+            case kPreviewPending:
+                return 0;
+            case kPreviewDone:
+                if (MenuTables* tables = parts_.menus != nullptr ? parts_.menus->tables : nullptr)
+                    ui::menu::restartMusicRoom(*work_, static_cast<int>(room), tables->reader());
+                return 1;
+            default:
+                if (!musicPlayerSaid_) logLine(preview_.failure + "; back to the options menu");
+                musicPlayerSaid_ = true;
+                return 1;
+        }
+    }
+    if (!musicPlayerSaid_)
+        logLine("the race loader was asked for mode " + std::to_string(mode) + " class " + std::to_string(kind) +
+                ", not the music player's preview; back to the options menu");
+    musicPlayerSaid_ = true;
+    return 1;
 }
 
 void MenuFlowScreen::raceNotAvailable(const std::string& text) {

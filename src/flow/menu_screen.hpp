@@ -6,6 +6,7 @@
 #include "flow/menu_entry.hpp"
 #include "flow/menu_setup.hpp"
 #include "flow/menu_steps.hpp"
+#include "flow/music_preview.hpp"
 #include "flow/screen.hpp"
 #include "host/race/player_races.hpp"
 #include "host/race/race_controls.hpp"
@@ -113,7 +114,9 @@ struct ScreenBrowser {
 // routines; a frame's result becomes the flow's next step. A screen that is
 // not ported says so once, shows it for 180 ticks and the menus start again
 // at the main menu. The steps the race side, the ending and the music
-// player ask of it answer not ported until their rows are ported.
+// player ask of it answer not ported until their rows are ported. Given the
+// demo source, it answers the game's race loader with the music player's
+// course preview.
 class MenuFlowScreen final : public flow::Screen, public ScreenPictureSource, public MenuSteps {
 public:
     struct Parts {
@@ -160,9 +163,15 @@ public:
     // The trace the picture draws: the frame's, or its copy with the overlay texts.
     const ui::menu::kit::CallTrace& shownTrace() const { return *picture_.trace; }
     const std::array<std::uint8_t, 184>& padSetUps() const { return padSetUps_; }
-    // What a frame's result does: true when the menus leave (exit word 8 or
-    // 10); a race chosen is refused until the menus' race request is ported.
+    // What a frame's result does: true when the menus leave (exit word 8,
+    // 10, or 12 for the music player with its preview taken); a race chosen
+    // is refused until the menus' race request is ported.
     bool handleResult(const ui::menu::MenuResult& result);
+    // The answer to the game's race loader while the menus run with a demo
+    // source: the music player's course preview, 0 while it loads.
+    int musicPlayerStep();
+    const MusicPreview& preview() const { return preview_; }
+    bool hasPreview() const { return hasPreview_; }
 
 private:
     struct NotPortedKey {
@@ -172,6 +181,7 @@ private:
     bool menuFrame(const FlowTickInput& input, flow::ScreenContext& context);
     void raceNotAvailable(const std::string& text);
     void restartMenus();
+    void stopPreview();
     void jumpToRow(std::int32_t row);
     void statusLine();
     void writeHostWords();
@@ -205,6 +215,11 @@ private:
     bool noRacesSaid_ = false;
     bool turntableWarned_ = false;
     std::array<std::uint8_t, 184> padSetUps_{};
+    MusicPreview preview_;
+    bool hasPreview_ = false;
+    bool musicPlayerSaid_ = false;
+    // The course group of the music player's preview.
+    std::uint32_t previewGroup_ = 2;
     std::array<std::int64_t, 6> lastLogged_{-1, 0, 0, 0, 0, 0};
 };
 

@@ -1,6 +1,7 @@
 #pragma once
-// The flow tests' demo source over one synthetic demo race, the player's
-// races that make the race stages' test race, and a one-letter loading wait.
+// The flow tests' demo source over one synthetic demo race, the demo stage
+// of the music player's preview, the player's races that make the race
+// stages' test race, and a one-letter loading wait.
 
 #include "flow/cinematic_source.hpp"
 #include "flow/loading_picture.hpp"
@@ -12,8 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace varnel::host::testing {
@@ -102,6 +105,42 @@ public:
     std::string takeFailure;
     int choices = 0, taken = 0, closes = 0;
     std::vector<std::int32_t> words;
+};
+
+// The demo stage as the music player's preview sees it: a choice is offered
+// or refused, its load is ready when `loaded` is set, and its take fails with
+// a text when one is set. Nothing here runs a race.
+class ChoosingDemo final : public DemoSource {
+public:
+    void close() override { std::abort(); }
+    const DemoRaceSpec* nextChoice() override { std::abort(); }
+    bool ready() override {
+        ++polls;
+        return loaded;
+    }
+    core::Outcome<core::Done> takeLoaded() override {
+        ++taken;
+        if (!takeFailure.empty()) return core::Outcome<core::Done>::failure(std::string(takeFailure));
+        return core::Done{};
+    }
+    void setWord(std::int32_t) override { std::abort(); }
+    const DemoRaceSpec* current() override { std::abort(); }
+    RaceSession& session() override { std::abort(); }
+    render::SceneDrawer& stageData() override { std::abort(); }
+    audio::TickMixer* mixer() override { return nullptr; }
+    bool alwaysTrue() override { return true; }
+    void setVolumeSteps(const std::array<std::uint8_t, 3>&) override {}
+    bool choose(std::int32_t entry, std::int32_t variant) override {
+        choices.push_back({entry, variant});
+        return offered;
+    }
+    void cancel() override { ++cancels; }
+
+    bool offered = true;
+    bool loaded = false;
+    std::string takeFailure;
+    std::vector<std::pair<std::int32_t, std::int32_t>> choices; // (entry, variant) of every choose
+    int polls = 0, taken = 0, cancels = 0;
 };
 
 // The player's races: a start records the race, a take makes the test stage.

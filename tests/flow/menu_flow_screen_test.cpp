@@ -3,6 +3,7 @@
 #include "flow/menu_screen.hpp"
 
 #include "flow_fakes.hpp"
+#include "host/menu_sound/menu_sound_fixture.hpp"
 #include "host/menu_tables/menu_tables.hpp"
 #include "render/frame/frame_facts_check.hpp"
 #include "support/demo_disc_suite.hpp"
@@ -49,6 +50,7 @@ std::string linesStarting(const std::string& text, std::initializer_list<const c
 struct MenusRig {
     MenuParts menus;
     BrowserKeys keys;
+    DemoSource* demo = nullptr;
     std::uint32_t random = 5;
     std::uint64_t flowTick = 500;
     std::unique_ptr<MenuFlowScreen> screen;
@@ -57,6 +59,7 @@ struct MenusRig {
         MenuFlowScreen::Parts parts;
         parts.menus = &menus;
         parts.controls = &keys;
+        parts.demo = demo;
         parts.quiet = quiet;
         screen = std::make_unique<MenuFlowScreen>(parts);
         return *screen;
@@ -81,6 +84,23 @@ struct MenusRig {
         return ui::menu::screenNameOf(w.word(0), w.word(4));
     }
 };
+
+// The record's sound options reach the menus' sound on the boot frame of a
+// record from the card only: a fade started later runs its course.
+TEST(MenuFlowScreen, AFadeOfTheMenusMusicIsNotUndoneByTheNextFrames) {
+    auto sound = makeMenuSound(test::driverTables(), fixtureBanks(), test::mixerFixture());
+    sound->setOptionLevel(2, 12);
+    MenusRig rig;
+    rig.menus.sound = sound.get();
+    rig.make();
+    rig.tick();
+    const std::int32_t playing = sound->rampLevel(2);
+    ASSERT_GT(playing, 0);
+    sound->startRamp(2, 0, 40);
+    for (int frame = 0; frame < 10; ++frame) rig.tick(0);
+    EXPECT_LT(sound->rampLevel(2), playing) << "the music fades";
+    EXPECT_EQ(sound->state().ramps[2].target, 0);
+}
 
 TEST(MenuFlowScreen, StartLeadsToTheBootAndTheMainMenuWhichRuns) {
     MenusRig rig;
@@ -308,6 +328,80 @@ TEST(MenuFlowScreen, ExitCodesLeaveOrAreSaidOnceAndAChosenRaceIsRefused) {
         EXPECT_EQ(menus.notPortedText(), refused ? "RACE NOT AVAILABLE: the menus' race request is not ported yet"
                                                  : "NOT PORTED: options_menu (group 2, screen 5)");
     }
+}
+
+// The music player's question to the game's race loader: its screen's pool
+// words (the variant, the race mode, the class), then the query.
+void askForThePreview(MenuFlowScreen& menus, std::uint32_t variant, std::uint32_t mode = 8, std::uint32_t kind = 1) {
+    const int player = static_cast<int>(ui::menu::findScreenRowByName("music_player"));
+    menus.work().pool(player, 0) = variant;
+    menus.work().pool(player, 1) = mode;
+    menus.work().pool(player, 2) = kind;
+}
+std::int32_t raceLoader(MenuFlowScreen& menus) { return menus.services().queryRoutine(0x2705A0, 0x217678, {}); }
+
+TEST(MenuFlowScreen, TheRaceLoaderWaitsForTheMusicPlayersPreviewWhichLeavesForTheMusicPlayer) {
+    testing::ChoosingDemo demo;
+    MenusRig rig;
+    rig.demo = &demo;
+    MenuFlowScreen& menus = rig.make();
+    ASSERT_TRUE(menus.hasPreview());
+    rig.tick();
+    askForThePreview(menus, 2);
+    for (int call = 0; call < 3; ++call) EXPECT_EQ(raceLoader(menus), 0) << "the demo loads";
+    EXPECT_EQ(demo.choices, (std::vector<std::pair<std::int32_t, std::int32_t>>{{2, 2}}))
+        << "course group 2 until a race sets it, the screen's variant";
+
+    // The music player's screens leave before the preview is taken: it is undone.
+    EXPECT_FALSE(menus.handleResult(resultOf(2, 2)));
+    EXPECT_EQ(menus.exitWord(), 0);
+    EXPECT_EQ(demo.cancels, 1);
+    EXPECT_EQ(menus.services().countdown, 92);
+
+    menus.services().countdown = 0;
+    demo.loaded = true;
+    EXPECT_EQ(raceLoader(menus), 1);
+    EXPECT_EQ(raceLoader(menus), 1) << "taken: every later question answers 1";
+    EXPECT_EQ(demo.taken, 1);
+    EXPECT_EQ(demo.choices.size(), 2u);
+    EXPECT_TRUE(menus.handleResult(resultOf(2, 2)));
+    EXPECT_EQ(menus.exitWord(), 12) << "to the music player";
+
+    // Back from the music player (a gap in the flow's ticks): the preview stops.
+    rig.flowTick += 600;
+    EXPECT_EQ(rig.tick(12), 0);
+    EXPECT_EQ(demo.cancels, 2);
+    EXPECT_FALSE(menus.preview().taken);
+    EXPECT_GT(menus.services().countdown, 0) << "the countdown runs again";
+    demo.loaded = false;
+    EXPECT_EQ(raceLoader(menus), 0) << "a new preview loads";
+    EXPECT_EQ(demo.choices.size(), 3u);
+}
+
+TEST(MenuFlowScreen, TheMusicPlayersRefusalsAreSaidOnceUntilItsScreensAreLeft) {
+    testing::ChoosingDemo demo;
+    demo.offered = false;
+    MenusRig rig;
+    rig.demo = &demo;
+    MenuFlowScreen& menus = rig.make(false);
+    ::testing::internal::CaptureStderr();
+    rig.tick();
+    askForThePreview(menus, 0, 7, 1); // 7 is no race mode
+    for (int call = 0; call < 3; ++call) EXPECT_EQ(raceLoader(menus), 1);
+    askForThePreview(menus, 0);
+    EXPECT_EQ(raceLoader(menus), 1) << "said already: the failure waits";
+    EXPECT_FALSE(menus.handleResult(resultOf(2, 2))); // the screens left
+    for (int call = 0; call < 3; ++call) EXPECT_EQ(raceLoader(menus), 1);
+    rig.flowTick += 600;
+    rig.tick(12); // back from the music player
+    EXPECT_EQ(raceLoader(menus), 1);
+    EXPECT_EQ(linesStarting(::testing::internal::GetCapturedStderr(),
+                            {"menus: the race loader", "menus: the music player"}),
+              "menus: the race loader was asked for mode 7 class 1, not the music player's preview; back to the "
+              "options menu\n"
+              "menus: the music player has no preview of the course group 2; back to the options menu\n"
+              "menus: the music player has no preview of the course group 2; back to the options menu\n");
+    EXPECT_EQ(demo.choices.size(), 3u) << "one try at each start";
 }
 
 class MenusOnTheDisc : public test::DemoDiscSuite {};

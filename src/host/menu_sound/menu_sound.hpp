@@ -85,6 +85,8 @@ public:
     void waitTick();
 
     const std::string& firstFailure() const { return firstFailure_; }
+    // The banks loaded under each group key that holds any.
+    const std::map<std::int32_t, std::vector<std::uint32_t>>& bankGroups() const { return bankGroups_; }
     const std::string& musicPlayerNotice() const { return musicPlayerNotice_; }
     void setMusicPlayerNotice(std::string notice) { musicPlayerNotice_ = std::move(notice); }
     const sim::SoundDriverState& state() const { return *state_; }

@@ -19,4 +19,6 @@ void initMenuWork(MenuWork& work) {
 
 void clearScreenPool(MenuWork& work, int row) { work.pool(row, 0) = 0; }
 
+void restartMusicRoom(MenuWork& work, int row, kit::ext::exe::ExeReader&) { clearScreenPool(work, row); }
+
 } // namespace varnel::ui::menu

@@ -17,6 +17,8 @@
 //   579.. 80 screen pools of 1,024 bytes, one per registry row;
 //   21059..21146 the race's facts the host writes before a race-side screen.
 
+#include "ui/menu/kit/kit_tables.hpp"
+
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -53,5 +55,10 @@ private:
 void initMenuWork(MenuWork& work);
 // Clears the first word of the row's pool, its marker that it is set up.
 void clearScreenPool(MenuWork& work, int row);
+// Puts the music room of that row back to its start, for a preview the
+// music player has just loaded. Least version until the room is ported: the
+// room's pool is cleared, so that the room makes its state afresh from the
+// executable; the room fills in its start state here.
+void restartMusicRoom(MenuWork& work, int row, kit::ext::exe::ExeReader& reader);
 
 } // namespace varnel::ui::menu
