@@ -20,6 +20,7 @@
 #include "host/race/setup/race_openers.hpp"
 #include "host/race/setup/race_start_words.hpp"
 #include "render/execute/executor.hpp"
+#include "render/menus/menu_recorder.hpp"
 #include "ui/cinematic/cinematic_plan.hpp"
 
 #include <array>
@@ -81,6 +82,12 @@ private:
                             "load, started at the menus' entry; the entry waited %.3f s for it); the career is %s\n",
                             pictures.menuSprites.size(), pictures.fonts.size(), menuLoader_->workSeconds(),
                             menuLoader_->waitSeconds(), setup.careerText.c_str());
+                if (screenPictures_ == nullptr) return nullptr;
+                // The menus' pictures get a recorder of their own; one that
+                // came before goes once the screen pictures no longer hold it.
+                auto recorder = render::makeMenuRecorder(*window_.gpu.device, pictures.pictures, 1);
+                screenPictures_->setMenuRecorder(recorder.get());
+                menuRecorder_ = std::move(recorder);
                 return nullptr;
             });
         return core::Done{};
@@ -323,6 +330,7 @@ private:
     std::int32_t musicWord_ = -1;
     std::unique_ptr<PlayerStage> playerStage_;
     std::unique_ptr<RaceLoadHooks> raceHooks_;
+    std::unique_ptr<render::MenuRecorder> menuRecorder_; // the menus', once they arrive; outlives the pictures
     std::unique_ptr<ScreenPictures> screenPictures_;
     ScreenPictures* screenPicturesRaw_ = nullptr;
     std::optional<ScreenPicturesDrawer> screenDrawer_;
