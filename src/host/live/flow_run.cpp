@@ -12,6 +12,7 @@
 #include "host/live/problem_dialog.hpp"
 #include "host/live/recorder_scene_gpu.hpp"
 #include "host/live/runs/fail_run.hpp"
+#include "host/live/runs/flow_shots.hpp"
 #include "host/live/screens/screen_pictures.hpp"
 #include "host/live/windowed_parts.hpp"
 #include "host/menu_sound/menu_sound_loading.hpp"
@@ -271,6 +272,11 @@ private:
         parts.leadIn = leadIn_;
         if (screenDrawer_) parts.screens = &*screenDrawer_;
         parts.flowEnd = window_.flowRecording->endTick(options.flowShots);
+        if (!options.flowShots.empty()) {
+            flowShots_.emplace(*window_.presenter, *window_.gpu.device, options.flowShots, options.out,
+                               [this] { return flowLead_->flow.tickCount; });
+            parts.pacer = &*flowShots_;
+        }
         // The menus' sound mixes on a job of its own: its last tick is done
         // before the next screen's sound fills the ring.
         if (menuSound_) parts.screenChanged = [sound = menuSound_.get()] { sound->waitTick(); };
@@ -308,7 +314,10 @@ private:
                     static_cast<Count>(flowLead_->leadIn.raceTicks()));
         // The cinematic's music: its events and what its mixer sent the device.
         if (flowData_->musicMixer) std::printf("%s\n", flowData_->musicMixer->flowSoundReport().c_str());
-        return printRunLines(window_, loop, ticks, hash, logFailure);
+        const std::int32_t code = printRunLines(window_, loop, ticks, hash, logFailure);
+        if (code == 0 && flowShots_)
+            if (const std::string shots = flowShots_->endText(); !shots.empty()) return failRun(shots);
+        return code;
     }
 
     // Before the window's parts: what the first recorder draws and the
@@ -341,6 +350,7 @@ private:
     std::unique_ptr<assets::GameFiles> cinematicGame_;
     std::unique_ptr<CinematicPlanSource> cinematicSource_;
     std::unique_ptr<FlowLead> flowLead_;
+    std::optional<FlowShotPacer> flowShots_; // --flow-shots, in front of the presenter
 };
 
 } // namespace
