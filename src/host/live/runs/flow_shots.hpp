@@ -20,8 +20,8 @@ class FlowShotPacer final : public render::FramePacer {
 public:
     // `ticks` in any order, repeats collapse; `flowTicks` answers the flow's
     // tick count.
-    FlowShotPacer(render::Presenter& inner, rhi::Device& device, std::span<const std::uint64_t> ticks,
-                  std::string out, std::function<std::uint64_t()> flowTicks);
+    FlowShotPacer(render::Presenter& inner, rhi::Device& device, std::span<const std::uint64_t> ticks, std::string out,
+                  std::function<std::uint64_t()> flowTicks);
 
     render::PictureTiming pace() override { return inner_.pace(); }
     // Writes the shot of every asked tick the flow has reached (one file,

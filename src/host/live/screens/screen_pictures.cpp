@@ -132,10 +132,11 @@ core::Outcome<std::uint64_t> ScreenPictures::drawCard(const ui::CinematicFrame& 
                               titlePlacement(output.desc().width, output.desc().height));
 }
 
-core::Outcome<std::uint64_t> ScreenPictures::drawMenus(const MenuScenePicture* menus, bool fresh,
-                                                       rhi::Texture& output, std::uint32_t finalUsage) {
+core::Outcome<std::uint64_t> ScreenPictures::drawMenus(const MenuScenePicture* menus, bool fresh, rhi::Texture& output,
+                                                       std::uint32_t finalUsage) {
     using Result = core::Outcome<std::uint64_t>;
-    const bool drawable = menuRecorder_ != nullptr && menus != nullptr && menus->art != nullptr && menus->trace != nullptr;
+    const bool drawable =
+        menuRecorder_ != nullptr && menus != nullptr && menus->art != nullptr && menus->trace != nullptr;
     const bool pause = menus != nullptr && menus->pause;
     if (!drawable) {
         // Before the menus' assets: the pause cannot be drawn, the menus are black.

@@ -112,11 +112,24 @@ TEST(FlowShotPacer, WritesTheAskedTicksAndSaysWhatItMissed) {
     };
     const Case cases[] = {
         {"repeats collapse, any order", {100, 100, 50}, upTo(120), {50, 100}, "", ""},
-        {"a jump over the tick", {100}, {98, 99, 101, 102}, {101},
-         "flow shot: tick 100 was passed over; the picture after tick 101 is written for it\n", ""},
-        {"two ticks passed over give one file", {5, 6, 9}, {4, 8, 9}, {8, 9},
-         "flow shot: tick 5 was passed over; the picture after tick 8 is written for it\n", ""},
-        {"a tick never reached", {7, 200, 300}, upTo(10), {7}, "", "--flow-shots: the run ended before the flow's tick 200"},
+        {"a jump over the tick",
+         {100},
+         {98, 99, 101, 102},
+         {101},
+         "flow shot: tick 100 was passed over; the picture after tick 101 is written for it\n",
+         ""},
+        {"two ticks passed over give one file",
+         {5, 6, 9},
+         {4, 8, 9},
+         {8, 9},
+         "flow shot: tick 5 was passed over; the picture after tick 8 is written for it\n",
+         ""},
+        {"a tick never reached",
+         {7, 200, 300},
+         upTo(10),
+         {7},
+         "",
+         "--flow-shots: the run ended before the flow's tick 200"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
