@@ -71,10 +71,11 @@ Outcome<Done> FlowRecording::saveIfDue(std::int64_t now, std::uint64_t tick) {
 }
 
 std::optional<std::uint64_t> FlowRecording::endTick(std::span<const std::uint64_t> flowShots) const {
-    if (!playing) return std::nullopt;
-    std::uint64_t end = played.endTick;
-    if (!flowShots.empty()) end = std::min(end, *std::max_element(flowShots.begin(), flowShots.end()));
-    return end;
+    // A hidden flow that is not played (its presses scripted) has no end of
+    // its own: its last flow shot ends it, or nothing does.
+    if (flowShots.empty()) return playing ? std::optional<std::uint64_t>(played.endTick) : std::nullopt;
+    const std::uint64_t last = *std::max_element(flowShots.begin(), flowShots.end());
+    return playing ? std::min(played.endTick, last) : last;
 }
 
 Outcome<std::unique_ptr<FlowRecording>> openFlowRecording(const RaceOptions& options) {

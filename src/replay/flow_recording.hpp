@@ -52,7 +52,8 @@ struct FlowRecording {
     core::Outcome<core::Done> save(std::uint64_t tick);
     // Saves when two minutes have passed since the last save (the first call only starts the clock).
     core::Outcome<core::Done> saveIfDue(std::int64_t nowNanoseconds, std::uint64_t tick);
-    // Where a played flow ends: its end tick, or an earlier last flow shot.
+    // Where a flow ends: a played flow's end tick or an earlier last flow
+    // shot; a flow not played at its last flow shot, else never.
     std::optional<std::uint64_t> endTick(std::span<const std::uint64_t> flowShots) const;
 };
 

@@ -170,6 +170,20 @@ TEST_F(FlowRecordingTest, TheCareerGoesIntoTheRecordingAndOutOfItAsItWas) {
     EXPECT_EQ(bare.value->endTick(std::span<const std::uint64_t>(noShots, 0)), 0u);
 }
 
+// A flow that is not played (scripted presses, or a recording made) ends
+// at its last flow shot, and without shots never by itself.
+TEST_F(FlowRecordingTest, AFlowNotPlayedEndsAtItsLastFlowShot) {
+    const std::uint64_t shots[] = {500, 100};
+    for (const bool records : {false, true}) {
+        RaceOptions o{};
+        if (records) o.recordFlow = (dir / "run.vflw").string();
+        auto flow = openFlowRecording(o);
+        ASSERT_TRUE(flow.ok) << flow.error;
+        EXPECT_EQ(flow.value->endTick(shots), 500u) << records;
+        EXPECT_EQ(flow.value->endTick({}), std::nullopt) << records;
+    }
+}
+
 TEST_F(FlowRecordingTest, ARecordingThatCannotBeWrittenIsRefusedAtOnce) {
     ASSERT_TRUE(core::writeBytesAtomically((dir / "plain").string(), Bytes{1}).ok);
     options.recordFlow = (dir / "plain" / "run.vflw").string(); // under a file

@@ -12,6 +12,7 @@
 #include "host/live/problem_dialog.hpp"
 #include "host/live/recorder_scene_gpu.hpp"
 #include "host/live/runs/fail_run.hpp"
+#include "host/live/runs/flow_shots.hpp"
 #include "host/live/screens/screen_pictures.hpp"
 #include "host/live/windowed_parts.hpp"
 #include "host/menu_sound/menu_sound_loading.hpp"
@@ -20,6 +21,7 @@
 #include "host/race/setup/race_openers.hpp"
 #include "host/race/setup/race_start_words.hpp"
 #include "render/execute/executor.hpp"
+#include "render/menus/menu_recorder.hpp"
 #include "ui/cinematic/cinematic_plan.hpp"
 
 #include <array>
@@ -81,6 +83,12 @@ private:
                             "load, started at the menus' entry; the entry waited %.3f s for it); the career is %s\n",
                             pictures.menuSprites.size(), pictures.fonts.size(), menuLoader_->workSeconds(),
                             menuLoader_->waitSeconds(), setup.careerText.c_str());
+                if (screenPictures_ == nullptr) return nullptr;
+                // The menus' pictures get a recorder of their own; one that
+                // came before goes once the screen pictures no longer hold it.
+                auto recorder = render::makeMenuRecorder(*window_.gpu.device, pictures.pictures, 1);
+                screenPictures_->setMenuRecorder(recorder.get());
+                menuRecorder_ = std::move(recorder);
                 return nullptr;
             });
         return core::Done{};
@@ -264,6 +272,11 @@ private:
         parts.leadIn = leadIn_;
         if (screenDrawer_) parts.screens = &*screenDrawer_;
         parts.flowEnd = window_.flowRecording->endTick(options.flowShots);
+        if (!options.flowShots.empty()) {
+            flowShots_.emplace(*window_.presenter, *window_.gpu.device, options.flowShots, options.out,
+                               [this] { return flowLead_->flow.tickCount; });
+            parts.pacer = &*flowShots_;
+        }
         // The menus' sound mixes on a job of its own: its last tick is done
         // before the next screen's sound fills the ring.
         if (menuSound_) parts.screenChanged = [sound = menuSound_.get()] { sound->waitTick(); };
@@ -301,7 +314,10 @@ private:
                     static_cast<Count>(flowLead_->leadIn.raceTicks()));
         // The cinematic's music: its events and what its mixer sent the device.
         if (flowData_->musicMixer) std::printf("%s\n", flowData_->musicMixer->flowSoundReport().c_str());
-        return printRunLines(window_, loop, ticks, hash, logFailure);
+        const std::int32_t code = printRunLines(window_, loop, ticks, hash, logFailure);
+        if (code == 0 && flowShots_)
+            if (const std::string shots = flowShots_->endText(); !shots.empty()) return failRun(shots);
+        return code;
     }
 
     // Before the window's parts: what the first recorder draws and the
@@ -323,6 +339,7 @@ private:
     std::int32_t musicWord_ = -1;
     std::unique_ptr<PlayerStage> playerStage_;
     std::unique_ptr<RaceLoadHooks> raceHooks_;
+    std::unique_ptr<render::MenuRecorder> menuRecorder_; // the menus', once they arrive; outlives the pictures
     std::unique_ptr<ScreenPictures> screenPictures_;
     ScreenPictures* screenPicturesRaw_ = nullptr;
     std::optional<ScreenPicturesDrawer> screenDrawer_;
@@ -333,6 +350,7 @@ private:
     std::unique_ptr<assets::GameFiles> cinematicGame_;
     std::unique_ptr<CinematicPlanSource> cinematicSource_;
     std::unique_ptr<FlowLead> flowLead_;
+    std::optional<FlowShotPacer> flowShots_; // --flow-shots, in front of the presenter
 };
 
 } // namespace

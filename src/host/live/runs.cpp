@@ -22,11 +22,7 @@ std::int32_t notBuilt(const char* what) { return live::failRun(std::string(what)
 
 namespace live {
 
-std::string unbuiltOption(const RaceOptions& options) {
-    if (!options.flowShots.empty())
-        return "--flow-shots (the window's pictures of a hidden flow's ticks) is not built yet";
-    return {};
-}
+std::string unbuiltOption(const RaceOptions&) { return {}; }
 
 std::int32_t runMenusShot(const RaceOptions& options, std::optional<ProblemReport>& report) {
     return runGuarded(

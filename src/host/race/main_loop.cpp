@@ -116,7 +116,11 @@ std::uint8_t MainLoop::stepRace(const std::optional<ControlState>& controls) {
 std::uint8_t MainLoop::stepTicks(std::uint32_t ticksDue) {
     LeadIn* leadIn = parts_->leadIn;
     for (std::uint32_t i = 0; i < ticksDue; ++i) {
-        if (parts_->flowEnd && leadIn != nullptr && leadIn->flow->tickCount >= *parts_->flowEnd) return 2;
+        // At a played flow's end the pass that stepped up to it still draws
+        // its picture (the window's last flow shot is of it); the next pass
+        // ends the loop.
+        if (parts_->flowEnd && leadIn != nullptr && leadIn->flow->tickCount >= *parts_->flowEnd)
+            return i == 0 && pictures_ > 0 ? 2 : 0;
         const bool raceKind = leadIn != nullptr && leadIn->flow->kind == ScreenKind::race;
         const bool flowTick = leadIn != nullptr && (!raceKind || leadIn->flow->raceScreen != nullptr);
         const bool raceTick = leadIn == nullptr || raceKind;

@@ -106,9 +106,10 @@ TEST_F(PlayerMessages, EachRefusalEndsOnWhatWasWrongAndTheWayOut) {
          "--deterministic also of --menus); without it varnel starts at the logo in a window and shows the menus "
          "after the title",
          false},
-        // Options whose runs are not built refuse before anything is written.
-        {{"--hidden", "--press-start-at", "1", "--flow-shots", "5"},
-         "varnel: --flow-shots (the window's pictures of a hidden flow's ticks) is not built yet",
+        // Flow shots that cannot be written refuse before anything is written.
+        {{"--hidden", "--press-start-at", "1", "--flow-shots", "9,5", "--out", "/proc/shot.png"},
+         "varnel: --flow-shots: cannot write /proc/shot-5.png: no file can be made in /proc (No such file or "
+         "directory)",
          false},
         // --save is the menus' (the flow's): a race refuses it.
         {{"--race", "--save", "career.vcar"},

@@ -297,7 +297,8 @@ TEST(MainLoop, ARaceThatEndsEndsTheLoopWithItsReason) {
 
 TEST(MainLoop, TheFlowsEndingWords) {
     // The lead-in's end text (a played flow that diverged) wins over the
-    // flow's stop text; a played flow's end tick ends the loop before it.
+    // flow's stop text; a played flow's end tick ends the loop before it,
+    // once the picture after it is drawn.
     FakeFlow flow;
     flow.kind = ScreenKind::title;
     std::string stop = "the flow stopped";
@@ -316,23 +317,34 @@ TEST(MainLoop, TheFlowsEndingWords) {
                                      "mode 8 at tick 0 with random state 0, the run has not changed mode");
     EXPECT_EQ(flow.tickCount, 1u);
 
-    FakeFlow second;
-    second.kind = ScreenKind::title;
-    LeadIn fresh;
-    fresh.flow = &second;
-    Rig again;
-    again.parts.leadIn = &fresh;
-    again.parts.flowEnd = 4;
-    again.host.passes = 10;
-    again.pacer.ticks = {3, 3};
-    FakeScreenPicture pictures;
-    fresh.screenPictures[static_cast<std::size_t>(ScreenKind::title)] = &pictures;
-    summary = runMainLoop(again.parts);
-    ASSERT_TRUE(summary.ok) << summary.error;
-    EXPECT_EQ(second.tickCount, 4u) << "the tick at the end count is not stepped";
-    EXPECT_TRUE(summary.value.endText.empty());
-    EXPECT_EQ(again.sink.screens.size(), 1u) << "the first pass drew the title's picture";
-    EXPECT_EQ(again.host.escapes.front(), true) << "Escape may end the run on the title";
+    // The pass that steps up to the end draws its picture whether the end
+    // was its last tick or not; an end of 0 draws the picture before any tick.
+    struct EndCase {
+        std::uint64_t end;
+        std::vector<std::uint32_t> ticks;
+        std::size_t pictures;
+    };
+    for (const EndCase& c : {EndCase{4, {3, 3}, 2}, EndCase{4, {1, 1, 1, 1, 1}, 4}, EndCase{0, {2}, 1}}) {
+        SCOPED_TRACE(c.end);
+        FakeFlow second;
+        second.kind = ScreenKind::title;
+        LeadIn fresh;
+        fresh.flow = &second;
+        Rig again;
+        again.parts.leadIn = &fresh;
+        again.parts.flowEnd = c.end;
+        again.host.passes = 10;
+        again.pacer.ticks = c.ticks;
+        FakeScreenPicture pictures;
+        fresh.screenPictures[static_cast<std::size_t>(ScreenKind::title)] = &pictures;
+        summary = runMainLoop(again.parts);
+        ASSERT_TRUE(summary.ok) << summary.error;
+        EXPECT_EQ(second.tickCount, c.end) << "the tick at the end count is not stepped";
+        EXPECT_TRUE(summary.value.endText.empty());
+        EXPECT_EQ(again.sink.screens.size(), c.pictures);
+        EXPECT_EQ(summary.value.pictures, c.pictures);
+        EXPECT_EQ(again.host.escapes.front(), true) << "Escape may end the run on the title";
+    }
 }
 
 TEST(MainLoop, PressStartAtReleasesStartForOneTickAtAChangeOfScreen) {

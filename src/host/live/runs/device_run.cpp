@@ -22,6 +22,7 @@
 #include "rhi/error.hpp"
 #include "shaders/cpu_kernels.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <utility>
 
@@ -223,6 +224,11 @@ core::Outcome<core::Done> probeRunOutputs(const RaceOptions& options) {
     } else if (options.shot) {
         const auto probed = core::probeWritable(options.out);
         if (!probed.ok) return Result::failure("--shot: " + probed.error);
+    }
+    if (!options.flowShots.empty()) {
+        const std::uint64_t first = *std::min_element(options.flowShots.begin(), options.flowShots.end());
+        const auto probed = core::probeWritable(shotFileName(options.out, std::to_string(first)));
+        if (!probed.ok) return Result::failure("--flow-shots: " + probed.error);
     }
     if (!options.soundOut.empty()) {
         const auto probed = core::probeWritable(options.soundOut);

@@ -127,7 +127,7 @@ std::string sunCheckLine(const render::RtSceneState& state);
 // "dlaa", "fsr" or "taa".
 const char* antiAliasingName(std::uint8_t kind);
 
-// The deterministic run's output files (--shot's and --shot-range's first
+// A run's output files (--shot's, --shot-range's and --flow-shots' first
 // picture, the menus shot's first --shots picture, --sound-out) can be
 // written: the refusal names the option, the file and the reason. The
 // run-main asks before the disc is opened.

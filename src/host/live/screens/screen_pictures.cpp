@@ -1,5 +1,7 @@
 #include "host/live/screens/screen_pictures.hpp"
 
+#include "render/menu/menu_art_set.hpp"
+#include "render/menus/menu_recorder.hpp"
 #include "render/screen_pass/cinematic_cards.hpp"
 
 #include <algorithm>
@@ -56,6 +58,9 @@ core::Outcome<std::uint64_t> ScreenPictures::blank(rhi::Texture& output, std::ui
 core::Outcome<std::uint64_t> ScreenPictures::draw(const ScreenPicture& picture, bool fresh, rhi::Texture& output,
                                                   std::uint32_t finalUsage) {
     using Result = core::Outcome<std::uint64_t>;
+    // Only the menus keep their layer from picture to picture. The job
+    // thread is idle here: every menus picture waits for it.
+    if (picture.variant != kMenus) layerValid_ = false;
     Result result =
         Result::failure("a screen picture of variant " + std::to_string(picture.variant) + ", which no screen draws");
     switch (picture.variant) {
@@ -95,17 +100,9 @@ core::Outcome<std::uint64_t> ScreenPictures::draw(const ScreenPicture& picture, 
                                                                           : blank(output, finalUsage);
             break;
         }
-        case kMenus: {
-            // The menus' recorder is not given yet: the pause cannot be drawn,
-            // a menus picture is blank.
-            const auto* menus = static_cast<const MenuScenePicture*>(picture.picture);
-            if (menus != nullptr && menus->pause) {
-                result = Result::failure("the game's pause has no menu pictures to draw with");
-                break;
-            }
-            result = blank(output, finalUsage);
+        case kMenus:
+            result = drawMenus(static_cast<const MenuScenePicture*>(picture.picture), fresh, output, finalUsage);
             break;
-        }
         default:
             break;
     }
@@ -135,11 +132,53 @@ core::Outcome<std::uint64_t> ScreenPictures::drawCard(const ui::CinematicFrame& 
                               titlePlacement(output.desc().width, output.desc().height));
 }
 
+core::Outcome<std::uint64_t> ScreenPictures::drawMenus(const MenuScenePicture* menus, bool fresh, rhi::Texture& output,
+                                                       std::uint32_t finalUsage) {
+    using Result = core::Outcome<std::uint64_t>;
+    const bool drawable =
+        menuRecorder_ != nullptr && menus != nullptr && menus->art != nullptr && menus->trace != nullptr;
+    const bool pause = menus != nullptr && menus->pause;
+    if (!drawable) {
+        // Before the menus' assets: the pause cannot be drawn, the menus are black.
+        if (pause) return Result::failure("the game's pause has no menu pictures to draw with");
+        return blank(output, finalUsage);
+    }
+    // The menus' mode band and the ending's sheet changes are not drawn yet:
+    // the layer alone over black, or over the race picture for the pause.
+    const float width = render::menu::menuLayerWidth(output.desc().width, output.desc().height);
+    startMenuLayer(*menus, width, fresh);
+    jobs_.waitIdle();
+    return menuRecorder_->record(layer_->layer, nullptr, nullptr, fresh, !pause, output, finalUsage);
+}
+
+void ScreenPictures::startMenuLayer(const MenuScenePicture& menus, float width, bool force) {
+    jobs_.waitIdle();
+    if (!force && layerValid_ && layerKey_.art == menus.art && layerKey_.trace == menus.trace &&
+        layerKey_.width == width)
+        return;
+    layerValid_ = false;
+    jobArt_ = menus.art;
+    jobTrace_ = menus.trace;
+    jobWidth_ = width;
+    // One pointer captured: the job's function needs no storage of its own.
+    jobs_.post([this] { buildHeldLayer(); });
+}
+
+void ScreenPictures::buildHeldLayer() {
+    if (!spare_) spare_ = std::make_unique<render::menu::MenuLayerResult>();
+    jobArt_->buildLayer(*spare_, *jobTrace_, jobWidth_);
+    std::swap(layer_, spare_);
+    layerKey_ = {jobArt_, jobTrace_, jobWidth_};
+    layerValid_ = true;
+    ++layerBuilds_;
+}
+
 void ScreenPictures::releaseGpuObjects() {
     logoPass_->dropPictures();
     titlePass_->dropPictures();
     screenPass_->dropPictures();
     if (cardsPass_) cardsPass_->dropPictures();
+    if (menuRecorder_ != nullptr) menuRecorder_->releaseGpuObjects();
 }
 
 } // namespace varnel::host::live

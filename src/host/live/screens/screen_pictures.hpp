@@ -1,14 +1,22 @@
 #pragma once
 // Every picture of the flow that is not a race picture: the opening logo,
 // the title, the Now Loading wait, the cinematic (its cards; its other shots
-// a blank picture until the cinematic's scene is given) and the menus (a blank picture, or the
-// pause's failure, until the menus' recorder is given). Each draw records
-// and submits the picture's work into the output and answers its fence.
+// a blank picture until the cinematic's scene is given), the menus and the
+// race pause's menus over the race picture. Each draw records and submits
+// the picture's work into the output and answers its fence.
+//
+// The menus' 2D layer is built on a job thread of the pictures' own and
+// kept: a picture that follows no tick draws the layer it holds when the
+// art set, the trace and the layer width are the ones it was built from.
+// The loop thread touches the held layer only after waiting for that
+// thread, which is idle again whenever a draw returns.
 
+#include "core/job_thread.hpp"
 #include "core/outcome.hpp"
 #include "host/race/frame_sink.hpp"
 #include "load/screens_assets.hpp"
 #include "render/logo_pass/logo_pass.hpp"
+#include "render/menu/menu_layer.hpp"
 #include "render/present/presenter.hpp"
 #include "render/screen_pass/screen_lists.hpp"
 #include "render/screen_pass/screen_pass.hpp"
@@ -22,7 +30,8 @@
 
 namespace varnel::render {
 struct FrameStats;
-}
+class MenuRecorder;
+} // namespace varnel::render
 
 namespace varnel::host::live {
 
@@ -46,6 +55,10 @@ public:
     // cards' pass then holds them for the pictures' life); must outlive the
     // pictures.
     void setCardPictures(const std::vector<ui::CardPicture>* pictures) { cardPictures_ = pictures; }
+    // The recorder of the menus' sheets, once the menus' assets are there;
+    // must outlive the pictures. Until then a menus picture is black and
+    // the pause's picture fails.
+    void setMenuRecorder(render::MenuRecorder* recorder) { menuRecorder_ = recorder; }
     // `fresh`: ticks came before this picture (a new game state).
     core::Outcome<std::uint64_t> draw(const ScreenPicture& picture, bool fresh, rhi::Texture& output,
                                       std::uint32_t finalUsage);
@@ -57,6 +70,9 @@ public:
     void releaseGpuObjects();
 
     bool lastWasCinematic() const { return lastWasCinematic_; }
+    // Layers built so far, and whether one is held.
+    std::uint64_t layerBuilds() const { return layerBuilds_; }
+    bool layerHeld() const { return layerValid_; }
     render::LogoPass& logoPass() { return *logoPass_; }
     render::ScreenPass& titlePass() { return *titlePass_; }
     render::ScreenPass& screenPass() { return *screenPass_; }
@@ -68,6 +84,12 @@ private:
     // the list's refusal.
     core::Outcome<std::uint64_t> drawCard(const ui::CinematicFrame& frame, rhi::Texture& output,
                                           std::uint32_t finalUsage);
+    core::Outcome<std::uint64_t> drawMenus(const MenuScenePicture* menus, bool fresh, rhi::Texture& output,
+                                           std::uint32_t finalUsage);
+    // Keeps the held layer when not `force` and it was built from the
+    // picture's art set and trace at `width`; else posts its build.
+    void startMenuLayer(const MenuScenePicture& menus, float width, bool force);
+    void buildHeldLayer();
 
     rhi::Device* device_ = nullptr;
 
@@ -83,6 +105,27 @@ private:
     bool lastWasCinematic_ = false;
     render::ScreenDrawList list_;
     render::ScreenDrawList empty_;
+    render::MenuRecorder* menuRecorder_ = nullptr;
+
+    // What the held layer was built from (pointers compared, never read).
+    struct LayerKey {
+        const MenuArtSet* art = nullptr;
+        const ui::menu::kit::CallTrace* trace = nullptr;
+        float width = 0.0f;
+    };
+    // The job's inputs, written by the loop thread before it posts.
+    MenuArtSet* jobArt_ = nullptr;
+    const ui::menu::kit::CallTrace* jobTrace_ = nullptr;
+    float jobWidth_ = 0.0f;
+    // Written by the job, read by the loop thread after a wait. A build
+    // goes into the spare and is swapped in, so both keep their storage.
+    LayerKey layerKey_;
+    std::unique_ptr<render::menu::MenuLayerResult> layer_;
+    std::unique_ptr<render::menu::MenuLayerResult> spare_;
+    bool layerValid_ = false;
+    std::uint64_t layerBuilds_ = 0;
+    // Last: stopped first when the pictures go.
+    core::JobThread jobs_;
 };
 
 // The main loop's screen drawing: each picture through the screen pictures

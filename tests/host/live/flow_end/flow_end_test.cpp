@@ -117,13 +117,14 @@ std::size_t countOf(const std::string& text, const std::string& part) {
     return n;
 }
 
-// Start leads to the menus: the boot and the main menu, which runs. The
-// state lines show its arrival, its cursor set on the status report (the
-// fresh record has a name) and the end of its fade-in; the held Return gives
-// no new decide, so it stays.
+// Start leads to the menus: the boot and the main menu, which runs and is
+// drawn (its layer over black, not one colour). The state lines show its
+// arrival, its cursor set on the status report (the fresh record has a
+// name) and the end of its fade-in; the held Return gives no new decide, so
+// it stays.
 TEST_F(FlowEnd, TheMenusAfterAStart) {
     const test::HeldRun run = held(900, "flow_menus", "Return", false, {"--menus-states"});
-    expectEnded(run, "the menus", false);
+    expectEnded(run, "the menus");
     std::vector<std::string> lines;
     for (std::size_t at = run.err.find("menus: tick "); at != std::string::npos;
          at = run.err.find("menus: tick ", at + 1))
@@ -143,7 +144,7 @@ TEST_F(FlowEnd, TheMenusAfterAStart) {
 // the browser too.
 TEST_F(FlowEnd, TheMenusUnderTheBrowserWithAStartScreenOfNoName) {
     const test::HeldRun run = held(900, "flow_menus_browse", "Return", false, {"--browse", "--screen", "nosuch"});
-    expectEnded(run, "the menus", false);
+    expectEnded(run, "the menus");
     EXPECT_NE(run.err.find("menus: --screen nosuch: no screen of that name is reached by the dispatcher; the main "
                            "menu starts\n"),
               std::string::npos)

@@ -10,7 +10,9 @@
 // window and closed in the menus, played back hidden the same with
 // --play-flow, and a recording that was changed refused or stopped; the
 // menus shot of the main menu, the same picture at any thread count, and
-// shots of one run that follow its press script.
+// shots of one run that follow its press script; a flow recorded into the
+// main menu and played back hidden with --flow-shots, its shot the window's
+// picture of the main menu.
 #include "core/files.hpp"
 #include "core/hash.hpp"
 #include "core/number_text.hpp"
@@ -59,10 +61,11 @@ std::string firstPixel(const test::Grab& grab) {
 }
 
 // `arguments` (the program first, with --menus-states) in a shown window
-// with Return held from its appearance, until the main menu runs (or the
-// program ended): the window is then closed. Its streams go to `stem`.out
-// and `stem`.err.
-ProgramRun menusLoaded(const std::vector<std::string>& arguments, const std::filesystem::path& stem) {
+// with Return held from its appearance, until the main menu runs (its state
+// line has `awaited`; or the program ended), and `linger` seconds more: the
+// window is then closed. Its streams go to `stem`.out and `stem`.err.
+ProgramRun menusLoaded(const std::vector<std::string>& arguments, const std::filesystem::path& stem,
+                       const std::string& awaited = "): main_menu group 2 screen 4 state", int linger = 0) {
     const std::filesystem::path outFile = stem.string() + ".out";
     const std::filesystem::path errFile = stem.string() + ".err";
     ProgramRun r;
@@ -81,9 +84,10 @@ ProgramRun menusLoaded(const std::vector<std::string>& arguments, const std::fil
             // The main menu's state line (--menus-states), said on standard
             // error (not buffered) once the menus run, so after the load's
             // line.
-            if (test::readFile(errFile).find("): main_menu group 2 screen 4 state") != std::string::npos) break;
+            if (test::readFile(errFile).find(awaited) != std::string::npos) break;
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
+        std::this_thread::sleep_for(std::chrono::seconds(linger));
         if (program.wait(0) == -1) {
             test::sendKey(window, "keyup", "Return");
             test::closeWindow(window);
@@ -513,6 +517,76 @@ TEST_F(MenusShot, ShotsOfOneRunFollowThePressScript) {
             EXPECT_EQ(fileHash(file), hash) << file;
         }
     }
+}
+
+// A flow recorded in a shown window with Return held, closed a few seconds
+// after the main menu's fade-in, played back hidden with --flow-shots at a
+// tick of the main menu: the window's picture after that tick (the main
+// menu's layer), its file read back to the hash said for it,
+// the same for 1 and 8 device threads; a shot past the recording's end
+// fails once the run has ended.
+TEST_F(WindowedRun, AFlowShotOfTheMenusWritesTheWindowsPicture) {
+    const auto display = test::VirtualDisplay::start();
+    if (display == nullptr) GTEST_SKIP() << "no Xvfb";
+    test::TempDir out;
+    const std::string file = (out / "menus.vflw").string();
+    const std::string faded = "): main_menu group 2 screen 4 state 0 sub 1";
+    const ProgramRun recorded = menusLoaded({VARNEL_PROGRAM, "--disc", disc(), "--size", "320x224", "--no-taa",
+                                             "--no-focus-watch", "--record-flow", file, "--menus-states"},
+                                            out.path() / "recorded", faded, 3);
+    ASSERT_EQ(recorded.exitCode, 0) << recorded.err;
+    // The flow tick of the fade-in's end, and a second on.
+    const std::string line = test::textAfter(recorded.err, "menus: tick 32 (flow ");
+    ASSERT_NE(line.find(faded), std::string::npos) << recorded.err;
+    const std::string at = std::to_string(std::stoull(line) + 60);
+    const auto bytes = core::readFileBytes(file);
+    ASSERT_TRUE(bytes.ok) << bytes.error;
+    const auto track = readFlowTrack(bytes.value);
+    ASSERT_TRUE(track.ok) << track.error;
+    ASSERT_GT(track.value.endTick, std::stoull(at)) << "the recording goes on past the shot's tick";
+
+    const std::string stem = (out / "menus.png").string();
+    const std::filesystem::path shot = out / ("menus-" + at + ".png");
+    std::vector<std::string> hashes;
+    for (const char* threads : {"1", "8"}) {
+        SCOPED_TRACE(threads);
+        std::filesystem::remove(shot);
+        const ProgramRun played = test::runCaptured(
+            {VARNEL_PROGRAM, "--disc", disc(), "--hidden", "--size", "320x224", "--no-taa", "--play-flow", file,
+             "--flow-shots", at, "--out", stem},
+            {{"SDL_VIDEODRIVER", "dummy"}, {"SDL_AUDIODRIVER", "dummy"}, {"VARNEL_DEVICE_THREADS", threads}});
+        ASSERT_EQ(played.exitCode, 0) << played.err << played.out;
+        EXPECT_NE(played.out.find("the flow ended in the menus\n"), std::string::npos) << played.out;
+        EXPECT_NE(played.out.find("\nflow: " + at + " ticks, 0 of them the race's\n"), std::string::npos)
+            << "the played flow ends at its last shot: " << played.out;
+        const std::string hash =
+            test::textAfter(played.out, "flow shot: tick " + at + " " + shot.string() + ", pixel hash ");
+        ASSERT_EQ(hash.size(), 16u) << played.out;
+        const std::vector<std::uint8_t> pixels = readPngPixels(shot);
+        ASSERT_EQ(pixels.size(), 320u * 224u * 4u);
+        EXPECT_EQ(core::hex16(core::fnv1a64(pixels, core::kFnv1a64Basis)), hash);
+        // The main menu's layer: lit, and not one colour (its scanlines at the least).
+        std::size_t lit = 0;
+        bool flat = true;
+        for (std::size_t i = 0; i < pixels.size(); i += 4) {
+            lit += pixels[i] + pixels[i + 1] + pixels[i + 2] > 96 ? 1 : 0;
+            flat = flat && std::equal(&pixels[i], &pixels[i + 3], &pixels[0]);
+        }
+        EXPECT_GT(lit, 320u * 224u / 50);
+        EXPECT_FALSE(flat);
+        hashes.push_back(hash);
+    }
+    EXPECT_EQ(hashes[0], hashes[1]);
+    if (const char* keep = std::getenv("VARNEL_KEEP_GRABS"))
+        std::filesystem::copy_file(shot, std::filesystem::path(keep) / "flow_shot_menus.png",
+                                   std::filesystem::copy_options::overwrite_existing);
+
+    const std::string past = std::to_string(track.value.endTick + 5);
+    const ProgramRun ended = run(
+        {"--hidden", "--size", "320x224", "--no-taa", "--play-flow", file, "--flow-shots", past, "--out", stem}, false);
+    EXPECT_EQ(ended.exitCode, 2) << ended.err << ended.out;
+    EXPECT_TRUE(ended.err.ends_with("varnel: --flow-shots: the run ended before the flow's tick " + past + "\n"))
+        << ended.err;
 }
 
 } // namespace

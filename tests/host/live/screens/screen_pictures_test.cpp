@@ -6,6 +6,8 @@
 #include "host/live/screens/screen_pictures.hpp"
 #include "load/disc_game.hpp"
 #include "load/game_operations.hpp"
+#include "render/menu/menu_art_set.hpp"
+#include "render/menus/menu_recorder.hpp"
 #include "render/pass_fixtures.hpp"
 #include "support/demo_disc_suite.hpp"
 #include "support/hud_builders.hpp"
@@ -235,6 +237,118 @@ TEST(ScreenPictures, DrawsTheRunsCards) {
     ASSERT_TRUE(pictures.draw({&card, 3}, true, *out, rhi::UseCopySource).ok);
     const auto black = readBytes(*device, *out);
     for (std::size_t i = 0; i < black.size(); i += 4) ASSERT_EQ(black[i] + black[i + 1] + black[i + 2], 0);
+    EXPECT_EQ(render::fixtures::deviceErrors(*device), "");
+}
+
+// A menus frame of one coloured panel (a kind-14 quad) at x, y of w x h.
+ui::menu::kit::CallTrace panelTrace(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h,
+                                    std::uint32_t colour) {
+    ui::menu::kit::CallTrace trace;
+    ui::menu::kit::CallRecord c;
+    c.kind = ui::menu::kit::kinds::drawQuad;
+    c.site = 0x10;
+    c.args[1] = static_cast<std::int32_t>(colour);
+    c.args[16] = x;
+    c.args[17] = y;
+    c.args[18] = w;
+    c.args[19] = h;
+    trace.calls.push_back(c);
+    return trace;
+}
+
+// The menus' recorder over one white sheet, as the windowed run gives it
+// when the menus' assets arrive.
+std::unique_ptr<render::MenuRecorder> menusRecorder(rhi::Device& device) {
+    assets::RgbaSheet sheet;
+    sheet.width = 4;
+    sheet.height = 4;
+    sheet.rgba.assign(64, 255);
+    const std::vector<assets::RgbaSheet> sheets = {sheet};
+    return render::makeMenuRecorder(device, sheets, 1);
+}
+
+struct Rgb {
+    int r, g, b;
+    bool operator==(const Rgb&) const = default;
+};
+Rgb pixelAt(const std::vector<std::uint8_t>& bytes, std::uint32_t width, std::uint32_t x, std::uint32_t y) {
+    const std::size_t i = (std::size_t{y} * width + x) * 4;
+    return {bytes[i], bytes[i + 1], bytes[i + 2]};
+}
+
+// The menus' layer: built once a game state (a tick, another trace, art set
+// or layer width builds it again; a picture of another kind drops it), drawn
+// over black for the menus and over what the output holds for the pause.
+TEST(ScreenPictures, TheMenusLayerIsBuiltOnceAStateAndDrawnByTheMenusRecorder) {
+    auto device = cpuDevice();
+    auto loaded = ScreenPictures::loadArt(*device, artScreens());
+    ASSERT_TRUE(loaded.ok) << loaded.error;
+    ScreenPictures& pictures = *loaded.value;
+    auto recorder = menusRecorder(*device);
+    host::MenuArtSet art(nullptr, nullptr);
+    host::MenuArtSet otherArt(nullptr, nullptr);
+    const ui::menu::kit::CallTrace red = panelTrace(100, 100, 200, 100, 0x800000FFu);
+    const ui::menu::kit::CallTrace green = panelTrace(400, 300, 100, 50, 0x8000FF00u);
+    auto small = output(*device);
+    auto wide = output(*device, 1280, 720);
+
+    // Without the menus' recorder a menus picture stays black, the pause fails.
+    const MenuScenePicture early{&red, &art, false};
+    ASSERT_TRUE(pictures.draw({&early, 4}, true, *small, rhi::UseCopySource).ok);
+    EXPECT_EQ(pictures.layerBuilds(), 0u);
+    pictures.setMenuRecorder(recorder.get());
+
+    view::LogoFrame logo;
+    logo.kind = 2;
+    const MenuScenePicture menus{&red, &art, false}, otherTrace{&green, &art, false},
+        otherSet{&green, &otherArt, false};
+    struct Step {
+        const char* what;
+        ScreenPicture picture;
+        bool fresh;
+        rhi::Texture* out;
+        std::uint64_t builds;
+    };
+    const Step steps[] = {
+        {"the first menus picture", {&menus, 4}, false, small.get(), 1},
+        {"no tick, the same output", {&menus, 4}, false, small.get(), 1},
+        {"a tick", {&menus, 4}, true, small.get(), 2},
+        {"a wider layer", {&menus, 4}, false, wide.get(), 3},
+        {"the same wide output again", {&menus, 4}, false, wide.get(), 3},
+        {"another trace", {&otherTrace, 4}, false, wide.get(), 4},
+        {"another art set", {&otherSet, 4}, false, wide.get(), 5},
+        {"a logo between", {&logo, 0}, true, wide.get(), 5},
+        {"after the logo, no tick", {&otherSet, 4}, false, wide.get(), 6},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        const auto drawn = pictures.draw(step.picture, step.fresh, *step.out, rhi::UseCopySource);
+        ASSERT_TRUE(drawn.ok) << drawn.error;
+        EXPECT_EQ(pictures.layerBuilds(), step.builds);
+        EXPECT_EQ(pictures.layerHeld(), step.picture.variant == 4);
+    }
+
+    // The menus: the red panel on black.
+    ASSERT_TRUE(pictures.draw({&menus, 4}, true, *small, rhi::UseCopySource).ok);
+    const auto menusBytes = readBytes(*device, *small);
+    EXPECT_EQ(pixelAt(menusBytes, 640, 200, 150), (Rgb{255, 0, 0}));
+    EXPECT_EQ(pixelAt(menusBytes, 640, 450, 325), (Rgb{0, 0, 0}));
+    EXPECT_EQ(pixelAt(menusBytes, 640, 20, 20), (Rgb{0, 0, 0}));
+
+    // The pause: the green panel laid over the picture there, not cleared.
+    const MenuScenePicture pause{&green, &art, true};
+    ASSERT_TRUE(pictures.draw({&pause, 4}, true, *small, rhi::UseCopySource).ok);
+    const auto pauseBytes = readBytes(*device, *small);
+    EXPECT_EQ(pixelAt(pauseBytes, 640, 200, 150), (Rgb{255, 0, 0})) << "the picture under the pause stays";
+    EXPECT_EQ(pixelAt(pauseBytes, 640, 450, 325), (Rgb{0, 255, 0}));
+
+    // The pause needs a trace and an art set as much as the recorder.
+    const MenuScenePicture noTrace{nullptr, &art, true};
+    EXPECT_EQ(pictures.draw({&noTrace, 4}, true, *small, rhi::UseCopySource).error,
+              "the game's pause has no menu pictures to draw with");
+    pictures.releaseGpuObjects();
+    EXPECT_EQ(recorder->target(), nullptr);
+    ASSERT_TRUE(pictures.draw({&menus, 4}, false, *small, rhi::UseCopySource).ok);
     EXPECT_EQ(render::fixtures::deviceErrors(*device), "");
 }
 
