@@ -108,6 +108,8 @@ private:
                  std::uint32_t value);
     // Takes a renderer's piece over as one span (the whole piece dropped at the triangle limit).
     void addPiece(LayerPiece& piece, const CallRecord& record);
+    // The builder's one piece, emptied for the next renderer.
+    LayerPiece& freshPiece();
     bool addTriangle(const HudTriangle& t);
     std::int32_t pictureByBlock(std::size_t row, std::int32_t fallback) const;
 
@@ -304,6 +306,16 @@ void MenuLayerBuilder::addPiece(LayerPiece& piece, const CallRecord& record) {
     addSpan(q0, t0, record, piece.mode != 0 ? piece.mode : record.reserved, piece.value);
     if (piece.barrier != 0 && result_.spans.size() > spans && result_.spans.back().callIndex == callIndex_)
         result_.spans.back().barrier = 1;
+}
+
+LayerPiece& MenuLayerBuilder::freshPiece() {
+    LayerPiece& piece = scratch_.piece;
+    piece.quads.clear();
+    piece.triangles.clear();
+    piece.value = 0;
+    piece.mode = 0;
+    piece.barrier = 0;
+    return piece;
 }
 
 bool MenuLayerBuilder::addTriangle(const HudTriangle& t) {
@@ -682,37 +694,12 @@ void MenuLayerBuilder::arrow(const CallRecord& call) {
         ++result_.unhandled[ui::menu::kit::kinds::drawArrow];
         return;
     }
-    const std::int32_t x = low16(call.args[0]);
-    const std::int32_t y = low16(call.args[1]);
-    std::int32_t e = 0;
-    switch (direction) {
-        case 0:
-            e = wrapMul(b, -5) / 6;
-            break;
-        case 1:
-            e = wrapMul(b, 5) / 6;
-            break;
-        case 2:
-            e = -b;
-            break;
-        default:
-            e = b;
-            break;
-    }
-    const std::int32_t h = b / 2;
-    std::int32_t p[6];
-    if (direction <= 1) {
-        const std::int32_t v[6] = {x, wrapAdd(y, e), wrapAdd(x, -h), y, wrapAdd(x, h), y};
-        std::copy(v, v + 6, p);
-    } else {
-        const std::int32_t v[6] = {wrapAdd(x, e), y, x, wrapAdd(y, -h), x, wrapAdd(y, h)};
-        std::copy(v, v + 6, p);
-    }
+    const std::array<std::int32_t, 6> p = arrowCorners(low16(call.args[0]), low16(call.args[1]), b, direction);
     const std::size_t q0 = quadCount();
     const std::size_t t0 = triangleCount();
     HudTriangle t = kBlankTriangle;
     t.blend = 0;
-    for (int k = 0; k < 6; ++k) t.positions[k] = static_cast<float>(p[k]);
+    for (std::size_t k = 0; k < 6; ++k) t.positions[k] = static_cast<float>(p[k]);
     float colour[4];
     byteColour(static_cast<std::uint32_t>(call.args[4]), colour);
     for (int k = 0; k < 3; ++k) std::copy(colour, colour + 4, t.colours + 4 * k);
@@ -968,12 +955,7 @@ void MenuLayerBuilder::gameCall(const CallRecord& call) {
     }
     if (art_.hud.present == 0) {
         // Four panels draw without the pause's art.
-        LayerPiece& piece = scratch_.piece;
-        piece.quads.clear();
-        piece.triangles.clear();
-        piece.value = 0;
-        piece.mode = 0;
-        piece.barrier = 0;
+        LayerPiece& piece = freshPiece();
         if (needsArgCount(routine) && panelRoutine(call, art_, 4, {}, piece)) {
             if (piece.mode == 0) piece.mode = kSpanLeft;
             addPiece(piece, call);
@@ -1010,12 +992,7 @@ void MenuLayerBuilder::panelCall(const CallRecord& call) {
     std::uint32_t block = callIndex_ < callBlocks_.size() ? callBlocks_[callIndex_] : 4;
     if (blockListOn_ && callIndex_ < blockPositions_.size() && blockPositions_[callIndex_] < blockList_.size())
         block = static_cast<std::uint32_t>(blockList_[blockPositions_[callIndex_]]);
-    LayerPiece& piece = scratch_.piece;
-    piece.quads.clear();
-    piece.triangles.clear();
-    piece.value = 0;
-    piece.mode = 0;
-    piece.barrier = 0;
+    LayerPiece& piece = freshPiece();
     if (panelRoutine(call, art_, block, text, piece))
         addPiece(piece, call);
     else
@@ -1220,12 +1197,7 @@ void MenuLayerBuilder::roundLetters(const CommandRecord& command) {
 
 void MenuLayerBuilder::pauseCommand(const CommandRecord& command) {
     if (art_.hud.present == 0) return;
-    LayerPiece& piece = scratch_.piece;
-    piece.quads.clear();
-    piece.triangles.clear();
-    piece.value = 0;
-    piece.mode = 0;
-    piece.barrier = 0;
+    LayerPiece& piece = freshPiece();
     bool drawn = false;
     if (command.code == 0x800) {
         drawn = pauseLetterPiece(command, art_, piece);

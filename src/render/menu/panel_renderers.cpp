@@ -279,35 +279,9 @@ bool movingHighlight(LayerPiece& piece, const CallRecord& call) {
 bool panelArrow(LayerPiece& piece, const CallRecord& call) {
     const std::int32_t x = call.args[1], y = call.args[2], s = call.args[3], direction = call.args[4];
     if (s <= 0 || direction < 0 || direction > 3) return false;
-    std::int32_t ex = 0, ey = 0;
-    switch (direction) {
-        case 0:
-            ey = wrapMul(s, -5) / 6;
-            break;
-        case 1:
-            ey = wrapMul(s, 5) / 6;
-            break;
-        case 2:
-            ex = -s;
-            break;
-        default:
-            ex = s;
-            break;
-    }
-    const std::int32_t h = s / 2;
-    const float tip[2] = {static_cast<float>(wrapAdd(x, ex)), static_cast<float>(wrapAdd(y, ey))};
-    float p[6] = {tip[0], tip[1], 0, 0, 0, 0};
-    if (direction <= 1) {
-        p[2] = static_cast<float>(wrapAdd(x, -h));
-        p[3] = static_cast<float>(y);
-        p[4] = static_cast<float>(wrapAdd(x, h));
-        p[5] = static_cast<float>(y);
-    } else {
-        p[2] = static_cast<float>(x);
-        p[3] = static_cast<float>(wrapAdd(y, -h));
-        p[4] = static_cast<float>(x);
-        p[5] = static_cast<float>(wrapAdd(y, h));
-    }
+    const std::array<std::int32_t, 6> corners = arrowCorners(x, y, s, direction);
+    float p[6];
+    for (std::size_t k = 0; k < 6; ++k) p[k] = static_cast<float>(corners[k]);
     float colour[4];
     byteColour(static_cast<std::uint32_t>(call.args[5]), colour);
     piece.triangles.push_back(panelTriangle(p, colour, colour, colour));
@@ -391,6 +365,27 @@ std::int32_t blockListEntry(std::uint32_t address, std::int32_t frame) {
     if (address >= 0x1E30798u && address < 0x1E30798u + 96 && (address - 0x1E30798u) % 4 == 0)
         return 0x2000 | static_cast<std::int32_t>((address - 0x1E30798u) / 4);
     return -1;
+}
+
+std::array<std::int32_t, 6> arrowCorners(std::int32_t x, std::int32_t y, std::int32_t size, std::int32_t direction) {
+    std::int32_t e = 0;
+    switch (direction) {
+        case 0:
+            e = wrapMul(size, -5) / 6;
+            break;
+        case 1:
+            e = wrapMul(size, 5) / 6;
+            break;
+        case 2:
+            e = -size;
+            break;
+        default:
+            e = size;
+            break;
+    }
+    const std::int32_t h = size / 2;
+    if (direction <= 1) return {x, wrapAdd(y, e), wrapAdd(x, -h), y, wrapAdd(x, h), y};
+    return {wrapAdd(x, e), y, x, wrapAdd(y, -h), x, wrapAdd(y, h)};
 }
 
 std::optional<std::int32_t> pictureRequestOf(const CallRecord& call) {

@@ -36,6 +36,10 @@ std::int32_t blockListEntry(std::uint32_t address, std::int32_t frame);
 // A picture request (routine 0x258350, args[16] bits 12..15 clear) as 0x4000 | args[16].
 std::optional<std::int32_t> pictureRequestOf(const ui::menu::kit::CallRecord& call);
 
+// An arrow's tip and base ends (x, y each) for a size above 0 and a
+// direction 0 up, 1 down, 2 left, 3 right.
+std::array<std::int32_t, 6> arrowCorners(std::int32_t x, std::int32_t y, std::int32_t size, std::int32_t direction);
+
 bool panelRoutine(const ui::menu::kit::CallRecord& call, const host::MenuArt& art, std::uint32_t block,
                   std::string_view text, LayerPiece& piece);
 std::optional<HudQuad> endingTitleQuad(std::uint32_t index, std::uint32_t level, std::uint32_t width,
