@@ -1,5 +1,5 @@
-#include "counting_allocator.hpp"
 #include "assets/menu/readers/course_card_loads.hpp"
+#include "counting_allocator.hpp"
 #include "flow/menu_figure.hpp"
 #include "host/menu_tables/menu_tables.hpp"
 #include "render/menu/menu_art_set.hpp"

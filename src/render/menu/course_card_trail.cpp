@@ -99,7 +99,8 @@ struct Lines {
                 out.x = layerX(p.sx);
                 out.y = layerY(p.sy);
                 out.depth = p.depth;
-                out.rgb = std::uint32_t{v.colour[0]} | std::uint32_t{v.colour[1]} << 8 | std::uint32_t{v.colour[2]} << 16;
+                out.rgb =
+                    std::uint32_t{v.colour[0]} | std::uint32_t{v.colour[1]} << 8 | std::uint32_t{v.colour[2]} << 16;
                 out.alpha = (a & 0x80) != 0 ? 0 : static_cast<std::uint8_t>(a & 0xFF);
                 out.kick = 1;
                 set.vertices.push_back(out);

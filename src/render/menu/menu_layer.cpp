@@ -79,11 +79,10 @@ public:
                      const TextLookup& lookup, float width, const host::LatticeBlock* lattice,
                      TrailWorkspace* workspace, const host::PosedFigure* figure)
         : trace_(trace), art_(art), lookup_(lookup), result_(result), lattice_(lattice), workspace_(workspace),
-          figure_(figure), width_(width),
-          scratch_(result.scratch), textEnds_(scratch_.textEnds), callBlocks_(scratch_.callBlocks),
-          blockList_(scratch_.blockList), blockPositions_(scratch_.blockPositions), expectedA_(scratch_.expectedA),
-          drawnA_(scratch_.drawnA), expectedB_(scratch_.expectedB), drawnB_(scratch_.drawnB), words_(scratch_.words),
-          wordReads_(scratch_.wordReads) {
+          figure_(figure), width_(width), scratch_(result.scratch), textEnds_(scratch_.textEnds),
+          callBlocks_(scratch_.callBlocks), blockList_(scratch_.blockList), blockPositions_(scratch_.blockPositions),
+          expectedA_(scratch_.expectedA), drawnA_(scratch_.drawnA), expectedB_(scratch_.expectedB),
+          drawnB_(scratch_.drawnB), words_(scratch_.words), wordReads_(scratch_.wordReads) {
         textEnds_.clear();
         blockList_.clear();
         blockPositions_.clear();
@@ -1151,7 +1150,8 @@ void MenuLayerBuilder::cardTrail(const CommandRecord& command) {
     result_.trailWordB = static_cast<std::int32_t>(wordAt(92));
     result_.trailRefused = trail.refused;
     const auto spare = [](const StripSet& s) {
-        const std::int64_t n = static_cast<std::int64_t>(s.vertices.size()) - 2 * static_cast<std::int64_t>(s.starts.size()) + 2;
+        const std::int64_t n =
+            static_cast<std::int64_t>(s.vertices.size()) - 2 * static_cast<std::int64_t>(s.starts.size()) + 2;
         return static_cast<std::size_t>(std::max<std::int64_t>(n, 0));
     };
     result_.trailTrianglesA.reserve(result_.trailTrianglesA.size() + spare(trail.a));
@@ -1287,8 +1287,8 @@ void MenuLayerBuilder::disc(const CommandRecord& command) {
     const std::size_t q0 = quadCount();
     const std::size_t t0 = triangleCount();
     for (std::size_t i = 0; i < 12; ++i) {
-        const float p[6] = {static_cast<float>(x), static_cast<float>(y), points[i][0], points[i][1],
-                            points[i + 1][0], points[i + 1][1]};
+        const float p[6] = {static_cast<float>(x), static_cast<float>(y), points[i][0],
+                            points[i][1],          points[i + 1][0],      points[i + 1][1]};
         if (!addTriangle(plainTriangle(p, colour))) break;
     }
     addSpan(q0, t0, CallRecord{}, kSpanUnplaced, 0xFFFFFF);

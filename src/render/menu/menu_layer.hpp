@@ -197,8 +197,7 @@ void layerSilhouette(const MenuLayerResult& result, Silhouette& silhouette);
 void byteColour(std::uint32_t c, float out[4]);
 void consoleColour(std::uint32_t c, float out[4]);
 // A quad of the whole texture in that picture and colour white.
-HudQuad layerQuad(float x, float y, float w, float h, std::int32_t picture, std::uint8_t pipeline,
-                  std::uint8_t second);
+HudQuad layerQuad(float x, float y, float w, float h, std::int32_t picture, std::uint8_t pipeline, std::uint8_t second);
 
 // The layer width a picture of that size needs: 640 for a 4:3 picture or
 // narrower, up to 3200.

@@ -210,7 +210,9 @@ bool timerRing(LayerPiece& piece, const CallRecord& call, const host::HudSpriteS
     const std::int32_t R = wrapAdd(r, call.args[3]);
     const float rgb[3] = {static_cast<float>(word & 0xFFu) / 255.0f, static_cast<float>(word >> 8 & 0xFFu) / 255.0f,
                           static_cast<float>(word >> 16 & 0xFFu) / 255.0f};
-    const auto S = [&](std::int64_t m) { return std::int32_t{hud.sines[static_cast<std::size_t>((m % 360 + 360) % 360)]}; };
+    const auto S = [&](std::int64_t m) {
+        return std::int32_t{hud.sines[static_cast<std::size_t>((m % 360 + 360) % 360)]};
+    };
     const auto C = [&](std::int64_t m) { return S(m - 90); };
     const auto point = [&](std::int32_t radius, std::int64_t m) {
         return std::array<float, 2>{static_cast<float>((wrapMul(radius, C(m)) >> 12) + 319),
@@ -448,8 +450,8 @@ bool panelRoutine(const CallRecord& call, const host::MenuArt& art, std::uint32_
             const float scale = asFloat(call.args[8]);
             const std::int32_t w = truncated(static_cast<float>(s.width) * scale);
             const std::int32_t h = truncated(static_cast<float>(s.height) * scale);
-            drawn = drawHudSpriteRect(out, s, block, (s.width - w) / 2 + s.x - 1, s.y + (s.height - h) / 2 - 1, w, h,
-                                      0, 0, s.width, s.height, static_cast<std::uint32_t>(call.args[2]));
+            drawn = drawHudSpriteRect(out, s, block, (s.width - w) / 2 + s.x - 1, s.y + (s.height - h) / 2 - 1, w, h, 0,
+                                      0, s.width, s.height, static_cast<std::uint32_t>(call.args[2]));
             out.value = 0xFFFFFC;
             break;
         }

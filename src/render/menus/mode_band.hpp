@@ -17,9 +17,9 @@
 namespace varnel::render {
 
 struct ModeBand {
-    MenuRecorder* recorder = nullptr;            // not owned
+    MenuRecorder* recorder = nullptr;              // not owned
     const assets::ModePicturePack* pack = nullptr; // not owned; names the band's sheet
-    assets::ModeBandMark last;                   // present once a band was written
+    assets::ModeBandMark last;                     // present once a band was written
     std::uint64_t written = 0;
     std::uint64_t unanswered = 0;
     double decodeSeconds = 0.0;

@@ -35,12 +35,12 @@ inline assets::CourseCards courseCardFixture(std::size_t pathPoints = 4) {
     row[2] = 1; // the highlighted segment 0
     m.visibilityRows.assign(pathPoints, row);
     const float d = 15000.0f; // 100 layer units at z 150
-    m.vertices = {cardVertex(-d, -d, 150, 255, 200, 0), cardVertex(d, -d, 150, 255, 120, 0),
-                  cardVertex(0, d, 150, 255, 40, 0),
-                  // the other segments
-                  cardVertex(-d, d, 150, 0, 0, 255), cardVertex(d, d, 150, 0, 0, 255), cardVertex(0, 2 * d, 150, 0, 0, 255),
-                  cardVertex(d, 2 * d, 140, 0, 0, 255), cardVertex(-2 * d, -d, 150, 0, 255, 0),
-                  cardVertex(-2 * d, d, 150, 0, 255, 0), cardVertex(-d, 0, 150, 0, 255, 0)};
+    m.vertices = {
+        cardVertex(-d, -d, 150, 255, 200, 0), cardVertex(d, -d, 150, 255, 120, 0), cardVertex(0, d, 150, 255, 40, 0),
+        // the other segments
+        cardVertex(-d, d, 150, 0, 0, 255), cardVertex(d, d, 150, 0, 0, 255), cardVertex(0, 2 * d, 150, 0, 0, 255),
+        cardVertex(d, 2 * d, 140, 0, 0, 255), cardVertex(-2 * d, -d, 150, 0, 255, 0),
+        cardVertex(-2 * d, d, 150, 0, 255, 0), cardVertex(-d, 0, 150, 0, 255, 0)};
     m.stripStarts = {0, 3, 7, 10};
     m.partParts = {{0, 1}};
     m.baseParts = {{1, 2}, {2, 3}};

@@ -85,25 +85,61 @@ TEST(MenuLayerCommands, WhatEachCommandDraws) {
         std::vector<std::int32_t> words;
         float width;
         std::size_t quads, triangles;
-        float firstX; // the first quad's x after widening, or the first triangle's least x
+        float firstX;             // the first quad's x after widening, or the first triangle's least x
         std::array<float, 4> box; // the span's box before widening; all 0 to skip
     } cases[] = {
         {"a figure at alpha step 60 (0.5625)", 0x102, {0, 0, 0, 60}, 640.0f, 1, 0, 0.0f, {0, 0, 640, 448}},
         {"a figure at alpha step 0 draws nothing", 0x102, {0, 0, 0, 0}, 640.0f, 0, 0, 0.0f, {}},
-        {"a figure on a layer of 854 is laid for 854 and moved back", 0x102, {0, 0, 0, 60}, 854.0f, 1, 0, 0.0f,
+        {"a figure on a layer of 854 is laid for 854 and moved back",
+         0x102,
+         {0, 0, 0, 60},
+         854.0f,
+         1,
+         0,
+         0.0f,
          {-107, 0, 747, 448}},
         {"the trail at 640", 0x401, {0, 0, 0, 0, 4 * 990, 8}, 640.0f, 2, 2, 0.0f, {0, 0, 640, 448}},
-        {"the trail at 854: quads from x -107", 0x401, {0, 0, 0, 0, 4 * 990, 8}, 854.0f, 2, 2, 0.0f,
+        {"the trail at 854: quads from x -107",
+         0x401,
+         {0, 0, 0, 0, 4 * 990, 8},
+         854.0f,
+         2,
+         2,
+         0.0f,
          {-107, 0, 747, 448}},
-        {"a disc of radius 100 is 100 by 96", 0xA02, {320, 224, 100, static_cast<std::int32_t>(0x80FFFFFFu)}, 640.0f,
-         0, 12, 220.0f, {220, 128, 420, 320}},
-        {"a gradient box", 0xA01, {10, 20, 110, 60, static_cast<std::int32_t>(0x80FF0000u), static_cast<std::int32_t>(0x800000FFu)}, 640.0f, 0, 2,
-         10.0f, {10, 20, 110, 60}},
+        {"a disc of radius 100 is 100 by 96",
+         0xA02,
+         {320, 224, 100, static_cast<std::int32_t>(0x80FFFFFFu)},
+         640.0f,
+         0,
+         12,
+         220.0f,
+         {220, 128, 420, 320}},
+        {"a gradient box",
+         0xA01,
+         {10, 20, 110, 60, static_cast<std::int32_t>(0x80FF0000u), static_cast<std::int32_t>(0x800000FFu)},
+         640.0f,
+         0,
+         2,
+         10.0f,
+         {10, 20, 110, 60}},
         {"a glyph outside set 0 draws nothing", 0xA00, {5, 0, 0, 0, floatWord(1.0f)}, 640.0f, 0, 0, 0.0f, {}},
-        {"a glyph of set 0", 0xA00, {0, static_cast<std::int32_t>(0x80FFFFFFu), floatWord(100.0f), floatWord(50.0f), floatWord(16.0f)}, 640.0f, 0,
-         1, 100.0f, {100, 50, 116, 66}},
-        {"round-model letters", 0x501, {0, 0, floatWord(200.0f), floatWord(100.0f), floatWord(16.0f), static_cast<std::int32_t>(0x80FFFFFFu)},
-         640.0f, 0, 1, 200.0f, {200, 100, 216, 116}},
+        {"a glyph of set 0",
+         0xA00,
+         {0, static_cast<std::int32_t>(0x80FFFFFFu), floatWord(100.0f), floatWord(50.0f), floatWord(16.0f)},
+         640.0f,
+         0,
+         1,
+         100.0f,
+         {100, 50, 116, 66}},
+        {"round-model letters",
+         0x501,
+         {0, 0, floatWord(200.0f), floatWord(100.0f), floatWord(16.0f), static_cast<std::int32_t>(0x80FFFFFFu)},
+         640.0f,
+         0,
+         1,
+         200.0f,
+         {200, 100, 216, 116}},
         {"round-model letters of a missing model", 0x501, {3, 0, 0, 0, floatWord(16.0f)}, 640.0f, 0, 0, 0.0f, {}},
     };
     for (const Case& c : cases) {
@@ -255,12 +291,30 @@ TEST(MenuLayerCommands, PauseCommandsAnswerTheirGameCalls) {
         std::uint64_t unhandled;
     } cases[] = {
         {"a class-1 call answered by a drawn 0x800", 0x258CD8, 0x800, {0, 0, 0, 0, floatWord(1.0f)}, 1, 0},
-        {"a 0x800 of a letter the art lacks leaves its call unmatched", 0x258CD8, 0x800, {7, 0, 0, 0,
-                                                                                          floatWord(1.0f)},
-         1, 1},
-        {"a class-5 call answered by a 0x801", 0x123456, 0x801, {10, 10, 50, 30, static_cast<std::int32_t>(0x80FFFFFFu)}, 1, 0},
-        {"two class-5 calls and one 0x801", 0x123456, 0x801, {10, 10, 50, 30, static_cast<std::int32_t>(0x80FFFFFFu)}, 2, 1},
-        {"a 0x803 of three points on a line draws nothing", 0x123456, 0x803, {0, 0, 10, 10, 20, 20, static_cast<std::int32_t>(0x80FFFFFFu)}, 1, 1},
+        {"a 0x800 of a letter the art lacks leaves its call unmatched",
+         0x258CD8,
+         0x800,
+         {7, 0, 0, 0, floatWord(1.0f)},
+         1,
+         1},
+        {"a class-5 call answered by a 0x801",
+         0x123456,
+         0x801,
+         {10, 10, 50, 30, static_cast<std::int32_t>(0x80FFFFFFu)},
+         1,
+         0},
+        {"two class-5 calls and one 0x801",
+         0x123456,
+         0x801,
+         {10, 10, 50, 30, static_cast<std::int32_t>(0x80FFFFFFu)},
+         2,
+         1},
+        {"a 0x803 of three points on a line draws nothing",
+         0x123456,
+         0x803,
+         {0, 0, 10, 10, 20, 20, static_cast<std::int32_t>(0x80FFFFFFu)},
+         1,
+         1},
         {"a 0x803 triangle", 0x123456, 0x803, {0, 0, 10, 0, 0, 10, static_cast<std::int32_t>(0x80FFFFFFu)}, 1, 0},
     };
     for (const auto& c : cases) {
@@ -301,8 +355,8 @@ TEST(MenuLayerCommands, ABarriersPanelPutsTheSpansAfterItFirst) {
 TEST(MenuLayerCommands, PanelsWithoutThePauseArt) {
     CallTrace trace;
     gameCall(trace, 0x10, {0x25B730, 3, 0, static_cast<std::int32_t>(0x80FFFFFFu), 100, 200}); // a sprite row of 3
-    gameCall(trace, 0x11, {0x259D98, static_cast<std::int32_t>(0x80000000u)});                  // a cover of two ints: refused
-    gameCall(trace, 0x12, {0x21E968, 10, 20, 30, 64});              // not drawable without the art
+    gameCall(trace, 0x11, {0x259D98, static_cast<std::int32_t>(0x80000000u)}); // a cover of two ints: refused
+    gameCall(trace, 0x12, {0x21E968, 10, 20, 30, 64});                         // not drawable without the art
     const MenuLayerResult r = build(trace, {}, 640.0f);
     EXPECT_EQ(r.layer.quads.size(), 3u);
     EXPECT_EQ(r.unhandled[kinds::gameCall], 2u);

@@ -76,16 +76,17 @@ TEST(PanelRenderers, WhatEachRoutineDraws) {
         {"a box sprite of a box no row has", art, call({0x252CC0, 8, 10, 20, 0, 0, 0}), "", false, 0, 0},
         {"two digits of 7", art, call({0x25B588, 7}), "", true, 2, 0},
         {"two digits of 123 on a lone sprite 260 wide", art, call({0x25B588, 123}), "", true, 2, 0},
-        {"two digits of 123 on one 200 wide fail: 12 is at texel 240", narrow, call({0x25B588, 123}), "", false, 0,
-         0},
+        {"two digits of 123 on one 200 wide fail: 12 is at texel 240", narrow, call({0x25B588, 123}), "", false, 0, 0},
         {"two digits of 0 draw nothing and succeed", art, call({0x25B588, 0}), "", true, 0, 0},
         {"the countdown ring at c = 0", art, call({0x25FFF0, 0, 40, 10}), "", true, 0, 720},
         {"the countdown ring at c = 300", art, call({0x25FFF0, 300, 40, 10}), "", true, 0, 120},
         {"a cover of two ints", art, call({0x259D98, 0x40000000}), "", false, 0, 0},
         {"a cover", art, call({0x259D98, 0x40000000, 1}), "", true, 1, 0},
         {"a spotlight", art, call({0x25A110, 100, 80, 320, 224}), "", true, 2, 120},
-        {"a sprite row of 3", art, call({0x25B730, 3, 1, static_cast<std::int32_t>(0x80FFFFFFu), 10, 20}), "", true, 3, 0},
-        {"an arrow is drawn twice", art, call({0x2A5450, 100, 100, 12, 0, static_cast<std::int32_t>(0x80FFFFFFu)}), "", true, 0, 2},
+        {"a sprite row of 3", art, call({0x25B730, 3, 1, static_cast<std::int32_t>(0x80FFFFFFu), 10, 20}), "", true, 3,
+         0},
+        {"an arrow is drawn twice", art, call({0x2A5450, 100, 100, 12, 0, static_cast<std::int32_t>(0x80FFFFFFu)}), "",
+         true, 0, 2},
         {"an arrow of direction 4", art, call({0x2A5450, 100, 100, 12, 4, 0}), "", false, 0, 0},
         {"a panel of alpha 0 draws nothing but succeeds", art, call({0x21E968, 1, 2, 3, 0}), "", true, 0, 0},
         {"a ticker from x 100: the first character is left of 124", art, call({0x25B2F8, 0, 100}), "A", true, 0, 0},
@@ -166,14 +167,15 @@ TEST(PanelRenderers, PauseCommands) {
     };
     LayerPiece piece;
     // A letter at (100, 50) of scale 2, no turn: x = X / 16 x 2 + 100.
-    ASSERT_TRUE(pauseLetterPiece(command({0, 0, f(100.0f), f(50.0f), f(2.0f), static_cast<std::int32_t>(0x80FFFFFFu), 0, 0}), art, piece));
+    ASSERT_TRUE(pauseLetterPiece(
+        command({0, 0, f(100.0f), f(50.0f), f(2.0f), static_cast<std::int32_t>(0x80FFFFFFu), 0, 0}), art, piece));
     ASSERT_EQ(piece.triangles.size(), 1u);
     EXPECT_EQ(piece.triangles[0].positions[2], 102.0f);
     EXPECT_EQ(piece.triangles[0].positions[5], 52.0f);
     EXPECT_EQ(piece.value, 0xFFFFFEu);
-    EXPECT_FALSE(pauseLetterPiece(command({0, 1, 0, 0, f(2.0f)}), art, piece)); // flag bit 0
-    EXPECT_FALSE(pauseLetterPiece(command({0, 0, 0, 0, f(0.0f)}), art, piece)); // scale 0
-    EXPECT_FALSE(pauseRectPiece(command({10, 10, 10, 20, 0}), piece));          // no width
+    EXPECT_FALSE(pauseLetterPiece(command({0, 1, 0, 0, f(2.0f)}), art, piece));  // flag bit 0
+    EXPECT_FALSE(pauseLetterPiece(command({0, 0, 0, 0, f(0.0f)}), art, piece));  // scale 0
+    EXPECT_FALSE(pauseRectPiece(command({10, 10, 10, 20, 0}), piece));           // no width
     EXPECT_FALSE(pauseTrianglePiece(command({0, 0, 10, 10, 20, 20, 0}), piece)); // on one line
     EXPECT_EQ(piece.triangles.size(), 1u);
 }
@@ -211,7 +213,7 @@ TEST(PanelRenderers, TitlePlateAndEndingTitle) {
     EXPECT_EQ(q->x, 220.0f);
     EXPECT_EQ(q->colour[3], 0.5f);
     EXPECT_EQ(q->uRight, 200.5f / 256.0f);
-    EXPECT_FALSE(endingTitleQuad(0, 0x40, 200, 100, 1.0f, titles).has_value()); // no picture
+    EXPECT_FALSE(endingTitleQuad(0, 0x40, 200, 100, 1.0f, titles).has_value());  // no picture
     EXPECT_FALSE(endingTitleQuad(1, 0x100, 200, 100, 1.0f, titles).has_value()); // level's low byte 0
 }
 

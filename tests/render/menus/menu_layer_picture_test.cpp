@@ -220,11 +220,12 @@ TEST(MenuLayerPicture, PanelsADiscDigitsAndTheTrail) {
         auto& c = record(trace, ui::menu::kit::kinds::gameCall, site, args);
         c.intArgCount = static_cast<std::uint8_t>(args.size());
     };
-    call(0x50, {0x25FFF0, 90, 40, 12});                                                 // the ring, three quarters
-    call(0x51, {0x25B588, 42});                                                         // the digits 4 and 2
-    call(0x52, {0x25B730, 5, 0, static_cast<std::int32_t>(0x8000FF40u), 40, 400});      // five green boxes
-    auto& box = ui::menu::kit::beginCommand(trace, 0xA01, 0x60);                        // a gradient box
-    const std::int32_t boxWords[] = {20, 60, 200, 140, static_cast<std::int32_t>(0x80FF4000u), static_cast<std::int32_t>(0x80400010u)};
+    call(0x50, {0x25FFF0, 90, 40, 12});                                            // the ring, three quarters
+    call(0x51, {0x25B588, 42});                                                    // the digits 4 and 2
+    call(0x52, {0x25B730, 5, 0, static_cast<std::int32_t>(0x8000FF40u), 40, 400}); // five green boxes
+    auto& box = ui::menu::kit::beginCommand(trace, 0xA01, 0x60);                   // a gradient box
+    const std::int32_t boxWords[] = {
+        20, 60, 200, 140, static_cast<std::int32_t>(0x80FF4000u), static_cast<std::int32_t>(0x80400010u)};
     std::copy(std::begin(boxWords), std::end(boxWords), box.words);
     auto& disc = ui::menu::kit::beginCommand(trace, 0xA02, 0x61); // a cyan disc at the right
     const std::int32_t discWords[] = {560, 300, 50, static_cast<std::int32_t>(0x80FFFF00u)};
@@ -268,9 +269,9 @@ TEST(MenuLayerPicture, PanelsADiscDigitsAndTheTrail) {
     EXPECT_EQ(at(560, 300), (std::array<int, 3>{0, 0, 0}));
     EXPECT_EQ(at(45, 407), (std::array<int, 3>{64, 255, 0}));
     if (const char* keep = std::getenv("VARNEL_KEEP_PICTURES")) {
-        EXPECT_TRUE(core::writePng(std::filesystem::path(keep) / "menu-layer-panels-853.png", kShotWidth, kShotHeight,
-                                   bytes)
-                        .ok);
+        EXPECT_TRUE(
+            core::writePng(std::filesystem::path(keep) / "menu-layer-panels-853.png", kShotWidth, kShotHeight, bytes)
+                .ok);
     }
 }
 
