@@ -7,8 +7,11 @@
 #include "render/menu/menu_art_set.hpp"
 #include "render/menus/menu_recorder.hpp"
 
+#include "flow/menu_figure.hpp"
 #include "render/menu/course_card_fixture.hpp"
 #include "render/pass_fixtures.hpp"
+#include "support/character_builders.hpp"
+#include "support/figure_setup.hpp"
 
 #include <gtest/gtest.h>
 
@@ -272,6 +275,69 @@ TEST(MenuLayerPicture, PanelsADiscDigitsAndTheTrail) {
         EXPECT_TRUE(
             core::writePng(std::filesystem::path(keep) / "menu-layer-panels-853.png", kShotWidth, kShotHeight, bytes)
                 .ok);
+    }
+}
+
+// The synthetic figure posed for a figure command and drawn as the
+// silhouette pass's coverage under the layer's figure quad, in its set's
+// colour at alpha 0.5625, behind a text; at 853 the figure is laid out for
+// the whole width and moved to the middle.
+TEST(MenuLayerPicture, TheFiguresSilhouetteBehindAText) {
+    test::SyntheticDisc disc;
+    test::figure::addFigureSetUp(disc);
+    auto pack = assets::readFigurePack(test::character::figurePack());
+    ASSERT_TRUE(pack.ok) << pack.error;
+    auto figure = host::makeMenuFigure(std::move(pack.value), disc.executableImage(), disc.row());
+    ASSERT_TRUE(figure.ok) << figure.error;
+
+    host::MenuArt art;
+    art.fonts.resize(host::kArtFonts);
+    host::ArtFont& font = art.fonts[3];
+    font.cellW = 16;
+    font.cellH = 20;
+    font.columns = 16;
+    font.advances.fill(12);
+    font.picture = sheetPicture(0);
+    ui::menu::kit::CallTrace trace;
+    text(trace, 0x20, 250, 200, "SILHOUETTE", 0x80808080u);
+    auto& command = ui::menu::kit::beginCommand(trace, host::kFigureCommand, 0);
+    command.words[0] = 1; // set 1, pose 1, frame 0
+    command.words[1] = 1;
+    command.words[3] = 60;
+    const host::PosedFigure* posed = figure.value->poseFor(trace);
+    ASSERT_NE(posed, nullptr);
+    ASSERT_FALSE(posed->points.empty());
+
+    const float width = menu::menuLayerWidth(kShotWidth, kShotHeight);
+    menu::MenuLayerResult layer;
+    menu::buildMenuLayer(layer, trace, art, {}, width, nullptr, nullptr, nullptr, posed);
+    EXPECT_EQ(layer.figureEntries, posed->points.size());
+    Silhouette silhouette;
+    menu::layerSilhouette(layer, silhouette);
+
+    auto device = fixtures::cpuDevice(2);
+    const std::vector<assets::RgbaSheet> sheets = {fontSheet()};
+    auto recorder = makeMenuRecorder(*device, sheets, 1);
+    auto output = fixtures::makeTexture(*device, rhi::Format::RGBA8, kShotWidth, kShotHeight,
+                                        rhi::UseRenderTarget | rhi::UseShaderRead | rhi::UseCopyDest, "output");
+    const auto done = recorder->record(layer.layer, nullptr, &silhouette, true, true, *output, rhi::UseShaderRead);
+    ASSERT_TRUE(done.ok) << done.error;
+    EXPECT_EQ(fixtures::deviceErrors(*device), "");
+    const auto bytes = fixtures::readBytes(*device, *output);
+    // Inside the figure's first triangle (its centroid, moved by 106) the set's colour shows.
+    const ui::FigureTriangle& t = posed->points[0];
+    const float cx = (t.x0 + t.x1 + t.x2) / 3.0f + layer.figureShift;
+    const float cy = (t.y0 + t.y1 + t.y2) / 3.0f;
+    if (cy < 448.0f) {
+        const auto x = static_cast<std::uint32_t>(cx * static_cast<float>(kShotWidth) / width);
+        const auto y = static_cast<std::uint32_t>(cy * static_cast<float>(kShotHeight) / 448.0f);
+        const std::size_t i = (std::size_t{y} * kShotWidth + x) * 4;
+        EXPECT_GT(bytes[i] + bytes[i + 1] + bytes[i + 2], 0) << cx << ", " << cy;
+    }
+    EXPECT_EQ(bytes[0] + bytes[1] + bytes[2], 0); // the corner: no figure there
+    if (const char* keep = std::getenv("VARNEL_KEEP_PICTURES")) {
+        EXPECT_TRUE(
+            core::writePng(std::filesystem::path(keep) / "menu-figure-853.png", kShotWidth, kShotHeight, bytes).ok);
     }
 }
 
