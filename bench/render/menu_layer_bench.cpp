@@ -1,8 +1,15 @@
+#include "assets/menu/readers/course_card_loads.hpp"
 #include "counting_allocator.hpp"
+#include "flow/menu_figure.hpp"
+#include "host/menu_tables/menu_tables.hpp"
 #include "render/menu/menu_art_set.hpp"
+#include "support/character_builders.hpp"
+#include "support/figure_setup.hpp"
+#include "support/synthetic_disc.hpp"
 
 #include <benchmark/benchmark.h>
 
+#include <bit>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -66,7 +73,8 @@ struct MenuFrame {
     void text(std::int32_t x, std::int32_t y, const char* s) {
         const auto handle = static_cast<std::int32_t>(trace.appendText(std::span<const char>(s, std::strlen(s))));
         add(kinds::drawText, 0x20 + static_cast<std::uint32_t>(trace.calls.size()),
-            {3, x, y, handle, static_cast<std::int32_t>(0x80808080u)});
+            {3, x, y, handle, static_cast<std::int32_t>(0x80808080u)})
+            .intArgCount = 5;
     }
     void quad(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h) {
         auto& c = add(kinds::drawQuad, 0x10 + static_cast<std::uint32_t>(trace.calls.size()),
@@ -130,5 +138,161 @@ void BM_CopyMenuFrame(benchmark::State& state) {
     state.counters["frame_bytes"] = static_cast<double>(frame.frameBytes());
 }
 BENCHMARK(BM_CopyMenuFrame)->Arg(640)->Arg(853);
+
+// The same frame through the menus' art set with the menu tables, as the
+// menus' tick builds it: the texts collected into the set's kept trace, the
+// layer at 640 and its carry for the next tick, then the picture's build at 853.
+void BM_BuildScreenLayer(benchmark::State& state) {
+    MenuFrame frame;
+    test::SyntheticDisc disc;
+    const assets::ExecutableImage image = disc.executableImage();
+    host::MenuTables tables(image, {});
+    host::MenuArtSet set(nullptr, &tables);
+    set.art() = frame.art;
+    render::menu::MenuLayerResult picture;
+    for (int k = 0; k < 3; ++k) {
+        set.buildScreenLayer(frame.trace, 7);
+        set.buildLayer(picture, frame.trace, 853.0f);
+    }
+    const std::uint64_t before = bench::allocationCount();
+    std::uint64_t runs = 0;
+    for (auto _ : state) {
+        set.buildScreenLayer(frame.trace, 7);
+        set.buildLayer(picture, frame.trace, 853.0f);
+        benchmark::DoNotOptimize(picture.layer.quads.data());
+        ++runs;
+    }
+    state.counters["allocations_per_tick"] =
+        static_cast<double>(bench::allocationCount() - before) / static_cast<double>(runs == 0 ? 1 : runs);
+    state.counters["carried_spans"] = static_cast<double>(set.carry().spans.size());
+}
+BENCHMARK(BM_BuildScreenLayer);
+
+// ---- the figure's pose -------------------------------------------------------------------------
+
+std::unique_ptr<host::MenuFigure> benchFigure() {
+    test::SyntheticDisc disc;
+    test::figure::addFigureSetUp(disc);
+    auto pack = assets::readFigurePack(test::character::figurePack());
+    auto figure = host::makeMenuFigure(std::move(pack.value), disc.executableImage(), disc.row());
+    return std::move(figure.value);
+}
+
+ui::menu::kit::CallTrace figureFrame(std::int32_t set, std::int32_t pose, std::int32_t frame) {
+    ui::menu::kit::CallTrace trace;
+    auto& c = ui::menu::kit::beginCommand(trace, host::kFigureCommand, 0);
+    c.words[0] = set;
+    c.words[1] = pose;
+    c.words[2] = frame;
+    return trace;
+}
+
+// A frame that repeats the last pose: one comparison of the key.
+void BM_PoseFigureRepeated(benchmark::State& state) {
+    auto figure = benchFigure();
+    const ui::menu::kit::CallTrace trace = figureFrame(1, 1, 0);
+    figure->poseFor(trace);
+    const std::uint64_t poses = figure->poses;
+    const std::uint64_t before = bench::allocationCount();
+    for (auto _ : state) benchmark::DoNotOptimize(figure->poseFor(trace));
+    state.counters["animations"] = static_cast<double>(figure->poses - poses);
+    state.counters["allocations"] = static_cast<double>(bench::allocationCount() - before);
+}
+BENCHMARK(BM_PoseFigureRepeated);
+
+// Every frame a new camera frame: the whole animation, into the kept lists.
+void BM_PoseFigureNew(benchmark::State& state) {
+    auto figure = benchFigure();
+    const ui::menu::kit::CallTrace traces[2] = {figureFrame(1, 1, 0), figureFrame(1, 1, 1)};
+    figure->poseFor(traces[0]);
+    figure->poseFor(traces[1]);
+    const std::uint64_t before = bench::allocationCount();
+    std::uint64_t runs = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(figure->poseFor(traces[runs % 2]));
+        ++runs;
+    }
+    state.counters["allocations_per_pose"] =
+        static_cast<double>(bench::allocationCount() - before) / static_cast<double>(runs == 0 ? 1 : runs);
+    state.counters["triangles"] = static_cast<double>(figure->posed.points.size());
+}
+BENCHMARK(BM_PoseFigureNew);
+
+// ---- the course card's trail ---------------------------------------------------------------------
+
+// A course card of 24 line strips of 16 vertices (a ring of highlighted
+// segments and the other lines) and a path of 8 strips of 40 vertices, all
+// in front of a camera at the origin looking along +z.
+assets::CourseCards benchCards() {
+    assets::CourseCards cards;
+    cards.meshes.resize(14);
+    assets::CourseCardMesh& m = cards.meshes[0];
+    m.pathPoints.assign(16, {0.0f, 0.0f, 0.0f});
+    m.pointsPerRow = 1;
+    std::array<std::uint8_t, 16> row{};
+    row.fill(1);
+    m.visibilityRows.assign(16, row);
+    for (std::uint32_t s = 0; s < 24; ++s) {
+        m.stripStarts.push_back(static_cast<std::uint32_t>(m.vertices.size()));
+        for (std::uint32_t k = 0; k < 16; ++k) {
+            const float x = (static_cast<float>(s) - 12.0f) * 1000.0f + static_cast<float>(k % 2) * 500.0f;
+            const float y = (static_cast<float>(k) - 8.0f) * 1500.0f;
+            assets::ModelVertex v;
+            v.position = {std::bit_cast<std::uint32_t>(x), std::bit_cast<std::uint32_t>(y),
+                          std::bit_cast<std::uint32_t>(150.0f)};
+            v.colour = {static_cast<std::uint8_t>(10 * s), 200, 40};
+            m.vertices.push_back(v);
+        }
+    }
+    m.stripStarts.push_back(static_cast<std::uint32_t>(m.vertices.size()));
+    for (std::uint32_t k = 0; k < 14; ++k) m.partParts.push_back({k, k + 1});
+    for (std::uint32_t k = 14; k < 17; ++k) m.baseParts.push_back({k, k + 1});
+    for (std::uint32_t s = 0; s < 8; ++s) {
+        m.routeStripStarts.push_back(static_cast<std::uint32_t>(m.routeVertices.size()));
+        for (std::uint32_t k = 0; k < 40; ++k)
+            m.routeVertices.push_back({{static_cast<std::int16_t>(20 * s), static_cast<std::int16_t>(5 * k - 100),
+                                        static_cast<std::int16_t>(150 + k % 2)}});
+    }
+    m.routeStripStarts.push_back(static_cast<std::uint32_t>(m.routeVertices.size()));
+    cards.projection = {1.0f, 1.0f, 1.0f, 2048.0f, 2048.0f, 0.0f, 3000.0f, 100.0f, 200.0f};
+    cards.viewConstants = {0.0f, 1500.0f, 1000.0f};
+    return cards;
+}
+
+// The course card frame: the main-menu-like frame with the trail's command
+// (state.range(0): 0 without it, 1 with an unchanged trail, 2 with a trail
+// computed again every build).
+void BM_CourseCardFrame(benchmark::State& state) {
+    MenuFrame frame;
+    const assets::CourseCards cards = benchCards();
+    frame.art.courseCards = &cards;
+    if (state.range(0) != 0) {
+        auto& c = ui::menu::kit::beginCommand(frame.trace, 0x401, 0);
+        c.words[4] = 4 * 900;
+        c.words[5] = 8;
+    }
+    render::menu::TrailWorkspace workspace;
+    const auto build = [&]() {
+        if (state.range(0) == 2) workspace.valid = false;
+        render::menu::buildMenuLayer(frame.layer, frame.trace, frame.art, {}, 853.0f, nullptr, nullptr, &workspace,
+                                     nullptr);
+    };
+    build();
+    build();
+    const std::uint64_t computations = workspace.computations;
+    const std::uint64_t before = bench::allocationCount();
+    std::uint64_t runs = 0;
+    for (auto _ : state) {
+        build();
+        benchmark::DoNotOptimize(frame.layer.layer.triangles.data());
+        ++runs;
+    }
+    state.counters["trail_computations"] = static_cast<double>(workspace.computations - computations);
+    state.counters["allocations_per_frame"] =
+        static_cast<double>(bench::allocationCount() - before) / static_cast<double>(runs == 0 ? 1 : runs);
+    state.counters["trail_triangles"] =
+        static_cast<double>(frame.layer.trailTrianglesA.size() + frame.layer.trailTrianglesB.size());
+}
+BENCHMARK(BM_CourseCardFrame)->Arg(0)->Arg(1)->Arg(2);
 
 } // namespace

@@ -65,7 +65,12 @@ core::Outcome<std::unique_ptr<MenuFigure>> makeMenuFigure(assets::FigurePack pac
     for (const assets::SkinnedPart& from : pack.parts) {
         FigurePart part;
         part.positions = from.positions;
-        part.normals = from.normals;
+        for (const assets::SkinGroup& g : from.skinGroups) {
+            ui::SkinGroupRecord r;
+            for (std::size_t slot = 0; slot < 4; ++slot) r.bones[slot] = static_cast<std::int16_t>(g.bones[slot]);
+            r.count = g.vertexCount;
+            part.skinGroups.push_back(r);
+        }
         part.weights = from.weights;
         for (const assets::PartStrip& strip : from.strips)
             for (std::size_t i = 2; i < strip.vertices.size(); ++i)

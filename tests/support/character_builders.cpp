@@ -294,6 +294,22 @@ std::array<float, 16> cameraRow(float k) {
     return row;
 }
 
+std::array<float, 16> figureCameraRow(float k) {
+    std::array<float, 16> row{};
+    const float x = 10.0f + 5.0f * k;
+    row[0] = x; // the eye
+    row[1] = 15.0f;
+    row[2] = -80.0f;
+    row[3] = 300.0f; // the focal length
+    row[4] = x;      // the target
+    row[5] = 15.0f;
+    row[6] = 0.0f;
+    row[8] = x; // the roll point, below the eye
+    row[9] = 14.0f;
+    row[10] = -80.0f;
+    return row;
+}
+
 // ---- packs ---------------------------------------------------------------------------
 
 std::vector<Bytes> characterPackSections(std::uint32_t frames) {
@@ -349,7 +365,7 @@ std::vector<Bytes> figurePackSections(const std::array<std::uint32_t, 5>& frames
         s[5 + k] = rotationTrack(61, frames[k]);
         s[10 + k] = translationTrack(7, frames[k]);
     }
-    s[15] = cameraSection({cameraRow(1.0f), cameraRow(2.0f), cameraRow(3.0f)});
+    s[15] = cameraSection({figureCameraRow(1.0f), figureCameraRow(2.0f), figureCameraRow(3.0f)});
     return s;
 }
 

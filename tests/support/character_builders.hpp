@@ -83,6 +83,9 @@ Bytes translationTrack(std::uint32_t entries, std::uint32_t frames);
 // A camera section: header 4, rows, 15; each row's sixteen words.
 Bytes cameraSection(const std::vector<std::array<float, 16>>& rows);
 std::array<float, 16> cameraRow(float k);
+// A figure camera row: from (10 + 5k, 15, -80) along +z with the roll point
+// below the eye (up is +y), focal length 300.
+std::array<float, 16> figureCameraRow(float k);
 
 // ---- the cinematic's pictures ---------------------------------------------------------
 

@@ -49,6 +49,8 @@
 //   cinematic                           the city pack (entry 896), the character pack (entry 897) with its
 //                                       texture sections, the figure pack (entry 808), the cinematic's tables
 //                                       and the character's part modes
+//   figure-setup                        the menus' figure's set-up floats: A (four), B (two) and the
+//                                       projection's two scales, so the figure's views and scales are not 0
 //   ring-course ENTRY GROUP NODES [right-wall] [lines]
 //                                       a course pack of NODES nodes on a circle for the group, as the entry;
 //                                       right-wall makes every node's right edge a wall, lines gives every
@@ -84,6 +86,7 @@
 #include "support/car_builders.hpp"
 #include "support/character_builders.hpp"
 #include "support/course_view_disc.hpp"
+#include "support/figure_setup.hpp"
 #include "support/hud_builders.hpp"
 #include "support/menu_builders.hpp"
 #include "support/menu_text_builders.hpp"
@@ -200,6 +203,8 @@ void apply(SyntheticDisc& disc, const std::string& line, const fs::path& base) {
         varnel::test::putCameraPathSelector(disc, entry);
     } else if (command == "cinematic") {
         varnel::test::character::addSyntheticCinematic(disc);
+    } else if (command == "figure-setup") {
+        varnel::test::figure::addFigureSetUp(disc);
     } else if (command == "ring-course") {
         const std::uint32_t entry = number(next());
         const std::uint32_t group = number(next());

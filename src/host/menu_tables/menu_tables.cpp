@@ -263,7 +263,15 @@ std::function<std::string(unsigned int)> MenuTables::lookup() const {
 }
 
 ui::menu::kit::CallTrace MenuTables::collectTexts(const ui::menu::kit::CallTrace& trace) {
-    ui::menu::kit::CallTrace copy = trace;
+    ui::menu::kit::CallTrace copy;
+    collectTextsInto(trace, copy);
+    return copy;
+}
+
+void MenuTables::collectTextsInto(const ui::menu::kit::CallTrace& trace, ui::menu::kit::CallTrace& copy) {
+    copy.calls.assign(trace.calls.begin(), trace.calls.end());
+    copy.commands.assign(trace.commands.begin(), trace.commands.end());
+    copy.text.assign(trace.text.begin(), trace.text.end());
     for (ui::menu::kit::CallRecord& call : copy.calls) {
         std::int32_t* handle = nullptr;
         if ((call.kind == 2 || call.kind == 9) && call.intArgCount > 3) handle = &call.args[3];
@@ -271,14 +279,13 @@ ui::menu::kit::CallTrace MenuTables::collectTexts(const ui::menu::kit::CallTrace
         if (handle == nullptr) continue;
         const std::int32_t h = *handle;
         if (h < 0x40000000 || (h >= 0x70000000 && h <= 0x700003FF)) continue;
-        std::string text;
-        recordInto(text, static_cast<std::uint32_t>(h) & 0x3FFFFFFF, trace.text);
+        collected_.clear();
+        recordInto(collected_, static_cast<std::uint32_t>(h) & 0x3FFFFFFF, trace.text);
         const auto at = static_cast<std::uint32_t>(copy.text.size());
-        copy.text.insert(copy.text.end(), text.begin(), text.end());
+        copy.text.insert(copy.text.end(), collected_.begin(), collected_.end());
         copy.text.push_back(0);
         *handle = static_cast<std::int32_t>(0x40000000u | (at & 0x3FFFFFFFu));
     }
-    return copy;
 }
 
 } // namespace varnel::host

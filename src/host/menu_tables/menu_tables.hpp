@@ -64,6 +64,8 @@ public:
     std::function<std::string(unsigned int)> lookup() const;
     // A copy of the trace whose drawn texts are all plain strings.
     ui::menu::kit::CallTrace collectTexts(const ui::menu::kit::CallTrace& trace);
+    // The same into `copy`, which keeps its lists' storage from frame to frame.
+    void collectTextsInto(const ui::menu::kit::CallTrace& trace, ui::menu::kit::CallTrace& copy);
 
     // The frame's text bytes while a menus frame runs, else null.
     void setFrameText(const std::vector<std::uint8_t>* text) { frameText_ = text; }
@@ -87,6 +89,7 @@ private:
     // The string at a game address; false (a miss) when it does not read.
     bool stringInto(std::string& out, std::uint32_t address);
     void miss(std::string text);
+    std::string collected_; // one text of collectTexts, kept for its storage
 
     const assets::ExecutableImage* image_;
     assets::MenuTablesData data_;

@@ -143,8 +143,9 @@ void MenuArtSet::resolveSprites(const std::vector<std::int32_t>& list) {
     built_ = true;
 }
 
-std::vector<std::int32_t> MenuArtSet::collectPictureRequests(const ui::menu::kit::CallTrace& trace) const {
-    std::vector<std::int32_t> requests;
+void MenuArtSet::collectPictureRequests(const ui::menu::kit::CallTrace& trace,
+                                        std::vector<std::int32_t>& requests) const {
+    requests.clear();
     std::int32_t base = requestBase_;
     for (std::size_t k = pictureList_.size(); k-- > 0;) {
         const std::int32_t n = pictureList_[k];
@@ -153,33 +154,31 @@ std::vector<std::int32_t> MenuArtSet::collectPictureRequests(const ui::menu::kit
             break;
         }
     }
-    if (base == 0) return requests;
+    if (base == 0) return;
     for (const ui::menu::kit::CallRecord& call : trace.calls) {
         if (call.kind != kPictureRequestKind || call.args[0] != kPictureRequestRoutine) continue;
         const std::uint32_t offset =
             static_cast<std::uint32_t>(call.args[16]) - static_cast<std::uint32_t>(requestFirst_);
         if (offset < requestCount_) requests.push_back(base + static_cast<std::int32_t>(offset));
     }
-    return requests;
 }
 
 void MenuArtSet::buildScreenLayer(const ui::menu::kit::CallTrace& trace, std::uint32_t key) {
     const bool kept = constantsLoaded_ && std::find(windowScreens_.begin(), windowScreens_.end(),
                                                     static_cast<std::int32_t>(key)) != windowScreens_.end();
-    std::vector<std::int32_t> requests;
-    if (constantsLoaded_) requests = collectPictureRequests(trace);
-    if (requests.empty()) requests = requested_;
-    if (kept != windowKept_ || requests != requested_) {
+    requests_.clear();
+    if (constantsLoaded_) collectPictureRequests(trace, requests_);
+    if (requests_.empty()) requests_ = requested_;
+    if (kept != windowKept_ || requests_ != requested_) {
         windowKept_ = kept;
-        requested_ = std::move(requests);
+        requested_.swap(requests_);
         refreshPictures();
     }
-    carry_.screenKey = nextCarry_.screenKey;
-    carry_.spans = std::move(nextCarry_.spans);
-    nextCarry_.spans.clear();
+    // Last tick's carry becomes this tick's; the old one's storage takes the next.
+    std::swap(carry_, nextCarry_);
     if (carry_.screenKey != key) carry_.spans.clear();
     build(screenResult_, trace, 640.0f);
-    nextCarry_ = render::menu::makeLayerCarry(screenResult_.spans, key);
+    render::menu::makeLayerCarry(screenResult_.spans, key, nextCarry_);
 }
 
 void MenuArtSet::buildLayer(MenuLayerResult& result, const ui::menu::kit::CallTrace& trace, float width) {
@@ -187,10 +186,18 @@ void MenuArtSet::buildLayer(MenuLayerResult& result, const ui::menu::kit::CallTr
 }
 
 void MenuArtSet::build(MenuLayerResult& result, const ui::menu::kit::CallTrace& trace, float width) {
-    const ui::menu::kit::CallTrace texts = tables_ != nullptr ? tables_->collectTexts(trace) : trace;
-    const TextLookup lookup = tables_ != nullptr ? TextLookup(tables_->lookup()) : TextLookup();
-    render::menu::buildMenuLayer(result, texts, art_, lookup, width, latticeLoaded_ ? &lattice_ : nullptr, &carry_,
-                                 &workspace_, figure_);
+    const ui::menu::kit::CallTrace* texts = &trace;
+    if (tables_ != nullptr) {
+        tables_->collectTextsInto(trace, texts_);
+        texts = &texts_;
+        if (!lookupMade_) {
+            lookup_ = tables_->lookup();
+            lookupMade_ = true;
+        }
+    }
+    const PosedFigure* posed = figure_ != nullptr ? figure_->poseFor(*texts) : nullptr;
+    render::menu::buildMenuLayer(result, *texts, art_, lookup_, width, latticeLoaded_ ? &lattice_ : nullptr, &carry_,
+                                 &workspace_, posed);
 }
 
 void MenuArtSet::applyReleaseConstants(const MenuArtConstants& c) {

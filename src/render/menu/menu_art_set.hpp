@@ -19,6 +19,7 @@
 #include "assets/menu/readers/menu_pictures.hpp"
 #include "assets/menu/readers/menu_tables.hpp"
 #include "assets/menu/readers/opening.hpp"
+#include "render/menu/menu_figure.hpp"
 #include "render/menu/menu_layer.hpp"
 #include "ui/menu/kit/call_trace.hpp"
 
@@ -40,7 +41,6 @@ struct ReleaseRow;
 namespace varnel::host {
 
 class MenuTables;
-struct MenuFigure;
 
 // Picture cell `cell` as a reference; a negative cell is none.
 std::int32_t pictureReference(std::int32_t cell);
@@ -195,20 +195,12 @@ struct LatticeBlock {
     std::uint32_t word = 0;
 };
 
-// The course card trail's last computation, handed to every build.
-struct TrailWorkspace {
-    std::array<std::uint32_t, 5> words = {0, 0, 1, 0, 0};
-    std::array<std::pair<std::vector<std::int32_t>, std::vector<std::int32_t>>, 3> lists = {
-        std::pair{std::vector<std::int32_t>{}, std::vector<std::int32_t>{0}},
-        std::pair{std::vector<std::int32_t>{}, std::vector<std::int32_t>{0}},
-        std::pair{std::vector<std::int32_t>{}, std::vector<std::int32_t>{0}}};
-};
-
 // The layer the art set builds (src/render/menu/menu_layer.hpp).
 using render::menu::LayerCarry;
 using render::menu::LayerSpan;
 using render::menu::MenuLayerResult;
 using render::menu::TextLookup;
+using render::menu::TrailWorkspace;
 
 // ---- the art set ----------------------------------------------------------------------
 
@@ -254,8 +246,9 @@ public:
     }
     bool latticeLoaded() const { return latticeLoaded_; }
     const LatticeBlock& lattice() const { return lattice_; }
-    void setFigure(const MenuFigure* figure) { figure_ = figure; }
-    const MenuFigure* figure() const { return figure_; }
+    // The figure a frame's figure command poses (borrowed; may be null).
+    void setFigure(MenuFigure* figure) { figure_ = figure; }
+    MenuFigure* figure() const { return figure_; }
     const LayerCarry& carry() const { return carry_; }
     const std::vector<std::int32_t>& effectiveList() const { return effectiveList_; }
     const std::vector<std::int32_t>& requested() const { return requested_; }
@@ -266,7 +259,7 @@ private:
     void refreshPictures();
     void resolveSprites(const std::vector<std::int32_t>& list);
     void build(MenuLayerResult& result, const ui::menu::kit::CallTrace& trace, float width);
-    std::vector<std::int32_t> collectPictureRequests(const ui::menu::kit::CallTrace& trace) const;
+    void collectPictureRequests(const ui::menu::kit::CallTrace& trace, std::vector<std::int32_t>& requests) const;
     // The picture set (archive entry) and place (pack section) of an upload; false when the index is not one.
     bool upload(std::int32_t index, std::int32_t& set, std::int32_t& place) const;
 
@@ -277,8 +270,12 @@ private:
     LayerCarry carry_;
     LayerCarry nextCarry_;
     MenuLayerResult screenResult_; // the tick's build at 640, kept for its storage
-    const MenuFigure* figure_ = nullptr;
+    MenuFigure* figure_ = nullptr;
     TrailWorkspace workspace_;
+    ui::menu::kit::CallTrace texts_; // the frame's trace with its texts collected
+    TextLookup lookup_;
+    bool lookupMade_ = false;
+    std::vector<std::int32_t> requests_;
     bool latticeLoaded_ = false;
     std::uint64_t pictureKey_ = 0;
     bool built_ = false;

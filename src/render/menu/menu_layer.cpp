@@ -1,11 +1,15 @@
 #include "render/menu/menu_layer.hpp"
 
+#include "assets/menu/readers/course_card_loads.hpp"
+#include "core/maths.hpp"
 #include "render/menu/menu_art_set.hpp"
+#include "render/menu/panel_renderers.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 namespace varnel::render::menu {
 namespace {
@@ -20,7 +24,6 @@ constexpr std::size_t kColourWordsLeast = 320;
 
 constexpr std::int32_t kPictureBlockRoutine = 0x2583A0;
 constexpr std::int32_t kBlockAddressRoutine = 0x21F980;
-constexpr std::int32_t kPictureRequestRoutine = 0x258350;
 constexpr std::int32_t kCourseChoiceRoutine = 0x27DF70;
 
 std::int16_t low16(std::int32_t v) { return static_cast<std::int16_t>(static_cast<std::uint32_t>(v) & 0xFFFFu); }
@@ -33,72 +36,10 @@ std::int32_t wrapMul(std::int32_t a, std::int32_t b) {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) * static_cast<std::uint32_t>(b));
 }
 
-void byteColour(std::uint32_t c, float out[4]) {
-    out[0] = static_cast<float>(c & 0xFFu) / 255.0f;
-    out[1] = static_cast<float>(c >> 8 & 0xFFu) / 255.0f;
-    out[2] = static_cast<float>(c >> 16 & 0xFFu) / 255.0f;
-    out[3] = std::min(static_cast<float>(c >> 24) * 0.0078125f, 1.0f);
-}
-
-void consoleColour(std::uint32_t c, float out[4]) {
-    out[0] = static_cast<float>(c & 0xFFu) * 0.0078125f;
-    out[1] = static_cast<float>(c >> 8 & 0xFFu) * 0.0078125f;
-    out[2] = static_cast<float>(c >> 16 & 0xFFu) * 0.0078125f;
-    out[3] = std::min(static_cast<float>(c >> 24) * 0.0078125f, 1.0f);
-}
-
-HudQuad layerQuad(float x, float y, float w, float h, std::int32_t picture, std::uint8_t pipeline,
-                  std::uint8_t second) {
-    HudQuad q;
-    q.x = x;
-    q.y = y;
-    q.w = w;
-    q.h = h;
-    q.uLeft = 0.0f;
-    q.vTop = 0.0f;
-    q.uRight = 1.0f;
-    q.vBottom = 1.0f;
-    q.picture = picture;
-    q.blend = pipeline;
-    q.filter = second;
-    return q;
-}
-
-// The class of a game routine for the layer.
-int routineClass(std::int32_t routine) {
-    static constexpr std::int32_t panels[] = {0x21E968, 0x252CC0, 0x259D98, 0x25A110, 0x25B028, 0x25B2F8,
-                                              0x25B588, 0x25B730, 0x25B868, 0x25B960, 0x25FFF0, 0x2A5450};
-    static constexpr std::int32_t silent[] = {0x2993E0, 0x2993C8, 0x29A370, 0x2A5E20, 0x2A5E90, 0x2A5FB8,
-                                              0x2A5F90, 0x211AA0, 0x2B6678, 0x2B6720, 0x2B69E8, 0x2B6AA0,
-                                              0x2B6AC0, 0x2C2B58, 0x2C2FF8, 0x28B990, 0x251240, 0x25C7E8};
-    if (std::find(std::begin(panels), std::end(panels), routine) != std::end(panels)) return 0;
-    if (routine == 0x258CD8) return 1;
-    if (routine == kBlockAddressRoutine || routine == kPictureRequestRoutine || routine == kPictureBlockRoutine)
-        return 2;
-    if (routine == 0x2581B8 || routine == 0x258220 || routine == 0x258298) return 3;
-    if (std::find(std::begin(silent), std::end(silent), routine) != std::end(silent)) return 4;
-    return 5;
-}
-
-bool isPictureRequest(const CallRecord& call) {
-    return call.kind == ui::menu::kit::kinds::gameCall && call.args[0] == kPictureRequestRoutine &&
-           (static_cast<std::uint32_t>(call.args[16]) & 0xF000u) == 0;
-}
+bool isPictureRequest(const CallRecord& call) { return pictureRequestOf(call).has_value(); }
 
 bool isStaffRollSite(std::uint32_t site) {
     return site == 0x247608 || site == 0x247624 || site == 0x247640 || site == 0x24765C;
-}
-
-// The picture-block entry of routine 0x21F980 by its block address and frame.
-std::int32_t blockAddressEntry(std::uint32_t address, std::int32_t frame) {
-    if (address >= 0x1E30AE8u && address < 0x1E30AE8u + 32 && (address - 0x1E30AE8u) % 4 == 0)
-        return static_cast<std::int32_t>((address - 0x1E30AE8u) / 4);
-    if (address == 0x1E30674u) return 8;
-    if (address == 0xFFFFA998u) return 0x3000;
-    if (address == 0x1E307A4u && frame != 0) return wrapAdd(frame, -1) | 0x1000;
-    if (address >= 0x1E30798u && address < 0x1E30798u + 96 && (address - 0x1E30798u) % 4 == 0)
-        return 0x2000 | static_cast<std::int32_t>((address - 0x1E30798u) / 4);
-    return -1;
 }
 
 // Unmatched entries of `expected`: each drawn value answers one equal expected site.
@@ -135,12 +76,13 @@ float blockFloat(const host::LatticeBlock& block, std::size_t at) {
 class MenuLayerBuilder {
 public:
     MenuLayerBuilder(MenuLayerResult& result, const CallTrace& trace, const host::MenuArt& art,
-                     const TextLookup& lookup, float width, const host::LatticeBlock* lattice)
-        : trace_(trace), art_(art), lookup_(lookup), result_(result), lattice_(lattice), width_(width),
-          scratch_(result.scratch), textEnds_(scratch_.textEnds), callBlocks_(scratch_.callBlocks),
-          blockList_(scratch_.blockList), blockPositions_(scratch_.blockPositions), expectedA_(scratch_.expectedA),
-          drawnA_(scratch_.drawnA), expectedB_(scratch_.expectedB), drawnB_(scratch_.drawnB), words_(scratch_.words),
-          wordReads_(scratch_.wordReads) {
+                     const TextLookup& lookup, float width, const host::LatticeBlock* lattice,
+                     TrailWorkspace* workspace, const host::PosedFigure* figure)
+        : trace_(trace), art_(art), lookup_(lookup), result_(result), lattice_(lattice), workspace_(workspace),
+          figure_(figure), width_(width), scratch_(result.scratch), textEnds_(scratch_.textEnds),
+          callBlocks_(scratch_.callBlocks), blockList_(scratch_.blockList), blockPositions_(scratch_.blockPositions),
+          expectedA_(scratch_.expectedA), drawnA_(scratch_.drawnA), expectedB_(scratch_.expectedB),
+          drawnB_(scratch_.drawnB), words_(scratch_.words), wordReads_(scratch_.wordReads) {
         textEnds_.clear();
         blockList_.clear();
         blockPositions_.clear();
@@ -163,6 +105,10 @@ private:
     std::size_t triangleCount() const { return result_.layer.triangles.size(); }
     void addSpan(std::size_t quadsBefore, std::size_t trianglesBefore, const CallRecord& record, std::uint8_t mode,
                  std::uint32_t value);
+    // Takes a renderer's piece over as one span (the whole piece dropped at the triangle limit).
+    void addPiece(LayerPiece& piece, const CallRecord& record);
+    // The builder's one piece, emptied for the next renderer.
+    LayerPiece& freshPiece();
     bool addTriangle(const HudTriangle& t);
     std::int32_t pictureByBlock(std::size_t row, std::int32_t fallback) const;
 
@@ -174,18 +120,35 @@ private:
     void line(const CallRecord& call);
     void arrow(const CallRecord& call);
     void letters(const CallRecord& call);
+    // The colour is colour word base + the vertex's index, or `fixed` when given.
     void letterTriangle(const host::TriangleRecord& r, std::int32_t slant, float scale, float x0, float y0, float size,
-                        std::int32_t base);
+                        std::int32_t base, const std::uint32_t* fixed = nullptr);
     void messageCharacter(const CallRecord& call);
     void lattice(const CallRecord& call);
     void latticeCells(std::int32_t n, const LayerMatrix& m, std::vector<std::array<LatticeVertex, 4>>& cells) const;
     void gameCall(const CallRecord& call);
+    void panelCall(const CallRecord& call);
+    std::uint32_t wordAt(std::uint32_t n) const;
+
+    // The commands.
+    void figures(const CommandRecord& command);
+    void cardLetters(const CommandRecord& command);
+    void cardTrail(const CommandRecord& command);
+    void roundLetters(const CommandRecord& command);
+    void pauseCommand(const CommandRecord& command);
+    void glyph(const CommandRecord& command);
+    void gradientBox(const CommandRecord& command);
+    void disc(const CommandRecord& command);
+    void trailTriangles(const StripSet& set, float shift, std::vector<TrailTriangle>& out) const;
+    void layerStrips(const StripSet& set);
 
     const CallTrace& trace_;
     const host::MenuArt& art_;
     const TextLookup& lookup_;
     MenuLayerResult& result_;
     const host::LatticeBlock* lattice_;
+    TrailWorkspace* workspace_;
+    const host::PosedFigure* figure_;
     float width_;
     bool setupScreen_ = false;
     MenuLayerScratch& scratch_;
@@ -224,7 +187,7 @@ void MenuLayerBuilder::prepare() {
     const host::HudSpriteSection& hud = art_.hud;
     blockMode_ =
         hud.present != 0 && std::any_of(calls.begin(), calls.end(), [](const CallRecord& c) {
-            return c.kind == ui::menu::kit::kinds::gameCall && !isPictureRequest(c) && routineClass(c.args[0]) < 3;
+            return c.kind == ui::menu::kit::kinds::gameCall && !isPictureRequest(c) && gameRoutineClass(c.args[0]) < 3;
         });
     auto musicRequest = [&](const CallRecord& c) {
         return isPictureRequest(c) && static_cast<std::uint32_t>(c.args[16]) - hud.musicRequestBase <= 2u;
@@ -239,12 +202,11 @@ void MenuLayerBuilder::prepare() {
         for (std::size_t i = 0; i < calls.size(); ++i) {
             const CallRecord& c = calls[i];
             blockPositions_[i] = static_cast<std::uint32_t>(blockList_.size());
-            if (c.kind == ui::menu::kit::kinds::gameCall && c.args[0] == kPictureBlockRoutine) {
-                const std::int32_t b = c.intArgCount < 2 ? c.args[16] : c.args[1];
-                blockList_.push_back(static_cast<std::uint32_t>(b) < 9 ? b : -1);
+            if (isBlockPictureCall(c)) {
+                blockList_.push_back(pictureBlockOf(c));
             } else if (c.kind == ui::menu::kit::kinds::gameCall && c.args[0] == kBlockAddressRoutine &&
                        c.intArgCount > 1) {
-                blockList_.push_back(blockAddressEntry(static_cast<std::uint32_t>(c.args[1]), c.args[16]));
+                blockList_.push_back(blockListEntry(static_cast<std::uint32_t>(c.args[1]), c.args[16]));
             } else if (blockMode_ && !hud.musicRows.empty() && musicRequest(c)) {
                 blockList_.push_back(c.args[16] | 0x4000);
             }
@@ -328,6 +290,31 @@ void MenuLayerBuilder::addSpan(std::size_t quadsBefore, std::size_t trianglesBef
     s.order = order_;
     s.value = value;
     result_.spans.push_back(s);
+}
+
+void MenuLayerBuilder::addPiece(LayerPiece& piece, const CallRecord& record) {
+    const std::size_t q0 = quadCount();
+    const std::size_t t0 = triangleCount();
+    if (t0 + piece.triangles.size() >= kLayerTriangles + 1) {
+        ++result_.droppedTriangles;
+        return;
+    }
+    result_.layer.quads.insert(result_.layer.quads.end(), piece.quads.begin(), piece.quads.end());
+    result_.layer.triangles.insert(result_.layer.triangles.end(), piece.triangles.begin(), piece.triangles.end());
+    const std::size_t spans = result_.spans.size();
+    addSpan(q0, t0, record, piece.mode != 0 ? piece.mode : record.reserved, piece.value);
+    if (piece.barrier != 0 && result_.spans.size() > spans && result_.spans.back().callIndex == callIndex_)
+        result_.spans.back().barrier = 1;
+}
+
+LayerPiece& MenuLayerBuilder::freshPiece() {
+    LayerPiece& piece = scratch_.piece;
+    piece.quads.clear();
+    piece.triangles.clear();
+    piece.value = 0;
+    piece.mode = 0;
+    piece.barrier = 0;
+    return piece;
 }
 
 bool MenuLayerBuilder::addTriangle(const HudTriangle& t) {
@@ -706,37 +693,12 @@ void MenuLayerBuilder::arrow(const CallRecord& call) {
         ++result_.unhandled[ui::menu::kit::kinds::drawArrow];
         return;
     }
-    const std::int32_t x = low16(call.args[0]);
-    const std::int32_t y = low16(call.args[1]);
-    std::int32_t e = 0;
-    switch (direction) {
-        case 0:
-            e = wrapMul(b, -5) / 6;
-            break;
-        case 1:
-            e = wrapMul(b, 5) / 6;
-            break;
-        case 2:
-            e = -b;
-            break;
-        default:
-            e = b;
-            break;
-    }
-    const std::int32_t h = b / 2;
-    std::int32_t p[6];
-    if (direction <= 1) {
-        const std::int32_t v[6] = {x, wrapAdd(y, e), wrapAdd(x, -h), y, wrapAdd(x, h), y};
-        std::copy(v, v + 6, p);
-    } else {
-        const std::int32_t v[6] = {wrapAdd(x, e), y, x, wrapAdd(y, -h), x, wrapAdd(y, h)};
-        std::copy(v, v + 6, p);
-    }
+    const std::array<std::int32_t, 6> p = arrowCorners(low16(call.args[0]), low16(call.args[1]), b, direction);
     const std::size_t q0 = quadCount();
     const std::size_t t0 = triangleCount();
     HudTriangle t = kBlankTriangle;
     t.blend = 0;
-    for (int k = 0; k < 6; ++k) t.positions[k] = static_cast<float>(p[k]);
+    for (std::size_t k = 0; k < 6; ++k) t.positions[k] = static_cast<float>(p[k]);
     float colour[4];
     byteColour(static_cast<std::uint32_t>(call.args[4]), colour);
     for (int k = 0; k < 3; ++k) std::copy(colour, colour + 4, t.colours + 4 * k);
@@ -745,7 +707,7 @@ void MenuLayerBuilder::arrow(const CallRecord& call) {
 }
 
 void MenuLayerBuilder::letterTriangle(const host::TriangleRecord& r, std::int32_t slant, float scale, float x0,
-                                      float y0, float size, std::int32_t base) {
+                                      float y0, float size, std::int32_t base, const std::uint32_t* fixed) {
     const std::int32_t xs[3] = {r.x0, r.x1, r.x2};
     const std::int32_t ys[3] = {r.y0, r.y1, r.y2};
     const std::uint16_t cs[3] = {static_cast<std::uint16_t>(r.c0), static_cast<std::uint16_t>(r.c1),
@@ -758,7 +720,9 @@ void MenuLayerBuilder::letterTriangle(const host::TriangleRecord& r, std::int32_
         t.positions[2 * i] = static_cast<float>(xi) * 0.0625f * size + x0;
         t.positions[2 * i + 1] = static_cast<float>(ys[i]) * scale * 0.0625f * size + y0;
         const std::int64_t word = static_cast<std::int64_t>(base) + cs[i];
-        if (word >= 0 && static_cast<std::uint64_t>(word) < words_.size())
+        if (fixed != nullptr)
+            byteColour(*fixed, t.colours + 4 * i);
+        else if (word >= 0 && static_cast<std::uint64_t>(word) < words_.size())
             byteColour(words_[static_cast<std::size_t>(word)], t.colours + 4 * i);
         else
             ++result_.badColourWords;
@@ -980,14 +944,29 @@ void MenuLayerBuilder::gameCall(const CallRecord& call) {
         restartSeen_ = true;
         return;
     }
-    // The routines the layer will draw itself are not built yet: counted.
+    // The routines of the ending and the race-side screens the layer will
+    // draw itself are not built yet: counted.
     static constexpr std::int32_t drawn[] = {0x238578, 0x2389A0, 0x238E48, 0x2432F0, 0x2460D0, 0x2465F8, 0x246660,
                                              0x246A58, 0x246C88, 0x2471D8, 0x24C208, 0x27C248, 0x2BAEF8};
-    if (std::find(std::begin(drawn), std::end(drawn), routine) != std::end(drawn) || art_.hud.present == 0) {
+    if (std::find(std::begin(drawn), std::end(drawn), routine) != std::end(drawn)) {
         ++result_.unhandled[ui::menu::kit::kinds::gameCall];
         return;
     }
-    switch (routineClass(routine)) {
+    if (art_.hud.present == 0) {
+        // Four panels draw without the pause's art.
+        LayerPiece& piece = freshPiece();
+        if (needsArgCount(routine) && panelRoutine(call, art_, 4, {}, piece)) {
+            if (piece.mode == 0) piece.mode = kSpanLeft;
+            addPiece(piece, call);
+        } else {
+            ++result_.unhandled[ui::menu::kit::kinds::gameCall];
+        }
+        return;
+    }
+    switch (gameRoutineClass(routine)) {
+        case 0:
+            panelCall(call);
+            break;
         case 1:
             expectedA_.push_back(call.site);
             break;
@@ -998,13 +977,321 @@ void MenuLayerBuilder::gameCall(const CallRecord& call) {
         case 4:
             ++result_.ignoredCalls;
             break;
-        case 5:
+        default:
             expectedB_.push_back(call.site);
             break;
-        default:
-            ++result_.unhandled[ui::menu::kit::kinds::gameCall];
-            break;
     }
+}
+
+void MenuLayerBuilder::panelCall(const CallRecord& call) {
+    std::string& text = scratch_.line;
+    text.clear();
+    if (call.args[16] != 0)
+        appendTextRecord(text, static_cast<std::uint32_t>(call.args[16]), trace_.text, lookup_, scratch_.buffers);
+    std::uint32_t block = callIndex_ < callBlocks_.size() ? callBlocks_[callIndex_] : 4;
+    if (blockListOn_ && callIndex_ < blockPositions_.size() && blockPositions_[callIndex_] < blockList_.size())
+        block = static_cast<std::uint32_t>(blockList_[blockPositions_[callIndex_]]);
+    LayerPiece& piece = freshPiece();
+    if (panelRoutine(call, art_, block, text, piece))
+        addPiece(piece, call);
+    else
+        ++result_.unhandled[ui::menu::kit::kinds::gameCall];
+}
+
+std::uint32_t MenuLayerBuilder::wordAt(std::uint32_t n) const {
+    const auto at = std::find_if(wordReads_.begin(), wordReads_.end(), [&](const auto& e) { return e.first == n; });
+    if (at != wordReads_.end()) return at->second;
+    return n < words_.size() ? words_[n] : 0u;
+}
+
+// ---- commands ------------------------------------------------------------------------------------
+
+namespace {
+
+float wordFloat(std::int32_t word) {
+    float f = 0;
+    std::memcpy(&f, &word, sizeof f);
+    return f;
+}
+
+// A figure command's alpha step as the silhouette's alpha.
+float glyphAlpha(std::int32_t step) { return static_cast<float>(std::clamp(step, 0, 48)) * 0.01171875f; }
+
+HudTriangle plainTriangle(const float p[6], const float colour[4]) {
+    HudTriangle t = kBlankTriangle;
+    t.blend = 1;
+    std::copy(p, p + 6, t.positions);
+    for (int k = 0; k < 3; ++k) std::copy(colour, colour + 4, t.colours + 4 * k);
+    return t;
+}
+
+} // namespace
+
+void MenuLayerBuilder::figures(const CommandRecord& command) {
+    if (figure_ == nullptr) {
+        ++result_.missingFigures;
+        return;
+    }
+    const float a = glyphAlpha(command.words[3]);
+    if (!(a > 0.0f)) return;
+    const std::size_t n = figure_->points.size();
+    if (n >= 32769) {
+        result_.droppedTriangles += n;
+        return;
+    }
+    if (n == 0) return;
+    result_.figures.assign(figure_->points.begin(), figure_->points.end());
+    result_.figureWidth = width_;
+    result_.figureShift = bandShift(kSpanCentre, width_);
+    const std::size_t q0 = quadCount();
+    const std::size_t t0 = triangleCount();
+    HudQuad q = layerQuad(-result_.figureShift, 0.0f, width_, 448.0f, kBoundPicture0, 1, 1);
+    byteColour(figure_->sheetWord, q.colour);
+    q.colour[3] = a;
+    result_.layer.quads.push_back(q);
+    result_.figureEntries += n;
+    addSpan(q0, t0, CallRecord{}, kSpanCentre, 0x10000);
+}
+
+void MenuLayerBuilder::cardLetters(const CommandRecord& command) {
+    const assets::CourseCards* cards = art_.courseCards;
+    if (cards == nullptr) return;
+    const auto card = static_cast<std::uint32_t>(command.words[1]);
+    const host::ArtLetterSet& set = art_.letterSets[3];
+    if (card >= cards->nameLetterPlaces.size() || set.letters.empty()) {
+        ++result_.unhandled[ui::menu::kit::kinds::drawLettersAt];
+        return;
+    }
+    std::string& text = scratch_.line;
+    text.clear();
+    appendTextRecord(text, static_cast<std::uint32_t>(command.words[4]), trace_.text, lookup_, scratch_.buffers);
+    const auto& points = cards->nameLetterPlaces[card].rows;
+    const float k = core::cosf(wordFloat(command.words[2]));
+    const float offset = wordFloat(command.words[0]);
+    const float aspect = art_.letterScale;
+    float colour[4];
+    byteColour(static_cast<std::uint32_t>(command.words[3]), colour);
+    const std::size_t q0 = quadCount();
+    const std::size_t t0 = triangleCount();
+    for (std::size_t i = 0; i < text.size() && i < points.size(); ++i) {
+        const std::uint8_t c = static_cast<std::uint8_t>(text[i]);
+        if (c <= 32 || static_cast<std::size_t>(c - 33) >= set.letters.size()) continue;
+        const auto& [x, y, z] = points[i];
+        for (const host::TriangleRecord& r : set.letters[c - 33]) {
+            const std::int32_t xs[3] = {r.x0, r.x1, r.x2};
+            const std::int32_t ys[3] = {r.y0, r.y1, r.y2};
+            float p[6];
+            for (int v = 0; v < 3; ++v) {
+                p[2 * v] = static_cast<float>(xs[v]) * 0.0625f * z + x + offset;
+                p[2 * v + 1] = (static_cast<float>(ys[v]) * aspect * k + 260.0f) * 0.0625f * z + y;
+            }
+            if (!addTriangle(plainTriangle(p, colour))) break;
+        }
+    }
+    addSpan(q0, t0, CallRecord{}, kSpanCentre, 0xFFFFFE);
+}
+
+void MenuLayerBuilder::trailTriangles(const StripSet& set, float shift, std::vector<TrailTriangle>& out) const {
+    for (std::size_t s = 0; s + 1 < set.starts.size(); ++s) {
+        const std::uint32_t first = set.starts[s], end = set.starts[s + 1];
+        if (end - first <= 2) continue;
+        for (std::uint32_t k = first + 2; k < end; ++k) {
+            if (set.vertices[k].kick == 0) continue;
+            TrailTriangle t;
+            for (std::uint32_t v = 0; v < 3; ++v) {
+                const TrailVertex& from = set.vertices[k - 2 + v];
+                TrailCorner& c = t.corners[v];
+                c.x = from.x + shift;
+                c.y = from.y;
+                c.depth = static_cast<std::uint32_t>(std::max(from.depth, 0));
+                c.r = static_cast<std::uint8_t>(from.rgb & 0xFFu);
+                c.g = static_cast<std::uint8_t>(from.rgb >> 8 & 0xFFu);
+                c.b = static_cast<std::uint8_t>(from.rgb >> 16 & 0xFFu);
+                c.a = from.alpha;
+            }
+            out.push_back(t);
+        }
+    }
+}
+
+void MenuLayerBuilder::layerStrips(const StripSet& set) {
+    for (std::size_t s = 0; s + 1 < set.starts.size(); ++s) {
+        const std::uint32_t first = set.starts[s], end = set.starts[s + 1];
+        if (end - first <= 2) continue;
+        for (std::uint32_t k = first + 2; k < end; ++k) {
+            if (set.vertices[k].kick == 0) continue;
+            HudTriangle t = kBlankTriangle;
+            t.blend = 1;
+            for (std::uint32_t v = 0; v < 3; ++v) {
+                const TrailVertex& from = set.vertices[k - 2 + v];
+                t.positions[2 * v] = from.x;
+                t.positions[2 * v + 1] = from.y;
+                byteColour(std::uint32_t{from.alpha} << 24 | from.rgb, t.colours + 4 * v);
+            }
+            addTriangle(t);
+        }
+    }
+}
+
+void MenuLayerBuilder::cardTrail(const CommandRecord& command) {
+    const assets::CourseCards* cards = art_.courseCards;
+    if (cards == nullptr) return;
+    const std::int32_t* w = command.words;
+    const TrailParameters parameters{w[1] < 0 ? wrapAdd(w[2], 7) : w[2], w[0], w[1], w[4] / 4, w[5] / 4};
+    const TrailColours colours{wordAt(95), wordAt(93)};
+    TrailWorkspace* workspace = workspace_;
+    if (workspace == nullptr) {
+        workspace = &scratch_.trail;
+        workspace->valid = false;
+    }
+    const TrailWorkspace& trail = courseCardTrail(*workspace, *cards, parameters, colours);
+    result_.trailOn = 1;
+    result_.trailWordA = static_cast<std::int32_t>(wordAt(94));
+    result_.trailWordB = static_cast<std::int32_t>(wordAt(92));
+    result_.trailRefused = trail.refused;
+    const auto spare = [](const StripSet& s) {
+        const std::int64_t n =
+            static_cast<std::int64_t>(s.vertices.size()) - 2 * static_cast<std::int64_t>(s.starts.size()) + 2;
+        return static_cast<std::size_t>(std::max<std::int64_t>(n, 0));
+    };
+    result_.trailTrianglesA.reserve(result_.trailTrianglesA.size() + spare(trail.a));
+    result_.trailTrianglesB.reserve(result_.trailTrianglesB.size() + spare(trail.c));
+    const std::int64_t layerSpare = static_cast<std::int64_t>(trail.b.vertices.size() + trail.c.vertices.size()) -
+                                    2 * static_cast<std::int64_t>(trail.b.starts.size() + trail.c.starts.size()) + 4;
+    result_.layer.triangles.reserve(triangleCount() +
+                                    static_cast<std::size_t>(std::clamp<std::int64_t>(layerSpare, 0, 16384)));
+    const float shift = bandShift(kSpanCentre, width_);
+    trailTriangles(trail.a, shift, result_.trailTrianglesA);
+    trailTriangles(trail.c, shift, result_.trailTrianglesB);
+    const std::size_t q0 = quadCount();
+    const std::size_t t0 = triangleCount();
+    for (const auto& [picture, alpha] : {std::pair{kBoundPicture1, 1.0f}, std::pair{kBoundPicture0, 0.75f}}) {
+        HudQuad q = layerQuad(-shift, 0.0f, width_, 448.0f, picture, 1, 1);
+        q.colour[3] = alpha;
+        result_.layer.quads.push_back(q);
+    }
+    layerStrips(trail.c);
+    layerStrips(trail.b);
+    result_.trailStrips += trail.a.strips() + trail.b.strips() + trail.c.strips();
+    const std::size_t spans = result_.spans.size();
+    addSpan(q0, t0, CallRecord{}, kSpanCentre, 2);
+    if (result_.spans.size() > spans) result_.spans.back().trailMark = 1;
+}
+
+void MenuLayerBuilder::roundLetters(const CommandRecord& command) {
+    const auto model = static_cast<std::uint32_t>(command.words[0]);
+    const auto flags = static_cast<std::uint32_t>(command.words[1]);
+    const float size = wordFloat(command.words[4]);
+    if (model >= art_.roundModels.models.size() || (flags & 1u) != 0 || (flags & 0xFu) == 3 || !(size > 0.0f)) {
+        ++result_.badGlyphTexts;
+        return;
+    }
+    const std::size_t q0 = quadCount();
+    const std::size_t t0 = triangleCount();
+    const auto colour = static_cast<std::uint32_t>(command.words[5]);
+    for (const host::TriangleRecord& r : art_.roundModels.models[model])
+        letterTriangle(r, static_cast<std::int32_t>(flags & 0xFu), art_.roundModels.verticalScale,
+                       wordFloat(command.words[2]), wordFloat(command.words[3]), size, 0, &colour);
+    addSpan(q0, t0, CallRecord{}, kSpanUnplaced, 0xFFFFFE);
+}
+
+void MenuLayerBuilder::pauseCommand(const CommandRecord& command) {
+    if (art_.hud.present == 0) return;
+    LayerPiece& piece = freshPiece();
+    bool drawn = false;
+    if (command.code == 0x800) {
+        drawn = pauseLetterPiece(command, art_, piece);
+        if (drawn) drawnA_.push_back(static_cast<std::uint32_t>(command.value));
+    } else {
+        drawn = command.code == 0x801 ? pauseRectPiece(command, piece) : pauseTrianglePiece(command, piece);
+        if (drawn) drawnB_.push_back(static_cast<std::uint32_t>(command.value));
+        if (drawn && command.code == 0x801) piece.value = 2;
+    }
+    if (drawn) addPiece(piece, CallRecord{});
+}
+
+void MenuLayerBuilder::glyph(const CommandRecord& command) {
+    const auto g = static_cast<std::uint32_t>(command.words[0]);
+    const float size = wordFloat(command.words[4]);
+    const std::vector<host::TriangleModel>& letters = art_.letterSets[0].letters;
+    if (g >= letters.size() || !(size > 0.0f)) {
+        ++result_.badGlyphs;
+        return;
+    }
+    const float x = wordFloat(command.words[2]), y = wordFloat(command.words[3]);
+    const float angle = wordFloat(command.words[5]), depth = wordFloat(command.words[6]);
+    const float k = core::cosf(angle), sn = core::sinf(angle);
+    const float aspect = art_.letterScale;
+    float colour[4];
+    byteColour(static_cast<std::uint32_t>(command.words[1]), colour);
+    const std::size_t q0 = quadCount();
+    const std::size_t t0 = triangleCount();
+    for (const host::TriangleRecord& r : letters[g]) {
+        const std::int32_t xs[3] = {r.x0, r.x1, r.x2};
+        const std::int32_t ys[3] = {r.y0, r.y1, r.y2};
+        float p[6];
+        for (int v = 0; v < 3; ++v) {
+            p[2 * v] = static_cast<float>(xs[v]) * 0.0625f * size + x;
+            const float lean = static_cast<float>(ys[v]) * k;
+            const float sunk = sn * depth;
+            p[2 * v + 1] = (lean - sunk) * aspect * 0.0625f * size + y;
+        }
+        if (!addTriangle(plainTriangle(p, colour))) break;
+    }
+    addSpan(q0, t0, CallRecord{}, kSpanUnplaced, 0xFFFFFF);
+}
+
+void MenuLayerBuilder::gradientBox(const CommandRecord& command) {
+    if (triangleCount() + 2 > kLayerTriangles) {
+        ++result_.droppedTriangles;
+        return;
+    }
+    const std::int32_t* w = command.words;
+    const float x0 = static_cast<float>(w[0]), y0 = static_cast<float>(w[1]);
+    const float x1 = static_cast<float>(w[2]), y1 = static_cast<float>(w[3]);
+    float a[4], b[4];
+    byteColour(static_cast<std::uint32_t>(w[4]), a);
+    byteColour(static_cast<std::uint32_t>(w[5]), b);
+    const std::size_t q0 = quadCount();
+    const std::size_t t0 = triangleCount();
+    HudTriangle t = kBlankTriangle;
+    t.blend = 1;
+    const float p1[6] = {x0, y0, x1, y0, x0, y1};
+    std::copy(p1, p1 + 6, t.positions);
+    std::copy(a, a + 4, t.colours);
+    std::copy(a, a + 4, t.colours + 4);
+    std::copy(b, b + 4, t.colours + 8);
+    result_.layer.triangles.push_back(t);
+    const float p2[6] = {x1, y0, x1, y1, x0, y1};
+    std::copy(p2, p2 + 6, t.positions);
+    std::copy(a, a + 4, t.colours);
+    std::copy(b, b + 4, t.colours + 4);
+    std::copy(b, b + 4, t.colours + 8);
+    result_.layer.triangles.push_back(t);
+    addSpan(q0, t0, CallRecord{}, kSpanUnplaced, 0xFFFFFF);
+}
+
+void MenuLayerBuilder::disc(const CommandRecord& command) {
+    const std::int32_t x = command.words[0], y = command.words[1], r = command.words[2];
+    const float ry = static_cast<float>(static_cast<std::int32_t>(std::int64_t{r} * 96 / 100));
+    float colour[4];
+    byteColour(static_cast<std::uint32_t>(command.words[3]), colour);
+    std::array<std::array<float, 2>, 13> points;
+    for (std::int32_t i = 0; i < 12; ++i) {
+        const float angle = static_cast<float>(i) * 30.0f * 3.1415927f / 180.0f;
+        const std::int64_t dx = saturatingInt(static_cast<float>(r) * core::cosf(angle));
+        const std::int64_t dy = saturatingInt(ry * core::sinf(angle));
+        points[static_cast<std::size_t>(i)] = {static_cast<float>(x + dx), static_cast<float>(y + dy)};
+    }
+    points[12] = {static_cast<float>(std::int64_t{x} + r), static_cast<float>(y)};
+    const std::size_t q0 = quadCount();
+    const std::size_t t0 = triangleCount();
+    for (std::size_t i = 0; i < 12; ++i) {
+        const float p[6] = {static_cast<float>(x), static_cast<float>(y), points[i][0],
+                            points[i][1],          points[i + 1][0],      points[i + 1][1]};
+        if (!addTriangle(plainTriangle(p, colour))) break;
+    }
+    addSpan(q0, t0, CallRecord{}, kSpanUnplaced, 0xFFFFFF);
 }
 
 void MenuLayerBuilder::applyCommand(const CommandRecord& command) {
@@ -1013,20 +1300,34 @@ void MenuLayerBuilder::applyCommand(const CommandRecord& command) {
     commandKey_ = 0x8000000000000000ull | static_cast<std::uint64_t>(static_cast<std::uint32_t>(command.value)) << 16 |
                   command.index;
     switch (command.code) {
-        case 0x100:
-        case 0x102:
-        case 0x400:
-        case 0x401:
-        case 0x501:
-        case 0xA00:
-        case 0xA01:
-        case 0xA02:
+        case 0x100: // the opening's scene is not built yet
             ++result_.unhandledCommands;
+            break;
+        case 0x102:
+            figures(command);
+            break;
+        case 0x400:
+            cardLetters(command);
+            break;
+        case 0x401:
+            cardTrail(command);
+            break;
+        case 0x501:
+            roundLetters(command);
             break;
         case 0x800:
         case 0x801:
         case 0x803:
-            if (art_.hud.present != 0) ++result_.unhandledCommands;
+            pauseCommand(command);
+            break;
+        case 0xA00:
+            glyph(command);
+            break;
+        case 0xA01:
+            gradientBox(command);
+            break;
+        case 0xA02:
+            disc(command);
             break;
         default:
             break;
@@ -1106,10 +1407,14 @@ void MenuLayerResult::reset(float width) {
     unhandledCommands = emptyTexts = undrawnPictures = endingMisses = missingSprites = emptyQuads = flatLetters =
         droppedTriangles = badColourWords = stripOverruns = wideSpriteMisses = trailStrips = figureEntries =
             missingFigures = badGlyphTexts = badGlyphs = badCharacters = pictureSelections = ignoredCalls = 0;
+    trailRefused = {};
+    figures.clear();
     figureWidth = 640.0f;
     figureShift = 0.0f;
     trailOn = trailRestart = 0;
     trailWordA = trailWordB = 0;
+    trailTrianglesA.clear();
+    trailTrianglesB.clear();
     trailWidth = width;
 }
 
@@ -1120,12 +1425,12 @@ float menuLayerWidth(std::uint32_t width, std::uint32_t height) {
 }
 
 void buildMenuLayer(MenuLayerResult& result, const CallTrace& trace, const host::MenuArt& art, const TextLookup& lookup,
-                    float width, const host::LatticeBlock* lattice, const LayerCarry* carry, host::TrailWorkspace*,
-                    const host::MenuFigure*) {
+                    float width, const host::LatticeBlock* lattice, const LayerCarry* carry, TrailWorkspace* workspace,
+                    const host::PosedFigure* figure) {
     const bool accepted = width >= kGameWidth && width <= kMaxLayerWidth && std::floor(width) == width;
     const float w = accepted ? width : kGameWidth;
     result.reset(w);
-    MenuLayerBuilder builder(result, trace, art, lookup, w, lattice);
+    MenuLayerBuilder builder(result, trace, art, lookup, w, lattice, workspace, figure);
     builder.prepare();
     for (std::size_t i = 0; i < trace.calls.size(); ++i)
         builder.applyCall(trace.calls[i], static_cast<std::uint32_t>(i));
@@ -1133,6 +1438,58 @@ void buildMenuLayer(MenuLayerResult& result, const CallTrace& trace, const host:
     builder.finishCalls();
     builder.finish();
     widenLayer(result, carry);
+}
+
+void layerTrail(const MenuLayerResult& result, CourseCardTrail& trail) {
+    trail.active = result.trailOn != 0;
+    trail.restart = result.trailRestart != 0;
+    trail.a.tint = static_cast<std::uint32_t>(result.trailWordA);
+    trail.a.triangles.assign(result.trailTrianglesA.begin(), result.trailTrianglesA.end());
+    trail.b.tint = static_cast<std::uint32_t>(result.trailWordB);
+    trail.b.triangles.assign(result.trailTrianglesB.begin(), result.trailTrianglesB.end());
+    trail.width = result.trailWidth;
+}
+
+void layerSilhouette(const MenuLayerResult& result, Silhouette& silhouette) {
+    silhouette.triangles.resize(result.figures.size());
+    for (std::size_t k = 0; k < result.figures.size(); ++k) {
+        const ui::FigureTriangle& f = result.figures[k];
+        const float corners[6] = {f.x0, f.y0, f.x1, f.y1, f.x2, f.y2};
+        std::copy(corners, corners + 6, silhouette.triangles[k].corners);
+    }
+    silhouette.width = result.figureWidth;
+    silhouette.xOffset = result.figureShift;
+}
+
+void byteColour(std::uint32_t c, float out[4]) {
+    out[0] = static_cast<float>(c & 0xFFu) / 255.0f;
+    out[1] = static_cast<float>(c >> 8 & 0xFFu) / 255.0f;
+    out[2] = static_cast<float>(c >> 16 & 0xFFu) / 255.0f;
+    out[3] = std::min(static_cast<float>(c >> 24) * 0.0078125f, 1.0f);
+}
+
+void consoleColour(std::uint32_t c, float out[4]) {
+    out[0] = static_cast<float>(c & 0xFFu) * 0.0078125f;
+    out[1] = static_cast<float>(c >> 8 & 0xFFu) * 0.0078125f;
+    out[2] = static_cast<float>(c >> 16 & 0xFFu) * 0.0078125f;
+    out[3] = std::min(static_cast<float>(c >> 24) * 0.0078125f, 1.0f);
+}
+
+HudQuad layerQuad(float x, float y, float w, float h, std::int32_t picture, std::uint8_t pipeline,
+                  std::uint8_t second) {
+    HudQuad q;
+    q.x = x;
+    q.y = y;
+    q.w = w;
+    q.h = h;
+    q.uLeft = 0.0f;
+    q.vTop = 0.0f;
+    q.uRight = 1.0f;
+    q.vBottom = 1.0f;
+    q.picture = picture;
+    q.blend = pipeline;
+    q.filter = second;
+    return q;
 }
 
 } // namespace varnel::render::menu

@@ -11,6 +11,10 @@
 // result's counters and the rest of the frame is drawn.
 
 #include "render/frame/hud_layer.hpp"
+#include "render/menu/course_card_trail.hpp"
+#include "render/menu_trail/course_card_trail_pass.hpp"
+#include "render/menu_trail/menu_figure_pass.hpp"
+#include "ui/character/figure_animation.hpp"
 #include "ui/menu/kit/call_trace.hpp"
 
 #include <array>
@@ -18,15 +22,13 @@
 #include <functional>
 #include <span>
 #include <string>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
 namespace varnel::host {
 struct MenuArt;
 struct LatticeBlock;
-struct TrailWorkspace;
-struct MenuFigure;
+struct PosedFigure;
 } // namespace varnel::host
 
 namespace varnel::render::menu {
@@ -59,9 +61,32 @@ inline constexpr std::uint8_t kSpanStretched = 4;
 
 // What a screen's last build at 640 leaves for the next builds: per span key
 // its anchor and its box's least x and y, which ease a block changing side.
+// The entries live in an open table that keeps its storage when cleared, so
+// the carry made every tick allocates nothing once it has grown.
+class SpanCarries {
+public:
+    using Entry = std::array<float, 3>; // anchor, least x, least y
+    Entry& operator[](std::uint64_t key);
+    const Entry* find(std::uint64_t key) const; // null when the key has no entry
+    void clear();
+    void reserve(std::size_t count);
+    bool empty() const { return size_ == 0; }
+    std::size_t size() const { return size_; }
+
+private:
+    struct Slot {
+        std::uint64_t key = 0;
+        Entry entry{};
+        bool used = false;
+    };
+    std::size_t slotOf(std::uint64_t key) const;
+    std::vector<Slot> slots_;
+    std::size_t size_ = 0;
+};
+
 struct LayerCarry {
     std::uint32_t screenKey = 0;
-    std::unordered_map<std::uint64_t, std::array<float, 3>> spans;
+    SpanCarries spans;
 };
 
 // A renderer's output, taken over by the builder as one span.
@@ -104,6 +129,9 @@ struct MenuLayerScratch {
     std::vector<std::pair<std::size_t, std::size_t>> rowPairs;
     std::vector<std::uint8_t> modes, seen;
     std::vector<float> left, right;
+    // A renderer's piece, and the trail of a build without a workspace.
+    LayerPiece piece;
+    TrailWorkspace trail;
 };
 
 struct MenuLayerResult {
@@ -111,7 +139,7 @@ struct MenuLayerResult {
     std::vector<LayerSpan> spans;
     // Records that cannot be drawn, by record kind (2, 15, 18, 28, 130, 131, 132).
     std::array<std::uint64_t, 256> unhandled{};
-    // Commands whose drawing is not built in this layer yet.
+    // Commands whose drawing is not built in this layer yet (the opening's 0x100).
     std::uint64_t unhandledCommands = 0;
     std::uint64_t emptyTexts = 0;
     std::uint64_t undrawnPictures = 0;
@@ -131,12 +159,17 @@ struct MenuLayerResult {
     std::uint64_t badCharacters = 0;
     std::uint64_t pictureSelections = 0;
     std::uint64_t ignoredCalls = 0;
+    // Course card line vertices the trail refused, by reason.
+    TrailRefusals trailRefused;
+    std::vector<ui::FigureTriangle> figures; // the figure's silhouette, in the game's 640 units
     float figureWidth = 640.0f;
     float figureShift = 0.0f;
     std::uint8_t trailOn = 0;
     std::uint8_t trailRestart = 0;
     std::int32_t trailWordA = 0;
+    std::vector<TrailTriangle> trailTrianglesA;
     std::int32_t trailWordB = 0;
+    std::vector<TrailTriangle> trailTrianglesB;
     float trailWidth = 640.0f;
     MenuLayerScratch scratch;
 
@@ -151,7 +184,20 @@ using TextLookup = std::function<std::string(unsigned int)>;
 // lattice, carry, workspace and figure may be null.
 void buildMenuLayer(MenuLayerResult& result, const ui::menu::kit::CallTrace& trace, const host::MenuArt& art,
                     const TextLookup& lookup, float width, const host::LatticeBlock* lattice, const LayerCarry* carry,
-                    host::TrailWorkspace* workspace, const host::MenuFigure* figure);
+                    TrailWorkspace* workspace, const host::PosedFigure* figure);
+
+// What the trail and figure passes draw for a built layer; both keep their
+// lists' storage.
+void layerTrail(const MenuLayerResult& result, CourseCardTrail& trail);
+void layerSilhouette(const MenuLayerResult& result, Silhouette& silhouette);
+
+// Colours from a 32-bit word (red in bits 0..7): a byte colour divides red,
+// green and blue by 255 and alpha by 128; a console colour divides all four
+// by 128; both cap alpha at 1.
+void byteColour(std::uint32_t c, float out[4]);
+void consoleColour(std::uint32_t c, float out[4]);
+// A quad of the whole texture in that picture and colour white.
+HudQuad layerQuad(float x, float y, float w, float h, std::int32_t picture, std::uint8_t pipeline, std::uint8_t second);
 
 // The layer width a picture of that size needs: 640 for a 4:3 picture or
 // narrower, up to 3200.
@@ -164,6 +210,8 @@ void classifySpans(std::span<LayerSpan> spans);
 void classifySpans(std::span<LayerSpan> spans, MenuLayerScratch& scratch);
 float spanAnchor(const LayerSpan& span, const LayerCarry* carry);
 LayerCarry makeLayerCarry(std::span<const LayerSpan> spans, std::uint32_t screenKey);
+// The same into `carry`, keeping its storage.
+void makeLayerCarry(std::span<const LayerSpan> spans, std::uint32_t screenKey, LayerCarry& carry);
 // How far a thing of that mode moves on a layer of that width.
 float bandShift(std::uint8_t mode, float width);
 

@@ -151,9 +151,9 @@ void classifySpans(std::span<LayerSpan> spans, MenuLayerScratch& scratch) {
 float spanAnchor(const LayerSpan& span, const LayerCarry* carry) {
     const float a = modeAnchor(span.mode);
     if (carry == nullptr) return a;
-    const auto at = carry->spans.find(span.key);
-    if (at == carry->spans.end()) return a;
-    const auto [g, x, y] = at->second;
+    const SpanCarries::Entry* at = carry->spans.find(span.key);
+    if (at == nullptr) return a;
+    const auto [g, x, y] = *at;
     if (g < 0.0f || std::fabs(x - span.minX) > 64.0f || std::fabs(y - span.minY) > 64.0f ||
         std::fabs(a - g) <= kEaseStep)
         return a;
@@ -211,12 +211,58 @@ void widenLayer(MenuLayerResult& result, const LayerCarry* carry) {
 
 LayerCarry makeLayerCarry(std::span<const LayerSpan> spans, std::uint32_t screenKey) {
     LayerCarry carry;
+    makeLayerCarry(spans, screenKey, carry);
+    return carry;
+}
+
+void makeLayerCarry(std::span<const LayerSpan> spans, std::uint32_t screenKey, LayerCarry& carry) {
     carry.screenKey = screenKey;
-    carry.spans.max_load_factor(1.0f);
-    carry.spans.rehash(8);
+    carry.spans.clear();
     carry.spans.reserve(spans.size());
     for (const LayerSpan& s : spans) carry.spans[s.key] = {s.anchor, s.minX, s.minY};
-    return carry;
+}
+
+// ---- the carry's table -------------------------------------------------------------------------
+
+std::size_t SpanCarries::slotOf(std::uint64_t key) const {
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t at = static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 32) & mask;
+    while (slots_[at].used && slots_[at].key != key) at = (at + 1) & mask;
+    return at;
+}
+
+void SpanCarries::reserve(std::size_t count) {
+    std::size_t want = 16;
+    while (want < 2 * count) want *= 2;
+    if (want <= slots_.size()) return;
+    std::vector<Slot> old(want);
+    old.swap(slots_);
+    size_ = 0;
+    for (const Slot& s : old)
+        if (s.used) (*this)[s.key] = s.entry;
+}
+
+SpanCarries::Entry& SpanCarries::operator[](std::uint64_t key) {
+    if (2 * (size_ + 1) > slots_.size()) reserve(size_ + 1);
+    Slot& slot = slots_[slotOf(key)];
+    if (!slot.used) {
+        slot.used = true;
+        slot.key = key;
+        slot.entry = {};
+        ++size_;
+    }
+    return slot.entry;
+}
+
+const SpanCarries::Entry* SpanCarries::find(std::uint64_t key) const {
+    if (size_ == 0) return nullptr;
+    const Slot& slot = slots_[slotOf(key)];
+    return slot.used ? &slot.entry : nullptr;
+}
+
+void SpanCarries::clear() {
+    for (Slot& s : slots_) s.used = false;
+    size_ = 0;
 }
 
 } // namespace varnel::render::menu

@@ -227,7 +227,8 @@ TEST(FigurePack, ReadsItsSixteenSections) {
     EXPECT_EQ(f.rotationTracks[4].frameCount, 4u);
     EXPECT_EQ(f.translationTracks[4].entryCount, 7u);
     ASSERT_EQ(f.cameraRows.size(), 3u);
-    EXPECT_EQ(f.cameraRows[2].projectionDistance, 6.0f);
+    EXPECT_EQ(f.cameraRows[2].projectionDistance, 300.0f);
+    EXPECT_EQ(f.cameraRows[2].eye[0], 25.0f);
 }
 
 TEST(FigurePack, NamesTheFailingSection) {

@@ -171,10 +171,13 @@ TEST(MenuLayerBuild, GameRoutinesAreCountedByClassUntilTheirDrawingLands) {
     }
 }
 
-TEST(MenuLayerBuild, CommandsWhoseDrawingIsNotBuiltAreCounted) {
+TEST(MenuLayerBuild, OnlyTheOpeningsCommandIsCountedAsNotDrawn) {
     CallTrace trace;
     for (const std::uint16_t code : {0x100, 0x501, 0x707, 0x600, 0xA02}) ui::menu::kit::beginCommand(trace, code, 1);
-    EXPECT_EQ(buildAt(trace, {}, 640.0f).unhandledCommands, 3u); // 0x707 and 0x600 have no drawing
+    const MenuLayerResult r = buildAt(trace, {}, 640.0f);
+    EXPECT_EQ(r.unhandledCommands, 1u);       // 0x100; 0x707 and 0x600 are other consumers'
+    EXPECT_EQ(r.badGlyphTexts, 1u);           // 0x501 of a model the art lacks
+    EXPECT_EQ(r.layer.triangles.size(), 12u); // 0xA02: a disc of radius 0
 }
 
 TEST(MenuLayerBuild, DrawingOrderSortsByValueThenLatestFirst) {

@@ -14,8 +14,12 @@
 #include "render/menu/menu_art_set.hpp"
 #include "render/menus/menu_recorder.hpp"
 
+#include "flow/menu_figure.hpp"
+#include "render/menu/course_card_fixture.hpp"
 #include "render/pass_fixtures.hpp"
 #include "support/demo_disc_suite.hpp"
+#include "support/character_builders.hpp"
+#include "support/figure_setup.hpp"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +27,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string_view>
 
@@ -69,6 +75,29 @@ assets::RgbaSheet fontSheet() {
                     }
             }
     }
+    return s;
+}
+
+// The race-side screens' lone sprite: 200 x 213 texels, the digits 0 to 9
+// in cells of 20 x 16 from texel y 197, white on clear.
+assets::RgbaSheet digitSheet() {
+    assets::RgbaSheet s;
+    s.width = 200;
+    s.height = 213;
+    s.rgba.assign(std::size_t{s.width} * s.height * 4, 0);
+    for (int d = 0; d < 10; ++d)
+        for (int row = 0; row < 5; ++row)
+            for (int bit = 0; bit < 3; ++bit) {
+                if ((kGlyphRows[static_cast<std::size_t>(26 + d)][static_cast<std::size_t>(row)] >> (2 - bit) & 1) == 0)
+                    continue;
+                for (int y = 0; y < 3; ++y)
+                    for (int x = 0; x < 3; ++x) {
+                        const std::size_t at = (static_cast<std::size_t>(197 + row * 3 + y) * s.width +
+                                                static_cast<std::size_t>(20 * d + 5 + bit * 3 + x)) *
+                                               4;
+                        s.rgba[at] = s.rgba[at + 1] = s.rgba[at + 2] = s.rgba[at + 3] = 255;
+                    }
+            }
     return s;
 }
 
@@ -277,6 +306,151 @@ TEST_F(MenuLayerPictureOfTheDisc, TheMainMenuDrawsItsWordsAndTextsFromTheDisc) {
     if (const char* keep = std::getenv("VARNEL_KEEP_PICTURES")) {
         EXPECT_TRUE(core::writePng(std::filesystem::path(keep) / "main-menu-disc.png", 640, 448, menu.rgba).ok);
         EXPECT_TRUE(core::writePng(std::filesystem::path(keep) / "main-menu-not-ported.png", 640, 448, over.rgba).ok);
+    }
+}
+
+// A race-side frame over a course card: the countdown ring, two digits from
+// the lone sprite and a row of boxes (game calls drawn as panels), a
+// gradient box and a disc (commands), and the course card's trail (its
+// highlighted line drawn by the trail pass into the picture the layer lays
+// over the whole width).
+TEST(MenuLayerPicture, PanelsADiscDigitsAndTheTrail) {
+    host::MenuArt art;
+    art.hud.present = 1;
+    art.hud.colours.assign(240, static_cast<std::int32_t>(0x8030C0F0u));
+    for (int d = 0; d < 360; ++d)
+        art.hud.sines.push_back(static_cast<std::int16_t>(std::lround(std::sin(d * 3.14159265358979 / 180.0) * 4096)));
+    art.hud.lone.width = 200;
+    art.hud.lone.height = 213;
+    art.hud.lone.pictures.fill(sheetPicture(1));
+    art.colours.assign(320, 0u);
+    art.colours[94] = 0x40000000; // the trail's tints: black
+    art.colours[92] = 0x40000000;
+    art.colours[95] = 0x00402010;
+    art.colours[93] = 0x00808080;
+    const assets::CourseCards cards = test::menu::courseCardFixture();
+    art.courseCards = &cards;
+
+    ui::menu::kit::CallTrace trace;
+    const auto call = [&](std::uint32_t site, std::initializer_list<std::int32_t> args) {
+        auto& c = record(trace, ui::menu::kit::kinds::gameCall, site, args);
+        c.intArgCount = static_cast<std::uint8_t>(args.size());
+    };
+    call(0x50, {0x25FFF0, 90, 40, 12});                                            // the ring, three quarters
+    call(0x51, {0x25B588, 42});                                                    // the digits 4 and 2
+    call(0x52, {0x25B730, 5, 0, static_cast<std::int32_t>(0x8000FF40u), 40, 400}); // five green boxes
+    auto& box = ui::menu::kit::beginCommand(trace, 0xA01, 0x60);                   // a gradient box
+    const std::int32_t boxWords[] = {
+        20, 60, 200, 140, static_cast<std::int32_t>(0x80FF4000u), static_cast<std::int32_t>(0x80400010u)};
+    std::copy(std::begin(boxWords), std::end(boxWords), box.words);
+    auto& disc = ui::menu::kit::beginCommand(trace, 0xA02, 0x61); // a cyan disc at the right
+    const std::int32_t discWords[] = {560, 300, 50, static_cast<std::int32_t>(0x80FFFF00u)};
+    std::copy(std::begin(discWords), std::end(discWords), disc.words);
+    auto& card = ui::menu::kit::beginCommand(trace, 0x401, 0x62); // the trail: near 900, alpha word 2
+    const std::int32_t cardWords[] = {0, 0, 0, 0, 4 * 900, 8};
+    std::copy(std::begin(cardWords), std::end(cardWords), card.words);
+
+    const float width = menu::menuLayerWidth(kShotWidth, kShotHeight);
+    menu::MenuLayerResult layer;
+    menu::TrailWorkspace workspace;
+    menu::buildMenuLayer(layer, trace, art, {}, width, nullptr, nullptr, &workspace, nullptr);
+    EXPECT_TRUE(layer.layer.fits());
+    EXPECT_TRUE(layer.layer.trianglesInOrder());
+    EXPECT_EQ(layer.unhandled[ui::menu::kit::kinds::gameCall], 0u);
+    EXPECT_EQ(layer.trailTrianglesA.size(), 1u);
+    CourseCardTrail trail;
+    menu::layerTrail(layer, trail);
+
+    auto device = fixtures::cpuDevice(2);
+    const std::vector<assets::RgbaSheet> sheets = {fontSheet(), digitSheet()};
+    auto recorder = makeMenuRecorder(*device, sheets, 1);
+    auto output = fixtures::makeTexture(*device, rhi::Format::RGBA8, kShotWidth, kShotHeight,
+                                        rhi::UseRenderTarget | rhi::UseShaderRead | rhi::UseCopyDest, "output");
+    const auto done = recorder->record(layer.layer, &trail, nullptr, true, true, *output, rhi::UseShaderRead);
+    ASSERT_TRUE(done.ok) << done.error;
+    EXPECT_EQ(fixtures::deviceErrors(*device), "");
+    const auto bytes = fixtures::readBytes(*device, *output);
+    const auto at = [&](float layerX, float layerY) {
+        const auto x = static_cast<std::uint32_t>(layerX * static_cast<float>(kShotWidth) / width);
+        const auto y = static_cast<std::uint32_t>(layerY * static_cast<float>(kShotHeight) / 448.0f);
+        const std::size_t i = (std::size_t{y} * kShotWidth + x) * 4;
+        return std::array<int, 3>{bytes[i], bytes[i + 1], bytes[i + 2]};
+    };
+    // The trail pass's highlighted triangle, moved to the middle with the card (106 at 853).
+    const auto trailColour = at(426, 120);
+    EXPECT_GT(trailColour[0], 100);
+    EXPECT_GT(trailColour[0], trailColour[2]);
+    // The disc moved to the right edge with its block (213); the boxes stay at the left.
+    EXPECT_EQ(at(773, 300), (std::array<int, 3>{0, 255, 255}));
+    EXPECT_EQ(at(560, 300), (std::array<int, 3>{0, 0, 0}));
+    EXPECT_EQ(at(45, 407), (std::array<int, 3>{64, 255, 0}));
+    if (const char* keep = std::getenv("VARNEL_KEEP_PICTURES")) {
+        EXPECT_TRUE(
+            core::writePng(std::filesystem::path(keep) / "menu-layer-panels-853.png", kShotWidth, kShotHeight, bytes)
+                .ok);
+    }
+}
+
+// The synthetic figure posed for a figure command and drawn as the
+// silhouette pass's coverage under the layer's figure quad, in its set's
+// colour at alpha 0.5625, behind a text; at 853 the figure is laid out for
+// the whole width and moved to the middle.
+TEST(MenuLayerPicture, TheFiguresSilhouetteBehindAText) {
+    test::SyntheticDisc disc;
+    test::figure::addFigureSetUp(disc);
+    auto pack = assets::readFigurePack(test::character::figurePack());
+    ASSERT_TRUE(pack.ok) << pack.error;
+    auto figure = host::makeMenuFigure(std::move(pack.value), disc.executableImage(), disc.row());
+    ASSERT_TRUE(figure.ok) << figure.error;
+
+    host::MenuArt art;
+    art.fonts.resize(host::kArtFonts);
+    host::ArtFont& font = art.fonts[3];
+    font.cellW = 16;
+    font.cellH = 20;
+    font.columns = 16;
+    font.advances.fill(12);
+    font.picture = sheetPicture(0);
+    ui::menu::kit::CallTrace trace;
+    text(trace, 0x20, 250, 200, "SILHOUETTE", 0x80808080u);
+    auto& command = ui::menu::kit::beginCommand(trace, host::kFigureCommand, 0);
+    command.words[0] = 1; // set 1, pose 1, frame 0
+    command.words[1] = 1;
+    command.words[3] = 60;
+    const host::PosedFigure* posed = figure.value->poseFor(trace);
+    ASSERT_NE(posed, nullptr);
+    ASSERT_FALSE(posed->points.empty());
+
+    const float width = menu::menuLayerWidth(kShotWidth, kShotHeight);
+    menu::MenuLayerResult layer;
+    menu::buildMenuLayer(layer, trace, art, {}, width, nullptr, nullptr, nullptr, posed);
+    EXPECT_EQ(layer.figureEntries, posed->points.size());
+    Silhouette silhouette;
+    menu::layerSilhouette(layer, silhouette);
+
+    auto device = fixtures::cpuDevice(2);
+    const std::vector<assets::RgbaSheet> sheets = {fontSheet()};
+    auto recorder = makeMenuRecorder(*device, sheets, 1);
+    auto output = fixtures::makeTexture(*device, rhi::Format::RGBA8, kShotWidth, kShotHeight,
+                                        rhi::UseRenderTarget | rhi::UseShaderRead | rhi::UseCopyDest, "output");
+    const auto done = recorder->record(layer.layer, nullptr, &silhouette, true, true, *output, rhi::UseShaderRead);
+    ASSERT_TRUE(done.ok) << done.error;
+    EXPECT_EQ(fixtures::deviceErrors(*device), "");
+    const auto bytes = fixtures::readBytes(*device, *output);
+    // Inside the figure's first triangle (its centroid, moved by 106) the set's colour shows.
+    const ui::FigureTriangle& t = posed->points[0];
+    const float cx = (t.x0 + t.x1 + t.x2) / 3.0f + layer.figureShift;
+    const float cy = (t.y0 + t.y1 + t.y2) / 3.0f;
+    if (cy < 448.0f) {
+        const auto x = static_cast<std::uint32_t>(cx * static_cast<float>(kShotWidth) / width);
+        const auto y = static_cast<std::uint32_t>(cy * static_cast<float>(kShotHeight) / 448.0f);
+        const std::size_t i = (std::size_t{y} * kShotWidth + x) * 4;
+        EXPECT_GT(bytes[i] + bytes[i + 1] + bytes[i + 2], 0) << cx << ", " << cy;
+    }
+    EXPECT_EQ(bytes[0] + bytes[1] + bytes[2], 0); // the corner: no figure there
+    if (const char* keep = std::getenv("VARNEL_KEEP_PICTURES")) {
+        EXPECT_TRUE(
+            core::writePng(std::filesystem::path(keep) / "menu-figure-853.png", kShotWidth, kShotHeight, bytes).ok);
     }
 }
 
