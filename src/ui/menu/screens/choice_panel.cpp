@@ -43,7 +43,7 @@ void drawChoicePanel(kit::Kit& kit, std::int32_t a, std::int32_t b, std::int32_t
         panelPicture(kit, kPanelSmallSite, 34 + panelGroupOf(a), 224, 70, alpha, kPanelSmallBlocks + 4 * panelGroupOf(a));
     }
     if (b >= 0) {
-        const std::int32_t alpha = 51 - whole(kit.ease(kPanelEaseSite, t, 20, 51));
+        const std::int32_t alpha = wrapSub(51, whole(kit.ease(kPanelEaseSite, t, 20, 51)));
         panelPicture(kit, kPanelSmallSite, 34 + panelGroupOf(b), 224, 70, alpha, kPanelSmallBlocks + 4 * panelGroupOf(b));
     }
     if (c >= 0) {
@@ -51,7 +51,7 @@ void drawChoicePanel(kit::Kit& kit, std::int32_t a, std::int32_t b, std::int32_t
         panelPicture(kit, kPanelLargeSite, 41, 0, 0, alpha, kPanelLargeBlocks + 4 * panelGroupOf(c));
     }
     if (d >= 0) {
-        const std::int32_t alpha = 80 - whole(kit.ease(kPanelEaseSite, t, 20, 80));
+        const std::int32_t alpha = wrapSub(80, whole(kit.ease(kPanelEaseSite, t, 20, 80)));
         panelPicture(kit, kPanelLargeSite, 41, 0, 0, alpha, kPanelLargeBlocks + 4 * panelGroupOf(d));
     }
     kit.drawQuad(kPanelVeilSite, kPanelVeil, 0, 0, 640, 448, colourOf(kit, 129), kMask, 1);

@@ -82,7 +82,7 @@ struct Card {
     std::uint32_t courseRow() const { return kCardCourseRows + 36u * static_cast<std::uint32_t>(pool(card_pool::group)); }
     std::uint32_t courseName() { return gameWord(kit, courseRow()); }
     std::int32_t mapIndex() const {
-        return pool(card_pool::group) + (pool(card_pool::reverse) != 0 ? 7 : 0);
+        return wrapAdd(pool(card_pool::group), pool(card_pool::reverse) != 0 ? 7 : 0);
     }
     std::int32_t trackCount() const {
         return kit.services != nullptr && kit.services->career != nullptr ? kit.services->career->stage : 0;
@@ -176,10 +176,10 @@ void Card::intro(std::int32_t t, std::int32_t& d, std::int32_t& grey, std::uint3
     std::int32_t samples[4] = {};
     for (std::size_t i = 0; i < 4; ++i) samples[i] = whole(kit.envelope(kCardIntroSite, t, 100, 240, 320, kCardAmplitudes[i]));
     grey = samples[1];
-    const std::uint32_t lineColour = static_cast<std::uint32_t>(127 - samples[2]) * 0x010101u + 0x80000000u;
+    const std::uint32_t lineColour = static_cast<std::uint32_t>(wrapSub(127, samples[2])) * 0x010101u + 0x80000000u;
     const std::int32_t c = ease(t - 240, 120, -160);
     const std::int32_t right = t >= 180 ? 590 : wrapAdd(wrapMul(3, t), 50);
-    kit.drawLine(kCardIntroSite, 50, 210 + c, right, 210 + c, lineColour, lineColour, kMask);
+    kit.drawLine(kCardIntroSite, 50, wrapAdd(210, c), right, wrapAdd(210, c), lineColour, lineColour, kMask);
     const std::uint32_t panelColour = withAlpha(ease(t - 120, 80, 127), 0) +
                                       static_cast<std::uint32_t>(ease(t - 240, 80, 120)) * 0x010101u;
     const std::int32_t type = pool(card_pool::type);
@@ -190,7 +190,7 @@ void Card::intro(std::int32_t t, std::int32_t& d, std::int32_t& grey, std::uint3
     const std::uint32_t picture = kit::modeTitleIndexOf(static_cast<std::uint32_t>(type), difficulty,
                                                         static_cast<std::uint32_t>(pool(card_pool::third)));
     kit::CallRecord* panel = kit.recordGameCall(
-        kCardIntroSite, kCardModePanel, std::array<std::int32_t, 6>{271, 120, c + 184, 0, 0, asInt(panelColour)});
+        kCardIntroSite, kCardModePanel, std::array<std::int32_t, 6>{271, 120, wrapAdd(c, 184), 0, 0, asInt(panelColour)});
     panel->args[16] = static_cast<std::int32_t>(picture + 1);
     d = c;
     captionColour = withAlpha(ease(t - 140, 80, 127), 0) +
@@ -242,10 +242,10 @@ void Card::pictures(std::int32_t t) {
     if (pool(card_pool::type) == 0) {
         const std::int32_t round = half(kCardRoundValue);
         const float turn = kit.ease(kCardEaseSite, t - 300, 107, 90);
-        picture(127 - whole(kit.envelope(kCardPictureSite, t - 300, 60, 80, 140, 127)), 320.0f, round + 7,
+        picture(wrapSub(127, whole(kit.envelope(kCardPictureSite, t - 300, 60, 80, 140, 127))), 320.0f, round + 7,
                 (turn - 90.0f) * kCardDegree, gameWord(kit, kCardRoundNames + 4u * static_cast<std::uint32_t>(round)));
     }
-    const std::int32_t fade = 127 - whole(kit.envelope(kCardPictureSite, t - 400, 40, 80, 140, 127));
+    const std::int32_t fade = wrapSub(127, whole(kit.envelope(kCardPictureSite, t - 400, 40, 80, 140, 127)));
     const float turn = kit.envelope(kCardPictureSite, t - 400, 40, 80, 140, 90);
     const float angle = (turn - 90.0f) * kCardDegree;
     const std::uint32_t name = courseName();
@@ -304,26 +304,26 @@ void Card::drawMusic() {
     const std::int32_t current = word(11);
     const std::int32_t previous = word(13);
     const bool left = previous == wrapAdd(current, 1) || current == wrapAdd(wrapAdd(previous, m), 1);
-    const std::int32_t x = left ? ease(u, 12, 640) - 320 : ease(u, 12, -640) + 960;
-    const std::int32_t previousX = left ? x + 640 : x - 640;
+    const std::int32_t x = left ? wrapSub(ease(u, 12, 640), 320) : wrapAdd(ease(u, 12, -640), 960);
+    const std::int32_t previousX = left ? wrapAdd(x, 640) : wrapSub(x, 640);
     const auto name = [&](std::int32_t choice, std::int32_t centre, std::int32_t fade) {
         const std::uint32_t text = trackName(choice);
         const std::int32_t at = centredOn(centre, kit.textWidth(kCardMusicTextSite, 6, text));
         drawFadedText(kit, kCardMusicTextSite, 6, at, 393, text, 252, fade);
     };
-    name(current, x, 127 - ease(u1, 12, 127));
+    name(current, x, wrapSub(127, ease(u1, 12, 127)));
     name(previous, previousX, ease(u1, 30, 127));
     kit.drawArrow(kCardMusicBarSite, 31, 400, 5, 2, colourOf(kit, 243));
     kit.drawArrow(kCardMusicBarSite, 610, 400, 5, 3, colourOf(kit, 243));
     kit.drawQuad(kCardMusicBarSite, kCardBandPicture, 0, 386, 640, ease(v, 30, 28), 0x60000000u, kMask, 1);
     const std::int32_t r = ease(v, 60, 640);
     kit.drawLine(kCardMusicBarSite, 0, 384, r, 384, colourOf(kit, 243), colourOf(kit, 243), kMask);
-    kit.drawLine(kCardMusicBarSite, 640, 414, 640 - r, 414, colourOf(kit, 243), colourOf(kit, 243), kMask);
+    kit.drawLine(kCardMusicBarSite, 640, 414, wrapSub(640, r), 414, colourOf(kit, 243), colourOf(kit, 243), kMask);
 }
 
 void Card::courseInfo(std::int32_t t) {
     kit.saveWord(kCardInfoSite, 0, 251);
-    kit.fadeWord(kCardInfoSite, 251, 127 - ease(t - 500, 60, 127));
+    kit.fadeWord(kCardInfoSite, 251, wrapSub(127, ease(t - 500, 60, 127)));
     kit.drawLine(kCardInfoSite, 0, 337, ease(t - 500, 60, 420), 337, colourOf(kit, 243), 0x808080u, kMask);
     kit.drawText(kCardInfoSite, 1, 20, 320, formatWithText(kit, kCardNameFormat, courseName()), colourOf(kit, 251));
     const std::uint32_t time =
@@ -379,7 +379,7 @@ MenuResult selectCourse(kit::Kit& kit, std::size_t row) {
     card.pictures(t);
     if (t >= 460 && t <= 491)
         kit.recordGameCall(kCardShadeSite, kCardShade,
-                           std::array<std::int32_t, 2>{asInt(withAlpha(127 - card.ease(t - 460, 30, 127), 0)), 1});
+                           std::array<std::int32_t, 2>{asInt(withAlpha(wrapSub(127, card.ease(t - 460, 30, 127)), 0)), 1});
     if (t == 460) {
         card.start();
     } else if (t > 460) {
@@ -409,7 +409,7 @@ void setUpCourseChoice(kit::Kit& kit, std::size_t row, std::int32_t type, std::i
     const std::array<std::int32_t, 5> first = {type, group, timeOfDay, third, reverse};
     for (std::size_t i = 0; i < first.size(); ++i) work.pool(r, i) = static_cast<std::uint32_t>(first[i]);
     work.pool(r, card_pool::skipSite) = skipSite;
-    const std::int32_t map = group + (reverse != 0 ? 7 : 0);
+    const std::int32_t map = wrapAdd(group, reverse != 0 ? 7 : 0);
     const kit::KitTables* tables = kit.services != nullptr ? kit.services->tables : nullptr;
     work.pool(r, card_pool::mapSteps) =
         map >= 0 && map < 14 && tables != nullptr ? tables->cardWords[static_cast<std::size_t>(map)] : 0u;

@@ -164,7 +164,7 @@ struct ListRows {
     }
 
     void row(std::int32_t i, std::uint32_t text, std::int32_t half) {
-        const std::int32_t x = 112 - half;
+        const std::int32_t x = wrapSub(112, half);
         const auto plain = [&](std::int32_t y, std::int32_t word) {
             kit.drawText(kListRowTextSite, 6, x, wrapAdd(s, y), text, colourOf(kit, word));
         };
@@ -174,24 +174,24 @@ struct ListRows {
         switch (i) {
             case 0:
                 if (down) {
-                    fadedMarks(127 - ease(t, 6, 127), wrapAdd(s, 116), half - ease(t - 6, 12, half));
+                    fadedMarks(wrapSub(127, ease(t, 6, 127)), wrapAdd(s, 116), wrapSub(half, ease(t - 6, 12, half)));
                     faded(120, ease(t - 6, 1, 127));
                     fadedMarks(ease(t, 18, 127), wrapAdd(s, 88), 0);
                 } else {
-                    fadedMarks(127 - ease(t, 18, 127), wrapAdd(s, 116), 0);
+                    fadedMarks(wrapSub(127, ease(t, 18, 127)), wrapAdd(s, 116), 0);
                 }
                 break;
             case 1:
                 if (up) {
                     fadedMarks(ease(t - 6, 12, 127), wrapAdd(s, 144), ease(t, 6, half));
-                    faded(148, 127 - ease(t - 6, 12, 127));
+                    faded(148, wrapSub(127, ease(t - 6, 12, 127)));
                 } else {
                     plain(148, 251);
                 }
                 break;
             case 2:
-                fadedMarks(127 - ease(t, 18, 127), wrapAdd(s, 172), ease(t, 18, half), 82, 86);
-                fadedMarks(ease(t, 18, 127), wrapAdd(s, up ? 200 : 144), half - ease(t, 18, half), 82, 86);
+                fadedMarks(wrapSub(127, ease(t, 18, 127)), wrapAdd(s, 172), ease(t, 18, half), 82, 86);
+                fadedMarks(ease(t, 18, 127), wrapAdd(s, up ? 200 : 144), wrapSub(half, ease(t, 18, half)), 82, 86);
                 plain(176, 248);
                 break;
             case 3:
@@ -200,7 +200,7 @@ struct ListRows {
             case 4:
                 if (down) {
                     fadedMarks(ease(t - 6, 12, 127), wrapAdd(s, 228), ease(t, 6, half));
-                    fade(127 - ease(t - 6, 12, 127));
+                    fade(wrapSub(127, ease(t - 6, 12, 127)));
                     plain(232, 251);
                     restore();
                 } else {
@@ -209,7 +209,7 @@ struct ListRows {
                 break;
             case 5:
                 if (up) {
-                    fadedMarks(127 - ease(t, 12, 127), wrapAdd(s, 256), half - ease(t - 12, 6, half));
+                    fadedMarks(wrapSub(127, ease(t, 12, 127)), wrapAdd(s, 256), wrapSub(half, ease(t - 12, 6, half)));
                     faded(260, ease(t - 6, 1, 127));
                 } else {
                     marks(wrapAdd(s, 256), 0);
@@ -217,7 +217,7 @@ struct ListRows {
                 break;
             default:
                 if (down) {
-                    fadedMarks(127 - ease(t, 18, 127), wrapAdd(s, 288), 0);
+                    fadedMarks(wrapSub(127, ease(t, 18, 127)), wrapAdd(s, 288), 0);
                 } else {
                     marks(wrapAdd(s, 288), 0);
                     fadedMarks(ease(t, 18, 127), wrapAdd(s, 316), 0);
@@ -242,7 +242,7 @@ void drawCourseBoard(kit::Kit& kit) {
     for (const std::int32_t y : {98, 136})
         kit.drawLine(kListBoardRuleSite, 200, y, 600, y, colourOf(kit, 243), colourOf(kit, 243), kMask);
     const std::int32_t in = whole(kit.ease(kListBoardEaseSite, d, 18, 127));
-    drawFadedSprite(kit, kListBoardPictureSite, 47, 208, 107, kMask, 1, 251, 127 - in);
+    drawFadedSprite(kit, kListBoardPictureSite, 47, 208, 107, kMask, 1, 251, wrapSub(127, in));
     kit.drawPictureCall(kListBoardPictureSite, kListCourseBlocks + 4 * (f % 7), 0);
     drawFadedSprite(kit, kListBoardPictureSite, 47, 208, 107, kMask, 1, 251, in);
     kit.drawPictureCall(kListBoardPictureSite, kListCourseBlocks + 4 * (g % 7), 0);
@@ -252,7 +252,7 @@ void drawCourseBoard(kit::Kit& kit) {
         kit.drawSprite(kListBoardMarkSite, 94, 500, 139, kMask, 1, colourOf(kit, 250));
         kit.restoreWord(kListBoardMarkSite, 0, 250);
     };
-    if (f > 6) reverseMark(127 - in);
+    if (f > 6) reverseMark(wrapSub(127, in));
     if (g > 6) reverseMark(in);
     kit.drawText(kListBoardTextSite, 0, 10, 70, kListHeading, colourOf(kit, 251));
     kit.recordGameCall(kListBoardCallSite, kListBoardRoutine, {});
@@ -264,7 +264,7 @@ void drawCourseBoard(kit::Kit& kit) {
         const bool down = e == wrapAdd(previous, 1) || (previous == n - 1 && e == 0);
         const bool up = !down && (wrapAdd(e, 1) == previous || (previous == 0 && e == n - 1));
         const std::int32_t slide = whole(kit.ease(kListBoardEaseSite, t, 18, 28));
-        ListRows rows{kit, t, down ? 28 - slide : slide - 28, down, up};
+        ListRows rows{kit, t, down ? wrapSub(28, slide) : wrapSub(slide, 28), down, up};
         for (std::int32_t i = 0; i < 7; ++i) {
             const std::int64_t at = ((static_cast<std::int64_t>(e) - 2 + i) % n + n) % n;
             const std::int32_t course = listCourseAt(list, at);
@@ -343,7 +343,7 @@ void drawTimeOfDayBoard(kit::Kit& kit, const std::array<std::uint32_t, 3>& cours
     const std::int32_t in = whole(kit.ease(kListDayEaseSite, a, 20, 80));
     kit.drawSprite(kListDayPictureSite, 43, 0, 0, kMask, 1, withAlpha(in, 0x808080u));
     kit.drawPictureCall(kListDayPictureSite, wrapAdd(kListTimeBlocks, wrapMul(4, cur)), 0);
-    kit.drawSprite(kListDayPictureSite, 43, 0, 0, kMask, 1, withAlpha(80 - in, 0x808080u));
+    kit.drawSprite(kListDayPictureSite, 43, 0, 0, kMask, 1, withAlpha(wrapSub(80, in), 0x808080u));
     kit.drawPictureCall(kListDayPictureSite, wrapAdd(kListTimeBlocks, wrapMul(4, prev)), 0);
 }
 
@@ -355,7 +355,7 @@ void drawTimeOfDaySlot(kit::Kit& kit, std::int32_t a, std::int32_t value, std::i
     std::uint32_t colour = 0x20808080u;
     if (value == cur) {
         const std::int32_t in = whole(kit.ease(kListDayEaseSite, a, 20, 96));
-        kit.fadeWord(kListSlotWordSite, 243, 96 - in);
+        kit.fadeWord(kListSlotWordSite, 243, wrapSub(96, in));
         colour = withAlpha(in, 0) + 0x20808080u;
     } else if (value == prev) {
         kit.fadeWord(kListSlotWordSite, 243, whole(kit.ease(kListDayEaseSite, a, 20, 96)));

@@ -74,7 +74,7 @@ void drawOptionsHeader(kit::Kit& kit, std::int32_t chosen, std::uint32_t site) {
     const std::int32_t y = wrapAdd(wrapMul(44, k), rise);
 
     kit.saveWord(kOptHeaderRuleSite, 0, 243);
-    kit.fadeWord(kOptHeaderRuleSite, 243, 127 - whole(kit.ease(kOptHeaderEaseSite, c, 30, 127)));
+    kit.fadeWord(kOptHeaderRuleSite, 243, wrapSub(127, whole(kit.ease(kOptHeaderEaseSite, c, 30, 127))));
     const std::int32_t length = whole(kit.ease(kOptHeaderEaseSite, c, 30, 640));
     kit.drawLine(kOptHeaderRuleSite, 0, wrapAdd(y, 32), length, wrapAdd(y, 32), colourOf(kit, 243), colourOf(kit, 243),
                  kMask);
@@ -83,7 +83,7 @@ void drawOptionsHeader(kit::Kit& kit, std::int32_t chosen, std::uint32_t site) {
     kit.restoreWord(kOptHeaderRuleSite, 0, 243);
 
     kit.saveWord(kOptHeaderUnderlineSite, 0, 243);
-    kit.fadeWord(kOptHeaderUnderlineSite, 243, 127 - whole(kit.ease(kOptHeaderEaseSite, c - 100, 30, 127)));
+    kit.fadeWord(kOptHeaderUnderlineSite, 243, wrapSub(127, whole(kit.ease(kOptHeaderEaseSite, c - 100, 30, 127))));
     const std::int32_t x0 = wrapAdd(kit.textWidth(kOptHeaderUnderlineSite, 2, chosenText), 60);
     const std::int32_t x1 = wrapAdd(x0, whole(kit.ease(kOptHeaderEaseSite, c - 100, 30, wrapSub(552, x0))));
     kit.drawLine(kOptHeaderUnderlineSite, x0, wrapAdd(y, 44), x1, wrapAdd(y, 44), colourOf(kit, 243), colourOf(kit, 243),

@@ -116,7 +116,7 @@ void drawRunnerList(kit::Kit& kit, std::int32_t count) {
     kit.drawSprite(kRunnerListCursorSite, 95, 14, wrapAdd(106, row), kMask, 1, colourOf(kit, 251));
 
     kit.saveWord(kRunnerListBarSite, 0, 251);
-    kit.fadeWord(kRunnerListBarSite, 251, 127 - whole(kit.ease(kRunnerListEaseSite, a, 18, 127)));
+    kit.fadeWord(kRunnerListBarSite, 251, wrapSub(127, whole(kit.ease(kRunnerListEaseSite, a, 18, 127))));
     const std::uint32_t entry = textListEntry(static_cast<std::uint32_t>(s + 1), kRunnerRunnerLines);
     const std::int32_t x = whole(kit.ease(kRunnerListEaseSite, a, 18, kit.textWidth(kRunnerListBarSite, 6, entry)));
     kit.drawSpriteVariant(kRunnerListBarSite, 82, 34, wrapAdd(102, row), wrapAdd(x, 12), colourOf(kit, 251));
@@ -128,7 +128,7 @@ void drawRunnerList(kit::Kit& kit, std::int32_t count) {
     kit.drawSprite(kRunnerListPictureSite, wrapAdd(96, s), wrapAdd(wrapAdd(runnerPictureOffset(s), slide), 640), 158, kMask, 1,
                    withAlpha(in, 0x808080u));
     kit.drawSprite(kRunnerListPictureSite, wrapAdd(96, p), wrapAdd(slide, runnerPictureOffset(p)), 158, kMask, 1,
-                   withAlpha(127 - in, 0x808080u));
+                   withAlpha(wrapSub(127, in), 0x808080u));
     drawTileBackdrop(kit);
 }
 
@@ -142,13 +142,13 @@ void drawTypeMenu(kit::Kit& kit, std::int32_t count) {
     const std::int32_t e = whole(kit.envelope(kRunnerTypeEaseSite, a, 60, 100, 160, 127));
 
     drawFadedText(kit, kRunnerTypeTextSite, 0, 16, 67, formatAlone(kit, kRunnerTypeTitle), 251,
-                  127 - whole(kit.ease(kRunnerTypeEaseSite, a, 60, 127)));
+                  wrapSub(127, whole(kit.ease(kRunnerTypeEaseSite, a, 60, 127))));
     const auto centredTwice = [&](std::uint32_t format, std::int32_t font, std::int32_t y, std::int32_t shadowX,
                                   std::int32_t shadowY) {
         const std::uint32_t text = formatAlone(kit, format);
         const std::int32_t x = centredOn(320, kit.textWidth(kRunnerTypeTextSite, font, text));
-        drawFadedText(kit, kRunnerTypeTextSite, font, x, y, text, 251, 127 - e);
-        drawFadedText(kit, kRunnerTypeTextSite, font, wrapAdd(x, shadowX), shadowY, text, 246, 127 - e);
+        drawFadedText(kit, kRunnerTypeTextSite, font, x, y, text, 251, wrapSub(127, e));
+        drawFadedText(kit, kRunnerTypeTextSite, font, wrapAdd(x, shadowX), shadowY, text, 246, wrapSub(127, e));
     };
     centredTwice(kRunnerTypeHeading, 0, 98, 2, 100);
     centredTwice(kRunnerTypeCaption1, 5, 120, 0, 122);
@@ -156,8 +156,8 @@ void drawTypeMenu(kit::Kit& kit, std::int32_t count) {
 
     const auto line = [&](std::int32_t i) { return textListEntry(static_cast<std::uint32_t>(i + 1), kRunnerTypeLines); };
     kit.saveWord(kRunnerTypeBarSite, 0, 251);
-    kit.fadeWord(kRunnerTypeBarSite, 251, 127 - whole(kit.ease(kRunnerTypeEaseSite, bar, 18, 127)));
-    kit.fadeWord(kRunnerTypeBarSite, 251, 127 - e);
+    kit.fadeWord(kRunnerTypeBarSite, 251, wrapSub(127, whole(kit.ease(kRunnerTypeEaseSite, bar, 18, 127))));
+    kit.fadeWord(kRunnerTypeBarSite, 251, wrapSub(127, e));
     const std::int32_t x = whole(kit.ease(kRunnerTypeEaseSite, bar, 18, kit.textWidth(kRunnerTypeBarSite, 0, line(s)) / 2));
     const std::int32_t y = wrapAdd(wrapSub(wrapMul(32, s), wrapMul(16, count)), 208);
     kit.drawSpriteVariant(kRunnerTypeBarSite, 84, wrapSub(308, x), y, wrapAdd(wrapMul(2, x), 14), colourOf(kit, 251));
@@ -167,7 +167,7 @@ void drawTypeMenu(kit::Kit& kit, std::int32_t count) {
     constexpr std::int32_t kRunnerLineWords[3] = {251, 248, 246};
     for (std::int32_t slot = 0; slot < 3; ++slot) {
         kit.saveWord(kRunnerTypeLineSite, slot, kRunnerLineWords[slot]);
-        kit.fadeWord(kRunnerTypeLineSite, kRunnerLineWords[slot], 127 - e);
+        kit.fadeWord(kRunnerTypeLineSite, kRunnerLineWords[slot], wrapSub(127, e));
     }
     for (std::int32_t i = 0; i < count; ++i) {
         const std::int32_t lineX = centredOn(320, kit.textWidth(kRunnerTypeLineSite, 0, line(i)));
@@ -178,9 +178,9 @@ void drawTypeMenu(kit::Kit& kit, std::int32_t count) {
     for (std::int32_t slot = 0; slot < 3; ++slot) kit.restoreWord(kRunnerTypeLineSite, slot, kRunnerLineWords[slot]);
 
     kit.saveWord(kRunnerTypeRuleSite, 0, 243);
-    kit.fadeWord(kRunnerTypeRuleSite, 243, 127 - e);
+    kit.fadeWord(kRunnerTypeRuleSite, 243, wrapSub(127, e));
     const std::int32_t r = whole(kit.ease(kRunnerTypeEaseSite, a, 30, 130));
-    kit.drawLine(kRunnerTypeRuleSite, 320 - r, 114, 320 + r, 114, colourOf(kit, 243), colourOf(kit, 243), kMask);
+    kit.drawLine(kRunnerTypeRuleSite, wrapSub(320, r), 114, wrapAdd(320, r), 114, colourOf(kit, 243), colourOf(kit, 243), kMask);
     kit.restoreWord(kRunnerTypeRuleSite, 0, 243);
     drawSelectBackdrop(kit, 1, 0);
 }

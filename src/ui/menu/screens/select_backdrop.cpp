@@ -20,7 +20,7 @@ constexpr std::uint32_t kSelFadedSpriteSite = 0x24C8E0;
 } // namespace
 
 void drawSelectBackdrop(kit::Kit& kit, std::int32_t picture, std::int32_t t) {
-    const std::int32_t band = 96 - whole(kit.ease(kSelEaseSite, t, 60, 96));
+    const std::int32_t band = wrapSub(96, whole(kit.ease(kSelEaseSite, t, 60, 96)));
     kit.drawQuad(kSelBandSite, kSelBackdropPicture, 0, 0, 640, 86, withAlpha(band, 0), kMask, 1);
 
     kit.saveWord(kSelLinesSite, 0, 128);
@@ -30,7 +30,7 @@ void drawSelectBackdrop(kit::Kit& kit, std::int32_t picture, std::int32_t t) {
     kit.restoreWord(kSelLinesSite, 0, 128);
 
     if (picture >= 0) {
-        const std::int32_t side = 19 - whole(kit.ease(kSelEaseSite, t, 60, 19));
+        const std::int32_t side = wrapSub(19, whole(kit.ease(kSelEaseSite, t, 60, 19)));
         kit.drawSprite(kSelSideSite, wrapAdd(108, picture), 0, 110, kMask, 1, withAlpha(side, 0x808080u));
     }
 
@@ -40,7 +40,7 @@ void drawSelectBackdrop(kit::Kit& kit, std::int32_t picture, std::int32_t t) {
     kit.restoreWord(kSelVeilSite, 0, 129);
 
     const std::int32_t frame = wordOf(kit, 5) / 2 % 4;
-    const std::int32_t alpha = 127 - whole(kit.ease(kSelEaseSite, t, 45, 127));
+    const std::int32_t alpha = wrapSub(127, whole(kit.ease(kSelEaseSite, t, 45, 127)));
     for (std::int32_t x = 0; x <= 576; x += 64)
         for (std::int32_t y = 0; y <= 448; y += 64)
             kit.drawSprite(kSelTilesSite, 116 + frame, x, y, kMask, 1, 0x808080u + withAlpha(alpha, 0));
