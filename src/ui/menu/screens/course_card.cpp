@@ -327,7 +327,7 @@ void Card::courseInfo(std::int32_t t) {
     kit.drawLine(kCardInfoSite, 0, 337, ease(t - 500, 60, 420), 337, colourOf(kit, 243), 0x808080u, kMask);
     kit.drawText(kCardInfoSite, 1, 20, 320, formatWithText(kit, kCardNameFormat, courseName()), colourOf(kit, 251));
     const std::uint32_t time =
-        textListEntry(static_cast<std::uint32_t>(wrapAdd(pool(card_pool::timeOfDay), 1)), kCardTimesOfDay);
+        kit::routineLabel(static_cast<std::uint32_t>(wrapAdd(pool(card_pool::timeOfDay), 1)), kCardTimesOfDay);
     kit.drawText(kCardInfoSite, 6, 20, 342, formatWithText(kit, kCardTimeFormatA, time), colourOf(kit, 251));
     kit.drawText(kCardInfoSite, 6, 140, 342, formatWithText(kit, kCardTimeFormatB, time), colourOf(kit, 251));
     const std::int32_t length = exeHalfSigned(kit, courseRow() + 22);

@@ -109,7 +109,7 @@ void drawRunnerList(kit::Kit& kit, std::int32_t count) {
     kit.drawText(kRunnerListHeadingSite, 7, 24, 76, kRunnerRunnerHeading, colourOf(kit, 251));
     for (std::int32_t i = 0; i < count; ++i) {
         const std::uint32_t text =
-            formatWithText(kit, kRunnerRunnerLineFormat, textListEntry(static_cast<std::uint32_t>(i + 1), kRunnerRunnerLines));
+            formatWithText(kit, kRunnerRunnerLineFormat, kit::routineLabel(static_cast<std::uint32_t>(i + 1), kRunnerRunnerLines));
         kit.drawText(kRunnerListLineSite, 6, 46, 106 + 32 * i, text, colourOf(kit, i == s ? 248 : 251));
     }
     const std::int32_t row = wrapMul(32, s);
@@ -117,7 +117,7 @@ void drawRunnerList(kit::Kit& kit, std::int32_t count) {
 
     kit.saveWord(kRunnerListBarSite, 0, 251);
     kit.fadeWord(kRunnerListBarSite, 251, wrapSub(127, whole(kit.ease(kRunnerListEaseSite, a, 18, 127))));
-    const std::uint32_t entry = textListEntry(static_cast<std::uint32_t>(s + 1), kRunnerRunnerLines);
+    const std::uint32_t entry = kit::routineLabel(static_cast<std::uint32_t>(s + 1), kRunnerRunnerLines);
     const std::int32_t x = whole(kit.ease(kRunnerListEaseSite, a, 18, kit.textWidth(kRunnerListBarSite, 6, entry)));
     kit.drawSpriteVariant(kRunnerListBarSite, 82, 34, wrapAdd(102, row), wrapAdd(x, 12), colourOf(kit, 251));
     kit.drawSprite(kRunnerListBarSite, 86, wrapAdd(x, 46), wrapAdd(102, row), kMask, 1, colourOf(kit, 251));
@@ -154,7 +154,7 @@ void drawTypeMenu(kit::Kit& kit, std::int32_t count) {
     centredTwice(kRunnerTypeCaption1, 5, 120, 0, 122);
     centredTwice(kRunnerTypeCaption2, 5, 132, 0, 134);
 
-    const auto line = [&](std::int32_t i) { return textListEntry(static_cast<std::uint32_t>(i + 1), kRunnerTypeLines); };
+    const auto line = [&](std::int32_t i) { return kit::routineLabel(static_cast<std::uint32_t>(i + 1), kRunnerTypeLines); };
     kit.saveWord(kRunnerTypeBarSite, 0, 251);
     kit.fadeWord(kRunnerTypeBarSite, 251, wrapSub(127, whole(kit.ease(kRunnerTypeEaseSite, bar, 18, 127))));
     kit.fadeWord(kRunnerTypeBarSite, 251, wrapSub(127, e));

@@ -45,11 +45,6 @@ inline std::uint32_t colourOf(kit::Kit& kit, std::int32_t w) {
     return word != nullptr ? *word : 0;
 }
 
-// Entry n of the executable's text list at the address, as a text value.
-constexpr std::uint32_t textListEntry(std::uint32_t n, std::uint32_t list) {
-    return 0xC0000000u | (n & 0xFFu) << 22 | (list & 0x3FFFFFu);
-}
-
 // The format with one text argument, or with whole-number arguments.
 inline std::uint32_t formatWithText(kit::Kit& kit, std::uint32_t format, std::uint32_t text) {
     const kit::FormatArgument argument{1, text, 0};
