@@ -6,6 +6,7 @@
 #include "ui/menu/screens/course_list.hpp"
 #include "ui/menu/screens/screen_registry.hpp"
 
+#include "render/frame/frame_facts_check.hpp"
 #include "support/menu_harness.hpp"
 
 #include <gtest/gtest.h>
@@ -286,6 +287,26 @@ TEST(CourseCard, TheMarkerCreepsTowardItsMapPointAndIsCommanded) {
     for (int i = 0; i < 100; ++i) rig.frame();
     EXPECT_EQ(rig.h.work.word(577), 101u);
     EXPECT_EQ(rig.h.work.word(578), 64u) << "arrived and held";
+}
+
+TEST(CourseCard, ItsTraceAtFrame520IsPinned) {
+    CardRig rig;
+    std::array<std::int32_t, 20> steps{};
+    for (std::size_t i = 0; i < 20; ++i) steps[i] = static_cast<std::int32_t>(200 * i / 19);
+    rig.h.setEaseCurve(steps, 20000.0f);
+    rig.h.metrics.otherwise = 96;
+    rig.h.colour(243) = 0x80C0C0C0u;
+    rig.h.colour(251) = 0x80FBFBFBu;
+    rig.h.colour(252) = 0x80F0E0D0u;
+    rig.runTo(520);
+    EXPECT_EQ(rig.h.work.word(10), 1u);
+    // Frame 520 of the free run's card of group 2 at time of day 1: the intro's
+    // line and mode panel, the caption OPEN ROAD line 14, three course
+    // pictures (0x400) about to part, the closing shade, the music bar with
+    // its two names, arrows, band and lines, the course lines fading in from
+    // 500, the marker's 0x401 and its six colour reads. A change here needs
+    // the reason in its commit.
+    EXPECT_EQ(render::hashCallTrace(rig.h.trace), 0xE28F091EDB124734ull);
 }
 
 } // namespace course_pages_test
