@@ -111,10 +111,7 @@ void timeAttackStep(kit::Kit& kit, std::int32_t mode, CourseChoice& out) {
     }
     const bool open = work.word(10) == 1 && wordOf(kit, 7) > 17;
     if (work.word(10) == 2 || (open && kit.decidePressed(kListStepDecideSite, 0) != 0)) {
-        if (!kit.fadeOutStep(kListStepFadeOutSite)) {
-            work.word(10) = 2;
-            return;
-        }
+        if (!fadedOut(kit, kListStepFadeOutSite, 2)) return;
         const std::int32_t c = listCourseAt(list, work.word(12));
         out.reverse = static_cast<std::uint32_t>(c / 7);
         out.group = static_cast<std::uint32_t>(c % 7);
@@ -123,10 +120,7 @@ void timeAttackStep(kit::Kit& kit, std::int32_t mode, CourseChoice& out) {
         return;
     }
     if (work.word(10) == 3 || (open && kit.cancelPressed(kListStepCancelSite, 0) != 0)) {
-        if (!kit.fadeOutStep(kListStepFadeOutSite)) {
-            work.word(10) = 3;
-            return;
-        }
+        if (!fadedOut(kit, kListStepFadeOutSite, 3)) return;
         for (const std::size_t w : {10, 7, 8, 9}) work.word(w) = 0;
         work.word(1) = 0;
         work.word(2) = 0;
@@ -293,10 +287,7 @@ void timeOfDayStep(kit::Kit& kit, std::int32_t mode, std::array<std::uint32_t, 3
     const bool open = work.word(10) == 1 && wordOf(kit, 7) > 19;
     if (open && kit.moveCursor(kListDayCursorSite, variants.count, 1, 0, 0)) work.word(7) = 0;
     if (work.word(10) == 2 || (open && kit.decidePressed(kListDayDecideSite, 0) != 0)) {
-        if (!kit.fadeOutStep(kListDayFadeOutSite)) {
-            work.word(10) = 2;
-            return;
-        }
+        if (!fadedOut(kit, kListDayFadeOutSite, 2)) return;
         const std::uint32_t at = work.word(11);
         course[2] = static_cast<std::uint32_t>(at < 3 ? variants.values[at] : 0);
         for (const std::size_t w : {14, 11, 12, 13}) work.word(w) = 0;
@@ -306,10 +297,7 @@ void timeOfDayStep(kit::Kit& kit, std::int32_t mode, std::array<std::uint32_t, 3
         return;
     }
     if (work.word(10) == 3 || (open && kit.cancelPressed(kListDayCancelSite, 0) != 0)) {
-        if (!kit.fadeOutStep(kListDayFadeOutSite)) {
-            work.word(10) = 3;
-            return;
-        }
+        if (!fadedOut(kit, kListDayFadeOutSite, 3)) return;
         work.word(10) = 0;
         work.word(1) -= 1;
         work.word(11) = 0;

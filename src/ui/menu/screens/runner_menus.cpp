@@ -79,10 +79,7 @@ void runnerMenuStep(kit::Kit& kit, std::int32_t count) {
     }
     if (work.word(10) == 1 && kit.moveCursor(kRunnerStepCursorSite, count, 0, 0, 0)) work.word(7) = 0;
     if (runnerDeciding(kit, work.word(10))) {
-        if (!kit.fadeOutStep(kRunnerStepFadeOutSite)) {
-            work.word(10) = 2;
-            return;
-        }
+        if (!fadedOut(kit, kRunnerStepFadeOutSite, 2)) return;
         kit.writeHalfAt(kRunnerVariantValue, work.word(12));
         work.word(1) += 1;
         work.word(12) = 0;
@@ -90,10 +87,7 @@ void runnerMenuStep(kit::Kit& kit, std::int32_t count) {
         return;
     }
     if (runnerCancelling(kit, work.word(10))) {
-        if (!kit.fadeOutStep(kRunnerStepFadeOutSite)) {
-            work.word(10) = 3;
-            return;
-        }
+        if (!fadedOut(kit, kRunnerStepFadeOutSite, 3)) return;
         work.word(10) = 0;
         work.word(1) -= 1;
         work.word(12) = 0;

@@ -57,6 +57,14 @@ inline std::uint32_t formatWithNumbers(kit::Kit& kit, std::uint32_t format, std:
 }
 inline std::uint32_t formatAlone(kit::Kit& kit, std::uint32_t format) { return kit.trace().appendFormat(format, {}); }
 
+// One step of the fade to black of a screen leaving: true on its last step,
+// else the phase (work word 10) becomes the leaving phase.
+inline bool fadedOut(kit::Kit& kit, std::uint32_t site, std::uint32_t leavingPhase) {
+    if (kit.fadeOutStep(site)) return true;
+    kit.work->word(10) = leavingPhase;
+    return false;
+}
+
 // x that centres a text of that width on the column: the half width taken
 // toward zero.
 inline std::int32_t centredOn(std::int32_t column, std::int32_t width) { return wrapSub(column, width / 2); }
