@@ -66,12 +66,11 @@ void addSyntheticModesExe(SyntheticDisc& disc) {
     putSlots(disc, 0x32D080, 16,
              {"BACK", "SERIES", "HEAD TO HEAD", "AGAINST TIME", "EMPTY SLOT", "OPEN ROAD", "ENDURANCE", "SURVIVAL"});
     putSlots(disc, 0x32D100, 56,
-             {"RETURN TO THE CAREER", "A SEASON OF ROUNDS BY CLASS", "ONE RIVAL, ONE COURSE",
-              "SET THE FASTEST LAP", "NOTHING HERE YET", "DRIVE WITH NO ONE ELSE", "AS MANY LAPS AS YOU CAN",
-              "STAY AHEAD TO STAY IN"});
+             {"RETURN TO THE CAREER", "A SEASON OF ROUNDS BY CLASS", "ONE RIVAL, ONE COURSE", "SET THE FASTEST LAP",
+              "NOTHING HERE YET", "DRIVE WITH NO ONE ELSE", "AS MANY LAPS AS YOU CAN", "STAY AHEAD TO STAY IN"});
     putSlots(disc, 0x32D2C0, 44,
-             {"THE CAROUSEL", "POINTS DECIDE", "WIN TO TAKE THEIR CAR", "GHOSTS SHOW THE WAY", "",
-              "LEARN THE LINES", "THE CLOCK RUNS", "THE LAST CAR OUT"});
+             {"THE CAROUSEL", "POINTS DECIDE", "WIN TO TAKE THEIR CAR", "GHOSTS SHOW THE WAY", "", "LEARN THE LINES",
+              "THE CLOCK RUNS", "THE LAST CAR OUT"});
 
     // The course rows: name, variant count and values, length in metres.
     const std::vector<std::string>& names = syntheticCourseNames();
@@ -97,10 +96,10 @@ void addSyntheticModesExe(SyntheticDisc& disc) {
 
     // The course card: the caption of each mode line, round names, the music
     // line's texts, the track table and each card's default track.
-    const std::vector<std::string> captions = {
-        "CLASS ONE",    "CLASS TWO",  "CLASS THREE",  "CLASS FOUR",   "CLASS FIVE", "CLASS SIX",
-        "RIVAL ONE",    "RIVAL TWO",  "RIVAL THREE",  "RIVAL FOUR",   "RIVAL FIVE", "FASTEST LAP",
-        "FASTEST RACE", "GHOST RACE", "OPEN ROAD",    "ENDURANCE",    "SURVIVAL",   "TWO PLAYERS"};
+    const std::vector<std::string> captions = {"CLASS ONE",  "CLASS TWO",   "CLASS THREE",  "CLASS FOUR",  "CLASS FIVE",
+                                               "CLASS SIX",  "RIVAL ONE",   "RIVAL TWO",    "RIVAL THREE", "RIVAL FOUR",
+                                               "RIVAL FIVE", "FASTEST LAP", "FASTEST RACE", "GHOST RACE",  "OPEN ROAD",
+                                               "ENDURANCE",  "SURVIVAL",    "TWO PLAYERS"};
     putSlots(disc, kCaptionTexts, 24, captions);
     for (std::uint32_t i = 0; i < captions.size(); ++i) disc.put32(0x305558 + 4 * i, kCaptionTexts + 24 * i);
     putSlots(disc, kRoundTexts, 16, {"ROUND ONE", "ROUND TWO", "ROUND THREE", "ROUND FOUR"});
@@ -108,10 +107,10 @@ void addSyntheticModesExe(SyntheticDisc& disc) {
     disc.putString(0x32AFC8, "NO MUSIC");
     disc.putString(0x32AFD8, "RANDOM");
     disc.putString(0x32AFE8, "%s");
-    const char* tunes[20] = {"MORNING DRIVE", "SIGNAL FIRE",  "LOW TIDE",    "NEON STREETS", "FAST LANE",
-                             "SLOW BURN",     "BRIGHT LINES", "DEEP GEARS",  "OPEN THROTTLE", "LATE APEX",
-                             "TAIL LIGHTS",   "GRID WALK",    "HEAT HAZE",   "CLEAN AIR",    "LAST CORNER",
-                             "PIT WALL",      "HAIRPIN",      "CHEQUERED",   "SLIPSTREAM",   "HOME STRAIGHT"};
+    const char* tunes[20] = {"MORNING DRIVE", "SIGNAL FIRE",  "LOW TIDE",   "NEON STREETS",  "FAST LANE",
+                             "SLOW BURN",     "BRIGHT LINES", "DEEP GEARS", "OPEN THROTTLE", "LATE APEX",
+                             "TAIL LIGHTS",   "GRID WALK",    "HEAT HAZE",  "CLEAN AIR",     "LAST CORNER",
+                             "PIT WALL",      "HAIRPIN",      "CHEQUERED",  "SLIPSTREAM",    "HOME STRAIGHT"};
     for (std::uint32_t j = 0; j < 20; ++j) {
         disc.put32(0x3126F0 + 248 * j, j + 1);
         disc.putString(0x3126F0 + 248 * j + 8, tunes[j]);

@@ -171,8 +171,7 @@ void Kit::drawCarouselBackdrop() {
         const std::uint32_t c = readWord(kBackdropScanWordSite, 128);
         drawLine(kBackdropScanSite, 0, y, 640, y, c, c, kPlainMask);
     }
-    drawQuad(kBackdropSecondSite, kBackdropVeil, 0, 0, 640, 448, readWord(kBackdropSecondWordSite, 129), kPlainMask,
-             1);
+    drawQuad(kBackdropSecondSite, kBackdropVeil, 0, 0, 640, 448, readWord(kBackdropSecondWordSite, 129), kPlainMask, 1);
     const std::int32_t half = static_cast<std::int32_t>(work->word(5)) / 2;
     for (std::int32_t c = 0; c < 10; ++c) {
         for (std::int32_t r = 0; r < 8; ++r) {

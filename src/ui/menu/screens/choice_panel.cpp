@@ -23,7 +23,7 @@ constexpr std::uint32_t kPanelTilesSite = 0x27C0E0;
 std::int32_t panelGroupOf(std::int32_t course) { return course % 7; }
 
 void panelPicture(kit::Kit& kit, std::uint32_t site, std::int32_t sprite, std::int32_t x, std::int32_t y,
-             std::int32_t alpha, std::int32_t block) {
+                  std::int32_t alpha, std::int32_t block) {
     if (alpha == 0) return;
     kit.drawSprite(site, sprite, x, y, kMask, 1, withAlpha(alpha, 0x808080u));
     kit.drawPictureCall(kPanelPictureSite, block, 0);
@@ -40,11 +40,13 @@ void drawChoicePanel(kit::Kit& kit, std::int32_t a, std::int32_t b, std::int32_t
         kit.drawLine(kPanelLinesSite, 0, y, 640, y, colourOf(kit, 128), colourOf(kit, 128), kMask);
     if (a >= 0) {
         const std::int32_t alpha = b < 0 ? 51 : whole(kit.ease(kPanelEaseSite, t, 20, 51));
-        panelPicture(kit, kPanelSmallSite, 34 + panelGroupOf(a), 224, 70, alpha, kPanelSmallBlocks + 4 * panelGroupOf(a));
+        panelPicture(kit, kPanelSmallSite, 34 + panelGroupOf(a), 224, 70, alpha,
+                     kPanelSmallBlocks + 4 * panelGroupOf(a));
     }
     if (b >= 0) {
         const std::int32_t alpha = wrapSub(51, whole(kit.ease(kPanelEaseSite, t, 20, 51)));
-        panelPicture(kit, kPanelSmallSite, 34 + panelGroupOf(b), 224, 70, alpha, kPanelSmallBlocks + 4 * panelGroupOf(b));
+        panelPicture(kit, kPanelSmallSite, 34 + panelGroupOf(b), 224, 70, alpha,
+                     kPanelSmallBlocks + 4 * panelGroupOf(b));
     }
     if (c >= 0) {
         const std::int32_t alpha = whole(kit.ease(kPanelEaseSite, t, 20, 80));

@@ -65,7 +65,6 @@ constexpr std::uint32_t kCardMarkerSite = 0x27DBE0;
 // Where the marker starts on each course's map: forward groups 0..6, then reversed.
 constexpr std::int32_t kCardMapStarts[14] = {20, 20, 162, 59, 162, 59, 151, 627, 1331, 283, 718, 283, 2036, 1186};
 
-
 struct Card {
     kit::Kit& kit;
     MenuWork& work;
@@ -79,11 +78,11 @@ struct Card {
         return whole(kit.ease(kCardEaseSite, t, duration, scale));
     }
     std::int32_t half(std::uint32_t address) { return static_cast<std::int16_t>(kit.readHalfAt(address)); }
-    std::uint32_t courseRow() const { return kCardCourseRows + 36u * static_cast<std::uint32_t>(pool(card_pool::group)); }
-    std::uint32_t courseName() { return gameWord(kit, courseRow()); }
-    std::int32_t mapIndex() const {
-        return wrapAdd(pool(card_pool::group), pool(card_pool::reverse) != 0 ? 7 : 0);
+    std::uint32_t courseRow() const {
+        return kCardCourseRows + 36u * static_cast<std::uint32_t>(pool(card_pool::group));
     }
+    std::uint32_t courseName() { return gameWord(kit, courseRow()); }
+    std::int32_t mapIndex() const { return wrapAdd(pool(card_pool::group), pool(card_pool::reverse) != 0 ? 7 : 0); }
     std::int32_t trackCount() const {
         return kit.services != nullptr && kit.services->career != nullptr ? kit.services->career->stage : 0;
     }
@@ -116,7 +115,8 @@ void Card::step() {
         setWord(10, 1);
         setWord(11, static_cast<std::int32_t>(kit.nextRandom() % 9 + 2));
         kit.recordGameCallWords(kCardSceneSite, kCardScene, {0, 0, 0, 0});
-        if (kit.callGame(kCardStepCallSite, kCardMusicNow) != 5) kit.callGame(kCardStepCallSite, kCardMusicStart, {5, 0});
+        if (kit.callGame(kCardStepCallSite, kCardMusicNow) != 5)
+            kit.callGame(kCardStepCallSite, kCardMusicStart, {5, 0});
     }
     const flow::PadWords* p = pad();
     if (p != nullptr && p->decide != 0 && word(7) < 380) {
@@ -174,14 +174,15 @@ void Card::start() {
 void Card::intro(std::int32_t t, std::int32_t& d, std::int32_t& grey, std::uint32_t& captionColour) {
     constexpr std::int32_t kCardAmplitudes[4] = {120, 220, 120, 220};
     std::int32_t samples[4] = {};
-    for (std::size_t i = 0; i < 4; ++i) samples[i] = whole(kit.envelope(kCardIntroSite, t, 100, 240, 320, kCardAmplitudes[i]));
+    for (std::size_t i = 0; i < 4; ++i)
+        samples[i] = whole(kit.envelope(kCardIntroSite, t, 100, 240, 320, kCardAmplitudes[i]));
     grey = samples[1];
     const std::uint32_t lineColour = static_cast<std::uint32_t>(wrapSub(127, samples[2])) * 0x010101u + 0x80000000u;
     const std::int32_t c = ease(t - 240, 120, -160);
     const std::int32_t right = t >= 180 ? 590 : wrapAdd(wrapMul(3, t), 50);
     kit.drawLine(kCardIntroSite, 50, wrapAdd(210, c), right, wrapAdd(210, c), lineColour, lineColour, kMask);
-    const std::uint32_t panelColour = withAlpha(ease(t - 120, 80, 127), 0) +
-                                      static_cast<std::uint32_t>(ease(t - 240, 80, 120)) * 0x010101u;
+    const std::uint32_t panelColour =
+        withAlpha(ease(t - 120, 80, 127), 0) + static_cast<std::uint32_t>(ease(t - 240, 80, 120)) * 0x010101u;
     const std::int32_t type = pool(card_pool::type);
     const std::uint32_t difficulty =
         kit.services != nullptr && kit.services->career != nullptr
@@ -189,12 +190,13 @@ void Card::intro(std::int32_t t, std::int32_t& d, std::int32_t& grey, std::uint3
             : 0u;
     const std::uint32_t picture = kit::modeTitleIndexOf(static_cast<std::uint32_t>(type), difficulty,
                                                         static_cast<std::uint32_t>(pool(card_pool::third)));
-    kit::CallRecord* panel = kit.recordGameCall(
-        kCardIntroSite, kCardModePanel, std::array<std::int32_t, 6>{271, 120, wrapAdd(c, 184), 0, 0, asInt(panelColour)});
+    kit::CallRecord* panel =
+        kit.recordGameCall(kCardIntroSite, kCardModePanel,
+                           std::array<std::int32_t, 6>{271, 120, wrapAdd(c, 184), 0, 0, asInt(panelColour)});
     panel->args[16] = static_cast<std::int32_t>(picture + 1);
     d = c;
-    captionColour = withAlpha(ease(t - 140, 80, 127), 0) +
-                    static_cast<std::uint32_t>(ease(t - 240, 80, 120)) * 0x010101u;
+    captionColour =
+        withAlpha(ease(t - 140, 80, 127), 0) + static_cast<std::uint32_t>(ease(t - 240, 80, 120)) * 0x010101u;
 }
 
 void Card::caption(std::int32_t d, std::uint32_t colour) {
@@ -234,8 +236,8 @@ void Card::pictures(std::int32_t t) {
     const auto picture = [&](std::int32_t fade, float x, std::int32_t card, float angle, std::uint32_t text) {
         kit.saveWord(kCardPictureSite, 0, 243);
         kit.fadeWord(kCardPictureSite, 243, fade);
-        const std::array<std::int32_t, 5> words = {floatBits(x), card, floatBits(angle),
-                                                   asInt(colourOf(kit, 243)), asInt(text)};
+        const std::array<std::int32_t, 5> words = {floatBits(x), card, floatBits(angle), asInt(colourOf(kit, 243)),
+                                                   asInt(text)};
         kit.commandFloats(0x400, 0, words);
         kit.restoreWord(kCardPictureSite, 0, 243);
     };
@@ -358,7 +360,7 @@ void Card::marker(std::int32_t direction) {
         }
     }
     const std::array<std::int32_t, 6> words = {pool(card_pool::mapPosition), direction, pool(card_pool::group),
-                                               pool(card_pool::timeOfDay),    word(577), word(578)};
+                                               pool(card_pool::timeOfDay),   word(577), word(578)};
     kit.commandFloats(0x401, 0, words);
     for (const std::int32_t w : {95, 93, 95, 93, 92, 94}) kit.readWord(kCardMarkerSite, w);
 }
@@ -378,8 +380,9 @@ MenuResult selectCourse(kit::Kit& kit, std::size_t row) {
     card.caption(d, captionColour);
     card.pictures(t);
     if (t >= 460 && t <= 491)
-        kit.recordGameCall(kCardShadeSite, kCardShade,
-                           std::array<std::int32_t, 2>{asInt(withAlpha(wrapSub(127, card.ease(t - 460, 30, 127)), 0)), 1});
+        kit.recordGameCall(
+            kCardShadeSite, kCardShade,
+            std::array<std::int32_t, 2>{asInt(withAlpha(wrapSub(127, card.ease(t - 460, 30, 127)), 0)), 1});
     if (t == 460) {
         card.start();
     } else if (t > 460) {
@@ -387,8 +390,8 @@ MenuResult selectCourse(kit::Kit& kit, std::size_t row) {
         if (steps != 0) {
             const std::int32_t position = card.pool(card_pool::mapPosition);
             const bool reversed = card.pool(card_pool::reverse) != 0;
-            const std::int64_t moved = reversed ? static_cast<std::int64_t>(position) + 1
-                                                : static_cast<std::int64_t>(position) + steps - 1;
+            const std::int64_t moved =
+                reversed ? static_cast<std::int64_t>(position) + 1 : static_cast<std::int64_t>(position) + steps - 1;
             card.setPool(card_pool::mapPosition, static_cast<std::int32_t>(moved % steps));
         }
         card.musicStep();
@@ -396,9 +399,9 @@ MenuResult selectCourse(kit::Kit& kit, std::size_t row) {
         card.courseInfo(t);
         card.marker(card.pool(card_pool::reverse) != 0 ? -1 : 1);
     }
-    kit.recordGameCall(kCardShadeSite, kCardShade,
-                       std::array<std::int32_t, 2>{asInt(static_cast<std::uint32_t>(grey) * 0x010101u + 0x80000000u),
-                                                   1});
+    kit.recordGameCall(
+        kCardShadeSite, kCardShade,
+        std::array<std::int32_t, 2>{asInt(static_cast<std::uint32_t>(grey) * 0x010101u + 0x80000000u), 1});
     return {};
 }
 

@@ -67,7 +67,6 @@ std::int32_t listCourseAt(const std::array<std::int32_t, 16>& list, std::int64_t
     return i >= 0 && i < 16 ? list[static_cast<std::size_t>(i)] : 0;
 }
 
-
 } // namespace
 
 std::array<std::int32_t, 16> openCourses(kit::Kit& kit) {
@@ -147,7 +146,8 @@ struct ListRows {
     void restore() { kit.restoreWord(kListRowWordSite, 0, 251); }
     // The marks at y' of half opening w, in pair (first, second).
     void marks(std::int32_t y, std::int32_t w, std::int32_t first = 83, std::int32_t second = 87) {
-        kit.drawSpriteVariant(kListRowMarkSite, first, wrapSub(100, w), y, wrapAdd(wrapMul(2, w), 12), colourOf(kit, 251));
+        kit.drawSpriteVariant(kListRowMarkSite, first, wrapSub(100, w), y, wrapAdd(wrapMul(2, w), 12),
+                              colourOf(kit, 251));
         kit.drawSprite(kListRowMarkSite, second, wrapAdd(w, 112), y, kMask, 1, colourOf(kit, 251));
     }
     void fadedMarks(std::int32_t step, std::int32_t y, std::int32_t w, std::int32_t first = 83,

@@ -86,8 +86,8 @@ void drawOptionsHeader(kit::Kit& kit, std::int32_t chosen, std::uint32_t site) {
     kit.fadeWord(kOptHeaderUnderlineSite, 243, wrapSub(127, whole(kit.ease(kOptHeaderEaseSite, c - 100, 30, 127))));
     const std::int32_t x0 = wrapAdd(kit.textWidth(kOptHeaderUnderlineSite, 2, chosenText), 60);
     const std::int32_t x1 = wrapAdd(x0, whole(kit.ease(kOptHeaderEaseSite, c - 100, 30, wrapSub(552, x0))));
-    kit.drawLine(kOptHeaderUnderlineSite, x0, wrapAdd(y, 44), x1, wrapAdd(y, 44), colourOf(kit, 243), colourOf(kit, 243),
-                 kMask);
+    kit.drawLine(kOptHeaderUnderlineSite, x0, wrapAdd(y, 44), x1, wrapAdd(y, 44), colourOf(kit, 243),
+                 colourOf(kit, 243), kMask);
     kit.restoreWord(kOptHeaderUnderlineSite, 0, 243);
 
     const std::uint32_t cap = withAlpha(whole(kit.ease(kOptHeaderCapSite, c, 30, 127)), 0x808080u);

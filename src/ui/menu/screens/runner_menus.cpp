@@ -102,8 +102,8 @@ void drawRunnerList(kit::Kit& kit, std::int32_t count) {
     const std::int32_t p = wordOf(kit, 14);
     kit.drawText(kRunnerListHeadingSite, 7, 24, 76, kRunnerRunnerHeading, colourOf(kit, 251));
     for (std::int32_t i = 0; i < count; ++i) {
-        const std::uint32_t text =
-            formatWithText(kit, kRunnerRunnerLineFormat, kit::routineLabel(static_cast<std::uint32_t>(i + 1), kRunnerRunnerLines));
+        const std::uint32_t text = formatWithText(
+            kit, kRunnerRunnerLineFormat, kit::routineLabel(static_cast<std::uint32_t>(i + 1), kRunnerRunnerLines));
         kit.drawText(kRunnerListLineSite, 6, 46, 106 + 32 * i, text, colourOf(kit, i == s ? 248 : 251));
     }
     const std::int32_t row = wrapMul(32, s);
@@ -119,8 +119,8 @@ void drawRunnerList(kit::Kit& kit, std::int32_t count) {
 
     const std::int32_t slide = whole(kit.ease(kRunnerListEaseSite, a, 20, -640));
     const std::int32_t in = whole(kit.ease(kRunnerListEaseSite, a, 20, 127));
-    kit.drawSprite(kRunnerListPictureSite, wrapAdd(96, s), wrapAdd(wrapAdd(runnerPictureOffset(s), slide), 640), 158, kMask, 1,
-                   withAlpha(in, 0x808080u));
+    kit.drawSprite(kRunnerListPictureSite, wrapAdd(96, s), wrapAdd(wrapAdd(runnerPictureOffset(s), slide), 640), 158,
+                   kMask, 1, withAlpha(in, 0x808080u));
     kit.drawSprite(kRunnerListPictureSite, wrapAdd(96, p), wrapAdd(slide, runnerPictureOffset(p)), 158, kMask, 1,
                    withAlpha(wrapSub(127, in), 0x808080u));
     drawTileBackdrop(kit);
@@ -148,11 +148,14 @@ void drawTypeMenu(kit::Kit& kit, std::int32_t count) {
     centredTwice(kRunnerTypeCaption1, 5, 120, 0, 122);
     centredTwice(kRunnerTypeCaption2, 5, 132, 0, 134);
 
-    const auto line = [&](std::int32_t i) { return kit::routineLabel(static_cast<std::uint32_t>(i + 1), kRunnerTypeLines); };
+    const auto line = [&](std::int32_t i) {
+        return kit::routineLabel(static_cast<std::uint32_t>(i + 1), kRunnerTypeLines);
+    };
     kit.saveWord(kRunnerTypeBarSite, 0, 251);
     kit.fadeWord(kRunnerTypeBarSite, 251, wrapSub(127, whole(kit.ease(kRunnerTypeEaseSite, bar, 18, 127))));
     kit.fadeWord(kRunnerTypeBarSite, 251, wrapSub(127, e));
-    const std::int32_t x = whole(kit.ease(kRunnerTypeEaseSite, bar, 18, kit.textWidth(kRunnerTypeBarSite, 0, line(s)) / 2));
+    const std::int32_t x =
+        whole(kit.ease(kRunnerTypeEaseSite, bar, 18, kit.textWidth(kRunnerTypeBarSite, 0, line(s)) / 2));
     const std::int32_t y = wrapAdd(wrapSub(wrapMul(32, s), wrapMul(16, count)), 208);
     kit.drawSpriteVariant(kRunnerTypeBarSite, 84, wrapSub(308, x), y, wrapAdd(wrapMul(2, x), 14), colourOf(kit, 251));
     kit.drawSprite(kRunnerTypeBarSite, 88, wrapAdd(x, 322), y, kMask, 1, colourOf(kit, 251));
@@ -174,7 +177,8 @@ void drawTypeMenu(kit::Kit& kit, std::int32_t count) {
     kit.saveWord(kRunnerTypeRuleSite, 0, 243);
     kit.fadeWord(kRunnerTypeRuleSite, 243, wrapSub(127, e));
     const std::int32_t r = whole(kit.ease(kRunnerTypeEaseSite, a, 30, 130));
-    kit.drawLine(kRunnerTypeRuleSite, wrapSub(320, r), 114, wrapAdd(320, r), 114, colourOf(kit, 243), colourOf(kit, 243), kMask);
+    kit.drawLine(kRunnerTypeRuleSite, wrapSub(320, r), 114, wrapAdd(320, r), 114, colourOf(kit, 243),
+                 colourOf(kit, 243), kMask);
     kit.restoreWord(kRunnerTypeRuleSite, 0, 243);
     drawSelectBackdrop(kit, 1, 0);
 }

@@ -28,9 +28,7 @@ inline std::int32_t wrapMul(std::int32_t a, std::int32_t b) {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) * static_cast<std::uint32_t>(b));
 }
 // The alpha byte a put over the colour bytes: (a << 24) | rgb, wrapping.
-inline std::uint32_t withAlpha(std::int32_t a, std::uint32_t rgb) {
-    return static_cast<std::uint32_t>(a) << 24 | rgb;
-}
+inline std::uint32_t withAlpha(std::int32_t a, std::uint32_t rgb) { return static_cast<std::uint32_t>(a) << 24 | rgb; }
 
 // An eased value as the console turns it into a whole number.
 inline std::int32_t whole(float value) { return core::consoleWord(value); }

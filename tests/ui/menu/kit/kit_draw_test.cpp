@@ -119,8 +119,8 @@ TEST(KitDraw, TheCarouselBackdropsTilesTurnByColumnRowAndFrame) {
         std::uint32_t frame;
         std::int32_t topLeft, below, nextColumn;
     };
-    for (const Case c : {Case{0, 116, 117, 118}, Case{1, 116, 117, 118}, Case{2, 117, 118, 119},
-                         Case{7, 119, 116, 117}}) {
+    for (const Case c :
+         {Case{0, 116, 117, 118}, Case{1, 116, 117, 118}, Case{2, 117, 118, 119}, Case{7, 119, 116, 117}}) {
         MenuHarness h;
         h.work.word(5) = c.frame;
         h.colour(135) = 0x40010203;

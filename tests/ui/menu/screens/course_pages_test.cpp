@@ -18,8 +18,8 @@
 namespace varnel::ui::menu::screens {
 namespace course_pages_test {
 
-using test::menu::MenuHarness;
 using kit::CallRecord;
+using test::menu::MenuHarness;
 
 constexpr std::uint32_t kCourseRows = 0x305268;
 constexpr std::uint32_t kCue = 0x2A0440;
@@ -58,10 +58,10 @@ TEST(CourseList, RowsRepeatTheListAroundTheCursor) {
         std::vector<std::uint32_t> groups;
     };
     const std::vector<Case> cases = {
-        {{1, 9}, 2, 0, {1, 2, 1, 2, 1, 2, 1}},    // a short list repeats
-        {{4}, 1, 0, {4, 4, 4, 4, 4, 4, 4}},       // one line: the entry on every row
+        {{1, 9}, 2, 0, {1, 2, 1, 2, 1, 2, 1}},        // a short list repeats
+        {{4}, 1, 0, {4, 4, 4, 4, 4, 4, 4}},           // one line: the entry on every row
         {{0, 3, 8, 13}, 4, 1, {6, 0, 3, 1, 6, 0, 3}}, // rows from entry cursor - 2, modulo the count
-        {{5}, 3, 0, {0, 0, 5, 0, 0, 5, 0}},        // lines past the open courses read course 0
+        {{5}, 3, 0, {0, 0, 5, 0, 0, 5, 0}},           // lines past the open courses read course 0
     };
     for (const Case& c : cases) {
         MenuHarness h;
@@ -82,8 +82,8 @@ TEST(CourseList, OneLineCannotMoveAndTheRankingsFlipOnlyInTheTimeAttack) {
         std::uint16_t repeat;
         std::uint32_t course, page;
     };
-    for (const Case c : {Case{2, 1, 0x4000, 0, 0}, Case{2, 3, 0x2000, 0, 1}, Case{3, 3, 0x2000, 0, 0},
-                         Case{2, 3, 0x6000, 1, 0}}) {
+    for (const Case c :
+         {Case{2, 1, 0x4000, 0, 0}, Case{2, 3, 0x2000, 0, 1}, Case{3, 3, 0x2000, 0, 0}, Case{2, 3, 0x6000, 1, 0}}) {
         MenuHarness h;
         openCourseList(h, {0, 2, 4}, c.lines);
         CourseChoice out;

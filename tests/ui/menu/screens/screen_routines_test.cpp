@@ -20,8 +20,8 @@
 namespace varnel::ui::menu::screens {
 namespace screen_routines_test {
 
-using test::menu::MenuHarness;
 using kit::CallRecord;
+using test::menu::MenuHarness;
 
 // An ease curve that rises evenly to its full scale.
 void evenEase(MenuHarness& h) {
@@ -43,9 +43,9 @@ std::uint32_t alphaOf(const CallRecord& sprite) { return static_cast<std::uint32
 TEST(OptionsHeader, AtRestOnTheOptionsMenuAndOnAnOpenOptionScreen) {
     struct Case {
         std::uint32_t counter, screen;
-        std::size_t entries;   // faded-text records
-        std::int32_t chosenY;  // the chosen entry's row
-        std::int32_t ruleEnd;  // the title rules' right end
+        std::size_t entries;  // faded-text records
+        std::int32_t chosenY; // the chosen entry's row
+        std::int32_t ruleEnd; // the title rules' right end
     };
     for (const Case c : {Case{60, 5, 7, 38 + 44 * 3, 640}, Case{130, 8, 1, 38, 640}}) {
         MenuHarness h;
@@ -58,9 +58,8 @@ TEST(OptionsHeader, AtRestOnTheOptionsMenuAndOnAnOpenOptionScreen) {
         EXPECT_EQ(h.work.word(7), c.counter) << "the counter rests";
         const auto texts = h.recordsOf(kit::kinds::drawFadedText);
         ASSERT_EQ(texts.size(), c.entries) << c.counter;
-        const auto chosen = std::find_if(texts.begin(), texts.end(), [&](const CallRecord& r) {
-            return r.args[2] == c.chosenY;
-        });
+        const auto chosen =
+            std::find_if(texts.begin(), texts.end(), [&](const CallRecord& r) { return r.args[2] == c.chosenY; });
         ASSERT_NE(chosen, texts.end()) << c.counter;
         EXPECT_EQ(chosen->args[4], 0) << "the chosen entry is never faded";
         for (const CallRecord& r : texts) EXPECT_EQ(r.args[4], 0) << "at rest nothing fades, counter " << c.counter;
@@ -104,7 +103,8 @@ TEST(TileBackdrop, TheTilesTurnEveryTwoFramesThroughFourSprites) {
         drawTileBackdrop(h.kit);
         const auto tiles = spritesIn(h, 116, 119);
         ASSERT_EQ(tiles.size(), 80u);
-        EXPECT_TRUE(std::all_of(tiles.begin(), tiles.end(), [&](const CallRecord& r) { return r.args[0] == tiles[0].args[0]; }));
+        EXPECT_TRUE(std::all_of(tiles.begin(), tiles.end(),
+                                [&](const CallRecord& r) { return r.args[0] == tiles[0].args[0]; }));
         seen.push_back(tiles[0].args[0]);
     }
     EXPECT_EQ(seen, (std::vector<std::int32_t>{116, 116, 117, 117, 118, 118, 119, 119, 116}));
@@ -119,10 +119,10 @@ TEST(GameWord, TheTwoWindowsAnswerFromTheWorkImageOnlyWhileSwitchedOn) {
     struct Case {
         std::uint32_t address, off, on;
     };
-    for (const Case c : {Case{0x3053C4, 0x3053C4, 0x3053C4}, Case{0x3053C8, 0x3053C8, 1124},
-                         Case{0x3053D4, 0x3053D4, 1127}, Case{0x3053D8, 0x3053D8, 0x3053D8},
-                         Case{0x305438, 0x305438, 1128}, Case{0x305444, 0x305444, 1131},
-                         Case{0x305448, 0x305448, 0x305448}}) {
+    for (const Case c :
+         {Case{0x3053C4, 0x3053C4, 0x3053C4}, Case{0x3053C8, 0x3053C8, 1124}, Case{0x3053D4, 0x3053D4, 1127},
+          Case{0x3053D8, 0x3053D8, 0x3053D8}, Case{0x305438, 0x305438, 1128}, Case{0x305444, 0x305444, 1131},
+          Case{0x305448, 0x305448, 0x305448}}) {
         h.work.word(123) = 0;
         EXPECT_EQ(gameWord(h.kit, c.address), c.off) << std::hex << c.address;
         h.work.word(123) = 1;
@@ -172,6 +172,39 @@ TEST(RunnerMenu, DecideFadesOutAndMovesTheRunnerOnWithTheVariant) {
     EXPECT_EQ(h.work.word(12), 0u);
 }
 
+TEST(RunnerMenu, TheListsPicturesSlideInFromTheRightAndTheOldOneOut) {
+    struct Case {
+        std::uint32_t counter; // work word 7 before the draw
+        std::int32_t newX, oldX;
+        std::uint32_t newAlpha;
+    };
+    // Line 1's picture (offset 46) replaces line 0's (offset 50).
+    for (const Case c : {Case{0xFFFFFFFFu, 46 + 640, 50, 0}, Case{19, 46, 50 - 640, 127}}) {
+        MenuHarness h;
+        evenEase(h);
+        h.colour(248) = 0x80000001u;
+        h.colour(251) = 0x80000002u;
+        h.work.word(12) = 1;
+        h.work.word(14) = 0;
+        h.work.word(7) = c.counter;
+        drawRunnerList(h.kit, 3);
+        const auto pictures = spritesIn(h, 96, 99);
+        ASSERT_EQ(pictures.size(), 2u);
+        EXPECT_EQ(pictures[0].args[0], 97);
+        EXPECT_EQ(pictures[0].args[1], c.newX) << c.counter;
+        EXPECT_EQ(alphaOf(pictures[0]), c.newAlpha);
+        EXPECT_EQ(pictures[1].args[0], 96);
+        EXPECT_EQ(pictures[1].args[1], c.oldX) << c.counter;
+        EXPECT_EQ(alphaOf(pictures[1]), 127 - c.newAlpha);
+        std::vector<std::int32_t> lineColours;
+        for (const CallRecord& r : h.recordsOf(kit::kinds::drawText))
+            if (r.args[0] == 6) lineColours.push_back(r.args[4]);
+        EXPECT_EQ(lineColours, (std::vector<std::int32_t>{std::int32_t(0x80000002u), std::int32_t(0x80000001u),
+                                                          std::int32_t(0x80000002u)}))
+            << "line 1 chosen";
+    }
+}
+
 TEST(TypeMenu, ItsCounterStopsAtEightyWhileTheBarCounts) {
     MenuHarness h;
     evenEase(h);
@@ -195,9 +228,9 @@ TEST(ChoicePanel, PicturesFadeByTheirValuesAndTheBlankPanelHasNoTiles) {
         std::size_t tiles;
     };
     const std::vector<Case> cases = {
-        {3, -1, -1, -1, -1, 0, {51}, 2, 0},     // b negative: a at full 51 at once; the blank panel
-        {3, 5, -1, -1, 0, 0, {51}, 2, 80},      // t 0: a's fade is 0, nothing of it; b at 51
-        {3, 5, -1, -1, 0, 20, {51}, 2, 80},     // t 20: a at 51, b's 0 draws nothing
+        {3, -1, -1, -1, -1, 0, {51}, 2, 0},      // b negative: a at full 51 at once; the blank panel
+        {3, 5, -1, -1, 0, 0, {51}, 2, 80},       // t 0: a's fade is 0, nothing of it; b at 51
+        {3, 5, -1, -1, 0, 20, {51}, 2, 80},      // t 20: a at 51, b's 0 draws nothing
         {10, 12, 10, 12, 0, 10, {25, 26}, 8, 80} // courses taken modulo 7; halfway both show
     };
     for (const Case& c : cases) {
@@ -255,8 +288,8 @@ TEST(ColourFades, DimColourWord) {
         std::int32_t step;
         std::uint32_t before, after;
     };
-    for (const Case c : {Case{10, 0, 0x80405060u, 0x80405060u},      // a step of 0
-                         Case{256, 16, 0x80405060u, 0x80405060u},    // no such word
+    for (const Case c : {Case{10, 0, 0x80405060u, 0x80405060u},   // a step of 0
+                         Case{256, 16, 0x80405060u, 0x80405060u}, // no such word
                          Case{-1, 16, 0x80405060u, 0x80405060u},
                          Case{10, 0x61, 0x80405060u, 0x80000000u},   // above byte 0: black, alpha kept
                          Case{10, 0x10, 0x80404040u, 0x80303030u},   // a grey darkens evenly
