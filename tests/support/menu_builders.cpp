@@ -4,6 +4,7 @@
 #include "support/byte_writer.hpp"
 #include "support/course_builders.hpp"
 #include "support/gs_emit.hpp"
+#include "support/menu_exe_modes.hpp"
 #include "support/mips_words.hpp"
 
 #include <algorithm>
@@ -369,24 +370,8 @@ void addSyntheticMenuExe(SyntheticDisc& disc) {
     disc.putString(0x32D8E8, "CHOOSE WHERE TO GO");
     disc.putString(0x32D920, "%d:%02d.%03d");
 
-    // The labels: each caption's characters four at a time built by lui and
-    // addiu and stored into the frame at 16 bytes a label.
-    std::vector<std::uint32_t> code = {mips::addiu(mips::kSp, mips::kSp, -128)};
-    for (std::uint32_t k = 0; k < 5; ++k) {
-        std::string caption = kColumnCaptions[k];
-        caption.resize((caption.size() / 4 + 1) * 4, '\0');
-        for (std::uint32_t at = 0; at < caption.size(); at += 4) {
-            std::uint32_t word = 0;
-            for (std::uint32_t b = 0; b < 4; ++b)
-                word |= static_cast<std::uint32_t>(static_cast<std::uint8_t>(caption[at + b])) << (8 * b);
-            code.push_back(mips::lui(8, word >> 16));
-            code.push_back(mips::addiu(8, 8, static_cast<std::int32_t>(word & 0xFFFF)));
-            code.push_back(mips::sw(8, static_cast<std::int32_t>(16 * (k + 1) + at), mips::kSp));
-        }
-    }
-    code.push_back(mips::jr(mips::kRa));
-    code.push_back(mips::addiu(mips::kSp, mips::kSp, 128));
-    for (std::size_t i = 0; i < code.size(); ++i) disc.put32(0x275E78 + 4 * static_cast<std::uint32_t>(i), code[i]);
+    // The column's captions, the inline labels 1 to 5 of its routine.
+    putFrameLabels(disc, 0x275E78, {std::begin(kColumnCaptions), std::end(kColumnCaptions)});
 
     // The hint strip's captions.
     disc.putString(0x3302E0, "MOVE");
@@ -395,6 +380,8 @@ void addSyntheticMenuExe(SyntheticDisc& disc) {
     disc.putString(0x330338, "RETURN");
     disc.putString(0x330350, "DECIDE");
     disc.putString(0x3349B8, "CHOOSE");
+
+    addSyntheticModesExe(disc);
 }
 
 } // namespace varnel::test::menu

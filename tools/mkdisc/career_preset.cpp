@@ -21,6 +21,17 @@ int fail(const std::string& text) {
     return 1;
 }
 
+// Every race mode but the empty slot on the race mode list, cars owned in
+// first and second versions of several kinds, four courses and ten tracks.
+void openModesAndCars(career::CareerRecord& record) {
+    record.modeOpen = {1, 1, 1, 0, 1, 1, 1};
+    record.modeCount = 7;
+    for (const std::size_t car : {0u, 1u, 3u, 7u, 11u, 18u}) record.carState[car] = 2;
+    for (const std::size_t course : {0u, 2u, 5u, 9u}) record.courseOpen[course] = 1;
+    record.courseCount = 4;
+    record.stage = 10;
+}
+
 } // namespace
 
 int writeCareerPreset(int argc, char** argv) {
@@ -29,7 +40,7 @@ int writeCareerPreset(int argc, char** argv) {
         return 2;
     }
     const std::string preset = argv[0];
-    if (preset != "fresh") return fail("no preset " + preset + " (there is fresh)");
+    if (preset != "fresh" && preset != "cars") return fail("no preset " + preset + " (there are fresh and cars)");
     std::uint32_t slot = 0;
     if (argc == 5) {
         const std::string n = argv[4];
@@ -51,9 +62,10 @@ int writeCareerPreset(int argc, char** argv) {
     career::CareerSlot& s = slots.slots[slot];
     s.used = true;
     s.record = defaults.value.records[1];
-    const char name[] = "FRESH START";
+    const char* name = preset == "cars" ? "MODES AND CARS" : "FRESH START";
     std::memset(s.record.name.data(), 0, s.record.name.size());
-    std::memcpy(s.record.name.data(), name, sizeof name);
+    std::memcpy(s.record.name.data(), name, std::strlen(name));
+    if (preset == "cars") openModesAndCars(s.record);
     auto written = core::writeBytesAtomically(argv[2], career::writeCareerFile(slots));
     if (!written.ok) return fail(written.error);
     std::printf("mkdisc: %s: the %s career in slot %u\n", argv[2], preset.c_str(), slot);

@@ -305,5 +305,45 @@ TEST(MenuTables, TheSyntheticMainMenuTextsRead) {
     EXPECT_EQ(tables.resolveText(ui::menu::kit::routineLabel(6, 0x275E78), {}), "") << "five captions only";
 }
 
+// The race modes' words of the synthetic executable: the carousel's and the
+// list's texts, the time-of-day names and the runner menus' lines as inline
+// labels, and the course rows whose names are text addresses.
+TEST(MenuTables, TheSyntheticModesTextsRead) {
+    test::SyntheticDisc disc;
+    test::menu::addSyntheticMenuExe(disc);
+    const assets::ExecutableImage image = disc.executableImage();
+    MenuTables tables(image, {});
+    struct Case {
+        std::uint32_t handle;
+        const char* text;
+    };
+    const Case cases[] = {
+        {0x32D068, "CAREER"},
+        {0x32CD70 + 8 * 6, "LEAVE"},
+        {0x32CDA8 + 56 * 1, "BUILD AND TUNE A CAR"},
+        {0x32D420, "RACE MODES"},
+        {0x32D090 - 16, "BACK"},
+        {0x32D090 + 16 * 6, "SURVIVAL"},
+        {0x32D2EC - 44, "THE CAROUSEL"},
+        {ui::menu::kit::routineLabel(1, 0x27DCC8), "DAY"},
+        {ui::menu::kit::routineLabel(3, 0x27DCC8), "NIGHT"},
+        {ui::menu::kit::routineLabel(2, 0x280920), "BEST OF THREE"},
+        {ui::menu::kit::routineLabel(3, 0x280E38), "GHOST RUN"},
+        {tables.reader().wordAt(0x305268 + 36 * 5), "NIGHT MARKET"},
+        {tables.reader().wordAt(0x305558 + 4 * 17) & 0x3FFFFFFFu, "TWO PLAYERS"},
+        {0x3126F0 + 248 * 19 + 8, "HOME STRAIGHT"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(tables.resolveText(c.handle, {}), c.text) << std::hex << c.handle;
+    struct Row {
+        std::uint32_t group, variants;
+        std::int32_t length;
+    };
+    for (const Row r : {Row{0, 1, 3250}, Row{1, 2, 4120}, Row{6, 3, 6045}}) {
+        EXPECT_EQ(tables.reader().byteAt(0x305268 + 36 * r.group + 18), r.variants) << r.group;
+        EXPECT_EQ(static_cast<std::int16_t>(tables.reader().halfAt(0x305268 + 36 * r.group + 22)), r.length);
+    }
+    EXPECT_EQ(tables.firstUnansweredRead(), "");
+}
+
 } // namespace
 } // namespace varnel::host

@@ -229,6 +229,9 @@ struct Kit {
     // The rule at y 128 growing from the centre over 18 frames of the counter.
     void drawGrowingLine(std::int32_t& counter, std::uint32_t easeSite, std::uint32_t colourSiteA,
                          std::uint32_t colourSiteB, std::uint32_t lineSite);
+    // The mode lists' backdrop: two rules, the veil, the scan lines, a second
+    // veil and the field of tiles turning every two frames.
+    void drawCarouselBackdrop();
 
     // ---- messages, prompts, the hint strip and the prelude
     // One frame of typing message `id` at the foot of the screen.
@@ -238,6 +241,8 @@ struct Kit {
     bool nextMessagePage();
     void resetMessageLine();
     void setPrompt(std::uint32_t site, std::int32_t id);
+    // Asks the hint strip for another layout; it slides over to it.
+    void selectHintStrip(std::uint32_t site, std::int32_t layout);
     // prompt1 for the counter's first 121 frames while word 11 is set, then
     // promptBase + word 11.
     void setPromptTimed(std::int32_t& counter, std::uint32_t site1, std::int32_t prompt1, std::uint32_t site2,

@@ -15,6 +15,17 @@ constexpr std::uint32_t kVariantSpriteSite = 0x24C3D8;
 constexpr std::uint32_t kTwiceFirstSite = 0x250754;
 constexpr std::int32_t kPictureRoutine = 0x21F980;
 constexpr std::int32_t kPlainMask = 0xFFFFFF;
+// The mode lists' backdrop: its veil picture and its own sites.
+constexpr std::int32_t kBackdropVeil = 0x1D6ABD0;
+constexpr std::uint32_t kBackdropRuleWordSite = 0x24C654;
+constexpr std::uint32_t kBackdropRuleSite = 0x24C670;
+constexpr std::uint32_t kBackdropVeilWordSite = 0x24C6A0;
+constexpr std::uint32_t kBackdropVeilSite = 0x24C6BC;
+constexpr std::uint32_t kBackdropScanWordSite = 0x24C6F0;
+constexpr std::uint32_t kBackdropScanSite = 0x24C70C;
+constexpr std::uint32_t kBackdropSecondWordSite = 0x24C740;
+constexpr std::uint32_t kBackdropSecondSite = 0x24C75C;
+constexpr std::uint32_t kBackdropTileSite = 0x24C7F4;
 
 std::int32_t asInt(std::uint32_t value) { return static_cast<std::int32_t>(value); }
 std::int32_t floatBits(float value) { return std::bit_cast<std::int32_t>(value); }
@@ -148,6 +159,26 @@ void Kit::drawGrowingLine(std::int32_t& counter, std::uint32_t easeSite, std::ui
     const std::uint32_t colour0 = readWord(colourSiteA, 243);
     const std::uint32_t colour1 = readWord(colourSiteB, 243);
     drawLine(lineSite, drawDifference(320, x), 128, drawSum(x, 320), 128, colour0, colour1, kPlainMask);
+}
+
+void Kit::drawCarouselBackdrop() {
+    for (const std::int32_t y : {109, 271}) {
+        const std::uint32_t c = readWord(kBackdropRuleWordSite, 246);
+        drawLine(kBackdropRuleSite, 0, y, 640, y, c, c, kPlainMask);
+    }
+    drawQuad(kBackdropVeilSite, kBackdropVeil, 0, 0, 640, 448, readWord(kBackdropVeilWordSite, 135), kPlainMask, 1);
+    for (std::int32_t y = 0; y < 448; y += 4) {
+        const std::uint32_t c = readWord(kBackdropScanWordSite, 128);
+        drawLine(kBackdropScanSite, 0, y, 640, y, c, c, kPlainMask);
+    }
+    drawQuad(kBackdropSecondSite, kBackdropVeil, 0, 0, 640, 448, readWord(kBackdropSecondWordSite, 129), kPlainMask, 1);
+    const std::int32_t half = static_cast<std::int32_t>(work->word(5)) / 2;
+    for (std::int32_t c = 0; c < 10; ++c) {
+        for (std::int32_t r = 0; r < 8; ++r) {
+            const std::int32_t turn = drawSum(drawSum(half, 10 * c), r) % 4;
+            drawSprite(kBackdropTileSite, 116 + turn, 64 * c, 64 * r, kPlainMask, 1, 0x80808080u);
+        }
+    }
 }
 
 } // namespace varnel::ui::menu::kit

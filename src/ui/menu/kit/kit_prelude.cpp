@@ -241,6 +241,11 @@ void Kit::hintStripStep() {
     }
 }
 
+void Kit::selectHintStrip(std::uint32_t site, std::int32_t layout) {
+    recordCall(kinds::selectHintStrip, site, {layout});
+    work->word(473) = static_cast<std::uint32_t>(layout);
+}
+
 void Kit::drawPreludeOverlay() {
     hintStripStep();
     drawSprite(0x24C5E0, 27, 0, 0, 0xFFFFFF, 1, 0x80808080u);

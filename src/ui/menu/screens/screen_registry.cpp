@@ -1,7 +1,9 @@
 #include "ui/menu/screens/screen_registry.hpp"
 
 #include "career/career_file.hpp"
+#include "ui/menu/screens/course_card.hpp"
 #include "ui/menu/screens/main_menu.hpp"
+#include "ui/menu/screens/mode_carousel.hpp"
 
 namespace varnel::ui::menu {
 namespace {
@@ -44,12 +46,12 @@ constexpr std::array<ScreenRow, kScreenRows> kRows = {{
     top(3, 18, "new_entry_difficulty"),
     top(3, 19, "new_entry_names"),
     top(3, 20, "status_report"),
-    top(3, 21, "mode_carousel", kPreludeFour),
+    {3, 21, screens::modeCarousel, 0, "mode_carousel", kPreludeFour},
     top(3, 22, "factory", kPreludeFour),
     top(3, 23, "garage", kPreludeFour),
     top(3, 24, "records_report", kPreludeFour),
     top(3, 25, "memory_card", kPreludeFour),
-    top(4, 26, "race_mode_list", kPreludeFour),
+    {4, 26, screens::raceModeList, 0, "race_mode_list", kPreludeFour},
     top(5, 27, "runner_grand_prix"),
     top(5, 28, "runner_duel"),
     top(5, 29, "runner_time_attack"),
@@ -73,7 +75,7 @@ constexpr std::array<ScreenRow, kScreenRows> kRows = {{
     vsState("vs_state_13", 13),
     named(2, "select_car"),
     named(2, "select_class_round"),
-    named(2, "select_course"),
+    {kByName, kByName, screens::selectCourse, 2, "select_course", 0},
     named(2, "duel_pairing"),
     named(2, "trial99_champion"),
     named(2, "rankings"),

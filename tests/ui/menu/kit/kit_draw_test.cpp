@@ -114,5 +114,39 @@ TEST(KitDraw, TheGrowingRuleSpansFiveToSixHundredThirtyFiveAfterEighteenFrames) 
     for (std::size_t i = 1; i < lefts.size(); ++i) EXPECT_LE(lefts[i], lefts[i - 1]);
 }
 
+TEST(KitDraw, TheCarouselBackdropsTilesTurnByColumnRowAndFrame) {
+    struct Case {
+        std::uint32_t frame;
+        std::int32_t topLeft, below, nextColumn;
+    };
+    for (const Case c :
+         {Case{0, 116, 117, 118}, Case{1, 116, 117, 118}, Case{2, 117, 118, 119}, Case{7, 119, 116, 117}}) {
+        MenuHarness h;
+        h.work.word(5) = c.frame;
+        h.colour(135) = 0x40010203;
+        h.kit.drawCarouselBackdrop();
+        std::vector<CallRecord> tiles;
+        for (const CallRecord& r : h.recordsOf(kinds::drawSprite)) tiles.push_back(r);
+        ASSERT_EQ(tiles.size(), 80u);
+        EXPECT_EQ(tiles[0].args[0], c.topLeft) << c.frame;
+        EXPECT_EQ(argsOf(tiles[1], 3), (std::vector<std::int32_t>{c.below, 0, 64})) << "rows inner";
+        EXPECT_EQ(argsOf(tiles[8], 3), (std::vector<std::int32_t>{c.nextColumn, 64, 0})) << "10 on a column";
+        const auto quads = h.recordsOf(kinds::drawQuad);
+        ASSERT_EQ(quads.size(), 2u);
+        EXPECT_EQ(quads[0].args[1], 0x40010203) << "the first veil in colour word 135";
+        EXPECT_EQ(h.recordsOf(kinds::drawLine).size(), 114u) << "two rules and the 112 scan lines";
+    }
+}
+
+TEST(KitDraw, AHintStripLayoutIsRecordedAndRequested) {
+    MenuHarness h;
+    h.kit.selectHintStrip(0x24DA00, 11);
+    const auto strip = h.recordsOf(kinds::selectHintStrip);
+    ASSERT_EQ(strip.size(), 1u);
+    EXPECT_EQ(argsOf(strip[0], 1), std::vector<std::int32_t>{11});
+    EXPECT_EQ(h.work.word(473), 11u);
+    EXPECT_EQ(h.work.word(471), 0u) << "the strip shows it once its slide turns";
+}
+
 } // namespace
 } // namespace varnel::ui::menu::kit

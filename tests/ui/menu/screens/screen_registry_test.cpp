@@ -106,11 +106,11 @@ TEST(ScreenRegistry, TheDispatcherRunsTheRowOfTheGroupAndScreenWithThePreludeWor
         std::uint32_t group, screen;
         std::uint32_t prelude; // the not-ported answer of a row carries it; a missing row does not
     };
-    for (const Case c : {Case{2, 13, 2}, Case{5, 30, 2}, Case{4, 27, 0}, Case{3, 21, 4}}) {
+    for (const Case c : {Case{2, 13, 2}, Case{5, 30, 2}, Case{4, 27, 0}, Case{3, 22, 4}}) {
         MenuHarness h;
         h.work.word(0) = c.group;
         h.work.word(4) = c.screen;
-        h.work.word(3) = 2 + (c.screen == 21 ? 2 : 0);
+        h.work.word(3) = 2 + (c.screen == 22 ? 2 : 0);
         const MenuResult r = runMenuFrame(h.work, h.pads, h.kitServices);
         EXPECT_EQ(r.kind, 3);
         EXPECT_EQ(r.word(1), c.group);

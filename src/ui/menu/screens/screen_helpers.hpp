@@ -1,0 +1,70 @@
+#pragma once
+// Small pieces the screens share: the game's wrapping 32-bit arithmetic, the
+// console's conversion of an eased value to a whole number, colour words
+// read without a record, and the text forms the screens build.
+
+#include "core/maths.hpp"
+#include "ui/menu/kit/kit.hpp"
+
+#include <array>
+#include <bit>
+#include <cstdint>
+
+namespace varnel::ui::menu::screens {
+
+inline constexpr std::int32_t kMask = 0xFFFFFF; // the colour mask of nearly every draw
+inline constexpr std::uint32_t kCue = 0x2A0440; // the menus' cue routine
+
+inline std::int32_t floatBits(float value) { return std::bit_cast<std::int32_t>(value); }
+inline std::int32_t asInt(std::uint32_t value) { return static_cast<std::int32_t>(value); }
+
+inline std::int32_t wrapAdd(std::int32_t a, std::int32_t b) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
+}
+inline std::int32_t wrapSub(std::int32_t a, std::int32_t b) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) - static_cast<std::uint32_t>(b));
+}
+inline std::int32_t wrapMul(std::int32_t a, std::int32_t b) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) * static_cast<std::uint32_t>(b));
+}
+// The alpha byte a put over the colour bytes: (a << 24) | rgb, wrapping.
+inline std::uint32_t withAlpha(std::int32_t a, std::uint32_t rgb) { return static_cast<std::uint32_t>(a) << 24 | rgb; }
+
+// An eased value as the console turns it into a whole number.
+inline std::int32_t whole(float value) { return core::consoleWord(value); }
+
+inline std::int32_t wordOf(const kit::Kit& kit, std::size_t index) {
+    return static_cast<std::int32_t>(kit.work->word(index));
+}
+
+// The colour word's value, read without a record (0 for no such word).
+inline std::uint32_t colourOf(kit::Kit& kit, std::int32_t w) {
+    const std::uint32_t* word = kit.colourWord(w);
+    return word != nullptr ? *word : 0;
+}
+
+// The format with one text argument, or with whole-number arguments.
+inline std::uint32_t formatWithText(kit::Kit& kit, std::uint32_t format, std::uint32_t text) {
+    const kit::FormatArgument argument{1, text, 0};
+    return kit.trace().appendFormat(format, std::span<const kit::FormatArgument>(&argument, 1));
+}
+inline std::uint32_t formatWithNumbers(kit::Kit& kit, std::uint32_t format, std::int32_t a, std::int32_t b) {
+    const std::array<kit::FormatArgument, 2> arguments = {kit::FormatArgument{0, static_cast<std::uint32_t>(a), 0},
+                                                          kit::FormatArgument{0, static_cast<std::uint32_t>(b), 0}};
+    return kit.trace().appendFormat(format, arguments);
+}
+inline std::uint32_t formatAlone(kit::Kit& kit, std::uint32_t format) { return kit.trace().appendFormat(format, {}); }
+
+// One step of the fade to black of a screen leaving: true on its last step,
+// else the phase (work word 10) becomes the leaving phase.
+inline bool fadedOut(kit::Kit& kit, std::uint32_t site, std::uint32_t leavingPhase) {
+    if (kit.fadeOutStep(site)) return true;
+    kit.work->word(10) = leavingPhase;
+    return false;
+}
+
+// x that centres a text of that width on the column: the half width taken
+// toward zero.
+inline std::int32_t centredOn(std::int32_t column, std::int32_t width) { return wrapSub(column, width / 2); }
+
+} // namespace varnel::ui::menu::screens

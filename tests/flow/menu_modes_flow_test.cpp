@@ -1,0 +1,122 @@
+// The race modes' screens in the menus' flow over the synthetic disc: the
+// mode carousel and the race mode list reached with the start-screen jump,
+// with the career mkdisc makes with race modes and cars open. Their traces
+// are pinned at the ticks the menus' shots of them take.
+
+#include "flow/menu_screen.hpp"
+
+#include "career/career_file.hpp"
+#include "core/files.hpp"
+#include "flow/menu_setup.hpp"
+#include "host/menu_tables/menu_tables.hpp"
+#include "render/frame/frame_facts_check.hpp"
+#include "support/demo_disc_suite.hpp"
+#include "ui/menu/screens/screen_registry.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+namespace varnel::host {
+namespace menu_modes_flow_test {
+
+class MenuModesOnTheDisc : public test::DemoDiscSuite {
+protected:
+    std::string disc() const { return (dir_->path() / "disc").string(); }
+
+    // The career of one of mkdisc's presets on this disc.
+    career::CareerRecord presetCareer(const std::string& preset) {
+        const std::string mkdisc = (std::filesystem::path(std::getenv("VARNEL_BINARY_DIR")) / "mkdisc").string();
+        const std::string file = (dir_->path() / ("career-" + preset + ".vcar")).string();
+        test::runProgram({mkdisc, "--career", preset, disc(), file});
+        auto bytes = core::readFileBytes(file);
+        EXPECT_TRUE(bytes.ok) << bytes.error;
+        auto slots = career::readCareerFile(bytes.value);
+        EXPECT_TRUE(slots.ok) << slots.error;
+        EXPECT_TRUE(slots.value.slots[0].used);
+        return slots.value.slots[0].record;
+    }
+
+    // The menus jumped to the screen, run for ticks 0..last; the menu frame
+    // of the last tick stays in the screen's trace.
+    struct Run {
+        std::unique_ptr<MenuAssets> assets;
+        MenuParts parts;
+        std::unique_ptr<MenuFlowScreen> screen;
+    };
+    Run run(const char* name, const career::CareerRecord* record, std::uint64_t last) {
+        Run r;
+        ::testing::internal::CaptureStderr();
+        auto loaded = loadMenuAssets(disc(), 2, {});
+        ::testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(loaded.ok) << loaded.error;
+        if (!loaded.ok) return r;
+        r.assets = std::move(loaded.value);
+        MenuAssets& a = *r.assets;
+        r.parts.tables = a.tables.get();
+        r.parts.art = a.art.get();
+        r.parts.pauseArt = a.pauseArt.get();
+        r.parts.colours = a.pictures.colours;
+        r.parts.textBank = a.textBank.get();
+        r.parts.turntableCounts = a.turntableCounts.get();
+        r.parts.serviceWords = a.game->release->menuFlowWords;
+        if (record != nullptr) {
+            r.parts.record = *record;
+            r.parts.recordFromSave = true;
+        }
+        r.parts.screen = name;
+        MenuFlowScreen::Parts parts;
+        parts.menus = &r.parts;
+        parts.quiet = true;
+        r.screen = std::make_unique<MenuFlowScreen>(parts);
+        std::uint32_t random = 5;
+        for (std::uint64_t tick = 0; tick <= last; ++tick) {
+            flow::ScreenContext context{&random, static_cast<std::uint8_t>(tick == 0 ? 1 : 0), 500 + tick, nullptr};
+            EXPECT_EQ(r.screen->tick(FlowTickInput{}, context), 0) << "tick " << tick;
+        }
+        return r;
+    }
+};
+
+TEST_F(MenuModesOnTheDisc, TheModeCarouselAtTickSixtyIsPinned) {
+    if (dir_ == nullptr) GTEST_SKIP() << "run through ctest, which names the build folder";
+    const career::CareerRecord record = presetCareer("cars");
+    Run r = run("mode_carousel", &record, 60);
+    ASSERT_NE(r.screen, nullptr);
+    const ui::menu::MenuWork& w = r.screen->work();
+    EXPECT_EQ(ui::menu::screenNameOf(w.word(0), w.word(4)), std::string("mode_carousel"));
+    EXPECT_EQ(w.word(10), 1u) << "faded in";
+    EXPECT_EQ(r.screen->notPortedText(), "");
+    // The prelude's career header, typed prompt and hint strip (MOVE, BACK,
+    // DECIDE), then the carousel: arrows at (86, 194) and (567, 194), the
+    // title CAREER, the entry RACE with its two lines, the floor, the
+    // backdrop, and command 0x200 with the entry 0 and the turn 15. A change
+    // here needs the reason in its commit.
+    EXPECT_EQ(render::hashCallTrace(*r.screen->callTrace()), 0x6C7587681538A883ull);
+}
+
+TEST_F(MenuModesOnTheDisc, TheRaceModeListOfTheCarsCareerAtTick120IsPinned) {
+    if (dir_ == nullptr) GTEST_SKIP() << "run through ctest, which names the build folder";
+    const career::CareerRecord record = presetCareer("cars");
+    EXPECT_EQ(record.modeCount, 7);
+    EXPECT_EQ(record.modeOpen[3], 0) << "the empty slot stays shut";
+    EXPECT_EQ(record.carState[0], 2);
+    EXPECT_EQ(record.carState[1], 2) << "first and second versions owned";
+    Run r = run("race_mode_list", &record, 120);
+    ASSERT_NE(r.screen, nullptr);
+    const ui::menu::MenuWork& w = r.screen->work();
+    EXPECT_EQ(ui::menu::screenNameOf(w.word(0), w.word(4)), std::string("race_mode_list"));
+    EXPECT_EQ(w.word(15), 40u) << "the first open mode's prompt";
+    bool noMode = false;
+    for (const auto& c : r.screen->callTrace()->commands) noMode = noMode || c.code == 0x201;
+    EXPECT_FALSE(noMode) << "the first entry is a mode";
+    // As the carousel's, with the title RACE MODES, the first open mode's
+    // name SERIES and its lines, and command 0x200 with 0 + 7 and the held
+    // turn 59.
+    EXPECT_EQ(render::hashCallTrace(*r.screen->callTrace()), 0x17C6786E05CF0990ull);
+}
+
+} // namespace menu_modes_flow_test
+} // namespace varnel::host
