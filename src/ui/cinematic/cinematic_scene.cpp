@@ -16,6 +16,7 @@
 #include "assets/model/effects_constants.hpp"
 #include "assets/model/model_texture_requests.hpp"
 #include "core/maths.hpp"
+#include "sim/events/fault.hpp"
 #include "render/screen_pass/cinematic_cards.hpp"
 #include "ui/cinematic/cinematic_cars.hpp"
 #include "ui/cinematic_run/cinematic_script.hpp"
@@ -263,7 +264,13 @@ bool fillCinematicFacts(CinematicScene& scene, const ui::CinematicFrame& frame) 
 Outcome<const render::CommandStream*> drawCinematicCharacter(CinematicScene& scene, const ui::CinematicFrame& frame,
                                                              float scale, float line) {
     using Result = Outcome<const render::CommandStream*>;
-    if (!fillCinematicFacts(scene, frame)) return Result(nullptr);
+    // A light file whose runs name a record it does not hold refuses the
+    // cars' light at draw time.
+    try {
+        if (!fillCinematicFacts(scene, frame)) return Result(nullptr);
+    } catch (const sim::SimFault& fault) {
+        return Result::failure("the cars' light: " + std::string(fault.what()));
+    }
     render::SceneDrawer& drawer = *scene.drawer;
     const float aspect = static_cast<float>(drawer.settings.width) / static_cast<float>(drawer.settings.height);
     drawer.setOutputScale(scale, line);

@@ -10,6 +10,7 @@
 #include "support/car_builders.hpp"
 #include "ui/cinematic/cars_light.hpp"
 #include "ui/cinematic/cinematic_cars.hpp"
+#include "ui/cinematic/cinematic_scene.hpp"
 
 #include <gtest/gtest.h>
 
@@ -248,6 +249,29 @@ TEST_F(CarsLightRead, TheFiguresPlaceAndPoseTheTwoCars) {
     const sim::LightFacts expected = sim::initViewFacts(records[0], records[1]);
     EXPECT_EQ(car.carLight.kind, 3);
     EXPECT_TRUE(std::memcmp(&car.carLight, &expected, sizeof expected) == 0);
+}
+
+TEST(CinematicCars, ALightFileNamingARecordItLacksFailsTheDraw) {
+    // Runs that name records the file does not hold: the light table
+    // refuses, and the draw says so instead of throwing.
+    CinematicScene scene;
+    scene.facts = std::make_unique<sim::ViewFacts>();
+    scene.sectionPartCount.fill(1);
+    scene.carsLight = std::make_unique<CarsLight>();
+    scene.carsLight->ring = roundRing(31);
+    scene.carsLight->light.nodeCount = 31;
+    scene.carsLight->light.runsA.assign(64, 0xFF);
+    scene.carsLight->light.runsB.assign(64, 0xFF);
+    for (auto& table : scene.carsLight->light.stationTables) table.assign(64, 0);
+    scene.carsLight->searchBound = 1.0e12f;
+    scene.carsLight->edgeScale = 1.0f / 16.0f;
+    scene.carsLight->edgeTolerance = 1.0f;
+    ui::CinematicFrame frame;
+    frame.cameraRowValid = true;
+    frame.figures[0] = numberedPose();
+    const auto drawn = drawCinematicCharacter(scene, frame, 1.0f, 224.0f);
+    EXPECT_FALSE(drawn.ok);
+    EXPECT_EQ(drawn.error.rfind("the cars' light: ", 0), 0u) << drawn.error;
 }
 
 TEST(CinematicCars, AWheelOnTheBodysPlaceIsTheBodysOrigin) {
