@@ -58,7 +58,7 @@ TEST_F(CityPicture, TheCityAndItsCarsDrawTheSameBitsOnOneAndEightThreads) {
     auto plan = readCinematicPlan(disc);
     ASSERT_TRUE(plan.ok) << plan.error;
     // The frame of the run a second into its first shot with a camera row
-    // and a posed figure.
+    // and a posed figure (shot 13's camera looks at it from 39 units).
     ui::CinematicRun run;
     run.init(plan.value);
     run.live = true;
@@ -74,7 +74,16 @@ TEST_F(CityPicture, TheCityAndItsCarsDrawTheSameBitsOnOneAndEightThreads) {
         }
     }
     ASSERT_TRUE(found) << "no posed frame with a camera row";
-    std::printf("figures posed: %d %d\n", frame.figures[0].posed ? 1 : 0, frame.figures[1].posed ? 1 : 0);
+    // The disc's shot poses one figure: the second car stands beside the
+    // first, 5 units to the side and 8 nearer the camera.
+    ASSERT_TRUE(frame.figures[0].posed);
+    if (!frame.figures[1].posed) {
+        frame.figures[1] = frame.figures[0];
+        for (auto& bone : frame.figures[1].bones) {
+            bone[12] += 5.0f;
+            bone[14] -= 8.0f;
+        }
+    }
     std::printf("frame: tick %u, shot %u, scene chunk %u\n", frame.tick, frame.shot, frame.sceneChunk);
 
     render::Settings settings;
@@ -90,8 +99,8 @@ TEST_F(CityPicture, TheCityAndItsCarsDrawTheSameBitsOnOneAndEightThreads) {
     ASSERT_NE(stream.value, nullptr);
     const sim::ViewFacts& facts = *s.facts;
     EXPECT_EQ(facts.carCount, 2);
-    EXPECT_EQ(facts.cars[0].drawn, frame.figures[0].posed ? 1 : 0);
-    EXPECT_EQ(facts.cars[1].drawn, frame.figures[1].posed ? 1 : 0);
+    EXPECT_EQ(facts.cars[0].drawn, 1);
+    EXPECT_EQ(facts.cars[1].drawn, 1);
 
     std::vector<std::vector<std::uint8_t>> pictures;
     for (const unsigned threads : {1u, 8u}) {
