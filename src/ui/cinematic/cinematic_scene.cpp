@@ -15,11 +15,12 @@
 #include "assets/model/character_textures.hpp"
 #include "assets/model/effects_constants.hpp"
 #include "assets/model/model_texture_requests.hpp"
+#include "core/contract.hpp"
 #include "core/maths.hpp"
 #include "sim/events/fault.hpp"
 #include "render/screen_pass/cinematic_cards.hpp"
 #include "ui/cinematic/cinematic_cars.hpp"
-#include "ui/cinematic_run/cinematic_script.hpp"
+#include "ui/cinematic/cinematic_plan.hpp"
 
 #include <algorithm>
 #include <bit>
@@ -41,6 +42,19 @@ template <class U> SceneResult unchanged(const Outcome<U>& failed) {
 }
 
 std::uint32_t bits(float f) { return std::bit_cast<std::uint32_t>(f); }
+
+// A section is drawn whole through the view's list of course parts.
+Outcome<Done> checkCitySections(const assets::CityPack& city) {
+    for (std::size_t i = 0; i < assets::kCitySections; ++i) {
+        const std::size_t parts = city.sections[i].model.blocks.size();
+        if (parts > sim::kFactsBlocks) {
+            return Outcome<Done>::failure("the city's section " + std::to_string(i) + " has " +
+                                          std::to_string(parts) + " parts, more than the " +
+                                          std::to_string(sim::kFactsBlocks) + " a view draws");
+        }
+    }
+    return Done{};
+}
 
 // The city's ten sections as course parts at the end of the course view's
 // part list, and the first section's sky as the view's sky.
@@ -66,10 +80,8 @@ Outcome<ui::CinematicState> readCinematicPlan(const std::string& disc) {
     using Result = Outcome<ui::CinematicState>;
     auto game = assets::openGame(std::filesystem::path(disc), {});
     if (!game.ok) return Result::wrap("the cinematic", game);
-    auto data = ui::readCinematicData(*game.value);
-    if (!data.ok) return Result::wrap("the cinematic's plan", data);
-    const auto checked = ui::checkCinematicScript(data.value.state);
-    if (!checked.ok) return Result::wrap("the cinematic's plan", checked);
+    auto data = readCheckedPlan(*game.value);
+    if (!data.ok) return Result::passOn(data);
     return Result(std::move(data.value.state));
 }
 
@@ -102,6 +114,7 @@ SceneResult buildCinematicScene(assets::GameFiles& game, const ui::CinematicData
     if (!cityView.ok) return SceneResult::wrap("the city's pack", cityView);
     auto city = assets::readCity(cityView.value, threads);
     if (!city.ok) return SceneResult::wrap("the city", city);
+    if (auto sections = checkCitySections(city.value); !sections.ok) return unchanged(sections);
 
     auto scene = std::make_unique<CinematicScene>();
     assets::CourseView view;
@@ -230,8 +243,9 @@ bool fillCinematicFacts(CinematicScene& scene, const ui::CinematicFrame& frame) 
     facts.raceWord = scene.laps;
 
     const std::uint16_t n = scene.sectionPartCount[frame.sceneChunk];
+    if (n > facts.blocks.size()) core::contractViolated("a city section holds more parts than a view draws");
     facts.blockCount = n;
-    for (std::uint16_t i = 0; i < n && i < facts.blocks.size(); ++i) {
+    for (std::uint16_t i = 0; i < n; ++i) {
         facts.blocks[i] = sim::BlockFacts{static_cast<std::uint16_t>(scene.sectionFirstPart[frame.sceneChunk] + i), 0, 0};
     }
 

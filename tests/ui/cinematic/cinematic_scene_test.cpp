@@ -186,6 +186,15 @@ TEST(CinematicScene, BuildsTheCityItsCarsAndTheCharacter) {
     EXPECT_EQ(s.skinMode, 0u);
 }
 
+TEST(CinematicScene, ADiscThatDoesNotOpenFailsThePlanAndTheLoad) {
+    const std::string missing = "/nonexistent/varnel-disc";
+    const auto plan = readCinematicPlan(missing);
+    EXPECT_EQ(plan.error.rfind("the cinematic: ", 0), 0u) << plan.error;
+    const auto scene = loadCinematicScene(missing, render::Settings{}, 1, {});
+    EXPECT_EQ(scene.error.rfind("the cinematic: ", 0), 0u) << scene.error;
+    EXPECT_EQ(scene.kind, 0);
+}
+
 TEST(CinematicScene, ACityOffTheLightFilesRingSaysSo) {
     test::SyntheticDisc disc = cityDisc();
     // The city with a track of 4 nodes, as the disc's city once was.
