@@ -7,6 +7,7 @@
 #include "support/race_builders.hpp"
 #include "support/synthetic_disc.hpp"
 #include "assets/model/car_models.hpp"
+#include "support/allocation_count.hpp"
 #include "support/car_builders.hpp"
 #include "ui/cinematic/cars_light.hpp"
 #include "ui/cinematic/cinematic_cars.hpp"
@@ -249,6 +250,13 @@ TEST_F(CarsLightRead, TheFiguresPlaceAndPoseTheTwoCars) {
     const sim::LightFacts expected = sim::initViewFacts(records[0], records[1]);
     EXPECT_EQ(car.carLight.kind, 3);
     EXPECT_TRUE(std::memcmp(&car.carLight, &expected, sizeof expected) == 0);
+
+    // Every drawn tick does this again: without allocating.
+    test::takeAllocations();
+    test::countAllocations(true);
+    fillCinematicCarFacts(*light.value, frame, facts);
+    test::countAllocations(false);
+    EXPECT_EQ(test::takeAllocations(), 0u);
 }
 
 TEST(CinematicCars, ALightFileNamingARecordItLacksFailsTheDraw) {
