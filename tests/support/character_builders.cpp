@@ -460,8 +460,8 @@ std::vector<Bytes> discCityPackSections() {
     s[2] = disccourse::textureChain();
     const disccourse::CourseLook night = disccourse::nightLook();
     const Bytes model = course::courseModelSection(race::courseGeometryModel(kCityNodes, true));
-    const Bytes file = course::courseFile(race::courseGeometryModel(kCityNodes, true), {disccourse::skyProgram(night)},
-                                          Bytes(16, 0));
+    const Bytes file =
+        course::courseFile(race::courseGeometryModel(kCityNodes, true), {disccourse::skyProgram(night)}, Bytes(16, 0));
     const auto word = [&](std::size_t at) {
         return std::uint32_t{file[at]} | (std::uint32_t{file[at + 1]} << 8) | (std::uint32_t{file[at + 2]} << 16) |
                (std::uint32_t{file[at + 3]} << 24);

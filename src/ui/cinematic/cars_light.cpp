@@ -111,8 +111,8 @@ Outcome<std::unique_ptr<CarsLight>> readCarsLight(assets::GameFiles& game, const
         return Result::failure("the light file covers " + std::to_string(light.value.nodeCount) +
                                " nodes and the city has " + std::to_string(nodes));
     }
-    const auto constants =
-        load::readRaceConstants(executable, load::ConstantsBlock{row.gp, row.sceneryDataGpOffset, row.sceneryDataScale});
+    const auto constants = load::readRaceConstants(
+        executable, load::ConstantsBlock{row.gp, row.sceneryDataGpOffset, row.sceneryDataScale});
     if (!constants.ok) return Result::wrap("the cars' light", constants);
 
     auto out = std::make_unique<CarsLight>();

@@ -60,9 +60,8 @@ struct RingPlace {
 std::vector<RingNode> ringOf(const assets::CourseTrack& track);
 
 // The track is consumed either way.
-core::Outcome<std::unique_ptr<CarsLight>> readCarsLight(assets::GameFiles& game,
-                                                        const assets::ExecutableImage& executable,
-                                                        assets::CourseTrack&& track);
+core::Outcome<std::unique_ptr<CarsLight>>
+readCarsLight(assets::GameFiles& game, const assets::ExecutableImage& executable, assets::CourseTrack&& track);
 
 // The segment whose cross-sections hold (qx, qz), or the narrowing's
 // candidate when none of the 31 tried does. The ring has n nodes, n >= 1.

@@ -33,9 +33,8 @@ std::array<assets::LineUpEntry, 2> cinematicCarRequests() {
     return {first, second};
 }
 
-core::Outcome<std::unique_ptr<CarsLight>> loadCarsLight(assets::GameFiles& game,
-                                                        const assets::ExecutableImage& executable,
-                                                        assets::CourseTrack&& track) {
+core::Outcome<std::unique_ptr<CarsLight>>
+loadCarsLight(assets::GameFiles& game, const assets::ExecutableImage& executable, assets::CourseTrack&& track) {
     return readCarsLight(game, executable, std::move(track));
 }
 

@@ -25,9 +25,8 @@ namespace varnel::host {
 std::array<assets::LineUpEntry, 2> cinematicCarRequests();
 
 // readCarsLight with its text unchanged; the track is consumed either way.
-core::Outcome<std::unique_ptr<CarsLight>> loadCarsLight(assets::GameFiles& game,
-                                                        const assets::ExecutableImage& executable,
-                                                        assets::CourseTrack&& track);
+core::Outcome<std::unique_ptr<CarsLight>>
+loadCarsLight(assets::GameFiles& game, const assets::ExecutableImage& executable, assets::CourseTrack&& track);
 
 // The wheel point of bone `wheel` in the body frame of bone `body`: the
 // offset turned by the transpose of the body's rotation.

@@ -17,8 +17,8 @@
 #include "assets/model/model_texture_requests.hpp"
 #include "core/contract.hpp"
 #include "core/maths.hpp"
-#include "sim/events/fault.hpp"
 #include "render/screen_pass/cinematic_cards.hpp"
+#include "sim/events/fault.hpp"
 #include "ui/cinematic/cinematic_cars.hpp"
 #include "ui/cinematic/cinematic_plan.hpp"
 
@@ -48,9 +48,9 @@ Outcome<Done> checkCitySections(const assets::CityPack& city) {
     for (std::size_t i = 0; i < assets::kCitySections; ++i) {
         const std::size_t parts = city.sections[i].model.blocks.size();
         if (parts > sim::kFactsBlocks) {
-            return Outcome<Done>::failure("the city's section " + std::to_string(i) + " has " +
-                                          std::to_string(parts) + " parts, more than the " +
-                                          std::to_string(sim::kFactsBlocks) + " a view draws");
+            return Outcome<Done>::failure("the city's section " + std::to_string(i) + " has " + std::to_string(parts) +
+                                          " parts, more than the " + std::to_string(sim::kFactsBlocks) +
+                                          " a view draws");
         }
     }
     return Done{};
@@ -143,8 +143,7 @@ SceneResult buildCinematicScene(assets::GameFiles& game, const ui::CinematicData
     const auto effects = assets::readEffectsConstants(exe, row);
     if (!effects.ok) return SceneResult::wrap("the effects' constants", effects);
     view.effectsConstants = effects.value;
-    if (auto sky = assets::readCinematicReflections(game, row.reflectionBaseEntry, view.cinematicReflections);
-        !sky.ok)
+    if (auto sky = assets::readCinematicReflections(game, row.reflectionBaseEntry, view.cinematicReflections); !sky.ok)
         return SceneResult::wrap("the cars' reflection sky", sky);
     // The cars' reflection mode 3 samples the scene's reflection sky.
     view.reflectionSky = view.cinematicReflections.sky;
@@ -158,8 +157,8 @@ SceneResult buildCinematicScene(assets::GameFiles& game, const ui::CinematicData
     view.characterData = std::make_shared<const assets::CharacterTextures>(std::move(characterTextures.value));
 
     const auto requestsOfCars = cinematicCarRequests();
-    if (auto cars = assets::readCarModels(game, exe, nullptr, requestsOfCars, static_cast<std::int32_t>(threads),
-                                          view.cars);
+    if (auto cars =
+            assets::readCarModels(game, exe, nullptr, requestsOfCars, static_cast<std::int32_t>(threads), view.cars);
         !cars.ok)
         return SceneResult::wrap("the cars", cars);
 
@@ -178,8 +177,7 @@ SceneResult buildCinematicScene(assets::GameFiles& game, const ui::CinematicData
         scene->skinData = ui::makeCharacterSkinData(pack.value, *scene->drawer->scene.characterGeometry);
 
     for (std::size_t k = 0; k < 3; ++k) {
-        scene->fogColour[k] =
-            static_cast<float>(static_cast<std::int32_t>(projection.value.sceneColour[k])) / 255.0f;
+        scene->fogColour[k] = static_cast<float>(static_cast<std::int32_t>(projection.value.sceneColour[k])) / 255.0f;
     }
     scene->facts = std::make_unique<sim::ViewFacts>();
     if (compression.samplesBc7) scene->drawer->compressTextures(compression);
@@ -200,8 +198,8 @@ Outcome<Done> readBannerChain(std::span<const std::uint8_t> characterPack, const
     banner.cardSheets.clear();
     const ui::CinematicState& state = data.state;
     for (std::size_t n = 0; n < data.cardPictures.size(); ++n) {
-        const bool numbered = std::find(state.pictureNumbers.begin(), state.pictureNumbers.end(), n) !=
-                              state.pictureNumbers.end();
+        const bool numbered =
+            std::find(state.pictureNumbers.begin(), state.pictureNumbers.end(), n) != state.pictureNumbers.end();
         if (!numbered && n != state.particlePicture) {
             banner.cardSheets.push_back(-1);
             continue;
@@ -246,7 +244,8 @@ bool fillCinematicFacts(CinematicScene& scene, const ui::CinematicFrame& frame) 
     if (n > facts.blocks.size()) core::contractViolated("a city section holds more parts than a view draws");
     facts.blockCount = n;
     for (std::uint16_t i = 0; i < n; ++i) {
-        facts.blocks[i] = sim::BlockFacts{static_cast<std::uint16_t>(scene.sectionFirstPart[frame.sceneChunk] + i), 0, 0};
+        facts.blocks[i] =
+            sim::BlockFacts{static_cast<std::uint16_t>(scene.sectionFirstPart[frame.sceneChunk] + i), 0, 0};
     }
 
     facts.fog.near = 4000.0f;

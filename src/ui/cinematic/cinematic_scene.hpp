@@ -69,11 +69,9 @@ core::Outcome<std::unique_ptr<CinematicScene>> loadCinematicScene(const std::str
                                                                   const render::Settings& settings,
                                                                   std::uint32_t threads,
                                                                   render::CompressionDevice compression);
-core::Outcome<std::unique_ptr<CinematicScene>> buildCinematicScene(assets::GameFiles& game,
-                                                                   const ui::CinematicData& data,
-                                                                   const render::Settings& settings,
-                                                                   std::uint32_t threads,
-                                                                   render::CompressionDevice compression);
+core::Outcome<std::unique_ptr<CinematicScene>>
+buildCinematicScene(assets::GameFiles& game, const ui::CinematicData& data, const render::Settings& settings,
+                    std::uint32_t threads, render::CompressionDevice compression);
 
 // The banner (exactly one picture) and the card pictures the state names
 // (the numbered ones made opaque) become sheets.
@@ -89,8 +87,7 @@ float fogCut(float focal);
 bool fillCinematicFacts(CinematicScene& scene, const ui::CinematicFrame& frame);
 
 // The frame's scene picture; null when nothing is drawn.
-core::Outcome<const render::CommandStream*> drawCinematicCharacter(CinematicScene& scene,
-                                                                  const ui::CinematicFrame& frame, float scale,
-                                                                  float line);
+core::Outcome<const render::CommandStream*>
+drawCinematicCharacter(CinematicScene& scene, const ui::CinematicFrame& frame, float scale, float line);
 
 } // namespace varnel::host

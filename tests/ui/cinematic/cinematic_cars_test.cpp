@@ -4,11 +4,11 @@
 #include "assets/course/course_pack.hpp"
 #include "assets/game/executable.hpp"
 #include "assets/game/game_files.hpp"
-#include "support/race_builders.hpp"
-#include "support/synthetic_disc.hpp"
 #include "assets/model/car_models.hpp"
 #include "support/allocation_count.hpp"
 #include "support/car_builders.hpp"
+#include "support/race_builders.hpp"
+#include "support/synthetic_disc.hpp"
 #include "ui/cinematic/cars_light.hpp"
 #include "ui/cinematic/cinematic_cars.hpp"
 #include "ui/cinematic/cinematic_scene.hpp"
@@ -16,8 +16,8 @@
 #include <gtest/gtest.h>
 
 #include <bit>
-#include <cstring>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 namespace varnel::host {
@@ -206,8 +206,8 @@ ui::FigurePose numberedPose() {
     pose.posed = true;
     for (std::size_t b = 0; b < pose.bones.size(); ++b) {
         const float f = static_cast<float>(b);
-        pose.bones[b] = {0.0f, 0.0f, -1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f,
-                         300.0f + f, 2.0f * f, 3.0f * f, 1.0f};
+        pose.bones[b] = {0.0f, 0.0f, -1.0f, 0.0f, 0.0f,       1.0f,     0.0f,     0.0f,
+                         1.0f, 0.0f, 0.0f,  0.0f, 300.0f + f, 2.0f * f, 3.0f * f, 1.0f};
     }
     return pose;
 }
@@ -242,8 +242,8 @@ TEST_F(CarsLightRead, TheFiguresPlaceAndPoseTheTwoCars) {
     // frame (the body's x row is -z).
     EXPECT_EQ(car.wheels[0].point, (sim::Vec4{-18.0f, 12.0f, 6.0f, 1.0f}));
     EXPECT_EQ(car.wheels[3].point, (sim::Vec4{-21.0f, 14.0f, 7.0f, 1.0f}));
-    EXPECT_EQ(car.tints, (std::array<std::uint32_t, 7>{0x80000000u, 0x80000000u, 0x80000000u, 0x80000000u,
-                                                       0x80000000u, 0x00FFFFFFu, 0x80000000u}));
+    EXPECT_EQ(car.tints, (std::array<std::uint32_t, 7>{0x80000000u, 0x80000000u, 0x80000000u, 0x80000000u, 0x80000000u,
+                                                       0x00FFFFFFu, 0x80000000u}));
     EXPECT_EQ(car.reflection.mode, 3);
     EXPECT_EQ(car.jumps, 13u);
     const auto records = carsLightAt(*light.value, 300.0f, 0.0f);

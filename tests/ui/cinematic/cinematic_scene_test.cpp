@@ -31,9 +31,7 @@ std::vector<std::uint8_t> joined(std::vector<std::uint8_t> a, const std::vector<
     return a;
 }
 
-ui::CardPicture card(std::uint8_t alpha) {
-    return ui::CardPicture{1, 2, {10, 20, 30, alpha, 40, 50, 60, alpha}};
-}
+ui::CardPicture card(std::uint8_t alpha) { return ui::CardPicture{1, 2, {10, 20, 30, alpha, 40, 50, 60, alpha}}; }
 
 TEST(CinematicBanner, TheChainMustHoldOnePicture) {
     const test::hud::IndexedTexture one{0x300, 2, 4, 4, 0x340, 3};
@@ -66,9 +64,8 @@ TEST(CinematicBanner, NumberedCardsAreOpaqueSheetsAndOthersNone) {
     const auto read = readBannerChain(cb::cinematicCharacterPack(), data, assets, banner);
     ASSERT_TRUE(read.ok) << read.error;
     EXPECT_EQ(banner.bannerSheet, static_cast<std::int32_t>(kSheetHandleBase + 1));
-    EXPECT_EQ(banner.cardSheets,
-              (std::vector<std::int32_t>{-1, -1, static_cast<std::int32_t>(kSheetHandleBase + 2),
-                                         static_cast<std::int32_t>(kSheetHandleBase + 3)}));
+    EXPECT_EQ(banner.cardSheets, (std::vector<std::int32_t>{-1, -1, static_cast<std::int32_t>(kSheetHandleBase + 2),
+                                                            static_cast<std::int32_t>(kSheetHandleBase + 3)}));
     ASSERT_EQ(assets.pictures.size(), 4u);
     EXPECT_EQ(assets.pictures[2].rgba, (std::vector<std::uint8_t>{10, 20, 30, 255, 40, 50, 60, 255}));
     EXPECT_EQ(assets.pictures[3].rgba, card(8).rgba) << "the particle picture keeps its alpha";
@@ -80,8 +77,8 @@ TEST(CinematicFog, TheCutFollowsTheFocalLength) {
         float cut;
     };
     const Case cases[] = {
-        {530.0f, 43905.0f},  // b = 4000: 50000 - 46000 x 530 / 4000
-        {0.0f, 50000.0f},    // e = 3470, a product of 0
+        {530.0f, 43905.0f},   // b = 4000: 50000 - 46000 x 530 / 4000
+        {0.0f, 50000.0f},     // e = 3470, a product of 0
         {-3470.0f, 50000.0f}, // e = 0
         {-1.0e9f, 50000.0f},
         {std::numeric_limits<float>::quiet_NaN(), 50000.0f},
@@ -104,7 +101,7 @@ TEST(CinematicFacts, AFrameWithoutACameraRowOrPastTheTenDrawsNoScene) {
         std::uint32_t laps;
     };
     const Step steps[] = {
-        {5, true, 3, true, 0},   {5, true, 3, true, 0},  // an equal tick is no lap
+        {5, true, 3, true, 0},   {5, true, 3, true, 0},   // an equal tick is no lap
         {3, true, 9, true, 1},   {4, false, 3, false, 1}, // the tick went back
         {2, true, 10, false, 2}, {0, true, 0, true, 3},
     };

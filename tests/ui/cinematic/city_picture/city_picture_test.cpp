@@ -93,8 +93,8 @@ TEST_F(CityPicture, TheCityAndItsCarsDrawTheSameBitsOnOneAndEightThreads) {
     ASSERT_TRUE(scene.ok) << scene.error;
     CinematicScene& s = *scene.value;
     s.drawer->setOutputSize(kWidth, kHeight);
-    const auto stream = drawCinematicCharacter(s, frame, s.drawer->settings.screenFillZoom,
-                                               s.drawer->settings.screenFillLine);
+    const auto stream =
+        drawCinematicCharacter(s, frame, s.drawer->settings.screenFillZoom, s.drawer->settings.screenFillLine);
     ASSERT_TRUE(stream.ok) << stream.error;
     ASSERT_NE(stream.value, nullptr);
     const sim::ViewFacts& facts = *s.facts;
