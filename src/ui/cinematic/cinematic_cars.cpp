@@ -13,24 +13,25 @@ constexpr std::array<std::size_t, 9> kPartBones{0, 2, 1, 4, 3, 6, 5, 8, 7};
 // The bones of the four wheel points in the wheels' order.
 constexpr std::array<std::size_t, 4> kWheelBones{6, 5, 8, 7};
 
+// A car of variant 0 in its own colours with its number painted.
+assets::LineUpEntry ownColoursRequest(std::int32_t model, std::uint32_t number,
+                                      const std::array<std::array<std::uint8_t, 3>, 4>& colours) {
+    assets::LineUpEntry request;
+    request.model = model;
+    request.variant = 0;
+    request.colour = -1;
+    request.ownColours.colours = colours;
+    request.number = number;
+    request.hasNumber = true;
+    return request;
+}
+
 } // namespace
 
 std::array<assets::LineUpEntry, 2> cinematicCarRequests() {
-    assets::LineUpEntry first;
-    first.model = 8;
-    first.variant = 0;
-    first.colour = -1;
-    first.ownColours.colours = {{{0xA3, 0x30, 0x30}, {0x87, 0x87, 0x87}, {0xC8, 0xC8, 0xC8}, {0x14, 0x14, 0x14}}};
-    first.number = 8;
-    first.hasNumber = true;
-    assets::LineUpEntry second;
-    second.model = 4;
-    second.variant = 0;
-    second.colour = -1;
-    second.ownColours.colours = {{{0x3F, 0x50, 0x9D}, {0xC8, 0xC8, 0xC8}, {0xC8, 0xC8, 0xC8}, {0xC8, 0xC8, 0xC8}}};
-    second.number = 15;
-    second.hasNumber = true;
-    return {first, second};
+    return {
+        ownColoursRequest(8, 8, {{{0xA3, 0x30, 0x30}, {0x87, 0x87, 0x87}, {0xC8, 0xC8, 0xC8}, {0x14, 0x14, 0x14}}}),
+        ownColoursRequest(4, 15, {{{0x3F, 0x50, 0x9D}, {0xC8, 0xC8, 0xC8}, {0xC8, 0xC8, 0xC8}, {0xC8, 0xC8, 0xC8}}})};
 }
 
 core::Outcome<std::unique_ptr<CarsLight>>
