@@ -274,6 +274,18 @@ bool fillCinematicFacts(CinematicScene& scene, const ui::CinematicFrame& frame) 
     return true;
 }
 
+void cinematicSparks(const ui::CinematicFrame& frame, std::vector<render::ExtraSpark>& out) {
+    out.clear();
+    for (const ui::SparkRecord& r : frame.sparks) {
+        render::ExtraSpark spark;
+        spark.head = {r.points[0], r.points[1], r.points[2]};
+        spark.middle = {r.points[3], r.points[4], r.points[5]};
+        spark.tail = {r.points[6], r.points[7], r.points[8]};
+        spark.brightness = r.brightness;
+        out.push_back(spark);
+    }
+}
+
 Outcome<const render::CommandStream*> drawCinematicCharacter(CinematicScene& scene, const ui::CinematicFrame& frame,
                                                              float scale, float line) {
     using Result = Outcome<const render::CommandStream*>;
@@ -288,8 +300,9 @@ Outcome<const render::CommandStream*> drawCinematicCharacter(CinematicScene& sce
     const float aspect = static_cast<float>(drawer.settings.width) / static_cast<float>(drawer.settings.height);
     drawer.setOutputScale(scale, line);
     scene.screenLayer.clear(render::characterLayerWidth(aspect));
+    cinematicSparks(frame, scene.sparks);
     return drawer.drawView(*scene.facts, *scene.facts, 1.0f, &scene.screenLayer, nullptr, nullptr, nullptr, nullptr,
-                           {});
+                           scene.sparks);
 }
 
 } // namespace varnel::host

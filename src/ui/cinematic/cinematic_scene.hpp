@@ -8,6 +8,7 @@
 #include "core/outcome.hpp"
 #include "render/frame/character_tick.hpp"
 #include "render/frame/command_stream.hpp"
+#include "render/frame/frame_steps.hpp"
 #include "render/frame/hud_layer.hpp"
 #include "render/frame/scene_drawer.hpp"
 #include "render/settings/settings.hpp"
@@ -52,7 +53,8 @@ struct CinematicScene {
     ui::SceneCharacterSkinData skinData;
     std::uint32_t skinMode = 0; // 0 the processor skins the character, 1 the GPU pass
     render::CharacterTick characterTick;
-    render::HudLayer screenLayer; // the 2D layer of the last draw
+    render::HudLayer screenLayer;           // the 2D layer of the last draw
+    std::vector<render::ExtraSpark> sparks; // the sparks of the last draw
     std::uint32_t lastTick = 0;
     std::uint32_t laps = 0;
 };
@@ -85,6 +87,10 @@ float fogCut(float focal);
 // and the picture block. False when the frame draws no scene (no camera
 // row, or a scene chunk past the ten).
 bool fillCinematicFacts(CinematicScene& scene, const ui::CinematicFrame& frame);
+
+// The frame's spark records as the drawer takes them: each record's place
+// and its two trail points, and its brightness. The vector keeps its storage.
+void cinematicSparks(const ui::CinematicFrame& frame, std::vector<render::ExtraSpark>& out);
 
 // The frame's scene picture; null when nothing is drawn.
 core::Outcome<const render::CommandStream*>

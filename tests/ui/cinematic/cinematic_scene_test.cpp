@@ -147,6 +147,23 @@ TEST(CinematicFacts, TheViewRecordGivesTheDepthAndTheGrade) {
     EXPECT_EQ(f.fog.limit, 43905.0f);
 }
 
+TEST(CinematicFacts, TheFramesSparksKeepTheirPointsAndBrightness) {
+    ui::CinematicFrame frame;
+    frame.sparks.resize(2);
+    for (std::size_t k = 0; k < 9; ++k) frame.sparks[1].points[k] = static_cast<float>(k + 1);
+    frame.sparks[1].brightness = 96;
+    std::vector<render::ExtraSpark> sparks(5); // an earlier frame's
+    cinematicSparks(frame, sparks);
+    ASSERT_EQ(sparks.size(), 2u);
+    EXPECT_EQ(sparks[1].head, (render::Float3{1.0f, 2.0f, 3.0f}));
+    EXPECT_EQ(sparks[1].middle, (render::Float3{4.0f, 5.0f, 6.0f}));
+    EXPECT_EQ(sparks[1].tail, (render::Float3{7.0f, 8.0f, 9.0f}));
+    EXPECT_EQ(sparks[1].brightness, 96);
+    frame.sparks.clear();
+    cinematicSparks(frame, sparks);
+    EXPECT_TRUE(sparks.empty());
+}
+
 // The city, its cars, their light and the character on one synthetic disc.
 test::SyntheticDisc cityDisc() {
     test::SyntheticDisc disc;
