@@ -68,7 +68,7 @@ set(VARNEL_LAYERS
   "varnel_host"                              # race stages and sessions, disc set-up, host services
   "varnel_menu_scene varnel_cinematic"       # the menus' 3D scene beneath the menu layer (src/host/menu_scene);
                                              # the cinematic's scene, stage and pictures (src/ui/cinematic;
-                                             # so far the source and run of its plan without a scene)
+                                             # so far the source and run of its plan, and its scene)
   "varnel_runs varnel_window varnel_host_windows"
                                              # runs nobody plays and their sinks; the windowed run; the
                                              # DLSS installer's Windows ties (the Windows build)

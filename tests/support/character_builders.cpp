@@ -1,9 +1,12 @@
 #include "support/character_builders.hpp"
 
 #include "support/course_builders.hpp"
+#include "support/course_view_disc.hpp"
+#include "support/disc_course.hpp"
 #include "support/gs_emit.hpp"
 #include "support/hud_builders.hpp"
 #include "support/packers.hpp"
+#include "support/race_builders.hpp"
 
 #include "assets/hud/cinematic_tables.hpp"
 #include "core/maths.hpp"
@@ -466,7 +469,32 @@ void addCharacterPartModes(SyntheticDisc& disc) {
         disc.put16(disc.row().characterPartModes + 2 * p, static_cast<std::uint16_t>(p % 5));
 }
 
-Bytes cityPack() { return hud::pack(cityPackSections()); }
+std::vector<Bytes> discCityPackSections() {
+    namespace course = varnel::test::course;
+    namespace disccourse = varnel::test::disccourse;
+    std::vector<Bytes> s(23);
+    // The ring road the light file covers, its edges and widths those of the
+    // race's ring (walls on the right, driving lines).
+    s[0] = race::ringCourseSections(kCityNodes, 2, true, true)[0];
+    s[1] = Bytes{1, 2, 3, 4};
+    s[2] = disccourse::textureChain();
+    const disccourse::CourseLook night = disccourse::nightLook();
+    const Bytes model = course::courseModelSection(race::courseGeometryModel(kCityNodes, true));
+    const Bytes file =
+        course::courseFile(race::courseGeometryModel(kCityNodes, true), {disccourse::skyProgram(night)}, Bytes(16, 0));
+    const auto word = [&](std::size_t at) {
+        return std::uint32_t{file[at]} | (std::uint32_t{file[at + 1]} << 8) | (std::uint32_t{file[at + 2]} << 16) |
+               (std::uint32_t{file[at + 3]} << 24);
+    };
+    const Bytes sky(file.begin() + word(8), file.begin() + word(12));
+    for (std::uint32_t i = 0; i < 10; ++i) {
+        s[3 + i] = model;
+        s[13 + i] = sky;
+    }
+    return s;
+}
+
+Bytes cityPack() { return hud::pack(discCityPackSections()); }
 
 Bytes characterPack() { return hud::pack(characterPackSections()); }
 Bytes figurePack() { return hud::pack(figurePackSections()); }
@@ -582,6 +610,8 @@ void addSyntheticCinematic(SyntheticDisc& disc) {
     addSyntheticCinematicTables(disc);
     addCharacterPartModes(disc);
     disc.setEntry(row.cinematicEntry, cityPack());
+    // The city's redraw texture is the race course's, in its texture chain.
+    disc.putFileBytes(row.cinematicRedrawCodeOffset, courseview::redrawInstructions());
     disc.setEntry(row.cinematicEntry2, cinematicCharacterPack());
     disc.setEntry(row.menuFigureEntry, hud::pack(figurePackSections(kMenuFigurePoseCounts)));
 }

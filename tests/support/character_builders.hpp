@@ -155,6 +155,12 @@ Bytes figurePack();
 // (model i of i + 1 blocks) and ten sky-record lists (list i of i % 3 records),
 // sections 1 and 2 small filler.
 std::vector<Bytes> cityPackSections(std::uint32_t nodes = 4);
+// The disc's city: the race's ring road of kCityNodes nodes as its track,
+// the ring road's night course model (the road, ground, building, trees
+// and lamps) as each of the ten sections with its night sky band, and the
+// course's texture chain as section 2.
+inline constexpr std::uint32_t kCityNodes = 160;
+std::vector<Bytes> discCityPackSections();
 Bytes cityPack();
 
 // The cinematic's executable tables at the row's addresses: a script (3 0x800B,

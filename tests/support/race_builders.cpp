@@ -39,7 +39,7 @@ Point ringPoint(std::uint32_t i, std::uint32_t n) {
 
 } // namespace
 
-Bytes ringCoursePack(std::uint32_t n, std::uint32_t group, bool rightWall, bool drivingLines) {
+std::array<Bytes, 8> ringCourseSections(std::uint32_t n, std::uint32_t group, bool rightWall, bool drivingLines) {
     std::array<Bytes, 8> s = course::coursePackSections(n, group);
     for (std::uint32_t i = 0; i < n; ++i) {
         const Point p = ringPoint(i, n);
@@ -125,7 +125,11 @@ Bytes ringCoursePack(std::uint32_t n, std::uint32_t group, bool rightWall, bool 
                    static_cast<float>(heading > std::numbers::pi ? heading - 2.0 * std::numbers::pi : heading));
         }
     }
-    return course::assembleCoursePack(s);
+    return s;
+}
+
+Bytes ringCoursePack(std::uint32_t n, std::uint32_t group, bool rightWall, bool drivingLines) {
+    return course::assembleCoursePack(ringCourseSections(n, group, rightWall, drivingLines));
 }
 
 assets::CoursePack ringPack(std::uint32_t nodes, std::uint32_t group) {
@@ -612,11 +616,15 @@ constexpr std::uint32_t kViewFogFrames = 0x3A0100;
 constexpr std::uint32_t kViewReflectionRows = 0x3A1000;
 } // namespace
 
-Bytes courseGeometry(std::uint32_t nodes, bool night) {
+course::CourseModelSpec courseGeometryModel(std::uint32_t nodes, bool night) {
     const std::uint32_t sections = (nodes + kNodesPerSection - 1) / kNodesPerSection;
+    return disccourse::courseModel(sections, night ? disccourse::nightLook() : disccourse::CourseLook{});
+}
+
+Bytes courseGeometry(std::uint32_t nodes, bool night) {
     const disccourse::CourseLook look = night ? disccourse::nightLook() : disccourse::CourseLook{};
     // The ring road's two blocks, the sky band and the texture chain the course view reads with the course.
-    return course::courseFile(disccourse::courseModel(sections, look), {disccourse::skyProgram(look)},
+    return course::courseFile(courseGeometryModel(nodes, night), {disccourse::skyProgram(look)},
                               disccourse::textureChain());
 }
 

@@ -7,6 +7,7 @@
 #include "assets/course/course_pack.hpp"
 #include "load/race_constants.hpp"
 #include "sim/state/race_records.hpp"
+#include "support/course_builders.hpp"
 #include "support/synthetic_disc.hpp"
 
 #include <array>
@@ -30,6 +31,9 @@ using Bytes = std::vector<std::uint8_t>;
 // the ring's middle, 7 units of room either side, as long as its segment,
 // along it) and its segment record the same room and direction.
 Bytes ringCoursePack(std::uint32_t nodes, std::uint32_t group, bool rightWall = false, bool drivingLines = false);
+// Its eight sections before they are packed.
+std::array<Bytes, 8> ringCourseSections(std::uint32_t nodes, std::uint32_t group, bool rightWall = false,
+                                        bool drivingLines = false);
 // The same pack as its reader makes it.
 assets::CoursePack ringPack(std::uint32_t nodes, std::uint32_t group);
 
@@ -154,6 +158,8 @@ void putReflectionTables(SyntheticDisc& disc, std::span<const std::uint32_t> gro
 // eight visibility lists, each naming both blocks, and one sky record; the
 // night's colours with `night`.
 Bytes courseGeometry(std::uint32_t nodes, bool night = false);
+// That file's model.
+course::CourseModelSpec courseGeometryModel(std::uint32_t nodes, bool night = false);
 // The light file of lightFileParts(nodes) at `entry`, every course key's
 // table byte naming it, and a tint scale of our own.
 void putLightFileOf(SyntheticDisc& disc, std::uint32_t entry, std::uint32_t nodes);

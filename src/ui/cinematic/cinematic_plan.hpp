@@ -20,6 +20,10 @@ class GameFiles;
 
 namespace varnel::host {
 
+// The cinematic's data with its script checked; "the cinematic's plan: "
+// and the reader's or the check's text when either refuses.
+core::Outcome<ui::CinematicData> readCheckedPlan(const assets::GameFiles& game);
+
 class CinematicPlanSource final : public CinematicSource {
 public:
     // The game's files must outlive the source.

@@ -74,7 +74,7 @@ TEST(CityPack, TheSyntheticDiscHoldsTheCity) {
     ASSERT_TRUE(bytes.ok) << bytes.error;
     auto city = readWhole(bytes.value);
     ASSERT_TRUE(city.ok) << city.error;
-    EXPECT_EQ(city.value.track.nodes.size(), 4u);
+    EXPECT_EQ(city.value.track.nodes.size(), cb::kCityNodes);
 }
 
 } // namespace

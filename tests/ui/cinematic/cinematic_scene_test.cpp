@@ -1,0 +1,227 @@
+// The cinematic's scene: the banner and card sheets, the fog's cut, the
+// facts of a frame, and the scene built from a synthetic disc of the city,
+// its cars, its light and the character.
+#include "assets/game/game_files.hpp"
+#include "support/car_builders.hpp"
+#include "support/character_builders.hpp"
+#include "support/course_view_disc.hpp"
+#include "support/hud_builders.hpp"
+#include "support/race_builders.hpp"
+#include "support/synthetic_disc.hpp"
+#include "ui/cinematic/cinematic_scene.hpp"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <limits>
+
+namespace varnel::host {
+namespace {
+
+namespace cb = test::character;
+
+std::vector<std::uint8_t> packWithBanner(std::vector<std::uint8_t> bannerChain) {
+    auto sections = cb::cinematicCharacterPackSections();
+    sections[147] = std::move(bannerChain);
+    return test::hud::pack(sections);
+}
+
+std::vector<std::uint8_t> joined(std::vector<std::uint8_t> a, const std::vector<std::uint8_t>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+ui::CardPicture card(std::uint8_t alpha) { return ui::CardPicture{1, 2, {10, 20, 30, alpha, 40, 50, 60, alpha}}; }
+
+TEST(CinematicBanner, TheChainMustHoldOnePicture) {
+    const test::hud::IndexedTexture one{0x300, 2, 4, 4, 0x340, 3};
+    const test::hud::IndexedTexture two{0x380, 2, 4, 4, 0x3c0, 5};
+    struct Case {
+        std::vector<std::uint8_t> chain;
+        const char* error;
+    };
+    const Case cases[] = {
+        {test::hud::hudChain({}), "the banner: the run sends none"},
+        {test::hud::hudChain(joined(one.upload(), two.upload())), "the banner chain holds 2 pictures, not 1"},
+    };
+    const ui::CinematicData data;
+    for (const Case& c : cases) {
+        assets::RaceHud assets;
+        BannerSheets banner;
+        EXPECT_EQ(readBannerChain(packWithBanner(c.chain), data, assets, banner).error, c.error);
+        EXPECT_TRUE(assets.pictures.empty());
+    }
+}
+
+TEST(CinematicBanner, NumberedCardsAreOpaqueSheetsAndOthersNone) {
+    ui::CinematicData data;
+    data.state.pictureNumbers.fill(2); // pictures 2 and (the particle picture) 3 only
+    data.state.particlePicture = 3;
+    data.cardPictures = {card(5), card(6), card(7), card(8)};
+    assets::RaceHud assets;
+    assets.pictures.resize(1); // a sheet already there
+    BannerSheets banner;
+    const auto read = readBannerChain(cb::cinematicCharacterPack(), data, assets, banner);
+    ASSERT_TRUE(read.ok) << read.error;
+    EXPECT_EQ(banner.bannerSheet, static_cast<std::int32_t>(kSheetHandleBase + 1));
+    EXPECT_EQ(banner.cardSheets, (std::vector<std::int32_t>{-1, -1, static_cast<std::int32_t>(kSheetHandleBase + 2),
+                                                            static_cast<std::int32_t>(kSheetHandleBase + 3)}));
+    ASSERT_EQ(assets.pictures.size(), 4u);
+    EXPECT_EQ(assets.pictures[2].rgba, (std::vector<std::uint8_t>{10, 20, 30, 255, 40, 50, 60, 255}));
+    EXPECT_EQ(assets.pictures[3].rgba, card(8).rgba) << "the particle picture keeps its alpha";
+}
+
+TEST(CinematicFog, TheCutFollowsTheFocalLength) {
+    struct Case {
+        float focal;
+        float cut;
+    };
+    const Case cases[] = {
+        {530.0f, 43905.0f},   // b = 4000: 50000 - 46000 x 530 / 4000
+        {0.0f, 50000.0f},     // e = 3470, a product of 0
+        {-3470.0f, 50000.0f}, // e = 0
+        {-1.0e9f, 50000.0f},
+        {std::numeric_limits<float>::quiet_NaN(), 50000.0f},
+        {1.0e12f, 50000.0f - (10.0f * 1.0e12f) / 49990.0f}, // e held at 49990
+    };
+    for (const Case& c : cases) EXPECT_EQ(fogCut(c.focal), c.cut) << c.focal;
+}
+
+TEST(CinematicFacts, AFrameWithoutACameraRowOrPastTheTenDrawsNoScene) {
+    CinematicScene scene;
+    scene.facts = std::make_unique<sim::ViewFacts>();
+    scene.sectionFirstPart = {0, 2, 4, 6, 8, 10, 12, 14, 16, 18};
+    scene.sectionPartCount.fill(2);
+    ui::CinematicFrame frame;
+    struct Step {
+        std::uint32_t tick;
+        bool row;
+        std::uint8_t chunk;
+        bool drawn;
+        std::uint32_t laps;
+    };
+    const Step steps[] = {
+        {5, true, 3, true, 0},   {5, true, 3, true, 0},   // an equal tick is no lap
+        {3, true, 9, true, 1},   {4, false, 3, false, 1}, // the tick went back
+        {2, true, 10, false, 2}, {0, true, 0, true, 3},
+    };
+    for (const Step& s : steps) {
+        frame.tick = s.tick;
+        frame.cameraRowValid = s.row;
+        frame.sceneChunk = s.chunk;
+        EXPECT_EQ(fillCinematicFacts(scene, frame), s.drawn) << s.tick;
+        EXPECT_EQ(scene.laps, s.laps) << s.tick;
+    }
+    // The last frame: chunk 0's parts, the laps in the camera's word.
+    const sim::ViewFacts& facts = *scene.facts;
+    EXPECT_EQ(facts.blockCount, 2);
+    EXPECT_EQ(facts.blocks[1].block, 1);
+    EXPECT_EQ(facts.camera.placeCount, 3u * 64u + frame.shot);
+    EXPECT_EQ(facts.fog.near, 4000.0f);
+    EXPECT_EQ(facts.fog.far, 50000.0f);
+    EXPECT_EQ(facts.otherByte, 1);
+}
+
+TEST(CinematicFacts, TheViewRecordGivesTheDepthAndTheGrade) {
+    CinematicScene scene;
+    scene.facts = std::make_unique<sim::ViewFacts>();
+    scene.sectionPartCount.fill(1);
+    ui::CinematicFrame frame;
+    frame.cameraRowValid = true;
+    frame.k2 = 0x11;
+    frame.k3 = 0x22;
+    frame.viewRecord.present = 1;
+    frame.viewRecord.rectangle = {1.0f, 2.0f, 3.0f, 4.0f};
+    frame.viewRecord.grade = {5.0f, 6.0f, 7.0f, 8.0f, 9.0f, 10.0f};
+    frame.flash = 64;
+    frame.particleFade = 32;
+    frame.focal = std::bit_cast<std::uint32_t>(530.0f);
+    ASSERT_TRUE(fillCinematicFacts(scene, frame));
+    const sim::ViewFacts& f = *scene.facts;
+    EXPECT_EQ(f.flyoverState.first, 1);
+    EXPECT_EQ(f.flyoverState.words[0], 0x11u);
+    EXPECT_EQ(f.flyoverState.words[5], std::bit_cast<std::uint32_t>(4.0f));
+    EXPECT_EQ(f.otherWords[0], std::bit_cast<std::uint32_t>(5.0f));
+    EXPECT_EQ(f.otherWords[6], std::bit_cast<std::uint32_t>(0.5f));
+    EXPECT_EQ(f.otherWords[7], std::bit_cast<std::uint32_t>(0.25f));
+    EXPECT_EQ(f.fog.limit, 43905.0f);
+}
+
+TEST(CinematicFacts, TheFramesSparksKeepTheirPointsAndBrightness) {
+    ui::CinematicFrame frame;
+    frame.sparks.resize(2);
+    for (std::size_t k = 0; k < 9; ++k) frame.sparks[1].points[k] = static_cast<float>(k + 1);
+    frame.sparks[1].brightness = 96;
+    std::vector<render::ExtraSpark> sparks(5); // an earlier frame's
+    cinematicSparks(frame, sparks);
+    ASSERT_EQ(sparks.size(), 2u);
+    EXPECT_EQ(sparks[1].head, (render::Float3{1.0f, 2.0f, 3.0f}));
+    EXPECT_EQ(sparks[1].middle, (render::Float3{4.0f, 5.0f, 6.0f}));
+    EXPECT_EQ(sparks[1].tail, (render::Float3{7.0f, 8.0f, 9.0f}));
+    EXPECT_EQ(sparks[1].brightness, 96);
+    frame.sparks.clear();
+    cinematicSparks(frame, sparks);
+    EXPECT_TRUE(sparks.empty());
+}
+
+// The city, its cars, their light and the character on one synthetic disc.
+test::SyntheticDisc cityDisc() {
+    test::SyntheticDisc disc;
+    test::courseview::putCourseViewFiles(disc, 0, 0);
+    test::cars::putSyntheticCars(disc);
+    test::race::putRaceTables(disc);
+    test::race::putLightFileOf(disc, disc.row().lightFileEntry, cb::kCityNodes);
+    cb::addSyntheticCinematic(disc);
+    return disc;
+}
+
+TEST(CinematicScene, BuildsTheCityItsCarsAndTheCharacter) {
+    test::SyntheticDisc disc = cityDisc();
+    auto game = assets::GameFiles::create(disc.fileSystem(), disc.row());
+    ASSERT_TRUE(game.ok) << game.error;
+    auto data = ui::readCinematicData(*game.value);
+    ASSERT_TRUE(data.ok) << data.error;
+    render::Settings settings;
+    auto scene = buildCinematicScene(*game.value, data.value, settings, 2, {});
+    ASSERT_TRUE(scene.ok) << scene.error;
+    const CinematicScene& s = *scene.value;
+    ASSERT_NE(s.drawer, nullptr);
+    ASSERT_NE(s.carsLight, nullptr);
+    EXPECT_EQ(s.carsLight->ring.size(), cb::kCityNodes);
+    // Ten sections one after the other.
+    for (std::size_t i = 1; i < 10; ++i) {
+        EXPECT_EQ(s.sectionFirstPart[i], s.sectionFirstPart[i - 1] + s.sectionPartCount[i - 1]) << i;
+        EXPECT_GT(s.sectionPartCount[i], 0) << i;
+    }
+    EXPECT_EQ(s.banner.bannerSheet, static_cast<std::int32_t>(kSheetHandleBase));
+    EXPECT_EQ(s.banner.cardSheets.size(), data.value.cardPictures.size());
+    EXPECT_EQ(s.fogColour, (std::array<float, 3>{10.0f / 255.0f, 20.0f / 255.0f, 30.0f / 255.0f}));
+    EXPECT_TRUE(s.drawer->scene.characterPresent);
+    EXPECT_EQ(s.skinMode, 0u);
+}
+
+TEST(CinematicScene, ADiscThatDoesNotOpenFailsThePlanAndTheLoad) {
+    const std::string missing = "/nonexistent/varnel-disc";
+    const auto plan = readCinematicPlan(missing);
+    EXPECT_EQ(plan.error.rfind("the cinematic: ", 0), 0u) << plan.error;
+    const auto scene = loadCinematicScene(missing, render::Settings{}, 1, {});
+    EXPECT_EQ(scene.error.rfind("the cinematic: ", 0), 0u) << scene.error;
+    EXPECT_EQ(scene.kind, 0);
+}
+
+TEST(CinematicScene, ACityOffTheLightFilesRingSaysSo) {
+    test::SyntheticDisc disc = cityDisc();
+    // The city with a track of 4 nodes, as the disc's city once was.
+    auto sections = cb::discCityPackSections();
+    sections[0] = cb::cityPackSections(4)[0];
+    disc.setEntry(disc.row().cinematicEntry, test::hud::pack(sections));
+    auto game = assets::GameFiles::create(disc.fileSystem(), disc.row());
+    ASSERT_TRUE(game.ok) << game.error;
+    auto data = ui::readCinematicData(*game.value);
+    ASSERT_TRUE(data.ok) << data.error;
+    const auto scene = buildCinematicScene(*game.value, data.value, render::Settings{}, 1, {});
+    EXPECT_EQ(scene.error, "the light file covers 160 nodes and the city has 4");
+}
+
+} // namespace
+} // namespace varnel::host

@@ -1,0 +1,128 @@
+// The synthetic disc's cinematic city with its two cars, loaded as the
+// cinematic loads it and drawn from a frame of its run on the CPU reference
+// device: the same bits for 1 and 8 device threads.
+#include "core/hash.hpp"
+#include "core/number_text.hpp"
+#include "core/png.hpp"
+#include "render/execute/executor.hpp"
+#include "render/execute/read_back.hpp"
+#include "render/targets/scene_targets.hpp"
+#include "rhi/cpu/kernels.hpp"
+#include "support/cpu_device.hpp"
+#include "support/demo_disc_suite.hpp"
+#include "ui/cinematic/cinematic_scene.hpp"
+#include "ui/cinematic_run/cinematic_run.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace varnel::host {
+namespace {
+
+constexpr std::uint32_t kWidth = 640, kHeight = 448;
+
+class PictureServices final : public ui::CinematicServices {
+public:
+    bool mayStart() override { return true; }
+    std::uint32_t* randomState() override { return &random; }
+    std::uint32_t random = 12345;
+};
+
+class CityPicture : public test::DemoDiscSuite {
+protected:
+    void SetUp() override {
+        if (dir_ == nullptr) GTEST_SKIP() << "run through ctest, which names the build folder";
+        disc = (dir_->path() / "disc").string();
+    }
+    std::string disc;
+};
+
+// The scene colour clamped to 0..1, x 255, rounded.
+std::vector<std::uint8_t> toRgba(const std::vector<std::uint8_t>& halves) {
+    std::vector<std::uint8_t> rgba(halves.size() / 2);
+    for (std::size_t i = 0; i < rgba.size(); ++i) {
+        std::uint16_t h;
+        std::memcpy(&h, &halves[i * 2], 2);
+        const float v = std::clamp(rhi::cpu::floatFromHalf(h), 0.0f, 1.0f);
+        rgba[i] = static_cast<std::uint8_t>(std::lround(v * 255.0f));
+    }
+    return rgba;
+}
+
+TEST_F(CityPicture, TheCityAndItsCarsDrawTheSameBitsOnOneAndEightThreads) {
+    auto plan = readCinematicPlan(disc);
+    ASSERT_TRUE(plan.ok) << plan.error;
+    // The frame of the run a second into its first shot with a camera row
+    // and a posed figure (shot 13's camera looks at it from 39 units).
+    ui::CinematicRun run;
+    run.init(plan.value);
+    run.live = true;
+    PictureServices services;
+    ui::CinematicFrame frame;
+    bool found = false;
+    for (std::uint32_t t = 0; t < 4000 && !found; ++t) {
+        const ui::CinematicFrame& f = run.tick({0, 0, 0, 0}, services);
+        if (f.done) break;
+        if (f.cameraRowValid && (f.figures[0].posed || f.figures[1].posed) && f.shotTick >= 60) {
+            frame.assign(f);
+            found = true;
+        }
+    }
+    ASSERT_TRUE(found) << "no posed frame with a camera row";
+    // The disc's shot poses one figure: the second car stands beside the
+    // first, 5 units to the side and 8 nearer the camera.
+    ASSERT_TRUE(frame.figures[0].posed);
+    if (!frame.figures[1].posed) {
+        frame.figures[1] = frame.figures[0];
+        for (auto& bone : frame.figures[1].bones) {
+            bone[12] += 5.0f;
+            bone[14] -= 8.0f;
+        }
+    }
+    std::printf("frame: tick %u, shot %u, scene chunk %u\n", frame.tick, frame.shot, frame.sceneChunk);
+
+    render::Settings settings;
+    settings.width = kWidth;
+    settings.height = kHeight;
+    auto scene = loadCinematicScene(disc, settings, 2, {});
+    ASSERT_TRUE(scene.ok) << scene.error;
+    CinematicScene& s = *scene.value;
+    s.drawer->setOutputSize(kWidth, kHeight);
+    const auto stream =
+        drawCinematicCharacter(s, frame, s.drawer->settings.screenFillZoom, s.drawer->settings.screenFillLine);
+    ASSERT_TRUE(stream.ok) << stream.error;
+    ASSERT_NE(stream.value, nullptr);
+    const sim::ViewFacts& facts = *s.facts;
+    EXPECT_EQ(facts.carCount, 2);
+    EXPECT_EQ(facts.cars[0].drawn, 1);
+    EXPECT_EQ(facts.cars[1].drawn, 1);
+
+    std::vector<std::vector<std::uint8_t>> pictures;
+    for (const unsigned threads : {1u, 8u}) {
+        auto device = test::cpuDevice({}, threads);
+        render::Executor executor(*device, s.drawer->scene, 1);
+        const render::SceneTargets targets = render::makeSceneTargets(*device, kWidth, kHeight);
+        rhi::CommandList* list = device->createCommandList();
+        const auto recorded = executor.recordStream(*list, *stream.value, targets, 0);
+        ASSERT_TRUE(recorded.ok) << recorded.error;
+        device->waitIdle(device->submit(list));
+        for (const auto& m : device->debugMessages()) ADD_FAILURE() << m.text;
+        pictures.push_back(toRgba(render::readBackTexture(*device, *targets.colour)));
+        executor.noteGpuDone();
+    }
+    EXPECT_EQ(pictures[0], pictures[1]) << "1 and 8 threads";
+    std::printf("the cinematic city's picture: digest %s\n",
+                core::hex16(core::fnv1a64(pictures[0], core::kFnv1a64Basis)).c_str());
+    if (const char* keep = std::getenv("VARNEL_KEEP_PICTURES")) {
+        const auto png = std::filesystem::path(keep) / "cinematic-city.png";
+        EXPECT_TRUE(core::writePng(png, kWidth, kHeight, pictures[0]).ok);
+    }
+}
+
+} // namespace
+} // namespace varnel::host
