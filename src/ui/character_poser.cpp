@@ -219,7 +219,7 @@ core::Outcome<core::Done> CharacterPoser::bindShotTracks(const ShotLight& light,
     boneMatricesInto(skeleton_, frame, root, bones_);
     if (bones_.size() != kPosedBones) return Done::failure("the track's frame does not match the skeleton");
     const Matrix4& v = camera.cameraToWorld;
-    const Matrix4 vt = {v[0], v[4], v[8], 0.0f, v[1], v[5], v[9], 0.0f,
+    const Matrix4 vt = {v[0], v[4], v[8],  0.0f, v[1], v[5], v[9], 0.0f,
                         v[2], v[6], v[10], 0.0f, 0.0f, 0.0f, 0.0f, 1.0f};
     const Matrix4 identity = identityMatrix();
     reflections_.clear();
@@ -298,8 +298,8 @@ std::span<const std::array<std::int16_t, 3>> framePositions(const assets::Vertex
 
 } // namespace
 
-void CharacterPoser::preparePart(std::uint32_t i, const ShotLight& light, const MorphCursor& morph,
-                                 std::uint32_t steps, std::int32_t animationSet, std::uint32_t mode) {
+void CharacterPoser::preparePart(std::uint32_t i, const ShotLight& light, const MorphCursor& morph, std::uint32_t steps,
+                                 std::int32_t animationSet, std::uint32_t mode) {
     const assets::SkinnedPart& part = pack_.bodyParts[i];
     resetInput(part, i, pack_.bodyScale, 3);
     // The part record's first byte: its skinned word, which the pack keeps as a flag.
@@ -367,8 +367,7 @@ void CharacterPoser::preparePart(std::uint32_t i, const ShotLight& light, const 
 void CharacterPoser::posePart(std::uint32_t i, const ShotLight& light, render::CharacterTick& tick,
                               std::uint32_t mode) {
     const assets::PartRecord& picture = textures_.parts[i].records[0];
-    const bool reflection =
-        light.plain == 0 && picture.present && scene_.parts[i].reflectionDrawState != render::kNone;
+    const bool reflection = light.plain == 0 && picture.present && scene_.parts[i].reflectionDrawState != render::kNone;
     if (mode == kPoseGpu) {
         render::CharacterSkinPart job;
         job.part = i;
@@ -399,13 +398,12 @@ void CharacterPoser::posePart(std::uint32_t i, const ShotLight& light, render::C
             slot[0] = bitsOf(s[0] * inverse);
             slot[1] = bitsOf(s[1] * inverse);
             slot[2] = bitsOf(s[2] * inverse);
-            for (std::size_t c = 0; c < 4; ++c)
-                slot[4 + c] = bitsOf(static_cast<float>(colours_[k][c]) * 0.0078125f);
+            for (std::size_t c = 0; c < 4; ++c) slot[4 + c] = bitsOf(static_cast<float>(colours_[k][c]) * 0.0078125f);
         }
         if (reflection) {
             const float width = picture.textureWidth, height = picture.textureHeight;
-            reflectionCoordinates(input_, book_.objectSpace != 0 ? bones_ : reflections_, width * 0.5f,
-                                  height * 0.5f, coordinates_);
+            reflectionCoordinates(input_, book_.objectSpace != 0 ? bones_ : reflections_, width * 0.5f, height * 0.5f,
+                                  coordinates_);
             for (std::uint32_t k = 0; k < ranges.slotCount && k < coordinates_.size(); ++k) {
                 slots[k][8] = bitsOf(coordinates_[k][0] / width);
                 slots[k][9] = bitsOf(coordinates_[k][1] / height);

@@ -119,8 +119,8 @@ void SkinChoice::decide(std::string text) {
 std::unique_ptr<SkinChoice> chooseCharacterSkinning(rhi::Device& device, CharacterPoser* poser,
                                                     const render::SceneCharacterGeometry* geometry,
                                                     SceneCharacterSkinData* skinData, std::uint32_t* modeWord,
-                                                    std::uint32_t frameSlots, std::uint32_t policy,
-                                                    KeptSkinning& kept, PreparedSkinPass&& prepared) {
+                                                    std::uint32_t frameSlots, std::uint32_t policy, KeptSkinning& kept,
+                                                    PreparedSkinPass&& prepared) {
     return std::make_unique<SkinChoice>(device, poser, geometry, skinData, modeWord, frameSlots, policy, kept,
                                         std::move(prepared));
 }
@@ -243,9 +243,9 @@ std::vector<CinematicFrame> makeSkinCheckFrames() {
         l.plain = 0;
         l.shadowShown = 1;
         l.position = {0.25f * static_cast<float>(i), -3.5f, 1.75f * static_cast<float>(i + 1)};
-        l.lightDirections = {0.36f, 0.0f, 0.93f, 0.0f, 0.8f,  0.6f, 0.0f,  0.0f,
+        l.lightDirections = {0.36f,  0.0f, 0.93f, 0.0f, 0.8f, 0.6f, 0.0f, 0.0f,
                              -0.48f, 0.0f, 0.88f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f};
-        l.lightColours = {0.9f, 0.1f, 0.2f, 0.3f, 0.2f, 0.8f,  0.1f,  0.4f,
+        l.lightColours = {0.9f, 0.1f, 0.2f, 0.3f, 0.2f,  0.8f,  0.1f,  0.4f,
                           0.1f, 0.3f, 0.7f, 0.5f, 0.05f, 0.04f, 0.03f, 0.9f};
     }
     return frames;

@@ -30,7 +30,7 @@ struct KeptSkinning {
     bool valid = false;
     std::uint64_t identity = 0; // the hash of the skin data the decision was made for
     bool useGpu = false;
-    std::string note;                              // the skinning line printed at that load
+    std::string note;                                // the skinning line printed at that load
     std::unique_ptr<render::CharacterSkinPass> pass; // the pass in use when useGpu
 
     void reset();
@@ -54,7 +54,7 @@ struct SkinCheckTally {
 // What the load thread prepares for the choice.
 struct PreparedSkinPass {
     std::unique_ptr<render::CharacterSkinPass> pass; // may be null
-    std::string note;                               // why no pass could be made, or empty
+    std::string note;                                // why no pass could be made, or empty
 };
 
 // On the load thread: the pass the check will test, made with deferred
@@ -96,8 +96,8 @@ public:
 std::unique_ptr<SkinChoice> chooseCharacterSkinning(rhi::Device& device, CharacterPoser* poser,
                                                     const render::SceneCharacterGeometry* geometry,
                                                     SceneCharacterSkinData* skinData, std::uint32_t* modeWord,
-                                                    std::uint32_t frameSlots, std::uint32_t policy,
-                                                    KeptSkinning& kept, PreparedSkinPass&& prepared);
+                                                    std::uint32_t frameSlots, std::uint32_t policy, KeptSkinning& kept,
+                                                    PreparedSkinPass&& prepared);
 
 // One step of the check: one frame a call, decided after the fifth.
 void checkGpuSkinning(SkinChoice& choice);

@@ -4,10 +4,14 @@
 // refusals of the poser's making.
 #include "ui/character_poser.hpp"
 
+#include "assets/game/game_files.hpp"
 #include "render/execute/character_skin.hpp"
 #include "render/scene/character_stage.hpp"
+#include "support/character_builders.hpp"
 #include "support/scene_characters.hpp"
+#include "support/synthetic_disc.hpp"
 #include "ui/character_skin_choice.hpp"
+#include "ui/cinematic_run/cinematic_data.hpp"
 
 #include <gtest/gtest.h>
 
@@ -262,8 +266,8 @@ TEST_F(CharacterPoserTest, VertexAnimationsAndMorphTablesChooseTheSources) {
         std::uint8_t vertexAnimation;
         bool morph;
         std::array<std::int32_t, 2> ids;
-        std::uint32_t part;    // the one part whose job blends
-        std::int32_t set;      // its first set
+        std::uint32_t part; // the one part whose job blends
+        std::int32_t set;   // its first set
         std::int32_t entry;
     };
     const Case cases[] = {
@@ -390,6 +394,41 @@ TEST_F(CharacterPoserTest, GpuModeRefusedLeavesTheTick) {
     EXPECT_TRUE(sameTicks(tick, before));
 }
 
+class PoserDiscServices final : public CinematicServices {
+public:
+    bool mayStart() override { return true; }
+    std::uint32_t* randomState() override { return &random; }
+    std::uint32_t random = 12345;
+};
+
+// Every frame of the synthetic disc's cinematic that shows the character
+// poses, on the processor and for the GPU, with the same draws.
+TEST_F(CharacterPoserTest, TheDiscsCinematicPosesAtEveryTick) {
+    test::SyntheticDisc disc;
+    test::character::addSyntheticCinematic(disc);
+    auto game = assets::GameFiles::create(disc.fileSystem(), disc.row());
+    ASSERT_TRUE(game.ok) << game.error;
+    const auto data = readCinematicData(*game.value);
+    ASSERT_TRUE(data.ok) << data.error;
+    CinematicRun run;
+    run.init(data.value.state);
+    run.live = true;
+    PoserDiscServices services;
+    std::uint32_t shown = 0;
+    render::CharacterTick cpu, gpu;
+    for (std::uint32_t step = 0; step < 2000; ++step) {
+        const CinematicFrame& f = run.tick({0, 0, 0, static_cast<std::uint8_t>(step % 2 == 0 ? 8 : 0)}, services);
+        if (f.done) break;
+        const auto a = poser->poseFrame(f, cpu, kPoseCpu);
+        const auto b = poser->poseFrame(f, gpu, kPoseGpu);
+        ASSERT_TRUE(a.ok) << "step " << step << ", shot " << unsigned{f.shot} << ": " << a.error;
+        ASSERT_TRUE(b.ok) << "step " << step << ", shot " << unsigned{f.shot} << ": " << b.error;
+        EXPECT_TRUE(sameDraws(cpu.draws, gpu.draws)) << step;
+        shown += f.light.present != 0 ? 1 : 0;
+    }
+    EXPECT_GT(shown, 0u);
+}
+
 TEST(CharacterPoserMaking, RefusesWhatItCannotPose) {
     ASSERT_NE(sb::discCharacter().pack, nullptr);
     const assets::CharacterPack& pack = *sb::discCharacter().pack;
@@ -409,10 +448,11 @@ TEST(CharacterPoserMaking, RefusesWhatItCannotPose) {
         {"no shadow", [](assets::CharacterPack& p, SceneCharacter&) { p.shadowParts.clear(); },
          "the character pack does not hold the 44 parts and the shadow's"},
         {"another shadow",
-         [](assets::CharacterPack& p, SceneCharacter&) { p.shadowParts[0].positions.push_back({0, 0, 0}); },
+         [](assets::CharacterPack& p, SceneCharacter&) {
+             p.shadowParts[0].positions.push_back({0, 0, 0});
+         },
          "the scene's character geometry was made for other parts than the poser's"},
-        {"another part 30",
-         [](assets::CharacterPack& p, SceneCharacter&) { p.bodyParts[30].positions.pop_back(); },
+        {"another part 30", [](assets::CharacterPack& p, SceneCharacter&) { p.bodyParts[30].positions.pop_back(); },
          "the scene's character geometry was made for other parts than the poser's"},
     };
     for (const Case& c : cases) {

@@ -266,8 +266,9 @@ TEST_F(SkinChoiceTest, TheCheckFailsOnSlotsThatDoNotMatch) {
     choice->geometry = &moved;
     checkGpuSkinning(*choice);
     EXPECT_TRUE(choice->decided);
-    EXPECT_EQ(choice->note,
-              "character skinning: CPU (the GPU check could not run: a GPU part's slots are not a range the CPU wrote)");
+    EXPECT_EQ(
+        choice->note,
+        "character skinning: CPU (the GPU check could not run: a GPU part's slots are not a range the CPU wrote)");
     EXPECT_TRUE(kept.valid);
     EXPECT_FALSE(kept.useGpu);
     EXPECT_EQ(kept.note, choice->note);
