@@ -139,6 +139,18 @@ void addCharacterPartModes(SyntheticDisc& disc);
 // as characterPartTex0 says, a one-part shadow, the two texture sections, 32 "FZ" sets, the two skeletons with their 19
 // and 14 track pairs of `frames` frames, and 32 camera sections of two rows.
 std::vector<Bytes> characterPackSections(std::uint32_t frames = 2);
+// A skinned tube of `rings` rings of `segments` vertices along y (radius 6,
+// 4 units between rings) on bones a and b, b's weight growing along it from
+// 0 to 255; one strip a pair of rings, every other strip ending a batch;
+// normals outward, integers over 4,096; texture coordinates round it.
+FyPart tubePart(std::uint16_t a, std::uint16_t b, std::uint32_t rings, std::uint32_t segments);
+// An entry of two frames for a tube part: the rest ring, then each ring
+// widened by a quarter.
+FzEntry tubeEntry(std::uint16_t part, std::uint32_t rings, std::uint32_t segments, std::vector<std::uint16_t> keys);
+// The well-formed pack with a body of 44 tubes (part p on bones p and p + 1)
+// and vertex-animation sets of their size: a character of some thousands of
+// vertices for pictures and benchmarks.
+std::vector<Bytes> tubeCharacterPackSections(std::uint32_t rings = 8, std::uint32_t segments = 12);
 // The 16 sections of a well-formed figure pack.
 std::vector<Bytes> figurePackSections(std::uint32_t frames = 2);
 Bytes characterPack();

@@ -38,6 +38,11 @@ Matrix16 cameraClip(Vec3 eye, Vec3 at, std::uint32_t kW, std::uint32_t kH) {
 
 } // namespace
 
+Matrix16 lookAtClip(const std::array<float, 3>& eye, const std::array<float, 3>& at, std::uint32_t width,
+                    std::uint32_t height) {
+    return cameraClip(eye, at, width, height);
+}
+
 void cameraStream(const Scene& scene, CommandStream& s, std::uint32_t kW, std::uint32_t kH) {
     Matrix16 identity{};
     for (int i = 0; i < 4; ++i) identity[static_cast<std::size_t>(i * 5)] = 1.0f;

@@ -21,6 +21,10 @@ void plainStream(CommandStream& stream, std::uint32_t width, std::uint32_t heigh
 // (0, -30, -150) looking at (0, 0, 40) (+y is down), for width x height.
 void cameraStream(const Scene& scene, CommandStream& stream, std::uint32_t width, std::uint32_t height);
 
+// The clip matrix of a camera at `eye` looking at `at` (+y is down).
+Matrix16 lookAtClip(const std::array<float, 3>& eye, const std::array<float, 3>& at, std::uint32_t width,
+                    std::uint32_t height);
+
 // A draw of the quad with a material.
 DrawCommand quadDraw(std::int32_t material);
 
