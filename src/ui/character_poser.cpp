@@ -298,6 +298,22 @@ std::span<const std::array<std::int16_t, 3>> framePositions(const assets::Vertex
 
 } // namespace
 
+void CharacterPoser::blendSources(std::uint32_t i, const Source& a, const Source& b, std::uint32_t mode) {
+    input_.positionsA = framePositions(*a.entry, a.frame);
+    input_.positionsB = framePositions(*b.entry, b.frame);
+    if (mode == kPoseCpu) {
+        input_.normalsA = decodeFrameNormals(cacheA_[i], *a.entry, a.frame);
+        input_.normalsB = decodeFrameNormals(cacheB_[i], *b.entry, b.frame);
+    }
+    book_.setA = a.set;
+    book_.entryA = a.entryIndex;
+    book_.frameA = a.frame;
+    book_.setB = b.set;
+    book_.entryB = b.entryIndex;
+    book_.frameB = b.frame;
+    book_.morphOn = 1;
+}
+
 void CharacterPoser::preparePart(std::uint32_t i, const ShotLight& light, const MorphCursor& morph, std::uint32_t steps,
                                  std::int32_t animationSet, std::uint32_t mode) {
     const assets::SkinnedPart& part = pack_.bodyParts[i];
@@ -316,19 +332,7 @@ void CharacterPoser::preparePart(std::uint32_t i, const ShotLight& light, const 
                 pack_.vertexAnimations[static_cast<std::size_t>(a)].entries[static_cast<std::size_t>(ea)];
             const assets::VertexAnimationEntry& entryB =
                 pack_.vertexAnimations[static_cast<std::size_t>(b)].entries[static_cast<std::size_t>(eb)];
-            input_.positionsA = framePositions(entryA, 0);
-            input_.positionsB = framePositions(entryB, 0);
-            if (mode == kPoseCpu) {
-                input_.normalsA = decodeFrameNormals(cacheA_[i], entryA, 0);
-                input_.normalsB = decodeFrameNormals(cacheB_[i], entryB, 0);
-            }
-            book_.setA = a;
-            book_.entryA = ea;
-            book_.frameA = 0;
-            book_.setB = b;
-            book_.entryB = eb;
-            book_.frameB = 0;
-            book_.morphOn = 1;
+            blendSources(i, {a, ea, 0, &entryA}, {b, eb, 0, &entryB}, mode);
             input_.weightA = static_cast<float>(1.0 - static_cast<double>(morph.fraction));
             input_.weightB = morph.fraction;
             book_.objectSpace = 0;
@@ -343,19 +347,7 @@ void CharacterPoser::preparePart(std::uint32_t i, const ShotLight& light, const 
             KeyCursor cursor{0, set.word12};
             KeyStepResult step{0, 0, 0.0f};
             for (std::uint32_t s = 0; s < steps; ++s) step = keyStep(cursor, entry.keys, set.word14, set.word12);
-            input_.positionsA = framePositions(entry, step.firstKey);
-            input_.positionsB = framePositions(entry, step.secondKey);
-            if (mode == kPoseCpu) {
-                input_.normalsA = decodeFrameNormals(cacheA_[i], entry, step.firstKey);
-                input_.normalsB = decodeFrameNormals(cacheB_[i], entry, step.secondKey);
-            }
-            book_.setA = animationSet;
-            book_.entryA = e;
-            book_.frameA = step.firstKey;
-            book_.setB = animationSet;
-            book_.entryB = e;
-            book_.frameB = step.secondKey;
-            book_.morphOn = 1;
+            blendSources(i, {animationSet, e, step.firstKey, &entry}, {animationSet, e, step.secondKey, &entry}, mode);
             input_.weightA = step.firstWeight;
             input_.weightB = 1.0f - step.firstWeight;
             input_.scale = set.scale;

@@ -85,12 +85,22 @@ private:
         std::uint8_t objectSpace = 0;
     };
 
+    // One frame of one vertex-animation entry: its set, its place in the set.
+    struct Source {
+        std::int32_t set = -1;
+        std::int32_t entryIndex = 0;
+        std::uint32_t frame = 0;
+        const assets::VertexAnimationEntry* entry = nullptr;
+    };
+
     core::Outcome<core::Done> bindShotMorphs(const ShotLight& light, const ShotCamera& camera,
                                              render::CharacterTick& tick, std::uint32_t mode);
     core::Outcome<core::Done> bindShotTracks(const ShotLight& light, const ShotCamera& camera);
     core::Outcome<core::Done> flattenShadow(const ShotLight& light, render::CharacterTick& tick, std::uint32_t mode);
     void preparePart(std::uint32_t part, const ShotLight& light, const MorphCursor& morph, std::uint32_t steps,
                      std::int32_t animationSet, std::uint32_t mode);
+    // The part blends frame a of one entry with frame b of another (or the same).
+    void blendSources(std::uint32_t part, const Source& a, const Source& b, std::uint32_t mode);
     void posePart(std::uint32_t part, const ShotLight& light, render::CharacterTick& tick, std::uint32_t mode);
     void emitPartDraws(std::uint32_t part, const ShotLight& light, bool reflection, render::CharacterTick& tick) const;
     void resetInput(const assets::SkinnedPart& part, std::uint32_t entry, float scale, std::int16_t defaultBone);

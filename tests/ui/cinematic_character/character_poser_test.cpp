@@ -8,6 +8,7 @@
 #include "render/execute/character_skin.hpp"
 #include "render/scene/character_stage.hpp"
 #include "support/character_builders.hpp"
+#include "support/cinematic_services.hpp"
 #include "support/scene_characters.hpp"
 #include "support/synthetic_disc.hpp"
 #include "ui/character_skin_choice.hpp"
@@ -394,13 +395,6 @@ TEST_F(CharacterPoserTest, GpuModeRefusedLeavesTheTick) {
     EXPECT_TRUE(sameTicks(tick, before));
 }
 
-class PoserDiscServices final : public CinematicServices {
-public:
-    bool mayStart() override { return true; }
-    std::uint32_t* randomState() override { return &random; }
-    std::uint32_t random = 12345;
-};
-
 // Every frame of the synthetic disc's cinematic that shows the character
 // poses, on the processor and for the GPU, with the same draws.
 TEST_F(CharacterPoserTest, TheDiscsCinematicPosesAtEveryTick) {
@@ -413,7 +407,7 @@ TEST_F(CharacterPoserTest, TheDiscsCinematicPosesAtEveryTick) {
     CinematicRun run;
     run.init(data.value.state);
     run.live = true;
-    PoserDiscServices services;
+    test::StartingCinematicServices services;
     std::uint32_t shown = 0;
     render::CharacterTick cpu, gpu;
     for (std::uint32_t step = 0; step < 2000; ++step) {

@@ -9,12 +9,10 @@
 #include "render/frame/character_tick.hpp"
 #include "render/scene/character_stage.hpp"
 #include "render/targets/scene_targets.hpp"
-#include "rhi/cpu/kernels.hpp"
 #include "ui/character_poser.hpp"
 #include "ui/character_skin_choice.hpp"
 #include "ui/character_skin_data.hpp"
 
-#include "core/hash.hpp"
 #include "core/png.hpp"
 #include "execute_fixtures.hpp"
 #include "support/cpu_device.hpp"
@@ -32,25 +30,6 @@ namespace varnel::render {
 namespace {
 
 constexpr std::uint32_t kW = 320, kH = 224;
-
-struct Picture {
-    std::vector<std::uint8_t> rgba;
-    std::uint64_t digest = 0;
-};
-
-// The scene colour clamped to 0..1, x 255, rounded.
-Picture toPicture(const std::vector<std::uint8_t>& halves) {
-    Picture p;
-    p.rgba.resize(halves.size() / 2);
-    for (std::size_t i = 0; i < p.rgba.size(); ++i) {
-        std::uint16_t h;
-        std::memcpy(&h, &halves[i * 2], 2);
-        const float v = std::clamp(rhi::cpu::floatFromHalf(h), 0.0f, 1.0f);
-        p.rgba[i] = static_cast<std::uint8_t>(std::lround(v * 255.0f));
-    }
-    p.digest = core::fnv1a64(p.rgba, core::kFnv1a64Basis);
-    return p;
-}
 
 TEST(CharacterPicture, TheProcessorsSlotsAndTheSkinPassDrawTheSameCharacter) {
     const test::scene::DiscCharacter& tubes = test::scene::tubeCharacter();
@@ -85,7 +64,7 @@ TEST(CharacterPicture, TheProcessorsSlotsAndTheSkinPassDrawTheSameCharacter) {
 
     auto skinData = ui::makeCharacterSkinData(*tubes.pack, *scene.characterGeometry);
     ASSERT_NE(skinData.data, nullptr) << skinData.refusal;
-    std::vector<Picture> pictures;
+    std::vector<fixtures::ScenePicture> pictures;
     for (const auto& [threads, gpu] : {std::pair{1u, false}, std::pair{1u, true}, std::pair{8u, true}}) {
         auto device = test::cpuDevice({}, threads);
         Executor executor(*device, scene, 1);
@@ -110,7 +89,7 @@ TEST(CharacterPicture, TheProcessorsSlotsAndTheSkinPassDrawTheSameCharacter) {
         ASSERT_TRUE(recorded.ok) << recorded.error;
         device->waitIdle(device->submit(list));
         for (const auto& m : device->debugMessages()) ADD_FAILURE() << m.text;
-        pictures.push_back(toPicture(readBackTexture(*device, *targets.colour)));
+        pictures.push_back(fixtures::sceneColourPicture(readBackTexture(*device, *targets.colour)));
         executor.useCharacterSkin(nullptr);
         executor.noteGpuDone();
     }
