@@ -616,7 +616,7 @@ Bytes orbitCameraSection(std::uint32_t rows, float radius, float height, float t
 }
 
 std::vector<Bytes> cinematicCharacterPackSections() {
-    std::vector<Bytes> s = characterPackSections();
+    std::vector<Bytes> s = tubeCharacterPackSections();
     s[108] = orbitCameraSection(240, 60.0f, 12.0f, 1.5f, 0.0f);
     s[109] = orbitCameraSection(420, 80.0f, 20.0f, -2.0f, 1.0f);
     s[118] = orbitCameraSection(420, 40.0f, 6.0f, 3.0f, -2.0f);

@@ -346,8 +346,10 @@ TEST(CharacterSkinData, TheDiscCharacterSkinnedOnTheCpuDeviceEqualsTheProcessor)
             lit += rows.value[r][7] != 0 ? 1 : 0;
             reflected += rows.value[r][8] != 0 || rows.value[r][9] != 0 ? 1 : 0;
         }
-        // 22 lit parts and 11 reflective ones of three vertices.
-        EXPECT_EQ(lit, 66u);
+        // The 22 even parts are lit; 11 parts reflect.
+        std::size_t litVertices = 0;
+        for (std::uint32_t p = 0; p < 44; p += 2) litVertices += geometry.parts[p].slotCount;
+        EXPECT_EQ(lit, litVertices);
         EXPECT_GT(reflected, 0u);
     }
 }

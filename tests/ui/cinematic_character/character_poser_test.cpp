@@ -181,7 +181,11 @@ TEST_F(CharacterPoserTest, PlainPartsDrawOnceWithoutReflection) {
     const std::size_t slot = geometry().shadow.slotCount + r.firstSlot;
     render::CharacterTick tick;
     ASSERT_TRUE(poser->poseFrame(plainFrame(), tick, kPoseCpu).ok);
-    EXPECT_EQ(drawsOf(tick).size(), 3u); // first, second, reflection
+    // First and second state for each batch of strips, then the reflection.
+    std::size_t batches = 0;
+    const auto& strips = pack.bodyParts[part].strips;
+    for (std::size_t k = 0; k < strips.size(); ++k) batches += strips[k].endsBatch || k + 1 == strips.size() ? 1 : 0;
+    EXPECT_EQ(drawsOf(tick).size(), 2 * batches + 1);
     EXPECT_TRUE(tick.table[slot][8] != 0 || tick.table[slot][9] != 0);
     CinematicFrame f = plainFrame();
     f.light.plain = 1;
@@ -195,17 +199,19 @@ TEST_F(CharacterPoserTest, PlainPartsDrawOnceWithoutReflection) {
 }
 
 TEST_F(CharacterPoserTest, StripsFormBatchesDrawnFromTheLast) {
-    // Part 2 becomes three copies of its strip; the first ends a batch or none does.
+    // Part 2 becomes three copies of its first strip; the first ends a batch,
+    // none does, or each does. Draws in strips: the first strip and the count.
     struct Case {
         const char* name;
         std::array<bool, 3> ends;
-        std::vector<std::array<std::uint32_t, 2>> draws; // first triangle, triangles; first and second state
+        std::vector<std::array<std::uint32_t, 2>> draws; // first and second state of each batch
     };
     const Case cases[] = {
         {"batch ends", {true, false, false}, {{1, 2}, {1, 2}, {0, 1}, {0, 1}}},
         {"no batch ends", {false, false, false}, {{0, 3}, {0, 3}}},
         {"every strip", {true, true, true}, {{2, 1}, {2, 1}, {1, 1}, {1, 1}, {0, 1}, {0, 1}}},
     };
+    const auto triangles = static_cast<std::uint32_t>(pack.bodyParts[2].strips[0].vertices.size() - 2);
     for (const Case& c : cases) {
         assets::CharacterPack changed = pack;
         auto& strips = changed.bodyParts[2].strips;
@@ -226,11 +232,15 @@ TEST_F(CharacterPoserTest, StripsFormBatchesDrawnFromTheLast) {
         const std::uint32_t base = s.character.geometry->parts[2].firstIndex;
         for (std::size_t k = 0; k < c.draws.size(); ++k) {
             EXPECT_EQ(tick.draws[k].material, k % 2 == 0 ? s.character.parts[2].drawState : 0u) << c.name << k;
-            EXPECT_EQ(tick.draws[k].firstIndex, base + 3 * c.draws[k][0]) << c.name << k;
-            EXPECT_EQ(tick.draws[k].indexCount, 3 * c.draws[k][1]) << c.name << k;
+            EXPECT_EQ(tick.draws[k].firstIndex, base + 3 * triangles * c.draws[k][0]) << c.name << k;
+            EXPECT_EQ(tick.draws[k].indexCount, 3 * triangles * c.draws[k][1]) << c.name << k;
         }
     }
-    EXPECT_EQ(batchTriangleStarts(pack.bodyParts[2]), (std::vector<std::uint32_t>{0, 1}));
+    // Strips of two entries or fewer add no triangle.
+    assets::SkinnedPart part;
+    for (const std::size_t entries : {2u, 3u, 0u, 5u})
+        part.strips.push_back({std::vector<assets::StripVertex>(entries), true});
+    EXPECT_EQ(batchTriangleStarts(part), (std::vector<std::uint32_t>{0, 0, 1, 1, 4}));
 }
 
 TEST_F(CharacterPoserTest, RowsPastTheTrackEndHoldItsLastFrame) {
