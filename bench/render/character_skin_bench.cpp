@@ -162,14 +162,14 @@ void BM_BatchesAgainstOneVertex(benchmark::State& state) {
 BENCHMARK(BM_BatchesAgainstOneVertex)->Unit(benchmark::kMicrosecond);
 
 void BM_PoseAgainstProcessorSkinning(benchmark::State& state) {
-    const test::scene::DiscCharacter& tubes = test::scene::tubeCharacter();
+    const test::scene::DiscCharacter& tubes = test::scene::discCharacter();
     if (tubes.pack == nullptr) {
-        state.SkipWithError("the tube character does not read");
+        state.SkipWithError("the disc's character does not read");
         return;
     }
     SceneBuild build;
     if (!characterGeometry(build, *tubes.data, tubes.pack.get()).ok) {
-        state.SkipWithError("the tube character's geometry does not build");
+        state.SkipWithError("the disc's character's geometry does not build");
         return;
     }
     auto made = ui::checkSceneCharacter(assets::CharacterPack(*tubes.pack), assets::CharacterTextures(*tubes.data),

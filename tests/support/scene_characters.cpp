@@ -6,41 +6,28 @@
 #include "assets/model/character_pack.hpp"
 #include "assets/model/character_textures.hpp"
 #include "support/character_builders.hpp"
-#include "support/hud_builders.hpp"
 #include "support/synthetic_disc.hpp"
 
 namespace varnel::test::scene {
 
-namespace {
-
-DiscCharacter readCharacter(bool tubes) {
-    DiscCharacter out;
-    SyntheticDisc disc;
-    character::addSyntheticCinematic(disc);
-    if (tubes) disc.setEntry(disc.row().cinematicEntry2, hud::pack(character::tubeCharacterPackSections()));
-    auto game = assets::GameFiles::create(disc.fileSystem(), disc.row());
-    if (!game.ok) return out;
-    auto bytes = game.value->archive->readUnpacked(disc.row().cinematicEntry2);
-    if (!bytes.ok) return out;
-    auto pack = assets::readCharacterPack(bytes.value);
-    auto image = assets::parseExecutable(disc.executableBytes());
-    if (!pack.ok || !image.ok) return out;
-    auto textures = assets::readCharacterTextures(bytes.value, pack.value, image.value, disc.row());
-    if (!textures.ok) return out;
-    out.pack = std::make_shared<const assets::CharacterPack>(std::move(pack.value));
-    out.data = std::make_shared<const assets::CharacterTextures>(std::move(textures.value));
-    return out;
-}
-
-} // namespace
-
 const DiscCharacter& discCharacter() {
-    static const DiscCharacter character = readCharacter(false);
-    return character;
-}
-
-const DiscCharacter& tubeCharacter() {
-    static const DiscCharacter character = readCharacter(true);
+    static const DiscCharacter character = [] {
+        DiscCharacter out;
+        SyntheticDisc disc;
+        character::addSyntheticCinematic(disc);
+        auto game = assets::GameFiles::create(disc.fileSystem(), disc.row());
+        if (!game.ok) return out;
+        auto bytes = game.value->archive->readUnpacked(disc.row().cinematicEntry2);
+        if (!bytes.ok) return out;
+        auto pack = assets::readCharacterPack(bytes.value);
+        auto image = assets::parseExecutable(disc.executableBytes());
+        if (!pack.ok || !image.ok) return out;
+        auto textures = assets::readCharacterTextures(bytes.value, pack.value, image.value, disc.row());
+        if (!textures.ok) return out;
+        out.pack = std::make_shared<const assets::CharacterPack>(std::move(pack.value));
+        out.data = std::make_shared<const assets::CharacterTextures>(std::move(textures.value));
+        return out;
+    }();
     return character;
 }
 

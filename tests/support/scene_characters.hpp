@@ -20,9 +20,6 @@ struct DiscCharacter {
 
 // Read once from a synthetic disc with the cinematic; empty pointers when it does not read.
 const DiscCharacter& discCharacter();
-// The same with the character of 44 tubes (tubeCharacterPackSections) in
-// place of the disc's pack.
-const DiscCharacter& tubeCharacter();
 
 enum class PackFault {
     missingPart,     // 43 parts

@@ -1,5 +1,5 @@
-// The cinematic's character posed (a character of 44 tubes on the synthetic
-// disc's skeleton, its first check frame) and drawn on the CPU reference
+// The synthetic disc's cinematic character (44 skinned tubes along its
+// skeleton) posed in its first check frame and drawn on the CPU reference
 // device from the processor's slots and from the GPU skin pass's: the two
 // pictures are the same bits, with 1 and 8 device threads, and the
 // character covers part of the picture. VARNEL_CHARACTER_PICTURES names a
@@ -32,7 +32,7 @@ namespace {
 constexpr std::uint32_t kW = 320, kH = 224;
 
 TEST(CharacterPicture, TheProcessorsSlotsAndTheSkinPassDrawTheSameCharacter) {
-    const test::scene::DiscCharacter& tubes = test::scene::tubeCharacter();
+    const test::scene::DiscCharacter& tubes = test::scene::discCharacter();
     ASSERT_NE(tubes.pack, nullptr);
     SceneBuild build;
     ASSERT_TRUE(characterGeometry(build, *tubes.data, tubes.pack.get()).ok);
