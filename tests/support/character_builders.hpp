@@ -139,6 +139,16 @@ void addCharacterPartModes(SyntheticDisc& disc);
 // as characterPartTex0 says, a one-part shadow, the two texture sections, 32 "FZ" sets, the two skeletons with their 19
 // and 14 track pairs of `frames` frames, and 32 camera sections of two rows.
 std::vector<Bytes> characterPackSections(std::uint32_t frames = 2);
+// The 16 sections of a well-formed figure pack.
+std::vector<Bytes> figurePackSections(std::uint32_t frames = 2);
+Bytes characterPack();
+Bytes figurePack();
+// The 23 sections of a city pack: a track of `nodes` nodes, ten course models
+// (model i of i + 1 blocks) and ten sky-record lists (list i of i % 3 records),
+// sections 1 and 2 small filler.
+std::vector<Bytes> cityPackSections(std::uint32_t nodes = 4);
+Bytes cityPack();
+
 // A skinned tube of `rings` rings of `segments` vertices along y (radius 6,
 // 4 units between rings) on bones a and b, b's weight growing along it from
 // 0 to 255; one strip a pair of rings, every other strip ending a batch;
@@ -151,15 +161,6 @@ FzEntry tubeEntry(std::uint16_t part, std::uint32_t rings, std::uint32_t segment
 // and vertex-animation sets of their size: a character of some thousands of
 // vertices for pictures and benchmarks.
 std::vector<Bytes> tubeCharacterPackSections(std::uint32_t rings = 8, std::uint32_t segments = 12);
-// The 16 sections of a well-formed figure pack.
-std::vector<Bytes> figurePackSections(std::uint32_t frames = 2);
-Bytes characterPack();
-Bytes figurePack();
-// The 23 sections of a city pack: a track of `nodes` nodes, ten course models
-// (model i of i + 1 blocks) and ten sky-record lists (list i of i % 3 records),
-// sections 1 and 2 small filler.
-std::vector<Bytes> cityPackSections(std::uint32_t nodes = 4);
-Bytes cityPack();
 
 // The cinematic's executable tables at the row's addresses: a script (3 0x800B,
 // 4 1, 5, 4 6, 5, 4 13, 5, 4 2, 5, 6: about twenty seconds of shots 1, 6,

@@ -44,9 +44,9 @@
 //                                       flying over the ring course (ring-course), ending at the
 //                                       ticks given, two demo shots in each of
 //                                       sections 1 to 3; every camera-path selector word names ENTRY
-//   cinematic                           the city pack (entry 896), the character pack (entry 897: 44 skinned
-//                                       tubes) with its texture sections, the figure pack (entry 808), the
-//                                       cinematic's tables and the character's part modes
+//   cinematic                           the city pack (entry 896), the character pack (entry 897) with its
+//                                       texture sections, the figure pack (entry 808), the cinematic's tables
+//                                       and the character's part modes
 //   ring-course ENTRY GROUP NODES [right-wall] [lines]
 //                                       a course pack of NODES nodes on a circle for the group, as the entry;
 //                                       right-wall makes every node's right edge a wall, lines gives every
