@@ -3,12 +3,19 @@
 // processor's batched skinning and lighting of the same vertices: the goal
 // is at most three times the floor. And the processor's batches beside the
 // one-vertex form over the same vertices: at most half its time, with the
-// same bits.
+// same bits. And the poser's tick of a character of 44 tubes (4,224 body
+// vertices) beside the processor's skinning of the same vertices: at most
+// one and a half times its time, with no allocation after the warm-up.
 
+#include "counting_allocator.hpp"
 #include "render/execute/character_skin.hpp"
+#include "render/scene/character_stage.hpp"
 #include "support/cpu_device.hpp"
+#include "support/scene_characters.hpp"
 #include "support/skinning_reference.hpp"
 #include "ui/character/character_skinning.hpp"
+#include "ui/character_poser.hpp"
+#include "ui/character_skin_choice.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -153,5 +160,98 @@ void BM_BatchesAgainstOneVertex(benchmark::State& state) {
     state.counters["batchesOverOneVertex"] = batchSeconds / oneSeconds;
 }
 BENCHMARK(BM_BatchesAgainstOneVertex)->Unit(benchmark::kMicrosecond);
+
+void BM_PoseAgainstProcessorSkinning(benchmark::State& state) {
+    const test::scene::DiscCharacter& tubes = test::scene::discCharacter();
+    if (tubes.pack == nullptr) {
+        state.SkipWithError("the disc's character does not read");
+        return;
+    }
+    SceneBuild build;
+    if (!characterGeometry(build, *tubes.data, tubes.pack.get()).ok) {
+        state.SkipWithError("the disc's character's geometry does not build");
+        return;
+    }
+    auto made = ui::checkSceneCharacter(assets::CharacterPack(*tubes.pack), assets::CharacterTextures(*tubes.data),
+                                        ui::sceneCharacterOf(build.scene));
+    if (!made.ok) {
+        state.SkipWithError(made.error.c_str());
+        return;
+    }
+    ui::CharacterPoser& poser = *made.value;
+    // A drawn tick: every part and the shadow shown, part 23 blending its
+    // vertex animation, reflective parts reflecting.
+    const ui::CinematicFrame frame = ui::makeSkinCheckFrames()[1];
+
+    // The floor: the same vertices skinned, lit and (where the part reflects)
+    // given reflection coordinates by the processor, the shadow skinned.
+    const assets::CharacterPack& pack = *tubes.pack;
+    std::array<std::vector<ui::SkinGroupRecord>, 45> groups;
+    std::array<ui::PartSkinInput, 45> inputs;
+    std::array<bool, 45> reflects{};
+    std::uint64_t vertices = 0;
+    for (std::size_t p = 0; p < 45; ++p) {
+        const assets::SkinnedPart& part = p < 44 ? pack.bodyParts[p] : pack.shadowParts[0];
+        for (const auto& g : part.skinGroups)
+            groups[p].push_back({{static_cast<std::int16_t>(g.bones[0]), static_cast<std::int16_t>(g.bones[1]),
+                                  static_cast<std::int16_t>(g.bones[2]), static_cast<std::int16_t>(g.bones[3])},
+                                 g.vertexCount});
+        ui::PartSkinInput& in = inputs[p];
+        in.positionsA = part.positions;
+        in.normalsA = part.normals;
+        in.scale = p < 44 ? pack.bodyScale : pack.shadowScale;
+        in.skinGroups = groups[p];
+        in.weights = part.weights;
+        in.defaultBone = p < 44 ? 3 : 0;
+        reflects[p] = p < 44 && tubes.data->parts[p].records[0].present;
+        vertices += part.positions.size();
+    }
+    std::vector<ui::Matrix4> bones(64);
+    for (std::size_t b = 0; b < bones.size(); ++b) {
+        const float t = static_cast<float>(b);
+        bones[b] = {0.8f, 0.1f, -0.2f, 0, -0.1f, 0.9f, 0.3f, 0, 0.2f, -0.3f, 0.85f, 0, t, 2 * t, -t, 1};
+    }
+    ui::Matrix4 colours;
+    std::memcpy(colours.data(), frame.light.lightColours.data(), sizeof colours);
+    std::vector<std::array<float, 4>> skinned;
+    std::vector<std::array<std::int32_t, 4>> lit;
+    std::vector<std::array<float, 2>> uv;
+
+    CharacterTick tick;
+    for (int warm = 0; warm < 3; ++warm) {
+        if (!poser.poseFrame(frame, tick, ui::kPoseCpu).ok) {
+            state.SkipWithError("the frame does not pose");
+            return;
+        }
+    }
+    double poseSeconds = 0, floorSeconds = 0;
+    std::uint64_t allocations = 0;
+    for (auto _ : state) {
+        const std::uint64_t before = bench::allocationCount();
+        const auto t0 = Clock::now();
+        const auto posed = poser.poseFrame(frame, tick, ui::kPoseCpu);
+        benchmark::DoNotOptimize(tick.table.data());
+        const auto t1 = Clock::now();
+        allocations += bench::allocationCount() - before;
+        if (!posed.ok) state.SkipWithError(posed.error.c_str());
+        for (std::size_t p = 0; p < 45; ++p) {
+            ui::skinPositions(inputs[p], bones, skinned);
+            benchmark::DoNotOptimize(skinned.data());
+            if (p == 44) continue;
+            ui::lightVertices(inputs[p], bones, colours, lit);
+            benchmark::DoNotOptimize(lit.data());
+            if (!reflects[p]) continue;
+            ui::reflectionCoordinates(inputs[p], bones, 32.0f, 32.0f, uv);
+            benchmark::DoNotOptimize(uv.data());
+        }
+        const auto t2 = Clock::now();
+        poseSeconds += std::chrono::duration<double>(t1 - t0).count();
+        floorSeconds += std::chrono::duration<double>(t2 - t1).count();
+    }
+    state.counters["poseOverSkinning"] = poseSeconds / floorSeconds;
+    state.counters["allocationsAfterWarmUp"] = static_cast<double>(allocations);
+    state.counters["vertices"] = static_cast<double>(vertices);
+}
+BENCHMARK(BM_PoseAgainstProcessorSkinning)->Unit(benchmark::kMicrosecond);
 
 } // namespace

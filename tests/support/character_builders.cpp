@@ -12,6 +12,7 @@
 #include "core/maths.hpp"
 
 #include <bit>
+#include <cmath>
 
 namespace varnel::test::character {
 namespace {
@@ -353,6 +354,73 @@ std::vector<Bytes> characterPackSections(std::uint32_t frames) {
     return s;
 }
 
+FyPart tubePart(std::uint16_t a, std::uint16_t b, std::uint32_t rings, std::uint32_t segments) {
+    FyPart part;
+    part.skinned = true;
+    FyGroup group;
+    group.bones = {a, b, 0xffff, 0xffff};
+    for (std::uint32_t r = 0; r < rings; ++r) {
+        const auto wb = static_cast<std::uint8_t>(255 * r / (rings - 1));
+        for (std::uint32_t s = 0; s < segments; ++s) {
+            const float turn = 6.2831855f * static_cast<float>(s) / static_cast<float>(segments);
+            const core::SineCosine sc = core::sinCos(turn > 3.1415927f ? turn - 6.2831855f : turn);
+            group.positions.push_back({static_cast<std::int16_t>(std::lround(6.0f * sc.cosine)),
+                                       static_cast<std::int16_t>(4 * r),
+                                       static_cast<std::int16_t>(std::lround(6.0f * sc.sine))});
+            group.normals.push_back({static_cast<std::int16_t>(std::lround(4096.0f * sc.cosine)), 0,
+                                     static_cast<std::int16_t>(std::lround(4096.0f * sc.sine))});
+            group.weights.push_back({static_cast<std::uint8_t>(255 - wb), wb, 0, 0});
+            part.texCoords.push_back({static_cast<std::int32_t>(64 * 16 * s / segments),
+                                      static_cast<std::int32_t>(64 * 16 * r / (rings - 1))});
+        }
+    }
+    part.groups = {group};
+    for (std::uint32_t r = 0; r + 1 < rings; ++r) {
+        FyStrip strip;
+        for (std::uint32_t s = 0; s <= segments; ++s) {
+            const auto low = static_cast<std::uint16_t>(r * segments + s % segments);
+            const auto high = static_cast<std::uint16_t>(low + segments);
+            strip.refs.push_back({low, low, low});
+            strip.refs.push_back({high, high, high});
+        }
+        strip.endsBatch = r % 2 == 1 || r + 2 == rings;
+        part.strips.push_back(std::move(strip));
+    }
+    return part;
+}
+
+FzEntry tubeEntry(std::uint16_t part, std::uint32_t rings, std::uint32_t segments, std::vector<std::uint16_t> keys) {
+    const FyPart tube = tubePart(0, 1, rings, segments);
+    FzEntry e;
+    e.part = part;
+    e.vertexCount = static_cast<std::uint16_t>(rings * segments);
+    e.stride = static_cast<std::uint16_t>((6 * e.vertexCount + 15) / 16 * 16);
+    e.keys = std::move(keys);
+    for (std::uint32_t f = 0; f < 2; ++f) {
+        for (const Triple& p : tube.groups[0].positions) {
+            const auto widen = [f](std::int16_t v) { return static_cast<std::int16_t>(f == 0 ? v : v + v / 4); };
+            e.positions.push_back({widen(p[0]), p[1], widen(p[2])});
+        }
+        e.normals.insert(e.normals.end(), tube.groups[0].normals.begin(), tube.groups[0].normals.end());
+    }
+    return e;
+}
+
+std::vector<Bytes> tubeCharacterPackSections(std::uint32_t rings, std::uint32_t segments) {
+    std::vector<Bytes> s = characterPackSections();
+    std::vector<FyPart> body;
+    for (std::uint16_t p = 0; p < 44; ++p) {
+        FyPart part = tubePart(p, static_cast<std::uint16_t>(p + 1), rings, segments);
+        part.word = p;
+        part.tex0 = characterPartTex0(p);
+        body.push_back(std::move(part));
+    }
+    s[0] = fySection(body, 2.0f, 0x1234);
+    for (std::uint16_t k = 0; k < 32; ++k)
+        s[4 + k] = fzSection({tubeEntry(k, rings, segments, {0, static_cast<std::uint16_t>(10 + k)})}, 2.0f);
+    return s;
+}
+
 std::vector<Bytes> figurePackSections(std::uint32_t frames) {
     return figurePackSections(std::array<std::uint32_t, 5>{frames, frames, frames, frames, frames});
 }
@@ -596,7 +664,7 @@ Bytes orbitCameraSection(std::uint32_t rows, float radius, float height, float t
 }
 
 std::vector<Bytes> cinematicCharacterPackSections() {
-    std::vector<Bytes> s = characterPackSections();
+    std::vector<Bytes> s = tubeCharacterPackSections();
     s[108] = orbitCameraSection(240, 60.0f, 12.0f, 1.5f, 0.0f);
     s[109] = orbitCameraSection(420, 80.0f, 20.0f, -2.0f, 1.0f);
     s[118] = orbitCameraSection(420, 40.0f, 6.0f, 3.0f, -2.0f);

@@ -163,6 +163,19 @@ inline constexpr std::uint32_t kCityNodes = 160;
 std::vector<Bytes> discCityPackSections();
 Bytes cityPack();
 
+// A skinned tube of `rings` rings of `segments` vertices along y (radius 6,
+// 4 units between rings) on bones a and b, b's weight growing along it from
+// 0 to 255; one strip a pair of rings, every other strip ending a batch;
+// normals outward, integers over 4,096; texture coordinates round it.
+FyPart tubePart(std::uint16_t a, std::uint16_t b, std::uint32_t rings, std::uint32_t segments);
+// An entry of two frames for a tube part: the rest ring, then each ring
+// widened by a quarter.
+FzEntry tubeEntry(std::uint16_t part, std::uint32_t rings, std::uint32_t segments, std::vector<std::uint16_t> keys);
+// The well-formed pack with a body of 44 tubes (part p on bones p and p + 1)
+// and vertex-animation sets of their size: a character of some thousands of
+// vertices for pictures and benchmarks.
+std::vector<Bytes> tubeCharacterPackSections(std::uint32_t rings = 8, std::uint32_t segments = 12);
+
 // The cinematic's executable tables at the row's addresses: a script (3 0x800B,
 // 4 1, 5, 4 6, 5, 4 13, 5, 4 2, 5, 6: about twenty seconds of shots 1, 6,
 // 13 and 2) and, in each view, every 3D shot's records (the shot's
@@ -179,7 +192,7 @@ Bytes cityPack();
 void addSyntheticCinematicTables(SyntheticDisc& disc);
 // Where the shared depth and grade records lie (44 bytes a 3D shot, in shot order).
 inline constexpr std::uint32_t kSyntheticShotRecords = 0x2F9760;
-// The character pack of the disc: the well-formed pack whose camera sections
+// The character pack of the disc: the pack of 44 tubes whose camera sections
 // 108, 109 and 118 (shots 1, 2 and 13) orbit the origin in 240, 420 and 420
 // rows.
 Bytes cinematicCharacterPack();

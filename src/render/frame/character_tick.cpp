@@ -55,6 +55,15 @@ core::Outcome<core::Done> characterTick(CommandStream& stream, const Scene& scen
     return core::Done{};
 }
 
+std::array<std::uint32_t, 10>* CharacterTick::reserveSlots(std::uint64_t& running, std::uint32_t first,
+                                                           std::uint32_t count) {
+    slotRanges.push_back({first, count});
+    if (table.size() < running + count) table.resize(running + count);
+    const std::uint64_t at = running;
+    running += count;
+    return table.data() + at;
+}
+
 void returnCharacterStorage(CharacterTick& tick, CommandStream& stream) {
     StreamCharacter& c = stream.character;
     if (&tick.table == &c.table) return;

@@ -30,6 +30,11 @@ struct CharacterTick {
     std::vector<std::array<std::uint32_t, 14>> skinParts; // 56-byte entries
     std::array<std::vector<Matrix16>, 4> matrices;
     std::array<Float4, 4> tints{};
+
+    // Appends the range {first, count}, grows the table to at least
+    // running + count entries, advances running by count and gives the entry
+    // at the old running count.
+    std::array<std::uint32_t, 10>* reserveSlots(std::uint64_t& running, std::uint32_t first, std::uint32_t count);
 };
 
 core::Outcome<core::Done> characterTick(CommandStream& stream, const Scene& scene, CharacterTick& tick);

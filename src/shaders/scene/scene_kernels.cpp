@@ -17,7 +17,9 @@
 //   axes; the previous position through the previous world matrix and the
 //   previous steady clip gives the motion vector; the texture coordinate
 //   plus the uv shift; colour = vertex colour x tint (1.0 is the console's
-//   128).
+//   128). In the character row (kind 8) a vertex names a slot of the
+//   character's table (set entry 5): the slot's world point, and the body's
+//   lit colour or the reflection's coordinates.
 // - pixel: the texel by the material's wraps, regions and cut (words 2 to 5,
 //   10, 11), at the level the coordinates' footprint picks up to word 6 when
 //   the material samples levels (bit 7), bilinear when its filter byte for
@@ -92,7 +94,7 @@ enum RtVarying : std::uint32_t {
 };
 
 // Set entries.
-constexpr std::uint32_t kMaterials = 0, kTransforms = 1, kCamera = 2, kLit = 3, kTextures = 6;
+constexpr std::uint32_t kMaterials = 0, kTransforms = 1, kCamera = 2, kLit = 3, kCharacterTable = 5, kTextures = 6;
 
 float wordFloat(std::uint32_t w) {
     float f;
@@ -134,6 +136,8 @@ struct SceneDraw {
     float right[3], up[3], depthAxis[3];
     float tint[4], uvShift[2];
     bool billboard = false;
+    bool character = false; // the character row: vertices name slots of the character's table
+    std::uint32_t base = 0;
 };
 static_assert(sizeof(SceneDraw) <= rhi::cpu::kVertexStateBytes && alignof(SceneDraw) <= 16);
 
@@ -165,6 +169,8 @@ void prepareSceneDraw(const KernelContext& k, void* state) {
     d.uvShift[0] = wordFloat(root[10]);
     d.uvShift[1] = wordFloat(root[11]);
     d.billboard = (flags & (1u << 11)) != 0;
+    d.character = kind == 8;
+    d.base = base;
     if (!d.billboard) return;
     // The corner goes along the camera's axes: the clip matrix's depth
     // column is the view axis; its first two columns, with that taken out,
@@ -229,9 +235,32 @@ void sceneVertexAt(const rhi::cpu::VertexInput& in, rhi::cpu::VertexOutput& out,
     }
 }
 
-void sceneVertex(const KernelContext&, const rhi::cpu::VertexInput& in, rhi::cpu::VertexOutput& out) {
+// The character row's vertices name a slot of the character's table and a
+// layer (the offset's x and y): the slot's world point takes the vertex's
+// place; the body (layer 1) takes the slot's lit colour, its reflection
+// (layer 2) the slot's reflection coordinates; the shadow (layer 0) keeps
+// its colour.
+void sceneVertex(const KernelContext& k, const rhi::cpu::VertexInput& in, rhi::cpu::VertexOutput& out) {
     float world[3];
-    sceneVertexAt(in, out, world);
+    const SceneDraw& d = *static_cast<const SceneDraw*>(in.prepared);
+    constexpr std::uint32_t kHeldAttributes = 8;
+    if (!d.character || in.attributeCount < 4 || in.attributeCount > kHeldAttributes) {
+        sceneVertexAt(in, out, world);
+        return;
+    }
+    rhi::cpu::Float4 a[kHeldAttributes];
+    std::copy(in.attributes, in.attributes + in.attributeCount, a);
+    const float slot = a[1].x, layer = a[1].y;
+    std::uint32_t row[10] = {};
+    if (slot >= 0.0f && slot < 4294967296.0f)
+        k.heapWords(d.base + kCharacterTable, std::uint64_t{static_cast<std::uint32_t>(slot)} * 40, 10, row);
+    a[0] = {wordFloat(row[0]), wordFloat(row[1]), wordFloat(row[2]), 1.0f};
+    a[1] = {};
+    if (layer == 1.0f) a[2] = {wordFloat(row[4]), wordFloat(row[5]), wordFloat(row[6]), wordFloat(row[7])};
+    if (layer == 2.0f) a[3] = {wordFloat(row[8]), wordFloat(row[9]), 0.0f, 1.0f};
+    rhi::cpu::VertexInput changed = in;
+    changed.attributes = a;
+    sceneVertexAt(changed, out, world);
 }
 
 // A level's texels as the device holds them (bytes 0: none, read through

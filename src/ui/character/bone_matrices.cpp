@@ -96,8 +96,8 @@ LightingAndReflection lightingAndReflectionMatrices(const Matrix4& bone, const M
     return r;
 }
 
-std::vector<Matrix4> flattenMatrices(std::span<const Matrix4> matrices, float h, const std::array<float, 3>& d,
-                                     const Matrix4& a, const Matrix4& c) {
+void flattenMatricesInto(std::span<const Matrix4> matrices, float h, const std::array<float, 3>& d, const Matrix4& a,
+                         const Matrix4& c, std::vector<Matrix4>& out) {
     const float dx = d[0], dy = d[1], dz = d[2];
     const float ih = 1.0f / h;
     const float u = ((dy * ih) + dx * 0.0f) + dz * 0.0f;
@@ -106,9 +106,15 @@ std::vector<Matrix4> flattenMatrices(std::span<const Matrix4> matrices, float h,
                        (v * ih) * dx,       (dy * ih - u) * v, (v * ih) * dz,       0.0f,
                        (v * 0.0f) * dx,     (v * 0.0f) * dy,   (dz * 0.0f - u) * v, 0.0f,
                        (-dx) * v,           (-dy) * v,         (-dz) * v,           (-u) * v};
+    out.clear();
+    for (const Matrix4& g : matrices) out.push_back(multiply(multiply(multiply(g, s), a), c));
+}
+
+std::vector<Matrix4> flattenMatrices(std::span<const Matrix4> matrices, float h, const std::array<float, 3>& d,
+                                     const Matrix4& a, const Matrix4& c) {
     std::vector<Matrix4> out;
     out.reserve(matrices.size());
-    for (const Matrix4& g : matrices) out.push_back(multiply(multiply(multiply(g, s), a), c));
+    flattenMatricesInto(matrices, h, d, a, c, out);
     return out;
 }
 

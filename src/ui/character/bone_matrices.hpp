@@ -85,6 +85,9 @@ LightingAndReflection lightingAndReflectionMatrices(const Matrix4& bone, const M
 // y = height, then times a and c.
 std::vector<Matrix4> flattenMatrices(std::span<const Matrix4> matrices, float height,
                                      const std::array<float, 3>& direction, const Matrix4& a, const Matrix4& c);
+// The same into out, keeping its capacity.
+void flattenMatricesInto(std::span<const Matrix4> matrices, float height, const std::array<float, 3>& direction,
+                         const Matrix4& a, const Matrix4& c, std::vector<Matrix4>& out);
 
 // A cursor starts at {0, loop start} and is stepped once a frame from frame 0.
 KeyStepResult keyStep(KeyCursor& cursor, std::span<const std::uint16_t> keys, std::uint16_t loopEnd,

@@ -4,6 +4,8 @@
 // of the pack's own records bit for bit.
 #include "ui/character_skin_data.hpp"
 
+#include "core/hash.hpp"
+
 #include "render/scene/character_geometry.hpp"
 #include "support/cpu_device.hpp"
 #include "support/scene_characters.hpp"
@@ -90,6 +92,45 @@ TEST(CharacterSkinData, TheDiscCharacterPacked) {
     SceneCharacterGeometry moved = geometry;
     moved.shadow.firstSlot += 1;
     EXPECT_NE(ui::buildCharacterSkinData(pack, moved).value.dataHash, d.dataHash);
+}
+
+// Without vertex animations: 45 rows, no lists, and the hash over the bytes
+// laid out by hand (positions, normals, weights, spans of eight words, the
+// table, the slot count; little-endian).
+TEST(CharacterSkinData, TheHashOfAPackWithoutAnimations) {
+    const sb::DiscCharacter& disc = sb::discCharacter();
+    ASSERT_NE(disc.pack, nullptr);
+    assets::CharacterPack pack = *disc.pack;
+    pack.vertexAnimations.clear();
+    const SceneCharacterGeometry geometry = discGeometry();
+    const auto built = ui::buildCharacterSkinData(pack, geometry);
+    ASSERT_TRUE(built.ok) << built.error;
+    const CharacterSkinData& d = built.value;
+    EXPECT_TRUE(d.animationSets.empty());
+    std::vector<std::uint8_t> bytes;
+    const auto le = [&bytes](std::uint64_t v, int n) {
+        for (int k = 0; k < n; ++k) bytes.push_back(static_cast<std::uint8_t>(v >> (8 * k)));
+    };
+    for (const auto& p : d.positions)
+        for (const std::int16_t v : p) le(static_cast<std::uint16_t>(v), 2);
+    for (const auto& p : d.normals)
+        for (const std::int16_t v : p) le(static_cast<std::uint16_t>(v), 2);
+    for (std::uint32_t p = 0; p < 45; ++p) {
+        const assets::SkinnedPart& part = p < 44 ? pack.bodyParts[p] : pack.shadowParts[0];
+        for (const auto& w : part.weights) bytes.insert(bytes.end(), w.begin(), w.end());
+    }
+    for (const SkinRun& r : d.runs)
+        for (const std::uint32_t v :
+             {r.first, r.count, std::uint32_t{r.bones[0]}, std::uint32_t{r.bones[1]}, std::uint32_t{r.bones[2]},
+              std::uint32_t{r.bones[3]}, std::uint32_t{r.skinned}, std::uint32_t{r.weights}})
+            le(v, 4);
+    for (const SkinPartRecord& r : d.parts)
+        for (const std::uint32_t v :
+             {r.vertexCount, r.restBase, r.slotBase, r.weightBase, r.weightCount, r.runBase, r.runCount})
+            le(v, 4);
+    le(d.slotCount, 4);
+    EXPECT_EQ(bytes.size(), 6 * 2 * d.positions.size() + 4 * d.weights.size() + 32 * d.runs.size() + 1260 + 4);
+    EXPECT_EQ(d.dataHash, core::fnv1a64(bytes, 0xcbf29ce484222325ull));
 }
 
 TEST(CharacterSkinData, RefusalsAreCarriedAsText) {
@@ -305,8 +346,10 @@ TEST(CharacterSkinData, TheDiscCharacterSkinnedOnTheCpuDeviceEqualsTheProcessor)
             lit += rows.value[r][7] != 0 ? 1 : 0;
             reflected += rows.value[r][8] != 0 || rows.value[r][9] != 0 ? 1 : 0;
         }
-        // 22 lit parts and 11 reflective ones of three vertices.
-        EXPECT_EQ(lit, 66u);
+        // The 22 even parts are lit; 11 parts reflect.
+        std::size_t litVertices = 0;
+        for (std::uint32_t p = 0; p < 44; p += 2) litVertices += geometry.parts[p].slotCount;
+        EXPECT_EQ(lit, litVertices);
         EXPECT_GT(reflected, 0u);
     }
 }

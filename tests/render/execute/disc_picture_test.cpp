@@ -24,25 +24,6 @@ namespace {
 
 constexpr std::uint32_t kDiscW = 320, kDiscH = 224;
 
-struct Picture {
-    std::vector<std::uint8_t> rgba;
-    std::uint64_t digest = 0;
-};
-
-// The scene colour clamped to 0..1, x 255, rounded.
-Picture toPicture(const std::vector<std::uint8_t>& halves) {
-    Picture p;
-    p.rgba.resize(halves.size() / 2);
-    for (std::size_t i = 0; i < p.rgba.size(); ++i) {
-        std::uint16_t h;
-        std::memcpy(&h, &halves[i * 2], 2);
-        const float v = std::clamp(rhi::cpu::floatFromHalf(h), 0.0f, 1.0f);
-        p.rgba[i] = static_cast<std::uint8_t>(std::lround(v * 255.0f));
-    }
-    p.digest = core::fnv1a64(p.rgba, core::kFnv1a64Basis);
-    return p;
-}
-
 TEST(DiscPicture, OneAndEightThreadsAndTheStagedUploadDrawTheSameBits) {
     auto scenes = fixtures::discRaceScenes(false);
     if (!scenes) GTEST_SKIP() << "run through ctest, which names the build folder";
@@ -51,7 +32,7 @@ TEST(DiscPicture, OneAndEightThreadsAndTheStagedUploadDrawTheSameBits) {
     CommandStream stream;
     fixtures::cameraStream(scene, stream, kDiscW, kDiscH);
 
-    std::vector<Picture> pictures;
+    std::vector<fixtures::ScenePicture> pictures;
     for (const auto& [threads, staged] : {std::pair{1u, false}, std::pair{8u, false}, std::pair{1u, true}}) {
         auto device = varnel::test::cpuDevice({}, threads);
         const Scene empty = makeEmptyScene();
@@ -70,7 +51,7 @@ TEST(DiscPicture, OneAndEightThreadsAndTheStagedUploadDrawTheSameBits) {
         ASSERT_TRUE(recorded.ok) << recorded.error;
         device->waitIdle(device->submit(list));
         for (const auto& m : device->debugMessages()) ADD_FAILURE() << m.text;
-        pictures.push_back(toPicture(readBackTexture(*device, *targets.colour)));
+        pictures.push_back(fixtures::sceneColourPicture(readBackTexture(*device, *targets.colour)));
         executor.noteGpuDone();
     }
     EXPECT_EQ(pictures[0].digest, pictures[1].digest) << "1 and 8 threads";

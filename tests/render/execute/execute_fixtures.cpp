@@ -1,6 +1,11 @@
 #include "execute_fixtures.hpp"
 
+#include "core/hash.hpp"
+#include "rhi/cpu/kernels.hpp"
+
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace varnel::render::fixtures {
 
@@ -37,6 +42,11 @@ Matrix16 cameraClip(Vec3 eye, Vec3 at, std::uint32_t kW, std::uint32_t kH) {
 }
 
 } // namespace
+
+Matrix16 lookAtClip(const std::array<float, 3>& eye, const std::array<float, 3>& at, std::uint32_t width,
+                    std::uint32_t height) {
+    return cameraClip(eye, at, width, height);
+}
 
 void cameraStream(const Scene& scene, CommandStream& s, std::uint32_t kW, std::uint32_t kH) {
     Matrix16 identity{};
@@ -159,6 +169,19 @@ void plainStream(CommandStream& stream, std::uint32_t width, std::uint32_t heigh
     stream.transforms.clear();
     stream.transforms.push_back({identity, identity});
     for (auto& row : stream.rows) row.clear();
+}
+
+ScenePicture sceneColourPicture(const std::vector<std::uint8_t>& halves) {
+    ScenePicture p;
+    p.rgba.resize(halves.size() / 2);
+    for (std::size_t i = 0; i < p.rgba.size(); ++i) {
+        std::uint16_t h;
+        std::memcpy(&h, &halves[i * 2], 2);
+        const float v = std::clamp(rhi::cpu::floatFromHalf(h), 0.0f, 1.0f);
+        p.rgba[i] = static_cast<std::uint8_t>(std::lround(v * 255.0f));
+    }
+    p.digest = core::fnv1a64(p.rgba, core::kFnv1a64Basis);
+    return p;
 }
 
 DrawCommand quadDraw(std::int32_t material) {

@@ -5,6 +5,7 @@
 #include "render/scene/scene.hpp"
 
 #include <cstdint>
+#include <vector>
 
 namespace varnel::render::fixtures {
 
@@ -20,6 +21,18 @@ void plainStream(CommandStream& stream, std::uint32_t width, std::uint32_t heigh
 // The course, the sky and the props of a scene seen from a camera at
 // (0, -30, -150) looking at (0, 0, 40) (+y is down), for width x height.
 void cameraStream(const Scene& scene, CommandStream& stream, std::uint32_t width, std::uint32_t height);
+
+// The clip matrix of a camera at `eye` looking at `at` (+y is down).
+Matrix16 lookAtClip(const std::array<float, 3>& eye, const std::array<float, 3>& at, std::uint32_t width,
+                    std::uint32_t height);
+
+// A scene colour target's read-back (half floats) clamped to 0..1, x 255,
+// rounded, and the FNV-1a 64 of those bytes.
+struct ScenePicture {
+    std::vector<std::uint8_t> rgba;
+    std::uint64_t digest = 0;
+};
+ScenePicture sceneColourPicture(const std::vector<std::uint8_t>& halves);
 
 // A draw of the quad with a material.
 DrawCommand quadDraw(std::int32_t material);

@@ -4,6 +4,7 @@
 // flare).
 #include "assets/game/game_files.hpp"
 #include "support/character_builders.hpp"
+#include "support/cinematic_services.hpp"
 #include "support/synthetic_disc.hpp"
 #include "ui/cinematic_run/cinematic_data.hpp"
 #include "ui/cinematic_run/cinematic_run.hpp"
@@ -16,13 +17,6 @@
 
 namespace varnel::ui {
 namespace {
-
-class DiscServices final : public CinematicServices {
-public:
-    bool mayStart() override { return true; }
-    std::uint32_t* randomState() override { return &random; }
-    std::uint32_t random = 12345;
-};
 
 struct ShotFigures {
     std::uint32_t steps = 0;
@@ -46,7 +40,7 @@ TEST(DiscCinematic, RunsItsShotsInOrderToItsEnd) {
     CinematicRun run;
     run.init(data.value.state);
     run.live = true;
-    DiscServices services;
+    test::StartingCinematicServices services;
     std::vector<std::uint8_t> order;
     std::map<std::uint8_t, ShotFigures> shots;
     std::vector<std::uint8_t> music;
