@@ -7,6 +7,7 @@
 #include "flow/menu_setup.hpp"
 #include "host/menu_tables/menu_tables.hpp"
 #include "render/menu/menu_art_set.hpp"
+#include "render/menus/layer_record.hpp"
 #include "render/menus/menu_recorder.hpp"
 #include "ui/menu/screens/course_card.hpp"
 #include "ui/menu/screens/mode_carousel.hpp"
@@ -51,7 +52,8 @@ protected:
         auto recorder = makeMenuRecorder(*device, a.pictures.pictures, 1);
         auto output = fixtures::makeTexture(*device, rhi::Format::RGBA8, kWidth, kHeight,
                                             rhi::UseRenderTarget | rhi::UseShaderRead | rhi::UseCopyDest, "output");
-        const auto done = recorder->record(layer.layer, true, *output, rhi::UseShaderRead);
+        LayerBindings bindings;
+        const auto done = recordMenuLayer(*recorder, layer, bindings, true, true, *output, rhi::UseShaderRead);
         EXPECT_TRUE(done.ok) << done.error;
         EXPECT_EQ(fixtures::deviceErrors(*device), "");
         std::vector<std::uint8_t> bytes = fixtures::readBytes(*device, *output);
@@ -106,7 +108,9 @@ TEST_F(ModePagesPicture, TheRaceModeListAndTheCourseCard) {
         // The intro's line, now risen to y 50, and the music bar's arrows.
         EXPECT_TRUE(lit(bytes, 70, 49, 570, 52)) << "the intro's line";
         EXPECT_TRUE(lit(bytes, 25, 395, 60, 405)) << "the music bar's left arrow";
-        EXPECT_FALSE(lit(bytes, 100, 100, 540, 300)) << "the card's pictures are commands the layer does not draw yet";
+        // The trail's two pictures lie under the card: faded to the trail's
+        // tint over the whole layer, the lines drawn over them.
+        EXPECT_TRUE(lit(bytes, 100, 100, 540, 300)) << "the trail's pictures";
     }
 }
 

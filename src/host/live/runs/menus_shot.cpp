@@ -139,8 +139,8 @@ std::int32_t menusShotRun(const RaceOptions& options) {
                 if (picture.trace != nullptr && picture.art != nullptr) {
                     const render::menu::MenuLayerResult& layer = shotsTarget->buildLayer(picture);
                     if (layer.trailOn != 0 || layer.figureEntries != 0) {
-                        const auto recorded = shotsTarget->recorder().record(layer.layer, nullptr, nullptr, true, true,
-                                                                             shotsTarget->target(), rhi::UseCopySource);
+                        const auto recorded = shotsTarget->painter().draw(picture, layer, shotsTarget->target(),
+                                                                          rhi::UseCopySource, true);
                         if (!recorded.ok) return failRun(recorded.error);
                     }
                 }

@@ -148,7 +148,7 @@ core::Outcome<std::uint64_t> ScreenPictures::drawMenus(const MenuScenePicture* m
     const float width = render::menu::menuLayerWidth(output.desc().width, output.desc().height);
     startMenuLayer(*menus, width, fresh);
     jobs_.waitIdle();
-    return menuRecorder_->record(layer_->layer, nullptr, nullptr, fresh, !pause, output, finalUsage);
+    return render::recordMenuLayer(*menuRecorder_, *layer_, bindings_, fresh, !pause, output, finalUsage);
 }
 
 void ScreenPictures::startMenuLayer(const MenuScenePicture& menus, float width, bool force) {

@@ -17,6 +17,7 @@
 #include "load/screens_assets.hpp"
 #include "render/logo_pass/logo_pass.hpp"
 #include "render/menu/menu_layer.hpp"
+#include "render/menus/layer_record.hpp"
 #include "render/present/presenter.hpp"
 #include "render/screen_pass/screen_lists.hpp"
 #include "render/screen_pass/screen_pass.hpp"
@@ -122,6 +123,7 @@ private:
     LayerKey layerKey_;
     std::unique_ptr<render::menu::MenuLayerResult> layer_;
     std::unique_ptr<render::menu::MenuLayerResult> spare_;
+    render::LayerBindings bindings_;
     bool layerValid_ = false;
     std::uint64_t layerBuilds_ = 0;
     // Last: stopped first when the pictures go.
