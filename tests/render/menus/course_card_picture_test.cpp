@@ -63,6 +63,18 @@ protected:
         return bytes;
     }
 
+    // Pixels of the box near white: letters over the veil.
+    static std::uint32_t white(const std::vector<std::uint8_t>& bytes, std::uint32_t x0, std::uint32_t y0,
+                               std::uint32_t x1, std::uint32_t y1) {
+        std::uint32_t n = 0;
+        for (std::uint32_t y = y0; y < y1; ++y)
+            for (std::uint32_t x = x0; x < x1; ++x) {
+                const std::size_t i = (std::size_t{y} * kWidth + x) * 4;
+                if (bytes[i] + bytes[i + 1] + bytes[i + 2] > 600) ++n;
+            }
+        return n;
+    }
+
     static bool lit(const std::vector<std::uint8_t>& bytes, std::uint32_t x0, std::uint32_t y0, std::uint32_t x1,
                     std::uint32_t y1) {
         for (std::uint32_t y = y0; y < y1; ++y)
@@ -89,9 +101,11 @@ TEST_F(ModePagesPicture, TheRaceModeListAndTheCourseCard) {
         for (int i = 0; i < 60; ++i) ui::menu::runMenuFrame(h.work, h.pads, h.kitServices);
         const auto bytes = draw(a, h.trace, "race-mode-list.png");
         // The backdrop's veil over the screen, its two rules and the title's
-        // rule; the texts' fonts 1, 5 and 7 have no letters on the synthetic
-        // disc yet.
+        // rule, and the texts in their fonts' letters over the veil.
         EXPECT_TRUE(lit(bytes, 300, 200, 340, 240)) << "the veil";
+        EXPECT_GT(white(bytes, 280, 84, 360, 98), 40u) << "the title";
+        EXPECT_GT(white(bytes, 220, 306, 420, 334), 100u) << "the mode's lines";
+        EXPECT_EQ(white(bytes, 280, 150, 360, 250), 0u) << "no text in the band";
         EXPECT_TRUE(lit(bytes, 30, 108, 600, 111)) << "the backdrop's upper rule";
         EXPECT_TRUE(lit(bytes, 140, 102, 500, 105)) << "the title's rule";
     }
@@ -108,6 +122,7 @@ TEST_F(ModePagesPicture, TheRaceModeListAndTheCourseCard) {
         // The intro's line, now risen to y 50, and the music bar's arrows.
         EXPECT_TRUE(lit(bytes, 70, 49, 570, 52)) << "the intro's line";
         EXPECT_TRUE(lit(bytes, 25, 395, 60, 405)) << "the music bar's left arrow";
+        EXPECT_GT(white(bytes, 285, 52, 356, 66), 40u) << "the course's name";
         // The trail's two pictures lie under the card: faded to the trail's
         // tint over the whole layer, the lines drawn over them.
         EXPECT_TRUE(lit(bytes, 100, 100, 540, 300)) << "the trail's pictures";
