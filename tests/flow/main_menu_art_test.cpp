@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <set>
 #include <string>
 #include <vector>
@@ -72,13 +74,15 @@ TEST_F(MainMenuArtOnTheDisc, EveryEntryTheLogoAndTheMarksHaveAPictureOfTheirOwn)
         bool solid = false; // a bar of full ink
     };
     const Case cases[] = {
-        {151, "entry 0 selected"},     {152, "entry 1 selected"},
-        {153, "entry 2 selected"},     {154, "entry 3 selected"},
-        {155, "entry 4 selected"},     {157, "entry 0 not selected"},
-        {158, "entry 1 not selected"}, {159, "entry 2 not selected"},
-        {160, "entry 3 not selected"}, {161, "entry 4 not selected"},
-        {162, "the corner mark"},      {163, "the rule", true},
-        {164, "the cursor mark"},      {165, "the logo"},
+        {151, "entry 0 selected"},          {152, "entry 1 selected"},
+        {153, "entry 2 selected"},          {154, "entry 3 selected"},
+        {155, "entry 4 selected"},          {157, "entry 0 not selected"},
+        {158, "entry 1 not selected"},      {159, "entry 2 not selected"},
+        {160, "entry 3 not selected"},      {161, "entry 4 not selected"},
+        {162, "the corner mark"},           {163, "the rule", true},
+        {164, "the cursor mark"},           {165, "the logo"},
+        {85, "the title's plate", true},    {89, "the title plate's end"},
+        {83, "the subtitle's plate", true}, {87, "the subtitle plate's end"},
     };
     std::set<std::vector<std::uint8_t>> seen;
     for (const Case& c : cases) {
@@ -112,8 +116,9 @@ TEST_F(MainMenuArtOnTheDisc, TheMenusFontsCarryEveryCharacterInked) {
     const MenuArt& art = assets_->art->art();
     MenuTables& tables = *assets_->tables;
     // 2: the title; 3: the hint strip and the not-ported overlay; 5: the
-    // column (drawn as font 105); 6: the subtitle.
-    for (const std::int32_t number : {2, 3, 5, 6}) {
+    // column (drawn as font 105); 6: the subtitle; 1 and 7: the mode
+    // screens' and the course card's texts.
+    for (const std::int32_t number : {1, 2, 3, 5, 6, 7}) {
         SCOPED_TRACE("font " + std::to_string(number));
         const ArtFont& f = art.fonts.at(static_cast<std::size_t>(number));
         ASSERT_NE(f.picture, -1);
@@ -224,6 +229,38 @@ TEST_F(MainMenuArtOnTheDisc, APromptTypesItsWordsAcrossTheLine) {
     EXPECT_EQ(layer.badCharacters, 0u);
     EXPECT_EQ(layer.unhandled[ui::menu::kit::kinds::typedCharacter], 0u);
     EXPECT_GE(layer.layer.quads.size(), typed.size());
+}
+
+// The ease between two steps of the curve sums the hundredths of both: with
+// the disc's divisor every value lies between its two steps' values, so a
+// fade runs smoothly instead of jumping at each step.
+TEST_F(MainMenuArtOnTheDisc, TheEaseCurveRunsBetweenItsSteps) {
+    const ui::menu::kit::KitTables& tables = assets_->tables->kit();
+    EXPECT_EQ(std::bit_cast<float>(tables.gauge[20]), 20000.0f);
+    test::menu::MenuHarness h;
+    h.kitServices.tables = &tables;
+    // Duration 1900 and scale 200: t = 100 i + m is step i mixed with m
+    // hundredths of step i + 1, a step's value is the step itself.
+    for (std::int32_t t = 0; t < 1900; ++t) {
+        const std::int32_t i = t / 100;
+        const float value = h.kit.ease(0, t, 1900, 200);
+        const auto low = static_cast<float>(std::min(tables.gauge[i], tables.gauge[i + 1]));
+        const auto high = static_cast<float>(std::max(tables.gauge[i], tables.gauge[i + 1]));
+        ASSERT_GE(value, low) << "t " << t;
+        ASSERT_LE(value, high) << "t " << t;
+    }
+    EXPECT_EQ(h.kit.ease(0, 1900, 1900, 200), static_cast<float>(tables.gauge[19])) << "the end";
+}
+
+// The scanlines' colour words let the menu show through: light and dark
+// lines at a low alpha, every other word an opaque grey.
+TEST_F(MainMenuArtOnTheDisc, TheScanlinesAreFaint) {
+    const std::vector<std::uint32_t>& colours = assets_->pictures.colours;
+    ASSERT_EQ(colours.size(), 256u);
+    EXPECT_EQ(colours[126], 0x20000000u) << "dark";
+    EXPECT_EQ(colours[127], 0x10C0C0C0u) << "light";
+    EXPECT_EQ(colours[125], 0x807D7D7Du);
+    EXPECT_EQ(colours[128], 0x80808080u);
 }
 
 TEST_F(MainMenuArtOnTheDisc, TheSlideshowShowsEachPictureForItsSetsPoses) {

@@ -267,9 +267,16 @@ void addSyntheticHud(SyntheticDisc& disc) {
     for (std::uint32_t k = 0; k < 11; ++k) disc.putFloat(row.countdownTextTable + 4 * k, pose[k]);
     disc.putString(row.countdownTextTable2, "GO!");
 
-    // The colour entry: 32 bytes, then 256 words.
+    // The colour entry: 32 bytes, then 256 words, opaque greys but for the
+    // main menu's scanlines (126 dark, 127 light), faint so the menu shows
+    // through them.
     Bytes colours(row.colourTableCount, 0);
-    for (std::uint32_t k = 0; k < 256; ++k) put32(colours, 0x80000000u | (k * 0x00010101u));
+    for (std::uint32_t k = 0; k < 256; ++k) {
+        std::uint32_t word = 0x80000000u | (k * 0x00010101u);
+        if (k == kScanlineDark) word = 0x20000000u;
+        if (k == kScanlineLight) word = 0x10C0C0C0u;
+        put32(colours, word);
+    }
     disc.setEntry(row.colourTableEntry, colours);
     disc.setEntry(row.hudCommonEntry, pack(hudCommonSections()));
 }

@@ -238,11 +238,13 @@ void addSyntheticMenuArt(SyntheticDisc& disc) {
     for (std::uint32_t k = 0; k < row.turntableEnginePathCount; ++k)
         setFreshEntry(disc, row.turntableEnginePathFirst + k, turntablePath({20 + k, 40}, 2));
 
-    // The menus' tables: a positive divisor and the two texts. The gauge's
+    // The menus' tables: the divisor that joins the ease curve's steps (a
+    // step's value is E x S / 200, between two steps the hundredths of
+    // both are summed) and the two texts. The gauge's
     // steps are the HUD's fade table and the letter advances the letters'
     // tables below: the same bytes, written once.
     const auto& tables = row.menuTables;
-    disc.putFloat(tables[1], 4.0f);
+    disc.putFloat(tables[1], 20000.0f);
     disc.putBytes(tables[8], Bytes{'N', 'E', 'W', ' ', 'D', 'R', 'I', 'V', 'E', 'R', 0});
     disc.putBytes(tables[9], Bytes{'R', 'O', 'O', 'K', 'I', 'E', 0});
 

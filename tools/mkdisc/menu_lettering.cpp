@@ -35,10 +35,18 @@ constexpr Cell kLogo{136, 200, 152, 48};
 constexpr Cell kCorner{288, 200, 16, 16};
 constexpr Cell kCursor{304, 200, 16, 16};
 constexpr Cell kRule{320, 200, 96, 3};
+// The title's plate (85, stretched to its width, and its end 89) and the
+// subtitle's (83 and its end 87), under the texts' band.
+constexpr Cell kTitlePlate{264, 248, 32, 24};
+constexpr Cell kTitlePlateEnd{296, 248, 16, 24};
+constexpr Cell kSubtitlePlate{312, 248, 32, 16};
+constexpr Cell kSubtitlePlateEnd{344, 248, 16, 16};
 // The typed messages' glyph sheet: 32 columns of 16 x 16 cells, glyph g
 // (character 32 + g) at column g mod 32, row g / 32.
 constexpr Cell kGlyphSheet{0, 464, 512, 48};
 
+constexpr std::uint32_t kSubtitlePlateSprite = 83, kSubtitlePlateEndSprite = 87, kTitlePlateSprite = 85,
+                        kTitlePlateEndSprite = 89;
 constexpr std::uint32_t kSelectedSprite = 151, kNotSelectedSprite = 157, kCornerSprite = 162, kRuleSprite = 163,
                         kCursorSprite = 164, kLogoSprite = 165;
 // The executable's glyph tables of the typed messages: a glyph's advance
@@ -79,6 +87,21 @@ void drawGlyphSheet(Face& face, Page& page, std::array<std::uint16_t, varnel::te
     }
 }
 
+// A plate: full ink but for a faint rim along its top and bottom.
+void drawPlate(Page& page, Cell c) {
+    page.fill(c.x, c.y + 1, c.w, c.h - 2);
+    for (std::int64_t i = 0; i < c.w; ++i) {
+        page.mark(c.x + i, c.y, 96);
+        page.mark(c.x + i, c.y + c.h - 1, 96);
+    }
+}
+
+// A plate's end: the plate's ink cut by a slant from its top left to its
+// bottom right.
+void drawPlateEnd(Page& page, Cell c) {
+    for (std::int64_t j = 0; j < c.h; ++j) page.fill(c.x, c.y + j, c.w - j * c.w / c.h, 1);
+}
+
 } // namespace
 
 void addMenuLettering(varnel::test::SyntheticDisc& disc, Face& face, const TextFont& setOfFont3,
@@ -103,13 +126,24 @@ void addMenuLettering(varnel::test::SyntheticDisc& disc, Face& face, const TextF
     putSprite(disc, kCursorSprite, tex0, kCursor);
     page.fill(kRule.x, kRule.y, kRule.w, kRule.h);
     putSprite(disc, kRuleSprite, tex0, kRule);
+    drawPlate(page, kTitlePlate);
+    putSprite(disc, kTitlePlateSprite, tex0, kTitlePlate);
+    drawPlateEnd(page, kTitlePlateEnd);
+    putSprite(disc, kTitlePlateEndSprite, tex0, kTitlePlateEnd);
+    drawPlate(page, kSubtitlePlate);
+    putSprite(disc, kSubtitlePlateSprite, tex0, kSubtitlePlate);
+    drawPlateEnd(page, kSubtitlePlateEnd);
+    putSprite(disc, kSubtitlePlateEndSprite, tex0, kSubtitlePlateEnd);
 
-    // The fonts, every character from 32 to 127: 2 (the title) and 5 (the
-    // column's, drawn as font 105) in cell sets of their own, 3 and 6 in
-    // those of the HUD's fonts 15 and 18.
+    // The fonts, every character from 32 to 127: 2 (the title), 5 (the
+    // column's, drawn as font 105), 1 and 7 (the mode screens' and the
+    // course card's) in cell sets of their own, 3 and 6 in those of the
+    // HUD's fonts 15 and 18.
     const TextFont fonts[] = {
         {2, 0, 320, 20, 24, 16, 19},
         {5, 320, 320, 8, 12, 16, 11},
+        {1, 448, 0, 8, 12, 8, 11},
+        {7, 136, 248, 8, 12, 16, 11},
         {3, 320, 392, setOfFont3.cellWidth, setOfFont3.cellHeight, setOfFont3.columns, setOfFont3.pixels},
         {6, 448, 320, setOfFont6.cellWidth, setOfFont6.cellHeight, setOfFont6.columns, setOfFont6.pixels},
     };

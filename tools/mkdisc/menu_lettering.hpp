@@ -2,9 +2,10 @@
 // The main menu's lettering on the synthetic disc: one 512 x 512 page of
 // coverage (entry 887, a picture set of the main menu's group) that holds
 // the five entries' names as words (sprites 151 to 155 selected, 157 to 161
-// not), the logo (165), the corner mark (162), the rule (163) and the cursor
-// mark (164), the menus' text fonts 2, 3, 5 and 6 with every character from
-// 32 to 127, and the typed messages' glyph sheet (sprite 0) with the
+// not), the logo (165), the corner mark (162), the rule (163), the cursor
+// mark (164), the title's plate and its end (85, 89) and the subtitle's
+// (83, 87), the menus' text fonts 1, 2, 3, 5, 6 and 7 with every character
+// from 32 to 127, and the typed messages' glyph sheet (sprite 0) with the
 // executable's glyph tables that map the text bank's codes onto it.
 
 #include "lettering.hpp"

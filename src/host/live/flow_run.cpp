@@ -88,6 +88,7 @@ private:
                 // came before goes once the screen pictures no longer hold it.
                 auto recorder = render::makeMenuRecorder(*window_.gpu.device, pictures.pictures, 1);
                 screenPictures_->setMenuRecorder(recorder.get());
+                screenPictures_->setModeBand(setup.assets->modePack.get());
                 menuRecorder_ = std::move(recorder);
                 return nullptr;
             });
@@ -314,6 +315,9 @@ private:
                     static_cast<Count>(flowLead_->leadIn.raceTicks()));
         // The cinematic's music: its events and what its mixer sent the device.
         if (flowData_->musicMixer) std::printf("%s\n", flowData_->musicMixer->flowSoundReport().c_str());
+        if (screenPictures_ != nullptr)
+            if (const render::ModeBand* band = screenPictures_->modeBand(); band != nullptr && band->written > 0)
+                std::printf("menus: %s\n", render::menusStats(*band).c_str());
         const std::int32_t code = printRunLines(window_, loop, ticks, hash, logFailure);
         if (code == 0 && flowShots_)
             if (const std::string shots = flowShots_->endText(); !shots.empty()) return failRun(shots);

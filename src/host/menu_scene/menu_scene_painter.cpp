@@ -1,5 +1,6 @@
 #include "host/menu_scene/menu_scene_painter.hpp"
 
+#include "render/menus/layer_record.hpp"
 #include "render/menus/menu_recorder.hpp"
 
 #include <cmath>
@@ -50,7 +51,7 @@ core::Outcome<std::uint64_t> MenuScenePainter::drawFrom(const MenuScenePicture&,
     if (recorder == nullptr) return Fenced::failure("the menus' 3D scene: there is no menu recorder to draw the layer");
     const auto checked = checkLayerWidth(layer, output);
     if (!checked.ok) return Fenced::passOn(checked);
-    return recorder->record(checked.value->layer, nullptr, nullptr, fresh, true, output, finalUse);
+    return render::recordMenuLayer(*recorder, *checked.value, bindings_, fresh, true, output, finalUse);
 }
 
 core::Outcome<const render::menu::MenuLayerResult*>

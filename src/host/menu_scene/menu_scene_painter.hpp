@@ -17,6 +17,7 @@
 #include "flow/host_menu_services.hpp"
 #include "host/race/frame_sink.hpp"
 #include "render/menu/menu_layer.hpp"
+#include "render/menus/layer_record.hpp"
 #include "rhi/device.hpp"
 
 #include <array>
@@ -117,6 +118,7 @@ private:
     std::uint64_t lastDraws_ = 0;
     std::uint64_t lastWeight_ = 0;
     std::shared_ptr<render::FrameTargetPool> pool_;
+    render::LayerBindings bindings_;
 };
 
 // The painter for a device and the menus' assets; `width` and `height` are

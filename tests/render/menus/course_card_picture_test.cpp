@@ -7,6 +7,7 @@
 #include "flow/menu_setup.hpp"
 #include "host/menu_tables/menu_tables.hpp"
 #include "render/menu/menu_art_set.hpp"
+#include "render/menus/layer_record.hpp"
 #include "render/menus/menu_recorder.hpp"
 #include "ui/menu/screens/course_card.hpp"
 #include "ui/menu/screens/mode_carousel.hpp"
@@ -51,7 +52,8 @@ protected:
         auto recorder = makeMenuRecorder(*device, a.pictures.pictures, 1);
         auto output = fixtures::makeTexture(*device, rhi::Format::RGBA8, kWidth, kHeight,
                                             rhi::UseRenderTarget | rhi::UseShaderRead | rhi::UseCopyDest, "output");
-        const auto done = recorder->record(layer.layer, true, *output, rhi::UseShaderRead);
+        LayerBindings bindings;
+        const auto done = recordMenuLayer(*recorder, layer, bindings, true, true, *output, rhi::UseShaderRead);
         EXPECT_TRUE(done.ok) << done.error;
         EXPECT_EQ(fixtures::deviceErrors(*device), "");
         std::vector<std::uint8_t> bytes = fixtures::readBytes(*device, *output);
@@ -59,6 +61,18 @@ protected:
             EXPECT_TRUE(core::writePng(std::filesystem::path(keep) / name, kWidth, kHeight, bytes).ok);
         }
         return bytes;
+    }
+
+    // Pixels of the box near white: letters over the veil.
+    static std::uint32_t white(const std::vector<std::uint8_t>& bytes, std::uint32_t x0, std::uint32_t y0,
+                               std::uint32_t x1, std::uint32_t y1) {
+        std::uint32_t n = 0;
+        for (std::uint32_t y = y0; y < y1; ++y)
+            for (std::uint32_t x = x0; x < x1; ++x) {
+                const std::size_t i = (std::size_t{y} * kWidth + x) * 4;
+                if (bytes[i] + bytes[i + 1] + bytes[i + 2] > 600) ++n;
+            }
+        return n;
     }
 
     static bool lit(const std::vector<std::uint8_t>& bytes, std::uint32_t x0, std::uint32_t y0, std::uint32_t x1,
@@ -87,9 +101,11 @@ TEST_F(ModePagesPicture, TheRaceModeListAndTheCourseCard) {
         for (int i = 0; i < 60; ++i) ui::menu::runMenuFrame(h.work, h.pads, h.kitServices);
         const auto bytes = draw(a, h.trace, "race-mode-list.png");
         // The backdrop's veil over the screen, its two rules and the title's
-        // rule; the texts' fonts 1, 5 and 7 have no letters on the synthetic
-        // disc yet.
+        // rule, and the texts in their fonts' letters over the veil.
         EXPECT_TRUE(lit(bytes, 300, 200, 340, 240)) << "the veil";
+        EXPECT_GT(white(bytes, 280, 84, 360, 98), 40u) << "the title";
+        EXPECT_GT(white(bytes, 220, 306, 420, 334), 100u) << "the mode's lines";
+        EXPECT_EQ(white(bytes, 280, 150, 360, 250), 0u) << "no text in the band";
         EXPECT_TRUE(lit(bytes, 30, 108, 600, 111)) << "the backdrop's upper rule";
         EXPECT_TRUE(lit(bytes, 140, 102, 500, 105)) << "the title's rule";
     }
@@ -106,7 +122,10 @@ TEST_F(ModePagesPicture, TheRaceModeListAndTheCourseCard) {
         // The intro's line, now risen to y 50, and the music bar's arrows.
         EXPECT_TRUE(lit(bytes, 70, 49, 570, 52)) << "the intro's line";
         EXPECT_TRUE(lit(bytes, 25, 395, 60, 405)) << "the music bar's left arrow";
-        EXPECT_FALSE(lit(bytes, 100, 100, 540, 300)) << "the card's pictures are commands the layer does not draw yet";
+        EXPECT_GT(white(bytes, 285, 52, 356, 66), 40u) << "the course's name";
+        // The trail's two pictures lie under the card: faded to the trail's
+        // tint over the whole layer, the lines drawn over them.
+        EXPECT_TRUE(lit(bytes, 100, 100, 540, 300)) << "the trail's pictures";
     }
 }
 

@@ -12,6 +12,7 @@
 #include "flow/menu_screen.hpp"
 #include "flow/menu_setup.hpp"
 #include "render/menu/menu_art_set.hpp"
+#include "render/menus/layer_record.hpp"
 #include "render/menus/menu_recorder.hpp"
 
 #include "flow/menu_figure.hpp"
@@ -246,7 +247,8 @@ MainMenuShot shootMainMenu(const host::MenuSetup& setup, const std::string& scre
     auto recorder = makeMenuRecorder(*device, a.pictures.pictures, 1);
     auto output = fixtures::makeTexture(*device, rhi::Format::RGBA8, 640, 448,
                                         rhi::UseRenderTarget | rhi::UseShaderRead | rhi::UseCopyDest, "output");
-    const auto done = recorder->record(shot.layer.layer, true, *output, rhi::UseShaderRead);
+    LayerBindings bindings;
+    const auto done = recordMenuLayer(*recorder, shot.layer, bindings, true, true, *output, rhi::UseShaderRead);
     EXPECT_TRUE(done.ok) << done.error;
     EXPECT_EQ(fixtures::deviceErrors(*device), "");
     shot.rgba = fixtures::readBytes(*device, *output);

@@ -75,7 +75,7 @@ Fenced RecorderSink::drawMenus(const MenusFrame& frame) {
     }
     // Laid over what the picture holds already (the menus over the race).
     Fenced drawn =
-        frame.recorder->record(menusLayer_.layer, nullptr, nullptr, frame.rebuild, false, target, targetUse_);
+        render::recordMenuLayer(*frame.recorder, menusLayer_, menusBindings_, frame.rebuild, false, target, targetUse_);
     lastNotFrameRecorder_ = drawn.ok;
     return drawn;
 }

@@ -11,6 +11,7 @@
 #include "host/race/frame_sink.hpp"
 #include "render/execute/frame_recorder.hpp"
 #include "render/menu/menu_layer.hpp"
+#include "render/menus/layer_record.hpp"
 #include "render/present/presenter.hpp"
 #include "rhi/device.hpp"
 
@@ -57,6 +58,7 @@ private:
     render::Presenter& presenter_;
     rhi::Use targetUse_;
     render::menu::MenuLayerResult menusLayer_;
+    render::LayerBindings menusBindings_;
     bool menusLayerHeld_ = false;
     float menusLayerWidth_ = 0;
 };

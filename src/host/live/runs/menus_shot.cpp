@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstdio>
 #include <numeric>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -70,11 +71,22 @@ void printShotLines(const RaceOptions& options, MenuScreens& screens, const Menu
                     static_cast<Count>(painter.lastWeight()));
 }
 
+// The mode band writer into the recorder, armed when the menus hold the
+// mode pictures' pack.
+std::optional<render::ModeBand> armedBand(const MenuAssets& assets, render::MenuRecorder& recorder) {
+    if (!assets.modePack) return std::nullopt;
+    render::ModeBand band;
+    band.recorder = &recorder;
+    band.pack = assets.modePack.get();
+    return band;
+}
+
 } // namespace
 
 std::int32_t writeMenusShotTick(const RaceOptions& options, MenuScreens& screens, MenusShotTarget& target,
-                                std::uint64_t tick) {
+                                render::ModeBand* band, std::uint64_t tick) {
     const MenuScenePicture& picture = scenePicture(screens);
+    if (band != nullptr && picture.trace != nullptr) render::modeBandWriter(*band, *picture.trace);
     const std::string file = shotFileName(options.out, std::to_string(tick));
     const auto started = std::chrono::steady_clock::now();
     const auto shot = target.shoot(picture, file);
@@ -91,6 +103,11 @@ std::int32_t writeMenusShotTick(const RaceOptions& options, MenuScreens& screens
     ui::menu::MenuWork& work = screens.menus().work();
     std::printf("shots: tick %llu (group %u, screen %u, state %u) %s pixel hash %s", static_cast<Count>(tick),
                 work.word(0), work.word(4), work.word(1), file.c_str(), core::hex16(shot.value.pixelHash).c_str());
+    if (picture.trace != nullptr) {
+        const assets::ModeBandMark mark = assets::menuShotMarks(*picture.trace);
+        if (mark.present)
+            std::printf(", mode band item %u frame %u%s", mark.item, mark.frame, mark.swapped ? " swapped" : "");
+    }
     const MenuScenePainter& painter = target.painter();
     if (painter.lastFrameValid())
         std::printf(", 3D scene %llu draws, weight %llu", static_cast<Count>(painter.lastDraws()),
@@ -117,11 +134,13 @@ std::int32_t menusShotRun(const RaceOptions& options) {
     const std::uint64_t last = std::max(
         *options.shot, options.shots.empty() ? 0 : *std::max_element(options.shots.begin(), options.shots.end()));
     std::unique_ptr<MenusShotTarget> shotsTarget;
+    std::optional<render::ModeBand> band;
     if (!options.shots.empty()) {
         auto made = menusShotTarget(options, assets, !options.shotAsync, true);
         if (!made.ok) return failRun(made.error);
         shotsTarget = std::move(made.value);
         if (options.shotAsync) screens.menus().services().carGate = &shotsTarget->painter();
+        band = armedBand(assets, shotsTarget->recorder());
     }
 
     bool endedEarly = false;
@@ -130,7 +149,9 @@ std::int32_t menusShotRun(const RaceOptions& options) {
         endedEarly = done && i < last;
         if (shotsTarget) {
             if (std::find(options.shots.begin(), options.shots.end(), i) != options.shots.end()) {
-                if (const std::int32_t code = writeMenusShotTick(options, screens, *shotsTarget, i); code != 0)
+                if (const std::int32_t code =
+                        writeMenusShotTick(options, screens, *shotsTarget, band ? &*band : nullptr, i);
+                    code != 0)
                     return code;
             } else if (const ScreenPicture shown = screens.picture();
                        shown.variant == flow::kMenuScenePicture && shown.picture != nullptr) {
@@ -139,8 +160,8 @@ std::int32_t menusShotRun(const RaceOptions& options) {
                 if (picture.trace != nullptr && picture.art != nullptr) {
                     const render::menu::MenuLayerResult& layer = shotsTarget->buildLayer(picture);
                     if (layer.trailOn != 0 || layer.figureEntries != 0) {
-                        const auto recorded = shotsTarget->recorder().record(layer.layer, nullptr, nullptr, true, true,
-                                                                             shotsTarget->target(), rhi::UseCopySource);
+                        const auto recorded = shotsTarget->painter().draw(picture, layer, shotsTarget->target(),
+                                                                          rhi::UseCopySource, true);
                         if (!recorded.ok) return failRun(recorded.error);
                     }
                 }
@@ -149,6 +170,7 @@ std::int32_t menusShotRun(const RaceOptions& options) {
         if (done) break;
     }
 
+    if (band && band->written > 0) std::printf("shots: %s\n", render::menusStats(*band).c_str());
     if (shotsTarget) {
         if (endedEarly) return failRun("--shots: the menus ended first");
         return 0;
@@ -160,6 +182,8 @@ std::int32_t menusShotRun(const RaceOptions& options) {
     if (!made.ok) return failRun(made.error);
     MenusShotTarget& target = *made.value;
     const MenuScenePicture& picture = scenePicture(screens);
+    if (std::optional<render::ModeBand> once = armedBand(assets, target.recorder()); once && picture.trace != nullptr)
+        render::modeBandWriter(*once, *picture.trace);
     const auto shot = target.shoot(picture, options.out);
     if (!shot.ok) return failRun(shot.error);
     printShotLines(options, screens, target, shot.value, setup, last);

@@ -8,6 +8,7 @@
 #include "config/race_options.hpp"
 #include "flow/menu_screens.hpp"
 #include "host/live/runs/menus_shot_target.hpp"
+#include "render/menus/mode_band.hpp"
 
 #include <cstdint>
 
@@ -17,8 +18,9 @@ namespace varnel::host::live {
 std::int32_t menusShotRun(const RaceOptions& options);
 
 // The picture of tick `tick` to <--out stem>-<tick>.png and its line; 0, or
-// 2 after the failure was said.
+// 2 after the failure was said. An armed mode band (not null) is written
+// for the tick's frame first.
 std::int32_t writeMenusShotTick(const RaceOptions& options, MenuScreens& screens, MenusShotTarget& target,
-                                std::uint64_t tick);
+                                render::ModeBand* band, std::uint64_t tick);
 
 } // namespace varnel::host::live

@@ -143,12 +143,22 @@ core::Outcome<std::uint64_t> ScreenPictures::drawMenus(const MenuScenePicture* m
         if (pause) return Result::failure("the game's pause has no menu pictures to draw with");
         return blank(output, finalUsage);
     }
-    // The menus' mode band and the ending's sheet changes are not drawn yet:
-    // the layer alone over black, or over the race picture for the pause.
+    // The band the frame names goes in place first (not for the pause). The
+    // ending's sheet changes are not drawn yet: the layer alone over black,
+    // or over the race picture for the pause.
+    if (!pause && modeBand_) render::modeBandWriter(*modeBand_, *menus->trace);
     const float width = render::menu::menuLayerWidth(output.desc().width, output.desc().height);
     startMenuLayer(*menus, width, fresh);
     jobs_.waitIdle();
-    return menuRecorder_->record(layer_->layer, nullptr, nullptr, fresh, !pause, output, finalUsage);
+    return render::recordMenuLayer(*menuRecorder_, *layer_, bindings_, fresh, !pause, output, finalUsage);
+}
+
+void ScreenPictures::setModeBand(const assets::ModePicturePack* pack) {
+    modeBand_.reset();
+    if (pack == nullptr || menuRecorder_ == nullptr) return;
+    modeBand_.emplace();
+    modeBand_->recorder = menuRecorder_;
+    modeBand_->pack = pack;
 }
 
 void ScreenPictures::startMenuLayer(const MenuScenePicture& menus, float width, bool force) {

@@ -17,6 +17,8 @@
 #include "load/screens_assets.hpp"
 #include "render/logo_pass/logo_pass.hpp"
 #include "render/menu/menu_layer.hpp"
+#include "render/menus/layer_record.hpp"
+#include "render/menus/mode_band.hpp"
 #include "render/present/presenter.hpp"
 #include "render/screen_pass/screen_lists.hpp"
 #include "render/screen_pass/screen_pass.hpp"
@@ -26,6 +28,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace varnel::render {
@@ -58,7 +61,17 @@ public:
     // The recorder of the menus' sheets, once the menus' assets are there;
     // must outlive the pictures. Until then a menus picture is black and
     // the pause's picture fails.
-    void setMenuRecorder(render::MenuRecorder* recorder) { menuRecorder_ = recorder; }
+    // A new recorder disarms the mode band.
+    void setMenuRecorder(render::MenuRecorder* recorder) {
+        menuRecorder_ = recorder;
+        modeBand_.reset();
+    }
+    // Arms the mode band writer into the menu recorder (set before) with the
+    // menus' mode pictures' pack, its counts cleared; must outlive the
+    // pictures. Every menus picture then writes the band its frame names.
+    void setModeBand(const assets::ModePicturePack* pack);
+    // The armed mode band writer, or null.
+    const render::ModeBand* modeBand() const { return modeBand_ ? &*modeBand_ : nullptr; }
     // `fresh`: ticks came before this picture (a new game state).
     core::Outcome<std::uint64_t> draw(const ScreenPicture& picture, bool fresh, rhi::Texture& output,
                                       std::uint32_t finalUsage);
@@ -106,6 +119,7 @@ private:
     render::ScreenDrawList list_;
     render::ScreenDrawList empty_;
     render::MenuRecorder* menuRecorder_ = nullptr;
+    std::optional<render::ModeBand> modeBand_;
 
     // What the held layer was built from (pointers compared, never read).
     struct LayerKey {
@@ -122,6 +136,7 @@ private:
     LayerKey layerKey_;
     std::unique_ptr<render::menu::MenuLayerResult> layer_;
     std::unique_ptr<render::menu::MenuLayerResult> spare_;
+    render::LayerBindings bindings_;
     bool layerValid_ = false;
     std::uint64_t layerBuilds_ = 0;
     // Last: stopped first when the pictures go.

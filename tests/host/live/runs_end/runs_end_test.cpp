@@ -100,7 +100,7 @@ ProgramRun menusLoaded(const std::vector<std::string>& arguments, const std::fil
 }
 
 // The main menu's trace at menus tick 120 (the menus' flow screen test pins it).
-constexpr const char* kMainMenuTick120 = "e2770a1045075129";
+constexpr const char* kMainMenuTick120 = "3099951cdf7e0a56";
 
 class DeviceRun : public test::DeviceRunSuite {};
 
@@ -316,7 +316,7 @@ TEST_F(WindowedRun, TheMenusLoadSaysWhatItReadAndWhereTheCareerCameFrom) {
         if (!c.save.empty()) arguments.insert(arguments.end(), {"--save", c.save});
         const ProgramRun r = menusLoaded(arguments, out.path() / "menus");
         EXPECT_EQ(r.exitCode, c.exitCode) << r.err << r.out;
-        const std::size_t line = r.out.find("\nmenus: 223 sprites, 7 fonts and the tables from the disc in ");
+        const std::size_t line = r.out.find("\nmenus: 223 sprites, 9 fonts and the tables from the disc in ");
         if (c.career.empty()) {
             EXPECT_EQ(line, std::string::npos) << r.out;
             EXPECT_NE(r.err.find(c.refusal), std::string::npos) << r.err;
@@ -447,6 +447,17 @@ protected:
         EXPECT_EQ(pixels.size(), 640u * 448 * 4) << png;
         return core::hex16(core::fnv1a64(pixels, core::kFnv1a64Basis));
     }
+    // Pixels of the box [x0, x1) x [y0, y1) of a 640-wide picture near white.
+    static std::uint32_t lit(const std::vector<std::uint8_t>& rgba, std::uint32_t x0, std::uint32_t y0,
+                             std::uint32_t x1, std::uint32_t y1) {
+        std::uint32_t n = 0;
+        for (std::uint32_t y = y0; y < y1; ++y)
+            for (std::uint32_t x = x0; x < x1; ++x) {
+                const std::size_t i = (std::size_t{y} * 640 + x) * 4;
+                if (i + 2 < rgba.size() && rgba[i] + rgba[i + 1] + rgba[i + 2] > 600) ++n;
+            }
+        return n;
+    }
 };
 
 TEST_F(MenusShot, TheMainMenuAtTick120IsTheSamePictureTwiceAndAtOneAndEightThreads) {
@@ -517,6 +528,30 @@ TEST_F(MenusShot, ShotsOfOneRunFollowThePressScript) {
             EXPECT_EQ(fileHash(file), hash) << file;
         }
     }
+    // The pictures show it: the cursor mark left the second entry's row for
+    // the third's, and the overlay's line lies across the top of the screen,
+    // where the main menu draws nothing.
+    const auto before = readPngPixels(out / "run0-125.png"), after = readPngPixels(out / "run0-140.png");
+    const auto overlay = readPngPixels(out / "run1-260.png");
+    EXPECT_GT(lit(before, 530, 180, 560, 210), lit(after, 530, 180, 560, 210) + 50) << "the second row's mark";
+    EXPECT_GT(lit(after, 530, 240, 560, 270), lit(before, 530, 240, 560, 270) + 50) << "the third row's mark";
+    EXPECT_EQ(lit(before, 200, 2, 440, 16), 0u) << "the main menu's top";
+    EXPECT_GT(lit(overlay, 200, 2, 440, 16), 100u) << "the NOT PORTED line";
+}
+
+// The mode carousel names its band: the shot's line says which picture, and
+// the band written before the shot is counted in the run's statistics.
+TEST_F(MenusShot, TheModeCarouselsShotWritesItsBand) {
+    test::TempDir out;
+    const std::string stem = (out / "carousel").string();
+    const ProgramRun r = run({"--screen", "mode_carousel", "--shot", "60", "--shots", "60", "--out", stem + ".png"});
+    ASSERT_EQ(r.exitCode, 0) << r.err << r.out;
+    const std::string line =
+        test::textAfter(r.out, "shots: tick 60 (group 3, screen 21, state 0) " + stem + "-60.png pixel hash ");
+    EXPECT_EQ(line.substr(16), ", mode band item 0 frame 15") << r.out;
+    EXPECT_NE(r.out.find("shots: the mode band was written 1 times (0 requests the pack could not answer): decode "),
+              std::string::npos)
+        << r.out;
 }
 
 // A flow recorded in a shown window with Return held, closed a few seconds

@@ -11,6 +11,7 @@
 #include "render/pass_fixtures.hpp"
 #include "support/demo_disc_suite.hpp"
 #include "support/hud_builders.hpp"
+#include "support/menu_builders.hpp"
 #include "support/screen_art_builders.hpp"
 #include "support/synthetic_disc.hpp"
 #include "support/temp_dir.hpp"
@@ -349,6 +350,53 @@ TEST(ScreenPictures, TheMenusLayerIsBuiltOnceAStateAndDrawnByTheMenusRecorder) {
     pictures.releaseGpuObjects();
     EXPECT_EQ(recorder->target(), nullptr);
     ASSERT_TRUE(pictures.draw({&menus, 4}, false, *small, rhi::UseCopySource).ok);
+    EXPECT_EQ(render::fixtures::deviceErrors(*device), "");
+}
+
+// The mode band: armed only with a recorder and a pack, written for each
+// menus picture whose frame names another band (never for the pause), and
+// disarmed by a new recorder.
+TEST(ScreenPictures, TheMenusPicturesWriteTheBandTheirFrameNames) {
+    auto device = cpuDevice();
+    auto loaded = ScreenPictures::loadArt(*device, artScreens());
+    ASSERT_TRUE(loaded.ok) << loaded.error;
+    ScreenPictures& pictures = *loaded.value;
+    // The band's sheet is the recorder's second, of the band's size.
+    const assets::ModePicturePack pack{test::menu::modePack(test::menu::modeFrame(0)), 1};
+    pictures.setModeBand(&pack);
+    EXPECT_EQ(pictures.modeBand(), nullptr) << "no recorder yet";
+    const std::vector<assets::RgbaSheet> sheets = {assets::blankModeBand(), assets::blankModeBand()};
+    auto recorder = render::makeMenuRecorder(*device, sheets, 1);
+    pictures.setMenuRecorder(recorder.get());
+    pictures.setModeBand(&pack);
+    ASSERT_NE(pictures.modeBand(), nullptr);
+
+    host::MenuArtSet art(nullptr, nullptr);
+    ui::menu::kit::CallTrace band = panelTrace(100, 100, 200, 100, 0x800000FFu);
+    auto& mark = ui::menu::kit::beginCommand(band, 0x200, 0);
+    mark.words[0] = 13;
+    mark.words[1] = 59;
+    ui::menu::kit::CallTrace other = band;
+    other.commands[0].words[1] = 58;
+    const ui::menu::kit::CallTrace none = panelTrace(100, 100, 200, 100, 0x800000FFu);
+    auto out = output(*device);
+    const struct {
+        const char* what;
+        MenuScenePicture picture;
+        std::uint64_t written;
+    } steps[] = {
+        {"a frame without a mark", {&none, &art, false}, 0}, {"the first mark", {&band, &art, false}, 1},
+        {"the same mark", {&band, &art, false}, 1},          {"the pause with another mark", {&other, &art, true}, 1},
+        {"another mark", {&other, &art, false}, 2},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        const auto drawn = pictures.draw({&step.picture, 4}, true, *out, rhi::UseCopySource);
+        ASSERT_TRUE(drawn.ok) << drawn.error;
+        EXPECT_EQ(pictures.modeBand()->written, step.written);
+    }
+    pictures.setMenuRecorder(recorder.get());
+    EXPECT_EQ(pictures.modeBand(), nullptr) << "a new recorder disarms the band";
     EXPECT_EQ(render::fixtures::deviceErrors(*device), "");
 }
 
