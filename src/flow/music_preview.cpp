@@ -35,8 +35,8 @@ int musicPlayerPreview(MusicPreview& preview, std::uint32_t group, std::uint32_t
     if (!preview.failure.empty()) return kPreviewFailed;
     if (!preview.chosen) {
         if (!preview.demo->choose(static_cast<std::int32_t>(group), static_cast<std::int32_t>(variant))) {
-            preview.failure =
-                "the music player has no preview of the course group " + std::to_string(static_cast<std::int32_t>(group));
+            preview.failure = "the music player has no preview of the course group " +
+                              std::to_string(static_cast<std::int32_t>(group));
             return kPreviewFailed;
         }
         preview.chosen = true;

@@ -395,12 +395,12 @@ TEST(MenuFlowScreen, TheMusicPlayersRefusalsAreSaidOnceUntilItsScreensAreLeft) {
     rig.flowTick += 600;
     rig.tick(12); // back from the music player
     EXPECT_EQ(raceLoader(menus), 1);
-    EXPECT_EQ(linesStarting(::testing::internal::GetCapturedStderr(),
-                            {"menus: the race loader", "menus: the music player"}),
-              "menus: the race loader was asked for mode 7 class 1, not the music player's preview; back to the "
-              "options menu\n"
-              "menus: the music player has no preview of the course group 2; back to the options menu\n"
-              "menus: the music player has no preview of the course group 2; back to the options menu\n");
+    EXPECT_EQ(
+        linesStarting(::testing::internal::GetCapturedStderr(), {"menus: the race loader", "menus: the music player"}),
+        "menus: the race loader was asked for mode 7 class 1, not the music player's preview; back to the "
+        "options menu\n"
+        "menus: the music player has no preview of the course group 2; back to the options menu\n"
+        "menus: the music player has no preview of the course group 2; back to the options menu\n");
     EXPECT_EQ(demo.choices.size(), 3u) << "one try at each start";
 }
 

@@ -18,8 +18,8 @@
 #include "flow/menu_figure.hpp"
 #include "render/menu/course_card_fixture.hpp"
 #include "render/pass_fixtures.hpp"
-#include "support/demo_disc_suite.hpp"
 #include "support/character_builders.hpp"
+#include "support/demo_disc_suite.hpp"
 #include "support/figure_setup.hpp"
 
 #include <gtest/gtest.h>
