@@ -1,6 +1,7 @@
 #include "ui/menu/screens/car_pages.hpp"
 
 #include "ui/menu/screens/screen_helpers.hpp"
+#include "ui/menu/screens/vs_pool.hpp"
 
 #include <bit>
 #include <cstdlib>
@@ -141,19 +142,6 @@ bool carFacing(float a, float camera, float x) {
 
 void drawGamePanel(kit::Kit& kit, std::int32_t alpha) {
     kit.recordGameCallWords(kCarPanelSite, kCarGamePanel, {0, 0, 0, alpha});
-}
-
-void carColourCommand(kit::Kit& kit, std::int32_t value) {
-    std::array<std::int32_t, 4> colours{};
-    const career::CareerRecord* record = kit.services != nullptr ? kit.services->career : nullptr;
-    if (record != nullptr) {
-        const std::size_t s = static_cast<std::uint8_t>(record->colourSet) % 3u;
-        for (std::size_t k = 0; k < 4; ++k) {
-            const auto& c = record->colourSets[s][k];
-            colours[k] = static_cast<std::int32_t>(c[0] | c[1] << 8 | static_cast<std::uint32_t>(c[2]) << 16);
-        }
-    }
-    kit.commandFloats(0x707, value, colours);
 }
 
 void carPageStep(kit::Kit& kit, std::uint32_t* pool, const CarLists& lists, std::int32_t a, std::int32_t b,

@@ -91,7 +91,5 @@ void carListCommands(kit::Kit& kit, const std::uint32_t* pool, const CarLists& l
                      const std::array<std::int32_t, 27>& modelsB);
 // The game's panel drawn over the whole screen at the alpha.
 void drawGamePanel(kit::Kit& kit, std::int32_t alpha);
-// Command 0x707: the current career's four car colours of its colour set.
-void carColourCommand(kit::Kit& kit, std::int32_t value);
 
 } // namespace varnel::ui::menu::screens

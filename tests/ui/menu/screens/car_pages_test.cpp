@@ -1,6 +1,6 @@
 // The car selection's pages over the harness: the neighbour labels, the
 // opening flash, the orbit camera and who holds it, the floor grid's lines,
-// and the commands naming the cars and their colours.
+// and the commands naming the cars.
 
 #include "ui/menu/screens/car_pages.hpp"
 
@@ -146,18 +146,6 @@ TEST(CarPage, TheGridDrawsAtMostFifteenLinesAndOnlyThoseStillVisible) {
         EXPECT_EQ(lines.size(), c.lines) << "spread " << c.spread << " turn " << c.turn;
         for (const CommandRecord& line : lines) EXPECT_LT(line.words[2], 64) << "half the fade";
     }
-}
-
-TEST(CarPage, TheColourCommandCarriesTheCareerColourSetOfItsByte) {
-    MenuHarness h;
-    h.career.colourSet = -2; // read unsigned: 254 mod 3 = 2
-    h.career.colourSets[2][0] = {0x11, 0x22, 0x33};
-    h.career.colourSets[2][3] = {0xAA, 0xBB, 0xCC};
-    carColourCommand(h.kit, 0);
-    const auto colours = commandsOf(h, 0x707);
-    ASSERT_EQ(colours.size(), 1u);
-    EXPECT_EQ(colours[0].words[0], 0x332211);
-    EXPECT_EQ(colours[0].words[3], 0xCCBBAA);
 }
 
 TEST(CarPage, TheCarListCommandsNameAtMostSixCars) {
