@@ -5,6 +5,7 @@
 #include "ui/menu/screens/car_selection.hpp"
 #include "ui/menu/screens/screen_registry.hpp"
 
+#include "render/frame/frame_facts_check.hpp"
 #include "support/menu_harness.hpp"
 
 #include <gtest/gtest.h>
@@ -169,6 +170,47 @@ TEST(CarSelection, ConfirmingWritesTheCarAndGearboxAndTellsTheRunner) {
     EXPECT_EQ(rig.h.work.word(2), kCarChosen);
     EXPECT_EQ(rig.h.work.word(1), 4u) << "the runner's state one on";
     EXPECT_EQ(rig.pool(car_pool::setUp), 0u);
+}
+
+TEST(CarSelection, TheCarStepsTraceAtItsFrame330IsPinned) {
+    SelectRig rig;
+    std::array<std::int32_t, 20> steps{};
+    for (std::size_t i = 0; i < 20; ++i) steps[i] = static_cast<std::int32_t>(200 * i / 19);
+    rig.h.setEaseCurve(steps, 20000.0f);
+    rig.h.metrics.otherwise = 64;
+    rig.h.colour(243) = 0x80C0C0C0u;
+    rig.h.colour(246) = 0x80101010u;
+    rig.h.colour(251) = 0x80FBFBFBu;
+    rig.h.exe.setFloat(0x3335F0, 400.0f);
+    rig.h.exe.setFloat(0x333610, 10.0f);
+    rig.h.exe.setFloat(0x33355C, 10000.0f);
+    rig.h.exe.setFloat(0x333568, 10000.0f);
+    rig.h.exe.setFloat(0x3335E0, 0.01f);
+    rig.h.exe.setFloat(0x3335E8, 3.14159f);
+    rig.h.exe.setFloat(0x3335EC, 6.28318f);
+    // Cars 0, 3 and 6 won, of model groups 0, 1 and 2 and models 0, 1, 2.
+    for (const std::size_t car : {0u, 3u, 6u}) {
+        rig.h.career.carState[car] = 2;
+        rig.h.exe.setByte(kCarTable + 12 * static_cast<std::uint32_t>(car), static_cast<std::uint8_t>(car / 3));
+        rig.h.exe.setByte(kCarTable + 12 * static_cast<std::uint32_t>(car) + 2, static_cast<std::uint8_t>(car / 3));
+    }
+    rig.h.career.colourSets[0][0] = {0x20, 0x40, 0x60};
+    setUpCarChoice(rig.h.kit, rig.row, 2, 1, 0);
+    rig.h.work.word(2) = 2;
+    for (int i = 0; i < 800 && !(rig.h.work.word(2) == 7 && rig.h.work.word(7) >= 330); ++i) rig.frame();
+    ASSERT_EQ(rig.h.work.word(2), 7u);
+    EXPECT_EQ(rig.h.work.word(10), 1u) << "the turntable faded in";
+    // The car step at t = 330 on the first of three cars: the car-list
+    // commands 0x704 (cars 0, 3, 6 on course 1), 0x707 (the career's first
+    // colour 0x604020) and 0x708 (models 0, 1, 2), the hint strip 1, prompt
+    // 1, the cursor, the frame sprites 17 and 29 fading in, the two rules,
+    // the info panel (caption, four lines, three gauges), the next car's
+    // label with its arrow and the blank previous one, the orbit camera
+    // 0x700 (turn 0.2, orbit 1.51, x -1779.84), the three slots 0x702, the
+    // cars 0x703 (the first two in both parts, the third in part 0) and the
+    // grid's lines 7..14 (0x701) ahead of the camera. A change here needs
+    // the reason in its commit.
+    EXPECT_EQ(render::hashCallTrace(rig.h.trace), 0x00896FFC185E685Eull);
 }
 
 } // namespace car_selection_test
