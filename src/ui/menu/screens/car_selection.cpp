@@ -299,9 +299,8 @@ void Selection::gearboxStep() {
         if (kit.cancelPressed(kSelCancelSite, 0) != 0) {
             setWord(2, 8);
             setWord(11, p(car_pool::chosenVersion));
-        } else {
-            kit.moveCursor(kSelCursorSite, 2, 0, 0, 0);
         }
+        kit.moveCursor(kSelCursorSite, 2, 0, 0, 0);
     }
     const CarListPlace place = carListPosition(kit, lists, p(car_pool::chosenPosition));
     const std::int32_t shown = carAt(lists.b, place.position + p(car_pool::chosenVersion));

@@ -18,23 +18,13 @@ namespace car_pages_test {
 using kit::CommandRecord;
 using test::menu::MenuHarness;
 
-std::vector<CommandRecord> commandsOf(const MenuHarness& h, std::uint16_t code) {
-    std::vector<CommandRecord> found;
-    for (const CommandRecord& c : h.trace.commands)
-        if (c.code == code) found.push_back(c);
-    return found;
-}
-
-
 struct PageRig {
     MenuHarness h;
     std::array<std::uint32_t, car_pool::used> pool{};
     CarLists lists;
 
     PageRig() {
-        std::array<std::int32_t, 20> steps{};
-        for (std::size_t i = 0; i < 20; ++i) steps[i] = static_cast<std::int32_t>(200 * i / 19);
-        h.setEaseCurve(steps, 20000.0f);
+        h.setEvenEaseCurve();
         h.exe.setFloat(0x3335F0, 400.0f);
         h.exe.setFloat(0x333610, 10.0f);
         h.work.word(10) = 1;
@@ -95,10 +85,10 @@ TEST(CarPage, TheCameraWaitsUntilNinetyAndThePlayerTakesItOnlyFromTwoHundredSeve
     rig.pool[car_pool::cameraX] = std::bit_cast<std::uint32_t>(-1800.0f);
     rig.h.pads[1].now = 4; // L1 held throughout
     rig.frameAt(88, 2);
-    EXPECT_TRUE(commandsOf(rig.h, 0x700).empty()) << "no camera before t = 90";
+    EXPECT_TRUE(rig.h.commandsOf(0x700).empty()) << "no camera before t = 90";
     EXPECT_EQ(rig.pool[car_pool::followX], rig.pool[car_pool::cameraX]) << "the follow x rests on the camera";
     rig.frameAt(200, 2);
-    ASSERT_EQ(commandsOf(rig.h, 0x700).size(), 1u);
+    ASSERT_EQ(rig.h.commandsOf(0x700).size(), 1u);
     EXPECT_EQ(rig.h.work.word(28), 0u) << "the sweep in ignores the pad";
     rig.frameAt(300, 2);
     EXPECT_EQ(rig.h.work.word(28), 1u) << "a camera input in the orbit hands the camera over";
@@ -142,7 +132,7 @@ TEST(CarPage, TheGridDrawsAtMostFifteenLinesAndOnlyThoseStillVisible) {
         pool[car_pool::cameraX] = std::bit_cast<std::uint32_t>(-1800.0f);
         pool[car_pool::cameraTurn] = std::bit_cast<std::uint32_t>(c.turn);
         drawSelectionGrid(h.kit, pool.data());
-        const auto lines = commandsOf(h, 0x701);
+        const auto lines = h.commandsOf(0x701);
         EXPECT_EQ(lines.size(), c.lines) << "spread " << c.spread << " turn " << c.turn;
         for (const CommandRecord& line : lines) EXPECT_LT(line.words[2], 64) << "half the fade";
     }

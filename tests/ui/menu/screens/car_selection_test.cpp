@@ -174,9 +174,7 @@ TEST(CarSelection, ConfirmingWritesTheCarAndGearboxAndTellsTheRunner) {
 
 TEST(CarSelection, TheCarStepsTraceAtItsFrame330IsPinned) {
     SelectRig rig;
-    std::array<std::int32_t, 20> steps{};
-    for (std::size_t i = 0; i < 20; ++i) steps[i] = static_cast<std::int32_t>(200 * i / 19);
-    rig.h.setEaseCurve(steps, 20000.0f);
+    rig.h.setEvenEaseCurve();
     rig.h.metrics.otherwise = 64;
     rig.h.colour(243) = 0x80C0C0C0u;
     rig.h.colour(246) = 0x80101010u;

@@ -16,13 +16,6 @@ namespace vs_pool_test {
 
 using test::menu::MenuHarness;
 
-std::vector<kit::CommandRecord> commandsOf(const kit::CallTrace& trace, std::uint16_t code) {
-    std::vector<kit::CommandRecord> found;
-    for (const kit::CommandRecord& c : trace.commands)
-        if (c.code == code) found.push_back(c);
-    return found;
-}
-
 struct Pool {
     std::array<std::uint32_t, MenuWork::kPoolWords> words{};
     void setByte(std::size_t at, std::uint8_t value) {
@@ -109,7 +102,7 @@ TEST(VsPool, TheColourCommandCarriesTheCareerColourSetOfItsByte) {
     h.career.colourSets[2][0] = {0x11, 0x22, 0x33};
     h.career.colourSets[2][3] = {0xAA, 0xBB, 0xCC};
     carColourCommand(h.kit, 0);
-    const auto colours = commandsOf(h.trace, 0x707);
+    const auto colours = h.commandsOf(0x707);
     ASSERT_EQ(colours.size(), 1u);
     EXPECT_EQ(colours[0].words[0], 0x332211);
     EXPECT_EQ(colours[0].words[3], 0xCCBBAA);
