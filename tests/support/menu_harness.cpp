@@ -109,6 +109,19 @@ void MenuHarness::setEaseCurve(const std::array<std::int32_t, 20>& steps, float 
     tables.gauge[20] = std::bit_cast<std::uint32_t>(divisor);
 }
 
+void MenuHarness::setEvenEaseCurve() {
+    std::array<std::int32_t, 20> steps{};
+    for (std::size_t i = 0; i < 20; ++i) steps[i] = static_cast<std::int32_t>(200 * i / 19);
+    setEaseCurve(steps, 20000.0f);
+}
+
+std::vector<ui::menu::kit::CommandRecord> MenuHarness::commandsOf(std::uint16_t code) const {
+    std::vector<ui::menu::kit::CommandRecord> found;
+    for (const ui::menu::kit::CommandRecord& c : trace.commands)
+        if (c.code == code) found.push_back(c);
+    return found;
+}
+
 std::vector<ui::menu::kit::CallRecord> MenuHarness::recordsOf(std::uint8_t kind) const {
     std::vector<ui::menu::kit::CallRecord> found;
     for (const auto& call : trace.calls)

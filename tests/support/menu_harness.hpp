@@ -120,6 +120,10 @@ struct MenuHarness {
     void withoutExecutable() { ext.reader = nullptr; }
     // The ease curve's twenty steps and its divisor.
     void setEaseCurve(const std::array<std::int32_t, 20>& steps, float divisor);
+    // An even ease: its steps 0..200 in nineteen equal parts over 20000.
+    void setEvenEaseCurve();
+    // The frame's commands of one code, in order.
+    std::vector<ui::menu::kit::CommandRecord> commandsOf(std::uint16_t code) const;
     // The frame's records of one kind, in order.
     std::vector<ui::menu::kit::CallRecord> recordsOf(std::uint8_t kind) const;
     // The frame's game routine records (kind 130) of one routine.

@@ -1,6 +1,7 @@
 #include "ui/menu/screens/screen_registry.hpp"
 
 #include "career/career_file.hpp"
+#include "ui/menu/screens/car_selection.hpp"
 #include "ui/menu/screens/course_card.hpp"
 #include "ui/menu/screens/main_menu.hpp"
 #include "ui/menu/screens/mode_carousel.hpp"
@@ -73,7 +74,7 @@ constexpr std::array<ScreenRow, kScreenRows> kRows = {{
     vsState("vs_state_11", 11),
     vsState("vs_state_12", 12),
     vsState("vs_state_13", 13),
-    named(2, "select_car"),
+    {kByName, kByName, screens::selectCar, 2, "select_car", 0},
     named(2, "select_class_round"),
     {kByName, kByName, screens::selectCourse, 2, "select_course", 0},
     named(2, "duel_pairing"),

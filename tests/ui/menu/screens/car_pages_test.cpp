@@ -1,0 +1,165 @@
+// The car selection's pages over the harness: the neighbour labels, the
+// opening flash, the orbit camera and who holds it, the floor grid's lines,
+// and the commands naming the cars.
+
+#include "ui/menu/screens/car_pages.hpp"
+
+#include "support/menu_harness.hpp"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cstdint>
+#include <vector>
+
+namespace varnel::ui::menu::screens {
+namespace car_pages_test {
+
+using kit::CommandRecord;
+using test::menu::MenuHarness;
+
+struct PageRig {
+    MenuHarness h;
+    std::array<std::uint32_t, car_pool::used> pool{};
+    CarLists lists;
+
+    PageRig() {
+        h.setEvenEaseCurve();
+        h.exe.setFloat(0x3335F0, 400.0f);
+        h.exe.setFloat(0x333610, 10.0f);
+        h.work.word(10) = 1;
+    }
+    void cars(std::initializer_list<std::int32_t> list) {
+        lists.countA = 0;
+        for (const std::int32_t c : list) lists.a[static_cast<std::size_t>(lists.countA++)] = c;
+    }
+    void frameAt(std::int32_t t, std::int32_t count, CarPageForm form = CarPageForm::car) {
+        h.newFrame();
+        h.work.word(7) = static_cast<std::uint32_t>(t);
+        carPageStep(h.kit, pool.data(), lists, 0, 1, 2, count, form);
+    }
+};
+
+TEST(CarPage, NeighbourLabelsNameTheCarsEitherSideAndOneCarHasNone) {
+    struct Case {
+        std::int32_t count;
+        std::uint32_t cursor;
+        std::size_t arrows;
+        std::size_t labels;
+    };
+    const std::vector<Case> cases = {
+        {1, 0, 0, 0}, // one car: no labels at all
+        {3, 0, 1, 2}, // first car: the next one only, the other row blank
+        {3, 1, 2, 2}, // in the middle: both
+        {3, 2, 1, 2}, // last car: the previous one only
+    };
+    for (const Case& c : cases) {
+        PageRig rig;
+        rig.cars({0, 3, 6});
+        rig.h.work.word(11) = c.cursor;
+        rig.frameAt(300, c.count);
+        EXPECT_EQ(rig.h.recordsOf(kit::kinds::drawArrow).size(), c.arrows) << c.count << " cars at " << c.cursor;
+        std::size_t labels = 0;
+        for (const auto& r : rig.h.recordsOf(kit::kinds::drawText)) labels += r.args[0] == 5 && r.args[2] < 60;
+        EXPECT_EQ(labels, c.labels) << c.count << " cars at " << c.cursor;
+    }
+}
+
+TEST(CarPage, TheOpeningFlashRisesInFourFramesAndFallsInEight) {
+    MenuHarness h;
+    std::uint32_t level = 0;
+    std::uint32_t direction = 0;
+    std::vector<std::uint32_t> levels;
+    bool done = false;
+    while (!done && levels.size() < 20) {
+        done = selectionFlashStep(h.kit, level, direction);
+        levels.push_back(level);
+    }
+    EXPECT_EQ(levels, (std::vector<std::uint32_t>{32, 64, 96, 128, 112, 96, 80, 64, 48, 32, 16, 0}));
+    EXPECT_EQ(direction, 0u) << "ready to rise again";
+}
+
+TEST(CarPage, TheCameraWaitsUntilNinetyAndThePlayerTakesItOnlyFromTwoHundredSeventy) {
+    PageRig rig;
+    rig.cars({0, 3});
+    rig.pool[car_pool::cameraX] = std::bit_cast<std::uint32_t>(-1800.0f);
+    rig.h.pads[1].now = 4; // L1 held throughout
+    rig.frameAt(88, 2);
+    EXPECT_TRUE(rig.h.commandsOf(0x700).empty()) << "no camera before t = 90";
+    EXPECT_EQ(rig.pool[car_pool::followX], rig.pool[car_pool::cameraX]) << "the follow x rests on the camera";
+    rig.frameAt(200, 2);
+    ASSERT_EQ(rig.h.commandsOf(0x700).size(), 1u);
+    EXPECT_EQ(rig.h.work.word(28), 0u) << "the sweep in ignores the pad";
+    rig.frameAt(300, 2);
+    EXPECT_EQ(rig.h.work.word(28), 1u) << "a camera input in the orbit hands the camera over";
+    const std::uint32_t orbit = rig.h.work.word(19);
+    rig.h.pads[1].now = 0;
+    rig.frameAt(301, 2);
+    EXPECT_EQ(rig.h.work.word(19), orbit) << "the player's orbit angle is kept, no longer automatic";
+    rig.frameAt(50, 2);
+    EXPECT_EQ(rig.h.work.word(28), 0u) << "a new car step starts automatic";
+}
+
+TEST(CarPage, TheCameraFollowsTheCursorFasterOnceThePageIsActive) {
+    for (const std::uint32_t phase : {1u, 0u}) {
+        PageRig rig;
+        rig.cars({0, 3});
+        rig.h.work.word(10) = phase;
+        rig.h.work.word(11) = 1;
+        rig.pool[car_pool::followX] = std::bit_cast<std::uint32_t>(-1800.0f);
+        rig.h.newFrame();
+        selectionCameraStep(rig.h.kit, rig.pool.data(), 100, 0, CarPageForm::car, 1);
+        const float step = phase != 0 ? 200.0f / 8.0f : 200.0f / 20.0f;
+        EXPECT_EQ(std::bit_cast<float>(rig.pool[car_pool::followX]), -1800.0f + step) << "phase " << phase;
+    }
+}
+
+TEST(CarPage, TheGridDrawsAtMostFifteenLinesAndOnlyThoseStillVisible) {
+    struct Case {
+        float spread;
+        float turn;
+        std::size_t lines;
+    };
+    const std::vector<Case> cases = {
+        {1000.0f, 1.5f, 15}, // looking across: every line, each faint enough
+        {5.0f, 1.5f, 9},     // a short fade: only the lines within 640 of the camera
+        {1000.0f, 0.0f, 8},  // looking ahead: lines at or past the camera only
+    };
+    for (const Case& c : cases) {
+        MenuHarness h;
+        h.exe.setFloat(0x333610, c.spread);
+        std::array<std::uint32_t, car_pool::used> pool{};
+        pool[car_pool::cameraX] = std::bit_cast<std::uint32_t>(-1800.0f);
+        pool[car_pool::cameraTurn] = std::bit_cast<std::uint32_t>(c.turn);
+        drawSelectionGrid(h.kit, pool.data());
+        const auto lines = h.commandsOf(0x701);
+        EXPECT_EQ(lines.size(), c.lines) << "spread " << c.spread << " turn " << c.turn;
+        for (const CommandRecord& line : lines) EXPECT_LT(line.words[2], 64) << "half the fade";
+    }
+}
+
+TEST(CarPage, TheCarListCommandsNameAtMostSixCars) {
+    MenuHarness h;
+    std::array<std::uint32_t, car_pool::used> pool{};
+    pool[car_pool::course] = 5;
+    CarLists lists;
+    std::array<std::int32_t, 27> models{};
+    for (std::int32_t i = 0; i < 9; ++i) {
+        lists.a[static_cast<std::size_t>(i)] = 18 + i;
+        models[static_cast<std::size_t>(i)] = 40 + i;
+    }
+    lists.countA = 9;
+    lists.countB = 2;
+    carListCommands(h.kit, pool.data(), lists, models);
+    ASSERT_EQ(h.trace.commands.size(), 3u);
+    EXPECT_EQ(h.trace.commands[0].code, 0x704);
+    EXPECT_EQ(std::vector<std::int32_t>(h.trace.commands[0].words, h.trace.commands[0].words + 8),
+              (std::vector<std::int32_t>{6, 5, 18, 19, 20, 21, 22, 23}));
+    EXPECT_EQ(h.trace.commands[1].code, 0x707);
+    EXPECT_EQ(h.trace.commands[2].code, 0x708);
+    EXPECT_EQ(std::vector<std::int32_t>(h.trace.commands[2].words, h.trace.commands[2].words + 4),
+              (std::vector<std::int32_t>{2, 40, 41, 0}));
+}
+
+} // namespace car_pages_test
+} // namespace varnel::ui::menu::screens

@@ -1,0 +1,215 @@
+// The car choice over the harness: the lists of cars by race mode, class and
+// ownership, the model loads that skip repeats, the 984th frame, backing out
+// to the runner, and the confirmation writing the career record.
+
+#include "ui/menu/screens/car_selection.hpp"
+#include "ui/menu/screens/screen_registry.hpp"
+
+#include "render/frame/frame_facts_check.hpp"
+#include "support/menu_harness.hpp"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cstdint>
+#include <vector>
+
+namespace varnel::ui::menu::screens {
+namespace car_selection_test {
+
+using test::menu::MenuHarness;
+
+constexpr std::uint32_t kPoll = 0x2937C0;
+constexpr std::uint32_t kClass = 0x1E2D14A;
+constexpr std::uint32_t kVariant = 0x1E2D14C;
+
+std::vector<std::int32_t> listOf(const std::array<std::int32_t, 27>& list, std::int32_t n) {
+    return {list.begin(), list.begin() + n};
+}
+
+TEST(CarSelection, TheListsFollowTheModeTheClassAndWhatIsOwned) {
+    struct Case {
+        const char* what;
+        std::int32_t type;
+        std::int32_t variant;
+        std::int32_t rival;
+        std::vector<std::int32_t> a;
+        std::vector<std::int32_t> b;
+        std::int32_t versionsOfFirst;
+    };
+    // Owned (state 2): cars 0, 1, 2, 4, 5, 18; car 3 only open (state 1).
+    const std::vector<Case> cases = {
+        {"eat it: car 22 alone", 5, 1, 0, {22}, {22}, 1},
+        {"class 0, grand prix: the six first cars", 0, 0, 0, {0, 3, 6, 9, 12, 15}, {0, 3, 6, 9, 12, 15}, 1},
+        {"class 0, time attack: those won", 2, 0, 0, {0}, {0}, 1},
+        {"class 1, time attack: second versions in B", 2, 1, 0, {1, 4}, {1, 2, 4, 5}, 2},
+        {"class 1, duel: no second versions", 1, 1, 0, {1, 4}, {1, 4}, 1},
+        {"class 1, grand prix round 4: second versions wanted", 0, 1, 4, {2, 5}, {2, 5}, 1},
+        {"class 2: the cars from 18 won", 3, 2, 0, {18}, {18}, 1},
+        {"class 3: nothing", 3, 3, 0, {}, {}, 1},
+    };
+    for (const Case& c : cases) {
+        MenuHarness h;
+        for (const std::size_t car : {0u, 1u, 2u, 4u, 5u, 18u}) h.career.carState[car] = 2;
+        h.career.carState[3] = 1;
+        h.kit.writeHalfAt(kVariant, static_cast<std::uint32_t>(c.variant));
+        h.kit.writeHalfAt(kClass, static_cast<std::uint32_t>(c.rival));
+        const CarLists lists = buildCarLists(h.kit, c.type);
+        EXPECT_EQ(listOf(lists.a, lists.countA), c.a) << c.what;
+        EXPECT_EQ(listOf(lists.b, lists.countB), c.b) << c.what;
+        EXPECT_EQ(carListPosition(h.kit, lists, 0).versions, c.versionsOfFirst) << c.what;
+    }
+}
+
+TEST(CarSelection, AnEmptyListBOffersOneVersionAtPlaceZero) {
+    MenuHarness h;
+    const CarListPlace place = carListPosition(h.kit, CarLists{}, 3);
+    EXPECT_EQ(place.versions, 1);
+    EXPECT_EQ(place.position, 0);
+}
+
+struct SelectRig {
+    MenuHarness h;
+    std::size_t row = findScreenRowByName("select_car");
+
+    SelectRig() {
+        h.kit.writeHalfAt(kVariant, 0);
+        h.work.word(71) = 7;
+    }
+    void frame() {
+        h.newFrame();
+        selectCar(h.kit, row);
+    }
+    std::uint32_t& pool(std::size_t i) { return h.work.pool(static_cast<int>(row), i); }
+};
+
+TEST(CarSelection, AFreshImageSetsTheTurntableCameraAtItsStart) {
+    SelectRig rig;
+    rig.frame();
+    EXPECT_EQ(rig.pool(car_pool::setUp), 1u);
+    EXPECT_EQ(std::bit_cast<float>(rig.pool(car_pool::cameraX)), -1800.0f);
+    EXPECT_EQ(std::bit_cast<float>(rig.pool(car_pool::followX)), -1800.0f) << "no stored camera in a new image";
+}
+
+TEST(CarSelection, ARepeatedModelRequestIsNotSentAgain) {
+    SelectRig rig;
+    // Two cars of model group 1 and one of group 2, options 0.
+    rig.h.exe.setByte(kCarTable + 12 * 3, 1);
+    rig.h.exe.setByte(kCarTable + 12 * 6, 1);
+    rig.h.exe.setByte(kCarTable + 12 * 9, 2);
+    for (const std::size_t car : {3u, 6u, 9u}) rig.h.career.carState[car] = 2;
+    setUpCarChoice(rig.h.kit, rig.row, 2, 0, 0);
+    rig.h.work.word(2) = 2;
+    std::vector<std::int32_t> requests;
+    for (int i = 0; i < 40 && rig.h.work.word(2) < 4; ++i) {
+        const std::size_t before = rig.h.services.of(kPoll).size();
+        rig.frame();
+        const auto polls = rig.h.services.of(kPoll);
+        for (std::size_t k = before; k < polls.size(); ++k) requests.push_back(polls[k].args[1]);
+    }
+    EXPECT_EQ(rig.h.work.word(2), 4u);
+    // Group 1: 279, 280, 283, 286; the second car repeats all but 283; group 2 anew.
+    EXPECT_EQ(requests, (std::vector<std::int32_t>{279, 280, 283, 286, 283, 289, 290, 293, 296}));
+}
+
+TEST(CarSelection, TheFrame984WhileLoadingDoesNothing) {
+    for (const std::uint32_t step : {1u, 3u, 5u}) {
+        SelectRig rig;
+        setUpCarChoice(rig.h.kit, rig.row, 2, 0, 0);
+        rig.h.work.word(2) = step;
+        rig.h.work.word(8) = 983;
+        rig.h.services.queued[0x274120] = {0};
+        rig.frame();
+        EXPECT_EQ(rig.h.work.word(8), 984u);
+        EXPECT_EQ(rig.h.work.word(21), 0u) << "step " << step;
+        EXPECT_TRUE(rig.h.services.of(0x2A1360).empty()) << "step " << step;
+    }
+}
+
+TEST(CarSelection, BackingOutOfTheCarStepRestoresTheRunnerAndItsMusic) {
+    SelectRig rig;
+    rig.h.career.carState[0] = 2;
+    setUpCarChoice(rig.h.kit, rig.row, 2, 0, 0);
+    rig.h.work.word(1) = 5;
+    rig.h.work.word(2) = 7;
+    rig.h.work.word(7) = 300;
+    rig.h.work.word(10) = 1;
+    rig.h.pads[0].cancel = 0x10;
+    rig.frame();
+    EXPECT_EQ(rig.h.work.word(1), 4u) << "the runner's state one back";
+    EXPECT_EQ(rig.h.work.word(2), 0u);
+    EXPECT_EQ(rig.h.work.word(3), 4u);
+    EXPECT_EQ(rig.pool(car_pool::setUp), 0u) << "the next entry sets up again";
+    ASSERT_EQ(rig.h.services.of(0x2A1118).size(), 1u);
+    EXPECT_EQ(rig.h.services.of(0x2A1118)[0].args, (std::vector<std::int32_t>{4, 0})) << "track 4";
+    bool message = false;
+    for (const auto& r : rig.h.recordsOf(kit::kinds::startMessage)) message = message || r.args[0] == 7;
+    EXPECT_TRUE(message) << "the runner's message";
+}
+
+TEST(CarSelection, ConfirmingWritesTheCarAndGearboxAndTellsTheRunner) {
+    SelectRig rig;
+    rig.h.kit.writeHalfAt(kVariant, 1);
+    for (const std::size_t car : {1u, 2u}) rig.h.career.carState[car] = 2;
+    setUpCarChoice(rig.h.kit, rig.row, 2, 0, 0);
+    rig.h.work.word(1) = 3;
+    rig.h.work.word(2) = 8; // the version step, second version
+    rig.h.work.word(11) = 1;
+    rig.h.career.miscA = 1; // MT last time
+    rig.h.pads[0].decide = 0x40;
+    rig.frame();
+    EXPECT_EQ(rig.h.work.word(2), 9u);
+    EXPECT_EQ(rig.h.career.lastCar, 2u) << "car 1's second version";
+    EXPECT_EQ(rig.h.work.word(12), 1u) << "the gearbox cursor starts on the career's gearbox";
+    rig.h.work.word(10) = 1;
+    rig.h.work.word(12) = 0;
+    for (int i = 0; i < 200 && rig.h.work.word(2) == 9; ++i) rig.frame();
+    EXPECT_EQ(rig.h.work.word(2), 10u);
+    EXPECT_EQ(rig.h.career.miscA, 0u) << "AT written";
+    for (int i = 0; i < 200 && rig.h.work.word(2) == 10; ++i) rig.frame();
+    EXPECT_EQ(rig.h.work.word(2), kCarChosen);
+    EXPECT_EQ(rig.h.work.word(1), 4u) << "the runner's state one on";
+    EXPECT_EQ(rig.pool(car_pool::setUp), 0u);
+}
+
+TEST(CarSelection, TheCarStepsTraceAtItsFrame330IsPinned) {
+    SelectRig rig;
+    rig.h.setEvenEaseCurve();
+    rig.h.metrics.otherwise = 64;
+    rig.h.colour(243) = 0x80C0C0C0u;
+    rig.h.colour(246) = 0x80101010u;
+    rig.h.colour(251) = 0x80FBFBFBu;
+    rig.h.exe.setFloat(0x3335F0, 400.0f);
+    rig.h.exe.setFloat(0x333610, 10.0f);
+    rig.h.exe.setFloat(0x33355C, 10000.0f);
+    rig.h.exe.setFloat(0x333568, 10000.0f);
+    rig.h.exe.setFloat(0x3335E0, 0.01f);
+    rig.h.exe.setFloat(0x3335E8, 3.14159f);
+    rig.h.exe.setFloat(0x3335EC, 6.28318f);
+    // Cars 0, 3 and 6 won, of model groups 0, 1 and 2 and models 0, 1, 2.
+    for (const std::size_t car : {0u, 3u, 6u}) {
+        rig.h.career.carState[car] = 2;
+        rig.h.exe.setByte(kCarTable + 12 * static_cast<std::uint32_t>(car), static_cast<std::uint8_t>(car / 3));
+        rig.h.exe.setByte(kCarTable + 12 * static_cast<std::uint32_t>(car) + 2, static_cast<std::uint8_t>(car / 3));
+    }
+    rig.h.career.colourSets[0][0] = {0x20, 0x40, 0x60};
+    setUpCarChoice(rig.h.kit, rig.row, 2, 1, 0);
+    rig.h.work.word(2) = 2;
+    for (int i = 0; i < 800 && !(rig.h.work.word(2) == 7 && rig.h.work.word(7) >= 330); ++i) rig.frame();
+    ASSERT_EQ(rig.h.work.word(2), 7u);
+    EXPECT_EQ(rig.h.work.word(10), 1u) << "the turntable faded in";
+    // The car step at t = 330 on the first of three cars: the car-list
+    // commands 0x704 (cars 0, 3, 6 on course 1), 0x707 (the career's first
+    // colour 0x604020) and 0x708 (models 0, 1, 2), the hint strip 1, prompt
+    // 1, the cursor, the frame sprites 17 and 29 fading in, the two rules,
+    // the info panel (caption, four lines, three gauges), the next car's
+    // label with its arrow and the blank previous one, the orbit camera
+    // 0x700 (turn 0.2, orbit 1.51, x -1779.84), the three slots 0x702, the
+    // cars 0x703 (the first two in both parts, the third in part 0) and the
+    // grid's lines 7..14 (0x701) ahead of the camera. A change here needs
+    // the reason in its commit.
+    EXPECT_EQ(render::hashCallTrace(rig.h.trace), 0x00896FFC185E685Eull);
+}
+
+} // namespace car_selection_test
+} // namespace varnel::ui::menu::screens
