@@ -94,7 +94,7 @@ TEST_F(MenuModesOnTheDisc, TheModeCarouselAtTickSixtyIsPinned) {
     // title CAREER, the entry RACE with its two lines, the floor, the
     // backdrop, and command 0x200 with the entry 0 and the turn 15. A change
     // here needs the reason in its commit.
-    EXPECT_EQ(render::hashCallTrace(*r.screen->callTrace()), 0x7BB49612C8E0BDD6ull);
+    EXPECT_EQ(render::hashCallTrace(*r.screen->callTrace()), 0x360447A13FB1E037ull);
 }
 
 TEST_F(MenuModesOnTheDisc, TheRaceModeListOfTheCarsCareerAtTick120IsPinned) {
@@ -115,7 +115,7 @@ TEST_F(MenuModesOnTheDisc, TheRaceModeListOfTheCarsCareerAtTick120IsPinned) {
     // As the carousel's, with the title RACE MODES, the first open mode's
     // name SERIES and its lines, and command 0x200 with 0 + 7 and the held
     // turn 59.
-    EXPECT_EQ(render::hashCallTrace(*r.screen->callTrace()), 0xC0BD5261B0A32758ull);
+    EXPECT_EQ(render::hashCallTrace(*r.screen->callTrace()), 0x9E3CADE84F56F04Dull);
 }
 
 } // namespace menu_modes_flow_test

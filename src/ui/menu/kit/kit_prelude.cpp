@@ -177,10 +177,6 @@ struct Strip {
     }
 };
 
-std::uint32_t imageWord(const career::SaveImage& image, std::size_t at) {
-    return image[at] | image[at + 1] << 8 | image[at + 2] << 16 | static_cast<std::uint32_t>(image[at + 3]) << 24;
-}
-
 } // namespace
 
 float letterStringHalfWidth(const KitTables& tables, std::span<const std::uint8_t> text, std::uint8_t terminator,
@@ -253,34 +249,41 @@ void Kit::drawPreludeOverlay() {
 }
 
 void Kit::drawPreludeHeader() {
-    const career::SaveImage image = careerImage();
+    // The header reads the career record's own bytes (the name, bytes 120,
+    // 124, 126 and the colour sets from 132), not its save image, where
+    // those bytes sit elsewhere.
+    static const career::CareerRecord kNoRecord{};
+    const career::CareerRecord& record =
+        services != nullptr && services->career != nullptr ? *services->career : kNoRecord;
+    const auto* nameBytes = reinterpret_cast<const std::uint8_t*>(record.name.data());
     std::size_t n = 0;
-    while (n < 17 && image[n] != 0) ++n;
+    while (n < 17 && nameBytes[n] != 0) ++n;
+    const auto byteAfterName = n < 17 ? nameBytes[n] : static_cast<std::uint8_t>(record.shortName[0]);
     static const KitTables kNoTables{};
     const KitTables& tables = services != nullptr && services->tables != nullptr ? *services->tables : kNoTables;
     const float size = tables.letterScale;
     const float sum =
-        -2.0f * letterStringHalfWidth(tables, std::span<const std::uint8_t>(image.data(), n), image[n], size);
+        -2.0f * letterStringHalfWidth(tables, std::span<const std::uint8_t>(nameBytes, n), byteAfterName, size);
     const float c = 366.0f - sum / 2.0f;
-    const std::uint32_t name =
-        trace().appendText(std::span<const char>(reinterpret_cast<const char*>(image.data()), n));
+    const std::uint32_t name = trace().appendText(std::span<const char>(record.name.data(), n));
     drawLetters(kHeaderNameSite, name, 0xB300, c, 36.0f, size, 0);
-    const FormatArgument count{0, image[120], 0};
+    const FormatArgument count{0, static_cast<std::uint8_t>(record.countdown), 0};
     const std::uint32_t countText = trace().appendFormat(0x334088, std::span<const FormatArgument>(&count, 1));
     drawText(kHeaderCountSite, 1, stripDifference(core::consoleWord(c), 108), 21, countText, *colourWord(251));
-    const auto signedByte = static_cast<std::int64_t>(static_cast<std::int8_t>(image[126]));
+    const auto signedByte = static_cast<std::int64_t>(record.colourSet);
     const auto s = static_cast<std::uint32_t>(static_cast<std::uint64_t>(signedByte) % 3u);
+    // Colour k is record bytes 132 + 3k: set k / 4, colour k mod 4.
     const auto carColour = [&](std::uint32_t k) {
-        const std::size_t at = 132 + 3 * k;
-        return (image[at] | image[at + 1] << 8 | static_cast<std::uint32_t>(image[at + 2]) << 16) + 0x801E1E1Eu;
+        const std::array<std::uint8_t, 3>& rgb = record.colourSets[k / 4][k % 4];
+        return (rgb[0] | rgb[1] << 8 | static_cast<std::uint32_t>(rgb[2]) << 16) + 0x801E1E1Eu;
     };
-    const std::uint8_t body = image[124];
+    const std::uint8_t body = record.colourMode;
     const std::uint32_t second = body == 1 ? 0 : 1;
     const std::uint32_t third = body == 1 ? 1 : body != 0 ? 2 : 0;
     drawLine(kHeaderLineSite, 164, 42, 533, 42, carColour(4 * s), 0, 0xFFFFFF);
     drawLine(kHeaderLineSite, 141, 46, 513, 46, carColour(4 * s + second), 0, 0xFFFFFF);
     drawLine(kHeaderLineSite, 190, 50, 553, 50, carColour(4 * s + third), 0, 0xFFFFFF);
-    const std::uint32_t w = imageWord(image, 32);
+    const std::uint32_t w = record.distance;
     std::uint32_t figure = 0;
     if (w >= 1000000000u) {
         const std::array<FormatArgument, 3> parts = {FormatArgument{0, w / 1000000000u, 0},

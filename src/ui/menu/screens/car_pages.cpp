@@ -64,7 +64,8 @@ void carDrawIntroCaption(kit::Kit& kit, std::uint32_t text, std::uint32_t sizeAt
 void carDrawGauges(kit::Kit& kit, std::int32_t m) {
     for (std::int32_t k = 0; k < 3; ++k) {
         const auto gauge = static_cast<std::int32_t>(kit.exeByte(carModelRow(m) + 41u + static_cast<std::uint32_t>(k)));
-        kit.drawQuad(kCarGaugeSite, kCarPanelPicture, 120, 300 + 12 * k, 10 * gauge, 6, colourOf(kit, 84 + k), kMask, 1);
+        kit.drawQuad(kCarGaugeSite, kCarPanelPicture, 120, 300 + 12 * k, 10 * gauge, 6, colourOf(kit, 84 + k), kMask,
+                     1);
     }
 }
 
@@ -100,7 +101,7 @@ void carCameraCommand(kit::Kit& kit, float a, float y, const carCameraPlace& c, 
 
 // The turn from t = 270: a slow carSpin kept below its limit.
 float carSpin(kit::Kit& kit, std::int32_t t, std::uint32_t start, std::uint32_t rate, std::uint32_t limit,
-           std::uint32_t lap) {
+              std::uint32_t lap) {
     float a = carExeF(kit, start) + static_cast<float>(t - 270) / 3.0f * carExeF(kit, rate);
     const float top = carExeF(kit, limit);
     const float turn = carExeF(kit, lap);
@@ -119,11 +120,14 @@ void carTowards(float& v, bool up, kit::Kit& kit, const carAdjust& adjust) {
 }
 
 void carAdjustCamera(kit::Kit& kit, float& p, float& y, bool automatic, bool analog, std::uint32_t held,
-                  std::int32_t stick) {
+                     std::int32_t stick) {
     if (analog) {
-        if (held & 4) carTowards(p, true, kit, automatic ? carAdjust{0x333570, 0x333574} : carAdjust{0x3335A8, 0x3335AC});
-        if (held & 8) carTowards(p, false, kit, automatic ? carAdjust{0x333578, 0x33357C} : carAdjust{0x3335B0, 0x3335B4});
-        if (stick > 160) carTowards(y, true, kit, automatic ? carAdjust{0x333580, 0x333584} : carAdjust{0x3335B8, 0x3335BC});
+        if (held & 4)
+            carTowards(p, true, kit, automatic ? carAdjust{0x333570, 0x333574} : carAdjust{0x3335A8, 0x3335AC});
+        if (held & 8)
+            carTowards(p, false, kit, automatic ? carAdjust{0x333578, 0x33357C} : carAdjust{0x3335B0, 0x3335B4});
+        if (stick > 160)
+            carTowards(y, true, kit, automatic ? carAdjust{0x333580, 0x333584} : carAdjust{0x3335B8, 0x3335BC});
         if (stick < 96) carTowards(y, false, kit, carAdjust{0x333588, 0x33358C});
         return;
     }
@@ -153,8 +157,10 @@ void carPageStep(kit::Kit& kit, std::uint32_t* pool, const CarLists& lists, std:
     const std::int32_t cursor = asInt(work.word(11));
     if (next < 270) {
         std::int32_t step = 0;
-        if (t <= 30) step = 127 - 4 * next;
-        else if (t >= 238) step = (4 * (next + 17)) & 0xFF;
+        if (t <= 30)
+            step = 127 - 4 * next;
+        else if (t >= 238)
+            step = (4 * (next + 17)) & 0xFF;
         kit.saveWord(kCarCaptionSite, 0, 243);
         kit.fadeWord(kCarCaptionSite, 243, step);
         kit.drawLetters(kCarCaptionSite, kCarIntroCaption, 0xB300, 334.0f, 204.0f, carExeF(kit, 0x33354C), 1);
@@ -170,7 +176,8 @@ void carPageStep(kit::Kit& kit, std::uint32_t* pool, const CarLists& lists, std:
             drawCarInfoPanel(kit, h, next, b, c);
             if (count > 1) {
                 const auto groupName = [&](std::int32_t i) {
-                    return carGroupRow(static_cast<std::int32_t>(kit.exeHalf(kCarTable + 12u * static_cast<std::uint32_t>(lists.a[static_cast<std::size_t>(i)]))));
+                    return carGroupRow(static_cast<std::int32_t>(kit.exeHalf(
+                        kCarTable + 12u * static_cast<std::uint32_t>(lists.a[static_cast<std::size_t>(i)]))));
                 };
                 const bool hasNext = cursor < count - 1;
                 carNeighbourTo(kit, 0, hasNext, hasNext ? groupName(cursor + 1) : 0);
@@ -189,7 +196,8 @@ void drawNeighbourLabel(kit::Kit& kit, std::int32_t row, std::uint32_t text) {
     const std::int32_t width = kit.textWidth(kCarNeighbourSite, 5, text);
     kit.drawText(kCarNeighbourSite, 5, centredOn(548, width), 24 + 20 * row, text, colourOf(kit, 246));
     kit.drawQuad(kCarNeighbourSite, kCarPanelPicture, 482, 22 + 20 * row, 128, 14, colourOf(kit, 243), kMask, 1);
-    kit.drawQuad(kCarNeighbourSite, kCarPanelPicture, 480 - 20 * row, 20 + 20 * row, 152, 18, colourOf(kit, 246), kMask, 1);
+    kit.drawQuad(kCarNeighbourSite, kCarPanelPicture, 480 - 20 * row, 20 + 20 * row, 152, 18, colourOf(kit, 246), kMask,
+                 1);
 }
 
 void drawCarInfoPanel(kit::Kit& kit, std::uint32_t colour, std::int32_t t, std::int32_t g, std::int32_t m) {
@@ -201,8 +209,8 @@ void drawCarInfoPanel(kit::Kit& kit, std::uint32_t colour, std::int32_t t, std::
         third <= 6 ? kCarInfoThirdLine[third] : 0, carSignedHalf(kit, model + 39)};
     constexpr std::array<std::array<std::int32_t, 2>, 4> kCarAt = {{{180, 60}, {189, 70}, {194, 80}, {233, 90}}};
     for (std::size_t i = 0; i < 4; ++i)
-        kit.drawText(kCarInfoSite, 5, kCarAt[i][0], kCarAt[i][1], carFormatWithNumber(kit, kCarInfoFormats[i], values[i]),
-                     colour);
+        kit.drawText(kCarInfoSite, 5, kCarAt[i][0], kCarAt[i][1],
+                     carFormatWithNumber(kit, kCarInfoFormats[i], values[i]), colour);
     carDrawGauges(kit, m);
 }
 
@@ -305,7 +313,11 @@ void selectionTurntable(kit::Kit& kit, std::uint32_t* pool, const CarLists& list
         if (form == CarPageForm::gearbox) drawGearboxLetters(kit, pool);
         for (std::int32_t i = 0; i < count; ++i) {
             const std::int32_t model = count == 2 && c >= 12 ? c + 6 * i - 6 : c + 6 * i;
-            const std::array<std::int32_t, 6> words = {i, b, c, model, static_cast<std::int32_t>(form),
+            const std::array<std::int32_t, 6> words = {i,
+                                                       b,
+                                                       c,
+                                                       model,
+                                                       static_cast<std::int32_t>(form),
                                                        floatBits(static_cast<float>(200 * (i + b - 2) - 1800))};
             kit.commandFloats(0x705, 0, words);
         }
@@ -376,8 +388,8 @@ void drawCarConfirmation(kit::Kit& kit, std::uint32_t* pool, std::int32_t cursor
     std::array<std::uint8_t, 24> text{};
     std::size_t n = 0;
     while (n < 23 && (text[n] = static_cast<std::uint8_t>(kit.exeByte(name + n))) != 0) ++n;
-    const std::int32_t l =
-        whole(kit::letterStringHalfWidth(*kit.services->tables, std::span<const std::uint8_t>(text.data(), n), 0, size));
+    const std::int32_t l = whole(
+        kit::letterStringHalfWidth(*kit.services->tables, std::span<const std::uint8_t>(text.data(), n), 0, size));
     kit.drawLine(kCarConfirmSite, 28, 65, 128 - 2 * l, 65, colourOf(kit, 243), colourOf(kit, 246), kMask);
     if (g < 12 && g % 2 == 1)
         kit.drawTextTwice(kCarConfirmSite, 1, 10 - 2 * l, 70, 0x333F08, colourOf(kit, 252), colourOf(kit, 246));
@@ -405,8 +417,12 @@ void drawCarConfirmation(kit::Kit& kit, std::uint32_t* pool, std::int32_t cursor
     kit.readWord(kCarConfirmSite, 117);
     const std::array<std::int32_t, 4> slot = {cursor, floatBits(-1800.0f), floatBits(carExeF(kit, 0x333630)), cursor};
     kit.commandFloats(0x702, 0, slot);
-    const std::array<std::int32_t, 6> shown = {g, m, t, floatBits(static_cast<float>(gearbox)),
-                                               floatBits(carExeF(kit, 0x333634)), floatBits(carExeF(kit, 0x333638))};
+    const std::array<std::int32_t, 6> shown = {g,
+                                               m,
+                                               t,
+                                               floatBits(static_cast<float>(gearbox)),
+                                               floatBits(carExeF(kit, 0x333634)),
+                                               floatBits(carExeF(kit, 0x333638))};
     kit.commandFloats(0x706, 0, shown);
     kit.recordMarker(kCarConfirmSite, {});
 }
@@ -423,7 +439,8 @@ void carListCommands(kit::Kit& kit, const std::uint32_t* pool, const CarLists& l
     const std::int32_t nb = std::min(lists.countB, 6);
     std::array<std::int32_t, 7> models{};
     models[0] = nb;
-    for (std::int32_t i = 0; i < nb; ++i) models[static_cast<std::size_t>(1 + i)] = modelsB[static_cast<std::size_t>(i)];
+    for (std::int32_t i = 0; i < nb; ++i)
+        models[static_cast<std::size_t>(1 + i)] = modelsB[static_cast<std::size_t>(i)];
     kit.commandFloats(0x708, 0, models);
 }
 

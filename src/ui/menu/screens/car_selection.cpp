@@ -65,8 +65,11 @@ struct Selection {
         const std::int32_t r = p(car_pool::modelsLoaded);
         if (skipRepeat) {
             for (std::int32_t j = 0; j < r; ++j)
-                if (recordAt + static_cast<std::size_t>(j) < pool.size() && p(recordAt + static_cast<std::size_t>(j)) == request) return true;
-            if (recordAt + static_cast<std::size_t>(r) < pool.size()) setP(recordAt + static_cast<std::size_t>(r), request);
+                if (recordAt + static_cast<std::size_t>(j) < pool.size() &&
+                    p(recordAt + static_cast<std::size_t>(j)) == request)
+                    return true;
+            if (recordAt + static_cast<std::size_t>(r) < pool.size())
+                setP(recordAt + static_cast<std::size_t>(r), request);
         }
         std::int32_t& counter = reinterpret_cast<std::int32_t&>(pool[car_pool::pollCounter]);
         std::int32_t& pending = reinterpret_cast<std::int32_t&>(pool[car_pool::pollRequest]);
@@ -77,14 +80,22 @@ struct Selection {
         const std::int32_t sub = p(car_pool::modelSubStep);
         bool done = true;
         switch (sub) {
-        case 0: done = modelRequest(car_pool::firstRequests, 10 * g + 269, true); break;
-        case 1: done = modelRequest(car_pool::secondRequests, 10 * g + 270 + a, true); break;
-        case 2: done = modelRequest(0, 10 * g + 273 + a, false); break;
-        case 3: done = modelRequest(car_pool::fourthRequests, 10 * g + 276 + b, true); break;
-        default:
-            setP(car_pool::modelsLoaded, p(car_pool::modelsLoaded) + 1);
-            setP(car_pool::modelSubStep, 0);
-            return true;
+            case 0:
+                done = modelRequest(car_pool::firstRequests, 10 * g + 269, true);
+                break;
+            case 1:
+                done = modelRequest(car_pool::secondRequests, 10 * g + 270 + a, true);
+                break;
+            case 2:
+                done = modelRequest(0, 10 * g + 273 + a, false);
+                break;
+            case 3:
+                done = modelRequest(car_pool::fourthRequests, 10 * g + 276 + b, true);
+                break;
+            default:
+                setP(car_pool::modelsLoaded, p(car_pool::modelsLoaded) + 1);
+                setP(car_pool::modelSubStep, 0);
+                return true;
         }
         if (done) setP(car_pool::modelSubStep, sub + 1);
         return false;
@@ -126,88 +137,90 @@ void Selection::setUp() {
 
 void Selection::loading(std::int32_t step) {
     switch (step) {
-    case 0:
-        setWord(3, 0);
-        if (work.word(10) != 0) return;
-        switch (kit.fadeInStep(kSelFadeSite)) {
+        case 0:
+            setWord(3, 0);
+            if (work.word(10) != 0) return;
+            switch (kit.fadeInStep(kSelFadeSite)) {
+                case 2:
+                    setWord(8, 0);
+                    kit.callGame(kSelCallSite, 0x2A13A0);
+                    kit.callGame(kSelCallSite, 0x2A0898);
+                    kit.callGame(kSelCallSite, 0x2A0460, {650, 700, 0xFFFF, 0xFFFF, 2});
+                    break;
+                case 1:
+                    kit.startMessage(kSelMessageSite, word(70));
+                    setWord(2, 1);
+                    setWord(10, 1);
+                    setWord(11, 0);
+                    setWord(12, 0);
+                    setP(car_pool::listPosition, 0);
+                    break;
+                default:
+                    break;
+            }
+            return;
+        case 1: {
+            kit::CourseLoad load{p(car_pool::loadStep), p(car_pool::pollCounter), p(car_pool::pollRequest), nullptr};
+            const bool done = kit.courseLoadStep(load, p(car_pool::type), p(car_pool::course), p(car_pool::second));
+            setP(car_pool::loadStep, load.step);
+            setP(car_pool::pollCounter, load.counter);
+            setP(car_pool::pollRequest, load.request);
+            if (done) setWord(2, 2);
+            return;
+        }
         case 2:
-            setWord(8, 0);
-            kit.callGame(kSelCallSite, 0x2A13A0);
-            kit.callGame(kSelCallSite, 0x2A0898);
-            kit.callGame(kSelCallSite, 0x2A0460, {650, 700, 0xFFFF, 0xFFFF, 2});
-            break;
-        case 1:
-            kit.startMessage(kSelMessageSite, word(70));
-            setWord(2, 1);
-            setWord(10, 1);
             setWord(11, 0);
-            setWord(12, 0);
-            setP(car_pool::listPosition, 0);
-            break;
-        default: break;
-        }
-        return;
-    case 1: {
-        kit::CourseLoad load{p(car_pool::loadStep), p(car_pool::pollCounter), p(car_pool::pollRequest), nullptr};
-        const bool done = kit.courseLoadStep(load, p(car_pool::type), p(car_pool::course), p(car_pool::second));
-        setP(car_pool::loadStep, load.step);
-        setP(car_pool::pollCounter, load.counter);
-        setP(car_pool::pollRequest, load.request);
-        if (done) setWord(2, 2);
-        return;
-    }
-    case 2:
-        setWord(11, 0);
-        setWord(7, 0);
-        setWord(21, 0);
-        pool[car_pool::cameraX] = std::bit_cast<std::uint32_t>(-1800.0f);
-        pool[car_pool::cameraTurn] = kit.exeWord(kSelCameraWord);
-        setP(car_pool::chosenPosition, 0);
-        setP(car_pool::chosenVersion, 0);
-        work.word(18) = kit.exeWord(kSelPitchWord);
-        work.word(19) = kit.exeWord(kSelCameraWord);
-        std::fill(pool.begin() + car_pool::modelSubStep, pool.begin() + car_pool::cameraX, 0u);
-        setWord(2, 3);
-        [[fallthrough]];
-    case 3: {
-        // No car to load: nothing holds the step.
-        if (p(car_pool::listPosition) >= lists.countA) {
-            setP(car_pool::listPosition, 0);
-            setWord(2, 4);
+            setWord(7, 0);
+            setWord(21, 0);
+            pool[car_pool::cameraX] = std::bit_cast<std::uint32_t>(-1800.0f);
+            pool[car_pool::cameraTurn] = kit.exeWord(kSelCameraWord);
+            setP(car_pool::chosenPosition, 0);
+            setP(car_pool::chosenVersion, 0);
+            work.word(18) = kit.exeWord(kSelPitchWord);
+            work.word(19) = kit.exeWord(kSelCameraWord);
+            std::fill(pool.begin() + car_pool::modelSubStep, pool.begin() + car_pool::cameraX, 0u);
+            setWord(2, 3);
+            [[fallthrough]];
+        case 3: {
+            // No car to load: nothing holds the step.
+            if (p(car_pool::listPosition) >= lists.countA) {
+                setP(car_pool::listPosition, 0);
+                setWord(2, 4);
+                return;
+            }
+            std::int32_t g = group(carAt(lists.a, p(car_pool::listPosition)));
+            if (g > 16) g = 17;
+            const std::int32_t a = g < 12 && record != nullptr ? record->colourMode : 0;
+            const std::int32_t b = g < 12 && record != nullptr ? record->miscB : 0;
+            if (modelLoadStep(g, a, b)) nextInList(lists.countA, 4);
             return;
         }
-        std::int32_t g = group(carAt(lists.a, p(car_pool::listPosition)));
-        if (g > 16) g = 17;
-        const std::int32_t a = g < 12 && record != nullptr ? record->colourMode : 0;
-        const std::int32_t b = g < 12 && record != nullptr ? record->miscB : 0;
-        if (modelLoadStep(g, a, b)) nextInList(lists.countA, 4);
-        return;
-    }
-    case 4: {
-        if (p(car_pool::listPosition) >= lists.countB) {
-            setP(car_pool::listPosition, 0);
-            setWord(2, 5);
+        case 4: {
+            if (p(car_pool::listPosition) >= lists.countB) {
+                setP(car_pool::listPosition, 0);
+                setWord(2, 5);
+                return;
+            }
+            std::int32_t& counter = reinterpret_cast<std::int32_t&>(pool[car_pool::pollCounter]);
+            std::int32_t& pending = reinterpret_cast<std::int32_t&>(pool[car_pool::pollRequest]);
+            if (!kit.pollGameCall(counter, pending, 542 + model(carAt(lists.b, p(car_pool::listPosition)))))
+                nextInList(lists.countB, 5);
             return;
         }
-        std::int32_t& counter = reinterpret_cast<std::int32_t&>(pool[car_pool::pollCounter]);
-        std::int32_t& pending = reinterpret_cast<std::int32_t&>(pool[car_pool::pollRequest]);
-        if (!kit.pollGameCall(counter, pending, 542 + model(carAt(lists.b, p(car_pool::listPosition)))))
-            nextInList(lists.countB, 5);
-        return;
-    }
-    case 5:
-        if (kit.queryAndRecord(kSelQuerySite, 744, 2, 2) == 1) setWord(2, 6);
-        return;
-    case 6:
-        if (kit.queryAndRecord(kSelQueryReadySite, 756, 1, 2) != 1) return;
-        setWord(3, 2);
-        setWord(2, 7);
-        kit.setPrompt(kSelPromptSite, 63);
-        setWord(10, -2);
-        setWord(11, 0);
-        startTrack(5, 1);
-        return;
-    default: return;
+        case 5:
+            if (kit.queryAndRecord(kSelQuerySite, 744, 2, 2) == 1) setWord(2, 6);
+            return;
+        case 6:
+            if (kit.queryAndRecord(kSelQueryReadySite, 756, 1, 2) != 1) return;
+            setWord(3, 2);
+            setWord(2, 7);
+            kit.setPrompt(kSelPromptSite, 63);
+            setWord(10, -2);
+            setWord(11, 0);
+            startTrack(5, 1);
+            return;
+        default:
+            return;
     }
 }
 
@@ -232,7 +245,8 @@ void Selection::carStep() {
                 setP(car_pool::careerA, record->colourMode);
                 const std::size_t s = static_cast<std::uint8_t>(record->colourSet) % 3u;
                 for (std::size_t k = 0; k < 4; ++k)
-                    for (std::size_t c = 0; c < 3; ++c) setP(car_pool::colours + 4 * k + c, record->colourSets[s][k][c]);
+                    for (std::size_t c = 0; c < 3; ++c)
+                        setP(car_pool::colours + 4 * k + c, record->colourSets[s][k][c]);
                 setP(car_pool::careerColours, -1);
             } else {
                 setP(car_pool::careerColours, 0);
@@ -251,8 +265,8 @@ void Selection::carStep() {
         }
     }
     std::int32_t g = group(car);
-    carPageStep(kit, pool.data(), lists,
-                static_cast<std::int32_t>(kit.exeByte(carGroupRow(g) + 11)), g, model(car), n, CarPageForm::car);
+    carPageStep(kit, pool.data(), lists, static_cast<std::int32_t>(kit.exeByte(carGroupRow(g) + 11)), g, model(car), n,
+                CarPageForm::car);
 }
 
 void Selection::versionStep() {
@@ -308,7 +322,8 @@ void Selection::gearboxStep() {
     kit.drawSprite(kSelSpriteSite, 110, 389, 112 + 68 * word(12), kMask, 1, colourOf(kit, 251));
     carPageStep(kit, pool.data(), lists, static_cast<std::int32_t>(kit.exeByte(carModelRow(m) + 10)),
                 place.position + p(car_pool::chosenVersion), m, place.versions, CarPageForm::gearbox);
-    kit.setPrompt(kSelPromptSite, 49 + p(car_pool::gearbox) + 2 * static_cast<std::int32_t>(kit.exeByte(carModelRow(m) + 35)));
+    kit.setPrompt(kSelPromptSite,
+                  49 + p(car_pool::gearbox) + 2 * static_cast<std::int32_t>(kit.exeByte(carModelRow(m) + 35)));
 }
 
 void Selection::confirmation() {
@@ -433,11 +448,21 @@ MenuResult selectCar(kit::Kit& kit, std::size_t row) {
         carListCommands(kit, s.pool.data(), s.lists, models);
     }
     switch (step) {
-    case 7: s.carStep(); break;
-    case 8: s.versionStep(); break;
-    case 9: s.gearboxStep(); break;
-    case 10: s.confirmation(); break;
-    default: s.loading(step); break;
+        case 7:
+            s.carStep();
+            break;
+        case 8:
+            s.versionStep();
+            break;
+        case 9:
+            s.gearboxStep();
+            break;
+        case 10:
+            s.confirmation();
+            break;
+        default:
+            s.loading(step);
+            break;
     }
     s.frameCount();
     for (std::size_t i = 0; i < car_pool::used; ++i) s.work.pool(r, i) = s.pool[i];

@@ -278,6 +278,40 @@ TEST(Prelude, TheHeadersFigureTakesTheFormatOfItsSize) {
     }
 }
 
+// The header's count and its three lines come from the career record's bytes
+// 120, 124, 126 and 132 on (the save image keeps them elsewhere).
+TEST(Prelude, TheHeadersLinesTakeTheRecordsColourSet) {
+    struct Case {
+        std::int8_t set;
+        std::uint8_t mode;
+        std::array<std::uint32_t, 3> colours; // indexes into the chosen set
+    };
+    const Case cases[] = {{1, 1, {0, 0, 1}}, {2, 0, {0, 1, 0}}, {-1, 3, {0, 1, 2}}, {4, 1, {0, 0, 1}}};
+    for (const Case& c : cases) {
+        MenuHarness h;
+        h.career.countdown = 42;
+        h.career.colourSet = c.set;
+        h.career.colourMode = c.mode;
+        for (std::uint8_t s = 0; s < 3; ++s)
+            for (std::uint8_t k = 0; k < 4; ++k) h.career.colourSets[s][k] = {s, k, 7};
+        h.kit.drawPreludeHeader();
+        const auto lines = h.recordsOf(kinds::drawLine);
+        ASSERT_EQ(lines.size(), 3u);
+        // A negative byte b gives (b + 1) mod 3 (the byte taken as a 64-bit unsigned value).
+        const std::uint32_t s =
+            c.set < 0 ? static_cast<std::uint32_t>((c.set + 1) % 3 + 3) % 3 : static_cast<std::uint32_t>(c.set) % 3;
+        for (std::size_t i = 0; i < 3; ++i)
+            EXPECT_EQ(static_cast<std::uint32_t>(lines[i].args[4]), (s | c.colours[i] << 8 | 7u << 16) + 0x801E1E1Eu)
+                << int{c.set} << " line " << i;
+        const auto& t = h.trace.text;
+        const auto texts = h.recordsOf(kinds::drawText);
+        ASSERT_FALSE(texts.empty());
+        const std::size_t format = static_cast<std::uint32_t>(texts[0].args[3]) & 0x3FFFFFFFu;
+        ASSERT_EQ(t[format], kFormatEntry);
+        EXPECT_EQ(t[format + 7], 42u) << "the count is byte 120";
+    }
+}
+
 TEST(Prelude, TheLetterWidthSkipsTheFirstCharacterAndCountsTheTerminator) {
     MenuHarness h;
     h.tables.letterAdvances[static_cast<std::uint8_t>('A' - 33)] = 10.0f;

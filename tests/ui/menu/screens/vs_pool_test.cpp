@@ -51,7 +51,7 @@ TEST(VsPool, ACarRowPastTheTableFailsNamingThePlayer) {
 TEST(VsPool, CarEntriesTakeTheTableTheOptionsAndThePaintOfTheirSet) {
     Pool p;
     VsCarTable table;
-    table.bytes[12 * 4 + 8] = 0x34; // car 4's model
+    table.bytes[12 * 4 + 8] = 0x34;  // car 4's model
     table.bytes[12 * 5 + 10] = 0x56; // its variant row 5's version
     table.bytes[12 * 20 + 8] = 0x78;
     p.setByte(52, 4);
