@@ -14,12 +14,12 @@ namespace varnel::ui::menu::screens {
 
 namespace {
 
-constexpr std::uint32_t kStatusReturn = 0x1E2D144; // back to the status report instead of the mode list
-constexpr std::uint32_t kRival = 0x1E2D14A;
-constexpr std::uint32_t kVariant = 0x1E2D14C;
-constexpr std::uint32_t kDuelOpen = 0x1E2D1A1;
-constexpr std::uint32_t kTrialOpen = 0x1E2D1A5;
-constexpr std::uint32_t kEatItMark = 0x1E2D19F;
+constexpr std::uint32_t kRunnerStatusReturn = 0x1E2D144; // back to the status report instead of the mode list
+constexpr std::uint32_t kRunnerRival = 0x1E2D14A;
+constexpr std::uint32_t kRunnerVariant = 0x1E2D14C;
+constexpr std::uint32_t kRunnerDuelOpen = 0x1E2D1A1;
+constexpr std::uint32_t kRunnerTrialOpen = 0x1E2D1A5;
+constexpr std::uint32_t kRunnerEatItMark = 0x1E2D19F;
 
 // The runners' own sites.
 constexpr std::uint32_t kRunnerVoiceStopSite = 0x27E000;
@@ -52,12 +52,12 @@ constexpr std::uint32_t kSlotScreenSite = 0x27E3A0;
 constexpr std::uint32_t kSlotTextSite = 0x27E3C0;
 
 // Work words 64 + N hold the modes' message ids; 69 the race-mode list's.
-constexpr std::int32_t kDuelMessage = 50;
-constexpr std::int32_t kTimeAttackMessage = 51;
-constexpr std::int32_t kFreeRunMessage = 52;
-constexpr std::int32_t kTrialMessage = 53;
-constexpr std::int32_t kEatItMessage = 54;
-constexpr std::size_t kModeListMessageWord = 69;
+constexpr std::int32_t kRunnerDuelMessage = 50;
+constexpr std::int32_t kRunnerTimeAttackMessage = 51;
+constexpr std::int32_t kRunnerFreeRunMessage = 52;
+constexpr std::int32_t kRunnerTrialMessage = 53;
+constexpr std::int32_t kRunnerEatItMessage = 54;
+constexpr std::size_t kRunnerListMessageWord = 69;
 
 // What differs between the runners' frames.
 struct Runner {
@@ -69,56 +69,56 @@ struct Runner {
     std::uint32_t voiceFrame;
     std::uint32_t voiceBelow;
 };
-constexpr Runner kDuel = {3, 4, 5, 14, 553, 30, 3};
-constexpr Runner kTimeAttack = {3, 4, 5, 10, 555, 30, 2};
-constexpr Runner kFreeRun = {4, 5, 6, 10, 559, 60, 3};
-constexpr Runner kTrial = {3, 4, 5, 10, 561, 60, 3};
-constexpr Runner kEatIt = {3, 4, 5, 10, 563, 20, 3};
+constexpr Runner kRunnerDuel = {3, 4, 5, 14, 553, 30, 3};
+constexpr Runner kRunnerTimeAttack = {3, 4, 5, 10, 555, 30, 2};
+constexpr Runner kRunnerFreeRun = {4, 5, 6, 10, 559, 60, 3};
+constexpr Runner kRunnerTrial = {3, 4, 5, 10, 561, 60, 3};
+constexpr Runner kRunnerEatIt = {3, 4, 5, 10, 563, 20, 3};
 
 // The runner's pool words: 0 car choice set up, 1 course card set up, and
 // for the time attack and the free run 2 the reverse flag, 3 the course
 // group and 4 the time-of-day value.
 using RunnerPool = std::array<std::uint32_t, 5>;
 
-void startModeMessage(kit::Kit& kit, std::int32_t n) {
+void runnerModeMessage(kit::Kit& kit, std::int32_t n) {
     kit.startMessage(kRunnerMessageSite, static_cast<std::int32_t>(kit.work->word(static_cast<std::size_t>(64 + n))));
 }
-void startListMessage(kit::Kit& kit) {
-    kit.startMessage(kRunnerMessageSite, static_cast<std::int32_t>(kit.work->word(kModeListMessageWord)));
+void runnerListMessage(kit::Kit& kit) {
+    kit.startMessage(kRunnerMessageSite, static_cast<std::int32_t>(kit.work->word(kRunnerListMessageWord)));
 }
-std::uint32_t variantValue(kit::Kit& kit) { return kit.readHalfAt(kVariant); }
+std::uint32_t runnerVariant(kit::Kit& kit) { return kit.readHalfAt(kRunnerVariant); }
 
-void toStatusReport(kit::Kit& kit) {
+void runnerToStatusReport(kit::Kit& kit) {
     kit.setScreen(kRunnerScreenSite, 20, 3, 1);
     kit.work->word(3) = 2;
 }
-void toMemoryCard(kit::Kit& kit) {
+void runnerToMemoryCard(kit::Kit& kit) {
     kit.setScreen(kRunnerScreenSite, 25, 3, 1);
     kit.work->word(3) = 2;
 }
 // Back to the race-mode list with its cursor on the given line.
-void toModeList(kit::Kit& kit, std::uint32_t line) {
+void runnerToModeList(kit::Kit& kit, std::uint32_t line) {
     kit.work->word(10) = 0;
     kit.setScreen(kRunnerScreenSite, 26, 4, 1);
-    startListMessage(kit);
+    runnerListMessage(kit);
     kit.work->word(11) = line;
 }
 // The mode list's line of a mode that has the duel's line above it.
-std::uint32_t lineAfterDuel(kit::Kit& kit, std::uint32_t line) {
-    return kit.careerByte(kDuelOpen) != 0 ? line + 1 : line;
+std::uint32_t runnerLineAfterDuel(kit::Kit& kit, std::uint32_t line) {
+    return kit.careerByte(kRunnerDuelOpen) != 0 ? line + 1 : line;
 }
 // Staying in the mode after its race.
-void stayInMode(kit::Kit& kit, std::uint32_t state) {
+void runnerStays(kit::Kit& kit, std::uint32_t state) {
     MenuWork& work = *kit.work;
     work.word(3) = 4;
-    kit.writeHalfAt(kStatusReturn, 1);
+    kit.writeHalfAt(kRunnerStatusReturn, 1);
     work.word(1) = state;
     work.word(12) = 0;
 }
 
 // The answer for a sub-screen the registry does not hold: the runner's own
 // screen is not ported past this state.
-MenuResult missingRow(kit::Kit& kit) {
+MenuResult runnerMissingRow(kit::Kit& kit) {
     MenuResult result;
     result.kind = 3;
     result.word(1) = kit.work->word(0);
@@ -127,37 +127,37 @@ MenuResult missingRow(kit::Kit& kit) {
     return result;
 }
 
-MenuResult runSubScreen(kit::Kit& kit, unsigned row) { return screenRows()[row].handler(kit, row); }
+MenuResult runnerSubScreen(kit::Kit& kit, unsigned row) { return screenRows()[row].handler(kit, row); }
 
-MenuResult runNamed(kit::Kit& kit, const char* name) {
+MenuResult runnerNamed(kit::Kit& kit, const char* name) {
     const unsigned row = findScreenRowByName(name);
-    return row == kNoScreenRow ? missingRow(kit) : runSubScreen(kit, row);
+    return row == kNoScreenRow ? runnerMissingRow(kit) : runnerSubScreen(kit, row);
 }
 
 // The car choice's state: set up once, run, and after a chosen car the
 // runner's message and cursor words.
-MenuResult carChoice(kit::Kit& kit, RunnerPool& pool, const std::array<std::int32_t, 3>& setUp, std::int32_t n) {
+MenuResult runnerCarChoice(kit::Kit& kit, RunnerPool& pool, const std::array<std::int32_t, 3>& setUp, std::int32_t n) {
     const unsigned row = findScreenRowByName("select_car");
-    if (row == kNoScreenRow) return missingRow(kit);
+    if (row == kNoScreenRow) return runnerMissingRow(kit);
     if (pool[0] == 0) {
         kit.setUpCarChoice(row, setUp);
         pool[0] = 1;
     }
-    const MenuResult result = runSubScreen(kit, row);
+    const MenuResult result = runnerSubScreen(kit, row);
     if (result.kind != 0) return result;
     if (kit.work->word(2) == 11) kit.afterCarChoice(kRunnerAfterCarSite, n);
     return {};
 }
 
 // The course card's state: set up once, run, and the next state once it is done.
-MenuResult courseCard(kit::Kit& kit, RunnerPool& pool, const std::array<std::int32_t, 5>& setUp) {
+MenuResult runnerCourseCard(kit::Kit& kit, RunnerPool& pool, const std::array<std::int32_t, 5>& setUp) {
     const unsigned row = findScreenRowByName("select_course");
-    if (row == kNoScreenRow) return missingRow(kit);
+    if (row == kNoScreenRow) return runnerMissingRow(kit);
     if (pool[1] == 0) {
         setUpCourseChoice(kit, row, setUp[0], setUp[1], setUp[2], setUp[3], setUp[4], kRunnerSkipSoundSite);
         pool[1] = 1;
     }
-    const MenuResult result = runSubScreen(kit, row);
+    const MenuResult result = runnerSubScreen(kit, row);
     if (result.kind != 0) return result;
     if (courseChoiceDone(*kit.work, row)) kit.work->word(1) += 1;
     return {};
@@ -165,14 +165,14 @@ MenuResult courseCard(kit::Kit& kit, RunnerPool& pool, const std::array<std::int
 
 // The course list of the time attack (mode 2) and the free run (mode 3):
 // the choice lands in pool words 2 (reverse) and 3 (group).
-void courseListStep(kit::Kit& kit, std::int32_t mode, RunnerPool& pool) {
+void runnerCourseList(kit::Kit& kit, std::int32_t mode, RunnerPool& pool) {
     CourseChoice choice{pool[2], pool[3]};
     timeAttackStep(kit, mode, choice);
     pool[2] = choice.reverse;
     pool[3] = choice.group;
 }
 
-void timeOfDayPage(kit::Kit& kit, std::int32_t mode, RunnerPool& pool) {
+void runnerTimeOfDay(kit::Kit& kit, std::int32_t mode, RunnerPool& pool) {
     std::array<std::uint32_t, 3> course = {pool[2], pool[3], pool[4]};
     timeOfDayStep(kit, mode, course);
     drawTimeOfDayBoard(kit, course);
@@ -218,9 +218,9 @@ MenuResult duelState(kit::Kit& kit, RunnerPool& pool) {
     }
     switch (work.word(1)) {
         case 1:
-            return runNamed(kit, "duel_pairing");
+            return runnerNamed(kit, "duel_pairing");
         case 2: {
-            if (variantValue(kit) == 2) {
+            if (runnerVariant(kit) == 2) {
                 work.word(1) = 1;
                 return {};
             }
@@ -234,25 +234,26 @@ MenuResult duelState(kit::Kit& kit, RunnerPool& pool) {
         }
         case 3: {
             const MenuResult result =
-                carChoice(kit, pool, {1, asInt(duelPool(kit, duel_pool::group)), 0}, kDuelMessage);
+                runnerCarChoice(kit, pool, {1, asInt(duelPool(kit, duel_pool::group)), 0}, kRunnerDuelMessage);
             if (result.kind == 0 && work.word(1) == 2) work.word(12) = 1;
             return result;
         }
         case 4:
-            return courseCard(kit, pool,
-                              {1, asInt(duelPool(kit, duel_pool::group)), asInt(duelPool(kit, duel_pool::timeOfDay)),
-                               asInt(duelPool(kit, duel_pool::rival)), 0});
+            return runnerCourseCard(kit, pool,
+                                    {1, asInt(duelPool(kit, duel_pool::group)),
+                                     asInt(duelPool(kit, duel_pool::timeOfDay)), asInt(duelPool(kit, duel_pool::rival)),
+                                     0});
         case 15:
             kit.ensureMenuMusic(kRunnerMusicQuerySite, kRunnerMusicStartSite);
             switch (work.word(28)) {
                 case 1:
-                    stayInMode(kit, 0);
+                    runnerStays(kit, 0);
                     break;
                 case 0:
-                    toStatusReport(kit);
+                    runnerToStatusReport(kit);
                     break;
                 case 2:
-                    toMemoryCard(kit);
+                    runnerToMemoryCard(kit);
                     break;
                 default:
                     break;
@@ -271,7 +272,7 @@ std::array<std::uint32_t, 8> duelChoice(kit::Kit& kit, const RunnerPool& /*pool*
             3,
             duelPool(kit, duel_pool::reverse),
             1,
-            variantValue(kit)};
+            runnerVariant(kit)};
 }
 
 // ---- the time attack
@@ -283,31 +284,32 @@ MenuResult timeAttackState(kit::Kit& kit, RunnerPool& pool) {
             timeAttackTypeMenu(kit, kit.careerTypeCount());
             return {};
         case 1: {
-            courseListStep(kit, 2, pool);
-            const MenuResult result = runNamed(kit, "rankings");
+            runnerCourseList(kit, 2, pool);
+            const MenuResult result = runnerNamed(kit, "rankings");
             if (result.kind != 0) return result;
             drawCourseBoard(kit);
             return {};
         }
         case 2:
-            timeOfDayPage(kit, 2, pool);
+            runnerTimeOfDay(kit, 2, pool);
             return {};
         case 3:
-            return carChoice(kit, pool, {2, asInt(pool[3]), asInt(pool[2])}, kTimeAttackMessage);
+            return runnerCarChoice(kit, pool, {2, asInt(pool[3]), asInt(pool[2])}, kRunnerTimeAttackMessage);
         case 4:
-            return courseCard(kit, pool, {2, asInt(pool[3]), asInt(pool[4]), asInt(variantValue(kit)), asInt(pool[2])});
+            return runnerCourseCard(kit, pool,
+                                    {2, asInt(pool[3]), asInt(pool[4]), asInt(runnerVariant(kit)), asInt(pool[2])});
         case 14:
             kit.ensureMenuMusic(kRunnerMusicQuerySite, kRunnerMusicStartSite);
-            stayInMode(kit, 1);
+            runnerStays(kit, 1);
             work.word(25) = 0;
-            startModeMessage(kit, kTimeAttackMessage);
+            runnerModeMessage(kit, kRunnerTimeAttackMessage);
             return {};
         case 16:
             kit.ensureMenuMusic(kRunnerMusicQuerySite, kRunnerMusicStartSite);
             if (work.word(28) == 0)
-                toStatusReport(kit);
+                runnerToStatusReport(kit);
             else
-                toMemoryCard(kit);
+                runnerToMemoryCard(kit);
             return {};
         default:
             return {};
@@ -316,11 +318,11 @@ MenuResult timeAttackState(kit::Kit& kit, RunnerPool& pool) {
 
 std::array<std::uint32_t, 8> courseRaceChoice(kit::Kit& kit, const RunnerPool& pool, std::uint32_t third,
                                               std::uint32_t laps, std::uint32_t mode) {
-    return {pool[3], pool[4], third, 0, laps, pool[2], mode, variantValue(kit)};
+    return {pool[3], pool[4], third, 0, laps, pool[2], mode, runnerVariant(kit)};
 }
 
 std::array<std::uint32_t, 8> timeAttackChoice(kit::Kit& kit, const RunnerPool& pool) {
-    return courseRaceChoice(kit, pool, variantValue(kit), 3, 2);
+    return courseRaceChoice(kit, pool, runnerVariant(kit), 3, 2);
 }
 
 // ---- the free run
@@ -328,23 +330,23 @@ std::array<std::uint32_t, 8> timeAttackChoice(kit::Kit& kit, const RunnerPool& p
 MenuResult freeRunState(kit::Kit& kit, RunnerPool& pool) {
     MenuWork& work = *kit.work;
     if (work.word(1) == 0) {
-        startModeMessage(kit, kFreeRunMessage);
+        runnerModeMessage(kit, kRunnerFreeRunMessage);
         work.word(1) = 1;
     }
     switch (work.word(1)) {
         case 1:
-            courseListStep(kit, 3, pool);
+            runnerCourseList(kit, 3, pool);
             freeRunLengthLine(kit);
             drawCourseBoard(kit);
             if (work.word(1) == 0) {
-                if (kit.readWordAt(kStatusReturn) == 0)
-                    toModeList(kit, lineAfterDuel(kit, 2));
+                if (kit.readWordAt(kRunnerStatusReturn) == 0)
+                    runnerToModeList(kit, runnerLineAfterDuel(kit, 2));
                 else
-                    toStatusReport(kit);
+                    runnerToStatusReport(kit);
             }
             return {};
         case 2:
-            timeOfDayPage(kit, 3, pool);
+            runnerTimeOfDay(kit, 3, pool);
             return {};
         case 3: {
             const std::int32_t count = kit.careerTypeCount();
@@ -357,17 +359,17 @@ MenuResult freeRunState(kit::Kit& kit, RunnerPool& pool) {
             return {};
         }
         case 4:
-            return carChoice(kit, pool, {3, asInt(pool[3]), asInt(pool[2])}, kFreeRunMessage);
+            return runnerCarChoice(kit, pool, {3, asInt(pool[3]), asInt(pool[2])}, kRunnerFreeRunMessage);
         case 5:
-            return courseCard(kit, pool, {3, asInt(pool[3]), asInt(pool[4]), 0, asInt(pool[2])});
+            return runnerCourseCard(kit, pool, {3, asInt(pool[3]), asInt(pool[4]), 0, asInt(pool[2])});
         case 14:
             kit.ensureMenuMusic(kRunnerMusicQuerySite, kRunnerMusicStartSite);
             if (work.word(28) == 1)
-                stayInMode(kit, 0);
+                runnerStays(kit, 0);
             else if (work.word(28) == 0)
-                toStatusReport(kit);
+                runnerToStatusReport(kit);
             else
-                toMemoryCard(kit);
+                runnerToMemoryCard(kit);
             return {};
         default:
             return {};
@@ -382,12 +384,12 @@ std::array<std::uint32_t, 8> freeRunChoice(kit::Kit& kit, const RunnerPool& pool
 
 // The exit of the 99 trial and the eat-it mode: only word 28 = 2 goes to the
 // memory card.
-void leaveAfterRace(kit::Kit& kit) {
+void runnerLeaves(kit::Kit& kit) {
     kit.ensureMenuMusic(kRunnerMusicQuerySite, kRunnerMusicStartSite);
     if (kit.work->word(28) == 2)
-        toMemoryCard(kit);
+        runnerToMemoryCard(kit);
     else
-        toStatusReport(kit);
+        runnerToStatusReport(kit);
 }
 
 MenuResult trialState(kit::Kit& kit, RunnerPool& pool) {
@@ -395,19 +397,19 @@ MenuResult trialState(kit::Kit& kit, RunnerPool& pool) {
     if (work.word(1) == 0) work.word(1) = 1;
     switch (work.word(1)) {
         case 1:
-            startModeMessage(kit, kTrialMessage);
-            kit.writeHalfAt(kVariant, 1);
+            runnerModeMessage(kit, kRunnerTrialMessage);
+            kit.writeHalfAt(kRunnerVariant, 1);
             work.word(1) = 2;
-            kit.writeHalfAt(kRival, 0);
+            kit.writeHalfAt(kRunnerRival, 0);
             return {};
         case 2:
-            return runNamed(kit, "trial99_champion");
+            return runnerNamed(kit, "trial99_champion");
         case 3:
-            return carChoice(kit, pool, {4, 0, 0}, kTrialMessage);
+            return runnerCarChoice(kit, pool, {4, 0, 0}, kRunnerTrialMessage);
         case 4:
-            return courseCard(kit, pool, {4, 0, 0, 4, 0});
+            return runnerCourseCard(kit, pool, {4, 0, 0, 4, 0});
         case 17:
-            leaveAfterRace(kit);
+            runnerLeaves(kit);
             return {};
         default:
             return {};
@@ -415,7 +417,7 @@ MenuResult trialState(kit::Kit& kit, RunnerPool& pool) {
 }
 
 std::array<std::uint32_t, 8> trialChoice(kit::Kit& kit, const RunnerPool& /*pool*/) {
-    return {0, 0, 4, 0, 99, 0, 4, variantValue(kit)};
+    return {0, 0, 4, 0, 99, 0, 4, runnerVariant(kit)};
 }
 
 MenuResult eatItState(kit::Kit& kit, RunnerPool& pool) {
@@ -423,7 +425,7 @@ MenuResult eatItState(kit::Kit& kit, RunnerPool& pool) {
     if (work.word(1) == 0) work.word(1) = 1;
     switch (work.word(1)) {
         case 1:
-            startModeMessage(kit, kEatItMessage);
+            runnerModeMessage(kit, kRunnerEatItMessage);
             work.word(1) = 2;
             return {};
         case 2:
@@ -431,11 +433,11 @@ MenuResult eatItState(kit::Kit& kit, RunnerPool& pool) {
             drawEatItPage(kit);
             return {};
         case 3:
-            return carChoice(kit, pool, {5, 2, 0}, kEatItMessage);
+            return runnerCarChoice(kit, pool, {5, 2, 0}, kRunnerEatItMessage);
         case 4:
-            return courseCard(kit, pool, {5, 2, 0, 4, 0});
+            return runnerCourseCard(kit, pool, {5, 2, 0, 4, 0});
         case 16:
-            leaveAfterRace(kit);
+            runnerLeaves(kit);
             return {};
         default:
             return {};
@@ -443,23 +445,25 @@ MenuResult eatItState(kit::Kit& kit, RunnerPool& pool) {
 }
 
 std::array<std::uint32_t, 8> eatItChoice(kit::Kit& kit, const RunnerPool& /*pool*/) {
-    return {2, 0, 4, 0, 3, 0, 5, variantValue(kit)};
+    return {2, 0, 4, 0, 3, 0, 5, runnerVariant(kit)};
 }
 
 } // namespace
 
-MenuResult runnerDuel(kit::Kit& kit, std::size_t row) { return runnerFrame(kit, row, kDuel, duelState, duelChoice); }
+MenuResult runnerDuel(kit::Kit& kit, std::size_t row) {
+    return runnerFrame(kit, row, kRunnerDuel, duelState, duelChoice);
+}
 MenuResult runnerTimeAttack(kit::Kit& kit, std::size_t row) {
-    return runnerFrame(kit, row, kTimeAttack, timeAttackState, timeAttackChoice);
+    return runnerFrame(kit, row, kRunnerTimeAttack, timeAttackState, timeAttackChoice);
 }
 MenuResult runnerFreeRun(kit::Kit& kit, std::size_t row) {
-    return runnerFrame(kit, row, kFreeRun, freeRunState, freeRunChoice);
+    return runnerFrame(kit, row, kRunnerFreeRun, freeRunState, freeRunChoice);
 }
 MenuResult runnerTrial99(kit::Kit& kit, std::size_t row) {
-    return runnerFrame(kit, row, kTrial, trialState, trialChoice);
+    return runnerFrame(kit, row, kRunnerTrial, trialState, trialChoice);
 }
 MenuResult runnerEatIt(kit::Kit& kit, std::size_t row) {
-    return runnerFrame(kit, row, kEatIt, eatItState, eatItChoice);
+    return runnerFrame(kit, row, kRunnerEatIt, eatItState, eatItChoice);
 }
 
 void timeAttackTypeMenu(kit::Kit& kit, std::int32_t count) {
@@ -468,7 +472,7 @@ void timeAttackTypeMenu(kit::Kit& kit, std::int32_t count) {
         const std::int32_t step = kit.fadeInStep(kTypeFadeInSite);
         if (step == 2) {
             kit.selectHintStrip(kTypeStripSite, 2);
-            startModeMessage(kit, kTimeAttackMessage);
+            runnerModeMessage(kit, kRunnerTimeAttackMessage);
             work.word(9) = 0;
             work.word(12) = 0;
             work.word(15) = 2;
@@ -484,16 +488,16 @@ void timeAttackTypeMenu(kit::Kit& kit, std::int32_t count) {
     const std::uint32_t phase = work.word(10);
     if (phase == 2 || (phase == 1 && kit.decidePressed(kTypeDecideSite, 0) != 0)) {
         if (fadedOut(kit, kTypeFadeOutSite, 2)) {
-            startModeMessage(kit, kTimeAttackMessage);
-            kit.writeHalfAt(kVariant, work.word(12));
+            runnerModeMessage(kit, kRunnerTimeAttackMessage);
+            kit.writeHalfAt(kRunnerVariant, work.word(12));
             work.word(1) = 1;
             for (const std::size_t w : {12, 10, 7, 9}) work.word(w) = 0;
         }
     } else if (phase == 1 && kit.cancelPressed(kTypeCancelSite, 0) != 0) {
-        if (kit.readWordAt(kStatusReturn) != 0)
-            toStatusReport(kit);
+        if (kit.readWordAt(kRunnerStatusReturn) != 0)
+            runnerToStatusReport(kit);
         else
-            toModeList(kit, lineAfterDuel(kit, 1));
+            runnerToModeList(kit, runnerLineAfterDuel(kit, 1));
     }
     drawTypeMenu(kit, count);
 }
@@ -519,7 +523,7 @@ void eatItPageStep(kit::Kit& kit) {
     if (phase == 3 || (phase == 1 && kit.cancelPressed(kEatItCancelSite, 0) != 0)) {
         if (!fadedOut(kit, kEatItFadeOutSite, 3)) return;
         work.word(1) = 0;
-        toModeList(kit, 3u + kit.careerByte(kDuelOpen) + kit.careerByte(kTrialOpen));
+        runnerToModeList(kit, 3u + kit.careerByte(kRunnerDuelOpen) + kit.careerByte(kRunnerTrialOpen));
     }
 }
 
@@ -534,7 +538,8 @@ void drawEatItPage(kit::Kit& kit) {
     const std::uint32_t title = formatAlone(kit, 0x32E300);
     kit.drawText(kEatItTextSite, 6, centredOn(100, kit.textWidth(kEatItTextSite, 6, title)), 144, title,
                  colourOf(kit, 248));
-    if (kit.careerByte(kEatItMark) != 0) kit.drawSprite(kEatItSpriteSite, 69, 166, 140, kMask, 1, colourOf(kit, 251));
+    if (kit.careerByte(kRunnerEatItMark) != 0)
+        kit.drawSprite(kEatItSpriteSite, 69, 166, 140, kMask, 1, colourOf(kit, 251));
     kit.drawSprite(kEatItSpriteSite, 95, 28, 142, kMask, 1, colourOf(kit, 251));
 
     kit.saveWord(kEatItBarSite, 0, 251);

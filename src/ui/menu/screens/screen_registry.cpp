@@ -6,6 +6,7 @@
 #include "ui/menu/screens/main_menu.hpp"
 #include "ui/menu/screens/mode_carousel.hpp"
 #include "ui/menu/screens/runners.hpp"
+#include "ui/menu/screens/trial99_champion.hpp"
 
 namespace varnel::ui::menu {
 namespace {
@@ -79,7 +80,7 @@ constexpr std::array<ScreenRow, kScreenRows> kRows = {{
     named(2, "select_class_round"),
     {kByName, kByName, screens::selectCourse, 2, "select_course", 0},
     {kByName, kByName, screens::duelPairing, 2, "duel_pairing", 0},
-    named(2, "trial99_champion"),
+    {kByName, kByName, screens::trial99Champion, 2, "trial99_champion", 0},
     named(2, "rankings"),
     named(3, "pause_game"),
     named(3, "results_dispatch"),

@@ -1,7 +1,9 @@
-// The runners' own first pages over the harness: the duel's rival list.
+// The runners' own first pages over the harness: the duel's rival list and
+// the 99 trial's champion page.
 
 #include "ui/menu/screens/duel_pairing.hpp"
 #include "ui/menu/screens/screen_registry.hpp"
+#include "ui/menu/screens/trial99_champion.hpp"
 
 #include "support/menu_harness.hpp"
 
@@ -140,6 +142,68 @@ TEST(DuelPairing, TheFifthLineDrawsNoTitleAndTheNameLarger) {
         const bool title = std::find(texts.begin(), texts.end(), 0x334160u) != texts.end();
         EXPECT_EQ(title, line != 4) << "line " << line;
     }
+}
+
+// The text entry behind a handle: its characters up to the zero.
+std::string traceText(const MenuHarness& h, std::uint32_t handle) {
+    std::string s;
+    for (std::size_t at = handle & 0x3FFFFFFFu; at < h.trace.text.size() && h.trace.text[at] != 0; ++at)
+        s.push_back(static_cast<char>(h.trace.text[at]));
+    return s;
+}
+
+TEST(Trial99Champion, SpeedsWrapAndATimeOfZeroShowsZero) {
+    struct Case {
+        std::int32_t distance;
+        std::int32_t time;
+        std::int32_t speed;
+    };
+    const std::vector<Case> cases = {
+        {1000, 681, 1000},
+        {5000, 0, 0},                           // an empty run
+        {4000000, 1, -1570967296},              // 4,000,000 x 681 wraps as the console's does
+        {-2147483647 - 1, -1, -2147483647 - 1}, // the least word x 681 is itself; / -1 keeps it, no trap
+    };
+    for (const Case& c : cases) EXPECT_EQ(trialSpeed(c.distance, c.time), c.speed) << c.distance << " / " << c.time;
+}
+
+TEST(Trial99Champion, NamesAreCutAtTwelveCharactersOrTheirZero) {
+    MenuHarness h;
+    const std::string full = "ABCDEFGHIJKL";
+    for (std::size_t i = 0; i < 12; ++i) h.career.ranking[0].name[i] = static_cast<std::uint8_t>(full[i]);
+    h.career.ranking[1].name[0] = 'Z';
+    h.career.ranking[1].name[1] = 'O';
+    h.work.word(11) = 1;
+    h.work.word(13) = 1;
+    h.newFrame();
+    drawTrial99Champion(h.kit);
+    std::vector<std::string> names;
+    for (const auto& r : h.recordsOf(kit::kinds::textWidth))
+        if (r.args[0] == 18) names.push_back(traceText(h, static_cast<std::uint32_t>(r.args[1])));
+    ASSERT_EQ(names.size(), 5u) << "only the table's page is drawn";
+    EXPECT_EQ(names[0], full);
+    EXPECT_EQ(names[1], "ZO");
+    EXPECT_EQ(names[2], "");
+}
+
+TEST(Trial99Champion, FlipsAreHeldForEighteenFramesAndDecideGoesOnToTheCarChoice) {
+    MenuHarness h;
+    h.kit.setScreen(0, 32, 5, 1);
+    h.work.word(3) = 0;
+    h.work.word(1) = 2;
+    ASSERT_TRUE(runUntil(h, [&] { return h.work.word(10) == 1; }));
+    frame(h, 0, 0, 0x2000);
+    EXPECT_EQ(h.work.word(11), 1u);
+    EXPECT_EQ(h.work.word(15), 2u);
+    int held = 0;
+    while (h.work.word(11) == 1 && held < 40) {
+        frame(h, 0, 0, 0x2000);
+        ++held;
+    }
+    EXPECT_EQ(held, 18) << "frames until the next flip";
+    frame(h, kDecide);
+    ASSERT_TRUE(runUntil(h, [&] { return h.work.word(1) != 2; }));
+    EXPECT_EQ(h.work.word(1), 3u);
 }
 
 } // namespace runner_pages_test
