@@ -392,28 +392,29 @@ void runnerLeaves(kit::Kit& kit) {
         runnerToStatusReport(kit);
 }
 
+// States 3 on of the 99 trial and the eat-it mode, both on a fixed course:
+// the car choice, the course card and the exit state.
+MenuResult fixedCourseState(kit::Kit& kit, RunnerPool& pool, std::int32_t type, std::int32_t group, std::int32_t n,
+                            std::uint32_t exitState) {
+    const std::uint32_t state = kit.work->word(1);
+    if (state == 3) return runnerCarChoice(kit, pool, {type, group, 0}, n);
+    if (state == 4) return runnerCourseCard(kit, pool, {type, group, 0, 4, 0});
+    if (state == exitState) runnerLeaves(kit);
+    return {};
+}
+
 MenuResult trialState(kit::Kit& kit, RunnerPool& pool) {
     MenuWork& work = *kit.work;
     if (work.word(1) == 0) work.word(1) = 1;
-    switch (work.word(1)) {
-        case 1:
-            runnerModeMessage(kit, kRunnerTrialMessage);
-            kit.writeHalfAt(kRunnerVariant, 1);
-            work.word(1) = 2;
-            kit.writeHalfAt(kRunnerRival, 0);
-            return {};
-        case 2:
-            return runnerNamed(kit, "trial99_champion");
-        case 3:
-            return runnerCarChoice(kit, pool, {4, 0, 0}, kRunnerTrialMessage);
-        case 4:
-            return runnerCourseCard(kit, pool, {4, 0, 0, 4, 0});
-        case 17:
-            runnerLeaves(kit);
-            return {};
-        default:
-            return {};
+    if (work.word(1) == 1) {
+        runnerModeMessage(kit, kRunnerTrialMessage);
+        kit.writeHalfAt(kRunnerVariant, 1);
+        work.word(1) = 2;
+        kit.writeHalfAt(kRunnerRival, 0);
+        return {};
     }
+    if (work.word(1) == 2) return runnerNamed(kit, "trial99_champion");
+    return fixedCourseState(kit, pool, 4, 0, kRunnerTrialMessage, 17);
 }
 
 std::array<std::uint32_t, 8> trialChoice(kit::Kit& kit, const RunnerPool& /*pool*/) {
@@ -423,25 +424,17 @@ std::array<std::uint32_t, 8> trialChoice(kit::Kit& kit, const RunnerPool& /*pool
 MenuResult eatItState(kit::Kit& kit, RunnerPool& pool) {
     MenuWork& work = *kit.work;
     if (work.word(1) == 0) work.word(1) = 1;
-    switch (work.word(1)) {
-        case 1:
-            runnerModeMessage(kit, kRunnerEatItMessage);
-            work.word(1) = 2;
-            return {};
-        case 2:
-            eatItPageStep(kit);
-            drawEatItPage(kit);
-            return {};
-        case 3:
-            return runnerCarChoice(kit, pool, {5, 2, 0}, kRunnerEatItMessage);
-        case 4:
-            return runnerCourseCard(kit, pool, {5, 2, 0, 4, 0});
-        case 16:
-            runnerLeaves(kit);
-            return {};
-        default:
-            return {};
+    if (work.word(1) == 1) {
+        runnerModeMessage(kit, kRunnerEatItMessage);
+        work.word(1) = 2;
+        return {};
     }
+    if (work.word(1) == 2) {
+        eatItPageStep(kit);
+        drawEatItPage(kit);
+        return {};
+    }
+    return fixedCourseState(kit, pool, 5, 2, kRunnerEatItMessage, 16);
 }
 
 std::array<std::uint32_t, 8> eatItChoice(kit::Kit& kit, const RunnerPool& /*pool*/) {
