@@ -120,3 +120,35 @@ TEST_F(MenuModesOnTheDisc, TheRaceModeListOfTheCarsCareerAtTick120IsPinned) {
 
 } // namespace menu_modes_flow_test
 } // namespace varnel::host
+
+namespace varnel::host {
+namespace menu_modes_flow_test {
+
+// Each runner's first page at tick 60, faded in, with the cars career: the
+// reviewed traces are listed where the runners were added.
+TEST_F(MenuModesOnTheDisc, TheRunnersFirstPagesAtTickSixtyArePinned) {
+    if (dir_ == nullptr) GTEST_SKIP() << "run through ctest, which names the build folder";
+    const career::CareerRecord record = presetCareer("cars");
+    struct Case {
+        const char* screen;
+        std::uint32_t state;
+        std::uint64_t hash;
+    };
+    const Case cases[] = {
+        {"runner_duel", 1, 0x9EC3B5F64AE962B0ull},     {"runner_time_attack", 0, 0x5D081A7D7222A6C0ull},
+        {"runner_free_run", 1, 0x62E1620F80B38565ull}, {"runner_99_trial", 2, 0x0ED29447C40777CDull},
+        {"runner_eat_it", 2, 0xBB464A139F3DF882ull},   {"mode_slot_empty", 0, 0x29415E8F05619495ull},
+    };
+    for (const Case& c : cases) {
+        Run r = run(c.screen, &record, 60);
+        ASSERT_NE(r.screen, nullptr) << c.screen;
+        const ui::menu::MenuWork& w = r.screen->work();
+        EXPECT_EQ(ui::menu::screenNameOf(w.word(0), w.word(4)), std::string(c.screen));
+        EXPECT_EQ(w.word(1), c.state) << c.screen;
+        EXPECT_EQ(r.screen->notPortedText(), "") << c.screen;
+        EXPECT_EQ(render::hashCallTrace(*r.screen->callTrace()), c.hash) << c.screen;
+    }
+}
+
+} // namespace menu_modes_flow_test
+} // namespace varnel::host

@@ -16,6 +16,7 @@
 #include "career/career_record.hpp"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <span>
@@ -291,6 +292,10 @@ struct Kit {
     // After a runner's car choice: the message of work word 64 + n, back to
     // the runner's first state.
     void afterCarChoice(std::uint32_t site, std::int32_t n);
+    // The car choice's set-up, written into the pool of its row before its
+    // first frame: the caller's type, course group and reverse flag, the
+    // camera's two start angles of -1800.0 and the rest of its 70 words 0.
+    void setUpCarChoice(std::size_t row, const std::array<std::int32_t, 3>& words);
     // One step of the course data loader; true when the whole load is done.
     bool courseLoadStep(CourseLoad& state, std::int32_t type, std::int32_t a, std::int32_t b);
 

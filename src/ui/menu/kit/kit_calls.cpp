@@ -151,6 +151,15 @@ void Kit::afterCarChoice(std::uint32_t site, std::int32_t n) {
     work->word(7) = 0;
 }
 
+void Kit::setUpCarChoice(std::size_t row, const std::array<std::int32_t, 3>& words) {
+    const int r = static_cast<int>(row);
+    for (std::size_t i = 0; i < 70; ++i) work->pool(r, i) = 0;
+    work->pool(r, 0) = 1;
+    for (std::size_t i = 0; i < words.size(); ++i) work->pool(r, 1 + i) = static_cast<std::uint32_t>(words[i]);
+    work->pool(r, 34) = std::bit_cast<std::uint32_t>(-1800.0f);
+    work->pool(r, 35) = std::bit_cast<std::uint32_t>(-1800.0f);
+}
+
 std::int32_t Kit::careerTypeCount() {
     const career::SaveImage image = careerImage();
     const std::uint8_t types = careerImageByte(image, 0x1E2D17E);

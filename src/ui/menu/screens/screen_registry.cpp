@@ -3,8 +3,11 @@
 #include "career/career_file.hpp"
 #include "ui/menu/screens/car_selection.hpp"
 #include "ui/menu/screens/course_card.hpp"
+#include "ui/menu/screens/duel_pairing.hpp"
 #include "ui/menu/screens/main_menu.hpp"
 #include "ui/menu/screens/mode_carousel.hpp"
+#include "ui/menu/screens/runners.hpp"
+#include "ui/menu/screens/trial99_champion.hpp"
 
 namespace varnel::ui::menu {
 namespace {
@@ -54,12 +57,12 @@ constexpr std::array<ScreenRow, kScreenRows> kRows = {{
     top(3, 25, "memory_card", kPreludeFour),
     {4, 26, screens::raceModeList, 0, "race_mode_list", kPreludeFour},
     top(5, 27, "runner_grand_prix"),
-    top(5, 28, "runner_duel"),
-    top(5, 29, "runner_time_attack"),
-    top(5, 30, "mode_slot_empty"),
-    top(5, 31, "runner_free_run"),
-    top(5, 32, "runner_99_trial"),
-    top(5, 33, "runner_eat_it"),
+    {5, 28, screens::runnerDuel, 0, "runner_duel", 0},
+    {5, 29, screens::runnerTimeAttack, 0, "runner_time_attack", 0},
+    {5, 30, screens::modeSlotEmpty, 0, "mode_slot_empty", 0},
+    {5, 31, screens::runnerFreeRun, 0, "runner_free_run", 0},
+    {5, 32, screens::runnerTrial99, 0, "runner_99_trial", 0},
+    {5, 33, screens::runnerEatIt, 0, "runner_eat_it", 0},
     vsState("vs_state_00", 0),
     vsState("vs_state_01", 1),
     vsState("vs_state_02", 2),
@@ -77,8 +80,8 @@ constexpr std::array<ScreenRow, kScreenRows> kRows = {{
     {kByName, kByName, screens::selectCar, 2, "select_car", 0},
     named(2, "select_class_round"),
     {kByName, kByName, screens::selectCourse, 2, "select_course", 0},
-    named(2, "duel_pairing"),
-    named(2, "trial99_champion"),
+    {kByName, kByName, screens::duelPairing, 2, "duel_pairing", 0},
+    {kByName, kByName, screens::trial99Champion, 2, "trial99_champion", 0},
     named(2, "rankings"),
     named(3, "pause_game"),
     named(3, "results_dispatch"),
