@@ -422,18 +422,6 @@ CarListPlace carListPosition(kit::Kit& kit, const CarLists& lists, std::int32_t 
     return place;
 }
 
-void setUpCarChoice(kit::Kit& kit, std::size_t row, std::int32_t type, std::int32_t group, std::int32_t reverse) {
-    MenuWork& work = *kit.work;
-    const int r = static_cast<int>(row);
-    for (std::size_t i = 0; i < car_pool::used; ++i) work.pool(r, i) = 0;
-    work.pool(r, car_pool::setUp) = 1;
-    work.pool(r, car_pool::type) = static_cast<std::uint32_t>(type);
-    work.pool(r, car_pool::course) = static_cast<std::uint32_t>(group);
-    work.pool(r, car_pool::second) = static_cast<std::uint32_t>(reverse);
-    work.pool(r, car_pool::cameraX) = std::bit_cast<std::uint32_t>(-1800.0f);
-    work.pool(r, car_pool::followX) = std::bit_cast<std::uint32_t>(-1800.0f);
-}
-
 MenuResult selectCar(kit::Kit& kit, std::size_t row) {
     Selection s{kit, *kit.work, kit.services != nullptr ? kit.services->career : nullptr, {}, {}};
     const int r = static_cast<int>(row);

@@ -29,8 +29,6 @@ CarListPlace carListPosition(kit::Kit& kit, const CarLists& lists, std::int32_t 
 
 // One frame of the car choice; always nothing.
 MenuResult selectCar(kit::Kit& kit, std::size_t row);
-// The caller's set-up before the first frame: its race mode, course group
-// and reverse flag.
-void setUpCarChoice(kit::Kit& kit, std::size_t row, std::int32_t type, std::int32_t group, std::int32_t reverse);
+// The caller's set-up before the first frame is the kit's `setUpCarChoice`.
 
 } // namespace varnel::ui::menu::screens

@@ -98,7 +98,7 @@ TEST(CarSelection, ARepeatedModelRequestIsNotSentAgain) {
     rig.h.exe.setByte(kCarTable + 12 * 6, 1);
     rig.h.exe.setByte(kCarTable + 12 * 9, 2);
     for (const std::size_t car : {3u, 6u, 9u}) rig.h.career.carState[car] = 2;
-    setUpCarChoice(rig.h.kit, rig.row, 2, 0, 0);
+    rig.h.kit.setUpCarChoice(rig.row, {2, 0, 0});
     rig.h.work.word(2) = 2;
     std::vector<std::int32_t> requests;
     for (int i = 0; i < 40 && rig.h.work.word(2) < 4; ++i) {
@@ -115,7 +115,7 @@ TEST(CarSelection, ARepeatedModelRequestIsNotSentAgain) {
 TEST(CarSelection, TheFrame984WhileLoadingDoesNothing) {
     for (const std::uint32_t step : {1u, 3u, 5u}) {
         SelectRig rig;
-        setUpCarChoice(rig.h.kit, rig.row, 2, 0, 0);
+        rig.h.kit.setUpCarChoice(rig.row, {2, 0, 0});
         rig.h.work.word(2) = step;
         rig.h.work.word(8) = 983;
         rig.h.services.queued[0x274120] = {0};
@@ -129,7 +129,7 @@ TEST(CarSelection, TheFrame984WhileLoadingDoesNothing) {
 TEST(CarSelection, BackingOutOfTheCarStepRestoresTheRunnerAndItsMusic) {
     SelectRig rig;
     rig.h.career.carState[0] = 2;
-    setUpCarChoice(rig.h.kit, rig.row, 2, 0, 0);
+    rig.h.kit.setUpCarChoice(rig.row, {2, 0, 0});
     rig.h.work.word(1) = 5;
     rig.h.work.word(2) = 7;
     rig.h.work.word(7) = 300;
@@ -151,7 +151,7 @@ TEST(CarSelection, ConfirmingWritesTheCarAndGearboxAndTellsTheRunner) {
     SelectRig rig;
     rig.h.kit.writeHalfAt(kVariant, 1);
     for (const std::size_t car : {1u, 2u}) rig.h.career.carState[car] = 2;
-    setUpCarChoice(rig.h.kit, rig.row, 2, 0, 0);
+    rig.h.kit.setUpCarChoice(rig.row, {2, 0, 0});
     rig.h.work.word(1) = 3;
     rig.h.work.word(2) = 8; // the version step, second version
     rig.h.work.word(11) = 1;
@@ -193,7 +193,7 @@ TEST(CarSelection, TheCarStepsTraceAtItsFrame330IsPinned) {
         rig.h.exe.setByte(kCarTable + 12 * static_cast<std::uint32_t>(car) + 2, static_cast<std::uint8_t>(car / 3));
     }
     rig.h.career.colourSets[0][0] = {0x20, 0x40, 0x60};
-    setUpCarChoice(rig.h.kit, rig.row, 2, 1, 0);
+    rig.h.kit.setUpCarChoice(rig.row, {2, 1, 0});
     rig.h.work.word(2) = 2;
     for (int i = 0; i < 800 && !(rig.h.work.word(2) == 7 && rig.h.work.word(7) >= 330); ++i) rig.frame();
     ASSERT_EQ(rig.h.work.word(2), 7u);
