@@ -1,6 +1,8 @@
 #include "flow/menu_screen.hpp"
 
 #include "career/career_rules.hpp"
+#include "flow/game_results.hpp"
+#include "flow/menu_race_request.hpp"
 #include "host/menu_sound/menu_sound.hpp"
 #include "host/menu_tables/menu_tables.hpp"
 #include "host/menu_tables/menu_text_bank.hpp"
@@ -399,11 +401,51 @@ bool MenuFlowScreen::handleResult(const ui::menu::MenuResult& result) {
                 restartMenus();
                 return false;
             }
-            raceNotAvailable("the menus' race request is not ported yet");
-            return false;
+            return raceChosen(result);
         default:
             return false;
     }
+}
+
+static MenuRaceChoice menuRaceChoiceOf(const ui::menu::MenuResult& result) {
+    MenuRaceChoice choice;
+    for (std::size_t k = 0; k < 8; ++k) choice.words[k] = result.word(2 + k);
+    choice.words[8] = result.word(12);
+    choice.words[9] = result.word(10);
+    choice.words[10] = result.word(11);
+    return choice;
+}
+
+bool MenuFlowScreen::raceChosen(const ui::menu::MenuResult& result) {
+    const MenuRaceChoice choice = menuRaceChoiceOf(result);
+    core::Outcome<RaceStart> start = failedRaceStart("the menus' tables are not loaded");
+    if (choice.mode() == 6)
+        // The VS menu's race words come from its pool, which the VS menu's
+        // port brings.
+        start = failedRaceStart("the VS menu's race is not ported yet");
+    else if (parts_.menus != nullptr && parts_.menus->tables != nullptr)
+        start = raceStartFromMenus(choice, recordCopy_, parts_.menus->tables->data().halfRows);
+    if (!start.ok) {
+        raceNotAvailable(start.error);
+        return false;
+    }
+    if (parts_.races == nullptr) {
+        if (!noRacesSaid_)
+            logLine("a race was chosen (" + describeRace(choice) + "); this run has no races to load, the menus go on");
+        noRacesSaid_ = true;
+        return false;
+    }
+    logLine("race chosen: " + describeRace(choice));
+    ui::menu::MenuWork& w = *work_;
+    w.word(88) = (w.word(88) & 0xFFFF0000u) | 3u;
+    w.word(1) = 11;
+    w.word(10) = 0;
+    parts_.races->setControlsBlock(padSetUps_);
+    const std::array<std::uint8_t, 3> options = optionBytesFromFacts(&recordCopy_);
+    parts_.races->setVolumeSteps(static_cast<std::uint16_t>(options[0] | options[1] << 8), options[2]);
+    parts_.races->start(start.value);
+    exit_ = 9;
+    return true;
 }
 
 // Back from the music player, or its screens left before the preview was

@@ -164,8 +164,9 @@ public:
     const ui::menu::kit::CallTrace& shownTrace() const { return *picture_.trace; }
     const std::array<std::uint8_t, 184>& padSetUps() const { return padSetUps_; }
     // What a frame's result does: true when the menus leave (exit word 8,
-    // 10, or 12 for the music player with its preview taken); a race chosen
-    // is refused until the menus' race request is ported.
+    // 10, or 12 for the music player with its preview taken, or 9 for a race
+    // chosen and handed to the player's races); a race the host cannot start
+    // is shown as refused and the menus start again.
     bool handleResult(const ui::menu::MenuResult& result);
     // The answer to the game's race loader while the menus run with a demo
     // source: the music player's course preview, 0 while it loads.
@@ -179,6 +180,7 @@ private:
         auto operator<=>(const NotPortedKey&) const = default;
     };
     bool menuFrame(const FlowTickInput& input, flow::ScreenContext& context);
+    bool raceChosen(const ui::menu::MenuResult& result);
     void raceNotAvailable(const std::string& text);
     void restartMenus();
     void stopPreview();

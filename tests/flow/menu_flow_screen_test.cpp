@@ -47,6 +47,13 @@ std::string linesStarting(const std::string& text, std::initializer_list<const c
     return kept;
 }
 
+// Menu tables over an empty executable, their car table as a test sets it.
+struct SyntheticTables {
+    assets::ExecutableImage image;
+    assets::MenuTablesData data;
+    MenuTables tables{image, data};
+};
+
 struct MenusRig {
     MenuParts menus;
     BrowserKeys keys;
@@ -306,11 +313,12 @@ TEST(MenuFlowScreen, ExitCodesLeaveOrAreSaidOnceAndAChosenRaceIsRefused) {
         {resultOf(2, 1), true, 10, ""},
         {resultOf(2, 2), false, 0, "the music player is not running in this run; back to the options menu"},
         {resultOf(2, 7), false, 0, "the menus' exit code 7 is not one the host knows; the menus go on"},
-        {resultOf(1, 5), false, 0,
-         "RACE NOT AVAILABLE: the menus' race request is not ported yet; back to the main menu"},
+        {resultOf(1, 5), false, 0, "RACE NOT AVAILABLE: the menus chose 0 laps; back to the main menu"},
     };
     for (const Case& c : cases) {
         MenusRig rig;
+        SyntheticTables tables;
+        rig.menus.tables = &tables.tables;
         rig.menus.screen = "options_menu";
         MenuFlowScreen& menus = rig.make(false);
         ::testing::internal::CaptureStderr();
@@ -325,8 +333,93 @@ TEST(MenuFlowScreen, ExitCodesLeaveOrAreSaidOnceAndAChosenRaceIsRefused) {
         EXPECT_EQ(menus.exitWord(), c.exitWord) << c.said;
         const bool refused = c.result.kind == 1;
         EXPECT_EQ(menus.work().word(0), refused ? 0u : 2u) << "a refused race starts the menus again";
-        EXPECT_EQ(menus.notPortedText(), refused ? "RACE NOT AVAILABLE: the menus' race request is not ported yet"
+        EXPECT_EQ(menus.notPortedText(), refused ? "RACE NOT AVAILABLE: the menus chose 0 laps"
                                                  : "NOT PORTED: options_menu (group 2, screen 5)");
+    }
+}
+
+// A race choice as the menus' frame answers it: word 1 is 5, then the race
+// words, the car, the record's byte 120, the mode, the record word and the
+// music.
+ui::menu::MenuResult raceChosenResult(std::uint32_t mode, std::uint32_t group, std::uint32_t laps,
+                                      std::uint32_t music = 2) {
+    ui::menu::MenuResult r;
+    r.kind = 1;
+    r.words = {5, group, 1, 0, 0, laps, 0, 3, 0, mode, 0, music};
+    return r;
+}
+
+TEST(MenuFlowScreen, AChosenRaceStartsThroughThePlayersRacesOrIsRefused) {
+    struct Case {
+        ui::menu::MenuResult result;
+        std::int16_t car;
+        bool withRaces;
+        const char* said; // after "menus: "
+        const char* overlay;
+    };
+    const std::vector<Case> cases = {
+        {raceChosenResult(2, 2, 3), 5, true,
+         "race chosen: Time Attack, course group 2 evening, 3 laps, car 3, music track 2", ""},
+        {raceChosenResult(2, 2, 3), 32, true,
+         "RACE NOT AVAILABLE: the menus' race: the record's car 32 is no row of the car table; back to the main menu",
+         "RACE NOT AVAILABLE: the menus' race: the record's car 32 is no row of the car table"},
+        {raceChosenResult(6, 2, 3), 5, true,
+         "RACE NOT AVAILABLE: the VS menu's race is not ported yet; back to the main menu",
+         "RACE NOT AVAILABLE: the VS menu's race is not ported yet"},
+        {raceChosenResult(3, 1, 0, 0xFFFFFFFF), 5, false,
+         "a race was chosen (Free Run, course group 1 evening, 0 laps, car 3, no music track); this run has no "
+         "races to load, the menus go on",
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.said);
+        MenusRig rig;
+        SyntheticTables tables;
+        tables.data.halfRows[5][4] = 2; // car 5: class 2, variant 1
+        tables.data.halfRows[5][5] = 1;
+        MenuTables shown(tables.image, tables.data);
+        rig.menus.tables = &shown;
+        rig.menus.record.lastCar = static_cast<std::uint16_t>(c.car);
+        rig.menus.recordFromSave = true;
+        testing::FakeRaces races;
+        MenuFlowScreen::Parts parts;
+        parts.menus = &rig.menus;
+        parts.controls = &rig.keys;
+        parts.races = c.withRaces ? &races : nullptr;
+        parts.quiet = false;
+        rig.screen = std::make_unique<MenuFlowScreen>(parts);
+        MenuFlowScreen& menus = *rig.screen;
+        ::testing::internal::CaptureStderr();
+        rig.tick();
+        rig.tick(0);
+        ::testing::internal::GetCapturedStderr();
+        const bool starts = c.withRaces && *c.overlay == '\0';
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(menus.handleResult(c.result), starts);
+        if (!starts) {
+            EXPECT_FALSE(menus.handleResult(c.result));
+        }
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), std::string("menus: ") + c.said + "\n") << "said once";
+        EXPECT_EQ(menus.notPortedText(), c.overlay);
+        if (starts) {
+            EXPECT_EQ(menus.exitWord(), 9);
+            EXPECT_EQ(menus.work().word(1), 11u);
+            EXPECT_EQ(menus.work().word(10), 0u);
+            EXPECT_EQ(menus.work().word(88) & 0xFFFFu, 3u);
+            ASSERT_EQ(races.starts.size(), 1u);
+            EXPECT_EQ(races.starts[0].selection.mode, 2u);
+            EXPECT_EQ(races.starts[0].selection.courseSub, 1u);
+            EXPECT_EQ(races.starts[0].players[0].carClass, 2u);
+            EXPECT_EQ(races.starts[0].players[0].variant, 1u);
+            EXPECT_EQ(races.starts[0].config.trackChoice, 2u);
+            ASSERT_EQ(races.blocks.size(), 1u);
+            EXPECT_EQ(races.blocks[0], menus.padSetUps());
+            EXPECT_EQ(races.volumes.size(), 1u);
+        } else {
+            EXPECT_EQ(menus.exitWord(), 0);
+            EXPECT_TRUE(races.starts.empty());
+            EXPECT_TRUE(races.blocks.empty());
+        }
     }
 }
 

@@ -8,6 +8,7 @@
 #include "career/career_file.hpp"
 #include "core/files.hpp"
 #include "flow/menu_setup.hpp"
+#include "flow_fakes.hpp"
 #include "host/menu_tables/menu_tables.hpp"
 #include "render/frame/frame_facts_check.hpp"
 #include "support/demo_disc_suite.hpp"
@@ -15,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -46,7 +48,7 @@ protected:
         MenuParts parts;
         std::unique_ptr<MenuFlowScreen> screen;
     };
-    Run run(const char* name, const career::CareerRecord* record, std::uint64_t last) {
+    Run run(const char* name, const career::CareerRecord* record, std::uint64_t last, PlayerRaces* races = nullptr) {
         Run r;
         ::testing::internal::CaptureStderr();
         auto loaded = loadMenuAssets(disc(), 2, {});
@@ -69,6 +71,7 @@ protected:
         r.parts.screen = name;
         MenuFlowScreen::Parts parts;
         parts.menus = &r.parts;
+        parts.races = races;
         parts.quiet = true;
         r.screen = std::make_unique<MenuFlowScreen>(parts);
         std::uint32_t random = 5;
@@ -148,6 +151,47 @@ TEST_F(MenuModesOnTheDisc, TheRunnersFirstPagesAtTickSixtyArePinned) {
         EXPECT_EQ(r.screen->notPortedText(), "") << c.screen;
         EXPECT_EQ(render::hashCallTrace(*r.screen->callTrace()), c.hash) << c.screen;
     }
+}
+
+// A Time Attack chosen with the cars career on the disc: the player's car
+// comes from the disc's car table at the record's car, and a record whose
+// car is no row of it refuses the race and starts the menus again.
+TEST_F(MenuModesOnTheDisc, ARaceChosenWithTheCarsCareerTakesTheDiscsCarRow) {
+    if (dir_ == nullptr) GTEST_SKIP() << "run through ctest, which names the build folder";
+    career::CareerRecord record = presetCareer("cars");
+    const std::int16_t car = static_cast<std::int16_t>(record.lastCar);
+    ASSERT_GE(car, 0);
+    ASSERT_LT(car, 32);
+    ui::menu::MenuResult chosen;
+    chosen.kind = 1;
+    chosen.words = {5, 2, 1, 0, 0, 3, 1, static_cast<std::uint32_t>(car), 0, 2, 0, 4};
+
+    testing::FakeRaces races;
+    Run r = run("race_mode_list", &record, 2, &races);
+    ASSERT_NE(r.screen, nullptr);
+    EXPECT_TRUE(r.screen->handleResult(chosen));
+    ASSERT_EQ(races.starts.size(), 1u);
+    const RaceStart& start = races.starts[0];
+    const auto& row = r.parts.tables->data().halfRows[static_cast<std::size_t>(car)];
+    EXPECT_EQ(start.players[0].carClass, row[4]);
+    EXPECT_EQ(start.players[0].variant, row[5]);
+    EXPECT_EQ(start.selection.mode, 2u);
+    EXPECT_EQ(start.selection.group, 2u);
+    EXPECT_EQ(start.selection.courseSub, 1u);
+    EXPECT_TRUE(start.selection.reverse);
+    EXPECT_EQ(start.config.difficulty, static_cast<std::uint32_t>(std::clamp<int>(record.difficulty, 0, 2)));
+    EXPECT_EQ(start.config.trackChoice, 4u);
+    EXPECT_EQ(r.screen->exitWord(), 9);
+
+    record.lastCar = 32;
+    testing::FakeRaces refused;
+    Run again = run("race_mode_list", &record, 2, &refused);
+    ASSERT_NE(again.screen, nullptr);
+    EXPECT_FALSE(again.screen->handleResult(chosen));
+    EXPECT_TRUE(refused.starts.empty());
+    EXPECT_EQ(again.screen->notPortedText(),
+              "RACE NOT AVAILABLE: the menus' race: the record's car 32 is no row of the car table");
+    EXPECT_EQ(again.screen->work().word(0), 0u) << "the menus start again";
 }
 
 } // namespace menu_modes_flow_test

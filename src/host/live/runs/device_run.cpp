@@ -245,6 +245,12 @@ std::int32_t runCommandLineRace(const RaceOptions& options, const DllFolderHooks
     return runPrepared(loadCommandLineRace(options, disc, clock, {}), options, clock, hooks);
 }
 
+std::int32_t runChosenRace(const RaceStart& request, const RaceOptions& options, const DllFolderHooks& hooks) {
+    SteadyClock clock;
+    const std::string disc = discLocation(options);
+    return runPrepared(loadPreparedRun(request, options, disc, clock), options, clock, hooks);
+}
+
 std::int32_t runPrepared(core::Outcome<PreparedRace> prepared, const RaceOptions& options, SteadyClock& clock,
                          const DllFolderHooks& hooks) {
     const std::uint32_t pictures = options.picturesPerTick.value_or(1);

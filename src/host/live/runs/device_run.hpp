@@ -137,6 +137,9 @@ core::Outcome<core::Done> probeRunOutputs(const RaceOptions& options);
 // outputs can be written, loads the race and runs it; its exit code. (The
 // run-main's runDeviceRace calls it under the run guard.)
 std::int32_t runCommandLineRace(const RaceOptions& options, const DllFolderHooks& hooks);
+// The device run of a race the menus chose: loads it from the run's disc
+// and runs it; its exit code.
+std::int32_t runChosenRace(const RaceStart& request, const RaceOptions& options, const DllFolderHooks& hooks);
 // The run itself over a loaded (or failed) race.
 std::int32_t runPrepared(core::Outcome<PreparedRace> prepared, const RaceOptions& options, SteadyClock& clock,
                          const DllFolderHooks& hooks);

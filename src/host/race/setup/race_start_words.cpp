@@ -118,29 +118,35 @@ BestTimes defaultBestTimes(std::uint32_t mode, std::uint32_t group, bool reverse
 }
 
 RaceStart raceSetupForMode(const RaceModeRow& row, bool reverse, std::int32_t timeOfDay, std::int32_t laps) {
-    const std::uint32_t courseSub =
-        row.timeOfDayAllowed ? static_cast<std::uint32_t>(std::clamp(timeOfDay, 0, 2)) : row.courseSub;
-    const bool reversed = row.reverseAllowed && reverse;
-    const std::int32_t lapCount = std::clamp(laps, row.lapsMin, row.lapsMax);
+    CourseChoice course;
+    course.classWord = row.classWord;
+    course.group = row.group;
+    course.courseSub = row.timeOfDayAllowed ? static_cast<std::uint32_t>(std::clamp(timeOfDay, 0, 2)) : row.courseSub;
+    course.reverse = row.reverseAllowed && reverse;
+    course.laps = std::clamp(laps, row.lapsMin, row.lapsMax);
+    return raceStartForRow(row, course);
+}
+
+RaceStart raceStartForRow(const RaceModeRow& row, const CourseChoice& course) {
     RaceStart start = row.mode == 6 ? twoPlayerRaceConfig() : defaultRaceConfig();
     start.selection.mode = row.mode;
-    start.selection.classWord = row.classWord;
-    start.selection.reverse = reversed;
-    start.selection.group = row.group;
-    start.selection.courseSub = courseSub;
+    start.selection.classWord = course.classWord;
+    start.selection.reverse = course.reverse;
+    start.selection.group = course.group;
+    start.selection.courseSub = course.courseSub;
     start.selection.carCount = row.carCount;
     start.selection.playerCount = row.playerCount;
     start.selection.computerCars = row.computerCars;
     start.config.mode = row.mode;
-    start.config.classWord = row.classWord;
-    start.config.reverse = reversed ? 1 : 0;
-    start.config.surfaceWord = row.group;
-    start.config.courseSub = courseSub;
-    start.config.lapThreshold = static_cast<std::uint32_t>(lapCount);
+    start.config.classWord = course.classWord;
+    start.config.reverse = course.reverse ? 1 : 0;
+    start.config.surfaceWord = course.group;
+    start.config.courseSub = course.courseSub;
+    start.config.lapThreshold = static_cast<std::uint32_t>(course.laps);
     start.config.carCount = row.carCount;
     start.config.checkpointRace = row.checkpointRace != 0 ? 1 : 0;
     const BestTimes best =
-        defaultBestTimes(row.mode, row.group, reversed, static_cast<std::int32_t>(start.selection.menuClass),
+        defaultBestTimes(row.mode, course.group, course.reverse, static_cast<std::int32_t>(start.selection.menuClass),
                          static_cast<std::int32_t>(start.selection.menuRound));
     start.config.bestLap = best.present ? best.bestLap : 0;
     start.config.bestSections =

@@ -43,13 +43,29 @@ struct BestTimes {
 BestTimes defaultBestTimes(std::uint32_t mode, std::uint32_t group, bool reverse, std::int32_t menuClass,
                            std::int32_t menuRound);
 
+// The course of a race the menus chose, already checked by the request.
+struct CourseChoice {
+    std::uint32_t classWord = 0;
+    std::uint32_t group = 0;
+    std::uint32_t courseSub = 0;
+    bool reverse = false;
+    std::int32_t laps = 0;
+    bool operator==(const CourseChoice&) const = default;
+};
+
 // The race start words of a race-mode row, as the command line builds them:
 // the time of day (the course sub when the row lets it be chosen) clamped to
 // 0 to 2, the reverse switch dropped where the row forbids it, the laps
 // clamped into the row's range, on the two-player default for mode 6 and the
-// one-player default otherwise. Only the command line builds races from the
-// table today; the menus bring a builder of their own.
+// one-player default otherwise.
 RaceStart raceSetupForMode(const RaceModeRow& row, bool reverse, std::int32_t timeOfDay, std::int32_t laps);
+
+// The same words on the course the menus chose, taken as it stands: nothing
+// is clamped and the row's reverse, time-of-day and lap columns are not read.
+// The mode, the cars, the players, the checkpoint switch and the default
+// come from the row; the default best times from the row's mode and the
+// chosen course.
+RaceStart raceStartForRow(const RaceModeRow& row, const CourseChoice& course);
 
 // The demo race's words from the chosen demo's entry: word 0 the course
 // group, 1 the course within it, 2 the track choice, 3 the car count, 4 the

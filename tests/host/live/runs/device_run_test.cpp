@@ -7,6 +7,7 @@
 
 #include "host/live/child_process.hpp"
 #include "host/live/program_runs.hpp"
+#include "host/race/setup/race_start_words.hpp"
 #include "support/course_builders.hpp"
 #include "support/demo_disc_suite.hpp"
 #include "support/disc_race.hpp"
@@ -112,6 +113,45 @@ TEST_F(DeviceRun, SoundOutOnARaceWithoutSound) {
     EXPECT_EQ(code, 2);
     EXPECT_EQ(err, "varnel: --sound-out: the race has no sound\n");
     EXPECT_FALSE(std::filesystem::exists(out / "race.wav"));
+}
+
+// A race the menus chose runs from the run's disc: a Time Attack on the
+// ring course for a few ticks, twice with the same replay hash; a disc that
+// is not there fails with the loader's text before any device is opened.
+TEST_F(DeviceRun, AChosenRaceRunsFromTheRunsDisc) {
+    RaceStart chosen = raceStartForRow(raceModeTable()[*raceModeIndex("time-attack")], CourseChoice{0, 2, 1, false, 3});
+    RaceOptions o = test::discRaceOptions(dir_->path() / "disc", false);
+    o.headless = false;
+    o.deterministic = true;
+    o.width = 160;
+    o.height = 112;
+    o.ticks = 4;
+    std::string lines[2];
+    for (std::string& out : lines) {
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        const std::int32_t code = runChosenRace(chosen, o, {});
+        out = testing::internal::GetCapturedStdout();
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(code, 0) << err;
+    }
+    const auto hashLine = [](const std::string& out) {
+        const std::size_t at = out.find("deterministic run: ");
+        return at == std::string::npos ? std::string() : out.substr(at, out.find('\n', at) - at);
+    };
+    EXPECT_NE(hashLine(lines[0]), "") << lines[0];
+    EXPECT_EQ(hashLine(lines[0]), hashLine(lines[1]));
+
+    test::TempDir none;
+    o.disc = (none / "disc").string();
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(runChosenRace(chosen, o, {}), 2);
+    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err.rfind("varnel: ", 0), 0u) << err;
+    EXPECT_NE(err.find(o.disc), std::string::npos) << err;
+    EXPECT_EQ(out.find("device: "), std::string::npos) << out;
 }
 
 } // namespace

@@ -169,5 +169,38 @@ TEST(RaceModeWords, TheRowsBecomeRaceStartWords) {
     }
 }
 
+// The menus' course is taken as chosen: a row that allows neither reverse
+// nor the time of day still gets the chosen ones, and 0 laps stay 0.
+TEST(RaceModeWords, TheMenusCourseIsTakenAsChosen) {
+    const RaceModeRow& trial = raceModeTable()[*raceModeIndex("trial-99")];
+    const RaceStart words = raceStartForRow(trial, CourseChoice{7, 5, 2, true, 0});
+    EXPECT_EQ(words.selection.classWord, 7u);
+    EXPECT_EQ(words.config.classWord, 7u);
+    EXPECT_EQ(words.selection.group, 5u);
+    EXPECT_EQ(words.config.surfaceWord, 5u);
+    EXPECT_EQ(words.selection.courseSub, 2u);
+    EXPECT_EQ(words.config.courseSub, 2u);
+    EXPECT_TRUE(words.selection.reverse);
+    EXPECT_EQ(words.config.reverse, 1u);
+    EXPECT_EQ(words.config.lapThreshold, 0u);
+    EXPECT_EQ(words.config.checkpointRace, 1u);
+    EXPECT_EQ(words.selection.carCount, 14u);
+
+    // The best times follow the chosen course, not the row's.
+    const RaceModeRow& attack = raceModeTable()[*raceModeIndex("time-attack")];
+    EXPECT_EQ(raceStartForRow(attack, CourseChoice{0, 3, 0, false, 2}).config.bestLap, 0u);
+    const RaceStart onTwo = raceStartForRow(attack, CourseChoice{0, 2, 0, true, 2});
+    EXPECT_EQ(onTwo.config.bestLap, 55765u);
+    EXPECT_EQ(onTwo.config.bestSections, (std::array<std::uint32_t, 3>{19188, 18905, 17672}));
+
+    // A row's own course through both builders gives the same words.
+    for (const RaceModeRow& row : raceModeTable()) {
+        SCOPED_TRACE(row.name);
+        const std::uint32_t sub = row.timeOfDayAllowed ? 1 : row.courseSub;
+        EXPECT_EQ(raceStartForRow(row, CourseChoice{row.classWord, row.group, sub, row.reverseAllowed, row.lapsMax}),
+                  raceSetupForMode(row, true, 1, row.lapsMax));
+    }
+}
+
 } // namespace
 } // namespace varnel::host
