@@ -56,25 +56,32 @@ std::vector<std::uint8_t> toRgba(const std::vector<std::uint8_t>& halves) {
     return rgba;
 }
 
-// The frame of the run a second into its first shot with a camera row and
-// a posed figure (shot 13's camera looks at it from 39 units). The disc's shot poses one figure: the second car stands
-// beside the first, 5 units to the side and 8 nearer the camera.
-ui::CinematicFrame posedFrame(const ui::CinematicState& plan) {
+// The first frame of the run a second into a shot, with a camera row, that
+// `wanted` accepts.
+template <class Wanted> ui::CinematicFrame firstFrame(const ui::CinematicState& plan, Wanted wanted) {
     ui::CinematicRun run;
     run.init(plan);
     run.live = true;
     PictureServices services;
     ui::CinematicFrame frame;
-    bool found = false;
-    for (std::uint32_t t = 0; t < 4000 && !found; ++t) {
+    for (std::uint32_t t = 0; t < 4000; ++t) {
         const ui::CinematicFrame& f = run.tick({0, 0, 0, 0}, services);
         if (f.done) break;
-        if (f.cameraRowValid && (f.figures[0].posed || f.figures[1].posed) && f.shotTick >= 60) {
+        if (f.cameraRowValid && f.shotTick >= 60 && wanted(f)) {
             frame.assign(f);
-            found = true;
+            return frame;
         }
     }
-    EXPECT_TRUE(found) << "no posed frame with a camera row";
+    ADD_FAILURE() << "no such frame in the run";
+    return frame;
+}
+
+// The first frame with a posed figure (shot 13's camera looks at it from 39
+// units). The disc's shot poses one figure: the second car stands beside the
+// first, 5 units to the side and 8 nearer the camera.
+ui::CinematicFrame posedFrame(const ui::CinematicState& plan) {
+    ui::CinematicFrame frame =
+        firstFrame(plan, [](const ui::CinematicFrame& f) { return f.figures[0].posed || f.figures[1].posed; });
     EXPECT_TRUE(frame.figures[0].posed);
     if (!frame.figures[1].posed) {
         frame.figures[1] = frame.figures[0];
@@ -86,24 +93,9 @@ ui::CinematicFrame posedFrame(const ui::CinematicState& plan) {
     return frame;
 }
 
-// The frame a second into the first shot that shows the character (the
-// disc's shot 2, over the city).
+// The first frame that shows the character (the disc's shot 2, over the city).
 ui::CinematicFrame characterFrame(const ui::CinematicState& plan) {
-    ui::CinematicRun run;
-    run.init(plan);
-    run.live = true;
-    PictureServices services;
-    ui::CinematicFrame frame;
-    for (std::uint32_t t = 0; t < 4000; ++t) {
-        const ui::CinematicFrame& f = run.tick({0, 0, 0, 0}, services);
-        if (f.done) break;
-        if (f.cameraRowValid && f.light.present != 0 && f.shotTick >= 60) {
-            frame.assign(f);
-            return frame;
-        }
-    }
-    ADD_FAILURE() << "no frame shows the character";
-    return frame;
+    return firstFrame(plan, [](const ui::CinematicFrame& f) { return f.light.present != 0; });
 }
 
 TEST_F(CityPicture, TheCityAndItsCarsDrawTheSameBitsOnOneAndEightThreads) {
