@@ -20,6 +20,13 @@ namespace {
 
 using SceneResult = core::Outcome<std::unique_ptr<CinematicScene>>;
 
+// A recording device whose GPU can be held behind its submissions.
+class LaggingDevice final : public test::RecordingDevice {
+public:
+    std::uint64_t completedValue() override { return lagging ? 0 : RecordingDevice::completedValue(); }
+    bool lagging = false;
+};
+
 class CinematicStageTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -58,7 +65,7 @@ protected:
     }
 
     test::SyntheticDisc disc = cityDisc();
-    test::RecordingDevice device;
+    LaggingDevice device;
     core::CounterClock clock;
     std::unique_ptr<CinematicPictures> pictures;
     std::atomic<int> loads{0};
@@ -86,6 +93,29 @@ TEST_F(CinematicStageTest, ARunNobodyPlaysIsReadyAtOnceAndFinishesTheLoadInOneCa
                 s->shownScene()->drawer->scene.pictures[0].levels.empty() ||
                 s->shownScene()->drawer->scene.pictures[0].levels[0].texels.empty())
         << "the texels are given up once the scene is shown";
+}
+
+TEST_F(CinematicStageTest, TheKeptStagingBufferIsOfferedOnceTheGpuHasPassedItsFence) {
+    for (const bool lagging : {false, true}) {
+        auto s = stage(false);
+        ASSERT_TRUE(s->finishLoad().ok);
+        const rhi::Buffer* kept = s->heldStaging().buffer.get();
+        ASSERT_NE(kept, nullptr);
+        s->release();
+        EXPECT_EQ(s->heldStaging().buffer.get(), kept) << "a release keeps the buffer";
+        device.lagging = lagging;
+        s->load();
+        device.lagging = false;
+        if (lagging) {
+            EXPECT_EQ(s->heldStaging().buffer.get(), kept) << "still read by the GPU: not offered";
+        } else {
+            EXPECT_EQ(s->heldStaging().buffer, nullptr) << "offered to the load";
+        }
+        ASSERT_TRUE(s->finishLoad().ok);
+        if (!lagging) {
+            EXPECT_EQ(s->heldStaging().buffer.get(), kept) << "the offered buffer served the load";
+        }
+    }
 }
 
 TEST_F(CinematicStageTest, APacedLoadUploadsThenHandsOverAndReloadsAfterARelease) {
