@@ -1,13 +1,14 @@
 // The cinematic's pictures on a recording device (counter fences, buffers
 // in memory): the widening of 2D screens, the pictures without a scene, a
 // loaded scene handed over in its steps the first time and a later time,
-// ending a handover before and after its scene is set, and a drawn frame.
+// ending a handover before and after its scene is set, a drawn frame and a
+// blank one while the GPU has not caught up.
 #include "assets/game/game_files.hpp"
 #include "render/execute/gpu_scene.hpp"
 #include "support/cinematic_services.hpp"
-#include "support/recording_device.hpp"
 #include "ui/cinematic/cinematic_pictures.hpp"
 #include "ui/cinematic/city_disc.hpp"
+#include "ui/cinematic/lagging_device.hpp"
 
 #include <gtest/gtest.h>
 
@@ -113,7 +114,7 @@ protected:
 
     test::SyntheticDisc disc = cityDisc();
     ui::CinematicState state;
-    test::RecordingDevice device;
+    test::LaggingDevice device;
     core::CounterClock clock;
     std::unique_ptr<CinematicPictures> pictures;
     std::shared_ptr<rhi::Texture> output;
@@ -157,6 +158,12 @@ TEST_F(CinematicPicturesTest, TheFirstHandoverTakesFourStepsALaterOneTwoFewer) {
     ASSERT_TRUE(drawn.ok) << drawn.error;
     EXPECT_TRUE(pictures->drewView());
     EXPECT_FALSE(first.scene->characterTick.draws.empty()) << "the character is posed into the scene's tick";
+    // While the GPU has not caught up with the scene, the picture is blank.
+    device.lagging = true;
+    auto blank = pictures->draw(frame, *output, rhi::UsePresent);
+    device.lagging = false;
+    EXPECT_TRUE(blank.ok) << blank.error;
+    EXPECT_FALSE(pictures->drewView());
 
     LoadedScene second = load();
     ASSERT_NE(second.scene, nullptr);

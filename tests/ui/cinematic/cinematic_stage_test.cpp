@@ -3,9 +3,9 @@
 // and a paced one, failed and thrown loads, a release while the job runs
 // and loads after it, and destruction waiting for the job.
 #include "assets/game/game_files.hpp"
-#include "support/recording_device.hpp"
 #include "ui/cinematic/cinematic_stage.hpp"
 #include "ui/cinematic/city_disc.hpp"
+#include "ui/cinematic/lagging_device.hpp"
 
 #include <gtest/gtest.h>
 
@@ -19,13 +19,6 @@ namespace varnel::host::live {
 namespace {
 
 using SceneResult = core::Outcome<std::unique_ptr<CinematicScene>>;
-
-// A recording device whose GPU can be held behind its submissions.
-class LaggingDevice final : public test::RecordingDevice {
-public:
-    std::uint64_t completedValue() override { return lagging ? 0 : RecordingDevice::completedValue(); }
-    bool lagging = false;
-};
 
 class CinematicStageTest : public ::testing::Test {
 protected:
@@ -65,7 +58,7 @@ protected:
     }
 
     test::SyntheticDisc disc = cityDisc();
-    LaggingDevice device;
+    test::LaggingDevice device;
     core::CounterClock clock;
     std::unique_ptr<CinematicPictures> pictures;
     std::atomic<int> loads{0};
