@@ -129,9 +129,11 @@ bool CinematicPictures::stepHandover() {
 void CinematicPictures::makeCardsPass(const CinematicScene& scene, std::optional<render::PictureUpload>& upload) {
     cardViews_ = cardPictureViews(scene);
     cardsPass_.reset();
-    if (upload.has_value() && upload->textures.size() == cardViews_.size())
+    if (upload.has_value() && upload->textures.size() == cardViews_.size()) {
         cardsPass_.emplace(device_, *upload, kPictureSlots);
-    else
+        // The copies are submitted now, ahead of the pass's first list.
+        upload->finish(false);
+    } else
         cardsPass_.emplace(device_, std::span<const render::RgbaView>(cardViews_), kPictureSlots);
     for (render::RgbaView& view : cardViews_) {
         view.pixels = nullptr;

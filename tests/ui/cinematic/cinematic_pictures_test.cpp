@@ -145,8 +145,10 @@ TEST_F(CinematicPicturesTest, WithoutASceneTheFramesSayWhatIsMissing) {
 TEST_F(CinematicPicturesTest, TheFirstHandoverTakesFourStepsALaterOneTwoFewer) {
     LoadedScene first = load();
     ASSERT_NE(first.scene, nullptr);
+    const std::size_t texturesRetired = device.calls("retire kind=1 0").size();
     testing::internal::CaptureStdout();
     EXPECT_EQ(handOver(first), 4);
+    EXPECT_EQ(device.calls("retire kind=1 0").size(), texturesRetired) << "the cards' upload went to their pass";
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "character skinning: CPU (VARNEL_CHARACTER_SKIN=cpu)\n");
     EXPECT_EQ(pictures->shownScene(), first.scene.get());
     EXPECT_TRUE(pictures->cardsMade());
