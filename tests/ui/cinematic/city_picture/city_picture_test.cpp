@@ -142,7 +142,7 @@ TEST_F(CityPicture, TheCityAndItsCarsDrawTheSameBitsOnOneAndEightThreads) {
     }
 }
 
-TEST_F(CityPicture, TheStartedCinematicShowsTheCityAndThePosedCharacterThroughItsPictures) {
+TEST_F(CityPicture, TheStartedCinematicDrawsTheCharactersShotWithTheCharacterPosed) {
     auto device = test::cpuDevice({}, 8);
     core::CounterClock clock;
     render::Settings settings;
