@@ -499,9 +499,9 @@ bool FrameRecorder::stepRayTraceFinish(StagedScene& staged, double budgetMs) {
     return state_->executor.stepRayTraceFinish(staged, budgetMs);
 }
 
-void FrameRecorder::useCharacterSkin(CharacterSkinPass& pass) {
+void FrameRecorder::useCharacterSkin(CharacterSkinPass* pass) {
     state_->usedAgain();
-    state_->executor.useCharacterSkin(&pass);
+    state_->executor.useCharacterSkin(pass);
 }
 
 const RtBakeFigures* FrameRecorder::rtBakeReport() const {

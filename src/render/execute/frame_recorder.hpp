@@ -108,7 +108,8 @@ public:
     // The executor's ray-traced world, skin pass and debug view.
     void enableRayTracing(const Scene& scene, const RtOptions& options, std::shared_ptr<const RtGeometryTable> table);
     bool stepRayTraceFinish(StagedScene& staged, double budgetMs);
-    void useCharacterSkin(CharacterSkinPass& pass);
+    // The pass that skins the character on the GPU; null: the processor does.
+    void useCharacterSkin(CharacterSkinPass* pass);
     // The last lighting bake's figures; null without a ray-traced world.
     const RtBakeFigures* rtBakeReport() const;
     void setRtDebug(std::uint8_t mode, std::vector<std::uint32_t> palette);

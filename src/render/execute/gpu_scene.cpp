@@ -472,9 +472,16 @@ void retireGpuScene(GpuScene& g, rhi::Device& device, std::uint64_t fence) {
     g = GpuScene{};
 }
 
-std::shared_ptr<rhi::Buffer> StagedScene::takeKeptRing(std::uint64_t& fence) {
-    fence = uploadFence;
-    return std::move(keptRing);
+void HeldStagingBuffer::release() {
+    if (device != nullptr && buffer != nullptr) device->retire(std::move(buffer), fence);
+    device = nullptr;
+    buffer.reset();
+    fence = 0;
+}
+
+HeldStagingBuffer StagedScene::takeStagingBuffer() {
+    if (!keepRing || !uploadedFlag || keptRing == nullptr) return {};
+    return HeldStagingBuffer{device, std::move(keptRing), uploadFence};
 }
 
 std::unique_ptr<StagedScene> stageScene(rhi::Device& device, const Scene& scene, std::uint64_t ringBytes, bool keepRing,

@@ -105,6 +105,17 @@ StagedGpuScene buildGpuScene(rhi::Device& device, const Scene& scene, std::uint6
 GpuScene makeGpuScene(rhi::Device& device, const Scene& scene);
 void retireGpuScene(GpuScene& scene, rhi::Device& device, std::uint64_t fence);
 
+// A staging buffer kept past its scene's upload for the next staging: its
+// device, and the fence after which the GPU no longer reads it. Releasing
+// it hands the buffer to the device's retire list at that fence.
+struct HeldStagingBuffer {
+    rhi::Device* device = nullptr;
+    std::shared_ptr<rhi::Buffer> buffer;
+    std::uint64_t fence = 0;
+
+    void release();
+};
+
 // A scene made ready for the GPU away from the drawing thread, with the
 // ray-traced world its options asked for and the lighting bake's inputs.
 class StagedScene {
@@ -122,8 +133,9 @@ public:
     bool placed = false;
 
     bool uploaded() const { return uploadedFlag; }
-    // The kept ring and the fence after which it may be written again.
-    std::shared_ptr<rhi::Buffer> takeKeptRing(std::uint64_t& fence);
+    // The staging buffer kept by a scene staged to keep it, once its upload
+    // is complete; else nothing.
+    HeldStagingBuffer takeStagingBuffer();
 };
 
 // With the options' world on: the ray-traced world over the geometry rows

@@ -146,7 +146,7 @@ void SceneDrawer::compressTextures(const CompressionDevice& device) {
                 mebibytes(report.bytesAfter), mebibytes(report.bytesBefore), millisecondsSince(start));
 }
 
-PictureData SceneDrawer::retiredObjects() {
+PictureData SceneDrawer::takeTexels() {
     PictureData out;
     for (SceneTexture& picture : scene.pictures) {
         for (SceneTextureLevel& level : picture.levels) {

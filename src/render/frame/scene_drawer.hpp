@@ -63,7 +63,8 @@ public:
     void filterTextures();
     RtOptions prepareLighting(bool rayQueries, std::string* refusal = nullptr);
     void compressTextures(const CompressionDevice& device);
-    PictureData retiredObjects();
+    // Moves the CPU copies of the pictures out, once the scene is on the GPU.
+    PictureData takeTexels();
     void clearDrawLists();
 
     // ---- output (the loop thread) ------------------------------------------

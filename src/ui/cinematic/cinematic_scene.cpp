@@ -175,6 +175,10 @@ SceneResult buildCinematicScene(assets::GameFiles& game, const ui::CinematicData
     scene->drawer = std::move(drawer.value);
     if (scene->drawer->scene.characterGeometry != nullptr)
         scene->skinData = ui::makeCharacterSkinData(pack.value, *scene->drawer->scene.characterGeometry);
+    auto poser = ui::checkSceneCharacter(std::move(pack.value), assets::CharacterTextures(*view.characterData),
+                                         ui::sceneCharacterOf(scene->drawer->scene));
+    if (!poser.ok) return unchanged(poser);
+    scene->poser = std::move(poser.value);
 
     for (std::size_t k = 0; k < 3; ++k) {
         scene->fogColour[k] = static_cast<float>(static_cast<std::int32_t>(projection.value.sceneColour[k])) / 255.0f;
@@ -298,10 +302,16 @@ Outcome<const render::CommandStream*> drawCinematicCharacter(CinematicScene& sce
     }
     render::SceneDrawer& drawer = *scene.drawer;
     const float aspect = static_cast<float>(drawer.settings.width) / static_cast<float>(drawer.settings.height);
+    if (scene.poser != nullptr) {
+        if (auto posed = scene.poser->poseFrame(frame, scene.characterTick, scene.skinMode); !posed.ok)
+            return Result::wrap("the character", posed);
+    }
     drawer.setOutputScale(scale, line);
     scene.screenLayer.clear(render::characterLayerWidth(aspect));
     cinematicSparks(frame, scene.sparks);
-    return drawer.drawView(*scene.facts, *scene.facts, 1.0f, &scene.screenLayer, nullptr, nullptr, nullptr, nullptr,
+    render::CharacterTick* character =
+        scene.poser != nullptr && frame.light.present != 0 ? &scene.characterTick : nullptr;
+    return drawer.drawView(*scene.facts, *scene.facts, 1.0f, &scene.screenLayer, character, nullptr, nullptr, nullptr,
                            scene.sparks);
 }
 

@@ -14,6 +14,7 @@
 #include "render/settings/settings.hpp"
 #include "sim/facts/frame_facts.hpp"
 #include "ui/character/cinematic_state.hpp"
+#include "ui/character_poser.hpp"
 #include "ui/character_skin_data.hpp"
 #include "ui/cinematic/cars_light.hpp"
 #include "ui/cinematic_run/cinematic_data.hpp"
@@ -47,6 +48,7 @@ struct CinematicScene {
     std::array<std::uint16_t, 10> sectionPartCount{};
     std::array<float, 3> fogColour{};
     std::unique_ptr<sim::ViewFacts> facts;
+    std::unique_ptr<ui::CharacterPoser> poser;
     std::unique_ptr<CarsLight> carsLight;
     std::vector<ui::CardPicture> cardPictures;
     BannerSheets banner;
@@ -92,7 +94,8 @@ bool fillCinematicFacts(CinematicScene& scene, const ui::CinematicFrame& frame);
 // and its two trail points, and its brightness. The vector keeps its storage.
 void cinematicSparks(const ui::CinematicFrame& frame, std::vector<render::ExtraSpark>& out);
 
-// The frame's scene picture; null when nothing is drawn.
+// The frame's scene picture with the character posed into the scene's
+// character tick; null when nothing is drawn.
 core::Outcome<const render::CommandStream*>
 drawCinematicCharacter(CinematicScene& scene, const ui::CinematicFrame& frame, float scale, float line);
 

@@ -2,6 +2,7 @@
 // the ring.
 #include "render/execute/gpu_scene.hpp"
 
+#include "render/execute/executor.hpp"
 #include "rhi/cpu/kernels.hpp"
 #include "rhi/error.hpp"
 #include "support/cpu_device.hpp"
@@ -246,6 +247,48 @@ TEST(GpuScene, LevelLessPicturesStageAsOneClearTexel) {
     rhi::CommandList* list = device.createCommandList();
     EXPECT_TRUE(staged.uploadStep(*list, kNoBudget));
     EXPECT_EQ(device.calls("list.copyBufferToTexture").size(), 4u);
+}
+
+TEST(GpuScene, AKeptStagingBufferIsTakenOnceAfterItsUploadAndServesTheNextStaging) {
+    test::RecordingDevice device;
+    Scene scene;
+    scene.pictures.push_back(rgbaTexture(4, 4, 1));
+    Executor executor(device, makeEmptyScene(), 1);
+
+    auto kept = stageScene(device, scene, kSceneRingBytes, true, nullptr);
+    EXPECT_EQ(kept->takeStagingBuffer().buffer, nullptr) << "before the upload";
+    executor.uploadStagedScene(*kept, -1);
+    HeldStagingBuffer held = kept->takeStagingBuffer();
+    ASSERT_NE(held.buffer, nullptr);
+    EXPECT_EQ(held.device, &device);
+    EXPECT_EQ(held.fence, kept->uploadFence);
+    EXPECT_EQ(kept->takeStagingBuffer().buffer, nullptr) << "taken once";
+
+    // The next staging is offered the buffer and keeps it again.
+    rhi::Buffer* offered = held.buffer.get();
+    auto next = stageScene(device, scene, kSceneRingBytes, true, std::move(held.buffer));
+    executor.uploadStagedScene(*next, -1);
+    HeldStagingBuffer again = next->takeStagingBuffer();
+    EXPECT_EQ(again.buffer.get(), offered);
+
+    // Released, it goes to the retire list at its fence, once.
+    const std::size_t retired = device.calls("retire").size();
+    const std::uint64_t fence = again.fence;
+    again.release();
+    ASSERT_EQ(device.calls("retire").size(), retired + 1);
+    EXPECT_EQ(device.calls("retire").back(),
+              "retire kind=" + std::to_string(static_cast<unsigned>(rhi::ObjectKind::Buffer)) + " " +
+                  std::to_string(fence));
+    EXPECT_EQ(again.buffer, nullptr);
+    again.release();
+    EXPECT_EQ(device.calls("retire").size(), retired + 1);
+
+    auto unkept = stageScene(device, scene, kSceneRingBytes, false, nullptr);
+    executor.uploadStagedScene(*unkept, -1);
+    EXPECT_EQ(unkept->takeStagingBuffer().buffer, nullptr) << "staged without keeping it";
+    retireStagedScene(std::move(kept));
+    retireStagedScene(std::move(next));
+    retireStagedScene(std::move(unkept));
 }
 
 TEST(GpuScene, PicturesAreFreedOnlyAfterTheUpload) {

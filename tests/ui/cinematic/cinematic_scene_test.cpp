@@ -9,6 +9,7 @@
 #include "support/race_builders.hpp"
 #include "support/synthetic_disc.hpp"
 #include "ui/cinematic/cinematic_scene.hpp"
+#include "ui/cinematic/city_disc.hpp"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,17 @@
 #include <limits>
 
 namespace varnel::host {
+
+test::SyntheticDisc cityDisc() {
+    test::SyntheticDisc disc;
+    test::courseview::putCourseViewFiles(disc, 0, 0);
+    test::cars::putSyntheticCars(disc);
+    test::race::putRaceTables(disc);
+    test::race::putLightFileOf(disc, disc.row().lightFileEntry, test::character::kCityNodes);
+    test::character::addSyntheticCinematic(disc);
+    return disc;
+}
+
 namespace {
 
 namespace cb = test::character;
@@ -164,17 +176,6 @@ TEST(CinematicFacts, TheFramesSparksKeepTheirPointsAndBrightness) {
     EXPECT_TRUE(sparks.empty());
 }
 
-// The city, its cars, their light and the character on one synthetic disc.
-test::SyntheticDisc cityDisc() {
-    test::SyntheticDisc disc;
-    test::courseview::putCourseViewFiles(disc, 0, 0);
-    test::cars::putSyntheticCars(disc);
-    test::race::putRaceTables(disc);
-    test::race::putLightFileOf(disc, disc.row().lightFileEntry, cb::kCityNodes);
-    cb::addSyntheticCinematic(disc);
-    return disc;
-}
-
 TEST(CinematicScene, BuildsTheCityItsCarsAndTheCharacter) {
     test::SyntheticDisc disc = cityDisc();
     auto game = assets::GameFiles::create(disc.fileSystem(), disc.row());
@@ -197,6 +198,7 @@ TEST(CinematicScene, BuildsTheCityItsCarsAndTheCharacter) {
     EXPECT_EQ(s.banner.cardSheets.size(), data.value.cardPictures.size());
     EXPECT_EQ(s.fogColour, (std::array<float, 3>{10.0f / 255.0f, 20.0f / 255.0f, 30.0f / 255.0f}));
     EXPECT_TRUE(s.drawer->scene.characterPresent);
+    EXPECT_NE(s.poser, nullptr);
     EXPECT_EQ(s.skinMode, 0u);
 }
 

@@ -1,6 +1,7 @@
-// The synthetic disc's cinematic city with its two cars, loaded as the
-// cinematic loads it and drawn from a frame of its run on the CPU reference
-// device: the same bits for 1 and 8 device threads.
+// The synthetic disc's cinematic city with its two cars and the posed
+// character, loaded as the cinematic loads it and drawn from a frame of its
+// run on the CPU reference device: the same bits for 1 and 8 device threads;
+// and the same through the cinematic's start, stage and pictures.
 #include "core/hash.hpp"
 #include "core/number_text.hpp"
 #include "core/png.hpp"
@@ -11,6 +12,7 @@
 #include "support/cpu_device.hpp"
 #include "support/demo_disc_suite.hpp"
 #include "ui/cinematic/cinematic_scene.hpp"
+#include "ui/cinematic/cinematic_stage.hpp"
 #include "ui/cinematic_run/cinematic_run.hpp"
 
 #include <gtest/gtest.h>
@@ -54,29 +56,33 @@ std::vector<std::uint8_t> toRgba(const std::vector<std::uint8_t>& halves) {
     return rgba;
 }
 
-TEST_F(CityPicture, TheCityAndItsCarsDrawTheSameBitsOnOneAndEightThreads) {
-    auto plan = readCinematicPlan(disc);
-    ASSERT_TRUE(plan.ok) << plan.error;
-    // The frame of the run a second into its first shot with a camera row
-    // and a posed figure (shot 13's camera looks at it from 39 units).
+// The first frame of the run a second into a shot, with a camera row, that
+// `wanted` accepts.
+template <class Wanted> ui::CinematicFrame firstFrame(const ui::CinematicState& plan, Wanted wanted) {
     ui::CinematicRun run;
-    run.init(plan.value);
+    run.init(plan);
     run.live = true;
     PictureServices services;
     ui::CinematicFrame frame;
-    bool found = false;
-    for (std::uint32_t t = 0; t < 4000 && !found; ++t) {
+    for (std::uint32_t t = 0; t < 4000; ++t) {
         const ui::CinematicFrame& f = run.tick({0, 0, 0, 0}, services);
         if (f.done) break;
-        if (f.cameraRowValid && (f.figures[0].posed || f.figures[1].posed) && f.shotTick >= 60) {
+        if (f.cameraRowValid && f.shotTick >= 60 && wanted(f)) {
             frame.assign(f);
-            found = true;
+            return frame;
         }
     }
-    ASSERT_TRUE(found) << "no posed frame with a camera row";
-    // The disc's shot poses one figure: the second car stands beside the
-    // first, 5 units to the side and 8 nearer the camera.
-    ASSERT_TRUE(frame.figures[0].posed);
+    ADD_FAILURE() << "no such frame in the run";
+    return frame;
+}
+
+// The first frame with a posed figure (shot 13's camera looks at it from 39
+// units). The disc's shot poses one figure: the second car stands beside the
+// first, 5 units to the side and 8 nearer the camera.
+ui::CinematicFrame posedFrame(const ui::CinematicState& plan) {
+    ui::CinematicFrame frame =
+        firstFrame(plan, [](const ui::CinematicFrame& f) { return f.figures[0].posed || f.figures[1].posed; });
+    EXPECT_TRUE(frame.figures[0].posed);
     if (!frame.figures[1].posed) {
         frame.figures[1] = frame.figures[0];
         for (auto& bone : frame.figures[1].bones) {
@@ -84,6 +90,18 @@ TEST_F(CityPicture, TheCityAndItsCarsDrawTheSameBitsOnOneAndEightThreads) {
             bone[14] -= 8.0f;
         }
     }
+    return frame;
+}
+
+// The first frame that shows the character (the disc's shot 2, over the city).
+ui::CinematicFrame characterFrame(const ui::CinematicState& plan) {
+    return firstFrame(plan, [](const ui::CinematicFrame& f) { return f.light.present != 0; });
+}
+
+TEST_F(CityPicture, TheCityAndItsCarsDrawTheSameBitsOnOneAndEightThreads) {
+    auto plan = readCinematicPlan(disc);
+    ASSERT_TRUE(plan.ok) << plan.error;
+    const ui::CinematicFrame frame = posedFrame(plan.value);
     std::printf("frame: tick %u, shot %u, scene chunk %u\n", frame.tick, frame.shot, frame.sceneChunk);
 
     render::Settings settings;
@@ -121,6 +139,51 @@ TEST_F(CityPicture, TheCityAndItsCarsDrawTheSameBitsOnOneAndEightThreads) {
     if (const char* keep = std::getenv("VARNEL_KEEP_PICTURES")) {
         const auto png = std::filesystem::path(keep) / "cinematic-city.png";
         EXPECT_TRUE(core::writePng(png, kWidth, kHeight, pictures[0]).ok);
+    }
+}
+
+TEST_F(CityPicture, TheStartedCinematicDrawsTheCharactersShotWithTheCharacterPosed) {
+    auto device = test::cpuDevice({}, 8);
+    core::CounterClock clock;
+    render::Settings settings;
+    settings.width = kWidth;
+    settings.height = kHeight;
+    auto started = live::startCinematic(*device, disc, {}, settings, 2, kWidth, kHeight, clock, false,
+                                        ui::kSkinPolicyCpu, render::AntiAliasing::taa, nullptr);
+    ASSERT_TRUE(started.ok) << started.error;
+    live::CinematicLive& c = started.value;
+    EXPECT_TRUE(c.stage->ready(false));
+    const auto loaded = c.stage->finishLoad();
+    ASSERT_TRUE(loaded.ok) << loaded.error;
+
+    rhi::TextureDesc d;
+    d.format = rhi::Format::RGBA8;
+    d.width = kWidth;
+    d.height = kHeight;
+    d.usage = rhi::UseRenderTarget | rhi::UseShaderRead | rhi::UseCopySource;
+    d.initialUse = rhi::UseRenderTarget;
+    d.name = "output";
+    const auto output = device->createTexture(d);
+    const ui::CinematicFrame frame = characterFrame(c.state);
+    std::printf("frame: tick %u, shot %u, scene chunk %u\n", frame.tick, frame.shot, frame.sceneChunk);
+    // The GPU has caught up with the handover's uploads after a wait.
+    device->waitIdle(device->signal());
+    const auto drawn = c.pictures->draw(frame, *output, rhi::UseCopySource);
+    ASSERT_TRUE(drawn.ok) << drawn.error;
+    EXPECT_TRUE(c.pictures->drewView());
+    EXPECT_FALSE(c.stage->shownScene()->characterTick.draws.empty()) << "the character is posed";
+    device->waitIdle(drawn.value);
+    for (const auto& m : device->debugMessages()) ADD_FAILURE() << m.text;
+    const std::vector<std::uint8_t> rgba = render::readBackTexture(*device, *output);
+    ASSERT_EQ(rgba.size(), std::size_t{kWidth} * kHeight * 4);
+    std::size_t lit = 0;
+    for (std::size_t i = 0; i < rgba.size(); i += 4) lit += (rgba[i] | rgba[i + 1] | rgba[i + 2]) != 0 ? 1 : 0;
+    EXPECT_GT(lit, rgba.size() / 40) << "the picture is not black";
+    std::printf("the started cinematic's picture: digest %s\n",
+                core::hex16(core::fnv1a64(rgba, core::kFnv1a64Basis)).c_str());
+    if (const char* keep = std::getenv("VARNEL_KEEP_PICTURES")) {
+        const auto png = std::filesystem::path(keep) / "cinematic-started.png";
+        EXPECT_TRUE(core::writePng(png, kWidth, kHeight, rgba).ok);
     }
 }
 
