@@ -75,9 +75,8 @@ TEST(Runners, ASubScreensResultPassesThroughAndTheCarChoiceIsSetUpOnce) {
     h.work.pool(duel, 1) = 6; // the rival's course group
     enter(h, kDuel, 3);
     const MenuResult first = frame(h);
-    // The car choice is not ported: its answer comes back as it stands.
-    EXPECT_EQ(first.kind, 3u);
-    EXPECT_EQ(first.word(1), screenRows()[static_cast<std::size_t>(car)].group);
+    // The car choice runs: its empty answer keeps the runner in its state.
+    EXPECT_EQ(first.kind, 0u);
     EXPECT_EQ(h.work.word(1), 3u);
     EXPECT_EQ(h.work.pool(rowOf("runner_duel"), 0), 1u);
     const std::array<std::uint32_t, 4> setUp = {1, 1, 6, 0};
@@ -148,7 +147,10 @@ TEST(Runners, TheIntroVoicePlaysOnceOnItsFrameBelowTheLimitState) {
         if (c.plays) {
             EXPECT_EQ(voices[0].args, (std::vector<std::int32_t>{c.sound, 0xFFFF, 3}));
         }
-        EXPECT_EQ(h.services.of(0x2A0898).size(), c.plays ? 1u : 0u) << c.mode.name;
+        // The car choice (the duel's state 3) stops sounds of its own.
+        if (c.plays) {
+            EXPECT_EQ(h.services.of(0x2A0898).size(), 1u) << c.mode.name;
+        }
     }
 }
 
