@@ -50,7 +50,7 @@ void BM_carPageFrame(benchmark::State& state) {
     prepare(h, quiet);
     for (const std::size_t car : {0u, 3u, 6u, 9u, 12u}) h.career.carState[car] = 2;
     const std::size_t row = ui::menu::findScreenRowByName("select_car");
-    ui::menu::screens::setUpCarChoice(h.kit, row, 2, 1, 0);
+    h.kit.setUpCarChoice(row, {2, 1, 0});
     h.work.word(2) = 7;
     h.work.word(10) = 1;
     h.work.word(11) = 2;
