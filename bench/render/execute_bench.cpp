@@ -24,6 +24,7 @@
 #include "host/race/disc_race.hpp"
 #include "host/race/race_stage.hpp"
 #include "host/race/setup/race_load.hpp"
+#include "llvmpipe_peer.hpp"
 #include "load/run_assembly.hpp"
 #include "render/execute/executor.hpp"
 #include "render/execute/frame_recorder.hpp"
@@ -38,6 +39,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstring>
@@ -555,5 +557,93 @@ BENCHMARK(tick600Picture)
     ->Args({640, 448, 8, 1})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+// The race's scene pass alone: tick 600's stream into the scene targets at
+// 640 x 448 on 1 and 8 device threads, beside Mesa's llvmpipe drawing the
+// same counts (the stream's draws and its triangles a draw, textured and
+// depth-tested, an overdraw of 3, the four scene targets) on as many rasteriser threads in
+// the same run. device_over_llvmpipe is the device's time over llvmpipe's;
+// the goal is at most 1.0 at 8 threads. Where Mesa is absent the peer is
+// skipped with the reason.
+std::map<unsigned, double>& scenePassMilliseconds() {
+    static std::map<unsigned, double> times;
+    return times;
+}
+
+Tick600& tick600FullSize() {
+    static Tick600 race(640, 448, false, false);
+    return race;
+}
+
+void tick600ScenePass(benchmark::State& state) {
+    const auto threads = static_cast<unsigned>(state.range(0));
+    Tick600& race = tick600FullSize();
+    auto device = varnel::test::cpuDevice({}, threads);
+    Executor executor(*device, race.drawer->scene, 1);
+    const SceneTargets targets = makeSceneTargets(*device, 640, 448);
+    const auto once = [&] {
+        rhi::CommandList* list = device->createCommandList();
+        const auto done = executor.recordStream(*list, *race.stream, targets, 0);
+        if (!done.ok) throw std::runtime_error(done.error);
+        device->waitIdle(device->submit(list));
+    };
+    once();
+    std::uint64_t frames = 0, before = bench::allocationCount();
+    double spent = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        once();
+        spent += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        ++frames;
+    }
+    allocationsPerFrame(state, before, frames);
+    executor.noteGpuDone();
+    scenePassMilliseconds()[threads] = spent / static_cast<double>(std::max<std::uint64_t>(frames, 1));
+    std::size_t draws = 0, indices = 0;
+    for (const auto& row : race.stream->rows)
+        for (const DrawCommand& d : row) {
+            ++draws;
+            indices += d.indexCount;
+        }
+    state.counters["draws"] = static_cast<double>(draws);
+    state.counters["triangles"] = static_cast<double>(indices / 3);
+}
+BENCHMARK(tick600ScenePass)->ArgName("threads")->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void llvmpipeScenePass(benchmark::State& state) {
+    const auto threads = static_cast<unsigned>(state.range(0));
+    bench::PeerCounts counts;
+    std::size_t draws = 0, indices = 0;
+    for (const auto& row : tick600FullSize().stream->rows)
+        for (const DrawCommand& d : row) {
+            ++draws;
+            indices += d.indexCount;
+        }
+    counts.draws = static_cast<std::uint32_t>(std::max<std::size_t>(draws, 1));
+    counts.trianglesPerDraw = static_cast<std::uint32_t>(std::max<std::size_t>(indices / 3 / counts.draws, 2));
+    std::string why;
+    const std::unique_ptr<bench::LlvmpipeScene> peer = bench::LlvmpipeScene::open(counts, threads, why);
+    if (peer == nullptr) {
+        state.SkipWithError(("no llvmpipe peer: " + why).c_str());
+        return;
+    }
+    peer->draw();
+    std::uint64_t frames = 0;
+    double spent = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        peer->draw();
+        spent += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        ++frames;
+    }
+    const double ms = spent / static_cast<double>(std::max<std::uint64_t>(frames, 1));
+    state.counters["shaded_pixels"] = static_cast<double>(peer->shadedPixels());
+    state.counters["draws"] = static_cast<double>(counts.draws);
+    state.counters["triangles_per_draw"] = static_cast<double>(counts.trianglesPerDraw);
+    const auto device = scenePassMilliseconds().find(threads);
+    if (device != scenePassMilliseconds().end()) state.counters["device_over_llvmpipe"] = device->second / ms;
+    state.SetLabel(peer->renderer());
+}
+BENCHMARK(llvmpipeScenePass)->ArgName("threads")->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
