@@ -608,7 +608,7 @@ void tick600ScenePass(benchmark::State& state) {
     state.counters["draws"] = static_cast<double>(draws);
     state.counters["triangles"] = static_cast<double>(indices / 3);
 }
-BENCHMARK(tick600ScenePass)->ArgName("threads")->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(tick600ScenePass)->ArgName("threads")->Arg(1)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void llvmpipeScenePass(benchmark::State& state) {
     const auto threads = static_cast<unsigned>(state.range(0));
@@ -644,6 +644,6 @@ void llvmpipeScenePass(benchmark::State& state) {
     if (device != scenePassMilliseconds().end()) state.counters["device_over_llvmpipe"] = device->second / ms;
     state.SetLabel(peer->renderer());
 }
-BENCHMARK(llvmpipeScenePass)->ArgName("threads")->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(llvmpipeScenePass)->ArgName("threads")->Arg(1)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
