@@ -6,6 +6,7 @@
 #include "ui/menu/screens/screen_registry.hpp"
 
 #include "render/frame/frame_facts_check.hpp"
+#include "support/call_trace_print.hpp"
 #include "support/menu_harness.hpp"
 
 #include <gtest/gtest.h>
@@ -208,6 +209,7 @@ TEST(CarSelection, TheCarStepsTraceAtItsFrame330IsPinned) {
     // cars 0x703 (the first two in both parts, the third in part 0) and the
     // grid's lines 7..14 (0x701) ahead of the camera. A change here needs
     // the reason in its commit.
+    test::menu::printCallTraceIfAsked("the car step at t = 330", rig.h.trace);
     EXPECT_EQ(render::hashCallTrace(rig.h.trace), 0x00896FFC185E685Eull);
 }
 
