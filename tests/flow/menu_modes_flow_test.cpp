@@ -11,6 +11,7 @@
 #include "flow_fakes.hpp"
 #include "host/menu_tables/menu_tables.hpp"
 #include "render/frame/frame_facts_check.hpp"
+#include "support/call_trace_print.hpp"
 #include "support/demo_disc_suite.hpp"
 #include "ui/menu/screens/screen_registry.hpp"
 
@@ -149,7 +150,10 @@ TEST_F(MenuModesOnTheDisc, TheRunnersFirstPagesAtTickSixtyArePinned) {
         EXPECT_EQ(ui::menu::screenNameOf(w.word(0), w.word(4)), std::string(c.screen));
         EXPECT_EQ(w.word(1), c.state) << c.screen;
         EXPECT_EQ(r.screen->notPortedText(), "") << c.screen;
-        EXPECT_EQ(render::hashCallTrace(*r.screen->callTrace()), c.hash) << c.screen;
+        const ui::menu::kit::CallTrace& trace = *r.screen->callTrace();
+        test::menu::printCallTraceIfAsked(
+            c.screen, trace, [&](std::uint32_t value) { return r.parts.tables->resolveText(value, trace.text); });
+        EXPECT_EQ(render::hashCallTrace(trace), c.hash) << c.screen;
     }
 }
 

@@ -291,7 +291,7 @@ void Selection::versionStep() {
         record->carWon = status(carAt(lists.a, i + version)) >= 2 ? 0xFF : 0;
     }
     kit.setPrompt(kSelPromptSite, shown + 22);
-    if (word(2) == 8 && kit.cancelPressed(kSelCancelSite, 0) != 0) {
+    if (kit.cancelPressed(kSelCancelSite, 0) != 0) {
         setWord(11, p(car_pool::chosenPosition));
         setWord(2, 7);
         setWord(10, 0);

@@ -96,11 +96,13 @@ void runnerToMemoryCard(kit::Kit& kit) {
     kit.setScreen(kRunnerScreenSite, 25, 3, 1);
     kit.work->word(3) = 2;
 }
-// Back to the race-mode list with its cursor on the given line.
+// Back to the race-mode list with its cursor on the given line: the list's
+// message first, then the screen change (the time attack's type menu
+// changes the screen first, see timeAttackTypeMenu).
 void runnerToModeList(kit::Kit& kit, std::uint32_t line) {
     kit.work->word(10) = 0;
-    kit.setScreen(kRunnerScreenSite, 26, 4, 1);
     runnerListMessage(kit);
+    kit.setScreen(kRunnerScreenSite, 26, 4, 1);
     kit.work->word(11) = line;
 }
 // The mode list's line of a mode that has the duel's line above it.
@@ -487,10 +489,14 @@ void timeAttackTypeMenu(kit::Kit& kit, std::int32_t count) {
             for (const std::size_t w : {12, 10, 7, 9}) work.word(w) = 0;
         }
     } else if (phase == 1 && kit.cancelPressed(kTypeCancelSite, 0) != 0) {
-        if (kit.readWordAt(kRunnerStatusReturn) != 0)
+        if (kit.readWordAt(kRunnerStatusReturn) != 0) {
             runnerToStatusReport(kit);
-        else
-            runnerToModeList(kit, runnerLineAfterDuel(kit, 1));
+        } else {
+            work.word(10) = 0;
+            kit.setScreen(kRunnerScreenSite, 26, 4, 1);
+            runnerListMessage(kit);
+            work.word(11) = runnerLineAfterDuel(kit, 1);
+        }
     }
     drawTypeMenu(kit, count);
 }

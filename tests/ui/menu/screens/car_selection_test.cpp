@@ -6,6 +6,7 @@
 #include "ui/menu/screens/screen_registry.hpp"
 
 #include "render/frame/frame_facts_check.hpp"
+#include "support/call_trace_print.hpp"
 #include "support/menu_harness.hpp"
 
 #include <gtest/gtest.h>
@@ -172,6 +173,29 @@ TEST(CarSelection, ConfirmingWritesTheCarAndGearboxAndTellsTheRunner) {
     EXPECT_EQ(rig.pool(car_pool::setUp), 0u);
 }
 
+// The version step asks for cancel on every frame, a deciding one too: with
+// both pressed the choice goes back to the car step.
+TEST(CarSelection, TheVersionStepAsksForCancelAlsoOnTheFrameItDecides) {
+    struct Case {
+        std::uint16_t cancel;
+        std::uint32_t step;
+    };
+    for (const Case& c : {Case{0, 9}, Case{0x10, 7}}) {
+        SelectRig rig;
+        rig.h.kit.writeHalfAt(kVariant, 1);
+        for (const std::size_t car : {1u, 2u}) rig.h.career.carState[car] = 2;
+        rig.h.kit.setUpCarChoice(rig.row, {2, 0, 0});
+        rig.h.work.word(1) = 3;
+        rig.h.work.word(2) = 8;
+        rig.pool(car_pool::chosenPosition) = 0;
+        rig.h.pads[0].decide = 0x40;
+        rig.h.pads[0].cancel = c.cancel;
+        rig.frame();
+        EXPECT_EQ(rig.h.recordsOf(kit::kinds::cancelPressed).size(), 1u) << "cancel " << c.cancel;
+        EXPECT_EQ(rig.h.work.word(2), c.step) << "cancel " << c.cancel;
+    }
+}
+
 TEST(CarSelection, TheCarStepsTraceAtItsFrame330IsPinned) {
     SelectRig rig;
     rig.h.setEvenEaseCurve();
@@ -208,6 +232,7 @@ TEST(CarSelection, TheCarStepsTraceAtItsFrame330IsPinned) {
     // cars 0x703 (the first two in both parts, the third in part 0) and the
     // grid's lines 7..14 (0x701) ahead of the camera. A change here needs
     // the reason in its commit.
+    test::menu::printCallTraceIfAsked("the car step at t = 330", rig.h.trace);
     EXPECT_EQ(render::hashCallTrace(rig.h.trace), 0x00896FFC185E685Eull);
 }
 

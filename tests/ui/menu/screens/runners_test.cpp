@@ -270,12 +270,16 @@ TEST(Runners, BackingOutOfTheFirstPageFollowsTheReturnFlag) {
         bool trialOpen;
         bool toStatus;
         std::uint32_t line;
+        // On the leaving frame the list's message is started before the
+        // screen change (the free run and the eat-it page) or after it
+        // (the time attack's type menu).
+        bool messageFirst;
     };
     const std::vector<Case> cases = {
-        {kTimeAttack, 0, false, false, false, false, 1}, {kTimeAttack, 0, false, true, false, false, 2},
-        {kTimeAttack, 0, true, true, false, true, 0},    {kFreeRun, 1, false, false, false, false, 2},
-        {kFreeRun, 1, false, true, false, false, 3},     {kFreeRun, 1, true, false, false, true, 0},
-        {kEatIt, 2, true, false, false, false, 3},       {kEatIt, 2, false, true, true, false, 5},
+        {kTimeAttack, 0, false, false, false, false, 1, false}, {kTimeAttack, 0, false, true, false, false, 2, false},
+        {kTimeAttack, 0, true, true, false, true, 0, false},    {kFreeRun, 1, false, false, false, false, 2, true},
+        {kFreeRun, 1, false, true, false, false, 3, true},      {kFreeRun, 1, true, false, false, true, 0, true},
+        {kEatIt, 2, true, false, false, false, 3, true},        {kEatIt, 2, false, true, true, false, 5, true},
     };
     for (const Case& c : cases) {
         MenuHarness h;
@@ -297,6 +301,15 @@ TEST(Runners, BackingOutOfTheFirstPageFollowsTheReturnFlag) {
             EXPECT_EQ(h.work.word(0), 4u) << what;
             EXPECT_EQ(h.work.word(4), 26u) << what;
             EXPECT_EQ(h.work.word(11), c.line) << what;
+            std::vector<std::uint8_t> order;
+            for (const auto& r : h.trace.calls) {
+                if (r.kind == kit::kinds::setScreen || (r.kind == kit::kinds::startMessage && r.args[0] == 0x77))
+                    order.push_back(r.kind);
+            }
+            const std::vector<std::uint8_t> expected =
+                c.messageFirst ? std::vector<std::uint8_t>{kit::kinds::startMessage, kit::kinds::setScreen}
+                               : std::vector<std::uint8_t>{kit::kinds::setScreen, kit::kinds::startMessage};
+            EXPECT_EQ(order, expected) << what;
         }
     }
 }
