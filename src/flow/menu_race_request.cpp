@@ -1,6 +1,7 @@
 #include "flow/menu_race_request.hpp"
 
 #include "career/career_rules.hpp"
+#include "load/race_words_check.hpp"
 
 #include <algorithm>
 #include <cstddef>
@@ -147,6 +148,8 @@ core::Outcome<RaceStart> raceStartFromMenus(const MenuRaceChoice& choice, const 
     if (core::Outcome<core::Done> car = checkRecordCar(start, record, cars); !car.ok)
         return failedRaceStart("the menus' race: " + car.error);
     start.config.trackChoice = signedWord(choice.music());
+    if (core::Outcome<RaceStart> words = load::raceWordsFromMenus(start); !words.ok)
+        return failedRaceStart("the menus' race: " + words.error);
     return made;
 }
 
@@ -177,6 +180,8 @@ core::Outcome<RaceStart> twoPlayerRaceStart(const VsRaceWords& words, const care
         for (std::size_t k = 0; k < 12; ++k) to.ownColours[k / 3][k % 3] = from.colours[k];
     }
     start.config.trackChoice = signedWord(music);
+    if (core::Outcome<RaceStart> loaderWords = load::raceWordsFromMenus(start); !loaderWords.ok)
+        return failedRaceStart("the VS menu's race: " + loaderWords.error);
     return start;
 }
 

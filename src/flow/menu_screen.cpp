@@ -430,6 +430,7 @@ bool MenuFlowScreen::raceChosen(const ui::menu::MenuResult& result) {
         return false;
     }
     if (parts_.races == nullptr) {
+        if (!chosen_) chosen_ = ChosenRace{choice, start.value};
         if (!noRacesSaid_)
             logLine("a race was chosen (" + describeRace(choice) + "); this run has no races to load, the menus go on");
         noRacesSaid_ = true;

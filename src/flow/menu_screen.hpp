@@ -4,6 +4,7 @@
 
 #include "flow/loading_picture.hpp"
 #include "flow/menu_entry.hpp"
+#include "flow/menu_race_request.hpp"
 #include "flow/menu_setup.hpp"
 #include "flow/menu_steps.hpp"
 #include "flow/music_preview.hpp"
@@ -158,6 +159,13 @@ public:
     const std::optional<ScreenBrowser>& browser() const { return browser_; }
     const std::string& overlayText() const { return overlayText_; }
     const std::string& notPortedText() const { return notPortedText_; }
+    // The first race the menus chose in a run that has no races to load:
+    // the choice and its race start; it stays here and the menus go on.
+    struct ChosenRace {
+        MenuRaceChoice choice;
+        RaceStart start;
+    };
+    const std::optional<ChosenRace>& chosenRace() const { return chosen_; }
     std::uint32_t notPortedTimer() const { return notPortedTimer_; }
     std::uint64_t frameCount() const { return frameCount_; }
     // The trace the picture draws: the frame's, or its copy with the overlay texts.
@@ -215,6 +223,7 @@ private:
     std::set<std::uint32_t> exitCodesSaid_;
     std::set<std::string> refusalsSaid_;
     bool noRacesSaid_ = false;
+    std::optional<ChosenRace> chosen_;
     bool turntableWarned_ = false;
     std::array<std::uint8_t, 184> padSetUps_{};
     MusicPreview preview_;

@@ -46,4 +46,9 @@ Outcome<Done> checkRaceWords(const host::RaceStart& words) {
     return Done{};
 }
 
+Outcome<host::RaceStart> raceWordsFromMenus(const host::RaceStart& start) {
+    if (auto checked = checkRaceWords(start); !checked.ok) return Outcome<host::RaceStart>::passOn(checked);
+    return start;
+}
+
 } // namespace varnel::load

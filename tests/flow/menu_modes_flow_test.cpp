@@ -198,5 +198,36 @@ TEST_F(MenuModesOnTheDisc, ARaceChosenWithTheCarsCareerTakesTheDiscsCarRow) {
     EXPECT_EQ(again.screen->work().word(0), 0u) << "the menus start again";
 }
 
+// With no races to load the chosen race stays in the flow screen, the first
+// one kept, and the menus go on; a refused one is never kept.
+TEST_F(MenuModesOnTheDisc, ARaceChosenWithNoRacesToLoadStaysInTheScreen) {
+    if (dir_ == nullptr) GTEST_SKIP() << "run through ctest, which names the build folder";
+    career::CareerRecord record = presetCareer("cars");
+    ui::menu::MenuResult chosen;
+    chosen.kind = 1;
+    chosen.words = {5, 2, 1, 0, 0, 3, 1, 7, 0, 2, 0, 4};
+    ui::menu::MenuResult later = chosen;
+    later.words[1] = 0; // course group 0
+
+    Run r = run("race_mode_list", &record, 2);
+    ASSERT_NE(r.screen, nullptr);
+    EXPECT_FALSE(r.screen->chosenRace().has_value());
+    EXPECT_FALSE(r.screen->handleResult(chosen)) << "the menus go on";
+    EXPECT_FALSE(r.screen->handleResult(later));
+    const auto& kept = r.screen->chosenRace();
+    ASSERT_TRUE(kept.has_value());
+    EXPECT_EQ(describeRace(kept->choice),
+              "Time Attack, course group 2 evening, 3 laps, reversed, car 7, music track 4");
+    EXPECT_EQ(kept->start.selection.mode, 2u);
+    EXPECT_EQ(kept->start.selection.group, 2u) << "the first choice is kept";
+    EXPECT_EQ(r.screen->work().word(0), 4u) << "not restarted: still the race mode list";
+
+    record.lastCar = 32;
+    Run refused = run("race_mode_list", &record, 2);
+    ASSERT_NE(refused.screen, nullptr);
+    EXPECT_FALSE(refused.screen->handleResult(chosen));
+    EXPECT_FALSE(refused.screen->chosenRace().has_value());
+}
+
 } // namespace menu_modes_flow_test
 } // namespace varnel::host

@@ -57,6 +57,11 @@ TEST(MenuRaceRequest, ChoicesTheHostCannotStartAreRefusedWithTheirReason) {
          "the menus chose a Grand Prix class 1 round 4: the game has classes 0 to 5 and rounds 0 to 3"},
         {choiceOf(2, 2, 0, 3), -1, "the menus' race: the record's car -1 is no row of the car table"},
         {choiceOf(2, 2, 0, 3), 32, "the menus' race: the record's car 32 is no row of the car table"},
+        // A battle royal past the duel's five opponents passes the menus'
+        // own checks; the loader's refuses it.
+        {choiceOf(1, 2, 0, 3, 5), 0,
+         "the menus' race: the duel's opponent word 5 is none of the five the duel screen writes, 0 to 4 (0x27FEC8, "
+         "docs/research/q6-modes.md 2)"},
     };
     for (const Case& c : cases) {
         const auto start = raceStartFromMenus(c.choice, recordWithCar(c.car), carRows());

@@ -80,7 +80,8 @@ std::size_t bytesBeyond(const Grab& a, const Grab& b, int tolerance) {
 } // namespace
 
 HeldRun grabHeldRun(const std::vector<std::string>& arguments, const std::filesystem::path& folder,
-                    const std::string& name, const std::string& key, int seconds, int tolerance, std::size_t outliers) {
+                    const std::string& name, const std::string& key, int seconds, int tolerance, std::size_t outliers,
+                    const std::string& pulseUntil) {
     HeldRun run;
     Started program(arguments, folder / (name + ".out"), folder / (name + ".err"));
     std::uint64_t window = 0;
@@ -96,13 +97,22 @@ HeldRun grabHeldRun(const std::vector<std::string>& arguments, const std::filesy
             for (int i = 0; i < 300 && grabWindow(window).rgba.empty(); ++i)
                 std::this_thread::sleep_for(std::chrono::milliseconds(100));
             focusWindowAndWait(window);
-            sendKey(window, "keydown", key);
+            if (pulseUntil.empty()) sendKey(window, "keydown", key);
         }
+        bool pulsing = !key.empty() && !pulseUntil.empty();
         int waited = 0;
         for (; waited < seconds * 10 && program.wait(0) == -1; ++waited) {
             if (readFile(folder / (name + ".out")).find("\nsettings hold: held at ") != std::string::npos) break;
+            if (pulsing && waited % 10 == 0) {
+                pulsing = readFile(folder / (name + ".err")).find(pulseUntil) == std::string::npos;
+                if (pulsing) sendKey(window, "keydown", key);
+            } else if (pulsing && waited % 10 == 3) {
+                sendKey(window, "keyup", key);
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
+        // Pressed at a whole second, let go 0.3 s later.
+        if (pulsing && waited % 10 >= 1 && waited % 10 <= 3) sendKey(window, "keyup", key);
         // A held picture may cycle through a few phases (the TAA's jitter
         // has eight); the grabs are a second apart, which on a steady clock
         // is the same number of pictures each time, so the grab just before
@@ -129,7 +139,7 @@ HeldRun grabHeldRun(const std::vector<std::string>& arguments, const std::filesy
             if (earlier.size() == kept) earlier.erase(earlier.begin());
             earlier.push_back(std::move(grab));
         }
-        if (!key.empty()) sendKey(window, "keyup", key);
+        if (!key.empty() && pulseUntil.empty()) sendKey(window, "keyup", key);
         const char* keep = std::getenv("VARNEL_KEEP_GRABS");
         writeGrab(run.grab, (keep != nullptr ? std::filesystem::path(keep) : folder) / (name + ".png"));
         closeWindow(window);

@@ -46,7 +46,9 @@ struct HeldRun {
 
 // Runs `arguments` (the program first; the run held by --settings-hold)
 // with its streams in `folder`, holds `key` down from the window's
-// appearance when one is named, waits for the run's word that it is held,
+// appearance when one is named (with `pulseUntil`, presses it for 0.3 s
+// once a second instead, until the run's standard error holds that text),
+// waits for the run's word that it is held,
 // grabs the held picture (a grab that matches one of the sixteen before
 // it, a second apart each: no byte differs by more than `tolerance`, or at
 // most `outliers` bytes do) into `folder`/`name`.png (or into
@@ -54,7 +56,7 @@ struct HeldRun {
 // program's end.
 HeldRun grabHeldRun(const std::vector<std::string>& arguments, const std::filesystem::path& folder,
                     const std::string& name, const std::string& key = "", int seconds = 600, int tolerance = 0,
-                    std::size_t outliers = 0);
+                    std::size_t outliers = 0, const std::string& pulseUntil = "");
 
 // True when every pixel of the grab has the first one's colour.
 bool flatGrab(const Grab& grab);

@@ -116,7 +116,7 @@ std::int32_t writeMenusShotTick(const RaceOptions& options, MenuScreens& screens
     return 0;
 }
 
-std::int32_t menusShotRun(const RaceOptions& options) {
+std::int32_t menusShotRun(const RaceOptions& options, const DllFolderHooks& hooks) {
     if (auto probed = probeRunOutputs(options); !probed.ok) return failRun(probed.error);
     auto loaded = loadMenusCareer(options, discLocation(options), std::string(), {});
     if (!loaded.ok) return failRun(loaded.error);
@@ -144,9 +144,14 @@ std::int32_t menusShotRun(const RaceOptions& options) {
     }
 
     bool endedEarly = false;
+    std::uint64_t chosenAt = 0;
     for (std::uint64_t i = 0; i <= last; ++i) {
         const bool done = screens.step(scriptedControlsAt(options.presses, i));
         endedEarly = done && i < last;
+        if (options.shotRace && screens.menus().chosenRace()) {
+            chosenAt = i;
+            break;
+        }
         if (shotsTarget) {
             if (std::find(options.shots.begin(), options.shots.end(), i) != options.shots.end()) {
                 if (const std::int32_t code =
@@ -178,6 +183,23 @@ std::int32_t menusShotRun(const RaceOptions& options) {
     if (endedEarly)
         return failRun("--shot " + std::to_string(last) + ": the menus ended first (exit " +
                        std::to_string(screens.menus().exitWord()) + ")");
+    if (options.shotRace) {
+        const auto& chosen = screens.menus().chosenRace();
+        if (!chosen) {
+            const ui::menu::MenuWork& work = screens.menus().work();
+            return failRun("--shot-race: the menus chose no race in " + std::to_string(last + 1) +
+                           " ticks (the last screen: group " + std::to_string(work.word(0)) + ", screen " +
+                           std::to_string(work.word(4)) + ", state " + std::to_string(work.word(1)) + ")");
+        }
+        RaceOptions race = options;
+        race.shot = *options.shotRace;
+        race.menus = false;
+        std::printf("menus shot: the menus chose the race at their tick %llu: %s; running it to its tick %llu\n",
+                    static_cast<Count>(chosenAt), describeRace(chosen->choice).c_str(),
+                    static_cast<Count>(*options.shotRace));
+        std::fflush(stdout);
+        return runChosenRace(chosen->start, race, hooks);
+    }
     auto made = menusShotTarget(options, assets, true, false);
     if (!made.ok) return failRun(made.error);
     MenusShotTarget& target = *made.value;

@@ -1,9 +1,10 @@
 // The game's flow on the synthetic disc in a shown window on a virtual X
 // server, each run held at a flow tick and grabbed once two grabs a second
 // apart match: the cinematic after the logo, the title after the
-// cinematic's end, the attract-mode demo after the title's time-out, and the
+// cinematic's end, the attract-mode demo after the title's time-out, the
 // menus after Return held from the window's appearance (which skips the
-// cinematic).
+// cinematic), and the race the menus chose after Return pressed once a
+// second through the free run's pages.
 // Closing the window ends each run with exit code 0 and a summary naming
 // the screen the flow ended in.
 #include "support/demo_disc_suite.hpp"
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -38,14 +40,17 @@ protected:
     // history never settle into the jitter's period (a held demo grab
     // differs from its closest one by up to about 20 levels in some 14 to
     // 30 bytes of 286,720): up to 128 bytes may lie beyond the few levels.
+    // With `pulseUntil` the key is pressed once a second until standard
+    // error holds that text, not held.
     static test::HeldRun held(std::uint64_t tick, const std::string& name, const std::string& key = "",
-                              bool taa = false, const std::vector<std::string>& extra = {}) {
+                              bool taa = false, const std::vector<std::string>& extra = {},
+                              const std::string& pulseUntil = "") {
         std::vector<std::string> arguments = {
             VARNEL_PROGRAM,     "--disc",          (dir_->path() / "disc").string(), "--size", "320x224",
             "--no-focus-watch", "--settings-hold", std::to_string(tick) + ":1000000"};
         if (!taa) arguments.insert(arguments.begin() + 5, "--no-taa");
         arguments.insert(arguments.end(), extra.begin(), extra.end());
-        return test::grabHeldRun(arguments, dir_->path(), name, key, 600, taa ? 8 : 0, taa ? 128 : 0);
+        return test::grabHeldRun(arguments, dir_->path(), name, key, 600, taa ? 8 : 0, taa ? 128 : 0, pulseUntil);
     }
     static void expectEnded(const test::HeldRun& run, const std::string& kind, bool drawn = true) {
         ASSERT_TRUE(run.windowSeen) << run.err;
@@ -138,6 +143,28 @@ TEST_F(FlowEnd, TheMenusAfterAStart) {
     EXPECT_TRUE(lines[2].ends_with("): main_menu group 2 screen 4 state 0 sub 1 selection 0,1")) << lines[2];
     EXPECT_EQ(countOf(run.err, "menus: NOT PORTED: "), 0u) << run.err;
     EXPECT_EQ(run.out.find("race chosen"), std::string::npos) << run.out;
+}
+
+// Return once a second from the window's appearance skips the cinematic,
+// leaves the title, and leads the free run's pages (the course, the time of
+// day, the car type, the car, its version and gearbox, the confirmation and
+// the course card) with the cars career to a race, which the menus hand to
+// the player's races: held inside that race, the window shows it. The
+// presses stop once the race is chosen.
+TEST_F(FlowEnd, TheRaceTheMenusChose) {
+    const std::filesystem::path career = dir_->path() / "career-cars.vcar";
+    const char* binary = std::getenv("VARNEL_BINARY_DIR");
+    ASSERT_NE(binary, nullptr);
+    test::runProgram({(std::filesystem::path(binary) / "mkdisc").string(), "--career", "cars",
+                      (dir_->path() / "disc").string(), career.string()});
+    const test::HeldRun run = held(3000, "flow_chosen_race", "Return", false,
+                                   {"--save", career.string(), "--screen", "runner_free_run"}, "race chosen: ");
+    expectEnded(run, "the race");
+    EXPECT_NE(run.err.find("menus: race chosen: Free Run, course group 0 day, 0 laps, car 0, music track 0\n"),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(run.err.find("RACE NOT AVAILABLE"), std::string::npos) << run.err;
+    EXPECT_EQ(run.out.find(" ticks, 0 of them the race's\n"), std::string::npos) << "the race has ticked: " << run.out;
 }
 
 // A start screen of no row's name starts at the main menu, which runs under

@@ -102,6 +102,33 @@ ProgramRun menusLoaded(const std::vector<std::string>& arguments, const std::fil
 // The main menu's trace at menus tick 120 (the menus' flow screen test pins it).
 constexpr const char* kMainMenuTick120 = "3099951cdf7e0a56";
 
+// The menus ticks at which confirm leads the free run's pages, with the
+// career of `mkdisc --career cars`, to a race: the course list, the time of
+// day, the car type, the car (its choices open after 270 frames), its
+// version, the gearbox (faded in, then chosen), the confirmation, and the
+// course card (its first decide ends its show, the second chooses). The
+// menus choose the race at their tick 1231. The README gives them as the
+// way a race is chosen.
+constexpr std::uint64_t kFreeRunPresses[] = {100, 200, 300, 620, 700, 800, 900, 1000, 1140, 1200};
+constexpr const char* kFreeRunChosen = "Free Run, course group 0 day, 0 laps, car 0, music track 0";
+
+// The --press arguments of the free run's script, each tick moved by `offset`.
+std::vector<std::string> freeRunPresses(std::uint64_t offset) {
+    std::vector<std::string> arguments;
+    for (const std::uint64_t tick : kFreeRunPresses)
+        arguments.insert(arguments.end(), {"--press", "confirm@" + std::to_string(tick + offset)});
+    return arguments;
+}
+
+// The career of `mkdisc --career cars` on the disc, written to `file`.
+void writeCarsCareer(const std::string& disc, const std::filesystem::path& file) {
+    const char* binary = std::getenv("VARNEL_BINARY_DIR");
+    ASSERT_NE(binary, nullptr);
+    const ProgramRun made = test::runCaptured(
+        {(std::filesystem::path(binary) / "mkdisc").string(), "--career", "cars", disc, file.string()});
+    ASSERT_EQ(made.exitCode, 0) << made.err;
+}
+
 class DeviceRun : public test::DeviceRunSuite {};
 
 class WindowedRun : public test::WindowedRunSuite {};
@@ -554,6 +581,56 @@ TEST_F(MenusShot, TheModeCarouselsShotWritesItsBand) {
         << r.out;
 }
 
+// The free run's pages lead the menus to a race, which runs on the device
+// to its tick 600: the same race and picture twice. The same script cut
+// short of the course card's choice chooses no race, and the run says where
+// the menus stood.
+TEST_F(MenusShot, TheRaceTheFreeRunsPagesChooseRunsToItsTick600TheSameTwice) {
+    test::TempDir out;
+    const std::filesystem::path career = out / "career-cars.vcar";
+    writeCarsCareer((dir_->path() / "disc").string(), career);
+    std::vector<std::string> arguments = {"--save", career.string(), "--screen",    "runner_free_run",
+                                          "--shot", "1300",          "--shot-race", "600"};
+    const std::vector<std::string> presses = freeRunPresses(0);
+    arguments.insert(arguments.end(), presses.begin(), presses.end());
+    std::vector<std::string> said;
+    for (int n = 0; n < 2; ++n) {
+        const auto png = out / ("chosen" + std::to_string(n) + ".png");
+        std::vector<std::string> run1 = arguments;
+        run1.insert(run1.end(), {"--out", png.string()});
+        const ProgramRun r = run(run1);
+        ASSERT_EQ(r.exitCode, 0) << r.err << r.out;
+        const std::string chosen =
+            "menus shot: the menus chose the race at their tick 1231: " + std::string(kFreeRunChosen) +
+            "; running it to its tick 600\n";
+        const std::size_t at = r.out.find(chosen);
+        ASSERT_NE(at, std::string::npos) << r.out;
+        const std::string race = r.out.substr(at + chosen.size());
+        const std::string replay =
+            test::textAfter(race, "deterministic run: 601 pictures drawn (0 with no camera), 601 ticks; replay hash ");
+        ASSERT_EQ(replay.size(), 16u) << race;
+        const std::string shot = test::textAfter(race, "shot: tick 600, " + png.string() + ", 640x448 on ");
+        const std::string pixels = test::textAfter(shot + "\n", ", pixel hash ");
+        ASSERT_EQ(pixels.size(), 16u) << race;
+        EXPECT_EQ(fileHash(png), pixels) << "the hash is of the rows the file holds";
+        said.push_back(replay + " " + pixels);
+        if (const char* keep = std::getenv("VARNEL_KEEP_GRABS"); keep != nullptr && n == 0)
+            std::filesystem::copy_file(png, std::filesystem::path(keep) / "menus_chosen_race.png",
+                                       std::filesystem::copy_options::overwrite_existing);
+    }
+    EXPECT_EQ(said[0], said[1]);
+
+    std::vector<std::string> cut = arguments;
+    cut[5] = "1150";
+    cut.insert(cut.end(), {"--out", (out / "cut.png").string()});
+    const ProgramRun none = run(cut);
+    EXPECT_EQ(none.exitCode, 2) << none.out;
+    EXPECT_TRUE(none.err.ends_with("varnel: --shot-race: the menus chose no race in 1151 ticks (the last screen: "
+                                   "group 5, screen 31, state 5)\n"))
+        << none.err;
+    EXPECT_FALSE(std::filesystem::exists(out / "cut.png"));
+}
+
 // A flow recorded in a shown window with Return held, closed a few seconds
 // after the main menu's fade-in, played back hidden with --flow-shots at a
 // tick of the main menu: the window's picture after that tick (the main
@@ -622,6 +699,56 @@ TEST_F(WindowedRun, AFlowShotOfTheMenusWritesTheWindowsPicture) {
     EXPECT_EQ(ended.exitCode, 2) << ended.err << ended.out;
     EXPECT_TRUE(ended.err.ends_with("varnel: --flow-shots: the run ended before the flow's tick " + past + "\n"))
         << ended.err;
+}
+
+// A hidden flow whose script skips the cinematic, starts on the title and
+// then presses the free run's pages as the menus shot does, from the menus'
+// first tick: the menus choose the race ("race chosen: ...") and five of
+// its ticks run. Recorded with --record-flow and played back with
+// --play-flow (given the same --save and --screen, which a recording does
+// not hold): the same ticks, race and hash.
+TEST_F(WindowedRun, AHiddenFlowChoosesARaceInTheMenusAndPlaysBackTheSame) {
+    test::TempDir out;
+    const std::filesystem::path career = out / "career-cars.vcar";
+    writeCarsCareer(disc(), career);
+    const std::string file = (out / "race.vflw").string();
+    // The hidden flow reaches the menus' first tick at flow tick 626 (its
+    // state line below says so); the script's menus ticks count from there.
+    constexpr std::uint64_t kMenusStart = 626;
+    std::vector<std::string> arguments = {"--hidden",      "--size",    "160x112",         "--save",
+                                          career.string(), "--screen",  "runner_free_run", "--menus-states",
+                                          "--press",       "start@400", "--press",         "start@500",
+                                          "--ticks",       "5",         "--record-flow",   file};
+    const std::vector<std::string> presses = freeRunPresses(kMenusStart);
+    arguments.insert(arguments.end(), presses.begin(), presses.end());
+    const ProgramRun recorded = run(arguments, false);
+    ASSERT_EQ(recorded.exitCode, 0) << recorded.err << recorded.out;
+    EXPECT_NE(recorded.err.find("menus: tick 0 (flow " + std::to_string(kMenusStart) +
+                                "): runner_free_run group 5 "
+                                "screen 31 state 1 "),
+              std::string::npos)
+        << recorded.err;
+    EXPECT_NE(recorded.err.find("menus: race chosen: " + std::string(kFreeRunChosen) + "\n"), std::string::npos)
+        << recorded.err;
+    EXPECT_NE(recorded.out.find("the flow ended in the race\n"), std::string::npos) << recorded.out;
+    const auto bytes = core::readFileBytes(file);
+    ASSERT_TRUE(bytes.ok) << bytes.error;
+    const auto track = readFlowTrack(bytes.value);
+    ASSERT_TRUE(track.ok) << track.error;
+    const std::string flowLine = "flow: " + std::to_string(track.value.endTick) + " ticks, 5 of them the race's\n";
+    EXPECT_NE(recorded.out.find(flowLine), std::string::npos) << recorded.out;
+    const std::string hash = test::textAfter(recorded.out, "resizes; replay hash ");
+    ASSERT_EQ(hash.size(), 16u) << recorded.out;
+
+    const ProgramRun played = run({"--hidden", "--size", "160x112", "--save", career.string(), "--screen",
+                                   "runner_free_run", "--play-flow", file},
+                                  false);
+    ASSERT_EQ(played.exitCode, 0) << played.err << played.out;
+    EXPECT_NE(played.err.find("menus: race chosen: " + std::string(kFreeRunChosen) + "\n"), std::string::npos)
+        << played.err;
+    EXPECT_NE(played.out.find(flowLine), std::string::npos) << played.out;
+    EXPECT_NE(played.out.find("the flow ended in the race\n"), std::string::npos) << played.out;
+    EXPECT_EQ(test::textAfter(played.out, "resizes; replay hash "), hash) << played.out;
 }
 
 } // namespace
