@@ -336,8 +336,7 @@ void PauseContext::retirePageInput(std::int32_t retries) {
     const std::int32_t b = poolInt(pause_pool::count);
     if (b == 1060) {
         if (mode == 0) {
-            const std::int32_t entry =
-                wrapAdd(wrapMul(5, careerDifficulty(*kit)), retireHalf(*kit, kRetClassWord));
+            const std::int32_t entry = wrapAdd(wrapMul(5, careerDifficulty(*kit)), retireHalf(*kit, kRetClassWord));
             noteRaceResultForMode(*kit, kRetRetireNoteSite, mode, 0, entry, 14, retireHalf(*kit, kRetRoundWord));
         }
         if (cursor() == 0) {
