@@ -6,6 +6,7 @@
 
 #include "ui/menu/screens/screen_registry.hpp"
 
+#include "support/allocation_count.hpp"
 #include "support/menu_harness.hpp"
 
 #include <gtest/gtest.h>
@@ -486,6 +487,35 @@ TEST(PauseRetire, FreeRunAndTwoPlayersGoStraightToTheirResultsWhichAreNotPortedY
         EXPECT_EQ(r.word(4), mode);
         EXPECT_TRUE(p.h.gameCallsOf(0x8004).empty()) << "it returns at once";
     }
+}
+
+} // namespace pause_menu_test
+} // namespace varnel::ui::menu::screens
+
+namespace varnel::ui::menu::screens {
+namespace pause_menu_test {
+
+// A paused tick allocates nothing once its page has drawn everything it
+// draws: the main page past its letters, and the sound page.
+TEST(PauseMenu, APausedFrameAllocatesNothingAfterItsPageHasWarmedUp) {
+    Pause p(0);
+    putTracks(p.h, {"TUNE"});
+    p.h.career.stage = 5;
+    p.openTo(130);
+    test::takeAllocations();
+    test::countAllocations(true);
+    p.frame();
+    test::countAllocations(false);
+    EXPECT_EQ(test::takeAllocations(), 0u) << "the main page";
+    p.choose(1);
+    p.h.work.word(11) = 3;
+    p.frame();
+    p.frame();
+    test::takeAllocations();
+    test::countAllocations(true);
+    p.frame();
+    test::countAllocations(false);
+    EXPECT_EQ(test::takeAllocations(), 0u) << "the sound page";
 }
 
 } // namespace pause_menu_test
