@@ -4,9 +4,9 @@
 
 #include "flow/menu_setup.hpp"
 #include "host/menu_tables/menu_tables.hpp"
+#include "loaded_menus_suite.hpp"
 #include "render/frame/frame_facts_check.hpp"
 #include "render/menu/menu_art_set.hpp"
-#include "support/demo_disc_suite.hpp"
 #include "support/menu_harness.hpp"
 #include "ui/menu/screens/pause_menu.hpp"
 #include "ui/menu/screens/screen_registry.hpp"
@@ -14,33 +14,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <map>
 #include <memory>
 #include <string>
 
 namespace varnel::host {
 namespace pause_menu_disc_test {
 
-class PauseMenuOnTheDisc : public test::DemoDiscSuite {
+class PauseMenuOnTheDisc : public test_suites::LoadedMenusSuite {
 protected:
-    static void SetUpTestSuite() {
-        DemoDiscSuite::SetUpTestSuite();
-        if (dir_ == nullptr) return;
-        ::testing::internal::CaptureStderr();
-        auto loaded = loadMenuAssets((dir_->path() / "disc").string(), 2, {});
-        ::testing::internal::GetCapturedStderr();
-        if (loaded.ok) assets_ = std::move(loaded.value);
-        loadError_ = loaded.error;
-    }
-    static void TearDownTestSuite() {
-        assets_.reset();
-        DemoDiscSuite::TearDownTestSuite();
-    }
-    void SetUp() override {
-        if (dir_ == nullptr) GTEST_SKIP() << "run through ctest, which names the build folder";
-        ASSERT_NE(assets_, nullptr) << loadError_;
-    }
-
     // The harness over the disc's tables, the work image as the host's pause
     // starts it: the menus' colour words and three retries left; the grand
     // prix paused by the first player.
@@ -63,9 +44,6 @@ protected:
             return ui::menu::screens::pauseGame(h.kit, row);
         }
     };
-
-    static inline std::unique_ptr<MenuAssets> assets_;
-    static inline std::string loadError_;
 };
 
 TEST_F(PauseMenuOnTheDisc, TheMainPageAtItsHundredAndTwentiethFrameIsPinned) {
