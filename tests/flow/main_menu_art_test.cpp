@@ -8,8 +8,8 @@
 #include "flow/menu_setup.hpp"
 #include "host/menu_tables/menu_tables.hpp"
 #include "host/menu_tables/menu_text_bank.hpp"
+#include "loaded_menus_suite.hpp"
 #include "support/character_builders.hpp"
-#include "support/demo_disc_suite.hpp"
 #include "support/menu_harness.hpp"
 #include "support/menu_text_builders.hpp"
 #include "ui/menu/kit/call_trace.hpp"
@@ -25,26 +25,8 @@
 namespace varnel::host {
 namespace {
 
-class MainMenuArtOnTheDisc : public test::DemoDiscSuite {
+class MainMenuArtOnTheDisc : public test_suites::LoadedMenusSuite {
 protected:
-    static void SetUpTestSuite() {
-        DemoDiscSuite::SetUpTestSuite();
-        if (dir_ == nullptr) return;
-        ::testing::internal::CaptureStderr();
-        auto loaded = loadMenuAssets((dir_->path() / "disc").string(), 2, {});
-        ::testing::internal::GetCapturedStderr();
-        if (loaded.ok) assets_ = std::move(loaded.value);
-        loadError_ = loaded.error;
-    }
-    static void TearDownTestSuite() {
-        assets_.reset();
-        DemoDiscSuite::TearDownTestSuite();
-    }
-    void SetUp() override {
-        if (dir_ == nullptr) GTEST_SKIP() << "run through ctest, which names the build folder";
-        ASSERT_NE(assets_, nullptr) << loadError_;
-    }
-
     static const assets::RgbaSheet& sheetOf(std::int32_t reference) {
         return assets_->pictures.pictures.at(static_cast<std::uint32_t>(reference) - 0x80000000u);
     }
@@ -58,9 +40,6 @@ protected:
         return n;
     }
     static std::uint32_t ink(const assets::RgbaSheet& s) { return ink(s, 0, 0, s.width, s.height); }
-
-    static inline std::unique_ptr<MenuAssets> assets_;
-    static inline std::string loadError_;
 };
 
 // The printable characters every font carries, space aside.

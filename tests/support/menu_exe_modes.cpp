@@ -24,6 +24,14 @@ constexpr std::uint32_t kRoundTexts = 0x32E540;
 
 } // namespace
 
+const std::vector<std::string>& syntheticTrackNames() {
+    static const std::vector<std::string> names = {
+        "MORNING DRIVE", "SIGNAL FIRE",   "LOW TIDE",  "NEON STREETS", "FAST LANE",  "SLOW BURN",    "BRIGHT LINES",
+        "DEEP GEARS",    "OPEN THROTTLE", "LATE APEX", "TAIL LIGHTS",  "GRID WALK",  "HEAT HAZE",    "CLEAN AIR",
+        "LAST CORNER",   "PIT WALL",      "HAIRPIN",   "CHEQUERED",    "SLIPSTREAM", "HOME STRAIGHT"};
+    return names;
+}
+
 const std::vector<std::string>& syntheticCourseNames() {
     static const std::vector<std::string> names = {"HARBOUR LOOP", "RIDGE LINE",   "OLD TOWN",  "CANAL RUN",
                                                    "SUMMIT PASS",  "NIGHT MARKET", "COAST ROAD"};
@@ -107,10 +115,7 @@ void addSyntheticModesExe(SyntheticDisc& disc) {
     disc.putString(0x32AFC8, "NO MUSIC");
     disc.putString(0x32AFD8, "RANDOM");
     disc.putString(0x32AFE8, "%s");
-    const char* tunes[20] = {"MORNING DRIVE", "SIGNAL FIRE",  "LOW TIDE",   "NEON STREETS",  "FAST LANE",
-                             "SLOW BURN",     "BRIGHT LINES", "DEEP GEARS", "OPEN THROTTLE", "LATE APEX",
-                             "TAIL LIGHTS",   "GRID WALK",    "HEAT HAZE",  "CLEAN AIR",     "LAST CORNER",
-                             "PIT WALL",      "HAIRPIN",      "CHEQUERED",  "SLIPSTREAM",    "HOME STRAIGHT"};
+    const std::vector<std::string>& tunes = syntheticTrackNames();
     for (std::uint32_t j = 0; j < 20; ++j) {
         disc.put32(0x3126F0 + 248 * j, j + 1);
         disc.putString(0x3126F0 + 248 * j + 8, tunes[j]);

@@ -16,6 +16,8 @@ namespace varnel::test::menu {
 
 // The course rows' names, course group 0..6.
 const std::vector<std::string>& syntheticCourseNames();
+// The track table's names, rows 1..20.
+const std::vector<std::string>& syntheticTrackNames();
 // A routine at the address that stores the texts as its inline labels 1..n
 // (each under 16 characters), four characters a word, 16 bytes a label.
 void putFrameLabels(SyntheticDisc& disc, std::uint32_t address, const std::vector<std::string>& labels);

@@ -1,0 +1,114 @@
+// The race's pause menu over the synthetic disc's executable and the pause's
+// art: its main page's trace is pinned at a frame where everything is in,
+// and the pause's layer draws it with every letter answered.
+
+#include "flow/menu_setup.hpp"
+#include "host/menu_tables/menu_tables.hpp"
+#include "loaded_menus_suite.hpp"
+#include "render/frame/frame_facts_check.hpp"
+#include "render/menu/menu_art_set.hpp"
+#include "support/menu_harness.hpp"
+#include "ui/menu/screens/pause_menu.hpp"
+#include "ui/menu/screens/screen_registry.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+
+namespace varnel::host {
+namespace pause_menu_disc_test {
+
+class PauseMenuOnTheDisc : public test_suites::LoadedMenusSuite {
+protected:
+    // The harness over the disc's tables, the work image as the host's pause
+    // starts it: the menus' colour words and three retries left; the grand
+    // prix paused by the first player.
+    struct Pause {
+        test::menu::MenuHarness h;
+        std::size_t row = ui::menu::findScreenRowByName("pause_game");
+
+        explicit Pause(MenuAssets& a) {
+            h.kitServices.tables = &a.tables->kit();
+            const std::size_t n = std::min<std::size_t>(a.pictures.colours.size(), 256);
+            for (std::size_t i = 0; i < n; ++i) h.work.word(138 + i) = a.pictures.colours[i];
+            h.work.word(88) = 3;
+            h.work.word(106) = 0;
+            h.work.word(107) = 0;
+            h.work.word(109) = 1;
+            h.work.pool(static_cast<int>(row), ui::menu::screens::pause_pool::music) = static_cast<std::uint32_t>(-1);
+        }
+        ui::menu::MenuResult frame() {
+            h.newFrame();
+            return ui::menu::screens::pauseGame(h.kit, row);
+        }
+    };
+};
+
+TEST_F(PauseMenuOnTheDisc, TheMainPageAtItsHundredAndTwentiethFrameIsPinned) {
+    Pause p(*assets_);
+    for (int f = 0; f <= 121; ++f) ASSERT_EQ(p.frame().kind, 0) << f;
+    ASSERT_EQ(p.h.work.pool(static_cast<int>(p.row), 1), 121u);
+    // The panel's opening record and marker; the title's picture selections
+    // and turn; the rows' labels 21 to 24 (title, continue, sound, retire) at
+    // x 254 and the retries label 27 with its digit 31 at x 344, y 130 to
+    // 310, the cursor's row brighter; CONTINUE's help lines
+    // "BACK TO THE RACE" (y 352) and "THE CLOCK RUNS AGAIN" (y 372) centred
+    // in font 17; two spinning letters of CONTINUE (0x258CD8, each answered
+    // by a command 0x800 of its site); the bar under the cursor (0x25B960 at
+    // y 190); the marker 32 at (236, 168) with its two sparks 33; the frame's
+    // two lines at y 144 and 296, its grey shade and picture selection; the
+    // veil at alpha 64; the closing 0x8004 record. A change here needs the
+    // reason in its commit.
+    EXPECT_EQ(render::hashCallTrace(p.h.trace), 0x13D35CFECF060402ull);
+}
+
+TEST_F(PauseMenuOnTheDisc, ThePausesLayerDrawsTheMainPageWithItsLettersAnswered) {
+    Pause p(*assets_);
+    for (int f = 0; f <= 121; ++f) p.frame();
+    MenuArtSet& art = *assets_->pauseArt;
+    render::menu::MenuLayerResult result;
+    art.buildLayer(result, p.h.trace, 640.0f);
+    EXPECT_EQ(p.h.commandsOf(0x800).size(), 2u);
+    EXPECT_GT(result.layer.quads.size() + result.layer.triangles.size(), 0u);
+    EXPECT_EQ(result.badGlyphs, 0u);
+    EXPECT_EQ(result.badGlyphTexts, 0u);
+    EXPECT_EQ(result.emptyTexts, 0u) << "the help lines have their texts";
+}
+
+} // namespace pause_menu_disc_test
+} // namespace varnel::host
+
+namespace varnel::host {
+namespace pause_menu_disc_test {
+
+// The disc's track table holds ids 1..20 in rows 1..20: the first open track
+// leaves the word -5, the twentieth 14, and the page draws each title.
+TEST_F(PauseMenuOnTheDisc, TheSoundPageLeavesTheDiscsTrackRowsAsMusicWords) {
+    for (const auto& [selection, music] : {std::pair{2u, -5}, std::pair{21u, 14}}) {
+        Pause p(*assets_);
+        p.h.career.stage = 20;
+        for (int f = 0; f <= 102; ++f) p.frame();
+        p.h.pads[0].repeat = 0x4000;
+        p.frame();
+        p.h.pads[0] = {};
+        p.frame();
+        p.h.pads[0].decide = 0x40;
+        p.frame();
+        p.h.pads[0] = {};
+        ASSERT_EQ(p.h.work.pool(static_cast<int>(p.row), 2), 10u) << "on the sound page";
+        p.h.work.word(11) = selection;
+        p.h.work.word(25) = 0;
+        p.frame();
+        render::menu::MenuLayerResult result;
+        assets_->pauseArt->buildLayer(result, p.h.trace, 640.0f);
+        EXPECT_EQ(result.emptyTexts, 0u) << "the title and the second line are the disc's";
+        p.h.pads[0].decide = 0x40;
+        p.frame();
+        EXPECT_EQ(static_cast<std::int32_t>(p.h.work.pool(static_cast<int>(p.row), 8)), music) << selection;
+    }
+}
+
+} // namespace pause_menu_disc_test
+} // namespace varnel::host

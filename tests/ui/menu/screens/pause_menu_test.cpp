@@ -1,0 +1,522 @@
+// The race's pause menu over the harness: its main page and entries, the
+// retry fade, the sound page's music choice and settings, and the retire
+// pages with the grand prix's quit step.
+
+#include "ui/menu/screens/pause_menu.hpp"
+
+#include "ui/menu/screens/screen_registry.hpp"
+
+#include "support/allocation_count.hpp"
+#include "support/menu_harness.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace varnel::ui::menu::screens {
+namespace pause_menu_test {
+
+using test::menu::MenuHarness;
+
+constexpr std::uint16_t kPressUp = 0x1000;
+constexpr std::uint16_t kPressDown = 0x4000;
+constexpr std::uint16_t kPressRight = 0x2000;
+constexpr std::uint16_t kPressLeft = 0x8000;
+constexpr std::uint16_t kSquare = 0x0080;
+constexpr std::uint32_t kBoxRoutine = 0x25B868;
+
+// The executable's entry rows: the title row and items continue, sound,
+// retire and a spare row, y 130 to 310.
+constexpr std::int32_t kRowActions[5] = {0, 1, 2, 3, 0};
+constexpr std::int32_t kRowYs[5] = {130, 190, 230, 270, 310};
+
+struct Pause {
+    MenuHarness h;
+    int row = static_cast<int>(findScreenRowByName("pause_game"));
+
+    explicit Pause(std::uint32_t mode, std::uint32_t player = 0) {
+        h.setEvenEaseCurve();
+        for (std::uint32_t i = 0; i < 5; ++i) {
+            const std::uint32_t at = kPauseEntryRows + 28 * i;
+            h.exe.setByte(at, static_cast<std::uint8_t>(kRowActions[i]));
+            h.exe.setByte(at + 2, static_cast<std::uint8_t>(kRowYs[i]));
+            h.exe.setByte(at + 3, static_cast<std::uint8_t>(kRowYs[i] >> 8));
+            const std::string text = "ITEM" + std::to_string(i);
+            for (std::uint32_t k = 0; k < text.size(); ++k)
+                h.exe.setByte(at + 4 + k, static_cast<std::uint8_t>(text[k]));
+            h.exe.setWord(at + 20, static_cast<std::uint32_t>(text.size()));
+        }
+        h.work.word(106) = mode;
+        h.work.word(107) = player;
+        h.work.word(109) = 1;
+        h.work.pool(row, pause_pool::music) = static_cast<std::uint32_t>(-1);
+    }
+    std::uint32_t& pool(std::size_t i) { return h.work.pool(row, i); }
+    std::int32_t poolInt(std::size_t i) { return static_cast<std::int32_t>(pool(i)); }
+    flow::PadWords& pad(std::uint32_t player = 0) { return h.pads[player]; }
+
+    MenuResult frame() {
+        h.newFrame();
+        const MenuResult r = pauseGame(h.kit, static_cast<std::size_t>(row));
+        h.pads = {};
+        return r;
+    }
+    // The opening frame, then main page frames until its counter reaches n.
+    void openTo(std::int32_t n) {
+        frame();
+        while (poolInt(pause_pool::count) < n) frame();
+    }
+    MenuResult decide(std::uint32_t player = 0) {
+        pad(player).decide = 0x40;
+        return frame();
+    }
+    // The cursor moved onto the entry (counting from 0) and decided.
+    MenuResult choose(std::int32_t item) {
+        while (poolInt(pause_pool::cursor) != item) {
+            pad().repeat = kPressDown;
+            frame();
+        }
+        return decide();
+    }
+    std::vector<kit::CallRecord> boxesAt(std::int32_t x) {
+        std::vector<kit::CallRecord> found;
+        for (const kit::CallRecord& r : h.gameCallsOf(kBoxRoutine))
+            if (r.args[2] == x) found.push_back(r);
+        return found;
+    }
+};
+
+std::uint32_t code(const MenuResult& r) { return r.word(1); }
+
+TEST(PauseMenu, EachModeShowsItsItemsAtTheirRowsAndTheirActionsLeadToTheirPages) {
+    struct Case {
+        std::uint32_t mode;
+        std::vector<std::pair<std::int32_t, std::int32_t>> labels; // (sprite, y) of rows 0..4
+        std::vector<std::uint32_t> pages;                          // the page each item leads to
+    };
+    const std::vector<Case> cases = {
+        {0, {{21, 130}, {22, 190}, {23, 230}, {24, 270}, {27, 310}}, {0, 10, 2}},
+        {2, {{21, 130}, {22, 170}, {23, 200}, {25, 230}, {26, 260}}, {0, 10, 20, 2}},
+        {3, {{21, 130}, {22, 190}, {23, 230}, {26, 270}}, {0, 10, 2}},
+        {4, {{21, 130}, {22, 190}, {23, 230}, {24, 270}}, {0, 10, 2}},
+    };
+    for (const Case& c : cases) {
+        Pause p(c.mode);
+        p.h.work.word(88) = 2; // retries left in the grand prix
+        p.openTo(101);
+        std::vector<std::pair<std::int32_t, std::int32_t>> labels;
+        for (const kit::CallRecord& r : p.boxesAt(254))
+            if (r.args[1] < 32) labels.emplace_back(r.args[1], r.args[3]); // not the marker's sparks
+        EXPECT_EQ(labels, c.labels) << "mode " << c.mode;
+        for (std::size_t item = 0; item < c.pages.size(); ++item) {
+            Pause q(c.mode);
+            q.openTo(101);
+            q.choose(static_cast<std::int32_t>(item));
+            EXPECT_EQ(q.pool(pause_pool::page), c.pages[item]) << "mode " << c.mode << " item " << item;
+        }
+    }
+}
+
+TEST(PauseMenu, TheCursorWrapsBothWaysOverTheModesItems) {
+    for (const auto& [mode, last] : {std::pair{0u, 2}, std::pair{2u, 3}}) {
+        Pause p(mode);
+        p.openTo(101);
+        p.pad().repeat = kPressUp;
+        p.frame();
+        EXPECT_EQ(p.poolInt(pause_pool::cursor), last) << "mode " << mode;
+        EXPECT_EQ(p.poolInt(pause_pool::count), 101) << "a move restarts the letters from 100";
+        p.pad().repeat = kPressDown;
+        p.frame();
+        EXPECT_EQ(p.poolInt(pause_pool::cursor), 0) << "mode " << mode;
+        EXPECT_EQ(p.h.services.of(0x2A0440).back().args[0], 0) << "the move sound";
+    }
+}
+
+TEST(PauseMenu, InputWaitsForTheFirstHundredAndOneFramesAndWhileTheSecondCounterRuns) {
+    struct Case {
+        const char* what;
+        std::int32_t count;
+        std::uint32_t second;
+        bool taken;
+    };
+    for (const Case& c : {Case{"frame 100", 100, 0, false}, Case{"frame 101", 101, 0, true},
+                          Case{"second counter set", 150, 1, false}}) {
+        Pause p(0);
+        p.openTo(c.count);
+        p.pool(pause_pool::second) = c.second;
+        const MenuResult r = p.decide();
+        EXPECT_EQ(r.kind == 2 && code(r) == 0, c.taken) << c.what;
+    }
+}
+
+TEST(PauseMenu, ContinueEndsThePauseAtOnceWithTheMusicWordKept) {
+    for (const std::uint32_t player : {0u, 1u}) {
+        Pause p(0, player);
+        p.openTo(101);
+        p.pool(pause_pool::music) = 3;
+        const MenuResult r = p.decide(player);
+        EXPECT_EQ(r.kind, 2);
+        EXPECT_EQ(code(r), 0u);
+        EXPECT_EQ(p.pool(pause_pool::music), 3u);
+        EXPECT_EQ(p.pool(pause_pool::page), pause_page::opening) << "the next pause opens afresh";
+        EXPECT_TRUE(p.h.gameCallsOf(0x2C2FF8).empty()) << "only a retry or a quit records leaving";
+    }
+    // The other player's decide is not the pausing player's; the host's
+    // continue word in work word 108 is.
+    Pause other(0, 1);
+    other.openTo(101);
+    EXPECT_EQ(other.decide(0).kind, 0);
+    other.h.work.word(108) = 1u << 16;
+    EXPECT_EQ(other.frame().kind, 2);
+}
+
+TEST(PauseMenu, TheRetryFadeAnswersRetryOnItsSixtiethFrame) {
+    Pause p(2);
+    p.openTo(101);
+    p.choose(2);
+    ASSERT_EQ(p.pool(pause_pool::page), pause_page::retryFade);
+    for (int f = 1; f < 60; ++f) {
+        const MenuResult r = p.frame();
+        ASSERT_EQ(r.kind, 0) << f;
+        ASSERT_EQ(code(r), 26u) << "the page + 6";
+    }
+    const std::vector<kit::CallRecord> fade = p.h.gameCallsOf(0x21E968);
+    ASSERT_EQ(fade.size(), 1u);
+    EXPECT_EQ(fade[0].args[4], 58 * 127 / 60);
+    const MenuResult r = p.frame();
+    EXPECT_EQ(r.kind, 2);
+    EXPECT_EQ(code(r), 2u);
+    EXPECT_EQ(p.pool(pause_pool::page), pause_page::opening);
+    EXPECT_EQ(p.pool(pause_pool::second), 0u);
+    EXPECT_EQ(p.h.gameCallsOf(0x2C2FF8).size(), 1u) << "leaving is recorded";
+}
+
+TEST(PauseMenu, TheGrandPrixShowsItsRetriesDigit) {
+    for (const std::int32_t retries : {3, 0, -1}) {
+        Pause p(0);
+        p.h.kit.writeHalfAt(kRetriesLeft, static_cast<std::uint32_t>(retries));
+        p.openTo(101);
+        const std::vector<kit::CallRecord> digits = p.boxesAt(344);
+        ASSERT_EQ(digits.size(), 1u) << retries;
+        EXPECT_EQ(digits[0].args[1], 28 + retries) << "sprite 27 for none left";
+        EXPECT_EQ(digits[0].args[3], 310);
+    }
+}
+
+TEST(PauseMenu, ARetireInTheGrandPrixUsesUpARetry) {
+    Pause p(0);
+    p.h.kit.writeHalfAt(kRetriesLeft, 2);
+    p.openTo(101);
+    p.choose(2);
+    EXPECT_EQ(p.pool(pause_pool::page), pause_page::retireTransition);
+    EXPECT_EQ(p.h.kit.readHalfAt(kRetriesLeft), 1u);
+    EXPECT_EQ(p.pool(pause_pool::count), 1u) << "the page counts the frame of the choice";
+}
+
+TEST(PauseMenu, TheSpinningLetterIsAnsweredByItsCommand) {
+    Pause p(0);
+    p.openTo(81);
+    p.frame();
+    const std::vector<kit::CallRecord> calls = p.h.gameCallsOf(0x258CD8);
+    const std::vector<kit::CommandRecord> letters = p.h.commandsOf(0x800);
+    ASSERT_EQ(calls.size(), 1u) << "from frame 81 one letter, from 111 two";
+    ASSERT_EQ(letters.size(), 1u);
+    EXPECT_EQ(static_cast<std::uint32_t>(letters[0].value), calls[0].site);
+    EXPECT_EQ(calls[0].args[2], 'I' - 33) << "letter 0 of the continue item's text";
+    EXPECT_EQ(calls[0].args[1], 1) << "work word 109";
+}
+
+// ---- the sound page ----------------------------------------------------------------------
+
+// The track table: row j holds the id 21 - j with its title.
+void putTracks(MenuHarness& h, const std::vector<std::string>& titles) {
+    for (std::uint32_t j = 0; j <= 20; ++j) {
+        const std::uint32_t at = kTrackRows + kTrackRowBytes * j;
+        h.exe.setWord(at, j == 0 ? 0 : 21 - j);
+        const std::string& t = titles[j % titles.size()];
+        for (std::uint32_t k = 0; k < t.size(); ++k) h.exe.setByte(at + 0x58 + k, static_cast<std::uint8_t>(t[k]));
+    }
+}
+
+struct SoundPage : Pause {
+    explicit SoundPage(std::int32_t open, std::vector<std::string> titles = {"TUNE"}) : Pause(0) {
+        putTracks(h, titles);
+        h.career.stage = open;
+        openTo(101);
+        choose(1);
+    }
+    std::uint32_t selection() { return h.work.word(11); }
+};
+
+TEST(PauseSoundPage, AnswersTheSoundPageEveryFrameAndDecideLeavesTheChosenMusicWord) {
+    struct Case {
+        const char* what;
+        std::int32_t open;
+        std::uint32_t selection;
+        std::uint32_t seed;
+        std::int32_t music;
+    };
+    // Row j holds id 21 - j: id i is in row 21 - i, music word 15 - i.
+    // Seed 1 draws 16838, which is 2 past a multiple of three: id 3 of three.
+    const std::vector<Case> cases = {
+        {"no music", 4, 0, 1, -1},
+        {"track id 1", 4, 2, 1, 14},
+        {"track id 5", 5, 6, 1, 10},
+        {"random, no track open: id 1", 0, 1, 1, 14},
+        {"random over three open: id 3", 3, 1, 1, 12},
+    };
+    for (const Case& c : cases) {
+        SoundPage p(c.open);
+        ASSERT_EQ(p.pool(pause_pool::page), pause_page::sound);
+        const MenuResult r = p.frame();
+        EXPECT_EQ(r.kind, 0);
+        EXPECT_EQ(code(r), 16u) << c.what;
+        p.h.work.word(11) = c.selection;
+        p.h.work.word(65) = c.seed;
+        const MenuResult decided = p.decide();
+        EXPECT_EQ(code(decided), 7u) << "back on the main page";
+        EXPECT_EQ(p.poolInt(pause_pool::music), c.music) << c.what;
+    }
+}
+
+TEST(PauseSoundPage, OpeningWithAMusicWordSelectsItsTrack) {
+    Pause p(0);
+    putTracks(p.h, {"TUNE"});
+    p.h.career.stage = 20;
+    p.pool(pause_pool::music) = 14; // row 20, id 1
+    p.openTo(101);
+    p.choose(1);
+    EXPECT_EQ(p.h.work.word(11), 2u);
+    const std::vector<kit::CallRecord> looked = p.h.gameCallsOf(0x2A5E90);
+    ASSERT_EQ(looked.size(), 1u);
+    EXPECT_EQ(looked[0].args[1], 20);
+}
+
+TEST(PauseSoundPage, UpAndDownPickRandomAndNoMusicWhileLeftAndRightWalkEveryChoice) {
+    struct Case {
+        std::uint32_t from;
+        std::uint16_t pressed;
+        std::uint16_t repeat;
+        std::uint32_t to;
+    };
+    // Three tracks open: five choices.
+    for (const Case& c : {Case{4, kPressUp, 0, 1}, Case{1, kPressUp, 0, 1}, Case{3, kPressDown, 0, 0},
+                          Case{4, 0, kPressRight, 0}, Case{0, 0, kPressLeft, 4}, Case{2, 0, kPressRight, 3}}) {
+        SoundPage p(3);
+        p.h.work.word(11) = c.from;
+        p.pad().pressed = c.pressed;
+        p.pad().repeat = c.repeat;
+        p.frame();
+        EXPECT_EQ(p.selection(), c.to) << c.from << " " << c.pressed << " " << c.repeat;
+    }
+}
+
+TEST(PauseSoundPage, AShortTitleStartsRightOfCentreScrollsAndComesBackFromTheRight) {
+    SoundPage p(20, {"ABCDEFGHIJKL"});
+    p.h.work.word(11) = 2;
+    p.h.work.word(25) = 0;
+    p.frame();
+    EXPECT_EQ(p.poolInt(pause_pool::titleX), 330 - 10 * 12);
+    for (int f = 2; f <= 64; ++f) p.frame();
+    EXPECT_EQ(p.poolInt(pause_pool::titleX), 210 - 3) << "one step at frame 64";
+    const std::vector<kit::CallRecord> ticker = p.h.gameCallsOf(0x25B2F8);
+    ASSERT_EQ(ticker.size(), 1u);
+    EXPECT_EQ(ticker[0].args[2], 207);
+    while (p.poolInt(pause_pool::titleX) >= 140 - 19 * 12 + 3) p.frame();
+    const std::int32_t last = p.poolInt(pause_pool::titleX);
+    EXPECT_EQ(last, -87);
+    for (int f = 0; f < 4 && p.poolInt(pause_pool::titleX) == last; ++f) p.frame();
+    EXPECT_EQ(p.poolInt(pause_pool::titleX), 560) << "past 140 - 19 L it re-enters from the right";
+}
+
+TEST(PauseSoundPage, TheSettingsCancelRestoresTheFourBytes) {
+    SoundPage p(3);
+    p.h.career.optionBytes = {1, 12, 7, 3};
+    p.pad().pressed = kSquare;
+    p.frame();
+    ASSERT_EQ(p.pool(pause_pool::settingsOpen), 1u);
+    EXPECT_EQ(p.pool(pause_pool::savedSettings), 0x0103070Cu);
+    // Level 0 up to the end and past it, then the output mode over.
+    for (int i = 0; i < 4; ++i) {
+        p.pad().repeat = kPressRight;
+        p.frame();
+    }
+    EXPECT_EQ(p.h.career.optionBytes[1], 14) << "the level stops at 14";
+    p.pad().repeat = kPressUp;
+    p.frame();
+    p.pad().repeat = kPressRight;
+    p.frame();
+    EXPECT_EQ(p.h.career.optionBytes[0], 0);
+    p.pad().cancel = 0x10;
+    p.frame();
+    EXPECT_EQ(p.h.career.optionBytes, (std::array<std::uint8_t, 4>{1, 12, 7, 3}));
+    EXPECT_EQ(p.pool(pause_pool::settingsOpen), 0u);
+    EXPECT_EQ(p.pool(pause_pool::page), pause_page::sound) << "still on the sound page";
+}
+
+TEST(PauseSoundPage, TheSettingsDecideSendsTheLevelsAndTheOutputMode) {
+    SoundPage p(3);
+    p.h.career.optionBytes = {1, 12, 7, 3};
+    p.pad().pressed = kSquare;
+    p.frame();
+    p.decide();
+    std::vector<std::vector<std::int32_t>> levels;
+    for (const auto& c : p.h.services.of(0x2993E0)) levels.push_back(c.args);
+    EXPECT_EQ(levels, (std::vector<std::vector<std::int32_t>>{{0, 8}, {1, 4}, {2, 13}}));
+    ASSERT_EQ(p.h.services.of(0x2993C8).size(), 1u);
+    EXPECT_EQ(p.h.services.of(0x2993C8)[0].args, std::vector<std::int32_t>{0});
+    EXPECT_EQ(p.pool(pause_pool::settingsOpen), 0u);
+}
+
+TEST(PauseSoundPage, ItsFrameIsAnsweredByItsRectangle) {
+    SoundPage p(3);
+    p.frame();
+    const std::vector<kit::CommandRecord> rects = p.h.commandsOf(0x801);
+    ASSERT_EQ(rects.size(), 1u);
+    bool answered = false;
+    for (const kit::CallRecord& r : p.h.gameCallsOf(0x8004))
+        answered = answered || r.site == static_cast<std::uint32_t>(rects[0].value);
+    EXPECT_TRUE(answered);
+    EXPECT_EQ(rects[0].words[3], 245);
+}
+
+// ---- the retire pages and the quit step ----------------------------------------------
+
+struct Retire : Pause {
+    explicit Retire(std::uint32_t mode, std::int32_t retries = 2) : Pause(mode) {
+        h.kit.writeHalfAt(kRetriesLeft, static_cast<std::uint32_t>(retries + 1));
+        openTo(101);
+        choose(2);
+    }
+    // Through the transition onto the retire page.
+    void toPage() {
+        while (pool(pause_pool::page) == pause_page::retireTransition) frame();
+    }
+};
+
+TEST(PauseRetire, TheTransitionOpensTheRetirePageAtItsEnd) {
+    Retire p(0);
+    ASSERT_EQ(p.pool(pause_pool::page), pause_page::retireTransition);
+    int frames = 0;
+    while (p.pool(pause_pool::page) == pause_page::retireTransition && frames < 400) {
+        p.frame();
+        ++frames;
+    }
+    EXPECT_EQ(frames, 160) << "from count 1 to count 160";
+    EXPECT_EQ(p.pool(pause_pool::page), pause_page::retire);
+    EXPECT_EQ(p.pool(pause_pool::count), 1u);
+    EXPECT_EQ(p.pool(pause_pool::second), 30u);
+    EXPECT_EQ(p.h.gameCallsOf(0x2B6678).size(), 1u) << "the page animator is set up";
+}
+
+TEST(PauseRetire, ADecideInTheIntroSkipsToItsEnd) {
+    Retire p(0);
+    p.toPage();
+    for (int f = 0; f < 50; ++f) p.frame();
+    p.decide();
+    EXPECT_EQ(p.pool(pause_pool::count), 282u);
+    EXPECT_EQ(p.pool(pause_pool::page), pause_page::retire);
+}
+
+TEST(PauseRetire, WithNoRetriesLeftTheAnswerIsQuit) {
+    for (const std::int32_t retries : {1, -1}) {
+        Retire p(0, retries);
+        p.toPage();
+        p.frame();
+        p.pad().pressed = kPressDown;
+        p.frame();
+        EXPECT_EQ(p.pool(pause_pool::cursor), 1u) << retries;
+        p.pad().pressed = kPressUp;
+        p.frame();
+        EXPECT_EQ(p.pool(pause_pool::cursor), retries < 0 ? 1u : 0u) << retries;
+    }
+}
+
+TEST(PauseRetire, RetryOnTheRetirePageAnswersRetry) {
+    Retire p(0);
+    p.toPage();
+    while (p.pool(pause_pool::count) <= 160) p.frame();
+    p.decide();
+    ASSERT_EQ(p.pool(pause_pool::count), 1001u);
+    MenuResult r;
+    for (int f = 0; f < 60 && r.kind == 0; ++f) r = p.frame();
+    EXPECT_EQ(r.kind, 2);
+    EXPECT_EQ(code(r), 2u);
+    EXPECT_EQ(p.h.kit.readHalfAt(0x1E2D142), 1u) << "the grand prix knows it was retried";
+    EXPECT_EQ(p.h.gameCallsOf(0x28B990).size(), 1u) << "the retire note";
+}
+
+TEST(PauseRetire, QuittingTheGrandPrixNotesTheRetirementAndGoesBackToItsRunner) {
+    Retire p(0, -1);
+    p.h.career.difficulty = 1;
+    p.h.kit.writeHalfAt(0x1E2D14A, 3);
+    p.h.kit.writeHalfAt(0x1E2D14E, 2);
+    p.toPage();
+    while (p.pool(pause_pool::count) <= 160) p.frame();
+    p.decide();
+    while (p.pool(pause_pool::page) == pause_page::retire) p.frame();
+    ASSERT_EQ(p.pool(pause_pool::page), pause_page::quit);
+    p.decide();
+    EXPECT_EQ(p.pool(pause_pool::count), 401u) << "a decide skips to frame 400";
+    MenuResult r;
+    for (int f = 0; f < 80 && r.kind == 0; ++f) r = p.frame();
+    EXPECT_EQ(r.kind, 2);
+    EXPECT_EQ(code(r), 4u);
+    const std::vector<kit::CallRecord> entry = p.h.gameCallsOf(0x251240);
+    ASSERT_EQ(entry.size(), 1u);
+    EXPECT_EQ(std::vector<std::int32_t>(entry[0].args + 1, entry[0].args + 5),
+              (std::vector<std::int32_t>{10, 1, 3 + 5, 0}));
+    EXPECT_EQ(p.h.work.word(0), 5u);
+    EXPECT_EQ(p.h.work.word(4), 27u);
+    EXPECT_EQ(p.h.work.word(1), 17u);
+    EXPECT_EQ(p.h.work.word(28), 1u);
+    EXPECT_EQ(p.h.kit.readHalfAt(0x1E2D14E), 0u);
+    EXPECT_EQ(p.pool(pause_pool::page), pause_page::opening);
+}
+
+TEST(PauseRetire, FreeRunAndTwoPlayersGoStraightToTheirResultsWhichAreNotPortedYet) {
+    for (const std::uint32_t mode : {3u, 6u}) {
+        Pause p(mode);
+        p.openTo(101);
+        p.choose(2);
+        ASSERT_EQ(p.pool(pause_pool::page), pause_page::retireTransition);
+        const MenuResult r = p.frame();
+        EXPECT_EQ(r.kind, 3) << mode;
+        EXPECT_EQ(r.word(4), mode);
+        EXPECT_TRUE(p.h.gameCallsOf(0x8004).empty()) << "it returns at once";
+    }
+}
+
+} // namespace pause_menu_test
+} // namespace varnel::ui::menu::screens
+
+namespace varnel::ui::menu::screens {
+namespace pause_menu_test {
+
+// A paused tick allocates nothing once its page has drawn everything it
+// draws: the main page past its letters, and the sound page.
+TEST(PauseMenu, APausedFrameAllocatesNothingAfterItsPageHasWarmedUp) {
+    Pause p(0);
+    putTracks(p.h, {"TUNE"});
+    p.h.career.stage = 5;
+    p.openTo(130);
+    test::takeAllocations();
+    test::countAllocations(true);
+    p.frame();
+    test::countAllocations(false);
+    EXPECT_EQ(test::takeAllocations(), 0u) << "the main page";
+    p.choose(1);
+    p.h.work.word(11) = 3;
+    p.frame();
+    p.frame();
+    test::takeAllocations();
+    test::countAllocations(true);
+    p.frame();
+    test::countAllocations(false);
+    EXPECT_EQ(test::takeAllocations(), 0u) << "the sound page";
+}
+
+} // namespace pause_menu_test
+} // namespace varnel::ui::menu::screens
