@@ -54,7 +54,8 @@ public:
         const std::function<WindowedStep()> steps[] = {
             [this] { return openWindow(window_); }, [this] { return startMenus(); },
             [this] { return loadFlow(); },          [this] { return prepareScene(); },
-            [this] { return openPresentation(); },  [this] { return makeStages(); }};
+            [this] { return prepareCinematic(); },  [this] { return openPresentation(); },
+            [this] { return makeStages(); }};
         return openAndPlay(window_, steps, [this] { return play(); });
     }
 
@@ -133,6 +134,7 @@ private:
         sound.flowMixer = flowData_->musicMixer.get();
         sound.menuSound = menuSound_.get();
         sound.second = secondRecorder_.get();
+        sound.cinematic = &cinematic_->pictures->recorder();
         return live::openPresentation(window_, sound, withFlowSave(pictureHook(window_)));
     }
 
@@ -193,11 +195,6 @@ private:
             return changeExtraChaseCamera(on, flowLead_ ? flowLead_->flow.tickCount : 0, recording, playerStage_.get());
         };
 
-        // The flow's 2D pictures: logo, title, loading waits and menus.
-        auto art = ScreenPictures::loadArt(*window_.gpu.device, flowData_->screens);
-        if (!art.ok) return Step::passOn(art);
-        screenPictures_ = std::move(art.value);
-        screenPicturesRaw_ = screenPictures_.get();
         screenDrawer_.emplace(*screenPictures_, *window_.presenter, rhi::UsePresent);
 
         const load::ScreensData& screens = flowData_->screens;
@@ -222,8 +219,11 @@ private:
         if (window_.flowRecording->playing) parts.playedTrack = &window_.flowRecording->played;
         if (window_.flowRecording->recording) parts.recordedTrack = window_.flowRecording.get();
         parts.screenSound = menuSound_.get();
-        const Step cinematic = makeCinematic(disc, parts, background);
-        if (!cinematic.ok) return cinematic;
+        parts.cinematicSource = cinematic_->stage.get();
+        parts.cinematicRun = [state = &cinematic_->state]() -> std::unique_ptr<CinematicRun> {
+            return std::make_unique<CinematicPlanRun>(*state);
+        };
+        parts.cinematicMusic = flowData_->music.get();
         auto lead = makeFlow(parts);
         if (!lead.ok) return Step::passOn(lead);
         flowLead_ = std::move(lead.value);
@@ -231,16 +231,22 @@ private:
         return core::Done{};
     }
 
-    // The cinematic after the logo: its plan read now (a disc without a
-    // usable cinematic fails the run), its scene's load started in the
-    // background at once; the stage is the logo's, the title's and the
-    // loading wait's source, the screen pictures draw through its pictures,
-    // and its music events go to the music's mixer when the disc has the
-    // music. A run nobody plays loads it in the foreground.
-    Step makeCinematic(const std::string& disc, FlowParts& parts, bool background) {
+    // The flow's 2D pictures (logo, title, loading waits, cinematic and
+    // menus) and the cinematic after the logo: its plan read now (a disc
+    // without a usable cinematic fails the run), its scene's load started
+    // in the background at once (in the foreground for a run nobody plays
+    // or one that records its flow). The stage is the logo's, the title's
+    // and the loading wait's source, and the screen pictures draw its
+    // frames through its pictures.
+    Step prepareCinematic() {
+        auto art = ScreenPictures::loadArt(*window_.gpu.device, flowData_->screens);
+        if (!art.ok) return Step::passOn(art);
+        screenPictures_ = std::move(art.value);
+        screenPicturesRaw_ = screenPictures_.get();
         const RaceOptions& options = window_.options;
         const rhi::Swapchain& swapchain = *window_.swapchain;
-        auto started = startCinematic(*window_.gpu.device, disc, flowData_->hud.pictures,
+        const bool background = window_.byHand && options.recordFlow.empty();
+        auto started = startCinematic(*window_.gpu.device, discLocation(options), flowData_->hud.pictures,
                                       raceRenderSettings(window_.runOptions), window_.runOptions.threads,
                                       swapchain.width(), swapchain.height(), window_.clock, background,
                                       options.characterSkin, window_.gpu.asked, window_.textureEncoder.get());
@@ -250,11 +256,6 @@ private:
         recorder.setPartPlan(options.sceneParts.value_or(3), options.scenePartWeight);
         recorder.shareTargets(targetPool_);
         screenPictures_->setCinematic(cinematic_->pictures.get());
-        parts.cinematicSource = cinematic_->stage.get();
-        parts.cinematicRun = [state = &cinematic_->state]() -> std::unique_ptr<CinematicRun> {
-            return std::make_unique<CinematicPlanRun>(*state);
-        };
-        parts.cinematicMusic = flowData_->music.get();
         return core::Done{};
     }
 
