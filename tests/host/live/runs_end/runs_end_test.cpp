@@ -62,6 +62,17 @@ std::string firstPixel(const test::Grab& grab) {
     return std::to_string(grab.rgba[0]) + "," + std::to_string(grab.rgba[1]) + "," + std::to_string(grab.rgba[2]);
 }
 
+// The program's window once it is there (up to two minutes; 0 when the
+// program ended first or none came).
+std::uint64_t awaitWindow(Started& program) {
+    std::uint64_t window = 0;
+    for (int i = 0; i < 1200 && window == 0 && program.wait(0) == -1; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        window = test::findWindow("Varnel");
+    }
+    return window;
+}
+
 // `arguments` (the program first, with --menus-states) in a shown window
 // with Return held from its appearance, until the main menu runs (its state
 // line has `awaited`; or the program ended), and `linger` seconds more: the
@@ -72,11 +83,7 @@ ProgramRun menusLoaded(const std::vector<std::string>& arguments, const std::fil
     const std::filesystem::path errFile = stem.string() + ".err";
     ProgramRun r;
     Started program(arguments, outFile, errFile);
-    std::uint64_t window = 0;
-    for (int i = 0; i < 1200 && window == 0 && program.wait(0) == -1; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        window = test::findWindow("Varnel");
-    }
+    const std::uint64_t window = awaitWindow(program);
     if (window != 0) {
         for (int i = 0; i < 300 && test::grabWindow(window).rgba.empty(); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -216,11 +223,7 @@ TEST_F(WindowedRun, AShownRaceIsGrabbedBackAndClosingTheWindowEndsIt) {
                      "--record", recording.string()},
                     out / "out", out / "err");
     ASSERT_TRUE(program.running());
-    std::uint64_t window = 0;
-    for (int i = 0; i < 1200 && window == 0; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        window = test::findWindow("Varnel");
-    }
+    const std::uint64_t window = awaitWindow(program);
     ASSERT_NE(window, 0u) << test::readFile(out / "err");
     test::Grab grab;
     std::string seen;
@@ -350,11 +353,7 @@ TEST_F(WindowedRun, AFlowRecordedInAShownWindowPlaysBackAndAChangedRecordingFail
                          "--record-flow", file, "--menus-states"},
                         out / "recorded.out", out / "recorded.err");
         ASSERT_TRUE(program.running());
-        std::uint64_t window = 0;
-        for (int i = 0; i < 1200 && window == 0; ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            window = test::findWindow("Varnel");
-        }
+        const std::uint64_t window = awaitWindow(program);
         ASSERT_NE(window, 0u) << test::readFile(out / "recorded.err");
         for (int i = 0; i < 300 && test::grabWindow(window).rgba.empty(); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -644,11 +643,7 @@ TEST_F(WindowedRun, FlowShotsInsideTheCinematicAreTheSameAtAnyThreadCountAndSkin
                          "--record-flow", file},
                         out / "recorded.out", out / "recorded.err");
         ASSERT_TRUE(program.running());
-        std::uint64_t window = 0;
-        for (int i = 0; i < 1200 && window == 0; ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            window = test::findWindow("Varnel");
-        }
+        const std::uint64_t window = awaitWindow(program);
         ASSERT_NE(window, 0u) << test::readFile(out / "recorded.err");
         // The skinning line comes as the cinematic starts (flow tick 333).
         // A shown window on a virtual X server ticks slower than the
@@ -692,13 +687,13 @@ TEST_F(WindowedRun, FlowShotsInsideTheCinematicAreTheSameAtAnyThreadCountAndSkin
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.threads) + " threads, skin " + c.skin);
         for (const std::string& tick : ticks) std::filesystem::remove(out / ("cinematic-" + tick + ".png"));
-        const ProgramRun played = test::runCaptured(
-            {VARNEL_PROGRAM, "--disc", disc(), "--hidden", "--size", "320x224", "--no-taa", "--play-flow", file,
-             "--flow-shots", at, "--out", stem},
-            {{"SDL_VIDEODRIVER", "dummy"},
-             {"SDL_AUDIODRIVER", "dummy"},
-             {"VARNEL_DEVICE_THREADS", c.threads},
-             {"VARNEL_CHARACTER_SKIN", c.skin}});
+        const ProgramRun played =
+            test::runCaptured({VARNEL_PROGRAM, "--disc", disc(), "--hidden", "--size", "320x224", "--no-taa",
+                               "--play-flow", file, "--flow-shots", at, "--out", stem},
+                              {{"SDL_VIDEODRIVER", "dummy"},
+                               {"SDL_AUDIODRIVER", "dummy"},
+                               {"VARNEL_DEVICE_THREADS", c.threads},
+                               {"VARNEL_CHARACTER_SKIN", c.skin}});
         ASSERT_EQ(played.exitCode, 0) << played.err << played.out;
         EXPECT_NE(played.out.find("the flow ended in the cinematic\n"), std::string::npos) << played.out;
         EXPECT_EQ(played.err.find("the cinematic cannot be loaded"), std::string::npos) << played.err;

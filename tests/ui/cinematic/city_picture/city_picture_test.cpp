@@ -60,24 +60,33 @@ std::vector<std::uint8_t> toRgba(const std::vector<std::uint8_t>& halves) {
     return rgba;
 }
 
-// The first frame of the run a second into a shot, with a camera row, that
-// `wanted` accepts.
-template <class Wanted> ui::CinematicFrame firstFrame(const ui::CinematicState& plan, Wanted wanted) {
+// The first frame of the run that `wanted` accepts; the pads' fourth byte
+// alternates 8 and 0 as the flow's cinematic screen gives it when `flowPads`.
+template <class Wanted>
+ui::CinematicFrame frameOfRun(const ui::CinematicState& plan, Wanted wanted, bool flowPads = false) {
     ui::CinematicRun run;
     run.init(plan);
     run.live = true;
     PictureServices services;
     ui::CinematicFrame frame;
     for (std::uint32_t t = 0; t < 4000; ++t) {
-        const ui::CinematicFrame& f = run.tick({0, 0, 0, 0}, services);
+        const auto fourth = static_cast<std::uint8_t>(flowPads && t % 2 == 0 ? 8 : 0);
+        const ui::CinematicFrame& f = run.tick({0, 0, 0, fourth}, services);
         if (f.done) break;
-        if (f.cameraRowValid && f.shotTick >= 60 && wanted(f)) {
+        if (wanted(f)) {
             frame.assign(f);
             return frame;
         }
     }
     ADD_FAILURE() << "no such frame in the run";
     return frame;
+}
+
+// The first frame of the run a second into a shot, with a camera row, that
+// `wanted` accepts.
+template <class Wanted> ui::CinematicFrame firstFrame(const ui::CinematicState& plan, Wanted wanted) {
+    return frameOfRun(plan,
+                      [&](const ui::CinematicFrame& f) { return f.cameraRowValid && f.shotTick >= 60 && wanted(f); });
 }
 
 // The first frame with a posed figure (shot 13's camera looks at it from 39
@@ -165,21 +174,10 @@ load::ScreensData discScreens(const std::string& disc) {
 
 // The first frame of the disc's card at card tick 80, its title and line in place.
 ui::CinematicFrame cardFrame(const ui::CinematicState& plan) {
-    ui::CinematicRun run;
-    run.init(plan);
-    run.live = true;
-    PictureServices services;
-    ui::CinematicFrame frame;
-    for (std::uint32_t t = 0; t < 4000; ++t) {
-        const ui::CinematicFrame& f = run.tick({0, 0, 0, static_cast<std::uint8_t>(t % 2 == 0 ? 8 : 0)}, services);
-        if (f.done) break;
-        if (f.shotKind == 2 && f.cardTick == 80 && !f.cardPrimitives.empty()) {
-            frame.assign(f);
-            return frame;
-        }
-    }
-    ADD_FAILURE() << "no card tick 80 before the end";
-    return frame;
+    return frameOfRun(
+        plan,
+        [](const ui::CinematicFrame& f) { return f.shotKind == 2 && f.cardTick == 80 && !f.cardPrimitives.empty(); },
+        true);
 }
 
 TEST_F(CityPicture, TheStartedCinematicDrawsTheCharactersShotWithTheCharacterPosed) {
