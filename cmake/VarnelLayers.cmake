@@ -63,15 +63,16 @@ set(VARNEL_LAYERS
   "varnel_menu_screens"                      # the ported menus over the kit (varnel_menu_kit): their
                                              # registry and dispatcher, the handlers and second-level
                                              # routines, the music room (src/ui/menu: screens/, music_room/)
-  "varnel_flow varnel_screen_pictures"       # flow screens; the flow's pictures that are no race picture
+  "varnel_flow"                              # flow screens
   "varnel_ui"                                # the cinematic's and the title's services
   "varnel_host"                              # race stages and sessions, disc set-up, host services
   "varnel_menu_scene varnel_cinematic"       # the menus' 3D scene beneath the menu layer (src/host/menu_scene);
-                                             # the cinematic's scene, stage and pictures (src/ui/cinematic;
-                                             # so far the source and run of its plan, and its scene)
-  "varnel_runs varnel_window varnel_host_windows"
+                                             # the cinematic's scene, stage and pictures, the run of its
+                                             # plan (src/ui/cinematic)
+  "varnel_runs varnel_window varnel_host_windows varnel_screen_pictures"
                                              # runs nobody plays and their sinks; the windowed run; the
-                                             # DLSS installer's Windows ties (the Windows build)
+                                             # DLSS installer's Windows ties (the Windows build); the
+                                             # flow's pictures that are no race picture (over the cinematic's)
   "varnel_live")                             # start-up
 
 # The layer index of a library, or -1 when it has none.

@@ -1,6 +1,6 @@
 #pragma once
 // What the logo, the title and the loading wait ask of the cinematic's
-// background load. Least version of the interface: the cinematic fills it in.
+// background load; the cinematic's stage answers it.
 
 #include "core/outcome.hpp"
 

@@ -4,7 +4,6 @@
 // pictures and the flow lead with every flow screen; then the main loop and
 // the flow's summary.
 
-#include "assets/game/open_game.hpp"
 #include "config/disc_location.hpp"
 #include "core/number_text.hpp"
 #include "flow/flow_lead.hpp"
@@ -18,11 +17,13 @@
 #include "host/menu_sound/menu_sound_loading.hpp"
 #include "host/race/demo_stage.hpp"
 #include "host/race/player_stage.hpp"
+#include "host/race/setup/race_load.hpp"
 #include "host/race/setup/race_openers.hpp"
 #include "host/race/setup/race_start_words.hpp"
 #include "render/execute/executor.hpp"
 #include "render/menus/menu_recorder.hpp"
 #include "ui/cinematic/cinematic_plan.hpp"
+#include "ui/cinematic/cinematic_stage.hpp"
 
 #include <array>
 #include <chrono>
@@ -53,7 +54,8 @@ public:
         const std::function<WindowedStep()> steps[] = {
             [this] { return openWindow(window_); }, [this] { return startMenus(); },
             [this] { return loadFlow(); },          [this] { return prepareScene(); },
-            [this] { return openPresentation(); },  [this] { return makeStages(); }};
+            [this] { return prepareCinematic(); },  [this] { return openPresentation(); },
+            [this] { return makeStages(); }};
         return openAndPlay(window_, steps, [this] { return play(); });
     }
 
@@ -132,6 +134,7 @@ private:
         sound.flowMixer = flowData_->musicMixer.get();
         sound.menuSound = menuSound_.get();
         sound.second = secondRecorder_.get();
+        sound.cinematic = &cinematic_->pictures->recorder();
         return live::openPresentation(window_, sound, withFlowSave(pictureHook(window_)));
     }
 
@@ -192,11 +195,6 @@ private:
             return changeExtraChaseCamera(on, flowLead_ ? flowLead_->flow.tickCount : 0, recording, playerStage_.get());
         };
 
-        // The flow's 2D pictures: logo, title, loading waits and menus.
-        auto art = ScreenPictures::loadArt(*window_.gpu.device, flowData_->screens);
-        if (!art.ok) return Step::passOn(art);
-        screenPictures_ = std::move(art.value);
-        screenPicturesRaw_ = screenPictures_.get();
         screenDrawer_.emplace(*screenPictures_, *window_.presenter, rhi::UsePresent);
 
         const load::ScreensData& screens = flowData_->screens;
@@ -221,8 +219,11 @@ private:
         if (window_.flowRecording->playing) parts.playedTrack = &window_.flowRecording->played;
         if (window_.flowRecording->recording) parts.recordedTrack = window_.flowRecording.get();
         parts.screenSound = menuSound_.get();
-        const Step cinematic = makeCinematic(disc, parts);
-        if (!cinematic.ok) return cinematic;
+        parts.cinematicSource = cinematic_->stage.get();
+        parts.cinematicRun = [state = &cinematic_->state]() -> std::unique_ptr<CinematicRun> {
+            return std::make_unique<CinematicPlanRun>(*state);
+        };
+        parts.cinematicMusic = flowData_->music.get();
         auto lead = makeFlow(parts);
         if (!lead.ok) return Step::passOn(lead);
         flowLead_ = std::move(lead.value);
@@ -230,21 +231,31 @@ private:
         return core::Done{};
     }
 
-    // The cinematic after the logo: its plan read and checked as the logo
-    // ends, its runs over the checked plan, its music events to the music's
-    // mixer when the disc has the music.
-    Step makeCinematic(const std::string& disc, FlowParts& parts) {
-        auto game = assets::openGame(std::filesystem::path(disc), {});
-        if (!game.ok) return Step::wrap("the cinematic", game);
-        cinematicGame_ = std::move(game.value);
-        cinematicSource_ = std::make_unique<CinematicPlanSource>(*cinematicGame_);
-        parts.cinematicSource = cinematicSource_.get();
-        screenPictures_->setCardPictures(&cinematicSource_->cardPictures());
-        parts.cinematicRun = [source = cinematicSource_.get()]() -> std::unique_ptr<CinematicRun> {
-            if (source->plan() == nullptr) return nullptr;
-            return std::make_unique<CinematicPlanRun>(*source->plan());
-        };
-        parts.cinematicMusic = flowData_->music.get();
+    // The flow's 2D pictures (logo, title, loading waits, cinematic and
+    // menus) and the cinematic after the logo: its plan read now (a disc
+    // without a usable cinematic fails the run), its scene's load started
+    // in the background at once (in the foreground for a run nobody plays
+    // or one that records its flow). The stage is the logo's, the title's
+    // and the loading wait's source, and the screen pictures draw its
+    // frames through its pictures.
+    Step prepareCinematic() {
+        auto art = ScreenPictures::loadArt(*window_.gpu.device, flowData_->screens);
+        if (!art.ok) return Step::passOn(art);
+        screenPictures_ = std::move(art.value);
+        screenPicturesRaw_ = screenPictures_.get();
+        const RaceOptions& options = window_.options;
+        const rhi::Swapchain& swapchain = *window_.swapchain;
+        const bool background = window_.byHand && options.recordFlow.empty();
+        auto started = startCinematic(*window_.gpu.device, discLocation(options), flowData_->hud.pictures,
+                                      raceRenderSettings(window_.runOptions), window_.runOptions.threads,
+                                      swapchain.width(), swapchain.height(), window_.clock, background,
+                                      options.characterSkin, window_.gpu.asked, window_.textureEncoder.get());
+        if (!started.ok) return Step::passOn(started);
+        cinematic_.emplace(std::move(started.value));
+        render::FrameRecorder& recorder = cinematic_->pictures->recorder();
+        recorder.setPartPlan(options.sceneParts.value_or(3), options.scenePartWeight);
+        recorder.shareTargets(targetPool_);
+        screenPictures_->setCinematic(cinematic_->pictures.get());
         return core::Done{};
     }
 
@@ -351,8 +362,7 @@ private:
     LogoConstants logoConstants_;
     TitleData titleData_;
     std::unique_ptr<MenuLoader> menuLoader_;
-    std::unique_ptr<assets::GameFiles> cinematicGame_;
-    std::unique_ptr<CinematicPlanSource> cinematicSource_;
+    std::optional<CinematicLive> cinematic_; // its stage goes before the pictures it borrows
     std::unique_ptr<FlowLead> flowLead_;
     std::optional<FlowShotPacer> flowShots_; // --flow-shots, in front of the presenter
 };

@@ -242,6 +242,7 @@ WindowedStep openPresentation(WindowedParts& w, const PresentationParts& sound,
         resizeAt = {options.resizeAt->pictures, options.resizeAt->width, options.resizeAt->height, true};
     std::vector<render::FrameRecorder*> recorders{&*w.gpu.recorder};
     if (sound.second != nullptr) recorders.push_back(sound.second);
+    if (sound.cinematic != nullptr) recorders.push_back(sound.cinematic);
     w.windowHost.emplace(*w.sdl, *w.swapchain, std::move(recorders), w.clock, resizeAt, focusWatch, w.soundDevice.get(),
                          w.byHand && options.rumble, std::move(pictureHook));
     LivePacing* live = &*w.livePacing;

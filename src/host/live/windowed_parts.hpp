@@ -104,12 +104,13 @@ WindowedStep openDeviceAndSwapchain(WindowedParts& w, const RecorderScene& drawn
 void printDeviceLines(const WindowedParts& w, std::chrono::steady_clock::time_point t0);
 
 // The run's own parts the presentation links: the sound it plays and the
-// flow's second recorder.
+// flow's second and cinematic's recorders (the window host resizes them).
 struct PresentationParts {
-    RaceStage* race = nullptr;               // the command-line race, waited for before its sound is asked
-    audio::TickMixer* flowMixer = nullptr;   // the flow's music mixer
-    MenuSound* menuSound = nullptr;          // the flow's menus' sound
-    render::FrameRecorder* second = nullptr; // the flow's second recorder
+    RaceStage* race = nullptr;                  // the command-line race, waited for before its sound is asked
+    audio::TickMixer* flowMixer = nullptr;      // the flow's music mixer
+    MenuSound* menuSound = nullptr;             // the flow's menus' sound
+    render::FrameRecorder* second = nullptr;    // the flow's second recorder
+    render::FrameRecorder* cinematic = nullptr; // the cinematic's recorder
 };
 // The pacing and presenter, the sound device, the window shown, the frame
 // log, the drawing sink and the window host with `pictureHook`.

@@ -13,17 +13,6 @@ core::Outcome<ui::CinematicData> readCheckedPlan(const assets::GameFiles& game) 
     return data;
 }
 
-core::Outcome<core::Done> CinematicPlanSource::finishLoad() {
-    using Result = core::Outcome<core::Done>;
-    plan_.reset();
-    cardPictures_.clear();
-    auto data = readCheckedPlan(game_);
-    if (!data.ok) return Result::passOn(data);
-    plan_.emplace(std::move(data.value.state));
-    cardPictures_ = std::move(data.value.cardPictures);
-    return core::Done{};
-}
-
 CinematicPlanRun::CinematicPlanRun(const ui::CinematicState& plan) {
     run_.init(plan);
     run_.live = true;

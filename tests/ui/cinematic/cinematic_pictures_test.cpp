@@ -2,7 +2,8 @@
 // in memory): the widening of 2D screens, the pictures without a scene, a
 // loaded scene handed over in its steps the first time and a later time,
 // ending a handover before and after its scene is set, a drawn frame and a
-// blank one while the GPU has not caught up.
+// blank one while the GPU has not caught up, the run's cards through the
+// cards' pass.
 #include "assets/game/game_files.hpp"
 #include "render/execute/gpu_scene.hpp"
 #include "support/cinematic_services.hpp"
@@ -93,8 +94,8 @@ protected:
         return device.createTexture(d);
     }
 
-    // A frame of the run with a camera row and the character shown.
-    ui::CinematicFrame sceneFrame() {
+    // The first frame of the run that `wanted` accepts.
+    template <class Wanted> ui::CinematicFrame runFrame(Wanted wanted, const char* what) {
         ui::CinematicRun run;
         run.init(state);
         run.live = true;
@@ -103,13 +104,20 @@ protected:
         for (std::uint32_t t = 0; t < 4000; ++t) {
             const ui::CinematicFrame& f = run.tick({0, 0, 0, 0}, services);
             if (f.done) break;
-            if (f.cameraRowValid && f.sceneChunk < 10 && f.light.present != 0) {
+            if (wanted(f)) {
                 frame.assign(f);
                 return frame;
             }
         }
-        ADD_FAILURE() << "no frame with a camera row and the character";
+        ADD_FAILURE() << "no " << what << " in the run";
         return frame;
+    }
+
+    // A frame of the run with a camera row and the character shown.
+    ui::CinematicFrame sceneFrame() {
+        return runFrame(
+            [](const ui::CinematicFrame& f) { return f.cameraRowValid && f.sceneChunk < 10 && f.light.present != 0; },
+            "frame with a camera row and the character");
     }
 
     test::SyntheticDisc disc = cityDisc();
@@ -200,6 +208,39 @@ TEST_F(CinematicPicturesTest, EndingAHandoverKeepsTheOldSceneUntilTheNewOneIsSet
     EXPECT_EQ(pictures->shownScene(), nullptr);
     EXPECT_EQ(pictures->draw(sceneFrame(), *output, rhi::UsePresent).error, "the cinematic's scene is not in place");
     pictures->endHandover(); // nothing left to end
+}
+
+// A card of the run is drawn by the cards' pass with the scene's card
+// pictures, and is no view of the scene; a card that names a picture the
+// scene lacks fails and records nothing.
+TEST_F(CinematicPicturesTest, TheRunsCardsAreDrawnWithTheScenesCardPictures) {
+    LoadedScene loaded = load();
+    testing::internal::CaptureStdout();
+    handOver(loaded);
+    testing::internal::GetCapturedStdout();
+    ui::CinematicFrame card = runFrame(
+        [](const ui::CinematicFrame& f) {
+            if (f.shotKind != 2) return false;
+            for (const ui::CinematicPrimitive& p : f.cardPrimitives)
+                if (p.texture == 1) return true;
+            return false;
+        },
+        "card with a picture");
+    ASSERT_FALSE(card.cardPrimitives.empty());
+    const std::size_t submits = device.calls("submit").size();
+    const auto drawn = pictures->draw(card, *output, rhi::UsePresent);
+    ASSERT_TRUE(drawn.ok) << drawn.error;
+    EXPECT_FALSE(pictures->drewView());
+    EXPECT_EQ(device.calls("submit").size(), submits + 1);
+
+    const std::size_t pictureCount = loaded.scene->cardPictures.size();
+    card.cardPrimitives.back().texture = 1;
+    card.cardPrimitives.back().picture = static_cast<std::uint16_t>(pictureCount);
+    const std::size_t last = card.cardPrimitives.size() - 1;
+    EXPECT_EQ(pictures->draw(card, *output, rhi::UsePresent).error,
+              "the card: card primitive " + std::to_string(last) + " names picture " + std::to_string(pictureCount) +
+                  " of " + std::to_string(pictureCount));
+    EXPECT_EQ(device.calls("submit").size(), submits + 1);
 }
 
 TEST_F(CinematicPicturesTest, ASecondReplaceBeforeTheFirstEndsStops) {

@@ -23,32 +23,20 @@ std::unique_ptr<assets::GameFiles> planGame(test::SyntheticDisc& disc) {
     return game.ok ? std::move(game.value) : nullptr;
 }
 
-TEST(CinematicPlanSource, ReadsAndChecksThePlan) {
+TEST(CinematicPlan, ReadsAndChecksThePlanWithItsCards) {
     test::SyntheticDisc disc;
     test::character::addSyntheticCinematic(disc);
     auto game = planGame(disc);
     ASSERT_NE(game, nullptr);
-    CinematicPlanSource source(*game);
-    source.load();
-    EXPECT_TRUE(source.ready(false));
-    EXPECT_EQ(source.plan(), nullptr);
-    const auto loaded = source.finishLoad();
-    ASSERT_TRUE(loaded.ok) << loaded.error;
-    ASSERT_NE(source.plan(), nullptr);
-    EXPECT_EQ(source.plan()->script.size(), 10u);
-    // The cards' pictures come with the plan, and go with it.
-    const std::vector<ui::CardPicture>* cards = &source.cardPictures();
-    ASSERT_FALSE(cards->empty());
-    for (const ui::CardPicture& p : *cards) EXPECT_EQ(p.rgba.size(), std::size_t{4} * p.width * p.height);
-    source.release();
-    EXPECT_EQ(source.plan(), nullptr);
-    EXPECT_TRUE(source.cardPictures().empty());
-    ASSERT_TRUE(source.finishLoad().ok);
-    EXPECT_EQ(&source.cardPictures(), cards);
-    EXPECT_FALSE(cards->empty());
+    const auto plan = readCheckedPlan(*game);
+    ASSERT_TRUE(plan.ok) << plan.error;
+    EXPECT_EQ(plan.value.state.script.size(), 10u);
+    ASSERT_FALSE(plan.value.cardPictures.empty());
+    for (const ui::CardPicture& p : plan.value.cardPictures)
+        EXPECT_EQ(p.rgba.size(), std::size_t{4} * p.width * p.height);
 }
 
-TEST(CinematicPlanSource, ARefusedScriptOrAMissingPackSaysWhy) {
+TEST(CinematicPlan, ARefusedScriptOrAMissingPackSaysWhy) {
     struct Case {
         std::vector<std::uint16_t> script; // empty: the disc's own, with no character pack
         const char* error;
@@ -65,21 +53,18 @@ TEST(CinematicPlanSource, ARefusedScriptOrAMissingPackSaysWhy) {
             disc.put16(disc.row().cinematicScriptTable + 2 * static_cast<std::uint32_t>(k), c.script[k]);
         auto game = planGame(disc);
         ASSERT_NE(game, nullptr);
-        CinematicPlanSource source(*game);
-        const auto loaded = source.finishLoad();
-        EXPECT_FALSE(loaded.ok);
-        EXPECT_EQ(loaded.error, c.error);
-        EXPECT_EQ(source.plan(), nullptr);
+        const auto plan = readCheckedPlan(*game);
+        EXPECT_FALSE(plan.ok);
+        EXPECT_EQ(plan.error, c.error);
     }
     test::SyntheticDisc bare;
     test::character::addSyntheticCinematic(bare);
     bare.setEntry(bare.row().cinematicEntry2, {0, 1, 2, 3});
     auto game = planGame(bare);
     ASSERT_NE(game, nullptr);
-    CinematicPlanSource source(*game);
-    const auto loaded = source.finishLoad();
-    EXPECT_FALSE(loaded.ok);
-    EXPECT_EQ(loaded.error.rfind("the cinematic's plan: ", 0), 0u) << loaded.error;
+    const auto plan = readCheckedPlan(*game);
+    EXPECT_FALSE(plan.ok);
+    EXPECT_EQ(plan.error.rfind("the cinematic's plan: ", 0), 0u) << plan.error;
 }
 
 TEST(CinematicPlanRun, StepsTheDiscsCinematicWithItsMusicToItsEndOrAStart) {
@@ -87,10 +72,10 @@ TEST(CinematicPlanRun, StepsTheDiscsCinematicWithItsMusicToItsEndOrAStart) {
     test::character::addSyntheticCinematic(disc);
     auto game = planGame(disc);
     ASSERT_NE(game, nullptr);
-    CinematicPlanSource source(*game);
-    ASSERT_TRUE(source.finishLoad().ok);
+    const auto plan = readCheckedPlan(*game);
+    ASSERT_TRUE(plan.ok) << plan.error;
     for (const bool skip : {false, true}) {
-        CinematicPlanRun run(*source.plan());
+        CinematicPlanRun run(plan.value.state);
         PlanServices services;
         std::vector<std::uint8_t> music;
         std::uint32_t steps = 0, cardFrames = 0;
@@ -104,7 +89,7 @@ TEST(CinematicPlanRun, StepsTheDiscsCinematicWithItsMusicToItsEndOrAStart) {
             if (f.shotKind == 2 && !f.cardPrimitives.empty()) ++cardFrames;
             for (const ui::CinematicPrimitive& p : f.cardPrimitives) {
                 if (p.texture == 1) {
-                    ASSERT_LT(p.picture, source.cardPictures().size()) << "step " << steps;
+                    ASSERT_LT(p.picture, plan.value.cardPictures.size()) << "step " << steps;
                 }
             }
             last = &f;

@@ -2,7 +2,7 @@
 
 #include "render/menu/menu_art_set.hpp"
 #include "render/menus/menu_recorder.hpp"
-#include "render/screen_pass/cinematic_cards.hpp"
+#include "ui/cinematic/cinematic_pictures.hpp"
 
 #include <algorithm>
 #include <string>
@@ -93,11 +93,8 @@ core::Outcome<std::uint64_t> ScreenPictures::draw(const ScreenPicture& picture, 
             break;
         }
         case kCinematic: {
-            // A card is drawn; the cinematic's scene is not given yet: its
-            // other shots are a blank picture.
             const auto& frame = *static_cast<const ui::CinematicFrame*>(picture.picture);
-            result = frame.shotKind == 2 && !frame.cardPrimitives.empty() ? drawCard(frame, output, finalUsage)
-                                                                          : blank(output, finalUsage);
+            result = cinematic_ != nullptr ? cinematic_->draw(frame, output, finalUsage) : blank(output, finalUsage);
             break;
         }
         case kMenus:
@@ -110,26 +107,10 @@ core::Outcome<std::uint64_t> ScreenPictures::draw(const ScreenPicture& picture, 
     return result;
 }
 
-core::Outcome<std::uint64_t> ScreenPictures::drawCard(const ui::CinematicFrame& frame, rhi::Texture& output,
-                                                      std::uint32_t finalUsage) {
-    using Result = core::Outcome<std::uint64_t>;
-    if (!cardsPass_) {
-        if (cardPictures_ == nullptr || cardPictures_->empty())
-            return Result::failure("the cinematic's cards are not in place");
-        cardViews_.clear();
-        for (const ui::CardPicture& p : *cardPictures_)
-            cardViews_.push_back({p.width, p.height, p.rgba.data(), p.rgba.size()});
-        cardsPass_ = std::make_unique<render::ScreenPass>(*device_, cardViews_, kFramesInFlight);
-        // The pass holds the pixels now; only the sizes are read again.
-        for (render::RgbaView& view : cardViews_) {
-            view.pixels = nullptr;
-            view.bytes = 0;
-        }
-    }
-    auto list = render::buildCardPrimitives(frame, cardViews_);
-    if (!list.ok) return Result::failure("the card: " + list.error);
-    return cardsPass_->record(list.value, output, finalUsage,
-                              titlePlacement(output.desc().width, output.desc().height));
+const render::FrameStats* ScreenPictures::lastFrameStats() const {
+    if (lastWasCinematic_ && cinematic_ != nullptr && cinematic_->drewView())
+        return &cinematic_->recorder().lastFrameStats();
+    return nullptr;
 }
 
 core::Outcome<std::uint64_t> ScreenPictures::drawMenus(const MenuScenePicture* menus, bool fresh, rhi::Texture& output,
@@ -187,7 +168,6 @@ void ScreenPictures::releaseGpuObjects() {
     logoPass_->dropPictures();
     titlePass_->dropPictures();
     screenPass_->dropPictures();
-    if (cardsPass_) cardsPass_->dropPictures();
     if (menuRecorder_ != nullptr) menuRecorder_->releaseGpuObjects();
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 // Every picture of the flow that is not a race picture: the opening logo,
-// the title, the Now Loading wait, the cinematic (its cards; its other shots
-// a blank picture until the cinematic's scene is given), the menus and the
-// race pause's menus over the race picture. Each draw records and submits
+// the title, the Now Loading wait, the cinematic (through the cinematic's
+// pictures, a blank picture until they are given), the menus and the race
+// pause's menus over the race picture. Each draw records and submits
 // the picture's work into the output and answers its fence.
 //
 // The menus' 2D layer is built on a job thread of the pictures' own and
@@ -23,7 +23,6 @@
 #include "render/screen_pass/screen_lists.hpp"
 #include "render/screen_pass/screen_pass.hpp"
 #include "rhi/device.hpp"
-#include "ui/cinematic_run/cinematic_data.hpp"
 #include "ui/cinematic_run/cinematic_run.hpp"
 
 #include <cstdint>
@@ -35,6 +34,10 @@ namespace varnel::render {
 struct FrameStats;
 class MenuRecorder;
 } // namespace varnel::render
+
+namespace varnel::host {
+class CinematicPictures;
+} // namespace varnel::host
 
 namespace varnel::host::live {
 
@@ -54,10 +57,9 @@ public:
     ScreenPictures(const ScreenPictures&) = delete;
     ScreenPictures& operator=(const ScreenPictures&) = delete;
 
-    // The cinematic's card pictures, read when the first card is drawn (the
-    // cards' pass then holds them for the pictures' life); must outlive the
-    // pictures.
-    void setCardPictures(const std::vector<ui::CardPicture>* pictures) { cardPictures_ = pictures; }
+    // The cinematic's pictures, once the cinematic has started; must outlive
+    // the screen pictures. Until then a cinematic frame is black.
+    void setCinematic(CinematicPictures* cinematic) { cinematic_ = cinematic; }
     // The recorder of the menus' sheets, once the menus' assets are there;
     // must outlive the pictures. Until then a menus picture is black and
     // the pause's picture fails.
@@ -75,9 +77,10 @@ public:
     // `fresh`: ticks came before this picture (a new game state).
     core::Outcome<std::uint64_t> draw(const ScreenPicture& picture, bool fresh, rhi::Texture& output,
                                       std::uint32_t finalUsage);
-    // The frame recorder's figures of the last picture when a cinematic or
-    // the menus' scene drew it with one; none of them draws here yet.
-    const render::FrameStats* lastFrameStats() const { return nullptr; }
+    // The frame recorder's figures of the last picture when the cinematic
+    // drew a view of its scene with its recorder (the menus' scene draws
+    // none here yet); else null.
+    const render::FrameStats* lastFrameStats() const;
     // Gives the passes' pictures back to the device; they are made again at
     // their next use.
     void releaseGpuObjects();
@@ -93,10 +96,6 @@ public:
 private:
     ScreenPictures() = default;
     core::Outcome<std::uint64_t> blank(rhi::Texture& output, std::uint32_t finalUsage);
-    // Failures: "the cinematic's cards are not in place", "the card: " and
-    // the list's refusal.
-    core::Outcome<std::uint64_t> drawCard(const ui::CinematicFrame& frame, rhi::Texture& output,
-                                          std::uint32_t finalUsage);
     core::Outcome<std::uint64_t> drawMenus(const MenuScenePicture* menus, bool fresh, rhi::Texture& output,
                                            std::uint32_t finalUsage);
     // Keeps the held layer when not `force` and it was built from the
@@ -112,9 +111,7 @@ private:
     std::unique_ptr<render::ScreenPass> titlePass_;
     std::unique_ptr<render::LoadingPictures> loadingPictures_;
     std::unique_ptr<render::ScreenPass> screenPass_;
-    const std::vector<ui::CardPicture>* cardPictures_ = nullptr;
-    std::vector<render::RgbaView> cardViews_; // their sizes only, once the pass holds them
-    std::unique_ptr<render::ScreenPass> cardsPass_;
+    CinematicPictures* cinematic_ = nullptr;
     bool lastWasCinematic_ = false;
     render::ScreenDrawList list_;
     render::ScreenDrawList empty_;

@@ -1,6 +1,6 @@
 // The game's flow on the synthetic disc in a shown window on a virtual X
 // server, each run held at a flow tick and grabbed once two grabs a second
-// apart match: the cinematic after the logo, the title after the
+// apart match: the cinematic's city after the logo, the title after the
 // cinematic's end, the attract-mode demo after the title's time-out, the
 // menus after Return held from the window's appearance (which skips the
 // cinematic), and the race the menus chose after Return pressed once a
@@ -69,13 +69,20 @@ protected:
 };
 
 // The synthetic disc's cinematic runs from flow tick 333 (the logo's end)
-// to 1540; its card shows from about 579 to 698. Its camera shots' pictures
-// come with its scene: until then the picture held at 700 (shot 13) is one
-// colour, and what shows the cinematic is its music, prepared and started
-// through the flow's music mixer into the sound device.
-TEST_F(FlowEnd, TheCinematicWithItsMusic) {
+// to 1540 when its scene is there at the logo's end; its card shows from
+// about 579 to 698. The scene loads in the background while the logo plays
+// and is uploaded and handed over a step a tick (the logo waits for what is
+// left): the picture held at 700 shows the city's road and its cars (shot
+// 13), or the card before it when the load took a second longer. The one
+// loaded scene says once how its character is skinned, and the music is
+// prepared and started through the flow's music mixer into the sound device.
+TEST_F(FlowEnd, TheCinematicWithItsSceneAndItsMusic) {
     const test::HeldRun run = held(700, "flow_cinematic");
-    expectEnded(run, "the cinematic", false);
+    expectEnded(run, "the cinematic");
+    const std::size_t skinning = run.out.find("\ncharacter skinning: ");
+    ASSERT_NE(skinning, std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("\ncharacter skinning: GPU ("), skinning) << run.out;
+    EXPECT_EQ(run.out.find("\ncharacter skinning: ", skinning + 1), std::string::npos) << "one line: " << run.out;
     EXPECT_EQ(run.err.find("the cinematic cannot be loaded"), std::string::npos) << run.err;
     const std::size_t events = run.out.find("\nflow sound: prepare at tick ");
     ASSERT_NE(events, std::string::npos) << run.out;

@@ -12,7 +12,9 @@
 // menus shot of the main menu, the same picture at any thread count, and
 // shots of one run that follow its press script; a flow recorded into the
 // main menu and played back hidden with --flow-shots, its shot the window's
-// picture of the main menu.
+// picture of the main menu; a flow recorded into the cinematic and played
+// back hidden with shots of its city and its card, the same pictures for 1
+// and 8 device threads and with the character skinned by the processor.
 #include "core/files.hpp"
 #include "core/hash.hpp"
 #include "core/number_text.hpp"
@@ -60,6 +62,17 @@ std::string firstPixel(const test::Grab& grab) {
     return std::to_string(grab.rgba[0]) + "," + std::to_string(grab.rgba[1]) + "," + std::to_string(grab.rgba[2]);
 }
 
+// The program's window once it is there (up to two minutes; 0 when the
+// program ended first or none came).
+std::uint64_t awaitWindow(Started& program) {
+    std::uint64_t window = 0;
+    for (int i = 0; i < 1200 && window == 0 && program.wait(0) == -1; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        window = test::findWindow("Varnel");
+    }
+    return window;
+}
+
 // `arguments` (the program first, with --menus-states) in a shown window
 // with Return held from its appearance, until the main menu runs (its state
 // line has `awaited`; or the program ended), and `linger` seconds more: the
@@ -70,11 +83,7 @@ ProgramRun menusLoaded(const std::vector<std::string>& arguments, const std::fil
     const std::filesystem::path errFile = stem.string() + ".err";
     ProgramRun r;
     Started program(arguments, outFile, errFile);
-    std::uint64_t window = 0;
-    for (int i = 0; i < 1200 && window == 0 && program.wait(0) == -1; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        window = test::findWindow("Varnel");
-    }
+    const std::uint64_t window = awaitWindow(program);
     if (window != 0) {
         for (int i = 0; i < 300 && test::grabWindow(window).rgba.empty(); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -241,11 +250,7 @@ TEST_F(WindowedRun, AShownRaceIsGrabbedBackAndClosingTheWindowEndsIt) {
                      "--record", recording.string()},
                     out / "out", out / "err");
     ASSERT_TRUE(program.running());
-    std::uint64_t window = 0;
-    for (int i = 0; i < 1200 && window == 0; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        window = test::findWindow("Varnel");
-    }
+    const std::uint64_t window = awaitWindow(program);
     ASSERT_NE(window, 0u) << test::readFile(out / "err");
     test::Grab grab;
     std::string seen;
@@ -375,11 +380,7 @@ TEST_F(WindowedRun, AFlowRecordedInAShownWindowPlaysBackAndAChangedRecordingFail
                          "--record-flow", file, "--menus-states"},
                         out / "recorded.out", out / "recorded.err");
         ASSERT_TRUE(program.running());
-        std::uint64_t window = 0;
-        for (int i = 0; i < 1200 && window == 0; ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            window = test::findWindow("Varnel");
-        }
+        const std::uint64_t window = awaitWindow(program);
         ASSERT_NE(window, 0u) << test::readFile(out / "recorded.err");
         for (int i = 0; i < 300 && test::grabWindow(window).rgba.empty(); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -749,6 +750,107 @@ TEST_F(WindowedRun, AHiddenFlowChoosesARaceInTheMenusAndPlaysBackTheSame) {
     EXPECT_NE(played.out.find(flowLine), std::string::npos) << played.out;
     EXPECT_NE(played.out.find("the flow ended in the race\n"), std::string::npos) << played.out;
     EXPECT_EQ(test::textAfter(played.out, "resizes; replay hash "), hash) << played.out;
+}
+
+// A flow recorded in a shown window, closed inside the cinematic, played
+// back hidden with --flow-shots at ticks of the cinematic: over the city
+// (tick 450), its card (650) and the city's road with the two cars (760).
+// Each shot is the same picture for 1 and 8 device threads and with the
+// character skinned by the processor, and each run says once how its one
+// loaded scene skins the character.
+TEST_F(WindowedRun, FlowShotsInsideTheCinematicAreTheSameAtAnyThreadCountAndSkinning) {
+    const auto display = test::VirtualDisplay::start();
+    if (display == nullptr) GTEST_SKIP() << "no Xvfb";
+    test::TempDir out;
+    const std::string file = (out / "cinematic.vflw").string();
+    const std::vector<std::string> ticks = {"450", "650", "760"};
+    ProgramRun recorded;
+    {
+        Started program({VARNEL_PROGRAM, "--disc", disc(), "--size", "320x224", "--no-taa", "--no-focus-watch",
+                         "--record-flow", file},
+                        out / "recorded.out", out / "recorded.err");
+        ASSERT_TRUE(program.running());
+        const std::uint64_t window = awaitWindow(program);
+        ASSERT_NE(window, 0u) << test::readFile(out / "recorded.err");
+        // The skinning line comes as the cinematic starts (flow tick 333).
+        // A shown window on a virtual X server ticks slower than the
+        // game's 60 a second (about 30 on a machine of eight cores): the
+        // last shot's tick comes within the thirty seconds waited on a
+        // machine half as fast, and the title that follows the cinematic's
+        // end lasts longer than the rest.
+        bool started = false;
+        for (int i = 0; i < 1200 && !started && program.wait(0) == -1; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            started = test::readFile(out / "recorded.out").find("character skinning: ") != std::string::npos;
+        }
+        ASSERT_TRUE(started) << test::readFile(out / "recorded.out") << test::readFile(out / "recorded.err");
+        std::this_thread::sleep_for(std::chrono::seconds(30));
+        ASSERT_TRUE(test::closeWindow(window));
+        recorded.exitCode = program.wait(120);
+        recorded.out = test::readFile(out / "recorded.out");
+        recorded.err = test::readFile(out / "recorded.err");
+    }
+    ASSERT_EQ(recorded.exitCode, 0) << recorded.err << recorded.out;
+    const auto bytes = core::readFileBytes(file);
+    ASSERT_TRUE(bytes.ok) << bytes.error;
+    const auto track = readFlowTrack(bytes.value);
+    ASSERT_TRUE(track.ok) << track.error;
+    ASSERT_GT(track.value.endTick, std::stoull(ticks.back())) << "the recording goes on past the last shot";
+
+    std::string at;
+    for (const std::string& tick : ticks) at += (at.empty() ? "" : ",") + tick;
+    const std::string stem = (out / "cinematic.png").string();
+    struct Case {
+        const char* threads;
+        const char* skin;
+        const char* line; // the one skinning line
+    };
+    const Case cases[] = {
+        {"1", "", "character skinning: GPU ("},
+        {"8", "", "character skinning: GPU ("},
+        {"8", "cpu", "character skinning: CPU (VARNEL_CHARACTER_SKIN=cpu)\n"},
+    };
+    std::vector<std::vector<std::string>> hashes;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.threads) + " threads, skin " + c.skin);
+        for (const std::string& tick : ticks) std::filesystem::remove(out / ("cinematic-" + tick + ".png"));
+        const ProgramRun played =
+            test::runCaptured({VARNEL_PROGRAM, "--disc", disc(), "--hidden", "--size", "320x224", "--no-taa",
+                               "--play-flow", file, "--flow-shots", at, "--out", stem},
+                              {{"SDL_VIDEODRIVER", "dummy"},
+                               {"SDL_AUDIODRIVER", "dummy"},
+                               {"VARNEL_DEVICE_THREADS", c.threads},
+                               {"VARNEL_CHARACTER_SKIN", c.skin}});
+        ASSERT_EQ(played.exitCode, 0) << played.err << played.out;
+        EXPECT_NE(played.out.find("the flow ended in the cinematic\n"), std::string::npos) << played.out;
+        EXPECT_EQ(played.err.find("the cinematic cannot be loaded"), std::string::npos) << played.err;
+        const std::size_t line = played.out.find("character skinning: ");
+        ASSERT_NE(line, std::string::npos) << played.out;
+        EXPECT_EQ(played.out.find(c.line), line) << played.out;
+        EXPECT_EQ(played.out.find("character skinning: ", line + 1), std::string::npos) << "one line: " << played.out;
+        std::vector<std::string> shots;
+        for (const std::string& tick : ticks) {
+            const std::filesystem::path shot = out / ("cinematic-" + tick + ".png");
+            const std::string hash =
+                test::textAfter(played.out, "flow shot: tick " + tick + " " + shot.string() + ", pixel hash ");
+            ASSERT_EQ(hash.size(), 16u) << played.out;
+            const std::vector<std::uint8_t> pixels = readPngPixels(shot);
+            ASSERT_EQ(pixels.size(), 320u * 224u * 4u) << tick;
+            EXPECT_EQ(core::hex16(core::fnv1a64(pixels, core::kFnv1a64Basis)), hash) << tick;
+            // The city and the card each show more than one colour.
+            bool flat = true;
+            for (std::size_t i = 0; i < pixels.size() && flat; i += 4)
+                flat = std::equal(&pixels[i], &pixels[i + 3], &pixels[0]);
+            EXPECT_FALSE(flat) << "tick " << tick;
+            shots.push_back(hash);
+            if (const char* keep = std::getenv("VARNEL_KEEP_GRABS"))
+                std::filesystem::copy_file(shot, std::filesystem::path(keep) / ("flow_shot_cinematic-" + tick + ".png"),
+                                           std::filesystem::copy_options::overwrite_existing);
+        }
+        hashes.push_back(shots);
+    }
+    EXPECT_EQ(hashes[0], hashes[1]) << "1 and 8 threads";
+    EXPECT_EQ(hashes[1], hashes[2]) << "the GPU's skinning and the processor's";
 }
 
 } // namespace

@@ -2,21 +2,19 @@
 // its refusals, the title's placement, each kind of picture, and the same
 // bits from 1 and 8 device threads.
 
-#include "assets/game/open_game.hpp"
+#include "core/clock.hpp"
 #include "host/live/screens/screen_pictures.hpp"
 #include "load/disc_game.hpp"
 #include "load/game_operations.hpp"
 #include "render/menu/menu_art_set.hpp"
 #include "render/menus/menu_recorder.hpp"
 #include "render/pass_fixtures.hpp"
-#include "support/demo_disc_suite.hpp"
 #include "support/hud_builders.hpp"
 #include "support/menu_builders.hpp"
 #include "support/screen_art_builders.hpp"
 #include "support/synthetic_disc.hpp"
 #include "support/temp_dir.hpp"
-#include "ui/cinematic_run/card_primitives.hpp"
-#include "ui/cinematic_run/cinematic_data.hpp"
+#include "ui/cinematic/cinematic_pictures.hpp"
 
 #include <gtest/gtest.h>
 
@@ -177,68 +175,27 @@ TEST(ScreenPictures, OneAndEightThreadsDrawTheSameTitle) {
     EXPECT_TRUE(results[0] == results[1]);
 }
 
-// A card of the run drawn with the cards' pictures: black before they are
-// given (a failure), then the card over its gradient; a card that names a
-// picture the cinematic lacks fails; a card shot with nothing painted is
-// blank.
-TEST(ScreenPictures, DrawsTheRunsCards) {
+// Once the cinematic's pictures are given, its frames are theirs: without
+// a scene their failures come back unchanged, the picture is not counted as
+// the cinematic's, and no recorder's figures describe it.
+TEST(ScreenPictures, TheCinematicsFramesGoToItsPictures) {
     auto device = cpuDevice();
     auto loaded = ScreenPictures::loadArt(*device, artScreens());
     ASSERT_TRUE(loaded.ok) << loaded.error;
     ScreenPictures& pictures = *loaded.value;
+    core::CounterClock clock;
+    host::CinematicPictures cinematic(*device, {}, 640, 448, clock, true, ui::kSkinPolicyCpu,
+                                      render::AntiAliasing::taa);
+    pictures.setCinematic(&cinematic);
     auto out = output(*device);
-
-    // A flat plane (no ripple, scale 1) of 15 columns from x -320 to 320 and
-    // 21 rows from y -400, 480 deep: the middle of the picture.
-    ui::CardWords words{};
-    words[4] = 1000.0f;
-    words[5] = 0.5f;
-    words[6] = -400.0f;
-    words[7] = 640.0f / 15.0f;
-    words[8] = 40.0f;
-    words[10] = 320.0f;
-    std::array<ui::CardTables, ui::kCinematicCardCount> tables{};
-    tables[0].plane = {0, 0, 0, 512, 256, 0, 0, 0, 0, 0};
-    ui::CinematicFrame card;
-    card.shotKind = 2;
-    ui::paintCard(words, tables, 0, 60, 8, card.cardPrimitives);
-    ASSERT_FALSE(card.cardPrimitives.empty());
-
-    EXPECT_EQ(pictures.draw({&card, 3}, true, *out, rhi::UseCopySource).error,
-              "the cinematic's cards are not in place");
-    std::vector<ui::CardPicture> cardPictures(1);
-    cardPictures[0].width = 32;
-    cardPictures[0].height = 16;
-    for (std::uint32_t i = 0; i < 32 * 16; ++i) {
-        const std::uint8_t texel[4] = {0xFF, 0xFF, 0xFF, 0x80};
-        cardPictures[0].rgba.insert(cardPictures[0].rgba.end(), texel, texel + 4);
-    }
-    pictures.setCardPictures(&cardPictures);
-    auto drawn = pictures.draw({&card, 3}, true, *out, rhi::UseCopySource);
-    ASSERT_TRUE(drawn.ok) << drawn.error;
-    EXPECT_TRUE(pictures.lastWasCinematic());
-    const auto bytes = readBytes(*device, *out);
-    const auto at = [&](std::size_t x, std::size_t y) { return &bytes[(y * 640 + x) * 4]; };
-    // The gradient's bottom (0x80F0C000, less the veil) at the side; the
-    // plane (its picture in 0x381400, added) lights the middle in blue.
-    const std::uint8_t* side = at(20, 380);
-    EXPECT_GT(side[2], side[1]);
-    EXPECT_GT(side[1], side[0]);
-    EXPECT_GT(side[2], 100);
-    const std::uint8_t *middle = at(320, 224), *edge = at(20, 224);
-    EXPECT_GT(middle[2], edge[2] + 40);
-    EXPECT_EQ(at(320, 20)[2], 0) << "nothing above the gradient's line 46";
-
-    card.cardPrimitives.back().texture = 1;
-    card.cardPrimitives.back().picture = 1;
-    const std::size_t last = card.cardPrimitives.size() - 1;
-    EXPECT_EQ(pictures.draw({&card, 3}, true, *out, rhi::UseCopySource).error,
-              "the card: card primitive " + std::to_string(last) + " names picture 1 of 1");
-    card.cardPrimitives.clear();
-    ASSERT_TRUE(pictures.draw({&card, 3}, true, *out, rhi::UseCopySource).ok);
-    const auto black = readBytes(*device, *out);
-    for (std::size_t i = 0; i < black.size(); i += 4) ASSERT_EQ(black[i] + black[i + 1] + black[i + 2], 0);
-    EXPECT_EQ(render::fixtures::deviceErrors(*device), "");
+    const std::uint64_t blanks = pictures.screenPass().ring().count();
+    ui::CinematicFrame frame;
+    frame.cameraRowValid = true;
+    const auto drawn = pictures.draw({&frame, 3}, true, *out, rhi::UseCopySource);
+    EXPECT_EQ(drawn.error, "the cinematic's scene is not in place");
+    EXPECT_FALSE(pictures.lastWasCinematic());
+    EXPECT_EQ(pictures.lastFrameStats(), nullptr);
+    EXPECT_EQ(pictures.screenPass().ring().count(), blanks) << "no blank picture of the screen pictures' own";
 }
 
 // A menus frame of one coloured panel (a kind-14 quad) at x, y of w x h.
@@ -397,67 +354,6 @@ TEST(ScreenPictures, TheMenusPicturesWriteTheBandTheirFrameNames) {
     }
     pictures.setMenuRecorder(recorder.get());
     EXPECT_EQ(pictures.modeBand(), nullptr) << "a new recorder disarms the band";
-    EXPECT_EQ(render::fixtures::deviceErrors(*device), "");
-}
-
-class DemoDiscCards : public test::DemoDiscSuite {};
-
-// The demo disc's card reads: its title in white in the middle and its line
-// of text below it, each a band of ink across part of the picture's width,
-// over the plane's blue words.
-TEST_F(DemoDiscCards, TheCardShowsItsTitleAndItsLine) {
-    if (dir_ == nullptr) GTEST_SKIP() << "run through ctest, which names the build folder";
-    auto game = assets::openGame(dir_->path() / "disc", {});
-    ASSERT_TRUE(game.ok) << game.error;
-    auto data = ui::readCinematicData(*game.value);
-    ASSERT_TRUE(data.ok) << data.error;
-    struct Services final : ui::CinematicServices {
-        bool mayStart() override { return true; }
-        std::uint32_t* randomState() override { return &random; }
-        std::uint32_t random = 1;
-    } services;
-    ui::CinematicRun run;
-    run.init(data.value.state);
-    const ui::CinematicFrame* card = nullptr;
-    for (std::uint32_t step = 0; step < 2000 && card == nullptr; ++step) {
-        const ui::CinematicFrame& f = run.tick({0, 0, 0, static_cast<std::uint8_t>(step % 2 == 0 ? 8 : 0)}, services);
-        if (f.shotKind == 2 && f.cardTick == 80 && !f.cardPrimitives.empty()) card = &f;
-        ASSERT_FALSE(f.done) << "no card tick 80 before the end";
-    }
-    ASSERT_NE(card, nullptr);
-
-    auto device = cpuDevice();
-    auto loaded = ScreenPictures::loadArt(*device, artScreens());
-    ASSERT_TRUE(loaded.ok) << loaded.error;
-    loaded.value->setCardPictures(&data.value.cardPictures);
-    auto out = output(*device);
-    auto drawn = loaded.value->draw({card, 3}, true, *out, rhi::UseCopySource);
-    ASSERT_TRUE(drawn.ok) << drawn.error;
-    const auto bytes = readBytes(*device, *out);
-    // Ink: red, which neither the gradient nor the plane's blue words carry.
-    // The title's band about line 226, the line's about 336.
-    const auto inkIn = [&](std::size_t top, std::size_t bottom, std::size_t& left, std::size_t& right) {
-        std::uint64_t ink = 0;
-        left = 640;
-        right = 0;
-        for (std::size_t y = top; y < bottom; ++y)
-            for (std::size_t x = 0; x < 640; ++x) {
-                const std::uint8_t* p = &bytes[(y * 640 + x) * 4];
-                if (p[0] > 120) {
-                    ++ink;
-                    left = std::min(left, x);
-                    right = std::max(right, x);
-                }
-            }
-        return ink;
-    };
-    std::size_t left = 0, right = 0;
-    EXPECT_GT(inkIn(190, 262, left, right), 1500u);
-    EXPECT_LT(left, 260u);
-    EXPECT_GT(right, 380u);
-    EXPECT_GT(inkIn(316, 356, left, right), 300u);
-    EXPECT_GT(right, 400u);
-    EXPECT_EQ(inkIn(46, 120, left, right), 0u) << "nothing above the title";
     EXPECT_EQ(render::fixtures::deviceErrors(*device), "");
 }
 

@@ -1,10 +1,14 @@
 // The synthetic disc's cinematic city with its two cars and the posed
 // character, loaded as the cinematic loads it and drawn from a frame of its
 // run on the CPU reference device: the same bits for 1 and 8 device threads;
-// and the same through the cinematic's start, stage and pictures.
+// and the same through the cinematic's start, stage and pictures, and
+// through the screen pictures, whose cards show the disc's card.
 #include "core/hash.hpp"
 #include "core/number_text.hpp"
 #include "core/png.hpp"
+#include "host/live/screens/screen_pictures.hpp"
+#include "load/disc_game.hpp"
+#include "load/game_operations.hpp"
 #include "render/execute/executor.hpp"
 #include "render/execute/read_back.hpp"
 #include "render/targets/scene_targets.hpp"
@@ -56,24 +60,33 @@ std::vector<std::uint8_t> toRgba(const std::vector<std::uint8_t>& halves) {
     return rgba;
 }
 
-// The first frame of the run a second into a shot, with a camera row, that
-// `wanted` accepts.
-template <class Wanted> ui::CinematicFrame firstFrame(const ui::CinematicState& plan, Wanted wanted) {
+// The first frame of the run that `wanted` accepts; the pads' fourth byte
+// alternates 8 and 0 as the flow's cinematic screen gives it when `flowPads`.
+template <class Wanted>
+ui::CinematicFrame frameOfRun(const ui::CinematicState& plan, Wanted wanted, bool flowPads = false) {
     ui::CinematicRun run;
     run.init(plan);
     run.live = true;
     PictureServices services;
     ui::CinematicFrame frame;
     for (std::uint32_t t = 0; t < 4000; ++t) {
-        const ui::CinematicFrame& f = run.tick({0, 0, 0, 0}, services);
+        const auto fourth = static_cast<std::uint8_t>(flowPads && t % 2 == 0 ? 8 : 0);
+        const ui::CinematicFrame& f = run.tick({0, 0, 0, fourth}, services);
         if (f.done) break;
-        if (f.cameraRowValid && f.shotTick >= 60 && wanted(f)) {
+        if (wanted(f)) {
             frame.assign(f);
             return frame;
         }
     }
     ADD_FAILURE() << "no such frame in the run";
     return frame;
+}
+
+// The first frame of the run a second into a shot, with a camera row, that
+// `wanted` accepts.
+template <class Wanted> ui::CinematicFrame firstFrame(const ui::CinematicState& plan, Wanted wanted) {
+    return frameOfRun(plan,
+                      [&](const ui::CinematicFrame& f) { return f.cameraRowValid && f.shotTick >= 60 && wanted(f); });
 }
 
 // The first frame with a posed figure (shot 13's camera looks at it from 39
@@ -142,6 +155,31 @@ TEST_F(CityPicture, TheCityAndItsCarsDrawTheSameBitsOnOneAndEightThreads) {
     }
 }
 
+// The logo's, the title's and the loading wait's data of the disc, which
+// the screen pictures are made from.
+load::ScreensData discScreens(const std::string& disc) {
+    load::ScreensData screens;
+    auto game = load::openDiscGame(disc, {});
+    EXPECT_TRUE(game.ok) << game.error;
+    if (!game.ok) return screens;
+    auto logo = load::logo(*game.value);
+    auto title = load::title(*game.value);
+    auto loading = load::loadingScreen(*game.value);
+    EXPECT_TRUE(logo.ok && title.ok && loading.ok) << logo.error << title.error << loading.error;
+    if (logo.ok) screens.logo = std::move(logo.value);
+    if (title.ok) screens.title = std::move(title.value);
+    if (loading.ok) screens.loadingScreen = std::move(loading.value);
+    return screens;
+}
+
+// The first frame of the disc's card at card tick 80, its title and line in place.
+ui::CinematicFrame cardFrame(const ui::CinematicState& plan) {
+    return frameOfRun(
+        plan,
+        [](const ui::CinematicFrame& f) { return f.shotKind == 2 && f.cardTick == 80 && !f.cardPrimitives.empty(); },
+        true);
+}
+
 TEST_F(CityPicture, TheStartedCinematicDrawsTheCharactersShotWithTheCharacterPosed) {
     auto device = test::cpuDevice({}, 8);
     core::CounterClock clock;
@@ -184,6 +222,63 @@ TEST_F(CityPicture, TheStartedCinematicDrawsTheCharactersShotWithTheCharacterPos
     if (const char* keep = std::getenv("VARNEL_KEEP_PICTURES")) {
         const auto png = std::filesystem::path(keep) / "cinematic-started.png";
         EXPECT_TRUE(core::writePng(png, kWidth, kHeight, rgba).ok);
+    }
+
+    // The same frame through the screen pictures: the recorder's figures
+    // describe it; a card is drawn by the cards' pass, which leaves none.
+    auto screens = live::ScreenPictures::loadArt(*device, discScreens(disc));
+    ASSERT_TRUE(screens.ok) << screens.error;
+    live::ScreenPictures& pictures = *screens.value;
+    pictures.setCinematic(c.pictures.get());
+    auto again = pictures.draw({&frame, 3}, true, *output, rhi::UseCopySource);
+    ASSERT_TRUE(again.ok) << again.error;
+    EXPECT_TRUE(pictures.lastWasCinematic());
+    EXPECT_NE(pictures.lastFrameStats(), nullptr);
+    device->waitIdle(again.value);
+
+    const ui::CinematicFrame card = cardFrame(c.state);
+    auto carded = pictures.draw({&card, 3}, true, *output, rhi::UseCopySource);
+    ASSERT_TRUE(carded.ok) << carded.error;
+    EXPECT_TRUE(pictures.lastWasCinematic());
+    EXPECT_EQ(pictures.lastFrameStats(), nullptr);
+    device->waitIdle(carded.value);
+    for (const auto& m : device->debugMessages()) ADD_FAILURE() << m.text;
+    const std::vector<std::uint8_t> bytes = render::readBackTexture(*device, *output);
+    ASSERT_EQ(bytes.size(), rgba.size());
+    // Ink: red, which neither the gradient nor the plane's blue words carry.
+    // The title's band about line 226, the line's about 336 (the card is
+    // drawn on 640 x 448 units).
+    const auto inkIn = [&](std::size_t top, std::size_t bottom, std::size_t& left, std::size_t& right) {
+        std::uint64_t ink = 0;
+        left = kWidth;
+        right = 0;
+        for (std::size_t y = top; y < bottom; ++y)
+            for (std::size_t x = 0; x < kWidth; ++x) {
+                const std::uint8_t* p = &bytes[(y * kWidth + x) * 4];
+                if (p[0] > 120) {
+                    ++ink;
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                }
+            }
+        return ink;
+    };
+    std::size_t left = 0, right = 0;
+    EXPECT_GT(inkIn(190, 262, left, right), 1500u);
+    EXPECT_LT(left, 260u);
+    EXPECT_GT(right, 380u);
+    EXPECT_GT(inkIn(316, 356, left, right), 300u);
+    EXPECT_GT(right, 400u);
+    EXPECT_EQ(inkIn(46, 120, left, right), 0u) << "nothing above the title";
+    // The gradient's foot at the side: blue over green over red.
+    const std::uint8_t* side = &bytes[(380 * kWidth + 20) * 4];
+    EXPECT_GT(side[2], side[1]);
+    EXPECT_GT(side[1], side[0]);
+    EXPECT_GT(side[2], 100);
+    EXPECT_EQ(bytes[(20 * kWidth + 320) * 4 + 2], 0) << "nothing above the gradient's line 46";
+    if (const char* keep = std::getenv("VARNEL_KEEP_PICTURES")) {
+        const auto png = std::filesystem::path(keep) / "cinematic-card.png";
+        EXPECT_TRUE(core::writePng(png, kWidth, kHeight, bytes).ok);
     }
 }
 
