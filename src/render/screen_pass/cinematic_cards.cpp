@@ -118,7 +118,20 @@ float characterLayerWidth(float aspect) {
 HudLayer buildCharacterScreen(const CharacterScreenRecords& records, float aspect, const CinematicPictureTable& table,
                               const PicturePlacement& placement) {
     HudLayer layer;
-    layer.width = characterLayerWidth(aspect);
+    buildCharacterScreen(layer, records, aspect, table, placement);
+    return layer;
+}
+
+HudLayer buildCharacterOverlay(const CharacterScreenRecords& records, float aspect, const CinematicPictureTable& table,
+                               const PicturePlacement& placement) {
+    HudLayer layer;
+    buildCharacterOverlay(layer, records, aspect, table, placement);
+    return layer;
+}
+
+void buildCharacterScreen(HudLayer& layer, const CharacterScreenRecords& records, float aspect,
+                          const CinematicPictureTable& table, const PicturePlacement& placement) {
+    layer.clear(characterLayerWidth(aspect));
     const float s = placement.zoom, m = placement.centreLine;
     if (records.barsShown != 0) {
         static constexpr float kBars[2][2] = {{0.0f, 46.0f}, {406.0f, 448.0f}};
@@ -131,16 +144,13 @@ HudLayer buildCharacterScreen(const CharacterScreenRecords& records, float aspec
     const std::size_t first = layer.quads.size();
     addCinematicBanner(layer, records, table);
     placeCharacterLayer(layer, placement, first);
-    return layer;
 }
 
-HudLayer buildCharacterOverlay(const CharacterScreenRecords& records, float aspect, const CinematicPictureTable& table,
-                               const PicturePlacement& placement) {
-    HudLayer layer;
-    layer.width = characterLayerWidth(aspect);
+void buildCharacterOverlay(HudLayer& layer, const CharacterScreenRecords& records, float aspect,
+                           const CinematicPictureTable& table, const PicturePlacement& placement) {
+    layer.clear(characterLayerWidth(aspect));
     addCinematicGrid(layer, records, table);
     placeCharacterLayer(layer, placement, 0);
-    return layer;
 }
 
 void addCinematicBanner(HudLayer& layer, const CharacterScreenRecords& records, const CinematicPictureTable& table) {

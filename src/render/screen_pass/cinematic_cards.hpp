@@ -66,6 +66,11 @@ HudLayer buildCharacterScreen(const CharacterScreenRecords& records, float aspec
                               const PicturePlacement& placement);
 HudLayer buildCharacterOverlay(const CharacterScreenRecords& records, float aspect, const CinematicPictureTable& table,
                                const PicturePlacement& placement);
+// The same into a kept layer, which keeps its storage.
+void buildCharacterScreen(HudLayer& layer, const CharacterScreenRecords& records, float aspect,
+                          const CinematicPictureTable& table, const PicturePlacement& placement);
+void buildCharacterOverlay(HudLayer& layer, const CharacterScreenRecords& records, float aspect,
+                           const CinematicPictureTable& table, const PicturePlacement& placement);
 void addCinematicBanner(HudLayer& layer, const CharacterScreenRecords& records, const CinematicPictureTable& table);
 void addCinematicGrid(HudLayer& layer, const CharacterScreenRecords& records, const CinematicPictureTable& table);
 // Moves quads from `first` on, and every triangle, by the placement.
