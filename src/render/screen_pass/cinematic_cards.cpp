@@ -47,8 +47,16 @@ ScreenCorner cardPrimitiveCorner(const ui::CinematicVertex& v, float width, floa
 }
 
 core::Outcome<ScreenDrawList> buildCardPrimitives(const ui::CinematicFrame& frame, std::span<const RgbaView> pictures) {
-    using Result = core::Outcome<ScreenDrawList>;
     ScreenDrawList list;
+    auto built = buildCardPrimitives(list, frame, pictures);
+    if (!built.ok) return core::Outcome<ScreenDrawList>::passOn(built);
+    return list;
+}
+
+core::Outcome<core::Done> buildCardPrimitives(ScreenDrawList& list, const ui::CinematicFrame& frame,
+                                              std::span<const RgbaView> pictures) {
+    using Result = core::Outcome<core::Done>;
+    list.primitives.clear();
     list.top = 46.0f;
     list.bottom = 408.0f;
     for (std::size_t i = 0; i < frame.cardPrimitives.size(); ++i) {
@@ -105,7 +113,7 @@ core::Outcome<ScreenDrawList> buildCardPrimitives(const ui::CinematicFrame& fram
             list.primitives.push_back(p);
         }
     }
-    return list;
+    return core::Done{};
 }
 
 float characterLayerWidth(float aspect) {

@@ -2,6 +2,7 @@
 // facts of a frame, and the scene built from a synthetic disc of the city,
 // its cars, its light and the character.
 #include "assets/game/game_files.hpp"
+#include "support/allocation_count.hpp"
 #include "support/car_builders.hpp"
 #include "support/character_builders.hpp"
 #include "support/course_view_disc.hpp"
@@ -293,6 +294,13 @@ TEST(CinematicScene, TheFramesBannerGlintsAndCellsBecomeItsTwoLayers) {
             EXPECT_EQ(preGrade.quads[1].w, 0.0f) << "an empty cell is drawn too";
         }
     }
+    // A drawn tick, once the layers have grown, allocates nothing for them.
+    ASSERT_TRUE(drawCinematicCharacter(scene, frame, s, line).ok);
+    test::countAllocations(true);
+    const auto again = drawCinematicCharacter(scene, frame, s, line);
+    test::countAllocations(false);
+    ASSERT_TRUE(again.ok) << again.error;
+    EXPECT_EQ(test::takeAllocations(), 0u);
 }
 
 TEST(CinematicScene, ADiscThatDoesNotOpenFailsThePlanAndTheLoad) {
