@@ -14,6 +14,7 @@
 #include "counting_allocator.hpp"
 #include "race_tick600.hpp"
 #include "render/execute/frame_recorder.hpp"
+#include "support/cinematic_services.hpp"
 #include "support/cpu_device.hpp"
 #include "ui/character_skin_choice.hpp"
 #include "ui/cinematic/cinematic_stage.hpp"
@@ -22,7 +23,6 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <functional>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -37,30 +37,12 @@ using Clock = std::chrono::steady_clock;
 constexpr std::uint32_t kWidth = 640, kHeight = 448, kThreads = 8;
 constexpr std::uint64_t kWarmUp = 8;
 
-class BenchServices final : public ui::CinematicServices {
-public:
-    bool mayStart() override { return true; }
-    std::uint32_t* randomState() override { return &random; }
-    std::uint32_t random = 12345;
-};
-
 // The first frame of the run, a second into its shot, that `wanted` accepts.
-ui::CinematicFrame firstFrame(const ui::CinematicState& plan,
-                              const std::function<bool(const ui::CinematicFrame&)>& wanted) {
-    ui::CinematicRun run;
-    run.init(plan);
-    run.live = true;
-    BenchServices services;
+template <class Wanted> ui::CinematicFrame firstFrame(const ui::CinematicState& plan, Wanted wanted) {
     ui::CinematicFrame frame;
-    for (std::uint32_t t = 0; t < 4000; ++t) {
-        const ui::CinematicFrame& f = run.tick({0, 0, 0, 0}, services);
-        if (f.done) break;
-        if (f.shotTick >= 60 && wanted(f)) {
-            frame.assign(f);
-            return frame;
-        }
-    }
-    throw std::runtime_error("the disc's cinematic has no such frame");
+    if (!test::firstCinematicFrame(plan, wanted, frame))
+        throw std::runtime_error("the disc's cinematic has no such frame");
+    return frame;
 }
 
 std::shared_ptr<rhi::Texture> outputTexture(rhi::Device& device) {

@@ -47,6 +47,34 @@ std::vector<std::uint8_t> joined(std::vector<std::uint8_t> a, const std::vector<
 
 ui::CardPicture card(std::uint8_t alpha) { return ui::CardPicture{1, 2, {10, 20, 30, alpha, 40, 50, 60, alpha}}; }
 
+// The disc's cinematic data and the scene built from it (null, with the
+// failure added, when it does not build).
+struct DiscScene {
+    ui::CinematicData data;
+    std::unique_ptr<CinematicScene> scene;
+
+    DiscScene(const render::Settings& settings, std::uint32_t threads) {
+        test::SyntheticDisc disc = cityDisc();
+        auto game = assets::GameFiles::create(disc.fileSystem(), disc.row());
+        if (!game.ok) {
+            ADD_FAILURE() << game.error;
+            return;
+        }
+        auto read = ui::readCinematicData(*game.value);
+        if (!read.ok) {
+            ADD_FAILURE() << read.error;
+            return;
+        }
+        data = std::move(read.value);
+        auto built = buildCinematicScene(*game.value, data, settings, threads, {});
+        if (!built.ok) {
+            ADD_FAILURE() << built.error;
+            return;
+        }
+        scene = std::move(built.value);
+    }
+};
+
 TEST(CinematicBanner, TheChainMustHoldOnePicture) {
     const test::hud::IndexedTexture one{0x300, 2, 4, 4, 0x340, 3};
     const test::hud::IndexedTexture two{0x380, 2, 4, 4, 0x3c0, 5};
@@ -179,15 +207,10 @@ TEST(CinematicFacts, TheFramesSparksKeepTheirPointsAndBrightness) {
 }
 
 TEST(CinematicScene, BuildsTheCityItsCarsAndTheCharacter) {
-    test::SyntheticDisc disc = cityDisc();
-    auto game = assets::GameFiles::create(disc.fileSystem(), disc.row());
-    ASSERT_TRUE(game.ok) << game.error;
-    auto data = ui::readCinematicData(*game.value);
-    ASSERT_TRUE(data.ok) << data.error;
-    render::Settings settings;
-    auto scene = buildCinematicScene(*game.value, data.value, settings, 2, {});
-    ASSERT_TRUE(scene.ok) << scene.error;
-    const CinematicScene& s = *scene.value;
+    const DiscScene built(render::Settings{}, 2);
+    ASSERT_NE(built.scene, nullptr);
+    const CinematicScene& s = *built.scene;
+    const ui::CinematicData& data = built.data;
     ASSERT_NE(s.drawer, nullptr);
     ASSERT_NE(s.carsLight, nullptr);
     EXPECT_EQ(s.carsLight->ring.size(), cb::kCityNodes);
@@ -197,7 +220,7 @@ TEST(CinematicScene, BuildsTheCityItsCarsAndTheCharacter) {
         EXPECT_GT(s.sectionPartCount[i], 0) << i;
     }
     EXPECT_EQ(s.banner.bannerSheet, static_cast<std::int32_t>(kSheetHandleBase));
-    EXPECT_EQ(s.banner.cardSheets.size(), data.value.cardPictures.size());
+    EXPECT_EQ(s.banner.cardSheets.size(), data.cardPictures.size());
     EXPECT_EQ(s.fogColour, (std::array<float, 3>{10.0f / 255.0f, 20.0f / 255.0f, 30.0f / 255.0f}));
     EXPECT_TRUE(s.drawer->scene.characterPresent);
     EXPECT_NE(s.poser, nullptr);
@@ -209,25 +232,20 @@ TEST(CinematicScene, BuildsTheCityItsCarsAndTheCharacter) {
 // the flare sprites as glints of the card pictures' sheets, the particle
 // layers as the pre-grade layer's cells.
 TEST(CinematicScene, TheFramesBannerGlintsAndCellsBecomeItsTwoLayers) {
-    test::SyntheticDisc disc = cityDisc();
-    auto game = assets::GameFiles::create(disc.fileSystem(), disc.row());
-    ASSERT_TRUE(game.ok) << game.error;
-    auto data = ui::readCinematicData(*game.value);
-    ASSERT_TRUE(data.ok) << data.error;
     render::Settings settings;
     settings.width = 1280;
     settings.height = 720;
-    auto built = buildCinematicScene(*game.value, data.value, settings, 1, {});
-    ASSERT_TRUE(built.ok) << built.error;
-    CinematicScene& scene = *built.value;
-    const std::uint16_t numbered = data.value.state.pictureNumbers[0];
+    DiscScene built(settings, 1);
+    ASSERT_NE(built.scene, nullptr);
+    CinematicScene& scene = *built.scene;
+    const std::uint16_t numbered = built.data.state.pictureNumbers[0];
     ASSERT_NE(scene.banner.cardSheets.at(numbered), -1);
     const float s = 1.2444445f, line = 226.0f, half = 853.3333f * 0.5f;
 
     ui::CinematicFrame frame;
     frame.cameraRowValid = true;
     // Shot 13's first camera row, over the city.
-    const ui::CinematicState& state = data.value.state;
+    const ui::CinematicState& state = built.data.state;
     const ui::CameraRow& row = state.shots[13].rows.at(0);
     frame.camera =
         ui::rowCamera(row, {state.projection[0], state.projection[1], state.projection[2], state.projection[3]});

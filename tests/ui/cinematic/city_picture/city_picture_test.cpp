@@ -10,6 +10,7 @@
 #include "render/execute/read_back.hpp"
 #include "render/targets/scene_targets.hpp"
 #include "rhi/cpu/kernels.hpp"
+#include "support/cinematic_services.hpp"
 #include "support/cpu_device.hpp"
 #include "support/demo_disc_suite.hpp"
 #include "ui/cinematic/cinematic_scene.hpp"
@@ -28,13 +29,6 @@ namespace varnel::host {
 namespace {
 
 constexpr std::uint32_t kWidth = 640, kHeight = 448;
-
-class PictureServices final : public ui::CinematicServices {
-public:
-    bool mayStart() override { return true; }
-    std::uint32_t* randomState() override { return &random; }
-    std::uint32_t random = 12345;
-};
 
 class CityPicture : public test::DemoDiscSuite {
 protected:
@@ -60,20 +54,10 @@ std::vector<std::uint8_t> toRgba(const std::vector<std::uint8_t>& halves) {
 // The first frame of the run a second into a shot, with a camera row, that
 // `wanted` accepts.
 template <class Wanted> ui::CinematicFrame firstFrame(const ui::CinematicState& plan, Wanted wanted) {
-    ui::CinematicRun run;
-    run.init(plan);
-    run.live = true;
-    PictureServices services;
     ui::CinematicFrame frame;
-    for (std::uint32_t t = 0; t < 4000; ++t) {
-        const ui::CinematicFrame& f = run.tick({0, 0, 0, 0}, services);
-        if (f.done) break;
-        if (f.cameraRowValid && f.shotTick >= 60 && wanted(f)) {
-            frame.assign(f);
-            return frame;
-        }
-    }
-    ADD_FAILURE() << "no such frame in the run";
+    if (!test::firstCinematicFrame(
+            plan, [&](const ui::CinematicFrame& f) { return f.cameraRowValid && wanted(f); }, frame))
+        ADD_FAILURE() << "no such frame in the run";
     return frame;
 }
 
