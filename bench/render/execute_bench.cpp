@@ -26,6 +26,7 @@
 #include "host/race/setup/race_load.hpp"
 #include "llvmpipe_peer.hpp"
 #include "load/run_assembly.hpp"
+#include "race_tick600.hpp"
 #include "render/execute/executor.hpp"
 #include "render/execute/frame_recorder.hpp"
 #include "render/frame/hud.hpp"
@@ -256,62 +257,7 @@ void recordStreamBatch(benchmark::State& state) {
 }
 BENCHMARK(recordStreamBatch)->Iterations(400);
 
-// The default race stepped to tick 600 as a device run steps it, and the
-// stream its scene drawer draws for that tick. The stage stays open: the
-// drawer (and its stream, valid until its next drawing call) is the
-// stage's. The stream's output size is set to the 8 x 8 targets of the
-// benchmark, so that its execution between the timed rounds stays short;
-// recording reads the size only in its check.
-struct Tick600 {
-    varnel::test::TempDir dir;
-    std::unique_ptr<host::RaceStage> stage;
-    render::SceneDrawer* drawer = nullptr;
-    CommandStream* stream = nullptr;
-
-    // shrink: the stream's output size becomes 8 x 8 (the recording's
-    // benchmarks); otherwise it stays the race's own width x height.
-    // player: the player's default settings (texture filtering and
-    // compression on) in place of the command line's (both off).
-    explicit Tick600(std::uint32_t width = 640, std::uint32_t height = 448, bool shrink = true, bool player = false) {
-        const auto disc = dir.path() / "disc";
-        if (!varnel::test::writeDemoDisc(disc))
-            throw std::runtime_error("set VARNEL_BINARY_DIR to the build folder that holds mkdisc");
-        host::RaceOptions options;
-        options.disc = disc.string();
-        options.headless = true;
-        options.threads = 2;
-        options.width = width;
-        options.height = height;
-        options.antiAliasing = true;
-        options.textureFiltering = player;
-        options.textureCompression = player;
-        core::CounterClock clock;
-        auto prepared =
-            host::prepareRace(host::defaultDiscRaceSetUp(), options, disc.string(), clock, host::RaceKind::played, {});
-        if (!prepared.ok) throw std::runtime_error(prepared.error);
-        drawer = prepared.value.drawer.get();
-        // As a device run does before the scene goes to the device: the
-        // filtering's mip levels and anisotropic reads, the BC7 pictures
-        // (encoded on the processor).
-        drawer->filterTextures();
-        drawer->compressTextures(render::CompressionDevice{true, nullptr});
-        stage = std::make_unique<host::RaceStage>(std::move(prepared.value), false);
-        auto previous = std::make_unique<sim::FrameFacts>();
-        for (std::uint64_t t = 1; t <= 600; ++t) {
-            const host::TickResult result = stage->tick(std::nullopt);
-            if (result.kind != 0) throw std::runtime_error(result.text);
-            const sim::FrameFacts& frame = stage->session().currentFrame();
-            auto drawn = drawer->drawFrame(t == 1 ? frame : *previous, frame, 1.0f);
-            *previous = frame;
-            if (t < 600) continue;
-            if (!drawn.ok || drawn.value.streams[0] == nullptr) throw std::runtime_error("tick 600 drew no stream");
-            stream = const_cast<CommandStream*>(drawn.value.streams[0]);
-        }
-        if (!shrink) return;
-        stream->camera.outputWidth = 8;
-        stream->camera.outputHeight = 8;
-    }
-};
+using bench::Tick600;
 
 Tick600& tick600() {
     static Tick600 race;

@@ -639,7 +639,10 @@ void addSyntheticCinematicTables(SyntheticDisc& disc) {
     }
 }
 
-Bytes orbitCameraSection(std::uint32_t rows, float radius, float height, float turn, float start) {
+// Rows whose eye goes round `centre` at `radius` and `height` above it,
+// turning by `turn` radians from `start`, looking at the centre.
+Bytes orbitCameraSection(std::uint32_t rows, std::array<float, 3> centre, float radius, float height, float turn,
+                         float start) {
     std::vector<std::array<float, 16>> out;
     for (std::uint32_t r = 0; r < rows; ++r) {
         // The angle stays within (-pi, pi] for the console's sine.
@@ -648,15 +651,15 @@ Bytes orbitCameraSection(std::uint32_t rows, float radius, float height, float t
         while (a < -3.1415927f) a += 6.2831855f;
         const core::SineCosine sc = core::sinCos(a);
         std::array<float, 16> row{};
-        row[0] = radius * sc.cosine;
-        row[1] = height;
-        row[2] = radius * sc.sine;
+        row[0] = centre[0] + radius * sc.cosine;
+        row[1] = centre[1] + height;
+        row[2] = centre[2] + radius * sc.sine;
         row[3] = 320.0f;
-        row[4] = 0.0f;
-        row[5] = 4.0f;
-        row[6] = 0.0f;
+        row[4] = centre[0];
+        row[5] = centre[1];
+        row[6] = centre[2];
         row[8] = row[0];
-        row[9] = height + 10.0f;
+        row[9] = row[1] + 10.0f;
         row[10] = row[2];
         out.push_back(row);
     }
@@ -665,9 +668,12 @@ Bytes orbitCameraSection(std::uint32_t rows, float radius, float height, float t
 
 std::vector<Bytes> cinematicCharacterPackSections() {
     std::vector<Bytes> s = tubeCharacterPackSections();
-    s[108] = orbitCameraSection(240, 60.0f, 12.0f, 1.5f, 0.0f);
-    s[109] = orbitCameraSection(420, 80.0f, 20.0f, -2.0f, 1.0f);
-    s[118] = orbitCameraSection(420, 40.0f, 6.0f, 3.0f, -2.0f);
+    // Shots 1 and 13 look over the city from near its middle; shot 2
+    // goes round the character, which its track poses standing within (8,
+    // 29, -25) .. (259, 250, 162), far enough away to see the whole figure.
+    s[108] = orbitCameraSection(240, {0.0f, 4.0f, 0.0f}, 60.0f, 8.0f, 1.5f, 0.0f);
+    s[109] = orbitCameraSection(420, {134.0f, 140.0f, 68.0f}, 650.0f, 60.0f, -2.0f, 1.0f);
+    s[118] = orbitCameraSection(420, {0.0f, 4.0f, 0.0f}, 40.0f, 2.0f, 3.0f, -2.0f);
     return s;
 }
 

@@ -193,8 +193,8 @@ void addSyntheticCinematicTables(SyntheticDisc& disc);
 // Where the shared depth and grade records lie (44 bytes a 3D shot, in shot order).
 inline constexpr std::uint32_t kSyntheticShotRecords = 0x2F9760;
 // The character pack of the disc: the pack of 44 tubes whose camera sections
-// 108, 109 and 118 (shots 1, 2 and 13) orbit the origin in 240, 420 and 420
-// rows.
+// 108 and 118 (shots 1 and 13) go round the city's middle in 240 and 420
+// rows, and 109 (shot 2) round the character that shot poses, in 420 rows.
 Bytes cinematicCharacterPack();
 // Its sections, for a builder that replaces some.
 std::vector<Bytes> cinematicCharacterPackSections();

@@ -91,7 +91,7 @@ class RecordedSignature final : public rhi::IndirectSignature {};
 
 class RecordingDevice::List final : public rhi::CommandList {
 public:
-    explicit List(std::vector<std::string>& log) : log_(log) {}
+    List(std::vector<std::string>& log, RecordingDevice& device) : log_(log), device_(device) {}
     void use(rhi::Texture& t, std::uint32_t bits, std::int32_t sub) override {
         add(text("use %s 0x%X %d", nameOr(t.desc().name), bits, sub));
     }
@@ -175,12 +175,14 @@ public:
     }
     void copyBuffer(rhi::Buffer& d, std::uint64_t dOffset, rhi::Buffer& s, std::uint64_t sOffset,
                     std::uint64_t bytes) override {
+        device_.countUpload(bytes);
         add(text("copyBuffer %s %llu %s %llu %llu", nameOr(d.desc().name), static_cast<unsigned long long>(dOffset),
                  nameOr(s.desc().name), static_cast<unsigned long long>(sOffset),
                  static_cast<unsigned long long>(bytes)));
     }
     void copyBufferToTexture(rhi::Texture& d, std::uint32_t mip, rhi::Buffer& s, const rhi::CopyLayout& l,
                              std::uint32_t x, std::uint32_t y) override {
+        device_.countUpload(l.bytes);
         add(text("copyBufferToTexture %s mip=%u %s offset=%llu pitch=%u %ux%u at %u %u", nameOr(d.desc().name), mip,
                  nameOr(s.desc().name), static_cast<unsigned long long>(l.offset), l.rowPitch, l.width, l.height, x,
                  y));
@@ -204,6 +206,7 @@ public:
 private:
     void add(std::string line) { log_.push_back("list." + std::move(line)); }
     std::vector<std::string>& log_;
+    RecordingDevice& device_;
 };
 
 RecordingDevice::RecordingDevice() { featureSet.timestampFrequency = 1000000000ull; }
@@ -264,6 +267,7 @@ bool RecordingDevice::supportsFormat(rhi::Format format, std::uint32_t bits) {
 std::shared_ptr<rhi::Buffer> RecordingDevice::createBuffer(const rhi::BufferDesc& desc, const void* data,
                                                            std::uint64_t bytes) {
     log.push_back("createBuffer " + describe(desc) + text(" data=%llu", static_cast<unsigned long long>(bytes)));
+    if (data != nullptr) countUpload(bytes);
     auto b = std::make_shared<RecordedBuffer>(desc);
     if (b->mapped() != nullptr && data != nullptr)
         std::memcpy(b->mapped(), data, static_cast<std::size_t>(bytes < desc.size ? bytes : desc.size));
@@ -334,6 +338,10 @@ void RecordingDevice::readTimestamps(rhi::TimestampSet&, std::uint32_t first, st
     for (std::uint32_t i = 0; i < count; ++i) out[i] = 0;
 }
 
+void RecordingDevice::countUpload(std::uint64_t bytes) {
+    if (uploadThread == std::thread::id{} || uploadThread == std::this_thread::get_id()) uploadedBytes += bytes;
+}
+
 rhi::CopyLayout RecordingDevice::copyLayout(rhi::Format format, std::uint32_t width, std::uint32_t height,
                                             std::uint64_t offset) {
     log.push_back(text("copyLayout %u %ux%u %llu", static_cast<unsigned>(format), width, height,
@@ -368,7 +376,7 @@ RecordingDevice::indirectSignature(const rhi::LayoutDesc& layout, std::uint8_t r
 rhi::CommandList* RecordingDevice::createCommandList() {
     log.push_back("createCommandList");
     if (free_.empty()) {
-        lists_.push_back(std::make_unique<List>(log));
+        lists_.push_back(std::make_unique<List>(log, *this));
         free_.push_back(lists_.back().get());
     }
     List* list = free_.back();

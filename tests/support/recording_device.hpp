@@ -6,9 +6,11 @@
 
 #include "rhi/device.hpp"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace varnel::test {
@@ -30,6 +32,12 @@ public:
     std::uint64_t blasCompactedBytes = 0;
     // The calls, in order.
     std::vector<std::string> log;
+    // The bytes uploaded by the calls made on `uploadThread` (on every thread
+    // while it is the default id): copies into buffers and textures and the
+    // first contents a buffer is made with. Set the thread before any other
+    // thread uses the device.
+    std::atomic<std::uint64_t> uploadedBytes{0};
+    std::thread::id uploadThread{};
     // Lines of the log that begin with `prefix`.
     std::vector<std::string> calls(const std::string& prefix) const;
 
@@ -78,6 +86,7 @@ public:
 
 private:
     class List;
+    void countUpload(std::uint64_t bytes);
     std::vector<std::unique_ptr<List>> lists_;
     std::vector<List*> free_;
     std::uint64_t fence_ = 0;

@@ -231,14 +231,17 @@ core::Outcome<core::Done> CharacterSkinPass::checkParts(const StreamCharacter& c
     bool lit = false, environment = false, shadow = false;
     for (std::size_t p = 0; p < c.skinParts.size(); ++p) {
         const CharacterSkinPart part = decodeSkinPart(c.skinParts[p]);
-        const std::string which = "character skin: part " + std::to_string(p) + " (" + std::to_string(part.part) + ") ";
-        if (part.part >= kSkinPartCount) return Result::failure(which + "is not one of the character's");
+        // The text only when the part fails: a drawn tick allocates nothing.
+        const auto which = [&] {
+            return "character skin: part " + std::to_string(p) + " (" + std::to_string(part.part) + ") ";
+        };
+        if (part.part >= kSkinPartCount) return Result::failure(which() + "is not one of the character's");
         std::uint32_t base = 0;
         if (!s.positionBase(part.source, part.part, base) ||
             (part.blended != 0 && !s.positionBase(part.secondSource, part.part, base)))
-            return Result::failure(which + "names vertices the data does not have");
+            return Result::failure(which() + "names vertices the data does not have");
         if (part.reflective != 0 && !(powerOfTwo(part.reflectionWidth) && powerOfTwo(part.reflectionHeight)))
-            return Result::failure(which + "has a reflection picture whose size is not a power of two");
+            return Result::failure(which() + "has a reflection picture whose size is not a power of two");
         groups += (std::uint64_t{s.data.parts[part.part].vertexCount} + kSkinGroupVertices - 1) / kSkinGroupVertices;
         lit = lit || part.lit != 0;
         environment = environment || (part.reflective != 0 && part.noEnvironment == 0);

@@ -47,8 +47,16 @@ ScreenCorner cardPrimitiveCorner(const ui::CinematicVertex& v, float width, floa
 }
 
 core::Outcome<ScreenDrawList> buildCardPrimitives(const ui::CinematicFrame& frame, std::span<const RgbaView> pictures) {
-    using Result = core::Outcome<ScreenDrawList>;
     ScreenDrawList list;
+    auto built = buildCardPrimitives(list, frame, pictures);
+    if (!built.ok) return core::Outcome<ScreenDrawList>::passOn(built);
+    return list;
+}
+
+core::Outcome<core::Done> buildCardPrimitives(ScreenDrawList& list, const ui::CinematicFrame& frame,
+                                              std::span<const RgbaView> pictures) {
+    using Result = core::Outcome<core::Done>;
+    list.primitives.clear();
     list.top = 46.0f;
     list.bottom = 408.0f;
     for (std::size_t i = 0; i < frame.cardPrimitives.size(); ++i) {
@@ -105,7 +113,7 @@ core::Outcome<ScreenDrawList> buildCardPrimitives(const ui::CinematicFrame& fram
             list.primitives.push_back(p);
         }
     }
-    return list;
+    return core::Done{};
 }
 
 float characterLayerWidth(float aspect) {
@@ -118,7 +126,20 @@ float characterLayerWidth(float aspect) {
 HudLayer buildCharacterScreen(const CharacterScreenRecords& records, float aspect, const CinematicPictureTable& table,
                               const PicturePlacement& placement) {
     HudLayer layer;
-    layer.width = characterLayerWidth(aspect);
+    buildCharacterScreen(layer, records, aspect, table, placement);
+    return layer;
+}
+
+HudLayer buildCharacterOverlay(const CharacterScreenRecords& records, float aspect, const CinematicPictureTable& table,
+                               const PicturePlacement& placement) {
+    HudLayer layer;
+    buildCharacterOverlay(layer, records, aspect, table, placement);
+    return layer;
+}
+
+void buildCharacterScreen(HudLayer& layer, const CharacterScreenRecords& records, float aspect,
+                          const CinematicPictureTable& table, const PicturePlacement& placement) {
+    layer.clear(characterLayerWidth(aspect));
     const float s = placement.zoom, m = placement.centreLine;
     if (records.barsShown != 0) {
         static constexpr float kBars[2][2] = {{0.0f, 46.0f}, {406.0f, 448.0f}};
@@ -131,16 +152,13 @@ HudLayer buildCharacterScreen(const CharacterScreenRecords& records, float aspec
     const std::size_t first = layer.quads.size();
     addCinematicBanner(layer, records, table);
     placeCharacterLayer(layer, placement, first);
-    return layer;
 }
 
-HudLayer buildCharacterOverlay(const CharacterScreenRecords& records, float aspect, const CinematicPictureTable& table,
-                               const PicturePlacement& placement) {
-    HudLayer layer;
-    layer.width = characterLayerWidth(aspect);
+void buildCharacterOverlay(HudLayer& layer, const CharacterScreenRecords& records, float aspect,
+                           const CinematicPictureTable& table, const PicturePlacement& placement) {
+    layer.clear(characterLayerWidth(aspect));
     addCinematicGrid(layer, records, table);
     placeCharacterLayer(layer, placement, 0);
-    return layer;
 }
 
 void addCinematicBanner(HudLayer& layer, const CharacterScreenRecords& records, const CinematicPictureTable& table) {

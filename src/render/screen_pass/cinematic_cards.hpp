@@ -59,6 +59,9 @@ ScreenCorner cardPrimitiveCorner(const ui::CinematicVertex& vertex, float width,
 // bottom line 408. Failures: "card primitive I names picture P of N", "card
 // primitive I is a sprite of N vertices".
 core::Outcome<ScreenDrawList> buildCardPrimitives(const ui::CinematicFrame& frame, std::span<const RgbaView> pictures);
+// The same into a kept list, which keeps its storage.
+core::Outcome<core::Done> buildCardPrimitives(ScreenDrawList& list, const ui::CinematicFrame& frame,
+                                              std::span<const RgbaView> pictures);
 
 // The layer's width for an output aspect: 480 x aspect within 640 to 3200.
 float characterLayerWidth(float aspect);
@@ -66,6 +69,11 @@ HudLayer buildCharacterScreen(const CharacterScreenRecords& records, float aspec
                               const PicturePlacement& placement);
 HudLayer buildCharacterOverlay(const CharacterScreenRecords& records, float aspect, const CinematicPictureTable& table,
                                const PicturePlacement& placement);
+// The same into a kept layer, which keeps its storage.
+void buildCharacterScreen(HudLayer& layer, const CharacterScreenRecords& records, float aspect,
+                          const CinematicPictureTable& table, const PicturePlacement& placement);
+void buildCharacterOverlay(HudLayer& layer, const CharacterScreenRecords& records, float aspect,
+                           const CinematicPictureTable& table, const PicturePlacement& placement);
 void addCinematicBanner(HudLayer& layer, const CharacterScreenRecords& records, const CinematicPictureTable& table);
 void addCinematicGrid(HudLayer& layer, const CharacterScreenRecords& records, const CinematicPictureTable& table);
 // Moves quads from `first` on, and every triangle, by the placement.

@@ -163,10 +163,10 @@ Outcome<std::uint64_t> CinematicPictures::draw(const ui::CinematicFrame& frame, 
     const PictureScale scale = widenedScale(widen_, recorder_.outputWidth(), recorder_.outputHeight());
     const auto finalUse = static_cast<rhi::Use>(finalState);
     if (frame.shotKind == 2 && !frame.cardPrimitives.empty()) {
-        auto list = render::buildCardPrimitives(frame, cardViews_);
-        if (!list.ok) return Result::failure("the card: " + list.error);
+        auto built = render::buildCardPrimitives(cardList_, frame, cardViews_);
+        if (!built.ok) return Result::failure("the card: " + built.error);
         if (!cardsPass_.has_value()) return Result::failure("the cinematic's cards are not in place");
-        return cardsPass_->record(list.value, output, finalState, {scale.stretch, scale.line});
+        return cardsPass_->record(cardList_, output, finalState, {scale.stretch, scale.line});
     }
     if (shownScene_ == nullptr) return Result::failure("the cinematic's scene is not in place");
     render::SceneDrawer& drawer = *shownScene_->drawer;

@@ -101,6 +101,7 @@ private:
     render::FrameRecorder recorder_;
     std::vector<render::RgbaView> cardViews_;
     std::optional<render::ScreenPass> cardsPass_;
+    render::ScreenDrawList cardList_; // the last card's primitives, kept for their storage
     bool drewView_ = false;
     bool widen_ = true;
     std::uint32_t skinPolicy_ = 0;

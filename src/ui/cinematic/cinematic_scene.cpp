@@ -290,6 +290,42 @@ void cinematicSparks(const ui::CinematicFrame& frame, std::vector<render::ExtraS
     }
 }
 
+void characterScreenRecords(const ui::CinematicFrame& frame, render::CharacterScreenRecords& out) {
+    out.barsShown = 0;
+    out.bannerLevel = frame.titleLevel;
+    out.glints.resize(frame.flares.size());
+    for (std::size_t i = 0; i < frame.flares.size(); ++i) {
+        const ui::FlareSprite& f = frame.flares[i];
+        render::CinematicGlint& g = out.glints[i];
+        g.x = f.x;
+        g.y = f.y;
+        g.w = f.size;
+        g.h = f.innerSize;
+        g.r = static_cast<std::uint8_t>(f.colour);
+        g.g = static_cast<std::uint8_t>(f.colour >> 8);
+        g.b = static_cast<std::uint8_t>(f.colour >> 16);
+        g.a = static_cast<std::uint8_t>(f.colour >> 24);
+        g.slot = f.picture;
+    }
+    out.cellGroups.resize(frame.particles.size());
+    for (std::size_t i = 0; i < frame.particles.size(); ++i) {
+        const ui::ParticleLayer& layer = frame.particles[i];
+        render::CinematicCellGroup& group = out.cellGroups[i];
+        group.alpha = layer.level;
+        group.r = layer.fade;
+        group.g = layer.alpha;
+        group.b = layer.alphaAgain;
+        for (std::size_t p = 0; p < layer.particles.size(); ++p)
+            for (std::size_t k = 0; k < 4; ++k) group.cells[4 * p + k] = layer.particles[p][k];
+    }
+    out.cellSlot = frame.particlePicture;
+}
+
+void cinematicPictureTable(const BannerSheets& banner, render::CinematicPictureTable& out) {
+    out.banner = banner.bannerSheet;
+    out.slots.assign(banner.cardSheets.begin(), banner.cardSheets.end());
+}
+
 Outcome<const render::CommandStream*> drawCinematicCharacter(CinematicScene& scene, const ui::CinematicFrame& frame,
                                                              float scale, float line) {
     using Result = Outcome<const render::CommandStream*>;
@@ -307,11 +343,16 @@ Outcome<const render::CommandStream*> drawCinematicCharacter(CinematicScene& sce
             return Result::wrap("the character", posed);
     }
     drawer.setOutputScale(scale, line);
-    scene.screenLayer.clear(render::characterLayerWidth(aspect));
+    characterScreenRecords(frame, scene.screenRecords);
+    cinematicPictureTable(scene.banner, scene.pictureTable);
+    const render::PicturePlacement placement{scale, line};
+    render::buildCharacterOverlay(scene.preGradeLayer, scene.screenRecords, aspect, scene.pictureTable, placement);
+    render::buildCharacterScreen(scene.screenLayer, scene.screenRecords, aspect, scene.pictureTable, placement);
     cinematicSparks(frame, scene.sparks);
     render::CharacterTick* character =
         scene.poser != nullptr && frame.light.present != 0 ? &scene.characterTick : nullptr;
-    return drawer.drawView(*scene.facts, *scene.facts, 1.0f, &scene.screenLayer, character, nullptr, nullptr, nullptr,
+    const render::HudLayer* preGrade = scene.preGradeLayer.quads.empty() ? nullptr : &scene.preGradeLayer;
+    return drawer.drawView(*scene.facts, *scene.facts, 1.0f, &scene.screenLayer, character, preGrade, nullptr, nullptr,
                            scene.sparks);
 }
 

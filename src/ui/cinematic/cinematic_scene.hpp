@@ -11,6 +11,7 @@
 #include "render/frame/frame_steps.hpp"
 #include "render/frame/hud_layer.hpp"
 #include "render/frame/scene_drawer.hpp"
+#include "render/screen_pass/cinematic_cards.hpp"
 #include "render/settings/settings.hpp"
 #include "sim/facts/frame_facts.hpp"
 #include "ui/character/cinematic_state.hpp"
@@ -55,7 +56,10 @@ struct CinematicScene {
     ui::SceneCharacterSkinData skinData;
     std::uint32_t skinMode = 0; // 0 the processor skins the character, 1 the GPU pass
     render::CharacterTick characterTick;
-    render::HudLayer screenLayer;           // the 2D layer of the last draw
+    render::HudLayer screenLayer; // the 2D layers of the last draw
+    render::HudLayer preGradeLayer;
+    render::CharacterScreenRecords screenRecords; // what they were built from
+    render::CinematicPictureTable pictureTable;
     std::vector<render::ExtraSpark> sparks; // the sparks of the last draw
     std::uint32_t lastTick = 0;
     std::uint32_t laps = 0;
@@ -94,8 +98,18 @@ bool fillCinematicFacts(CinematicScene& scene, const ui::CinematicFrame& frame);
 // and its two trail points, and its brightness. The vector keeps its storage.
 void cinematicSparks(const ui::CinematicFrame& frame, std::vector<render::ExtraSpark>& out);
 
+// What the frame's 2D layers draw: the banner at shot 1's title level, shot
+// 2's flare sprites as glints (their size and inner size the half width and
+// height, their picture number the slot), and shot 37's particle layers as
+// the lit cells (level, fade and the alpha twice as the group's alpha, red,
+// green and blue) under the particle picture. The frame has no bars. The
+// records keep their storage.
+void characterScreenRecords(const ui::CinematicFrame& frame, render::CharacterScreenRecords& out);
+// The banner's sheet and the card pictures' sheets by picture number.
+void cinematicPictureTable(const BannerSheets& banner, render::CinematicPictureTable& out);
+
 // The frame's scene picture with the character posed into the scene's
-// character tick; null when nothing is drawn.
+// character tick and the frame's 2D layers; null when nothing is drawn.
 core::Outcome<const render::CommandStream*>
 drawCinematicCharacter(CinematicScene& scene, const ui::CinematicFrame& frame, float scale, float line);
 

@@ -7,6 +7,7 @@
 #include "render/execute/executor.hpp"
 
 #include "execute_fixtures.hpp"
+#include "support/allocation_count.hpp"
 #include "support/recording_device.hpp"
 
 #include <gtest/gtest.h>
@@ -102,7 +103,10 @@ TEST(CharacterSkinPass, RecordsJobsAndGroupsOfAPicture) {
     shadow.noEnvironment = 1;
     StreamCharacter c = characterWith({body, shadow});
     c.matrices[1][0][0] = 7.0f;
+    test::countAllocations(true);
     ASSERT_TRUE(pass.checkParts(c).ok);
+    test::countAllocations(false);
+    EXPECT_EQ(test::takeAllocations(), 0u) << "a check that passes, as every drawn tick's, allocates nothing";
     pass.record(*list, c, 1);
     EXPECT_EQ(device.calls("list.dispatch"), (std::vector<std::string>{"list.dispatch 3 1 1"}));
     EXPECT_EQ(device.log.front(), "list.beginScope skin");

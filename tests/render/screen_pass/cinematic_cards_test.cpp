@@ -77,6 +77,16 @@ TEST(CinematicCards, SpritesAndStrips) {
     // The third vertex does not draw but the fourth does: corner 0 repeats vertex 1.
     EXPECT_EQ(p[3].corners[0].x, 10.0f);
     EXPECT_EQ(p[3].corners[0].y, 0.0f);
+
+    // Into a kept list, an earlier card's primitives are replaced.
+    ScreenDrawList kept;
+    kept.primitives.resize(9);
+    kept.top = 0.0f;
+    ASSERT_TRUE(buildCardPrimitives(kept, f, pictures(1)).ok);
+    ASSERT_EQ(kept.primitives.size(), 4u);
+    EXPECT_EQ(kept.top, 46.0f);
+    EXPECT_EQ(kept.bottom, 408.0f);
+    EXPECT_EQ(kept.primitives[3].corners[0].x, 10.0f);
 }
 
 // The run's blend bytes: 1 adds, 2 subtracts, 0 and the ghosts' 3 draw over;

@@ -2,12 +2,14 @@
 // facts of a frame, and the scene built from a synthetic disc of the city,
 // its cars, its light and the character.
 #include "assets/game/game_files.hpp"
+#include "support/allocation_count.hpp"
 #include "support/car_builders.hpp"
 #include "support/character_builders.hpp"
 #include "support/course_view_disc.hpp"
 #include "support/hud_builders.hpp"
 #include "support/race_builders.hpp"
 #include "support/synthetic_disc.hpp"
+#include "ui/character/shot_poses.hpp"
 #include "ui/cinematic/cinematic_scene.hpp"
 #include "ui/cinematic/city_disc.hpp"
 
@@ -44,6 +46,34 @@ std::vector<std::uint8_t> joined(std::vector<std::uint8_t> a, const std::vector<
 }
 
 ui::CardPicture card(std::uint8_t alpha) { return ui::CardPicture{1, 2, {10, 20, 30, alpha, 40, 50, 60, alpha}}; }
+
+// The disc's cinematic data and the scene built from it (null, with the
+// failure added, when it does not build).
+struct DiscScene {
+    ui::CinematicData data;
+    std::unique_ptr<CinematicScene> scene;
+
+    DiscScene(const render::Settings& settings, std::uint32_t threads) {
+        test::SyntheticDisc disc = cityDisc();
+        auto game = assets::GameFiles::create(disc.fileSystem(), disc.row());
+        if (!game.ok) {
+            ADD_FAILURE() << game.error;
+            return;
+        }
+        auto read = ui::readCinematicData(*game.value);
+        if (!read.ok) {
+            ADD_FAILURE() << read.error;
+            return;
+        }
+        data = std::move(read.value);
+        auto built = buildCinematicScene(*game.value, data, settings, threads, {});
+        if (!built.ok) {
+            ADD_FAILURE() << built.error;
+            return;
+        }
+        scene = std::move(built.value);
+    }
+};
 
 TEST(CinematicBanner, TheChainMustHoldOnePicture) {
     const test::hud::IndexedTexture one{0x300, 2, 4, 4, 0x340, 3};
@@ -177,15 +207,10 @@ TEST(CinematicFacts, TheFramesSparksKeepTheirPointsAndBrightness) {
 }
 
 TEST(CinematicScene, BuildsTheCityItsCarsAndTheCharacter) {
-    test::SyntheticDisc disc = cityDisc();
-    auto game = assets::GameFiles::create(disc.fileSystem(), disc.row());
-    ASSERT_TRUE(game.ok) << game.error;
-    auto data = ui::readCinematicData(*game.value);
-    ASSERT_TRUE(data.ok) << data.error;
-    render::Settings settings;
-    auto scene = buildCinematicScene(*game.value, data.value, settings, 2, {});
-    ASSERT_TRUE(scene.ok) << scene.error;
-    const CinematicScene& s = *scene.value;
+    const DiscScene built(render::Settings{}, 2);
+    ASSERT_NE(built.scene, nullptr);
+    const CinematicScene& s = *built.scene;
+    const ui::CinematicData& data = built.data;
     ASSERT_NE(s.drawer, nullptr);
     ASSERT_NE(s.carsLight, nullptr);
     EXPECT_EQ(s.carsLight->ring.size(), cb::kCityNodes);
@@ -195,11 +220,105 @@ TEST(CinematicScene, BuildsTheCityItsCarsAndTheCharacter) {
         EXPECT_GT(s.sectionPartCount[i], 0) << i;
     }
     EXPECT_EQ(s.banner.bannerSheet, static_cast<std::int32_t>(kSheetHandleBase));
-    EXPECT_EQ(s.banner.cardSheets.size(), data.value.cardPictures.size());
+    EXPECT_EQ(s.banner.cardSheets.size(), data.cardPictures.size());
     EXPECT_EQ(s.fogColour, (std::array<float, 3>{10.0f / 255.0f, 20.0f / 255.0f, 30.0f / 255.0f}));
     EXPECT_TRUE(s.drawer->scene.characterPresent);
     EXPECT_NE(s.poser, nullptr);
     EXPECT_EQ(s.skinMode, 0u);
+}
+
+// A frame's 2D records drawn over the disc's city at 1280 x 720 (the layers
+// 853.3 wide, placed with the widest scale): the banner at the title level,
+// the flare sprites as glints of the card pictures' sheets, the particle
+// layers as the pre-grade layer's cells.
+TEST(CinematicScene, TheFramesBannerGlintsAndCellsBecomeItsTwoLayers) {
+    render::Settings settings;
+    settings.width = 1280;
+    settings.height = 720;
+    DiscScene built(settings, 1);
+    ASSERT_NE(built.scene, nullptr);
+    CinematicScene& scene = *built.scene;
+    const std::uint16_t numbered = built.data.state.pictureNumbers[0];
+    ASSERT_NE(scene.banner.cardSheets.at(numbered), -1);
+    const float s = 1.2444445f, line = 226.0f, half = 853.3333f * 0.5f;
+
+    ui::CinematicFrame frame;
+    frame.cameraRowValid = true;
+    // Shot 13's first camera row, over the city.
+    const ui::CinematicState& state = built.data.state;
+    const ui::CameraRow& row = state.shots[13].rows.at(0);
+    frame.camera =
+        ui::rowCamera(row, {state.projection[0], state.projection[1], state.projection[2], state.projection[3]});
+    frame.focal = std::bit_cast<std::uint32_t>(row.focalLength);
+    struct Case {
+        std::uint8_t titleLevel;
+        std::vector<ui::FlareSprite> flares;
+        std::size_t particleLayers;
+        std::uint16_t particlePicture;
+        std::size_t screenQuads;
+        std::size_t cellQuads;
+    };
+    const ui::FlareSprite lit{100.0f, 50.0f, 12.0f, 10.0f, 0x40806020u, numbered, 0};
+    ui::FlareSprite unnamed = lit;
+    unnamed.picture = 0xFFFF; // past the card pictures
+    const Case cases[] = {
+        {64, {}, 0, ui::kNoCardPicture, 1, 0},     // the banner alone: no pre-grade layer
+        {0, {lit, unnamed}, 0, numbered, 4, 0},    // one glint of four quarters
+        {0, {}, 2, numbered, 0, 256},              // two groups of 128 cells
+        {128, {lit}, 1, ui::kNoCardPicture, 5, 0}, // cells of no picture are left out
+    };
+    for (const Case& c : cases) {
+        frame.titleLevel = c.titleLevel;
+        frame.flares = c.flares;
+        frame.particles.assign(c.particleLayers, ui::ParticleLayer{});
+        for (ui::ParticleLayer& layer : frame.particles) {
+            layer = {96, 112, 32, 32, {}};
+            layer.particles[0][0] = {300.0f, 200.0f, 310.0f, 230.0f};
+        }
+        frame.particlePicture = c.particlePicture;
+        const auto drawn = drawCinematicCharacter(scene, frame, s, line);
+        ASSERT_TRUE(drawn.ok) << drawn.error;
+        ASSERT_NE(drawn.value, nullptr);
+        const render::HudLayer& screen = drawn.value->layer;
+        const render::HudLayer& preGrade = drawn.value->preGradeLayer;
+        EXPECT_FLOAT_EQ(screen.width, 853.3333f);
+        ASSERT_EQ(screen.quads.size(), c.screenQuads) << int(c.titleLevel);
+        ASSERT_EQ(preGrade.quads.size(), c.cellQuads) << c.particleLayers;
+        if (c.titleLevel != 0) {
+            const render::HudQuad& banner = screen.quads[0];
+            EXPECT_EQ(banner.picture, scene.banner.bannerSheet);
+            EXPECT_EQ(banner.colour[3], static_cast<float>(c.titleLevel) / 128.0f);
+            EXPECT_EQ(banner.x, (152.0f - 320.0f) * s + half);
+            EXPECT_EQ(banner.y, (196.0f - line) * s + 224.0f);
+        }
+        if (!c.flares.empty()) {
+            const render::HudQuad& glint = screen.quads.back();
+            EXPECT_EQ(glint.picture, scene.banner.cardSheets[numbered]);
+            EXPECT_EQ(glint.blend, render::kBlendAlphaAdd);
+            // Colour bytes red low, alpha high, over 128.
+            EXPECT_EQ((std::array<float, 4>{glint.colour[0], glint.colour[1], glint.colour[2], glint.colour[3]}),
+                      (std::array<float, 4>{0.25f, 0.75f, 1.0f, 0.5f}));
+            EXPECT_EQ(glint.x, (100.0f - 320.0f) * s + half);
+            EXPECT_EQ(glint.w, 12.0f * s);
+            EXPECT_EQ(glint.h, 10.0f * s);
+        }
+        if (c.cellQuads != 0) {
+            const render::HudQuad& cell = preGrade.quads[0];
+            EXPECT_EQ(cell.picture, scene.banner.cardSheets[numbered]);
+            EXPECT_EQ((std::array<float, 4>{cell.colour[0], cell.colour[1], cell.colour[2], cell.colour[3]}),
+                      (std::array<float, 4>{112.0f / 128.0f, 0.25f, 0.25f, 0.75f}));
+            EXPECT_EQ(cell.x, (300.0f - 320.0f) * s + half);
+            EXPECT_EQ(cell.h, 30.0f * s);
+            EXPECT_EQ(preGrade.quads[1].w, 0.0f) << "an empty cell is drawn too";
+        }
+    }
+    // A drawn tick, once the layers have grown, allocates nothing for them.
+    ASSERT_TRUE(drawCinematicCharacter(scene, frame, s, line).ok);
+    test::countAllocations(true);
+    const auto again = drawCinematicCharacter(scene, frame, s, line);
+    test::countAllocations(false);
+    ASSERT_TRUE(again.ok) << again.error;
+    EXPECT_EQ(test::takeAllocations(), 0u);
 }
 
 TEST(CinematicScene, ADiscThatDoesNotOpenFailsThePlanAndTheLoad) {

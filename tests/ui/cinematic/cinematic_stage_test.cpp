@@ -9,8 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <future>
 #include <stdexcept>
 #include <thread>
@@ -41,6 +43,12 @@ protected:
         settings.width = 640;
         settings.height = 448;
         auto scene = buildCinematicScene(*game.value, data.value, settings, 1, {});
+        for (std::uint32_t k = 0; scene.ok && k < extraPictures; ++k) {
+            render::SceneTexture picture;
+            picture.levels.push_back(
+                {kExtraSide, kExtraSide, std::vector<std::uint32_t>(kExtraSide * kExtraSide, k), {}, {}});
+            scene.value->drawer->scene.pictures.push_back(std::move(picture));
+        }
         finished = true;
         return scene;
     }
@@ -66,6 +74,10 @@ protected:
     std::shared_future<void> gate;
     const char* failure = nullptr;
     const char* thrown = nullptr;
+    // Pictures of kExtraSide x kExtraSide texels (4 MiB each) added to the
+    // loaded scene, to make it more than a tick's upload.
+    static constexpr std::uint32_t kExtraSide = 1024;
+    std::uint32_t extraPictures = 0;
 };
 
 TEST_F(CinematicStageTest, ARunNobodyPlaysIsReadyAtOnceAndFinishesTheLoadInOneCall) {
@@ -141,6 +153,45 @@ TEST_F(CinematicStageTest, APacedLoadUploadsThenHandsOverAndReloadsAfterARelease
     ASSERT_TRUE(again.ok) << again.error;
     EXPECT_EQ(loads, 2) << "finishLoad after a release loads anew";
     EXPECT_NE(s->shownScene(), nullptr);
+}
+
+// The ticks of a paced load, their uploads counted over the device on the
+// loop's thread (the load's own thread stages and uploads the cards apart):
+// the disc's scene goes in one tick within its 16 MiB; a scene of 32 MiB
+// more is spread over ticks, each stopping at the first copy that reaches
+// the budget, so none passes it by more than one picture.
+TEST_F(CinematicStageTest, APacedLoadUploadsAtMostATicksShareATick) {
+    device.uploadThread = std::this_thread::get_id();
+    constexpr std::uint64_t kPicture = std::uint64_t{kExtraSide} * kExtraSide * 4;
+    struct Case {
+        std::uint32_t extra;
+        std::uint64_t atMost;
+        std::uint64_t ticks; // ticks that upload, at least
+    };
+    const Case cases[] = {{0, kPacedUploadBytes, 1}, {8, kPacedUploadBytes + kPicture, 2}};
+    for (const Case& c : cases) {
+        extraPictures = c.extra;
+        auto s = stage(true);
+        s->load();
+        std::uint64_t most = 0, total = 0, uploading = 0;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        for (bool shown = false; !shown && std::chrono::steady_clock::now() < deadline;) {
+            const std::uint64_t before = device.uploadedBytes;
+            shown = s->ready(false);
+            const std::uint64_t spent = device.uploadedBytes - before;
+            most = std::max(most, spent);
+            total += spent;
+            uploading += spent != 0 ? 1 : 0;
+            if (!shown) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        ASSERT_NE(s->shownScene(), nullptr) << c.extra;
+        std::printf("a paced load with %u more pictures: %llu bytes in %llu ticks, at most %llu a tick\n", c.extra,
+                    static_cast<unsigned long long>(total), static_cast<unsigned long long>(uploading),
+                    static_cast<unsigned long long>(most));
+        EXPECT_GE(total, c.extra * kPicture) << c.extra;
+        EXPECT_LE(most, c.atMost) << c.extra;
+        EXPECT_GE(uploading, c.ticks) << c.extra;
+    }
 }
 
 TEST_F(CinematicStageTest, AFailedLoadIsReadyAndGivesItsTextOnce) {

@@ -2,7 +2,8 @@
 // character, loaded as the cinematic loads it and drawn from a frame of its
 // run on the CPU reference device: the same bits for 1 and 8 device threads;
 // and the same through the cinematic's start, stage and pictures, and
-// through the screen pictures, whose cards show the disc's card.
+// through the screen pictures, whose cards show the disc's card; with the
+// character's shot and the title's banner over the city.
 #include "core/hash.hpp"
 #include "core/number_text.hpp"
 #include "core/png.hpp"
@@ -13,6 +14,7 @@
 #include "render/execute/read_back.hpp"
 #include "render/targets/scene_targets.hpp"
 #include "rhi/cpu/kernels.hpp"
+#include "support/cinematic_services.hpp"
 #include "support/cpu_device.hpp"
 #include "support/demo_disc_suite.hpp"
 #include "ui/cinematic/cinematic_scene.hpp"
@@ -31,13 +33,6 @@ namespace varnel::host {
 namespace {
 
 constexpr std::uint32_t kWidth = 640, kHeight = 448;
-
-class PictureServices final : public ui::CinematicServices {
-public:
-    bool mayStart() override { return true; }
-    std::uint32_t* randomState() override { return &random; }
-    std::uint32_t random = 12345;
-};
 
 class CityPicture : public test::DemoDiscSuite {
 protected:
@@ -85,8 +80,11 @@ ui::CinematicFrame frameOfRun(const ui::CinematicState& plan, Wanted wanted, boo
 // The first frame of the run a second into a shot, with a camera row, that
 // `wanted` accepts.
 template <class Wanted> ui::CinematicFrame firstFrame(const ui::CinematicState& plan, Wanted wanted) {
-    return frameOfRun(plan,
-                      [&](const ui::CinematicFrame& f) { return f.cameraRowValid && f.shotTick >= 60 && wanted(f); });
+    ui::CinematicFrame frame;
+    if (!test::firstCinematicFrame(
+            plan, [&](const ui::CinematicFrame& f) { return f.cameraRowValid && wanted(f); }, frame))
+        ADD_FAILURE() << "no such frame in the run";
+    return frame;
 }
 
 // The first frame with a posed figure (shot 13's camera looks at it from 39
@@ -106,7 +104,8 @@ ui::CinematicFrame posedFrame(const ui::CinematicState& plan) {
     return frame;
 }
 
-// The first frame that shows the character (the disc's shot 2, over the city).
+// The first frame that shows the character (the disc's shot 2, whose camera
+// goes round it).
 ui::CinematicFrame characterFrame(const ui::CinematicState& plan) {
     return firstFrame(plan, [](const ui::CinematicFrame& f) { return f.light.present != 0; });
 }
@@ -279,6 +278,31 @@ TEST_F(CityPicture, TheStartedCinematicDrawsTheCharactersShotWithTheCharacterPos
     if (const char* keep = std::getenv("VARNEL_KEEP_PICTURES")) {
         const auto png = std::filesystem::path(keep) / "cinematic-card.png";
         EXPECT_TRUE(core::writePng(png, kWidth, kHeight, bytes).ok);
+    }
+
+    // Shot 1 with its title at full level: the banner is laid over the city
+    // on its lines 196 to 252 (the layer's resolve reaches a few lines past
+    // a quad's edges), and nowhere else.
+    ui::CinematicFrame title = firstFrame(c.state, [](const ui::CinematicFrame& f) { return f.titleLevel == 128; });
+    std::vector<std::vector<std::uint8_t>> shown;
+    for (const std::uint8_t level : {std::uint8_t{0}, std::uint8_t{128}}) {
+        title.titleLevel = level;
+        const auto fence = c.pictures->draw(title, *output, rhi::UseCopySource);
+        ASSERT_TRUE(fence.ok) << fence.error;
+        device->waitIdle(fence.value);
+        shown.push_back(render::readBackTexture(*device, *output));
+    }
+    std::size_t inBand = 0, outside = 0;
+    for (std::size_t i = 0; i < shown[0].size(); i += 4) {
+        const std::size_t y = i / 4 / kWidth;
+        if (std::memcmp(&shown[0][i], &shown[1][i], 4) == 0) continue;
+        ++(y >= 188 && y < 260 ? inBand : outside);
+    }
+    EXPECT_GT(inBand, std::size_t{kWidth} * 56 / 4) << "the banner shows";
+    EXPECT_EQ(outside, 0u) << "the banner keeps to its band";
+    if (const char* keep = std::getenv("VARNEL_KEEP_PICTURES")) {
+        const auto png = std::filesystem::path(keep) / "cinematic-title.png";
+        EXPECT_TRUE(core::writePng(png, kWidth, kHeight, shown[1]).ok);
     }
 }
 

@@ -1,0 +1,52 @@
+#include "race_tick600.hpp"
+
+#include "host/race/disc_race.hpp"
+#include "host/race/setup/race_load.hpp"
+#include "support/process.hpp"
+
+#include <optional>
+#include <stdexcept>
+
+namespace varnel::bench {
+
+Tick600::Tick600(std::uint32_t width, std::uint32_t height, bool shrink, bool player) {
+    const auto disc = dir.path() / "disc";
+    if (!test::writeDemoDisc(disc))
+        throw std::runtime_error("set VARNEL_BINARY_DIR to the build folder that holds mkdisc");
+    host::RaceOptions options;
+    options.disc = disc.string();
+    options.headless = true;
+    options.threads = 2;
+    options.width = width;
+    options.height = height;
+    options.antiAliasing = true;
+    options.textureFiltering = player;
+    options.textureCompression = player;
+    core::CounterClock clock;
+    auto prepared =
+        host::prepareRace(host::defaultDiscRaceSetUp(), options, disc.string(), clock, host::RaceKind::played, {});
+    if (!prepared.ok) throw std::runtime_error(prepared.error);
+    drawer = prepared.value.drawer.get();
+    // As a device run does before the scene goes to the device: the
+    // filtering's mip levels and anisotropic reads, the BC7 pictures
+    // (encoded on the processor).
+    drawer->filterTextures();
+    drawer->compressTextures(render::CompressionDevice{true, nullptr});
+    stage = std::make_unique<host::RaceStage>(std::move(prepared.value), false);
+    auto previous = std::make_unique<sim::FrameFacts>();
+    for (std::uint64_t t = 1; t <= 600; ++t) {
+        const host::TickResult result = stage->tick(std::nullopt);
+        if (result.kind != 0) throw std::runtime_error(result.text);
+        const sim::FrameFacts& frame = stage->session().currentFrame();
+        auto drawn = drawer->drawFrame(t == 1 ? frame : *previous, frame, 1.0f);
+        *previous = frame;
+        if (t < 600) continue;
+        if (!drawn.ok || drawn.value.streams[0] == nullptr) throw std::runtime_error("tick 600 drew no stream");
+        stream = const_cast<render::CommandStream*>(drawn.value.streams[0]);
+    }
+    if (!shrink) return;
+    stream->camera.outputWidth = 8;
+    stream->camera.outputHeight = 8;
+}
+
+} // namespace varnel::bench
