@@ -62,7 +62,7 @@ ui::CinematicFrame frameOfRun(const ui::CinematicState& plan, Wanted wanted, boo
     ui::CinematicRun run;
     run.init(plan);
     run.live = true;
-    PictureServices services;
+    test::StartingCinematicServices services;
     ui::CinematicFrame frame;
     for (std::uint32_t t = 0; t < 4000; ++t) {
         const auto fourth = static_cast<std::uint8_t>(flowPads && t % 2 == 0 ? 8 : 0);
