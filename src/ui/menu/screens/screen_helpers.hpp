@@ -8,7 +8,9 @@
 
 #include <array>
 #include <bit>
+#include <cstddef>
 #include <cstdint>
+#include <span>
 
 namespace varnel::ui::menu::screens {
 
@@ -54,6 +56,14 @@ inline std::uint32_t formatWithNumbers(kit::Kit& kit, std::uint32_t format, std:
     return kit.trace().appendFormat(format, arguments);
 }
 inline std::uint32_t formatAlone(kit::Kit& kit, std::uint32_t format) { return kit.trace().appendFormat(format, {}); }
+
+// A name field of the career as a trace text: at most its first 12
+// characters, cut at its zero.
+inline std::uint32_t nameFieldText(kit::Kit& kit, std::span<const std::uint8_t> field) {
+    std::size_t n = 0;
+    while (n < field.size() && n < 12 && field[n] != 0) ++n;
+    return kit.trace().appendText(std::span<const char>(reinterpret_cast<const char*>(field.data()), n));
+}
 
 // One step of the fade to black of a screen leaving: true on its last step,
 // else the phase (work word 10) becomes the leaving phase.

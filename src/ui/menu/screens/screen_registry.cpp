@@ -6,6 +6,7 @@
 #include "ui/menu/screens/duel_pairing.hpp"
 #include "ui/menu/screens/main_menu.hpp"
 #include "ui/menu/screens/mode_carousel.hpp"
+#include "ui/menu/screens/rankings.hpp"
 #include "ui/menu/screens/runners.hpp"
 #include "ui/menu/screens/trial99_champion.hpp"
 
@@ -82,7 +83,7 @@ constexpr std::array<ScreenRow, kScreenRows> kRows = {{
     {kByName, kByName, screens::selectCourse, 2, "select_course", 0},
     {kByName, kByName, screens::duelPairing, 2, "duel_pairing", 0},
     {kByName, kByName, screens::trial99Champion, 2, "trial99_champion", 0},
-    named(2, "rankings"),
+    {kByName, kByName, screens::rankings, 2, "rankings", 0},
     named(3, "pause_game"),
     named(3, "results_dispatch"),
     named(3, "results_gp_round"),

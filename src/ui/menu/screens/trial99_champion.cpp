@@ -42,10 +42,7 @@ const career::CareerRecord* trialRecordOf(const kit::Kit& kit) {
 
 // Entry i's name, cut at its zero or at 12 characters, as a trace text.
 std::uint32_t trialEntryName(kit::Kit& kit, const career::CareerRecord& record, std::size_t i) {
-    const auto& name = record.ranking[i].name;
-    std::size_t n = 0;
-    while (n < name.size() && name[n] != 0) ++n;
-    return kit.trace().appendText(std::span<const char>(reinterpret_cast<const char*>(name.data()), n));
+    return nameFieldText(kit, record.ranking[i].name);
 }
 
 std::uint32_t trialNumber(kit::Kit& kit, std::uint32_t format, std::int32_t value) {
