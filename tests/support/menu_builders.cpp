@@ -5,6 +5,7 @@
 #include "support/course_builders.hpp"
 #include "support/gs_emit.hpp"
 #include "support/menu_exe_modes.hpp"
+#include "support/menu_exe_runners.hpp"
 #include "support/mips_words.hpp"
 
 #include <algorithm>
@@ -384,6 +385,7 @@ void addSyntheticMenuExe(SyntheticDisc& disc) {
     disc.putString(0x3349B8, "CHOOSE");
 
     addSyntheticModesExe(disc);
+    addSyntheticRunnerPagesExe(disc);
 }
 
 } // namespace varnel::test::menu
