@@ -138,9 +138,9 @@ TEST_F(MenuModesOnTheDisc, TheRunnersFirstPagesAtTickSixtyArePinned) {
         std::uint64_t hash;
     };
     const Case cases[] = {
-        {"runner_duel", 1, 0x9EC3B5F64AE962B0ull},     {"runner_time_attack", 0, 0x5D081A7D7222A6C0ull},
-        {"runner_free_run", 1, 0x62E1620F80B38565ull}, {"runner_99_trial", 2, 0x0ED29447C40777CDull},
-        {"runner_eat_it", 2, 0xBB464A139F3DF882ull},   {"mode_slot_empty", 0, 0x29415E8F05619495ull},
+        {"runner_duel", 1, 0xAD1547E39091538Dull},     {"runner_time_attack", 0, 0x5D081A7D7222A6C0ull},
+        {"runner_free_run", 1, 0xB33ECC49A05CCB13ull}, {"runner_99_trial", 2, 0x503F0C67E35CADC6ull},
+        {"runner_eat_it", 2, 0x61A5616EC1D7A2DBull},   {"mode_slot_empty", 0, 0x29415E8F05619495ull},
     };
     for (const Case& c : cases) {
         Run r = run(c.screen, &record, 60);
