@@ -202,14 +202,15 @@ void addSyntheticRunnerPagesExe(SyntheticDisc& disc) {
     const float factors[6] = {kLap, 3 * kLap, kLap, 3 * kLap, 3 * kLap, kLap};
     for (std::uint32_t k = 0; k < 6; ++k) disc.putFloat(0x333724 + 4 * k, factors[k]);
     // Each course group's three lap lengths, forward at +24 and reversed at
-    // +30: a third of its length each, the rest on the last lap.
+    // +30: the first lap from the grid a little short of the course's
+    // length (by 60 metres forward, 45 reversed), the others the length.
     const std::array<std::int16_t, 7>& lengths = syntheticCourseLengths();
     for (std::uint32_t g = 0; g < 7; ++g)
         for (std::uint32_t k = 0; k < 3; ++k) {
-            const auto third = static_cast<std::int16_t>(lengths[g] / 3);
-            const auto lap = static_cast<std::int16_t>(k < 2 ? third : lengths[g] - 2 * third);
-            disc.put16(kRunnerCourseRows + 36 * g + 24 + 2 * k, static_cast<std::uint16_t>(lap));
-            disc.put16(kRunnerCourseRows + 36 * g + 30 + 2 * k, static_cast<std::uint16_t>(lap));
+            const auto forward = static_cast<std::int16_t>(lengths[g] - (k == 0 ? 60 : 0));
+            const auto reversed = static_cast<std::int16_t>(lengths[g] - (k == 0 ? 45 : 0));
+            disc.put16(kRunnerCourseRows + 36 * g + 24 + 2 * k, static_cast<std::uint16_t>(forward));
+            disc.put16(kRunnerCourseRows + 36 * g + 30 + 2 * k, static_cast<std::uint16_t>(reversed));
         }
 
     putRunnerCars(disc);

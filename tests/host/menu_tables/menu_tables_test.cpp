@@ -387,15 +387,17 @@ TEST(MenuTables, TheSyntheticRunnerPagesWordsRead) {
         EXPECT_EQ(tables.reader().halfAt(row + 8), c.kind) << c.car;
         EXPECT_EQ(tables.reader().halfAt(row + 10), c.version) << c.car;
     }
-    // Group 2's laps, forward and reversed, add up to its length.
-    std::int32_t forward = 0;
-    std::int32_t reversed = 0;
-    for (std::uint32_t k = 0; k < 3; ++k) {
-        forward += static_cast<std::int16_t>(tables.reader().halfAt(0x305280 + 2 * k + 36 * 2));
-        reversed += static_cast<std::int16_t>(tables.reader().halfAt(0x305280 + 2 * k + 36 * 9 - 246));
-    }
-    EXPECT_EQ(forward, 2875);
-    EXPECT_EQ(reversed, 2875);
+    // Group 2's laps, forward and reversed (course index 9): the first from
+    // the grid, then whole laps of its length.
+    struct Lap {
+        std::uint32_t course, lap;
+        std::int16_t length;
+    };
+    for (const Lap l : {Lap{2, 0, 2815}, Lap{2, 2, 2875}, Lap{9, 0, 2830}, Lap{9, 1, 2875}})
+        EXPECT_EQ(static_cast<std::int16_t>(tables.reader().halfAt(0x305280 + 2 * l.lap + 36 * l.course -
+                                                                   246 * (l.course / 7))),
+                  l.length)
+            << l.course << " lap " << l.lap;
     EXPECT_FLOAT_EQ(tables.reader().floatAt(0x333724 + 4), 3.0f * 5280.0f * 3600.0f);
     EXPECT_EQ(tables.firstUnansweredRead(), "");
 }
