@@ -198,7 +198,13 @@ TEST_F(MenuModesOnTheDisc, TheRunnersSubScreensOnTheirPagesArePinned) {
         {"duel_pairing", "runner_duel", {{61, kDown}}, 70, 1, 12, 1, 0xEDD41D828A5F653Full},
         {"trial99_champion", "runner_99_trial", {{61, kRight}}, 100, 2, 11, 1, 0x15EADD5D85B90BA0ull},
         {"rankings", "runner_time_attack", {{60, kConfirm}, {130, kRight}}, 170, 1, 11, 1, 0x1E47383A109027EAull},
-        {"select_car", "runner_time_attack", {{60, kConfirm}, {130, kConfirm}, {200, kConfirm}}, 600, 3, 2, 7,
+        {"select_car",
+         "runner_time_attack",
+         {{60, kConfirm}, {130, kConfirm}, {200, kConfirm}},
+         600,
+         3,
+         2,
+         7,
          0xB546FD3DBBE1B927ull},
     };
     for (const Case& c : cases) {

@@ -18,7 +18,7 @@ void putRunnerText(SyntheticDisc& disc, std::uint32_t address, const std::string
     disc.putString(address, text);
 }
 
-constexpr std::uint32_t kRunnerCarTable = 0x304A48; // 12 bytes a car
+constexpr std::uint32_t kRunnerCarTable = 0x304A48;  // 12 bytes a car
 constexpr std::uint32_t kRunnerGroupRows = 0x304B90; // 24 bytes a model group
 constexpr std::uint32_t kRunnerModelRows = 0x304D89; // 46 bytes a model
 constexpr std::uint32_t kRunnerCourseRows = 0x305268;
@@ -47,9 +47,9 @@ RunnerCarRow runnerCarRow(std::uint32_t car) {
 
 const std::vector<std::string>& runnerModelNames() {
     static const std::vector<std::string> names = {
-        "KESTREL",   "MARLIN",    "OSPREY",   "LYNX",      "HERON",     "BADGER",  "VIPER GT", "FALCON GT",
-        "COBRA GT",  "JACKAL GT", "MANTIS GT", "RAVEN GT",  "VIPER R",   "FALCON R", "COBRA R", "JACKAL R",
-        "MANTIS R",  "RAVEN R",   "PROTO A",  "PROTO B",   "PROTO C",   "PROTO D"};
+        "KESTREL",  "MARLIN",    "OSPREY",    "LYNX",     "HERON",   "BADGER",   "VIPER GT", "FALCON GT",
+        "COBRA GT", "JACKAL GT", "MANTIS GT", "RAVEN GT", "VIPER R", "FALCON R", "COBRA R",  "JACKAL R",
+        "MANTIS R", "RAVEN R",   "PROTO A",   "PROTO B",  "PROTO C", "PROTO D"};
     return names;
 }
 
@@ -67,15 +67,15 @@ void putRunnerCars(SyntheticDisc& disc) {
     for (std::uint32_t g = 0; g < cars.size(); ++g) {
         const std::uint32_t at = kRunnerGroupRows + 24 * g;
         putRunnerText(disc, at, cars[g], at + 11);
-        disc.put8(at + 11, 0);                                      // sprite offset
-        disc.put16(at + 16, static_cast<std::uint16_t>(180 + 15 * g)); // power
+        disc.put8(at + 11, 0);                                          // sprite offset
+        disc.put16(at + 16, static_cast<std::uint16_t>(180 + 15 * g));  // power
         disc.put16(at + 18, static_cast<std::uint16_t>(1450 - 20 * g)); // weight
     }
     const std::vector<std::string>& models = runnerModelNames();
     for (std::uint32_t m = 0; m < models.size(); ++m) {
         const std::uint32_t at = kRunnerModelRows + 46 * m;
         putRunnerText(disc, at, models[m], at + 10);
-        disc.put8(at + 35, static_cast<std::uint8_t>(m % 3)); // gearbox row and gear count
+        disc.put8(at + 35, static_cast<std::uint8_t>(m % 3));         // gearbox row and gear count
         disc.put16(at + 39, static_cast<std::uint16_t>(210 + 4 * m)); // top speed
         for (std::uint32_t k = 0; k < 3; ++k) disc.put8(at + 41 + k, static_cast<std::uint8_t>(4 + (m + 3 * k) % 7));
     }
@@ -128,9 +128,9 @@ const std::vector<std::string>& syntheticRivalNames() {
 
 const std::vector<std::string>& syntheticCarNames() {
     static const std::vector<std::string> names = {
-        "KESTREL",   "MARLIN",   "OSPREY",    "LYNX",      "HERON",   "BADGER",  "VIPER GT",
-        "FALCON GT", "COBRA GT", "JACKAL GT", "MANTIS GT", "RAVEN GT", "STORM",   "NOVA X",
-        "ECLIPSE",   "TEMPEST",  "BIG JAW",   "ZEPHYR",    "HALCYON", "SOLSTICE", "APOGEE"};
+        "KESTREL",   "MARLIN",   "OSPREY",    "LYNX",      "HERON",    "BADGER",   "VIPER GT",
+        "FALCON GT", "COBRA GT", "JACKAL GT", "MANTIS GT", "RAVEN GT", "STORM",    "NOVA X",
+        "ECLIPSE",   "TEMPEST",  "BIG JAW",   "ZEPHYR",    "HALCYON",  "SOLSTICE", "APOGEE"};
     return names;
 }
 
@@ -153,9 +153,9 @@ void addSyntheticRunnerPagesExe(SyntheticDisc& disc) {
     putRunnerText(disc, 0x32E170, "%s", 0x32E180);
     putRunnerText(disc, 0x32E180, "WIN TO TAKE THEIR CAR", 0x32E1C8);
     putRunnerText(disc, 0x334160, "VS", 0x334168);
-    for (const auto& [address, size] : {std::pair{0x3337ECu, 1.0f}, std::pair{0x3337F0u, 1.5f},
-                                        std::pair{0x3337F4u, 1.0f}, std::pair{0x3337F8u, 1.5f},
-                                        std::pair{0x3337FCu, 1.0f}})
+    for (const auto& [address, size] :
+         {std::pair{0x3337ECu, 1.0f}, std::pair{0x3337F0u, 1.5f}, std::pair{0x3337F4u, 1.0f},
+          std::pair{0x3337F8u, 1.5f}, std::pair{0x3337FCu, 1.0f}})
         disc.putFloat(address, size);
 
     // The 99 trial's champion page: title, headings, the long time and the

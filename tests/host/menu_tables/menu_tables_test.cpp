@@ -394,8 +394,8 @@ TEST(MenuTables, TheSyntheticRunnerPagesWordsRead) {
         std::int16_t length;
     };
     for (const Lap l : {Lap{2, 0, 2815}, Lap{2, 2, 2875}, Lap{9, 0, 2830}, Lap{9, 1, 2875}})
-        EXPECT_EQ(static_cast<std::int16_t>(tables.reader().halfAt(0x305280 + 2 * l.lap + 36 * l.course -
-                                                                   246 * (l.course / 7))),
+        EXPECT_EQ(static_cast<std::int16_t>(
+                      tables.reader().halfAt(0x305280 + 2 * l.lap + 36 * l.course - 246 * (l.course / 7))),
                   l.length)
             << l.course << " lap " << l.lap;
     EXPECT_FLOAT_EQ(tables.reader().floatAt(0x333724 + 4), 3.0f * 5280.0f * 3600.0f);

@@ -65,9 +65,7 @@ struct RankView {
     bool marked;
 
     // Entry e of the course in the table at the block offset: (time, name).
-    std::int32_t time(std::uint64_t table, std::int32_t e) const {
-        return rankImageWord(image, entry(table, e) + 4);
-    }
+    std::int32_t time(std::uint64_t table, std::int32_t e) const { return rankImageWord(image, entry(table, e) + 4); }
     std::uint32_t name(std::uint64_t table, std::int32_t e) const {
         return imageNameText(kit, image, entry(table, e) + 8);
     }
@@ -97,8 +95,7 @@ std::uint32_t rankNumber(kit::Kit& kit, std::uint32_t format, std::int32_t value
     return kit.trace().appendFormat(format, std::span<const kit::FormatArgument>(&argument, 1));
 }
 void rankCentredName(kit::Kit& kit, std::uint32_t name, std::int32_t y) {
-    kit.drawText(kRankNameSite, 6, centredOn(316, kit.textWidth(kRankNameSite, 6, name)), y, name,
-                 colourOf(kit, 251));
+    kit.drawText(kRankNameSite, 6, centredOn(316, kit.textWidth(kRankNameSite, 6, name)), y, name, colourOf(kit, 251));
 }
 void rankMark(const RankView& v, std::int32_t x, std::int32_t y) {
     if (v.marked) v.kit.drawSprite(kRankMarkSite, 70, x, y, kMask, 1, colourOf(v.kit, 250));

@@ -52,8 +52,8 @@ std::string traceText(const MenuHarness& h, std::uint32_t handle) {
         for (std::size_t k = 0; k < n; ++k) {
             const char tag = static_cast<char>(h.trace.text[at + 6 + 5 * k]);
             const std::uint32_t v = word(at + 7 + 5 * k);
-            s += (k == 0 ? "" : ",") + (tag == 'f' ? std::to_string(std::bit_cast<float>(v))
-                                                   : std::to_string(static_cast<std::int32_t>(v)));
+            s += (k == 0 ? "" : ",") +
+                 (tag == 'f' ? std::to_string(std::bit_cast<float>(v)) : std::to_string(static_cast<std::int32_t>(v)));
         }
         return s;
     }
@@ -187,8 +187,8 @@ TEST(Rankings, SpeedsFollowTheFactorOrderAndAnEmptyTimeShowsZero) {
         {2, 3250, 61234, 3600.0f * 3250.0f / 61234.0f / 5280.0f},
         {2, 3250, -61234, 3600.0f * 3250.0f / -61234.0f / 5280.0f},
         {5, 105, 18, 0.1f * 105.0f / 18.0f / 5280.0f}, // (f x d) / t / 5280: neither f x (d / t) nor / (t x 5280)
-        {2, 3250, 0, 0.0f},                      // an empty entry
-        {0, 3250, 1000, 0.0f},                   // a factor the executable leaves 0
+        {2, 3250, 0, 0.0f},                            // an empty entry
+        {0, 3250, 1000, 0.0f},                         // a factor the executable leaves 0
     };
     for (const Case& c : cases)
         EXPECT_EQ(std::bit_cast<std::uint32_t>(rankingSpeed(h.kit, c.k, c.distance, c.time)),
