@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <initializer_list>
 #include <stdexcept>
 #include <utility>
 
@@ -16,6 +17,14 @@ void putRunnerText(SyntheticDisc& disc, std::uint32_t address, const std::string
     if (address + text.size() >= limit)
         throw std::logic_error("the text " + text + " runs into the executable's next text");
     disc.putString(address, text);
+}
+struct RunnerText {
+    std::uint32_t address;
+    const char* text;
+    std::uint32_t limit;
+};
+void putRunnerTexts(SyntheticDisc& disc, std::initializer_list<RunnerText> texts) {
+    for (const RunnerText& t : texts) putRunnerText(disc, t.address, t.text, t.limit);
 }
 
 constexpr std::uint32_t kRunnerCarTable = 0x304A48;  // 12 bytes a car
@@ -81,33 +90,37 @@ void putRunnerCars(SyntheticDisc& disc) {
     }
     // The car pages' texts, the gearbox rows (12 bytes, automatic then
     // manual, per gearbox row) and the confirmation's lines.
-    putRunnerText(disc, 0x32C4B0, "CHOOSE YOUR CAR", 0x32C4E0);
-    putRunnerText(disc, 0x32C4E0, "POWER %d HP", 0x32C4F8);
-    putRunnerText(disc, 0x32C4F8, "WEIGHT %d KG", 0x32C510);
-    putRunnerText(disc, 0x32C510, "%d GEARS", 0x32C528);
-    putRunnerText(disc, 0x32C528, "TOP %d KM/H", 0x32C540);
-    putRunnerText(disc, 0x32C540, "FIRST CLASS", 0x32C550);
-    putRunnerText(disc, 0x32C550, "SECOND CLASS", 0x32C560);
-    putRunnerText(disc, 0x32C560, "SECOND, TUNED", 0x32C570);
+    putRunnerTexts(disc, {
+                             {0x32C4B0, "CHOOSE YOUR CAR", 0x32C4E0},
+                             {0x32C4E0, "POWER %d HP", 0x32C4F8},
+                             {0x32C4F8, "WEIGHT %d KG", 0x32C510},
+                             {0x32C510, "%d GEARS", 0x32C528},
+                             {0x32C528, "TOP %d KM/H", 0x32C540},
+                             {0x32C540, "FIRST CLASS", 0x32C550},
+                             {0x32C550, "SECOND CLASS", 0x32C560},
+                             {0x32C560, "SECOND, TUNED", 0x32C570},
+                         });
     const char* gearboxes[3][2] = {{"AUTOMATIC", "MANUAL"}, {"AUTO FIVE", "MANUAL SIX"}, {"AUTO SIX", "SEQUENTIAL"}};
     for (std::uint32_t row = 0; row < 3; ++row)
         for (std::uint32_t g = 0; g < 2; ++g) {
             const std::uint32_t at = 0x32C590 + 24 * row + 12 * g;
             putRunnerText(disc, at, gearboxes[row][g], at + 12);
         }
-    putRunnerText(disc, 0x32C620, "CLASS", 0x32C630);
-    putRunnerText(disc, 0x32C630, "OTHER CARS", 0x32C640);
-    putRunnerText(disc, 0x32C640, "GEARBOX", 0x32C650);
-    putRunnerText(disc, 0x333EE0, "%s", 0x333EE8);
-    putRunnerText(disc, 0x333EE8, "", 0x333EF0);
-    putRunnerText(disc, 0x333EF8, "AT", 0x333F00);
-    putRunnerText(disc, 0x333F00, "MT", 0x333F08);
-    putRunnerText(disc, 0x333F08, "PLUS", 0x333F10);
-    putRunnerText(disc, 0x333F10, "READY", 0x333F18);
-    putRunnerText(disc, 0x333F18, "CLASS", 0x333F20);
-    putRunnerText(disc, 0x333F20, "CLASS", 0x333F28);
-    putRunnerText(disc, 0x333F28, "CAR", 0x333F30);
-    putRunnerText(disc, 0x333F30, "GO", 0x333F38);
+    putRunnerTexts(disc, {
+                             {0x32C620, "CLASS", 0x32C630},
+                             {0x32C630, "OTHER CARS", 0x32C640},
+                             {0x32C640, "GEARBOX", 0x32C650},
+                             {0x333EE0, "%s", 0x333EE8},
+                             {0x333EE8, "", 0x333EF0},
+                             {0x333EF8, "AT", 0x333F00},
+                             {0x333F00, "MT", 0x333F08},
+                             {0x333F08, "PLUS", 0x333F10},
+                             {0x333F10, "READY", 0x333F18},
+                             {0x333F18, "CLASS", 0x333F20},
+                             {0x333F20, "CLASS", 0x333F28},
+                             {0x333F28, "CAR", 0x333F30},
+                             {0x333F30, "GO", 0x333F38},
+                         });
     // The letters' sizes of the captions and the confirmation, the manual
     // letters' x, and the floor grid's fade distance.
     disc.putFloat(0x33354C, 1.5f);
@@ -148,11 +161,13 @@ void addSyntheticRunnerPagesExe(SyntheticDisc& disc) {
         disc.put32(0x305530 + 8 * r, rivalCourses[r][0]);
         disc.put32(0x305530 + 8 * r + 4, rivalCourses[r][1]);
     }
-    putRunnerText(disc, 0x32E150, "RIVALS MET", 0x32E160);
-    putRunnerText(disc, 0x32E160, "THE COURSE", 0x32E170);
-    putRunnerText(disc, 0x32E170, "%s", 0x32E180);
-    putRunnerText(disc, 0x32E180, "WIN TO TAKE THEIR CAR", 0x32E1C8);
-    putRunnerText(disc, 0x334160, "VS", 0x334168);
+    putRunnerTexts(disc, {
+                             {0x32E150, "RIVALS MET", 0x32E160},
+                             {0x32E160, "THE COURSE", 0x32E170},
+                             {0x32E170, "%s", 0x32E180},
+                             {0x32E180, "WIN TO TAKE THEIR CAR", 0x32E1C8},
+                             {0x334160, "VS", 0x334168},
+                         });
     for (const auto& [address, size] :
          {std::pair{0x3337ECu, 1.0f}, std::pair{0x3337F0u, 1.5f}, std::pair{0x3337F4u, 1.0f},
           std::pair{0x3337F8u, 1.5f}, std::pair{0x3337FCu, 1.0f}})
@@ -160,44 +175,50 @@ void addSyntheticRunnerPagesExe(SyntheticDisc& disc) {
 
     // The 99 trial's champion page: title, headings, the long time and the
     // rows' formats, the flip hint.
-    putRunnerText(disc, 0x32E298, "ENDURANCE", 0x32E2A8);
-    putRunnerText(disc, 0x32E2A8, "THE CHAMPION", 0x32E2C0);
-    putRunnerText(disc, 0x32E2C0, "%d:%02d:%02d.%03d", 0x32E2E0);
-    putRunnerText(disc, 0x32E2E0, "BEST FIVE RUNS", 0x32E2F0);
-    putRunnerText(disc, 0x32E2F0, "%d KM/H", 0x32E300);
-    putRunnerText(disc, 0x334170, "%d LAPS", 0x334178);
-    putRunnerText(disc, 0x334178, "%d KM/H", 0x334180);
-    putRunnerText(disc, 0x334180, "%d.", 0x334188);
-    putRunnerText(disc, 0x334188, "PAGE", 0x334190);
+    putRunnerTexts(disc, {
+                             {0x32E298, "ENDURANCE", 0x32E2A8},
+                             {0x32E2A8, "THE CHAMPION", 0x32E2C0},
+                             {0x32E2C0, "%d:%02d:%02d.%03d", 0x32E2E0},
+                             {0x32E2E0, "BEST FIVE RUNS", 0x32E2F0},
+                             {0x32E2F0, "%d KM/H", 0x32E300},
+                             {0x334170, "%d LAPS", 0x334178},
+                             {0x334178, "%d KM/H", 0x334180},
+                             {0x334180, "%d.", 0x334188},
+                             {0x334188, "PAGE", 0x334190},
+                         });
 
     // The eat-it page: the letters' title and size, the title, and its rules
     // in two columns; the empty mode slot's line.
     putRunnerText(disc, 0x334190, "SURVIVE", 0x334198);
     disc.putFloat(0x333800, 1.0f);
-    putRunnerText(disc, 0x32E300, "SURVIVAL", 0x32E310);
-    putRunnerText(disc, 0x32E310, "SURVIVAL", 0x32E320);
-    putRunnerText(disc, 0x334198, "LAPS", 0x3341A0);
-    putRunnerText(disc, 0x32E320, "THREE", 0x32E330);
-    putRunnerText(disc, 0x32E330, "EACH LAP", 0x32E340);
-    putRunnerText(disc, 0x32E340, "THE LAST CAR IS OUT", 0x32E380);
-    putRunnerText(disc, 0x3341A0, "WIN", 0x3341A8);
-    putRunnerText(disc, 0x3341A8, "STAY IN", 0x3341B0);
-    putRunnerText(disc, 0x333D38, "NOTHING TO RACE HERE", 0x333D50);
+    putRunnerTexts(disc, {
+                             {0x32E300, "SURVIVAL", 0x32E310},
+                             {0x32E310, "SURVIVAL", 0x32E320},
+                             {0x334198, "LAPS", 0x3341A0},
+                             {0x32E320, "THREE", 0x32E330},
+                             {0x32E330, "EACH LAP", 0x32E340},
+                             {0x32E340, "THE LAST CAR IS OUT", 0x32E380},
+                             {0x3341A0, "WIN", 0x3341A8},
+                             {0x3341A8, "STAY IN", 0x3341B0},
+                             {0x333D38, "NOTHING TO RACE HERE", 0x333D50},
+                         });
 
     // The rankings: the page captions and titles, the speed and place
     // formats, the flip hint, and the six speed factors (metres over
     // milliseconds to km/h; a race's speed is over its three laps).
-    putRunnerText(disc, 0x32D990, "EACH LAP", 0x32D9A0);
-    putRunnerText(disc, 0x32D9A0, "BEST LAP", 0x32D9B0);
-    putRunnerText(disc, 0x32D9B0, "%.1f KM/H", 0x32D9C0);
-    putRunnerText(disc, 0x32D9C0, "BEST RACE", 0x32D9D0);
-    putRunnerText(disc, 0x32D9D0, "FIVE BEST LAPS", 0x32D9E8);
-    putRunnerText(disc, 0x32D9E8, "FIVE BEST RACES", 0x32DA00);
-    putRunnerText(disc, 0x32DA00, "BEST RACE, LAP BY LAP", 0x32DA20);
-    putRunnerText(disc, 0x32DA20, "LAP %d", 0x32DA48);
-    putRunnerText(disc, 0x3340C8, "PAGE", 0x3340D0);
-    putRunnerText(disc, 0x3340D0, "%d.", 0x3340D8);
-    putRunnerText(disc, 0x3340D8, "RACE", 0x3340E0);
+    putRunnerTexts(disc, {
+                             {0x32D990, "EACH LAP", 0x32D9A0},
+                             {0x32D9A0, "BEST LAP", 0x32D9B0},
+                             {0x32D9B0, "%.1f KM/H", 0x32D9C0},
+                             {0x32D9C0, "BEST RACE", 0x32D9D0},
+                             {0x32D9D0, "FIVE BEST LAPS", 0x32D9E8},
+                             {0x32D9E8, "FIVE BEST RACES", 0x32DA00},
+                             {0x32DA00, "BEST RACE, LAP BY LAP", 0x32DA20},
+                             {0x32DA20, "LAP %d", 0x32DA48},
+                             {0x3340C8, "PAGE", 0x3340D0},
+                             {0x3340D0, "%d.", 0x3340D8},
+                             {0x3340D8, "RACE", 0x3340E0},
+                         });
     constexpr float kLap = 5280.0f * 3600.0f;
     const float factors[6] = {kLap, 3 * kLap, kLap, 3 * kLap, 3 * kLap, kLap};
     for (std::uint32_t k = 0; k < 6; ++k) disc.putFloat(0x333724 + 4 * k, factors[k]);

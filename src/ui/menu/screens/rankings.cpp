@@ -178,13 +178,7 @@ std::uint32_t formatSpeed(kit::Kit& kit, std::int32_t k, std::int32_t distance, 
 }
 
 void drawRankingsFrame(kit::Kit& kit) {
-    kit.drawSprite(kRankFrameSite, 58, 268, 294, kMask, 1, colourOf(kit, 251));
-    kit.drawSprite(kRankFrameSite, 59, 529, 294, kMask, 1, colourOf(kit, 251));
-    kit.drawSprite(kRankFrameSite, 57, 262, 288, kMask, 1, colourOf(kit, 251));
-    kit.drawSprite(kRankFrameSite, 57, 523, 288, kMask, 1, colourOf(kit, 251));
-    kit.drawLine(kRankFrameSite, 275, 288, 536, 288, colourOf(kit, 243), colourOf(kit, 243), kMask);
-    kit.drawLine(kRankFrameSite, 275, 310, 536, 310, colourOf(kit, 243), colourOf(kit, 243), kMask);
-    kit.drawText(kRankFrameSite, 5, 380, 294, 0x3340C8, colourOf(kit, 251));
+    drawPageFlipFrame(kit, {kRankFrameSite, kRankFrameSite, kRankFrameSite}, 268, 0x3340C8);
 }
 
 MenuResult rankings(kit::Kit& kit, std::size_t /*row*/) {

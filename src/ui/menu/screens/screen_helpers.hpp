@@ -73,6 +73,21 @@ inline bool fadedOut(kit::Kit& kit, std::uint32_t site, std::uint32_t leavingPha
     return false;
 }
 
+// The arrows, rules and hint under pages flipped with left and right: the
+// arrows at x and x + 261 (sprite site), the rules (line site), the hint in
+// font 5 (text site).
+inline void drawPageFlipFrame(kit::Kit& kit, const std::array<std::uint32_t, 3>& sites, std::int32_t x,
+                              std::uint32_t hint) {
+    const std::uint32_t white = colourOf(kit, 251);
+    kit.drawSprite(sites[0], 58, x, 294, kMask, 1, white);
+    kit.drawSprite(sites[0], 59, x + 261, 294, kMask, 1, white);
+    kit.drawSprite(sites[0], 57, 262, 288, kMask, 1, white);
+    kit.drawSprite(sites[0], 57, 523, 288, kMask, 1, white);
+    kit.drawLine(sites[1], 275, 288, 536, 288, colourOf(kit, 243), colourOf(kit, 243), kMask);
+    kit.drawLine(sites[1], 275, 310, 536, 310, colourOf(kit, 243), colourOf(kit, 243), kMask);
+    kit.drawText(sites[2], 5, 380, 294, hint, white);
+}
+
 // x that centres a text of that width on the column: the half width taken
 // toward zero.
 inline std::int32_t centredOn(std::int32_t column, std::int32_t width) { return wrapSub(column, width / 2); }

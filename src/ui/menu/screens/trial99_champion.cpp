@@ -189,13 +189,7 @@ void drawTrial99Champion(kit::Kit& kit) {
         trialRestorePage(kit);
     }
 
-    kit.drawSprite(kTrialSpriteSite, 58, 269, 294, kMask, 1, colourOf(kit, 251));
-    kit.drawSprite(kTrialSpriteSite, 59, 530, 294, kMask, 1, colourOf(kit, 251));
-    kit.drawSprite(kTrialSpriteSite, 57, 262, 288, kMask, 1, colourOf(kit, 251));
-    kit.drawSprite(kTrialSpriteSite, 57, 523, 288, kMask, 1, colourOf(kit, 251));
-    kit.drawLine(kTrialRuleSite, 275, 288, 536, 288, colourOf(kit, 243), colourOf(kit, 243), kMask);
-    kit.drawLine(kTrialRuleSite, 275, 310, 536, 310, colourOf(kit, 243), colourOf(kit, 243), kMask);
-    kit.drawText(kTrialTextSite, 5, 380, 294, 0x334188, colourOf(kit, 251));
+    drawPageFlipFrame(kit, {kTrialSpriteSite, kTrialRuleSite, kTrialTextSite}, 269, 0x334188);
     drawChoicePanel(kit, 0, -1, 0, -1, 0);
 }
 
