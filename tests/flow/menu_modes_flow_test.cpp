@@ -219,6 +219,38 @@ TEST_F(MenuModesOnTheDisc, TheRunnersSubScreensOnTheirPagesArePinned) {
     }
 }
 
+// The time attack's second type (the career owns a car that opens all
+// three) is the second class: its car page offers the cars whose first
+// version the career owns, and the version step offers a second version only
+// where the career owns it too (car 1's is car 2).
+TEST_F(MenuModesOnTheDisc, TheSecondClassOffersTheSecondVersionOfAnOwnedCar) {
+    if (dir_ == nullptr) GTEST_SKIP() << "run through ctest, which names the build folder";
+    const career::CareerRecord record = presetCareer("cars");
+    constexpr std::uint16_t kConfirm = 0x0040;
+    constexpr std::uint16_t kDown = 0x4000;
+    constexpr std::uint16_t kRight = 0x2000;
+    struct Case {
+        std::vector<Press> carPresses; // on the car page, from tick 620
+        std::uint32_t versionCursor;
+        std::int16_t car;
+    };
+    const std::vector<Case> cases = {
+        {{{620, kConfirm}, {640, kRight}}, 1, 2},                // car 1 (both versions owned): its second
+        {{{620, kRight}, {650, kConfirm}, {670, kRight}}, 0, 4}, // car 4 (its second not owned): one version
+    };
+    for (const Case& c : cases) {
+        std::vector<Press> presses = {{60, kDown}, {70, kConfirm}, {140, kConfirm}, {210, kConfirm}};
+        presses.insert(presses.end(), c.carPresses.begin(), c.carPresses.end());
+        Run r = run("runner_time_attack", &record, 700, nullptr, presses);
+        ASSERT_NE(r.screen, nullptr);
+        const ui::menu::MenuWork& w = r.screen->work();
+        EXPECT_EQ(w.word(1), 3u);
+        EXPECT_EQ(w.word(2), 8u) << "the version step";
+        EXPECT_EQ(w.word(11), c.versionCursor);
+        EXPECT_EQ(static_cast<std::int16_t>(r.screen->career()->lastCar), c.car);
+    }
+}
+
 // A Time Attack chosen with the cars career on the disc: the player's car
 // comes from the disc's car table at the record's car, and a record whose
 // car is no row of it refuses the race and starts the menus again.
