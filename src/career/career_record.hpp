@@ -9,6 +9,7 @@
 #include "core/outcome.hpp"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -114,6 +115,11 @@ struct CareerRecord {
     // Grows the distance total after a race and opens what its milestones open.
     void addDistance(std::int32_t raceDistance, std::int32_t raceType);
 };
+
+// Event word 0 is never an event: the menus keep the course index the
+// rankings show last in its first byte, record byte 8848.
+inline std::uint8_t& shownCourse(CareerRecord& record) { return record.events[0].a; }
+static_assert(offsetof(CareerRecord, events) == 8848 && sizeof(CareerRecord) == 9032);
 
 // The constants of the game's new-record routine come with the menus' data.
 using NewRecordConstants = assets::NewRecordConstants;

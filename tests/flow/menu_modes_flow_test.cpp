@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace varnel::host {
 namespace menu_modes_flow_test {
@@ -49,7 +50,26 @@ protected:
         MenuParts parts;
         std::unique_ptr<MenuFlowScreen> screen;
     };
-    Run run(const char* name, const career::CareerRecord* record, std::uint64_t last, PlayerRaces* races = nullptr) {
+    // A button pressed on a tick: its edge, and for a direction its repeat.
+    struct Press {
+        std::uint64_t tick;
+        std::uint16_t button;
+    };
+    static FlowTickInput inputAt(std::uint64_t tick, const std::vector<Press>& presses) {
+        FlowTickInput input;
+        for (const Press& p : presses) {
+            if (p.tick != tick) continue;
+            flow::PadWords& pad = input.padFrame[0];
+            pad.now = pad.pressed = p.button;
+            pad.repeat = p.button & 0xF000;
+            pad.decide = p.button & 0x0840;
+            pad.cancel = p.button & 0x0010;
+            pad.cross = p.button & 0x0040;
+        }
+        return input;
+    }
+    Run run(const char* name, const career::CareerRecord* record, std::uint64_t last, PlayerRaces* races = nullptr,
+            const std::vector<Press>& presses = {}) {
         Run r;
         ::testing::internal::CaptureStderr();
         auto loaded = loadMenuAssets(disc(), 2, {});
@@ -78,7 +98,7 @@ protected:
         std::uint32_t random = 5;
         for (std::uint64_t tick = 0; tick <= last; ++tick) {
             flow::ScreenContext context{&random, static_cast<std::uint8_t>(tick == 0 ? 1 : 0), 500 + tick, nullptr};
-            EXPECT_EQ(r.screen->tick(FlowTickInput{}, context), 0) << "tick " << tick;
+            EXPECT_EQ(r.screen->tick(inputAt(tick, presses), context), 0) << "tick " << tick;
         }
         return r;
     }
@@ -139,9 +159,9 @@ TEST_F(MenuModesOnTheDisc, TheRunnersFirstPagesAtTickSixtyArePinned) {
         std::uint64_t hash;
     };
     const Case cases[] = {
-        {"runner_duel", 1, 0x9EC3B5F64AE962B0ull},     {"runner_time_attack", 0, 0x5D081A7D7222A6C0ull},
-        {"runner_free_run", 1, 0x62E1620F80B38565ull}, {"runner_99_trial", 2, 0x0ED29447C40777CDull},
-        {"runner_eat_it", 2, 0xBB464A139F3DF882ull},   {"mode_slot_empty", 0, 0x29415E8F05619495ull},
+        {"runner_duel", 1, 0xAD1547E39091538Dull},     {"runner_time_attack", 0, 0x5D081A7D7222A6C0ull},
+        {"runner_free_run", 1, 0xB33ECC49A05CCB13ull}, {"runner_99_trial", 2, 0x503F0C67E35CADC6ull},
+        {"runner_eat_it", 2, 0x61A5616EC1D7A2DBull},   {"mode_slot_empty", 0, 0x29415E8F05619495ull},
     };
     for (const Case& c : cases) {
         Run r = run(c.screen, &record, 60);
@@ -154,6 +174,84 @@ TEST_F(MenuModesOnTheDisc, TheRunnersFirstPagesAtTickSixtyArePinned) {
         test::menu::printCallTraceIfAsked(
             c.screen, trace, [&](std::uint32_t value) { return r.parts.tables->resolveText(value, trace.text); });
         EXPECT_EQ(render::hashCallTrace(trace), c.hash) << c.screen;
+    }
+}
+
+// The runners' sub-screens on their pages with the cars career, reached with
+// the presses of the menus' shots of them: the duel's rival list moving to its
+// second rival, the 99 trial's run table, the time attack's rankings on their
+// second page, and the car choice's car page after its intro. The reviewed
+// traces are listed where the pins were taken.
+TEST_F(MenuModesOnTheDisc, TheRunnersSubScreensOnTheirPagesArePinned) {
+    if (dir_ == nullptr) GTEST_SKIP() << "run through ctest, which names the build folder";
+    const career::CareerRecord record = presetCareer("cars");
+    constexpr std::uint16_t kConfirm = 0x0040;
+    constexpr std::uint16_t kDown = 0x4000;
+    constexpr std::uint16_t kRight = 0x2000;
+    struct Case {
+        const char* page;
+        const char* screen;
+        std::vector<Press> presses;
+        std::uint64_t tick;
+        std::uint32_t state;
+        std::size_t word; // a work word that shows the page reached
+        std::uint32_t value;
+        std::uint64_t hash;
+    };
+    const std::vector<Case> cases = {
+        {"duel_pairing", "runner_duel", {{61, kDown}}, 70, 1, 12, 1, 0xEDD41D828A5F653Full},
+        {"trial99_champion", "runner_99_trial", {{61, kRight}}, 100, 2, 11, 1, 0x15EADD5D85B90BA0ull},
+        {"rankings", "runner_time_attack", {{60, kConfirm}, {130, kRight}}, 170, 1, 11, 1, 0x1E47383A109027EAull},
+        {"select_car",
+         "runner_time_attack",
+         {{60, kConfirm}, {130, kConfirm}, {200, kConfirm}},
+         600,
+         3,
+         2,
+         7,
+         0xB546FD3DBBE1B927ull},
+    };
+    for (const Case& c : cases) {
+        Run r = run(c.screen, &record, c.tick, nullptr, c.presses);
+        ASSERT_NE(r.screen, nullptr) << c.page;
+        const ui::menu::MenuWork& w = r.screen->work();
+        EXPECT_EQ(ui::menu::screenNameOf(w.word(0), w.word(4)), std::string(c.screen)) << c.page;
+        EXPECT_EQ(w.word(1), c.state) << c.page;
+        EXPECT_EQ(w.word(c.word), c.value) << c.page;
+        EXPECT_EQ(r.screen->notPortedText(), "") << c.page;
+        EXPECT_EQ(render::hashCallTrace(*r.screen->callTrace()), c.hash) << c.page;
+    }
+}
+
+// The time attack's second type (the career owns a car that opens all
+// three) is the second class: its car page offers the cars whose first
+// version the career owns, and the version step offers a second version only
+// where the career owns it too (car 1's is car 2).
+TEST_F(MenuModesOnTheDisc, TheSecondClassOffersTheSecondVersionOfAnOwnedCar) {
+    if (dir_ == nullptr) GTEST_SKIP() << "run through ctest, which names the build folder";
+    const career::CareerRecord record = presetCareer("cars");
+    constexpr std::uint16_t kConfirm = 0x0040;
+    constexpr std::uint16_t kDown = 0x4000;
+    constexpr std::uint16_t kRight = 0x2000;
+    struct Case {
+        std::vector<Press> carPresses; // on the car page, from tick 620
+        std::uint32_t versionCursor;
+        std::int16_t car;
+    };
+    const std::vector<Case> cases = {
+        {{{620, kConfirm}, {640, kRight}}, 1, 2},                // car 1 (both versions owned): its second
+        {{{620, kRight}, {650, kConfirm}, {670, kRight}}, 0, 4}, // car 4 (its second not owned): one version
+    };
+    for (const Case& c : cases) {
+        std::vector<Press> presses = {{60, kDown}, {70, kConfirm}, {140, kConfirm}, {210, kConfirm}};
+        presses.insert(presses.end(), c.carPresses.begin(), c.carPresses.end());
+        Run r = run("runner_time_attack", &record, 700, nullptr, presses);
+        ASSERT_NE(r.screen, nullptr);
+        const ui::menu::MenuWork& w = r.screen->work();
+        EXPECT_EQ(w.word(1), 3u);
+        EXPECT_EQ(w.word(2), 8u) << "the version step";
+        EXPECT_EQ(w.word(11), c.versionCursor);
+        EXPECT_EQ(static_cast<std::int16_t>(r.screen->career()->lastCar), c.car);
     }
 }
 

@@ -6,6 +6,7 @@
 #include "support/gs_emit.hpp"
 #include "support/menu_exe_modes.hpp"
 #include "support/menu_exe_pause.hpp"
+#include "support/menu_exe_runners.hpp"
 #include "support/mips_words.hpp"
 
 #include <algorithm>
@@ -386,6 +387,7 @@ void addSyntheticMenuExe(SyntheticDisc& disc) {
 
     addSyntheticModesExe(disc);
     addSyntheticPauseExe(disc);
+    addSyntheticRunnerPagesExe(disc);
 }
 
 } // namespace varnel::test::menu

@@ -18,7 +18,7 @@ void putSlots(SyntheticDisc& disc, std::uint32_t first, std::uint32_t stride, co
 
 // Where the course names, the captions and the round names lie: a gap of
 // the executable no screen names.
-constexpr std::uint32_t kCourseNameTexts = 0x32E300;
+constexpr std::uint32_t kCourseNameTexts = 0x32E580;
 constexpr std::uint32_t kCaptionTexts = 0x32E380;
 constexpr std::uint32_t kRoundTexts = 0x32E540;
 
@@ -36,6 +36,11 @@ const std::vector<std::string>& syntheticCourseNames() {
     static const std::vector<std::string> names = {"HARBOUR LOOP", "RIDGE LINE",   "OLD TOWN",  "CANAL RUN",
                                                    "SUMMIT PASS",  "NIGHT MARKET", "COAST ROAD"};
     return names;
+}
+
+const std::array<std::int16_t, 7>& syntheticCourseLengths() {
+    static const std::array<std::int16_t, 7> lengths = {3250, 4120, 2875, 3990, 5310, 3605, 6045};
+    return lengths;
 }
 
 void putFrameLabels(SyntheticDisc& disc, std::uint32_t address, const std::vector<std::string>& labels) {
@@ -84,7 +89,7 @@ void addSyntheticModesExe(SyntheticDisc& disc) {
     const std::vector<std::string>& names = syntheticCourseNames();
     putSlots(disc, kCourseNameTexts, 16, names);
     const std::vector<std::vector<std::uint8_t>> variants = {{0}, {0, 2}, {0, 1, 2}, {1}, {1, 2}, {0, 1, 2}, {0, 1, 2}};
-    const std::int16_t lengths[7] = {3250, 4120, 2875, 3990, 5310, 3605, 6045};
+    const std::array<std::int16_t, 7>& lengths = syntheticCourseLengths();
     for (std::uint32_t g = 0; g < 7; ++g) {
         const std::uint32_t row = 0x305268 + 36 * g;
         disc.put32(row, kCourseNameTexts + 16 * g);

@@ -8,6 +8,7 @@
 
 #include "support/synthetic_disc.hpp"
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -18,6 +19,8 @@ namespace varnel::test::menu {
 const std::vector<std::string>& syntheticCourseNames();
 // The track table's names, rows 1..20.
 const std::vector<std::string>& syntheticTrackNames();
+// The course rows' lengths in metres, course group 0..6.
+const std::array<std::int16_t, 7>& syntheticCourseLengths();
 // A routine at the address that stores the texts as its inline labels 1..n
 // (each under 16 characters), four characters a word, 16 bytes a label.
 void putFrameLabels(SyntheticDisc& disc, std::uint32_t address, const std::vector<std::string>& labels);

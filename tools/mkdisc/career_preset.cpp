@@ -21,12 +21,35 @@ int fail(const std::string& text) {
     return 1;
 }
 
-// Every race mode but the empty slot on the race mode list, cars owned in
-// first and second versions of several kinds, four courses and ten tracks.
+// Every race mode but the empty slot on the race mode list, cars owned of
+// every kind (first-class cars, second-class cars in both versions or one,
+// the others and the eat-it car), three duel rivals met (the first beaten),
+// four courses, ten tracks, and the lap times of every best race.
 void openModesAndCars(career::CareerRecord& record) {
     record.modeOpen = {1, 1, 1, 0, 1, 1, 1};
     record.modeCount = 7;
-    for (const std::size_t car : {0u, 1u, 3u, 7u, 11u, 18u}) record.carState[car] = 2;
+    for (const std::size_t car : {0u, 1u, 2u, 3u, 4u, 6u, 7u, 8u, 11u, 18u, 19u, 22u}) record.carState[car] = 2;
+    record.classState = {3, 2, 2, 0, 0};
+    record.classCount = 3;
+    // Race results under the new record's names: laps of about 80 seconds
+    // and three-lap races, each place a little slower, and the best race's
+    // laps; the 99 trial's five best runs.
+    for (career::DifficultyBlock& block : record.blocks)
+        for (std::size_t course = 0; course < block.courseTriples.size(); ++course) {
+            const auto c = static_cast<std::int32_t>(course);
+            for (std::int32_t e = 0; e < 5; ++e) {
+                const std::int32_t lap = 78000 + 700 * c + 1500 * e;
+                block.recordTables[1][course][static_cast<std::size_t>(e)].time = lap;
+                block.recordTables[0][course][static_cast<std::size_t>(e)].time = 3 * lap + 2000 + 900 * e;
+            }
+            const std::int32_t race = block.recordTables[0][course][0].time;
+            block.courseTriples[course] = {race / 3 + 900, race / 3 - 300, race - 2 * (race / 3) - 600};
+        }
+    for (std::int32_t i = 0; i < 5; ++i) {
+        const std::int32_t time = 936000 - 66000 * i;
+        record.ranking[static_cast<std::size_t>(i)].time = 12 - i;
+        record.rankingPairs[static_cast<std::size_t>(i)] = {time, time / 681 * (150 - 3 * i)};
+    }
     for (const std::size_t course : {0u, 2u, 5u, 9u}) record.courseOpen[course] = 1;
     record.courseCount = 4;
     record.stage = 10;

@@ -3,8 +3,9 @@
 // record is the one a new career starts from on that disc (the game's
 // new-record routine over the disc's executable), under a preset.
 //   fresh   a named record at difficulty 1, in slot 0 (or slot N)
-//   cars    the same with six race modes open, cars owned in several kinds,
-//           four courses and ten music tracks
+//   cars    the same with six race modes open, cars owned of every kind
+//           (second versions too), three duel rivals met, four courses, ten
+//           music tracks and the lap times of the best races
 
 namespace mkdisc {
 

@@ -345,5 +345,62 @@ TEST(MenuTables, TheSyntheticModesTextsRead) {
     EXPECT_EQ(tables.firstUnansweredRead(), "");
 }
 
+// The runners' pages' words of the synthetic executable: each page's texts
+// where its screen reads them (the eat-it page's beside the course names),
+// the duel's rivals, and the car table with its groups' and models' rows.
+TEST(MenuTables, TheSyntheticRunnerPagesWordsRead) {
+    test::SyntheticDisc disc;
+    test::menu::addSyntheticMenuExe(disc);
+    const assets::ExecutableImage image = disc.executableImage();
+    MenuTables tables(image, {});
+    struct Case {
+        std::uint32_t handle;
+        const char* text;
+    };
+    const Case cases[] = {
+        {0x80000000u | (208400u + 0u) * 16u, "VESNA KORR"},
+        {0x80000000u | (208400u + 4u) * 16u, "THE WARDEN"},
+        {0x32E150, "RIVALS MET"},
+        {0x32E2C0, "%d:%02d:%02d.%03d"},
+        {0x32E300, "SURVIVAL"},
+        {0x32E340, "THE LAST CAR IS OUT"},
+        {tables.reader().wordAt(0x305268), "HARBOUR LOOP"},
+        {0x32D9B0, "%.1f KM/H"},
+        {0x32DA00, "BEST RACE, LAP BY LAP"},
+        {0x3340D8, "RACE"},
+        {0x304B90 + 24 * 6, "VIPER GT"},
+        {0x304B90 + 24 * 16, "BIG JAW"},
+        {0x304D89 + 46 * 12, "VIPER R"},
+        {0x32C590 + 24 * 2 + 12, "SEQUENTIAL"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(tables.resolveText(c.handle, {}), c.text) << std::hex << c.handle;
+    struct Car {
+        std::uint32_t car, group, model, kind, version;
+    };
+    // A triple's first-class car, its second-class car and that car's second
+    // version; the cars that stand alone, the eat-it car among them.
+    for (const Car c : {Car{3, 1, 1, 1, 0}, Car{4, 7, 7, 1, 0}, Car{5, 7, 13, 1, 1}, Car{22, 16, 18, 10, 0},
+                        Car{26, 20, 18, 14, 0}}) {
+        const std::uint32_t row = 0x304A48 + 12 * c.car;
+        EXPECT_EQ(tables.reader().halfAt(row), c.group) << c.car;
+        EXPECT_EQ(tables.reader().halfAt(row + 2), c.model) << c.car;
+        EXPECT_EQ(tables.reader().halfAt(row + 8), c.kind) << c.car;
+        EXPECT_EQ(tables.reader().halfAt(row + 10), c.version) << c.car;
+    }
+    // Group 2's laps, forward and reversed (course index 9): the first from
+    // the grid, then whole laps of its length.
+    struct Lap {
+        std::uint32_t course, lap;
+        std::int16_t length;
+    };
+    for (const Lap l : {Lap{2, 0, 2815}, Lap{2, 2, 2875}, Lap{9, 0, 2830}, Lap{9, 1, 2875}})
+        EXPECT_EQ(static_cast<std::int16_t>(
+                      tables.reader().halfAt(0x305280 + 2 * l.lap + 36 * l.course - 246 * (l.course / 7))),
+                  l.length)
+            << l.course << " lap " << l.lap;
+    EXPECT_FLOAT_EQ(tables.reader().floatAt(0x333724 + 4), 3.0f * 5280.0f * 3600.0f);
+    EXPECT_EQ(tables.firstUnansweredRead(), "");
+}
+
 } // namespace
 } // namespace varnel::host

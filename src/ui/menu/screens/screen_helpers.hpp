@@ -8,7 +8,9 @@
 
 #include <array>
 #include <bit>
+#include <cstddef>
 #include <cstdint>
+#include <span>
 
 namespace varnel::ui::menu::screens {
 
@@ -55,12 +57,35 @@ inline std::uint32_t formatWithNumbers(kit::Kit& kit, std::uint32_t format, std:
 }
 inline std::uint32_t formatAlone(kit::Kit& kit, std::uint32_t format) { return kit.trace().appendFormat(format, {}); }
 
+// A name field of the career as a trace text: at most its first 12
+// characters, cut at its zero.
+inline std::uint32_t nameFieldText(kit::Kit& kit, std::span<const std::uint8_t> field) {
+    std::size_t n = 0;
+    while (n < field.size() && n < 12 && field[n] != 0) ++n;
+    return kit.trace().appendText(std::span<const char>(reinterpret_cast<const char*>(field.data()), n));
+}
+
 // One step of the fade to black of a screen leaving: true on its last step,
 // else the phase (work word 10) becomes the leaving phase.
 inline bool fadedOut(kit::Kit& kit, std::uint32_t site, std::uint32_t leavingPhase) {
     if (kit.fadeOutStep(site)) return true;
     kit.work->word(10) = leavingPhase;
     return false;
+}
+
+// The arrows, rules and hint under pages flipped with left and right: the
+// arrows at x and x + 261 (sprite site), the rules (line site), the hint in
+// font 5 (text site).
+inline void drawPageFlipFrame(kit::Kit& kit, const std::array<std::uint32_t, 3>& sites, std::int32_t x,
+                              std::uint32_t hint) {
+    const std::uint32_t white = colourOf(kit, 251);
+    kit.drawSprite(sites[0], 58, x, 294, kMask, 1, white);
+    kit.drawSprite(sites[0], 59, x + 261, 294, kMask, 1, white);
+    kit.drawSprite(sites[0], 57, 262, 288, kMask, 1, white);
+    kit.drawSprite(sites[0], 57, 523, 288, kMask, 1, white);
+    kit.drawLine(sites[1], 275, 288, 536, 288, colourOf(kit, 243), colourOf(kit, 243), kMask);
+    kit.drawLine(sites[1], 275, 310, 536, 310, colourOf(kit, 243), colourOf(kit, 243), kMask);
+    kit.drawText(sites[2], 5, 380, 294, hint, white);
 }
 
 // x that centres a text of that width on the column: the half width taken

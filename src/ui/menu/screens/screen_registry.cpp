@@ -7,6 +7,7 @@
 #include "ui/menu/screens/main_menu.hpp"
 #include "ui/menu/screens/mode_carousel.hpp"
 #include "ui/menu/screens/pause_menu.hpp"
+#include "ui/menu/screens/rankings.hpp"
 #include "ui/menu/screens/runners.hpp"
 #include "ui/menu/screens/trial99_champion.hpp"
 
@@ -83,7 +84,7 @@ constexpr std::array<ScreenRow, kScreenRows> kRows = {{
     {kByName, kByName, screens::selectCourse, 2, "select_course", 0},
     {kByName, kByName, screens::duelPairing, 2, "duel_pairing", 0},
     {kByName, kByName, screens::trial99Champion, 2, "trial99_champion", 0},
-    named(2, "rankings"),
+    {kByName, kByName, screens::rankings, 2, "rankings", 0},
     {kByName, kByName, screens::pauseGame, 3, "pause_game", 0},
     named(3, "results_dispatch"),
     named(3, "results_gp_round"),

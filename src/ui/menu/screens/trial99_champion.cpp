@@ -42,10 +42,7 @@ const career::CareerRecord* trialRecordOf(const kit::Kit& kit) {
 
 // Entry i's name, cut at its zero or at 12 characters, as a trace text.
 std::uint32_t trialEntryName(kit::Kit& kit, const career::CareerRecord& record, std::size_t i) {
-    const auto& name = record.ranking[i].name;
-    std::size_t n = 0;
-    while (n < name.size() && name[n] != 0) ++n;
-    return kit.trace().appendText(std::span<const char>(reinterpret_cast<const char*>(name.data()), n));
+    return nameFieldText(kit, record.ranking[i].name);
 }
 
 std::uint32_t trialNumber(kit::Kit& kit, std::uint32_t format, std::int32_t value) {
@@ -192,13 +189,7 @@ void drawTrial99Champion(kit::Kit& kit) {
         trialRestorePage(kit);
     }
 
-    kit.drawSprite(kTrialSpriteSite, 58, 269, 294, kMask, 1, colourOf(kit, 251));
-    kit.drawSprite(kTrialSpriteSite, 59, 530, 294, kMask, 1, colourOf(kit, 251));
-    kit.drawSprite(kTrialSpriteSite, 57, 262, 288, kMask, 1, colourOf(kit, 251));
-    kit.drawSprite(kTrialSpriteSite, 57, 523, 288, kMask, 1, colourOf(kit, 251));
-    kit.drawLine(kTrialRuleSite, 275, 288, 536, 288, colourOf(kit, 243), colourOf(kit, 243), kMask);
-    kit.drawLine(kTrialRuleSite, 275, 310, 536, 310, colourOf(kit, 243), colourOf(kit, 243), kMask);
-    kit.drawText(kTrialTextSite, 5, 380, 294, 0x334188, colourOf(kit, 251));
+    drawPageFlipFrame(kit, {kTrialSpriteSite, kTrialRuleSite, kTrialTextSite}, 269, 0x334188);
     drawChoicePanel(kit, 0, -1, 0, -1, 0);
 }
 
