@@ -49,8 +49,9 @@
 //   cinematic                           the city pack (entry 896), the character pack (entry 897) with its
 //                                       texture sections, the figure pack (entry 808), the cinematic's tables
 //                                       and the character's part modes
-//   figure-setup                        the menus' figure's set-up floats: A (four), B (two) and the
-//                                       projection's two scales, so the figure's views and scales are not 0
+//   figure-setup                        the menus' figure: a person's silhouette in five looping movements
+//                                       as the figure pack (entry 808, after cinematic), and its set-up
+//                                       floats A (four), B (two) and the projection's two scales
 //   ring-course ENTRY GROUP NODES [right-wall] [lines]
 //                                       a course pack of NODES nodes on a circle for the group, as the entry;
 //                                       right-wall makes every node's right edge a wall, lines gives every
@@ -204,7 +205,7 @@ void apply(SyntheticDisc& disc, const std::string& line, const fs::path& base) {
     } else if (command == "cinematic") {
         varnel::test::character::addSyntheticCinematic(disc);
     } else if (command == "figure-setup") {
-        varnel::test::figure::addFigureSetUp(disc);
+        varnel::test::figure::addMenuFigure(disc);
     } else if (command == "ring-course") {
         const std::uint32_t entry = number(next());
         const std::uint32_t group = number(next());
