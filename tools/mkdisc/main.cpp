@@ -26,6 +26,9 @@
 //                                       and with the menus the main menu's words, logo and marks, the
 //                                       menus' fonts 2, 3, 5 and 6 and the typed messages' glyphs
 //                                       (after hud, menus and menu-art)
+//   mode-band FONT                      the mode pictures (entry 682): a banner for each of the 14 items,
+//                                       its name drawn from an outline font over stripes, opening from the
+//                                       middle; and the band sprite's row (42) at 640 x 160 (after menu-art)
 //   menus                               the menus' sprite tables, box rows, chains, title plates and course
 //                                       pictures (after hud)
 //   menu-art                            the rest of the menus' data: mode pictures, turntable paths,
@@ -84,6 +87,7 @@
 //                                       streams, whose sectors the rows give
 #include "career_preset.hpp"
 #include "hud_font.hpp"
+#include "mode_band.hpp"
 #include "support/car_builders.hpp"
 #include "support/character_builders.hpp"
 #include "support/course_view_disc.hpp"
@@ -169,6 +173,9 @@ void apply(SyntheticDisc& disc, const std::string& line, const fs::path& base) {
         varnel::test::hud::addSyntheticHud(disc);
     } else if (command == "lettering") {
         varnel::mkdisc::addHudLettering(disc, base / next());
+    } else if (command == "mode-band") {
+        varnel::mkdisc::Face face(base / next());
+        varnel::mkdisc::addModeBandPictures(disc, face);
     } else if (command == "menus") {
         varnel::test::menu::addSyntheticMenus(disc);
     } else if (command == "menu-art") {
