@@ -542,16 +542,18 @@ TEST_F(MenusShot, ShotsOfOneRunFollowThePressScript) {
     EXPECT_GT(lit(overlay, 200, 2, 440, 16), 100u) << "the NOT PORTED line";
 }
 
-// The main menu's figure in two pictures of its slideshow: the shot's line
-// counts the silhouette's triangles, and each picture shows it in the colour
-// of another set, over the hips at the screen's middle.
+// The main menu's figure: the single shot's line counts the silhouette's
+// triangles, and two pictures of the slideshow show it in the colours of two
+// sets, over the hips at the screen's middle.
 TEST_F(MenusShot, TheFigureStandsInTheMiddleInTheColoursOfTwoSets) {
     test::TempDir out;
     const std::string stem = (out / "figure").string();
+    const ProgramRun one = run({"--shot", "400", "--out", stem + ".png"});
+    ASSERT_EQ(one.exitCode, 0) << one.err << one.out;
+    const std::string menus = test::textAfter(one.out, "menus shot: tick 400 (group 2, screen 4, state 0), ");
+    EXPECT_NE(menus.find(" quads, 192 triangles, "), std::string::npos) << one.out;
     const ProgramRun r = run({"--shot", "400", "--shots", "60,400", "--out", stem + ".png"});
     ASSERT_EQ(r.exitCode, 0) << r.err << r.out;
-    const std::string menus = test::textAfter(r.out, "menus shot: tick 400 (group 2, screen 4, state 0), ");
-    EXPECT_NE(menus.find(" quads, 192 triangles, "), std::string::npos) << menus;
     std::array<std::array<double, 3>, 2> mean{};
     for (std::size_t k = 0; k < 2; ++k) {
         const auto rgba = readPngPixels(stem + (k == 0 ? "-60.png" : "-400.png"));
