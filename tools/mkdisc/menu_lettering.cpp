@@ -164,6 +164,13 @@ void addHintSigns(varnel::test::SyntheticDisc& disc, Page& page, std::uint64_t t
     }
 }
 
+// The menus' letters' scale (the menu tables' letter size): the letter
+// meshes at their own size, so that the career's name in the header of the
+// race mode screens stands some 15 lines high over its rules.
+constexpr std::uint32_t kLetterScale = 0x33370C;
+
+void putLetterScale(varnel::test::SyntheticDisc& disc) { disc.putFloat(kLetterScale, 1.0f); }
+
 } // namespace
 
 void addMenuLettering(varnel::test::SyntheticDisc& disc, Face& face, const TextFont& setOfFont3,
@@ -229,6 +236,7 @@ void addMenuLettering(varnel::test::SyntheticDisc& disc, Face& face, const TextF
     }
 
     addHintSigns(disc, page, tex0);
+    putLetterScale(disc);
 
     Bytes chain = texelsOf(page, kPageBlock, kPageBufferWidth);
     const Bytes palette = emit::paletteTransfer(kPaletteBlock, coveragePalette());
