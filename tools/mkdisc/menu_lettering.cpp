@@ -164,6 +164,18 @@ void addHintSigns(varnel::test::SyntheticDisc& disc, Page& page, std::uint64_t t
     }
 }
 
+// Font 0, the option screens' and the course list's headings: the title
+// font's cells (font 2's) under a row and a cell set of its own (set 0,
+// which no HUD font takes).
+constexpr TextFont kHeadingFont{0, 0, 320, 20, 24, 16, 19};
+
+void addHeadingFont(varnel::test::SyntheticDisc& disc, Face& face, Page& page, std::uint64_t tex0) {
+    std::array<std::uint8_t, 96> advances{};
+    // The same glyphs in the same cells as font 2's: the page is unchanged.
+    drawTextFont(face, kHeadingFont, page, advances, 96, (kHeadingFont.cellHeight + 3) / 4);
+    putTextFont(disc, kHeadingFont, tex0, advances);
+}
+
 // The menus' letters' scale (the menu tables' letter size): the letter
 // meshes at their own size, so that the career's name in the header of the
 // race mode screens stands some 15 lines high over its rules.
@@ -236,6 +248,7 @@ void addMenuLettering(varnel::test::SyntheticDisc& disc, Face& face, const TextF
     }
 
     addHintSigns(disc, page, tex0);
+    addHeadingFont(disc, face, page, tex0);
     putLetterScale(disc);
 
     Bytes chain = texelsOf(page, kPageBlock, kPageBufferWidth);
