@@ -2,10 +2,10 @@
 
 #include "assets/game/release_row.hpp"
 #include "core/maths.hpp"
+#include "support/byte_writer.hpp"
 #include "support/character_builders.hpp"
 #include "support/hud_builders.hpp"
 
-#include <bit>
 #include <cmath>
 
 namespace varnel::test::figure {
@@ -201,15 +201,6 @@ Pose setPose(std::uint32_t set, std::uint32_t p, std::uint32_t n) {
     return q;
 }
 
-void put16(Bytes& out, std::uint16_t v) {
-    out.push_back(static_cast<std::uint8_t>(v));
-    out.push_back(static_cast<std::uint8_t>(v >> 8));
-}
-void putFloat(Bytes& out, float v) {
-    const auto bits = std::bit_cast<std::uint32_t>(v);
-    for (int k = 0; k < 4; ++k) out.push_back(static_cast<std::uint8_t>(bits >> (8 * k)));
-}
-
 Bytes rotationTrack(std::uint32_t set, std::uint32_t n) {
     Bytes out;
     put16(out, kBones);
@@ -234,7 +225,7 @@ Bytes translationTrack(std::uint32_t set, std::uint32_t n) {
         for (std::uint32_t e = 0; e < kTranslated; ++e) {
             std::array<float, 4> t = restOffset(e);
             if (e == 0) t[1] = q.rise;
-            for (const float v : t) putFloat(out, v);
+            for (const float v : t) putF32(out, v);
         }
     }
     return out;

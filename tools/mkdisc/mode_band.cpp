@@ -1,6 +1,7 @@
 #include "mode_band.hpp"
 
 #include "assets/game/release_row.hpp"
+#include "support/byte_writer.hpp"
 #include "support/hud_builders.hpp"
 #include "support/menu_builders.hpp"
 
@@ -97,10 +98,6 @@ std::vector<std::uint8_t> frameData(const std::vector<std::uint8_t>& whole, std:
     return out;
 }
 
-void set32(std::vector<std::uint8_t>& out, std::size_t at, std::uint32_t v) {
-    for (int k = 0; k < 4; ++k) out[at + k] = static_cast<std::uint8_t>(v >> (8 * k));
-}
-
 } // namespace
 
 const std::array<const char*, 14>& modeBandNames() {
@@ -127,7 +124,7 @@ void addModeBandPictures(varnel::test::SyntheticDisc& disc, Face& face) {
             section.insert(section.end(), data.begin(), data.end());
         }
         for (std::uint32_t f = 0; f < kFrames; ++f)
-            set32(section, 4 + 4 * f, at[std::min(f / kFramesAStep, kSteps - 1)]);
+            test::set32(section, 4 + 4 * f, at[std::min(f / kFramesAStep, kSteps - 1)]);
         sections[3 + item] = std::move(section);
     }
     disc.setEntry(row.modePictureEntry, test::hud::pack(sections));
