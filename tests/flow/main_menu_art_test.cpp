@@ -96,8 +96,9 @@ TEST_F(MainMenuArtOnTheDisc, TheMenusFontsCarryEveryCharacterInked) {
     MenuTables& tables = *assets_->tables;
     // 2: the title; 3: the hint strip and the not-ported overlay; 5: the
     // column (drawn as font 105); 6: the subtitle; 1 and 7: the mode
-    // screens' and the course card's texts.
-    for (const std::int32_t number : {1, 2, 3, 5, 6, 7}) {
+    // screens' and the course card's texts; 0: the option screens' and the
+    // course list's headings, in the title's cells.
+    for (const std::int32_t number : {0, 1, 2, 3, 5, 6, 7}) {
         SCOPED_TRACE("font " + std::to_string(number));
         const ArtFont& f = art.fonts.at(static_cast<std::size_t>(number));
         ASSERT_NE(f.picture, -1);

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -496,6 +497,47 @@ std::filesystem::path patchedDisc(const std::filesystem::path& from, const std::
 
 // Each optional piece taken out in turn: its one line, the load goes on,
 // and the sheets after it move up.
+// The mode band of the disc: the band sprite lays out a 640 x 160 band, and
+// each of the fourteen items is a banner of its own that opens from the
+// middle: transparent at the edges at frame 0, opaque throughout from frame
+// 12 to 59.
+TEST_F(MenuAssetsOnTheDisc, EveryModeBandItemIsABannerThatOpensFromTheMiddle) {
+    if (dir_ == nullptr) GTEST_SKIP() << "run through ctest, which names the build folder";
+    ::testing::internal::CaptureStderr();
+    auto loaded = loadMenuAssets((dir_->path() / "disc").string(), 2, {});
+    ::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(loaded.ok) << loaded.error;
+    const MenuAssets& a = *loaded.value;
+    ASSERT_NE(a.modePack, nullptr);
+    const MenuArt& art = a.art->art();
+    ASSERT_GT(art.sprites.size(), art.modeBand.band);
+    const ArtSprite& band = art.sprites[art.modeBand.band];
+    EXPECT_EQ((std::array<std::int32_t, 4>{band.r0, band.r1, band.r2, band.r3}),
+              (std::array<std::int32_t, 4>{1, 1, 640, 160}));
+    const auto alpha = [](const assets::RgbaSheet& p, std::uint32_t x, std::uint32_t y) {
+        return p.rgba[(std::size_t{y} * p.width + x) * 4 + 3];
+    };
+    std::vector<std::vector<std::uint8_t>> shown;
+    for (std::uint32_t item = 0; item < 14; ++item) {
+        for (const std::uint32_t frame : {12u, 59u}) {
+            auto whole = a.modePack->picture({item, frame, false, true});
+            ASSERT_TRUE(whole.ok) << whole.error;
+            ASSERT_EQ(whole.value.rgba.size(), 640u * 160 * 4);
+            bool opaque = true;
+            for (std::size_t i = 3; i < whole.value.rgba.size(); i += 4) opaque = opaque && whole.value.rgba[i] == 255;
+            EXPECT_TRUE(opaque) << item << " at " << frame;
+            if (frame == 59) shown.push_back(std::move(whole.value.rgba));
+        }
+        auto opening = a.modePack->picture({item, 0, false, true});
+        ASSERT_TRUE(opening.ok) << opening.error;
+        EXPECT_EQ(alpha(opening.value, 0, 80), 0) << item;
+        EXPECT_EQ(alpha(opening.value, 639, 80), 0) << item;
+        EXPECT_EQ(alpha(opening.value, 320, 80), 255) << item;
+    }
+    for (std::size_t i = 0; i < shown.size(); ++i)
+        for (std::size_t j = i + 1; j < shown.size(); ++j) EXPECT_NE(shown[i], shown[j]) << i << " and " << j;
+}
+
 TEST_F(MenuAssetsOnTheDisc, EachOptionalPieceTakenOutPrintsItsLineAndShiftsTheLaterSheets) {
     if (dir_ == nullptr) GTEST_SKIP() << "run through ctest, which names the build folder";
     auto whole = loadMenuAssets((dir_->path() / "disc").string(), 2, {});

@@ -118,7 +118,7 @@ TEST_F(MenuModesOnTheDisc, TheModeCarouselAtTickSixtyIsPinned) {
     // title CAREER, the entry RACE with its two lines, the floor, the
     // backdrop, and command 0x200 with the entry 0 and the turn 15. A change
     // here needs the reason in its commit.
-    EXPECT_EQ(render::hashCallTrace(*r.screen->callTrace()), 0x360447A13FB1E037ull);
+    EXPECT_EQ(render::hashCallTrace(*r.screen->callTrace()), 0xE823F13F109ED8FDull);
 }
 
 TEST_F(MenuModesOnTheDisc, TheRaceModeListOfTheCarsCareerAtTick120IsPinned) {
@@ -139,7 +139,7 @@ TEST_F(MenuModesOnTheDisc, TheRaceModeListOfTheCarsCareerAtTick120IsPinned) {
     // As the carousel's, with the title RACE MODES, the first open mode's
     // name SERIES and its lines, and command 0x200 with 0 + 7 and the held
     // turn 59.
-    EXPECT_EQ(render::hashCallTrace(*r.screen->callTrace()), 0x9E3CADE84F56F04Dull);
+    EXPECT_EQ(render::hashCallTrace(*r.screen->callTrace()), 0xC99D3A67BAC13C88ull);
 }
 
 } // namespace menu_modes_flow_test
@@ -159,7 +159,7 @@ TEST_F(MenuModesOnTheDisc, TheRunnersFirstPagesAtTickSixtyArePinned) {
         std::uint64_t hash;
     };
     const Case cases[] = {
-        {"runner_duel", 1, 0xAD1547E39091538Dull},     {"runner_time_attack", 0, 0x5D081A7D7222A6C0ull},
+        {"runner_duel", 1, 0xAD1547E39091538Dull},     {"runner_time_attack", 0, 0xA56B11D0EDFFEF16ull},
         {"runner_free_run", 1, 0xB33ECC49A05CCB13ull}, {"runner_99_trial", 2, 0x503F0C67E35CADC6ull},
         {"runner_eat_it", 2, 0x61A5616EC1D7A2DBull},   {"mode_slot_empty", 0, 0x29415E8F05619495ull},
     };

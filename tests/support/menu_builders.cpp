@@ -369,7 +369,10 @@ void addSyntheticMenuExe(SyntheticDisc& disc) {
         std::copy(line.begin(), line.end(), row.begin());
         disc.putBytes(0x32D478 + 56 * i, row);
     }
-    disc.putString(0x3340B8, "MAIN MENU");
+    // The title's shadow, under the title at its place: a slot of eight
+    // bytes (the course list's row format follows at 0x3340C0), so the
+    // title's first word.
+    disc.putString(0x3340B8, "MAIN");
     disc.putString(0x32D8D8, "MAIN MENU");
     disc.putString(0x32D8E8, "CHOOSE WHERE TO GO");
     disc.putString(0x32D920, "%d:%02d.%03d");

@@ -2,6 +2,7 @@
 
 #include "support/hud_builders.hpp"
 
+#include <algorithm>
 #include <array>
 #include <stdexcept>
 
@@ -94,8 +95,33 @@ std::string messageText(const std::vector<std::uint16_t>& codes) {
     return out;
 }
 
+void addModeScreenPrompts(std::vector<std::string>& informationLine) {
+    const std::vector<std::string> prompts = {
+        "Race: choose one of the modes your career has opened",
+        "Factory: build a car and tune it",
+        "Garage: look over the cars you own",
+        "Records: the best times and the history",
+        "Card: save or load this career",
+        "Options: sound, pads and screen",
+        "Back to the main menu",
+        "Win a first car to open this mode",
+        "Series: a season of rounds by class",
+        "Head to head: one rival on one course",
+        "Against time: set the fastest lap",
+        "An empty slot: nothing here yet",
+        "Open road: drive with no one else",
+        "Endurance: as many laps as you can",
+        "Survival: stay ahead to stay in",
+        "Back to the career",
+        "",
+        "Win a second car to open this mode",
+    };
+    if (informationLine.size() < 32 + prompts.size()) informationLine.resize(32 + prompts.size());
+    std::copy(prompts.begin(), prompts.end(), informationLine.begin() + 32);
+}
+
 std::vector<std::vector<std::string>> syntheticLayoutTexts() {
-    const std::vector<std::vector<std::string>> words = {
+    std::vector<std::vector<std::string>> words = {
         // Bank 0: the information line under the menus.
         {"Choose a race mode", "Choose a course", "Choose a car", "Set the number of laps", "Change the settings",
          "Listen to the music", "Watch the last replay", "Go back to the title"},
@@ -108,6 +134,7 @@ std::vector<std::vector<std::string>> syntheticLayoutTexts() {
         // Bank 3: the race-side screens' notes.
         {"The race is paused", "Retry the race", "Leave the race", "Watch the replay", "Your best time"},
     };
+    addModeScreenPrompts(words[0]);
     std::vector<std::vector<std::string>> banks;
     for (std::size_t b = 0; b < words.size(); ++b) {
         std::vector<std::string> bank;

@@ -34,6 +34,12 @@ std::string messageText(const std::vector<std::uint16_t>& codes);
 // number ("2.5 ...") so that a picture names it; a '%' splits an entry into
 // pages.
 std::vector<std::vector<std::string>> syntheticLayoutTexts();
+// The mode screens' prompts in the information line's bank (bank 0): the
+// carousel's entries (32 to 38), a mode that needs a first car won (39), the
+// race mode list's modes (40 to 46) and its back entry (47), and a mode that
+// needs a second car won (49). Entries the bank lacks up to those are made
+// empty (their number alone).
+void addModeScreenPrompts(std::vector<std::string>& informationLine);
 // The mode bank of race mode word `mode` (0 to 7), each entry naming the
 // mode, readable as the layout banks are.
 std::vector<std::string> syntheticModeTexts(std::uint32_t mode);

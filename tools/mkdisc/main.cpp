@@ -26,6 +26,9 @@
 //                                       and with the menus the main menu's words, logo and marks, the
 //                                       menus' fonts 2, 3, 5 and 6 and the typed messages' glyphs
 //                                       (after hud, menus and menu-art)
+//   mode-band FONT                      the mode pictures (entry 682): a banner for each of the 14 items,
+//                                       its name drawn from an outline font over stripes, opening from the
+//                                       middle; and the band sprite's row (42) at 640 x 160 (after menu-art)
 //   menus                               the menus' sprite tables, box rows, chains, title plates and course
 //                                       pictures (after hud)
 //   menu-art                            the rest of the menus' data: mode pictures, turntable paths,
@@ -49,8 +52,9 @@
 //   cinematic                           the city pack (entry 896), the character pack (entry 897) with its
 //                                       texture sections, the figure pack (entry 808), the cinematic's tables
 //                                       and the character's part modes
-//   figure-setup                        the menus' figure's set-up floats: A (four), B (two) and the
-//                                       projection's two scales, so the figure's views and scales are not 0
+//   figure-setup                        the menus' figure: a person's silhouette in five looping movements
+//                                       as the figure pack (entry 808, after cinematic), and its set-up
+//                                       floats A (four), B (two) and the projection's two scales
 //   ring-course ENTRY GROUP NODES [right-wall] [lines]
 //                                       a course pack of NODES nodes on a circle for the group, as the entry;
 //                                       right-wall makes every node's right edge a wall, lines gives every
@@ -83,6 +87,7 @@
 //                                       streams, whose sectors the rows give
 #include "career_preset.hpp"
 #include "hud_font.hpp"
+#include "mode_band.hpp"
 #include "support/car_builders.hpp"
 #include "support/character_builders.hpp"
 #include "support/course_view_disc.hpp"
@@ -168,6 +173,9 @@ void apply(SyntheticDisc& disc, const std::string& line, const fs::path& base) {
         varnel::test::hud::addSyntheticHud(disc);
     } else if (command == "lettering") {
         varnel::mkdisc::addHudLettering(disc, base / next());
+    } else if (command == "mode-band") {
+        varnel::mkdisc::Face face(base / next());
+        varnel::mkdisc::addModeBandPictures(disc, face);
     } else if (command == "menus") {
         varnel::test::menu::addSyntheticMenus(disc);
     } else if (command == "menu-art") {
@@ -204,7 +212,7 @@ void apply(SyntheticDisc& disc, const std::string& line, const fs::path& base) {
     } else if (command == "cinematic") {
         varnel::test::character::addSyntheticCinematic(disc);
     } else if (command == "figure-setup") {
-        varnel::test::figure::addFigureSetUp(disc);
+        varnel::test::figure::addMenuFigure(disc);
     } else if (command == "ring-course") {
         const std::uint32_t entry = number(next());
         const std::uint32_t group = number(next());

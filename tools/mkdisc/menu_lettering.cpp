@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <stdexcept>
 #include <string>
 
@@ -102,6 +103,86 @@ void drawPlateEnd(Page& page, Cell c) {
     for (std::int64_t j = 0; j < c.h; ++j) page.fill(c.x, c.y + j, c.w - j * c.w / c.h, 1);
 }
 
+// The hint strip's nine button signs, S0 to S8 of its layouts: down, up,
+// left and right arrows (S0 to S3), the decide and back buttons (S4, S5) and
+// their other pad's forms (S6, S7), and the slash between two signs (S8).
+// Sprites 180 to 188, 14 x 14 in cells of 16 on the page's right edge (a
+// column no other piece takes), named by both rows of the strip's table.
+constexpr std::uint32_t kHintSignSprite = 180, kHintSignTable = 0x316B00;
+constexpr std::uint16_t kHintSignX = 448, kHintSignY = 144, kHintSign = 14;
+
+void drawHintSign(Page& page, std::uint32_t sign, std::int64_t x0, std::int64_t y0) {
+    const std::int64_t n = kHintSign, m = n - 1;
+    for (std::int64_t j = 0; j < n; ++j)
+        for (std::int64_t i = 0; i < n; ++i) {
+            const std::int64_t dx = 2 * i - m, dy = 2 * j - m; // from the middle, in half texels
+            const std::int64_t r2 = dx * dx + dy * dy;
+            bool on = false;
+            switch (sign) {
+                case 0:
+                    on = 2 * std::abs(dx) <= m - dy;
+                    break; // down: wide at the top
+                case 1:
+                    on = 2 * std::abs(dx) <= m + dy;
+                    break; // up
+                case 2:
+                    on = 2 * std::abs(dy) <= m + dx;
+                    break; // left
+                case 3:
+                    on = 2 * std::abs(dy) <= m - dx;
+                    break; // right
+                case 4:
+                case 7:
+                    on = std::abs(std::abs(dx) - std::abs(dy)) <= 2;
+                    break; // a cross
+                case 5:
+                    on = (2 * std::abs(dx) <= m + dy && 2 * std::abs(dx) >= m + dy - 6) || dy >= m - 2;
+                    break;
+                case 6:
+                    on = r2 <= m * m && r2 >= (m - 5) * (m - 5);
+                    break; // a ring
+                default:
+                    on = std::abs(dx + dy) <= 2;
+                    break; // a slash
+            }
+            if (on) page.mark(x0 + i, y0 + j, 255);
+        }
+}
+
+void addHintSigns(varnel::test::SyntheticDisc& disc, Page& page, std::uint64_t tex0) {
+    for (std::uint32_t k = 0; k < 9; ++k) {
+        const Cell c{static_cast<std::uint16_t>(kHintSignX + 16 * (k % 4)),
+                     static_cast<std::uint16_t>(kHintSignY + 16 * (k / 4)), kHintSign, kHintSign};
+        for (std::uint32_t j = 0; j < 16; ++j)
+            for (std::uint32_t i = 0; i < 16; ++i)
+                if (page.texels[std::size_t{c.y + j} * page.width + c.x + i] != 0)
+                    throw std::logic_error("the hint strip's signs: their cells are taken");
+        drawHintSign(page, k, c.x, c.y);
+        putSprite(disc, kHintSignSprite + k, tex0, c);
+        disc.put32(kHintSignTable + 4 * k, kHintSignSprite + k);
+        disc.put32(kHintSignTable + 36 + 4 * k, kHintSignSprite + k);
+    }
+}
+
+// Font 0, the option screens' and the course list's headings: the title
+// font's cells (font 2's) under a row and a cell set of its own (set 0,
+// which no HUD font takes).
+constexpr TextFont kHeadingFont{0, 0, 320, 20, 24, 16, 19};
+
+void addHeadingFont(varnel::test::SyntheticDisc& disc, Face& face, Page& page, std::uint64_t tex0) {
+    std::array<std::uint8_t, 96> advances{};
+    // The same glyphs in the same cells as font 2's: the page is unchanged.
+    drawTextFont(face, kHeadingFont, page, advances, 96, (kHeadingFont.cellHeight + 3) / 4);
+    putTextFont(disc, kHeadingFont, tex0, advances);
+}
+
+// The menus' letters' scale (the menu tables' letter size): the letter
+// meshes at their own size, so that the career's name in the header of the
+// race mode screens stands some 15 lines high over its rules.
+constexpr std::uint32_t kLetterScale = 0x33370C;
+
+void putLetterScale(varnel::test::SyntheticDisc& disc) { disc.putFloat(kLetterScale, 1.0f); }
+
 } // namespace
 
 void addMenuLettering(varnel::test::SyntheticDisc& disc, Face& face, const TextFont& setOfFont3,
@@ -165,6 +246,10 @@ void addMenuLettering(varnel::test::SyntheticDisc& disc, Face& face, const TextF
         disc.put16(kGlyphAdvances + 2 * g, advances[g]);
         disc.put32(kCharacterGlyphs + 4 * g, g);
     }
+
+    addHintSigns(disc, page, tex0);
+    addHeadingFont(disc, face, page, tex0);
+    putLetterScale(disc);
 
     Bytes chain = texelsOf(page, kPageBlock, kPageBufferWidth);
     const Bytes palette = emit::paletteTransfer(kPaletteBlock, coveragePalette());

@@ -30,7 +30,11 @@ bool animateFigure(const FigureSkeleton& figure, const TrackFrame& pose, const F
         scratch.screen.resize(n);
         scratch.visible.resize(n);
         for (std::size_t v = 0; v < n; ++v) {
-            const auto& p = scratch.positions[v];
+            // A skinned vertex comes out of the blend scaled by the sum of its
+            // raw weights (its w); the place is the weighted average.
+            const auto& skinned = scratch.positions[v];
+            const float inverse = 1.0f / skinned[3];
+            const std::array<float, 3> p = {skinned[0] * inverse, skinned[1] * inverse, skinned[2] * inverse};
             const std::array<float, 3> d = {p[0] - m[12], p[1] - m[13], p[2] - m[14]};
             const float depth = dot(&m[8], d);
             if (depth >= 1.0f) {

@@ -181,6 +181,41 @@ TEST(FigureAnimation, ProjectsVisibleTrianglesAndDropsThoseNearTheCamera) {
     EXPECT_NEAR(triangles[0].y2, (112.0f - 32.0f) * 2.0f, 0.01f);
 }
 
+// A skinned vertex lands at the weighted average of its bones' places, not
+// at the blend's raw sum (weights summing to 255): bone 1 stands a unit to
+// the side of bone 0, a vertex at its origin 32 pixels to the left.
+TEST(FigureAnimation, SkinnedVerticesLieBetweenTheirBones) {
+    FigureFixture f;
+    f.figure.skeleton.parents = {-1, -1};
+    f.figure.skeleton.translationFlags = {0, 0};
+    f.figure.skeleton.restOffsets = {{0, 0, 0, 0}, {1, 0, 0, 0}};
+    f.figure.skeleton.pivots = {{0, 0, 0, 0}, {0, 0, 0, 0}};
+    f.rotations.assign(2, RotationEntry{0, 0, 0});
+    const struct {
+        std::array<std::uint8_t, 4> weights;
+        float x;
+    } cases[] = {
+        {{255, 0, 0, 0}, 320.0f},
+        {{0, 255, 0, 0}, 288.0f},
+        {{51, 204, 0, 0}, 320.0f - 32.0f * 0.8f},
+        {{100, 100, 0, 0}, 304.0f}, // weights of another sum average alike
+    };
+    for (const auto& c : cases) {
+        FigureSkinGroup group;
+        group.positions = {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}};
+        group.weights.assign(3, c.weights);
+        group.bones = {SkinGroupRecord{{0, 1, -1, -1}, 3}};
+        group.triangles = {{0, 1, 2}};
+        f.figure.skinGroups = {group};
+        std::vector<FigureTriangle> triangles;
+        FigureScratch scratch;
+        ASSERT_TRUE(animateFigure(f.figure, f.pose(), f.camera, triangles, scratch));
+        ASSERT_EQ(triangles.size(), 1u) << c.x;
+        EXPECT_NEAR(triangles[0].x0, c.x, 0.001f);
+        EXPECT_NEAR(triangles[0].y0, 224.0f, 0.001f) << c.x;
+    }
+}
+
 TEST(FigureAnimation, APoseOfAnotherBoneCountAndAFigureBehindTheCamera) {
     FigureFixture f;
     FigureSkinGroup group;

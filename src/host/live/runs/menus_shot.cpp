@@ -51,7 +51,7 @@ void printShotLines(const RaceOptions& options, MenuScreens& screens, const Menu
                 "triangles, %llu not drawn (%llu text runs without text, %llu sprites without a picture), %llu sounds "
                 "counted, the career is %s\n",
                 static_cast<Count>(tick), work.word(0), work.word(4), work.word(1), trace.calls.size(),
-                trace.commands.size(), layer.layer.quads.size(), layer.layer.triangles.size(),
+                trace.commands.size(), layer.layer.quads.size(), layer.layer.triangles.size() + layer.figures.size(),
                 static_cast<Count>(notDrawn(layer)), static_cast<Count>(layer.emptyTexts),
                 static_cast<Count>(layer.missingSprites), static_cast<Count>(menus.services().calls),
                 setup.careerText.c_str());

@@ -31,6 +31,7 @@
 #include <png.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -348,7 +349,7 @@ TEST_F(WindowedRun, TheMenusLoadSaysWhatItReadAndWhereTheCareerCameFrom) {
         if (!c.save.empty()) arguments.insert(arguments.end(), {"--save", c.save});
         const ProgramRun r = menusLoaded(arguments, out.path() / "menus");
         EXPECT_EQ(r.exitCode, c.exitCode) << r.err << r.out;
-        const std::size_t line = r.out.find("\nmenus: 223 sprites, 9 fonts and the tables from the disc in ");
+        const std::size_t line = r.out.find("\nmenus: 223 sprites, 10 fonts and the tables from the disc in ");
         if (c.career.empty()) {
             EXPECT_EQ(line, std::string::npos) << r.out;
             EXPECT_NE(r.err.find(c.refusal), std::string::npos) << r.err;
@@ -500,7 +501,9 @@ TEST_F(MenusShot, TheMainMenuAtTick120IsTheSamePictureTwiceAndAtOneAndEightThrea
         // The main menu's frame: its calls and its one command (the figure's 0x102).
         EXPECT_EQ(menus.rfind("617 calls, 1 scene requests, ", 0), 0u) << r.out;
         EXPECT_TRUE(menus.ends_with(", the career is a fresh record")) << r.out;
-        EXPECT_NE(menus.find(" quads, 0 triangles, "), std::string::npos) << menus;
+        // The main menu draws no triangles of its own: they are the figure's
+        // silhouette, 16 boxes of 12.
+        EXPECT_NE(menus.find(" quads, 192 triangles, "), std::string::npos) << menus;
         const std::string shot = test::textAfter(r.out, "shot: " + png.string() + ", 640x448 on ");
         ASSERT_FALSE(shot.empty()) << r.out;
         const std::string hash = test::textAfter(shot + "\n", ", pixel hash ", ',');
@@ -565,6 +568,32 @@ TEST_F(MenusShot, ShotsOfOneRunFollowThePressScript) {
     EXPECT_GT(lit(after, 530, 240, 560, 270), lit(before, 530, 240, 560, 270) + 50) << "the third row's mark";
     EXPECT_EQ(lit(before, 200, 2, 440, 16), 0u) << "the main menu's top";
     EXPECT_GT(lit(overlay, 200, 2, 440, 16), 100u) << "the NOT PORTED line";
+}
+
+// The main menu's figure: the single shot's line counts the silhouette's
+// triangles, and two pictures of the slideshow show it in the colours of two
+// sets, over the hips at the screen's middle.
+TEST_F(MenusShot, TheFigureStandsInTheMiddleInTheColoursOfTwoSets) {
+    test::TempDir out;
+    const std::string stem = (out / "figure").string();
+    const ProgramRun one = run({"--shot", "400", "--out", stem + ".png"});
+    ASSERT_EQ(one.exitCode, 0) << one.err << one.out;
+    const std::string menus = test::textAfter(one.out, "menus shot: tick 400 (group 2, screen 4, state 0), ");
+    EXPECT_NE(menus.find(" quads, 192 triangles, "), std::string::npos) << one.out;
+    const ProgramRun r = run({"--shot", "400", "--shots", "60,400", "--out", stem + ".png"});
+    ASSERT_EQ(r.exitCode, 0) << r.err << r.out;
+    std::array<std::array<double, 3>, 2> mean{};
+    for (std::size_t k = 0; k < 2; ++k) {
+        const auto rgba = readPngPixels(stem + (k == 0 ? "-60.png" : "-400.png"));
+        ASSERT_EQ(rgba.size(), 640u * 448 * 4);
+        for (std::uint32_t y = 230; y < 250; ++y)
+            for (std::uint32_t x = 305; x < 325; ++x)
+                for (std::size_t c = 0; c < 3; ++c) mean[k][c] += rgba[(std::size_t{y} * 640 + x) * 4 + c] / 400.0;
+    }
+    // Set 2's green over the hips at tick 60, set 3's purple at 400: not the
+    // scanlines' grey.
+    EXPECT_GT(mean[0][1], mean[0][0] + 20.0) << mean[0][0] << " " << mean[0][1] << " " << mean[0][2];
+    EXPECT_GT(mean[1][2], mean[1][1] + 20.0) << mean[1][0] << " " << mean[1][1] << " " << mean[1][2];
 }
 
 // The mode carousel names its band: the shot's line says which picture, and
