@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace varnel::test::menu {
 
@@ -384,6 +385,108 @@ void addSyntheticMenuExe(SyntheticDisc& disc) {
     disc.putString(0x3349B8, "CHOOSE");
 
     addSyntheticModesExe(disc);
+    addSyntheticRaceSideExe(disc);
+}
+
+void addSyntheticRaceSideExe(SyntheticDisc& disc) {
+    const auto slots = [&](std::uint32_t first, std::uint32_t stride, const std::vector<std::string>& texts) {
+        for (std::size_t i = 0; i < texts.size(); ++i) {
+            if (texts[i].size() >= stride) throw std::logic_error("the text " + texts[i] + " does not fit its slot");
+            disc.putString(first + stride * static_cast<std::uint32_t>(i), texts[i]);
+        }
+    };
+    // The car panel's first page: four rows of the first car table (name,
+    // class label, the flag of its second line, header kind, three
+    // figures), the page's labels 1..11 (three ratings, eight classes),
+    // its lines and footer.
+    const char* const namesA[4] = {"BLUE FOX", "RED KITE", "GREY OWL", "TEAL JAY"};
+    for (std::uint32_t r = 0; r < 4; ++r) {
+        Bytes row(24, 0);
+        const std::string name = namesA[r];
+        std::copy(name.begin(), name.end(), row.begin());
+        row[11] = static_cast<std::uint8_t>(2 * r);
+        row[12] = static_cast<std::uint8_t>(r % 2);
+        row[13] = static_cast<std::uint8_t>(r % 3);
+        const std::int16_t figures[3] = {static_cast<std::int16_t>(180 + 40 * r),
+                                         static_cast<std::int16_t>(1100 + 75 * r),
+                                         static_cast<std::int16_t>(210 + 30 * r)};
+        for (std::size_t i = 0; i < 3; ++i) {
+            row[16 + 2 * i] = static_cast<std::uint8_t>(figures[i] & 0xFF);
+            row[17 + 2 * i] = static_cast<std::uint8_t>(static_cast<std::uint16_t>(figures[i]) >> 8);
+        }
+        disc.putBytes(0x304B90 + 24 * r, row);
+    }
+    putFrameLabels(disc, 0x27EB28,
+                   {"LOW", "MID", "TOP", "CLASS D", "CLASS C", "CLASS B", "CLASS A", "CLASS S", "CLASS X", "SPECIAL",
+                    "ONE OFF"});
+    disc.putString(0x334140, "%s");
+    disc.putString(0x32DF58, "RATING %s");
+    disc.putString(0x32DF68, "NATURAL AIR");
+    disc.putString(0x32DF78, "TURBO");
+    slots(0x32DF88, 16, {"POWER", "WEIGHT", "TORQUE"});
+    disc.putString(0x334148, ":");
+    disc.putString(0x334150, "%d");
+    disc.putString(0x32DFB8, "THE CAR YOU DRIVE");
+    disc.putString(0x32DFD0, "START: NEXT PAGE");
+    disc.putFloat(0x3337E4, 1.5f);
+    // The second page: four rows of the second table (name, class label,
+    // header kind, a line of text, two label numbers, a figure) and the
+    // page's labels 1..24 (four ratings, eight classes, six drives, six
+    // gearboxes).
+    const char* const namesB[4] = {"BLUE FOX", "RED KITE", "GREY OWL", "TEAL JAY"};
+    const char* const linesB[4] = {"LIGHT AND QUICK", "BUILT FOR CORNERS", "A LONG STRIDE", "ALL ROADS"};
+    for (std::uint32_t r = 0; r < 4; ++r) {
+        Bytes row(46, 0);
+        const std::string name = namesB[r];
+        const std::string line = linesB[r];
+        std::copy(name.begin(), name.end(), row.begin());
+        row[10] = static_cast<std::uint8_t>(r);
+        row[11] = static_cast<std::uint8_t>(r);
+        std::copy(line.begin(), line.end(), row.begin() + 12);
+        row[34] = static_cast<std::uint8_t>(r % 3);
+        row[35] = static_cast<std::uint8_t>(r % 2);
+        const auto weight = static_cast<std::uint16_t>(980 + 60 * r);
+        row[37] = static_cast<std::uint8_t>(weight & 0xFF);
+        row[38] = static_cast<std::uint8_t>(weight >> 8);
+        disc.putBytes(0x304D89 + 46 * r, row);
+    }
+    putFrameLabels(disc, 0x27F1A8,
+                   {"LOW", "MID", "TOP", "PEAK", "CLASS D", "CLASS C", "CLASS B", "CLASS A", "CLASS S", "CLASS X",
+                    "SPECIAL", "ONE OFF", "FOUR SPEED", "FIVE SPEED", "SIX SPEED", "SEQUENTIAL", "TWIN CLUTCH",
+                    "AUTOMATIC", "FRONT DRIVE", "REAR DRIVE", "ALL WHEELS", "MID ENGINE", "REAR ENGINE", "SPLIT DRIVE"});
+    slots(0x32E080, 16, {"WEIGHT", "GEARBOX", "DRIVE"});
+    disc.putString(0x334158, "%d KG");
+    disc.putString(0x32E0B0, "HOW IT IS BUILT");
+    disc.putString(0x32E0C8, "START: CARRY ON");
+    disc.putFloat(0x3337E8, 1.5f);
+
+    // The quit notice: its heading, two captions and the closing text it types.
+    disc.putString(0x32BCB0, "GAME OVER");
+    disc.putString(0x333DF8, "THANK YOU FOR DRIVING");
+    disc.putString(0x32BCC8, "SEE YOU ON THE ROAD");
+    disc.putString(0x32BCE0, "THE END");
+
+    // The lap board: a lap with its time, a lap under way, the mark of the
+    // current lap and the 99 trial's count.
+    disc.putString(0x3303C8, "LAP %d");
+    disc.putString(0x3303E0, "LAP %d  %d:%02d.%03d");
+    disc.putString(0x3349E0, "NOW");
+    disc.putString(0x330400, "%d TRIALS");
+
+    // The replay's overlay: the lap counter's labels and values, the title
+    // it types, the place, and the caption at its foot with its four choices.
+    disc.putString(0x333E48, "TRIAL");
+    disc.putString(0x333E50, "%d");
+    disc.putString(0x32C090, "LAP");
+    disc.putString(0x333E58, "%d");
+    disc.putString(0x333E60, "%d");
+    disc.putString(0x32C0A0, "REPLAY OF THE LAST RACE");
+    disc.putString(0x333E68, "POS");
+    disc.putString(0x333E70, "[");
+    disc.putString(0x32C0F8, "START");
+    disc.putString(0x333DB0, "%s");
+    slots(0x32C0B8, 16, {"END REPLAY", "TO RESULTS", "TO THE MENUS", "RACE AGAIN"});
+    disc.putString(0x333E78, "]");
 }
 
 } // namespace varnel::test::menu
