@@ -5,6 +5,7 @@
 #include "ui/menu/screens/replay_offer.hpp"
 #include "ui/menu/screens/screen_registry.hpp"
 
+#include "render/frame/frame_facts_check.hpp"
 #include "support/menu_harness.hpp"
 
 #include <gtest/gtest.h>
@@ -130,6 +131,30 @@ TEST(ReplayOffer, OnlyTheRacesWithPlacesShowTheirPlaceAndTheTitleTypesTwoFramesA
         ASSERT_TRUE(choice.has_value());
         EXPECT_EQ(choice->values[0], 0x80000000u | (0x32C0B8 + 16 * entry)) << word;
     }
+}
+
+TEST(ReplayOffer, TheOverlaysTraceAtItsFrame60IsPinned) {
+    OfferRig rig;
+    rig.h.metrics.otherwise = 24;
+    rig.h.colour(146) = 0x80204060u;
+    rig.h.colour(232) = 0x80E8E8E8u;
+    rig.h.colour(235) = 0x80EBEBEBu;
+    rig.h.work.word(106) = 0;
+    rig.h.work.word(kFacts + 0) = 3;
+    rig.h.work.word(kFacts + 1) = 2;
+    rig.h.work.word(kFacts + 85) = 4;
+    rig.h.work.word(kFacts + 87) = 1;
+    rig.frame(60);
+    // A grand prix's replay at frame 60: the picture selection 0x258220 and
+    // the opening marker, the full bands' call 0x25B028 (4, 0x80808080, 1.0)
+    // with the block picture 0x1E30B00 and the rules at y 48 and 398, then
+    // the lap label and the lap 2 right-aligned to 576 (width 24), the total
+    // 3 at 594, the picture call 0x1E30AEC, the title cut to 18 characters
+    // at (16, 32), the place label and the place 5 right-aligned to 460, the
+    // foot's label, text, choice 1 centred on 186 and end, the picture call
+    // 0x1E30AF4, the two bands 640 x 48 at y 0 and 400 in 0x4D000000, and
+    // the closing call 0x8004. A change here needs the reason in its commit.
+    EXPECT_EQ(render::hashCallTrace(rig.h.trace), 0xC198A6C0D7E47A27ull);
 }
 
 } // namespace replay_offer_test

@@ -7,6 +7,7 @@
 #include "ui/menu/screens/results_dispatch.hpp"
 #include "ui/menu/screens/screen_registry.hpp"
 
+#include "render/frame/frame_facts_check.hpp"
 #include "support/menu_harness.hpp"
 
 #include <gtest/gtest.h>
@@ -50,6 +51,18 @@ TEST(ResultsDispatch, RunsTheModesScreenBetweenTwoMarkersAndCutsANotPortedFrame)
         EXPECT_EQ(h.trace.calls[1].args[6], 1) << "the start";
         EXPECT_EQ(h.trace.calls[2].args[6], 0) << "the close";
     }
+}
+
+TEST(ResultsDispatch, TheFrameOfARaceWithoutResultsIsPinned) {
+    MenuHarness h;
+    h.work.word(106) = 8;
+    h.work.word(1) = 11;
+    EXPECT_EQ(resultsDispatch(h.kit, 48), MenuResult{});
+    // Mode 8 has no results screen: the opening marker (1, 6, 64, 1, 0, 0, 1,
+    // 2) at 0x2B9E40 and the closing one (1, 6, 64, 1, 0, 0, 0, 2) at
+    // 0x2B9F10, nothing between. A change here needs the reason in its
+    // commit.
+    EXPECT_EQ(render::hashCallTrace(h.trace), 0x0792EAA65A7A8879ull);
 }
 
 TEST(ResultsDispatch, ThePausesEntryRecordsNoMarkers) {
