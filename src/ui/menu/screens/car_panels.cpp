@@ -67,7 +67,7 @@ std::uint32_t panelCaption(kit::Kit& kit, std::uint32_t label, std::uint32_t rou
 }
 
 // The faded step as the game makes it: computed in 8 bits, read signed.
-std::int32_t byteStep(std::int32_t step) { return static_cast<std::int8_t>(static_cast<std::uint8_t>(step)); }
+std::int32_t quitByteStep(std::int32_t step) { return static_cast<std::int8_t>(static_cast<std::uint8_t>(step)); }
 
 // The lap time as minutes, seconds and milliseconds in the board's format.
 std::uint32_t lapRowText(kit::Kit& kit, std::int32_t lap, std::int32_t ms) {
@@ -84,7 +84,7 @@ std::uint32_t lapRowText(kit::Kit& kit, std::int32_t lap, std::int32_t ms) {
 
 // The fade of row j of n for the animator value b (127 hides the row).
 void fadeLapRow(kit::Kit& kit, std::int32_t j, std::int32_t n, std::int32_t b) {
-    const auto fade = [&](std::int32_t step) { kit.fadeWord(kLapBoardRowSite, 235, byteStep(step)); };
+    const auto fade = [&](std::int32_t step) { kit.fadeWord(kLapBoardRowSite, 235, quitByteStep(step)); };
     if (j <= 2) {
         const std::int32_t from = wrapMul(10, j);
         if (b <= from) {
@@ -245,7 +245,7 @@ void drawQuitNotice(kit::Kit& kit, std::uint32_t site, std::int32_t t, std::int3
         if (c == ' ') continue;
         const std::int32_t age = std::min(wrapSub(wrapSub(t, 62), wrapMul(12, k)), 12);
         kit.saveWord(kQuitColourSite, 0, 227);
-        kit.fadeWord(kQuitColourSite, 227, byteStep(wrapSub(127, wrapMul(12, age))));
+        kit.fadeWord(kQuitColourSite, 227, quitByteStep(wrapSub(127, wrapMul(12, age))));
         const std::array<std::int32_t, 3> letter = {letterValue, c - 33, 0xA300};
         kit.recordGameCall(kQuitLetterSiteA, kQuitLetterRoutine, letter);
         kit.recordGameCall(kQuitLetterSiteB, kQuitLetterRoutine, letter);

@@ -12,15 +12,15 @@ namespace varnel::ui::menu::screens {
 
 namespace {
 
-constexpr std::uint32_t kBestLapRoutine = 0x27FC88;
-constexpr std::uint32_t kHistoryRoutine = 0x28B990;
-constexpr std::uint32_t kHistoryLapSite = 0x28BA1C;
-constexpr std::uint32_t kEntryRoutine = 0x251240;
-constexpr std::uint32_t kRankingRoutine = 0x273FA8;
-constexpr std::uint32_t kCardQuery = 0x29A508;
-constexpr std::uint32_t kCarValues = 0x304A48;
-constexpr std::size_t kCardStep = 133;
-constexpr std::int32_t kMostLaps = 64;
+constexpr std::uint32_t kNoteBestLapRoutine = 0x27FC88;
+constexpr std::uint32_t kNoteHistoryRoutine = 0x28B990;
+constexpr std::uint32_t kNoteHistoryLapSite = 0x28BA1C;
+constexpr std::uint32_t kNoteEntryRoutine = 0x251240;
+constexpr std::uint32_t kNoteRankingRoutine = 0x273FA8;
+constexpr std::uint32_t kNoteCardQuery = 0x29A508;
+constexpr std::uint32_t kNoteCarValues = 0x304A48;
+constexpr std::size_t kNoteCardStep = 133;
+constexpr std::int32_t kNoteMostLaps = 64;
 
 std::int32_t noteFact(const MenuWork& work, std::size_t k) {
     return static_cast<std::int32_t>(work.word(MenuWork::kRaceFacts + k));
@@ -29,7 +29,7 @@ std::int32_t noteFact(const MenuWork& work, std::size_t k) {
 } // namespace
 
 std::int32_t raceBestLap(const MenuWork& work) {
-    const std::int32_t laps = std::min(wrapSub(noteFact(work, 6), 1), kMostLaps);
+    const std::int32_t laps = std::min(wrapSub(noteFact(work, 6), 1), kNoteMostLaps);
     if (laps < 1) return kNoLapTime;
     std::int32_t best = noteFact(work, 9);
     for (std::int32_t i = 1; i < laps; ++i) best = std::min(best, noteFact(work, 9 + static_cast<std::size_t>(i)));
@@ -37,7 +37,7 @@ std::int32_t raceBestLap(const MenuWork& work) {
 }
 
 std::int32_t bestLapTime(kit::Kit& kit, std::uint32_t site) {
-    kit.recordGameCall(site, kBestLapRoutine, {});
+    kit.recordGameCall(site, kNoteBestLapRoutine, {});
     return raceBestLap(*kit.work);
 }
 
@@ -48,14 +48,14 @@ void noteRaceResult(kit::Kit& kit, std::uint32_t site, std::int32_t kind, std::i
 
 void noteRaceResultForMode(kit::Kit& kit, std::uint32_t site, std::uint32_t mode, std::int32_t kind, std::int32_t a1,
                            std::int32_t a2, std::int32_t a3) {
-    kit.recordGameCall(site, kHistoryRoutine, std::array<std::int32_t, 4>{kind, a1, a2, a3});
+    kit.recordGameCall(site, kNoteHistoryRoutine, std::array<std::int32_t, 4>{kind, a1, a2, a3});
     std::int32_t best = 0;
-    if (kind == 4) best = bestLapTime(kit, kHistoryLapSite);
+    if (kind == 4) best = bestLapTime(kit, kNoteHistoryLapSite);
     career::CareerRecord* record = kit.services != nullptr ? kit.services->career : nullptr;
     if (record == nullptr) return;
     const MenuWork& work = *kit.work;
     const auto car = static_cast<std::int16_t>(record->lastCar);
-    const std::uint32_t carAt = kCarValues + 12u * static_cast<std::uint32_t>(static_cast<std::int32_t>(car));
+    const std::uint32_t carAt = kNoteCarValues + 12u * static_cast<std::uint32_t>(static_cast<std::int32_t>(car));
     career::RaceSummary entry;
     entry.mode = static_cast<std::uint8_t>(kind);
     entry.subMode = static_cast<std::uint8_t>(a1);
@@ -70,28 +70,28 @@ void noteRaceResultForMode(kit::Kit& kit, std::uint32_t site, std::uint32_t mode
 
 void storeRecordEntry(kit::Kit& kit, std::uint32_t site, std::int32_t kind, std::int32_t a, std::int32_t b,
                       std::int32_t c) {
-    kit.recordGameCall(site, kEntryRoutine, std::array<std::int32_t, 4>{kind, a, b, c});
+    kit.recordGameCall(site, kNoteEntryRoutine, std::array<std::int32_t, 4>{kind, a, b, c});
     if (kit.services != nullptr && kit.services->career != nullptr)
         career::findCareerEntry(*kit.services->career, kind, a, b, c);
 }
 
 void noteRanking(kit::Kit& kit, std::uint32_t site, std::int32_t points) {
-    kit.recordGameCall(site, kRankingRoutine, std::array<std::int32_t, 1>{points});
+    kit.recordGameCall(site, kNoteRankingRoutine, std::array<std::int32_t, 1>{points});
     if (kit.services == nullptr || kit.services->career == nullptr) return;
     const career::CountdownStep step = career::nextUnlock(*kit.services->career, points);
-    if (step.given) kit.recordGameCall(site, kEntryRoutine, std::array<std::int32_t, 4>{step.kind, step.value, 0, 0});
+    if (step.given) kit.recordGameCall(site, kNoteEntryRoutine, std::array<std::int32_t, 4>{step.kind, step.value, 0, 0});
 }
 
 void startCardSave(kit::Kit& kit, std::uint32_t site) {
-    kit.queryGame(0x29A250, kCardQuery);
+    kit.queryGame(0x29A250, kNoteCardQuery);
     kit.callGame(site, 0x2A0F30);
 }
 
 std::int32_t cardWriteStep(kit::Kit& kit) {
-    std::uint32_t& state = kit.work->word(kCardStep);
+    std::uint32_t& state = kit.work->word(kNoteCardStep);
     switch (state) {
         case 0:
-            kit.queryGame(0x29A130, kCardQuery);
+            kit.queryGame(0x29A130, kNoteCardQuery);
             kit.callGame(0x29A14C, 0x295C58, {0, 0x1FFF, 0x1FFF, -1});
             kit.callGame(0x29A164, 0x295C58, {1, 0x1FFF, 0x1FFF, -1});
             state = 1;
