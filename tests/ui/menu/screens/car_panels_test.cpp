@@ -5,6 +5,7 @@
 
 #include "ui/menu/screens/car_panels.hpp"
 
+#include "support/allocation_count.hpp"
 #include "support/menu_harness.hpp"
 
 #include <gtest/gtest.h>
@@ -307,6 +308,23 @@ TEST(LapBoard, TheTrialShowsItsCountInsteadAndTheAnimatorTicks) {
         EXPECT_EQ(rig.h.recordsOf(kit::kinds::drawFadedText)[0].args[4], 64); // 127 - 30 x 127 / 60
         EXPECT_EQ(rig.animator.value, 31);
     }
+}
+
+TEST(LapBoard, ThePausesDrawingsAllocateNothingOnceTheTraceHasGrown) {
+    BoardRig rig(6, 4, 300);
+    rig.h.setEvenEaseCurve();
+    const auto frame = [&] {
+        rig.frame();
+        drawQuitNotice(rig.h.kit, 0x2C0000, 300, 7, 0x1FFFB00);
+        drawCarPanelA(rig.h.kit);
+        drawCarPanelB(rig.h.kit);
+    };
+    for (int i = 0; i < 5; ++i) frame();
+    test::takeAllocations();
+    test::countAllocations(true);
+    for (int i = 0; i < 5; ++i) frame();
+    test::countAllocations(false);
+    EXPECT_EQ(test::takeAllocations(), 0u);
 }
 
 } // namespace car_panels_test

@@ -6,6 +6,7 @@
 #include "ui/menu/screens/screen_registry.hpp"
 
 #include "render/frame/frame_facts_check.hpp"
+#include "support/allocation_count.hpp"
 #include "support/menu_harness.hpp"
 
 #include <gtest/gtest.h>
@@ -131,6 +132,17 @@ TEST(ReplayOffer, OnlyTheRacesWithPlacesShowTheirPlaceAndTheTitleTypesTwoFramesA
         ASSERT_TRUE(choice.has_value());
         EXPECT_EQ(choice->values[0], 0x80000000u | (0x32C0B8 + 16 * entry)) << word;
     }
+}
+
+TEST(ReplayOffer, AFrameAllocatesNothingOnceTheTraceHasGrown) {
+    OfferRig rig;
+    rig.h.work.word(106) = 1;
+    for (std::uint32_t b = 70; b < 80; ++b) rig.frame(b);
+    test::takeAllocations();
+    test::countAllocations(true);
+    for (int i = 0; i < 5; ++i) rig.frame(80);
+    test::countAllocations(false);
+    EXPECT_EQ(test::takeAllocations(), 0u);
 }
 
 TEST(ReplayOffer, TheOverlaysTraceAtItsFrame60IsPinned) {
