@@ -49,8 +49,8 @@ TEST_F(RaceSideOnTheDisc, TheDrawingsNameOnlyTextsTheDiscCarries) {
     work.word(21059) = 2;
     work.word(21060) = 2;
     work.word(21068) = 83456;
-    ui::menu::kit::Animator board{ui::menu::kit::Animator::kArmed | ui::menu::kit::Animator::kFinished, 500, 0, 1, 0,
-                                  1000};
+    ui::menu::kit::Animator board{
+        ui::menu::kit::Animator::kArmed | ui::menu::kit::Animator::kFinished, 500, 0, 1, 0, 1000};
     ui::menu::screens::drawCarPanelA(kit);
     ui::menu::screens::drawCarPanelB(kit);
     ui::menu::screens::drawQuitNotice(kit, 0x25C800, 300, 1, 0x1FFFB00);
@@ -69,10 +69,34 @@ TEST_F(RaceSideOnTheDisc, TheDrawingsNameOnlyTextsTheDiscCarries) {
     // Both pages of the first car (class D, rating LOW, no turbo), the
     // notice's heading and captions, the board's two laps and the overlay's
     // lap 2 of 2, its title, place and first choice.
-    for (const char* s : {"CLASS D", "RATING ", "LOW", "NATURAL AIR", "POWER", ":", "180", "START: NEXT PAGE",
-                          "LIGHT AND QUICK", "WEIGHT", "980 KG", "FOUR SPEED", "FRONT DRIVE", "GAME OVER",
-                          "THANK YOU FOR DRIVING", "SEE YOU ON THE ROAD", "LAP 1  1:23.456", "LAP 2", "NOW", "LAP",
-                          "2", "REPLAY OF THE LAST RACE", "POS", "1", "[", "START", "END REPLAY", "]"})
+    for (const char* s : {"CLASS D",
+                          "RATING ",
+                          "LOW",
+                          "NATURAL AIR",
+                          "POWER",
+                          ":",
+                          "180",
+                          "START: NEXT PAGE",
+                          "LIGHT AND QUICK",
+                          "WEIGHT",
+                          "980 KG",
+                          "FOUR SPEED",
+                          "FRONT DRIVE",
+                          "GAME OVER",
+                          "THANK YOU FOR DRIVING",
+                          "SEE YOU ON THE ROAD",
+                          "LAP 1  1:23.456",
+                          "LAP 2",
+                          "NOW",
+                          "LAP",
+                          "2",
+                          "REPLAY OF THE LAST RACE",
+                          "POS",
+                          "1",
+                          "[",
+                          "START",
+                          "END REPLAY",
+                          "]"})
         EXPECT_TRUE(shown(s)) << s;
     // The quit notice's closing text, typed in the game's letters.
     std::string typed;

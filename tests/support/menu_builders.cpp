@@ -416,9 +416,9 @@ void addSyntheticRaceSideExe(SyntheticDisc& disc) {
         }
         disc.putBytes(0x304B90 + 24 * r, row);
     }
-    putFrameLabels(disc, 0x27EB28,
-                   {"LOW", "MID", "TOP", "CLASS D", "CLASS C", "CLASS B", "CLASS A", "CLASS S", "CLASS X", "SPECIAL",
-                    "ONE OFF"});
+    putFrameLabels(
+        disc, 0x27EB28,
+        {"LOW", "MID", "TOP", "CLASS D", "CLASS C", "CLASS B", "CLASS A", "CLASS S", "CLASS X", "SPECIAL", "ONE OFF"});
     disc.putString(0x334140, "%s");
     disc.putString(0x32DF58, "RATING %s");
     disc.putString(0x32DF68, "NATURAL AIR");
@@ -451,9 +451,10 @@ void addSyntheticRaceSideExe(SyntheticDisc& disc) {
         disc.putBytes(0x304D89 + 46 * r, row);
     }
     putFrameLabels(disc, 0x27F1A8,
-                   {"LOW", "MID", "TOP", "PEAK", "CLASS D", "CLASS C", "CLASS B", "CLASS A", "CLASS S", "CLASS X",
-                    "SPECIAL", "ONE OFF", "FOUR SPEED", "FIVE SPEED", "SIX SPEED", "SEQUENTIAL", "TWIN CLUTCH",
-                    "AUTOMATIC", "FRONT DRIVE", "REAR DRIVE", "ALL WHEELS", "MID ENGINE", "REAR ENGINE", "SPLIT DRIVE"});
+                   {"LOW",         "MID",        "TOP",        "PEAK",       "CLASS D",     "CLASS C",
+                    "CLASS B",     "CLASS A",    "CLASS S",    "CLASS X",    "SPECIAL",     "ONE OFF",
+                    "FOUR SPEED",  "FIVE SPEED", "SIX SPEED",  "SEQUENTIAL", "TWIN CLUTCH", "AUTOMATIC",
+                    "FRONT DRIVE", "REAR DRIVE", "ALL WHEELS", "MID ENGINE", "REAR ENGINE", "SPLIT DRIVE"});
     slots(0x32E080, 16, {"WEIGHT", "GEARBOX", "DRIVE"});
     disc.putString(0x334158, "%d KG");
     disc.putString(0x32E0B0, "HOW IT IS BUILT");

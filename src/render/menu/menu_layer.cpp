@@ -1064,10 +1064,9 @@ HudTriangle plainTriangle(const float p[6], const float colour[4]) {
 
 void MenuLayerBuilder::endingTitle(const CallRecord& call) {
     const float scale = call.floatArgCount > 0 ? wordFloat(call.args[8]) : 1.0f;
-    const std::optional<HudQuad> quad =
-        endingTitleQuad(static_cast<std::uint32_t>(call.args[17]), static_cast<std::uint32_t>(call.args[1]),
-                        static_cast<std::uint32_t>(call.args[3]), static_cast<std::uint32_t>(call.args[4]), scale,
-                        art_.endingTitle);
+    const std::optional<HudQuad> quad = endingTitleQuad(
+        static_cast<std::uint32_t>(call.args[17]), static_cast<std::uint32_t>(call.args[1]),
+        static_cast<std::uint32_t>(call.args[3]), static_cast<std::uint32_t>(call.args[4]), scale, art_.endingTitle);
     if (!quad) {
         if ((call.args[1] & 0xFF) != 0) ++result_.undrawnPictures;
         return;

@@ -108,9 +108,8 @@ TEST_F(RaceSidePictureOfTheDisc, TheReplayOverlayAndTheQuitNoticeDrawTheirTexts)
     // The synthetic disc's art letters none of the fonts these texts use
     // (14, 17, 18 and 19): each is counted, none drawn.
     const auto texts = [](const ui::menu::kit::CallTrace& t) {
-        return static_cast<std::uint64_t>(std::count_if(t.calls.begin(), t.calls.end(), [](const auto& c) {
-            return c.kind == ui::menu::kit::kinds::drawText;
-        }));
+        return static_cast<std::uint64_t>(std::count_if(
+            t.calls.begin(), t.calls.end(), [](const auto& c) { return c.kind == ui::menu::kit::kinds::drawText; }));
     };
     EXPECT_EQ(replay.layer.unhandled[ui::menu::kit::kinds::drawText], texts(offer.trace));
     EXPECT_EQ(notice.layer.unhandled[ui::menu::kit::kinds::drawText], texts(quit.trace));

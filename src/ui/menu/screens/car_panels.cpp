@@ -53,7 +53,7 @@ constexpr std::int32_t kLapTimesRead = 64;
 
 // The text right-aligned to `right`: its width taken in the same font.
 void panelRightAligned(kit::Kit& kit, std::uint32_t site, std::int32_t font, std::int32_t right, std::int32_t y,
-                      std::uint32_t text, std::uint32_t colour) {
+                       std::uint32_t text, std::uint32_t colour) {
     const std::int32_t w = kit.textWidth(site, font, text);
     kit.drawText(site, font, wrapSub(right, w), y, text, colour);
 }
@@ -194,14 +194,14 @@ void drawCarPanelB(kit::Kit& kit) {
     const std::uint32_t white = colourOf(kit, 251);
     panelRightAligned(kit, kPanelSitesB.text, 6, 620, 78, formatWithText(kit, kPanelCaption, row + 12), white);
     kit.drawText(kPanelSitesB.text, 6, 385, 94, 0x32E080, white);
-    panelRightAligned(kit, kPanelSitesB.text, 6, 620, 94, formatWithNumber(kit, 0x334158, panelSignedHalf(kit, row + 37)),
-                     white);
+    panelRightAligned(kit, kPanelSitesB.text, 6, 620, 94,
+                      formatWithNumber(kit, 0x334158, panelSignedHalf(kit, row + 37)), white);
     kit.drawText(kPanelSitesB.text, 6, 382, 110, 0x32E090, white);
     panelRightAligned(kit, kPanelSitesB.text, 6, 620, 110,
-                     panelCaption(kit, 19 + std::min<std::uint32_t>(kit.exeByte(row + 35), 5), kPanelRoutineB), white);
+                      panelCaption(kit, 19 + std::min<std::uint32_t>(kit.exeByte(row + 35), 5), kPanelRoutineB), white);
     kit.drawText(kPanelSitesB.text, 6, 414, 126, 0x32E0A0, white);
     panelRightAligned(kit, kPanelSitesB.text, 6, 620, 126,
-                     panelCaption(kit, 13 + std::min<std::uint32_t>(kit.exeByte(row + 34), 5), kPanelRoutineB), white);
+                      panelCaption(kit, 13 + std::min<std::uint32_t>(kit.exeByte(row + 34), 5), kPanelRoutineB), white);
     drawPanelFooter(kit, kPanelSitesB, kit.work->word(1) != 26, 0x32E0B0, 0x32E0C8);
 }
 
@@ -214,8 +214,7 @@ void drawQuitNoticeLine(kit::Kit& kit, std::uint32_t text, std::int32_t start, s
     kit.restoreWord(kQuitCaptionSite, 0, 235);
 }
 
-void drawQuitNotice(kit::Kit& kit, std::uint32_t site, std::int32_t t, std::int32_t letterValue,
-                    std::int32_t picture) {
+void drawQuitNotice(kit::Kit& kit, std::uint32_t site, std::int32_t t, std::int32_t letterValue, std::int32_t picture) {
     kit.recordGameCall(site, kQuitRoutine, std::array<std::int32_t, 1>{t});
     if (t == 1) {
         kit.recordGameCall(kQuitStartSite, kQuitStartRoutine, {});

@@ -53,8 +53,7 @@ void drawCarPanelB(kit::Kit& kit);
 // from frame 400, the heading, the growing rule, two captions and the
 // closing text typed a character every 12 frames from frame 50 in the
 // game's letters of `letterValue`.
-void drawQuitNotice(kit::Kit& kit, std::uint32_t site, std::int32_t t, std::int32_t letterValue,
-                    std::int32_t picture);
+void drawQuitNotice(kit::Kit& kit, std::uint32_t site, std::int32_t t, std::int32_t letterValue, std::int32_t picture);
 // A caption of the notice from frame `start`, centred and fading in.
 void drawQuitNoticeLine(kit::Kit& kit, std::uint32_t text, std::int32_t start, std::int32_t y, std::int32_t t);
 

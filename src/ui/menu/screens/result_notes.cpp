@@ -79,7 +79,8 @@ void noteRanking(kit::Kit& kit, std::uint32_t site, std::int32_t points) {
     kit.recordGameCall(site, kNoteRankingRoutine, std::array<std::int32_t, 1>{points});
     if (kit.services == nullptr || kit.services->career == nullptr) return;
     const career::CountdownStep step = career::nextUnlock(*kit.services->career, points);
-    if (step.given) kit.recordGameCall(site, kNoteEntryRoutine, std::array<std::int32_t, 4>{step.kind, step.value, 0, 0});
+    if (step.given)
+        kit.recordGameCall(site, kNoteEntryRoutine, std::array<std::int32_t, 4>{step.kind, step.value, 0, 0});
 }
 
 void startCardSave(kit::Kit& kit, std::uint32_t site) {

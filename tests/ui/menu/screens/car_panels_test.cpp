@@ -283,8 +283,8 @@ TEST(LapBoard, RowsFadeInOneAfterAnotherAndTheTopOnesFadeOutAsTheBoardScrolls) {
     EXPECT_EQ(steps(3, 0), (std::vector<std::int32_t>{127, 127, 127}));
     EXPECT_EQ(steps(3, 5), (std::vector<std::int32_t>{64, 127, 127})); // (0 - 5) x 127 / 10 + 127
     EXPECT_EQ(steps(3, 25), (std::vector<std::int32_t>{64}));          // rows 0 and 1 shown, row 2 half
-    EXPECT_EQ(steps(4, 120), (std::vector<std::int32_t>{127}));    // row 3 not in yet
-    EXPECT_EQ(steps(4, 135), (std::vector<std::int32_t>{63, 64})); // row 0 going out, row 3 coming in
+    EXPECT_EQ(steps(4, 120), (std::vector<std::int32_t>{127}));        // row 3 not in yet
+    EXPECT_EQ(steps(4, 135), (std::vector<std::int32_t>{63, 64}));     // row 0 going out, row 3 coming in
     EXPECT_EQ(steps(4, 151), (std::vector<std::int32_t>{127}));
     BoardRig idle(2, 1, 40);
     idle.animator.flags = kit::Animator::kArmed; // armed, not started: value 0

@@ -45,7 +45,7 @@ TEST(ReplayOffer, TheBandsGrowFromTheEdgesOver24FramesThenTheCaptionsShow) {
         bool captions;
         std::uint32_t next;
     } cases[] = {
-        {0, 0, 446, 0, false, 1}, {10, 20, 426, 20, false, 11}, {23, 46, 400, 46, false, 24},
+        {0, 0, 446, 0, false, 1},    {10, 20, 426, 20, false, 11}, {23, 46, 400, 46, false, 24},
         {24, 48, 398, 48, true, 25}, {80, 48, 398, 48, true, 80},
     };
     for (const auto& c : cases) {
@@ -64,8 +64,7 @@ TEST(ReplayOffer, TheBandsGrowFromTheEdgesOver24FramesThenTheCaptionsShow) {
         EXPECT_EQ(rig.h.recordsOf(kit::kinds::drawText).empty(), !c.captions) << c.b;
         const std::vector<CallRecord> fade = rig.h.gameCallsOf(0x25B028);
         ASSERT_EQ(fade.size(), 1u);
-        EXPECT_EQ(static_cast<std::uint32_t>(fade[0].args[2]),
-                  c.b < 24 ? (5 * c.b) << 24 | 0x808080u : 0x80808080u);
+        EXPECT_EQ(static_cast<std::uint32_t>(fade[0].args[2]), c.b < 24 ? (5 * c.b) << 24 | 0x808080u : 0x80808080u);
         EXPECT_EQ(rig.h.work.pool(static_cast<int>(rig.row), 0), c.next) << "held at 80";
     }
 }
