@@ -49,13 +49,17 @@ bool isStaffRollSite(std::uint32_t site) {
     return site == 0x247608 || site == 0x247624 || site == 0x247640 || site == 0x24765C;
 }
 
-// Unmatched entries of `expected`: each drawn value answers one equal expected site.
-std::uint64_t unmatchedSites(const std::vector<std::uint32_t>& expected, const std::vector<std::uint32_t>& answers,
-                             std::vector<std::uint32_t>& drawn) {
+// Unmatched entries of `expected` (a call's site and index): each drawn
+// command answers one equal site of a call made before it, the earliest
+// such command the earliest call.
+std::uint64_t unmatchedSites(const std::vector<SiteAt>& expected, const std::vector<SiteAt>& answers,
+                             std::vector<SiteAt>& drawn) {
     drawn.assign(answers.begin(), answers.end());
     std::uint64_t missing = 0;
-    for (const std::uint32_t site : expected) {
-        auto at = std::find(drawn.begin(), drawn.end(), site);
+    for (const SiteAt& call : expected) {
+        auto at = std::find_if(drawn.begin(), drawn.end(), [&](const SiteAt& answer) {
+            return answer.first == call.first && answer.second > call.second;
+        });
         if (at == drawn.end())
             ++missing;
         else
@@ -175,7 +179,7 @@ private:
     bool blockListOn_ = false;
     std::vector<std::int32_t>& blockList_;
     std::vector<std::uint32_t>& blockPositions_;
-    std::vector<std::uint32_t>&expectedA_, &drawnA_, &expectedB_, &drawnB_;
+    std::vector<SiteAt>&expectedA_, &drawnA_, &expectedB_, &drawnB_;
     std::vector<std::uint32_t>& words_;
     std::array<std::uint32_t, 11> saveSlots_{};
     std::vector<std::pair<std::uint32_t, std::uint32_t>>& wordReads_;
@@ -1003,7 +1007,7 @@ void MenuLayerBuilder::gameCall(const CallRecord& call) {
             panelCall(call);
             break;
         case 1:
-            expectedA_.push_back(call.site);
+            expectedA_.emplace_back(call.site, callIndex_);
             break;
         case 2:
         case 3:
@@ -1013,7 +1017,7 @@ void MenuLayerBuilder::gameCall(const CallRecord& call) {
             ++result_.ignoredCalls;
             break;
         default:
-            expectedB_.push_back(call.site);
+            expectedB_.emplace_back(call.site, callIndex_);
             break;
     }
 }
@@ -1311,10 +1315,10 @@ void MenuLayerBuilder::pauseCommand(const CommandRecord& command) {
     bool drawn = false;
     if (command.code == 0x800) {
         drawn = pauseLetterPiece(command, art_, piece);
-        if (drawn) drawnA_.push_back(static_cast<std::uint32_t>(command.value));
+        if (drawn) drawnA_.emplace_back(static_cast<std::uint32_t>(command.value), command.callIndex);
     } else {
         drawn = command.code == 0x801 ? pauseRectPiece(command, piece) : pauseTrianglePiece(command, piece);
-        if (drawn) drawnB_.push_back(static_cast<std::uint32_t>(command.value));
+        if (drawn) drawnB_.emplace_back(static_cast<std::uint32_t>(command.value), command.callIndex);
         if (drawn && command.code == 0x801) piece.value = 2;
     }
     if (drawn) addPiece(piece, CallRecord{});
