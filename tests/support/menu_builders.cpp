@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace varnel::test::menu {
 
@@ -391,6 +392,72 @@ void addSyntheticMenuExe(SyntheticDisc& disc) {
     addSyntheticModesExe(disc);
     addSyntheticPauseExe(disc);
     addSyntheticRunnerPagesExe(disc);
+    addSyntheticRaceSideExe(disc);
+}
+
+void addSyntheticRaceSideExe(SyntheticDisc& disc) {
+    const auto slots = [&](std::uint32_t first, std::uint32_t stride, const std::vector<std::string>& texts) {
+        for (std::size_t i = 0; i < texts.size(); ++i) {
+            if (texts[i].size() >= stride) throw std::logic_error("the text " + texts[i] + " does not fit its slot");
+            disc.putString(first + stride * static_cast<std::uint32_t>(i), texts[i]);
+        }
+    };
+    // The car panel's first page (its rows are the car pages' model
+    // groups): the page's labels 1..11 (three ratings, eight classes), its
+    // lines and footer.
+    putFrameLabels(
+        disc, 0x27EB28,
+        {"LOW", "MID", "TOP", "CLASS D", "CLASS C", "CLASS B", "CLASS A", "CLASS S", "CLASS X", "SPECIAL", "ONE OFF"});
+    disc.putString(0x334140, "%s");
+    disc.putString(0x32DF58, "RATING %s");
+    disc.putString(0x32DF68, "NATURAL AIR");
+    disc.putString(0x32DF78, "TURBO");
+    slots(0x32DF88, 16, {"POWER", "WEIGHT", "TORQUE"});
+    disc.putString(0x334148, ":");
+    disc.putString(0x334150, "%d");
+    disc.putString(0x32DFB8, "THE CAR YOU DRIVE");
+    disc.putString(0x32DFD0, "START: NEXT PAGE");
+    disc.putFloat(0x3337E4, 1.5f);
+    // The second page (its rows are the car pages' models): the page's
+    // labels 1..24 (four ratings, eight classes, six drives, six gearboxes).
+    putFrameLabels(disc, 0x27F1A8,
+                   {"LOW",         "MID",        "TOP",        "PEAK",       "CLASS D",     "CLASS C",
+                    "CLASS B",     "CLASS A",    "CLASS S",    "CLASS X",    "SPECIAL",     "ONE OFF",
+                    "FOUR SPEED",  "FIVE SPEED", "SIX SPEED",  "SEQUENTIAL", "TWIN CLUTCH", "AUTOMATIC",
+                    "FRONT DRIVE", "REAR DRIVE", "ALL WHEELS", "MID ENGINE", "REAR ENGINE", "SPLIT DRIVE"});
+    slots(0x32E080, 16, {"WEIGHT", "GEARBOX", "DRIVE"});
+    disc.putString(0x334158, "%d KG");
+    disc.putString(0x32E0B0, "HOW IT IS BUILT");
+    disc.putString(0x32E0C8, "START: CARRY ON");
+    disc.putFloat(0x3337E8, 1.5f);
+
+    // The quit notice: two captions and the closing text it types (its
+    // heading at 0x32BCB0 is the retire pages' quit note).
+    disc.putString(0x333DF8, "THANK YOU FOR DRIVING");
+    disc.putString(0x32BCC8, "SEE YOU ON THE ROAD");
+    disc.putString(0x32BCE0, "THE END");
+
+    // The lap board: a lap with its time, a lap under way, the mark of the
+    // current lap and the 99 trial's count.
+    disc.putString(0x3303C8, "LAP %d");
+    disc.putString(0x3303E0, "LAP %d  %d:%02d.%03d");
+    disc.putString(0x3349E0, "NOW");
+    disc.putString(0x330400, "%d TRIALS");
+
+    // The replay's overlay: the lap counter's labels and values, the title
+    // it types, the place, and the caption at its foot with its four choices.
+    disc.putString(0x333E48, "TRIAL");
+    disc.putString(0x333E50, "%d");
+    disc.putString(0x32C090, "LAP");
+    disc.putString(0x333E58, "%d");
+    disc.putString(0x333E60, "%d");
+    disc.putString(0x32C0A0, "REPLAY OF THE LAST RACE");
+    disc.putString(0x333E68, "POS");
+    disc.putString(0x333E70, "[");
+    disc.putString(0x32C0F8, "START");
+    disc.putString(0x333DB0, "%s");
+    slots(0x32C0B8, 16, {"END REPLAY", "TO RESULTS", "TO THE MENUS", "RACE AGAIN"});
+    disc.putString(0x333E78, "]");
 }
 
 } // namespace varnel::test::menu

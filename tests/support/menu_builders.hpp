@@ -93,6 +93,10 @@ void addSyntheticMenuArt(SyntheticDisc& disc);
 // title and subtitle, the column's captions as the inline labels of its
 // routine, the time format and the hint strip's captions.
 void addSyntheticMenuExe(SyntheticDisc& disc);
+// The race side's words, part of the menus' executable: the car panel's two
+// car tables, labels and lines, the quit notice's texts, the lap board's
+// captions and the replay overlay's lines.
+void addSyntheticRaceSideExe(SyntheticDisc& disc);
 // The ending's pack of the menus' art: its picture run (section 56) and its
 // font atlas (section 57), with `atlasUploads` (GS transfers) after the
 // atlas's own texture.

@@ -79,6 +79,11 @@ void putRunnerCars(SyntheticDisc& disc) {
         disc.put8(at + 11, 0);                                          // sprite offset
         disc.put16(at + 16, static_cast<std::uint16_t>(180 + 15 * g));  // power
         disc.put16(at + 18, static_cast<std::uint16_t>(1450 - 20 * g)); // weight
+        // The car panel's first page: its second line's flag, its header
+        // kind and a third figure.
+        disc.put8(at + 12, static_cast<std::uint8_t>(g % 2));
+        disc.put8(at + 13, static_cast<std::uint8_t>(g % 3));
+        disc.put16(at + 20, static_cast<std::uint16_t>(210 + 30 * g));
     }
     const std::vector<std::string>& models = runnerModelNames();
     for (std::uint32_t m = 0; m < models.size(); ++m) {
@@ -87,6 +92,14 @@ void putRunnerCars(SyntheticDisc& disc) {
         disc.put8(at + 35, static_cast<std::uint8_t>(m % 3));         // gearbox row and gear count
         disc.put16(at + 39, static_cast<std::uint16_t>(210 + 4 * m)); // top speed
         for (std::uint32_t k = 0; k < 3; ++k) disc.put8(at + 41 + k, static_cast<std::uint8_t>(4 + (m + 3 * k) % 7));
+        // The car panel's second page: its class label and header kind, a
+        // line of text, its label numbers and the weight.
+        static const char* const lines[4] = {"LIGHT AND QUICK", "BUILT FOR CORNERS", "A LONG STRIDE", "ALL ROADS"};
+        disc.put8(at + 10, static_cast<std::uint8_t>(m % 4));
+        disc.put8(at + 11, static_cast<std::uint8_t>(m % 4));
+        putRunnerText(disc, at + 12, lines[m % 4], at + 34);
+        disc.put8(at + 34, static_cast<std::uint8_t>(m % 3));
+        disc.put16(at + 37, static_cast<std::uint16_t>(980 + 60 * m));
     }
     // The car pages' texts, the gearbox rows (12 bytes, automatic then
     // manual, per gearbox row) and the confirmation's lines.

@@ -137,4 +137,20 @@ std::vector<ui::menu::kit::CallRecord> MenuHarness::gameCallsOf(std::uint32_t ro
     return found;
 }
 
+std::optional<MenuHarness::FormatText> MenuHarness::formatOf(std::uint32_t handle) const {
+    if ((handle & 0xC0000000u) != ui::menu::kit::kTextHandle) return std::nullopt;
+    const std::size_t at = handle & 0x3FFFFFFFu;
+    const std::vector<std::uint8_t>& t = trace.text;
+    const auto word = [&](std::size_t i) {
+        return static_cast<std::uint32_t>(t[i] | t[i + 1] << 8 | t[i + 2] << 16 | t[i + 3] << 24);
+    };
+    if (at + 6 > t.size() || t[at] != ui::menu::kit::kFormatEntry) return std::nullopt;
+    FormatText f;
+    f.format = word(at + 1);
+    const std::size_t count = t[at + 5];
+    if (at + 6 + 5 * count > t.size()) return std::nullopt;
+    for (std::size_t i = 0; i < count; ++i) f.values.push_back(word(at + 7 + 5 * i));
+    return f;
+}
+
 } // namespace varnel::test::menu

@@ -128,6 +128,13 @@ struct MenuHarness {
     std::vector<ui::menu::kit::CallRecord> recordsOf(std::uint8_t kind) const;
     // The frame's game routine records (kind 130) of one routine.
     std::vector<ui::menu::kit::CallRecord> gameCallsOf(std::uint32_t routine) const;
+    // The format entry a text handle names: its format and its argument
+    // values in order; none when the handle names no format entry.
+    struct FormatText {
+        std::uint32_t format = 0;
+        std::vector<std::uint32_t> values;
+    };
+    std::optional<FormatText> formatOf(std::uint32_t handle) const;
     // Colour word w of the image.
     std::uint32_t& colour(std::size_t w) { return work.word(w < 256 ? 138 + w : 149 + w); }
 };

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <utility>
 
 namespace varnel::render::menu {
@@ -25,6 +26,12 @@ constexpr std::size_t kColourWordsLeast = 320;
 constexpr std::int32_t kPictureBlockRoutine = 0x2583A0;
 constexpr std::int32_t kBlockAddressRoutine = 0x21F980;
 constexpr std::int32_t kCourseChoiceRoutine = 0x27DF70;
+constexpr std::int32_t kEndingTitleRoutine = 0x238578;
+constexpr std::int32_t kTitlePlateRoutine = 0x2389A0;
+constexpr std::int32_t kSecondTitlePlateRoutine = 0x238E48;
+constexpr std::int32_t kGaugeSpriteRoutine = 0x24C208;
+constexpr std::int32_t kPointerBarRoutine = 0x27C248;
+constexpr std::int32_t kPlainRectangleRoutine = 0x2BAEF8;
 
 std::int16_t low16(std::int32_t v) { return static_cast<std::int16_t>(static_cast<std::uint32_t>(v) & 0xFFFFu); }
 
@@ -42,13 +49,17 @@ bool isStaffRollSite(std::uint32_t site) {
     return site == 0x247608 || site == 0x247624 || site == 0x247640 || site == 0x24765C;
 }
 
-// Unmatched entries of `expected`: each drawn value answers one equal expected site.
-std::uint64_t unmatchedSites(const std::vector<std::uint32_t>& expected, const std::vector<std::uint32_t>& answers,
-                             std::vector<std::uint32_t>& drawn) {
+// Unmatched entries of `expected` (a call's site and index): each drawn
+// command answers one equal site of a call made before it, the earliest
+// such command the earliest call.
+std::uint64_t unmatchedSites(const std::vector<SiteAt>& expected, const std::vector<SiteAt>& answers,
+                             std::vector<SiteAt>& drawn) {
     drawn.assign(answers.begin(), answers.end());
     std::uint64_t missing = 0;
-    for (const std::uint32_t site : expected) {
-        auto at = std::find(drawn.begin(), drawn.end(), site);
+    for (const SiteAt& call : expected) {
+        auto at = std::find_if(drawn.begin(), drawn.end(), [&](const SiteAt& answer) {
+            return answer.first == call.first && answer.second > call.second;
+        });
         if (at == drawn.end())
             ++missing;
         else
@@ -128,6 +139,11 @@ private:
     void latticeCells(std::int32_t n, const LayerMatrix& m, std::vector<std::array<LatticeVertex, 4>>& cells) const;
     void gameCall(const CallRecord& call);
     void panelCall(const CallRecord& call);
+    // The game routines the layer draws itself.
+    void endingTitle(const CallRecord& call);
+    void gaugeSprite(const CallRecord& call);
+    void pointerBar(const CallRecord& call);
+    void plainRectangle(const CallRecord& call);
     std::uint32_t wordAt(std::uint32_t n) const;
 
     // The commands.
@@ -163,7 +179,7 @@ private:
     bool blockListOn_ = false;
     std::vector<std::int32_t>& blockList_;
     std::vector<std::uint32_t>& blockPositions_;
-    std::vector<std::uint32_t>&expectedA_, &drawnA_, &expectedB_, &drawnB_;
+    std::vector<SiteAt>&expectedA_, &drawnA_, &expectedB_, &drawnB_;
     std::vector<std::uint32_t>& words_;
     std::array<std::uint32_t, 11> saveSlots_{};
     std::vector<std::pair<std::uint32_t, std::uint32_t>>& wordReads_;
@@ -944,11 +960,34 @@ void MenuLayerBuilder::gameCall(const CallRecord& call) {
         restartSeen_ = true;
         return;
     }
-    // The routines of the ending and the race-side screens the layer will
-    // draw itself are not built yet: counted.
-    static constexpr std::int32_t drawn[] = {0x238578, 0x2389A0, 0x238E48, 0x2432F0, 0x2460D0, 0x2465F8, 0x246660,
-                                             0x246A58, 0x246C88, 0x2471D8, 0x24C208, 0x27C248, 0x2BAEF8};
-    if (std::find(std::begin(drawn), std::end(drawn), routine) != std::end(drawn)) {
+    switch (routine) {
+        case kEndingTitleRoutine:
+            endingTitle(call);
+            return;
+        case kTitlePlateRoutine:
+        case kSecondTitlePlateRoutine: {
+            LayerPiece& piece = freshPiece();
+            titlePlateBands(routine == kSecondTitlePlateRoutine, piece);
+            piece.value = 0x1000000;
+            piece.mode = kSpanCentre;
+            addPiece(piece, call);
+            return;
+        }
+        case kGaugeSpriteRoutine:
+            gaugeSprite(call);
+            return;
+        case kPointerBarRoutine:
+            pointerBar(call);
+            return;
+        case kPlainRectangleRoutine:
+            plainRectangle(call);
+            return;
+        default:
+            break;
+    }
+    // The ending's own routines are not drawn by this layer yet: counted.
+    static constexpr std::int32_t ending[] = {0x2432F0, 0x2460D0, 0x2465F8, 0x246660, 0x246A58, 0x246C88, 0x2471D8};
+    if (std::find(std::begin(ending), std::end(ending), routine) != std::end(ending)) {
         ++result_.unhandled[ui::menu::kit::kinds::gameCall];
         return;
     }
@@ -968,7 +1007,7 @@ void MenuLayerBuilder::gameCall(const CallRecord& call) {
             panelCall(call);
             break;
         case 1:
-            expectedA_.push_back(call.site);
+            expectedA_.emplace_back(call.site, callIndex_);
             break;
         case 2:
         case 3:
@@ -978,7 +1017,7 @@ void MenuLayerBuilder::gameCall(const CallRecord& call) {
             ++result_.ignoredCalls;
             break;
         default:
-            expectedB_.push_back(call.site);
+            expectedB_.emplace_back(call.site, callIndex_);
             break;
     }
 }
@@ -1026,6 +1065,81 @@ HudTriangle plainTriangle(const float p[6], const float colour[4]) {
 }
 
 } // namespace
+
+void MenuLayerBuilder::endingTitle(const CallRecord& call) {
+    const float scale = call.floatArgCount > 0 ? wordFloat(call.args[8]) : 1.0f;
+    const std::optional<HudQuad> quad = endingTitleQuad(
+        static_cast<std::uint32_t>(call.args[17]), static_cast<std::uint32_t>(call.args[1]),
+        static_cast<std::uint32_t>(call.args[3]), static_cast<std::uint32_t>(call.args[4]), scale, art_.endingTitle);
+    if (!quad) {
+        if ((call.args[1] & 0xFF) != 0) ++result_.undrawnPictures;
+        return;
+    }
+    const std::size_t q0 = quadCount();
+    const std::size_t t0 = triangleCount();
+    result_.layer.quads.push_back(*quad);
+    addSpan(q0, t0, call, kSpanCentre, 1);
+}
+
+void MenuLayerBuilder::gaugeSprite(const CallRecord& call) {
+    const auto row = static_cast<std::uint32_t>(call.args[16]);
+    const auto frames = static_cast<std::uint32_t>(call.args[18]);
+    const std::int32_t e = static_cast<std::int32_t>(frames >> 8 & 0xFFu);
+    if (row >= art_.sprites.size() || art_.sprites[row].third == -1 || (frames & 0xFFu) != 0 ||
+        e >= art_.sprites[row].thirdWord) {
+        ++result_.missingSprites;
+        return;
+    }
+    const host::ArtSprite& r = art_.sprites[row];
+    const auto m = static_cast<std::int32_t>(frames >> 16);
+    const std::int32_t f = wrapMul(r.r3, m);
+    if (f < 128) return;
+    const std::int64_t x = low16(call.args[17]);
+    const std::int64_t y = static_cast<std::int16_t>(static_cast<std::uint32_t>(call.args[17]) >> 16);
+    const std::int64_t half = f >> 7;
+    const float d = static_cast<float>(r.thirdWord);
+    HudQuad q = layerQuad(static_cast<float>(x + r.r0 - 1), static_cast<float>(y + r.r1 - half - 1),
+                          static_cast<float>(r.r2), static_cast<float>(2 * half), r.third, 1, 1);
+    q.vTop = static_cast<float>(e) / d;
+    q.vBottom = static_cast<float>(e + 1) / d;
+    consoleColour(static_cast<std::uint32_t>(call.args[19]), q.colour);
+    const std::size_t q0 = quadCount();
+    const std::size_t t0 = triangleCount();
+    result_.layer.quads.push_back(q);
+    addSpan(q0, t0, call, call.reserved, 0xFFFFFF);
+}
+
+void MenuLayerBuilder::pointerBar(const CallRecord& call) {
+    const float a = static_cast<float>(call.args[16]);
+    const float b = static_cast<float>(call.args[17]);
+    const float end = static_cast<float>(640 + 2 * std::int64_t{call.args[19]});
+    float colour[4];
+    byteColour((static_cast<std::uint32_t>(call.args[18]) & 0xFFFFFFu) | 0x80000000u, colour);
+    const float xs[5] = {a, a + 16.0f, a + 16.0f, end, end};
+    const float ys[5] = {b + 6.0f, b, b + 13.0f, b, b + 13.0f};
+    LayerPiece& piece = freshPiece();
+    for (int i = 0; i < 3; ++i) {
+        const float p[6] = {xs[i], ys[i], xs[i + 1], ys[i + 1], xs[i + 2], ys[i + 2]};
+        piece.triangles.push_back(plainTriangle(p, colour));
+    }
+    piece.value = 0xFFFFFF;
+    addPiece(piece, call);
+}
+
+void MenuLayerBuilder::plainRectangle(const CallRecord& call) {
+    const auto corner = static_cast<std::uint32_t>(call.args[16]);
+    const auto size = static_cast<std::uint32_t>(call.args[17]);
+    HudQuad q = layerQuad(static_cast<float>(static_cast<std::int16_t>(corner & 0xFFFFu)),
+                          static_cast<float>(static_cast<std::int16_t>(corner >> 16)),
+                          static_cast<float>(static_cast<std::int16_t>(size & 0xFFFFu)),
+                          static_cast<float>(static_cast<std::int16_t>(size >> 16)), kNoPicture, 0, 0);
+    byteColour(static_cast<std::uint32_t>(call.args[18]), q.colour);
+    LayerPiece& piece = freshPiece();
+    piece.quads.push_back(q);
+    piece.value = static_cast<std::uint32_t>(call.args[19]);
+    piece.mode = kSpanCentre;
+    addPiece(piece, call);
+}
 
 void MenuLayerBuilder::figures(const CommandRecord& command) {
     if (figure_ == nullptr) {
@@ -1201,10 +1315,10 @@ void MenuLayerBuilder::pauseCommand(const CommandRecord& command) {
     bool drawn = false;
     if (command.code == 0x800) {
         drawn = pauseLetterPiece(command, art_, piece);
-        if (drawn) drawnA_.push_back(static_cast<std::uint32_t>(command.value));
+        if (drawn) drawnA_.emplace_back(static_cast<std::uint32_t>(command.value), command.callIndex);
     } else {
         drawn = command.code == 0x801 ? pauseRectPiece(command, piece) : pauseTrianglePiece(command, piece);
-        if (drawn) drawnB_.push_back(static_cast<std::uint32_t>(command.value));
+        if (drawn) drawnB_.emplace_back(static_cast<std::uint32_t>(command.value), command.callIndex);
         if (drawn && command.code == 0x801) piece.value = 2;
     }
     if (drawn) addPiece(piece, CallRecord{});

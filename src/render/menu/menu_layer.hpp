@@ -106,6 +106,8 @@ struct LatticeCorner {
 // The text expander's kept strings, one per nesting level.
 using TextBuffers = std::array<std::string, 10>;
 
+using SiteAt = std::pair<std::uint32_t, std::uint32_t>;
+
 // The builder's working lists, kept with the result so that a result built
 // again and again keeps their storage.
 struct MenuLayerScratch {
@@ -118,7 +120,9 @@ struct MenuLayerScratch {
     std::vector<std::uint32_t> callBlocks;
     std::vector<std::int32_t> blockList;
     std::vector<std::uint32_t> blockPositions;
-    std::vector<std::uint32_t> expectedA, drawnA, expectedB, drawnB, answered;
+    // Game calls a later command answers, and the commands drawn: a site
+    // (a command's value) with its call's index (the calls before it).
+    std::vector<SiteAt> expectedA, drawnA, expectedB, drawnB, answered;
     std::vector<std::uint32_t> words;
     std::vector<std::pair<std::uint32_t, std::uint32_t>> wordReads;
     std::vector<std::array<LatticeCorner, 4>> cells;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -155,7 +156,7 @@ TEST(MenuLayerBuild, GameRoutinesAreCountedByClassUntilTheirDrawingLands) {
         {"two class-5 calls no command answers", 1, {0x123456, 0x123456}, 2, 0, 0, false},
         {"a class-1 call no 0x800 answers", 1, {0x258CD8}, 1, 0, 0, false},
         {"the course choice starts", 1, {0x27DF70}, 0, 0, 0, true},
-        {"the gauge sprite is not drawn yet", 1, {0x24C208}, 1, 0, 0, false},
+        {"the ending's own routines are not drawn yet", 1, {0x2432F0, 0x2471D8}, 2, 0, 0, false},
     };
     for (const auto& c : cases) {
         host::MenuArt art;
@@ -169,6 +170,113 @@ TEST(MenuLayerBuild, GameRoutinesAreCountedByClassUntilTheirDrawingLands) {
         EXPECT_EQ(r.trailRestart != 0, c.restart) << c.name;
         EXPECT_TRUE(r.layer.quads.empty()) << c.name;
     }
+}
+
+// The game routines the layer draws itself, with or without the pause's art.
+TEST(MenuLayerBuild, GaugeSpritesDrawFromTheirRowsThirdPictureOnceTallEnough) {
+    host::MenuArt art;
+    art.sprites.resize(1);
+    art.sprites[0].r0 = 2;
+    art.sprites[0].r1 = 3;
+    art.sprites[0].r2 = 20;
+    art.sprites[0].r3 = 100;
+    art.sprites[0].third = kSheet;
+    art.sprites[0].thirdWord = 4;
+    const auto frames = [](std::int32_t low, std::int32_t e, std::int32_t m) { return low | e << 8 | m << 16; };
+    const struct {
+        const char* name;
+        std::int32_t row, frames;
+        std::uint64_t missing;
+        std::size_t quads;
+    } cases[] = {
+        {"height scale 1 on a row 100 high: f = 100 draws nothing", 0, frames(0, 1, 1), 0, 0},
+        {"height scale 2: f = 200, a quad 2 high", 0, frames(0, 1, 2), 0, 1},
+        {"no such row", 1, frames(0, 1, 2), 1, 0},
+        {"a frame past the row's count", 0, frames(0, 4, 2), 1, 0},
+        {"a low byte other than 0", 0, frames(1, 1, 2), 1, 0},
+    };
+    for (const auto& c : cases) {
+        CallTrace trace;
+        CallRecord& call = addCall(trace, kinds::gameCall, 0x2A0000, {0x24C208});
+        call.args[16] = c.row;
+        call.args[17] = 100 | 50 << 16;
+        call.args[18] = c.frames;
+        call.args[19] = static_cast<std::int32_t>(0x40808080u);
+        const MenuLayerResult r = buildAt(trace, art, 640.0f);
+        EXPECT_EQ(r.missingSprites, c.missing) << c.name;
+        EXPECT_EQ(r.unhandled[kinds::gameCall], 0u) << c.name;
+        ASSERT_EQ(r.layer.quads.size(), c.quads) << c.name;
+        if (c.quads == 0) continue;
+        const HudQuad& q = r.layer.quads[0];
+        EXPECT_EQ(q.x, 101.0f);
+        EXPECT_EQ(q.y, 51.0f); // 50 + 3 - (200 >> 7) - 1
+        EXPECT_EQ(q.w, 20.0f);
+        EXPECT_EQ(q.h, 2.0f);
+        EXPECT_EQ(q.vTop, 0.25f);
+        EXPECT_EQ(q.vBottom, 0.5f);
+        EXPECT_EQ(q.picture, kSheet);
+        EXPECT_EQ(q.colour[3], 0.5f) << "a console colour";
+    }
+}
+
+TEST(MenuLayerBuild, PointerBarsRectanglesTitlePlatesAndTheEndingTitleAreDrawn) {
+    host::MenuArt art;
+    art.hud.present = 1;
+    for (const std::int32_t length : {0, 10}) {
+        CallTrace trace;
+        CallRecord& bar = addCall(trace, kinds::gameCall, 0x2A0000, {0x27C248});
+        bar.args[16] = 100;
+        bar.args[17] = 200;
+        bar.args[18] = 0x112233;
+        bar.args[19] = length;
+        const MenuLayerResult r = buildAt(trace, art, 640.0f);
+        ASSERT_EQ(r.layer.triangles.size(), 3u) << length;
+        float right = 0.0f;
+        for (const HudTriangle& t : r.layer.triangles)
+            for (int v = 0; v < 3; ++v) right = std::max(right, t.positions[2 * v]);
+        EXPECT_EQ(right, 640.0f + 2.0f * static_cast<float>(length));
+        EXPECT_EQ(r.layer.triangles[0].colours[3], 1.0f) << "always opaque";
+        EXPECT_EQ(r.layer.triangles[0].positions[0], 100.0f);
+        EXPECT_EQ(r.layer.triangles[0].positions[1], 206.0f) << "the arrow's tip";
+    }
+
+    CallTrace trace;
+    CallRecord& rect = addCall(trace, kinds::gameCall, 0x2A0010, {0x2BAEF8});
+    rect.args[16] = 30 | 40 << 16;
+    rect.args[17] = 50 | 60 << 16;
+    rect.args[18] = static_cast<std::int32_t>(0x80FFFFFFu);
+    rect.args[19] = 77;
+    addCall(trace, kinds::gameCall, 0x2A0020, {0x238E48});
+    CallRecord& title = addCall(trace, kinds::gameCall, 0x2A0030, {0x238578, 0x80, 0, 100, 50});
+    title.args[17] = 0;
+    art.endingTitle[0] = {static_cast<std::uint32_t>(kSheet), 128, 64};
+    const MenuLayerResult r = buildAt(trace, art, 640.0f);
+    EXPECT_EQ(r.unhandled[kinds::gameCall], 0u);
+    const LayerSpan* rs = spanOfSite(r, 0x2A0010);
+    ASSERT_NE(rs, nullptr);
+    EXPECT_EQ(rs->value, 77u);
+    EXPECT_EQ(rs->mode, kSpanCentre);
+    const HudQuad& q = r.layer.quads[rs->firstQuad];
+    EXPECT_EQ(q.x, 30.0f);
+    EXPECT_EQ(q.y, 40.0f);
+    EXPECT_EQ(q.w, 50.0f);
+    EXPECT_EQ(q.h, 60.0f);
+    EXPECT_EQ(q.picture, kNoPicture);
+    const LayerSpan* plate = spanOfSite(r, 0x2A0020);
+    ASSERT_NE(plate, nullptr);
+    EXPECT_EQ(plate->value, 0x1000000u);
+    EXPECT_EQ(plate->mode, kSpanCentre);
+    const LayerSpan* ts = spanOfSite(r, 0x2A0030);
+    ASSERT_NE(ts, nullptr);
+    EXPECT_EQ(ts->value, 1u);
+    EXPECT_EQ(r.layer.quads[ts->firstQuad].w, 100.0f);
+    EXPECT_EQ(r.layer.quads[ts->firstQuad].x, 270.0f);
+
+    // An ending title with no picture for its index is counted.
+    CallTrace missing;
+    CallRecord& none = addCall(missing, kinds::gameCall, 0x2A0030, {0x238578, 0x80, 0, 100, 50});
+    none.args[17] = 2;
+    EXPECT_EQ(buildAt(missing, art, 640.0f).undrawnPictures, 1u);
 }
 
 TEST(MenuLayerBuild, OnlyTheOpeningsCommandIsCountedAsNotDrawn) {

@@ -1,16 +1,57 @@
 #include "ui/menu/screens/results_dispatch.hpp"
 
+#include <array>
+
 namespace varnel::ui::menu::screens {
 
-// Least version: every mode's results screen answers not ported.
-MenuResult resultsForMode(kit::Kit& kit, std::size_t, std::uint32_t mode) {
+namespace {
+
+constexpr std::uint32_t kResultsStartSite = 0x2B9E40;
+constexpr std::uint32_t kResultsEndSite = 0x2B9F10;
+constexpr std::array<std::int32_t, 8> kResultsOpens = {1, 6, 64, 1, 0, 0, 1, 2};
+constexpr std::array<std::int32_t, 8> kResultsCloses = {1, 6, 64, 1, 0, 0, 0, 2};
+
+// The reason of a results screen that is not ported at all.
+constexpr std::uint32_t kScreenNotPorted = 0;
+
+MenuResult resultsScreenNotPorted(kit::Kit& kit, std::size_t) { return resultsNotPorted(kit, kScreenNotPorted); }
+
+// The results screen of each race mode: grand prix, duel, time attack, free
+// run, 99 trial, eat-it race and two players. The screens are not ported
+// yet: each answers not ported until its own handler takes its place here.
+constexpr std::array<MenuResult (*)(kit::Kit&, std::size_t), 7> kResultsScreens = {
+    resultsScreenNotPorted, resultsScreenNotPorted, resultsScreenNotPorted, resultsScreenNotPorted,
+    resultsScreenNotPorted, resultsScreenNotPorted, resultsScreenNotPorted,
+};
+
+} // namespace
+
+MenuResult resultsNotPorted(const kit::Kit& kit, std::uint32_t reason) {
     MenuResult result;
-    if (mode > 6) return result;
     result.kind = 3;
     result.word(1) = 255;
     result.word(2) = 255;
-    result.word(3) = kit.work->word(3);
-    result.word(4) = mode;
+    result.word(3) = reason;
+    result.word(4) = kit.work->word(1);
+    return result;
+}
+
+MenuResult resultsForMode(kit::Kit& kit, std::size_t row, std::uint32_t mode) {
+    if (mode >= kResultsScreens.size()) return {};
+    return kResultsScreens[mode](kit, row);
+}
+
+MenuResult resultsDispatch(kit::Kit& kit, std::size_t row) {
+    const std::size_t before = kit.trace().calls.size();
+    kit.recordMarker(kResultsStartSite, kResultsOpens);
+    const MenuResult result = resultsForMode(kit, row, kit.work->word(106));
+    if (result.kind == 3) {
+        // The frame's start marker and all the screen recorded go; its
+        // commands and texts stay.
+        kit.trace().calls.resize(before);
+    } else {
+        kit.recordMarker(kResultsEndSite, kResultsCloses);
+    }
     return result;
 }
 

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <vector>
 
 namespace varnel::ui::menu::screens {
 
@@ -55,7 +56,21 @@ inline std::uint32_t formatWithNumbers(kit::Kit& kit, std::uint32_t format, std:
                                                           kit::FormatArgument{0, static_cast<std::uint32_t>(b), 0}};
     return kit.trace().appendFormat(format, arguments);
 }
+inline std::uint32_t formatWithNumber(kit::Kit& kit, std::uint32_t format, std::int32_t value) {
+    const kit::FormatArgument argument{0, static_cast<std::uint32_t>(value), 0};
+    return kit.trace().appendFormat(format, std::span<const kit::FormatArgument>(&argument, 1));
+}
 inline std::uint32_t formatAlone(kit::Kit& kit, std::uint32_t format) { return kit.trace().appendFormat(format, {}); }
+// The text cut to its first `count` characters: a truncation entry of the
+// trace's text bytes (the count's low byte, then the text value).
+inline std::uint32_t truncatedText(kit::Kit& kit, std::uint32_t text, std::int32_t count) {
+    std::vector<std::uint8_t>& bytes = kit.trace().text;
+    const auto offset = static_cast<std::uint32_t>(bytes.size());
+    bytes.push_back(kit::kTruncationEntry);
+    bytes.push_back(static_cast<std::uint8_t>(count));
+    for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<std::uint8_t>(text >> (8 * i)));
+    return kit::textHandle(offset);
+}
 
 // A name field of the career as a trace text: at most its first 12
 // characters, cut at its zero.

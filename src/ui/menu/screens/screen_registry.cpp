@@ -8,6 +8,8 @@
 #include "ui/menu/screens/mode_carousel.hpp"
 #include "ui/menu/screens/pause_menu.hpp"
 #include "ui/menu/screens/rankings.hpp"
+#include "ui/menu/screens/replay_offer.hpp"
+#include "ui/menu/screens/results_dispatch.hpp"
 #include "ui/menu/screens/runners.hpp"
 #include "ui/menu/screens/trial99_champion.hpp"
 
@@ -86,14 +88,14 @@ constexpr std::array<ScreenRow, kScreenRows> kRows = {{
     {kByName, kByName, screens::trial99Champion, 2, "trial99_champion", 0},
     {kByName, kByName, screens::rankings, 2, "rankings", 0},
     {kByName, kByName, screens::pauseGame, 3, "pause_game", 0},
-    named(3, "results_dispatch"),
+    {kByName, kByName, screens::resultsDispatch, 3, "results_dispatch", 0},
     named(3, "results_gp_round"),
     named(3, "results_gp_standings"),
     named(3, "results_duel"),
     named(3, "results_trial99"),
     named(3, "results_eat_it"),
     named(3, "results_two_players"),
-    named(3, "replay_offer"),
+    {kByName, kByName, screens::replayOffer, 3, "replay_offer", 0},
     named(4, "ending_setup"),
     named(4, "ending_credits"),
     named(3, "music_room"),

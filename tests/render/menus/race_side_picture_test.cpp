@@ -1,0 +1,131 @@
+// The race side's drawings as pictures of the synthetic disc's menus: the
+// replay's overlay with its dark bands, lap counter, title and caption,
+// and the quit notice over the pause's art, whose typed letters wait for a
+// drawing command the pause alone gives and so are counted, not drawn.
+
+#include "flow/menu_setup.hpp"
+#include "host/menu_tables/menu_tables.hpp"
+#include "render/menu/menu_art_set.hpp"
+#include "render/menus/layer_record.hpp"
+#include "render/menus/menu_recorder.hpp"
+#include "render/pass_fixtures.hpp"
+#include "support/demo_disc_suite.hpp"
+#include "support/menu_harness.hpp"
+#include "ui/menu/screens/car_panels.hpp"
+#include "ui/menu/screens/screen_registry.hpp"
+
+#include <gtest/gtest.h>
+
+#include "core/png.hpp"
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+
+namespace varnel::render {
+namespace race_side_picture_test {
+
+class RaceSidePictureOfTheDisc : public test::DemoDiscSuite {};
+
+// One kit frame over the disc's tables, every colour word a mid grey.
+struct DiscFrame {
+    ui::menu::MenuWork work;
+    ui::menu::kit::Pads pads{};
+    ui::menu::kit::CallTrace trace;
+    ui::menu::CallCounters counters;
+    career::CareerRecord career{};
+    test::menu::FakeMenuServices services;
+    ui::menu::kit::KitServices kitServices;
+    ui::menu::kit::Kit kit;
+    explicit DiscFrame(host::MenuTables& tables)
+        : kitServices{&trace, &services, &tables.kit(), &counters, &career}, kit{&work, &pads, &kitServices, 0} {
+        for (std::int32_t w = 0; w < 320; ++w) *kit.colourWord(w) = 0x80808080u;
+    }
+};
+
+struct Shot {
+    std::vector<std::uint8_t> rgba;
+    menu::MenuLayerResult layer;
+};
+
+Shot shoot(host::MenuAssets& a, host::MenuArtSet& art, const ui::menu::kit::CallTrace& trace) {
+    Shot shot;
+    art.buildLayer(shot.layer, trace, 640.0f);
+    auto device = fixtures::cpuDevice(2);
+    auto recorder = makeMenuRecorder(*device, a.pictures.pictures, 1);
+    auto output = fixtures::makeTexture(*device, rhi::Format::RGBA8, 640, 448,
+                                        rhi::UseRenderTarget | rhi::UseShaderRead | rhi::UseCopyDest, "output");
+    LayerBindings bindings;
+    const auto done = recordMenuLayer(*recorder, shot.layer, bindings, true, true, *output, rhi::UseShaderRead);
+    EXPECT_TRUE(done.ok) << done.error;
+    EXPECT_EQ(fixtures::deviceErrors(*device), "");
+    shot.rgba = fixtures::readBytes(*device, *output);
+    return shot;
+}
+
+// Pixels of the box brighter than mid grey in every channel.
+std::uint32_t lit(const std::vector<std::uint8_t>& rgba, std::uint32_t x0, std::uint32_t y0, std::uint32_t x1,
+                  std::uint32_t y1) {
+    std::uint32_t n = 0;
+    for (std::uint32_t y = y0; y < y1; ++y)
+        for (std::uint32_t x = x0; x < x1; ++x) {
+            const std::uint8_t* p = &rgba[(std::size_t{y} * 640 + x) * 4];
+            if (std::min({p[0], p[1], p[2]}) > 100) ++n;
+        }
+    return n;
+}
+
+TEST_F(RaceSidePictureOfTheDisc, TheReplayOverlayAndTheQuitNoticeDrawTheirTexts) {
+    if (dir_ == nullptr) GTEST_SKIP() << "run through ctest, which names the build folder";
+    ::testing::internal::CaptureStderr();
+    auto loaded = host::loadMenuAssets((dir_->path() / "disc").string(), 2, {});
+    ::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(loaded.ok) << loaded.error;
+    host::MenuAssets& a = *loaded.value;
+    ASSERT_NE(a.art, nullptr);
+    ASSERT_NE(a.pauseArt, nullptr);
+
+    DiscFrame offer(*a.tables);
+    offer.work.word(ui::menu::MenuWork::kRaceFacts + 0) = 3;
+    offer.work.word(ui::menu::MenuWork::kRaceFacts + 1) = 2;
+    const unsigned row = ui::menu::findScreenRowByName("replay_offer");
+    offer.work.pool(static_cast<int>(row), 0) = 80;
+    a.tables->setFrameText(&offer.trace.text);
+    ui::menu::screenRows()[row].handler(offer.kit, row);
+    a.tables->setFrameText(nullptr);
+    const Shot replay = shoot(a, *a.art, offer.trace);
+
+    DiscFrame quit(*a.tables);
+    a.tables->setFrameText(&quit.trace.text);
+    ui::menu::screens::drawQuitNotice(quit.kit, 0x25C800, 300, 1, 0x1FFFB00);
+    a.tables->setFrameText(nullptr);
+    const Shot notice = shoot(a, *a.pauseArt, quit.trace);
+
+    if (const char* keep = std::getenv("VARNEL_KEEP_PICTURES")) {
+        EXPECT_TRUE(core::writePng(std::filesystem::path(keep) / "replay-overlay-disc.png", 640, 448, replay.rgba).ok);
+        EXPECT_TRUE(core::writePng(std::filesystem::path(keep) / "quit-notice-disc.png", 640, 448, notice.rgba).ok);
+    }
+    // The synthetic disc's art letters none of the fonts these texts use
+    // (14, 17, 18 and 19): each is counted, none drawn.
+    const auto texts = [](const ui::menu::kit::CallTrace& t) {
+        return static_cast<std::uint64_t>(std::count_if(
+            t.calls.begin(), t.calls.end(), [](const auto& c) { return c.kind == ui::menu::kit::kinds::drawText; }));
+    };
+    EXPECT_EQ(replay.layer.unhandled[ui::menu::kit::kinds::drawText], texts(offer.trace));
+    EXPECT_EQ(notice.layer.unhandled[ui::menu::kit::kinds::drawText], texts(quit.trace));
+    // The overlay's two rules where its bands end, at y 48 and 398 (the
+    // layer's 640 units over the picture's middle 600 pixels), and nothing
+    // lit between them: the bands are dark.
+    EXPECT_GT(lit(replay.rgba, 40, 47, 600, 50), 500u);
+    EXPECT_GT(lit(replay.rgba, 40, 397, 600, 400), 500u);
+    EXPECT_EQ(lit(replay.rgba, 0, 52, 640, 394), 0u);
+    // The notice's rule grown from the centre at y 226, and the typed letters
+    // of "THE END": two records of each of its six letters, which only the
+    // pause's main page answers, so counted and not drawn.
+    EXPECT_GT(lit(notice.rgba, 200, 225, 440, 228), 200u);
+    EXPECT_EQ(lit(notice.rgba, 0, 0, 640, 220), 0u);
+    EXPECT_EQ(notice.layer.unhandled[ui::menu::kit::kinds::gameCall], 12u);
+}
+
+} // namespace race_side_picture_test
+} // namespace varnel::render
