@@ -457,24 +457,29 @@ const LevelAt& heldLevel(const KernelContext& k, const TextureRead& t, std::uint
 
 // fetch's texel (x, y) of a level whose texels are read from its rows (a
 // column and row inside the stored size) as the bytes of an RGBA8 texel: a
-// one-byte level's is (n, 0, 0, 255); the alpha plane's first component
-// (R8: its byte; RGBA8: its red) takes the place of the alpha.
-[[gnu::always_inline]] inline std::uint32_t texelWord(const LevelAt& l, bool alphaPlane, std::int32_t x,
-                                                      std::int32_t y) {
+// one-byte level's (kWide false) is (n, 0, 0, 255); the alpha plane's first
+// component (R8: its byte; RGBA8: its red) takes the place of the alpha.
+template <bool kWide, bool kPlane>
+[[gnu::always_inline]] inline std::uint32_t texelWordOf(const LevelAt& l, std::int32_t x, std::int32_t y) {
     const HeldLevel& c = l.colour;
-    const std::uint8_t* at =
-        c.data + static_cast<std::size_t>(y) * c.pitch + static_cast<std::size_t>(x) * c.bytes;
+    const std::size_t row = static_cast<std::size_t>(y) * c.pitch;
     std::uint32_t word;
-    if (c.bytes == 4)
-        std::memcpy(&word, at, 4);
+    if constexpr (kWide)
+        std::memcpy(&word, c.data + row + static_cast<std::size_t>(x) * 4, 4);
     else
-        word = at[0] | 0xFF000000u;
-    if (alphaPlane) {
+        word = c.data[row + static_cast<std::size_t>(x)] | 0xFF000000u;
+    if constexpr (kPlane) {
         const HeldLevel& a = l.alpha;
         const std::uint8_t p = a.data[static_cast<std::size_t>(y) * a.pitch + static_cast<std::size_t>(x) * a.bytes];
         word = (word & 0x00FFFFFFu) | std::uint32_t{p} << 24;
     }
     return word;
+}
+
+[[gnu::always_inline]] inline std::uint32_t texelWord(const LevelAt& l, bool alphaPlane, std::int32_t x,
+                                                      std::int32_t y) {
+    if (l.colour.bytes == 4) return alphaPlane ? texelWordOf<true, true>(l, x, y) : texelWordOf<true, false>(l, x, y);
+    return alphaPlane ? texelWordOf<false, true>(l, x, y) : texelWordOf<false, false>(l, x, y);
 }
 
 // The level a footprint of squared length `length2` (level-0 texels) picks:
@@ -646,12 +651,13 @@ struct ProbePlaces {
 
 // Probe j's bilinear read of a level read from its rows, at its places:
 // levelReadAt's texels and mix.
-[[gnu::always_inline]] inline Quad probeRead(const TextureRead& t, const LevelAt& l, const ProbePlaces& at,
-                                             std::uint32_t j) {
+template <bool kWide, bool kPlane>
+[[gnu::always_inline]] inline Quad probeRead(const LevelAt& l, const ProbePlaces& at, std::uint32_t j) {
     if ((at.inside & (1 << j)) == 0) return quadZero();
-    const bool p = t.alphaPlane;
-    const Quad a = rgba8Quad(texelWord(l, p, at.x0[j], at.y0[j])), b = rgba8Quad(texelWord(l, p, at.x1[j], at.y0[j]));
-    const Quad c = rgba8Quad(texelWord(l, p, at.x0[j], at.y1[j])), d = rgba8Quad(texelWord(l, p, at.x1[j], at.y1[j]));
+    const auto texel = [&](const std::int32_t* x, const std::int32_t* y) {
+        return rgba8Quad(texelWordOf<kWide, kPlane>(l, x[j], y[j]));
+    };
+    const Quad a = texel(at.x0, at.y0), b = texel(at.x1, at.y0), c = texel(at.x0, at.y1), d = texel(at.x1, at.y1);
     const float wx = at.wx[j], wy = at.wy[j];
     const Quad top = a + (b - a) * wx, bottom = c + (d - c) * wx;
     return top + (bottom - top) * wy;
@@ -660,6 +666,7 @@ struct ProbePlaces {
 // The probes of an anisotropic read whose levels are read from their rows,
 // four at a time: each probe's place, levels and weights in the lanes, each
 // probe's operations the scalar loop's, and the sum taken in probe order.
+template <bool kWide, bool kPlane>
 Quad anisotropicLanes(const TextureRead& t, const LevelAt& near, const LevelAt& far, float nearScale, float farScale,
                       bool both, float f, float u, float v, float du, float dv, float ratio, std::uint32_t probes) {
     const __m128 half = _mm_set1_ps(0.5f), r = _mm_set1_ps(ratio);
@@ -675,8 +682,8 @@ Quad anisotropicLanes(const TextureRead& t, const LevelAt& near, const LevelAt& 
         if (both) probePlaces(t, far, pu, pv, farScale, pf);
         const std::uint32_t count = std::min(4u, probes - first);
         for (std::uint32_t j = 0; j < count; ++j) {
-            const Quad a = probeRead(t, near, pn, j);
-            sum = sum + (both ? a + (probeRead(t, far, pf, j) - a) * f : a);
+            const Quad a = probeRead<kWide, kPlane>(near, pn, j);
+            sum = sum + (both ? a + (probeRead<kWide, kPlane>(far, pf, j) - a) * f : a);
         }
     }
     return sum / ratio;
@@ -709,8 +716,12 @@ Quad anisotropicRead(const KernelContext& k, const TextureRead& t, float u, floa
         const LevelAt& far = heldLevel(k, t, both ? l0 + 1 : l0);
         const float nearScale = levelScale(l0), farScale = levelScale(l0 + 1);
 #if defined(__SSE2__)
-        if (near.rows && far.rows)
-            return anisotropicLanes(t, near, far, nearScale, farScale, both, f, u, v, du, dv, ratio, probes);
+        if (near.rows && far.rows) {
+            const auto lanes = near.colour.bytes == 4
+                                   ? (t.alphaPlane ? anisotropicLanes<true, true> : anisotropicLanes<true, false>)
+                                   : (t.alphaPlane ? anisotropicLanes<false, true> : anisotropicLanes<false, false>);
+            return lanes(t, near, far, nearScale, farScale, both, f, u, v, du, dv, ratio, probes);
+        }
 #endif
         for (std::uint32_t i = 0; i < probes; ++i) {
             const float step = (static_cast<float>(i) + 0.5f) / ratio - 0.5f;

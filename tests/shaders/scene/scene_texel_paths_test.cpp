@@ -215,10 +215,10 @@ TEST(SceneTexelPaths, AnisotropicProbesInLanesGiveTheBitsOfProbesOneByOne) {
         const char* what;
         std::uint32_t width, height, colourBytes, alphaBytes; // alphaBytes 0: no alpha plane
         std::uint32_t wrapU, wrapV, maxLevel;
-        float stretch;    // the footprint's longer axis over its shorter
-        float sizeLog2;   // the longer axis in level-0 texels, log2
-        bool cut = false; // the stored texels a part of a larger whole
-        float reach = 3.0f;      // coordinates in [-reach, reach]
+        float stretch;            // the footprint's longer axis over its shorter
+        float sizeLog2;           // the longer axis in level-0 texels, log2
+        bool cut = false;         // the stored texels a part of a larger whole
+        float reach = 3.0f;       // coordinates in [-reach, reach]
         std::uint32_t region = 0; // both axes' region words (0: random inside the size)
     };
     const Case cases[] = {
