@@ -128,6 +128,25 @@ float wordFloat(std::uint32_t w) {
     return f;
 }
 
+// The batch shaded with the texels read through load and read in place:
+// the same bits of colour 0 and the same discards.
+::testing::AssertionResult sameBitsBothWays(const rhi::cpu::KernelInfo& kernel, PathContext& k,
+                                            const PixelBatch& batch) {
+    PixelBatch byLoad = batch, inPlace = batch;
+    k.inPlace = false;
+    kernel.pixel(k, byLoad);
+    k.inPlace = true;
+    kernel.pixel(k, inPlace);
+    for (std::uint32_t q = 0; q < 4; ++q)
+        for (std::uint32_t j = 0; j < batch.count; ++j)
+            if (floatWord(inPlace.colour[0][q][j]) != floatWord(byLoad.colour[0][q][j]))
+                return ::testing::AssertionFailure()
+                       << "component " << q << " pixel " << j << ": bits " << floatWord(inPlace.colour[0][q][j])
+                       << " in place, " << floatWord(byLoad.colour[0][q][j]) << " through load";
+    if (inPlace.discard != byLoad.discard) return ::testing::AssertionFailure() << "the discards differ";
+    return ::testing::AssertionSuccess();
+}
+
 TEST(SceneTexelPaths, TexelsReadInPlaceGiveTheBitsOfLoad) {
     registerCpuKernels();
     const rhi::cpu::KernelInfo* kernel = rhi::cpu::findKernel("scene-world-ps", rhi::cpu::Stage::Pixel);
@@ -187,17 +206,9 @@ TEST(SceneTexelPaths, TexelsReadInPlaceGiveTheBitsOfLoad) {
             ++lit;
         }
         for (std::uint32_t q = 4; q < 8; ++q) k.root[q] = floatWord(1.0f);
-        PixelBatch byLoad = batch, inPlace = batch;
-        k.inPlace = false;
-        kernel->pixel(k, byLoad);
-        k.inPlace = true;
-        kernel->pixel(k, inPlace);
-        for (std::uint32_t q = 0; q < 4; ++q)
-            for (std::uint32_t j = 0; j < batch.count; ++j)
-                ASSERT_EQ(floatWord(inPlace.colour[0][q][j]), floatWord(byLoad.colour[0][q][j]))
-                    << "case " << c << " component " << q << " pixel " << j << " (" << w << " x " << h << ", flags "
-                    << m[1] << ", wraps " << m[2] << " " << m[3] << ", fixed " << wordFloat(m[7]) << ")";
-        ASSERT_EQ(inPlace.discard, byLoad.discard) << "case " << c;
+        ASSERT_TRUE(sameBitsBothWays(*kernel, k, batch))
+            << "case " << c << " (" << w << " x " << h << ", flags " << m[1] << ", wraps " << m[2] << " " << m[3]
+            << ", fixed " << wordFloat(m[7]) << ")";
     }
     EXPECT_GT(aniso, 300u);
     EXPECT_GT(lit, 100u);
@@ -286,15 +297,7 @@ TEST(SceneTexelPaths, AnisotropicProbesInLanesGiveTheBitsOfProbesOneByOne) {
                 shorter[0][j] = -minor * sa / w;
                 shorter[1][j] = minor * ca / h;
             }
-            PixelBatch byLoad = batch, inPlace = batch;
-            k.inPlace = false;
-            kernel->pixel(k, byLoad);
-            k.inPlace = true;
-            kernel->pixel(k, inPlace);
-            for (std::uint32_t q = 0; q < 4; ++q)
-                for (std::uint32_t j = 0; j < batch.count; ++j)
-                    ASSERT_EQ(floatWord(inPlace.colour[0][q][j]), floatWord(byLoad.colour[0][q][j]))
-                        << c.what << ": round " << round << " component " << q << " pixel " << j;
+            ASSERT_TRUE(sameBitsBothWays(*kernel, k, batch)) << c.what << ": round " << round;
         }
     }
 }
