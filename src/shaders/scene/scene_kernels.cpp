@@ -48,6 +48,7 @@
 #include "render/execute/pipelines.hpp"
 #include "render/frame/command_stream.hpp"
 #include "rhi/cpu/kernels.hpp"
+#include "rhi/cpu/lanes.hpp"
 #include "rhi/cpu/ray_query.hpp"
 #include "shaders/groups.hpp"
 
@@ -281,6 +282,7 @@ struct LevelAt {
     std::int32_t maskW, maskH; // the whole size - 1 where it is a power of two, else -1
     HeldLevel colour, alpha;
     bool direct; // colour (and alpha plane) read in place, else through load
+    bool rows;   // direct, and every texel of the stored size inside the held texels
 };
 
 // Byte n as n / 255, the device's conversion.
@@ -342,16 +344,16 @@ inline rhi::cpu::Float4 float4Of(Quad q) { return {q.v[0], q.v[1], q.v[2], q.v[3
 #endif
 [[gnu::always_inline]] inline Quad quadOf(const rhi::cpu::Float4& f) { return quadOf(f.x, f.y, f.z, f.w); }
 
-// An RGBA8 texel's bytes as load converts them, n / 255.
-[[gnu::always_inline]] inline Quad rgba8Quad(const std::uint8_t* at) {
+// An RGBA8 texel's bytes (R the lowest) as load converts them, n / 255.
+[[gnu::always_inline]] inline Quad rgba8Quad(std::uint32_t word) {
 #if defined(__SSE2__)
-    std::int32_t word;
-    std::memcpy(&word, at, 4);
     const __m128i zero = _mm_setzero_si128();
-    const __m128i n = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(word), zero), zero);
+    const __m128i n =
+        _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<std::int32_t>(word)), zero), zero);
     return {_mm_div_ps(_mm_cvtepi32_ps(n), _mm_set1_ps(255.0f))};
 #else
-    return quadOf(kSceneByteFloats[at[0]], kSceneByteFloats[at[1]], kSceneByteFloats[at[2]], kSceneByteFloats[at[3]]);
+    return quadOf(kSceneByteFloats[word & 0xFF], kSceneByteFloats[(word >> 8) & 0xFF],
+                  kSceneByteFloats[(word >> 16) & 0xFF], kSceneByteFloats[word >> 24]);
 #endif
 }
 
@@ -401,6 +403,10 @@ LevelAt makeLevel(const KernelContext& k, const TextureRead& t, std::uint32_t le
     l.colour = holdLevel(k, t.colour, level);
     l.alpha = t.alphaPlane ? holdLevel(k, t.alpha, level) : HeldLevel{nullptr, 0, 0, 0, 0};
     l.direct = l.colour.bytes != 0 && (!t.alphaPlane || l.alpha.bytes != 0);
+    const auto covers = [&](const HeldLevel& h) {
+        return h.width >= static_cast<std::uint32_t>(l.w) && h.height >= static_cast<std::uint32_t>(l.h);
+    };
+    l.rows = l.direct && covers(l.colour) && (!t.alphaPlane || covers(l.alpha));
     return l;
 }
 
@@ -449,6 +455,33 @@ const LevelAt& heldLevel(const KernelContext& k, const TextureRead& t, std::uint
     return quadOf(c);
 }
 
+// fetch's texel (x, y) of a level whose texels are read from its rows (a
+// column and row inside the stored size) as the bytes of an RGBA8 texel: a
+// one-byte level's (kWide false) is (n, 0, 0, 255); the alpha plane's first
+// component (R8: its byte; RGBA8: its red) takes the place of the alpha.
+template <bool kWide, bool kPlane>
+[[gnu::always_inline]] inline std::uint32_t texelWordOf(const LevelAt& l, std::int32_t x, std::int32_t y) {
+    const HeldLevel& c = l.colour;
+    const std::size_t row = static_cast<std::size_t>(y) * c.pitch;
+    std::uint32_t word;
+    if constexpr (kWide)
+        std::memcpy(&word, c.data + row + static_cast<std::size_t>(x) * 4, 4);
+    else
+        word = c.data[row + static_cast<std::size_t>(x)] | 0xFF000000u;
+    if constexpr (kPlane) {
+        const HeldLevel& a = l.alpha;
+        const std::uint8_t p = a.data[static_cast<std::size_t>(y) * a.pitch + static_cast<std::size_t>(x) * a.bytes];
+        word = (word & 0x00FFFFFFu) | std::uint32_t{p} << 24;
+    }
+    return word;
+}
+
+[[gnu::always_inline]] inline std::uint32_t texelWord(const LevelAt& l, bool alphaPlane, std::int32_t x,
+                                                      std::int32_t y) {
+    if (l.colour.bytes == 4) return alphaPlane ? texelWordOf<true, true>(l, x, y) : texelWordOf<true, false>(l, x, y);
+    return alphaPlane ? texelWordOf<false, true>(l, x, y) : texelWordOf<false, false>(l, x, y);
+}
+
 // The level a footprint of squared length `length2` (level-0 texels) picks:
 // round(log2(length) ) in whole levels.
 std::uint32_t pickLevel(float length2, std::uint32_t last) {
@@ -482,14 +515,11 @@ std::uint32_t pickLevel(float length2, std::uint32_t last) {
         const Quad top = a + (b - a) * wx, bottom = c + (d - c) * wx;
         return top + (bottom - top) * wy;
     };
-    const HeldLevel& h = l.colour;
-    if (l.direct && h.bytes == 4 && !t.alphaPlane && static_cast<std::uint32_t>(std::max(x0c, x1c)) < h.width &&
-        static_cast<std::uint32_t>(std::max(y0r, y1r)) < h.height) {
-        // An RGBA8 level's four texels inside it, straight from its rows.
-        const std::uint8_t* top = h.data + static_cast<std::size_t>(y0r) * h.pitch;
-        const std::uint8_t* bottom = h.data + static_cast<std::size_t>(y1r) * h.pitch;
-        const std::size_t left = static_cast<std::size_t>(x0c) * 4, right = static_cast<std::size_t>(x1c) * 4;
-        return mix(rgba8Quad(top + left), rgba8Quad(top + right), rgba8Quad(bottom + left), rgba8Quad(bottom + right));
+    if (l.rows) {
+        // The four texels straight from the level's rows (and its alpha plane's).
+        const bool p = t.alphaPlane;
+        return mix(rgba8Quad(texelWord(l, p, x0c, y0r)), rgba8Quad(texelWord(l, p, x1c, y0r)),
+                   rgba8Quad(texelWord(l, p, x0c, y1r)), rgba8Quad(texelWord(l, p, x1c, y1r)));
     }
     return mix(fetch(k, t, l, x0c, y0r, level), fetch(k, t, l, x1c, y0r, level), fetch(k, t, l, x0c, y1r, level),
                fetch(k, t, l, x1c, y1r, level));
@@ -543,6 +573,123 @@ Quad trilinear(const KernelContext& k, const TextureRead& t, float u, float v, f
 // The most probes of an anisotropic read.
 constexpr std::uint32_t kMaxAnisotropy = 16;
 
+#if defined(__SSE2__)
+// std::clamp(x, lo, hi) of four integers (lo <= hi).
+[[gnu::always_inline]] inline __m128i clampLanes(__m128i x, std::int32_t lo, std::int32_t hi) {
+    const __m128i l = _mm_set1_epi32(lo), h = _mm_set1_epi32(hi);
+    const __m128i below = _mm_cmpgt_epi32(l, x);
+    x = _mm_or_si128(_mm_and_si128(below, l), _mm_andnot_si128(below, x));
+    const __m128i above = _mm_cmpgt_epi32(x, h);
+    return _mm_or_si128(_mm_and_si128(above, h), _mm_andnot_si128(above, x));
+}
+
+// wrapCoordinate of four integers; a size not a power of two takes its
+// remainder lane by lane.
+[[gnu::always_inline]] inline __m128i wrapLanes(__m128i x, std::uint32_t mode, std::int32_t lo, std::int32_t hi,
+                                                std::int32_t size, std::int32_t mask) {
+    switch (mode) {
+        case 1:
+            return clampLanes(x, 0, size - 1);
+        case 2:
+            return clampLanes(x, std::min(lo, hi), std::max(lo, hi));
+        case 3:
+            x = _mm_or_si128(_mm_and_si128(x, _mm_set1_epi32(lo)), _mm_set1_epi32(hi));
+            break;
+        default:
+            break;
+    }
+    if (mask >= 0) return _mm_and_si128(x, _mm_set1_epi32(mask));
+    alignas(16) std::int32_t v[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(v), x);
+    for (std::int32_t& e : v) {
+        const std::int32_t m = e % size;
+        e = m < 0 ? m + size : m;
+    }
+    return _mm_load_si128(reinterpret_cast<const __m128i*>(v));
+}
+
+// Where four probes read one level bilinearly, each lane levelReadAt's
+// operations: the texels' columns and rows, the weights across and down,
+// and the probes inside its bounds (bit i: probe i; the others read zeros).
+struct ProbePlaces {
+    alignas(16) std::int32_t x0[4], x1[4], y0[4], y1[4];
+    alignas(16) float wx[4], wy[4];
+    int inside;
+};
+
+[[gnu::always_inline]] inline void probePlaces(const TextureRead& t, const LevelAt& l, __m128 pu, __m128 pv,
+                                               float scale, ProbePlaces& out) {
+    const __m128 s = _mm_set1_ps(scale), half = _mm_set1_ps(0.5f);
+    const __m128 lo = _mm_set1_ps(-1.0e9f), hi = _mm_set1_ps(1.0e9f);
+    __m128 x = _mm_mul_ps(_mm_mul_ps(pu, _mm_set1_ps(static_cast<float>(t.wholeWidth))), s);
+    __m128 y = _mm_mul_ps(_mm_mul_ps(pv, _mm_set1_ps(static_cast<float>(t.wholeHeight))), s);
+    // Inside is false for NaN, as the scalar test; the others are read at 0.
+    const __m128 inside = _mm_and_ps(_mm_and_ps(_mm_cmpgt_ps(x, lo), _mm_cmplt_ps(x, hi)),
+                                     _mm_and_ps(_mm_cmpgt_ps(y, lo), _mm_cmplt_ps(y, hi)));
+    out.inside = _mm_movemask_ps(inside);
+    x = _mm_and_ps(inside, x);
+    y = _mm_and_ps(inside, y);
+    const __m128 fx = _mm_sub_ps(x, half), fy = _mm_sub_ps(y, half);
+    // Exact floors: the values are below 10^9 in size.
+    const __m128 x0 = rhi::cpu::lanes::floors(fx), y0 = rhi::cpu::lanes::floors(fy);
+    _mm_store_ps(out.wx, _mm_sub_ps(fx, x0));
+    _mm_store_ps(out.wy, _mm_sub_ps(fy, y0));
+    const __m128i ix = _mm_cvttps_epi32(x0), iy = _mm_cvttps_epi32(y0), one = _mm_set1_epi32(1);
+    const auto column = [&](__m128i i) {
+        const __m128i w = wrapLanes(i, t.wrapU, l.loU, l.hiU, l.wholeW, l.maskW);
+        return clampLanes(_mm_sub_epi32(w, _mm_set1_epi32(l.cutX)), 0, l.w - 1);
+    };
+    const auto row = [&](__m128i i) {
+        const __m128i w = wrapLanes(i, t.wrapV, l.loV, l.hiV, l.wholeH, l.maskH);
+        return clampLanes(_mm_sub_epi32(w, _mm_set1_epi32(l.cutY)), 0, l.h - 1);
+    };
+    _mm_store_si128(reinterpret_cast<__m128i*>(out.x0), column(ix));
+    _mm_store_si128(reinterpret_cast<__m128i*>(out.x1), column(_mm_add_epi32(ix, one)));
+    _mm_store_si128(reinterpret_cast<__m128i*>(out.y0), row(iy));
+    _mm_store_si128(reinterpret_cast<__m128i*>(out.y1), row(_mm_add_epi32(iy, one)));
+}
+
+// Probe j's bilinear read of a level read from its rows, at its places:
+// levelReadAt's texels and mix.
+template <bool kWide, bool kPlane>
+[[gnu::always_inline]] inline Quad probeRead(const LevelAt& l, const ProbePlaces& at, std::uint32_t j) {
+    if ((at.inside & (1 << j)) == 0) return quadZero();
+    const auto texel = [&](const std::int32_t* x, const std::int32_t* y) {
+        return rgba8Quad(texelWordOf<kWide, kPlane>(l, x[j], y[j]));
+    };
+    const Quad a = texel(at.x0, at.y0), b = texel(at.x1, at.y0), c = texel(at.x0, at.y1), d = texel(at.x1, at.y1);
+    const float wx = at.wx[j], wy = at.wy[j];
+    const Quad top = a + (b - a) * wx, bottom = c + (d - c) * wx;
+    return top + (bottom - top) * wy;
+}
+
+// The probes of an anisotropic read whose levels are read from their rows,
+// four at a time: each probe's place, levels and weights in the lanes, each
+// probe's operations the scalar loop's, and the sum taken in probe order.
+template <bool kWide, bool kPlane>
+Quad anisotropicLanes(const TextureRead& t, const LevelAt& near, const LevelAt& far, float nearScale, float farScale,
+                      bool both, float f, float u, float v, float du, float dv, float ratio, std::uint32_t probes) {
+    const __m128 half = _mm_set1_ps(0.5f), r = _mm_set1_ps(ratio);
+    const __m128 U = _mm_set1_ps(u), V = _mm_set1_ps(v), DU = _mm_set1_ps(du), DV = _mm_set1_ps(dv);
+    Quad sum = quadZero();
+    ProbePlaces pn, pf;
+    for (std::uint32_t first = 0; first < probes; first += 4) {
+        const auto i = static_cast<std::int32_t>(first);
+        const __m128 index = _mm_cvtepi32_ps(_mm_setr_epi32(i, i + 1, i + 2, i + 3));
+        const __m128 step = _mm_sub_ps(_mm_div_ps(_mm_add_ps(index, half), r), half);
+        const __m128 pu = _mm_add_ps(U, _mm_mul_ps(DU, step)), pv = _mm_add_ps(V, _mm_mul_ps(DV, step));
+        probePlaces(t, near, pu, pv, nearScale, pn);
+        if (both) probePlaces(t, far, pu, pv, farScale, pf);
+        const std::uint32_t count = std::min(4u, probes - first);
+        for (std::uint32_t j = 0; j < count; ++j) {
+            const Quad a = probeRead<kWide, kPlane>(near, pn, j);
+            sum = sum + (both ? a + (probeRead<kWide, kPlane>(far, pf, j) - a) * f : a);
+        }
+    }
+    return sum / ratio;
+}
+#endif
+
 // An anisotropic read: the footprint's longer axis (level-0 texels) over
 // its shorter gives the probes, N = min(ceil(major / minor), 16); each is a
 // trilinear read at log2(major / N), spaced evenly along the longer axis
@@ -568,6 +715,14 @@ Quad anisotropicRead(const KernelContext& k, const TextureRead& t, float u, floa
         const LevelAt& near = heldLevel(k, t, l0);
         const LevelAt& far = heldLevel(k, t, both ? l0 + 1 : l0);
         const float nearScale = levelScale(l0), farScale = levelScale(l0 + 1);
+#if defined(__SSE2__)
+        if (near.rows && far.rows) {
+            const auto lanes = near.colour.bytes == 4
+                                   ? (t.alphaPlane ? anisotropicLanes<true, true> : anisotropicLanes<true, false>)
+                                   : (t.alphaPlane ? anisotropicLanes<false, true> : anisotropicLanes<false, false>);
+            return lanes(t, near, far, nearScale, farScale, both, f, u, v, du, dv, ratio, probes);
+        }
+#endif
         for (std::uint32_t i = 0; i < probes; ++i) {
             const float step = (static_cast<float>(i) + 0.5f) / ratio - 0.5f;
             const float pu = u + du * step, pv = v + dv * step;

@@ -128,6 +128,25 @@ float wordFloat(std::uint32_t w) {
     return f;
 }
 
+// The batch shaded with the texels read through load and read in place:
+// the same bits of colour 0 and the same discards.
+::testing::AssertionResult sameBitsBothWays(const rhi::cpu::KernelInfo& kernel, PathContext& k,
+                                            const PixelBatch& batch) {
+    PixelBatch byLoad = batch, inPlace = batch;
+    k.inPlace = false;
+    kernel.pixel(k, byLoad);
+    k.inPlace = true;
+    kernel.pixel(k, inPlace);
+    for (std::uint32_t q = 0; q < 4; ++q)
+        for (std::uint32_t j = 0; j < batch.count; ++j)
+            if (floatWord(inPlace.colour[0][q][j]) != floatWord(byLoad.colour[0][q][j]))
+                return ::testing::AssertionFailure()
+                       << "component " << q << " pixel " << j << ": bits " << floatWord(inPlace.colour[0][q][j])
+                       << " in place, " << floatWord(byLoad.colour[0][q][j]) << " through load";
+    if (inPlace.discard != byLoad.discard) return ::testing::AssertionFailure() << "the discards differ";
+    return ::testing::AssertionSuccess();
+}
+
 TEST(SceneTexelPaths, TexelsReadInPlaceGiveTheBitsOfLoad) {
     registerCpuKernels();
     const rhi::cpu::KernelInfo* kernel = rhi::cpu::findKernel("scene-world-ps", rhi::cpu::Stage::Pixel);
@@ -187,20 +206,100 @@ TEST(SceneTexelPaths, TexelsReadInPlaceGiveTheBitsOfLoad) {
             ++lit;
         }
         for (std::uint32_t q = 4; q < 8; ++q) k.root[q] = floatWord(1.0f);
-        PixelBatch byLoad = batch, inPlace = batch;
-        k.inPlace = false;
-        kernel->pixel(k, byLoad);
-        k.inPlace = true;
-        kernel->pixel(k, inPlace);
-        for (std::uint32_t q = 0; q < 4; ++q)
-            for (std::uint32_t j = 0; j < batch.count; ++j)
-                ASSERT_EQ(floatWord(inPlace.colour[0][q][j]), floatWord(byLoad.colour[0][q][j]))
-                    << "case " << c << " component " << q << " pixel " << j << " (" << w << " x " << h << ", flags "
-                    << m[1] << ", wraps " << m[2] << " " << m[3] << ", fixed " << wordFloat(m[7]) << ")";
-        ASSERT_EQ(inPlace.discard, byLoad.discard) << "case " << c;
+        ASSERT_TRUE(sameBitsBothWays(*kernel, k, batch))
+            << "case " << c << " (" << w << " x " << h << ", flags " << m[1] << ", wraps " << m[2] << " " << m[3]
+            << ", fixed " << wordFloat(m[7]) << ")";
     }
     EXPECT_GT(aniso, 300u);
     EXPECT_GT(lit, 100u);
+}
+
+// Anisotropic reads of levels read in place take their probes four at a
+// time; through load, one at a time. The two give the same bits for every
+// probe count, wrap, size, level format and alpha plane, at the chain's end
+// and off the level's bounds.
+TEST(SceneTexelPaths, AnisotropicProbesInLanesGiveTheBitsOfProbesOneByOne) {
+    registerCpuKernels();
+    const rhi::cpu::KernelInfo* kernel = rhi::cpu::findKernel("scene-world-ps", rhi::cpu::Stage::Pixel);
+    ASSERT_NE(kernel, nullptr);
+    struct Case {
+        const char* what;
+        std::uint32_t width, height, colourBytes, alphaBytes; // alphaBytes 0: no alpha plane
+        std::uint32_t wrapU, wrapV, maxLevel;
+        float stretch;            // the footprint's longer axis over its shorter
+        float sizeLog2;           // the longer axis in level-0 texels, log2
+        bool cut = false;         // the stored texels a part of a larger whole
+        float reach = 3.0f;       // coordinates in [-reach, reach]
+        std::uint32_t region = 0; // both axes' region words (0: random inside the size)
+    };
+    const Case cases[] = {
+        {"RGBA8 with an R8 alpha plane, repeat, one probe", 64, 64, 4, 1, 0, 0, 7, 1.0f, 2.0f},
+        {"RGBA8 with an R8 alpha plane, repeat, three probes", 64, 64, 4, 1, 0, 0, 7, 2.5f, 3.0f},
+        {"RGBA8 with an R8 alpha plane, repeat, four probes", 64, 32, 4, 1, 0, 0, 7, 4.0f, 4.0f},
+        {"RGBA8 with an R8 alpha plane, repeat, seven probes", 32, 64, 4, 1, 0, 0, 7, 6.3f, 3.5f},
+        {"RGBA8 with an R8 alpha plane, repeat, sixteen probes", 64, 64, 4, 1, 0, 0, 7, 40.0f, 5.0f},
+        {"RGBA8 with an RGBA8 alpha plane, clamp", 32, 32, 4, 4, 1, 1, 7, 9.0f, 4.0f},
+        {"R8 colour without a plane, clamp to a region", 16, 16, 1, 0, 2, 2, 7, 5.0f, 2.0f},
+        {"R8 colour with an R8 plane, the region's mask", 16, 16, 1, 1, 3, 3, 7, 13.0f, 3.0f},
+        {"RGBA8 alone, repeat across sizes not powers of two", 12, 33, 4, 0, 0, 0, 7, 11.0f, 2.5f},
+        {"RGBA8 with an R8 plane, clamp and region, odd sizes", 7, 5, 4, 1, 1, 2, 7, 3.0f, 1.5f},
+        {"the region's mask on odd sizes", 12, 20, 4, 1, 3, 3, 7, 8.0f, 2.0f},
+        // At level 1 the whole is 3 x 3 and the region [2, 3] reaches past it.
+        {"a region past a smaller level's size", 7, 7, 4, 1, 2, 2, 7, 3.0f, 3.0f, false, 3.0f, 6u | 4u << 16},
+        {"a cut of a larger whole", 16, 8, 4, 1, 0, 1, 7, 6.0f, 3.0f, true},
+        {"the chain's last level (footprint past the chain)", 8, 8, 4, 1, 0, 0, 7, 4.0f, 9.0f},
+        {"the last level the material allows", 64, 64, 4, 1, 0, 0, 2, 4.0f, 6.5f},
+        {"between the last two levels", 16, 16, 4, 1, 0, 0, 7, 2.0f, 3.6f},
+        {"a one-texel texture", 1, 1, 4, 0, 0, 0, 7, 16.0f, 1.0f},
+        {"coordinates far off, some past the bounds", 64, 64, 4, 1, 0, 0, 7, 16.0f, 4.0f, false, 4.0e7f},
+    };
+    std::mt19937 random(6060);
+    const auto uniform = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(random); };
+    for (const Case& c : cases) {
+        PathContext k;
+        k.colour = randomTexture(random, c.width, c.height, c.colourBytes);
+        if (c.alphaBytes != 0) k.alpha = randomTexture(random, c.width, c.height, c.alphaBytes);
+        std::uint32_t* m = k.material;
+        m[1] = 1u | 1u << 5 | 1u << 6 | 1u << 7 | 1u << 12;
+        m[2] = c.wrapU;
+        m[3] = c.wrapV;
+        const auto region = [&](std::uint32_t size) { return (random() % size) | (random() % size) << 16; };
+        m[4] = c.region != 0 ? c.region : region(c.width);
+        m[5] = c.region != 0 ? c.region : region(c.height);
+        m[6] = c.maxLevel;
+        m[9] = 1; // alpha from the texel
+        const std::uint32_t wholeW = c.cut ? c.width * 3 : c.width, wholeH = c.cut ? c.height * 2 : c.height;
+        if (c.cut) {
+            m[10] = c.width | (c.height / 2) << 16;
+            m[11] = wholeW | wholeH << 16;
+        }
+        for (std::uint32_t q = 4; q < 8; ++q) k.root[q] = floatWord(1.0f);
+        for (int round = 0; round < 16; ++round) {
+            PixelBatch batch;
+            batch.count = rhi::cpu::kPixelBatch;
+            for (std::uint32_t j = 0; j < batch.count; ++j) {
+                batch.varyings[0][j] = uniform(-c.reach, c.reach);
+                batch.varyings[1][j] = uniform(-c.reach, c.reach);
+                for (std::uint32_t q = 2; q < 6; ++q) batch.varyings[q][j] = 1.0f;
+                batch.varyings[9][j] = batch.varyings[12][j] = 1.0f;
+                // The longer axis at a random angle, the shorter across it,
+                // on ddx or ddy; its length within a quarter of a level.
+                const float angle = uniform(0.0f, 6.2831853f);
+                const float major = std::exp2(c.sizeLog2 + uniform(-0.25f, 0.25f));
+                const float minor = major / (c.stretch * uniform(0.97f, 1.03f));
+                const float ca = std::cos(angle), sa = std::sin(angle);
+                const bool alongX = random() % 2 == 0;
+                const float w = static_cast<float>(wholeW), h = static_cast<float>(wholeH);
+                float(*const longer)[rhi::cpu::kPixelBatch] = alongX ? batch.ddx : batch.ddy;
+                float(*const shorter)[rhi::cpu::kPixelBatch] = alongX ? batch.ddy : batch.ddx;
+                longer[0][j] = major * ca / w;
+                longer[1][j] = major * sa / h;
+                shorter[0][j] = -minor * sa / w;
+                shorter[1][j] = minor * ca / h;
+            }
+            ASSERT_TRUE(sameBitsBothWays(*kernel, k, batch)) << c.what << ": round " << round;
+        }
+    }
 }
 
 } // namespace
