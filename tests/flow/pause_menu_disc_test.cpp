@@ -7,6 +7,7 @@
 #include "loaded_menus_suite.hpp"
 #include "render/frame/frame_facts_check.hpp"
 #include "render/menu/menu_art_set.hpp"
+#include "support/call_trace_print.hpp"
 #include "support/menu_harness.hpp"
 #include "ui/menu/screens/pause_menu.hpp"
 #include "ui/menu/screens/screen_registry.hpp"
@@ -61,6 +62,9 @@ TEST_F(PauseMenuOnTheDisc, TheMainPageAtItsHundredAndTwentiethFrameIsPinned) {
     // two lines at y 144 and 296, its grey shade and picture selection; the
     // veil at alpha 64; the closing 0x8004 record. A change here needs the
     // reason in its commit.
+    test::menu::printCallTraceIfAsked("pause_game, main page, count 120", p.h.trace, [&](std::uint32_t value) {
+        return assets_->tables->resolveText(value, p.h.trace.text);
+    });
     EXPECT_EQ(render::hashCallTrace(p.h.trace), 0x13D35CFECF060402ull);
 }
 
