@@ -68,6 +68,16 @@ TEST_F(PauseMenuOnTheDisc, TheMainPageAtItsHundredAndTwentiethFrameIsPinned) {
     // two lines at y 144 and 296, its grey shade and picture selection; the
     // veil at alpha 64; the closing 0x8004 record. A change here needs the
     // reason in its commit.
+    // The help lines are centred on x 320 by their width in the disc's font.
+    int helpLines = 0;
+    for (const ui::menu::kit::CallRecord& r : p.h.trace.calls) {
+        if (r.kind != ui::menu::kit::kinds::drawText) continue;
+        const std::int32_t w = p.tables.textWidth(17, static_cast<std::uint32_t>(r.args[3]));
+        EXPECT_GT(w, 0) << "the help line at y " << r.args[2] << " has a width";
+        EXPECT_EQ(r.args[1], 320 - w / 2) << "the help line at y " << r.args[2];
+        ++helpLines;
+    }
+    EXPECT_EQ(helpLines, 2);
     test::menu::printCallTraceIfAsked("pause_game, main page, count 120", p.h.trace, [&](std::uint32_t value) {
         return assets_->tables->resolveText(value, p.h.trace.text);
     });
