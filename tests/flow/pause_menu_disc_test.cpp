@@ -7,6 +7,7 @@
 #include "loaded_menus_suite.hpp"
 #include "render/frame/frame_facts_check.hpp"
 #include "render/menu/menu_art_set.hpp"
+#include "support/call_trace_print.hpp"
 #include "support/menu_harness.hpp"
 #include "ui/menu/screens/pause_menu.hpp"
 #include "ui/menu/screens/screen_registry.hpp"
@@ -24,13 +25,16 @@ class PauseMenuOnTheDisc : public test_suites::LoadedMenusSuite {
 protected:
     // The harness over the disc's tables, the work image as the host's pause
     // starts it: the menus' colour words and three retries left; the grand
-    // prix paused by the first player.
+    // prix paused by the first player. The tables measure texts in the
+    // frame's own text bytes, as they do while the host runs a frame.
     struct Pause {
         test::menu::MenuHarness h;
         std::size_t row = ui::menu::findScreenRowByName("pause_game");
+        MenuTables& tables;
 
-        explicit Pause(MenuAssets& a) {
+        explicit Pause(MenuAssets& a) : tables(*a.tables) {
             h.kitServices.tables = &a.tables->kit();
+            tables.setFrameText(&h.trace.text);
             const std::size_t n = std::min<std::size_t>(a.pictures.colours.size(), 256);
             for (std::size_t i = 0; i < n; ++i) h.work.word(138 + i) = a.pictures.colours[i];
             h.work.word(88) = 3;
@@ -39,6 +43,9 @@ protected:
             h.work.word(109) = 1;
             h.work.pool(static_cast<int>(row), ui::menu::screens::pause_pool::music) = static_cast<std::uint32_t>(-1);
         }
+        Pause(const Pause&) = delete;
+        Pause& operator=(const Pause&) = delete;
+        ~Pause() { tables.setFrameText(nullptr); }
         ui::menu::MenuResult frame() {
             h.newFrame();
             return ui::menu::screens::pauseGame(h.kit, row);
@@ -61,7 +68,20 @@ TEST_F(PauseMenuOnTheDisc, TheMainPageAtItsHundredAndTwentiethFrameIsPinned) {
     // two lines at y 144 and 296, its grey shade and picture selection; the
     // veil at alpha 64; the closing 0x8004 record. A change here needs the
     // reason in its commit.
-    EXPECT_EQ(render::hashCallTrace(p.h.trace), 0x13D35CFECF060402ull);
+    // The help lines are centred on x 320 by their width in the disc's font.
+    int helpLines = 0;
+    for (const ui::menu::kit::CallRecord& r : p.h.trace.calls) {
+        if (r.kind != ui::menu::kit::kinds::drawText) continue;
+        const std::int32_t w = p.tables.textWidth(17, static_cast<std::uint32_t>(r.args[3]));
+        EXPECT_GT(w, 0) << "the help line at y " << r.args[2] << " has a width";
+        EXPECT_EQ(r.args[1], 320 - w / 2) << "the help line at y " << r.args[2];
+        ++helpLines;
+    }
+    EXPECT_EQ(helpLines, 2);
+    test::menu::printCallTraceIfAsked("pause_game, main page, count 120", p.h.trace, [&](std::uint32_t value) {
+        return assets_->tables->resolveText(value, p.h.trace.text);
+    });
+    EXPECT_EQ(render::hashCallTrace(p.h.trace), 0x1EFDF34163C82094ull);
 }
 
 TEST_F(PauseMenuOnTheDisc, ThePausesLayerDrawsTheMainPageWithItsLettersAnswered) {

@@ -372,7 +372,9 @@ void PauseContext::retirePageInput(std::int32_t retries) {
         pool(pause_pool::count) = 281;
         pool(pause_pool::second) = 30;
     }
-    if (retries == -1) pool(pause_pool::cursor) = 1;
+    // No retries left: the counter was -1 (none) or 0 before the retire
+    // lowered it, so any negative value fixes the answer to quit.
+    if (retries < 0) pool(pause_pool::cursor) = 1;
     setPool(pause_pool::count, poolInt(pause_pool::count) == 280 ? 160 : wrapAdd(poolInt(pause_pool::count), 1));
 }
 
@@ -409,7 +411,7 @@ void quitStep(PauseContext& c) {
         const std::int32_t cls = retireHalf(kit, kRetClassWord);
         const std::int32_t group = cls == 0 ? 0 : cls == 5 ? 2 : 1;
         const std::int32_t entry = wrapAdd(cls, wrapMul(5, careerDifficulty(kit)));
-        storeRecordEntry(kit, kRetQuitSite, c.retriesLeft() == -1 ? 10 : 9, group, entry, 0);
+        storeRecordEntry(kit, kRetQuitSite, c.retriesLeft() < 0 ? 10 : 9, group, entry, 0);
         c.pool(pause_pool::page) = pause_page::opening;
         work.word(10) = 0;
         if (c.mode == 0) {

@@ -420,8 +420,10 @@ TEST(PauseRetire, ADecideInTheIntroSkipsToItsEnd) {
     EXPECT_EQ(p.pool(pause_pool::page), pause_page::retire);
 }
 
+// The retire lowers the counter first: a pause with 0 left reaches the page
+// with -1, and one with none left (-1) with -2; both are fixed to quit.
 TEST(PauseRetire, WithNoRetriesLeftTheAnswerIsQuit) {
-    for (const std::int32_t retries : {1, -1}) {
+    for (const std::int32_t retries : {1, -1, -2}) {
         Retire p(0, retries);
         p.toPage();
         p.frame();
@@ -449,31 +451,34 @@ TEST(PauseRetire, RetryOnTheRetirePageAnswersRetry) {
 }
 
 TEST(PauseRetire, QuittingTheGrandPrixNotesTheRetirementAndGoesBackToItsRunner) {
-    Retire p(0, -1);
-    p.h.career.difficulty = 1;
-    p.h.kit.writeHalfAt(0x1E2D14A, 3);
-    p.h.kit.writeHalfAt(0x1E2D14E, 2);
-    p.toPage();
-    while (p.pool(pause_pool::count) <= 160) p.frame();
-    p.decide();
-    while (p.pool(pause_pool::page) == pause_page::retire) p.frame();
-    ASSERT_EQ(p.pool(pause_pool::page), pause_page::quit);
-    p.decide();
-    EXPECT_EQ(p.pool(pause_pool::count), 401u) << "a decide skips to frame 400";
-    MenuResult r;
-    for (int f = 0; f < 80 && r.kind == 0; ++f) r = p.frame();
-    EXPECT_EQ(r.kind, 2);
-    EXPECT_EQ(code(r), 4u);
-    const std::vector<kit::CallRecord> entry = p.h.gameCallsOf(0x251240);
-    ASSERT_EQ(entry.size(), 1u);
-    EXPECT_EQ(std::vector<std::int32_t>(entry[0].args + 1, entry[0].args + 5),
-              (std::vector<std::int32_t>{10, 1, 3 + 5, 0}));
-    EXPECT_EQ(p.h.work.word(0), 5u);
-    EXPECT_EQ(p.h.work.word(4), 27u);
-    EXPECT_EQ(p.h.work.word(1), 17u);
-    EXPECT_EQ(p.h.work.word(28), 1u);
-    EXPECT_EQ(p.h.kit.readHalfAt(0x1E2D14E), 0u);
-    EXPECT_EQ(p.pool(pause_pool::page), pause_page::opening);
+    for (const std::int32_t retries : {-1, -2}) {
+        SCOPED_TRACE(retries);
+        Retire p(0, retries);
+        p.h.career.difficulty = 1;
+        p.h.kit.writeHalfAt(0x1E2D14A, 3);
+        p.h.kit.writeHalfAt(0x1E2D14E, 2);
+        p.toPage();
+        while (p.pool(pause_pool::count) <= 160) p.frame();
+        p.decide();
+        while (p.pool(pause_pool::page) == pause_page::retire) p.frame();
+        ASSERT_EQ(p.pool(pause_pool::page), pause_page::quit);
+        p.decide();
+        EXPECT_EQ(p.pool(pause_pool::count), 401u) << "a decide skips to frame 400";
+        MenuResult r;
+        for (int f = 0; f < 80 && r.kind == 0; ++f) r = p.frame();
+        EXPECT_EQ(r.kind, 2);
+        EXPECT_EQ(code(r), 4u);
+        const std::vector<kit::CallRecord> entry = p.h.gameCallsOf(0x251240);
+        ASSERT_EQ(entry.size(), 1u);
+        EXPECT_EQ(std::vector<std::int32_t>(entry[0].args + 1, entry[0].args + 5),
+                  (std::vector<std::int32_t>{10, 1, 3 + 5, 0}));
+        EXPECT_EQ(p.h.work.word(0), 5u);
+        EXPECT_EQ(p.h.work.word(4), 27u);
+        EXPECT_EQ(p.h.work.word(1), 17u);
+        EXPECT_EQ(p.h.work.word(28), 1u);
+        EXPECT_EQ(p.h.kit.readHalfAt(0x1E2D14E), 0u);
+        EXPECT_EQ(p.pool(pause_pool::page), pause_page::opening);
+    }
 }
 
 TEST(PauseRetire, FreeRunAndTwoPlayersGoStraightToTheirResultsWhichAreNotPortedYet) {
