@@ -488,8 +488,12 @@ TEST(PauseRetire, FreeRunAndTwoPlayersGoStraightToTheirResultsWhichAreNotPortedY
         p.choose(2);
         ASSERT_EQ(p.pool(pause_pool::page), pause_page::retireTransition);
         const MenuResult r = p.frame();
+        // The results screens' not-ported answer: no group or screen, and
+        // the menus' state it came from.
         EXPECT_EQ(r.kind, 3) << mode;
-        EXPECT_EQ(r.word(4), mode);
+        EXPECT_EQ(r.word(1), 255u);
+        EXPECT_EQ(r.word(2), 255u);
+        EXPECT_EQ(r.word(4), p.h.work.word(1));
         EXPECT_TRUE(p.h.gameCallsOf(0x8004).empty()) << "it returns at once";
     }
 }
