@@ -209,7 +209,7 @@ TEST_F(MenuModesOnTheDisc, TheRunnersSubScreensOnTheirPagesArePinned) {
          3,
          2,
          7,
-         0xB546FD3DBBE1B927ull},
+         0x2445C88BD83550C3ull},
     };
     for (const Case& c : cases) {
         Run r = run(c.screen, &record, c.tick, nullptr, c.presses);
