@@ -12,6 +12,7 @@
 #include "flow/menu_screen.hpp"
 #include "flow/menu_setup.hpp"
 #include "render/menu/menu_art_set.hpp"
+#include "render/menus/layer_pictures.hpp"
 #include "render/menus/layer_record.hpp"
 #include "render/menus/menu_recorder.hpp"
 
@@ -242,29 +243,14 @@ MainMenuShot shootMainMenu(const host::MenuSetup& setup, const std::string& scre
     ::testing::internal::GetCapturedStderr();
     shot.notPorted = menus.notPortedText();
     a.art->buildLayer(shot.layer, menus.shownTrace(), 640.0f);
-
-    auto device = fixtures::cpuDevice(2);
-    auto recorder = makeMenuRecorder(*device, a.pictures.pictures, 1);
-    auto output = fixtures::makeTexture(*device, rhi::Format::RGBA8, 640, 448,
-                                        rhi::UseRenderTarget | rhi::UseShaderRead | rhi::UseCopyDest, "output");
-    LayerBindings bindings;
-    const auto done = recordMenuLayer(*recorder, shot.layer, bindings, true, true, *output, rhi::UseShaderRead);
-    EXPECT_TRUE(done.ok) << done.error;
-    EXPECT_EQ(fixtures::deviceErrors(*device), "");
-    shot.rgba = fixtures::readBytes(*device, *output);
+    shot.rgba = menu_pictures::drawLayerAlone(a.pictures.pictures, shot.layer);
     return shot;
 }
 
 // Pixels of the box near white: ink over the disc's grey scanlines.
 std::uint32_t lit(const std::vector<std::uint8_t>& rgba, std::uint32_t x0, std::uint32_t y0, std::uint32_t x1,
                   std::uint32_t y1) {
-    std::uint32_t n = 0;
-    for (std::uint32_t y = y0; y < y1; ++y)
-        for (std::uint32_t x = x0; x < x1; ++x) {
-            const std::uint8_t* p = &rgba[(std::size_t{y} * 640 + x) * 4];
-            if (std::min({p[0], p[1], p[2]}) > 200) ++n;
-        }
-    return n;
+    return menu_pictures::brighterThan(rgba, x0, y0, x1, y1, 200);
 }
 
 TEST_F(MenuLayerPictureOfTheDisc, TheMainMenuDrawsItsWordsAndTextsFromTheDisc) {

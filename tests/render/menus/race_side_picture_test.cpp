@@ -6,9 +6,7 @@
 #include "flow/menu_setup.hpp"
 #include "host/menu_tables/menu_tables.hpp"
 #include "render/menu/menu_art_set.hpp"
-#include "render/menus/layer_record.hpp"
-#include "render/menus/menu_recorder.hpp"
-#include "render/pass_fixtures.hpp"
+#include "render/menus/layer_pictures.hpp"
 #include "support/demo_disc_suite.hpp"
 #include "support/menu_harness.hpp"
 #include "ui/menu/screens/car_panels.hpp"
@@ -51,28 +49,14 @@ struct Shot {
 Shot shoot(host::MenuAssets& a, host::MenuArtSet& art, const ui::menu::kit::CallTrace& trace) {
     Shot shot;
     art.buildLayer(shot.layer, trace, 640.0f);
-    auto device = fixtures::cpuDevice(2);
-    auto recorder = makeMenuRecorder(*device, a.pictures.pictures, 1);
-    auto output = fixtures::makeTexture(*device, rhi::Format::RGBA8, 640, 448,
-                                        rhi::UseRenderTarget | rhi::UseShaderRead | rhi::UseCopyDest, "output");
-    LayerBindings bindings;
-    const auto done = recordMenuLayer(*recorder, shot.layer, bindings, true, true, *output, rhi::UseShaderRead);
-    EXPECT_TRUE(done.ok) << done.error;
-    EXPECT_EQ(fixtures::deviceErrors(*device), "");
-    shot.rgba = fixtures::readBytes(*device, *output);
+    shot.rgba = menu_pictures::drawLayerAlone(a.pictures.pictures, shot.layer);
     return shot;
 }
 
 // Pixels of the box brighter than mid grey in every channel.
 std::uint32_t lit(const std::vector<std::uint8_t>& rgba, std::uint32_t x0, std::uint32_t y0, std::uint32_t x1,
                   std::uint32_t y1) {
-    std::uint32_t n = 0;
-    for (std::uint32_t y = y0; y < y1; ++y)
-        for (std::uint32_t x = x0; x < x1; ++x) {
-            const std::uint8_t* p = &rgba[(std::size_t{y} * 640 + x) * 4];
-            if (std::min({p[0], p[1], p[2]}) > 100) ++n;
-        }
-    return n;
+    return menu_pictures::brighterThan(rgba, x0, y0, x1, y1, 100);
 }
 
 TEST_F(RaceSidePictureOfTheDisc, TheReplayOverlayAndTheQuitNoticeDrawTheirTexts) {
