@@ -35,12 +35,7 @@ void RaceSide::attach(MenuFlowScreen& menus) {
     }
     parts.musicWord = musicWord_;
     parts.quiet = quiet_;
-    parts.quit = [&menus](const QuitLeave& leave) {
-        ui::menu::MenuWork& work = menus.work();
-        work.word(1) = leave.word1;
-        work.word(10) = leave.word10;
-        work.word(28) = leave.word28;
-    };
+    parts.quit = [&menus](const QuitLeave& leave) { menus.applyQuitLeave(leave); };
     auto paused = std::make_unique<GamePause>(std::move(parts));
     pause.attach(paused.get());
     gamePause = std::move(paused);

@@ -18,13 +18,6 @@
 
 namespace varnel::host {
 
-// The pause's work words when the player quits: words 1, 10 and 28.
-struct QuitLeave {
-    std::uint32_t word1 = 0;
-    std::uint32_t word10 = 0;
-    std::uint32_t word28 = 0;
-};
-
 // What a paused frame asks of the race: kind 0 go on, 1 leave the pause with
 // `code` (and the music word in `value` for code 0), 2 not ported, 3 the
 // screen's request 16.

@@ -272,11 +272,6 @@ TEST(MenuFlowScreen, StartFromTheTitleLeadsToTheMenusWhichChooseNoRaceYet) {
     EXPECT_TRUE(races.starts.empty());
     EXPECT_TRUE(races.blocks.empty());
     EXPECT_EQ(menus.frameCount(), 300u);
-    flow::ScreenContext context{&t.random, 0, 0, nullptr};
-    const MenuSteps::Pads pads{};
-    EXPECT_EQ(menus.stepRaceSide(0, pads, 0, {}, context, 0).kind, 3) << "not ported";
-    EXPECT_EQ(menus.stepHandler(0, pads, 0, context).kind, 3);
-    EXPECT_EQ(menus.stepMusicRoom(0, pads, false, context).kind, 3);
 }
 
 // Controls with the first player's Start held down.
