@@ -18,8 +18,8 @@ std::optional<Attraction> attractionOf(const FlowParts& parts) {
 
 RaceSide::RaceSide(PlayerRaces& races, FlowControls& controls, std::int32_t* musicWord, std::string* failure,
                    bool quiet)
-    : race(races, controls, failure), resultsRace(races), races_(races), musicWord_(musicWord), failure_(failure),
-      quiet_(quiet) {}
+    : race(races, controls, failure, pause, quiet), replay(races, controls, failure), resultsRace(races), races_(races),
+      musicWord_(musicWord), failure_(failure), quiet_(quiet) {}
 
 void RaceSide::attach(MenuFlowScreen& menus) {
     auto results = std::make_unique<GameResults>(menus, races_, resultsRace, menus.artSet(), failure_, true, quiet_);
@@ -28,6 +28,7 @@ void RaceSide::attach(MenuFlowScreen& menus) {
 
     GamePause::Parts parts;
     parts.tables = &menus.kitTables();
+    parts.menuTables = menus.menus() != nullptr ? menus.menus()->tables : nullptr;
     parts.art = menus.pauseArtSet();
     if (const MenuParts* arrived = menus.menus()) {
         parts.colourWords = arrived->colours;
@@ -40,6 +41,8 @@ void RaceSide::attach(MenuFlowScreen& menus) {
     pause.attach(paused.get());
     gamePause = std::move(paused);
     replayOffer = std::make_unique<ReplayOffer>(menus, menus.artSet());
+    replay.setOffer(replayOffer.get());
+    race.setRecord(&menus.careerRecord());
 }
 
 std::unique_ptr<MenuEntryFlowScreen> FlowLead::menuEntryFor(const FlowParts& parts) {
@@ -118,6 +121,7 @@ FlowLead::FlowLead(const FlowParts& parts)
     leadIn.screenPictures[at(ScreenKind::ending)] = ending.get();
     if (demo) leadIn.racePictures[at(ScreenKind::demo)] = &*demo;
     if (raceSide) leadIn.racePictures[at(ScreenKind::race)] = &raceSide->race;
+    if (raceSide) leadIn.racePictures[at(ScreenKind::replay)] = &raceSide->replay;
     leadIn.racePictures[at(ScreenKind::musicPlayer)] = musicPlayer.get();
     leadIn.script = parts.presses;
     leadIn.stopText = &flowError;
