@@ -314,18 +314,22 @@ void MenuFlowScreen::writeHostWords() {
     w.word(137) = 0x4C415907;
 }
 
-bool MenuFlowScreen::menuFrame(const FlowTickInput& input, flow::ScreenContext& context) {
-    exit_ = 0;
-    const ui::menu::kit::Pads pads{kitPadOf(input.padFrame[0], 0), kitPadOf(input.padFrame[1], 1)};
-    writeHostWords();
+ui::menu::kit::KitServices MenuFlowScreen::beginFrame(flow::ScreenContext& context) {
     services_.seed = context.randomState;
     services_.callsThisFrame = 0;
     MenuTables* tables = parts_.menus != nullptr ? parts_.menus->tables : nullptr;
     if (tables != nullptr) tables->setFrameText(&trace_.text);
     career::SaveStore* store = parts_.menus != nullptr ? parts_.menus->store : nullptr;
-    ui::menu::kit::KitServices kitServices{&trace_,     &services_,   tables != nullptr ? &tables->kit() : nullptr,
-                                           &counters_,  &recordCopy_, store,
-                                           &padSetUps_, store};
+    return {&trace_,     &services_, tables != nullptr ? &tables->kit() : nullptr, &counters_, &recordCopy_, store,
+            &padSetUps_, store};
+}
+
+bool MenuFlowScreen::menuFrame(const FlowTickInput& input, flow::ScreenContext& context) {
+    exit_ = 0;
+    const ui::menu::kit::Pads pads{kitPadOf(input.padFrame[0], 0), kitPadOf(input.padFrame[1], 1)};
+    writeHostWords();
+    ui::menu::kit::KitServices kitServices = beginFrame(context);
+    MenuTables* tables = parts_.menus != nullptr ? parts_.menus->tables : nullptr;
     const std::uint32_t layerKey = (work_->word(0) << 16) | work_->word(4);
     const bool boot = work_->word(0) == 0;
     std::optional<career::CareerRecord> kept;
@@ -542,14 +546,8 @@ ui::menu::MenuResult MenuFlowScreen::runHostRow(int row, const Pads& pads, flow:
     setUp();
     trace_.clear();
     counters_.clear();
-    services_.seed = context.randomState;
-    services_.callsThisFrame = 0;
+    ui::menu::kit::KitServices kitServices = beginFrame(context);
     MenuTables* tables = parts_.menus != nullptr ? parts_.menus->tables : nullptr;
-    if (tables != nullptr) tables->setFrameText(&trace_.text);
-    career::SaveStore* store = parts_.menus != nullptr ? parts_.menus->store : nullptr;
-    ui::menu::kit::KitServices kitServices{&trace_,     &services_,   tables != nullptr ? &tables->kit() : nullptr,
-                                           &counters_,  &recordCopy_, store,
-                                           &padSetUps_, store};
     ui::menu::kit::Kit kit{work_.get(), &kitPads, &kitServices, 0};
     ui::menu::kit::CallTrace* tracedBefore = std::exchange(tables_.trace, &trace_);
     ui::menu::MenuResult out = notPorted();

@@ -245,6 +245,9 @@ private:
     bool musicPlayerSaid_ = false;
     // The course group of the music player's preview.
     std::uint32_t previewGroup_ = 2;
+    // A frame's services: the seed and the routine count of the frame, the
+    // tables' text pointing at the trace's.
+    ui::menu::kit::KitServices beginFrame(flow::ScreenContext& context);
     ui::menu::MenuResult runHostRow(int row, const Pads& pads, flow::ScreenContext& context, MenuSound* sound,
                                     const std::function<void()>& setUp);
     std::array<std::int64_t, 6> lastLogged_{-1, 0, 0, 0, 0, 0};
