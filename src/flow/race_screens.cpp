@@ -248,7 +248,14 @@ RacePicture PlayerRaceFlowScreen::picture(const LeadIn&) {
 
 // ---- the replay ----------------------------------------------------------------------
 
-std::uint8_t ReplayFlowScreen::tick(const FlowTickInput&, flow::ScreenContext& context) {
+std::uint8_t ReplayFlowScreen::tick(const FlowTickInput& input, flow::ScreenContext& context) {
+    const std::uint8_t done = step(input, context);
+    // The next visit's first picture is the empty facts again.
+    if (done != 0) stepped_ = false;
+    return done;
+}
+
+std::uint8_t ReplayFlowScreen::step(const FlowTickInput&, flow::ScreenContext& context) {
     RaceStage* stage = races_.stage();
     if (stage == nullptr) return 1;
     std::optional<ControlState> controls = controls_.controls();
@@ -276,6 +283,7 @@ std::uint8_t ReplayFlowScreen::tick(const FlowTickInput&, flow::ScreenContext& c
         keepFirstError(*failure_, incoming);
         return 1;
     }
+    if (result.kind == 0) stepped_ = true;
     if (playing && offer_ != nullptr) {
         stage->waitIdle();
         offer_->step(offerWords(stage->session().resultFacts()), context);
@@ -287,9 +295,11 @@ std::uint8_t ReplayFlowScreen::tick(const FlowTickInput&, flow::ScreenContext& c
 
 RacePicture ReplayFlowScreen::picture(const LeadIn&) {
     static const sim::FrameFacts kEmptyFacts{};
-    RaceStage& stage = *races_.stage();
+    RaceStage* shown = races_.stage();
+    if (shown == nullptr) return {};
+    RaceStage& stage = *shown;
     stage.waitIdle();
-    if (stage.replayTicks() == 0) return {&kEmptyFacts, &kEmptyFacts, stage.drawer(), 0, nullptr};
+    if (!stepped_) return {&kEmptyFacts, &kEmptyFacts, stage.drawer(), 0, nullptr};
     RaceSession& session = stage.session();
     const MenuScenePicture* layer = offer_ != nullptr ? offer_->layer() : nullptr;
     if (layer != nullptr) overlay_ = MenusFrame{layer->trace, layer->art, nullptr, true};

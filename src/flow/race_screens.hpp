@@ -82,11 +82,15 @@ public:
     void setOffer(ReplayOffer* offer) { offer_ = offer; }
 
 private:
+    std::uint8_t step(const FlowTickInput& input, flow::ScreenContext& context);
+
     PlayerRaces& races_;
     RaceControls& controls_;
     std::string* failure_;
     ReplayOffer* offer_ = nullptr;
     bool startHeld_ = false;
+    // A replay tick was stepped since the screen was entered.
+    bool stepped_ = false;
     MenusFrame overlay_;
 };
 

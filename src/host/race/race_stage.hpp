@@ -107,8 +107,6 @@ public:
     // Returns once the tick's job is done (rethrowing what it threw).
     void waitIdle() { job_.waitIdle(); }
     std::uint64_t ticks() const { return tick_; }
-    // The replay's ticks since its start.
-    std::uint64_t replayTicks() const { return replayTicks_; }
     bool wonWithF9() const { return wonWithF9_; }
     bool closed() const { return closed_; }
     // Whether the stage records its race, and whether it has recorded a tick.
