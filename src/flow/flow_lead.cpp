@@ -18,8 +18,8 @@ std::optional<Attraction> attractionOf(const FlowParts& parts) {
 
 RaceSide::RaceSide(PlayerRaces& races, FlowControls& controls, std::int32_t* musicWord, std::string* failure,
                    bool quiet)
-    : race(races, controls, failure), resultsRace(races), races_(races), musicWord_(musicWord), failure_(failure),
-      quiet_(quiet) {}
+    : race(races, controls, failure, pause, quiet), replay(races, controls, failure), resultsRace(races), races_(races),
+      musicWord_(musicWord), failure_(failure), quiet_(quiet) {}
 
 void RaceSide::attach(MenuFlowScreen& menus) {
     auto results = std::make_unique<GameResults>(menus, races_, resultsRace, menus.artSet(), failure_, true, quiet_);
@@ -28,6 +28,7 @@ void RaceSide::attach(MenuFlowScreen& menus) {
 
     GamePause::Parts parts;
     parts.tables = &menus.kitTables();
+    parts.menuTables = menus.menus() != nullptr ? menus.menus()->tables : nullptr;
     parts.art = menus.pauseArtSet();
     if (const MenuParts* arrived = menus.menus()) {
         parts.colourWords = arrived->colours;
@@ -35,16 +36,13 @@ void RaceSide::attach(MenuFlowScreen& menus) {
     }
     parts.musicWord = musicWord_;
     parts.quiet = quiet_;
-    parts.quit = [&menus](const QuitLeave& leave) {
-        ui::menu::MenuWork& work = menus.work();
-        work.word(1) = leave.word1;
-        work.word(10) = leave.word10;
-        work.word(28) = leave.word28;
-    };
+    parts.quit = [&menus](const QuitLeave& leave) { menus.applyQuitLeave(leave); };
     auto paused = std::make_unique<GamePause>(std::move(parts));
     pause.attach(paused.get());
     gamePause = std::move(paused);
     replayOffer = std::make_unique<ReplayOffer>(menus, menus.artSet());
+    replay.setOffer(replayOffer.get());
+    race.setRecord(&menus.careerRecord());
 }
 
 std::unique_ptr<MenuEntryFlowScreen> FlowLead::menuEntryFor(const FlowParts& parts) {
@@ -123,6 +121,7 @@ FlowLead::FlowLead(const FlowParts& parts)
     leadIn.screenPictures[at(ScreenKind::ending)] = ending.get();
     if (demo) leadIn.racePictures[at(ScreenKind::demo)] = &*demo;
     if (raceSide) leadIn.racePictures[at(ScreenKind::race)] = &raceSide->race;
+    if (raceSide) leadIn.racePictures[at(ScreenKind::replay)] = &raceSide->replay;
     leadIn.racePictures[at(ScreenKind::musicPlayer)] = musicPlayer.get();
     leadIn.script = parts.presses;
     leadIn.stopText = &flowError;

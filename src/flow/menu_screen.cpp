@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 #include <vector>
 
 namespace varnel::host {
@@ -30,6 +31,11 @@ constexpr std::size_t kHostColourWords = 256;
 constexpr std::size_t kBrowserKeys = 20;
 constexpr std::uint32_t kOverlaySite = 0xF00000;
 constexpr std::uint32_t kDefaultTurntableFrames = 0x4B0;
+// The entry words of the music room's and the race side's rows.
+constexpr std::uint32_t kMusicRoomWord = 0x20005;
+constexpr std::uint32_t kRaceSideWord = 0x20002;
+// The race's facts fill the work image's last 88 words.
+constexpr std::size_t kRaceFactsAt = 21059;
 
 // The game's default controller set-ups of both pads in the career record's
 // 92-byte form.
@@ -160,6 +166,14 @@ MenuFlowScreen::MenuFlowScreen(Parts parts) : parts_(std::move(parts)), work_(st
     }
     picture_ = {&trace_, artSet(), false};
     padSetUps_ = defaultPadSetUps();
+    // The host-called rows are the registry's, at the registry's indices.
+    const auto registry = ui::menu::screenRows();
+    tables_.rows.reserve(registry.size());
+    for (const ui::menu::ScreenRow& r : registry)
+        tables_.rows.push_back(
+            {r.name, [handler = r.handler](ui::menu::MenuResult& out, ui::menu::kit::Kit& kit, int row) {
+                 out = handler(kit, static_cast<std::size_t>(row));
+             }});
     // The bank types its messages from the message id the screens keep in work word 488.
     if (m != nullptr && m->textBank != nullptr)
         m->textBank->messageWord = reinterpret_cast<const std::int32_t*>(&work_->word(488));
@@ -300,18 +314,22 @@ void MenuFlowScreen::writeHostWords() {
     w.word(137) = 0x4C415907;
 }
 
-bool MenuFlowScreen::menuFrame(const FlowTickInput& input, flow::ScreenContext& context) {
-    exit_ = 0;
-    const ui::menu::kit::Pads pads{kitPadOf(input.padFrame[0], 0), kitPadOf(input.padFrame[1], 1)};
-    writeHostWords();
+ui::menu::kit::KitServices MenuFlowScreen::beginFrame(flow::ScreenContext& context) {
     services_.seed = context.randomState;
     services_.callsThisFrame = 0;
     MenuTables* tables = parts_.menus != nullptr ? parts_.menus->tables : nullptr;
     if (tables != nullptr) tables->setFrameText(&trace_.text);
     career::SaveStore* store = parts_.menus != nullptr ? parts_.menus->store : nullptr;
-    ui::menu::kit::KitServices kitServices{&trace_,     &services_,   tables != nullptr ? &tables->kit() : nullptr,
-                                           &counters_,  &recordCopy_, store,
-                                           &padSetUps_, store};
+    return {&trace_,     &services_, tables != nullptr ? &tables->kit() : nullptr, &counters_, &recordCopy_, store,
+            &padSetUps_, store};
+}
+
+bool MenuFlowScreen::menuFrame(const FlowTickInput& input, flow::ScreenContext& context) {
+    exit_ = 0;
+    const ui::menu::kit::Pads pads{kitPadOf(input.padFrame[0], 0), kitPadOf(input.padFrame[1], 1)};
+    writeHostWords();
+    ui::menu::kit::KitServices kitServices = beginFrame(context);
+    MenuTables* tables = parts_.menus != nullptr ? parts_.menus->tables : nullptr;
     const std::uint32_t layerKey = (work_->word(0) << 16) | work_->word(4);
     const bool boot = work_->word(0) == 0;
     std::optional<career::CareerRecord> kept;
@@ -517,15 +535,79 @@ void MenuFlowScreen::statusLine() {
     picture_.trace = &displayTrace_;
 }
 
-ui::menu::MenuResult MenuFlowScreen::stepHandler(int, const Pads&, std::uint32_t, flow::ScreenContext&) {
-    return notPorted();
+ui::menu::MenuResult MenuFlowScreen::runHostRow(int row, const Pads& pads, flow::ScreenContext& context,
+                                                MenuSound* sound, const std::function<void()>& setUp) {
+    if (sound != nullptr) {
+        sound->randomWord = context.randomState;
+        sound->flushTick();
+    }
+    const ui::menu::kit::Pads kitPads{kitPadOf(pads[0], 0), kitPadOf(pads[1], 1)};
+    writeHostWords();
+    setUp();
+    trace_.clear();
+    counters_.clear();
+    ui::menu::kit::KitServices kitServices = beginFrame(context);
+    MenuTables* tables = parts_.menus != nullptr ? parts_.menus->tables : nullptr;
+    ui::menu::kit::Kit kit{work_.get(), &kitPads, &kitServices, 0};
+    ui::menu::kit::CallTrace* tracedBefore = std::exchange(tables_.trace, &trace_);
+    ui::menu::MenuResult out = notPorted();
+    const auto index = static_cast<std::size_t>(row);
+    if (row >= 0 && index < tables_.rows.size() && tables_.rows[index].handler)
+        tables_.rows[index].handler(out, kit, row);
+    tables_.trace = tracedBefore;
+    if (tables != nullptr) tables->setFrameText(nullptr);
+    services_.seed = nullptr;
+    if (sound != nullptr) {
+        sound->endTick();
+        sound->randomWord = nullptr;
+    }
+    picture_.trace = &trace_;
+    return out;
 }
 
-ui::menu::MenuResult MenuFlowScreen::stepMusicRoom(int, const Pads&, bool, flow::ScreenContext&) { return notPorted(); }
+ui::menu::MenuResult MenuFlowScreen::stepHandler(int row, const Pads& pads, std::uint32_t word,
+                                                 flow::ScreenContext& context) {
+    return runHostRow(row, pads, context, sound_, [&] { work_->word(64) = word; });
+}
 
-ui::menu::MenuResult MenuFlowScreen::stepRaceSide(int, const Pads&, std::uint32_t, const ui::menu::RaceFacts&,
-                                                  flow::ScreenContext&, std::uint8_t) {
-    return notPorted();
+ui::menu::MenuResult MenuFlowScreen::stepMusicRoom(int row, const Pads& pads, bool stopMusic,
+                                                   flow::ScreenContext& context) {
+    if (stopMusic && sound_ != nullptr) sound_->stopMusic();
+    return runHostRow(row, pads, context, sound_, [&] { work_->word(64) = kMusicRoomWord; });
+}
+
+ui::menu::MenuResult MenuFlowScreen::stepRaceSide(int row, const Pads& pads, std::uint32_t mode,
+                                                  const ui::menu::RaceFacts& facts, flow::ScreenContext& context,
+                                                  std::uint8_t raceSideSound) {
+    return runHostRow(row, pads, context, raceSideSound == 0 ? sound_ : nullptr, [&] {
+        ui::menu::MenuWork& w = *work_;
+        w.word(64) = kRaceSideWord;
+        w.word(106) = mode;
+        w.word(107) = 0;
+        w.word(108) = 0;
+        w.word(109) = 1;
+        std::copy(facts.words.begin(), facts.words.end(), w.data() + kRaceFactsAt);
+        if (mode != 8) previewGroup_ = facts.words[4];
+        if (parts_.menus != nullptr && parts_.menus->textBank != nullptr) parts_.menus->textBank->forcedBank = mode;
+    });
+}
+
+void MenuFlowScreen::applyQuitLeave(const QuitLeave& leave) {
+    work_->word(1) = leave.word1;
+    work_->word(10) = leave.word10;
+    work_->word(28) = leave.word28;
+}
+
+void MenuFlowScreen::enterRaceSide() {
+    work_->word(1) = 11;
+    work_->word(10) = 0;
+    if (sound_ != nullptr) sound_->setUp();
+}
+
+void MenuFlowScreen::leaveRaceSide() {
+    if (sound_ != nullptr) sound_->clearTickEvents();
+    if (parts_.menus != nullptr && parts_.menus->textBank != nullptr)
+        parts_.menus->textBank->forcedBank = MenuTextBank::kNoForcedBank;
 }
 
 // ---- the menus' background loader ---------------------------------------------------

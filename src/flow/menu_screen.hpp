@@ -114,8 +114,8 @@ struct ScreenBrowser {
 // with the menus' sound around it and the host's answers to the game's
 // routines; a frame's result becomes the flow's next step. A screen that is
 // not ported says so once, shows it for 180 ticks and the menus start again
-// at the main menu. The steps the race side, the ending and the music
-// player ask of it answer not ported until their rows are ported. Given the
+// at the main menu. The race side, the ending and the music player run
+// single registry rows through its step functions. Given the
 // demo source, it answers the game's race loader with the music player's
 // course preview.
 class MenuFlowScreen final : public flow::Screen, public ScreenPictureSource, public MenuSteps {
@@ -137,17 +137,30 @@ public:
     std::uint8_t exitWord() override { return exit_; }
     ScreenPicture picture(const LeadIn&) override;
 
+    // The host-called rows: one frame of a registry row run directly (no
+    // dispatcher, no frame markers, no frame counter) on the menus' own work
+    // image, trace and services. The handler's entry word goes to work word
+    // 64; the music room's row may stop the music first; a race-side row
+    // gets the race's mode and facts, and runs without the menus' sound when
+    // `raceSideSound` is not 0.
     ui::menu::MenuResult stepHandler(int row, const Pads& pads, std::uint32_t word,
                                      flow::ScreenContext& context) override;
-    ui::menu::MenuResult stepMusicRoom(int row, const Pads& pads, bool fading, flow::ScreenContext& context) override;
-    ui::menu::MenuResult stepRaceSide(int row, const Pads& pads, std::uint32_t word, const ui::menu::RaceFacts& facts,
+    ui::menu::MenuResult stepMusicRoom(int row, const Pads& pads, bool stopMusic,
+                                       flow::ScreenContext& context) override;
+    ui::menu::MenuResult stepRaceSide(int row, const Pads& pads, std::uint32_t mode, const ui::menu::RaceFacts& facts,
                                       flow::ScreenContext& context, std::uint8_t raceSideSound) override;
-    void enterRaceSide() override {}
-    void leaveRaceSide() override {}
+    // The pause's quit: work words 1, 10 and 28 as the pause left its own.
+    void applyQuitLeave(const QuitLeave& leave);
+    // Around the results: the menus' sound set up at entry, its tick's
+    // events dropped and the text bank's forced bank undone at leaving.
+    void enterRaceSide() override;
+    void leaveRaceSide() override;
     const ui::menu::KitTables& tables() const override { return tables_; }
     ui::menu::KitTables& kitTables() { return tables_; }
     const ui::menu::kit::CallTrace* callTrace() const override { return &trace_; }
     const career::CareerRecord* career() const override { return &recordCopy_; }
+    // The menus' career record, to which a race adds its distance.
+    career::CareerRecord& careerRecord() { return recordCopy_; }
     ui::menu::MenuWork& work() override { return *work_; }
     HostMenuServices& services() override { return services_; }
     bool hasSound() const override { return sound_ != nullptr; }
@@ -180,6 +193,7 @@ public:
     // source: the music player's course preview, 0 while it loads.
     int musicPlayerStep();
     const MusicPreview& preview() const { return preview_; }
+    std::uint32_t previewGroup() const { return previewGroup_; }
     bool hasPreview() const { return hasPreview_; }
 
 private:
@@ -231,6 +245,11 @@ private:
     bool musicPlayerSaid_ = false;
     // The course group of the music player's preview.
     std::uint32_t previewGroup_ = 2;
+    // A frame's services: the seed and the routine count of the frame, the
+    // tables' text pointing at the trace's.
+    ui::menu::kit::KitServices beginFrame(flow::ScreenContext& context);
+    ui::menu::MenuResult runHostRow(int row, const Pads& pads, flow::ScreenContext& context, MenuSound* sound,
+                                    const std::function<void()>& setUp);
     std::array<std::int64_t, 6> lastLogged_{-1, 0, 0, 0, 0, 0};
 };
 

@@ -5,8 +5,8 @@
 // builds a 2D layer from the call trace, the host's menu services, and the
 // steps of the menus' flow screen.
 //
-// Least versions: no screen of the game's menus is ported yet, so the game's
-// registry has no rows. The menus fill these in when they land.
+// The rows are the screen registry's: the menus' flow screen lists every
+// registry row by name, so a row's index here is its registry index.
 
 #include "assets/menu/race_facts.hpp"
 #include "flow/host_menu_services.hpp"
@@ -33,7 +33,7 @@ struct HostRow {
 };
 
 // The rows the race-side screens, the ending and the music player call by
-// name (none until those rows are ported), and the trace the frame being run
+// name, and the trace the frame being run
 // draws into (null between frames).
 struct KitTables {
     std::vector<HostRow> rows;
@@ -47,6 +47,13 @@ int findScreenRowByName(const KitTables& tables, std::string_view name);
 
 namespace varnel::host {
 
+// The pause's work words when the player quits: words 1, 10 and 28.
+struct QuitLeave {
+    std::uint32_t word1 = 0;
+    std::uint32_t word10 = 0;
+    std::uint32_t word28 = 0;
+};
+
 // The steps of the menus' flow screen that the race-side screens, the ending
 // and the music player run, and the parts of it they read. The menus' flow
 // screen implements it.
@@ -57,7 +64,8 @@ public:
     // One frame of a host-called registry row.
     virtual ui::menu::MenuResult stepHandler(int row, const Pads& pads, std::uint32_t word,
                                              flow::ScreenContext& context) = 0;
-    // One frame of the music room, told whether the preview's fade-out has its counter at 10.
+    // One frame of the music room, told whether the preview's fade-out has
+    // its counter at 10 (the music is stopped first then).
     virtual ui::menu::MenuResult stepMusicRoom(int row, const Pads& pads, bool fading,
                                                flow::ScreenContext& context) = 0;
     // One frame of a race-side row with the race-side facts; `raceSideSound`

@@ -2,6 +2,7 @@
 
 #include "core/contract.hpp"
 #include "host/menu_sound/menu_sound.hpp"
+#include "host/menu_tables/menu_tables.hpp"
 
 #include <algorithm>
 #include <cstdio>
@@ -81,8 +82,13 @@ RacePauseResult GamePause::runFrame(const PauseFacts& facts) {
         kitServices.services = &services_;
         kitServices.counters = &counters_;
         kitServices.career = parts_.career != nullptr ? &career_ : nullptr;
+        if (parts_.menuTables != nullptr) {
+            kitServices.tables = &parts_.menuTables->kit();
+            parts_.menuTables->setFrameText(&trace_.text);
+        }
         ui::menu::kit::Kit kit{&work_, &pads_, &kitServices, 0};
         parts_.tables->rows[static_cast<std::size_t>(row_)].handler(result, kit, row_);
+        if (parts_.menuTables != nullptr) parts_.menuTables->setFrameText(nullptr);
     } else {
         result.kind = 3;
     }
@@ -92,7 +98,8 @@ RacePauseResult GamePause::runFrame(const PauseFacts& facts) {
     if (parts_.art != nullptr) parts_.art->buildScreenLayer(trace_, kPauseLayerKey);
     frames_ += 1;
     layerShown_ = true;
-    *parts_.musicWord = static_cast<std::int32_t>(work_.pool(row_, 8));
+    const auto music = static_cast<std::int32_t>(work_.pool(row_, 8));
+    *parts_.musicWord = isGameTrack(music) ? music : kNoMusicWord;
     return resultOf(result);
 }
 

@@ -18,12 +18,11 @@
 
 namespace varnel::host {
 
-// The pause's work words when the player quits: words 1, 10 and 28.
-struct QuitLeave {
-    std::uint32_t word1 = 0;
-    std::uint32_t word10 = 0;
-    std::uint32_t word28 = 0;
-};
+class MenuTables;
+
+// The game's music words: -1 no track, 0 to 13 the game's tracks.
+inline constexpr std::int32_t kNoMusicWord = -1;
+inline constexpr bool isGameTrack(std::int32_t music) { return music >= kNoMusicWord && music <= 13; }
 
 // What a paused frame asks of the race: kind 0 go on, 1 leave the pause with
 // `code` (and the music word in `value` for code 0), 2 not ported, 3 the
@@ -71,12 +70,16 @@ public:
         MenuArtSet* art = nullptr;
         std::vector<std::uint32_t> colourWords;
         const career::CareerRecord* career = nullptr;
-        // The game's music word: -1 no track, 0 to 13 a track. Not null.
+        // The game's music word: -1 no track, 0 to 13 a track; a word the
+        // pause leaves outside those is taken as -1. Not null.
         std::int32_t* musicWord = nullptr;
         // No messages.
         bool quiet = false;
         MenuSound* sound = nullptr;
         std::function<void(const QuitLeave&)> quit;
+        // The menus' tables out of the executable the screen reads its
+        // texts and measures through; may be null.
+        MenuTables* menuTables = nullptr;
     };
 
     explicit GamePause(Parts parts);

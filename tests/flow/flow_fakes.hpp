@@ -5,6 +5,7 @@
 
 #include "flow/cinematic_source.hpp"
 #include "flow/loading_picture.hpp"
+#include "flow/race_pause.hpp"
 #include "host/race/demo_stage.hpp"
 #include "host/race/player_races.hpp"
 #include "host/race/race_session.hpp"
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <deque>
 #include <memory>
 #include <string>
 #include <utility>
@@ -151,7 +153,11 @@ public:
         volumes.push_back(firstTwo | third << 16);
     }
     void start(const RaceStart& start) override { starts.push_back(start); }
-    core::Outcome<core::Done> retire() override { return core::Done{}; }
+    core::Outcome<core::Done> retire() override {
+        ++retires;
+        if (!retireFailure.empty()) return core::Outcome<core::Done>::failure(std::string(retireFailure));
+        return core::Done{};
+    }
     bool ready() override { return loaded; }
     core::Outcome<core::Done> take() override {
         if (!takeFailure.empty()) return core::Outcome<core::Done>::failure(std::string(takeFailure), takeKind);
@@ -165,10 +171,46 @@ public:
     std::vector<std::uint32_t> volumes;
     std::vector<RaceStart> starts;
     std::vector<std::uint8_t> abandoned;
+    int retires = 0;
+    std::string retireFailure;
     bool loaded = true;
     std::string takeFailure;
     std::int32_t takeKind = core::kPlainFailure; // of a failed take
     std::unique_ptr<RaceStage> stage_;
+};
+
+// A pause that notes what the race screen asks of it and answers from a queue.
+class FakePause final : public RacePause {
+public:
+    void enter() override { ++entered; }
+    Pads step(const std::optional<ControlState>& controls, bool paused) override {
+        steps.push_back({controls, paused});
+        return {};
+    }
+    void open() override { ++opened; }
+    RacePauseResult runFrame(const PauseFacts& f) override {
+        facts.push_back(f);
+        if (answers.empty()) return {};
+        const RacePauseResult answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
+    const MenuScenePicture* layer() override { return facts.empty() ? nullptr : &picture; }
+    std::vector<std::int16_t>* soundOutput() override { return nullptr; }
+    void attachSound() override {}
+    void detachSound() override { ++detached; }
+    void beginSoundTick() override { ++soundTicks; }
+    void endSoundTick() override { ++soundTicksEnded; }
+
+    struct Step {
+        std::optional<ControlState> controls;
+        bool paused;
+    };
+    std::vector<Step> steps;
+    std::vector<PauseFacts> facts;
+    std::deque<RacePauseResult> answers;
+    MenuScenePicture picture;
+    int entered = 0, opened = 0, detached = 0, soundTicks = 0, soundTicksEnded = 0;
 };
 
 } // namespace varnel::host::testing

@@ -272,11 +272,6 @@ TEST(MenuFlowScreen, StartFromTheTitleLeadsToTheMenusWhichChooseNoRaceYet) {
     EXPECT_TRUE(races.starts.empty());
     EXPECT_TRUE(races.blocks.empty());
     EXPECT_EQ(menus.frameCount(), 300u);
-    flow::ScreenContext context{&t.random, 0, 0, nullptr};
-    const MenuSteps::Pads pads{};
-    EXPECT_EQ(menus.stepRaceSide(0, pads, 0, {}, context, 0).kind, 3) << "not ported";
-    EXPECT_EQ(menus.stepHandler(0, pads, 0, context).kind, 3);
-    EXPECT_EQ(menus.stepMusicRoom(0, pads, false, context).kind, 3);
 }
 
 // Controls with the first player's Start held down.
@@ -297,7 +292,8 @@ TEST(PlayerRaceFlowScreen, StartNeverReachesTheRaceAndAMissingRaceFails) {
     ASSERT_TRUE(races.take().ok);
     HeldStart controls;
     std::string failure;
-    PlayerRaceFlowScreen screen(races, controls, &failure);
+    testing::FakePause pause;
+    PlayerRaceFlowScreen screen(races, controls, &failure, pause);
     Ticker t;
     for (int i = 0; i < 30; ++i) {
         flow::ScreenContext context{&t.random, 9, t.flowTick++, nullptr};
@@ -308,7 +304,7 @@ TEST(PlayerRaceFlowScreen, StartNeverReachesTheRaceAndAMissingRaceFails) {
     EXPECT_TRUE(failure.empty()) << failure;
 
     FakeRaces none;
-    PlayerRaceFlowScreen lost(none, controls, &failure);
+    PlayerRaceFlowScreen lost(none, controls, &failure, pause);
     EXPECT_EQ(t.until(lost, 9), 1);
     EXPECT_EQ(lost.exitWord(), 6);
     EXPECT_EQ(failure, "the race cannot start: no race was loaded");
@@ -333,7 +329,8 @@ TEST(RaceScreens, TheCarriedCameraGoesIntoTheRaceOnceAndComesBackAfterEveryTick)
     ASSERT_TRUE(races.take().ok);
     HeldStart controls;
     std::string failure;
-    PlayerRaceFlowScreen raceScreen(races, controls, &failure);
+    testing::FakePause pause;
+    PlayerRaceFlowScreen raceScreen(races, controls, &failure, pause);
     struct Case {
         const char* name;
         flow::Screen* screen;

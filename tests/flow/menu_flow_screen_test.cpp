@@ -5,6 +5,7 @@
 #include "flow_fakes.hpp"
 #include "host/menu_sound/menu_sound_fixture.hpp"
 #include "host/menu_tables/menu_tables.hpp"
+#include "host/menu_tables/menu_text_bank.hpp"
 #include "render/frame/frame_facts_check.hpp"
 #include "support/demo_disc_suite.hpp"
 #include "ui/menu/screens/screen_registry.hpp"
@@ -155,6 +156,113 @@ TEST(MenuFlowScreen, ANotPortedScreenDrawsItsTextOverTheFrame) {
                                          static_cast<std::int32_t>(0x80FFFFFFu)}));
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(shown.text.data()) + shown.text.size() - length),
               menus.notPortedText());
+}
+
+// The host-called rows are the registry's at its indices, so a row found by
+// name runs that row's handler on that row's pool.
+TEST(MenuFlowScreen, TheHostCalledRowsAreTheRegistrysAtItsIndices) {
+    MenusRig rig;
+    MenuFlowScreen& menus = rig.make();
+    for (const char* name : {"pause_game", "results_dispatch", "replay_offer", "ending_setup", "music_room"})
+        EXPECT_EQ(ui::menu::findScreenRowByName(menus.tables(), name),
+                  static_cast<int>(ui::menu::findScreenRowByName(std::string_view(name))))
+            << name;
+}
+
+// Each step function runs its row once with its own entry words, without the
+// dispatcher: no frame counter moves, the menus' own frame is not run, and
+// the picture shows the row's trace. A race-side row takes the race's mode
+// and facts, the preview's course group from the facts but in mode 8, the
+// mode's text bank, and the menus' sound only with race-side sound 0.
+TEST(MenuFlowScreen, TheStepFunctionsRunOneRowWithTheirEntryWords) {
+    auto sound = makeMenuSound(test::driverTables(), fixtureBanks(), test::mixerFixture());
+    MenuTextBank bank;
+    struct Seen {
+        std::uint32_t word64 = 0, word106 = 0, word107 = 0, word108 = 0, word109 = 0;
+        std::uint32_t firstFact = 0, lastFact = 0, padMode = 0;
+        bool soundTick = false;
+        bool traced = false;
+        int row = -1;
+    };
+    struct Case {
+        const char* name;
+        char step; // 'h' handler, 'm' music room, 'r' race side
+        std::uint32_t word;
+        std::uint8_t raceSideSound;
+        std::uint32_t word64;
+        std::uint32_t previewGroup; // after the step (2 before)
+        bool soundTick;
+        std::uint32_t forcedBank;
+    };
+    const Case cases[] = {
+        {"the ending's row", 'h', 0x60003, 0, 0x60003, 2, true, MenuTextBank::kNoForcedBank},
+        {"the music room", 'm', 0, 0, 0x20005, 2, true, MenuTextBank::kNoForcedBank},
+        {"the results in mode 3", 'r', 3, 0, 0x20002, 7, true, 3},
+        {"the music player's mode keeps its group", 'r', 8, 0, 0x20002, 2, true, 8},
+        {"the replay offer without the menus' sound", 'r', 1, 1, 0x20002, 7, false, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MenusRig rig;
+        rig.menus.sound = sound.get();
+        rig.menus.textBank = &bank;
+        bank.forcedBank = MenuTextBank::kNoForcedBank;
+        MenuFlowScreen& menus = rig.make();
+        rig.tick();
+        const std::uint64_t frames = menus.frameCount();
+        const std::uint32_t dispatched = menus.work().word(5);
+        const int row = ui::menu::findScreenRowByName(menus.tables(), "results_dispatch");
+        Seen seen;
+        menus.kitTables().rows[static_cast<std::size_t>(row)].handler = [&](ui::menu::MenuResult& out,
+                                                                            ui::menu::kit::Kit& kit, int r) {
+            const ui::menu::MenuWork& w = *kit.work;
+            seen = {w.word(64),
+                    w.word(106),
+                    w.word(107),
+                    w.word(108),
+                    w.word(109),
+                    w.word(21059),
+                    w.word(21146),
+                    (*kit.pads)[0].mode,
+                    sound->randomWord == &rig.random,
+                    menus.tables().trace != nullptr,
+                    r};
+            kit.services->trace->calls.push_back({});
+            out.kind = 2;
+            out.word(1) = 77;
+        };
+        ui::menu::RaceFacts facts;
+        for (std::size_t k = 0; k < facts.words.size(); ++k) facts.words[k] = 100 + static_cast<std::uint32_t>(k);
+        facts.words[4] = 7;
+        flow::ScreenContext context{&rig.random, 0, rig.flowTick, nullptr};
+        const MenuSteps::Pads pads{};
+        ui::menu::MenuResult result;
+        if (c.step == 'h') result = menus.stepHandler(row, pads, c.word, context);
+        if (c.step == 'm') result = menus.stepMusicRoom(row, pads, false, context);
+        if (c.step == 'r') result = menus.stepRaceSide(row, pads, c.word, facts, context, c.raceSideSound);
+        EXPECT_EQ(result.kind, 2);
+        EXPECT_EQ(result.word(1), 77u);
+        EXPECT_EQ(seen.row, row);
+        EXPECT_EQ(seen.word64, c.word64);
+        EXPECT_EQ(seen.padMode, 4u) << "the first player's digital pad";
+        EXPECT_EQ(seen.soundTick, c.soundTick);
+        EXPECT_EQ(sound->randomWord, nullptr) << "the sound tick is closed after the row";
+        EXPECT_TRUE(seen.traced);
+        EXPECT_EQ(menus.tables().trace, nullptr);
+        if (c.step == 'r') {
+            EXPECT_EQ(std::vector<std::uint32_t>({seen.word106, seen.word107, seen.word108, seen.word109}),
+                      (std::vector<std::uint32_t>{c.word, 0, 0, 1}));
+            EXPECT_EQ(seen.firstFact, 100u);
+            EXPECT_EQ(seen.lastFact, 187u) << "the facts fill the image's last 88 words";
+        }
+        EXPECT_EQ(menus.previewGroup(), c.previewGroup);
+        EXPECT_EQ(bank.forcedBank, c.forcedBank);
+        EXPECT_EQ(menus.frameCount(), frames) << "no frame counter moves";
+        EXPECT_EQ(menus.work().word(5), dispatched) << "the dispatcher did not run";
+        EXPECT_EQ(menus.shownTrace().calls.size(), 1u) << "the picture shows the row's trace";
+        menus.leaveRaceSide();
+        EXPECT_EQ(bank.forcedBank, MenuTextBank::kNoForcedBank);
+    }
 }
 
 TEST(MenuFlowScreen, TheBootFramesTraceIsPinned) {

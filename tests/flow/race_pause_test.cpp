@@ -85,6 +85,23 @@ TEST(GamePause, TurnsEachResultKindIntoTheRacesAnswerAndReportsAnUnknownOneOnce)
     }
 }
 
+// The game's music word takes what the pause leaves when it is a track or
+// none; a word outside -1 to 13 is taken as none, so a race restarted from
+// it plays no music, while the answer keeps the word the page left.
+TEST(GamePause, AMusicWordThatIsNoTrackIsTakenAsNone) {
+    for (const auto& [left, taken] : {std::pair{13, 13}, std::pair{-1, -1}, std::pair{14, -1}, std::pair{-5, -1}}) {
+        SCOPED_TRACE(left);
+        PauseRegistry registry;
+        registry.result = {2, 0};
+        registry.music = static_cast<std::uint32_t>(left);
+        std::int32_t music = 3;
+        GamePause pause({&registry.tables, nullptr, {}, nullptr, &music, true, nullptr, {}});
+        pause.open();
+        EXPECT_EQ(pause.runFrame(PauseFacts{}), (RacePauseResult{1, 0, left}));
+        EXPECT_EQ(music, taken);
+    }
+}
+
 TEST(GamePause, WithoutItsRowEveryFrameIsNotPortedAndQuietKeepsTheUnknownSilent) {
     std::int32_t music = 4;
     ui::menu::KitTables none;

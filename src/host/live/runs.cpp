@@ -1,8 +1,7 @@
 // The run-main's entries of the menus shot and of the race on a device, each
-// under the run guard. The menus shot's jumps and its chosen race through
-// the player's race screen (--race-press, --race-shots) are not built yet:
-// they end with a clear message and exit code 2, as do the options whose
-// runs are not built.
+// under the run guard. The menus shot's jumps are not built yet: they end
+// with a clear message and exit code 2, as do the options whose runs are
+// not built.
 
 #include "host/live/runs.hpp"
 
@@ -29,10 +28,6 @@ std::int32_t runMenusShot(const RaceOptions& options, std::optional<ProblemRepor
     return runGuarded(
         [](const RaceOptions& o) {
             if (o.jump) return notBuilt("--jump (a results or turntable picture with no race)");
-            if (o.shotRace && (!o.racePresses.empty() || !o.raceShots.empty()))
-                return notBuilt(
-                    "--shot-race with --race-press or --race-shots (the chosen race through the player's race screen, "
-                    "with its pause)");
             return menusShotRun(o, DllFolderHooks{dlssDirectoryFor, addDllFolder});
         },
         options, report);

@@ -5,6 +5,7 @@
 #include "flow/menu_setup.hpp"
 #include "flow/screen.hpp"
 #include "host/live/runs/fail_run.hpp"
+#include "host/live/runs/race_shot.hpp"
 #include "host/live/runs/shots.hpp"
 #include "host/menu_sound/menu_sound_loading.hpp"
 #include "host/menu_tables/menu_tables.hpp"
@@ -198,6 +199,9 @@ std::int32_t menusShotRun(const RaceOptions& options, const DllFolderHooks& hook
                     static_cast<Count>(chosenAt), describeRace(chosen->choice).c_str(),
                     static_cast<Count>(*options.shotRace));
         std::fflush(stdout);
+        // With race presses or race shots the race runs through the player's race screen and its pause.
+        if (!options.racePresses.empty() || !options.raceShots.empty())
+            return raceShotRun(chosen->start, options, setup, screens.menus(), hooks);
         return runChosenRace(chosen->start, race, hooks);
     }
     auto made = menusShotTarget(options, assets, true, false);

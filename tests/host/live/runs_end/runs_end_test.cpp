@@ -661,6 +661,49 @@ TEST_F(MenusShot, TheRaceTheFreeRunsPagesChooseRunsToItsTick600TheSameTwice) {
     EXPECT_FALSE(std::filesystem::exists(out / "cut.png"));
 }
 
+// With race shots the chosen race runs through the player's race screen:
+// each listed tick writes its picture, reported running with no pause
+// drawn, and tick N listed too writes one picture, to the --out path; the
+// same pictures with 1 and 8 device threads.
+TEST_F(MenusShot, TheChosenRacesShotsThroughThePlayersRaceScreen) {
+    test::TempDir out;
+    const std::filesystem::path career = out / "career-cars.vcar";
+    writeCarsCareer((dir_->path() / "disc").string(), career);
+    std::vector<std::string> arguments = {"--save", career.string(), "--screen", "runner_free_run", "--shot",
+                                          "1300",   "--shot-race",   "620",      "--race-shots",    "610,620"};
+    const std::vector<std::string> presses = freeRunPresses(0);
+    arguments.insert(arguments.end(), presses.begin(), presses.end());
+    std::vector<std::string> said;
+    for (const char* threads : {"1", "8"}) {
+        SCOPED_TRACE(threads);
+        const std::filesystem::path png = out / ("race" + std::string(threads) + ".png");
+        std::vector<std::string> run1 = arguments;
+        run1.insert(run1.end(), {"--out", png.string()});
+        const ProgramRun r = run(run1, threads);
+        ASSERT_EQ(r.exitCode, 0) << r.err << r.out;
+        const std::filesystem::path early = out / ("race" + std::string(threads) + "-r610.png");
+        const std::string first = test::textAfter(
+            r.out, "pause shot: race tick 610 running, 0 pause quads, pause words cursor 0 counter 0 state 0, " +
+                       early.string() + ", pixel hash ");
+        const std::string last = test::textAfter(
+            r.out, "pause shot: race tick 620 running, 0 pause quads, pause words cursor 0 counter 0 state 0, " +
+                       png.string() + ", pixel hash ");
+        ASSERT_EQ(first.size(), 16u) << r.out;
+        ASSERT_EQ(last.size(), 16u) << r.out;
+        EXPECT_EQ(fileHash(early), first);
+        EXPECT_EQ(fileHash(png), last);
+        EXPECT_FALSE(std::filesystem::exists(out / ("race" + std::string(threads) + "-r620.png")))
+            << "tick N is written once";
+        EXPECT_EQ(r.out.find("direct packets"), std::string::npos) << "no pause layer";
+        EXPECT_EQ(r.out.find("pause shot: the race screen ended"), std::string::npos) << r.out;
+        said.push_back(first + " " + last);
+        if (const char* keep = std::getenv("VARNEL_KEEP_GRABS"); keep != nullptr && *threads == '1')
+            std::filesystem::copy_file(early, std::filesystem::path(keep) / "race_shot_610.png",
+                                       std::filesystem::copy_options::overwrite_existing);
+    }
+    EXPECT_EQ(said[0], said[1]);
+}
+
 // A flow recorded in a shown window with Return held, closed a few seconds
 // after the main menu's fade-in, played back hidden with --flow-shots at a
 // tick of the main menu: the window's picture after that tick (the main
