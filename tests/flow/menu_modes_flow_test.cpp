@@ -219,7 +219,10 @@ TEST_F(MenuModesOnTheDisc, TheRunnersSubScreensOnTheirPagesArePinned) {
         EXPECT_EQ(w.word(1), c.state) << c.page;
         EXPECT_EQ(w.word(c.word), c.value) << c.page;
         EXPECT_EQ(r.screen->notPortedText(), "") << c.page;
-        EXPECT_EQ(render::hashCallTrace(*r.screen->callTrace()), c.hash) << c.page;
+        const ui::menu::kit::CallTrace& trace = *r.screen->callTrace();
+        test::menu::printCallTraceIfAsked(
+            c.page, trace, [&](std::uint32_t value) { return r.parts.tables->resolveText(value, trace.text); });
+        EXPECT_EQ(render::hashCallTrace(trace), c.hash) << c.page;
     }
 }
 
