@@ -105,8 +105,15 @@ float carSpin(kit::Kit& kit, std::int32_t t, std::uint32_t start, std::uint32_t 
     float a = carExeF(kit, start) + static_cast<float>(t - 270) / 3.0f * carExeF(kit, rate);
     const float top = carExeF(kit, limit);
     const float turn = carExeF(kit, lap);
+    // Laps taken off until the turn is below its limit; a turn the lap no
+    // longer lowers (an infinite or vast turn, or a lap below its precision,
+    // from the disc's words) stays as it is instead of looping for ever.
     if (turn > 0.0f)
-        while (a > top) a -= turn;
+        while (a > top) {
+            const float lower = a - turn;
+            if (!(lower < a)) break;
+            a = lower;
+        }
     return a;
 }
 

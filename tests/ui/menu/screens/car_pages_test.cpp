@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -111,6 +112,32 @@ TEST(CarPage, TheCameraFollowsTheCursorFasterOnceThePageIsActive) {
         selectionCameraStep(rig.h.kit, rig.pool.data(), 100, 0, CarPageForm::car, 1);
         const float step = phase != 0 ? 200.0f / 8.0f : 200.0f / 20.0f;
         EXPECT_EQ(std::bit_cast<float>(rig.pool[car_pool::followX]), -1800.0f + step) << "phase " << phase;
+    }
+}
+
+// The automatic orbit takes whole laps off its turn until it is below its
+// limit: a turn no lap lowers (infinite, or so large that a lap is below its
+// precision) ends the step with the turn as it is.
+TEST(CarPage, TheOrbitsTurnThatNoLapLowersEndsTheStep) {
+    struct Case {
+        float start, lap;
+        bool finite;
+    };
+    const Case cases[] = {{INFINITY, 360.0f, false}, {1.0e30f, 360.0f, true}, {720.5f, 360.0f, true}};
+    for (const Case& c : cases) {
+        PageRig rig;
+        rig.cars({0, 3});
+        rig.h.exe.setFloat(0x3335E4, c.start);
+        rig.h.exe.setFloat(0x3335E0, 0.0f);
+        rig.h.exe.setFloat(0x3335E8, 360.0f);
+        rig.h.exe.setFloat(0x3335EC, c.lap);
+        rig.h.newFrame();
+        selectionCameraStep(rig.h.kit, rig.pool.data(), 300, 0, CarPageForm::car, 1);
+        const float turn = std::bit_cast<float>(rig.pool[car_pool::cameraTurn]);
+        EXPECT_EQ(std::isfinite(turn), c.finite) << c.start;
+        if (c.start < 1000.0f) {
+            EXPECT_EQ(turn, 0.5f) << "two laps off";
+        }
     }
 }
 
