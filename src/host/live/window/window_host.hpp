@@ -8,7 +8,7 @@
 #include "core/clock.hpp"
 #include "core/outcome.hpp"
 #include "host/live/window/controls.hpp"
-#include "host/live/window/live_settings.hpp"
+#include "host/live_settings.hpp"
 #include "host/live/window/pacing_choice.hpp"
 #include "host/live/window/sound_device.hpp"
 #include "host/race/loop_host.hpp"
