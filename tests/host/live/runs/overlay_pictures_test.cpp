@@ -2,7 +2,7 @@
 // it is started, polls that never wait, a page painted again only when the
 // menu's revision moved, and a failed read printed once.
 
-#include "host/live/overlay_pictures.hpp"
+#include "host/live/runs/overlay_pictures.hpp"
 #include "support/cpu_device.hpp"
 #include "support/demo_disc_suite.hpp"
 

@@ -1,4 +1,4 @@
-#include "host/live/overlay_pictures.hpp"
+#include "host/live/runs/overlay_pictures.hpp"
 
 #include <cstdio>
 #include <utility>
