@@ -3,6 +3,8 @@
 // menu's revision moved, and a failed read printed once.
 
 #include "host/live/runs/overlay_pictures.hpp"
+#include "render/frame/frame_facts_check.hpp"
+#include "support/call_trace_print.hpp"
 #include "support/cpu_device.hpp"
 #include "support/demo_disc_suite.hpp"
 
@@ -163,6 +165,33 @@ TEST_F(OverlayPicturesOnTheDisc, TheDefaultReadHandsTheArtToTheLayerAndThePainte
     ASSERT_TRUE(layer.showing);
     EXPECT_EQ(layer.frame.artSet, art->art.get());
     EXPECT_NE(layer.frame.recorder, nullptr);
+}
+
+// The settings page of the disc's overlay on the Graphics page with the
+// cursor on Lighting, on a device without ray queries: the title, the tabs
+// with Graphics lit and underlined, the seven rows (the three ray rows dim,
+// locked), the cursor's rules and pictures on Lighting, the ray-queries
+// sentence as the caption, the button bar, the frame and the dimming. A
+// change here needs the reason in its commit.
+TEST_F(OverlayPicturesOnTheDisc, TheGraphicsPageIsPinned) {
+    if (dir_ == nullptr) GTEST_SKIP() << "run through ctest, which names the build folder";
+    auto device = varnel::test::cpuDevice({}, 1);
+    SettingsMenuInputs in;
+    in.values = {{"graphics.texture_filtering", "on"}, {"graphics.anti_aliasing", "taa"}};
+    SettingsMenu menu(std::move(in));
+    OverlayPictures pictures(dir_->path() / "disc", 2, menu);
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(pictures.wait(*device).ok);
+    testing::internal::GetCapturedStdout();
+    menu.open();
+    menu.press(settings_key::nextPage);
+    for (int i = 0; i < 3; ++i) menu.press(settings_key::down);
+    const OverlayLayer layer = pictures.overlay();
+    ASSERT_TRUE(layer.showing);
+    EXPECT_EQ(menu.view().rows[3].label, "Lighting");
+    EXPECT_TRUE(menu.view().rows[3].locked);
+    test::menu::printCallTraceIfAsked("settings page, Graphics", *layer.frame.trace);
+    EXPECT_EQ(render::hashCallTrace(*layer.frame.trace), 0x0ull);
 }
 
 } // namespace
