@@ -43,6 +43,27 @@ struct MenuChoiceFacts {
     bool tearing = false;
 };
 
+// What the settings page shows of one row of its page.
+struct SettingsRowView {
+    std::string label;
+    std::vector<std::string> choiceLabels;
+    std::int32_t current = -1; // the choice shown, -1 when the value is none of them
+    std::string value;         // the value's text
+    bool numeric = false;      // a number range of more than nine choices: a slider
+    bool locked = false;       // needs ray queries the device lacks
+    std::string note;
+};
+
+// What the settings page shows: the page's rows, the cursor, the caption.
+struct SettingsMenuView {
+    std::string title;
+    std::vector<std::string> pageNames;
+    std::int32_t page = 0;
+    std::vector<SettingsRowView> rows;
+    std::int32_t cursor = 0;
+    std::string caption;
+};
+
 const std::vector<SettingsMenuRow>& settingsMenuRows();
 std::vector<SettingChoice> choicesFor(const SettingsMenuRow& row, const MenuChoiceFacts& facts);
 std::vector<SettingChoice> onOffChoices(std::string_view onLabel, std::string_view offLabel, bool trueFalse);

@@ -277,9 +277,10 @@ private:
 
     std::int32_t play() {
         const RaceOptions& options = window_.options;
-        if (options.settingsMenuAt) return failRun("--settings-menu-at: the settings menu is not built yet");
-        armHoldScript(
-            window_, [this] { return leadIn_->flow->tickCount; }, "flow");
+        const auto armed = armOverlayStep(
+            window_, [this] { return leadIn_->flow->tickCount; }, "flow",
+            [this] { return flowLead_->flow.kind == ScreenKind::loadingWait; });
+        if (!armed.ok) return failRun(armed.error);
         LoopParts parts = windowedLoopParts(window_);
         parts.leadIn = leadIn_;
         if (screenDrawer_) parts.screens = &*screenDrawer_;

@@ -96,9 +96,9 @@ private:
 
     std::int32_t play() {
         const RaceOptions& options = window_.options;
-        if (options.settingsMenuAt) return failRun("--settings-menu-at: the settings menu is not built yet");
-        armHoldScript(
-            window_, [this] { return raceStage_->ticks(); }, "race");
+        const auto armed = armOverlayStep(
+            window_, [this] { return raceStage_->ticks(); }, "race", {});
+        if (!armed.ok) return failRun(armed.error);
         LoopParts parts = windowedLoopParts(window_);
         parts.raceStage = raceStage_.get();
         parts.tickLimit = std::min(options.ticks, raceStage_->tickLimit());

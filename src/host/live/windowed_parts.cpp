@@ -1,5 +1,6 @@
 #include "host/live/windowed_parts.hpp"
 
+#include "config/disc_location.hpp"
 #include "core/number_text.hpp"
 #include "host/live/runs/fail_run.hpp"
 #include "host/live/runs/frame_log_file.hpp"
@@ -250,6 +251,7 @@ WindowedStep openPresentation(WindowedParts& w, const PresentationParts& sound,
     w.windowHost->noteDisplayChange = [live](std::uint8_t kind, std::uint64_t picture) { live->note(kind, picture); };
     w.windowHost->pacingCheck = [live](std::uint64_t picture) { return live->check(picture); };
     w.rumbleRelay.pointAt(&*w.windowHost);
+    makeSettingsOverlay(w);
     return core::Done{};
 }
 
@@ -273,10 +275,88 @@ std::function<void(std::uint64_t)> pictureHook(WindowedParts& w) {
     return {};
 }
 
-void armHoldScript(WindowedParts& w, std::function<std::uint64_t()> tick, const char* what) {
-    if (!w.options.settingsHold) return;
-    w.hold.emplace(HoldScript{w.options.settingsHold->tick, w.options.settingsHold->pictures, 0, 0});
-    w.windowHost->afterPumpHook = [&w, tick = std::move(tick), what] { holdStep(w, tick(), what); };
+void makeSettingsOverlay(WindowedParts& w) {
+    const RaceOptions& options = w.options;
+    if (!options.settingsMenu.present && !options.settingsMenuAt) return;
+    SettingsMenuInputs in;
+    for (const auto& [width, height] : fullscreenModes(*w.sdl))
+        in.displayModes.emplace_back(static_cast<std::int32_t>(width), static_cast<std::int32_t>(height));
+    in.adapterNames = rhi::listAdapters();
+    in.upscalersAvailable = true;
+    in.tearingAvailable = true;
+    in.rayQueries = w.gpu.device->features().rayTracing;
+    in.values = options.settingsMenu.rows;
+    in.commandLineKeys = options.settingsMenu.overriddenKeys;
+    in.hold = w.holdBytes;
+    in.live = &*w.windowHost;
+    // A run nobody plays leaves the settings file alone.
+    if (w.byHand) {
+        in.settingsPath = std::filesystem::path(options.settingsMenu.settingsFile);
+        in.settingsShownPending = options.settingsMenu.firstShow;
+    }
+    in.appliedPacing = {options.rateMode, options.rate};
+    in.variableRefresh = options.vrr;
+    in.opensByItself = options.settingsMenu.firstShow && w.byHand;
+    const bool byItself = in.opensByItself;
+    w.settingsMenu = std::make_unique<SettingsMenu>(std::move(in));
+    const int threads = byItself ? 1 : std::max(1, static_cast<int>(options.threads / 2));
+    w.overlayPictures = std::make_unique<OverlayPictures>(discLocation(options), threads, *w.settingsMenu);
+    w.windowHost->settingsMenu = w.settingsMenu.get();
+    OverlayPictures* pictures = w.overlayPictures.get();
+    rhi::Device* device = w.gpu.device.get();
+    w.windowHost->overlayReady = [pictures, device](bool start) {
+        if (start) pictures->start();
+        return pictures->poll(*device);
+    };
+    if (byItself) pictures->start();
+    if (options.settingsMenuAt)
+        w.menuScript.emplace(MenuScript{options.settingsMenuAt->tick, options.settingsMenuAt->pictures,
+                                        options.settingsMenuAt->pages, 0, 0, 0});
+}
+
+namespace {
+
+void menuScriptStep(WindowedParts& w, std::uint64_t tick) {
+    MenuScript& m = *w.menuScript;
+    SettingsMenu& menu = *w.settingsMenu;
+    if (m.state == 0) {
+        if (tick < m.tick) return;
+        m.state = 1;
+        menu.press(settings_key::openOrClose);
+        return;
+    }
+    if (m.state != 1) return;
+    if (m.pagesPressed < m.pages) {
+        menu.press(settings_key::nextPage);
+        ++m.pagesPressed;
+        return;
+    }
+    if (++m.count >= m.pictures) {
+        m.state = 2;
+        menu.press(settings_key::back);
+    }
+}
+
+} // namespace
+
+core::Outcome<core::Done> armOverlayStep(WindowedParts& w, std::function<std::uint64_t()> tick, const char* what,
+                                         std::function<bool()> loadingWait) {
+    if (w.options.settingsHold)
+        w.hold.emplace(HoldScript{w.options.settingsHold->tick, w.options.settingsHold->pictures, 0, 0});
+    if (w.menuScript) {
+        const auto waited = w.overlayPictures->wait(*w.gpu.device);
+        if (!waited.ok) return waited;
+    }
+    if (!w.hold && !w.settingsMenu) return core::Done{};
+    w.windowHost->afterPumpHook = [&w, tick = std::move(tick), what, loadingWait = std::move(loadingWait)] {
+        const std::uint64_t now = tick();
+        if (w.hold) holdStep(w, now, what);
+        if (!w.settingsMenu) return;
+        if (w.menuScript) menuScriptStep(w, now);
+        if (w.settingsMenu->openRequested() && !(loadingWait && loadingWait()) && w.overlayPictures->ready())
+            w.settingsMenu->open();
+    };
+    return core::Done{};
 }
 
 LoopParts windowedLoopParts(WindowedParts& w) {
@@ -290,12 +370,14 @@ LoopParts windowedLoopParts(WindowedParts& w) {
     parts.tickLimit = w.options.ticks;
     parts.readControls = w.byHand;
     parts.holdBytes = w.holdBytes;
+    parts.overlay = w.overlayPictures.get();
     parts.presentFailure = &w.presentFailure;
     return parts;
 }
 
 core::Outcome<LoopSummary> runWindowedLoop(WindowedParts& w, const LoopParts& parts, std::string& logFailure) {
     auto ran = runMainLoop(parts);
+    if (w.settingsMenu) w.settingsMenu->saveIfOpen();
     rhi::Device& device = *w.gpu.device;
     device.waitIdle(device.signal());
     w.log->collect(true);

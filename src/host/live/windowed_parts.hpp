@@ -8,6 +8,7 @@
 
 #include "config/race_options.hpp"
 #include "core/outcome.hpp"
+#include "host/live/runs/overlay_pictures.hpp"
 #include "host/live/runs/device_opening.hpp"
 #include "host/live/runs/frame_sinks.hpp"
 #include "host/live/window/pacing_choice.hpp"
@@ -21,6 +22,7 @@
 #include "host/menu_sound/menu_sound.hpp"
 #include "host/race/main_loop.hpp"
 #include "host/race/race_stage.hpp"
+#include "host/settings_menu.hpp"
 #include "render/compress/device_texture_encoder.hpp"
 #include "render/present/swapchain_presenter.hpp"
 #include "replay/flow_recording.hpp"
@@ -43,6 +45,17 @@ struct HoldScript {
     std::uint64_t tick = 0;
     std::uint64_t pictures = 0;
     std::uint8_t state = 0; // 0 waiting, 1 holding, 2 done
+    std::uint64_t count = 0;
+};
+
+// --settings-menu-at: the settings menu opened at a tick, PAGES pages on,
+// shown for a number of pictures and closed.
+struct MenuScript {
+    std::uint64_t tick = 0;
+    std::uint64_t pictures = 0;
+    std::uint64_t pages = 0;
+    std::uint8_t state = 0; // 0 waiting, 1 open, 2 done
+    std::uint32_t pagesPressed = 0;
     std::uint64_t count = 0;
 };
 
@@ -77,6 +90,11 @@ struct WindowedParts {
     std::optional<WindowHost> windowHost;
     std::uint8_t holdBytes[2] = {0, 0};
     std::optional<HoldScript> hold;
+    // The settings menu and its pictures (made by makeSettingsOverlay); the
+    // pictures paint the menu and go first.
+    std::unique_ptr<SettingsMenu> settingsMenu;
+    std::unique_ptr<OverlayPictures> overlayPictures;
+    std::optional<MenuScript> menuScript;
 };
 
 double secondsSince(std::chrono::steady_clock::time_point t0);
@@ -116,12 +134,22 @@ struct PresentationParts {
 // log, the drawing sink and the window host with `pictureHook`.
 WindowedStep openPresentation(WindowedParts& w, const PresentationParts& sound,
                               std::function<void(std::uint64_t)> pictureHook);
+// The settings menu over the game and its pictures, when the run carries the
+// menu's inputs (played by hand, the settings file read) or --settings-menu-at
+// asks for it; the window host takes the menu keys for it. A run nobody plays
+// gives the menu no settings file: it writes nothing.
+void makeSettingsOverlay(WindowedParts& w);
 // The picture hook of --remove-device-at or --live-rate; else empty.
 std::function<void(std::uint64_t)> pictureHook(WindowedParts& w);
 
-// --settings-hold armed on the window host's pump, the tick read from
-// `tick` and named as `what` ("flow", "race").
-void armHoldScript(WindowedParts& w, std::function<std::uint64_t()> tick, const char* what);
+// The overlay step on the window host's pump: --settings-hold and
+// --settings-menu-at on the tick read from `tick` and named as `what`
+// ("flow", "race"), and the menu opened by itself once its pictures are ready
+// and `loadingWait` (may be empty) says no "Now Loading" wait is showing.
+// With --settings-menu-at the overlay's pictures are waited for first: a
+// failure is the run's.
+core::Outcome<core::Done> armOverlayStep(WindowedParts& w, std::function<std::uint64_t()> tick, const char* what,
+                                         std::function<bool()> loadingWait);
 // The loop parts every windowed run fills alike.
 LoopParts windowedLoopParts(WindowedParts& w);
 // Runs the main loop, waits for the GPU and closes the frame log; the log's

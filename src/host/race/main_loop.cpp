@@ -64,6 +64,8 @@ std::string pacingLine(const render::PacingEvent& e) {
 }
 
 bool MainLoop::escapeEnds() const {
+    // Escape is the settings menu's back while it holds the game.
+    if (parts_->holdBytes != nullptr && parts_->holdBytes[1] != 0) return false;
     const LeadIn* leadIn = parts_->leadIn;
     if (leadIn == nullptr) return true;
     const ScreenFlow& flow = *leadIn->flow;

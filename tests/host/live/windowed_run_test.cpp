@@ -72,10 +72,26 @@ TEST_F(WindowedRun, OpeningFailuresEndWithCodeTwo) {
     EXPECT_EQ(log.exitCode, 2);
     EXPECT_NE(log.err.find("varnel: cannot create the frame log "), std::string::npos) << log.err;
     EXPECT_EQ(log.out.find("windowed run:"), std::string::npos) << "no picture was drawn";
+}
 
-    const ProgramRun menu = run({"--hidden", "--ticks", "5", "--size", "160x112", "--settings-menu-at", "2:1"});
-    EXPECT_EQ(menu.exitCode, 2);
-    EXPECT_NE(menu.err.find("--settings-menu-at: the settings menu is not built yet"), std::string::npos) << menu.err;
+// --settings-menu-at in a hidden run: the menu's pictures are read before
+// the loop, the menu opens at tick 2, turns a page, shows three pictures
+// with the game held and closes; the race still runs its ticks, and nothing
+// is written, the settings file included.
+TEST_F(WindowedRun, TheSettingsMenuOpensHoldsTheGameAndClosesAtItsTicks) {
+    const ProgramRun plain = run({"--hidden", "--ticks", "12", "--size", "160x112"});
+    ASSERT_EQ(plain.exitCode, 0) << plain.err << plain.out;
+    const ProgramRun r = run({"--hidden", "--ticks", "12", "--size", "160x112", "--settings-menu-at", "2:3:1"});
+    ASSERT_EQ(r.exitCode, 0) << r.err << r.out;
+    EXPECT_NE(r.out.find("settings menu: its pictures read from the disc and uploaded in "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(", 12 ticks, "), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("values written"), std::string::npos) << r.out;
+    const auto hashOf = [](const std::string& out) {
+        const std::size_t at = out.find("replay hash ");
+        return at == std::string::npos ? std::string() : out.substr(at + 12, 16);
+    };
+    EXPECT_EQ(hashOf(r.out), hashOf(plain.out)) << "the menu changes nothing of the race";
+    EXPECT_FALSE(hashOf(r.out).empty());
 }
 
 // A device lost in the middle of a race ends the run with the device's

@@ -221,6 +221,10 @@ TEST(MainLoop, AHeldGameDrawsWithNoTicksAndTheLastWeight) {
     EXPECT_EQ(summary.value.raceTicks, 4u);
     EXPECT_EQ(rig.host.heldCalls, (std::vector<bool>{true, false}));
     EXPECT_EQ(rig.pacer.restarts, 1) << "a release restarts the pacer";
+    // Escape is the settings menu's back while the menu holds the game.
+    ASSERT_GE(rig.host.escapes.size(), 6u);
+    EXPECT_EQ(std::vector<bool>(rig.host.escapes.begin(), rig.host.escapes.begin() + 6),
+              (std::vector<bool>{true, true, false, false, true, true}));
 }
 
 TEST(MainLoop, ADisplayThatKeepsAskingForAnotherPumpIsNeverPaced) {

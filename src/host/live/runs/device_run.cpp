@@ -237,8 +237,38 @@ core::Outcome<core::Done> probeRunOutputs(const RaceOptions& options) {
     return core::Done{};
 }
 
+SettingsMenuDriver::SettingsMenuDriver(const RaceOptions& options, const SettingsMenuAt& at, bool rayQueries,
+                                       std::uint8_t* holdBytes)
+    : openTick_(at.tick), picturesToShow_(at.pictures), pages_(at.pages) {
+    SettingsMenuInputs in;
+    in.rayQueries = rayQueries;
+    in.values = options.settingsMenu.rows;
+    in.commandLineKeys = options.settingsMenu.overriddenKeys;
+    in.hold = holdBytes;
+    in.appliedPacing = {options.rateMode, options.rate};
+    in.variableRefresh = options.vrr;
+    menu_ = std::make_unique<SettingsMenu>(std::move(in));
+    pictures_ = std::make_unique<OverlayPictures>(discLocation(options),
+                                                  std::max(1, static_cast<int>(options.threads)), *menu_);
+}
+
+void SettingsMenuDriver::step(std::uint64_t ticks) {
+    if (phase_ == 0) {
+        if (ticks < openTick_) return;
+        phase_ = 1;
+        menu_->press(settings_key::openOrClose);
+    } else if (phase_ == 1) {
+        if (pagesTurned_ < pages_) {
+            ++pagesTurned_;
+            menu_->press(settings_key::nextPage);
+        } else if (++picturesShown_ >= picturesToShow_) {
+            phase_ = 2;
+            menu_->press(settings_key::back);
+        }
+    }
+}
+
 std::int32_t runCommandLineRace(const RaceOptions& options, const DllFolderHooks& hooks) {
-    if (options.settingsMenuAt) return failRun("--settings-menu-at: the settings menu is not built yet");
     if (auto probed = probeRunOutputs(options); !probed.ok) return failRun(probed.error);
     SteadyClock clock;
     const std::string disc = discLocation(options);
@@ -314,9 +344,21 @@ std::int32_t runPrepared(core::Outcome<PreparedRace> prepared, const RaceOptions
     CheckingSink checkingSink(recorder, presenter, rhi::UseCopySource, drawer.settings.taa && drawer.settings.jitter);
     FrameSink& inner = options.checkInputs ? static_cast<FrameSink&>(checkingSink) : recorderSink;
     FrameSink& sink = outputs.sinkOver(inner, device, *target, stage, pictures);
-    NoWindow host;
+    std::uint8_t holdBytes[2] = {0, 0};
+    std::optional<SettingsMenuDriver> settingsDriver;
+    if (options.settingsMenuAt) {
+        settingsDriver.emplace(options, *options.settingsMenuAt, device.features().rayTracing, holdBytes);
+        const auto waited = settingsDriver->pictures().wait(device);
+        if (!waited.ok) return failRun(waited.error);
+    }
+    NoWindow host(settingsDriver ? std::function<void()>([&] { settingsDriver->step(stage.ticks()); })
+                                 : std::function<void()>());
     NoLog log;
     LoopParts parts;
+    if (settingsDriver) {
+        parts.holdBytes = holdBytes;
+        parts.overlay = &settingsDriver->pictures();
+    }
     parts.raceStage = &stage;
     parts.pacer = &presenter;
     parts.sink = &sink;

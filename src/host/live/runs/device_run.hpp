@@ -9,11 +9,13 @@
 #include "core/clock.hpp"
 #include "core/outcome.hpp"
 #include "host/live/runs/frame_sinks.hpp"
+#include "host/live/runs/overlay_pictures.hpp"
 #include "host/race/frame_sink.hpp"
 #include "host/race/loop_host.hpp"
 #include "host/race/main_loop.hpp"
 #include "host/race/race_stage.hpp"
 #include "host/race/run_ray_tracing.hpp"
+#include "host/settings_menu.hpp"
 #include "render/execute/frame_recorder.hpp"
 #include "render/rtdata/rt_scene_state.hpp"
 #include "render/scene/material_keys.hpp"
@@ -61,6 +63,33 @@ private:
     bool materialView_;
     std::optional<ShotRangeSink> range_;
     std::vector<std::int16_t> samples_;
+};
+
+// --settings-menu-at in a run nobody plays: the settings menu opened at a
+// race tick, PAGES pages on, shown for a number of pictures and closed. It
+// writes no settings file.
+class SettingsMenuDriver {
+public:
+    // The menu over the run's --rate and --vrr and the device's ray queries,
+    // holding the loop through `holdBytes`; its pictures from the disc.
+    SettingsMenuDriver(const RaceOptions& options, const SettingsMenuAt& at, bool rayQueries,
+                       std::uint8_t* holdBytes);
+    // One pass of the loop, at the race's tick count.
+    void step(std::uint64_t ticks);
+
+    SettingsMenu& menu() { return *menu_; }
+    OverlayPictures& pictures() { return *pictures_; }
+    std::uint8_t phase() const { return phase_; }
+
+private:
+    std::uint64_t openTick_;
+    std::uint64_t picturesToShow_;
+    std::uint64_t pages_;
+    std::uint8_t phase_ = 0; // 0 waiting, 1 open, 2 done
+    std::uint64_t pagesTurned_ = 0;
+    std::uint64_t picturesShown_ = 0;
+    std::unique_ptr<SettingsMenu> menu_;
+    std::unique_ptr<OverlayPictures> pictures_;
 };
 
 // The loop host of runs nobody plays: no events, no display changes, the

@@ -5,6 +5,7 @@
 // Everything here runs on the loop thread.
 
 #include "core/outcome.hpp"
+#include "host/live_settings.hpp"
 #include "host/live/window/rumble.hpp"
 
 #include <SDL.h>
@@ -45,10 +46,6 @@ enum class DisplayChangeKind : std::uint8_t {
     scale = 2,
     rateOrVariableRefresh = 3
 };
-
-// The game's pad (Cross and Square the pedals, triggers look back) or analog
-// pedals on the triggers (East looks back).
-enum class PadLayout : std::uint32_t { game = 0, analog = 1 };
 
 namespace live {
 

@@ -3,6 +3,7 @@
 #include "render/execute/frame_recorder.hpp"
 #include "rhi/device.hpp"
 
+#include <algorithm>
 #include <string>
 #include <utility>
 
@@ -23,9 +24,12 @@ WindowHost::WindowHost(SdlHost& sdl, rhi::Swapchain& swapchain, std::vector<rend
 
 bool WindowHost::pump(std::uint64_t pictures, bool mayEnd) {
     if (!pumpEvents(sdl_, mayEnd)) return false;
-    // The settings menu is what takes the menu keys; this run has none, so
-    // they are dropped here rather than kept for the length of the run.
-    sdl_.menuKeys.clear();
+    // The settings menu is what takes the menu keys; without one they are
+    // dropped here rather than kept for the length of the run.
+    if (settingsMenu != nullptr)
+        overlayInput();
+    else
+        sdl_.menuKeys.clear();
     if (resizeAt_.armed && pictures >= resizeAt_.picture) {
         resizeAt_.armed = false;
         resizeWindowPixels(sdl_, resizeAt_.width, resizeAt_.height);
@@ -90,7 +94,37 @@ void WindowHost::setHeld(bool held) {
     if (!held) sdl_.pressedSinceRead.fill(0);
 }
 
-ControlState WindowHost::controls() { return readControls(sdl_); }
+void WindowHost::overlayInput() {
+    std::vector<std::uint8_t> keys = takeMenuKeys(sdl_);
+    if (!settingsMenu->isOpen() && overlayReady) {
+        const bool wish = pendingOpen_ || std::find(keys.begin(), keys.end(), std::uint8_t{0}) != keys.end();
+        if (!overlayReady(wish)) {
+            // Not ready: the wish waits for the pictures, this pump's keys go.
+            pendingOpen_ = wish;
+            return;
+        }
+        if (pendingOpen_) {
+            pendingOpen_ = false;
+            settingsMenu->open();
+        }
+    }
+    for (const std::uint8_t key : keys) settingsMenu->press(key);
+    if (settingsMenu->takeJustClosed()) {
+        const ControlState now = readControls(sdl_);
+        for (std::size_t i = 0; i < kMaskedButtons.size(); ++i) heldMask_[i] = now.fields[kMaskedButtons[i]] != 0;
+    }
+}
+
+ControlState WindowHost::controls() {
+    ControlState state = readControls(sdl_);
+    for (std::size_t i = 0; i < kMaskedButtons.size(); ++i) {
+        std::uint8_t& field = state.fields[kMaskedButtons[i]];
+        const bool pressed = field != 0;
+        if (heldMask_[i]) field = 0;
+        heldMask_[i] = heldMask_[i] && pressed;
+    }
+    return state;
+}
 
 void WindowHost::rumble(std::uint16_t motors) { setWantedMotors(sdl_, rumbleOn_ ? motors : 0); }
 

@@ -8,12 +8,14 @@
 #include "core/clock.hpp"
 #include "core/outcome.hpp"
 #include "host/live/window/controls.hpp"
-#include "host/live/window/live_settings.hpp"
+#include "host/live_settings.hpp"
 #include "host/live/window/pacing_choice.hpp"
 #include "host/live/window/sound_device.hpp"
 #include "host/race/loop_host.hpp"
 #include "host/race/rumble_sink.hpp"
+#include "host/settings_menu.hpp"
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -81,6 +83,19 @@ public:
 
     std::uint64_t lastPicture() const { return lastPicture_; }
 
+    // The settings menu the menu keys go to (none: they are dropped), and
+    // whether its pictures are ready, told whether to start reading them.
+    SettingsMenu* settingsMenu = nullptr;
+    std::function<bool(bool start)> overlayReady;
+    bool pendingOpen() const { return pendingOpen_; }
+    // The buttons still held when the menu closed reach the game only once
+    // released.
+    static constexpr std::array<std::size_t, 17> kMaskedButtons = {
+        control::start,   control::confirm,  control::back,  control::escape, control::l1,
+        control::r1,      control::view,     control::square, control::select, control::lookBack,
+        control::circle,  control::p2Start,  control::p2Confirm, control::p2Back, control::p2L1,
+        control::p2R1,    control::p2L2};
+
 private:
     SdlHost& sdl_;
     rhi::Swapchain& swapchain_;
@@ -95,6 +110,10 @@ private:
     std::function<void(std::uint64_t)> pictureHook_;
     std::uint64_t lastPicture_ = 0;
     bool hadFocus_ = false;
+    bool pendingOpen_ = false;
+    std::array<bool, 17> heldMask_{};
+
+    void overlayInput();
 };
 
 } // namespace varnel::host::live

@@ -72,6 +72,50 @@ TEST_F(DeviceRun, OutputsThatCannotBeWrittenAndTicksPastTheRaceFailFirst) {
     EXPECT_EQ(noDisc.err.rfind("varnel: --shot: ", 0), 0u) << noDisc.err;
 }
 
+// The driver's passes: open at the first pass at tick 100 or later, a page
+// on in each of the next two, then five pictures, closed in the fifth.
+TEST(SettingsMenuDriver, OpensTurnsItsPagesShowsItsPicturesAndCloses) {
+    RaceOptions options;
+    std::uint8_t hold[2] = {0, 0};
+    SettingsMenuDriver driver(options, SettingsMenuAt{100, 5, 2}, false, hold);
+    testing::internal::CaptureStdout();
+    driver.step(99);
+    EXPECT_EQ(driver.phase(), 0);
+    driver.step(101);
+    EXPECT_TRUE(driver.menu().isOpen());
+    EXPECT_EQ(hold[1], 1) << "the race is held";
+    driver.step(101);
+    driver.step(101);
+    EXPECT_EQ(driver.menu().page(), 2);
+    for (int i = 0; i < 4; ++i) driver.step(101);
+    EXPECT_TRUE(driver.menu().isOpen());
+    driver.step(101);
+    EXPECT_FALSE(driver.menu().isOpen()) << "closed in the fifth";
+    EXPECT_EQ(driver.phase(), 2);
+    EXPECT_EQ(hold[1], 0);
+    driver.step(200);
+    EXPECT_FALSE(driver.menu().isOpen());
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << "no settings file: nothing written, nothing said";
+}
+
+// With the menu shown over the race for 30 pictures from tick 5, the race
+// runs its ticks as without it: the menu only holds it.
+TEST_F(DeviceRun, TheSettingsMenuHoldsTheRaceAndChangesNothingOfIt) {
+    const ProgramRun plain = run({"--deterministic", "--ticks", "20"});
+    ASSERT_EQ(plain.exitCode, 0) << plain.err;
+    const ProgramRun r = run({"--deterministic", "--ticks", "20", "--settings-menu-at", "5:30:1"});
+    ASSERT_EQ(r.exitCode, 0) << r.err << r.out;
+    EXPECT_NE(r.out.find("settings menu: its pictures read from the disc and uploaded in "), std::string::npos) << r.out;
+    // 31 pictures held: the pass that opens, the page's, 29 shown; the
+    // thirtieth closes the menu and steps its tick.
+    EXPECT_NE(r.out.find("deterministic run: 51 pictures drawn"), std::string::npos) << r.out;
+    const auto hashOf = [](const std::string& out) {
+        const std::size_t at = out.find("replay hash ");
+        return at == std::string::npos ? std::string() : out.substr(at + 12, 16);
+    };
+    EXPECT_EQ(hashOf(r.out), hashOf(plain.out));
+}
+
 TEST_F(DeviceRun, ACheckedPictureThatFailsEndsTheRunWithItsText) {
     // A disc whose intro shots are the reader tests' pattern, which puts the
     // camera thousands of units off the course: one colour under a fade of

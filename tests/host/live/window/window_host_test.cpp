@@ -221,6 +221,63 @@ TEST(WindowHost, WithNoSettingsMenuTheMenuKeysDoNotPileUp) {
     EXPECT_TRUE(takeMenuKeys(*h.sdl).empty());
 }
 
+void pushKeys(std::initializer_list<std::pair<SDL_Keycode, SDL_Scancode>> keys) {
+    for (const auto& [key, code] : keys) {
+        SDL_Event event{};
+        event.type = SDL_KEYDOWN;
+        event.key.keysym.sym = key;
+        event.key.keysym.scancode = code;
+        ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
+    }
+}
+
+// With a settings menu: F1 while its pictures are read is kept as a wish and
+// the pump's keys go; the menu opens on the first pump the pictures are
+// ready, takes the keys, and a button still held when it closes reaches the
+// game only after it was seen released.
+TEST(WindowHost, TheSettingsMenuOpensWhenItsPicturesAreReadyAndMasksTheButtonsHeldAtItsClose) {
+    Host h;
+    WindowHost host = h.make();
+    std::uint8_t hold[2] = {0, 0};
+    SettingsMenu menu{SettingsMenuInputs{.hold = hold}};
+    bool ready = false;
+    std::vector<bool> asked;
+    host.settingsMenu = &menu;
+    host.overlayReady = [&](bool start) {
+        asked.push_back(start);
+        return ready;
+    };
+    pushKeys({{SDLK_F1, SDL_SCANCODE_F1}, {SDLK_DOWN, SDL_SCANCODE_DOWN}});
+    ASSERT_TRUE(host.pump(1, false));
+    EXPECT_FALSE(menu.isOpen());
+    EXPECT_TRUE(host.pendingOpen());
+    ASSERT_TRUE(host.pump(2, false));
+    EXPECT_FALSE(menu.isOpen()) << "still reading";
+    ready = true;
+    pushKeys({{SDLK_DOWN, SDL_SCANCODE_DOWN}});
+    ASSERT_TRUE(host.pump(3, false));
+    EXPECT_EQ(asked, (std::vector<bool>{true, true, true}));
+    ASSERT_TRUE(menu.isOpen());
+    EXPECT_EQ(hold[1], 1);
+    EXPECT_EQ(menu.cursor(), 1) << "the pump's Down reached the open menu; the first pump's was dropped";
+
+    // Closed with Return down: the game sees Return only after it is up once.
+    (void)host.controls();
+    pushKeys({{SDLK_RETURN, SDL_SCANCODE_RETURN}, {SDLK_ESCAPE, SDL_SCANCODE_ESCAPE}});
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(host.pump(4, false));
+    testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(menu.isOpen());
+    EXPECT_EQ(hold[1], 0);
+    pushKeys({{SDLK_RETURN, SDL_SCANCODE_RETURN}});
+    ASSERT_TRUE(host.pump(5, false));
+    EXPECT_EQ(host.controls().fields[control::confirm], 0) << "still held from the close";
+    EXPECT_EQ(host.controls().fields[control::confirm], 0) << "released";
+    pushKeys({{SDLK_RETURN, SDL_SCANCODE_RETURN}});
+    ASSERT_TRUE(host.pump(6, false));
+    EXPECT_NE(host.controls().fields[control::confirm], 0) << "pressed again: the game has it";
+}
+
 // On a real window: a minimised window has no picture size, so every
 // display-change pass answers kind 2 with no resize and no pacing check,
 // until the window is shown again. With no window manager on the server,

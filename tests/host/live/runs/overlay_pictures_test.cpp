@@ -2,7 +2,9 @@
 // it is started, polls that never wait, a page painted again only when the
 // menu's revision moved, and a failed read printed once.
 
-#include "host/live/overlay_pictures.hpp"
+#include "host/live/runs/overlay_pictures.hpp"
+#include "render/frame/frame_facts_check.hpp"
+#include "support/call_trace_print.hpp"
 #include "support/cpu_device.hpp"
 #include "support/demo_disc_suite.hpp"
 
@@ -36,7 +38,7 @@ struct FakeRead {
 
 TEST(OverlayPictures, ReadsOnceWithoutWaitingAndPaintsOnlyWhenTheRevisionMoves) {
     auto device = varnel::test::cpuDevice({}, 1);
-    SettingsMenu menu;
+    SettingsMenu menu{SettingsMenuInputs{}};
     FakeRead read;
     std::promise<bool> open;
     read.gate = open.get_future().share();
@@ -44,7 +46,7 @@ TEST(OverlayPictures, ReadsOnceWithoutWaitingAndPaintsOnlyWhenTheRevisionMoves) 
     EXPECT_FALSE(pictures.poll(*device)) << "not started";
     pictures.start();
     pictures.start();
-    menu.open = true;
+    menu.open();
     EXPECT_FALSE(pictures.poll(*device)) << "the read is still running";
     EXPECT_FALSE(pictures.overlay().showing);
     open.set_value(true);
@@ -56,15 +58,11 @@ TEST(OverlayPictures, ReadsOnceWithoutWaitingAndPaintsOnlyWhenTheRevisionMoves) 
               0u);
     EXPECT_EQ(read.calls.load(), 1);
 
-    // Revision 0 is the painted one at construction: nothing painted yet.
+    // Opening moved the revision: the first page is painted.
     OverlayLayer layer = pictures.overlay();
     ASSERT_TRUE(layer.showing);
-    EXPECT_FALSE(layer.frame.rebuild);
-    EXPECT_TRUE(layer.frame.trace->calls.empty());
     EXPECT_NE(layer.frame.recorder, nullptr);
     EXPECT_NE(layer.frame.artSet, nullptr);
-    menu.revision = 5;
-    layer = pictures.overlay();
     EXPECT_TRUE(layer.frame.rebuild);
     const std::size_t painted = layer.frame.trace->calls.size();
     EXPECT_GT(painted, 0u);
@@ -73,10 +71,11 @@ TEST(OverlayPictures, ReadsOnceWithoutWaitingAndPaintsOnlyWhenTheRevisionMoves) 
     EXPECT_FALSE(layer.frame.rebuild);
     EXPECT_EQ(layer.frame.trace, trace);
     EXPECT_EQ(layer.frame.trace->calls.size(), painted) << "the same trace, not painted over again";
-    menu.revision = 6;
+    menu.press(settings_key::up);
+    menu.press(settings_key::down);
     EXPECT_TRUE(pictures.overlay().frame.rebuild);
     EXPECT_EQ(trace->calls.size(), painted) << "an emptied trace painted afresh";
-    menu.open = false;
+    menu.press(settings_key::back);
     EXPECT_FALSE(pictures.overlay().showing);
     EXPECT_TRUE(pictures.wait(*device).ok) << "ready: at once";
     EXPECT_EQ(read.calls.load(), 1);
@@ -84,7 +83,7 @@ TEST(OverlayPictures, ReadsOnceWithoutWaitingAndPaintsOnlyWhenTheRevisionMoves) 
 
 TEST(OverlayPictures, WaitStartsTheReadAndBlocksUntilItEnds) {
     auto device = varnel::test::cpuDevice({}, 1);
-    SettingsMenu menu;
+    SettingsMenu menu{SettingsMenuInputs{}};
     FakeRead read;
     std::promise<bool> open;
     read.gate = open.get_future().share();
@@ -103,9 +102,8 @@ TEST(OverlayPictures, WaitStartsTheReadAndBlocksUntilItEnds) {
 
 TEST(OverlayPictures, AFailedReadIsPrintedOnceAndNeverShown) {
     auto device = varnel::test::cpuDevice({}, 1);
-    SettingsMenu menu;
-    menu.open = true;
-    menu.revision = 1;
+    SettingsMenu menu{SettingsMenuInputs{}};
+    menu.open();
     {
         FakeRead read;
         std::promise<bool> fail;
@@ -143,7 +141,7 @@ class OverlayPicturesOnTheDisc : public test::DemoDiscSuite {};
 TEST_F(OverlayPicturesOnTheDisc, TheDefaultReadHandsTheArtToTheLayerAndThePainter) {
     if (dir_ == nullptr) GTEST_SKIP() << "run through ctest, which names the build folder";
     auto device = varnel::test::cpuDevice({}, 1);
-    SettingsMenu menu;
+    SettingsMenu menu{SettingsMenuInputs{}};
     {
         OverlayPictures pictures(dir_->path() / "nothing", 1, menu);
         const auto waited = pictures.wait(*device);
@@ -162,12 +160,38 @@ TEST_F(OverlayPicturesOnTheDisc, TheDefaultReadHandsTheArtToTheLayerAndThePainte
     EXPECT_FALSE(art->pictures.pictures.empty());
     const OverlayPage page = makeOverlayPage(*art->art, art->page.glyphs, art->page.hintSprites);
     EXPECT_EQ(art->page.cells, page.cells);
-    menu.open = true;
-    menu.revision = 1;
+    menu.open();
     const OverlayLayer layer = pictures.overlay();
     ASSERT_TRUE(layer.showing);
     EXPECT_EQ(layer.frame.artSet, art->art.get());
     EXPECT_NE(layer.frame.recorder, nullptr);
+}
+
+// The settings page of the disc's overlay on the Graphics page with the
+// cursor on Lighting, on a device without ray queries: the title, the tabs
+// with Graphics lit and underlined, the seven rows (the three ray rows dim,
+// locked), the cursor's rules and pictures on Lighting, the ray-queries
+// sentence as the caption, the button bar, the frame and the dimming. A
+// change here needs the reason in its commit.
+TEST_F(OverlayPicturesOnTheDisc, TheGraphicsPageIsPinned) {
+    if (dir_ == nullptr) GTEST_SKIP() << "run through ctest, which names the build folder";
+    auto device = varnel::test::cpuDevice({}, 1);
+    SettingsMenuInputs in;
+    in.values = {{"graphics.texture_filtering", "on"}, {"graphics.anti_aliasing", "taa"}};
+    SettingsMenu menu(std::move(in));
+    OverlayPictures pictures(dir_->path() / "disc", 2, menu);
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(pictures.wait(*device).ok);
+    testing::internal::GetCapturedStdout();
+    menu.open();
+    menu.press(settings_key::nextPage);
+    for (int i = 0; i < 3; ++i) menu.press(settings_key::down);
+    const OverlayLayer layer = pictures.overlay();
+    ASSERT_TRUE(layer.showing);
+    EXPECT_EQ(menu.view().rows[3].label, "Lighting");
+    EXPECT_TRUE(menu.view().rows[3].locked);
+    test::menu::printCallTraceIfAsked("settings page, Graphics", *layer.frame.trace);
+    EXPECT_EQ(render::hashCallTrace(*layer.frame.trace), 0x0ull);
 }
 
 } // namespace

@@ -6,12 +6,15 @@
 
 #include "config/race_options.hpp"
 #include "core/outcome.hpp"
-#include "host/live/window/sdl_host.hpp"
 
 #include <cstdint>
 #include <string>
 
 namespace varnel::host {
+
+// The game's pad (Cross and Square the pedals, triggers look back) or analog
+// pedals on the triggers (East looks back).
+enum class PadLayout : std::uint32_t { game = 0, analog = 1 };
 
 // The graphics toggles, numbered as the run options number them.
 enum class GraphicsChoice : std::uint32_t {

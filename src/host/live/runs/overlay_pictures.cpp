@@ -1,4 +1,4 @@
-#include "host/live/overlay_pictures.hpp"
+#include "host/live/runs/overlay_pictures.hpp"
 
 #include <cstdio>
 #include <utility>
@@ -61,12 +61,13 @@ Finished OverlayPictures::finish(ArtResult result, rhi::Device& device) {
 
 OverlayLayer OverlayPictures::overlay() {
     OverlayLayer layer;
-    if (!menu_.open || !ready_) return layer;
-    const bool changed = menu_.revision != paintedRevision_;
+    if (!menu_.isOpen() || !ready_) return layer;
+    const bool changed = menu_.revision() != paintedRevision_;
     if (changed) {
-        trace_ = ui::menu::kit::CallTrace{};
-        paintSettingsPage(trace_, menu_.view, art_->page);
-        paintedRevision_ = menu_.revision;
+        trace_.clear();
+        SettingsPagePainter painter(trace_);
+        paintSettingsPage(painter, menu_.view(), art_->page);
+        paintedRevision_ = menu_.revision();
     }
     layer.showing = true;
     layer.frame.trace = &trace_;
