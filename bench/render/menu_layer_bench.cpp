@@ -2,14 +2,17 @@
 #include "counting_allocator.hpp"
 #include "flow/menu_figure.hpp"
 #include "host/menu_tables/menu_tables.hpp"
+#include "host/settings_menu.hpp"
 #include "render/menu/menu_art_set.hpp"
 #include "support/character_builders.hpp"
 #include "support/figure_setup.hpp"
 #include "support/synthetic_disc.hpp"
+#include "ui/settings_page_painter.hpp"
 
 #include <benchmark/benchmark.h>
 
 #include <bit>
+#include <chrono>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -294,5 +297,49 @@ void BM_CourseCardFrame(benchmark::State& state) {
         static_cast<double>(frame.layer.trailTrianglesA.size() + frame.layer.trailTrianglesB.size());
 }
 BENCHMARK(BM_CourseCardFrame)->Arg(0)->Arg(1)->Arg(2);
+
+// The settings page over the game (a held page, its revision unchanged, is
+// not painted again at all): a repaint, the Display page's eight rows
+// painted and its layer built, beside the main-menu-like frame's layer
+// build, both timed in the same run; a repaint is meant to cost at most one
+// menu frame.
+void BM_SettingsPageRepaint(benchmark::State& state) {
+    MenuFrame frame;
+    for (const std::size_t f : {0u, 7u}) frame.art.fonts[f] = frame.art.fonts[3];
+    host::OverlayPage page;
+    for (std::size_t f = 0; f < host::kOverlayCells; ++f) page.cells[f] = frame.art.fonts[3].advances;
+    page.glyphs.advances.assign(96, 12);
+    for (std::uint16_t c = 0; c < 96; ++c) page.glyphs.glyphOfCharacter[c] = c;
+    host::SettingsMenu menu{host::SettingsMenuInputs{}};
+    menu.open();
+    ui::menu::kit::CallTrace trace;
+    render::menu::MenuLayerResult layer;
+    const auto repaint = [&] {
+        trace.clear();
+        host::SettingsPagePainter painter(trace);
+        host::paintSettingsPage(painter, menu.view(), page);
+        render::menu::buildMenuLayer(layer, trace, frame.art, {}, 640.0f, nullptr, nullptr, nullptr, nullptr);
+    };
+    const auto timed = [](const auto& work) {
+        constexpr int kRuns = 200;
+        const auto t0 = std::chrono::steady_clock::now();
+        for (int k = 0; k < kRuns; ++k) work();
+        return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count() / kRuns;
+    };
+    repaint();
+    frame.build(640.0f);
+    double repaintTime = 0.0;
+    double frameTime = 0.0;
+    for (auto _ : state) {
+        repaintTime += timed(repaint);
+        frameTime += timed([&] { frame.build(640.0f); });
+        benchmark::DoNotOptimize(layer.layer.quads.data());
+    }
+    state.counters["repaint_us"] = repaintTime / static_cast<double>(state.iterations());
+    state.counters["menu_frame_us"] = frameTime / static_cast<double>(state.iterations());
+    state.counters["repaint_over_menu_frame"] = repaintTime / frameTime;
+    state.counters["page_records"] = static_cast<double>(trace.calls.size());
+}
+BENCHMARK(BM_SettingsPageRepaint)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -191,7 +191,7 @@ TEST_F(OverlayPicturesOnTheDisc, TheGraphicsPageIsPinned) {
     EXPECT_EQ(menu.view().rows[3].label, "Lighting");
     EXPECT_TRUE(menu.view().rows[3].locked);
     test::menu::printCallTraceIfAsked("settings page, Graphics", *layer.frame.trace);
-    EXPECT_EQ(render::hashCallTrace(*layer.frame.trace), 0x0ull);
+    EXPECT_EQ(render::hashCallTrace(*layer.frame.trace), 0xA991A5DF33E170CDull);
 }
 
 } // namespace
