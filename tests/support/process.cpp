@@ -4,10 +4,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <sstream>
 #include <stdexcept>
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <unistd.h>
 #include <sys/wait.h>
 
 extern char** environ;
@@ -65,6 +67,32 @@ bool writeDemoDisc(const std::filesystem::path& folder, const std::string& more)
     }
     runProgram({(build / "mkdisc").string(), description.string(), folder.string()});
     return true;
+}
+
+void markSettingsShown(const std::filesystem::path& program) {
+    const std::filesystem::path file = program.parent_path() / "varnel.ini";
+    std::string text;
+    if (std::ifstream in(file, std::ios::binary); in) {
+        std::ostringstream read;
+        read << in.rdbuf();
+        text = read.str();
+    }
+    const std::string shown = "settings_shown = true";
+    const std::size_t at = text.find("settings_shown = false");
+    if (at != std::string::npos) {
+        text.replace(at, std::string("settings_shown = false").size(), shown);
+    } else if (text.find(shown) == std::string::npos) {
+        text += "\n[varnel]\n" + shown + "\n";
+    } else {
+        return;
+    }
+    // Written beside and renamed over, so a run reading it sees one or the other.
+    const std::filesystem::path written = file.string() + ".tests-" + std::to_string(::getpid());
+    {
+        std::ofstream out(written, std::ios::binary | std::ios::trunc);
+        out << text;
+    }
+    std::filesystem::rename(written, file);
 }
 
 } // namespace varnel::test

@@ -21,6 +21,10 @@ bool runQuietly(const std::string& command);
 // lines of `more` follow the description's (a copy of it beside `folder`),
 // so that they can replace what it writes; they name files by full paths.
 bool writeDemoDisc(const std::filesystem::path& folder, const std::string& more = {});
+// The settings file beside `program` (its player's files when the folder can
+// be written) says the settings menu was shown, so that a run played by hand
+// does not open it by itself as at a first start.
+void markSettingsShown(const std::filesystem::path& program);
 // The path in single quotes for a shell command line.
 std::string shellQuoted(const std::filesystem::path& path);
 

@@ -6,6 +6,7 @@
 
 #include "host/live/child_process.hpp"
 #include "support/demo_disc_suite.hpp"
+#include "support/process.hpp"
 
 #include <gtest/gtest.h>
 
@@ -35,6 +36,7 @@ protected:
     void SetUp() override {
         if (dir_ == nullptr) GTEST_SKIP() << "run through ctest, which names the build folder";
         ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+        markSettingsShown(VARNEL_PROGRAM);
     }
     static std::string disc() { return (dir_->path() / "disc").string(); }
     // varnel --disc DISC [--race] MORE... with no display and no sound device.

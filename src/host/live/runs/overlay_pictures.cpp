@@ -29,7 +29,10 @@ bool OverlayPictures::poll(rhi::Device& device) {
     if (!started_ || ready_ || failed_ || !read_.valid()) return ready_;
     if (read_.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return false;
     const Finished finished = finish(read_.get(), device);
-    if (!finished.ok) std::printf("settings menu: %s (the menu cannot be shown)\n", finished.error.c_str());
+    if (!finished.ok) {
+        std::printf("settings menu: %s (the menu cannot be shown)\n", finished.error.c_str());
+        std::fflush(stdout);
+    }
     return ready_;
 }
 
@@ -56,6 +59,7 @@ Finished OverlayPictures::finish(ArtResult result, rhi::Device& device) {
         std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - startTime_).count();
     std::printf("settings menu: its pictures read from the disc and uploaded in %.2f s\n",
                 static_cast<double>(nanoseconds) / 1e9);
+    std::fflush(stdout);
     return Done{};
 }
 

@@ -31,6 +31,7 @@ protected:
         display_ = test::VirtualDisplay::start();
         if (display_ == nullptr) GTEST_SKIP() << "no Xvfb";
         ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+        test::markSettingsShown(VARNEL_PROGRAM);
     }
     // The flow held from flow tick `tick`, grabbed as `name`; without the
     // TAA unless `taa` (the player's default). A held picture with the TAA

@@ -279,6 +279,48 @@ TEST_F(WindowedRun, AShownRaceIsGrabbedBackAndClosingTheWindowEndsIt) {
     EXPECT_NE(err.find("varnel: stopped by the user after 40 ticks"), std::string::npos) << err;
 }
 
+// A first start played by hand (the settings file says the settings menu
+// was never shown): the menu opens by itself over the race once its pictures
+// are read, holding it; F1 closes it, and that first close writes
+// settings_shown = true into the player's settings file.
+TEST_F(WindowedRun, AFirstStartOpensTheSettingsMenuAndItsFirstCloseWritesThatItWasShown) {
+    const auto display = test::VirtualDisplay::start();
+    if (display == nullptr) GTEST_SKIP() << "no Xvfb";
+    const std::filesystem::path settings = std::filesystem::path(VARNEL_PROGRAM).parent_path() / "varnel.ini";
+    std::string text = test::readFile(settings);
+    const std::size_t at = text.find("settings_shown = true");
+    ASSERT_NE(at, std::string::npos) << text;
+    text.replace(at, std::string("settings_shown = true").size(), "settings_shown = false");
+    test::writeFile(settings, text);
+
+    test::TempDir out;
+    Started program({VARNEL_PROGRAM, "--race", "--disc", disc(), "--size", "160x112", "--no-taa", "--no-focus-watch"},
+                    out / "out", out / "err");
+    ASSERT_TRUE(program.running());
+    const std::uint64_t window = awaitWindow(program);
+    ASSERT_NE(window, 0u) << test::readFile(out / "err");
+    const auto awaitLine = [&](const std::string& line) {
+        for (int i = 0; i < 1200 && program.wait(0) == -1; ++i) {
+            if (test::readFile(out / "out").find(line) != std::string::npos) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return false;
+    };
+    EXPECT_TRUE(awaitLine("settings menu: its pictures read from the disc and uploaded in ")) << test::readFile(out / "out");
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    test::focusWindowAndWait(window);
+    bool written = false;
+    for (int i = 0; i < 30 && !written; ++i) {
+        test::sendKey(window, "keydown", "F1");
+        test::sendKey(window, "keyup", "F1");
+        written = awaitLine("settings: 1 values written to " + settings.string());
+    }
+    EXPECT_TRUE(written) << test::readFile(out / "out");
+    ASSERT_TRUE(test::closeWindow(window));
+    EXPECT_EQ(program.wait(120), 0) << test::readFile(out / "err");
+    EXPECT_NE(test::readFile(settings).find("settings_shown = true"), std::string::npos);
+}
+
 TEST_F(WindowedRun, TheFlowHeldInItsLogoIsGrabbedAndClosingTheWindowNamesTheKind) {
     const auto display = test::VirtualDisplay::start();
     if (display == nullptr) GTEST_SKIP() << "no Xvfb";
