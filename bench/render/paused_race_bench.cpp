@@ -21,7 +21,6 @@
 #include "render/menus/layer_record.hpp"
 #include "render/menus/menu_recorder.hpp"
 #include "support/cpu_device.hpp"
-#include "ui/menu/screens/screen_registry.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -37,16 +36,6 @@ constexpr std::uint32_t kWidth = 640, kHeight = 448, kThreads = 8;
 constexpr std::uint64_t kWarmUp = 8;
 constexpr int kPauseFramesBefore = 200;
 
-std::shared_ptr<rhi::Texture> outputTexture(rhi::Device& device) {
-    rhi::TextureDesc d;
-    d.format = rhi::Format::RGBA8;
-    d.width = kWidth;
-    d.height = kHeight;
-    d.usage = rhi::UseRenderTarget | rhi::UseShaderRead;
-    d.name = "picture";
-    return device.createTexture(d);
-}
-
 void pausedRacePictureAgainstRace(benchmark::State& state) {
     static bench::Tick600 race(kWidth, kHeight, false, false);
     const std::string disc = (race.dir.path() / "disc").string();
@@ -57,9 +46,7 @@ void pausedRacePictureAgainstRace(benchmark::State& state) {
 
     // The registry's rows at their indices, as the menus' flow screen keeps them.
     ui::menu::KitTables registry;
-    for (const ui::menu::ScreenRow& r : ui::menu::screenRows())
-        registry.rows.push_back({r.name, [handler = r.handler](ui::menu::MenuResult& out, ui::menu::kit::Kit& kit,
-                                                               int row) { out = handler(kit, static_cast<std::size_t>(row)); }});
+    ui::menu::addRegistryRows(registry);
     std::int32_t music = host::kNoMusicWord;
     host::GamePause::Parts parts;
     parts.tables = &registry;
@@ -88,8 +75,8 @@ void pausedRacePictureAgainstRace(benchmark::State& state) {
     const float layerWidth = render::menu::menuLayerWidth(kWidth, kHeight);
     render::CommandStream& stream = *race.stream;
     const render::StreamCamera camera = stream.camera;
-    auto raceOutput = outputTexture(*device);
-    auto output = outputTexture(*device);
+    auto raceOutput = bench::pictureTarget(*device, kWidth, kHeight);
+    auto output = bench::pictureTarget(*device, kWidth, kHeight);
     device->waitIdle(device->signal());
 
     double raceSeconds = 0, pausedSeconds = 0, pauseFrameSeconds = 0, underSeconds = 0, buildSeconds = 0,

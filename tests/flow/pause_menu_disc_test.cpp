@@ -105,9 +105,7 @@ TEST_F(PauseMenuOnTheDisc, ThePausesLayerDrawsTheMainPageWithItsLettersAnswered)
 // and its layer) and the picture's build of the layer allocate nothing.
 TEST_F(PauseMenuOnTheDisc, APauseFrameWithItsLayerAllocatesNothingAfterItsWarmUp) {
     ui::menu::KitTables registry;
-    for (const ui::menu::ScreenRow& r : ui::menu::screenRows())
-        registry.rows.push_back({r.name, [handler = r.handler](ui::menu::MenuResult& out, ui::menu::kit::Kit& kit,
-                                                               int row) { out = handler(kit, static_cast<std::size_t>(row)); }});
+    ui::menu::addRegistryRows(registry);
     std::int32_t music = kNoMusicWord;
     GamePause::Parts parts;
     parts.tables = &registry;
