@@ -45,16 +45,6 @@ template <class Wanted> ui::CinematicFrame firstFrame(const ui::CinematicState& 
     return frame;
 }
 
-std::shared_ptr<rhi::Texture> outputTexture(rhi::Device& device) {
-    rhi::TextureDesc d;
-    d.format = rhi::Format::RGBA8;
-    d.width = kWidth;
-    d.height = kHeight;
-    d.usage = rhi::UseRenderTarget | rhi::UseShaderRead;
-    d.name = "picture";
-    return device.createTexture(d);
-}
-
 void cinematicPictureAgainstRace(benchmark::State& state) {
     static bench::Tick600 race(kWidth, kHeight, false, false);
     const std::string disc = (race.dir.path() / "disc").string();
@@ -88,8 +78,8 @@ void cinematicPictureAgainstRace(benchmark::State& state) {
     const ui::CinematicFrame card = firstFrame(
         cinematic.state, [](const ui::CinematicFrame& f) { return f.shotKind == 2 && !f.cardPrimitives.empty(); });
 
-    auto raceOutput = outputTexture(*device);
-    auto output = outputTexture(*device);
+    auto raceOutput = bench::pictureTarget(*device, kWidth, kHeight);
+    auto output = bench::pictureTarget(*device, kWidth, kHeight);
     device->waitIdle(device->signal());
     // The device's scope times, taken after each picture: the scene
     // picture's by name, without making strings of the names once met.

@@ -49,4 +49,14 @@ Tick600::Tick600(std::uint32_t width, std::uint32_t height, bool shrink, bool pl
     stream->camera.outputHeight = 8;
 }
 
+std::shared_ptr<rhi::Texture> pictureTarget(rhi::Device& device, std::uint32_t width, std::uint32_t height) {
+    rhi::TextureDesc d;
+    d.format = rhi::Format::RGBA8;
+    d.width = width;
+    d.height = height;
+    d.usage = rhi::UseRenderTarget | rhi::UseShaderRead;
+    d.name = "picture";
+    return device.createTexture(d);
+}
+
 } // namespace varnel::bench

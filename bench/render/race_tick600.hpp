@@ -6,6 +6,7 @@
 #include "host/race/race_stage.hpp"
 #include "render/frame/command_stream.hpp"
 #include "render/frame/scene_drawer.hpp"
+#include "rhi/device.hpp"
 #include "support/temp_dir.hpp"
 
 #include <cstdint>
@@ -29,5 +30,9 @@ struct Tick600 {
 
     explicit Tick600(std::uint32_t width = 640, std::uint32_t height = 448, bool shrink = true, bool player = false);
 };
+
+// An RGBA8 target of width x height the pictures measured beside the race's
+// are drawn into (render target, shader read), named "picture".
+std::shared_ptr<rhi::Texture> pictureTarget(rhi::Device& device, std::uint32_t width, std::uint32_t height);
 
 } // namespace varnel::bench

@@ -167,13 +167,7 @@ MenuFlowScreen::MenuFlowScreen(Parts parts) : parts_(std::move(parts)), work_(st
     picture_ = {&trace_, artSet(), false};
     padSetUps_ = defaultPadSetUps();
     // The host-called rows are the registry's, at the registry's indices.
-    const auto registry = ui::menu::screenRows();
-    tables_.rows.reserve(registry.size());
-    for (const ui::menu::ScreenRow& r : registry)
-        tables_.rows.push_back(
-            {r.name, [handler = r.handler](ui::menu::MenuResult& out, ui::menu::kit::Kit& kit, int row) {
-                 out = handler(kit, static_cast<std::size_t>(row));
-             }});
+    ui::menu::addRegistryRows(tables_);
     // The bank types its messages from the message id the screens keep in work word 488.
     if (m != nullptr && m->textBank != nullptr)
         m->textBank->messageWord = reinterpret_cast<const std::int32_t*>(&work_->word(488));

@@ -43,6 +43,10 @@ struct KitTables {
 // The row's index, or -1 when the registry has no such row.
 int findScreenRowByName(const KitTables& tables, std::string_view name);
 
+// Every row of the screen registry at its registry index, each running its
+// registry handler.
+void addRegistryRows(KitTables& tables);
+
 } // namespace varnel::ui::menu
 
 namespace varnel::host {

@@ -3,10 +3,12 @@
 // and the pause's layer draws it with every letter answered.
 
 #include "flow/menu_setup.hpp"
+#include "flow/race_pause.hpp"
 #include "host/menu_tables/menu_tables.hpp"
 #include "loaded_menus_suite.hpp"
 #include "render/frame/frame_facts_check.hpp"
 #include "render/menu/menu_art_set.hpp"
+#include "support/allocation_count.hpp"
 #include "support/call_trace_print.hpp"
 #include "support/menu_harness.hpp"
 #include "ui/menu/screens/pause_menu.hpp"
@@ -95,6 +97,43 @@ TEST_F(PauseMenuOnTheDisc, ThePausesLayerDrawsTheMainPageWithItsLettersAnswered)
     EXPECT_EQ(result.badGlyphs, 0u);
     EXPECT_EQ(result.badGlyphTexts, 0u);
     EXPECT_EQ(result.emptyTexts, 0u) << "the help lines have their texts";
+}
+
+// The host's pause over the disc's registry, tables and pause art, paused
+// in the grand prix and left on its main page: once its letters, bar and
+// help lines are in and the trace and layer have grown, a frame (the screen
+// and its layer) and the picture's build of the layer allocate nothing.
+TEST_F(PauseMenuOnTheDisc, APauseFrameWithItsLayerAllocatesNothingAfterItsWarmUp) {
+    ui::menu::KitTables registry;
+    ui::menu::addRegistryRows(registry);
+    std::int32_t music = kNoMusicWord;
+    GamePause::Parts parts;
+    parts.tables = &registry;
+    parts.menuTables = assets_->tables.get();
+    parts.art = assets_->pauseArt.get();
+    parts.colourWords = assets_->pictures.colours;
+    parts.musicWord = &music;
+    parts.quiet = true;
+    GamePause pause(std::move(parts));
+    pause.open();
+    PauseFacts facts;
+    facts.block.words[0] = 3;
+    facts.block.words[1] = 2;
+    render::menu::MenuLayerResult layer;
+    const auto frame = [&] {
+        EXPECT_EQ(pause.runFrame(facts), RacePauseResult{});
+        const MenuScenePicture* shown = pause.layer();
+        ASSERT_NE(shown, nullptr);
+        shown->art->buildLayer(layer, *shown->trace, 640.0f);
+    };
+    for (int f = 0; f < 200; ++f) frame();
+    EXPECT_EQ(pause.work().word(pause.workWord(2)), 1u) << "the main page";
+    EXPECT_GT(layer.layer.quads.size() + layer.layer.triangles.size(), 0u);
+    test::takeAllocations();
+    test::countAllocations(true);
+    for (int f = 0; f < 60; ++f) frame();
+    test::countAllocations(false);
+    EXPECT_EQ(test::takeAllocations(), 0u);
 }
 
 } // namespace pause_menu_disc_test

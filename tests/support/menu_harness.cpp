@@ -1,6 +1,7 @@
 #include "support/menu_harness.hpp"
 
 #include <bit>
+#include <cstdio>
 
 namespace varnel::test::menu {
 
@@ -151,6 +152,32 @@ std::optional<MenuHarness::FormatText> MenuHarness::formatOf(std::uint32_t handl
     if (at + 6 + 5 * count > t.size()) return std::nullopt;
     for (std::size_t i = 0; i < count; ++i) f.values.push_back(word(at + 7 + 5 * i));
     return f;
+}
+
+std::string MenuHarness::textName(std::uint32_t handle) const {
+    char line[48];
+    if ((handle & 0xC0000000u) != ui::menu::kit::kTextHandle) {
+        std::snprintf(line, sizeof line, "0x%X", handle);
+        return line;
+    }
+    if (const std::optional<FormatText> f = formatOf(handle)) {
+        std::snprintf(line, sizeof line, "format 0x%X", f->format);
+        std::string out = line;
+        for (const std::uint32_t v : f->values) {
+            std::snprintf(line, sizeof line, " 0x%X", v);
+            out += line;
+        }
+        return out;
+    }
+    const std::size_t at = handle & 0x3FFFFFFFu;
+    const std::vector<std::uint8_t>& t = trace.text;
+    if (at + 6 <= t.size() && t[at] == ui::menu::kit::kTruncationEntry) {
+        const auto inner = static_cast<std::uint32_t>(t[at + 2] | t[at + 3] << 8 | t[at + 4] << 16 | t[at + 5] << 24);
+        std::snprintf(line, sizeof line, "first %u of ", t[at + 1]);
+        return line + textName(inner);
+    }
+    std::snprintf(line, sizeof line, "text at %zu", at);
+    return line;
 }
 
 } // namespace varnel::test::menu

@@ -135,6 +135,9 @@ struct MenuHarness {
         std::vector<std::uint32_t> values;
     };
     std::optional<FormatText> formatOf(std::uint32_t handle) const;
+    // A text value as the trace printer shows it: an executable address, a
+    // format with its values, or a truncation with its length and text.
+    std::string textName(std::uint32_t handle) const;
     // Colour word w of the image.
     std::uint32_t& colour(std::size_t w) { return work.word(w < 256 ? 138 + w : 149 + w); }
 };

@@ -2,6 +2,7 @@
 
 #include "assets/game/mips_code.hpp"
 
+#include <algorithm>
 #include <bit>
 #include <cstdio>
 #include <cstring>
@@ -183,12 +184,17 @@ void MenuTables::formatInto(std::string& out, std::uint32_t offset, std::span<co
     const std::uint64_t o = offset;
     const std::uint64_t size = text.size();
     const std::uint32_t address = wordIn(text, o + 1);
-    std::string format;
+    // A %s argument resolves into `built` through a deeper record, which
+    // takes the next set.
+    FormatScratch& scratch = formatScratch_[static_cast<std::size_t>(std::clamp(depth_, 0, 9))];
+    std::string& format = scratch.format;
+    std::string& built = scratch.built;
+    std::string& spec = scratch.spec;
+    format.clear();
+    built.clear();
     if (!stringInto(format, address)) miss("the string at " + assets::hexText(address));
     const std::uint32_t n = text[o + 5];
     std::uint32_t used = 0;
-    std::string built;
-    std::string spec;
     for (std::size_t i = 0; i < format.size(); ++i) {
         const char c = format[i];
         if (c != '%' || i + 1 == format.size()) {

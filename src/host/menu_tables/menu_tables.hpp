@@ -14,6 +14,7 @@
 #include "ui/menu/kit/call_trace.hpp"
 #include "ui/menu/kit/kit_tables.hpp"
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -101,6 +102,14 @@ private:
     std::string firstFailure_;
     std::int32_t depth_ = 0;
     std::string scratch_; // textWidth's text, kept between calls
+    // A format's text, what it builds and one conversion, one set for each
+    // depth of nested records (kept for their storage).
+    struct FormatScratch {
+        std::string format;
+        std::string built;
+        std::string spec;
+    };
+    std::array<FormatScratch, 10> formatScratch_;
 };
 
 } // namespace varnel::host

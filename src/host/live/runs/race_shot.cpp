@@ -149,8 +149,12 @@ std::int32_t raceShotRun(const RaceStart& start, const RaceOptions& options, con
             std::printf("pause shot: the race screen ended at race tick %llu (exit %d)\n", static_cast<Count>(i),
                         static_cast<int>(screen.exitWord()));
             std::fflush(stdout);
+            // Before tick N the shot is never taken: that is the error, with
+            // what ended the screen when it says.
+            if (i < last)
+                return failRun(failure.empty() ? std::string("the race ended before the shot's tick")
+                                               : "the race ended before the shot's tick: " + failure);
             if (!failure.empty()) return failRun(failure);
-            if (i < last) return failRun("the race ended before the shot's tick");
             return 0;
         }
     }

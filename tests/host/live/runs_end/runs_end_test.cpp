@@ -10,7 +10,9 @@
 // window and closed in the menus, played back hidden the same with
 // --play-flow, and a recording that was changed refused or stopped; the
 // menus shot of the main menu, the same picture at any thread count, and
-// shots of one run that follow its press script; a flow recorded into the
+// shots of one run that follow its press script, a chosen race's shot that
+// ends early failing; a hidden flow whose race is paused, continued and
+// retried from the pause; a flow recorded into the
 // main menu and played back hidden with --flow-shots, its shot the window's
 // picture of the main menu; a flow recorded into the cinematic and played
 // back hidden with shots of its city and its card, the same pictures for 1
@@ -864,6 +866,115 @@ TEST_F(WindowedRun, AHiddenFlowChoosesARaceInTheMenusAndPlaysBackTheSame) {
     EXPECT_NE(played.out.find(flowLine), std::string::npos) << played.out;
     EXPECT_NE(played.out.find("the flow ended in the race\n"), std::string::npos) << played.out;
     EXPECT_EQ(test::textAfter(played.out, "resizes; replay hash "), hash) << played.out;
+}
+
+// The same hidden flow on to its race, which it pauses with Start at race
+// tick 300 (the flow's race ticks start at flow tick 2039: the menus choose
+// at their tick 1231, flow tick 1857, and the race loads). Continued at 450,
+// the race goes on: its 600 ticks end on a race unlike the one never
+// paused and the one left paused. Retire on the pause's third row asks
+// for the free run's results, which are not ported: the pause says so and
+// retries, and the flow relaunches the race from its start, whose own
+// ticks then count from 0 while the flow's race ticks go on: after its 158
+// it is the race of a flow that ran 158 race ticks unpaused.
+TEST_F(WindowedRun, AHiddenFlowPausesItsRaceWithStartContinuesAndRetries) {
+    test::TempDir out;
+    const std::filesystem::path career = out / "career-cars.vcar";
+    writeCarsCareer(disc(), career);
+    constexpr std::uint64_t kMenusStart = 626;
+    constexpr std::uint64_t kPauseAt = 2039 + 300;
+    const auto flowRun = [&](std::uint64_t ticks, const std::vector<std::string>& more) {
+        std::vector<std::string> arguments = {"--hidden", "--size",          "160x112", "--save",    career.string(),
+                                              "--screen", "runner_free_run", "--press", "start@400", "--press",
+                                              "start@500", "--ticks",        std::to_string(ticks)};
+        const std::vector<std::string> presses = freeRunPresses(kMenusStart);
+        arguments.insert(arguments.end(), presses.begin(), presses.end());
+        arguments.insert(arguments.end(), more.begin(), more.end());
+        return run(arguments, false);
+    };
+    const auto at = [](std::uint64_t tick) { return std::to_string(tick); };
+    struct Case {
+        const char* name;
+        std::vector<std::string> presses;
+        std::uint64_t flowRaceTicks;
+        std::uint64_t raceTicks; // the last race's own
+        std::uint64_t flowTicks;
+        bool retried;
+    };
+    const Case cases[] = {
+        {"never paused", {}, 600, 600, 2639, false},
+        {"paused and continued",
+         {"--press", "start@" + at(kPauseAt), "--press", "confirm@" + at(kPauseAt + 150)},
+         600, 600, 2639, false},
+        {"paused to the end", {"--press", "start@" + at(kPauseAt)}, 600, 600, 2639, false},
+        {"retired to a retry",
+         {"--press", "start@" + at(kPauseAt), "--press", "down@" + at(kPauseAt + 120), "--press",
+          "down@" + at(kPauseAt + 130), "--press", "confirm@" + at(kPauseAt + 140)},
+         600, 158, 2820, true},
+        {"never paused, 158 ticks", {}, 158, 158, 2197, false},
+    };
+    std::vector<std::string> hashes;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ProgramRun r = flowRun(c.flowRaceTicks, c.presses);
+        ASSERT_EQ(r.exitCode, 0) << r.err << r.out;
+        const std::string race = test::textAfter(r.out, "the player's race in place: ");
+        EXPECT_TRUE(race.starts_with(at(c.raceTicks) + " ticks, replay hash ")) << r.out;
+        EXPECT_TRUE(race.ends_with("; 0 races recorded; the flow ended in the race")) << r.out;
+        EXPECT_NE(r.out.find("\nflow: " + at(c.flowTicks) + " ticks, " + at(c.flowRaceTicks) + " of them the race's\n"),
+                  std::string::npos)
+            << r.out;
+        EXPECT_EQ(r.err.find("the retire goes on as RETRY") != std::string::npos, c.retried) << r.err;
+        EXPECT_EQ(r.err.find("varnel: "), std::string::npos) << r.err;
+        hashes.push_back(test::textAfter(race + "\n", "replay hash ").substr(0, 16));
+    }
+    for (std::size_t i = 0; i < 4; ++i)
+        for (std::size_t j = i + 1; j < 4; ++j)
+            EXPECT_NE(hashes[i], hashes[j]) << cases[i].name << " and " << cases[j].name;
+    EXPECT_EQ(hashes[3], hashes[4]) << "the retried race runs from its start";
+}
+
+// The race shot's race screen ends where the script retires from the pause
+// (Start at 800, Down twice, decide at 940): the free run's results are not
+// ported, so the pause retries, which a run of one race cannot follow. With
+// N past that end the shot was never taken: the run fails and says why,
+// writing no picture at N. With N at the end the picture at N is written
+// and the refused relaunch is the run's error.
+TEST_F(MenusShot, ARaceShotWhoseRaceScreenEndsBeforeItsTickFails) {
+    test::TempDir out;
+    const std::filesystem::path career = out / "career-cars.vcar";
+    writeCarsCareer((dir_->path() / "disc").string(), career);
+    const std::string refused = "the race cannot be restarted: this run has one race and cannot load another: a "
+                                "retire needs the player's races\n";
+    const struct {
+        const char* n;
+        std::string error;
+        bool written;
+    } cases[] = {
+        {"1000", "varnel: the race ended before the shot's tick: " + refused, false},
+        {"941", "varnel: " + refused, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.n);
+        const std::filesystem::path png = out / ("ended" + std::string(c.n) + ".png");
+        std::vector<std::string> arguments = {"--save",           career.string(),      "--screen",
+                                              "runner_free_run",  "--shot",             "1300",
+                                              "--shot-race",      c.n,                  "--race-press",
+                                              "start@800",        "--race-press",       "down@920",
+                                              "--race-press",     "down@930",           "--race-press",
+                                              "confirm@940",      "--race-shots",       "935",
+                                              "--out",            png.string()};
+        const std::vector<std::string> presses = freeRunPresses(0);
+        arguments.insert(arguments.end(), presses.begin(), presses.end());
+        const ProgramRun r = run(arguments);
+        EXPECT_EQ(r.exitCode, 2) << r.err << r.out;
+        EXPECT_NE(r.out.find("pause shot: race tick 935 PAUSED (the pause drawn), "), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("pause shot: the race screen ended at race tick 941 (exit 6)\n"), std::string::npos)
+            << r.out;
+        EXPECT_NE(r.err.find("the retire goes on as RETRY\n"), std::string::npos) << r.err;
+        EXPECT_TRUE(r.err.ends_with(c.error)) << r.err;
+        EXPECT_EQ(std::filesystem::exists(png), c.written);
+    }
 }
 
 // A flow recorded in a shown window, closed inside the cinematic, played

@@ -7,6 +7,7 @@
 
 #include "render/frame/frame_facts_check.hpp"
 #include "support/allocation_count.hpp"
+#include "support/call_trace_print.hpp"
 #include "support/menu_harness.hpp"
 
 #include <gtest/gtest.h>
@@ -165,6 +166,8 @@ TEST(ReplayOffer, TheOverlaysTraceAtItsFrame60IsPinned) {
     // foot's label, text, choice 1 centred on 186 and end, the picture call
     // 0x1E30AF4, the two bands 640 x 48 at y 0 and 400 in 0x4D000000, and
     // the closing call 0x8004. A change here needs the reason in its commit.
+    test::menu::printCallTraceIfAsked("replay_offer, grand prix, frame 60", rig.h.trace,
+                                      [&](std::uint32_t value) { return rig.h.textName(value); });
     EXPECT_EQ(render::hashCallTrace(rig.h.trace), 0xC198A6C0D7E47A27ull);
 }
 

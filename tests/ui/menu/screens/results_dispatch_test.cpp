@@ -8,6 +8,7 @@
 #include "ui/menu/screens/screen_registry.hpp"
 
 #include "render/frame/frame_facts_check.hpp"
+#include "support/call_trace_print.hpp"
 #include "support/menu_harness.hpp"
 
 #include <gtest/gtest.h>
@@ -62,6 +63,8 @@ TEST(ResultsDispatch, TheFrameOfARaceWithoutResultsIsPinned) {
     // 2) at 0x2B9E40 and the closing one (1, 6, 64, 1, 0, 0, 0, 2) at
     // 0x2B9F10, nothing between. A change here needs the reason in its
     // commit.
+    test::menu::printCallTraceIfAsked("results_dispatch, mode 8, state 11", h.trace,
+                                      [&](std::uint32_t value) { return h.textName(value); });
     EXPECT_EQ(render::hashCallTrace(h.trace), 0x0792EAA65A7A8879ull);
 }
 
