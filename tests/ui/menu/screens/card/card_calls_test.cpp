@@ -14,7 +14,7 @@
 #include <vector>
 
 namespace varnel::ui::menu::screens {
-namespace {
+namespace card_calls_test {
 
 using test::menu::MenuHarness;
 namespace kinds = kit::kinds;
@@ -319,5 +319,5 @@ TEST(CardDialogs, TheDetailsCountOwnedCarsLeavingOutTheListedOnes) {
     EXPECT_EQ(h.recordsOf(kinds::drawText)[0].args[3], 0x32F748);
 }
 
-} // namespace
+} // namespace card_calls_test
 } // namespace varnel::ui::menu::screens

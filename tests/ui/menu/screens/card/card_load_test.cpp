@@ -13,7 +13,7 @@
 #include <vector>
 
 namespace varnel::ui::menu::screens {
-namespace {
+namespace card_load_test {
 
 using test::menu::MenuHarness;
 namespace kinds = kit::kinds;
@@ -207,5 +207,5 @@ TEST(CardLoad, NotPortedPathsKeepTheirStateInThePool) {
     }
 }
 
-} // namespace
+} // namespace card_load_test
 } // namespace varnel::ui::menu::screens
