@@ -170,6 +170,25 @@ TEST(CardLoad, GivingUpLandsOnTheMainMenu) {
     }
 }
 
+// A card result of -1 or -2 at the load's presence poll is not ported (the
+// save's check takes -1 as a new card); 0 is a card.
+TEST(CardLoad, ThePresencePollByTheCardsAnswer) {
+    for (const std::int32_t result : {0, -1, -2}) {
+        LoadScreen s;
+        CardLoad load;
+        load.started = 1;
+        load.state = 1;
+        load.checkMode = 1;
+        load.pollStep = 1;
+        load.infoRequest = {2, 3, result, kCardType, kCardFreeSpace, 1};
+        cardLoadToPool(s.h.work, static_cast<int>(kLoadRow), load);
+        s.frame();
+        SCOPED_TRACE(result);
+        EXPECT_EQ(s.last.kind, result == 0 ? 0 : 3);
+        EXPECT_EQ(s.load().cardPresent, result == 0 ? 1u : 0u);
+    }
+}
+
 TEST(CardLoad, NotPortedPathsKeepTheirStateInThePool) {
     struct Case {
         const char* what;

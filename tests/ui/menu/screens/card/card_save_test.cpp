@@ -186,6 +186,42 @@ TEST(CardSave, TheWaitingPageRestartsTheCheckWhenACardComesBack) {
     }
 }
 
+// The presence check on the poll's completing call: the request one call
+// from its answer with the card's result.
+TEST(CardSave, ThePresenceCheckByTheCardsAnswer) {
+    struct Case {
+        std::uint32_t checkMode;
+        std::int32_t result;
+        bool notPorted;
+        std::uint32_t presenceStep;
+        std::uint32_t cardOk;
+        std::uint32_t state;
+        std::uint32_t checkModeAfter;
+    };
+    const Case cases[] = {
+        {4, -2, false, 0, 1, 5, 0}, // after a question: on again, whatever the card says
+        {0, 0, false, 0, 1, 5, 0},
+        {0, -1, false, 0, 1, 3, 0}, // a new card: its folder is checked again
+        {0, -2, true, 1, 0, 5, 1},
+    };
+    for (const Case& c : cases) {
+        MenuHarness h;
+        CardSave save;
+        save.state = 5;
+        save.checkMode = c.checkMode;
+        save.presenceStep = 1;
+        save.infoRequest = {2, 3, c.result, kCardType, kCardFreeSpace, 1};
+        bool notPorted = false;
+        cardPresenceCheck(h.kit, save, notPorted);
+        SCOPED_TRACE(testing::Message() << c.checkMode << " " << c.result);
+        EXPECT_EQ(notPorted, c.notPorted);
+        EXPECT_EQ(save.presenceStep, c.presenceStep);
+        EXPECT_EQ(save.cardOk, c.cardOk);
+        EXPECT_EQ(save.state, c.state);
+        EXPECT_EQ(save.checkMode, c.checkModeAfter);
+    }
+}
+
 TEST(CardSave, TheWayBackFollowsWord28) {
     struct Case {
         const char* what;
