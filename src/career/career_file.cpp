@@ -16,6 +16,8 @@ using core::Done;
 using core::Outcome;
 
 namespace {
+
+constexpr const char* kNoFirstName = "a record with no first name byte would read back as an empty slot";
 constexpr std::uint32_t kVersion = 1;
 constexpr std::size_t kHeaderSize = 16;
 } // namespace
@@ -62,6 +64,38 @@ Outcome<CareerSlots> readCareerFile(std::span<const std::uint8_t> bytes) {
     }
     if (reader.failed() || reader.remaining() != 0) return Result::failure("career file has the wrong length");
     return card;
+}
+
+Outcome<Done> storeInSlots(CareerSlots& slots, std::uint32_t slot, const CareerRecord& record) {
+    if (slot > 2) return Outcome<Done>::failure("slot out of range");
+    if (record.name[0] == 0) return Outcome<Done>::failure(kNoFirstName);
+    slots.slots[slot] = {record, true};
+    if (record.progress >= 5 && slots.extraByte == 0)
+        slots.extraByte = 1;
+    else if (record.progress < 5 && slots.extraByte == 1)
+        slots.extraByte = 0;
+    return Done{};
+}
+
+std::uint8_t MemorySaveStore::slotState(std::uint32_t slot) {
+    return slot <= 2 && slots_.slots[slot].used ? 1 : 0;
+}
+
+Outcome<CareerRecord> MemorySaveStore::load(std::uint32_t slot) {
+    if (slot > 2) return Outcome<CareerRecord>::failure("slot out of range");
+    if (!slots_.slots[slot].used) return Outcome<CareerRecord>::failure("slot is empty");
+    return slots_.slots[slot].record;
+}
+
+Outcome<Done> MemorySaveStore::store(std::uint32_t slot, const CareerRecord& record) {
+    auto put = storeInSlots(slots_, slot, record);
+    if (put.ok) present_ = true;
+    return put;
+}
+
+Outcome<Done> MemorySaveStore::keepFolder() {
+    present_ = true;
+    return Done{};
 }
 
 } // namespace varnel::career
@@ -134,17 +168,12 @@ Outcome<CareerRecord> FileSaveStore::load(std::uint32_t slot) {
 
 Outcome<Done> FileSaveStore::store(std::uint32_t slot, const CareerRecord& record) {
     if (slot > 2) return Outcome<Done>::failure("slot out of range");
-    if (record.name[0] == 0)
-        return Outcome<Done>::failure("a record with no first name byte would read back as an empty slot");
+    if (record.name[0] == 0) return Outcome<Done>::failure(career::kNoFirstName);
     const auto state = readState();
     if (state.cannotRead)
         return Outcome<Done>::failure("the career file cannot be read, so it is not overwritten: " + state.text);
     CareerSlots slots = state.slots;
-    slots.slots[slot] = {record, true};
-    if (record.progress >= 5 && slots.extraByte == 0)
-        slots.extraByte = 1;
-    else if (record.progress < 5 && slots.extraByte == 1)
-        slots.extraByte = 0;
+    if (auto put = career::storeInSlots(slots, slot, record); !put.ok) return put;
     return writeCareerSafely(state, slots);
 }
 

@@ -58,6 +58,33 @@ public:
     virtual core::Outcome<core::Done> keepFolder() = 0;
 };
 
+// Puts the record in the slot: refused for a slot above 2 and for a record
+// without a first name (it would read back as an empty slot). The extra
+// byte follows the record's progress: 1 from 5 on, else 0.
+core::Outcome<core::Done> storeInSlots(CareerSlots& slots, std::uint32_t slot, const CareerRecord& record);
+
+// A card held in memory, for runs nobody plays: they save as a player's run
+// does and leave the player's files alone. Seeded with slots, it is a card
+// whose career file is there.
+class MemorySaveStore final : public SaveStore {
+public:
+    MemorySaveStore() = default;
+    explicit MemorySaveStore(const CareerSlots& slots) : slots_(slots), present_(true) {}
+
+    std::uint8_t slotState(std::uint32_t slot) override;
+    core::Outcome<CareerRecord> load(std::uint32_t slot) override;
+    core::Outcome<core::Done> store(std::uint32_t slot, const CareerRecord& record) override;
+    std::uint8_t storeByte() override { return present_ ? slots_.extraByte : 0; }
+    bool cannotRead() override { return present_; }
+    core::Outcome<core::Done> keepFolder() override;
+
+    const CareerSlots& slots() const { return slots_; }
+
+private:
+    CareerSlots slots_{};
+    bool present_ = false;
+};
+
 } // namespace varnel::career
 
 namespace varnel::host {

@@ -239,6 +239,15 @@ MenuSetup::~MenuSetup() {
     assets.reset();
 }
 
+void keepCareerInMemory(MenuSetup& setup) {
+    const auto* file = dynamic_cast<const FileSaveStore*>(setup.store.get());
+    const career::CareerFileState state = file != nullptr ? file->readState() : career::CareerFileState{};
+    if (state.exists)
+        setup.store = std::make_unique<career::MemorySaveStore>(state.slots);
+    else
+        setup.store = std::make_unique<career::MemorySaveStore>();
+}
+
 UsedEntry firstUsedEntry(career::SaveStore& store) {
     UsedEntry used;
     for (std::uint32_t slot = 0; slot < 3; ++slot) {

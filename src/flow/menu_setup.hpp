@@ -88,6 +88,11 @@ struct MenuSetup {
     ~MenuSetup(); // the text, then the store, then the assets
 };
 
+// Runs nobody plays keep the career in memory: the store becomes a card in
+// memory holding what the run's career file held (empty without one), so a
+// save in the run changes no file.
+void keepCareerInMemory(MenuSetup& setup);
+
 // The first used slot of the store, loaded.
 struct UsedEntry {
     bool found = false;

@@ -248,6 +248,45 @@ TEST_F(FileSaveStoreTest, TheExtraByteFollowsProgressFive) {
     }
 }
 
+// The card in memory answers as the career file does, step for step.
+TEST_F(FileSaveStoreTest, ACardInMemoryAnswersAsTheFileDoes) {
+    MemorySaveStore memory;
+    const auto same = [&](const char* after) {
+        SCOPED_TRACE(after);
+        EXPECT_EQ(memory.cannotRead(), store.cannotRead());
+        EXPECT_EQ(memory.storeByte(), store.storeByte());
+        for (std::uint32_t slot = 0; slot < 4; ++slot) {
+            EXPECT_EQ(memory.slotState(slot), store.slotState(slot)) << slot;
+            const auto a = memory.load(slot);
+            const auto b = store.load(slot);
+            EXPECT_EQ(a.ok, b.ok) << slot;
+            EXPECT_EQ(a.error, b.error) << slot;
+            if (a.ok && b.ok) {
+                EXPECT_EQ(encodeCareerRecord(a.value), encodeCareerRecord(b.value));
+            }
+        }
+    };
+    same("nothing");
+    ASSERT_TRUE(memory.keepFolder().ok);
+    ASSERT_TRUE(store.keepFolder().ok);
+    same("the folder kept");
+    for (const auto& [slot, record] : {std::pair{1u, named('A', 5)}, std::pair{1u, named('B', 2)},
+                                       std::pair{0u, named('C', 7)}, std::pair{3u, named('D')},
+                                       std::pair{2u, CareerRecord{}}}) {
+        const auto a = memory.store(slot, record);
+        const auto b = store.store(slot, record);
+        EXPECT_EQ(a.ok, b.ok);
+        EXPECT_EQ(a.error, b.error);
+        same("a store");
+    }
+    const Bytes written = writeCareerFile(memory.slots());
+    EXPECT_EQ(std::string(written.begin(), written.end()), test::readFile(path));
+    // Seeded, it is a card whose file is there.
+    MemorySaveStore seeded(store.readState().slots);
+    EXPECT_TRUE(seeded.cannotRead());
+    EXPECT_EQ(seeded.slotState(0), 1);
+}
+
 TEST_F(FileSaveStoreTest, AFailedKeepIsReportedOnceAndReturnedEachTime) {
     test::writeFile(dir / "plain", std::string("x"));
     host::FileSaveStore through((dir / "plain" / "career.vcar").string());

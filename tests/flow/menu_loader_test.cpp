@@ -290,6 +290,38 @@ TEST(MenuCareer, TheStartingRecordAndItsText) {
     }
 }
 
+// A run nobody plays saves into a card in memory: seeded from its --save
+// file, or empty without one, and the file is never written.
+TEST(MenuCareer, RunsNobodyPlaysKeepTheCareerInMemory) {
+    test::TempDir dir;
+    const std::string both = (dir / "both.vcar").string();
+    writeSlots(both, {0, 1});
+    const std::string before = test::readFile(both);
+    for (const std::string& save : {both, std::string()}) {
+        SCOPED_TRACE(save);
+        RaceOptions options;
+        options.save = save;
+        ::testing::internal::CaptureStderr();
+        auto setup = setUpCareer(careerAssets(), options, "");
+        ::testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(setup.ok) << setup.error;
+        keepCareerInMemory(*setup.value);
+        career::SaveStore& store = *setup.value->store;
+        EXPECT_EQ(store.cannotRead(), !save.empty());
+        EXPECT_EQ(store.slotState(0), save.empty() ? 0 : 1);
+        EXPECT_EQ(store.slotState(1), save.empty() ? 0 : 1);
+        ASSERT_TRUE(store.store(2, namedRecord("THIRD", 0)).ok);
+        EXPECT_EQ(store.slotState(2), 1);
+        EXPECT_TRUE(store.cannotRead());
+        EXPECT_EQ(std::string(store.load(2).value.name.data()), "THIRD");
+        if (!save.empty()) {
+            EXPECT_EQ(std::string(store.load(0).value.name.data()), "FIRST");
+        }
+    }
+    EXPECT_EQ(test::readFile(both), before) << "the --save file stays as it was";
+    EXPECT_FALSE(std::filesystem::exists(both + ".bak"));
+}
+
 // A store whose used slot does not load.
 struct DamagedStore final : career::SaveStore {
     std::uint8_t slotState(std::uint32_t slot) override { return slot == 1 ? 1 : 0; }

@@ -122,6 +122,7 @@ std::int32_t menusShotRun(const RaceOptions& options, const DllFolderHooks& hook
     auto loaded = loadMenusCareer(options, discLocation(options), std::string(), {});
     if (!loaded.ok) return failRun(loaded.error);
     MenuSetup& setup = *loaded.value;
+    keepCareerInMemory(setup);
     MenuAssets& assets = *setup.assets;
     auto sound = loadMenuSoundTables(*assets.game, assets.exe);
     if (!sound.ok) return failRun(sound.error);

@@ -2,6 +2,8 @@
 
 #include "career/career_file.hpp"
 #include "ui/menu/screens/car_selection.hpp"
+#include "ui/menu/screens/card/card_load.hpp"
+#include "ui/menu/screens/card/card_save.hpp"
 #include "ui/menu/screens/course_card.hpp"
 #include "ui/menu/screens/duel_pairing.hpp"
 #include "ui/menu/screens/main_menu.hpp"
@@ -48,7 +50,7 @@ constexpr std::array<ScreenRow, kScreenRows> kRows = {{
     top(2, 9, "screen_position"),
     top(2, 10, "brightness"),
     top(2, 11, "music_player"),
-    top(2, 12, "load_game"),
+    {2, 12, screens::loadGame, 0, "load_game", 0},
     top(2, 13, "vs_entry"),
     top(3, 17, "new_entry_load"),
     top(3, 18, "new_entry_difficulty"),
@@ -58,7 +60,7 @@ constexpr std::array<ScreenRow, kScreenRows> kRows = {{
     top(3, 22, "factory", kPreludeFour),
     top(3, 23, "garage", kPreludeFour),
     top(3, 24, "records_report", kPreludeFour),
-    top(3, 25, "memory_card", kPreludeFour),
+    {3, 25, screens::memoryCard, 0, "memory_card", kPreludeFour},
     {4, 26, screens::raceModeList, 0, "race_mode_list", kPreludeFour},
     top(5, 27, "runner_grand_prix"),
     {5, 28, screens::runnerDuel, 0, "runner_duel", 0},

@@ -617,6 +617,30 @@ TEST_F(MenusShot, ShotsOfOneRunFollowThePressScript) {
 // The main menu's figure: the single shot's line counts the silhouette's
 // triangles, and two pictures of the slideshow show it in the colours of two
 // sets, over the hips at the screen's middle.
+// The memory card screen saves in a run nobody plays: the list, the
+// overwrite question answered yes, the write, the confirmation, and back to
+// the carousel; the --save file it saved over stays byte for byte as it was.
+TEST_F(MenusShot, ASaveInAMenusShotLeavesTheSaveFileAsItWas) {
+    test::TempDir out;
+    const char* binary = std::getenv("VARNEL_BINARY_DIR");
+    ASSERT_NE(binary, nullptr);
+    const std::filesystem::path career = out / "career-fresh.vcar";
+    const ProgramRun made = test::runCaptured({(std::filesystem::path(binary) / "mkdisc").string(), "--career",
+                                               "fresh", (dir_->path() / "disc").string(), career.string()});
+    ASSERT_EQ(made.exitCode, 0) << made.err;
+    const std::string before = test::readFile(career);
+    const ProgramRun r = run({"--save", career.string(), "--screen", "memory_card", "--menus-states", "--shot", "80",
+                              "--press", "confirm@45", "--press", "left@50", "--press", "confirm@55", "--press",
+                              "confirm@77", "--out", (out / "card.png").string()});
+    ASSERT_EQ(r.exitCode, 0) << r.err << r.out;
+    EXPECT_NE(r.err.find("menus: tick 77 (flow 77): mode_carousel group 3 screen 21 state 0"), std::string::npos)
+        << "the save's confirmation leads to the carousel\n"
+        << r.err;
+    EXPECT_EQ(r.err.find("NOT PORTED"), std::string::npos) << r.err;
+    EXPECT_EQ(test::readFile(career), before) << "the --save file stays as it was";
+    EXPECT_FALSE(std::filesystem::exists(career.string() + ".bak"));
+}
+
 TEST_F(MenusShot, TheFigureStandsInTheMiddleInTheColoursOfTwoSets) {
     test::TempDir out;
     const std::string stem = (out / "figure").string();

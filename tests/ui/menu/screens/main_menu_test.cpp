@@ -125,6 +125,12 @@ TEST(MainMenu, EachEntryFadesOutAndReachesItsScreen) {
             EXPECT_EQ(static_cast<std::int32_t>(h.work.word(7)), -59) << "-60, stepped once by the frame's draw";
         }
         const MenuResult next = frame(h);
+        if (c.group == 2 && c.screen == 12) {
+            // Load game runs: its card screen opens.
+            EXPECT_EQ(next, MenuResult{}) << "entry " << c.selection;
+            EXPECT_EQ(h.work.word(4), c.screen);
+            continue;
+        }
         EXPECT_EQ(next.kind, 3) << "not ported yet, entry " << c.selection;
         EXPECT_EQ(next.word(1), c.group);
         EXPECT_EQ(next.word(2), c.screen);

@@ -1,0 +1,230 @@
+// The load game screen and the card's load flow: the way to the file list,
+// empty and used files, the no-data question, giving up, the landing on the
+// status report and the not-ported paths.
+
+#include "ui/menu/screens/card/card_load.hpp"
+
+#include "support/menu_harness.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+namespace varnel::ui::menu::screens {
+namespace card_load_test {
+
+using test::menu::MenuHarness;
+namespace kinds = kit::kinds;
+
+constexpr std::size_t kLoadRow = 8;
+constexpr std::uint16_t kDown = 0x4000;
+constexpr std::uint16_t kLeft = 0x8000;
+
+struct Input {
+    std::uint16_t decide = 0;
+    std::uint16_t cancel = 0;
+    std::uint16_t repeat = 0;
+};
+
+struct LoadScreen {
+    MenuHarness h;
+    MenuResult last;
+
+    LoadScreen() {
+        h.work.word(68) = 68;
+        h.work.word(69) = 69;
+        h.kit.setScreen(0, 12, 2, 1);
+    }
+    CardLoad load() const { return cardLoadFromPool(h.work, static_cast<int>(kLoadRow)); }
+    void frame(Input in = {}) {
+        h.newFrame();
+        h.pads[0].decide = in.decide;
+        h.pads[0].cancel = in.cancel;
+        h.pads[0].repeat = in.repeat;
+        last = loadGame(h.kit, kLoadRow);
+        h.pads[0] = {};
+    }
+    // Idle frames until the flow is in the state; false after 200.
+    bool until(std::uint32_t state) {
+        for (int i = 0; i < 200; ++i) {
+            if (load().state == state) return true;
+            frame();
+        }
+        return load().state == state;
+    }
+    std::vector<std::int32_t> prompts() const {
+        std::vector<std::int32_t> found;
+        for (const auto& r : h.recordsOf(kinds::setPrompt)) found.push_back(r.args[0]);
+        return found;
+    }
+};
+
+career::CareerRecord namedRecord(const char* name, std::int8_t difficulty) {
+    career::CareerRecord record{};
+    for (std::size_t i = 0; name[i] != 0; ++i) record.name[i] = name[i];
+    record.difficulty = difficulty;
+    record.distance = 42000;
+    return record;
+}
+
+TEST(CardLoad, AnEmptyFileKeepsTheListWithItsPrompt) {
+    LoadScreen s;
+    s.h.store.slots[0] = namedRecord("ONE", 1);
+    ASSERT_TRUE(s.until(4));
+    for (int i = 0; i < 16; ++i) s.frame();
+    s.frame({0, 0, kDown});
+    EXPECT_EQ(s.load().listCursor[0], 1);
+    s.frame({0x40});
+    EXPECT_EQ(s.load().state, 4u);
+    EXPECT_EQ(s.load().listShown, 1u);
+    EXPECT_EQ(s.prompts().back(), 32);
+    EXPECT_EQ(s.last, MenuResult{});
+    EXPECT_EQ(s.h.career.name[0], 0) << "nothing loaded";
+}
+
+TEST(CardLoad, TheBlinkRestartsWhenTheCursorMoves) {
+    LoadScreen s;
+    s.h.store.slots[0] = namedRecord("ONE", 1);
+    ASSERT_TRUE(s.until(4));
+    for (int i = 0; i < 20; ++i) s.frame();
+    const std::int32_t before = s.load().blink;
+    EXPECT_GT(before, 15);
+    s.frame({0, 0, kDown});
+    EXPECT_EQ(s.load().blink, 0);
+    s.frame();
+    EXPECT_EQ(s.load().blink, 1);
+    // The list is drawn with the cursor's line highlighted.
+    const auto texts = s.h.recordsOf(kinds::drawText);
+    ASSERT_GE(texts.size(), 3u);
+    EXPECT_EQ(s.h.gameCallsOf(0x2AAA60).size(), 1u) << "the list's note for the scene";
+    ASSERT_EQ(s.h.commandsOf(0x600).size(), 1u);
+    EXPECT_EQ(s.h.commandsOf(0x600)[0].words[2], 1) << "slot 0 used";
+}
+
+TEST(CardLoad, AnsweringZeroOnTheNoDataQuestionChecksTheCardAgain) {
+    LoadScreen s; // an empty store: no folder
+    ASSERT_TRUE(s.until(9));
+    s.frame({0x40});
+    EXPECT_EQ(s.load().state, 10u);
+    s.frame({0x40}); // the right answer, the selector's start
+    EXPECT_EQ(s.load().state, 2u);
+    EXPECT_EQ(s.load().card[0].type, -1);
+    // The poll starts over from that card: the check waits for its answer.
+    int frames = 0;
+    while (s.h.gameCallsOf(0x2A89A8).empty() && frames < 30) {
+        s.frame();
+        ++frames;
+    }
+    EXPECT_GT(frames, 5) << "the check waits for the poll";
+    EXPECT_LE(frames, 10);
+    const auto checks = s.h.gameCallsOf(0x2A89A8);
+    ASSERT_EQ(checks.size(), 1u);
+    EXPECT_EQ(checks[0].args[17], kCardType) << "the poll put the card's type back";
+    EXPECT_EQ(s.load().state, 9u) << "still no data";
+}
+
+TEST(CardLoad, ALoadedFileLandsOnTheStatusReport) {
+    LoadScreen s;
+    const career::CareerRecord stored = namedRecord("TWO", 2);
+    s.h.store.slots[0] = stored;
+    ASSERT_TRUE(s.until(4));
+    s.frame({0x40});
+    EXPECT_EQ(s.load().state, 12u);
+    EXPECT_EQ(s.h.career.name, stored.name);
+    EXPECT_EQ(s.h.career.difficulty, 2);
+    s.frame();
+    EXPECT_EQ(s.load().state, 12u) << "the confirmation waits for decide";
+    s.frame({0x40});
+    EXPECT_EQ(s.last, MenuResult{});
+    EXPECT_EQ(s.h.work.word(0), 3u);
+    EXPECT_EQ(s.h.work.word(4), 20u);
+    EXPECT_EQ(s.h.work.word(3), 2u) << "prelude mode 2";
+    const auto messages = s.h.recordsOf(kinds::startMessage);
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages.back().args[0], 68);
+    EXPECT_EQ(s.load().state, 0u) << "the next visit starts again";
+    EXPECT_EQ(s.load().blink, 0) << "-1 after the result, then the frame's step";
+}
+
+TEST(CardLoad, GivingUpLandsOnTheMainMenu) {
+    for (const bool named : {true, false}) {
+        LoadScreen s;
+        s.h.store.slots[2] = namedRecord("THREE", 0);
+        if (named) s.h.career.name[0] = 'X';
+        ASSERT_TRUE(s.until(4));
+        s.frame({0, 0x10});
+        EXPECT_EQ(s.load().state, 10u);
+        s.frame({0, 0, kLeft});
+        s.frame({0x40});
+        EXPECT_EQ(s.load().state, 11u);
+        s.frame();
+        SCOPED_TRACE(named);
+        EXPECT_EQ(s.h.work.word(0), 2u);
+        EXPECT_EQ(s.h.work.word(4), 4u);
+        EXPECT_EQ(s.h.work.word(3), 0u);
+        EXPECT_EQ(s.h.work.word(12), named ? 1u : 0u);
+        EXPECT_EQ(s.h.recordsOf(kinds::startMessage).back().args[0], 69);
+        EXPECT_EQ(s.h.career.name[0], named ? 'X' : 0) << "the record stays";
+    }
+}
+
+// A card result of -1 or -2 at the load's presence poll is not ported (the
+// save's check takes -1 as a new card); 0 is a card.
+TEST(CardLoad, ThePresencePollByTheCardsAnswer) {
+    for (const std::int32_t result : {0, -1, -2}) {
+        LoadScreen s;
+        CardLoad load;
+        load.started = 1;
+        load.state = 1;
+        load.checkMode = 1;
+        load.pollStep = 1;
+        load.infoRequest = {2, 3, result, kCardType, kCardFreeSpace, 1};
+        cardLoadToPool(s.h.work, static_cast<int>(kLoadRow), load);
+        s.frame();
+        SCOPED_TRACE(result);
+        EXPECT_EQ(s.last.kind, result == 0 ? 0 : 3);
+        EXPECT_EQ(s.load().cardPresent, result == 0 ? 1u : 0u);
+    }
+}
+
+TEST(CardLoad, NotPortedPathsKeepTheirStateInThePool) {
+    struct Case {
+        const char* what;
+        std::function<void(LoadScreen&)> setUp;
+        std::uint32_t state;
+    };
+    const std::vector<Case> cases = {
+        {"a state the flow does not know",
+         [](LoadScreen& s) {
+             CardLoad load;
+             load.state = 7;
+             cardLoadToPool(s.h.work, static_cast<int>(kLoadRow), load);
+         },
+         7},
+        {"a file the store cannot load",
+         [](LoadScreen& s) {
+             s.h.store.slots[0] = namedRecord("GONE", 0);
+             ASSERT_TRUE(s.until(4));
+             s.h.store.slots[0].reset();
+             s.frame({0x40});
+         },
+         4},
+    };
+    for (const Case& c : cases) {
+        LoadScreen s;
+        c.setUp(s);
+        if (c.state == 7) s.frame();
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(s.last.kind, 3);
+        EXPECT_EQ(s.last.word(1), 2u);
+        EXPECT_EQ(s.last.word(2), 12u);
+        EXPECT_EQ(s.last.word(3), c.state);
+        EXPECT_EQ(s.load().started, 1u) << "the pool was written back";
+        EXPECT_EQ(s.load().state, c.state);
+    }
+}
+
+} // namespace card_load_test
+} // namespace varnel::ui::menu::screens

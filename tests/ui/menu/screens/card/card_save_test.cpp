@@ -1,0 +1,285 @@
+// The memory card screen's save flow on a career file of the test's own:
+// the folder question and its making, the file list, the overwrite and
+// leave questions, the write through the store, the waiting page, the way
+// back and the pool the new entry shares.
+
+#include "ui/menu/screens/card/card_save.hpp"
+
+#include "support/menu_harness.hpp"
+#include "support/temp_dir.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace varnel::ui::menu::screens {
+namespace card_save_test {
+
+using test::menu::MenuHarness;
+
+constexpr std::uint16_t kDown = 0x4000;
+constexpr std::uint16_t kLeft = 0x8000;
+constexpr int kRow = static_cast<int>(kMemoryCardRow);
+
+struct Input {
+    std::uint16_t decide = 0;
+    std::uint16_t cancel = 0;
+    std::uint16_t repeat = 0;
+};
+constexpr Input kDecide{0x40, 0, 0};
+constexpr Input kCancel{0, 0x10, 0};
+constexpr Input kLeftPress{0, 0, kLeft};
+constexpr Input kDownPress{0, 0, kDown};
+
+career::CareerRecord namedRecord(const char* name) {
+    career::CareerRecord record{};
+    for (std::size_t i = 0; name[i] != 0; ++i) record.name[i] = name[i];
+    record.distance = 5000;
+    return record;
+}
+
+struct SaveScreen {
+    MenuHarness h;
+    test::TempDir dir;
+    std::unique_ptr<host::FileSaveStore> file;
+    MenuResult last;
+    std::vector<std::uint32_t> visited;
+
+    explicit SaveScreen(bool withStore = true) {
+        file = std::make_unique<host::FileSaveStore>((dir / "career.vcar").string());
+        h.kitServices.saveStore = withStore ? file.get() : nullptr;
+        h.career = namedRecord("NEWCAR");
+        h.work.word(69) = 69;
+        h.kit.setScreen(0, 25, 3, 1);
+    }
+    CardSave save() const { return cardSaveFromPool(h.work, kRow); }
+    void frame(Input in = {}) {
+        h.newFrame();
+        h.pads[0].decide = in.decide;
+        h.pads[0].cancel = in.cancel;
+        h.pads[0].repeat = in.repeat;
+        last = memoryCard(h.kit, kMemoryCardRow);
+        h.pads[0] = {};
+        const std::uint32_t state = save().state;
+        if (visited.empty() || visited.back() != state) visited.push_back(state);
+    }
+    bool until(std::uint32_t state) {
+        for (int i = 0; i < 400; ++i) {
+            if (save().state == state) return true;
+            frame();
+        }
+        return false;
+    }
+    bool saw(std::uint32_t state) const { return std::find(visited.begin(), visited.end(), state) != visited.end(); }
+    career::CareerSlots slots() const { return file->readState().slots; }
+    void writeSlots(const career::CareerSlots& slots) const {
+        std::ofstream(dir / "career.vcar", std::ios::binary) << std::string(
+            reinterpret_cast<const char*>(career::writeCareerFile(slots).data()), career::writeCareerFile(slots).size());
+    }
+};
+
+// Wait for the state, a few idle frames, then one press.
+struct Step {
+    std::uint32_t state;
+    int idle;
+    Input input;
+};
+
+TEST(CardSave, TheSaveFlowOnACareerFile) {
+    career::CareerSlots oldCard{};
+    oldCard.slots[0] = {namedRecord("OLDCAR"), true};
+    struct Case {
+        const char* what;
+        bool withFile;
+        bool withStore;
+        std::vector<Step> steps;
+        std::vector<std::uint32_t> seen;
+        std::vector<std::uint32_t> notSeen;
+        std::int32_t code;                     // the flow's end, 0 when it goes on
+        std::optional<std::uint32_t> savedIn;  // the slot NEWCAR is in afterwards
+        bool oldKept;                          // OLDCAR still in slot 0
+    };
+    const std::vector<Case> cases = {
+        {"a present file skips the folder question; an empty file is written without a question",
+         true, true, {{5, 16, kDownPress}, {5, 0, kDecide}, {19, 0, kDecide}},
+         {3, 4, 5, 7, 8, 19}, {9, 10, 6}, 1, 1, true},
+        {"a used file asks before overwriting", true, true,
+         {{5, 0, kDecide}, {6, 0, kLeftPress}, {6, 0, kDecide}, {19, 0, kDecide}}, {5, 6, 7, 19}, {9}, 1, 0, false},
+        {"overwrite then no goes through the leave question, and its no back to the folder check", true, true,
+         {{5, 0, kDecide}, {6, 0, kDecide}, {17, 0, kDecide}, {3, 0, {}}}, {6, 17, 3}, {7}, 0, std::nullopt, true},
+        {"no file: the folder question, the folder made, then the write", false, true,
+         {{9, 0, kLeftPress}, {9, 0, kDecide}, {5, 0, kDecide}, {19, 0, kDecide}}, {9, 10, 3, 4, 5, 7, 19}, {6, 16},
+         1, 0, false},
+        {"declining the folder shows the waiting page; decide there asks to leave", false, true,
+         {{9, 0, kDecide}, {16, 0, kDecide}, {17, 0, kLeftPress}, {17, 0, kDecide}}, {9, 16, 17, 18}, {10}, 2,
+         std::nullopt, false},
+        {"leaving from the list", true, true, {{5, 0, kCancel}, {17, 0, kLeftPress}, {17, 0, kDecide}}, {5, 17, 18},
+         {7}, 2, std::nullopt, true},
+        {"without a store the write still ends in state 8", false, false,
+         {{9, 0, kLeftPress}, {9, 0, kDecide}, {5, 0, kDecide}, {19, 0, kDecide}}, {10, 5, 7, 8, 19}, {6}, 1,
+         std::nullopt, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SaveScreen s(c.withStore);
+        if (c.withFile) s.writeSlots(oldCard);
+        std::int32_t code = 0;
+        for (const Step& step : c.steps) {
+            ASSERT_TRUE(s.until(step.state)) << "waiting for state " << step.state;
+            for (int i = 0; i < step.idle; ++i) s.frame();
+            s.frame(step.input);
+            ASSERT_NE(s.last.kind, 3) << "not ported in state " << s.last.word(3);
+        }
+        // The end's frame: the flow answers and the screen changes.
+        for (int i = 0; i < 3 && s.h.work.word(4) == 25; ++i) s.frame();
+        if (s.h.work.word(4) != 25) code = s.saw(18) ? 2 : 1;
+        std::string path;
+        for (const std::uint32_t state : s.visited) path += std::to_string(state) + " ";
+        SCOPED_TRACE(path);
+        for (const std::uint32_t state : c.seen) EXPECT_TRUE(s.saw(state)) << "state " << state;
+        for (const std::uint32_t state : c.notSeen) EXPECT_FALSE(s.saw(state)) << "state " << state;
+        EXPECT_EQ(code, c.code);
+        if (c.code != 0) {
+            EXPECT_EQ(s.h.work.word(4), 21u) << "back to the carousel";
+            EXPECT_EQ(s.h.work.word(3), 4u);
+            EXPECT_EQ(s.h.work.word(11), 4u);
+            EXPECT_EQ(s.save().state, 0u) << "the next visit starts again";
+        }
+        if (!c.withStore) {
+            EXPECT_FALSE(std::filesystem::exists(s.dir / "career.vcar"));
+            continue;
+        }
+        const career::CareerSlots after = s.slots();
+        for (std::uint32_t k = 0; k < 3; ++k) {
+            const bool newHere = c.savedIn && *c.savedIn == k;
+            EXPECT_EQ(after.slots[k].used && after.slots[k].record.name == s.h.career.name, newHere) << "slot " << k;
+        }
+        EXPECT_EQ(after.slots[0].used && after.slots[0].record.name == namedRecord("OLDCAR").name, c.oldKept);
+    }
+}
+
+TEST(CardSave, TheWaitingPageRestartsTheCheckWhenACardComesBack) {
+    struct Case {
+        std::uint32_t removedSeen;
+        std::uint32_t state;
+    };
+    // A request one poll from its answer: a formatted card, result 0.
+    for (const Case c : {Case{1, 3}, Case{0, 16}}) {
+        MenuHarness h;
+        CardSave save;
+        save.state = 16;
+        save.removedSeen = c.removedSeen;
+        save.infoRequest = {2, 3, 0, kCardType, kCardFreeSpace, 1};
+        bool notPorted = false;
+        cardCheckState(h.kit, save, notPorted);
+        EXPECT_FALSE(notPorted);
+        EXPECT_EQ(save.state, c.state) << c.removedSeen;
+        EXPECT_EQ(save.checkMode, c.state == 3 ? 0u : 2u);
+    }
+}
+
+// The presence check on the poll's completing call: the request one call
+// from its answer with the card's result.
+TEST(CardSave, ThePresenceCheckByTheCardsAnswer) {
+    struct Case {
+        std::uint32_t checkMode;
+        std::int32_t result;
+        bool notPorted;
+        std::uint32_t presenceStep;
+        std::uint32_t cardOk;
+        std::uint32_t state;
+        std::uint32_t checkModeAfter;
+    };
+    const Case cases[] = {
+        {4, -2, false, 0, 1, 5, 0}, // after a question: on again, whatever the card says
+        {0, 0, false, 0, 1, 5, 0},
+        {0, -1, false, 0, 1, 3, 0}, // a new card: its folder is checked again
+        {0, -2, true, 1, 0, 5, 1},
+    };
+    for (const Case& c : cases) {
+        MenuHarness h;
+        CardSave save;
+        save.state = 5;
+        save.checkMode = c.checkMode;
+        save.presenceStep = 1;
+        save.infoRequest = {2, 3, c.result, kCardType, kCardFreeSpace, 1};
+        bool notPorted = false;
+        cardPresenceCheck(h.kit, save, notPorted);
+        SCOPED_TRACE(testing::Message() << c.checkMode << " " << c.result);
+        EXPECT_EQ(notPorted, c.notPorted);
+        EXPECT_EQ(save.presenceStep, c.presenceStep);
+        EXPECT_EQ(save.cardOk, c.cardOk);
+        EXPECT_EQ(save.state, c.state);
+        EXPECT_EQ(save.checkMode, c.checkModeAfter);
+    }
+}
+
+TEST(CardSave, TheWayBackFollowsWord28) {
+    struct Case {
+        const char* what;
+        std::vector<Step> steps;
+        std::uint32_t word28;
+    };
+    const std::vector<Case> cases = {
+        {"saved: back to the status report, word 28 cleared", {{5, 0, kDecide}, {19, 0, kDecide}}, 0},
+        {"left: back to the status report, word 28 kept",
+         {{5, 0, kCancel}, {17, 0, kLeftPress}, {17, 0, kDecide}}, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SaveScreen s;
+        s.writeSlots(career::CareerSlots{});
+        s.h.work.word(28) = 2;
+        for (const Step& step : c.steps) {
+            ASSERT_TRUE(s.until(step.state));
+            s.frame(step.input);
+        }
+        for (int i = 0; i < 3 && s.h.work.word(4) == 25; ++i) s.frame();
+        EXPECT_EQ(s.h.work.word(4), 20u);
+        EXPECT_EQ(s.h.work.word(3), 2u);
+        EXPECT_EQ(s.h.work.word(28), c.word28);
+        EXPECT_EQ(s.h.recordsOf(kit::kinds::startMessage).back().args[0], 69);
+    }
+}
+
+TEST(CardSave, TheNewEntrysSaveAndTheScreenShareOnePool) {
+    SaveScreen s;
+    s.writeSlots(career::CareerSlots{});
+    // The new entry runs the flow on the memory card row's pool…
+    for (int i = 0; i < 400 && s.save().state != 5; ++i) {
+        s.h.newFrame();
+        const CardRunResult r = runCardSave(s.h.kit, kMemoryCardRow, kCardBackdrop);
+        ASSERT_FALSE(r.notPorted);
+        EXPECT_EQ(r.state, s.save().state);
+    }
+    ASSERT_EQ(s.save().state, 5u);
+    // …and the screen goes on from there.
+    s.frame(kDecide);
+    EXPECT_EQ(s.save().state, 7u);
+}
+
+TEST(CardSave, StatesTheFlowDoesNotKnowAreNotPorted) {
+    for (const std::uint32_t state : {11u, 13u, 15u, 20u}) {
+        SaveScreen s;
+        CardSave save;
+        save.started = 1;
+        save.state = state;
+        cardSaveToPool(s.h.work, kRow, save);
+        s.frame();
+        EXPECT_EQ(s.last.kind, 3) << state;
+        EXPECT_EQ(s.last.word(1), 3u);
+        EXPECT_EQ(s.last.word(2), 25u);
+        EXPECT_EQ(s.last.word(3), state);
+    }
+}
+
+} // namespace card_save_test
+} // namespace varnel::ui::menu::screens
