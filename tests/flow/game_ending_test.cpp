@@ -1,5 +1,7 @@
 #include "flow/game_ending.hpp"
 
+#include "flow/screen_flow.hpp"
+#include "host/race/lead_in.hpp"
 #include "menu_fakes.hpp"
 
 #include <gtest/gtest.h>
@@ -92,6 +94,34 @@ TEST(GameEnding, ReportsEachTextOnceAndEndsOnWhatItDoesNotKnow) {
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(tickAt(quiet, 0), 1);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+}
+
+// In the window the lead-in hands the ending the player's pads, as it does
+// the menus and the results: a Start press ends the credits.
+TEST(GameEnding, ThePlayersStartEndsTheCreditsInTheFlow) {
+    FakeMenus menus({"ending_setup", "ending_credits"});
+    menus.endOnStartRow = 1;
+    menus.results = {menuResult(2, 0x60004)};
+    GameEnding ending(true);
+    ending.attach(menus, nullptr);
+    std::array<flow::Screen*, kScreenKinds> screens{};
+    screens[static_cast<std::size_t>(ScreenKind::ending)] = &ending;
+    flow::ScreenFlow flow(screens, 1);
+    flow.kind = ScreenKind::ending;
+    LeadIn lead;
+    lead.flow = &flow;
+    ControlState start = ControlState::neutral();
+    start.fields[8] = 1;
+    const std::optional<ControlState> ticks[] = {ControlState::neutral(), ControlState::neutral(),
+                                                 ControlState::neutral(), start};
+    for (const auto& controls : ticks) lead.tick(controls);
+    ASSERT_EQ(menus.steps.size(), 4u);
+    EXPECT_EQ(menus.steps[0].word, 0x60003u) << "the set-up first";
+    EXPECT_EQ(menus.steps[3].row, 1);
+    EXPECT_EQ(menus.steps[2].pressed, 0);
+    EXPECT_EQ(menus.steps[3].pressed & 0x0800, 0x0800) << "the player's Start reaches the credits";
+    EXPECT_EQ(flow.kind, ScreenKind::menus) << "the credits ended with 0x50001";
+    EXPECT_EQ(flow.lastExitWord, 10);
 }
 
 } // namespace

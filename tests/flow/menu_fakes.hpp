@@ -17,6 +17,7 @@ struct MenuStep {
     ui::menu::RaceFacts facts;
     std::uint8_t raceSideSound = 0;
     bool fading = false;
+    std::uint16_t pressed = 0; // player 0's pressed word
 };
 
 class FakeMenus final : public MenuSteps {
@@ -24,8 +25,10 @@ public:
     explicit FakeMenus(std::vector<std::string> rows = {}) {
         for (auto& name : rows) tables_.rows.push_back({std::move(name), {}});
     }
-    ui::menu::MenuResult stepHandler(int row, const Pads&, std::uint32_t word, flow::ScreenContext&) override {
-        steps.push_back({"handler", row, word, {}, 0, false});
+    ui::menu::MenuResult stepHandler(int row, const Pads& pads, std::uint32_t word, flow::ScreenContext&) override {
+        steps.push_back({"handler", row, word, {}, 0, false, pads[0].pressed});
+        // The credits as the game ends them: on Start.
+        if (row == endOnStartRow && (pads[0].pressed & 0x0800) != 0) return menuResultOf(2, 0x50001);
         return next();
     }
     ui::menu::MenuResult stepMusicRoom(int row, const Pads&, bool fading, flow::ScreenContext&) override {
@@ -51,8 +54,15 @@ public:
     int entered = 0;
     int left = 0;
     bool sound = false;
+    int endOnStartRow = -1;
 
 private:
+    static ui::menu::MenuResult menuResultOf(std::uint8_t kind, std::uint32_t code) {
+        ui::menu::MenuResult r;
+        r.kind = kind;
+        r.word(1) = code;
+        return r;
+    }
     ui::menu::MenuResult next() {
         if (results.empty()) return {};
         const ui::menu::MenuResult result = results.front();

@@ -369,11 +369,11 @@ TEST_F(MenuAssetsOnTheDisc, SheetOrderIndicesAndTheLatticeColour) {
     EXPECT_EQ(a.modePack->sheet, static_cast<std::uint32_t>(a.latticeSheet) + 1);
     EXPECT_EQ(a.openingSheet, a.latticeSheet + 2);
     // Then the ending: three blank pages, the staff roll's font 18, the
-    // picture run's two pictures and the grid, last.
+    // picture run's four cards and the grid, last.
     ASSERT_NE(a.endingPages, nullptr);
     const std::size_t pages = a.endingPages->firstTexture;
     EXPECT_EQ(pages, static_cast<std::size_t>(a.openingSheet) + 13);
-    ASSERT_EQ(sheets.size(), pages + 3 + 1 + 2 + 1);
+    ASSERT_EQ(sheets.size(), pages + 3 + 1 + 4 + 1);
     EXPECT_EQ(sheets[pages + 3].width, 64u);
     EXPECT_EQ(sheets[pages + 3].height, 96u);
 
@@ -402,10 +402,9 @@ TEST_F(MenuAssetsOnTheDisc, SheetOrderIndicesAndTheLatticeColour) {
         EXPECT_EQ(art.endingTitle[k].picture, static_cast<std::uint32_t>(ref(pages + k))) << k;
     ASSERT_EQ(art.staffRollFonts.count(18), 1u);
     EXPECT_EQ(art.staffRollFonts.at(18).picture, ref(pages + 3));
-    ASSERT_EQ(art.ending.cards.size(), 2u);
-    EXPECT_EQ(art.ending.cards[0].picture, ref(pages + 4));
-    EXPECT_EQ(art.ending.cards[1].picture, ref(pages + 5));
-    EXPECT_EQ(art.ending.backdrop, ref(pages + 6));
+    ASSERT_EQ(art.ending.cards.size(), 4u);
+    for (std::size_t k = 0; k < 4; ++k) EXPECT_EQ(art.ending.cards[k].picture, ref(pages + 4 + k)) << k;
+    EXPECT_EQ(art.ending.backdrop, ref(pages + 8));
     EXPECT_EQ(art.ending.boxTableBase, 0x304218u);
     EXPECT_EQ(art.fonts.size(), kArtFonts);
     EXPECT_EQ(art.sprites.size(), a.pictures.menuSprites.size());

@@ -1,6 +1,6 @@
 // The menus of a run nobody plays: an exit of the menus to the ending runs
-// the ending in place, and the menus resume after it instead of the run
-// ending.
+// the ending in place until Start ends its credits, and the menus resume
+// after it instead of the run ending.
 #include "flow/menu_screens.hpp"
 
 #include "flow/screen.hpp"
@@ -24,14 +24,20 @@ TEST(MenuScreens, AnExitToTheEndingRunsItInPlaceAndTheMenusResume) {
     const ScreenPicture ending = screens.picture();
     EXPECT_EQ(ending.variant, flow::kMenuScenePicture);
 
-    // The ending's first part is not ported: it hands back after one tick.
-    EXPECT_FALSE(screens.step(std::nullopt));
-    EXPECT_FALSE(screens.endingRuns());
+    // The set-up's four steps, then the credits until Start.
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_FALSE(screens.step(std::nullopt));
+        EXPECT_TRUE(screens.endingRuns()) << i;
+    }
+    ControlState start = ControlState::neutral();
+    start.fields[8] = 1;
+    EXPECT_FALSE(screens.step(start));
+    EXPECT_FALSE(screens.endingRuns()) << "Start ended the credits";
 
     EXPECT_FALSE(screens.step(std::nullopt));
     EXPECT_EQ(screens.menus().frameCount(), 1u) << "the menus ran their frame again";
     EXPECT_NE(screens.picture().picture, ending.picture) << "the menus' own picture";
-    EXPECT_EQ(screens.ticks(), 3u) << "the ending's tick counts";
+    EXPECT_EQ(screens.ticks(), 9u) << "the ending's ticks count";
 }
 
 } // namespace

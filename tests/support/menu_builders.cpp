@@ -5,6 +5,7 @@
 #include "support/course_builders.hpp"
 #include "support/gs_emit.hpp"
 #include "support/menu_exe_card.hpp"
+#include "support/menu_exe_ending.hpp"
 #include "support/menu_exe_modes.hpp"
 #include "support/menu_exe_pause.hpp"
 #include "support/menu_exe_runners.hpp"
@@ -223,9 +224,39 @@ Bytes openingSheet(const IndexedTexture& t, Cell c) {
 
 Bytes endingPack(const Bytes& atlasUploads) {
     std::vector<Bytes> ending(58, Bytes{});
-    const IndexedTexture run{.tbp = 0x3C00, .tbw = 2, .tw = 5, .th = 5, .cbp = 0x3C80, .seed = 13};
-    ending[56] =
-        emit::dmaChain(cat({run.texels(0, 0, 16, 16), run.palette(), run.texels(16, 0, 16, 8), run.palette()}));
+    // The palette of the ending's words: nothing, white, gold and a dark veil.
+    std::vector<std::uint32_t> palette(256, 0);
+    palette[1] = 0x80F0F0F0u;
+    palette[2] = 0x8040B0F0u;
+    palette[3] = 0x60281810u;
+    // The picture run's cards, in their order: the band, the title, the
+    // second title and a frame.
+    std::vector<std::uint32_t> frame(std::size_t{kEndingFrameCard.w} * kEndingFrameCard.h, 3);
+    for (std::uint32_t y = 0; y < kEndingFrameCard.h; ++y)
+        for (std::uint32_t x = 0; x < kEndingFrameCard.w; ++x)
+            if (x < 2 || y < 2 || x + 2 >= kEndingFrameCard.w || y + 2 >= kEndingFrameCard.h)
+                frame[y * kEndingFrameCard.w + x] = 1;
+    const std::pair<EndingCardRect, std::vector<std::uint32_t>> cards[] = {
+        {kEndingBandCard, blockLettering("THANK YOU FOR PLAYING * VARNEL * ", 512, 16, 2, 1)},
+        {kEndingTitleCard, blockLettering("VARNEL", 128, 32, 3, 2)},
+        {kEndingEndCard, blockLettering("THE END", 128, 32, 3, 1)},
+        {kEndingFrameCard, frame},
+    };
+    Bytes run;
+    for (const auto& [card, texels] : cards) {
+        emit::append(run, emit::imageTransfer(kEndingRunTbp, kEndingRunTbw, emit::kPSMT8, card.x, card.y, card.w,
+                                              card.h, texels));
+        emit::append(run, emit::paletteTransfer(kEndingRunCbp, palette));
+    }
+    ending[56] = emit::dmaChain(run);
+    // The pictures the picture layers show: 7 the name, 3 the end.
+    const auto page = [&](std::string_view words, std::uint32_t scale, std::uint32_t ink) {
+        return emit::packPicture(emit::dmaChain(cat({emit::imageTransfer(0x3E00, 4, emit::kPSMT8, 0, 0, 256, 64,
+                                                                         blockLettering(words, 256, 64, scale, ink)),
+                                                     emit::paletteTransfer(0x3E80, palette)})));
+    };
+    ending[7] = page("VARNEL", 6, 2);
+    ending[3] = page("THE END", 5, 1);
     ending[57] = emit::dmaChain(cat({kEndingAtlas.texels(0, 0, 64, 64), kEndingAtlas.palette(), atlasUploads}));
     return hud::pack(ending);
 }
@@ -304,21 +335,31 @@ void addSyntheticMenuArt(SyntheticDisc& disc) {
     putLatticeRegisterBuild(disc, lattice.tex0());
     disc.put32(row.latticeWord, 0x77);
 
-    // The ending: the picture table (pictures 3 and 7), the pack's picture
-    // run (section 56) and font atlas (section 57), the title cards' words.
+    // The ending: the picture table, which is the credits' layer script
+    // (pictures 7 and 3 faded in and out while the staff roll scrolls, in
+    // rising order of their start frames, then the end mark), the pack's
+    // pictures, picture run (section 56) and font atlas (section 57), and
+    // the texture words of the rising sprites and the band: the run's.
     const std::uint32_t records = 0x2FD000;
-    const std::uint32_t endingRows[][3] = {{7, 40, 10}, {3, 20, 30}, {99, 0, 0}};
+    const struct {
+        std::int32_t start, in, hold, out;
+        std::uint16_t picture, width, height;
+    } endingRows[] = {{kEndingScrollFirst, 120, 480, 120, 7, 256, 64},
+                      {3200, 120, 900, 120, 3, 256, 64},
+                      {kEndingLastFrame, -1, 0, 0, 99, 0, 0}};
     for (std::uint32_t i = 0; i < 3; ++i) {
         const std::uint32_t r = records + 64 * i;
         disc.put32(row.endingPictureTable + 4 * i, r);
-        disc.put32(r + 8, i == 2 ? 0xFFFFFFFFu : 0);
-        disc.put16(r + 32, static_cast<std::uint16_t>(endingRows[i][0]));
-        disc.put16(r + 48, static_cast<std::uint16_t>(endingRows[i][1]));
-        disc.put16(r + 56, static_cast<std::uint16_t>(endingRows[i][2]));
+        disc.put32(r, static_cast<std::uint32_t>(endingRows[i].start));
+        disc.put32(r + 8, static_cast<std::uint32_t>(endingRows[i].in));
+        disc.put32(r + 16, static_cast<std::uint32_t>(endingRows[i].hold));
+        disc.put32(r + 24, static_cast<std::uint32_t>(endingRows[i].out));
+        disc.put16(r + 32, endingRows[i].picture);
+        disc.put16(r + 48, endingRows[i].width);
+        disc.put16(r + 56, endingRows[i].height);
     }
     setFreshEntry(disc, row.endingPack, endingPack({}));
-    for (const assets::ConstantSite site : row.textureWordSites)
-        putTextureWordBuild(disc, site.first, kEndingAtlas.tex0());
+    for (const assets::ConstantSite site : row.textureWordSites) putTextureWordBuild(disc, site.first, endingRunTex0());
 
     // The course cards: fourteen scenes of six-node paths.
     for (std::uint32_t k = 0; k < 14; ++k) {
@@ -395,6 +436,7 @@ void addSyntheticMenuExe(SyntheticDisc& disc) {
     addSyntheticRunnerPagesExe(disc);
     addSyntheticRaceSideExe(disc);
     addSyntheticCardExe(disc);
+    addSyntheticEndingExe(disc);
 }
 
 void addSyntheticRaceSideExe(SyntheticDisc& disc) {

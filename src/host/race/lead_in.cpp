@@ -45,7 +45,8 @@ void LeadIn::tick(const std::optional<ControlState>& controls) {
         input.keyQ = c->fields[12];
         input.keyE = c->fields[13];
     }
-    if (f.kind == ScreenKind::menus || f.kind == ScreenKind::results || f.kind == ScreenKind::musicPlayer)
+    if (f.kind == ScreenKind::menus || f.kind == ScreenKind::results || f.kind == ScreenKind::musicPlayer ||
+        f.kind == ScreenKind::ending)
         input.padFrame = padFrameFromControls(pads_, c, false);
 
     const auto before = static_cast<std::uint8_t>(f.kind);

@@ -44,8 +44,8 @@ enum class ScreenKind : std::uint8_t {
 inline constexpr std::size_t kScreenKinds = 11;
 
 // One flow tick's input: Start, the keys Q and E, and the game's pad frame
-// words (zero unless the screen is the menus, the results or the music
-// player).
+// words (zero unless the screen is the menus, the results, the music player
+// or the ending).
 struct FlowTickInput {
     bool start = false;
     std::uint8_t keyQ = 0;

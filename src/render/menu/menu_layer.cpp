@@ -2,6 +2,7 @@
 
 #include "assets/menu/readers/course_card_loads.hpp"
 #include "core/maths.hpp"
+#include "render/menu/ending_routines.hpp"
 #include "render/menu/menu_art_set.hpp"
 #include "render/menu/panel_renderers.hpp"
 
@@ -985,10 +986,15 @@ void MenuLayerBuilder::gameCall(const CallRecord& call) {
         default:
             break;
     }
-    // The ending's own routines are not drawn by this layer yet: counted.
-    static constexpr std::int32_t ending[] = {0x2432F0, 0x2460D0, 0x2465F8, 0x246660, 0x246A58, 0x246C88, 0x2471D8};
-    if (std::find(std::begin(ending), std::end(ending), routine) != std::end(ending)) {
-        ++result_.unhandled[ui::menu::kit::kinds::gameCall];
+    if (isEndingRoutine(routine)) {
+        LayerPiece& piece = freshPiece();
+        if (!endingRoutine(call, art_.ending, piece, result_.endingMisses)) {
+            ++result_.unhandled[ui::menu::kit::kinds::gameCall];
+            return;
+        }
+        if (piece.quads.empty()) return;
+        piece.mode = kSpanCentre;
+        addPiece(piece, call);
         return;
     }
     if (art_.hud.present == 0) {

@@ -156,7 +156,8 @@ TEST(MenuLayerBuild, GameRoutinesAreCountedByClassUntilTheirDrawingLands) {
         {"two class-5 calls no command answers", 1, {0x123456, 0x123456}, 2, 0, 0, false},
         {"a class-1 call no 0x800 answers", 1, {0x258CD8}, 1, 0, 0, false},
         {"the course choice starts", 1, {0x27DF70}, 0, 0, 0, true},
-        {"the ending's own routines are not drawn yet", 1, {0x2432F0, 0x2471D8}, 2, 0, 0, false},
+        {"the ending's routines that need its section, without it", 1, {0x2465F8, 0x246C88}, 2, 0, 0, false},
+        {"the ending's fade at level 0 draws and counts nothing", 1, {0x2432F0}, 0, 0, 0, false},
     };
     for (const auto& c : cases) {
         host::MenuArt art;

@@ -6,6 +6,7 @@
 #include "ui/menu/screens/card/card_save.hpp"
 #include "ui/menu/screens/course_card.hpp"
 #include "ui/menu/screens/duel_pairing.hpp"
+#include "ui/menu/screens/ending/ending_credits.hpp"
 #include "ui/menu/screens/main_menu.hpp"
 #include "ui/menu/screens/mode_carousel.hpp"
 #include "ui/menu/screens/pause_menu.hpp"
@@ -98,8 +99,8 @@ constexpr std::array<ScreenRow, kScreenRows> kRows = {{
     named(3, "results_eat_it"),
     named(3, "results_two_players"),
     {kByName, kByName, screens::replayOffer, 3, "replay_offer", 0},
-    named(4, "ending_setup"),
-    named(4, "ending_credits"),
+    {kByName, kByName, screens::endingSetup, 4, "ending_setup", 0},
+    {kByName, kByName, screens::endingCredits, 4, "ending_credits", 0},
     named(3, "music_room"),
 }};
 

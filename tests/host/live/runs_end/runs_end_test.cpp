@@ -1001,6 +1001,27 @@ TEST_F(MenusShot, ARaceShotWhoseRaceScreenEndsBeforeItsTickFails) {
     }
 }
 
+// A hidden flow started in the ending (--screen ending_credits): the menus,
+// reached at flow tick 626, leave for the ending at once; its set-up and
+// credits run until the player's Start at flow tick 1500 ends them (the
+// window hands the ending the player's pads), and the menus resume at the
+// next tick on their main menu. Without the press the credits would run to
+// their script's end mark, 4,400 frames on.
+TEST_F(WindowedRun, AHiddenFlowRunsTheEndingUntilStartAndComesBackToTheMenus) {
+    test::TempDir out;
+    const std::string shot = (out / "ending.png").string();
+    const ProgramRun r = run({"--hidden", "--size", "160x112", "--screen", "ending_credits", "--menus-states",
+                              "--press", "start@400", "--press", "start@500", "--press", "start@1500",
+                              "--flow-shots", "1600", "--out", shot},
+                             false);
+    ASSERT_EQ(r.exitCode, 0) << r.err << r.out;
+    EXPECT_NE(r.err.find("menus: tick 0 (flow 1501): main_menu group 2 screen 4 state 0 "), std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.err.find("ending: "), std::string::npos) << "the ending ran without a refusal: " << r.err;
+    EXPECT_NE(r.out.find("the flow ended in the menus\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("flow: 1600 ticks, 0 of them the race's\n"), std::string::npos) << r.out;
+}
+
 // A flow recorded in a shown window, closed inside the cinematic, played
 // back hidden with --flow-shots at ticks of the cinematic: over the city
 // (tick 450), its card (650) and the city's road with the two cars (760).
