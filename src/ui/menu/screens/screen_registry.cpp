@@ -9,6 +9,7 @@
 #include "ui/menu/screens/pause_menu.hpp"
 #include "ui/menu/screens/rankings.hpp"
 #include "ui/menu/screens/replay_offer.hpp"
+#include "ui/menu/screens/results/trial99_results.hpp"
 #include "ui/menu/screens/results_dispatch.hpp"
 #include "ui/menu/screens/runners.hpp"
 #include "ui/menu/screens/trial99_champion.hpp"
@@ -92,7 +93,7 @@ constexpr std::array<ScreenRow, kScreenRows> kRows = {{
     named(3, "results_gp_round"),
     named(3, "results_gp_standings"),
     named(3, "results_duel"),
-    named(3, "results_trial99"),
+    {kByName, kByName, screens::resultsTrial99, 3, "results_trial99", 0},
     named(3, "results_eat_it"),
     named(3, "results_two_players"),
     {kByName, kByName, screens::replayOffer, 3, "replay_offer", 0},

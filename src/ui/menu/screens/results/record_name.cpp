@@ -62,6 +62,12 @@ bool recordNameStep(kit::Kit& kit, std::int32_t prompt, const std::array<std::ui
     return false;
 }
 
+std::uint32_t rankText(kit::Kit& kit, std::int32_t rank) {
+    static constexpr std::array<std::uint32_t, 3> kPlaces = {0x334010, 0x334008, 0x333FF8};
+    const std::uint32_t format = rank >= 0 && rank < 3 ? kPlaces[static_cast<std::size_t>(rank)] : 0x334000;
+    return formatWithNumber(kit, format, wrapAdd(rank, 1));
+}
+
 void drawRecordNameEntry(kit::Kit& kit) {
     MenuWork& work = *kit.work;
     const std::int32_t column = wordOf(kit, 11);

@@ -22,5 +22,8 @@ bool recordNameStep(kit::Kit& kit, std::int32_t prompt, const std::array<std::ui
 // The entry's caption, end mark, name, column underline or cursor, the two
 // arrows and the column's letter.
 void drawRecordNameEntry(kit::Kit& kit);
+// A place among the records (0 first) in its own format: first, second and
+// third have theirs, the others share one with the place's number.
+std::uint32_t rankText(kit::Kit& kit, std::int32_t rank);
 
 } // namespace varnel::ui::menu::screens
