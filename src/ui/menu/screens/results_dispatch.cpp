@@ -1,5 +1,7 @@
 #include "ui/menu/screens/results_dispatch.hpp"
 
+#include "ui/menu/screens/results/free_run_results.hpp"
+#include "ui/menu/screens/results/time_attack_results.hpp"
 #include "ui/menu/screens/results/trial99_results.hpp"
 
 #include <array>
@@ -22,7 +24,7 @@ MenuResult resultsScreenNotPorted(kit::Kit& kit, std::size_t) { return resultsNo
 // run, 99 trial, eat-it race and two players. A screen not ported yet
 // answers not ported until its own handler takes its place here.
 constexpr std::array<MenuResult (*)(kit::Kit&, std::size_t), 7> kResultsScreens = {
-    resultsScreenNotPorted, resultsScreenNotPorted, resultsScreenNotPorted, resultsScreenNotPorted,
+    resultsScreenNotPorted, resultsScreenNotPorted, timeAttackResults,      freeRunResults,
     resultsTrial99,         resultsScreenNotPorted, resultsScreenNotPorted,
 };
 

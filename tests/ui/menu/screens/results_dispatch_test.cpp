@@ -28,7 +28,7 @@ TEST(ResultsDispatch, RunsTheModesScreenBetweenTwoMarkersAndCutsANotPortedFrame)
         std::uint32_t mode;
         std::uint8_t kind;
         std::size_t calls; // after the one record made before the frame
-    } cases[] = {{7, 0, 2}, {8, 0, 2}, {0xFFFFFFFFu, 0, 2}, {0, 3, 0}, {2, 3, 0}, {6, 3, 0}};
+    } cases[] = {{7, 0, 2}, {8, 0, 2}, {0xFFFFFFFFu, 0, 2}, {0, 3, 0}, {1, 3, 0}, {6, 3, 0}};
     const unsigned row = findScreenRowByName("results_dispatch");
     ASSERT_EQ(row, 48u);
     for (const auto& c : cases) {
@@ -66,7 +66,7 @@ TEST(ResultsDispatch, TheFrameOfARaceWithoutResultsIsPinned) {
 }
 
 TEST(ResultsDispatch, ThePausesEntryRecordsNoMarkers) {
-    for (const std::uint32_t mode : {3u, 7u}) {
+    for (const std::uint32_t mode : {5u, 7u}) {
         MenuHarness h;
         const MenuResult r = resultsForMode(h.kit, 48, mode);
         EXPECT_EQ(r.kind, mode == 7 ? 0 : 3);
