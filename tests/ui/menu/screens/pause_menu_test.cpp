@@ -482,7 +482,16 @@ TEST(PauseRetire, QuittingTheGrandPrixNotesTheRetirementAndGoesBackToItsRunner) 
 }
 
 TEST(PauseRetire, FreeRunAndTwoPlayersGoStraightToTheirResultsWhichAreNotPortedYet) {
-    for (const std::uint32_t mode : {3u, 6u}) {
+    {
+        // The free run's results run in the pause's own state, outside theirs:
+        // nothing drawn, nothing answered, and the pause goes on.
+        Pause p(3);
+        p.openTo(101);
+        p.choose(2);
+        ASSERT_EQ(p.pool(pause_pool::page), pause_page::retireTransition);
+        EXPECT_EQ(p.frame().kind, 0);
+    }
+    for (const std::uint32_t mode : {6u}) {
         Pause p(mode);
         p.openTo(101);
         p.choose(2);
