@@ -47,8 +47,10 @@ constexpr std::uint32_t kPasswordAlphabet = 0x30C1B0;
 constexpr std::uint32_t kPasswordOffsets = 0x30C1D8;
 constexpr std::uint32_t kNoTimeText = 0x32C960;
 constexpr std::uint32_t kNoSpeedText = 0x32C970;
-constexpr std::int32_t kLapTable = 0;
-constexpr std::int32_t kTimeTable = 1;
+// The course's tables in the career's blocks: the five best races first,
+// then the five best laps, as the rankings read them.
+constexpr std::int32_t kTimeTable = 0;
+constexpr std::int32_t kLapTable = 1;
 
 
 bool attackOnCareerTables(const TimeAttackRun& run) {

@@ -25,7 +25,8 @@ constexpr std::uint16_t kRight = 0x2000;
 constexpr std::uint16_t kCross = 0x0040;
 
 // A run on course 3 (set 0) at difficulty 1: laps of 40, 41 and 42 seconds,
-// the course's time table at 130..170 seconds and lap table at 45..65.
+// the course's race table at 130..170 seconds and lap table at 45..65
+// (the career's first and second tables, as the rankings show them).
 void setUp(MenuHarness& h, bool complete, std::int32_t time = 123000) {
     h.setEvenEaseCurve();
     h.textBank.entries.assign(40, u"a prompt");
@@ -42,8 +43,8 @@ void setUp(MenuHarness& h, bool complete, std::int32_t time = 123000) {
     for (std::size_t k = 0; k < 3; ++k) h.work.word(kFacts + 79 + k) = static_cast<std::uint32_t>(7 + k);
     auto& block = h.career.blocks[1];
     for (std::size_t k = 0; k < 5; ++k) {
-        block.recordTables[1][3][k].time = static_cast<std::int32_t>(130000 + 10000 * k);
-        block.recordTables[0][3][k].time = static_cast<std::int32_t>(45000 + 5000 * k);
+        block.recordTables[0][3][k].time = static_cast<std::int32_t>(130000 + 10000 * k);
+        block.recordTables[1][3][k].time = static_cast<std::int32_t>(45000 + 5000 * k);
     }
     for (std::uint32_t i = 0; i < 32; ++i) h.exe.setByte(0x30C1B0 + i, static_cast<std::uint8_t>('A' + i % 26));
     for (std::uint32_t i = 0; i < 11; ++i) h.exe.setByte(0x30C1D8 + i, static_cast<std::uint8_t>(i));
@@ -157,10 +158,11 @@ TEST(TimeAttackResults, TheNameEntryWritesTheRunIntoBothTablesUnderTheHoldersNam
     EXPECT_EQ(frame(h, kCross), MenuResult{});
     ASSERT_EQ(h.work.word(1), 13u);
     const auto& block = h.career.blocks[1];
-    EXPECT_EQ(block.recordTables[1][3][0].time, 123000);
-    EXPECT_EQ(block.recordTables[1][3][1].time, 130000);
+    EXPECT_EQ(block.recordTables[0][3][0].time, 123000);
+    EXPECT_EQ(block.recordTables[0][3][1].time, 130000);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(block.recordTables[0][3][0].name.data())), "ANA");
+    EXPECT_EQ(block.recordTables[1][3][0].time, 40000);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(block.recordTables[1][3][0].name.data())), "ANA");
-    EXPECT_EQ(block.recordTables[0][3][0].time, 40000);
     EXPECT_EQ(h.career.courseMarks[1][3], 1) << "the time table's first entry beaten";
     const auto entries = wordsOf(h.gameCallsOf(0x251240), 4);
     ASSERT_EQ(entries.size(), 2u);
