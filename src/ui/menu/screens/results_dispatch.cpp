@@ -1,5 +1,8 @@
 #include "ui/menu/screens/results_dispatch.hpp"
 
+#include "ui/menu/screens/results/duel_results.hpp"
+#include "ui/menu/screens/results/eat_it_results.hpp"
+
 #include <array>
 
 namespace varnel::ui::menu::screens {
@@ -17,11 +20,11 @@ constexpr std::uint32_t kScreenNotPorted = 0;
 MenuResult resultsScreenNotPorted(kit::Kit& kit, std::size_t) { return resultsNotPorted(kit, kScreenNotPorted); }
 
 // The results screen of each race mode: grand prix, duel, time attack, free
-// run, 99 trial, eat-it race and two players. The screens are not ported
-// yet: each answers not ported until its own handler takes its place here.
+// run, 99 trial, eat-it race and two players; one not ported yet answers
+// not ported until its own handler takes its place here.
 constexpr std::array<MenuResult (*)(kit::Kit&, std::size_t), 7> kResultsScreens = {
-    resultsScreenNotPorted, resultsScreenNotPorted, resultsScreenNotPorted, resultsScreenNotPorted,
-    resultsScreenNotPorted, resultsScreenNotPorted, resultsScreenNotPorted,
+    resultsScreenNotPorted, duelResults,  resultsScreenNotPorted, resultsScreenNotPorted,
+    resultsScreenNotPorted, eatItResults, resultsScreenNotPorted,
 };
 
 } // namespace

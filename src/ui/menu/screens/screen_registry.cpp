@@ -9,6 +9,8 @@
 #include "ui/menu/screens/pause_menu.hpp"
 #include "ui/menu/screens/rankings.hpp"
 #include "ui/menu/screens/replay_offer.hpp"
+#include "ui/menu/screens/results/duel_results.hpp"
+#include "ui/menu/screens/results/eat_it_results.hpp"
 #include "ui/menu/screens/results_dispatch.hpp"
 #include "ui/menu/screens/runners.hpp"
 #include "ui/menu/screens/trial99_champion.hpp"
@@ -91,9 +93,9 @@ constexpr std::array<ScreenRow, kScreenRows> kRows = {{
     {kByName, kByName, screens::resultsDispatch, 3, "results_dispatch", 0},
     named(3, "results_gp_round"),
     named(3, "results_gp_standings"),
-    named(3, "results_duel"),
+    {kByName, kByName, screens::duelResults, 3, "results_duel", 0},
     named(3, "results_trial99"),
-    named(3, "results_eat_it"),
+    {kByName, kByName, screens::eatItResults, 3, "results_eat_it", 0},
     named(3, "results_two_players"),
     {kByName, kByName, screens::replayOffer, 3, "replay_offer", 0},
     named(4, "ending_setup"),
