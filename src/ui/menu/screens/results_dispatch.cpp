@@ -2,6 +2,7 @@
 
 #include "ui/menu/screens/results/duel_results.hpp"
 #include "ui/menu/screens/results/eat_it_results.hpp"
+#include "ui/menu/screens/results/two_player_results.hpp"
 
 #include <array>
 
@@ -24,7 +25,7 @@ MenuResult resultsScreenNotPorted(kit::Kit& kit, std::size_t) { return resultsNo
 // not ported until its own handler takes its place here.
 constexpr std::array<MenuResult (*)(kit::Kit&, std::size_t), 7> kResultsScreens = {
     resultsScreenNotPorted, duelResults,  resultsScreenNotPorted, resultsScreenNotPorted,
-    resultsScreenNotPorted, eatItResults, resultsScreenNotPorted,
+    resultsScreenNotPorted, eatItResults, twoPlayerResults,
 };
 
 } // namespace

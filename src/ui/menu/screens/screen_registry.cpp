@@ -11,6 +11,7 @@
 #include "ui/menu/screens/replay_offer.hpp"
 #include "ui/menu/screens/results/duel_results.hpp"
 #include "ui/menu/screens/results/eat_it_results.hpp"
+#include "ui/menu/screens/results/two_player_results.hpp"
 #include "ui/menu/screens/results_dispatch.hpp"
 #include "ui/menu/screens/runners.hpp"
 #include "ui/menu/screens/trial99_champion.hpp"
@@ -96,7 +97,7 @@ constexpr std::array<ScreenRow, kScreenRows> kRows = {{
     {kByName, kByName, screens::duelResults, 3, "results_duel", 0},
     named(3, "results_trial99"),
     {kByName, kByName, screens::eatItResults, 3, "results_eat_it", 0},
-    named(3, "results_two_players"),
+    {kByName, kByName, screens::twoPlayerResults, 3, "results_two_players", 0},
     {kByName, kByName, screens::replayOffer, 3, "replay_offer", 0},
     named(4, "ending_setup"),
     named(4, "ending_credits"),
