@@ -2,6 +2,7 @@
 
 #include "ui/menu/screens/results/duel_results.hpp"
 #include "ui/menu/screens/results/eat_it_results.hpp"
+#include "ui/menu/screens/results/grand_prix_results.hpp"
 #include "ui/menu/screens/results/two_player_results.hpp"
 
 #include <array>
@@ -24,7 +25,7 @@ MenuResult resultsScreenNotPorted(kit::Kit& kit, std::size_t) { return resultsNo
 // run, 99 trial, eat-it race and two players; one not ported yet answers
 // not ported until its own handler takes its place here.
 constexpr std::array<MenuResult (*)(kit::Kit&, std::size_t), 7> kResultsScreens = {
-    resultsScreenNotPorted, duelResults,  resultsScreenNotPorted, resultsScreenNotPorted,
+    grandPrixStandings, duelResults,  resultsScreenNotPorted, resultsScreenNotPorted,
     resultsScreenNotPorted, eatItResults, twoPlayerResults,
 };
 

@@ -11,6 +11,7 @@
 #include "ui/menu/screens/replay_offer.hpp"
 #include "ui/menu/screens/results/duel_results.hpp"
 #include "ui/menu/screens/results/eat_it_results.hpp"
+#include "ui/menu/screens/results/grand_prix_results.hpp"
 #include "ui/menu/screens/results/two_player_results.hpp"
 #include "ui/menu/screens/results_dispatch.hpp"
 #include "ui/menu/screens/runners.hpp"
@@ -92,8 +93,8 @@ constexpr std::array<ScreenRow, kScreenRows> kRows = {{
     {kByName, kByName, screens::rankings, 2, "rankings", 0},
     {kByName, kByName, screens::pauseGame, 3, "pause_game", 0},
     {kByName, kByName, screens::resultsDispatch, 3, "results_dispatch", 0},
-    named(3, "results_gp_round"),
-    named(3, "results_gp_standings"),
+    {kByName, kByName, screens::grandPrixRound, 3, "results_gp_round", 0},
+    {kByName, kByName, screens::grandPrixStandings, 3, "results_gp_standings", 0},
     {kByName, kByName, screens::duelResults, 3, "results_duel", 0},
     named(3, "results_trial99"),
     {kByName, kByName, screens::eatItResults, 3, "results_eat_it", 0},

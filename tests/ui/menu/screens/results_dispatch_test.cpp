@@ -28,7 +28,7 @@ TEST(ResultsDispatch, RunsTheModesScreenBetweenTwoMarkersAndCutsANotPortedFrame)
         std::uint32_t mode;
         std::uint8_t kind;
         std::size_t calls; // after the one record made before the frame
-    } cases[] = {{7, 0, 2}, {8, 0, 2}, {0xFFFFFFFFu, 0, 2}, {0, 3, 0}, {2, 3, 0}, {3, 3, 0}};
+    } cases[] = {{7, 0, 2}, {8, 0, 2}, {0xFFFFFFFFu, 0, 2}, {4, 3, 0}, {2, 3, 0}, {3, 3, 0}};
     const unsigned row = findScreenRowByName("results_dispatch");
     ASSERT_EQ(row, 48u);
     for (const auto& c : cases) {
