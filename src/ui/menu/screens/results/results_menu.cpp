@@ -1,5 +1,6 @@
 #include "ui/menu/screens/results/results_menu.hpp"
 
+#include "ui/menu/screens/results/results_steps.hpp"
 #include "ui/menu/screens/screen_helpers.hpp"
 
 namespace varnel::ui::menu::screens {
@@ -31,12 +32,7 @@ constexpr std::uint32_t kQuestionLinesSite = 0x2B1228;
 constexpr std::uint32_t kTitleTable = 0x305558;
 constexpr std::uint32_t kTextWordMask = 0x3FFFFFFF;
 constexpr std::int32_t kTitleBlock = 0x1E307A4;
-constexpr std::int32_t kTextPictures = 0x1E30AF4;
-constexpr std::int32_t kSpritePictures = 0x1E30AE8;
-constexpr std::uint32_t kModePanel = 0x252CC0;
 constexpr std::uint32_t kFrameRoutine = 0x25A110;
-constexpr std::uint32_t kGamePanel = 0x21E968;
-constexpr std::int32_t kVeilPicture = 0x1D6AC70;
 
 constexpr std::uint32_t kQuestionText = 0x32C6A0;
 constexpr std::uint32_t kAnswerYes = 0x333F48;
@@ -68,7 +64,7 @@ void drawResultsMenu(kit::Kit& kit, const ResultsMenuLines& lines) {
         const bool chosen = lines.ids[i] != -1 && lines.ids[i] == selection;
         kit.drawText(kMenuLineSite, 19, 46, kLineY[i], lines.texts[i], colourOf(kit, chosen ? 232 : 235));
     }
-    kit.drawPictureCall(kMenuPictureSite, kTextPictures, 0);
+    kit.drawPictureCall(kMenuPictureSite, results::kTextPictures, 0);
     kit.work->word(7) += 1;
     const std::int32_t f = resultsMenuLine(kit, lines);
     kit.drawSprite(kMenuCursorSite, 170, 12, lineRow(f, 102, 200), kMask, 1, colourOf(kit, 235));
@@ -83,19 +79,19 @@ void drawResultsMenu(kit::Kit& kit, const ResultsMenuLines& lines) {
     kit.drawSpriteVariant(kMenuBarSite, 166, 35, row, wrapAdd(m, 12), bar);
     kit.drawSprite(kMenuBarEndSite, 168, wrapAdd(m, 47), row, kMask, 1, bar);
     kit.restoreWord(kMenuBarSlotSite, 4, 235);
-    kit.drawPictureCall(kMenuPictureSite, kSpritePictures, 0);
+    kit.drawPictureCall(kMenuPictureSite, results::kSpritePictures, 0);
 }
 
 void drawResultsTitle(kit::Kit& kit, std::int32_t entry, std::uint32_t site) {
     const auto picture = static_cast<std::int32_t>(kit.modeTitleIndex() + 1);
-    kit.recordGameCall(kTitlePanelSite, kModePanel, std::array<std::int32_t, 6>{271, 120, 10, 0, 0,
+    kit.recordGameCall(kTitlePanelSite, results::kModePanel, std::array<std::int32_t, 6>{271, 120, 10, 0, 0,
                                                                                asInt(colourOf(kit, 251))})
         ->args[16] = picture;
     kit.drawPictureCall(kTitlePictureSite, kTitleBlock, picture);
     const std::uint32_t text = kit.exeWord(kTitleTable + 4 * static_cast<std::uint32_t>(entry)) & kTextWordMask;
     const std::int32_t width = kit.textWidth(kTitleWidthSite, 19, text);
     kit.drawText(kTitleTextSite, 19, centredOn(320, width), 38, text, 0x80E0E0E0u);
-    kit.drawPictureCall(kTitlePictureSite, kTextPictures, 0);
+    kit.drawPictureCall(kTitlePictureSite, results::kTextPictures, 0);
     const std::uint32_t rule = colourOf(kit, 243);
     kit.drawLine(site, 80, 35, 560, 35, rule, rule, kMask);
 }
@@ -106,18 +102,18 @@ void drawRetryQuestion(kit::Kit& kit, std::uint32_t site) {
     kit.drawText(kQuestionTextSite, 18, 311, 137, kQuestionText, colourOf(kit, 251));
     kit.drawText(kQuestionTextSite, 19, 366, 171, kAnswerYes, colourOf(kit, s == 0 ? 248 : 251));
     kit.drawText(kQuestionTextSite, 19, 373, 197, kAnswerNo, colourOf(kit, s == 1 ? 248 : 251));
-    kit.drawPictureCall(kQuestionPictureSite, kTextPictures, 0);
+    kit.drawPictureCall(kQuestionPictureSite, results::kTextPictures, 0);
     kit.drawSprite(kQuestionCursorSite, 170, 342, wrapAdd(171, wrapMul(24, s)), kMask, 1, colourOf(kit, 235));
-    kit.drawPictureCall(kQuestionPictureSite, kSpritePictures, 0);
+    kit.drawPictureCall(kQuestionPictureSite, results::kSpritePictures, 0);
     kit.recordGameCall(kQuestionFrameSite, kFrameRoutine, std::array<std::int32_t, 4>{200, 120, 393, 187});
     const std::uint32_t scan = colourOf(kit, 128);
     for (std::int32_t y = 0; y < 448; y += 4) kit.drawLine(kQuestionLinesSite, 0, y, 640, y, scan, scan, kMask);
-    kit.drawQuad(site, kVeilPicture, 0, 0, 640, 448, colourOf(kit, 129), kMask, 1);
+    kit.drawQuad(site, results::kVeilPicture, 0, 0, 640, 448, colourOf(kit, 129), kMask, 1);
 }
 
 void drawFadePanel(kit::Kit& kit, std::uint32_t site, std::int32_t t) {
     if (t >= 90) return;
-    kit.recordGameCall(site, kGamePanel, std::array<std::int32_t, 4>{0, 0, 0, wrapMul(wrapSub(90, t), 127) / 90});
+    kit.recordGameCall(site, results::kGamePanel, std::array<std::int32_t, 4>{0, 0, 0, wrapMul(wrapSub(90, t), 127) / 90});
 }
 
 void drawResultBanner(kit::Kit& kit, const ResultBanner& banner, const std::array<std::uint32_t, 10>& sites,
@@ -126,9 +122,9 @@ void drawResultBanner(kit::Kit& kit, const ResultBanner& banner, const std::arra
     const float shown = kit.envelope(sites[1], wrapSub(t, timing.start), 60, 300, 360, 127);
     kit.fadeWord(sites[2], 251, whole(127.0f - shown));
     const std::uint32_t colour = kit.readWord(sites[3], 251);
-    kit.recordGameCall(sites[4], kModePanel, std::array<std::int32_t, 6>{268, 168, 190, 0, 0, asInt(colour)});
+    kit.recordGameCall(sites[4], results::kModePanel, std::array<std::int32_t, 6>{268, 168, 190, 0, 0, asInt(colour)});
     kit.restoreWord(sites[5], 0, 251);
-    kit.drawPictureCall(sites[6], kSpritePictures, 0);
+    kit.drawPictureCall(sites[6], results::kSpritePictures, 0);
     const float x = kit.ease(sites[7], wrapSub(120, t), 240, timing.target);
     const float v = bannerScroll(kit, banner, wrapAdd(t, timing.offset));
     drawBannerSlide(kit, banner, x, v, sites[8], sites[9]);
