@@ -3,7 +3,8 @@
 #include "ui/menu/screens/choice_panel.hpp"
 #include "ui/menu/screens/result_notes.hpp"
 #include "ui/menu/screens/results/results_menu.hpp"
-#include "ui/menu/screens/results/results_words.hpp"
+#include "ui/menu/screens/results/results_steps.hpp"
+#include "ui/menu/screens/results/results_career.hpp"
 #include "ui/menu/screens/screen_helpers.hpp"
 
 #include <array>
@@ -31,7 +32,7 @@ constexpr std::uint32_t kRunValue = 0x1E2D14C;
 // NaN counts as 0, magnitudes of 2^31 and above as the largest word of
 // their sign.
 std::int32_t scaledDistance(kit::Kit& kit, std::uint32_t factor) {
-    const float v = kit.exeFloat(factor) * static_cast<float>(raceFact(kit, 73));
+    const float v = kit.exeFloat(factor) * static_cast<float>(results::fact(kit, 73));
     return std::isnan(v) ? 0 : whole(v);
 }
 
@@ -50,19 +51,19 @@ std::int32_t freeDistanceStep(kit::Kit& kit) {
         }
         if (step == 1) work.word(10) = 1;
     }
-    if (wordOf(kit, 7) > 90) setSignedWord(kit, 15, wrapAdd(32, wordOf(kit, 12)));
+    if (wordOf(kit, 7) > 90) results::setWord(kit, 15, wrapAdd(32, wordOf(kit, 12)));
     if (work.word(10) == 1 && kit.moveCursor(kFreeCursorSite, 3, 0, 0, 0)) {
         work.word(7) = 0;
-        setSignedWord(kit, 15, wrapAdd(32, wordOf(kit, 12)));
+        results::setWord(kit, 15, wrapAdd(32, wordOf(kit, 12)));
     }
     if (!freeDecidedOrLeaving(kit)) return 1;
     if (!fadedOut(kit, kFreeFadeOutSite, 2)) return 1;
 
     // Every way out counts the run's distance, retry too.
     noteRaceResult(kit, kFreeNoteSite, 3, static_cast<std::int32_t>(kit.readWordAt(kRunValue)), 0,
-                   wrapMul(raceFact(kit, 73), 621) / 100000);
+                   wrapMul(results::fact(kit, 73), 621) / 100000);
     const std::int32_t v = scaledDistance(kit, 0x3336AC);
-    storeRecordEntry(kit, kFreeNoteSite, 21, wrapAdd(wrapMul(raceFact(kit, 3), 7), raceFact(kit, 4)), v % 256, 0);
+    storeRecordEntry(kit, kFreeNoteSite, 21, wrapAdd(wrapMul(results::fact(kit, 3), 7), results::fact(kit, 4)), v % 256, 0);
     work.word(10) = 0;
     switch (work.word(12)) {
         case 0:
@@ -93,7 +94,7 @@ std::int32_t freeQuestionStep(kit::Kit& kit) {
     if (work.word(10) == 1) {
         const bool moved = kit.moveCursor(kFreeCursorSite, 2, 0, 0, 0);
         if (moved) work.word(7) = 0;
-        if (moved || work.word(7) == 120) setSignedWord(kit, 15, wrapAdd(38, wordOf(kit, 12)));
+        if (moved || work.word(7) == 120) results::setWord(kit, 15, wrapAdd(38, wordOf(kit, 12)));
     }
     if (!freeDecidedOrLeaving(kit)) return 1;
     if (!fadedOut(kit, kFreeFadeOutSite, 2)) return 1;
@@ -119,9 +120,9 @@ void drawFreeRunBoard(kit::Kit& kit) {
         kit.drawText(kFreeTextSite, 19, centredOn(400, kit.textWidth(kFreeTextSite, 19, text)), 200, text,
                      colourOf(kit, 251));
         kit.drawPictureCall(kFreePictureSite, 0x1E30AF4, 0);
-        drawBlankPanel(kit, raceFact(kit, 4));
+        drawBlankPanel(kit, results::fact(kit, 4));
     }
-    if (raceFact(kit, 74) == 1) drawDimQuad(kit, kFreeDimSite);
+    results::drawGivenUpDim(kit, kFreeDimSite);
 }
 
 MenuResult freeRunResults(kit::Kit& kit, std::size_t /*row*/) {
@@ -142,7 +143,7 @@ MenuResult freeRunResults(kit::Kit& kit, std::size_t /*row*/) {
             return {};
     }
     drawFreeRunBoard(kit);
-    return resultsExit(exit);
+    return results::exitWith(exit);
 }
 
 } // namespace varnel::ui::menu::screens

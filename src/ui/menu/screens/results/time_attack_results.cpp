@@ -6,13 +6,12 @@
 #include "ui/menu/screens/result_notes.hpp"
 #include "ui/menu/screens/results/record_name.hpp"
 #include "ui/menu/screens/results/results_menu.hpp"
-#include "ui/menu/screens/results/results_words.hpp"
+#include "ui/menu/screens/results/results_steps.hpp"
+#include "ui/menu/screens/results/results_career.hpp"
 #include "ui/menu/screens/screen_helpers.hpp"
 
 #include <algorithm>
 #include <array>
-#include <cmath>
-#include <limits>
 
 namespace varnel::ui::menu::screens {
 
@@ -69,7 +68,7 @@ std::int32_t attackTier(kit::Kit& kit, const TimeAttackRun& run, std::int32_t ta
 }
 // The course's length as the speeds use it.
 float attackCourseLength(kit::Kit& kit) {
-    return static_cast<float>(kit.exeHalf(kCourseLength + 36 * static_cast<std::uint32_t>(raceFact(kit, 4))));
+    return static_cast<float>(kit.exeHalf(kCourseLength + 36 * static_cast<std::uint32_t>(results::fact(kit, 4))));
 }
 
 bool attackDecidedOrLeaving(kit::Kit& kit) {
@@ -79,28 +78,28 @@ bool attackDecidedOrLeaving(kit::Kit& kit) {
 
 std::int32_t attackRecordsStep(kit::Kit& kit, const TimeAttackRun& run) {
     MenuWork& work = *kit.work;
-    setSignedWord(kit, 21, -1);
-    setSignedWord(kit, 22, -1);
+    results::setWord(kit, 21, -1);
+    results::setWord(kit, 22, -1);
     if (run.complete) {
         const std::int32_t lap = bestLapTime(kit, kAttackLapSite);
-        const std::int32_t p = attackTier(kit, run, kTimeTable, raceFact(kit, 5));
+        const std::int32_t p = attackTier(kit, run, kTimeTable, results::fact(kit, 5));
         if (p != -1) {
             work.word(1) = 12;
             work.word(10) = 0;
-            setSignedWord(kit, 21, p);
+            results::setWord(kit, 21, p);
         }
         noteRaceResult(kit, kAttackNoteSite, 2, run.difficulty, p == -1 ? 5 : p, lap);
         const std::int32_t q = attackTier(kit, run, kLapTable, lap);
         if (q != -1) {
             work.word(1) = 12;
             work.word(10) = 0;
-            setSignedWord(kit, 22, q);
+            results::setWord(kit, 22, q);
         }
         career::CareerRecord* record = resultsCareer(kit);
         if (record != nullptr && attackOnCareerTables(run)) {
             auto& triple = record->blocks[static_cast<std::size_t>(run.difficulty)]
                                .courseTriples[static_cast<std::size_t>(run.course)];
-            triple = {raceFact(kit, 79), raceFact(kit, 80), raceFact(kit, 81)};
+            triple = {results::fact(kit, 79), results::fact(kit, 80), results::fact(kit, 81)};
         }
         if (p != -1 || q != -1) return 1;
     } else {
@@ -126,7 +125,7 @@ std::int32_t attackQuestionStep(kit::Kit& kit) {
     if (work.word(10) == 1) {
         const bool moved = kit.moveCursor(kAttackCursorSite, 2, 0, 0, 0);
         if (moved) work.word(7) = 0;
-        if (moved || work.word(7) == 120) setSignedWord(kit, 15, wrapAdd(35, wordOf(kit, 12)));
+        if (moved || work.word(7) == 120) results::setWord(kit, 15, wrapAdd(35, wordOf(kit, 12)));
     }
     if (!attackDecidedOrLeaving(kit)) return 1;
     if (!fadedOut(kit, kAttackFadeOutSite, 2)) return 1;
@@ -154,14 +153,13 @@ void attackDrawRecordRow(kit::Kit& kit, std::int32_t k, std::int32_t highlight, 
 TimeAttackRun timeAttackCourse(kit::Kit& kit) {
     TimeAttackRun run;
     run.difficulty = static_cast<std::int32_t>(kit.readHalfAt(kDifficultyHalf));
-    run.course = wrapAdd(wrapMul(raceFact(kit, 3), 7), raceFact(kit, 4));
-    run.complete = raceFact(kit, 6) == 4;
+    run.course = wrapAdd(wrapMul(results::fact(kit, 3), 7), results::fact(kit, 4));
+    run.complete = results::fact(kit, 6) == 4;
     return run;
 }
 
 std::uint32_t speedText(kit::Kit& kit, float x, std::int32_t milliseconds) {
-    float speed = milliseconds == 0 ? std::copysign(std::numeric_limits<float>::max(), x)
-                                    : x / static_cast<float>(milliseconds);
+    float speed = results::consoleQuotient(x, static_cast<float>(milliseconds));
     speed = speed / 5280.0f;
     const kit::FormatArgument argument{0, static_cast<std::uint32_t>(floatBits(speed)), 1};
     return kit.trace().appendFormat(0x32C950, std::span<const kit::FormatArgument>(&argument, 1));
@@ -175,7 +173,7 @@ void makeRecordPassword(kit::Kit& kit, const TimeAttackRun& run) {
     const std::uint32_t car = record != nullptr ? record->lastCar : 0;
     fields.car = kit.exeHalf(kCarValues + 12 * car);
     fields.secondTime = static_cast<std::uint32_t>(bestLapTime(kit, kAttackPasswordSite));
-    fields.time = static_cast<std::uint32_t>(raceFact(kit, 5));
+    fields.time = static_cast<std::uint32_t>(results::fact(kit, 5));
     const std::uint32_t padKind = kit.pads != nullptr ? (*kit.pads)[0].mode : 0;
     fields.difficulty = padKind == 3 ? 1 : padKind == 4 ? 2 : 0;
     kit.recordGameCall(kAttackPasswordSite, 0x290750, std::array<std::int32_t, 2>{0x1FFFEA0, 0x1D6AC60});
@@ -211,7 +209,7 @@ void drawPasswordPanel(kit::Kit& kit) {
     MenuWork& work = *kit.work;
     const std::uint16_t held = kit.pads != nullptr ? (*kit.pads)[0].now : 0;
     const std::int32_t opening = wordOf(kit, 9);
-    setSignedWord(kit, 9, (held & 0x88) == 0x88 ? std::min(wrapAdd(opening, 1), 29) : std::max(wrapSub(opening, 1), 0));
+    results::setWord(kit, 9, (held & 0x88) == 0x88 ? std::min(wrapAdd(opening, 1), 29) : std::max(wrapSub(opening, 1), 0));
     const std::int32_t b = whole(kit.ease(kAttackPanelSite, wordOf(kit, 9), 30, 280));
     const std::int32_t f = wrapSub(127, whole(kit.ease(kAttackPanelSite, wordOf(kit, 9), 30, 127)));
 
@@ -272,13 +270,13 @@ void timeAttackRecords(kit::Kit& kit, const TimeAttackRun& run) {
     career::CareerRecord* record = resultsCareer(kit);
     if (record == nullptr) return;
     const std::int32_t d = run.difficulty;
-    const std::int32_t t = raceFact(kit, 5);
+    const std::int32_t t = results::fact(kit, 5);
     if (attackOnCareerTables(run) && t < attackTableEntry(kit, run, kTimeTable, 0).time) {
         record->courseMarks[static_cast<std::size_t>(d)][static_cast<std::size_t>(run.course)] = 1;
-        if ((d == 0 || d == 1) && raceFact(kit, 3) == 0) {
+        if ((d == 0 || d == 1) && results::fact(kit, 3) == 0) {
             for (std::int32_t i = 0; i < 4; ++i) {
                 if (!career::vsEntryMatches(*record, d, static_cast<std::uint32_t>(i),
-                                            static_cast<std::uint8_t>(raceFact(kit, 4))))
+                                            static_cast<std::uint8_t>(results::fact(kit, 4))))
                     continue;
                 storeRecordEntry(kit, kAttackNoteSite, 15, d, i, 0);
                 noteRanking(kit, kAttackNoteSite, 2);
@@ -308,13 +306,13 @@ std::int32_t timeAttackRetryStep(kit::Kit& kit) {
         work.word(11) = 0;
         work.word(10) = 1;
     }
-    if (wordOf(kit, 6) > 0) setSignedWord(kit, 15, work.word(12) == 0 ? 29 : wrapAdd(31, wordOf(kit, 12)));
+    if (wordOf(kit, 6) > 0) results::setWord(kit, 15, work.word(12) == 0 ? 29 : wrapAdd(31, wordOf(kit, 12)));
     if (work.word(10) == 1) {
         if (kit.moveCursor(kAttackCursorSite, 3, 0, 0, 0)) work.word(7) = 0;
         if (kit.moveCursor(kAttackPageSite, 2, 1, 0, 10)) {
             // The page's help stays for 120 frames.
-            setSignedWord(kit, 6, -120);
-            setSignedWord(kit, 15, wrapAdd(30, wordOf(kit, 11)));
+            results::setWord(kit, 6, -120);
+            results::setWord(kit, 15, wrapAdd(30, wordOf(kit, 11)));
         }
         work.word(6) += 1;
     }
@@ -340,9 +338,9 @@ void drawTimeAttackSummary(kit::Kit& kit, const TimeAttackRun& run) {
     const float length = attackCourseLength(kit);
     kit.drawText(kAttackTextSite, 18, 240, 236, 0x333FD8, white);
     if (run.complete) {
-        kit.drawText(kAttackTextSite, 18, 325, 236, kit.splitTime(kAttackTimeSite, raceFact(kit, 5)), white);
+        kit.drawText(kAttackTextSite, 18, 325, 236, kit.splitTime(kAttackTimeSite, results::fact(kit, 5)), white);
         kit.drawText(kAttackTextSite, 18, 428, 236,
-                     speedText(kit, kit.exeFloat(0x333690) * (3.0f * length), raceFact(kit, 5)), white);
+                     speedText(kit, kit.exeFloat(0x333690) * (3.0f * length), results::fact(kit, 5)), white);
     } else {
         kit.drawText(kAttackTextSite, 18, 325, 236, kNoTimeText, white);
         kit.drawText(kAttackTextSite, 18, 428, 236, kNoSpeedText, white);
@@ -350,9 +348,9 @@ void drawTimeAttackSummary(kit::Kit& kit, const TimeAttackRun& run) {
     for (std::int32_t k = 1; k <= 3; ++k) {
         const std::int32_t y = 161 + 15 * k;
         kit.drawText(kAttackTextSite, 18, 246, y, formatWithNumber(kit, 0x32C980, k), white);
-        const bool shown = (raceFact(kit, 74) == 0 && run.complete) || wrapSub(raceFact(kit, 1), 1) >= k;
+        const bool shown = (results::fact(kit, 74) == 0 && run.complete) || wrapSub(results::fact(kit, 1), 1) >= k;
         if (shown) {
-            const std::int32_t lap = raceFact(kit, static_cast<std::size_t>(8 + k));
+            const std::int32_t lap = results::fact(kit, static_cast<std::size_t>(8 + k));
             kit.drawText(kAttackTextSite, 18, 325, y, kit.splitTime(kAttackTimeSite, lap), white);
             kit.drawText(kAttackTextSite, 18, 428, y, speedText(kit, kit.exeFloat(0x333694) * length, lap), white);
         } else {
@@ -379,7 +377,7 @@ void drawRecordComparison(kit::Kit& kit, const TimeAttackRun& run) {
         kit.drawText(kAttackTextSite, 18, 330, y, kit.splitTime(kAttackTimeSite, stored[static_cast<std::size_t>(k - 1)]),
                      white);
         kit.drawText(kAttackTextSite, 18, 476, y,
-                     run.complete ? kit.splitTime(kAttackTimeSite, raceFact(kit, static_cast<std::size_t>(81 + k)))
+                     run.complete ? kit.splitTime(kAttackTimeSite, results::fact(kit, static_cast<std::size_t>(81 + k)))
                                   : kNoTimeText,
                      run2);
     }
@@ -438,7 +436,7 @@ void drawTimeAttackBoard(kit::Kit& kit) {
     kit.drawLine(kAttackRuleSite, 200, 136, 600, 136, rule, rule, kMask);
     kit.drawSprite(kAttackSpriteSite, 47, 208, 107, kMask, 1, colourOf(kit, 251));
     kit.drawPictureCall(kAttackPictureSite, 0x1E307A0, 0);
-    if (raceFact(kit, 3) == 1) kit.drawText(kAttackTextSite, 17, 547, 139, 0x333FD0, colourOf(kit, 250));
+    if (results::fact(kit, 3) == 1) kit.drawText(kAttackTextSite, 17, 547, 139, 0x333FD0, colourOf(kit, 250));
     kit.drawText(kAttackTextSite, 17, 221, 152, 0x333F70, colourOf(kit, 251));
     kit.drawPictureCall(kAttackPictureSite, 0x1E30AF4, 0);
     if (state == 11) {
@@ -452,8 +450,8 @@ void drawTimeAttackBoard(kit::Kit& kit) {
     } else if (state == 13) {
         drawTimeAttackRecords(kit, run);
     }
-    drawBlankPanel(kit, raceFact(kit, 4));
-    if (raceFact(kit, 74) == 1) drawDimQuad(kit, kAttackDimSite);
+    drawBlankPanel(kit, results::fact(kit, 4));
+    results::drawGivenUpDim(kit, kAttackDimSite);
 }
 
 MenuResult timeAttackResults(kit::Kit& kit, std::size_t /*row*/) {
@@ -482,7 +480,7 @@ MenuResult timeAttackResults(kit::Kit& kit, std::size_t /*row*/) {
             break;
     }
     drawTimeAttackBoard(kit);
-    return resultsExit(exit);
+    return results::exitWith(exit);
 }
 
 } // namespace varnel::ui::menu::screens

@@ -5,7 +5,8 @@
 #include "ui/menu/screens/result_notes.hpp"
 #include "ui/menu/screens/results/record_name.hpp"
 #include "ui/menu/screens/results/results_menu.hpp"
-#include "ui/menu/screens/results/results_words.hpp"
+#include "ui/menu/screens/results/results_steps.hpp"
+#include "ui/menu/screens/results/results_career.hpp"
 #include "ui/menu/screens/screen_helpers.hpp"
 #include "ui/menu/screens/trial99_champion.hpp"
 
@@ -37,31 +38,24 @@ constexpr std::array<std::uint32_t, 4> kTrialNameSites = {0x2BB640, 0x2BB660, 0x
 constexpr std::array<std::uint32_t, 10> kTrialBannerSites = {0x2BB6C0, 0x2BB6C4, 0x2BB6C8, 0x2BB6CC, 0x2BB6D0,
                                                              0x2BB6D4, 0x2BB6D8, 0x2BB6DC, 0x2BB6E0, 0x2BB6E4};
 
-constexpr std::uint32_t kSavePanel = 0x21E968;
 constexpr std::int32_t kFullTrial = 100;
 
 
-bool trialFullTrial(const kit::Kit& kit) { return raceFact(kit, 6) == kFullTrial; }
-bool trialGivenUp(const kit::Kit& kit) { return raceFact(kit, 74) != 0; }
+bool trialFullTrial(const kit::Kit& kit) { return results::fact(kit, 6) == kFullTrial; }
+bool trialGivenUp(const kit::Kit& kit) { return results::fact(kit, 74) != 0; }
 // The count the run reached.
-std::int32_t trialRunCount(const kit::Kit& kit) { return wrapSub(raceFact(kit, 6), 1); }
+std::int32_t trialRunCount(const kit::Kit& kit) { return wrapSub(results::fact(kit, 6), 1); }
 
 
 std::int32_t trialRunRank(kit::Kit& kit) {
     const career::CareerRecord* record = resultsCareer(kit);
-    return record != nullptr ? career::recordsRank(*record, trialRunCount(kit), raceFact(kit, 5)) : -1;
+    return record != nullptr ? career::recordsRank(*record, trialRunCount(kit), results::fact(kit, 5)) : -1;
 }
 
 // The phase-1 decide, or the leaving phase going on.
 bool trialDecidedOrLeaving(kit::Kit& kit, std::uint32_t activePhase) {
     const std::uint32_t phase = kit.work->word(10);
     return phase == 2 || (phase == activePhase && kit.decidePressed(kTrialDecideSite, 0) != 0);
-}
-
-// The last steps of leaving for a race again: the music stopped, the sound ramp raised.
-void trialLeaveForRace(kit::Kit& kit) {
-    kit.recordGameCall(kTrialLeaveSite, 0x2A13A0, {});
-    kit.recordGameCall(kTrialLeaveSite, 0x299438, std::array<std::int32_t, 2>{2, 1});
 }
 
 std::int32_t trialSummaryStep(kit::Kit& kit) {
@@ -78,7 +72,7 @@ std::int32_t trialSummaryStep(kit::Kit& kit) {
     }
     if (work.word(10) == 1 && trialFullTrial(kit) && kit.moveCursor(kTrialCursorSite, 2, 0, 0, 0)) {
         work.word(7) = 0;
-        setSignedWord(kit, 15, wrapAdd(10, wordOf(kit, 12)));
+        results::setWord(kit, 15, wrapAdd(10, wordOf(kit, 12)));
     }
     if (!trialDecidedOrLeaving(kit, 1)) return 1;
     if (trialFullTrial(kit) && work.word(12) == 1) {
@@ -92,7 +86,7 @@ std::int32_t trialSummaryStep(kit::Kit& kit) {
 
 std::int32_t trialSaveStep(kit::Kit& kit) {
     MenuWork& work = *kit.work;
-    kit.recordGameCallWords(kTrialSaveSite, kSavePanel, {0, 0, 0, 128});
+    results::drawBlackPanel(kit, kTrialSaveSite);
     switch (work.word(136)) {
         case 0:
             work.word(136) = 1;
@@ -110,11 +104,11 @@ std::int32_t trialSaveStep(kit::Kit& kit) {
         case 3:
             if (cardWriteStep(kit) == 1) {
                 work.word(136) = 0;
-                kit.callGame(kTrialSaveSite, 0x2A0A50, {705, 0xFFFF, 3});
+                results::playFanfare(kit, kTrialSaveSite);
                 work.word(10) = 0;
                 work.word(1) = 13;
                 work.word(7) = 0;
-                if (kit.callGame(kTrialSaveSite, 0x2A1008) != 21) kit.callGame(kTrialSaveSite, 0x2A1118, {21, 0});
+                results::startWinMusic(kit, kTrialSaveSite);
             }
             break;
         default:
@@ -127,9 +121,8 @@ std::int32_t trialBannerStep(kit::Kit& kit) {
     MenuWork& work = *kit.work;
     work.word(15) = 13;
     if (kit.decidePressed(kTrialDecideSite, 0) == 0) return 1;
-    kit.callGame(kTrialBannerSite, 0x2A0898);
-    soundBankCall(kit, kTrialBannerSite);
-    kit.recordGameCall(kTrialBannerSite, 0x299418, std::array<std::int32_t, 2>{2, 120});
+    results::stopSounds(kit, kTrialBannerSite);
+    results::fadeMusic(kit, kTrialBannerSite);
     if (wordOf(kit, 21) == -1) {
         work.word(12) = 0;
         work.word(1) = 15;
@@ -147,7 +140,7 @@ std::int32_t trialNameStep(kit::Kit& kit) {
     work.word(10) = 0;
     work.word(12) = 0;
     const std::int32_t r = trialRunRank(kit);
-    if (r != -1) career::insertRecordTime(*resultsCareer(kit), r, trialRunCount(kit), raceFact(kit, 5), raceFact(kit, 75));
+    if (r != -1) career::insertRecordTime(*resultsCareer(kit), r, trialRunCount(kit), results::fact(kit, 5), results::fact(kit, 75));
     work.word(12) = work.word(27) != 1 ? 1 : 0;
     return 1;
 }
@@ -155,13 +148,13 @@ std::int32_t trialNameStep(kit::Kit& kit) {
 std::int32_t trialRecordsStep(kit::Kit& kit) {
     MenuWork& work = *kit.work;
     const bool saved = work.word(27) == 1;
-    setSignedWord(kit, 15, saved ? 21 : wrapAdd(19, wrapMul(2, wordOf(kit, 12))));
+    results::setWord(kit, 15, saved ? 21 : wrapAdd(19, wrapMul(2, wordOf(kit, 12))));
     if (work.word(10) == 0 && !saved && kit.moveCursor(kTrialCursorSite, 2, 0, 0, 0)) work.word(7) = 0;
     if (!trialDecidedOrLeaving(kit, 0)) return 1;
     if (!fadedOut(kit, kTrialFadeOutSite, 2)) return 1;
     work.word(10) = 0;
     if (work.word(12) == 0 && !saved) {
-        trialLeaveForRace(kit);
+        results::recordMusicEnd(kit, kTrialLeaveSite);
         return 2;
     }
     work.word(1) = 16;
@@ -177,7 +170,7 @@ std::uint32_t hoursTimeText(kit::Kit& kit, std::int32_t milliseconds) {
 void trialDecideStep(kit::Kit& kit) {
     MenuWork& work = *kit.work;
     const std::int32_t r = trialRunRank(kit);
-    setSignedWord(kit, 21, r);
+    results::setWord(kit, 21, r);
     const bool full = trialFullTrial(kit);
     if (full) {
         if (career::CareerRecord* record = resultsCareer(kit)) record->marksA[6] = 1; // the full trial was run
@@ -198,9 +191,9 @@ void trialDecideStep(kit::Kit& kit) {
         n = trialRunCount(kit);
     } else {
         if (trialGivenUp(kit))
-            n = raceFact(kit, 2) == 0 ? 0 : wrapSub(raceFact(kit, 2), 1);
+            n = results::fact(kit, 2) == 0 ? 0 : wrapSub(results::fact(kit, 2), 1);
         else
-            n = raceFact(kit, 6) == 0 ? 0 : trialRunCount(kit);
+            n = results::fact(kit, 6) == 0 ? 0 : trialRunCount(kit);
         storeRecordEntry(kit, kTrialNoteSite, 22, n, 0, 0);
     }
     noteRaceResult(kit, kTrialNoteSite, 4, 0, r, n);
@@ -222,11 +215,11 @@ std::int32_t trialQuestionStep(kit::Kit& kit) {
     if (work.word(10) == 1) {
         const bool moved = kit.moveCursor(kTrialCursorSite, 2, 0, 0, 0);
         if (moved) work.word(7) = 0;
-        if (moved || work.word(7) == 120) setSignedWord(kit, 15, wrapAdd(25, wordOf(kit, 12)));
+        if (moved || work.word(7) == 120) results::setWord(kit, 15, wrapAdd(25, wordOf(kit, 12)));
     }
     if (!trialDecidedOrLeaving(kit, 1)) return 1;
     if (!fadedOut(kit, kTrialFadeOutSite, 2)) return 1;
-    trialLeaveForRace(kit);
+    results::recordMusicEnd(kit, kTrialLeaveSite);
     work.word(28) = work.word(12) == 0 ? 2 : 0;
     work.word(1) = 17;
     work.word(12) = 0;
@@ -237,13 +230,13 @@ std::int32_t trialQuestionStep(kit::Kit& kit) {
 void drawTrialSummary(kit::Kit& kit) {
     const std::uint32_t white = colourOf(kit, 251);
     kit.drawText(kTrialTextSite, 18, 257, 164, 0x333F70, white);
-    const std::int32_t shown = trialGivenUp(kit) ? wrapSub(raceFact(kit, 2), 1) : trialRunCount(kit);
+    const std::int32_t shown = trialGivenUp(kit) ? wrapSub(results::fact(kit, 2), 1) : trialRunCount(kit);
     kit.drawText(kTrialTextSite, 20, 350, 190, formatWithNumber(kit, 0x334048, std::max(shown, 0)), white);
     kit.drawText(kTrialTextSite, 18, 262, 232, 0x32CAF0, white);
-    const std::int32_t time = raceFact(kit, 5);
+    const std::int32_t time = results::fact(kit, 5);
     if (time != 0) {
         kit.drawText(kTrialTextSite, 18, 300, 247, hoursTimeText(kit, time), white);
-        float speed = static_cast<float>(raceFact(kit, 75) / 100) * 3600.0f;
+        float speed = static_cast<float>(results::fact(kit, 75) / 100) * 3600.0f;
         speed = speed / static_cast<float>(time);
         speed = speed / kit.exeFloat(0x3336B0);
         const kit::FormatArgument argument{0, static_cast<std::uint32_t>(floatBits(speed)), 1};
@@ -309,7 +302,7 @@ void drawTrialBoard(kit::Kit& kit) {
             texts[1] = 0x82F33F59;
             ids[1] = -1;
         }
-        if (state == 11 && raceFact(kit, 6) < kFullTrial) {
+        if (state == 11 && results::fact(kit, 6) < kFullTrial) {
             texts[1] = 0x82F33F58;
             ids[1] = -1;
         }
@@ -327,15 +320,15 @@ void drawTrialBoard(kit::Kit& kit) {
     switch (state) {
         case 11:
             drawTrialSummary(kit);
-            drawBlankPanel(kit, raceFact(kit, 4));
+            drawBlankPanel(kit, results::fact(kit, 4));
             break;
         case 14:
             drawTrialNameEntry(kit, trialRunCount(kit), wordOf(kit, 21));
-            drawBlankPanel(kit, raceFact(kit, 4));
+            drawBlankPanel(kit, results::fact(kit, 4));
             break;
         case 15:
             drawTrialRecords(kit);
-            drawBlankPanel(kit, raceFact(kit, 4));
+            drawBlankPanel(kit, results::fact(kit, 4));
             break;
         case 13:
             drawFadePanel(kit, kTrialBannerSite, wordOf(kit, 6));
@@ -348,7 +341,7 @@ void drawTrialBoard(kit::Kit& kit) {
         default:
             break;
     }
-    if (state != 12 && raceFact(kit, 74) == 1) drawDimQuad(kit, kTrialDimSite);
+    if (state != 12) results::drawGivenUpDim(kit, kTrialDimSite);
 }
 
 MenuResult resultsTrial99(kit::Kit& kit, std::size_t /*row*/) {
@@ -376,7 +369,7 @@ MenuResult resultsTrial99(kit::Kit& kit, std::size_t /*row*/) {
             return {};
     }
     drawTrialBoard(kit);
-    return resultsExit(exit);
+    return results::exitWith(exit);
 }
 
 } // namespace varnel::ui::menu::screens
