@@ -2,9 +2,10 @@
 
 #include "ui/menu/screens/choice_panel.hpp"
 #include "ui/menu/screens/result_notes.hpp"
+#include "ui/menu/screens/results/closing_question.hpp"
+#include "ui/menu/screens/results/results_career.hpp"
 #include "ui/menu/screens/results/results_menu.hpp"
 #include "ui/menu/screens/results/results_steps.hpp"
-#include "ui/menu/screens/results/results_career.hpp"
 #include "ui/menu/screens/screen_helpers.hpp"
 
 #include <array>
@@ -36,11 +37,6 @@ std::int32_t scaledDistance(kit::Kit& kit, std::uint32_t factor) {
     return std::isnan(v) ? 0 : whole(v);
 }
 
-bool freeDecidedOrLeaving(kit::Kit& kit) {
-    const std::uint32_t phase = kit.work->word(10);
-    return phase == 2 || (phase == 1 && kit.decidePressed(kFreeDecideSite, 0) != 0);
-}
-
 std::int32_t freeDistanceStep(kit::Kit& kit) {
     MenuWork& work = *kit.work;
     if (work.word(10) == 0) {
@@ -56,14 +52,15 @@ std::int32_t freeDistanceStep(kit::Kit& kit) {
         work.word(7) = 0;
         results::setWord(kit, 15, wrapAdd(32, wordOf(kit, 12)));
     }
-    if (!freeDecidedOrLeaving(kit)) return 1;
+    if (!decidedOrLeaving(kit, kFreeDecideSite, 1)) return 1;
     if (!fadedOut(kit, kFreeFadeOutSite, 2)) return 1;
 
     // Every way out counts the run's distance, retry too.
     noteRaceResult(kit, kFreeNoteSite, 3, static_cast<std::int32_t>(kit.readWordAt(kRunValue)), 0,
                    wrapMul(results::fact(kit, 73), 621) / 100000);
     const std::int32_t v = scaledDistance(kit, 0x3336AC);
-    storeRecordEntry(kit, kFreeNoteSite, 21, wrapAdd(wrapMul(results::fact(kit, 3), 7), results::fact(kit, 4)), v % 256, 0);
+    storeRecordEntry(kit, kFreeNoteSite, 21, wrapAdd(wrapMul(results::fact(kit, 3), 7), results::fact(kit, 4)), v % 256,
+                     0);
     work.word(10) = 0;
     switch (work.word(12)) {
         case 0:
@@ -77,32 +74,6 @@ std::int32_t freeDistanceStep(kit::Kit& kit) {
             work.word(1) = 13;
             return 1;
     }
-}
-
-std::int32_t freeQuestionStep(kit::Kit& kit) {
-    MenuWork& work = *kit.work;
-    if (work.word(10) == 0) {
-        const std::int32_t step = kit.fadeInStep(kFreeFadeInSite);
-        if (step == 2) {
-            work.word(12) = 0;
-            work.word(15) = 37;
-            work.word(7) = 0;
-        }
-        if (step != 1) return 1;
-        work.word(10) = 1;
-    }
-    if (work.word(10) == 1) {
-        const bool moved = kit.moveCursor(kFreeCursorSite, 2, 0, 0, 0);
-        if (moved) work.word(7) = 0;
-        if (moved || work.word(7) == 120) results::setWord(kit, 15, wrapAdd(38, wordOf(kit, 12)));
-    }
-    if (!freeDecidedOrLeaving(kit)) return 1;
-    if (!fadedOut(kit, kFreeFadeOutSite, 2)) return 1;
-    work.word(28) = work.word(12) == 0 ? 2 : 0;
-    work.word(1) = 14;
-    work.word(12) = 0;
-    work.word(10) = 0;
-    return 4;
 }
 
 } // namespace
@@ -137,7 +108,8 @@ MenuResult freeRunResults(kit::Kit& kit, std::size_t /*row*/) {
             exit = freeDistanceStep(kit);
             break;
         case 13:
-            exit = freeQuestionStep(kit);
+            exit = closingQuestionStep(
+                kit, {kFreeFadeInSite, kFreeCursorSite, kFreeDecideSite, kFreeFadeOutSite, 37, 38, 14});
             break;
         default:
             return {};

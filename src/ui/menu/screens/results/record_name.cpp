@@ -91,8 +91,8 @@ void drawRecordNameEntry(kit::Kit& kit) {
     } else {
         work.word(7) += 2;
         const std::int32_t x = wrapAdd(278, wrapMul(20, column));
-        const std::array<std::int32_t, 6> underline = {x, 305, wrapAdd(x, 20), 305, wordOf(kit, 7),
-                                                       asInt(colourOf(kit, 244))};
+        const std::array<std::int32_t, 6> underline = {
+            x, 305, wrapAdd(x, 20), 305, wordOf(kit, 7), asInt(colourOf(kit, 244))};
         kit.recordGameCall(kNameUnderlineSite, kUnderlineRoutine, underline);
     }
     kit.drawArrow(kNameArrowSite, 83, 109, 12, 0, colourOf(kit, 243));
@@ -102,8 +102,10 @@ void drawRecordNameEntry(kit::Kit& kit) {
     const std::int32_t code = name != nullptr ? static_cast<std::uint8_t>((*name)[static_cast<std::size_t>(shown)]) : 0;
     if (code > 32) {
         const std::int32_t letter = wrapSub(code, 33);
-        kit.recordGameCall(kNameLetterSiteA, kLetterRoutine, std::array<std::int32_t, 3>{wordOf(kit, 109), letter, 0xA300});
-        kit.recordGameCall(kNameLetterSiteB, kLetterRoutine, std::array<std::int32_t, 3>{wordOf(kit, 109), letter, 0xA500});
+        kit.recordGameCall(kNameLetterSiteA, kLetterRoutine,
+                           std::array<std::int32_t, 3>{wordOf(kit, 109), letter, 0xA300});
+        kit.recordGameCall(kNameLetterSiteB, kLetterRoutine,
+                           std::array<std::int32_t, 3>{wordOf(kit, 109), letter, 0xA500});
     }
     kit.recordGameCall(kNameFrameSite, kLetterRoutine, std::array<std::int32_t, 3>{wordOf(kit, 32), 3, 0xB310});
 }

@@ -4,10 +4,11 @@
 #include "ui/menu/screens/choice_panel.hpp"
 #include "ui/menu/screens/option_routines.hpp"
 #include "ui/menu/screens/result_notes.hpp"
+#include "ui/menu/screens/results/closing_question.hpp"
 #include "ui/menu/screens/results/record_name.hpp"
+#include "ui/menu/screens/results/results_career.hpp"
 #include "ui/menu/screens/results/results_menu.hpp"
 #include "ui/menu/screens/results/results_steps.hpp"
-#include "ui/menu/screens/results/results_career.hpp"
 #include "ui/menu/screens/screen_helpers.hpp"
 
 #include <algorithm>
@@ -51,7 +52,6 @@ constexpr std::uint32_t kNoSpeedText = 0x32C970;
 constexpr std::int32_t kTimeTable = 0;
 constexpr std::int32_t kLapTable = 1;
 
-
 bool attackOnCareerTables(const TimeAttackRun& run) {
     return run.difficulty >= 0 && run.difficulty <= 2 && run.course >= 0 && run.course <= 13;
 }
@@ -59,8 +59,8 @@ bool attackOnCareerTables(const TimeAttackRun& run) {
 career::TimeEntry attackTableEntry(kit::Kit& kit, const TimeAttackRun& run, std::int32_t table, std::int32_t k) {
     const career::CareerRecord* record = resultsCareer(kit);
     if (record == nullptr || !attackOnCareerTables(run)) return {};
-    return record->blocks[static_cast<std::size_t>(run.difficulty)]
-        .recordTables[static_cast<std::size_t>(table)][static_cast<std::size_t>(run.course)][static_cast<std::size_t>(k)];
+    return record->blocks[static_cast<std::size_t>(run.difficulty)].recordTables[static_cast<std::size_t>(
+        table)][static_cast<std::size_t>(run.course)][static_cast<std::size_t>(k)];
 }
 std::int32_t attackTier(kit::Kit& kit, const TimeAttackRun& run, std::int32_t table, std::int32_t time) {
     const career::CareerRecord* record = resultsCareer(kit);
@@ -69,11 +69,6 @@ std::int32_t attackTier(kit::Kit& kit, const TimeAttackRun& run, std::int32_t ta
 // The course's length as the speeds use it.
 float attackCourseLength(kit::Kit& kit) {
     return static_cast<float>(kit.exeHalf(kCourseLength + 36 * static_cast<std::uint32_t>(results::fact(kit, 4))));
-}
-
-bool attackDecidedOrLeaving(kit::Kit& kit) {
-    const std::uint32_t phase = kit.work->word(10);
-    return phase == 2 || (phase == 1 && kit.decidePressed(kAttackDecideSite, 0) != 0);
 }
 
 std::int32_t attackRecordsStep(kit::Kit& kit, const TimeAttackRun& run) {
@@ -110,35 +105,9 @@ std::int32_t attackRecordsStep(kit::Kit& kit, const TimeAttackRun& run) {
     return 1;
 }
 
-std::int32_t attackQuestionStep(kit::Kit& kit) {
-    MenuWork& work = *kit.work;
-    if (work.word(10) == 0) {
-        const std::int32_t step = kit.fadeInStep(kAttackFadeInSite);
-        if (step == 2) {
-            work.word(12) = 0;
-            work.word(15) = 34;
-            work.word(7) = 0;
-        }
-        if (step != 1) return 1;
-        work.word(10) = 1;
-    }
-    if (work.word(10) == 1) {
-        const bool moved = kit.moveCursor(kAttackCursorSite, 2, 0, 0, 0);
-        if (moved) work.word(7) = 0;
-        if (moved || work.word(7) == 120) results::setWord(kit, 15, wrapAdd(35, wordOf(kit, 12)));
-    }
-    if (!attackDecidedOrLeaving(kit)) return 1;
-    if (!fadedOut(kit, kAttackFadeOutSite, 2)) return 1;
-    work.word(28) = work.word(12) == 0 ? 2 : 0;
-    work.word(1) = 16;
-    work.word(12) = 0;
-    work.word(10) = 0;
-    return 4;
-}
-
 // The lap table's speeds and the time table's use the same row.
 void attackDrawRecordRow(kit::Kit& kit, std::int32_t k, std::int32_t highlight, const career::TimeEntry& entry,
-                   float factor) {
+                         float factor) {
     const std::int32_t y = 190 + 16 * k;
     const std::uint32_t colour = colourOf(kit, k == highlight ? 252 : 251);
     kit.drawText(kAttackRowSite, 18, 209, y, formatWithNumber(kit, 0x334020, k + 1), colour);
@@ -182,15 +151,15 @@ void makeRecordPassword(kit::Kit& kit, const TimeAttackRun& run) {
     for (std::uint32_t i = 0; i < 11; ++i) table[32 + i] = static_cast<std::uint8_t>(kit.exeByte(kPasswordOffsets + i));
     work.word(119) = 1;
     if (!career::recordFieldsInRange(fields)) return;
-    const std::int32_t extra = kit.services != nullptr && kit.services->services != nullptr
-                                   ? kit.services->services->nextRandom()
-                                   : 0;
+    const std::int32_t extra =
+        kit.services != nullptr && kit.services->services != nullptr ? kit.services->services->nextRandom() : 0;
     const core::Outcome<std::string> password =
         career::recordPassword(fields, table, static_cast<std::uint32_t>(extra));
     if (!password.ok) return; // the panel stays hidden
     for (std::size_t w = 0; w < 3; ++w) work.word(120 + w) = 0;
     for (std::size_t i = 0; i < password.value.size() && i < 12; ++i)
-        work.word(120 + i / 4) |= static_cast<std::uint32_t>(static_cast<std::uint8_t>(password.value[i])) << (8 * (i % 4));
+        work.word(120 + i / 4) |= static_cast<std::uint32_t>(static_cast<std::uint8_t>(password.value[i]))
+                                  << (8 * (i % 4));
     work.word(119) = 0;
 }
 
@@ -209,7 +178,8 @@ void drawPasswordPanel(kit::Kit& kit) {
     MenuWork& work = *kit.work;
     const std::uint16_t held = kit.pads != nullptr ? (*kit.pads)[0].now : 0;
     const std::int32_t opening = wordOf(kit, 9);
-    results::setWord(kit, 9, (held & 0x88) == 0x88 ? std::min(wrapAdd(opening, 1), 29) : std::max(wrapSub(opening, 1), 0));
+    results::setWord(kit, 9,
+                     (held & 0x88) == 0x88 ? std::min(wrapAdd(opening, 1), 29) : std::max(wrapSub(opening, 1), 0));
     const std::int32_t b = whole(kit.ease(kAttackPanelSite, wordOf(kit, 9), 30, 280));
     const std::int32_t f = wrapSub(127, whole(kit.ease(kAttackPanelSite, wordOf(kit, 9), 30, 127)));
 
@@ -255,7 +225,7 @@ std::int32_t timeAttackChoiceStep(kit::Kit& kit, const TimeAttackRun& run) {
         if (kit.moveCursor(kAttackCursorSite, run.complete ? 4 : 3, 0, 0, 0)) work.word(7) = 0;
         if (run.complete && work.word(119) == 0) drawPasswordPanel(kit);
     }
-    if (!attackDecidedOrLeaving(kit)) return 1;
+    if (!decidedOrLeaving(kit, kAttackDecideSite, 1)) return 1;
     const std::uint32_t chosen = work.word(12);
     if (chosen == 2 && run.complete) {
         if (!fadedOut(kit, kAttackFadeOutSite, 2)) return 1;
@@ -316,7 +286,7 @@ std::int32_t timeAttackRetryStep(kit::Kit& kit) {
         }
         work.word(6) += 1;
     }
-    if (!attackDecidedOrLeaving(kit)) return 1;
+    if (!decidedOrLeaving(kit, kAttackDecideSite, 1)) return 1;
     if (!fadedOut(kit, kAttackFadeOutSite, 2)) return 1;
     work.word(10) = 0;
     storeRecordEntry(kit, kAttackNoteSite, 16, 0, 0, 0);
@@ -369,21 +339,22 @@ void drawRecordComparison(kit::Kit& kit, const TimeAttackRun& run) {
     std::array<std::int32_t, 3> stored{};
     const career::CareerRecord* record = resultsCareer(kit);
     if (record != nullptr && attackOnCareerTables(run))
-        stored = record->blocks[static_cast<std::size_t>(run.difficulty)].courseTriples[static_cast<std::size_t>(run.course)];
+        stored = record->blocks[static_cast<std::size_t>(run.difficulty)]
+                     .courseTriples[static_cast<std::size_t>(run.course)];
     for (std::int32_t k = 1; k <= 3; ++k) {
         const std::int32_t y = 189 + 15 * k;
         const std::uint32_t label = k == 1 ? formatAlone(kit, 0x32C9B8) : formatWithNumber(kit, 0x32C9C8, k);
         kit.drawText(kAttackTextSite, 18, 226, y, label, white);
-        kit.drawText(kAttackTextSite, 18, 330, y, kit.splitTime(kAttackTimeSite, stored[static_cast<std::size_t>(k - 1)]),
-                     white);
+        kit.drawText(kAttackTextSite, 18, 330, y,
+                     kit.splitTime(kAttackTimeSite, stored[static_cast<std::size_t>(k - 1)]), white);
         kit.drawText(kAttackTextSite, 18, 476, y,
                      run.complete ? kit.splitTime(kAttackTimeSite, results::fact(kit, static_cast<std::size_t>(81 + k)))
                                   : kNoTimeText,
                      run2);
     }
     kit.drawText(kAttackTextSite, 18, 233, 266, 0x333FE8, white);
-    kit.drawText(kAttackTextSite, 18, 330, 266, kit.splitTime(kAttackTimeSite, attackTableEntry(kit, run, kLapTable, 0).time),
-                 white);
+    kit.drawText(kAttackTextSite, 18, 330, 266,
+                 kit.splitTime(kAttackTimeSite, attackTableEntry(kit, run, kLapTable, 0).time), white);
     kit.drawText(kAttackTextSite, 18, 476, 266,
                  run.complete ? kit.splitTime(kAttackTimeSite, bestLapTime(kit, kAttackLapSite)) : kNoTimeText, run2);
 }
@@ -394,7 +365,8 @@ void drawTimeAttackRecords(kit::Kit& kit, const TimeAttackRun& run) {
     const std::int32_t highlight = wordOf(kit, laps ? 22 : 21);
     const float factor = kit.exeFloat(laps ? 0x3336A4 : 0x3336A0);
     kit.drawText(kAttackTextSite, 19, 196, 166, laps ? 0x32CA40 : 0x32CA28, colourOf(kit, 248));
-    for (std::int32_t k = 0; k < 5; ++k) attackDrawRecordRow(kit, k, highlight, attackTableEntry(kit, run, table, k), factor);
+    for (std::int32_t k = 0; k < 5; ++k)
+        attackDrawRecordRow(kit, k, highlight, attackTableEntry(kit, run, table, k), factor);
     kit.drawText(kAttackTextSite, 17, 380, 293, 0x334028, colourOf(kit, 251));
     kit.drawPictureCall(kAttackPictureSite, 0x1E30AF4, 0);
     for (std::int32_t i = 0; i < 2; ++i) {
@@ -474,7 +446,8 @@ MenuResult timeAttackResults(kit::Kit& kit, std::size_t /*row*/) {
             exit = timeAttackRetryStep(kit);
             break;
         case 15:
-            exit = attackQuestionStep(kit);
+            exit = closingQuestionStep(
+                kit, {kAttackFadeInSite, kAttackCursorSite, kAttackDecideSite, kAttackFadeOutSite, 34, 35, 16});
             break;
         default:
             break;

@@ -3,10 +3,11 @@
 #include "career/career_rules.hpp"
 #include "ui/menu/screens/choice_panel.hpp"
 #include "ui/menu/screens/result_notes.hpp"
+#include "ui/menu/screens/results/closing_question.hpp"
 #include "ui/menu/screens/results/record_name.hpp"
+#include "ui/menu/screens/results/results_career.hpp"
 #include "ui/menu/screens/results/results_menu.hpp"
 #include "ui/menu/screens/results/results_steps.hpp"
-#include "ui/menu/screens/results/results_career.hpp"
 #include "ui/menu/screens/screen_helpers.hpp"
 #include "ui/menu/screens/trial99_champion.hpp"
 
@@ -40,22 +41,14 @@ constexpr std::array<std::uint32_t, 10> kTrialBannerSites = {0x2BB6C0, 0x2BB6C4,
 
 constexpr std::int32_t kFullTrial = 100;
 
-
 bool trialFullTrial(const kit::Kit& kit) { return results::fact(kit, 6) == kFullTrial; }
 bool trialGivenUp(const kit::Kit& kit) { return results::fact(kit, 74) != 0; }
 // The count the run reached.
 std::int32_t trialRunCount(const kit::Kit& kit) { return wrapSub(results::fact(kit, 6), 1); }
 
-
 std::int32_t trialRunRank(kit::Kit& kit) {
     const career::CareerRecord* record = resultsCareer(kit);
     return record != nullptr ? career::recordsRank(*record, trialRunCount(kit), results::fact(kit, 5)) : -1;
-}
-
-// The phase-1 decide, or the leaving phase going on.
-bool trialDecidedOrLeaving(kit::Kit& kit, std::uint32_t activePhase) {
-    const std::uint32_t phase = kit.work->word(10);
-    return phase == 2 || (phase == activePhase && kit.decidePressed(kTrialDecideSite, 0) != 0);
 }
 
 std::int32_t trialSummaryStep(kit::Kit& kit) {
@@ -74,7 +67,7 @@ std::int32_t trialSummaryStep(kit::Kit& kit) {
         work.word(7) = 0;
         results::setWord(kit, 15, wrapAdd(10, wordOf(kit, 12)));
     }
-    if (!trialDecidedOrLeaving(kit, 1)) return 1;
+    if (!decidedOrLeaving(kit, kTrialDecideSite, 1)) return 1;
     if (trialFullTrial(kit) && work.word(12) == 1) {
         if (!fadedOut(kit, kTrialFadeOutSite, 2)) return 1;
         work.word(10) = 0;
@@ -140,7 +133,9 @@ std::int32_t trialNameStep(kit::Kit& kit) {
     work.word(10) = 0;
     work.word(12) = 0;
     const std::int32_t r = trialRunRank(kit);
-    if (r != -1) career::insertRecordTime(*resultsCareer(kit), r, trialRunCount(kit), results::fact(kit, 5), results::fact(kit, 75));
+    if (r != -1)
+        career::insertRecordTime(*resultsCareer(kit), r, trialRunCount(kit), results::fact(kit, 5),
+                                 results::fact(kit, 75));
     work.word(12) = work.word(27) != 1 ? 1 : 0;
     return 1;
 }
@@ -150,7 +145,7 @@ std::int32_t trialRecordsStep(kit::Kit& kit) {
     const bool saved = work.word(27) == 1;
     results::setWord(kit, 15, saved ? 21 : wrapAdd(19, wrapMul(2, wordOf(kit, 12))));
     if (work.word(10) == 0 && !saved && kit.moveCursor(kTrialCursorSite, 2, 0, 0, 0)) work.word(7) = 0;
-    if (!trialDecidedOrLeaving(kit, 0)) return 1;
+    if (!decidedOrLeaving(kit, kTrialDecideSite, 0)) return 1;
     if (!fadedOut(kit, kTrialFadeOutSite, 2)) return 1;
     work.word(10) = 0;
     if (work.word(12) == 0 && !saved) {
@@ -200,31 +195,13 @@ void trialDecideStep(kit::Kit& kit) {
 }
 
 std::int32_t trialQuestionStep(kit::Kit& kit) {
-    MenuWork& work = *kit.work;
-    if (work.word(10) == 0) {
-        const std::int32_t step = kit.fadeInStep(kTrialFadeInSite);
-        if (step == 2) {
-            work.word(12) = 0;
-            work.word(15) = 24;
-            work.word(7) = 0;
-        }
-        if (step != 1) return 1;
-        work.word(10) = 1;
-        work.word(27) = 0;
-    }
-    if (work.word(10) == 1) {
-        const bool moved = kit.moveCursor(kTrialCursorSite, 2, 0, 0, 0);
-        if (moved) work.word(7) = 0;
-        if (moved || work.word(7) == 120) results::setWord(kit, 15, wrapAdd(25, wordOf(kit, 12)));
-    }
-    if (!trialDecidedOrLeaving(kit, 1)) return 1;
-    if (!fadedOut(kit, kTrialFadeOutSite, 2)) return 1;
-    results::recordMusicEnd(kit, kTrialLeaveSite);
-    work.word(28) = work.word(12) == 0 ? 2 : 0;
-    work.word(1) = 17;
-    work.word(12) = 0;
-    work.word(10) = 0;
-    return 4;
+    static constexpr ClosingQuestion kQuestion{
+        kTrialFadeInSite, kTrialCursorSite, kTrialDecideSite, kTrialFadeOutSite, 24, 25, 17};
+    bool armed = false;
+    const std::int32_t exit = closingQuestionStep(kit, kQuestion, &armed);
+    if (armed) kit.work->word(27) = 0;
+    if (exit != results::kKeepRunning) results::recordMusicEnd(kit, kTrialLeaveSite);
+    return exit;
 }
 
 void drawTrialSummary(kit::Kit& kit) {

@@ -33,60 +33,44 @@ bool step(MenuHarness& h, std::uint16_t direction, std::uint16_t decide = 0) {
     return recordNameStep(h.kit, 28, kSites);
 }
 
+// The frames of a script, one a character: U up, D down, R right, X decide;
+// the answers in order.
+std::vector<bool> play(MenuHarness& h, const std::string& script) {
+    std::vector<bool> answers;
+    for (const char c : script) {
+        const std::uint16_t direction = c == 'U' ? kUp : c == 'D' ? kDown : c == 'R' ? kRight : 0;
+        answers.push_back(step(h, direction, c == 'X' ? kCross : 0));
+    }
+    return answers;
+}
+
 TEST(RecordName, PressesEditTheSecondNameInPlaceAndTheEndMarkFinishesIt) {
     const struct {
         const char* name;
-        std::string start; // the second name's bytes before the entry
-        std::vector<std::pair<std::uint16_t, std::uint16_t>> presses; // direction, decide
-        std::string name8;  // the bytes 0..7 after the last press
-        std::vector<bool> answers;
+        std::string start;      // the second name's bytes before the entry
+        std::string script;     // the presses, one a frame
+        std::string name8;      // the bytes 0..7 after the last press
+        std::size_t finishedAt; // the frame that answers true, or none
         std::uint32_t column;
     } cases[] = {
-        {"decide on a letter goes to the end mark, a second decide finishes",
-         "AB",
-         {{0, kCross}, {0, kCross}},
-         std::string("AB\0\0\0\0\0\0", 8),
-         {false, true},
-         8},
-        {"an empty field shows spaces where the columns were visited; the finish trims them",
-         "",
-         {{kDown, 0}, {kRight, 0}, {kRight, 0}, {kRight, 0}, {kRight, 0}, {kRight, 0}, {kRight, 0}, {kRight, 0},
-          {kRight, 0}, {0, kCross}},
-         std::string("!\0\0\0\0\0\0\0", 8),
-         {false, false, false, false, false, false, false, false, false, true},
-         8},
-        {"up in column 0 from character 1 skips the space to character 94",
-         "!",
-         {{kUp, 0}},
-         std::string("~\0\0\0\0\0\0\0", 8),
-         {false},
-         0},
-        {"down in column 0 from character 94 wraps past the space to character 1",
-         "~",
-         {{kDown, 0}},
-         std::string("!\0\0\0\0\0\0\0", 8),
-         {false},
-         0},
-        {"a space is kept in the other columns",
-         "AB",
-         {{kRight, 0}, {kUp, 0}},
-         std::string("AA\0\0\0\0\0\0", 8),
-         {false, false},
-         1},
-        {"the column stops at the end mark and does not wrap",
-         "ABCDEFGH",
-         {{kRight, 0}, {kRight, 0}, {kRight, 0}, {kRight, 0}, {kRight, 0}, {kRight, 0}, {kRight, 0}, {kRight, 0},
-          {kRight, 0}, {kRight, 0}},
-         "ABCDEFGH",
-         std::vector<bool>(10, false),
+        {"decide on a letter goes to the end mark, a second decide finishes", "AB", "XX",
+         std::string("AB\0\0\0\0\0\0", 8), 1, 8},
+        {"an empty field shows spaces where the columns were visited; the finish trims them", "", "DRRRRRRRRX",
+         std::string("!\0\0\0\0\0\0\0", 8), 9, 8},
+        {"up in column 0 from character 1 skips the space to character 94", "!", "U", std::string("~\0\0\0\0\0\0\0", 8),
+         std::string::npos, 0},
+        {"down in column 0 from character 94 wraps past the space to character 1", "~", "D",
+         std::string("!\0\0\0\0\0\0\0", 8), std::string::npos, 0},
+        {"a space is kept in the other columns", "AB", "RU", std::string("AA\0\0\0\0\0\0", 8), std::string::npos, 1},
+        {"the column stops at the end mark and does not wrap", "ABCDEFGH", "RRRRRRRRRR", "ABCDEFGH", std::string::npos,
          8},
     };
     for (const auto& c : cases) {
         MenuHarness h;
         std::copy(c.start.begin(), c.start.end(), h.career.shortName.begin());
-        ASSERT_EQ(c.presses.size(), c.answers.size()) << c.name;
-        for (std::size_t i = 0; i < c.presses.size(); ++i)
-            EXPECT_EQ(step(h, c.presses[i].first, c.presses[i].second), c.answers[i]) << c.name << " press " << i;
+        const std::vector<bool> answers = play(h, c.script);
+        for (std::size_t i = 0; i < answers.size(); ++i)
+            EXPECT_EQ(answers[i], i == c.finishedAt) << c.name << " press " << i;
         EXPECT_EQ(nameOf(h).substr(0, 8), c.name8) << c.name;
         EXPECT_EQ(h.work.word(11), c.column) << c.name;
         EXPECT_EQ(h.work.word(15), 28u) << c.name;
@@ -98,8 +82,7 @@ TEST(RecordName, TheFinishTrimsTrailingSpacesTypedIntoTheLastColumns) {
     MenuHarness h;
     const std::string start = "AB      ";
     std::copy(start.begin(), start.end(), h.career.shortName.begin());
-    step(h, 0, kCross);
-    EXPECT_TRUE(step(h, 0, kCross));
+    EXPECT_EQ(play(h, "XX"), (std::vector<bool>{false, true}));
     EXPECT_EQ(nameOf(h), std::string("AB\0\0\0\0\0\0\0", 9));
 }
 

@@ -106,8 +106,8 @@ TEST(TimeAttackResults, TheRecordsStepPlacesTheRunOrNotesItAtPlaceFive) {
         const auto notes = wordsOf(h.gameCallsOf(0x28B990), 4);
         ASSERT_EQ(notes.size(), 1u) << c.name;
         EXPECT_EQ(notes[0], c.note) << c.name;
-        EXPECT_EQ(h.career.blocks[1].courseTriples[3], (c.complete ? std::array<std::int32_t, 3>{7, 8, 9}
-                                                                   : std::array<std::int32_t, 3>{}))
+        EXPECT_EQ(h.career.blocks[1].courseTriples[3],
+                  (c.complete ? std::array<std::int32_t, 3>{7, 8, 9} : std::array<std::int32_t, 3>{}))
             << "the run triple: " << c.name;
     }
 }
@@ -218,7 +218,8 @@ TEST(TimeAttackResults, ThePasswordPanelOpensOnlyWhileBothButtonsAreHeld) {
     fadeIn(h);
     ASSERT_EQ(h.work.word(119), 0u);
     std::string password;
-    for (std::size_t i = 0; i < 12; ++i) password.push_back(static_cast<char>(h.work.word(120 + i / 4) >> (8 * (i % 4))));
+    for (std::size_t i = 0; i < 12; ++i)
+        password.push_back(static_cast<char>(h.work.word(120 + i / 4) >> (8 * (i % 4))));
     EXPECT_EQ(password.size(), 12u);
     for (const char ch : password) EXPECT_TRUE(ch >= 'A' && ch <= 'Z') << password;
 
