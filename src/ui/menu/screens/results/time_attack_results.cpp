@@ -106,7 +106,7 @@ std::int32_t attackRecordsStep(kit::Kit& kit, const TimeAttackRun& run) {
 }
 
 // The lap table's speeds and the time table's use the same row.
-void attackDrawRecordRow(kit::Kit& kit, std::int32_t k, std::int32_t highlight, const career::TimeEntry& entry,
+void drawTimeAttackRecordRow(kit::Kit& kit, std::int32_t k, std::int32_t highlight, const career::TimeEntry& entry,
                          float factor) {
     const std::int32_t y = 190 + 16 * k;
     const std::uint32_t colour = colourOf(kit, k == highlight ? 252 : 251);
@@ -366,7 +366,7 @@ void drawTimeAttackRecords(kit::Kit& kit, const TimeAttackRun& run) {
     const float factor = kit.exeFloat(laps ? 0x3336A4 : 0x3336A0);
     kit.drawText(kAttackTextSite, 19, 196, 166, laps ? 0x32CA40 : 0x32CA28, colourOf(kit, 248));
     for (std::int32_t k = 0; k < 5; ++k)
-        attackDrawRecordRow(kit, k, highlight, attackTableEntry(kit, run, table, k), factor);
+        drawTimeAttackRecordRow(kit, k, highlight, attackTableEntry(kit, run, table, k), factor);
     kit.drawText(kAttackTextSite, 17, 380, 293, 0x334028, colourOf(kit, 251));
     kit.drawPictureCall(kAttackPictureSite, 0x1E30AF4, 0);
     for (std::int32_t i = 0; i < 2; ++i) {
