@@ -8,6 +8,7 @@
 #include "support/menu_exe_ending.hpp"
 #include "support/menu_exe_modes.hpp"
 #include "support/menu_exe_pause.hpp"
+#include "support/menu_exe_trials.hpp"
 #include "support/menu_exe_runners.hpp"
 #include "support/mips_words.hpp"
 
@@ -437,6 +438,7 @@ void addSyntheticMenuExe(SyntheticDisc& disc) {
     addSyntheticRaceSideExe(disc);
     addSyntheticCardExe(disc);
     addSyntheticEndingExe(disc);
+    addSyntheticTrialsExe(disc);
 }
 
 void addSyntheticRaceSideExe(SyntheticDisc& disc) {

@@ -1,5 +1,13 @@
 #include "ui/menu/screens/results_dispatch.hpp"
 
+#include "ui/menu/screens/results/duel_results.hpp"
+#include "ui/menu/screens/results/eat_it_results.hpp"
+#include "ui/menu/screens/results/free_run_results.hpp"
+#include "ui/menu/screens/results/grand_prix_results.hpp"
+#include "ui/menu/screens/results/time_attack_results.hpp"
+#include "ui/menu/screens/results/trial99_results.hpp"
+#include "ui/menu/screens/results/two_player_results.hpp"
+
 #include <array>
 
 namespace varnel::ui::menu::screens {
@@ -11,17 +19,10 @@ constexpr std::uint32_t kResultsEndSite = 0x2B9F10;
 constexpr std::array<std::int32_t, 8> kResultsOpens = {1, 6, 64, 1, 0, 0, 1, 2};
 constexpr std::array<std::int32_t, 8> kResultsCloses = {1, 6, 64, 1, 0, 0, 0, 2};
 
-// The reason of a results screen that is not ported at all.
-constexpr std::uint32_t kScreenNotPorted = 0;
-
-MenuResult resultsScreenNotPorted(kit::Kit& kit, std::size_t) { return resultsNotPorted(kit, kScreenNotPorted); }
-
 // The results screen of each race mode: grand prix, duel, time attack, free
-// run, 99 trial, eat-it race and two players. The screens are not ported
-// yet: each answers not ported until its own handler takes its place here.
+// run, 99 trial, eat-it race and two players.
 constexpr std::array<MenuResult (*)(kit::Kit&, std::size_t), 7> kResultsScreens = {
-    resultsScreenNotPorted, resultsScreenNotPorted, resultsScreenNotPorted, resultsScreenNotPorted,
-    resultsScreenNotPorted, resultsScreenNotPorted, resultsScreenNotPorted,
+    grandPrixStandings, duelResults, timeAttackResults, freeRunResults, resultsTrial99, eatItResults, twoPlayerResults,
 };
 
 } // namespace

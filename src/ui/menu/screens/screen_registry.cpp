@@ -12,6 +12,11 @@
 #include "ui/menu/screens/pause_menu.hpp"
 #include "ui/menu/screens/rankings.hpp"
 #include "ui/menu/screens/replay_offer.hpp"
+#include "ui/menu/screens/results/duel_results.hpp"
+#include "ui/menu/screens/results/eat_it_results.hpp"
+#include "ui/menu/screens/results/grand_prix_results.hpp"
+#include "ui/menu/screens/results/trial99_results.hpp"
+#include "ui/menu/screens/results/two_player_results.hpp"
 #include "ui/menu/screens/results_dispatch.hpp"
 #include "ui/menu/screens/runners.hpp"
 #include "ui/menu/screens/trial99_champion.hpp"
@@ -92,12 +97,12 @@ constexpr std::array<ScreenRow, kScreenRows> kRows = {{
     {kByName, kByName, screens::rankings, 2, "rankings", 0},
     {kByName, kByName, screens::pauseGame, 3, "pause_game", 0},
     {kByName, kByName, screens::resultsDispatch, 3, "results_dispatch", 0},
-    named(3, "results_gp_round"),
-    named(3, "results_gp_standings"),
-    named(3, "results_duel"),
-    named(3, "results_trial99"),
-    named(3, "results_eat_it"),
-    named(3, "results_two_players"),
+    {kByName, kByName, screens::grandPrixRound, 3, "results_gp_round", 0},
+    {kByName, kByName, screens::grandPrixStandings, 3, "results_gp_standings", 0},
+    {kByName, kByName, screens::duelResults, 3, "results_duel", 0},
+    {kByName, kByName, screens::resultsTrial99, 3, "results_trial99", 0},
+    {kByName, kByName, screens::eatItResults, 3, "results_eat_it", 0},
+    {kByName, kByName, screens::twoPlayerResults, 3, "results_two_players", 0},
     {kByName, kByName, screens::replayOffer, 3, "replay_offer", 0},
     {kByName, kByName, screens::endingSetup, 4, "ending_setup", 0},
     {kByName, kByName, screens::endingCredits, 4, "ending_credits", 0},

@@ -77,7 +77,7 @@ std::int32_t trialSpeed(std::int32_t distance, std::int32_t milliseconds) {
     return trialWrapDiv(wrapMul(distance, 681), milliseconds);
 }
 
-std::uint32_t formatLongTime(kit::Kit& kit, std::int32_t ms) {
+std::uint32_t formatHours(kit::Kit& kit, std::uint32_t format, std::int32_t ms) {
     const std::int32_t hours = ms / 3600000;
     const std::int32_t minutes = ms / 60000;
     const std::array<kit::FormatArgument, 4> arguments = {
@@ -85,8 +85,10 @@ std::uint32_t formatLongTime(kit::Kit& kit, std::int32_t ms) {
         kit::FormatArgument{0, static_cast<std::uint32_t>(wrapSub(minutes, wrapMul(60, hours))), 0},
         kit::FormatArgument{0, static_cast<std::uint32_t>(wrapSub(ms / 1000, wrapMul(60, minutes))), 0},
         kit::FormatArgument{0, static_cast<std::uint32_t>(ms % 1000), 0}};
-    return kit.trace().appendFormat(0x32E2C0, arguments);
+    return kit.trace().appendFormat(format, arguments);
 }
+
+std::uint32_t formatLongTime(kit::Kit& kit, std::int32_t ms) { return formatHours(kit, 0x32E2C0, ms); }
 
 MenuResult trial99Champion(kit::Kit& kit, std::size_t row) {
     trial99ChampionStep(kit, row);

@@ -13,7 +13,9 @@ namespace varnel::ui::menu::screens {
 MenuResult trial99Champion(kit::Kit& kit, std::size_t row);
 void trial99ChampionStep(kit::Kit& kit, std::size_t row);
 void drawTrial99Champion(kit::Kit& kit);
-// Milliseconds as hours, minutes, seconds and thousandths in the game's format.
+// Milliseconds as hours, minutes, seconds and thousandths in the format given,
+// and in the champion page's.
+std::uint32_t formatHours(kit::Kit& kit, std::uint32_t format, std::int32_t milliseconds);
 std::uint32_t formatLongTime(kit::Kit& kit, std::int32_t milliseconds);
 // A run's speed: distance x 681 / time in the game's wrapping arithmetic; 0
 // for a time of 0.

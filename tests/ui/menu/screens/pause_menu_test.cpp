@@ -481,20 +481,17 @@ TEST(PauseRetire, QuittingTheGrandPrixNotesTheRetirementAndGoesBackToItsRunner) 
     }
 }
 
-TEST(PauseRetire, FreeRunAndTwoPlayersGoStraightToTheirResultsWhichAreNotPortedYet) {
+TEST(PauseRetire, FreeRunAndTwoPlayersGoStraightToTheirResults) {
     for (const std::uint32_t mode : {3u, 6u}) {
+        // The mode's results run in the pause's own state, outside theirs:
+        // they answer nothing, and the pause's count goes on by 4.
         Pause p(mode);
         p.openTo(101);
         p.choose(2);
         ASSERT_EQ(p.pool(pause_pool::page), pause_page::retireTransition);
-        const MenuResult r = p.frame();
-        // The results screens' not-ported answer: no group or screen, and
-        // the menus' state it came from.
-        EXPECT_EQ(r.kind, 3) << mode;
-        EXPECT_EQ(r.word(1), 255u);
-        EXPECT_EQ(r.word(2), 255u);
-        EXPECT_EQ(r.word(4), p.h.work.word(1));
-        EXPECT_TRUE(p.h.gameCallsOf(0x8004).empty()) << "it returns at once";
+        const std::uint32_t count = p.pool(pause_pool::count);
+        EXPECT_EQ(p.frame().kind, 0) << mode;
+        EXPECT_EQ(p.pool(pause_pool::count), count + 4) << mode;
     }
 }
 

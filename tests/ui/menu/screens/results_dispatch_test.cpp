@@ -29,13 +29,14 @@ TEST(ResultsDispatch, RunsTheModesScreenBetweenTwoMarkersAndCutsANotPortedFrame)
         std::uint32_t mode;
         std::uint8_t kind;
         std::size_t calls; // after the one record made before the frame
-    } cases[] = {{7, 0, 2}, {8, 0, 2}, {0xFFFFFFFFu, 0, 2}, {0, 3, 0}, {2, 3, 0}, {6, 3, 0}};
+    } cases[] = {{7, 0, 2}, {8, 0, 2}, {0xFFFFFFFFu, 0, 2}, {0, 3, 0}};
     const unsigned row = findScreenRowByName("results_dispatch");
     ASSERT_EQ(row, 48u);
     for (const auto& c : cases) {
         MenuHarness h;
         h.work.word(106) = c.mode;
         h.work.word(1) = 11;
+        h.kit.writeHalfAt(0x1E2D14A, 9); // a grand-prix class no career has
         h.kit.drawText(0x100, 0, 0, 0, 0, 0);
         h.kit.beginCommand(0x600, 1);
         const std::size_t text = h.trace.text.size();
@@ -45,7 +46,7 @@ TEST(ResultsDispatch, RunsTheModesScreenBetweenTwoMarkersAndCutsANotPortedFrame)
         EXPECT_EQ(h.trace.commands.size(), 1u) << c.mode;
         EXPECT_EQ(h.trace.text.size(), text) << c.mode;
         if (c.kind == 3) {
-            EXPECT_EQ(r.words, (std::array<std::uint32_t, 12>{255, 255, 0, 11})) << "group, screen, reason, state";
+            EXPECT_EQ(r.words, (std::array<std::uint32_t, 12>{255, 255, 17, 11})) << "group, screen, reason, state";
             continue;
         }
         EXPECT_EQ(h.trace.calls[1].kind, kit::kinds::marker);
@@ -69,8 +70,9 @@ TEST(ResultsDispatch, TheFrameOfARaceWithoutResultsIsPinned) {
 }
 
 TEST(ResultsDispatch, ThePausesEntryRecordsNoMarkers) {
-    for (const std::uint32_t mode : {3u, 7u}) {
+    for (const std::uint32_t mode : {0u, 7u}) {
         MenuHarness h;
+        h.kit.writeHalfAt(0x1E2D14A, 9); // a grand-prix class no career has: not ported
         const MenuResult r = resultsForMode(h.kit, 48, mode);
         EXPECT_EQ(r.kind, mode == 7 ? 0 : 3);
         EXPECT_TRUE(h.trace.calls.empty()) << mode;

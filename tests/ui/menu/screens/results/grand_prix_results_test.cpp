@@ -1,0 +1,149 @@
+// The grand prix's results: the menu's items by the round's outcome and
+// what deciding on each leads to (next round, end of class, retry with a
+// continue, replay, game over), the game over's length and its cut from
+// the quit question, the refusal of a class outside the table, and the
+// lap rows' places.
+
+#include "ui/menu/screens/results/grand_prix_results.hpp"
+
+#include "results_rig.hpp"
+
+#include <gtest/gtest.h>
+
+namespace varnel::ui::menu::screens::results_test {
+
+struct GpRig : ResultsRig {
+    GpRig(std::int32_t cls, std::int32_t round, std::int32_t place, bool complete, std::int32_t continues)
+        : ResultsRig(grandPrixStandings, 50, 0) {
+        fact(0, 3);
+        fact(6, complete ? 4 : 2);
+        fact(7, 5);
+        fact(8, place);
+        fact(5, 95000);
+        for (std::size_t k = 9; k < 12; ++k) fact(k, 31000);
+        h.kit.writeHalfAt(0x1E2D14A, static_cast<std::uint32_t>(cls));
+        h.kit.writeHalfAt(0x1E2D14E, static_cast<std::uint32_t>(round));
+        h.kit.writeHalfAt(0x1E2D140, static_cast<std::uint32_t>(continues));
+        for (std::uint32_t c = 0; c < 6; ++c)
+            for (std::uint32_t r = 0; r < 4; ++r) h.exe.setWord(0x3054B8 + 16 * c + 4 * r, 3);
+        // The menu's lines: go on, a line never shown, replay, quit; the
+        // quit question's: yes, no.
+        const std::array<std::int32_t, 4> menu = {0, -1, 1, 2};
+        const std::array<std::int32_t, 4> question = {0, 1, -1, -1};
+        for (std::uint32_t i = 0; i < 4; ++i) {
+            h.exe.setWord(0x32C6F8 + 4 * i, static_cast<std::uint32_t>(menu[i]));
+            h.exe.setWord(0x32C708 + 4 * i, static_cast<std::uint32_t>(question[i]));
+        }
+    }
+    std::int32_t items() {
+        const auto lists = grandPrixMenuItems(h.kit, grandPrixRoundOf(h.kit));
+        std::int32_t n = 0;
+        for (const std::int32_t id : lists[0].ids) n += id != -1 ? 1 : 0;
+        return n;
+    }
+};
+
+TEST(GrandPrixResults, EachOutcomeHasItsItemsAndItsWayOn) {
+    struct Case {
+        const char* what;
+        std::int32_t cls, round, place;
+        bool complete;
+        std::int32_t continues, items, downs;
+        std::uint8_t kind;
+        std::uint32_t code;
+        std::int32_t state;
+    };
+    const Case cases[] = {
+        {"round passed, next round", 1, 1, 1, true, 0, 3, 0, 2, 5, -3},
+        {"round 3 won: end of class", 1, 3, 0, true, 0, 2, 0, 0, 0, 14},
+        {"round 3 won: replay", 1, 3, 0, true, 0, 2, 1, 2, 3, 11},
+        {"class 4 ends after round 0", 4, 0, 0, true, 0, 2, 0, 0, 0, 14},
+        {"not passed: a continue retries", 1, 2, 4, true, 1, 3, 0, 2, 2, 11},
+        {"not passed, none left: game over", 1, 2, 4, true, 0, 2, 0, 0, 0, 13},
+        {"not completed, none left: game over", 1, 2, 4, false, 0, 1, 0, 0, 0, 13},
+        {"the last item quits", 1, 1, 1, true, 0, 3, 2, 0, 0, 12},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GpRig rig(c.cls, c.round, c.place, c.complete, c.continues);
+        EXPECT_EQ(rig.items(), c.items);
+        rig.untilChoosing();
+        for (int i = 0; i < c.downs; ++i) rig.frame(ResultsRig::down);
+        MenuResult r = rig.frame(ResultsRig::decide);
+        for (int i = 0; i < 80 && rig.word(10) == 2 && r.kind == 0; ++i) r = rig.frame();
+        EXPECT_EQ(r.kind, c.kind);
+        EXPECT_EQ(r.word(1), c.code);
+        EXPECT_EQ(rig.word(1), c.state);
+        if (c.state == -3) {
+            EXPECT_EQ(rig.h.kit.readHalfAt(0x1E2D14E), static_cast<std::uint32_t>(c.round + 1));
+            EXPECT_EQ(rig.h.kit.readHalfAt(0x1E2D150 + 2 * static_cast<std::uint32_t>(c.round)),
+                      static_cast<std::uint32_t>(c.place));
+        }
+        if (c.code == 2) {
+            EXPECT_EQ(rig.h.kit.readHalfAt(0x1E2D140), static_cast<std::uint32_t>(c.continues - 1));
+            EXPECT_EQ(rig.h.kit.readHalfAt(0x1E2D142), 1u);
+        }
+    }
+}
+
+TEST(GrandPrixResults, TheGameOverRunsItsLengthUnlessCutFromTheQuitQuestion) {
+    for (const bool fromQuit : {false, true}) {
+        GpRig rig(1, 2, 4, false, 0);
+        rig.untilChoosing();
+        if (fromQuit) {
+            rig.h.work.word(1) = 12;
+            rig.h.work.word(10) = 0;
+            rig.frame();
+            EXPECT_EQ(rig.word(12), 1) << "the question starts on no";
+            rig.frame(ResultsRig::down);
+            rig.frame(ResultsRig::decide);
+        } else {
+            rig.frame(ResultsRig::decide);
+        }
+        ASSERT_EQ(rig.word(1), 13);
+        int frames = 0;
+        MenuResult r;
+        if (fromQuit) r = rig.frame(ResultsRig::decide), ++frames;
+        while (r.kind == 0 && frames < 600) {
+            r = rig.frame();
+            ++frames;
+        }
+        EXPECT_EQ(r.kind, 2);
+        EXPECT_EQ(r.word(1), 4u);
+        EXPECT_EQ(rig.word(28), 1);
+        EXPECT_EQ(rig.word(1), 17);
+        EXPECT_EQ(frames, fromQuit ? 32 : 461 + 32) << "the fade to black follows";
+        EXPECT_EQ(rig.frame(), MenuResult{}) << "state 17 only waits";
+    }
+}
+
+TEST(GrandPrixResults, AClassOutsideTheTableIsRefusedBeforeAnyDrawing) {
+    for (const std::int32_t cls : {6, -1}) {
+        GpRig rig(cls, 0, 0, true, 0);
+        const MenuResult r = rig.frame();
+        EXPECT_EQ(r.kind, 3);
+        EXPECT_EQ(r.word(3), kGrandPrixClassOutside);
+        EXPECT_EQ(r.word(4), 11u);
+        EXPECT_TRUE(rig.h.trace.calls.empty());
+    }
+}
+
+TEST(GrandPrixResults, LapRowsSitAboveTheTotalByTheLaps) {
+    GpRig rig(1, 0, 1, true, 0);
+    rig.frame();
+    std::vector<std::int32_t> rows;
+    for (const kit::CallRecord& r : rig.h.recordsOf(kit::kinds::drawText))
+        if (r.args[0] == 18) rows.push_back(r.args[2]);
+    EXPECT_EQ(rows, (std::vector<std::int32_t>{178, 193, 208, 232}));
+}
+
+TEST(GrandPrixResults, TheRoundsBestTimesAreKeptAsTheMenuOpens) {
+    GpRig rig(0, 2, 0, true, 0);
+    results::setCareerWordAt(rig.h.kit, 528 + 16, 40000);
+    results::setCareerWordAt(rig.h.kit, 528 + 20, 100000);
+    rig.untilChoosing();
+    EXPECT_EQ(results::careerWordAt(rig.h.kit, 528 + 16), 31000);
+    EXPECT_EQ(results::careerWordAt(rig.h.kit, 528 + 20), 95000);
+}
+
+} // namespace varnel::ui::menu::screens::results_test
