@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
+#include <type_traits>
 
 namespace varnel::host::live {
 
@@ -136,6 +138,167 @@ std::optional<ShotAt> turntableShotAt(const assets::TurntablePath& path, std::in
         at.weight = static_cast<std::int32_t>(std::int64_t{product} / d);
     }
     return at;
+}
+
+void resetMenuViewFacts(sim::ViewFacts& facts) {
+    static_assert(std::is_trivially_copyable_v<sim::ViewFacts>);
+    std::memset(static_cast<void*>(&facts), 0, sizeof facts);
+    sim::initCarFacts(facts.cars.data(), facts.cars.size());
+    sim::initObjectFacts(facts.objects.data(), facts.objects.size());
+    facts.viewport[2] = 1.0f;
+    facts.viewport[3] = 1.0f;
+}
+
+sim::LightFacts lightFactsOf(const LightSet& set) {
+    sim::LightFacts light;
+    light.kind = set.count;
+    for (std::size_t i = 0; i < 3; ++i) {
+        light.lights[i].direction = set.light[i].direction;
+        light.lights[i].colour = set.light[i].colour;
+    }
+    static_assert(sizeof light.words == sizeof(SceneLight));
+    std::memcpy(light.words.data(), &set.light[3], sizeof light.words);
+    light.ambient = set.ambient;
+    return light;
+}
+
+sim::CameraFacts cameraFacts(float a, float b, const std::array<float, 3>& p, const MenuSceneConstants& constants,
+                             std::int32_t cutTag) {
+    const core::SineCosine ta = core::sinCos(a), tb = core::sinCos(b);
+    const float sa = ta.sine, ca = ta.cosine, sb = tb.sine, cb = tb.cosine;
+    sim::CameraFacts camera;
+    camera.matrix = {ca,      0.0f, -sa,     0.0f, sb * sa, cb,   sb * ca, 0.0f,
+                     cb * sa, -sb,  cb * ca, 0.0f, p[0],    p[1], p[2],    1.0f};
+    camera.fieldOfViewY = constants.viewAngleA;
+    camera.fieldOfViewX = constants.viewAngleB;
+    camera.factor = constants.nearClip;
+    camera.viewScale = constants.farClip;
+    camera.mode = 0;
+    camera.placeCount = static_cast<std::uint32_t>(cutTag);
+    return camera;
+}
+
+void carFacts(float angle, const std::array<float, 4>& p, const CarBodyEntry& body, const LightSet& lights,
+              std::int32_t cutTag, sim::CarFacts& car) {
+    const core::SineCosine t = core::sinCos(-angle);
+    const float s = t.sine, k = t.cosine;
+    const float ox = -16.0f * body.centre[0], oy = -16.0f * body.centre[1], oz = -16.0f * body.centre[2];
+    car.body = {k,
+                0.0f,
+                -s,
+                0.0f,
+                0.0f,
+                1.0f,
+                0.0f,
+                0.0f,
+                s,
+                0.0f,
+                k,
+                0.0f,
+                (((ox * k + oy * 0.0f) + oz * s) + 0.0f) + p[0],
+                (((ox * 0.0f + oy) + oz * 0.0f) + 0.0f) + p[1],
+                (((ox * -s + oy * 0.0f) + oz * k) + 0.0f) + p[2],
+                ((ox * 0.0f + oy * 0.0f) + oz * 0.0f) + 1.0f};
+    for (std::size_t i = 0; i < 4; ++i) car.wheels[i].point = body.corners[i];
+    car.model = body.model;
+    car.drawn = 1;
+    car.beside = 0;
+    car.jumps = static_cast<std::uint32_t>(cutTag);
+    car.carLight = lightFactsOf(lights);
+    car.reflection.mode = 4; // the menus' reflection map
+    car.tints.fill(0x80000000u);
+    car.tints[5] = 0x00FFFFFFu;
+}
+
+namespace {
+
+const CommandRecord* firstCommand(const CallTrace& trace, std::uint16_t code) {
+    for (const CommandRecord& c : trace.commands)
+        if (c.code == code) return &c;
+    return nullptr;
+}
+
+const CommandRecord* lastCommand(const CallTrace& trace, std::uint16_t code) {
+    const CommandRecord* last = nullptr;
+    for (const CommandRecord& c : trace.commands)
+        if (c.code == code) last = &c;
+    return last;
+}
+
+// A car's place at a height above the floor, the body's rear value added.
+float seatedHeight(std::int32_t heightWord, const CarBodyEntry& body) {
+    return -(floatOf(heightWord) + body.rearValue) * 16.0f;
+}
+
+} // namespace
+
+bool vsCarPageFacts(const CallTrace& trace, const MenuSceneConstants& constants,
+                    const std::vector<CarBodyEntry>& bodies, std::int32_t cutTag, sim::ViewFacts& facts) {
+    const CommandRecord* own = lastCommand(trace, 0x700);
+    const CommandRecord* rowCommand = lastCommand(trace, 0xB00);
+    const assets::VsCarCameraRow* row = nullptr;
+    if (rowCommand != nullptr && !constants.vsCarCameras.empty()) {
+        const std::size_t index =
+            std::min<std::size_t>(static_cast<std::uint32_t>(rowCommand->words[0]), constants.vsCarCameras.size() - 1);
+        row = &constants.vsCarCameras[index];
+    }
+    if (own == nullptr && row == nullptr) return false;
+
+    resetMenuViewFacts(facts);
+    if (own != nullptr) {
+        facts.camera =
+            cameraFacts(floatOf(own->words[0]), floatOf(own->words[1]),
+                        {floatOf(own->words[2]), floatOf(own->words[3]), floatOf(own->words[4])}, constants, cutTag);
+    } else {
+        facts.camera = cameraFacts(row->first[1], row->first[0], row->second, constants, cutTag);
+    }
+    const std::size_t count = std::min<std::size_t>(bodies.size(), kMaxCarRows);
+    facts.carCount = static_cast<std::uint8_t>(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        facts.cars[i].model = bodies[i].model;
+        facts.cars[i].drawn = 0;
+    }
+    const auto slotOf = [&](std::int32_t word) -> std::optional<std::size_t> {
+        const auto slot = static_cast<std::uint32_t>(word);
+        if (slot >= count) return std::nullopt;
+        return slot;
+    };
+    const LightSet& pageLights = constants.lightSet(0);
+    for (const CommandRecord& c : trace.commands) {
+        if (c.code == 0x703 && c.words[3] == 0) {
+            if (const auto slot = slotOf(c.words[0])) {
+                const CarBodyEntry& body = bodies[*slot];
+                carFacts(floatOf(c.words[5]), {0.0f, seatedHeight(c.words[4], body), floatOf(c.words[1]), 1.0f}, body,
+                         pageLights, cutTag, facts.cars[*slot]);
+                facts.cars[*slot].beside = c.words[2] < 0 ? 1 : 0;
+            }
+        } else if (c.code == 0x900 && c.words[2] == 0) {
+            if (const auto slot = slotOf(c.words[0])) {
+                const CarBodyEntry& body = bodies[*slot];
+                carFacts(floatOf(c.words[5]),
+                         {floatOf(c.words[3]), seatedHeight(c.words[4], body), floatOf(c.words[6]), 1.0f}, body,
+                         pageLights, cutTag, facts.cars[*slot]);
+            }
+        }
+    }
+    if (const CommandRecord* lone = firstCommand(trace, 0x903); lone != nullptr && count > 0)
+        carFacts(floatOf(lone->words[1]), {0.0f, -10.0f, -2000.0f, 1.0f}, bodies[0], constants.lightSet(4), cutTag,
+                 facts.cars[0]);
+    if (rowCommand != nullptr && count > 0)
+        carFacts(floatOf(rowCommand->words[1]), {0.0f, 0.0f, 0.0f, 1.0f}, bodies[0], pageLights, cutTag, facts.cars[0]);
+    const CommandRecord* seat = firstCommand(trace, 0x702);
+    const CommandRecord* seatedModel = lastCommand(trace, 0x706);
+    if (seat != nullptr && seatedModel != nullptr) {
+        const auto slot = static_cast<std::uint32_t>(seat->words[0]);
+        if (slot < bodies.size() && slot < kMaxCarRows &&
+            bodies[slot].model == static_cast<std::uint32_t>(seatedModel->words[0])) {
+            const CommandRecord* first = firstCommand(trace, 0x706);
+            const CarBodyEntry& body = bodies[slot];
+            carFacts(floatOf(first->words[5]), {0.0f, seatedHeight(first->words[4], body), -1800.0f, 1.0f}, body,
+                     pageLights, cutTag, facts.cars[slot]);
+        }
+    }
+    return true;
 }
 
 std::optional<std::uint32_t> missingCameraRow(const CallTrace& trace, const MenuSceneConstants& constants) {

@@ -5,8 +5,10 @@
 
 #include "assets/menu/readers/turntable.hpp"
 #include "core/maths.hpp"
+#include "host/menu_scene/car_body_entry.hpp"
 #include "host/menu_scene/scene_constants.hpp"
 #include "host/menu_scene/scene_draws.hpp"
+#include "sim/facts/frame_facts.hpp"
 
 #include <array>
 #include <cstdint>
@@ -44,6 +46,22 @@ core::Matrix4 rotationZYX(float x, float y, float z);
 std::array<float, 4> wrapAngles(std::array<float, 4> angles);
 ShotState interpolateShot(const assets::TurntableShot& shot, std::int32_t t, std::uint32_t index);
 std::optional<ShotAt> turntableShotAt(const assets::TurntablePath& path, std::int32_t frame);
+
+// A view's facts as the menus' pages start them: every byte zero, the cars
+// and objects at their defaults, the viewport's width and height 1.0.
+void resetMenuViewFacts(sim::ViewFacts& facts);
+sim::LightFacts lightFactsOf(const LightSet& set);
+// The camera at angles a and b and position p, with the constants' view
+// angles and clip distances and the cut tag.
+sim::CameraFacts cameraFacts(float a, float b, const std::array<float, 3>& p, const MenuSceneConstants& constants,
+                             std::int32_t cutTag);
+// A car turned about its scaled centre, which lands on p.
+void carFacts(float angle, const std::array<float, 4>& p, const CarBodyEntry& body, const LightSet& lights,
+              std::int32_t cutTag, sim::CarFacts& car);
+// The camera and the cars of a car page; false, the facts untouched, when
+// the page has neither a camera of its own nor a camera row.
+bool vsCarPageFacts(const ui::menu::kit::CallTrace& trace, const MenuSceneConstants& constants,
+                    const std::vector<CarBodyEntry>& bodies, std::int32_t cutTag, sim::ViewFacts& facts);
 
 // The VS car page's row to report when the executable's camera rows were not
 // read; none when the page has its own camera or the rows exist.

@@ -173,3 +173,151 @@ TEST(SceneFacts, MissingCameraRow) {
 
 } // namespace
 } // namespace varnel::host::live
+
+namespace varnel::host::live {
+namespace {
+
+CarBodyEntry bodyEntry(std::uint8_t model, float rear) {
+    CarBodyEntry b;
+    b.model = model;
+    b.centre = {0.0f, -0.3f, 0.5f, 1.0f};
+    for (std::size_t i = 0; i < 4; ++i) b.corners[i] = {static_cast<float>(i), 1.0f, 2.0f, 1.0f};
+    b.rearValue = rear;
+    return b;
+}
+
+MenuSceneConstants pageConstants(std::size_t rows) {
+    MenuSceneConstants c;
+    c.viewAngleA = 0.9f;
+    c.viewAngleB = 1.1f;
+    c.nearClip = 4.0f;
+    c.farClip = 30000.0f;
+    c.lightSetsLow[0].ambient = {0.1f, 0.1f, 0.1f};
+    c.lightSetsHigh[1].ambient = {0.4f, 0.4f, 0.4f};
+    for (std::size_t r = 0; r < rows; ++r) {
+        assets::VsCarCameraRow row;
+        row.first = {0.1f * static_cast<float>(r), 0.2f, 0.0f};
+        row.second = {1.0f, 2.0f, static_cast<float>(r)};
+        c.vsCarCameras.push_back(row);
+    }
+    return c;
+}
+
+TEST(SceneFacts, CameraAndCar) {
+    const MenuSceneConstants k = pageConstants(0);
+    const sim::CameraFacts camera = cameraFacts(0.5f, -0.25f, {1, 2, 3}, k, 7);
+    const auto [sa, ca] = core::sinCos(0.5f);
+    const auto [sb, cb] = core::sinCos(-0.25f);
+    EXPECT_EQ(camera.matrix, (sim::Mat4{ca, 0.0f, -sa, 0.0f, sb * sa, cb, sb * ca, 0.0f, cb * sa, -sb, cb * ca, 0.0f,
+                                        1.0f, 2.0f, 3.0f, 1.0f}));
+    EXPECT_EQ(camera.fieldOfViewY, 0.9f);
+    EXPECT_EQ(camera.viewScale, 30000.0f);
+    EXPECT_EQ(camera.placeCount, 7u);
+
+    // A quarter turn: the scaled centre (0, 4.8, -8) lands on p.
+    sim::CarFacts car;
+    sim::initCarFacts(&car, 1);
+    carFacts(0.0f, {10.0f, 20.0f, 30.0f, 1.0f}, bodyEntry(9, 0.0f), k.lightSet(0), 3, car);
+    EXPECT_EQ(car.body[12], 10.0f);
+    EXPECT_EQ(car.body[13], -16.0f * -0.3f + 20.0f);
+    EXPECT_EQ(car.body[14], -16.0f * 0.5f + 30.0f);
+    EXPECT_EQ(car.body[15], 1.0f);
+    EXPECT_EQ(car.wheels[3].point, (sim::Vec4{3.0f, 1.0f, 2.0f, 1.0f}));
+    EXPECT_EQ(car.model, 9);
+    EXPECT_EQ(car.drawn, 1);
+    EXPECT_EQ(car.jumps, 3u);
+    EXPECT_EQ(car.carLight.kind, 3);
+    EXPECT_EQ(car.carLight.ambient, k.lightSet(0).ambient);
+    EXPECT_EQ(car.tints[5], 0x00FFFFFFu);
+    EXPECT_EQ(car.tints[0], 0x80000000u);
+}
+
+TEST(SceneFacts, CarPages) {
+    const std::vector<CarBodyEntry> bodies = {bodyEntry(4, 0.5f), bodyEntry(6, 0.25f)};
+    using scene_test::traceOf;
+    struct Case {
+        const char* name;
+        ui::menu::kit::CallTrace trace;
+        std::size_t rows;
+        bool drawn;
+        float cameraZ;           // the camera's position z
+        std::array<int, 2> cars; // drawn flags
+        float car0Angle;         // the angle car 0 turned by (its matrix's [2] is -sin(-angle))
+    };
+    const std::int32_t quarter = wordOf(0.5f);
+    Case cases[] = {
+        {"no camera and no row", traceOf({{0x703, {0, 0, 0, 0}}}), 3, false, 0, {0, 0}, 0},
+        {"a row past the rows uses the last", traceOf({{0xB00, {9, quarter}}}), 3, true, 2.0f, {1, 0}, 0.5f},
+        {"a row without rows", traceOf({{0xB00, {1, quarter}}}), 0, false, 0, {0, 0}, 0},
+        {"0x700 and 0xB00: the camera of 0x700, car 0 of 0xB00",
+         traceOf({{0xB00, {0, quarter}}, {0x700, {0, 0, 0, 0, wordOf(-5.0f)}}}),
+         3,
+         true,
+         -5.0f,
+         {1, 0},
+         0.5f},
+        {"0x703 places a car; a slot past the bodies and a word 3 not 0 do not",
+         traceOf({{0x700, {}}, {0x703, {1, 0, 0, 0, 0, wordOf(0.25f)}}, {0x703, {2}}, {0x703, {0, 0, 0, 1}}}),
+         0,
+         true,
+         0.0f,
+         {0, 1},
+         0},
+        {"the lone car", traceOf({{0x700, {}}, {0x903, {0, wordOf(-0.5f)}}}), 0, true, 0.0f, {1, 0}, -0.5f},
+        {"a seated car of the right model",
+         traceOf({{0x700, {}}, {0x702, {1}}, {0x706, {6, 0, 0, 0, 0, wordOf(0.125f)}}}),
+         0,
+         true,
+         0.0f,
+         {0, 1},
+         0},
+        {"a seated car of another model", traceOf({{0x700, {}}, {0x702, {1}}, {0x706, {4}}}), 0, true, 0.0f, {0, 0}, 0},
+    };
+    for (Case& c : cases) {
+        sim::ViewFacts facts;
+        facts.carCount = 99;
+        const bool drawn = vsCarPageFacts(c.trace, pageConstants(c.rows), bodies, 5, facts);
+        ASSERT_EQ(drawn, c.drawn) << c.name;
+        if (!drawn) {
+            EXPECT_EQ(facts.carCount, 99) << c.name; // untouched
+            continue;
+        }
+        EXPECT_EQ(facts.carCount, 2) << c.name;
+        EXPECT_EQ(facts.camera.matrix[14], c.cameraZ) << c.name;
+        EXPECT_EQ(facts.viewport[3], 1.0f) << c.name;
+        for (std::size_t i = 0; i < 2; ++i) {
+            EXPECT_EQ(facts.cars[i].drawn, c.cars[i]) << c.name << i;
+            EXPECT_EQ(facts.cars[i].model, bodies[i].model) << c.name << i;
+        }
+        if (c.cars[0] != 0) {
+            EXPECT_EQ(facts.cars[0].body[2], -core::sinCos(-c.car0Angle).sine) << c.name;
+        }
+    }
+}
+
+TEST(SceneFacts, CarPlacesAndHeights) {
+    const std::vector<CarBodyEntry> bodies = {bodyEntry(4, 0.5f), bodyEntry(6, 0.25f)};
+    using scene_test::traceOf;
+    sim::ViewFacts facts;
+    ASSERT_TRUE(vsCarPageFacts(traceOf({{0x700, {}},
+                                        {0x703, {0, wordOf(7.0f), -1, 0, wordOf(1.0f), 0}},
+                                        {0x900, {1, 0, 0, wordOf(3.0f), wordOf(2.0f), 0, wordOf(-4.0f)}}}),
+                               pageConstants(0), bodies, 5, facts));
+    EXPECT_EQ(facts.cars[0].beside, 1);
+    EXPECT_EQ(facts.cars[0].body[13], -16.0f * -0.3f + -(1.0f + 0.5f) * 16.0f);
+    EXPECT_EQ(facts.cars[0].body[14], -16.0f * 0.5f + 7.0f);
+    EXPECT_EQ(facts.cars[1].body[12], 3.0f);
+    EXPECT_EQ(facts.cars[1].body[13], -16.0f * -0.3f + -(2.0f + 0.25f) * 16.0f);
+    EXPECT_EQ(facts.cars[1].body[14], -16.0f * 0.5f + -4.0f);
+    EXPECT_EQ(facts.cars[1].beside, 0);
+
+    // A seated car sits at z -1800, its height from the first 0x706.
+    ASSERT_TRUE(vsCarPageFacts(
+        traceOf({{0x700, {}}, {0x702, {0}}, {0x706, {4, 0, 0, 0, wordOf(1.0f)}}, {0x706, {4, 0, 0, 0, wordOf(9.0f)}}}),
+        pageConstants(0), bodies, 5, facts));
+    EXPECT_EQ(facts.cars[0].body[14], -16.0f * 0.5f + -1800.0f);
+    EXPECT_EQ(facts.cars[0].body[13], -16.0f * -0.3f + -(1.0f + 0.5f) * 16.0f);
+}
+
+} // namespace
+} // namespace varnel::host::live
