@@ -7,6 +7,7 @@
 #include "support/menu_exe_modes.hpp"
 #include "support/menu_exe_pause.hpp"
 #include "support/menu_exe_runners.hpp"
+#include "support/menu_exe_scene.hpp"
 #include "support/mips_words.hpp"
 
 #include <algorithm>
@@ -393,6 +394,7 @@ void addSyntheticMenuExe(SyntheticDisc& disc) {
     addSyntheticPauseExe(disc);
     addSyntheticRunnerPagesExe(disc);
     addSyntheticRaceSideExe(disc);
+    addSyntheticSceneExe(disc);
 }
 
 void addSyntheticRaceSideExe(SyntheticDisc& disc) {
