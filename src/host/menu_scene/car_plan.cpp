@@ -1,5 +1,6 @@
 #include "host/menu_scene/car_plan.hpp"
 
+#include "host/menu_scene/trace_commands.hpp"
 #include "ui/menu/kit/call_trace.hpp"
 
 #include <algorithm>
@@ -10,19 +11,6 @@ using ui::menu::kit::CallTrace;
 using ui::menu::kit::CommandRecord;
 
 namespace {
-
-const CommandRecord* firstOf(const CallTrace& trace, std::uint16_t code) {
-    for (const CommandRecord& c : trace.commands)
-        if (c.code == code) return &c;
-    return nullptr;
-}
-
-const CommandRecord* lastOf(const CallTrace& trace, std::uint16_t code) {
-    const CommandRecord* last = nullptr;
-    for (const CommandRecord& c : trace.commands)
-        if (c.code == code) last = &c;
-    return last;
-}
 
 std::uint32_t word(const CommandRecord& c, std::size_t i) { return static_cast<std::uint32_t>(c.words[i]); }
 
@@ -64,9 +52,9 @@ std::array<std::uint8_t, 12> paintFromTrace(const CallTrace& trace) {
 }
 
 std::optional<MenuCarPlan> turntablePlanFromTrace(const CallTrace& trace) {
-    const CommandRecord* car = firstOf(trace, 0xB01);
+    const CommandRecord* car = firstCommand(trace, 0xB01);
     if (car == nullptr) return std::nullopt;
-    const CommandRecord* row = lastOf(trace, 0xB00);
+    const CommandRecord* row = lastCommand(trace, 0xB00);
     const bool variant = row != nullptr && row->words[2] != 0;
     MenuCarPlan plan;
     plan.cars = {word(*car, 0)};
@@ -78,7 +66,7 @@ std::optional<MenuCarPlan> turntablePlanFromTrace(const CallTrace& trace) {
 
 std::optional<MenuCarPlan> carPlanFromTrace(const CallTrace& trace) {
     if (auto plan = turntablePlanFromTrace(trace)) return plan;
-    if (const CommandRecord* one = firstOf(trace, 0x904)) {
+    if (const CommandRecord* one = firstCommand(trace, 0x904)) {
         MenuCarPlan plan;
         plan.cars = {word(*one, 0)};
         plan.variants = {word(*one, 1)};
@@ -86,7 +74,7 @@ std::optional<MenuCarPlan> carPlanFromTrace(const CallTrace& trace) {
         plan.marked = 1;
         return plan;
     }
-    if (const CommandRecord* list = firstOf(trace, 0x704)) {
+    if (const CommandRecord* list = firstCommand(trace, 0x704)) {
         MenuCarPlan plan;
         plan.group = word(*list, 1);
         appendCounted(*list, 2, plan.cars);
@@ -100,7 +88,7 @@ std::optional<MenuCarPlan> carPlanFromTrace(const CallTrace& trace) {
 }
 
 std::optional<MenuCarPlan> singleCarPlanFromTrace(const CallTrace& trace) {
-    const CommandRecord* c = firstOf(trace, 0x301);
+    const CommandRecord* c = firstCommand(trace, 0x301);
     if (c == nullptr) return std::nullopt;
     MenuCarPlan plan;
     plan.cars = {word(*c, 0)};

@@ -7,6 +7,7 @@
 #include "assets/pictures/game_pictures.hpp"
 #include "core/maths.hpp"
 #include "host/menu_scene/scene_maths.hpp"
+#include "host/menu_scene/trace_commands.hpp"
 #include "ui/menu/kit/call_trace.hpp"
 
 #include <bit>
@@ -139,12 +140,8 @@ void addPlatformDraws(const MenuPlatform& platform, const LightSet& carLights, c
     draws.platforms.clear();
     draws.tiles.clear();
     draws.carLights.clear();
-    const ui::menu::kit::CommandRecord* firstSeat = nullptr;
-    bool seated = false;
-    for (const auto& c : trace.commands) {
-        if (c.code == 0x702 && firstSeat == nullptr) firstSeat = &c;
-        if (c.code == 0x706) seated = true;
-    }
+    const ui::menu::kit::CommandRecord* firstSeat = firstCommand(trace, 0x702);
+    const bool seated = lastCommand(trace, 0x706) != nullptr;
     const auto addLight = [&](std::int32_t row) {
         if (row >= 0 && row < static_cast<std::int32_t>(kMaxCarRows))
             draws.carLights.push_back({static_cast<std::uint8_t>(row), carLights});

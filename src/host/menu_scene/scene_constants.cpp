@@ -67,6 +67,17 @@ LightSet threeLights(float p, float q, std::array<float, 3> third, bool keepY) {
     return set;
 }
 
+using Colour = std::array<float, 3>;
+Colour grey(float v) { return {v, v, v}; }
+
+LightSet& coloured(LightSet& set, const Colour& c0, const Colour& c1, const Colour& c2, const Colour& ambient) {
+    set.light[0].colour = c0;
+    set.light[1].colour = c1;
+    set.light[2].colour = c2;
+    set.ambient = ambient;
+    return set;
+}
+
 LightSet fixedLights(const std::array<std::array<float, 3>, 3>& vectors, const std::array<float, 3>& lengths) {
     LightSet set;
     for (std::size_t i = 0; i < 3; ++i) set.light[i].direction = lightDirection(vectors[i], lengths[i], false);
@@ -77,29 +88,17 @@ LightSet fixedLights(const std::array<std::array<float, 3>, 3>& vectors, const s
 
 LightSet makeLightSetA(std::span<const float, 7> a) {
     LightSet set = threeLights(a[0], a[4], {a[5], a[2], a[6]}, false);
-    set.light[0].colour = {a[1], a[1], a[1]};
-    set.light[1].colour = {a[3], a[3], a[0]};
-    set.light[2].colour = {a[0], a[0], a[0]};
-    set.ambient = {a[2], a[2], a[2]};
-    return set;
+    return coloured(set, grey(a[1]), {a[3], a[3], a[0]}, grey(a[0]), grey(a[2]));
 }
 
 LightSet makeLightSetB(std::span<const float, 6> b) {
     LightSet set = threeLights(b[0], b[1], {b[3], b[4], b[5]}, true);
-    set.light[0].colour = {b[1], b[1], b[1]};
-    set.light[1].colour = {b[2], b[2], b[0]};
-    set.light[2].colour = {b[0], b[0], b[0]};
-    set.ambient = {b[0], b[0], b[0]};
-    return set;
+    return coloured(set, grey(b[1]), {b[2], b[2], b[0]}, grey(b[0]), grey(b[0]));
 }
 
 LightSet makeLightSetC(std::span<const float, 7> c) {
     LightSet set = threeLights(c[0], c[3], {c[4], c[5], c[6]}, false);
-    set.light[0].colour = {c[1], c[1], c[1]};
-    set.light[1].colour = {c[2], c[2], c[0]};
-    set.light[2].colour = {c[0], c[0], c[0]};
-    set.ambient = {c[2], c[2], c[2]};
-    return set;
+    return coloured(set, grey(c[1]), {c[2], c[2], c[0]}, grey(c[0]), grey(c[2]));
 }
 
 LightSet makeLightSetF(std::span<const float, 8> f) {
@@ -107,11 +106,7 @@ LightSet makeLightSetF(std::span<const float, 8> f) {
     set.light[0].direction = lightDirection({0.5f, 1.0f, 0.5f}, 1.5f, false);
     set.light[1].direction = lightDirection({1.0f, f[3], -1.0f}, f[3] * f[3] + 1.0f + 1.0f, false);
     set.light[2].direction = lightDirection({f[4], f[5], f[6]}, squares(f[4], f[5], f[6]), false);
-    set.light[0].colour = {f[0], f[0], f[0]};
-    set.light[1].colour = {f[2], f[2], f[1]};
-    set.light[2].colour = {f[1], f[1], f[1]};
-    set.ambient = {f[7], f[7], f[7]};
-    return set;
+    return coloured(set, grey(f[0]), {f[2], f[2], f[1]}, grey(f[1]), grey(f[7]));
 }
 
 core::Outcome<MenuSceneConstants> menuSceneConstants(const assets::ExecutableImage& image,
@@ -135,19 +130,13 @@ core::Outcome<MenuSceneConstants> menuSceneConstants(const assets::ExecutableIma
     const float h = cursor.readFloat(block[8]);
     LightSet awards = fixedLights({{{35.0f, 25.0f, 60.0f}, {-70.0f, 12.0f, 0.0f}, {35.0f, 0.0f, -60.0f}}},
                                   {5450.0f, 5044.0f, 4825.0f});
-    awards.light[0].colour = {0.5f, 0.5f, 0.5f};
-    awards.light[1].colour = {d, d, d};
-    awards.light[2].colour = {h, h, h};
-    awards.ambient = {h, h, h};
+    coloured(awards, grey(0.5f), grey(d), grey(h), grey(h));
 
     std::array<float, 5> e{};
     readFloats(block[10], e);
     LightSet turntable =
         fixedLights({{{2.0f, 2.0f, -2.0f}, {2.0f, 2.0f, 2.0f}, {-2.0f, 2.0f, -2.0f}}}, {12.0f, 12.0f, 12.0f});
-    turntable.light[0].colour = {0.5f, 0.5f, e[2]};
-    turntable.light[1].colour = {e[0], e[0], e[3]};
-    turntable.light[2].colour = {e[1], e[1], e[4]};
-    turntable.ambient = {0.25f, 0.25f, e[0]};
+    coloured(turntable, {0.5f, 0.5f, e[2]}, {e[0], e[0], e[3]}, {e[1], e[1], e[4]}, {0.25f, 0.25f, e[0]});
 
     std::array<float, 8> f{};
     readFloats(block[11], f);

@@ -1,6 +1,7 @@
 #include "host/menu_scene/scene_facts.hpp"
 
 #include "host/menu_scene/scene_maths.hpp"
+#include "host/menu_scene/trace_commands.hpp"
 #include "ui/menu/kit/call_trace.hpp"
 
 #include <algorithm>
@@ -211,19 +212,6 @@ void carFacts(float angle, const std::array<float, 4>& p, const CarBodyEntry& bo
 }
 
 namespace {
-
-const CommandRecord* firstCommand(const CallTrace& trace, std::uint16_t code) {
-    for (const CommandRecord& c : trace.commands)
-        if (c.code == code) return &c;
-    return nullptr;
-}
-
-const CommandRecord* lastCommand(const CallTrace& trace, std::uint16_t code) {
-    const CommandRecord* last = nullptr;
-    for (const CommandRecord& c : trace.commands)
-        if (c.code == code) last = &c;
-    return last;
-}
 
 // A car's place at a height above the floor, the body's rear value added.
 float seatedHeight(std::int32_t heightWord, const CarBodyEntry& body) {
