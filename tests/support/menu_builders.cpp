@@ -10,6 +10,7 @@
 #include "support/menu_exe_pause.hpp"
 #include "support/menu_exe_trials.hpp"
 #include "support/menu_exe_runners.hpp"
+#include "support/menu_exe_scene.hpp"
 #include "support/mips_words.hpp"
 
 #include <algorithm>
@@ -439,6 +440,7 @@ void addSyntheticMenuExe(SyntheticDisc& disc) {
     addSyntheticCardExe(disc);
     addSyntheticEndingExe(disc);
     addSyntheticTrialsExe(disc);
+    addSyntheticSceneExe(disc);
 }
 
 void addSyntheticRaceSideExe(SyntheticDisc& disc) {

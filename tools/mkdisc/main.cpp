@@ -34,6 +34,8 @@
 //   menu-art                            the rest of the menus' data: mode pictures, turntable paths,
 //                                       tables, opening, letters, models, lattice, ending, course cards
 //                                       (entries 1070 to 1083) and name letters (after menus; last)
+//   menu-platform                       the menus' platform: the block pack of two floor tile meshes
+//                                       (entry 763) and the glow's upload chain (entry 756)
 //   menu-text-banks                     the menus' texts: the layout entry's banks (information lines,
 //                                       prompts, messages, the race-side notes, each entry numbered)
 //                                       and the race modes' banks (entries 528 to 535)
@@ -94,6 +96,7 @@
 #include "support/figure_setup.hpp"
 #include "support/hud_builders.hpp"
 #include "support/menu_builders.hpp"
+#include "support/menu_exe_scene.hpp"
 #include "support/menu_text_builders.hpp"
 #include "support/night_disc.hpp"
 #include "support/packers.hpp"
@@ -182,6 +185,8 @@ void apply(SyntheticDisc& disc, const std::string& line, const fs::path& base) {
         varnel::test::menu::addSyntheticMenuArt(disc);
     } else if (command == "menu-exe") {
         varnel::test::menu::addSyntheticMenuExe(disc);
+    } else if (command == "menu-platform") {
+        varnel::test::menu::addSyntheticMenuPlatform(disc);
     } else if (command == "menu-text-banks") {
         varnel::test::menu::addSyntheticMenuTextBanks(disc);
     } else if (command == "new-record") {

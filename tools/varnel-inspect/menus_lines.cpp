@@ -16,6 +16,9 @@
 #include "assets/menu/readers/turntable.hpp"
 #include "core/hash.hpp"
 #include "core/number_text.hpp"
+#include "core/text.hpp"
+#include "host/menu_scene/menu_platform.hpp"
+#include "host/menu_scene/scene_constants.hpp"
 #include "host/menu_tables/menu_text_bank.hpp"
 
 #include <cstdio>
@@ -102,6 +105,30 @@ int printMenusLines(const char* disc) {
     }
     line("turntable paths", n(paths) + " of " + n(row.turntableCarPathCount + row.turntableEnginePathCount) +
                                 " read, " + n(frames) + " frames" + (pathError.empty() ? "" : " (" + pathError + ")"));
+    auto platform = host::live::loadMenuPlatform(*opened.value, image, {});
+    if (!failed("platform", platform)) {
+        const host::live::MenuPlatform& p = platform.value;
+        line("platform", n(p.tileMeshes[0].strips.size() + p.tileMeshes[1].strips.size()) + " tile strips, " +
+                             n(p.platformMesh.indices.size() / 3) + " triangles, " +
+                             (p.glow.levels.empty()
+                                  ? std::string("no glow")
+                                  : "glow " + n(p.glow.width) + " x " + n(p.glow.height) + " fnv1a64 " +
+                                        core::hex16(core::fnv1a64(p.glow.levels[0].data(), 4 * p.glow.levels[0].size(),
+                                                                  core::kFnv1a64Basis))) +
+                             ", height " + core::formatText("%g", p.height));
+    }
+    auto scene = host::live::menuSceneConstants(image, row);
+    if (!failed("scene constants", scene)) {
+        std::uint64_t h = core::kFnv1a64Basis;
+        for (std::size_t set = 0; set < 6; ++set) {
+            const host::live::LightSet& l = scene.value.lightSet(set);
+            h = core::fnv1a64(&l.light, sizeof l.light, h);
+            h = core::fnv1a64(&l.ambient, sizeof l.ambient, h);
+        }
+        h = core::fnv1a64(&scene.value.scales, sizeof scene.value.scales, h);
+        line("scene constants",
+             "6 light sets, " + n(scene.value.vsCarCameras.size()) + " camera rows, fnv1a64 " + core::hex16(h));
+    }
     auto layout = assets::readMenuLayoutEntries(game);
     if (!failed("layout entries", layout)) line("layout entries", n(layout.value.sections.size()) + " sections");
     auto bank = host::MenuTextBank::make(game);

@@ -219,9 +219,10 @@ struct ReleaseRow {
     std::array<std::uint32_t, 2> menuArtPair2;
     std::array<std::uint32_t, 5> menuFlowWords; // the host menu services' words
     std::uint32_t menuFlowCount;
-    std::uint32_t chainOrPackEntry; // read before the HUD's chain entry (hudCommonEntry)
-    std::uint32_t modePictureEntry; // the mode pictures' pack
-    std::uint32_t platformGlowEntry;
+    std::uint32_t chainOrPackEntry;       // read before the HUD's chain entry (hudCommonEntry)
+    std::uint32_t modePictureEntry;       // the mode pictures' pack
+    std::uint32_t platformBlockPackEntry; // the menus' platform: the floor tiles' meshes
+    std::uint32_t platformGlowEntry;      // the menus' platform: the glow's picture chain
     std::uint32_t modelsSqueezeEntry;
     std::uint32_t latticeRegisterBuild;
     std::uint32_t latticeWord;
