@@ -8,9 +8,9 @@
 #include "support/menu_exe_ending.hpp"
 #include "support/menu_exe_modes.hpp"
 #include "support/menu_exe_pause.hpp"
-#include "support/menu_exe_trials.hpp"
 #include "support/menu_exe_runners.hpp"
 #include "support/menu_exe_scene.hpp"
+#include "support/menu_exe_trials.hpp"
 #include "support/mips_words.hpp"
 
 #include <algorithm>
