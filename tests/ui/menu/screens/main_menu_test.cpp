@@ -125,6 +125,11 @@ TEST(MainMenu, EachEntryFadesOutAndReachesItsScreen) {
             EXPECT_EQ(static_cast<std::int32_t>(h.work.word(7)), -59) << "-60, stepped once by the frame's draw";
         }
         const MenuResult next = frame(h);
+        if (c.screen == 5) {
+            EXPECT_EQ(next, MenuResult{}) << "the options menu arrives";
+            EXPECT_EQ(h.work.word(1), 1u);
+            continue;
+        }
         EXPECT_EQ(next.kind, 3) << "not ported yet, entry " << c.selection;
         EXPECT_EQ(next.word(1), c.group);
         EXPECT_EQ(next.word(2), c.screen);
