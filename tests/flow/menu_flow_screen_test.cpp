@@ -679,5 +679,22 @@ TEST_F(MenusOnTheDisc, TheMainMenusTraceAtTick120IsPinned) {
     EXPECT_EQ(render::hashCallTrace(trace), 0x3099951CDF7E0A56ull);
 }
 
+TEST(KitPads, EitherPlayersPadThereHasItsKindAndAnAbsentSecondPadHasNone) {
+    struct Case {
+        std::size_t player;
+        std::uint32_t mode;
+        std::uint32_t kind;
+    };
+    for (const Case c : {Case{0, 0, 4}, Case{0, 7, 6}, Case{0, 0xFFFFFFFFu, 6}, Case{1, 0, 4}, Case{1, 0x73, 6},
+                         Case{1, 0xFFFFFFFFu, 0xFFFFFFFFu}}) {
+        flow::PadWords pad;
+        pad.mode = c.mode;
+        pad.pressed = 0x40;
+        const flow::PadWords kit = kitPadOf(pad, c.player);
+        EXPECT_EQ(kit.mode, c.kind) << c.player << " " << c.mode;
+        EXPECT_EQ(kit.pressed, 0x40) << "the words are the tick's";
+    }
+}
+
 } // namespace
 } // namespace varnel::host
