@@ -5,6 +5,7 @@
 #include "support/course_builders.hpp"
 #include "support/gs_emit.hpp"
 #include "support/menu_exe_modes.hpp"
+#include "support/menu_exe_options.hpp"
 #include "support/menu_exe_pause.hpp"
 #include "support/menu_exe_runners.hpp"
 #include "support/mips_words.hpp"
@@ -391,6 +392,7 @@ void addSyntheticMenuExe(SyntheticDisc& disc) {
 
     addSyntheticModesExe(disc);
     addSyntheticPauseExe(disc);
+    addSyntheticOptionsExe(disc);
     addSyntheticRunnerPagesExe(disc);
     addSyntheticRaceSideExe(disc);
 }

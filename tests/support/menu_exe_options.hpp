@@ -1,0 +1,13 @@
+#pragma once
+// The synthetic executable's words for the game's options: the options list's
+// title, entries and busy mark, the sound set-up's captions and row labels,
+// the brightness pattern's colours and the music player's title, entries and
+// letter size. All of our own invention.
+
+#include "support/synthetic_disc.hpp"
+
+namespace varnel::test::menu {
+
+void addSyntheticOptionsExe(SyntheticDisc& disc);
+
+} // namespace varnel::test::menu
