@@ -6,6 +6,7 @@
 #include "ui/menu/screens/duel_pairing.hpp"
 #include "ui/menu/screens/main_menu.hpp"
 #include "ui/menu/screens/mode_carousel.hpp"
+#include "ui/menu/screens/options/music_room.hpp"
 #include "ui/menu/screens/options/option_screens.hpp"
 #include "ui/menu/screens/pause_menu.hpp"
 #include "ui/menu/screens/rankings.hpp"
@@ -99,7 +100,7 @@ constexpr std::array<ScreenRow, kScreenRows> kRows = {{
     {kByName, kByName, screens::replayOffer, 3, "replay_offer", 0},
     named(4, "ending_setup"),
     named(4, "ending_credits"),
-    named(3, "music_room"),
+    {kByName, kByName, screens::musicRoom, 3, "music_room", 0},
 }};
 
 // The frame's markers: its start and its end.
