@@ -141,5 +141,29 @@ TEST_F(OptionsOnTheDisc, TheMusicPlayersSecondEntryIsPinned) {
     pin("music_player, entry 1, frame 42", o, 0xA54B6062D4F4E338ull);
 }
 
+// The music room 90 frames after its restart on the disc's words, the
+// intro's voice pair answered at once, the cursor moved to the second track
+// on frame 80: its panel ("THE SECOND" over "TRACK OF THE DISC", "TRACK 2",
+// the title line), the arrows, the four light strips and the two of the
+// panel, the curtain's lines and quad, the backdrop's tiles.
+TEST_F(OptionsOnTheDisc, TheMusicRoomOnItsSecondTrackIsPinned) {
+    Options o(*assets_);
+    const std::size_t row = ui::menu::findScreenRowByName("music_room");
+    ui::menu::restartMusicRoom(o.h.work, static_cast<int>(row), *assets_->tables->kit().ext->reader);
+    o.h.services.standing[0x2A0580] = 0;
+    const auto roomFrame = [&](std::uint16_t pressed) {
+        o.h.newFrame();
+        o.h.pads[0].pressed = pressed;
+        const ui::menu::MenuResult r = ui::menu::screenRows()[row].handler(o.h.kit, row);
+        o.h.pads[0].pressed = 0;
+        return r;
+    };
+    // -1 while no track plays yet (the intro), then 1: the room stays.
+    for (int f = 0; f < 90; ++f) ASSERT_GE(static_cast<std::int32_t>(roomFrame(f == 80 ? 0x2000 : 0).word(1)), -1) << f;
+    ASSERT_EQ(o.h.work.pool(static_cast<int>(row), 2), 1u) << "on the second track";
+    expectDrawn(o);
+    pin("music_room, track 1, frame 90", o, 0x3CD614DEA4C2BE74ull);
+}
+
 } // namespace options_disc_test
 } // namespace varnel::host
