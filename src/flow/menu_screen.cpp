@@ -49,14 +49,6 @@ std::array<std::uint8_t, 184> defaultPadSetUps() {
     return bytes;
 }
 
-// The kit's pad of one player: the tick's words with the pad kind, for the
-// first player 4 for a digital pad and 6 for an analogue one, for the second -1.
-flow::PadWords kitPadOf(const flow::PadWords& pad, std::size_t player) {
-    flow::PadWords k = pad;
-    k.mode = player == 0 ? (pad.mode == 0 ? 4u : 6u) : 0xFFFFFFFFu;
-    return k;
-}
-
 // A text call record of the status overlay, its text appended to the trace.
 void appendOverlayText(ui::menu::kit::CallTrace& trace, std::int32_t x, std::int32_t y, const std::string& text,
                        std::uint16_t sequence) {
@@ -90,6 +82,14 @@ void copyTrace(ui::menu::kit::CallTrace& to, const ui::menu::kit::CallTrace& fro
 }
 
 } // namespace
+
+flow::PadWords kitPadOf(const flow::PadWords& pad, std::size_t player) {
+    flow::PadWords k = pad;
+    constexpr std::uint32_t kAbsent = 0xFFFFFFFFu;
+    const bool present = player == 0 || pad.mode != kAbsent;
+    k.mode = !present ? kAbsent : (pad.mode == 0 ? 4u : 6u);
+    return k;
+}
 
 // ---- the screen browser ---------------------------------------------------------------
 

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -139,10 +140,10 @@ TEST(MenuFlowScreen, StartLeadsToTheBootAndTheMainMenuWhichRuns) {
 
 TEST(MenuFlowScreen, ANotPortedScreenDrawsItsTextOverTheFrame) {
     MenusRig rig;
-    rig.menus.screen = "options_menu";
+    rig.menus.screen = "vs_entry";
     MenuFlowScreen& menus = rig.make();
     rig.tick();
-    EXPECT_EQ(menus.notPortedText(), "NOT PORTED: options_menu (group 2, screen 5)");
+    EXPECT_EQ(menus.notPortedText(), "NOT PORTED: vs_entry (group 2, screen 13)");
     EXPECT_EQ(menus.work().word(0), 0u) << "the menus start again";
     // The overlay text is drawn over the frame's trace as a kind-2 record.
     const auto& shown = menus.shownTrace();
@@ -351,7 +352,14 @@ TEST(MenuFlowScreen, TheNotPortedTextShowsFor180TicksAndIsSaidOnce) {
     ::testing::internal::CaptureStderr();
     rig.press(2); // held: no frame
     rig.press(1); // F2 with no current row: the first, the main menu
-    rig.down(1);  // the next: the options menu, not ported
+    // The next rows up to the first one not ported.
+    std::string row;
+    for (int i = 0; i < 80 && menus.notPortedTimer() == 0; ++i) {
+        if (i > 0) rig.tick(0); // the key up: held, no frame
+        rig.down(1);
+        row = rig.rowName();
+    }
+    ASSERT_GT(menus.notPortedTimer(), 0u);
     int shown = 1;
     while (menus.notPortedTimer() > 0 && shown < 400) {
         rig.tick();
@@ -361,10 +369,11 @@ TEST(MenuFlowScreen, TheNotPortedTextShowsFor180TicksAndIsSaidOnce) {
     EXPECT_EQ(shown, 180);
     rig.tick();
     EXPECT_EQ(menus.shownTrace().calls.back().args[2], 4) << "only the status line";
-    rig.down(3); // the options menu again: shown again, not said again
+    rig.down(3); // the same row again: shown again, not said again
     EXPECT_EQ(menus.notPortedTimer(), 179u);
-    EXPECT_EQ(linesStarting(::testing::internal::GetCapturedStderr(), {"menus: NOT"}),
-              "menus: NOT PORTED: options_menu (group 2, screen 5)\n")
+    const std::string said = linesStarting(::testing::internal::GetCapturedStderr(), {"menus: NOT"});
+    EXPECT_EQ(said.rfind("menus: NOT PORTED: " + row + " (group ", 0), 0u) << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1)
         << "under --browse without the way back";
 }
 
@@ -427,10 +436,10 @@ TEST(MenuFlowScreen, ExitCodesLeaveOrAreSaidOnceAndAChosenRaceIsRefused) {
         MenusRig rig;
         SyntheticTables tables;
         rig.menus.tables = &tables.tables;
-        rig.menus.screen = "options_menu";
+        rig.menus.screen = "vs_entry";
         MenuFlowScreen& menus = rig.make(false);
         ::testing::internal::CaptureStderr();
-        rig.tick(); // the options menu's not-ported frame: the menus start again
+        rig.tick(); // the VS entry's not-ported frame: the menus start again
         ::testing::internal::GetCapturedStderr();
         rig.tick(0); // the boot
         ::testing::internal::CaptureStderr();
@@ -442,7 +451,7 @@ TEST(MenuFlowScreen, ExitCodesLeaveOrAreSaidOnceAndAChosenRaceIsRefused) {
         const bool refused = c.result.kind == 1;
         EXPECT_EQ(menus.work().word(0), refused ? 0u : 2u) << "a refused race starts the menus again";
         EXPECT_EQ(menus.notPortedText(), refused ? "RACE NOT AVAILABLE: the menus chose 0 laps"
-                                                 : "NOT PORTED: options_menu (group 2, screen 5)");
+                                                 : "NOT PORTED: vs_entry (group 2, screen 13)");
     }
 }
 
@@ -668,6 +677,23 @@ TEST_F(MenusOnTheDisc, TheMainMenusTraceAtTick120IsPinned) {
     EXPECT_EQ(trace.calls.size(), 617u);
     EXPECT_EQ(trace.commands.size(), 1u);
     EXPECT_EQ(render::hashCallTrace(trace), 0x3099951CDF7E0A56ull);
+}
+
+TEST(KitPads, EitherPlayersPadThereHasItsKindAndAnAbsentSecondPadHasNone) {
+    struct Case {
+        std::size_t player;
+        std::uint32_t mode;
+        std::uint32_t kind;
+    };
+    for (const Case c : {Case{0, 0, 4}, Case{0, 7, 6}, Case{0, 0xFFFFFFFFu, 6}, Case{1, 0, 4}, Case{1, 0x73, 6},
+                         Case{1, 0xFFFFFFFFu, 0xFFFFFFFFu}}) {
+        flow::PadWords pad;
+        pad.mode = c.mode;
+        pad.pressed = 0x40;
+        const flow::PadWords kit = kitPadOf(pad, c.player);
+        EXPECT_EQ(kit.mode, c.kind) << c.player << " " << c.mode;
+        EXPECT_EQ(kit.pressed, 0x40) << "the words are the tick's";
+    }
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "support/menu_exe_card.hpp"
 #include "support/menu_exe_ending.hpp"
 #include "support/menu_exe_modes.hpp"
+#include "support/menu_exe_options.hpp"
 #include "support/menu_exe_pause.hpp"
 #include "support/menu_exe_runners.hpp"
 #include "support/menu_exe_scene.hpp"
@@ -435,6 +436,7 @@ void addSyntheticMenuExe(SyntheticDisc& disc) {
 
     addSyntheticModesExe(disc);
     addSyntheticPauseExe(disc);
+    addSyntheticOptionsExe(disc);
     addSyntheticRunnerPagesExe(disc);
     addSyntheticRaceSideExe(disc);
     addSyntheticCardExe(disc);

@@ -19,6 +19,33 @@ void initMenuWork(MenuWork& work) {
 
 void clearScreenPool(MenuWork& work, int row) { work.pool(row, 0) = 0; }
 
-void restartMusicRoom(MenuWork& work, int row, kit::ext::exe::ExeReader&) { clearScreenPool(work, row); }
+MusicRoomWords initialMusicRoomState(kit::ext::exe::ExeReader& reader) {
+    MusicRoomWords state{};
+    for (std::uint32_t i = 0; i < 30; ++i) state[i] = reader.wordAt(kMusicRoomStart + 4 * i);
+    state[kMusicRoomWords - 1] = 255;
+    return state;
+}
+
+MusicRoomRecord musicRoomState(const MenuWork& work, int row, kit::ext::exe::ExeReader& reader) {
+    MusicRoomRecord record{};
+    for (std::size_t i = 0; i < record.size(); ++i) record[i] = work.pool(row, i);
+    if (record[0] == 0) {
+        record[0] = 1;
+        const MusicRoomWords state = initialMusicRoomState(reader);
+        std::copy(state.begin(), state.end(), record.begin() + 1);
+    }
+    return record;
+}
+
+void storeMusicRoomState(MenuWork& work, int row, const MusicRoomRecord& record) {
+    for (std::size_t i = 0; i < record.size(); ++i) work.pool(row, i) = record[i];
+}
+
+void restartMusicRoom(MenuWork& work, int row, kit::ext::exe::ExeReader& reader) {
+    MusicRoomRecord record = musicRoomState(work, row, reader);
+    record[1] = 3;
+    record[10] = 0;
+    storeMusicRoomState(work, row, record);
+}
 
 } // namespace varnel::ui::menu

@@ -19,6 +19,7 @@
 
 #include "ui/menu/kit/kit_tables.hpp"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -55,10 +56,21 @@ private:
 void initMenuWork(MenuWork& work);
 // Clears the first word of the row's pool, its marker that it is set up.
 void clearScreenPool(MenuWork& work, int row);
-// Puts the music room of that row back to its start, for a preview the
-// music player has just loaded. Least version until the room is ported: the
-// room's pool is cleared, so that the room makes its state afresh from the
-// executable; the room fills in its start state here.
+// The music room's 40 state words, and its pool record: word 0 1 once the
+// state is made, then the state.
+inline constexpr std::size_t kMusicRoomWords = 40;
+inline constexpr std::uint32_t kMusicRoomStart = 0x3343E8;
+using MusicRoomWords = std::array<std::uint32_t, kMusicRoomWords>;
+using MusicRoomRecord = std::array<std::uint32_t, kMusicRoomWords + 1>;
+// The room's start: the executable's 30 words at 0x3343E8, zeros, and its
+// last word 255.
+MusicRoomWords initialMusicRoomState(kit::ext::exe::ExeReader& reader);
+// The row's record, made from the executable when the pool holds none yet;
+// the pool is not written.
+MusicRoomRecord musicRoomState(const MenuWork& work, int row, kit::ext::exe::ExeReader& reader);
+void storeMusicRoomState(MenuWork& work, int row, const MusicRoomRecord& record);
+// Puts the music room of that row back to its start (its phase 3, repeat
+// off), for a preview the music player has just loaded.
 void restartMusicRoom(MenuWork& work, int row, kit::ext::exe::ExeReader& reader);
 
 } // namespace varnel::ui::menu

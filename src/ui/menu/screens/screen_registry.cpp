@@ -9,6 +9,8 @@
 #include "ui/menu/screens/ending/ending_credits.hpp"
 #include "ui/menu/screens/main_menu.hpp"
 #include "ui/menu/screens/mode_carousel.hpp"
+#include "ui/menu/screens/options/music_room.hpp"
+#include "ui/menu/screens/options/option_screens.hpp"
 #include "ui/menu/screens/pause_menu.hpp"
 #include "ui/menu/screens/rankings.hpp"
 #include "ui/menu/screens/replay_offer.hpp"
@@ -49,13 +51,13 @@ constexpr std::uint32_t kPreludeFour = 0x40000;
 
 constexpr std::array<ScreenRow, kScreenRows> kRows = {{
     {2, 4, mainMenu, 0, "main_menu", 0},
-    top(2, 5, "options_menu"),
+    {2, 5, screens::optionsMenu, 0, "options_menu", 0},
     top(2, 6, "controller1_setup"),
     top(2, 7, "controller2_setup"),
-    top(2, 8, "sound_setup"),
-    top(2, 9, "screen_position"),
-    top(2, 10, "brightness"),
-    top(2, 11, "music_player"),
+    {2, 8, screens::soundSetup, 0, "sound_setup", 0},
+    {2, 9, screens::screenPosition, 0, "screen_position", 0},
+    {2, 10, screens::brightness, 0, "brightness", 0},
+    {2, 11, screens::musicPlayer, 0, "music_player", 0},
     {2, 12, screens::loadGame, 0, "load_game", 0},
     top(2, 13, "vs_entry"),
     top(3, 17, "new_entry_load"),
@@ -106,7 +108,7 @@ constexpr std::array<ScreenRow, kScreenRows> kRows = {{
     {kByName, kByName, screens::replayOffer, 3, "replay_offer", 0},
     {kByName, kByName, screens::endingSetup, 4, "ending_setup", 0},
     {kByName, kByName, screens::endingCredits, 4, "ending_credits", 0},
-    named(3, "music_room"),
+    {kByName, kByName, screens::musicRoom, 3, "music_room", 0},
 }};
 
 // The frame's markers: its start and its end.

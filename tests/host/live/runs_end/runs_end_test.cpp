@@ -614,6 +614,36 @@ TEST_F(MenusShot, ShotsOfOneRunFollowThePressScript) {
     EXPECT_GT(lit(overlay, 200, 2, 440, 16), 100u) << "the NOT PORTED line";
 }
 
+// The options list opened by --screen: its presses open the sound set-up,
+// the screen position, the brightness pattern and the music player in turn,
+// each left with back (the music player with confirm), and the state lines
+// name each screen as it is reached.
+TEST_F(MenusShot, TheOptionsReachEachOfTheirScreens) {
+    test::TempDir out;
+    const std::string stem = (out / "options").string();
+    const ProgramRun r = run({"--screen", "options_menu", "--shot", "480", "--shots", "120,230,340,450",
+                              "--press", "down@60", "--press", "down@70", "--press", "confirm@80",
+                              "--press", "back@130", "--press", "down@190", "--press", "confirm@200",
+                              "--press", "back@240", "--press", "down@300", "--press", "confirm@310",
+                              "--press", "back@350", "--press", "down@410", "--press", "confirm@420",
+                              "--press", "confirm@460", "--out", stem + ".png", "--menus-states"});
+    ASSERT_EQ(r.exitCode, 0) << r.err << r.out;
+    std::size_t at = 0;
+    for (const char* screen : {"options_menu group 2 screen 5 state 2 ", "sound_setup group 2 screen 8 ",
+                               "options_menu group 2 screen 5 state 2 ", "screen_position group 2 screen 9 ",
+                               "options_menu group 2 screen 5 state 2 ", "brightness group 2 screen 10 ",
+                               "options_menu group 2 screen 5 state 2 ", "music_player group 2 screen 11 "}) {
+        at = r.err.find(screen, at);
+        EXPECT_NE(at, std::string::npos) << screen << r.err;
+    }
+    EXPECT_EQ(r.err.find("NOT PORTED"), std::string::npos) << r.err;
+    for (const char* shot : {"-120.png", "-230.png", "-340.png", "-450.png"}) {
+        const auto rgba = readPngPixels(stem + shot);
+        ASSERT_EQ(rgba.size(), 640u * 448 * 4) << shot;
+        EXPECT_GT(lit(rgba, 14, 15, 300, 37), 20u) << "the raised entry in the title row " << shot;
+    }
+}
+
 // The main menu's figure: the single shot's line counts the silhouette's
 // triangles, and two pictures of the slideshow show it in the colours of two
 // sets, over the hips at the screen's middle.

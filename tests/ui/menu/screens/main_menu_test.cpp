@@ -131,6 +131,11 @@ TEST(MainMenu, EachEntryFadesOutAndReachesItsScreen) {
             EXPECT_EQ(h.work.word(4), c.screen);
             continue;
         }
+        if (c.screen == 5) {
+            EXPECT_EQ(next, MenuResult{}) << "the options menu arrives";
+            EXPECT_EQ(h.work.word(1), 1u);
+            continue;
+        }
         EXPECT_EQ(next.kind, 3) << "not ported yet, entry " << c.selection;
         EXPECT_EQ(next.word(1), c.group);
         EXPECT_EQ(next.word(2), c.screen);

@@ -1,0 +1,169 @@
+// The game's options over the synthetic disc's executable and the menus'
+// art: one pinned trace per screen at a frame where everything is in, each
+// drawn by the menus' layer with every text and letter answered.
+
+#include "flow/menu_setup.hpp"
+#include "host/menu_tables/menu_tables.hpp"
+#include "loaded_menus_suite.hpp"
+#include "render/frame/frame_facts_check.hpp"
+#include "render/menu/menu_art_set.hpp"
+#include "support/call_trace_print.hpp"
+#include "support/menu_harness.hpp"
+#include "ui/menu/screens/screen_registry.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace varnel::host {
+namespace options_disc_test {
+
+class OptionsOnTheDisc : public test_suites::LoadedMenusSuite {
+protected:
+    // The harness over the disc's tables with the menus' colour words, the
+    // first pad there, the options list opened from the main menu.
+    struct Options {
+        test::menu::MenuHarness h;
+        MenuTables& tables;
+
+        explicit Options(MenuAssets& a) : tables(*a.tables) {
+            h.kitServices.tables = &a.tables->kit();
+            tables.setFrameText(&h.trace.text);
+            const std::size_t n = std::min<std::size_t>(a.pictures.colours.size(), 256);
+            for (std::size_t i = 0; i < n; ++i) h.work.word(138 + i) = a.pictures.colours[i];
+            h.pads[0].mode = 4;
+            h.career.optionBytes = {0, 12, 12, 12};
+            h.kit.setScreen(0, 5, 2, 1);
+            h.work.word(26) = 2;
+        }
+        Options(const Options&) = delete;
+        Options& operator=(const Options&) = delete;
+        ~Options() { tables.setFrameText(nullptr); }
+
+        // One frame with the first pad's edges and repeat word.
+        ui::menu::MenuResult frame(std::uint16_t decide = 0, std::uint16_t repeat = 0) {
+            h.pads[0].decide = decide;
+            h.pads[0].pressed = decide;
+            h.pads[0].repeat = repeat;
+            const ui::menu::MenuResult r = ui::menu::runMenuFrame(h.work, h.pads, h.kitServices);
+            h.pads[0].decide = h.pads[0].pressed = h.pads[0].repeat = 0;
+            return r;
+        }
+        void frames(int n) {
+            for (int i = 0; i < n; ++i) frame();
+        }
+        // The list's arrival and the header's rise to rest, then the entry
+        // chosen and its screen faded in.
+        void open(std::uint32_t entry) {
+            frames(70);
+            h.work.word(12) = entry;
+            frame(0x40);
+            frames(40);
+        }
+    };
+
+    void expectDrawn(const Options& o) {
+        render::menu::MenuLayerResult result;
+        assets_->art->buildLayer(result, o.h.trace, 640.0f);
+        EXPECT_GT(result.layer.quads.size() + result.layer.triangles.size(), 0u);
+        EXPECT_EQ(result.badGlyphs, 0u);
+        EXPECT_EQ(result.badGlyphTexts, 0u);
+        EXPECT_EQ(result.emptyTexts, 0u) << "every text is the disc's";
+    }
+    void pin(const char* title, const Options& o, std::uint64_t hash) {
+        test::menu::printCallTraceIfAsked(title, o.h.trace, [&](std::uint32_t value) {
+            return assets_->tables->resolveText(value, o.h.trace.text);
+        });
+        EXPECT_EQ(render::hashCallTrace(o.h.trace), hash) << title;
+    }
+};
+
+// Frame 71 after the list opened, the cursor moved down once to the second
+// pad's entry: the header at rest (counter 60) over the seven entries, the
+// second entry dimmed for its absent pad, the title rules at full width.
+TEST_F(OptionsOnTheDisc, TheListWithItsCursorOnTheSecondPadIsPinned) {
+    Options o(*assets_);
+    o.frames(70);
+    ASSERT_EQ(o.h.work.word(1), 2u);
+    o.frame(0, 0x4000);
+    ASSERT_EQ(o.h.work.word(12), 1u);
+    expectDrawn(o);
+    pin("options_menu, entry 1, frame 71", o, 0x73B00FF082599EE6ull);
+}
+
+// The sound set-up 41 frames after it opened, then one level up on its first
+// row: the three rows with their bars (13, 13, 14), the first one lit, the
+// output row with STEREO chosen, the scale and the rules.
+TEST_F(OptionsOnTheDisc, TheSoundSetUpAfterALevelUpIsPinned) {
+    Options o(*assets_);
+    o.open(2);
+    ASSERT_EQ(o.h.work.word(4), 8u);
+    o.frame(0, 0x2000);
+    ASSERT_EQ(o.h.career.optionBytes[1], 13u);
+    expectDrawn(o);
+    pin("sound_setup, row 0 up, frame 42", o, 0x2673FB612D48DC8Cull);
+}
+
+// The screen position two frames after a move right: the cross and the
+// diamond, the right arrow lit while its animator runs, the corner marks.
+TEST_F(OptionsOnTheDisc, TheScreenPositionAfterAMoveRightIsPinned) {
+    Options o(*assets_);
+    o.open(3);
+    ASSERT_EQ(o.h.work.word(4), 9u);
+    o.frame(0, 0x2000);
+    o.frame();
+    ASSERT_EQ(o.h.work.pool(5, 5), 2u);
+    expectDrawn(o);
+    pin("screen_position, x 2, frame 43", o, 0x9B356D7579A78361ull);
+}
+
+// The brightness pattern 41 frames after it opened.
+TEST_F(OptionsOnTheDisc, TheBrightnessPatternIsPinned) {
+    Options o(*assets_);
+    o.open(4);
+    ASSERT_EQ(o.h.work.word(4), 10u);
+    expectDrawn(o);
+    pin("brightness, frame 41", o, 0x846CC0719A602198ull);
+}
+
+// The music player's choice moved right once: the title, the second entry's
+// letters, the right arrow lit.
+TEST_F(OptionsOnTheDisc, TheMusicPlayersSecondEntryIsPinned) {
+    Options o(*assets_);
+    o.open(5);
+    ASSERT_EQ(o.h.work.word(4), 11u);
+    o.frame(0, 0x2000);
+    ASSERT_EQ(o.h.work.word(11), 1u);
+    expectDrawn(o);
+    pin("music_player, entry 1, frame 42", o, 0xA54B6062D4F4E338ull);
+}
+
+// The music room 90 frames after its restart on the disc's words, the
+// intro's voice pair answered at once, the cursor moved to the second track
+// on frame 80: its panel ("THE SECOND" over "TRACK OF THE DISC", "TRACK 2",
+// the title line), the arrows, the four light strips and the two of the
+// panel, the curtain's lines and quad, the backdrop's tiles.
+TEST_F(OptionsOnTheDisc, TheMusicRoomOnItsSecondTrackIsPinned) {
+    Options o(*assets_);
+    const std::size_t row = ui::menu::findScreenRowByName("music_room");
+    ui::menu::restartMusicRoom(o.h.work, static_cast<int>(row), *assets_->tables->kit().ext->reader);
+    o.h.services.standing[0x2A0580] = 0;
+    const auto roomFrame = [&](std::uint16_t pressed) {
+        o.h.newFrame();
+        o.h.pads[0].pressed = pressed;
+        const ui::menu::MenuResult r = ui::menu::screenRows()[row].handler(o.h.kit, row);
+        o.h.pads[0].pressed = 0;
+        return r;
+    };
+    // -1 while no track plays yet (the intro), then 1: the room stays.
+    for (int f = 0; f < 90; ++f) ASSERT_GE(static_cast<std::int32_t>(roomFrame(f == 80 ? 0x2000 : 0).word(1)), -1) << f;
+    ASSERT_EQ(o.h.work.pool(static_cast<int>(row), 2), 1u) << "on the second track";
+    expectDrawn(o);
+    pin("music_room, track 1, frame 90", o, 0x3CD614DEA4C2BE74ull);
+}
+
+} // namespace options_disc_test
+} // namespace varnel::host
