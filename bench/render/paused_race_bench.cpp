@@ -101,8 +101,8 @@ void pausedRacePictureAgainstRace(benchmark::State& state) {
         const auto tb = Clock::now();
         shown->art->buildLayer(layer, *shown->trace, layerWidth);
         const auto tc = Clock::now();
-        const auto over = render::recordMenuLayer(*menuRecorder, layer, bindings, true, false, *output,
-                                                  rhi::UseShaderRead);
+        const auto over =
+            render::recordMenuLayer(*menuRecorder, layer, bindings, true, false, *output, rhi::UseShaderRead);
         if (!over.ok) throw std::runtime_error(over.error);
         device->waitIdle(over.value);
         const auto t4 = Clock::now();

@@ -77,9 +77,7 @@ Outcome<Done> storeInSlots(CareerSlots& slots, std::uint32_t slot, const CareerR
     return Done{};
 }
 
-std::uint8_t MemorySaveStore::slotState(std::uint32_t slot) {
-    return slot <= 2 && slots_.slots[slot].used ? 1 : 0;
-}
+std::uint8_t MemorySaveStore::slotState(std::uint32_t slot) { return slot <= 2 && slots_.slots[slot].used ? 1 : 0; }
 
 Outcome<CareerRecord> MemorySaveStore::load(std::uint32_t slot) {
     if (slot > 2) return Outcome<CareerRecord>::failure("slot out of range");

@@ -188,11 +188,9 @@ void SettingsMenu::applyRow(SettingsRowState& row) {
         result = fromOutcome(live_->applyGraphics(GraphicsChoice::textureCompression, parsed.textureCompression),
                              "from the next race");
     } else if (name == "graphics.lighting") {
-        result =
-            fromOutcome(live_->applyGraphics(GraphicsChoice::rtLighting, parsed.rtLighting), "from the next race");
+        result = fromOutcome(live_->applyGraphics(GraphicsChoice::rtLighting, parsed.rtLighting), "from the next race");
     } else if (name == "graphics.ray_shadows") {
-        result =
-            fromOutcome(live_->applyGraphics(GraphicsChoice::rayShadows, parsed.rayShadows), "from the next race");
+        result = fromOutcome(live_->applyGraphics(GraphicsChoice::rayShadows, parsed.rayShadows), "from the next race");
     } else if (name == "graphics.ray_reflections") {
         result = fromOutcome(live_->applyGraphics(GraphicsChoice::rayReflections, parsed.rayReflections),
                              "from the next race");

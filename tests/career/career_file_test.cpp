@@ -270,9 +270,9 @@ TEST_F(FileSaveStoreTest, ACardInMemoryAnswersAsTheFileDoes) {
     ASSERT_TRUE(memory.keepFolder().ok);
     ASSERT_TRUE(store.keepFolder().ok);
     same("the folder kept");
-    for (const auto& [slot, record] : {std::pair{1u, named('A', 5)}, std::pair{1u, named('B', 2)},
-                                       std::pair{0u, named('C', 7)}, std::pair{3u, named('D')},
-                                       std::pair{2u, CareerRecord{}}}) {
+    for (const auto& [slot, record] :
+         {std::pair{1u, named('A', 5)}, std::pair{1u, named('B', 2)}, std::pair{0u, named('C', 7)},
+          std::pair{3u, named('D')}, std::pair{2u, CareerRecord{}}}) {
         const auto a = memory.store(slot, record);
         const auto b = store.store(slot, record);
         EXPECT_EQ(a.ok, b.ok);

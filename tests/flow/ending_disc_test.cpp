@@ -59,9 +59,8 @@ protected:
     };
 
     std::uint64_t pinned(const char* title, const Ending& e) {
-        test::menu::printCallTraceIfAsked(title, e.h.trace, [&](std::uint32_t value) {
-            return assets_->tables->resolveText(value, e.h.trace.text);
-        });
+        test::menu::printCallTraceIfAsked(
+            title, e.h.trace, [&](std::uint32_t value) { return assets_->tables->resolveText(value, e.h.trace.text); });
         return render::hashCallTrace(e.h.trace);
     }
 };

@@ -151,7 +151,8 @@ TEST(SettingsMenu, ChangesApplyNowOrAfterARestartWithTheirNotes) {
     };
     const Case cases[] = {
         {"fullscreen", nullptr, settings_key::next, "fullscreen 0", "settings: fullscreen = false: applied now\n"},
-        {"window_size", nullptr, settings_key::next, "window 1600x900", "settings: window_size = 1600x900: applied now\n"},
+        {"window_size", nullptr, settings_key::next, "window 1600x900",
+         "settings: window_size = 1600x900: applied now\n"},
         {"rate", nullptr, settings_key::next, "pacing 1 60 0", "settings: rate = 60: applied now\n"},
         {"rate", "240", settings_key::next, "",
          "settings: rate = uncapped: applies after a restart (uncapped takes a restart)\n"},

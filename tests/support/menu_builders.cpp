@@ -254,9 +254,9 @@ Bytes endingPack(const Bytes& atlasUploads) {
     ending[56] = emit::dmaChain(run);
     // The pictures the picture layers show: 7 the name, 3 the end.
     const auto page = [&](std::string_view words, std::uint32_t scale, std::uint32_t ink) {
-        return emit::packPicture(emit::dmaChain(cat({emit::imageTransfer(0x3E00, 4, emit::kPSMT8, 0, 0, 256, 64,
-                                                                         blockLettering(words, 256, 64, scale, ink)),
-                                                     emit::paletteTransfer(0x3E80, palette)})));
+        return emit::packPicture(emit::dmaChain(cat(
+            {emit::imageTransfer(0x3E00, 4, emit::kPSMT8, 0, 0, 256, 64, blockLettering(words, 256, 64, scale, ink)),
+             emit::paletteTransfer(0x3E80, palette)})));
     };
     ending[7] = page("VARNEL", 6, 2);
     ending[3] = page("THE END", 5, 1);

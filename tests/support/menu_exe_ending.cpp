@@ -113,8 +113,8 @@ void putCardRow(SyntheticDisc& disc, std::uint32_t row, const EndingCardRect& ca
 
 std::uint64_t endingRunTex0() { return gs::tex0(kEndingRunTbp, kEndingRunTbw, gs::kPSMT8, 9, 6, kEndingRunCbp); }
 
-std::vector<std::uint32_t> blockLettering(std::string_view text, std::uint32_t w, std::uint32_t h,
-                                          std::uint32_t scale, std::uint32_t ink) {
+std::vector<std::uint32_t> blockLettering(std::string_view text, std::uint32_t w, std::uint32_t h, std::uint32_t scale,
+                                          std::uint32_t ink) {
     std::vector<std::uint32_t> page(std::size_t{w} * h, 0);
     const std::uint32_t advance = 6 * scale;
     const std::uint32_t wide = static_cast<std::uint32_t>(text.size()) * advance - scale;
@@ -178,7 +178,8 @@ void addSyntheticEndingExe(SyntheticDisc& disc) {
 
     // The two titles: the name across the top of the middle, the second
     // below it zooming in about its top middle.
-    const auto titleRecord = [&](std::uint32_t k, const EndingCardRect& card, const std::array<std::int32_t, 4>& words) {
+    const auto titleRecord = [&](std::uint32_t k, const EndingCardRect& card,
+                                 const std::array<std::int32_t, 4>& words) {
         const std::uint32_t at = kTitleWordRecords + 32 * k;
         putTexture(disc, at, endingRunTex0());
         disc.put32(at + 8, texelWord(card.x, card.y));

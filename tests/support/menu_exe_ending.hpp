@@ -32,8 +32,8 @@ std::uint64_t endingRunTex0();
 // The words in the block font (5 x 7 cells, one column apart, times
 // `scale`) centred on a w x h page of 8-bit texels: `ink` where a letter is,
 // 0 elsewhere.
-std::vector<std::uint32_t> blockLettering(std::string_view text, std::uint32_t w, std::uint32_t h,
-                                          std::uint32_t scale, std::uint32_t ink);
+std::vector<std::uint32_t> blockLettering(std::string_view text, std::uint32_t w, std::uint32_t h, std::uint32_t scale,
+                                          std::uint32_t ink);
 
 // The ending's start frames and lengths, for the tests that run it.
 inline constexpr std::int32_t kEndingScrollFirst = 2404;

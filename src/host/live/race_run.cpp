@@ -96,8 +96,7 @@ private:
 
     std::int32_t play() {
         const RaceOptions& options = window_.options;
-        const auto armed = armOverlayStep(
-            window_, [this] { return raceStage_->ticks(); }, "race", {});
+        const auto armed = armOverlayStep(window_, [this] { return raceStage_->ticks(); }, "race", {});
         if (!armed.ok) return failRun(armed.error);
         LoopParts parts = windowedLoopParts(window_);
         parts.raceStage = raceStage_.get();

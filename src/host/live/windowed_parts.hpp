@@ -8,9 +8,9 @@
 
 #include "config/race_options.hpp"
 #include "core/outcome.hpp"
-#include "host/live/runs/overlay_pictures.hpp"
 #include "host/live/runs/device_opening.hpp"
 #include "host/live/runs/frame_sinks.hpp"
+#include "host/live/runs/overlay_pictures.hpp"
 #include "host/live/window/pacing_choice.hpp"
 #include "host/live/window/precise_clock.hpp"
 #include "host/live/window/rumble.hpp"

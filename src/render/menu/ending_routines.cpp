@@ -50,9 +50,10 @@ HudQuad endPlainQuad(float x, float y, float w, float h, std::uint8_t pipeline, 
 }
 
 void addEndCard(LayerPiece& piece, const host::EndingSection& section, std::uint64_t texture, std::uint32_t a,
-             std::uint32_t b, std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1, float grey,
-             float alpha, std::uint64_t& misses) {
-    if (auto q = endingCardQuad(section, texture, a, b, x0, y0, x1, y1, grey, alpha, &misses)) piece.quads.push_back(*q);
+                std::uint32_t b, std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1, float grey,
+                float alpha, std::uint64_t& misses) {
+    if (auto q = endingCardQuad(section, texture, a, b, x0, y0, x1, y1, grey, alpha, &misses))
+        piece.quads.push_back(*q);
 }
 
 void addEndClipped(LayerPiece& piece, HudQuad q) {
@@ -76,7 +77,8 @@ void endBackdrop(const host::EndingSection& section, LayerPiece& piece) {
     addEndClipped(piece, q);
 }
 
-void endTitleZoom(const CallRecord& call, const host::EndingSection& section, LayerPiece& piece, std::uint64_t& misses) {
+void endTitleZoom(const CallRecord& call, const host::EndingSection& section, LayerPiece& piece,
+                  std::uint64_t& misses) {
     const std::int32_t t = call.args[2];
     const assets::TitleCardWordRecord& first = section.layout.wordRecords[0];
     const assets::TitleCardWordRecord& second = section.layout.wordRecords[1];
@@ -87,7 +89,7 @@ void endTitleZoom(const CallRecord& call, const host::EndingSection& section, La
         const auto w = static_cast<std::int32_t>(first.words[2]);
         const auto h = static_cast<std::int32_t>(first.words[3]);
         addEndCard(piece, section, first.word, first.words[0], first.words[1], 29952, 32576, endAdd(29952, w),
-                endAdd(32576, h), 1.0f, alpha, misses);
+                   endAdd(32576, h), 1.0f, alpha, misses);
     }
     float c = 1.0f, b = 1.0f;
     std::int32_t alphaWord = 128;
@@ -109,23 +111,26 @@ void endTitleZoom(const CallRecord& call, const host::EndingSection& section, La
     const auto wy = static_cast<float>(static_cast<std::int32_t>(second.words[3]));
     const auto ox = static_cast<float>(static_cast<std::int32_t>(second.words[4]));
     const auto oy = static_cast<float>(static_cast<std::int32_t>(second.words[5]));
-    const std::int32_t f = endWhole(ox * c), l = endWhole(oy * b), m = endWhole((wx - ox) * c), o = endWhole((wy - oy) * b);
+    const std::int32_t f = endWhole(ox * c), l = endWhole(oy * b), m = endWhole((wx - ox) * c),
+                       o = endWhole((wy - oy) * b);
     addEndCard(piece, section, second.word, second.words[0], second.words[1], endSub(32928, f), endSub(32768, l),
-            endAdd(32928, m), endAdd(32768, o), 1.0f, static_cast<float>(alphaWord) / 128.0f, misses);
+               endAdd(32928, m), endAdd(32768, o), 1.0f, static_cast<float>(alphaWord) / 128.0f, misses);
 }
 
 void endRisingSprites(const CallRecord& call, const host::EndingSection& section, LayerPiece& piece,
-                   std::uint64_t& misses) {
+                      std::uint64_t& misses) {
     const std::int32_t t = call.args[2];
     const float s = static_cast<float>(t) * 0.00074074074f + 0.6f;
     for (const assets::TitleCardHalfWordRecord& r : section.layout.halfWordRecords) {
-        const auto half = [&](std::size_t k) { return static_cast<std::int32_t>(static_cast<std::int16_t>(r.halves[k])); };
+        const auto half = [&](std::size_t k) {
+            return static_cast<std::int32_t>(static_cast<std::int16_t>(r.halves[k]));
+        };
         const std::int32_t w = endWhole(static_cast<float>(half(4)) * s);
         const std::int32_t h = endWhole(static_cast<float>(half(5)) * s);
         const std::int32_t x = endAdd(endAdd(half(0), endQuotient(endMul(t, half(2)), 540)), 0x6C00);
         const std::int32_t y = endAdd(endAdd(half(1), endQuotient(endMul(t, half(3)), 540)), 0x7900);
         addEndCard(piece, section, section.layout.textureWords[0], r.words[0], r.words[1], x, endSub(y, h),
-                endAdd(x, w), y, 1.0f, 1.0f, misses);
+                   endAdd(x, w), y, 1.0f, 1.0f, misses);
     }
     const std::int32_t e = endQuotient(endMul(t, 5376), 540);
     const float lit = 64.0f + static_cast<float>(std::min(t, 360)) * 0.0027777778f * 64.0f;
@@ -135,7 +140,8 @@ void endRisingSprites(const CallRecord& call, const host::EndingSection& section
     piece.quads.push_back(endPlainQuad(x, y, static_cast<float>(e) * 2.0f * 0.0625f, 2.0f, 2, grey, 1.0f));
 }
 
-void endFramedBox(const CallRecord& call, const host::EndingSection& section, LayerPiece& piece, std::uint64_t& misses) {
+void endFramedBox(const CallRecord& call, const host::EndingSection& section, LayerPiece& piece,
+                  std::uint64_t& misses) {
     const std::int32_t a = call.args[2], b = call.args[3];
     const auto c = static_cast<std::uint32_t>(call.args[4]);
     const std::uint32_t base = section.boxTableBase;
@@ -155,14 +161,14 @@ void endFramedBox(const CallRecord& call, const host::EndingSection& section, La
     const auto corner = [](std::int32_t centre, std::int32_t half, std::int32_t inset) {
         return endAdd(endAdd(endAdd(centre, half), inset), 0x8000);
     };
-    addEndCard(piece, section, row.word, row.wordA, row.wordB, corner(g, endSub(0, o), 0), corner(l, endSub(0, u), 0), corner(g, o, 0),
-            corner(l, u, 0), 0.328125f, 1.0f, misses);
-    addEndCard(piece, section, row.word, row.wordA, row.wordB, corner(g, endSub(0, o), io), corner(l, endSub(0, u), iu), corner(g, o, -io),
-            corner(l, u, -iu), 0.328125f, 1.0f, misses);
+    addEndCard(piece, section, row.word, row.wordA, row.wordB, corner(g, endSub(0, o), 0), corner(l, endSub(0, u), 0),
+               corner(g, o, 0), corner(l, u, 0), 0.328125f, 1.0f, misses);
+    addEndCard(piece, section, row.word, row.wordA, row.wordB, corner(g, endSub(0, o), io), corner(l, endSub(0, u), iu),
+               corner(g, o, -io), corner(l, u, -iu), 0.328125f, 1.0f, misses);
 }
 
 void endScrollingBand(const CallRecord& call, const host::EndingSection& section, LayerPiece& piece,
-                   std::uint64_t& misses) {
+                      std::uint64_t& misses) {
     const std::int32_t t = call.args[1];
     const std::int32_t alphaWord = t >= 120 ? 128 : endQuotient(endMul(t, 128), 120);
     const float alpha = static_cast<float>(alphaWord) / 128.0f;
@@ -171,7 +177,7 @@ void endScrollingBand(const CallRecord& call, const host::EndingSection& section
     const std::uint64_t texture = section.layout.textureWords[1];
     const auto strip = [&](std::int32_t u0, std::int32_t u1, std::int32_t xa, std::int32_t xb) {
         addEndCard(piece, section, texture, static_cast<std::uint32_t>(u0) | 0x1080000u,
-                static_cast<std::uint32_t>(u1) | 0x2080000u, xa, 32704, xb, 32832, 1.0f, alpha, misses);
+                   static_cast<std::uint32_t>(u1) | 0x2080000u, xa, 32704, xb, 32832, 1.0f, alpha, misses);
     };
     if (p > 492) {
         const std::int32_t split = 29248 + (8192 - p) * 7040 / 7700;
@@ -184,11 +190,11 @@ void endScrollingBand(const CallRecord& call, const host::EndingSection& section
 
 void endDividingLines(const CallRecord& call, LayerPiece& piece) {
     const std::int32_t t = call.args[1];
-    const auto bars = [&](const std::array<float, 8>& xs, int copies, std::uint8_t pipeline, float grey,
-                          float alpha) {
+    const auto bars = [&](const std::array<float, 8>& xs, int copies, std::uint8_t pipeline, float grey, float alpha) {
         for (const float x : xs) {
             if (x + 1.0f <= 0.0f || x >= 640.0f) continue;
-            for (int k = 0; k < copies; ++k) addEndClipped(piece, endPlainQuad(x, 0.0f, 1.0f, 448.0f, pipeline, grey, alpha));
+            for (int k = 0; k < copies; ++k)
+                addEndClipped(piece, endPlainQuad(x, 0.0f, 1.0f, 448.0f, pipeline, grey, alpha));
         }
     };
     if (t <= 59) {

@@ -83,7 +83,8 @@ TEST_F(WindowedRun, TheSettingsMenuOpensHoldsTheGameAndClosesAtItsTicks) {
     ASSERT_EQ(plain.exitCode, 0) << plain.err << plain.out;
     const ProgramRun r = run({"--hidden", "--ticks", "12", "--size", "160x112", "--settings-menu-at", "2:3:1"});
     ASSERT_EQ(r.exitCode, 0) << r.err << r.out;
-    EXPECT_NE(r.out.find("settings menu: its pictures read from the disc and uploaded in "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("settings menu: its pictures read from the disc and uploaded in "), std::string::npos)
+        << r.out;
     EXPECT_NE(r.out.find(", 12 ticks, "), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("values written"), std::string::npos) << r.out;
     const auto hashOf = [](const std::string& out) {

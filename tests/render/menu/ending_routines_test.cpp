@@ -81,10 +81,19 @@ TEST(EndingRoutines, TheDividingLinesConvergeFromTheBarsThenStandAtTheLeft) {
         float grey, alpha;
         std::uint8_t pipeline;
     } cases[] = {
-        {"t 0: the five bars on screen twice each", 0,
-         {12, 12, 32, 32, 218, 218, 420, 420, 554, 554}, 0.0f, 0.81009257f, 3},
+        {"t 0: the five bars on screen twice each",
+         0,
+         {12, 12, 32, 32, 218, 218, 420, 420, 554, 554},
+         0.0f,
+         0.81009257f,
+         3},
         {"t 60: one white line at 58", 60, {58}, 1.0f, 1.0f, 2},
-        {"t 11731: the bars open again, a little darker", 11731, {56.1875f, 57.25f, 57.625f, 60.625f, 64.0f, 66.1875f, 70.125f, 71.4375f}, 125.0f / 255.0f, 1.0f, 2},
+        {"t 11731: the bars open again, a little darker",
+         11731,
+         {56.1875f, 57.25f, 57.625f, 60.625f, 64.0f, 66.1875f, 70.125f, 71.4375f},
+         125.0f / 255.0f,
+         1.0f,
+         2},
     };
     for (const auto& c : cases) {
         const std::vector<HudQuad> q = drawn(routineCall({0x2471D8, c.t}), host::EndingSection{});
@@ -118,8 +127,8 @@ TEST(EndingRoutines, ACardHoldsTexelsHalfATexelPastItsEdgeButNotOne) {
     };
     for (const auto& c : cases) {
         std::uint64_t misses = 0;
-        const auto q = endingCardQuad(s, c.texture, c.a, c.b, 0x8000, 0x8000, 0x8000 + 320, 0x8000 + 160, 1.0f, 0.5f,
-                                      &misses);
+        const auto q =
+            endingCardQuad(s, c.texture, c.a, c.b, 0x8000, 0x8000, 0x8000 + 320, 0x8000 + 160, 1.0f, 0.5f, &misses);
         EXPECT_EQ(q.has_value(), c.found) << c.name;
         EXPECT_EQ(misses, c.found ? 0u : 1u) << c.name;
     }

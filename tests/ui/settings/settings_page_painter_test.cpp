@@ -72,9 +72,9 @@ Painted paint(const SettingsMenuView& view) {
 }
 
 TEST(SettingsPagePainter, RowsTheCursorAndTheFrameLieWhereThePageSaysInTheirLayers) {
-    const Painted p = paint(viewOf({row("Screen", {"Full screen", "Window"}, 0), row("Window size", {"A", "B"}, 1),
-                                    row("VRR", {"On", "Off"}, 1)},
-                                   1));
+    const Painted p = paint(viewOf(
+        {row("Screen", {"Full screen", "Window"}, 0), row("Window size", {"A", "B"}, 1), row("VRR", {"On", "Off"}, 1)},
+        1));
     const CallRecord& title = p.trace.calls.front();
     EXPECT_EQ(p.textOf(title), "PC SETTINGS");
     EXPECT_EQ(title.reserved, 1);
@@ -117,12 +117,12 @@ TEST(SettingsPagePainter, RowsTheCursorAndTheFrameLieWhereThePageSaysInTheirLaye
     EXPECT_EQ(frame.args[0], 27);
     // Sequences count by kind and site; equal views give equal traces.
     EXPECT_EQ(p.text("Screen")->sequence, 5) << "after the title and four tabs";
-    const Painted again =
-        paint(viewOf({row("Screen", {"Full screen", "Window"}, 0), row("Window size", {"A", "B"}, 1),
-                      row("VRR", {"On", "Off"}, 1)},
-                     1));
+    const Painted again = paint(viewOf(
+        {row("Screen", {"Full screen", "Window"}, 0), row("Window size", {"A", "B"}, 1), row("VRR", {"On", "Off"}, 1)},
+        1));
     ASSERT_EQ(again.trace.calls.size(), p.trace.calls.size());
-    EXPECT_EQ(0, std::memcmp(again.trace.calls.data(), p.trace.calls.data(), p.trace.calls.size() * sizeof(CallRecord)));
+    EXPECT_EQ(0,
+              std::memcmp(again.trace.calls.data(), p.trace.calls.data(), p.trace.calls.size() * sizeof(CallRecord)));
     EXPECT_EQ(again.trace.text, p.trace.text);
 }
 

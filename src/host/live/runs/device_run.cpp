@@ -248,8 +248,8 @@ SettingsMenuDriver::SettingsMenuDriver(const RaceOptions& options, const Setting
     in.appliedPacing = {options.rateMode, options.rate};
     in.variableRefresh = options.vrr;
     menu_ = std::make_unique<SettingsMenu>(std::move(in));
-    pictures_ = std::make_unique<OverlayPictures>(discLocation(options),
-                                                  std::max(1, static_cast<int>(options.threads)), *menu_);
+    pictures_ = std::make_unique<OverlayPictures>(discLocation(options), std::max(1, static_cast<int>(options.threads)),
+                                                  *menu_);
 }
 
 void SettingsMenuDriver::step(std::uint64_t ticks) {

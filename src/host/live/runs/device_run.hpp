@@ -72,8 +72,7 @@ class SettingsMenuDriver {
 public:
     // The menu over the run's --rate and --vrr and the device's ray queries,
     // holding the loop through `holdBytes`; its pictures from the disc.
-    SettingsMenuDriver(const RaceOptions& options, const SettingsMenuAt& at, bool rayQueries,
-                       std::uint8_t* holdBytes);
+    SettingsMenuDriver(const RaceOptions& options, const SettingsMenuAt& at, bool rayQueries, std::uint8_t* holdBytes);
     // One pass of the loop, at the race's tick count.
     void step(std::uint64_t ticks);
 

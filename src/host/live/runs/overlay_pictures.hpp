@@ -6,8 +6,8 @@
 
 #include "core/outcome.hpp"
 #include "host/race/lead_in.hpp"
-#include "render/menus/menu_recorder.hpp"
 #include "host/settings_menu.hpp"
+#include "render/menus/menu_recorder.hpp"
 #include "ui/settings_page_painter.hpp"
 
 #include <chrono>

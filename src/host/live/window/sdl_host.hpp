@@ -5,8 +5,8 @@
 // Everything here runs on the loop thread.
 
 #include "core/outcome.hpp"
-#include "host/live_settings.hpp"
 #include "host/live/window/rumble.hpp"
+#include "host/live_settings.hpp"
 
 #include <SDL.h>
 

@@ -8,9 +8,9 @@
 #include "core/clock.hpp"
 #include "core/outcome.hpp"
 #include "host/live/window/controls.hpp"
-#include "host/live_settings.hpp"
 #include "host/live/window/pacing_choice.hpp"
 #include "host/live/window/sound_device.hpp"
+#include "host/live_settings.hpp"
 #include "host/race/loop_host.hpp"
 #include "host/race/rumble_sink.hpp"
 #include "host/settings_menu.hpp"
@@ -91,10 +91,9 @@ public:
     // The buttons still held when the menu closed reach the game only once
     // released.
     static constexpr std::array<std::size_t, 17> kMaskedButtons = {
-        control::start,   control::confirm,  control::back,  control::escape, control::l1,
-        control::r1,      control::view,     control::square, control::select, control::lookBack,
-        control::circle,  control::p2Start,  control::p2Confirm, control::p2Back, control::p2L1,
-        control::p2R1,    control::p2L2};
+        control::start,     control::confirm, control::back,   control::escape,   control::l1,     control::r1,
+        control::view,      control::square,  control::select, control::lookBack, control::circle, control::p2Start,
+        control::p2Confirm, control::p2Back,  control::p2L1,   control::p2R1,     control::p2L2};
 
 private:
     SdlHost& sdl_;

@@ -105,7 +105,8 @@ TEST_F(DeviceRun, TheSettingsMenuHoldsTheRaceAndChangesNothingOfIt) {
     ASSERT_EQ(plain.exitCode, 0) << plain.err;
     const ProgramRun r = run({"--deterministic", "--ticks", "20", "--settings-menu-at", "5:30:1"});
     ASSERT_EQ(r.exitCode, 0) << r.err << r.out;
-    EXPECT_NE(r.out.find("settings menu: its pictures read from the disc and uploaded in "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("settings menu: its pictures read from the disc and uploaded in "), std::string::npos)
+        << r.out;
     // 31 pictures held: the pass that opens, the page's, 29 shown; the
     // thirtieth closes the menu and steps its tick.
     EXPECT_NE(r.out.find("deterministic run: 51 pictures drawn"), std::string::npos) << r.out;

@@ -308,7 +308,8 @@ TEST_F(WindowedRun, AFirstStartOpensTheSettingsMenuAndItsFirstCloseWritesThatItW
         }
         return false;
     };
-    EXPECT_TRUE(awaitLine("settings menu: its pictures read from the disc and uploaded in ")) << test::readFile(out / "out");
+    EXPECT_TRUE(awaitLine("settings menu: its pictures read from the disc and uploaded in "))
+        << test::readFile(out / "out");
     std::this_thread::sleep_for(std::chrono::seconds(1));
     test::focusWindowAndWait(window);
     bool written = false;
@@ -621,12 +622,12 @@ TEST_F(MenusShot, ShotsOfOneRunFollowThePressScript) {
 TEST_F(MenusShot, TheOptionsReachEachOfTheirScreens) {
     test::TempDir out;
     const std::string stem = (out / "options").string();
-    const ProgramRun r = run({"--screen", "options_menu", "--shot", "480", "--shots", "120,230,340,450",
-                              "--press", "down@60", "--press", "down@70", "--press", "confirm@80",
-                              "--press", "back@130", "--press", "down@190", "--press", "confirm@200",
-                              "--press", "back@240", "--press", "down@300", "--press", "confirm@310",
-                              "--press", "back@350", "--press", "down@410", "--press", "confirm@420",
-                              "--press", "confirm@460", "--out", stem + ".png", "--menus-states"});
+    const ProgramRun r = run({"--screen", "options_menu", "--shot",  "480",         "--shots",       "120,230,340,450",
+                              "--press",  "down@60",      "--press", "down@70",     "--press",       "confirm@80",
+                              "--press",  "back@130",     "--press", "down@190",    "--press",       "confirm@200",
+                              "--press",  "back@240",     "--press", "down@300",    "--press",       "confirm@310",
+                              "--press",  "back@350",     "--press", "down@410",    "--press",       "confirm@420",
+                              "--press",  "confirm@460",  "--out",   stem + ".png", "--menus-states"});
     ASSERT_EQ(r.exitCode, 0) << r.err << r.out;
     std::size_t at = 0;
     for (const char* screen : {"options_menu group 2 screen 5 state 2 ", "sound_setup group 2 screen 8 ",
@@ -655,8 +656,8 @@ TEST_F(MenusShot, ASaveInAMenusShotLeavesTheSaveFileAsItWas) {
     const char* binary = std::getenv("VARNEL_BINARY_DIR");
     ASSERT_NE(binary, nullptr);
     const std::filesystem::path career = out / "career-fresh.vcar";
-    const ProgramRun made = test::runCaptured({(std::filesystem::path(binary) / "mkdisc").string(), "--career",
-                                               "fresh", (dir_->path() / "disc").string(), career.string()});
+    const ProgramRun made = test::runCaptured({(std::filesystem::path(binary) / "mkdisc").string(), "--career", "fresh",
+                                               (dir_->path() / "disc").string(), career.string()});
     ASSERT_EQ(made.exitCode, 0) << made.err;
     const std::string before = test::readFile(career);
     const ProgramRun r = run({"--save", career.string(), "--screen", "memory_card", "--menus-states", "--shot", "80",
@@ -938,9 +939,9 @@ TEST_F(WindowedRun, AHiddenFlowPausesItsRaceWithStartContinuesAndRetries) {
     constexpr std::uint64_t kMenusStart = 626;
     constexpr std::uint64_t kPauseAt = 2039 + 300;
     const auto flowRun = [&](std::uint64_t ticks, const std::vector<std::string>& more) {
-        std::vector<std::string> arguments = {"--hidden", "--size",          "160x112", "--save",    career.string(),
-                                              "--screen", "runner_free_run", "--press", "start@400", "--press",
-                                              "start@500", "--ticks",        std::to_string(ticks)};
+        std::vector<std::string> arguments = {
+            "--hidden", "--size",    "160x112", "--save",    career.string(), "--screen",           "runner_free_run",
+            "--press",  "start@400", "--press", "start@500", "--ticks",       std::to_string(ticks)};
         const std::vector<std::string> presses = freeRunPresses(kMenusStart);
         arguments.insert(arguments.end(), presses.begin(), presses.end());
         arguments.insert(arguments.end(), more.begin(), more.end());
@@ -959,12 +960,18 @@ TEST_F(WindowedRun, AHiddenFlowPausesItsRaceWithStartContinuesAndRetries) {
         {"never paused", {}, 600, 600, 2639, false},
         {"paused and continued",
          {"--press", "start@" + at(kPauseAt), "--press", "confirm@" + at(kPauseAt + 150)},
-         600, 600, 2639, false},
+         600,
+         600,
+         2639,
+         false},
         {"paused to the end", {"--press", "start@" + at(kPauseAt)}, 600, 600, 2639, false},
         {"retired to a retry",
          {"--press", "start@" + at(kPauseAt), "--press", "down@" + at(kPauseAt + 120), "--press",
           "down@" + at(kPauseAt + 130), "--press", "confirm@" + at(kPauseAt + 140)},
-         600, 158, 2820, true},
+         600,
+         158,
+         2820,
+         true},
         {"never paused, 158 ticks", {}, 158, 158, 2197, false},
     };
     std::vector<std::string> hashes;
@@ -1011,13 +1018,11 @@ TEST_F(MenusShot, ARaceShotWhoseRaceScreenEndsBeforeItsTickFails) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.n);
         const std::filesystem::path png = out / ("ended" + std::string(c.n) + ".png");
-        std::vector<std::string> arguments = {"--save",           career.string(),      "--screen",
-                                              "runner_free_run",  "--shot",             "1300",
-                                              "--shot-race",      c.n,                  "--race-press",
-                                              "start@800",        "--race-press",       "down@920",
-                                              "--race-press",     "down@930",           "--race-press",
-                                              "confirm@940",      "--race-shots",       "935",
-                                              "--out",            png.string()};
+        std::vector<std::string> arguments = {"--save",       career.string(), "--screen",     "runner_free_run",
+                                              "--shot",       "1300",          "--shot-race",  c.n,
+                                              "--race-press", "start@800",     "--race-press", "down@920",
+                                              "--race-press", "down@930",      "--race-press", "confirm@940",
+                                              "--race-shots", "935",           "--out",        png.string()};
         const std::vector<std::string> presses = freeRunPresses(0);
         arguments.insert(arguments.end(), presses.begin(), presses.end());
         const ProgramRun r = run(arguments);
@@ -1040,13 +1045,12 @@ TEST_F(MenusShot, ARaceShotWhoseRaceScreenEndsBeforeItsTickFails) {
 TEST_F(WindowedRun, AHiddenFlowRunsTheEndingUntilStartAndComesBackToTheMenus) {
     test::TempDir out;
     const std::string shot = (out / "ending.png").string();
-    const ProgramRun r = run({"--hidden", "--size", "160x112", "--screen", "ending_credits", "--menus-states",
-                              "--press", "start@400", "--press", "start@500", "--press", "start@1500",
-                              "--flow-shots", "1600", "--out", shot},
-                             false);
+    const ProgramRun r =
+        run({"--hidden", "--size", "160x112", "--screen", "ending_credits", "--menus-states", "--press", "start@400",
+             "--press", "start@500", "--press", "start@1500", "--flow-shots", "1600", "--out", shot},
+            false);
     ASSERT_EQ(r.exitCode, 0) << r.err << r.out;
-    EXPECT_NE(r.err.find("menus: tick 0 (flow 1501): main_menu group 2 screen 4 state 0 "), std::string::npos)
-        << r.err;
+    EXPECT_NE(r.err.find("menus: tick 0 (flow 1501): main_menu group 2 screen 4 state 0 "), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find("ending: "), std::string::npos) << "the ending ran without a refusal: " << r.err;
     EXPECT_NE(r.out.find("the flow ended in the menus\n"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("flow: 1600 ticks, 0 of them the race's\n"), std::string::npos) << r.out;

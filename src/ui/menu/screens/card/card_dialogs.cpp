@@ -126,9 +126,8 @@ void drawVsSlotList(kit::Kit& kit, const CardFiles& entries, std::int32_t select
         const CardFileEntry& entry = entries[static_cast<std::size_t>(i)];
         if (entry.used != 0) {
             kit.drawText(kVsListSite, 7, 111, top + 120, entryName(kit, entry), colourOf(kit, 251));
-            const std::uint32_t distance =
-                formatWithText(kit, kVsDistanceFormat,
-                               formatGroupedNumber(kit, static_cast<std::int32_t>(entry.distance) / 1000));
+            const std::uint32_t distance = formatWithText(
+                kit, kVsDistanceFormat, formatGroupedNumber(kit, static_cast<std::int32_t>(entry.distance) / 1000));
             const std::int32_t dw = kit.textWidth(kVsListSite, 7, distance);
             kit.drawText(kVsListSite, 7, wrapSub(410, dw), top + 143, distance, colourOf(kit, 251));
         } else {

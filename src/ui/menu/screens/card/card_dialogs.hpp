@@ -19,8 +19,8 @@ inline std::int32_t cardPrepareOne(kit::Kit& kit, std::array<std::uint32_t, 2>& 
                                    CardFiles& list) {
     return cardPrepareStep(kit, state, info, nullptr, list, false);
 }
-inline std::int32_t cardPrepareTwo(kit::Kit& kit, std::array<std::uint32_t, 2>& state, CardInfo& infoA,
-                                   CardInfo& infoB, CardFiles& list, bool immediate) {
+inline std::int32_t cardPrepareTwo(kit::Kit& kit, std::array<std::uint32_t, 2>& state, CardInfo& infoA, CardInfo& infoB,
+                                   CardFiles& list, bool immediate) {
     return cardPrepareStep(kit, state, infoA, &infoB, list, immediate);
 }
 
@@ -36,8 +36,8 @@ void slotListCommand(kit::Kit& kit, std::uint32_t site, const CardInfo& info, co
 inline constexpr std::uint32_t kSlotListSite = 0x2AAA20;
 
 struct ConfirmParams {
-    std::int32_t frames = 0;      // frames the list has been shown
-    std::int32_t promptKind = 0;  // nonzero: the card save's prompt
+    std::int32_t frames = 0;     // frames the list has been shown
+    std::int32_t promptKind = 0; // nonzero: the card save's prompt
     std::int32_t player = 0;
     bool withChoices = false;
 };

@@ -356,8 +356,8 @@ void drawVsCardLoad(kit::Kit& kit, CardLoad& load, const CardLoadOptions& option
         kit.saveWord(kVsDrawSite, 5, 251);
         kit.fadeWord(kVsDrawSite, 243, fadeBy(introB - 18));
         kit.fadeWord(kVsDrawSite, 251, fadeBy(introB - 18));
-        kit.drawCaptionDigit({kVsDrawSite, kVsDrawSite, kVsDrawSite, kVsDrawSite}, {0x32FD30, 0x3339EC, 0x3339F0},
-                             243, static_cast<char>('1' + p));
+        kit.drawCaptionDigit({kVsDrawSite, kVsDrawSite, kVsDrawSite, kVsDrawSite}, {0x32FD30, 0x3339EC, 0x3339F0}, 243,
+                             static_cast<char>('1' + p));
         kit.restoreWord(kVsDrawSite, 5, 251);
         kit.restoreWord(kVsDrawSite, 3, 243);
     }
@@ -402,8 +402,8 @@ MenuResult loadGame(kit::Kit& kit, std::size_t row) {
         kit.setScreen(kScreenSite, 4, 2, 1);
         kit.work->word(3) = 0;
         kit.startMessage(kScreenSite, wordOf(kit, 69));
-        const bool named = kit.services != nullptr && kit.services->career != nullptr &&
-                           kit.services->career->name[0] != 0;
+        const bool named =
+            kit.services != nullptr && kit.services->career != nullptr && kit.services->career->name[0] != 0;
         kit.work->word(12) = named ? 1 : 0;
     }
     cardLoadToPool(*kit.work, r, load);

@@ -5,8 +5,8 @@
 // into the career record for the load game screen, or into the caller's hook
 // for the VS entry's player pages. Its record lives in a row's pool.
 
-#include "ui/menu/screens/card/card_dialogs.hpp"
 #include "core/outcome.hpp"
+#include "ui/menu/screens/card/card_dialogs.hpp"
 
 #include <array>
 #include <cstddef>

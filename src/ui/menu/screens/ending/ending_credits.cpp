@@ -269,7 +269,9 @@ void drawPictureLayers(kit::Kit& kit, const EndingState& s) {
     }
 }
 
-void endingFade(kit::Kit& kit, std::uint32_t site, std::int32_t value) { recordCall(kit, site, kFadeRoutine, {0, value, 0}); }
+void endingFade(kit::Kit& kit, std::uint32_t site, std::int32_t value) {
+    recordCall(kit, site, kFadeRoutine, {0, value, 0});
+}
 
 void drawEndingScenes(kit::Kit& kit, std::int32_t t) {
     kit.recordGameCall(kSceneSite, 0x247100, std::array<std::int32_t, 1>{t})->args[16] = 56;

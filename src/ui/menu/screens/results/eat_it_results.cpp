@@ -66,8 +66,7 @@ struct EatIt {
     }
 
     // The fade-in of a menu: first step and last step; false while it runs.
-    template <typename First>
-    bool fadedIn(First first) {
+    template <typename First> bool fadedIn(First first) {
         if (wordOf(kit, 10) != 0) return true;
         const std::int32_t step = kit.fadeInStep(kEatFadeSite);
         if (step == 2) first();
@@ -236,8 +235,8 @@ struct EatIt {
 
     void drawHeader(std::int32_t place) {
         if (place == fact(kit, 7) || !complete()) {
-            kit.drawLetters(kEatLettersSite, formatAlone(kit, 0x333F78), 0xB300, 368.0f, 131.0f,
-                            kit.exeFloat(0x3336D8), 0);
+            kit.drawLetters(kEatLettersSite, formatAlone(kit, 0x333F78), 0xB300, 368.0f, 131.0f, kit.exeFloat(0x3336D8),
+                            0);
             return;
         }
         const std::uint32_t first = kit.exeByte(0x334068);
@@ -258,10 +257,9 @@ struct EatIt {
         const std::int32_t race = fact(kit, 5);
         std::uint32_t total = 0;
         if (complete()) {
-            const float speed =
-                consoleQuotient(kit.exeFloat(0x3336EC) * static_cast<float>(fact(kit, 0)) * length,
-                                static_cast<float>(race)) /
-                5280.0f;
+            const float speed = consoleQuotient(kit.exeFloat(0x3336EC) * static_cast<float>(fact(kit, 0)) * length,
+                                                static_cast<float>(race)) /
+                                5280.0f;
             total = formatTimedRow(kit, 0x32CC00, nullptr, race, speed);
         } else {
             total = formatAlone(kit, 0x32CC30);
@@ -271,8 +269,7 @@ struct EatIt {
             std::uint32_t line = 0;
             if (fact(kit, 6) > k) {
                 const std::int32_t lap = fact(kit, 8 + static_cast<std::size_t>(k));
-                const float speed =
-                    consoleQuotient(kit.exeFloat(0x3336F0) * length, static_cast<float>(lap)) / 5280.0f;
+                const float speed = consoleQuotient(kit.exeFloat(0x3336F0) * length, static_cast<float>(lap)) / 5280.0f;
                 line = formatTimedRow(kit, 0x32CC58, &k, lap, speed);
             } else {
                 line = formatWithNumber(kit, 0x32CC88, k);

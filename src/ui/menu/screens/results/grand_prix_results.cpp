@@ -130,7 +130,8 @@ struct GrandPrix {
         if (s == 1 && r.complete) {
             phase(2);
             const std::int32_t t = wordOf(kit, 6);
-            kit.recordGameCall(kGpPanelSite, kGamePanel, std::array<std::int32_t, 4>{255, 255, 255, wrapMul(t, 127) / 60});
+            kit.recordGameCall(kGpPanelSite, kGamePanel,
+                               std::array<std::int32_t, 4>{255, 255, 255, wrapMul(t, 127) / 60});
             setWord(kit, 6, wrapAdd(t, 1));
             if (wordOf(kit, 6) != 60) return kKeepRunning;
             setWord(kit, 6, 0);
@@ -228,9 +229,10 @@ struct GrandPrix {
         setWord(kit, 9, c);
         drawQuitNotice(kit, kGpOverSite, c, wordOf(kit, 109), 0x1FFFDD0);
         const auto a = static_cast<std::uint32_t>(whole(kit.ease(kGpOverSite, c, 60, 128)));
-        kit.drawQuad(kGpOverSite, kVeilPicture, 0, 0, 640, whole(kit.ease(kGpOverSite, c, 120, 164)), a << 24, kMask, 0);
-        kit.drawQuad(kGpOverSite, kVeilPicture, 0, 448, 640, whole(kit.ease(kGpOverSite, c, 120, -164)), a << 24,
-                     kMask, 0);
+        kit.drawQuad(kGpOverSite, kVeilPicture, 0, 0, 640, whole(kit.ease(kGpOverSite, c, 120, 164)), a << 24, kMask,
+                     0);
+        kit.drawQuad(kGpOverSite, kVeilPicture, 0, 448, 640, whole(kit.ease(kGpOverSite, c, 120, -164)), a << 24, kMask,
+                     0);
         const auto red = static_cast<std::uint32_t>(whole(kit.ease(kGpOverSite, c, 180, 128)));
         const auto blue = static_cast<std::uint32_t>(whole(kit.ease(kGpOverSite, c, 180, 32)));
         kit.drawQuad(kGpOverSite, kVeilPicture, 0, 0, 640, 448, red << 24 | blue << 16, kMask, 1);
@@ -415,9 +417,9 @@ struct GrandPrix {
         std::uint32_t total = 0x32C820;
         if (r.complete) {
             const std::int32_t race = fact(kit, 5);
-            const float speed = consoleQuotient(kit.exeFloat(0x3336F4) * static_cast<float>(n) * length,
-                                                static_cast<float>(race)) /
-                                5280.0f;
+            const float speed =
+                consoleQuotient(kit.exeFloat(0x3336F4) * static_cast<float>(n) * length, static_cast<float>(race)) /
+                5280.0f;
             total = formatTimedRow(kit, 0x32C7F8, nullptr, race, speed);
         }
         kit.drawText(kGpLapSite, 18, 246, 196 + 12 * n, total, colour);
@@ -495,9 +497,8 @@ GrandPrixRound grandPrixRoundOf(kit::Kit& kit) {
 }
 
 std::array<ResultsMenuLines, 2> grandPrixMenuItems(kit::Kit& kit, const GrandPrixRound& r) {
-    std::array<ResultsMenuLines, 2> lists = {
-        ResultsMenuLines{{}, {0x8072C718, 0x82F2C722, 0x8572C72C, 0x87F2C736}},
-        ResultsMenuLines{{}, {0x8072C740, 0x82F2C74A, 0x8572C754, 0x87F2C75E}}};
+    std::array<ResultsMenuLines, 2> lists = {ResultsMenuLines{{}, {0x8072C718, 0x82F2C722, 0x8572C72C, 0x87F2C736}},
+                                             ResultsMenuLines{{}, {0x8072C740, 0x82F2C74A, 0x8572C754, 0x87F2C75E}}};
     for (std::uint32_t i = 0; i < 4; ++i) {
         lists[0].ids[i] = asInt(kit.exeWord(0x32C6F8 + 4 * i));
         lists[1].ids[i] = asInt(kit.exeWord(0x32C708 + 4 * i));

@@ -84,8 +84,8 @@ void drawResultsMenu(kit::Kit& kit, const ResultsMenuLines& lines) {
 
 void drawResultsTitle(kit::Kit& kit, std::int32_t entry, std::uint32_t site) {
     const auto picture = static_cast<std::int32_t>(kit.modeTitleIndex() + 1);
-    kit.recordGameCall(kTitlePanelSite, results::kModePanel, std::array<std::int32_t, 6>{271, 120, 10, 0, 0,
-                                                                               asInt(colourOf(kit, 251))})
+    kit.recordGameCall(kTitlePanelSite, results::kModePanel,
+                       std::array<std::int32_t, 6>{271, 120, 10, 0, 0, asInt(colourOf(kit, 251))})
         ->args[16] = picture;
     kit.drawPictureCall(kTitlePictureSite, kTitleBlock, picture);
     const std::uint32_t text = kit.exeWord(kTitleTable + 4 * static_cast<std::uint32_t>(entry)) & kTextWordMask;
@@ -113,7 +113,8 @@ void drawRetryQuestion(kit::Kit& kit, std::uint32_t site) {
 
 void drawFadePanel(kit::Kit& kit, std::uint32_t site, std::int32_t t) {
     if (t >= 90) return;
-    kit.recordGameCall(site, results::kGamePanel, std::array<std::int32_t, 4>{0, 0, 0, wrapMul(wrapSub(90, t), 127) / 90});
+    kit.recordGameCall(site, results::kGamePanel,
+                       std::array<std::int32_t, 4>{0, 0, 0, wrapMul(wrapSub(90, t), 127) / 90});
 }
 
 void drawResultBanner(kit::Kit& kit, const ResultBanner& banner, const std::array<std::uint32_t, 10>& sites,
@@ -154,8 +155,8 @@ void drawBannerSlide(kit::Kit& kit, const ResultBanner& banner, float x, float s
     const float f5 = kit.exeFloat(banner.base + 20);
     const std::array<std::int32_t, 6> slide = {0, 0, 0, floatBits(-18.0f), floatBits(f0 + x - 2000.0f), 0};
     kit.commandFloats(0x700, asInt(siteA), slide);
-    const std::array<std::int32_t, 6> scrollWords = {banner.wordA, 0, banner.wordB, floatBits(-2000.0f),
-                                                     floatBits(scroll), floatBits(f5)};
+    const std::array<std::int32_t, 6> scrollWords = {
+        banner.wordA, 0, banner.wordB, floatBits(-2000.0f), floatBits(scroll), floatBits(f5)};
     kit.commandFloats(0x802, asInt(siteB), scrollWords);
 }
 

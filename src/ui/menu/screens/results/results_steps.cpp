@@ -13,8 +13,7 @@ std::int32_t careerWordAt(const kit::Kit& kit, std::size_t byte) {
 
 namespace {
 
-template <typename Change>
-void changeCareerImage(kit::Kit& kit, Change change) {
+template <typename Change> void changeCareerImage(kit::Kit& kit, Change change) {
     career::CareerRecord* record = kit.services != nullptr ? kit.services->career : nullptr;
     if (record == nullptr) return;
     career::SaveImage image = career::encodeCareerRecord(*record);

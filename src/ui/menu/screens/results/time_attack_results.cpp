@@ -107,7 +107,7 @@ std::int32_t attackRecordsStep(kit::Kit& kit, const TimeAttackRun& run) {
 
 // The lap table's speeds and the time table's use the same row.
 void drawTimeAttackRecordRow(kit::Kit& kit, std::int32_t k, std::int32_t highlight, const career::TimeEntry& entry,
-                         float factor) {
+                             float factor) {
     const std::int32_t y = 190 + 16 * k;
     const std::uint32_t colour = colourOf(kit, k == highlight ? 252 : 251);
     kit.drawText(kAttackRowSite, 18, 209, y, formatWithNumber(kit, 0x334020, k + 1), colour);

@@ -278,12 +278,9 @@ TEST(CardDialogs, GroupedNumbers) {
         std::vector<std::uint32_t> values;
     };
     const std::vector<Case> cases = {
-        {999, 0x334550, {999}},
-        {-5, 0x334550, {static_cast<std::uint32_t>(-5)}},
-        {1000, 0x334558, {1, 0}},
-        {999999, 0x334558, {999, 999}},
-        {1000000, 0x32F808, {1, 0, 0}},
-        {1234567, 0x32F808, {1, 234, 567}},
+        {999, 0x334550, {999}},         {-5, 0x334550, {static_cast<std::uint32_t>(-5)}},
+        {1000, 0x334558, {1, 0}},       {999999, 0x334558, {999, 999}},
+        {1000000, 0x32F808, {1, 0, 0}}, {1234567, 0x32F808, {1, 234, 567}},
     };
     for (const Case& c : cases) {
         MenuHarness h;
@@ -309,8 +306,8 @@ TEST(CardDialogs, TheDetailsCountOwnedCarsLeavingOutTheListedOnes) {
     drawCardFileDetails(h.kit, entry);
     const auto texts = h.recordsOf(kinds::drawText);
     ASSERT_EQ(texts.size(), 5u);
-    EXPECT_EQ(h.formatOf(static_cast<std::uint32_t>(texts[1].args[3]))->values,
-              (std::vector<std::uint32_t>{0x3344F8})) << "a negative difficulty names the first";
+    EXPECT_EQ(h.formatOf(static_cast<std::uint32_t>(texts[1].args[3]))->values, (std::vector<std::uint32_t>{0x3344F8}))
+        << "a negative difficulty names the first";
     EXPECT_EQ(h.formatOf(static_cast<std::uint32_t>(texts[3].args[3]))->values, (std::vector<std::uint32_t>{2}));
     EXPECT_EQ(h.formatOf(static_cast<std::uint32_t>(texts[4].args[3]))->values, (std::vector<std::uint32_t>{4}));
     h.newFrame();

@@ -81,8 +81,9 @@ struct SaveScreen {
     bool saw(std::uint32_t state) const { return std::find(visited.begin(), visited.end(), state) != visited.end(); }
     career::CareerSlots slots() const { return file->readState().slots; }
     void writeSlots(const career::CareerSlots& slots) const {
-        std::ofstream(dir / "career.vcar", std::ios::binary) << std::string(
-            reinterpret_cast<const char*>(career::writeCareerFile(slots).data()), career::writeCareerFile(slots).size());
+        std::ofstream(dir / "career.vcar", std::ios::binary)
+            << std::string(reinterpret_cast<const char*>(career::writeCareerFile(slots).data()),
+                           career::writeCareerFile(slots).size());
     }
 };
 
@@ -103,29 +104,74 @@ TEST(CardSave, TheSaveFlowOnACareerFile) {
         std::vector<Step> steps;
         std::vector<std::uint32_t> seen;
         std::vector<std::uint32_t> notSeen;
-        std::int32_t code;                     // the flow's end, 0 when it goes on
-        std::optional<std::uint32_t> savedIn;  // the slot NEWCAR is in afterwards
-        bool oldKept;                          // OLDCAR still in slot 0
+        std::int32_t code;                    // the flow's end, 0 when it goes on
+        std::optional<std::uint32_t> savedIn; // the slot NEWCAR is in afterwards
+        bool oldKept;                         // OLDCAR still in slot 0
     };
     const std::vector<Case> cases = {
         {"a present file skips the folder question; an empty file is written without a question",
-         true, true, {{5, 16, kDownPress}, {5, 0, kDecide}, {19, 0, kDecide}},
-         {3, 4, 5, 7, 8, 19}, {9, 10, 6}, 1, 1, true},
-        {"a used file asks before overwriting", true, true,
-         {{5, 0, kDecide}, {6, 0, kLeftPress}, {6, 0, kDecide}, {19, 0, kDecide}}, {5, 6, 7, 19}, {9}, 1, 0, false},
-        {"overwrite then no goes through the leave question, and its no back to the folder check", true, true,
-         {{5, 0, kDecide}, {6, 0, kDecide}, {17, 0, kDecide}, {3, 0, {}}}, {6, 17, 3}, {7}, 0, std::nullopt, true},
-        {"no file: the folder question, the folder made, then the write", false, true,
-         {{9, 0, kLeftPress}, {9, 0, kDecide}, {5, 0, kDecide}, {19, 0, kDecide}}, {9, 10, 3, 4, 5, 7, 19}, {6, 16},
-         1, 0, false},
-        {"declining the folder shows the waiting page; decide there asks to leave", false, true,
-         {{9, 0, kDecide}, {16, 0, kDecide}, {17, 0, kLeftPress}, {17, 0, kDecide}}, {9, 16, 17, 18}, {10}, 2,
-         std::nullopt, false},
-        {"leaving from the list", true, true, {{5, 0, kCancel}, {17, 0, kLeftPress}, {17, 0, kDecide}}, {5, 17, 18},
-         {7}, 2, std::nullopt, true},
-        {"without a store the write still ends in state 8", false, false,
-         {{9, 0, kLeftPress}, {9, 0, kDecide}, {5, 0, kDecide}, {19, 0, kDecide}}, {10, 5, 7, 8, 19}, {6}, 1,
-         std::nullopt, false},
+         true,
+         true,
+         {{5, 16, kDownPress}, {5, 0, kDecide}, {19, 0, kDecide}},
+         {3, 4, 5, 7, 8, 19},
+         {9, 10, 6},
+         1,
+         1,
+         true},
+        {"a used file asks before overwriting",
+         true,
+         true,
+         {{5, 0, kDecide}, {6, 0, kLeftPress}, {6, 0, kDecide}, {19, 0, kDecide}},
+         {5, 6, 7, 19},
+         {9},
+         1,
+         0,
+         false},
+        {"overwrite then no goes through the leave question, and its no back to the folder check",
+         true,
+         true,
+         {{5, 0, kDecide}, {6, 0, kDecide}, {17, 0, kDecide}, {3, 0, {}}},
+         {6, 17, 3},
+         {7},
+         0,
+         std::nullopt,
+         true},
+        {"no file: the folder question, the folder made, then the write",
+         false,
+         true,
+         {{9, 0, kLeftPress}, {9, 0, kDecide}, {5, 0, kDecide}, {19, 0, kDecide}},
+         {9, 10, 3, 4, 5, 7, 19},
+         {6, 16},
+         1,
+         0,
+         false},
+        {"declining the folder shows the waiting page; decide there asks to leave",
+         false,
+         true,
+         {{9, 0, kDecide}, {16, 0, kDecide}, {17, 0, kLeftPress}, {17, 0, kDecide}},
+         {9, 16, 17, 18},
+         {10},
+         2,
+         std::nullopt,
+         false},
+        {"leaving from the list",
+         true,
+         true,
+         {{5, 0, kCancel}, {17, 0, kLeftPress}, {17, 0, kDecide}},
+         {5, 17, 18},
+         {7},
+         2,
+         std::nullopt,
+         true},
+        {"without a store the write still ends in state 8",
+         false,
+         false,
+         {{9, 0, kLeftPress}, {9, 0, kDecide}, {5, 0, kDecide}, {19, 0, kDecide}},
+         {10, 5, 7, 8, 19},
+         {6},
+         1,
+         std::nullopt,
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -230,8 +276,7 @@ TEST(CardSave, TheWayBackFollowsWord28) {
     };
     const std::vector<Case> cases = {
         {"saved: back to the status report, word 28 cleared", {{5, 0, kDecide}, {19, 0, kDecide}}, 0},
-        {"left: back to the status report, word 28 kept",
-         {{5, 0, kCancel}, {17, 0, kLeftPress}, {17, 0, kDecide}}, 2},
+        {"left: back to the status report, word 28 kept", {{5, 0, kCancel}, {17, 0, kLeftPress}, {17, 0, kDecide}}, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -250,13 +250,13 @@ TEST(EndingCredits, TheTimelineFadesInAndOutOfItsScenes) {
         std::int32_t t;
         std::vector<std::int32_t> fades;
     } cases[] = {
-        {1500, {}},            // the title zoom, no fade yet
-        {1600, {102}},         // its last 60 frames fade to black
-        {1800, {119}},         // the rising sprites fade in ...
-        {2324, {64}},          // ... and out at their end
-        {3010, {107}},         // the scene row from 3000: fading in
-        {3100, {}},            // shown
-        {3180, {85}},          // fading out over its last 60 frames
+        {1500, {}},    // the title zoom, no fade yet
+        {1600, {102}}, // its last 60 frames fade to black
+        {1800, {119}}, // the rising sprites fade in ...
+        {2324, {64}},  // ... and out at their end
+        {3010, {107}}, // the scene row from 3000: fading in
+        {3100, {}},    // shown
+        {3180, {85}},  // fading out over its last 60 frames
     };
     for (const auto& c : cases) {
         MenuHarness h;

@@ -170,12 +170,12 @@ TEST(ResultsMenu, BannerScrollWrapsOnlyOnAPositiveStepThatLowersIt) {
         float scroll;
     };
     const Case cases[] = {
-        {2.0f, 50.0f, 0.0f, 100, 200.0f},     // a step of 0 never wraps
-        {2.0f, 50.0f, -30.0f, 100, 200.0f},   // nor does a negative one
-        {2.0f, 50.0f, 64.0f, 100, 8.0f},      // 200 - 3 x 64
-        {2.0f, 300.0f, 64.0f, 100, 200.0f},   // below the limit: kept
-        {inf, 50.0f, 64.0f, 100, inf},        // infinite: stays, no endless loop
-        {1.0e20f, 0.0f, 1.0f, 1, 1.0e20f},    // a step below the precision: stays
+        {2.0f, 50.0f, 0.0f, 100, 200.0f},   // a step of 0 never wraps
+        {2.0f, 50.0f, -30.0f, 100, 200.0f}, // nor does a negative one
+        {2.0f, 50.0f, 64.0f, 100, 8.0f},    // 200 - 3 x 64
+        {2.0f, 300.0f, 64.0f, 100, 200.0f}, // below the limit: kept
+        {inf, 50.0f, 64.0f, 100, inf},      // infinite: stays, no endless loop
+        {1.0e20f, 0.0f, 1.0f, 1, 1.0e20f},  // a step below the precision: stays
     };
     for (const Case& c : cases) {
         BannerRig rig;

@@ -66,7 +66,7 @@ TEST(TwoPlayerResults, ItemsAndTheirExits) {
         std::int32_t state, followUp, help;
     };
     const Case cases[] = {
-        {true, 0, 2, 11, 0, 40},  {true, 1, 4, 14, 1, 41},  {true, 2, 3, 11, 0, 42}, {true, 3, 4, 14, 0, 43},
+        {true, 0, 2, 11, 0, 40},  {true, 1, 4, 14, 1, 41},  {true, 2, 3, 11, 0, 42},  {true, 3, 4, 14, 0, 43},
         {false, 0, 2, 11, 0, 40}, {false, 1, 4, 14, 1, 41}, {false, 2, 4, 14, 0, 43}, // no replay line: the third quits
     };
     for (const Case& c : cases) {
