@@ -481,15 +481,20 @@ TEST(PauseRetire, QuittingTheGrandPrixNotesTheRetirementAndGoesBackToItsRunner) 
     }
 }
 
-TEST(PauseRetire, FreeRunAndTwoPlayersGoStraightToTheirResultsWhichAreNotPortedYet) {
+TEST(PauseRetire, FreeRunAndTwoPlayersGoStraightToTheirResults) {
     for (const std::uint32_t mode : {3u, 6u}) {
         Pause p(mode);
         p.openTo(101);
         p.choose(2);
         ASSERT_EQ(p.pool(pause_pool::page), pause_page::retireTransition);
         const MenuResult r = p.frame();
-        // The results screens' not-ported answer: no group or screen, and
-        // the menus' state it came from.
+        if (mode == 6) {
+            // The two players' results run: the frame of their first state.
+            EXPECT_NE(r.kind, 3);
+            continue;
+        }
+        // The free run's results are not ported yet: no group or screen,
+        // and the menus' state it came from.
         EXPECT_EQ(r.kind, 3) << mode;
         EXPECT_EQ(r.word(1), 255u);
         EXPECT_EQ(r.word(2), 255u);
