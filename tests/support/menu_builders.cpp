@@ -6,6 +6,7 @@
 #include "support/gs_emit.hpp"
 #include "support/menu_exe_modes.hpp"
 #include "support/menu_exe_pause.hpp"
+#include "support/menu_exe_results.hpp"
 #include "support/menu_exe_runners.hpp"
 #include "support/mips_words.hpp"
 
@@ -393,6 +394,7 @@ void addSyntheticMenuExe(SyntheticDisc& disc) {
     addSyntheticPauseExe(disc);
     addSyntheticRunnerPagesExe(disc);
     addSyntheticRaceSideExe(disc);
+    addSyntheticResultsExe(disc);
 }
 
 void addSyntheticRaceSideExe(SyntheticDisc& disc) {
