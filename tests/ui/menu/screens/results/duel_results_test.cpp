@@ -6,6 +6,9 @@
 #include "ui/menu/screens/results/duel_results.hpp"
 
 #include "results_rig.hpp"
+#include "ui/menu/screens/results_dispatch.hpp"
+#include "support/call_trace_print.hpp"
+#include "render/frame/frame_facts_check.hpp"
 
 #include <gtest/gtest.h>
 
@@ -169,6 +172,22 @@ TEST(DuelResults, AnOpponentOutsideTheTablesIsNotPortedAndTouchesNoCareer) {
         EXPECT_TRUE(rig.h.trace.calls.empty());
         EXPECT_EQ(career::encodeCareerRecord(rig.h.career), career::encodeCareerRecord(before));
     }
+}
+
+// A won duel through the dispatcher, 40 frames into its banner: the
+// markers, the fade from black done, the prompt 23, the title of opponent
+// 1, the two items, the fade panel of frame 40, the banner fading in with
+// its slide and scroll commands (0x700, 0x802). A change here needs the
+// reason in its commit.
+TEST(DuelResults, TheWonDuelsBannerIsPinned) {
+    DuelRig rig(0, 0);
+    rig.handler = resultsDispatch;
+    rig.row = 48;
+    rig.untilStateLeaves(10);
+    ASSERT_EQ(rig.word(1), 12);
+    for (int i = 0; i < 40; ++i) rig.frame();
+    test::menu::printCallTraceIfAsked("results_duel, won, banner frame 40", rig.h.trace);
+    EXPECT_EQ(render::hashCallTrace(rig.h.trace), 0x1ABF4391098B8E60ull);
 }
 
 } // namespace varnel::ui::menu::screens::results_test
