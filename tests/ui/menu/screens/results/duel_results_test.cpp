@@ -25,6 +25,8 @@ struct DuelRig : ResultsRig {
         fact(9, 31000);
         fact(10, 30000);
         fact(11, 29000);
+        const float banner[6] = {0.0f, 4.0f, 60.0f, 360.0f, 360.0f, 1.0f};
+        for (std::uint32_t i = 0; i < 6; ++i) h.exe.setFloat(0x333678 + 4 * i, banner[i]);
     }
     bool dimmed() const {
         for (const kit::CallRecord& r : h.recordsOf(kit::kinds::drawQuad))
@@ -187,7 +189,7 @@ TEST(DuelResults, TheWonDuelsBannerIsPinned) {
     ASSERT_EQ(rig.word(1), 12);
     for (int i = 0; i < 40; ++i) rig.frame();
     test::menu::printCallTraceIfAsked("results_duel, won, banner frame 40", rig.h.trace);
-    EXPECT_EQ(render::hashCallTrace(rig.h.trace), 0x1ABF4391098B8E60ull);
+    EXPECT_EQ(render::hashCallTrace(rig.h.trace), 0x7419CB530D3A8249ull);
 }
 
 } // namespace varnel::ui::menu::screens::results_test
