@@ -12,7 +12,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <chrono>
 #include <cstdio>
 #include <string>
 
@@ -57,7 +56,9 @@ std::int32_t jumpRun(const RaceOptions& options) {
     flow::ScreenContext first{&flowWords, 1, 0, nullptr};
     screen.tick(FlowTickInput{}, first);
 
-    auto made = makeResultsJump(screen, assets.pauseArt.get(), *options.jump);
+    // The results draw with the menus' art set, as after a race.
+    MenuArtSet* resultsArt = assets.art.get();
+    auto made = makeResultsJump(screen, resultsArt, *options.jump);
     if (!made.ok) return failRun(made.error);
     ResultsJump& jump = *made.value;
     auto targetMade = menusShotTarget(options, assets, true, true);
@@ -75,17 +76,10 @@ std::int32_t jumpRun(const RaceOptions& options) {
             return failRun("the results ended at their tick " + std::to_string(i) + " (code " +
                            std::to_string(result.word(1)) + ")");
         if (std::find(options.shots.begin(), options.shots.end(), i) == options.shots.end()) continue;
-        const std::string file = shotFileName(options.out, i);
-        const MenuScenePicture picture{screen.callTrace(), assets.pauseArt.get(), false};
-        const auto started = std::chrono::steady_clock::now();
+        const std::string file = shotFileName(options.out, std::to_string(i));
+        const MenuScenePicture picture{screen.callTrace(), resultsArt, false};
         const auto shot = target.shoot(picture, file);
         if (!shot.ok) return failRun(shot.error);
-        if (options.shotTimes)
-            std::printf("shots: tick %llu draw, readback and write %.2f ms\n", static_cast<Count>(i),
-                        static_cast<double>(std::chrono::duration_cast<std::chrono::nanoseconds>(
-                                                std::chrono::steady_clock::now() - started)
-                                                .count()) /
-                            1e6);
         const ui::menu::kit::CallTrace& trace = *screen.callTrace();
         const ui::menu::MenuWork& work = screen.work();
         std::printf("results shot: tick %llu (state %u, scene counter %u, %zu scene requests, camera z %.4f, yaw "
