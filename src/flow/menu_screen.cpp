@@ -598,6 +598,42 @@ void MenuFlowScreen::enterRaceSide() {
     if (sound_ != nullptr) sound_->setUp();
 }
 
+namespace {
+
+void setHalf(std::uint32_t& word, bool high, std::uint32_t value) {
+    word = high ? (word & 0xFFFFu) | (value & 0xFFFFu) << 16 : (word & 0xFFFF0000u) | (value & 0xFFFFu);
+}
+
+} // namespace
+
+void MenuFlowScreen::presetStandings() {
+    recordCopy_.difficulty = 1;
+    recordCopy_.progress = 0;
+    recordCopy_.stagesReached = 2;
+    ui::menu::MenuWork& w = *work_;
+    setHalf(w.word(90), true, 0);
+    setHalf(w.word(91), false, 0);
+    setHalf(w.word(91), true, 3);
+    w.word(92) = 0;
+    w.word(93) = 0;
+    setHalf(w.word(88), false, 3);
+    w.word(1) = 11;
+    w.word(10) = 0;
+}
+
+void MenuFlowScreen::setResultsOpponent(std::uint32_t n) { setHalf(work_->word(90), true, n); }
+
+void MenuFlowScreen::presetResults() {
+    setHalf(work_->word(88), false, 3);
+    work_->word(1) = 11;
+    work_->word(10) = 0;
+}
+
+void MenuFlowScreen::presetFadeIn() {
+    work_->word(469) = 128;
+    work_->word(470) = 0;
+}
+
 void MenuFlowScreen::leaveRaceSide() {
     if (sound_ != nullptr) sound_->clearTickEvents();
     if (parts_.menus != nullptr && parts_.menus->textBank != nullptr)

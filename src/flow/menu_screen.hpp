@@ -160,6 +160,14 @@ public:
     // events dropped and the text bank's forced bank undone at leaving.
     void enterRaceSide() override;
     void leaveRaceSide() override;
+    // The results jump's start values of the results screens: the grand
+    // prix's standings (class 0, round 3, three continues, difficulty 1),
+    // the duel's opponent (its class kept), the results' state, and the
+    // fade from black at its start.
+    void presetStandings();
+    void setResultsOpponent(std::uint32_t n);
+    void presetResults();
+    void presetFadeIn();
     const ui::menu::KitTables& tables() const override { return tables_; }
     ui::menu::KitTables& kitTables() { return tables_; }
     const ui::menu::kit::CallTrace* callTrace() const override { return &trace_; }

@@ -9,6 +9,7 @@
 #include "support/menu_exe_modes.hpp"
 #include "support/menu_exe_options.hpp"
 #include "support/menu_exe_pause.hpp"
+#include "support/menu_exe_results.hpp"
 #include "support/menu_exe_runners.hpp"
 #include "support/menu_exe_scene.hpp"
 #include "support/menu_exe_trials.hpp"
@@ -443,6 +444,7 @@ void addSyntheticMenuExe(SyntheticDisc& disc) {
     addSyntheticEndingExe(disc);
     addSyntheticTrialsExe(disc);
     addSyntheticSceneExe(disc);
+    addSyntheticResultsExe(disc);
 }
 
 void addSyntheticRaceSideExe(SyntheticDisc& disc) {

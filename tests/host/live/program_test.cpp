@@ -59,13 +59,13 @@ TEST(Program, VersionHelpAndRefusals) {
 TEST(Program, ARunThatIsNotBuiltEndsWithItsMessage) {
     test::TempDir disc;
     std::ofstream(disc / "SYSTEM.CNF") << "BOOT2 = cdrom0:\\SXPR_275.14;1\n";
-    // The menus shot's jumps refuse before the menus load.
+    // The menus shot's turntable jumps refuse before the menus load.
     const struct {
         std::vector<std::string> arguments;
         const char* said;
     } cases[] = {
-        {{"--menus", "--deterministic", "--shot", "5", "--shots", "1", "--jump", "duel"},
-         "varnel: --jump (a results or turntable picture with no race) is not built yet\n"},
+        {{"--menus", "--deterministic", "--shot", "5", "--shots", "1", "--jump", "turntable"},
+         "varnel: --jump (a turntable picture with no race) is not built yet\n"},
     };
     for (const auto& c : cases) {
         std::vector<std::string> arguments = c.arguments;

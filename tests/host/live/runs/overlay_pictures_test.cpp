@@ -190,7 +190,11 @@ TEST_F(OverlayPicturesOnTheDisc, TheGraphicsPageIsPinned) {
     ASSERT_TRUE(layer.showing);
     EXPECT_EQ(menu.view().rows[3].label, "Lighting");
     EXPECT_TRUE(menu.view().rows[3].locked);
-    test::menu::printCallTraceIfAsked("settings page, Graphics", *layer.frame.trace);
+    const ui::menu::kit::CallTrace& trace = *layer.frame.trace;
+    test::menu::printCallTraceIfAsked("settings page, Graphics", trace, [&](std::uint32_t handle) {
+        const std::size_t at = handle & 0x3FFFFFFFu;
+        return at < trace.text.size() ? std::string(reinterpret_cast<const char*>(trace.text.data() + at)) : "?";
+    });
     EXPECT_EQ(render::hashCallTrace(*layer.frame.trace), 0xA991A5DF33E170CDull);
 }
 

@@ -38,6 +38,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -645,9 +646,37 @@ TEST_F(MenusShot, TheOptionsReachEachOfTheirScreens) {
     }
 }
 
-// The main menu's figure: the single shot's line counts the silhouette's
-// triangles, and two pictures of the slideshow show it in the colours of two
-// sets, over the hips at the screen's middle.
+// The results jumps: each page's pictures and "results shot: " lines, a
+// tick listed twice written once, and the same pictures from a second run.
+TEST_F(MenusShot, TheResultsJumpsWriteTheirPictures) {
+    test::TempDir out;
+    std::map<std::string, std::string> first;
+    for (const int pass : {0, 1}) {
+        for (const char* jump : {"standings", "duel", "duel-fifth", "duel-lost", "eat-it"}) {
+            if (pass == 1 && std::string(jump) != "duel") continue;
+            const std::string stem = (out / (std::string(jump) + std::to_string(pass))).string();
+            const ProgramRun r =
+                run({"--jump", jump, "--shot", "120", "--shots", "120,30,120", "--out", stem + ".png"});
+            ASSERT_EQ(r.exitCode, 0) << jump << r.err << r.out;
+            for (const std::uint64_t tick : {30u, 120u}) {
+                const std::string file = stem + "-" + std::to_string(tick) + ".png";
+                const std::string marker = "results shot: tick " + std::to_string(tick) + " (state ";
+                const std::size_t at = r.out.find(marker);
+                ASSERT_NE(at, std::string::npos) << jump << r.out;
+                EXPECT_EQ(r.out.find(marker, at + 1), std::string::npos) << "a tick listed twice is written once";
+                const std::string hash = test::textAfter(r.out.substr(at), file + " pixel hash ");
+                ASSERT_EQ(hash.size(), 16u) << r.out;
+                EXPECT_EQ(fileHash(file), hash) << file;
+                const std::string key = std::string(jump) + std::to_string(tick);
+                if (pass == 0)
+                    first[key] = hash;
+                else
+                    EXPECT_EQ(first[key], hash) << "the same picture from a second run: " << key;
+            }
+        }
+    }
+}
+
 // The memory card screen saves in a run nobody plays: the list, the
 // overwrite question answered yes, the write, the confirmation, and back to
 // the carousel; the --save file it saved over stays byte for byte as it was.
@@ -672,6 +701,9 @@ TEST_F(MenusShot, ASaveInAMenusShotLeavesTheSaveFileAsItWas) {
     EXPECT_FALSE(std::filesystem::exists(career.string() + ".bak"));
 }
 
+// The main menu's figure: the single shot's line counts the silhouette's
+// triangles, and two pictures of the slideshow show it in the colours of two
+// sets, over the hips at the screen's middle.
 TEST_F(MenusShot, TheFigureStandsInTheMiddleInTheColoursOfTwoSets) {
     test::TempDir out;
     const std::string stem = (out / "figure").string();

@@ -72,7 +72,7 @@ struct GrandPrix {
     std::size_t bestTimesByte() const {
         if (r.cls == 0) return kClassBestTimes + 8 * static_cast<std::size_t>(r.round);
         // A course outside the table's fourteen rows wraps into it.
-        const std::int32_t course = (fact(kit, 3) * 7 + fact(kit, 4)) % 14;
+        const std::int32_t course = wrapAdd(wrapMul(fact(kit, 3), 7), fact(kit, 4)) % 14;
         return kCourseBestTimes + 8 * static_cast<std::size_t>(course < 0 ? course + 14 : course);
     }
 
@@ -412,7 +412,7 @@ struct GrandPrix {
             } else {
                 text = formatWithNumber(kit, 0x32C7D0, number);
             }
-            kit.drawText(kGpLapSite, 18, 243, 187 + 15 * i - 3 * n, text, colour);
+            kit.drawText(kGpLapSite, 18, 243, wrapSub(187 + 15 * i, wrapMul(3, n)), text, colour);
         }
         std::uint32_t total = 0x32C820;
         if (r.complete) {
@@ -422,7 +422,7 @@ struct GrandPrix {
                 5280.0f;
             total = formatTimedRow(kit, 0x32C7F8, nullptr, race, speed);
         }
-        kit.drawText(kGpLapSite, 18, 246, 196 + 12 * n, total, colour);
+        kit.drawText(kGpLapSite, 18, 246, wrapAdd(196, wrapMul(12, n)), total, colour);
         kit.restoreWord(kGpLapSite, 1, 243);
     }
 
@@ -448,12 +448,12 @@ struct GrandPrix {
         drawPlace();
         const kit::FormatArgument roundArguments[2] = {
             {0, static_cast<std::uint32_t>(r.round + 1), 0},
-            {1, kCourseNames + 36 * static_cast<std::uint32_t>(fact(kit, 4)), 0}};
+            {1, kit.exeWord(kCourseNames + 36 * static_cast<std::uint32_t>(fact(kit, 4))), 0}};
         kit.drawText(kGpBoardSite, 15, 201, 84, kit.trace().appendFormat(0x32C790, roundArguments), 0x80E0E0E0u);
         kit.drawPictureCall(kGpBoardSite, kSmallTextPictures, 0);
         drawLapRows();
         kit.saveWord(kGpCaptionSite, 1, 243);
-        kit.fadeWord(kGpCaptionSite, 243, 127 - whole(kit.ease(kGpCaptionSite, wordOf(kit, 8), 18, 127)));
+        kit.fadeWord(kGpCaptionSite, 243, wrapSub(127, whole(kit.ease(kGpCaptionSite, wordOf(kit, 8), 18, 127))));
         kit.drawText(kGpCaptionSite, 20, 339, 200, 0x32C848, colourOf(kit, 243));
         kit.restoreWord(kGpCaptionSite, 1, 243);
         kit.drawPictureCall(kGpCaptionSite, kTextPictures, 0);

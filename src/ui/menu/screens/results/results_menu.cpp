@@ -71,7 +71,7 @@ void drawResultsMenu(kit::Kit& kit, const ResultsMenuLines& lines) {
 
     const std::int32_t t = wordOf(kit, 7);
     kit.saveWord(kMenuBarSlotSite, 4, 235);
-    kit.fadeWord(kMenuBarSlotSite, 235, 127 - whole(kit.ease(kMenuBarEaseSite, t, 18, 127)));
+    kit.fadeWord(kMenuBarSlotSite, 235, wrapSub(127, whole(kit.ease(kMenuBarEaseSite, t, 18, 127))));
     const std::int32_t width = kit.textWidth(kMenuBarWidthSite, 19, lines.texts[static_cast<std::size_t>(f)]);
     const std::int32_t m = whole(kit.ease(kMenuBarEaseSite, t, 18, width));
     const std::int32_t row = lineRow(f, 98, 196);

@@ -6,6 +6,9 @@
 #include "ui/menu/screens/results/duel_results.hpp"
 
 #include "results_rig.hpp"
+#include "ui/menu/screens/results_dispatch.hpp"
+#include "support/call_trace_print.hpp"
+#include "render/frame/frame_facts_check.hpp"
 
 #include <gtest/gtest.h>
 
@@ -22,6 +25,8 @@ struct DuelRig : ResultsRig {
         fact(9, 31000);
         fact(10, 30000);
         fact(11, 29000);
+        const float banner[6] = {0.0f, 4.0f, 60.0f, 360.0f, 360.0f, 1.0f};
+        for (std::uint32_t i = 0; i < 6; ++i) h.exe.setFloat(0x333678 + 4 * i, banner[i]);
     }
     bool dimmed() const {
         for (const kit::CallRecord& r : h.recordsOf(kit::kinds::drawQuad))
@@ -169,6 +174,22 @@ TEST(DuelResults, AnOpponentOutsideTheTablesIsNotPortedAndTouchesNoCareer) {
         EXPECT_TRUE(rig.h.trace.calls.empty());
         EXPECT_EQ(career::encodeCareerRecord(rig.h.career), career::encodeCareerRecord(before));
     }
+}
+
+// A won duel through the dispatcher, 40 frames into its banner: the
+// markers, the fade from black done, the prompt 23, the title of opponent
+// 1, the two items, the fade panel of frame 40, the banner fading in with
+// its slide and scroll commands (0x700, 0x802). A change here needs the
+// reason in its commit.
+TEST(DuelResults, TheWonDuelsBannerIsPinned) {
+    DuelRig rig(0, 0);
+    rig.handler = resultsDispatch;
+    rig.row = 48;
+    rig.untilStateLeaves(10);
+    ASSERT_EQ(rig.word(1), 12);
+    for (int i = 0; i < 40; ++i) rig.frame();
+    test::menu::printCallTraceIfAsked("results_duel, won, banner frame 40", rig.h.trace);
+    EXPECT_EQ(render::hashCallTrace(rig.h.trace), 0x7419CB530D3A8249ull);
 }
 
 } // namespace varnel::ui::menu::screens::results_test

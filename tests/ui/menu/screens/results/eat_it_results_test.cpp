@@ -6,6 +6,9 @@
 #include "ui/menu/screens/results/eat_it_results.hpp"
 
 #include "results_rig.hpp"
+#include "ui/menu/screens/results_dispatch.hpp"
+#include "support/call_trace_print.hpp"
+#include "render/frame/frame_facts_check.hpp"
 
 #include <gtest/gtest.h>
 
@@ -116,6 +119,21 @@ TEST(EatItResults, ARaceTimeOfZeroGivesTheLargestSpeed) {
         EXPECT_EQ(std::bit_cast<float>(text->values[3]), std::numeric_limits<float>::max() / 5280.0f);
     }
     EXPECT_TRUE(found);
+}
+
+// A complete eat-it race in second place through the dispatcher, the frame
+// after its fade-in: the markers, the prompt 6, the title, two items
+// (continue, replay), the summary with its heading, the header's place
+// letters, the total and three lap rows, and the course panel. A change
+// here needs the reason in its commit.
+TEST(EatItResults, TheSummaryIsPinned) {
+    EatItRig rig(4, 1);
+    rig.handler = resultsDispatch;
+    rig.row = 48;
+    rig.untilChoosing();
+    rig.frame();
+    test::menu::printCallTraceIfAsked("results_eat_it, summary after the fade-in", rig.h.trace);
+    EXPECT_EQ(render::hashCallTrace(rig.h.trace), 0x14711741C249331Cull);
 }
 
 } // namespace varnel::ui::menu::screens::results_test

@@ -7,6 +7,9 @@
 #include "ui/menu/screens/results/grand_prix_results.hpp"
 
 #include "results_rig.hpp"
+#include "ui/menu/screens/results_dispatch.hpp"
+#include "support/call_trace_print.hpp"
+#include "render/frame/frame_facts_check.hpp"
 
 #include <gtest/gtest.h>
 
@@ -144,6 +147,34 @@ TEST(GrandPrixResults, TheRoundsBestTimesAreKeptAsTheMenuOpens) {
     rig.untilChoosing();
     EXPECT_EQ(results::careerWordAt(rig.h.kit, 528 + 16), 31000);
     EXPECT_EQ(results::careerWordAt(rig.h.kit, 528 + 20), 95000);
+}
+
+// The round board alone, class 1 round 1, second place of three laps: the
+// title, the prompt, the menu (next round, the never-chosen line, replay,
+// quit), the rules and heading, the place 2ND in letters, the round line,
+// three lap rows and the total faded by nothing, the quit caption faded out
+// and the course panel. A change here needs the reason in its commit.
+TEST(GrandPrixResults, TheRoundBoardIsPinned) {
+    GpRig rig(1, 1, 1, true, 0);
+    rig.h.newFrame();
+    EXPECT_EQ(grandPrixRound(rig.h.kit, 49), MenuResult{});
+    test::menu::printCallTraceIfAsked("results_gp_round, class 1 round 1, place 1", rig.h.trace);
+    EXPECT_EQ(render::hashCallTrace(rig.h.trace), 0x61ED8FA169367D0Cull);
+}
+
+// The standings through the dispatcher, the same round, on the frame of a
+// move down after the fade-in: the markers, the prompt of the replay line
+// (57), the cursor on line 2 with its bar starting over, and the board as
+// above. A change here needs the reason in its commit.
+TEST(GrandPrixResults, TheStandingsFrameIsPinned) {
+    GpRig rig(1, 1, 1, true, 0);
+    rig.handler = resultsDispatch;
+    rig.row = 48;
+    rig.untilChoosing();
+    rig.frame(ResultsRig::down);
+    EXPECT_EQ(rig.word(12), 1);
+    test::menu::printCallTraceIfAsked("results_gp_standings, the move down after the fade-in", rig.h.trace);
+    EXPECT_EQ(render::hashCallTrace(rig.h.trace), 0x03D6ADC77DD1239Dull);
 }
 
 } // namespace varnel::ui::menu::screens::results_test

@@ -5,6 +5,9 @@
 #include "ui/menu/screens/results/two_player_results.hpp"
 
 #include "results_rig.hpp"
+#include "ui/menu/screens/results_dispatch.hpp"
+#include "support/call_trace_print.hpp"
+#include "render/frame/frame_facts_check.hpp"
 
 #include <gtest/gtest.h>
 
@@ -96,6 +99,20 @@ TEST(TwoPlayerResults, TheHelpComesAtFrameHundredFiftyWithoutAMove) {
     EXPECT_EQ(rig.word(15), 37) << "the menu's counter reaches 150 in the board, after the step";
     rig.frame();
     EXPECT_EQ(rig.word(15), 40);
+}
+
+// A finished two-player race won by player 1 through the dispatcher, the
+// frame after the menu's fade-in: the markers, the prompt 37, the title,
+// four items, the rules, the players' sprite, the winner's stamp and line
+// and the course panel. A change here needs the reason in its commit.
+TEST(TwoPlayerResults, TheWinnersBoardIsPinned) {
+    TwoRig rig(3, 2, 0);
+    rig.handler = resultsDispatch;
+    rig.row = 48;
+    rig.open();
+    rig.frame();
+    test::menu::printCallTraceIfAsked("results_two_players, won by player 1", rig.h.trace);
+    EXPECT_EQ(render::hashCallTrace(rig.h.trace), 0x0830663B6F7515A5ull);
 }
 
 } // namespace varnel::ui::menu::screens::results_test
