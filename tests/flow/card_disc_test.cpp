@@ -145,7 +145,7 @@ TEST_F(CardOnTheDisc, TheLoadGameListIsPinned) {
     ASSERT_EQ(c.loadState(), 4u);
     test::menu::printCallTraceIfAsked("load_game, the file list, frame 70", c.h.trace,
                                       [&](std::uint32_t v) { return text(v, c.h); });
-    EXPECT_EQ(render::hashCallTrace(c.h.trace), 0xFAA58BB97EC3712Cull);
+    EXPECT_EQ(render::hashCallTrace(c.h.trace), 0x0FA59F339589FAA8ull);
 }
 
 // The memory card screen's overwrite question over the fresh career, 21
@@ -171,7 +171,7 @@ TEST_F(CardOnTheDisc, TheMemoryCardsOverwriteQuestionIsPinned) {
     ASSERT_EQ(c.state(), 6u);
     test::menu::printCallTraceIfAsked("memory_card, the overwrite question", c.h.trace,
                                       [&](std::uint32_t v) { return text(v, c.h); });
-    EXPECT_EQ(render::hashCallTrace(c.h.trace), 0xA238F891DECC38BAull);
+    EXPECT_EQ(render::hashCallTrace(c.h.trace), 0xA8A545ABCD9C1B3Eull);
 }
 
 } // namespace card_disc_test

@@ -44,12 +44,13 @@ std::uint32_t entryName(kit::Kit& kit, const CardFileEntry& entry) {
 }
 
 // The highlight behind the selected line: the white faded in, the bar grown
-// to the line's width.
-void drawHighlight(kit::Kit& kit, std::uint32_t site, std::int32_t blink, float width, std::int32_t barX,
+// to the line's width, which is taken once the white is faded.
+template <typename Width>
+void drawHighlight(kit::Kit& kit, std::uint32_t site, std::int32_t blink, Width&& width, std::int32_t barX,
                    std::int32_t y, std::int32_t variantBase, std::int32_t endX) {
     kit.saveWord(site, 0, 251);
     kit.fadeWord(site, 251, wrapSub(127, whole(kit.ease(site, blink, 18, 127))));
-    const std::int32_t x = whole(kit.ease(site, blink, 18, whole(width)));
+    const std::int32_t x = whole(kit.ease(site, blink, 18, whole(width())));
     kit.drawSpriteVariant(site, 84, barX, y, wrapAdd(wrapMul(2, x), variantBase), colourOf(kit, 251));
     kit.drawSprite(site, 88, wrapAdd(wrapMul(2, x), endX), y, kMask, 1, colourOf(kit, 251));
     kit.restoreWord(site, 0, 251);
@@ -105,7 +106,7 @@ void drawSlotList(kit::Kit& kit, const CardInfo& info, const CardFiles& entries,
         kit.drawText(kListSite, 0, 40, 90 + 20 * i, line, colourOf(kit, i == c ? 248 : 251));
     }
     kit.drawSprite(kListSite, 95, 10, 90 + 20 * c, kMask, 1, colourOf(kit, 251));
-    const float half = static_cast<float>(kit.textWidth(kListSite, 0, line) / 2);
+    const auto half = [&] { return static_cast<float>(kit.textWidth(kListSite, 0, line) / 2); };
     drawHighlight(kit, kListSite, blink, half, 28, 86 + 20 * c, 14, 42);
     kit.drawSprite(kListSite, 95, 335, 270, kMask, 1, colourOf(kit, 251));
     drawCardFileDetails(kit, entries[static_cast<std::size_t>(c)]);
@@ -118,7 +119,7 @@ void drawVsSlotList(kit::Kit& kit, const CardFiles& entries, std::int32_t select
         const std::uint32_t digitText = kit.trace().appendText(std::span<const char>(&digit, 1));
         const bool chosen = i == selected;
         if (chosen) {
-            drawHighlight(kit, kVsListSite, blink, 12.0f, 53, top + 116, 12, 65);
+            drawHighlight(kit, kVsListSite, blink, [] { return 12.0f; }, 53, top + 116, 12, 65);
             kit.drawSprite(kVsListSite, 95, 30, top + 119, kMask, 1, colourOf(kit, 251));
         }
         const std::int32_t w = kit.textWidth(kVsListSite, 7, digitText);

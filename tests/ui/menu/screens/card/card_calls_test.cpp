@@ -251,6 +251,27 @@ TEST(CardDialogs, TheListDialogsChoicesAndItsCursor) {
     EXPECT_EQ(state[0], 0u);
 }
 
+TEST(CardDialogs, TheListsHighlightMeasuresItsLineOnceTheWhiteIsFaded) {
+    MenuHarness h;
+    CardInfo info;
+    info.folderFlags = 7;
+    info.result = 0;
+    CardFiles files{};
+    drawSlotList(h.kit, info, files, 1, 40, false);
+    // From the saved white to its restoring: the fade's ease and the fade,
+    // then the width of the last line for the bar's ease, then the bar.
+    std::vector<std::uint8_t> order;
+    bool inside = false;
+    for (const auto& r : h.trace.calls) {
+        if (r.kind == kinds::saveWord) inside = true;
+        if (inside) order.push_back(r.kind);
+        if (r.kind == kinds::restoreWord) break;
+    }
+    EXPECT_EQ(order, (std::vector<std::uint8_t>{kinds::saveWord, kinds::ease, kinds::fadeWord, kinds::textWidth,
+                                                kinds::ease, kinds::drawSpriteVariant, kinds::drawSprite,
+                                                kinds::drawSprite, kinds::restoreWord}));
+}
+
 TEST(CardDialogs, LeftThenDecideAnswersTheLeftOption) {
     MenuHarness h;
     std::array<std::uint32_t, 2> state{};
