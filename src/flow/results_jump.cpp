@@ -73,8 +73,7 @@ ResultsJump::ResultsJump(MenuFlowScreen& screen, MenuArtSet* art, std::uint8_t k
 
 ui::menu::MenuResult ResultsJump::step(const std::optional<ControlState>& controls, flow::ScreenContext& context) {
     const auto pads = padFrameFromControls(pads_, controls, false);
-    const ui::menu::MenuResult result =
-        screen_.stepRaceSide(static_cast<int>(row_), pads, mode_, facts_, context, 0);
+    const ui::menu::MenuResult result = screen_.stepRaceSide(static_cast<int>(row_), pads, mode_, facts_, context, 0);
     picture_.trace = screen_.callTrace();
     if (art_ != nullptr) art_->buildScreenLayer(*picture_.trace, kResultsLayerKey);
     return result;

@@ -42,7 +42,6 @@ private:
 };
 
 // Fails, with the screen untouched, when the registry has no results dispatcher.
-core::Outcome<std::unique_ptr<ResultsJump>> makeResultsJump(MenuFlowScreen& screen, MenuArtSet* art,
-                                                            std::uint8_t kind);
+core::Outcome<std::unique_ptr<ResultsJump>> makeResultsJump(MenuFlowScreen& screen, MenuArtSet* art, std::uint8_t kind);
 
 } // namespace varnel::host

@@ -1,85 +1,70 @@
 #include "support/menu_exe_results.hpp"
 
+#include "support/menu_exe_slots.hpp"
+
 #include <cstdint>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace varnel::test::menu {
 
-namespace {
-
-struct Slot {
-    std::uint32_t address;
-    const char* text;
-    std::uint32_t end; // the next text's address: the slot's end
-};
-
-void putTexts(SyntheticDisc& disc, const std::vector<Slot>& slots) {
-    for (const Slot& s : slots) {
-        if (std::string(s.text).size() + 1 > s.end - s.address)
-            throw std::logic_error(std::string("the results' text '") + s.text + "' is longer than its slot");
-        disc.putString(s.address, s.text);
-    }
-}
-
-} // namespace
-
 void addSyntheticResultsExe(SyntheticDisc& disc) {
-    putTexts(disc, {
-                       // The closing question and its answers.
-                       {0x32C6A0, "RACE ONCE MORE?", 0x32C6B8},
-                       {0x333F48, "YES", 0x333F50},
-                       {0x333F50, "NO", 0x333F58},
-                       // The grand prix's menu lines, then its quit question's.
-                       {0x32C718, "GO ON", 0x32C722},
-                       {0x32C722, "-", 0x32C72C},
-                       {0x32C72C, "REPLAY", 0x32C736},
-                       {0x32C736, "QUIT", 0x32C740},
-                       {0x32C740, "QUIT", 0x32C74A},
-                       {0x32C74A, "STAY", 0x32C754},
-                       {0x32C754, "-", 0x32C75E},
-                       {0x32C75E, "-", 0x32C768},
-                       {0x32C768, "NEXT ROUND", 0x32C778},
-                       // Its board: the saving mark, the round line, the lap rows and
-                       // the total, and the quit question's caption.
-                       {0x32C778, "SAVING %c", 0x32C790},
-                       {0x32C790, "ROUND %d  %s", 0x32C7A0},
-                       {0x32C7A0, "LAP %d  %d:%02d.%03d  %.1f MPH", 0x32C7D0},
-                       {0x32C7D0, "LAP %d  -:--.---", 0x32C7F8},
-                       {0x32C7F8, "TOTAL  %d:%02d.%03d  %.1f MPH", 0x32C820},
-                       {0x32C820, "TOTAL  -:--.---", 0x32C848},
-                       {0x32C848, "LEAVE THE SERIES?", 0x32C868},
-                       // The place: its letters when fixed, the number and the
-                       // ordinals of the third, the others, the second and the first.
-                       {0x333F78, "--", 0x333F80},
-                       {0x333F80, "%d", 0x333F88},
-                       {0x333F88, "RD", 0x333F90},
-                       {0x333F90, "TH", 0x333F98},
-                       {0x333F98, "ND", 0x333FA0},
-                       {0x333FA0, "ST", 0x333FA8},
-                       // The duel's menu lines (the fourth is the trials' "go on").
-                       {0x32C8B8, "RETRY", 0x32C8C2},
-                       {0x32C8C2, "BACK", 0x32C8CC},
-                       {0x32C8CC, "-", 0x32C8D6},
-                       // The eat-it race's total and lap rows, its last line and its header.
-                       {0x32CC00, "TOTAL  %d:%02d.%03d  %.1f MPH", 0x32CC30},
-                       {0x32CC30, "TOTAL  -:--.---", 0x32CC58},
-                       {0x32CC58, "LAP %d  %d:%02d.%03d  %.1f MPH", 0x32CC88},
-                       {0x32CC88, "LAP %d  -:--.---", 0x32CCA8},
-                       {0x334060, "END", 0x334068},
-                       {0x334068, "ALL", 0x334070},
-                       {0x334070, "EATEN", 0x334078},
-                       {0x334078, "LEFT", 0x334080},
-                       // The two players' menu lines and board.
-                       {0x32CCC8, "RETRY", 0x32CCD2},
-                       {0x32CCD2, "BACK", 0x32CCDC},
-                       {0x32CCDC, "REPLAY", 0x32CCE6},
-                       {0x32CCE6, "QUIT", 0x32CCF0},
-                       {0x32CCF0, "PLAYER %d WINS", 0x32CD00},
-                       {0x32CD00, "NO WINNER", 0x32CD10},
-                       {0x32CD10, "THE RACE WAS NOT FINISHED", 0x32CD70},
-                   });
+    putTextSlots(disc,
+                 {
+                     // The closing question and its answers.
+                     {0x32C6A0, "RACE ONCE MORE?", 0x32C6B8},
+                     {0x333F48, "YES", 0x333F50},
+                     {0x333F50, "NO", 0x333F58},
+                     // The grand prix's menu lines, then its quit question's.
+                     {0x32C718, "GO ON", 0x32C722},
+                     {0x32C722, "-", 0x32C72C},
+                     {0x32C72C, "REPLAY", 0x32C736},
+                     {0x32C736, "QUIT", 0x32C740},
+                     {0x32C740, "QUIT", 0x32C74A},
+                     {0x32C74A, "STAY", 0x32C754},
+                     {0x32C754, "-", 0x32C75E},
+                     {0x32C75E, "-", 0x32C768},
+                     {0x32C768, "NEXT ROUND", 0x32C778},
+                     // Its board: the saving mark, the round line, the lap rows and
+                     // the total, and the quit question's caption.
+                     {0x32C778, "SAVING %c", 0x32C790},
+                     {0x32C790, "ROUND %d  %s", 0x32C7A0},
+                     {0x32C7A0, "LAP %d  %d:%02d.%03d  %.1f MPH", 0x32C7D0},
+                     {0x32C7D0, "LAP %d  -:--.---", 0x32C7F8},
+                     {0x32C7F8, "TOTAL  %d:%02d.%03d  %.1f MPH", 0x32C820},
+                     {0x32C820, "TOTAL  -:--.---", 0x32C848},
+                     {0x32C848, "LEAVE THE SERIES?", 0x32C868},
+                     // The place: its letters when fixed, the number and the
+                     // ordinals of the third, the others, the second and the first.
+                     {0x333F78, "--", 0x333F80},
+                     {0x333F80, "%d", 0x333F88},
+                     {0x333F88, "RD", 0x333F90},
+                     {0x333F90, "TH", 0x333F98},
+                     {0x333F98, "ND", 0x333FA0},
+                     {0x333FA0, "ST", 0x333FA8},
+                     // The duel's menu lines (the fourth is the trials' "go on").
+                     {0x32C8B8, "RETRY", 0x32C8C2},
+                     {0x32C8C2, "BACK", 0x32C8CC},
+                     {0x32C8CC, "-", 0x32C8D6},
+                     // The eat-it race's total and lap rows, its last line and its header.
+                     {0x32CC00, "TOTAL  %d:%02d.%03d  %.1f MPH", 0x32CC30},
+                     {0x32CC30, "TOTAL  -:--.---", 0x32CC58},
+                     {0x32CC58, "LAP %d  %d:%02d.%03d  %.1f MPH", 0x32CC88},
+                     {0x32CC88, "LAP %d  -:--.---", 0x32CCA8},
+                     {0x334060, "END", 0x334068},
+                     {0x334068, "ALL", 0x334070},
+                     {0x334070, "EATEN", 0x334078},
+                     {0x334078, "LEFT", 0x334080},
+                     // The two players' menu lines and board.
+                     {0x32CCC8, "RETRY", 0x32CCD2},
+                     {0x32CCD2, "BACK", 0x32CCDC},
+                     {0x32CCDC, "REPLAY", 0x32CCE6},
+                     {0x32CCE6, "QUIT", 0x32CCF0},
+                     {0x32CCF0, "PLAYER %d WINS", 0x32CD00},
+                     {0x32CD00, "NO WINNER", 0x32CD10},
+                     {0x32CD10, "THE RACE WAS NOT FINISHED", 0x32CD70},
+                 },
+                 "results'");
     // The saving mark's four turning characters.
     const char dots[4] = {'.', 'o', 'O', 'o'};
     for (std::uint32_t i = 0; i < 4; ++i) disc.put8(0x333F68 + i, static_cast<std::uint8_t>(dots[i]));

@@ -65,7 +65,8 @@ std::int32_t jumpRun(const RaceOptions& options) {
     if (!targetMade.ok) return failRun(targetMade.error);
     MenusShotTarget& target = *targetMade.value;
 
-    const std::uint64_t last = options.shots.empty() ? 0 : *std::max_element(options.shots.begin(), options.shots.end());
+    const std::uint64_t last =
+        options.shots.empty() ? 0 : *std::max_element(options.shots.begin(), options.shots.end());
     for (std::uint64_t i = 0; i <= last; ++i) {
         flow::ScreenContext context{&flowWords, 1, i + 1, nullptr};
         const ui::menu::MenuResult result = jump.step(scriptedControlsAt(options.presses, i), context);

@@ -45,9 +45,9 @@ std::uint32_t entryName(kit::Kit& kit, const CardFileEntry& entry) {
 
 // The highlight behind the selected line: the white faded in, the bar grown
 // to the line's width, which is taken once the white is faded.
-template <typename Width>
-void drawHighlight(kit::Kit& kit, std::uint32_t site, std::int32_t blink, Width&& width, std::int32_t barX,
-                   std::int32_t y, std::int32_t variantBase, std::int32_t endX) {
+template <typename Width> void drawHighlight(kit::Kit& kit, std::uint32_t site, std::int32_t blink, Width&& width,
+                                             std::int32_t barX, std::int32_t y, std::int32_t variantBase,
+                                             std::int32_t endX) {
     kit.saveWord(site, 0, 251);
     kit.fadeWord(site, 251, wrapSub(127, whole(kit.ease(site, blink, 18, 127))));
     const std::int32_t x = whole(kit.ease(site, blink, 18, whole(width())));
@@ -119,7 +119,8 @@ void drawVsSlotList(kit::Kit& kit, const CardFiles& entries, std::int32_t select
         const std::uint32_t digitText = kit.trace().appendText(std::span<const char>(&digit, 1));
         const bool chosen = i == selected;
         if (chosen) {
-            drawHighlight(kit, kVsListSite, blink, [] { return 12.0f; }, 53, top + 116, 12, 65);
+            drawHighlight(
+                kit, kVsListSite, blink, [] { return 12.0f; }, 53, top + 116, 12, 65);
             kit.drawSprite(kVsListSite, 95, 30, top + 119, kMask, 1, colourOf(kit, 251));
         }
         const std::int32_t w = kit.textWidth(kVsListSite, 7, digitText);

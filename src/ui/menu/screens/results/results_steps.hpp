@@ -125,8 +125,9 @@ inline std::uint32_t formatTimedRow(kit::Kit& kit, std::uint32_t format, const s
     return formatRow(kit, format, std::span<const std::int32_t>(numbers.data(), n), &speed);
 }
 
-// A 32-bit word of the career's save image by its byte, and its change
-// (nothing without a career).
+// A 32-bit word of the career record by its byte (little-endian, as the
+// record holds it), and its change; 0 and nothing without a career or past
+// the record.
 std::int32_t careerWordAt(const kit::Kit& kit, std::size_t byte);
 void setCareerWordAt(kit::Kit& kit, std::size_t byte, std::int32_t value);
 void setCareerByteAt(kit::Kit& kit, std::size_t byte, std::uint8_t value);

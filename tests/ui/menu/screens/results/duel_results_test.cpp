@@ -5,10 +5,10 @@
 
 #include "ui/menu/screens/results/duel_results.hpp"
 
-#include "results_rig.hpp"
-#include "ui/menu/screens/results_dispatch.hpp"
-#include "support/call_trace_print.hpp"
 #include "render/frame/frame_facts_check.hpp"
+#include "results_rig.hpp"
+#include "support/call_trace_print.hpp"
+#include "ui/menu/screens/results_dispatch.hpp"
 
 #include <gtest/gtest.h>
 

@@ -5,10 +5,10 @@
 
 #include "ui/menu/screens/results/eat_it_results.hpp"
 
-#include "results_rig.hpp"
-#include "ui/menu/screens/results_dispatch.hpp"
-#include "support/call_trace_print.hpp"
 #include "render/frame/frame_facts_check.hpp"
+#include "results_rig.hpp"
+#include "support/call_trace_print.hpp"
+#include "ui/menu/screens/results_dispatch.hpp"
 
 #include <gtest/gtest.h>
 
@@ -27,11 +27,21 @@ struct EatItRig : ResultsRig {
         fact(9, 33000);
         fact(10, 31000);
         fact(11, 31000);
-        results::setCareerWordAt(h.kit, 8628, 40000);
-        results::setCareerWordAt(h.kit, 8632, 100000);
+        // The eat-it bests are the record's bytes 8628 (lap) and 8632
+        // (race); the 99 trial's table lies just before them.
+        h.career.wordC = 40000;
+        h.career.wordD = 100000;
+        for (career::WordPair& pair : h.career.rankingPairs) pair = {7, 7};
     }
-    std::int32_t bestLap() const { return results::careerWordAt(h.kit, 8628); }
-    std::int32_t bestRace() const { return results::careerWordAt(h.kit, 8632); }
+    std::int32_t bestLap() const {
+        EXPECT_EQ(results::careerWordAt(h.kit, 8628), h.career.wordC);
+        for (const career::WordPair& pair : h.career.rankingPairs) {
+            EXPECT_EQ(pair.first, 7) << "the 99 trial's table stays";
+            EXPECT_EQ(pair.second, 7);
+        }
+        return h.career.wordC;
+    }
+    std::int32_t bestRace() const { return h.career.wordD; }
     // The letters of the header's first record.
     std::uint32_t headerText() const {
         const auto letters = h.recordsOf(kit::kinds::drawLetters);

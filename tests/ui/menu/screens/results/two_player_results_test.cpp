@@ -4,10 +4,10 @@
 
 #include "ui/menu/screens/results/two_player_results.hpp"
 
-#include "results_rig.hpp"
-#include "ui/menu/screens/results_dispatch.hpp"
-#include "support/call_trace_print.hpp"
 #include "render/frame/frame_facts_check.hpp"
+#include "results_rig.hpp"
+#include "support/call_trace_print.hpp"
+#include "ui/menu/screens/results_dispatch.hpp"
 
 #include <gtest/gtest.h>
 
