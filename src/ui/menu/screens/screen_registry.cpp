@@ -4,6 +4,7 @@
 #include "ui/menu/screens/car_selection.hpp"
 #include "ui/menu/screens/course_card.hpp"
 #include "ui/menu/screens/duel_pairing.hpp"
+#include "ui/menu/screens/entry/new_entry_load.hpp"
 #include "ui/menu/screens/main_menu.hpp"
 #include "ui/menu/screens/mode_carousel.hpp"
 #include "ui/menu/screens/pause_menu.hpp"
@@ -50,7 +51,7 @@ constexpr std::array<ScreenRow, kScreenRows> kRows = {{
     top(2, 11, "music_player"),
     top(2, 12, "load_game"),
     top(2, 13, "vs_entry"),
-    top(3, 17, "new_entry_load"),
+    {3, 17, screens::newEntryLoad, 0, "new_entry_load", 0},
     top(3, 18, "new_entry_difficulty"),
     top(3, 19, "new_entry_names"),
     top(3, 20, "status_report"),
