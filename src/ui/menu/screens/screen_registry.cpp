@@ -4,7 +4,9 @@
 #include "ui/menu/screens/car_selection.hpp"
 #include "ui/menu/screens/course_card.hpp"
 #include "ui/menu/screens/duel_pairing.hpp"
+#include "ui/menu/screens/entry/new_entry_difficulty.hpp"
 #include "ui/menu/screens/entry/new_entry_load.hpp"
+#include "ui/menu/screens/entry/new_entry_names.hpp"
 #include "ui/menu/screens/main_menu.hpp"
 #include "ui/menu/screens/mode_carousel.hpp"
 #include "ui/menu/screens/pause_menu.hpp"
@@ -52,8 +54,8 @@ constexpr std::array<ScreenRow, kScreenRows> kRows = {{
     top(2, 12, "load_game"),
     top(2, 13, "vs_entry"),
     {3, 17, screens::newEntryLoad, 0, "new_entry_load", 0},
-    top(3, 18, "new_entry_difficulty"),
-    top(3, 19, "new_entry_names"),
+    {3, 18, screens::newEntryDifficulty, 0, "new_entry_difficulty", 0},
+    {3, 19, screens::newEntryNames, 0, "new_entry_names", 0},
     top(3, 20, "status_report"),
     {3, 21, screens::modeCarousel, 0, "mode_carousel", kPreludeFour},
     top(3, 22, "factory", kPreludeFour),

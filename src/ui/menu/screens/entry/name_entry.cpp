@@ -8,11 +8,11 @@ namespace varnel::ui::menu::screens {
 
 namespace {
 
-constexpr std::uint16_t kUp = 0x1000;
-constexpr std::uint16_t kRight = 0x2000;
-constexpr std::uint16_t kDown = 0x4000;
-constexpr std::uint16_t kLeft = 0x8000;
-constexpr std::uint16_t kStart = 0x0800;
+constexpr std::uint16_t kGridUp = 0x1000;
+constexpr std::uint16_t kGridRight = 0x2000;
+constexpr std::uint16_t kGridDown = 0x4000;
+constexpr std::uint16_t kGridLeft = 0x8000;
+constexpr std::uint16_t kGridStart = 0x0800;
 
 constexpr std::int32_t kCommandColumn = 14;
 constexpr std::int32_t kEraseRow = 1;
@@ -22,14 +22,11 @@ constexpr std::int32_t kLastWindow = 4;
 constexpr std::size_t kGridCells = 112;
 constexpr std::int32_t kGridColumns = 14;
 
-constexpr std::uint32_t kVeilBlock = 0x1D6ACC8;
 constexpr std::uint32_t kEraseText = 0x3341B8;
 constexpr std::uint32_t kEndText = 0x3341C0;
 constexpr std::uint32_t kBackText = 0x3341C8;
 constexpr std::uint32_t kFirstHeading = 0x32E5E8;
 constexpr std::uint32_t kSecondHeading = 0x32E5F8;
-constexpr std::uint32_t kFirstLabel = 0x32E610;
-constexpr std::uint32_t kSecondLabel = 0x32E620;
 constexpr std::uint32_t kFirstNameFormat = 0x32E630;
 constexpr std::uint32_t kSecondNameFormat = 0x32E658;
 constexpr std::uint32_t kFirstLetterSize = 0x33380C;
@@ -39,7 +36,6 @@ constexpr std::uint32_t kSchemeLetter = 0x3341D0;
 constexpr std::uint32_t kTitleLetters = 0x32E580;
 constexpr std::uint32_t kTitleText = 0x32E590;
 constexpr std::uint32_t kTitleLetterSize = 0x333804;
-constexpr std::uint32_t kSchemeRoutine = 0x21F980;
 
 // The grid's and the pages' call sites.
 constexpr std::uint32_t kGridCueSite = 0x266000;
@@ -150,12 +146,12 @@ std::uint32_t formatText(kit::Kit& kit, std::uint32_t format, std::span<const ch
 
 bool moveGridCursor(kit::Kit& kit, std::uint16_t direction, GridCursor& cursor) {
     const bool commandRow = cursor.row >= 1 && cursor.row <= 3;
-    if ((direction & kRight) != 0) {
+    if ((direction & kGridRight) != 0) {
         const std::int32_t last = commandRow ? kCommandColumn : kCommandColumn - 1;
         cursor.column = cursor.column >= last ? 0 : cursor.column + 1;
-    } else if ((direction & kLeft) != 0) {
+    } else if ((direction & kGridLeft) != 0) {
         cursor.column = cursor.column <= 0 ? (commandRow ? kCommandColumn : kCommandColumn - 1) : cursor.column - 1;
-    } else if ((direction & kUp) != 0) {
+    } else if ((direction & kGridUp) != 0) {
         if (cursor.row == 0) {
             if (cursor.window <= 0) {
                 cursor.window = kLastWindow;
@@ -167,7 +163,7 @@ bool moveGridCursor(kit::Kit& kit, std::uint16_t direction, GridCursor& cursor) 
             if (cursor.column == kCommandColumn && cursor.row == 1) cursor.column = kCommandColumn - 1;
             cursor.row -= 1;
         }
-    } else if ((direction & kDown) != 0) {
+    } else if ((direction & kGridDown) != 0) {
         if (cursor.row >= 3) {
             if (cursor.window >= kLastWindow) {
                 cursor.window = 0;
@@ -213,7 +209,7 @@ std::int32_t nameEntryStep(kit::Kit& kit, GridCursor& cursor, bool second) {
     const flow::PadWords& pad = firstPad(kit);
     std::int32_t answer = kNameGoingOn;
     if (!moveGridCursor(kit, pad.repeat, cursor)) {
-        if (pad.decide == 0 || (pad.repeat & kStart) != 0) {
+        if (pad.decide == 0 || (pad.repeat & kGridStart) != 0) {
             // Only cancel erases or backs out: a frame without a press leaves the name.
             if (pad.cancel != 0) {
                 playMenuCue(kit, kGridCueSite, 5);
@@ -236,7 +232,7 @@ std::int32_t nameEntryStep(kit::Kit& kit, GridCursor& cursor, bool second) {
             typeCharacter(kit, cursor, second);
         }
     }
-    if ((pad.pressed & kStart) != 0 && answer == kNameGoingOn) {
+    if ((pad.pressed & kGridStart) != 0 && answer == kNameGoingOn) {
         if (onCommand(cursor, kEndRow)) {
             answer = tryEnd(kit, second);
         } else {
@@ -271,7 +267,7 @@ void drawLetterGrid(kit::Kit& kit, const GridCursor& cursor) {
     kit.drawText(kGridCommandSite, 2, 535, 280, kBackText, white);
     const bool command = cursor.column == kCommandColumn;
     const std::int32_t x = command ? 512 : wrapMul(cursor.column + 2, 32);
-    kit.drawQuad(kGridCursorSite, static_cast<std::int32_t>(kVeilBlock), x, wrapAdd(175, wrapMul(32, cursor.row)),
+    kit.drawQuad(kGridCursorSite, static_cast<std::int32_t>(kEntryVeilBlock), x, wrapAdd(175, wrapMul(32, cursor.row)),
                  command ? 128 : 32, 32, colourOf(kit, 134), kMask, 1);
 }
 
@@ -279,7 +275,7 @@ void drawNameFieldPage(kit::Kit& kit, bool first) {
     const std::uint32_t white = colourOf(kit, 251);
     const std::uint32_t heading = formatAlone(kit, first ? kFirstHeading : kSecondHeading);
     kit.drawText(kFieldHeadingSite, 2, centredOn(320, kit.textWidth(kFieldWidthSite, 2, heading)), 68, heading, white);
-    kit.drawText(kFieldLabelSite, 0, 28, 120, first ? kFirstLabel : kSecondLabel, colourOf(kit, 248));
+    kit.drawText(kFieldLabelSite, 0, 28, 120, first ? kFirstNameLabel : kSecondNameLabel, colourOf(kit, 248));
     const career::CareerRecord empty{};
     const career::CareerRecord& record = kit.services->career != nullptr ? *kit.services->career : empty;
     const std::uint32_t letters = kit.trace().appendText(nameField(record, !first));
@@ -337,8 +333,8 @@ void drawSchemeChoice(kit::Kit& kit) {
         kit.drawSprite(kSchemeCardSite, 99 + w, v, 142, kMask, 1, colourOf(kit, 251));
 
         const auto fadeBy = [&](std::int32_t scale) {
-            if (current) return 127 - whole(kit.ease(kSchemeEaseSite, t, 20, scale));
-            if (arriving) return 127 - whole(kit.ease(kSchemeEaseSite, u, 20, scale));
+            if (current) return wrapSub(127, whole(kit.ease(kSchemeEaseSite, t, 20, scale)));
+            if (arriving) return wrapSub(127, whole(kit.ease(kSchemeEaseSite, u, 20, scale)));
             return 127;
         };
         kit.saveWord(kSchemeFadeSite, 0, 248);
@@ -348,11 +344,11 @@ void drawSchemeChoice(kit::Kit& kit) {
         kit.restoreWord(kSchemeFadeSite, 0, 248);
         kit.saveWord(kSchemeFadeSite, 0, 133);
         kit.fadeWord(kSchemeFadeSite, 133, fadeBy(118));
-        kit.drawQuad(kSchemeVeilSite, static_cast<std::int32_t>(kVeilBlock), wrapAdd(v, 212), 143, 212, 132,
+        kit.drawQuad(kSchemeVeilSite, static_cast<std::int32_t>(kEntryVeilBlock), wrapAdd(v, 212), 143, 212, 132,
                      colourOf(kit, 133), kMask, 1);
         kit.restoreWord(kSchemeFadeSite, 0, 133);
     }
-    kit.recordGameCallWords(kSchemeCallSite, kSchemeRoutine, {0, 0, 0, 0});
+    kit.recordGameCallWords(kSchemeCallSite, kSchemeCardRoutine, {0, 0, 0, 0});
     drawEntryBackdrop(kit);
 }
 
@@ -371,7 +367,7 @@ void drawEntryBackdrop(kit::Kit& kit) {
     kit.drawLine(kBackdropRuleSite, 0, 320, 640, 320, rule, rule, kMask);
     const std::uint32_t band = colourOf(kit, 128);
     for (std::int32_t y = 108; y <= 316; y += 4) kit.drawLine(kBackdropBandSite, 0, y, 640, y, band, band, kMask);
-    kit.drawQuad(kBackdropVeilSite, static_cast<std::int32_t>(kVeilBlock), 0, 108, 640, 212, colourOf(kit, 129), kMask,
+    kit.drawQuad(kBackdropVeilSite, static_cast<std::int32_t>(kEntryVeilBlock), 0, 108, 640, 212, colourOf(kit, 129), kMask,
                  1);
     constexpr std::array<std::int32_t, 4> rows = {108, 161, 214, 267};
     const std::int32_t frame = wordOf(kit, 5);

@@ -11,6 +11,13 @@
 
 namespace varnel::ui::menu::screens {
 
+// What the new-entry pages share: the veil's picture block, the two name
+// labels and the routine the scheme card is drawn with.
+inline constexpr std::uint32_t kEntryVeilBlock = 0x1D6ACC8;
+inline constexpr std::uint32_t kFirstNameLabel = 0x32E610;
+inline constexpr std::uint32_t kSecondNameLabel = 0x32E620;
+inline constexpr std::uint32_t kSchemeCardRoutine = 0x21F980;
+
 // The grid cursor the caller keeps (the first three words of its pool):
 // column 0..14 (14 the command column of rows 1..3: erase, end, back), row
 // 0..3 and the window 0..4 (the first of the four rows shown).
