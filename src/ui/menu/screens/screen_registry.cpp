@@ -7,6 +7,7 @@
 #include "ui/menu/screens/entry/new_entry_difficulty.hpp"
 #include "ui/menu/screens/entry/new_entry_load.hpp"
 #include "ui/menu/screens/entry/new_entry_names.hpp"
+#include "ui/menu/screens/entry/status_report.hpp"
 #include "ui/menu/screens/main_menu.hpp"
 #include "ui/menu/screens/mode_carousel.hpp"
 #include "ui/menu/screens/pause_menu.hpp"
@@ -56,7 +57,7 @@ constexpr std::array<ScreenRow, kScreenRows> kRows = {{
     {3, 17, screens::newEntryLoad, 0, "new_entry_load", 0},
     {3, 18, screens::newEntryDifficulty, 0, "new_entry_difficulty", 0},
     {3, 19, screens::newEntryNames, 0, "new_entry_names", 0},
-    top(3, 20, "status_report"),
+    {3, 20, screens::statusReport, 0, "status_report", 0},
     {3, 21, screens::modeCarousel, 0, "mode_carousel", kPreludeFour},
     top(3, 22, "factory", kPreludeFour),
     top(3, 23, "garage", kPreludeFour),
