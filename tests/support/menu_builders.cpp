@@ -4,6 +4,7 @@
 #include "support/byte_writer.hpp"
 #include "support/course_builders.hpp"
 #include "support/gs_emit.hpp"
+#include "support/menu_exe_entry.hpp"
 #include "support/menu_exe_modes.hpp"
 #include "support/menu_exe_pause.hpp"
 #include "support/menu_exe_runners.hpp"
@@ -393,6 +394,7 @@ void addSyntheticMenuExe(SyntheticDisc& disc) {
     addSyntheticPauseExe(disc);
     addSyntheticRunnerPagesExe(disc);
     addSyntheticRaceSideExe(disc);
+    addSyntheticEntryExe(disc);
 }
 
 void addSyntheticRaceSideExe(SyntheticDisc& disc) {
