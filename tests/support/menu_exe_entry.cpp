@@ -35,13 +35,14 @@ struct ScriptEntry {
     std::int64_t x0, x1, y0, y1;
 };
 
-// The show's cards: opening pictures 3..6 drifting across the band, one
-// after another; the end entry at frame 5470.
+// The show's cards: opening pictures 3..6 of 320 x 160 drifting across
+// the band one after another (x in pixels, y in half pixels about the
+// centre); the end entry at frame 5470.
 constexpr ScriptEntry kScript[] = {
-    {0, 60, 480, 60, 3, -2000, 2000, 0, 0},
-    {500, 60, 480, 60, 4, 1600, -1600, -200, 200},
-    {1000, 60, 900, 60, 5, 0, 0, -300, 300},
-    {3700, 60, 1500, 60, 6, -1000, 1000, 0, 0},
+    {0, 60, 480, 60, 3, -100, 100, 0, 0},
+    {500, 60, 480, 60, 4, 80, -80, -20, 20},
+    {1000, 60, 900, 60, 5, 0, 0, -30, 30},
+    {3700, 60, 1500, 60, 6, -50, 50, 0, 0},
 };
 constexpr std::uint32_t kScriptTable = 0x3033E8;
 constexpr std::uint32_t kScriptEntries = 0x340800; // 96 bytes each
@@ -78,8 +79,8 @@ void putScript(SyntheticDisc& disc) {
         disc.put64(at + 32, e.picture);
         disc.put32(at + 40, 0);
         disc.put32(at + 44, 0);
-        disc.put64(at + 48, 640);
-        disc.put64(at + 56, 256);
+        disc.put64(at + 48, 320);
+        disc.put64(at + 56, 160);
         disc.put64(at + 64, static_cast<std::uint64_t>(e.x0));
         disc.put64(at + 72, static_cast<std::uint64_t>(e.x1));
         disc.put64(at + 80, static_cast<std::uint64_t>(e.y0));
