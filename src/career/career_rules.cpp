@@ -553,4 +553,16 @@ void copyEntryName(std::span<std::uint8_t, 12> destination, std::span<const std:
     }
 }
 
+std::uint32_t recordColour(const CareerRecord& record, std::int32_t j) {
+    std::int32_t k = j;
+    if (record.colourMode == 1)
+        k = j > 1 ? 1 : 0;
+    else if (record.colourMode == 0)
+        k = j == 1 ? 1 : 0;
+    const auto set = static_cast<std::uint8_t>(record.colourSet);
+    if (set > 2 || k < 0 || k > 3) return 0;
+    const std::array<std::uint8_t, 3>& rgb = record.colourSets[set][static_cast<std::size_t>(k)];
+    return (rgb[0] | rgb[1] << 8 | static_cast<std::uint32_t>(rgb[2]) << 16) + 0x801E1E1Eu;
+}
+
 } // namespace varnel::career

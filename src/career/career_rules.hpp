@@ -76,6 +76,10 @@ CareerRaceFacts raceFactsFromCareer(const CareerRecord& record);
 CareerEntry careerEntryFor(const CareerRecord& record, std::int32_t kind, std::int32_t n, std::int32_t slot,
                            std::int32_t courseInSet, std::uint8_t set, std::int32_t difficulty);
 std::uint32_t findCareerEntry(CareerRecord& record, std::int32_t kind, std::int32_t a, std::int32_t b, std::int32_t d);
+// Colour j (0..2) of the car's colour set in use as a drawing colour (rgb
+// plus 0x801E1E1E): the variant byte picks which of the set's four colours
+// stands for j; 0 for a set or a colour outside the record.
+std::uint32_t recordColour(const CareerRecord& record, std::int32_t j);
 EntryChoice careerOpenEntry(const CareerRecord& record, std::int32_t entry);
 std::int32_t encodedRecordLength(const CareerRecord& record, std::int32_t n);
 RaceEntryResult careerRaceEntry(CareerRecord& record, std::int32_t type, const std::array<std::int16_t, 4>& values,

@@ -161,7 +161,10 @@ core::Outcome<std::unique_ptr<MenuAssets>> makeMenuAssets(const std::string& dis
             sayMissing("menus: no opening sprites (%s)\n", sprites.error);
         }
         a->openingSheet = static_cast<std::int32_t>(sheets.size());
-        loadOpeningArt(art, a->openingSheet, std::move(spriteTables));
+        std::array<std::array<std::uint32_t, 2>, assets::kOpeningSheets> sizes{};
+        for (std::size_t k = 0; k < sizes.size(); ++k)
+            sizes[k] = {opening.value.sheets[k].canvas.width, opening.value.sheets[k].canvas.height};
+        loadOpeningArt(art, a->openingSheet, std::move(spriteTables), sizes);
         for (auto& sheet : opening.value.sheets) sheets.push_back(std::move(sheet.canvas));
     } else {
         sayMissing("menus: no opening pictures (%s)\n", opening.error);

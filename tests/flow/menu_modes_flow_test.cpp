@@ -332,3 +332,47 @@ TEST_F(MenuModesOnTheDisc, ARaceChosenWithNoRacesToLoadStaysInTheScreen) {
 
 } // namespace menu_modes_flow_test
 } // namespace varnel::host
+
+namespace varnel::host {
+namespace menu_modes_flow_test {
+
+// The new career's screens and the status report, reached with the
+// start-screen jump and the presses of their pictures: the opening show in
+// its first card, the difficulty after a move down, the first name with a
+// letter typed, and the status report of the fresh career. The reviewed
+// traces are listed where the pins were taken.
+TEST_F(MenuModesOnTheDisc, TheNewEntrysScreensAndTheStatusReportArePinned) {
+    if (dir_ == nullptr) GTEST_SKIP() << "run through ctest, which names the build folder";
+    const career::CareerRecord fresh = presetCareer("fresh");
+    constexpr std::uint16_t kConfirm = 0x0040;
+    constexpr std::uint16_t kDown = 0x4000;
+    struct Case {
+        const char* screen;
+        const career::CareerRecord* record;
+        std::vector<Press> presses;
+        std::uint64_t tick;
+        std::uint32_t state;
+        std::uint64_t hash;
+    };
+    const std::vector<Case> cases = {
+        {"new_entry_load", nullptr, {}, 300, 1, 0xBB35497CFABC20A1ull},
+        {"new_entry_difficulty", &fresh, {{70, kDown}}, 80, 0, 0xF5C378961938D002ull},
+        {"new_entry_names", &fresh, {{50, kConfirm}}, 60, 1, 0x6878AB80D79F7013ull},
+        {"status_report", &fresh, {}, 200, 4, 0x71F7938C73055280ull},
+    };
+    for (const Case& c : cases) {
+        Run r = run(c.screen, c.record, c.tick, nullptr, c.presses);
+        ASSERT_NE(r.screen, nullptr) << c.screen;
+        const ui::menu::MenuWork& w = r.screen->work();
+        EXPECT_EQ(ui::menu::screenNameOf(w.word(0), w.word(4)), std::string(c.screen));
+        EXPECT_EQ(w.word(1), c.state) << c.screen;
+        EXPECT_EQ(r.screen->notPortedText(), "") << c.screen;
+        const ui::menu::kit::CallTrace& trace = *r.screen->callTrace();
+        test::menu::printCallTraceIfAsked(
+            c.screen, trace, [&](std::uint32_t value) { return r.parts.tables->resolveText(value, trace.text); });
+        EXPECT_EQ(render::hashCallTrace(trace), c.hash) << c.screen;
+    }
+}
+
+} // namespace menu_modes_flow_test
+} // namespace varnel::host

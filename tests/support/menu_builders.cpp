@@ -6,6 +6,7 @@
 #include "support/gs_emit.hpp"
 #include "support/menu_exe_card.hpp"
 #include "support/menu_exe_ending.hpp"
+#include "support/menu_exe_entry.hpp"
 #include "support/menu_exe_modes.hpp"
 #include "support/menu_exe_options.hpp"
 #include "support/menu_exe_pause.hpp"
@@ -445,6 +446,7 @@ void addSyntheticMenuExe(SyntheticDisc& disc) {
     addSyntheticTrialsExe(disc);
     addSyntheticSceneExe(disc);
     addSyntheticResultsExe(disc);
+    addSyntheticEntryExe(disc);
 }
 
 void addSyntheticRaceSideExe(SyntheticDisc& disc) {

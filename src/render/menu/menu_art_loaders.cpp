@@ -72,9 +72,16 @@ TriangleModel toTriangleRecords(const std::vector<std::array<assets::MeshVertex,
     return model;
 }
 
-void loadOpeningArt(MenuArtSet& set, std::int32_t firstSheet, std::optional<assets::OpeningSpriteTables> sprites) {
-    set.art().opening.firstSheet = pictureReference(firstSheet);
-    set.art().opening.sprites = std::move(sprites);
+void loadOpeningArt(MenuArtSet& set, std::int32_t firstSheet, std::optional<assets::OpeningSpriteTables> sprites,
+                    std::span<const std::array<std::uint32_t, 2>> sizes) {
+    OpeningArt& opening = set.art().opening;
+    opening.firstSheet = pictureReference(firstSheet);
+    opening.sprites = std::move(sprites);
+    opening.pictures = {};
+    for (std::size_t k = 0; k < opening.pictures.size() && k < sizes.size(); ++k) {
+        opening.pictures[k] = {firstSheet < 0 ? -1 : pictureReference(firstSheet + static_cast<std::int32_t>(k)),
+                               static_cast<std::uint16_t>(sizes[k][0]), static_cast<std::uint16_t>(sizes[k][1])};
+    }
 }
 
 void loadEndingTitle(MenuArtSet& set, std::int32_t firstCell, std::uint16_t w, std::uint16_t h) {

@@ -28,6 +28,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -129,9 +130,17 @@ struct ModeBandArt {
     std::vector<std::int32_t> second;
 };
 
+// One of the opening's thirteen pictures: its reference and its size in texels.
+struct OpeningPicture {
+    std::int32_t reference = -1;
+    std::uint16_t width = 0;
+    std::uint16_t height = 0;
+};
+
 struct OpeningArt {
     std::int32_t firstSheet = -1; // the reference of the first opening sheet
     std::optional<assets::OpeningSpriteTables> sprites;
+    std::array<OpeningPicture, assets::kOpeningSheets> pictures{};
 };
 
 struct EndingTitle {
@@ -295,8 +304,10 @@ private:
 
 // ---- the loaders --------------------------------------------------------------------------
 
-// The opening: its first sheet's picture index and its sprite tables when they read.
-void loadOpeningArt(MenuArtSet& set, std::int32_t firstSheet, std::optional<assets::OpeningSpriteTables> sprites);
+// The opening: its first sheet's picture index, its sprite tables when they
+// read, and its sheets' sizes (width, height), sheet k at the first sheet + k.
+void loadOpeningArt(MenuArtSet& set, std::int32_t firstSheet, std::optional<assets::OpeningSpriteTables> sprites,
+                    std::span<const std::array<std::uint32_t, 2>> sizes = {});
 void loadEndingTitle(MenuArtSet& set, std::int32_t firstCell, std::uint16_t w, std::uint16_t h);
 // The ending's cards are the ending pack's picture run, named from `firstCell` on.
 void loadEndingArt(MenuArtSet& set, const assets::TitleCards& layout, std::uint32_t boxTableBase,

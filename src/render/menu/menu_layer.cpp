@@ -153,6 +153,7 @@ private:
     void cardTrail(const CommandRecord& command);
     void roundLetters(const CommandRecord& command);
     void pauseCommand(const CommandRecord& command);
+    void opening(const CommandRecord& command);
     void glyph(const CommandRecord& command);
     void gradientBox(const CommandRecord& command);
     void disc(const CommandRecord& command);
@@ -1315,6 +1316,34 @@ void MenuLayerBuilder::roundLetters(const CommandRecord& command) {
     addSpan(q0, t0, CallRecord{}, kSpanUnplaced, 0xFFFFFE);
 }
 
+void MenuLayerBuilder::opening(const CommandRecord& command) {
+    OpeningInput input;
+    input.frame = command.words[0];
+    input.overlay = command.words[1];
+    input.cursorLevel = command.words[2];
+    input.cursorY = command.words[3];
+    input.cursorX = 13.0f;
+    for (const auto& [startY, endX] : textEnds_)
+        if (startY == static_cast<float>(command.words[3])) input.cursorX = endX;
+    std::vector<OpeningCard>& cards = scratch_.openingCards;
+    cards.clear();
+    for (const CommandRecord& c : trace_.commands) {
+        if (c.code != 0x103) continue;
+        cards.push_back({static_cast<std::uint32_t>(c.words[0]), wordFloat(c.words[1]), wordFloat(c.words[2]),
+                         wordFloat(c.words[3]), static_cast<std::uint32_t>(c.words[4]),
+                         static_cast<std::uint32_t>(c.words[5])});
+    }
+    input.cards = cards;
+    renderOpening(input, art_.opening, scratch_.opening);
+    for (const OpeningBatch& batch : scratch_.opening.batches()) {
+        LayerPiece& piece = freshPiece();
+        piece.quads.insert(piece.quads.end(), batch.quads.begin(), batch.quads.end());
+        piece.value = batch.kind;
+        commandKey_ = 0x8000007F00000000ull | batch.kind;
+        addPiece(piece, CallRecord{});
+    }
+}
+
 void MenuLayerBuilder::pauseCommand(const CommandRecord& command) {
     if (art_.hud.present == 0) return;
     LayerPiece& piece = freshPiece();
@@ -1420,8 +1449,8 @@ void MenuLayerBuilder::applyCommand(const CommandRecord& command) {
     commandKey_ = 0x8000000000000000ull | static_cast<std::uint64_t>(static_cast<std::uint32_t>(command.value)) << 16 |
                   command.index;
     switch (command.code) {
-        case 0x100: // the opening's scene is not built yet
-            ++result_.unhandledCommands;
+        case 0x100:
+            opening(command);
             break;
         case 0x102:
             figures(command);

@@ -12,6 +12,7 @@
 
 #include "render/frame/hud_layer.hpp"
 #include "render/menu/course_card_trail.hpp"
+#include "render/menu/opening_renderer.hpp"
 #include "render/menu_trail/course_card_trail_pass.hpp"
 #include "render/menu_trail/menu_figure_pass.hpp"
 #include "ui/character/figure_animation.hpp"
@@ -117,6 +118,8 @@ struct MenuLayerScratch {
     std::vector<std::size_t> sortOrder;
     std::vector<std::uint32_t> barriers;
     std::vector<std::pair<float, float>> textEnds;
+    std::vector<OpeningCard> openingCards;
+    OpeningBatches opening;
     std::vector<std::uint32_t> callBlocks;
     std::vector<std::int32_t> blockList;
     std::vector<std::uint32_t> blockPositions;
@@ -143,7 +146,7 @@ struct MenuLayerResult {
     std::vector<LayerSpan> spans;
     // Records that cannot be drawn, by record kind (2, 15, 18, 28, 130, 131, 132).
     std::array<std::uint64_t, 256> unhandled{};
-    // Commands whose drawing is not built in this layer yet (the opening's 0x100).
+    // Commands whose drawing is not built in this layer.
     std::uint64_t unhandledCommands = 0;
     std::uint64_t emptyTexts = 0;
     std::uint64_t undrawnPictures = 0;

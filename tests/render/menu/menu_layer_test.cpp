@@ -280,11 +280,19 @@ TEST(MenuLayerBuild, PointerBarsRectanglesTitlePlatesAndTheEndingTitleAreDrawn) 
     EXPECT_EQ(buildAt(missing, art, 640.0f).undrawnPictures, 1u);
 }
 
-TEST(MenuLayerBuild, OnlyTheOpeningsCommandIsCountedAsNotDrawn) {
+TEST(MenuLayerBuild, EveryCommandIsDrawnOrLeftToItsConsumer) {
     CallTrace trace;
     for (const std::uint16_t code : {0x100, 0x501, 0x707, 0x600, 0xA02}) ui::menu::kit::beginCommand(trace, code, 1);
     const MenuLayerResult r = buildAt(trace, {}, 640.0f);
-    EXPECT_EQ(r.unhandledCommands, 1u);       // 0x100; 0x707 and 0x600 are other consumers'
+    EXPECT_EQ(r.unhandledCommands, 0u); // 0x707 and 0x600 are other consumers'
+    // The opening's frame 0 without its art: the veil and the two bars, centred.
+    std::vector<std::uint32_t> opening;
+    for (const LayerSpan& s : r.spans)
+        if ((s.key >> 32) == 0x8000007Fu) {
+            opening.push_back(s.value);
+            EXPECT_EQ(s.mode, kSpanCentre);
+        }
+    EXPECT_EQ(opening, (std::vector<std::uint32_t>{3, 5}));
     EXPECT_EQ(r.badGlyphTexts, 1u);           // 0x501 of a model the art lacks
     EXPECT_EQ(r.layer.triangles.size(), 12u); // 0xA02: a disc of radius 0
 }

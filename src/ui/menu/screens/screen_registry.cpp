@@ -7,6 +7,10 @@
 #include "ui/menu/screens/course_card.hpp"
 #include "ui/menu/screens/duel_pairing.hpp"
 #include "ui/menu/screens/ending/ending_credits.hpp"
+#include "ui/menu/screens/entry/new_entry_difficulty.hpp"
+#include "ui/menu/screens/entry/new_entry_load.hpp"
+#include "ui/menu/screens/entry/new_entry_names.hpp"
+#include "ui/menu/screens/entry/status_report.hpp"
 #include "ui/menu/screens/main_menu.hpp"
 #include "ui/menu/screens/mode_carousel.hpp"
 #include "ui/menu/screens/options/music_room.hpp"
@@ -60,10 +64,10 @@ constexpr std::array<ScreenRow, kScreenRows> kRows = {{
     {2, 11, screens::musicPlayer, 0, "music_player", 0},
     {2, 12, screens::loadGame, 0, "load_game", 0},
     top(2, 13, "vs_entry"),
-    top(3, 17, "new_entry_load"),
-    top(3, 18, "new_entry_difficulty"),
-    top(3, 19, "new_entry_names"),
-    top(3, 20, "status_report"),
+    {3, 17, screens::newEntryLoad, 0, "new_entry_load", 0},
+    {3, 18, screens::newEntryDifficulty, 0, "new_entry_difficulty", 0},
+    {3, 19, screens::newEntryNames, 0, "new_entry_names", 0},
+    {3, 20, screens::statusReport, 0, "status_report", 0},
     {3, 21, screens::modeCarousel, 0, "mode_carousel", kPreludeFour},
     top(3, 22, "factory", kPreludeFour),
     top(3, 23, "garage", kPreludeFour),

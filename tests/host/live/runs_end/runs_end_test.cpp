@@ -576,12 +576,12 @@ TEST_F(MenusShot, ShotsOfOneRunFollowThePressScript) {
          {125, 140},
          {"menus: tick 1 (flow 1): main_menu group 2 screen 4 state 0 sub 0 selection 0,1\n",
           "menus: tick 130 (flow 130): main_menu group 2 screen 4 state 0 sub 1 selection 0,2\n"}},
-        // Deciding the second entry leads to a screen not ported: its overlay,
+        // Deciding the third entry leads to a screen not ported: its overlay,
         // and the menus start again at the main menu.
-        {{"--shot", "260", "--shots", "260", "--press", "confirm@200"},
+        {{"--shot", "260", "--shots", "260", "--press", "down@130", "--press", "confirm@200"},
          {260},
-         {"menus: tick 231 (flow 231): status_report group 3 screen 20 state 0 sub 0 selection 0,0\n",
-          "menus: NOT PORTED: status_report (group 3, screen 20, prelude word set); back to the main menu\n",
+         {"menus: tick 231 (flow 231): vs_entry group 2 screen 13 state 0 sub 0 selection 0,0\n",
+          "menus: NOT PORTED: vs_entry (group 2, screen 13); back to the main menu\n",
           "menus: tick 233 (flow 233): main_menu group 2 screen 4 state 0 sub 0 selection 0,0\n"}},
     };
     int n = 0;
@@ -613,7 +613,7 @@ TEST_F(MenusShot, ShotsOfOneRunFollowThePressScript) {
     EXPECT_GT(lit(before, 530, 180, 560, 210), lit(after, 530, 180, 560, 210) + 50) << "the second row's mark";
     EXPECT_GT(lit(after, 530, 240, 560, 270), lit(before, 530, 240, 560, 270) + 50) << "the third row's mark";
     EXPECT_EQ(lit(before, 200, 2, 440, 16), 0u) << "the main menu's top";
-    EXPECT_GT(lit(overlay, 200, 2, 440, 16), 100u) << "the NOT PORTED line";
+    EXPECT_GT(lit(overlay, 200, 2, 440, 16), 40u) << "the NOT PORTED line";
 }
 
 // The options list opened by --screen: its presses open the sound set-up,

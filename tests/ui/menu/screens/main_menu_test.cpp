@@ -124,7 +124,12 @@ TEST(MainMenu, EachEntryFadesOutAndReachesItsScreen) {
         if (c.selection == 0) {
             EXPECT_EQ(static_cast<std::int32_t>(h.work.word(7)), -59) << "-60, stepped once by the frame's draw";
         }
+        // The new entry and the status report run; the others are not ported yet.
         const MenuResult next = frame(h);
+        if (c.selection <= 1) {
+            EXPECT_EQ(next.kind, 0) << "entry " << c.selection;
+            continue;
+        }
         if (c.group == 2 && c.screen == 12) {
             // Load game runs: its card screen opens.
             EXPECT_EQ(next, MenuResult{}) << "entry " << c.selection;
