@@ -48,7 +48,6 @@ std::uint32_t packed(std::int32_t x, std::int32_t y) {
     return (static_cast<std::uint32_t>(x) & 0xFFFFu) | (static_cast<std::uint32_t>(y) & 0xFFFFu) << 16;
 }
 
-
 void drawCard(const host::OpeningArt& art, const OpeningCard& card, std::vector<HudQuad>& quads) {
     if (card.entry > 12) return;
     const host::OpeningPicture& p = art.pictures[card.entry];
@@ -91,8 +90,8 @@ void drawPlate(const host::OpeningArt& art, const assets::OpeningSprite& s, std:
     if (e <= 0 || s.sheet >= assets::kOpeningSheets) return;
     const host::OpeningPicture& p = art.pictures[s.sheet];
     if (p.reference == -1 || p.width == 0 || p.height == 0) return;
-    HudQuad q = plainQuad(336.0f, 32.0f, s.uEnd - s.uStart, s.vEnd - s.vStart, 1, 1, 1, static_cast<float>(e) / 128.0f,
-                          1);
+    HudQuad q =
+        plainQuad(336.0f, 32.0f, s.uEnd - s.uStart, s.vEnd - s.vStart, 1, 1, 1, static_cast<float>(e) / 128.0f, 1);
     const float W = static_cast<float>(p.width), H = static_cast<float>(p.height);
     q.uLeft = s.uStart / W;
     q.uRight = s.uEnd / W;
@@ -175,8 +174,8 @@ void openingTitle(const host::OpeningArt& art, const assets::OpeningSpriteTables
             lanes[i] = end;
         } else {
             const float s = core::sinf(static_cast<float>(c - 420) * t.writerConstants[1] + t.writerConstants[2]);
-            lanes[i] = core::consoleWord(static_cast<float>(start) +
-                                         static_cast<float>(end - start) * (s + 1.0f) / 2.0f);
+            lanes[i] =
+                core::consoleWord(static_cast<float>(start) + static_cast<float>(end - start) * (s + 1.0f) / 2.0f);
         }
     }
     const assets::OpeningSpriteRow& title = t.extraRow;
@@ -194,8 +193,8 @@ void openingTitle(const host::OpeningArt& art, const assets::OpeningSpriteTables
             const assets::OpeningSpriteRow& ribbon = t.spriteRows[0];
             drawSized(art, ribbon.sprite, static_cast<float>(lanes[0] / 16), 118.0f,
                       static_cast<float>(static_cast<std::int32_t>(ribbon.words[0]) / 16),
-                      static_cast<float>(static_cast<std::int32_t>(ribbon.words[1]) / 8),
-                      std::min(c * 128 / 60, 128), quads);
+                      static_cast<float>(static_cast<std::int32_t>(ribbon.words[1]) / 8), std::min(c * 128 / 60, 128),
+                      quads);
             return;
         }
     }
@@ -248,7 +247,8 @@ void openingIris(const host::OpeningArt& art, const assets::OpeningSpriteTables&
     const std::size_t sprite = quads.size();
     drawOpeningSprite(art, iris.sprite, static_cast<float>(x0), static_cast<float>(y0), static_cast<float>(x1),
                       static_cast<float>(y1), c, quads);
-    for (std::size_t i = sprite; i < quads.size(); ++i) quads[i].colour[0] = quads[i].colour[1] = quads[i].colour[2] = 0;
+    for (std::size_t i = sprite; i < quads.size(); ++i)
+        quads[i].colour[0] = quads[i].colour[1] = quads[i].colour[2] = 0;
     quads.erase(std::remove_if(quads.begin() + static_cast<std::ptrdiff_t>(first), quads.end(),
                                [](const HudQuad& q) { return !(q.w > 0.0f) || !(q.h > 0.0f); }),
                 quads.end());
@@ -302,8 +302,8 @@ void drawOpeningSprite(const host::OpeningArt& art, const assets::OpeningSprite&
     const float cx0 = std::max(0.0f, x0), cx1 = std::min(640.0f, x1);
     const float cy0 = std::max(kBandTop, y0), cy1 = std::min(kBandBottom, y1);
     if (!(cx0 < cx1) || !(cy0 < cy1)) return;
-    HudQuad q = plainQuad(cx0, cy0, cx1 - cx0, cy1 - cy0, 1, 1, 1, std::min(static_cast<float>(alpha) / 128.0f, 1.0f),
-                          1);
+    HudQuad q =
+        plainQuad(cx0, cy0, cx1 - cx0, cy1 - cy0, 1, 1, 1, std::min(static_cast<float>(alpha) / 128.0f, 1.0f), 1);
     const float W = static_cast<float>(p.width), H = static_cast<float>(p.height);
     const auto u = [&](float c) { return ((c - x0) * (sprite.uEnd - sprite.uStart) / (x1 - x0) + sprite.uStart) / W; };
     const auto v = [&](float c) { return ((c - y0) * (sprite.vEnd - sprite.vStart) / (y1 - y0) + sprite.vStart) / H; };

@@ -36,7 +36,9 @@ std::int32_t careerCar(const kit::Kit& kit) {
                ? static_cast<std::int16_t>(kit.services->career->lastCar)
                : 0;
 }
-bool startPressed(const kit::Kit& kit) { return kit.pads != nullptr && ((*kit.pads)[0].pressed & kPanelStartButton) != 0; }
+bool startPressed(const kit::Kit& kit) {
+    return kit.pads != nullptr && ((*kit.pads)[0].pressed & kPanelStartButton) != 0;
+}
 bool soundPlaying(kit::Kit& kit) { return kit.callGame(kPanelPlayingSite, kSoundPlaying) == 1; }
 std::int32_t rowValue(const kit::Kit& kit, std::int32_t i) { return static_cast<std::int32_t>(carRowValue(kit, i)); }
 

@@ -111,9 +111,9 @@ std::int32_t tryEnd(kit::Kit& kit, bool second) {
 void typeCharacter(kit::Kit& kit, const GridCursor& cursor, bool second) {
     const kit::ext::ExtTables* ext = extTables(kit);
     const std::int32_t p = wrapAdd(wrapMul(wrapAdd(cursor.window, cursor.row), kGridColumns), cursor.column);
-    const std::uint8_t character =
-        p >= 0 && static_cast<std::size_t>(p) < kGridCells && ext != nullptr ? ext->byteTable[static_cast<std::size_t>(p)]
-                                                                             : std::uint8_t{' '};
+    const std::uint8_t character = p >= 0 && static_cast<std::size_t>(p) < kGridCells && ext != nullptr
+                                       ? ext->byteTable[static_cast<std::size_t>(p)]
+                                       : std::uint8_t{' '};
     const std::int32_t length = typedLength(kit);
     if (character == ' ' && length == 0) {
         playMenuCue(kit, kGridRefuseCueSite, 565);
@@ -134,7 +134,8 @@ void typeCharacter(kit::Kit& kit, const GridCursor& cursor, bool second) {
 void playMenuCue(kit::Kit& kit, std::uint32_t site, std::int32_t cue) { kit.callGame(site, kCue, {cue, 0xFFFF, 3}); }
 
 std::span<const char> nameField(const career::CareerRecord& record, bool second) {
-    const std::span<const char> field = second ? std::span<const char>(record.shortName) : std::span<const char>(record.name);
+    const std::span<const char> field =
+        second ? std::span<const char>(record.shortName) : std::span<const char>(record.name);
     std::size_t n = 0;
     while (n < field.size() && field[n] != 0) ++n;
     return field.first(n);
@@ -247,7 +248,8 @@ std::int32_t nameEntryStep(kit::Kit& kit, GridCursor& cursor, bool second) {
 
 void drawLetterGrid(kit::Kit& kit, const GridCursor& cursor) {
     const std::uint32_t rule = colourOf(kit, 132);
-    for (std::int32_t i = 0; i <= 4; ++i) kit.drawLine(kGridRuleSite, 0, 175 + 32 * i, 640, 175 + 32 * i, rule, rule, kMask);
+    for (std::int32_t i = 0; i <= 4; ++i)
+        kit.drawLine(kGridRuleSite, 0, 175 + 32 * i, 640, 175 + 32 * i, rule, rule, kMask);
     for (std::int32_t k = 0; k <= 14; ++k) {
         kit.drawLine(kGridRuleSite, 64 + 32 * k, 175, 64 + 32 * k, 303, rule, rule, kMask);
         kit.drawLine(kGridRuleSite, 65 + 32 * k, 175, 65 + 32 * k, 303, rule, rule, kMask);
@@ -256,8 +258,8 @@ void drawLetterGrid(kit::Kit& kit, const GridCursor& cursor) {
     kit.drawArrow(kGridArrowSite, 32, 280, 18, 1, colourOf(kit, 243));
     const std::uint32_t white = colourOf(kit, 251);
     const std::int32_t window = cursor.window;
-    kit.drawSprite(kGridRowSite, 120 + static_cast<std::int32_t>(static_cast<std::uint32_t>(window) % 8), 65, 177, kMask,
-                   1, white);
+    kit.drawSprite(kGridRowSite, 120 + static_cast<std::int32_t>(static_cast<std::uint32_t>(window) % 8), 65, 177,
+                   kMask, 1, white);
     for (std::int32_t i = 0; i <= 2; ++i) {
         const auto n = static_cast<std::uint32_t>(wrapAdd(window, i + 1)) % 8;
         kit.drawSprite(kGridRowSite, 120 + static_cast<std::int32_t>(n), 65, 209 + 32 * i, kMask, 1, white);
@@ -297,7 +299,8 @@ void drawSchemeChoice(kit::Kit& kit) {
     const std::uint32_t white = colourOf(kit, 251);
 
     const std::uint32_t heading = formatAlone(kit, kSchemeHeading);
-    kit.drawText(kSchemeHeadingSite, 2, centredOn(320, kit.textWidth(kSchemeWidthSite, 2, heading)), 68, heading, white);
+    kit.drawText(kSchemeHeadingSite, 2, centredOn(320, kit.textWidth(kSchemeWidthSite, 2, heading)), 68, heading,
+                 white);
     const career::CareerRecord empty{};
     const career::CareerRecord& record = kit.services->career != nullptr ? *kit.services->career : empty;
     const std::uint32_t first = formatText(kit, kFirstNameFormat, nameField(record, false));
@@ -367,8 +370,8 @@ void drawEntryBackdrop(kit::Kit& kit) {
     kit.drawLine(kBackdropRuleSite, 0, 320, 640, 320, rule, rule, kMask);
     const std::uint32_t band = colourOf(kit, 128);
     for (std::int32_t y = 108; y <= 316; y += 4) kit.drawLine(kBackdropBandSite, 0, y, 640, y, band, band, kMask);
-    kit.drawQuad(kBackdropVeilSite, static_cast<std::int32_t>(kEntryVeilBlock), 0, 108, 640, 212, colourOf(kit, 129), kMask,
-                 1);
+    kit.drawQuad(kBackdropVeilSite, static_cast<std::int32_t>(kEntryVeilBlock), 0, 108, 640, 212, colourOf(kit, 129),
+                 kMask, 1);
     constexpr std::array<std::int32_t, 4> rows = {108, 161, 214, 267};
     const std::int32_t frame = wordOf(kit, 5);
     for (std::int32_t x = 0; x <= 576; x += 64) {

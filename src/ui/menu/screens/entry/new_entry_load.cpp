@@ -252,15 +252,14 @@ void stepShowFades(kit::Kit& kit, std::uint32_t* pool) {
 void drawShowSlots(kit::Kit& kit, std::uint32_t* pool) {
     for (std::uint32_t* slot : slotsOf(kit, pool)) {
         if (slot[slot_word::active] != 0) {
-            const std::array<std::int32_t, 8> words = {
-                static_cast<std::int16_t>(lowHalf(slot[slot_word::picture])),
-                asInt(slot[slot_word::level]),
-                asInt(slot[slot_word::x]),
-                asInt(slot[slot_word::y]),
-                asInt(lowHalf(slot[slot_word::values])),
-                asInt(slot[slot_word::values] >> 16),
-                asInt(slot[slot_word::pictureA]),
-                asInt(slot[slot_word::pictureB])};
+            const std::array<std::int32_t, 8> words = {static_cast<std::int16_t>(lowHalf(slot[slot_word::picture])),
+                                                       asInt(slot[slot_word::level]),
+                                                       asInt(slot[slot_word::x]),
+                                                       asInt(slot[slot_word::y]),
+                                                       asInt(lowHalf(slot[slot_word::values])),
+                                                       asInt(slot[slot_word::values] >> 16),
+                                                       asInt(slot[slot_word::pictureA]),
+                                                       asInt(slot[slot_word::pictureB])};
             kit.commandFloats(0x103, asInt(kShowSlotSite), words);
         }
         slot[slot_word::x] = floatAsWord(wordAsFloat(slot[slot_word::x]) + wordAsFloat(slot[slot_word::xStep]));

@@ -261,13 +261,14 @@ void drawNamesConfirm(kit::Kit& kit) {
                  colourOf(kit, 246));
     for (const std::int32_t y : {116, 140}) {
         kit.drawQuad(kConfirmBarSite, static_cast<std::int32_t>(kEntryVeilBlock), 0, y, 300, 18, 0x60000000u, kMask, 0);
-        kit.drawQuad(kConfirmBarSite, static_cast<std::int32_t>(kEntryVeilBlock), 300, y, 340, 18, 0x60D0D0D0u, kMask, 0);
+        kit.drawQuad(kConfirmBarSite, static_cast<std::int32_t>(kEntryVeilBlock), 300, y, 340, 18, 0x60D0D0D0u, kMask,
+                     0);
     }
     kit.drawSprite(kConfirmSpriteSite, 99 + record.miscC, 0, 174, kMask, 1, white);
     kit.recordGameCallWords(kConfirmCallSite, kSchemeCardRoutine, {0, 0, 0, 0});
     kit.drawSprite(kConfirmSpriteSite, 111, 208, 167, kMask, 1, colourOf(kit, 248));
-    kit.drawQuad(kConfirmBarSite, static_cast<std::int32_t>(kEntryVeilBlock), 215, 174, 212, 132, colourOf(kit, 133), kMask,
-                 0);
+    kit.drawQuad(kConfirmBarSite, static_cast<std::int32_t>(kEntryVeilBlock), 215, 174, 212, 132, colourOf(kit, 133),
+                 kMask, 0);
     drawAnswers(kit, wordOf(kit, 11));
     drawEntryBackdrop(kit);
 }

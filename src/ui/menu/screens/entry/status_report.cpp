@@ -132,8 +132,7 @@ void drawWelcomeCard(kit::Kit& kit) {
 
     for (std::int32_t i = 0; i < 3; ++i) {
         const std::uint32_t text = formatAlone(kit, kWelcomeLines[i]);
-        const std::int32_t fade =
-            wrapSub(127, easeWhole(kit, kWelcomeEaseSite, wrapSub(t, 250 + 30 * i), 30, 127));
+        const std::int32_t fade = wrapSub(127, easeWhole(kit, kWelcomeEaseSite, wrapSub(t, 250 + 30 * i), 30, 127));
         drawFadedText(kit, kWelcomeTextSite, 5, centredOn(320, kit.textWidth(kWelcomeWidthSite, 5, text)), 208 + 12 * i,
                       text, 251, fade);
     }
@@ -330,7 +329,8 @@ void drawReportPage(kit::Kit& kit) {
     centred(7, 88, formatAlone(kit, kReportHeading));
     std::size_t n = 0;
     while (n < record.name.size() && record.name[n] != 0) ++n;
-    centred(8, 128, formatWithText(kit, kReportName, kit.trace().appendText(std::span<const char>(record.name.data(), n))));
+    centred(8, 128,
+            formatWithText(kit, kReportName, kit.trace().appendText(std::span<const char>(record.name.data(), n))));
     twice(7, 210, 167, formatAlone(kit, kReportLabel));
     twice(7, 207, 198, formatWithNumber(kit, kReportCount, static_cast<std::uint8_t>(record.countdown)));
     const std::uint32_t k = record.distance;
@@ -352,7 +352,8 @@ void drawReportPage(kit::Kit& kit) {
         (static_cast<std::uint32_t>(easeWhole(kit, kPageEaseSite, wrapSub(a, 100), 60, 16)) << 24) - 0x80000000u;
     constexpr std::array<std::int32_t, 4> panelWords = {153, 154, 155, 154};
     for (std::int32_t i = 0; i < 4; ++i)
-        kit.drawSprite(kPageSpriteSite, 103 + i, 0, 0, kMask, 1, colourOf(kit, panelWords[static_cast<std::size_t>(i)]) + q);
+        kit.drawSprite(kPageSpriteSite, 103 + i, 0, 0, kMask, 1,
+                       colourOf(kit, panelWords[static_cast<std::size_t>(i)]) + q);
 
     const std::uint32_t scan = colourOf(kit, 159);
     for (std::int32_t y = 0; y <= 444; y += 4) kit.drawLine(kPageLineSite, 0, y, 640, y, scan, scan, kMask);

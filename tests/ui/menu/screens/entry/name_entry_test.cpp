@@ -187,18 +187,17 @@ TEST(NameEntry, CursorMovesAndWraps) {
         GridCursor to;
     };
     const std::vector<Case> cases = {
-        {{13, 0, 0}, kRight, {0, 0, 0}},  {{13, 1, 0}, kRight, {14, 1, 0}}, {{14, 3, 0}, kRight, {0, 3, 0}},
-        {{0, 0, 0}, kLeft, {13, 0, 0}},   {{0, 2, 0}, kLeft, {14, 2, 0}},   {{0, 0, 0}, kUp, {0, 3, 4}},
-        {{5, 0, 2}, kUp, {5, 0, 1}},      {{14, 1, 0}, kUp, {13, 0, 0}},    {{14, 2, 0}, kUp, {14, 1, 0}},
-        {{5, 3, 1}, kDown, {5, 3, 2}},    {{7, 3, 4}, kDown, {7, 0, 0}},    {{14, 3, 4}, kDown, {14, 0, 0}},
+        {{13, 0, 0}, kRight, {0, 0, 0}}, {{13, 1, 0}, kRight, {14, 1, 0}}, {{14, 3, 0}, kRight, {0, 3, 0}},
+        {{0, 0, 0}, kLeft, {13, 0, 0}},  {{0, 2, 0}, kLeft, {14, 2, 0}},   {{0, 0, 0}, kUp, {0, 3, 4}},
+        {{5, 0, 2}, kUp, {5, 0, 1}},     {{14, 1, 0}, kUp, {13, 0, 0}},    {{14, 2, 0}, kUp, {14, 1, 0}},
+        {{5, 3, 1}, kDown, {5, 3, 2}},   {{7, 3, 4}, kDown, {7, 0, 0}},    {{14, 3, 4}, kDown, {14, 0, 0}},
         {{3, 1, 0}, kDown, {3, 2, 0}},
     };
     for (const Case& c : cases) {
         MenuHarness h;
         GridCursor cursor = c.from;
         step(h, cursor, c.direction);
-        EXPECT_EQ(cursor, c.to) << c.from.column << "," << c.from.row << "," << c.from.window << " by "
-                                << c.direction;
+        EXPECT_EQ(cursor, c.to) << c.from.column << "," << c.from.row << "," << c.from.window << " by " << c.direction;
         EXPECT_EQ(cues(h), (std::vector<std::int32_t>{10}));
         EXPECT_EQ(first(h), "") << "a move types nothing";
     }

@@ -91,8 +91,8 @@ TEST(NewEntryDifficulty, TheSlideFollowsTheMoveAndTheWrapFromTheTopGoesUp) {
         std::uint32_t to;
         bool downward;
     };
-    for (const Case c : {Case{1, kDown, 2, true}, Case{2, kDown, 0, true}, Case{0, kUp, 2, false},
-                         Case{2, kUp, 1, false}}) {
+    for (const Case c :
+         {Case{1, kDown, 2, true}, Case{2, kDown, 0, true}, Case{0, kUp, 2, false}, Case{2, kUp, 1, false}}) {
         MenuHarness h;
         h.setEvenEaseCurve();
         difficultyReady(h, c.from);

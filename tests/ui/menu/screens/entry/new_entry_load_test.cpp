@@ -195,7 +195,7 @@ TEST(NewEntryLoad, TheCaretAndTheVeilAtTheEnd) {
     };
     const std::vector<Case> cases = {
         {5320, 0, 112}, {5340, 0, 0}, {5360, 85, 85}, {5399, 250, 0}, {5400, 255, 0},
-        {5420, 170, 0}, {5460, 0, 0},   {5461, 0, 0},   {700, 0, 0},
+        {5420, 170, 0}, {5460, 0, 0}, {5461, 0, 0},   {700, 0, 0},
     };
     for (const Case& c : cases) {
         MenuHarness h;
@@ -236,8 +236,8 @@ TEST(NewEntryLoad, SubtitlesTypeAtHalfACharacterAFrameAndFadeOut) {
         std::uint32_t alpha;
     };
     const std::vector<Case> cases = {
-        {99, {}, 0, 99, 0},           {104, {0}, 2, 99, 112},        {110, {0, 3}, 5, 110, 112},
-        {190, {0, 3}, 6, 110, 37},    {200, {}, 0, 99, 0},
+        {99, {}, 0, 99, 0},        {104, {0}, 2, 99, 112}, {110, {0, 3}, 5, 110, 112},
+        {190, {0, 3}, 6, 110, 37}, {200, {}, 0, 99, 0},
     };
     for (const Case& c : cases) {
         MenuHarness h;

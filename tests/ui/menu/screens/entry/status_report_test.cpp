@@ -240,9 +240,9 @@ TEST(RecordColour, TheVariantPicksTheColourOfTheSetInUse) {
     for (const Case& c : cases) {
         r.colourMode = c.variant;
         r.colourSet = c.set;
-        const std::uint32_t expected = c.colour == 0 && (c.set > 2 || c.set < 0 || c.j > 3) ? 0 : c.colour + 0x801E1E1Eu;
-        EXPECT_EQ(career::recordColour(r, c.j), expected)
-            << int{c.variant} << " " << int{c.set} << " " << c.j;
+        const std::uint32_t expected =
+            c.colour == 0 && (c.set > 2 || c.set < 0 || c.j > 3) ? 0 : c.colour + 0x801E1E1Eu;
+        EXPECT_EQ(career::recordColour(r, c.j), expected) << int{c.variant} << " " << int{c.set} << " " << c.j;
     }
 }
 
