@@ -373,8 +373,7 @@ TEST(MenuFlowScreen, TheNotPortedTextShowsFor180TicksAndIsSaidOnce) {
     EXPECT_EQ(menus.notPortedTimer(), 179u);
     const std::string said = linesStarting(::testing::internal::GetCapturedStderr(), {"menus: NOT"});
     EXPECT_EQ(said.rfind("menus: NOT PORTED: " + row + " (group ", 0), 0u) << said;
-    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1)
-        << "under --browse without the way back";
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << "under --browse without the way back";
 }
 
 TEST(MenuFlowScreen, ARecordFromASaveSurvivesTheBootAndSetUpsLeaveTheDefaults) {
@@ -450,8 +449,8 @@ TEST(MenuFlowScreen, ExitCodesLeaveOrAreSaidOnceAndAChosenRaceIsRefused) {
         EXPECT_EQ(menus.exitWord(), c.exitWord) << c.said;
         const bool refused = c.result.kind == 1;
         EXPECT_EQ(menus.work().word(0), refused ? 0u : 2u) << "a refused race starts the menus again";
-        EXPECT_EQ(menus.notPortedText(), refused ? "RACE NOT AVAILABLE: the menus chose 0 laps"
-                                                 : "NOT PORTED: vs_entry (group 2, screen 13)");
+        EXPECT_EQ(menus.notPortedText(),
+                  refused ? "RACE NOT AVAILABLE: the menus chose 0 laps" : "NOT PORTED: vs_entry (group 2, screen 13)");
     }
 }
 

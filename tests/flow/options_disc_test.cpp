@@ -74,9 +74,8 @@ protected:
         EXPECT_EQ(result.emptyTexts, 0u) << "every text is the disc's";
     }
     void pin(const char* title, const Options& o, std::uint64_t hash) {
-        test::menu::printCallTraceIfAsked(title, o.h.trace, [&](std::uint32_t value) {
-            return assets_->tables->resolveText(value, o.h.trace.text);
-        });
+        test::menu::printCallTraceIfAsked(
+            title, o.h.trace, [&](std::uint32_t value) { return assets_->tables->resolveText(value, o.h.trace.text); });
         EXPECT_EQ(render::hashCallTrace(o.h.trace), hash) << title;
     }
 };

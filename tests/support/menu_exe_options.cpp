@@ -11,7 +11,8 @@ namespace varnel::test::menu {
 
 namespace {
 
-void putOptionSlots(SyntheticDisc& disc, std::uint32_t first, std::uint32_t size, const std::vector<std::string>& texts) {
+void putOptionSlots(SyntheticDisc& disc, std::uint32_t first, std::uint32_t size,
+                    const std::vector<std::string>& texts) {
     for (std::size_t i = 0; i < texts.size(); ++i) {
         if (texts[i].size() + 1 > size) throw std::logic_error("the options' text '" + texts[i] + "' is too long");
         disc.putString(first + size * static_cast<std::uint32_t>(i), texts[i]);

@@ -577,12 +577,12 @@ TEST_F(MenusShot, ShotsOfOneRunFollowThePressScript) {
 TEST_F(MenusShot, TheOptionsReachEachOfTheirScreens) {
     test::TempDir out;
     const std::string stem = (out / "options").string();
-    const ProgramRun r = run({"--screen", "options_menu", "--shot", "480", "--shots", "120,230,340,450",
-                              "--press", "down@60", "--press", "down@70", "--press", "confirm@80",
-                              "--press", "back@130", "--press", "down@190", "--press", "confirm@200",
-                              "--press", "back@240", "--press", "down@300", "--press", "confirm@310",
-                              "--press", "back@350", "--press", "down@410", "--press", "confirm@420",
-                              "--press", "confirm@460", "--out", stem + ".png", "--menus-states"});
+    const ProgramRun r = run({"--screen", "options_menu", "--shot",  "480",         "--shots",       "120,230,340,450",
+                              "--press",  "down@60",      "--press", "down@70",     "--press",       "confirm@80",
+                              "--press",  "back@130",     "--press", "down@190",    "--press",       "confirm@200",
+                              "--press",  "back@240",     "--press", "down@300",    "--press",       "confirm@310",
+                              "--press",  "back@350",     "--press", "down@410",    "--press",       "confirm@420",
+                              "--press",  "confirm@460",  "--out",   stem + ".png", "--menus-states"});
     ASSERT_EQ(r.exitCode, 0) << r.err << r.out;
     std::size_t at = 0;
     for (const char* screen : {"options_menu group 2 screen 5 state 2 ", "sound_setup group 2 screen 8 ",

@@ -428,16 +428,14 @@ void MusicRoom::infoPanel(MusicRoomPainter& painter) {
         } else {
             centre(0x2A519C, 0x2A51B4, 368, entryText(168));
         }
-        painter.drawText(0x2A51DC, 13, 102, 336, RoomText{2, 0x32F4A8, static_cast<std::uint32_t>(t + 1), 0, 0}, a,
-                         b);
+        painter.drawText(0x2A51DC, 13, 102, 336, RoomText{2, 0x32F4A8, static_cast<std::uint32_t>(t + 1), 0, 0}, a, b);
         const RoomText title = entryText(88);
         const RoomText line = title.kind == 6 ? title : RoomText{3, 0x334440, title.a, 0, 0};
         centre(0x2A520C, 0x2A5224, 392, line);
     }
     if (s_[word::repeat] != 0) {
         const RoomText text = string(0x32F4F0);
-        painter.drawText(0x2A531C, 13, screens::wrapSub(566, painter.textWidth(0x2A52D4, 13, text)), 338, text, a,
-                         b);
+        painter.drawText(0x2A531C, 13, screens::wrapSub(566, painter.textWidth(0x2A52D4, 13, text)), 338, text, a, b);
     }
     painter.recordCallWords(0x2A5324, 9);
 }
@@ -460,7 +458,8 @@ void MusicRoom::banner(MusicRoomPainter& painter) {
     };
     for (const Mark m : {Mark{243, 4, 280, 2, 0x2A5880, 0x2A58B8}, Mark{246, 6, 282, 2, 0x2A58C0, 0x2A58FC},
                          Mark{243, 13, 280, 3, 0x2A5904, 0x2A5940}, Mark{246, 15, 282, 3, 0x2A5948, 0x2A5984}}) {
-        const std::uint32_t c = withTop(static_cast<std::uint32_t>(painter.readWord(m.colourSite, m.colour)), d * 128 / 15);
+        const std::uint32_t c =
+            withTop(static_cast<std::uint32_t>(painter.readWord(m.colourSite, m.colour)), d * 128 / 15);
         painter.recordCall(m.site, 0x2A5450, {x + m.dx, m.y, 8, m.n, static_cast<std::int32_t>(c)});
     }
     painter.recordCallWords(0x2A598C, 10);
@@ -498,7 +497,8 @@ void MusicRoom::draw(MusicRoomPainter& painter) {
                                {picture, 0, y, 0, 0, static_cast<std::int32_t>(colour + (alpha << 24))});
         } else if (level != 0) {
             const std::uint32_t a = std::min<std::uint32_t>(alpha * level / 60, 128);
-            painter.recordCall(0x2A5B54, 0x252CC0, {picture, 0, y, 0, 0, static_cast<std::int32_t>(colour + (a << 24))});
+            painter.recordCall(0x2A5B54, 0x252CC0,
+                               {picture, 0, y, 0, 0, static_cast<std::int32_t>(colour + (a << 24))});
         }
     }
     if (level != 0) {
@@ -658,9 +658,8 @@ MenuResult musicRoom(kit::Kit& kit, std::size_t row) {
     MusicRoomRecord record = musicRoomState(*kit.work, r, *reader);
     MusicRoomWords state{};
     std::copy(record.begin() + 1, record.end(), state.begin());
-    const std::uint32_t variant = kit.services->career != nullptr
-                                      ? static_cast<std::uint32_t>(kit.services->career->stage)
-                                      : 0;
+    const std::uint32_t variant =
+        kit.services->career != nullptr ? static_cast<std::uint32_t>(kit.services->career->stage) : 0;
     const music_room::MusicRoomTracks tracks = music_room::readMusicRoomTracks(*reader, variant);
     music_room::MusicRoom room(state, tracks);
     music_room::KitRoomPainter painter(kit);

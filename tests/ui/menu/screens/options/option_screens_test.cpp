@@ -150,14 +150,10 @@ TEST(OptionsMenu, EachEntryOpensItsScreenAndAnAbsentPadIsRefused) {
         std::vector<std::int32_t> cues;
     };
     const std::vector<Case> cases = {
-        {0, 0xFFFFFFFFu, false, 6, {2}},
-        {1, 0xFFFFFFFFu, false, 5, {2, 565}},
-        {1, 4, false, 7, {2}},
-        {1, 6, true, 7, {2}},
-        {2, 0, false, 8, {2}},
-        {3, 0, false, 9, {2}},
-        {4, 0, false, 10, {2}},
-        {5, 0, false, 11, {2}},
+        {0, 0xFFFFFFFFu, false, 6, {2}}, {1, 0xFFFFFFFFu, false, 5, {2, 565}},
+        {1, 4, false, 7, {2}},           {1, 6, true, 7, {2}},
+        {2, 0, false, 8, {2}},           {3, 0, false, 9, {2}},
+        {4, 0, false, 10, {2}},          {5, 0, false, 11, {2}},
     };
     for (const Case& c : cases) {
         MenuHarness h;
@@ -200,7 +196,7 @@ TEST(SoundSetup, LevelsStayWithinTheirRangeRowsOneAndTwoPlayTheirSamplesAndCance
         std::int32_t sample;
     };
     const std::vector<Step> steps = {
-        {0, kRight, {1, 14, 0, 7}, 0, 0}, {0, kLeft, {1, 13, 0, 7}, 3, 0},  {1, kLeft, {1, 13, 0, 7}, 0, 0},
+        {0, kRight, {1, 14, 0, 7}, 0, 0},   {0, kLeft, {1, 13, 0, 7}, 3, 0},    {1, kLeft, {1, 13, 0, 7}, 0, 0},
         {1, kRight, {1, 13, 1, 7}, 3, 702}, {2, kRight, {1, 13, 1, 8}, 3, 701}, {3, kRight, {0, 13, 1, 8}, 0, 0},
     };
     for (const Step& s : steps) {
@@ -255,10 +251,8 @@ TEST(ScreenPosition, OffsetsMoveByTwoWithinSixteenStartRecentresAndOnlyDecideWri
     h.work.pool(row, 5) = 14;
     h.work.pool(row, 6) = static_cast<std::uint32_t>(-14);
     const std::vector<Step> steps = {
-        {{0, 0, kRight | kUp}, 16, -16, {4}},
-        {{0, 0, kRight | kUp}, 16, -16, {}},
-        {{0, 0, kLeft | kDown}, 14, -14, {4}},
-        {{0, 0, kDown}, 14, -12, {4}},
+        {{0, 0, kRight | kUp}, 16, -16, {4}},  {{0, 0, kRight | kUp}, 16, -16, {}},
+        {{0, 0, kLeft | kDown}, 14, -14, {4}}, {{0, 0, kDown}, 14, -12, {4}},
         {{0, 0, kRight, kStart}, 0, 0, {5}},
     };
     for (const Step& s : steps) {
