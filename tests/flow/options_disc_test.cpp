@@ -81,8 +81,10 @@ protected:
 };
 
 // Frame 71 after the list opened, the cursor moved down once to the second
-// pad's entry: the header at rest (counter 60) over the seven entries, the
-// second entry dimmed for its absent pad, the title rules at full width.
+// pad's entry: the list active since frame 33 (the fade-in's 32 steps), so
+// the header's counter reads 39, drawn with the cursor still on the first
+// entry: the seven entries in their rows unfaded, the second dimmed for its
+// absent pad, the title rules at full width, the underline not yet grown.
 TEST_F(OptionsOnTheDisc, TheListWithItsCursorOnTheSecondPadIsPinned) {
     Options o(*assets_);
     o.frames(70);
@@ -94,7 +96,7 @@ TEST_F(OptionsOnTheDisc, TheListWithItsCursorOnTheSecondPadIsPinned) {
 }
 
 // The sound set-up 41 frames after it opened, then one level up on its first
-// row: the three rows with their bars (13, 13, 14), the first one lit, the
+// row: the three rows with their bars (14, 13, 13), the first one lit, the
 // output row with STEREO chosen, the scale and the rules.
 TEST_F(OptionsOnTheDisc, TheSoundSetUpAfterALevelUpIsPinned) {
     Options o(*assets_);

@@ -592,8 +592,8 @@ void KitRoomPainter::recordCallWords(std::uint32_t site, std::int32_t word) {
     kit_.recordGameCallWords(site, 0x258350, {word, 0, 0, 0});
 }
 
-void KitRoomPainter::recordCall(std::uint32_t site, std::uint32_t routine, std::vector<std::int32_t> ints) {
-    kit_.recordGameCall(site, routine, ints);
+void KitRoomPainter::recordCall(std::uint32_t site, std::uint32_t routine, std::initializer_list<std::int32_t> ints) {
+    kit_.recordGameCall(site, routine, std::span<const std::int32_t>(ints.begin(), ints.size()));
 }
 
 std::uint32_t KitRoomPainter::exeWord(std::uint32_t address) { return kit_.exeWord(address); }

@@ -10,6 +10,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <vector>
 
 namespace varnel::ui::menu::music_room {
@@ -40,7 +41,7 @@ public:
     virtual void drawQuad(std::uint32_t site, std::uint32_t address, std::uint32_t colour, std::int32_t mask,
                           std::int32_t blend) = 0;
     virtual void recordCallWords(std::uint32_t site, std::int32_t word) = 0;
-    virtual void recordCall(std::uint32_t site, std::uint32_t routine, std::vector<std::int32_t> ints) = 0;
+    virtual void recordCall(std::uint32_t site, std::uint32_t routine, std::initializer_list<std::int32_t> ints) = 0;
     virtual std::uint32_t exeWord(std::uint32_t address) = 0;
 };
 
@@ -146,7 +147,7 @@ public:
     void drawQuad(std::uint32_t site, std::uint32_t address, std::uint32_t colour, std::int32_t mask,
                   std::int32_t blend) override;
     void recordCallWords(std::uint32_t site, std::int32_t word) override;
-    void recordCall(std::uint32_t site, std::uint32_t routine, std::vector<std::int32_t> ints) override;
+    void recordCall(std::uint32_t site, std::uint32_t routine, std::initializer_list<std::int32_t> ints) override;
     std::uint32_t exeWord(std::uint32_t address) override;
     // The text's value in the kit's text forms.
     std::uint32_t handleOf(const RoomText& text);

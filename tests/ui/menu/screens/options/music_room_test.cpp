@@ -5,6 +5,7 @@
 #include "ui/menu/screens/options/music_room.hpp"
 #include "ui/menu/screens/screen_registry.hpp"
 
+#include "support/allocation_count.hpp"
 #include "support/menu_harness.hpp"
 
 #include <gtest/gtest.h>
@@ -244,6 +245,22 @@ TEST(MusicRoomScreen, ATrackWithoutATitleEntryShowsTheEmptyTextAndReadsNothingOu
             EXPECT_EQ(h.trace.text.at(texts[0] & 0x3FFFFFFFu), 0) << "the empty text";
         }
     }
+}
+
+// The room drawn in full (the panel, the banner, the strips, the curtain and
+// the tiles) allocates nothing once the trace has grown to it.
+TEST(MusicRoomScreen, AFrameOfTheRoomAllocatesNothingAfterWarmUp) {
+    MenuHarness h;
+    h.services.standing[0x2A0580] = 0;
+    const int row = static_cast<int>(roomRow());
+    restartMusicRoom(h.work, row, h.exe);
+    for (int f = 0; f < 90; ++f) roomFrame(h, f == 80 ? 0x2000 : 0);
+    ASSERT_GT(h.recordsOf(kit::kinds::drawTextTwice).size(), 0u) << "the panel and the banner drawn";
+    test::takeAllocations();
+    test::countAllocations(true);
+    for (int f = 0; f < 4; ++f) roomFrame(h);
+    test::countAllocations(false);
+    EXPECT_EQ(test::takeAllocations(), 0u);
 }
 
 } // namespace
