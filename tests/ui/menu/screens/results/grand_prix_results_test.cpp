@@ -163,9 +163,10 @@ TEST(GrandPrixResults, TheRoundBoardIsPinned) {
 }
 
 // The standings through the dispatcher, the same round, on the frame of a
-// move down after the fade-in: the markers, the prompt of the replay line
-// (57), the cursor on line 2 with its bar starting over, and the board as
-// above. A change here needs the reason in its commit.
+// move down after the fade-in: the markers, the prompt still 55 (the step
+// sets it before the move; the replay line's 57 comes a frame later), the
+// cursor on line 2 with its bar starting over, and the board as above. A
+// change here needs the reason in its commit.
 TEST(GrandPrixResults, TheStandingsFrameIsPinned) {
     GpRig rig(1, 1, 1, true, 0);
     rig.handler = resultsDispatch;
