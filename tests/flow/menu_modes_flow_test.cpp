@@ -356,7 +356,7 @@ TEST_F(MenuModesOnTheDisc, TheNewEntrysScreensAndTheStatusReportArePinned) {
     };
     const std::vector<Case> cases = {
         {"new_entry_load", nullptr, {}, 300, 1, 0xBB35497CFABC20A1ull},
-        {"new_entry_difficulty", &fresh, {{70, kDown}}, 80, 0, 0xF5C378961938D002ull},
+        {"new_entry_difficulty", &fresh, {{70, kDown}}, 80, 0, 0xD6CA8AB6B61349D4ull},
         {"new_entry_names", &fresh, {{50, kConfirm}}, 60, 1, 0x6878AB80D79F7013ull},
         {"status_report", &fresh, {}, 200, 4, 0x71F7938C73055280ull},
     };

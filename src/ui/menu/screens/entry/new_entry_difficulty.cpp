@@ -92,9 +92,9 @@ void drawDifficultyChoices(kit::Kit& kit) {
     const std::int32_t b = wordOf(kit, 12);
     const std::int32_t c = wordOf(kit, 14);
     const bool downward = b == wrapAdd(c, 1) || (b == 0 && c == 2);
-    const std::uint32_t heading = formatAlone(kit, kDifficultyHeading);
-    kit.drawText(kDiffHeadingSite, 2, centredOn(320, kit.textWidth(kDiffWidthSite, 2, heading)), 68, heading,
-                 colourOf(kit, 251));
+    // The heading is the executable's text as it stands (no format).
+    kit.drawText(kDiffHeadingSite, 2, centredOn(320, kit.textWidth(kDiffWidthSite, 2, kDifficultyHeading)), 68,
+                 kDifficultyHeading, colourOf(kit, 251));
     kit.drawArrow(kDiffArrowSite, 320, 150, 22, 0, colourOf(kit, 243));
     kit.drawArrow(kDiffArrowSite, 320, 266, 22, 1, colourOf(kit, 243));
     for (std::int32_t i = 0; i < 3; ++i) {

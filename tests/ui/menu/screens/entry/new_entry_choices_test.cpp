@@ -16,6 +16,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace varnel::ui::menu::screens {
 namespace new_entry_choices_test {
@@ -142,6 +143,18 @@ TEST(NewEntryDifficulty, WithoutTheDefaultsOnlyTheDifficultyChanges) {
     EXPECT_EQ(h.career.difficulty, 0);
     EXPECT_EQ(std::string(h.career.name.data()), "KEPT");
     EXPECT_EQ(h.career.distance, 77u);
+}
+
+// The title's line and the page's heading are drawn as the executable's
+// texts themselves, not as formats (a '%' in them stays as it is).
+TEST(NewEntryDifficulty, TheTitleLineAndTheHeadingAreTheExecutablesTexts) {
+    MenuHarness h;
+    difficultyReady(h, 1);
+    difficulty(h);
+    std::vector<std::uint32_t> texts;
+    for (const kit::CallRecord& r : h.recordsOf(kit::kinds::drawText))
+        texts.push_back(static_cast<std::uint32_t>(r.args[3]));
+    EXPECT_EQ(texts, (std::vector<std::uint32_t>{0x32E590, 0x32E5D0}));
 }
 
 TEST(NewEntryDifficulty, CancelGoesBackToTheMainMenu) {
