@@ -18,8 +18,8 @@ constexpr std::size_t kKeptSecond = 36;     // pool bytes 36..44
 
 constexpr std::uint32_t kConfirmHeading = 0x32E668;
 constexpr std::uint32_t kNameFormat = 0x3341B0;
-constexpr std::uint32_t kYesText = 0x3341D8;
-constexpr std::uint32_t kNoText = 0x3341E0;
+constexpr std::uint32_t kNamesYesText = 0x3341D8;
+constexpr std::uint32_t kNamesNoText = 0x3341E0;
 constexpr std::uint32_t kSaveQuestion = 0x32E718;
 
 constexpr std::uint32_t kNamesTitleSite = 0x266800;
@@ -78,8 +78,8 @@ MenuResult notPortedAt(std::uint32_t screen, std::uint32_t prelude) {
 // The two answers and their cursor under a question.
 void drawAnswers(kit::Kit& kit, std::int32_t choice) {
     const std::uint32_t chosen = colourOf(kit, 248), other = colourOf(kit, 251);
-    kit.drawText(kAnswerSite, 1, 252, 334, kYesText, choice == 0 ? chosen : other);
-    kit.drawText(kAnswerSite, 1, 356, 334, kNoText, choice == 0 ? other : chosen);
+    kit.drawText(kAnswerSite, 1, 252, 334, kNamesYesText, choice == 0 ? chosen : other);
+    kit.drawText(kAnswerSite, 1, 356, 334, kNamesNoText, choice == 0 ? other : chosen);
     kit.drawSprite(kAnswerSite, 95, wrapAdd(230, wrapMul(106, choice)), 334, kMask, 1, colourOf(kit, 251));
 }
 
