@@ -26,6 +26,7 @@
 #include "ui/menu/screens/results_dispatch.hpp"
 #include "ui/menu/screens/runners.hpp"
 #include "ui/menu/screens/trial99_champion.hpp"
+#include "ui/menu/screens/vs/vs_states.hpp"
 
 namespace varnel::ui::menu {
 namespace {
@@ -46,7 +47,7 @@ constexpr std::uint8_t kByName = 255;
 constexpr ScreenRow top(std::uint8_t group, std::uint8_t screen, const char* name, std::uint32_t extra = 0) {
     return {group, screen, rowNotPorted, 0, name, extra};
 }
-constexpr ScreenRow vsState(const char* name, std::uint32_t state) { return {2, 13, rowNotPorted, 1, name, state}; }
+constexpr ScreenRow vsState(const char* name, std::uint32_t state) { return {2, 13, screens::vsState, 1, name, state}; }
 constexpr ScreenRow named(std::uint8_t kind, const char* name) {
     return {kByName, kByName, rowNotPorted, kind, name, 0};
 }
