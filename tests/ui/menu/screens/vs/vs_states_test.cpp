@@ -140,12 +140,12 @@ TEST(VsStates, TheLastStatesStartTheRaceOrLeaveAndClearTheCardWord) {
 TEST(VsStates, AStateNotBuiltAnswersNotPortedNamingItself) {
     MenuHarness h;
     h.work.word(3) = 4;
-    const MenuResult result = runState(h, 6);
+    const MenuResult result = runState(h, 2);
     EXPECT_EQ(result.kind, 3);
     EXPECT_EQ(result.word(1), 2u);
     EXPECT_EQ(result.word(2), 13u);
     EXPECT_EQ(result.word(3), 4u);
-    EXPECT_EQ(result.word(4), 6u);
+    EXPECT_EQ(result.word(4), 2u);
 }
 
 } // namespace vs_states_test
