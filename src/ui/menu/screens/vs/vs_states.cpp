@@ -4,6 +4,7 @@
 #include "ui/menu/screens/screen_helpers.hpp"
 #include "ui/menu/screens/screen_registry.hpp"
 #include "ui/menu/screens/vs/vs_car_pages.hpp"
+#include "ui/menu/screens/vs/vs_race_pages.hpp"
 #include "ui/menu/screens/vs_pool.hpp"
 
 #include "core/contract.hpp"
