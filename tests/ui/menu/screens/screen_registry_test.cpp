@@ -125,7 +125,7 @@ TEST(ScreenRegistry, RowsCalledByNameAnswerNotPortedWithoutCountingAFrame) {
     MenuHarness h;
     h.work.word(0) = 2;
     h.work.word(4) = 4;
-    for (const char* name : {"select_class_round", "music_room", "garage"}) {
+    for (const char* name : {"garage", "factory"}) {
         const unsigned row = findScreenRowByName(name);
         ASSERT_NE(row, kNoScreenRow) << name;
         const ScreenRow& r = screenRows()[row];

@@ -4,6 +4,7 @@
 #include "ui/menu/screens/screen_helpers.hpp"
 #include "ui/menu/screens/screen_registry.hpp"
 #include "ui/menu/screens/vs/vs_pages.hpp"
+#include "ui/menu/screens/vs/vs_states.hpp"
 
 #include "core/contract.hpp"
 
@@ -27,16 +28,6 @@ MenuResult vsEntryKind0() { return MenuResult{}; }
 std::uint32_t careerLoaded(kit::Kit& kit) {
     const career::CareerRecord* record = kit.services != nullptr ? kit.services->career : nullptr;
     return record != nullptr && record->name[0] != 0 ? 1 : 0;
-}
-
-MenuResult vsStateRowMissing(kit::Kit& kit, std::uint32_t state) {
-    MenuResult result;
-    result.kind = 3;
-    result.word(1) = 2;
-    result.word(2) = 13;
-    result.word(3) = kit.work->word(3);
-    result.word(4) = state;
-    return result;
 }
 
 // One frame of the VS states: the request 2 or 3 the frame after a state
@@ -69,7 +60,7 @@ MenuResult vsMachine(kit::Kit& kit, VsBytes pool) {
         const std::size_t row = static_cast<std::size_t>(first) + s;
         if (first == kNoScreenRow || s > 13 || row >= screenRows().size() || screenRows()[row].kind != 1 ||
             screenRows()[row].extra != s)
-            return vsStateRowMissing(kit, s);
+            return vsNotPorted(kit, s);
         const MenuResult result = screenRows()[row].handler(kit, row);
         if (result.kind != 0) return result;
         const std::uint32_t w = result.word(2);
@@ -118,7 +109,7 @@ MenuResult vsRaceSetUp(kit::Kit& kit, VsBytes pool) {
             break;
         }
         case 5: {
-            if (courseRow == kNoScreenRow) return vsStateRowMissing(kit, 12);
+            if (courseRow == kNoScreenRow) return vsNotPorted(kit, 12);
             const MenuResult result = screenRows()[courseRow].handler(kit, courseRow);
             if (result.kind != 0) return result;
             if (courseChoiceDone(*kit.work, courseRow)) step = 6;

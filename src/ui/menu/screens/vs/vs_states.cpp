@@ -35,16 +35,6 @@ MenuResult vsRequest(std::uint32_t what) {
     return result;
 }
 
-MenuResult vsNotPorted(kit::Kit& kit, std::uint32_t state) {
-    MenuResult result;
-    result.kind = 3;
-    result.word(1) = 2;
-    result.word(2) = 13;
-    result.word(3) = kit.work->word(3);
-    result.word(4) = state;
-    return result;
-}
-
 VsBytes vsBytesOf(kit::Kit& kit) { return VsBytes{vsPool(*kit.work)}; }
 
 MenuResult vsSetUpPages(kit::Kit& kit, VsBytes pool) {
@@ -200,6 +190,16 @@ void drawVsCardFrame(kit::Kit& kit, CardLoad&, const CardLoadOptions&, bool) {
 }
 
 } // namespace
+
+MenuResult vsNotPorted(kit::Kit& kit, std::uint32_t state) {
+    MenuResult result;
+    result.kind = 3;
+    result.word(1) = 2;
+    result.word(2) = 13;
+    result.word(3) = kit.work->word(3);
+    result.word(4) = state;
+    return result;
+}
 
 VsPageAnswer vsCardStep(kit::Kit& kit, std::int32_t player) {
     const unsigned row = findScreenRowByName("load_game");

@@ -14,6 +14,8 @@ namespace varnel::ui::menu::screens {
 
 // The handler of every VS state row; the row's extra word is the state.
 MenuResult vsState(kit::Kit& kit, std::size_t row);
+// The not-ported answer of the VS menu (group 2, screen 13) for the state.
+MenuResult vsNotPorted(kit::Kit& kit, std::uint32_t state);
 // A player's card flow (player number 1 or 2) over the load screen's record.
 VsPageAnswer vsCardStep(kit::Kit& kit, std::int32_t player);
 

@@ -6,6 +6,7 @@
 #include "ui/menu/screens/vs_pool.hpp"
 
 #include "support/menu_harness.hpp"
+#include "vs_pads.hpp"
 
 #include <gtest/gtest.h>
 
@@ -18,19 +19,7 @@ namespace vs_car_pages_test {
 
 using test::menu::MenuHarness;
 
-constexpr std::uint16_t kLeft = 0x8000;
-constexpr std::uint16_t kRight = 0x2000;
-constexpr std::uint16_t kDown = 0x4000;
-constexpr std::uint16_t kCross = 0x0040;
-constexpr std::uint16_t kTriangle = 0x0010;
-
-void press(MenuHarness& h, std::int32_t player, std::uint16_t buttons) {
-    flow::PadWords pad{};
-    pad.now = pad.pressed = pad.repeat = buttons;
-    pad.decide = buttons & 0x0840;
-    pad.cancel = buttons & 0x0010;
-    h.pads[static_cast<std::size_t>(player)] = pad;
-}
+using namespace vs_pads;
 
 void own(VsBytes pool, std::int32_t p, std::initializer_list<std::size_t> cars) {
     for (const std::size_t car : cars) pool.setBlock(p, vs_block::cars + car, 2);

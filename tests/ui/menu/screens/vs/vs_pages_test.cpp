@@ -6,6 +6,7 @@
 #include "ui/menu/screens/vs_pool.hpp"
 
 #include "support/menu_harness.hpp"
+#include "vs_pads.hpp"
 
 #include <gtest/gtest.h>
 
@@ -18,18 +19,7 @@ namespace vs_pages_test {
 
 using test::menu::MenuHarness;
 
-constexpr std::uint16_t kLeft = 0x8000;
-constexpr std::uint16_t kRight = 0x2000;
-constexpr std::uint16_t kCross = 0x0040;
-constexpr std::uint16_t kTriangle = 0x0010;
-
-void press(MenuHarness& h, std::int32_t player, std::uint16_t buttons) {
-    flow::PadWords pad{};
-    pad.now = pad.pressed = pad.repeat = buttons;
-    pad.decide = buttons & 0x0840;
-    pad.cancel = buttons & 0x0010;
-    h.pads[static_cast<std::size_t>(player)] = pad;
-}
+using namespace vs_pads;
 
 std::string blockName(VsBytes pool, std::int32_t p, std::size_t n) {
     std::string name;

@@ -6,6 +6,7 @@
 #include "ui/menu/screens/vs_pool.hpp"
 
 #include "support/menu_harness.hpp"
+#include "vs_pads.hpp"
 
 #include <gtest/gtest.h>
 
@@ -18,19 +19,12 @@ namespace vs_race_pages_test {
 
 using test::menu::MenuHarness;
 
-constexpr std::uint16_t kLeft = 0x8000;
-constexpr std::uint16_t kRight = 0x2000;
-constexpr std::uint16_t kDown = 0x4000;
-constexpr std::uint16_t kCross = 0x0040;
+using namespace vs_pads;
 
 using Page = std::int32_t (*)(kit::Kit&, VsBytes);
 
 std::int32_t frame(MenuHarness& h, Page page, VsBytes pool, std::uint16_t buttons = 0) {
-    flow::PadWords pad{};
-    pad.now = pad.pressed = pad.repeat = buttons;
-    pad.decide = buttons & 0x0840;
-    pad.cancel = buttons & 0x0010;
-    h.pads[0] = pad;
+    press(h, 0, buttons);
     h.newFrame();
     const std::int32_t answer = page(h.kit, pool);
     h.pads[0] = {};

@@ -7,6 +7,7 @@
 #include "ui/menu/screens/vs_pool.hpp"
 
 #include "support/menu_harness.hpp"
+#include "vs_pads.hpp"
 
 #include <gtest/gtest.h>
 
@@ -19,17 +20,10 @@ namespace vs_states_test {
 
 using test::menu::MenuHarness;
 
-constexpr std::uint16_t kLeft = 0x8000;
-constexpr std::uint16_t kRight = 0x2000;
-constexpr std::uint16_t kCross = 0x0040;
-constexpr std::uint16_t kTriangle = 0x0010;
+using namespace vs_pads;
 
 MenuResult runState(MenuHarness& h, std::uint32_t state, std::uint16_t buttons = 0) {
-    flow::PadWords pad{};
-    pad.now = pad.pressed = pad.repeat = buttons;
-    pad.decide = buttons & 0x0840;
-    pad.cancel = buttons & 0x0010;
-    h.pads[0] = pad;
+    press(h, 0, buttons);
     h.newFrame();
     const std::string name = (state < 10 ? "vs_state_0" : "vs_state_") + std::to_string(state);
     return screenRows()[findScreenRowByName(name)].handler(h.kit, findScreenRowByName(name));
