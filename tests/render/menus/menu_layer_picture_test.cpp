@@ -284,10 +284,10 @@ TEST_F(MenuLayerPictureOfTheDisc, TheMainMenuDrawsItsWordsAndTextsFromTheDisc) {
     EXPECT_GT(lit(rgba, 90, 38, 300, 50), 40u) << "the subtitle in font 6";
     EXPECT_GT(lit(rgba, 20, 400, 400, 448), 100u) << "the column's rows in font 105";
 
-    // The VS entry is not ported: the menus start again with its line in
+    // The first controller set-up is not ported: the menus start again with its line in
     // font 3 across the top-left corner, over the main menu.
-    const MainMenuShot over = shootMainMenu(*setup.value, "vs_entry", 30);
-    EXPECT_EQ(over.notPorted, "NOT PORTED: vs_entry (group 2, screen 13)");
+    const MainMenuShot over = shootMainMenu(*setup.value, "controller1_setup", 30);
+    EXPECT_EQ(over.notPorted, "NOT PORTED: controller1_setup (group 2, screen 6)");
     EXPECT_EQ(over.layer.unhandled[ui::menu::kit::kinds::drawText], 0u);
     EXPECT_GT(lit(over.rgba, 4, 2, 340, 16), 200u) << "the overlay's line";
 

@@ -244,6 +244,8 @@ struct Kit {
     void setPrompt(std::uint32_t site, std::int32_t id);
     // Asks the hint strip for another layout; it slides over to it.
     void selectHintStrip(std::uint32_t site, std::int32_t layout);
+    // The phase the hint strip takes next (work word 475).
+    void resetHintPhase(std::int32_t phase) { work->word(475) = static_cast<std::uint32_t>(phase); }
     // prompt1 for the counter's first 121 frames while word 11 is set, then
     // promptBase + word 11.
     void setPromptTimed(std::int32_t& counter, std::uint32_t site1, std::int32_t prompt1, std::uint32_t site2,

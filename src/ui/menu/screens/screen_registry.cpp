@@ -26,6 +26,8 @@
 #include "ui/menu/screens/results_dispatch.hpp"
 #include "ui/menu/screens/runners.hpp"
 #include "ui/menu/screens/trial99_champion.hpp"
+#include "ui/menu/screens/vs/vs_entry.hpp"
+#include "ui/menu/screens/vs/vs_states.hpp"
 
 namespace varnel::ui::menu {
 namespace {
@@ -46,7 +48,7 @@ constexpr std::uint8_t kByName = 255;
 constexpr ScreenRow top(std::uint8_t group, std::uint8_t screen, const char* name, std::uint32_t extra = 0) {
     return {group, screen, rowNotPorted, 0, name, extra};
 }
-constexpr ScreenRow vsState(const char* name, std::uint32_t state) { return {2, 13, rowNotPorted, 1, name, state}; }
+constexpr ScreenRow vsState(const char* name, std::uint32_t state) { return {2, 13, screens::vsState, 1, name, state}; }
 constexpr ScreenRow named(std::uint8_t kind, const char* name) {
     return {kByName, kByName, rowNotPorted, kind, name, 0};
 }
@@ -63,7 +65,7 @@ constexpr std::array<ScreenRow, kScreenRows> kRows = {{
     {2, 10, screens::brightness, 0, "brightness", 0},
     {2, 11, screens::musicPlayer, 0, "music_player", 0},
     {2, 12, screens::loadGame, 0, "load_game", 0},
-    top(2, 13, "vs_entry"),
+    {2, 13, screens::vsEntry, 0, "vs_entry", 0},
     {3, 17, screens::newEntryLoad, 0, "new_entry_load", 0},
     {3, 18, screens::newEntryDifficulty, 0, "new_entry_difficulty", 0},
     {3, 19, screens::newEntryNames, 0, "new_entry_names", 0},

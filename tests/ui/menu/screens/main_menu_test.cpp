@@ -124,7 +124,7 @@ TEST(MainMenu, EachEntryFadesOutAndReachesItsScreen) {
         if (c.selection == 0) {
             EXPECT_EQ(static_cast<std::int32_t>(h.work.word(7)), -59) << "-60, stepped once by the frame's draw";
         }
-        // The new entry and the status report run; the others are not ported yet.
+        // Every entry's screen runs.
         const MenuResult next = frame(h);
         if (c.selection <= 1) {
             EXPECT_EQ(next.kind, 0) << "entry " << c.selection;
@@ -141,9 +141,10 @@ TEST(MainMenu, EachEntryFadesOutAndReachesItsScreen) {
             EXPECT_EQ(h.work.word(1), 1u);
             continue;
         }
-        EXPECT_EQ(next.kind, 3) << "not ported yet, entry " << c.selection;
-        EXPECT_EQ(next.word(1), c.group);
-        EXPECT_EQ(next.word(2), c.screen);
+        // The VS menu runs: its first step.
+        EXPECT_EQ(next, MenuResult{}) << "entry " << c.selection;
+        EXPECT_EQ(h.work.word(4), c.screen);
+        EXPECT_EQ(h.work.word(1), 1u);
     }
 }
 

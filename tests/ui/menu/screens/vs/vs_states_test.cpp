@@ -1,0 +1,146 @@
+// The VS states: the players' pages set up once per work image, the top
+// menu's choices and ways out, its caption's fade, and the starting and
+// leaving states.
+
+#include "ui/menu/screens/screen_registry.hpp"
+#include "ui/menu/screens/vs/vs_states.hpp"
+#include "ui/menu/screens/vs_pool.hpp"
+
+#include "support/menu_harness.hpp"
+#include "vs_pads.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace varnel::ui::menu::screens {
+namespace vs_states_test {
+
+using test::menu::MenuHarness;
+
+using namespace vs_pads;
+
+MenuResult runState(MenuHarness& h, std::uint32_t state, std::uint16_t buttons = 0) {
+    press(h, 0, buttons);
+    h.newFrame();
+    const std::string name = (state < 10 ? "vs_state_0" : "vs_state_") + std::to_string(state);
+    return screenRows()[findScreenRowByName(name)].handler(h.kit, findScreenRowByName(name));
+}
+
+TEST(VsStates, ThePagesAreSetUpOncePerWorkImage) {
+    for (const bool withCareer : {true, false}) {
+        MenuHarness h;
+        VsBytes pool{vsPool(h.work)};
+        if (withCareer) {
+            h.career.name = {'R', 'O', 'W', 'A', 'N'};
+            h.career.colourSet = 2;
+        }
+        h.work.word(137) = 12;
+        const MenuResult first = runState(h, 0);
+        EXPECT_EQ(first.kind, 0);
+        EXPECT_EQ(first.word(2), 1u) << "a change of state";
+        EXPECT_EQ(pool.byte(vs_at::nextState), 1);
+        EXPECT_EQ(pool.word(vs_at::setUpWord), 1u);
+        EXPECT_EQ(pool.byte(42), 3) << "three laps";
+        EXPECT_EQ(pool.byte(44), 2) << "kind 1 starts on course 2";
+        for (std::int32_t p = 0; p < 2; ++p) {
+            EXPECT_EQ(pool.block(p, vs_block::name), withCareer ? 'R' : 'M') << "both players start alike";
+            EXPECT_EQ(pool.block(p, vs_block::preset), withCareer ? 0 : 1);
+            EXPECT_EQ(pool.block(p, vs_block::colourSet), withCareer ? 2 : 0);
+        }
+        pool.setBlock(1, vs_block::name, 'Z');
+        pool.setByte(42, 7);
+        EXPECT_EQ(runState(h, 0).word(2), 1u);
+        EXPECT_EQ(pool.block(1, vs_block::name), 'Z') << "a later visit keeps the players' choices";
+        EXPECT_EQ(pool.byte(42), 7);
+        pool.word(vs_at::setUpWord) = 2;
+        EXPECT_EQ(runState(h, 0), MenuResult{}) << "any other value stays";
+    }
+}
+
+// State 1 run until its carousel takes input.
+void openTopMenu(MenuHarness& h, VsBytes pool) {
+    pool.setByte(vs_at::subState, 0);
+    for (int i = 0; i < 60 && pool.byte(vs_at::subState) != 2; ++i) EXPECT_EQ(runState(h, 1).word(2), 0u);
+    ASSERT_EQ(pool.byte(vs_at::subState), 2);
+    EXPECT_EQ(h.work.word(3), 2u) << "the message and hint strip prelude";
+}
+
+TEST(VsStates, TheTopMenuChoosesTheRaceKindOrLeaves) {
+    struct Case {
+        const char* what;
+        std::vector<std::uint16_t> moves;
+        std::uint16_t last;
+        std::uint8_t next;
+        std::uint8_t kind;
+        std::uint32_t chosen;
+    };
+    for (const Case& c :
+         {Case{"the first kind", {}, kCross, 2, 0, 0}, Case{"the second kind", {kRight}, kCross, 2, 1, 1},
+          Case{"the third entry by wrapping left", {kLeft}, kCross, 13, 9, 2},
+          Case{"round to the first again", {kRight, kRight, kRight}, kCross, 2, 0, 0},
+          Case{"cancel", {kRight}, kTriangle, 13, 9, 0}}) {
+        MenuHarness h;
+        VsBytes pool{vsPool(h.work)};
+        pool.setByte(vs_at::raceKind, 9);
+        openTopMenu(h, pool);
+        for (const std::uint16_t move : c.moves) runState(h, 1, move);
+        const MenuResult result = runState(h, 1, c.last);
+        EXPECT_EQ(result.word(2), 1u) << c.what;
+        EXPECT_EQ(pool.byte(vs_at::nextState), c.next) << c.what;
+        EXPECT_EQ(pool.byte(vs_at::raceKind), c.kind) << c.what;
+        if (c.last == kCross) {
+            EXPECT_EQ(pool.word(vs_at::topStart / 4), c.chosen) << c.what;
+        }
+        EXPECT_EQ(pool.word(vs_at::topStepWord), 0u) << c.what << ": the carousel sets itself up again";
+        EXPECT_TRUE(h.recordsOf(kit::kinds::drawLetters).empty()) << c.what;
+        EXPECT_TRUE(h.recordsOf(kit::kinds::drawArrow).empty()) << c.what << ": nothing drawn on the last frame";
+    }
+}
+
+TEST(VsStates, TheTopMenusCaptionFadesInAfterEveryMove) {
+    MenuHarness h;
+    VsBytes pool{vsPool(h.work)};
+    openTopMenu(h, pool);
+    for (int i = 0; i < 40; ++i) runState(h, 1);
+    EXPECT_EQ(pool.i16(vs_at::secondCounter), 72) << "past 36 the counter rests at 72";
+    EXPECT_EQ(pool.byte(vs_at::prompt), 2) << "the first entry's prompt";
+    runState(h, 1, kRight);
+    EXPECT_EQ(pool.byte(vs_at::arrowRight), 2) << "lit by the move, aged by the draw";
+    std::vector<int> shown;
+    for (int frame = 0; frame < 22; ++frame) {
+        runState(h, 1);
+        if (!h.recordsOf(kit::kinds::drawLetters).empty()) shown.push_back(frame);
+    }
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.front(), 18) << "the counter restarts at 0 and the caption shows above 18";
+    EXPECT_EQ(pool.byte(vs_at::prompt), 3) << "the second entry's prompt";
+}
+
+TEST(VsStates, TheLastStatesStartTheRaceOrLeaveAndClearTheCardWord) {
+    for (const std::uint32_t state : {12u, 13u}) {
+        MenuHarness h;
+        VsBytes pool{vsPool(h.work)};
+        pool.word(vs_at::cardWord) = 1;
+        const MenuResult result = runState(h, state);
+        EXPECT_EQ(result.kind, 0);
+        EXPECT_EQ(result.word(2), state == 12 ? 2u : 3u);
+        EXPECT_EQ(pool.word(vs_at::cardWord), 0u);
+    }
+}
+
+TEST(VsStates, AStateNotBuiltAnswersNotPortedNamingItself) {
+    MenuHarness h;
+    h.work.word(3) = 4;
+    const MenuResult result = runState(h, 2);
+    EXPECT_EQ(result.kind, 3);
+    EXPECT_EQ(result.word(1), 2u);
+    EXPECT_EQ(result.word(2), 13u);
+    EXPECT_EQ(result.word(3), 4u);
+    EXPECT_EQ(result.word(4), 2u);
+}
+
+} // namespace vs_states_test
+} // namespace varnel::ui::menu::screens
