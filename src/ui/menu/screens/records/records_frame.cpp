@@ -80,20 +80,20 @@ void drawWheel(kit::Kit& kit, const RecordsPages& pages) {
     const std::int32_t cursor = wordOf(kit, 12);
     const std::int32_t previous = wordOf(kit, 14);
     const std::int32_t t = wordOf(kit, 7);
-    const bool forward = cursor == previous + 1 || (cursor == 0 && previous == count - 1);
+    const bool forward = cursor == wrapAdd(previous, 1) || (cursor == 0 && previous == count - 1);
     const bool sliding = t < 18;
-    const std::int32_t m = forward ? 28 - easeOf(kit, kRfWheelEaseSite, t, 18, 28)
-                                   : easeOf(kit, kRfWheelEaseSite, t, 18, 28) - 28;
+    const std::int32_t m = forward ? wrapSub(28, easeOf(kit, kRfWheelEaseSite, t, 18, 28))
+                                   : wrapSub(easeOf(kit, kRfWheelEaseSite, t, 18, 28), 28);
     std::array<std::uint32_t, 7> names{};
     std::array<std::int32_t, 7> widths{};
     for (std::int32_t f = 0; f < 7; ++f) {
-        const std::int32_t index = ((cursor + f - 2) % count + count) % count;
+        const std::int32_t index = ((cursor % count + f - 2) % count + count) % count;
         names[f] = wheelName(kit, pages.ids[static_cast<std::size_t>(index)]);
         widths[f] = kit.textWidth(kRfWheelWidthSite, 6, names[f]);
     }
     const auto x = [&](std::int32_t f) { return wrapSub(112, widths[f] / 2); };
     const auto name = [&](std::int32_t f, std::int32_t colourWord) {
-        kit.drawText(kRfWheelTextSite, 6, x(f), 120 + 28 * f + m, names[f], colourOf(kit, colourWord));
+        kit.drawText(kRfWheelTextSite, 6, x(f), wrapAdd(120 + 28 * f, m), names[f], colourOf(kit, colourWord));
     };
     const auto faded = [&](std::int32_t f, std::int32_t y, std::int32_t fade) {
         drawFadedText(kit, kRfWheelFadedSite, 6, x(f), y, names[f], 251, fade);
@@ -103,52 +103,52 @@ void drawWheel(kit::Kit& kit, const RecordsPages& pages) {
 
     // Row 0: the row leaving at the top.
     if (sliding && forward) {
-        drawWheelBar(kit, false, half(0) - easeOf(kit, kRfWheelEaseSite, t - 6, 12, half(0)), m + 116,
-                     127 - easeOf(kit, kRfWheelEaseSite, t, 6, 127));
-        faded(0, m + 120, easeOf(kit, kRfWheelEaseSite, t - 6, 1, 127));
-        drawWheelBar(kit, false, 0, m + 88, in18);
+        drawWheelBar(kit, false, wrapSub(half(0), easeOf(kit, kRfWheelEaseSite, t - 6, 12, half(0))), wrapAdd(m, 116),
+                     wrapSub(127, easeOf(kit, kRfWheelEaseSite, t, 6, 127)));
+        faded(0, wrapAdd(m, 120), easeOf(kit, kRfWheelEaseSite, t - 6, 1, 127));
+        drawWheelBar(kit, false, 0, wrapAdd(m, 88), in18);
     } else {
-        drawWheelBar(kit, false, 0, m + 116, 127 - in18);
+        drawWheelBar(kit, false, 0, wrapAdd(m, 116), wrapSub(127, in18));
     }
     // Row 1: arriving from above after a backward move.
     if (sliding && !forward) {
-        drawWheelBar(kit, true, easeOf(kit, kRfWheelEaseSite, t, 6, half(1)), m + 144,
+        drawWheelBar(kit, true, easeOf(kit, kRfWheelEaseSite, t, 6, half(1)), wrapAdd(m, 144),
                      easeOf(kit, kRfWheelEaseSite, t - 6, 12, 127));
-        faded(1, m + 148, 127 - easeOf(kit, kRfWheelEaseSite, t - 6, 12, 127));
+        faded(1, wrapAdd(m, 148), wrapSub(127, easeOf(kit, kRfWheelEaseSite, t - 6, 12, 127)));
     } else {
         name(1, 251);
     }
     // Row 2: the current page under its highlight; the previous highlight shrinks.
-    drawWheelBar(kit, false, easeOf(kit, kRfWheelEaseSite, t, 18, half(2)), m + 172, 127 - in18);
+    drawWheelBar(kit, false, easeOf(kit, kRfWheelEaseSite, t, 18, half(2)), wrapAdd(m, 172), wrapSub(127, in18));
     if (sliding) {
         const std::int32_t from = forward ? 1 : 3;
-        drawWheelBar(kit, false, half(from) - easeOf(kit, kRfWheelEaseSite, t, 18, half(from)), forward ? m + 144 : m + 200,
+        drawWheelBar(kit, false, wrapSub(half(from), easeOf(kit, kRfWheelEaseSite, t, 18, half(from))), forward ? wrapAdd(m, 144) : wrapAdd(m, 200),
                      in18);
     }
     name(2, 248);
     name(3, 251);
     // Row 4: arriving from below after a forward move.
     if (sliding && forward) {
-        drawWheelBar(kit, true, easeOf(kit, kRfWheelEaseSite, t, 6, half(4)), m + 228,
+        drawWheelBar(kit, true, easeOf(kit, kRfWheelEaseSite, t, 6, half(4)), wrapAdd(m, 228),
                      easeOf(kit, kRfWheelEaseSite, t - 6, 12, 127));
-        faded(4, m + 232, 127 - easeOf(kit, kRfWheelEaseSite, t - 6, 12, 127));
+        faded(4, wrapAdd(m, 232), wrapSub(127, easeOf(kit, kRfWheelEaseSite, t - 6, 12, 127)));
     } else {
         name(4, 251);
     }
     // Row 5: leaving at the bottom after a backward move.
     if (sliding && !forward) {
-        drawWheelBar(kit, true, half(5) - easeOf(kit, kRfWheelEaseSite, t - 12, 6, half(5)), m + 256,
-                     127 - easeOf(kit, kRfWheelEaseSite, t, 12, 127));
-        faded(5, m + 260, easeOf(kit, kRfWheelEaseSite, t - 6, 1, 127));
+        drawWheelBar(kit, true, wrapSub(half(5), easeOf(kit, kRfWheelEaseSite, t - 12, 6, half(5))), wrapAdd(m, 256),
+                     wrapSub(127, easeOf(kit, kRfWheelEaseSite, t, 12, 127)));
+        faded(5, wrapAdd(m, 260), easeOf(kit, kRfWheelEaseSite, t - 6, 1, 127));
     } else {
-        drawWheelBar(kit, true, 0, m + 256, 0);
+        drawWheelBar(kit, true, 0, wrapAdd(m, 256), 0);
     }
     // Row 6: the closed bars under the wheel.
     if (sliding && forward) {
-        drawWheelBar(kit, true, 0, m + 288, 127 - in18);
+        drawWheelBar(kit, true, 0, wrapAdd(m, 288), wrapSub(127, in18));
     } else {
-        drawWheelBar(kit, true, 0, m + 288, 0);
-        drawWheelBar(kit, true, 0, m + 316, in18);
+        drawWheelBar(kit, true, 0, wrapAdd(m, 288), 0);
+        drawWheelBar(kit, true, 0, wrapAdd(m, 316), in18);
     }
 }
 
