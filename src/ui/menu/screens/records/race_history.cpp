@@ -131,7 +131,7 @@ void drawCount(kit::Kit& kit, const HistoryEntry& e) {
 
 void drawFixedCourse(kit::Kit& kit, const HistoryEntry& e) {
     historyCentred(kit, 8, 400, 181, 0x334270, 248);
-    historyCentred(kit, 5, 404, 200, formatWithText(kit, kRhOneString, kit::kStringReference | 0x3052B0u), 251);
+    historyCentred(kit, 5, 404, 200, courseName(kit, 2), 251);
     historyText(kit, 290, 222, kRhTimeLabel);
     historyText(kit, 409, 222, e.a == 0 ? kRhNoTime : timeOf(kit, e.a));
     historyText(kit, 274, 237, kRhSecondLabel);

@@ -272,8 +272,12 @@ std::uint32_t className(kit::Kit& kit, std::int32_t cls) {
     return formatWithText(kit, kRfClassFormat, kit::kStringReference | (word & 0x3FFFFFFFu));
 }
 
+std::uint32_t courseRowString(kit::Kit& kit, std::int32_t course) {
+    return kit.exeWord(kRfFrameCourseRows + 36 * static_cast<std::uint32_t>(course));
+}
+
 std::uint32_t courseName(kit::Kit& kit, std::int32_t course) {
-    return formatWithText(kit, kRfFrameOneString, kit::kStringReference | (kRfFrameCourseRows + 36 * static_cast<std::uint32_t>(course)));
+    return formatWithText(kit, kRfFrameOneString, courseRowString(kit, course));
 }
 
 std::uint32_t eventName(kit::Kit& kit, std::int32_t event) {

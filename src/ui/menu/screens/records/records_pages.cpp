@@ -17,7 +17,6 @@ constexpr std::uint32_t kRpOneNumber = 0x334200;
 constexpr std::uint32_t kRpCount = 0x334208;
 constexpr std::uint32_t kRpRank = 0x3342A8;
 constexpr std::uint32_t kRpCourseMark = 0x334228;
-constexpr std::uint32_t kRpCourseRows = 0x305268;
 constexpr std::uint32_t kRpEventCourses = 0x305530;
 
 std::uint32_t pageU32(const career::SaveImage& image, std::size_t offset) {
@@ -41,7 +40,7 @@ void pageCentred(kit::Kit& kit, std::int32_t font, std::int32_t column, std::int
 }
 
 std::uint32_t courseRowName(kit::Kit& kit, std::uint32_t format, std::int32_t course) {
-    return formatWithText(kit, format, kit::kStringReference | (kRpCourseRows + 36 * static_cast<std::uint32_t>(course)));
+    return formatWithText(kit, format, courseRowString(kit, course));
 }
 
 // A page's colour words faded in around its drawing, then its background.
@@ -250,7 +249,7 @@ void drawBestTimePage(kit::Kit& kit, const career::SaveImage& image) {
         drawShadowText(kit, 6, 435, 221, formatRecordTime(kit, kRpTimeSite, static_cast<std::int32_t>(pageU32(image, 8644))), 251);
         drawShadowText(kit, 6, 307, 235, 0x32EB00, 251);
         drawShadowText(kit, 6, 435, 235, formatRecordTime(kit, kRpTimeSite, static_cast<std::int32_t>(pageU32(image, 8640))), 251);
-        pageCentred(kit, 5, 404, 268, formatWithText(kit, 0x3342A0, kit::kStringReference | 0x3052B0u), 251);
+        pageCentred(kit, 5, 404, 268, courseRowName(kit, 0x3342A0, 2), 251);
     });
 }
 
