@@ -41,8 +41,8 @@ constexpr std::uint32_t kClassTable = 0x3055B8;
 
 void addSyntheticRecordsExe(SyntheticDisc& disc) {
     putRecordTable(disc, 0x32E750, 16,
-                   {"DRIVER", "RACE LOG", "CHAMPIONSHIP", "EVENTS", "COURSES A", "COURSES B", "COURSES C",
-                    "BEST LAPS", "BEST TIME", "THE END"});
+                   {"DRIVER", "RACE LOG", "CHAMPIONSHIP", "EVENTS", "COURSES A", "COURSES B", "COURSES C", "BEST LAPS",
+                    "BEST TIME", "THE END"});
     putRecordTable(disc, 0x32E820, 8, {"ROOKIE", "PRO", "ACE"});
     putRecordTable(disc, 0x32E908, 12, {"GRAND PRIX", "RIVAL", "TIME TRIAL", "SCORE RUN", "ENDURANCE", "FIXED RUN"});
     putRecordTable(disc, 0x32E950, 12, {"FAST LAP", "FULL RACE", "GHOST"});

@@ -68,7 +68,7 @@ void addRecordsMaterial(career::CareerRecord& record) {
         std::uint8_t first, car, course, placing;
         std::uint32_t a, b;
     };
-    const Race races[6] = {{0x10, 2, 9, 0, 245678, 2},  {0x21, 0, 0, 1, 93456, 31234},  {0x12, 0, 5, 2, 81234, 80123},
+    const Race races[6] = {{0x10, 2, 9, 0, 245678, 2},  {0x21, 0, 0, 1, 93456, 31234}, {0x12, 0, 5, 2, 81234, 80123},
                            {0x03, 0, 2, 0, 0, 1234567}, {0x04, 0, 0, 3, 612345, 42},   {0x05, 0, 0, 1, 201234, 65432}};
     for (std::size_t n = 0; n < 6; ++n) {
         const std::size_t at = 180 + 12 * n;

@@ -30,11 +30,6 @@ struct HistoryEntry {
     std::uint32_t b = 0;
 };
 
-std::uint32_t historyU32(const career::SaveImage& image, std::size_t offset) {
-    return static_cast<std::uint32_t>(image[offset]) | static_cast<std::uint32_t>(image[offset + 1]) << 8 |
-           static_cast<std::uint32_t>(image[offset + 2]) << 16 | static_cast<std::uint32_t>(image[offset + 3]) << 24;
-}
-
 HistoryEntry entryAt(const career::SaveImage& image, std::size_t n) {
     const std::size_t at = 180 + 12 * n;
     HistoryEntry e;
@@ -44,15 +39,17 @@ HistoryEntry entryAt(const career::SaveImage& image, std::size_t n) {
     e.car = image[at + 1];
     e.course = image[at + 2];
     e.placing = image[at + 3];
-    e.a = historyU32(image, at + 4);
-    e.b = historyU32(image, at + 8);
+    e.a = recordsU32(image, at + 4);
+    e.b = recordsU32(image, at + 8);
     return e;
 }
 
-void historyText(kit::Kit& kit, std::int32_t x, std::int32_t y, std::uint32_t t) { drawShadowText(kit, 6, x, y, t, 251); }
+void historyText(kit::Kit& kit, std::int32_t x, std::int32_t y, std::uint32_t t) {
+    drawShadowText(kit, 6, x, y, t, 251);
+}
 
 void historyCentred(kit::Kit& kit, std::int32_t font, std::int32_t column, std::int32_t y, std::uint32_t t,
-             std::int32_t colourWord) {
+                    std::int32_t colourWord) {
     drawShadowText(kit, font, centredOn(column, kit.textWidth(kRhWidthSite, font, t)), y, t, colourWord);
 }
 
@@ -64,8 +61,8 @@ void drawRace(kit::Kit& kit, const HistoryEntry& e) {
     const std::uint32_t cls = className(kit, e.high);
     drawShadowText(kit, 8, 242, 182, cls, 248);
     const std::int32_t width = kit.textWidth(kRhWidthSite, 8, cls);
-    const std::array<kit::FormatArgument, 2> args = {
-        kit::FormatArgument{0, e.b + 1, 0}, kit::FormatArgument{1, courseName(kit, e.course % 7), 0}};
+    const std::array<kit::FormatArgument, 2> args = {kit::FormatArgument{0, e.b + 1, 0},
+                                                     kit::FormatArgument{1, courseName(kit, e.course % 7), 0}};
     drawShadowText(kit, 5, wrapAdd(width, 246), 188, kit.trace().appendFormat(0x32E9C0, args), 251);
     if (e.course > 6) drawShadowText(kit, 5, 502, 198, kRhCourseMark, 250);
     historyText(kit, 320, 215, kRhPlacingLabel);
@@ -109,7 +106,8 @@ void drawScore(kit::Kit& kit, const HistoryEntry& e) {
     const std::uint32_t v = e.b;
     std::uint32_t shown = 0;
     if (v < 1000000) {
-        shown = formatWithNumbers(kit, 0x32EA90, static_cast<std::int32_t>(v / 1000), static_cast<std::int32_t>(v % 1000));
+        shown =
+            formatWithNumbers(kit, 0x32EA90, static_cast<std::int32_t>(v / 1000), static_cast<std::int32_t>(v % 1000));
     } else {
         const std::array<kit::FormatArgument, 3> args = {kit::FormatArgument{0, v / 1000000, 0},
                                                          kit::FormatArgument{0, v / 1000 - 1000 * (v / 1000000), 0},
@@ -173,23 +171,44 @@ bool drawRaceHistory(kit::Kit& kit, const career::SaveImage& image) {
                        formatWithText(kit, kRhAddedText, kit::kStringReference | (0x32E950 + 12u * e.high)), 251);
     }
     switch (e.type) {
-    case 0: drawRace(kit, e); break;
-    case 1: drawEvent(kit, e); break;
-    case 2: drawCourseTimes(kit, e); break;
-    case 3: drawScore(kit, e); break;
-    case 4: drawCount(kit, e); break;
-    default: drawFixedCourse(kit, e); break;
+        case 0:
+            drawRace(kit, e);
+            break;
+        case 1:
+            drawEvent(kit, e);
+            break;
+        case 2:
+            drawCourseTimes(kit, e);
+            break;
+        case 3:
+            drawScore(kit, e);
+            break;
+        case 4:
+            drawCount(kit, e);
+            break;
+        default:
+            drawFixedCourse(kit, e);
+            break;
     }
     restoreWordList(kit, 1, kWords);
     // Each layout's background, after its words are restored.
     switch (e.type) {
-    case 0:
-    case 2:
-    case 3: drawRecordsBackdrop(kit, e.course % 7); break;
-    case 1: drawRecordsBackdrop(kit, static_cast<std::int32_t>(kit.exeWord(0x305530 + 8u * e.high))); break;
-    case 4: drawRecordsBackdrop(kit, 0); break;
-    case 5: drawRecordsBackdrop(kit, 2); break;
-    default: break;
+        case 0:
+        case 2:
+        case 3:
+            drawRecordsBackdrop(kit, e.course % 7);
+            break;
+        case 1:
+            drawRecordsBackdrop(kit, static_cast<std::int32_t>(kit.exeWord(0x305530 + 8u * e.high)));
+            break;
+        case 4:
+            drawRecordsBackdrop(kit, 0);
+            break;
+        case 5:
+            drawRecordsBackdrop(kit, 2);
+            break;
+        default:
+            break;
     }
     return true;
 }

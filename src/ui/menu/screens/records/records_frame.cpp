@@ -69,8 +69,8 @@ void drawWheelBar(kit::Kit& kit, bool lower, std::int32_t halfWidth, std::int32_
     kit.saveWord(kRfWheelSaveSite, 0, 251);
     kit.fadeWord(kRfWheelSaveSite, 251, fade);
     const std::uint32_t white = colourOf(kit, 251);
-    kit.drawSpriteVariant(kRfWheelBarSite, lower ? 83 : 82, wrapSub(100, halfWidth), y, wrapAdd(wrapMul(2, halfWidth), 12),
-                          white);
+    kit.drawSpriteVariant(kRfWheelBarSite, lower ? 83 : 82, wrapSub(100, halfWidth), y,
+                          wrapAdd(wrapMul(2, halfWidth), 12), white);
     kit.drawSprite(kRfWheelBarEndSite, lower ? 87 : 86, wrapAdd(halfWidth, 112), y, kMask, 1, white);
     kit.restoreWord(kRfWheelSaveSite, 0, 251);
 }
@@ -122,8 +122,8 @@ void drawWheel(kit::Kit& kit, const RecordsPages& pages) {
     drawWheelBar(kit, false, easeOf(kit, kRfWheelEaseSite, t, 18, half(2)), wrapAdd(m, 172), wrapSub(127, in18));
     if (sliding) {
         const std::int32_t from = forward ? 1 : 3;
-        drawWheelBar(kit, false, wrapSub(half(from), easeOf(kit, kRfWheelEaseSite, t, 18, half(from))), forward ? wrapAdd(m, 144) : wrapAdd(m, 200),
-                     in18);
+        drawWheelBar(kit, false, wrapSub(half(from), easeOf(kit, kRfWheelEaseSite, t, 18, half(from))),
+                     forward ? wrapAdd(m, 144) : wrapAdd(m, 200), in18);
     }
     name(2, 248);
     name(3, 251);
@@ -282,7 +282,8 @@ std::uint32_t courseName(kit::Kit& kit, std::int32_t course) {
 
 std::uint32_t eventName(kit::Kit& kit, std::int32_t event) {
     if (event == 4) return formatWithText(kit, kRfFrameOneString, kRfFifthEvent);
-    return formatWithText(kit, kRfEventFormat, kit::kStringReference | (kRfEventNames + 16 * static_cast<std::uint32_t>(event)));
+    return formatWithText(kit, kRfEventFormat,
+                          kit::kStringReference | (kRfEventNames + 16 * static_cast<std::uint32_t>(event)));
 }
 
 } // namespace varnel::ui::menu::screens

@@ -19,10 +19,6 @@ constexpr std::uint32_t kRpRank = 0x3342A8;
 constexpr std::uint32_t kRpCourseMark = 0x334228;
 constexpr std::uint32_t kRpEventCourses = 0x305530;
 
-std::uint32_t pageU32(const career::SaveImage& image, std::size_t offset) {
-    return static_cast<std::uint32_t>(image[offset]) | static_cast<std::uint32_t>(image[offset + 1]) << 8 |
-           static_cast<std::uint32_t>(image[offset + 2]) << 16 | static_cast<std::uint32_t>(image[offset + 3]) << 24;
-}
 std::int8_t signedAt(const career::SaveImage& image, std::size_t offset) {
     return static_cast<std::int8_t>(image[offset]);
 }
@@ -35,7 +31,7 @@ std::uint32_t imageName(kit::Kit& kit, const career::SaveImage& image, std::size
 }
 
 void pageCentred(kit::Kit& kit, std::int32_t font, std::int32_t column, std::int32_t y, std::uint32_t text,
-             std::int32_t colourWord) {
+                 std::int32_t colourWord) {
     drawShadowText(kit, font, centredOn(column, kit.textWidth(kRpWidthSite, font, text)), y, text, colourWord);
 }
 
@@ -55,7 +51,7 @@ void fadedPage(kit::Kit& kit, std::int32_t first, std::span<const std::int32_t> 
 
 // The n-th listed of `size` flags (byte first + i above `above`), or 0 past the list.
 std::int32_t listedAt(const career::SaveImage& image, std::size_t first, std::int32_t size, std::int32_t above,
-                    std::int32_t n) {
+                      std::int32_t n) {
     for (std::int32_t i = 0; i < size; ++i)
         if (image[first + static_cast<std::size_t>(i)] > above && n-- == 0) return i;
     return 0;
@@ -91,7 +87,7 @@ void drawRecordsSummary(kit::Kit& kit, const career::SaveImage& image) {
         row(2, 0x32E858,
             formatWithText(kit, kRpOneString,
                            kit::kStringReference | static_cast<std::uint32_t>(0x32E820 + 8 * signedAt(image, 29))));
-        const std::uint32_t d = pageU32(image, 32) / 1000;
+        const std::uint32_t d = recordsU32(image, 32) / 1000;
         row(3, 0x32E868,
             d < 1000 ? formatWithNumber(kit, 0x32E8A0, static_cast<std::int32_t>(d))
                      : formatWithNumbers(kit, 0x32E878, static_cast<std::int32_t>(d / 1000),
@@ -151,14 +147,15 @@ void drawEventResults(kit::Kit& kit, const career::SaveImage& image) {
     constexpr std::array<std::int32_t, 3> kWords = {251, 246, 248};
     fadedPage(kit, 2, kWords, g, [&] {
         pageCentred(kit, 8, 400, 160, eventName(kit, e), 248);
-        drawShadowText(kit, 7, 350, 186, formatWithNumber(kit, 0x32EAE0, image[54 + static_cast<std::size_t>(e)]),
-                       251);
+        drawShadowText(kit, 7, 350, 186, formatWithNumber(kit, 0x32EAE0, image[54 + static_cast<std::size_t>(e)]), 251);
         const auto at = static_cast<std::size_t>(8 * e);
         drawShadowText(kit, 6, 284, 218, 0x32EAF0, 251);
-        drawShadowText(kit, 6, 435, 218, formatRecordTime(kit, kRpTimeSite, static_cast<std::int32_t>(pageU32(image, 7968 + at))),
+        drawShadowText(kit, 6, 435, 218,
+                       formatRecordTime(kit, kRpTimeSite, static_cast<std::int32_t>(recordsU32(image, 7968 + at))),
                        251);
         drawShadowText(kit, 6, 307, 232, 0x32EB00, 251);
-        drawShadowText(kit, 6, 435, 232, formatRecordTime(kit, kRpTimeSite, static_cast<std::int32_t>(pageU32(image, 7964 + at))),
+        drawShadowText(kit, 6, 435, 232,
+                       formatRecordTime(kit, kRpTimeSite, static_cast<std::int32_t>(recordsU32(image, 7964 + at))),
                        251);
         pageCentred(kit, 5, 404, 258, courseRowName(kit, 0x3342A0, g), 251);
         if (image[93] > 1) {
@@ -172,7 +169,7 @@ void drawRecordRow(kit::Kit& kit, const career::SaveImage& image, const std::arr
                    std::size_t base, std::int32_t i, float lengthFactor) {
     const std::int32_t y = 201 + 16 * i;
     const std::size_t entry = base + 16 * static_cast<std::size_t>(i);
-    const auto ms = static_cast<std::int32_t>(pageU32(image, entry));
+    const auto ms = static_cast<std::int32_t>(recordsU32(image, entry));
     drawShadowText(kit, 6, columns[0], y, formatWithNumber(kit, kRpRank, i + 1), 251);
     pageCentred(kit, 6, 313, y, imageName(kit, image, entry + 4, 12), 251);
     drawShadowText(kit, 6, columns[1], y, formatRecordTime(kit, kRpTimeSite, ms), 251);
@@ -211,8 +208,9 @@ void drawCourseRecords(kit::Kit& kit, const career::SaveImage& image, std::int32
     for (std::int32_t i = 0; i < 5; ++i) drawRecordRow(kit, image, columns, base, i, factor);
     fadeArrowWords(kit);
     drawRecordsArrows(kit);
-    pageCentred(kit, 5, 400, 140, formatWithText(kit, 0x32E9B0, kit::kStringReference | (0x32EB10 + 10 * static_cast<std::uint32_t>(kind))),
-            251);
+    pageCentred(
+        kit, 5, 400, 140,
+        formatWithText(kit, 0x32E9B0, kit::kStringReference | (0x32EB10 + 10 * static_cast<std::uint32_t>(kind))), 251);
     restoreWordList(kit, 1, kWords);
     drawRecordsBackdrop(kit, c);
 }
@@ -222,14 +220,14 @@ void drawBestLapRow(kit::Kit& kit, const career::SaveImage& image, std::int32_t 
     const auto at = static_cast<std::size_t>(i);
     drawShadowText(kit, 6, 182, y, formatWithNumber(kit, kRpRank, i + 1), 251);
     pageCentred(kit, 6, 280, y, imageName(kit, image, 8524 + 16 * at, 12), 251);
-    drawShadowText(kit, 6, 360, y, formatWithNumber(kit, 0x32EB88, static_cast<std::int32_t>(pageU32(image, 8520 + 16 * at))),
-                   251);
-    const std::uint32_t ms = pageU32(image, 8600 + 8 * at);
+    drawShadowText(kit, 6, 360, y,
+                   formatWithNumber(kit, 0x32EB88, static_cast<std::int32_t>(recordsU32(image, 8520 + 16 * at))), 251);
+    const std::uint32_t ms = recordsU32(image, 8600 + 8 * at);
     const std::array<kit::FormatArgument, 4> parts = {
         kit::FormatArgument{0, ms / 3600000, 0}, kit::FormatArgument{0, ms / 60000 - 60 * (ms / 3600000), 0},
         kit::FormatArgument{0, ms / 1000 - 60 * (ms / 60000), 0}, kit::FormatArgument{0, ms % 1000, 0}};
     drawShadowText(kit, 6, 422, y, kit.trace().appendFormat(0x32EB98, parts), 251);
-    const std::uint32_t speed = bestLapSpeed(pageU32(image, 8604 + 8 * at), ms);
+    const std::uint32_t speed = bestLapSpeed(recordsU32(image, 8604 + 8 * at), ms);
     drawShadowText(kit, 6, 543, y, formatWithNumber(kit, 0x32EBB8, static_cast<std::int32_t>(speed)), 251);
 }
 
@@ -246,9 +244,11 @@ void drawBestTimePage(kit::Kit& kit, const career::SaveImage& image) {
     fadedPage(kit, 2, kWords, 2, [&] {
         drawShadowText(kit, 8, 330, 170, formatWithNumber(kit, 0x32EAE0, image[63]), 251);
         drawShadowText(kit, 6, 284, 221, 0x32EAF0, 251);
-        drawShadowText(kit, 6, 435, 221, formatRecordTime(kit, kRpTimeSite, static_cast<std::int32_t>(pageU32(image, 8644))), 251);
+        drawShadowText(kit, 6, 435, 221,
+                       formatRecordTime(kit, kRpTimeSite, static_cast<std::int32_t>(recordsU32(image, 8644))), 251);
         drawShadowText(kit, 6, 307, 235, 0x32EB00, 251);
-        drawShadowText(kit, 6, 435, 235, formatRecordTime(kit, kRpTimeSite, static_cast<std::int32_t>(pageU32(image, 8640))), 251);
+        drawShadowText(kit, 6, 435, 235,
+                       formatRecordTime(kit, kRpTimeSite, static_cast<std::int32_t>(recordsU32(image, 8640))), 251);
         pageCentred(kit, 5, 404, 268, courseRowName(kit, 0x3342A0, 2), 251);
     });
 }

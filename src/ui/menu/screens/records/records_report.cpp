@@ -31,14 +31,10 @@ MenuResult recordsNotPorted(std::uint32_t detail) {
     return result;
 }
 
-std::uint32_t reportU32(const career::SaveImage& image, std::size_t offset) {
-    return static_cast<std::uint32_t>(image[offset]) | static_cast<std::uint32_t>(image[offset + 1]) << 8 |
-           static_cast<std::uint32_t>(image[offset + 2]) << 16 | static_cast<std::uint32_t>(image[offset + 3]) << 24;
-}
-
 void drawEntryIndicator(kit::Kit& kit, std::int32_t entries) {
     kit.saveWord(kRrIndicatorSaveSite, 2, 251);
-    kit.fadeWord(kRrIndicatorSaveSite, 251, wrapSub(127, whole(kit.ease(kRrIndicatorEaseSite, wordOf(kit, 7), 18, 127))));
+    kit.fadeWord(kRrIndicatorSaveSite, 251,
+                 wrapSub(127, whole(kit.ease(kRrIndicatorEaseSite, wordOf(kit, 7), 18, 127))));
     const std::uint32_t text = formatWithNumbers(kit, 0x32EC40, wrapAdd(wordOf(kit, 11), 1), entries);
     kit.drawTextTwice(kRrIndicatorTextSite, 5, wrapSub(600, kit.textWidth(kRrIndicatorWidthSite, 5, text)), 138, text,
                       colourOf(kit, 251), colourOf(kit, 246));
@@ -51,7 +47,7 @@ RecordsPages recordsPageList(const career::SaveImage& image) {
     RecordsPages pages;
     auto& e = pages.entries;
     e[0] = 1;
-    e[1] = std::min(static_cast<std::int32_t>(reportU32(image, 36)), 30);
+    e[1] = std::min(static_cast<std::int32_t>(recordsU32(image, 36)), 30);
     e[2] = 1;
     e[3] = image[93];
     e[4] = image[86];
@@ -101,9 +97,10 @@ MenuResult recordsReport(kit::Kit& kit, std::size_t) {
         w.word(6) += 1;
     }
 
-    const bool leaving = w.word(10) == 3 ||
-                         (wordOf(kit, 7) > 17 && w.word(10) == 1 &&
-                          (kit.cancelPressed(kRrCancelSite, 0) != 0 || (page == 9 && kit.decidePressed(kRrDecideSite, 0) != 0)));
+    const bool leaving =
+        w.word(10) == 3 ||
+        (wordOf(kit, 7) > 17 && w.word(10) == 1 &&
+         (kit.cancelPressed(kRrCancelSite, 0) != 0 || (page == 9 && kit.decidePressed(kRrDecideSite, 0) != 0)));
     if (leaving) {
         if (!kit.fadeOutStep(kRrFadeOutSite)) {
             w.word(10) = 3;
@@ -125,18 +122,32 @@ MenuResult recordsReport(kit::Kit& kit, std::size_t) {
     const std::int32_t entries = pages.entries[static_cast<std::size_t>(shown)];
     if (entries > 1) drawEntryIndicator(kit, entries);
     switch (shown) {
-    case 0: drawRecordsSummary(kit, image); break;
-    case 1:
-        if (!drawRaceHistory(kit, image)) return recordsNotPorted(17);
-        break;
-    case 2: drawChampionshipResults(kit, image); break;
-    case 3: drawEventResults(kit, image); break;
-    case 4:
-    case 5:
-    case 6: drawCourseRecords(kit, image, shown - 4); break;
-    case 7: drawBestLaps(kit, image); break;
-    case 8: drawBestTimePage(kit, image); break;
-    default: drawClosingPage(kit); break;
+        case 0:
+            drawRecordsSummary(kit, image);
+            break;
+        case 1:
+            if (!drawRaceHistory(kit, image)) return recordsNotPorted(17);
+            break;
+        case 2:
+            drawChampionshipResults(kit, image);
+            break;
+        case 3:
+            drawEventResults(kit, image);
+            break;
+        case 4:
+        case 5:
+        case 6:
+            drawCourseRecords(kit, image, shown - 4);
+            break;
+        case 7:
+            drawBestLaps(kit, image);
+            break;
+        case 8:
+            drawBestTimePage(kit, image);
+            break;
+        default:
+            drawClosingPage(kit);
+            break;
     }
     return {};
 }

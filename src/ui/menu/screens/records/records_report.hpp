@@ -23,6 +23,11 @@ struct RecordsPages {
     std::array<std::int32_t, 10> entries{};
 };
 RecordsPages recordsPageList(const career::SaveImage& image);
+// The little-endian 32-bit value at the image's offset.
+inline std::uint32_t recordsU32(const career::SaveImage& image, std::size_t offset) {
+    return static_cast<std::uint32_t>(image[offset]) | static_cast<std::uint32_t>(image[offset + 1]) << 8 |
+           static_cast<std::uint32_t>(image[offset + 2]) << 16 | static_cast<std::uint32_t>(image[offset + 3]) << 24;
+}
 
 MenuResult recordsReport(kit::Kit& kit, std::size_t row);
 

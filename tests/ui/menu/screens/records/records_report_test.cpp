@@ -31,9 +31,7 @@ void putU32(career::SaveImage& image, std::size_t at, std::uint32_t v) {
     for (std::size_t i = 0; i < 4; ++i) image[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
 }
 
-std::vector<std::int32_t> ids(const RecordsPages& p) {
-    return {p.ids.begin(), p.ids.begin() + p.count};
-}
+std::vector<std::int32_t> ids(const RecordsPages& p) { return {p.ids.begin(), p.ids.begin() + p.count}; }
 
 // The formats drawn (kind 9 records) with their values, in order.
 std::vector<MenuHarness::FormatText> drawnFormats(const MenuHarness& h, std::uint32_t format) {
@@ -174,9 +172,10 @@ TEST(RecordsTimes, SplitIntoMinutesSecondsAndThousandthsTowardZero) {
         std::int32_t ms;
         std::vector<std::uint32_t> parts;
     };
-    for (const Case& c : {Case{0, {0, 0, 0}}, Case{59999, {0, 59, 999}}, Case{754321, {12, 34, 321}},
-                         Case{-61500, {static_cast<std::uint32_t>(-1), static_cast<std::uint32_t>(-1),
-                                       static_cast<std::uint32_t>(-500)}}}) {
+    for (const Case& c :
+         {Case{0, {0, 0, 0}}, Case{59999, {0, 59, 999}}, Case{754321, {12, 34, 321}},
+          Case{-61500,
+               {static_cast<std::uint32_t>(-1), static_cast<std::uint32_t>(-1), static_cast<std::uint32_t>(-500)}}}) {
         MenuHarness h;
         const auto f = h.formatOf(formatRecordTime(h.kit, 0x2C2104, c.ms));
         ASSERT_TRUE(f.has_value());
@@ -191,8 +190,8 @@ TEST(RecordsSummary, ShowsTheDistanceInThousandsThroughTwoFormats) {
         std::uint32_t format;
         std::vector<std::uint32_t> values;
     };
-    for (const Case& c : {Case{999999, 0x32E8A0, {999}}, Case{1000000, 0x32E878, {1, 0}},
-                         Case{123456789, 0x32E878, {123, 456}}}) {
+    for (const Case& c :
+         {Case{999999, 0x32E8A0, {999}}, Case{1000000, 0x32E878, {1, 0}}, Case{123456789, 0x32E878, {123, 456}}}) {
         career::SaveImage image{};
         putU32(image, 32, c.distance);
         MenuHarness h;
@@ -206,7 +205,7 @@ TEST(RecordsSummary, ShowsTheDistanceInThousandsThroughTwoFormats) {
 TEST(RecordsSummary, CountsOwnershipBytesLeavingEveryThirdOfTheFirstEighteenOut) {
     career::SaveImage image{};
     for (std::size_t i = 0; i < 27; ++i) image[104 + i] = 2;
-    image[104 + 20] = 1; // not above 1
+    image[104 + 20] = 1;    // not above 1
     image[104 + 21] = 0xFF; // -1
     image[7920] = 1;
     image[7921] = 2;
@@ -297,7 +296,12 @@ TEST(RaceHistory, LayoutsByTypeTitleAndEntryCursor) {
         {"type 3 below a million", 0, 3, 999999, 0x32EA90, {999, 999}},
         {"type 3 from a million", 0, 3, 1000000, 0x32EA70, {1, 0, 0}},
         {"the newest race shows the count", 0, 4, 0, 0x32E9A0, {12, 0x80000000u | (0x32E908 + 48)}},
-        {"cursor 30 reads entry 29", 30, 4, 0, 0x32E9A0, {static_cast<std::uint32_t>(12 - 29), 0x80000000u | (0x32E908 + 48)}},
+        {"cursor 30 reads entry 29",
+         30,
+         4,
+         0,
+         0x32E9A0,
+         {static_cast<std::uint32_t>(12 - 29), 0x80000000u | (0x32E908 + 48)}},
     };
     for (const Case& c : cases) {
         career::SaveImage image{};
@@ -358,8 +362,8 @@ TEST(RecordsWheel, OneOrTwoPagesFillTheRowsAndALastToFirstMoveSlidesForward) {
     three.ids = {0, 2, 9};
     // Three frames into a move: forward (from the last page to the first)
     // the rows start 24 lower and rise; backward they start 24 higher.
-    for (const auto& [previous, ys] : std::vector<std::pair<std::uint32_t, std::vector<std::int32_t>>>{
-             {2, {172, 200, 228}}, {1, {152, 180, 208}}}) {
+    for (const auto& [previous, ys] :
+         std::vector<std::pair<std::uint32_t, std::vector<std::int32_t>>>{{2, {172, 200, 228}}, {1, {152, 180, 208}}}) {
         MenuHarness h;
         h.setEvenEaseCurve();
         h.work.word(12) = 0;
