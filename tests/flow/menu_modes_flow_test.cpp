@@ -230,6 +230,27 @@ TEST_F(MenuModesOnTheDisc, TheRunnersSubScreensOnTheirPagesArePinned) {
 // three) is the second class: its car page offers the cars whose first
 // version the career owns, and the version step offers a second version only
 // where the career owns it too (car 1's is car 2).
+// The records report of the cars career on its race history page (Down at
+// tick 61), then on the history's second race (Right at 90), at tick 120: the
+// reviewed trace is listed where the pin was taken.
+TEST_F(MenuModesOnTheDisc, TheRecordsReportsRaceHistoryIsPinned) {
+    if (dir_ == nullptr) GTEST_SKIP() << "run through ctest, which names the build folder";
+    const career::CareerRecord record = presetCareer("cars");
+    constexpr std::uint16_t kDown = 0x4000;
+    constexpr std::uint16_t kRight = 0x2000;
+    Run r = run("records_report", &record, 120, nullptr, {{61, kDown}, {90, kRight}});
+    ASSERT_NE(r.screen, nullptr);
+    const ui::menu::MenuWork& w = r.screen->work();
+    EXPECT_EQ(ui::menu::screenNameOf(w.word(0), w.word(4)), std::string("records_report"));
+    EXPECT_EQ(w.word(12), 1u) << "the race history page";
+    EXPECT_EQ(w.word(11), 1u) << "its second race";
+    EXPECT_EQ(r.screen->notPortedText(), "");
+    const ui::menu::kit::CallTrace& trace = *r.screen->callTrace();
+    test::menu::printCallTraceIfAsked(
+        "records_report", trace, [&](std::uint32_t value) { return r.parts.tables->resolveText(value, trace.text); });
+    EXPECT_EQ(render::hashCallTrace(trace), 0x7A23B2CD14F560B5ull);
+}
+
 TEST_F(MenuModesOnTheDisc, TheSecondClassOffersTheSecondVersionOfAnOwnedCar) {
     if (dir_ == nullptr) GTEST_SKIP() << "run through ctest, which names the build folder";
     const career::CareerRecord record = presetCareer("cars");

@@ -7,6 +7,7 @@
 #include "support/menu_exe_card.hpp"
 #include "support/menu_exe_ending.hpp"
 #include "support/menu_exe_entry.hpp"
+#include "support/menu_exe_records.hpp"
 #include "support/menu_exe_modes.hpp"
 #include "support/menu_exe_options.hpp"
 #include "support/menu_exe_pause.hpp"
@@ -447,6 +448,7 @@ void addSyntheticMenuExe(SyntheticDisc& disc) {
     addSyntheticSceneExe(disc);
     addSyntheticResultsExe(disc);
     addSyntheticEntryExe(disc);
+    addSyntheticRecordsExe(disc);
 }
 
 void addSyntheticRaceSideExe(SyntheticDisc& disc) {

@@ -55,6 +55,47 @@ void openModesAndCars(career::CareerRecord& record) {
     record.stage = 10;
 }
 
+// The records report's material, written at the save image's offsets: a
+// race history of six races, one of each type (newest first), the results
+// of the rivals already met, the second championship group's placings, page
+// 5's stage and the best time's two runs.
+void addRecordsMaterial(career::CareerRecord& record) {
+    career::SaveImage image = career::encodeCareerRecord(record);
+    const auto put32 = [&](std::size_t at, std::uint32_t v) {
+        for (std::size_t i = 0; i < 4; ++i) image[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
+    };
+    struct Race {
+        std::uint8_t first, car, course, placing;
+        std::uint32_t a, b;
+    };
+    const Race races[6] = {{0x10, 2, 9, 0, 245678, 2},  {0x21, 0, 0, 1, 93456, 31234}, {0x12, 0, 5, 2, 81234, 80123},
+                           {0x03, 0, 2, 0, 0, 1234567}, {0x04, 0, 0, 3, 612345, 42},   {0x05, 0, 0, 1, 201234, 65432}};
+    for (std::size_t n = 0; n < 6; ++n) {
+        const std::size_t at = 180 + 12 * n;
+        image[at] = races[n].first;
+        image[at + 1] = races[n].car;
+        image[at + 2] = races[n].course;
+        image[at + 3] = races[n].placing;
+        put32(at + 4, races[n].a);
+        put32(at + 8, races[n].b);
+    }
+    put32(36, 6); // six races; the first two placings stay 0 so the count reads 6
+    image[30] = 2;
+    image[31] = 1;
+    image[40] = 1;
+    image[41] = 2;
+    image[42] = 4;
+    image[48] = 1;
+    for (std::size_t e = 0; e < 3; ++e) {
+        image[54 + e] = static_cast<std::uint8_t>(3 + 2 * e);
+        put32(7964 + 8 * e, static_cast<std::uint32_t>(88123 + 7000 * e));
+        put32(7968 + 8 * e, static_cast<std::uint32_t>(91234 + 6500 * e));
+    }
+    put32(8640, 187654);
+    put32(8644, 192345);
+    record = career::decodeCareerRecord(image);
+}
+
 } // namespace
 
 int writeCareerPreset(int argc, char** argv) {
@@ -88,7 +129,10 @@ int writeCareerPreset(int argc, char** argv) {
     const char* name = preset == "cars" ? "MODES AND CARS" : "FRESH START";
     std::memset(s.record.name.data(), 0, s.record.name.size());
     std::memcpy(s.record.name.data(), name, std::strlen(name));
-    if (preset == "cars") openModesAndCars(s.record);
+    if (preset == "cars") {
+        openModesAndCars(s.record);
+        addRecordsMaterial(s.record);
+    }
     auto written = core::writeBytesAtomically(argv[2], career::writeCareerFile(slots));
     if (!written.ok) return fail(written.error);
     std::printf("mkdisc: %s: the %s career in slot %u\n", argv[2], preset.c_str(), slot);

@@ -16,6 +16,7 @@
 #include "ui/menu/screens/options/music_room.hpp"
 #include "ui/menu/screens/options/option_screens.hpp"
 #include "ui/menu/screens/pause_menu.hpp"
+#include "ui/menu/screens/records/records_report.hpp"
 #include "ui/menu/screens/rankings.hpp"
 #include "ui/menu/screens/replay_offer.hpp"
 #include "ui/menu/screens/results/duel_results.hpp"
@@ -73,7 +74,7 @@ constexpr std::array<ScreenRow, kScreenRows> kRows = {{
     {3, 21, screens::modeCarousel, 0, "mode_carousel", kPreludeFour},
     top(3, 22, "factory", kPreludeFour),
     top(3, 23, "garage", kPreludeFour),
-    top(3, 24, "records_report", kPreludeFour),
+    {3, 24, screens::recordsReport, 0, "records_report", kPreludeFour},
     {3, 25, screens::memoryCard, 0, "memory_card", kPreludeFour},
     {4, 26, screens::raceModeList, 0, "race_mode_list", kPreludeFour},
     top(5, 27, "runner_grand_prix"),

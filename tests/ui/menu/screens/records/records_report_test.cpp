@@ -1,0 +1,380 @@
+// The records report: which pages show, the two cursors and the way out,
+// the times, distances and speeds as the pages format them, and the race
+// history's layouts, over save images built byte by byte.
+
+#include "ui/menu/screens/records/records_report.hpp"
+#include "ui/menu/screens/screen_registry.hpp"
+
+#include "career/career_record.hpp"
+#include "support/menu_harness.hpp"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace varnel::ui::menu::screens {
+namespace records_report_test {
+
+using test::menu::MenuHarness;
+namespace kinds = kit::kinds;
+
+constexpr std::uint16_t kCross = 0x0040;
+constexpr std::uint16_t kTriangle = 0x0010;
+constexpr std::uint16_t kDown = 0x4000;
+constexpr std::uint16_t kRight = 0x2000;
+
+void putU32(career::SaveImage& image, std::size_t at, std::uint32_t v) {
+    for (std::size_t i = 0; i < 4; ++i) image[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+
+std::vector<std::int32_t> ids(const RecordsPages& p) { return {p.ids.begin(), p.ids.begin() + p.count}; }
+
+// The formats drawn (kind 9 records) with their values, in order.
+std::vector<MenuHarness::FormatText> drawnFormats(const MenuHarness& h, std::uint32_t format) {
+    std::vector<MenuHarness::FormatText> found;
+    for (const auto& r : h.recordsOf(kinds::drawTextTwice)) {
+        const auto f = h.formatOf(static_cast<std::uint32_t>(r.args[3]));
+        if (f && f->format == format) found.push_back(*f);
+    }
+    return found;
+}
+bool drawnText(const MenuHarness& h, std::uint32_t text) {
+    for (const auto& r : h.recordsOf(kinds::drawTextTwice))
+        if (static_cast<std::uint32_t>(r.args[3]) == text) return true;
+    return false;
+}
+
+void press(MenuHarness& h, std::uint16_t buttons) {
+    flow::PadWords pad{};
+    pad.now = pad.pressed = pad.repeat = buttons;
+    pad.decide = buttons & 0x0840;
+    pad.cancel = buttons & kTriangle;
+    h.pads[0] = pad;
+}
+
+MenuResult frame(MenuHarness& h, std::uint16_t buttons = 0) {
+    press(h, buttons);
+    h.newFrame();
+    return recordsReport(h.kit, findScreenRowByName("records_report"));
+}
+
+// A harness whose career is the image, settled on the report's first page.
+void settle(MenuHarness& h, const career::SaveImage& image) {
+    h.setEvenEaseCurve();
+    h.career = career::decodeCareerRecord(image);
+    h.work.word(10) = 1;
+    h.work.word(7) = 18;
+    h.work.word(8) = 18;
+}
+
+TEST(RecordsPageList, ShowsPagesByTheirCountsAndConditions) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::size_t, std::uint8_t>> bytes;
+        std::vector<std::int32_t> shown;
+        std::int32_t historyEntries;
+    };
+    const std::vector<Case> cases = {
+        {"nothing", {}, {0, 2, 9}, 0},
+        {"races by bytes 38 and 39 are capped", {{38, 1}}, {0, 1, 2, 9}, 30},
+        {"a negative race count hides the history", {{36, 5}, {39, 0x80}}, {0, 2, 9}, 0},
+        {"course records need byte 30 for kind 1", {{86, 3}, {30, 1}}, {0, 2, 4, 9}, 0},
+        {"byte 30 of 2 adds kind 1", {{86, 3}, {30, 2}}, {0, 2, 4, 5, 9}, 0},
+        {"bytes 122..125 add kind 2", {{86, 3}, {124, 1}}, {0, 2, 4, 6, 9}, 0},
+        {"kind 2 needs courses", {{124, 1}}, {0, 2, 9}, 0},
+        {"events, laps and best time", {{93, 2}, {69, 1}, {70, 1}}, {0, 2, 3, 7, 8, 9}, 0},
+    };
+    for (const Case& c : cases) {
+        career::SaveImage image{};
+        for (const auto& [at, v] : c.bytes) image[at] = v;
+        const RecordsPages pages = recordsPageList(image);
+        EXPECT_EQ(ids(pages), c.shown) << c.what;
+        if (c.historyEntries > 0) {
+            EXPECT_EQ(pages.entries[1], c.historyEntries) << c.what;
+        }
+    }
+}
+
+TEST(RecordsReport, DecideLeavesOnlyFromTheClosingPageAndCancelFromAny) {
+    career::SaveImage image{};
+    {
+        MenuHarness h;
+        settle(h, image);
+        frame(h, kCross);
+        EXPECT_EQ(h.work.word(10), 1u) << "decide on the summary does nothing";
+        h.work.word(12) = 2; // the closing page of {0, 2, 9}
+        frame(h, kCross);
+        EXPECT_EQ(h.work.word(10), 3u) << "decide on the closing page fades out";
+        for (int i = 0; i < 60 && h.work.word(4) != 21; ++i) frame(h);
+        EXPECT_EQ(h.work.word(4), 21u);
+        EXPECT_EQ(h.work.word(11), 3u) << "the carousel's cursor comes back on the records report";
+        EXPECT_EQ(h.work.word(12), 0u);
+    }
+    {
+        MenuHarness h;
+        settle(h, image);
+        h.work.word(7) = 17;
+        frame(h, kTriangle);
+        EXPECT_EQ(h.work.word(10), 1u) << "a cancel within 18 frames of a page move is not taken";
+        frame(h, kTriangle);
+        EXPECT_EQ(h.work.word(10), 3u);
+    }
+}
+
+TEST(RecordsReport, APageMoveBlocksTheEntryMoveOfItsFrame) {
+    career::SaveImage image{};
+    putU32(image, 36, 4);
+    MenuHarness h;
+    settle(h, image);
+    h.work.word(12) = 1; // the race history
+    frame(h, kRight);
+    EXPECT_EQ(h.work.word(11), 1u) << "the entry cursor moves on its own";
+    frame(h, kRight);
+    EXPECT_EQ(h.work.word(11), 1u) << "not again within 18 frames";
+    for (int i = 0; i < 20; ++i) frame(h);
+    frame(h, kDown | kRight);
+    EXPECT_EQ(h.work.word(12), 2u);
+    EXPECT_EQ(h.work.word(11), 0u) << "the page move resets the entry and blocks its move";
+    EXPECT_EQ(h.work.word(7), 1u);
+}
+
+TEST(RecordsReport, AnswersNotPortedForACursorPastThePagesAndAnUnknownRaceType) {
+    career::SaveImage image{};
+    MenuHarness h;
+    settle(h, image);
+    h.work.word(12) = 3;
+    MenuResult r = frame(h);
+    EXPECT_EQ(r.kind, 3);
+    EXPECT_EQ(r.word(2), 24u);
+    EXPECT_EQ(r.word(4), 1u);
+
+    for (const std::uint8_t type : {6, 9, 15}) {
+        putU32(image, 36, 1);
+        image[180] = static_cast<std::uint8_t>(0x30 | type);
+        settle(h, image);
+        h.work.word(12) = 1;
+        r = frame(h);
+        EXPECT_EQ(r.kind, 3) << int{type};
+        EXPECT_EQ(r.word(4), 17u) << int{type};
+    }
+    image[180] = 5;
+    settle(h, image);
+    h.work.word(12) = 1;
+    EXPECT_EQ(frame(h).kind, 0) << "type 5 is drawn";
+}
+
+TEST(RecordsTimes, SplitIntoMinutesSecondsAndThousandthsTowardZero) {
+    struct Case {
+        std::int32_t ms;
+        std::vector<std::uint32_t> parts;
+    };
+    for (const Case& c :
+         {Case{0, {0, 0, 0}}, Case{59999, {0, 59, 999}}, Case{754321, {12, 34, 321}},
+          Case{-61500,
+               {static_cast<std::uint32_t>(-1), static_cast<std::uint32_t>(-1), static_cast<std::uint32_t>(-500)}}}) {
+        MenuHarness h;
+        const auto f = h.formatOf(formatRecordTime(h.kit, 0x2C2104, c.ms));
+        ASSERT_TRUE(f.has_value());
+        EXPECT_EQ(f->format, 0x32D920u);
+        EXPECT_EQ(f->values, c.parts) << c.ms;
+    }
+}
+
+TEST(RecordsSummary, ShowsTheDistanceInThousandsThroughTwoFormats) {
+    struct Case {
+        std::uint32_t distance;
+        std::uint32_t format;
+        std::vector<std::uint32_t> values;
+    };
+    for (const Case& c :
+         {Case{999999, 0x32E8A0, {999}}, Case{1000000, 0x32E878, {1, 0}}, Case{123456789, 0x32E878, {123, 456}}}) {
+        career::SaveImage image{};
+        putU32(image, 32, c.distance);
+        MenuHarness h;
+        drawRecordsSummary(h.kit, image);
+        const auto f = drawnFormats(h, c.format);
+        ASSERT_EQ(f.size(), 1u) << c.distance;
+        EXPECT_EQ(f[0].values, c.values) << c.distance;
+    }
+}
+
+TEST(RecordsSummary, CountsOwnershipBytesLeavingEveryThirdOfTheFirstEighteenOut) {
+    career::SaveImage image{};
+    for (std::size_t i = 0; i < 27; ++i) image[104 + i] = 2;
+    image[104 + 20] = 1;    // not above 1
+    image[104 + 21] = 0xFF; // -1
+    image[7920] = 1;
+    image[7921] = 2;
+    image[8648] = 3;
+    image[8656] = 0x80;
+    MenuHarness h;
+    drawRecordsSummary(h.kit, image);
+    const auto counts = drawnFormats(h, 0x334208);
+    ASSERT_EQ(counts.size(), 5u);
+    EXPECT_EQ(counts[0].values, (std::vector<std::uint32_t>{1})) << "flags equal to 1";
+    EXPECT_EQ(counts[1].values, (std::vector<std::uint32_t>{25 - 6}));
+    EXPECT_EQ(counts[2].values, (std::vector<std::uint32_t>{25}));
+    EXPECT_EQ(counts[3].values, (std::vector<std::uint32_t>{1}));
+    EXPECT_EQ(counts[4].values, (std::vector<std::uint32_t>{0})) << "a negative counter is not counted";
+}
+
+TEST(RecordsBestLaps, SpeedWrapsItsProductAndIsZeroForNoTime) {
+    EXPECT_EQ(bestLapSpeed(1000, 0), 0u);
+    EXPECT_EQ(bestLapSpeed(3153426, 1), 3153426u * 681u);
+    EXPECT_EQ(bestLapSpeed(3153427, 1), static_cast<std::uint32_t>(3153427ull * 681ull % 4294967296ull))
+        << "the product wraps past 32 bits";
+    EXPECT_EQ(bestLapSpeed(4000000, 1000), static_cast<std::uint32_t>(4000000ull * 681ull % 4294967296ull) / 1000);
+
+    career::SaveImage image{};
+    putU32(image, 8600, 3723456); // 1 h 2 min 3.456 s
+    putU32(image, 8604, 10000);
+    MenuHarness h;
+    drawBestLaps(h.kit, image);
+    const auto times = drawnFormats(h, 0x32EB98);
+    ASSERT_EQ(times.size(), 5u);
+    EXPECT_EQ(times[0].values, (std::vector<std::uint32_t>{1, 2, 3, 456}));
+    const auto speeds = drawnFormats(h, 0x32EBB8);
+    ASSERT_EQ(speeds.size(), 5u);
+    EXPECT_EQ(speeds[0].values, (std::vector<std::uint32_t>{10000u * 681u / 3723456u}));
+    EXPECT_EQ(speeds[1].values, (std::vector<std::uint32_t>{0})) << "a lap without a time";
+}
+
+TEST(RecordsCourses, ATimeOfZeroGivesAnInfiniteSpeedAndCourseNineIsCourseTwoMarked) {
+    career::SaveImage image{};
+    image[72 + 9] = 1;
+    image[86] = 1;
+    const std::size_t base = 688 + 1120 + 80 * 9; // kind 0, set 1, course 9
+    putU32(image, base, 0);
+    putU32(image, base + 16, 60000);
+    MenuHarness h;
+    h.exe.setWord(0x305268 + 36 * 2, 0x32E5A0); // the row's name
+    h.exe.setWord(0x30527C + 36 * 2, 5280u << 16);
+    h.exe.setFloat(0x333818, 60000.0f);
+    drawCourseRecords(h.kit, image, 0);
+    const auto speeds = drawnFormats(h, 0x32EB48);
+    ASSERT_EQ(speeds.size(), 5u);
+    EXPECT_TRUE(std::isinf(std::bit_cast<float>(speeds[0].values.at(0))));
+    EXPECT_EQ(std::bit_cast<float>(speeds[1].values.at(0)), 5280.0f * 60000.0f / 60000.0f / 5280.0f);
+    const auto names = drawnFormats(h, 0x3341F8);
+    ASSERT_FALSE(names.empty());
+    EXPECT_EQ(names[0].values, (std::vector<std::uint32_t>{0x32E5A0}));
+    EXPECT_TRUE(drawnText(h, 0x334228)) << "the mark of courses 7..13";
+    ASSERT_FALSE(h.recordsOf(kinds::drawSprite).empty());
+}
+
+TEST(RecordsEvents, ACursorPastTheListShowsEventZero) {
+    career::SaveImage image{};
+    image[88 + 3] = 2;
+    image[93] = 3;
+    for (const auto& [cursor, event] : std::vector<std::pair<std::uint32_t, std::uint32_t>>{{0, 3}, {1, 0}, {2, 0}}) {
+        MenuHarness h;
+        h.work.word(11) = cursor;
+        drawEventResults(h.kit, image);
+        const auto f = drawnFormats(h, 0x334248);
+        ASSERT_EQ(f.size(), 1u) << cursor;
+        EXPECT_EQ(f[0].values, (std::vector<std::uint32_t>{0x80000000u | (0x32EA00 + 16 * event)})) << cursor;
+    }
+}
+
+TEST(RaceHistory, LayoutsByTypeTitleAndEntryCursor) {
+    struct Case {
+        const char* what;
+        std::uint32_t cursor;
+        std::uint8_t first;
+        std::uint32_t value;
+        std::uint32_t format;
+        std::vector<std::uint32_t> values;
+    };
+    const std::vector<Case> cases = {
+        {"type 0 at 240 adds the third text", 0, 0xF0, 0, 0x32E9B0, {0x80000000u | (0x32E978 + 24)}},
+        {"type 0, class 5 adds the first", 0, 0x50, 0, 0x32E9B0, {0x80000000u | 0x32E978}},
+        {"type 0, class 3 adds the second", 0, 0x30, 0, 0x32E9B0, {0x80000000u | (0x32E978 + 12)}},
+        {"type 3 below a million", 0, 3, 999999, 0x32EA90, {999, 999}},
+        {"type 3 from a million", 0, 3, 1000000, 0x32EA70, {1, 0, 0}},
+        {"the newest race shows the count", 0, 4, 0, 0x32E9A0, {12, 0x80000000u | (0x32E908 + 48)}},
+        {"cursor 30 reads entry 29",
+         30,
+         4,
+         0,
+         0x32E9A0,
+         {static_cast<std::uint32_t>(12 - 29), 0x80000000u | (0x32E908 + 48)}},
+    };
+    for (const Case& c : cases) {
+        career::SaveImage image{};
+        image[36] = 12;
+        const std::size_t entry = 180 + 12 * std::min<std::uint32_t>(c.cursor, 29);
+        image[entry] = c.first;
+        putU32(image, entry + 8, c.value);
+        MenuHarness h;
+        h.work.word(11) = c.cursor;
+        ASSERT_TRUE(drawRaceHistory(h.kit, image)) << c.what;
+        const auto f = drawnFormats(h, c.format);
+        ASSERT_FALSE(f.empty()) << c.what;
+        EXPECT_EQ(f[0].values, c.values) << c.what;
+    }
+}
+
+// The wheel's names drawn in full (not fading): their text's page name and y.
+std::vector<std::pair<std::uint32_t, std::int32_t>> wheelRows(const MenuHarness& h) {
+    std::vector<std::pair<std::uint32_t, std::int32_t>> rows;
+    for (const auto& r : h.recordsOf(kinds::drawText)) {
+        if (r.site != 0x2C2048) continue;
+        const auto f = h.formatOf(static_cast<std::uint32_t>(r.args[3]));
+        rows.emplace_back(f ? f->values.at(0) : 0, r.args[2]);
+    }
+    return rows;
+}
+
+TEST(RecordsWheel, OneOrTwoPagesFillTheRowsAndALastToFirstMoveSlidesForward) {
+    constexpr std::uint32_t kSummary = 0x80000000u | 0x3341F0;
+    constexpr std::uint32_t kClosing = 0x80000000u | (0x32E750 + 16 * 9);
+    {
+        MenuHarness h;
+        RecordsPages one;
+        one.count = 1;
+        one.ids[0] = 9;
+        h.work.word(7) = 18;
+        drawRecordsFrame(h.kit, one);
+        const auto rows = wheelRows(h);
+        ASSERT_EQ(rows.size(), 4u);
+        for (const auto& row : rows) EXPECT_EQ(row.first, kClosing);
+    }
+    {
+        MenuHarness h;
+        RecordsPages two;
+        two.count = 2;
+        two.ids = {0, 9};
+        h.work.word(7) = 18;
+        drawRecordsFrame(h.kit, two);
+        const auto rows = wheelRows(h);
+        ASSERT_EQ(rows.size(), 4u);
+        EXPECT_EQ(rows[0].first, kClosing);
+        EXPECT_EQ(rows[1].first, kSummary) << "the current page";
+        EXPECT_EQ(rows[2].first, kClosing);
+        EXPECT_EQ(rows[3].first, kSummary);
+    }
+    RecordsPages three;
+    three.count = 3;
+    three.ids = {0, 2, 9};
+    // Three frames into a move: forward (from the last page to the first)
+    // the rows start 24 lower and rise; backward they start 24 higher.
+    for (const auto& [previous, ys] :
+         std::vector<std::pair<std::uint32_t, std::vector<std::int32_t>>>{{2, {172, 200, 228}}, {1, {152, 180, 208}}}) {
+        MenuHarness h;
+        h.setEvenEaseCurve();
+        h.work.word(12) = 0;
+        h.work.word(14) = previous;
+        h.work.word(7) = 2;
+        drawRecordsFrame(h.kit, three);
+        std::vector<std::int32_t> got;
+        for (const auto& row : wheelRows(h)) got.push_back(row.second);
+        EXPECT_EQ(got, ys) << "from page index " << previous;
+    }
+}
+
+} // namespace records_report_test
+} // namespace varnel::ui::menu::screens
