@@ -23,16 +23,9 @@ struct Settings;
 
 namespace varnel::host::live {
 
+// Freed in reverse order of the fields: the drawer first, then the
+// platform, then the lists.
 struct MenuCarSet {
-    MenuCarSet() = default;
-    MenuCarSet(const MenuCarSet&) = delete;
-    MenuCarSet& operator=(const MenuCarSet&) = delete;
-    // The drawer goes first, then the platform, then the lists.
-    ~MenuCarSet() {
-        drawer.reset();
-        platform = MenuPlatform{};
-    }
-
     MenuCarPlan plan;
     std::vector<CarBodyEntry> bodies;  // one a car of the plan, in plan order
     std::vector<std::uint32_t> engines; // the i-th is model family i
