@@ -4,17 +4,21 @@
 // through the car gate, whether the car they are about to show is on
 // screen.
 //
-// This is the painter's least form: the 3D scene (the platform, the cars,
-// their builds in the background and the turntable) comes later, in its
-// place here. Until then every picture is the 2D layer alone, recorded by
-// the menu recorder over the output cleared to opaque black; the gate
-// answers "not built yet" (readiness 0, every row -1); the part plan, the
-// shared target pool and the texture switches are kept for the scene's
-// recorders; and the figures of the last 3D picture stay empty.
+// The painter reads the scene's constants when it is made and keeps a
+// frame recorder over an empty scene for the car sets to come. The car
+// sets' builds and their drawing (the platform, the cars and the turntable)
+// come later, in their place here. Until then every picture is the 2D layer
+// alone, recorded by the menu recorder over the output cleared to opaque
+// black; the gate answers from what is shown (no set: readiness 0, every
+// row -1); the part plan and the shared target pool reach the recorder; and
+// the figures of the last 3D picture stay empty.
 
 #include "core/clock.hpp"
 #include "core/outcome.hpp"
 #include "flow/host_menu_services.hpp"
+#include "host/menu_scene/car_body_entry.hpp"
+#include "host/menu_scene/car_plan.hpp"
+#include "host/menu_scene/scene_constants.hpp"
 #include "host/race/frame_sink.hpp"
 #include "render/menu/menu_layer.hpp"
 #include "render/menus/layer_record.hpp"
@@ -24,8 +28,11 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <span>
 
 namespace varnel::render {
+class FrameRecorder;
 class FrameTargetPool;
 class MenuRecorder;
 class TextureEncoder;
@@ -37,6 +44,25 @@ struct MenuAssets;
 
 namespace varnel::host::live {
 
+// What the car gate answers: readiness 0 (not ready), 1 (the shown set
+// covers the wanted plan) or 2 (the wanted plan's build failed), and per
+// row -2 (not gated), -1 (not ready) or the model shown in the row.
+struct MenuGate {
+    std::int32_t readiness = 0;
+    std::array<std::int32_t, 14> rows{};
+};
+
+// The set on screen as the gate sees it: its plan and bodies, and whether
+// its recorder's work has caught up with nothing else being built.
+struct ShownSet {
+    const MenuCarPlan* plan = nullptr; // null: no set or no recorder
+    std::span<const CarBodyEntry> bodies;
+    bool settled = false; // the GPU caught up, no build running, nothing pending
+};
+
+MenuGate menuGateOf(const ShownSet& shown, const std::optional<MenuCarPlan>& wanted,
+                    const std::optional<MenuCarPlan>& failedPlan);
+
 class MenuScenePainter final : public MenuCarGate {
 public:
     // The holder of the menu recorder is the caller's (it may replace the
@@ -46,14 +72,15 @@ public:
     using LayerSource = std::function<const render::menu::MenuLayerResult&()>;
 
     MenuScenePainter(rhi::Device& device, const MenuAssets& assets, RecorderHolder& recorder, const core::Clock& clock,
-                     std::int32_t threads, std::uint8_t antiAliasing, bool waitMode);
+                     std::int32_t threads, std::uint8_t antiAliasing, bool waitMode, MenuSceneConstants constants);
+    ~MenuScenePainter() override;
     MenuScenePainter(const MenuScenePainter&) = delete;
     MenuScenePainter& operator=(const MenuScenePainter&) = delete;
 
     // 2 for a row of 14 or more or a row that is not gated; else 1 when the
     // row shows that car, 0 when not (a row not ready shows only car -1).
     std::int32_t carShown(std::int32_t row, std::int32_t car) const override;
-    std::int32_t readiness() const override { return readiness_; }
+    std::int32_t readiness() const override { return gate_.readiness; }
 
     // Draws the picture with its layer into the output and leaves the output
     // in `finalUse`; `fresh` goes to the menu recorder. The fence of the
@@ -94,8 +121,17 @@ public:
     const core::Clock& clock() const { return clock_; }
     std::int32_t threads() const { return threads_; }
     std::uint8_t antiAliasing() const { return antiAliasing_; }
+    const MenuSceneConstants& constants() const { return constants_; }
+    // The recorder the scene is drawn with; null until one could be made.
+    const render::FrameRecorder* sceneRecorder() const { return recorder_.get(); }
+    // A recorder over an empty scene for the size, with the part plan and
+    // pool applied; null when none could be made (the cause is printed).
+    std::unique_ptr<render::FrameRecorder> makeRecorder(std::uint32_t width, std::uint32_t height);
+    void installRecorder(std::unique_ptr<render::FrameRecorder> recorder);
 
 private:
+    void applyPartPlan(render::FrameRecorder& recorder) const;
+
     core::Outcome<const render::menu::MenuLayerResult*> checkLayerWidth(const LayerSource& layer,
                                                                         const rhi::Texture& output) const;
 
@@ -106,8 +142,11 @@ private:
     std::int32_t threads_;
     bool waitMode_;
     std::uint8_t antiAliasing_;
-    std::array<std::int32_t, 14> rows_;
-    std::int32_t readiness_ = 0;
+    MenuSceneConstants constants_;
+    std::unique_ptr<render::FrameRecorder> recorder_;
+    MenuGate gate_;
+    PlanMemory planMemory_;
+    std::optional<MenuCarPlan> failedPlan_;
     std::uint32_t maxParts_ = 1;
     std::uint32_t commandsPerPart_ = 400;
     bool textureFiltering_ = false;

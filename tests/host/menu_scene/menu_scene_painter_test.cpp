@@ -1,13 +1,18 @@
-// The menus' scene painter before the 3D scene lands: the car gate answers
-// not ready, a picture is the layer alone over opaque black, the layer is
-// asked for once and only when drawn, and a layer built for another width
-// than the output's is refused.
+// The menus' scene painter before its car sets land: the car gate answers
+// from the set shown, a picture is the layer alone over opaque black, the
+// layer is asked for once and only when drawn, a layer built for another
+// width than the output's is refused, and the scene's recorder is made for
+// a size given.
 #include "host/menu_scene/menu_scene_painter.hpp"
 
 #include "flow/menu_setup.hpp"
+#include "assets/game/game_files.hpp"
+#include "render/execute/frame_recorder.hpp"
 #include "render/execute/read_back.hpp"
 #include "render/menus/menu_recorder.hpp"
 #include "support/cpu_device.hpp"
+#include "support/menu_exe_scene.hpp"
+#include "support/synthetic_disc.hpp"
 
 #include <gtest/gtest.h>
 
@@ -18,13 +23,19 @@ namespace {
 
 struct PainterRig {
     std::unique_ptr<rhi::Device> device = test::cpuDevice({}, 1);
+    test::SyntheticDisc disc;
     MenuAssets assets;
     core::CounterClock clock;
     std::unique_ptr<render::MenuRecorder> recorder = render::makeMenuRecorder(*device, {}, 1);
     std::unique_ptr<MenuScenePainter> painter;
 
-    PainterRig() {
-        auto made = makeMenuScenePainter(*device, assets, recorder, clock, 1, 0, true, 64, 48);
+    explicit PainterRig(std::uint32_t width = 64, std::uint32_t height = 48) {
+        test::menu::addSyntheticSceneExe(disc);
+        auto game = assets::GameFiles::create(disc.fileSystem(), disc.row());
+        EXPECT_TRUE(game.ok) << game.error;
+        assets.game = std::move(game.value);
+        assets.exe = disc.executableImage();
+        auto made = makeMenuScenePainter(*device, assets, recorder, clock, 1, 0, true, width, height);
         EXPECT_TRUE(made.ok) << made.error;
         painter = std::move(made.value);
     }
@@ -70,6 +81,64 @@ TEST(MenuScenePainter, TheGateAnswersNoSceneYet) {
         {0, 0, 0},
     };
     for (const auto& c : cases) EXPECT_EQ(p.carShown(c.row, c.car), c.shown) << c.row << ", " << c.car;
+}
+
+TEST(MenuScenePainter, TheGateFollowsTheSetShown) {
+    MenuCarPlan shownPlan;
+    shownPlan.cars = {4, 6};
+    shownPlan.engines = {3, 5};
+    MenuCarPlan fewerEngines = shownPlan;
+    fewerEngines.engines = {5};
+    MenuCarPlan moreEngines = shownPlan;
+    moreEngines.engines = {3, 5, 7};
+    MenuCarPlan otherCars = shownPlan;
+    otherCars.cars = {4};
+    std::array<CarBodyEntry, 2> bodies{};
+    bodies[0].model = 12;
+    bodies[1].model = 1;
+
+    constexpr std::int32_t kNotReady = -1, kNotGated = -2;
+    const struct {
+        const char* name;
+        bool shown, settled;
+        std::optional<MenuCarPlan> wanted, failed;
+        std::int32_t readiness, row0, row1, row2;
+    } cases[] = {
+        {"no set", false, true, shownPlan, std::nullopt, 0, kNotReady, kNotReady, kNotReady},
+        {"covered", true, true, fewerEngines, std::nullopt, 1, 12, 1, kNotGated},
+        {"an engine missing", true, true, moreEngines, std::nullopt, 0, 12, 1, kNotGated},
+        {"still on the GPU", true, false, shownPlan, std::nullopt, 0, kNotReady, kNotReady, kNotReady},
+        {"other cars", true, true, otherCars, std::nullopt, 0, kNotReady, kNotReady, kNotReady},
+        {"no plan wanted", true, true, std::nullopt, std::nullopt, 0, kNotReady, kNotReady, kNotReady},
+        {"its build failed", false, true, fewerEngines, shownPlan, 2, kNotGated, kNotGated, kNotGated},
+        {"another failed", true, true, shownPlan, otherCars, 1, 12, 1, kNotGated},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ShownSet set;
+        if (c.shown) set = ShownSet{&shownPlan, bodies, c.settled};
+        const MenuGate gate = menuGateOf(set, c.wanted, c.failed);
+        EXPECT_EQ(gate.readiness, c.readiness);
+        EXPECT_EQ((std::array<std::int32_t, 3>{gate.rows[0], gate.rows[1], gate.rows[2]}),
+                  (std::array<std::int32_t, 3>{c.row0, c.row1, c.row2}));
+        EXPECT_EQ(gate.rows[13], c.row2);
+    }
+}
+
+TEST(MenuScenePainter, TheScenesRecorderIsMadeForTheSizeGiven) {
+    PainterRig sized;
+    ASSERT_NE(sized.painter->sceneRecorder(), nullptr);
+    EXPECT_EQ(sized.painter->sceneRecorder()->outputWidth(), 64u);
+    EXPECT_EQ(sized.painter->sceneRecorder()->outputHeight(), 48u);
+    EXPECT_EQ(sized.painter->constants().scales, (std::array<float, 5>{0.9f, 1.0f, 1.2f, 0.8f, 0.6f}));
+    PainterRig unsized(0, 48);
+    EXPECT_EQ(unsized.painter->sceneRecorder(), nullptr);
+
+    // No game: the scene's constants cannot be read, and no painter is made.
+    MenuAssets none;
+    const auto refused = makeMenuScenePainter(*sized.device, none, sized.recorder, sized.clock, 1, 0, true, 64, 48);
+    EXPECT_FALSE(refused.ok);
+    EXPECT_EQ(refused.error, "the menus' 3D scene: the game is not open, so its scene constants cannot be read");
 }
 
 TEST(MenuScenePainter, APictureIsTheLayerAloneOverOpaqueBlack) {

@@ -5,10 +5,13 @@
 // picture was drawn.
 #include "host/live/runs/menus_shot_target.hpp"
 
+#include "assets/game/game_files.hpp"
 #include "core/hash.hpp"
 #include "flow/menu_setup.hpp"
 #include "render/execute/read_back.hpp"
 #include "render/menu/menu_art_set.hpp"
+#include "support/menu_exe_scene.hpp"
+#include "support/synthetic_disc.hpp"
 #include "support/temp_dir.hpp"
 
 #include <gtest/gtest.h>
@@ -20,12 +23,19 @@ namespace varnel::host::live {
 namespace {
 
 struct ShotRig {
+    test::SyntheticDisc disc;
     MenuAssets assets;
     MenuArtSet art{nullptr, nullptr};
     ui::menu::kit::CallTrace trace;
     std::unique_ptr<MenusShotTarget> target;
 
     ShotRig() {
+        // The painter reads the scene's constants from the game's executable.
+        test::menu::addSyntheticSceneExe(disc);
+        auto game = assets::GameFiles::create(disc.fileSystem(), disc.row());
+        EXPECT_TRUE(game.ok) << game.error;
+        assets.game = std::move(game.value);
+        assets.exe = disc.executableImage();
         RaceOptions options;
         options.width = 64;
         options.height = 48;
