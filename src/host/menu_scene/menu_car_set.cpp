@@ -86,8 +86,7 @@ Outcome<Done> loadMenuTurntable(MenuCarSet& set, assets::GameFiles& game, std::i
     auto engineShots = assets::readTurntableShots(game, row.turntableEnginePathFirst + e, false);
     if (!engineShots.ok) return Outcome<Done>::passOn(engineShots);
     auto model = assets::readModelFamily(game, row.turntableFamilyFirstEntry + 2 * e, threadsOf(workers));
-    if (!model.ok)
-        return Outcome<Done>::failure(model.error + " (the turntable's engine " + num(e) + ")", model.kind);
+    if (!model.ok) return Outcome<Done>::failure(model.error + " (the turntable's engine " + num(e) + ")", model.kind);
 
     set.turntableShots = std::move(shots.value);
     set.turntableEngineShots = std::move(engineShots.value);
@@ -97,8 +96,7 @@ Outcome<Done> loadMenuTurntable(MenuCarSet& set, assets::GameFiles& game, std::i
     return assets::readSweepPicture(game, view.sweepPicture);
 }
 
-Outcome<Done> loadMenuAwards(MenuCarSet& set, assets::GameFiles& game, std::int32_t workers,
-                             assets::CourseView& view) {
+Outcome<Done> loadMenuAwards(MenuCarSet& set, assets::GameFiles& game, std::int32_t workers, assets::CourseView& view) {
     const assets::ReleaseRow& row = *game.release;
     set.firstAwardModel = static_cast<std::uint32_t>(view.menuModels.size());
     for (const std::uint32_t d : set.plan.awards) {
@@ -111,9 +109,8 @@ Outcome<Done> loadMenuAwards(MenuCarSet& set, assets::GameFiles& game, std::int3
 }
 
 Outcome<std::unique_ptr<MenuCarSet>> buildMenuCarSet(assets::GameFiles& game, const assets::ExecutableImage& image,
-                                                     const std::vector<std::uint32_t>& colours,
-                                                     const MenuCarPlan& plan, const render::Settings& settings,
-                                                     std::int32_t workers,
+                                                     const std::vector<std::uint32_t>& colours, const MenuCarPlan& plan,
+                                                     const render::Settings& settings, std::int32_t workers,
                                                      const render::CompressionDevice& compression) {
     using Result = Outcome<std::unique_ptr<MenuCarSet>>;
     try {

@@ -27,7 +27,7 @@ namespace varnel::host::live {
 // platform, then the lists.
 struct MenuCarSet {
     MenuCarPlan plan;
-    std::vector<CarBodyEntry> bodies;  // one a car of the plan, in plan order
+    std::vector<CarBodyEntry> bodies;   // one a car of the plan, in plan order
     std::vector<std::uint32_t> engines; // the i-th is model family i
     std::vector<std::uint32_t> awards;
     std::uint32_t firstAwardModel = 0;
@@ -40,12 +40,10 @@ struct MenuCarSet {
 };
 
 // The whole set or the first failure; never a part of one.
-core::Outcome<std::unique_ptr<MenuCarSet>> buildMenuCarSet(assets::GameFiles& game,
-                                                           const assets::ExecutableImage& image,
-                                                           const std::vector<std::uint32_t>& colours,
-                                                           const MenuCarPlan& plan, const render::Settings& settings,
-                                                           std::int32_t workers,
-                                                           const render::CompressionDevice& compression);
+core::Outcome<std::unique_ptr<MenuCarSet>>
+buildMenuCarSet(assets::GameFiles& game, const assets::ExecutableImage& image,
+                const std::vector<std::uint32_t>& colours, const MenuCarPlan& plan, const render::Settings& settings,
+                std::int32_t workers, const render::CompressionDevice& compression);
 
 // The steps of the build, in the order it runs them; each fills the set and
 // the course view.

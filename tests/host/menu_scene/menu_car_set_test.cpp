@@ -5,8 +5,8 @@
 
 #include "assets/game/game_files.hpp"
 #include "assets/gs/texture_decode.hpp"
-#include "render/settings/settings.hpp"
 #include "host/menu_scene/car_requests.hpp"
+#include "render/settings/settings.hpp"
 #include "support/car_builders.hpp"
 #include "support/course_builders.hpp"
 #include "support/course_view_disc.hpp"
@@ -47,7 +47,8 @@ Bytes familyFile() {
 }
 
 Bytes paletteChain(std::uint64_t tex0, std::uint32_t colour) {
-    return emit::dmaChain(emit::paletteTransfer(assets::gs::decodeTex0(tex0).CBP, std::vector<std::uint32_t>(256, colour)));
+    return emit::dmaChain(
+        emit::paletteTransfer(assets::gs::decodeTex0(tex0).CBP, std::vector<std::uint32_t>(256, colour)));
 }
 
 // The platform, the course pack of the group, the reflections and sweep,
@@ -151,15 +152,20 @@ TEST(MenuCarSet, Failures) {
         {"no course pack", [](test::SyntheticDisc& d) { d.setEntry(d.row().coursePackFirstEntry + kGroup, Bytes{}); },
          [](MenuCarPlan&) {}, "the course pack of group 2: ", ""},
         // An id past the archive's entries: the read itself fails.
-        {"engine entry", [](test::SyntheticDisc&) {}, [](MenuCarPlan& p) { p.engines = {3, 700000}; },
+        {"engine entry", [](test::SyntheticDisc&) {},
+         [](MenuCarPlan& p) {
+             p.engines = {3, 700000};
+         },
          "the file of menu engine 700000: ", ""},
-        {"engine header",
-         [](test::SyntheticDisc& d) { d.setEntry(d.row().menuEngineFirstEntry + 7, Bytes(32, 0xFF)); },
+        {"engine header", [](test::SyntheticDisc& d) { d.setEntry(d.row().menuEngineFirstEntry + 7, Bytes(32, 0xFF)); },
          [](MenuCarPlan& p) { p.engines = {7}; }, "a menu model: ", " (engine 7)"},
         {"turntable engine", [](test::SyntheticDisc& d) { d.setEntry(d.row().turntableFamilyFirstEntry + 2, Bytes{}); },
          [](MenuCarPlan&) {}, "a menu model: ", " (the turntable's engine 1)"},
-        {"award", [](test::SyntheticDisc&) {}, [](MenuCarPlan& p) { p.awards = {4, 9}; }, "a menu model: ",
-         " (award 9)"},
+        {"award", [](test::SyntheticDisc&) {},
+         [](MenuCarPlan& p) {
+             p.awards = {4, 9};
+         },
+         "a menu model: ", " (award 9)"},
         {"reflections", [](test::SyntheticDisc& d) { d.setEntry(d.row().menuAwardReflectionEntry, Bytes{}); },
          [](MenuCarPlan&) {}, "the menus' reflection maps: ", ""},
         {"car table", [](test::SyntheticDisc&) {}, [](MenuCarPlan& p) { p.cars = {0x7FFFFF}; }, "the car table: ", ""},

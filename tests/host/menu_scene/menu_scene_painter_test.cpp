@@ -5,8 +5,8 @@
 // a size given.
 #include "host/menu_scene/menu_scene_painter.hpp"
 
-#include "flow/menu_setup.hpp"
 #include "assets/game/game_files.hpp"
+#include "flow/menu_setup.hpp"
 #include "render/execute/frame_recorder.hpp"
 #include "render/execute/read_back.hpp"
 #include "render/menus/menu_recorder.hpp"

@@ -925,8 +925,11 @@ TEST(MenuLayerFormat, PrintfSubsetAndUnreadableRecords) {
         {"%x gives nothing and keeps the argument", "%x%d", {intArgument(4)}, false, "4"},
         {"%3s takes no width", "[%3s]", {}, true, "[hi]"},
         {"%f prints six decimals", "%f", {floatArgument(1.5f)}, false, "1.500000"},
-        {"an infinite speed prints as the C library prints it", "%.1f KMH",
-         {floatArgument(std::numeric_limits<float>::infinity())}, false, "inf KMH"},
+        {"an infinite speed prints as the C library prints it",
+         "%.1f KMH",
+         {floatArgument(std::numeric_limits<float>::infinity())},
+         false,
+         "inf KMH"},
         {"%c and a zero-filled %d", "%c%04d", {intArgument('Q'), intArgument(42)}, false, "Q0042"},
         {"a conversion past the arguments", "%d %d", {intArgument(1)}, false, "1 "},
     };
