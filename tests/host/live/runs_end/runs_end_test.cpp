@@ -959,12 +959,10 @@ TEST_F(WindowedRun, AHiddenFlowChoosesARaceInTheMenusAndPlaysBackTheSame) {
 // tick 300 (the flow's race ticks start at flow tick 2039: the menus choose
 // at their tick 1231, flow tick 1857, and the race loads). Continued at 450,
 // the race goes on: its 600 ticks end on a race unlike the one never
-// paused and the one left paused. Retire on the pause's third row asks
-// for the free run's results, which are not ported: the pause says so and
-// retries, and the flow relaunches the race from its start, whose own
-// ticks then count from 0 while the flow's race ticks go on: after its 158
-// it is the race of a flow that ran 158 race ticks unpaused.
-TEST_F(WindowedRun, AHiddenFlowPausesItsRaceWithStartContinuesAndRetries) {
+// paused and the one left paused. Retire on the pause's third row goes on
+// into the pause's retire pages, which hold the race as the pause does:
+// nothing retries and the flow ends in the race.
+TEST_F(WindowedRun, AHiddenFlowPausesItsRaceWithStartContinuesAndRetires) {
     test::TempDir out;
     const std::filesystem::path career = out / "career-cars.vcar";
     writeCarsCareer(disc(), career);
@@ -997,14 +995,13 @@ TEST_F(WindowedRun, AHiddenFlowPausesItsRaceWithStartContinuesAndRetries) {
          2639,
          false},
         {"paused to the end", {"--press", "start@" + at(kPauseAt)}, 600, 600, 2639, false},
-        {"retired to a retry",
+        {"retired into the retire pages",
          {"--press", "start@" + at(kPauseAt), "--press", "down@" + at(kPauseAt + 120), "--press",
           "down@" + at(kPauseAt + 130), "--press", "confirm@" + at(kPauseAt + 140)},
          600,
-         158,
-         2820,
-         true},
-        {"never paused, 158 ticks", {}, 158, 158, 2197, false},
+         600,
+         2639,
+         false},
     };
     std::vector<std::string> hashes;
     for (const Case& c : cases) {
@@ -1021,51 +1018,34 @@ TEST_F(WindowedRun, AHiddenFlowPausesItsRaceWithStartContinuesAndRetries) {
         EXPECT_EQ(r.err.find("varnel: "), std::string::npos) << r.err;
         hashes.push_back(test::textAfter(race + "\n", "replay hash ").substr(0, 16));
     }
-    for (std::size_t i = 0; i < 4; ++i)
-        for (std::size_t j = i + 1; j < 4; ++j)
+    for (std::size_t i = 0; i < 3; ++i)
+        for (std::size_t j = i + 1; j < 3; ++j)
             EXPECT_NE(hashes[i], hashes[j]) << cases[i].name << " and " << cases[j].name;
-    EXPECT_EQ(hashes[3], hashes[4]) << "the retried race runs from its start";
 }
 
-// The race shot's race screen ends where the script retires from the pause
-// (Start at 800, Down twice, decide at 940): the free run's results are not
-// ported, so the pause retries, which a run of one race cannot follow. With
-// N past that end the shot was never taken: the run fails and says why,
-// writing no picture at N. With N at the end the picture at N is written
-// and the refused relaunch is the run's error.
-TEST_F(MenusShot, ARaceShotWhoseRaceScreenEndsBeforeItsTickFails) {
+// The race shot with the script retiring from the pause (Start at 800, Down
+// twice, decide at 940): the free run's retire goes on into the pause's
+// retire pages (state 2), which hold the race, so the shot at 1000 is taken
+// under them and the run ends well; nothing retries.
+TEST_F(MenusShot, ARetireInARaceShotGoesOnIntoTheRetirePages) {
     test::TempDir out;
     const std::filesystem::path career = out / "career-cars.vcar";
     writeCarsCareer((dir_->path() / "disc").string(), career);
-    const std::string refused = "the race cannot be restarted: this run has one race and cannot load another: a "
-                                "retire needs the player's races\n";
-    const struct {
-        const char* n;
-        std::string error;
-        bool written;
-    } cases[] = {
-        {"1000", "varnel: the race ended before the shot's tick: " + refused, false},
-        {"941", "varnel: " + refused, true},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.n);
-        const std::filesystem::path png = out / ("ended" + std::string(c.n) + ".png");
-        std::vector<std::string> arguments = {"--save",       career.string(), "--screen",     "runner_free_run",
-                                              "--shot",       "1300",          "--shot-race",  c.n,
-                                              "--race-press", "start@800",     "--race-press", "down@920",
-                                              "--race-press", "down@930",      "--race-press", "confirm@940",
-                                              "--race-shots", "935",           "--out",        png.string()};
-        const std::vector<std::string> presses = freeRunPresses(0);
-        arguments.insert(arguments.end(), presses.begin(), presses.end());
-        const ProgramRun r = run(arguments);
-        EXPECT_EQ(r.exitCode, 2) << r.err << r.out;
-        EXPECT_NE(r.out.find("pause shot: race tick 935 PAUSED (the pause drawn), "), std::string::npos) << r.out;
-        EXPECT_NE(r.out.find("pause shot: the race screen ended at race tick 941 (exit 6)\n"), std::string::npos)
-            << r.out;
-        EXPECT_NE(r.err.find("the retire goes on as RETRY\n"), std::string::npos) << r.err;
-        EXPECT_TRUE(r.err.ends_with(c.error)) << r.err;
-        EXPECT_EQ(std::filesystem::exists(png), c.written);
-    }
+    const std::filesystem::path png = out / "retired.png";
+    std::vector<std::string> arguments = {"--save",       career.string(), "--screen",     "runner_free_run",
+                                          "--shot",       "1300",          "--shot-race",  "1000",
+                                          "--race-press", "start@800",     "--race-press", "down@920",
+                                          "--race-press", "down@930",      "--race-press", "confirm@940",
+                                          "--race-shots", "935",           "--out",        png.string()};
+    const std::vector<std::string> presses = freeRunPresses(0);
+    arguments.insert(arguments.end(), presses.begin(), presses.end());
+    const ProgramRun r = run(arguments);
+    EXPECT_EQ(r.exitCode, 0) << r.err << r.out;
+    EXPECT_NE(r.out.find("pause shot: race tick 935 PAUSED (the pause drawn), "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("pause shot: race tick 1000 PAUSED (the pause drawn), "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(" state 2, "), std::string::npos) << "the retire pages: " << r.out;
+    EXPECT_EQ(r.err.find("RETRY"), std::string::npos) << r.err;
+    EXPECT_TRUE(std::filesystem::exists(png));
 }
 
 // A hidden flow started in the ending (--screen ending_credits): the menus,
