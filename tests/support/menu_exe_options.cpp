@@ -93,9 +93,9 @@ void addSyntheticOptionsExe(SyntheticDisc& disc) {
     // first pad kind's presets (one two-segment line each, ended by -1) with
     // their labels, the level pages' end labels and the switch's texts.
     constexpr std::uint32_t kPadTexts = 0x316A00;
-    const std::vector<std::string> padTexts = {"TYPE A", "TYPE B", "TYPE C", "TYPE D", "TYPE E", "TYPE F",
-                                               "TYPE G", "TYPE H", "DIGITAL", "ANALOG", "ANALOG PRO",
-                                               "WHEEL", "PADDLE"};
+    const std::vector<std::string> padTexts = {"TYPE A",     "TYPE B", "TYPE C", "TYPE D",  "TYPE E",
+                                               "TYPE F",     "TYPE G", "TYPE H", "DIGITAL", "ANALOG",
+                                               "ANALOG PRO", "WHEEL",  "PADDLE"};
     putOptionSlots(disc, kPadTexts, 16, padTexts);
     for (std::uint32_t c = 0; c < 8; ++c) disc.put32(0x316970 + 4 * c, kPadTexts + 16 * c);
     for (std::uint32_t k = 0; k < 5; ++k) {

@@ -132,7 +132,8 @@ struct Pages {
     void store() {
         if (kit.services == nullptr || kit.services->career == nullptr) return;
         auto& blocks = kit.services->career->controlBlocks;
-        std::copy_n(live, kPadConfigBytes, blocks.begin() + static_cast<std::ptrdiff_t>(kPadConfigBytes) * controller());
+        std::copy_n(live, kPadConfigBytes,
+                    blocks.begin() + static_cast<std::ptrdiff_t>(kPadConfigBytes) * controller());
     }
 };
 
@@ -147,8 +148,8 @@ void drawPageArrows(Pages& p, std::int32_t layout) {
     struct Layout {
         std::int32_t left, right, y, dim;
     };
-    constexpr std::array<Layout, 4> kLayouts = {{{44, 592, 214, 245}, {244, 392, 310, 246}, {224, 412, 290, 246},
-                                                 {224, 410, 343, 246}}};
+    constexpr std::array<Layout, 4> kLayouts = {
+        {{44, 592, 214, 245}, {244, 392, 310, 246}, {224, 412, 290, 246}, {224, 410, 343, 246}}};
     const Layout& l = kLayouts[static_cast<std::size_t>(layout)];
     const std::int32_t left = p.state(2) == 1 ? 240 : l.dim;
     const std::int32_t right = p.state(3) == 1 ? 240 : l.dim;
@@ -191,9 +192,7 @@ void drawLevelLabels(Pages& p, const LevelPage& d) {
     p.kit.drawText(kLabelSite, 8, 520, 106, d.rightLabel, colourOf(p.kit, 251));
 }
 
-std::int16_t exeSigned(kit::Kit& kit, std::uint32_t address) {
-    return static_cast<std::int16_t>(kit.exeHalf(address));
-}
+std::int16_t exeSigned(kit::Kit& kit, std::uint32_t address) { return static_cast<std::int16_t>(kit.exeHalf(address)); }
 
 void drawLeaderLine(Pages& p, std::uint32_t r) {
     kit::Kit& kit = p.kit;
@@ -240,12 +239,23 @@ void drawLeaderLines(Pages& p) {
     const std::int32_t category = p.signedWord(cp::category);
     std::uint32_t table = 0;
     switch (p.padMode()) {
-    case 0: table = 0x314A14; break;
-    case 1: table = (flags & 2) != 0 ? 0x314974 : category == 2 ? 0x3149A0 : 0x314980; break;
-    case 2: table = (flags & 2) != 0 ? 0x3149A8 : category == 2 ? 0x3149D4 : 0x3149B4; break;
-    case 3: table = 0x3149DC; break;
-    case 4: table = 0x3149F4; break;
-    default: return;
+        case 0:
+            table = 0x314A14;
+            break;
+        case 1:
+            table = (flags & 2) != 0 ? 0x314974 : category == 2 ? 0x3149A0 : 0x314980;
+            break;
+        case 2:
+            table = (flags & 2) != 0 ? 0x3149A8 : category == 2 ? 0x3149D4 : 0x3149B4;
+            break;
+        case 3:
+            table = 0x3149DC;
+            break;
+        case 4:
+            table = 0x3149F4;
+            break;
+        default:
+            return;
     }
     std::uint32_t r = p.kit.exeWord(table + 4 * static_cast<std::uint32_t>(p.cursor())) + kLeaderBase;
     for (std::uint32_t k = 0; k < kMostLeaderLines && exeSigned(p.kit, r) != -1; ++k, r += 24) drawLeaderLine(p, r);
@@ -381,12 +391,17 @@ std::uint32_t padKindPage(Pages& p) {
         return 0;
     }
     switch (p.padMode()) {
-    case 0: return kToPresets;
-    case 1:
-    case 2: return kToCategories;
-    case 3: return kToPage10;
-    case 4: return kToPage19;
-    default: return kFinished;
+        case 0:
+            return kToPresets;
+        case 1:
+        case 2:
+            return kToCategories;
+        case 3:
+            return kToPage10;
+        case 4:
+            return kToPage19;
+        default:
+            return kFinished;
     }
 }
 
@@ -608,18 +623,41 @@ std::uint32_t leavePage(Pages& p) {
 // The page's routine; false for a page that has none.
 bool runPage(Pages& p, std::int32_t page, std::uint32_t& flags) {
     switch (page) {
-    case 0: flags = padKindPage(p); return true;
-    case 1: flags = listPage(p, kPresets, true); return true;
-    case 2: flags = applyKindPage(p); return true;
-    case 3: flags = listPage(p, kCategories, false); return true;
-    case 4: flags = itemPage(p); return true;
-    case 5: flags = firstLevelPage(p); return true;
-    case 6: flags = laterLevelPage(p, kSecondLevel, 53, 0); return true;
-    case 7: flags = laterLevelPage(p, kThirdLevel, 58, 1); return true;
-    case 8: flags = switchPage(p); return true;
-    case 9: flags = applyPage(p); return true;
-    case kLeavePage: flags = leavePage(p); return true;
-    default: return false;
+        case 0:
+            flags = padKindPage(p);
+            return true;
+        case 1:
+            flags = listPage(p, kPresets, true);
+            return true;
+        case 2:
+            flags = applyKindPage(p);
+            return true;
+        case 3:
+            flags = listPage(p, kCategories, false);
+            return true;
+        case 4:
+            flags = itemPage(p);
+            return true;
+        case 5:
+            flags = firstLevelPage(p);
+            return true;
+        case 6:
+            flags = laterLevelPage(p, kSecondLevel, 53, 0);
+            return true;
+        case 7:
+            flags = laterLevelPage(p, kThirdLevel, 58, 1);
+            return true;
+        case 8:
+            flags = switchPage(p);
+            return true;
+        case 9:
+            flags = applyPage(p);
+            return true;
+        case kLeavePage:
+            flags = leavePage(p);
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -691,8 +729,11 @@ void setUpControllerPages(Pages& p, std::int32_t c) {
     for (std::int32_t id = 2; id <= 7; ++id) {
         const bool grow = id == 7;
         const bool timer = id == 5;
-        kit.animatorSetup(kAnimatorSite, id, p.animator(id), grow ? 0 : timer ? 120 : 30, 0, timer ? 120 : 30,
-                          grow ? 1 : -1);
+        kit.animatorSetup(kAnimatorSite, id, p.animator(id),
+                          grow    ? 0
+                          : timer ? 120
+                                  : 30,
+                          0, timer ? 120 : 30, grow ? 1 : -1);
     }
     p.word(cp::frameWord) = 0x1E30800;
     p.copyToPool(cp::working, p.live);
@@ -718,7 +759,6 @@ MenuResult controllerSetup(kit::Kit& kit, std::size_t row, std::int32_t controll
 
 } // namespace
 } // namespace controller_pages
-
 
 void applyPadPreset(kit::Kit& kit, std::uint32_t site, std::int32_t controller, std::int32_t field,
                     std::int32_t value) {

@@ -27,8 +27,7 @@ ControllerStepAnswer controllerSetupStep(kit::Kit& kit, std::size_t row, std::in
 // Records the game call, then for fields 0..4 copies the field's preset row
 // (row 0 for a value outside the table) into the controller's live
 // configuration. Fields above 4 only record the call.
-void applyPadPreset(kit::Kit& kit, std::uint32_t site, std::int32_t controller, std::int32_t field,
-                    std::int32_t value);
+void applyPadPreset(kit::Kit& kit, std::uint32_t site, std::int32_t controller, std::int32_t field, std::int32_t value);
 
 // The pool's words of the set-up record.
 namespace controller_pool {

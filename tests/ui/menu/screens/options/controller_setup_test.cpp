@@ -69,8 +69,7 @@ struct PadPages {
     // Frames until the page is set up (its first frame has run).
     MenuResult settle(std::int32_t most = 80) {
         MenuResult r;
-        for (int i = 0; i < most && r.kind == 0 && (pool(cp::active) != 1 || pool(cp::pageFrames) == 0 ||
-                                                    page() == 0);
+        for (int i = 0; i < most && r.kind == 0 && (pool(cp::active) != 1 || pool(cp::pageFrames) == 0 || page() == 0);
              ++i)
             r = frame();
         return r;
@@ -160,9 +159,9 @@ TEST(ControllerSetup, APresetChosenOnTheFirstListIsAppliedAndStored) {
     for (std::size_t i = 0; i < 8; ++i)
         EXPECT_EQ(s.layouts[i], static_cast<std::uint8_t>(16 * expected + static_cast<std::int32_t>(i)));
     EXPECT_TRUE(std::equal(s.layouts.begin(), s.layouts.begin() + 92, s.h.career.controlBlocks.begin()));
-    EXPECT_TRUE(std::all_of(s.h.career.controlBlocks.begin() + 92, s.h.career.controlBlocks.end(),
-                            [](std::uint8_t b) { return b == 0; }))
-        << "the other controller's block is left";
+    EXPECT_TRUE(std::all_of(s.h.career.controlBlocks.begin() + 92, s.h.career.controlBlocks.end(), [](std::uint8_t b) {
+        return b == 0;
+    })) << "the other controller's block is left";
 }
 
 TEST(ControllerSetup, ApplyPadPresetCopiesItsRowOrRowZeroAndOnlyRecordsBeyondTheFields) {
@@ -185,8 +184,8 @@ TEST(ControllerSetup, ApplyPadPresetCopiesItsRowOrRowZeroAndOnlyRecordsBeyondThe
         for (std::size_t i = 0; i < 184; ++i) {
             const std::size_t f = static_cast<std::size_t>(c.field);
             const bool copied = c.row >= 0 && i >= 92 + 8 * f && i < 100 + 8 * f;
-            const auto want = copied ? static_cast<std::uint8_t>(16 * c.row + static_cast<std::int32_t>(i - 92 - 8 * f))
-                                     : before[i];
+            const auto want =
+                copied ? static_cast<std::uint8_t>(16 * c.row + static_cast<std::int32_t>(i - 92 - 8 * f)) : before[i];
             EXPECT_EQ(s.layouts[i], want) << c.field << " " << c.value << " byte " << i;
         }
     }
