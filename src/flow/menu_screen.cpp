@@ -88,6 +88,8 @@ flow::PadWords kitPadOf(const flow::PadWords& pad, std::size_t player) {
     constexpr std::uint32_t kAbsent = 0xFFFFFFFFu;
     const bool present = player == 0 || pad.mode != kAbsent;
     k.mode = !present ? kAbsent : (pad.mode == 0 ? 4u : 6u);
+    k.rawMode = pad.mode;
+    k.setUpWord = present ? 110 : 0;
     return k;
 }
 

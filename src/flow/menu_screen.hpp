@@ -93,7 +93,8 @@ private:
 
 // The kit's pad of one player: the tick's words with the pad kind in `mode`,
 // 4 for a digital pad and 6 for an analogue one, for either player whose pad
-// is there; -1 for a second player without a pad (its mode 0xFFFFFFFF).
+// is there; -1 for a second player without a pad (its mode 0xFFFFFFFF). The
+// tick's mode stays in `rawMode`; `setUpWord` is 110 for a pad that is there.
 flow::PadWords kitPadOf(const flow::PadWords& pad, std::size_t player);
 
 // The developer's screen browser: the kind-0 rows a group and screen reach,

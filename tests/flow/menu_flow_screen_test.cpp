@@ -691,6 +691,8 @@ TEST(KitPads, EitherPlayersPadThereHasItsKindAndAnAbsentSecondPadHasNone) {
         pad.pressed = 0x40;
         const flow::PadWords kit = kitPadOf(pad, c.player);
         EXPECT_EQ(kit.mode, c.kind) << c.player << " " << c.mode;
+        EXPECT_EQ(kit.rawMode, c.mode) << "the pad's own mode is kept beside its kind";
+        EXPECT_EQ(kit.setUpWord, c.kind == 0xFFFFFFFFu ? 0 : 110) << c.player << " " << c.mode;
         EXPECT_EQ(kit.pressed, 0x40) << "the words are the tick's";
     }
 }

@@ -166,5 +166,25 @@ TEST_F(OptionsOnTheDisc, TheMusicRoomOnItsSecondTrackIsPinned) {
     pin("music_room, track 1, frame 90", o, 0x3CD614DEA4C2BE74ull);
 }
 
+// The first pad's set-up 40 frames after it opened, then the preset list's
+// cursor moved right and one more frame: the header, the cursor's text and
+// the pad kind's caption, the leader lines growing toward their labels, the
+// list's arrows with the right one lit, the pad picture over the scanlines.
+TEST_F(OptionsOnTheDisc, TheFirstPadsPresetListIsPinned) {
+    Options o(*assets_);
+    o.h.pads[0].setUpWord = 110;
+    o.open(0);
+    ASSERT_EQ(o.h.work.word(4), 6u);
+    const std::size_t row = ui::menu::findScreenRowByName("controller1_setup");
+    ASSERT_EQ(o.h.work.pool(static_cast<int>(row), 1), 1u) << "on the preset list";
+    o.h.pads[0].pressed = 0x2000;
+    ui::menu::runMenuFrame(o.h.work, o.h.pads, o.h.kitServices);
+    o.h.pads[0].pressed = 0;
+    o.frame();
+    ASSERT_EQ(o.h.work.pool(static_cast<int>(row), 59), 1u) << "the cursor on the second preset";
+    expectDrawn(o);
+    pin("controller1_setup, preset 1, frame 43", o, 0xC477D3A632B6A59Eull);
+}
+
 } // namespace options_disc_test
 } // namespace varnel::host

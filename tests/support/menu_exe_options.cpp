@@ -87,6 +87,37 @@ void addSyntheticOptionsExe(SyntheticDisc& disc) {
     putOptionSlots(disc, 0x32F550, 16, {"OF"});
     putOptionSlots(disc, 0x32F560, 16, {"OF THE DISC"});
     putFrameLabels(disc, 0x2A5748, {"MUSIC ROOM"});
+
+    // The controller set-up: the list entries' texts beside the pad picture,
+    // the five pad kinds' captions (x, y, text), the leader lines of the
+    // first pad kind's presets (one two-segment line each, ended by -1) with
+    // their labels, the level pages' end labels and the switch's texts.
+    constexpr std::uint32_t kPadTexts = 0x316A00;
+    const std::vector<std::string> padTexts = {"TYPE A",     "TYPE B", "TYPE C", "TYPE D",  "TYPE E",
+                                               "TYPE F",     "TYPE G", "TYPE H", "DIGITAL", "ANALOG",
+                                               "ANALOG PRO", "WHEEL",  "PADDLE"};
+    putOptionSlots(disc, kPadTexts, 16, padTexts);
+    for (std::uint32_t c = 0; c < 8; ++c) disc.put32(0x316970 + 4 * c, kPadTexts + 16 * c);
+    for (std::uint32_t k = 0; k < 5; ++k) {
+        disc.put32(0x316990 + 12 * k, 40);
+        disc.put32(0x316994 + 12 * k, 380);
+        disc.put32(0x316998 + 12 * k, kPadTexts + 16 * (8 + k));
+    }
+    constexpr std::uint32_t kLines = 0x314B00;
+    for (std::uint32_t c = 0; c < 6; ++c) {
+        const std::uint32_t r = kLines + 48 * c;
+        disc.put32(0x314A14 + 4 * c, r - 0x314970);
+        const std::uint16_t y = static_cast<std::uint16_t>(150 + 30 * c);
+        const std::uint16_t record[12] = {3, 16, 330, 200, 330, y, 470, y, 0, 0, static_cast<std::uint16_t>(c), 400};
+        for (std::uint32_t i = 0; i < 12; ++i) disc.put16(r + 2 * i, record[i]);
+        disc.put16(r + 24, 0xFFFF);
+        disc.put32(0x316950 + 4 * c, kPadTexts + 16 * c);
+    }
+    putOptionSlots(disc, 0x334968, 8, {"SOFT", "HARD", "LOW", "HIGH"});
+    putOptionSlots(disc, 0x3302D0, 16, {"VIBRATION"});
+    putOptionSlots(disc, 0x334988, 8, {"OFF", "ON"});
+    disc.putFloat(0x333A84, 1.0f);
+    disc.putFloat(0x333A88, 1.25f);
 }
 
 } // namespace varnel::test::menu

@@ -56,7 +56,7 @@ struct KitServices {
     CallCounters* counters = nullptr;
     career::CareerRecord* career = nullptr;
     career::SaveStore* saveStore = nullptr;
-    const std::array<std::uint8_t, 184>* controllerLayouts = nullptr;
+    std::array<std::uint8_t, 184>* controllerLayouts = nullptr;
     career::SaveStore* secondSaveStore = nullptr;
 };
 

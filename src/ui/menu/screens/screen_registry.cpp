@@ -13,6 +13,7 @@
 #include "ui/menu/screens/entry/status_report.hpp"
 #include "ui/menu/screens/main_menu.hpp"
 #include "ui/menu/screens/mode_carousel.hpp"
+#include "ui/menu/screens/options/controller_setup.hpp"
 #include "ui/menu/screens/options/music_room.hpp"
 #include "ui/menu/screens/options/option_screens.hpp"
 #include "ui/menu/screens/pause_menu.hpp"
@@ -59,8 +60,8 @@ constexpr std::uint32_t kPreludeFour = 0x40000;
 constexpr std::array<ScreenRow, kScreenRows> kRows = {{
     {2, 4, mainMenu, 0, "main_menu", 0},
     {2, 5, screens::optionsMenu, 0, "options_menu", 0},
-    top(2, 6, "controller1_setup"),
-    top(2, 7, "controller2_setup"),
+    {2, 6, screens::controller1Setup, 0, "controller1_setup", 0},
+    {2, 7, screens::controller2Setup, 0, "controller2_setup", 0},
     {2, 8, screens::soundSetup, 0, "sound_setup", 0},
     {2, 9, screens::screenPosition, 0, "screen_position", 0},
     {2, 10, screens::brightness, 0, "brightness", 0},
