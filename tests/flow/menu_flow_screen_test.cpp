@@ -140,10 +140,10 @@ TEST(MenuFlowScreen, StartLeadsToTheBootAndTheMainMenuWhichRuns) {
 
 TEST(MenuFlowScreen, ANotPortedScreenDrawsItsTextOverTheFrame) {
     MenusRig rig;
-    rig.menus.screen = "controller1_setup";
+    rig.menus.screen = "garage";
     MenuFlowScreen& menus = rig.make();
     rig.tick();
-    EXPECT_EQ(menus.notPortedText(), "NOT PORTED: controller1_setup (group 2, screen 6)");
+    EXPECT_EQ(menus.notPortedText(), "NOT PORTED: garage (group 3, screen 23)");
     EXPECT_EQ(menus.work().word(0), 0u) << "the menus start again";
     // The overlay text is drawn over the frame's trace as a kind-2 record.
     const auto& shown = menus.shownTrace();
@@ -435,10 +435,10 @@ TEST(MenuFlowScreen, ExitCodesLeaveOrAreSaidOnceAndAChosenRaceIsRefused) {
         MenusRig rig;
         SyntheticTables tables;
         rig.menus.tables = &tables.tables;
-        rig.menus.screen = "controller1_setup";
+        rig.menus.screen = "garage";
         MenuFlowScreen& menus = rig.make(false);
         ::testing::internal::CaptureStderr();
-        rig.tick(); // the controller set-up's not-ported frame: the menus start again
+        rig.tick(); // the garage's not-ported frame: the menus start again
         ::testing::internal::GetCapturedStderr();
         rig.tick(0); // the boot
         ::testing::internal::CaptureStderr();
@@ -450,7 +450,7 @@ TEST(MenuFlowScreen, ExitCodesLeaveOrAreSaidOnceAndAChosenRaceIsRefused) {
         const bool refused = c.result.kind == 1;
         EXPECT_EQ(menus.work().word(0), refused ? 0u : 2u) << "a refused race starts the menus again";
         EXPECT_EQ(menus.notPortedText(), refused ? "RACE NOT AVAILABLE: the menus chose 0 laps"
-                                                 : "NOT PORTED: controller1_setup (group 2, screen 6)");
+                                                 : "NOT PORTED: garage (group 3, screen 23)");
     }
 }
 
