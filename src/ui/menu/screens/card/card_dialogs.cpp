@@ -31,8 +31,8 @@ constexpr std::uint32_t kAllCarsFormat = 0x32F7A0;
 constexpr std::uint32_t kLeftOutCars = 0x3344E8;
 constexpr std::uint32_t kFirstChoice = 0x334520;
 constexpr std::uint32_t kSecondChoice = 0x334528;
-constexpr std::uint32_t kYesText = 0x334530;
-constexpr std::uint32_t kNoText = 0x334538;
+constexpr std::uint32_t kDialogYesText = 0x334530;
+constexpr std::uint32_t kDialogNoText = 0x334538;
 constexpr std::uint32_t kYesNoSize = 0x3339E0;
 constexpr std::uint32_t kPhaseLimit = 0x3339E4;
 constexpr std::uint32_t kPhaseStep = 0x3339E8;
@@ -243,8 +243,8 @@ std::int32_t yesNoSelector(kit::Kit& kit, std::array<std::uint32_t, 2>& state, s
     }
     if (kit.moveCursor(kYesNoSite, 2, 3, player, 0)) choice = kit.work->word(11) == 0 ? 1 : 0;
     const float size = kit.exeFloat(kYesNoSize);
-    kit.drawLettersAt(kYesNoSite, kYesText, choice == 1 ? 0xB000 : 0xB500, 125.0f, 188.0f, size);
-    kit.drawLettersAt(kYesNoSite, kNoText, choice == 1 ? 0xB500 : 0xB000, 420.0f, 188.0f, size);
+    kit.drawLettersAt(kYesNoSite, kDialogYesText, choice == 1 ? 0xB000 : 0xB500, 125.0f, 188.0f, size);
+    kit.drawLettersAt(kYesNoSite, kDialogNoText, choice == 1 ? 0xB500 : 0xB000, 420.0f, 188.0f, size);
     if (kit.decidePressed(kYesNoSite, player) != 0) {
         step = 0;
         return static_cast<std::int32_t>(choice);
