@@ -106,7 +106,7 @@ TEST(ScreenRegistry, TheDispatcherRunsTheRowOfTheGroupAndScreenWithThePreludeWor
         std::uint32_t group, screen;
         std::uint32_t prelude; // the not-ported answer of a row carries it; a missing row does not
     };
-    for (const Case c : {Case{2, 13, 2}, Case{5, 27, 2}, Case{4, 27, 0}, Case{3, 22, 4}}) {
+    for (const Case c : {Case{2, 13, 2}, Case{2, 6, 2}, Case{4, 27, 0}, Case{3, 22, 4}}) {
         MenuHarness h;
         h.work.word(0) = c.group;
         h.work.word(4) = c.screen;
@@ -125,7 +125,7 @@ TEST(ScreenRegistry, RowsCalledByNameAnswerNotPortedWithoutCountingAFrame) {
     MenuHarness h;
     h.work.word(0) = 2;
     h.work.word(4) = 4;
-    for (const char* name : {"select_class_round", "music_room", "garage", "vs_state_03"}) {
+    for (const char* name : {"controller2_setup", "music_room", "garage", "vs_state_03"}) {
         const unsigned row = findScreenRowByName(name);
         ASSERT_NE(row, kNoScreenRow) << name;
         const ScreenRow& r = screenRows()[row];
