@@ -3,6 +3,7 @@
 #include "ui/menu/screens/classes/class_round.hpp"
 #include "ui/menu/screens/course_card.hpp"
 #include "ui/menu/screens/runner_menus.hpp"
+#include "ui/menu/screens/runners.hpp"
 #include "ui/menu/screens/screen_helpers.hpp"
 #include "ui/menu/screens/screen_registry.hpp"
 
@@ -31,16 +32,6 @@ constexpr std::size_t kGpMessageWord = 71;
 using GpPool = std::array<std::uint32_t, 7>;
 
 void gpMessage(kit::Kit& kit) { kit.startMessage(kGpMessageSite, asInt(kit.work->word(kGpMessageWord))); }
-
-// The answer for a sub-screen the registry does not hold.
-MenuResult gpMissingRow(kit::Kit& kit) {
-    MenuResult result;
-    result.kind = 3;
-    result.word(1) = kit.work->word(0);
-    result.word(2) = kit.work->word(4);
-    result.word(3) = kit.work->word(3);
-    return result;
-}
 
 // The end of the championship: out with exit code 1 once the results ask
 // for it, else back into the menus once the game's closing is over.
@@ -115,7 +106,7 @@ MenuResult runnerGrandPrix(kit::Kit& kit, std::size_t row) {
     }
     if (state() == 1) {
         const unsigned classRow = findScreenRowByName("select_class_round");
-        if (classRow == kNoScreenRow) return gpMissingRow(kit);
+        if (classRow == kNoScreenRow) return runnerMissingRow(kit);
         const MenuResult result = screenRows()[classRow].handler(kit, classRow);
         if (result.kind != 0) return result;
         if (classRoundChoiceDone(work, classRow)) work.word(1) = 2;
@@ -125,7 +116,7 @@ MenuResult runnerGrandPrix(kit::Kit& kit, std::size_t row) {
     if (state() == 2) {
         store();
         const unsigned carRow = findScreenRowByName("select_car");
-        if (carRow == kNoScreenRow) return gpMissingRow(kit);
+        if (carRow == kNoScreenRow) return runnerMissingRow(kit);
         const MenuResult result = screenRows()[carRow].handler(kit, carRow);
         if (result.kind != 0) return result;
         if (work.word(2) == 11) {
@@ -146,14 +137,14 @@ MenuResult runnerGrandPrix(kit::Kit& kit, std::size_t row) {
         work.word(1) = 4;
         if (cardRow == kNoScreenRow) {
             store();
-            return gpMissingRow(kit);
+            return runnerMissingRow(kit);
         }
         setUpCourseChoice(kit, cardRow, 0, asInt(pool[1]), asInt(pool[2]), c0, c0 == 3 ? 1 : 0, kGpCardSkipSite);
     }
     if (state() == 4) {
         if (cardRow == kNoScreenRow) {
             store();
-            return gpMissingRow(kit);
+            return runnerMissingRow(kit);
         }
         const MenuResult result = screenRows()[cardRow].handler(kit, cardRow);
         if (result.kind != 0) {
