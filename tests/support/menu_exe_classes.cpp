@@ -1,5 +1,6 @@
 #include "support/menu_exe_classes.hpp"
 
+#include "support/menu_exe_modes.hpp"
 #include "support/menu_exe_slots.hpp"
 
 #include <array>
@@ -61,6 +62,9 @@ void addSyntheticClassesExe(SyntheticDisc& disc) {
                      {0x333EC8, " CUP", 0x333ED0},
                  },
                  "class choice");
+
+    // The class list's entries: labels 1 to 3 of a routine of their own.
+    putFrameLabels(disc, 0x262558, {"OPENING CUP", "CLASS SERIES", "FINAL CUP"});
 
     // The class choice's pool starts with no direction and the prompt due.
     disc.put32(0x333EB0, 0);
