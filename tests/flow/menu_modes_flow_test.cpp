@@ -397,3 +397,48 @@ TEST_F(MenuModesOnTheDisc, TheNewEntrysScreensAndTheStatusReportArePinned) {
 
 } // namespace menu_modes_flow_test
 } // namespace varnel::host
+
+namespace varnel::host {
+namespace menu_modes_flow_test {
+
+// The grand prix with the classes career: the runner at tick 60 on the class
+// list (its voice's frame), and the class choice's class page of list entry
+// 1 with the wheel moved once. The reviewed traces are listed where the pins
+// were taken.
+TEST_F(MenuModesOnTheDisc, TheGrandPrixsListAndClassPageArePinned) {
+    if (dir_ == nullptr) GTEST_SKIP() << "run through ctest, which names the build folder";
+    const career::CareerRecord record = presetCareer("classes");
+    constexpr std::uint16_t kConfirm = 0x0040;
+    constexpr std::uint16_t kDown = 0x4000;
+    struct Case {
+        const char* pin;
+        std::vector<Press> presses;
+        std::uint64_t tick;
+        std::uint32_t page; // work word 2
+        std::uint64_t hash;
+    };
+    const std::vector<Case> cases = {
+        {"runner_grand_prix", {}, 60, 0, 0x8328718DC4B4A95Dull},
+        {"select_class_round",
+         {{61, kDown}, {70, kConfirm}, {90, kConfirm}, {190, kDown}},
+         200,
+         2,
+         0x938F6F16163B75E6ull},
+    };
+    for (const Case& c : cases) {
+        Run r = run("runner_grand_prix", &record, c.tick, nullptr, c.presses);
+        ASSERT_NE(r.screen, nullptr) << c.pin;
+        const ui::menu::MenuWork& w = r.screen->work();
+        EXPECT_EQ(ui::menu::screenNameOf(w.word(0), w.word(4)), std::string("runner_grand_prix")) << c.pin;
+        EXPECT_EQ(w.word(1), 1u) << c.pin;
+        EXPECT_EQ(w.word(2), c.page) << c.pin;
+        EXPECT_EQ(r.screen->notPortedText(), "") << c.pin;
+        const ui::menu::kit::CallTrace& trace = *r.screen->callTrace();
+        test::menu::printCallTraceIfAsked(
+            c.pin, trace, [&](std::uint32_t value) { return r.parts.tables->resolveText(value, trace.text); });
+        EXPECT_EQ(render::hashCallTrace(trace), c.hash) << c.pin;
+    }
+}
+
+} // namespace menu_modes_flow_test
+} // namespace varnel::host

@@ -5,6 +5,7 @@
 #include "support/course_builders.hpp"
 #include "support/gs_emit.hpp"
 #include "support/menu_exe_card.hpp"
+#include "support/menu_exe_classes.hpp"
 #include "support/menu_exe_ending.hpp"
 #include "support/menu_exe_entry.hpp"
 #include "support/menu_exe_modes.hpp"
@@ -449,6 +450,7 @@ void addSyntheticMenuExe(SyntheticDisc& disc) {
     addSyntheticResultsExe(disc);
     addSyntheticEntryExe(disc);
     addSyntheticRecordsExe(disc);
+    addSyntheticClassesExe(disc);
 }
 
 void addSyntheticRaceSideExe(SyntheticDisc& disc) {

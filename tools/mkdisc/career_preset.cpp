@@ -96,6 +96,13 @@ void addRecordsMaterial(career::CareerRecord& record) {
     record = career::decodeCareerRecord(image);
 }
 
+// Every grand-prix class open (five, so classes 1 to 3 race the random
+// class row) and all three entries of the class list.
+void openClassesAndRounds(career::CareerRecord& record) {
+    record.progress = 5;
+    record.stagesReached = 2;
+}
+
 } // namespace
 
 int writeCareerPreset(int argc, char** argv) {
@@ -104,7 +111,8 @@ int writeCareerPreset(int argc, char** argv) {
         return 2;
     }
     const std::string preset = argv[0];
-    if (preset != "fresh" && preset != "cars") return fail("no preset " + preset + " (there are fresh and cars)");
+    if (preset != "fresh" && preset != "cars" && preset != "classes")
+        return fail("no preset " + preset + " (there are fresh, cars and classes)");
     std::uint32_t slot = 0;
     if (argc == 5) {
         const std::string n = argv[4];
@@ -126,13 +134,12 @@ int writeCareerPreset(int argc, char** argv) {
     career::CareerSlot& s = slots.slots[slot];
     s.used = true;
     s.record = defaults.value.records[1];
-    const char* name = preset == "cars" ? "MODES AND CARS" : "FRESH START";
+    const char* name = preset == "cars" ? "MODES AND CARS" : preset == "classes" ? "EVERY CLASS" : "FRESH START";
     std::memset(s.record.name.data(), 0, s.record.name.size());
     std::memcpy(s.record.name.data(), name, std::strlen(name));
-    if (preset == "cars") {
-        openModesAndCars(s.record);
-        addRecordsMaterial(s.record);
-    }
+    if (preset == "cars" || preset == "classes") openModesAndCars(s.record);
+    if (preset == "cars") addRecordsMaterial(s.record);
+    if (preset == "classes") openClassesAndRounds(s.record);
     auto written = core::writeBytesAtomically(argv[2], career::writeCareerFile(slots));
     if (!written.ok) return fail(written.error);
     std::printf("mkdisc: %s: the %s career in slot %u\n", argv[2], preset.c_str(), slot);

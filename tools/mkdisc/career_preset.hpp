@@ -6,6 +6,8 @@
 //   cars    the same with six race modes open, cars owned of every kind
 //           (second versions too), three duel rivals met, four courses, ten
 //           music tracks and the lap times of the best races
+//   classes the same as cars with every grand-prix class open and the
+//           class list's three entries
 
 namespace mkdisc {
 

@@ -118,17 +118,6 @@ void runnerStays(kit::Kit& kit, std::uint32_t state) {
     work.word(12) = 0;
 }
 
-// The answer for a sub-screen the registry does not hold: the runner's own
-// screen is not ported past this state.
-MenuResult runnerMissingRow(kit::Kit& kit) {
-    MenuResult result;
-    result.kind = 3;
-    result.word(1) = kit.work->word(0);
-    result.word(2) = kit.work->word(4);
-    result.word(3) = kit.work->word(3);
-    return result;
-}
-
 MenuResult runnerSubScreen(kit::Kit& kit, unsigned row) { return screenRows()[row].handler(kit, row); }
 
 MenuResult runnerNamed(kit::Kit& kit, const char* name) {
@@ -444,6 +433,15 @@ std::array<std::uint32_t, 8> eatItChoice(kit::Kit& kit, const RunnerPool& /*pool
 }
 
 } // namespace
+
+MenuResult runnerMissingRow(kit::Kit& kit) {
+    MenuResult result;
+    result.kind = 3;
+    result.word(1) = kit.work->word(0);
+    result.word(2) = kit.work->word(4);
+    result.word(3) = kit.work->word(3);
+    return result;
+}
 
 MenuResult runnerDuel(kit::Kit& kit, std::size_t row) {
     return runnerFrame(kit, row, kRunnerDuel, duelState, duelChoice);

@@ -18,6 +18,10 @@ MenuResult runnerTrial99(kit::Kit& kit, std::size_t row);
 MenuResult runnerEatIt(kit::Kit& kit, std::size_t row);
 MenuResult modeSlotEmpty(kit::Kit& kit, std::size_t row);
 
+// The answer for a sub-screen the registry does not hold: the runner's own
+// screen is not ported past this state.
+MenuResult runnerMissingRow(kit::Kit& kit);
+
 // The time attack's first page: its type menu over `count` lines (1 to 3).
 void timeAttackTypeMenu(kit::Kit& kit, std::int32_t count);
 // The eat-it mode's first page and its drawing.

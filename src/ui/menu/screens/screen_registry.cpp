@@ -4,6 +4,8 @@
 #include "ui/menu/screens/car_selection.hpp"
 #include "ui/menu/screens/card/card_load.hpp"
 #include "ui/menu/screens/card/card_save.hpp"
+#include "ui/menu/screens/classes/class_round.hpp"
+#include "ui/menu/screens/classes/grand_prix_runner.hpp"
 #include "ui/menu/screens/course_card.hpp"
 #include "ui/menu/screens/duel_pairing.hpp"
 #include "ui/menu/screens/ending/ending_credits.hpp"
@@ -78,7 +80,7 @@ constexpr std::array<ScreenRow, kScreenRows> kRows = {{
     {3, 24, screens::recordsReport, 0, "records_report", kPreludeFour},
     {3, 25, screens::memoryCard, 0, "memory_card", kPreludeFour},
     {4, 26, screens::raceModeList, 0, "race_mode_list", kPreludeFour},
-    top(5, 27, "runner_grand_prix"),
+    {5, 27, screens::runnerGrandPrix, 0, "runner_grand_prix", 0},
     {5, 28, screens::runnerDuel, 0, "runner_duel", 0},
     {5, 29, screens::runnerTimeAttack, 0, "runner_time_attack", 0},
     {5, 30, screens::modeSlotEmpty, 0, "mode_slot_empty", 0},
@@ -100,7 +102,7 @@ constexpr std::array<ScreenRow, kScreenRows> kRows = {{
     vsState("vs_state_12", 12),
     vsState("vs_state_13", 13),
     {kByName, kByName, screens::selectCar, 2, "select_car", 0},
-    named(2, "select_class_round"),
+    {kByName, kByName, screens::selectClassRound, 2, "select_class_round", 0},
     {kByName, kByName, screens::selectCourse, 2, "select_course", 0},
     {kByName, kByName, screens::duelPairing, 2, "duel_pairing", 0},
     {kByName, kByName, screens::trial99Champion, 2, "trial99_champion", 0},

@@ -201,7 +201,8 @@ TEST(RaceModeList, ADepartureFadesOutWithOneAnnouncementAndReachesTheRunner) {
     EXPECT_EQ(h.work.word(0), 5u);
     EXPECT_EQ(h.work.word(4), 27u) << "runner_grand_prix";
     EXPECT_EQ(h.work.word(21), 0u);
-    EXPECT_EQ(frame(h).kind, 3) << "the runner is not ported";
+    EXPECT_EQ(frame(h).kind, 0);
+    EXPECT_EQ(h.work.word(1), 1u) << "the runner has started its class choice";
 }
 
 TEST(RaceModeList, CancelJumpsToBackThenReturnsToTheCarousel) {

@@ -106,7 +106,7 @@ TEST(ScreenRegistry, TheDispatcherRunsTheRowOfTheGroupAndScreenWithThePreludeWor
         std::uint32_t group, screen;
         std::uint32_t prelude; // the not-ported answer of a row carries it; a missing row does not
     };
-    for (const Case c : {Case{2, 6, 2}, Case{5, 27, 2}, Case{4, 27, 0}, Case{3, 22, 4}}) {
+    for (const Case c : {Case{3, 23, 2}, Case{4, 27, 0}, Case{3, 22, 4}}) {
         MenuHarness h;
         h.work.word(0) = c.group;
         h.work.word(4) = c.screen;
