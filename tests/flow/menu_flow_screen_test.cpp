@@ -449,8 +449,8 @@ TEST(MenuFlowScreen, ExitCodesLeaveOrAreSaidOnceAndAChosenRaceIsRefused) {
         EXPECT_EQ(menus.exitWord(), c.exitWord) << c.said;
         const bool refused = c.result.kind == 1;
         EXPECT_EQ(menus.work().word(0), refused ? 0u : 2u) << "a refused race starts the menus again";
-        EXPECT_EQ(menus.notPortedText(), refused ? "RACE NOT AVAILABLE: the menus chose 0 laps"
-                                                 : "NOT PORTED: garage (group 3, screen 23)");
+        EXPECT_EQ(menus.notPortedText(),
+                  refused ? "RACE NOT AVAILABLE: the menus chose 0 laps" : "NOT PORTED: garage (group 3, screen 23)");
     }
 }
 
