@@ -143,7 +143,7 @@ TEST(MenuFlowScreen, ANotPortedScreenDrawsItsTextOverTheFrame) {
     rig.menus.screen = "garage";
     MenuFlowScreen& menus = rig.make();
     rig.tick();
-    EXPECT_EQ(menus.notPortedText(), "NOT PORTED: garage (group 3, screen 23)");
+    EXPECT_EQ(menus.notPortedText(), "NOT PORTED: garage (group 3, screen 23, prelude word set)");
     EXPECT_EQ(menus.work().word(0), 0u) << "the menus start again";
     // The overlay text is drawn over the frame's trace as a kind-2 record.
     const auto& shown = menus.shownTrace();
@@ -449,8 +449,8 @@ TEST(MenuFlowScreen, ExitCodesLeaveOrAreSaidOnceAndAChosenRaceIsRefused) {
         EXPECT_EQ(menus.exitWord(), c.exitWord) << c.said;
         const bool refused = c.result.kind == 1;
         EXPECT_EQ(menus.work().word(0), refused ? 0u : 2u) << "a refused race starts the menus again";
-        EXPECT_EQ(menus.notPortedText(),
-                  refused ? "RACE NOT AVAILABLE: the menus chose 0 laps" : "NOT PORTED: garage (group 3, screen 23)");
+        EXPECT_EQ(menus.notPortedText(), refused ? "RACE NOT AVAILABLE: the menus chose 0 laps"
+                                                 : "NOT PORTED: garage (group 3, screen 23, prelude word set)");
     }
 }
 

@@ -287,7 +287,7 @@ TEST_F(MenuLayerPictureOfTheDisc, TheMainMenuDrawsItsWordsAndTextsFromTheDisc) {
     // The first controller set-up is not ported: the menus start again with its line in
     // font 3 across the top-left corner, over the main menu.
     const MainMenuShot over = shootMainMenu(*setup.value, "garage", 30);
-    EXPECT_EQ(over.notPorted, "NOT PORTED: garage (group 3, screen 23)");
+    EXPECT_EQ(over.notPorted, "NOT PORTED: garage (group 3, screen 23, prelude word set)");
     EXPECT_EQ(over.layer.unhandled[ui::menu::kit::kinds::drawText], 0u);
     EXPECT_GT(lit(over.rgba, 4, 2, 340, 16), 200u) << "the overlay's line";
 
