@@ -576,13 +576,10 @@ TEST_F(MenusShot, ShotsOfOneRunFollowThePressScript) {
          {125, 140},
          {"menus: tick 1 (flow 1): main_menu group 2 screen 4 state 0 sub 0 selection 0,1\n",
           "menus: tick 130 (flow 130): main_menu group 2 screen 4 state 0 sub 1 selection 0,2\n"}},
-        // Deciding the third entry leads to a screen not ported: its overlay,
-        // and the menus start again at the main menu.
+        // Deciding the third entry opens the VS menu, which runs.
         {{"--shot", "260", "--shots", "260", "--press", "down@130", "--press", "confirm@200"},
          {260},
-         {"menus: tick 231 (flow 231): vs_entry group 2 screen 13 state 0 sub 0 selection 0,0\n",
-          "menus: NOT PORTED: vs_entry (group 2, screen 13); back to the main menu\n",
-          "menus: tick 233 (flow 233): main_menu group 2 screen 4 state 0 sub 0 selection 0,0\n"}},
+         {"menus: tick 231 (flow 231): vs_entry group 2 screen 13 state 0 sub 0 selection 0,0\n"}},
     };
     int n = 0;
     for (const auto& c : cases) {
@@ -598,22 +595,18 @@ TEST_F(MenusShot, ShotsOfOneRunFollowThePressScript) {
         }
         for (const std::uint64_t tick : c.ticks) {
             const std::string file = stem + "-" + std::to_string(tick) + ".png";
-            const std::string hash =
-                test::textAfter(r.out, "shots: tick " + std::to_string(tick) + " (group 2, screen 4, state 0) " + file +
-                                           " pixel hash ");
+            const std::string hash = test::textAfter(r.out, " " + file + " pixel hash ");
             ASSERT_EQ(hash.size(), 16u) << r.out;
             EXPECT_EQ(fileHash(file), hash) << file;
         }
     }
     // The pictures show it: the cursor mark left the second entry's row for
-    // the third's, and the overlay's line lies across the top of the screen,
-    // where the main menu draws nothing.
+    // the third's, and the VS menu is not the main menu.
     const auto before = readPngPixels(out / "run0-125.png"), after = readPngPixels(out / "run0-140.png");
     const auto overlay = readPngPixels(out / "run1-260.png");
     EXPECT_GT(lit(before, 530, 180, 560, 210), lit(after, 530, 180, 560, 210) + 50) << "the second row's mark";
     EXPECT_GT(lit(after, 530, 240, 560, 270), lit(before, 530, 240, 560, 270) + 50) << "the third row's mark";
-    EXPECT_EQ(lit(before, 200, 2, 440, 16), 0u) << "the main menu's top";
-    EXPECT_GT(lit(overlay, 200, 2, 440, 16), 40u) << "the NOT PORTED line";
+    EXPECT_NE(overlay, after) << "the VS menu";
 }
 
 // The options list opened by --screen: its presses open the sound set-up,
