@@ -5,7 +5,7 @@
 
 #include "flow/menu_setup.hpp"
 #include "host/menu_tables/menu_tables.hpp"
-#include "support/demo_disc_suite.hpp"
+#include "loaded_menus_suite.hpp"
 #include "support/menu_harness.hpp"
 #include "ui/menu/screens/car_panels.hpp"
 #include "ui/menu/screens/screen_registry.hpp"
@@ -22,15 +22,10 @@ namespace race_side_disc_test {
 using ui::menu::kit::CallRecord;
 using ui::menu::kit::CallTrace;
 
-class RaceSideOnTheDisc : public test::DemoDiscSuite {};
+class RaceSideOnTheDisc : public test_suites::LoadedMenusSuite {};
 
 TEST_F(RaceSideOnTheDisc, TheDrawingsNameOnlyTextsTheDiscCarries) {
-    if (dir_ == nullptr) GTEST_SKIP() << "run through ctest, which names the build folder";
-    ::testing::internal::CaptureStderr();
-    auto loaded = loadMenuAssets((dir_->path() / "disc").string(), 2, {});
-    ::testing::internal::GetCapturedStderr();
-    ASSERT_TRUE(loaded.ok) << loaded.error;
-    MenuTables& tables = *loaded.value->tables;
+    MenuTables& tables = *assets_->tables;
 
     ui::menu::MenuWork work;
     ui::menu::kit::Pads pads{};

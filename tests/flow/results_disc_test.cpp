@@ -5,7 +5,7 @@
 
 #include "flow/menu_setup.hpp"
 #include "host/menu_tables/menu_tables.hpp"
-#include "support/demo_disc_suite.hpp"
+#include "loaded_menus_suite.hpp"
 #include "support/menu_harness.hpp"
 #include "ui/menu/screens/results_dispatch.hpp"
 
@@ -21,15 +21,10 @@ namespace results_disc_test {
 using ui::menu::kit::CallRecord;
 using ui::menu::kit::CallTrace;
 
-class ResultsOnTheDisc : public test::DemoDiscSuite {};
+class ResultsOnTheDisc : public test_suites::LoadedMenusSuite {};
 
 TEST_F(ResultsOnTheDisc, TheBoardsNameOnlyTextsTheDiscCarries) {
-    if (dir_ == nullptr) GTEST_SKIP() << "run through ctest, which names the build folder";
-    ::testing::internal::CaptureStderr();
-    auto loaded = loadMenuAssets((dir_->path() / "disc").string(), 2, {});
-    ::testing::internal::GetCapturedStderr();
-    ASSERT_TRUE(loaded.ok) << loaded.error;
-    MenuTables& tables = *loaded.value->tables;
+    MenuTables& tables = *assets_->tables;
 
     struct Case {
         std::uint32_t mode;
