@@ -159,8 +159,8 @@ TEST_F(MenuModesOnTheDisc, TheRunnersFirstPagesAtTickSixtyArePinned) {
         std::uint64_t hash;
     };
     const Case cases[] = {
-        {"runner_duel", 1, 0xAD1547E39091538Dull},     {"runner_time_attack", 0, 0xA56B11D0EDFFEF16ull},
-        {"runner_free_run", 1, 0xB33ECC49A05CCB13ull}, {"runner_99_trial", 2, 0x503F0C67E35CADC6ull},
+        {"runner_duel", 1, 0x0E23C313F0110EBCull},     {"runner_time_attack", 0, 0xA56B11D0EDFFEF16ull},
+        {"runner_free_run", 1, 0xB60607F7CAC74F38ull}, {"runner_99_trial", 2, 0x503F0C67E35CADC6ull},
         {"runner_eat_it", 2, 0x61A5616EC1D7A2DBull},   {"mode_slot_empty", 0, 0x29415E8F05619495ull},
     };
     for (const Case& c : cases) {
@@ -199,9 +199,9 @@ TEST_F(MenuModesOnTheDisc, TheRunnersSubScreensOnTheirPagesArePinned) {
         std::uint64_t hash;
     };
     const std::vector<Case> cases = {
-        {"duel_pairing", "runner_duel", {{61, kDown}}, 70, 1, 12, 1, 0xEDD41D828A5F653Full},
+        {"duel_pairing", "runner_duel", {{61, kDown}}, 70, 1, 12, 1, 0xD2B5CB0924F43D92ull},
         {"trial99_champion", "runner_99_trial", {{61, kRight}}, 100, 2, 11, 1, 0x15EADD5D85B90BA0ull},
-        {"rankings", "runner_time_attack", {{60, kConfirm}, {130, kRight}}, 170, 1, 11, 1, 0x1E47383A109027EAull},
+        {"rankings", "runner_time_attack", {{60, kConfirm}, {130, kRight}}, 170, 1, 11, 1, 0x3285F6FB3079CBD5ull},
         {"select_car",
          "runner_time_attack",
          {{60, kConfirm}, {130, kConfirm}, {200, kConfirm}},
@@ -248,7 +248,7 @@ TEST_F(MenuModesOnTheDisc, TheRecordsReportsRaceHistoryIsPinned) {
     const ui::menu::kit::CallTrace& trace = *r.screen->callTrace();
     test::menu::printCallTraceIfAsked(
         "records_report", trace, [&](std::uint32_t value) { return r.parts.tables->resolveText(value, trace.text); });
-    EXPECT_EQ(render::hashCallTrace(trace), 0x7A23B2CD14F560B5ull);
+    EXPECT_EQ(render::hashCallTrace(trace), 0x572DA1E93B47EE78ull);
 }
 
 TEST_F(MenuModesOnTheDisc, TheSecondClassOffersTheSecondVersionOfAnOwnedCar) {
@@ -377,8 +377,8 @@ TEST_F(MenuModesOnTheDisc, TheNewEntrysScreensAndTheStatusReportArePinned) {
     };
     const std::vector<Case> cases = {
         {"new_entry_load", nullptr, {}, 300, 1, 0xBB35497CFABC20A1ull},
-        {"new_entry_difficulty", &fresh, {{70, kDown}}, 80, 0, 0xD6CA8AB6B61349D4ull},
-        {"new_entry_names", &fresh, {{50, kConfirm}}, 60, 1, 0x6878AB80D79F7013ull},
+        {"new_entry_difficulty", &fresh, {{70, kDown}}, 80, 0, 0x5B755A695CDD8F85ull},
+        {"new_entry_names", &fresh, {{50, kConfirm}}, 60, 1, 0xFD6FF0C2F96C399Eull},
         {"status_report", &fresh, {}, 200, 4, 0x71F7938C73055280ull},
     };
     for (const Case& c : cases) {

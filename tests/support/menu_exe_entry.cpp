@@ -126,6 +126,10 @@ void addSyntheticEntryExe(SyntheticDisc& disc) {
     putEntrySlot(disc, 0x3341D0, 8, "%c");
     putEntrySlot(disc, 0x3341D8, 8, "YES");
     putEntrySlot(disc, 0x3341E0, 8, "NO");
+    putEntrySlot(disc, 0x32E580, 16, "NEW ENTRY");
+    putEntrySlot(disc, 0x32E590, 64, "A CAREER BEGINS");
+    putEntrySlot(disc, 0x32E5D0, 24, "CHOOSE A DIFFICULTY");
+    putEntrySlot(disc, 0x32E5E8, 16, "YOUR NAME");
     putEntrySlot(disc, 0x32E5F8, 24, "YOUR TEAM'S NAME");
     putEntrySlot(disc, 0x32E610, 16, "DRIVER");
     putEntrySlot(disc, 0x32E620, 16, "TEAM");

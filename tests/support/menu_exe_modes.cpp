@@ -16,9 +16,10 @@ void putSlots(SyntheticDisc& disc, std::uint32_t first, std::uint32_t stride, co
     }
 }
 
-// Where the course names, the captions and the round names lie: a gap of
-// the executable no screen names.
-constexpr std::uint32_t kCourseNameTexts = 0x32E580;
+// Where the course names, the captions and the round names lie: gaps of
+// the executable no screen names (the course names clear of the new
+// entry's texts at 0x32E580..0x32E607).
+constexpr std::uint32_t kCourseNameTexts = 0x343000;
 constexpr std::uint32_t kCaptionTexts = 0x32E380;
 constexpr std::uint32_t kRoundTexts = 0x32E540;
 
