@@ -209,7 +209,7 @@ TEST_F(MenuModesOnTheDisc, TheRunnersSubScreensOnTheirPagesArePinned) {
          3,
          2,
          7,
-         0xAC8E044CE8E3E75Bull},
+         0x9758E5A467441CEFull},
     };
     for (const Case& c : cases) {
         Run r = run(c.screen, &record, c.tick, nullptr, c.presses);

@@ -46,6 +46,10 @@ void carSetWordFloat(kit::Kit& kit, std::size_t i, float v) { kit.work->word(i) 
 std::int32_t carEased(kit::Kit& kit, std::int32_t t, std::int32_t d, std::int32_t s) {
     return whole(kit.ease(kCarEaseSite, t, d, s));
 }
+// The camera's eases keep their fractions: its arithmetic is all in floats.
+float carEasedF(kit::Kit& kit, std::int32_t t, std::int32_t d, std::int32_t s) {
+    return kit.ease(kCarEaseSite, t, d, s);
+}
 std::uint32_t carFormatWithNumber(kit::Kit& kit, std::uint32_t format, std::int32_t value) {
     const kit::FormatArgument argument{0, static_cast<std::uint32_t>(value), 0};
     return kit.trace().appendFormat(format, std::span<const kit::FormatArgument>(&argument, 1));
@@ -178,7 +182,8 @@ void carPageStep(kit::Kit& kit, std::uint32_t* pool, const CarLists& lists, std:
         kit.drawSprite(kCarFrameSite, a + 17, -10, 6, kMask, 1, h);
         kit.drawSprite(kCarFrameSite, 29, 0, 0, kMask, 1, h);
         kit.drawLine(kCarLinesSite, 180, 56, 320, 56, colourOf(kit, 136), colourOf(kit, 137), kMask);
-        kit.drawLine(kCarLinesSite, 320, 56, 500, 56, colourOf(kit, 137), colourOf(kit, 0), kMask);
+        // The second line fades out to the colour 0 itself, not a colour word.
+        kit.drawLine(kCarLinesSite, 320, 56, 500, 56, colourOf(kit, 137), 0, kMask);
         if (form == CarPageForm::car) {
             drawCarInfoPanel(kit, h, next, b, c);
             if (count > 1) {
@@ -249,16 +254,19 @@ bool selectionCameraStep(kit::Kit& kit, std::uint32_t* pool, std::int32_t t, std
     // The pad words carry no stick byte: the stick rests at its centre.
     constexpr std::int32_t stick = 0x80;
     if (t < 180) {
-        p = static_cast<float>(carEased(kit, t - 90, 70, 86)) - carExeF(kit, 0x333558);
+        // Each ease records a call: they are taken in the order written.
+        p = carEasedF(kit, t - 90, 70, 86) - carExeF(kit, 0x333558);
         const float d = carExeF(kit, 0x33355C);
-        y = static_cast<float>(carEased(kit, t - 90, 70, 15650)) / d - carExeF(kit, 0x333560) -
-            static_cast<float>(carEased(kit, t - 160, 20, 300)) / d;
+        const float rise = carEasedF(kit, t - 90, 70, 15650);
+        const float dip = carEasedF(kit, t - 160, 20, 300);
+        y = rise / d - carExeF(kit, 0x333560) - dip / d;
         a = carExeF(kit, 0x333564);
     } else if (t >= 270 && t < 810 && work.word(28) == 0) {
         const float d = carExeF(kit, 0x333568);
-        y = static_cast<float>(carEased(kit, t - 90, 90, 15650)) / d - carExeF(kit, 0x33356C) -
-            static_cast<float>(carEased(kit, t - 160, 20, 300)) / d -
-            static_cast<float>(carEased(kit, t - 270, 540, 210)) / 1000.0f;
+        const float rise = carEasedF(kit, t - 90, 90, 15650);
+        const float dip = carEasedF(kit, t - 160, 20, 300);
+        const float drift = carEasedF(kit, t - 270, 540, 210);
+        y = rise / d - carExeF(kit, 0x33356C) - dip / d - drift / 1000.0f;
         carAdjustCamera(kit, p, y, true, analog, held, stick);
         const bool taken = analog ? (held & 12) != 0 || stick < 64 || stick > 196 : (held & 15) != 0;
         if (taken) work.word(28) = 1;
@@ -414,7 +422,7 @@ void drawCarConfirmation(kit::Kit& kit, std::uint32_t* pool, std::int32_t cursor
     kit.drawLetters(kCarConfirmSite, formatAlone(kit, 0x333F30), 0xB000, 480.0f, 126.0f, 1.25f, 0);
 
     const std::int32_t t = asInt(kit.work->word(7));
-    const float p = static_cast<float>(carEased(kit, asInt(kit.work->word(6)), 120, 150)) - 32.0f;
+    const float p = carEasedF(kit, asInt(kit.work->word(6)), 120, 150) - 32.0f;
     const float a = carSpin(kit, t, 0x33361C, 0x333618, 0x333620, 0x333628);
     const float y = carExeF(kit, 0x333624);
     const carCameraPlace camera = carPlaceCamera(p, y, a, -1800.0f, carExeF(kit, 0x33362C));

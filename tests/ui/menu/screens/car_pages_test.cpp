@@ -115,6 +115,19 @@ TEST(CarPage, TheCameraFollowsTheCursorFasterOnceThePageIsActive) {
     }
 }
 
+// The orbit's height is float arithmetic throughout: the eases keep their
+// fractions (ease(40, 540, 210) is 15.12 on the even curve, not 15).
+TEST(CarPage, TheOrbitsHeightKeepsTheEasesFractions) {
+    PageRig rig;
+    rig.cars({0, 3});
+    rig.h.exe.setFloat(0x333568, 1.0f);
+    rig.h.exe.setFloat(0x33356C, 15350.0f);
+    rig.h.newFrame();
+    selectionCameraStep(rig.h.kit, rig.pool.data(), 310, 0, CarPageForm::car, 1);
+    const float drift = 15.12f;
+    EXPECT_EQ(std::bit_cast<float>(rig.h.work.word(19)), 15650.0f - 15350.0f - 300.0f - drift / 1000.0f);
+}
+
 // The automatic orbit takes whole laps off its turn until it is below its
 // limit: a turn no lap lowers (infinite, or so large that a lap is below its
 // precision) ends the step with the turn as it is.

@@ -233,7 +233,7 @@ TEST(CarSelection, TheCarStepsTraceAtItsFrame330IsPinned) {
     // grid's lines 7..14 (0x701) ahead of the camera. A change here needs
     // the reason in its commit.
     test::menu::printCallTraceIfAsked("the car step at t = 330", rig.h.trace);
-    EXPECT_EQ(render::hashCallTrace(rig.h.trace), 0x00896FFC185E685Eull);
+    EXPECT_EQ(render::hashCallTrace(rig.h.trace), 0xEC78A42BC888A141ull);
 }
 
 } // namespace car_selection_test
