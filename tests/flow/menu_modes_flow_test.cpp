@@ -418,12 +418,12 @@ TEST_F(MenuModesOnTheDisc, TheGrandPrixsListAndClassPageArePinned) {
         std::uint64_t hash;
     };
     const std::vector<Case> cases = {
-        {"runner_grand_prix", {}, 60, 0, 0x8328718DC4B4A95Dull},
+        {"runner_grand_prix", {}, 60, 0, 0xDF1118214E6515F0ull},
         {"select_class_round",
          {{61, kDown}, {70, kConfirm}, {90, kConfirm}, {190, kDown}},
          200,
          2,
-         0x938F6F16163B75E6ull},
+         0x22507FCD5ED7CAF8ull},
     };
     for (const Case& c : cases) {
         Run r = run("runner_grand_prix", &record, c.tick, nullptr, c.presses);

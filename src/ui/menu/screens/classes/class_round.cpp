@@ -113,11 +113,12 @@ std::int32_t crCentred(kit::Kit& kit, std::int32_t font, std::uint32_t text) {
     return 320 - kit.textWidth(kCrWidthSite, font, text) / 2;
 }
 
-// A faded text and its shadow two units right and down in colour word 246.
+// A faded text, then its shadow drawn again two units right and down in
+// colour word 246 (the layer lays a later draw beneath an earlier one).
 void crLabelWithShadow(kit::Kit& kit, std::int32_t font, std::int32_t x, std::int32_t y, std::int32_t colour,
                        std::int32_t fade, std::uint32_t text) {
-    drawFadedLabel(kit, kCrShadowSite, font, x + 2, y + 2, 246, fade, text);
     drawFadedLabel(kit, kCrLabelSite, font, x, y, colour, fade, text);
+    drawFadedLabel(kit, kCrShadowSite, font, x + 2, y + 2, 246, fade, text);
 }
 
 std::uint32_t crFormatExeText(kit::Kit& kit, std::uint32_t format, std::uint32_t address) {
@@ -218,10 +219,17 @@ void crDrawListPage(kit::Kit& kit) {
     kit.drawSprite(kCrBarSite, 88, g + 324, y + 2, kMask, 1, colourOf(kit, 246));
     kit.restoreWord(kCrSaveSite, 0, 251);
     kit.restoreWord(kCrSaveSite, 1, 246);
+    // The entries: plain texts and shadows under the three words faded once.
+    constexpr std::int32_t entryWords[3] = {251, 248, 246};
+    for (std::int32_t k = 0; k < 3; ++k) kit.saveWord(kCrSaveSite, k, entryWords[k]);
+    for (const std::int32_t word : entryWords) kit.fadeWord(kCrSaveSite, word, 127 - e);
     for (std::int32_t i = 0; i <= extra; ++i) {
         const std::uint32_t text = crListEntryText(i);
-        crLabelWithShadow(kit, 0, crCentred(kit, 0, text), 32 * i + top, i == selected ? 248 : 251, 127 - e, text);
+        const std::int32_t x = crCentred(kit, 0, text);
+        kit.drawText(kCrLabelSite, 0, x, 32 * i + top, text, colourOf(kit, i == selected ? 248 : 251));
+        kit.drawText(kCrShadowSite, 0, x + 2, 32 * i + top + 2, text, colourOf(kit, 246));
     }
+    for (std::int32_t k = 0; k < 3; ++k) kit.restoreWord(kCrSaveSite, k, entryWords[k]);
     const std::int32_t m = crEased(kit, a, 30, 130);
     kit.saveWord(kCrSaveSite, 0, 243);
     kit.fadeWord(kCrSaveSite, 243, 127 - e);
@@ -316,8 +324,7 @@ void crDrawEntryCaption(kit::Kit& kit, std::int32_t a, std::int32_t x0, std::int
     drawFadedLabel(kit, kCrLabelSite, 2, x0 + 300 - width / 2, 184, 251, 127 - crEased(kit, a - 160, 60, 127), caption);
     drawFadedLabel(kit, kCrLabelSite, 2, x0 + 300 + width / 2, 184, 251, crClassPageFade(kit, a), kCrCaptionSuffix);
     const std::int32_t f = crClassPageFade(kit, a);
-    drawFadedLabel(kit, kCrShadowSite, 5, crCentred(kit, 5, kCrClassHeading) + 2, 217, 246, f, kCrClassHeading);
-    drawFadedLabel(kit, kCrLabelSite, 5, crCentred(kit, 5, kCrClassHeading), 215, 243, f, kCrClassHeading);
+    crLabelWithShadow(kit, 5, crCentred(kit, 5, kCrClassHeading), 215, 243, f, kCrClassHeading);
     kit.saveWord(kCrSaveSite, 0, 243);
     kit.saveWord(kCrSaveSite, 1, 246);
     kit.fadeWord(kCrSaveSite, 243, f);

@@ -95,6 +95,37 @@ TEST(ClassListPage, DecideCountsAfterTwentyFramesAndASecondDecideSkipsTheLeave) 
     EXPECT_EQ(h.work.word(7), 161u);
 }
 
+// Every shadowed text of the list page is drawn first, then its shadow two
+// units right and down in colour word 246; the headings are faded labels,
+// the entries plain texts under their words faded once.
+TEST(ClassListPage, TextsComeBeforeTheirShadowsAndTheEntriesArePlainTexts) {
+    MenuHarness h;
+    setCareer(h, 28, 2);
+    fadeIn(h);
+    frame(h);
+    namespace kinds = kit::kinds;
+    std::size_t fadedLabels = 0, pairs = 0;
+    const std::vector<kit::CallRecord>& calls = h.trace.calls;
+    for (const kit::CallRecord& r : calls) fadedLabels += r.kind == kinds::drawFadedText ? 1 : 0;
+    for (std::size_t i = 0; i < calls.size(); ++i) {
+        if (calls[i].kind != kinds::drawText) continue;
+        // A shadow: a text drawn again at +2, +2 after the same text.
+        for (std::size_t j = i + 1; j < calls.size(); ++j) {
+            if (calls[j].kind != kinds::drawText) continue;
+            if (calls[j].args[3] == calls[i].args[3]) {
+                EXPECT_EQ(calls[j].args[1], calls[i].args[1] + 2) << "record " << j;
+                EXPECT_EQ(calls[j].args[2], calls[i].args[2] + 2) << "record " << j;
+                EXPECT_EQ(static_cast<std::uint32_t>(calls[j].args[4]), h.work.word(138 + 246)) << "record " << j;
+                ++pairs;
+                i = j;
+            }
+            break;
+        }
+    }
+    EXPECT_EQ(pairs, 6u) << "three headings and three entries";
+    EXPECT_EQ(fadedLabels, 7u) << "the title and the headings' texts and shadows only";
+}
+
 TEST(ClassListPage, TheLeaveEndsOnTheClassPageAfterSixtyFrames) {
     MenuHarness h;
     setCareer(h, 28, 1);
