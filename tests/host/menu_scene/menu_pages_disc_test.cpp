@@ -160,6 +160,40 @@ TEST_F(MenuPagesOnTheDisc, EveryPagesPlanBuilds) {
     }
 }
 
+// The car page of the cars career's Time Attack at tick 640 (three cars of
+// group 0, the camera request 0x700, the platforms' cars 0x703 of cars 0
+// and 2, the floor's tiles), over the set built from its plan, with cut tag
+// 0. The view facts are pinned.
+TEST_F(MenuPagesOnTheDisc, TheCarPagesViewFactsArePinned) {
+    auto screen = runScreen("runner_time_attack", presetCareer("cars"), kCarPageTick, kToTheCarPage);
+    const ui::menu::kit::CallTrace& trace = *screen->callTrace();
+    PlanMemory memory;
+    const std::optional<MenuCarPlan> plan = menuPlanFromTrace(trace, memory);
+    ASSERT_TRUE(plan.has_value());
+    auto set = build(*plan);
+    ASSERT_TRUE(set.ok) << set.error;
+    auto constants = menuSceneConstants(assets_->exe, *assets_->game->release);
+    ASSERT_TRUE(constants.ok) << constants.error;
+
+    sim::ViewFacts facts;
+    ASSERT_TRUE(vsCarPageFacts(trace, constants.value, set.value->bodies, 0, facts));
+    const std::size_t cars = std::min<std::size_t>(set.value->bodies.size(), 14);
+    ASSERT_EQ(facts.carCount, cars);
+    std::size_t drawn = 0;
+    for (std::size_t i = 0; i < cars; ++i) {
+        EXPECT_EQ(facts.cars[i].model, set.value->bodies[i].model) << i;
+        drawn += facts.cars[i].drawn;
+    }
+    EXPECT_GE(drawn, 1u) << "the car under the cursor stands on its platform";
+    // Cars 0 and 2 of the three on their platforms at z -1800 and -1400,
+    // turned by 0.3 about their scaled centres and raised by their rear
+    // value (car 2 beside the cursor's), car 1 not drawn; the camera of the
+    // page's request.
+    EXPECT_EQ(facts.cars[0].drawn + facts.cars[2].drawn, 2) << "cars 0 and 2";
+    EXPECT_EQ(facts.cars[2].beside, 1);
+    EXPECT_EQ(render::hashViewFacts(facts), 0x20058E02FA0D0D45ull);
+}
+
 // The VS car page's carousel: car c of the car table alone, marked, in its
 // version. One car of each model group is enough: the cars of a group share
 // their body. Cars 24 to 26 name models 18 to 20, past the release's 18 car
