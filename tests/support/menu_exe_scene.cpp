@@ -95,7 +95,8 @@ ModelBytes enginePartSet(std::uint32_t engine) {
     sump.box({-0.3f, 0.0f, -0.4f}, {0.3f, 0.15f, 0.4f});
     front.box({-0.18f, -0.45f, 0.55f}, {0.18f, -0.1f, 0.65f});
     return course::partSet({colouredPart(block, {r, g, b, 0x80}), colouredPart(head, {0x70, 0x70, 0x74, 0x80}),
-                            colouredPart(sump, {0x28, 0x28, 0x2C, 0x80}), colouredPart(front, {0x60, 0x58, 0x30, 0x80})},
+                            colouredPart(sump, {0x28, 0x28, 0x2C, 0x80}),
+                            colouredPart(front, {0x60, 0x58, 0x30, 0x80})},
                            {});
 }
 
@@ -135,8 +136,8 @@ std::vector<std::uint8_t> menuEngineFile(std::uint32_t engine) {
 void addSyntheticMenuModels(SyntheticDisc& disc) {
     const assets::ReleaseRow& row = disc.row();
     const std::vector<std::uint32_t> sky = reflectionPalette();
-    for (const std::uint32_t entry : {row.menuCarReflectionEntry, row.menuEngineReflectionEntry,
-                                      row.menuAwardReflectionEntry})
+    for (const std::uint32_t entry :
+         {row.menuCarReflectionEntry, row.menuEngineReflectionEntry, row.menuAwardReflectionEntry})
         setModelEntry(disc, entry, bandedPictureChain(row.menuReflectionTex0, sky));
     setModelEntry(disc, row.sweepPictureEntry, bandedPictureChain(row.sweepPictureTex0, sweepPalette()));
 

@@ -60,9 +60,8 @@ protected:
 
     // The screen jumped to and run for ticks 0..last with the presses, or
     // only until its frame holds a request of `until` when that is not 0.
-    std::unique_ptr<MenuFlowScreen> runScreen(const char* name, const career::CareerRecord& record,
-                                              std::uint64_t last, const std::vector<PagePress>& presses,
-                                              std::uint16_t until = 0) {
+    std::unique_ptr<MenuFlowScreen> runScreen(const char* name, const career::CareerRecord& record, std::uint64_t last,
+                                              const std::vector<PagePress>& presses, std::uint16_t until = 0) {
         parts_ = MenuParts{};
         parts_.tables = assets_->tables.get();
         parts_.art = assets_->art.get();
@@ -111,8 +110,7 @@ protected:
 constexpr std::uint16_t kConfirm = 0x0040;
 constexpr std::uint16_t kDown = 0x4000;
 // The cars career's Time Attack: its course, then the car page from tick 620 on.
-const std::vector<PagePress> kToTheCarPage = {{60, kDown}, {70, kConfirm}, {140, kConfirm},
-                                                              {210, kConfirm}};
+const std::vector<PagePress> kToTheCarPage = {{60, kDown}, {70, kConfirm}, {140, kConfirm}, {210, kConfirm}};
 constexpr std::uint64_t kCarPageTick = 640;
 
 TEST_F(MenuPagesOnTheDisc, EveryPagesPlanBuilds) {

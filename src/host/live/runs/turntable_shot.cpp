@@ -35,9 +35,9 @@ void TurntableTrace::setFrame(std::uint64_t frame) {
     appendTurntableRequest(trace_, 0x707,
                            {kTurntableColours[0], kTurntableColours[1], kTurntableColours[2], kTurntableColours[3]});
     // The frame as the request's 32-bit word: a frame past the path is the painter's to refuse.
-    appendTurntableRequest(trace_, 0x300,
-                           {static_cast<std::int32_t>(kind_), static_cast<std::int32_t>(static_cast<std::uint32_t>(frame)),
-                            0, 0});
+    appendTurntableRequest(
+        trace_, 0x300,
+        {static_cast<std::int32_t>(kind_), static_cast<std::int32_t>(static_cast<std::uint32_t>(frame)), 0, 0});
 }
 
 bool isTurntableJump(std::uint8_t jump) { return jump == kFirstTurntableJump || jump == kFirstTurntableJump + 1; }

@@ -709,8 +709,8 @@ TEST_F(MenusShot, TheTurntableJumpsWriteTheSetPictureThenEachFrame) {
         std::map<std::uint64_t, std::string> hashes;
         for (std::size_t i = 0; i < lines.size(); ++i) {
             const std::string file = "shot-" + std::to_string(frames[i]) + ".png";
-            const std::string head =
-                "turntable shot: " + std::string(kind) + " frame " + std::to_string(frames[i]) + " " + file + " pixel hash ";
+            const std::string head = "turntable shot: " + std::string(kind) + " frame " + std::to_string(frames[i]) +
+                                     " " + file + " pixel hash ";
             ASSERT_EQ(lines[i].rfind(head, 0), 0u) << lines[i];
             const std::string hash = lines[i].substr(head.size());
             ASSERT_EQ(hash.size(), 16u) << lines[i];
@@ -734,7 +734,8 @@ TEST_F(MenusShot, TheTurntableJumpsWriteTheSetPictureThenEachFrame) {
             for (const std::uint64_t frame : {1u, 60u}) {
                 const std::string file = stem + "-" + std::to_string(frame) + ".png";
                 EXPECT_EQ(test::textAfter(again.out, " " + file + " pixel hash "), hashes[frame])
-                    << jump << " frame " << frame << " at " << (threads != nullptr ? threads : "the default") << " threads";
+                    << jump << " frame " << frame << " at " << (threads != nullptr ? threads : "the default")
+                    << " threads";
             }
         }
     }
