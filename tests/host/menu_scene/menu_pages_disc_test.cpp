@@ -1,8 +1,8 @@
 // The car sets of the menus' pages over the synthetic disc: the plans the
 // car page, the status report's turntable and the turntable shot leave in
-// their frames' call traces, and the plans of the VS car page's carousel,
-// each built whole from the disc; and the car page's view facts at a tick,
-// pinned.
+// their frames' call traces, a set of every menu engine and award, and the
+// plans of the VS car page's carousel, each built whole from the disc; and
+// the car page's view facts at a tick, pinned.
 #include "host/menu_scene/menu_car_set.hpp"
 
 #include "career/career_file.hpp"
@@ -142,6 +142,17 @@ TEST_F(MenuPagesOnTheDisc, EveryPagesPlanBuilds) {
         EXPECT_EQ(set.value->hasTurntable, plan->turntable.has_value());
         EXPECT_EQ(set.value->engines, plan->engines);
     }
+
+    // Every menu engine and award of the disc in one set: the engine pages
+    // and the results' banners ask for some of them.
+    MenuCarPlan all;
+    for (std::uint32_t v = 0; v < 44; ++v) all.engines.push_back(v);
+    for (std::uint32_t d = 0; d < 17; ++d) all.awards.push_back(d);
+    auto every = build(all);
+    ASSERT_TRUE(every.ok) << every.error;
+    EXPECT_EQ(every.value->firstAwardModel, 44u);
+    ASSERT_NE(every.value->drawer, nullptr);
+    EXPECT_EQ(every.value->drawer->scene.menuModels.size(), 44u + 17u);
 
     // The turntable shot's frame: car 0 with its turntable of shot list 0 and engine 0.
     for (const TurntableKind kind : {TurntableKind::car, TurntableKind::engine}) {
