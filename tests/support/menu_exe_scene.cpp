@@ -1,5 +1,8 @@
 #include "support/menu_exe_scene.hpp"
 
+#include "assets/gs/texture_decode.hpp"
+#include "support/car_builders.hpp"
+#include "support/course_builders.hpp"
 #include "support/gs_emit.hpp"
 #include "support/hud_builders.hpp"
 
@@ -7,6 +10,8 @@
 #include <cmath>
 #include <cstdint>
 #include <initializer_list>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
 namespace varnel::test::menu {
@@ -20,7 +25,134 @@ void putFloats(SyntheticDisc& disc, std::uint32_t address, std::initializer_list
     }
 }
 
+using ModelBytes = std::vector<std::uint8_t>;
+
+// An entry of the menus' models; another builder's entry is never overwritten.
+void setModelEntry(SyntheticDisc& disc, std::uint32_t entry, ModelBytes bytes) {
+    if (disc.archiveRow(entry).storedSize != 0)
+        throw std::logic_error("the menus' models: entry " + std::to_string(entry) + " is already set");
+    disc.setEntry(entry, std::move(bytes));
+}
+
+// A picture of 8-bit indices at the blocks, width and palette the TEX0
+// names, rows of index y * 256 / height (so row bands of the palette), with
+// its palette.
+ModelBytes bandedPictureChain(std::uint64_t tex0Value, const std::vector<std::uint32_t>& palette) {
+    const assets::gs::Tex0 t = assets::gs::decodeTex0(tex0Value);
+    const std::uint32_t w = 1u << t.TW, h = 1u << t.TH;
+    std::vector<std::uint32_t> texels(std::size_t{w} * h);
+    for (std::uint32_t y = 0; y < h; ++y)
+        for (std::uint32_t x = 0; x < w; ++x) texels[std::size_t{y} * w + x] = y * 256 / h;
+    hud::Bytes gif = gs::imageTransfer(t.TBP0, t.TBW, gs::kPSMT8, 0, 0, w, h, texels);
+    const hud::Bytes pal = gs::paletteTransfer(t.CBP, palette);
+    gif.insert(gif.end(), pal.begin(), pal.end());
+    return hud::hudChain(gif);
+}
+
+std::uint32_t consoleColour(std::uint32_t r, std::uint32_t g, std::uint32_t b) {
+    return 0x80u << 24 | (b & 0xFFu) << 16 | (g & 0xFFu) << 8 | (r & 0xFFu);
+}
+
+// A sky: pale blue at the top darkening toward the horizon, then a dark
+// brown ground.
+std::vector<std::uint32_t> reflectionPalette() {
+    std::vector<std::uint32_t> p(256);
+    for (std::uint32_t i = 0; i < 256; ++i) {
+        if (i < 128)
+            p[i] = consoleColour(200 - i / 2, 220 - i / 3, 250 - i / 4);
+        else
+            p[i] = consoleColour(60 - (i - 128) / 4, 48 - (i - 128) / 4, 40 - (i - 128) / 4);
+    }
+    return p;
+}
+
+// The sweep: eight soft bands of white light over black.
+std::vector<std::uint32_t> sweepPalette() {
+    std::vector<std::uint32_t> p(256);
+    for (std::uint32_t i = 0; i < 256; ++i) {
+        const std::uint32_t k = i % 32;
+        const std::uint32_t v = k < 16 ? k * 16 : (31 - k) * 16;
+        p[i] = consoleColour(v, v, v);
+    }
+    return p;
+}
+
+// One untextured part of the strip in one colour.
+ModelBytes colouredPart(const cars::CarStrip& strip, const std::array<std::uint8_t, 4>& colour) {
+    return course::partSource(
+        {course::partChunk({course::partVertexBlock(1, 4, strip.count(), strip.colouredBytes(colour))})});
+}
+
+// An engine, about 1.2 long along z, y down: the block, the head above it,
+// the sump under it and the timing cover at its front.
+ModelBytes enginePartSet(std::uint32_t engine) {
+    const std::uint8_t r = static_cast<std::uint8_t>(0x40 + (engine * 37) % 0x40);
+    const std::uint8_t g = static_cast<std::uint8_t>(0x30 + (engine * 53) % 0x40);
+    const std::uint8_t b = static_cast<std::uint8_t>(0x38 + (engine * 29) % 0x40);
+    cars::CarStrip block, head, sump, front;
+    block.box({-0.35f, -0.55f, -0.55f}, {0.35f, 0.0f, 0.55f});
+    head.box({-0.25f, -0.8f, -0.5f}, {0.25f, -0.55f, 0.5f});
+    sump.box({-0.3f, 0.0f, -0.4f}, {0.3f, 0.15f, 0.4f});
+    front.box({-0.18f, -0.45f, 0.55f}, {0.18f, -0.1f, 0.65f});
+    return course::partSet({colouredPart(block, {r, g, b, 0x80}), colouredPart(head, {0x70, 0x70, 0x74, 0x80}),
+                            colouredPart(sump, {0x28, 0x28, 0x2C, 0x80}),
+                            colouredPart(front, {0x60, 0x58, 0x30, 0x80})},
+                           {});
+}
+
+// An award: a gold cup on a stem over a dark plinth, about 1.2 high.
+ModelBytes awardPartSet(std::uint32_t award) {
+    using P = cars::CarStrip::Point;
+    cars::CarStrip plinth, stem, cup;
+    plinth.box({-0.3f, -0.2f, -0.3f}, {0.3f, 0.0f, 0.3f});
+    stem.box({-0.06f, -0.6f, -0.06f}, {0.06f, -0.2f, 0.06f});
+    cup.hexahedron({P{-0.12f, -0.6f, -0.12f}, P{0.12f, -0.6f, -0.12f}, P{-0.35f, -1.2f, -0.35f},
+                    P{0.35f, -1.2f, -0.35f}, P{-0.12f, -0.6f, 0.12f}, P{0.12f, -0.6f, 0.12f}, P{-0.35f, -1.2f, 0.35f},
+                    P{0.35f, -1.2f, 0.35f}});
+    const auto shade = static_cast<std::uint8_t>(0x60 + 2 * award);
+    return course::partSet({colouredPart(plinth, {0x20, 0x18, 0x14, 0x80}),
+                            colouredPart(stem, {0x70, 0x60, 0x20, 0x80}), colouredPart(cup, {0x80, shade, 0x18, 0x80})},
+                           {});
+}
+
+// A family's chain uploading nothing.
+ModelBytes emptyFamilyChain() { return ModelBytes(16, 0); }
+
 } // namespace
+
+std::vector<std::uint8_t> menuEngineFile(std::uint32_t engine) {
+    ModelBytes file(16, 0);
+    course::set32(file, 0, 2);
+    course::set32(file, 4, 16);
+    const ModelBytes set = enginePartSet(engine);
+    file.insert(file.end(), set.begin(), set.end());
+    course::set32(file, 8, static_cast<std::uint32_t>(file.size()));
+    const ModelBytes chain = emptyFamilyChain();
+    file.insert(file.end(), chain.begin(), chain.end());
+    course::set32(file, 12, static_cast<std::uint32_t>(file.size()));
+    return file;
+}
+
+void addSyntheticMenuModels(SyntheticDisc& disc) {
+    const assets::ReleaseRow& row = disc.row();
+    const std::vector<std::uint32_t> sky = reflectionPalette();
+    for (const std::uint32_t entry :
+         {row.menuCarReflectionEntry, row.menuEngineReflectionEntry, row.menuAwardReflectionEntry})
+        setModelEntry(disc, entry, bandedPictureChain(row.menuReflectionTex0, sky));
+    setModelEntry(disc, row.sweepPictureEntry, bandedPictureChain(row.sweepPictureTex0, sweepPalette()));
+
+    // The menu engines fill the entries up to the turntable's engines.
+    for (std::uint32_t v = 0; row.menuEngineFirstEntry + v < row.turntableFamilyFirstEntry; ++v)
+        setModelEntry(disc, row.menuEngineFirstEntry + v, menuEngineFile(v));
+    for (std::uint32_t e = 0; e < row.turntableEnginePathCount; ++e) {
+        setModelEntry(disc, row.turntableFamilyFirstEntry + 2 * e, enginePartSet(e));
+        setModelEntry(disc, row.turntableFamilyFirstEntry + 2 * e + 1, emptyFamilyChain());
+    }
+    for (std::uint32_t d = 0; d < kSyntheticAwards; ++d) {
+        setModelEntry(disc, row.menuCarFamilyFirstEntry + 2 * d, awardPartSet(d));
+        setModelEntry(disc, row.menuCarFamilyFirstEntry + 2 * d + 1, emptyFamilyChain());
+    }
+}
 
 void addSyntheticSceneExe(SyntheticDisc& disc) {
     const auto& block = disc.row().menuSceneConstants;

@@ -36,6 +36,10 @@
 //                                       (entries 1070 to 1083) and name letters (after menus; last)
 //   menu-platform                       the menus' platform: the block pack of two floor tile meshes
 //                                       (entry 763) and the glow's upload chain (entry 756)
+//   menu-models                         the menus' car sets' models and pictures: the reflection maps and
+//                                       the turntable's sweep (entries 744 to 748), every menu engine
+//                                       (542 to 585), every turntable engine (586 to 629) and awards 0 to
+//                                       16 (640 to 673)
 //   menu-text-banks                     the menus' texts: the layout entry's banks (information lines,
 //                                       prompts, messages, the race-side notes, each entry numbered)
 //                                       and the race modes' banks (entries 528 to 535)
@@ -187,6 +191,8 @@ void apply(SyntheticDisc& disc, const std::string& line, const fs::path& base) {
         varnel::test::menu::addSyntheticMenuExe(disc);
     } else if (command == "menu-platform") {
         varnel::test::menu::addSyntheticMenuPlatform(disc);
+    } else if (command == "menu-models") {
+        varnel::test::menu::addSyntheticMenuModels(disc);
     } else if (command == "menu-text-banks") {
         varnel::test::menu::addSyntheticMenuTextBanks(disc);
     } else if (command == "new-record") {

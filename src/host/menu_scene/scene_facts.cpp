@@ -252,6 +252,8 @@ bool vsCarPageFacts(const CallTrace& trace, const MenuSceneConstants& constants,
         return slot;
     };
     const LightSet& pageLights = constants.lightSet(0);
+    // The platforms' cars first, then the race-side cars over them: a car
+    // both place is the race side's, wherever its commands lie in the trace.
     for (const CommandRecord& c : trace.commands) {
         if (c.code == 0x703 && c.words[3] == 0) {
             if (const auto slot = slotOf(c.words[0])) {
@@ -260,7 +262,10 @@ bool vsCarPageFacts(const CallTrace& trace, const MenuSceneConstants& constants,
                          pageLights, cutTag, facts.cars[*slot]);
                 facts.cars[*slot].beside = c.words[2] < 0 ? 1 : 0;
             }
-        } else if (c.code == 0x900 && c.words[2] == 0) {
+        }
+    }
+    for (const CommandRecord& c : trace.commands) {
+        if (c.code == 0x900 && c.words[2] == 0) {
             if (const auto slot = slotOf(c.words[0])) {
                 const CarBodyEntry& body = bodies[*slot];
                 carFacts(floatOf(c.words[5]),

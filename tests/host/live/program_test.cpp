@@ -56,16 +56,17 @@ TEST(Program, VersionHelpAndRefusals) {
     EXPECT_EQ(later.exitCode, 2);
 }
 
-TEST(Program, ARunThatIsNotBuiltEndsWithItsMessage) {
+TEST(Program, ATurntableJumpOnADiscWithoutTheGameSaysWhatFailed) {
     test::TempDir disc;
     std::ofstream(disc / "SYSTEM.CNF") << "BOOT2 = cdrom0:\\SXPR_275.14;1\n";
-    // The menus shot's turntable jumps refuse before the menus load.
+    // The turntable jumps load the menus first; a failed load ends the run.
     const struct {
         std::vector<std::string> arguments;
         const char* said;
     } cases[] = {
         {{"--menus", "--deterministic", "--shot", "5", "--shots", "1", "--jump", "turntable"},
-         "varnel: --jump (a turntable picture with no race) is not built yet\n"},
+         "varnel: the menus' disc: "},
+        {{"--menus", "--shot", "5", "--shots", "1,1", "--jump", "turntable-engine"}, "varnel: the menus' disc: "},
     };
     for (const auto& c : cases) {
         std::vector<std::string> arguments = c.arguments;
@@ -74,6 +75,7 @@ TEST(Program, ARunThatIsNotBuiltEndsWithItsMessage) {
         EXPECT_EQ(run.exitCode, 2) << c.said;
         EXPECT_NE(run.out.find("player's files: "), std::string::npos) << run.out;
         EXPECT_NE(run.err.find(c.said), std::string::npos) << run.err;
+        EXPECT_EQ(run.err.find("not built yet"), std::string::npos) << run.err;
     }
 }
 

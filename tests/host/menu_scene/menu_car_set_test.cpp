@@ -157,6 +157,13 @@ TEST(MenuCarSet, Failures) {
              p.engines = {3, 700000};
          },
          "the file of menu engine 700000: ", ""},
+        // Engine 7's entry is there but does not unpack.
+        {"engine 7's entry",
+         [](test::SyntheticDisc& d) { d.setStoredEntry(d.row().menuEngineFirstEntry + 7, Bytes(64, 0xFF), 4096); },
+         [](MenuCarPlan& p) {
+             p.engines = {3, 7};
+         },
+         "the file of menu engine 7: ", ""},
         {"engine header", [](test::SyntheticDisc& d) { d.setEntry(d.row().menuEngineFirstEntry + 7, Bytes(32, 0xFF)); },
          [](MenuCarPlan& p) { p.engines = {7}; }, "a menu model: ", " (engine 7)"},
         {"turntable engine", [](test::SyntheticDisc& d) { d.setEntry(d.row().turntableFamilyFirstEntry + 2, Bytes{}); },

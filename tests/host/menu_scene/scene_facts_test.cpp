@@ -311,6 +311,16 @@ TEST(SceneFacts, CarPlacesAndHeights) {
     EXPECT_EQ(facts.cars[1].body[14], -16.0f * 0.5f + -4.0f);
     EXPECT_EQ(facts.cars[1].beside, 0);
 
+    // A car placed by both takes the 0x900 place even when its 0x703 comes
+    // later in the trace, and is not beside.
+    ASSERT_TRUE(vsCarPageFacts(traceOf({{0x700, {}},
+                                        {0x900, {0, 0, 0, wordOf(3.0f), wordOf(2.0f), 0, wordOf(-4.0f)}},
+                                        {0x703, {0, wordOf(7.0f), -1, 0, wordOf(1.0f), 0}}}),
+                               pageConstants(0), bodies, 5, facts));
+    EXPECT_EQ(facts.cars[0].body[12], 3.0f);
+    EXPECT_EQ(facts.cars[0].body[14], -16.0f * 0.5f + -4.0f);
+    EXPECT_EQ(facts.cars[0].beside, 0);
+
     // A seated car sits at z -1800, its height from the first 0x706.
     ASSERT_TRUE(vsCarPageFacts(
         traceOf({{0x700, {}}, {0x702, {0}}, {0x706, {4, 0, 0, 0, wordOf(1.0f)}}, {0x706, {4, 0, 0, 0, wordOf(9.0f)}}}),

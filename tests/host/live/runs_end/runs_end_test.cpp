@@ -39,6 +39,7 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -665,6 +666,76 @@ TEST_F(MenusShot, TheResultsJumpsWriteTheirPictures) {
                     first[key] = hash;
                 else
                     EXPECT_EQ(first[key], hash) << "the same picture from a second run: " << key;
+            }
+        }
+    }
+}
+
+// The turntable jumps: the set-up picture first, then one picture a listed
+// frame in the listed order (a frame listed twice drawn and written twice,
+// a frame past every path drawn too: the painter's to refuse), the car's
+// and the engine's alike; and the same pictures from a second run and at one
+// and eight device threads.
+TEST_F(MenusShot, TheTurntableJumpsWriteTheSetPictureThenEachFrame) {
+    test::TempDir out;
+    for (const char* kind : {"car", "engine"}) {
+        const std::string jump = std::string(kind) == "car" ? "turntable" : "turntable-engine";
+        // The default --out, in a folder of its own: shot-set.png and shot-F.png.
+        const std::filesystem::path folder = out / jump;
+        std::filesystem::create_directories(folder);
+        std::vector<std::string> arguments{"/bin/sh",
+                                           "-c",
+                                           "cd \"$1\" && shift && exec \"$@\"",
+                                           "sh",
+                                           folder.string(),
+                                           VARNEL_PROGRAM,
+                                           "--menus",
+                                           "--disc",
+                                           (dir_->path() / "disc").string(),
+                                           "--jump",
+                                           jump,
+                                           "--shot",
+                                           "60",
+                                           "--shots",
+                                           "60,1,60,100000"};
+        const ProgramRun r = test::runCaptured(arguments);
+        ASSERT_EQ(r.exitCode, 0) << jump << r.err << r.out;
+        std::vector<std::string> lines;
+        std::istringstream said(r.out);
+        for (std::string line; std::getline(said, line);)
+            if (line.rfind("turntable shot: ", 0) == 0) lines.push_back(line);
+        const std::uint64_t frames[] = {60, 1, 60, 100000};
+        ASSERT_EQ(lines.size(), std::size(frames)) << r.out;
+        std::map<std::uint64_t, std::string> hashes;
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            const std::string file = "shot-" + std::to_string(frames[i]) + ".png";
+            const std::string head = "turntable shot: " + std::string(kind) + " frame " + std::to_string(frames[i]) +
+                                     " " + file + " pixel hash ";
+            ASSERT_EQ(lines[i].rfind(head, 0), 0u) << lines[i];
+            const std::string hash = lines[i].substr(head.size());
+            ASSERT_EQ(hash.size(), 16u) << lines[i];
+            EXPECT_EQ(fileHash(folder / file), hash) << file;
+            if (hashes.count(frames[i]) != 0) EXPECT_EQ(hashes[frames[i]], hash) << "frame " << frames[i] << " again";
+            hashes[frames[i]] = hash;
+        }
+        ASSERT_TRUE(std::filesystem::exists(folder / "shot-set.png")) << "the set-up picture";
+        EXPECT_EQ(r.out.find("shot-set.png"), std::string::npos) << "the set-up picture has no line";
+        EXPECT_LE(std::filesystem::last_write_time(folder / "shot-set.png"),
+                  std::filesystem::last_write_time(folder / "shot-1.png"))
+            << "the set-up picture is written first";
+        EXPECT_EQ(readPngPixels(folder / "shot-set.png").size(), 640u * 448 * 4);
+
+        // The same frames from other runs, at one and eight device threads.
+        for (const char* threads : {static_cast<const char*>(nullptr), "1", "8"}) {
+            const std::string stem = (out / (jump + (threads != nullptr ? threads : "again"))).string();
+            const ProgramRun again =
+                run({"--jump", jump, "--shot", "60", "--shots", "1,60", "--out", stem + ".png"}, threads);
+            ASSERT_EQ(again.exitCode, 0) << again.err << again.out;
+            for (const std::uint64_t frame : {1u, 60u}) {
+                const std::string file = stem + "-" + std::to_string(frame) + ".png";
+                EXPECT_EQ(test::textAfter(again.out, " " + file + " pixel hash "), hashes[frame])
+                    << jump << " frame " << frame << " at " << (threads != nullptr ? threads : "the default")
+                    << " threads";
             }
         }
     }

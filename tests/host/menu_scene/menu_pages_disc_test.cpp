@@ -1,0 +1,239 @@
+// The car sets of the menus' pages over the synthetic disc: the plans the
+// car page, the status report's turntable and the turntable shot leave in
+// their frames' call traces, a set of every menu engine and award, and the
+// plans of the VS car page's carousel, each built whole from the disc; and
+// the car page's view facts at a tick, pinned.
+#include "host/menu_scene/menu_car_set.hpp"
+
+#include "career/career_file.hpp"
+#include "core/files.hpp"
+#include "flow/menu_screen.hpp"
+#include "flow/menu_setup.hpp"
+#include "host/live/runs/turntable_shot.hpp"
+#include "host/menu_scene/car_requests.hpp"
+#include "host/menu_scene/scene_constants.hpp"
+#include "host/menu_scene/scene_facts.hpp"
+#include "render/frame/frame_facts_check.hpp"
+#include "render/settings/settings.hpp"
+#include "support/demo_disc_suite.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace varnel::host::live {
+namespace {
+
+// A button pressed on a tick.
+struct PagePress {
+    std::uint64_t tick;
+    std::uint16_t button;
+};
+
+class MenuPagesOnTheDisc : public test::DemoDiscSuite {
+protected:
+    void SetUp() override {
+        if (dir_ == nullptr) GTEST_SKIP() << "run through ctest, which names the build folder";
+        ::testing::internal::CaptureStderr();
+        auto loaded = loadMenuAssets(disc(), 2, {});
+        ::testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(loaded.ok) << loaded.error;
+        assets_ = std::move(loaded.value);
+    }
+    static std::string disc() { return (dir_->path() / "disc").string(); }
+
+    career::CareerRecord presetCareer(const std::string& preset) {
+        const std::string mkdisc = (std::filesystem::path(std::getenv("VARNEL_BINARY_DIR")) / "mkdisc").string();
+        const std::string file = (dir_->path() / ("career-" + preset + ".vcar")).string();
+        test::runProgram({mkdisc, "--career", preset, disc(), file});
+        auto bytes = core::readFileBytes(file);
+        EXPECT_TRUE(bytes.ok) << bytes.error;
+        auto slots = career::readCareerFile(bytes.value);
+        EXPECT_TRUE(slots.ok) << slots.error;
+        return slots.value.slots[0].record;
+    }
+
+    // The screen jumped to and run for ticks 0..last with the presses, or
+    // only until its frame holds a request of `until` when that is not 0.
+    std::unique_ptr<MenuFlowScreen> runScreen(const char* name, const career::CareerRecord& record, std::uint64_t last,
+                                              const std::vector<PagePress>& presses, std::uint16_t until = 0) {
+        parts_ = MenuParts{};
+        parts_.tables = assets_->tables.get();
+        parts_.art = assets_->art.get();
+        parts_.pauseArt = assets_->pauseArt.get();
+        parts_.colours = assets_->pictures.colours;
+        parts_.textBank = assets_->textBank.get();
+        parts_.turntableCounts = assets_->turntableCounts.get();
+        parts_.serviceWords = assets_->game->release->menuFlowWords;
+        parts_.record = record;
+        parts_.recordFromSave = true;
+        parts_.screen = name;
+        MenuFlowScreen::Parts parts;
+        parts.menus = &parts_;
+        parts.quiet = true;
+        auto screen = std::make_unique<MenuFlowScreen>(parts);
+        std::uint32_t random = 5;
+        for (std::uint64_t tick = 0; tick <= last; ++tick) {
+            FlowTickInput input;
+            for (const PagePress& p : presses) {
+                if (p.tick != tick) continue;
+                flow::PadWords& pad = input.padFrame[0];
+                pad.now = pad.pressed = p.button;
+                pad.decide = p.button & 0x0840;
+                pad.cancel = p.button & 0x0010;
+                pad.cross = p.button & 0x0040;
+            }
+            flow::ScreenContext context{&random, static_cast<std::uint8_t>(tick == 0 ? 1 : 0), 500 + tick, nullptr};
+            EXPECT_EQ(screen->tick(input, context), 0) << name << " tick " << tick;
+            const auto& commands = screen->callTrace()->commands;
+            if (until != 0 && std::any_of(commands.begin(), commands.end(),
+                                          [&](const ui::menu::kit::CommandRecord& c) { return c.code == until; }))
+                break;
+        }
+        return screen;
+    }
+
+    core::Outcome<std::unique_ptr<MenuCarSet>> build(const MenuCarPlan& plan) {
+        return buildMenuCarSet(*assets_->game, assets_->exe, assets_->pictures.colours, plan, render::Settings{}, 2,
+                               render::CompressionDevice{});
+    }
+
+    std::unique_ptr<MenuAssets> assets_;
+    MenuParts parts_;
+};
+
+constexpr std::uint16_t kConfirm = 0x0040;
+constexpr std::uint16_t kDown = 0x4000;
+// The cars career's Time Attack: its course, then the car page from tick 620 on.
+const std::vector<PagePress> kToTheCarPage = {{60, kDown}, {70, kConfirm}, {140, kConfirm}, {210, kConfirm}};
+constexpr std::uint64_t kCarPageTick = 640;
+
+TEST_F(MenuPagesOnTheDisc, EveryPagesPlanBuilds) {
+    const career::CareerRecord cars = presetCareer("cars");
+    // A career whose car won: the status report shows it on its turntable.
+    career::CareerRecord won = cars;
+    won.carWon = 1;
+    struct Page {
+        const char* screen;
+        const career::CareerRecord* record;
+        std::vector<PagePress> presses;
+        std::uint64_t tick;
+        std::uint16_t until;
+    };
+    const Page pages[] = {
+        {"runner_time_attack", &cars, kToTheCarPage, kCarPageTick, 0},
+        {"status_report", &won, {}, 300, 0x301},
+    };
+    for (const Page& page : pages) {
+        SCOPED_TRACE(page.screen);
+        auto screen = runScreen(page.screen, *page.record, page.tick, page.presses, page.until);
+        PlanMemory memory;
+        const std::optional<MenuCarPlan> plan = menuPlanFromTrace(*screen->callTrace(), memory);
+        ASSERT_TRUE(plan.has_value()) << "the page shows its scene";
+        EXPECT_FALSE(plan->cars.empty());
+        auto set = build(*plan);
+        ASSERT_TRUE(set.ok) << set.error;
+        EXPECT_EQ(set.value->bodies.size(), plan->cars.size());
+        EXPECT_EQ(set.value->hasTurntable, plan->turntable.has_value());
+        EXPECT_EQ(set.value->engines, plan->engines);
+    }
+
+    // Every menu engine and award of the disc in one set: the engine pages
+    // and the results' banners ask for some of them.
+    MenuCarPlan all;
+    for (std::uint32_t v = 0; v < 44; ++v) all.engines.push_back(v);
+    for (std::uint32_t d = 0; d < 17; ++d) all.awards.push_back(d);
+    auto every = build(all);
+    ASSERT_TRUE(every.ok) << every.error;
+    EXPECT_EQ(every.value->firstAwardModel, 44u);
+    ASSERT_NE(every.value->drawer, nullptr);
+    EXPECT_EQ(every.value->drawer->scene.menuModels.size(), 44u + 17u);
+
+    // The turntable shot's frame: car 0 with its turntable of shot list 0 and engine 0.
+    for (const TurntableKind kind : {TurntableKind::car, TurntableKind::engine}) {
+        TurntableTrace trace(kind);
+        trace.setFrame(30);
+        PlanMemory memory;
+        const std::optional<MenuCarPlan> plan = menuPlanFromTrace(trace.trace(), memory);
+        ASSERT_TRUE(plan.has_value());
+        auto set = build(*plan);
+        ASSERT_TRUE(set.ok) << set.error;
+        EXPECT_TRUE(set.value->hasTurntable);
+        EXPECT_GT(set.value->turntableShots.shots.size(), 0u);
+        EXPECT_GT(set.value->turntableEngineShots.shots.size(), 0u);
+    }
+}
+
+// The car page of the cars career's Time Attack at tick 640 (three cars of
+// group 0, the camera request 0x700, the platforms' cars 0x703 of cars 0
+// and 2, the floor's tiles), over the set built from its plan, with cut tag
+// 0. The view facts are pinned.
+TEST_F(MenuPagesOnTheDisc, TheCarPagesViewFactsArePinned) {
+    auto screen = runScreen("runner_time_attack", presetCareer("cars"), kCarPageTick, kToTheCarPage);
+    const ui::menu::kit::CallTrace& trace = *screen->callTrace();
+    PlanMemory memory;
+    const std::optional<MenuCarPlan> plan = menuPlanFromTrace(trace, memory);
+    ASSERT_TRUE(plan.has_value());
+    auto set = build(*plan);
+    ASSERT_TRUE(set.ok) << set.error;
+    auto constants = menuSceneConstants(assets_->exe, *assets_->game->release);
+    ASSERT_TRUE(constants.ok) << constants.error;
+
+    sim::ViewFacts facts;
+    ASSERT_TRUE(vsCarPageFacts(trace, constants.value, set.value->bodies, 0, facts));
+    const std::size_t cars = std::min<std::size_t>(set.value->bodies.size(), 14);
+    ASSERT_EQ(facts.carCount, cars);
+    std::size_t drawn = 0;
+    for (std::size_t i = 0; i < cars; ++i) {
+        EXPECT_EQ(facts.cars[i].model, set.value->bodies[i].model) << i;
+        drawn += facts.cars[i].drawn;
+    }
+    EXPECT_GE(drawn, 1u) << "the car under the cursor stands on its platform";
+    // Cars 0 and 2 of the three on their platforms at z -1800 and -1400,
+    // turned by 0.3 about their scaled centres and raised by their rear
+    // value (car 2 beside the cursor's), car 1 not drawn; the camera of the
+    // page's request.
+    EXPECT_EQ(facts.cars[0].drawn + facts.cars[2].drawn, 2) << "cars 0 and 2";
+    EXPECT_EQ(facts.cars[2].beside, 1);
+    EXPECT_EQ(render::hashViewFacts(facts), 0x20058E02FA0D0D45ull);
+}
+
+// The VS car page's carousel: car c of the car table alone, marked, in its
+// version. One car of each model group is enough: the cars of a group share
+// their body. Cars 24 to 26 name models 18 to 20, past the release's 18 car
+// models: their sets fail, and the page shows no car for them.
+TEST_F(MenuPagesOnTheDisc, TheVsCarPagesCarsBuildOneByOne) {
+    const std::uint32_t table = carTableAddress(*assets_->game->release);
+    std::vector<bool> seen(32, false);
+    for (std::uint32_t car = 0; car < 27; ++car) {
+        SCOPED_TRACE(car);
+        assets::ExeCursor cursor(assets_->exe);
+        const auto model = static_cast<std::uint32_t>(cursor.readUnsigned(table + kCarTableRowBytes * car, 2));
+        ASSERT_TRUE(cursor.outcome().ok);
+        ASSERT_LT(model, seen.size());
+        if (seen[model]) continue;
+        seen[model] = true;
+        MenuCarPlan plan;
+        plan.cars = {car};
+        plan.variants = {car < 18 ? car % 3 : 0};
+        plan.marked = 1;
+        auto set = build(plan);
+        if (model >= assets_->game->release->carModelCount) {
+            ASSERT_FALSE(set.ok);
+            EXPECT_EQ(set.error.rfind("the cars: ", 0), 0u) << set.error;
+            EXPECT_NE(set.error.find("the disc has 18 models"), std::string::npos) << set.error;
+            continue;
+        }
+        ASSERT_TRUE(set.ok) << set.error;
+        ASSERT_EQ(set.value->bodies.size(), 1u);
+        EXPECT_EQ(set.value->bodies[0].model, model);
+    }
+}
+
+} // namespace
+} // namespace varnel::host::live
