@@ -200,7 +200,7 @@ TEST_F(MenuPagesOnTheDisc, TheCarPagesViewFactsArePinned) {
     // page's request.
     EXPECT_EQ(facts.cars[0].drawn + facts.cars[2].drawn, 2) << "cars 0 and 2";
     EXPECT_EQ(facts.cars[2].beside, 1);
-    EXPECT_EQ(render::hashViewFacts(facts), 0x20058E02FA0D0D45ull);
+    EXPECT_EQ(render::hashViewFacts(facts), 0xED315BD5EA02BAAFull);
 }
 
 // The VS car page's carousel: car c of the car table alone, marked, in its
