@@ -35,7 +35,7 @@ constexpr std::uint32_t kRunnerCourseRows = 0x305268;
 // The cars: 0..17 in six triples (a first-class car, then a second-class car
 // in its first and second version), 18..26 alone (car 22 the eat-it car).
 // Model groups: the six first-class cars, the six second-class cars (both
-// versions), the nine others. Models: the first-class cars, the second
+// versions), six for the nine others. Models: the first-class cars, the second
 // class's first versions, their second versions, then four for the others.
 struct RunnerCarRow {
     std::uint16_t group;
@@ -50,7 +50,9 @@ RunnerCarRow runnerCarRow(std::uint32_t car) {
         return {static_cast<std::uint16_t>(v == 0 ? k : 6 + k), static_cast<std::uint16_t>(6 * v + k), k,
                 static_cast<std::uint16_t>(v == 2 ? 1 : 0)};
     }
-    return {static_cast<std::uint16_t>(12 + car - 18), static_cast<std::uint16_t>(18 + (car - 18) % 4),
+    // The menus' scene takes a car's group for its body model, and the
+    // release has 18: cars 24..26 share the groups of cars 18..20.
+    return {static_cast<std::uint16_t>(12 + (car - 18) % 6), static_cast<std::uint16_t>(18 + (car - 18) % 4),
             static_cast<std::uint16_t>(6 + car - 18), 0};
 }
 

@@ -205,8 +205,7 @@ TEST_F(MenuPagesOnTheDisc, TheCarPagesViewFactsArePinned) {
 
 // The VS car page's carousel: car c of the car table alone, marked, in its
 // version. One car of each model group is enough: the cars of a group share
-// their body. Cars 24 to 26 name models 18 to 20, past the release's 18 car
-// models: their sets fail, and the page shows no car for them.
+// their body. Every car names one of the release's 18 car models.
 TEST_F(MenuPagesOnTheDisc, TheVsCarPagesCarsBuildOneByOne) {
     const std::uint32_t table = carTableAddress(*assets_->game->release);
     std::vector<bool> seen(32, false);
@@ -222,13 +221,8 @@ TEST_F(MenuPagesOnTheDisc, TheVsCarPagesCarsBuildOneByOne) {
         plan.cars = {car};
         plan.variants = {car < 18 ? car % 3 : 0};
         plan.marked = 1;
+        ASSERT_LT(model, assets_->game->release->carModelCount);
         auto set = build(plan);
-        if (model >= assets_->game->release->carModelCount) {
-            ASSERT_FALSE(set.ok);
-            EXPECT_EQ(set.error.rfind("the cars: ", 0), 0u) << set.error;
-            EXPECT_NE(set.error.find("the disc has 18 models"), std::string::npos) << set.error;
-            continue;
-        }
         ASSERT_TRUE(set.ok) << set.error;
         ASSERT_EQ(set.value->bodies.size(), 1u);
         EXPECT_EQ(set.value->bodies[0].model, model);

@@ -378,9 +378,10 @@ TEST(MenuTables, TheSyntheticRunnerPagesWordsRead) {
         std::uint32_t car, group, model, kind, version;
     };
     // A triple's first-class car, its second-class car and that car's second
-    // version; the cars that stand alone, the eat-it car among them.
+    // version; the cars that stand alone, the eat-it car among them, and
+    // car 26, which shares car 20's group (the release has 18 car models).
     for (const Car c : {Car{3, 1, 1, 1, 0}, Car{4, 7, 7, 1, 0}, Car{5, 7, 13, 1, 1}, Car{22, 16, 18, 10, 0},
-                        Car{26, 20, 18, 14, 0}}) {
+                        Car{26, 14, 18, 14, 0}}) {
         const std::uint32_t row = 0x304A48 + 12 * c.car;
         EXPECT_EQ(tables.reader().halfAt(row), c.group) << c.car;
         EXPECT_EQ(tables.reader().halfAt(row + 2), c.model) << c.car;
