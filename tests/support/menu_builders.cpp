@@ -11,6 +11,7 @@
 #include "support/menu_exe_modes.hpp"
 #include "support/menu_exe_options.hpp"
 #include "support/menu_exe_pause.hpp"
+#include "support/menu_exe_garage.hpp"
 #include "support/menu_exe_records.hpp"
 #include "support/menu_exe_results.hpp"
 #include "support/menu_exe_runners.hpp"
@@ -451,6 +452,7 @@ void addSyntheticMenuExe(SyntheticDisc& disc) {
     addSyntheticEntryExe(disc);
     addSyntheticRecordsExe(disc);
     addSyntheticClassesExe(disc);
+    addSyntheticGarageExe(disc);
 }
 
 void addSyntheticRaceSideExe(SyntheticDisc& disc) {
