@@ -417,6 +417,48 @@ TEST(GarageCommands, TurnAngleWrapsByWholePeriods) {
     EXPECT_GT(far, 0.0f) << "a period too small for the angle's size leaves it, and the turn ends";
 }
 
+TEST(GarageDraw, EachStateDrawsItsPageListAndCameraStep) {
+    struct Case {
+        std::uint32_t state;
+        bool busy;
+        std::vector<std::int32_t> listed; // the counts of the 0x704 commands
+        float rowX;                       // the row eased from 0 toward cursor 1 x the step
+    };
+    const std::vector<Case> cases = {
+        {0, false, {}, 12.5f},    {1, false, {}, 12.5f},   {2, true, {0}, 12.5f},   {3, true, {}, 12.5f},
+        {5, true, {2}, 12.5f},    {6, true, {2}, 12.5f},   {16, false, {0}, 30.0f}, {17, false, {2}, 18.75f},
+        {18, false, {}, 12.5f},   {20, true, {}, 18.75f},  {22, true, {}, 18.75f},  {23, true, {}, 12.5f},
+        {24, true, {}, 30.0f},    {27, true, {}, 30.0f},
+    };
+    for (const Case& c : cases) {
+        MenuHarness h;
+        own(h, {0, 3}, {1, 2});
+        h.setEvenEaseCurve();
+        h.work.word(1) = c.state;
+        h.work.word(11) = 1;
+        h.work.word(5) = 13; // the loading mark's fourth step
+        h.exe.setByte(0x334113, 'x');
+        const GarageList list = buildGarageList(h.career, 0);
+        GaragePool pool;
+        h.newFrame();
+        drawGarage(h.kit, pool, list, 2);
+        bool busy = false;
+        for (const auto& r : h.recordsOf(kinds::drawText))
+            if (r.args[0] == 0 && r.args[1] == 428 && r.args[2] == 317) {
+                busy = true;
+                const auto f = h.formatOf(static_cast<std::uint32_t>(r.args[3]));
+                ASSERT_TRUE(f.has_value());
+                EXPECT_EQ(f->format, 0x32DBE0u);
+                EXPECT_EQ(f->values, (std::vector<std::uint32_t>{'x'}));
+            }
+        EXPECT_EQ(busy, c.busy) << "state " << c.state;
+        std::vector<std::int32_t> listed;
+        for (const auto& cmd : h.commandsOf(0x704)) listed.push_back(cmd.words[0]);
+        EXPECT_EQ(listed, c.listed) << "state " << c.state;
+        EXPECT_EQ(pool.rowX, c.rowX) << "state " << c.state;
+    }
+}
+
 TEST(GarageCamera, TurnsOnlyInTheViewersAndEasesTheRowEverywhere) {
     struct Case {
         std::uint32_t state;
