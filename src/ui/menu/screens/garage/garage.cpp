@@ -192,7 +192,8 @@ GarageList buildGarageList(const career::CareerRecord& record, std::int32_t kind
         kindHasCars[static_cast<std::size_t>(k)] = true;
         if (k == kind) list.kindCars[list.kindCount++] = j;
     }
-    for (const bool has : kindHasCars) list.kindsWithCars += has ? 1 : 0;
+    for (std::int32_t k = 0; k < 3; ++k)
+        if (kindHasCars[static_cast<std::size_t>(k)]) list.carKinds[list.kindsWithCars++] = k;
     for (std::uint32_t k = 0; k < 8; ++k) {
         if (record.marksA[k] == 1) list.firstItems[list.firstCount++] = k;
         if (record.marksB[k] == 1) list.secondItems[list.secondCount++] = k;
@@ -381,9 +382,9 @@ MenuResult garage(kit::Kit& kit, std::size_t row) {
             break;
         case 1:
             kit.selectHintStrip(kGarHintSite, list.kindsWithCars < 2 ? 12 : 2);
-            garageCategoryStep(kit, asInt(list.kindsWithCars));
-            drawGarageCategories(kit, asInt(list.kindsWithCars));
-            garPrompt(kit, wrapAdd(wordOf(kit, 12), 9));
+            garageCategoryStep(kit, list);
+            drawGarageCategories(kit, list);
+            garPrompt(kit, wrapAdd(garageKindOfEntry(list, wordOf(kit, 12)), 9));
             if (garState(kit) == 2) {
                 garSetState(kit, 5);
                 pool.progress = 0;

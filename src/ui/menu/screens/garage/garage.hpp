@@ -21,7 +21,8 @@ struct GarageList {
     std::uint32_t kindCount = 0;
     std::array<std::uint32_t, 27> ownedCars{};
     std::uint32_t ownedCount = 0;
-    std::uint32_t kindsWithCars = 0; // of the three kinds
+    std::uint32_t kindsWithCars = 0;         // of the three kinds
+    std::array<std::int32_t, 3> carKinds{}; // the kinds with cars, in order
     std::array<std::uint32_t, 8> firstItems{};
     std::uint32_t firstCount = 0;
     std::array<std::uint32_t, 8> secondItems{};
@@ -53,8 +54,11 @@ MenuResult garage(kit::Kit& kit, std::size_t row);
 // The menu (state 0), the kind choice (state 1), a viewer (16..19) and the
 // career panel states (20..27).
 void garageMenuStep(kit::Kit& kit, const GarageList& list, GaragePool& pool);
-void garageCategoryStep(kit::Kit& kit, std::int32_t kinds);
-void drawGarageCategories(kit::Kit& kit, std::int32_t kinds);
+// The kind choice lists the kinds the career has cars of: entry i is the
+// i-th of them (an entry past them names itself).
+std::int32_t garageKindOfEntry(const GarageList& list, std::int32_t entry);
+void garageCategoryStep(kit::Kit& kit, const GarageList& list);
+void drawGarageCategories(kit::Kit& kit, const GarageList& list);
 void garageViewStep(kit::Kit& kit, const GarageList& list, GaragePool& pool);
 void garageShowStep(kit::Kit& kit, GaragePool& pool);
 void garageMusic(kit::Kit& kit);

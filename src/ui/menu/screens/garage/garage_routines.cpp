@@ -90,8 +90,15 @@ float grStep(kit::Kit& kit, bool move, std::uint32_t address) { return move ? ki
 
 } // namespace
 
-void garageCategoryStep(kit::Kit& kit, std::int32_t kinds) {
+std::int32_t garageKindOfEntry(const GarageList& list, std::int32_t entry) {
+    return entry >= 0 && static_cast<std::uint32_t>(entry) < list.kindsWithCars
+               ? list.carKinds[static_cast<std::size_t>(entry)]
+               : entry;
+}
+
+void garageCategoryStep(kit::Kit& kit, const GarageList& list) {
     MenuWork& w = *kit.work;
+    const auto kinds = asInt(list.kindsWithCars);
     kit.selectHintStrip(kGrKindHintSite, kinds == 0 ? 11 : 2);
     if (w.word(10) == 0) {
         const std::int32_t step = kit.fadeInStep(kGrKindFadeInSite);
@@ -105,7 +112,8 @@ void garageCategoryStep(kit::Kit& kit, std::int32_t kinds) {
         if (!kit.fadeOutStep(kGrKindFadeOutSite)) {
             w.word(10) = 2;
         } else {
-            w.word(91) = (w.word(91) & 0xFFFF0000u) | (w.word(12) & 0xFFFFu);
+            const auto kind = static_cast<std::uint32_t>(garageKindOfEntry(list, wordOf(kit, 12)));
+            w.word(91) = (w.word(91) & 0xFFFF0000u) | (kind & 0xFFFFu);
             w.word(1) += 1;
             w.word(12) = 0;
             w.word(10) = 0;
@@ -122,18 +130,22 @@ void garageCategoryStep(kit::Kit& kit, std::int32_t kinds) {
     }
 }
 
-void drawGarageCategories(kit::Kit& kit, std::int32_t kinds) {
+void drawGarageCategories(kit::Kit& kit, const GarageList& list) {
     MenuWork& w = *kit.work;
     w.word(7) += 1;
+    const auto kinds = asInt(list.kindsWithCars);
     const std::int32_t a = wordOf(kit, 7);
-    const std::int32_t b = wordOf(kit, 12);
-    const std::int32_t p = wordOf(kit, 14);
+    const std::int32_t selected = wordOf(kit, 12);
+    const std::int32_t b = garageKindOfEntry(list, selected);
+    const std::int32_t p = garageKindOfEntry(list, wordOf(kit, 14));
     kit.drawText(kGrKindTitleSite, 7, 24, 76, kGrKindTitle, colourOf(kit, 251));
     for (std::int32_t i = 0; i < kinds; ++i)
-        kit.drawText(kGrKindNameSite, 6, 46, wrapAdd(106, wrapMul(32, i)), formatWithText(kit, kGrKindFormat, grKindName(i)),
-                     colourOf(kit, i == b ? 248 : 251));
-    const std::int32_t rowY = wrapAdd(102, wrapMul(32, b));
-    kit.drawSprite(kGrKindCursorSpriteSite, 95, 14, wrapAdd(106, wrapMul(32, b)), kMask, 1, colourOf(kit, 251));
+        kit.drawText(kGrKindNameSite, 6, 46, wrapAdd(106, wrapMul(32, i)),
+                     formatWithText(kit, kGrKindFormat, grKindName(garageKindOfEntry(list, i))),
+                     colourOf(kit, i == selected ? 248 : 251));
+    const std::int32_t rowY = wrapAdd(102, wrapMul(32, selected));
+    kit.drawSprite(kGrKindCursorSpriteSite, 95, 14, wrapAdd(106, wrapMul(32, selected)), kMask, 1,
+                   colourOf(kit, 251));
     kit.saveWord(kGrKindWordSite, 0, 251);
     kit.fadeWord(kGrKindWordSite, 251, wrapSub(127, whole(kit.ease(kGrKindEaseSite, a, 18, 127))));
     const std::int32_t width = kit.textWidth(kGrKindWidthSite, 6, grKindName(b));

@@ -338,8 +338,9 @@ TEST(GarageKinds, AKindAboveTwoDrawsTheFirstKindsName) {
         h.setEvenEaseCurve();
         h.work.word(12) = b;
         h.work.word(7) = 30;
+        own(h, {0, 1, 18});
         h.newFrame();
-        drawGarageCategories(h.kit, 3);
+        drawGarageCategories(h.kit, buildGarageList(h.career, 0));
         const auto widths = h.recordsOf(kinds::textWidth);
         ASSERT_EQ(widths.size(), 1u);
         const std::uint32_t expected = b < 3 ? 0x32E1E0 + 9 * b : 0x32E1E0;
@@ -350,6 +351,49 @@ TEST(GarageKinds, AKindAboveTwoDrawsTheFirstKindsName) {
             if (r.args[0] == 96 + static_cast<std::int32_t>(b)) xs.push_back(r.args[1]);
         ASSERT_FALSE(xs.empty()) << "kind " << b << "'s picture";
         EXPECT_EQ(xs[0], b < 3 ? offsets[b] : 0) << "slid in over 20 frames; kind " << b;
+    }
+}
+
+// The choice lists the kinds the career has cars of, so a career whose cars
+// are of the third kind alone (the password's four) opens that kind and its
+// load ends in the viewer; naming the kinds by position would open the first
+// kind, which has no car, and its load would never end.
+TEST(GarageKinds, TheChoiceListsAndOpensOnlyTheKindsWithCars) {
+    struct Case {
+        const char* what;
+        std::vector<std::size_t> cars;
+        std::uint32_t entry;
+        std::vector<std::uint32_t> names;
+        std::uint32_t kind;
+        std::uint32_t loaded;
+    };
+    const std::vector<Case> cases = {
+        {"the password's cars", {23, 24, 25, 26}, 0, {0x32E1F2}, 2, 4},
+        {"first and third kinds: the second entry", {0, 3, 18}, 1, {0x32E1E0, 0x32E1F2}, 2, 1},
+        {"all three kinds", {0, 1, 18}, 1, {0x32E1E0, 0x32E1E9, 0x32E1F2}, 1, 1},
+    };
+    for (const Case& c : cases) {
+        MenuHarness h;
+        own(h, c.cars);
+        h.setEvenEaseCurve();
+        h.work.word(1) = 1;
+        h.work.word(10) = 1;
+        h.work.word(12) = c.entry;
+        frame(h);
+        std::vector<std::uint32_t> names;
+        for (const auto& r : h.recordsOf(kinds::drawText)) {
+            const auto f = h.formatOf(static_cast<std::uint32_t>(r.args[3]));
+            if (f && f->format == 0x334168) names.push_back(f->values.at(0));
+        }
+        EXPECT_EQ(names, c.names) << c.what;
+        EXPECT_EQ(h.work.word(15), c.kind + 9) << c.what << ": the kind's prompt";
+        frame(h, kCross);
+        ASSERT_GT(runUntilState(h, 5), 0) << c.what;
+        EXPECT_EQ(h.work.word(91) & 0xFFFFu, c.kind) << c.what;
+        for (std::int32_t n = 1; n <= static_cast<std::int32_t>(c.loaded); ++n)
+            h.services.queued[0x274240].push_back(n); // each model ready at once
+        ASSERT_GT(runUntilState(h, 17, 20), 0) << c.what << ": the load ends";
+        EXPECT_EQ(poolWord(h, 1), c.loaded) << c.what;
     }
 }
 
