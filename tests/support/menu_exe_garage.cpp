@@ -43,22 +43,27 @@ void addSyntheticGarageExe(SyntheticDisc& disc) {
     const std::uint8_t steps[4] = {1, 2, 3, 4};
     disc.putBytes(0x334110, steps);
 
-    // The turns (rate, limit, period in radians): the shown item, the item
-    // leaving to the left and to the right; then the three car slots with
-    // their heights.
-    const std::vector<std::pair<std::uint32_t, float>> floats = {
-        {0x333750, 0.02f},       {0x333754, 3.14159274f}, {0x333758, 6.28318548f}, {0x33375C, 0.02f},
-        {0x333760, 3.14159274f}, {0x333764, 6.28318548f}, {0x333768, 0.02f},       {0x33376C, 3.14159274f},
-        {0x333770, 6.28318548f}, {0x333774, 0.0f},        {0x333778, 0.02f},       {0x33377C, 3.14159274f},
-        {0x333780, 6.28318548f}, {0x333784, 0.02f},       {0x333788, 0.0f},        {0x33378C, 3.14159274f},
-        {0x333790, 6.28318548f}, {0x333794, 0.02f},       {0x333798, 0.0f},        {0x33379C, 3.14159274f},
-        {0x3337A0, 6.28318548f},
-        // The camera's steps: with a stick, then with the buttons; its base distances.
-        {0x3337A4, 0.25f},       {0x3337A8, 0.25f},       {0x3337AC, 0.02f},       {0x3337B0, 0.02f},
-        {0x3337B4, 0.25f},       {0x3337B8, 0.25f},       {0x3337BC, 0.02f},       {0x3337C0, 0.02f},
-        {0x3337C4, 30.0f},       {0x3337C8, 40.0f},
+    // The turns (rate, limit and period, in radians): the shown item, the
+    // item leaving to the left and to the right, then the three car slots;
+    // the slots' heights.
+    struct Turn {
+        std::uint32_t rate, limit, period;
     };
-    for (const auto& [address, value] : floats) disc.putFloat(address, value);
+    for (const Turn t :
+         {Turn{0x333750, 0x333754, 0x333758}, Turn{0x33375C, 0x333760, 0x333764}, Turn{0x333768, 0x33376C, 0x333770},
+          Turn{0x333778, 0x33377C, 0x333780}, Turn{0x333784, 0x33378C, 0x333790}, Turn{0x333794, 0x33379C, 0x3337A0}}) {
+        disc.putFloat(t.rate, 0.02f);
+        disc.putFloat(t.limit, 3.14159274f);
+        disc.putFloat(t.period, 6.28318548f);
+    }
+    for (const std::uint32_t height : {0x333774u, 0x333788u, 0x333798u}) disc.putFloat(height, 0.0f);
+    // The camera's steps (with a stick, then with the buttons) and its two
+    // base distances.
+    const std::vector<std::pair<std::uint32_t, float>> camera = {
+        {0x3337A4, 0.25f}, {0x3337A8, 0.25f}, {0x3337AC, 0.02f}, {0x3337B0, 0.02f}, {0x3337B4, 0.25f},
+        {0x3337B8, 0.25f}, {0x3337BC, 0.02f}, {0x3337C0, 0.02f}, {0x3337C4, 30.0f}, {0x3337C8, 40.0f},
+    };
+    for (const auto& [address, value] : camera) disc.putFloat(address, value);
 }
 
 } // namespace varnel::test::menu

@@ -99,7 +99,8 @@ void garLoadItems(kit::Kit& kit, const GarageList& list, GaragePool& pool, bool 
             break;
         case 1: {
             const std::uint32_t k = first ? list.firstItems[pool.progress % 8] : list.secondItems[pool.progress % 8];
-            const std::int32_t group = first ? 640 + 2 * kGarFirstItemGroups[k & 7] : wrapAdd(640, wrapMul(2, asInt(k)));
+            const std::int32_t group =
+                first ? 640 + 2 * kGarFirstItemGroups[k & 7] : wrapAdd(640, wrapMul(2, asInt(k)));
             if (kit.queryAndRecord(kGarLoadSite, group, 2, 2) == 1) {
                 pool.progress += 1;
                 if (pool.progress == count) {

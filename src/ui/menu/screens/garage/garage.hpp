@@ -21,7 +21,7 @@ struct GarageList {
     std::uint32_t kindCount = 0;
     std::array<std::uint32_t, 27> ownedCars{};
     std::uint32_t ownedCount = 0;
-    std::uint32_t kindsWithCars = 0;         // of the three kinds
+    std::uint32_t kindsWithCars = 0;        // of the three kinds
     std::array<std::int32_t, 3> carKinds{}; // the kinds with cars, in order
     std::array<std::uint32_t, 8> firstItems{};
     std::uint32_t firstCount = 0;

@@ -144,8 +144,7 @@ void drawGarageCategories(kit::Kit& kit, const GarageList& list) {
                      formatWithText(kit, kGrKindFormat, grKindName(garageKindOfEntry(list, i))),
                      colourOf(kit, i == selected ? 248 : 251));
     const std::int32_t rowY = wrapAdd(102, wrapMul(32, selected));
-    kit.drawSprite(kGrKindCursorSpriteSite, 95, 14, wrapAdd(106, wrapMul(32, selected)), kMask, 1,
-                   colourOf(kit, 251));
+    kit.drawSprite(kGrKindCursorSpriteSite, 95, 14, wrapAdd(106, wrapMul(32, selected)), kMask, 1, colourOf(kit, 251));
     kit.saveWord(kGrKindWordSite, 0, 251);
     kit.fadeWord(kGrKindWordSite, 251, wrapSub(127, whole(kit.ease(kGrKindEaseSite, a, 18, 127))));
     const std::int32_t width = kit.textWidth(kGrKindWidthSite, 6, grKindName(b));
@@ -228,8 +227,7 @@ void drawGarageMenu(kit::Kit& kit) {
                           kGrMenuEntries + 10 * static_cast<std::uint32_t>(i), colourOf(kit, 251), colourOf(kit, 246));
     const std::int32_t b = wordOf(kit, 12);
     const std::int32_t rowY = wrapAdd(wrapMul(28, b), wrapMul(18, b / 4));
-    const std::int32_t width =
-        kit.textWidth(kGrMenuWidthSite, 7, kGrMenuEntries + 10 * static_cast<std::uint32_t>(b));
+    const std::int32_t width = kit.textWidth(kGrMenuWidthSite, 7, kGrMenuEntries + 10 * static_cast<std::uint32_t>(b));
     const std::uint32_t description =
         formatWithText(kit, kGrMenuDescriptionFormat, kGrMenuDescriptions + 32 * static_cast<std::uint32_t>(b));
     const std::int32_t fade = wrapSub(127, whole(kit.ease(kGrMenuEaseSite, wrapSub(wordOf(kit, 8), 18), 24, 127)));
@@ -341,13 +339,8 @@ void garageCarCommands(kit::Kit& kit, const GarageList& list, std::int32_t a, st
     const float e = kit.exeFloat(f.height);
     const auto car = asInt(list.kindCars[static_cast<std::uint32_t>(a) % 27]);
     for (std::int32_t k = 0; k < 2; ++k) {
-        const std::array<std::int32_t, 7> words = {a,
-                                                   car,
-                                                   k,
-                                                   floatBits(static_cast<float>(a) * 150.0f),
-                                                   floatBits(e),
-                                                   floatBits(angle),
-                                                   floatBits(-2000.0f)};
+        const std::array<std::int32_t, 7> words = {
+            a, car, k, floatBits(static_cast<float>(a) * 150.0f), floatBits(e), floatBits(angle), floatBits(-2000.0f)};
         kit.commandFloats(0x900, asInt(sites[static_cast<std::size_t>(k)]), words);
     }
 }
@@ -361,8 +354,8 @@ void garageMarkCommand(kit::Kit& kit, std::uint32_t site, std::int32_t index) {
 
 void garageItemCommand(kit::Kit& kit, std::uint32_t site, std::int32_t state, std::int32_t index, std::int32_t value,
                        float x, float y, float angle) {
-    const std::array<std::int32_t, 7> words = {state,        index,        value, floatBits(x), floatBits(y),
-                                               floatBits(-2000.0f), floatBits(angle)};
+    const std::array<std::int32_t, 7> words = {
+        state, index, value, floatBits(x), floatBits(y), floatBits(-2000.0f), floatBits(angle)};
     kit.commandFloats(0x902, asInt(site), words);
 }
 

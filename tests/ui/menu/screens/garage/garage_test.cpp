@@ -202,7 +202,7 @@ TEST(GarageViewer, TurnsWithoutWrappingAndShowsTheLoneItemsLayout) {
         std::int32_t layout;
     };
     const std::vector<Case> cases = {
-        {17, 3, 2, kRight, 2, 13}, {17, 3, 0, kLeft, 0, 13}, {17, 3, 1, kRight, 2, 13},
+        {17, 3, 2, kRight, 2, 13}, {17, 3, 0, kLeft, 0, 13},  {17, 3, 1, kRight, 2, 13},
         {17, 1, 0, kRight, 0, 14}, {16, 5, 4, kRight, 4, 13}, {18, 1, 0, kLeft, 0, 14},
     };
     for (const Case& c : cases) {
@@ -434,14 +434,14 @@ TEST(GarageCommands, TurnAngleWrapsByWholePeriods) {
         float angle;
     };
     const std::vector<Case> cases = {
-        {2.0f, 100.0f, 50.0f, 40, 40.0f},     // 2 x 40 x 0.5 = 40, under the limit
-        {2.0f, 100.0f, 50.0f, 100, 100.0f},   // at the limit: kept
-        {2.0f, 100.0f, 50.0f, 101, 51.0f},    // one period
-        {2.0f, 100.0f, 30.0f, 250, 100.0f},   // 250 less five periods
-        {2.0f, 10.0f, 4.0f, 2001, 9.0f},      // 2001 less 498 periods
-        {-1.0f, 0.0f, 5.0f, 30, -15.0f},      // below the limit: never wrapped
-        {1.0f, 10.0f, 0.0f, 40, 20.0f},       // no period: the angle stays
-        {1.0f, 10.0f, -5.0f, 40, 20.0f},      // a negative period would only grow it
+        {2.0f, 100.0f, 50.0f, 40, 40.0f},   // 2 x 40 x 0.5 = 40, under the limit
+        {2.0f, 100.0f, 50.0f, 100, 100.0f}, // at the limit: kept
+        {2.0f, 100.0f, 50.0f, 101, 51.0f},  // one period
+        {2.0f, 100.0f, 30.0f, 250, 100.0f}, // 250 less five periods
+        {2.0f, 10.0f, 4.0f, 2001, 9.0f},    // 2001 less 498 periods
+        {-1.0f, 0.0f, 5.0f, 30, -15.0f},    // below the limit: never wrapped
+        {1.0f, 10.0f, 0.0f, 40, 20.0f},     // no period: the angle stays
+        {1.0f, 10.0f, -5.0f, 40, 20.0f},    // a negative period would only grow it
     };
     for (const Case& c : cases) {
         MenuHarness h;
@@ -469,10 +469,10 @@ TEST(GarageDraw, EachStateDrawsItsPageListAndCameraStep) {
         float rowX;                       // the row eased from 0 toward cursor 1 x the step
     };
     const std::vector<Case> cases = {
-        {0, false, {}, 12.5f},    {1, false, {}, 12.5f},   {2, true, {0}, 12.5f},   {3, true, {}, 12.5f},
-        {5, true, {2}, 12.5f},    {6, true, {2}, 12.5f},   {16, false, {0}, 30.0f}, {17, false, {2}, 18.75f},
-        {18, false, {}, 12.5f},   {20, true, {}, 18.75f},  {22, true, {}, 18.75f},  {23, true, {}, 12.5f},
-        {24, true, {}, 30.0f},    {27, true, {}, 30.0f},
+        {0, false, {}, 12.5f},  {1, false, {}, 12.5f},  {2, true, {0}, 12.5f},   {3, true, {}, 12.5f},
+        {5, true, {2}, 12.5f},  {6, true, {2}, 12.5f},  {16, false, {0}, 30.0f}, {17, false, {2}, 18.75f},
+        {18, false, {}, 12.5f}, {20, true, {}, 18.75f}, {22, true, {}, 18.75f},  {23, true, {}, 12.5f},
+        {24, true, {}, 30.0f},  {27, true, {}, 30.0f},
     };
     for (const Case& c : cases) {
         MenuHarness h;
@@ -511,9 +511,12 @@ TEST(GarageCamera, TurnsOnlyInTheViewersAndEasesTheRowEverywhere) {
     };
     const float up1 = 0.25f, down1 = 0.5f, down2 = 0.125f, up2 = 0.0625f;
     const std::vector<Case> cases = {
-        {0, 0x4, 1.0f, 0.0f},             {1, 0x2, 1.0f, 0.0f},
-        {17, 0x4, 1.0f + up1, 0.0f},      {17, 0x1, 1.0f - down1, 0.0f},
-        {16, 0x8, 1.0f, -down2},          {19, 0x2, 1.0f, up2},
+        {0, 0x4, 1.0f, 0.0f},
+        {1, 0x2, 1.0f, 0.0f},
+        {17, 0x4, 1.0f + up1, 0.0f},
+        {17, 0x1, 1.0f - down1, 0.0f},
+        {16, 0x8, 1.0f, -down2},
+        {19, 0x2, 1.0f, up2},
         {16, 0x4 | 0x1, 1.0f + up1 - down1, 0.0f},
     };
     for (const Case& c : cases) {
