@@ -286,6 +286,34 @@ TEST(GarageLoads, TheAllCarsLoadAsksOnePictureAFrameAndWaitsOnEachAnswer) {
     EXPECT_EQ(h.work.word(1), 16u) << "the viewer's set is in";
 }
 
+TEST(GarageLoads, TheItemLoadsAskEachItemsPicturesThenPauseAFrameAnItem) {
+    struct Case {
+        std::uint32_t state;
+        std::vector<std::size_t> first, second;
+        std::vector<std::int32_t> groups; // the picture groups asked for, in order
+        std::uint32_t viewer;
+    };
+    const std::vector<Case> cases = {
+        {3, {1, 6}, {}, {660, 656, 748}, 18}, // first items by their table (10, 8)
+        {4, {}, {2, 7}, {644, 654, 748}, 19}, // second items by their number
+    };
+    for (const Case& c : cases) {
+        MenuHarness h;
+        own(h, {}, c.first, c.second);
+        h.work.word(1) = c.state;
+        std::vector<std::int32_t> groups;
+        int frames = 0;
+        for (; frames < 20 && h.work.word(1) == c.state; ++frames) {
+            frame(h);
+            for (const auto& r : h.recordsOf(kinds::queryAndRecord)) groups.push_back(r.args[0]);
+        }
+        EXPECT_EQ(groups, c.groups) << "state " << c.state;
+        EXPECT_EQ(frames, 6) << "set-up, two pictures, two frames of pause, the set";
+        EXPECT_EQ(h.work.word(1), c.viewer);
+        EXPECT_EQ(poolWord(h, 1), 2u);
+    }
+}
+
 TEST(GarageLoads, TheKindsModelsAdvanceOnlyOnTheNextIndex) {
     MenuHarness h;
     own(h, {0, 3, 6});
