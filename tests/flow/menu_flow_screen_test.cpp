@@ -138,12 +138,21 @@ TEST(MenuFlowScreen, StartLeadsToTheBootAndTheMainMenuWhichRuns) {
     EXPECT_EQ(menus.picture(LeadIn{}).variant, flow::kMenuScenePicture);
 }
 
+// A group and screen no row answers, set on the main menu: the dispatcher's
+// not-ported answer.
+constexpr const char* kNoRowText = "NOT PORTED: ? (group 3, screen 99)";
+void leaveForNoRow(MenuFlowScreen& menus) {
+    menus.work().word(0) = 3;
+    menus.work().word(4) = 99;
+}
+
 TEST(MenuFlowScreen, ANotPortedScreenDrawsItsTextOverTheFrame) {
     MenusRig rig;
-    rig.menus.screen = "garage";
     MenuFlowScreen& menus = rig.make();
+    rig.tick(); // the boot
+    leaveForNoRow(menus);
     rig.tick();
-    EXPECT_EQ(menus.notPortedText(), "NOT PORTED: garage (group 3, screen 23, prelude word set)");
+    EXPECT_EQ(menus.notPortedText(), kNoRowText);
     EXPECT_EQ(menus.work().word(0), 0u) << "the menus start again";
     // The overlay text is drawn over the frame's trace as a kind-2 record.
     const auto& shown = menus.shownTrace();
@@ -292,9 +301,11 @@ TEST(MenuFlowScreen, ScreenOptionJumpsEndsOrSaysItHasNoSuchScreen) {
         MenuFlowScreen& menus = rig.make();
         EXPECT_EQ(rig.tick(), 0);
         EXPECT_EQ(menus.frameCount(), 1u);
-        EXPECT_EQ(menus.notPortedText(), "NOT PORTED: garage (group 3, screen 23, prelude word set)")
-            << "the jump set the row's group, screen and prelude mode 4";
-        EXPECT_EQ(menus.work().word(0), 0u) << "back to the boot";
+        EXPECT_EQ(menus.notPortedText(), "");
+        EXPECT_EQ(menus.work().word(0), 3u) << "the jump set the row's group, screen and prelude mode 4";
+        EXPECT_EQ(menus.work().word(4), 23u);
+        EXPECT_EQ(menus.work().word(3), 4u);
+        EXPECT_EQ(menus.work().word(15), 1u) << "the garage's first frame ran";
     }
     {
         MenusRig rig;
@@ -435,10 +446,11 @@ TEST(MenuFlowScreen, ExitCodesLeaveOrAreSaidOnceAndAChosenRaceIsRefused) {
         MenusRig rig;
         SyntheticTables tables;
         rig.menus.tables = &tables.tables;
-        rig.menus.screen = "garage";
         MenuFlowScreen& menus = rig.make(false);
         ::testing::internal::CaptureStderr();
-        rig.tick(); // the garage's not-ported frame: the menus start again
+        rig.tick(); // the boot
+        leaveForNoRow(menus);
+        rig.tick(); // the not-ported frame: the menus start again
         ::testing::internal::GetCapturedStderr();
         rig.tick(0); // the boot
         ::testing::internal::CaptureStderr();
@@ -449,8 +461,7 @@ TEST(MenuFlowScreen, ExitCodesLeaveOrAreSaidOnceAndAChosenRaceIsRefused) {
         EXPECT_EQ(menus.exitWord(), c.exitWord) << c.said;
         const bool refused = c.result.kind == 1;
         EXPECT_EQ(menus.work().word(0), refused ? 0u : 2u) << "a refused race starts the menus again";
-        EXPECT_EQ(menus.notPortedText(), refused ? "RACE NOT AVAILABLE: the menus chose 0 laps"
-                                                 : "NOT PORTED: garage (group 3, screen 23, prelude word set)");
+        EXPECT_EQ(menus.notPortedText(), refused ? "RACE NOT AVAILABLE: the menus chose 0 laps" : kNoRowText);
     }
 }
 

@@ -251,6 +251,32 @@ TEST_F(MenuModesOnTheDisc, TheRecordsReportsRaceHistoryIsPinned) {
     EXPECT_EQ(render::hashCallTrace(trace), 0x572DA1E93B47EE78ull);
 }
 
+// The garage of the cars career in its kind viewer: the menu's first entry
+// decided at tick 40, the kind choice's first kind (three coupes) at 110,
+// the models answered at once (no car gate in this run), the viewer faded
+// in, then Right at 190 to the second car; the trace of tick 200 is pinned
+// (the headings, the marks of cars 1 and 0, each car's two 0x900 commands
+// in slots 0 and 1, the list of the three cars with the colours, and the
+// camera over car 1). A change here needs the reason in its commit.
+TEST_F(MenuModesOnTheDisc, TheGaragesKindViewerIsPinned) {
+    if (dir_ == nullptr) GTEST_SKIP() << "run through ctest, which names the build folder";
+    const career::CareerRecord record = presetCareer("cars");
+    constexpr std::uint16_t kConfirm = 0x0040;
+    constexpr std::uint16_t kRight = 0x2000;
+    Run r = run("garage", &record, 200, nullptr, {{40, kConfirm}, {110, kConfirm}, {190, kRight}});
+    ASSERT_NE(r.screen, nullptr);
+    const ui::menu::MenuWork& w = r.screen->work();
+    EXPECT_EQ(ui::menu::screenNameOf(w.word(0), w.word(4)), std::string("garage"));
+    EXPECT_EQ(w.word(1), 17u) << "the kind viewer";
+    EXPECT_EQ(w.word(10), 1u) << "faded in";
+    EXPECT_EQ(w.word(11), 1u) << "on the second car";
+    EXPECT_EQ(r.screen->notPortedText(), "");
+    const ui::menu::kit::CallTrace& trace = *r.screen->callTrace();
+    test::menu::printCallTraceIfAsked(
+        "garage", trace, [&](std::uint32_t value) { return r.parts.tables->resolveText(value, trace.text); });
+    EXPECT_EQ(render::hashCallTrace(trace), 0x3A8D21890B3A66C7ull);
+}
+
 TEST_F(MenuModesOnTheDisc, TheSecondClassOffersTheSecondVersionOfAnOwnedCar) {
     if (dir_ == nullptr) GTEST_SKIP() << "run through ctest, which names the build folder";
     const career::CareerRecord record = presetCareer("cars");

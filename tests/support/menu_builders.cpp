@@ -8,6 +8,7 @@
 #include "support/menu_exe_classes.hpp"
 #include "support/menu_exe_ending.hpp"
 #include "support/menu_exe_entry.hpp"
+#include "support/menu_exe_garage.hpp"
 #include "support/menu_exe_modes.hpp"
 #include "support/menu_exe_options.hpp"
 #include "support/menu_exe_pause.hpp"
@@ -451,6 +452,7 @@ void addSyntheticMenuExe(SyntheticDisc& disc) {
     addSyntheticEntryExe(disc);
     addSyntheticRecordsExe(disc);
     addSyntheticClassesExe(disc);
+    addSyntheticGarageExe(disc);
 }
 
 void addSyntheticRaceSideExe(SyntheticDisc& disc) {

@@ -24,11 +24,14 @@ int fail(const std::string& text) {
 // Every race mode but the empty slot on the race mode list, cars owned of
 // every kind (first-class cars, second-class cars in both versions or one,
 // the others and the eat-it car), three duel rivals met (the first beaten),
-// four courses, ten tracks, and the lap times of every best race.
+// four courses, ten tracks, and the lap times of every best race; three
+// trophies and two ribbons for the garage's shelves.
 void openModesAndCars(career::CareerRecord& record) {
     record.modeOpen = {1, 1, 1, 0, 1, 1, 1};
     record.modeCount = 7;
     for (const std::size_t car : {0u, 1u, 2u, 3u, 4u, 6u, 7u, 8u, 11u, 18u, 19u, 22u}) record.carState[car] = 2;
+    for (const std::size_t item : {0u, 3u, 6u}) record.marksA[item] = 1;
+    for (const std::size_t item : {1u, 4u}) record.marksB[item] = 1;
     record.classState = {3, 2, 2, 0, 0};
     record.classCount = 3;
     // Race results under the new record's names: laps of about 80 seconds

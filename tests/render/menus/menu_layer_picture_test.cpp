@@ -217,7 +217,10 @@ struct MainMenuShot {
     std::string notPorted;
 };
 
-MainMenuShot shootMainMenu(const host::MenuSetup& setup, const std::string& screen, std::uint32_t ticks) {
+// The menus from the screen for the ticks; at tick `noRowAt` (when not 0)
+// the menus are sent to a group and screen no row answers.
+MainMenuShot shootMainMenu(const host::MenuSetup& setup, const std::string& screen, std::uint32_t ticks,
+                           std::uint32_t noRowAt = 0) {
     MainMenuShot shot;
     host::MenuAssets& a = *setup.assets;
     host::MenuParts parts;
@@ -238,6 +241,10 @@ MainMenuShot shootMainMenu(const host::MenuSetup& setup, const std::string& scre
     ::testing::internal::CaptureStderr();
     for (std::uint32_t t = 0; t < ticks; ++t) {
         flow::ScreenContext context{&random, static_cast<std::uint8_t>(t == 0 ? 1 : 0), 500 + t, nullptr};
+        if (noRowAt != 0 && t == noRowAt) {
+            menus.work().word(0) = 3;
+            menus.work().word(4) = 99;
+        }
         menus.tick(host::FlowTickInput{}, context);
     }
     ::testing::internal::GetCapturedStderr();
@@ -284,10 +291,10 @@ TEST_F(MenuLayerPictureOfTheDisc, TheMainMenuDrawsItsWordsAndTextsFromTheDisc) {
     EXPECT_GT(lit(rgba, 90, 38, 300, 50), 40u) << "the subtitle in font 6";
     EXPECT_GT(lit(rgba, 20, 400, 400, 448), 100u) << "the column's rows in font 105";
 
-    // The first controller set-up is not ported: the menus start again with its line in
+    // A screen no row answers is not ported: the menus start again with its line in
     // font 3 across the top-left corner, over the main menu.
-    const MainMenuShot over = shootMainMenu(*setup.value, "garage", 30);
-    EXPECT_EQ(over.notPorted, "NOT PORTED: garage (group 3, screen 23, prelude word set)");
+    const MainMenuShot over = shootMainMenu(*setup.value, "", 30, 1);
+    EXPECT_EQ(over.notPorted, "NOT PORTED: ? (group 3, screen 99)");
     EXPECT_EQ(over.layer.unhandled[ui::menu::kit::kinds::drawText], 0u);
     EXPECT_GT(lit(over.rgba, 4, 2, 340, 16), 200u) << "the overlay's line";
 

@@ -152,11 +152,15 @@ void pageTwo(kit::Kit& kit) {
 } // namespace
 
 std::uint32_t carRowValue(const kit::Kit& kit, std::int32_t i) {
+    if (kit.services == nullptr || kit.services->career == nullptr) return 0;
+    return carRowValueOf(kit, kit.services->career->lastCar, i);
+}
+
+std::uint32_t carRowValueOf(const kit::Kit& kit, std::uint32_t car, std::int32_t i) {
     if (i < 0 || i > 5 || kit.services == nullptr || kit.services->tables == nullptr ||
-        kit.services->tables->ext == nullptr || kit.services->career == nullptr)
+        kit.services->tables->ext == nullptr)
         return 0;
-    const std::size_t row = kit.services->career->lastCar & 31u;
-    return kit.services->tables->ext->halfRows[row][static_cast<std::size_t>(i)];
+    return kit.services->tables->ext->halfRows[car & 31u][static_cast<std::size_t>(i)];
 }
 
 void ensureMusic(kit::Kit& kit, std::uint32_t querySite, std::uint32_t startSite, std::int32_t music) {

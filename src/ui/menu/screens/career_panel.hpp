@@ -15,6 +15,8 @@ namespace varnel::ui::menu::screens {
 // tables' row (record car & 31); 0 without menu tables or a career, or for
 // another i.
 std::uint32_t carRowValue(const kit::Kit& kit, std::int32_t i);
+// Value i of car `car`'s row (car & 31); 0 without menu tables or for another i.
+std::uint32_t carRowValueOf(const kit::Kit& kit, std::uint32_t car, std::int32_t i);
 
 // One frame of the panel; the caller keeps the two loading phases' step words.
 void careerPanelStep(kit::Kit& kit, std::uint32_t* subSteps);

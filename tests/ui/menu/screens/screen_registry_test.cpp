@@ -106,7 +106,7 @@ TEST(ScreenRegistry, TheDispatcherRunsTheRowOfTheGroupAndScreenWithThePreludeWor
         std::uint32_t group, screen;
         std::uint32_t prelude; // the not-ported answer of a row carries it; a missing row does not
     };
-    for (const Case c : {Case{3, 23, 2}, Case{4, 27, 0}, Case{3, 22, 4}}) {
+    for (const Case c : {Case{4, 27, 0}, Case{3, 22, 4}}) {
         MenuHarness h;
         h.work.word(0) = c.group;
         h.work.word(4) = c.screen;
@@ -119,13 +119,21 @@ TEST(ScreenRegistry, TheDispatcherRunsTheRowOfTheGroupAndScreenWithThePreludeWor
         EXPECT_EQ(r.word(4), 0u);
         EXPECT_EQ(h.work.word(5), 1u);
     }
+    // A ported row runs its handler: the garage's first fade step.
+    MenuHarness h;
+    h.work.word(0) = 3;
+    h.work.word(4) = 23;
+    const MenuResult r = runMenuFrame(h.work, h.pads, h.kitServices);
+    EXPECT_EQ(r.kind, 0);
+    EXPECT_EQ(h.work.word(15), 1u) << "the garage's first prompt";
+    EXPECT_EQ(h.work.word(5), 1u);
 }
 
 TEST(ScreenRegistry, RowsCalledByNameAnswerNotPortedWithoutCountingAFrame) {
     MenuHarness h;
     h.work.word(0) = 2;
     h.work.word(4) = 4;
-    for (const char* name : {"garage", "factory"}) {
+    for (const char* name : {"factory"}) {
         const unsigned row = findScreenRowByName(name);
         ASSERT_NE(row, kNoScreenRow) << name;
         const ScreenRow& r = screenRows()[row];

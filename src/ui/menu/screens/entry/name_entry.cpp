@@ -70,7 +70,7 @@ constexpr std::uint32_t kBackdropVeilSite = 0x2661C0;
 constexpr std::uint32_t kBackdropTileSite = 0x2661D0;
 constexpr std::uint32_t kTitleLettersSite = 0x2661E0;
 constexpr std::uint32_t kTitleRuleSite = 0x2661F0;
-constexpr std::uint32_t kTitleWidthSite = 0x266200;
+constexpr std::uint32_t kNameTitleWidthSite = 0x266200;
 
 const flow::PadWords kNoPad{};
 
@@ -386,7 +386,7 @@ void drawEntryTitle(kit::Kit& kit, std::uint32_t headingSite) {
     kit.drawLetters(kTitleLettersSite, kTitleLetters, 0xB000, 320.0f, 29.0f, kit.exeFloat(kTitleLetterSize), 1);
     const std::uint32_t rule = colourOf(kit, 243);
     kit.drawLine(kTitleRuleSite, 100, 33, 540, 33, rule, rule, kMask);
-    kit.drawText(headingSite, 6, centredOn(320, kit.textWidth(kTitleWidthSite, 6, kTitleText)), 36, kTitleText,
+    kit.drawText(headingSite, 6, centredOn(320, kit.textWidth(kNameTitleWidthSite, 6, kTitleText)), 36, kTitleText,
                  colourOf(kit, 251));
 }
 

@@ -1,0 +1,586 @@
+// The garage: what its list holds, its menu's refusals, the loads that wait
+// on the host's answers, the viewers' cursor, Start and way out, the kind
+// choice, and the commands and angles it leaves for the menus' 3D scene.
+
+#include "ui/menu/screens/garage/garage.hpp"
+#include "ui/menu/screens/screen_registry.hpp"
+
+#include "support/menu_harness.hpp"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cstdint>
+#include <vector>
+
+namespace varnel::ui::menu::screens {
+namespace garage_test {
+
+using test::menu::MenuHarness;
+namespace kinds = kit::kinds;
+
+constexpr std::uint16_t kCross = 0x0040;
+constexpr std::uint16_t kTriangle = 0x0010;
+constexpr std::uint16_t kStart = 0x0800;
+constexpr std::uint16_t kDown = 0x4000;
+constexpr std::uint16_t kRight = 0x2000;
+constexpr std::uint16_t kLeft = 0x8000;
+
+constexpr std::uint32_t kCueRoutine = 0x2A0440;
+constexpr std::uint32_t kMusicQuery = 0x2A1008;
+constexpr std::uint32_t kMusicStart = 0x2A1118;
+
+void press(MenuHarness& h, std::uint16_t buttons) {
+    flow::PadWords pad{};
+    pad.now = pad.pressed = pad.repeat = buttons;
+    pad.decide = buttons & 0x0840;
+    pad.cancel = buttons & kTriangle;
+    h.pads[0] = pad;
+}
+
+MenuResult frame(MenuHarness& h, std::uint16_t buttons = 0) {
+    press(h, buttons);
+    h.newFrame();
+    return garage(h.kit, findScreenRowByName("garage"));
+}
+
+int garageRow() { return static_cast<int>(findScreenRowByName("garage")); }
+std::uint32_t& poolWord(MenuHarness& h, std::size_t i) { return h.work.pool(garageRow(), i); }
+
+// The cues played (first argument of every call of the cue routine).
+std::vector<std::int32_t> cues(const MenuHarness& h) {
+    std::vector<std::int32_t> found;
+    for (const auto& c : h.services.of(kCueRoutine)) found.push_back(c.args.at(0));
+    return found;
+}
+
+// A career that owns the cars and items given.
+void own(MenuHarness& h, const std::vector<std::size_t>& cars, const std::vector<std::size_t>& first = {},
+         const std::vector<std::size_t>& second = {}) {
+    for (const std::size_t j : cars) h.career.carState[j] = 2;
+    for (const std::size_t k : first) h.career.marksA[k] = 1;
+    for (const std::size_t k : second) h.career.marksB[k] = 1;
+}
+
+// Frames until the state changes (at most `limit`); the frames run.
+int runUntilState(MenuHarness& h, std::uint32_t state, int limit = 80) {
+    for (int n = 1; n <= limit; ++n) {
+        frame(h);
+        if (h.work.word(1) == state) return n;
+    }
+    return -1;
+}
+
+TEST(GarageList, ListsTheOwnedCarsByKindAndTheItemsSetToOne) {
+    MenuHarness h;
+    own(h, {0, 1, 2, 3, 5, 18, 26}, {0, 7}, {2});
+    h.career.carState[4] = 1;    // open but not won
+    h.career.carState[6] = 0x80; // a signed byte below 2
+    h.career.marksA[3] = 2;      // only 1 marks an item
+    const career::CareerRecord& image = h.career;
+    struct Case {
+        std::int32_t kind;
+        std::vector<std::uint32_t> cars;
+    };
+    for (const Case& c : {Case{0, {0, 3}}, Case{1, {1}}, Case{2, {18, 26}}, Case{3, {}}, Case{-1, {}}}) {
+        const GarageList list = buildGarageList(image, c.kind);
+        EXPECT_EQ(std::vector<std::uint32_t>(list.kindCars.begin(), list.kindCars.begin() + list.kindCount), c.cars)
+            << "kind " << c.kind;
+        EXPECT_EQ(std::vector<std::uint32_t>(list.ownedCars.begin(), list.ownedCars.begin() + list.ownedCount),
+                  (std::vector<std::uint32_t>{0, 1, 2, 3, 5, 18, 26}))
+            << "cars 2 and 5 belong to no kind but are owned";
+        EXPECT_EQ(list.kindsWithCars, 3u);
+    }
+    const GarageList list = buildGarageList(image, 0);
+    EXPECT_EQ(std::vector<std::uint32_t>(list.firstItems.begin(), list.firstItems.begin() + list.firstCount),
+              (std::vector<std::uint32_t>{0, 7}));
+    EXPECT_EQ(std::vector<std::uint32_t>(list.secondItems.begin(), list.secondItems.begin() + list.secondCount),
+              (std::vector<std::uint32_t>{2}));
+
+    MenuHarness lone;
+    own(lone, {2, 5, 8});
+    EXPECT_EQ(buildGarageList(lone.career, 0).kindsWithCars, 0u) << "cars of no kind";
+}
+
+// The menu faded in, its cursor on the entry.
+void onMenuEntry(MenuHarness& h, std::uint32_t entry) {
+    h.setEvenEaseCurve();
+    h.work.word(10) = 1;
+    h.work.word(12) = entry;
+}
+
+TEST(GarageMenu, RefusesAnEntryWithNothingToShowAndOpensTheOthers) {
+    struct Case {
+        const char* what;
+        std::vector<std::size_t> cars, first, second;
+        std::uint32_t entry;
+        bool refused;
+    };
+    const std::vector<Case> cases = {
+        {"no cars: by kind", {}, {1}, {1}, 0, true},
+        {"no cars: all cars", {}, {1}, {1}, 1, true},
+        {"cars of no kind: all cars", {2, 5}, {}, {}, 1, true},
+        {"no first items", {0}, {}, {1}, 2, true},
+        {"no second items", {0}, {1}, {}, 3, true},
+        {"a car: by kind", {0}, {}, {}, 0, false},
+        {"a car: all cars", {18}, {}, {}, 1, false},
+        {"first items", {}, {4}, {}, 2, false},
+        {"second items", {}, {}, {4}, 3, false},
+    };
+    for (const Case& c : cases) {
+        MenuHarness h;
+        own(h, c.cars, c.first, c.second);
+        onMenuEntry(h, c.entry);
+        h.work.word(8) = 33;
+        frame(h, kCross);
+        if (c.refused) {
+            EXPECT_EQ(cues(h), (std::vector<std::int32_t>{2, 565})) << c.what << ": decide's cue, then the refusal";
+            EXPECT_EQ(h.work.word(15), 7u) << c.what;
+            EXPECT_EQ(h.work.word(8), 1u) << c.what << ": cleared, then the frame's count";
+            EXPECT_EQ(h.work.word(10), 1u) << c.what << ": no fade";
+            continue;
+        }
+        EXPECT_EQ(h.work.word(10), 2u) << c.what << ": fading out";
+        poolWord(h, 0) = 9;
+        EXPECT_GT(runUntilState(h, c.entry + 1), 0) << c.what;
+        EXPECT_EQ(h.work.word(10), 0u) << c.what;
+        EXPECT_EQ(h.work.word(7), 20u) << c.what;
+        EXPECT_EQ(cues(h), (std::vector<std::int32_t>{2})) << c.what;
+    }
+}
+
+TEST(GarageMenu, LeavesForTheCarouselOnItsLastEntryOrOnCancel) {
+    for (const std::uint16_t button : {kCross, kTriangle}) {
+        MenuHarness h;
+        onMenuEntry(h, button == kCross ? 4 : 1);
+        h.work.word(69) = 42;
+        frame(h, button);
+        for (int n = 0; n < 40 && h.work.word(4) != 21; ++n) frame(h);
+        EXPECT_EQ(h.work.word(4), 21u) << "the carousel";
+        EXPECT_EQ(h.work.word(11), 2u) << "on the garage's own item";
+        EXPECT_EQ(h.work.word(10), 0u);
+    }
+}
+
+TEST(GarageMenu, FadesInThenPromptsTheEntryAfterEightyFrames) {
+    MenuHarness h;
+    h.setEvenEaseCurve();
+    h.work.word(111) = 5;
+    h.work.word(18) = 77;
+    frame(h);
+    EXPECT_EQ(h.work.word(15), 1u) << "the first fade step";
+    EXPECT_EQ(h.work.word(18), 0u) << "the camera angles cleared";
+    for (int n = 0; n < 40 && h.work.word(10) == 0; ++n) frame(h);
+    EXPECT_EQ(h.work.word(10), 1u) << "faded in";
+    h.work.word(12) = 3;
+    h.work.word(8) = 80;
+    frame(h);
+    EXPECT_EQ(h.work.word(15), 5u) << "entry 3's prompt";
+    frame(h, kDown);
+    EXPECT_EQ(h.work.word(12), 4u);
+    EXPECT_EQ(h.work.word(15), 6u);
+    EXPECT_EQ(h.work.word(8), 1u);
+    frame(h, kDown);
+    EXPECT_EQ(h.work.word(12), 0u) << "the menu wraps";
+}
+
+// The viewer of the state, faded in, over the loaded count.
+void inViewer(MenuHarness& h, std::uint32_t state, std::uint32_t loaded, std::uint32_t cursor = 0) {
+    h.setEvenEaseCurve();
+    h.work.word(1) = state;
+    h.work.word(10) = 1;
+    h.work.word(11) = cursor;
+    h.work.word(24) = 5;
+    poolWord(h, 1) = loaded;
+}
+
+TEST(GarageViewer, TurnsWithoutWrappingAndShowsTheLoneItemsLayout) {
+    struct Case {
+        std::uint32_t state, loaded, cursor;
+        std::uint16_t button;
+        std::uint32_t after;
+        std::int32_t layout;
+    };
+    const std::vector<Case> cases = {
+        {17, 3, 2, kRight, 2, 13}, {17, 3, 0, kLeft, 0, 13},  {17, 3, 1, kRight, 2, 13},
+        {17, 1, 0, kRight, 0, 14}, {16, 5, 4, kRight, 4, 13}, {18, 1, 0, kLeft, 0, 14},
+    };
+    for (const Case& c : cases) {
+        MenuHarness h;
+        own(h, {0, 3, 6, 9, 12}, {1}, {1});
+        inViewer(h, c.state, c.loaded, c.cursor);
+        frame(h, c.button);
+        EXPECT_EQ(h.work.word(11), c.after) << "state " << c.state << " from " << c.cursor;
+        EXPECT_EQ(h.work.word(473), static_cast<std::uint32_t>(c.layout)) << "state " << c.state;
+        EXPECT_EQ(cues(h).empty(), c.after == c.cursor) << "a move plays cue 3";
+    }
+}
+
+TEST(GarageViewer, StartChoosesTheShownCarOnlyInTheCarViewers) {
+    struct Case {
+        std::uint32_t state;
+        std::uint32_t next;
+        std::int32_t panelCounter;
+        std::uint16_t car;
+    };
+    // Kind 0's cars are 0, 3, 6; every owned car: 0, 3, 6, 19.
+    for (const Case c : {Case{17, 20, -2, 6}, Case{16, 24, -1, 6}, Case{18, 18, 0, 1}, Case{19, 19, 0, 1}}) {
+        MenuHarness h;
+        own(h, {0, 3, 6, 19}, {1, 2, 3}, {1, 2, 3});
+        h.career.lastCar = 1;
+        inViewer(h, c.state, 3, 2);
+        frame(h, kStart);
+        EXPECT_EQ(h.work.word(1), c.next) << "state " << c.state;
+        EXPECT_EQ(h.career.lastCar, c.car) << "state " << c.state;
+        if (c.next == c.state) {
+            EXPECT_TRUE(cues(h).empty()) << "the item viewers only show";
+            continue;
+        }
+        EXPECT_EQ(cues(h), (std::vector<std::int32_t>{2})) << "state " << c.state;
+        EXPECT_EQ(static_cast<std::int32_t>(h.work.word(7)), c.panelCounter);
+        EXPECT_EQ(h.services.of(kMusicStart).size(), c.state == 16 ? 1u : 0u)
+            << "the all-cars viewer asks for the panel's music";
+    }
+}
+
+TEST(GarageViewer, LeavingDuringTheMusicWaitStartsTheMusicAtOnce) {
+    struct Case {
+        std::int32_t wait;
+        std::size_t starts;
+    };
+    // -120 after a panel: the wait is still below 0 when the cancel's fade
+    // ends; 5: the music started on the viewer's first frame.
+    for (const Case c : {Case{-120, 1}, Case{5, 0}}) {
+        MenuHarness h;
+        own(h, {0, 3});
+        inViewer(h, 17, 2);
+        h.work.word(24) = static_cast<std::uint32_t>(c.wait);
+        h.services.standing[kMusicQuery] = 3;
+        frame(h, kTriangle);
+        EXPECT_GT(runUntilState(h, 0, 40), 0) << "wait " << c.wait;
+        EXPECT_LT(static_cast<std::int32_t>(h.work.word(24)), c.wait < 0 ? 0 : 100);
+        const auto starts = h.services.of(kMusicStart);
+        ASSERT_EQ(starts.size(), c.starts) << "wait " << c.wait;
+        if (c.starts != 0) {
+            EXPECT_EQ(starts[0].args, (std::vector<std::int32_t>{4, 0}));
+        }
+    }
+}
+
+TEST(GarageLoads, TheAllCarsLoadAsksOnePictureAFrameAndWaitsOnEachAnswer) {
+    MenuHarness h;
+    own(h, {0, 1, 18});
+    h.work.word(1) = 2;
+    constexpr std::uint32_t kPicture = 0x222258;
+    h.services.queued[kPicture] = {0, 1, 0, 0, 1, 1};
+    const std::vector<std::uint32_t> progress = {0, 1, 1, 1, 2, 0};
+    for (std::size_t f = 0; f < progress.size(); ++f) {
+        const std::size_t before = h.services.of(kPicture).size();
+        frame(h);
+        EXPECT_EQ(h.services.of(kPicture).size(), before + 1) << "one picture a frame";
+        EXPECT_EQ(poolWord(h, 0), progress[f]) << "frame " << f;
+    }
+    EXPECT_EQ(poolWord(h, 2), 1u) << "the pictures are in";
+    EXPECT_EQ(poolWord(h, 1), 3u);
+    frame(h);
+    EXPECT_EQ(h.work.word(1), 16u) << "the viewer's set is in";
+}
+
+TEST(GarageLoads, TheItemLoadsAskEachItemsPicturesThenPauseAFrameAnItem) {
+    struct Case {
+        std::uint32_t state;
+        std::vector<std::size_t> first, second;
+        std::vector<std::int32_t> groups; // the picture groups asked for, in order
+        std::uint32_t viewer;
+    };
+    const std::vector<Case> cases = {
+        {3, {1, 6}, {}, {660, 656, 748}, 18}, // first items by their table (10, 8)
+        {4, {}, {2, 7}, {644, 654, 748}, 19}, // second items by their number
+    };
+    for (const Case& c : cases) {
+        MenuHarness h;
+        own(h, {}, c.first, c.second);
+        h.work.word(1) = c.state;
+        std::vector<std::int32_t> groups;
+        int frames = 0;
+        for (; frames < 20 && h.work.word(1) == c.state; ++frames) {
+            frame(h);
+            for (const auto& r : h.recordsOf(kinds::queryAndRecord)) groups.push_back(r.args[0]);
+        }
+        EXPECT_EQ(groups, c.groups) << "state " << c.state;
+        EXPECT_EQ(frames, 6) << "set-up, two pictures, two frames of pause, the set";
+        EXPECT_EQ(h.work.word(1), c.viewer);
+        EXPECT_EQ(poolWord(h, 1), 2u);
+    }
+}
+
+TEST(GarageLoads, TheKindsModelsAdvanceOnlyOnTheNextIndex) {
+    MenuHarness h;
+    own(h, {0, 3, 6});
+    h.work.word(1) = 6;
+    constexpr std::uint32_t kGate = 0x274240;
+    struct Step {
+        std::int32_t answer;
+        std::uint32_t progress;
+    };
+    const std::vector<Step> steps = {{0, 0}, {2, 0}, {1, 1}, {1, 1}, {3, 1}, {2, 2}, {3, 3}};
+    h.services.queued[kGate] = {};
+    for (const Step& s : steps) h.services.queued[kGate].push_back(s.answer);
+    for (const Step& s : steps) {
+        frame(h);
+        const auto asked = h.services.of(kGate).back();
+        EXPECT_EQ(asked.site, 0x27B7B4u) << "the gate's site";
+        EXPECT_EQ(poolWord(h, 0), s.progress) << "answer " << s.answer;
+    }
+    EXPECT_EQ(h.work.word(1), 17u);
+    EXPECT_EQ(poolWord(h, 1), 3u);
+}
+
+TEST(GarageKinds, OneKindKeepsTheSelectionAndAChoiceOpensItsLoad) {
+    MenuHarness h;
+    own(h, {0, 3});
+    h.setEvenEaseCurve();
+    h.work.word(1) = 1;
+    h.work.word(10) = 1;
+    h.work.word(91) = 0xABCD0007u;
+    frame(h, kDown);
+    EXPECT_EQ(h.work.word(12), 0u) << "one kind: nowhere to move";
+    EXPECT_EQ(h.work.word(473), 2u) << "the step's layout follows the handler's";
+    frame(h, kCross);
+    EXPECT_GT(runUntilState(h, 5), 0);
+    EXPECT_EQ(h.work.word(91), 0xABCD0000u) << "the kind in the low half, the high half kept";
+
+    MenuHarness back;
+    back.setEvenEaseCurve();
+    back.work.word(1) = 1;
+    back.work.word(10) = 1;
+    back.work.word(12) = 1;
+    frame(back, kTriangle);
+    EXPECT_GT(runUntilState(back, 0), 0) << "cancel goes back to the menu";
+    EXPECT_EQ(back.work.word(12), 0u);
+}
+
+TEST(GarageKinds, AKindAboveTwoDrawsTheFirstKindsName) {
+    for (const std::uint32_t b : {0u, 1u, 2u, 3u, 9u}) {
+        MenuHarness h;
+        h.setEvenEaseCurve();
+        h.work.word(12) = b;
+        h.work.word(7) = 30;
+        own(h, {0, 1, 18});
+        h.newFrame();
+        drawGarageCategories(h.kit, buildGarageList(h.career, 0));
+        const auto widths = h.recordsOf(kinds::textWidth);
+        ASSERT_EQ(widths.size(), 1u);
+        const std::uint32_t expected = b < 3 ? 0x32E1E0 + 9 * b : 0x32E1E0;
+        EXPECT_EQ(static_cast<std::uint32_t>(widths[0].args[1]), expected) << "kind " << b;
+        const std::int32_t offsets[] = {50, 46, 29};
+        std::vector<std::int32_t> xs;
+        for (const auto& r : h.recordsOf(kinds::drawSprite))
+            if (r.args[0] == 96 + static_cast<std::int32_t>(b)) xs.push_back(r.args[1]);
+        ASSERT_FALSE(xs.empty()) << "kind " << b << "'s picture";
+        EXPECT_EQ(xs[0], b < 3 ? offsets[b] : 0) << "slid in over 20 frames; kind " << b;
+    }
+}
+
+// The choice lists the kinds the career has cars of, so a career whose cars
+// are of the third kind alone (the password's four) opens that kind and its
+// load ends in the viewer; naming the kinds by position would open the first
+// kind, which has no car, and its load would never end.
+TEST(GarageKinds, TheChoiceListsAndOpensOnlyTheKindsWithCars) {
+    struct Case {
+        const char* what;
+        std::vector<std::size_t> cars;
+        std::uint32_t entry;
+        std::vector<std::uint32_t> names;
+        std::uint32_t kind;
+        std::uint32_t loaded;
+    };
+    const std::vector<Case> cases = {
+        {"the password's cars", {23, 24, 25, 26}, 0, {0x32E1F2}, 2, 4},
+        {"first and third kinds: the second entry", {0, 3, 18}, 1, {0x32E1E0, 0x32E1F2}, 2, 1},
+        {"all three kinds", {0, 1, 18}, 1, {0x32E1E0, 0x32E1E9, 0x32E1F2}, 1, 1},
+    };
+    for (const Case& c : cases) {
+        MenuHarness h;
+        own(h, c.cars);
+        h.setEvenEaseCurve();
+        h.work.word(1) = 1;
+        h.work.word(10) = 1;
+        h.work.word(12) = c.entry;
+        frame(h);
+        std::vector<std::uint32_t> names;
+        for (const auto& r : h.recordsOf(kinds::drawText)) {
+            const auto f = h.formatOf(static_cast<std::uint32_t>(r.args[3]));
+            if (f && f->format == 0x334168) names.push_back(f->values.at(0));
+        }
+        EXPECT_EQ(names, c.names) << c.what;
+        EXPECT_EQ(h.work.word(15), c.kind + 9) << c.what << ": the kind's prompt";
+        frame(h, kCross);
+        ASSERT_GT(runUntilState(h, 5), 0) << c.what;
+        EXPECT_EQ(h.work.word(91) & 0xFFFFu, c.kind) << c.what;
+        for (std::int32_t n = 1; n <= static_cast<std::int32_t>(c.loaded); ++n)
+            h.services.queued[0x274240].push_back(n); // each model ready at once
+        ASSERT_GT(runUntilState(h, 17, 20), 0) << c.what << ": the load ends";
+        EXPECT_EQ(poolWord(h, 1), c.loaded) << c.what;
+    }
+}
+
+TEST(GarageCommands, TheListNamesAtMostSixCarsAndNoneForCountZero) {
+    MenuHarness h;
+    own(h, {0, 3, 6, 9, 12, 15});
+    h.career.carState[18] = 2;
+    h.career.colourSets[0][0] = {1, 2, 3};
+    const GarageList list = buildGarageList(h.career, 0);
+    ASSERT_EQ(list.kindCount, 6u);
+    struct Case {
+        std::uint32_t count;
+        std::vector<std::int32_t> words;
+    };
+    const std::vector<Case> cases = {
+        {0, {0, 0, 0, 0, 0, 0, 0, 0}},
+        {2, {2, 0, 0, 3, 0, 0, 0, 0}},
+        {6, {6, 0, 0, 3, 6, 9, 12, 15}},
+        {9, {6, 0, 0, 3, 6, 9, 12, 15}},
+        {0xFFFFFFFFu, {6, 0, 0, 3, 6, 9, 12, 15}},
+    };
+    for (const Case& c : cases) {
+        h.newFrame();
+        garageListCommand(h.kit, list, c.count);
+        ASSERT_EQ(h.trace.commands.size(), 2u);
+        EXPECT_EQ(h.trace.commands[0].code, 0x704);
+        EXPECT_EQ(std::vector<std::int32_t>(h.trace.commands[0].words, h.trace.commands[0].words + 8), c.words)
+            << "count " << c.count;
+        EXPECT_EQ(h.trace.commands[1].code, 0x707) << "then the career's colours";
+        EXPECT_EQ(h.trace.commands[1].words[0], 0x030201);
+    }
+}
+
+TEST(GarageCommands, TurnAngleWrapsByWholePeriods) {
+    struct Case {
+        float rate, limit, period;
+        std::uint32_t frameCount;
+        float angle;
+    };
+    const std::vector<Case> cases = {
+        {2.0f, 100.0f, 50.0f, 40, 40.0f},   // 2 x 40 x 0.5 = 40, under the limit
+        {2.0f, 100.0f, 50.0f, 100, 100.0f}, // at the limit: kept
+        {2.0f, 100.0f, 50.0f, 101, 51.0f},  // one period
+        {2.0f, 100.0f, 30.0f, 250, 100.0f}, // 250 less five periods
+        {2.0f, 10.0f, 4.0f, 2001, 9.0f},    // 2001 less 498 periods
+        {-1.0f, 0.0f, 5.0f, 30, -15.0f},    // below the limit: never wrapped
+        {1.0f, 10.0f, 0.0f, 40, 20.0f},     // no period: the angle stays
+        {1.0f, 10.0f, -5.0f, 40, 20.0f},    // a negative period would only grow it
+    };
+    for (const Case& c : cases) {
+        MenuHarness h;
+        h.exe.setFloat(0x400000, c.rate);
+        h.exe.setFloat(0x400004, c.limit);
+        h.exe.setFloat(0x400008, c.period);
+        h.work.word(5) = c.frameCount;
+        EXPECT_EQ(turnAngle(h.kit, 0x400000, 0x400004, 0x400008), c.angle)
+            << c.rate << " x " << c.frameCount << ", limit " << c.limit << ", period " << c.period;
+    }
+    MenuHarness big;
+    big.exe.setFloat(0x400000, 1.0f);
+    big.exe.setFloat(0x400004, 0.0f);
+    big.exe.setFloat(0x400008, 1.0f);
+    big.work.word(5) = 0x7FFFFFFF;
+    const float far = turnAngle(big.kit, 0x400000, 0x400004, 0x400008);
+    EXPECT_GT(far, 0.0f) << "a period too small for the angle's size leaves it, and the turn ends";
+}
+
+TEST(GarageDraw, EachStateDrawsItsPageListAndCameraStep) {
+    struct Case {
+        std::uint32_t state;
+        bool busy;
+        std::vector<std::int32_t> listed; // the counts of the 0x704 commands
+        float rowX;                       // the row eased from 0 toward cursor 1 x the step
+    };
+    const std::vector<Case> cases = {
+        {0, false, {}, 12.5f},  {1, false, {}, 12.5f},  {2, true, {0}, 12.5f},   {3, true, {}, 12.5f},
+        {5, true, {2}, 12.5f},  {6, true, {2}, 12.5f},  {16, false, {0}, 30.0f}, {17, false, {2}, 18.75f},
+        {18, false, {}, 12.5f}, {20, true, {}, 18.75f}, {22, true, {}, 18.75f},  {23, true, {}, 12.5f},
+        {24, true, {}, 30.0f},  {27, true, {}, 30.0f},
+    };
+    for (const Case& c : cases) {
+        MenuHarness h;
+        own(h, {0, 3}, {1, 2});
+        h.setEvenEaseCurve();
+        h.work.word(1) = c.state;
+        h.work.word(11) = 1;
+        h.work.word(5) = 13; // the loading mark's fourth step
+        h.exe.setByte(0x334113, 'x');
+        const GarageList list = buildGarageList(h.career, 0);
+        GaragePool pool;
+        h.newFrame();
+        drawGarage(h.kit, pool, list, 2);
+        bool busy = false;
+        for (const auto& r : h.recordsOf(kinds::drawText))
+            if (r.args[0] == 0 && r.args[1] == 428 && r.args[2] == 317) {
+                busy = true;
+                const auto f = h.formatOf(static_cast<std::uint32_t>(r.args[3]));
+                ASSERT_TRUE(f.has_value());
+                EXPECT_EQ(f->format, 0x32DBE0u);
+                EXPECT_EQ(f->values, (std::vector<std::uint32_t>{'x'}));
+            }
+        EXPECT_EQ(busy, c.busy) << "state " << c.state;
+        std::vector<std::int32_t> listed;
+        for (const auto& cmd : h.commandsOf(0x704)) listed.push_back(cmd.words[0]);
+        EXPECT_EQ(listed, c.listed) << "state " << c.state;
+        EXPECT_EQ(pool.rowX, c.rowX) << "state " << c.state;
+    }
+}
+
+TEST(GarageCamera, TurnsOnlyInTheViewersAndEasesTheRowEverywhere) {
+    struct Case {
+        std::uint32_t state;
+        std::uint16_t held;
+        float a1, a2;
+    };
+    const float up1 = 0.25f, down1 = 0.5f, down2 = 0.125f, up2 = 0.0625f;
+    const std::vector<Case> cases = {
+        {0, 0x4, 1.0f, 0.0f},
+        {1, 0x2, 1.0f, 0.0f},
+        {17, 0x4, 1.0f + up1, 0.0f},
+        {17, 0x1, 1.0f - down1, 0.0f},
+        {16, 0x8, 1.0f, -down2},
+        {19, 0x2, 1.0f, up2},
+        {16, 0x4 | 0x1, 1.0f + up1 - down1, 0.0f},
+    };
+    for (const Case& c : cases) {
+        MenuHarness h;
+        h.exe.setFloat(0x3337B4, up1);
+        h.exe.setFloat(0x3337B8, down1);
+        h.exe.setFloat(0x3337BC, down2);
+        h.exe.setFloat(0x3337C0, up2);
+        h.work.word(1) = c.state;
+        h.work.word(18) = std::bit_cast<std::uint32_t>(1.0f);
+        h.work.word(19) = std::bit_cast<std::uint32_t>(0.0f);
+        h.work.word(11) = 2;
+        press(h, c.held);
+        GaragePool pool;
+        pool.rowX = 100.0f;
+        h.newFrame();
+        garageCamera(h.kit, pool, 240);
+        EXPECT_EQ(std::bit_cast<float>(h.work.word(18)), c.a1) << "state " << c.state;
+        EXPECT_EQ(std::bit_cast<float>(h.work.word(19)), c.a2) << "state " << c.state;
+        EXPECT_EQ(pool.rowX, 147.5f) << "(2 x 240 - 100) / 8 + 100";
+        const bool viewer = c.state >= 16;
+        ASSERT_EQ(h.trace.commands.size(), viewer ? 1u : 0u);
+        if (viewer) {
+            EXPECT_EQ(h.trace.commands[0].code, 0x700);
+        }
+    }
+    // At the limit the angle stays.
+    MenuHarness h;
+    h.exe.setFloat(0x3337B4, 1.0f);
+    h.work.word(1) = 17;
+    h.work.word(18) = std::bit_cast<std::uint32_t>(10.5f);
+    press(h, 0x4);
+    GaragePool pool;
+    garageCamera(h.kit, pool, 150);
+    EXPECT_EQ(std::bit_cast<float>(h.work.word(18)), 10.5f);
+}
+
+} // namespace garage_test
+} // namespace varnel::ui::menu::screens
