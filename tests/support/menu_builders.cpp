@@ -8,6 +8,7 @@
 #include "support/menu_exe_classes.hpp"
 #include "support/menu_exe_ending.hpp"
 #include "support/menu_exe_entry.hpp"
+#include "support/menu_exe_factory.hpp"
 #include "support/menu_exe_modes.hpp"
 #include "support/menu_exe_options.hpp"
 #include "support/menu_exe_pause.hpp"
@@ -450,6 +451,7 @@ void addSyntheticMenuExe(SyntheticDisc& disc) {
     addSyntheticResultsExe(disc);
     addSyntheticEntryExe(disc);
     addSyntheticRecordsExe(disc);
+    addSyntheticFactoryExe(disc);
     addSyntheticClassesExe(disc);
 }
 
