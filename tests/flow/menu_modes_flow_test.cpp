@@ -265,8 +265,14 @@ TEST_F(MenuModesOnTheDisc, TheFactorysCustomisationOnItsPaletteIsPinned) {
     constexpr std::uint16_t kDown = 0x4000;
     constexpr std::uint16_t kRight = 0x2000;
     Run r = run("factory", &record, 200, nullptr,
-                {{40, kDown}, {50, kConfirm}, {150, kDown}, {160, kConfirm}, {170, kDown}, {180, kConfirm},
-                 {190, kConfirm}, {195, kRight}});
+                {{40, kDown},
+                 {50, kConfirm},
+                 {150, kDown},
+                 {160, kConfirm},
+                 {170, kDown},
+                 {180, kConfirm},
+                 {190, kConfirm},
+                 {195, kRight}});
     ASSERT_NE(r.screen, nullptr);
     const ui::menu::MenuWork& w = r.screen->work();
     EXPECT_EQ(ui::menu::screenNameOf(w.word(0), w.word(4)), std::string("factory"));

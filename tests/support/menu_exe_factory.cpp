@@ -12,8 +12,7 @@ namespace {
 
 // Each text with the size of its slot; a text must leave its slot's NUL.
 void putFactoryText(SyntheticDisc& disc, std::uint32_t address, std::uint32_t size, const std::string& text) {
-    if (text.size() + 1 > size)
-        throw std::logic_error("the factory text '" + text + "' is longer than its slot");
+    if (text.size() + 1 > size) throw std::logic_error("the factory text '" + text + "' is longer than its slot");
     disc.putString(address, text);
 }
 void putFactoryRows(SyntheticDisc& disc, std::uint32_t first, std::uint32_t stride,
@@ -36,9 +35,22 @@ constexpr std::array<std::array<std::uint8_t, 12>, 8> kVariantSchemes = {{
 
 // The palette's sixteen colours, column by column.
 constexpr std::array<std::array<std::uint8_t, 3>, 16> kPalette = {{
-    {220, 30, 30},  {240, 120, 30}, {240, 220, 30}, {120, 40, 20},  {30, 180, 60},  {30, 220, 200},
-    {20, 80, 40},   {160, 220, 60}, {30, 60, 220},  {120, 60, 220}, {20, 20, 80},   {80, 160, 240},
-    {240, 240, 240}, {160, 160, 160}, {80, 80, 80}, {20, 20, 20},
+    {220, 30, 30},
+    {240, 120, 30},
+    {240, 220, 30},
+    {120, 40, 20},
+    {30, 180, 60},
+    {30, 220, 200},
+    {20, 80, 40},
+    {160, 220, 60},
+    {30, 60, 220},
+    {120, 60, 220},
+    {20, 20, 80},
+    {80, 160, 240},
+    {240, 240, 240},
+    {160, 160, 160},
+    {80, 80, 80},
+    {20, 20, 20},
 }};
 
 } // namespace
@@ -86,8 +98,7 @@ void addSyntheticFactoryExe(SyntheticDisc& disc) {
     putFactoryRows(disc, 0x32ED58, 8, {"RED", "GREEN", "BLUE", "ALL"});
     putFactoryText(disc, 0x3342C0, 8, "%d");
     putFactoryRows(disc, 0x32EDB0, 15,
-                   {"VARIANT", "COLOURS", "COLOUR SET", "SCHEME", "CAR", "WHEELS", "UNDO CHANGES", "DISCARD",
-                    "DONE"});
+                   {"VARIANT", "COLOURS", "COLOUR SET", "SCHEME", "CAR", "WHEELS", "UNDO CHANGES", "DISCARD", "DONE"});
     putFactoryRows(disc, 0x32EE38, 15, {"STOCK", "SPORT", "RACE"});
     putFactoryRows(disc, 0x32EE68, 15, {"SCHEME A", "SCHEME B", "SCHEME C", "SCHEME D"});
     putFactoryRows(disc, 0x32EEA8, 15, {"SET A", "SET B", "SET C"});

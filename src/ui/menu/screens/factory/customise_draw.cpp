@@ -99,8 +99,7 @@ void drawCustomiseHeader(kit::Kit& kit, std::int32_t carCode) {
     kit.drawLetters(kCdLettersSite, 0x3342C8, 0xB300, 24.0f, 34.0f, kit.exeFloat(0x333820), 0);
     const std::uint32_t name = formatWithText(kit, kItemFormat, carName(carCode));
     kit.drawText(kCdHeaderSite, 6, centredOn(210, kit.textWidth(kCdHeaderWidthSite, 6, name)), 17, name, white);
-    for (std::int32_t i = 0; i < 4; ++i)
-        drawSwatch(kit, 293 + 27 * i, 13, shownColour(partColour(r, shownSet(r), i)));
+    for (std::int32_t i = 0; i < 4; ++i) drawSwatch(kit, 293 + 27 * i, 13, shownColour(partColour(r, shownSet(r), i)));
     kit.drawText(kCdHeaderSite, 5, 388, 10, 0x3342D0, white);
     const std::int32_t variant = r.colourMode;
     kit.drawText(kCdHeaderSite, 0, 406, 24,
@@ -108,8 +107,8 @@ void drawCustomiseHeader(kit::Kit& kit, std::int32_t carCode) {
                                       static_cast<std::uint32_t>(0x32ED78 + 12 * variant)),
                  white);
     kit.drawText(kCdHeaderSite, 6, 534, 10, 0x32EDA0, white);
-    kit.drawText(kCdHeaderSite, 0, 572, 24, formatWithNumber(kit, 0x3342D8, 65 + static_cast<std::int32_t>(r.colourSet)),
-                 white);
+    kit.drawText(kCdHeaderSite, 0, 572, 24,
+                 formatWithNumber(kit, 0x3342D8, 65 + static_cast<std::int32_t>(r.colourSet)), white);
     const std::uint32_t rule = colourOf(kit, 243);
     for (const std::int32_t y : {39, 43, 47}) kit.drawLine(kCdRuleSite, 0, y, 640, y, rule, rule, kMask);
 }
@@ -187,9 +186,8 @@ void turntableCommands(kit::Kit& kit) {
         while (c > limit) c -= period;
 
     kit.readWord(kCdTurnSite, 117);
-    kit.commandFloats(0x901, 0,
-                      std::array<std::int32_t, 4>{floatBits(0.0f), floatBits(-2000.0f), floatBits(11.0f),
-                                                  floatBits(0.0f)});
+    kit.commandFloats(
+        0x901, 0, std::array<std::int32_t, 4>{floatBits(0.0f), floatBits(-2000.0f), floatBits(11.0f), floatBits(0.0f)});
     w.word(19) = std::bit_cast<std::uint32_t>(c);
     const float d = kit.ease(kCdTurnSite, wordOf(kit, 9), 18, 12);
     kit.recordGameCall(kCdTurnSite, 0x22BE78, std::array<std::int32_t, 1>{3 * r.miscB + r.colourMode});
@@ -300,11 +298,10 @@ void drawAdjustPanel(kit::Kit& kit, std::int32_t part, std::int32_t component) {
     kit.restoreWord(kCdPanelSite, 0, 246);
     kit.restoreWord(kCdPanelSite, 1, 243);
     kit.recordGameCall(kCdPanelSite, 0x24C0D0, std::array<std::int32_t, 3>{wordOf(kit, 32), 3, 45840});
-    kit.commandFloats(0x501, 0,
-                      std::array<std::int32_t, 6>{3, 45840, floatBits(98.0f), floatBits(210.0f), floatBits(0.5f),
-                                                  wordOf(kit, 381)});
-    const std::array<std::int32_t, 4> preview = {98, 210, 46,
-                                                 asInt(withAlpha(alpha, shownColour(v) & 0xFFFFFFu))};
+    kit.commandFloats(
+        0x501, 0,
+        std::array<std::int32_t, 6>{3, 45840, floatBits(98.0f), floatBits(210.0f), floatBits(0.5f), wordOf(kit, 381)});
+    const std::array<std::int32_t, 4> preview = {98, 210, 46, asInt(withAlpha(alpha, shownColour(v) & 0xFFFFFFu))};
     kit.recordGameCall(kCdPanelSite, 0x259B18, preview);
     kit.commandFloats(0xA02, 0, preview);
 }

@@ -42,12 +42,13 @@ std::uint32_t entryText(std::int32_t id) {
     return kit::stringReference(static_cast<std::uint32_t>(wrapAdd(wrapMul(16, id), 1)), address);
 }
 std::uint32_t entryNote(std::int32_t id) {
-    return kit::stringReference(0,
-                                static_cast<std::uint32_t>(wrapAdd(static_cast<std::int32_t>(kEntryNotes), wrapMul(28, id))));
+    return kit::stringReference(
+        0, static_cast<std::uint32_t>(wrapAdd(static_cast<std::int32_t>(kEntryNotes), wrapMul(28, id))));
 }
 
 std::int32_t entryTarget(kit::Kit& kit, std::int32_t id) {
-    return asInt(kit.exeWord(static_cast<std::uint32_t>(wrapAdd(static_cast<std::int32_t>(kEntryTargets), wrapMul(4, id)))));
+    return asInt(
+        kit.exeWord(static_cast<std::uint32_t>(wrapAdd(static_cast<std::int32_t>(kEntryTargets), wrapMul(4, id)))));
 }
 
 void factoryMenuStep(kit::Kit& kit) {
@@ -138,7 +139,8 @@ MenuResult factoryNotPorted(std::uint32_t state) {
 
 FactoryEntries factoryEntryList(kit::Kit& kit) {
     FactoryEntries entries;
-    for (std::size_t i = 0; i < 4; ++i) entries.ids[i] = asInt(kit.exeWord(kEntryIds + 4 * static_cast<std::uint32_t>(i)));
+    for (std::size_t i = 0; i < 4; ++i)
+        entries.ids[i] = asInt(kit.exeWord(kEntryIds + 4 * static_cast<std::uint32_t>(i)));
     entries.count = asInt(kit.exeWord(kEntryIds + 16));
     if (kit.services->career->countdownDone == 0) {
         entries.ids[2] = 3;

@@ -55,9 +55,7 @@ void storeCustomisePage(MenuWork& w, int row, const CustomisePage& page) {
 }
 
 career::CareerRecord& careerOf(kit::Kit& kit) { return *kit.services->career; }
-std::size_t setInUse(const career::CareerRecord& record) {
-    return static_cast<std::uint8_t>(record.colourSet) % 3u;
-}
+std::size_t setInUse(const career::CareerRecord& record) { return static_cast<std::uint8_t>(record.colourSet) % 3u; }
 // The page's saved copy of a set. The copy is kept by the set byte as it
 // stands; a byte above 2 names the set it is read as, so the copy stays
 // inside the page.
@@ -68,8 +66,7 @@ std::array<std::array<std::uint8_t, 3>, 4>& savedSetOf(CustomisePage& page, cons
 void customiseCue(kit::Kit& kit, std::int32_t cue) { kit.callGame(kCsCueSite, kCue, {cue, 0xFFFF, 3}); }
 void recordVariant(kit::Kit& kit) {
     const career::CareerRecord& r = careerOf(kit);
-    kit.recordGameCall(kCsVariantSite, kVariantRoutine,
-                       std::array<std::int32_t, 1>{3 * r.miscB + r.colourMode});
+    kit.recordGameCall(kCsVariantSite, kVariantRoutine, std::array<std::int32_t, 1>{3 * r.miscB + r.colourMode});
 }
 void backToMenu(kit::Kit& kit, CustomisePage& page) {
     kit.work->word(12) = 0;

@@ -399,14 +399,12 @@ void drawNumberPage(kit::Kit& kit, const NumberRecord& n) {
     const auto& a = n.animators;
     kit.drawText(kNmTextSite, 0, 10, 70, kNumberTitle, colourOf(kit, 251));
     if (n.cursor == 0) {
-        const std::int32_t t = kit.animatorState(kNmAnimatorSite, 4, a[0]) == 0
-                                   ? 60
-                                   : kit.animatorValue(kNmAnimatorSite, 4, a[0]);
+        const std::int32_t t =
+            kit.animatorState(kNmAnimatorSite, 4, a[0]) == 0 ? 60 : kit.animatorValue(kNmAnimatorSite, 4, a[0]);
         kit.drawSprite(kNmSpriteSite, 95, 42, 124, kMask, 1, colourOf(kit, 251));
         kit.saveWord(kNmWordSite, 0, 251);
         kit.fadeWord(kNmWordSite, 251, wrapSub(127, whole(kit.ease(kNmEaseSite, t, 18, 127))));
-        const std::int32_t b =
-            whole(kit.ease(kNmEaseSite, t, 18, kit.textWidth(kNmTextSite, 0, kNumberCaption)));
+        const std::int32_t b = whole(kit.ease(kNmEaseSite, t, 18, kit.textWidth(kNmTextSite, 0, kNumberCaption)));
         kit.drawSpriteVariant(kNmSpriteSite, 82, 60, 122, wrapAdd(b, 12), colourOf(kit, 251));
         kit.drawSprite(kNmSpriteSite, 86, wrapAdd(b, 72), 122, kMask, 1, colourOf(kit, 251));
         kit.restoreWord(kNmWordSite, 0, 251);
@@ -426,7 +424,7 @@ void drawNumberPage(kit::Kit& kit, const NumberRecord& n) {
                                                      alphaOver(rim, boxAlpha(kit, 6, a[2]))};
     const auto rollOf = [&](std::int32_t number, const kit::Animator& roll) {
         return kit.animatorState(kNmAnimatorSite, number, roll) == 1 ? kit.animatorValue(kNmAnimatorSite, number, roll)
-                                                                    : 0;
+                                                                     : 0;
     };
     const std::array<std::int32_t, 2> rolls = {rollOf(7, a[3]), rollOf(8, a[4])};
     constexpr std::array<std::array<std::int32_t, 2>, 4> edges = {{{298, 0}, {424, 0}, {424, 1}, {550, 1}}};
@@ -479,13 +477,13 @@ void drawNumberPage(kit::Kit& kit, const NumberRecord& n) {
             r = kit.exeFloat(drum.factorB) * turned / 10.0f;
         }
         const kit::Animator& lit = a[drum.box];
-        const std::uint32_t colour =
-            rolling ? blendColours(letterColour, dark, a[drum.roll].value, 10)
-                    : blendColours(dark, letterColour,
-                                   (lit.flags & kit::Animator::kRunning) != 0
-                                       ? lit.value
-                                       : ((lit.flags & kit::Animator::kFinished) != 0 ? 20 : 0),
-                                   20);
+        const std::uint32_t colour = rolling
+                                         ? blendColours(letterColour, dark, a[drum.roll].value, 10)
+                                         : blendColours(dark, letterColour,
+                                                        (lit.flags & kit::Animator::kRunning) != 0
+                                                            ? lit.value
+                                                            : ((lit.flags & kit::Animator::kFinished) != 0 ? 20 : 0),
+                                                        20);
         const float scale = kit.exeFloat(drum.scale);
         const auto glyphAt = [&](std::int32_t digit, float offset) {
             drawMeshGlyph(kit, kNmDrumSite, 15 + digit, colour, drum.x, 243.0f, scale, offset, -1200.0f);
@@ -498,8 +496,7 @@ void drawNumberPage(kit::Kit& kit, const NumberRecord& n) {
 
     const std::uint32_t scan = colourOf(kit, 128);
     for (std::int32_t y = 0; y <= 444; y += 4) kit.drawLine(kNmLineSite, 0, y, 640, y, scan, scan, kMask);
-    kit.commandFloats(0xA01, 0,
-                      std::array<std::int32_t, 6>{0, 0, 640, 448, asInt(0x80200000u), asInt(0x80200000u)});
+    kit.commandFloats(0xA01, 0, std::array<std::int32_t, 6>{0, 0, 640, 448, asInt(0x80200000u), asInt(0x80200000u)});
     const std::int32_t tile = 116 + wordOf(kit, 5) / 2 % 4;
     for (std::int32_t tx = 0; tx <= 576; tx += 64)
         for (std::int32_t ty = 0; ty <= 448; ty += 64)
@@ -509,8 +506,8 @@ void drawNumberPage(kit::Kit& kit, const NumberRecord& n) {
 void drawMeshGlyph(kit::Kit& kit, std::uint32_t site, std::int32_t glyph, std::uint32_t colour, float x, float y,
                    float scale, float offset, float depth) {
     kit.recordGameCall(site, 0x2B7198, std::array<std::int32_t, 4>{wordOf(kit, 109), glyph, 0, asInt(colour)});
-    const std::array<std::int32_t, 7> words = {glyph,           asInt(colour),    floatBits(x),    floatBits(y),
-                                               floatBits(scale), floatBits(offset), floatBits(depth)};
+    const std::array<std::int32_t, 7> words = {
+        glyph, asInt(colour), floatBits(x), floatBits(y), floatBits(scale), floatBits(offset), floatBits(depth)};
     kit.commandFloats(0xA00, 0, words);
 }
 
