@@ -649,5 +649,26 @@ TEST(FactoryCustomiseDrawing, PanelsFadeWithTheSlideAndShowPercentages) {
     EXPECT_GT(componentPercent(255), 100);
 }
 
+TEST(FactoryCustomiseDrawing, TheTurntableAngleWrapsByWholeTurnsAndAZeroTurnStopsNothing) {
+    struct Case {
+        float period;
+        std::uint32_t counter; // work word 8 before the page counts its frame
+        float angle;
+    };
+    for (const Case& c : {Case{4.0f, 19, 2.0f}, Case{4.0f, 3, 2.0f}, Case{0.0f, 19, 10.0f}}) {
+        MenuHarness h;
+        setCustomisation(h);
+        h.exe.setFloat(0x333830, 1.0f);
+        h.exe.setFloat(0x333834, 3.0f);
+        h.exe.setFloat(0x333838, c.period);
+        CustomisePage page;
+        page.type = 1;
+        putPage(h, page);
+        h.work.word(8) = c.counter;
+        frame(h);
+        EXPECT_EQ(std::bit_cast<float>(h.work.word(19)), c.angle) << c.period << " " << c.counter;
+    }
+}
+
 } // namespace factory_test
 } // namespace varnel::ui::menu::screens
