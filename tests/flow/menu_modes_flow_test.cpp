@@ -280,6 +280,10 @@ TEST_F(MenuModesOnTheDisc, TheFactorysCustomisationOnItsPaletteIsPinned) {
     EXPECT_EQ(w.word(1), 6u) << "the car customisation";
     EXPECT_EQ(w.word(10), 1u);
     EXPECT_EQ(w.word(2), 4u) << "the palette";
+    // The palette's live choice (its second column's first colour) is in the
+    // career the menus keep.
+    ASSERT_NE(r.screen->career(), nullptr);
+    EXPECT_EQ(r.screen->career()->colourSets[0][0], (std::array<std::uint8_t, 3>{30, 180, 60}));
     const ui::menu::kit::CallTrace& trace = *r.screen->callTrace();
     test::menu::printCallTraceIfAsked(
         "factory", trace, [&](std::uint32_t value) { return r.parts.tables->resolveText(value, trace.text); });

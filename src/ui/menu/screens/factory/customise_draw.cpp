@@ -108,7 +108,7 @@ void drawCustomiseHeader(kit::Kit& kit, std::int32_t carCode) {
                  white);
     kit.drawText(kCdHeaderSite, 6, 534, 10, 0x32EDA0, white);
     kit.drawText(kCdHeaderSite, 0, 572, 24,
-                 formatWithNumber(kit, 0x3342D8, 65 + static_cast<std::int32_t>(r.colourSet)), white);
+                 formatWithNumber(kit, 0x3342D8, 65 + static_cast<std::uint8_t>(r.colourSet)), white);
     const std::uint32_t rule = colourOf(kit, 243);
     for (const std::int32_t y : {39, 43, 47}) kit.drawLine(kCdRuleSite, 0, y, 640, y, rule, rule, kMask);
 }
