@@ -13,6 +13,7 @@
 #include "support/temp_dir.hpp"
 #include "ui/menu/screens/card/card_load.hpp"
 #include "ui/menu/screens/card/card_save.hpp"
+#include "ui/menu/screens/factory/factory.hpp"
 #include "ui/menu/screens/screen_registry.hpp"
 
 #include <gtest/gtest.h>
@@ -124,6 +125,62 @@ TEST_F(CardOnTheDisc, ACareerSavedHereLoadsBackByteForByte) {
     EXPECT_EQ(career::encodeCareerRecord(load.h.career), career::encodeCareerRecord(saved));
     load.frame(0x40);
     EXPECT_EQ(load.h.work.word(4), 20u) << "on to the status report";
+}
+
+// The factory's number changed over the disc's executable (the menu's third
+// entry, the tens up from 3 to 13) is kept in the career, saved through the
+// card into slot 1 and loaded back.
+TEST_F(CardOnTheDisc, AFactoryChangeSavedThroughTheCardLoadsBack) {
+    test::TempDir dir;
+    const std::string path = (dir / "career.vcar").string();
+    writeFresh(path);
+    career::CareerRecord changed = freshRecord();
+    changed.countdownDone = 1; // the number entry shows
+    changed.countdown = 3;
+    {
+        Card f(*assets_, path, "factory");
+        f.h.career = changed;
+        f.h.work.word(469) = 128; // the fade from black starts afresh
+        const auto press = [&](std::uint16_t pressed, std::uint16_t decide = 0) {
+            f.h.newFrame();
+            f.h.pads[0].pressed = f.h.pads[0].repeat = pressed;
+            f.h.pads[0].decide = decide;
+            EXPECT_EQ(screens::factory(f.h.kit, f.row).kind, 0);
+            f.h.pads[0] = {};
+        };
+        for (int i = 0; i < 40; ++i) press(0);
+        press(kDown);
+        press(kDown);
+        press(0, 0x40);
+        for (int i = 0; i < 80 && f.h.work.word(10) != 1; ++i) press(0);
+        ASSERT_EQ(f.h.work.word(1), 4u) << "the number";
+        press(0x2000);  // the tens
+        press(0x1000);  // up
+        press(0, 0x40); // deselect
+        press(0, 0x40); // store and leave
+        for (int i = 0; i < 40 && f.h.work.word(1) == 4; ++i) press(0);
+        EXPECT_EQ(f.h.work.word(1), 0u);
+        EXPECT_EQ(f.h.career.countdown, 13);
+        changed = f.h.career;
+    }
+    {
+        Card save(*assets_, path, "memory_card");
+        save.h.career = changed;
+        for (int i = 0; i < 400 && save.state() != 5; ++i) ASSERT_EQ(save.frame().kind, 0);
+        for (int i = 0; i < 16; ++i) save.frame();
+        save.frame(0, kDown);
+        save.frame(0x40);
+        for (int i = 0; i < 400 && save.state() != 19; ++i) ASSERT_EQ(save.frame().kind, 0);
+        save.frame(0x40);
+    }
+    Card load(*assets_, path, "load_game");
+    for (int i = 0; i < 400 && load.loadState() != 4; ++i) ASSERT_EQ(load.frame().kind, 0);
+    for (int i = 0; i < 16; ++i) load.frame();
+    load.frame(0, kDown);
+    load.frame(0x40);
+    ASSERT_EQ(load.loadState(), 12u);
+    EXPECT_EQ(load.h.career.countdown, 13);
+    EXPECT_EQ(career::encodeCareerRecord(load.h.career), career::encodeCareerRecord(changed));
 }
 
 // The load game screen's file list on its 70th frame, no presses: slot 0

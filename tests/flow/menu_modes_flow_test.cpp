@@ -277,6 +277,45 @@ TEST_F(MenuModesOnTheDisc, TheGaragesKindViewerIsPinned) {
     EXPECT_EQ(render::hashCallTrace(trace), 0x3A8D21890B3A66C7ull);
 }
 
+// The factory of the cars career in its car customisation: Down at tick 40
+// and decide at 50 open "YOUR CAR" (the career has two extra variants), the
+// scene wait, the car's nine loading steps and the fade-in run; then Down
+// at 150 and decide at 160 open the colours, Down at 170 and decide at 180
+// the palette's part choice, decide at 190 the palette, and Right at 195
+// moves its cursor. The frame of tick 200, on the palette, is pinned: the
+// header, the page, the turntable, the part list and the palette grid.
+TEST_F(MenuModesOnTheDisc, TheFactorysCustomisationOnItsPaletteIsPinned) {
+    if (dir_ == nullptr) GTEST_SKIP() << "run through ctest, which names the build folder";
+    const career::CareerRecord record = presetCareer("cars");
+    constexpr std::uint16_t kConfirm = 0x0040;
+    constexpr std::uint16_t kDown = 0x4000;
+    constexpr std::uint16_t kRight = 0x2000;
+    Run r = run("factory", &record, 200, nullptr,
+                {{40, kDown},
+                 {50, kConfirm},
+                 {150, kDown},
+                 {160, kConfirm},
+                 {170, kDown},
+                 {180, kConfirm},
+                 {190, kConfirm},
+                 {195, kRight}});
+    ASSERT_NE(r.screen, nullptr);
+    const ui::menu::MenuWork& w = r.screen->work();
+    EXPECT_EQ(ui::menu::screenNameOf(w.word(0), w.word(4)), std::string("factory"));
+    EXPECT_EQ(r.screen->notPortedText(), "");
+    EXPECT_EQ(w.word(1), 6u) << "the car customisation";
+    EXPECT_EQ(w.word(10), 1u);
+    EXPECT_EQ(w.word(2), 4u) << "the palette";
+    // The palette's live choice (its second column's first colour) is in the
+    // career the menus keep.
+    ASSERT_NE(r.screen->career(), nullptr);
+    EXPECT_EQ(r.screen->career()->colourSets[0][0], (std::array<std::uint8_t, 3>{30, 180, 60}));
+    const ui::menu::kit::CallTrace& trace = *r.screen->callTrace();
+    test::menu::printCallTraceIfAsked(
+        "factory", trace, [&](std::uint32_t value) { return r.parts.tables->resolveText(value, trace.text); });
+    EXPECT_EQ(render::hashCallTrace(trace), 0x88F991E4C134ED38ull);
+}
+
 TEST_F(MenuModesOnTheDisc, TheSecondClassOffersTheSecondVersionOfAnOwnedCar) {
     if (dir_ == nullptr) GTEST_SKIP() << "run through ctest, which names the build folder";
     const career::CareerRecord record = presetCareer("cars");

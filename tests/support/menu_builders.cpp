@@ -8,6 +8,7 @@
 #include "support/menu_exe_classes.hpp"
 #include "support/menu_exe_ending.hpp"
 #include "support/menu_exe_entry.hpp"
+#include "support/menu_exe_factory.hpp"
 #include "support/menu_exe_garage.hpp"
 #include "support/menu_exe_modes.hpp"
 #include "support/menu_exe_options.hpp"
@@ -451,6 +452,7 @@ void addSyntheticMenuExe(SyntheticDisc& disc) {
     addSyntheticResultsExe(disc);
     addSyntheticEntryExe(disc);
     addSyntheticRecordsExe(disc);
+    addSyntheticFactoryExe(disc);
     addSyntheticClassesExe(disc);
     addSyntheticGarageExe(disc);
 }

@@ -32,9 +32,9 @@ void putRecordTable(SyntheticDisc& disc, std::uint32_t first, std::uint32_t stri
     putRecordSlots(disc, slots);
 }
 
-// The class names lie in a gap of the executable no screen names; the
-// class table points at them.
-constexpr std::uint32_t kClassTexts = 0x32EC60;
+// The class names lie in a gap of the executable no screen names (the
+// factory's texts sit where they lay before); the class table points at them.
+constexpr std::uint32_t kClassTexts = 0x336800;
 constexpr std::uint32_t kClassTable = 0x3055B8;
 
 } // namespace

@@ -106,6 +106,18 @@ void openClassesAndRounds(career::CareerRecord& record) {
     record.stagesReached = 2;
 }
 
+// The factory's material: a team name, the third colour scheme, the number
+// entry open (the new record's number stays), and two extra variants, so
+// that the car customisation opens with all three colour sets to choose.
+void addFactoryMaterial(career::CareerRecord& record) {
+    constexpr const char* kTeam = "REDLINE";
+    std::memset(record.shortName.data(), 0, record.shortName.size());
+    std::memcpy(record.shortName.data(), kTeam, std::strlen(kTeam));
+    record.miscC = 2;
+    record.countdownDone = 1;
+    record.carWonKind = 2;
+}
+
 } // namespace
 
 int writeCareerPreset(int argc, char** argv) {
@@ -141,7 +153,10 @@ int writeCareerPreset(int argc, char** argv) {
     std::memset(s.record.name.data(), 0, s.record.name.size());
     std::memcpy(s.record.name.data(), name, std::strlen(name));
     if (preset == "cars" || preset == "classes") openModesAndCars(s.record);
-    if (preset == "cars") addRecordsMaterial(s.record);
+    if (preset == "cars") {
+        addRecordsMaterial(s.record);
+        addFactoryMaterial(s.record);
+    }
     if (preset == "classes") openClassesAndRounds(s.record);
     auto written = core::writeBytesAtomically(argv[2], career::writeCareerFile(slots));
     if (!written.ok) return fail(written.error);

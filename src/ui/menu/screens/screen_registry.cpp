@@ -13,6 +13,7 @@
 #include "ui/menu/screens/entry/new_entry_load.hpp"
 #include "ui/menu/screens/entry/new_entry_names.hpp"
 #include "ui/menu/screens/entry/status_report.hpp"
+#include "ui/menu/screens/factory/factory.hpp"
 #include "ui/menu/screens/garage/garage.hpp"
 #include "ui/menu/screens/main_menu.hpp"
 #include "ui/menu/screens/mode_carousel.hpp"
@@ -76,7 +77,7 @@ constexpr std::array<ScreenRow, kScreenRows> kRows = {{
     {3, 19, screens::newEntryNames, 0, "new_entry_names", 0},
     {3, 20, screens::statusReport, 0, "status_report", 0},
     {3, 21, screens::modeCarousel, 0, "mode_carousel", kPreludeFour},
-    top(3, 22, "factory", kPreludeFour),
+    {3, 22, screens::factory, 0, "factory", kPreludeFour},
     {3, 23, screens::garage, 0, "garage", kPreludeFour},
     {3, 24, screens::recordsReport, 0, "records_report", kPreludeFour},
     {3, 25, screens::memoryCard, 0, "memory_card", kPreludeFour},

@@ -104,19 +104,22 @@ TEST(ScreenRegistry, TheBootStartsTheMainMenusSelectionOnItsFourthEntryWhenTheGa
 TEST(ScreenRegistry, TheDispatcherRunsTheRowOfTheGroupAndScreenWithThePreludeWord) {
     struct Case {
         std::uint32_t group, screen;
+        std::uint32_t state;   // work word 1: the factory's state 7 is one it does not port
         std::uint32_t prelude; // the not-ported answer of a row carries it; a missing row does not
+        std::uint32_t detail;
     };
-    for (const Case c : {Case{4, 27, 0}, Case{3, 22, 4}}) {
+    for (const Case c : {Case{4, 27, 0, 0, 0}, Case{3, 22, 7, 0, 7}}) {
         MenuHarness h;
         h.work.word(0) = c.group;
         h.work.word(4) = c.screen;
-        h.work.word(3) = 2 + (c.screen == 22 ? 2 : 0);
+        h.work.word(1) = c.state;
+        h.work.word(3) = 2;
         const MenuResult r = runMenuFrame(h.work, h.pads, h.kitServices);
         EXPECT_EQ(r.kind, 3);
         EXPECT_EQ(r.word(1), c.group);
         EXPECT_EQ(r.word(2), c.screen);
         EXPECT_EQ(r.word(3), c.prelude) << c.group << "/" << c.screen;
-        EXPECT_EQ(r.word(4), 0u);
+        EXPECT_EQ(r.word(4), c.detail);
         EXPECT_EQ(h.work.word(5), 1u);
     }
     // A ported row runs its handler: the garage's first fade step.
@@ -133,6 +136,7 @@ TEST(ScreenRegistry, RowsCalledByNameAnswerNotPortedWithoutCountingAFrame) {
     MenuHarness h;
     h.work.word(0) = 2;
     h.work.word(4) = 4;
+    h.work.word(1) = 7; // a state the factory does not port
     for (const char* name : {"factory"}) {
         const unsigned row = findScreenRowByName(name);
         ASSERT_NE(row, kNoScreenRow) << name;

@@ -1,0 +1,674 @@
+// The factory: its menu read from the executable, the name, scheme and
+// number states, and the car customisation with its colours and revert.
+
+#include "ui/menu/screens/factory/factory.hpp"
+#include "ui/menu/screens/screen_registry.hpp"
+
+#include "career/career_record.hpp"
+#include "support/menu_harness.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace varnel::ui::menu::screens {
+namespace factory_test {
+
+using test::menu::MenuHarness;
+namespace kinds = kit::kinds;
+
+constexpr std::uint16_t kCross = 0x0040;
+constexpr std::uint16_t kTriangle = 0x0010;
+constexpr std::uint16_t kUp = 0x1000;
+constexpr std::uint16_t kRight = 0x2000;
+constexpr std::uint16_t kDown = 0x4000;
+constexpr std::uint16_t kLeft = 0x8000;
+constexpr std::size_t kFadeInWord = 469;
+
+void press(MenuHarness& h, std::uint16_t buttons, std::uint16_t held = 0) {
+    flow::PadWords pad{};
+    pad.now = static_cast<std::uint16_t>(buttons | held);
+    pad.pressed = pad.repeat = buttons;
+    pad.decide = buttons & 0x0840;
+    pad.cancel = buttons & kTriangle;
+    h.pads[0] = pad;
+}
+
+std::size_t factoryRow() { return findScreenRowByName("factory"); }
+
+MenuResult frame(MenuHarness& h, std::uint16_t buttons = 0, std::uint16_t held = 0) {
+    press(h, buttons, held);
+    h.newFrame();
+    return factory(h.kit, factoryRow());
+}
+
+// The menu of ids 0..3 with the targets name 1, scheme 3, number 4, back 0;
+// the career has the number entry open.
+void setMenu(MenuHarness& h, std::uint32_t count = 4) {
+    for (std::uint32_t i = 0; i < 4; ++i) h.exe.setWord(0x32ED10 + 4 * i, i);
+    h.exe.setWord(0x32ED20, count);
+    const std::uint32_t targets[5] = {1, 3, 4, 0, 0};
+    for (std::uint32_t id = 0; id < 5; ++id) h.exe.setWord(0x32F058 + 4 * id, targets[id]);
+    h.career.countdownDone = 1;
+    h.work.word(kFadeInWord) = 128;
+    h.work.word(0) = 3;
+    h.work.word(4) = 22;
+}
+
+// Runs frames until the state word or the screen changes (at most 80).
+void runUntilLeft(MenuHarness& h) {
+    for (int i = 0; i < 80 && h.work.word(1) == 0 && h.work.word(4) == 22; ++i) frame(h);
+}
+
+std::int32_t fadeOf(const MenuHarness& h) {
+    for (const auto& r : h.recordsOf(kinds::drawFadedText)) return r.args[4];
+    return -1000;
+}
+
+TEST(FactoryMenu, ReadsItsEntriesFromTheExecutable) {
+    struct Case {
+        const char* what;
+        std::uint8_t byte121;
+        std::uint32_t count;
+        std::vector<std::int32_t> ids;
+        std::int32_t shownCount;
+    };
+    const std::vector<Case> cases = {
+        {"all four", 1, 4, {0, 1, 2, 3}, 4},
+        {"byte 121 of 0 puts id 3 at position 2", 0, 4, {0, 1, 3}, 3},
+        {"a count of 0", 1, 0, {}, 0},
+    };
+    for (const Case& c : cases) {
+        MenuHarness h;
+        setMenu(h, c.count);
+        h.career.countdownDone = c.byte121;
+        const FactoryEntries e = factoryEntryList(h.kit);
+        EXPECT_EQ(e.count, c.shownCount) << c.what;
+        EXPECT_EQ(std::vector<std::int32_t>(e.ids.begin(), e.ids.begin() + std::max(e.count, 0)), c.ids) << c.what;
+        // The menu draws one row per entry, placed by id (ids 3 and 4 lower).
+        h.work.word(10) = 1;
+        frame(h);
+        const auto rows = h.recordsOf(kinds::drawTextTwice);
+        ASSERT_EQ(rows.size(), c.ids.size()) << c.what;
+        if (c.ids.size() == 3) {
+            EXPECT_EQ(rows[2].args[2], 121 + 28 * 3 + 18) << "id 3 sits by its id, not its position";
+        }
+    }
+}
+
+TEST(FactoryMenu, TheSelectionPicksTheEntryAndItsState) {
+    struct Case {
+        const char* what;
+        std::uint8_t byte121;
+        std::int8_t byte123;
+        std::uint32_t count;
+        std::uint32_t selection;
+        std::uint32_t state;      // the state reached after the fade
+        std::int32_t phase;       // the phase it starts with
+        std::uint32_t screen;     // 22 stays, 21 the carousel
+        std::uint32_t carouselAt; // work word 11 on the carousel
+    };
+    const std::vector<Case> cases = {
+        {"id 0 opens its target", 1, 0, 4, 0, 1, 0, 22, 0},
+        {"id 1 without extra variants opens its target", 1, 0, 4, 1, 3, -2, 22, 0},
+        {"id 1 with extra variants opens the customisation", 1, 2, 4, 1, 6, -2, 22, 0},
+        {"id 2 opens the number", 1, 0, 4, 2, 4, -2, 22, 0},
+        {"position 3 goes back", 1, 0, 4, 3, 0, 0, 21, 1},
+        {"byte 121 of 0: position 2 is id 3, whose target is the carousel", 0, 0, 4, 2, 0, 0, 21, 1},
+        {"a selection of 5 reads position 0", 1, 0, 4, 5, 1, 0, 22, 0},
+        {"a count of 0 keeps position 0", 1, 0, 0, 0, 1, 0, 22, 0},
+    };
+    for (const Case& c : cases) {
+        MenuHarness h;
+        setMenu(h, c.count);
+        h.career.countdownDone = c.byte121;
+        h.career.carWonKind = static_cast<std::uint8_t>(c.byte123);
+        h.work.word(10) = 1;
+        h.work.word(12) = c.selection;
+        h.work.word(23) = 9;
+        h.work.word(24) = 9;
+        frame(h, kCross);
+        runUntilLeft(h);
+        EXPECT_EQ(h.work.word(4), c.screen) << c.what;
+        EXPECT_EQ(h.work.word(1), c.state) << c.what;
+        EXPECT_EQ(static_cast<std::int32_t>(h.work.word(10)), c.phase) << c.what;
+        if (c.screen == 21) {
+            EXPECT_EQ(h.work.word(11), c.carouselAt) << c.what;
+        }
+        if (c.state == 6) {
+            EXPECT_EQ(h.work.word(3), 2u) << c.what;
+            EXPECT_EQ(h.work.word(24), 0u) << c.what;
+        }
+        if (c.state == 3) {
+            EXPECT_EQ(h.work.word(23), 0u) << "byte 123 below 1 clears word 23";
+        }
+    }
+}
+
+TEST(FactoryMenu, MovesAndPromptsAndLeaves) {
+    {
+        // A count of 0: the cursor is asked about no items and stays.
+        MenuHarness h;
+        setMenu(h, 0);
+        h.work.word(10) = 1;
+        frame(h, kDown);
+        const auto moves = h.recordsOf(kinds::moveCursor);
+        ASSERT_EQ(moves.size(), 1u);
+        EXPECT_EQ(moves[0].args[0], 0);
+        EXPECT_EQ(h.work.word(12), 0u);
+    }
+    {
+        // The prompt switches to the entry's own after 81 frames, also while
+        // the menu fades out.
+        MenuHarness h;
+        setMenu(h);
+        h.work.word(10) = 1;
+        h.work.word(12) = 2;
+        h.work.word(15) = 1;
+        h.work.word(8) = 80;
+        frame(h);
+        EXPECT_EQ(h.work.word(15), 1u) << "80 frames keep prompt 1";
+        h.work.word(10) = 2; // fading out
+        frame(h);
+        EXPECT_EQ(h.work.word(15), 16u) << "id 2's prompt";
+        EXPECT_EQ(h.work.word(10), 2u);
+    }
+    {
+        // Decide and cancel in one frame: the decide wins.
+        MenuHarness h;
+        setMenu(h);
+        h.work.word(10) = 1;
+        frame(h, static_cast<std::uint16_t>(kCross | kTriangle));
+        EXPECT_EQ(h.work.word(10), 2u);
+        EXPECT_TRUE(h.recordsOf(kinds::cancelPressed).empty());
+    }
+    {
+        // Cancel fades out and leaves for the carousel on its second item.
+        MenuHarness h;
+        setMenu(h);
+        h.work.word(10) = 1;
+        h.work.word(69) = 5;
+        frame(h, kTriangle);
+        EXPECT_EQ(h.work.word(10), 3u);
+        runUntilLeft(h);
+        EXPECT_EQ(h.work.word(4), 21u);
+        EXPECT_EQ(h.work.word(11), 1u);
+        EXPECT_EQ(h.work.word(10), 0u);
+    }
+    {
+        // The first fade-in step starts the message and prompt 1.
+        MenuHarness h;
+        setMenu(h);
+        h.work.word(113) = 7;
+        h.work.word(12) = 2;
+        frame(h);
+        EXPECT_EQ(h.work.word(15), 1u);
+        EXPECT_EQ(h.work.word(12), 0u);
+        ASSERT_EQ(h.recordsOf(kinds::startMessage).size(), 1u);
+    }
+}
+
+TEST(FactoryMenu, TheNoteFadesInAfterTheCursorRests) {
+    struct Case {
+        std::uint32_t timer; // work word 8 before the frame
+        std::int32_t fade;
+    };
+    for (const Case& c : {Case{17, 127}, Case{41, 0}}) {
+        MenuHarness h;
+        h.setEvenEaseCurve();
+        setMenu(h);
+        h.work.word(10) = 1;
+        h.work.word(8) = c.timer;
+        frame(h);
+        EXPECT_EQ(fadeOf(h), c.fade) << "drawn at frame " << c.timer + 1;
+    }
+}
+
+TEST(FactoryMenu, StatesItDoesNotKnowAreNotPorted) {
+    for (const std::uint32_t state : {5u, 7u, 12u, 0xFFFFFFFFu}) {
+        MenuHarness h;
+        setMenu(h);
+        h.work.word(1) = state;
+        const MenuResult r = frame(h);
+        EXPECT_EQ(r.kind, 3) << state;
+        EXPECT_EQ(r.word(1), 3u);
+        EXPECT_EQ(r.word(2), 22u);
+        EXPECT_EQ(r.word(3), 0u);
+        EXPECT_EQ(r.word(4), state);
+    }
+    for (const std::uint32_t state : {1u, 2u, 3u}) {
+        MenuHarness h;
+        setMenu(h);
+        h.withoutExecutable();
+        h.work.word(1) = state;
+        const MenuResult r = frame(h);
+        EXPECT_EQ(r.kind, 3) << "without the executable, state " << state;
+        EXPECT_EQ(r.word(4), state);
+        EXPECT_EQ(h.work.word(1), state);
+        EXPECT_TRUE(h.trace.calls.empty());
+    }
+}
+
+// ---- the names and the scheme
+
+void setName(char* field, std::size_t size, const char* text) {
+    std::memset(field, 0, size);
+    std::memcpy(field, text, std::strlen(text));
+}
+
+TEST(FactoryNames, AbandoningRestoresTheNameUpToItsZero) {
+    MenuHarness h;
+    setMenu(h);
+    h.work.word(1) = 1;
+    setName(h.career.name.data(), 17, "ACE");
+    h.career.name[5] = 'Q'; // a byte past the zero
+    for (int i = 0; i < 40 && h.work.word(10) != 1; ++i) frame(h);
+    ASSERT_EQ(h.work.word(10), 1u);
+    EXPECT_EQ(h.work.word(15), 8u);
+    setName(h.career.name.data(), 17, "LONGER NAME");
+    h.work.word(10) = 3; // backing out
+    for (int i = 0; i < 40 && h.work.word(1) == 1; ++i) frame(h);
+    EXPECT_EQ(h.work.word(1), 0u);
+    EXPECT_EQ(std::string(h.career.name.data(), 4), std::string("ACE\0", 4));
+    EXPECT_EQ(h.career.name[4], 'E') << "bytes after the zero keep the edited name";
+    EXPECT_EQ(h.career.name[5], 'R');
+}
+
+TEST(FactoryNames, EnteredWithPhaseMinusTwoTheEntryRunsAtOnce) {
+    MenuHarness h;
+    setMenu(h);
+    h.work.word(1) = 1;
+    h.work.word(10) = static_cast<std::uint32_t>(-2);
+    frame(h);
+    EXPECT_TRUE(h.recordsOf(kinds::fadeInStep).empty());
+    EXPECT_TRUE(h.recordsOf(kinds::startMessage).empty());
+    EXPECT_EQ(h.work.word(15), 8u) << "the entry step ran";
+    EXPECT_FALSE(h.recordsOf(kinds::drawLetters).empty()) << "the field page is drawn";
+}
+
+TEST(FactoryNames, TheSecondNameBacksOutToTheFirstWithItsOwnRestored) {
+    MenuHarness h;
+    setMenu(h);
+    setName(h.career.shortName.data(), 9, "TEAM");
+    // The saved copies are taken on the first state's set-up.
+    h.work.word(1) = 1;
+    frame(h);
+    h.work.word(1) = 2;
+    h.work.word(10) = 1;
+    setName(h.career.shortName.data(), 9, "OTHER");
+    h.work.word(8) = 5;
+    // Cancel on the grid's back command row: column 14, row 3.
+    h.work.pool(static_cast<int>(factoryRow()), 0) = 14;
+    h.work.pool(static_cast<int>(factoryRow()), 1) = 3;
+    frame(h, kTriangle);
+    EXPECT_EQ(h.work.word(1), 1u);
+    EXPECT_EQ(std::string(h.career.shortName.data()), "TEAM");
+}
+
+TEST(FactoryScheme, ActiveOnceTheQueryAndTheFadeAreBothDone) {
+    struct Case {
+        const char* what;
+        std::int32_t queryFrames; // frames the query answers 0 first
+    };
+    for (const Case& c : {Case{"query done first", 0}, Case{"fade done first", 40}}) {
+        MenuHarness h;
+        setMenu(h);
+        h.career.miscC = 2;
+        h.work.word(1) = 3;
+        h.work.word(10) = static_cast<std::uint32_t>(-2);
+        for (int i = 0; i < c.queryFrames; ++i) h.services.queued[0x274120].push_back(0);
+        int frames = 0;
+        while (h.work.word(10) != 1 && frames < 100) {
+            frame(h);
+            ++frames;
+        }
+        EXPECT_EQ(h.work.word(10), 1u) << c.what;
+        EXPECT_EQ(frames, std::max(32, c.queryFrames + 1)) << c.what;
+        EXPECT_EQ(h.work.word(11), 2u) << "the scheme in use is the cursor's";
+    }
+}
+
+TEST(FactoryScheme, DecideStoresTheSchemeAndCancelKeepsIt) {
+    for (const bool decide : {true, false}) {
+        MenuHarness h;
+        setMenu(h);
+        h.ext.byteRows[3] = {9, 9, 9, 8, 8, 8, 7, 7, 7, 6, 6, 6};
+        h.work.word(1) = 3;
+        h.work.word(10) = 1;
+        h.work.word(11) = 3;
+        frame(h, decide ? kCross : kTriangle);
+        for (int i = 0; i < 40 && h.work.word(1) == 3; ++i) frame(h);
+        EXPECT_EQ(h.work.word(1), 0u);
+        EXPECT_EQ(h.career.miscC, decide ? 3 : 0);
+        EXPECT_EQ(h.career.colourSets[0][0][0], decide ? 9 : 0) << "the scheme's colours only on decide";
+    }
+}
+
+// ---- the number
+
+struct NumberCase {
+    const char* what;
+    std::int32_t value;
+    std::int32_t cursor;
+    std::uint16_t buttons;
+    std::int32_t value2;
+    std::int32_t cursor2;
+    bool done;
+};
+
+TEST(FactoryNumber, TheInputMovesTheDigitsAndTheCursor) {
+    const std::vector<NumberCase> cases = {
+        {"tens up from 95", 95, 1, kUp, 5, 1, false},
+        {"tens down from 5", 5, 1, kDown, 95, 1, false},
+        {"units up from 39", 39, 2, kUp, 30, 2, false},
+        {"units down from 30", 30, 2, kDown, 39, 2, false},
+        {"tens up from 127", 127, 1, kUp, 7, 1, false},
+        {"tens up from 100", 100, 1, kUp, 0, 1, false},
+        {"up with no digit does nothing", 40, 0, kUp, 40, 0, false},
+        {"right from the units to none", 40, 2, kRight, 40, 0, false},
+        {"left from none to the units", 40, 0, kLeft, 40, 2, false},
+        {"left wins over up", 40, 1, static_cast<std::uint16_t>(kLeft | kUp), 40, 0, false},
+        {"decide on a digit deselects", 40, 1, kCross, 40, 0, false},
+        {"decide with none stores", 40, 0, kCross, 40, 0, true},
+        {"cancel leaves", 40, 2, kTriangle, 40, 2, true},
+    };
+    for (const NumberCase& c : cases) {
+        MenuHarness h;
+        h.career.countdown = 3;
+        NumberRecord n;
+        n.value = c.value;
+        n.cursor = c.cursor;
+        press(h, c.buttons);
+        h.newFrame();
+        EXPECT_EQ(numberInput(h.kit, n), c.done) << c.what;
+        EXPECT_EQ(n.value, c.value2) << c.what;
+        EXPECT_EQ(n.cursor, c.cursor2) << c.what;
+        const bool stored = c.done && c.buttons == kCross;
+        EXPECT_EQ(h.career.countdown, stored ? c.value : 3) << c.what;
+    }
+}
+
+TEST(FactoryNumber, RunsFromItsSetUpToItsLeaving) {
+    MenuHarness h;
+    setMenu(h);
+    h.work.word(1) = 4;
+    h.career.countdown = 100;
+    frame(h);
+    EXPECT_TRUE(h.recordsOf(kinds::fadeInStep).empty()) << "the set-up frame does nothing else";
+    for (int i = 0; i < 40 && h.work.word(10) != 1; ++i) frame(h);
+    ASSERT_EQ(h.work.word(10), 1u);
+    // The tens, up: 100 becomes 0; then deselect and store.
+    frame(h, kRight);
+    frame(h, kUp);
+    frame(h, kCross);
+    frame(h, kCross);
+    EXPECT_EQ(h.career.countdown, 0);
+    for (int i = 0; i < 40 && h.work.word(1) == 4; ++i) frame(h);
+    EXPECT_EQ(h.work.word(1), 0u);
+    EXPECT_EQ(h.work.word(10), 0u);
+    EXPECT_EQ(h.work.pool(static_cast<int>(factoryRow()), 16), 0u) << "the stage is ready for the next entry";
+}
+
+// ---- the customisation
+
+// A career owning cars 0, 1 and 3 (2 is a third version, 4 not won), on the
+// customisation's main menu.
+void setCustomisation(MenuHarness& h) {
+    setMenu(h);
+    h.career.carState[0] = 2;
+    h.career.carState[1] = 2;
+    h.career.carState[2] = 2;
+    h.career.carState[3] = 3;
+    h.career.carState[4] = 1;
+    h.ext.halfRows[0][0] = 5;
+    h.ext.halfRows[1][0] = 6;
+    h.ext.halfRows[3][0] = 7;
+    h.career.carWonKind = 2;
+    h.work.word(1) = 6;
+    h.work.word(10) = 1;
+}
+CustomisePage pageOf(MenuHarness& h) {
+    std::array<std::uint32_t, 34> words{};
+    for (std::size_t i = 0; i < words.size(); ++i) words[i] = h.work.pool(static_cast<int>(factoryRow()), 64 + i);
+    return std::bit_cast<CustomisePage>(words);
+}
+void putPage(MenuHarness& h, const CustomisePage& page) {
+    const auto words = std::bit_cast<std::array<std::uint32_t, 34>>(page);
+    for (std::size_t i = 0; i < words.size(); ++i) h.work.pool(static_cast<int>(factoryRow()), 64 + i) = words[i];
+}
+
+TEST(FactoryCustomise, TheOwnedCarsAndTheChosenOne) {
+    MenuHarness h;
+    setCustomisation(h);
+    const OwnedCars owned = ownedCarList(h.kit);
+    ASSERT_EQ(owned.count, 3);
+    EXPECT_EQ(owned.cars[2], 3);
+    EXPECT_EQ(owned.codes[2], 7);
+    struct Case {
+        std::uint32_t chosen;
+        bool shown;
+        std::int32_t code;
+    };
+    for (const Case& c : {Case{2, true, 7}, Case{3, false, 0}, Case{0xFFFFFFFFu, false, 0}}) {
+        h.work.word(27) = c.chosen;
+        frame(h);
+        EXPECT_EQ(h.commandsOf(0x904).size(), c.shown ? 1u : 0u) << c.chosen;
+        EXPECT_EQ(h.commandsOf(0x707).size(), c.shown ? 1u : 0u) << c.chosen;
+        EXPECT_EQ(h.commandsOf(0x903).size(), c.shown ? 1u : 0u) << c.chosen;
+        const auto names = h.formatOf(static_cast<std::uint32_t>(h.recordsOf(kinds::drawText)[0].args[3]));
+        ASSERT_TRUE(names.has_value());
+        EXPECT_EQ(names->values[0], 0x304B90u + 24u * static_cast<std::uint32_t>(c.code)) << "the header's car name";
+    }
+}
+
+TEST(FactoryCustomise, TheFineAdjustStopsAtItsEdgesAndWrapsOutsideThem) {
+    struct Case {
+        const char* what;
+        std::int32_t component;
+        std::array<std::uint8_t, 3> from;
+        std::uint16_t buttons;
+        std::array<std::uint8_t, 3> to;
+    };
+    const std::vector<Case> cases = {
+        {"20 does not go lower", 0, {20, 50, 50}, kLeft, {20, 50, 50}},
+        {"200 does not go higher", 1, {50, 200, 50}, kRight, {50, 200, 50}},
+        {"below 20 keeps going down", 2, {50, 50, 10}, kLeft, {50, 50, 9}},
+        {"0 wraps within its byte", 2, {50, 50, 0}, kLeft, {50, 50, 255}},
+        {"above 200 keeps going up", 0, {255, 50, 50}, kRight, {0, 50, 50}},
+        {"all three lower together", 3, {21, 100, 150}, kLeft, {20, 99, 149}},
+        {"all three stay when one is at 20", 3, {20, 100, 150}, kLeft, {20, 100, 150}},
+        {"all three raise only below 200", 3, {199, 200, 10}, kRight, {199, 200, 10}},
+    };
+    for (const Case& c : cases) {
+        MenuHarness h;
+        setCustomisation(h);
+        CustomisePage page;
+        page.type = 2;
+        page.part = 1;
+        page.row = c.component;
+        putPage(h, page);
+        h.work.word(2) = 3;
+        h.work.word(5) = 1; // an odd frame: only the press counts
+        h.career.colourSets[0][1] = c.from;
+        frame(h, c.buttons);
+        EXPECT_EQ(h.career.colourSets[0][1], c.to) << c.what;
+    }
+    {
+        // Held on an even frame it moves too.
+        MenuHarness h;
+        setCustomisation(h);
+        CustomisePage page;
+        page.type = 2;
+        putPage(h, page);
+        h.work.word(2) = 3;
+        h.work.word(5) = 2;
+        h.career.colourSets[0][0] = {100, 100, 100};
+        frame(h, 0, kRight);
+        EXPECT_EQ(h.career.colourSets[0][0][0], 101);
+    }
+}
+
+TEST(FactoryCustomise, ThePaletteCancelRestoresThePartsColour) {
+    for (const bool decide : {true, false}) {
+        MenuHarness h;
+        setCustomisation(h);
+        for (std::uint32_t k = 0; k < 3; ++k) h.exe.setWord(0x30C0E0 + 48 + 12 + 4 * k, 60 + k);
+        h.career.colourSets[0][2] = {11, 12, 13};
+        CustomisePage page;
+        page.type = 2;
+        page.part = 2;
+        putPage(h, page);
+        h.work.word(2) = 1; // the part choice after the palette mode
+        h.work.word(12) = 1;
+        frame(h, kCross);
+        ASSERT_EQ(h.work.word(2), 4u);
+        frame(h, static_cast<std::uint16_t>(kRight | kDown)); // column 1, row 1 from the next frame
+        frame(h);
+        EXPECT_EQ(h.career.colourSets[0][2], (std::array<std::uint8_t, 3>{60, 61, 62})) << "the live preview";
+        frame(h, decide ? kCross : kTriangle);
+        EXPECT_EQ(h.work.word(2), 2u);
+        EXPECT_EQ(h.career.colourSets[0][2],
+                  decide ? (std::array<std::uint8_t, 3>{60, 61, 62}) : (std::array<std::uint8_t, 3>{11, 12, 13}));
+    }
+}
+
+TEST(FactoryCustomise, TheColourSetMovesOnlyWithTwoExtraVariants) {
+    for (const std::uint8_t extra : {1, 2}) {
+        MenuHarness h;
+        setCustomisation(h);
+        h.career.carWonKind = extra;
+        CustomisePage page;
+        page.type = 3;
+        putPage(h, page);
+        frame(h, kDown);
+        EXPECT_EQ(h.career.colourSet, extra == 2 ? 1 : 0) << static_cast<int>(extra);
+        if (extra == 1) {
+            // The sets after the first are shown as unavailable.
+            const auto rows = h.recordsOf(kinds::drawTextTwice); // the title, then the three sets
+            ASSERT_EQ(rows.size(), 4u);
+            EXPECT_EQ(static_cast<std::uint32_t>(rows[1].args[4]), h.colour(248)) << "the selected first set";
+            EXPECT_EQ(static_cast<std::uint32_t>(rows[2].args[4]), h.colour(247));
+        }
+    }
+}
+
+TEST(FactoryCustomise, ASetByteAboveTwoIsReadAsItsSetAndItsCopyStaysInThePage) {
+    MenuHarness h;
+    setCustomisation(h);
+    h.career.colourSet = 4; // read as set 1
+    h.career.colourSets[1][0] = {30, 31, 32};
+    for (std::size_t i = 100; i < 256; ++i) h.work.pool(static_cast<int>(factoryRow()), i) = 0xA5A5A5A5u;
+    h.work.word(12) = 3; // the scheme page saves the set
+    frame(h, kCross);
+    ASSERT_EQ(pageOf(h).type, 4);
+    EXPECT_EQ(pageOf(h).savedSets[1][0], (std::array<std::uint8_t, 3>{30, 31, 32}));
+    for (std::size_t i = 100; i < 256; ++i)
+        ASSERT_EQ(h.work.pool(static_cast<int>(factoryRow()), i), 0xA5A5A5A5u) << "pool word " << i;
+    frame(h, kTriangle);
+    EXPECT_EQ(h.career.colourSets[1][0], (std::array<std::uint8_t, 3>{30, 31, 32})) << "cancel puts the set back";
+}
+
+TEST(FactoryCustomise, UndoThenDoneLeavesTheRecordAsOnEntry) {
+    MenuHarness h;
+    setCustomisation(h);
+    h.work.word(10) = 0;
+    h.career.countdown = 12;
+    h.career.colourSets[2][3] = {1, 2, 3};
+    for (int i = 0; i < 40 && h.work.word(10) != 1; ++i) frame(h);
+    ASSERT_EQ(h.work.word(10), 1u);
+    h.career.colourSets[2][3] = {9, 9, 9};
+    h.career.colourMode = 2;
+    h.career.name[0] = 'Z'; // outside the snapshot: kept
+    h.work.word(12) = 6;
+    frame(h, kCross);
+    EXPECT_EQ(h.career.colourSets[2][3], (std::array<std::uint8_t, 3>{1, 2, 3}));
+    EXPECT_EQ(h.career.colourMode, 0);
+    EXPECT_EQ(h.career.name[0], 'Z');
+    h.career.colourMode = 1;
+    h.work.word(12) = 8;
+    frame(h, kCross);
+    for (int i = 0; i < 40 && h.work.word(1) == 6; ++i) frame(h);
+    EXPECT_EQ(h.work.word(1), 0u);
+    EXPECT_EQ(h.work.word(3), 4u);
+    EXPECT_EQ(h.career.colourMode, 1) << "done keeps the changes after the undo";
+    EXPECT_EQ(h.career.countdown, 12);
+}
+
+TEST(FactoryCustomise, TheLoadingWaitsForTheNextStepOnly) {
+    MenuHarness h;
+    setCustomisation(h);
+    h.work.word(10) = static_cast<std::uint32_t>(-1);
+    h.services.queued[0x274240] = {1, 5, 2};
+    frame(h);
+    EXPECT_EQ(h.work.word(26), 1u);
+    frame(h);
+    EXPECT_EQ(h.work.word(26), 1u) << "an answer other than the next step repeats the query";
+    frame(h);
+    EXPECT_EQ(h.work.word(26), 2u);
+    h.work.word(26) = 8;
+    h.services.queued[0x274240] = {9};
+    frame(h);
+    EXPECT_EQ(h.work.word(10), 0u) << "the ninth step ends the loading and the fade-in starts";
+    EXPECT_EQ(h.recordsOf(kinds::fadeInStep).size(), 1u);
+}
+
+TEST(FactoryCustomiseDrawing, PanelsFadeWithTheSlideAndShowPercentages) {
+    struct Case {
+        std::uint32_t slide;
+        std::int32_t fade;
+    };
+    for (const Case& c : {Case{0, 127}, Case{18, 0}}) {
+        MenuHarness h;
+        h.setEvenEaseCurve();
+        setCustomisation(h);
+        CustomisePage page;
+        page.type = 2;
+        putPage(h, page);
+        h.work.word(2) = 3;
+        h.work.word(9) = c.slide == 18 ? 17 : 0; // the fine adjust counts up to 18
+        if (c.slide == 0) h.work.word(9) = static_cast<std::uint32_t>(-1);
+        h.career.colourSets[0][0] = {20, 200, 110};
+        frame(h);
+        const auto fades = h.recordsOf(kinds::fadeWord);
+        ASSERT_FALSE(fades.empty());
+        bool seen = false;
+        for (const auto& f : fades)
+            if (f.args[0] == 243) {
+                EXPECT_EQ(f.args[1], c.fade) << c.slide;
+                seen = true;
+            }
+        EXPECT_TRUE(seen);
+    }
+    EXPECT_EQ(componentPercent(20), 0);
+    EXPECT_EQ(componentPercent(200), 100);
+    EXPECT_EQ(componentPercent(110), 50);
+    EXPECT_LT(componentPercent(0), 0);
+    EXPECT_GT(componentPercent(255), 100);
+}
+
+TEST(FactoryCustomiseDrawing, TheTurntableAngleWrapsByWholeTurnsAndAZeroTurnStopsNothing) {
+    struct Case {
+        float period;
+        std::uint32_t counter; // work word 8 before the page counts its frame
+        float angle;
+    };
+    for (const Case& c : {Case{4.0f, 19, 2.0f}, Case{4.0f, 3, 2.0f}, Case{0.0f, 19, 10.0f}}) {
+        MenuHarness h;
+        setCustomisation(h);
+        h.exe.setFloat(0x333830, 1.0f);
+        h.exe.setFloat(0x333834, 3.0f);
+        h.exe.setFloat(0x333838, c.period);
+        CustomisePage page;
+        page.type = 1;
+        putPage(h, page);
+        h.work.word(8) = c.counter;
+        frame(h);
+        EXPECT_EQ(std::bit_cast<float>(h.work.word(19)), c.angle) << c.period << " " << c.counter;
+    }
+}
+
+} // namespace factory_test
+} // namespace varnel::ui::menu::screens
