@@ -193,5 +193,4 @@ void drawFactoryMenu(kit::Kit& kit, const FactoryEntries& entries) {
     drawSelectBackdrop(kit, -1, 0);
 }
 
-
 } // namespace varnel::ui::menu::screens
