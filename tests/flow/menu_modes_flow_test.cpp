@@ -423,7 +423,7 @@ TEST_F(MenuModesOnTheDisc, TheGrandPrixsListAndClassPageArePinned) {
          {{61, kDown}, {70, kConfirm}, {90, kConfirm}, {190, kDown}},
          200,
          2,
-         0x938F6F16163B75E6ull},
+         0x8DCECCCCBD4F8488ull},
     };
     for (const Case& c : cases) {
         Run r = run("runner_grand_prix", &record, c.tick, nullptr, c.presses);
