@@ -14,6 +14,8 @@
 #include "support/call_trace_print.hpp"
 #include "support/demo_disc_suite.hpp"
 #include "ui/menu/screens/screen_registry.hpp"
+#include "ui/menu/screens/vs/vs_pages.hpp"
+#include "ui/menu/screens/vs_pool.hpp"
 
 #include <gtest/gtest.h>
 
@@ -432,6 +434,59 @@ TEST_F(MenuModesOnTheDisc, TheGrandPrixsListAndClassPageArePinned) {
         EXPECT_EQ(ui::menu::screenNameOf(w.word(0), w.word(4)), std::string("runner_grand_prix")) << c.pin;
         EXPECT_EQ(w.word(1), 1u) << c.pin;
         EXPECT_EQ(w.word(2), c.page) << c.pin;
+        EXPECT_EQ(r.screen->notPortedText(), "") << c.pin;
+        const ui::menu::kit::CallTrace& trace = *r.screen->callTrace();
+        test::menu::printCallTraceIfAsked(
+            c.pin, trace, [&](std::uint32_t value) { return r.parts.tables->resolveText(value, trace.text); });
+        EXPECT_EQ(render::hashCallTrace(trace), c.hash) << c.pin;
+    }
+}
+
+} // namespace menu_modes_flow_test
+} // namespace varnel::host
+
+namespace varnel::host {
+namespace menu_modes_flow_test {
+
+// The VS menu with the classes career: the top menu at tick 160 on its
+// first entry with the entry's caption faded in, and player 1's car page at
+// tick 620, reached by deciding the top menu's race, the course and its
+// variant, moving to the options' last row and deciding it, then taking
+// player 1's entry. The reviewed traces are listed where the pins were
+// taken.
+TEST_F(MenuModesOnTheDisc, TheVsMenusTopMenuAndCarPageArePinned) {
+    if (dir_ == nullptr) GTEST_SKIP() << "run through ctest, which names the build folder";
+    const career::CareerRecord record = presetCareer("classes");
+    constexpr std::uint16_t kConfirm = 0x0040;
+    constexpr std::uint16_t kDown = 0x4000;
+    struct Case {
+        const char* pin;
+        std::vector<Press> presses;
+        std::uint64_t tick;
+        std::uint32_t vsState; // VS pool byte 8
+        std::uint64_t hash;
+    };
+    const std::vector<Case> cases = {
+        {"vs top menu", {}, 160, 1, 0x0D631C51B7978F54ull},
+        {"vs car page",
+         {{60, kConfirm},
+          {120, kConfirm},
+          {160, kConfirm},
+          {200, kDown},
+          {210, kDown},
+          {230, kConfirm},
+          {320, kConfirm}},
+         620,
+         5,
+         0xD3F26D9EFBC9E61Cull},
+    };
+    for (const Case& c : cases) {
+        Run r = run("vs_entry", &record, c.tick, nullptr, c.presses);
+        ASSERT_NE(r.screen, nullptr) << c.pin;
+        ui::menu::MenuWork& w = r.screen->work();
+        EXPECT_EQ(ui::menu::screenNameOf(w.word(0), w.word(4)), std::string("vs_entry")) << c.pin;
+        EXPECT_EQ(w.word(1), 2u) << c.pin << ": the VS states run";
+        EXPECT_EQ(ui::menu::screens::VsBytes{ui::menu::screens::vsPool(w)}.byte(8), c.vsState) << c.pin;
         EXPECT_EQ(r.screen->notPortedText(), "") << c.pin;
         const ui::menu::kit::CallTrace& trace = *r.screen->callTrace();
         test::menu::printCallTraceIfAsked(

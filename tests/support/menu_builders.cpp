@@ -16,6 +16,7 @@
 #include "support/menu_exe_runners.hpp"
 #include "support/menu_exe_scene.hpp"
 #include "support/menu_exe_trials.hpp"
+#include "support/menu_exe_vs.hpp"
 #include "support/mips_words.hpp"
 
 #include <algorithm>
@@ -451,6 +452,7 @@ void addSyntheticMenuExe(SyntheticDisc& disc) {
     addSyntheticEntryExe(disc);
     addSyntheticRecordsExe(disc);
     addSyntheticClassesExe(disc);
+    addSyntheticVsExe(disc);
 }
 
 void addSyntheticRaceSideExe(SyntheticDisc& disc) {
