@@ -10,12 +10,12 @@ namespace varnel::test::menu {
 namespace {
 
 // Texts the tables' words point at, in a block of their own.
-constexpr std::uint32_t kVsTopEntryTexts = 0x32FF80;   // 16 bytes an entry
-constexpr std::uint32_t kVsVariantNames = 0x32FFB0;    // 16 bytes a variant
-constexpr std::uint32_t kVsRowLabels = 0x32FFE0;       // 16 bytes a row label
-constexpr std::uint32_t kVsLevelNames = 0x330020;      // 16 bytes a level
-constexpr std::uint32_t kVsOptionNames = 0x330050;     // 16 bytes an option
-constexpr std::uint32_t kVsGearboxLabels = 0x330070;   // 8 bytes a gearbox
+constexpr std::uint32_t kVsTopEntryTexts = 0x32FF80; // 16 bytes an entry
+constexpr std::uint32_t kVsVariantNames = 0x32FFB0;  // 16 bytes a variant
+constexpr std::uint32_t kVsRowLabels = 0x32FFE0;     // 16 bytes a row label
+constexpr std::uint32_t kVsLevelNames = 0x330020;    // 16 bytes a level
+constexpr std::uint32_t kVsOptionNames = 0x330050;   // 16 bytes an option
+constexpr std::uint32_t kVsGearboxLabels = 0x330070; // 8 bytes a gearbox
 constexpr std::uint32_t kVsTextsEnd = 0x330080;
 
 void putVsWords(SyntheticDisc& disc, std::uint32_t at, std::uint32_t first, std::uint32_t stride, std::uint32_t n) {
