@@ -415,8 +415,10 @@ namespace varnel::host {
 namespace menu_modes_flow_test {
 
 // The grand prix with the classes career: the runner at tick 60 on the class
-// list (its voice's frame), and the class choice's class page of list entry
-// 1 with the wheel moved once. The reviewed traces are listed where the pins
+// list (its voice's frame), the class choice's class page of list entry 1
+// with the wheel moved once, and the rounds page of that entry's first
+// class at tick 400, its first round's course on show and the class lines
+// faded in. The reviewed traces are listed where the pins
 // were taken.
 TEST_F(MenuModesOnTheDisc, TheGrandPrixsListAndClassPageArePinned) {
     if (dir_ == nullptr) GTEST_SKIP() << "run through ctest, which names the build folder";
@@ -437,6 +439,11 @@ TEST_F(MenuModesOnTheDisc, TheGrandPrixsListAndClassPageArePinned) {
          200,
          2,
          0x8DCECCCCBD4F8488ull},
+        {"select_class_round rounds page",
+         {{61, kDown}, {70, kConfirm}, {90, kConfirm}, {150, kConfirm}, {190, kConfirm}},
+         400,
+         4,
+         0x5BCF0D88DD6C18DBull},
     };
     for (const Case& c : cases) {
         Run r = run("runner_grand_prix", &record, c.tick, nullptr, c.presses);
