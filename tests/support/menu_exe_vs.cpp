@@ -29,6 +29,9 @@ void addSyntheticVsExe(SyntheticDisc& disc) {
     // entry page's panel and choices, the car pages' texts and formats.
     putTextSlots(disc,
                  {
+                     // The card flow's player line and caption.
+                     {0x32FD20, "PLAYER %d", 0x32FD30},
+                     {0x32FD30, "PLAYER", 0x32FD40},
                      {0x32FDA0, "", 0x32FDA8},
                      {0x32FEA8, "FIRST CLASS", 0x32FEB8},
                      {0x32FEB8, "GT CLASS", 0x32FEC8},
@@ -123,9 +126,12 @@ void addSyntheticVsExe(SyntheticDisc& disc) {
     disc.put32(0x334834, 410);
     putVsWords(disc, 0x334858, kVsGearboxLabels, 8, 2);
 
-    // The letters' sizes: the top menu's entry, the variant's name, the
-    // player digit and its shadow's x, the versions' and the gearboxes'
+    // The letters' sizes: the card flow's player digit and its shadow's x,
+    // the top menu's entry, the variant's name, the player digit and its
+    // shadow's x, the versions' and the gearboxes'
     // labels; the turntable's start angle, its limit and the step back.
+    disc.putFloat(0x3339EC, 2.0f);
+    disc.putFloat(0x3339F0, 514.0f);
     disc.putFloat(0x333A2C, 1.5f);
     disc.putFloat(0x333A30, 1.0f);
     disc.putFloat(0x333A34, 2.0f);

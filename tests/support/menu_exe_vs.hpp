@@ -3,8 +3,8 @@
 // captions, the top menu's three entries, the entry page's panel and
 // choices, the course page's variant table and names, the race options'
 // rows, laps, levels and options, the car pages' captions, version labels
-// and numbers, the gearbox labels, and the letters' sizes and the
-// turntable's angle. All of our own invention.
+// and numbers, the gearbox labels, the card flow's player line, and the
+// letters' sizes and the turntable's angle. All of our own invention.
 
 #include "support/synthetic_disc.hpp"
 
