@@ -410,8 +410,7 @@ bool MenuFlowScreen::handleResult(const ui::menu::MenuResult& result) {
         case 1:
             if (fromRace_) {
                 fromRace_ = false;
-                logLine("the race is over; the Grand Prix's standings and next round are not ported: back to the main "
-                        "menu");
+                logLine("the menus chose a race on their first frame back from a race; back to the main menu");
                 restartMenus();
                 return false;
             }

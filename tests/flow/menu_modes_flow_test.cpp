@@ -553,6 +553,16 @@ TEST_F(MenuModesOnTheDisc, BothPlayersChoicesInTheVsMenuStartTheTwoPlayerRace) {
         const std::size_t car = pool.block(p, ui::menu::screens::vs_block::car);
         EXPECT_EQ(start.players[static_cast<std::size_t>(p)].carClass, rows[car][4]) << "player " << p + 1;
     }
+
+    // Back from the race, a race chosen on the menus' first frame (the VS
+    // menu's step still at the race) starts no second race: the menus go
+    // back to the main menu.
+    r.screen->work().word(1) = 8;
+    std::uint32_t random = 5;
+    flow::ScreenContext back{&random, 4, 500 + r.exitTick + 100, nullptr};
+    EXPECT_EQ(r.screen->tick(FlowTickInput{}, back), 0);
+    EXPECT_EQ(races.starts.size(), 1u);
+    EXPECT_EQ(r.screen->work().word(0), 0u) << "the menus start again";
 }
 
 } // namespace menu_modes_flow_test
