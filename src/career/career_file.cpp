@@ -1,5 +1,7 @@
 #include "career/career_file.hpp"
 
+#include "career/career_rules.hpp"
+
 #include "core/byte_writer.hpp"
 #include "core/files.hpp"
 #include "core/hash.hpp"
@@ -9,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 namespace varnel::career {
 
@@ -82,6 +85,8 @@ std::uint8_t MemorySaveStore::slotState(std::uint32_t slot) { return slot <= 2 &
 Outcome<CareerRecord> MemorySaveStore::load(std::uint32_t slot) {
     if (slot > 2) return Outcome<CareerRecord>::failure("slot out of range");
     if (!slots_.slots[slot].used) return Outcome<CareerRecord>::failure("slot is empty");
+    if (auto possible = checkRecordPossible(slots_.slots[slot].record); !possible.ok)
+        return Outcome<CareerRecord>::failure(std::move(possible.error));
     return slots_.slots[slot].record;
 }
 
@@ -161,6 +166,8 @@ Outcome<CareerRecord> FileSaveStore::load(std::uint32_t slot) {
     auto state = readState();
     if (state.cannotRead) return Result::failure(std::move(state.text));
     if (!state.slots.slots[slot].used) return Result::failure("slot is empty");
+    if (auto possible = career::checkRecordPossible(state.slots.slots[slot].record); !possible.ok)
+        return Result::failure(std::move(possible.error));
     return state.slots.slots[slot].record;
 }
 

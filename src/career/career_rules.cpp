@@ -565,4 +565,17 @@ std::uint32_t recordColour(const CareerRecord& record, std::int32_t j) {
     return (rgb[0] | rgb[1] << 8 | static_cast<std::uint32_t>(rgb[2]) << 16) + 0x801E1E1Eu;
 }
 
+core::Outcome<core::Done> checkRecordPossible(const CareerRecord& record) {
+    bool owns = false;
+    bool shown = false;
+    for (std::size_t car = 0; car < record.carState.size(); ++car) {
+        if (record.carState[car] < 2) continue;
+        owns = true;
+        if (car >= 18 || car % 3 != 2) shown = true;
+    }
+    if (owns && !shown)
+        return core::Outcome<core::Done>::failure("it owns only second versions of cars, which no car page can show");
+    return core::Done{};
+}
+
 } // namespace varnel::career

@@ -113,4 +113,10 @@ void trimNameSpaces(CareerRecord& record);
 // byte copied or after 12 bytes.
 void copyEntryName(std::span<std::uint8_t, 12> destination, std::span<const std::uint8_t, 12> source);
 
+// Whether the game could have written the record, as far as the menus rely
+// on it: a record whose won cars are all second versions of cars (car
+// numbers below 18 with a remainder of 2 by 3) is refused, since the VS car
+// page, which never shows a second version, would find no car to show.
+core::Outcome<core::Done> checkRecordPossible(const CareerRecord& record);
+
 } // namespace varnel::career

@@ -2,6 +2,7 @@
 
 #include "career/career_rules.hpp"
 #include "load/race_words_check.hpp"
+#include "ui/menu/screens/vs_pool.hpp"
 
 #include <algorithm>
 #include <cstddef>
@@ -151,6 +152,43 @@ core::Outcome<RaceStart> raceStartFromMenus(const MenuRaceChoice& choice, const 
     if (core::Outcome<RaceStart> words = load::raceWordsFromMenus(start); !words.ok)
         return failedRaceStart("the menus' race: " + words.error);
     return made;
+}
+
+core::Outcome<VsRaceWords> vsPoolRace(ui::menu::MenuWork& work, const MenuCarRows& cars) {
+    ui::menu::screens::VsCarTable table;
+    for (std::size_t r = 0; r < cars.size(); ++r)
+        for (std::size_t k = 0; k < cars[r].size(); ++k) {
+            table.bytes[12 * r + 2 * k] = static_cast<std::uint8_t>(cars[r][k]);
+            table.bytes[12 * r + 2 * k + 1] = static_cast<std::uint8_t>(cars[r][k] >> 8);
+        }
+    const std::uint32_t* pool = ui::menu::screens::vsPool(work);
+    const ui::menu::screens::VsRaceEntries entries = ui::menu::screens::vsRaceEntries(pool, table);
+    if (entries.ok != 1) return core::Outcome<VsRaceWords>::failure("the VS menu's race: " + entries.failure);
+    // The request's words in their order: the level code, the course set,
+    // the course, its variant, the option and the laps; then whether the
+    // race kind with computer cars was chosen (pool byte 28).
+    VsRaceWords words;
+    words.classWord = signedWord(entries.laps);
+    words.reverse = signedWord(entries.group);
+    words.group = signedWord(entries.course);
+    words.timeOfDay = signedWord(entries.optionA);
+    words.rubberBand = signedWord(entries.optionB);
+    words.laps = signedWord(entries.mode);
+    words.computerCars = (pool[7] & 0xFFu) == 1 ? 1 : 0;
+    for (std::size_t p = 0; p < 2; ++p) {
+        const ui::menu::screens::VsCarEntry& from = entries.players[p];
+        VsRaceWords::Player& to = words.players[p];
+        to.carClass = from.model;
+        to.variant = from.variant;
+        to.manual = signedWord(from.option55);
+        to.bodyVariant = signedWord(from.option51);
+        to.partSet = signedWord(from.option50);
+        to.colour = signedWord(from.paint);
+        to.number = signedWord(from.option48);
+        to.unused = from.car;
+        for (std::size_t k = 0; k < 12; ++k) to.colours[k] = from.colours[k / 3][k % 3];
+    }
+    return words;
 }
 
 core::Outcome<RaceStart> twoPlayerRaceStart(const VsRaceWords& words, const career::CareerRecord& record,

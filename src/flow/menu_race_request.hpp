@@ -9,6 +9,7 @@
 #include "core/outcome.hpp"
 #include "host/race/setup/race_start_words.hpp"
 #include "replay/race_start.hpp"
+#include "ui/menu/kit/menu_work.hpp"
 
 #include <array>
 #include <cstdint>
@@ -88,6 +89,10 @@ core::Outcome<core::Done> checkRecordCar(RaceStart& start, const career::CareerR
 // The race of any mode but the two-player race.
 core::Outcome<RaceStart> raceStartFromMenus(const MenuRaceChoice& choice, const career::CareerRecord& record,
                                             const MenuCarRows& cars);
+// The VS menu's race as its pool in the work image holds it, the cars'
+// classes and variants from the menus' car table; a player's car row past
+// the table is refused with the VS menu's reason.
+core::Outcome<VsRaceWords> vsPoolRace(ui::menu::MenuWork& work, const MenuCarRows& cars);
 // The two-player race of the VS menu.
 core::Outcome<RaceStart> twoPlayerRaceStart(const VsRaceWords& words, const career::CareerRecord& record,
                                             std::int32_t music);

@@ -410,8 +410,7 @@ bool MenuFlowScreen::handleResult(const ui::menu::MenuResult& result) {
         case 1:
             if (fromRace_) {
                 fromRace_ = false;
-                logLine("the race is over; the Grand Prix's standings and next round are not ported: back to the main "
-                        "menu");
+                logLine("the menus chose a race on their first frame back from a race; back to the main menu");
                 restartMenus();
                 return false;
             }
@@ -433,12 +432,17 @@ static MenuRaceChoice menuRaceChoiceOf(const ui::menu::MenuResult& result) {
 bool MenuFlowScreen::raceChosen(const ui::menu::MenuResult& result) {
     const MenuRaceChoice choice = menuRaceChoiceOf(result);
     core::Outcome<RaceStart> start = failedRaceStart("the menus' tables are not loaded");
-    if (choice.mode() == 6)
-        // The VS menu's race words come from its pool, which the VS menu's
-        // port brings.
-        start = failedRaceStart("the VS menu's race is not ported yet");
-    else if (parts_.menus != nullptr && parts_.menus->tables != nullptr)
-        start = raceStartFromMenus(choice, recordCopy_, parts_.menus->tables->data().halfRows);
+    if (parts_.menus != nullptr && parts_.menus->tables != nullptr) {
+        const MenuCarRows& cars = parts_.menus->tables->data().halfRows;
+        if (choice.mode() == 6) {
+            // The two-player race: both players' choices are in the VS pool.
+            const core::Outcome<VsRaceWords> words = vsPoolRace(*work_, cars);
+            start =
+                words.ok ? twoPlayerRaceStart(words.value, recordCopy_, choice.music()) : failedRaceStart(words.error);
+        } else {
+            start = raceStartFromMenus(choice, recordCopy_, cars);
+        }
+    }
     if (!start.ok) {
         raceNotAvailable(start.error);
         return false;

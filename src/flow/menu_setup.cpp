@@ -7,6 +7,8 @@
 #include "assets/menu/readers/new_record.hpp"
 #include "flow/overlay_assets.hpp"
 
+#include "career/career_rules.hpp"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -297,6 +299,17 @@ core::Outcome<std::unique_ptr<MenuSetup>> setUpCareer(std::unique_ptr<MenuAssets
     const bool withSave = !options.save.empty();
     const std::string path = withSave ? options.save : careerPath;
     if (!path.empty()) setup->store = std::make_unique<FileSaveStore>(path);
+    // A career file holding a record the game could never have written is
+    // refused whole, before the menus start.
+    if (!path.empty()) {
+        const career::CareerFileState state = FileSaveStore(path).readState();
+        for (std::uint32_t slot = 0; !state.cannotRead && slot < 3; ++slot) {
+            if (!state.slots.slots[slot].used) continue;
+            if (auto possible = career::checkRecordPossible(state.slots.slots[slot].record); !possible.ok)
+                return Result::failure("the career file " + path + ", entry " + std::to_string(slot + 1) + ": " +
+                                       possible.error);
+        }
+    }
     setup->careerText = "a fresh record";
     if (withSave) {
         auto loaded = setup->store->load(0);

@@ -9,6 +9,8 @@
 #include "render/frame/frame_facts_check.hpp"
 #include "support/demo_disc_suite.hpp"
 #include "ui/menu/screens/screen_registry.hpp"
+#include "ui/menu/screens/vs/vs_pages.hpp"
+#include "ui/menu/screens/vs_pool.hpp"
 
 #include <gtest/gtest.h>
 
@@ -490,9 +492,9 @@ TEST(MenuFlowScreen, AChosenRaceStartsThroughThePlayersRacesOrIsRefused) {
         {raceChosenResult(2, 2, 3), 32, true,
          "RACE NOT AVAILABLE: the menus' race: the record's car 32 is no row of the car table; back to the main menu",
          "RACE NOT AVAILABLE: the menus' race: the record's car 32 is no row of the car table"},
-        {raceChosenResult(6, 2, 3), 5, true,
-         "RACE NOT AVAILABLE: the VS menu's race is not ported yet; back to the main menu",
-         "RACE NOT AVAILABLE: the VS menu's race is not ported yet"},
+        // The VS race reads its pool, empty here: no laps chosen.
+        {raceChosenResult(6, 2, 3), 5, true, "RACE NOT AVAILABLE: the VS menu chose 0 laps; back to the main menu",
+         "RACE NOT AVAILABLE: the VS menu chose 0 laps"},
         {raceChosenResult(3, 1, 0, 0xFFFFFFFF), 5, false,
          "a race was chosen (Free Run, course group 1 evening, 0 laps, car 3, no music track); this run has no "
          "races to load, the menus go on",
@@ -547,6 +549,105 @@ TEST(MenuFlowScreen, AChosenRaceStartsThroughThePlayersRacesOrIsRefused) {
             EXPECT_TRUE(races.starts.empty());
             EXPECT_TRUE(races.blocks.empty());
         }
+    }
+}
+
+// The VS menu's race goes to the two-player race from the VS pool: the
+// course, its set and variant, the laps or the level with computer cars,
+// and each player's car row, gearbox, number and colours. A car row past
+// the table is refused with the player's name.
+TEST(MenuFlowScreen, TheVsMenusRaceStartsTheTwoPlayerRaceFromItsPool) {
+    struct Case {
+        std::uint8_t kind;   // pool byte 28
+        std::uint8_t course; // the kind's course code
+        std::uint8_t secondCar;
+        std::uint8_t secondVariant;
+        const char* said; // after "menus: "
+    };
+    const std::vector<Case> cases = {
+        {0, 9, 12, 0, "race chosen: VS, course group 2 evening, 5 laps, reversed, car 3, music track 2"},
+        {1, 4, 13, 2, "race chosen: VS, course group 4 evening, 3 laps, car 3, music track 2"},
+        {0, 2, 31, 2,
+         "RACE NOT AVAILABLE: the VS menu's race: player 2's car row 32 is past the car table's 32 rows; "
+         "back to the main menu"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.said);
+        MenusRig rig;
+        SyntheticTables tables;
+        for (std::size_t row = 0; row < 32; ++row) {
+            tables.data.halfRows[row][4] = static_cast<std::uint16_t>(row / 3); // the class
+            tables.data.halfRows[row][5] = static_cast<std::uint16_t>(row % 3); // the variant
+        }
+        MenuTables shown(tables.image, tables.data);
+        rig.menus.tables = &shown;
+        rig.menus.record.lastCar = 3;
+        rig.menus.recordFromSave = true;
+        testing::FakeRaces races;
+        MenuFlowScreen::Parts parts;
+        parts.menus = &rig.menus;
+        parts.controls = &rig.keys;
+        parts.races = &races;
+        parts.quiet = false;
+        rig.screen = std::make_unique<MenuFlowScreen>(parts);
+        MenuFlowScreen& menus = *rig.screen;
+        ::testing::internal::CaptureStderr();
+        rig.tick();
+        rig.tick(0);
+        ::testing::internal::GetCapturedStderr();
+        ui::menu::screens::VsBytes pool{ui::menu::screens::vsPool(menus.work())};
+        const std::size_t k = 4 * c.kind;
+        pool.setByte(28, c.kind);
+        pool.setByte(40 + k, c.course);
+        pool.setByte(41 + k, 1); // the variant: evening
+        pool.setByte(42, 5);     // kind 0's laps
+        pool.setByte(43 + k, 1); // the option
+        pool.setByte(46, 1);     // kind 1's level
+        pool.setBlock(0, 52, 6);
+        pool.setBlock(0, 55, 1);
+        pool.setBlock(0, 48, 7);
+        pool.setBlock(0, 53, 1);
+        pool.setBlock(0, 64 + 64 + 16, 200); // set 1, colour 1, red
+        pool.setBlock(1, 52, c.secondCar);
+        pool.setBlock(1, 54, c.secondVariant);
+        pool.setBlock(1, 48, 9);
+        // The race words the VS menu answers: course, variant, level code,
+        // 0, laps, course set, then the record's car and number, mode 6.
+        ui::menu::MenuResult result;
+        result.kind = 1;
+        const std::uint32_t laps = c.kind == 1 ? 3 : 5;
+        result.words = {5, c.course % 7u, 1, 0, 0, laps, c.course / 7u, 3, 0, 6, 0, 2};
+        ::testing::internal::CaptureStderr();
+        const bool starts = std::string(c.said).rfind("race chosen", 0) == 0;
+        EXPECT_EQ(menus.handleResult(result), starts);
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), std::string("menus: ") + c.said + "\n");
+        if (!starts) {
+            EXPECT_TRUE(races.starts.empty());
+            continue;
+        }
+        EXPECT_EQ(menus.exitWord(), 9);
+        ASSERT_EQ(races.starts.size(), 1u);
+        const RaceStart& s = races.starts[0];
+        EXPECT_EQ(s.selection.mode, 6u);
+        EXPECT_EQ(s.selection.playerCount, 2u);
+        EXPECT_EQ(s.selection.carCount, c.kind == 1 ? 6u : 2u) << "computer cars in the second kind";
+        EXPECT_EQ(s.selection.classWord, c.kind == 1 ? 2u : 0u) << "the level code";
+        EXPECT_EQ(s.selection.group, c.course % 7u);
+        EXPECT_EQ(s.selection.courseSub, 1u);
+        EXPECT_EQ(s.selection.reverse, c.course > 6);
+        EXPECT_EQ(s.config.lapThreshold, laps);
+        EXPECT_EQ(s.config.rubberBandSwitch, 1u);
+        EXPECT_EQ(s.config.trackChoice, 2u);
+        EXPECT_EQ(s.players[0].carClass, 2u);
+        EXPECT_EQ(s.players[0].variant, 0u);
+        EXPECT_EQ(s.players[0].manual, 1u);
+        EXPECT_EQ(s.players[0].number, 7u);
+        EXPECT_EQ(s.players[0].colour, 0xFFFFFFFFu) << "its own colours";
+        EXPECT_EQ(s.players[0].ownColours[1][0], 200u);
+        EXPECT_EQ(s.players[1].carClass, c.secondCar / 3u);
+        EXPECT_EQ(s.players[1].variant, (c.secondCar + (c.secondVariant == 2 ? 1u : 0u)) % 3u)
+            << "the second version's row";
+        EXPECT_EQ(s.players[1].number, 9u);
     }
 }
 

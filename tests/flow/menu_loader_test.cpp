@@ -290,6 +290,63 @@ TEST(MenuCareer, TheStartingRecordAndItsText) {
     }
 }
 
+// A career file holding a record the game could never have written (won
+// cars that are all second versions, which the VS car page never shows) is
+// refused whole before the menus start, through --save and as the run's own
+// file, naming the file, the entry and the reason; a slot of such a record
+// read later is refused by the store like a slot it cannot load, whether
+// the card is the file or held in memory.
+TEST(MenuCareer, ACareerFileTheGameCouldNotHaveWrittenIsRefused) {
+    test::TempDir dir;
+    const std::string odd = (dir / "odd.vcar").string();
+    const std::string good = (dir / "good.vcar").string();
+    career::CareerSlots slots;
+    for (std::size_t s : {0u, 1u}) {
+        slots.slots[s].used = true;
+        slots.slots[s].record = namedRecord(s == 0 ? "FIRST" : "SECOND", 1);
+    }
+    slots.slots[1].record.carState[2] = 2;
+    slots.slots[1].record.carState[5] = 2;
+    test::writeFile(odd, career::writeCareerFile(slots));
+    slots.slots[1].record.carState[3] = 2; // a first version beside them: possible
+    test::writeFile(good, career::writeCareerFile(slots));
+    const std::string reason = "it owns only second versions of cars, which no car page can show";
+    struct Case {
+        std::string save;
+        std::string career;
+        std::string failure; // empty: loaded
+    };
+    const Case cases[] = {
+        {odd, "", "the career file " + odd + ", entry 2: " + reason},
+        {"", odd, "the career file " + odd + ", entry 2: " + reason},
+        {good, "", ""},
+        {"", good, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.save + " | " + c.career);
+        RaceOptions options;
+        options.save = c.save;
+        ::testing::internal::CaptureStderr();
+        auto setup = setUpCareer(careerAssets(), options, c.career);
+        ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(setup.ok, c.failure.empty());
+        EXPECT_EQ(setup.error, c.failure);
+    }
+    FileSaveStore file(odd);
+    career::MemorySaveStore memory(career::readCareerFile(career::writeCareerFile(slots)).value);
+    slots.slots[1].record.carState[3] = 0;
+    career::MemorySaveStore oddMemory(slots);
+    for (career::SaveStore* store :
+         {static_cast<career::SaveStore*>(&file), static_cast<career::SaveStore*>(&oddMemory)}) {
+        EXPECT_EQ(store->slotState(1), 1) << "the slot is used";
+        const auto loaded = store->load(1);
+        EXPECT_FALSE(loaded.ok);
+        EXPECT_EQ(loaded.error, reason);
+        EXPECT_TRUE(store->load(0).ok) << "the other slot loads";
+    }
+    EXPECT_TRUE(memory.load(1).ok);
+}
+
 // A run nobody plays saves into a card in memory: seeded from its --save
 // file, or empty without one, and the file is never written.
 TEST(MenuCareer, RunsNobodyPlaysKeepTheCareerInMemory) {

@@ -14,6 +14,8 @@
 #include "support/call_trace_print.hpp"
 #include "support/demo_disc_suite.hpp"
 #include "ui/menu/screens/screen_registry.hpp"
+#include "ui/menu/screens/vs/vs_pages.hpp"
+#include "ui/menu/screens/vs_pool.hpp"
 
 #include <gtest/gtest.h>
 
@@ -49,17 +51,20 @@ protected:
         std::unique_ptr<MenuAssets> assets;
         MenuParts parts;
         std::unique_ptr<MenuFlowScreen> screen;
+        std::uint8_t exit = 0; // the first tick's answer that was not 0 (with `untilExit`)
+        std::uint64_t exitTick = 0;
     };
     // A button pressed on a tick: its edge, and for a direction its repeat.
     struct Press {
         std::uint64_t tick;
         std::uint16_t button;
+        std::size_t player = 0;
     };
     static FlowTickInput inputAt(std::uint64_t tick, const std::vector<Press>& presses) {
         FlowTickInput input;
         for (const Press& p : presses) {
             if (p.tick != tick) continue;
-            flow::PadWords& pad = input.padFrame[0];
+            flow::PadWords& pad = input.padFrame[p.player];
             pad.now = pad.pressed = p.button;
             pad.repeat = p.button & 0xF000;
             pad.decide = p.button & 0x0840;
@@ -68,8 +73,10 @@ protected:
         }
         return input;
     }
+    // The menus from the screen named for ticks 0 to `last`, each tick
+    // giving no exit word; with `untilExit` they stop at the first exit.
     Run run(const char* name, const career::CareerRecord* record, std::uint64_t last, PlayerRaces* races = nullptr,
-            const std::vector<Press>& presses = {}) {
+            const std::vector<Press>& presses = {}, bool untilExit = false) {
         Run r;
         ::testing::internal::CaptureStderr();
         auto loaded = loadMenuAssets(disc(), 2, {});
@@ -98,7 +105,13 @@ protected:
         std::uint32_t random = 5;
         for (std::uint64_t tick = 0; tick <= last; ++tick) {
             flow::ScreenContext context{&random, static_cast<std::uint8_t>(tick == 0 ? 1 : 0), 500 + tick, nullptr};
-            EXPECT_EQ(r.screen->tick(inputAt(tick, presses), context), 0) << "tick " << tick;
+            const std::uint8_t exit = r.screen->tick(inputAt(tick, presses), context);
+            if (untilExit && exit != 0) {
+                r.exit = exit;
+                r.exitTick = tick;
+                break;
+            }
+            EXPECT_EQ(exit, 0) << "tick " << tick;
         }
         return r;
     }
@@ -467,8 +480,10 @@ namespace varnel::host {
 namespace menu_modes_flow_test {
 
 // The grand prix with the classes career: the runner at tick 60 on the class
-// list (its voice's frame), and the class choice's class page of list entry
-// 1 with the wheel moved once. The reviewed traces are listed where the pins
+// list (its voice's frame), the class choice's class page of list entry 1
+// with the wheel moved once, and the rounds page of that entry's first
+// class at tick 400, its first round's course on show and the class lines
+// faded in. The reviewed traces are listed where the pins
 // were taken.
 TEST_F(MenuModesOnTheDisc, TheGrandPrixsListAndClassPageArePinned) {
     if (dir_ == nullptr) GTEST_SKIP() << "run through ctest, which names the build folder";
@@ -488,7 +503,12 @@ TEST_F(MenuModesOnTheDisc, TheGrandPrixsListAndClassPageArePinned) {
          {{61, kDown}, {70, kConfirm}, {90, kConfirm}, {190, kDown}},
          200,
          2,
-         0x22507FCD5ED7CAF8ull},
+         0x05A152D47EAF4152ull},
+        {"select_class_round rounds page",
+         {{61, kDown}, {70, kConfirm}, {90, kConfirm}, {150, kConfirm}, {190, kConfirm}},
+         400,
+         4,
+         0x5BCF0D88DD6C18DBull},
     };
     for (const Case& c : cases) {
         Run r = run("runner_grand_prix", &record, c.tick, nullptr, c.presses);
@@ -503,6 +523,111 @@ TEST_F(MenuModesOnTheDisc, TheGrandPrixsListAndClassPageArePinned) {
             c.pin, trace, [&](std::uint32_t value) { return r.parts.tables->resolveText(value, trace.text); });
         EXPECT_EQ(render::hashCallTrace(trace), c.hash) << c.pin;
     }
+}
+
+} // namespace menu_modes_flow_test
+} // namespace varnel::host
+
+namespace varnel::host {
+namespace menu_modes_flow_test {
+
+// The VS menu with the classes career: the top menu at tick 160 on its
+// first entry with the entry's caption faded in, and player 1's car page at
+// tick 620, reached by deciding the top menu's race, the course and its
+// variant, moving to the options' last row and deciding it, then taking
+// player 1's entry. The reviewed traces are listed where the pins were
+// taken.
+TEST_F(MenuModesOnTheDisc, TheVsMenusTopMenuAndCarPageArePinned) {
+    if (dir_ == nullptr) GTEST_SKIP() << "run through ctest, which names the build folder";
+    const career::CareerRecord record = presetCareer("classes");
+    constexpr std::uint16_t kConfirm = 0x0040;
+    constexpr std::uint16_t kDown = 0x4000;
+    struct Case {
+        const char* pin;
+        std::vector<Press> presses;
+        std::uint64_t tick;
+        std::uint32_t vsState; // VS pool byte 8
+        std::uint64_t hash;
+    };
+    const std::vector<Case> cases = {
+        {"vs top menu", {}, 160, 1, 0x0D631C51B7978F54ull},
+        {"vs car page",
+         {{60, kConfirm},
+          {120, kConfirm},
+          {160, kConfirm},
+          {200, kDown},
+          {210, kDown},
+          {230, kConfirm},
+          {320, kConfirm}},
+         620,
+         5,
+         0xD3F26D9EFBC9E61Cull},
+    };
+    for (const Case& c : cases) {
+        Run r = run("vs_entry", &record, c.tick, nullptr, c.presses);
+        ASSERT_NE(r.screen, nullptr) << c.pin;
+        ui::menu::MenuWork& w = r.screen->work();
+        EXPECT_EQ(ui::menu::screenNameOf(w.word(0), w.word(4)), std::string("vs_entry")) << c.pin;
+        EXPECT_EQ(w.word(1), 2u) << c.pin << ": the VS states run";
+        EXPECT_EQ(ui::menu::screens::VsBytes{ui::menu::screens::vsPool(w)}.byte(8), c.vsState) << c.pin;
+        EXPECT_EQ(r.screen->notPortedText(), "") << c.pin;
+        const ui::menu::kit::CallTrace& trace = *r.screen->callTrace();
+        test::menu::printCallTraceIfAsked(
+            c.pin, trace, [&](std::uint32_t value) { return r.parts.tables->resolveText(value, trace.text); });
+        EXPECT_EQ(render::hashCallTrace(trace), c.hash) << c.pin;
+    }
+}
+
+} // namespace menu_modes_flow_test
+} // namespace varnel::host
+
+namespace varnel::host {
+namespace menu_modes_flow_test {
+
+// The VS menu played through by both pads with the classes career: player
+// 1 decides the race, the course, its variant, the options, the entry, car,
+// variant and gearbox; player 2 the entry, car, variant and gearbox; the
+// course card's decide, and the menus start the two-player race on player
+// 1's course with both players' cars.
+TEST_F(MenuModesOnTheDisc, BothPlayersChoicesInTheVsMenuStartTheTwoPlayerRace) {
+    if (dir_ == nullptr) GTEST_SKIP() << "run through ctest, which names the build folder";
+    const career::CareerRecord record = presetCareer("classes");
+    constexpr std::uint16_t kConfirm = 0x0040;
+    constexpr std::uint16_t kDown = 0x4000;
+    std::vector<Press> presses = {{60, kConfirm}, {120, kConfirm}, {160, kConfirm},
+                                  {200, kDown},   {210, kDown},    {230, kConfirm}};
+    for (std::uint64_t t = 320; t < 900; t += 30) presses.push_back({t, kConfirm});
+    for (std::uint64_t t = 900; t < 1500; t += 30) presses.push_back({t, kConfirm, 1});
+    for (std::uint64_t t = 1500; t < 2400; t += 30) presses.push_back({t, kConfirm});
+    testing::FakeRaces races;
+    Run r = run("vs_entry", &record, 2400, &races, presses, true);
+    ASSERT_NE(r.screen, nullptr);
+    EXPECT_EQ(r.screen->notPortedText(), "");
+    ASSERT_NE(r.exit, 0) << "the menus end by tick 2400";
+    EXPECT_EQ(r.screen->exitWord(), 9) << "a race chosen, at tick " << r.exitTick;
+    ASSERT_EQ(races.starts.size(), 1u);
+    const RaceStart& start = races.starts[0];
+    EXPECT_EQ(start.selection.mode, 6u);
+    EXPECT_EQ(start.selection.playerCount, 2u);
+    EXPECT_EQ(start.selection.carCount, 2u) << "the first race kind has no computer cars";
+    EXPECT_EQ(start.selection.group, 0u) << "course 0, the first the course page shows";
+    EXPECT_EQ(start.config.lapThreshold, 3u);
+    ui::menu::screens::VsBytes pool{ui::menu::screens::vsPool(r.screen->work())};
+    const auto& rows = r.parts.tables->data().halfRows;
+    for (std::int32_t p = 0; p < 2; ++p) {
+        const std::size_t car = pool.block(p, ui::menu::screens::vs_block::car);
+        EXPECT_EQ(start.players[static_cast<std::size_t>(p)].carClass, rows[car][4]) << "player " << p + 1;
+    }
+
+    // Back from the race, a race chosen on the menus' first frame (the VS
+    // menu's step still at the race) starts no second race: the menus go
+    // back to the main menu.
+    r.screen->work().word(1) = 8;
+    std::uint32_t random = 5;
+    flow::ScreenContext back{&random, 4, 500 + r.exitTick + 100, nullptr};
+    EXPECT_EQ(r.screen->tick(FlowTickInput{}, back), 0);
+    EXPECT_EQ(races.starts.size(), 1u);
+    EXPECT_EQ(r.screen->work().word(0), 0u) << "the menus start again";
 }
 
 } // namespace menu_modes_flow_test

@@ -18,6 +18,7 @@
 #include "support/menu_exe_runners.hpp"
 #include "support/menu_exe_scene.hpp"
 #include "support/menu_exe_trials.hpp"
+#include "support/menu_exe_vs.hpp"
 #include "support/mips_words.hpp"
 
 #include <algorithm>
@@ -455,6 +456,7 @@ void addSyntheticMenuExe(SyntheticDisc& disc) {
     addSyntheticFactoryExe(disc);
     addSyntheticClassesExe(disc);
     addSyntheticGarageExe(disc);
+    addSyntheticVsExe(disc);
 }
 
 void addSyntheticRaceSideExe(SyntheticDisc& disc) {

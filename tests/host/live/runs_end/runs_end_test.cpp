@@ -17,6 +17,7 @@
 // picture of the main menu; a flow recorded into the cinematic and played
 // back hidden with shots of its city and its card, the same pictures for 1
 // and 8 device threads and with the character skinned by the processor.
+#include "career/career_file.hpp"
 #include "core/files.hpp"
 #include "core/hash.hpp"
 #include "core/number_text.hpp"
@@ -763,6 +764,30 @@ TEST_F(MenusShot, ASaveInAMenusShotLeavesTheSaveFileAsItWas) {
     EXPECT_EQ(r.err.find("NOT PORTED"), std::string::npos) << r.err;
     EXPECT_EQ(test::readFile(career), before) << "the --save file stays as it was";
     EXPECT_FALSE(std::filesystem::exists(career.string() + ".bak"));
+}
+
+// A career file with a record the game could never have written (its won
+// cars all second versions) ends the run with exit 2 and the file, entry and
+// reason, before the menus run a frame.
+TEST_F(MenusShot, ACareerFileTheGameCouldNotHaveWrittenEndsTheRunBeforeTheMenus) {
+    test::TempDir out;
+    career::CareerSlots slots;
+    slots.slots[0].used = true;
+    const char name[] = "ODD";
+    std::copy(std::begin(name), std::end(name), slots.slots[0].record.name.begin());
+    slots.slots[0].record.carState[2] = 2;
+    slots.slots[0].record.carState[8] = 2;
+    const std::filesystem::path career = out / "career-odd.vcar";
+    test::writeFile(career, career::writeCareerFile(slots));
+    const ProgramRun r =
+        run({"--save", career.string(), "--menus-states", "--shot", "10", "--out", (out / "odd.png").string()});
+    EXPECT_EQ(r.exitCode, 2) << r.err << r.out;
+    EXPECT_NE(r.err.find("the career file " + career.string() +
+                         ", entry 1: it owns only second versions of cars, which no car page can show\n"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.err.find("menus: tick 0"), std::string::npos) << "no menu frame ran\n" << r.err;
+    EXPECT_FALSE(std::filesystem::exists(out / "odd.png"));
 }
 
 // The main menu's figure: the single shot's line counts the silhouette's

@@ -152,8 +152,8 @@ void crDrawCaptionAndEmblem(kit::Kit& kit, std::int32_t f) {
     kit.saveWord(kCrSaveSite, 1, 246);
     kit.fadeWord(kCrSaveSite, 251, f);
     kit.fadeWord(kCrSaveSite, 246, f);
-    crDrawChoiceEmblem(kit, 246, 124, 147, crWs(kit, 12));
     crDrawChoiceEmblem(kit, 251, 122, 145, crWs(kit, 12));
+    crDrawChoiceEmblem(kit, 246, 124, 147, crWs(kit, 12));
     kit.restoreWord(kCrSaveSite, 0, 251);
     kit.restoreWord(kCrSaveSite, 1, 246);
 }

@@ -227,6 +227,19 @@ MenuResult vsState(kit::Kit& kit, std::size_t row) {
             return vsSetUpPages(kit, pool);
         case 1:
             return vsTopMenu(kit, pool);
+        case 2:
+            return vsRequest(static_cast<std::uint32_t>(vsCoursePage(kit, pool)));
+        case 3:
+            return vsRequest(static_cast<std::uint32_t>(vsRaceOptionsPage(kit, pool)));
+        case 5:
+        case 9:
+            return vsRequest(static_cast<std::uint32_t>(vsCarPage(kit, pool, state == 5 ? 0 : 1)));
+        case 6:
+        case 10:
+            return vsRequest(static_cast<std::uint32_t>(vsVariantPage(kit, pool, state == 6 ? 0 : 1)));
+        case 7:
+        case 11:
+            return vsRequest(static_cast<std::uint32_t>(vsGearboxPage(kit, pool, state == 7 ? 0 : 1)));
         case 4:
         case 8: {
             const VsPageAnswer page = vsEntryPageStep(kit, pool, state == 4 ? 0 : 1, vsCardStep);

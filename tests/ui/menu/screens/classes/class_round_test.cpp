@@ -277,6 +277,38 @@ TEST(ClassListPage, CancelLeavesForTheModeListButOnlyReturnsDuringTheLeave) {
     EXPECT_EQ(h.work.word(0), 4u);
 }
 
+// The entry's emblem pair on the leaving list page and on the class page:
+// the white one at (122, 145) first,
+// then its shadow two units right and down in colour word 246, so the
+// shadow ends over the emblem as the game draws it.
+TEST(ClassPages, TheEmblemIsDrawnBeforeItsShadow) {
+    constexpr std::uint32_t kEmblemRoutine = 0x24C208;
+    struct Case {
+        const char* page;
+        std::uint32_t state;
+        std::uint32_t a;
+    };
+    for (const Case& c : {Case{"leaving list page", 1, 120}, Case{"class page", 2, 250}}) {
+        MenuHarness h;
+        setCareer(h, 27, 4);
+        setCareer(h, 28, 2);
+        *h.kit.colourWord(251) = 0x7F0000FFu;
+        *h.kit.colourWord(246) = 0x7F00FF00u;
+        h.work.word(10) = 1;
+        h.work.word(2) = c.state;
+        h.work.word(12) = 2;
+        h.work.word(7) = c.a;
+        frame(h);
+        const auto emblems = h.gameCallsOf(kEmblemRoutine);
+        ASSERT_EQ(emblems.size(), 2u) << c.page;
+        EXPECT_EQ(emblems[0].args[17], (145 << 16) | 122) << c.page;
+        EXPECT_EQ(static_cast<std::uint32_t>(emblems[0].args[19]) & 0xFFFFFFu, 0x0000FFu) << c.page;
+        EXPECT_EQ(emblems[1].args[17], (147 << 16) | 124) << c.page;
+        EXPECT_EQ(static_cast<std::uint32_t>(emblems[1].args[19]) & 0xFFFFFFu, 0x00FF00u) << c.page;
+        for (const auto& emblem : emblems) EXPECT_EQ(emblem.args[18], (2 | 0x4000) << 8) << c.page;
+    }
+}
+
 // ---- the random class row
 
 TEST(RandomClassRow, FourDistinctGroupsOfSixWithGroupFiveOnItsFirstTime) {

@@ -131,15 +131,51 @@ TEST(VsStates, TheLastStatesStartTheRaceOrLeaveAndClearTheCardWord) {
     }
 }
 
-TEST(VsStates, AStateNotBuiltAnswersNotPortedNamingItself) {
+// States 2, 3, 5 to 7 and 9 to 11 run their pages: the course and options
+// pages on the race kind's settings, the car pages on their own player's
+// block (player 1's car 1 with the automatic gearbox, player 2's car 12
+// with the manual).
+TEST(VsStates, ThePageStatesRunTheirPagesForTheirPlayer) {
+    struct Case {
+        std::uint32_t state;
+        std::size_t word; // the pool word the page's first frame fills
+        std::uint32_t value;
+    };
+    const std::vector<Case> cases = {
+        {2, 223, 5},               // the course code from byte 40
+        {3, 216, 4},               // the laps from byte 42
+        {5, 229, 1}, {9, 229, 12}, // the car shown
+        {6, 239, 1}, {10, 239, 0}, // the variant page's kind
+        {7, 240, 0}, {11, 240, 1}, // the gearbox shown
+    };
+    for (const Case& c : cases) {
+        MenuHarness h;
+        VsBytes pool{vsPool(h.work)};
+        ASSERT_EQ(runState(h, 0).word(2), 1u);
+        pool.setByte(40, 5);
+        pool.setByte(42, 4);
+        pool.setBlock(0, vs_block::car, 1);
+        pool.setBlock(1, vs_block::car, 12);
+        pool.setBlock(1, vs_block::gearbox, 1);
+        const MenuResult result = runState(h, c.state);
+        EXPECT_EQ(result.kind, 0) << "state " << c.state;
+        EXPECT_EQ(result.word(2), 0u) << "state " << c.state;
+        EXPECT_EQ(pool.word(c.word), c.value) << "state " << c.state;
+        EXPECT_EQ(pool.byte(vs_at::subState), 1) << "state " << c.state;
+    }
+}
+
+// The not-ported answer names the VS menu's group and screen, the prelude
+// word and the state.
+TEST(VsStates, TheNotPortedAnswerNamesTheState) {
     MenuHarness h;
     h.work.word(3) = 4;
-    const MenuResult result = runState(h, 2);
+    const MenuResult result = vsNotPorted(h.kit, 8);
     EXPECT_EQ(result.kind, 3);
     EXPECT_EQ(result.word(1), 2u);
     EXPECT_EQ(result.word(2), 13u);
     EXPECT_EQ(result.word(3), 4u);
-    EXPECT_EQ(result.word(4), 2u);
+    EXPECT_EQ(result.word(4), 8u);
 }
 
 } // namespace vs_states_test
