@@ -168,8 +168,7 @@ std::int32_t menusShotRun(const RaceOptions& options, const DllFolderHooks& hook
         }
         if (shotsTarget) {
             if (std::find(options.shots.begin(), options.shots.end(), i) != options.shots.end()) {
-                if (const std::int32_t code = writeMenusShotTick(options, screens, outputs, i); code != 0)
-                    return code;
+                if (const std::int32_t code = writeMenusShotTick(options, screens, outputs, i); code != 0) return code;
             } else if (const ScreenPicture shown = screens.picture();
                        shown.variant == flow::kMenuScenePicture && shown.picture != nullptr) {
                 // The trail and the figure's silhouette keep their history through every tick.
@@ -187,7 +186,8 @@ std::int32_t menusShotRun(const RaceOptions& options, const DllFolderHooks& hook
         if (done) break;
     }
 
-    if (outputs.band && outputs.band->written > 0) std::printf("shots: %s\n", render::menusStats(*outputs.band).c_str());
+    if (outputs.band && outputs.band->written > 0)
+        std::printf("shots: %s\n", render::menusStats(*outputs.band).c_str());
     if (shotsTarget) {
         if (endedEarly) return failRun("--shots: the menus ended first");
         return 0;

@@ -54,7 +54,7 @@ struct SaveScreen {
     std::unique_ptr<host::FileSaveStore> file;
     MenuResult last;
     std::vector<std::uint32_t> visited;
-    bool fromEntry = false; // the new entry's save question runs the flow
+    bool fromEntry = false;              // the new entry's save question runs the flow
     std::vector<std::int32_t> backdrops; // pictures of the backdrop's quads drawn
 
     explicit SaveScreen(bool withStore = true) {
