@@ -162,7 +162,8 @@ TEST_F(RaceAssemblyDisc, TheMenusAssembleWithTheDemosTwelveCarRaces) {
     ASSERT_TRUE(menus.ok) << menus.error;
     const AssembledScreens& m = menus.value;
     EXPECT_EQ(m.screens.demoCarCounts, (GroupCarCounts{12, 12, 12, 12, 12, 12, 12, 0}));
-    EXPECT_EQ(m.screens.previewCarCounts[7], 0);
+    EXPECT_EQ(m.screens.previewCarCounts, (GroupCarCounts{12, 12, 12, 12, 12, 12, 12, 0}))
+        << "each group's preview race has a class table of its own";
     EXPECT_FALSE(m.screens.title.pictures.empty());
     EXPECT_FALSE(m.screens.logo.file.textures.empty());
     ASSERT_TRUE(m.cinematicMusic.has_value());

@@ -91,6 +91,7 @@ private:
                 auto recorder = render::makeMenuRecorder(*window_.gpu.device, pictures.pictures, 1);
                 screenPictures_->setMenuRecorder(recorder.get());
                 screenPictures_->setModeBand(setup.assets->modePack.get());
+                screenPictures_->setEndingSheets(setup.assets->endingPages.get());
                 menuRecorder_ = std::move(recorder);
                 return nullptr;
             });

@@ -82,12 +82,23 @@ std::optional<render::ModeBand> armedBand(const MenuAssets& assets, render::Menu
     return band;
 }
 
+// The ending pages' writer into the recorder, armed when the menus hold the
+// ending's pictures.
+std::optional<render::EndingSheetWriter> armedEnding(const MenuAssets& assets, render::MenuRecorder& recorder) {
+    if (!assets.endingPages) return std::nullopt;
+    return render::endingSheetWriter(recorder, *assets.endingPages);
+}
+
 } // namespace
 
-std::int32_t writeMenusShotTick(const RaceOptions& options, MenuScreens& screens, MenusShotTarget& target,
-                                render::ModeBand* band, std::uint64_t tick) {
+std::int32_t writeMenusShotTick(const RaceOptions& options, MenuScreens& screens, ShotsOutputs& outputs,
+                                std::uint64_t tick) {
+    MenusShotTarget& target = *outputs.target;
     const MenuScenePicture& picture = scenePicture(screens);
-    if (band != nullptr && picture.trace != nullptr) render::modeBandWriter(*band, *picture.trace);
+    if (picture.trace != nullptr) {
+        if (outputs.band) render::modeBandWriter(*outputs.band, *picture.trace);
+        if (outputs.ending) outputs.ending->write(picture.trace->calls);
+    }
     const std::string file = shotFileName(options.out, std::to_string(tick));
     const auto started = std::chrono::steady_clock::now();
     const auto shot = target.shoot(picture, file);
@@ -135,15 +146,16 @@ std::int32_t menusShotRun(const RaceOptions& options, const DllFolderHooks& hook
 
     const std::uint64_t last = std::max(
         *options.shot, options.shots.empty() ? 0 : *std::max_element(options.shots.begin(), options.shots.end()));
-    std::unique_ptr<MenusShotTarget> shotsTarget;
-    std::optional<render::ModeBand> band;
+    ShotsOutputs outputs;
     if (!options.shots.empty()) {
         auto made = menusShotTarget(options, assets, !options.shotAsync, true);
         if (!made.ok) return failRun(made.error);
-        shotsTarget = std::move(made.value);
-        if (options.shotAsync) screens.menus().services().carGate = &shotsTarget->painter();
-        band = armedBand(assets, shotsTarget->recorder());
+        outputs.target = std::move(made.value);
+        if (options.shotAsync) screens.menus().services().carGate = &outputs.target->painter();
+        outputs.band = armedBand(assets, outputs.target->recorder());
+        outputs.ending = armedEnding(assets, outputs.target->recorder());
     }
+    const std::unique_ptr<MenusShotTarget>& shotsTarget = outputs.target;
 
     bool endedEarly = false;
     std::uint64_t chosenAt = 0;
@@ -156,10 +168,7 @@ std::int32_t menusShotRun(const RaceOptions& options, const DllFolderHooks& hook
         }
         if (shotsTarget) {
             if (std::find(options.shots.begin(), options.shots.end(), i) != options.shots.end()) {
-                if (const std::int32_t code =
-                        writeMenusShotTick(options, screens, *shotsTarget, band ? &*band : nullptr, i);
-                    code != 0)
-                    return code;
+                if (const std::int32_t code = writeMenusShotTick(options, screens, outputs, i); code != 0) return code;
             } else if (const ScreenPicture shown = screens.picture();
                        shown.variant == flow::kMenuScenePicture && shown.picture != nullptr) {
                 // The trail and the figure's silhouette keep their history through every tick.
@@ -177,7 +186,8 @@ std::int32_t menusShotRun(const RaceOptions& options, const DllFolderHooks& hook
         if (done) break;
     }
 
-    if (band && band->written > 0) std::printf("shots: %s\n", render::menusStats(*band).c_str());
+    if (outputs.band && outputs.band->written > 0)
+        std::printf("shots: %s\n", render::menusStats(*outputs.band).c_str());
     if (shotsTarget) {
         if (endedEarly) return failRun("--shots: the menus ended first");
         return 0;
@@ -209,8 +219,12 @@ std::int32_t menusShotRun(const RaceOptions& options, const DllFolderHooks& hook
     if (!made.ok) return failRun(made.error);
     MenusShotTarget& target = *made.value;
     const MenuScenePicture& picture = scenePicture(screens);
-    if (std::optional<render::ModeBand> once = armedBand(assets, target.recorder()); once && picture.trace != nullptr)
-        render::modeBandWriter(*once, *picture.trace);
+    if (picture.trace != nullptr) {
+        if (std::optional<render::ModeBand> once = armedBand(assets, target.recorder()))
+            render::modeBandWriter(*once, *picture.trace);
+        if (std::optional<render::EndingSheetWriter> once = armedEnding(assets, target.recorder()))
+            once->write(picture.trace->calls);
+    }
     const auto shot = target.shoot(picture, options.out);
     if (!shot.ok) return failRun(shot.error);
     printShotLines(options, screens, target, shot.value, setup, last);

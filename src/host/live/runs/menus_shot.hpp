@@ -11,9 +11,12 @@
 #include "flow/menu_screens.hpp"
 #include "host/live/runs/device_run.hpp"
 #include "host/live/runs/menus_shot_target.hpp"
+#include "render/menus/ending_sheets.hpp"
 #include "render/menus/mode_band.hpp"
 
 #include <cstdint>
+#include <memory>
+#include <optional>
 
 namespace varnel::host::live {
 
@@ -22,10 +25,19 @@ namespace varnel::host::live {
 // search for the chosen race's device.
 std::int32_t menusShotRun(const RaceOptions& options, const DllFolderHooks& hooks = {});
 
+// What the pictures of a --shots run are written with: the target, and the
+// mode band's and the ending pages' writers when the menus' assets hold
+// their pictures.
+struct ShotsOutputs {
+    std::unique_ptr<MenusShotTarget> target;
+    std::optional<render::ModeBand> band;
+    std::optional<render::EndingSheetWriter> ending;
+};
+
 // The picture of tick `tick` to <--out stem>-<tick>.png and its line; 0, or
-// 2 after the failure was said. An armed mode band (not null) is written
-// for the tick's frame first.
-std::int32_t writeMenusShotTick(const RaceOptions& options, MenuScreens& screens, MenusShotTarget& target,
-                                render::ModeBand* band, std::uint64_t tick);
+// 2 after the failure was said. The armed writers put the band and the
+// ending's pages of the tick's frame in place first.
+std::int32_t writeMenusShotTick(const RaceOptions& options, MenuScreens& screens, ShotsOutputs& outputs,
+                                std::uint64_t tick);
 
 } // namespace varnel::host::live

@@ -124,10 +124,11 @@ core::Outcome<std::uint64_t> ScreenPictures::drawMenus(const MenuScenePicture* m
         if (pause) return Result::failure("the game's pause has no menu pictures to draw with");
         return blank(output, finalUsage);
     }
-    // The band the frame names goes in place first (not for the pause). The
-    // ending's sheet changes are not drawn yet: the layer alone over black,
-    // or over the race picture for the pause.
+    // The band and the ending's pages the frame names go in place first (not
+    // for the pause); then the layer over black, or over the race picture
+    // for the pause.
     if (!pause && modeBand_) render::modeBandWriter(*modeBand_, *menus->trace);
+    if (!pause && endingSheets_) endingSheets_->write(menus->trace->calls);
     const float width = render::menu::menuLayerWidth(output.desc().width, output.desc().height);
     startMenuLayer(*menus, width, fresh);
     jobs_.waitIdle();
@@ -140,6 +141,12 @@ void ScreenPictures::setModeBand(const assets::ModePicturePack* pack) {
     modeBand_.emplace();
     modeBand_->recorder = menuRecorder_;
     modeBand_->pack = pack;
+}
+
+void ScreenPictures::setEndingSheets(const assets::EndingPages* pages) {
+    endingSheets_.reset();
+    if (pages == nullptr || menuRecorder_ == nullptr) return;
+    endingSheets_ = render::endingSheetWriter(*menuRecorder_, *pages);
 }
 
 void ScreenPictures::startMenuLayer(const MenuScenePicture& menus, float width, bool force) {

@@ -17,6 +17,7 @@
 #include "load/screens_assets.hpp"
 #include "render/logo_pass/logo_pass.hpp"
 #include "render/menu/menu_layer.hpp"
+#include "render/menus/ending_sheets.hpp"
 #include "render/menus/layer_record.hpp"
 #include "render/menus/mode_band.hpp"
 #include "render/present/presenter.hpp"
@@ -63,10 +64,11 @@ public:
     // The recorder of the menus' sheets, once the menus' assets are there;
     // must outlive the pictures. Until then a menus picture is black and
     // the pause's picture fails.
-    // A new recorder disarms the mode band.
+    // A new recorder disarms the mode band and the ending's pages.
     void setMenuRecorder(render::MenuRecorder* recorder) {
         menuRecorder_ = recorder;
         modeBand_.reset();
+        endingSheets_.reset();
     }
     // Arms the mode band writer into the menu recorder (set before) with the
     // menus' mode pictures' pack, its counts cleared; must outlive the
@@ -74,6 +76,13 @@ public:
     void setModeBand(const assets::ModePicturePack* pack);
     // The armed mode band writer, or null.
     const render::ModeBand* modeBand() const { return modeBand_ ? &*modeBand_ : nullptr; }
+    // Arms the ending's pages into the menu recorder (set before), their
+    // slots and counts cleared; must outlive the pictures. Every menus
+    // picture (not the pause's) then puts the pictures its frame asks for in
+    // place of the ending's sheets.
+    void setEndingSheets(const assets::EndingPages* pages);
+    // The armed ending pages' writer, or null.
+    const render::EndingSheetWriter* endingSheets() const { return endingSheets_ ? &*endingSheets_ : nullptr; }
     // `fresh`: ticks came before this picture (a new game state).
     core::Outcome<std::uint64_t> draw(const ScreenPicture& picture, bool fresh, rhi::Texture& output,
                                       std::uint32_t finalUsage);
@@ -117,6 +126,7 @@ private:
     render::ScreenDrawList empty_;
     render::MenuRecorder* menuRecorder_ = nullptr;
     std::optional<render::ModeBand> modeBand_;
+    std::optional<render::EndingSheetWriter> endingSheets_;
 
     // What the held layer was built from (pointers compared, never read).
     struct LayerKey {

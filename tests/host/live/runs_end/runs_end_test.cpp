@@ -831,6 +831,30 @@ TEST_F(MenusShot, TheModeCarouselsShotWritesItsBand) {
         << r.out;
 }
 
+// The ending's first picture layer at tick 2700 (the name in gold over the
+// middle, faded in from frame 2404): its page is put in its sheet by the
+// --shots run and by the single shot alike, which draw the same picture.
+TEST_F(MenusShot, TheEndingsPictureLayersShowTheirPages) {
+    test::TempDir out;
+    const std::string stem = (out / "ending").string();
+    const ProgramRun r =
+        run({"--screen", "ending_credits", "--shot", "2700", "--shots", "2700", "--out", stem + ".png"});
+    ASSERT_EQ(r.exitCode, 0) << r.err << r.out;
+    EXPECT_EQ(r.err.find("ending: "), std::string::npos) << "every page read: " << r.err;
+    const auto rgba = readPngPixels(stem + "-2700.png");
+    ASSERT_EQ(rgba.size(), 640u * 448 * 4);
+    std::uint32_t gold = 0;
+    for (std::uint32_t y = 190; y < 260; ++y)
+        for (std::uint32_t x = 200; x < 440; ++x) {
+            const std::size_t i = (std::size_t{y} * 640 + x) * 4;
+            gold += rgba[i] > 200 && rgba[i + 1] > 130 && rgba[i + 2] < 110 ? 1 : 0;
+        }
+    EXPECT_GT(gold, 2000u) << "the name's letters";
+    const ProgramRun single = run({"--screen", "ending_credits", "--shot", "2700", "--out", stem + ".png"});
+    ASSERT_EQ(single.exitCode, 0) << single.err << single.out;
+    EXPECT_EQ(fileHash(stem + ".png"), fileHash(stem + "-2700.png"));
+}
+
 // The free run's pages lead the menus to a race, which runs on the device
 // to its tick 600: the same race and picture twice. The same script cut
 // short of the course card's choice chooses no race, and the run says where

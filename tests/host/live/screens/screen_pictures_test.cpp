@@ -357,6 +357,80 @@ TEST(ScreenPictures, TheMenusPicturesWriteTheBandTheirFrameNames) {
     EXPECT_EQ(render::fixtures::deviceErrors(*device), "");
 }
 
+// The ending's pages: armed only with a recorder and the pages; each menus
+// picture (never the pause's) puts the pictures its frame asks for in place
+// of the ending's sheets, read once per change, so that the picture layers
+// drawn from those sheets show them; a new recorder disarms the pages.
+TEST(ScreenPictures, TheMenusPicturesPutTheEndingsPagesTheirFrameAsksForInPlace) {
+    auto device = cpuDevice();
+    auto loaded = ScreenPictures::loadArt(*device, artScreens());
+    ASSERT_TRUE(loaded.ok) << loaded.error;
+    ScreenPictures& pictures = *loaded.value;
+    // The synthetic ending's pack: picture 7 the name in gold, 3 the end in
+    // white, on pages of 256 x 64 in the recorder's sheets 1 to 3.
+    const assets::EndingPages pages{test::menu::endingPack({}), 256, 64, 1};
+    pictures.setEndingSheets(&pages);
+    EXPECT_EQ(pictures.endingSheets(), nullptr) << "no recorder yet";
+    const std::vector<assets::RgbaSheet> sheets(4, pages.blankPicture());
+    auto recorder = render::makeMenuRecorder(*device, sheets, 1);
+    pictures.setMenuRecorder(recorder.get());
+    pictures.setEndingSheets(&pages);
+    ASSERT_NE(pictures.endingSheets(), nullptr);
+
+    host::MenuArtSet art(nullptr, nullptr);
+    host::loadEndingTitle(art, 1, 256, 64);
+    // One picture layer: the page of `slot` over the middle at full alpha.
+    const auto layerTrace = [](std::int32_t picture, std::int32_t slot) {
+        ui::menu::kit::CallTrace trace;
+        ui::menu::kit::CallRecord c;
+        c.kind = ui::menu::kit::kinds::gameCall;
+        c.args[0] = static_cast<std::int32_t>(assets::kEndingPictureRoutine);
+        c.args[1] = 128;
+        c.args[3] = 256;
+        c.args[4] = 64;
+        c.args[16] = picture;
+        c.args[17] = slot;
+        trace.calls.push_back(c);
+        return trace;
+    };
+    const ui::menu::kit::CallTrace name = layerTrace(7, 1), end = layerTrace(3, 1), none;
+    auto out = output(*device);
+    const auto drawn = [&](const MenuScenePicture& picture) {
+        const auto d = pictures.draw({&picture, 4}, true, *out, rhi::UseCopySource);
+        EXPECT_TRUE(d.ok) << d.error;
+        return readBytes(*device, *out);
+    };
+    const auto black = drawn({&none, &art, false});
+    const struct {
+        const char* what;
+        MenuScenePicture picture;
+        std::uint64_t asked;
+        bool shows;
+    } steps[] = {
+        {"the pause asks for the name", {&name, &art, true}, 0, false},
+        {"the name", {&name, &art, false}, 1, true},
+        {"the name again", {&name, &art, false}, 1, true},
+        {"the end in the same sheet", {&end, &art, false}, 2, true},
+    };
+    std::vector<std::uint8_t> last;
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        const auto bytes = drawn(step.picture);
+        EXPECT_EQ(pictures.endingSheets()->slots.asked, step.asked);
+        EXPECT_EQ(pictures.endingSheets()->slots.failed, 0u);
+        if (!step.picture.pause) {
+            EXPECT_EQ(bytes != black, step.shows) << "the page over the black";
+        }
+        if (step.asked == 2) {
+            EXPECT_NE(bytes, last) << "the end in place of the name";
+        }
+        last = bytes;
+    }
+    pictures.setMenuRecorder(recorder.get());
+    EXPECT_EQ(pictures.endingSheets(), nullptr) << "a new recorder disarms the pages";
+    EXPECT_EQ(render::fixtures::deviceErrors(*device), "");
+}
+
 TEST(ScreenPicturesDrawer, DrawsIntoThePresentersTarget) {
     auto device = cpuDevice();
     auto loaded = ScreenPictures::loadArt(*device, artScreens());

@@ -2,6 +2,7 @@
 // words, the pads' vibration, the refusals before anything is read, the
 // synthetic disc's races as each opener loads them, and the race's material
 // table.
+#include "host/race/demo_races.hpp"
 #include "host/race/material_table.hpp"
 #include "host/race/setup/race_load.hpp"
 #include "host/race/setup/race_openers.hpp"
@@ -179,6 +180,24 @@ TEST_F(DiscOpeners, EveryDemoTheRotationCanPickLoads) {
         EXPECT_TRUE(race.ok) << "course group " << pick.entry << " variant " << pick.variant << ": " << race.error;
     }
     EXPECT_GE(seen.size(), 7u) << "every group 0 to 6 is picked";
+}
+
+TEST_F(DiscOpeners, TheMusicPlayersPreviewRacesLoad) {
+    // The preview of the course group the flow asks first (2, the default
+    // race's) at each of the music player's three choices: the demo's mode
+    // with class word 1, whose class table is the group's own.
+    const RaceOptions options = test::discRaceOptions(disc(), true);
+    core::CounterClock clock;
+    auto flow = loadFlow(options, disc(), clock, {});
+    ASSERT_TRUE(flow.ok) << flow.error;
+    for (std::int32_t variant = 0; variant < 3; ++variant) {
+        const auto spec = previewRaceSpec(2, variant, flow.value.screens.previewCarCounts);
+        ASSERT_TRUE(spec.has_value()) << variant;
+        auto race = loadDemoRace(options, disc(), clock, *spec, {13, 13, 13});
+        ASSERT_TRUE(race.ok) << "variant " << variant << ": " << race.error;
+        EXPECT_EQ(race.value.setUp.start.selection.classWord, 1u);
+        EXPECT_EQ(race.value.session->simData().classTableHead, 12u) << "the preview's own 12 cars";
+    }
 }
 
 TEST_F(DiscOpeners, AVolumeStepBeyondTheTableFailsBeforeTheScene) {

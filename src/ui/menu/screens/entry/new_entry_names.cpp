@@ -186,7 +186,7 @@ MenuResult newEntryNames(kit::Kit& kit, std::size_t row) {
             break;
         case 6: {
             const std::uint32_t state = work.word(1);
-            const EntryCardRun run = runCardSaveFromEntry(kit);
+            const CardRunResult run = runCardSaveFromEntry(kit);
             if (run.notPorted) {
                 writeBack();
                 return notPortedAt(25, state);
@@ -273,18 +273,15 @@ void drawNamesConfirm(kit::Kit& kit) {
     drawEntryBackdrop(kit);
 }
 
-EntryCardRun runCardSaveFromEntry(kit::Kit& kit) {
-    // One frame of the memory card row's own handler on its pool: it ends the
-    // flow by changing the screen (saved or left), which this screen then
-    // takes over.
+CardRunResult runCardSaveFromEntry(kit::Kit& kit) {
     const unsigned row = findScreenRowByName("memory_card");
-    if (row == kNoScreenRow) return {-1, true};
-    const ScreenRow& card = screenRows()[row];
-    const std::uint32_t group = kit.work->word(0), screen = kit.work->word(4);
-    const MenuResult result = card.handler(kit, row);
-    if (result.kind == 3) return {-1, true};
-    if (kit.work->word(0) != group || kit.work->word(4) != screen) return {1, false};
-    return {0, false};
+    if (row == kNoScreenRow) {
+        CardRunResult missing;
+        missing.code = -1;
+        missing.notPorted = true;
+        return missing;
+    }
+    return runCardSave(kit, row, kEntryCardBackdrop);
 }
 
 } // namespace varnel::ui::menu::screens

@@ -5,6 +5,7 @@
 // forward ends at the status report's welcome card.
 
 #include "ui/menu/kit/kit.hpp"
+#include "ui/menu/screens/card/card_save.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -18,12 +19,12 @@ void beginNameEntry(kit::Kit& kit, std::uint32_t* pool);
 void drawNamesConfirm(kit::Kit& kit);
 void saveQuestionStep(kit::Kit& kit);
 
-// One frame of the card save on the memory card row's pool: 0 going on,
-// 1 saved, 2 left without saving, -1 not ported.
-struct EntryCardRun {
-    std::int32_t code = 0;
-    bool notPorted = false;
-};
-EntryCardRun runCardSaveFromEntry(kit::Kit& kit);
+// The new entry's own backdrop behind the card's pages.
+inline constexpr std::int32_t kEntryCardBackdrop = 0x1FFFE40;
+// One frame of the card's save flow on the memory card row's pool, with the
+// new entry's backdrop; not ported when the registry has no such row. The
+// memory card screen's own ways out (its screen changes and message) are not
+// taken: the new entry goes on to the status report itself.
+CardRunResult runCardSaveFromEntry(kit::Kit& kit);
 
 } // namespace varnel::ui::menu::screens

@@ -401,7 +401,10 @@ std::uint32_t padKindPage(Pages& p) {
         case 4:
             return kToPage19;
         default:
-            return kFinished;
+            // A pad of a kind no page knows leaves as backing out does: the
+            // fade out, back to the options list, nothing stored. Finishing
+            // here would keep the screen and set the pages up again next frame.
+            return kLeave;
     }
 }
 

@@ -3,7 +3,8 @@
 // pool that picks a pad's presets and a few levels and a switch, previews
 // them in the host's live pad configuration and stores the result in the
 // career record. Pad kind 0 runs pages 1 and 2, kinds 1 and 2 pages 3 to 9;
-// kinds 3 and 4 reach pages 10 and 19, which are not ported.
+// kinds 3 and 4 reach pages 10 and 19, which are not ported; a pad of any
+// other kind leaves at once for the options list, storing nothing.
 
 #include "ui/menu/kit/kit.hpp"
 

@@ -4,6 +4,8 @@
 // back and the pool the new entry shares.
 
 #include "ui/menu/screens/card/card_save.hpp"
+#include "ui/menu/screens/entry/new_entry_names.hpp"
+#include "ui/menu/screens/screen_registry.hpp"
 
 #include "support/menu_harness.hpp"
 #include "support/temp_dir.hpp"
@@ -52,6 +54,8 @@ struct SaveScreen {
     std::unique_ptr<host::FileSaveStore> file;
     MenuResult last;
     std::vector<std::uint32_t> visited;
+    bool fromEntry = false;              // the new entry's save question runs the flow
+    std::vector<std::int32_t> backdrops; // pictures of the backdrop's quads drawn
 
     explicit SaveScreen(bool withStore = true) {
         file = std::make_unique<host::FileSaveStore>((dir / "career.vcar").string());
@@ -66,8 +70,12 @@ struct SaveScreen {
         h.pads[0].decide = in.decide;
         h.pads[0].cancel = in.cancel;
         h.pads[0].repeat = in.repeat;
-        last = memoryCard(h.kit, kMemoryCardRow);
+        last = fromEntry ? newEntryNames(h.kit, findScreenRowByName("new_entry_names"))
+                         : memoryCard(h.kit, kMemoryCardRow);
         h.pads[0] = {};
+        for (const auto& q : h.recordsOf(kit::kinds::drawQuad))
+            if (static_cast<std::uint32_t>(q.args[1]) == 0x60010101u && q.args[18] == 640 && q.args[19] == 448)
+                backdrops.push_back(q.args[0]);
         const std::uint32_t state = save().state;
         if (visited.empty() || visited.back() != state) visited.push_back(state);
     }
@@ -309,6 +317,48 @@ TEST(CardSave, TheNewEntrysSaveAndTheScreenShareOnePool) {
     // …and the screen goes on from there.
     s.frame(kDecide);
     EXPECT_EQ(s.save().state, 7u);
+}
+
+// The new entry's save runs the flow itself with its own backdrop, and both
+// ends lead to the status report's welcome card: none of the memory card
+// screen's own ways out (the carousel's entry 4, word 28 cleared on a save,
+// its own message) are taken on the way.
+TEST(CardSave, TheNewEntrysSaveHasItsOwnBackdropAndWayOut) {
+    struct Case {
+        const char* what;
+        std::vector<Step> steps;
+        bool saved;
+    };
+    const std::vector<Case> cases = {
+        {"saved", {{5, 0, kDecide}, {19, 0, kDecide}}, true},
+        {"left", {{5, 0, kCancel}, {17, 0, kLeftPress}, {17, 0, kDecide}}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SaveScreen s;
+        s.writeSlots(career::CareerSlots{});
+        s.fromEntry = true;
+        s.h.kit.setScreen(0, 19, 3, 1);
+        s.h.work.word(1) = 6;
+        s.h.work.word(28) = 2;
+        for (const Step& step : c.steps) {
+            ASSERT_TRUE(s.until(step.state));
+            s.frame(step.input);
+        }
+        for (int i = 0; i < 3 && s.h.work.word(4) == 19; ++i) s.frame();
+        EXPECT_EQ(s.last.kind, 0);
+        EXPECT_EQ(s.h.work.word(4), 20u);
+        EXPECT_EQ(s.h.work.word(1), 10u) << "the welcome card";
+        EXPECT_EQ(s.h.work.word(3), 2u);
+        EXPECT_EQ(s.h.work.word(28), 2u) << "the memory card screen's word, left alone";
+        EXPECT_NE(s.h.work.word(11), 4u);
+        const auto messages = s.h.recordsOf(kit::kinds::startMessage);
+        ASSERT_EQ(messages.size(), 1u) << "the new entry's message alone";
+        EXPECT_EQ(messages[0].args[0], 69);
+        ASSERT_FALSE(s.backdrops.empty());
+        for (const std::int32_t picture : s.backdrops) EXPECT_EQ(picture, kEntryCardBackdrop);
+        EXPECT_EQ(s.slots().slots[0].used, c.saved);
+    }
 }
 
 TEST(CardSave, StatesTheFlowDoesNotKnowAreNotPorted) {

@@ -12,6 +12,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 namespace varnel::ui::menu::pad_pages_test {
 namespace {
@@ -107,15 +108,24 @@ TEST(ControllerSetup, ThePadsModeChoosesTheWayAndModesThreeAndFourAreNotPorted) 
     }
 }
 
-TEST(ControllerSetup, AnotherModeFinishesAndTheNextFrameSetsUpAfresh) {
-    PadPages s(9);
-    for (int i = 0; i < 80 && s.pool(cp::pageFrames) == 0; ++i) s.frame();
-    s.frame();
-    EXPECT_EQ(s.pool(cp::active), 0u) << "finished, then cleared in the same frame";
-    EXPECT_EQ(s.h.work.word(4), 6u) << "the screen stays";
-    s.frame();
-    EXPECT_EQ(s.pool(cp::active), 1u);
-    EXPECT_EQ(s.page(), 0);
+TEST(ControllerSetup, AnUnknownModeLeavesForTheOptionsListStoringNothing) {
+    // Modes past the table's, the second pad's among them: the pages fade out
+    // and the options list comes back, as when backing out.
+    for (const auto& [mode, controller] : {std::pair<std::uint32_t, std::int32_t>{5, 0}, {9, 0}, {0x7FFFFFFFu, 1}}) {
+        PadPages s(mode, controller);
+        const auto layouts = s.layouts;
+        MenuResult r;
+        int frames = 0;
+        for (; frames < 120 && r.kind == 0 && s.h.work.word(4) != 5; ++frames) r = s.frame();
+        EXPECT_EQ(r.kind, 0) << mode;
+        ASSERT_EQ(s.h.work.word(4), 5u) << "mode " << mode << ": back to the options list, not held on page 0";
+        EXPECT_LT(frames, 120);
+        EXPECT_EQ(s.h.work.word(1), 2u);
+        EXPECT_EQ(s.h.work.word(12), static_cast<std::uint32_t>(controller));
+        EXPECT_EQ(s.pool(cp::active), 0u) << "the next visit sets up again";
+        EXPECT_EQ(s.layouts, layouts) << mode;
+        for (std::uint8_t b : s.h.career.controlBlocks) EXPECT_EQ(b, 0) << "nothing stored";
+    }
 }
 
 TEST(ControllerSetup, BackingOutOfTheFirstListLeavesWithoutStoringAnything) {
