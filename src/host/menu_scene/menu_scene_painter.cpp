@@ -203,6 +203,8 @@ std::unique_ptr<render::FrameRecorder> MenuScenePainter::makeRecorder(std::uint3
     }
 }
 
+std::uint64_t MenuScenePainter::dissolveFence() const { return dissolve_ ? dissolve_->fence() : 0; }
+
 void MenuScenePainter::installRecorder(std::unique_ptr<render::FrameRecorder> recorder) {
     recorder_ = std::move(recorder);
 }
@@ -293,15 +295,33 @@ MenuScenePainter::drawScene(const MenuScenePicture& picture, const std::optional
         set.drawer->setOutputSize(width, height);
         recorder.resize(width, height);
     }
-    // The turntable's shots are drawn by the turntable's own facts; a set
-    // serving them shows the layer alone here until they are.
-    if (set.hasTurntable && wanted && wanted->turntable) return std::nullopt;
-    if (!refillDraws(*picture.trace)) return std::nullopt;
+    TurntableResult turntable;
+    if (set.hasTurntable && wanted && wanted->turntable) {
+        turntable = turntableFacts(*picture.trace, constants_, set.turntableShots, set.turntableEngineShots,
+                                   set.turntableModel, set.bodies, cutTag_, *facts_, draws_, secondFacts_.get());
+        if (!turntable.ok) return std::nullopt;
+    } else if (!refillDraws(*picture.trace)) {
+        return std::nullopt;
+    }
     sceneFactsOf(draws_, sceneFacts_);
-
     emptyHud_.clear(640.0f);
-    const auto drawn =
-        set.drawer->drawView(*facts_, *facts_, 1.0f, &emptyHud_, nullptr, nullptr, &sceneFacts_, nullptr, {});
+
+    // Inside two shots' overlap the shot being left goes into the dissolve's
+    // target first, to be laid over the shown one.
+    bool dissolveDue = false;
+    if (turntable.blending) {
+        const auto left = set.drawer->drawSecondPicture(*secondFacts_, *secondFacts_, 1.0f, &emptyHud_, &sceneFacts_,
+                                                        turntable.secondViewSet ? &turntable.secondView : nullptr);
+        if (!left.ok) return Fenced::failure("the menus' 3D scene: " + left.error);
+        if (left.value != nullptr) {
+            const auto recorded =
+                recorder.recordPicture(*left.value, dissolve_->scratchTarget(width, height), rhi::UseShaderRead);
+            if (!recorded.ok) return Fenced::passOn(recorded);
+            dissolveDue = true;
+        }
+    }
+    const auto drawn = set.drawer->drawView(*facts_, *facts_, 1.0f, &emptyHud_, nullptr, nullptr, &sceneFacts_,
+                                            turntable.firstViewSet ? &turntable.firstView : nullptr, {});
     if (!drawn.ok) return Fenced::failure("the menus' 3D scene: " + drawn.error);
     if (drawn.value == nullptr) return std::nullopt;
     const render::CommandStream& stream = *drawn.value;
@@ -322,6 +342,10 @@ MenuScenePainter::drawScene(const MenuScenePicture& picture, const std::optional
     lastDraws_ = 0;
     for (const auto& row : stream.rows) lastDraws_ += row.size();
     lastWeight_ = render::partCommandCount(stream, render::kWholeStream);
+    if (dissolveDue) {
+        const auto dissolved = dissolve_->record(output, turntable.blend, rhi::UseRenderTarget);
+        if (!dissolved.ok) return Fenced::passOn(dissolved);
+    }
     return menus->drawPrepared(false, output, finalUse);
 }
 

@@ -156,6 +156,8 @@ public:
     // Builds started so far.
     std::uint64_t buildsStarted() const { return buildsStarted_; }
     const MenuSceneDraws& draws() const { return draws_; }
+    // The fence of the last dissolve laid over a picture (0 before any).
+    std::uint64_t dissolveFence() const;
     const sim::ViewFacts& viewFacts() const { return *facts_; }
 
     // At most this much of a staged scene goes up in one picture.

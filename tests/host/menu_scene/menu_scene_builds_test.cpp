@@ -48,7 +48,8 @@ buildsCourse::Bytes buildsPalette(std::uint64_t tex0, std::uint32_t colour) {
 }
 
 // The platform, the cars, the course pack of group 2, the reflection maps
-// and sweep, the pack of group 0 too, and the turntable's shot list 2 with its engine 1.
+// and sweep, the pack of group 0 too, and the turntable's shot lists 2
+// and 3 with its engine 1.
 void fillBuildsDisc(test::SyntheticDisc& disc) {
     const assets::ReleaseRow& row = disc.row();
     test::menu::addSyntheticSceneExe(disc);
@@ -62,6 +63,8 @@ void fillBuildsDisc(test::SyntheticDisc& disc) {
     disc.setEntry(row.menuAwardReflectionEntry, buildsPalette(row.menuReflectionTex0, 0x80000003));
     disc.setEntry(row.sweepPictureEntry, buildsPalette(row.sweepPictureTex0, 0x80000004));
     disc.setEntry(row.turntableCarPathFirst + 2, test::menu::turntablePathWithTrack(30));
+    // Shot list 3: two shots of 20 and 40 frames, the next starting 7 frames in.
+    disc.setEntry(row.turntableCarPathFirst + 3, test::menu::turntablePath({20, 40}, 2, 4));
     disc.setEntry(row.turntableEnginePathFirst + 1, test::menu::turntablePath({20, 40}, 2));
     disc.setEntry(row.turntableFamilyFirstEntry + 2, buildsPartSet());
     disc.setEntry(row.turntableFamilyFirstEntry + 3, buildsCourse::Bytes(16, 0));
@@ -278,6 +281,36 @@ TEST(MenuSceneBuilds, TheSpareSetGoesBackWithoutABuild) {
     EXPECT_EQ(p.sceneRecorder(), pageRecorder);
     EXPECT_EQ(p.cutTag(), 3);
     EXPECT_TRUE(p.lastFrameValid());
+}
+
+TEST(MenuSceneBuilds, TheTurntableDissolvesTheShotItLeaves) {
+    BuildsRig rig(true);
+    MenuScenePainter& p = *rig.painter;
+    const auto turntableAt = [](std::int32_t frame) {
+        return traceOf({{0x301, {4, 3, 1, 1}}, {0x300, {1, frame}}});
+    };
+    // Frame 3: the first shot alone, no dissolve.
+    auto drawn = rig.picture(turntableAt(3));
+    ASSERT_TRUE(drawn.ok) << drawn.error;
+    ASSERT_NE(p.carSet(), nullptr);
+    ASSERT_TRUE(p.carSet()->hasTurntable);
+    EXPECT_TRUE(p.lastFrameValid());
+    EXPECT_EQ(p.dissolveFence(), 0u);
+    EXPECT_EQ(p.viewFacts().carCount, 1u);
+    EXPECT_EQ(p.viewFacts().camera.placeCount, (1u << 7) | 0u) << "the cut tag over the first shot's index";
+
+    // Frame 10, inside the overlap: the second shot shown, the first laid
+    // over it, then the layer.
+    drawn = rig.picture(turntableAt(10));
+    ASSERT_TRUE(drawn.ok) << drawn.error;
+    EXPECT_EQ(p.viewFacts().camera.placeCount, (1u << 7) | 1u);
+    EXPECT_GT(p.dissolveFence(), p.lastFrame()[5]) << "after the layer's preparation and the scene";
+    EXPECT_LT(p.dissolveFence(), drawn.value) << "before the layer went over";
+
+    // A frame past the list: no turntable picture, the layer alone.
+    drawn = rig.picture(turntableAt(400));
+    ASSERT_TRUE(drawn.ok) << drawn.error;
+    EXPECT_FALSE(p.lastFrameValid());
 }
 
 TEST(MenuSceneBuilds, AMissingCameraRowIsSaidOncePerRow) {
