@@ -207,7 +207,8 @@ private:
         raceHooks_ = std::make_unique<RaceLoadHooks>(
             playerStage_.get(), RaceLoadHooks::Hooks{[this] {
                                                          // No race loads beside a menus' car set.
-                                                         if (!menuPainter_) return core::Outcome<core::Done>(core::Done{});
+                                                         if (!menuPainter_)
+                                                             return core::Outcome<core::Done>(core::Done{});
                                                          return menuPainter_->dropSets();
                                                      },
                                                      [pictures] {

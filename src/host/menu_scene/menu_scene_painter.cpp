@@ -74,8 +74,8 @@ core::Outcome<MenuScenePainter::Built> runMenuSetBuild(const MenuBuildInputs& in
             game = opened.get();
         }
         if (game == nullptr) return Result::failure("the game for the cars: the menus have no game open");
-        auto set = buildMenuCarSet(*game, in.assets->exe, in.assets->pictures.colours, in.plan, in.settings,
-                                   in.threads, in.compression);
+        auto set = buildMenuCarSet(*game, in.assets->exe, in.assets->pictures.colours, in.plan, in.settings, in.threads,
+                                   in.compression);
         if (!set.ok) return Result::passOn(set);
         MenuScenePainter::Built built;
         built.set = std::move(set.value);
@@ -91,7 +91,9 @@ core::Outcome<MenuScenePainter::Built> runMenuSetBuild(const MenuBuildInputs& in
     }
 }
 
-bool futureReady(const std::future<void>& f) { return f.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }
+bool futureReady(const std::future<void>& f) {
+    return f.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+}
 
 // A float of the draw lists that carries an integer command word.
 std::int32_t wordOfFloat(float f) { return std::bit_cast<std::int32_t>(f); }
@@ -282,9 +284,10 @@ bool MenuScenePainter::refillDraws(const ui::menu::kit::CallTrace& trace) {
     return true;
 }
 
-std::optional<core::Outcome<std::uint64_t>>
-MenuScenePainter::drawScene(const MenuScenePicture& picture, const std::optional<MenuCarPlan>& wanted,
-                            const LayerSource& layer, rhi::Texture& output, std::uint32_t finalUse, bool fresh) {
+std::optional<core::Outcome<std::uint64_t>> MenuScenePainter::drawScene(const MenuScenePicture& picture,
+                                                                        const std::optional<MenuCarPlan>& wanted,
+                                                                        const LayerSource& layer, rhi::Texture& output,
+                                                                        std::uint32_t finalUse, bool fresh) {
     using Fenced = core::Outcome<std::uint64_t>;
     if (picture.trace == nullptr || set_->drawer == nullptr) return std::nullopt;
     MenuCarSet& set = *set_;
@@ -336,8 +339,8 @@ MenuScenePainter::drawScene(const MenuScenePicture& picture, const std::optional
     if (!viewed.ok) return Fenced::passOn(viewed);
 
     const render::FrameStats& stats = recorder.lastFrameStats();
-    lastFrame_ = {stats.cpuFrameNs, stats.cpuSceneNs, stats.cpuResolveNs, stats.cpuHudNs, stats.cpuComposeNs,
-                  prepared.value};
+    lastFrame_ = {stats.cpuFrameNs, stats.cpuSceneNs,   stats.cpuResolveNs,
+                  stats.cpuHudNs,   stats.cpuComposeNs, prepared.value};
     lastFrameValid_ = true;
     lastDraws_ = 0;
     for (const auto& row : stream.rows) lastDraws_ += row.size();
@@ -389,15 +392,14 @@ void MenuScenePainter::startBuild(const MenuCarPlan& plan, std::uint32_t width, 
 
 core::Outcome<core::Done> MenuScenePainter::collectBuild(bool wait) {
     if (!running_) return core::Done{};
-    if (!wait && running_->future.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
-        return core::Done{};
+    if (!wait && running_->future.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return core::Done{};
     RunningBuild run = std::move(*running_);
     running_.reset();
     core::Outcome<Built> result = run.future.get();
     if (result.ok) {
         pending_.reset();
-        pending_.emplace(PendingBuild{std::move(run.plan), std::move(result.value),
-                                      run.toSecond && secondRecorder_ != nullptr});
+        pending_.emplace(
+            PendingBuild{std::move(run.plan), std::move(result.value), run.toSecond && secondRecorder_ != nullptr});
         return core::Done{};
     }
     std::fprintf(stderr, "menus: the 3D scene's cars could not be made: %s\n", result.error.c_str());
@@ -421,9 +423,9 @@ core::Outcome<core::Done> MenuScenePainter::installBuild(bool wait, std::uint32_
         } else {
             render::SceneDrawer& drawer = *p.built.set->drawer;
             target.reset();
-            target = std::make_unique<render::FrameRecorder>(device_, drawer.scene, drawer.hudArt.pictures, width,
-                                                             height, clock_,
-                                                             static_cast<render::AntiAliasing>(antiAliasing_), 2, pool_);
+            target = std::make_unique<render::FrameRecorder>(
+                device_, drawer.scene, drawer.hudArt.pictures, width, height, clock_,
+                static_cast<render::AntiAliasing>(antiAliasing_), 2, pool_);
             applyPartPlan(*target);
         }
         p.built.set->drawer->clearDrawLists();
@@ -532,7 +534,8 @@ core::Outcome<core::Done> MenuScenePainter::dropSets() {
         pruneTasks();
         try {
             tasks_.push_back(std::async(std::launch::async, [holder] {
-                if (holder->valid()) [[maybe_unused]] const core::Outcome<Built> spent = holder->get();
+                if (holder->valid()) [[maybe_unused]]
+                    const core::Outcome<Built> spent = holder->get();
             }));
         } catch (const std::exception&) {
             // No task to free it on: the holder's future waits for the build here.

@@ -6,6 +6,7 @@
 #include "host/menu_scene/menu_scene_painter.hpp"
 
 #include "assets/game/game_files.hpp"
+#include "assets/gs/texture_decode.hpp"
 #include "flow/menu_setup.hpp"
 #include "host/menu_scene/car_requests.hpp"
 #include "render/execute/frame_recorder.hpp"
@@ -15,7 +16,6 @@
 #include "support/course_builders.hpp"
 #include "support/course_view_disc.hpp"
 #include "support/cpu_device.hpp"
-#include "assets/gs/texture_decode.hpp"
 #include "support/gs_emit.hpp"
 #include "support/menu_builders.hpp"
 #include "support/menu_exe_scene.hpp"
@@ -113,8 +113,8 @@ struct BuildsRig {
     void pictureUntilShown(const CallTrace& trace) {
         for (int i = 0; i < 4000; ++i) {
             ASSERT_TRUE(picture(trace).ok);
-            if (painter->readiness() != 0 || (painter->carSet() != nullptr && !painter->buildRunning() &&
-                                              !painter->buildPending()))
+            if (painter->readiness() != 0 ||
+                (painter->carSet() != nullptr && !painter->buildRunning() && !painter->buildPending()))
                 return;
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
@@ -206,8 +206,7 @@ TEST(MenuSceneBuilds, AFailedBuildIsSaidOnceAndNotStartedAgain) {
     ASSERT_TRUE(rig.picture(broken).ok);
     const std::string said = testing::internal::GetCapturedStderr();
     MenuScenePainter& p = *rig.painter;
-    EXPECT_EQ(said.rfind("menus: the 3D scene's cars could not be made: the course pack of group 5: ", 0), 0u)
-        << said;
+    EXPECT_EQ(said.rfind("menus: the 3D scene's cars could not be made: the course pack of group 5: ", 0), 0u) << said;
     EXPECT_EQ(said.find("menus:", 1), std::string::npos) << "said once: " << said;
     EXPECT_EQ(p.buildsStarted(), 1u);
     ASSERT_TRUE(p.failedPlan().has_value());
@@ -286,9 +285,7 @@ TEST(MenuSceneBuilds, TheSpareSetGoesBackWithoutABuild) {
 TEST(MenuSceneBuilds, TheTurntableDissolvesTheShotItLeaves) {
     BuildsRig rig(true);
     MenuScenePainter& p = *rig.painter;
-    const auto turntableAt = [](std::int32_t frame) {
-        return traceOf({{0x301, {4, 3, 1, 1}}, {0x300, {1, frame}}});
-    };
+    const auto turntableAt = [](std::int32_t frame) { return traceOf({{0x301, {4, 3, 1, 1}}, {0x300, {1, frame}}}); };
     // Frame 3: the first shot alone, no dissolve.
     auto drawn = rig.picture(turntableAt(3));
     ASSERT_TRUE(drawn.ok) << drawn.error;

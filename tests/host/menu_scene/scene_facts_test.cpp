@@ -156,8 +156,16 @@ TEST(SceneFacts, TurntablePictures) {
         {"no turntable command", {}, true, true, false, false, 0, 0, 0, 0.0f},
         {"a car without a body", {{1, 20}}, false, true, false, false, 0, 0, 0, 0.0f},
         {"the car's first shot", {{1, 20}}, true, true, true, false, kCut << 7, 1, 0, 0.0f},
-        {"inside the overlap: the next shot shown, the first left", {{1, 35}}, true, true, true, true,
-         (kCut << 7) | 1, 1, 0, 0.5f},
+        {"inside the overlap: the next shot shown, the first left",
+         {{1, 35}},
+         true,
+         true,
+         true,
+         true,
+         (kCut << 7) | 1,
+         1,
+         0,
+         0.5f},
         {"the overlap without a second view", {{1, 35}}, true, false, true, false, (kCut << 7) | 1, 1, 0, 0.0f},
         {"the car past its shots", {{1, 70}}, true, true, false, false, 0, 0, 0, 0.0f},
         {"the engine's second shot by frames", {{2, 15}}, true, true, true, false, (kCut << 7) | 0x40 | 1, 2, 1, 0.0f},
@@ -172,8 +180,9 @@ TEST(SceneFacts, TurntablePictures) {
         sim::ViewFacts a{}, b{};
         MenuSceneDraws draws;
         draws.tiles.push_back({1.0f, 2.0f});
-        const TurntableResult r = turntableFacts(trace, k, carShots, engineShots, 7, c.withBodies ? bodies : std::vector<CarBodyEntry>{},
-                                                 kCut, a, draws, c.withSecond ? &b : nullptr);
+        const TurntableResult r =
+            turntableFacts(trace, k, carShots, engineShots, 7, c.withBodies ? bodies : std::vector<CarBodyEntry>{},
+                           kCut, a, draws, c.withSecond ? &b : nullptr);
         ASSERT_EQ(r.ok, c.ok);
         if (!c.ok) {
             EXPECT_EQ(draws.tiles.size(), 1u) << "the lists are untouched";
