@@ -10,6 +10,7 @@
 #include "flow/menu_setup.hpp"
 #include "host/menu_scene/car_requests.hpp"
 #include "render/execute/frame_recorder.hpp"
+#include "render/execute/read_back.hpp"
 #include "render/menus/menu_recorder.hpp"
 #include "scene_commands.hpp"
 #include "support/car_builders.hpp"
@@ -154,6 +155,15 @@ TEST(MenuSceneBuilds, ARunNobodyPlaysHoldsThePictureForItsBuild) {
     EXPECT_EQ(p.carShown(0, 2), 1) << "row 0 shows model 2";
     EXPECT_EQ(p.carShown(0, 3), 0);
     EXPECT_EQ(p.carShown(1, 2), 2) << "a row past the set's cars is not gated";
+    // The layer is empty: whatever is not black is the scene beneath it.
+    render::TextureReadBack readBack;
+    const auto litPixels = [&] {
+        const auto rgba = readBack.read(*rig.device, *rig.out);
+        std::size_t lit = 0;
+        for (std::size_t i = 0; i < rgba.size(); i += 4) lit += (rgba[i] | rgba[i + 1] | rgba[i + 2]) != 0;
+        return lit;
+    };
+    EXPECT_GT(litPixels(), 0u) << "the platform and tiles show";
 
     // The same page again: nothing built, the scene drawn again.
     ASSERT_TRUE(rig.picture(page).ok);
@@ -163,6 +173,7 @@ TEST(MenuSceneBuilds, ARunNobodyPlaysHoldsThePictureForItsBuild) {
     ASSERT_TRUE(rig.picture(CallTrace{}).ok);
     EXPECT_FALSE(p.lastFrameValid());
     EXPECT_NE(p.carSet(), nullptr);
+    EXPECT_EQ(litPixels(), 0u) << "the empty layer alone over black";
 }
 
 TEST(MenuSceneBuilds, APainterWithoutARecorderMakesOneForItsFirstBuild) {
