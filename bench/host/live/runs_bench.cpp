@@ -327,7 +327,7 @@ void BM_CarPageOverRacePicture(benchmark::State& state) {
     MenusAndRace both(
         MenusPage{"runner_time_attack",
                   {press(PressButton::Confirm, 60), press(PressButton::Confirm, 130), press(PressButton::Confirm, 200)},
-                  300});
+                  600});
     const std::string menuPath = (both.dir.path() / "car_page.png").string();
     const std::string racePath = (both.dir.path() / "race.png").string();
     host::live::PictureWriter writer;
