@@ -47,11 +47,22 @@ render::Settings recorderSettings(std::uint32_t width, std::uint32_t height) {
     return s;
 }
 
-// What a build task is handed: copies, and the two objects the painter
-// outlives (a running build is waited for before the painter goes).
+} // namespace
+
+struct MenuScenePainter::BuildSources {
+    assets::ExecutableImage exe;
+    std::vector<std::uint32_t> colours;
+    std::optional<assets::GameSource> source; // the game is opened again from it
+    assets::GameFiles* sharedGame = nullptr;  // without a source: read through the menus' own game
+};
+
+namespace {
+
+// What a build task is handed: copies, the sources shared, and the device
+// (the painter waits for a running build before it goes).
 struct MenuBuildInputs {
     rhi::Device* device = nullptr;
-    const MenuAssets* assets = nullptr;
+    std::shared_ptr<const MenuScenePainter::BuildSources> sources;
     MenuCarPlan plan;
     render::Settings settings;
     std::int32_t threads = 1;
@@ -65,17 +76,18 @@ struct MenuBuildInputs {
 core::Outcome<MenuScenePainter::Built> runMenuSetBuild(const MenuBuildInputs& in) {
     using Result = core::Outcome<MenuScenePainter::Built>;
     try {
+        const MenuScenePainter::BuildSources& sources = *in.sources;
         std::unique_ptr<assets::GameFiles> opened;
-        assets::GameFiles* game = in.assets->game.get();
-        if (game != nullptr && game->source) {
-            auto reopened = assets::openGame(game->source->disc, game->source->modFolders);
+        assets::GameFiles* game = sources.sharedGame;
+        if (sources.source) {
+            auto reopened = assets::openGame(sources.source->disc, sources.source->modFolders);
             if (!reopened.ok) return Result::failure("the game for the cars: " + reopened.error);
             opened = std::move(reopened.value);
             game = opened.get();
         }
         if (game == nullptr) return Result::failure("the game for the cars: the menus have no game open");
-        auto set = buildMenuCarSet(*game, in.assets->exe, in.assets->pictures.colours, in.plan, in.settings, in.threads,
-                                   in.compression);
+        auto set =
+            buildMenuCarSet(*game, sources.exe, sources.colours, in.plan, in.settings, in.threads, in.compression);
         if (!set.ok) return Result::passOn(set);
         MenuScenePainter::Built built;
         built.set = std::move(set.value);
@@ -147,6 +159,14 @@ MenuScenePainter::MenuScenePainter(rhi::Device& device, const MenuAssets& assets
       antiAliasing_(antiAliasing), constants_(std::move(constants)), facts_(std::make_unique<sim::ViewFacts>()),
       secondFacts_(std::make_unique<sim::ViewFacts>()), dissolve_(render::makeDissolve(device)) {
     gate_.rows.fill(-1);
+    auto sources = std::make_shared<BuildSources>();
+    sources->exe = assets.exe;
+    sources->colours = assets.pictures.colours;
+    if (assets.game && assets.game->source)
+        sources->source = assets.game->source;
+    else
+        sources->sharedGame = assets.game.get();
+    sources_ = std::move(sources);
 }
 
 MenuScenePainter::Built::Built() = default;
@@ -367,7 +387,7 @@ void MenuScenePainter::updateGate(const std::optional<MenuCarPlan>& wanted) {
 void MenuScenePainter::startBuild(const MenuCarPlan& plan, std::uint32_t width, std::uint32_t height) {
     MenuBuildInputs in;
     in.device = &device_;
-    in.assets = &assets_;
+    in.sources = sources_;
     in.plan = plan;
     in.settings = recorderSettings(width, height);
     in.settings.textureFiltering = textureFiltering_;

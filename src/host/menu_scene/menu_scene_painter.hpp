@@ -177,6 +177,12 @@ public:
         ~Built();
     };
 
+    // What every build reads of the menus' assets, copied when the painter
+    // is made, since a build may outlive the assets it started from: the
+    // executable, the colours and the game's source (a game without one is
+    // read in place and must outlive the painter).
+    struct BuildSources;
+
 private:
     struct RunningBuild {
         MenuCarPlan plan;
@@ -249,6 +255,7 @@ private:
     render::MenuSceneFacts sceneFacts_; // the draws as the renderer takes them
     render::HudLayer emptyHud_;
     std::uint64_t buildsStarted_ = 0;
+    std::shared_ptr<const BuildSources> sources_;
     std::optional<PendingBuild> pending_;
     std::optional<SpareScene> spare_;
     std::unique_ptr<render::FrameRecorder> secondRecorder_;

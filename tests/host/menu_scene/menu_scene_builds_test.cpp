@@ -208,6 +208,19 @@ TEST(MenuSceneBuilds, APlayedRunNeverWaitsAndTheGateSaysNotReadyMeanwhile) {
     EXPECT_TRUE(p.lastFrameValid());
 }
 
+TEST(MenuSceneBuilds, ABuildOutlivesTheAssetsItStartedFrom) {
+    // The menus' loader lets its old assets go before a new painter comes:
+    // a build still running reads the copies its painter took when made.
+    BuildsRig rig(false);
+    const CallTrace page = carPageTrace();
+    rig.assets.exe = assets::ExecutableImage{};
+    rig.assets.pictures.colours.clear();
+    rig.pictureUntilShown(page);
+    ASSERT_NE(rig.painter->carSet(), nullptr) << "built from the executable as it was";
+    EXPECT_EQ(rig.painter->carSet()->bodies.at(0).model, 2u);
+    EXPECT_EQ(rig.painter->carSet()->platform.colours.size(), 128u);
+}
+
 TEST(MenuSceneBuilds, AFailedBuildIsSaidOnceAndNotStartedAgain) {
     BuildsRig rig(true);
     // Group 5 has no course pack: its build fails.
