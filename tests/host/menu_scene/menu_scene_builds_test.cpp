@@ -6,20 +6,13 @@
 #include "host/menu_scene/menu_scene_painter.hpp"
 
 #include "assets/game/game_files.hpp"
-#include "assets/gs/texture_decode.hpp"
 #include "flow/menu_setup.hpp"
-#include "host/menu_scene/car_requests.hpp"
 #include "render/execute/frame_recorder.hpp"
 #include "render/execute/read_back.hpp"
 #include "render/menus/menu_recorder.hpp"
 #include "scene_commands.hpp"
-#include "support/car_builders.hpp"
-#include "support/course_builders.hpp"
-#include "support/course_view_disc.hpp"
 #include "support/cpu_device.hpp"
-#include "support/gs_emit.hpp"
-#include "support/menu_builders.hpp"
-#include "support/menu_exe_scene.hpp"
+#include "support/menu_set_disc.hpp"
 #include "support/synthetic_disc.hpp"
 
 #include <gtest/gtest.h>
@@ -33,43 +26,8 @@ namespace {
 using scene_test::traceOf;
 using scene_test::wordOf;
 using ui::menu::kit::CallTrace;
-namespace buildsCourse = test::course;
 
 constexpr std::int32_t kBuildsGroup = 2;
-
-buildsCourse::Bytes buildsPartSet() {
-    return buildsCourse::partSet({buildsCourse::partSource({buildsCourse::partChunk(
-                                     {buildsCourse::partVertexBlock(4, 0x04, 4, buildsCourse::partVertices(4, 4))})})},
-                                 {});
-}
-
-buildsCourse::Bytes buildsPalette(std::uint64_t tex0, std::uint32_t colour) {
-    return test::gs::dmaChain(
-        test::gs::paletteTransfer(assets::gs::decodeTex0(tex0).CBP, std::vector<std::uint32_t>(256, colour)));
-}
-
-// The platform, the cars, the course pack of group 2, the reflection maps
-// and sweep, the pack of group 0 too, and the turntable's shot lists 2
-// and 3 with its engine 1.
-void fillBuildsDisc(test::SyntheticDisc& disc) {
-    const assets::ReleaseRow& row = disc.row();
-    test::menu::addSyntheticSceneExe(disc);
-    test::menu::addSyntheticMenuPlatform(disc);
-    test::cars::putSyntheticCars(disc);
-    disc.put16(carTableAddress(row) + kCarTableRowBytes * 4, 2);
-    test::courseview::putCourseAndPack(disc, kBuildsGroup, 0);
-    test::courseview::putCourseAndPack(disc, 0, 0); // the one-car pages' group
-    disc.setEntry(row.menuCarReflectionEntry, buildsPalette(row.menuReflectionTex0, 0x80000001));
-    disc.setEntry(row.menuEngineReflectionEntry, buildsPalette(row.menuReflectionTex0, 0x80000002));
-    disc.setEntry(row.menuAwardReflectionEntry, buildsPalette(row.menuReflectionTex0, 0x80000003));
-    disc.setEntry(row.sweepPictureEntry, buildsPalette(row.sweepPictureTex0, 0x80000004));
-    disc.setEntry(row.turntableCarPathFirst + 2, test::menu::turntablePathWithTrack(30));
-    // Shot list 3: two shots of 20 and 40 frames, the next starting 7 frames in.
-    disc.setEntry(row.turntableCarPathFirst + 3, test::menu::turntablePath({20, 40}, 2, 4));
-    disc.setEntry(row.turntableEnginePathFirst + 1, test::menu::turntablePath({20, 40}, 2));
-    disc.setEntry(row.turntableFamilyFirstEntry + 2, buildsPartSet());
-    disc.setEntry(row.turntableFamilyFirstEntry + 3, buildsCourse::Bytes(16, 0));
-}
 
 struct BuildsRig {
     std::unique_ptr<rhi::Device> device = test::cpuDevice({}, 1);
@@ -84,7 +42,7 @@ struct BuildsRig {
 
     // `cameraRows`: the VS car page's camera rows are read.
     explicit BuildsRig(bool waitMode, std::uint32_t width = 64, bool cameraRows = true) {
-        fillBuildsDisc(disc);
+        test::menu::addSyntheticCarSetFiles(disc);
         row = disc.row();
         if (!cameraRows) row.vsCarCameraRowCount = 0;
         auto game = assets::GameFiles::create(disc.fileSystem(), row);
