@@ -17,6 +17,7 @@
 #include "flow/menu_setup.hpp"
 #include "host/race/disc_race.hpp"
 #include "host/race/race_stage.hpp"
+#include "host/race/scripted_controls.hpp"
 #include "host/race/setup/race_load.hpp"
 #include "render/execute/frame_recorder.hpp"
 #include "support/process.hpp"
@@ -187,10 +188,19 @@ void BM_CheckingSinkFloor(benchmark::State& state) {
 BENCHMARK(BM_CheckingSinkChecks)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CheckingSinkFloor)->Unit(benchmark::kMicrosecond);
 
-// The main menu at menus tick 120 and the default race at its tick 120,
-// both from the synthetic disc (VARNEL_BINARY_DIR names the build folder
-// whose mkdisc writes it), each drawn into a 640 x 448 target of a device
-// the run's way opens it.
+// Where the menus are shot: a screen jumped to with the cars career, the
+// presses of its script and the tick; none: the main menu at tick 120 with
+// the disc's own career.
+struct MenusPage {
+    const char* screen = nullptr;
+    std::vector<host::Press> presses;
+    std::uint64_t tick = 120;
+};
+
+// The main menu at menus tick 120 (or the page asked for) and the default
+// race at its tick 120, both from the synthetic disc (VARNEL_BINARY_DIR
+// names the build folder whose mkdisc writes it), each drawn into a
+// 640 x 448 target of a device the run's way opens it.
 struct MenusAndRace {
     varnel::test::TempDir dir;
     host::RaceOptions options;
@@ -205,25 +215,35 @@ struct MenusAndRace {
     const render::CommandStream* stream = nullptr;
     core::CounterClock clock;
 
-    MenusAndRace() {
+    explicit MenusAndRace(const MenusPage& page = {}) {
         const auto disc = dir.path() / "disc";
         if (!varnel::test::writeDemoDisc(disc))
             throw std::runtime_error("set VARNEL_BINARY_DIR to the build folder that holds mkdisc");
+        std::string career;
+        if (page.screen != nullptr) {
+            career = (dir.path() / "career-cars.vcar").string();
+            varnel::test::runProgram({(std::filesystem::path(std::getenv("VARNEL_BINARY_DIR")) / "mkdisc").string(),
+                                      "--career", "cars", disc.string(), career});
+            options.screen = page.screen;
+            options.presses = page.presses;
+        }
         options.disc = disc.string();
         options.width = kW;
         options.height = kH;
         options.deterministic = true;
         options.antiAliasing = false; // as a shot run draws
         options.menus = true;
-        auto loaded = host::loadMenusCareer(options, disc.string(), std::string(), {});
+        auto loaded = host::loadMenusCareer(options, disc.string(), career, {});
         if (!loaded.ok) throw std::runtime_error(loaded.error);
         setup = std::move(loaded.value);
+        host::keepCareerInMemory(*setup);
         parts = host::menuPartsOf(*setup, options, nullptr, nullptr);
         host::MenuFlowScreen::Parts screenParts;
         screenParts.menus = &parts;
         screenParts.quiet = true;
         screens = std::make_unique<host::MenuScreens>(screenParts, 0);
-        for (std::uint64_t t = 0; t <= 120; ++t) (void)screens->step(std::nullopt);
+        for (std::uint64_t t = 0; t <= page.tick; ++t)
+            (void)screens->step(host::scriptedControlsAt(options.presses, t));
         auto made = host::live::menusShotTarget(options, *setup->assets, true, false);
         if (!made.ok) throw std::runtime_error(made.error);
         menus = std::move(made.value);
@@ -295,6 +315,61 @@ void BM_MenusShotOverRacePicture(benchmark::State& state) {
 }
 
 BENCHMARK(BM_MenusShotOverRacePicture)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The time attack's car page (one car on its platform under the layer, its
+// set built before the first picture) beside the race picture, both at
+// 640 x 448 in the same run: the car page should cost at most the race.
+void BM_CarPageOverRacePicture(benchmark::State& state) {
+    using host::PressButton;
+    const auto press = [](PressButton b, std::uint64_t tick) {
+        return host::Press{static_cast<std::uint8_t>(b), tick};
+    };
+    MenusAndRace both(
+        MenusPage{"runner_time_attack",
+                  {press(PressButton::Confirm, 60), press(PressButton::Confirm, 130), press(PressButton::Confirm, 200)},
+                  600});
+    const std::string menuPath = (both.dir.path() / "car_page.png").string();
+    const std::string racePath = (both.dir.path() / "race.png").string();
+    host::live::PictureWriter writer;
+    const auto racePicture = [&] {
+        const auto fence = both.recorder->recordView(*both.stream, *both.target, rhi::UseCopySource);
+        if (!fence.ok) throw std::runtime_error(fence.error);
+        const auto hash = writer.write(*both.device, *both.target, kW, kH, racePath);
+        if (!hash.ok) throw std::runtime_error(hash.error);
+        benchmark::DoNotOptimize(hash.value);
+    };
+    const auto carPage = [&] {
+        const auto shot = both.menus->shoot(both.menuPicture(), menuPath);
+        if (!shot.ok) throw std::runtime_error(shot.error);
+        benchmark::DoNotOptimize(shot.value.pixelHash);
+    };
+    for (int i = 0; i < 3; ++i) { // warm-up: the first picture builds the car's set
+        racePicture();
+        carPage();
+    }
+    if (!both.menus->painter().lastFrameValid()) {
+        state.SkipWithError("the car page drew no 3D scene (the disc lacks what its car set reads)");
+        return;
+    }
+    using Clock = std::chrono::steady_clock;
+    Clock::duration menus{}, race{};
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        carPage();
+        const auto t1 = Clock::now();
+        racePicture();
+        menus += t1 - t0;
+        race += Clock::now() - t1;
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["car_page_ms"] = std::chrono::duration<double, std::milli>(menus).count() / n;
+    state.counters["race_ms"] = std::chrono::duration<double, std::milli>(race).count() / n;
+    state.counters["car_page_over_race"] =
+        std::chrono::duration<double>(menus).count() / std::chrono::duration<double>(race).count();
+    state.counters["scene_draws"] = static_cast<double>(both.menus->painter().lastDraws());
+}
+
+BENCHMARK(BM_CarPageOverRacePicture)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 BENCHMARK(BM_RangePicture)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RangePictureFloor)->Unit(benchmark::kMicrosecond);

@@ -14,6 +14,7 @@
 #include "host/live/runs/flow_shots.hpp"
 #include "host/live/screens/screen_pictures.hpp"
 #include "host/live/windowed_parts.hpp"
+#include "host/menu_scene/menu_scene_painter.hpp"
 #include "host/menu_sound/menu_sound_loading.hpp"
 #include "host/race/demo_stage.hpp"
 #include "host/race/player_stage.hpp"
@@ -25,6 +26,7 @@
 #include "ui/cinematic/cinematic_plan.hpp"
 #include "ui/cinematic/cinematic_stage.hpp"
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdio>
@@ -42,6 +44,14 @@ public:
         // The menus' load first: its worker gives up while the rest goes down.
         if (menuLoader_) menuLoader_->requestStop();
         stopDrawing(window_);
+        // The menus' scene lets go of its sets first, so that its end waits
+        // for one build at most, before the menus' data it reads goes.
+        if (screenPictures_ != nullptr) screenPictures_->setMenuPainter(nullptr);
+        if (menuPainter_) {
+            if (const auto dropped = menuPainter_->dropSets(); !dropped.ok)
+                std::fprintf(stderr, "menus: %s\n", dropped.error.c_str());
+            menuPainter_.reset();
+        }
         if (window_.flowSound != nullptr) window_.flowSound->sink = nullptr;
         if (menuSound_) menuSound_->setSink(nullptr);
         window_.soundDevice.reset();
@@ -92,8 +102,28 @@ private:
                 screenPictures_->setMenuRecorder(recorder.get());
                 screenPictures_->setModeBand(setup.assets->modePack.get());
                 screenPictures_->setEndingSheets(setup.assets->endingPages.get());
+                // The menus' 3D scene: in a run nobody plays (or one that
+                // records its flow) every picture holds for its scene's build.
+                const RaceOptions& options = window_.options;
+                const bool played = window_.byHand && options.recordFlow.empty();
+                const rhi::Swapchain& swapchain = *window_.swapchain;
+                auto painter = makeMenuScenePainter(
+                    *window_.gpu.device, *setup.assets, menuRecorder_, window_.clock,
+                    std::max<std::int32_t>(1, static_cast<std::int32_t>(window_.runOptions.threads / 2)),
+                    static_cast<std::uint8_t>(window_.gpu.asked), !played, swapchain.width(), swapchain.height());
+                if (!painter.ok) return core::Outcome<const MenuCarGate*>::passOn(painter);
+                MenuScenePainter& p = *painter.value;
+                p.setTextureFiltering(options.textureFiltering);
+                p.setTextureCompression(options.textureCompression, window_.textureEncoder.get());
+                p.setPartPlan(options.sceneParts.value_or(3), options.scenePartWeight);
+                p.sharePool(targetPool_);
+                screenPictures_->setMenuPainter(&p);
+                // The old painter goes after the new one is in place, and
+                // before the recorder it drew with.
+                std::swap(menuPainter_, painter.value);
+                painter.value.reset();
                 menuRecorder_ = std::move(recorder);
-                return nullptr;
+                return played ? menuPainter_.get() : nullptr;
             });
         return core::Done{};
     }
@@ -176,15 +206,25 @@ private:
         playerStage_ = std::make_unique<PlayerStage>(std::move(player));
         ScreenPictures** pictures = &screenPicturesRaw_;
         raceHooks_ = std::make_unique<RaceLoadHooks>(
-            playerStage_.get(), RaceLoadHooks::Hooks{[] { return core::Outcome<core::Done>(core::Done{}); },
+            playerStage_.get(), RaceLoadHooks::Hooks{[this] {
+                                                         // No race loads beside a menus' car set.
+                                                         if (!menuPainter_)
+                                                             return core::Outcome<core::Done>(core::Done{});
+                                                         return menuPainter_->dropSets();
+                                                     },
                                                      [pictures] {
                                                          if (*pictures != nullptr) (*pictures)->releaseGpuObjects();
                                                      }});
-        // The settings menu's changes that reach the player's races. The menus
-        // make no 3D scene yet, so texture filtering and compression reach no
-        // menus' painter.
+        // The settings menu's changes that reach the menus' scene (its next
+        // builds) and the player's races.
         PlayerStage* stage = playerStage_.get();
-        window_.windowHost->graphicsHook = [stage](GraphicsChoice choice, bool on) {
+        window_.windowHost->graphicsHook = [this, stage](GraphicsChoice choice, bool on) {
+            if (menuPainter_) {
+                if (choice == GraphicsChoice::textureFiltering) menuPainter_->setTextureFiltering(on);
+                if (choice == GraphicsChoice::textureCompression)
+                    menuPainter_->setTextureCompression(on, window_.textureEncoder.get());
+            }
+            if (stage == nullptr) return false;
             stage->updateGraphics(static_cast<std::uint32_t>(choice), on);
             return true;
         };
@@ -357,6 +397,7 @@ private:
     std::unique_ptr<PlayerStage> playerStage_;
     std::unique_ptr<RaceLoadHooks> raceHooks_;
     std::unique_ptr<render::MenuRecorder> menuRecorder_; // the menus', once they arrive; outlives the pictures
+    std::unique_ptr<MenuScenePainter> menuPainter_;      // the menus' 3D scene, drawn with that recorder
     std::unique_ptr<ScreenPictures> screenPictures_;
     ScreenPictures* screenPicturesRaw_ = nullptr;
     std::optional<ScreenPicturesDrawer> screenDrawer_;

@@ -4,42 +4,57 @@
 // through the car gate, whether the car they are about to show is on
 // screen.
 //
-// The painter reads the scene's constants when it is made and keeps a
-// frame recorder over an empty scene for the car sets to come. The car
-// sets' builds and their drawing (the platform, the cars and the turntable)
-// come later, in their place here. Until then every picture is the 2D layer
-// alone, recorded by the menu recorder over the output cleared to opaque
-// black; the gate answers from what is shown (no set: readiness 0, every
-// row -1); the part plan and the shared target pool reach the recorder; and
-// the figures of the last 3D picture stay empty.
+// Each picture reads the car plan of its frame's commands. A set for a
+// plan is built on a task of the painter's own (the game opened again, the
+// set read and staged for the GPU), collected without waiting, uploaded a
+// budget a picture and then installed; until a set serves the plan the
+// picture is the 2D layer alone over opaque black. In `waitMode` every
+// build is waited for and uploaded within the picture that starts it, so
+// those pictures repeat exactly. A set left for the turntable is kept as
+// the spare, so that going back swaps it in without a build. Old sets and
+// recorders are freed on tasks; destroying the painter waits for a build
+// still running and frees everything in place.
 
 #include "core/clock.hpp"
 #include "core/outcome.hpp"
 #include "flow/host_menu_services.hpp"
 #include "host/menu_scene/car_body_entry.hpp"
 #include "host/menu_scene/car_plan.hpp"
+#include "host/menu_scene/menu_car_set.hpp"
 #include "host/menu_scene/scene_constants.hpp"
+#include "host/menu_scene/scene_draws.hpp"
 #include "host/race/frame_sink.hpp"
+#include "render/frame/frame_steps.hpp"
+#include "render/frame/hud_layer.hpp"
 #include "render/menu/menu_layer.hpp"
 #include "render/menus/layer_record.hpp"
 #include "rhi/device.hpp"
+#include "sim/facts/frame_facts.hpp"
 
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 #include <span>
+#include <vector>
 
 namespace varnel::render {
 class FrameRecorder;
+class Dissolve;
 class FrameTargetPool;
 class MenuRecorder;
+struct StagedScene;
 class TextureEncoder;
 } // namespace varnel::render
 
 namespace varnel::host {
 struct MenuAssets;
+}
+
+namespace varnel::ui::menu::kit {
+struct CallTrace;
 }
 
 namespace varnel::host::live {
@@ -93,7 +108,8 @@ public:
 
     void setPartPlan(std::uint32_t maxParts, std::uint32_t commandsPerPart);
     void sharePool(std::shared_ptr<render::FrameTargetPool> pool);
-    // Lets go of every car set before a race loads.
+    // Lets go of every car set before a race loads; returns at once, a
+    // build still running is freed on a task when it ends.
     core::Outcome<core::Done> dropSets();
     void setTextureFiltering(bool on) { textureFiltering_ = on; }
     // The encoder is the caller's and may be null.
@@ -129,7 +145,78 @@ public:
     std::unique_ptr<render::FrameRecorder> makeRecorder(std::uint32_t width, std::uint32_t height);
     void installRecorder(std::unique_ptr<render::FrameRecorder> recorder);
 
+    // The set shown (null before the first install and after a drop), and
+    // where the builds stand.
+    const MenuCarSet* carSet() const { return set_.get(); }
+    bool buildRunning() const { return running_.has_value(); }
+    bool buildPending() const { return pending_.has_value(); }
+    const MenuCarSet* spareSet() const { return spare_ ? spare_->set.get() : nullptr; }
+    const std::optional<MenuCarPlan>& failedPlan() const { return failedPlan_; }
+    std::int32_t cutTag() const { return cutTag_; }
+    // Builds started so far.
+    std::uint64_t buildsStarted() const { return buildsStarted_; }
+    const MenuSceneDraws& draws() const { return draws_; }
+    // The fence of the last dissolve laid over a picture (0 before any).
+    std::uint64_t dissolveFence() const;
+    const sim::ViewFacts& viewFacts() const { return *facts_; }
+
+    // At most this much of a staged scene goes up in one picture.
+    static constexpr std::uint64_t kUploadBudget = 8ull << 20;
+    // Asked for the staging buffer of a set's scene.
+    static constexpr std::uint64_t kStagingBytes = 128ull << 20;
+
+    // The build task's value: the set and its scene staged for the GPU (none
+    // when the painter had no recorder). Freeing it retires the staged scene
+    // and then frees the set.
+    struct Built {
+        std::unique_ptr<MenuCarSet> set;
+        std::unique_ptr<render::StagedScene> staged;
+        Built();
+        Built(Built&&) noexcept;
+        Built& operator=(Built&&) noexcept;
+        ~Built();
+    };
+
+    // What every build reads of the menus' assets, copied when the painter
+    // is made, since a build may outlive the assets it started from: the
+    // executable, the colours and the game's source (a game without one is
+    // read in place and must outlive the painter).
+    struct BuildSources;
+
 private:
+    struct RunningBuild {
+        MenuCarPlan plan;
+        std::future<core::Outcome<Built>> future;
+        bool toSecond = false;
+    };
+    struct PendingBuild {
+        MenuCarPlan plan;
+        Built built;
+        bool toSecond = false;
+    };
+    // Freed recorder first, then set.
+    struct SpareScene {
+        std::unique_ptr<MenuCarSet> set;
+        std::unique_ptr<render::FrameRecorder> recorder;
+        std::uint64_t fence = 0;
+    };
+
+    void startBuild(const MenuCarPlan& plan, std::uint32_t width, std::uint32_t height);
+    core::Outcome<core::Done> collectBuild(bool wait);
+    core::Outcome<core::Done> installBuild(bool wait, std::uint32_t width, std::uint32_t height);
+    core::Outcome<core::Done> useSpare(const std::optional<MenuCarPlan>& plan);
+    core::Outcome<core::Done> dropSpare();
+    void retire(std::unique_ptr<MenuCarSet> set, std::unique_ptr<render::FrameRecorder> recorder);
+    core::Outcome<core::Done> retireRecorder(std::unique_ptr<render::FrameRecorder> recorder, std::uint64_t fence);
+    core::Outcome<core::Done> waitFence(std::uint64_t fence);
+    void pruneTasks();
+    void updateGate(const std::optional<MenuCarPlan>& wanted);
+    std::optional<core::Outcome<std::uint64_t>> drawScene(const MenuScenePicture& picture,
+                                                          const std::optional<MenuCarPlan>& wanted,
+                                                          const LayerSource& layer, rhi::Texture& output,
+                                                          std::uint32_t finalUse, bool fresh);
+    bool refillDraws(const ui::menu::kit::CallTrace& trace);
+
     void applyPartPlan(render::FrameRecorder& recorder) const;
 
     core::Outcome<const render::menu::MenuLayerResult*> checkLayerWidth(const LayerSource& layer,
@@ -143,7 +230,14 @@ private:
     bool waitMode_;
     std::uint8_t antiAliasing_;
     MenuSceneConstants constants_;
+    std::unique_ptr<MenuCarSet> set_;
     std::unique_ptr<render::FrameRecorder> recorder_;
+    std::unique_ptr<sim::ViewFacts> facts_;
+    std::unique_ptr<sim::ViewFacts> secondFacts_;
+    std::unique_ptr<render::Dissolve> dissolve_;
+    MenuSceneDraws draws_;
+    std::optional<std::uint32_t> lastMissingRow_;
+    std::int32_t cutTag_ = 0;
     MenuGate gate_;
     PlanMemory planMemory_;
     std::optional<MenuCarPlan> failedPlan_;
@@ -158,6 +252,15 @@ private:
     std::uint64_t lastWeight_ = 0;
     std::shared_ptr<render::FrameTargetPool> pool_;
     render::LayerBindings bindings_;
+    render::MenuSceneFacts sceneFacts_; // the draws as the renderer takes them
+    render::HudLayer emptyHud_;
+    std::uint64_t buildsStarted_ = 0;
+    std::shared_ptr<const BuildSources> sources_;
+    std::optional<PendingBuild> pending_;
+    std::optional<SpareScene> spare_;
+    std::unique_ptr<render::FrameRecorder> secondRecorder_;
+    std::vector<std::future<void>> tasks_;
+    std::optional<RunningBuild> running_;
 };
 
 // The painter for a device and the menus' assets; `width` and `height` are

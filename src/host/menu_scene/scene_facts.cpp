@@ -351,4 +351,121 @@ void addAwardDraws(const CallTrace& trace, const MenuSceneConstants& constants,
     }
 }
 
+namespace {
+
+// The turntable's cut tag: the painter's shifted past the shot's index.
+std::int32_t turntableTag(std::int32_t cutTag, std::uint32_t extra, std::uint32_t index) {
+    return static_cast<std::int32_t>((static_cast<std::uint32_t>(cutTag) << 7) | extra | (index & 0x3Fu));
+}
+
+// The turntable car's view at a shot state.
+void turntableCarView(const ShotState& state, const MenuSceneConstants& constants, const CarBodyEntry& body,
+                      std::int32_t cutTag, sim::ViewFacts& facts) {
+    resetMenuViewFacts(facts);
+    const std::int32_t tag = turntableTag(cutTag, 0, state.index);
+    facts.camera = orbitCamera(state, constants, tag);
+    facts.carCount = 1;
+    const auto& v = state.values;
+    carFacts(v[13], {v[8], v[9], v[10], 1.0f}, body, constants.lightSet(3), tag, facts.cars[0]);
+}
+
+} // namespace
+
+sim::CameraFacts orbitCamera(const ShotState& state, const MenuSceneConstants& constants, std::int32_t cutTag) {
+    const auto& v = state.values;
+    const core::SineCosine ta = core::sinCos(v[5]), tb = core::sinCos(v[4]);
+    const float sa = ta.sine, ca = ta.cosine, sb = tb.sine, cb = tb.cosine;
+    const std::array<float, 3> r0{ca, 0.0f, -sa};
+    const std::array<float, 3> r1{sb * sa, cb, sb * ca};
+    const std::array<float, 3> r2{cb * sa, -sb, cb * ca};
+    const float x = ((v[1] * r1[0] + v[0] * r0[0]) + v[2] * r2[0]) + 0.0f;
+    const float y = ((v[1] * r1[1] + v[0] * r0[1]) + v[2] * r2[1]) + 0.0f;
+    const float z = ((v[0] * r0[2] + v[1] * r1[2]) + v[2] * r2[2]) + 0.0f;
+    return cameraFacts(v[5], v[4], {x, y, z}, constants, cutTag);
+}
+
+core::Matrix4 shotTransform(const ShotState& state) {
+    const auto& v = state.values;
+    const std::array<float, 4> angles = wrapAngles({v[20], v[21], v[22], v[23]});
+    core::Matrix4 m = rotationZYX(angles[0], angles[1], angles[2]);
+    m[12] = v[16];
+    m[13] = v[17];
+    m[14] = v[18];
+    m[15] = v[19];
+    const float divisor = 1.0f / v[24];
+    for (float& e : m) e = e * divisor;
+    return m;
+}
+
+TurntableResult turntableFacts(const CallTrace& trace, const MenuSceneConstants& constants,
+                               const assets::TurntablePath& carShots, const assets::TurntablePath& engineShots,
+                               std::uint32_t turntableModel, const std::vector<CarBodyEntry>& bodies,
+                               std::int32_t cutTag, sim::ViewFacts& a, MenuSceneDraws& draws, sim::ViewFacts* b) {
+    TurntableResult result;
+    const CommandRecord* chosen = nullptr;
+    for (const CommandRecord& c : trace.commands)
+        if (c.code == 0x300 && (c.words[0] == 1 || c.words[0] == 2)) chosen = &c;
+    if (chosen == nullptr) return result;
+    const std::int32_t frame = chosen->words[1];
+
+    if (chosen->words[0] == 1) {
+        if (bodies.empty()) return result;
+        const std::optional<ShotAt> at = turntableShotAt(carShots, frame);
+        if (!at) return result;
+        draws.clear();
+        const ShotState& shown = at->second ? *at->second : at->first;
+        turntableCarView(shown, constants, bodies[0], cutTag, a);
+        result.firstView = shotTransform(shown);
+        result.firstViewSet = true;
+        if (at->second && b != nullptr && at->weight > 0) {
+            turntableCarView(at->first, constants, bodies[0], cutTag, *b);
+            result.blend = static_cast<float>(at->weight) * 0.0078125f;
+            result.blending = true;
+            result.secondView = shotTransform(at->first);
+            result.secondViewSet = true;
+        }
+        result.ok = true;
+        return result;
+    }
+
+    // The engine: its shots follow one another, each for its frames.
+    if (frame < 0 || static_cast<std::uint32_t>(frame) >= engineShots.shotFrameCount()) return result;
+    std::int64_t sum = 0;
+    std::optional<ShotState> state;
+    for (std::size_t i = 0; i < engineShots.shots.size(); ++i) {
+        const std::int64_t frames = static_cast<std::int32_t>(engineShots.shots[i].frames);
+        if (frame < sum + frames) {
+            state = interpolateShot(engineShots.shots[i], static_cast<std::int32_t>(frame - sum),
+                                    static_cast<std::uint32_t>(i));
+            break;
+        }
+        sum += frames;
+    }
+    if (!state) return result;
+    resetMenuViewFacts(a);
+    draws.clear();
+    const std::int32_t tag = turntableTag(cutTag, 0x40, state->index);
+    a.camera = orbitCamera(*state, constants, tag);
+    const std::size_t count = std::min<std::size_t>(bodies.size(), kMaxCarRows);
+    a.carCount = static_cast<std::uint8_t>(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        a.cars[i].model = bodies[i].model;
+        a.cars[i].drawn = 0;
+    }
+    const auto& v = state->values;
+    MenuModelDraw engine;
+    engine.model = turntableModel;
+    const core::Matrix4 turn = rotationZYX(v[12], v[13], v[14]);
+    for (std::size_t r = 0; r < 3; ++r)
+        for (std::size_t c = 0; c < 4; ++c) engine.transform[r][c] = turn[r * 4 + c];
+    engine.transform[3] = {v[8], v[9], v[10], 1.0f};
+    engine.lights = constants.lightSet(3);
+    engine.flag = 0;
+    draws.models.push_back(engine);
+    result.firstView = shotTransform(*state);
+    result.firstViewSet = true;
+    result.ok = true;
+    return result;
+}
+
 } // namespace varnel::host::live

@@ -68,6 +68,33 @@ bool vsCarPageFacts(const ui::menu::kit::CallTrace& trace, const MenuSceneConsta
 std::optional<std::uint32_t> missingCameraRow(const ui::menu::kit::CallTrace& trace,
                                               const MenuSceneConstants& constants);
 
+// The turntable's picture: whether it has one, the dissolve's alpha and
+// whether the shot being left is drawn as a second picture, and the two
+// pictures' view overrides.
+struct TurntableResult {
+    bool ok = false;
+    float blend = 0.0f;
+    bool blending = false;
+    core::Matrix4 firstView{};
+    bool firstViewSet = false;
+    core::Matrix4 secondView{};
+    bool secondViewSet = false;
+};
+
+// The camera circling at the shot state's angles and offset.
+sim::CameraFacts orbitCamera(const ShotState& state, const MenuSceneConstants& constants, std::int32_t cutTag);
+// The shot state's view override: its angles' rotation over its row, all
+// divided by its divisor.
+core::Matrix4 shotTransform(const ShotState& state);
+// The turntable of the trace's last 0x300 command of mode 1 (the car, from
+// the car's shot list) or 2 (the engine, from the engine's): the view
+// facts of the shown shot in `a` and, inside two shots' overlap, those of
+// the shot being left in `b` when given. Not ok: no turntable picture.
+TurntableResult turntableFacts(const ui::menu::kit::CallTrace& trace, const MenuSceneConstants& constants,
+                               const assets::TurntablePath& carShots, const assets::TurntablePath& engineShots,
+                               std::uint32_t turntableModel, const std::vector<CarBodyEntry>& bodies,
+                               std::int32_t cutTag, sim::ViewFacts& a, MenuSceneDraws& draws, sim::ViewFacts* b);
+
 // Clears the model draws, then one per engine command of a loaded engine.
 void addEngineDraws(const ui::menu::kit::CallTrace& trace, const MenuSceneConstants& constants,
                     const std::vector<std::uint32_t>& engines, MenuSceneDraws& draws);

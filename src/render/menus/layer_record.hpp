@@ -25,5 +25,10 @@ struct LayerBindings {
 core::Outcome<std::uint64_t> recordMenuLayer(MenuRecorder& recorder, const menu::MenuLayerResult& layer,
                                              LayerBindings& bindings, bool fresh, bool clear, rhi::Texture& output,
                                              std::uint32_t finalUse);
+// The same binding, only drawn into the recorder's target of that size
+// (`MenuRecorder::prepare`), for a picture that lays it over a 3D scene.
+core::Outcome<std::uint64_t> prepareMenuLayer(MenuRecorder& recorder, const menu::MenuLayerResult& layer,
+                                              LayerBindings& bindings, bool fresh, std::uint32_t width,
+                                              std::uint32_t height);
 
 } // namespace varnel::render

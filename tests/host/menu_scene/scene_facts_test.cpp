@@ -132,6 +132,96 @@ TEST(SceneFacts, TurntableShots) {
     EXPECT_FALSE(turntableShotAt(assets::TurntablePath{}, 0));
 }
 
+TEST(SceneFacts, TurntablePictures) {
+    assets::TurntablePath carShots;
+    carShots.shots = {flatShot(40, 30, 1.0f, 41.0f), flatShot(20, 20, 100.0f, 120.0f)};
+    assets::TurntablePath engineShots;
+    // The engine's shots follow one another by their frames (their advance unread).
+    engineShots.shots = {flatShot(10, 3, 1.0f, 2.0f), flatShot(20, 3, 4.0f, 5.0f)};
+    std::vector<CarBodyEntry> bodies(2);
+    bodies[0].model = 6;
+    bodies[1].model = 9;
+    const MenuSceneConstants k = scaledConstants();
+    constexpr std::int32_t kCut = 5;
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::int32_t, std::int32_t>> turntables; // 0x300 mode and frame, in order
+        bool withBodies, withSecond;
+        bool ok, blending;
+        std::uint32_t tag; // of view A
+        std::size_t cars, models;
+        float blend;
+    };
+    const Case cases[] = {
+        {"no turntable command", {}, true, true, false, false, 0, 0, 0, 0.0f},
+        {"a car without a body", {{1, 20}}, false, true, false, false, 0, 0, 0, 0.0f},
+        {"the car's first shot", {{1, 20}}, true, true, true, false, kCut << 7, 1, 0, 0.0f},
+        {"inside the overlap: the next shot shown, the first left",
+         {{1, 35}},
+         true,
+         true,
+         true,
+         true,
+         (kCut << 7) | 1,
+         1,
+         0,
+         0.5f},
+        {"the overlap without a second view", {{1, 35}}, true, false, true, false, (kCut << 7) | 1, 1, 0, 0.0f},
+        {"the car past its shots", {{1, 70}}, true, true, false, false, 0, 0, 0, 0.0f},
+        {"the engine's second shot by frames", {{2, 15}}, true, true, true, false, (kCut << 7) | 0x40 | 1, 2, 1, 0.0f},
+        {"a mode of 3 does not decide", {{2, 15}, {3, 0}}, true, true, true, false, (kCut << 7) | 0x40 | 1, 2, 1, 0.0f},
+        {"the engine past its frames", {{2, 30}}, true, true, false, false, 0, 0, 0, 0.0f},
+        {"a negative engine frame", {{2, -1}}, true, true, false, false, 0, 0, 0, 0.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CallTrace trace;
+        for (const auto& [mode, frame] : c.turntables) addCommand(trace, 0x300, {mode, frame});
+        sim::ViewFacts a{}, b{};
+        MenuSceneDraws draws;
+        draws.tiles.push_back({1.0f, 2.0f});
+        const TurntableResult r =
+            turntableFacts(trace, k, carShots, engineShots, 7, c.withBodies ? bodies : std::vector<CarBodyEntry>{},
+                           kCut, a, draws, c.withSecond ? &b : nullptr);
+        ASSERT_EQ(r.ok, c.ok);
+        if (!c.ok) {
+            EXPECT_EQ(draws.tiles.size(), 1u) << "the lists are untouched";
+            continue;
+        }
+        EXPECT_TRUE(draws.tiles.empty());
+        EXPECT_EQ(r.blending, c.blending);
+        EXPECT_EQ(r.blend, c.blend);
+        EXPECT_TRUE(r.firstViewSet);
+        EXPECT_EQ(r.secondViewSet, c.blending);
+        EXPECT_EQ(a.camera.placeCount, c.tag);
+        EXPECT_EQ(a.carCount, c.cars);
+        ASSERT_EQ(draws.models.size(), c.models);
+        if (c.models == 1) {
+            EXPECT_EQ(draws.models[0].model, 7u);
+            EXPECT_EQ(draws.models[0].transform[3], (std::array<float, 4>{4.25f, 4.25f, 4.25f, 1.0f}));
+            EXPECT_EQ(a.cars[0].drawn, 0) << "the engine's page draws no car";
+        } else {
+            EXPECT_EQ(a.cars[0].drawn, 1);
+            EXPECT_EQ(a.cars[0].model, 6);
+        }
+        if (c.blending) EXPECT_EQ(b.camera.placeCount, static_cast<std::uint32_t>(kCut << 7));
+    }
+}
+
+TEST(SceneFacts, ShotTransformDividesByItsDivisor) {
+    ShotState state;
+    state.values.fill(0.0f);
+    state.values[16] = 2.0f;
+    state.values[17] = 4.0f;
+    state.values[18] = 6.0f;
+    state.values[19] = 8.0f;
+    state.values[24] = 2.0f;
+    state.values[20] = 6.2831855f * 2.0f; // two turns: no turn once wrapped
+    const core::Matrix4 m = shotTransform(state);
+    const core::Matrix4 expected{0.5f, 0, 0, 0, 0, 0.5f, 0, 0, 0, 0, 0.5f, 0, 1.0f, 2.0f, 3.0f, 4.0f};
+    for (std::size_t i = 0; i < 16; ++i) EXPECT_NEAR(m[i], expected[i], 1e-6f) << i;
+}
+
 TEST(SceneFacts, AnglesAndRotations) {
     const float inf = std::numeric_limits<float>::infinity();
     const auto wrapped = wrapAngles({4.0f, -7.0f, 1.0f, 9.0f});

@@ -1,5 +1,6 @@
 #include "host/live/screens/screen_pictures.hpp"
 
+#include "host/menu_scene/menu_scene_painter.hpp"
 #include "render/menu/menu_art_set.hpp"
 #include "render/menus/menu_recorder.hpp"
 #include "ui/cinematic/cinematic_pictures.hpp"
@@ -104,12 +105,14 @@ core::Outcome<std::uint64_t> ScreenPictures::draw(const ScreenPicture& picture, 
             break;
     }
     lastWasCinematic_ = result.ok && picture.variant == kCinematic;
+    lastWasScene_ = result.ok && picture.variant == kMenus && lastWasScene_;
     return result;
 }
 
 const render::FrameStats* ScreenPictures::lastFrameStats() const {
     if (lastWasCinematic_ && cinematic_ != nullptr && cinematic_->drewView())
         return &cinematic_->recorder().lastFrameStats();
+    if (lastWasScene_) return &sceneStats_;
     return nullptr;
 }
 
@@ -131,6 +134,29 @@ core::Outcome<std::uint64_t> ScreenPictures::drawMenus(const MenuScenePicture* m
     if (!pause && endingSheets_) endingSheets_->write(menus->trace->calls);
     const float width = render::menu::menuLayerWidth(output.desc().width, output.desc().height);
     startMenuLayer(*menus, width, fresh);
+    lastWasScene_ = false;
+    if (painter_ != nullptr && !pause) {
+        // The painter records the scene while the layer is built, and asks
+        // for the layer when it lays it.
+        const MenuScenePainter::LayerSource held = [this]() -> const render::menu::MenuLayerResult& {
+            jobs_.waitIdle();
+            return *layer_;
+        };
+        Result drawn = Result::failure("the menus' 3D scene drew nothing");
+        try {
+            drawn = painter_->drawFrom(*menus, held, output, finalUsage, fresh);
+        } catch (...) {
+            jobs_.waitIdle();
+            throw;
+        }
+        jobs_.waitIdle();
+        if (drawn.ok && painter_->lastFrameValid()) {
+            const auto& f = painter_->lastFrame();
+            sceneStats_ = render::FrameStats{f[0], f[1], f[2], f[3], f[4], f[5]};
+            lastWasScene_ = true;
+        }
+        return drawn;
+    }
     jobs_.waitIdle();
     return render::recordMenuLayer(*menuRecorder_, *layer_, bindings_, fresh, !pause, output, finalUsage);
 }

@@ -6,7 +6,9 @@
 // the picture's work into the output and answers its fence.
 //
 // The menus' 2D layer is built on a job thread of the pictures' own and
-// kept: a picture that follows no tick draws the layer it holds when the
+// kept; once the menus' scene painter is given, a menus picture is drawn
+// through it (the 3D scene beneath the layer, which it asks for only when
+// it lays it): a picture that follows no tick draws the layer it holds when the
 // art set, the trace and the layer width are the ones it was built from.
 // The loop thread touches the held layer only after waiting for that
 // thread, which is idle again whenever a draw returns.
@@ -15,6 +17,7 @@
 #include "core/outcome.hpp"
 #include "host/race/frame_sink.hpp"
 #include "load/screens_assets.hpp"
+#include "render/execute/frame_recorder.hpp"
 #include "render/logo_pass/logo_pass.hpp"
 #include "render/menu/menu_layer.hpp"
 #include "render/menus/ending_sheets.hpp"
@@ -41,6 +44,8 @@ class CinematicPictures;
 } // namespace varnel::host
 
 namespace varnel::host::live {
+
+class MenuScenePainter;
 
 // The title's wide-screen placement on a width x height output: the stretch
 // up to 1.2444445 and the middle line from 224 to 226; (1, 224) on outputs
@@ -70,6 +75,11 @@ public:
         modeBand_.reset();
         endingSheets_.reset();
     }
+    // The menus' scene painter, once the menus are there; must outlive the
+    // pictures or be taken back (null) first. The pause's menus go on
+    // without it.
+    void setMenuPainter(MenuScenePainter* painter) { painter_ = painter; }
+    MenuScenePainter* menuPainter() const { return painter_; }
     // Arms the mode band writer into the menu recorder (set before) with the
     // menus' mode pictures' pack, its counts cleared; must outlive the
     // pictures. Every menus picture then writes the band its frame names.
@@ -87,8 +97,7 @@ public:
     core::Outcome<std::uint64_t> draw(const ScreenPicture& picture, bool fresh, rhi::Texture& output,
                                       std::uint32_t finalUsage);
     // The frame recorder's figures of the last picture when the cinematic
-    // drew a view of its scene with its recorder (the menus' scene draws
-    // none here yet); else null.
+    // or the menus' scene drew a view of its scene; else null.
     const render::FrameStats* lastFrameStats() const;
     // Gives the passes' pictures back to the device; they are made again at
     // their next use.
@@ -125,6 +134,9 @@ private:
     render::ScreenDrawList list_;
     render::ScreenDrawList empty_;
     render::MenuRecorder* menuRecorder_ = nullptr;
+    MenuScenePainter* painter_ = nullptr;
+    render::FrameStats sceneStats_; // the painter's figures of the last picture
+    bool lastWasScene_ = false;
     std::optional<render::ModeBand> modeBand_;
     std::optional<render::EndingSheetWriter> endingSheets_;
 

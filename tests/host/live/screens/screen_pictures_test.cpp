@@ -2,8 +2,11 @@
 // its refusals, the title's placement, each kind of picture, and the same
 // bits from 1 and 8 device threads.
 
+#include "assets/game/game_files.hpp"
 #include "core/clock.hpp"
+#include "flow/menu_setup.hpp"
 #include "host/live/screens/screen_pictures.hpp"
+#include "host/menu_scene/menu_scene_painter.hpp"
 #include "load/disc_game.hpp"
 #include "load/game_operations.hpp"
 #include "render/menu/menu_art_set.hpp"
@@ -11,12 +14,16 @@
 #include "render/pass_fixtures.hpp"
 #include "support/hud_builders.hpp"
 #include "support/menu_builders.hpp"
+#include "support/menu_set_disc.hpp"
 #include "support/screen_art_builders.hpp"
 #include "support/synthetic_disc.hpp"
 #include "support/temp_dir.hpp"
 #include "ui/cinematic/cinematic_pictures.hpp"
 
 #include <gtest/gtest.h>
+
+#include <bit>
+#include <initializer_list>
 
 namespace varnel::host::live {
 namespace {
@@ -313,6 +320,77 @@ TEST(ScreenPictures, TheMenusLayerIsBuiltOnceAStateAndDrawnByTheMenusRecorder) {
 // The mode band: armed only with a recorder and a pack, written for each
 // menus picture whose frame names another band (never for the pause), and
 // disarmed by a new recorder.
+// With the menus' scene painter the menus picture is the car page's scene
+// under the held layer (asked for by the painter, built once), with the
+// scene's figures; the pause and a picture without the painter keep to the
+// layer alone.
+TEST(ScreenPictures, TheMenusDrawTheirSceneThroughThePainter) {
+    auto device = cpuDevice();
+    auto loaded = ScreenPictures::loadArt(*device, artScreens());
+    ASSERT_TRUE(loaded.ok) << loaded.error;
+    ScreenPictures& pictures = *loaded.value;
+    std::unique_ptr<render::MenuRecorder> recorder = menusRecorder(*device);
+    pictures.setMenuRecorder(recorder.get());
+
+    test::SyntheticDisc disc;
+    test::menu::addSyntheticCarSetFiles(disc);
+    MenuAssets assets;
+    auto game = assets::GameFiles::create(disc.fileSystem(), disc.row());
+    ASSERT_TRUE(game.ok) << game.error;
+    assets.game = std::move(game.value);
+    assets.exe = disc.executableImage();
+    assets.pictures.colours.assign(128, 0x80808080u);
+    core::CounterClock clock;
+    auto made = makeMenuScenePainter(*device, assets, recorder, clock, 1, 0, true, 640, 448);
+    ASSERT_TRUE(made.ok) << made.error;
+    MenuScenePainter& painter = *made.value;
+
+    // The red panel over the car page of car 4: its camera, the car, a platform.
+    ui::menu::kit::CallTrace page = panelTrace(100, 100, 200, 100, 0x800000FFu);
+    const auto command = [&](std::uint16_t code, std::initializer_list<std::int32_t> words) {
+        auto& c = ui::menu::kit::beginCommand(page, code, 0);
+        std::size_t i = 0;
+        for (const std::int32_t w : words) c.words[i++] = w;
+    };
+    const auto bits = [](float f) { return std::bit_cast<std::int32_t>(f); };
+    command(0x704, {1, 2, 4});
+    command(0x700, {bits(0.0f), bits(0.0f), bits(0.0f), bits(-40.0f), bits(-600.0f)});
+    command(0x703, {0, bits(0.0f), 0, 0, bits(0.0f), bits(0.5f)});
+    command(0x702, {0, bits(0.0f), bits(1.0f)});
+    host::MenuArtSet art(nullptr, nullptr);
+    auto out = output(*device);
+
+    pictures.setMenuPainter(&painter);
+    const MenuScenePicture menus{&page, &art, false};
+    auto drawn = pictures.draw({&menus, 4}, true, *out, rhi::UseCopySource);
+    ASSERT_TRUE(drawn.ok) << drawn.error;
+    EXPECT_EQ(pictures.layerBuilds(), 1u);
+    ASSERT_TRUE(painter.lastFrameValid());
+    const render::FrameStats* stats = pictures.lastFrameStats();
+    ASSERT_NE(stats, nullptr) << "the scene's figures";
+    EXPECT_EQ(stats->firstFence, painter.lastFrame()[5]);
+    const auto sceneBytes = readBytes(*device, *out);
+    EXPECT_EQ(pixelAt(sceneBytes, 640, 200, 150), (Rgb{255, 0, 0})) << "the layer over the scene";
+
+    // The same state again: the held layer, the scene drawn again.
+    drawn = pictures.draw({&menus, 4}, false, *out, rhi::UseCopySource);
+    ASSERT_TRUE(drawn.ok) << drawn.error;
+    EXPECT_EQ(pictures.layerBuilds(), 1u);
+    EXPECT_NE(pictures.lastFrameStats(), nullptr);
+
+    // The pause goes on without the painter.
+    const MenuScenePicture pause{&page, &art, true};
+    ASSERT_TRUE(pictures.draw({&pause, 4}, true, *out, rhi::UseCopySource).ok);
+    EXPECT_EQ(pictures.lastFrameStats(), nullptr);
+    // Taken back, the menus are the layer alone over black again.
+    pictures.setMenuPainter(nullptr);
+    ASSERT_TRUE(pictures.draw({&menus, 4}, true, *out, rhi::UseCopySource).ok);
+    EXPECT_EQ(pictures.lastFrameStats(), nullptr);
+    const auto aloneBytes = readBytes(*device, *out);
+    EXPECT_EQ(pixelAt(aloneBytes, 640, 200, 150), (Rgb{255, 0, 0}));
+    EXPECT_NE(sceneBytes, aloneBytes) << "the scene showed beneath the layer";
+}
+
 TEST(ScreenPictures, TheMenusPicturesWriteTheBandTheirFrameNames) {
     auto device = cpuDevice();
     auto loaded = ScreenPictures::loadArt(*device, artScreens());
