@@ -716,7 +716,9 @@ TEST_F(MenusShot, TheTurntableJumpsWriteTheSetPictureThenEachFrame) {
             const std::string hash = lines[i].substr(head.size());
             ASSERT_EQ(hash.size(), 16u) << lines[i];
             EXPECT_EQ(fileHash(folder / file), hash) << file;
-            if (hashes.count(frames[i]) != 0) EXPECT_EQ(hashes[frames[i]], hash) << "frame " << frames[i] << " again";
+            if (hashes.count(frames[i]) != 0) {
+                EXPECT_EQ(hashes[frames[i]], hash) << "frame " << frames[i] << " again";
+            }
             hashes[frames[i]] = hash;
         }
         ASSERT_TRUE(std::filesystem::exists(folder / "shot-set.png")) << "the set-up picture";
