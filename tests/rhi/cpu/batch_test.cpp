@@ -26,7 +26,7 @@ struct BatchScene {
 };
 
 // Overlapping triangles over and past the target, of every size from a
-// pixel to the whole target; draws of two pipelines in turn, blended over
+// pixel to the whole target, about 750 of them; draws of two pipelines in turn, blended over
 // what is there (the order of draws shows in every overlap).
 BatchScene batchScene() {
     BatchScene s;
@@ -37,7 +37,9 @@ BatchScene batchScene() {
     };
     for (int d = 0; d < kDraws; ++d) {
         s.firsts.push_back(static_cast<std::uint32_t>(s.vertices.size()));
-        const int triangles = 1 + d % 7;
+        // Some draws of many triangles: the batch holds more than the raster
+        // bins on the calling thread alone (512), so the workers bin its rows.
+        const int triangles = d % 4 == 1 ? 64 : 1 + d % 7;
         const float size = d % 9 == 0 ? 2.4f : (d % 3 == 0 ? 0.03f : 0.6f);
         for (int t = 0; t < triangles; ++t) {
             const float cx = next() * 2.4f - 1.2f, cy = next() * 2.4f - 1.2f;
