@@ -900,16 +900,24 @@ __m128i alphaTestLanes(std::uint32_t word, __m128i a) {
     }
 }
 
-// The scene body's first half for every lane of the batch: texel x colour,
-// alpha by word 9, the pass's discards, the constant colour and a lit row's
-// lights, the colour left in colour 0 and, for a lit row, each pixel's
-// turned normal in `normal`. Lanes past the batch's count are computed and
-// never stored (their texels are zeros).
+// The lanes of the batch's groups of four that hold its pixels.
+std::uint32_t laneGroupsEnd(const PixelBatch& b) {
+    return std::min<std::uint32_t>((b.count + 3) & ~3u, rhi::cpu::kPixelBatch);
+}
+
+// The scene body's first half for the lanes of the batch's groups of four
+// that hold its pixels: texel x colour, alpha by word 9, the pass's
+// discards, the constant colour and a lit row's lights, the colour left in
+// colour 0 and, for a lit row, each pixel's turned normal in `normal`.
+// Lanes past the batch's count are computed and never stored (their texels
+// are zeros); the groups past it are left as they are.
 void sceneLanes(const KernelContext& k, PixelBatch& b, const LaneSetup& s, float (*normal)[rhi::cpu::kPixelBatch]) {
     constexpr std::uint32_t kLanes = rhi::cpu::kPixelBatch;
+    const std::uint32_t end = laneGroupsEnd(b);
     alignas(16) float texels[4][kLanes];
     if (s.texture != nullptr) {
-        std::memset(texels, 0, sizeof texels);
+        for (auto& plane : texels)
+            for (std::uint32_t j = b.count; j < end; ++j) plane[j] = 0.0f;
         for (std::uint32_t j = 0; j < b.count; ++j) {
             const rhi::cpu::Float4 v = sampleTexture(k, *s.texture, b.varyings[kU][j], b.varyings[kV][j], b.ddx[kU][j],
                                                      b.ddx[kV][j], b.ddy[kU][j], b.ddy[kV][j]);
@@ -921,8 +929,16 @@ void sceneLanes(const KernelContext& k, PixelBatch& b, const LaneSetup& s, float
     }
     const __m128i all = _mm_set1_epi32(-1), mark = _mm_set1_epi32(127);
     const __m128 scale = _mm_set1_ps(s.constantScale), zero = _mm_setzero_ps();
+    // The lights' directions and colours, each component in every lane.
+    __m128 ambient[3], direction[4][3], colour[4][3];
+    for (std::uint32_t l = 0; l < s.lights; ++l)
+        for (std::uint32_t q = 0; q < 3; ++q) {
+            direction[l][q] = _mm_set1_ps(s.direction[l][q]);
+            colour[l][q] = _mm_set1_ps(s.lightColour[l][q]);
+        }
+    for (std::uint32_t q = 0; q < 3; ++q) ambient[q] = _mm_set1_ps(s.lights != 0 ? s.ambient[q] : 0.0f);
     std::uint32_t discard = 0;
-    for (std::uint32_t j = 0; j < kLanes; j += 4) {
+    for (std::uint32_t j = 0; j < end; j += 4) {
         __m128 c[4];
         for (std::uint32_t q = 0; q < 4; ++q) c[q] = _mm_loadu_ps(b.varyings[kRed + q] + j);
         if (s.texture != nullptr) {
@@ -940,10 +956,14 @@ void sceneLanes(const KernelContext& k, PixelBatch& b, const LaneSetup& s, float
         if ((s.test & 3) == 2) drop = _mm_or_si128(drop, passes);
         if ((s.test & kDiscardBelowOne) != 0) drop = _mm_or_si128(drop, _mm_xor_si128(opaque, all));
         if ((s.test & kDiscardFromOne) != 0) drop = _mm_or_si128(drop, opaque);
-        discard |= static_cast<std::uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(drop))) << j;
+        const auto dropped = static_cast<std::uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(drop)));
+        discard |= dropped << j;
         if (s.constantColour)
             for (std::uint32_t q = 0; q < 3; ++q) c[q] = _mm_mul_ps(c[q], scale);
-        if (s.lights != 0) {
+        // A group whose pixels are all dropped or past the count keeps no
+        // colour: its lights are not worked out.
+        const std::uint32_t inGroup = b.count - j >= 4 ? 0xFu : (1u << (b.count - j)) - 1u;
+        if (s.lights != 0 && (inGroup & ~dropped) != 0) {
             // The normal turned to unit length (a zero or NaN length gives
             // a zero normal), the ambient plus each light by its facing.
             __m128 n[3];
@@ -955,18 +975,15 @@ void sceneLanes(const KernelContext& k, PixelBatch& b, const LaneSetup& s, float
                 n[q] = _mm_mul_ps(n[q], inverse);
                 _mm_store_ps(normal[q] + j, n[q]);
             }
-            __m128 light[3];
-            for (std::uint32_t q = 0; q < 3; ++q) light[q] = _mm_set1_ps(s.ambient[q]);
+            __m128 light[3] = {ambient[0], ambient[1], ambient[2]};
             for (std::uint32_t l = 0; l < s.lights; ++l) {
-                const float* d = s.direction[l];
+                const __m128* d = direction[l];
                 const __m128 dot =
-                    _mm_add_ps(_mm_add_ps(_mm_mul_ps(n[0], _mm_set1_ps(d[0])), _mm_mul_ps(n[1], _mm_set1_ps(d[1]))),
-                               _mm_mul_ps(n[2], _mm_set1_ps(d[2])));
+                    _mm_add_ps(_mm_add_ps(_mm_mul_ps(n[0], d[0]), _mm_mul_ps(n[1], d[1])), _mm_mul_ps(n[2], d[2]));
                 // std::max(0, dot): maxps gives its second operand, +0, for
                 // a NaN, and for -0 as for +0.
                 const __m128 facing = _mm_max_ps(dot, zero);
-                for (std::uint32_t q = 0; q < 3; ++q)
-                    light[q] = _mm_add_ps(light[q], _mm_mul_ps(facing, _mm_set1_ps(s.lightColour[l][q])));
+                for (std::uint32_t q = 0; q < 3; ++q) light[q] = _mm_add_ps(light[q], _mm_mul_ps(facing, colour[l][q]));
             }
             for (std::uint32_t q = 0; q < 3; ++q) c[q] = _mm_mul_ps(c[q], light[q]);
         }
@@ -976,14 +993,14 @@ void sceneLanes(const KernelContext& k, PixelBatch& b, const LaneSetup& s, float
     b.discard |= discard & counted;
 }
 
-// The scene body's second half for every lane of the batch, over the
-// colour sceneLanes left (and a lit row's environment added): fog, the
-// reactive mask and the stencil mark.
+// The scene body's second half for the lanes sceneLanes shaded, over the
+// colour it left (and a lit row's environment added): fog, the reactive
+// mask and the stencil mark.
 void sceneLanesFinish(PixelBatch& b, const LaneSetup& s) {
-    constexpr std::uint32_t kLanes = rhi::cpu::kPixelBatch;
+    const std::uint32_t end = laneGroupsEnd(b);
     const __m128i mark = _mm_set1_epi32(127);
     const __m128 fogStart = _mm_set1_ps(s.fogStart), fogSpan = _mm_set1_ps(s.fogEnd - s.fogStart);
-    for (std::uint32_t j = 0; j < kLanes; j += 4) {
+    for (std::uint32_t j = 0; j < end; j += 4) {
         const __m128 alpha = _mm_loadu_ps(b.colour[0][3] + j);
         if (s.fog) {
             const __m128 f = clampUnit(_mm_div_ps(_mm_sub_ps(_mm_loadu_ps(b.varyings[kDepth] + j), fogStart), fogSpan));
@@ -1239,8 +1256,9 @@ void scenePixels(const KernelContext& k, PixelBatch& b, Body body) {
 #if defined(__SSE2__)
     // The scene's bodies: the batch in lanes (sceneLanes), the same
     // operations per pixel as the loop below, a lit row's environment pixel
-    // by pixel between its two halves.
-    if ((sceneBody(body) || body == Body::StencilRef) && sceneLanesOn()) {
+    // by pixel between its two halves. A lit batch of one or two pixels
+    // costs less pixel by pixel.
+    if ((sceneBody(body) || body == Body::StencilRef) && sceneLanesOn() && (lights == 0 || b.count > 2)) {
         LaneSetup lane;
         lane.texture = textured ? &t : nullptr;
         lane.alphaWord = words[9];
