@@ -1165,7 +1165,13 @@ void copyGraphicsState(RunState& to, const RunState& from) {
     to.pipeline = from.pipeline;
     to.layout[0] = from.layout[0];
     std::memcpy(to.root[0], from.root[0], sizeof to.root[0]);
-    std::memcpy(static_cast<void*>(to.rootBuffers[0]), from.rootBuffers[0], sizeof to.rootBuffers[0]);
+    // The registers set in either state: the others are null in both.
+    for (std::uint32_t rw = 0; rw < 2; ++rw) {
+        const std::uint32_t end = from.rootBufferEnd[0][rw], was = to.rootBufferEnd[0][rw];
+        std::copy_n(from.rootBuffers[0][rw], end, to.rootBuffers[0][rw]);
+        if (was > end) std::fill(to.rootBuffers[0][rw] + end, to.rootBuffers[0][rw] + was, RootBuffer{});
+        to.rootBufferEnd[0][rw] = end;
+    }
     to.viewportSet = from.viewportSet;
     to.scissorSet = from.scissorSet;
     std::memcpy(to.viewport, from.viewport, sizeof to.viewport);

@@ -8,6 +8,7 @@
 
 #include "core/copy_bytes.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -382,9 +383,12 @@ void Run::runOne(const Command& c) {
             for (std::uint32_t k = 0; k < c.u[2] && c.u[1] + k < kMaxRootWords; ++k)
                 s.root[c.u[0]][c.u[1] + k] = list.words[c.u[3] + k];
             break;
-        case Op::SetRootBuffer:
+        case Op::SetRootBuffer: {
             s.rootBuffers[c.u[0]][c.u[1]][c.u[2]] = {static_cast<BufferImpl*>(c.res[0]), c.w[0]};
+            std::uint32_t& end = s.rootBufferEnd[c.u[0]][c.u[1]];
+            end = std::max(end, std::min<std::uint32_t>(c.u[2] + 1, kMaxRegisters));
             break;
+        }
         case Op::SetTargets:
             s.colourCount = c.u[0];
             for (int k = 0; k < 4; ++k) s.colour[k] = static_cast<TextureImpl*>(c.res[k]);

@@ -240,5 +240,30 @@ TEST(CpuBatch, IndexedInstancesMeetingAnIndexAgainTakeTheirOwnVertex) {
     EXPECT_TRUE(f.device->debugMessages().empty());
 }
 
+// A batched draw keeps the root buffers its own list set and no others: a
+// draw of a later list, which set none, waits where an earlier list's draw
+// with root buffer t3 waited, and reads t3 as not set.
+TEST(CpuBatch, ADrawReadsOnlyTheRootBuffersItsListSet) {
+    DeviceOptions reportOnly;
+    reportOnly.debugReportOnly = true;
+    Fixture f(2, reportOnly);
+    f.layout.count = 2;
+    f.layout.entries[1] = {LayoutEntryKind::ReadBuffer, 3, 0, 0};
+    auto target = f.target(Format::R32F, 8, 8);
+    const GraphicsPipelineDesc desc = f.pipeline("t-root-ps", Format::R32F);
+    const std::uint32_t word = 7;
+    auto root = f.upload(&word, 4, "root");
+    const std::vector<Vertex> screen = {
+        {-1, -1, 0.5f, 1, 0, 0, 0, 0}, {3, -1, 0.5f, 1, 0, 0, 0, 0}, {-1, 3, 0.5f, 1, 0, 0, 0, 0}};
+    f.draw(target.get(), nullptr, desc, screen, [&](CommandList& l) { l.setBuffer(3, root.get(), 0, 0); });
+    EXPECT_EQ(f.readFloats(*target)[0], 7.0f);
+    EXPECT_TRUE(f.device->debugMessages().empty());
+    f.draw(target.get(), nullptr, desc, screen);
+    EXPECT_EQ(f.readFloats(*target)[0], 0.0f);
+    const std::vector<DebugMessage> messages = f.device->debugMessages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].text.find("reads root buffer t3, which is not set"), std::string::npos) << messages[0].text;
+}
+
 } // namespace
 } // namespace varnel::rhi::cpu::test
