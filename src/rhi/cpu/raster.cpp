@@ -34,6 +34,9 @@ constexpr std::uint64_t kGroupVertices = 6144;
 constexpr std::uint64_t kInlineVertices = 1024;
 // The batch's screen tiles are squares of this many pixels.
 constexpr std::int32_t kTileSize = 32;
+// Batches of fewer triangles are put in their tiles' bins by the calling
+// thread alone.
+constexpr std::size_t kInlineBinTriangles = 512;
 // A batch is drawn once it holds this many draws or would shade more vertices.
 constexpr std::size_t kBatchDraws = 4096;
 constexpr std::uint64_t kBatchVertices = std::uint64_t{1} << 18;
@@ -592,6 +595,13 @@ struct PendingDraw {
     DrawCall call;
     FaultOrigin origin;
     std::size_t firstTri = 0, endTri = 0; // its triangles in the batch's
+    std::int64_t boxPixels = 0;           // the pixels of its triangles' boxes
+};
+
+// The screen tiles a triangle's box reaches, columns [x0, x1] and rows
+// [y0, y1].
+struct TileSpan {
+    std::uint16_t x0, x1, y0, y1;
 };
 
 // Scratch kept by the device between draws.
@@ -609,9 +619,13 @@ struct RasterScratch {
     std::vector<std::vector<VertexOutput>> workerVertices;
     std::vector<std::vector<Tri>> workerTris;
     std::vector<Tri> batchTris;
-    // The tiles' bins: tile k's triangles are binEntries[binStart[k],
-    // binStart[k + 1]), in the order of their draws; the tiles that hold any.
-    std::vector<std::uint32_t> binStart, binFill, binEntries;
+    // The tile columns and rows each of the batch's triangles reaches.
+    std::vector<TileSpan> batchSpans;
+    // The tiles' bins, made a row of tiles at a time: tile k's triangles
+    // are rowEntries[k / across][binStart[k], binStart[k] + binCount[k]),
+    // in the order of their draws; the tiles that hold any.
+    std::vector<std::uint32_t> binStart, binCount, binFill;
+    std::vector<std::vector<std::uint32_t>> rowEntries;
     std::vector<std::uint32_t> liveTiles;
 };
 
@@ -1151,7 +1165,13 @@ void copyGraphicsState(RunState& to, const RunState& from) {
     to.pipeline = from.pipeline;
     to.layout[0] = from.layout[0];
     std::memcpy(to.root[0], from.root[0], sizeof to.root[0]);
-    std::memcpy(static_cast<void*>(to.rootBuffers[0]), from.rootBuffers[0], sizeof to.rootBuffers[0]);
+    // The registers set in either state: the others are null in both.
+    for (std::uint32_t rw = 0; rw < 2; ++rw) {
+        const std::uint32_t end = from.rootBufferEnd[0][rw], was = to.rootBufferEnd[0][rw];
+        std::copy_n(from.rootBuffers[0][rw], end, to.rootBuffers[0][rw]);
+        if (was > end) std::fill(to.rootBuffers[0][rw] + end, to.rootBuffers[0][rw] + was, RootBuffer{});
+        to.rootBufferEnd[0][rw] = end;
+    }
     to.viewportSet = from.viewportSet;
     to.scissorSet = from.scissorSet;
     std::memcpy(to.viewport, from.viewport, sizeof to.viewport);
@@ -1345,7 +1365,10 @@ void rasterFlush(Run& run) {
         if (scratch.workerVertices[w].size() < kGroupVertices) scratch.workerVertices[w].resize(kGroupVertices);
         if (scratch.workerTris[w].capacity() < room(largest)) scratch.workerTris[w].reserve(room(largest));
     }
-    if (scratch.batchTris.size() < room(own)) scratch.batchTris.resize(room(own));
+    if (scratch.batchTris.size() < room(own)) {
+        scratch.batchTris.resize(room(own));
+        scratch.batchSpans.resize(room(own));
+    }
     // The vertex stage and each draw's set-up, a draw at a time to whichever
     // worker is free: a draw's triangles are the same whoever makes them.
     std::atomic<std::size_t> nextDraw{0}, claimed{0};
@@ -1383,8 +1406,17 @@ void rasterFlush(Run& run) {
             const std::size_t at = claimed.fetch_add(tris.size(), std::memory_order_relaxed);
             d.firstTri = at;
             d.endTri = at + tris.size();
-            if (d.endTri <= scratch.batchTris.size() && !tris.empty())
+            d.boxPixels = 0;
+            if (d.endTri <= scratch.batchTris.size() && !tris.empty()) {
                 std::memcpy(static_cast<void*>(scratch.batchTris.data() + at), tris.data(), tris.size() * sizeof(Tri));
+                TileSpan* spans = scratch.batchSpans.data() + at;
+                for (const Tri& t : tris) {
+                    d.boxPixels += std::int64_t{t.maxX - t.minX + 1} * (t.maxY - t.minY + 1);
+                    *spans++ = {
+                        static_cast<std::uint16_t>(t.minX / kTileSize), static_cast<std::uint16_t>(t.maxX / kTileSize),
+                        static_cast<std::uint16_t>(t.minY / kTileSize), static_cast<std::uint16_t>(t.maxY / kTileSize)};
+                }
+            }
         }
         if (begun) context.end();
     };
@@ -1397,57 +1429,79 @@ void rasterFlush(Run& run) {
         const std::size_t made = claimed.load(std::memory_order_relaxed);
         if (made <= scratch.batchTris.size()) break;
         scratch.batchTris.resize(room(made));
+        scratch.batchSpans.resize(room(made));
         nextDraw.store(0, std::memory_order_relaxed);
         claimed.store(0, std::memory_order_relaxed);
     }
     // The tiles' bins, each in the order of the draws and of their
-    // triangles: counted, then filled.
+    // triangles: a row of tiles at a time to whichever worker is free, its
+    // tiles counted, then filled. A row's bins are the same whoever makes them.
     std::int32_t right = 0, bottom = 0;
+    std::int64_t boxes = 0;
     for (std::size_t i = 0; i < draws; ++i) {
         right = std::max(right, scratch.pending[i].setup.rect[2]);
         bottom = std::max(bottom, scratch.pending[i].setup.rect[3]);
+        boxes += scratch.pending[i].boxPixels;
     }
     const std::int32_t across = (right + kTileSize - 1) / kTileSize, down = (bottom + kTileSize - 1) / kTileSize;
     const auto tiles = static_cast<std::size_t>(across) * static_cast<std::size_t>(down);
-    if (scratch.binStart.size() < tiles + 1) scratch.binStart.resize(tiles + 1);
-    std::fill_n(scratch.binStart.begin(), tiles + 1, 0u);
-    std::int64_t boxes = 0;
-    const auto eachTile = [&](const Tri& t, auto&& f) {
-        for (std::int32_t ty = t.minY / kTileSize; ty <= t.maxY / kTileSize; ++ty)
-            for (std::int32_t tx = t.minX / kTileSize; tx <= t.maxX / kTileSize; ++tx)
-                f(static_cast<std::size_t>(ty) * static_cast<std::size_t>(across) + static_cast<std::size_t>(tx));
-    };
-    for (std::size_t i = 0; i < draws; ++i) {
-        const PendingDraw& d = scratch.pending[i];
-        for (std::size_t k = d.firstTri; k < d.endTri; ++k) {
-            const Tri& t = scratch.batchTris[k];
-            boxes += std::int64_t{t.maxX - t.minX + 1} * (t.maxY - t.minY + 1);
-            eachTile(t, [&](std::size_t tile) { ++scratch.binStart[tile + 1]; });
+    if (scratch.binStart.size() < tiles) {
+        scratch.binStart.resize(tiles);
+        scratch.binCount.resize(tiles);
+        scratch.binFill.resize(tiles);
+    }
+    if (scratch.rowEntries.size() < static_cast<std::size_t>(down))
+        scratch.rowEntries.resize(static_cast<std::size_t>(down));
+    std::atomic<std::int32_t> nextRow{0};
+    const auto binBody = [&](unsigned) {
+        for (std::int32_t ty = nextRow.fetch_add(1, std::memory_order_relaxed); ty < down;
+             ty = nextRow.fetch_add(1, std::memory_order_relaxed)) {
+            const std::size_t first = static_cast<std::size_t>(ty) * static_cast<std::size_t>(across);
+            std::uint32_t* count = scratch.binCount.data() + first;
+            std::uint32_t* start = scratch.binStart.data() + first;
+            std::uint32_t* fill = scratch.binFill.data() + first;
+            std::fill_n(count, across, 0u);
+            const auto row = static_cast<std::uint16_t>(ty);
+            for (std::size_t i = 0; i < draws; ++i) {
+                const PendingDraw& d = scratch.pending[i];
+                for (std::size_t k = d.firstTri; k < d.endTri; ++k) {
+                    const TileSpan& span = scratch.batchSpans[k];
+                    if (span.y0 > row || span.y1 < row) continue;
+                    for (std::uint32_t tx = span.x0; tx <= span.x1; ++tx) ++count[tx];
+                }
+            }
+            std::uint32_t entries = 0;
+            for (std::int32_t tx = 0; tx < across; ++tx) {
+                start[tx] = fill[tx] = entries;
+                entries += count[tx];
+            }
+            std::vector<std::uint32_t>& out = scratch.rowEntries[static_cast<std::size_t>(ty)];
+            if (out.size() < entries) out.resize(entries + entries / 8);
+            for (std::size_t i = 0; i < draws; ++i) {
+                const PendingDraw& d = scratch.pending[i];
+                for (std::size_t k = d.firstTri; k < d.endTri; ++k) {
+                    const TileSpan& span = scratch.batchSpans[k];
+                    if (span.y0 > row || span.y1 < row) continue;
+                    for (std::uint32_t tx = span.x0; tx <= span.x1; ++tx)
+                        out[fill[tx]++] = static_cast<std::uint32_t>(k);
+                }
+            }
         }
-    }
+    };
+    const std::function<void(unsigned)> binJob = [body = &binBody](unsigned w) { (*body)(w); };
+    if (claimed.load(std::memory_order_relaxed) < kInlineBinTriangles || down <= 1)
+        binJob(0);
+    else
+        device.workers.share(binJob);
     scratch.liveTiles.clear();
-    for (std::size_t k = 0; k < tiles; ++k) {
-        if (scratch.binStart[k + 1] != 0) scratch.liveTiles.push_back(static_cast<std::uint32_t>(k));
-        scratch.binStart[k + 1] += scratch.binStart[k];
-    }
-    const std::size_t entries = scratch.binStart[tiles];
-    if (scratch.binEntries.size() < entries) scratch.binEntries.resize(entries + entries / 8);
-    if (scratch.binFill.size() < tiles) scratch.binFill.resize(tiles);
-    std::copy_n(scratch.binStart.begin(), tiles, scratch.binFill.begin());
-    for (std::size_t i = 0; i < draws; ++i) {
-        const PendingDraw& d = scratch.pending[i];
-        for (std::size_t k = d.firstTri; k < d.endTri; ++k)
-            eachTile(scratch.batchTris[k], [&](std::size_t tile) {
-                scratch.binEntries[scratch.binFill[tile]++] = static_cast<std::uint32_t>(k);
-            });
-    }
+    for (std::size_t k = 0; k < tiles; ++k)
+        if (scratch.binCount[k] != 0) scratch.liveTiles.push_back(static_cast<std::uint32_t>(k));
     // The tiles, one at a time to whichever worker is free, those with the
     // most triangles first (the last taken are the shortest): a tile is
     // drawn whole by one worker in the draws' order, so its pixels do not
     // depend on which worker takes it, when, or how many there are.
     std::sort(scratch.liveTiles.begin(), scratch.liveTiles.end(), [&](std::uint32_t a, std::uint32_t b) {
-        const std::uint32_t na = scratch.binStart[a + 1] - scratch.binStart[a];
-        const std::uint32_t nb = scratch.binStart[b + 1] - scratch.binStart[b];
+        const std::uint32_t na = scratch.binCount[a], nb = scratch.binCount[b];
         return na != nb ? na > nb : a < b;
     });
     std::atomic<std::size_t> nextTile{0};
@@ -1469,8 +1523,10 @@ void rasterFlush(Run& run) {
             const std::int32_t last = top + kTileSize - 1, end = left + kTileSize - 1;
             std::uint32_t current = 0xFFFFFFFFu;
             std::optional<Rasteriser> raster;
-            for (std::uint32_t e = scratch.binStart[tile]; e < scratch.binStart[tile + 1]; ++e) {
-                const Tri& t = scratch.batchTris[scratch.binEntries[e]];
+            const std::uint32_t* entries =
+                scratch.rowEntries[tile / static_cast<std::uint32_t>(across)].data() + scratch.binStart[tile];
+            for (std::uint32_t e = 0, n = scratch.binCount[tile]; e < n; ++e) {
+                const Tri& t = scratch.batchTris[entries[e]];
                 if (t.draw != current) {
                     current = t.draw;
                     const PendingDraw& d = scratch.pending[current];

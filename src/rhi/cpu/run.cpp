@@ -8,10 +8,12 @@
 
 #include "core/copy_bytes.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 
 namespace varnel::rhi::cpu {
 
@@ -118,6 +120,30 @@ bool joinsBatch(Op op) {
         default:
             return false;
     }
+}
+
+// Below this many bytes a clear is written by the calling thread: waking
+// the workers costs more.
+constexpr std::size_t kSharedClearBytes = std::size_t{1} << 17;
+
+// fill(first, end) over rows [first, end) of a clear, in ranges the workers
+// take when the rows hold many bytes: every row gets the same bytes
+// whoever writes it.
+template <typename Fill>
+void clearRows(Workers& workers, std::uint32_t first, std::uint32_t end, std::size_t rowBytes, const Fill& fill) {
+    if (end <= first) return;
+    const std::uint32_t rows = end - first;
+    if (workers.count() == 1 || std::size_t{rows} * rowBytes < kSharedClearBytes) {
+        fill(first, end);
+        return;
+    }
+    const auto body = [&](unsigned, std::uint64_t begin, std::uint64_t stop) {
+        fill(first + static_cast<std::uint32_t>(begin), first + static_cast<std::uint32_t>(stop));
+    };
+    // One pointer fits the function's own storage: no allocation per clear.
+    const std::function<void(unsigned, std::uint64_t, std::uint64_t)> job =
+        [b = &body](unsigned w, std::uint64_t begin, std::uint64_t stop) { (*b)(w, begin, stop); };
+    workers.run(rows, job);
 }
 
 } // namespace
@@ -357,9 +383,12 @@ void Run::runOne(const Command& c) {
             for (std::uint32_t k = 0; k < c.u[2] && c.u[1] + k < kMaxRootWords; ++k)
                 s.root[c.u[0]][c.u[1] + k] = list.words[c.u[3] + k];
             break;
-        case Op::SetRootBuffer:
+        case Op::SetRootBuffer: {
             s.rootBuffers[c.u[0]][c.u[1]][c.u[2]] = {static_cast<BufferImpl*>(c.res[0]), c.w[0]};
+            std::uint32_t& end = s.rootBufferEnd[c.u[0]][c.u[1]];
+            end = std::max(end, std::min<std::uint32_t>(c.u[2] + 1, kMaxRegisters));
             break;
+        }
         case Op::SetTargets:
             s.colourCount = c.u[0];
             for (int k = 0; k < 4; ++k) s.colour[k] = static_cast<TextureImpl*>(c.res[k]);
@@ -374,7 +403,9 @@ void Run::runOne(const Command& c) {
             const std::size_t bytes = formatBlock(t.desc().format).bytes;
             std::uint8_t* row0 = p.data.get();
             for (std::uint32_t x = 1; x < p.width; ++x) std::memcpy(row0 + x * bytes, row0, bytes);
-            for (std::uint32_t y = 1; y < p.rows; ++y) std::memcpy(row0 + std::size_t{y} * p.pitch, row0, p.pitch);
+            clearRows(device.workers, 1, p.rows, p.pitch, [&](std::uint32_t first, std::uint32_t end) {
+                for (std::uint32_t y = first; y < end; ++y) std::memcpy(row0 + std::size_t{y} * p.pitch, row0, p.pitch);
+            });
             break;
         }
         case Op::ClearDepth: {
@@ -382,8 +413,13 @@ void Run::runOne(const Command& c) {
             if (!textureAllows(t, 0, kStateDepthWrite, UseDepthWrite, "cleared as a depth target")) break;
             const Plane& p = t.planes[0];
             auto* d = reinterpret_cast<float*>(p.data.get());
-            for (std::size_t k = 0, n = std::size_t{p.width} * p.height; k < n; ++k) std::memcpy(d + k, &c.f[0], 4);
-            if (t.stencil) std::memset(t.stencil.get(), static_cast<int>(c.u[0]), std::size_t{p.width} * p.height);
+            const std::size_t w = p.width;
+            clearRows(device.workers, 0, p.height, w * (t.stencil ? 5 : 4),
+                      [&](std::uint32_t first, std::uint32_t end) {
+                          for (std::size_t k = first * w, n = end * w; k < n; ++k) std::memcpy(d + k, &c.f[0], 4);
+                          if (t.stencil)
+                              std::memset(t.stencil.get() + first * w, static_cast<int>(c.u[0]), (end - first) * w);
+                      });
             break;
         }
         case Op::Viewport:

@@ -22,6 +22,9 @@ struct RunState {
     const LayoutInfo* layout[2] = {nullptr, nullptr}; // graphics, compute
     std::uint32_t root[2][kMaxRootWords]{};
     RootBuffer rootBuffers[2][2][kMaxRegisters]{}; // kind, read 0 / storage 1, register
+    // By kind and read / storage: the registers from this one on were never
+    // set (all null), so a copy of the state need not copy them.
+    std::uint32_t rootBufferEnd[2][2]{};
     bool viewportSet = false, scissorSet = false;
     float viewport[6]{};
     std::int32_t scissor[4]{};

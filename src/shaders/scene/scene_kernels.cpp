@@ -51,9 +51,11 @@
 #include "rhi/cpu/lanes.hpp"
 #include "rhi/cpu/ray_query.hpp"
 #include "shaders/groups.hpp"
+#include "shaders/scene/scene_lanes.hpp"
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -65,6 +67,13 @@
 #endif
 
 namespace varnel::shaders::scene {
+
+namespace {
+std::atomic<bool> sceneLanesSetting{true};
+} // namespace
+
+void setSceneLanes(bool on) { sceneLanesSetting.store(on, std::memory_order_relaxed); }
+bool sceneLanesOn() { return sceneLanesSetting.load(std::memory_order_relaxed); }
 
 namespace {
 
@@ -840,6 +849,11 @@ struct LaneSetup {
     bool constantColour = false, fog = false, blended = false, stencilRef = false;
     float constantScale = 1.0f, fogStart = 0.0f, fogEnd = 0.0f;
     float fogColour[3]{};
+    // A lit row's lights (none: the row is not lit), as scenePixels reads them.
+    std::uint32_t lights = 0;
+    const float* ambient = nullptr;
+    const float (*direction)[3] = nullptr;
+    const float (*lightColour)[3] = nullptr;
 };
 
 __m128 selectPs(__m128 mask, __m128 yes, __m128 no) {
@@ -886,15 +900,24 @@ __m128i alphaTestLanes(std::uint32_t word, __m128i a) {
     }
 }
 
-// The scene body of a row without lights for every lane of the batch:
-// texel x colour, alpha by word 9, the pass's discards, the constant
-// colour, fog, the reactive mask and the stencil mark. Lanes past the
-// batch's count are computed and never stored (their texels are zeros).
-void sceneLanes(const KernelContext& k, PixelBatch& b, const LaneSetup& s) {
+// The lanes of the batch's groups of four that hold its pixels.
+std::uint32_t laneGroupsEnd(const PixelBatch& b) {
+    return std::min<std::uint32_t>((b.count + 3) & ~3u, rhi::cpu::kPixelBatch);
+}
+
+// The scene body's first half for the lanes of the batch's groups of four
+// that hold its pixels: texel x colour, alpha by word 9, the pass's
+// discards, the constant colour and a lit row's lights, the colour left in
+// colour 0 and, for a lit row, each pixel's turned normal in `normal`.
+// Lanes past the batch's count are computed and never stored (their texels
+// are zeros); the groups past it are left as they are.
+void sceneLanes(const KernelContext& k, PixelBatch& b, const LaneSetup& s, float (*normal)[rhi::cpu::kPixelBatch]) {
     constexpr std::uint32_t kLanes = rhi::cpu::kPixelBatch;
+    const std::uint32_t end = laneGroupsEnd(b);
     alignas(16) float texels[4][kLanes];
     if (s.texture != nullptr) {
-        std::memset(texels, 0, sizeof texels);
+        for (auto& plane : texels)
+            for (std::uint32_t j = b.count; j < end; ++j) plane[j] = 0.0f;
         for (std::uint32_t j = 0; j < b.count; ++j) {
             const rhi::cpu::Float4 v = sampleTexture(k, *s.texture, b.varyings[kU][j], b.varyings[kV][j], b.ddx[kU][j],
                                                      b.ddx[kV][j], b.ddy[kU][j], b.ddy[kV][j]);
@@ -905,10 +928,17 @@ void sceneLanes(const KernelContext& k, PixelBatch& b, const LaneSetup& s) {
         }
     }
     const __m128i all = _mm_set1_epi32(-1), mark = _mm_set1_epi32(127);
-    const __m128 scale = _mm_set1_ps(s.constantScale), fogStart = _mm_set1_ps(s.fogStart),
-                 fogSpan = _mm_set1_ps(s.fogEnd - s.fogStart);
+    const __m128 scale = _mm_set1_ps(s.constantScale), zero = _mm_setzero_ps();
+    // The lights' directions and colours, each component in every lane.
+    __m128 ambient[3], direction[4][3], colour[4][3];
+    for (std::uint32_t l = 0; l < s.lights; ++l)
+        for (std::uint32_t q = 0; q < 3; ++q) {
+            direction[l][q] = _mm_set1_ps(s.direction[l][q]);
+            colour[l][q] = _mm_set1_ps(s.lightColour[l][q]);
+        }
+    for (std::uint32_t q = 0; q < 3; ++q) ambient[q] = _mm_set1_ps(s.lights != 0 ? s.ambient[q] : 0.0f);
     std::uint32_t discard = 0;
-    for (std::uint32_t j = 0; j < kLanes; j += 4) {
+    for (std::uint32_t j = 0; j < end; j += 4) {
         __m128 c[4];
         for (std::uint32_t q = 0; q < 4; ++q) c[q] = _mm_loadu_ps(b.varyings[kRed + q] + j);
         if (s.texture != nullptr) {
@@ -918,8 +948,7 @@ void sceneLanes(const KernelContext& k, PixelBatch& b, const LaneSetup& s) {
             else if ((s.alphaWord & 2) != 0)
                 c[3] = _mm_mul_ps(c[3], _mm_load_ps(texels[3] + j));
         }
-        const __m128 alpha = c[3];
-        const __m128i step = alphaSteps(alpha);
+        const __m128i step = alphaSteps(c[3]);
         const __m128i passes = alphaTestLanes(s.testWord, step);
         const __m128i opaque = _mm_cmpgt_epi32(step, mark);
         __m128i drop = _mm_setzero_si128();
@@ -927,26 +956,70 @@ void sceneLanes(const KernelContext& k, PixelBatch& b, const LaneSetup& s) {
         if ((s.test & 3) == 2) drop = _mm_or_si128(drop, passes);
         if ((s.test & kDiscardBelowOne) != 0) drop = _mm_or_si128(drop, _mm_xor_si128(opaque, all));
         if ((s.test & kDiscardFromOne) != 0) drop = _mm_or_si128(drop, opaque);
-        discard |= static_cast<std::uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(drop))) << j;
+        const auto dropped = static_cast<std::uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(drop)));
+        discard |= dropped << j;
         if (s.constantColour)
             for (std::uint32_t q = 0; q < 3; ++q) c[q] = _mm_mul_ps(c[q], scale);
-        if (s.fog) {
-            const __m128 f = clampUnit(_mm_div_ps(_mm_sub_ps(_mm_loadu_ps(b.varyings[kDepth] + j), fogStart), fogSpan));
-            for (std::uint32_t q = 0; q < 3; ++q)
-                c[q] = _mm_add_ps(c[q], _mm_mul_ps(_mm_sub_ps(_mm_set1_ps(s.fogColour[q]), c[q]), f));
+        // A group whose pixels are all dropped or past the count keeps no
+        // colour: its lights are not worked out.
+        const std::uint32_t inGroup = b.count - j >= 4 ? 0xFu : (1u << (b.count - j)) - 1u;
+        if (s.lights != 0 && (inGroup & ~dropped) != 0) {
+            // The normal turned to unit length (a zero or NaN length gives
+            // a zero normal), the ambient plus each light by its facing.
+            __m128 n[3];
+            for (std::uint32_t q = 0; q < 3; ++q) n[q] = _mm_loadu_ps(b.varyings[kNormal + q] + j);
+            const __m128 l2 =
+                _mm_add_ps(_mm_add_ps(_mm_mul_ps(n[0], n[0]), _mm_mul_ps(n[1], n[1])), _mm_mul_ps(n[2], n[2]));
+            const __m128 inverse = _mm_and_ps(_mm_cmpgt_ps(l2, zero), _mm_div_ps(_mm_set1_ps(1.0f), _mm_sqrt_ps(l2)));
+            for (std::uint32_t q = 0; q < 3; ++q) {
+                n[q] = _mm_mul_ps(n[q], inverse);
+                _mm_store_ps(normal[q] + j, n[q]);
+            }
+            __m128 light[3] = {ambient[0], ambient[1], ambient[2]};
+            for (std::uint32_t l = 0; l < s.lights; ++l) {
+                const __m128* d = direction[l];
+                const __m128 dot =
+                    _mm_add_ps(_mm_add_ps(_mm_mul_ps(n[0], d[0]), _mm_mul_ps(n[1], d[1])), _mm_mul_ps(n[2], d[2]));
+                // std::max(0, dot): maxps gives its second operand, +0, for
+                // a NaN, and for -0 as for +0.
+                const __m128 facing = _mm_max_ps(dot, zero);
+                for (std::uint32_t q = 0; q < 3; ++q) light[q] = _mm_add_ps(light[q], _mm_mul_ps(facing, colour[l][q]));
+            }
+            for (std::uint32_t q = 0; q < 3; ++q) c[q] = _mm_mul_ps(c[q], light[q]);
         }
         for (std::uint32_t q = 0; q < 4; ++q) _mm_storeu_ps(b.colour[0][q] + j, c[q]);
+    }
+    const std::uint32_t counted = b.count >= 32 ? 0xFFFFFFFFu : (1u << b.count) - 1u;
+    b.discard |= discard & counted;
+}
+
+// The scene body's second half for the lanes sceneLanes shaded, over the
+// colour it left (and a lit row's environment added): fog, the reactive
+// mask and the stencil mark.
+void sceneLanesFinish(PixelBatch& b, const LaneSetup& s) {
+    const std::uint32_t end = laneGroupsEnd(b);
+    const __m128i mark = _mm_set1_epi32(127);
+    const __m128 fogStart = _mm_set1_ps(s.fogStart), fogSpan = _mm_set1_ps(s.fogEnd - s.fogStart);
+    for (std::uint32_t j = 0; j < end; j += 4) {
+        const __m128 alpha = _mm_loadu_ps(b.colour[0][3] + j);
+        if (s.fog) {
+            const __m128 f = clampUnit(_mm_div_ps(_mm_sub_ps(_mm_loadu_ps(b.varyings[kDepth] + j), fogStart), fogSpan));
+            for (std::uint32_t q = 0; q < 3; ++q) {
+                const __m128 c = _mm_loadu_ps(b.colour[0][q] + j);
+                _mm_storeu_ps(b.colour[0][q] + j,
+                              _mm_add_ps(c, _mm_mul_ps(_mm_sub_ps(_mm_set1_ps(s.fogColour[q]), c), f)));
+            }
+        }
         _mm_storeu_ps(b.colour[1][2] + j, _mm_setzero_ps());
         _mm_storeu_ps(b.colour[1][3] + j, _mm_setzero_ps());
         _mm_storeu_ps(b.colour[2][0] + j, s.blended ? clampUnit(alpha) : _mm_setzero_ps());
         if (s.stencilRef) {
+            const __m128i opaque = _mm_cmpgt_epi32(alphaSteps(alpha), mark);
             alignas(16) std::int32_t marks[4];
             _mm_store_si128(reinterpret_cast<__m128i*>(marks), _mm_and_si128(opaque, _mm_set1_epi32(0x80)));
             for (std::uint32_t i = 0; i < 4; ++i) b.stencilRef[j + i] = static_cast<std::uint8_t>(marks[i]);
         }
     }
-    const std::uint32_t counted = b.count >= 32 ? 0xFFFFFFFFu : (1u << b.count) - 1u;
-    b.discard |= discard & counted;
 }
 #endif
 
@@ -1181,9 +1254,11 @@ void scenePixels(const KernelContext& k, PixelBatch& b, Body body) {
     }
 
 #if defined(__SSE2__)
-    // Rows without lights: the batch in lanes (sceneLanes), the same
-    // operations per pixel as the loop below.
-    if ((sceneBody(body) || body == Body::StencilRef) && lights == 0) {
+    // The scene's bodies: the batch in lanes (sceneLanes), the same
+    // operations per pixel as the loop below, a lit row's environment pixel
+    // by pixel between its two halves. A lit batch of one or two pixels
+    // costs less pixel by pixel.
+    if ((sceneBody(body) || body == Body::StencilRef) && sceneLanesOn() && (lights == 0 || b.count > 2)) {
         LaneSetup lane;
         lane.texture = textured ? &t : nullptr;
         lane.alphaWord = words[9];
@@ -1197,7 +1272,27 @@ void scenePixels(const KernelContext& k, PixelBatch& b, Body body) {
         for (std::uint32_t q = 0; q < 3; ++q) lane.fogColour[q] = fogColour[q];
         lane.blended = blended;
         lane.stencilRef = body == Body::StencilRef;
-        sceneLanes(k, b, lane);
+        lane.lights = lights;
+        lane.ambient = ambient;
+        lane.direction = direction;
+        lane.lightColour = lightColour;
+        alignas(16) float normal[3][rhi::cpu::kPixelBatch];
+        sceneLanes(k, b, lane, normal);
+        if (lights != 0 && environmentMode >= 1 && environmentMode <= 5)
+            for (std::uint32_t j = 0; j < b.count; ++j) {
+                if ((b.discard & (1u << j)) != 0) continue;
+                const float n[3] = {normal[0][j], normal[1][j], normal[2][j]};
+                const float eu = n[0] * 0.5f + 0.5f, ev = n[1] * 0.5f + 0.5f;
+                rhi::cpu::Float4 e = k.sampleLevel(2, base + kTextures + 2 * environmentPicture, eu, ev, 0.0f);
+                if (traced) {
+                    const float p[3] = {b.varyings[kWorld][j], b.varyings[kWorld + 1][j], b.varyings[kWorld + 2][j]};
+                    reflect(k, tracing, p, n, e);
+                }
+                b.colour[0][0][j] = b.colour[0][0][j] + e.x * e.w;
+                b.colour[0][1][j] = b.colour[0][1][j] + e.y * e.w;
+                b.colour[0][2][j] = b.colour[0][2][j] + e.z * e.w;
+            }
+        sceneLanesFinish(b, lane);
         motion(b);
         return;
     }

@@ -26,7 +26,7 @@ struct BatchScene {
 };
 
 // Overlapping triangles over and past the target, of every size from a
-// pixel to the whole target; draws of two pipelines in turn, blended over
+// pixel to the whole target, about 750 of them; draws of two pipelines in turn, blended over
 // what is there (the order of draws shows in every overlap).
 BatchScene batchScene() {
     BatchScene s;
@@ -37,7 +37,9 @@ BatchScene batchScene() {
     };
     for (int d = 0; d < kDraws; ++d) {
         s.firsts.push_back(static_cast<std::uint32_t>(s.vertices.size()));
-        const int triangles = 1 + d % 7;
+        // Some draws of many triangles: the batch holds more than the raster
+        // bins on the calling thread alone (512), so the workers bin its rows.
+        const int triangles = d % 4 == 1 ? 64 : 1 + d % 7;
         const float size = d % 9 == 0 ? 2.4f : (d % 3 == 0 ? 0.03f : 0.6f);
         for (int t = 0; t < triangles; ++t) {
             const float cx = next() * 2.4f - 1.2f, cy = next() * 2.4f - 1.2f;
@@ -236,6 +238,31 @@ TEST(CpuBatch, IndexedInstancesMeetingAnIndexAgainTakeTheirOwnVertex) {
     const auto red = f.readFloats(*target);
     for (std::size_t k = 0; k < red.size(); ++k) ASSERT_EQ(red[k], 7.0f) << "pixel " << k;
     EXPECT_TRUE(f.device->debugMessages().empty());
+}
+
+// A batched draw keeps the root buffers its own list set and no others: a
+// draw of a later list, which set none, waits where an earlier list's draw
+// with root buffer t3 waited, and reads t3 as not set.
+TEST(CpuBatch, ADrawReadsOnlyTheRootBuffersItsListSet) {
+    DeviceOptions reportOnly;
+    reportOnly.debugReportOnly = true;
+    Fixture f(2, reportOnly);
+    f.layout.count = 2;
+    f.layout.entries[1] = {LayoutEntryKind::ReadBuffer, 3, 0, 0};
+    auto target = f.target(Format::R32F, 8, 8);
+    const GraphicsPipelineDesc desc = f.pipeline("t-root-ps", Format::R32F);
+    const std::uint32_t word = 7;
+    auto root = f.upload(&word, 4, "root");
+    const std::vector<Vertex> screen = {
+        {-1, -1, 0.5f, 1, 0, 0, 0, 0}, {3, -1, 0.5f, 1, 0, 0, 0, 0}, {-1, 3, 0.5f, 1, 0, 0, 0, 0}};
+    f.draw(target.get(), nullptr, desc, screen, [&](CommandList& l) { l.setBuffer(3, root.get(), 0, 0); });
+    EXPECT_EQ(f.readFloats(*target)[0], 7.0f);
+    EXPECT_TRUE(f.device->debugMessages().empty());
+    f.draw(target.get(), nullptr, desc, screen);
+    EXPECT_EQ(f.readFloats(*target)[0], 0.0f);
+    const std::vector<DebugMessage> messages = f.device->debugMessages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].text.find("reads root buffer t3, which is not set"), std::string::npos) << messages[0].text;
 }
 
 } // namespace

@@ -69,6 +69,15 @@ void readKernel(const KernelContext& k, PixelBatch& b) {
     }
 }
 
+// "t-root-ps": word 0 of root buffer t3 as the colour's red, the rest 0.
+void rootKernel(const KernelContext& k, PixelBatch& b) {
+    const auto v = static_cast<float>(k.readWord(3, 0));
+    for (std::uint32_t j = 0; j < b.count; ++j) {
+        b.colour[0][0][j] = v;
+        b.colour[0][1][j] = b.colour[0][2][j] = b.colour[0][3][j] = 0.0f;
+    }
+}
+
 void fillKernel(const KernelContext& k, std::uint32_t x, std::uint32_t y, std::uint32_t z) {
     k.storeWord(0, std::uint64_t{x + y * 8 + z * 64} * 4, x + y * 8 + z * 64 + 1);
 }
@@ -78,7 +87,7 @@ void fillKernel(const KernelContext& k, std::uint32_t x, std::uint32_t y, std::u
 void registerTestKernels() {
     static std::once_flag once;
     std::call_once(once, [] {
-        KernelInfo k[8];
+        KernelInfo k[9];
         k[0] = {"t-vs", Stage::Vertex, vertexKernel, nullptr, nullptr, 4, 0};
         k[1] = {"t-ps", Stage::Pixel, nullptr, colourKernel, nullptr, 0, 0};
         k[2] = {"t-const-ps", Stage::Pixel, nullptr, constKernel, nullptr, 0, 0};
@@ -87,6 +96,7 @@ void registerTestKernels() {
         k[5] = {"t-fill-cs", Stage::Compute, nullptr, nullptr, fillKernel, 0, KernelWritesStorage};
         k[6] = {"t-consts-ps", Stage::Pixel, nullptr, constantsKernel, nullptr, 0, 0};
         k[7] = {"t-prep-vs", Stage::Vertex, preparedVertexKernel, nullptr, nullptr, 4, 0, prepareConstants};
+        k[8] = {"t-root-ps", Stage::Pixel, nullptr, rootKernel, nullptr, 0, 0};
         registerKernels(k);
     });
 }

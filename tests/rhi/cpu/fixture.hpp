@@ -32,7 +32,8 @@ inline std::string refusal(const std::function<void()>& call) {
 // register: 0); "t-read-ps" samples heap index b0[0] (point); "t-fill-cs" stores each
 // group's number at word x + y * 8 of root storage buffer u0; "t-prep-vs"
 // takes the position as "t-vs" does and, as its four varyings, b0[0..3] read
-// by its prepare once for the draw.
+// by its prepare once for the draw; "t-root-ps" writes word 0 of root
+// buffer t3 as the red.
 void registerTestKernels();
 
 // A clip-space triangle list drawn by "t-vs" + a pixel kernel.

@@ -662,5 +662,37 @@ TEST(CpuRaster, ClippedPiecesKeepTheWholeTrianglesDepthPlane) {
     }
 }
 
+// Clears of large targets, which the workers share by rows: every texel of
+// the colour, the depth and the stencil takes its value at any thread
+// count. A full-screen draw that passes only where depth and stencil hold
+// their cleared values adds one to the cleared colour.
+TEST(CpuRaster, LargeClearsReachEveryTexelAtEveryThreadCount) {
+    constexpr std::uint32_t w = 320, h = 241; // rows that do not split evenly
+    for (unsigned threads : {1u, 2u, 8u}) {
+        Fixture f(threads);
+        auto target = f.target(Format::R32F, w, h, "count");
+        auto depth = f.target(Format::D32S8, w, h, "depth");
+        GraphicsPipelineDesc check = counting(f);
+        check.depthFormat = Format::D32S8;
+        check.depthTest = 1;
+        check.depthWrite = 0;
+        check.depthCompare = CompareOp::Equal;
+        check.stencilTest = 1;
+        check.stencilCompare = CompareOp::Equal;
+        f.clear(*target, 0.25f, 0, 0, 0);
+        const std::vector<Vertex> screen = {at(0, 0, w, h, 0.375f), at(2 * w, 0, w, h, 0.375f),
+                                            at(0, 2 * h, w, h, 0.375f)};
+        f.draw(target.get(), depth.get(), check, screen, [&](CommandList& l) {
+            l.clearDepth(*depth, 0.375f, 0x5A);
+            l.setStencilRef(0x5A);
+        });
+        const std::vector<float> counts = f.readFloats(*target);
+        ASSERT_EQ(counts.size(), std::size_t{w} * h);
+        std::size_t wrong = 0;
+        for (float c : counts) wrong += c != 1.25f;
+        EXPECT_EQ(wrong, 0u) << threads << " threads";
+    }
+}
+
 } // namespace
 } // namespace varnel::rhi::cpu::test

@@ -8,6 +8,9 @@
 #include "render/frame/command_stream.hpp"
 #include "rhi/cpu/kernels.hpp"
 #include "shaders/cpu_kernels.hpp"
+#include "shaders/scene/scene_lanes.hpp"
+
+#include <cstddef>
 
 #include <gtest/gtest.h>
 
@@ -44,6 +47,10 @@ public:
     std::uint32_t root[12]{};
     TestTexture colour, alpha;
     bool inPlace = false;
+    // The lit constants' and the camera's words (empty: the defaults below),
+    // and whether the environment picture reads as a function of (u, v).
+    std::vector<std::uint32_t> lit, camera;
+    bool environment = false;
 
     std::uint32_t constant(std::uint8_t reg, std::uint32_t index) const override {
         return reg == 0 && index < 12 ? root[index] : 0u;
@@ -52,9 +59,11 @@ public:
     void storeWord(std::uint8_t, std::uint64_t, std::uint32_t) const override {}
     std::uint32_t heapWord(std::uint32_t index, std::uint64_t byteOffset) const override {
         if (index == 0 && byteOffset % 4 == 0 && byteOffset / 4 < 12) return material[byteOffset / 4];
+        if (index == 3 && !lit.empty()) return byteOffset / 4 < lit.size() ? lit[byteOffset / 4] : 0u;
         // The lit constants: four lights, their directions, colours and the
         // ambient all 0.5 (no environment picture).
         if (index == 3) return floatWord(0.5f);
+        if (index == 2 && byteOffset / 4 < camera.size()) return camera[byteOffset / 4];
         return 0; // the camera: fog off
     }
     void heapStoreWord(std::uint32_t, std::uint64_t, std::uint32_t) const override {}
@@ -92,7 +101,10 @@ public:
         return true;
     }
     Float4 sample(std::uint32_t, std::uint32_t, float, float, float, float, float, float) const override { return {}; }
-    Float4 sampleLevel(std::uint32_t, std::uint32_t, float, float, float) const override { return {}; }
+    Float4 sampleLevel(std::uint32_t, std::uint32_t, float u, float v, float) const override {
+        if (!environment) return {};
+        return {u, v, u * v, 0.5f - v};
+    }
     void sampleLevels(std::uint32_t, std::uint32_t, const float*, const float*, float, std::uint32_t,
                       float (*)[16]) const override {}
 
@@ -300,6 +312,115 @@ TEST(SceneTexelPaths, AnisotropicProbesInLanesGiveTheBitsOfProbesOneByOne) {
             ASSERT_TRUE(sameBitsBothWays(*kernel, k, batch)) << c.what << ": round " << round;
         }
     }
+}
+
+// The scene bodies shaded in lanes and pixel by pixel: the same bits of every
+// output a pixel keeps, for random rows lit by up to four lights or not,
+// with and without an environment, textured or not, every alpha source,
+// test and discard, the constant colour and fog, and normals of every length
+// (zero, NaN and infinities among them).
+TEST(SceneTexelPaths, LanesGiveTheBitsOfPixelByPixel) {
+    registerCpuKernels();
+    const char* const names[] = {"scene-world-ps", "scene-sref-ps", "scene-lit-ps"};
+    const rhi::cpu::KernelInfo* kernels[3];
+    for (std::uint32_t n = 0; n < 3; ++n) {
+        kernels[n] = rhi::cpu::findKernel(names[n], rhi::cpu::Stage::Pixel);
+        ASSERT_NE(kernels[n], nullptr) << names[n];
+    }
+    std::mt19937 random(6061);
+    const auto uniform = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(random); };
+    const float odd[] = {std::numeric_limits<float>::quiet_NaN(),
+                         std::numeric_limits<float>::infinity(),
+                         -std::numeric_limits<float>::infinity(),
+                         0.0f,
+                         -0.0f,
+                         1.0e-30f};
+    const auto at = [](std::size_t offset) { return offset / 4; };
+    std::uint32_t litRows = 0, environments = 0, drops = 0;
+    for (int c = 0; c < 800; ++c) {
+        const std::uint32_t which = static_cast<std::uint32_t>(c) % 3;
+        PathContext k;
+        k.inPlace = random() % 2 == 0;
+        const std::uint32_t size = 1u + random() % 16;
+        k.colour = randomTexture(random, size, size, 4);
+        std::uint32_t* m = k.material;
+        m[1] = (random() % 4 != 0 ? 1u : 0u) | (random() % 2) << 2 | (random() % 2) << 5 | (random() % 2) << 6 |
+               (random() % 2) << 10;
+        m[8] = static_cast<std::uint32_t>(random() % 2) | static_cast<std::uint32_t>(random() % 8) << 1 |
+               static_cast<std::uint32_t>(random() % 256) << 8;
+        m[9] = static_cast<std::uint32_t>(random() % 4) | (random() % 2) << 3 |
+               static_cast<std::uint32_t>(random() % 256) << 8;
+        const std::uint32_t kinds[] = {0, 1, 2, 3, 7};
+        k.root[3] = kinds[random() % 5];
+        k.root[9] = static_cast<std::uint32_t>(random() % 16);
+        for (std::uint32_t q = 4; q < 8; ++q) k.root[q] = floatWord(uniform(0.0f, 2.0f));
+        k.lit.assign(sizeof(render::LitConstants) / 4, 0u);
+        const std::uint32_t lights = static_cast<std::uint32_t>(random() % 6); // past four reads four
+        k.lit[at(offsetof(render::LitConstants, litLightCount))] = lights;
+        const std::uint32_t mode = static_cast<std::uint32_t>(random() % 7);
+        k.lit[at(offsetof(render::LitConstants, environmentMode))] = mode;
+        k.environment = random() % 4 != 0;
+        for (std::uint32_t q = 0; q < 4; ++q) {
+            k.lit[at(offsetof(render::LitConstants, rtAmbient)) + q] = floatWord(uniform(0.0f, 0.5f));
+            for (std::uint32_t l = 0; l < 4; ++l) {
+                k.lit[at(offsetof(render::LitConstants, rtLightDirections)) + l * 4 + q] =
+                    floatWord(uniform(-1.0f, 1.0f));
+                k.lit[at(offsetof(render::LitConstants, rtLightColours)) + l * 4 + q] = floatWord(uniform(0.0f, 2.0f));
+            }
+        }
+        k.camera.assign(sizeof(render::StreamCamera) / 4, 0u);
+        if (random() % 2 == 0) {
+            k.camera[at(offsetof(render::StreamCamera, fogStart))] = floatWord(uniform(-1.0f, 0.5f));
+            k.camera[at(offsetof(render::StreamCamera, fogEnd))] = floatWord(uniform(-0.5f, 2.0f));
+            k.camera[at(offsetof(render::StreamCamera, fogOn))] = floatWord(1.0f);
+            k.camera[at(offsetof(render::StreamCamera, fogColour))] = static_cast<std::uint32_t>(random());
+        }
+        const bool lit = (k.root[3] == 2 || k.root[3] == 3 || k.root[3] == 7) && lights != 0 && which != 1;
+        litRows += lit;
+        environments += lit && mode >= 1 && mode <= 5 && k.environment;
+        PixelBatch batch;
+        batch.count = random() % 3 == 0 ? 1u + static_cast<std::uint32_t>(random() % rhi::cpu::kPixelBatch)
+                                        : rhi::cpu::kPixelBatch;
+        for (std::uint32_t j = 0; j < rhi::cpu::kPixelBatch; ++j) {
+            batch.varyings[0][j] = uniform(-2.0f, 2.0f);
+            batch.varyings[1][j] = uniform(-2.0f, 2.0f);
+            for (std::uint32_t q = 2; q < 6; ++q) batch.varyings[q][j] = uniform(0.0f, 1.2f);
+            batch.varyings[6][j] = uniform(-0.5f, 1.5f); // the depth the fog reads
+            for (std::uint32_t q = 0; q < 2; ++q) {
+                batch.ddx[q][j] = uniform(-0.1f, 0.1f);
+                batch.ddy[q][j] = uniform(-0.1f, 0.1f);
+            }
+            for (std::uint32_t q = 7; q < 13; ++q) batch.varyings[q][j] = uniform(0.5f, 2.0f); // the motion
+            for (std::uint32_t q = 13; q < 16; ++q)
+                batch.varyings[q][j] = random() % 20 == 0 ? odd[random() % 6] : uniform(-2.0f, 2.0f); // the normal
+            if (random() % 10 == 0)
+                for (std::uint32_t q = 13; q < 16; ++q) batch.varyings[q][j] = 0.0f;
+        }
+        PixelBatch lanes = batch, one = batch;
+        scene::setSceneLanes(false);
+        kernels[which]->pixel(k, one);
+        scene::setSceneLanes(true);
+        kernels[which]->pixel(k, lanes);
+        ASSERT_EQ(lanes.discard, one.discard) << "case " << c;
+        drops += one.discard != 0;
+        for (std::uint32_t j = 0; j < batch.count; ++j) {
+            if ((one.discard & (1u << j)) != 0) continue;
+            const auto same = [&](std::uint32_t target, std::uint32_t q) {
+                return floatWord(lanes.colour[target][q][j]) == floatWord(one.colour[target][q][j]);
+            };
+            for (std::uint32_t q = 0; q < 4; ++q)
+                ASSERT_TRUE(same(0, q)) << "case " << c << " pixel " << j << " colour " << q;
+            for (std::uint32_t q = 0; q < 4; ++q)
+                ASSERT_TRUE(same(1, q)) << "case " << c << " pixel " << j << " motion " << q;
+            ASSERT_TRUE(same(2, 0)) << "case " << c << " pixel " << j << " reactive";
+            if (which == 1) ASSERT_EQ(lanes.stencilRef[j], one.stencilRef[j]) << "case " << c << " pixel " << j;
+            if (which == 2)
+                for (std::uint32_t q = 0; q < 4; ++q) ASSERT_TRUE(same(3, q)) << "case " << c << " pixel " << j;
+        }
+    }
+    EXPECT_GT(litRows, 150u);
+    EXPECT_GT(environments, 50u);
+    EXPECT_GT(drops, 100u);
 }
 
 } // namespace
