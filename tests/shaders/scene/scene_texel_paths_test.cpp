@@ -413,9 +413,12 @@ TEST(SceneTexelPaths, LanesGiveTheBitsOfPixelByPixel) {
             for (std::uint32_t q = 0; q < 4; ++q)
                 ASSERT_TRUE(same(1, q)) << "case " << c << " pixel " << j << " motion " << q;
             ASSERT_TRUE(same(2, 0)) << "case " << c << " pixel " << j << " reactive";
-            if (which == 1) ASSERT_EQ(lanes.stencilRef[j], one.stencilRef[j]) << "case " << c << " pixel " << j;
-            if (which == 2)
+            if (which == 1) {
+                ASSERT_EQ(lanes.stencilRef[j], one.stencilRef[j]) << "case " << c << " pixel " << j;
+            }
+            if (which == 2) {
                 for (std::uint32_t q = 0; q < 4; ++q) ASSERT_TRUE(same(3, q)) << "case " << c << " pixel " << j;
+            }
         }
     }
     EXPECT_GT(litRows, 150u);
