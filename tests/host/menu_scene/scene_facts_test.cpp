@@ -204,7 +204,9 @@ TEST(SceneFacts, TurntablePictures) {
             EXPECT_EQ(a.cars[0].drawn, 1);
             EXPECT_EQ(a.cars[0].model, 6);
         }
-        if (c.blending) EXPECT_EQ(b.camera.placeCount, static_cast<std::uint32_t>(kCut << 7));
+        if (c.blending) {
+            EXPECT_EQ(b.camera.placeCount, static_cast<std::uint32_t>(kCut << 7));
+        }
     }
 }
 

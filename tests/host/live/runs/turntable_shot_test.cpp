@@ -53,8 +53,9 @@ TEST(TurntableShot, TheTwoJumpsNameTheCarAndTheEngine) {
         const std::string_view name = kJumpNames[jump];
         const bool turntable = name == "turntable" || name == "turntable-engine";
         EXPECT_EQ(isTurntableJump(jump), turntable) << name;
-        if (turntable)
+        if (turntable) {
             EXPECT_EQ(turntableKindOf(jump), name == "turntable" ? TurntableKind::car : TurntableKind::engine);
+        }
     }
 }
 
