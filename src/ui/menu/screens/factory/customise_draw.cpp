@@ -3,6 +3,7 @@
 // the palette, the fine-adjust panel and the colour sets.
 #include "core/maths.hpp"
 #include "ui/menu/screens/factory/factory.hpp"
+#include "ui/menu/screens/garage/garage.hpp"
 #include "ui/menu/screens/screen_helpers.hpp"
 #include "ui/menu/screens/select_backdrop.hpp"
 
@@ -180,10 +181,7 @@ void turntableCommands(kit::Kit& kit) {
     const float rate = kit.exeFloat(still ? 0x333824 : 0x333830);
     const float limit = kit.exeFloat(still ? 0x333828 : 0x333834);
     const float period = kit.exeFloat(still ? 0x33382C : 0x333838);
-    float c = rate * static_cast<float>(wordOf(kit, 8)) * 0.5f;
-    // A period that is not above 0 could never bring the angle down.
-    if (period > 0.0f)
-        while (c > limit) c -= period;
+    const float c = wrapTurnAngle(rate * static_cast<float>(wordOf(kit, 8)) * 0.5f, limit, period);
 
     kit.readWord(kCdTurnSite, 117);
     kit.commandFloats(

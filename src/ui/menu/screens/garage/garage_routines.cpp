@@ -362,15 +362,19 @@ void garageItemCommand(kit::Kit& kit, std::uint32_t site, std::int32_t state, st
 float turnAngle(kit::Kit& kit, std::uint32_t rate, std::uint32_t limit, std::uint32_t period) {
     const float top = kit.exeFloat(limit);
     const float span = kit.exeFloat(period);
-    float r = kit.exeFloat(rate) * static_cast<float>(wordOf(kit, 5)) * 0.5f;
-    while (r > top) {
-        const float next = r - span;
-        // A period that does not lower the angle (none, negative, or too
-        // small for its size) would turn for ever: the angle stays.
-        if (!(next < r)) break;
-        r = next;
+    return wrapTurnAngle(kit.exeFloat(rate) * static_cast<float>(wordOf(kit, 5)) * 0.5f, top, span);
+}
+
+float wrapTurnAngle(float angle, float limit, float period) {
+    while (angle > limit) {
+        const float next = angle - period;
+        // A period that does not lower the angle (none, negative, or below
+        // half the float spacing at the angle) would turn for ever: the angle
+        // stays. A NaN period gives NaN, which ends the loop as it stands.
+        if (next >= angle) break;
+        angle = next;
     }
-    return r;
+    return angle;
 }
 
 std::int32_t garageItemValue(const kit::Kit& kit, std::int32_t state, const GarageList& list, std::uint32_t index) {

@@ -9,8 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -650,12 +652,16 @@ TEST(FactoryCustomiseDrawing, PanelsFadeWithTheSlideAndShowPercentages) {
 }
 
 TEST(FactoryCustomiseDrawing, TheTurntableAngleWrapsByWholeTurnsAndAZeroTurnStopsNothing) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
     struct Case {
         float period;
         std::uint32_t counter; // work word 8 before the page counts its frame
         float angle;
     };
-    for (const Case& c : {Case{4.0f, 19, 2.0f}, Case{4.0f, 3, 2.0f}, Case{0.0f, 19, 10.0f}}) {
+    // A turn below half the float spacing at 10 no longer lowers the angle;
+    // a NaN turn gives NaN after one subtraction.
+    for (const Case& c : {Case{4.0f, 19, 2.0f}, Case{4.0f, 3, 2.0f}, Case{0.0f, 19, 10.0f}, Case{-2.0f, 19, 10.0f},
+                          Case{1e-7f, 19, 10.0f}, Case{nan, 19, nan}, Case{nan, 3, 2.0f}}) {
         MenuHarness h;
         setCustomisation(h);
         h.exe.setFloat(0x333830, 1.0f);
@@ -666,7 +672,11 @@ TEST(FactoryCustomiseDrawing, TheTurntableAngleWrapsByWholeTurnsAndAZeroTurnStop
         putPage(h, page);
         h.work.word(8) = c.counter;
         frame(h);
-        EXPECT_EQ(std::bit_cast<float>(h.work.word(19)), c.angle) << c.period << " " << c.counter;
+        const float angle = std::bit_cast<float>(h.work.word(19));
+        if (std::isnan(c.angle))
+            EXPECT_TRUE(std::isnan(angle)) << c.counter;
+        else
+            EXPECT_EQ(angle, c.angle) << c.period << " " << c.counter;
     }
 }
 

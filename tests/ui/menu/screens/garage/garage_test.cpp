@@ -10,7 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cmath>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 namespace varnel::ui::menu::screens {
@@ -487,6 +489,34 @@ TEST(GarageCommands, TurnAngleWrapsByWholePeriods) {
     big.work.word(5) = 0x7FFFFFFF;
     const float far = turnAngle(big.kit, 0x400000, 0x400004, 0x400008);
     EXPECT_GT(far, 0.0f) << "a period too small for the angle's size leaves it, and the turn ends";
+}
+
+TEST(GarageCommands, TheTurnWrapEndsForEveryPeriod) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        float angle, limit, period, wrapped;
+        const char* what;
+    };
+    const std::vector<Case> cases = {
+        {7.0f, 3.0f, 2.0f, 3.0f, "whole periods down to the limit"},
+        {2.5f, 1.0f, 1e-7f, 2.5f, "a period below half the spacing at 2.5 changes nothing: the angle stays"},
+        {1e9f, 0.0f, 1.0f, 1e9f, "an angle too large for its period stays"},
+        {5.0f, 1.0f, 0.0f, 5.0f, "no period"},
+        {5.0f, 1.0f, -3.0f, 5.0f, "a negative period would only grow it"},
+        {inf, 1.0f, 2.0f, inf, "an infinite angle stays"},
+        {5.0f, nan, 2.0f, 5.0f, "a NaN limit is never passed"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(wrapTurnAngle(c.angle, c.limit, c.period), c.wrapped) << c.what;
+    EXPECT_TRUE(std::isnan(wrapTurnAngle(5.0f, 1.0f, nan))) << "one subtraction of a NaN period, then the loop ends";
+    EXPECT_FALSE(std::isnan(wrapTurnAngle(0.5f, 1.0f, nan))) << "under the limit nothing is subtracted";
+
+    MenuHarness h;
+    h.exe.setFloat(0x400000, 1.0f);
+    h.exe.setFloat(0x400004, 1.0f);
+    h.exe.setFloat(0x400008, nan);
+    h.work.word(5) = 10;
+    EXPECT_TRUE(std::isnan(turnAngle(h.kit, 0x400000, 0x400004, 0x400008))) << "the viewers' turn wraps the same way";
 }
 
 TEST(GarageDraw, EachStateDrawsItsPageListAndCameraStep) {
