@@ -310,6 +310,55 @@ TEST(FactoryNames, TheSecondNameBacksOutToTheFirstWithItsOwnRestored) {
     EXPECT_EQ(std::string(h.career.shortName.data()), "TEAM");
 }
 
+// A name state entered without its set-up (phase -2, or the second name at
+// once) keeps the names it was entered with: backing out never writes bytes
+// an earlier visit left in the pool, nor a fresh pool's zeros.
+TEST(FactoryNames, BackingOutOfAnEntryWithoutItsSetUpKeepsTheNamesItFound) {
+    struct Case {
+        std::uint32_t state, phase;
+        bool stalePool;
+        const char* what;
+    };
+    const std::vector<Case> cases = {
+        {1, static_cast<std::uint32_t>(-2), true, "the first name at phase -2 over an earlier visit's copies"},
+        {1, static_cast<std::uint32_t>(-2), false, "the first name at phase -2 over a fresh pool"},
+        {2, 1, true, "the second name at once over an earlier visit's copies"},
+        {2, 1, false, "the second name at once over a fresh pool"},
+    };
+    for (const Case& c : cases) {
+        MenuHarness h;
+        setMenu(h);
+        const int row = static_cast<int>(factoryRow());
+        if (c.stalePool) {
+            const char stale[] = "STALE\0\0\0";
+            std::uint32_t words[2];
+            std::memcpy(words, stale, 8);
+            for (std::size_t k = 0; k < 2; ++k) {
+                h.work.pool(row, 3 + k) = words[k]; // the first name's copy, byte 12
+                h.work.pool(row, 9 + k) = words[k]; // the second name's copy, byte 36
+            }
+        }
+        setName(h.career.name.data(), 17, "ACE");
+        setName(h.career.shortName.data(), 9, "TEAM");
+        h.work.word(1) = c.state;
+        h.work.word(10) = c.phase;
+        frame(h);
+        if (c.state == 1) {
+            h.work.word(10) = 3; // backing out
+            for (int i = 0; i < 40 && h.work.word(1) == 1; ++i) frame(h);
+            EXPECT_EQ(h.work.word(1), 0u) << c.what;
+        } else {
+            // Cancel on the grid's back command row: column 14, row 3.
+            h.work.pool(row, 0) = 14;
+            h.work.pool(row, 1) = 3;
+            frame(h, kTriangle);
+            EXPECT_EQ(h.work.word(1), 1u) << c.what;
+        }
+        EXPECT_EQ(std::string(h.career.name.data()), "ACE") << c.what;
+        EXPECT_EQ(std::string(h.career.shortName.data()), "TEAM") << c.what;
+    }
+}
+
 TEST(FactoryScheme, ActiveOnceTheQueryAndTheFadeAreBothDone) {
     struct Case {
         const char* what;
