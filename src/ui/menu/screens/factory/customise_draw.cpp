@@ -251,7 +251,9 @@ void drawPaletteGrid(kit::Kit& kit, std::uint32_t site, std::int32_t column, std
     for (std::uint32_t c = 0; c < 4; ++c) {
         for (std::uint32_t k = 0; k < 4; ++k) {
             const std::uint32_t at = kCdPalette + 12 * (4 * c + k);
-            const std::uint32_t colour = kit.exeWord(at) | kit.exeWord(at + 4) << 8 | kit.exeWord(at + 8) << 16 |
+            // Each component is the byte of its word, as the part's colour
+            // takes it: the cell shows the colour the car gets.
+            const std::uint32_t colour = kit.exeByte(at) | kit.exeByte(at + 4) << 8 | kit.exeByte(at + 8) << 16 |
                                          static_cast<std::uint32_t>(alpha) << 24;
             const auto x = static_cast<std::int32_t>(165 + 32 * c);
             const auto y = static_cast<std::int32_t>(147 + 30 * k);

@@ -586,6 +586,44 @@ TEST(FactoryCustomise, ThePaletteCancelRestoresThePartsColour) {
     }
 }
 
+// The palette keeps each component in its own word; the grid cell shows the
+// colour the live preview gives the car, even where a word holds more than
+// its byte (no bleeding into the next channel or the alpha).
+TEST(FactoryCustomise, ThePaletteGridShowsTheColourThePartGets) {
+    struct Case {
+        std::array<std::uint32_t, 3> words;
+        std::array<std::uint8_t, 3> colour;
+    };
+    const std::vector<Case> cases = {
+        {{60, 61, 62}, {60, 61, 62}},
+        {{0x1FF, 0x2A0, 0xFFFFFF80}, {0xFF, 0xA0, 0x80}},
+    };
+    for (const Case& c : cases) {
+        MenuHarness h;
+        setCustomisation(h);
+        for (std::uint32_t k = 0; k < 3; ++k) h.exe.setWord(0x30C0E0 + 48 + 12 + 4 * k, c.words[k]);
+        CustomisePage page;
+        page.type = 2;
+        page.part = 2;
+        page.column = 1;
+        page.row = 1;
+        putPage(h, page);
+        h.work.word(2) = 4; // the palette
+        h.work.word(12) = 1;
+        frame(h);
+        EXPECT_EQ(h.career.colourSets[0][2], c.colour) << "the live preview";
+        bool drawn = false;
+        for (const auto& q : h.recordsOf(kinds::drawQuad)) {
+            if (q.args[16] != 193 || q.args[17] != 172) continue; // column 1, row 1's cell
+            drawn = true;
+            const auto colour = static_cast<std::uint32_t>(q.args[1]);
+            EXPECT_EQ(colour & 0xFFFFFFu, c.colour[0] | c.colour[1] << 8 | c.colour[2] << 16) << std::hex << colour;
+            EXPECT_LE(colour >> 24, 128u) << "the cell's alpha is its ease alone";
+        }
+        EXPECT_TRUE(drawn);
+    }
+}
+
 TEST(FactoryCustomise, TheColourSetMovesOnlyWithTwoExtraVariants) {
     for (const std::uint8_t extra : {1, 2}) {
         MenuHarness h;
