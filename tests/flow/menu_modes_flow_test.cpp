@@ -295,6 +295,31 @@ TEST_F(MenuModesOnTheDisc, TheGaragesKindViewerIsPinned) {
     EXPECT_EQ(render::hashCallTrace(trace), 0x3A8D21890B3A66C7ull);
 }
 
+// The garage of the cars career in its kind choice: the menu's first entry
+// decided at tick 40, the choice faded in, then Down at 110 to the second
+// kind; the trace of tick 115 is pinned mid-slide (the title, the three kind
+// names, the cursor and its bar, the second kind's picture coming in from
+// the right and the first kind's going out to the left, each with its own
+// slide and fade eases, and the tiled backdrop).
+TEST_F(MenuModesOnTheDisc, TheGaragesKindChoiceIsPinned) {
+    if (dir_ == nullptr) GTEST_SKIP() << "run through ctest, which names the build folder";
+    const career::CareerRecord record = presetCareer("cars");
+    constexpr std::uint16_t kConfirm = 0x0040;
+    constexpr std::uint16_t kDown = 0x4000;
+    Run r = run("garage", &record, 115, nullptr, {{40, kConfirm}, {110, kDown}});
+    ASSERT_NE(r.screen, nullptr);
+    const ui::menu::MenuWork& w = r.screen->work();
+    EXPECT_EQ(w.word(1), 1u) << "the kind choice";
+    EXPECT_EQ(w.word(10), 1u) << "faded in";
+    EXPECT_EQ(w.word(12), 1u) << "on the second kind";
+    EXPECT_EQ(w.word(14), 0u) << "from the first";
+    EXPECT_EQ(w.word(7), 6u) << "six frames into the slide";
+    const ui::menu::kit::CallTrace& trace = *r.screen->callTrace();
+    test::menu::printCallTraceIfAsked(
+        "garage", trace, [&](std::uint32_t value) { return r.parts.tables->resolveText(value, trace.text); });
+    EXPECT_EQ(render::hashCallTrace(trace), 0x1ED07267ECC0C848ull);
+}
+
 // The factory of the cars career in its car customisation: Down at tick 40
 // and decide at 50 open "YOUR CAR" (the career has two extra variants), the
 // scene wait, the car's nine loading steps and the fade-in run; then Down

@@ -153,12 +153,16 @@ void drawGarageCategories(kit::Kit& kit, const GarageList& list) {
     kit.drawSprite(kGrKindBarSite, 86, wrapAdd(d, 46), rowY, kMask, 1, colourOf(kit, 251));
     kit.restoreWord(kGrKindWordSite, 0, 251);
 
-    const std::int32_t slide = whole(kit.ease(kGrKindEaseSite, a, 20, -640));
-    const std::int32_t alpha = whole(kit.ease(kGrKindEaseSite, a, 20, 127));
-    kit.drawSprite(kGrKindPictureSite, wrapAdd(96, b), wrapAdd(wrapAdd(slide, 640), grKindPictureX(b)), 158, kMask, 1,
-                   withAlpha(alpha, 0x808080u));
-    kit.drawSprite(kGrKindPictureSite, wrapAdd(96, p), wrapAdd(slide, grKindPictureX(p)), 158, kMask, 1,
-                   withAlpha(wrapSub(127, alpha), 0x808080u));
+    // Each picture eases its own slide and fade: the chosen kind's comes in
+    // from the right, the previous kind's goes out to the left.
+    const std::int32_t slideIn = whole(kit.ease(kGrKindEaseSite, a, 20, -640));
+    const std::int32_t alphaIn = whole(kit.ease(kGrKindEaseSite, a, 20, 127));
+    kit.drawSprite(kGrKindPictureSite, wrapAdd(96, b), wrapAdd(wrapAdd(slideIn, 640), grKindPictureX(b)), 158, kMask, 1,
+                   withAlpha(alphaIn, 0x808080u));
+    const std::int32_t slideOut = whole(kit.ease(kGrKindEaseSite, a, 20, -640));
+    const std::int32_t alphaOut = whole(kit.ease(kGrKindEaseSite, a, 20, 127));
+    kit.drawSprite(kGrKindPictureSite, wrapAdd(96, p), wrapAdd(slideOut, grKindPictureX(p)), 158, kMask, 1,
+                   withAlpha(wrapSub(127, alphaOut), 0x808080u));
     drawTileBackdrop(kit);
 }
 

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <string>
 #include <vector>
 
 namespace varnel::ui::menu::screens {
@@ -382,6 +383,34 @@ TEST(GarageKinds, AKindAboveTwoDrawsTheFirstKindsName) {
         ASSERT_FALSE(xs.empty()) << "kind " << b << "'s picture";
         EXPECT_EQ(xs[0], b < 3 ? offsets[b] : 0) << "slid in over 20 frames; kind " << b;
     }
+}
+
+// The kind choice's two pictures each ease their own slide and fade, in the
+// order drawn: the bar's two eases, then the slide and the fade before the
+// chosen kind's picture and again before the previous kind's.
+TEST(GarageKinds, EachKindPictureEasesItsOwnSlideAndFade) {
+    MenuHarness h;
+    h.setEvenEaseCurve();
+    h.work.word(12) = 1;
+    h.work.word(14) = 0;
+    h.work.word(7) = 9;
+    own(h, {0, 1, 18});
+    h.newFrame();
+    drawGarageCategories(h.kit, buildGarageList(h.career, 0));
+    std::vector<std::string> order;
+    for (const auto& r : h.trace.calls) {
+        if (r.kind == kinds::ease)
+            order.push_back("ease " + std::to_string(r.args[0]) + " " + std::to_string(r.args[1]) + " " +
+                            std::to_string(r.args[2]));
+        else if (r.kind == kinds::drawSprite && r.args[0] >= 96 && r.args[0] <= 98)
+            order.push_back("picture " + std::to_string(r.args[0]));
+    }
+    ASSERT_EQ(order.size(), 8u);
+    EXPECT_EQ(order[0], "ease 10 18 127");
+    EXPECT_EQ(order[1].rfind("ease 10 18 ", 0), 0u) << "the bar's width";
+    const std::vector<std::string> pictures(order.begin() + 2, order.end());
+    EXPECT_EQ(pictures, (std::vector<std::string>{"ease 10 20 -640", "ease 10 20 127", "picture 97", "ease 10 20 -640",
+                                                  "ease 10 20 127", "picture 96"}));
 }
 
 // The choice lists the kinds the career has cars of, so a career whose cars
