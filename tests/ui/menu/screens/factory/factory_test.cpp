@@ -760,10 +760,11 @@ TEST(FactoryCustomiseDrawing, TheTurntableAngleWrapsByWholeTurnsAndAZeroTurnStop
         h.work.word(8) = c.counter;
         frame(h);
         const float angle = std::bit_cast<float>(h.work.word(19));
-        if (std::isnan(c.angle))
+        if (std::isnan(c.angle)) {
             EXPECT_TRUE(std::isnan(angle)) << c.counter;
-        else
+        } else {
             EXPECT_EQ(angle, c.angle) << c.period << " " << c.counter;
+        }
     }
 }
 
