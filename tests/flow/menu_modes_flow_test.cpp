@@ -7,6 +7,7 @@
 
 #include "career/career_file.hpp"
 #include "core/files.hpp"
+#include "flow/host_menu_services.hpp"
 #include "flow/menu_setup.hpp"
 #include "flow_fakes.hpp"
 #include "host/menu_tables/menu_tables.hpp"
@@ -97,6 +98,7 @@ protected:
             r.parts.recordFromSave = true;
         }
         r.parts.screen = name;
+        r.parts.gate = gate_;
         MenuFlowScreen::Parts parts;
         parts.menus = &r.parts;
         parts.races = races;
@@ -115,6 +117,9 @@ protected:
         }
         return r;
     }
+
+    // The car gate the runs hand the menus (none unless a test sets one).
+    const MenuCarGate* gate_ = nullptr;
 };
 
 TEST_F(MenuModesOnTheDisc, TheModeCarouselAtTickSixtyIsPinned) {
@@ -290,6 +295,31 @@ TEST_F(MenuModesOnTheDisc, TheGaragesKindViewerIsPinned) {
     EXPECT_EQ(render::hashCallTrace(trace), 0x3A8D21890B3A66C7ull);
 }
 
+// The garage of the cars career in its kind choice: the menu's first entry
+// decided at tick 40, the choice faded in, then Down at 110 to the second
+// kind; the trace of tick 115 is pinned mid-slide (the title, the three kind
+// names, the cursor and its bar, the second kind's picture coming in from
+// the right and the first kind's going out to the left, each with its own
+// slide and fade eases, and the tiled backdrop).
+TEST_F(MenuModesOnTheDisc, TheGaragesKindChoiceIsPinned) {
+    if (dir_ == nullptr) GTEST_SKIP() << "run through ctest, which names the build folder";
+    const career::CareerRecord record = presetCareer("cars");
+    constexpr std::uint16_t kConfirm = 0x0040;
+    constexpr std::uint16_t kDown = 0x4000;
+    Run r = run("garage", &record, 115, nullptr, {{40, kConfirm}, {110, kDown}});
+    ASSERT_NE(r.screen, nullptr);
+    const ui::menu::MenuWork& w = r.screen->work();
+    EXPECT_EQ(w.word(1), 1u) << "the kind choice";
+    EXPECT_EQ(w.word(10), 1u) << "faded in";
+    EXPECT_EQ(w.word(12), 1u) << "on the second kind";
+    EXPECT_EQ(w.word(14), 0u) << "from the first";
+    EXPECT_EQ(w.word(7), 6u) << "six frames into the slide";
+    const ui::menu::kit::CallTrace& trace = *r.screen->callTrace();
+    test::menu::printCallTraceIfAsked(
+        "garage", trace, [&](std::uint32_t value) { return r.parts.tables->resolveText(value, trace.text); });
+    EXPECT_EQ(render::hashCallTrace(trace), 0x1ED07267ECC0C848ull);
+}
+
 // The factory of the cars career in its car customisation: Down at tick 40
 // and decide at 50 open "YOUR CAR" (the career has two extra variants), the
 // scene wait, the car's nine loading steps and the fade-in run; then Down
@@ -327,6 +357,33 @@ TEST_F(MenuModesOnTheDisc, TheFactorysCustomisationOnItsPaletteIsPinned) {
     test::menu::printCallTraceIfAsked(
         "factory", trace, [&](std::uint32_t value) { return r.parts.tables->resolveText(value, trace.text); });
     EXPECT_EQ(render::hashCallTrace(trace), 0x88F991E4C134ED38ull);
+}
+
+// The factory's customisation loads its car through the car gate: while
+// the 3D scene is not ready for it the loading holds at its first step and
+// the page never fades in; once it is, the nine steps run and the page opens.
+TEST_F(MenuModesOnTheDisc, TheFactorysCarWaitsForTheScene) {
+    if (dir_ == nullptr) GTEST_SKIP() << "run through ctest, which names the build folder";
+    struct SceneGate final : MenuCarGate {
+        std::int32_t ready = 0;
+        std::int32_t readiness() const override { return ready; }
+        std::int32_t carShown(std::int32_t, std::int32_t) const override { return ready; }
+    };
+    const career::CareerRecord record = presetCareer("cars");
+    constexpr std::uint16_t kConfirm = 0x0040;
+    constexpr std::uint16_t kDown = 0x4000;
+    for (const std::int32_t ready : {0, 1}) {
+        SceneGate gate;
+        gate.ready = ready;
+        gate_ = &gate;
+        Run r = run("factory", &record, 150, nullptr, {{40, kDown}, {50, kConfirm}});
+        gate_ = nullptr;
+        ASSERT_NE(r.screen, nullptr);
+        const ui::menu::MenuWork& w = r.screen->work();
+        EXPECT_EQ(w.word(1), 6u) << "the car customisation, scene ready " << ready;
+        EXPECT_EQ(w.word(10), ready == 0 ? 0xFFFFFFFFu : 1u) << "loading the car, or faded in; scene ready " << ready;
+        EXPECT_EQ(w.word(26), ready == 0 ? 0u : 9u) << "the loading's step; scene ready " << ready;
+    }
 }
 
 TEST_F(MenuModesOnTheDisc, TheSecondClassOffersTheSecondVersionOfAnOwnedCar) {

@@ -3,6 +3,7 @@
 // the palette, the fine-adjust panel and the colour sets.
 #include "core/maths.hpp"
 #include "ui/menu/screens/factory/factory.hpp"
+#include "ui/menu/screens/garage/garage.hpp"
 #include "ui/menu/screens/screen_helpers.hpp"
 #include "ui/menu/screens/select_backdrop.hpp"
 
@@ -180,10 +181,7 @@ void turntableCommands(kit::Kit& kit) {
     const float rate = kit.exeFloat(still ? 0x333824 : 0x333830);
     const float limit = kit.exeFloat(still ? 0x333828 : 0x333834);
     const float period = kit.exeFloat(still ? 0x33382C : 0x333838);
-    float c = rate * static_cast<float>(wordOf(kit, 8)) * 0.5f;
-    // A period that is not above 0 could never bring the angle down.
-    if (period > 0.0f)
-        while (c > limit) c -= period;
+    const float c = wrapTurnAngle(rate * static_cast<float>(wordOf(kit, 8)) * 0.5f, limit, period);
 
     kit.readWord(kCdTurnSite, 117);
     kit.commandFloats(
@@ -253,7 +251,9 @@ void drawPaletteGrid(kit::Kit& kit, std::uint32_t site, std::int32_t column, std
     for (std::uint32_t c = 0; c < 4; ++c) {
         for (std::uint32_t k = 0; k < 4; ++k) {
             const std::uint32_t at = kCdPalette + 12 * (4 * c + k);
-            const std::uint32_t colour = kit.exeWord(at) | kit.exeWord(at + 4) << 8 | kit.exeWord(at + 8) << 16 |
+            // Each component is the byte of its word, as the part's colour
+            // takes it: the cell shows the colour the car gets.
+            const std::uint32_t colour = kit.exeByte(at) | kit.exeByte(at + 4) << 8 | kit.exeByte(at + 8) << 16 |
                                          static_cast<std::uint32_t>(alpha) << 24;
             const auto x = static_cast<std::int32_t>(165 + 32 * c);
             const auto y = static_cast<std::int32_t>(147 + 30 * k);

@@ -27,7 +27,9 @@ constexpr std::array<std::uint32_t, 2> kLoadingText = {0x32EFD8, 0x3342F0};
 
 constexpr std::uint32_t kCsFadeInSite = 0x2C5200;
 constexpr std::uint32_t kCsFadeOutSite = 0x2C5204;
-constexpr std::uint32_t kCsGateSite = 0x2C5208;
+// The car's loading steps are asked where the host's car gate holds them
+// until the 3D scene is ready (a scene gate site).
+constexpr std::uint32_t kCsGateSite = 0x28F4A4;
 constexpr std::uint32_t kCsHintSite = 0x2C520C;
 constexpr std::uint32_t kCsCursorSite = 0x2C5210;
 constexpr std::uint32_t kCsDecideSite = 0x2C5214;

@@ -12,10 +12,12 @@ namespace varnel::ui::menu::screens {
 namespace {
 
 // The name states' record: the grid cursor (words 0..2), the name kept on
-// entry (bytes 12..28) and the second name (bytes 36..44).
+// entry (bytes 12..28), the second name (bytes 36..44) and whether this
+// visit has kept them (byte 48).
 constexpr std::size_t kFnNameWords = 15;
 constexpr std::size_t kFnKeptName = 12;
 constexpr std::size_t kFnKeptSecond = 36;
+constexpr std::size_t kFnKeptMark = 48;
 // The number's record lies after it, at pool word 16: five words, then the
 // five animators.
 constexpr std::size_t kFnNumberAt = 16;
@@ -147,6 +149,17 @@ MenuResult factoryNameStep(kit::Kit& kit, std::size_t row) {
     for (std::size_t i = 0; i < pool.size(); ++i) pool[i] = w.pool(r, i);
     std::uint8_t* bytes = namePoolBytes(pool.data());
 
+    // Both names are kept once a visit, before it can change them: on the
+    // first state's set-up, or on the first frame of a visit that starts
+    // without it (the first name at phase -2, the second name at once), so
+    // backing out puts back what the visit found.
+    const auto keepNames = [&] {
+        keepNameBytes(bytes + kFnKeptName, record.name.data(), 17);
+        keepNameBytes(bytes + kFnKeptSecond, record.shortName.data(), 9);
+        bytes[kFnKeptMark] = 1;
+    };
+    if (bytes[kFnKeptMark] == 0 && !(state == 1 && w.word(10) == 0)) keepNames();
+
     std::int32_t answer = kNameGoingOn;
     if (state == 1) {
         bool entry = w.word(10) != 0 && w.word(10) != 3;
@@ -163,13 +176,13 @@ MenuResult factoryNameStep(kit::Kit& kit, std::size_t row) {
                 w.word(8) = 0;
                 kit.startMessage(kFnMessageSite, wordOf(kit, 113));
                 w.word(15) = 8;
-                keepNameBytes(bytes + kFnKeptName, record.name.data(), 17);
-                keepNameBytes(bytes + kFnKeptSecond, record.shortName.data(), 9);
+                keepNames();
             }
         } else if (w.word(10) == 3 && kit.fadeOutStep(kFnFadeOutSite)) {
             w.word(1) = 0;
             w.word(10) = 0;
             putNameBytes(record.name.data(), bytes + kFnKeptName, 17);
+            bytes[kFnKeptMark] = 0;
         }
         if (entry) {
             nameEntryFrame(kit, pool.data(), false, answer);
@@ -188,6 +201,7 @@ MenuResult factoryNameStep(kit::Kit& kit, std::size_t row) {
             if (kit.fadeOutStep(kFnFadeOutSite)) {
                 w.word(1) = 0;
                 w.word(10) = 0;
+                bytes[kFnKeptMark] = 0;
             }
         } else {
             nameEntryFrame(kit, pool.data(), true, answer);

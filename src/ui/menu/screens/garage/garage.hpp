@@ -86,6 +86,9 @@ void garageItemCommand(kit::Kit& kit, std::uint32_t site, std::int32_t state, st
 // rate x frame counter x 0.5, less whole periods while above the limit
 // (the three floats at the executable's addresses).
 float turnAngle(kit::Kit& kit, std::uint32_t rate, std::uint32_t limit, std::uint32_t period);
+// angle less whole periods while above the limit; the garage's viewers and
+// the factory's turntable wrap their angles with it.
+float wrapTurnAngle(float angle, float limit, float period);
 std::int32_t garageItemValue(const kit::Kit& kit, std::int32_t state, const GarageList& list, std::uint32_t index);
 
 } // namespace varnel::ui::menu::screens

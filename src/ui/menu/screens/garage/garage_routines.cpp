@@ -153,12 +153,16 @@ void drawGarageCategories(kit::Kit& kit, const GarageList& list) {
     kit.drawSprite(kGrKindBarSite, 86, wrapAdd(d, 46), rowY, kMask, 1, colourOf(kit, 251));
     kit.restoreWord(kGrKindWordSite, 0, 251);
 
-    const std::int32_t slide = whole(kit.ease(kGrKindEaseSite, a, 20, -640));
-    const std::int32_t alpha = whole(kit.ease(kGrKindEaseSite, a, 20, 127));
-    kit.drawSprite(kGrKindPictureSite, wrapAdd(96, b), wrapAdd(wrapAdd(slide, 640), grKindPictureX(b)), 158, kMask, 1,
-                   withAlpha(alpha, 0x808080u));
-    kit.drawSprite(kGrKindPictureSite, wrapAdd(96, p), wrapAdd(slide, grKindPictureX(p)), 158, kMask, 1,
-                   withAlpha(wrapSub(127, alpha), 0x808080u));
+    // Each picture eases its own slide and fade: the chosen kind's comes in
+    // from the right, the previous kind's goes out to the left.
+    const std::int32_t slideIn = whole(kit.ease(kGrKindEaseSite, a, 20, -640));
+    const std::int32_t alphaIn = whole(kit.ease(kGrKindEaseSite, a, 20, 127));
+    kit.drawSprite(kGrKindPictureSite, wrapAdd(96, b), wrapAdd(wrapAdd(slideIn, 640), grKindPictureX(b)), 158, kMask, 1,
+                   withAlpha(alphaIn, 0x808080u));
+    const std::int32_t slideOut = whole(kit.ease(kGrKindEaseSite, a, 20, -640));
+    const std::int32_t alphaOut = whole(kit.ease(kGrKindEaseSite, a, 20, 127));
+    kit.drawSprite(kGrKindPictureSite, wrapAdd(96, p), wrapAdd(slideOut, grKindPictureX(p)), 158, kMask, 1,
+                   withAlpha(wrapSub(127, alphaOut), 0x808080u));
     drawTileBackdrop(kit);
 }
 
@@ -362,15 +366,19 @@ void garageItemCommand(kit::Kit& kit, std::uint32_t site, std::int32_t state, st
 float turnAngle(kit::Kit& kit, std::uint32_t rate, std::uint32_t limit, std::uint32_t period) {
     const float top = kit.exeFloat(limit);
     const float span = kit.exeFloat(period);
-    float r = kit.exeFloat(rate) * static_cast<float>(wordOf(kit, 5)) * 0.5f;
-    while (r > top) {
-        const float next = r - span;
-        // A period that does not lower the angle (none, negative, or too
-        // small for its size) would turn for ever: the angle stays.
-        if (!(next < r)) break;
-        r = next;
+    return wrapTurnAngle(kit.exeFloat(rate) * static_cast<float>(wordOf(kit, 5)) * 0.5f, top, span);
+}
+
+float wrapTurnAngle(float angle, float limit, float period) {
+    while (angle > limit) {
+        const float next = angle - period;
+        // A period that does not lower the angle (none, negative, or below
+        // half the float spacing at the angle) would turn for ever: the angle
+        // stays. A NaN period gives NaN, which ends the loop as it stands.
+        if (next >= angle) break;
+        angle = next;
     }
-    return r;
+    return angle;
 }
 
 std::int32_t garageItemValue(const kit::Kit& kit, std::int32_t state, const GarageList& list, std::uint32_t index) {

@@ -9,8 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -308,6 +310,55 @@ TEST(FactoryNames, TheSecondNameBacksOutToTheFirstWithItsOwnRestored) {
     EXPECT_EQ(std::string(h.career.shortName.data()), "TEAM");
 }
 
+// A name state entered without its set-up (phase -2, or the second name at
+// once) keeps the names it was entered with: backing out never writes bytes
+// an earlier visit left in the pool, nor a fresh pool's zeros.
+TEST(FactoryNames, BackingOutOfAnEntryWithoutItsSetUpKeepsTheNamesItFound) {
+    struct Case {
+        std::uint32_t state, phase;
+        bool stalePool;
+        const char* what;
+    };
+    const std::vector<Case> cases = {
+        {1, static_cast<std::uint32_t>(-2), true, "the first name at phase -2 over an earlier visit's copies"},
+        {1, static_cast<std::uint32_t>(-2), false, "the first name at phase -2 over a fresh pool"},
+        {2, 1, true, "the second name at once over an earlier visit's copies"},
+        {2, 1, false, "the second name at once over a fresh pool"},
+    };
+    for (const Case& c : cases) {
+        MenuHarness h;
+        setMenu(h);
+        const int row = static_cast<int>(factoryRow());
+        if (c.stalePool) {
+            const char stale[] = "STALE\0\0\0";
+            std::uint32_t words[2];
+            std::memcpy(words, stale, 8);
+            for (std::size_t k = 0; k < 2; ++k) {
+                h.work.pool(row, 3 + k) = words[k]; // the first name's copy, byte 12
+                h.work.pool(row, 9 + k) = words[k]; // the second name's copy, byte 36
+            }
+        }
+        setName(h.career.name.data(), 17, "ACE");
+        setName(h.career.shortName.data(), 9, "TEAM");
+        h.work.word(1) = c.state;
+        h.work.word(10) = c.phase;
+        frame(h);
+        if (c.state == 1) {
+            h.work.word(10) = 3; // backing out
+            for (int i = 0; i < 40 && h.work.word(1) == 1; ++i) frame(h);
+            EXPECT_EQ(h.work.word(1), 0u) << c.what;
+        } else {
+            // Cancel on the grid's back command row: column 14, row 3.
+            h.work.pool(row, 0) = 14;
+            h.work.pool(row, 1) = 3;
+            frame(h, kTriangle);
+            EXPECT_EQ(h.work.word(1), 1u) << c.what;
+        }
+        EXPECT_EQ(std::string(h.career.name.data()), "ACE") << c.what;
+        EXPECT_EQ(std::string(h.career.shortName.data()), "TEAM") << c.what;
+    }
+}
+
 TEST(FactoryScheme, ActiveOnceTheQueryAndTheFadeAreBothDone) {
     struct Case {
         const char* what;
@@ -535,6 +586,44 @@ TEST(FactoryCustomise, ThePaletteCancelRestoresThePartsColour) {
     }
 }
 
+// The palette keeps each component in its own word; the grid cell shows the
+// colour the live preview gives the car, even where a word holds more than
+// its byte (no bleeding into the next channel or the alpha).
+TEST(FactoryCustomise, ThePaletteGridShowsTheColourThePartGets) {
+    struct Case {
+        std::array<std::uint32_t, 3> words;
+        std::array<std::uint8_t, 3> colour;
+    };
+    const std::vector<Case> cases = {
+        {{60, 61, 62}, {60, 61, 62}},
+        {{0x1FF, 0x2A0, 0xFFFFFF80}, {0xFF, 0xA0, 0x80}},
+    };
+    for (const Case& c : cases) {
+        MenuHarness h;
+        setCustomisation(h);
+        for (std::uint32_t k = 0; k < 3; ++k) h.exe.setWord(0x30C0E0 + 48 + 12 + 4 * k, c.words[k]);
+        CustomisePage page;
+        page.type = 2;
+        page.part = 2;
+        page.column = 1;
+        page.row = 1;
+        putPage(h, page);
+        h.work.word(2) = 4; // the palette
+        h.work.word(12) = 1;
+        frame(h);
+        EXPECT_EQ(h.career.colourSets[0][2], c.colour) << "the live preview";
+        bool drawn = false;
+        for (const auto& q : h.recordsOf(kinds::drawQuad)) {
+            if (q.args[16] != 193 || q.args[17] != 172) continue; // column 1, row 1's cell
+            drawn = true;
+            const auto colour = static_cast<std::uint32_t>(q.args[1]);
+            EXPECT_EQ(colour & 0xFFFFFFu, c.colour[0] | c.colour[1] << 8 | c.colour[2] << 16) << std::hex << colour;
+            EXPECT_LE(colour >> 24, 128u) << "the cell's alpha is its ease alone";
+        }
+        EXPECT_TRUE(drawn);
+    }
+}
+
 TEST(FactoryCustomise, TheColourSetMovesOnlyWithTwoExtraVariants) {
     for (const std::uint8_t extra : {1, 2}) {
         MenuHarness h;
@@ -650,12 +739,16 @@ TEST(FactoryCustomiseDrawing, PanelsFadeWithTheSlideAndShowPercentages) {
 }
 
 TEST(FactoryCustomiseDrawing, TheTurntableAngleWrapsByWholeTurnsAndAZeroTurnStopsNothing) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
     struct Case {
         float period;
         std::uint32_t counter; // work word 8 before the page counts its frame
         float angle;
     };
-    for (const Case& c : {Case{4.0f, 19, 2.0f}, Case{4.0f, 3, 2.0f}, Case{0.0f, 19, 10.0f}}) {
+    // A turn below half the float spacing at 10 no longer lowers the angle;
+    // a NaN turn gives NaN after one subtraction.
+    for (const Case& c : {Case{4.0f, 19, 2.0f}, Case{4.0f, 3, 2.0f}, Case{0.0f, 19, 10.0f}, Case{-2.0f, 19, 10.0f},
+                          Case{1e-7f, 19, 10.0f}, Case{nan, 19, nan}, Case{nan, 3, 2.0f}}) {
         MenuHarness h;
         setCustomisation(h);
         h.exe.setFloat(0x333830, 1.0f);
@@ -666,7 +759,12 @@ TEST(FactoryCustomiseDrawing, TheTurntableAngleWrapsByWholeTurnsAndAZeroTurnStop
         putPage(h, page);
         h.work.word(8) = c.counter;
         frame(h);
-        EXPECT_EQ(std::bit_cast<float>(h.work.word(19)), c.angle) << c.period << " " << c.counter;
+        const float angle = std::bit_cast<float>(h.work.word(19));
+        if (std::isnan(c.angle)) {
+            EXPECT_TRUE(std::isnan(angle)) << c.counter;
+        } else {
+            EXPECT_EQ(angle, c.angle) << c.period << " " << c.counter;
+        }
     }
 }
 

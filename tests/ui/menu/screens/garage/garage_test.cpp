@@ -10,7 +10,10 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cmath>
 #include <cstdint>
+#include <limits>
+#include <string>
 #include <vector>
 
 namespace varnel::ui::menu::screens {
@@ -382,6 +385,34 @@ TEST(GarageKinds, AKindAboveTwoDrawsTheFirstKindsName) {
     }
 }
 
+// The kind choice's two pictures each ease their own slide and fade, in the
+// order drawn: the bar's two eases, then the slide and the fade before the
+// chosen kind's picture and again before the previous kind's.
+TEST(GarageKinds, EachKindPictureEasesItsOwnSlideAndFade) {
+    MenuHarness h;
+    h.setEvenEaseCurve();
+    h.work.word(12) = 1;
+    h.work.word(14) = 0;
+    h.work.word(7) = 9;
+    own(h, {0, 1, 18});
+    h.newFrame();
+    drawGarageCategories(h.kit, buildGarageList(h.career, 0));
+    std::vector<std::string> order;
+    for (const auto& r : h.trace.calls) {
+        if (r.kind == kinds::ease)
+            order.push_back("ease " + std::to_string(r.args[0]) + " " + std::to_string(r.args[1]) + " " +
+                            std::to_string(r.args[2]));
+        else if (r.kind == kinds::drawSprite && r.args[0] >= 96 && r.args[0] <= 98)
+            order.push_back("picture " + std::to_string(r.args[0]));
+    }
+    ASSERT_EQ(order.size(), 8u);
+    EXPECT_EQ(order[0], "ease 10 18 127");
+    EXPECT_EQ(order[1].rfind("ease 10 18 ", 0), 0u) << "the bar's width";
+    const std::vector<std::string> pictures(order.begin() + 2, order.end());
+    EXPECT_EQ(pictures, (std::vector<std::string>{"ease 10 20 -640", "ease 10 20 127", "picture 97", "ease 10 20 -640",
+                                                  "ease 10 20 127", "picture 96"}));
+}
+
 // The choice lists the kinds the career has cars of, so a career whose cars
 // are of the third kind alone (the password's four) opens that kind and its
 // load ends in the viewer; naming the kinds by position would open the first
@@ -487,6 +518,34 @@ TEST(GarageCommands, TurnAngleWrapsByWholePeriods) {
     big.work.word(5) = 0x7FFFFFFF;
     const float far = turnAngle(big.kit, 0x400000, 0x400004, 0x400008);
     EXPECT_GT(far, 0.0f) << "a period too small for the angle's size leaves it, and the turn ends";
+}
+
+TEST(GarageCommands, TheTurnWrapEndsForEveryPeriod) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        float angle, limit, period, wrapped;
+        const char* what;
+    };
+    const std::vector<Case> cases = {
+        {7.0f, 3.0f, 2.0f, 3.0f, "whole periods down to the limit"},
+        {2.5f, 1.0f, 1e-7f, 2.5f, "a period below half the spacing at 2.5 changes nothing: the angle stays"},
+        {1e9f, 0.0f, 1.0f, 1e9f, "an angle too large for its period stays"},
+        {5.0f, 1.0f, 0.0f, 5.0f, "no period"},
+        {5.0f, 1.0f, -3.0f, 5.0f, "a negative period would only grow it"},
+        {inf, 1.0f, 2.0f, inf, "an infinite angle stays"},
+        {5.0f, nan, 2.0f, 5.0f, "a NaN limit is never passed"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(wrapTurnAngle(c.angle, c.limit, c.period), c.wrapped) << c.what;
+    EXPECT_TRUE(std::isnan(wrapTurnAngle(5.0f, 1.0f, nan))) << "one subtraction of a NaN period, then the loop ends";
+    EXPECT_FALSE(std::isnan(wrapTurnAngle(0.5f, 1.0f, nan))) << "under the limit nothing is subtracted";
+
+    MenuHarness h;
+    h.exe.setFloat(0x400000, 1.0f);
+    h.exe.setFloat(0x400004, 1.0f);
+    h.exe.setFloat(0x400008, nan);
+    h.work.word(5) = 10;
+    EXPECT_TRUE(std::isnan(turnAngle(h.kit, 0x400000, 0x400004, 0x400008))) << "the viewers' turn wraps the same way";
 }
 
 TEST(GarageDraw, EachStateDrawsItsPageListAndCameraStep) {
