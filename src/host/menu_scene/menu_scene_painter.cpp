@@ -546,6 +546,14 @@ void MenuScenePainter::retire(std::unique_ptr<MenuCarSet> set, std::unique_ptr<r
     }
 }
 
+void MenuScenePainter::forgetHistory() {
+    for (render::FrameRecorder* r : {recorder_.get(), secondRecorder_.get()})
+        if (r != nullptr) {
+            r->forgetHistory();
+            r->prepareAntiAliasing();
+        }
+}
+
 core::Outcome<core::Done> MenuScenePainter::dropSets() {
     core::Outcome<core::Done> r = dropSpare();
     if (running_) {
