@@ -674,9 +674,10 @@ TEST_F(MenusShot, TheResultsJumpsWriteTheirPictures) {
 
 // The turntable jumps: the set-up picture first, then one picture a listed
 // frame in the listed order (a frame listed twice drawn and written twice,
-// a frame past every path drawn too: the painter's to refuse), the car's
-// and the engine's alike; and the same pictures from a second run and at one
-// and eight device threads.
+// the same picture whatever was drawn between, a frame past every path
+// drawn too: the painter's to refuse), the car's and the engine's alike;
+// and the same pictures from a second run and at one and eight device
+// threads.
 TEST_F(MenusShot, TheTurntableJumpsWriteTheSetPictureThenEachFrame) {
     test::TempDir out;
     for (const char* kind : {"car", "engine"}) {
@@ -698,14 +699,14 @@ TEST_F(MenusShot, TheTurntableJumpsWriteTheSetPictureThenEachFrame) {
                                            "--shot",
                                            "60",
                                            "--shots",
-                                           "60,1,60,100000"};
+                                           "60,1,5,1,60,100000"};
         const ProgramRun r = test::runCaptured(arguments);
         ASSERT_EQ(r.exitCode, 0) << jump << r.err << r.out;
         std::vector<std::string> lines;
         std::istringstream said(r.out);
         for (std::string line; std::getline(said, line);)
             if (line.rfind("turntable shot: ", 0) == 0) lines.push_back(line);
-        const std::uint64_t frames[] = {60, 1, 60, 100000};
+        const std::uint64_t frames[] = {60, 1, 5, 1, 60, 100000};
         ASSERT_EQ(lines.size(), std::size(frames)) << r.out;
         std::map<std::uint64_t, std::string> hashes;
         for (std::size_t i = 0; i < lines.size(); ++i) {
