@@ -227,7 +227,7 @@ TEST_F(MenuModesOnTheDisc, TheRunnersSubScreensOnTheirPagesArePinned) {
          3,
          2,
          7,
-         0x9758E5A467441CEFull},
+         0x56DBB9C5466DC030ull},
     };
     for (const Case& c : cases) {
         Run r = run(c.screen, &record, c.tick, nullptr, c.presses);

@@ -1,6 +1,7 @@
 #include "support/menu_exe_scene.hpp"
 
 #include "assets/gs/texture_decode.hpp"
+#include "core/maths.hpp"
 #include "support/car_builders.hpp"
 #include "support/course_builders.hpp"
 #include "support/gs_emit.hpp"
@@ -169,13 +170,19 @@ void addSyntheticSceneExe(SyntheticDisc& disc) {
     disc.putFloat(0x2F55F0, 0.5f);  // the turntable's paint parameter
     disc.putFloat(0x333548, -1.0f); // the platform's height
 
-    // The VS car page's camera rows: angles b and a, then the place, a little
-    // further off and higher row by row.
+    // The VS car page's camera rows: angles b and a, then the place. Each
+    // camera looks down at the car in the middle of the page (y grows
+    // downwards) from its own side, a little further off and higher row by
+    // row: the place is the view's forward row (cb sa, -sb, cb ca) taken
+    // back by the distance.
     for (std::uint32_t r = 0; r < disc.row().vsCarCameraRowCount; ++r) {
         const std::uint32_t at = disc.row().vsCarCameraRowTable + 32 * r;
         const float f = static_cast<float>(r);
-        putFloats(disc, at, {0.25f + 0.01f * f, 0.1f * f - 1.2f, 0.0f});
-        putFloats(disc, at + 16, {40.0f, -120.0f - 2.0f * f, -500.0f - 10.0f * f});
+        const float b = -0.25f - 0.01f * f, a = 0.1f * f - 1.2f, distance = 300.0f + 10.0f * f;
+        const core::SineCosine tb = core::sinCos(b), ta = core::sinCos(a);
+        putFloats(disc, at, {b, a, 0.0f});
+        putFloats(disc, at + 16,
+                  {-distance * tb.cosine * ta.sine, distance * tb.sine, -distance * tb.cosine * ta.cosine});
     }
 
     // The car page's camera: the intro's distance offset, divisors, pitch
@@ -183,12 +190,12 @@ void addSyntheticSceneExe(SyntheticDisc& disc) {
     // (distance, then pitch, of the automatic and the held camera); the
     // turn's start, rate, limit and lap; the camera's base distance; the
     // platforms' third word and the other cars' height and angle.
-    putFloats(disc, 0x333558, {40.0f, 10000.0f, 1.3f, 0.5f, 10000.0f, 1.3f});
-    putFloats(disc, 0x333570, {120.0f, 1.0f, 0.0f, 1.0f, 0.6f, 0.01f, 0.05f, 0.01f});
-    putFloats(disc, 0x333590, {120.0f, 1.0f, 0.0f, 1.0f, 0.05f, 0.01f});
-    putFloats(disc, 0x3335A8, {120.0f, 1.0f, 0.0f, 1.0f, 0.6f, 0.01f});
-    putFloats(disc, 0x3335C0, {120.0f, 1.0f, 0.0f, 1.0f, 0.05f, 0.01f, 0.6f, 0.01f});
-    putFloats(disc, 0x3335E0, {0.01f, 0.5f, 3.1415927f, 6.2831855f, 300.0f, 1.0f, 0.0f, 0.3f});
+    putFloats(disc, 0x333558, {40.0f, 11000.0f, 1.6f, 0.5f, 11000.0f, 1.6f});
+    putFloats(disc, 0x333570, {120.0f, 1.0f, 0.0f, 1.0f, -0.05f, 0.01f, -1.2f, 0.01f});
+    putFloats(disc, 0x333590, {120.0f, 1.0f, 0.0f, 1.0f, -1.2f, 0.01f});
+    putFloats(disc, 0x3335A8, {120.0f, 1.0f, 0.0f, 1.0f, -0.05f, 0.01f});
+    putFloats(disc, 0x3335C0, {120.0f, 1.0f, 0.0f, 1.0f, -1.2f, 0.01f, -0.05f, 0.01f});
+    putFloats(disc, 0x3335E0, {0.01f, 0.5f, 3.1415927f, 6.2831855f, -270.0f, 1.0f, 0.0f, 0.3f});
 }
 
 void addSyntheticMenuPlatform(SyntheticDisc& disc) {

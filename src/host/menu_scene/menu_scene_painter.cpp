@@ -546,6 +546,17 @@ void MenuScenePainter::retire(std::unique_ptr<MenuCarSet> set, std::unique_ptr<r
     }
 }
 
+void MenuScenePainter::forgetHistory() {
+    // The jitter's phase starts again too, so a frame comes out the same
+    // whatever was drawn before it.
+    if (set_ && set_->drawer) set_->drawer->frameNumber = 0;
+    for (render::FrameRecorder* r : {recorder_.get(), secondRecorder_.get()})
+        if (r != nullptr) {
+            r->forgetHistory();
+            r->prepareAntiAliasing();
+        }
+}
+
 core::Outcome<core::Done> MenuScenePainter::dropSets() {
     core::Outcome<core::Done> r = dropSpare();
     if (running_) {

@@ -111,6 +111,9 @@ public:
     // Lets go of every car set before a race loads; returns at once, a
     // build still running is freed on a task when it ends.
     core::Outcome<core::Done> dropSets();
+    // The next picture starts afresh: the scene's earlier pictures leave it
+    // no history (a shot of a frame out of its run's order).
+    void forgetHistory();
     void setTextureFiltering(bool on) { textureFiltering_ = on; }
     // The encoder is the caller's and may be null.
     void setTextureCompression(bool on, render::TextureEncoder* encoder) {

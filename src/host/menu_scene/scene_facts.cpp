@@ -1,5 +1,6 @@
 #include "host/menu_scene/scene_facts.hpp"
 
+#include "assets/menu/readers/turntable_switches.hpp"
 #include "host/menu_scene/scene_maths.hpp"
 #include "host/menu_scene/trace_commands.hpp"
 #include "ui/menu/kit/call_trace.hpp"
@@ -358,15 +359,16 @@ std::int32_t turntableTag(std::int32_t cutTag, std::uint32_t extra, std::uint32_
     return static_cast<std::int32_t>((static_cast<std::uint32_t>(cutTag) << 7) | extra | (index & 0x3Fu));
 }
 
-// The turntable car's view at a shot state.
+// The turntable car's view at a shot state, in its paint of the frame.
 void turntableCarView(const ShotState& state, const MenuSceneConstants& constants, const CarBodyEntry& body,
-                      std::int32_t cutTag, sim::ViewFacts& facts) {
+                      const std::array<std::uint32_t, 7>& paint, std::int32_t cutTag, sim::ViewFacts& facts) {
     resetMenuViewFacts(facts);
     const std::int32_t tag = turntableTag(cutTag, 0, state.index);
     facts.camera = orbitCamera(state, constants, tag);
     facts.carCount = 1;
     const auto& v = state.values;
     carFacts(v[13], {v[8], v[9], v[10], 1.0f}, body, constants.lightSet(3), tag, facts.cars[0]);
+    facts.cars[0].tints = paint;
 }
 
 } // namespace
@@ -413,12 +415,15 @@ TurntableResult turntableFacts(const CallTrace& trace, const MenuSceneConstants&
         const std::optional<ShotAt> at = turntableShotAt(carShots, frame);
         if (!at) return result;
         draws.clear();
+        // The car's paint follows the path's switch track up to the frame.
+        const std::array<std::uint32_t, 7> paint =
+            assets::turntableSwitchColours(carShots, frame, constants.paintParameter);
         const ShotState& shown = at->second ? *at->second : at->first;
-        turntableCarView(shown, constants, bodies[0], cutTag, a);
+        turntableCarView(shown, constants, bodies[0], paint, cutTag, a);
         result.firstView = shotTransform(shown);
         result.firstViewSet = true;
         if (at->second && b != nullptr && at->weight > 0) {
-            turntableCarView(at->first, constants, bodies[0], cutTag, *b);
+            turntableCarView(at->first, constants, bodies[0], paint, cutTag, *b);
             result.blend = static_cast<float>(at->weight) * 0.0078125f;
             result.blending = true;
             result.secondView = shotTransform(at->first);

@@ -20,6 +20,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -200,7 +202,19 @@ TEST_F(MenuPagesOnTheDisc, TheCarPagesViewFactsArePinned) {
     // page's request.
     EXPECT_EQ(facts.cars[0].drawn + facts.cars[2].drawn, 2) << "cars 0 and 2";
     EXPECT_EQ(facts.cars[2].beside, 1);
-    EXPECT_EQ(render::hashViewFacts(facts), 0xED315BD5EA02BAAFull);
+    // The camera stands above the car under the cursor (y grows downwards)
+    // and looks down at it: the car lies ahead of its forward row, near the
+    // middle of the view.
+    const auto& m = facts.camera.matrix;
+    const auto& body = facts.cars[0].body;
+    const std::array<float, 3> toCar = {body[12] - m[12], body[13] - m[13], body[14] - m[14]};
+    const float ahead = toCar[0] * m[8] + toCar[1] * m[9] + toCar[2] * m[10];
+    const float across = toCar[0] * m[0] + toCar[1] * m[1] + toCar[2] * m[2];
+    EXPECT_GT(ahead, 0.0f) << "the car is in front of the camera";
+    EXPECT_LT(std::abs(across), 0.25f * ahead) << "the car is near the middle of the view";
+    EXPECT_LT(m[13], body[13]) << "the camera is above the car";
+    EXPECT_GT(m[9], 0.0f) << "the camera looks down";
+    EXPECT_EQ(render::hashViewFacts(facts), 0x8FE1B5A077BE6BA1ull);
 }
 
 // The VS car page's carousel: car c of the car table alone, marked, in its

@@ -210,6 +210,39 @@ TEST(SceneFacts, TurntablePictures) {
     }
 }
 
+// The turntable car wears the paint of its path's switch track at the
+// frame: the levels start from the initial switches (2, 0, 1) and ramp by
+// 32 a frame after an event, in both views of an overlap.
+TEST(SceneFacts, TheTurntableCarIsPaintedByItsSwitchTrackAtTheFrame) {
+    assets::TurntablePath carShots;
+    carShots.shots = {flatShot(40, 30, 1.0f, 41.0f), flatShot(20, 20, 100.0f, 120.0f)};
+    carShots.initialSwitches = {2, 0, 1};
+    carShots.events = {{1, 2, 0}}; // frame 1 turns switch 2 off
+    std::vector<CarBodyEntry> bodies(1);
+    MenuSceneConstants k = scaledConstants();
+    k.paintParameter = 16.0f;
+    constexpr std::uint32_t kFull = 0x80FFFFFFu, kNone = 0x80000000u, kWhite = 0x00FFFFFFu;
+    struct Case {
+        std::int32_t frame;
+        std::array<std::uint32_t, 7> paint;
+    };
+    const Case cases[] = {
+        {0, {kFull, 0x80303030u, kNone, kFull, kFull, kWhite, kNone}},
+        {3, {kFull, 0x80303030u, kNone, 0x809F9F9Fu, kFull, kWhite, kNone}},
+        {35, {kFull, 0x80303030u, kNone, kNone, kFull, kWhite, kNone}}, // inside the overlap
+    };
+    for (const Case& c : cases) {
+        CallTrace trace;
+        addCommand(trace, 0x300, {1, c.frame});
+        sim::ViewFacts a{}, b{};
+        MenuSceneDraws draws;
+        const TurntableResult r = turntableFacts(trace, k, carShots, {}, 7, bodies, 0, a, draws, &b);
+        ASSERT_TRUE(r.ok) << c.frame;
+        EXPECT_EQ(a.cars[0].tints, c.paint) << c.frame;
+        if (r.blending) EXPECT_EQ(b.cars[0].tints, c.paint) << "the shot being left, frame " << c.frame;
+    }
+}
+
 TEST(SceneFacts, ShotTransformDividesByItsDivisor) {
     ShotState state;
     state.values.fill(0.0f);

@@ -64,6 +64,9 @@ std::int32_t turntableShot(const RaceOptions& options, TurntableKind kind) {
     const char* name = kind == TurntableKind::car ? "car" : "engine";
     for (const std::uint64_t frame : options.shots) {
         trace.setFrame(frame);
+        // Each frame is drawn as if alone: what the frames listed before it
+        // showed leaves no trace in its picture.
+        target.painter().forgetHistory();
         const std::string file = shotFileName(options.out, std::to_string(frame));
         const auto shot = target.shoot(picture, file);
         if (!shot.ok) return failRun(shot.error);

@@ -674,9 +674,10 @@ TEST_F(MenusShot, TheResultsJumpsWriteTheirPictures) {
 
 // The turntable jumps: the set-up picture first, then one picture a listed
 // frame in the listed order (a frame listed twice drawn and written twice,
-// a frame past every path drawn too: the painter's to refuse), the car's
-// and the engine's alike; and the same pictures from a second run and at one
-// and eight device threads.
+// the same picture whatever was drawn between, a frame past every path
+// drawn too: the painter's to refuse), the car's and the engine's alike;
+// and the same pictures from a second run and at one and eight device
+// threads.
 TEST_F(MenusShot, TheTurntableJumpsWriteTheSetPictureThenEachFrame) {
     test::TempDir out;
     for (const char* kind : {"car", "engine"}) {
@@ -698,14 +699,14 @@ TEST_F(MenusShot, TheTurntableJumpsWriteTheSetPictureThenEachFrame) {
                                            "--shot",
                                            "60",
                                            "--shots",
-                                           "60,1,60,100000"};
+                                           "60,1,5,1,60,100000"};
         const ProgramRun r = test::runCaptured(arguments);
         ASSERT_EQ(r.exitCode, 0) << jump << r.err << r.out;
         std::vector<std::string> lines;
         std::istringstream said(r.out);
         for (std::string line; std::getline(said, line);)
             if (line.rfind("turntable shot: ", 0) == 0) lines.push_back(line);
-        const std::uint64_t frames[] = {60, 1, 60, 100000};
+        const std::uint64_t frames[] = {60, 1, 5, 1, 60, 100000};
         ASSERT_EQ(lines.size(), std::size(frames)) << r.out;
         std::map<std::uint64_t, std::string> hashes;
         for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -727,6 +728,9 @@ TEST_F(MenusShot, TheTurntableJumpsWriteTheSetPictureThenEachFrame) {
                   std::filesystem::last_write_time(folder / "shot-1.png"))
             << "the set-up picture is written first";
         EXPECT_EQ(readPngPixels(folder / "shot-set.png").size(), 640u * 448 * 4);
+        // Frame 1 lies on both kinds' paths: the scene draws there.
+        EXPECT_NE(readPngPixels(folder / "shot-1.png"), readPngPixels(folder / "shot-set.png"))
+            << "frame 1 shows the turntable's scene, not the set-up picture";
 
         // The same list from other runs, at one and eight device threads. A
         // picture follows the frames shot before it (a change of shot
@@ -747,6 +751,83 @@ TEST_F(MenusShot, TheTurntableJumpsWriteTheSetPictureThenEachFrame) {
                     << " threads";
         }
     }
+}
+
+// The Time Attack's car page of the cars career: its shot draws the 3D scene
+// beneath the layer, the selected car on its platform where the layer draws
+// nothing, the same picture at one and eight device threads. With
+// --shot-async the build runs beside the menus: the first picture that asks
+// for the car shows the layer alone, a later one the car, and every one after.
+TEST_F(MenusShot, TheCarPageShowsTheSelectedCarOnItsPlatform) {
+    test::TempDir out;
+    const std::filesystem::path career = out / "career-cars.vcar";
+    writeCarsCareer((dir_->path() / "disc").string(), career);
+    const std::vector<std::string> page = {"--save",  career.string(), "--screen", "runner_time_attack",
+                                           "--press", "confirm@60",    "--press",  "confirm@130",
+                                           "--press", "confirm@200"};
+    // Pixels of the box around the selected car that are not black: the
+    // layer draws nothing there.
+    const auto underTheCar = [](const std::vector<std::uint8_t>& rgba) {
+        std::uint32_t n = 0;
+        for (std::uint32_t y = 200; y < 280; ++y)
+            for (std::uint32_t x = 260; x < 420; ++x) {
+                const std::size_t i = (std::size_t{y} * 640 + x) * 4;
+                if (i + 2 < rgba.size() && rgba[i] + rgba[i + 1] + rgba[i + 2] > 60) ++n;
+            }
+        return n;
+    };
+
+    std::vector<std::string> hashes;
+    for (const char* threads : {static_cast<const char*>(nullptr), "1", "8"}) {
+        const auto png = out / ("car-page" + std::string(threads != nullptr ? threads : "") + ".png");
+        std::vector<std::string> arguments = page;
+        arguments.insert(arguments.end(), {"--shot", "600", "--out", png.string()});
+        const ProgramRun r = run(arguments, threads);
+        ASSERT_EQ(r.exitCode, 0) << r.err << r.out;
+        const std::string scene = test::textAfter(r.out, "menus shot: 3D scene ");
+        ASSERT_FALSE(scene.empty()) << r.out;
+        const std::string draws = scene.substr(0, scene.find(' '));
+        const std::string weight = test::textAfter(scene + "\n", " draws, weight ");
+        ASSERT_FALSE(draws.empty()) << scene;
+        ASSERT_FALSE(weight.empty()) << scene;
+        EXPECT_GT(std::stoull(draws), 0u) << scene;
+        EXPECT_GT(std::stoull(weight), 0u) << scene;
+        EXPECT_GT(underTheCar(readPngPixels(png)), 4000u) << "the car and its platform show " << png;
+        hashes.push_back(test::textAfter(r.out, ", pixel hash ", ','));
+        ASSERT_EQ(hashes.back().size(), 16u) << r.out;
+    }
+    EXPECT_EQ(hashes[0], hashes[1]) << "1 device thread";
+    EXPECT_EQ(hashes[0], hashes[2]) << "8 device threads";
+
+    // The same page shot every ten ticks from tick 380, the first whose
+    // frame places the page's camera, the builds held for and in the
+    // background. Held, every picture draws its scene; in the background
+    // the first picture starts the build and shows the layer alone.
+    std::string ticks;
+    for (std::uint64_t t = 380; t <= 1500; t += 10) ticks += (ticks.empty() ? "" : ",") + std::to_string(t);
+    std::vector<bool> shown[2];
+    for (const bool async : {false, true}) {
+        const std::string stem = (out / (async ? "async" : "held")).string();
+        std::vector<std::string> arguments = page;
+        arguments.insert(arguments.end(), {"--shot", "1500", "--shots", ticks, "--out", stem + ".png"});
+        if (async) arguments.push_back("--shot-async");
+        const ProgramRun r = run(arguments);
+        ASSERT_EQ(r.exitCode, 0) << r.err << r.out;
+        std::istringstream said(r.out);
+        for (std::string line; std::getline(said, line);)
+            if (line.rfind("shots: tick ", 0) == 0)
+                shown[async].push_back(line.find(", 3D scene ") != std::string::npos);
+        ASSERT_EQ(shown[async].size(), 113u) << r.out;
+    }
+    const auto all = [](const std::vector<bool>& v, std::ptrdiff_t from) {
+        return std::all_of(v.begin() + from, v.end(), [](bool b) { return b; });
+    };
+    EXPECT_TRUE(all(shown[0], 0)) << "held, every picture draws the scene";
+    EXPECT_FALSE(shown[1][0]) << "the picture that starts the build shows the layer alone";
+    EXPECT_LT(underTheCar(readPngPixels((out / "async").string() + "-380.png")), 100u) << "the layer alone";
+    const auto ready = std::find(shown[1].begin(), shown[1].end(), true) - shown[1].begin();
+    ASSERT_LT(static_cast<std::size_t>(ready), shown[1].size()) << "the build became ready";
+    EXPECT_TRUE(all(shown[1], ready)) << "once ready the car stays shown";
 }
 
 // The memory card screen saves in a run nobody plays: the list, the
