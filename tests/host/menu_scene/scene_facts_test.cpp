@@ -239,7 +239,9 @@ TEST(SceneFacts, TheTurntableCarIsPaintedByItsSwitchTrackAtTheFrame) {
         const TurntableResult r = turntableFacts(trace, k, carShots, {}, 7, bodies, 0, a, draws, &b);
         ASSERT_TRUE(r.ok) << c.frame;
         EXPECT_EQ(a.cars[0].tints, c.paint) << c.frame;
-        if (r.blending) EXPECT_EQ(b.cars[0].tints, c.paint) << "the shot being left, frame " << c.frame;
+        if (r.blending) {
+            EXPECT_EQ(b.cars[0].tints, c.paint) << "the shot being left, frame " << c.frame;
+        }
     }
 }
 

@@ -732,23 +732,19 @@ TEST_F(MenusShot, TheTurntableJumpsWriteTheSetPictureThenEachFrame) {
         EXPECT_NE(readPngPixels(folder / "shot-1.png"), readPngPixels(folder / "shot-set.png"))
             << "frame 1 shows the turntable's scene, not the set-up picture";
 
-        // The same list from other runs, at one and eight device threads. A
-        // picture follows the frames shot before it (a change of shot
-        // dissolves from the one left), so the lists are the same.
+        // The same frames from other runs, shot in another order, at one and
+        // eight device threads: a frame's picture is its own.
         for (const char* threads : {static_cast<const char*>(nullptr), "1", "8"}) {
             const std::string stem = (out / (jump + (threads != nullptr ? threads : "again"))).string();
             const ProgramRun again =
-                run({"--jump", jump, "--shot", "60", "--shots", "60,1,60,100000", "--out", stem + ".png"}, threads);
+                run({"--jump", jump, "--shot", "60", "--shots", "1,60", "--out", stem + ".png"}, threads);
             ASSERT_EQ(again.exitCode, 0) << again.err << again.out;
-            std::vector<std::string> hashesAgain;
-            std::istringstream saidAgain(again.out);
-            for (std::string line; std::getline(saidAgain, line);)
-                if (line.rfind("turntable shot: ", 0) == 0) hashesAgain.push_back(line.substr(line.size() - 16));
-            ASSERT_EQ(hashesAgain.size(), lines.size()) << again.out;
-            for (std::size_t i = 0; i < lines.size(); ++i)
-                EXPECT_EQ(hashesAgain[i], lines[i].substr(lines[i].size() - 16))
-                    << jump << " frame " << frames[i] << " at " << (threads != nullptr ? threads : "the default")
+            for (const std::uint64_t frame : {1u, 60u}) {
+                const std::string file = stem + "-" + std::to_string(frame) + ".png";
+                EXPECT_EQ(test::textAfter(again.out, " " + file + " pixel hash "), hashes[frame])
+                    << jump << " frame " << frame << " at " << (threads != nullptr ? threads : "the default")
                     << " threads";
+            }
         }
     }
 }
