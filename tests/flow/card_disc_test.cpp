@@ -228,7 +228,7 @@ TEST_F(CardOnTheDisc, TheMemoryCardsOverwriteQuestionIsPinned) {
     ASSERT_EQ(c.state(), 6u);
     test::menu::printCallTraceIfAsked("memory_card, the overwrite question", c.h.trace,
                                       [&](std::uint32_t v) { return text(v, c.h); });
-    EXPECT_EQ(render::hashCallTrace(c.h.trace), 0xA8A545ABCD9C1B3Eull);
+    EXPECT_EQ(render::hashCallTrace(c.h.trace), 0x22314189B5EE7187ull);
 }
 
 } // namespace card_disc_test

@@ -97,8 +97,12 @@ TEST_F(MainMenuArtOnTheDisc, TheMenusFontsCarryEveryCharacterInked) {
     // 2: the title; 3: the hint strip and the not-ported overlay; 5: the
     // column (drawn as font 105); 6: the subtitle; 1 and 7: the mode
     // screens' and the course card's texts; 0: the option screens' and the
-    // course list's headings, in the title's cells.
-    for (const std::int32_t number : {0, 1, 2, 3, 5, 6, 7}) {
+    // course list's headings, in the title's cells; 8 and 20: the pages'
+    // names, rows and questions and the results' lines; 10: the typed
+    // captions; 11: the pages' small lines; 13: the information panel's
+    // and the saving mark's; 14 and 17: the results' headings and lines;
+    // 13, 14 and 17 in the cells of 1, 2 and 5.
+    for (const std::int32_t number : {0, 1, 2, 3, 5, 6, 7, 8, 10, 11, 13, 14, 17, 20}) {
         SCOPED_TRACE("font " + std::to_string(number));
         const ArtFont& f = art.fonts.at(static_cast<std::size_t>(number));
         ASSERT_NE(f.picture, -1);
@@ -119,7 +123,10 @@ TEST_F(MainMenuArtOnTheDisc, TheMenusFontsCarryEveryCharacterInked) {
         // The menus' text routine measures with the same advances.
         const std::string word = "Main Menu 2";
         std::int32_t sum = 0;
-        for (const char c : word) sum += f.advances[static_cast<std::size_t>(c - 32)];
+        // Font 11's row is the routine's last: a code of 96 or more is
+        // past the table and adds nothing.
+        for (const char c : word)
+            if (number % 12 != 11 || c < 96) sum += f.advances[static_cast<std::size_t>(c - 32)];
         const std::vector<std::uint8_t> text(word.c_str(), word.c_str() + word.size() + 1);
         tables.setFrameText(&text);
         EXPECT_EQ(tables.textWidth(static_cast<std::uint32_t>(number), 0x40000000u), sum);

@@ -266,7 +266,7 @@ TEST_F(MenuModesOnTheDisc, TheRecordsReportsRaceHistoryIsPinned) {
     const ui::menu::kit::CallTrace& trace = *r.screen->callTrace();
     test::menu::printCallTraceIfAsked(
         "records_report", trace, [&](std::uint32_t value) { return r.parts.tables->resolveText(value, trace.text); });
-    EXPECT_EQ(render::hashCallTrace(trace), 0x572DA1E93B47EE78ull);
+    EXPECT_EQ(render::hashCallTrace(trace), 0xF9B4C52B183D55E8ull);
 }
 
 // The garage of the cars career in its kind viewer: the menu's first entry
@@ -514,7 +514,7 @@ TEST_F(MenuModesOnTheDisc, TheNewEntrysScreensAndTheStatusReportArePinned) {
         {"new_entry_load", nullptr, {}, 300, 1, 0xBB35497CFABC20A1ull},
         {"new_entry_difficulty", &fresh, {{70, kDown}}, 80, 0, 0x5B755A695CDD8F85ull},
         {"new_entry_names", &fresh, {{50, kConfirm}}, 60, 1, 0xFD6FF0C2F96C399Eull},
-        {"status_report", &fresh, {}, 200, 4, 0x71F7938C73055280ull},
+        {"status_report", &fresh, {}, 200, 4, 0x46377609AD64E814ull},
     };
     for (const Case& c : cases) {
         Run r = run(c.screen, c.record, c.tick, nullptr, c.presses);
@@ -618,7 +618,7 @@ TEST_F(MenuModesOnTheDisc, TheVsMenusTopMenuAndCarPageArePinned) {
           {320, kConfirm}},
          620,
          5,
-         0xD3F26D9EFBC9E61Cull},
+         0x1633DB6D947A06BEull},
     };
     for (const Case& c : cases) {
         Run r = run("vs_entry", &record, c.tick, nullptr, c.presses);

@@ -24,7 +24,7 @@
 //   lettering FONT                      the HUD's text fonts and digit sheets and the mesh font of the
 //                                       HUD and the menus' letters, drawn from an outline font file,
 //                                       and with the menus the main menu's words, logo and marks, the
-//                                       menus' fonts 2, 3, 5 and 6 and the typed messages' glyphs
+//                                       menus' text fonts and the typed messages' glyphs
 //                                       (after hud, menus and menu-art)
 //   mode-band FONT                      the mode pictures (entry 682): a banner for each of the 14 items,
 //                                       its name drawn from an outline font over stripes, opening from the

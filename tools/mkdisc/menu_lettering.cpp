@@ -176,6 +176,41 @@ void addHeadingFont(varnel::test::SyntheticDisc& disc, Face& face, Page& page, s
     putTextFont(disc, kHeadingFont, tex0, advances);
 }
 
+// The menus' other text fonts. Font 8 (the pages' names, rows and questions)
+// and font 20 (the results' lines), which share cell set 8, stand 16 lines
+// high in cells of 12 on a second page of the entry (512 x 128 texels at
+// block 0x3400 behind the first page, its palette the same); no other
+// picture set of the menus writes there. The others are drawn in the cells
+// of a font of their size: 10 (the typed captions) in font 5's, 11 (the
+// pages' small lines) in font 7's, and 13, 14 and 17 in those of the fonts
+// whose cell sets they share (1, 2 and 5). Not written here: font 4, only
+// measured (in the race HUD's cell set 4), font 18, the race HUD's own, and
+// font 19, which the ending's staff roll would look for in its own atlas.
+constexpr std::uint32_t kSecondPageBlock = 0x3400, kSecondPageHeight = 128;
+constexpr TextFont kNameFont{8, 0, 0, 12, 16, 16, 14};
+
+void addOtherTextFonts(varnel::test::SyntheticDisc& disc, Face& face, Page& page, std::uint64_t tex0, Page& secondPage,
+                       std::uint64_t secondTex0) {
+    const TextFont onFirstPage[] = {
+        {10, 320, 320, 8, 12, 16, 11}, // font 5's cells
+        {11, 136, 248, 8, 12, 16, 11}, // font 7's
+        {13, 448, 0, 8, 12, 8, 11},    // font 1's
+        {14, 0, 320, 20, 24, 16, 19},  // font 2's
+        {17, 320, 320, 8, 12, 16, 11}, // font 5's
+    };
+    const TextFont onSecondPage[] = {kNameFont,
+                                     {20, kNameFont.gridX, kNameFont.gridY, kNameFont.cellWidth, kNameFont.cellHeight,
+                                      kNameFont.columns, kNameFont.pixels}};
+    const auto add = [&](const TextFont& f, Page& on, std::uint64_t onTex0) {
+        std::array<std::uint8_t, 96> advances{};
+        // Drawn again into cells already drawn the same way: the page is unchanged.
+        drawTextFont(face, f, on, advances, 96, (f.cellHeight + 3) / 4);
+        putTextFont(disc, f, onTex0, advances);
+    };
+    for (const TextFont& f : onSecondPage) add(f, secondPage, secondTex0);
+    for (const TextFont& f : onFirstPage) add(f, page, tex0);
+}
+
 // The menus' letters' scale (the menu tables' letter size): the letter
 // meshes at their own size, so that the career's name in the header of the
 // race mode screens stands some 15 lines high over its rules.
@@ -249,9 +284,14 @@ void addMenuLettering(varnel::test::SyntheticDisc& disc, Face& face, const TextF
 
     addHintSigns(disc, page, tex0);
     addHeadingFont(disc, face, page, tex0);
+    Page secondPage(kPageSide, kSecondPageHeight);
+    const std::uint64_t secondTex0 = emit::tex0(kSecondPageBlock, kPageBufferWidth, emit::kPSMT8, 9, 7, kPaletteBlock);
+    addOtherTextFonts(disc, face, page, tex0, secondPage, secondTex0);
     putLetterScale(disc);
 
     Bytes chain = texelsOf(page, kPageBlock, kPageBufferWidth);
+    const Bytes second = texelsOf(secondPage, kSecondPageBlock, kPageBufferWidth);
+    chain.insert(chain.end(), second.begin(), second.end());
     const Bytes palette = emit::paletteTransfer(kPaletteBlock, coveragePalette());
     chain.insert(chain.end(), palette.begin(), palette.end());
     disc.setEntry(kPageEntry, hud::hudChain(chain));

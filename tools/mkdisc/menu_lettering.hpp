@@ -4,9 +4,10 @@
 // the five entries' names as words (sprites 151 to 155 selected, 157 to 161
 // not), the logo (165), the corner mark (162), the rule (163), the cursor
 // mark (164), the title's plate and its end (85, 89) and the subtitle's
-// (83, 87), the menus' text fonts 1, 2, 3, 5, 6 and 7 with every character
-// from 32 to 127, and the typed messages' glyph sheet (sprite 0) with the
-// executable's glyph tables that map the text bank's codes onto it.
+// (83, 87), the menus' text fonts 0, 1, 2, 3, 5, 6, 7, 10, 11, 13, 14 and
+// 17 with every character from 32 to 127 (fonts 8 and 20 on a second
+// page of the entry), and the typed messages' glyph sheet (sprite 0) with
+// the executable's glyph tables that map the text bank's codes onto it.
 
 #include "lettering.hpp"
 

@@ -1,7 +1,8 @@
 // The race side's drawings as pictures of the synthetic disc's menus: the
 // replay's overlay with its dark bands, lap counter, title and caption,
-// and the quit notice over the pause's art, whose typed letters wait for a
-// drawing command the pause alone gives and so are counted, not drawn.
+// and the quit notice over the pause's art, whose heading and lines are
+// drawn and whose typed letters wait for a drawing command the pause alone
+// gives and so are counted, not drawn.
 
 #include "flow/menu_setup.hpp"
 #include "host/menu_tables/menu_tables.hpp"
@@ -89,25 +90,33 @@ TEST_F(RaceSidePictureOfTheDisc, TheReplayOverlayAndTheQuitNoticeDrawTheirTexts)
         EXPECT_TRUE(core::writePng(std::filesystem::path(keep) / "replay-overlay-disc.png", 640, 448, replay.rgba).ok);
         EXPECT_TRUE(core::writePng(std::filesystem::path(keep) / "quit-notice-disc.png", 640, 448, notice.rgba).ok);
     }
-    // The synthetic disc's art letters none of the fonts these texts use
-    // (14, 17, 18 and 19): each is counted, none drawn.
-    const auto texts = [](const ui::menu::kit::CallTrace& t) {
-        return static_cast<std::uint64_t>(std::count_if(
-            t.calls.begin(), t.calls.end(), [](const auto& c) { return c.kind == ui::menu::kit::kinds::drawText; }));
+    // The synthetic disc's art letters fonts 14 and 17 but not the race
+    // HUD's 18 or the staff roll's 19: the texts in those two are counted,
+    // the others drawn.
+    const auto texts = [](const ui::menu::kit::CallTrace& t, bool inLeftOutFonts) {
+        return static_cast<std::uint64_t>(std::count_if(t.calls.begin(), t.calls.end(), [&](const auto& c) {
+            const std::int32_t font = c.args[0] > 100 ? c.args[0] - 100 : c.args[0];
+            return c.kind == ui::menu::kit::kinds::drawText && (font == 18 || font == 19) == inLeftOutFonts;
+        }));
     };
-    EXPECT_EQ(replay.layer.unhandled[ui::menu::kit::kinds::drawText], texts(offer.trace));
-    EXPECT_EQ(notice.layer.unhandled[ui::menu::kit::kinds::drawText], texts(quit.trace));
+    EXPECT_EQ(replay.layer.unhandled[ui::menu::kit::kinds::drawText], texts(offer.trace, true));
+    EXPECT_GT(texts(offer.trace, false), 0u);
+    EXPECT_EQ(notice.layer.unhandled[ui::menu::kit::kinds::drawText], texts(quit.trace, true));
+    EXPECT_GT(texts(quit.trace, false), 0u);
     // The overlay's two rules where its bands end, at y 48 and 398 (the
     // layer's 640 units over the picture's middle 600 pixels), and nothing
     // lit between them: the bands are dark.
     EXPECT_GT(lit(replay.rgba, 40, 47, 600, 50), 500u);
     EXPECT_GT(lit(replay.rgba, 40, 397, 600, 400), 500u);
     EXPECT_EQ(lit(replay.rgba, 0, 52, 640, 394), 0u);
-    // The notice's rule grown from the centre at y 226, and the typed letters
-    // of "THE END": two records of each of its six letters, which only the
-    // pause's main page answers, so counted and not drawn.
+    // The notice's rule grown from the centre at y 226, its heading in font
+    // 17 at y 178 and nothing else above the rule: the typed letters of "THE
+    // END", two records of each of its six letters, which only the pause's
+    // main page answers, are counted and not drawn.
     EXPECT_GT(lit(notice.rgba, 200, 225, 440, 228), 200u);
-    EXPECT_EQ(lit(notice.rgba, 0, 0, 640, 220), 0u);
+    EXPECT_GT(lit(notice.rgba, 200, 176, 440, 194), 100u);
+    EXPECT_EQ(lit(notice.rgba, 0, 0, 640, 174), 0u);
+    EXPECT_EQ(lit(notice.rgba, 0, 196, 640, 220), 0u);
     EXPECT_EQ(notice.layer.unhandled[ui::menu::kit::kinds::gameCall], 12u);
 }
 
