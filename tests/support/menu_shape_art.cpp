@@ -50,6 +50,14 @@ constexpr ShapeSprite kShapes[] = {
     {119, 832, 0, 64, 64},
     {56, 640, 64, 256, 128}, // the controller set-up's pad: its body, grips, cross and buttons in outline
     {49, 896, 64, 64, 140},  // the brightness pattern's tall block
+    // The VS car page's name plates, drawn at (0, 0): under the previous
+    // car's name (centred on 105, 224), the next car's (535, 224) and the
+    // line at (320, 334).
+    {207, 302, 200, 120, 24, 46, 213},
+    {208, 422, 200, 120, 24, 476, 213},
+    {209, 896, 204, 120, 24, 261, 323},
+    {210, 640, 192, 256, 48, 221, 101}, // the VS entry's panel, drawn at (-28, 0)
+    {111, 302, 224, 24, 24},           // the VS car page's version mark: a diamond
 };
 
 struct ShapePage {
@@ -178,6 +186,17 @@ void drawShape(ShapePage& p, const ShapeSprite& s) {
         p.fill(0, 0, w, h, kFaint);
         p.outline(0, 0, w, h, 1, kInk);
         break;
+    case 207:
+    case 208:
+    case 209:
+    case 210:
+        p.fill(0, 0, w, h, kFaint);
+        p.fill(0, h - 2, w, 2, kHalf);
+        break;
+    case 111:
+        p.triangle(12, 1, 23, 12, 1, 12, kInk);
+        p.triangle(1, 12, 23, 12, 12, 23, kInk);
+        break;
     case 49:
     case 50:
     case 51:
@@ -239,10 +258,18 @@ void addMenuShapeSprites(SyntheticDisc& disc) {
     ShapePage page;
     // 1024 x 256: 2^10 by 2^8 texels, a buffer of 16 x 64 texels.
     const std::uint64_t tex0 = emit::tex0(kShapePageBlock, kShapePageWidth / 64, emit::kPSMT8, 10, 8, kShapePagePalette);
+    for (const ShapeSprite& a : kShapes) {
+        for (const ShapeSprite& b : kShapes) {
+            if (&a != &b && a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h)
+                throw std::logic_error("the menus' shape page: sprites " + std::to_string(a.sprite) + " and " +
+                                       std::to_string(b.sprite) + " share texels");
+        }
+        if (a.x + a.w > kShapePageWidth || a.y + a.h > kShapePageHeight)
+            throw std::logic_error("the menus' shape page: sprite " + std::to_string(a.sprite) + " runs off the page");
+    }
     for (const ShapeSprite& s : kShapes) {
         drawShape(page, s);
-        // The rectangle's first two words 1: the sprite stands where it is drawn.
-        disc.putBytes(disc.row().menuSpriteTable + 24 * s.sprite, hud::textureRecord(tex0, {1, 1, s.x, s.y, s.w, s.h}));
+        disc.putBytes(disc.row().menuSpriteTable + 24 * s.sprite, hud::textureRecord(tex0, {s.first, s.second, s.x, s.y, s.w, s.h}));
     }
     Bytes chain = emit::imageTransfer(kShapePageBlock, kShapePageWidth / 64, emit::kPSMT8, 0, 0, kShapePageWidth,
                                       kShapePageHeight, page.texels);

@@ -6,8 +6,9 @@
 // the brightness pattern (49 to 51), the options' markers, arrows, gauges
 // and plates (95, 128 to 136), the controller set-up's pad and its four
 // buttons (56, 137 to 140), the grand prix's cursor bar (84, 88), the VS
-// menu's header plates (205, 211) and the mode screens' backdrop tiles
-// (116 to 119).
+// menu's header plates (205, 211), its car page's name plates (207 to 209),
+// its entry panel (210) and version mark (111), and the mode screens'
+// backdrop tiles (116 to 119).
 
 #include "support/synthetic_disc.hpp"
 
@@ -24,6 +25,9 @@ inline constexpr std::uint32_t kShapePageWidth = 1024, kShapePageHeight = 256;
 struct ShapeSprite {
     std::uint32_t sprite = 0;
     std::uint16_t x = 0, y = 0, w = 0, h = 0; // the cell on the page
+    // The rectangle's first two words: 1 stands the sprite where it is
+    // drawn; the VS menu's plates drawn at (0, 0) stand where their words say.
+    std::uint16_t first = 1, second = 1;
 };
 // Every sprite the page holds, with its cell.
 const ShapeSprite* shapeSprites(std::size_t& count);
