@@ -38,7 +38,7 @@ constexpr ShapeSprite kShapes[] = {
     {129, 460, 152, 16, 26},
     {130, 434, 152, 26, 16},
     {131, 476, 152, 16, 26},
-    {136, 0, 180, 224, 14},  // the sound set-up's level gauge: fifteen ticks
+    {136, 0, 180, 224, 14},   // the sound set-up's level gauge: fifteen ticks
     {132, 224, 180, 190, 20}, // screen position's corner plates
     {133, 414, 180, 190, 20},
     {134, 0, 200, 190, 20},
@@ -57,7 +57,7 @@ constexpr ShapeSprite kShapes[] = {
     {208, 422, 200, 120, 24, 476, 213},
     {209, 896, 204, 120, 24, 261, 323},
     {210, 640, 192, 256, 48, 221, 101}, // the VS entry's panel, drawn at (-28, 0)
-    {111, 302, 224, 24, 24},           // the VS car page's version mark: a diamond
+    {111, 302, 224, 24, 24},            // the VS car page's version mark: a diamond
 };
 
 struct ShapePage {
@@ -108,133 +108,135 @@ void drawShape(ShapePage& p, const ShapeSprite& s) {
     p.cell = s;
     const std::int64_t w = s.w, h = s.h;
     switch (s.sprite) {
-    case 27:
-        p.fill(0, 0, w, 2, kInk);
-        p.fill(0, 0, 2, h, kHalf);
-        p.fill(w - 2, 0, 2, h, kHalf);
-        break;
-    case 205:
-    case 211:
-        p.fill(0, 0, w, h - 3, kFaint);
-        p.fill(0, h - 3, w, 2, kInk);
-        break;
-    case 84:
-        // A faint bar between two rules: the words over it stay legible.
-        p.fill(0, 2, w, h - 4, kFaint);
-        p.fill(0, 2, w, 2, kInk);
-        p.fill(0, h - 4, w, 2, kInk);
-        break;
-    case 88:
-        p.triangle(0, 2, static_cast<double>(w), 2, 0, static_cast<double>(h - 2), kFaint);
-        p.fill(0, 2, w, 2, kInk);
-        break;
-    case 52:
-        p.fill(0, 4, w - 12, h - 8, kInk);
-        p.triangle(static_cast<double>(w - 12), 4, static_cast<double>(w), static_cast<double>(h) / 2,
-                   static_cast<double>(w - 12), static_cast<double>(h - 4), kInk);
-        break;
-    case 53:
-        p.fill(0, 2, w, 2, kInk);
-        p.fill(0, h - 4, w, 2, kInk);
-        p.fill(w - 3, 2, 3, h - 4, kInk);
-        break;
-    case 95:
-        p.triangle(static_cast<double>(w - 4), 3, 4, static_cast<double>(h) / 2, static_cast<double>(w - 4),
-                   static_cast<double>(h - 3), kInk);
-        break;
-    case 135:
-        p.outline(2, 4, 18, h - 8, 2, kInk);
-        p.outline(w - 20, 4, 18, h - 8, 2, kInk);
-        break;
-    case 137:
-    case 138:
-    case 139:
-    case 140: {
-        p.ring(12, 12, 11, 8.5, kInk);
-        // The marks: a bar, a cross, a box and a dot.
-        if (s.sprite == 137) p.fill(7, 11, 10, 2, kInk);
-        if (s.sprite == 138) {
-            p.fill(11, 7, 2, 10, kInk);
-            p.fill(7, 11, 10, 2, kInk);
+        case 27:
+            p.fill(0, 0, w, 2, kInk);
+            p.fill(0, 0, 2, h, kHalf);
+            p.fill(w - 2, 0, 2, h, kHalf);
+            break;
+        case 205:
+        case 211:
+            p.fill(0, 0, w, h - 3, kFaint);
+            p.fill(0, h - 3, w, 2, kInk);
+            break;
+        case 84:
+            // A faint bar between two rules: the words over it stay legible.
+            p.fill(0, 2, w, h - 4, kFaint);
+            p.fill(0, 2, w, 2, kInk);
+            p.fill(0, h - 4, w, 2, kInk);
+            break;
+        case 88:
+            p.triangle(0, 2, static_cast<double>(w), 2, 0, static_cast<double>(h - 2), kFaint);
+            p.fill(0, 2, w, 2, kInk);
+            break;
+        case 52:
+            p.fill(0, 4, w - 12, h - 8, kInk);
+            p.triangle(static_cast<double>(w - 12), 4, static_cast<double>(w), static_cast<double>(h) / 2,
+                       static_cast<double>(w - 12), static_cast<double>(h - 4), kInk);
+            break;
+        case 53:
+            p.fill(0, 2, w, 2, kInk);
+            p.fill(0, h - 4, w, 2, kInk);
+            p.fill(w - 3, 2, 3, h - 4, kInk);
+            break;
+        case 95:
+            p.triangle(static_cast<double>(w - 4), 3, 4, static_cast<double>(h) / 2, static_cast<double>(w - 4),
+                       static_cast<double>(h - 3), kInk);
+            break;
+        case 135:
+            p.outline(2, 4, 18, h - 8, 2, kInk);
+            p.outline(w - 20, 4, 18, h - 8, 2, kInk);
+            break;
+        case 137:
+        case 138:
+        case 139:
+        case 140: {
+            p.ring(12, 12, 11, 8.5, kInk);
+            // The marks: a bar, a cross, a box and a dot.
+            if (s.sprite == 137) p.fill(7, 11, 10, 2, kInk);
+            if (s.sprite == 138) {
+                p.fill(11, 7, 2, 10, kInk);
+                p.fill(7, 11, 10, 2, kInk);
+            }
+            if (s.sprite == 139) p.outline(8, 8, 8, 8, 2, kInk);
+            if (s.sprite == 140) p.ring(12, 12, 3, 0, kInk);
+            break;
         }
-        if (s.sprite == 139) p.outline(8, 8, 8, 8, 2, kInk);
-        if (s.sprite == 140) p.ring(12, 12, 3, 0, kInk);
-        break;
-    }
-    case 128:
-        p.triangle(static_cast<double>(w) / 2, 1, static_cast<double>(w - 1), static_cast<double>(h - 1), 1,
-                   static_cast<double>(h - 1), kInk);
-        break;
-    case 130:
-        p.triangle(1, 1, static_cast<double>(w - 1), 1, static_cast<double>(w) / 2, static_cast<double>(h - 1), kInk);
-        break;
-    case 129:
-        p.triangle(1, 1, static_cast<double>(w - 1), static_cast<double>(h) / 2, 1, static_cast<double>(h - 1), kInk);
-        break;
-    case 131:
-        p.triangle(static_cast<double>(w - 1), 1, 1, static_cast<double>(h) / 2, static_cast<double>(w - 1),
-                   static_cast<double>(h - 1), kInk);
-        break;
-    case 136:
-        // Ticks along the foot of the row: its caption stands over them.
-        p.fill(0, h - 2, w, 2, kHalf);
-        for (std::int64_t k = 0; k < 15; ++k) p.fill(2 + 15 * k, h - 6, 10, 4, kHalf);
-        break;
-    case 132:
-    case 133:
-    case 134:
-        p.fill(0, 0, w, h, kFaint);
-        p.outline(0, 0, w, h, 1, kInk);
-        break;
-    case 207:
-    case 208:
-    case 209:
-    case 210:
-        p.fill(0, 0, w, h, kFaint);
-        p.fill(0, h - 2, w, 2, kHalf);
-        break;
-    case 111:
-        p.triangle(12, 1, 23, 12, 1, 12, kInk);
-        p.triangle(1, 12, 23, 12, 12, 23, kInk);
-        break;
-    case 49:
-    case 50:
-    case 51:
-        p.fill(0, 0, w, h, kInk);
-        break;
-    case 116:
-        for (std::int64_t j = 0; j < h; ++j)
-            for (std::int64_t i = 0; i < w; ++i)
-                if ((i + j) % 16 < 4) p.put(i, j, kFaint);
-        break;
-    case 117:
-        for (std::int64_t j = 6; j < h; j += 16)
-            for (std::int64_t i = 6; i < w; i += 16) p.fill(i, j, 4, 4, kFaint);
-        break;
-    case 118:
-        for (std::int64_t j = 0; j < h; ++j)
-            for (std::int64_t i = 0; i < w; ++i)
-                if (((i / 32) + (j / 32)) % 2 == 0) p.put(i, j, kFaint / 2);
-        break;
-    case 119:
-        for (std::int64_t j = 0; j < h; j += 8) p.fill(0, j, w, 2, kFaint);
-        break;
-    case 56:
-        // The body with its two grips, the cross on the left, four buttons on the right.
-        p.outline(40, 8, 176, 72, 3, kInk);
-        p.outline(24, 60, 56, 64, 3, kInk);
-        p.outline(176, 60, 56, 64, 3, kInk);
-        p.fill(60, 34, 36, 10, kInk);
-        p.fill(73, 21, 10, 36, kInk);
-        p.ring(180, 26, 7, 4.5, kInk);
-        p.ring(196, 42, 7, 4.5, kInk);
-        p.ring(180, 58, 7, 4.5, kInk);
-        p.ring(164, 42, 7, 4.5, kInk);
-        p.fill(108, 40, 16, 6, kHalf);
-        p.fill(132, 40, 16, 6, kHalf);
-        break;
-    default:
-        throw std::logic_error("the menus' shape page: no shape for sprite " + std::to_string(s.sprite));
+        case 128:
+            p.triangle(static_cast<double>(w) / 2, 1, static_cast<double>(w - 1), static_cast<double>(h - 1), 1,
+                       static_cast<double>(h - 1), kInk);
+            break;
+        case 130:
+            p.triangle(1, 1, static_cast<double>(w - 1), 1, static_cast<double>(w) / 2, static_cast<double>(h - 1),
+                       kInk);
+            break;
+        case 129:
+            p.triangle(1, 1, static_cast<double>(w - 1), static_cast<double>(h) / 2, 1, static_cast<double>(h - 1),
+                       kInk);
+            break;
+        case 131:
+            p.triangle(static_cast<double>(w - 1), 1, 1, static_cast<double>(h) / 2, static_cast<double>(w - 1),
+                       static_cast<double>(h - 1), kInk);
+            break;
+        case 136:
+            // Ticks along the foot of the row: its caption stands over them.
+            p.fill(0, h - 2, w, 2, kHalf);
+            for (std::int64_t k = 0; k < 15; ++k) p.fill(2 + 15 * k, h - 6, 10, 4, kHalf);
+            break;
+        case 132:
+        case 133:
+        case 134:
+            p.fill(0, 0, w, h, kFaint);
+            p.outline(0, 0, w, h, 1, kInk);
+            break;
+        case 207:
+        case 208:
+        case 209:
+        case 210:
+            p.fill(0, 0, w, h, kFaint);
+            p.fill(0, h - 2, w, 2, kHalf);
+            break;
+        case 111:
+            p.triangle(12, 1, 23, 12, 1, 12, kInk);
+            p.triangle(1, 12, 23, 12, 12, 23, kInk);
+            break;
+        case 49:
+        case 50:
+        case 51:
+            p.fill(0, 0, w, h, kInk);
+            break;
+        case 116:
+            for (std::int64_t j = 0; j < h; ++j)
+                for (std::int64_t i = 0; i < w; ++i)
+                    if ((i + j) % 16 < 4) p.put(i, j, kFaint);
+            break;
+        case 117:
+            for (std::int64_t j = 6; j < h; j += 16)
+                for (std::int64_t i = 6; i < w; i += 16) p.fill(i, j, 4, 4, kFaint);
+            break;
+        case 118:
+            for (std::int64_t j = 0; j < h; ++j)
+                for (std::int64_t i = 0; i < w; ++i)
+                    if (((i / 32) + (j / 32)) % 2 == 0) p.put(i, j, kFaint / 2);
+            break;
+        case 119:
+            for (std::int64_t j = 0; j < h; j += 8) p.fill(0, j, w, 2, kFaint);
+            break;
+        case 56:
+            // The body with its two grips, the cross on the left, four buttons on the right.
+            p.outline(40, 8, 176, 72, 3, kInk);
+            p.outline(24, 60, 56, 64, 3, kInk);
+            p.outline(176, 60, 56, 64, 3, kInk);
+            p.fill(60, 34, 36, 10, kInk);
+            p.fill(73, 21, 10, 36, kInk);
+            p.ring(180, 26, 7, 4.5, kInk);
+            p.ring(196, 42, 7, 4.5, kInk);
+            p.ring(180, 58, 7, 4.5, kInk);
+            p.ring(164, 42, 7, 4.5, kInk);
+            p.fill(108, 40, 16, 6, kHalf);
+            p.fill(132, 40, 16, 6, kHalf);
+            break;
+        default:
+            throw std::logic_error("the menus' shape page: no shape for sprite " + std::to_string(s.sprite));
     }
 }
 
@@ -257,7 +259,8 @@ void addMenuShapeSprites(SyntheticDisc& disc) {
         throw std::logic_error("the menus' shape page: entry " + std::to_string(kShapePageEntry) + " is already set");
     ShapePage page;
     // 1024 x 256: 2^10 by 2^8 texels, a buffer of 16 x 64 texels.
-    const std::uint64_t tex0 = emit::tex0(kShapePageBlock, kShapePageWidth / 64, emit::kPSMT8, 10, 8, kShapePagePalette);
+    const std::uint64_t tex0 =
+        emit::tex0(kShapePageBlock, kShapePageWidth / 64, emit::kPSMT8, 10, 8, kShapePagePalette);
     for (const ShapeSprite& a : kShapes) {
         for (const ShapeSprite& b : kShapes) {
             if (&a != &b && a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h)
@@ -269,7 +272,8 @@ void addMenuShapeSprites(SyntheticDisc& disc) {
     }
     for (const ShapeSprite& s : kShapes) {
         drawShape(page, s);
-        disc.putBytes(disc.row().menuSpriteTable + 24 * s.sprite, hud::textureRecord(tex0, {s.first, s.second, s.x, s.y, s.w, s.h}));
+        disc.putBytes(disc.row().menuSpriteTable + 24 * s.sprite,
+                      hud::textureRecord(tex0, {s.first, s.second, s.x, s.y, s.w, s.h}));
     }
     Bytes chain = emit::imageTransfer(kShapePageBlock, kShapePageWidth / 64, emit::kPSMT8, 0, 0, kShapePageWidth,
                                       kShapePageHeight, page.texels);

@@ -101,8 +101,9 @@ TEST(TwinReplay, CellsOfASecondTextureInTheChainAreCutFromTheirOwnTexels) {
         EXPECT_EQ(f.y, s.texture.y) << f.index;
         for (std::uint32_t y : {0u, f.picture.height - 1})
             for (std::uint32_t x : {0u, 1u, f.picture.width - 1})
-                EXPECT_EQ(f.picture.indices[y * f.picture.width + x],
-                          t.index(static_cast<std::uint32_t>(s.texture.x) + x, static_cast<std::uint32_t>(s.texture.y) + y))
+                EXPECT_EQ(
+                    f.picture.indices[y * f.picture.width + x],
+                    t.index(static_cast<std::uint32_t>(s.texture.x) + x, static_cast<std::uint32_t>(s.texture.y) + y))
                     << f.index << " at " << x << ", " << y;
         EXPECT_EQ(f.picture.palette[3], t.colour(3)) << f.index;
     }
