@@ -79,15 +79,18 @@ void markTiledBackdrops(std::span<const LayerSpan> spans, std::vector<std::uint8
     for (std::size_t i = 0; i < n; ++i) {
         if (tiled[i] != 0 || !tile(i)) continue;
         const std::uint64_t site = spans[i].key >> 16;
-        float left = spans[i].minX, right = spans[i].maxX;
+        float left = spans[i].minX, right = spans[i].maxX, widths = 0.0f;
         std::size_t count = 0;
         for (std::size_t j = i; j < n; ++j) {
             if (!tile(j) || spans[j].key >> 16 != site) continue;
             left = std::min(left, spans[j].minX);
             right = std::max(right, spans[j].maxX);
+            widths += spans[j].maxX - spans[j].minX;
             ++count;
         }
-        const std::uint8_t mark = count >= 2 && left <= 0.0f && right >= kLayoutWidth ? 2 : 1;
+        // The tiles cover as much as a wide span would: a pair of corner marks
+        // drawn by one routine at both edges keeps its edges.
+        const std::uint8_t mark = count >= 2 && left <= 0.0f && right >= kLayoutWidth && widths >= 576.0f ? 2 : 1;
         for (std::size_t j = i; j < n; ++j)
             if (tile(j) && spans[j].key >> 16 == site) tiled[j] = mark;
     }

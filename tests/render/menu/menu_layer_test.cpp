@@ -446,6 +446,7 @@ TEST(MenuLayerWidening, ATiledBackdropStretchesAndLeavesTheEdgesSpritesInPlace) 
         addCall(trace, kinds::drawSprite, 0x501, {2, 50, 200, 0, 0, grey});
         addCall(trace, kinds::drawSprite, 0x502, {2, 566, 200, 0, 0, grey});
         const MenuLayerResult r = buildAt(trace, art, c.width);
+        ASSERT_EQ(r.missingSprites, 0u) << c.name;
         std::vector<const LayerSpan*> tiles;
         for (const LayerSpan& s : r.spans)
             if (s.key >> 24 == 0x500) tiles.push_back(&s);
@@ -462,6 +463,16 @@ TEST(MenuLayerWidening, ATiledBackdropStretchesAndLeavesTheEdgesSpritesInPlace) 
         EXPECT_EQ(r.layer.quads[spanOfSite(r, 0x501)->firstQuad].x, c.leftArrow) << c.name;
         EXPECT_EQ(r.layer.quads[spanOfSite(r, 0x502)->firstQuad].x, c.rightArrow) << c.name;
     }
+    // Two marks of one site at both edges are no backdrop: each keeps its edge.
+    CallTrace marks;
+    addCall(marks, kinds::drawSprite, 0x503, {2, 0, 40, 0, 0, grey});
+    addCall(marks, kinds::drawSprite, 0x503, {2, 616, 40, 0, 0, grey});
+    const MenuLayerResult r = buildAt(marks, art, 686.0f);
+    ASSERT_EQ(r.spans.size(), 2u);
+    std::vector<float> xs;
+    for (const LayerSpan& s : r.spans) xs.push_back(r.layer.quads[s.firstQuad].x);
+    std::sort(xs.begin(), xs.end());
+    EXPECT_EQ(xs, (std::vector<float>{0.0f, 616.0f + 46.0f}));
 }
 
 // ---- colour words, sprites and texts -------------------------------------------------------------
