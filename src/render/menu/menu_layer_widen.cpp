@@ -63,6 +63,8 @@ void classifySpans(std::span<LayerSpan> spans) {
     classifySpans(spans, scratch);
 }
 
+namespace {
+
 // A backdrop of tiles: sprites drawn from one call site that together reach
 // both edges of the layout. Each tile alone is narrow, and placed as narrow
 // spans they would join every span they lie under into one centred block
@@ -95,6 +97,8 @@ void markTiledBackdrops(std::span<const LayerSpan> spans, std::vector<std::uint8
             if (tile(j) && spans[j].key >> 16 == site) tiled[j] = mark;
     }
 }
+
+} // namespace
 
 void classifySpans(std::span<LayerSpan> spans, MenuLayerScratch& scratch) {
     const std::size_t n = spans.size();
