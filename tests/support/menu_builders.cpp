@@ -19,6 +19,7 @@
 #include "support/menu_exe_scene.hpp"
 #include "support/menu_exe_trials.hpp"
 #include "support/menu_exe_vs.hpp"
+#include "support/menu_shape_art.hpp"
 #include "support/mips_words.hpp"
 
 #include <algorithm>
@@ -382,6 +383,9 @@ void addSyntheticMenuArt(SyntheticDisc& disc) {
     for (std::uint32_t p = 0; p < 2; ++p)
         for (std::uint32_t r = 0; r < 16; ++r) setF32(places, 256 * p + 16 * r, static_cast<float>(10 * p + r));
     setFreshEntry(disc, row.nameLetterPlacesEntry, std::move(places));
+
+    // The shapes the screens draw besides words: frames, marks, arrows, bars and tiles.
+    addMenuShapeSprites(disc);
 }
 
 namespace {

@@ -33,7 +33,8 @@
 //                                       pictures (after hud)
 //   menu-art                            the rest of the menus' data: mode pictures, turntable paths,
 //                                       tables, opening, letters, models, lattice, ending, course cards
-//                                       (entries 1070 to 1083) and name letters (after menus; last)
+//                                       (entries 1070 to 1083), name letters and the screens' shapes
+//                                       (entry 799: frames, marks, arrows, bars, tiles; after menus; last)
 //   menu-platform                       the menus' platform: the block pack of two floor tile meshes
 //                                       (entry 763) and the glow's upload chain (entry 756)
 //   menu-models                         the menus' car sets' models and pictures: the reflection maps and

@@ -134,7 +134,7 @@ struct MenuLayerScratch {
     // Widening's groups.
     std::vector<std::size_t> groups;
     std::vector<std::pair<std::size_t, std::size_t>> rowPairs;
-    std::vector<std::uint8_t> modes, seen;
+    std::vector<std::uint8_t> modes, seen, tiled;
     std::vector<float> left, right;
     // A renderer's piece, and the trail of a build without a workspace.
     LayerPiece piece;

@@ -63,10 +63,49 @@ void classifySpans(std::span<LayerSpan> spans) {
     classifySpans(spans, scratch);
 }
 
+namespace {
+
+// A backdrop of tiles: sprites drawn from one call site that together reach
+// both edges of the layout. Each tile alone is narrow, and placed as narrow
+// spans they would join every span they lie under into one centred block
+// that no longer covers the layer's sides; like a band, they stretch.
+void markTiledBackdrops(std::span<const LayerSpan> spans, std::vector<std::uint8_t>& tiled) {
+    const std::size_t n = spans.size();
+    tiled.assign(n, 0);
+    constexpr std::uint64_t kCommandBit = std::uint64_t{1} << 63;
+    auto tile = [&](std::size_t i) {
+        const LayerSpan& s = spans[i];
+        return s.mode == kSpanUnplaced && (s.key & kCommandBit) == 0 &&
+               ((s.key >> 16) & 0xFF) == ui::menu::kit::kinds::drawSprite && !isWide(s);
+    };
+    for (std::size_t i = 0; i < n; ++i) {
+        if (tiled[i] != 0 || !tile(i)) continue;
+        const std::uint64_t site = spans[i].key >> 16;
+        float left = spans[i].minX, right = spans[i].maxX, widths = 0.0f;
+        std::size_t count = 0;
+        for (std::size_t j = i; j < n; ++j) {
+            if (!tile(j) || spans[j].key >> 16 != site) continue;
+            left = std::min(left, spans[j].minX);
+            right = std::max(right, spans[j].maxX);
+            widths += spans[j].maxX - spans[j].minX;
+            ++count;
+        }
+        // The tiles cover as much as a wide span would: a pair of corner marks
+        // drawn by one routine at both edges keeps its edges.
+        const std::uint8_t mark = count >= 2 && left <= 0.0f && right >= kLayoutWidth && widths >= 576.0f ? 2 : 1;
+        for (std::size_t j = i; j < n; ++j)
+            if (tile(j) && spans[j].key >> 16 == site) tiled[j] = mark;
+    }
+}
+
+} // namespace
+
 void classifySpans(std::span<LayerSpan> spans, MenuLayerScratch& scratch) {
     const std::size_t n = spans.size();
     SpanGroups groups(scratch.groups, n);
-    auto open = [&](std::size_t i) { return spans[i].mode == kSpanUnplaced && !isWide(spans[i]); };
+    std::vector<std::uint8_t>& tiled = scratch.tiled;
+    markTiledBackdrops(spans, tiled);
+    auto open = [&](std::size_t i) { return spans[i].mode == kSpanUnplaced && !isWide(spans[i]) && tiled[i] != 2; };
     for (std::size_t i = 0; i < n; ++i) {
         if (!open(i)) continue;
         for (std::size_t j = i + 1; j < n; ++j) {
@@ -144,7 +183,7 @@ void classifySpans(std::span<LayerSpan> spans, MenuLayerScratch& scratch) {
     }
     for (std::size_t i = 0; i < n; ++i) {
         if (spans[i].mode != kSpanUnplaced) continue;
-        spans[i].mode = isWide(spans[i]) ? kSpanStretched : modes[i];
+        spans[i].mode = isWide(spans[i]) || tiled[i] == 2 ? kSpanStretched : modes[i];
     }
 }
 

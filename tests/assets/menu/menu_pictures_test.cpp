@@ -74,6 +74,41 @@ TEST(TwinReplay, TheBaseBlockWrapsAtTheEndOfMemory) {
     EXPECT_FALSE(twin.wasWritten(test::gs::tex0(2, 1, test::gs::kPSMT8, 6, 6)));
 }
 
+TEST(TwinReplay, CellsOfASecondTextureInTheChainAreCutFromTheirOwnTexels) {
+    // One chain writes two textures; the second's sprites lie away from its
+    // corner, so the part of it that is read starts at (20, 10), not (0, 0).
+    const IndexedTexture first = texture64();
+    const IndexedTexture second{.tbp = 0x1400, .tbw = 2, .tw = 6, .th = 6, .cbp = 0x1500, .seed = 9};
+    const std::vector<MenuSprite> table = {sprite(first, 0, 0, 8, 8), sprite(second, 20, 10, 12, 6),
+                                           sprite(second, 40, 30, 8, 20)};
+    SpriteSearch search;
+    search.table = table;
+    Bytes chain = first.upload();
+    for (const Cell c : {Cell{20, 10, 12, 6}, Cell{40, 30, 8, 20}}) {
+        const Bytes texels = second.texels(c.x, c.y, c.width, c.height);
+        chain.insert(chain.end(), texels.begin(), texels.end());
+    }
+    const Bytes palette = second.palette();
+    chain.insert(chain.end(), palette.begin(), palette.end());
+    const auto finds = findIn(test::hud::hudChain(chain), search);
+    ASSERT_EQ(finds.size(), 3u);
+    for (const SpriteFind& f : finds) {
+        const MenuSprite& s = table[f.index];
+        const IndexedTexture& t = f.index == 0 ? first : second;
+        ASSERT_EQ(f.picture.width, static_cast<std::uint32_t>(s.texture.width)) << f.index;
+        ASSERT_EQ(f.picture.height, static_cast<std::uint32_t>(s.texture.height)) << f.index;
+        EXPECT_EQ(f.x, s.texture.x) << f.index;
+        EXPECT_EQ(f.y, s.texture.y) << f.index;
+        for (std::uint32_t y : {0u, f.picture.height - 1})
+            for (std::uint32_t x : {0u, 1u, f.picture.width - 1})
+                EXPECT_EQ(
+                    f.picture.indices[y * f.picture.width + x],
+                    t.index(static_cast<std::uint32_t>(s.texture.x) + x, static_cast<std::uint32_t>(s.texture.y) + y))
+                    << f.index << " at " << x << ", " << y;
+        EXPECT_EQ(f.picture.palette[3], t.colour(3)) << f.index;
+    }
+}
+
 TEST(TwinReplay, HorizontalStripIsAnUnbrokenRunFromItsFirstCell) {
     const IndexedTexture t = texture64();
     const std::vector<MenuSprite> table = {sprite(t, 0, 0, 4, 4)};

@@ -414,6 +414,67 @@ TEST(MenuLayerWidening, AHandlersCentredSpanIsNotReclassified) {
     EXPECT_EQ(r.layer.quads[0].blend, 2);
 }
 
+TEST(MenuLayerWidening, ATiledBackdropStretchesAndLeavesTheEdgesSpritesInPlace) {
+    // Tiles of 64 x 64 drawn from one site, the arrows at both edges over them.
+    host::MenuArt art;
+    art.sprites.resize(3);
+    art.sprites[1] = {1, 1, 64, 64, kSheet, -1, 0, -1, 0};
+    art.sprites[2] = {1, 1, 24, 24, kSheet, -1, 0, -1, 0};
+    const std::int32_t grey = static_cast<std::int32_t>(0x80808080u);
+    const struct {
+        const char* name;
+        float width;
+        std::int32_t tilesTo; // the tiles' right edge
+        float tileX;          // the second tile's x after widening
+        float tileW;
+        std::uint8_t tileMode;
+        float leftArrow, rightArrow;
+    } cases[] = {
+        {"a row reaching both edges stretches", 686.0f, 640, 64.0f * 686.0f / 640.0f, 64.0f * 686.0f / 640.0f, 4, 50.0f,
+         566.0f + 46.0f},
+        {"on a wide layer too", 1138.0f, 640, 64.0f * 1138.0f / 640.0f, 64.0f * 1138.0f / 640.0f, 4, 50.0f,
+         566.0f + 498.0f},
+        {"at 640 nothing moves", 640.0f, 640, 64.0f, 64.0f, 4, 50.0f, 566.0f},
+        // Tiles over the left half only are a group of their own, the arrow over them joins it.
+        {"a half row is placed as a block", 686.0f, 320, 64.0f, 64.0f, 1, 50.0f, 566.0f + 46.0f},
+    };
+    for (const auto& c : cases) {
+        CallTrace trace;
+        for (std::int32_t y = 0; y < 448; y += 64)
+            for (std::int32_t x = 0; x < c.tilesTo; x += 64)
+                addCall(trace, kinds::drawSprite, 0x500, {1, x, y, 0, 0, grey});
+        addCall(trace, kinds::drawSprite, 0x501, {2, 50, 200, 0, 0, grey});
+        addCall(trace, kinds::drawSprite, 0x502, {2, 566, 200, 0, 0, grey});
+        const MenuLayerResult r = buildAt(trace, art, c.width);
+        ASSERT_EQ(r.missingSprites, 0u) << c.name;
+        std::vector<const LayerSpan*> tiles;
+        for (const LayerSpan& s : r.spans)
+            if (s.key >> 24 == 0x500) tiles.push_back(&s);
+        ASSERT_EQ(tiles.size(), static_cast<std::size_t>(7 * c.tilesTo / 64)) << c.name;
+        const HudQuad* second = nullptr;
+        for (const LayerSpan* s : tiles) {
+            EXPECT_EQ(s->mode, c.tileMode) << c.name;
+            const HudQuad& q = r.layer.quads[s->firstQuad];
+            if (s->minX == 64.0f && s->minY == 0.0f) second = &q;
+        }
+        ASSERT_NE(second, nullptr) << c.name;
+        EXPECT_FLOAT_EQ(second->x, c.tileX) << c.name;
+        EXPECT_FLOAT_EQ(second->w, c.tileW) << c.name;
+        EXPECT_EQ(r.layer.quads[spanOfSite(r, 0x501)->firstQuad].x, c.leftArrow) << c.name;
+        EXPECT_EQ(r.layer.quads[spanOfSite(r, 0x502)->firstQuad].x, c.rightArrow) << c.name;
+    }
+    // Two marks of one site at both edges are no backdrop: each keeps its edge.
+    CallTrace marks;
+    addCall(marks, kinds::drawSprite, 0x503, {2, 0, 40, 0, 0, grey});
+    addCall(marks, kinds::drawSprite, 0x503, {2, 616, 40, 0, 0, grey});
+    const MenuLayerResult r = buildAt(marks, art, 686.0f);
+    ASSERT_EQ(r.spans.size(), 2u);
+    std::vector<float> xs;
+    for (const LayerSpan& s : r.spans) xs.push_back(r.layer.quads[s.firstQuad].x);
+    std::sort(xs.begin(), xs.end());
+    EXPECT_EQ(xs, (std::vector<float>{0.0f, 616.0f + 46.0f}));
+}
+
 // ---- colour words, sprites and texts -------------------------------------------------------------
 
 TEST(MenuLayerWords, FadesReplayTheGamesAlpha) {
