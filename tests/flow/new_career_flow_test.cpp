@@ -151,8 +151,9 @@ TEST_F(NewCareerOnTheDisc, ANewCareerSavedOnTheCardIsLoadedBackByTheNextStart) {
         run.press(kCareerUp);
         ASSERT_EQ(run.word(12), 0u) << "New Entry";
         run.frame(kCareerCross);
-        ASSERT_TRUE(run.idleUntil([&] { return run.screenName() == std::string("new_entry_load") && run.word(1) == 1; }))
-            << run.log;
+        ASSERT_TRUE(run.idleUntil([&] {
+            return run.screenName() == std::string("new_entry_load") && run.word(1) == 1;
+        })) << run.log;
         for (int i = 0; i < 100; ++i) run.frame();
         run.frame(kCareerStart);
         ASSERT_TRUE(run.idleUntil([&] { return run.screenName() == std::string("new_entry_difficulty"); })) << run.log;
@@ -162,8 +163,9 @@ TEST_F(NewCareerOnTheDisc, ANewCareerSavedOnTheCardIsLoadedBackByTheNextStart) {
         ASSERT_NE(run.word(12), difficulty) << run.log;
         const std::uint32_t chosen = run.word(12);
         run.frame(kCareerCross);
-        ASSERT_TRUE(run.idleUntil([&] { return run.screenName() == std::string("new_entry_names") && run.word(1) == 1; }))
-            << run.log;
+        ASSERT_TRUE(run.idleUntil([&] {
+            return run.screenName() == std::string("new_entry_names") && run.word(1) == 1;
+        })) << run.log;
         // The list runs from the hardest down.
         EXPECT_EQ(run.screen().career()->difficulty, static_cast<std::int8_t>(2 - chosen));
         for (int i = 0; i < 20; ++i) run.frame();
