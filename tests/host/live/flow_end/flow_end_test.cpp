@@ -6,7 +6,11 @@
 // cinematic), and the race the menus chose after Return pressed once a
 // second through the free run's pages.
 // Closing the window ends each run with exit code 0 and a summary naming
-// the screen the flow ended in.
+// the screen the flow ended in. A new career made with keys in a run of a
+// copy of the program is saved into that copy's folder and is the career of
+// its next run.
+#include "career/career_file.hpp"
+#include "core/files.hpp"
 #include "support/demo_disc_suite.hpp"
 #include "support/held_run.hpp"
 #include "support/process.hpp"
@@ -15,10 +19,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace varnel {
@@ -186,6 +193,133 @@ TEST_F(FlowEnd, TheMenusUnderTheBrowserWithAStartScreenOfNoName) {
         << run.err;
     EXPECT_EQ(run.err.find("menus: NOT PORTED: "), std::string::npos) << run.err;
     EXPECT_EQ(run.err.find("; back to the main menu"), std::string::npos) << "no restart: " << run.err;
+}
+
+} // namespace
+} // namespace varnel
+
+namespace varnel {
+namespace {
+
+// Whether a `--menus-states` line of `err` shows the screen in the state.
+bool careerStateSeen(const std::string& err, const std::string& screen, int state) {
+    const std::string name = "): " + screen + " group ";
+    const std::string at = " state " + std::to_string(state) + " sub ";
+    for (std::size_t from = err.find(name); from != std::string::npos; from = err.find(name, from + 1)) {
+        const std::string line = err.substr(from, err.find('\n', from) - from);
+        if (line.find(at) != std::string::npos) return true;
+    }
+    return false;
+}
+
+// A played run over a player folder of its own (the program copied into it,
+// whose folder it can write): Return once a second through the cinematic and
+// the title to the main menu, then New Entry with keys: Start through the
+// opening show, the difficulty, the default names (Return on the grid is
+// Start: the end, then done), the first scheme, yes, yes to the save, yes to
+// the card's format question, the first file. The run leaves career.vcar
+// in its folder, and the next run names that file's first entry as its
+// career with the main menu's cursor on the status report.
+TEST_F(FlowEnd, ANewCareerMadeWithKeysIsTheNextRunsCareer) {
+    test::TempDir player;
+    const std::filesystem::path program = player / "varnel";
+    std::filesystem::copy_file(VARNEL_PROGRAM, program);
+    test::markSettingsShown(program);
+    const std::vector<std::string> arguments = {program.string(),   "--disc",        (dir_->path() / "disc").string(),
+                                                "--size",           "320x224",       "--no-taa",
+                                                "--no-focus-watch", "--menus-states"};
+    const auto start = [&](const std::string& name,
+                           const std::function<void(std::uint64_t, const std::filesystem::path&)>& keys) {
+        const std::filesystem::path err = player / (name + ".err");
+        test::Started run(arguments, player / (name + ".out"), err);
+        std::uint64_t window = 0;
+        for (int i = 0; i < 1200 && window == 0 && run.wait(0) == -1; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            window = test::findWindow("Varnel");
+        }
+        ASSERT_NE(window, 0u) << test::readFile(err);
+        for (int i = 0; i < 300 && test::grabWindow(window).rgba.empty(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        ASSERT_TRUE(test::focusWindowAndWait(window));
+        keys(window, err);
+        test::closeWindow(window);
+        EXPECT_EQ(run.wait(120), 0) << test::readFile(err);
+    };
+    // The window's picture, drawn, into the folder of kept grabs (or the player's).
+    const auto keepCareerGrab = [&](std::uint64_t window, const std::string& name) {
+        const test::Grab grab = test::grabWindow(window);
+        EXPECT_FALSE(grab.rgba.empty() || test::flatGrab(grab)) << name;
+        const char* keep = std::getenv("VARNEL_KEEP_GRABS");
+        test::writeGrab(grab, (keep != nullptr ? std::filesystem::path(keep) : player.path()) / (name + ".png"));
+    };
+    const auto tap = [](std::uint64_t window, const std::string& key, int afterMs) {
+        test::sendKey(window, "keydown", key);
+        std::this_thread::sleep_for(std::chrono::milliseconds(120));
+        test::sendKey(window, "keyup", key);
+        std::this_thread::sleep_for(std::chrono::milliseconds(afterMs));
+    };
+    // Return once a second until the screen's state shows; false when it never does.
+    const auto until = [&](std::uint64_t window, const std::filesystem::path& err, const std::string& screen, int state,
+                           bool pulse) {
+        for (int i = 0; i < 1200; ++i) {
+            if (careerStateSeen(test::readFile(err), screen, state)) return true;
+            if (pulse && i % 10 == 0) tap(window, "Return", 0);
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return false;
+    };
+    start("new_career", [&](std::uint64_t w, const std::filesystem::path& err) {
+        ASSERT_TRUE(until(w, err, "main_menu", 0, true)) << test::readFile(err);
+        std::this_thread::sleep_for(std::chrono::seconds(3));
+        tap(w, "Up", 500);
+        tap(w, "Return", 0);
+        ASSERT_TRUE(until(w, err, "new_entry_load", 1, false)) << test::readFile(err);
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        tap(w, "Return", 0);
+        ASSERT_TRUE(until(w, err, "new_entry_difficulty", 0, false)) << test::readFile(err);
+        std::this_thread::sleep_for(std::chrono::seconds(3));
+        tap(w, "Return", 0);
+        ASSERT_TRUE(until(w, err, "new_entry_names", 1, false)) << test::readFile(err);
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        for (int state = 2; state <= 6; ++state) {
+            tap(w, "Return", 700);
+            if (state <= 3) tap(w, "Return", 700);
+            ASSERT_TRUE(until(w, err, "new_entry_names", state, false)) << state << "\n" << test::readFile(err);
+            std::this_thread::sleep_for(std::chrono::milliseconds(800));
+        }
+        // The card: its format question, then the file list.
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        tap(w, "Left", 500);
+        tap(w, "Return", 4000);
+        tap(w, "Return", 4000);
+        tap(w, "Return", 0);
+        ASSERT_TRUE(until(w, err, "status_report", 10, false)) << test::readFile(err);
+        std::this_thread::sleep_for(std::chrono::seconds(6));
+        keepCareerGrab(w, "new_career_status_report");
+    });
+    ASSERT_TRUE(std::filesystem::exists(player / "career.vcar"));
+    auto bytes = core::readFileBytes((player / "career.vcar").string());
+    ASSERT_TRUE(bytes.ok) << bytes.error;
+    auto slots = career::readCareerFile(bytes.value);
+    ASSERT_TRUE(slots.ok) << slots.error;
+    EXPECT_TRUE(slots.value.slots[0].used) << "the first file";
+    EXPECT_FALSE(slots.value.slots[1].used);
+    EXPECT_NE(slots.value.slots[0].record.name[0], 0) << "the default names";
+
+    start("next_run", [&](std::uint64_t w, const std::filesystem::path& err) {
+        ASSERT_TRUE(until(w, err, "main_menu", 0, true)) << test::readFile(err);
+        std::this_thread::sleep_for(std::chrono::seconds(3));
+        keepCareerGrab(w, "next_run_main_menu");
+        tap(w, "Return", 0);
+        ASSERT_TRUE(until(w, err, "status_report", 4, false)) << test::readFile(err);
+        std::this_thread::sleep_for(std::chrono::seconds(4));
+        keepCareerGrab(w, "next_run_status_report");
+    });
+    const std::string out = test::readFile(player / "next_run.out");
+    EXPECT_NE(out.find("the career is " + (player / "career.vcar").string() + " (entry 1)\n"), std::string::npos)
+        << out;
+    const std::string err = test::readFile(player / "next_run.err");
+    EXPECT_NE(err.find("main_menu group 2 screen 4 state 0 sub 1 selection 0,1\n"), std::string::npos) << err;
 }
 
 } // namespace
