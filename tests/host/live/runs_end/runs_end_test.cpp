@@ -12,7 +12,9 @@
 // menus shot of the main menu, the same picture at any thread count, and
 // shots of one run that follow its press script, a chosen race's shot that
 // ends early failing; a hidden flow whose race is paused, continued and
-// retried from the pause; a flow recorded into the
+// retried from the pause; a hidden flow whose time attack runs out its time
+// and reaches its results, which retry the race or go back to the menus; a
+// flow recorded into the
 // main menu and played back hidden with --flow-shots, its shot the window's
 // picture of the main menu; a flow recorded into the cinematic and played
 // back hidden with shots of its city and its card, the same pictures for 1
@@ -1207,12 +1209,15 @@ TEST_F(WindowedRun, AHiddenFlowsTimeAttackEndsOnItsResultsAndRetriesOrGoesBack) 
     constexpr std::uint64_t kResults = 38640; // the results' first flow tick
     const auto at = [](std::uint64_t tick) { return std::to_string(tick); };
     const auto flowRun = [&](const std::vector<std::string>& more) {
-        std::vector<std::string> arguments = {"--hidden",  "--fast-forward", "--size",    "32x24",
-                                              "--save",    career.string(),  "--screen",  "runner_time_attack",
-                                              "--press",   "start@400",      "--press",   "start@500",
-                                              "--press",   "down@" + at(kResults + 60),
-                                              "--press",   "down@" + at(kResults + 80),
-                                              "--press",   "confirm@" + at(kResults + 100),
+        std::vector<std::string> arguments = {"--hidden",      "--fast-forward",
+                                              "--size",        "32x24",
+                                              "--save",        career.string(),
+                                              "--screen",      "runner_time_attack",
+                                              "--press",       "start@400",
+                                              "--press",       "start@500",
+                                              "--press",       "down@" + at(kResults + 60),
+                                              "--press",       "down@" + at(kResults + 80),
+                                              "--press",       "confirm@" + at(kResults + 100),
                                               "--menus-states"};
         const std::vector<std::string> presses = freeRunPresses(kMenusStart);
         arguments.insert(arguments.end(), presses.begin(), presses.end());
