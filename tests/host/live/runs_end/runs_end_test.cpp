@@ -1199,7 +1199,7 @@ TEST_F(WindowedRun, AHiddenFlowRunsTheEndingUntilStartAndComesBackToTheMenus) {
 // and decide leave the pages for the retry question, whose cursor starts on
 // its last line. There Retry (up twice) starts the same race again, which
 // the run leaves after its tick 100, and Back (up once) goes back to the
-// time attack's pages.
+// time attack's pages, which resume on their second page (state 1).
 TEST_F(WindowedRun, AHiddenFlowsTimeAttackEndsOnItsResultsAndRetriesOrGoesBack) {
     test::TempDir out;
     const std::filesystem::path career = out / "career-cars.vcar";
@@ -1240,7 +1240,7 @@ TEST_F(WindowedRun, AHiddenFlowsTimeAttackEndsOnItsResultsAndRetriesOrGoesBack) 
               std::string::npos)
         << back.out;
     const std::string again = back.err.substr(std::min(back.err.find(chosen), back.err.size()));
-    EXPECT_NE(again.find("): runner_time_attack group 5 screen 29 state "), std::string::npos)
+    EXPECT_NE(again.find("): runner_time_attack group 5 screen 29 state 1 sub 0 "), std::string::npos)
         << "the menus resume on the time attack's pages: " << back.err;
     EXPECT_TRUE(std::filesystem::exists(shot.substr(0, shot.size() - 4) + "-" + at(kResults + 40) + ".png"));
 
