@@ -12,7 +12,9 @@
 // menus shot of the main menu, the same picture at any thread count, and
 // shots of one run that follow its press script, a chosen race's shot that
 // ends early failing; a hidden flow whose race is paused, continued and
-// retried from the pause; a flow recorded into the
+// retried from the pause; a hidden flow whose time attack runs out its time
+// and reaches its results, which retry the race or go back to the menus; a
+// flow recorded into the
 // main menu and played back hidden with --flow-shots, its shot the window's
 // picture of the main menu; a flow recorded into the cinematic and played
 // back hidden with shots of its city and its card, the same pictures for 1
@@ -1263,6 +1265,75 @@ TEST_F(WindowedRun, AHiddenFlowRunsTheEndingUntilStartAndComesBackToTheMenus) {
     EXPECT_EQ(r.err.find("ending: "), std::string::npos) << "the ending ran without a refusal: " << r.err;
     EXPECT_NE(r.out.find("the flow ended in the menus\n"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("flow: 1600 ticks, 0 of them the race's\n"), std::string::npos) << r.out;
+}
+
+// A hidden flow that chooses a time attack in its pages with the cars
+// career (three laps: its pages offer no other count) and leaves its race to
+// the idle pads: the car never leaves the grid, so the race ends when its
+// ten minutes run out, at race tick 36,600 (flow tick 38,639), and the flow
+// reaches the time attack's results. The run is not complete, so no replay
+// is shown before them and their first page has no replay line: down twice
+// and decide leave the pages for the retry question, whose cursor starts on
+// its last line. There Retry (up twice) starts the same race again, which
+// the run leaves after its tick 100, and Back (up once) goes back to the
+// time attack's pages, which resume on their second page (state 1).
+TEST_F(WindowedRun, AHiddenFlowsTimeAttackEndsOnItsResultsAndRetriesOrGoesBack) {
+    test::TempDir out;
+    const std::filesystem::path career = out / "career-cars.vcar";
+    writeCarsCareer(disc(), career);
+    constexpr std::uint64_t kMenusStart = 626;
+    constexpr std::uint64_t kRaceTicks = 36600;
+    constexpr std::uint64_t kResults = 38640; // the results' first flow tick
+    const auto at = [](std::uint64_t tick) { return std::to_string(tick); };
+    const auto flowRun = [&](const std::vector<std::string>& more) {
+        std::vector<std::string> arguments = {"--hidden",      "--fast-forward",
+                                              "--size",        "32x24",
+                                              "--save",        career.string(),
+                                              "--screen",      "runner_time_attack",
+                                              "--press",       "start@400",
+                                              "--press",       "start@500",
+                                              "--press",       "down@" + at(kResults + 60),
+                                              "--press",       "down@" + at(kResults + 80),
+                                              "--press",       "confirm@" + at(kResults + 100),
+                                              "--menus-states"};
+        const std::vector<std::string> presses = freeRunPresses(kMenusStart);
+        arguments.insert(arguments.end(), presses.begin(), presses.end());
+        arguments.insert(arguments.end(), more.begin(), more.end());
+        return run(arguments, false);
+    };
+    const std::string chosen = "menus: race chosen: Time Attack, course group 0 day, 3 laps, car 0, music track 0\n";
+
+    // Back: the results give way to the menus on the time attack's pages.
+    const std::string shot = (out / "results.png").string();
+    const ProgramRun back = flowRun({"--press", "up@" + at(kResults + 160), "--press", "confirm@" + at(kResults + 180),
+                                     "--flow-shots", at(kResults + 40) + "," + at(kResults + 400), "--out", shot});
+    ASSERT_EQ(back.exitCode, 0) << back.err << back.out;
+    EXPECT_NE(back.err.find(chosen), std::string::npos) << back.err;
+    EXPECT_EQ(back.err.find("results: "), std::string::npos) << "no refusal in the results: " << back.err;
+    const std::string race = test::textAfter(back.out, "the player's race in place: ");
+    EXPECT_TRUE(race.starts_with(at(kRaceTicks) + " ticks, ")) << back.out;
+    EXPECT_TRUE(race.ends_with("; the flow ended in the menus")) << back.out;
+    EXPECT_NE(back.out.find("\nflow: " + at(kResults + 400) + " ticks, " + at(kRaceTicks) + " of them the race's\n"),
+              std::string::npos)
+        << back.out;
+    const std::string again = back.err.substr(std::min(back.err.find(chosen), back.err.size()));
+    EXPECT_NE(again.find("): runner_time_attack group 5 screen 29 state 1 sub 0 "), std::string::npos)
+        << "the menus resume on the time attack's pages: " << back.err;
+    EXPECT_TRUE(std::filesystem::exists(shot.substr(0, shot.size() - 4) + "-" + at(kResults + 40) + ".png"));
+
+    // Retry: a second race of the same choice, left after its tick 100.
+    const ProgramRun retry = flowRun({"--press", "up@" + at(kResults + 160), "--press", "up@" + at(kResults + 180),
+                                      "--press", "confirm@" + at(kResults + 200), "--ticks", at(kRaceTicks + 100)});
+    ASSERT_EQ(retry.exitCode, 0) << retry.err << retry.out;
+    EXPECT_EQ(retry.err.find("results: "), std::string::npos) << retry.err;
+    const std::string second = test::textAfter(retry.out, "the player's race in place: ");
+    EXPECT_TRUE(second.starts_with("100 ticks, ")) << "a new race: " << retry.out;
+    EXPECT_TRUE(second.ends_with("; the flow ended in the race")) << retry.out;
+    EXPECT_NE(retry.out.find(" ticks, " + at(kRaceTicks + 100) + " of them the race's\n"), std::string::npos)
+        << retry.out;
+    const std::string menusAgain = retry.err.substr(std::min(retry.err.find(chosen), retry.err.size()));
+    EXPECT_FALSE(menusAgain.empty()) << retry.err;
+    EXPECT_EQ(menusAgain.find("menus: tick "), std::string::npos) << "the retry never went through the menus";
 }
 
 // A flow recorded in a shown window, closed inside the cinematic, played
