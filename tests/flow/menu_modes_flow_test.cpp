@@ -31,21 +31,6 @@ namespace menu_modes_flow_test {
 
 class MenuModesOnTheDisc : public test::DemoDiscSuite {
 protected:
-    std::string disc() const { return (dir_->path() / "disc").string(); }
-
-    // The career of one of mkdisc's presets on this disc.
-    career::CareerRecord presetCareer(const std::string& preset) {
-        const std::string mkdisc = (std::filesystem::path(std::getenv("VARNEL_BINARY_DIR")) / "mkdisc").string();
-        const std::string file = (dir_->path() / ("career-" + preset + ".vcar")).string();
-        test::runProgram({mkdisc, "--career", preset, disc(), file});
-        auto bytes = core::readFileBytes(file);
-        EXPECT_TRUE(bytes.ok) << bytes.error;
-        auto slots = career::readCareerFile(bytes.value);
-        EXPECT_TRUE(slots.ok) << slots.error;
-        EXPECT_TRUE(slots.value.slots[0].used);
-        return slots.value.slots[0].record;
-    }
-
     // The menus jumped to the screen, run for ticks 0..last; the menu frame
     // of the last tick stays in the screen's trace.
     struct Run {

@@ -5,12 +5,17 @@
 // the build folder is unknown (the program run outside ctest); a fixture's
 // SetUp skips its tests then.
 
+#include "career/career_file.hpp"
+#include "core/files.hpp"
 #include "support/process.hpp"
 #include "support/temp_dir.hpp"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
+#include <string>
 
 namespace varnel::test {
 
@@ -22,6 +27,21 @@ protected:
         dir_ = std::move(dir);
     }
     static void TearDownTestSuite() { dir_.reset(); }
+
+    static std::string disc() { return (dir_->path() / "disc").string(); }
+
+    // The career of one of mkdisc's presets on this disc (its first slot).
+    static career::CareerRecord presetCareer(const std::string& preset) {
+        const std::string mkdisc = (std::filesystem::path(std::getenv("VARNEL_BINARY_DIR")) / "mkdisc").string();
+        const std::string file = (dir_->path() / ("career-" + preset + ".vcar")).string();
+        runProgram({mkdisc, "--career", preset, disc(), file});
+        auto bytes = core::readFileBytes(file);
+        EXPECT_TRUE(bytes.ok) << bytes.error;
+        auto slots = career::readCareerFile(bytes.value);
+        EXPECT_TRUE(slots.ok) << slots.error;
+        EXPECT_TRUE(slots.value.slots[0].used);
+        return slots.value.slots[0].record;
+    }
 
     static inline std::unique_ptr<TempDir> dir_;
 };

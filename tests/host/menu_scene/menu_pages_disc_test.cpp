@@ -47,18 +47,6 @@ protected:
         ASSERT_TRUE(loaded.ok) << loaded.error;
         assets_ = std::move(loaded.value);
     }
-    static std::string disc() { return (dir_->path() / "disc").string(); }
-
-    career::CareerRecord presetCareer(const std::string& preset) {
-        const std::string mkdisc = (std::filesystem::path(std::getenv("VARNEL_BINARY_DIR")) / "mkdisc").string();
-        const std::string file = (dir_->path() / ("career-" + preset + ".vcar")).string();
-        test::runProgram({mkdisc, "--career", preset, disc(), file});
-        auto bytes = core::readFileBytes(file);
-        EXPECT_TRUE(bytes.ok) << bytes.error;
-        auto slots = career::readCareerFile(bytes.value);
-        EXPECT_TRUE(slots.ok) << slots.error;
-        return slots.value.slots[0].record;
-    }
 
     // The screen jumped to and run for ticks 0..last with the presses, or
     // only until its frame holds a request of `until` when that is not 0.
