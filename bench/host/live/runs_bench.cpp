@@ -274,44 +274,52 @@ struct MenusAndRace {
     const host::MenuScenePicture& menuPicture() {
         return *static_cast<const host::MenuScenePicture*>(screens->picture().picture);
     }
+
+    // The race picture written out, and the menus' picture shot.
+    void racePicture() {
+        const auto fence = recorder->recordView(*stream, *target, rhi::UseCopySource);
+        if (!fence.ok) throw std::runtime_error(fence.error);
+        const auto hash = writer.write(*device, *target, kW, kH, racePath);
+        if (!hash.ok) throw std::runtime_error(hash.error);
+        benchmark::DoNotOptimize(hash.value);
+    }
+    void menusPicture() {
+        const auto shot = menus->shoot(menuPicture(), menuPath);
+        if (!shot.ok) throw std::runtime_error(shot.error);
+        benchmark::DoNotOptimize(shot.value.pixelHash);
+    }
+    // Both pictures once an iteration, timed apart: the menus' as `name`,
+    // the race's and their ratio.
+    void timeBoth(benchmark::State& state, const std::string& name) {
+        using Clock = std::chrono::steady_clock;
+        Clock::duration menusTime{}, raceTime{};
+        for (auto _ : state) {
+            const auto t0 = Clock::now();
+            menusPicture();
+            const auto t1 = Clock::now();
+            racePicture();
+            menusTime += t1 - t0;
+            raceTime += Clock::now() - t1;
+        }
+        const double n = static_cast<double>(state.iterations());
+        state.counters[name + "_ms"] = std::chrono::duration<double, std::milli>(menusTime).count() / n;
+        state.counters["race_ms"] = std::chrono::duration<double, std::milli>(raceTime).count() / n;
+        state.counters[name + "_over_race"] =
+            std::chrono::duration<double>(menusTime).count() / std::chrono::duration<double>(raceTime).count();
+    }
+
+    std::string menuPath = (dir.path() / "menu.png").string();
+    std::string racePath = (dir.path() / "race.png").string();
+    host::live::PictureWriter writer;
 };
 
 void BM_MenusShotOverRacePicture(benchmark::State& state) {
     MenusAndRace both;
-    const std::string menuPath = (both.dir.path() / "menu.png").string();
-    const std::string racePath = (both.dir.path() / "race.png").string();
-    host::live::PictureWriter writer;
-    const auto racePicture = [&] {
-        const auto fence = both.recorder->recordView(*both.stream, *both.target, rhi::UseCopySource);
-        if (!fence.ok) throw std::runtime_error(fence.error);
-        const auto hash = writer.write(*both.device, *both.target, kW, kH, racePath);
-        if (!hash.ok) throw std::runtime_error(hash.error);
-        benchmark::DoNotOptimize(hash.value);
-    };
-    const auto menuPicture = [&] {
-        const auto shot = both.menus->shoot(both.menuPicture(), menuPath);
-        if (!shot.ok) throw std::runtime_error(shot.error);
-        benchmark::DoNotOptimize(shot.value.pixelHash);
-    };
     for (int i = 0; i < 3; ++i) { // warm-up
-        racePicture();
-        menuPicture();
+        both.racePicture();
+        both.menusPicture();
     }
-    using Clock = std::chrono::steady_clock;
-    Clock::duration menus{}, race{};
-    for (auto _ : state) {
-        const auto t0 = Clock::now();
-        menuPicture();
-        const auto t1 = Clock::now();
-        racePicture();
-        menus += t1 - t0;
-        race += Clock::now() - t1;
-    }
-    const double n = static_cast<double>(state.iterations());
-    state.counters["menus_ms"] = std::chrono::duration<double, std::milli>(menus).count() / n;
-    state.counters["race_ms"] = std::chrono::duration<double, std::milli>(race).count() / n;
-    state.counters["menus_over_race"] =
-        std::chrono::duration<double>(menus).count() / std::chrono::duration<double>(race).count();
+    both.timeBoth(state, "menus");
 }
 
 BENCHMARK(BM_MenusShotOverRacePicture)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -328,44 +336,16 @@ void BM_CarPageOverRacePicture(benchmark::State& state) {
         MenusPage{"runner_time_attack",
                   {press(PressButton::Confirm, 60), press(PressButton::Confirm, 130), press(PressButton::Confirm, 200)},
                   600});
-    const std::string menuPath = (both.dir.path() / "car_page.png").string();
-    const std::string racePath = (both.dir.path() / "race.png").string();
-    host::live::PictureWriter writer;
-    const auto racePicture = [&] {
-        const auto fence = both.recorder->recordView(*both.stream, *both.target, rhi::UseCopySource);
-        if (!fence.ok) throw std::runtime_error(fence.error);
-        const auto hash = writer.write(*both.device, *both.target, kW, kH, racePath);
-        if (!hash.ok) throw std::runtime_error(hash.error);
-        benchmark::DoNotOptimize(hash.value);
-    };
-    const auto carPage = [&] {
-        const auto shot = both.menus->shoot(both.menuPicture(), menuPath);
-        if (!shot.ok) throw std::runtime_error(shot.error);
-        benchmark::DoNotOptimize(shot.value.pixelHash);
-    };
+    both.menuPath = (both.dir.path() / "car_page.png").string();
     for (int i = 0; i < 3; ++i) { // warm-up: the first picture builds the car's set
-        racePicture();
-        carPage();
+        both.racePicture();
+        both.menusPicture();
     }
     if (!both.menus->painter().lastFrameValid()) {
         state.SkipWithError("the car page drew no 3D scene (the disc lacks what its car set reads)");
         return;
     }
-    using Clock = std::chrono::steady_clock;
-    Clock::duration menus{}, race{};
-    for (auto _ : state) {
-        const auto t0 = Clock::now();
-        carPage();
-        const auto t1 = Clock::now();
-        racePicture();
-        menus += t1 - t0;
-        race += Clock::now() - t1;
-    }
-    const double n = static_cast<double>(state.iterations());
-    state.counters["car_page_ms"] = std::chrono::duration<double, std::milli>(menus).count() / n;
-    state.counters["race_ms"] = std::chrono::duration<double, std::milli>(race).count() / n;
-    state.counters["car_page_over_race"] =
-        std::chrono::duration<double>(menus).count() / std::chrono::duration<double>(race).count();
+    both.timeBoth(state, "car_page");
     state.counters["scene_draws"] = static_cast<double>(both.menus->painter().lastDraws());
 }
 
