@@ -103,6 +103,18 @@ protected:
         return r;
     }
 
+    // The run on `screen` with nothing said not ported, and its last frame's
+    // trace (printed when VARNEL_PRINT_TRACE asks for it) at its pin.
+    static void expectPinnedFrame(const Run& r, const std::string& label, const char* screen, std::uint64_t hash) {
+        const ui::menu::MenuWork& w = r.screen->work();
+        EXPECT_EQ(ui::menu::screenNameOf(w.word(0), w.word(4)), std::string(screen)) << label;
+        EXPECT_EQ(r.screen->notPortedText(), "") << label;
+        const ui::menu::kit::CallTrace& trace = *r.screen->callTrace();
+        test::menu::printCallTraceIfAsked(
+            label.c_str(), trace, [&](std::uint32_t value) { return r.parts.tables->resolveText(value, trace.text); });
+        EXPECT_EQ(render::hashCallTrace(trace), hash) << label;
+    }
+
     // The car gate the runs hand the menus (none unless a test sets one).
     const MenuCarGate* gate_ = nullptr;
 };
@@ -112,16 +124,13 @@ TEST_F(MenuModesOnTheDisc, TheModeCarouselAtTickSixtyIsPinned) {
     const career::CareerRecord record = presetCareer("cars");
     Run r = run("mode_carousel", &record, 60);
     ASSERT_NE(r.screen, nullptr);
-    const ui::menu::MenuWork& w = r.screen->work();
-    EXPECT_EQ(ui::menu::screenNameOf(w.word(0), w.word(4)), std::string("mode_carousel"));
-    EXPECT_EQ(w.word(10), 1u) << "faded in";
-    EXPECT_EQ(r.screen->notPortedText(), "");
+    EXPECT_EQ(r.screen->work().word(10), 1u) << "faded in";
     // The prelude's career header, typed prompt and hint strip (MOVE, BACK,
     // DECIDE), then the carousel: arrows at (86, 194) and (567, 194), the
     // title CAREER, the entry RACE with its two lines, the floor, the
     // backdrop, and command 0x200 with the entry 0 and the turn 15. A change
     // here needs the reason in its commit.
-    EXPECT_EQ(render::hashCallTrace(*r.screen->callTrace()), 0xE823F13F109ED8FDull);
+    expectPinnedFrame(r, "mode_carousel", "mode_carousel", 0xE823F13F109ED8FDull);
 }
 
 TEST_F(MenuModesOnTheDisc, TheRaceModeListOfTheCarsCareerAtTick120IsPinned) {
@@ -133,16 +142,14 @@ TEST_F(MenuModesOnTheDisc, TheRaceModeListOfTheCarsCareerAtTick120IsPinned) {
     EXPECT_EQ(record.carState[1], 2) << "first and second versions owned";
     Run r = run("race_mode_list", &record, 120);
     ASSERT_NE(r.screen, nullptr);
-    const ui::menu::MenuWork& w = r.screen->work();
-    EXPECT_EQ(ui::menu::screenNameOf(w.word(0), w.word(4)), std::string("race_mode_list"));
-    EXPECT_EQ(w.word(15), 40u) << "the first open mode's prompt";
+    EXPECT_EQ(r.screen->work().word(15), 40u) << "the first open mode's prompt";
     bool noMode = false;
     for (const auto& c : r.screen->callTrace()->commands) noMode = noMode || c.code == 0x201;
     EXPECT_FALSE(noMode) << "the first entry is a mode";
     // As the carousel's, with the title RACE MODES, the first open mode's
     // name SERIES and its lines, and command 0x200 with 0 + 7 and the held
     // turn 59.
-    EXPECT_EQ(render::hashCallTrace(*r.screen->callTrace()), 0xC99D3A67BAC13C88ull);
+    expectPinnedFrame(r, "race_mode_list", "race_mode_list", 0xC99D3A67BAC13C88ull);
 }
 
 } // namespace menu_modes_flow_test
@@ -169,14 +176,8 @@ TEST_F(MenuModesOnTheDisc, TheRunnersFirstPagesAtTickSixtyArePinned) {
     for (const Case& c : cases) {
         Run r = run(c.screen, &record, 60);
         ASSERT_NE(r.screen, nullptr) << c.screen;
-        const ui::menu::MenuWork& w = r.screen->work();
-        EXPECT_EQ(ui::menu::screenNameOf(w.word(0), w.word(4)), std::string(c.screen));
-        EXPECT_EQ(w.word(1), c.state) << c.screen;
-        EXPECT_EQ(r.screen->notPortedText(), "") << c.screen;
-        const ui::menu::kit::CallTrace& trace = *r.screen->callTrace();
-        test::menu::printCallTraceIfAsked(
-            c.screen, trace, [&](std::uint32_t value) { return r.parts.tables->resolveText(value, trace.text); });
-        EXPECT_EQ(render::hashCallTrace(trace), c.hash) << c.screen;
+        EXPECT_EQ(r.screen->work().word(1), c.state) << c.screen;
+        expectPinnedFrame(r, c.screen, c.screen, c.hash);
     }
 }
 
@@ -218,14 +219,9 @@ TEST_F(MenuModesOnTheDisc, TheRunnersSubScreensOnTheirPagesArePinned) {
         Run r = run(c.screen, &record, c.tick, nullptr, c.presses);
         ASSERT_NE(r.screen, nullptr) << c.page;
         const ui::menu::MenuWork& w = r.screen->work();
-        EXPECT_EQ(ui::menu::screenNameOf(w.word(0), w.word(4)), std::string(c.screen)) << c.page;
         EXPECT_EQ(w.word(1), c.state) << c.page;
         EXPECT_EQ(w.word(c.word), c.value) << c.page;
-        EXPECT_EQ(r.screen->notPortedText(), "") << c.page;
-        const ui::menu::kit::CallTrace& trace = *r.screen->callTrace();
-        test::menu::printCallTraceIfAsked(
-            c.page, trace, [&](std::uint32_t value) { return r.parts.tables->resolveText(value, trace.text); });
-        EXPECT_EQ(render::hashCallTrace(trace), c.hash) << c.page;
+        expectPinnedFrame(r, c.page, c.screen, c.hash);
     }
 }
 
@@ -244,14 +240,9 @@ TEST_F(MenuModesOnTheDisc, TheRecordsReportsRaceHistoryIsPinned) {
     Run r = run("records_report", &record, 120, nullptr, {{61, kDown}, {90, kRight}});
     ASSERT_NE(r.screen, nullptr);
     const ui::menu::MenuWork& w = r.screen->work();
-    EXPECT_EQ(ui::menu::screenNameOf(w.word(0), w.word(4)), std::string("records_report"));
     EXPECT_EQ(w.word(12), 1u) << "the race history page";
     EXPECT_EQ(w.word(11), 1u) << "its second race";
-    EXPECT_EQ(r.screen->notPortedText(), "");
-    const ui::menu::kit::CallTrace& trace = *r.screen->callTrace();
-    test::menu::printCallTraceIfAsked(
-        "records_report", trace, [&](std::uint32_t value) { return r.parts.tables->resolveText(value, trace.text); });
-    EXPECT_EQ(render::hashCallTrace(trace), 0xF9B4C52B183D55E8ull);
+    expectPinnedFrame(r, "records_report", "records_report", 0xF9B4C52B183D55E8ull);
 }
 
 // The garage of the cars career in its kind viewer: the menu's first entry
@@ -269,15 +260,10 @@ TEST_F(MenuModesOnTheDisc, TheGaragesKindViewerIsPinned) {
     Run r = run("garage", &record, 200, nullptr, {{40, kConfirm}, {110, kConfirm}, {190, kRight}});
     ASSERT_NE(r.screen, nullptr);
     const ui::menu::MenuWork& w = r.screen->work();
-    EXPECT_EQ(ui::menu::screenNameOf(w.word(0), w.word(4)), std::string("garage"));
     EXPECT_EQ(w.word(1), 17u) << "the kind viewer";
     EXPECT_EQ(w.word(10), 1u) << "faded in";
     EXPECT_EQ(w.word(11), 1u) << "on the second car";
-    EXPECT_EQ(r.screen->notPortedText(), "");
-    const ui::menu::kit::CallTrace& trace = *r.screen->callTrace();
-    test::menu::printCallTraceIfAsked(
-        "garage", trace, [&](std::uint32_t value) { return r.parts.tables->resolveText(value, trace.text); });
-    EXPECT_EQ(render::hashCallTrace(trace), 0x3A8D21890B3A66C7ull);
+    expectPinnedFrame(r, "garage", "garage", 0x3A8D21890B3A66C7ull);
 }
 
 // The garage of the cars career in its kind choice: the menu's first entry
@@ -299,10 +285,7 @@ TEST_F(MenuModesOnTheDisc, TheGaragesKindChoiceIsPinned) {
     EXPECT_EQ(w.word(12), 1u) << "on the second kind";
     EXPECT_EQ(w.word(14), 0u) << "from the first";
     EXPECT_EQ(w.word(7), 6u) << "six frames into the slide";
-    const ui::menu::kit::CallTrace& trace = *r.screen->callTrace();
-    test::menu::printCallTraceIfAsked(
-        "garage", trace, [&](std::uint32_t value) { return r.parts.tables->resolveText(value, trace.text); });
-    EXPECT_EQ(render::hashCallTrace(trace), 0x1ED07267ECC0C848ull);
+    expectPinnedFrame(r, "garage kind choice", "garage", 0x1ED07267ECC0C848ull);
 }
 
 // The factory of the cars career in its car customisation: Down at tick 40
@@ -329,8 +312,6 @@ TEST_F(MenuModesOnTheDisc, TheFactorysCustomisationOnItsPaletteIsPinned) {
                  {195, kRight}});
     ASSERT_NE(r.screen, nullptr);
     const ui::menu::MenuWork& w = r.screen->work();
-    EXPECT_EQ(ui::menu::screenNameOf(w.word(0), w.word(4)), std::string("factory"));
-    EXPECT_EQ(r.screen->notPortedText(), "");
     EXPECT_EQ(w.word(1), 6u) << "the car customisation";
     EXPECT_EQ(w.word(10), 1u);
     EXPECT_EQ(w.word(2), 4u) << "the palette";
@@ -338,10 +319,7 @@ TEST_F(MenuModesOnTheDisc, TheFactorysCustomisationOnItsPaletteIsPinned) {
     // career the menus keep.
     ASSERT_NE(r.screen->career(), nullptr);
     EXPECT_EQ(r.screen->career()->colourSets[0][0], (std::array<std::uint8_t, 3>{30, 180, 60}));
-    const ui::menu::kit::CallTrace& trace = *r.screen->callTrace();
-    test::menu::printCallTraceIfAsked(
-        "factory", trace, [&](std::uint32_t value) { return r.parts.tables->resolveText(value, trace.text); });
-    EXPECT_EQ(render::hashCallTrace(trace), 0x88F991E4C134ED38ull);
+    expectPinnedFrame(r, "factory", "factory", 0x88F991E4C134ED38ull);
 }
 
 // The factory's customisation loads its car through the car gate: while
@@ -504,14 +482,8 @@ TEST_F(MenuModesOnTheDisc, TheNewEntrysScreensAndTheStatusReportArePinned) {
     for (const Case& c : cases) {
         Run r = run(c.screen, c.record, c.tick, nullptr, c.presses);
         ASSERT_NE(r.screen, nullptr) << c.screen;
-        const ui::menu::MenuWork& w = r.screen->work();
-        EXPECT_EQ(ui::menu::screenNameOf(w.word(0), w.word(4)), std::string(c.screen));
-        EXPECT_EQ(w.word(1), c.state) << c.screen;
-        EXPECT_EQ(r.screen->notPortedText(), "") << c.screen;
-        const ui::menu::kit::CallTrace& trace = *r.screen->callTrace();
-        test::menu::printCallTraceIfAsked(
-            c.screen, trace, [&](std::uint32_t value) { return r.parts.tables->resolveText(value, trace.text); });
-        EXPECT_EQ(render::hashCallTrace(trace), c.hash) << c.screen;
+        EXPECT_EQ(r.screen->work().word(1), c.state) << c.screen;
+        expectPinnedFrame(r, c.screen, c.screen, c.hash);
     }
 }
 
@@ -556,14 +528,9 @@ TEST_F(MenuModesOnTheDisc, TheGrandPrixsListAndClassPageArePinned) {
         Run r = run("runner_grand_prix", &record, c.tick, nullptr, c.presses);
         ASSERT_NE(r.screen, nullptr) << c.pin;
         const ui::menu::MenuWork& w = r.screen->work();
-        EXPECT_EQ(ui::menu::screenNameOf(w.word(0), w.word(4)), std::string("runner_grand_prix")) << c.pin;
         EXPECT_EQ(w.word(1), 1u) << c.pin;
         EXPECT_EQ(w.word(2), c.page) << c.pin;
-        EXPECT_EQ(r.screen->notPortedText(), "") << c.pin;
-        const ui::menu::kit::CallTrace& trace = *r.screen->callTrace();
-        test::menu::printCallTraceIfAsked(
-            c.pin, trace, [&](std::uint32_t value) { return r.parts.tables->resolveText(value, trace.text); });
-        EXPECT_EQ(render::hashCallTrace(trace), c.hash) << c.pin;
+        expectPinnedFrame(r, c.pin, "runner_grand_prix", c.hash);
     }
 }
 
@@ -609,14 +576,9 @@ TEST_F(MenuModesOnTheDisc, TheVsMenusTopMenuAndCarPageArePinned) {
         Run r = run("vs_entry", &record, c.tick, nullptr, c.presses);
         ASSERT_NE(r.screen, nullptr) << c.pin;
         ui::menu::MenuWork& w = r.screen->work();
-        EXPECT_EQ(ui::menu::screenNameOf(w.word(0), w.word(4)), std::string("vs_entry")) << c.pin;
         EXPECT_EQ(w.word(1), 2u) << c.pin << ": the VS states run";
         EXPECT_EQ(ui::menu::screens::VsBytes{ui::menu::screens::vsPool(w)}.byte(8), c.vsState) << c.pin;
-        EXPECT_EQ(r.screen->notPortedText(), "") << c.pin;
-        const ui::menu::kit::CallTrace& trace = *r.screen->callTrace();
-        test::menu::printCallTraceIfAsked(
-            c.pin, trace, [&](std::uint32_t value) { return r.parts.tables->resolveText(value, trace.text); });
-        EXPECT_EQ(render::hashCallTrace(trace), c.hash) << c.pin;
+        expectPinnedFrame(r, c.pin, "vs_entry", c.hash);
     }
 }
 
