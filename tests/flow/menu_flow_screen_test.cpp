@@ -62,6 +62,7 @@ struct MenusRig {
     MenuParts menus;
     BrowserKeys keys;
     DemoSource* demo = nullptr;
+    const LoadingData* loading = nullptr;
     std::uint32_t random = 5;
     std::uint64_t flowTick = 500;
     std::unique_ptr<MenuFlowScreen> screen;
@@ -71,6 +72,7 @@ struct MenusRig {
         parts.menus = &menus;
         parts.controls = &keys;
         parts.demo = demo;
+        parts.loadingWords = loading;
         parts.quiet = quiet;
         screen = std::make_unique<MenuFlowScreen>(parts);
         return *screen;
@@ -697,6 +699,50 @@ TEST(MenuFlowScreen, TheRaceLoaderWaitsForTheMusicPlayersPreviewWhichLeavesForTh
     demo.loaded = false;
     EXPECT_EQ(raceLoader(menus), 0) << "a new preview loads";
     EXPECT_EQ(demo.choices.size(), 3u);
+}
+
+// The music player's wait for its preview, run through the dispatcher: each
+// frame of it records the game's "Now Loading" routine with the wait's
+// count, and the tick shows that picture of the wait in place of the menus'
+// (the leaving frame's too); without the loading words, or once the menus
+// are back, the menus' own picture.
+TEST(MenuFlowScreen, TheMusicPlayersWaitShowsTheLoadingPictureOfItsCount) {
+    LoadingData words;
+    words.scaleStep = 0.01f;
+    words.scaleBase = 0.5f;
+    words.echoStep = 0.02f;
+    for (const bool withWords : {true, false}) {
+        SCOPED_TRACE(withWords);
+        testing::ChoosingDemo demo;
+        MenusRig rig;
+        rig.demo = &demo;
+        rig.loading = withWords ? &words : nullptr;
+        rig.menus.screen = "music_player";
+        MenuFlowScreen& menus = rig.make();
+        rig.tick(); // the jump to the music player's choice
+        EXPECT_FALSE(menus.loadingShown());
+        EXPECT_EQ(menus.picture(LeadIn{}).variant, flow::kMenuScenePicture);
+        menus.work().word(1) = 1; // the choice made: the preparation, then the wait
+        rig.tick(0);
+        EXPECT_FALSE(menus.loadingShown()) << "the preparation's frame does not wait";
+        for (std::uint32_t count = 1; count <= 70; ++count) {
+            if (count == 70) demo.loaded = true;
+            const std::uint8_t done = rig.tick(0);
+            EXPECT_EQ(done, count == 70 ? 1 : 0) << count;
+            EXPECT_EQ(menus.loadingShown(), withWords) << count;
+            if (!withWords) continue;
+            const view::LoadingFrame& frame = menus.loadingFrame();
+            EXPECT_EQ(menus.picture(LeadIn{}).variant, flow::kLoadingPicture) << count;
+            EXPECT_EQ(frame.tick, count);
+            EXPECT_EQ(frame.pictureCount, count - 1);
+            EXPECT_EQ(frame.layers.size(), count >= 60 ? 2u : 1u) << "the echo from picture 60 on, " << count;
+        }
+        EXPECT_EQ(menus.exitWord(), 12) << "to the music player";
+        rig.flowTick += 600;
+        rig.tick(12); // back from the music player
+        EXPECT_FALSE(menus.loadingShown());
+        EXPECT_EQ(menus.picture(LeadIn{}).variant, flow::kMenuScenePicture);
+    }
 }
 
 TEST(MenuFlowScreen, TheMusicPlayersRefusalsAreSaidOnceUntilItsScreensAreLeft) {
