@@ -853,10 +853,10 @@ TEST(MenuFlowScreen, ARaceChosenOnTheFirstFrameBackFromARaceRestartsTheMenus) {
 
 // The grand prix's championship end through the dispatcher (state 17 with
 // the results' flag in work word 20) leaves the menus with exit code 1: the
-// leaving tick drops its sound and silences the mixer, and its mixing job
-// is done before the tick returns; the same state without the flag stays,
-// and its tick mixes the sound cued before it.
-TEST(MenuFlowScreen, ALeavingFramesTickDropsItsSoundAndWaitsForTheMix) {
+// leaving tick drops its sound and silences the mixer before its mix; the
+// same state without the flag stays, and its tick mixes the sound cued
+// before it.
+TEST(MenuFlowScreen, ALeavingFramesTickDropsItsSoundBeforeItsMix) {
     for (const bool leaving : {false, true}) {
         SCOPED_TRACE(leaving);
         auto sound = fixtureMenuSound();
