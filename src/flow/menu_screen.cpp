@@ -31,6 +31,9 @@ constexpr std::size_t kHostColourWords = 256;
 constexpr std::size_t kBrowserKeys = 20;
 constexpr std::uint32_t kOverlaySite = 0xF00000;
 constexpr std::uint32_t kDefaultTurntableFrames = 0x4B0;
+// The game's routine that draws the "Now Loading" wait; a frame that records
+// it gives the wait's picture number as its first extra word.
+constexpr std::uint32_t kLoadingWaitRoutine = 0x245A88;
 // The entry words of the music room's and the race side's rows.
 constexpr std::uint32_t kMusicRoomWord = 0x20005;
 constexpr std::uint32_t kRaceSideWord = 0x20002;
@@ -188,7 +191,10 @@ void MenuFlowScreen::logLine(const std::string& text) {
     std::fflush(stderr);
 }
 
-ScreenPicture MenuFlowScreen::picture(const LeadIn&) { return {&picture_, flow::kMenuScenePicture}; }
+ScreenPicture MenuFlowScreen::picture(const LeadIn&) {
+    if (loadingShown_) return {&frame_, flow::kLoadingPicture};
+    return {&picture_, flow::kMenuScenePicture};
+}
 
 void MenuFlowScreen::restartMenus() {
     ui::menu::initMenuWork(*work_);
@@ -213,6 +219,7 @@ void MenuFlowScreen::jumpToRow(std::int32_t row) {
 }
 
 std::uint8_t MenuFlowScreen::tick(const FlowTickInput& input, flow::ScreenContext& context) {
+    loadingShown_ = false;
     if (entered_ && context.flowTick == lastFlowTick_ + 1) {
         lastFlowTick_ = context.flowTick;
     } else {
@@ -266,7 +273,21 @@ std::uint8_t MenuFlowScreen::tick(const FlowTickInput& input, flow::ScreenContex
         sound_->randomWord = nullptr;
     }
     statusLine();
+    loadingWait();
     return done ? 1 : 0;
+}
+
+void MenuFlowScreen::loadingWait() {
+    if (parts_.loadingWords == nullptr) return;
+    for (const ui::menu::kit::CallRecord& r : trace_.calls) {
+        if (r.kind != ui::menu::kit::kinds::gameCall || static_cast<std::uint32_t>(r.args[0]) != kLoadingWaitRoutine)
+            continue;
+        const auto picture = static_cast<std::uint32_t>(r.args[16]);
+        LoadingPicture::reset(frame_, picture == 0 ? 0 : picture - 1);
+        LoadingPicture::layout(frame_, *parts_.loadingWords, picture);
+        loadingShown_ = true;
+        return;
+    }
 }
 
 void MenuFlowScreen::writeHostWords() {

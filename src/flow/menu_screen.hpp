@@ -197,6 +197,9 @@ public:
     std::uint64_t frameCount() const { return frameCount_; }
     // The trace the picture draws: the frame's, or its copy with the overlay texts.
     const ui::menu::kit::CallTrace& shownTrace() const { return *picture_.trace; }
+    // This tick's "Now Loading" picture, when the frame waited for the loader.
+    bool loadingShown() const { return loadingShown_; }
+    const view::LoadingFrame& loadingFrame() const { return frame_; }
     const std::array<std::uint8_t, 184>& padSetUps() const { return padSetUps_; }
     // What a frame's result does: true when the menus leave (exit word 8,
     // 10, or 12 for the music player with its preview taken, or 9 for a race
@@ -222,6 +225,7 @@ private:
     void stopPreview();
     void jumpToRow(std::int32_t row);
     void statusLine();
+    void loadingWait();
     void writeHostWords();
     void logLine(const std::string& text);
 
@@ -236,7 +240,10 @@ private:
     HostMenuServices services_;
     std::optional<ScreenBrowser> browser_;
     MenuScenePicture picture_;
+    // The "Now Loading" picture a frame's wait for the game's loader asks
+    // for, shown this tick in place of the menus' picture.
     view::LoadingFrame frame_;
+    bool loadingShown_ = false;
     std::uint8_t exit_ = 0;
     std::uint64_t frameCount_ = 0;
     bool entered_ = false;

@@ -62,6 +62,7 @@ struct MenusRig {
     MenuParts menus;
     BrowserKeys keys;
     DemoSource* demo = nullptr;
+    const LoadingData* loading = nullptr;
     std::uint32_t random = 5;
     std::uint64_t flowTick = 500;
     std::unique_ptr<MenuFlowScreen> screen;
@@ -71,6 +72,7 @@ struct MenusRig {
         parts.menus = &menus;
         parts.controls = &keys;
         parts.demo = demo;
+        parts.loadingWords = loading;
         parts.quiet = quiet;
         screen = std::make_unique<MenuFlowScreen>(parts);
         return *screen;
@@ -699,6 +701,50 @@ TEST(MenuFlowScreen, TheRaceLoaderWaitsForTheMusicPlayersPreviewWhichLeavesForTh
     EXPECT_EQ(demo.choices.size(), 3u);
 }
 
+// The music player's wait for its preview, run through the dispatcher: each
+// frame of it records the game's "Now Loading" routine with the wait's
+// count, and the tick shows that picture of the wait in place of the menus'
+// (the leaving frame's too); without the loading words, or once the menus
+// are back, the menus' own picture.
+TEST(MenuFlowScreen, TheMusicPlayersWaitShowsTheLoadingPictureOfItsCount) {
+    LoadingData words;
+    words.scaleStep = 0.01f;
+    words.scaleBase = 0.5f;
+    words.echoStep = 0.02f;
+    for (const bool withWords : {true, false}) {
+        SCOPED_TRACE(withWords);
+        testing::ChoosingDemo demo;
+        MenusRig rig;
+        rig.demo = &demo;
+        rig.loading = withWords ? &words : nullptr;
+        rig.menus.screen = "music_player";
+        MenuFlowScreen& menus = rig.make();
+        rig.tick(); // the jump to the music player's choice
+        EXPECT_FALSE(menus.loadingShown());
+        EXPECT_EQ(menus.picture(LeadIn{}).variant, flow::kMenuScenePicture);
+        menus.work().word(1) = 1; // the choice made: the preparation, then the wait
+        rig.tick(0);
+        EXPECT_FALSE(menus.loadingShown()) << "the preparation's frame does not wait";
+        for (std::uint32_t count = 1; count <= 70; ++count) {
+            if (count == 70) demo.loaded = true;
+            const std::uint8_t done = rig.tick(0);
+            EXPECT_EQ(done, count == 70 ? 1 : 0) << count;
+            EXPECT_EQ(menus.loadingShown(), withWords) << count;
+            if (!withWords) continue;
+            const view::LoadingFrame& frame = menus.loadingFrame();
+            EXPECT_EQ(menus.picture(LeadIn{}).variant, flow::kLoadingPicture) << count;
+            EXPECT_EQ(frame.tick, count);
+            EXPECT_EQ(frame.pictureCount, count - 1);
+            EXPECT_EQ(frame.layers.size(), count >= 60 ? 2u : 1u) << "the echo from picture 60 on, " << count;
+        }
+        EXPECT_EQ(menus.exitWord(), 12) << "to the music player";
+        rig.flowTick += 600;
+        rig.tick(12); // back from the music player
+        EXPECT_FALSE(menus.loadingShown());
+        EXPECT_EQ(menus.picture(LeadIn{}).variant, flow::kMenuScenePicture);
+    }
+}
+
 TEST(MenuFlowScreen, TheMusicPlayersRefusalsAreSaidOnceUntilItsScreensAreLeft) {
     testing::ChoosingDemo demo;
     demo.offered = false;
@@ -723,6 +769,121 @@ TEST(MenuFlowScreen, TheMusicPlayersRefusalsAreSaidOnceUntilItsScreensAreLeft) {
         "menus: the music player has no preview of the course group 2; back to the options menu\n"
         "menus: the music player has no preview of the course group 2; back to the options menu\n");
     EXPECT_EQ(demo.choices.size(), 3u) << "one try at each start";
+}
+
+// The first frame of a screen the browser jumps to with a prelude mode (the
+// garage's 4): the dispatcher runs the prelude (the career header, the
+// message and the overlay) between the frame's start marker and the
+// screen's own records.
+TEST(MenuFlowScreen, APreludesRecordsComeBeforeTheScreensOwn) {
+    MenusRig rig;
+    rig.menus.screen = "garage";
+    MenuFlowScreen& menus = rig.make();
+    rig.tick();
+    ASSERT_EQ(menus.work().word(3), 4u);
+    const auto& calls = menus.callTrace()->calls;
+    auto indexOf = [&](std::uint8_t kind, std::uint32_t site) {
+        const auto at = std::find_if(calls.begin(), calls.end(), [&](const ui::menu::kit::CallRecord& r) {
+            return r.kind == kind && r.site == site;
+        });
+        EXPECT_NE(at, calls.end()) << "kind " << int(kind) << " at 0x" << std::hex << site;
+        return at - calls.begin();
+    };
+    const auto header = indexOf(15, 0x274610);  // the career header's name
+    const auto message = indexOf(27, 0x24EFE4); // the prelude's message
+    const auto overlay = indexOf(4, 0x24C5E0);  // the overlay's sprite
+    const auto screen = indexOf(21, 0x27B000);  // the garage's hint strip, its first record
+    EXPECT_EQ(header, 1) << "right after the start marker";
+    EXPECT_LT(header, message);
+    EXPECT_LT(message, overlay);
+    EXPECT_EQ(overlay + 1, screen) << "the screen's records follow the prelude's";
+}
+
+// A runner's race choice through the dispatcher (the time attack's first
+// state of its race window, 5): on a frame that follows the last one it
+// starts the race; on the first frame back from a race-side screen (a gap
+// in the flow's ticks, last exit word 4) it is refused and the menus start
+// again at the boot.
+TEST(MenuFlowScreen, ARaceChosenOnTheFirstFrameBackFromARaceRestartsTheMenus) {
+    for (const bool back : {false, true}) {
+        SCOPED_TRACE(back);
+        MenusRig rig;
+        SyntheticTables tables;
+        tables.data.halfRows[5][4] = 2;
+        MenuTables shown(tables.image, tables.data);
+        rig.menus.tables = &shown;
+        rig.menus.record.lastCar = 5;
+        rig.menus.recordFromSave = true;
+        rig.menus.screen = "runner_time_attack";
+        testing::FakeRaces races;
+        MenuFlowScreen::Parts parts;
+        parts.menus = &rig.menus;
+        parts.races = &races;
+        parts.quiet = false;
+        rig.screen = std::make_unique<MenuFlowScreen>(parts);
+        MenuFlowScreen& menus = *rig.screen;
+        ::testing::internal::CaptureStderr();
+        rig.tick();
+        ASSERT_EQ(rig.rowName(), "runner_time_attack");
+        ::testing::internal::GetCapturedStderr();
+        menus.work().word(1) = 5;
+        if (back) rig.flowTick += 600;
+        ::testing::internal::CaptureStderr();
+        const std::uint8_t done = rig.tick(back ? 4 : 0);
+        const std::string said = linesStarting(::testing::internal::GetCapturedStderr(), {"menus: "});
+        if (back) {
+            EXPECT_EQ(done, 0);
+            EXPECT_EQ(said, "menus: the menus chose a race on their first frame back from a race; back to the main "
+                            "menu\n");
+            EXPECT_TRUE(races.starts.empty());
+            EXPECT_EQ(menus.work().word(0), 0u) << "the next frame is the boot";
+            ::testing::internal::CaptureStderr();
+            rig.tick(0);
+            ::testing::internal::GetCapturedStderr();
+            EXPECT_EQ(rig.rowName(), "main_menu");
+        } else {
+            EXPECT_EQ(done, 1);
+            EXPECT_EQ(menus.exitWord(), 9);
+            EXPECT_EQ(said, "menus: race chosen: Time Attack, course group 0 day, 3 laps, car 5, music track 0\n");
+            ASSERT_EQ(races.starts.size(), 1u);
+            EXPECT_EQ(races.starts[0].selection.mode, 2u);
+        }
+    }
+}
+
+// The grand prix's championship end through the dispatcher (state 17 with
+// the results' flag in work word 20) leaves the menus with exit code 1: the
+// leaving tick drops its sound and silences the mixer before its mix; the
+// same state without the flag stays, and its tick mixes the sound cued
+// before it.
+TEST(MenuFlowScreen, ALeavingFramesTickDropsItsSoundBeforeItsMix) {
+    for (const bool leaving : {false, true}) {
+        SCOPED_TRACE(leaving);
+        auto sound = fixtureMenuSound();
+        std::vector<std::int16_t> mixed;
+        sound->redirectOutput(&mixed);
+        MenusRig rig;
+        rig.menus.sound = sound.get();
+        rig.menus.screen = "runner_grand_prix";
+        MenuFlowScreen& menus = rig.make();
+        rig.tick();
+        ASSERT_EQ(rig.rowName(), "runner_grand_prix");
+        ASSERT_TRUE(sound->applyBankGroups(909));
+        menus.work().word(1) = 17;
+        menus.work().word(20) = leaving ? 1 : 0;
+        sound->cue(10, 100, 0);
+        ASSERT_EQ(sound->firstFailure(), "");
+        const std::size_t before = mixed.size();
+        const std::uint64_t ticks = sound->mixer().ticks();
+        EXPECT_EQ(rig.tick(0), leaving ? 1 : 0);
+        EXPECT_EQ(menus.exitWord(), leaving ? 10 : 0);
+        EXPECT_EQ(sound->mixer().ticks(), ticks + 1) << "the tick's mix is done";
+        ASSERT_GT(mixed.size(), before);
+        const bool silent = std::all_of(mixed.begin() + static_cast<std::ptrdiff_t>(before), mixed.end(),
+                                        [](std::int16_t v) { return v == 0; });
+        EXPECT_EQ(silent, leaving);
+        sound->redirectOutput(nullptr);
+    }
 }
 
 class MenusOnTheDisc : public test::DemoDiscSuite {};

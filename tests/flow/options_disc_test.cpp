@@ -4,11 +4,14 @@
 
 #include "flow/menu_setup.hpp"
 #include "host/menu_tables/menu_tables.hpp"
+#include "load/pad_data.hpp"
 #include "loaded_menus_suite.hpp"
 #include "render/frame/frame_facts_check.hpp"
 #include "render/menu/menu_art_set.hpp"
 #include "support/call_trace_print.hpp"
 #include "support/menu_harness.hpp"
+#include "support/race_load_builders.hpp"
+#include "ui/menu/screens/options/controller_setup.hpp"
 #include "ui/menu/screens/screen_registry.hpp"
 
 #include <gtest/gtest.h>
@@ -184,6 +187,55 @@ TEST_F(OptionsOnTheDisc, TheFirstPadsPresetListIsPinned) {
     ASSERT_EQ(o.h.work.pool(static_cast<int>(row), 59), 1u) << "the cursor on the second preset";
     expectDrawn(o);
     pin("controller1_setup, preset 1, frame 43", o, 0xC477D3A632B6A59Eull);
+}
+
+// The race loader's pad tables and the controller set-up's presets lie side
+// by side in the executable (the vibration patterns' table just below the
+// presets, the driver rows just above them): on one disc each reader gets
+// its own bytes, the patterns as the race tables write them and each
+// preset table's row 0 the default set-up's row of its pad kind.
+TEST_F(OptionsOnTheDisc, ThePadPresetsAndThePadDriversTablesEachReadTheirOwnBytes) {
+    const auto pad = load::readPadTables(assets_->exe);
+    ASSERT_TRUE(pad.ok) << pad.error;
+    const test::PadTablesSpec written = test::defaultPadTables();
+    for (std::size_t k = 0; k < 4; ++k) {
+        const auto& read = pad.value.vibrationPatterns[k];
+        ASSERT_EQ(read.size(), written.patterns[k].size()) << k;
+        for (std::size_t s = 0; s < read.size(); ++s) {
+            const test::PatternStep& step = written.patterns[k][s];
+            EXPECT_EQ(read[s], (sim::VibrationStep{step.firstMotor, step.secondMotor, step.ticks})) << k << " " << s;
+        }
+    }
+    for (std::size_t r = 0; r < 3; ++r) {
+        EXPECT_EQ(pad.value.pressureRows[r], written.rows[r]) << r;
+        EXPECT_EQ(pad.value.steeringRows[r], written.rows[r + 3]) << r;
+    }
+
+    struct Case {
+        std::int32_t field, row;
+        std::array<std::uint8_t, 8> sources;
+    };
+    const Case cases[] = {
+        {0, 0, {0x06, 0x0D, 0x0E, 0x0A, 0x09, 0x0B, 0x07, 0x08}},
+        {1, 0, {0x11, 0x0D, 0x0E, 0x0A, 0x09, 0x0B, 0x07, 0x08}}, // 0x22 and 0x23 moved down by 21
+        {2, 0, {0x11, 0x22, 0x23, 0x0A, 0x09, 0x0B, 0x07, 0x08}},
+        {3, 0, {0x13, 0x14, 0x15, 0x05, 0x03, 0x0B, 0x09, 0x0A}},
+        {4, 0, {0x17, 0x0A, 0x09, 0x05, 0x03, 0x0B, 0x07, 0x08}},
+        {0, 1, {0x06, 0x0E, 0x0A, 0x09, 0x0D, 0x0B, 0x07, 0x08}},
+        {2, 17, {0x11, 0x23, 0x0A, 0x09, 0x22, 0x0B, 0x07, 0x08}},
+        {4, 7, {0x17, 0x03, 0x0A, 0x09, 0x05, 0x0B, 0x07, 0x08}},
+    };
+    for (const Case& c : cases) {
+        Options o(*assets_);
+        std::array<std::uint8_t, 184> layouts{};
+        o.h.kitServices.controllerLayouts = &layouts;
+        const std::int32_t misses = assets_->tables->reader().misses();
+        ui::menu::screens::applyPadPreset(o.h.kit, 0, 1, c.field, c.row);
+        const auto at = layouts.begin() + 92 + 8 * c.field;
+        EXPECT_EQ(std::vector<std::uint8_t>(at, at + 8), std::vector<std::uint8_t>(c.sources.begin(), c.sources.end()))
+            << "field " << c.field << " row " << c.row;
+        EXPECT_EQ(assets_->tables->reader().misses(), misses) << "every byte on the disc";
+    }
 }
 
 } // namespace options_disc_test

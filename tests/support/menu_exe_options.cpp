@@ -2,6 +2,7 @@
 
 #include "support/menu_exe_modes.hpp"
 
+#include <array>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -113,6 +114,28 @@ void addSyntheticOptionsExe(SyntheticDisc& disc) {
         disc.put16(r + 24, 0xFFFF);
         disc.put32(0x316950 + 4 * c, kPadTexts + 16 * c);
     }
+    // The presets of the pad kinds' source rows (8 bytes a row): row 0 of
+    // each table is the default set-up's row of its kind (the analogue
+    // kinds share one table in the analogue-pro numbering, which the
+    // analogue kind moves down by 21), and row r turns the accelerator,
+    // brake and two shift sources r places.
+    struct PresetTable {
+        std::uint32_t address;
+        std::uint32_t rows;
+        std::array<std::uint8_t, 8> first;
+    };
+    const PresetTable presets[4] = {
+        {0x2E2698, 6, {0x06, 0x0D, 0x0E, 0x0A, 0x09, 0x0B, 0x07, 0x08}},
+        {0x2E26C8, 18, {0x11, 0x22, 0x23, 0x0A, 0x09, 0x0B, 0x07, 0x08}},
+        {0x2E2758, 6, {0x13, 0x14, 0x15, 0x05, 0x03, 0x0B, 0x09, 0x0A}},
+        {0x2E2788, 8, {0x17, 0x0A, 0x09, 0x05, 0x03, 0x0B, 0x07, 0x08}},
+    };
+    for (const PresetTable& table : presets)
+        for (std::uint32_t r = 0; r < table.rows; ++r)
+            for (std::uint32_t i = 0; i < 8; ++i) {
+                const std::uint32_t from = i >= 1 && i <= 4 ? 1 + (i - 1 + r) % 4 : i;
+                disc.put8(table.address + 8 * r + i, table.first[from]);
+            }
     putOptionSlots(disc, 0x334968, 8, {"SOFT", "HARD", "LOW", "HIGH"});
     putOptionSlots(disc, 0x3302D0, 16, {"VIBRATION"});
     putOptionSlots(disc, 0x334988, 8, {"OFF", "ON"});

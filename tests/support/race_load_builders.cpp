@@ -22,7 +22,9 @@ PadTablesSpec defaultPadTables() {
     }
     for (std::size_t w = 0; w < spec.wheelWords.size(); ++w) spec.wheelWords[w] = static_cast<std::int32_t>(10 + w);
     for (std::size_t k = 0; k < 4; ++k) {
-        spec.patternAddresses[k] = 0x2E2700 + 0x20 * static_cast<std::uint32_t>(k);
+        // Below the pattern table: the bytes from 0x2E2698 to 0x2E27C7 are
+        // the controller set-up's preset tables.
+        spec.patternAddresses[k] = 0x2E2600 + 0x20 * static_cast<std::uint32_t>(k);
         // Pattern k: k + 1 steps, then its end (a negative tick count).
         for (std::size_t s = 0; s <= k + 1; ++s) {
             const auto level = static_cast<std::int8_t>(k + 1);

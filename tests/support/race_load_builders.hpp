@@ -28,7 +28,7 @@ struct PadTablesSpec {
 };
 
 // Rows r (r + 1) x 100 and (r + 1) x 100 + 1, wheel words 10 + w, and four
-// patterns at 0x2E2700 + 0x20k: pattern k of k + 2 steps (levels k + 1 and
+// patterns at 0x2E2600 + 0x20k: pattern k of k + 2 steps (levels k + 1 and
 // -(k + 1), ticks 5, 10, ...), the last with ticks -1 (so every pattern has a
 // step before its end mark, as a running vibration needs).
 PadTablesSpec defaultPadTables();

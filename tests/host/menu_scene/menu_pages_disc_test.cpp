@@ -6,21 +6,27 @@
 #include "host/menu_scene/menu_car_set.hpp"
 
 #include "career/career_file.hpp"
+#include "core/clock.hpp"
 #include "core/files.hpp"
 #include "flow/menu_screen.hpp"
 #include "flow/menu_setup.hpp"
+#include "flow/results_jump.hpp"
 #include "host/live/runs/turntable_shot.hpp"
 #include "host/menu_scene/car_requests.hpp"
+#include "host/menu_scene/menu_scene_painter.hpp"
 #include "host/menu_scene/scene_constants.hpp"
 #include "host/menu_scene/scene_facts.hpp"
 #include "render/frame/frame_facts_check.hpp"
+#include "render/menus/menu_recorder.hpp"
 #include "render/settings/settings.hpp"
+#include "support/cpu_device.hpp"
 #include "support/demo_disc_suite.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -229,6 +235,87 @@ TEST_F(MenuPagesOnTheDisc, TheVsCarPagesCarsBuildOneByOne) {
         ASSERT_EQ(set.value->bodies.size(), 1u);
         EXPECT_EQ(set.value->bodies[0].model, model);
     }
+}
+
+// The duel won, as the results jump shows it with no race, at its tick 150:
+// the banner's slide has ended (its camera request at the banner's place),
+// and its award request names the banner of the duel's class. The scene's
+// painter builds a set of that award alone from the disc and draws it once,
+// at the request's place, under the camera of the request.
+TEST_F(MenuPagesOnTheDisc, TheDuelsBannerIsDrawnByTheScene) {
+    parts_ = MenuParts{};
+    parts_.tables = assets_->tables.get();
+    parts_.colours = assets_->pictures.colours;
+    parts_.textBank = assets_->textBank.get();
+    parts_.serviceWords = assets_->game->release->menuFlowWords;
+    parts_.screen = "runner_grand_prix";
+    MenuFlowScreen::Parts screenParts;
+    screenParts.menus = &parts_;
+    screenParts.quiet = true;
+    MenuFlowScreen screen(screenParts);
+    std::uint32_t flowWords = 1;
+    flow::ScreenContext first{&flowWords, 1, 0, nullptr};
+    screen.tick(FlowTickInput{}, first);
+    auto jump = makeResultsJump(screen, assets_->art.get(), 1);
+    ASSERT_TRUE(jump.ok) << jump.error;
+    for (std::uint64_t tick = 0; tick <= 150; ++tick) {
+        flow::ScreenContext context{&flowWords, 1, tick + 1, nullptr};
+        ASSERT_EQ(jump.value->step(std::nullopt, context).kind, 0) << tick;
+    }
+    ASSERT_EQ(screen.work().word(1), 12u) << "the banner's state";
+    const ui::menu::kit::CallTrace& trace = *screen.callTrace();
+    const auto last = [&](std::uint16_t code) {
+        const ui::menu::kit::CommandRecord* found = nullptr;
+        for (const auto& c : trace.commands)
+            if (c.code == code) found = &c;
+        return found;
+    };
+    const ui::menu::kit::CommandRecord* banner = last(0x802);
+    const ui::menu::kit::CommandRecord* camera = last(0x700);
+    ASSERT_NE(banner, nullptr);
+    ASSERT_NE(camera, nullptr);
+    const auto award = static_cast<std::uint32_t>(banner->words[0]);
+    EXPECT_GE(award, 3u) << "the duel's classes' banners are awards 3 to 7";
+    EXPECT_LE(award, 7u);
+
+    PlanMemory memory;
+    const std::optional<MenuCarPlan> plan = menuPlanFromTrace(trace, memory);
+    ASSERT_TRUE(plan.has_value());
+    EXPECT_TRUE(plan->cars.empty());
+    EXPECT_EQ(plan->awards, (std::vector<std::uint32_t>{award}));
+
+    std::unique_ptr<rhi::Device> device = test::cpuDevice({}, 1);
+    const std::unique_ptr<render::MenuRecorder> recorder = render::makeMenuRecorder(*device, {}, 1);
+    core::CounterClock clock;
+    auto painter = makeMenuScenePainter(*device, *assets_, recorder, clock, 2, 0, true, 64, 48);
+    ASSERT_TRUE(painter.ok) << painter.error;
+    MenuScenePainter& p = *painter.value;
+    rhi::TextureDesc d;
+    d.format = rhi::Format::RGBA8;
+    d.width = 64;
+    d.height = 48;
+    d.usage = rhi::UseRenderTarget | rhi::UseCopySource;
+    d.initialUse = rhi::UseRenderTarget;
+    d.name = "banner output";
+    const auto out = device->createTexture(d);
+    render::menu::MenuLayerResult layer;
+    layer.reset(640.0f);
+    MenuScenePicture picture;
+    picture.trace = &trace;
+    const auto drawn = p.draw(picture, layer, *out, rhi::UseCopySource, true);
+    ASSERT_TRUE(drawn.ok) << drawn.error;
+    ASSERT_NE(p.carSet(), nullptr);
+    EXPECT_EQ(p.carSet()->awards, (std::vector<std::uint32_t>{award}));
+    EXPECT_TRUE(p.lastFrameValid()) << "the scene was drawn beneath the layer";
+    ASSERT_EQ(p.draws().models.size(), 1u);
+    const MenuModelDraw& model = p.draws().models[0];
+    EXPECT_EQ(model.model, p.carSet()->firstAwardModel);
+    EXPECT_EQ(model.flag, 1);
+    EXPECT_EQ(model.transform[3], (std::array<float, 4>{0.0f, -36.0f, -2000.0f, 1.0f})) << "the banner's place";
+    const auto& view = p.viewFacts().camera.matrix;
+    EXPECT_EQ(view[12], 0.0f);
+    EXPECT_EQ(view[13], -18.0f);
+    EXPECT_EQ(view[14], std::bit_cast<float>(camera->words[4])) << "the camera of the request";
 }
 
 } // namespace
