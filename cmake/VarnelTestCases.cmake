@@ -31,6 +31,39 @@ varnel_add_test_cases([==[${target}]==] [==[$<TARGET_FILE:${target}>]==]
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include_file}")
 endfunction()
 
+# Configure time: PROPERTIES for one case of the program (CASE Suite.Case),
+# after its tests are registered: RUN_SERIAL for a case whose timing a test
+# beside it would change, COST to start a long case early in a fresh build
+# folder (no times measured yet). With VARNEL_TEST_GROUPS=suite they go to
+# the case's suite.
+function(varnel_test_case_properties target)
+  cmake_parse_arguments(ARG "" "CASE" "PROPERTIES" ${ARGN})
+  string(MAKE_C_IDENTIFIER "${ARG_CASE}" stem)
+  set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_case_${stem}.cmake")
+  set(properties)
+  foreach(item IN LISTS ARG_PROPERTIES)
+    string(APPEND properties " [==[${item}]==]")
+  endforeach()
+  file(GENERATE OUTPUT "${include_file}" CONTENT
+       "include([==[${PROJECT_SOURCE_DIR}/cmake/VarnelTestCases.cmake]==])
+varnel_set_case_properties([==[${target}]==] [==[$<TARGET_FILE:${target}>]==] [==[${ARG_CASE}]==]${properties})
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include_file}")
+endfunction()
+
+# ctest time: the properties of one case's test (or its suite's).
+function(varnel_set_case_properties target program case)
+  if(NOT EXISTS "${program}")
+    return()
+  endif()
+  set(name "${case}")
+  if("$ENV{VARNEL_TEST_GROUPS}" STREQUAL "suite")
+    string(REGEX REPLACE "\\..*$" "" suite "${case}")
+    set(name "${target}/${suite}")
+  endif()
+  set_tests_properties("${name}" PROPERTIES ${ARGN})
+endfunction()
+
 # ctest time: lists the program's cases (when the program is newer than the
 # list) and adds its tests. The rest of the arguments are test properties.
 function(varnel_add_test_cases target program list_file work_dir)

@@ -3,7 +3,8 @@
 # through the build's whole-race check (the ctest label race-end): the default
 # race's and the free run's first 600 ticks and the default race run to its
 # end, stepped as the headless run steps them, on the synthetic disc, and the
-# default race's tick 600 drawn on the CPU reference device.
+# default race's tick 600 drawn on the CPU reference device. Its cases run
+# side by side, one a core.
 #   tools/race-pins.sh BUILD_FOLDER [DISC_FOLDER]
 # The disc is made with the build's mkdisc unless DISC_FOLDER holds one. The
 # headless run's output goes to BUILD_FOLDER/race-pins/; a pin that differs
@@ -40,7 +41,7 @@ check() { # name, the value found
 }
 
 echo "both races' first 600 ticks, the default race to its end and its tick 600's picture (ctest -L race-end):"
-if ! ctest --test-dir "$build" -L race-end -V >"$out/race-end.txt" 2>&1; then
+if ! ctest --test-dir "$build" -L race-end -j "$(nproc)" -V >"$out/race-end.txt" 2>&1; then
   cat "$out/race-end.txt" >&2
   failed=1
 fi

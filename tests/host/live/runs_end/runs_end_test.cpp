@@ -464,7 +464,7 @@ TEST_F(WindowedRun, AFlowRecordedInAShownWindowPlaysBackAndAChangedRecordingFail
     const std::string hash = test::textAfter(recorded.out, "resizes; replay hash ");
 
     // Played back hidden to its end: the same ticks and screens.
-    const ProgramRun played = run({"--hidden", "--size", "160x112", "--play-flow", file}, false);
+    const ProgramRun played = run({"--hidden", "--fast-forward", "--size", "160x112", "--play-flow", file}, false);
     ASSERT_EQ(played.exitCode, 0) << played.err << played.out;
     EXPECT_NE(played.out.find(flowLine), std::string::npos) << played.out;
     EXPECT_NE(played.out.find("the flow ended in the menus\n"), std::string::npos) << played.out;
@@ -491,7 +491,8 @@ TEST_F(WindowedRun, AFlowRecordedInAShownWindowPlaysBackAndAChangedRecordingFail
     cinematic.randomWord ^= 1;
     const std::string changedFile = (out / "changed.vflw").string();
     test::writeFile(changedFile, writeFlowTrack(changed));
-    const ProgramRun departed = run({"--hidden", "--size", "160x112", "--play-flow", changedFile}, false);
+    const ProgramRun departed =
+        run({"--hidden", "--fast-forward", "--size", "160x112", "--play-flow", changedFile}, false);
     EXPECT_EQ(departed.exitCode, 2) << departed.err << departed.out;
     EXPECT_NE(departed.out.find("--play-flow: recorded by version 1.2.0, this is 1.3.1 (the checkpoints say whether "
                                 "the flow still goes the same)\n"),
@@ -1048,9 +1049,11 @@ TEST_F(WindowedRun, AFlowShotOfTheMenusWritesTheWindowsPicture) {
     const std::string faded = "): main_menu group 2 screen 4 state 0 sub 1";
     const ProgramRun recorded = menusLoaded({VARNEL_PROGRAM, "--disc", disc(), "--size", "320x224", "--no-taa",
                                              "--no-focus-watch", "--record-flow", file, "--menus-states"},
-                                            out.path() / "recorded", faded, 3);
+                                            out.path() / "recorded", faded, 10);
     ASSERT_EQ(recorded.exitCode, 0) << recorded.err;
-    // The flow tick of the fade-in's end, and a second on.
+    // The flow tick of the fade-in's end, and a second on: the window stays
+    // ten seconds after the fade-in, so the recording holds that tick also
+    // when a busy machine draws it at a sixth of the game's pace.
     const std::string line = test::textAfter(recorded.err, "menus: tick 32 (flow ");
     ASSERT_NE(line.find(faded), std::string::npos) << recorded.err;
     const std::string at = std::to_string(std::stoull(line) + 60);
@@ -1067,8 +1070,8 @@ TEST_F(WindowedRun, AFlowShotOfTheMenusWritesTheWindowsPicture) {
         SCOPED_TRACE(threads);
         std::filesystem::remove(shot);
         const ProgramRun played = test::runCaptured(
-            {VARNEL_PROGRAM, "--disc", disc(), "--hidden", "--size", "320x224", "--no-taa", "--play-flow", file,
-             "--flow-shots", at, "--out", stem},
+            {VARNEL_PROGRAM, "--disc", disc(), "--hidden", "--fast-forward", "--size", "320x224", "--no-taa",
+             "--play-flow", file, "--flow-shots", at, "--out", stem},
             {{"SDL_VIDEODRIVER", "dummy"}, {"SDL_AUDIODRIVER", "dummy"}, {"VARNEL_DEVICE_THREADS", threads}});
         ASSERT_EQ(played.exitCode, 0) << played.err << played.out;
         EXPECT_NE(played.out.find("the flow ended in the menus\n"), std::string::npos) << played.out;
@@ -1097,8 +1100,9 @@ TEST_F(WindowedRun, AFlowShotOfTheMenusWritesTheWindowsPicture) {
                                    std::filesystem::copy_options::overwrite_existing);
 
     const std::string past = std::to_string(track.value.endTick + 5);
-    const ProgramRun ended = run(
-        {"--hidden", "--size", "320x224", "--no-taa", "--play-flow", file, "--flow-shots", past, "--out", stem}, false);
+    const ProgramRun ended = run({"--hidden", "--fast-forward", "--size", "320x224", "--no-taa", "--play-flow", file,
+                                  "--flow-shots", past, "--out", stem},
+                                 false);
     EXPECT_EQ(ended.exitCode, 2) << ended.err << ended.out;
     EXPECT_TRUE(ended.err.ends_with("varnel: --flow-shots: the run ended before the flow's tick " + past + "\n"))
         << ended.err;
@@ -1143,8 +1147,8 @@ TEST_F(WindowedRun, AHiddenFlowChoosesARaceInTheMenusAndPlaysBackTheSame) {
     const std::string hash = test::textAfter(recorded.out, "resizes; replay hash ");
     ASSERT_EQ(hash.size(), 16u) << recorded.out;
 
-    const ProgramRun played = run({"--hidden", "--size", "160x112", "--save", career.string(), "--screen",
-                                   "runner_free_run", "--play-flow", file},
+    const ProgramRun played = run({"--hidden", "--fast-forward", "--size", "160x112", "--save", career.string(),
+                                   "--screen", "runner_free_run", "--play-flow", file},
                                   false);
     ASSERT_EQ(played.exitCode, 0) << played.err << played.out;
     EXPECT_NE(played.err.find("menus: race chosen: " + std::string(kFreeRunChosen) + "\n"), std::string::npos)
@@ -1168,9 +1172,10 @@ TEST_F(WindowedRun, AHiddenFlowPausesItsRaceWithStartContinuesAndRetires) {
     constexpr std::uint64_t kMenusStart = 626;
     constexpr std::uint64_t kPauseAt = 2039 + 300;
     const auto flowRun = [&](std::uint64_t ticks, const std::vector<std::string>& more) {
-        std::vector<std::string> arguments = {
-            "--hidden", "--size",    "160x112", "--save",    career.string(), "--screen",           "runner_free_run",
-            "--press",  "start@400", "--press", "start@500", "--ticks",       std::to_string(ticks)};
+        std::vector<std::string> arguments = {"--hidden", "--fast-forward",     "--size",   "160x112",
+                                              "--save",   career.string(),      "--screen", "runner_free_run",
+                                              "--press",  "start@400",          "--press",  "start@500",
+                                              "--ticks",  std::to_string(ticks)};
         const std::vector<std::string> presses = freeRunPresses(kMenusStart);
         arguments.insert(arguments.end(), presses.begin(), presses.end());
         arguments.insert(arguments.end(), more.begin(), more.end());
@@ -1256,10 +1261,10 @@ TEST_F(MenusShot, ARetireInARaceShotGoesOnIntoTheRetirePages) {
 TEST_F(WindowedRun, AHiddenFlowRunsTheEndingUntilStartAndComesBackToTheMenus) {
     test::TempDir out;
     const std::string shot = (out / "ending.png").string();
-    const ProgramRun r =
-        run({"--hidden", "--size", "160x112", "--screen", "ending_credits", "--menus-states", "--press", "start@400",
-             "--press", "start@500", "--press", "start@1500", "--flow-shots", "1600", "--out", shot},
-            false);
+    const ProgramRun r = run({"--hidden", "--fast-forward", "--size", "160x112", "--screen", "ending_credits",
+                              "--menus-states", "--press", "start@400", "--press", "start@500", "--press", "start@1500",
+                              "--flow-shots", "1600", "--out", shot},
+                             false);
     ASSERT_EQ(r.exitCode, 0) << r.err << r.out;
     EXPECT_NE(r.err.find("menus: tick 0 (flow 1501): main_menu group 2 screen 4 state 0 "), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find("ending: "), std::string::npos) << "the ending ran without a refusal: " << r.err;
@@ -1399,8 +1404,8 @@ TEST_F(WindowedRun, FlowShotsInsideTheCinematicAreTheSameAtAnyThreadCountAndSkin
         SCOPED_TRACE(std::string(c.threads) + " threads, skin " + c.skin);
         for (const std::string& tick : ticks) std::filesystem::remove(out / ("cinematic-" + tick + ".png"));
         const ProgramRun played =
-            test::runCaptured({VARNEL_PROGRAM, "--disc", disc(), "--hidden", "--size", "320x224", "--no-taa",
-                               "--play-flow", file, "--flow-shots", at, "--out", stem},
+            test::runCaptured({VARNEL_PROGRAM, "--disc", disc(), "--hidden", "--fast-forward", "--size", "320x224",
+                               "--no-taa", "--play-flow", file, "--flow-shots", at, "--out", stem},
                               {{"SDL_VIDEODRIVER", "dummy"},
                                {"SDL_AUDIODRIVER", "dummy"},
                                {"VARNEL_DEVICE_THREADS", c.threads},
