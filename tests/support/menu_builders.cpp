@@ -23,8 +23,10 @@
 #include "support/mips_words.hpp"
 
 #include <algorithm>
+#include <initializer_list>
 #include <stdexcept>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace varnel::test::menu {
@@ -162,15 +164,70 @@ Bytes turntablePath(const std::vector<std::uint32_t>& frames, std::int32_t count
     return f;
 }
 
+namespace {
+
+// The switch track after a path's shots at `at`: initial switches (1, 0, 3)
+// and two events, the second switching 2 to 9 at frame 77.
+void putTurntableSwitchTrack(Bytes& f, std::size_t at) {
+    f[at] = 2;     // two events
+    f[at + 1] = 1; // the initial switches
+    f[at + 3] = 3;
+    set16(f, at + 8, 77); // the second event: frame 77 sets switch 2 to 9
+    f[at + 10] = 2;
+    f[at + 11] = 9;
+}
+
+} // namespace
+
 Bytes turntablePathWithTrack(std::uint32_t frames) {
     Bytes f = turntablePath({frames}, 1, 4 + 8);
-    f[240] = 2; // two events
-    f[241] = 1; // the initial switches
-    f[243] = 3;
-    set16(f, 248, 77); // the second event: frame 77 sets switch 2 to 9
-    f[250] = 2;
-    f[251] = 9;
+    putTurntableSwitchTrack(f, 240);
     return f;
+}
+
+namespace {
+
+// A turntable shot round the model: the camera `distance` back along its
+// forward direction, `pitch` down, turning from one yaw to another.
+struct TurntableOrbit {
+    std::uint32_t frames, advance;
+    float yawFrom, yawTo, pitch, distance;
+};
+
+// Orbit shots, 240 bytes each, the shot count at byte 8 and `extra` zero
+// bytes after them.
+Bytes turntableOrbitShots(std::initializer_list<TurntableOrbit> shots, std::size_t extra) {
+    Bytes f(240 * shots.size() + extra, 0);
+    std::size_t at = 0;
+    for (const TurntableOrbit& o : shots) {
+        set32(f, at, o.frames);
+        set32(f, at + 4, o.advance);
+        for (const auto& [state, yaw, sweep] : {std::tuple{16u, o.yawFrom, -0.5f}, std::tuple{128u, o.yawTo, -2.0f}}) {
+            setF32(f, at + state + 8, o.distance); // back along the camera's forward direction
+            setF32(f, at + state + 16, o.pitch);   // negative looks down
+            setF32(f, at + state + 20, yaw);
+            setF32(f, at + state + 96, sweep); // the sweep's divisor
+        }
+        at += 240;
+    }
+    set32(f, 8, static_cast<std::uint32_t>(shots.size()));
+    return f;
+}
+
+} // namespace
+
+Bytes turntableOrbitPath(std::uint32_t secondFrames) {
+    // The first shot from the car's front round to its side, the second,
+    // lower and closer, on round its back; the second starts 30 frames in,
+    // while the first has 10 frames to go.
+    Bytes f = turntableOrbitShots(
+        {{40, 30, 0.0f, 1.2f, -0.25f, -130.0f}, {secondFrames, secondFrames, 1.6f, 4.4f, -0.4f, -105.0f}}, 4 + 8);
+    putTurntableSwitchTrack(f, 480);
+    return f;
+}
+
+Bytes turntableEngineOrbitPath(std::uint32_t firstFrames) {
+    return turntableOrbitShots({{firstFrames, 7, -0.6f, 0.6f, -0.3f, -90.0f}, {40, 7, 2.2f, 3.8f, -0.5f, -75.0f}}, 0);
 }
 
 Bytes stripModel(std::uint32_t parts, std::uint32_t stride, std::uint32_t vertices) {
@@ -278,11 +335,12 @@ void addSyntheticMenuArt(SyntheticDisc& disc) {
     // The mode pictures: item 13 at frame 59.
     setFreshEntry(disc, row.modePictureEntry, modePack(modeFrame(0)));
 
-    // Turntable paths: the cars' with a switch track, the engines' without.
+    // Turntable paths: two orbits round the car with a switch track (90
+    // frames and more), two round the engine without (60 frames and more).
     for (std::uint32_t k = 0; k < row.turntableCarPathCount; ++k)
-        setFreshEntry(disc, row.turntableCarPathFirst + k, turntablePathWithTrack(30 + k));
+        setFreshEntry(disc, row.turntableCarPathFirst + k, turntableOrbitPath(60 + k));
     for (std::uint32_t k = 0; k < row.turntableEnginePathCount; ++k)
-        setFreshEntry(disc, row.turntableEnginePathFirst + k, turntablePath({20 + k, 40}, 2));
+        setFreshEntry(disc, row.turntableEnginePathFirst + k, turntableEngineOrbitPath(20 + k));
 
     // The menus' tables: the divisor that joins the ease curve's steps (a
     // step's value is E x S / 200, between two steps the hundredths of

@@ -65,6 +65,14 @@ Bytes turntablePath(const std::vector<std::uint32_t>& frames, std::int32_t count
 // A turntable path of one shot of `frames` frames with a switch track: initial
 // switches (1, 0, 3) and two events, the second switching 2 to 9 at frame 77.
 Bytes turntablePathWithTrack(std::uint32_t frames);
+// A turntable path of two shots round the car with the same switch track:
+// the first of 40 frames (the second starts 30 frames in, so the two
+// overlap for 10), the second of `secondFrames`; 30 + `secondFrames` frames
+// in all.
+Bytes turntableOrbitPath(std::uint32_t secondFrames);
+// A turntable path of two shots round an engine, one after the other: of
+// `firstFrames` and 40 frames.
+Bytes turntableEngineOrbitPath(std::uint32_t firstFrames);
 // A strip model of `parts` parts, each one strip of `vertices` vertices of `stride` bytes.
 Bytes stripModel(std::uint32_t parts, std::uint32_t stride, std::uint32_t vertices = 3);
 // A course card's visibility section: `rows` rows of 16 bytes over `points` points.

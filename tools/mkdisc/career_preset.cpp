@@ -118,6 +118,12 @@ void addFactoryMaterial(career::CareerRecord& record) {
     record.carWonKind = 2;
 }
 
+// A car just won: the status report opens on it, turning on the turntable.
+void markLastCarWon(career::CareerRecord& record) {
+    record.carWon = 1;
+    if (record.lastCar < record.carState.size()) record.carState[record.lastCar] = 2;
+}
+
 } // namespace
 
 int writeCareerPreset(int argc, char** argv) {
@@ -126,8 +132,8 @@ int writeCareerPreset(int argc, char** argv) {
         return 2;
     }
     const std::string preset = argv[0];
-    if (preset != "fresh" && preset != "cars" && preset != "classes")
-        return fail("no preset " + preset + " (there are fresh, cars and classes)");
+    if (preset != "fresh" && preset != "cars" && preset != "classes" && preset != "won")
+        return fail("no preset " + preset + " (there are fresh, cars, classes and won)");
     std::uint32_t slot = 0;
     if (argc == 5) {
         const std::string n = argv[4];
@@ -149,7 +155,10 @@ int writeCareerPreset(int argc, char** argv) {
     career::CareerSlot& s = slots.slots[slot];
     s.used = true;
     s.record = defaults.value.records[1];
-    const char* name = preset == "cars" ? "MODES AND CARS" : preset == "classes" ? "EVERY CLASS" : "FRESH START";
+    const char* name = preset == "cars"      ? "MODES AND CARS"
+                       : preset == "classes" ? "EVERY CLASS"
+                       : preset == "won"     ? "A CAR WON"
+                                             : "FRESH START";
     std::memset(s.record.name.data(), 0, s.record.name.size());
     std::memcpy(s.record.name.data(), name, std::strlen(name));
     if (preset == "cars" || preset == "classes") openModesAndCars(s.record);
@@ -158,6 +167,7 @@ int writeCareerPreset(int argc, char** argv) {
         addFactoryMaterial(s.record);
     }
     if (preset == "classes") openClassesAndRounds(s.record);
+    if (preset == "won") markLastCarWon(s.record);
     auto written = core::writeBytesAtomically(argv[2], career::writeCareerFile(slots));
     if (!written.ok) return fail(written.error);
     std::printf("mkdisc: %s: the %s career in slot %u\n", argv[2], preset.c_str(), slot);

@@ -8,6 +8,8 @@
 //           music tracks and the lap times of the best races
 //   classes the same as cars with every grand-prix class open and the
 //           class list's three entries
+//   won     the fresh record with its last car just won (owned, and the
+//           won flag set), so the status report shows it on the turntable
 
 namespace mkdisc {
 
