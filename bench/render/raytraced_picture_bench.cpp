@@ -53,9 +53,8 @@ struct RtPictureRound {
     std::uint64_t frames = 0;
 
     RtPictureRound(rhi::Device& device, bench::Tick600& r, core::CounterClock& clock)
-        : race(r),
-          recorder(device, r.drawer->scene, r.drawer->hudArt.pictures, kRtWidth, kRtHeight, clock,
-                   render::AntiAliasing::taa, 2, nullptr),
+        : race(r), recorder(device, r.drawer->scene, r.drawer->hudArt.pictures, kRtWidth, kRtHeight, clock,
+                            render::AntiAliasing::taa, 2, nullptr),
           output(bench::pictureTarget(device, kRtWidth, kRtHeight)), camera(r.stream->camera) {
         recorder.setPictureSeconds(1.0f / 60.0f);
         if (r.rtOptions.enabled) recorder.enableRayTracing(r.drawer->scene, r.rtOptions, r.drawer->rtGeometry);
