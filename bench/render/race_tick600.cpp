@@ -6,10 +6,11 @@
 
 #include <optional>
 #include <stdexcept>
+#include <string>
 
 namespace varnel::bench {
 
-Tick600::Tick600(std::uint32_t width, std::uint32_t height, bool shrink, bool player) {
+Tick600::Tick600(std::uint32_t width, std::uint32_t height, bool shrink, bool player, Tick600RayTracing rayTracing) {
     const auto disc = dir.path() / "disc";
     if (!test::writeDemoDisc(disc))
         throw std::runtime_error("set VARNEL_BINARY_DIR to the build folder that holds mkdisc");
@@ -22,6 +23,9 @@ Tick600::Tick600(std::uint32_t width, std::uint32_t height, bool shrink, bool pl
     options.antiAliasing = true;
     options.textureFiltering = player;
     options.textureCompression = player;
+    options.rayShadows = rayTracing.shadows;
+    options.rayReflections = rayTracing.reflections;
+    options.rtLighting = rayTracing.lighting;
     core::CounterClock clock;
     auto prepared =
         host::prepareRace(host::defaultDiscRaceSetUp(), options, disc.string(), clock, host::RaceKind::played, {});
@@ -31,6 +35,12 @@ Tick600::Tick600(std::uint32_t width, std::uint32_t height, bool shrink, bool pl
     // filtering's mip levels and anisotropic reads, the BC7 pictures
     // (encoded on the processor).
     drawer->filterTextures();
+    if (rayTracing.shadows || rayTracing.reflections || rayTracing.lighting) {
+        std::string refusal;
+        rtOptions = drawer->prepareLighting(true, &refusal);
+        if (!rtOptions.enabled || drawer->rtGeometry == nullptr)
+            throw std::runtime_error("the race's ray tracing stayed off: " + refusal);
+    }
     drawer->compressTextures(render::CompressionDevice{true, nullptr});
     stage = std::make_unique<host::RaceStage>(std::move(prepared.value), false);
     auto previous = std::make_unique<sim::FrameFacts>();

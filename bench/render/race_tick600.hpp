@@ -20,15 +20,25 @@ namespace varnel::bench {
 // execution between the timed rounds stays short (recording reads the size
 // only in its check); otherwise it stays the race's own width x height.
 // `player`: the player's default settings (texture filtering and
-// compression on) in place of the command line's (both off). The disc is
-// written to `dir` with the build's mkdisc (VARNEL_BINARY_DIR).
+// compression on) in place of the command line's (both off). `rayTracing`:
+// the ray-traced effects a run asks for (`--ray-shadows`,
+// `--ray-reflections`, `--rt-lighting`), set up at load as a run on a device
+// with ray queries sets them up; `rtOptions` is what the set-up kept, for
+// the recorder's enableRayTracing. The disc is written to `dir` with the
+// build's mkdisc (VARNEL_BINARY_DIR).
+struct Tick600RayTracing {
+    bool shadows = false, reflections = false, lighting = false;
+};
+
 struct Tick600 {
     test::TempDir dir;
     std::unique_ptr<host::RaceStage> stage;
     render::SceneDrawer* drawer = nullptr;
     render::CommandStream* stream = nullptr;
+    render::RtOptions rtOptions;
 
-    explicit Tick600(std::uint32_t width = 640, std::uint32_t height = 448, bool shrink = true, bool player = false);
+    explicit Tick600(std::uint32_t width = 640, std::uint32_t height = 448, bool shrink = true, bool player = false,
+                     Tick600RayTracing rayTracing = {});
 };
 
 // An RGBA8 target of width x height the pictures measured beside the race's

@@ -122,8 +122,8 @@ course::ProgramSpec blockPass1(std::uint32_t half, const CourseLook& look) {
     return programOf(w);
 }
 
-course::ProgramSpec blockPass2(std::uint32_t half) {
-    if (half != 0) return course::nopProgram(1);
+course::ProgramSpec blockPass2(std::uint32_t half, const CourseLook& look) {
+    if (half != 0 || !look.streetLamps) return course::nopProgram(1);
     // Three lamps beside the start.
     lift::VifWriter w;
     lift::glowRun(w, 77, {128, 110, 60, 128},
@@ -186,7 +186,7 @@ course::CourseModelSpec courseModel(std::uint32_t sections, const CourseLook& lo
     course::CourseModelSpec model = course::simpleCourseModel(2);
     model.lists.assign(8 * std::size_t{sections}, std::vector<std::uint16_t>{0, 1});
     for (std::uint32_t b = 0; b < 2; ++b)
-        model.blocks[b] = {blockPass0(b, look), blockPass1(b, look), blockPass2(b), blockPass3(b)};
+        model.blocks[b] = {blockPass0(b, look), blockPass1(b, look), blockPass2(b, look), blockPass3(b)};
     return model;
 }
 

@@ -26,6 +26,7 @@ struct CourseLook {
     std::array<std::uint8_t, 3> window{40, 60, 90};
     std::array<std::uint8_t, 3> skyLow{100, 112, 128};
     std::array<std::uint8_t, 3> skyHigh{50, 80, 128};
+    bool streetLamps = true; // the three lamps beside the start
 };
 CourseLook nightLook();
 

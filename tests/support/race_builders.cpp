@@ -616,15 +616,17 @@ constexpr std::uint32_t kViewFogFrames = 0x3A0100;
 constexpr std::uint32_t kViewReflectionRows = 0x3A1000;
 } // namespace
 
-course::CourseModelSpec courseGeometryModel(std::uint32_t nodes, bool night) {
+course::CourseModelSpec courseGeometryModel(std::uint32_t nodes, bool night, bool streetLamps) {
     const std::uint32_t sections = (nodes + kNodesPerSection - 1) / kNodesPerSection;
-    return disccourse::courseModel(sections, night ? disccourse::nightLook() : disccourse::CourseLook{});
+    disccourse::CourseLook look = night ? disccourse::nightLook() : disccourse::CourseLook{};
+    look.streetLamps = streetLamps;
+    return disccourse::courseModel(sections, look);
 }
 
-Bytes courseGeometry(std::uint32_t nodes, bool night) {
+Bytes courseGeometry(std::uint32_t nodes, bool night, bool streetLamps) {
     const disccourse::CourseLook look = night ? disccourse::nightLook() : disccourse::CourseLook{};
     // The ring road's two blocks, the sky band and the texture chain the course view reads with the course.
-    return course::courseFile(courseGeometryModel(nodes, night), {disccourse::skyProgram(look)},
+    return course::courseFile(courseGeometryModel(nodes, night, streetLamps), {disccourse::skyProgram(look)},
                               disccourse::textureChain());
 }
 

@@ -156,10 +156,12 @@ void putReflectionTables(SyntheticDisc& disc, std::span<const std::uint32_t> gro
 
 // A course file of two blocks whose model has ceil(nodes / 20) sections of
 // eight visibility lists, each naming both blocks, and one sky record; the
-// night's colours with `night`.
-Bytes courseGeometry(std::uint32_t nodes, bool night = false);
+// night's colours with `night`; without `streetLamps` block 0 has no street
+// lamps (a course with street lamps is lit as a night course, one without
+// them gets the sun).
+Bytes courseGeometry(std::uint32_t nodes, bool night = false, bool streetLamps = true);
 // That file's model.
-course::CourseModelSpec courseGeometryModel(std::uint32_t nodes, bool night = false);
+course::CourseModelSpec courseGeometryModel(std::uint32_t nodes, bool night = false, bool streetLamps = true);
 // The light file of lightFileParts(nodes) at `entry`, every course key's
 // table byte naming it, and a tint scale of our own.
 void putLightFileOf(SyntheticDisc& disc, std::uint32_t entry, std::uint32_t nodes);

@@ -69,8 +69,10 @@
 //   class-table ENTRY MODEL...          a class table of 15 records whose models repeat the list given
 //   mode-tables                         the line-up tables of the duels and Chomper (entries 212 to 214) and
 //                                       the time limits of the timed oval and the 99 trial (244, 245)
-//   course-geometry ENTRY NODES [night] a course file of the ring road (a course view's), in the night's
-//                                       colours with night
+//   course-geometry ENTRY NODES [night|no-lamps]
+//                                       a course file of the ring road (a course view's), in the night's
+//                                       colours with night, without the street lamps beside the start
+//                                       with no-lamps
 //   light-file ENTRY NODES              the light file of every course key, as the entry
 //   night-lighting ENTRY NODES          the night's light file as the entry and a fog row of its own, for
 //                                       every night course key (3 x group + 2; after light-file and
@@ -270,9 +272,10 @@ void apply(SyntheticDisc& disc, const std::string& line, const fs::path& base) {
         } else {
             std::string look;
             words >> look;
-            if (!look.empty() && look != "night")
-                throw std::runtime_error("course-geometry: the option after the nodes is night, not " + look);
-            disc.setEntry(entry, varnel::test::race::courseGeometry(nodes, look == "night"));
+            if (!look.empty() && look != "night" && look != "no-lamps")
+                throw std::runtime_error("course-geometry: the option after the nodes is night or no-lamps, not " +
+                                         look);
+            disc.setEntry(entry, varnel::test::race::courseGeometry(nodes, look == "night", look != "no-lamps"));
         }
     } else if (command == "view-tables") {
         const std::uint32_t group = number(next());

@@ -477,11 +477,12 @@ void Run::runOne(const Command& c) {
                 break;
             }
             std::uint32_t first = 0;
+            // Said of the instance buffer: a structure has no name of its own.
             if (const std::uint32_t bad = runTopLevelBuild(a, first); bad != 0)
-                faultResource(message::kInvalidResource, &a,
-                              "has %u instances that name no built bottom-level structure it keeps alive (the first "
-                              "is instance %u): they are left out",
-                              bad, first);
+                faultResource(message::kInvalidResource, a.instances,
+                              "of a top-level structure: %u of its %u instances name no built bottom-level structure "
+                              "it keeps alive (the first is instance %u): they are left out",
+                              bad, a.instanceCount, first);
             break;
         }
         case Op::QueryCompactedSize: {

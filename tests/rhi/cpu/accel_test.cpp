@@ -3,6 +3,7 @@
 // bottom levels, updates, and a kernel tracing through a heap view.
 
 #include "fixture.hpp"
+#include "rhi/cpu/accel.hpp"
 #include "rhi/cpu/ray_query.hpp"
 
 #include <gtest/gtest.h>
@@ -338,6 +339,122 @@ TEST(CpuAccel, KernelsTraceTheBoundTopLevel) {
     putInstance(instances->mapped() + 64, far, 22, 2, 0, 0x1234);
     EXPECT_EQ(refusal([&] { list->buildAccel(*top, false); }).substr(0, 27), "buildAccel: instance 1 name");
     d.submit(list);
+}
+
+// Instances that name no built bottom level the top level keeps: in upload
+// memory refused when the build is recorded (a destroyed structure's
+// address, the top level's own); otherwise, and for a kept structure never
+// built, said when the build runs and left out, the other instances traced
+// as before.
+TEST(CpuAccel, InstancesNamingNoBuiltKeptBottomLevelAreLeftOut) {
+    enum class Names { destroyed, itself, keptUnbuilt, stranger };
+    struct Case {
+        const char* what;
+        MemoryKind memory;
+        Names names;
+        bool refusedAtRecording;
+    };
+    const Case cases[] = {
+        {"a destroyed structure, upload memory", MemoryKind::Upload, Names::destroyed, true},
+        {"the top level itself, upload memory", MemoryKind::Upload, Names::itself, true},
+        {"a kept structure never built, upload memory", MemoryKind::Upload, Names::keptUnbuilt, false},
+        {"a structure not kept, device memory", MemoryKind::Gpu, Names::stranger, false},
+        {"a destroyed structure, device memory", MemoryKind::Gpu, Names::destroyed, false},
+        {"a kept structure never built, device memory", MemoryKind::Gpu, Names::keptUnbuilt, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DeviceOptions reportOnly;
+        reportOnly.debugReportOnly = true;
+        Fixture f(1, reportOnly);
+        Device& d = *f.device;
+        const Quad quad(0.0f);
+        auto vertices = uploadBytes(d, quad.vertices, sizeof quad.vertices, "quad vertices");
+        auto indices = uploadBytes(d, quad.indices, sizeof quad.indices, "quad indices");
+        BlasGeometry g;
+        g.vertices = vertices.get();
+        g.vertexCount = 4;
+        g.vertexStride = 12;
+        g.indices = indices.get();
+        g.indexCount = 6;
+        g.opaque = 1;
+        BlasDesc desc;
+        desc.geometries = &g;
+        desc.geometryCount = 1;
+        auto built = d.createBlas(desc), unbuilt = d.createBlas(desc), stranger = d.createBlas(desc);
+        std::uint64_t destroyedAddress = 0;
+        {
+            auto gone = d.createBlas(desc);
+            destroyedAddress = gone->gpuAddress();
+        }
+        // Instance 0 (the one under test) in front of instance 1 (the built
+        // quad, at z = 3): a ray along +z meets instance 0 first if it is
+        // traced at all.
+        std::vector<std::uint8_t> records(128, 0);
+        const float front[12] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 2};
+        const float behind[12] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 3};
+        putInstance(records.data() + 64, behind, 22, 0xFF, 0, built->gpuAddress());
+        BufferDesc bd;
+        bd.size = records.size();
+        bd.memory = c.memory;
+        bd.usage = UseShaderRead | UseCopyDest;
+        bd.initialUse = UseShaderRead;
+        bd.name = "instances";
+        auto instances = d.createBuffer(bd, nullptr, 0);
+        Object* kept[] = {built.get(), unbuilt.get()};
+        TlasDesc t;
+        t.instances = instances.get();
+        t.instanceCount = 2;
+        t.bottomLevels = kept;
+        t.bottomLevelCount = 2;
+        auto top = d.createTlas(t);
+        const std::uint64_t named = c.names == Names::destroyed  ? destroyedAddress
+                                    : c.names == Names::itself   ? top->gpuAddress()
+                                    : c.names == Names::stranger ? stranger->gpuAddress()
+                                                                 : unbuilt->gpuAddress();
+        putInstance(records.data(), front, 11, 0xFF, 0, named);
+        if (c.memory == MemoryKind::Upload) {
+            std::memcpy(instances->mapped(), records.data(), records.size());
+        } else {
+            // Device memory: the records are copied in by a list.
+            auto staging = uploadBytes(d, records.data(), records.size(), "instance staging");
+            CommandList* copy = d.createCommandList();
+            copy->useBuffer(*instances, UseCopyDest);
+            copy->copyBuffer(*instances, 0, *staging, 0, records.size());
+            copy->useBuffer(*instances, UseShaderRead);
+            d.waitIdle(d.submit(copy));
+        }
+        CommandList* list = d.createCommandList();
+        list->buildAccel(*built, false);
+        const std::string text = refusal([&] { list->buildAccel(*top, false); });
+        d.waitIdle(d.submit(list));
+        if (c.refusedAtRecording) {
+            char expected[96];
+            std::snprintf(expected, sizeof expected, "buildAccel: instance 0 names 0x%llx, which is no bottom-level",
+                          static_cast<unsigned long long>(named));
+            EXPECT_EQ(text.substr(0, std::strlen(expected)), expected);
+            EXPECT_TRUE(d.debugMessages().empty());
+            continue;
+        }
+        EXPECT_EQ(text, "no throw");
+        const std::vector<DebugMessage> messages = d.debugMessages();
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_NE(messages[0].text.find("buffer 'instances' of a top-level structure: 1 of its 2 instances name no "
+                                        "built bottom-level structure it keeps alive (the first is instance 0): "
+                                        "they are left out"),
+                  std::string::npos)
+            << messages[0].text;
+        RayDesc ray;
+        ray.origin[0] = 0.25f;
+        ray.origin[1] = 0.5f;
+        ray.origin[2] = -4.0f;
+        ray.tMax = 100.0f;
+        const RayHit hit = traceRay(static_cast<const AccelImpl&>(*top).top.get(), ray, 0, 0xFF);
+        ASSERT_TRUE(hit.hit);
+        EXPECT_EQ(hit.instanceIndex, 1u);
+        EXPECT_EQ(hit.instanceId, 22u);
+        EXPECT_EQ(hit.t, 7.0f);
+    }
 }
 
 } // namespace

@@ -1,0 +1,138 @@
+// The race's picture of tick 600 with ray tracing beside the same picture
+// without it, each timed in the same round on one CPU reference device of 8
+// threads at 640 x 448: the plain race (no ray-traced effect asked) and the
+// race loaded with `--ray-shadows`, `--rt-lighting` or `--ray-reflections`
+// (set up at load on the device, the lighting's bake run before the rounds),
+// each through its own frame recorder: the stream, its HUD layer and art,
+// the own TAA with its history, and with ray tracing the frame's top-level
+// build and its ray-traced passes. The goal is `rtOverPlain` at most 1.5,
+// with each picture's milliseconds, the ray-traced picture's device time in
+// its timing scopes (`ms_<scope>`, a picture) and allocations per round
+// after the warm-up.
+
+#include "counting_allocator.hpp"
+#include "race_tick600.hpp"
+#include "render/execute/frame_recorder.hpp"
+#include "support/cpu_device.hpp"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+using namespace varnel;
+using Clock = std::chrono::steady_clock;
+
+constexpr std::uint32_t kRtWidth = 640, kRtHeight = 448, kRtThreads = 8;
+constexpr std::uint64_t kRtWarmUp = 8;
+
+enum RtPictureKind : std::int64_t { rtShadows = 0, rtLighting = 1, rtReflections = 2 };
+
+bench::Tick600RayTracing rayTracingOf(std::int64_t kind) {
+    bench::Tick600RayTracing asked;
+    asked.shadows = kind == rtShadows;
+    asked.lighting = kind == rtLighting;
+    asked.reflections = kind == rtReflections;
+    return asked;
+}
+
+// One race's recorder on the shared device, drawing its tick 600 again each
+// round with a valid history after the first.
+struct RtPictureRound {
+    bench::Tick600& race;
+    render::FrameRecorder recorder;
+    std::shared_ptr<rhi::Texture> output;
+    render::StreamCamera camera;
+    std::uint64_t frames = 0;
+
+    RtPictureRound(rhi::Device& device, bench::Tick600& r, core::CounterClock& clock)
+        : race(r), recorder(device, r.drawer->scene, r.drawer->hudArt.pictures, kRtWidth, kRtHeight, clock,
+                            render::AntiAliasing::taa, 2, nullptr),
+          output(bench::pictureTarget(device, kRtWidth, kRtHeight)), camera(r.stream->camera) {
+        recorder.setPictureSeconds(1.0f / 60.0f);
+        if (r.rtOptions.enabled) recorder.enableRayTracing(r.drawer->scene, r.rtOptions, r.drawer->rtGeometry);
+    }
+    ~RtPictureRound() { race.stream->camera = camera; }
+    RtPictureRound(const RtPictureRound&) = delete;
+    RtPictureRound& operator=(const RtPictureRound&) = delete;
+
+    // Draws the picture and waits for it: the seconds it took.
+    double draw(rhi::Device& device) {
+        render::CommandStream& stream = *race.stream;
+        ++stream.camera.frameNumber;
+        stream.camera.historyValid = frames++ == 0 ? camera.historyValid : 1;
+        const auto start = Clock::now();
+        const auto fence = recorder.recordView(stream, *output, rhi::UseShaderRead);
+        if (!fence.ok) throw std::runtime_error(fence.error);
+        device.waitIdle(fence.value);
+        return std::chrono::duration<double>(Clock::now() - start).count();
+    }
+};
+
+void rayTracedPictureAgainstPlain(benchmark::State& state) {
+    static bench::Tick600 plain(kRtWidth, kRtHeight, false, false);
+    static std::unique_ptr<bench::Tick600> traced[3];
+    std::unique_ptr<bench::Tick600>& race = traced[state.range(0)];
+    if (!race) race = std::make_unique<bench::Tick600>(kRtWidth, kRtHeight, false, false, rayTracingOf(state.range(0)));
+
+    auto device = test::cpuDevice({}, kRtThreads);
+    if (!device->features().rayTracing) {
+        state.SkipWithError("the CPU reference device reports no ray tracing");
+        return;
+    }
+    core::CounterClock clock;
+    RtPictureRound without(*device, plain, clock);
+    RtPictureRound with(*device, *race, clock);
+    device->waitIdle(device->signal());
+
+    // Keyed by the names' text without making strings of them once warm.
+    std::map<std::string, std::uint64_t, std::less<>> scopes;
+    std::vector<rhi::ScopeTime> times;
+    times.reserve(256);
+    double plainSeconds = 0, tracedSeconds = 0;
+    std::uint64_t rounds = 0, allocations = 0;
+    for (auto _ : state) {
+        const std::uint64_t before = bench::allocationCount();
+        plainSeconds += without.draw(*device);
+        times.clear();
+        device->collectScopeTimes(times);
+        tracedSeconds += with.draw(*device);
+        times.clear();
+        device->collectScopeTimes(times);
+        for (const rhi::ScopeTime& t : times) {
+            const std::string_view name = t.name != nullptr ? t.name : "?";
+            auto at = scopes.find(name);
+            if (at == scopes.end()) at = scopes.emplace(std::string(name), 0).first;
+            at->second += t.durationNanoseconds;
+        }
+        if (++rounds > kRtWarmUp) allocations += bench::allocationCount() - before;
+    }
+    const double perRound = 1e3 / static_cast<double>(std::max<std::uint64_t>(rounds, 1));
+    for (const auto& [name, nanoseconds] : scopes)
+        state.counters["ms_" + name] = static_cast<double>(nanoseconds) / 1e6 / static_cast<double>(rounds);
+    state.counters["rtOverPlain"] = tracedSeconds / plainSeconds;
+    state.counters["plain_ms"] = plainSeconds * perRound;
+    state.counters["rt_ms"] = tracedSeconds * perRound;
+    state.counters["allocs_per_round"] =
+        rounds > kRtWarmUp ? static_cast<double>(allocations) / static_cast<double>(rounds - kRtWarmUp) : 0.0;
+    device->waitIdle(device->signal());
+    (void)without.recorder.noteGpuDone();
+    (void)with.recorder.noteGpuDone();
+}
+BENCHMARK(rayTracedPictureAgainstPlain)
+    ->ArgName("kind")
+    ->Arg(rtShadows)
+    ->Arg(rtLighting)
+    ->Arg(rtReflections)
+    ->Iterations(60)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+} // namespace
