@@ -277,7 +277,7 @@ TEST_F(MenuModesOnTheDisc, TheGaragesKindViewerIsPinned) {
     const ui::menu::kit::CallTrace& trace = *r.screen->callTrace();
     test::menu::printCallTraceIfAsked(
         "garage", trace, [&](std::uint32_t value) { return r.parts.tables->resolveText(value, trace.text); });
-    EXPECT_EQ(render::hashCallTrace(trace), 0x3A8D21890B3A66C7ull);
+    EXPECT_EQ(render::hashCallTrace(trace), 0xBAE256F87A45DF2Full);
 }
 
 // The garage of the cars career in its kind choice: the menu's first entry
@@ -341,7 +341,7 @@ TEST_F(MenuModesOnTheDisc, TheFactorysCustomisationOnItsPaletteIsPinned) {
     const ui::menu::kit::CallTrace& trace = *r.screen->callTrace();
     test::menu::printCallTraceIfAsked(
         "factory", trace, [&](std::uint32_t value) { return r.parts.tables->resolveText(value, trace.text); });
-    EXPECT_EQ(render::hashCallTrace(trace), 0x88F991E4C134ED38ull);
+    EXPECT_EQ(render::hashCallTrace(trace), 0xA268C537A3B8E412ull);
 }
 
 // The factory's customisation loads its car through the car gate: while
