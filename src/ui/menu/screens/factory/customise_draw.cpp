@@ -247,14 +247,15 @@ void drawPaletteGrid(kit::Kit& kit, std::uint32_t site, std::int32_t column, std
     fadePanelWords(kit, kCdPanelSite);
     drawBoxLines(kit, kCdPanelSite, wrapAdd(158, wrapMul(32, column)), wrapAdd(138, wrapMul(30, row)),
                  wrapAdd(187, wrapMul(32, column)), wrapAdd(164, wrapMul(30, row)));
-    const std::int32_t alpha = easeWhole(kit, wordOf(kit, 9), 128);
     for (std::uint32_t c = 0; c < 4; ++c) {
         for (std::uint32_t k = 0; k < 4; ++k) {
             const std::uint32_t at = kCdPalette + 12 * (4 * c + k);
             // Each component is the byte of its word, as the part's colour
-            // takes it: the cell shows the colour the car gets.
-            const std::uint32_t colour = kit.exeByte(at) | kit.exeByte(at + 4) << 8 | kit.exeByte(at + 8) << 16 |
-                                         static_cast<std::uint32_t>(alpha) << 24;
+            // takes it: the cell shows the colour the car gets. Each cell
+            // eases its own alpha.
+            const auto alpha = static_cast<std::uint32_t>(easeWhole(kit, wordOf(kit, 9), 128));
+            const std::uint32_t colour =
+                kit.exeByte(at) | kit.exeByte(at + 4) << 8 | kit.exeByte(at + 8) << 16 | alpha << 24;
             const auto x = static_cast<std::int32_t>(165 + 32 * c);
             const auto y = static_cast<std::int32_t>(147 + 30 * k);
             kit.drawQuad(kCdPanelSite, kCdVeilBlock, x - 4, y - 5, 23, 21, colour, kMask, 1);
