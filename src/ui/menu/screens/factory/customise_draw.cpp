@@ -278,7 +278,7 @@ void drawAdjustPanel(kit::Kit& kit, std::int32_t part, std::int32_t component) {
     kit.drawArrow(kCdPanelSite, 275, wrapAdd(row, 161), 6, 3, colourOf(kit, 243));
 
     const std::array<std::uint8_t, 3>& v = partColour(r, shownSet(r), part);
-    const std::int32_t alpha = easeWhole(kit, wordOf(kit, 9), 128);
+    // Each row's colour quad and the preview ease their own alpha.
     for (std::int32_t i = 0; i < 4; ++i) {
         std::int32_t percent = 0;
         std::uint32_t colour = 0;
@@ -290,6 +290,7 @@ void drawAdjustPanel(kit::Kit& kit, std::int32_t part, std::int32_t component) {
             const std::uint32_t mean = (v[0] + v[1] + v[2]) / 3u;
             colour = mean | mean << 8 | mean << 16;
         }
+        const std::int32_t alpha = easeWhole(kit, wordOf(kit, 9), 128);
         kit.drawQuad(kCdPanelSite, kCdVeilBlock, 171, 30 * i + 142, 23, 21, withAlpha(alpha, colour), kMask, 1);
         kit.drawQuad(kCdPanelSite, kCdVeilBlock, 175, 30 * i + 147, 23, 21, colourOf(kit, 246), kMask, 1);
         const std::uint32_t text = formatWithNumber(kit, 0x3342C0, percent);
@@ -302,6 +303,7 @@ void drawAdjustPanel(kit::Kit& kit, std::int32_t part, std::int32_t component) {
     kit.commandFloats(
         0x501, 0,
         std::array<std::int32_t, 6>{3, 45840, floatBits(98.0f), floatBits(210.0f), floatBits(0.5f), wordOf(kit, 381)});
+    const std::int32_t alpha = easeWhole(kit, wordOf(kit, 9), 128);
     const std::array<std::int32_t, 4> preview = {98, 210, 46, asInt(withAlpha(alpha, shownColour(v) & 0xFFFFFFu))};
     kit.recordGameCall(kCdPanelSite, 0x259B18, preview);
     kit.commandFloats(0xA02, 0, preview);

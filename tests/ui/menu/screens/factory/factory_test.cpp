@@ -653,6 +653,38 @@ TEST(FactoryCustomise, EachPaletteCellEasesItsOwnAlpha) {
     EXPECT_EQ(cells, expected);
 }
 
+// The fine-adjust panel likewise: each of its four rows eases the alpha of
+// its colour quad just before it, and the preview eases its own just before
+// its game call.
+TEST(FactoryCustomise, EachAdjustRowAndThePreviewEaseTheirOwnAlpha) {
+    MenuHarness h;
+    h.setEvenEaseCurve();
+    setCustomisation(h);
+    h.work.word(9) = 9;
+    h.career.colourSets[0][0] = {20, 200, 110};
+    h.newFrame();
+    drawAdjustPanel(h.kit, 0, 1);
+    std::vector<std::string> followers;
+    const auto& calls = h.trace.calls;
+    for (std::size_t i = 0; i + 1 < calls.size(); ++i) {
+        if (calls[i].kind != kinds::ease || calls[i].args[2] != 128) continue;
+        EXPECT_EQ(calls[i].args[0], 9);
+        const auto& next = calls[i + 1];
+        if (next.kind == kinds::drawQuad) {
+            EXPECT_EQ(static_cast<std::uint32_t>(next.args[1]) >> 24, 63u);
+            followers.push_back("quad " + std::to_string(next.args[16]) + "," + std::to_string(next.args[17]));
+        } else if (next.kind == kinds::gameCall) {
+            EXPECT_EQ(static_cast<std::uint32_t>(next.args[4]) >> 24, 63u);
+            followers.push_back("call " + std::to_string(next.args[0]));
+        } else {
+            followers.push_back("kind " + std::to_string(next.kind));
+        }
+    }
+    const std::vector<std::string> expected = {"quad 171,142", "quad 171,172", "quad 171,202", "quad 171,232",
+                                               "call " + std::to_string(0x259B18)};
+    EXPECT_EQ(followers, expected);
+}
+
 TEST(FactoryCustomise, TheColourSetMovesOnlyWithTwoExtraVariants) {
     for (const std::uint8_t extra : {1, 2}) {
         MenuHarness h;
