@@ -122,7 +122,7 @@ void addSyntheticFactoryExe(SyntheticDisc& disc) {
     // once round) and the camera: it looks along its pitch at a point 100
     // ahead, at the height given less 10, so at height 0 it looks at the
     // car's height (-10); the pitch is negative, so it looks down from
-    // above (y grows downwards); it stands 10 (22 once its slide is done)
+    // above (y grows downwards); it stands 4 (16 once its slide is done)
     // to the left, so the car stands right of the middle, clear of the
     // item list.
     disc.putFloat(0x333820, 1.0f);
@@ -131,7 +131,7 @@ void addSyntheticFactoryExe(SyntheticDisc& disc) {
         disc.putFloat(at + 4, 3.14159265f);
         disc.putFloat(at + 8, 6.2831853f);
     }
-    disc.putFloat(0x33383C, -10.0f);
+    disc.putFloat(0x33383C, -4.0f);
     disc.putFloat(0x30C1A0, -0.3f);
     disc.putFloat(0x30C1A8, 0.0f);
 }
