@@ -263,7 +263,7 @@ TEST_F(MenuModesOnTheDisc, TheGaragesKindViewerIsPinned) {
     EXPECT_EQ(w.word(1), 17u) << "the kind viewer";
     EXPECT_EQ(w.word(10), 1u) << "faded in";
     EXPECT_EQ(w.word(11), 1u) << "on the second car";
-    expectPinnedFrame(r, "garage", "garage", 0x3A8D21890B3A66C7ull);
+    expectPinnedFrame(r, "garage", "garage", 0xBAE256F87A45DF2Full);
 }
 
 // The garage of the cars career in its kind choice: the menu's first entry
@@ -319,7 +319,7 @@ TEST_F(MenuModesOnTheDisc, TheFactorysCustomisationOnItsPaletteIsPinned) {
     // career the menus keep.
     ASSERT_NE(r.screen->career(), nullptr);
     EXPECT_EQ(r.screen->career()->colourSets[0][0], (std::array<std::uint8_t, 3>{30, 180, 60}));
-    expectPinnedFrame(r, "factory", "factory", 0x88F991E4C134ED38ull);
+    expectPinnedFrame(r, "factory", "factory", 0xE8726DCD130110E8ull);
 }
 
 // The factory's customisation loads its car through the car gate: while

@@ -268,13 +268,15 @@ void addSyntheticHud(SyntheticDisc& disc) {
     disc.putString(row.countdownTextTable2, "GO!");
 
     // The colour entry: 32 bytes, then 256 words, opaque greys but for the
-    // main menu's scanlines (126 dark, 127 light), faint so the menu shows
-    // through them.
+    // main menu's scanlines (126 dark, 127 light) and the factory's (142
+    // dark, 143 light), faint so what lies beneath shows through them.
     Bytes colours(row.colourTableCount, 0);
     for (std::uint32_t k = 0; k < 256; ++k) {
         std::uint32_t word = 0x80000000u | (k * 0x00010101u);
         if (k == kScanlineDark) word = 0x20000000u;
         if (k == kScanlineLight) word = 0x10C0C0C0u;
+        if (k == kFactoryScanDark) word = 0x18000000u;
+        if (k == kFactoryScanLight) word = 0x30C0C0C0u;
         put32(colours, word);
     }
     disc.setEntry(row.colourTableEntry, colours);

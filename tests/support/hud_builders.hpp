@@ -94,9 +94,13 @@ std::vector<Bytes> hudCommonSections();
 // (the menus' course picture) is `second`, 16 zero bytes when not given.
 Bytes courseMapFile(const IndexedTexture& map, Bytes second = Bytes(16, 0));
 
-// The colour words of the main menu's scanlines, the only ones of the
-// colour entry that are not opaque greys: dark at alpha 0x20, light at 0x10.
+// The colour words of the main menu's scanlines and of the factory's
+// customisation pages', the only ones of the colour entry that are not
+// opaque greys: the main menu's dark at alpha 0x20 and light at 0x10, the
+// factory's dark at 0x18 and light at 0x30 (it fades that one by up to 28
+// more as its page comes in), so the 3D scene shows through them.
 inline constexpr std::uint32_t kScanlineDark = 126, kScanlineLight = 127;
+inline constexpr std::uint32_t kFactoryScanDark = 142, kFactoryScanLight = 143;
 
 // Writes the whole synthetic HUD: every kind 0 to 27 reads, with every
 // course group 0 to 6 (7 has a map but no marker row) and ranks 0 to 23.

@@ -119,16 +119,21 @@ void addSyntheticFactoryExe(SyntheticDisc& disc) {
         for (std::uint32_t k = 0; k < 3; ++k) disc.put32(0x30C0E0 + 12 * i + 4 * k, kPalette[i][k]);
 
     // The header's letters, the turntable's turn (half a degree a frame,
-    // once round) and the camera.
+    // once round) and the camera: it looks along its pitch at a point 100
+    // ahead, at the height given less 10, so at height 0 it looks at the
+    // car's height (-10); the pitch is negative, so it looks down from
+    // above (y grows downwards); it stands 4 (16 once its slide is done)
+    // to the left, so the car stands right of the middle, clear of the
+    // item list.
     disc.putFloat(0x333820, 1.0f);
     for (const std::uint32_t at : {0x333824u, 0x333830u}) {
         disc.putFloat(at, 0.0174533f);
         disc.putFloat(at + 4, 3.14159265f);
         disc.putFloat(at + 8, 6.2831853f);
     }
-    disc.putFloat(0x33383C, -40.0f);
-    disc.putFloat(0x30C1A0, 0.15f);
-    disc.putFloat(0x30C1A8, -60.0f);
+    disc.putFloat(0x33383C, -4.0f);
+    disc.putFloat(0x30C1A0, -0.3f);
+    disc.putFloat(0x30C1A8, 0.0f);
 }
 
 } // namespace varnel::test::menu

@@ -58,10 +58,15 @@ void addSyntheticGarageExe(SyntheticDisc& disc) {
     }
     for (const std::uint32_t height : {0x333774u, 0x333788u, 0x333798u}) disc.putFloat(height, 0.0f);
     // The camera's steps (with a stick, then with the buttons) and its two
-    // base distances.
+    // base distances, the kind viewer's and the other viewers'. The camera
+    // turns about the shown item's place (2000 deep) and looks along its
+    // forward row; the base distance with the player's zoom added is where
+    // it stands along that row from the place: negative, so the camera
+    // stands before the item and faces it, 130 off for a car and 90 for
+    // an engine or an award.
     const std::vector<std::pair<std::uint32_t, float>> camera = {
-        {0x3337A4, 0.25f}, {0x3337A8, 0.25f}, {0x3337AC, 0.02f}, {0x3337B0, 0.02f}, {0x3337B4, 0.25f},
-        {0x3337B8, 0.25f}, {0x3337BC, 0.02f}, {0x3337C0, 0.02f}, {0x3337C4, 30.0f}, {0x3337C8, 40.0f},
+        {0x3337A4, 0.25f}, {0x3337A8, 0.25f}, {0x3337AC, 0.02f}, {0x3337B0, 0.02f},   {0x3337B4, 0.25f},
+        {0x3337B8, 0.25f}, {0x3337BC, 0.02f}, {0x3337C0, 0.02f}, {0x3337C4, -130.0f}, {0x3337C8, -90.0f},
     };
     for (const auto& [address, value] : camera) disc.putFloat(address, value);
 }

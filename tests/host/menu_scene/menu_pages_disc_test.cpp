@@ -37,10 +37,12 @@
 namespace varnel::host::live {
 namespace {
 
-// A button pressed on a tick.
+// A button pressed on a tick, and the directions of it that repeat (the
+// garage's cursors move on those).
 struct PagePress {
     std::uint64_t tick;
     std::uint16_t button;
+    std::uint16_t repeat = 0;
 };
 
 class MenuPagesOnTheDisc : public test::DemoDiscSuite {
@@ -80,6 +82,7 @@ protected:
                 if (p.tick != tick) continue;
                 flow::PadWords& pad = input.padFrame[0];
                 pad.now = pad.pressed = p.button;
+                pad.repeat = p.repeat;
                 pad.decide = p.button & 0x0840;
                 pad.cancel = p.button & 0x0010;
                 pad.cross = p.button & 0x0040;
@@ -209,6 +212,69 @@ TEST_F(MenuPagesOnTheDisc, TheCarPagesViewFactsArePinned) {
     EXPECT_LT(m[13], body[13]) << "the camera is above the car";
     EXPECT_GT(m[9], 0.0f) << "the camera looks down";
     EXPECT_EQ(render::hashViewFacts(facts), 0x8FE1B5A077BE6BA1ull);
+}
+
+// The garage's viewers and the factory's car page of the cars career, their
+// cameras settled: what each shows (the kind viewer's first car, the
+// all-cars viewer's first engine, the item viewers' first award, the
+// factory's car) lies in front of the camera near the middle of the view,
+// within the distance its camera keeps.
+TEST_F(MenuPagesOnTheDisc, TheGaragesAndTheFactorysCamerasFaceWhatTheyShow) {
+    enum class Shown { car, model };
+    struct Viewer {
+        const char* name;
+        const char* screen;
+        std::vector<PagePress> presses;
+        std::uint32_t state;
+        Shown shown;
+    };
+    const std::vector<Viewer> viewers = {
+        {"kind", "garage", {{40, kConfirm}, {110, kConfirm}}, 17, Shown::car},
+        {"all", "garage", {{40, kDown, kDown}, {50, kConfirm}}, 16, Shown::model},
+        {"first items", "garage", {{40, kDown, kDown}, {50, kDown, kDown}, {60, kConfirm}}, 18, Shown::model},
+        {"second items",
+         "garage",
+         {{40, kDown, kDown}, {50, kDown, kDown}, {60, kDown, kDown}, {70, kConfirm}},
+         19,
+         Shown::model},
+        {"factory", "factory", {{40, kDown, kDown}, {50, kConfirm}}, 6, Shown::car},
+    };
+    auto constants = menuSceneConstants(assets_->exe, *assets_->game->release);
+    ASSERT_TRUE(constants.ok) << constants.error;
+    for (const Viewer& v : viewers) {
+        SCOPED_TRACE(v.name);
+        auto screen = runScreen(v.screen, presetCareer("cars"), 300, v.presses);
+        ASSERT_EQ(screen->work().word(1), v.state);
+        const ui::menu::kit::CallTrace& trace = *screen->callTrace();
+        PlanMemory memory;
+        const std::optional<MenuCarPlan> plan = menuPlanFromTrace(trace, memory);
+        ASSERT_TRUE(plan.has_value());
+        auto set = build(*plan);
+        ASSERT_TRUE(set.ok) << set.error;
+        sim::ViewFacts facts;
+        ASSERT_TRUE(vsCarPageFacts(trace, constants.value, set.value->bodies, 0, facts));
+        std::array<float, 3> place{};
+        if (v.shown == Shown::car) {
+            ASSERT_GE(facts.carCount, 1u);
+            ASSERT_EQ(facts.cars[0].drawn, 1u);
+            place = {facts.cars[0].body[12], facts.cars[0].body[13], facts.cars[0].body[14]};
+        } else {
+            MenuSceneDraws draws;
+            addEngineDraws(trace, constants.value, set.value->engines, draws);
+            addAwardDraws(trace, constants.value, set.value->awards, set.value->firstAwardModel, draws);
+            ASSERT_FALSE(draws.models.empty());
+            place = {draws.models[0].transform[3][0], draws.models[0].transform[3][1], draws.models[0].transform[3][2]};
+        }
+        const auto& m = facts.camera.matrix;
+        const std::array<float, 3> to = {place[0] - m[12], place[1] - m[13], place[2] - m[14]};
+        const float ahead = to[0] * m[8] + to[1] * m[9] + to[2] * m[10];
+        const float across = to[0] * m[0] + to[1] * m[1] + to[2] * m[2];
+        const float up = to[0] * m[4] + to[1] * m[5] + to[2] * m[6];
+        EXPECT_GT(ahead, 40.0f) << "in front of the camera, past its near side";
+        EXPECT_LT(ahead, 400.0f) << "near enough to be seen whole";
+        EXPECT_LT(std::abs(across), 0.5f * ahead) << "near the middle across";
+        EXPECT_LT(std::abs(up), 0.5f * ahead) << "near the middle up and down";
+    }
 }
 
 // The VS car page's carousel: car c of the car table alone, marked, in its

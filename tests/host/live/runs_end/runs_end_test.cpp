@@ -10,7 +10,8 @@
 // window and closed in the menus, played back hidden the same with
 // --play-flow, and a recording that was changed refused or stopped; the
 // menus shot of the main menu, the same picture at any thread count, and
-// shots of one run that follow its press script, a chosen race's shot that
+// shots of one run that follow its press script, the garage's and the
+// factory's viewers showing what they turn, a chosen race's shot that
 // ends early failing; a hidden flow whose race is paused, continued and
 // retried from the pause; a hidden flow whose time attack runs out its time
 // and reaches its results, which retry the race or go back to the menus; a
@@ -42,6 +43,7 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -827,6 +829,100 @@ TEST_F(MenusShot, TheCarPageShowsTheSelectedCarOnItsPlatform) {
     const auto ready = std::find(shown[1].begin(), shown[1].end(), true) - shown[1].begin();
     ASSERT_LT(static_cast<std::size_t>(ready), shown[1].size()) << "the build became ready";
     EXPECT_TRUE(all(shown[1], ready)) << "once ready the car stays shown";
+}
+
+// The garage's four viewers and the factory's car page of the cars career:
+// each shot draws the 3D scene beneath the layer; in the box where the shown
+// car or item stands the picture changes as it turns (two ticks 40 apart,
+// the camera settled), where the layer alone would be still; and in the
+// garage, where the layer draws nothing round it, the box is lit and the
+// box below it is dark: what shows is the item, not the scene's floor seen
+// from close by.
+TEST_F(MenusShot, TheGaragesAndTheFactorysViewersShowWhatTheyTurn) {
+    test::TempDir out;
+    const std::filesystem::path career = out / "career-cars.vcar";
+    writeCarsCareer((dir_->path() / "disc").string(), career);
+    struct Box {
+        std::uint32_t x0, y0, x1, y1;
+    };
+    struct Viewer {
+        const char* name;
+        const char* screen;
+        std::vector<const char*> presses;
+        const char* state; // of the shots' lines
+        Box shown;
+        std::optional<Box> clear; // none where the layer's scanlines lie over the picture
+    };
+    const std::vector<Viewer> viewers = {
+        {"kind",
+         "garage",
+         {"confirm@40", "confirm@110"},
+         "(group 3, screen 23, state 17)",
+         {240, 190, 400, 310},
+         Box{240, 340, 400, 410}},
+        {"all",
+         "garage",
+         {"down@40", "confirm@50"},
+         "(group 3, screen 23, state 16)",
+         {260, 120, 380, 260},
+         Box{260, 300, 380, 410}},
+        {"first items",
+         "garage",
+         {"down@40", "down@50", "confirm@60"},
+         "(group 3, screen 23, state 18)",
+         {270, 230, 370, 350},
+         Box{270, 365, 370, 410}},
+        {"second items",
+         "garage",
+         {"down@40", "down@50", "down@60", "confirm@70"},
+         "(group 3, screen 23, state 19)",
+         {280, 50, 360, 150},
+         Box{280, 200, 360, 410}},
+        {"factory",
+         "factory",
+         {"down@40", "confirm@50"},
+         "(group 3, screen 22, state 6)",
+         {280, 160, 580, 310},
+         std::nullopt},
+    };
+    // Pixels of the box that differ between the pictures, or (`lit`) that
+    // are not black in the first.
+    const auto count = [](const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b, const Box& box,
+                          bool lit) {
+        std::uint32_t n = 0;
+        for (std::uint32_t y = box.y0; y < box.y1; ++y)
+            for (std::uint32_t x = box.x0; x < box.x1; ++x) {
+                const std::size_t i = (std::size_t{y} * 640 + x) * 4;
+                if (i + 2 >= a.size() || i + 2 >= b.size()) continue;
+                const bool differs = a[i] != b[i] || a[i + 1] != b[i + 1] || a[i + 2] != b[i + 2];
+                if (lit ? a[i] + a[i + 1] + a[i + 2] > 60 : differs) ++n;
+            }
+        return n;
+    };
+    for (const Viewer& v : viewers) {
+        SCOPED_TRACE(v.name);
+        const std::string stem = (out / (std::string(v.screen) + "-" + std::to_string(&v - viewers.data()))).string();
+        std::vector<std::string> arguments = {"--save", career.string(), "--screen", v.screen};
+        for (const char* press : v.presses) arguments.insert(arguments.end(), {"--press", press});
+        arguments.insert(arguments.end(), {"--shot", "300", "--shots", "260,300", "--out", stem + ".png"});
+        const ProgramRun r = run(arguments);
+        ASSERT_EQ(r.exitCode, 0) << r.err << r.out;
+        for (const char* tick : {"260", "300"}) {
+            const std::string line =
+                test::textAfter(r.out, std::string("shots: tick ") + tick + " " + v.state + " " + stem + "-" + tick);
+            ASSERT_FALSE(line.empty()) << "the viewer at tick " << tick << "\n" << r.out;
+            const std::string draws = test::textAfter(line + "\n", ", 3D scene ", ' ');
+            ASSERT_FALSE(draws.empty()) << line;
+            EXPECT_GT(std::stoull(draws), 0u) << line;
+        }
+        const auto early = readPngPixels(stem + "-260.png"), late = readPngPixels(stem + "-300.png");
+        ASSERT_EQ(late.size(), 640u * 448 * 4);
+        EXPECT_GT(count(early, late, v.shown, false), 500u) << "what stands in the box turns";
+        if (v.clear) {
+            EXPECT_GT(count(late, late, v.shown, true), 1500u) << "something stands in the box";
+            EXPECT_LT(count(late, late, *v.clear, true), 200u) << "the box below it is dark";
+        }
+    }
 }
 
 // The memory card screen saves in a run nobody plays: the list, the

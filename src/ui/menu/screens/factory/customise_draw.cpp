@@ -247,14 +247,15 @@ void drawPaletteGrid(kit::Kit& kit, std::uint32_t site, std::int32_t column, std
     fadePanelWords(kit, kCdPanelSite);
     drawBoxLines(kit, kCdPanelSite, wrapAdd(158, wrapMul(32, column)), wrapAdd(138, wrapMul(30, row)),
                  wrapAdd(187, wrapMul(32, column)), wrapAdd(164, wrapMul(30, row)));
-    const std::int32_t alpha = easeWhole(kit, wordOf(kit, 9), 128);
     for (std::uint32_t c = 0; c < 4; ++c) {
         for (std::uint32_t k = 0; k < 4; ++k) {
             const std::uint32_t at = kCdPalette + 12 * (4 * c + k);
             // Each component is the byte of its word, as the part's colour
-            // takes it: the cell shows the colour the car gets.
-            const std::uint32_t colour = kit.exeByte(at) | kit.exeByte(at + 4) << 8 | kit.exeByte(at + 8) << 16 |
-                                         static_cast<std::uint32_t>(alpha) << 24;
+            // takes it: the cell shows the colour the car gets. Each cell
+            // eases its own alpha.
+            const auto alpha = static_cast<std::uint32_t>(easeWhole(kit, wordOf(kit, 9), 128));
+            const std::uint32_t colour =
+                kit.exeByte(at) | kit.exeByte(at + 4) << 8 | kit.exeByte(at + 8) << 16 | alpha << 24;
             const auto x = static_cast<std::int32_t>(165 + 32 * c);
             const auto y = static_cast<std::int32_t>(147 + 30 * k);
             kit.drawQuad(kCdPanelSite, kCdVeilBlock, x - 4, y - 5, 23, 21, colour, kMask, 1);
@@ -277,7 +278,7 @@ void drawAdjustPanel(kit::Kit& kit, std::int32_t part, std::int32_t component) {
     kit.drawArrow(kCdPanelSite, 275, wrapAdd(row, 161), 6, 3, colourOf(kit, 243));
 
     const std::array<std::uint8_t, 3>& v = partColour(r, shownSet(r), part);
-    const std::int32_t alpha = easeWhole(kit, wordOf(kit, 9), 128);
+    // Each row's colour quad and the preview ease their own alpha.
     for (std::int32_t i = 0; i < 4; ++i) {
         std::int32_t percent = 0;
         std::uint32_t colour = 0;
@@ -289,6 +290,7 @@ void drawAdjustPanel(kit::Kit& kit, std::int32_t part, std::int32_t component) {
             const std::uint32_t mean = (v[0] + v[1] + v[2]) / 3u;
             colour = mean | mean << 8 | mean << 16;
         }
+        const std::int32_t alpha = easeWhole(kit, wordOf(kit, 9), 128);
         kit.drawQuad(kCdPanelSite, kCdVeilBlock, 171, 30 * i + 142, 23, 21, withAlpha(alpha, colour), kMask, 1);
         kit.drawQuad(kCdPanelSite, kCdVeilBlock, 175, 30 * i + 147, 23, 21, colourOf(kit, 246), kMask, 1);
         const std::uint32_t text = formatWithNumber(kit, 0x3342C0, percent);
@@ -301,6 +303,7 @@ void drawAdjustPanel(kit::Kit& kit, std::int32_t part, std::int32_t component) {
     kit.commandFloats(
         0x501, 0,
         std::array<std::int32_t, 6>{3, 45840, floatBits(98.0f), floatBits(210.0f), floatBits(0.5f), wordOf(kit, 381)});
+    const std::int32_t alpha = easeWhole(kit, wordOf(kit, 9), 128);
     const std::array<std::int32_t, 4> preview = {98, 210, 46, asInt(withAlpha(alpha, shownColour(v) & 0xFFFFFFu))};
     kit.recordGameCall(kCdPanelSite, 0x259B18, preview);
     kit.commandFloats(0xA02, 0, preview);

@@ -624,6 +624,67 @@ TEST(FactoryCustomise, ThePaletteGridShowsTheColourThePartGets) {
     }
 }
 
+// Each of the grid's sixteen cells eases its own alpha from the slide
+// counter just before its colour quad, then draws its shadow quad: the
+// trace holds one ease a cell, in the cells' order, columns outside.
+TEST(FactoryCustomise, EachPaletteCellEasesItsOwnAlpha) {
+    MenuHarness h;
+    h.setEvenEaseCurve();
+    setCustomisation(h);
+    h.work.word(9) = 9;
+    h.newFrame();
+    drawPaletteGrid(h.kit, 0x2C5400, 0, 0);
+    std::vector<std::string> cells;
+    const auto& calls = h.trace.calls;
+    for (std::size_t i = 0; i < calls.size(); ++i) {
+        if (calls[i].kind != kinds::ease || calls[i].args[2] != 128) continue;
+        EXPECT_EQ(calls[i].args[0], 9);
+        EXPECT_EQ(calls[i].args[1], 18);
+        ASSERT_LT(i + 2, calls.size());
+        ASSERT_EQ(calls[i + 1].kind, kinds::drawQuad) << "the cell's colour quad follows its ease";
+        ASSERT_EQ(calls[i + 2].kind, kinds::drawQuad) << "then its shadow";
+        const auto colour = static_cast<std::uint32_t>(calls[i + 1].args[1]);
+        EXPECT_EQ(colour >> 24, 63u) << "the even curve at half the slide";
+        cells.push_back(std::to_string(calls[i + 1].args[16]) + "," + std::to_string(calls[i + 1].args[17]));
+    }
+    const std::vector<std::string> expected = {"161,142", "161,172", "161,202", "161,232", "193,142", "193,172",
+                                               "193,202", "193,232", "225,142", "225,172", "225,202", "225,232",
+                                               "257,142", "257,172", "257,202", "257,232"};
+    EXPECT_EQ(cells, expected);
+}
+
+// The fine-adjust panel likewise: each of its four rows eases the alpha of
+// its colour quad just before it, and the preview eases its own just before
+// its game call.
+TEST(FactoryCustomise, EachAdjustRowAndThePreviewEaseTheirOwnAlpha) {
+    MenuHarness h;
+    h.setEvenEaseCurve();
+    setCustomisation(h);
+    h.work.word(9) = 9;
+    h.career.colourSets[0][0] = {20, 200, 110};
+    h.newFrame();
+    drawAdjustPanel(h.kit, 0, 1);
+    std::vector<std::string> followers;
+    const auto& calls = h.trace.calls;
+    for (std::size_t i = 0; i + 1 < calls.size(); ++i) {
+        if (calls[i].kind != kinds::ease || calls[i].args[2] != 128) continue;
+        EXPECT_EQ(calls[i].args[0], 9);
+        const auto& next = calls[i + 1];
+        if (next.kind == kinds::drawQuad) {
+            EXPECT_EQ(static_cast<std::uint32_t>(next.args[1]) >> 24, 63u);
+            followers.push_back("quad " + std::to_string(next.args[16]) + "," + std::to_string(next.args[17]));
+        } else if (next.kind == kinds::gameCall) {
+            EXPECT_EQ(static_cast<std::uint32_t>(next.args[4]) >> 24, 63u);
+            followers.push_back("call " + std::to_string(next.args[0]));
+        } else {
+            followers.push_back("kind " + std::to_string(next.kind));
+        }
+    }
+    const std::vector<std::string> expected = {"quad 171,142", "quad 171,172", "quad 171,202", "quad 171,232",
+                                               "call " + std::to_string(0x259B18)};
+    EXPECT_EQ(followers, expected);
+}
+
 TEST(FactoryCustomise, TheColourSetMovesOnlyWithTwoExtraVariants) {
     for (const std::uint8_t extra : {1, 2}) {
         MenuHarness h;
