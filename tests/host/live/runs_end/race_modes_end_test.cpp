@@ -38,7 +38,8 @@ constexpr std::uint64_t kGpMenusStart = 626;
 // the wheel moved once to class 2, then decide through the rounds page, the
 // car choice and the first round's course card. The menus choose the race
 // at their tick 1531 (flow tick 2157); its first tick is flow tick 2339.
-constexpr std::uint64_t kGpConfirms[] = {70, 90, 300, 500, 700, 800, 900, 1000, 1100, 1200, 1300, 1400, 1500, 1600, 1700};
+constexpr std::uint64_t kGpConfirms[] = {70,   90,   300,  500,  700,  800,  900, 1000,
+                                         1100, 1200, 1300, 1400, 1500, 1600, 1700};
 constexpr std::uint64_t kGpRaceStart = 2339;
 constexpr const char* kGpChosen =
     "menus: race chosen: Grand Prix class 2 round 0, course group 0 day, 3 laps, car 1, no music track\n";
@@ -93,8 +94,8 @@ TEST_F(RaceModesEnd, AGrandPrixRetiredFromItsPauseQuitsToTheMainMenuOrRacesTheRo
         for (const auto& part : parts) all.insert(all.end(), part.begin(), part.end());
         return all;
     };
-    const std::vector<std::string> retire =
-        joined({press("start", 0), press("down", 120), press("down", 130), press("confirm", 140), press("confirm", 320)});
+    const std::vector<std::string> retire = joined(
+        {press("start", 0), press("down", 120), press("down", 130), press("confirm", 140), press("confirm", 320)});
     struct Case {
         const char* name;
         std::vector<std::string> more;
@@ -104,11 +105,12 @@ TEST_F(RaceModesEnd, AGrandPrixRetiredFromItsPauseQuitsToTheMainMenuOrRacesTheRo
     };
     const Case cases[] = {
         {"quit",
-         joined({retire, press("down", 330), press("confirm", 370), press("confirm", 440),
+         joined({retire,
+                 press("down", 330),
+                 press("confirm", 370),
+                 press("confirm", 440),
                  {"--flow-shots", "3200", "--out", (out / "quit.png").string()}}),
-         "801 ticks, ",
-         "the flow ended in the menus",
-         true},
+         "801 ticks, ", "the flow ended in the menus", true},
         {"retry", joined({retire, press("confirm", 370), press("confirm", 440), {"--ticks", "1000"}}), "269 ticks, ",
          "the flow ended in the race", false},
     };
@@ -125,7 +127,8 @@ TEST_F(RaceModesEnd, AGrandPrixRetiredFromItsPauseQuitsToTheMainMenuOrRacesTheRo
         const std::string after = r.err.substr(r.err.find(kGpChosen));
         EXPECT_EQ(after.find("menus: tick ") != std::string::npos, c.menusAgain) << after;
         if (c.menusAgain) {
-            EXPECT_NE(after.find("menus: tick 1532 (flow 3140): main_menu group 2 screen 4 state 0 "), std::string::npos)
+            EXPECT_NE(after.find("menus: tick 1532 (flow 3140): main_menu group 2 screen 4 state 0 "),
+                      std::string::npos)
                 << after;
         }
     }
@@ -147,9 +150,9 @@ TEST_F(RaceModesEnd, AGrandPrixRoundOutOfTimeReachesItsResultsWhoseQuitEndsTheCh
     constexpr std::uint64_t kResults = kGpRaceStart + 6001 + 1;
     const auto at = [](std::uint64_t after) { return tickText(kResults + after); };
     const std::string shot = (out / "results.png").string();
-    const ProgramRun r = run(grandPrixArguments(career, {"--press", "down@" + at(60), "--press", "confirm@" + at(100), "--press",
-                                        "up@" + at(160), "--press", "confirm@" + at(200), "--flow-shots",
-                                        at(40) + "," + at(1000), "--out", shot}),
+    const ProgramRun r = run(grandPrixArguments(career, {"--press", "down@" + at(60), "--press", "confirm@" + at(100),
+                                                         "--press", "up@" + at(160), "--press", "confirm@" + at(200),
+                                                         "--flow-shots", at(40) + "," + at(1000), "--out", shot}),
                              false);
     ASSERT_EQ(r.exitCode, 0) << r.err << r.out;
     ASSERT_NE(r.err.find(kGpChosen), std::string::npos) << r.err;
