@@ -5,6 +5,8 @@
 
 #include "flow/menu_screen.hpp"
 
+#include "assets/game/executable.hpp"
+#include "assets/game/game_files.hpp"
 #include "career/career_file.hpp"
 #include "core/files.hpp"
 #include "flow/host_menu_services.hpp"
@@ -118,6 +120,37 @@ protected:
     // The car gate the runs hand the menus (none unless a test sets one).
     const MenuCarGate* gate_ = nullptr;
 };
+
+// Every time of day the menus can hand a race: each course row's variants
+// (the course lists' time-of-day boards and the random class row read them)
+// and the grand prix's class rows' rounds. Each names a course file the
+// release reads, so the race the menus choose loads; one it never reads
+// fails the load and ends the run.
+TEST_F(MenuModesOnTheDisc, EveryTimeOfDayTheMenusOfferIsACourseTheReleaseReads) {
+    if (dir_ == nullptr) GTEST_SKIP() << "run through ctest, which names the build folder";
+    ::testing::internal::CaptureStderr();
+    auto loaded = loadMenuAssets(disc(), 2, {});
+    ::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(loaded.ok) << loaded.error;
+    const MenuAssets& a = *loaded.value;
+    assets::ExeCursor exe(a.exe);
+    const auto expectRead = [&](std::uint32_t group, std::uint32_t sub, const std::string& where) {
+        const auto entry = assets::courseEntryOf(*a.game->release, static_cast<int>(group), static_cast<int>(sub));
+        EXPECT_TRUE(entry.ok) << where << ": " << entry.error;
+    };
+    for (std::uint32_t g = 0; g < 7; ++g) {
+        const std::uint32_t row = 0x305268 + 36 * g;
+        const std::uint32_t count = exe.readUnsigned(row + 18, 1);
+        EXPECT_GE(count, 1u) << "course row " << g;
+        for (std::uint32_t v = 0; v < count && v < 3; ++v)
+            expectRead(g, exe.readUnsigned(row + 19 + v, 1), "course row " + std::to_string(g));
+    }
+    for (std::uint32_t c = 0; c < 6; ++c)
+        for (std::uint32_t r = 0; r < 4; ++r)
+            expectRead(exe.readUnsigned(0x305368 + 16 * c + 4 * r, 4), exe.readUnsigned(0x3053D8 + 16 * c + 4 * r, 4),
+                       "class " + std::to_string(c) + " round " + std::to_string(r));
+    EXPECT_TRUE(exe.outcome().ok) << exe.outcome().error;
+}
 
 TEST_F(MenuModesOnTheDisc, TheModeCarouselAtTickSixtyIsPinned) {
     if (dir_ == nullptr) GTEST_SKIP() << "run through ctest, which names the build folder";

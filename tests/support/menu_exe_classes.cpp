@@ -73,12 +73,12 @@ void addSyntheticClassesExe(SyntheticDisc& disc) {
     // The class rows 0..5: four rounds of (course group, time of day) each,
     // times of day the course rows allow; class 4 races one round.
     constexpr std::array<std::array<std::array<std::uint32_t, 2>, 4>, 6> kRounds = {{
-        {{{0, 0}, {1, 2}, {2, 1}, {3, 1}}},
-        {{{1, 0}, {2, 1}, {4, 2}, {5, 0}}},
+        {{{0, 0}, {1, 0}, {2, 1}, {3, 1}}},
+        {{{1, 0}, {2, 1}, {4, 2}, {5, 1}}},
         {{{2, 2}, {3, 1}, {5, 1}, {0, 0}}},
-        {{{3, 1}, {4, 1}, {0, 0}, {1, 2}}},
-        {{{6, 2}, {6, 2}, {6, 2}, {6, 2}}},
-        {{{4, 2}, {5, 0}, {1, 0}, {2, 1}}},
+        {{{3, 1}, {4, 2}, {0, 0}, {1, 0}}},
+        {{{6, 1}, {6, 1}, {6, 1}, {6, 1}}},
+        {{{4, 2}, {5, 1}, {1, 0}, {2, 1}}},
     }};
     constexpr std::array<std::uint32_t, 6> kLaps = {3, 3, 3, 3, 5, 2};
     for (std::uint32_t c = 0; c < 6; ++c) {

@@ -87,9 +87,12 @@ void addSyntheticModesExe(SyntheticDisc& disc) {
               "THE CLOCK RUNS", "THE LAST CAR OUT"});
 
     // The course rows: name, variant count and values, length in metres.
+    // A variant is a time of day whose course file the release reads (the
+    // disc carries those fifteen): a time the game never reads would be
+    // offered and then fail the race's load.
     const std::vector<std::string>& names = syntheticCourseNames();
     putSlots(disc, kCourseNameTexts, 16, names);
-    const std::vector<std::vector<std::uint8_t>> variants = {{0}, {0, 2}, {0, 1, 2}, {1}, {1, 2}, {0, 1, 2}, {0, 1, 2}};
+    const std::vector<std::vector<std::uint8_t>> variants = {{0}, {0}, {0, 1, 2}, {1}, {2}, {1, 2}, {1}};
     const std::array<std::int16_t, 7>& lengths = syntheticCourseLengths();
     for (std::uint32_t g = 0; g < 7; ++g) {
         const std::uint32_t row = 0x305268 + 36 * g;

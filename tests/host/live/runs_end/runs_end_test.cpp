@@ -26,6 +26,7 @@
 #include "core/number_text.hpp"
 #include "host/live/child_process.hpp"
 #include "host/live/program_runs.hpp"
+#include "host/live/runs_end/runs_end_flows.hpp"
 #include "replay/flow_track.hpp"
 #include "support/demo_disc_suite.hpp"
 #include "support/held_run.hpp"
@@ -120,33 +121,6 @@ ProgramRun menusLoaded(const std::vector<std::string>& arguments, const std::fil
 
 // The main menu's trace at menus tick 120 (the menus' flow screen test pins it).
 constexpr const char* kMainMenuTick120 = "3099951cdf7e0a56";
-
-// The menus ticks at which confirm leads the free run's pages, with the
-// career of `mkdisc --career cars`, to a race: the course list, the time of
-// day, the car type, the car (its choices open after 270 frames), its
-// version, the gearbox (faded in, then chosen), the confirmation, and the
-// course card (its first decide ends its show, the second chooses). The
-// menus choose the race at their tick 1231. The README gives them as the
-// way a race is chosen.
-constexpr std::uint64_t kFreeRunPresses[] = {100, 200, 300, 620, 700, 800, 900, 1000, 1140, 1200};
-constexpr const char* kFreeRunChosen = "Free Run, course group 0 day, 0 laps, car 0, music track 0";
-
-// The --press arguments of the free run's script, each tick moved by `offset`.
-std::vector<std::string> freeRunPresses(std::uint64_t offset) {
-    std::vector<std::string> arguments;
-    for (const std::uint64_t tick : kFreeRunPresses)
-        arguments.insert(arguments.end(), {"--press", "confirm@" + std::to_string(tick + offset)});
-    return arguments;
-}
-
-// The career of `mkdisc --career cars` on the disc, written to `file`.
-void writeCarsCareer(const std::string& disc, const std::filesystem::path& file) {
-    const char* binary = std::getenv("VARNEL_BINARY_DIR");
-    ASSERT_NE(binary, nullptr);
-    const ProgramRun made = test::runCaptured(
-        {(std::filesystem::path(binary) / "mkdisc").string(), "--career", "cars", disc, file.string()});
-    ASSERT_EQ(made.exitCode, 0) << made.err;
-}
 
 class DeviceRun : public test::DeviceRunSuite {};
 
