@@ -176,18 +176,23 @@ void addHeadingFont(varnel::test::SyntheticDisc& disc, Face& face, Page& page, s
     putTextFont(disc, kHeadingFont, tex0, advances);
 }
 
+// The first page's texture word.
+std::uint64_t firstPageTex0() { return emit::tex0(kPageBlock, kPageBufferWidth, emit::kPSMT8, 9, 9, kPaletteBlock); }
+
 // The menus' other text fonts. Font 8 (the pages' names, rows and questions)
 // and font 20 (the results' lines), which share cell set 8, stand 16 lines
 // high in cells of 12 on a second page of the entry (512 x 128 texels at
 // block 0x3400 behind the first page, its palette the same); no other
 // picture set of the menus writes there. The others are drawn in the cells
 // of a font of their size: 10 (the typed captions) in font 5's, 11 (the
-// pages' small lines) in font 7's, and 13, 14 and 17 in those of the fonts
-// whose cell sets they share (1, 2 and 5). Not written here: font 4, only
-// measured (in the race HUD's cell set 4), font 18, the race HUD's own, and
-// font 19, which the ending's staff roll would look for in its own atlas.
+// pages' small lines) in font 7's, and 13, 14, 17 and 19 in those of the
+// fonts whose cell sets they share (1, 2, 5 and 7); the ending's staff roll
+// finds font 19's grid in its own atlas too (hud_font.cpp). Not written
+// here: font 4, only measured (in the race HUD's cell set 4), and font 18,
+// the race HUD's own, which the results draw from the HUD's page.
 constexpr std::uint32_t kSecondPageBlock = 0x3400, kSecondPageHeight = 128;
 constexpr TextFont kNameFont{8, 0, 0, 12, 16, 16, 14};
+constexpr TextFont kHeadingFont19{19, 136, 248, 8, 12, 16, 11};
 
 void addOtherTextFonts(varnel::test::SyntheticDisc& disc, Face& face, Page& page, std::uint64_t tex0, Page& secondPage,
                        std::uint64_t secondTex0) {
@@ -197,6 +202,7 @@ void addOtherTextFonts(varnel::test::SyntheticDisc& disc, Face& face, Page& page
         {13, 448, 0, 8, 12, 8, 11},    // font 1's
         {14, 0, 320, 20, 24, 16, 19},  // font 2's
         {17, 320, 320, 8, 12, 16, 11}, // font 5's
+        kHeadingFont19,                // font 7's
     };
     const TextFont onSecondPage[] = {kNameFont,
                                      {20, kNameFont.gridX, kNameFont.gridY, kNameFont.cellWidth, kNameFont.cellHeight,
@@ -220,12 +226,14 @@ void putLetterScale(varnel::test::SyntheticDisc& disc) { disc.putFloat(kLetterSc
 
 } // namespace
 
+FontGrid staffRollHeadingFont() { return {kHeadingFont19, firstPageTex0()}; }
+
 void addMenuLettering(varnel::test::SyntheticDisc& disc, Face& face, const TextFont& setOfFont3,
                       const TextFont& setOfFont6) {
     if (disc.archiveRow(kPageEntry).storedSize != 0)
         throw std::logic_error("the main menu's lettering: entry " + std::to_string(kPageEntry) + " is already set");
     Page page(kPageSide, kPageSide);
-    const std::uint64_t tex0 = emit::tex0(kPageBlock, kPageBufferWidth, emit::kPSMT8, 9, 9, kPaletteBlock);
+    const std::uint64_t tex0 = firstPageTex0();
 
     for (std::uint32_t i = 0; i < 5; ++i) {
         drawSelected(face, page, kSelected[i], selectedCell(i));
