@@ -206,6 +206,24 @@ TEST_F(MainMenuArtOnTheDisc, TheSelectionBackdropsSidePicturesAreOnTheDisc) {
     }
 }
 
+// The VS course page's pictures, sprites 211 to 217 (one a course), stand
+// on the disc, each inked and each a picture of its own.
+TEST_F(MainMenuArtOnTheDisc, TheVsCoursePagesPicturesAreOnTheDisc) {
+    const MenuArt& art = assets_->art->art();
+    std::vector<std::vector<std::uint8_t>> seen;
+    for (std::size_t sprite = 211; sprite <= 217; ++sprite) {
+        SCOPED_TRACE(sprite);
+        const ArtSprite& s = art.sprites.at(sprite);
+        ASSERT_NE(s.primary, -1);
+        const assets::RgbaSheet& sheet = sheetOf(s.primary);
+        EXPECT_EQ(sheet.width, 160u);
+        EXPECT_EQ(sheet.height, 64u);
+        EXPECT_GT(ink(sheet), 500u);
+        for (const std::vector<std::uint8_t>& other : seen) EXPECT_NE(sheet.rgba, other);
+        seen.push_back(sheet.rgba);
+    }
+}
+
 // A prompt typed by the kit from the disc's bank: each character a glyph of
 // the sheet, the pen moved by the disc's advances, and the layer drawing
 // every one of them.

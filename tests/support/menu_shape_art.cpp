@@ -23,7 +23,6 @@ constexpr std::uint32_t kInk = 255, kHalf = 128, kFaint = 48;
 constexpr ShapeSprite kShapes[] = {
     {27, 0, 0, 640, 40},     // the frame: a rule along the top with a corner tick at each end
     {205, 0, 40, 640, 64},   // the VS menu's header plate: a dimmed band with a bright rule at its foot
-    {211, 0, 104, 640, 48},  // the VS menu's lower header plate
     {84, 0, 152, 172, 24},   // the grand prix's cursor bar
     {88, 172, 152, 16, 24},  // its end, cut by a slant
     {52, 188, 152, 40, 24},  // the cursor's mark at the screen's left edge: a bar ending in a point
@@ -119,7 +118,6 @@ void drawShape(ShapePage& p, const ShapeSprite& s) {
             p.fill(w - 2, 0, 2, h, kHalf);
             break;
         case 205:
-        case 211:
             p.fill(0, 0, w, h - 3, kFaint);
             p.fill(0, h - 3, w, 2, kInk);
             break;

@@ -6,8 +6,9 @@
 // mark (164), the title's plate and its end (85, 89) and the subtitle's
 // (83, 87), the menus' text fonts 0, 1, 2, 3, 5, 6, 7, 10, 11, 13, 14, 17
 // and 19 with every character from 32 to 127 (fonts 8 and 20 on a second
-// page of the entry), and the typed messages' glyph sheet (sprite 0) with
-// the executable's glyph tables that map the text bank's codes onto it.
+// page of the entry, with the VS course page's pictures, sprites 211 to
+// 217), and the typed messages' glyph sheet (sprite 0) with the
+// executable's glyph tables that map the text bank's codes onto it.
 
 #include "lettering.hpp"
 
