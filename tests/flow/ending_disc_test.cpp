@@ -110,7 +110,8 @@ TEST_F(EndingOnTheDisc, TheCreditsRunToTheScriptsEndMarkAndShowEveryLine) {
 }
 
 // Frame 3100 of the credits: the staff roll scrolling (its first four
-// lines, each four times at the roll's four sites), the dividing line at
+// lines, each four times at the roll's four sites, the headings VARNEL and
+// THE SIMULATION in font 19, the lines under them in font 18), the dividing line at
 // x 58, the first picture fading out under the global fade, the frame's
 // fixed plate and timeline records.
 TEST_F(EndingOnTheDisc, TheCreditsAtFrame3100ArePinned) {
@@ -127,7 +128,7 @@ TEST_F(EndingOnTheDisc, TheCreditsAtFrame3100ArePinned) {
         EXPECT_LT(c.args[1], 128);
         EXPECT_EQ(c.args[16], 7);
     }
-    EXPECT_EQ(pinned("ending_credits, frame 3100", e), 0x07934B0D5914AA12ull);
+    EXPECT_EQ(pinned("ending_credits, frame 3100", e), 0x751E80BA3E2DE286ull);
 }
 
 } // namespace ending_disc_test

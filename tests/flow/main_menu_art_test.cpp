@@ -13,6 +13,7 @@
 #include "support/menu_harness.hpp"
 #include "support/menu_text_builders.hpp"
 #include "ui/menu/kit/call_trace.hpp"
+#include "ui/menu/screens/select_backdrop.hpp"
 
 #include <gtest/gtest.h>
 
@@ -101,8 +102,9 @@ TEST_F(MainMenuArtOnTheDisc, TheMenusFontsCarryEveryCharacterInked) {
     // names, rows and questions and the results' lines; 10: the typed
     // captions; 11: the pages' small lines; 13: the information panel's
     // and the saving mark's; 14 and 17: the results' headings and lines;
-    // 13, 14 and 17 in the cells of 1, 2 and 5.
-    for (const std::int32_t number : {0, 1, 2, 3, 5, 6, 7, 8, 10, 11, 13, 14, 17, 20}) {
+    // 19: the results' titles and menu lines; 13, 14, 17 and 19 in the
+    // cells of 1, 2, 5 and 7.
+    for (const std::int32_t number : {0, 1, 2, 3, 5, 6, 7, 8, 10, 11, 13, 14, 17, 19, 20}) {
         SCOPED_TRACE("font " + std::to_string(number));
         const ArtFont& f = art.fonts.at(static_cast<std::size_t>(number));
         ASSERT_NE(f.picture, -1);
@@ -183,6 +185,43 @@ TEST_F(MainMenuArtOnTheDisc, TheTextBanksTypeWordsFromTheGlyphSheet) {
     }
     bank.forcedBank = MenuTextBank::kNoForcedBank;
     bank.messageWord = nullptr;
+}
+
+// The selection backdrop's side pictures, 108 for the class choice and 109
+// for the runners' pages, stand on the disc: the backdrop leaves no sprite
+// without a picture.
+TEST_F(MainMenuArtOnTheDisc, TheSelectionBackdropsSidePicturesAreOnTheDisc) {
+    for (const std::int32_t picture : {0, 1}) {
+        SCOPED_TRACE(picture);
+        test::menu::MenuHarness h;
+        h.kitServices.tables = &assets_->tables->kit();
+        h.newFrame();
+        ui::menu::screens::drawSelectBackdrop(h.kit, picture, 0);
+        render::menu::MenuLayerResult layer;
+        assets_->art->buildLayer(layer, h.trace, 640.0f);
+        EXPECT_EQ(layer.missingSprites, 0u);
+        const ArtSprite& side = assets_->art->art().sprites.at(static_cast<std::size_t>(108 + picture));
+        ASSERT_NE(side.primary, -1);
+        EXPECT_GT(ink(sheetOf(side.primary)), 100u) << "the picture is inked";
+    }
+}
+
+// The VS course page's pictures, sprites 211 to 217 (one a course), stand
+// on the disc, each inked and each a picture of its own.
+TEST_F(MainMenuArtOnTheDisc, TheVsCoursePagesPicturesAreOnTheDisc) {
+    const MenuArt& art = assets_->art->art();
+    std::vector<std::vector<std::uint8_t>> seen;
+    for (std::size_t sprite = 211; sprite <= 217; ++sprite) {
+        SCOPED_TRACE(sprite);
+        const ArtSprite& s = art.sprites.at(sprite);
+        ASSERT_NE(s.primary, -1);
+        const assets::RgbaSheet& sheet = sheetOf(s.primary);
+        EXPECT_EQ(sheet.width, 160u);
+        EXPECT_EQ(sheet.height, 64u);
+        EXPECT_GT(ink(sheet), 500u);
+        for (const std::vector<std::uint8_t>& other : seen) EXPECT_NE(sheet.rgba, other);
+        seen.push_back(sheet.rgba);
+    }
 }
 
 // A prompt typed by the kit from the disc's bank: each character a glyph of

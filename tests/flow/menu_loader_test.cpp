@@ -418,21 +418,24 @@ TEST_F(MenuAssetsOnTheDisc, SheetOrderIndicesAndTheLatticeColour) {
     const std::string err = ::testing::internal::GetCapturedStderr();
     ASSERT_TRUE(loaded.ok) << loaded.error;
     const MenuAssets& a = *loaded.value;
-    // Every piece reads, the staff roll's font 18 with its grid.
+    // Every piece reads, the staff roll's fonts 18 and 19 with their grids.
     EXPECT_EQ(err, "");
     // The replay's sheets, the lattice, the blank band, the thirteen opening sheets.
     const auto& sheets = a.pictures.pictures;
     ASSERT_GE(a.latticeSheet, 1);
     EXPECT_EQ(a.modePack->sheet, static_cast<std::uint32_t>(a.latticeSheet) + 1);
     EXPECT_EQ(a.openingSheet, a.latticeSheet + 2);
-    // Then the ending: three blank pages, the staff roll's font 18, the
-    // picture run's four cards and the grid, last.
+    // Then the ending: three blank pages, the staff roll's fonts 18 and 19
+    // (8 x 8 cells in 8 columns, 8 x 12 in 16), the picture run's four
+    // cards and the grid, last.
     ASSERT_NE(a.endingPages, nullptr);
     const std::size_t pages = a.endingPages->firstTexture;
     EXPECT_EQ(pages, static_cast<std::size_t>(a.openingSheet) + 13);
-    ASSERT_EQ(sheets.size(), pages + 3 + 1 + 4 + 1);
+    ASSERT_EQ(sheets.size(), pages + 3 + 2 + 4 + 1);
     EXPECT_EQ(sheets[pages + 3].width, 64u);
     EXPECT_EQ(sheets[pages + 3].height, 96u);
+    EXPECT_EQ(sheets[pages + 4].width, 128u);
+    EXPECT_EQ(sheets[pages + 4].height, 72u);
 
     // The art set names exactly those sheets.
     ASSERT_NE(a.art, nullptr);
@@ -457,11 +460,12 @@ TEST_F(MenuAssetsOnTheDisc, SheetOrderIndicesAndTheLatticeColour) {
     EXPECT_EQ(art.modeBand.band, 42u);
     for (std::size_t k = 0; k < 3; ++k)
         EXPECT_EQ(art.endingTitle[k].picture, static_cast<std::uint32_t>(ref(pages + k))) << k;
-    ASSERT_EQ(art.staffRollFonts.count(18), 1u);
+    ASSERT_EQ(art.staffRollFonts.size(), 2u);
     EXPECT_EQ(art.staffRollFonts.at(18).picture, ref(pages + 3));
+    EXPECT_EQ(art.staffRollFonts.at(19).picture, ref(pages + 4));
     ASSERT_EQ(art.ending.cards.size(), 4u);
-    for (std::size_t k = 0; k < 4; ++k) EXPECT_EQ(art.ending.cards[k].picture, ref(pages + 4 + k)) << k;
-    EXPECT_EQ(art.ending.backdrop, ref(pages + 8));
+    for (std::size_t k = 0; k < 4; ++k) EXPECT_EQ(art.ending.cards[k].picture, ref(pages + 5 + k)) << k;
+    EXPECT_EQ(art.ending.backdrop, ref(pages + 9));
     EXPECT_EQ(art.ending.boxTableBase, 0x304218u);
     EXPECT_EQ(art.fonts.size(), kArtFonts);
     EXPECT_EQ(art.sprites.size(), a.pictures.menuSprites.size());

@@ -4,12 +4,14 @@
 
 #include "flow/menu_setup.hpp"
 #include "host/menu_tables/menu_tables.hpp"
+#include "host/menu_tables/menu_text_bank.hpp"
 #include "load/pad_data.hpp"
 #include "loaded_menus_suite.hpp"
 #include "render/frame/frame_facts_check.hpp"
 #include "render/menu/menu_art_set.hpp"
 #include "support/call_trace_print.hpp"
 #include "support/menu_harness.hpp"
+#include "support/menu_text_builders.hpp"
 #include "support/race_load_builders.hpp"
 #include "ui/menu/screens/options/controller_setup.hpp"
 #include "ui/menu/screens/screen_registry.hpp"
@@ -82,6 +84,32 @@ protected:
         EXPECT_EQ(render::hashCallTrace(o.h.trace), hash) << title;
     }
 };
+
+// The option screens type their prompts from the options' own bank (the
+// list's message, work word 110): each screen's prompt is the bank's entry,
+// typed in full once its line has had the frames to type it.
+TEST_F(OptionsOnTheDisc, TheOptionScreensTypeTheirPromptsFromTheOptionsBank) {
+    ASSERT_NE(assets_->textBank, nullptr);
+    const auto options = test::menu::syntheticLayoutTexts()[test::menu::kOptionsBank];
+    struct Case {
+        std::uint32_t entry;
+        std::uint32_t prompt;
+    };
+    for (const Case& c : {Case{2, 120}, Case{3, 128}, Case{4, 129}, Case{5, 134}}) {
+        SCOPED_TRACE(c.entry);
+        Options o(*assets_);
+        o.h.work.word(110) = MenuTextBank::kMessageBase + test::menu::kOptionsBank;
+        assets_->textBank->messageWord = reinterpret_cast<const std::int32_t*>(&o.h.work.word(488));
+        o.open(c.entry);
+        o.frames(60);
+        assets_->textBank->messageWord = nullptr;
+        EXPECT_EQ(o.h.work.word(15), c.prompt);
+        std::string typed;
+        for (const ui::menu::kit::CallRecord& r : o.h.trace.calls)
+            if (r.kind == ui::menu::kit::kinds::typedCharacter) typed.push_back(static_cast<char>(32 + r.args[0]));
+        EXPECT_EQ(typed, options[c.prompt]);
+    }
+}
 
 // Frame 71 after the list opened, the cursor moved down once to the second
 // pad's entry: the list active since frame 33 (the fade-in's 32 steps), so

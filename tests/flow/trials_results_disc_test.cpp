@@ -143,5 +143,30 @@ TEST_F(TrialsResultsOnTheDisc, TheTrialsSummaryIsPinned) {
     EXPECT_EQ(render::hashCallTrace(r.h.trace), 0x76B4142499A988DDull);
 }
 
+// The three screens' texts in their fonts (17, 18 and 19 among them) all
+// find their pictures on the disc: the layer leaves none of them undrawn.
+TEST_F(TrialsResultsOnTheDisc, EveryTextOfTheThreeScreensIsDrawn) {
+    struct Case {
+        const char* name;
+        std::uint32_t mode;
+        int frames;
+    };
+    for (const Case& c : {Case{"time attack", 2, 70}, Case{"free run", 3, 80}, Case{"99 trial", 4, 40}}) {
+        SCOPED_TRACE(c.name);
+        Results r(*assets_, c.mode);
+        threeLaps(r);
+        r.fact(5, 124000);
+        r.fact(6, 4);
+        for (int f = 0; f < c.frames; ++f) ASSERT_EQ(r.frame().kind, 0) << f;
+        std::size_t texts = 0;
+        for (const ui::menu::kit::CallRecord& rec : r.h.trace.calls)
+            texts += rec.kind == ui::menu::kit::kinds::drawText;
+        ASSERT_GT(texts, 3u);
+        render::menu::MenuLayerResult layer;
+        assets_->art->buildLayer(layer, r.h.trace, 640.0f);
+        EXPECT_EQ(layer.unhandled[ui::menu::kit::kinds::drawText], 0u);
+    }
+}
+
 } // namespace trials_results_disc_test
 } // namespace varnel::host

@@ -46,39 +46,43 @@ const BlockGlyph* glyphOf(char c) {
 }
 
 // The program's own credits: its name, what it is made of and who made it.
-// Each row: the line (in pixels down the roll) and its text.
+// Each row: the line (in pixels down the roll), whether it is a heading
+// (the staff roll's font 19; the lines under the headings are in its font
+// 18) and its text.
 struct StaffLine {
     std::int32_t line;
+    bool heading;
     const char* text;
 };
 constexpr StaffLine kStaffLines[] = {
-    {400, "VARNEL"},
-    {424, "A RACING GAME RUN AS NATIVE CODE"},
-    {440, "FROM THE PLAYER'S OWN DISC"},
-    {496, "THE SIMULATION"},
-    {512, "ONE TICK EVERY SIXTIETH OF A SECOND"},
-    {560, "THE RACE AND ITS REPLAYS"},
-    {576, "BIT FOR BIT, ON EVERY MACHINE"},
-    {624, "THE RENDERER"},
-    {640, "THE SCENE, THE HUD AND THE PICTURES"},
-    {688, "THE MENUS AND THE MENU LAYER"},
-    {704, "A CALL TRACE A FRAME, HASHED"},
-    {752, "THE SOUND"},
-    {768, "MIXED ON THE HOST FROM THE DISC'S BANKS"},
-    {816, "THE READERS OF THE DISC"},
-    {832, "EVERY ONE OF THEM FUZZED"},
-    {880, "THE SYNTHETIC DISC"},
-    {896, "NO BYTE OF IT COMES FROM A GAME"},
-    {944, "THE TESTS AND THE PINS"},
-    {1008, "THE VARNEL DEVELOPERS"},
-    {1056, "THANK YOU FOR PLAYING"},
+    {400, true, "VARNEL"},
+    {424, false, "A RACING GAME RUN AS NATIVE CODE"},
+    {440, false, "FROM THE PLAYER'S OWN DISC"},
+    {496, true, "THE SIMULATION"},
+    {512, false, "ONE TICK EVERY SIXTIETH OF A SECOND"},
+    {560, true, "THE RACE AND ITS REPLAYS"},
+    {576, false, "BIT FOR BIT, ON EVERY MACHINE"},
+    {624, true, "THE RENDERER"},
+    {640, false, "THE SCENE, THE HUD AND THE PICTURES"},
+    {688, true, "THE MENUS AND THE MENU LAYER"},
+    {704, false, "A CALL TRACE A FRAME, HASHED"},
+    {752, true, "THE SOUND"},
+    {768, false, "MIXED ON THE HOST FROM THE DISC'S BANKS"},
+    {816, true, "THE READERS OF THE DISC"},
+    {832, false, "EVERY ONE OF THEM FUZZED"},
+    {880, true, "THE SYNTHETIC DISC"},
+    {896, false, "NO BYTE OF IT COMES FROM A GAME"},
+    {944, true, "THE TESTS AND THE PINS"},
+    {1008, true, "THE VARNEL DEVELOPERS"},
+    {1056, true, "THANK YOU FOR PLAYING"},
 };
 
 constexpr std::uint32_t kStaffRoll = 0x321550;
 constexpr std::uint32_t kStaffRollRows = 209;
 constexpr std::uint32_t kStaffTexts = 0x321F40;
 constexpr std::uint32_t kStaffTextSlot = 48;
-constexpr std::uint32_t kStaffFont = 118; // the staff roll's font 18, in sixteenths
+constexpr std::uint32_t kStaffFont = 118;        // the staff roll's font 18, in sixteenths
+constexpr std::uint32_t kStaffHeadingFont = 119; // and its font 19
 constexpr std::uint32_t kFadeScript = 0x2FCA50;
 constexpr std::uint32_t kBrightnessScript = 0x2FCA70;
 constexpr std::uint32_t kScriptEntries = kStaffTexts + kStaffTextSlot * 24;
@@ -132,16 +136,17 @@ std::vector<std::uint32_t> blockLettering(std::string_view text, std::uint32_t w
 }
 
 void addSyntheticEndingExe(SyntheticDisc& disc) {
-    // The staff roll: the credits' lines in the staff roll's font, about
-    // centred (its letters are about 6 pixels apart); the other rows lie
-    // far below the roll and never show.
+    // The staff roll: the credits' lines in the staff roll's fonts, about
+    // centred (font 18's letters are about 6 pixels apart, font 19's 8);
+    // the other rows lie far below the roll and never show.
     for (std::uint32_t k = 0; k < kStaffRollRows; ++k) disc.put32(kStaffRoll + 12 * k + 4, kNever);
     for (std::uint32_t k = 0; k < std::size(kStaffLines); ++k) {
         const std::string text = kStaffLines[k].text;
         if (text.size() >= kStaffTextSlot) throw std::logic_error("the staff roll's line " + text + " is too long");
         const std::uint32_t row = kStaffRoll + 12 * k;
-        const auto x = static_cast<std::int32_t>(320 - 3 * text.size() - 58);
-        disc.put32(row, static_cast<std::uint32_t>(x) << 16 | kStaffFont);
+        const bool heading = kStaffLines[k].heading;
+        const auto x = static_cast<std::int32_t>(320 - (heading ? 4 : 3) * text.size() - 58);
+        disc.put32(row, static_cast<std::uint32_t>(x) << 16 | (heading ? kStaffHeadingFont : kStaffFont));
         disc.put32(row + 4, static_cast<std::uint32_t>(kStaffLines[k].line));
         const std::uint32_t at = kStaffTexts + kStaffTextSlot * k;
         disc.putString(at, text);

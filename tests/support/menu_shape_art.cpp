@@ -23,7 +23,6 @@ constexpr std::uint32_t kInk = 255, kHalf = 128, kFaint = 48;
 constexpr ShapeSprite kShapes[] = {
     {27, 0, 0, 640, 40},     // the frame: a rule along the top with a corner tick at each end
     {205, 0, 40, 640, 64},   // the VS menu's header plate: a dimmed band with a bright rule at its foot
-    {211, 0, 104, 640, 48},  // the VS menu's lower header plate
     {84, 0, 152, 172, 24},   // the grand prix's cursor bar
     {88, 172, 152, 16, 24},  // its end, cut by a slant
     {52, 188, 152, 40, 24},  // the cursor's mark at the screen's left edge: a bar ending in a point
@@ -58,6 +57,11 @@ constexpr ShapeSprite kShapes[] = {
     {209, 896, 204, 120, 24, 261, 323},
     {210, 640, 192, 256, 48, 221, 101}, // the VS entry's panel, drawn at (-28, 0)
     {111, 302, 224, 24, 24},            // the VS car page's version mark: a diamond
+    // The selection backdrop's side pictures at the screen's left edge
+    // (drawn faint): the class choice's column of chevrons, the runner
+    // pages' column of slanted bars.
+    {108, 960, 0, 32, 200},
+    {109, 992, 0, 32, 200},
 };
 
 struct ShapePage {
@@ -114,7 +118,6 @@ void drawShape(ShapePage& p, const ShapeSprite& s) {
             p.fill(w - 2, 0, 2, h, kHalf);
             break;
         case 205:
-        case 211:
             p.fill(0, 0, w, h - 3, kFaint);
             p.fill(0, h - 3, w, 2, kInk);
             break;
@@ -220,6 +223,19 @@ void drawShape(ShapePage& p, const ShapeSprite& s) {
             break;
         case 119:
             for (std::int64_t j = 0; j < h; j += 8) p.fill(0, j, w, 2, kFaint);
+            break;
+        case 108:
+            for (std::int64_t j = 4; j + 20 <= h; j += 28) {
+                p.triangle(4, static_cast<double>(j), 28, static_cast<double>(j + 10), 4, static_cast<double>(j + 20),
+                           kInk);
+                p.triangle(4, static_cast<double>(j + 5), 18, static_cast<double>(j + 10), 4,
+                           static_cast<double>(j + 15), 0);
+            }
+            break;
+        case 109:
+            for (std::int64_t j = 0; j < h; ++j)
+                for (std::int64_t i = 0; i < w; ++i)
+                    if ((i + j) % 20 < 6) p.put(i, j, kInk);
             break;
         case 56:
             // The body with its two grips, the cross on the left, four buttons on the right.

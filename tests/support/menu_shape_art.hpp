@@ -6,9 +6,10 @@
 // the brightness pattern (49 to 51), the options' markers, arrows, gauges
 // and plates (95, 128 to 136), the controller set-up's pad and its four
 // buttons (56, 137 to 140), the grand prix's cursor bar (84, 88), the VS
-// menu's header plates (205, 211), its car page's name plates (207 to 209),
-// its entry panel (210) and version mark (111), and the mode screens'
-// backdrop tiles (116 to 119).
+// menu's header plate (205), its car page's name plates (207 to 209),
+// its entry panel (210) and version mark (111), the mode screens'
+// backdrop tiles (116 to 119) and the selection backdrop's side pictures
+// (108, 109).
 
 #include "support/synthetic_disc.hpp"
 

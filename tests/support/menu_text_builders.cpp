@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <stdexcept>
+#include <utility>
 
 namespace varnel::test::menu {
 namespace {
@@ -120,6 +121,33 @@ void addModeScreenPrompts(std::vector<std::string>& informationLine) {
     std::copy(prompts.begin(), prompts.end(), informationLine.begin() + 32);
 }
 
+void addOptionsPrompts(std::vector<std::string>& options) {
+    const std::pair<std::size_t, const char*> prompts[] = {
+        {0, "Choose an option"},
+        {1, "Set up the first pad"},
+        {2, "Set up the second pad"},
+        {3, "Sound levels and output"},
+        {4, "Move the picture on the screen"},
+        {5, "Make the picture lighter or darker"},
+        {6, "Play the music of the disc"},
+        {7, "Back to the main menu"},
+        {8, "Back to the career"},
+        {120, "Music: left and right set its level"},
+        {121, "Effects: left and right set their level"},
+        {122, "Voices: left and right set their level"},
+        {123, "Output: stereo, each speaker its own side"},
+        {124, "Output: mono, one sound from both speakers"},
+        {128, "Move the picture with the arrows, start centres it"},
+        {129, "Brightness: left darker, right lighter"},
+        {134, "The music player: choose how it plays"},
+        {135, "Play the tracks one after another"},
+        {136, "Play the tracks in a shuffled order"},
+        {137, "Play one track again and again"},
+    };
+    if (options.size() < kOptionsPromptCount) options.resize(kOptionsPromptCount);
+    for (const auto& [entry, text] : prompts) options[entry] = text;
+}
+
 std::vector<std::vector<std::string>> syntheticLayoutTexts() {
     std::vector<std::vector<std::string>> words = {
         // Bank 0: the information line under the menus.
@@ -133,8 +161,16 @@ std::vector<std::vector<std::string>> syntheticLayoutTexts() {
          "The career is saved%Press the button to go on", "The career could not be saved", "A new race is open"},
         // Bank 3: the race-side screens' notes.
         {"The race is paused", "Retry the race", "Leave the race", "Watch the replay", "Your best time"},
+        // Banks 4 to 7: none of their entries yet.
+        {},
+        {},
+        {},
+        {},
+        // Bank 8: the options' prompts.
+        {},
     };
     addModeScreenPrompts(words[0]);
+    addOptionsPrompts(words[kOptionsBank]);
     std::vector<std::vector<std::string>> banks;
     for (std::size_t b = 0; b < words.size(); ++b) {
         std::vector<std::string> bank;

@@ -5,6 +5,7 @@
 
 #include "support/synthetic_disc.hpp"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -29,8 +30,8 @@ std::vector<std::uint16_t> messageCodes(const std::string& text);
 // characters, 37 as '%', 1 as a line feed, any other code as '?'.
 std::string messageText(const std::vector<std::uint16_t>& codes);
 
-// The layout banks of the synthetic disc, in pack order, readable: the bank
-// holds their message codes. Every entry starts with its bank and entry
+// The layout banks of the synthetic disc (0 to 8), in pack order, readable:
+// the bank holds their message codes. Every entry starts with its bank and entry
 // number ("2.5 ...") so that a picture names it; a '%' splits an entry into
 // pages.
 std::vector<std::vector<std::string>> syntheticLayoutTexts();
@@ -40,6 +41,14 @@ std::vector<std::vector<std::string>> syntheticLayoutTexts();
 // needs a second car won (49). Entries the bank lacks up to those are made
 // empty (their number alone).
 void addModeScreenPrompts(std::vector<std::string>& informationLine);
+// The options' prompts in their own bank (bank 8, the options menu's
+// message): the options menu's entries (1 to 7) and its leaving for the
+// career (8), the sound set-up's rows and outputs (120 to 124), the screen
+// position (128), the brightness (129) and the music player (134, and its
+// three orders 135 to 137). The others up to 137 are made empty.
+inline constexpr std::size_t kOptionsBank = 8;
+inline constexpr std::size_t kOptionsPromptCount = 138;
+void addOptionsPrompts(std::vector<std::string>& options);
 // The mode bank of race mode word `mode` (0 to 7), each entry naming the
 // mode, readable as the layout banks are.
 std::vector<std::string> syntheticModeTexts(std::uint32_t mode);

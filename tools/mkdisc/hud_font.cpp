@@ -61,25 +61,33 @@ hud::Bytes meshGlyphs(Face& face, std::array<float, 95>& advances) {
     return hud::pack(meshes);
 }
 
-// The staff roll's font 18 in the ending's font atlas: the font's whole grid
+// The staff roll's fonts in the ending's font atlas: each font's whole grid
 // (all 96 characters in its cells) as one upload at the font's texture and
-// palette blocks, so the ending cuts the grid the font's descriptor names.
-void addStaffRollGrid(varnel::test::SyntheticDisc& disc, Face& face, const TextFont& f, std::uint64_t tex0,
-                      const std::vector<std::uint32_t>& palette) {
-    const std::uint32_t rows = (f.columns + 95) / f.columns;
-    Page grid(f.gridX + f.columns * f.cellWidth, f.gridY + rows * f.cellHeight);
-    face.size(f.pixels);
-    for (std::uint32_t k = 0; k < 96; ++k) {
-        const std::int64_t x0 = f.gridX + (k % f.columns) * f.cellWidth, y0 = f.gridY + (k / f.columns) * f.cellHeight;
-        const std::int64_t baseline = y0 + f.cellHeight - f.cellHeight / 5;
-        face.draw(static_cast<char>(32 + k), grid, x0, baseline, x0, y0, x0 + f.cellWidth, y0 + f.cellHeight);
+// palette blocks and at the grid's corner, so the ending cuts the grid the
+// font's descriptor names.
+void addStaffRollGrids(varnel::test::SyntheticDisc& disc, Face& face, const std::vector<FontGrid>& grids,
+                       const std::vector<std::uint32_t>& palette) {
+    hud::Bytes uploads;
+    for (const FontGrid& g : grids) {
+        const TextFont& f = g.font;
+        const std::uint32_t rows = (f.columns + 95) / f.columns;
+        Page grid(f.columns * f.cellWidth, rows * f.cellHeight);
+        face.size(f.pixels);
+        for (std::uint32_t k = 0; k < 96; ++k) {
+            const std::int64_t x0 = (k % f.columns) * f.cellWidth, y0 = (k / f.columns) * f.cellHeight;
+            const std::int64_t baseline = y0 + f.cellHeight - f.cellHeight / 5;
+            face.draw(static_cast<char>(32 + k), grid, x0, baseline, x0, y0, x0 + f.cellWidth, y0 + f.cellHeight);
+        }
+        const auto textureBase = static_cast<std::uint32_t>(g.tex0 & 0x3FFFu);
+        const auto bufferWidth = static_cast<std::uint32_t>((g.tex0 >> 14) & 0x3Fu);
+        const auto paletteBase = static_cast<std::uint32_t>((g.tex0 >> 37) & 0x3FFFu);
+        const hud::Bytes texels = emit::imageTransfer(textureBase, bufferWidth, emit::kPSMT8, f.gridX, f.gridY,
+                                                      grid.width, grid.height, grid.texels);
+        const hud::Bytes gridPalette = emit::paletteTransfer(paletteBase, palette);
+        uploads.insert(uploads.end(), texels.begin(), texels.end());
+        uploads.insert(uploads.end(), gridPalette.begin(), gridPalette.end());
     }
-    const auto textureBase = static_cast<std::uint32_t>(tex0 & 0x3FFFu);
-    const auto paletteBase = static_cast<std::uint32_t>((tex0 >> 37) & 0x3FFFu);
-    hud::Bytes upload = texelsOf(grid, textureBase, 2);
-    const hud::Bytes gridPalette = emit::paletteTransfer(paletteBase, palette);
-    upload.insert(upload.end(), gridPalette.begin(), gridPalette.end());
-    disc.setEntry(disc.row().endingPack, varnel::test::menu::endingPack(upload));
+    disc.setEntry(disc.row().endingPack, varnel::test::menu::endingPack(uploads));
 }
 
 // The cinematic's five cards read: each a 256 x 64 title picture and a
@@ -201,8 +209,13 @@ void addHudLettering(varnel::test::SyntheticDisc& disc, const std::filesystem::p
     const hud::Bytes textPalette = emit::paletteTransfer(0x1080, palette);
     text.insert(text.end(), textPalette.begin(), textPalette.end());
     sections[3] = hud::hudChain(text);
-    sections[5] = hud::hudChain(texelsOf(twoPlayerPage, 0x1100, 2), true);
-    addStaffRollGrid(disc, face, fonts[2], twoPlayerTex0, palette);
+    // The second page carries the palette too, so that it reads alone (the
+    // menus' results find font 18 in it).
+    hud::Bytes twoPlayer = texelsOf(twoPlayerPage, 0x1100, 2);
+    twoPlayer.insert(twoPlayer.end(), textPalette.begin(), textPalette.end());
+    sections[5] = hud::hudChain(twoPlayer, true);
+    // The staff roll's names in font 18, its headings in font 19 (the menus' lettering's).
+    addStaffRollGrids(disc, face, {{fonts[2], twoPlayerTex0}, staffRollHeadingFont()}, palette);
 
     // The digit sheets of the common sprites on a 128 x 64 page at the
     // common texture's block (its palette 64 blocks on): sprite 241 (the lap

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdlib>
 #include <stdexcept>
 #include <string>
@@ -176,18 +177,23 @@ void addHeadingFont(varnel::test::SyntheticDisc& disc, Face& face, Page& page, s
     putTextFont(disc, kHeadingFont, tex0, advances);
 }
 
+// The first page's texture word.
+std::uint64_t firstPageTex0() { return emit::tex0(kPageBlock, kPageBufferWidth, emit::kPSMT8, 9, 9, kPaletteBlock); }
+
 // The menus' other text fonts. Font 8 (the pages' names, rows and questions)
 // and font 20 (the results' lines), which share cell set 8, stand 16 lines
 // high in cells of 12 on a second page of the entry (512 x 128 texels at
 // block 0x3400 behind the first page, its palette the same); no other
 // picture set of the menus writes there. The others are drawn in the cells
 // of a font of their size: 10 (the typed captions) in font 5's, 11 (the
-// pages' small lines) in font 7's, and 13, 14 and 17 in those of the fonts
-// whose cell sets they share (1, 2 and 5). Not written here: font 4, only
-// measured (in the race HUD's cell set 4), font 18, the race HUD's own, and
-// font 19, which the ending's staff roll would look for in its own atlas.
-constexpr std::uint32_t kSecondPageBlock = 0x3400, kSecondPageHeight = 128;
+// pages' small lines) in font 7's, and 13, 14, 17 and 19 in those of the
+// fonts whose cell sets they share (1, 2, 5 and 7); the ending's staff roll
+// finds font 19's grid in its own atlas too (hud_font.cpp). Not written
+// here: font 4, only measured (in the race HUD's cell set 4), and font 18,
+// the race HUD's own, which the results draw from the HUD's page.
+constexpr std::uint32_t kSecondPageBlock = 0x3400, kSecondPageHeight = 256;
 constexpr TextFont kNameFont{8, 0, 0, 12, 16, 16, 14};
+constexpr TextFont kHeadingFont19{19, 136, 248, 8, 12, 16, 11};
 
 void addOtherTextFonts(varnel::test::SyntheticDisc& disc, Face& face, Page& page, std::uint64_t tex0, Page& secondPage,
                        std::uint64_t secondTex0) {
@@ -197,6 +203,7 @@ void addOtherTextFonts(varnel::test::SyntheticDisc& disc, Face& face, Page& page
         {13, 448, 0, 8, 12, 8, 11},    // font 1's
         {14, 0, 320, 20, 24, 16, 19},  // font 2's
         {17, 320, 320, 8, 12, 16, 11}, // font 5's
+        kHeadingFont19,                // font 7's
     };
     const TextFont onSecondPage[] = {kNameFont,
                                      {20, kNameFont.gridX, kNameFont.gridY, kNameFont.cellWidth, kNameFont.cellHeight,
@@ -211,6 +218,61 @@ void addOtherTextFonts(varnel::test::SyntheticDisc& disc, Face& face, Page& page
     for (const TextFont& f : onFirstPage) add(f, page, tex0);
 }
 
+// The VS course page's pictures, sprites 211 to 217 (one a course): the
+// course's outline as a closed loop with its start line, 160 x 64 in cells
+// of the second page below the fonts (two to the right of fonts 8 and 20,
+// five on the rows beneath), each loop a shape of its own. The page draws
+// them at (0, slide - 18): their rectangles' first words stand them centred
+// over the course's name, 240 to 400 across and 150 to 214 down.
+constexpr std::uint32_t kVsCourseSprite = 211, kVsCourses = 7;
+constexpr std::uint16_t kVsCourseW = 160, kVsCourseH = 64, kVsCourseX = 240, kVsCourseY = 150;
+
+double vsCourseRadius(std::uint32_t course, double t) {
+    switch (course) {
+        case 0:
+            return 1.0; // an oval
+        case 1:
+            return 0.8 + 0.2 * std::cos(4.0 * t); // a loop with four corners
+        case 2:
+            return 0.75 + 0.25 * std::cos(3.0 * t); // three lobes
+        case 3:
+            return 0.7 + 0.3 * std::cos(2.0 * t); // a long loop pinched in its middle
+        case 4:
+            return 0.85 + 0.15 * std::cos(5.0 * t); // five lobes
+        case 5:
+            return 0.8 + 0.2 * std::sin(3.0 * t); // three lobes the other way
+        default:
+            return 0.7 + 0.3 * std::cos(t); // a teardrop
+    }
+}
+
+void addVsCoursePictures(varnel::test::SyntheticDisc& disc, Page& page, std::uint64_t tex0) {
+    for (std::uint32_t k = 0; k < kVsCourses; ++k) {
+        const std::uint16_t cx = k < 2 ? static_cast<std::uint16_t>(192 + kVsCourseW * k)
+                                       : static_cast<std::uint16_t>(kVsCourseW * ((k - 2) % 3));
+        const std::uint16_t cy = k < 2 ? 0 : static_cast<std::uint16_t>(128 + kVsCourseH * ((k - 2) / 3));
+        for (std::uint32_t j = 0; j < kVsCourseH; ++j)
+            for (std::uint32_t i = 0; i < kVsCourseW; ++i)
+                if (page.texels[std::size_t{cy + j} * page.width + cx + i] != 0)
+                    throw std::logic_error("the VS course pictures: their cells are taken");
+        // The loop, three texels thick, through its points every half degree.
+        const double midX = cx + kVsCourseW / 2.0, midY = cy + kVsCourseH / 2.0;
+        for (std::uint32_t n = 0; n < 720; ++n) {
+            const double t = n * 3.14159265358979323846 / 360.0;
+            const double r = vsCourseRadius(k, t);
+            const auto x = static_cast<std::int64_t>(midX + 72.0 * r * std::cos(t));
+            const auto y = static_cast<std::int64_t>(midY + 26.0 * r * std::sin(t));
+            page.fill(x - 1, y - 1, 3, 3);
+        }
+        // The start line across the loop at its right end.
+        const auto startX = static_cast<std::int64_t>(midX + 72.0 * vsCourseRadius(k, 0.0));
+        page.fill(startX - 6, static_cast<std::int64_t>(midY) - 1, 12, 2);
+        const std::uint16_t first = kVsCourseX + 1, second = kVsCourseY + 19;
+        disc.putBytes(disc.row().menuSpriteTable + 24 * (kVsCourseSprite + k),
+                      hud::textureRecord(tex0, {first, second, cx, cy, kVsCourseW, kVsCourseH}));
+    }
+}
+
 // The menus' letters' scale (the menu tables' letter size): the letter
 // meshes at their own size, so that the career's name in the header of the
 // race mode screens stands some 15 lines high over its rules.
@@ -220,12 +282,14 @@ void putLetterScale(varnel::test::SyntheticDisc& disc) { disc.putFloat(kLetterSc
 
 } // namespace
 
+FontGrid staffRollHeadingFont() { return {kHeadingFont19, firstPageTex0()}; }
+
 void addMenuLettering(varnel::test::SyntheticDisc& disc, Face& face, const TextFont& setOfFont3,
                       const TextFont& setOfFont6) {
     if (disc.archiveRow(kPageEntry).storedSize != 0)
         throw std::logic_error("the main menu's lettering: entry " + std::to_string(kPageEntry) + " is already set");
     Page page(kPageSide, kPageSide);
-    const std::uint64_t tex0 = emit::tex0(kPageBlock, kPageBufferWidth, emit::kPSMT8, 9, 9, kPaletteBlock);
+    const std::uint64_t tex0 = firstPageTex0();
 
     for (std::uint32_t i = 0; i < 5; ++i) {
         drawSelected(face, page, kSelected[i], selectedCell(i));
@@ -285,8 +349,9 @@ void addMenuLettering(varnel::test::SyntheticDisc& disc, Face& face, const TextF
     addHintSigns(disc, page, tex0);
     addHeadingFont(disc, face, page, tex0);
     Page secondPage(kPageSide, kSecondPageHeight);
-    const std::uint64_t secondTex0 = emit::tex0(kSecondPageBlock, kPageBufferWidth, emit::kPSMT8, 9, 7, kPaletteBlock);
+    const std::uint64_t secondTex0 = emit::tex0(kSecondPageBlock, kPageBufferWidth, emit::kPSMT8, 9, 8, kPaletteBlock);
     addOtherTextFonts(disc, face, page, tex0, secondPage, secondTex0);
+    addVsCoursePictures(disc, secondPage, secondTex0);
     putLetterScale(disc);
 
     Bytes chain = texelsOf(page, kPageBlock, kPageBufferWidth);

@@ -90,19 +90,23 @@ TEST_F(RaceSidePictureOfTheDisc, TheReplayOverlayAndTheQuitNoticeDrawTheirTexts)
         EXPECT_TRUE(core::writePng(std::filesystem::path(keep) / "replay-overlay-disc.png", 640, 448, replay.rgba).ok);
         EXPECT_TRUE(core::writePng(std::filesystem::path(keep) / "quit-notice-disc.png", 640, 448, notice.rgba).ok);
     }
-    // The synthetic disc's art letters fonts 14 and 17 but not the race
-    // HUD's 18 or the staff roll's 19: the texts in those two are counted,
-    // the others drawn.
-    const auto texts = [](const ui::menu::kit::CallTrace& t, bool inLeftOutFonts) {
+    // The synthetic disc's art letters every font the two draw, the race
+    // HUD's 18 and the results' 19 among them: no text is left undrawn.
+    const auto texts = [](const ui::menu::kit::CallTrace& t, bool inFonts18And19) {
         return static_cast<std::uint64_t>(std::count_if(t.calls.begin(), t.calls.end(), [&](const auto& c) {
             const std::int32_t font = c.args[0] > 100 ? c.args[0] - 100 : c.args[0];
-            return c.kind == ui::menu::kit::kinds::drawText && (font == 18 || font == 19) == inLeftOutFonts;
+            return c.kind == ui::menu::kit::kinds::drawText && (font == 18 || font == 19) == inFonts18And19;
         }));
     };
-    EXPECT_EQ(replay.layer.unhandled[ui::menu::kit::kinds::drawText], texts(offer.trace, true));
+    EXPECT_EQ(replay.layer.unhandled[ui::menu::kit::kinds::drawText], 0u);
+    EXPECT_GT(texts(offer.trace, true), 0u);
     EXPECT_GT(texts(offer.trace, false), 0u);
-    EXPECT_EQ(notice.layer.unhandled[ui::menu::kit::kinds::drawText], texts(quit.trace, true));
+    EXPECT_EQ(notice.layer.unhandled[ui::menu::kit::kinds::drawText], 0u);
     EXPECT_GT(texts(quit.trace, false), 0u);
+    // The overlay's words in its bands: the title, place and lap above, the
+    // buttons' captions below.
+    EXPECT_GT(lit(replay.rgba, 0, 30, 640, 46), 100u);
+    EXPECT_GT(lit(replay.rgba, 0, 410, 640, 430), 50u);
     // The overlay's two rules where its bands end, at y 48 and 398 (the
     // layer's 640 units over the picture's middle 600 pixels), and nothing
     // lit between them: the bands are dark.

@@ -1,9 +1,9 @@
 // The trials' results drawn from their traces over the synthetic disc's
 // menus' art: the time attack's summary with its password panel open and
 // closed, and the 99 trial's name entry, each built into the menus' layer
-// and drawn by the menus' recorder on the CPU reference device (the disc's
-// art has none of the fonts 13 and 17 to 20, so those texts are counted, not
-// drawn). VARNEL_KEEP_PICTURES=DIR keeps the pictures.
+// and drawn by the menus' recorder on the CPU reference device, their texts
+// in the disc's fonts 17 to 19 among them. VARNEL_KEEP_PICTURES=DIR keeps the
+// pictures.
 
 #include "flow/menu_setup.hpp"
 #include "host/menu_tables/menu_tables.hpp"

@@ -375,7 +375,7 @@ TEST_F(WindowedRun, TheMenusLoadSaysWhatItReadAndWhereTheCareerCameFrom) {
         if (!c.save.empty()) arguments.insert(arguments.end(), {"--save", c.save});
         const ProgramRun r = menusLoaded(arguments, out.path() / "menus");
         EXPECT_EQ(r.exitCode, c.exitCode) << r.err << r.out;
-        const std::size_t line = r.out.find("\nmenus: 223 sprites, 17 fonts and the tables from the disc in ");
+        const std::size_t line = r.out.find("\nmenus: 223 sprites, 18 fonts and the tables from the disc in ");
         if (c.career.empty()) {
             EXPECT_EQ(line, std::string::npos) << r.out;
             EXPECT_NE(r.err.find(c.refusal), std::string::npos) << r.err;
