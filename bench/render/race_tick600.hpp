@@ -1,7 +1,9 @@
 #pragma once
-// The default race stepped to tick 600 as a device run steps it, and the
-// stream its scene drawer draws for that tick: the race picture that the
-// execution benchmarks record and that other pictures are measured beside.
+// The default race's picture of tick 600: the race loaded as a device run
+// loads it, and the stream its scene drawer draws for that tick, read from
+// the stream file the build made (tools/varnel-stream, target race_streams)
+// instead of stepping the race there: the race picture that the execution
+// benchmarks record and that other pictures are measured beside.
 
 #include "host/race/race_stage.hpp"
 #include "render/frame/command_stream.hpp"
@@ -14,19 +16,22 @@
 
 namespace varnel::bench {
 
-// The stage stays open: the drawer (and its stream, valid until its next
-// drawing call) is the stage's. With `shrink` the stream's output size is
+// The stage stays open (never stepped): the drawer is the stage's, the
+// stream this fixture's. With `shrink` the stream's output size is
 // set to the 8 x 8 targets of the recording benchmarks, so that its
 // execution between the timed rounds stays short (recording reads the size
 // only in its check); otherwise it stays the race's own width x height.
 // `player`: the player's default settings (texture filtering and
 // compression on) in place of the command line's (both off). The disc is
-// written to `dir` with the build's mkdisc (VARNEL_BINARY_DIR).
+// written to `dir` with the build's mkdisc (VARNEL_BINARY_DIR). The streams
+// made are 640 x 448 and 1280 x 720; another size or a missing file throws,
+// naming the file.
 struct Tick600 {
     test::TempDir dir;
     std::unique_ptr<host::RaceStage> stage;
     render::SceneDrawer* drawer = nullptr;
     render::CommandStream* stream = nullptr;
+    std::unique_ptr<render::CommandStream> read;
 
     explicit Tick600(std::uint32_t width = 640, std::uint32_t height = 448, bool shrink = true, bool player = false);
 };
