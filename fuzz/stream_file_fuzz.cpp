@@ -33,7 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size >= 20) {
         std::vector<std::uint8_t> summed(data, data + size);
         const std::uint64_t sum = varnel::core::fnv1a64(data, size - 8, varnel::core::kFnv1a64Basis);
-        for (int k = 0; k < 8; ++k) summed[size - 8 + static_cast<std::size_t>(k)] = static_cast<std::uint8_t>(sum >> (8 * k));
+        for (int k = 0; k < 8; ++k)
+            summed[size - 8 + static_cast<std::size_t>(k)] = static_cast<std::uint8_t>(sum >> (8 * k));
         if (!std::equal(summed.begin(), summed.end(), data)) readStreamBytes(summed);
     }
     return 0;

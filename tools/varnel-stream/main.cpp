@@ -57,8 +57,8 @@ std::string parseStreamToolOptions(int argc, char** argv, StreamToolOptions& opt
             const std::string_view size = argv[++i];
             const std::size_t x = size.find('x');
             std::uint64_t w = 0, h = 0;
-            if (x == std::string_view::npos || !parseCount(size.substr(0, x), w) || !parseCount(size.substr(x + 1), h) ||
-                w < 8 || h < 8 || w > 8192 || h > 8192)
+            if (x == std::string_view::npos || !parseCount(size.substr(0, x), w) ||
+                !parseCount(size.substr(x + 1), h) || w < 8 || h < 8 || w > 8192 || h > 8192)
                 return "--size takes WIDTHxHEIGHT from 8x8 to 8192x8192, not '" + std::string(size) + "'";
             options.width = static_cast<std::uint32_t>(w);
             options.height = static_cast<std::uint32_t>(h);
@@ -89,7 +89,8 @@ int main(int argc, char** argv) {
     race.textureFiltering = options.player;
     race.textureCompression = options.player;
     core::CounterClock clock;
-    auto prepared = host::prepareRace(host::defaultDiscRaceSetUp(), race, options.disc, clock, host::RaceKind::played, {});
+    auto prepared =
+        host::prepareRace(host::defaultDiscRaceSetUp(), race, options.disc, clock, host::RaceKind::played, {});
     if (!prepared.ok) return fail(prepared.error);
     render::SceneDrawer* drawer = prepared.value.drawer.get();
     drawer->filterTextures();
@@ -109,8 +110,8 @@ int main(int argc, char** argv) {
         if (auto saved = render::saveStreamFile(options.out, *stream); !saved.ok) return fail(saved.error);
         std::size_t draws = 0;
         for (const auto& row : stream->rows) draws += row.size();
-        std::printf("tick %llu's stream: %zu draws, digest %s, written to %s\n",
-                    static_cast<unsigned long long>(t), draws, core::hex16(render::hashCommandStream(*stream)).c_str(),
+        std::printf("tick %llu's stream: %zu draws, digest %s, written to %s\n", static_cast<unsigned long long>(t),
+                    draws, core::hex16(render::hashCommandStream(*stream)).c_str(),
                     core::pathText(options.out).c_str());
     }
     return 0;

@@ -39,7 +39,8 @@ template <class T> void putRecord(core::ByteWriter& w, const T& record) {
 template <class T> void putList(core::ByteWriter& w, const std::vector<T>& list) {
     static_assert(std::is_trivially_copyable_v<T>);
     w.putLe(list.size(), 4);
-    if (!list.empty()) w.putBytes(std::span(reinterpret_cast<const std::uint8_t*>(list.data()), sizeof(T) * list.size()));
+    if (!list.empty())
+        w.putBytes(std::span(reinterpret_cast<const std::uint8_t*>(list.data()), sizeof(T) * list.size()));
 }
 
 void putLayer(core::ByteWriter& w, const HudLayer& layer) {
@@ -173,8 +174,8 @@ core::Outcome<CommandStream> readStreamFile(std::span<const std::uint8_t> bytes)
         return Result::failure("not a stream file: it does not start with \"VSTREAM\" and byte 0x1A");
     const std::uint32_t version = core::loadLe32(bytes.data() + 8);
     if (version != kStreamFileVersion)
-        return Result::failure("the stream file is version " + std::to_string(version) + "; this program reads version " +
-                               std::to_string(kStreamFileVersion));
+        return Result::failure("the stream file is version " + std::to_string(version) +
+                               "; this program reads version " + std::to_string(kStreamFileVersion));
     const std::size_t end = bytes.size() - kStreamChecksumBytes;
     const std::uint64_t stored = core::loadLe64(bytes.data() + end);
     const std::uint64_t made = core::fnv1a64(bytes.first(end), core::kFnv1a64Basis);
@@ -209,7 +210,8 @@ core::Outcome<CommandStream> readStreamFile(std::span<const std::uint8_t> bytes)
     d.on = r.byte("depth of field");
     d.nearCount = r.word("depth of field");
     d.farCount = r.word("depth of field");
-    for (Float4* planes : {&d.nearPlanes, &d.farPlanes, &d.nearAlphas, &d.farAlphas}) r.record(*planes, "depth of field");
+    for (Float4* planes : {&d.nearPlanes, &d.farPlanes, &d.nearAlphas, &d.farAlphas})
+        r.record(*planes, "depth of field");
     s.screenFillZoom = r.real("screen fill zoom");
     r.record(s.fadeColours, "fade colours");
     r.layer(s.layer, "layer quads", "layer triangles", "layer");
@@ -228,21 +230,23 @@ core::Outcome<CommandStream> readStreamFile(std::span<const std::uint8_t> bytes)
     if (r.failed()) return Result::failure(std::string(r.error()));
     if (kStreamHeaderBytes + r.offset() != end)
         return Result::failure("the stream file has " + std::to_string(end - kStreamHeaderBytes - r.offset()) +
-                               " bytes after its last field (at byte " + std::to_string(kStreamHeaderBytes + r.offset()) +
-                               ")");
+                               " bytes after its last field (at byte " +
+                               std::to_string(kStreamHeaderBytes + r.offset()) + ")");
     return result;
 }
 
 core::Outcome<core::Done> saveStreamFile(const std::filesystem::path& path, const CommandStream& stream) {
     const std::vector<std::uint8_t> bytes = writeStreamFile(stream);
     auto written = core::writeFileAtomically(path, bytes);
-    if (!written.ok) return core::Outcome<core::Done>::wrap("cannot write the stream file " + core::pathText(path), written);
+    if (!written.ok)
+        return core::Outcome<core::Done>::wrap("cannot write the stream file " + core::pathText(path), written);
     return core::Done{};
 }
 
 core::Outcome<CommandStream> loadStreamFile(const std::filesystem::path& path) {
     const auto bytes = core::readFileBytes(path.string());
-    if (!bytes.ok) return core::Outcome<CommandStream>::wrap("cannot read the stream file " + core::pathText(path), bytes);
+    if (!bytes.ok)
+        return core::Outcome<CommandStream>::wrap("cannot read the stream file " + core::pathText(path), bytes);
     auto stream = readStreamFile(bytes.value);
     if (!stream.ok) return core::Outcome<CommandStream>::wrap(core::pathText(path), stream);
     return stream;

@@ -147,11 +147,10 @@ TEST(StreamFile, ASavedFileLoadsAndAMissingOneIsNamed) {
 
     const auto missing = loadStreamFile(dir.path() / "none.vstream");
     ASSERT_FALSE(missing.ok);
-    EXPECT_EQ(missing.error.rfind("cannot read the stream file " + core::pathText(dir.path() / "none.vstream"), 0),
-              0u)
+    EXPECT_EQ(missing.error.rfind("cannot read the stream file " + core::pathText(dir.path() / "none.vstream"), 0), 0u)
         << missing.error;
-    const std::vector<std::uint8_t> text = {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd', '!', 0, 0, 0, 0,
-                                            0,   0,   0,   0,   0};
+    const std::vector<std::uint8_t> text = {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd',
+                                            '!', 0,   0,   0,   0,   0,   0,   0,   0,   0};
     const auto other = dir.path() / "other.vstream";
     ASSERT_TRUE(core::writeFileAtomically(other, text).ok);
     const auto foreign = loadStreamFile(other);
