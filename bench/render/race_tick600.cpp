@@ -2,8 +2,10 @@
 
 #include "host/race/disc_race.hpp"
 #include "host/race/setup/race_load.hpp"
+#include "render/frame/stream_file.hpp"
 #include "support/process.hpp"
 
+#include <filesystem>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -43,20 +45,35 @@ Tick600::Tick600(std::uint32_t width, std::uint32_t height, bool shrink, bool pl
     }
     drawer->compressTextures(render::CompressionDevice{true, nullptr});
     stage = std::make_unique<host::RaceStage>(std::move(prepared.value), false);
-    auto previous = std::make_unique<sim::FrameFacts>();
-    for (std::uint64_t t = 1; t <= 600; ++t) {
-        const host::TickResult result = stage->tick(std::nullopt);
-        if (result.kind != 0) throw std::runtime_error(result.text);
-        const sim::FrameFacts& frame = stage->session().currentFrame();
-        auto drawn = drawer->drawFrame(t == 1 ? frame : *previous, frame, 1.0f);
-        *previous = frame;
-        if (t < 600) continue;
-        if (!drawn.ok || drawn.value.streams[0] == nullptr) throw std::runtime_error("tick 600 drew no stream");
-        stream = const_cast<render::CommandStream*>(drawn.value.streams[0]);
+    if (rtOptions.enabled) {
+        // The ray-traced effects change the stream (its ray-traced
+        // instances): the race is stepped to tick 600 and drawn.
+        auto previous = std::make_unique<sim::FrameFacts>();
+        for (std::uint64_t t = 1; t <= 600; ++t) {
+            const host::TickResult result = stage->tick(std::nullopt);
+            if (result.kind != 0) throw std::runtime_error(result.text);
+            const sim::FrameFacts& frame = stage->session().currentFrame();
+            auto drawn = drawer->drawFrame(t == 1 ? frame : *previous, frame, 1.0f);
+            *previous = frame;
+            if (t < 600) continue;
+            if (!drawn.ok || drawn.value.streams[0] == nullptr) throw std::runtime_error("tick 600 drew no stream");
+            stream = const_cast<render::CommandStream*>(drawn.value.streams[0]);
+        }
+    } else {
+        loadStream(width, height);
     }
     if (!shrink) return;
     stream->camera.outputWidth = 8;
     stream->camera.outputHeight = 8;
+}
+
+void Tick600::loadStream(std::uint32_t width, std::uint32_t height) {
+    // The texture settings change the scene, not the stream.
+    const std::string name = "tick600-" + std::to_string(width) + "x" + std::to_string(height) + ".vstream";
+    auto loaded = render::loadStreamFile(std::filesystem::path(VARNEL_STREAM_FOLDER) / name);
+    if (!loaded.ok) throw std::runtime_error(loaded.error + " (build the target race_streams)");
+    read = std::make_unique<render::CommandStream>(std::move(loaded.value));
+    stream = read.get();
 }
 
 std::shared_ptr<rhi::Texture> pictureTarget(rhi::Device& device, std::uint32_t width, std::uint32_t height) {

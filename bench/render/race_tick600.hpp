@@ -1,7 +1,9 @@
 #pragma once
-// The default race stepped to tick 600 as a device run steps it, and the
-// stream its scene drawer draws for that tick: the race picture that the
-// execution benchmarks record and that other pictures are measured beside.
+// The default race's picture of tick 600: the race loaded as a device run
+// loads it, and the stream its scene drawer draws for that tick, read from
+// the stream file the build made (tools/varnel-stream, target race_streams)
+// instead of stepping the race there: the race picture that the execution
+// benchmarks record and that other pictures are measured beside.
 
 #include "host/race/race_stage.hpp"
 #include "render/frame/command_stream.hpp"
@@ -14,8 +16,8 @@
 
 namespace varnel::bench {
 
-// The stage stays open: the drawer (and its stream, valid until its next
-// drawing call) is the stage's. With `shrink` the stream's output size is
+// The stage stays open (stepped only with ray tracing): the drawer is the
+// stage's, the stream this fixture's. With `shrink` its output size is
 // set to the 8 x 8 targets of the recording benchmarks, so that its
 // execution between the timed rounds stays short (recording reads the size
 // only in its check); otherwise it stays the race's own width x height.
@@ -25,7 +27,11 @@ namespace varnel::bench {
 // `--ray-reflections`, `--rt-lighting`), set up at load as a run on a device
 // with ray queries sets them up; `rtOptions` is what the set-up kept, for
 // the recorder's enableRayTracing. The disc is written to `dir` with the
-// build's mkdisc (VARNEL_BINARY_DIR).
+// build's mkdisc (VARNEL_BINARY_DIR). Without ray tracing the stream is the
+// build's stream file, made at 640 x 448 and 1280 x 720 (another size or a
+// missing file throws, naming the file); with it the race is stepped to
+// tick 600, and the stream is the drawer's (valid until its next drawing
+// call).
 struct Tick600RayTracing {
     bool shadows = false, reflections = false, lighting = false;
 };
@@ -36,9 +42,13 @@ struct Tick600 {
     render::SceneDrawer* drawer = nullptr;
     render::CommandStream* stream = nullptr;
     render::RtOptions rtOptions;
+    std::unique_ptr<render::CommandStream> read;
 
     explicit Tick600(std::uint32_t width = 640, std::uint32_t height = 448, bool shrink = true, bool player = false,
                      Tick600RayTracing rayTracing = {});
+
+private:
+    void loadStream(std::uint32_t width, std::uint32_t height);
 };
 
 // An RGBA8 target of width x height the pictures measured beside the race's

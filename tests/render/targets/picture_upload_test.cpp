@@ -29,7 +29,7 @@ RgbaView view(const std::vector<std::uint8_t>& bytes, std::uint32_t w, std::uint
     return {w, h, bytes.data(), bytes.size()};
 }
 
-std::string raised(const auto& call) {
+std::string uploadRaised(const auto& call) {
     try {
         call();
     } catch (const rhi::Error& e) {
@@ -93,7 +93,7 @@ TEST(SceneTargets, AreMadeAsTheTableSaysAndCheckedInOrder) {
     EXPECT_STREQ(bad.check(), "the scene depth is missing");
     bad.depth = wrong(rhi::Format::R32F);
     EXPECT_STREQ(bad.check(), "the scene depth is not D32S8 of the targets' size");
-    EXPECT_THAT(raised([&] { requireSoundTargets(bad); }), StartsWith("the scene depth is not D32S8"));
+    EXPECT_THAT(uploadRaised([&] { requireSoundTargets(bad); }), StartsWith("the scene depth is not D32S8"));
 }
 
 TEST(PictureUpload, CopiesEverySheetInOneSubmission) {
@@ -118,7 +118,7 @@ TEST(PictureUpload, CopiesEverySheetInOneSubmission) {
     updatePicture(*device, *textures[0], view(c, 3, 2));
     EXPECT_EQ(fixtures::readBytes(*device, *textures[0]), c);
     const auto narrow = sheetBytes(2, 2, 5);
-    EXPECT_THAT(raised([&] { updatePicture(*device, *textures[0], view(narrow, 2, 2)); }),
+    EXPECT_THAT(uploadRaised([&] { updatePicture(*device, *textures[0], view(narrow, 2, 2)); }),
                 StartsWith("updatePicture: the picture is not RGBA8 of the texture's size"));
     EXPECT_EQ(fixtures::readBytes(*device, *textures[0]), c);
     EXPECT_EQ(fixtures::deviceErrors(*device), "");
@@ -175,7 +175,7 @@ TEST(PictureUpload, RefusesAMalformedSheetByIndexBeforeMakingAnything) {
     for (const Case& c : cases) {
         device.log.clear();
         const RgbaView sheets[] = {view(good, 4, 4), view(good, 4, 4), view(tall, 2, 3), c.bad};
-        EXPECT_THAT(raised([&] { (void)uploadPictures(device, sheets, "hud sheet"); }), StartsWith(c.index));
+        EXPECT_THAT(uploadRaised([&] { (void)uploadPictures(device, sheets, "hud sheet"); }), StartsWith(c.index));
         EXPECT_TRUE(device.calls("createBuffer").empty());
         EXPECT_TRUE(device.calls("createTexture").empty());
     }

@@ -18,6 +18,7 @@ constexpr std::uint32_t kWidth = 200, kHeight = 136; // tiles cut at both edges
 constexpr int kDraws = 40;
 constexpr int kFaultingDraw = 17;
 constexpr std::uint32_t kUnwrittenIndex = 123456;
+constexpr int kCrowdDraws = 64;
 
 struct BatchScene {
     std::vector<Vertex> vertices;
@@ -27,8 +28,11 @@ struct BatchScene {
 
 // Overlapping triangles over and past the target, of every size from a
 // pixel to the whole target, about 750 of them; draws of two pipelines in turn, blended over
-// what is there (the order of draws shows in every overlap).
-BatchScene batchScene() {
+// what is there (the order of draws shows in every overlap). With `crowd`,
+// 64 more draws of 64 triangles of a few pixels each round the corner where
+// four tiles meet: tiles the raster cuts into parts, in more of them the
+// more threads it has.
+BatchScene batchScene(bool crowd) {
     BatchScene s;
     std::uint32_t seed = 12345;
     const auto next = [&] {
@@ -50,6 +54,18 @@ BatchScene batchScene() {
         s.counts.push_back(static_cast<std::uint32_t>(triangles * 3));
         s.colours.push_back({next(), next(), next(), next()});
     }
+    // The corner of the tiles at pixels (64, 64) is x -0.36, y 0.06.
+    for (int d = 0; crowd && d < kCrowdDraws; ++d) {
+        s.firsts.push_back(static_cast<std::uint32_t>(s.vertices.size()));
+        for (int t = 0; t < 64; ++t) {
+            const float cx = -0.36f + (next() - 0.5f) * 0.4f, cy = 0.06f + (next() - 0.5f) * 0.4f;
+            for (int k = 0; k < 3; ++k)
+                s.vertices.push_back({cx + (next() - 0.5f) * 0.06f, cy + (next() - 0.5f) * 0.06f, next(), 1.0f, next(),
+                                      next(), next(), next()});
+        }
+        s.counts.push_back(64 * 3);
+        s.colours.push_back({next(), next(), next(), next()});
+    }
     return s;
 }
 
@@ -60,11 +76,11 @@ struct Drawn {
 
 // The scene's draws into an RGBA16F target cleared first, all in one list
 // (batched) or each in a list of its own.
-Drawn drawBatchScene(unsigned threads, bool oneList) {
+Drawn drawBatchScene(unsigned threads, bool oneList, bool crowd = false) {
     DeviceOptions reportOnly;
     reportOnly.debugReportOnly = true;
     Fixture f(threads, reportOnly);
-    const BatchScene s = batchScene();
+    const BatchScene s = batchScene(crowd);
     auto target = f.target(Format::RGBA16F, kWidth, kHeight);
     f.clear(*target, 0.1f, 0.2f, 0.3f, 1.0f);
     GraphicsPipelineDesc over = f.pipeline("t-const-ps", Format::RGBA16F);
@@ -104,7 +120,7 @@ Drawn drawBatchScene(unsigned threads, bool oneList) {
     };
     const auto submit = [&] { f.device->waitIdle(f.device->submit(list)); };
     open();
-    for (int d = 0; d < kDraws; ++d) {
+    for (int d = 0; d < static_cast<int>(s.counts.size()); ++d) {
         if (oneList && d > 0) {
             submit();
             open();
@@ -144,11 +160,23 @@ TEST(CpuBatch, DrawsOfOneListGiveTheBitsOfOneListEachAtEveryThreadCount) {
     EXPECT_NE(apart.pixels, none.pixels);
 }
 
+// Thousands of small triangles in four tiles: the raster cuts those tiles
+// into parts for its workers, more parts with more threads; every part
+// draws its pixels as the whole tile would.
+TEST(CpuBatch, CrowdedTilesCutInPartsGiveTheBitsOfOneListEachAtEveryThreadCount) {
+    const Drawn apart = drawBatchScene(1, true, true);
+    for (unsigned threads : {1u, 3u, 8u, 16u}) {
+        const Drawn batched = drawBatchScene(threads, false, true);
+        EXPECT_EQ(batched.pixels, apart.pixels) << threads << " threads";
+    }
+    EXPECT_NE(apart.pixels, drawBatchScene(1, true).pixels) << "the crowd is drawn";
+}
+
 // The draws' colour read once a draw by the vertex kernel's prepare
 // ("t-prep-vs") or at every pixel ("t-const-ps"): one picture, each batched
 // draw with its own constants, at every thread count.
 TEST(CpuBatch, APreparedVertexStateIsEachDrawsOwn) {
-    const BatchScene s = batchScene();
+    const BatchScene s = batchScene(false);
     const auto drawAll = [&](unsigned threads, bool prepared) {
         Fixture f(threads);
         auto target = f.target(Format::RGBA16F, kWidth, kHeight);

@@ -10,6 +10,7 @@
 #include "render/execute/frame_recorder.hpp"
 #include "render/execute/read_back.hpp"
 #include "render/frame/scene_drawer.hpp"
+#include "render/frame/stream_file.hpp"
 #include "render/targets/target_checks.hpp"
 #include "rhi/cpu/kernels.hpp"
 #include "support/cpu_device.hpp"
@@ -127,6 +128,67 @@ Result drawRacePicture(const std::filesystem::path& disc, std::uint64_t tick, un
         if (m.isError) return Result::failure("the CPU device: " + m.text);
     picture.width = output->desc().width;
     picture.height = output->desc().height;
+    picture.rgba = render::readBackTexture(*device, *output);
+    const auto done = recorder.noteGpuDone();
+    if (!done.ok) return Result::passOn(done);
+    picture.digest = core::fnv1a64(picture.rgba, core::kFnv1a64Basis);
+    return picture;
+}
+
+Result drawStreamPicture(const std::filesystem::path& disc, const std::filesystem::path& streamFile, unsigned threads,
+                         bool playersTextures) {
+    auto loaded = render::loadStreamFile(streamFile);
+    if (!loaded.ok) return Result::passOn(loaded);
+    render::CommandStream& stream = loaded.value;
+    const std::uint32_t width = stream.camera.outputWidth, height = stream.camera.outputHeight;
+    host::RaceOptions options;
+    options.disc = disc.string();
+    options.headless = true;
+    options.threads = 2;
+    options.width = width;
+    options.height = height;
+    options.antiAliasing = true;
+    options.textureFiltering = playersTextures;
+    options.textureCompression = playersTextures;
+    core::CounterClock loadClock;
+    auto prepared =
+        host::prepareRace(host::defaultDiscRaceSetUp(), options, disc.string(), loadClock, host::RaceKind::played, {});
+    if (!prepared.ok) return Result::passOn(prepared);
+    render::SceneDrawer& drawer = *prepared.value.drawer;
+    drawer.filterTextures();
+    drawer.compressTextures(render::CompressionDevice{true, nullptr});
+
+    auto device = varnel::test::cpuDevice({}, threads);
+    core::CounterClock clock;
+    render::FrameRecorder recorder(*device, drawer.scene, drawer.hudArt.pictures, width, height, clock,
+                                   render::AntiAliasing::taa, 2, nullptr);
+    recorder.setPictureSeconds(1.0f / 60.0f);
+    rhi::TextureDesc od;
+    od.format = rhi::Format::RGBA8;
+    od.width = width;
+    od.height = height;
+    od.usage = rhi::UseRenderTarget | rhi::UseShaderRead | rhi::UseCopySource;
+    od.initialUse = rhi::UseRenderTarget;
+    od.name = "picture";
+    auto output = device->createTexture(od);
+    // The stream twice, as tick600Picture draws it: the second picture one
+    // frame on, with the first as its history.
+    render::CommandStream& again = stream;
+    RacePicture picture;
+    for (int k = 0; k < 2; ++k) {
+        if (k == 1) {
+            ++again.camera.frameNumber;
+            again.camera.historyValid = 1;
+        }
+        const auto fence = recorder.recordView(again, *output, rhi::UseShaderRead);
+        if (!fence.ok) return Result::failure("picture " + std::to_string(k + 1) + " of the stream: " + fence.error);
+        device->waitIdle(fence.value);
+    }
+    keepSceneColour(recorder.readBackTargets().colour, picture);
+    for (const rhi::DebugMessage& m : device->debugMessages())
+        if (m.isError) return Result::failure("the CPU device: " + m.text);
+    picture.width = width;
+    picture.height = height;
     picture.rgba = render::readBackTexture(*device, *output);
     const auto done = recorder.noteGpuDone();
     if (!done.ok) return Result::passOn(done);

@@ -48,4 +48,13 @@ core::Outcome<RacePicture> drawRacePicture(const std::filesystem::path& disc, st
                                            bool staged, const StreamChange& change = {}, bool antiAliasing = true,
                                            bool playersTextures = false);
 
+// A stream file's stream drawn as the race's picture over
+// the disc's default race as it is loaded, not stepped: the scene and HUD
+// art of the load (with the player's texture settings when asked, as
+// varnel-stream records them), two pictures through a frame recorder at the
+// stream's size on `threads` device threads, the second with the first as
+// its history. The output of the second and its scene colour.
+core::Outcome<RacePicture> drawStreamPicture(const std::filesystem::path& disc, const std::filesystem::path& streamFile,
+                                             unsigned threads, bool playersTextures = false);
+
 } // namespace varnel::tools

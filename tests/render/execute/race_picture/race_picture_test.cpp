@@ -16,10 +16,14 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <vector>
 
+#include "core/files.hpp"
 #include "core/number_text.hpp"
 #include "core/png.hpp"
 #include "render/frame/depth_of_field.hpp"
+#include "render/frame/stream_file.hpp"
 
 namespace varnel::render {
 namespace {
@@ -53,6 +57,58 @@ TEST_F(RacePicture, Tick600GivesItsPinForOneToSixteenThreadsAndTheStagedUpload) 
     EXPECT_EQ(staged.value.digest, one.value.digest) << "staged in steps and uploaded at once";
     std::printf("the default race's picture at tick 600: digest %s\n", core::hex16(one.value.digest).c_str());
     EXPECT_EQ(core::hex16(one.value.digest), pins.at("default.600.picture"));
+}
+
+// The stream files the build makes of tick 600 (tools/varnel-stream), in
+// VARNEL_BINARY_DIR/streams.
+std::filesystem::path tick600StreamFile(const char* name) {
+    const char* binary = std::getenv("VARNEL_BINARY_DIR");
+    return std::filesystem::path(binary != nullptr ? binary : ".") / "streams" / name;
+}
+
+// The file holds the race's own stream: the bytes of the stream the race
+// draws at tick 600 when it is stepped there (the texture settings change
+// the scene, not the stream: one file serves both).
+TEST_F(RacePicture, Tick600StreamFileHoldsTheRacesOwnStream) {
+    const auto file = core::readFileBytes(tick600StreamFile("tick600-640x448.vstream").string());
+    ASSERT_TRUE(file.ok) << file.error;
+    std::vector<std::uint8_t> own;
+    const auto drawn = tools::drawRacePicture(disc, 600, 8, false, [&](CommandStream& s) { own = writeStreamFile(s); });
+    ASSERT_TRUE(drawn.ok) << drawn.error;
+    ASSERT_FALSE(own.empty());
+    EXPECT_TRUE(own == file.value) << "the race's stream is " << own.size() << " bytes, the file " << file.value.size();
+}
+
+// Each stream file drawn as its picture (two pictures, the second with the
+// first as its history) gives the same bits, scene colour included, on 1, 2,
+// 8 and 16 device threads, over the scene with the command line's and with
+// the player's texture settings (another picture). VARNEL_KEEP_PICTURES names a folder for the PNGs.
+TEST_F(RacePicture, Tick600StreamFilesGiveTheSameBitsOnOneToSixteenThreads) {
+    struct FileCase {
+        const char* name;
+        bool player;
+    };
+    std::vector<std::uint64_t> digests;
+    for (const FileCase& c : {FileCase{"tick600-640x448.vstream", false}, FileCase{"tick600-640x448.vstream", true},
+                              FileCase{"tick600-1280x720.vstream", false}}) {
+        SCOPED_TRACE(c.name);
+        const auto one = tools::drawStreamPicture(disc, tick600StreamFile(c.name), 1, c.player);
+        ASSERT_TRUE(one.ok) << one.error;
+        for (const unsigned threads : {2u, 8u, 16u}) {
+            const auto again = tools::drawStreamPicture(disc, tick600StreamFile(c.name), threads, c.player);
+            ASSERT_TRUE(again.ok) << again.error;
+            EXPECT_EQ(again.value.digest, one.value.digest) << "1 and " << threads << " threads";
+            EXPECT_EQ(again.value.sceneDigest, one.value.sceneDigest) << "1 and " << threads << " threads";
+        }
+        std::printf("%s drawn: %ux%u, digest %s\n", c.name, one.value.width, one.value.height,
+                    core::hex16(one.value.digest).c_str());
+        digests.push_back(one.value.digest);
+        if (const char* keep = std::getenv("VARNEL_KEEP_PICTURES")) {
+            const auto png = std::filesystem::path(keep) / (std::string(c.name) + (c.player ? "-player" : "") + ".png");
+            EXPECT_TRUE(core::writePng(png, one.value.width, one.value.height, one.value.rgba).ok);
+        }
+    }
+    EXPECT_NE(digests[1], digests[0]) << "the player's texture settings change the picture";
 }
 
 // The scene pass's own picture: tick 600's scene colour as the device run
