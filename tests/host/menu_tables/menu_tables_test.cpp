@@ -338,7 +338,7 @@ TEST(MenuTables, TheSyntheticModesTextsRead) {
         std::uint32_t group, variants;
         std::int32_t length;
     };
-    for (const Row r : {Row{0, 1, 3250}, Row{1, 2, 4120}, Row{6, 3, 6045}}) {
+    for (const Row r : {Row{0, 1, 3250}, Row{5, 2, 3605}, Row{2, 3, 2875}}) {
         EXPECT_EQ(tables.reader().byteAt(0x305268 + 36 * r.group + 18), r.variants) << r.group;
         EXPECT_EQ(static_cast<std::int16_t>(tables.reader().halfAt(0x305268 + 36 * r.group + 22)), r.length);
     }
