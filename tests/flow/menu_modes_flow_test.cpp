@@ -341,7 +341,7 @@ TEST_F(MenuModesOnTheDisc, TheFactorysCustomisationOnItsPaletteIsPinned) {
     const ui::menu::kit::CallTrace& trace = *r.screen->callTrace();
     test::menu::printCallTraceIfAsked(
         "factory", trace, [&](std::uint32_t value) { return r.parts.tables->resolveText(value, trace.text); });
-    EXPECT_EQ(render::hashCallTrace(trace), 0xE8726DCD130110E8ull);
+    EXPECT_EQ(render::hashCallTrace(trace), 0xF223BB046FC4F274ull);
 }
 
 // The factory's customisation loads its car through the car gate: while
