@@ -352,7 +352,7 @@ TEST_F(MenuModesOnTheDisc, TheFactorysCustomisationOnItsPaletteIsPinned) {
     // career the menus keep.
     ASSERT_NE(r.screen->career(), nullptr);
     EXPECT_EQ(r.screen->career()->colourSets[0][0], (std::array<std::uint8_t, 3>{30, 180, 60}));
-    expectPinnedFrame(r, "factory", "factory", 0xE8726DCD130110E8ull);
+    expectPinnedFrame(r, "factory", "factory", 0xF223BB046FC4F274ull);
 }
 
 // The factory's customisation loads its car through the car gate: while

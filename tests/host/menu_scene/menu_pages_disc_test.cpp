@@ -218,7 +218,8 @@ TEST_F(MenuPagesOnTheDisc, TheCarPagesViewFactsArePinned) {
 // cameras settled: what each shows (the kind viewer's first car, the
 // all-cars viewer's first engine, the item viewers' first award, the
 // factory's car) lies in front of the camera near the middle of the view,
-// within the distance its camera keeps.
+// within the distance its camera keeps; the kind viewer's camera also
+// after the player has turned it down to its limit, from above the car.
 TEST_F(MenuPagesOnTheDisc, TheGaragesAndTheFactorysCamerasFaceWhatTheyShow) {
     enum class Shown { car, model };
     struct Viewer {
@@ -228,8 +229,12 @@ TEST_F(MenuPagesOnTheDisc, TheGaragesAndTheFactorysCamerasFaceWhatTheyShow) {
         std::uint32_t state;
         Shown shown;
     };
+    std::vector<PagePress> tilted = {{40, kConfirm}, {110, kConfirm}};
+    constexpr std::uint16_t kTiltDown = 0x0008; // held, it lowers the camera's second angle
+    for (std::uint64_t tick = 150; tick <= 300; ++tick) tilted.push_back({tick, kTiltDown});
     const std::vector<Viewer> viewers = {
         {"kind", "garage", {{40, kConfirm}, {110, kConfirm}}, 17, Shown::car},
+        {"kind, turned down", "garage", tilted, 17, Shown::car},
         {"all", "garage", {{40, kDown, kDown}, {50, kConfirm}}, 16, Shown::model},
         {"first items", "garage", {{40, kDown, kDown}, {50, kDown, kDown}, {60, kConfirm}}, 18, Shown::model},
         {"second items",
@@ -274,6 +279,10 @@ TEST_F(MenuPagesOnTheDisc, TheGaragesAndTheFactorysCamerasFaceWhatTheyShow) {
         EXPECT_LT(ahead, 400.0f) << "near enough to be seen whole";
         EXPECT_LT(std::abs(across), 0.5f * ahead) << "near the middle across";
         EXPECT_LT(std::abs(up), 0.5f * ahead) << "near the middle up and down";
+        if (&v == &viewers[1]) {
+            EXPECT_LT(std::bit_cast<float>(screen->work().word(19)), -0.99f) << "turned down to its limit";
+            EXPECT_LT(m[13], place[1] - 0.5f * ahead) << "the camera stands well above the car";
+        }
     }
 }
 

@@ -208,8 +208,9 @@ void drawPartList(kit::Kit& kit, std::uint32_t site, std::int32_t part, std::int
         if (!chosen) {
             kit.saveWord(kCdPartSite, 0, 251);
             kit.saveWord(kCdPartSite, 1, 246);
-            kit.fadeWord(kCdPartSite, 251, easeWhole(kit, t, 127));
-            kit.fadeWord(kCdPartSite, 246, easeWhole(kit, t, 127));
+            const std::int32_t fade = easeWhole(kit, t, 127);
+            kit.fadeWord(kCdPartSite, 251, fade);
+            kit.fadeWord(kCdPartSite, 246, fade);
         }
         const std::uint32_t text = i == 0 ? formatAlone(kit, 0x32ED38) : formatWithNumber(kit, 0x32ED48, i + 1);
         const std::int32_t y = wrapAdd(d, 24 * i);
@@ -228,8 +229,9 @@ void drawPartList(kit::Kit& kit, std::uint32_t site, std::int32_t part, std::int
     kit.drawSprite(kCdPartSite, 92, 36, wrapAdd(y, 148), kMask, 1, colourOf(kit, 251));
     kit.saveWord(kCdPartSite, 0, 251);
     kit.saveWord(kCdPartSite, 1, 246);
-    kit.fadeWord(kCdPartSite, 251, easeWhole(kit, t, 127));
-    kit.fadeWord(kCdPartSite, 246, easeWhole(kit, t, 127));
+    const std::int32_t fade = easeWhole(kit, t, 127);
+    kit.fadeWord(kCdPartSite, 251, fade);
+    kit.fadeWord(kCdPartSite, 246, fade);
     kit.drawTextTwice(kCdPartSite, 5, 158, wrapAdd(y, 147), 0x3342B8, colourOf(kit, 251), colourOf(kit, 246));
     kit.restoreWord(kCdPartSite, 0, 251);
     kit.restoreWord(site, 1, 246);

@@ -685,6 +685,27 @@ TEST(FactoryCustomise, EachAdjustRowAndThePreviewEaseTheirOwnAlpha) {
     EXPECT_EQ(followers, expected);
 }
 
+// The part list fades each row but the chosen one, and its footer, by one
+// ease for the pair of colour words: each ease is followed by the two
+// words' fades.
+TEST(FactoryCustomise, ThePartListFadesEachPairOfWordsByOneEase) {
+    MenuHarness h;
+    h.setEvenEaseCurve();
+    setCustomisation(h);
+    h.newFrame();
+    drawPartList(h.kit, 0x2C5400, 1, 9);
+    std::size_t eases = 0;
+    const auto& calls = h.trace.calls;
+    for (std::size_t i = 0; i < calls.size(); ++i) {
+        if (calls[i].kind != kinds::ease || calls[i].args[2] != 127) continue;
+        ++eases;
+        ASSERT_LT(i + 2, calls.size());
+        EXPECT_EQ(calls[i + 1].kind, kinds::fadeWord);
+        EXPECT_EQ(calls[i + 2].kind, kinds::fadeWord) << "both words by the one ease";
+    }
+    EXPECT_EQ(eases, 4u) << "three rows not chosen and the footer";
+}
+
 TEST(FactoryCustomise, TheColourSetMovesOnlyWithTwoExtraVariants) {
     for (const std::uint8_t extra : {1, 2}) {
         MenuHarness h;
