@@ -491,8 +491,9 @@ namespace menu_modes_flow_test {
 // The new career's screens and the status report, reached with the
 // start-screen jump and the presses of their pictures: the opening show in
 // its first card, the difficulty after a move down, the first name with a
-// letter typed, and the status report of the fresh career. The reviewed
-// traces are listed where the pins were taken.
+// letter typed, and the status report of the fresh career (its first
+// prompt typed from the report's own bank). The reviewed traces are listed
+// where the pins were taken.
 TEST_F(MenuModesOnTheDisc, TheNewEntrysScreensAndTheStatusReportArePinned) {
     if (dir_ == nullptr) GTEST_SKIP() << "run through ctest, which names the build folder";
     const career::CareerRecord fresh = presetCareer("fresh");
@@ -510,7 +511,7 @@ TEST_F(MenuModesOnTheDisc, TheNewEntrysScreensAndTheStatusReportArePinned) {
         {"new_entry_load", nullptr, {}, 300, 1, 0xBB35497CFABC20A1ull},
         {"new_entry_difficulty", &fresh, {{70, kDown}}, 80, 0, 0x5B755A695CDD8F85ull},
         {"new_entry_names", &fresh, {{50, kConfirm}}, 60, 1, 0xFD6FF0C2F96C399Eull},
-        {"status_report", &fresh, {}, 200, 4, 0x46377609AD64E814ull},
+        {"status_report", &fresh, {}, 200, 4, 0x0E36F6C2F43EB761ull},
     };
     for (const Case& c : cases) {
         Run r = run(c.screen, c.record, c.tick, nullptr, c.presses);

@@ -148,6 +148,15 @@ void addOptionsPrompts(std::vector<std::string>& options) {
     for (const auto& [entry, text] : prompts) options[entry] = text;
 }
 
+void addStatusReportPrompts(std::vector<std::string>& report) {
+    const std::pair<std::size_t, const char*> prompts[] = {
+        {0, "On to the race modes"},      {1, "Press decide to hear the news"},     {2, "The news of your career"},
+        {3, "One piece of news a press"}, {58, "A new career begins on this disc"}, {61, "That is all the news"},
+    };
+    if (report.size() < kStatusReportPromptCount) report.resize(kStatusReportPromptCount);
+    for (const auto& [entry, text] : prompts) report[entry] = text;
+}
+
 std::vector<std::vector<std::string>> syntheticLayoutTexts() {
     std::vector<std::vector<std::string>> words = {
         // Bank 0: the information line under the menus.
@@ -168,9 +177,14 @@ std::vector<std::vector<std::string>> syntheticLayoutTexts() {
         {},
         // Bank 8: the options' prompts.
         {},
+        // Bank 9: none of its entries yet.
+        {},
+        // Bank 10: the status report's news.
+        {},
     };
     addModeScreenPrompts(words[0]);
     addOptionsPrompts(words[kOptionsBank]);
+    addStatusReportPrompts(words[kStatusReportBank]);
     std::vector<std::vector<std::string>> banks;
     for (std::size_t b = 0; b < words.size(); ++b) {
         std::vector<std::string> bank;

@@ -30,7 +30,7 @@ std::vector<std::uint16_t> messageCodes(const std::string& text);
 // characters, 37 as '%', 1 as a line feed, any other code as '?'.
 std::string messageText(const std::vector<std::uint16_t>& codes);
 
-// The layout banks of the synthetic disc (0 to 8), in pack order, readable:
+// The layout banks of the synthetic disc (0 to 10), in pack order, readable:
 // the bank holds their message codes. Every entry starts with its bank and entry
 // number ("2.5 ...") so that a picture names it; a '%' splits an entry into
 // pages.
@@ -49,6 +49,14 @@ void addModeScreenPrompts(std::vector<std::string>& informationLine);
 inline constexpr std::size_t kOptionsBank = 8;
 inline constexpr std::size_t kOptionsPromptCount = 138;
 void addOptionsPrompts(std::vector<std::string>& options);
+// The status report's news in their bank (bank 10, the report's message):
+// its way out (0), its first prompt (1), the two lines before the news (2,
+// 3), the entry a career with no news gets (58, a career event's kind is
+// its entry) and the end of the news (61). The others up to 61 are made
+// empty.
+inline constexpr std::size_t kStatusReportBank = 10;
+inline constexpr std::size_t kStatusReportPromptCount = 62;
+void addStatusReportPrompts(std::vector<std::string>& report);
 // The mode bank of race mode word `mode` (0 to 7), each entry naming the
 // mode, readable as the layout banks are.
 std::vector<std::string> syntheticModeTexts(std::uint32_t mode);
