@@ -41,8 +41,8 @@ std::vector<std::uint8_t> scenePngPixels(const std::filesystem::path& path) {
 
 // Pixels of the box [x0, x1) x [y0, y1) of a picture `width` wide that are
 // not black (the 3D scene's clear colour, which the layer leaves there).
-std::uint32_t sceneLitIn(const std::vector<std::uint8_t>& rgba, std::uint32_t width, std::uint32_t x0,
-                        std::uint32_t y0, std::uint32_t x1, std::uint32_t y1) {
+std::uint32_t sceneLitIn(const std::vector<std::uint8_t>& rgba, std::uint32_t width, std::uint32_t x0, std::uint32_t y0,
+                         std::uint32_t x1, std::uint32_t y1) {
     std::uint32_t n = 0;
     for (std::uint32_t y = y0; y < y1; ++y)
         for (std::uint32_t x = x0; x < x1; ++x) {
@@ -70,8 +70,8 @@ std::uint32_t carBlueIn(const std::vector<std::uint8_t>& rgba, std::uint32_t wid
 void writePresetCareer(const std::string& preset, const std::string& disc, const std::filesystem::path& file) {
     const char* binary = std::getenv("VARNEL_BINARY_DIR");
     ASSERT_NE(binary, nullptr);
-    const ProgramRun made =
-        test::runCaptured({(std::filesystem::path(binary) / "mkdisc").string(), "--career", preset, disc, file.string()});
+    const ProgramRun made = test::runCaptured(
+        {(std::filesystem::path(binary) / "mkdisc").string(), "--career", preset, disc, file.string()});
     ASSERT_EQ(made.exitCode, 0) << made.err;
 }
 
@@ -146,7 +146,8 @@ TEST_F(MenuSceneEnd, TheStatusReportOfACareerWhoseCarWonTurnsItOnTheTurntable) {
     const std::filesystem::path career = out / "career-won.vcar";
     writePresetCareer("won", disc(), career);
     std::vector<std::string> arguments = {"--save", career.string(), "--screen", "status_report", "--menus-states"};
-    for (const char* tick : {"60", "80", "100", "120", "140"}) arguments.insert(arguments.end(), {"--press", "confirm@" + std::string(tick)});
+    for (const char* tick : {"60", "80", "100", "120", "140"})
+        arguments.insert(arguments.end(), {"--press", "confirm@" + std::string(tick)});
     const std::vector<std::uint64_t> ticks = {160, 200, 230};
     arguments.insert(arguments.end(), {"--shot", "230", "--shots", "160,200,230"});
     std::vector<std::string> hashes[2];
@@ -188,8 +189,8 @@ TEST_F(MenuSceneEnd, TheTurntableShotDrawsTheWholeCarPathAndNothingPastIt) {
     std::map<std::uint64_t, std::string> hashes;
     for (const std::uint64_t f : frames) {
         const std::string file = stem + "-" + std::to_string(f) + ".png";
-        const std::string hash = test::textAfter(r.out, "turntable shot: car frame " + std::to_string(f) + " " + file +
-                                                            " pixel hash ");
+        const std::string hash =
+            test::textAfter(r.out, "turntable shot: car frame " + std::to_string(f) + " " + file + " pixel hash ");
         ASSERT_EQ(hash.size(), 16u) << r.out;
         hashes[f] = hash;
         const std::vector<std::uint8_t> pixels = scenePngPixels(file);
