@@ -117,6 +117,11 @@ TEST_F(MenuPagesOnTheDisc, EveryPagesPlanBuilds) {
     // A career whose car won: the status report shows it on its turntable.
     career::CareerRecord won = cars;
     won.carWon = 1;
+    // mkdisc's own such career: a fresh one whose last car was just won.
+    const career::CareerRecord wonPreset = presetCareer("won");
+    EXPECT_EQ(wonPreset.carWon, 1);
+    ASSERT_LT(wonPreset.lastCar, wonPreset.carState.size());
+    EXPECT_EQ(wonPreset.carState[wonPreset.lastCar], 2) << "the won car is owned";
     struct Page {
         const char* screen;
         const career::CareerRecord* record;
@@ -127,6 +132,7 @@ TEST_F(MenuPagesOnTheDisc, EveryPagesPlanBuilds) {
     const Page pages[] = {
         {"runner_time_attack", &cars, kToTheCarPage, kCarPageTick, 0},
         {"status_report", &won, {}, 300, 0x301},
+        {"status_report", &wonPreset, {}, 300, 0x301},
     };
     for (const Page& page : pages) {
         SCOPED_TRACE(page.screen);
