@@ -7,6 +7,7 @@
 #include "replay/last_race.hpp"
 #include "sim/state/race_state.hpp"
 
+#include <algorithm>
 #include <string>
 #include <utility>
 
@@ -17,6 +18,12 @@ namespace {
 std::vector<std::uint8_t> blockOf(const std::array<sim::ControllerSetUp, 2>& setUps) {
     return controlsBlockOf({sim::bytesOf(setUps[0]), sim::bytesOf(setUps[1])});
 }
+
+// The music word kept for a race started with `trackChoice`: every negative
+// choice plays no track (the course card leaves -7, and -4 to -2 for the
+// track table's rows before the game's tracks), and the game's word for none
+// is -1, so that a retire relaunches such a race rather than refusing it.
+std::int32_t keptMusicWord(std::uint32_t trackChoice) { return std::max(static_cast<std::int32_t>(trackChoice), -1); }
 
 } // namespace
 
@@ -32,8 +39,7 @@ PlayerStage::PlayerStage(Parts parts)
         if (stage_->mixer() != nullptr) stage_->mixer()->sink = ring_;
     }
     stage_->waitIdle();
-    if (musicWord_ != nullptr)
-        *musicWord_ = static_cast<std::int32_t>(stage_->session().state().hub[sim::hub::trackChoice]);
+    if (musicWord_ != nullptr) *musicWord_ = keptMusicWord(stage_->session().state().hub[sim::hub::trackChoice]);
 }
 
 PlayerStage::~PlayerStage() { swap_.abandon(); }
@@ -48,7 +54,7 @@ void PlayerStage::setVolumeSteps(std::uint16_t firstTwo, std::uint8_t third) {
 }
 
 void PlayerStage::start(const RaceStart& start) {
-    if (musicWord_ != nullptr) *musicWord_ = static_cast<std::int32_t>(start.config.trackChoice);
+    if (musicWord_ != nullptr) *musicWord_ = keptMusicWord(start.config.trackChoice);
     if (stage_ != nullptr && !sceneDropped_ && !optionsChanged_ && stage_->ticks() == 0 && !stage_->closed()) {
         RaceStart copy = start;
         copy.volumeSteps = volumeSteps_;

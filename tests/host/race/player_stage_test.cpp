@@ -1,6 +1,7 @@
 // The player stage over a loader and a device of the tests' own making: a
 // start that keeps the fresh default race, a start after a tick, retire's
-// music word, a failed load, recording choices, and the wait hooks.
+// music word and the word a start keeps, a failed load, recording choices,
+// and the wait hooks.
 #include "host/race/player_stage.hpp"
 
 #include "stage_fakes.hpp"
@@ -137,6 +138,29 @@ TEST(PlayerStage, RetireChecksTheMusicWord) {
         ASSERT_TRUE(rig.stage->take().ok);
         ASSERT_EQ(rig.loads.starts.size(), 1u);
         EXPECT_EQ(static_cast<std::int32_t>(rig.loads.starts[0].config.trackChoice), c.music);
+    }
+}
+
+// A race the menus start with a negative track (the course card's word for
+// a row before the game's tracks) plays none, and its retire relaunches it
+// with the game's word for none; a track of the game is kept as it is.
+TEST(PlayerStage, AStartsNegativeTrackIsKeptAsNoneSoItsRetireRelaunches) {
+    struct Case {
+        std::int32_t track;
+        std::int32_t kept;
+    };
+    for (const Case c : {Case{-4, -1}, Case{-7, -1}, Case{-1, -1}, Case{5, 5}}) {
+        PlayerRig rig;
+        RaceStart start = rig.stage->stage()->raceStart();
+        start.config.trackChoice = static_cast<std::uint32_t>(c.track);
+        rig.stage->start(start);
+        EXPECT_EQ(rig.music, c.kept) << c.track;
+        ASSERT_TRUE(rig.stage->take().ok) << c.track;
+        const auto retired = rig.stage->retire();
+        ASSERT_TRUE(retired.ok) << c.track << ": " << retired.error;
+        ASSERT_TRUE(rig.stage->take().ok);
+        ASSERT_FALSE(rig.loads.starts.empty());
+        EXPECT_EQ(static_cast<std::int32_t>(rig.loads.starts.back().config.trackChoice), c.kept) << c.track;
     }
 }
 

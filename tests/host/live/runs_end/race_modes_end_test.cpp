@@ -1,7 +1,8 @@
 // The race modes' ends in a hidden flow over the synthetic disc: a grand
 // prix chosen in the menus with the classes career, left from its pause
 // (retired, then quit or retried) and run out to its round's results, whose
-// quit ends the championship in the main menu.
+// menu races the round again or quits to the championship's end and the main
+// menu.
 //
 // The grand prix's round that a flow can run out is class 2's: its races
 // are timed (a start allowance that grows with each sector crossed), so with
@@ -139,33 +140,61 @@ TEST_F(RaceModesEnd, AGrandPrixRetiredFromItsPauseQuitsToTheMainMenuOrRacesTheRo
 // race ends at its tick 6,001 (flow tick 8,340) and the flow reaches the
 // round's results at the next tick, the board with the results menu over
 // it. The player came last, so the menu offers to race the round again or
-// to quit: down and decide ask whether to quit, whose cursor starts on no;
-// up and decide say yes, and the championship's end (its notice, 460
-// frames) leaves for the main menu, which the menus resume at flow tick
-// 9,035.
-TEST_F(RaceModesEnd, AGrandPrixRoundOutOfTimeReachesItsResultsWhoseQuitEndsTheChampionship) {
+// to quit. Continue (decide) races the same round again without the menus
+// (the run is left at the new race's tick 100). Quit: down and decide ask
+// whether to leave the series, whose cursor starts on no; up and decide
+// say yes, and the championship's end (its notice, 460 frames) leaves for
+// the main menu, which the menus resume at flow tick 9,035.
+TEST_F(RaceModesEnd, AGrandPrixRoundOutOfTimeReachesItsResultsWhichRaceItAgainOrEndTheChampionship) {
     test::TempDir out;
     const std::filesystem::path career = out / "career-classes.vcar";
     writePresetCareer("classes", disc(), career);
     constexpr std::uint64_t kResults = kGpRaceStart + 6001 + 1;
     const auto at = [](std::uint64_t after) { return tickText(kResults + after); };
     const std::string shot = (out / "results.png").string();
-    const ProgramRun r = run(grandPrixArguments(career, {"--press", "down@" + at(60), "--press", "confirm@" + at(100),
-                                                         "--press", "up@" + at(160), "--press", "confirm@" + at(200),
-                                                         "--flow-shots", at(40) + "," + at(1000), "--out", shot}),
-                             false);
-    ASSERT_EQ(r.exitCode, 0) << r.err << r.out;
-    ASSERT_NE(r.err.find(kGpChosen), std::string::npos) << r.err;
-    EXPECT_EQ(r.err.find("results: "), std::string::npos) << "no refusal in the results: " << r.err;
-    EXPECT_EQ(r.err.find("varnel: "), std::string::npos) << r.err;
-    const std::string race = test::textAfter(r.out, "the player's race in place: ");
-    EXPECT_TRUE(race.starts_with("6001 ticks, ")) << r.out;
-    EXPECT_TRUE(race.ends_with("; the flow ended in the menus")) << r.out;
-    EXPECT_NE(r.out.find("\nflow: " + at(1000) + " ticks, 6001 of them the race's\n"), std::string::npos) << r.out;
-    const std::string after = r.err.substr(std::min(r.err.find(kGpChosen), r.err.size()));
-    EXPECT_NE(after.find("menus: tick 1532 (flow 9035): main_menu group 2 screen 4 state 0 "), std::string::npos)
-        << after;
-    EXPECT_EQ(after.find("runner_grand_prix"), std::string::npos) << "no round after the results: " << after;
+    struct Case {
+        const char* name;
+        std::vector<std::string> more;
+        const char* lastRace;
+        const char* endedIn;
+        std::uint64_t raceTicks; // the flow's
+        bool menusAgain;
+    };
+    const Case cases[] = {
+        {"continue",
+         {"--press", "confirm@" + at(100), "--ticks", "6101"},
+         "100 ticks, ",
+         "the flow ended in the race",
+         6101,
+         false},
+        {"quit",
+         {"--press", "down@" + at(60), "--press", "confirm@" + at(100), "--press", "up@" + at(160), "--press",
+          "confirm@" + at(200), "--flow-shots", at(40) + "," + at(1000), "--out", shot},
+         "6001 ticks, ",
+         "the flow ended in the menus",
+         6001,
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ProgramRun r = run(grandPrixArguments(career, c.more), false);
+        ASSERT_EQ(r.exitCode, 0) << r.err << r.out;
+        ASSERT_NE(r.err.find(kGpChosen), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("results: "), std::string::npos) << "no refusal in the results: " << r.err;
+        EXPECT_EQ(r.err.find("varnel: "), std::string::npos) << r.err;
+        const std::string race = test::textAfter(r.out, "the player's race in place: ");
+        EXPECT_TRUE(race.starts_with(c.lastRace)) << r.out;
+        EXPECT_TRUE(race.ends_with(c.endedIn)) << r.out;
+        EXPECT_NE(r.out.find(" ticks, " + tickText(c.raceTicks) + " of them the race's\n"), std::string::npos) << r.out;
+        const std::string after = r.err.substr(std::min(r.err.find(kGpChosen), r.err.size()));
+        EXPECT_EQ(after.find("runner_grand_prix"), std::string::npos) << "no round after the results: " << after;
+        EXPECT_EQ(after.find("menus: tick ") != std::string::npos, c.menusAgain) << after;
+        if (c.menusAgain) {
+            EXPECT_NE(after.find("menus: tick 1532 (flow 9035): main_menu group 2 screen 4 state 0 "),
+                      std::string::npos)
+                << after;
+        }
+    }
     EXPECT_TRUE(std::filesystem::exists(shot.substr(0, shot.size() - 4) + "-" + at(40) + ".png"));
 }
 
