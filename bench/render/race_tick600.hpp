@@ -23,11 +23,12 @@ namespace varnel::bench {
 // compression on) in place of the command line's (both off). `rayTracing`:
 // the ray-traced effects a run asks for (`--ray-shadows`,
 // `--ray-reflections`, `--rt-lighting`), set up at load as a run on a device
-// with ray queries sets them up; `rtOptions` is what the set-up kept, for
-// the recorder's enableRayTracing. The disc is written to `dir` with the
-// build's mkdisc (VARNEL_BINARY_DIR).
+// with ray queries sets them up, and with `evening` the race in the evening
+// (`--time-of-day evening`, a course the sun lights); `rtOptions` is what the
+// set-up kept, for the recorder's enableRayTracing. The disc is written to
+// `dir` with the build's mkdisc (VARNEL_BINARY_DIR).
 struct Tick600RayTracing {
-    bool shadows = false, reflections = false, lighting = false;
+    bool shadows = false, reflections = false, lighting = false, evening = false;
 };
 
 struct Tick600 {
