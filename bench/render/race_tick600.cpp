@@ -2,6 +2,8 @@
 
 #include "host/race/disc_race.hpp"
 #include "host/race/setup/race_load.hpp"
+#include "host/race/setup/race_openers.hpp"
+#include "host/race/setup/replay_set_up.hpp"
 #include "render/frame/stream_file.hpp"
 #include "support/process.hpp"
 
@@ -28,9 +30,12 @@ Tick600::Tick600(std::uint32_t width, std::uint32_t height, bool shrink, bool pl
     options.rayShadows = rayTracing.shadows;
     options.rayReflections = rayTracing.reflections;
     options.rtLighting = rayTracing.lighting;
+    if (rayTracing.evening) options.timeOfDay = 1;
+    host::RaceSetUp setUp = rayTracing.evening
+                                ? std::move(host::loadPadDriverReplay("", 0, host::commandLineRaceWords(options)).value)
+                                : host::defaultDiscRaceSetUp();
     core::CounterClock clock;
-    auto prepared =
-        host::prepareRace(host::defaultDiscRaceSetUp(), options, disc.string(), clock, host::RaceKind::played, {});
+    auto prepared = host::prepareRace(std::move(setUp), options, disc.string(), clock, host::RaceKind::played, {});
     if (!prepared.ok) throw std::runtime_error(prepared.error);
     drawer = prepared.value.drawer.get();
     // As a device run does before the scene goes to the device: the
@@ -45,9 +50,10 @@ Tick600::Tick600(std::uint32_t width, std::uint32_t height, bool shrink, bool pl
     }
     drawer->compressTextures(render::CompressionDevice{true, nullptr});
     stage = std::make_unique<host::RaceStage>(std::move(prepared.value), false);
-    if (rtOptions.enabled) {
+    if (rtOptions.enabled || rayTracing.evening) {
         // The ray-traced effects change the stream (its ray-traced
-        // instances): the race is stepped to tick 600 and drawn.
+        // instances), and the stream files are the default race's: the
+        // race is stepped to tick 600 and drawn.
         auto previous = std::make_unique<sim::FrameFacts>();
         for (std::uint64_t t = 1; t <= 600; ++t) {
             const host::TickResult result = stage->tick(std::nullopt);

@@ -25,15 +25,16 @@ namespace varnel::bench {
 // compression on) in place of the command line's (both off). `rayTracing`:
 // the ray-traced effects a run asks for (`--ray-shadows`,
 // `--ray-reflections`, `--rt-lighting`), set up at load as a run on a device
-// with ray queries sets them up; `rtOptions` is what the set-up kept, for
-// the recorder's enableRayTracing. The disc is written to `dir` with the
-// build's mkdisc (VARNEL_BINARY_DIR). Without ray tracing the stream is the
-// build's stream file, made at 640 x 448 and 1280 x 720 (another size or a
-// missing file throws, naming the file); with it the race is stepped to
-// tick 600, and the stream is the drawer's (valid until its next drawing
-// call).
+// with ray queries sets them up, and with `evening` the race in the evening
+// (`--time-of-day evening`, a course the sun lights); `rtOptions` is what the
+// set-up kept, for the recorder's enableRayTracing. The disc is written to
+// `dir` with the build's mkdisc (VARNEL_BINARY_DIR). Otherwise the stream is
+// the build's stream file of the default race, made at 640 x 448 and 1280 x
+// 720 (another size or a missing file throws, naming the file); with ray
+// tracing or in the evening the race is stepped to tick 600, and the stream
+// is the drawer's (valid until its next drawing call).
 struct Tick600RayTracing {
-    bool shadows = false, reflections = false, lighting = false;
+    bool shadows = false, reflections = false, lighting = false, evening = false;
 };
 
 struct Tick600 {

@@ -3,7 +3,9 @@
 // threads at 640 x 448: the plain race (no ray-traced effect asked) and the
 // race loaded with `--ray-shadows`, `--rt-lighting` or `--ray-reflections`
 // (set up at load on the device, the lighting's bake run before the rounds),
-// each through its own frame recorder: the stream, its HUD layer and art,
+// and both again in the evening (`--time-of-day evening`, whose course has
+// no street lamps: the sun's shadows are traced), each through its own
+// frame recorder: the stream, its HUD layer and art,
 // the own TAA with its history, and with ray tracing the frame's top-level
 // build and its ray-traced passes. The goal is `rtOverPlain` at most 1.5,
 // with each picture's milliseconds, the ray-traced picture's device time in
@@ -33,13 +35,20 @@ using Clock = std::chrono::steady_clock;
 constexpr std::uint32_t kRtWidth = 640, kRtHeight = 448, kRtThreads = 8;
 constexpr std::uint64_t kRtWarmUp = 8;
 
-enum RtPictureKind : std::int64_t { rtShadows = 0, rtLighting = 1, rtReflections = 2 };
+enum RtPictureKind : std::int64_t {
+    rtShadows = 0,
+    rtLighting = 1,
+    rtReflections = 2,
+    rtEveningShadows = 3,
+    rtEveningLighting = 4
+};
 
 bench::Tick600RayTracing rayTracingOf(std::int64_t kind) {
     bench::Tick600RayTracing asked;
-    asked.shadows = kind == rtShadows;
-    asked.lighting = kind == rtLighting;
+    asked.shadows = kind == rtShadows || kind == rtEveningShadows;
+    asked.lighting = kind == rtLighting || kind == rtEveningLighting;
     asked.reflections = kind == rtReflections;
+    asked.evening = kind == rtEveningShadows || kind == rtEveningLighting;
     return asked;
 }
 
@@ -77,10 +86,15 @@ struct RtPictureRound {
 };
 
 void rayTracedPictureAgainstPlain(benchmark::State& state) {
-    static bench::Tick600 plain(kRtWidth, kRtHeight, false, false);
-    static std::unique_ptr<bench::Tick600> traced[3];
+    const bench::Tick600RayTracing asked = rayTracingOf(state.range(0));
+    static std::unique_ptr<bench::Tick600> plains[2];
+    std::unique_ptr<bench::Tick600>& plain = plains[asked.evening ? 1 : 0];
+    bench::Tick600RayTracing none;
+    none.evening = asked.evening;
+    if (!plain) plain = std::make_unique<bench::Tick600>(kRtWidth, kRtHeight, false, false, none);
+    static std::unique_ptr<bench::Tick600> traced[5];
     std::unique_ptr<bench::Tick600>& race = traced[state.range(0)];
-    if (!race) race = std::make_unique<bench::Tick600>(kRtWidth, kRtHeight, false, false, rayTracingOf(state.range(0)));
+    if (!race) race = std::make_unique<bench::Tick600>(kRtWidth, kRtHeight, false, false, asked);
 
     auto device = test::cpuDevice({}, kRtThreads);
     if (!device->features().rayTracing) {
@@ -88,7 +102,7 @@ void rayTracedPictureAgainstPlain(benchmark::State& state) {
         return;
     }
     core::CounterClock clock;
-    RtPictureRound without(*device, plain, clock);
+    RtPictureRound without(*device, *plain, clock);
     RtPictureRound with(*device, *race, clock);
     device->waitIdle(device->signal());
 
@@ -131,6 +145,8 @@ BENCHMARK(rayTracedPictureAgainstPlain)
     ->Arg(rtShadows)
     ->Arg(rtLighting)
     ->Arg(rtReflections)
+    ->Arg(rtEveningShadows)
+    ->Arg(rtEveningLighting)
     ->Iterations(60)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
