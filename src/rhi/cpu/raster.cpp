@@ -38,10 +38,10 @@ constexpr std::int32_t kTileSize = 32;
 // thread alone.
 constexpr std::size_t kInlineBinTriangles = 512;
 // A crowded tile holds at least this many triangles and a quarter of a
-// worker's share of the batch's bin entries: it is cut in two, in four at
-// twice that, and so on to this many parts (squares of 8 pixels).
+// worker's share of the batch's bin entries: it is cut into two cells, into
+// four at twice that, and so on to this many cells (squares of 8 pixels).
 constexpr std::uint64_t kCrowdedTileTriangles = 256;
-constexpr std::uint32_t kMostTileParts = 16;
+constexpr std::uint32_t kMostTileCells = 16;
 // A batch is drawn once it holds this many draws or would shade more vertices.
 constexpr std::size_t kBatchDraws = 4096;
 constexpr std::uint64_t kBatchVertices = std::uint64_t{1} << 18;
@@ -611,7 +611,7 @@ struct TileSpan {
 
 // Columns [left, left + width) and rows [top, top + height) of a tile,
 // drawn by one worker.
-struct TilePiece {
+struct TileCell {
     std::uint32_t tile;
     std::uint8_t left, top, width, height;
 };
@@ -639,8 +639,8 @@ struct RasterScratch {
     std::vector<std::uint32_t> binStart, binCount, binFill;
     std::vector<std::vector<std::uint32_t>> rowEntries;
     std::vector<std::uint32_t> liveTiles;
-    // The pieces the workers take: a live tile, or a part of a crowded one.
-    std::vector<TilePiece> tilePieces;
+    // The cells the workers take: a live tile whole, or a cell of a crowded one.
+    std::vector<TileCell> tileCells;
 };
 
 DeviceImpl::DeviceImpl(const DeviceOptions& o, unsigned threads)
@@ -1520,30 +1520,30 @@ void rasterFlush(Run& run) {
     });
     // A tile that holds many times a worker's share of the bins' triangles
     // (the far cars' thousands of small ones in a few tiles) is cut into
-    // parts, so that no one tile outlasts the others' whole work. A part
+    // cells, so that no one tile outlasts the others' whole work. A cell
     // draws its pixels as the whole tile would: every row's spans are found
     // exactly and each pixel sees the draws in their order.
     std::uint64_t binned = 0;
     for (const std::uint32_t tile : scratch.liveTiles) binned += scratch.binCount[tile];
     const std::uint64_t crowded = std::max<std::uint64_t>(kCrowdedTileTriangles, binned / (std::uint64_t{workers} * 4));
-    scratch.tilePieces.clear();
-    // Room for every tile cut in the most parts: no allocation in a later batch.
-    if (scratch.tilePieces.capacity() < tiles * kMostTileParts) scratch.tilePieces.reserve(tiles * kMostTileParts);
+    scratch.tileCells.clear();
+    // Room for every tile cut into the most cells: no allocation in a later batch.
+    if (scratch.tileCells.capacity() < tiles * kMostTileCells) scratch.tileCells.reserve(tiles * kMostTileCells);
     for (const std::uint32_t tile : scratch.liveTiles) {
-        std::uint32_t parts = 1;
-        while (parts < kMostTileParts && scratch.binCount[tile] >= crowded * parts) parts *= 2;
-        // 1, 2, 4, 8, 16 parts: 32 x 32, 32 x 16, 16 x 16, 16 x 8, 8 x 8.
+        std::uint32_t cells = 1;
+        while (cells < kMostTileCells && scratch.binCount[tile] >= crowded * cells) cells *= 2;
+        // 1, 2, 4, 8, 16 cells: 32 x 32, 32 x 16, 16 x 16, 16 x 8, 8 x 8.
         std::uint32_t columns = 1, rows = 1;
-        for (std::uint32_t p = 1; p < parts; p *= 2) (rows > columns ? columns : rows) *= 2;
+        for (std::uint32_t k = 1; k < cells; k *= 2) (rows > columns ? columns : rows) *= 2;
         const auto width = static_cast<std::uint8_t>(kTileSize / static_cast<std::int32_t>(columns));
         const auto height = static_cast<std::uint8_t>(kTileSize / static_cast<std::int32_t>(rows));
         for (std::uint32_t r = 0; r < rows; ++r)
             for (std::uint32_t c = 0; c < columns; ++c)
-                scratch.tilePieces.push_back(
+                scratch.tileCells.push_back(
                     {tile, static_cast<std::uint8_t>(c * width), static_cast<std::uint8_t>(r * height), width, height});
     }
     std::atomic<std::size_t> nextTile{0};
-    const std::size_t live = scratch.tilePieces.size();
+    const std::size_t live = scratch.tileCells.size();
     const auto tilesBody = [&](unsigned worker) {
         OriginScope scope;
         Context& context = *device.contexts[worker];
@@ -1555,13 +1555,13 @@ void rasterFlush(Run& run) {
         std::uint32_t dirty = kMaxVaryings;
         for (std::size_t i = nextTile.fetch_add(1, std::memory_order_relaxed); i < live;
              i = nextTile.fetch_add(1, std::memory_order_relaxed)) {
-            const TilePiece piece = scratch.tilePieces[i];
-            const std::uint32_t tile = piece.tile;
+            const TileCell cell = scratch.tileCells[i];
+            const std::uint32_t tile = cell.tile;
             const std::int32_t left =
-                static_cast<std::int32_t>(tile % static_cast<std::uint32_t>(across)) * kTileSize + piece.left;
+                static_cast<std::int32_t>(tile % static_cast<std::uint32_t>(across)) * kTileSize + cell.left;
             const std::int32_t top =
-                static_cast<std::int32_t>(tile / static_cast<std::uint32_t>(across)) * kTileSize + piece.top;
-            const std::int32_t last = top + piece.height - 1, end = left + piece.width - 1;
+                static_cast<std::int32_t>(tile / static_cast<std::uint32_t>(across)) * kTileSize + cell.top;
+            const std::int32_t last = top + cell.height - 1, end = left + cell.width - 1;
             std::uint32_t current = 0xFFFFFFFFu;
             std::optional<Rasteriser> raster;
             const std::uint32_t* entries =

@@ -30,7 +30,7 @@ struct BatchScene {
 // pixel to the whole target, about 750 of them; draws of two pipelines in turn, blended over
 // what is there (the order of draws shows in every overlap). With `crowd`,
 // 64 more draws of 64 triangles of a few pixels each round the corner where
-// four tiles meet: tiles the raster cuts into parts, in more of them the
+// four tiles meet: tiles the raster cuts into cells, into more of them the
 // more threads it has.
 BatchScene batchScene(bool crowd) {
     BatchScene s;
@@ -161,9 +161,9 @@ TEST(CpuBatch, DrawsOfOneListGiveTheBitsOfOneListEachAtEveryThreadCount) {
 }
 
 // Thousands of small triangles in four tiles: the raster cuts those tiles
-// into parts for its workers, more parts with more threads; every part
+// into cells for its workers, more cells with more threads; every cell
 // draws its pixels as the whole tile would.
-TEST(CpuBatch, CrowdedTilesCutInPartsGiveTheBitsOfOneListEachAtEveryThreadCount) {
+TEST(CpuBatch, CrowdedTilesCutIntoCellsGiveTheBitsOfOneListEachAtEveryThreadCount) {
     const Drawn apart = drawBatchScene(1, true, true);
     for (unsigned threads : {1u, 3u, 8u, 16u}) {
         const Drawn batched = drawBatchScene(threads, false, true);
