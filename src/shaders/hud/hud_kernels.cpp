@@ -451,6 +451,15 @@ void resolvePixel(const KernelContext& k, PixelBatch& b) {
     }
 }
 
+// The resolve laid over an output: each channel rounded as an RGBA8 target
+// stores it and given back as a read of it gives (n / 255).
+void resolveOverPixel(const KernelContext& k, PixelBatch& b) {
+    resolvePixel(k, b);
+    for (std::uint32_t c = 0; c < 4; ++c)
+        for (std::uint32_t j = 0; j < b.count; ++j)
+            b.colour[0][c][j] = static_cast<float>(rhi::cpu::unorm8FromFloat(b.colour[0][c][j])) / 255.0f;
+}
+
 } // namespace
 
 } // namespace varnel::shaders::hud
@@ -468,6 +477,7 @@ void registerHudKernels() {
         {"hud-vs-triangle", Stage::Vertex, triangleVertex, nullptr, nullptr, kVaryings, 0},
         {"hud-vs-resolve", Stage::Vertex, resolveVertex, nullptr, nullptr, 0, 0},
         {"hud-ps-resolve-lean", Stage::Pixel, nullptr, resolvePixel, nullptr, 0, plain},
+        {"hud-ps-resolve-over", Stage::Pixel, nullptr, resolveOverPixel, nullptr, 0, plain},
         {"hud-ps-opaque", Stage::Pixel, nullptr, hudPixel<Output::Opaque, true>, nullptr, 0, discards},
         {"hud-ps", Stage::Pixel, nullptr, hudPixel<Output::Alpha, true>, nullptr, 0, discards},
         {"hud-ps-scale", Stage::Pixel, nullptr, hudPixel<Output::Scale, true>, nullptr, 0, discards},
