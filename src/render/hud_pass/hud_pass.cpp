@@ -287,16 +287,16 @@ const rhi::Texture* HudPass::layerPicture(std::uint32_t slot) const {
 
 Recorded HudPass::record(rhi::CommandList& list, rhi::Texture& target, const HudLayer& layer, std::uint32_t slot,
                          std::span<const std::uint32_t> bound) {
-    return recordLayer(list, target, layer, slot, bound, false);
+    return recordLayer(list, target, layer, slot, bound, false, false);
 }
 
 Recorded HudPass::recordOver(rhi::CommandList& list, rhi::Texture& output, const HudLayer& layer, std::uint32_t slot,
-                             std::span<const std::uint32_t> bound) {
-    return recordLayer(list, output, layer, slot, bound, true);
+                             bool clearBlack, std::span<const std::uint32_t> bound) {
+    return recordLayer(list, output, layer, slot, bound, true, clearBlack);
 }
 
 Recorded HudPass::recordLayer(rhi::CommandList& list, rhi::Texture& target, const HudLayer& layer, std::uint32_t slot,
-                              std::span<const std::uint32_t> bound, bool over) {
+                              std::span<const std::uint32_t> bound, bool over, bool clearBlack) {
     if (bound.size() > kBoundLimit) return Recorded::failure("hud pass: more bound pictures than the layer can name");
     if (!layer.fits())
         return Recorded::failure("hud pass: " + std::to_string(layer.quads.size()) + " quads and " +
@@ -450,6 +450,10 @@ Recorded HudPass::recordLayer(rhi::CommandList& list, rhi::Texture& target, cons
     // The picture onto the target.
     list.use(picture, rhi::UseShaderRead, -1);
     list.use(target, rhi::UseRenderTarget, -1);
+    if (over && clearBlack) {
+        const float black[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+        list.clearColour(target, black);
+    }
     rhi::Targets onto;
     onto.colour[0].texture = &target;
     onto.colour[0].load = over ? 0 : 1;

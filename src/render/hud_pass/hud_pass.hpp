@@ -105,11 +105,11 @@ public:
     // heap indices named by the layer as -3 and -2.
     core::Outcome<core::Done> record(rhi::CommandList& list, rhi::Texture& target, const HudLayer& layer,
                                      std::uint32_t slot, std::span<const std::uint32_t> bound = {});
-    // The same layer resolved straight over `output` (kept, not cleared):
-    // only where the layer reaches, as a cleared target laid over would
-    // leave the rest as it was.
+    // The same layer resolved straight over `output`, kept or first cleared
+    // to opaque black (once the layer is accepted): only where the layer
+    // reaches, as a cleared target laid over would leave the rest as it was.
     core::Outcome<core::Done> recordOver(rhi::CommandList& list, rhi::Texture& output, const HudLayer& layer,
-                                         std::uint32_t slot, std::span<const std::uint32_t> bound = {});
+                                         std::uint32_t slot, bool clearBlack, std::span<const std::uint32_t> bound = {});
     void setSheets(std::shared_ptr<const HudSheets> sheets);
     // Gives up every slot's layer picture; the next record makes it again.
     void releaseLayers();
@@ -119,7 +119,8 @@ public:
 
 private:
     core::Outcome<core::Done> recordLayer(rhi::CommandList& list, rhi::Texture& target, const HudLayer& layer,
-                                          std::uint32_t slot, std::span<const std::uint32_t> bound, bool over);
+                                          std::uint32_t slot, std::span<const std::uint32_t> bound, bool over,
+                                          bool clearBlack);
 
     struct LayerPicture {
         std::uint32_t scale = 0;
